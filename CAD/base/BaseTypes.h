@@ -52,4 +52,27 @@ struct TFMatrix {
     bool operator==(const TFMatrix&) const = default;
 };
 
+struct TkwLine {
+    TFPoint Point1, Point2;
+    bool operator==(const TkwLine&) const = default;
+};
+
+// Runs counter-clockwise from AngleS to AngleE, in degrees.
+struct TkwArcR {
+    TFPoint Center;
+    double Radius = 0, AngleS = 0, AngleE = 0;
+    bool operator==(const TkwArcR&) const = default;
+};
+
+// Integer point and box of the screen: in TRect Top is the smaller Y.
+struct TPoint {
+    int32_t X = 0, Y = 0;
+    bool operator==(const TPoint&) const = default;
+};
+
+struct TRect {
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool operator==(const TRect&) const = default;
+};
+
 }  // namespace ravlin
