@@ -16,6 +16,8 @@ packages=(
   libqt6opengl6-dev libgl-dev libqscintilla2-qt6-dev
   # fonts the rendering tests pin
   fonts-dejavu-core
+  # locales the number-text tests run under
+  locales-all
 )
 
 missing=()
