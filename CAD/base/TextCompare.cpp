@@ -1,0 +1,179 @@
+#include "CAD/base/TextCompare.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace ravlin {
+namespace {
+
+// Decodes one UTF-8 character; an invalid byte stands for itself as U+DC80..U+DCFF so that two
+// different malformed texts still compare as different.
+char32_t NextChar(std::string_view s, size_t& i) {
+    auto b = static_cast<uint8_t>(s[i]);
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
+    int extra = b >= 0xF8 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    if (extra > 0) {
+        char32_t cp = b & (0x3F >> extra);
+        int k = 1;
+        for (; k <= extra && i + k < s.size(); ++k) {
+            auto c = static_cast<uint8_t>(s[i + k]);
+            if ((c & 0xC0) != 0x80) break;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (k > extra) {
+            i += extra + 1;
+            return cp;
+        }
+    }
+    ++i;
+    return 0xDC00 + b;
+}
+
+// Base letters of U+0100..U+017F.
+constexpr char kLatinExtA[] =
+    "aaaaaaccccccccddddeeeeeeeeeegggggggghhhhiiiiiiiiiiiijjkkklllllllllln"
+    "nnnnnnnnoooooooorrrrrrsssssssstttttt"
+    "uuuuuuuuuuuuwwyyyzzzzzzs";
+static_assert(sizeof(kLatinExtA) - 1 == 128);
+
+// Base letters of U+00E0..U+00FF (0 for the division sign).
+constexpr char kLatin1Lower[] = "aaaaaaaceeeeiiiidnooooo\0ouuuuyty";
+static_assert(sizeof(kLatin1Lower) - 1 == 32);
+
+char32_t Fold(char32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c < 0xC0) return c;
+    if (c <= 0xDE) return c == 0xD7 ? c : c + 32;
+    if (c < 0x100) return c;
+    if (c < 0x180) {
+        if (c == 0x130) return 0x131;
+        if (c == 0x178) return 0xFF;
+        if (c < 0x138 || (c >= 0x14A && c < 0x178)) return c | 1;
+        if ((c >= 0x139 && c < 0x149) || (c >= 0x179 && c < 0x17F)) return (c & 1) ? c + 1 : c;
+        return c;
+    }
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
+    if (c == 0x386) return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A) return c + 37;
+    if (c == 0x38C) return 0x3CC;
+    if (c == 0x38E || c == 0x38F) return c + 63;
+    if (c >= 0x400 && c <= 0x40F) return c + 80;
+    if (c >= 0x410 && c <= 0x42F) return c + 32;
+    if (c >= 0x460 && c <= 0x481) return c | 1;
+    return c;
+}
+
+bool Ignorable(char32_t c) {
+    return c == '-' || c == '\'' || c == 0xAD;
+}
+
+struct Weights {
+    uint32_t primary;
+    uint32_t secondary;  // the accented letter, 0 for a plain one
+    uint32_t tertiary;   // 1 for a capital
+};
+
+Weights Weigh(char32_t c) {
+    char32_t low = Fold(c);
+    Weights w{0, 0, low != c ? 1u : 0u};
+    auto put = [&](uint32_t cls, uint32_t value) { w.primary = (cls << 24) | value; };
+    if (low < 0x20 || (low >= 0x7F && low < 0xA0)) {
+        put(0, low);
+    } else if (low < 0x80) {
+        if (low >= '0' && low <= '9') {
+            put(2, low);
+        } else if (low >= 'a' && low <= 'z') {
+            put(3, low);
+        } else {
+            put(1, low);
+        }
+    } else if (low < 0xC0 || low == 0xD7 || low == 0xF7) {
+        put(1, low);
+    } else if (low == 0xDF) {
+        put(3, 's');
+        w.secondary = low;
+    } else if (low < 0x100) {
+        char base = kLatin1Lower[low >= 0xE0 ? low - 0xE0 : low - 0xC0];
+        put(3, static_cast<uint8_t>(base));
+        w.secondary = low;
+    } else if (low < 0x180) {
+        put(3, static_cast<uint8_t>(kLatinExtA[low - 0x100]));
+        w.secondary = low;
+    } else if ((low >= 0x2000 && low < 0x2C00) || (low >= 0x3000 && low < 0x3040)) {
+        put(1, low);
+    } else {
+        put(4, low);
+    }
+    return w;
+}
+
+// Walks the characters of a text that carry weight.
+struct Walker {
+    std::string_view s;
+    size_t i = 0;
+    bool Next(Weights& w) {
+        while (i < s.size()) {
+            char32_t c = NextChar(s, i);
+            if (!Ignorable(c)) {
+                w = Weigh(c);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+int Sign(int64_t v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+// One level of the comparison: the texts' weight sequences at that level.
+template <typename Key>
+int CompareLevel(std::string_view a, std::string_view b, Key key) {
+    Walker wa{a}, wb{b};
+    Weights x{}, y{};
+    for (;;) {
+        bool ha = wa.Next(x), hb = wb.Next(y);
+        if (!ha || !hb) return ha ? 1 : (hb ? -1 : 0);
+        if (int c = Sign(int64_t(key(x)) - int64_t(key(y)))) return c;
+    }
+}
+
+// The hyphens and apostrophes, by where they stand among the weighted characters.
+int CompareIgnorables(std::string_view a, std::string_view b) {
+    size_t ia = 0, ib = 0, pa = 0, pb = 0;
+    for (;;) {
+        char32_t ca = 0, cb = 0;
+        while (ia < a.size() && !Ignorable(ca = NextChar(a, ia))) ++pa, ca = 0;
+        while (ib < b.size() && !Ignorable(cb = NextChar(b, ib))) ++pb, cb = 0;
+        bool ha = Ignorable(ca), hb = Ignorable(cb);
+        if (!ha || !hb) return ha ? 1 : (hb ? -1 : 0);
+        // The text whose mark comes later stands closer to the text without it.
+        if (pa != pb) return pa > pb ? -1 : 1;
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+}
+
+}  // namespace
+
+int CompareStrings(std::string_view a, std::string_view b, bool caseSensitive) {
+    if (int c = CompareLevel(a, b, [](const Weights& w) { return w.primary; })) return c;
+    if (int c = CompareLevel(a, b, [](const Weights& w) { return w.secondary; })) return c;
+    if (caseSensitive) {
+        if (int c = CompareLevel(a, b, [](const Weights& w) { return w.tertiary; })) return c;
+    }
+    if (int c = CompareIgnorables(a, b)) return c;
+    if (!caseSensitive) return 0;
+    int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    if (c == 0) return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    return c < 0 ? -1 : 1;
+}
+
+bool IsEqualText(std::string_view a, std::string_view b) {
+    return CompareStrings(a, b, false) == 0;
+}
+
+}  // namespace ravlin

@@ -1,0 +1,17 @@
+#pragma once
+// The user-locale text order the engine's sorted lists and name look-ups use.
+#include <string_view>
+
+namespace ravlin {
+
+// Compares UTF-8 texts as a word sort does: controls, then blanks and punctuation, then digits,
+// then letters alphabetically (Latin, then the other scripts). Accents decide next, then case
+// (lower before upper) when CaseSensitive, and last the hyphens and apostrophes, which weigh
+// almost nothing: "-x" sorts next to "x". Returns -1, 0 or 1; 0 only for texts that are equal
+// (ignoring case when CaseSensitive is false).
+int CompareStrings(std::string_view a, std::string_view b, bool caseSensitive);
+
+// Equal ignoring case, under the order above.
+bool IsEqualText(std::string_view a, std::string_view b);
+
+}  // namespace ravlin
