@@ -7,11 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "CAD/base/TypedLists.h"
 #include "platform/core/Exception.h"
 
 namespace ravlin {
-
-enum TDuplicates : uint8_t { dupIgnore, dupAccept, dupError };
 
 class EStringListError : public platform::Exception {
 public:
