@@ -1,0 +1,300 @@
+#include "CAD/dwgdxf/DwgBitCursor.h"
+
+namespace ravlin {
+
+void DwgThrowPastEnd() {
+    throw EdwgError("DWG data read past its end");
+}
+
+TkwBitCursor BitCursorLimited(const TkwBitCursor& c, uint64_t endPos) {
+    TkwBitCursor r = c;
+    if (endPos < r.End) r.End = endPos;
+    return r;
+}
+
+TkwBitCursor BitCursorAt(const TkwBitCursor& c, uint64_t pos) {
+    if (pos > c.End) DwgThrowPastEnd();
+    TkwBitCursor r = c;
+    r.Pos = pos;
+    return r;
+}
+
+void BitCursorOffset(const TkwBitCursor& c, int64_t n, TkwBitCursor& d) {
+    TkwBitCursor r = c;
+    if (n >= 0)
+        BitCursorAdvance(r, static_cast<uint64_t>(n));
+    else
+        BitCursorBack(r, static_cast<uint64_t>(-(n + 1)) + 1);
+    d = r;
+}
+
+void DwgReadRaw(TkwBitCursor& c, void* dest, size_t n) {
+    if (c.Pos > c.End || n > (c.End - c.Pos) / 8) DwgThrowPastEnd();
+    if (n == 0) return;
+    auto* out = static_cast<uint8_t*>(dest);
+    if ((c.Pos & 7) == 0) {
+        std::memcpy(out, c.Data + (c.Pos >> 3), n);
+        c.Pos += uint64_t(n) * 8;
+        return;
+    }
+    while (n >= 8) {
+        const uint64_t v = DwgReadBits64(c);
+        for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
+        out += 8;
+        n -= 8;
+    }
+    while (n--) *out++ = DwgReadRC(c);
+}
+
+void DwgRead2RD(TkwBitCursor& c, TF2DPoint& p) {
+    p.X = DwgReadRD(c);
+    p.Y = DwgReadRD(c);
+}
+
+void DwgRead2RDPoint(TkwBitCursor& c, TFPoint& p) {
+    DwgRead2RDWithZ(c, p, 0);
+}
+
+void DwgRead2RDWithZ(TkwBitCursor& c, TFPoint& p, double z) {
+    p.X = DwgReadRD(c);
+    p.Y = DwgReadRD(c);
+    p.Z = z;
+}
+
+void DwgRead3RD(TkwBitCursor& c, TFPoint& p) {
+    p.X = DwgReadRD(c);
+    p.Y = DwgReadRD(c);
+    p.Z = DwgReadRD(c);
+}
+
+uint64_t DwgReadHandleBytes(TkwBitCursor& c, unsigned n) {
+    if (n == 0) return 0;
+    if (n <= 7) return DwgReadBits(c, n * 8);
+    dwg_detail::Require(c, uint64_t(n) * 8);
+    BitCursorAdvance(c, uint64_t(n - 8) * 8);  // bytes above the low 64 bits drop out
+    return DwgReadBits64(c);
+}
+
+uint64_t DwgReadBLL(TkwBitCursor& c) {
+    const unsigned n = DwgRead3B(c);
+    if (n == 0) return 0;
+    // Raw bytes, lowest first.
+    const uint64_t be = DwgReadBits(c, n * 8);
+    uint64_t v = 0;
+    for (unsigned i = 0; i < n; ++i) v |= ((be >> (8 * (n - 1 - i))) & 0xFF) << (8 * i);
+    return v;
+}
+
+void DwgRead2BD(TkwBitCursor& c, TFPoint& p) {
+    p.X = DwgReadBD(c);
+    p.Y = DwgReadBD(c);
+    p.Z = 0;
+}
+
+void DwgRead3BD(TkwBitCursor& c, TFPoint& p) {
+    p.X = DwgReadBD(c);
+    p.Y = DwgReadBD(c);
+    p.Z = DwgReadBD(c);
+}
+
+double DwgReadDD(TkwBitCursor& c, double def) {
+    uint64_t bits = std::bit_cast<uint64_t>(def);
+    switch (DwgReadBB(c)) {
+        case 0:
+            break;
+        case 1:
+            bits = (bits & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DwgReadRL(c));
+            break;
+        case 2: {
+            const uint64_t mid = static_cast<uint16_t>(DwgReadRS(c));
+            const uint64_t low = static_cast<uint32_t>(DwgReadRL(c));
+            bits = (bits & 0xFFFF000000000000ull) | (mid << 32) | low;
+            break;
+        }
+        default:
+            return DwgReadRD(c);
+    }
+    return dwg_detail::Sanitize(std::bit_cast<double>(bits));
+}
+
+int32_t DwgReadBOT(TkwBitCursor& c) {
+    switch (DwgReadBB(c)) {
+        case 0:
+            return DwgReadRC(c);
+        case 1:
+            return DwgReadRC(c) + 0x1F0;
+        default:
+            return static_cast<uint16_t>(DwgReadRS(c));
+    }
+}
+
+int64_t DwgReadMC(TkwBitCursor& c) {
+    uint64_t v = 0;
+    unsigned shift = 0;
+    for (;;) {
+        const uint8_t b = DwgReadRC(c);
+        if (b & 0x80) {
+            if (shift < 64) v |= uint64_t(b & 0x7F) << shift;
+            shift += 7;
+            continue;
+        }
+        if (shift < 64) v |= uint64_t(b & 0x3F) << shift;
+        const int64_t r = static_cast<int64_t>(v);
+        return (b & 0x40) ? -r : r;
+    }
+}
+
+uint64_t DwgReadUMC(TkwBitCursor& c) {
+    uint64_t v = 0;
+    unsigned shift = 0;
+    for (;;) {
+        const uint8_t b = DwgReadRC(c);
+        if (shift < 64) v |= uint64_t(b & 0x7F) << shift;
+        shift += 7;
+        if (!(b & 0x80)) return v;
+    }
+}
+
+uint32_t DwgReadMS(TkwBitCursor& c) {
+    uint64_t v = 0;
+    unsigned shift = 0;
+    for (;;) {
+        const uint16_t w = static_cast<uint16_t>(DwgReadRS(c));
+        if (shift < 32) v |= uint64_t(w & 0x7FFF) << shift;
+        shift += 15;
+        if (!(w & 0x8000)) return static_cast<uint32_t>(v);
+    }
+}
+
+double DwgLineWeightFromIndex(uint32_t index) {
+    static const int16_t kTable[32] = {0,   5,   9,  13, 15, 18, 20,  25,  30,  35,  40,
+                                       50,  53,  60, 70, 80, 90, 100, 106, 120, 140, 158,
+                                       200, 211, -1, -1, -1, -1, -1,  -1,  -2,  -3};
+    if (index >= 32) return -1;
+    const int16_t v = kTable[index];
+    return v > 0 ? v * 0.01 : v;
+}
+
+int64_t DwgReadMCBytes(const uint8_t*& p, const uint8_t* end) {
+    uint64_t v = 0;
+    unsigned shift = 0;
+    for (;;) {
+        if (p >= end) DwgThrowPastEnd();
+        const uint8_t b = *p++;
+        if (b & 0x80) {
+            if (shift < 64) v |= uint64_t(b & 0x7F) << shift;
+            shift += 7;
+            continue;
+        }
+        if (shift < 64) v |= uint64_t(b & 0x3F) << shift;
+        const int64_t r = static_cast<int64_t>(v);
+        return (b & 0x40) ? -r : r;
+    }
+}
+
+uint64_t DwgReadUMCBytes(const uint8_t*& p, const uint8_t* end) {
+    uint64_t v = 0;
+    unsigned shift = 0;
+    for (;;) {
+        if (p >= end) DwgThrowPastEnd();
+        const uint8_t b = *p++;
+        if (shift < 64) v |= uint64_t(b & 0x7F) << shift;
+        shift += 7;
+        if (!(b & 0x80)) return v;
+    }
+}
+
+uint32_t DwgReadMSBytes(const uint8_t*& p, const uint8_t* end) {
+    uint64_t v = 0;
+    unsigned shift = 0;
+    for (;;) {
+        if (end - p < 2) DwgThrowPastEnd();
+        const uint16_t w = static_cast<uint16_t>(p[0] | (p[1] << 8));
+        p += 2;
+        if (shift < 32) v |= uint64_t(w & 0x7FFF) << shift;
+        shift += 15;
+        if (!(w & 0x8000)) return static_cast<uint32_t>(v);
+    }
+}
+
+void DwgSkipFields(TkwBitCursor& c, std::span<const uint8_t> kinds) {
+    uint64_t pending = 0;  // widths of fixed-size fields not yet added to the cursor
+    auto flush = [&] {
+        BitCursorAdvance(c, pending);
+        pending = 0;
+    };
+    auto skipBD = [&] {
+        if (DwgReadBB(c) == 0) BitCursorAdvance(c, 64);
+    };
+    auto skipBS = [&] {
+        const uint8_t bb = DwgReadBB(c);
+        BitCursorAdvance(c, bb == 0 ? 16 : bb == 1 ? 8 : 0);
+    };
+    auto skipBL = [&] {
+        const uint8_t bb = DwgReadBB(c);
+        BitCursorAdvance(c, bb == 0 ? 32 : bb == 1 ? 8 : 0);
+    };
+    for (uint8_t kind : kinds) {
+        switch (kind) {
+            case dfkB:
+                pending += 1;
+                break;
+            case dfkBB:
+                pending += 2;
+                break;
+            case dfk2RD:
+                pending += 128;
+                break;
+            case dfk3RD:
+                pending += 192;
+                break;
+            case dfkRS:
+                pending += 16;
+                break;
+            case dfkRC:
+                pending += 8;
+                break;
+            case dfkRL:
+                pending += 32;
+                break;
+            case dfkBS:
+                flush();
+                skipBS();
+                break;
+            case dfkBL:
+                flush();
+                skipBL();
+                break;
+            case dfkBD:
+                flush();
+                skipBD();
+                break;
+            case dfk2BD:
+                flush();
+                skipBD();
+                skipBD();
+                break;
+            case dfk3BD:
+                flush();
+                skipBD();
+                skipBD();
+                skipBD();
+                break;
+            case dfkCMC:
+                flush();
+                skipBS();
+                skipBL();
+                BitCursorAdvance(c, 8);
+                break;
+            case dfkBLL:
+                flush();
+                BitCursorAdvance(c, uint64_t(DwgRead3B(c)) * 8);
+                break;
+            default:
+                throw EdwgError("Unknown DWG field kind");
+        }
+    }
+    flush();
+}
+
+}  // namespace ravlin

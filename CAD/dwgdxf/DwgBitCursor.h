@@ -1,0 +1,222 @@
+#pragma once
+// The bit cursor of the DWG object decoders and its free reading functions. A cursor walks a
+// buffer that is already in memory, from the most significant bit of each byte down; it has an
+// end, and any read or move past that end raises EdwgError. Reads touch no byte at or after the
+// end's byte, so buffers need no spare bytes behind them.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "CAD/base/BaseTypes.h"
+#include "CAD/dwgdxf/DwgError.h"
+
+namespace ravlin {
+
+struct TkwBitCursor {
+    const uint8_t* Data = nullptr;  // the buffer the positions count from
+    uint64_t Pos = 0;               // bits from Data
+    uint64_t End = 0;               // the first bit that may not be read
+};
+
+inline TkwBitCursor MakeBitCursor(const uint8_t* data, size_t size) {
+    return {data, 0, static_cast<uint64_t>(size) * 8};
+}
+inline TkwBitCursor MakeBitCursor(std::span<const uint8_t> bytes) {
+    return MakeBitCursor(bytes.data(), bytes.size());
+}
+// A copy of C that ends at bit EndPos of the same buffer; never past C's own end.
+TkwBitCursor BitCursorLimited(const TkwBitCursor& c, uint64_t endPos);
+// A copy of C at bit Pos of the same buffer, checked against C's end.
+TkwBitCursor BitCursorAt(const TkwBitCursor& c, uint64_t pos);
+
+[[noreturn]] void DwgThrowPastEnd();
+
+// Cursor arithmetic.
+inline void BitCursorAdvance(TkwBitCursor& c, uint64_t n) {
+    if (c.Pos > c.End || n > c.End - c.Pos) [[unlikely]]
+        DwgThrowPastEnd();
+    c.Pos += n;
+}
+inline void BitCursorBack(TkwBitCursor& c, uint64_t n) {
+    if (n > c.Pos) [[unlikely]]
+        DwgThrowPastEnd();
+    c.Pos -= n;
+}
+void BitCursorOffset(const TkwBitCursor& c, int64_t n, TkwBitCursor& d);
+inline bool BitCursorLess(const TkwBitCursor& a, const TkwBitCursor& b) {
+    return a.Pos < b.Pos;
+}
+// C lies before EndC with more than N bits between them.
+inline bool BitCursorHasRoom(const TkwBitCursor& c, const TkwBitCursor& endC, uint64_t n) {
+    return c.Pos < endC.Pos && endC.Pos - c.Pos > n;
+}
+inline uint64_t BitCursorRemaining(const TkwBitCursor& c) {
+    return c.Pos < c.End ? c.End - c.Pos : 0;
+}
+
+namespace dwg_detail {
+
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    return w;
+}
+
+// The eight bytes from the cursor's byte as one big-endian word; bytes at or after the end's
+// byte read as 0.
+inline uint64_t LoadWindow(const TkwBitCursor& c) {
+    const uint64_t byte = c.Pos >> 3;
+    const uint64_t endByte = (c.End + 7) >> 3;
+    if (byte + 8 <= endByte) [[likely]]
+        return LoadBigEndian64(c.Data + byte);
+    uint64_t w = 0;
+    for (unsigned i = 0; i < 8 && byte + i < endByte; ++i)
+        w |= uint64_t(c.Data[byte + i]) << (56 - 8 * i);
+    return w;
+}
+
+inline void Require(const TkwBitCursor& c, uint64_t n) {
+    if (c.Pos > c.End || n > c.End - c.Pos) [[unlikely]]
+        DwgThrowPastEnd();
+}
+
+inline double Sanitize(double v) {
+    return (v != v || v > 1e101 || v < -1e101) ? 0.0 : v;
+}
+
+}  // namespace dwg_detail
+
+// N bits (1..57) as a number, first bit most significant.
+inline uint64_t DwgReadBits(TkwBitCursor& c, unsigned n) {
+    dwg_detail::Require(c, n);
+    const uint64_t w = dwg_detail::LoadWindow(c) << (c.Pos & 7);
+    c.Pos += n;
+    return w >> (64 - n);
+}
+
+// 64 bits as a number, first bit most significant.
+inline uint64_t DwgReadBits64(TkwBitCursor& c) {
+    dwg_detail::Require(c, 64);
+    const unsigned sh = c.Pos & 7;
+    const uint64_t byte = c.Pos >> 3;
+    uint64_t w = dwg_detail::LoadWindow(c);
+    if (sh) w = (w << sh) | (c.Data[byte + 8] >> (8 - sh));  // byte + 8 holds the last bits read
+    c.Pos += 64;
+    return w;
+}
+
+// Raw values at any bit position.
+void DwgReadRaw(TkwBitCursor& c, void* dest, size_t n);
+inline uint8_t DwgReadB(TkwBitCursor& c) {
+    if (c.Pos >= c.End) [[unlikely]]
+        DwgThrowPastEnd();
+    const uint8_t b = (c.Data[c.Pos >> 3] >> (7 - (c.Pos & 7))) & 1;
+    ++c.Pos;
+    return b;
+}
+inline uint8_t DwgReadBB(TkwBitCursor& c) {
+    return static_cast<uint8_t>(DwgReadBits(c, 2));
+}
+inline uint8_t DwgRead3B(TkwBitCursor& c) {
+    return static_cast<uint8_t>(DwgReadBits(c, 3));
+}
+inline uint8_t DwgReadRC(TkwBitCursor& c) {
+    return static_cast<uint8_t>(DwgReadBits(c, 8));
+}
+inline int16_t DwgReadRS(TkwBitCursor& c) {
+    return static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(DwgReadBits(c, 16))));
+}
+inline int32_t DwgReadRL(TkwBitCursor& c) {
+    return static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(DwgReadBits(c, 32))));
+}
+// The eight raw bytes as an IEEE double, NaN and magnitudes above 1e101 replaced by 0.
+inline double DwgReadRD(TkwBitCursor& c) {
+    return dwg_detail::Sanitize(std::bit_cast<double>(__builtin_bswap64(DwgReadBits64(c))));
+}
+void DwgRead2RD(TkwBitCursor& c, TF2DPoint& p);
+void DwgRead2RDPoint(TkwBitCursor& c, TFPoint& p);
+void DwgRead2RDWithZ(TkwBitCursor& c, TFPoint& p, double z);
+void DwgRead3RD(TkwBitCursor& c, TFPoint& p);
+// N bytes, most significant first (N = 8 for a full 64-bit identifier; larger counts keep the
+// low 64 bits).
+uint64_t DwgReadHandleBytes(TkwBitCursor& c, unsigned n);
+
+// Bit-coded values.
+inline int32_t DwgReadBS(TkwBitCursor& c) {
+    switch (DwgReadBB(c)) {
+        case 0:
+            return DwgReadRS(c);
+        case 1:
+            return DwgReadRC(c);
+        case 2:
+            return 0;
+        default:
+            return 256;
+    }
+}
+inline int32_t DwgReadBL(TkwBitCursor& c) {
+    switch (DwgReadBB(c)) {
+        case 0:
+            return DwgReadRL(c);
+        case 1:
+            return DwgReadRC(c);
+        default:
+            return 0;
+    }
+}
+uint64_t DwgReadBLL(TkwBitCursor& c);
+inline double DwgReadBD(TkwBitCursor& c) {
+    switch (DwgReadBB(c)) {
+        case 0:
+            return DwgReadRD(c);
+        case 1:
+            return 1.0;
+        default:
+            return 0.0;
+    }
+}
+void DwgRead2BD(TkwBitCursor& c, TFPoint& p);
+void DwgRead3BD(TkwBitCursor& c, TFPoint& p);
+double DwgReadDD(TkwBitCursor& c, double def);
+// The object type of R2010 and later.
+int32_t DwgReadBOT(TkwBitCursor& c);
+
+// Modular values at any bit position: signed MC, unsigned MC, MS.
+int64_t DwgReadMC(TkwBitCursor& c);
+uint64_t DwgReadUMC(TkwBitCursor& c);
+uint32_t DwgReadMS(TkwBitCursor& c);
+
+// Line weight of a DWG index in millimetres; -1 by layer, -2 by block, -3 default.
+double DwgLineWeightFromIndex(uint32_t index);
+
+// Byte-aligned readers for the object map and the size prefixes of objects; P moves past the
+// value and never reaches End.
+int64_t DwgReadMCBytes(const uint8_t*& p, const uint8_t* end);
+uint64_t DwgReadUMCBytes(const uint8_t*& p, const uint8_t* end);
+uint32_t DwgReadMSBytes(const uint8_t*& p, const uint8_t* end);
+
+// Field kinds of DwgSkipFields.
+enum TkwDwgFieldKind : uint8_t {
+    dfkB,
+    dfkBB,
+    dfkBS,
+    dfkBL,
+    dfkBD,
+    dfk2RD,
+    dfk3RD,
+    dfk2BD,
+    dfk3BD,
+    dfkRS,
+    dfkRC,
+    dfkRL,
+    dfkCMC,
+    dfkBLL
+};
+// Moves the cursor past one field of each kind in order.
+void DwgSkipFields(TkwBitCursor& c, std::span<const uint8_t> kinds);
+
+}  // namespace ravlin

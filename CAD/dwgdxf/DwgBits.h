@@ -1,0 +1,182 @@
+#pragma once
+// The growable DWG bit stream: writes every bit code of the format (the DWG writer builds its
+// sections with it) and reads some of them (the summary-information section). Reads never pass
+// the bytes in use: past them the cursor stays on the last byte and the missing bits read as 0.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CAD/base/BaseTypes.h"
+#include "CAD/base/DwgCodes.h"
+#include "platform/core/Exception.h"
+
+namespace ravlin {
+
+class EDWGBitsError : public platform::Exception {
+public:
+    using platform::Exception::Exception;
+};
+
+enum TkwSeekOrigin : uint8_t { soBeginning, soCurrent, soEnd };
+
+class TkwDWGBits {
+public:
+    // An empty owned stream: ASize bytes (bits when ASizeInByte is false) of zeroed content.
+    explicit TkwDWGBits(uint32_t aSize = 0, bool aSizeInByte = true);
+    virtual ~TkwDWGBits() = default;
+    TkwDWGBits(const TkwDWGBits&) = delete;
+    TkwDWGBits& operator=(const TkwDWGBits&) = delete;
+
+    // Re-initialisers, named after the ways a stream is made.
+    void Create(uint32_t aSize, bool aSizeInByte);
+    // Over caller memory (not owned; a write first copies it into an owned buffer).
+    void CreateFromMemory(const uint8_t* memory, uint32_t aSize);
+    // Over the bytes after the first BeginSentinel within MaxSize bytes and, with an EndSentinel,
+    // up to its first occurrence after that.
+    void CreateFromMemoryAndSentinel(const uint8_t* memory, uint32_t maxSize,
+                                     std::span<const uint8_t> beginSentinel,
+                                     std::span<const uint8_t> endSentinel);
+    // Over an object record that starts with its MS size and ends with its CRC; ObjData is the
+    // memory that may be read. Raises when the record does not fit or its CRC does not match.
+    virtual void CreateFromDWGObjectData(std::span<const uint8_t> objData);
+    void Clear();
+
+    // The stream's own memory; raises "Byte array access error" when there is none.
+    uint8_t* Data();
+    std::span<const uint8_t> Bytes() const { return {FData, Size()}; }
+    uint32_t AllocBlock() const { return FAllocBlock; }
+    void SetAllocBlock(uint32_t value) {
+        if (value > 250) FAllocBlock = value;
+    }
+    uint32_t CurByte() const { return FByte; }
+    uint8_t CurBit() const { return FBit; }
+    int64_t Position() const { return int64_t(FByte) * 8 + FBit; }
+    void SetPosition(int64_t value) { SeekInBits(value, soBeginning); }
+    int64_t BitSize() const { return FBitSize; }
+    uint32_t Size() const { return static_cast<uint32_t>((FBitSize + 7) / 8); }
+    std::span<const uint8_t> BeginSentinel() const { return FBeginSentinel; }
+    std::span<const uint8_t> EndSentinel() const { return FEndSentinel; }
+    size_t SaveToStream(std::ostream& stream) const;
+
+    void GotoFirstBit() { SeekInBits(0, soBeginning); }
+    void GotoLastBit() { SeekInBits(FBitSize, soBeginning); }
+    int64_t Seek(int64_t bitOffset, TkwSeekOrigin origin) { return SeekInBits(bitOffset, origin); }
+    int64_t SeekInBits(int64_t bitOffset, TkwSeekOrigin origin);
+    int64_t SeekInBytes(int64_t byteOffset, TkwSeekOrigin origin) {
+        return SeekInBits(byteOffset * 8, origin);
+    }
+
+    // Reading.
+    uint8_t ReadBit();
+    uint8_t ReadBB();
+    int32_t ReadBS();
+    int32_t ReadBL();
+    uint8_t ReadRC();
+    int16_t ReadRS();
+    int32_t ReadRL();
+    double ReadRD();
+    double ReadBD();
+    uint32_t ReadMS();
+    virtual int32_t ReadOT() { return ReadBS(); }
+    void ReadBytes(void* bytes, uint32_t count);
+    uint64_t ReadBytesHandle(uint32_t aBytesCount);
+    virtual uint64_t ReadHandle(uint8_t& aCode, uint64_t aRef);
+    uint16_t ReadCRC8(bool aReadFromEndPos, bool aSwapByte);
+    TTimeStamp ReadJulianDateIntAsTimeStamp(bool aReadMillSec, bool aReadBL);
+    TDateTime ReadJulianDateIntAsDateTime(bool aReadMillSec, bool aReadBL);
+    // Texts come back as UTF-8; CodePage 0 is the system ANSI code page.
+    std::string ReadT(uint32_t aCodePage, bool aParseUnicode);
+    virtual std::string ReadTV(uint32_t aCodePage, bool aParseUnicode) {
+        return ReadT(aCodePage, aParseUnicode);
+    }
+    virtual std::string ReadAppInfoText();
+    virtual std::string ReadSummaryInfoText();
+    virtual std::string ReadFileDepListText();
+    virtual std::string ReadXRecordText(bool xRecordStringConv, bool aParseUnicode);
+
+    // Writing; each answers the number of bits written.
+    uint32_t WriteBit(bool value);
+    uint32_t WriteBit(uint8_t value) { return WriteBit(value != 0); }
+    uint32_t WriteBit(uint8_t value, uint8_t mask) { return WriteBit((value & mask) != 0); }
+    uint32_t WriteBB(uint8_t value);
+    uint32_t WriteBS(int32_t value);
+    uint32_t WriteBL(int32_t value);
+    uint32_t WriteBD(double value);
+    uint32_t WriteBT(double value);
+    uint32_t WriteBE(const TFPoint& value);
+    uint32_t WriteDD(double value, double defValue);
+    uint32_t WriteRC(uint8_t value);
+    uint32_t WriteRC(char value) { return WriteRC(static_cast<uint8_t>(value)); }
+    uint32_t WriteRS(uint16_t value);
+    uint32_t WriteRL(uint32_t value);
+    uint32_t WriteRD(double value);
+    uint32_t Write2RD(const TF2DPoint& value);
+    uint32_t Write2RD(const TFPoint& value);
+    uint32_t Write2BD(const TF2DPoint& value);
+    uint32_t Write2BD(const TFPoint& value);
+    uint32_t Write3RD(const TFPoint& value);
+    uint32_t Write3BD(const TFPoint& value);
+    uint32_t Write3DD(const TFPoint& value, const TFPoint& defValue);
+    uint32_t WriteMC(int32_t value);
+    uint32_t WriteMCHandle(uint64_t value);
+    uint32_t WriteMS(uint32_t value);
+    virtual uint32_t WriteOT(int32_t value) { return WriteBS(value); }
+    uint32_t WriteBytes(const void* bytes, uint32_t count, bool aFromBack = false);
+    uint32_t WriteBytes(uint8_t value, uint32_t count);
+    uint32_t WriteSentinel(std::span<const uint8_t> bytes);
+    uint32_t WriteColorFlags(uint16_t flags) { return WriteBS(flags); }
+    virtual uint32_t WriteHandle(uint64_t handle, uint8_t code);
+    uint32_t WriteHandleRecord(uint64_t handle, uint8_t code);
+    uint32_t WriteCRC8(uint16_t init, bool aSwapBytes);
+    uint32_t WriteJulianDateInt(const TTimeStamp& stamp, bool aWriteBL, bool aWriteMilSec);
+    uint32_t WriteJulianDateInt(TDateTime dateTime, bool aWriteBL, bool aWriteMilSec);
+    // Texts are UTF-8; CodePage 0 is the system ANSI code page.
+    uint32_t WriteT(std::string_view value, uint32_t codePage, bool writeNullTerminator);
+    virtual uint32_t WriteTV(std::string_view value, uint32_t codePage, bool writeNullTerminator) {
+        return WriteT(value, codePage, writeNullTerminator);
+    }
+    virtual uint32_t WriteSummaryInfoText(std::string_view value);
+    virtual uint32_t WriteAppInfoText(std::string_view value);
+    virtual uint32_t WriteFileDepListText(std::string_view value);
+    virtual uint32_t WriteXRecordText(std::string_view value, uint32_t codePage,
+                                      bool xRecordStringConv, bool writeNullTerminator);
+
+    // Patching at a bit position, and inserting at a byte position.
+    uint32_t UpdateRC(int64_t offset, uint8_t value);
+    uint32_t UpdateRS(int64_t offset, uint16_t value);
+    uint32_t UpdateRL(int64_t offset, uint32_t value);
+    void InsertBytes(uint32_t aBytePos, const void* bytes, uint32_t count);
+    void InsertMS(uint32_t aBytePos, uint32_t value);
+
+protected:
+    // N bits (up to 57) of Value, first bit most significant, at the cursor.
+    uint32_t PutBits(uint64_t value, unsigned n);
+    // N bits (up to 57) at the cursor; bits past the bytes in use read as 0.
+    uint64_t GetBits(unsigned n);
+    std::string ReadCodePageText(uint32_t count, uint32_t codePage, bool parseUnicode);
+    std::string ReadUtf16Text(uint32_t count);
+    uint32_t WriteTextBytes(const std::string& bytes, bool terminator);
+
+private:
+    void Reset(uint32_t contentBytes, int64_t bitSize);
+    void MakeOwned(uint32_t minCapacity);
+    void SetCursor(int64_t bitPos);
+
+    uint32_t FAllocBlock = 250;
+    uint32_t FByte = 0;
+    uint8_t FBit = 0;
+    uint8_t* FData = nullptr;
+    uint32_t FAllocatedBytes = 0;
+    int64_t FBitSize = 0;
+    uint32_t FCapacity = 0;
+    std::vector<uint8_t> FBeginSentinel, FEndSentinel;
+    bool FDoDispose = true;
+    std::vector<uint8_t> FOwned;  // the owned buffer: FCapacity bytes and 8 spare ones
+};
+
+}  // namespace ravlin

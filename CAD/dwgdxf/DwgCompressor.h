@@ -1,0 +1,81 @@
+#pragma once
+// The LZ77 variant that packs the data pages, the page map and the section map of paged DWG
+// files: literal runs and back-references of three sizes.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/core/Exception.h"
+
+namespace ravlin {
+
+class TkwDWGCompressorError : public platform::Exception {
+public:
+    using platform::Exception::Exception;
+};
+
+enum TkwDWGCompressorStatus : uint8_t { cdsCompress, cdsDecompress };
+
+// The most a decompression produces whatever size it is asked for; a back-reference gains at
+// most 255 bytes per source byte, so a block may also not claim more than that.
+inline constexpr uint32_t MaxDWGDecompressedSize = 256u << 20;
+
+class TkwDWGCompressor {
+public:
+    TkwDWGCompressor();
+    virtual ~TkwDWGCompressor() = default;
+    TkwDWGCompressor(const TkwDWGCompressor&) = delete;
+    TkwDWGCompressor& operator=(const TkwDWGCompressor&) = delete;
+
+    virtual uint32_t GetHashTableSize() const { return 32768; }
+    void Clear();
+    // Packs the block into Stream and answers the packed size.
+    virtual int32_t Compress(const uint8_t* source, uint32_t sourceSize) = 0;
+    // Unpacks SourceSize bytes into Dest (at most DestSize bytes), or into Stream when Dest is
+    // null; answers the bytes produced, which Stream then holds. Damaged input raises before
+    // anything is written past the output or read past the source.
+    virtual int32_t Decompress(const uint8_t* source, uint8_t* dest, uint32_t sourceSize,
+                               uint32_t destSize) = 0;
+
+    const std::vector<uint8_t>& Stream() const { return FStream; }
+    TkwDWGCompressorStatus Status() const { return FStatus; }
+
+protected:
+    virtual void Setup(TkwDWGCompressorStatus status, const uint8_t* source, uint32_t destSize,
+                       uint32_t sourceSize, uint8_t* dest);
+
+    uint8_t* FDstCur = nullptr;
+    uint8_t* FDstEnd = nullptr;
+    std::vector<uint32_t> FHashTable;  // per hash: 1 + the last source offset that had it, 0 none
+    std::vector<uint8_t> FStream;
+    const uint8_t* FSrcStart = nullptr;
+    const uint8_t* FSrcCur = nullptr;
+    const uint8_t* FSrcPrev = nullptr;  // start of the pending literal run
+    const uint8_t* FSrcEnd = nullptr;
+    uint32_t FSrcLen = 0;
+    TkwDWGCompressorStatus FStatus = cdsCompress;
+};
+
+class TkwDWG2004Compressor : public TkwDWGCompressor {
+public:
+    // A block of 1 to 3 bytes has no form of its own: it is packed as a four-byte literal run,
+    // zero-padded; readers take the block's own size from its page header.
+    int32_t Compress(const uint8_t* source, uint32_t sourceSize) override;
+    int32_t Decompress(const uint8_t* source, uint8_t* dest, uint32_t sourceSize,
+                       uint32_t destSize) override;
+
+protected:
+    void Setup(TkwDWGCompressorStatus status, const uint8_t* source, uint32_t destSize,
+               uint32_t sourceSize, uint8_t* dest) override;
+
+private:
+    bool FindMatch(const uint8_t* p, uint32_t& length, uint32_t& offset);
+    void WriteLiteralRun(const uint8_t* from, uint32_t count);
+    void WriteMatch(uint32_t length, uint32_t offset, uint32_t trailingLiterals);
+    void WriteExtension(uint32_t value);
+};
+
+class TkwDWG2010Compressor : public TkwDWG2004Compressor {};
+
+}  // namespace ravlin

@@ -1,0 +1,1 @@
+set(bench_dwgbits_DEPS cad_dwgdxf)

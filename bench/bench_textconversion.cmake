@@ -1,1 +1,0 @@
-set(bench_textconversion_DEPS platform_core)

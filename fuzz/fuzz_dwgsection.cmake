@@ -1,0 +1,1 @@
+set(fuzz_dwgsection_DEPS cad_dwgdxf)

@@ -1,0 +1,174 @@
+#include "CAD/dwgdxf/DwgBitCursor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace ravlin;
+
+namespace {
+
+// Bits given as a string of '0' and '1' (spaces ignored), packed from the top of each byte.
+std::vector<uint8_t> Bits(const char* s) {
+    std::vector<uint8_t> out;
+    int n = 0;
+    for (; *s; ++s) {
+        if (*s == ' ') continue;
+        if (n % 8 == 0) out.push_back(0);
+        if (*s == '1') out.back() |= 0x80 >> (n % 8);
+        ++n;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(DwgBitCursor, BitCodedShortsLongsAndDoubles) {
+    auto d = Bits("00 11111111 11111111  11  10  01 00000101");
+    auto c = MakeBitCursor(d);
+    EXPECT_EQ(DwgReadBS(c), -1);
+    EXPECT_EQ(DwgReadBS(c), 256);
+    EXPECT_EQ(DwgReadBS(c), 0);
+    EXPECT_EQ(DwgReadBS(c), 5);
+    EXPECT_EQ(c.Pos, 2u + 16 + 2 + 2 + 10);
+
+    d = Bits("11 11 10 01");
+    c = MakeBitCursor(d);
+    EXPECT_EQ(DwgReadBL(c), 0);
+    EXPECT_EQ(DwgReadBD(c), 0.0);
+    EXPECT_EQ(DwgReadBD(c), 0.0);
+    EXPECT_EQ(DwgReadBD(c), 1.0);
+}
+
+TEST(DwgBitCursor, RawDoublesAreSanitised) {
+    struct Case {
+        double stored, read;
+    } cases[] = {{std::nan(""), 0}, {INFINITY, 0},  {-INFINITY, 0}, {1e102, 0},
+                 {-1e102, 0},       {1e101, 1e101}, {-2.5, -2.5}};
+    for (const auto& k : cases) {
+        for (unsigned start = 0; start < 8; ++start) {
+            std::vector<uint8_t> d(9);
+            uint64_t bits = std::bit_cast<uint64_t>(k.stored);
+            for (int i = 0; i < 8; ++i) {  // little-endian bytes, shifted right by start bits
+                uint8_t b = static_cast<uint8_t>(bits >> (8 * i));
+                d[i] |= b >> start;
+                if (start) d[i + 1] |= static_cast<uint8_t>(b << (8 - start));
+            }
+            auto c = MakeBitCursor(d);
+            c.Pos = start;
+            EXPECT_EQ(DwgReadRD(c), k.read) << k.stored << " at bit " << start;
+        }
+    }
+}
+
+TEST(DwgBitCursor, DoubleWithDefault) {
+    // BB 2: bytes 4..5 then 0..3 replaced; bytes 6 and 7 of the default 1.0 (0x3FF0...) stay.
+    auto d = Bits("10 00110100 00010010 01111000 01010110 00110100 00010010");
+    auto c = MakeBitCursor(d);
+    EXPECT_EQ(std::bit_cast<uint64_t>(DwgReadDD(c, 1.0)), 0x3FF0123412345678ull);
+    d = Bits("00");
+    c = MakeBitCursor(d);
+    EXPECT_EQ(DwgReadDD(c, 2.5), 2.5);
+}
+
+TEST(DwgBitCursor, ObjectTypeLineWeightAndModularValues) {
+    auto d = Bits("01 00010000");
+    auto c = MakeBitCursor(d);
+    EXPECT_EQ(DwgReadBOT(c), 512);
+
+    EXPECT_EQ(DwgLineWeightFromIndex(7), 0.25);
+    EXPECT_EQ(DwgLineWeightFromIndex(29), -1);
+    EXPECT_EQ(DwgLineWeightFromIndex(30), -2);
+    EXPECT_EQ(DwgLineWeightFromIndex(31), -3);
+    EXPECT_EQ(DwgLineWeightFromIndex(40), -1);
+
+    const uint8_t mc1[] = {0x41}, mc2[] = {0x81, 0x01}, ms[] = {0x01, 0x80, 0x02, 0x00};
+    const uint8_t* p = mc1;
+    EXPECT_EQ(DwgReadMCBytes(p, mc1 + 1), -1);
+    p = mc2;
+    EXPECT_EQ(DwgReadMCBytes(p, mc2 + 2), 129);
+    EXPECT_EQ(p, mc2 + 2);
+    p = ms;
+    EXPECT_EQ(DwgReadMSBytes(p, ms + 4), 1u + (2u << 15));
+    // A value whose continuation bit runs into the end.
+    p = mc2;
+    EXPECT_THROW(DwgReadMCBytes(p, mc2 + 1), EdwgError);
+    p = mc2;
+    EXPECT_THROW(DwgReadUMCBytes(p, mc2 + 1), EdwgError);
+    p = ms;
+    EXPECT_THROW(DwgReadMSBytes(p, ms + 3), EdwgError);
+}
+
+TEST(DwgBitCursor, SkipFields) {
+    // RS, BS with BB 1, RC: 16 + 2 + 8 + 8 bits.
+    auto d = Bits("00000000 00000000 01 00000001 00000000 1");
+    auto c = MakeBitCursor(d);
+    const uint8_t kinds[] = {dfkRS, dfkBS, dfkRC};
+    DwgSkipFields(c, kinds);
+    EXPECT_EQ(c.Pos, 34u);
+    EXPECT_EQ(DwgReadB(c), 1);
+}
+
+TEST(DwgBitCursor, EveryReadStopsAtTheEnd) {
+    // Each reader at a position where its value would cross the end raises and leaves the
+    // buffer alone; the buffer has no spare bytes behind it.
+    std::vector<uint8_t> d = {0x00, 0x00, 0x00};
+    using Reader = void (*)(TkwBitCursor&);
+    const Reader readers[] = {
+        [](TkwBitCursor& c) { DwgReadRD(c); },
+        [](TkwBitCursor& c) { DwgReadRL(c); },
+        [](TkwBitCursor& c) { DwgReadBS(c); },  // BB 0 then an RS that does not fit
+        [](TkwBitCursor& c) { DwgReadBD(c); },
+        [](TkwBitCursor& c) { DwgReadHandleBytes(c, 4); },
+        [](TkwBitCursor& c) {
+            uint8_t b[4];
+            DwgReadRaw(c, b, 4);
+        },
+        [](TkwBitCursor& c) {
+            TFPoint p;
+            DwgRead3BD(c, p);
+        },
+    };
+    for (const Reader read : readers) {
+        for (unsigned start = 0; start < 8; ++start) {
+            auto c = MakeBitCursor(d);
+            c.Pos = start + 8;
+            EXPECT_THROW(read(c), EdwgError) << start;
+        }
+    }
+    // A limited cursor ends inside its buffer.
+    auto c = BitCursorLimited(MakeBitCursor(d), 9);
+    EXPECT_EQ(DwgReadRC(c), 0);
+    EXPECT_EQ(DwgReadB(c), 0);
+    EXPECT_THROW(DwgReadB(c), EdwgError);
+    EXPECT_THROW(BitCursorAdvance(c, 1), EdwgError);
+    EXPECT_THROW(BitCursorBack(c, 10), EdwgError);
+    TkwBitCursor other;
+    EXPECT_THROW(BitCursorOffset(c, 16, other), EdwgError);
+    BitCursorOffset(c, -9, other);
+    EXPECT_EQ(other.Pos, 0u);
+    EXPECT_TRUE(BitCursorLess(other, c));
+    EXPECT_TRUE(BitCursorHasRoom(other, c, 8));
+    EXPECT_FALSE(BitCursorHasRoom(other, c, 9));
+    // An empty cursor reads nothing.
+    TkwBitCursor empty;
+    EXPECT_THROW(DwgReadB(empty), EdwgError);
+    EXPECT_THROW(DwgReadRD(empty), EdwgError);
+}
+
+TEST(DwgBitCursor, RawBytesAtAnyBit) {
+    std::vector<uint8_t> src(40);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (unsigned start = 0; start < 8; ++start) {
+        auto c = MakeBitCursor(src);
+        c.Pos = start;
+        uint8_t got[19];
+        DwgReadRaw(c, got, sizeof got);
+        auto ref = MakeBitCursor(src);
+        ref.Pos = start;
+        for (uint8_t g : got) EXPECT_EQ(g, DwgReadRC(ref)) << start;
+        EXPECT_EQ(c.Pos, ref.Pos);
+    }
+}

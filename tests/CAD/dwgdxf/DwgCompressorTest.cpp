@@ -1,0 +1,193 @@
+#include "CAD/dwgdxf/DwgCompressor.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace ravlin;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Unpack(const Bytes& packed, uint32_t destSize) {
+    TkwDWG2004Compressor c;
+    c.Decompress(packed.data(), nullptr, static_cast<uint32_t>(packed.size()), destSize);
+    return c.Stream();
+}
+
+Bytes Pack(const Bytes& data) {
+    TkwDWG2004Compressor c;
+    c.Compress(data.data(), static_cast<uint32_t>(data.size()));
+    return c.Stream();
+}
+
+void ExpectRoundTrip(const Bytes& data, const char* what) {
+    const Bytes packed = Pack(data);
+    if (data.empty()) {  // nothing to unpack into: a zero size is refused
+        EXPECT_EQ(packed, (Bytes{0x11, 0x00, 0x00}));
+        return;
+    }
+    EXPECT_EQ(Unpack(packed, static_cast<uint32_t>(data.size())), data) << what;
+    // Into caller memory of exactly the block's size, with Stream holding a copy.
+    Bytes out(data.size());
+    TkwDWG2010Compressor c;
+    {
+        EXPECT_EQ(c.Decompress(packed.data(), out.data(), static_cast<uint32_t>(packed.size()),
+                               static_cast<uint32_t>(out.size())),
+                  static_cast<int32_t>(data.size()))
+            << what;
+        EXPECT_EQ(out, data) << what;
+        EXPECT_EQ(c.Stream(), data) << what;
+    }
+}
+
+void ExpectCorrupted(const Bytes& packed, uint32_t destSize,
+                     const char* message = "DWG file header is corrupted") {
+    // The output buffer sits inside a larger one whose guard bytes must stay untouched.
+    Bytes guarded(destSize + 64, 0xEE);
+    TkwDWG2004Compressor c;
+    try {
+        c.Decompress(packed.data(), guarded.data() + 32, static_cast<uint32_t>(packed.size()),
+                     destSize);
+        ADD_FAILURE() << "no error";
+    } catch (const TkwDWGCompressorError& e) {
+        EXPECT_STREQ(e.what(), message);
+    }
+    for (size_t i = 0; i < 32; ++i) {
+        EXPECT_EQ(guarded[i], 0xEE);
+        EXPECT_EQ(guarded[guarded.size() - 1 - i], 0xEE);
+    }
+    EXPECT_LE(c.Stream().size(), destSize);
+    EXPECT_THROW(TkwDWG2004Compressor().Decompress(packed.data(), nullptr,
+                                                   static_cast<uint32_t>(packed.size()), destSize),
+                 TkwDWGCompressorError);
+}
+
+}  // namespace
+
+TEST(DwgCompressor, DecodesTheFormatByHand) {
+    EXPECT_EQ(Unpack({0x01, 'a', 'b', 'c', 'd', 0x11, 0x00, 0x00}, 100),
+              (Bytes{'a', 'b', 'c', 'd'}));
+
+    // Length byte 0 and the extension 0x00 0x05: 18 + 255 + 5 literal bytes.
+    Bytes longRun = {0x00, 0x00, 0x05};
+    for (int i = 0; i < 278; ++i) longRun.push_back(static_cast<uint8_t>(i));
+    longRun.insert(longRun.end(), {0x11, 0x00, 0x00});
+    EXPECT_EQ(Unpack(longRun, 1000).size(), 278u);
+
+    // Opcode 0x22 with offset bytes 0 0: four bytes from offset 1, a run of the last byte.
+    EXPECT_EQ(Unpack({0x01, 'a', 'b', 'c', 'd', 0x22, 0x00, 0x00, 0x11, 0x00, 0x00}, 100),
+              (Bytes{'a', 'b', 'c', 'd', 'd', 'd', 'd', 'd'}));
+    // Short form 0x40..0xFF: length 3, offset 2, then one literal from the opcode's low bits.
+    EXPECT_EQ(Unpack({0x01, 'a', 'b', 'c', 'd', 0x45, 0x00, 'z', 0x11, 0x00, 0x00}, 100),
+              (Bytes{'a', 'b', 'c', 'd', 'c', 'd', 'c', 'z'}));
+}
+
+TEST(DwgCompressor, RoundTrips) {
+    std::mt19937 rng(99);
+    Bytes random(100000);
+    for (auto& b : random) b = static_cast<uint8_t>(rng());
+    ExpectRoundTrip(random, "random");
+
+    Bytes text;
+    const std::string words[] = {"LINE ", "CIRCLE ", "LAYER0 ", "AcDbEntity ", "\x01\x02\x03"};
+    while (text.size() < 200000) {
+        const auto& w = words[rng() % 5];
+        text.insert(text.end(), w.begin(), w.end());
+        if (rng() % 7 == 0) text.push_back(static_cast<uint8_t>(rng()));
+    }
+    ExpectRoundTrip(text, "repetitive");
+    EXPECT_LT(Pack(text).size(), text.size() / 3);
+
+    // Repeats far apart use the long offset forms; long runs use the length extensions.
+    Bytes far(60000);
+    for (auto& b : far) b = static_cast<uint8_t>(rng());
+    for (size_t i = 0; i < 3000; ++i) far[50000 + i] = far[2000 + i];  // offset 48000
+    for (size_t i = 0; i < 500; ++i) far[30000 + i] = far[10000 + i];  // offset 20000
+    for (size_t i = 0; i < 100; ++i) far[40000 + i] = far[39000 + i];  // offset 1000
+    std::fill(far.begin() + 20000, far.begin() + 21000, 0x11);
+    ExpectRoundTrip(far, "far");
+
+    for (uint32_t n = 0; n < 300; n = n ? n + 1 : 4) {  // 1 to 3 bytes come back padded
+        Bytes small(n);
+        for (auto& b : small) b = static_cast<uint8_t>(rng() % 3);
+        ExpectRoundTrip(small, "small");
+    }
+}
+
+TEST(DwgCompressor, RepeatedBytesPackSmall) {
+    const Bytes same(64, 0x5A);
+    const Bytes packed = Pack(same);
+    EXPECT_LT(packed.size(), 20u);
+    EXPECT_EQ(Unpack(packed, 64), same);
+}
+
+TEST(DwgCompressor, ShortBlocksAreOneLiteralRun) {
+    Bytes data(23);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = 7;  // would match, but is too short to search
+    const Bytes packed = Pack(data);
+    ASSERT_EQ(packed.size(), 2 + 23 + 3u);
+    EXPECT_EQ(packed[0], 0x00);  // 18 + the extension 5
+    EXPECT_EQ(packed[1], 23 - 18);
+    EXPECT_EQ(Pack(Bytes(18, 7))[0], 18 - 3);
+    // 1 to 3 bytes come back zero-padded to four.
+    EXPECT_EQ(Unpack(Pack({9}), 4), (Bytes{9, 0, 0, 0}));
+}
+
+TEST(DwgCompressor, RejectsDamagedInputBeforeWriting) {
+    const char* unexpected = "Unexpected error has occurred while DWG file decompressing";
+    struct Case {
+        const char* what;
+        Bytes packed;
+        uint32_t destSize;
+    } cases[] = {
+        {"literal past the source end", {0x05, 'a', 'b'}, 100},
+        {"literal past the output end", {0x01, 'a', 'b', 'c', 'd', 0x11, 0, 0}, 3},
+        {"literal extension past the source end", {0x00, 0x00, 0x00}, 100000},
+        {"reference before the output start",
+         {0x01, 'a', 'b', 'c', 'd', 0x2F, 0x20, 0x00, 0x11, 0, 0},
+         100},
+        {"far reference before the output start",
+         {0x01, 'a', 'b', 'c', 'd', 0x12, 0x00, 0x00, 0x11, 0, 0},
+         100},
+        {"copy past the output end", {0x01, 'a', 'b', 'c', 'd', 0x3F, 0x00, 0x00, 0x11, 0, 0}, 20},
+        {"first opcode refers back", {0x40, 0x00}, 100},
+        {"offset bytes missing", {0x01, 'a', 'b', 'c', 'd', 0x22, 0x00}, 100},
+        {"length extension missing", {0x01, 'a', 'b', 'c', 'd', 0x20, 0x00}, 100},
+        {"opcode below 0x10 after a literal run", {0x01, 'a', 'b', 'c', 'd', 0x05}, 100},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ExpectCorrupted(k.packed, k.destSize);
+    }
+    ExpectCorrupted({0x01, 'a', 'b', 'c', 'd', 0x11, 0x01, 0x00}, 100, unexpected);
+    ExpectCorrupted({0x01, 'a', 'b', 'c', 'd', 0x11, 0x00}, 100, unexpected);
+    EXPECT_THROW(TkwDWG2004Compressor().Decompress(nullptr, nullptr, 4, 4), TkwDWGCompressorError);
+    const uint8_t one = 0x11;
+    EXPECT_THROW(TkwDWG2004Compressor().Decompress(&one, nullptr, 0, 4), TkwDWGCompressorError);
+    EXPECT_THROW(TkwDWG2004Compressor().Decompress(&one, nullptr, 1, 0), TkwDWGCompressorError);
+}
+
+TEST(DwgCompressor, OutputStaysBoundedWhateverSizeIsClaimed) {
+    // A tiny block claiming 4 GB gets room only for what its bytes can produce.
+    const Bytes packed = {0x01, 'a',  'b',  'c',  'd',  0x20, 0x00,
+                          0x00, 0x05, 0x00, 0x00, 0x11, 0x00, 0x00};
+    TkwDWG2004Compressor c;
+    const int32_t n =
+        c.Decompress(packed.data(), nullptr, static_cast<uint32_t>(packed.size()), 0xFFFFFFFFu);
+    EXPECT_EQ(n, 4 + 33 + 255 * 2 + 5);
+    EXPECT_EQ(c.Stream().size(), static_cast<size_t>(n));
+    EXPECT_LE(c.Stream().capacity(), packed.size() * 255 + 64);
+}
+
+TEST(DwgCompressor, PartialOutputStaysInStream) {
+    TkwDWG2004Compressor c;
+    const Bytes packed = {0x01, 'a', 'b', 'c', 'd', 0x40, 0x40};  // reference before the start
+    EXPECT_THROW(c.Decompress(packed.data(), nullptr, static_cast<uint32_t>(packed.size()), 100),
+                 TkwDWGCompressorError);
+    EXPECT_EQ(c.Stream(), (Bytes{'a', 'b', 'c', 'd'}));
+}
