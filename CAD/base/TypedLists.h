@@ -275,6 +275,7 @@ public:
     }
     void SetFirst(void* Item) { SetItem(0, Item); }
     void SetLast(void* Item) { SetItem(Count() - 1, Item); }
+    void* Get(int32_t AIndex) const { return GetItem(AIndex); }
     template <typename U>
     U* ItemAs(int32_t AIndex) const {
         return static_cast<U*>(GetItem(AIndex));

@@ -13,7 +13,8 @@
 
 namespace platform {
 
-static_assert(std::endian::native == std::endian::little, "ByteCursor reads little-endian by copying");
+static_assert(std::endian::native == std::endian::little,
+              "ByteCursor reads little-endian by copying");
 
 class ByteCursor {
 public:
@@ -98,7 +99,8 @@ public:
         pos_ += len + 1;
         return s;
     }
-    // A field of exactly count bytes holding text padded with zeros: the bytes before the first zero.
+    // A field of exactly count bytes holding text padded with zeros: the bytes before the first
+    // zero.
     std::string ReadFixedString(size_t count) {
         std::span<const uint8_t> field = ReadBytes(count);
         const void* z = count ? std::memchr(field.data(), 0, count) : nullptr;
@@ -126,7 +128,9 @@ public:
         return c;
     }
 
-    [[noreturn, gnu::cold, gnu::noinline]] static void Overrun() { throw EReadError("Read beyond the end of the data"); }
+    [[noreturn, gnu::cold, gnu::noinline]] static void Overrun() {
+        throw EReadError("Read beyond the end of the data");
+    }
 
 private:
     template <typename T>

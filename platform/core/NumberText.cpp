@@ -98,7 +98,9 @@ std::string FixedText(const Decimal& d, int decimals, char separator) {
     return out;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -106,7 +108,9 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Length of the longest number at the start of s (no blanks); 0 when none. Writes the text with
 // '.' as separator into norm.
@@ -173,7 +177,8 @@ int HexDigit(char c) {
 // Unsigned magnitude of decimal or prefixed hexadecimal digits; false on bad digits or overflow.
 bool ParseMagnitude(std::string_view s, uint64_t& value) {
     if (!s.empty() && s[0] == '$') return TryParseHex(s.substr(1), value);
-    if (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) return TryParseHex(s.substr(2), value);
+    if (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+        return TryParseHex(s.substr(2), value);
     if (s.empty()) return false;
     for (char c : s)
         if (!IsDigit(c)) return false;
@@ -286,7 +291,8 @@ bool TryParseInt(std::string_view text, int64_t& value) {
 
 bool TryParseInt(std::string_view text, int32_t& value) {
     int64_t v = 0;
-    if (!TryParseInt(text, v) || v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    if (!TryParseInt(text, v) || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<int32_t>::max())
         return false;
     value = static_cast<int32_t>(v);
     return true;

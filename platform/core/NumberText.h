@@ -29,7 +29,8 @@ std::string FormatFixedPrecision(double x, int precision, int decimals, char sep
 // Integers.
 std::string FormatInt(int64_t value);
 std::string FormatUInt(uint64_t value);
-// Upper-case hexadecimal digits, at least minDigits of them (zeros in front): FormatHex(255, 4) is "00FF".
+// Upper-case hexadecimal digits, at least minDigits of them (zeros in front): FormatHex(255, 4) is
+// "00FF".
 std::string FormatHex(uint64_t value, int minDigits = 0);
 
 // Reads a whole text as a decimal number: optional blanks around it, an optional sign, digits with

@@ -12,9 +12,12 @@ namespace platform {
 
 namespace {
 
-[[noreturn]] void BeforeStart() { throw EStreamError("Seek before the beginning of the stream"); }
+[[noreturn]] void BeforeStart() {
+    throw EStreamError("Seek before the beginning of the stream");
+}
 
-std::string OpenMessage(const char* what, const std::filesystem::path& fileName, const std::string& reason) {
+std::string OpenMessage(const char* what, const std::filesystem::path& fileName,
+                        const std::string& reason) {
     return std::string("Cannot ") + what + " file \"" + fileName.string() + "\". " + reason;
 }
 
@@ -40,7 +43,9 @@ int OpenRegular(const std::filesystem::path& fileName, int flags, std::string& r
     return fd;
 }
 
-int64_t ClampCount(int64_t count) { return count < 0 ? 0 : count; }
+int64_t ClampCount(int64_t count) {
+    return count < 0 ? 0 : count;
+}
 
 }  // namespace
 
@@ -53,7 +58,9 @@ int64_t TStream::Size() {
     return size;
 }
 
-void TStream::SetSize(int64_t) { throw EStreamError("The size of this stream cannot be changed"); }
+void TStream::SetSize(int64_t) {
+    throw EStreamError("The size of this stream cannot be changed");
+}
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
     if (count < 0) throw EReadError();
@@ -99,7 +106,9 @@ int64_t TCustomMemoryStream::Read(void* buffer, int64_t count) {
     return n;
 }
 
-int64_t TCustomMemoryStream::Write(const void*, int64_t) { throw EWriteError(); }
+int64_t TCustomMemoryStream::Write(const void*, int64_t) {
+    throw EWriteError();
+}
 
 int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
     int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? position_ : size_;
@@ -157,7 +166,9 @@ void TMemoryStream::LoadFromStream(TStream& source) {
     Assign(std::move(bytes));
 }
 
-void TMemoryStream::LoadFromFile(const std::filesystem::path& fileName) { Assign(ReadFileBytes(fileName)); }
+void TMemoryStream::LoadFromFile(const std::filesystem::path& fileName) {
+    Assign(ReadFileBytes(fileName));
+}
 
 void TMemoryStream::Assign(std::vector<uint8_t> bytes) {
     data_ = std::move(bytes);
@@ -167,7 +178,8 @@ void TMemoryStream::Assign(std::vector<uint8_t> bytes) {
 
 // ---- TFileStream
 
-TFileStream::TFileStream(const std::filesystem::path& fileName, uint16_t mode) : fileName_(fileName) {
+TFileStream::TFileStream(const std::filesystem::path& fileName, uint16_t mode)
+    : fileName_(fileName) {
     std::string reason;
     if (mode == fmCreate) {
         fd_ = OpenRegular(fileName, O_RDWR | O_CREAT, reason);
@@ -179,7 +191,9 @@ TFileStream::TFileStream(const std::filesystem::path& fileName, uint16_t mode) :
         }
         return;
     }
-    const int access = (mode & 3) == fmOpenWrite ? O_WRONLY : (mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
+    const int access = (mode & 3) == fmOpenWrite       ? O_WRONLY
+                       : (mode & 3) == fmOpenReadWrite ? O_RDWR
+                                                       : O_RDONLY;
     fd_ = OpenRegular(fileName, access, reason);
     if (fd_ < 0) throw EFOpenError(OpenMessage("open", fileName, reason));
 }
@@ -234,7 +248,8 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 int64_t TFileStream::Size() {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw EStreamError(std::string("Cannot get the file size. ") + std::strerror(errno));
+    if (::fstat(fd_, &st) != 0)
+        throw EStreamError(std::string("Cannot get the file size. ") + std::strerror(errno));
     return st.st_size;
 }
 

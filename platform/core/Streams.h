@@ -28,7 +28,8 @@ public:
     virtual int64_t Read(void* buffer, int64_t count) = 0;
     // Writes count bytes, answers how many were written.
     virtual int64_t Write(const void* buffer, int64_t count) = 0;
-    // Moves the position; a position before the start raises EStreamError. Answers the new position.
+    // Moves the position; a position before the start raises EStreamError. Answers the new
+    // position.
     virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
 
     int64_t Position() { return Seek(0, soCurrent); }
@@ -39,8 +40,12 @@ public:
     // Exactly count bytes or EReadError / EWriteError.
     void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);
-    void WriteBytes(std::span<const uint8_t> bytes) { WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size())); }
-    void WriteString(std::string_view bytes) { WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size())); }
+    void WriteBytes(std::span<const uint8_t> bytes) {
+        WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    void WriteString(std::string_view bytes) {
+        WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
 
     // Little-endian values.
     template <typename T>
@@ -122,7 +127,8 @@ private:
     std::vector<uint8_t> data_;
 };
 
-// Open modes: one of these; fmCreate makes (or empties) the file and opens it for reading and writing.
+// Open modes: one of these; fmCreate makes (or empties) the file and opens it for reading and
+// writing.
 enum TFileMode : uint16_t {
     fmOpenRead = 0x0000,
     fmOpenWrite = 0x0001,

@@ -17,36 +17,59 @@ std::atomic<int32_t> g_ansiCodePage{1252};
 // The iconv name of a Windows code-page number; empty when there is none we know of.
 std::string IconvName(int32_t codePage) {
     switch (codePage) {
-        case CP_UTF16LE: return "UTF-16LE";
-        case CP_UTF16BE: return "UTF-16BE";
-        case 12000: return "UTF-32LE";
-        case 12001: return "UTF-32BE";
-        case 65000: return "UTF-7";
-        case CP_UTF8: return "UTF-8";
-        case 1361: return "JOHAB";
-        case 10000: return "MACINTOSH";
-        case 20127: return "ASCII";
-        case 20866: return "KOI8-R";
-        case 21866: return "KOI8-U";
-        case 20932: case 51932: return "EUC-JP";
-        case 20936: return "GB2312";
-        case 51949: return "EUC-KR";
-        case 54936: return "GB18030";
-        case 50220: case 50221: case 50222: return "ISO-2022-JP";
-        case 50225: return "ISO-2022-KR";
-        default: break;
+        case CP_UTF16LE:
+            return "UTF-16LE";
+        case CP_UTF16BE:
+            return "UTF-16BE";
+        case 12000:
+            return "UTF-32LE";
+        case 12001:
+            return "UTF-32BE";
+        case 65000:
+            return "UTF-7";
+        case CP_UTF8:
+            return "UTF-8";
+        case 1361:
+            return "JOHAB";
+        case 10000:
+            return "MACINTOSH";
+        case 20127:
+            return "ASCII";
+        case 20866:
+            return "KOI8-R";
+        case 21866:
+            return "KOI8-U";
+        case 20932:
+        case 51932:
+            return "EUC-JP";
+        case 20936:
+            return "GB2312";
+        case 51949:
+            return "EUC-KR";
+        case 54936:
+            return "GB18030";
+        case 50220:
+        case 50221:
+        case 50222:
+            return "ISO-2022-JP";
+        case 50225:
+            return "ISO-2022-KR";
+        default:
+            break;
     }
-    if (codePage >= 28591 && codePage <= 28606) return "ISO-8859-" + std::to_string(codePage - 28590);
+    if (codePage >= 28591 && codePage <= 28606)
+        return "ISO-8859-" + std::to_string(codePage - 28590);
     if (codePage > 0 && codePage < 65536) return "CP" + std::to_string(codePage);
     return {};
 }
 
 // Code pages in which every byte below 0x80 is the ASCII character: ASCII text passes unchanged.
 bool IsAsciiCompatible(int32_t cp) {
-    return (cp >= 437 && cp <= 874 && cp != 500 && cp != 870 && cp != 875) || cp == 932 || cp == 936 ||
-           cp == 949 || cp == 950 || (cp >= 1250 && cp <= 1258) || cp == 1361 || cp == 10000 || cp == 20127 ||
-           cp == 20866 || cp == 21866 || (cp >= 28591 && cp <= 28606) || cp == 20932 || cp == 51932 ||
-           cp == 51949 || cp == 54936 || cp == CP_UTF8;
+    return (cp >= 437 && cp <= 874 && cp != 500 && cp != 870 && cp != 875) || cp == 932 ||
+           cp == 936 || cp == 949 || cp == 950 || (cp >= 1250 && cp <= 1258) || cp == 1361 ||
+           cp == 10000 || cp == 20127 || cp == 20866 || cp == 21866 ||
+           (cp >= 28591 && cp <= 28606) || cp == 20932 || cp == 51932 || cp == 51949 ||
+           cp == 54936 || cp == CP_UTF8;
 }
 
 bool IsAscii(std::string_view s) {
@@ -78,7 +101,8 @@ public:
         }
         const std::string name = IconvName(codePage);
         iconv_t cd = Invalid();
-        if (!name.empty()) cd = toUtf8 ? iconv_open("UTF-8", name.c_str()) : iconv_open(name.c_str(), "UTF-8");
+        if (!name.empty())
+            cd = toUtf8 ? iconv_open("UTF-8", name.c_str()) : iconv_open(name.c_str(), "UTF-8");
         Slot* slot;
         if (used_ < slots_.size()) {
             slot = &slots_[used_++];
@@ -159,7 +183,9 @@ void RunIconv(iconv_t cd, std::string_view in, std::string& out, OnError onError
     out.resize(used);
 }
 
-uint16_t LoadLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t LoadLE16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 template <typename GetUnit>
 std::string Utf16UnitsToUtf8(size_t count, GetUnit unit) {
@@ -201,7 +227,9 @@ void Utf8ToUtf16Units(std::string_view utf8, PutUnit put) {
 
 }  // namespace
 
-int32_t AnsiCodePage() { return g_ansiCodePage.load(std::memory_order_relaxed); }
+int32_t AnsiCodePage() {
+    return g_ansiCodePage.load(std::memory_order_relaxed);
+}
 
 void SetAnsiCodePage(int32_t codePage) {
     if (codePage != CP_ACP) g_ansiCodePage.store(codePage, std::memory_order_relaxed);
@@ -284,8 +312,8 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 
 std::string Utf16LEToUtf8(std::span<const uint8_t> bytes) {
     const uint8_t* p = bytes.data();
-    std::string out =
-        Utf16UnitsToUtf8(bytes.size() / 2, [&](size_t i) { return static_cast<char32_t>(LoadLE16(p + 2 * i)); });
+    std::string out = Utf16UnitsToUtf8(
+        bytes.size() / 2, [&](size_t i) { return static_cast<char32_t>(LoadLE16(p + 2 * i)); });
     if (bytes.size() % 2 != 0) AppendUtf8(out, ReplacementChar);
     return out;
 }

@@ -29,14 +29,19 @@ bool IsCodePageSupported(int32_t codePage);
 // ANSI code page.
 std::string CodePageToUtf8(std::string_view bytes, int32_t codePage);
 inline std::string CodePageToUtf8(std::span<const uint8_t> bytes, int32_t codePage) {
-    return CodePageToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), codePage);
+    return CodePageToUtf8(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), codePage);
 }
 // UTF-8 to bytes in a code page; invalid UTF-8 and characters the code page lacks become '?'.
 std::string Utf8ToCodePage(std::string_view utf8, int32_t codePage);
 
 // ANSI shorthands.
-inline std::string AnsiToUtf8(std::string_view bytes) { return CodePageToUtf8(bytes, CP_ACP); }
-inline std::string Utf8ToAnsi(std::string_view utf8) { return Utf8ToCodePage(utf8, CP_ACP); }
+inline std::string AnsiToUtf8(std::string_view bytes) {
+    return CodePageToUtf8(bytes, CP_ACP);
+}
+inline std::string Utf8ToAnsi(std::string_view utf8) {
+    return Utf8ToCodePage(utf8, CP_ACP);
+}
 
 // Text of unknown encoding from a file: kept when it is valid UTF-8, otherwise decoded from the
 // ANSI code page.

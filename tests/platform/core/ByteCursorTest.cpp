@@ -17,8 +17,9 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> list) {
 }
 
 TEST(ByteCursor, ReadsLittleEndianValues) {
-    std::vector<uint8_t> data = Bytes({0xFE, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33,
-                                       0x22, 0x11, 0xFF, 0xFF, 0x00, 0x00, 0xC0, 0x3F});
+    std::vector<uint8_t> data =
+        Bytes({0xFE, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0x88, 0x77, 0x66, 0x55,
+               0x44, 0x33, 0x22, 0x11, 0xFF, 0xFF, 0x00, 0x00, 0xC0, 0x3F});
     const double d = -2.5;
     const uint8_t* dp = reinterpret_cast<const uint8_t*>(&d);
     data.insert(data.end(), dp, dp + 8);
@@ -45,14 +46,22 @@ TEST(ByteCursor, ReadsBigEndianValues) {
 // At each width, a read that does not fit raises and leaves the position where it was.
 TEST(ByteCursor, OverrunRaisesAtEveryWidth) {
     const std::vector<std::pair<size_t, std::function<void(ByteCursor&)>>> reads = {
-        {1, [](ByteCursor& c) { c.ReadU8(); }},      {1, [](ByteCursor& c) { c.ReadI8(); }},
-        {2, [](ByteCursor& c) { c.ReadU16(); }},     {2, [](ByteCursor& c) { c.ReadI16(); }},
-        {4, [](ByteCursor& c) { c.ReadU32(); }},     {4, [](ByteCursor& c) { c.ReadI32(); }},
-        {8, [](ByteCursor& c) { c.ReadU64(); }},     {8, [](ByteCursor& c) { c.ReadI64(); }},
-        {4, [](ByteCursor& c) { c.ReadFloat(); }},   {8, [](ByteCursor& c) { c.ReadDouble(); }},
-        {2, [](ByteCursor& c) { c.ReadU16BE(); }},   {4, [](ByteCursor& c) { c.ReadU32BE(); }},
-        {5, [](ByteCursor& c) { c.ReadBytes(5); }},  {5, [](ByteCursor& c) { c.ReadString(5); }},
-        {5, [](ByteCursor& c) { c.Skip(5); }},       {5, [](ByteCursor& c) { c.ReadFixedString(5); }},
+        {1, [](ByteCursor& c) { c.ReadU8(); }},
+        {1, [](ByteCursor& c) { c.ReadI8(); }},
+        {2, [](ByteCursor& c) { c.ReadU16(); }},
+        {2, [](ByteCursor& c) { c.ReadI16(); }},
+        {4, [](ByteCursor& c) { c.ReadU32(); }},
+        {4, [](ByteCursor& c) { c.ReadI32(); }},
+        {8, [](ByteCursor& c) { c.ReadU64(); }},
+        {8, [](ByteCursor& c) { c.ReadI64(); }},
+        {4, [](ByteCursor& c) { c.ReadFloat(); }},
+        {8, [](ByteCursor& c) { c.ReadDouble(); }},
+        {2, [](ByteCursor& c) { c.ReadU16BE(); }},
+        {4, [](ByteCursor& c) { c.ReadU32BE(); }},
+        {5, [](ByteCursor& c) { c.ReadBytes(5); }},
+        {5, [](ByteCursor& c) { c.ReadString(5); }},
+        {5, [](ByteCursor& c) { c.Skip(5); }},
+        {5, [](ByteCursor& c) { c.ReadFixedString(5); }},
         {1, [](ByteCursor& c) { c.PeekU8(); }},
     };
     const std::vector<uint8_t> data(16, 0xAB);

@@ -56,7 +56,9 @@ void CheckFormats() {
     }
 }
 
-TEST(NumberText, Formats) { CheckFormats(); }
+TEST(NumberText, Formats) {
+    CheckFormats();
+}
 
 TEST(NumberText, NonFiniteAndSeparator) {
     EXPECT_EQ(FormatShortest(std::numeric_limits<double>::quiet_NaN()), "NAN");
@@ -68,7 +70,8 @@ TEST(NumberText, NonFiniteAndSeparator) {
     EXPECT_EQ(FormatGeneral(123.456, 4), "123.5");
     EXPECT_EQ(FormatFixed(-0.001, 2), "0.00");  // no "-0.00"
     // Every double survives the shortest form.
-    for (double x : {5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 0.30000000000000004}) {
+    for (double x :
+         {5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 0.30000000000000004}) {
         double back = 0;
         ASSERT_TRUE(TryParseDouble(FormatShortest(x), back));
         EXPECT_EQ(back, x);
@@ -82,11 +85,11 @@ TEST(NumberText, ParseDouble) {
         double value;
     };
     const std::vector<Case> cases = {
-        {"1.5", true, 1.5},      {"  -2.5e3 ", true, -2500}, {"+.5", true, 0.5},    {"5.", true, 5},
-        {"1E-2", true, 0.01},    {"1e400", false, 0},        {"1e-400", true, 0},   {"", false, 0},
-        {"abc", false, 0},       {"1.5x", false, 0},         {"1,5", false, 0},     {".", false, 0},
-        {"1e", false, 0},        {"inf", false, 0},          {"nan", false, 0},     {"0x10", false, 0},
-        {"1.2.3", false, 0},     {"- 1", false, 0},
+        {"1.5", true, 1.5},   {"  -2.5e3 ", true, -2500}, {"+.5", true, 0.5},  {"5.", true, 5},
+        {"1E-2", true, 0.01}, {"1e400", false, 0},        {"1e-400", true, 0}, {"", false, 0},
+        {"abc", false, 0},    {"1.5x", false, 0},         {"1,5", false, 0},   {".", false, 0},
+        {"1e", false, 0},     {"inf", false, 0},          {"nan", false, 0},   {"0x10", false, 0},
+        {"1.2.3", false, 0},  {"- 1", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -109,7 +112,7 @@ TEST(NumberText, ParseDoublePrefix) {
         double value;
     };
     const std::vector<Case> cases = {
-        {"12.5abc", 4, 12.5}, {"  7 rest", 3, 7}, {"abc", 0, 0}, {"-", 0, 0},
+        {"12.5abc", 4, 12.5}, {"  7 rest", 3, 7}, {"abc", 0, 0},     {"-", 0, 0},
         {"3e", 1, 3},         {"3e+x", 1, 3},     {"1.5.6", 3, 1.5}, {"-.25;", 4, -0.25},
     };
     for (const auto& c : cases) {

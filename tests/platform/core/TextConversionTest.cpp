@@ -30,7 +30,10 @@ TEST(TextConversion, CodePagesRoundTrip) {
     const std::vector<CodePageCase> cases = {
         {1252, "caf\xE9 \x80 \x9F", "café € Ÿ"},
         {1251, "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
-        {1250, "\x8A\x9A \xB3\xF3" "d\x9F", "Šš łódź"},
+        {1250,
+         "\x8A\x9A \xB3\xF3"
+         "d\x9F",
+         "Šš łódź"},
         {1253, "\xC1\xE8\xDE\xED\xE1", "Αθήνα"},
         {1254, "\xDE\xFE\xD0", "ŞşĞ"},
         {1255, "\xF9\xEC\xE5\xED", "שלום"},
@@ -64,11 +67,23 @@ TEST(TextConversion, InvalidBytesAreReplacedNotDropped) {
         // Bytes that 1252 leaves undefined.
         {1252, "x\x81y\x8Dz", "x\xEF\xBF\xBDy\xEF\xBF\xBDz"},
         // ASCII code page meets high bytes.
-        {20127, "A\xC0" "B", "A\xEF\xBF\xBD" "B"},
+        {20127,
+         "A\xC0"
+         "B",
+         "A\xEF\xBF\xBD"
+         "B"},
         // Invalid UTF-8 named as UTF-8.
-        {CP_UTF8, "a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+        {CP_UTF8,
+         "a\xFF"
+         "b\xC3",
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"},
         // An odd trailing byte and a lone surrogate in UTF-16LE.
-        {CP_UTF16LE, std::string("A\0\x00\xDC" "B", 5), "A\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {CP_UTF16LE,
+         std::string("A\0\x00\xDC"
+                     "B",
+                     5),
+         "A\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codePage);
@@ -79,7 +94,10 @@ TEST(TextConversion, InvalidBytesAreReplacedNotDropped) {
 TEST(TextConversion, CharactersACodePageLacksBecomeQuestionMarks) {
     EXPECT_EQ(Utf8ToCodePage("a日b", 1252), "a?b");
     EXPECT_EQ(Utf8ToCodePage("Ж😀é", 1251), "\xC6??");
-    EXPECT_EQ(Utf8ToCodePage("\xFF" "A", 1252), "?A");  // invalid UTF-8 input
+    EXPECT_EQ(Utf8ToCodePage("\xFF"
+                             "A",
+                             1252),
+              "?A");  // invalid UTF-8 input
     EXPECT_EQ(Utf8ToCodePage("aé", 20127), "a?");
     // A stateful encoding goes back to ASCII before the mark.
     EXPECT_EQ(Utf8ToCodePage("日é", 50220), "\x1B$BF|\x1B(B?");
@@ -116,7 +134,9 @@ TEST(TextConversion, Utf16) {
     EXPECT_EQ(Utf8ToUtf16LE("A😀"), std::string("A\0\x3D\xD8\x00\xDE", 6));
     // Lone surrogates: a high one at the end, a high one before a non-surrogate, a low one alone.
     EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', char16_t(0xD800)}), "a\xEF\xBF\xBD");
-    EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t(0xD800), u'b'}), "\xEF\xBF\xBD" "b");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t(0xD800), u'b'}),
+              "\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t(0xDC00)}), "\xEF\xBF\xBD");
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\0')), std::string(1, '\0'));
 }
@@ -181,7 +201,10 @@ TEST(TextConversion, ThreadsConvertAtOnce) {
             const int32_t pages[] = {1251, 932, 1252, 936};
             for (int i = 0; i < 2000; ++i) {
                 const int32_t cp = pages[(t + i) % 4];
-                const std::string utf8 = cp == 1251 ? "Привет" : cp == 932 ? "日本" : cp == 936 ? "中文" : "café";
+                const std::string utf8 = cp == 1251  ? "Привет"
+                                         : cp == 932 ? "日本"
+                                         : cp == 936 ? "中文"
+                                                     : "café";
                 if (CodePageToUtf8(Utf8ToCodePage(utf8, cp), cp) != utf8) ++failures[t];
             }
         });

@@ -1,0 +1,1 @@
+set(bench_textconversion_DEPS platform_core)

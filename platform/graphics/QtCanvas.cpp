@@ -1,0 +1,628 @@
+#include "platform/graphics/QtCanvas.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QStringView>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapImpl.h"
+#include "platform/graphics/QtSupport.h"
+#include "platform/graphics/RegionImpl.h"
+
+namespace platform {
+
+void EnsureGuiApplication() {
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "qel";
+    static char* argv[] = {name, nullptr};
+    // Lives as long as the process: Qt's font machinery refers to it until exit.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
+QFont ToQFont(const TFont& f) {
+    EnsureGuiApplication();
+    QFont font(QString::fromStdString(f.Name));
+    font.setStyleStrategy(QFont::PreferDefault);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setBold(f.Style.Contains(fsBold));
+    font.setItalic(f.Style.Contains(fsItalic));
+    font.setUnderline(f.Style.Contains(fsUnderline));
+    font.setStrikeOut(f.Style.Contains(fsStrikeOut));
+    int px = 13;
+    if (f.Height < 0) {
+        px = -f.Height;
+    } else if (f.Height > 0) {
+        // A positive height is the whole cell: scale the character size down to fit.
+        font.setPixelSize(f.Height);
+        QFontMetricsF fm(font);
+        double cell = fm.ascent() + fm.descent();
+        px =
+            cell > 0 ? std::max(1, int(std::lround(f.Height * double(f.Height) / cell))) : f.Height;
+    }
+    px = std::clamp(px, 1, 32767);
+    font.setPixelSize(px);
+    if (f.Width > 0) {
+        QFontMetricsF fm(font);
+        double avg = fm.averageCharWidth();
+        if (avg > 0) font.setStretch(std::clamp(int(std::lround(100.0 * f.Width / avg)), 1, 4000));
+    }
+    return font;
+}
+
+TSize MeasureText(const TFont& font, const std::string& text) {
+    QFontMetricsF fm(ToQFont(font));
+    return {int32_t(std::lround(fm.horizontalAdvance(QString::fromStdString(text)))),
+            int32_t(std::lround(fm.ascent() + fm.descent()))};
+}
+
+QBrush ToQBrush(const TFill& fill) {
+    switch (fill.Kind) {
+        case TFillKind::Solid:
+            return QBrush(ArgbToQColor(fill.Color));
+        case TFillKind::Linear: {
+            QLinearGradient g(QPointF(fill.P1.X, fill.P1.Y), QPointF(fill.P2.X, fill.P2.Y));
+            for (const TGradientStop& s : fill.Stops)
+                g.setColorAt(std::clamp(s.Position, 0.0, 1.0), ArgbToQColor(s.Color));
+            g.setSpread(fill.Repeat ? QGradient::RepeatSpread : QGradient::PadSpread);
+            QBrush b(g);
+            b.setTransform(ToQTransform(fill.Transform));
+            return b;
+        }
+        case TFillKind::Path: {
+            const TRectF& e = fill.Bounds;
+            double rx = e.Width / 2, ry = e.Height / 2;
+            double cx = e.X + rx, cy = e.Y + ry;
+            if (!(std::fabs(rx) > 0) || !(std::fabs(ry) > 0)) return QBrush();
+            // A unit circle stretched onto the ellipse; the focal point is the centre point.
+            QRadialGradient g(QPointF(0, 0), 1.0,
+                              QPointF((fill.Center.X - cx) / rx, (fill.Center.Y - cy) / ry));
+            for (const TGradientStop& s : fill.Stops)
+                g.setColorAt(std::clamp(s.Position, 0.0, 1.0), ArgbToQColor(s.Color));
+            g.setSpread(QGradient::PadSpread);
+            QBrush b(g);
+            b.setTransform(QTransform(rx, 0, 0, ry, cx, cy) * ToQTransform(fill.Transform));
+            return b;
+        }
+    }
+    return QBrush();
+}
+
+namespace {
+
+QPainter::CompositionMode Rop2Mode(TPenMode m) {
+    switch (m) {
+        case pmBlack:
+            return QPainter::RasterOp_ClearDestination;
+        case pmNotMerge:
+            return QPainter::RasterOp_NotSourceAndNotDestination;
+        case pmMaskNotPen:
+            return QPainter::RasterOp_NotSourceAndDestination;
+        case pmNotCopy:
+            return QPainter::RasterOp_NotSource;
+        case pmMaskPenNot:
+            return QPainter::RasterOp_SourceAndNotDestination;
+        case pmNot:
+            return QPainter::RasterOp_NotDestination;
+        case pmXor:
+            return QPainter::RasterOp_SourceXorDestination;
+        case pmNotMask:
+            return QPainter::RasterOp_NotSourceOrNotDestination;
+        case pmMask:
+            return QPainter::RasterOp_SourceAndDestination;
+        case pmNotXor:
+            return QPainter::RasterOp_NotSourceXorDestination;
+        case pmMergeNotPen:
+            return QPainter::RasterOp_NotSourceOrDestination;
+        case pmMergePenNot:
+            return QPainter::RasterOp_SourceOrNotDestination;
+        case pmMerge:
+            return QPainter::RasterOp_SourceOrDestination;
+        case pmWhite:
+            return QPainter::RasterOp_SetDestination;
+        default:
+            return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+QRect OutlineRect(const TRect& r) {
+    return QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+}
+
+double AngleOf(const TRect& box, TPoint p) {
+    double cx = (box.Left + box.Right - 1) / 2.0, cy = (box.Top + box.Bottom - 1) / 2.0;
+    double dx = p.X - cx, dy = cy - p.Y;
+    if (dx == 0 && dy == 0) return 0;
+    return std::atan2(dy, dx) * 180.0 / M_PI;
+}
+
+QString CodePointAt(const QString& s, qsizetype& i) {
+    qsizetype start = i;
+    if (QChar::isHighSurrogate(s.at(i).unicode()) && i + 1 < s.size() &&
+        QChar::isLowSurrogate(s.at(i + 1).unicode()))
+        ++i;
+    ++i;
+    return s.mid(start, i - start);
+}
+
+}  // namespace
+
+QtCanvas::QtCanvas(QPaintDevice* device) : device_(device) {}
+
+QtCanvas::~QtCanvas() {
+    Flush();
+}
+
+void QtCanvas::SetDevice(QPaintDevice* device) {
+    Flush();
+    device_ = device;
+}
+
+void QtCanvas::Flush() {
+    if (painter_) painter_->end();
+    painter_.reset();
+    applied_ = 0;
+}
+
+QPainter& QtCanvas::Painter() {
+    Ready();
+    return *painter_;
+}
+
+TSize QtCanvas::DeviceSize() const {
+    if (!device_) return {};
+    return {device_->width(), device_->height()};
+}
+
+int32_t QtCanvas::DpiX() const {
+    if (Image()) return 96;
+    return device_ && device_->logicalDpiX() > 0 ? device_->logicalDpiX() : 96;
+}
+
+int32_t QtCanvas::DpiY() const {
+    if (Image()) return 96;
+    return device_ && device_->logicalDpiY() > 0 ? device_->logicalDpiY() : 96;
+}
+
+bool QtCanvas::Ready() {
+    if (!device_ || device_->width() <= 0 || device_->height() <= 0) return false;
+    if (!painter_) {
+        painter_ = std::make_unique<QPainter>();
+        if (!painter_->begin(device_)) {
+            painter_.reset();
+            return false;
+        }
+        applied_ = 0;
+    }
+    if (applied_ != StateGeneration()) {
+        const State& s = CurrentState();
+        QPainter& p = *painter_;
+        p.setRenderHint(QPainter::Antialiasing, s.antialias);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setWorldTransform(QTransform());
+        if (s.clip) {
+            p.setClipRegion(s.clip->impl().region);
+        } else {
+            p.setClipping(false);
+        }
+        p.setWorldTransform(ToQTransform(s.world) *
+                            QTransform::fromTranslate(s.origin.X, s.origin.Y));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        applied_ = StateGeneration();
+    }
+    return true;
+}
+
+bool QtCanvas::UseRop2() {
+    TPenMode m = CurrentState().pen.Mode;
+    if (m == pmNop) return false;
+    painter_->setCompositionMode(Rop2Mode(m));
+    return true;
+}
+
+QPen QtCanvas::MakePen() const {
+    const TPen& t = CurrentState().pen;
+    if (t.Style == psClear) return QPen(Qt::NoPen);
+    QPen pen(ToQColor(t.Color));
+    bool thin = t.Width <= 1 && !t.Geometric;
+    if (thin) {
+        // One-pixel lines leave out their last pixel, as device lines do.
+        pen.setWidth(0);
+        pen.setCosmetic(true);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+    } else {
+        pen.setWidthF(std::max(1, t.Width));
+        pen.setCapStyle(t.EndCap == pecFlat     ? Qt::FlatCap
+                        : t.EndCap == pecSquare ? Qt::SquareCap
+                                                : Qt::RoundCap);
+        pen.setJoinStyle(t.Join == pjBevel   ? Qt::BevelJoin
+                         : t.Join == pjMiter ? Qt::MiterJoin
+                                             : Qt::RoundJoin);
+        pen.setMiterLimit(t.MiterLimit);
+    }
+    QList<qreal> dashes;
+    switch (t.Style) {
+        case psDash:
+            dashes = {18, 6};
+            break;
+        case psDot:
+            dashes = {3, 3};
+            break;
+        case psDashDot:
+            dashes = {9, 6, 3, 6};
+            break;
+        case psDashDotDot:
+            dashes = {9, 3, 3, 3, 3, 3};
+            break;
+        default:
+            break;
+    }
+    if (!dashes.isEmpty()) {
+        if (!thin)
+            for (qreal& d : dashes) d /= 3;  // geometric dashes scale with the width
+        pen.setDashPattern(dashes);
+    }
+    return pen;
+}
+
+QBrush QtCanvas::MakeBrush(const TBrush& b) const {
+    QColor c = ToQColor(b.Color);
+    switch (b.Style) {
+        case bsSolid:
+            return QBrush(c);
+        case bsClear:
+            return QBrush(Qt::NoBrush);
+        case bsHorizontal:
+            return QBrush(c, Qt::HorPattern);
+        case bsVertical:
+            return QBrush(c, Qt::VerPattern);
+        case bsFDiagonal:
+            return QBrush(c, Qt::FDiagPattern);
+        case bsBDiagonal:
+            return QBrush(c, Qt::BDiagPattern);
+        case bsCross:
+            return QBrush(c, Qt::CrossPattern);
+        case bsDiagCross:
+            return QBrush(c, Qt::DiagCrossPattern);
+    }
+    return QBrush(c);
+}
+
+// Hatches are laid over the background colour when the background mode is opaque.
+void QtCanvas::FillBrushArea(const QPainterPath& path, const TBrush& b) {
+    if (b.Style == bsClear) return;
+    if (b.Style != bsSolid && CurrentState().bkMode == bkOpaque)
+        painter_->fillPath(path, ToQColor(CurrentState().bkColor));
+    painter_->fillPath(path, MakeBrush(b));
+}
+
+void QtCanvas::DoSetPixel(int32_t x, int32_t y, TColor c) {
+    if (!Ready()) return;
+    painter_->setCompositionMode(QPainter::CompositionMode_Source);
+    painter_->fillRect(QRect(x, y, 1, 1), ToQColor(c));
+    painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+TColor QtCanvas::DoGetPixel(int32_t x, int32_t y) const {
+    const QImage* img = Image();
+    if (!img) return clInvalid;
+    const State& s = CurrentState();
+    TPointF d = s.world.Map({x + 0.5, y + 0.5});
+    int32_t dx = int32_t(std::floor(d.X)) + s.origin.X, dy = int32_t(std::floor(d.Y)) + s.origin.Y;
+    if (dx < 0 || dy < 0 || dx >= img->width() || dy >= img->height()) return clInvalid;
+    if (s.clip && !s.clip->Contains({dx, dy})) return clInvalid;
+    QRgb c = img->pixel(dx, dy);
+    return RGBColor(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c)));
+}
+
+void QtCanvas::DoPolyPolyline(const TPoint* points, const int32_t* counts, size_t parts) {
+    if (!Ready() || !UseRop2()) return;
+    QPainter& p = *painter_;
+    p.setPen(MakePen());
+    p.setBrush(Qt::NoBrush);
+    const TPoint* cur = points;
+    for (size_t i = 0; i < parts; ++i) {
+        int32_t n = std::max(counts[i], 0);
+        if (n >= 2) {
+            QPolygon poly(n);
+            for (int32_t k = 0; k < n; ++k) poly.setPoint(k, cur[k].X, cur[k].Y);
+            p.drawPolyline(poly);
+        }
+        cur += n;
+    }
+}
+
+void QtCanvas::DoPolyPolygon(const TPoint* points, const int32_t* counts, size_t parts) {
+    if (!Ready() || !UseRop2()) return;
+    QPainter& p = *painter_;
+    Qt::FillRule rule = CurrentState().fillMode == pfmWinding ? Qt::WindingFill : Qt::OddEvenFill;
+    std::vector<QPolygon> polys;
+    QPainterPath area;
+    area.setFillRule(rule);
+    const TPoint* cur = points;
+    for (size_t i = 0; i < parts; ++i) {
+        int32_t n = std::max(counts[i], 0);
+        if (n >= 2) {
+            QPolygon poly(n);
+            for (int32_t k = 0; k < n; ++k) poly.setPoint(k, cur[k].X, cur[k].Y);
+            area.addPolygon(poly);
+            area.closeSubpath();
+            polys.push_back(std::move(poly));
+        }
+        cur += n;
+    }
+    FillBrushArea(area, CurrentState().brush);
+    QPen pen = MakePen();
+    if (pen.style() == Qt::NoPen) return;
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    for (const QPolygon& poly : polys) p.drawPolygon(poly);
+}
+
+void QtCanvas::DoEllipse(const TRect& r) {
+    if (!Ready() || !UseRop2()) return;
+    QPainterPath path;
+    path.addEllipse(QRectF(OutlineRect(r)));
+    FillBrushArea(path, CurrentState().brush);
+    painter_->setPen(MakePen());
+    painter_->setBrush(Qt::NoBrush);
+    painter_->drawEllipse(OutlineRect(r));
+}
+
+void QtCanvas::DoArc(const TRect& box, TPoint start, TPoint end) {
+    if (!Ready() || !UseRop2()) return;
+    double a0 = AngleOf(box, start), a1 = AngleOf(box, end);
+    double span = a1 - a0;
+    while (span <= 0) span += 360;  // counter-clockwise; equal directions give the whole ellipse
+    painter_->setPen(MakePen());
+    painter_->setBrush(Qt::NoBrush);
+    painter_->drawArc(OutlineRect(box), int(std::lround(a0 * 16)), int(std::lround(span * 16)));
+}
+
+void QtCanvas::DoFillRegion(const Region& r, const TBrush& brush) {
+    if (!Ready() || !UseRop2()) return;
+    QPainterPath path;
+    for (const QRect& rc : r.impl().region) path.addRect(rc);
+    FillBrushArea(path, brush);
+}
+
+void QtCanvas::DoInvertRect(const TRect& r) {
+    if (!Ready()) return;
+    painter_->setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter_->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), Qt::black);
+    painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void QtCanvas::DoPath(const TPathData& data, bool stroke, bool fill) {
+    if (!Ready() || !UseRop2()) return;
+    QPainterPath path;
+    path.setFillRule(CurrentState().fillMode == pfmWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    size_t at = 0;
+    for (size_t i = 0; i < data.Counts.size(); ++i) {
+        int32_t n = data.Counts[i];
+        for (int32_t k = 0; k < n; ++k) {
+            QPointF q(data.Points[at + k].X, data.Points[at + k].Y);
+            if (k == 0)
+                path.moveTo(q);
+            else
+                path.lineTo(q);
+        }
+        if (data.Closed[i]) path.closeSubpath();
+        at += size_t(n);
+    }
+    if (fill) FillBrushArea(path, CurrentState().brush);
+    if (stroke) painter_->strokePath(path, MakePen());
+}
+
+void QtCanvas::DoText(TPoint pt, const std::string& text, const std::vector<int32_t>& advances,
+                      uint32_t options, const TRect* rect) {
+    if (!Ready()) return;
+    QPainter& p = *painter_;
+    const State& s = CurrentState();
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (rect && (options & ETO_OPAQUE))
+        p.fillRect(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()),
+                   ToQColor(s.brush.Color));
+    if (text.empty()) return;
+    QFont font = ToQFont(s.font);
+    QFontMetricsF fm(font);
+    QString qs = QString::fromStdString(text);
+    std::vector<QString> chars;
+    for (qsizetype i = 0; i < qs.size();) chars.push_back(CodePointAt(qs, i));
+    bool perChar = !advances.empty();
+    double width = 0;
+    if (perChar) {
+        for (size_t i = 0; i < chars.size(); ++i)
+            width += i < advances.size() ? advances[i] : fm.horizontalAdvance(chars[i]);
+    } else {
+        width = fm.horizontalAdvance(qs);
+    }
+    double x0 = 0;
+    switch (s.textAlign & TA_HMASK) {
+        case TA_CENTER:
+            x0 = -width / 2;
+            break;
+        case TA_RIGHT:
+            x0 = -width;
+            break;
+        default:
+            break;
+    }
+    double baseline = 0;
+    switch (s.textAlign & TA_VMASK) {
+        case TA_BASELINE:
+            baseline = 0;
+            break;
+        case TA_BOTTOM:
+            baseline = -fm.descent();
+            break;
+        default:
+            baseline = fm.ascent();
+            break;
+    }
+    p.save();
+    if (rect && (options & ETO_CLIPPED))
+        p.setClipRect(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()),
+                      Qt::IntersectClip);
+    p.translate(pt.X, pt.Y);
+    if (s.font.Escapement != 0) p.rotate(-s.font.Escapement / 10.0);
+    if (s.brush.Style != bsClear)
+        p.fillRect(QRectF(x0, baseline - fm.ascent(), width, fm.ascent() + fm.descent()),
+                   ToQColor(s.brush.Color));
+    p.setFont(font);
+    p.setPen(ToQColor(s.font.Color));
+    if (perChar) {
+        double x = x0;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            p.drawText(QPointF(x, baseline), chars[i]);
+            x += i < advances.size() ? advances[i] : fm.horizontalAdvance(chars[i]);
+        }
+    } else {
+        p.drawText(QPointF(x0, baseline), qs);
+    }
+    p.restore();
+}
+
+void QtCanvas::DoStretchBlt(const TRect& dest, const Bitmap& bmp, const TRect& src, uint32_t rop) {
+    if (!Ready()) return;
+    QPainter& p = *painter_;
+    QRect target(std::min(dest.Left, dest.Right), std::min(dest.Top, dest.Bottom),
+                 std::abs(dest.Width()), std::abs(dest.Height()));
+    auto fillWith = [&](QPainter::CompositionMode mode, QColor c) {
+        p.setCompositionMode(mode);
+        p.fillRect(target, c);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    };
+    switch (rop) {
+        case DSTINVERT:
+            return fillWith(QPainter::RasterOp_NotDestination, Qt::black);
+        case BLACKNESS:
+            return fillWith(QPainter::CompositionMode_Source, Qt::black);
+        case WHITENESS:
+            return fillWith(QPainter::CompositionMode_Source, Qt::white);
+        default:
+            break;
+    }
+    QImage img = bmp.impl().image;
+    if (img.hasAlphaChannel()) img = img.convertToFormat(QImage::Format_RGB32);
+    QRect source(std::min(src.Left, src.Right), std::min(src.Top, src.Bottom),
+                 std::abs(src.Width()), std::abs(src.Height()));
+    bool flipX = (dest.Width() < 0) != (src.Width() < 0),
+         flipY = (dest.Height() < 0) != (src.Height() < 0);
+    if (flipX || flipY) {
+        img = img.copy(source).mirrored(flipX, flipY);
+        source = QRect(0, 0, img.width(), img.height());
+    }
+    QPainter::CompositionMode mode = QPainter::CompositionMode_Source;
+    switch (rop) {
+        case SRCAND:
+            mode = QPainter::RasterOp_SourceAndDestination;
+            break;
+        case SRCPAINT:
+            mode = QPainter::RasterOp_SourceOrDestination;
+            break;
+        case SRCINVERT:
+            mode = QPainter::RasterOp_SourceXorDestination;
+            break;
+        case NOTSRCCOPY:
+            mode = QPainter::RasterOp_NotSource;
+            break;
+        default:
+            break;
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.setCompositionMode(mode);
+    p.drawImage(target, img, source);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void QtCanvas::DoFillPathF(const TPathF& path, const TFill& fill) {
+    if (!Ready()) return;
+    QPainterPath qp;
+    qp.setFillRule(path.FillMode == pfmWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    for (const TPathF::Figure& f : path.Figures) {
+        if (f.IsEllipse) {
+            qp.addEllipse(QRectF(f.Ellipse.X, f.Ellipse.Y, f.Ellipse.Width, f.Ellipse.Height));
+        } else if (f.Points.size() >= 3) {
+            QPolygonF poly;
+            for (const TPointF& pt : f.Points) poly << QPointF(pt.X, pt.Y);
+            qp.addPolygon(poly);
+            qp.closeSubpath();
+        }
+    }
+    if (fill.Kind == TFillKind::Path) {
+        // A path gradient paints only inside its own ellipse.
+        QPainterPath e;
+        e.addEllipse(QRectF(fill.Bounds.X, fill.Bounds.Y, fill.Bounds.Width, fill.Bounds.Height));
+        qp = qp.intersected(ToQTransform(fill.Transform).map(e));
+    }
+    painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_->fillPath(qp, ToQBrush(fill));
+}
+
+void QtCanvas::DoDrawLineF(TPointF a, TPointF b, double width, const TFill& fill) {
+    if (!Ready()) return;
+    QPen pen(ToQBrush(fill), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_->setPen(pen);
+    painter_->drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
+}
+
+void QtCanvas::DoDrawImage(const Bitmap& bmp, const TPointF dest[3], const TRectF& src,
+                           const TImageOptions& options) {
+    if (!Ready()) return;
+    QPainter& p = *painter_;
+    const QImage& whole = bmp.impl().image;
+    QRect area =
+        QRectF(src.X, src.Y, src.Width, src.Height).toAlignedRect().intersected(whole.rect());
+    if (area.isEmpty()) return;
+    QImage img = whole.copy(area).convertToFormat(QImage::Format_ARGB32);
+    if (options.UseColorKey) {
+        auto inKey = [&](int v, int lo, int hi) { return v >= lo && v <= hi; };
+        for (int y = 0; y < img.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x) {
+                QRgb c = row[x];
+                if (inKey(qRed(c), qRed(options.KeyLow), qRed(options.KeyHigh)) &&
+                    inKey(qGreen(c), qGreen(options.KeyLow), qGreen(options.KeyHigh)) &&
+                    inKey(qBlue(c), qBlue(options.KeyLow), qBlue(options.KeyHigh)))
+                    row[x] = 0;
+            }
+        }
+    }
+    // Source coordinates to the parallelogram, then the canvas's own transform.
+    double ux = (dest[1].X - dest[0].X) / src.Width, uy = (dest[1].Y - dest[0].Y) / src.Width;
+    double vx = (dest[2].X - dest[0].X) / src.Height, vy = (dest[2].Y - dest[0].Y) / src.Height;
+    QTransform toDest(ux, uy, vx, vy, dest[0].X - src.X * ux - src.Y * vx,
+                      dest[0].Y - src.X * uy - src.Y * vy);
+    QTransform saved = p.worldTransform();
+    p.setWorldTransform(toDest * saved);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, options.Smooth);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QRectF srcInArea(src.X - area.x(), src.Y - area.y(), src.Width, src.Height);
+    p.drawImage(QRectF(src.X, src.Y, src.Width, src.Height), img, srcInArea);
+    p.setWorldTransform(saved);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+ImageCanvas::ImageCanvas(Bitmap* bitmap) : QtCanvas(&bitmap->impl().image), bitmap_(bitmap) {}
+
+void ImageCanvas::Rebind(Bitmap* bitmap) {
+    bitmap_ = bitmap;
+}
+
+const QImage* ImageCanvas::Image() const {
+    return &bitmap_->impl().image;
+}
+
+}  // namespace platform

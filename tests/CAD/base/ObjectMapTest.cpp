@@ -1,0 +1,94 @@
+#include "CAD/base/ObjectMap.h"
+
+#include <gtest/gtest.h>
+
+using namespace ravlin;
+
+namespace {
+
+// A map read from a file whose object map lists handles out of order.
+struct ObjectMapTest : testing::Test {
+    void SetUp() override {
+        const uint64_t handles[] = {0x20, 0x1F, 0xFFFFFFFFFFFFFFF0ull, 0x02, 0x8000000000000000ull};
+        for (uint64_t h : handles) map.AddDwgElement(h, static_cast<int32_t>(h & 0xFFFF), nullptr);
+        map.Sort();
+    }
+    TkwObjectsMap map;
+    int objects[3] = {};
+};
+
+}  // namespace
+
+TEST_F(ObjectMapTest, CountIsTheLastIndex) {
+    TkwObjectsMap empty;
+    EXPECT_EQ(empty.Count(), -1);
+    empty.AddDwgElement(1, 0, nullptr);
+    empty.AddDwgElement(2, 0, nullptr);
+    EXPECT_EQ(empty.Count(), 1);
+    EXPECT_EQ(map.Count(), 4);
+    map.Clear();
+    EXPECT_EQ(map.Count(), -1);
+    EXPECT_EQ(map.ObjectsLoaded(), 0);
+}
+
+TEST_F(ObjectMapTest, SortedByUnsignedHandle) {
+    const uint64_t order[] = {0x02, 0x1F, 0x20, 0x8000000000000000ull, 0xFFFFFFFFFFFFFFF0ull};
+    for (int i = 0; i <= map.Count(); ++i) {
+        EXPECT_EQ(map.GetMapElement(i).Handle, order[i]);
+        EXPECT_EQ(map.IndexOfHandle(order[i]), i);
+    }
+    EXPECT_EQ(map.GetMapElement(1).Location, 0x1F);
+    EXPECT_EQ(map.IndexOfHandle(0x03), -1);
+    EXPECT_EQ(map.IndexOfHandle(0), -1);
+    // An entry added after sorting lands in order with its own mark.
+    map.AddDwgElement(0x10, 5, nullptr);
+    EXPECT_EQ(map.IndexOfHandle(0x10), 1);
+    EXPECT_FALSE(map.GetObjectLoaded(1));
+}
+
+TEST_F(ObjectMapTest, SettingObjectsCountsEachEntryOnce) {
+    int32_t i = map.IndexOfHandle(0x20);
+    map.SetObject(i, &objects[0]);
+    map.SetObject(i, &objects[1]);
+    EXPECT_EQ(map.ObjectsLoaded(), 1);
+    EXPECT_TRUE(map.GetObjectLoaded(i));
+    EXPECT_EQ(map.GetMapElement(i).Obj, &objects[1]);
+    map.SetObject(map.IndexOfHandle(0x02), &objects[2]);
+    EXPECT_EQ(map.ObjectsLoaded(), 2);
+
+    // Marking unread and setting again counts anew.
+    map.SetObjectLoaded(i, false);
+    EXPECT_FALSE(map.GetObjectLoaded(i));
+    map.SetObject(i, &objects[0]);
+    EXPECT_EQ(map.ObjectsLoaded(), 3);
+}
+
+TEST_F(ObjectMapTest, UnknownHandleAndIndexesOutsideTheMapAreIgnored) {
+    // An object whose handle is missing from the file's map.
+    map.SetObject(map.IndexOfHandle(0x1234), &objects[0]);
+    map.SetObject(map.Count() + 1, &objects[0]);
+    map.SetObject(-2, &objects[0]);
+    EXPECT_EQ(map.ObjectsLoaded(), 0);
+    for (int i = 0; i <= map.Count(); ++i) {
+        EXPECT_EQ(map.GetMapElement(i).Obj, nullptr);
+        EXPECT_FALSE(map.GetObjectLoaded(i));
+    }
+    EXPECT_FALSE(map.GetObjectLoaded(-1));
+    EXPECT_FALSE(map.GetObjectLoaded(100));
+    map.SetObjectLoaded(100, true);
+    map.SetObjectLoaded(-1, true);
+    EXPECT_EQ(map.GetMapElement(-1).Handle, 0u);
+    EXPECT_EQ(map.GetMapElement(100).Obj, nullptr);
+}
+
+TEST(ObjectMap, MarksMadeBeforeSortingStayWithTheirEntries) {
+    TkwObjectsMap map;
+    int object = 0;
+    map.AddDwgElement(9, 90, nullptr);
+    map.AddDwgElement(3, 30, nullptr);
+    map.SetObject(0, &object);  // handle 9
+    map.Sort();
+    EXPECT_FALSE(map.GetObjectLoaded(0));
+    EXPECT_TRUE(map.GetObjectLoaded(1));
+    EXPECT_EQ(map.GetMapElement(1).Obj, &object);
+}

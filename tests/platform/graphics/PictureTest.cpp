@@ -1,0 +1,145 @@
+#include "platform/graphics/Picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/graphics/Bitmap.h"
+
+using namespace platform;
+
+namespace {
+
+// A scene that touches every kind of output and every piece of state a recording keeps.
+void DrawScene(Canvas& c) {
+    c.SetPenColor(RGBColor(200, 0, 0));
+    c.MoveTo(2, 2);
+    c.LineTo(60, 30);
+    c.SetPixel(5, 50, RGBColor(0, 128, 0));
+    c.SetBrushColor(RGBColor(0, 0, 200));
+    std::vector<TPoint> tri{{10, 60}, {40, 90}, {5, 95}};
+    c.Polygon(tri);
+    c.SetBrush({RGBColor(0, 120, 0), bsDiagCross});
+    c.Ellipse({50, 50, 90, 80});
+    c.SetPen(MakeGeometricPen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 3, RGBColor(90, 40, 10)));
+    c.Arc(60, 5, 110, 45, 110, 25, 60, 25);
+    c.SaveDC();
+    c.IntersectClipRect({0, 0, 70, 70});
+    c.SetViewportOrg({4, 3});
+    c.SetPenColor(RGBColor(10, 10, 10));
+    c.SetPenWidth(1);
+    c.SetPenStyle(psSolid);
+    TPoint pp[] = {{0, 40}, {100, 40}, {0, 44}, {100, 44}};
+    int32_t n[] = {2, 2};
+    c.PolyPolyline(pp, n, 2);
+    c.RestoreDC(-1);
+    TFont f;
+    f.Height = -15;
+    f.Color = RGBColor(0, 0, 0);
+    f.Escapement = 300;
+    c.SetFont(f);
+    c.SetBrushStyle(bsClear);
+    c.SetTextAlign(TA_LEFT | TA_BASELINE);
+    int32_t dx[] = {9, 12, 9};
+    c.ExtTextOut(20, 110, 0, nullptr, "Axz", dx);
+    c.TextOut(70, 110, "plain");
+    Bitmap bmp(3, 2, pf24bit);
+    bmp.SetPixel(0, 0, RGBColor(255, 255, 0));
+    bmp.SetPixel(2, 1, RGBColor(0, 255, 255));
+    c.StretchDraw({100, 60, 118, 72}, bmp);
+    c.SetAntialiasing(true);
+    c.FillRectF({70, 80, 40, 20},
+                TFill::Linear({70, 80}, {110, 80}, {{0, 0xFFFF0000}, {1, 0x800000FF}}));
+    c.FillEllipseF({10, 100, 30, 18},
+                   TFill::Path({10, 100, 30, 18}, {20, 105}, {{0, 0xFFFFFFFF}, {1, 0xFF008000}}));
+    c.DrawLineF({0, 119}, {119, 100}, 2.5, TFill::Solid(0x80FF00FF));
+    TPointF dest[3] = {{90, 90}, {110, 95}, {85, 110}};
+    c.DrawImage(bmp, dest, {0, 0, 3, 2}, {});
+    c.SetAntialiasing(false);
+    c.BeginPath();
+    c.MoveTo(30, 30);
+    c.LineTo(45, 30);
+    c.LineTo(45, 45);
+    c.CloseFigure();
+    c.EndPath();
+    c.SetBrush({RGBColor(250, 200, 0), bsSolid});
+    c.StrokeAndFillPath();
+    Region r(TRect{0, 112, 10, 120});
+    c.FillRegion(r);
+    c.SetPenMode(pmXor);
+    c.SetPenColor(RGBColor(255, 255, 255));
+    c.MoveTo(0, 70);
+    c.LineTo(120, 70);
+    c.InvertRect({112, 0, 120, 8});
+}
+
+int CountDifferences(const Bitmap& a, const Bitmap& b) {
+    int d = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) d += a.Pixel(x, y) != b.Pixel(x, y);
+    return d;
+}
+
+}  // namespace
+
+TEST(Picture, ReplayEqualsDirectDrawingPixelForPixel) {
+    Bitmap direct(120, 120, pf32bit);
+    direct.Fill(clWhite);
+    DrawScene(direct.GetCanvas());
+
+    RecordingCanvas rec({120, 120});
+    DrawScene(rec);
+    Picture pic = rec.TakePicture();
+    EXPECT_FALSE(pic.Empty());
+    EXPECT_TRUE(rec.GetPicture().Empty());
+
+    Bitmap replayed(120, 120, pf32bit);
+    replayed.Fill(clWhite);
+    pic.Replay(replayed.GetCanvas());
+    EXPECT_EQ(CountDifferences(direct, replayed), 0);
+    if (const char* out = std::getenv("QEL_RENDER_OUT"))
+        direct.SaveToFile(std::string(out) + "/picture-scene.png");
+}
+
+TEST(Picture, ReplayLeavesTheTargetStateAndRespectsItsClip) {
+    RecordingCanvas rec({10, 10});
+    rec.SetPenColor(RGBColor(255, 0, 0));
+    rec.SetBrushColor(RGBColor(0, 0, 255));
+    rec.FillRect({0, 0, 10, 10});
+    Picture pic = rec.TakePicture();
+
+    Bitmap target(10, 10, pf32bit);
+    target.Fill(clWhite);
+    Canvas& c = target.GetCanvas();
+    c.IntersectClipRect({0, 0, 5, 10});
+    c.SetBrushColor(RGBColor(1, 2, 3));
+    pic.Replay(c);
+    EXPECT_EQ(target.Pixel(4, 4), RGBColor(0, 0, 255));
+    EXPECT_EQ(target.Pixel(5, 4), clWhite);  // the target's clip still holds
+    EXPECT_EQ(c.Brush().Color, RGBColor(1, 2, 3));
+    EXPECT_EQ(c.Pen().Color, clBlack);
+}
+
+TEST(Picture, StretchDrawScalesTheRecording) {
+    RecordingCanvas rec({10, 10});
+    rec.SetBrushColor(RGBColor(0, 0, 255));
+    rec.FillRect({0, 0, 5, 5});
+    Picture pic = rec.TakePicture();
+    Bitmap target(40, 40, pf32bit);
+    target.Fill(clWhite);
+    target.GetCanvas().StretchDraw(TRect{10, 10, 30, 30}, pic);
+    EXPECT_EQ(target.Pixel(10, 10), RGBColor(0, 0, 255));
+    EXPECT_EQ(target.Pixel(19, 19), RGBColor(0, 0, 255));
+    EXPECT_EQ(target.Pixel(20, 20), clWhite);
+    EXPECT_EQ(target.Pixel(9, 9), clWhite);
+}
+
+TEST(Picture, RecordingCanvasIsAMetafileWithoutPixels) {
+    RecordingCanvas rec({50, 20});
+    EXPECT_TRUE(rec.IsMetafile());
+    EXPECT_EQ(rec.DeviceSize(), (TSize{50, 20}));
+    rec.SetPixel(1, 1, clBlack);
+    EXPECT_EQ(rec.GetPixel(1, 1), clInvalid);
+    EXPECT_EQ(rec.ClipBox(), (TRect{0, 0, 50, 20}));
+}
