@@ -34,6 +34,9 @@ struct TF2DRect {
 
     TF2DPoint TopLeft() const { return {Left, Top}; }
     TF2DPoint BottomRight() const { return {Right, Bottom}; }
+    // Left, Top, Right, Bottom by index.
+    double& V(int i) { return i == 0 ? Left : (i == 1 ? Top : (i == 2 ? Right : Bottom)); }
+    double V(int i) const { return i == 0 ? Left : (i == 1 ? Top : (i == 2 ? Right : Bottom)); }
     bool operator==(const TF2DRect&) const = default;
 };
 
@@ -45,6 +48,14 @@ struct TFRect {
     TFPoint BottomRight() const { return {Right, Bottom, Z2}; }
     void SetTopLeft(const TFPoint& p) { Left = p.X, Top = p.Y, Z1 = p.Z; }
     void SetBottomRight(const TFPoint& p) { Right = p.X, Bottom = p.Y, Z2 = p.Z; }
+    // Left, Top, Z1, Right, Bottom, Z2 by index.
+    double& V(int i) {
+        double* v[] = {&Left, &Top, &Z1, &Right, &Bottom, &Z2};
+        return *v[i];
+    }
+    double V(int i) const { return const_cast<TFRect*>(this)->V(i); }
+    // The two corners by index: 0 top-left, 1 bottom-right.
+    TFPoint D(int i) const { return i == 0 ? TopLeft() : BottomRight(); }
     bool operator==(const TFRect&) const = default;
 };
 
@@ -56,6 +67,9 @@ struct TFMatrix {
     const TFPoint& Row(int i) const { return i == 0 ? EX : (i == 1 ? EY : (i == 2 ? EZ : E0)); }
     double& M(int row, int col) { return Row(row).V(col); }
     double M(int row, int col) const { return Row(row).V(col); }
+    // The twelve values row by row.
+    double& V(int i) { return M(i / 3, i % 3); }
+    double V(int i) const { return M(i / 3, i % 3); }
     bool operator==(const TFMatrix&) const = default;
 };
 

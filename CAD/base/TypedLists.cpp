@@ -126,8 +126,8 @@ void TkwBaseList::SetCapacity(int32_t NewCapacity) {
 void TkwBaseList::SetCount(int32_t NewCount) {
     if (NewCount < 0) NewCount = 0;
     if (NewCount > FCount && NewCount > FCapacity) {
-        const int32_t delta = NewCount > 64 ? NewCount / 4 : (NewCount > 8 ? 16 : 4);
-        SetCapacity(NewCount + delta);
+        const int64_t delta = NewCount > 64 ? NewCount / 4 : (NewCount > 8 ? 16 : 4);
+        SetCapacity(int32_t(std::min<int64_t>(NewCount + delta, INT32_MAX)));
     }
     // Items that an earlier shrink dropped come back with their old bytes.
     FCount = NewCount;
@@ -250,9 +250,14 @@ void TkwBaseList::InsertRaw(int32_t Index, const void* Item) {
 
 void TkwBaseList::AppendRaw(const void* Items, int32_t ACount) {
     if (FSorted || ACount <= 0) return;
+    // Items taken from this list's own buffer must survive its growth.
+    const auto* src = static_cast<const uint8_t*>(Items);
+    const bool own =
+        FRawData && src >= FRawData && src < FRawData + size_t(FCapacity) * size_t(FItemSize);
+    const size_t offset = own ? size_t(src - FRawData) : 0;
     const int32_t start = FCount;
     SetCount(FCount + ACount);
-    std::memmove(ItemPtr(start), Items, size_t(ACount) * size_t(FItemSize));
+    std::memmove(ItemPtr(start), own ? FRawData + offset : src, size_t(ACount) * size_t(FItemSize));
 }
 
 void TkwBaseList::AppendDynArray(const TkwBaseList& Arr) {
@@ -324,8 +329,9 @@ void TkwBaseList::QuickSort(int32_t L, int32_t R, int32_t Simple, void* Pivot) {
         std::memcpy(Pivot, ItemPtr(L + (R - L) / 2), size_t(FItemSize));
         int32_t i = L, j = R;
         do {
-            while (CompareItems(ItemPtr(i), Pivot) < 0) ++i;
-            while (CompareItems(Pivot, ItemPtr(j)) < 0) --j;
+            // The bounds only matter for a compare procedure that is not a consistent order.
+            while (i < R && CompareItems(ItemPtr(i), Pivot) < 0) ++i;
+            while (j > L && CompareItems(Pivot, ItemPtr(j)) < 0) --j;
             if (i <= j) {
                 SwapItems(i, j, swapBuf);
                 ++i;

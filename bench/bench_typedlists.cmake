@@ -1,0 +1,1 @@
+set(bench_typedlists_DEPS cad_base)
