@@ -184,6 +184,17 @@ bool Bitmap::LoadFromFile(const std::string& path) {
     return true;
 }
 
+bool Bitmap::LoadFromMemory(const uint8_t* data, size_t size) {
+    QImage img;
+    if (size > size_t(INT32_MAX) || !img.loadFromData(data, int(size))) return false;
+    if (img.width() > MaxSide || img.height() > MaxSide) return false;
+    DropCanvas();
+    alpha_ = img.hasAlphaChannel();
+    format_ = pf32bit;
+    impl_->image = img.convertToFormat(QtFormat(format_, alpha_));
+    return true;
+}
+
 bool Bitmap::SaveToFile(const std::string& path) const {
     return impl_->image.save(QString::fromStdString(path));
 }

@@ -72,6 +72,8 @@ public:
 
     // PNG or BMP by the file's extension; false on failure.
     bool LoadFromFile(const std::string& path);
+    // An encoded picture in memory (PNG, BMP, JPEG, ... by its content); false when unreadable.
+    bool LoadFromMemory(const uint8_t* data, size_t size);
     bool SaveToFile(const std::string& path) const;
 
     struct Impl;
