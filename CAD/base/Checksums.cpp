@@ -104,6 +104,14 @@ void XorDWordsMask8(uint32_t (&words)[8], uint32_t position) {
     for (auto& w : words) w ^= mask;
 }
 
+TkwDWG2004DataPageHeader& XorDWordsWithMask(TkwDWG2004DataPageHeader& header, uint32_t position) {
+    uint32_t words[8];
+    std::memcpy(words, &header, sizeof words);
+    XorDWordsMask8(words, position);
+    std::memcpy(&header, words, sizeof words);
+    return header;
+}
+
 uint32_t GetAlignPadding(uint32_t size, uint32_t align) {
     if (size == 0 || align == 0) throw platform::Exception("DWG is corrupted");
     return align - ((size - 1) % align) - 1;

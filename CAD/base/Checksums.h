@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "CAD/base/BaseTypes.h"
+
 namespace ravlin {
 
 // CRC-16/ARC (reflected polynomial $A001), no inversion; DWG sections start from $C0C1.
@@ -23,6 +25,7 @@ uint32_t XorRandomStreamSeed1(void* buffer, size_t count);
 
 // The mask of a 32-byte data-page header: eight words xored with Position xor $1417288D.
 void XorDWordsMask8(uint32_t (&words)[8], uint32_t position);
+TkwDWG2004DataPageHeader& XorDWordsWithMask(TkwDWG2004DataPageHeader& header, uint32_t position);
 
 // Bytes that bring Size up to the next multiple of Align; raises on a zero Size or Align
 // (a damaged page table).

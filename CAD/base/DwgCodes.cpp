@@ -1,7 +1,12 @@
 #include "CAD/base/DwgCodes.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#include "CAD/base/CodePageNames.h"
+#include "CAD/base/Constants.h"
+#include "platform/core/TextConversion.h"
 
 namespace ravlin {
 
@@ -69,6 +74,65 @@ uint32_t CodePageToDWGCodePageIndex(uint32_t codePage, bool useLocale, uint32_t 
     if (codePage != 0 && useLocale && codePage != localeCodePage)
         return CodePageToDWGCodePageIndex(0, true, localeCodePage);
     return 0;
+}
+
+uint32_t CodePageToDWGCodePageIndex(uint32_t codePage, bool useLocale) {
+    return CodePageToDWGCodePageIndex(codePage, useLocale,
+                                      static_cast<uint32_t>(platform::AnsiCodePage()));
+}
+
+std::string CodePageToDXFName(int32_t codePage) {
+    if (codePage == 0) codePage = platform::AnsiCodePage();
+    std::string name = CodePageToDWGCodePage(codePage);
+    return name.empty() ? "ANSI_" + std::to_string(codePage) : name;
+}
+
+TkwDWGHandle MakeDWGHandle(uint8_t code, uint64_t value) {
+    TkwDWGHandle h;
+    h.Handle = value;
+    h.Code = code;
+    return h;
+}
+
+uint64_t GetDWGHandleOffset(TkwDWGHandle& ref, uint64_t target, uint64_t reference) {
+    const auto low = static_cast<int32_t>(static_cast<uint32_t>(reference - target));
+    uint8_t code;
+    uint64_t offset;
+    if (low == -1) {
+        code = 6;
+        offset = 0;
+    } else if (low == 1) {
+        code = 8;
+        offset = 0;
+    } else if (target >= reference) {
+        code = 10;
+        offset = target - reference;
+    } else {
+        code = 12;
+        offset = reference - target;
+    }
+    ref = MakeDWGHandle(code, offset);
+    return offset;
+}
+
+std::string GetDWGVersionName(TkwDWGVersion version, bool isLong) {
+    const auto& row = DWGReleaseNames[version < kDWGVersionCount ? version : acR2018];
+    return isLong ? "AutoCAD " + std::string(row.Name) : "AC" + std::string(row.Value);
+}
+
+uint8_t GetArrowTypeByName(std::string_view name, uint8_t def) {
+    if (name.empty()) return def;
+    std::string upper;
+    if (name[0] != '_') upper.push_back('_');
+    for (char ch : name)
+        upper.push_back((ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch);
+    for (size_t row = 0; row < ArrowBlockNames.size(); ++row)
+        if (ArrowBlockNames[row] == upper) return static_cast<uint8_t>(row - 1);
+    return 19;
+}
+
+std::string_view GetArrowBlockName(uint8_t kind) {
+    return kind <= 20 ? ArrowBlockNames[kind + 1u] : ArrowBlockNames[0];
 }
 
 int64_t DecodeDoubleByteText(std::string_view text) {

@@ -3,7 +3,11 @@
 // bit and byte routines shared by the DWG reader and writer.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "CAD/base/BaseTypes.h"
+#include "CAD/base/Enums.h"
 
 namespace ravlin {
 
@@ -41,6 +45,25 @@ uint32_t DWGCodePageIndexToCodePage(uint32_t index, uint32_t def);
 // The first row holding CodePage, else 0. With UseLocale, CodePage 0 (and a code page not in
 // the table) stands for LocaleCodePage, the ANSI code page of the user's locale.
 uint32_t CodePageToDWGCodePageIndex(uint32_t codePage, bool useLocale, uint32_t localeCodePage);
+// As above with the process-wide ANSI code page as the locale's.
+uint32_t CodePageToDWGCodePageIndex(uint32_t codePage, bool useLocale);
+// The DXF name of a code page, 0 standing for the ANSI code page; "ANSI_" and the number when
+// it has none.
+std::string CodePageToDXFName(int32_t codePage);
+
+// Handle reference codes: 6 the reference + 1, 8 the reference - 1, 10 the reference + an
+// offset, 12 the reference - an offset.
+TkwDWGHandle MakeDWGHandle(uint8_t code, uint64_t value);
+// The code and offset that lead from Reference to Target; answers the offset.
+uint64_t GetDWGHandleOffset(TkwDWGHandle& ref, uint64_t target, uint64_t reference);
+
+// "AutoCAD 2000" when Long, else "AC1015".
+std::string GetDWGVersionName(TkwDWGVersion version, bool isLong);
+
+// Arrowhead kinds 0..20 index ArrowBlockNames one row on; 255 (-1) is row 0, the empty name.
+// A name not in the table gives 19, the user arrow; the empty name gives Default.
+uint8_t GetArrowTypeByName(std::string_view name, uint8_t def);
+std::string_view GetArrowBlockName(uint8_t kind);
 
 inline constexpr int64_t BytesToBits64(int64_t count) {
     return count * 8;

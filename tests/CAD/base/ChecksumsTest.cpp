@@ -91,3 +91,13 @@ TEST(Checksums, AlignPadding) {
         EXPECT_STREQ(e.what(), "DWG is corrupted");
     }
 }
+
+TEST(Checksums, DataPageHeaderMaskIsItsOwnInverse) {
+    TkwDWG2004DataPageHeader h;
+    h.SectionType = 0x4163043B;
+    h.StartOffset = 0x1122334455667788;
+    XorDWordsWithMask(h, 0x480);
+    EXPECT_EQ(h.SectionType, 0x4163043Bu ^ 0x480u ^ 0x1417288Du);
+    EXPECT_EQ(h.SectionId, 0x480u ^ 0x1417288Du);
+    EXPECT_EQ(XorDWordsWithMask(h, 0x480).StartOffset, 0x1122334455667788);
+}

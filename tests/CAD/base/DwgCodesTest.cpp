@@ -109,3 +109,47 @@ TEST(DwgCodes, FindBytes) {
     EXPECT_EQ(off, 0u);
     EXPECT_EQ(FindBytes(buf, pat, 2, off, 3), nullptr);
 }
+
+TEST(DwgCodes, HandleReferenceCodes) {
+    struct Case {
+        uint64_t target, reference;
+        uint8_t code;
+        uint64_t offset;
+    } cases[] = {
+        {0x101, 0x100, 6, 0},
+        {0xFF, 0x100, 8, 0},
+        {0x100, 0x100, 10, 0},
+        {0x100 - 5, 0x100, 12, 5},
+        {0x500, 0x100, 10, 0x400},
+        {0, 0x100, 12, 0x100},
+        {0x1'0000'0001, 0x1'0000'0000, 6, 0},
+    };
+    for (const auto& c : cases) {
+        TkwDWGHandle ref;
+        EXPECT_EQ(GetDWGHandleOffset(ref, c.target, c.reference), c.offset) << c.target;
+        EXPECT_EQ(ref.Code, c.code) << c.target;
+        EXPECT_EQ(ref.Handle, c.offset) << c.target;
+    }
+    TkwDWGHandle h = MakeDWGHandle(5, 0x1234);
+    EXPECT_EQ(h.Code, 5);
+    EXPECT_EQ(h.Handle, 0x1234u);
+}
+
+TEST(DwgCodes, NamesOfVersionsCodePagesAndArrows) {
+    EXPECT_EQ(GetDWGVersionName(acR2000, true), "AutoCAD 2000");
+    EXPECT_EQ(GetDWGVersionName(acR2000, false), "AC1015");
+    EXPECT_EQ(CodePageToDXFName(1252), "ANSI_1252");
+    EXPECT_EQ(CodePageToDXFName(12345), "ANSI_12345");
+    EXPECT_FALSE(CodePageToDXFName(0).empty());
+
+    struct Case {
+        const char* name;
+        uint8_t kind;
+    } cases[] = {{"dot", 3}, {"_NONE", 20}, {"_ClosedFilled", 0}, {"no such arrow", 19}, {"", 7}};
+    for (const auto& c : cases) EXPECT_EQ(GetArrowTypeByName(c.name, 7), c.kind) << c.name;
+    EXPECT_EQ(GetArrowBlockName(0), "_CLOSEDFILLED");
+    EXPECT_EQ(GetArrowBlockName(19), "_USERARROW");
+    EXPECT_EQ(GetArrowBlockName(20), "_NONE");
+    EXPECT_EQ(GetArrowBlockName(255), "");
+    EXPECT_EQ(GetArrowBlockName(21), "");
+}
