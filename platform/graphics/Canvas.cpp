@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphic.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/QtSupport.h"
 
@@ -375,6 +376,24 @@ void Canvas::StretchBlt(const TRect& dest, const Bitmap& bmp, const TRect& src, 
 
 void Canvas::StretchDraw(const TRect& dest, const Picture& picture) {
     picture.Replay(*this, dest);
+}
+
+void Canvas::StretchDraw(const TRect& dest, TGraphic& graphic) {
+    graphic.Draw(*this, dest);
+}
+
+void Canvas::GradientFillRect(const TRect& rect, TColor first, TColor second, bool vertical) {
+    TRect r = Normalized(rect);
+    if (r.IsEmpty()) return;
+    TPointF a{double(r.Left), double(r.Top)};
+    TPointF b = vertical ? TPointF{double(r.Left), double(r.Bottom)}
+                         : TPointF{double(r.Right), double(r.Top)};
+    bool aa = state_.antialias;
+    SetAntialiasing(false);
+    FillRectF({double(r.Left), double(r.Top), double(r.Width()), double(r.Height())},
+              TFill::Linear(a, b, {{0, ColorToOpaqueARGB(first)}, {1, ColorToOpaqueARGB(second)}},
+                            false));
+    SetAntialiasing(aa);
 }
 
 void Canvas::FillPathF(const TPathF& path, const TFill& fill) {

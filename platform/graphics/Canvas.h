@@ -16,6 +16,7 @@ namespace platform {
 
 class Bitmap;
 class Picture;
+class TGraphic;
 
 // Ternary raster operations of bitmap transfers.
 constexpr uint32_t SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6,
@@ -144,6 +145,10 @@ public:
     void StretchBlt(const TRect& dest, const Bitmap& bmp, const TRect& src, uint32_t rop);
     // A picture played into a rectangle, scaled from its own size.
     void StretchDraw(const TRect& dest, const Picture& picture);
+    // Any graphic drawn into a rectangle.
+    void StretchDraw(const TRect& dest, TGraphic& graphic);
+    // Two colours blended across a rectangle, top to bottom (vertical) or left to right.
+    void GradientFillRect(const TRect& r, TColor first, TColor second, bool vertical);
 
     // The antialiased path with alpha and gradients, in logical float coordinates.
     void FillPathF(const TPathF& path, const TFill& fill);

@@ -404,3 +404,12 @@ TEST(Bitmap, SizesFormatsAndLimits) {
     copy.SetPixel(0, 0, kBlue);
     EXPECT_EQ(b.Pixel(0, 0), clWhite);
 }
+
+TEST(Canvas, GradientFillRectRunsFromTheFirstColourToTheSecond) {
+    Bitmap b = White(4, 40);
+    b.GetCanvas().GradientFillRect({0, 0, 4, 40}, RGBColor(0, 0, 0), RGBColor(0, 0, 200), true);
+    EXPECT_LT(GetBValue(b.Pixel(2, 0)), 10);
+    EXPECT_GT(GetBValue(b.Pixel(2, 39)), 190);
+    EXPECT_NEAR(GetBValue(b.Pixel(2, 20)), 100, 8);
+    EXPECT_EQ(b.Pixel(0, 20), b.Pixel(3, 20));  // vertical: rows are even
+}
