@@ -1,0 +1,1 @@
+set(bench_xml_DEPS cad_base)
