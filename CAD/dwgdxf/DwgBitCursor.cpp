@@ -1,5 +1,8 @@
 #include "CAD/dwgdxf/DwgBitCursor.h"
 
+#include "CAD/base/Colors.h"
+#include "platform/core/TextConversion.h"
+
 namespace ravlin {
 
 void DwgThrowPastEnd() {
@@ -126,6 +129,67 @@ int32_t DwgReadBOT(TkwBitCursor& c) {
         default:
             return static_cast<uint16_t>(DwgReadRS(c));
     }
+}
+
+double DwgReadBT(TkwBitCursor& c, TkwDWGVersion version) {
+    if (version >= acR2000 && DwgReadB(c)) return 0.0;
+    return DwgReadBD(c);
+}
+
+void DwgReadBE(TkwBitCursor& c, TkwDWGVersion version, TFPoint& p) {
+    if (version >= acR2000 && DwgReadB(c)) {
+        p = {0, 0, 1};
+        return;
+    }
+    DwgRead3BD(c, p);
+}
+
+void ColorFromCMCValue(uint32_t value, TkwColorCAD& color) {
+    switch (value >> 24) {
+        case 0xC1:
+            MakeColorCAD(acIndexColor, 0, color);
+            break;
+        case 0xC2:
+            MakeColorCAD(acRGBColor, SwapRedBlue(value & 0xFFFFFF), color);
+            break;
+        case 0xC3:
+            MakeColorCAD(acIndexColor, value & 0xFF, color);
+            break;
+        default:
+            MakeColorCAD(acIndexColor, 256, color);
+            break;
+    }
+}
+
+void DwgReadCMCValue(TkwBitCursor& c, TkwColorCAD& color) {
+    ColorFromCMCValue(static_cast<uint32_t>(DwgReadBL(c)), color);
+}
+
+namespace {
+
+void ReadUtf16Chars(TkwBitCursor& c, int32_t count, std::string& s) {
+    if (uint64_t(count) * 16 > BitCursorRemaining(c)) DwgThrowPastEnd();
+    std::u16string units(static_cast<size_t>(count), u'\0');
+    for (auto& u : units) u = static_cast<char16_t>(DwgReadRS(c));
+    if (!units.empty() && units.back() == u'\0') units.pop_back();
+    s = platform::Utf16ToUtf8(units);
+}
+
+}  // namespace
+
+void DwgReadTU(TkwBitCursor& c, std::string& s) {
+    s.clear();
+    const int32_t count = DwgReadBS(c);
+    if (count > 0) ReadUtf16Chars(c, count, s);
+}
+
+void DwgReadTUBounded(TkwBitCursor& c, const TkwBitCursor& endC, uint64_t n, std::string& s) {
+    s.clear();
+    if (!BitCursorHasRoom(c, endC, n)) return;
+    const int32_t count = DwgReadBS(c);
+    if (count <= 0 || !BitCursorHasRoom(c, endC, n) || uint64_t(count) * 16 > endC.Pos - c.Pos)
+        return;
+    ReadUtf16Chars(c, count, s);
 }
 
 int64_t DwgReadMC(TkwBitCursor& c) {

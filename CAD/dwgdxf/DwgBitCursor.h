@@ -11,6 +11,7 @@
 #include <string>
 
 #include "CAD/base/BaseTypes.h"
+#include "CAD/base/Enums.h"
 #include "CAD/dwgdxf/DwgError.h"
 
 namespace ravlin {
@@ -184,6 +185,21 @@ void DwgRead3BD(TkwBitCursor& c, TFPoint& p);
 double DwgReadDD(TkwBitCursor& c, double def);
 // The object type of R2010 and later.
 int32_t DwgReadBOT(TkwBitCursor& c);
+
+// Thickness and extrusion: R2000 and later store a bit for the default (0 and (0, 0, 1)).
+double DwgReadBT(TkwBitCursor& c, TkwDWGVersion version);
+void DwgReadBE(TkwBitCursor& c, TkwDWGVersion version, TFPoint& p);
+
+// Colours of R2004 and later: a BL colour value.
+void ColorFromCMCValue(uint32_t value, TkwColorCAD& color);
+void DwgReadCMCValue(TkwBitCursor& c, TkwColorCAD& color);
+
+// Texts: a BS count, then that many UTF-16 characters, returned as UTF-8; a count of 0 or less
+// gives an empty text. A count that runs past the cursor's end raises.
+void DwgReadTU(TkwBitCursor& c, std::string& s);
+// The same, but only while more than N bits lie between the cursor and EndC, before the count
+// and before the characters; otherwise S stays empty.
+void DwgReadTUBounded(TkwBitCursor& c, const TkwBitCursor& endC, uint64_t n, std::string& s);
 
 // Modular values at any bit position: signed MC, unsigned MC, MS.
 int64_t DwgReadMC(TkwBitCursor& c);

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "CAD/base/Checksums.h"
+#include "CAD/base/Colors.h"
+#include "CAD/base/TextUtils.h"
 #include "CAD/base/Tolerance.h"
 #include "platform/core/TextConversion.h"
 
@@ -317,14 +319,15 @@ TDateTime TkwDWGBits::ReadJulianDateIntAsDateTime(bool aReadMillSec, bool aReadB
     return DWGDateToDateTime(s.Date, s.Time, 0);
 }
 
-std::string TkwDWGBits::ReadCodePageText(uint32_t count, uint32_t codePage, bool /*parseUnicode*/) {
+std::string TkwDWGBits::ReadCodePageText(uint32_t count, uint32_t codePage, bool parseUnicode) {
     if (count == 0) return {};
     // A count beyond the bytes in use comes only from a damaged stream.
     if (int64_t(count) * 8 > int64_t(FAllocatedBytes) * 8 - Position())
         throw EDWGBitsError("Text length exceeds the DWG data");
     std::string bytes(count, '\0');
     ReadBytes(bytes.data(), count);
-    return DropTrailingNul(platform::CodePageToUtf8(bytes, TextCodePage(codePage)));
+    std::string text = DropTrailingNul(platform::CodePageToUtf8(bytes, TextCodePage(codePage)));
+    return parseUnicode ? DecodeUnicodeEscapes(text, DecodeUnicodeU | DecodeUnicodeM) : text;
 }
 
 std::string TkwDWGBits::ReadUtf16Text(uint32_t count) {
@@ -567,7 +570,7 @@ uint32_t TkwDWGBits::WriteTextBytes(const std::string& bytes, bool terminator) {
 }
 
 uint32_t TkwDWGBits::WriteT(std::string_view value, uint32_t codePage, bool writeNullTerminator) {
-    const std::string bytes = platform::Utf8ToCodePage(value, TextCodePage(codePage));
+    const std::string bytes = WideToAnsiEscaped(value, TextCodePage(codePage));
     const bool term = writeNullTerminator && !bytes.empty();
     const uint32_t count = static_cast<uint32_t>(bytes.size()) + (term ? 1 : 0);
     uint32_t bits = WriteBS(static_cast<int32_t>(count));
@@ -597,7 +600,7 @@ uint32_t TkwDWGBits::WriteFileDepListText(std::string_view value) {
 uint32_t TkwDWGBits::WriteXRecordText(std::string_view value, uint32_t codePage,
                                       bool xRecordStringConv, bool writeNullTerminator) {
     const int32_t cp = TextCodePage(codePage);
-    const std::string bytes = platform::Utf8ToCodePage(value, cp);
+    const std::string bytes = WideToAnsiEscaped(value, cp);
     const bool term = writeNullTerminator && !bytes.empty();
     const uint32_t count = static_cast<uint32_t>(bytes.size()) + (term ? 1 : 0);
     const uint32_t index = CodePageToDWGCodePageIndex(
@@ -609,6 +612,112 @@ uint32_t TkwDWGBits::WriteXRecordText(std::string_view value, uint32_t codePage,
         bits = WriteRS(static_cast<uint16_t>(count)) + WriteRC(static_cast<uint8_t>(index));
     if (count > 0) bits += WriteTextBytes(bytes, term);
     return bits;
+}
+
+// ---- colours
+
+TkwColorCAD TkwDWGBits::ReadCMC() {
+    TkwColorCAD c;
+    MakeColorCAD(acIndexColor, static_cast<uint32_t>(ReadBS()), c);
+    return c;
+}
+
+uint32_t TkwDWGBits::WriteCMC(const TkwColorCAD& color) {
+    return WriteBS(ColorCADToIndexDefault(color));
+}
+uint32_t TkwDWGBits::WriteENC(const TkwColorCAD& color) {
+    return WriteBS(ColorCADToIndexDefault(color));
+}
+uint32_t TkwDWGBits::WriteColorValue(uint16_t, const TkwColorCAD&) {
+    return 0;
+}
+
+uint32_t TkwDWGBits::WriteCMCDirectly(const TkwColorCAD& color) {
+    uint32_t value;
+    if (color.Active == acRGBColor)
+        value = 0xC2000000u | SwapRedBlue(color.Color);
+    else if (color.Color == 256)
+        value = 0xC0000000u;
+    else if (color.Color == 0)
+        value = 0xC1000000u;
+    else
+        value = 0xC3000000u | (color.Color & 0xFF);
+    return WriteBL(static_cast<int32_t>(value));
+}
+
+uint32_t TkwDWG2004Bits::WriteCMC(const TkwColorCAD& color) {
+    return WriteBS(0) + WriteCMCDirectly(color) + WriteRC(uint8_t(0));
+}
+
+uint32_t TkwDWG2004Bits::WriteENC(const TkwColorCAD& color) {
+    return WriteBS(0x8000) + WriteColorValue(0x8000, color);
+}
+
+uint32_t TkwDWG2004Bits::WriteColorValue(uint16_t flags, const TkwColorCAD& color) {
+    uint32_t bits = 0;
+    if ((flags & 0xC000) == 0x8000) bits += WriteCMCDirectly(color);
+    if (flags & 0x2000) bits += WriteBL(0);  // transparency
+    return bits;
+}
+
+std::string TkwDWG2007Bits::ReadSummaryInfoText() {
+    const int32_t n = ReadRS();
+    return n > 0 ? ReadUtf16Text(static_cast<uint32_t>(n)) : std::string();
+}
+
+// ---- the family
+
+TkwDWGBitsClass DWGBitsClassForVersion(TkwDWGVersion version) {
+    switch (version) {
+        case acR2000:
+            return []() -> std::unique_ptr<TkwDWGBits> { return std::make_unique<TkwDWGBits>(); };
+        case acR2004:
+            return
+                []() -> std::unique_ptr<TkwDWGBits> { return std::make_unique<TkwDWG2004Bits>(); };
+        case acR2007:
+            return
+                []() -> std::unique_ptr<TkwDWGBits> { return std::make_unique<TkwDWG2007Bits>(); };
+        case acR2010:
+        case acR2013:
+            return
+                []() -> std::unique_ptr<TkwDWGBits> { return std::make_unique<TkwDWG2010Bits>(); };
+        default:
+            return nullptr;
+    }
+}
+
+std::unique_ptr<TkwDWGBits> CreateDWGBitsEx(TkwDWGVersion version, const uint8_t* memory,
+                                            uint32_t size, std::span<const uint8_t> beginSentinel,
+                                            std::span<const uint8_t> endSentinel,
+                                            std::span<const uint8_t> objData) {
+    const TkwDWGBitsClass make = DWGBitsClassForVersion(version);
+    if (!make) return nullptr;
+    const bool sentinels = !beginSentinel.empty() || !endSentinel.empty();
+    if (sentinels && !memory) return nullptr;
+    auto bits = make();
+    if (sentinels)
+        bits->CreateFromMemoryAndSentinel(memory, size, beginSentinel, endSentinel);
+    else if (memory)
+        bits->CreateFromMemory(memory, size);
+    else if (!objData.empty())
+        bits->CreateFromDWGObjectData(objData);
+    else
+        bits->Create(size, true);
+    return bits;
+}
+
+std::unique_ptr<TkwDWGBits> CreateDWGBitsForVersion(TkwDWGVersion version, uint32_t aSize,
+                                                    bool aSizeInByte) {
+    const TkwDWGBitsClass make = DWGBitsClassForVersion(version);
+    if (!make) return nullptr;
+    auto bits = make();
+    bits->Create(aSize, aSizeInByte);
+    return bits;
+}
+
+std::unique_ptr<TkwDWGBits> CreateDWGBitsFromMemory(TkwDWGVersion version, const uint8_t* memory,
+                                                    uint32_t aSize) {
+    return CreateDWGBitsEx(version, memory, aSize);
 }
 
 // ---- patching

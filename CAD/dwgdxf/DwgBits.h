@@ -13,6 +13,7 @@
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/DwgCodes.h"
+#include "CAD/base/Enums.h"
 #include "platform/core/Exception.h"
 
 namespace ravlin {
@@ -31,6 +32,9 @@ public:
     virtual ~TkwDWGBits() = default;
     TkwDWGBits(const TkwDWGBits&) = delete;
     TkwDWGBits& operator=(const TkwDWGBits&) = delete;
+
+    virtual TkwDWGVersion GetVersion() const { return acR2000; }
+    TkwDWGVersion Version() const { return GetVersion(); }
 
     // Re-initialisers, named after the ways a stream is made.
     void Create(uint32_t aSize, bool aSizeInByte);
@@ -86,6 +90,8 @@ public:
     void ReadBytes(void* bytes, uint32_t count);
     uint64_t ReadBytesHandle(uint32_t aBytesCount);
     virtual uint64_t ReadHandle(uint8_t& aCode, uint64_t aRef);
+    // A BS colour index.
+    virtual TkwColorCAD ReadCMC();
     uint16_t ReadCRC8(bool aReadFromEndPos, bool aSwapByte);
     TTimeStamp ReadJulianDateIntAsTimeStamp(bool aReadMillSec, bool aReadBL);
     TDateTime ReadJulianDateIntAsDateTime(bool aReadMillSec, bool aReadBL);
@@ -130,6 +136,12 @@ public:
     uint32_t WriteBytes(uint8_t value, uint32_t count);
     uint32_t WriteSentinel(std::span<const uint8_t> bytes);
     uint32_t WriteColorFlags(uint16_t flags) { return WriteBS(flags); }
+    // R13 to R2000: one BS colour index for both.
+    virtual uint32_t WriteCMC(const TkwColorCAD& color);
+    virtual uint32_t WriteENC(const TkwColorCAD& color);
+    // The BL colour value of R2004 and later: by layer, by block, RGB or index.
+    uint32_t WriteCMCDirectly(const TkwColorCAD& color);
+    virtual uint32_t WriteColorValue(uint16_t flags, const TkwColorCAD& color);
     virtual uint32_t WriteHandle(uint64_t handle, uint8_t code);
     uint32_t WriteHandleRecord(uint64_t handle, uint8_t code);
     uint32_t WriteCRC8(uint16_t init, bool aSwapBytes);
@@ -178,5 +190,43 @@ private:
     bool FDoDispose = true;
     std::vector<uint8_t> FOwned;  // the owned buffer: FCapacity bytes and 8 spare ones
 };
+
+// R2004 and later colours: flagged values with true colours.
+class TkwDWG2004Bits : public TkwDWGBits {
+public:
+    using TkwDWGBits::TkwDWGBits;
+    TkwDWGVersion GetVersion() const override { return acR2004; }
+    uint32_t WriteCMC(const TkwColorCAD& color) override;
+    uint32_t WriteENC(const TkwColorCAD& color) override;
+    uint32_t WriteColorValue(uint16_t flags, const TkwColorCAD& color) override;
+};
+
+// Summary-information texts in UTF-16.
+class TkwDWG2007Bits : public TkwDWG2004Bits {
+public:
+    using TkwDWG2004Bits::TkwDWG2004Bits;
+    std::string ReadSummaryInfoText() override;
+};
+
+class TkwDWG2010Bits : public TkwDWG2007Bits {
+public:
+    using TkwDWG2007Bits::TkwDWG2007Bits;
+};
+
+// The stream class of a version: a maker of an empty stream, or null when the version has none.
+using TkwDWGBitsClass = std::unique_ptr<TkwDWGBits> (*)();
+TkwDWGBitsClass DWGBitsClassForVersion(TkwDWGVersion version);
+// With sentinels and memory: over the bytes between them; with memory: over it; with object
+// data: over that record; else an empty stream of Size bytes. Null when the version has no
+// class or sentinels come without memory.
+std::unique_ptr<TkwDWGBits> CreateDWGBitsEx(TkwDWGVersion version, const uint8_t* memory,
+                                            uint32_t size,
+                                            std::span<const uint8_t> beginSentinel = {},
+                                            std::span<const uint8_t> endSentinel = {},
+                                            std::span<const uint8_t> objData = {});
+std::unique_ptr<TkwDWGBits> CreateDWGBitsForVersion(TkwDWGVersion version, uint32_t aSize,
+                                                    bool aSizeInByte);
+std::unique_ptr<TkwDWGBits> CreateDWGBitsFromMemory(TkwDWGVersion version, const uint8_t* memory,
+                                                    uint32_t aSize);
 
 }  // namespace ravlin

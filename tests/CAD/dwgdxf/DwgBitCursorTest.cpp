@@ -172,3 +172,63 @@ TEST(DwgBitCursor, RawBytesAtAnyBit) {
         EXPECT_EQ(c.Pos, ref.Pos);
     }
 }
+
+TEST(DwgBitCursor, ThicknessAndExtrusionByVersion) {
+    auto d = Bits("1 1 10 10 10");
+    auto c = MakeBitCursor(d);
+    EXPECT_EQ(DwgReadBT(c, acR2000), 0.0);
+    TFPoint p;
+    DwgReadBE(c, acR2018, p);
+    EXPECT_EQ(p, (TFPoint{0, 0, 1}));
+    DwgReadBE(c, acR14, p);  // R14: a plain 3BD
+    EXPECT_EQ(c.Pos, 2u + 6);
+    d = Bits("01 0 10 10 01");
+    c = MakeBitCursor(d);
+    EXPECT_EQ(DwgReadBT(c, acR13), 1.0);
+    DwgReadBE(c, acR2000, p);  // bit 0: a 3BD follows
+    EXPECT_EQ(p, (TFPoint{0, 0, 1.0}));
+    EXPECT_EQ(c.Pos, 2u + 1 + 6);
+}
+
+TEST(DwgBitCursor, ColourValues) {
+    struct Case {
+        uint32_t value;
+        TkwActiveColor active;
+        uint32_t color;
+    } cases[] = {
+        {0xC2FF0000, acRGBColor, 0x0000FF}, {0xC2123456, acRGBColor, 0x563412},
+        {0xC1000000, acIndexColor, 0},      {0xC0000000, acIndexColor, 256},
+        {0xC3000005, acIndexColor, 5},      {0x12345678, acIndexColor, 256},
+    };
+    for (const auto& k : cases) {
+        TkwColorCAD color;
+        ColorFromCMCValue(k.value, color);
+        EXPECT_EQ(color.Active, k.active) << std::hex << k.value;
+        EXPECT_EQ(color.Color, k.color) << std::hex << k.value;
+    }
+}
+
+TEST(DwgBitCursor, WideTexts) {
+    // BS 3, then 'h', 'i', NUL as UTF-16LE.
+    auto d = Bits("01 00000011 01101000 00000000 01101001 00000000 00000000 00000000 10");
+    auto c = MakeBitCursor(d);
+    std::string s;
+    DwgReadTU(c, s);
+    EXPECT_EQ(s, "hi");
+    DwgReadTU(c, s);  // count 0: the BS alone
+    EXPECT_EQ(s, "");
+    EXPECT_EQ(c.Pos, 10u + 48 + 2);
+
+    // A count beyond the data raises; the bounded form leaves the text empty instead.
+    d = Bits("01 11111111 01101000 00000000");
+    c = MakeBitCursor(d);
+    EXPECT_THROW(DwgReadTU(c, s), EdwgError);
+    c = MakeBitCursor(d);
+    auto end = c;
+    end.Pos = c.End;
+    DwgReadTUBounded(c, end, 0, s);
+    EXPECT_EQ(s, "");
+    c = MakeBitCursor(d);
+    DwgReadTUBounded(c, end, 100, s);  // not enough room even for the count
+    EXPECT_EQ(c.Pos, 0u);
+}

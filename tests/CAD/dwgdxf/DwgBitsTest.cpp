@@ -506,3 +506,80 @@ TEST(DwgBits, GrowsInSteps) {
     auto c = MakeBitCursor(s.Bytes());
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(DwgReadRL(c), i);
 }
+
+TEST(DwgBits, ColoursByVersion) {
+    TkwColorCAD red{acRGBColor, 0x0000FF, ""}, index5{acIndexColor, 5, ""},
+        byLayer{acIndexColor, 256, ""};
+
+    TkwDWGBits r2000;
+    r2000.WriteCMC(index5);
+    r2000.WriteENC(byLayer);
+    auto b = Content(r2000);
+    auto c = MakeBitCursor(b);
+    EXPECT_EQ(DwgReadBS(c), 5);
+    EXPECT_EQ(DwgReadBS(c), 256);
+
+    TkwDWG2004Bits r2004;
+    r2004.WriteCMC(red);
+    r2004.WriteENC(index5);
+    r2004.WriteColorValue(0xA000, byLayer);
+    b = Content(r2004);
+    c = MakeBitCursor(b);
+    EXPECT_EQ(DwgReadBS(c), 0);
+    TkwColorCAD got;
+    DwgReadCMCValue(c, got);
+    EXPECT_EQ(got, red);
+    EXPECT_EQ(DwgReadRC(c), 0);
+    EXPECT_EQ(DwgReadBS(c), int16_t(0x8000));
+    DwgReadCMCValue(c, got);
+    EXPECT_EQ(got, index5);
+    DwgReadCMCValue(c, got);
+    EXPECT_EQ(got, byLayer);
+    EXPECT_EQ(DwgReadBL(c), 0);  // transparency
+    EXPECT_EQ(int64_t(c.Pos), r2004.BitSize());
+
+    TkwDWGBits idx;
+    idx.WriteBS(7);
+    idx.GotoFirstBit();
+    EXPECT_EQ(idx.ReadCMC(), (TkwColorCAD{acIndexColor, 7, ""}));
+}
+
+TEST(DwgBits, FamilyByVersion) {
+    struct Case {
+        TkwDWGVersion version;
+        bool exists;
+        TkwDWGVersion reported;
+    } cases[] = {{acR14, false, acR14},    {acR2000, true, acR2000}, {acR2004, true, acR2004},
+                 {acR2007, true, acR2004}, {acR2010, true, acR2004}, {acR2013, true, acR2004},
+                 {acR2018, false, acR2018}};
+    for (const auto& k : cases) {
+        auto bits = CreateDWGBitsForVersion(k.version, 4, true);
+        EXPECT_EQ(bits != nullptr, k.exists) << int(k.version);
+        if (bits) {
+            EXPECT_EQ(bits->Version(), k.reported);
+            EXPECT_EQ(bits->Size(), 4u);
+        }
+    }
+    // The UTF-16 summary texts of R2007 and later.
+    const uint8_t wide[] = {0x03, 0x00, 'o', 0, 'k', 0, 0, 0};
+    auto r2007 = CreateDWGBitsFromMemory(acR2007, wide, sizeof wide);
+    EXPECT_EQ(r2007->ReadSummaryInfoText(), "ok");
+    const uint8_t narrow[] = {0x03, 0x00, 'o', 'k', 0};
+    EXPECT_EQ(CreateDWGBitsFromMemory(acR2004, narrow, sizeof narrow)->ReadSummaryInfoText(), "ok");
+
+    const uint8_t mem[] = {1, 2, 3, 4, 5};
+    const uint8_t begin[] = {2};
+    auto s = CreateDWGBitsEx(acR2000, mem, sizeof mem, begin);
+    EXPECT_EQ(Content(*s), (std::vector<uint8_t>{3, 4, 5}));
+    EXPECT_EQ(CreateDWGBitsEx(acR2000, nullptr, 5, begin), nullptr);
+}
+
+TEST(DwgBits, TextsKeepWhatTheCodePageLacks) {
+    TkwDWGBits s;
+    s.WriteT("a\xE2\x82\xAC\xE4\xB8\xAD", 1252,
+             false);  // euro sign in 1252, a CJK character escaped
+    s.GotoFirstBit();
+    EXPECT_EQ(s.ReadT(1252, false), "a\xE2\x82\xAC\\U+4E2D");
+    s.GotoFirstBit();
+    EXPECT_EQ(s.ReadT(1252, true), "a\xE2\x82\xAC\xE4\xB8\xAD");
+}
