@@ -1,0 +1,84 @@
+#pragma once
+// The 4x3 affine matrix: products, constructors, object coordinate systems and analysis.
+// Points are row vectors: P' = X*EX + Y*EY + Z*EZ + E0, and FMatMul(A, B) applies A first.
+#include <cstdint>
+
+#include "CAD/base/BaseTypes.h"
+#include "CAD/base/VectorMath.h"
+
+namespace ravlin {
+
+inline TFPoint TransformFPoint(const TFPoint& p, const TFMatrix& m) {
+    return {p.X * m.EX.X + p.Y * m.EY.X + p.Z * m.EZ.X + m.E0.X,
+            p.X * m.EX.Y + p.Y * m.EY.Y + p.Z * m.EZ.Y + m.E0.Y,
+            p.X * m.EX.Z + p.Y * m.EY.Z + p.Z * m.EZ.Z + m.E0.Z};
+}
+// A direction: no origin.
+inline TFPoint TransformVector(const TFPoint& v, const TFMatrix& m) {
+    return {v.X * m.EX.X + v.Y * m.EY.X + v.Z * m.EZ.X, v.X * m.EX.Y + v.Y * m.EY.Y + v.Z * m.EZ.Y,
+            v.X * m.EX.Z + v.Y * m.EY.Z + v.Z * m.EZ.Z};
+}
+inline TF2DPoint TransformF2DPoint(const TF2DPoint& p, const TFMatrix& m) {
+    return {p.X * m.EX.X + p.Y * m.EY.X + m.E0.X, p.X * m.EX.Y + p.Y * m.EY.Y + m.E0.Y};
+}
+
+// A then B.
+TFMatrix FMatMul(const TFMatrix& a, const TFMatrix& b);
+// X/Y only, column-vector order: B then A.
+TFMatrix FMatMul2D(const TFMatrix& a, const TFMatrix& b);
+
+// Axis 0, 1 or 2; whole quarter turns (within Eps) are exact.
+TFMatrix MakeAxisRotationMatrix(int axis, double eps, double angle);
+TFMatrix MatrixRotateZDeg(double angle);
+TFMatrix ScaleMatrix(double sx, double sy, double sz);
+TFMatrix UniformScaleMatrix(double f);
+// A scaling followed by a move.
+TFMatrix MakeScaleMatrix(const TFPoint& s, const TFPoint& origin);
+TFMatrix MakeAffineMatrix2D(double a, double b, double c, double d, double e, double f);
+// Angles in degrees.
+TFMatrix MakeSkewMatrix2D(double angleX, double angleY);
+TFMatrix MakeTranslationMatrix(const TFPoint& p);
+TFMatrix MakeTranslationMatrixXYZ(double x, double y, double z);
+TFMatrix SetMatrixOrigin(TFMatrix& m, const TFPoint& p);
+TFMatrix TranslateMatrix(const TFMatrix& m, const TFPoint& p);
+TFMatrix TranslateMatrixXYZ(const TFMatrix& m, double x, double y, double z);
+TFMatrix ApplyScaleToMatrix(const TFMatrix& m, const TFPoint& s);
+TFMatrix ApplyUniformScaleToMatrix(const TFMatrix& m, double f);
+// Inverts only a rotation about the origin: E0 is negated, not transformed.
+TFMatrix GetTransposedMatrix(const TFMatrix& m);
+// Exact for a rotation times a uniform scale, and for diagonal matrices.
+void InvertOrthoMatrix(TFMatrix& m);
+TFMatrix GetInvertedMatrix(const TFMatrix& m);
+
+// Rounded X and Y of the transformed point, saturated at +-2147483647.
+TPoint FPointToPointClamped(const TFPoint& p, const TFMatrix& m);
+// Right-hand rule, angle in radians; angles below 1e-6 do nothing.
+TFPoint RotateAroundAxis(const TFPoint& p, const TFPoint& axis, double angle);
+double GetMatrixRelativeSize(const TFMatrix& m, double l);
+
+// The arbitrary-axis rule for an extrusion direction N.
+void GetArbitraryAxes(const TFPoint& n, TFPoint& ax, TFPoint& ay, TFPoint& az);
+void WorldToOCS(TFPoint& p, const TFPoint& n);
+void OCSPointToWorld(TFPoint& p, const TFPoint& n);
+inline bool IsNonDefaultExtrusion(const TFPoint& n) {
+    return n.X != 0 || n.Y != 0 || n.Z != 1;
+}
+TFMatrix GetWorldToOCSMatrix(const TFPoint& n);
+// OCS to world.
+TFMatrix GetExtrusionMatrix(const TFPoint& n);
+// Angle in degrees, measured in the OCS.
+TFMatrix GetExtrusionRotationMatrix(const TFPoint& n, double angle);
+TFMatrix GetOCSMatrixWithAngle(const TFPoint& n, double angle);
+TFMatrix BuildInsertMatrix(const TFPoint& insertPoint, const TFPoint& scale,
+                           const TFPoint& extrusion, const TFMatrix& start, double angle,
+                           const TFPoint& offset);
+
+// 0 none, 1 X, 2 Y, 3 Z, 4 XY, 5 XZ, 6 YZ, 7 all: which components are not zero.
+int GetVectorAxesKind(const TFPoint& v, double eps);
+int GetSegmentAxesKind(const TkwLine& line, double eps);
+int ExtractMatrixScale(const TFMatrix& m, TFPoint& s, double threshold);
+// Whether the mapped axes stay perpendicular; mirrors show as negative scales.
+bool DecomposeMatrix2D(const TFMatrix& m, TFPoint& offset, TFPoint& scale, double& angle);
+bool MatrixHasDistortion(const TFMatrix& m, bool checkMirroredY);
+
+}  // namespace ravlin
