@@ -120,15 +120,15 @@ void Canvas::SetPolyFillMode(TPolyFillMode m) {
 }
 void Canvas::SetAntialiasing(bool on) {
     state_.antialias = on;
-    Touch();
+    Touch(true);
 }
 void Canvas::SetViewportOrg(TPoint p) {
     state_.origin = p;
-    Touch();
+    Touch(true);
 }
 void Canvas::SetWorldTransform(const TAffine& t) {
     state_.world = t;
-    Touch();
+    Touch(true);
 }
 
 void Canvas::MoveTo(int32_t x, int32_t y) {
@@ -137,7 +137,7 @@ void Canvas::MoveTo(int32_t x, int32_t y) {
 }
 
 TRegionType Canvas::SelectClipRegion(const Region* region) {
-    Touch();
+    Touch(true);
     if (!region) {
         state_.clip.reset();
         return rtSimple;
@@ -150,7 +150,7 @@ TRegionType Canvas::IntersectClipRect(const TRect& rect) {
     TAffine toDevice =
         state_.world.Then({1, 0, 0, 1, double(state_.origin.X), double(state_.origin.Y)});
     Region r(MapBox(Normalized(rect), toDevice));
-    Touch();
+    Touch(true);
     if (!state_.clip) {
         TSize s = DeviceSize();
         state_.clip = Region(TRect{0, 0, s.cx, s.cy});
@@ -186,7 +186,7 @@ bool Canvas::RestoreDC(int32_t level) {
     if (level == 0 || idx < 0 || idx >= int64_t(saved_.size())) return false;
     state_ = saved_[size_t(idx)];
     saved_.resize(size_t(idx));
-    Touch();
+    Touch(true);
     return true;
 }
 

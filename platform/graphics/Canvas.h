@@ -180,6 +180,8 @@ protected:
     const State& CurrentState() const { return state_; }
     // Changes with every change of the state, so that implementations apply it lazily.
     uint64_t StateGeneration() const { return generation_; }
+    // Changes only with the clip, the transform and antialiasing: what a device applies once.
+    uint64_t DeviceStateGeneration() const { return deviceGeneration_; }
 
     // What the implementations draw; every call reads the current state.
     virtual void DoSetPixel(int32_t x, int32_t y, TColor c) = 0;
@@ -202,12 +204,16 @@ protected:
 
 private:
     friend class Picture;
-    void Touch() { ++generation_; }
+    void Touch(bool device = false) {
+        ++generation_;
+        if (device) ++deviceGeneration_;
+    }
     void AddFigure(const TPoint* points, size_t count, bool closed);
 
     State state_;
     std::vector<State> saved_;
     uint64_t generation_ = 1;
+    uint64_t deviceGeneration_ = 1;
     bool pathOpen_ = false;
     bool pathFigureOpen_ = false;
     TPathData path_;

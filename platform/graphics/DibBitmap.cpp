@@ -385,9 +385,17 @@ void TkwBitmap::LoadFromStream(TStream& AStream) {
     uint32_t offset = Get32(data.data() + 10);
     TPixelFormat format = FormatOfBits(bits);
     bool topDown = hgt < 0;
-    if (Get16(data.data()) != 0x4D42 || headerSize < kHeaderSize || compression != 0 ||
-        format == pfDevice || w <= 0 || hgt == 0 || hgt == INT32_MIN)
+    if (Get16(data.data()) != 0x4D42 || headerSize < kHeaderSize || w <= 0 || hgt == 0 ||
+        hgt == INT32_MIN)
         throw Exception("Bitmap image is not valid");
+    if (compression != 0 || format == pfDevice) {
+        // Run-length, bit-field and embedded encodings go through the platform's decoder.
+        Bitmap decoded;
+        if (!decoded.LoadFromMemory(data.data(), data.size()) || decoded.Empty())
+            throw Exception("Bitmap image is not valid");
+        Assign(decoded);
+        return;
+    }
     if (topDown) hgt = -hgt;
     CheckSize(w, hgt, bits);
     int64_t rowSize = ((int64_t(w) * bits + 31) / 32) * 4;

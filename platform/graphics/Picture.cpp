@@ -170,7 +170,7 @@ void Picture::Play(Canvas& target, const TAffine* scale) const {
                 s.clip = base.clip;
             }
             target.state_ = std::move(s);
-            target.Touch();
+            target.Touch(true);
         }
         switch (c.kind) {
             case Kind::Pixel:

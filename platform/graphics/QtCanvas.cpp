@@ -203,7 +203,7 @@ bool QtCanvas::Ready() {
         }
         applied_ = 0;
     }
-    if (applied_ != StateGeneration()) {
+    if (applied_ != DeviceStateGeneration()) {
         const State& s = CurrentState();
         QPainter& p = *painter_;
         p.setRenderHint(QPainter::Antialiasing, s.antialias);
@@ -217,7 +217,7 @@ bool QtCanvas::Ready() {
         p.setWorldTransform(ToQTransform(s.world) *
                             QTransform::fromTranslate(s.origin.X, s.origin.Y));
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        applied_ = StateGeneration();
+        applied_ = DeviceStateGeneration();
     }
     return true;
 }
@@ -434,7 +434,12 @@ void QtCanvas::DoText(TPoint pt, const std::string& text, const std::vector<int3
         p.fillRect(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()),
                    ToQColor(s.brush.Color));
     if (text.empty()) return;
-    QFont font = ToQFont(s.font);
+    if (!fontCached_ || !(cachedFont_ == s.font)) {
+        cachedQFont_ = ToQFont(s.font);
+        cachedFont_ = s.font;
+        fontCached_ = true;
+    }
+    const QFont& font = cachedQFont_;
     QFontMetricsF fm(font);
     QString qs = QString::fromStdString(text);
     std::vector<QString> chars;

@@ -1,6 +1,7 @@
 #pragma once
 // The canvas on a Qt paint device (image, widget, printer, PDF writer). Included only by Qt-side
 // code.
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <memory>
@@ -57,6 +58,10 @@ private:
     QPaintDevice* device_;
     std::unique_ptr<QPainter> painter_;
     uint64_t applied_ = 0;
+    // The Qt font of the last text, made again only when the font changes.
+    TFont cachedFont_;
+    QFont cachedQFont_;
+    bool fontCached_ = false;
 };
 
 class Bitmap;

@@ -220,3 +220,36 @@ TEST(DibBitmap, DrawStretchesIntoTheCanvasWithItsRasterOperation) {
     EXPECT_EQ(target.Pixel(3, 0), RGBColor(255, 0, 0));
     EXPECT_EQ(target.Pixel(4, 0), RGBColor(0, 0, 255));
 }
+
+TEST(DibBitmap, RunLengthFilesGoThroughThePlatformDecoder) {
+    // 2 x 2, 8-bit run-length: bottom row colour 1, top row colour 2.
+    std::vector<uint8_t> pixels = {2, 1, 0, 0, 2, 2, 0, 1};
+    std::vector<uint8_t> f(14 + 40 + 3 * 4);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
+    };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(10, uint32_t(f.size()));
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 2);
+    f[26] = 1;
+    f[28] = 8;
+    put32(30, 1);  // run-length 8-bit
+    put32(34, uint32_t(pixels.size()));
+    put32(46, 3);               // three colours
+    put32(54 + 4, 0x00FF0000);  // colour 1: red
+    put32(54 + 8, 0x000000FF);  // colour 2: blue
+    f.insert(f.end(), pixels.begin(), pixels.end());
+    put32(2, uint32_t(f.size()));
+    TMemoryViewStream s(f);
+    TkwBitmap b;
+    b.LoadFromStream(s);
+    ASSERT_EQ(b.Width(), 2);
+    ASSERT_EQ(b.Height(), 2);
+    Bitmap out;
+    b.AssignTo(out);
+    EXPECT_EQ(out.Pixel(0, 1), RGBColor(255, 0, 0));
+    EXPECT_EQ(out.Pixel(1, 0), RGBColor(0, 0, 255));
+}

@@ -1,0 +1,1 @@
+set(fuzz_bmp_DEPS platform_graphics)
