@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "CAD/base/Angles.h"
+#include "CAD/base/Constants.h"
 #include "CAD/base/CurveGenerator.h"
 #include "CAD/base/VectorMath.h"
 
@@ -17,6 +18,7 @@ TFPoint GetBulgeCenter(const TFPoint& p1, const TFPoint& p2, double bulge) {
 
 TkwArcR GetBulgeArc(const TFPoint& p1, const TFPoint& p2, bool normalize, double bulge) {
     TkwGeneratorShapeEdge generator;
+    generator.SetNumberCirclePart(uint32_t(DefaultCirclePartsCount()));
     TkwArcR arc = generator.CreateBulgesArc(p1, p2, bulge);
     if (normalize) NormalizeArcAngles(arc.AngleS, arc.AngleE);
     return arc;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CAD/base/TypedLists.h"
+#include "CAD/base/ValueMakers.h"
 
 namespace ravlin {
 
@@ -79,20 +80,9 @@ TFRect GetTransformedFRect(const TFRect& r, const TFMatrix& m) {
     return x;
 }
 
-namespace {
-
-int32_t RoundToInt32(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int32_t>(std::nearbyint(v));
-}
-
-}  // namespace
-
 TRect F2DRectToRect(const TF2DRect& r) {
-    TRect x{RoundToInt32(r.Left), RoundToInt32(r.Top), RoundToInt32(r.Right),
-            RoundToInt32(r.Bottom)};
+    TRect x{RoundToIntClamped(r.Left), RoundToIntClamped(r.Top), RoundToIntClamped(r.Right),
+            RoundToIntClamped(r.Bottom)};
     if (r.Left > r.Right) std::swap(x.Left, x.Right);
     if (r.Top > r.Bottom) std::swap(x.Top, x.Bottom);
     return x;

@@ -1,0 +1,1 @@
+set(bench_flattening_DEPS cad_base)
