@@ -3,8 +3,10 @@
 // Every coordinate is a double.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "CAD/base/Enums.h"
@@ -275,8 +277,21 @@ struct TkwDWG2004DataPageHeader {
     uint32_t SectionType = 0, SectionId = 0, DataSize = 0, PageSize = 0;
     int64_t StartOffset = 0;
     uint32_t Checksum1 = 0, Checksum2 = 0;
+
+    // The 32 bytes as stored (little-endian fields, as on every host this runs on).
+    std::array<uint8_t, 32> RawData() const {
+        std::array<uint8_t, 32> raw;
+        std::memcpy(raw.data(), this, raw.size());
+        return raw;
+    }
+    static TkwDWG2004DataPageHeader FromRawData(const std::array<uint8_t, 32>& ARaw) {
+        TkwDWG2004DataPageHeader h;
+        std::memcpy(&h, ARaw.data(), ARaw.size());
+        return h;
+    }
 };
 static_assert(sizeof(TkwDWG2004DataPageHeader) == 32);
+static_assert(std::is_trivially_copyable_v<TkwDWG2004DataPageHeader>);
 
 struct TkwDWGR18SysPageItem {
     uint32_t Number = 0, Size = 0;

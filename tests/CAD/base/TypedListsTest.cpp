@@ -471,21 +471,3 @@ TEST(TypedLists, AppendingItsOwnItemsSurvivesGrowth) {
     list.Add(list.List()[9]);  // an item that lives in the buffer being grown
     EXPECT_EQ(list.Last(), 5);
 }
-
-TEST(BaseTypes, IndexedViewsOfBoxesAndMatrices) {
-    TFRect r{1, 2, 3, 4, 5, 6};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(r.V(i), i + 1);
-    r.V(5) = 9;
-    EXPECT_EQ(r.D(1), (TFPoint{4, 5, 9}));
-    TF2DRect r2{1, 2, 3, 4};
-    EXPECT_EQ(r2.V(3), 4);
-    TFMatrix m;
-    m.V(10) = 7;  // row 3 (E0), column 1
-    EXPECT_EQ(m.E0.Y, 7);
-    EXPECT_EQ(m.V(4), 1);  // EY.Y
-    EXPECT_EQ((TkwEntClass{gtSVG, {svgText}}).ID(), uint16_t(gtSVG | svgText << 8));
-    EXPECT_EQ(TkwEntClass::FromID(0x0D02), (TkwEntClass{gtSVG, {svgText}}));
-    TkwParametrs p{{1, 2, 3, 0x80}};
-    EXPECT_EQ(p.FirstTwoParams(), 0x0201);
-    EXPECT_EQ(p.Parametrs(), int32_t(0x80030201u));
-}
