@@ -26,7 +26,20 @@ Picture::Command& RecordingCanvas::Add(Picture::Kind kind) {
     }
     Picture::Command& c = picture_.commands_.emplace_back();
     c.kind = kind;
-    c.state = picture_.states_.size() - 1;
+    c.state = uint32_t(picture_.states_.size() - 1);
+    switch (kind) {
+        case Picture::Kind::FillRegion:
+        case Picture::Kind::Path:
+        case Picture::Kind::Text:
+        case Picture::Kind::StretchBlt:
+        case Picture::Kind::FillPathF:
+        case Picture::Kind::LineF:
+        case Picture::Kind::Image:
+            c.extra = std::make_shared<Picture::Extra>();
+            break;
+        default:
+            break;
+    }
     return c;
 }
 
@@ -69,8 +82,8 @@ void RecordingCanvas::DoArc(const TRect& box, TPoint start, TPoint end) {
 
 void RecordingCanvas::DoFillRegion(const Region& r, const TBrush& brush) {
     auto& c = Add(Picture::Kind::FillRegion);
-    c.region = std::make_shared<const Region>(r);
-    c.brush = brush;
+    c.extra->region = std::make_shared<const Region>(r);
+    c.extra->brush = brush;
 }
 
 void RecordingCanvas::DoInvertRect(const TRect& r) {
@@ -79,7 +92,7 @@ void RecordingCanvas::DoInvertRect(const TRect& r) {
 
 void RecordingCanvas::DoPath(const TPathData& path, bool stroke, bool fill) {
     auto& c = Add(Picture::Kind::Path);
-    c.path = std::make_shared<const TPathData>(path);
+    c.extra->path = std::make_shared<const TPathData>(path);
     c.stroke = stroke;
     c.fill = fill;
 }
@@ -89,7 +102,7 @@ void RecordingCanvas::DoText(TPoint p, const std::string& text,
                              const TRect* rect) {
     auto& c = Add(Picture::Kind::Text);
     c.p1 = p;
-    c.text = text;
+    c.extra->text = text;
     c.counts = advances;
     c.flags = options;
     c.hasRect = rect != nullptr;
@@ -100,32 +113,32 @@ void RecordingCanvas::DoStretchBlt(const TRect& dest, const Bitmap& bmp, const T
                                    uint32_t rop) {
     auto& c = Add(Picture::Kind::StretchBlt);
     c.rect = dest;
-    c.rect2 = src;
+    c.extra->rect2 = src;
     c.flags = rop;
-    c.bitmap = std::make_shared<const Bitmap>(bmp);
+    c.extra->bitmap = std::make_shared<const Bitmap>(bmp);
 }
 
 void RecordingCanvas::DoFillPathF(const TPathF& path, const TFill& fill) {
     auto& c = Add(Picture::Kind::FillPathF);
-    c.pathF = std::make_shared<const TPathF>(path);
-    c.fillF = std::make_shared<const TFill>(fill);
+    c.extra->pathF = std::make_shared<const TPathF>(path);
+    c.extra->fillF = std::make_shared<const TFill>(fill);
 }
 
 void RecordingCanvas::DoDrawLineF(TPointF a, TPointF b, double width, const TFill& fill) {
     auto& c = Add(Picture::Kind::LineF);
-    c.f[0] = a;
-    c.f[1] = b;
-    c.width = width;
-    c.fillF = std::make_shared<const TFill>(fill);
+    c.extra->f[0] = a;
+    c.extra->f[1] = b;
+    c.extra->width = width;
+    c.extra->fillF = std::make_shared<const TFill>(fill);
 }
 
 void RecordingCanvas::DoDrawImage(const Bitmap& bmp, const TPointF dest[3], const TRectF& src,
                                   const TImageOptions& options) {
     auto& c = Add(Picture::Kind::Image);
-    c.bitmap = std::make_shared<const Bitmap>(bmp);
-    std::copy(dest, dest + 3, c.f);
-    c.rf = src;
-    c.image = options;
+    c.extra->bitmap = std::make_shared<const Bitmap>(bmp);
+    std::copy(dest, dest + 3, c.extra->f);
+    c.extra->rf = src;
+    c.extra->image = options;
 }
 
 void Picture::Replay(Canvas& target) const {
@@ -147,30 +160,44 @@ void Picture::Play(Canvas& target, const TAffine* scale) const {
     if (commands_.empty()) return;
     const Canvas::State base = target.state_;
     int32_t level = target.SaveDC();
-    size_t current = size_t(-1);
+    uint32_t current = UINT32_MAX;
+    const Canvas::State* previous = nullptr;
     for (const Command& c : commands_) {
         if (c.state != current) {
             current = c.state;
-            Canvas::State s = states_[c.state];
-            // The recorded device space becomes logical space of the target.
-            TAffine recorded = s.world.Then({1, 0, 0, 1, double(s.origin.X), double(s.origin.Y)});
-            if (scale) recorded = recorded.Then(*scale);
-            s.world = recorded.Then(base.world);
-            s.origin = base.origin;
-            if (s.clip) {
-                TAffine toDevice =
-                    (scale ? *scale : TAffine{})
-                        .Then(base.world)
-                        .Then({1, 0, 0, 1, double(base.origin.X), double(base.origin.Y)});
-                Region mapped;
-                mapped.impl().region = ToQTransform(toDevice).map(s.clip->impl().region);
-                if (base.clip) mapped.CombineWith(*base.clip, RGN_AND);
-                s.clip = std::move(mapped);
+            const Canvas::State& rec = states_[c.state];
+            // Clip and transform are mapped (and applied by the device) only when they change.
+            bool deviceChanged =
+                !previous || rec.clip != previous->clip || !(rec.world == previous->world) ||
+                !(rec.origin == previous->origin) || rec.antialias != previous->antialias;
+            Canvas::State s = rec;
+            if (deviceChanged) {
+                // The recorded device space becomes logical space of the target.
+                TAffine recorded =
+                    s.world.Then({1, 0, 0, 1, double(s.origin.X), double(s.origin.Y)});
+                if (scale) recorded = recorded.Then(*scale);
+                s.world = recorded.Then(base.world);
+                s.origin = base.origin;
+                if (s.clip) {
+                    TAffine toDevice =
+                        (scale ? *scale : TAffine{})
+                            .Then(base.world)
+                            .Then({1, 0, 0, 1, double(base.origin.X), double(base.origin.Y)});
+                    Region mapped;
+                    mapped.impl().region = ToQTransform(toDevice).map(s.clip->impl().region);
+                    if (base.clip) mapped.CombineWith(*base.clip, RGN_AND);
+                    s.clip = std::move(mapped);
+                } else {
+                    s.clip = base.clip;
+                }
             } else {
-                s.clip = base.clip;
+                s.world = target.state_.world;
+                s.origin = target.state_.origin;
+                s.clip = std::move(target.state_.clip);
             }
+            previous = &rec;
             target.state_ = std::move(s);
-            target.Touch(true);
+            target.Touch(deviceChanged);
         }
         switch (c.kind) {
             case Kind::Pixel:
@@ -189,28 +216,29 @@ void Picture::Play(Canvas& target, const TAffine* scale) const {
                 target.DoArc(c.rect, c.p1, c.p2);
                 break;
             case Kind::FillRegion:
-                target.DoFillRegion(*c.region, c.brush);
+                target.DoFillRegion(*c.extra->region, c.extra->brush);
                 break;
             case Kind::InvertRect:
                 target.DoInvertRect(c.rect);
                 break;
             case Kind::Path:
-                target.DoPath(*c.path, c.stroke, c.fill);
+                target.DoPath(*c.extra->path, c.stroke, c.fill);
                 break;
             case Kind::Text:
-                target.DoText(c.p1, c.text, c.counts, c.flags, c.hasRect ? &c.rect : nullptr);
+                target.DoText(c.p1, c.extra->text, c.counts, c.flags,
+                              c.hasRect ? &c.rect : nullptr);
                 break;
             case Kind::StretchBlt:
-                target.DoStretchBlt(c.rect, *c.bitmap, c.rect2, c.flags);
+                target.DoStretchBlt(c.rect, *c.extra->bitmap, c.extra->rect2, c.flags);
                 break;
             case Kind::FillPathF:
-                target.DoFillPathF(*c.pathF, *c.fillF);
+                target.DoFillPathF(*c.extra->pathF, *c.extra->fillF);
                 break;
             case Kind::LineF:
-                target.DoDrawLineF(c.f[0], c.f[1], c.width, *c.fillF);
+                target.DoDrawLineF(c.extra->f[0], c.extra->f[1], c.extra->width, *c.extra->fillF);
                 break;
             case Kind::Image:
-                target.DoDrawImage(*c.bitmap, c.f, c.rf, c.image);
+                target.DoDrawImage(*c.extra->bitmap, c.extra->f, c.extra->rf, c.extra->image);
                 break;
         }
     }

@@ -41,18 +41,9 @@ private:
         LineF,
         Image
     };
-    struct Command {
-        Kind kind;
-        size_t state = 0;
-        std::vector<TPoint> points;
-        std::vector<int32_t> counts;
-        TRect rect;
+    // What only some kinds of output need, kept apart so that the common commands stay small.
+    struct Extra {
         TRect rect2;
-        bool hasRect = false;
-        TPoint p1, p2;
-        TColor color = 0;
-        uint32_t flags = 0;
-        bool stroke = false, fill = false;
         std::string text;
         TBrush brush;
         std::shared_ptr<const Region> region;
@@ -64,6 +55,18 @@ private:
         TRectF rf;
         double width = 0;
         TImageOptions image;
+    };
+    struct Command {
+        Kind kind;
+        bool hasRect = false, stroke = false, fill = false;
+        uint32_t state = 0;
+        uint32_t flags = 0;
+        TColor color = 0;
+        TRect rect;
+        TPoint p1, p2;
+        std::vector<TPoint> points;
+        std::vector<int32_t> counts;
+        std::shared_ptr<Extra> extra;
     };
     void Play(Canvas& target, const TAffine* scale) const;
 

@@ -1,0 +1,1 @@
+set(bench_canvas_DEPS platform_graphics)
