@@ -7,6 +7,7 @@
 
 #include "CAD/base/Checksums.h"
 #include "CAD/base/Colors.h"
+#include "CAD/base/Matrices.h"
 #include "CAD/base/TextUtils.h"
 #include "CAD/base/Tolerance.h"
 #include "platform/core/TextConversion.h"
@@ -456,6 +457,23 @@ uint32_t TkwDWGBits::Write3BD(const TFPoint& value) {
 uint32_t TkwDWGBits::Write3DD(const TFPoint& value, const TFPoint& defValue) {
     return WriteDD(value.X, defValue.X) + WriteDD(value.Y, defValue.Y) +
            WriteDD(value.Z, defValue.Z);
+}
+
+uint32_t TkwDWGBits::Write3BDPreExtruded(const TFPoint& value, const TFPoint& extrusion) {
+    TFPoint p = value;
+    if (IsNonDefaultExtrusion(extrusion)) OCSPointToWorld(p, extrusion);
+    return Write3BD(p);
+}
+
+uint32_t TkwDWGBits::WriteXDirection(bool hasXDirection, const TFPoint& point) {
+    return Write3BD(hasXDirection ? point : TFPoint{1, 0, 0});
+}
+
+uint32_t TkwDWGBits::WriteXDirection(double angle, const TFPoint& extrusion) {
+    if (std::fabs(angle) <= 1e-12) return Write3BD({1, 0, 0});
+    TFPoint d{std::cos(angle), std::sin(angle), 0};
+    OCSPointToWorld(d, extrusion);
+    return Write3BD(d);
 }
 
 uint32_t TkwDWGBits::WriteMC(int32_t value) {

@@ -128,6 +128,13 @@ public:
     uint32_t Write3RD(const TFPoint& value);
     uint32_t Write3BD(const TFPoint& value);
     uint32_t Write3DD(const TFPoint& value, const TFPoint& defValue);
+    // The point in world coordinates when the extrusion is not (0, 0, 1).
+    uint32_t Write3BDPreExtruded(const TFPoint& value, const TFPoint& extrusion);
+    // The direction as 3BD, or (1, 0, 0) when there is none.
+    uint32_t WriteXDirection(bool hasXDirection, const TFPoint& point);
+    // The direction of an angle in radians in the extrusion's plane, in world coordinates;
+    // (1, 0, 0) for an angle of 0.
+    uint32_t WriteXDirection(double angle, const TFPoint& extrusion);
     uint32_t WriteMC(int32_t value);
     uint32_t WriteMCHandle(uint64_t value);
     uint32_t WriteMS(uint32_t value);

@@ -583,3 +583,25 @@ TEST(DwgBits, TextsKeepWhatTheCodePageLacks) {
     s.GotoFirstBit();
     EXPECT_EQ(s.ReadT(1252, true), "a\xE2\x82\xAC\xE4\xB8\xAD");
 }
+
+TEST(DwgBits, DirectionsAndPointsInWorldCoordinates) {
+    // Extrusion (0, 0, -1): the object X axis is world -X.
+    const TFPoint down{0, 0, -1};
+    TkwDWGBits s;
+    s.Write3BDPreExtruded({2, 3, 4}, down);
+    s.Write3BDPreExtruded({2, 3, 4}, {0, 0, 1});
+    s.WriteXDirection(false, {5, 5, 5});
+    s.WriteXDirection(true, {0, 1, 0});
+    s.WriteXDirection(0.0, down);
+    s.WriteXDirection(M_PI / 2, {0, 0, 1});
+    const auto b = Content(s);
+    auto c = MakeBitCursor(b);
+    TFPoint p;
+    const TFPoint expected[] = {{-2, 3, -4}, {2, 3, 4}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}};
+    for (const auto& e : expected) {
+        DwgRead3BD(c, p);
+        EXPECT_NEAR(p.X, e.X, 1e-12);
+        EXPECT_NEAR(p.Y, e.Y, 1e-12);
+        EXPECT_NEAR(p.Z, e.Z, 1e-12);
+    }
+}
