@@ -160,6 +160,7 @@ int CompareIgnorables(std::string_view a, std::string_view b) {
 }  // namespace
 
 int CompareStrings(std::string_view a, std::string_view b, bool caseSensitive) {
+    if (a == b) return 0;  // the usual answer of a look-up, without weighing
     if (int c = CompareLevel(a, b, [](const Weights& w) { return w.primary; })) return c;
     if (int c = CompareLevel(a, b, [](const Weights& w) { return w.secondary; })) return c;
     if (caseSensitive) {
