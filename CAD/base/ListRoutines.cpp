@@ -5,6 +5,7 @@
 #include "CAD/base/Comparers.h"
 #include "CAD/base/ListOwnership.h"
 #include "CAD/base/Tolerance.h"
+#include "CAD/base/VectorMath.h"
 
 namespace ravlin {
 
@@ -84,6 +85,11 @@ TFPoint GetLastFPointOfList(const TList& List) {
 void AddFPointNoRepeat(TFPointList& List, const TFPoint& P) {
     if (List.Count() > 0 && IsEqualFPointsEps(List.Last(), P)) return;
     List.Add(P);
+}
+
+void ScaleFPointList(TFPointList& List, const TFPoint& S) {
+    TFPoint* points = List.List();
+    for (int32_t i = 0; i < List.Count(); ++i) points[i] = ScaleFPoint(points[i], S);
 }
 
 int32_t CountNestedListItems(const TList* List, int32_t Depth) {

@@ -36,6 +36,8 @@ TF2DPoint* AddF2DPointToList(TList& List, const TFPoint& P);
 TFPoint GetLastFPointOfList(const TList& List);
 // Adds P unless it equals the last point.
 void AddFPointNoRepeat(TFPointList& List, const TFPoint& P);
+// Every point scaled by S coordinate by coordinate.
+void ScaleFPointList(TFPointList& List, const TFPoint& S);
 // Depth 0: the list's count; otherwise the sum over its non-nil items, taken as lists.
 int32_t CountNestedListItems(const TList* List, int32_t Depth);
 // Copies the callable stored in the block that item Index points to.

@@ -90,6 +90,12 @@ TEST(ListRoutines, PointBlocks) {
     AddFPointNoRepeat(points, FPoint(1, 2));
     AddFPointNoRepeat(points, FPoint(1, 1));
     EXPECT_EQ(points.Count(), 3);
+    ScaleFPointList(points, FPoint(2, -1, 0.5));
+    EXPECT_EQ(points[1], FPoint(2, -2, 0));
+    // A sorted list is scaled in place as well.
+    points.SetSorted(true);
+    ScaleFPointList(points, FPoint(-1, 1, 1));
+    EXPECT_EQ(points.First(), FPoint(-2, -2, 0));
 }
 
 TEST(ListRoutines, NestedCountsAndSmallHelpers) {
