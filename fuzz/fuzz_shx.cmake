@@ -1,0 +1,1 @@
+set(fuzz_shx_DEPS cad_base)
