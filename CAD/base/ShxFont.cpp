@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "CAD/base/Arcs.h"
 #include "CAD/base/ShxFontList.h"
 #include "platform/core/ByteCursor.h"
 #include "platform/core/Exception.h"
@@ -431,9 +432,8 @@ void SampleBulgeArc(double x1, double y1, double x2, double y2, double bulge, do
                     double& minY, double& maxX, double& maxY) {
     const int steps = std::fabs(bulge) >= 0.5 ? 15 : 5;
     const double angle = 4 * std::atan(bulge);
-    const double d = (1 / bulge - bulge) / 2;
-    const double cx = ((x1 + x2) - (y2 - y1) * d) / 2;
-    const double cy = ((y1 + y2) + (x2 - x1) * d) / 2;
+    const TFPoint centre = GetBulgeCenter({x1, y1, 0}, {x2, y2, 0}, bulge);
+    const double cx = centre.X, cy = centre.Y;
     const double step = angle / steps;
     const double c = std::cos(step), s = std::sin(step);
     double px = x1, py = y1;
