@@ -6,6 +6,7 @@
 #include "CAD/base/Angles.h"
 #include "CAD/base/Constants.h"
 #include "CAD/base/CurveGenerator.h"
+#include "CAD/base/PointSources.h"
 #include "CAD/base/VectorMath.h"
 
 namespace ravlin {
@@ -108,17 +109,42 @@ double TriangleArea(const TFPoint& p1, const TFPoint& p2, const TFPoint& p3) {
     return HeronArea(DistanceFPoint2D(p1, p2), DistanceFPoint2D(p2, p3), DistanceFPoint2D(p3, p1));
 }
 
-double GetPolygonArea(std::span<const TFPoint> points, int lastIndex) {
+namespace {
+
+template <typename Points>
+double PolygonArea(const Points& points, int lastIndex) {
     const int64_t count = static_cast<int64_t>(points.size());
-    int64_t n = lastIndex < 0 ? count - 1 : std::min<int64_t>(lastIndex, count - 1);
+    const int64_t n = lastIndex < 0 ? count - 1 : std::min<int64_t>(lastIndex, count - 1);
     if (n < 2) return 0;
-    const TFPoint* prev = &points[n];
+    TFPoint prev = points[size_t(n)];
     double sum = 0;
     for (int64_t i = 0; i <= n; ++i) {
-        sum += (points[i].X + prev->X) * (points[i].Y - prev->Y);
-        prev = &points[i];
+        const TFPoint cur = points[size_t(i)];
+        sum += (cur.X + prev.X) * (cur.Y - prev.Y);
+        prev = cur;
     }
     return std::fabs(sum) / 2;
+}
+
+template <typename Points>
+double PolylineLength(const Points& points, bool closed, int count) {
+    const int64_t size = static_cast<int64_t>(points.size());
+    const int64_t n = count < 0 ? size : std::min<int64_t>(count, size);
+    double len = 0;
+    for (int64_t i = 0; i + 1 < n; ++i)
+        len += DistanceFPointAbove(points[size_t(i)], points[size_t(i + 1)], kDefaultEps);
+    if (closed && n > 2) len += DistanceFPointAbove(points[size_t(n - 1)], points[0], kDefaultEps);
+    return len;
+}
+
+}  // namespace
+
+double GetPolygonArea(std::span<const TFPoint> points, int lastIndex) {
+    return PolygonArea(SpanPoints{points}, lastIndex);
+}
+
+double GetPolygonArea(const IkwArrayFPoint& points, int lastIndex) {
+    return PolygonArea(InterfacePoints{points}, lastIndex);
 }
 
 double GetArcSegmentArea(const TkwArcR& arc) {
@@ -133,13 +159,11 @@ double GetArcSegmentArea(const TkwArcR& arc) {
 }
 
 double GetPolylineLength(std::span<const TFPoint> points, bool closed, int count) {
-    const int64_t size = static_cast<int64_t>(points.size());
-    const int64_t n = count < 0 ? size : std::min<int64_t>(count, size);
-    double len = 0;
-    for (int64_t i = 0; i + 1 < n; ++i)
-        len += DistanceFPointAbove(points[i], points[i + 1], kDefaultEps);
-    if (closed && n > 2) len += DistanceFPointAbove(points[n - 1], points[0], kDefaultEps);
-    return len;
+    return PolylineLength(SpanPoints{points}, closed, count);
+}
+
+double GetPolylineLength(const IkwArrayFPoint& points, bool closed, int count) {
+    return PolylineLength(InterfacePoints{points}, closed, count);
 }
 
 }  // namespace ravlin

@@ -28,8 +28,10 @@ double HeronArea(double a, double b, double c);
 double TriangleArea(const TFPoint& p1, const TFPoint& p2, const TFPoint& p3);
 // Points 0..LastIndex (all when negative) as a closed polygon.
 double GetPolygonArea(std::span<const TFPoint> points, int lastIndex);
+double GetPolygonArea(const IkwArrayFPoint& points, int lastIndex);
 // Between the arc and its chord.
 double GetArcSegmentArea(const TkwArcR& arc);
 double GetPolylineLength(std::span<const TFPoint> points, bool closed, int count);
+double GetPolylineLength(const IkwArrayFPoint& points, bool closed, int count);
 
 }  // namespace ravlin

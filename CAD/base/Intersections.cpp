@@ -6,6 +6,7 @@
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
+#include "CAD/base/PointSources.h"
 #include "CAD/base/VectorMath.h"
 
 namespace ravlin {
@@ -89,21 +90,26 @@ int EdgeCrossing(const TFPoint& p, const TkwLine& edge, double tol) {
     }
 }
 
-int PointInPolygon(std::span<const TFPoint> points, const TFPoint& p, const TFRect* box,
-                   double tol) {
-    if (points.size() < 2) return 0;
+namespace {
+
+template <typename Points>
+int PolygonContains(const Points& points, const TFPoint& p, const TFRect* box, double tol) {
+    const size_t n = points.size();
+    if (n < 2) return 0;
     TFRect bounds;
     if (box) {
         bounds = *box;
     } else {
-        GetFPointListBox(points, bounds);
+        bounds = EmptyFRect();
+        for (size_t i = 0; i < n; ++i) ExpandFRect(bounds, points[i]);
         bounds.Z1 = bounds.Z2 = 0;
     }
     if (!IsPointInFRectXY(bounds, p, kDefaultEps)) return 0;
     bool odd = false;
-    const size_t n = points.size();
+    TFPoint a = points[0];
     for (size_t i = 0; i < n; ++i) {
-        switch (EdgeCrossing(p, {points[i], points[i + 1 < n ? i + 1 : 0]}, tol)) {
+        const TFPoint b = points[i + 1 < n ? i + 1 : 0];
+        switch (EdgeCrossing(p, {a, b}, tol)) {
             case 0:
                 return 2;
             case 1:
@@ -112,8 +118,20 @@ int PointInPolygon(std::span<const TFPoint> points, const TFPoint& p, const TFRe
             default:
                 break;
         }
+        a = b;
     }
     return odd ? 1 : 0;
+}
+
+}  // namespace
+
+int PointInPolygon(std::span<const TFPoint> points, const TFPoint& p, const TFRect* box,
+                   double tol) {
+    return PolygonContains(SpanPoints{points}, p, box, tol);
+}
+
+int PointInPolygon(const IkwArrayFPoint& points, const TFPoint& p, const TFRect* box, double tol) {
+    return PolygonContains(InterfacePoints{points}, p, box, tol);
 }
 
 bool PointInPolygons(std::span<const std::span<const TFPoint>> polygons, const TFPoint& p,
@@ -127,11 +145,16 @@ bool PointInPolygons(std::span<const std::span<const TFPoint>> polygons, const T
     return odd;
 }
 
-bool IsPolygonSelfIntersecting(std::span<const TFPoint> points, bool closed) {
+namespace {
+
+template <typename Points>
+bool SelfIntersecting(const Points& points, bool closed) {
     std::vector<TFPoint> v;
     v.reserve(points.size());
-    for (const TFPoint& p : points)
+    for (size_t i = 0; i < points.size(); ++i) {
+        const TFPoint p = points[i];
         if (v.empty() || !IsEqualFPoints(v.back(), p, kDefaultEps)) v.push_back(p);
+    }
     if (closed && v.size() > 1 && IsEqualFPoints(v.back(), v.front(), kDefaultEps)) v.pop_back();
     if (v.size() + (closed ? 1 : 0) < 3) return false;
     const size_t edges = closed ? v.size() : v.size() - 1;
@@ -152,6 +175,16 @@ bool IsPolygonSelfIntersecting(std::span<const TFPoint> points, bool closed) {
                 return true;
         }
     return false;
+}
+
+}  // namespace
+
+bool IsPolygonSelfIntersecting(std::span<const TFPoint> points, bool closed) {
+    return SelfIntersecting(SpanPoints{points}, closed);
+}
+
+bool IsPolygonSelfIntersecting(const IkwArrayFPoint& points, bool closed) {
+    return SelfIntersecting(InterfacePoints{points}, closed);
 }
 
 int IntersectSegmentsCoords(double x1, double y1, double x2, double y2, double x3, double y3,

@@ -34,10 +34,12 @@ int EdgeCrossing(const TFPoint& p, const TkwLine& edge, double tol);
 // 0 outside, 1 inside, 2 on the boundary.
 int PointInPolygon(std::span<const TFPoint> points, const TFPoint& p, const TFRect* box,
                    double tol);
+int PointInPolygon(const IkwArrayFPoint& points, const TFPoint& p, const TFRect* box, double tol);
 // Even-odd rule over several polygons; Boxes, when not empty, holds the box of each polygon.
 bool PointInPolygons(std::span<const std::span<const TFPoint>> polygons, const TFPoint& p,
                      std::span<const TFRect> boxes, double tol);
 bool IsPolygonSelfIntersecting(std::span<const TFPoint> points, bool closed);
+bool IsPolygonSelfIntersecting(const IkwArrayFPoint& points, bool closed);
 
 // 0 parallel, 1 the lines cross outside a segment, 2 the segments cross.
 int IntersectSegmentsCoords(double x1, double y1, double x2, double y2, double x3, double y3,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CAD/base/Angles.h"
+#include "CAD/base/TypedLists.h"
 
 using namespace ravlin;
 
@@ -95,4 +96,16 @@ TEST(Arcs, AreasAndLengths) {
     EXPECT_EQ(GetPolylineLength(square, false, -1), 3);
     EXPECT_EQ(GetPolylineLength(square, true, -1), 4);
     EXPECT_EQ(GetPolylineLength(square, true, 2), 1);
+}
+
+TEST(Arcs, AreaAndLengthTakeThePointArrayInterface) {
+    TFPointList square;
+    square.AppendArray({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}});
+    EXPECT_EQ(GetPolygonArea(square, -1), 4);
+    EXPECT_EQ(GetPolygonArea(square, 1), 0);
+    EXPECT_EQ(GetPolylineLength(square, true, -1), 8);
+    TF2DPointList flat;
+    flat.AppendArray({{0, 0}, {3, 0}, {3, 4}});
+    EXPECT_EQ(GetPolygonArea(flat, -1), 6);
+    EXPECT_EQ(GetPolylineLength(flat, true, -1), 12);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CAD/base/Tolerance.h"
+#include "CAD/base/TypedLists.h"
 
 using namespace ravlin;
 
@@ -240,4 +241,25 @@ TEST(Intersections, Tangents) {
     // The same ellipse turned by 90 degrees.
     EXPECT_EQ(GetTangentPointsOnEllipticArc({0, 0}, {0, 2}, {0, 4}, &t1, &t2, 0, 360, 0.5), 2);
     EXPECT_NEAR(t1.Y, 1, 1e-12);
+}
+
+TEST(Intersections, PolygonTestsTakeThePointArrayInterface) {
+    // Points reached through a pointer list, as the model's vertex lists hand them out.
+    std::vector<TFPoint> storage{{0, 0}, {1, 1}, {1, 0}, {0, 1}};
+    TkwPointerList bowTie;
+    for (TFPoint& p : storage) bowTie.Add(&p);
+    bowTie.SetFPointProc([](void* item) { return *static_cast<TFPoint*>(item); });
+    EXPECT_TRUE(IsPolygonSelfIntersecting(bowTie, true));
+
+    TFPointList square;
+    square.AppendArray({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    EXPECT_FALSE(IsPolygonSelfIntersecting(square, true));
+    EXPECT_EQ(PointInPolygon(square, {0.5, 0.5}, nullptr, 0), 1);
+    EXPECT_EQ(PointInPolygon(square, {1, 0.5}, nullptr, 0), 2);
+    EXPECT_EQ(PointInPolygon(square, {2, 0.5}, nullptr, 0), 0);
+    const TFRect box{0, 1, 0, 1, 0, 0};
+    EXPECT_EQ(PointInPolygon(square, {0.5, 0.5}, &box, 0), 1);
+    TkwPointerList noProc;  // without a point procedure it offers no points
+    noProc.Add(&storage[0]);
+    EXPECT_EQ(PointInPolygon(noProc, {0, 0}, nullptr, 0), 0);
 }

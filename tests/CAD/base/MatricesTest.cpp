@@ -72,6 +72,18 @@ TEST(Matrices, OCSRoundTripAndExtrusionMatrix) {
     EXPECT_TRUE(IsNonDefaultExtrusion({0, 0, -1}));
 }
 
+TEST(Matrices, RotationsMeasuredInTheOCS) {
+    const TFPoint n{0.3, -0.5, 0.8};
+    // Rotating in the OCS, then mapping to world, is the rotated extrusion matrix.
+    ExpectMatrixNear(GetExtrusionRotationMatrix(n, 30),
+                     FMatMul(MatrixRotateZDeg(30), GetExtrusionMatrix(n)));
+    ExpectMatrixNear(GetExtrusionRotationMatrix({0, 0, 1}, 90), MatrixRotateZDeg(90));
+    // OCS axes turned by -Angle and transposed: back from world it is the plain rotation.
+    ExpectMatrixNear(FMatMul(GetExtrusionMatrix(n), GetOCSMatrixWithAngle(n, 30)),
+                     MatrixRotateZDeg(30));
+    ExpectMatrixNear(GetOCSMatrixWithAngle({0, 0, 1}, 90), MatrixRotateZDeg(90));
+}
+
 TEST(Matrices, QuarterTurnsAreExact) {
     struct Case {
         double deg;
