@@ -142,6 +142,23 @@ bool TkwParser::LoadFromFile(const std::string& path) {
     return Load(bytes, true);
 }
 
+bool TkwParser::LoadFromStream(platform::TStream& stream) {
+    std::string bytes;
+    try {
+        stream.SetPosition(0);
+        int64_t size = stream.Size();
+        if (size < 0 || static_cast<uint64_t>(size) > bytes.max_size())
+            throw EkwXMLError("The stream is too large");
+        bytes.resize(static_cast<size_t>(size));
+        if (size > 0) stream.ReadBuffer(bytes.data(), size);
+    } catch (const std::exception& e) {
+        ResetTree();
+        FLastError = e.what();
+        return false;
+    }
+    return Load(bytes, true);
+}
+
 bool TkwParser::Load(std::string_view text, bool fromBytes) {
     BeforeLoad();
     ResetTree();
@@ -731,6 +748,13 @@ std::string TkwParser::ExpandNodeRefs(const std::vector<std::string>& items) con
     return out;
 }
 
+std::string TkwParser::ExpandNodeRefs(const TkwStringList& items) const {
+    std::vector<std::string> v;
+    v.reserve(static_cast<size_t>(items.Count()));
+    for (int i = 0; i < items.Count(); ++i) v.push_back(items.Strings(i));
+    return ExpandNodeRefs(v);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing
 
@@ -747,6 +771,15 @@ bool TkwParser::SaveToFile(const std::string& path) const {
     std::string bytes = SaveToBytes();
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(f);
+}
+
+bool TkwParser::SaveToStream(platform::TStream& stream) const {
+    try {
+        stream.WriteString(SaveToBytes());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::vector<std::string> TkwParser::SaveToStrings() const {

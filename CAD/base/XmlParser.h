@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CAD/base/XmlDocument.h"
+#include "platform/core/Streams.h"
 
 namespace ravlin {
 
@@ -54,12 +55,15 @@ public:
     // then the declared encoding.
     bool LoadFromBytes(std::string_view bytes);
     bool LoadFromFile(const std::string& path);
+    // All of the stream from its start, read as LoadFromBytes does.
+    bool LoadFromStream(platform::TStream& stream);
     // Text already decoded (UTF-8).
     bool LoadFromString(std::string_view text);
 
     // UTF-8 with a byte-order mark.
     std::string SaveToBytes() const;
     bool SaveToFile(const std::string& path) const;
+    bool SaveToStream(platform::TStream& stream) const;
     // The written lines with their byte-order mark, each ending with CR LF.
     std::vector<std::string> SaveToStrings() const;
     std::string SaveToString() const;
@@ -101,6 +105,7 @@ public:
     TkwNodeSample* RefStrToNode(std::string_view text) const;
     // The items concatenated, each node reference replaced by that node's text.
     std::string ExpandNodeRefs(const std::vector<std::string>& items) const;
+    std::string ExpandNodeRefs(const TkwStringList& items) const;
 
 private:
     enum class TagKind { Element, DocType, Declaration, CData, Comment };

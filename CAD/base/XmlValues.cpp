@@ -1111,6 +1111,39 @@ bool GetCodePageByCharsetName(std::string_view name, int32_t& codePage) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Item splitting
+
+void ChooseDelimiter(TkwStringList& list, std::string_view text, std::string_view delimiter) {
+    if (text.empty() || (!delimiter.empty() && text.find(delimiter) != std::string_view::npos)) {
+        list.SetLineBreak(std::string(delimiter));
+    } else if (delimiter != "," && text.find(',') != std::string_view::npos) {
+        list.SetLineBreak(",");
+    } else {
+        list.SetLineBreak(" ");
+    }
+}
+
+void SetTextWithDelimiter(TkwStringList& list, std::string_view text) {
+    list.Clear();
+    const std::string delimiter = list.LineBreak();
+    const bool blank = delimiter == " ";
+    if (text.empty()) return;
+    if (delimiter.empty()) {
+        list.Add(std::string(text));
+        return;
+    }
+    size_t start = 0;
+    for (;;) {
+        size_t p = text.find(delimiter, start);
+        std::string_view item =
+            text.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start);
+        if (!(blank && item.empty())) list.Add(std::string(item));
+        if (p == std::string_view::npos) break;
+        start = p + delimiter.size();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Base64
 
 namespace {

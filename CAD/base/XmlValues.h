@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CAD/base/BaseTypes.h"
+#include "CAD/base/StringList.h"
 #include "platform/core/Exception.h"
 
 namespace ravlin {
@@ -218,6 +219,12 @@ const std::string& TagName(TkwTagID tag);
 
 bool GetCodePageByCharsetName(std::string_view name, int32_t& codePage);
 std::string NormalizeHexPrefix(std::string_view text);
+
+// Sets the list's line break (its delimiter) to delimiter when text is empty or holds it;
+// otherwise to a blank, or to "," when delimiter is not a comma and text holds one.
+void ChooseDelimiter(TkwStringList& list, std::string_view text, std::string_view delimiter);
+// Splits text into the list at its line break; with a blank, empty items are dropped.
+void SetTextWithDelimiter(TkwStringList& list, std::string_view text);
 
 // Base64 text as one string, or as lines read one after the other; other characters skipped.
 std::string DecodeBase64(std::string_view text);

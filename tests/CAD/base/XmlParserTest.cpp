@@ -414,3 +414,22 @@ TEST(XmlParser, DocumentCharactersCannotForgeReferences) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XmlParser, StreamsInAndOut) {
+    platform::TMemoryStream in;
+    in.WriteString("<?xml version='1.0' encoding='windows-1251'?><a>\xE0</a>");
+    in.SetPosition(5);  // loading reads from the start whatever the position
+    TkwParser p;
+    ASSERT_TRUE(p.LoadFromStream(in));
+    EXPECT_EQ(dynamic_cast<TkwNode*>(p.ROOT().GetNode(1))->TextAsStr(), "\xD0\xB0");
+    platform::TMemoryStream out;
+    ASSERT_TRUE(p.SaveToStream(out));
+    EXPECT_EQ(out.Size(), static_cast<int64_t>(p.SaveToBytes().size()));
+    TkwStringList items;
+    items.Add("x");
+    EXPECT_EQ(p.ExpandNodeRefs(items), "x");
+}
+
+}  // namespace

@@ -304,3 +304,35 @@ TEST(XmlValues, Base64) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> Items(const TkwStringList& list) {
+    std::vector<std::string> v;
+    for (int i = 0; i < list.Count(); ++i) v.push_back(list.Strings(i));
+    return v;
+}
+
+TEST(XmlValues, DelimiterChoiceAndSplitting) {
+    struct Case {
+        const char* text;
+        const char* delimiter;
+        const char* chosen;
+        std::vector<std::string> items;
+    };
+    const Case cases[] = {
+        {"1;2;3", ";", ";", {"1", "2", "3"}},  {"1,2 3", ";", ",", {"1", "2 3"}},
+        {"1  2 3", ";", " ", {"1", "2", "3"}},  // repeated blanks give no empty items
+        {"1  2", ",", " ", {"1", "2"}},        {"", ";", ";", {}},
+        {"a;;b", ";", ";", {"a", "", "b"}},
+    };
+    for (const auto& c : cases) {
+        TkwStringList list;
+        ChooseDelimiter(list, c.text, c.delimiter);
+        EXPECT_EQ(list.LineBreak(), c.chosen) << c.text;
+        SetTextWithDelimiter(list, c.text);
+        EXPECT_EQ(Items(list), c.items) << c.text;
+    }
+}
+
+}  // namespace
