@@ -1,0 +1,15 @@
+#include "filemanager/window/MainIni.h"
+
+#include "filemanager/window/ProgramFolders.h"
+
+namespace qeldesk {
+
+std::unique_ptr<platform::TIniFile> MainIni;
+
+void OpenMainIni() {
+    if (!MainIni) MainIni = std::make_unique<platform::TIniFile>(SettingsFileName());
+}
+
+void FreeMainIni() { MainIni.reset(); }
+
+}  // namespace qeldesk

@@ -1,0 +1,432 @@
+#include "filemanager/window/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "filemanager/window/HistoryComboBox.h"
+#include "filemanager/window/MainActions.h"
+#include "filemanager/window/RecentList.h"
+
+namespace qeldesk {
+
+Tfrv* Tfrv::FInstance = nullptr;
+
+namespace {
+
+QToolButton* ButtonOf(QToolBar* bar, QAction* action, const char* name) {
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+    if (button) button->setObjectName(name);
+    return button;
+}
+
+QWidget* Column(QWidget* parent, const char* name) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(name);
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return w;
+}
+
+}  // namespace
+
+Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
+    FInstance = this;
+    setObjectName("frv");
+    setWindowTitle("QELdesk");
+    FActions = CreateMainActions(this);
+    CreateControls();
+    ConnectActions();
+    FormCreate();
+}
+
+Tfrv::~Tfrv() {
+    FormDestroy();
+    if (FInstance == this) FInstance = nullptr;
+}
+
+QAction* Tfrv::Action(const char* name) const {
+    for (QAction* a : FActions)
+        if (a->objectName() == QLatin1String(name)) return a;
+    return nullptr;
+}
+
+void Tfrv::CreateControls() {
+    CreateMenus();
+    CreateToolBars();
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName("Splitter1");
+    Splitter1->addWidget(CreateLeftPanel());
+    dfsSplitter2 = new QSplitter(Qt::Horizontal, Splitter1);
+    dfsSplitter2->setObjectName("dfsSplitter2");
+    dfsSplitter2->addWidget(CreateFilePanel());
+    dfsSplitter2->addWidget(CreateRightPanel());
+    Splitter1->addWidget(dfsSplitter2);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { FLeftPanelWidth = Panel1->width(); });
+    setCentralWidget(Splitter1);
+    CreateBottomBars();
+}
+
+void Tfrv::CreateMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MenuBar1");
+    struct TopMenu {
+        const char* Key;
+        const char* Caption;
+    };
+    static const TopMenu kTop[] = {{"File", "&File"}, {"Edit", "&Edit"}, {"View", "&View"},
+                                   {"Tools", "&Tools"}, {"Help", "&Help"}};
+    static const TopMenu kSub[] = {{"File/Report", "Re&port"}, {"File/HTML", "Create &HTML "},
+                                   {"View/Sort", "&Sort by :"}};
+    std::vector<std::pair<QString, QMenu*>> menus;
+    for (const auto& m : kTop) menus.emplace_back(m.Key, bar->addMenu(m.Caption));
+    std::function<QMenu*(const QString&)> menuFor = [&](const QString& key) -> QMenu* {
+        for (auto& [k, menu] : menus)
+            if (k == key) return menu;
+        for (const auto& s : kSub) {
+            if (key != s.Key) continue;
+            QMenu* sub = menuFor(key.section('/', 0, 0))->addMenu(s.Caption);
+            menus.emplace_back(key, sub);
+            return sub;
+        }
+        return nullptr;
+    };
+    const auto& defs = MainActionDefs();
+    for (size_t i = 0; i < defs.size(); ++i) {
+        if (!defs[i].Menu[0]) continue;
+        if (QString(defs[i].Name) == "Exit1") menuFor("File")->addSeparator();
+        menuFor(defs[i].Menu)->addAction(FActions[i]);
+    }
+    Action("EditCut1")->setVisible(false);
+    Action("ConvertDWGDXFDWF1")->setVisible(false);
+    Panel3 = new QLabel(this);
+    Panel3->setObjectName("Panel3");
+    bar->setCornerWidget(Panel3, Qt::TopRightCorner);
+
+    auto makeMenu = [this](const char* name) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(name);
+        return menu;
+    };
+    pupleft = makeMenu("pupleft");
+    pupright = makeMenu("pupright");
+    pupfav = makeMenu("pupfav");
+    pupFilter = makeMenu("pupFilter");
+    pupSel = makeMenu("pupSel");
+    pupUnselect = makeMenu("pupUnselect");
+    mtabs = makeMenu("mtabs");
+    pupView = makeMenu("pupView");
+    auto disabledItem = [this](QMenu* menu, const char* name, const char* caption) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(name);
+        a->setEnabled(false);
+        return a;
+    };
+    pupFilter->addSeparator();
+    disabledItem(pupFilter, "Newfilter1", "&New filter");
+    pupSel->addSeparator();
+    disabledItem(pupSel, "AddNew1", "Add New");
+    pupUnselect->addSeparator();
+    disabledItem(pupUnselect, "Addnew2", "Add new");
+    disabledItem(mtabs, "Lock", "&Lock Current folder");
+    disabledItem(mtabs, "RenameTab1", "&Rename Tab");
+    disabledItem(mtabs, "Delete2", "&Delete");
+    HotDirectories1 = pupView->addMenu("&Hot Directories");
+    HotDirectories1->setObjectName("HotDirectories1");
+    HotDirectories1->addSeparator();
+    disabledItem(HotDirectories1, "AddCurrent1", "&Add current dir");
+    disabledItem(pupView, "KeepSelectedinHistory1", "&Keep Selected in History");
+    disabledItem(pupView, "context", "&MSE context ");
+    disabledItem(pupView, "Property1", "P&roperties");
+}
+
+void Tfrv::CreateToolBars() {
+    ToolBar1 = addToolBar("ToolBar1");
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto withMenu = [this](const char* action, QMenu* menu) {
+        ToolBar1->addAction(Action(action));
+        QToolButton* button = ButtonOf(ToolBar1, Action(action), action);
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    };
+    withMenu("btnback", pupleft);
+    withMenu("btnforw", pupright);
+    withMenu("btnFav", pupfav);
+    ToolBar1->addSeparator();
+    for (const char* name : {"tbLarge", "tbSmall", "tbList"}) {
+        ToolBar1->addAction(Action(name));
+        ButtonOf(ToolBar1, Action(name), name);
+    }
+    auto* sortMenu = new QMenu(this);
+    for (const char* name : {"Sbname", "sbsize", "sbDate", "Sbtype"}) sortMenu->addAction(Action(name));
+    withMenu("btnsort", sortMenu);
+    withMenu("ToolButton10", pupFilter);
+    withMenu("ToolButton3", pupSel);
+    withMenu("ToolButton5", pupUnselect);
+    ToolBar1->addSeparator();
+    struct Plain {
+        const char* Action;
+        const char* Button;
+    };
+    for (const Plain& p : {Plain{"tbDelete", "tbDelete"}, Plain{"Find1", "btnFind"}, Plain{"btnFastview", "btnFastview"},
+                           Plain{"tbView", "tbView"}, Plain{"tbVolo", "tbVolo"}, Plain{"A2p", "btn2p"},
+                           Plain{"asttop", "btnSt"}}) {
+        ToolBar1->addAction(Action(p.Action));
+        ButtonOf(ToolBar1, Action(p.Action), p.Button);
+    }
+    addToolBarBreak();
+    dfsdrivebar = addToolBar("dfsdrivebar");
+    dfsdrivebar->setObjectName("dfsdrivebar");
+    MPDrivePanel1 = new QWidget(dfsdrivebar);
+    MPDrivePanel1->setObjectName("MPDrivePanel1");
+    dfsdrivebar->addWidget(MPDrivePanel1);
+}
+
+QWidget* Tfrv::CreateLeftPanel() {
+    Panel1 = Column(this, "Panel1");
+    Panel4 = new QWidget(Panel1);
+    Panel4->setObjectName("Panel4");
+    auto* combo = new QComboBox(Panel4);
+    combo->setObjectName("PTShellCombo1");
+    combo->setEditable(true);
+    Panel4->setMinimumHeight(combo->sizeHint().height());
+    Panel4->installEventFilter(this);
+    Panel1->layout()->addWidget(Panel4);
+    PageControl1 = new QTabWidget(Panel1);
+    PageControl1->setObjectName("PageControl1");
+    FTreeModel = new QFileSystemModel(this);
+    FTreeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    FTreeModel->setRootPath("/");
+    PTTree = new QTreeView(PageControl1);
+    PTTree->setObjectName("PTTree");
+    PTTree->setModel(FTreeModel);
+    for (int c = 1; c < FTreeModel->columnCount(); ++c) PTTree->hideColumn(c);
+    PTTree->setHeaderHidden(true);
+    PageControl1->addTab(PTTree, "Folders");
+    HistoryTree = new QTreeWidget(PageControl1);
+    HistoryTree->setObjectName("HistoryTree");
+    HistoryTree->setHeaderHidden(true);
+    PageControl1->addTab(HistoryTree, "History");
+    Panel1->layout()->addWidget(PageControl1);
+    return Panel1;
+}
+
+QWidget* Tfrv::CreateFilePanel() {
+    pnll = Column(this, "pnll");
+    dfsSplitter1 = new QSplitter(Qt::Vertical, pnll);
+    dfsSplitter1->setObjectName("dfsSplitter1");
+    auto* views = Column(dfsSplitter1, "FileViews");
+    ListView1 = new QTreeWidget(views);
+    ListView1->setObjectName("ListView1");
+    ListView1->setHeaderLabels({"   File Name", "   Size", "   Date"});
+    ListView1->setRootIsDecorated(false);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->setColumnWidth(0, 250);
+    ListView1->setColumnWidth(1, 90);
+    ListView1->setColumnWidth(2, 130);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pupView->popup(ListView1->viewport()->mapToGlobal(at)); });
+    views->layout()->addWidget(ListView1);
+    dgn = new QListView(views);
+    dgn->setObjectName("dgn");
+    dgn->setViewMode(QListView::IconMode);
+    dgn->hide();
+    views->layout()->addWidget(dgn);
+    dfsSplitter1->addWidget(views);
+    bpage = new QTabWidget(dfsSplitter1);
+    bpage->setObjectName("bpage");
+    sg = new QTableWidget(0, 2, bpage);
+    sg->setObjectName("sg");
+    sg->horizontalHeader()->hide();
+    sg->verticalHeader()->hide();
+    bpage->addTab(sg, "Properties");
+    sgd = new QTableWidget(0, 2, bpage);
+    sgd->setObjectName("sgd");
+    sgd->horizontalHeader()->hide();
+    sgd->verticalHeader()->hide();
+    bpage->addTab(sgd, "Descriptions");
+    ListView2 = new QTreeWidget(bpage);
+    ListView2->setObjectName("ListView2");
+    bpage->addTab(ListView2, "Archive");
+    bpage->setTabVisible(2, false);
+    dfsSplitter1->addWidget(bpage);
+    dfsSplitter1->setStretchFactor(0, 1);
+    dfsSplitter1->setStretchFactor(1, 0);
+    connect(dfsSplitter1, &QSplitter::splitterMoved, this, [this] {
+        if (bpage->height() > 0) FBottomHeight = bpage->height();
+    });
+    pnll->layout()->addWidget(dfsSplitter1);
+    TabSet1 = new QTabBar(pnll);
+    TabSet1->setObjectName("TabSet1");
+    TabSet1->setShape(QTabBar::RoundedSouth);
+    TabSet1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TabSet1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { mtabs->popup(TabSet1->mapToGlobal(at)); });
+    pnll->layout()->addWidget(TabSet1);
+    return pnll;
+}
+
+QWidget* Tfrv::CreateRightPanel() {
+    pnrr = Column(this, "pnrr");
+    auto* group = new QToolBar("PTGroup1", pnrr);
+    group->setObjectName("PTGroup1");
+    PTShellCombo2 = new QComboBox(group);
+    PTShellCombo2->setObjectName("PTShellCombo2");
+    PTShellCombo2->setEditable(true);
+    PTShellCombo2->setMaxVisibleItems(24);
+    group->addWidget(PTShellCombo2);
+    struct Button {
+        const char* Name;
+        const char* Hint;
+    };
+    for (const Button& b : {Button{"btnup", "Up one level"}, Button{"btnlargeicon", "Large Icons"},
+                            Button{"btnSmallicins", "Small Icons"}, Button{"btnList", "List"},
+                            Button{"btnDetail", "Detail"}}) {
+        QAction* a = group->addAction(b.Hint);
+        a->setToolTip(b.Hint);
+        a->setEnabled(false);
+        ButtonOf(group, a, b.Name);
+    }
+    pnrr->layout()->addWidget(group);
+    FShellModel = new QFileSystemModel(this);
+    FShellModel->setReadOnly(false);
+    PTShellList1 = new QListView(pnrr);
+    PTShellList1->setObjectName("PTShellList1");
+    PTShellList1->setModel(FShellModel);
+    PTShellList1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    PTShellList1->installEventFilter(this);
+    pnrr->layout()->addWidget(PTShellList1);
+    dfsToolBar1 = new QToolBar("Command Line", pnrr);
+    dfsToolBar1->setObjectName("dfsToolBar1");
+    cbxCmnds = new THistoryComboBox(dfsToolBar1);
+    cbxCmnds->setObjectName("cbxCmnds");
+    cbxCmnds->setMinimumWidth(120);
+    dfsToolBar1->addWidget(cbxCmnds);
+    pnrr->layout()->addWidget(dfsToolBar1);
+    pnrr->hide();
+    return pnrr;
+}
+
+void Tfrv::CreateBottomBars() {
+    ToolBar2 = new QToolBar("ToolBar2", this);
+    ToolBar2->setObjectName("ToolBar2");
+    ToolBar2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    struct Button {
+        const char* Name;
+        const char* Caption;
+    };
+    for (const Button& b : {Button{"btnOpen", "&Open "}, Button{"btnInsert", "Insert"}, Button{"btnXref", "XRef"},
+                            Button{"btnPrint", "&Plot"}, Button{"btnCopy", "F5  Copy"}, Button{"btnMove", "F6 &Move"},
+                            Button{"btnDelete", "F8 &Delete"}, Button{"btnRename", "F2 &Rename"}}) {
+        QAction* a = ToolBar2->addAction(b.Caption);
+        a->setEnabled(false);
+        ButtonOf(ToolBar2, a, b.Name);
+    }
+    addToolBar(Qt::BottomToolBarArea, ToolBar2);
+    ToolBar2->hide();
+    QStatusBar* status = statusBar();
+    status->setObjectName("StatusBar1");
+    stpanel = new QWidget(status);
+    stpanel->setObjectName("stpanel");
+    auto* progressLayout = new QHBoxLayout(stpanel);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    FProgress = new QProgressBar(stpanel);
+    FProgress->setObjectName("ProgressBar1");
+    FProgress->setMaximumWidth(160);
+    FProgress->setValue(0);
+    progressLayout->addWidget(FProgress);
+    for (int i = 0; i < 3; ++i) {
+        auto* panel = new QLabel(status);
+        panel->setObjectName(QString("StatusPanel%1").arg(i));
+        status->addWidget(panel, i == 0 ? 1 : 0);
+        StatusBar1.push_back(panel);
+    }
+    status->addPermanentWidget(stpanel);
+    stpanel->hide();
+    status->hide();
+}
+
+void Tfrv::ConnectActions() {
+    Action("Exit1")->setEnabled(true);
+    connect(Action("Exit1"), &QAction::triggered, this, &Tfrv::Exit1Click);
+    Action("A2p")->setEnabled(true);
+    connect(Action("A2p"), &QAction::triggered, this, &Tfrv::A2pExecute);
+    connect(qApp, &QApplication::focusChanged, this, &Tfrv::ActiveControlChanged);
+}
+
+void Tfrv::A2pExecute() {
+    bool on = Action("A2p")->isChecked();
+    pnrr->setVisible(on);
+    // Collapsed second panel while off: the splitter gives all room to the file panel.
+    if (!on) dfsSplitter2->setSizes({dfsSplitter2->width(), 0});
+}
+
+void Tfrv::Exit1Click() { close(); }
+
+void Tfrv::Panel4Resize() {
+    if (auto* combo = Panel4->findChild<QComboBox*>("PTShellCombo1"))
+        combo->setGeometry(0, 0, std::max(0, Panel4->width() - 2), combo->sizeHint().height());
+}
+
+void Tfrv::ActiveControlChanged(QWidget*, QWidget* now) {
+    if (!now || FClosing) return;
+    int32_t kind = -1;
+    if (now == PTTree || PTTree->isAncestorOf(now)) kind = 2;
+    else if (now == ListView1 || now == dgn || ListView1->isAncestorOf(now) || dgn->isAncestorOf(now)) kind = 0;
+    else if (now == PTShellList1 || PTShellList1->isAncestorOf(now)) kind = 1;
+    FPrevFocused = FFocused;
+    FFocused = now;
+    if (kind < 0 || kind == FFocusKind) return;
+    FPrevFocusKind = FFocusKind;
+    FFocusKind = kind;
+}
+
+void Tfrv::PTShellList1KeyUp(int key, Qt::KeyboardModifiers modifiers) {
+    if ((key != Qt::Key_Insert && key != Qt::Key_F7) ||
+        (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+        return;
+    QModelIndex parent = PTShellList1->rootIndex();
+    if (!parent.isValid()) return;
+    QString name = "New Folder";
+    for (int n = 2; QDir(FShellModel->filePath(parent)).exists(name); ++n) name = QString("New Folder (%1)").arg(n);
+    QModelIndex created = FShellModel->mkdir(parent, name);
+    if (created.isValid()) PTShellList1->edit(created);
+}
+
+bool Tfrv::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel4 && event->type() == QEvent::Resize) Panel4Resize();
+    if (watched == PTShellList1 && event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        PTShellList1KeyUp(key->key(), key->modifiers());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace qeldesk

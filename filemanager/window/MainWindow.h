@@ -1,0 +1,226 @@
+#pragma once
+// The main window of QELdesk: folder tree and History on the left, the file panel with the
+// bottom pages and the folder tabs in the centre, the second shell panel on the right, the
+// menus and tool bars on top, the button bar, progress panel and status bar below. It owns the
+// settings file's view of the window: read when it is created, written when it is destroyed.
+#include <QMainWindow>
+#include <QRect>
+#include <QSize>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/system/InstanceMessage.h"
+
+class QAction;
+class QComboBox;
+class QFileSystemModel;
+class QLabel;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QTabBar;
+class QTabWidget;
+class QTableWidget;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class QWidget;
+
+namespace platform {
+class TIniFile;
+}
+
+namespace qeldesk {
+
+class THistoryComboBox;
+class tmru;
+
+// A folder tab's target: a path, or a special folder when the path is empty.
+struct thotpath {
+    std::string Path;
+    int32_t SpecialFolder = 50;
+};
+
+class Tfrv : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tfrv(QWidget* parent = nullptr);
+    ~Tfrv() override;
+
+    static Tfrv* Instance() { return FInstance; }
+
+    // Messages from later starts and other processes.
+    void HandleInstanceMessage(const platform::TInstanceMessage& message);
+    void HandleInstanceCommand(uint32_t paramCount, const std::string& params);
+    void HandleCopyData(const std::string& text);
+    void HandleHotKey(int32_t id);
+    void GoToPath(const std::string& path);
+    void InitOnFirstIdle(const std::vector<std::string>& params);
+
+    // Commands whose work other parts of the program supply.
+    virtual void Captureimage1Click();
+    virtual void LoadDsrFile(const std::string& fileName);
+    virtual void btnFindClick(QObject* sender);
+
+    QAction* Action(const char* name) const;
+    QString CurrentTreeFolder() const;
+
+    // State that other parts read.
+    std::string FCurrentDir;
+    std::string FProgramDir;
+    std::string FStartDir;
+    std::string FFocusName;
+    bool FReturnToFront = false;
+    int32_t FOsKind = 3;
+    int32_t FFocusKind = 2;
+    int32_t FPrevFocusKind = 2;
+    QWidget* FPrevFocused = nullptr;
+    QWidget* FFocused = nullptr;
+    int32_t FSortKind = 0;
+    bool FSortDescending = false;
+    std::string FThumbFilter;
+    std::string FFilterMask;
+    bool FShellThumbs = false;
+    bool FDwgDrawMissing = false;
+    bool FDwgHighRes = false;
+    bool FClosing = false;
+    bool FStopThumbnails = false;
+    int32_t FBottomButtonCount = 8;
+    QSize FLargeThumbSize{180, 113};
+    QSize FSmallThumbSize{70, 52};
+    std::string FCacheFolder;
+    std::vector<std::string> FToolButtons;
+    std::unique_ptr<tmru> FSelectMasks, FUnselectMasks, FBackList, FForwardList;
+
+    // Settings that later features use and that are written back as read.
+    int32_t FLeftPanelWidth = 189;
+    bool FMaximized = true;
+    bool FDrivesMin = true;
+    int32_t FIMBackGround = 0, FIMTextHighLight = 0, FIMHighLight = 0, FLstBackGround = 0;
+    bool FListHotTracking = false, FListGridLines = false;
+    std::string FImgFontName, FLstFontName;
+    int32_t FImgFontColor = 0, FLstFontColor = 0;
+    bool FImgFontBold = false, FLstFontBold = false;
+    bool FBottomMinimize = true;
+    int32_t FBottomHeight = 166;
+    int32_t FImageW = 0, FImageH = 0;
+    std::string FVolo, FPcpDir, FPcpFile, FRightDir;
+
+    // Controls.
+    QToolBar* ToolBar1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QToolBar* dfsdrivebar = nullptr;
+    QWidget* MPDrivePanel1 = nullptr;
+    QWidget* Panel1 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QTreeView* PTTree = nullptr;
+    QFileSystemModel* FTreeModel = nullptr;
+    QTreeWidget* HistoryTree = nullptr;
+    QWidget* pnll = nullptr;
+    QLabel* Panel3 = nullptr;
+    QTreeWidget* ListView1 = nullptr;
+    QListView* dgn = nullptr;
+    QTabWidget* bpage = nullptr;
+    QTableWidget* sg = nullptr;
+    QTableWidget* sgd = nullptr;
+    QTreeWidget* ListView2 = nullptr;
+    QTabBar* TabSet1 = nullptr;
+    QWidget* pnrr = nullptr;
+    QWidget* Panel4 = nullptr;
+    QComboBox* PTShellCombo2 = nullptr;
+    QListView* PTShellList1 = nullptr;
+    QFileSystemModel* FShellModel = nullptr;
+    QToolBar* dfsToolBar1 = nullptr;
+    THistoryComboBox* cbxCmnds = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QSplitter* dfsSplitter1 = nullptr;
+    QSplitter* dfsSplitter2 = nullptr;
+    QWidget* stpanel = nullptr;
+    QProgressBar* FProgress = nullptr;
+    std::vector<QLabel*> StatusBar1;
+    QMenu* HotDirectories1 = nullptr;
+    QMenu* pupfav = nullptr;
+    QMenu* pupFilter = nullptr;
+    QMenu* pupSel = nullptr;
+    QMenu* pupUnselect = nullptr;
+    QMenu* pupleft = nullptr;
+    QMenu* pupright = nullptr;
+    QMenu* mtabs = nullptr;
+    QMenu* pupView = nullptr;
+    std::vector<thotpath> FTabPaths;
+
+public slots:
+    void A2pExecute();
+    void Exit1Click();
+    void Panel4Resize();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Building the window.
+    void CreateControls();
+    void CreateMenus();
+    void CreateToolBars();
+    QWidget* CreateLeftPanel();
+    QWidget* CreateFilePanel();
+    QWidget* CreateRightPanel();
+    void CreateBottomBars();
+    void ConnectActions();
+
+    // Life cycle.
+    void FormCreate();
+    bool FormCloseQuery();
+    void FormDestroy();
+    void ActiveControlChanged(QWidget* old, QWidget* now);
+    void PTShellList1KeyUp(int key, Qt::KeyboardModifiers modifiers);
+
+    // Settings read at creation.
+    void ReadLocation(const platform::TIniFile& ini);
+    void ReadColorsAndFonts(const platform::TIniFile& ini);
+    void ReadColumns(const platform::TIniFile& ini);
+    void ReadPaths(const platform::TIniFile& ini);
+    void ReadFavourites(const platform::TIniFile& ini);
+    void ReadFilters(const platform::TIniFile& ini);
+    void ReadViewMode(const platform::TIniFile& ini);
+    void ReadTabs(const platform::TIniFile& ini);
+    void ReadToolButtons(const platform::TIniFile& ini);
+    void CreateRecentLists();
+
+    // Settings written at destruction.
+    void WriteWindowState(platform::TIniFile& ini);
+    void WriteLists(platform::TIniFile& ini);
+    void WriteTabs(platform::TIniFile& ini);
+    void WriteFavourites(platform::TIniFile& ini);
+    void WriteFilters(platform::TIniFile& ini);
+
+    // Steps of later features, answering their defaults until those exist.
+    void AddToolButton(const std::string& definition);
+    void SelectFilterItem(int32_t index);
+    void LoadHistory();
+    void SaveHistory();
+    void DirTree1Change();
+    void SelectTreeFolder(const std::string& folder);
+    void ShowSortKind();
+
+    void AddTab(const QString& caption, const thotpath& target);
+    QString ViewModeText() const;
+    QRect NormalBounds() const;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    QRect FNormalBounds{383, 118, 857, 714};
+
+    static Tfrv* FInstance;
+    std::vector<QAction*> FActions;
+    std::string FHistoryText;
+    bool FHistoryLoaded = false;
+    bool FFirstIdleDone = false;
+};
+
+}  // namespace qeldesk

@@ -1,0 +1,467 @@
+// The main window's life cycle: what it reads from the settings file when it is created and
+// writes back when it is destroyed, in that order.
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QDebug>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QLocale>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QLabel>
+#include <QStatusBar>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <charconv>
+
+#include "filemanager/window/HistoryComboBox.h"
+#include "filemanager/window/MainIni.h"
+#include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ProgramFolders.h"
+#include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/RecentList.h"
+
+namespace qeldesk {
+
+bool IsBricsCAD = false;
+
+namespace {
+
+constexpr const char* kDefaultThumbFilter =
+    ".DWG .BMP .JPG .GIF .WMF .EMF .PCX .DC5 .PNG .TGA .PCD .PSD .EPS .ICO .TIF .PDF";
+constexpr const char* kDefaultFilters[] = {"All |*.*", "Autocad Drawing |*.dwg",
+                                           "All Graphics |*.dwg;*.bmp;*.jpg;*.gif;*.wmf;*.emf",
+                                           "Raster |*.bmp;*.jpg;*.gif;*.wmf;*.emf"};
+constexpr int32_t clBtnFace = int32_t(0xFF00000F), clWindow = int32_t(0xFF000005),
+                  clWindowText = int32_t(0xFF000008);
+
+void DebugTrace(const QString& text) { qDebug().noquote() << QApplication::applicationName() + "," + text; }
+
+// A group of closing steps: a failure ends the group, is traced, and the next group runs.
+template <typename F>
+void Guarded(const char* group, F&& steps) {
+    try {
+        steps();
+    } catch (const std::exception& e) {
+        DebugTrace(QString("%1: %2").arg(group, e.what()));
+    } catch (...) {
+        DebugTrace(group);
+    }
+}
+
+QColor ToQColor(int32_t color) {
+    auto c = static_cast<uint32_t>(color);
+    if ((c & 0xFF000000u) == 0xFF000000u) {
+        QPalette pal = QApplication::palette();
+        switch (c & 0xFF) {
+            case 5: return pal.color(QPalette::Base);
+            case 8: return pal.color(QPalette::Text);
+            case 13: return pal.color(QPalette::Highlight);
+            case 14: return pal.color(QPalette::HighlightedText);
+            case 18: return pal.color(QPalette::ButtonText);
+            default: return pal.color(QPalette::Button);
+        }
+    }
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+void Tfrv::FormCreate() {
+    // 1-2: flags and program state.
+    Action("btnFastview")->setVisible(true);
+    FOsKind = 3;
+    FFocusKind = 2;
+    FProgramDir = ProgramFolder();
+    // 3: the custom description fields arrive with their own feature; none are configured yet.
+    FBottomButtonCount = 8;
+    OpenMainIni();
+    const platform::TIniFile& ini = *MainIni;
+    ReadLocation(ini);
+    ReadColorsAndFonts(ini);
+    ReadColumns(ini);
+    FVolo = ini.ReadString("Applications", "Volo", "");
+    FPcpDir = ini.ReadString("Files", "PcpDir", "");
+    FPcpFile = ini.ReadString("Files", "PcpFile", "");
+    if (FMaximized) setWindowState(windowState() | Qt::WindowMaximized);
+    ReadPaths(ini);
+    ReadFavourites(ini);
+    FCacheFolder = ini.ReadString("Cache", "FolderName", DefaultThumbCacheFolder());
+    cbxCmnds->SetHIni(MainIni.get());
+    cbxCmnds->SetKey("CmdLine");
+    cbxCmnds->LoadHistory();
+    FThumbFilter = ini.ReadString("Thumbfilters", "s", kDefaultThumbFilter);
+    std::string filter = Upper(FThumbFilter);
+    FShellThumbs = filter.find("WINDOWS") != std::string::npos;
+    FDwgDrawMissing = filter.find("DWGB") != std::string::npos;
+    FDwgHighRes = filter.find("DWGH") != std::string::npos;
+    ReadFilters(ini);
+    IsBricsCAD = Upper(ini.ReadString("Applications", "Acad", "")).find("BRICSCAD") != std::string::npos;
+    FLargeThumbSize = IsBricsCAD ? QSize(255, 255) : QSize(180, 113);
+    int32_t filterIndex = ini.ReadInteger("FilterIndex", "I", 0);
+    if (filterIndex <= static_cast<int32_t>(pupFilter->actions().size()) - 3) SelectFilterItem(filterIndex);
+    ReadViewMode(ini);
+    FClosing = false;
+    FSortDescending = false;
+    FSmallThumbSize = QSize(70, 52);
+    FFocusName.clear();
+    ReadTabs(ini);
+    ReadToolButtons(ini);
+    CreateRecentLists();
+    FreeMainIni();
+    // 25: the Properties grid.
+    sg->setRowCount(5);
+    const char* titles[] = {"Title", "Subject", "Author", "Keywords", "Revision"};
+    for (int row = 0; row < 5; ++row) sg->setItem(row, 0, new QTableWidgetItem(titles[row]));
+    AutoSizeGridColumns(sg);
+    LoadHistory();
+}
+
+void Tfrv::ReadLocation(const platform::TIniFile& ini) {
+    FNormalBounds = QRect(ini.ReadInteger("Location", "Left", 383), ini.ReadInteger("Location", "Top", 118),
+                          ini.ReadInteger("Location", "Width", 857), ini.ReadInteger("Location", "Height", 714));
+    setGeometry(FNormalBounds);
+    FLeftPanelWidth = ini.ReadInteger("Location", "Leftpanel", 189);
+    Splitter1->setSizes({FLeftPanelWidth, std::max(1, FNormalBounds.width() - FLeftPanelWidth)});
+    FMaximized = ini.ReadBool("Location", "Maximized", true);
+    FDrivesMin = ini.ReadBool("Location", "drivesmin", true);
+    FBottomMinimize = ini.ReadBool("Bottompanel", "Minimize", true);
+    FBottomHeight = ini.ReadInteger("Bottompanel", "height", 166);
+    dfsSplitter1->setSizes({std::max(1, FNormalBounds.height() - FBottomHeight), FBottomMinimize ? 0 : FBottomHeight});
+    FImageW = ini.ReadInteger("Layouts", "imagew", 0);
+    FImageH = ini.ReadInteger("Layouts", "imageh", 0);
+    FSortKind = ini.ReadInteger("Sort", "Kind", 0);
+    ShowSortKind();
+}
+
+void Tfrv::ReadColorsAndFonts(const platform::TIniFile& ini) {
+    FIMBackGround = ini.ReadColor("Colors", "IMBackGround", clBtnFace);
+    FIMTextHighLight = ini.ReadColor("Colors", "IMTextHighLight", 0x00FFFFFF);
+    FIMHighLight = ini.ReadColor("Colors", "IMHighLight", 0x00808000);
+    FLstBackGround = ini.ReadColor("Colors", "LstBackGround", clWindow);
+    FListHotTracking = ini.ReadBool("Colors", "ListHotTracking", false);
+    FListGridLines = ini.ReadBool("Colors", "ListGridLines", false);
+    std::string listFont = ListView1->font().family().toStdString();
+    FImgFontName = ini.ReadString("Fonts", "ImgFontname", listFont);
+    FImgFontColor = ini.ReadColor("Fonts", "ImgFontColor", clWindowText);
+    FImgFontBold = ini.ReadBool("Fonts", "ImgFontBold", false);
+    FLstFontName = ini.ReadString("Fonts", "LstFontname", listFont);
+    FLstFontColor = ini.ReadColor("Fonts", "LstFontColor", clWindowText);
+    FLstFontBold = ini.ReadBool("Fonts", "LstFontBold", false);
+    QPalette pal = ListView1->palette();
+    pal.setColor(QPalette::Base, ToQColor(FLstBackGround));
+    pal.setColor(QPalette::Text, ToQColor(FLstFontColor));
+    ListView1->setPalette(pal);
+    QFont font = ListView1->font();
+    font.setFamily(QString::fromStdString(FLstFontName));
+    font.setBold(FLstFontBold);
+    ListView1->setFont(font);
+    ListView1->setMouseTracking(FListHotTracking);
+}
+
+void Tfrv::ReadColumns(const platform::TIniFile& ini) {
+    for (int c = 0; c < ListView1->columnCount(); ++c) {
+        int width = ini.ReadInteger("Columns", "c" + std::to_string(c), ListView1->columnWidth(c));
+        ListView1->setColumnWidth(c, width);
+        // Status panels from the fourth on line up with their columns.
+        if (c >= 3 && c < static_cast<int>(StatusBar1.size())) StatusBar1[c]->setFixedWidth(width);
+    }
+}
+
+void Tfrv::ReadPaths(const platform::TIniFile& ini) {
+    FStartDir = ini.ReadString("Path", "Dir", HomeFolder());
+    if (FStartDir == "?" || !DirectoryExists(FStartDir)) FStartDir = HomeFolder();
+    FRightDir = ini.ReadString("Path", "RigthDir", HomeFolder());
+    if (DirectoryExists(FRightDir))
+        PTShellList1->setRootIndex(FShellModel->setRootPath(QString::fromStdString(FRightDir)));
+    ini.ReadString("ViewOpt", "Style", "");  // not used: the view mode comes from "Layouts"
+}
+
+void Tfrv::ReadFavourites(const platform::TIniFile& ini) {
+    if (ini.ValueExists("HotList", "0")) return;
+    int position = 0;
+    for (const auto& [key, value] : ini.ReadSectionValues("HotDir")) {
+        auto* item = new QAction(QString::fromStdString(value), HotDirectories1);
+        item->setObjectName("hot" + QString::number(position));
+        item->setEnabled(false);  // going to a favourite comes with navigation
+        HotDirectories1->insertAction(HotDirectories1->actions().value(position), item);
+        ++position;
+    }
+}
+
+void Tfrv::ReadFilters(const platform::TIniFile& ini) {
+    std::vector<std::string> filters;
+    for (const std::string& item : ini.ReadList("Filters"))
+        if (!QString::fromStdString(item).trimmed().isEmpty()) filters.push_back(item);
+    if (filters.empty()) filters.assign(std::begin(kDefaultFilters), std::end(kDefaultFilters));
+    QAction* separator = pupFilter->actions().front();
+    for (size_t i = 0; i < filters.size(); ++i) {
+        auto* item = new QAction(QString::fromStdString(filters[i]), pupFilter);
+        item->setObjectName("pFilter" + QString::number(i));
+        item->setCheckable(true);
+        pupFilter->insertAction(separator, item);
+    }
+}
+
+void Tfrv::ReadViewMode(const platform::TIniFile& ini) {
+    std::string thumbs = Upper(ini.ReadString("Layouts", "Thumbs", "LIST"));
+    Action("tbLarge")->setChecked(thumbs == "LARGE");
+    Action("tbSmall")->setChecked(thumbs == "SMALL");
+    Action("tbList")->setChecked(thumbs != "LARGE" && thumbs != "SMALL");
+}
+
+void Tfrv::ReadTabs(const platform::TIniFile& ini) {
+    QSignalBlocker block(TabSet1);
+    while (TabSet1->count() > 0) TabSet1->removeTab(0);
+    FTabPaths.clear();
+    int32_t count = ini.ReadInteger("tabs", "count", 0);
+    count = std::min<int32_t>(count, static_cast<int32_t>(ini.ReadSection("tabs").size()));
+    for (int32_t i = 1; i <= count; ++i) {
+        std::string value = ini.ReadString("tabs", std::to_string(i), "");
+        size_t first = value.find(';');
+        // A value without ";" names the folder it opens.
+        if (first == std::string::npos) {
+            AddTab(QString::fromStdString(value), {value, 50});
+            continue;
+        }
+        std::string rest = value.substr(first + 1);
+        size_t second = rest.find(';');
+        thotpath target{rest.substr(0, second), 50};
+        if (second != std::string::npos) {
+            int32_t kind = 0;
+            std::string kindText = rest.substr(second + 1);
+            auto [end, ec] = std::from_chars(kindText.data(), kindText.data() + kindText.size(), kind);
+            if (ec == std::errc() && end == kindText.data() + kindText.size()) target.SpecialFolder = kind;
+        }
+        AddTab(QString::fromStdString(value.substr(0, first)), target);
+    }
+    if (TabSet1->count() == 0) AddTab(QString::fromStdString(HomeFolder()), {"", 5});
+}
+
+void Tfrv::AddTab(const QString& caption, const thotpath& target) {
+    TabSet1->addTab(caption);
+    FTabPaths.push_back(target);
+}
+
+void Tfrv::ReadToolButtons(const platform::TIniFile& ini) {
+    FToolButtons.clear();
+    for (const auto& [key, value] : ini.ReadSectionValues("buttons")) AddToolButton(value);
+}
+
+void Tfrv::CreateRecentLists() {
+    std::string iniName = SettingsFileName();
+    FSelectMasks = std::make_unique<tmru>(pupSel, 1, "Selected", iniName, nullptr);
+    FSelectMasks->AddFixed("All | *.*");
+    FSelectMasks->LoadMasks();
+    FUnselectMasks = std::make_unique<tmru>(pupUnselect, 1, "Unselected", iniName, nullptr);
+    FUnselectMasks->AddFixed("All | *.*");
+    FUnselectMasks->LoadMasks();
+    FBackList = std::make_unique<tmru>(pupleft, 0, "Histback", iniName, nullptr);
+    FBackList->LoadHistory();
+    FForwardList = std::make_unique<tmru>(pupright, 0, "Histfwd", iniName, nullptr);
+}
+
+void Tfrv::AddToolButton(const std::string& definition) { FToolButtons.push_back(definition); }
+
+void Tfrv::SelectFilterItem(int32_t index) {
+    auto items = pupFilter->actions();
+    for (int i = 0; i < items.size(); ++i) items[i]->setChecked(i == index);
+    if (index >= 0 && index < items.size())
+        FFilterMask = items[index]->text().section('|', 1).trimmed().toStdString();
+}
+
+void Tfrv::ShowSortKind() {
+    const char* names[] = {"Sbname", "sbsize", "sbDate", "Sbtype"};
+    for (int k = 1; k <= 4; ++k) Action(names[k - 1])->setChecked(FSortKind == k);
+}
+
+void Tfrv::LoadHistory() {
+    std::ifstream in(HistoryFileName(), std::ios::binary);
+    if (in) {
+        std::stringstream text;
+        text << in.rdbuf();
+        FHistoryText = text.str();
+        FHistoryLoaded = true;
+        return;
+    }
+    auto* root = new QTreeWidgetItem(HistoryTree, {"History"});
+    new QTreeWidgetItem(root, {"Today " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)});
+    root->setExpanded(true);
+}
+
+void Tfrv::SaveHistory() {
+    // The drawing history is kept as it was read until the History tab can change it.
+    if (!FHistoryLoaded) return;
+    std::ofstream out(HistoryFileName(), std::ios::binary | std::ios::trunc);
+    out << FHistoryText;
+    if (!out) throw std::runtime_error("History.txt");
+}
+
+void Tfrv::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool Tfrv::FormCloseQuery() {
+    FClosing = true;
+    pnrr->hide();
+    setWindowState(windowState() | Qt::WindowMinimized);
+    FStopThumbnails = true;
+    return true;
+}
+
+QRect Tfrv::NormalBounds() const {
+    return windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen) ? FNormalBounds
+                                                                                              : geometry();
+}
+
+void Tfrv::changeEvent(QEvent* event) { QMainWindow::changeEvent(event); }
+
+void Tfrv::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) && isVisible())
+        FNormalBounds = geometry();
+}
+
+void Tfrv::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) && isVisible())
+        FNormalBounds = geometry();
+}
+
+QString Tfrv::ViewModeText() const {
+    if (Action("tbLarge")->isChecked()) return "Large";
+    if (Action("tbSmall")->isChecked()) return "Small";
+    return "List";
+}
+
+QString Tfrv::CurrentTreeFolder() const {
+    QModelIndex current = PTTree->currentIndex();
+    return current.isValid() ? FTreeModel->filePath(current) : QString();
+}
+
+void Tfrv::FormDestroy() {
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    Guarded("Destroy 1", [] {
+        std::error_code ec;
+        std::filesystem::remove(SwapFileName(), ec);
+    });
+    Guarded("Destroy -3", [this] {
+        OpenMainIni();
+        WriteWindowState(*MainIni);
+        FSelectMasks->SaveMasks();
+        FUnselectMasks->SaveMasks();
+    });
+    FSelectMasks.reset();
+    FUnselectMasks.reset();
+    FBackList.reset();
+    FForwardList.reset();
+    Guarded("Destroy 5", [this] {
+        OpenMainIni();
+        WriteLists(*MainIni);
+    });
+    FreeMainIni();
+    Guarded("Destroy History", [this] { SaveHistory(); });
+    DebugTrace("Destroy Finish");
+}
+
+void Tfrv::WriteWindowState(platform::TIniFile& ini) {
+    QRect bounds = NormalBounds();
+    ini.WriteBool("Location", "Maximized", FMaximized);
+    ini.WriteInteger("Location", "Left", bounds.left());
+    ini.WriteInteger("Location", "Top", bounds.top());
+    ini.WriteInteger("Location", "Width", bounds.width());
+    ini.WriteInteger("Location", "Height", bounds.height());
+    ini.WriteInteger("Location", "Leftpanel", FLeftPanelWidth);
+    ini.WriteString("Layouts", "Thumbs", ViewModeText().toUpper().toStdString());
+    QString tree = CurrentTreeFolder();
+    ini.WriteString("Path", "Dir", tree.isEmpty() ? FStartDir : tree.toStdString());
+    QString right = PTShellList1->rootIndex().isValid() ? FShellModel->filePath(PTShellList1->rootIndex()) : QString();
+    ini.WriteString("Path", "RigthDir", right.isEmpty() ? FRightDir : right.toStdString());
+    ini.WriteColor("Colors", "IMBackGround", FIMBackGround);
+    ini.WriteColor("Colors", "IMTextHighLight", FIMTextHighLight);
+    ini.WriteColor("Colors", "IMHighLight", FIMHighLight);
+    ini.WriteColor("Colors", "LstBackGround", FLstBackGround);
+    ini.WriteString("Fonts", "ImgFontname", FImgFontName);
+    ini.WriteColor("Fonts", "ImgFontColor", FImgFontColor);
+    ini.WriteBool("Fonts", "ImgFontBold", FImgFontBold);
+    ini.WriteString("Fonts", "LstFontname", FLstFontName);
+    ini.WriteColor("Fonts", "LstFontColor", FLstFontColor);
+    ini.WriteBool("Fonts", "LstFontBold", FLstFontBold);
+    ini.WriteInteger("Sort", "Kind", FSortKind);
+    ini.WriteBool("Colors", "ListHotTracking", FListHotTracking);
+    ini.WriteBool("Colors", "ListGridLines", FListGridLines);
+    ini.WriteInteger("Bottompanel", "height", FBottomHeight);
+    ini.WriteBool("Bottompanel", "Minimize", FBottomMinimize);
+    ini.WriteBool("Location", "drivesmin", FDrivesMin);
+    ini.WriteInteger("Layouts", "imagew", FImageW);
+    ini.WriteInteger("Layouts", "imageh", FImageH);
+}
+
+void Tfrv::WriteLists(platform::TIniFile& ini) {
+    for (int c = 0; c < ListView1->columnCount(); ++c)
+        ini.WriteInteger("Columns", "c" + std::to_string(c), ListView1->columnWidth(c));
+    WriteTabs(ini);
+    ini.EraseSection("Buttons");
+    for (size_t i = 0; i < FToolButtons.size(); ++i) ini.WriteString("buttons", "b" + std::to_string(i + 1), FToolButtons[i]);
+    ini.WriteString("Applications", "Volo", FVolo);
+    if (!FPcpDir.empty()) ini.WriteString("Files", "PcpDir", FPcpDir);
+    if (!FPcpFile.empty()) ini.WriteString("Files", "PcpFile", FPcpFile);
+    ini.WriteString("ViewOpt", "Style", ViewModeText().toStdString());
+    WriteFavourites(ini);
+    WriteFilters(ini);
+    cbxCmnds->SetHIni(&ini);
+    cbxCmnds->SaveHistory();
+    cbxCmnds->SetHIni(nullptr);
+    ini.WriteString("Thumbfilters", "s", FThumbFilter);
+}
+
+void Tfrv::WriteTabs(platform::TIniFile& ini) {
+    ini.EraseSection("tabs");
+    ini.WriteInteger("tabs", "count", TabSet1->count());
+    for (int i = 0; i < TabSet1->count(); ++i) {
+        const thotpath& target = FTabPaths[static_cast<size_t>(i)];
+        ini.WriteString("tabs", std::to_string(i + 1),
+                        TabSet1->tabText(i).toStdString() + ";" + target.Path + ";" + std::to_string(target.SpecialFolder));
+    }
+}
+
+void Tfrv::WriteFavourites(platform::TIniFile& ini) {
+    ini.EraseSection("HotDir");
+    auto items = HotDirectories1->actions();
+    for (int i = 0; i + 2 < items.size(); ++i) ini.WriteString("HotDir", std::to_string(i), items[i]->text().toStdString());
+}
+
+void Tfrv::WriteFilters(platform::TIniFile& ini) {
+    auto items = pupFilter->actions();
+    int32_t checked = 0;
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i]->isChecked()) {
+            checked = i;
+            break;
+        }
+    ini.WriteInteger("FilterIndex", "I", checked);
+    if (items.size() <= 2) return;
+    std::vector<std::string> filters;
+    for (int i = 0; i + 2 < items.size(); ++i) filters.push_back(items[i]->text().toStdString());
+    ini.WriteList("Filters", filters);
+}
+
+}  // namespace qeldesk

@@ -1,0 +1,93 @@
+#include "filemanager/window/ProgramStart.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "filemanager/window/MainWindow.h"
+#include "platform/system/SingleInstance.h"
+
+namespace qeldesk {
+
+std::string MutexName;
+std::string TitleWord;
+
+namespace {
+
+constexpr int kHandOverTimeoutMs = 10000;
+std::unique_ptr<platform::TInstanceServer> gServer;
+int gTermPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+    char byte = 1;
+    [[maybe_unused]] auto written = ::write(gTermPipe[1], &byte, 1);
+}
+
+// SIGTERM closes the main window as the user would, so its settings are written.
+void CloseOnTerminate(Tfrv* frv) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gTermPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(gTermPipe[0], QSocketNotifier::Read, frv);
+    QObject::connect(notifier, &QSocketNotifier::activated, frv, [frv, notifier] {
+        char byte;
+        [[maybe_unused]] auto got = ::read(gTermPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        frv->close();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
+platform::TInstanceMessage InstanceCommandMessage(const std::vector<std::string>& params) {
+    platform::TInstanceMessage message{WM_INSTANCECOMMAND, static_cast<uint32_t>(params.size()), {}};
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (i > 0) message.Text.append("\r\n");
+        message.Text.append(params[i]);
+    }
+    return message;
+}
+
+bool IsFindSwitch(const std::string& param) { return param == "/f" || param == "/find"; }
+
+bool CheckPrevInstance(const std::string& mutexName, const std::vector<std::string>& params) {
+    platform::TInstanceClaim claim = platform::ClaimInstance(mutexName, InstanceCommandMessage(params), kHandOverTimeoutMs);
+    if (claim.OtherRunning) return true;
+    if (!claim.Server) {
+        std::fprintf(stderr, "QELdesk: cannot watch for later starts (%s); running on its own.\n", claim.Error.c_str());
+        return false;
+    }
+    gServer = std::move(claim.Server);
+    return false;
+}
+
+platform::TInstanceServer* InstanceServer() { return gServer.get(); }
+
+int RunProgram(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("QELdesk");
+    std::vector<std::string> params;
+    for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
+    MutexName = "QEL_RUNNING";
+    TitleWord = "QEL";
+    if (CheckPrevInstance(MutexName, params)) return 0;
+    auto frv = std::make_unique<Tfrv>();
+    if (gServer) gServer->OnMessage = [&frv](const platform::TInstanceMessage& m) { frv->HandleInstanceMessage(m); };
+    CloseOnTerminate(frv.get());
+    frv->show();
+    QTimer::singleShot(0, frv.get(), [&frv, params] { frv->InitOnFirstIdle(params); });
+    int status = QApplication::exec();
+    if (gServer) gServer->OnMessage = nullptr;
+    frv.reset();
+    gServer.reset();
+    return status;
+}
+
+}  // namespace qeldesk

@@ -1,0 +1,58 @@
+#pragma once
+// One running instance per user: the first start listens on a local socket in the user's runtime
+// folder; a later start connects, hands its message over and ends. Only processes of the same
+// user reach the socket.
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/system/InstanceMessage.h"
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace platform {
+
+// The user's runtime folder (XDG_RUNTIME_DIR, else a private folder under the temporary folder).
+std::string RuntimeFolder();
+// The socket path of an instance name.
+std::string InstanceSocketPath(const std::string& name);
+
+// Listens for the messages of later starts. Each message is acknowledged once OnMessage has
+// returned, so the sender knows it was handled.
+class TInstanceServer : public QObject {
+    Q_OBJECT
+public:
+    TInstanceServer();
+    ~TInstanceServer() override;
+
+    // Removes a stale socket of that name first; false with error text when listening fails.
+    bool Listen(const std::string& name, std::string& error);
+    std::string SocketPath() const;
+
+    std::function<void(const TInstanceMessage&)> OnMessage;
+
+private slots:
+    void NewConnection();
+
+private:
+    void ReadFrom(QLocalSocket* socket, const std::shared_ptr<TInstanceMessageReader>& reader);
+    std::unique_ptr<QLocalServer> FServer;
+};
+
+// Sends one message to the running instance of that name and waits for its acknowledgement.
+// False when no instance listens or it did not answer within the timeout.
+bool SendInstanceMessage(const std::string& name, const TInstanceMessage& message, int timeoutMs);
+
+struct TInstanceClaim {
+    bool OtherRunning = false;                // another instance runs; the message went to it
+    std::unique_ptr<TInstanceServer> Server;  // set when this process is now the instance
+    std::string Error;                        // set when listening failed: no server, no other
+};
+
+// Becomes the instance of that name, or hands message to the instance that runs. Two starts at
+// the same moment are put in line by a lock file beside the socket, so one of them wins.
+TInstanceClaim ClaimInstance(const std::string& name, const TInstanceMessage& message, int timeoutMs);
+
+}  // namespace platform

@@ -1,0 +1,186 @@
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <vector>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+TDialogAnswerer& Answerer() {
+    static TDialogAnswerer answerer;
+    return answerer;
+}
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+bool Answered(const TDialogRequest& request, TDialogAnswer& answer) {
+    if (!Answerer()) return false;
+    answer = Answerer()(request);
+    return true;
+}
+
+QMessageBox::Icon IconOf(uint32_t flags) {
+    switch (flags & 0xF0) {
+        case MB_ICONERROR: return QMessageBox::Critical;
+        case MB_ICONQUESTION: return QMessageBox::Question;
+        case MB_ICONWARNING: return QMessageBox::Warning;
+        case MB_ICONINFORMATION: return QMessageBox::Information;
+        default: return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+TDialogAnswerer SetDialogAnswerer(TDialogAnswerer answerer) {
+    return std::exchange(Answerer(), std::move(answerer));
+}
+
+std::string DialogFilterText(std::string_view filter) {
+    std::string out;
+    while (!filter.empty()) {
+        size_t bar = filter.find('|');
+        std::string_view name = filter.substr(0, bar);
+        std::string_view masks;
+        if (bar != std::string_view::npos) {
+            filter.remove_prefix(bar + 1);
+            size_t next = filter.find('|');
+            masks = filter.substr(0, next);
+            filter.remove_prefix(next == std::string_view::npos ? filter.size() : next + 1);
+        } else {
+            filter = {};
+        }
+        std::string qtMasks(masks);
+        for (char& c : qtMasks)
+            if (c == ';') c = ' ';
+        if (!out.empty()) out += ";;";
+        out += std::string(name) + " (" + qtMasks + ")";
+    }
+    return out;
+}
+
+int32_t MessageBox(QWidget* parent, std::string_view text, std::string_view caption, uint32_t flags) {
+    TDialogAnswer answer{IDOK, {}};
+    TDialogRequest request{TDialogKind::MessageBox, std::string(caption), std::string(text), {}, {}, flags, mtCustom};
+    if (Answered(request, answer)) return answer.Result;
+    QMessageBox box(IconOf(flags), Q(caption), Q(text), QMessageBox::NoButton, parent);
+    struct Choice {
+        QMessageBox::StandardButton Button;
+        int32_t Id;
+    };
+    std::vector<Choice> choices;
+    switch (flags & 0x0F) {
+        case MB_OKCANCEL: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_YESNOCANCEL:
+            choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+            break;
+        case MB_YESNO: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+        default: choices = {{QMessageBox::Ok, IDOK}}; break;
+    }
+    for (const auto& c : choices) box.addButton(c.Button);
+    auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const auto& c : choices)
+        if (c.Button == pressed) return c.Id;
+    return IDCANCEL;
+}
+
+void ShowMessage(std::string_view text) {
+    MessageBox(QApplication::activeWindow(), text, QApplication::applicationName().toStdString(), MB_OK);
+}
+
+int32_t MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent) {
+    TDialogAnswer answer{mrOk, {}};
+    TDialogRequest request{TDialogKind::MessageDlg, {}, std::string(text), {}, {},
+                           static_cast<uint32_t>(buttons.Bits()), type};
+    if (Answered(request, answer)) return answer.Result;
+    static const char* const kTitles[] = {"Warning", "Error", "Information", "Confirmation", ""};
+    static const QMessageBox::Icon kIcons[] = {QMessageBox::Warning, QMessageBox::Critical,
+                                               QMessageBox::Information, QMessageBox::Question,
+                                               QMessageBox::NoIcon};
+    QString title = type == mtCustom ? QApplication::applicationName() : kTitles[type];
+    QMessageBox box(kIcons[type], title, Q(text), QMessageBox::NoButton, parent);
+    struct Choice {
+        TMsgDlgBtn Button;
+        const char* Caption;
+        QMessageBox::ButtonRole Role;
+        int32_t Result;
+    };
+    static const Choice kChoices[] = {
+        {mbYes, "&Yes", QMessageBox::YesRole, mrYes},
+        {mbNo, "&No", QMessageBox::NoRole, mrNo},
+        {mbOK, "OK", QMessageBox::AcceptRole, mrOk},
+        {mbCancel, "Cancel", QMessageBox::RejectRole, mrCancel},
+        {mbAbort, "&Abort", QMessageBox::RejectRole, mrAbort},
+        {mbRetry, "&Retry", QMessageBox::AcceptRole, mrRetry},
+        {mbIgnore, "&Ignore", QMessageBox::AcceptRole, mrIgnore},
+        {mbAll, "&All", QMessageBox::YesRole, mrAll},
+        {mbNoToAll, "N&o to All", QMessageBox::NoRole, mrNoToAll},
+        {mbYesToAll, "Yes to &All", QMessageBox::YesRole, mrYesToAll},
+        {mbHelp, "&Help", QMessageBox::HelpRole, mrNone},
+    };
+    std::vector<std::pair<QAbstractButton*, int32_t>> made;
+    for (const auto& c : kChoices)
+        if (buttons.Contains(c.Button)) made.emplace_back(box.addButton(c.Caption, c.Role), c.Result);
+    if (made.empty()) made.emplace_back(box.addButton("OK", QMessageBox::AcceptRole), mrOk);
+    box.exec();
+    for (const auto& [button, result] : made)
+        if (box.clickedButton() == button) return result;
+    return mrCancel;
+}
+
+bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value, QWidget* parent) {
+    TDialogAnswer answer;
+    TDialogRequest request{TDialogKind::InputQuery, std::string(caption), std::string(prompt), value, {}};
+    if (Answered(request, answer)) {
+        if (answer.Result) value = answer.Value;
+        return answer.Result != 0;
+    }
+    bool ok = false;
+    QString text = QInputDialog::getText(parent, Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+    if (ok) value = text.toStdString();
+    return ok;
+}
+
+namespace {
+
+bool FileDialog(TDialogKind kind, QWidget* parent, std::string_view title, std::string_view filter,
+                std::string& path) {
+    TDialogAnswer answer;
+    TDialogRequest request{kind, std::string(title), {}, path, std::string(filter), 0, mtCustom};
+    if (Answered(request, answer)) {
+        if (answer.Result) path = answer.Value;
+        return answer.Result != 0;
+    }
+    QString chosen;
+    QString filters = Q(DialogFilterText(filter));
+    if (kind == TDialogKind::OpenFile)
+        chosen = QFileDialog::getOpenFileName(parent, Q(title), Q(path), filters);
+    else if (kind == TDialogKind::SaveFile)
+        chosen = QFileDialog::getSaveFileName(parent, Q(title), Q(path), filters);
+    else
+        chosen = QFileDialog::getExistingDirectory(parent, Q(title), Q(path));
+    if (chosen.isEmpty()) return false;
+    path = chosen.toStdString();
+    return true;
+}
+
+}  // namespace
+
+bool OpenFileDialog(QWidget* parent, std::string_view title, std::string_view filter, std::string& fileName) {
+    return FileDialog(TDialogKind::OpenFile, parent, title, filter, fileName);
+}
+
+bool SaveFileDialog(QWidget* parent, std::string_view title, std::string_view filter, std::string& fileName) {
+    return FileDialog(TDialogKind::SaveFile, parent, title, filter, fileName);
+}
+
+bool SelectDirectory(QWidget* parent, std::string_view caption, std::string& directory) {
+    return FileDialog(TDialogKind::SelectDirectory, parent, caption, {}, directory);
+}
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+#pragma once
+// Message boxes, input boxes and file and folder dialogs. Every one of them first asks the
+// dialog answerer when one is set, so a test answers a dialog without a modal loop and sees
+// what would have been shown.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Set.h"
+
+class QWidget;
+
+namespace platform {
+
+// MessageBox flags and results, with the numbers callers know them by.
+inline constexpr uint32_t MB_OK = 0x00;
+inline constexpr uint32_t MB_OKCANCEL = 0x01;
+inline constexpr uint32_t MB_YESNOCANCEL = 0x03;
+inline constexpr uint32_t MB_YESNO = 0x04;
+inline constexpr uint32_t MB_ICONERROR = 0x10;
+inline constexpr uint32_t MB_ICONQUESTION = 0x20;
+inline constexpr uint32_t MB_ICONWARNING = 0x30;
+inline constexpr uint32_t MB_ICONINFORMATION = 0x40;
+inline constexpr int32_t IDOK = 1;
+inline constexpr int32_t IDCANCEL = 2;
+inline constexpr int32_t IDYES = 6;
+inline constexpr int32_t IDNO = 7;
+
+enum TMsgDlgType : uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn : uint8_t {
+    mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp
+};
+using TMsgDlgButtons = Set<TMsgDlgBtn>;
+inline constexpr int32_t mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+                         mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
+
+enum class TDialogKind : uint8_t { MessageBox, MessageDlg, InputQuery, OpenFile, SaveFile, SelectDirectory };
+
+struct TDialogRequest {
+    TDialogKind Kind;
+    std::string Caption;
+    std::string Text;    // message, or the prompt of an input box
+    std::string Value;   // default input, or the initial file or folder
+    std::string Filter;  // file dialogs: "Name|*.ext|Name|*.a;*.b"
+    uint32_t Flags = 0;  // MessageBox flags, or the bits of the TMsgDlgButtons
+    TMsgDlgType DlgType = mtCustom;
+};
+
+struct TDialogAnswer {
+    int32_t Result = 0;  // IDOK.., mrOk.., or 1/0 for accepted/cancelled
+    std::string Value;   // the text or path chosen
+};
+
+using TDialogAnswerer = std::function<TDialogAnswer(const TDialogRequest&)>;
+
+// Sets the answerer and returns the previous one; an empty one shows real dialogs again.
+TDialogAnswerer SetDialogAnswerer(TDialogAnswerer answerer);
+
+// Puts an answerer in place for one scope.
+class TScopedDialogAnswerer {
+public:
+    explicit TScopedDialogAnswerer(TDialogAnswerer answerer)
+        : FPrevious(SetDialogAnswerer(std::move(answerer))) {}
+    ~TScopedDialogAnswerer() { SetDialogAnswerer(std::move(FPrevious)); }
+    TScopedDialogAnswerer(const TScopedDialogAnswerer&) = delete;
+    TScopedDialogAnswerer& operator=(const TScopedDialogAnswerer&) = delete;
+
+private:
+    TDialogAnswerer FPrevious;
+};
+
+int32_t MessageBox(QWidget* parent, std::string_view text, std::string_view caption, uint32_t flags);
+// A plain message box with the application's title and an OK button.
+void ShowMessage(std::string_view text);
+int32_t MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons,
+                   QWidget* parent = nullptr);
+// An input box; true with the entered text in value when the user pressed OK.
+bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value,
+                QWidget* parent = nullptr);
+// True with the chosen path in fileName.
+bool OpenFileDialog(QWidget* parent, std::string_view title, std::string_view filter,
+                    std::string& fileName);
+bool SaveFileDialog(QWidget* parent, std::string_view title, std::string_view filter,
+                    std::string& fileName);
+bool SelectDirectory(QWidget* parent, std::string_view caption, std::string& directory);
+
+// "Name|*.a;*.b|..." to the dialog filter form "Name (*.a *.b);;...".
+std::string DialogFilterText(std::string_view filter);
+
+}  // namespace platform
