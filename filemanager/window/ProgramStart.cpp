@@ -79,12 +79,16 @@ int RunProgram(int argc, char** argv) {
     TitleWord = "QEL";
     if (CheckPrevInstance(MutexName, params)) return 0;
     auto frv = std::make_unique<Tfrv>();
-    if (gServer) gServer->OnMessage = [&frv](const platform::TInstanceMessage& m) { frv->HandleInstanceMessage(m); };
     CloseOnTerminate(frv.get());
     frv->show();
-    QTimer::singleShot(0, frv.get(), [&frv, params] { frv->InitOnFirstIdle(params); });
+    // Later starts are served once the window has done its first-idle work.
+    QTimer::singleShot(0, frv.get(), [&frv, params] {
+        frv->InitOnFirstIdle(params);
+        if (gServer)
+            gServer->SetOnMessage([&frv](const platform::TInstanceMessage& m) { frv->HandleInstanceMessage(m); });
+    });
     int status = QApplication::exec();
-    if (gServer) gServer->OnMessage = nullptr;
+    if (gServer) gServer->SetOnMessage(nullptr);
     frv.reset();
     gServer.reset();
     return status;

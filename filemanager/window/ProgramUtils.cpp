@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLocale>
+#include <QLayout>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <algorithm>
 #include <charconv>
@@ -267,7 +269,11 @@ void AutoSizeGridColumns(QTableWidget* grid) {
     }
     grid->setColumnWidth(0, widest + 4);
     grid->setColumnWidth(1, std::max(0, grid->viewport()->width() - (widest + 4) - 3));
-    if (grid->rowCount() <= 5 && grid->sizePolicy().verticalPolicy() != QSizePolicy::Expanding) {
+    // A grid that fills its parent (a page, or the only widget of a layout) keeps its height.
+    QWidget* parent = grid->parentWidget();
+    bool fillsParent = parent && (qobject_cast<QStackedWidget*>(parent) ||
+                                  (parent->layout() && parent->layout()->count() == 1));
+    if (grid->rowCount() <= 5 && !fillsParent) {
         int rowHeight = grid->verticalHeader()->defaultSectionSize();
         grid->setFixedHeight((grid->rowCount() + 1) * rowHeight);
     }

@@ -78,6 +78,7 @@ void TInstanceServer::NewConnection() {
 
 void TInstanceServer::ReadFrom(QLocalSocket* socket, const std::shared_ptr<TInstanceMessageReader>& reader) {
     QByteArray bytes = socket->readAll();
+    QMetaObject::invokeMethod(this, &TInstanceServer::Deliver, Qt::QueuedConnection);
     reader->Append(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     TInstanceMessage message;
     for (;;) {
@@ -87,9 +88,26 @@ void TInstanceServer::ReadFrom(QLocalSocket* socket, const std::shared_ptr<TInst
             socket->abort();
             return;
         }
-        if (OnMessage) OnMessage(message);
-        socket->write(&kAck, 1);
-        socket->flush();
+        FPending.push_back({socket, std::move(message)});
+        message = {};
+    }
+}
+
+void TInstanceServer::SetOnMessage(THandler handler) {
+    FOnMessage = std::move(handler);
+    // A queued call, so a handler set from inside a message never runs nested.
+    QMetaObject::invokeMethod(this, &TInstanceServer::Deliver, Qt::QueuedConnection);
+}
+
+void TInstanceServer::Deliver() {
+    while (FOnMessage && !FPending.empty()) {
+        TPending next = std::move(FPending.front());
+        FPending.erase(FPending.begin());
+        FOnMessage(next.Message);
+        if (next.Socket && next.Socket->state() == QLocalSocket::ConnectedState) {
+            next.Socket->write(&kAck, 1);
+            next.Socket->flush();
+        }
     }
 }
 

@@ -2,15 +2,17 @@
 // One running instance per user: the first start listens on a local socket in the user's runtime
 // folder; a later start connects, hands its message over and ends. Only processes of the same
 // user reach the socket.
+#include <QLocalSocket>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/system/InstanceMessage.h"
 
 class QLocalServer;
-class QLocalSocket;
 
 namespace platform {
 
@@ -19,8 +21,9 @@ std::string RuntimeFolder();
 // The socket path of an instance name.
 std::string InstanceSocketPath(const std::string& name);
 
-// Listens for the messages of later starts. Each message is acknowledged once OnMessage has
-// returned, so the sender knows it was handled.
+// Listens for the messages of later starts. Each message is acknowledged once the handler has
+// returned, so the sender knows it was handled. Messages that arrive before a handler is set wait
+// for it: a start during the running instance's own start-up is served once that is done.
 class TInstanceServer : public QObject {
     Q_OBJECT
 public:
@@ -31,14 +34,23 @@ public:
     bool Listen(const std::string& name, std::string& error);
     std::string SocketPath() const;
 
-    std::function<void(const TInstanceMessage&)> OnMessage;
+    using THandler = std::function<void(const TInstanceMessage&)>;
+    void SetOnMessage(THandler handler);
 
 private slots:
     void NewConnection();
 
 private:
     void ReadFrom(QLocalSocket* socket, const std::shared_ptr<TInstanceMessageReader>& reader);
+    void Deliver();
+
+    struct TPending {
+        QPointer<QLocalSocket> Socket;  // gone when the sender gave up
+        TInstanceMessage Message;
+    };
     std::unique_ptr<QLocalServer> FServer;
+    THandler FOnMessage;
+    std::vector<TPending> FPending;
 };
 
 // Sends one message to the running instance of that name and waits for its acknowledgement.

@@ -1,0 +1,1 @@
+set(fuzz_ini_DEPS platform_core)

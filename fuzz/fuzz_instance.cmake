@@ -1,0 +1,1 @@
+set(fuzz_instance_DEPS platform_system)

@@ -1,0 +1,448 @@
+#include "filemanager/window/MainWindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "TestSupport.h"
+#include "filemanager/window/HistoryComboBox.h"
+#include "filemanager/window/ProgramFolders.h"
+#include "filemanager/window/ProgramStart.h"
+#include "platform/core/IniFile.h"
+#include "platform/system/SingleInstance.h"
+#include "platform/ui/Dialogs.h"
+
+namespace fs = std::filesystem;
+using namespace qeldesk;
+
+namespace {
+
+// The main window with the commands of later features replaced by counters.
+class RecordingFrv : public Tfrv {
+public:
+    int Captures = 0;
+    int Finds = 0;
+    std::vector<std::string> DsrFiles;
+    void Captureimage1Click() override { ++Captures; }
+    void LoadDsrFile(const std::string& fileName) override { DsrFiles.push_back(fileName); }
+    void btnFindClick(QObject*) override { ++Finds; }
+};
+
+QStringList Captions(const QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions()) out << (a->isSeparator() ? "-" : a->text());
+    return out;
+}
+
+class MainWindowTest : public qeltest::PrivateHome {
+protected:
+    void SetUp() override {
+        PrivateHome::SetUp();
+        FAnswerer = std::make_unique<platform::TScopedDialogAnswerer>([this](const platform::TDialogRequest& r) {
+            Shown.push_back(r.Text);
+            return platform::TDialogAnswer{platform::IDOK, {}};
+        });
+    }
+    void TearDown() override {
+        FAnswerer.reset();
+        PrivateHome::TearDown();
+    }
+    void WriteIni(std::string text) {
+        for (size_t at; (at = text.find("@HOME@")) != std::string::npos;) text.replace(at, 6, Home.string());
+        qeltest::WriteFile(IniPath(), text);
+    }
+    std::string Ini() const {
+        std::string text = qeltest::ReadFile(IniPath());
+        for (size_t at; (at = text.find(Home.string())) != std::string::npos;) text.replace(at, Home.string().size(), "@HOME@");
+        return text;
+    }
+    static void Close(std::unique_ptr<RecordingFrv>& frv) {
+        frv->close();
+        frv.reset();
+    }
+    std::vector<std::string> Shown;
+
+private:
+    std::unique_ptr<platform::TScopedDialogAnswerer> FAnswerer;
+};
+
+TEST_F(MainWindowTest, DefaultsWithoutASettingsFile) {
+    auto frv = std::make_unique<RecordingFrv>();
+    EXPECT_TRUE(frv->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(frv->geometry(), QRect(383, 118, 857, 714));
+    EXPECT_TRUE(frv->Action("tbList")->isChecked());
+    EXPECT_FALSE(frv->Action("tbLarge")->isChecked());
+    EXPECT_EQ(frv->FSortKind, 0);
+    EXPECT_EQ(Captions(frv->pupFilter),
+              (QStringList{"All |*.*", "Autocad Drawing |*.dwg", "All Graphics |*.dwg;*.bmp;*.jpg;*.gif;*.wmf;*.emf",
+                           "Raster |*.bmp;*.jpg;*.gif;*.wmf;*.emf", "-", "&New filter"}));
+    EXPECT_EQ(frv->pupFilter->actions()[3]->objectName(), "pFilter3");
+    EXPECT_TRUE(frv->pupFilter->actions()[0]->isChecked());
+    ASSERT_EQ(frv->TabSet1->count(), 1);
+    EXPECT_EQ(frv->TabSet1->tabText(0).toStdString(), HomeFolder());
+    EXPECT_EQ(frv->FTabPaths[0].Path, "");
+    EXPECT_EQ(frv->FTabPaths[0].SpecialFolder, 5);
+    EXPECT_EQ(frv->FStartDir, HomeFolder());
+    EXPECT_EQ(frv->FLargeThumbSize, QSize(180, 113));
+    EXPECT_EQ(frv->FSmallThumbSize, QSize(70, 52));
+    EXPECT_EQ(frv->FOsKind, 3);
+    EXPECT_EQ(frv->FFocusKind, 2);
+    EXPECT_EQ(frv->FCacheFolder, DefaultThumbCacheFolder());
+    EXPECT_EQ(Captions(frv->pupSel), (QStringList{"All | *.*", "-", "Add New"}));
+    EXPECT_EQ(frv->sg->rowCount(), 5);
+    EXPECT_EQ(frv->sg->item(3, 0)->text(), " Keywords ");
+    Close(frv);
+    platform::TIniFile ini(IniPath().string());
+    EXPECT_EQ(ini.ReadInteger("Location", "Left", 0), 383);
+    EXPECT_EQ(ini.ReadInteger("Location", "Top", 0), 118);
+    EXPECT_EQ(ini.ReadInteger("Location", "Width", 0), 857);
+    EXPECT_EQ(ini.ReadInteger("Location", "Height", 0), 714);
+    EXPECT_TRUE(ini.ReadBool("Location", "Maximized", false));
+    EXPECT_EQ(ini.ReadString("Layouts", "Thumbs", ""), "LIST");
+    EXPECT_EQ(ini.ReadList("Filters").size(), 4u);
+}
+
+TEST_F(MainWindowTest, StartFolderFallsBackToHome) {
+    fs::create_directories(Home / "work");
+    struct Case {
+        std::string Dir;
+        std::string Start;
+    };
+    const Case cases[] = {{"?", HomeFolder()},
+                          {(Home / "missing").string(), HomeFolder()},
+                          {(Home / "work").string(), (Home / "work").string()}};
+    for (const Case& c : cases) {
+        WriteIni("[Path]\r\nDir=" + c.Dir + "\r\n");
+        auto frv = std::make_unique<RecordingFrv>();
+        EXPECT_EQ(frv->FStartDir, c.Start) << c.Dir;
+        frv.reset();
+    }
+}
+
+TEST_F(MainWindowTest, HotListKeyLeavesFavouritesEmpty) {
+    WriteIni("[HotList]\r\n0=---\r\n[HotDir]\r\n0=/a/\r\n1=/b/\r\n");
+    auto frv = std::make_unique<RecordingFrv>();
+    EXPECT_EQ(Captions(frv->HotDirectories1), (QStringList{"-", "&Add current dir"}));
+}
+
+TEST_F(MainWindowTest, ElevenFavouritesRoundTrip) {
+    std::string ini = "[HotDir]\r\n";
+    QStringList folders;
+    for (int i = 0; i <= 10; ++i) {
+        folders << QString("/drawings/f%1/").arg(i);
+        ini += std::to_string(i) + "=" + folders.last().toStdString() + "\r\n";
+    }
+    WriteIni(ini);
+    auto frv = std::make_unique<RecordingFrv>();
+    EXPECT_EQ(Captions(frv->HotDirectories1), folders + QStringList({"-", "&Add current dir"}));
+    EXPECT_EQ(frv->HotDirectories1->actions()[10]->objectName(), "hot10");
+    Close(frv);
+    platform::TIniFile written(IniPath().string());
+    EXPECT_EQ(written.ReadSection("HotDir").size(), 11u);
+    EXPECT_EQ(written.ReadString("HotDir", "10", ""), "/drawings/f10/");
+    auto again = std::make_unique<RecordingFrv>();
+    EXPECT_EQ(Captions(again->HotDirectories1), folders + QStringList({"-", "&Add current dir"}));
+}
+
+const char* const kFullSettings =
+    "[Location]\r\nLeft=10\r\nTop=20\r\nWidth=900\r\nHeight=700\r\nLeftpanel=230\r\nMaximized=0\r\ndrivesmin=0\r\n"
+    "[Colors]\r\nIMBackGround=clWhite\r\nIMTextHighLight=$00112233\r\nIMHighLight=clNavy\r\nLstBackGround=$00F0F0F0\r\n"
+    "ListHotTracking=1\r\nListGridLines=1\r\n"
+    "[Fonts]\r\nImgFontname=DejaVu Sans\r\nImgFontColor=clMaroon\r\nImgFontBold=1\r\nLstFontname=DejaVu Sans Mono\r\n"
+    "LstFontColor=clBlack\r\nLstFontBold=0\r\n"
+    "[Bottompanel]\r\nMinimize=0\r\nheight=150\r\n"
+    "[Layouts]\r\nimagew=320\r\nimageh=240\r\nThumbs=small\r\n"
+    "[Sort]\r\nKind=3\r\n"
+    "[Columns]\r\nc0=300\r\nc1=80\r\nc2=140\r\n"
+    "[Applications]\r\nVolo=volo value\r\nAcad=/opt/bricscad/bricscad\r\n"
+    "[Files]\r\nPcpDir=/pcp\r\nPcpFile=plot.pcp\r\n"
+    "[Path]\r\nDir=@HOME@/work\r\nRigthDir=@HOME@\r\n"
+    "[ViewOpt]\r\nStyle=Large\r\n"
+    "[HotDir]\r\n0=@HOME@/work/\r\n1=/mnt/share/\r\n"
+    "[Cache]\r\nFolderName=/var/cache/qel\r\n"
+    "[Thumbfilters]\r\ns=.DWG .PNG DWGH\r\n"
+    "[Filters]\r\nCount=2\r\nItem0=All |*.*\r\nItem1=Plots |*.plt\r\n"
+    "[FilterIndex]\r\nI=1\r\n"
+    "[tabs]\r\ncount=4\r\n1=Work;@HOME@/work;50\r\n2=Home;;5\r\n3=@HOME@/work\r\n4=Cap;/p\r\n"
+    "[buttons]\r\nb1=Notepad=/usr/bin/gedit=1\r\nmine=Calc=/usr/bin/bc=0\r\n"
+    "[Selected]\r\ncount=3\r\n1=*.dwg\r\n2=*.dxf\r\nchecked=1\r\n"
+    "[Unselected]\r\ncount=2\r\n1=*.bak\r\nchecked=0\r\n"
+    "[Histback]\r\ncount=2\r\n0=/back/one\r\n1=/back/two\r\n"
+    "[CmdLine]\r\nH0=ls -l\r\nH1=make\r\n";
+
+// What closing writes for kFullSettings: every value as it was read, in the settings file's forms.
+const char* const kGolden =
+    "[Location]\r\nLeft=10\r\nTop=20\r\nWidth=900\r\nHeight=700\r\nLeftpanel=230\r\nMaximized=0\r\ndrivesmin=0\r\n\r\n"
+    "[Colors]\r\nIMBackGround=clWhite\r\nIMTextHighLight=$00112233\r\nIMHighLight=clNavy\r\nLstBackGround=$00F0F0F0\r\n"
+    "ListHotTracking=1\r\nListGridLines=1\r\n\r\n"
+    "[Fonts]\r\nImgFontname=DejaVu Sans\r\nImgFontColor=clMaroon\r\nImgFontBold=1\r\nLstFontname=DejaVu Sans Mono\r\n"
+    "LstFontColor=clBlack\r\nLstFontBold=0\r\n\r\n"
+    "[Bottompanel]\r\nMinimize=0\r\nheight=150\r\n\r\n"
+    "[Layouts]\r\nimagew=320\r\nimageh=240\r\nThumbs=SMALL\r\n\r\n"
+    "[Sort]\r\nKind=3\r\n\r\n"
+    "[Columns]\r\nc0=300\r\nc1=80\r\nc2=140\r\n\r\n"
+    "[Applications]\r\nVolo=volo value\r\nAcad=/opt/bricscad/bricscad\r\n\r\n"
+    "[Files]\r\nPcpDir=/pcp\r\nPcpFile=plot.pcp\r\n\r\n"
+    "[Path]\r\nDir=@HOME@/work\r\nRigthDir=@HOME@\r\n\r\n"
+    "[ViewOpt]\r\nStyle=Small\r\n\r\n"
+    "[Cache]\r\nFolderName=/var/cache/qel\r\n\r\n"
+    "[Thumbfilters]\r\ns=.DWG .PNG DWGH\r\n\r\n"
+    "[FilterIndex]\r\nI=1\r\n\r\n"
+    "[Selected]\r\ncount=3\r\n1=*.dwg\r\n2=*.dxf\r\nchecked=1\r\n\r\n"
+    "[Unselected]\r\ncount=2\r\n1=*.bak\r\nchecked=0\r\n\r\n"
+    "[Histback]\r\ncount=2\r\n0=/back/one\r\n1=/back/two\r\n\r\n"
+    "[tabs]\r\ncount=4\r\n1=Work;@HOME@/work;50\r\n2=Home;;5\r\n3=@HOME@/work;@HOME@/work;50\r\n4=Cap;/p;50\r\n\r\n"
+    "[buttons]\r\nb1=Notepad=/usr/bin/gedit=1\r\nb2=Calc=/usr/bin/bc=0\r\n\r\n"
+    "[HotDir]\r\n0=@HOME@/work/\r\n1=/mnt/share/\r\n\r\n"
+    "[Filters]\r\nCount=2\r\nItem0=All |*.*\r\nItem1=Plots |*.plt\r\n\r\n"
+    "[CmdLine]\r\nH0=ls -l\r\nH1=make\r\nH2=\r\nH3=\r\nH4=\r\nH5=\r\nH6=\r\nH7=\r\nH8=\r\n\r\n";
+
+TEST_F(MainWindowTest, ClosingWritesTheGoldenSettingsAndReopeningReadsThem) {
+    fs::create_directories(Home / "work");
+    WriteIni(kFullSettings);
+    auto frv = std::make_unique<RecordingFrv>();
+    EXPECT_FALSE(frv->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(frv->FSortKind, 3);
+    EXPECT_TRUE(frv->Action("sbDate")->isChecked());
+    EXPECT_TRUE(frv->Action("tbSmall")->isChecked());
+    EXPECT_EQ(frv->FLargeThumbSize, QSize(255, 255));
+    EXPECT_TRUE(frv->FDwgHighRes);
+    EXPECT_FALSE(frv->FDwgDrawMissing);
+    EXPECT_EQ(frv->FFilterMask, "*.plt");
+    EXPECT_EQ(frv->FCacheFolder, "/var/cache/qel");
+    EXPECT_EQ(frv->FToolButtons, (std::vector<std::string>{"Notepad=/usr/bin/gedit=1", "Calc=/usr/bin/bc=0"}));
+    EXPECT_EQ(frv->ListView1->columnWidth(0), 300);
+    EXPECT_EQ(frv->cbxCmnds->count(), 2);
+    EXPECT_EQ(Captions(frv->pupSel), (QStringList{"All | *.*", "*.dwg", "*.dxf", "-", "Add New"}));
+    EXPECT_EQ(Captions(frv->pupleft), (QStringList{"/back/one", "/back/two"}));
+    // A tab value without ";" opens the folder its caption names.
+    ASSERT_EQ(frv->TabSet1->count(), 4);
+    EXPECT_EQ(frv->FTabPaths[2].Path, (Home / "work").string());
+    EXPECT_EQ(frv->FTabPaths[2].SpecialFolder, 50);
+    EXPECT_EQ(frv->FTabPaths[3].Path, "/p");
+    EXPECT_EQ(frv->FTabPaths[1].SpecialFolder, 5);
+    Close(frv);
+    EXPECT_EQ(Ini(), kGolden);
+    auto again = std::make_unique<RecordingFrv>();
+    EXPECT_EQ(again->FStartDir, (Home / "work").string());
+    EXPECT_EQ(again->FLeftPanelWidth, 230);
+    EXPECT_EQ(again->FIMHighLight, 0x800000);
+    EXPECT_EQ(again->FLstFontName, "DejaVu Sans Mono");
+    Close(again);
+    EXPECT_EQ(Ini(), kGolden);
+}
+
+TEST_F(MainWindowTest, SwapFileIsGoneAfterClosing) {
+    qeltest::WriteFile(SwapFileName(), "thumbnails");
+    auto frv = std::make_unique<RecordingFrv>();
+    Close(frv);
+    EXPECT_FALSE(fs::exists(SwapFileName()));
+}
+
+std::vector<std::string>* gTrace = nullptr;
+void TraceHandler(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (gTrace) gTrace->push_back(text.toStdString());
+}
+
+TEST_F(MainWindowTest, FailingSettingsGroupDoesNotStopTheLaterGroups) {
+    // The config "folder" is a file: every settings write fails.
+    qeltest::WriteFile(Root / "config-is-a-file", "x");
+    Set("XDG_CONFIG_HOME", Root / "config-is-a-file");
+    qeltest::WriteFile(SwapFileName(), "thumbnails");
+    qeltest::WriteFile(HistoryFileName(), "kept history");
+    auto frv = std::make_unique<RecordingFrv>();
+    std::vector<std::string> trace;
+    gTrace = &trace;
+    QtMessageHandler previous = qInstallMessageHandler(TraceHandler);
+    Close(frv);
+    qInstallMessageHandler(previous);
+    gTrace = nullptr;
+    auto has = [&](const std::string& prefix) {
+        return std::any_of(trace.begin(), trace.end(), [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(has("QELdesk,Destroy -3")) << "first settings group fails";
+    EXPECT_TRUE(has("QELdesk,Destroy 5")) << "the next group still runs";
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "QELdesk,Destroy Finish");
+    EXPECT_FALSE(fs::exists(SwapFileName()));
+    EXPECT_EQ(qeltest::ReadFile(HistoryFileName()), "kept history");
+}
+
+TEST_F(MainWindowTest, CopyDataTexts) {
+    auto frv = std::make_unique<RecordingFrv>();
+    for (const char* grab : {"GRAB", "grab", "GrAb"}) frv->HandleCopyData(grab);
+    EXPECT_EQ(frv->Captures, 3);
+    EXPECT_EQ(Shown, (std::vector<std::string>{"GRAB", "grab", "GrAb"}));
+    Shown.clear();
+    std::string descr = "descr=" + (Root / "a" / "b.dwg").string();
+    frv->HandleCopyData(descr);
+    EXPECT_EQ(frv->DsrFiles, (std::vector<std::string>{(Root / "a" / "b.dwg").string()}));
+    EXPECT_EQ(Shown, (std::vector<std::string>{descr}));
+    Shown.clear();
+    frv->HandleCopyData("grabs");
+    frv->HandleCopyData("hello");
+    EXPECT_EQ(frv->Captures, 3);
+    EXPECT_EQ(frv->DsrFiles.size(), 1u);
+    EXPECT_EQ(Shown, (std::vector<std::string>{"grabs", "hello"}));
+}
+
+TEST_F(MainWindowTest, CopyDataIsReadByItsLengthFromTheSocket) {
+    auto frv = std::make_unique<RecordingFrv>();
+    platform::TInstanceClaim claim = platform::ClaimInstance("QEL_RUNNING", {}, 1000);
+    ASSERT_TRUE(claim.Server) << claim.Error;
+    claim.Server->SetOnMessage([&](const platform::TInstanceMessage& m) { frv->HandleInstanceMessage(m); });
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(platform::InstanceSocketPath("QEL_RUNNING")));
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    // The frame says 5 bytes: "GRAB" and a NUL. Read up to the NUL it would be the capture command.
+    QByteArray frame("\x4A\x00\x00\x00\x00\x00\x00\x00\x05\x00\x00\x00GRAB\x00", 17);
+    socket.write(frame);
+    socket.flush();
+    QTRY_COMPARE_WITH_TIMEOUT(Shown.size(), size_t(1), 3000);
+    EXPECT_EQ(Shown[0], std::string("GRAB\0", 5));
+    EXPECT_EQ(frv->Captures, 0);
+}
+
+TEST_F(MainWindowTest, HotKeys) {
+    auto frv = std::make_unique<RecordingFrv>();
+    frv->HandleHotKey(200);
+    EXPECT_EQ(frv->Captures, 1);
+    for (int id : {0, 199, 201, -200}) frv->HandleHotKey(id);
+    EXPECT_EQ(frv->Captures, 1);
+    EXPECT_TRUE(Shown.empty());
+}
+
+TEST_F(MainWindowTest, InstanceCommands) {
+    fs::create_directories(Home / "start");
+    fs::create_directories(Home / "other dir");
+    qeltest::WriteFile(Home / "file.dwg", "x");
+    WriteIni("[Path]\r\nDir=" + (Home / "start").string() + "\r\n");
+    auto frv = std::make_unique<RecordingFrv>();
+    frv->InitOnFirstIdle({});
+    const std::string start = (Home / "start").string() + "/";
+    EXPECT_EQ(frv->FCurrentDir, start);
+    struct Case {
+        uint32_t Count;
+        std::string Params;
+    };
+    const Case unchanged[] = {
+        {0, ""},
+        {0, (Home / "other dir").string()},  // no parameter count: nothing
+        {1, (Home / "file.dwg").string()},
+        {1, (Home / "missing").string()},
+        {2, "/f\r\n" + (Home / "other dir").string()},
+    };
+    for (const Case& c : unchanged) {
+        frv->HandleInstanceCommand(c.Count, c.Params);
+        EXPECT_EQ(frv->FCurrentDir, start) << c.Params;
+    }
+    EXPECT_EQ(frv->Finds, 1);
+    frv->HandleInstanceCommand(2, (Home / "other dir").string() + "\r\nignored");
+    EXPECT_EQ(frv->FCurrentDir, (Home / "other dir").string() + "/");
+    EXPECT_EQ(frv->Finds, 1);
+    EXPECT_TRUE(Shown.empty());
+}
+
+TEST(ProgramStart, FindSwitchIsExactlySlashFOrSlashFind) {
+    struct Case {
+        const char* Param;
+        bool Switch;
+    };
+    const Case cases[] = {{"/f", true}, {"/find", true}, {"/F", false},  {"/foo", false},
+                          {"/fx", false}, {"/home/f", false}, {"f", false}, {"", false}};
+    for (const Case& c : cases) EXPECT_EQ(IsFindSwitch(c.Param), c.Switch) << c.Param;
+    platform::TInstanceMessage m = InstanceCommandMessage({"/f", "/home/u/My Drawings"});
+    EXPECT_EQ(m.Msg, 1455u);
+    EXPECT_EQ(m.WParam, 2u);
+    EXPECT_EQ(m.Text, "/f\r\n/home/u/My Drawings");
+    EXPECT_EQ(InstanceCommandMessage({}), (platform::TInstanceMessage{1455, 0, ""}));
+}
+
+TEST_F(MainWindowTest, FirstStartWithTheFindSwitchListsTheSavedFolder) {
+    fs::create_directories(Home / "saved");
+    WriteIni("[Path]\r\nDir=" + (Home / "saved").string() + "\r\n");
+    auto frv = std::make_unique<RecordingFrv>();
+    frv->InitOnFirstIdle({"/f"});
+    EXPECT_EQ(frv->FCurrentDir, (Home / "saved").string() + "/");
+    EXPECT_EQ(frv->Finds, 1);
+    EXPECT_TRUE(Shown.empty());
+    auto absolute = std::make_unique<RecordingFrv>();
+    fs::create_directories(Home / "f");
+    absolute->InitOnFirstIdle({(Home / "f").string()});  // an absolute path is a folder, not a switch
+    EXPECT_EQ(absolute->FCurrentDir, (Home / "f").string() + "/");
+    EXPECT_EQ(absolute->Finds, 0);
+}
+
+TEST_F(MainWindowTest, CommandsCarryTheirCaptionsHintsAndShortcuts) {
+    auto frv = std::make_unique<RecordingFrv>();
+    struct Case {
+        const char* Name;
+        const char* Caption;
+        const char* Shortcut;
+        bool Enabled;
+    };
+    const Case cases[] = {
+        {"A2p", "Two &Panels", "Ctrl+2", true},   {"Exit1", "&Exit", "", true},
+        {"aswapp", "&Swap panels", "Ctrl+U", false}, {"aTtee", "&Tree", "Ctrl+T", false},
+        {"SelAll", "Select &All", "Ctrl+A", false},  {"Action1", "&Invert Selection", "Ctrl+R", false},
+        {"nameToClip", "&Copy File(s) path to Clipboard", "F12", false},
+        {"ClipToName", "&Browse to Clipboard content", "Shift+F12", false},
+        {"Find1", "&Find", "Alt+F7", false},         {"sbDate", " &Time", "", false},
+        {"asttop", "&Stay on Top", "", false},        {"mnConfig", "&Options", "", false},
+    };
+    for (const Case& c : cases) {
+        QAction* a = frv->Action(c.Name);
+        ASSERT_NE(a, nullptr) << c.Name;
+        EXPECT_EQ(a->text(), c.Caption) << c.Name;
+        EXPECT_EQ(a->shortcut(), QKeySequence(c.Shortcut)) << c.Name;
+        EXPECT_EQ(a->isEnabled(), c.Enabled) << c.Name;
+    }
+    EXPECT_FALSE(frv->Action("EditCut1")->isVisible());
+    auto* back = frv->findChild<QToolButton*>("btnback");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->toolTip(), "Back  ( Alt + Left)");
+    EXPECT_EQ(back->menu(), frv->pupleft);
+    EXPECT_EQ(frv->findChild<QToolButton*>("btnforw")->toolTip(), "Forward (Alt+Right)");
+    EXPECT_EQ(frv->findChild<QToolButton*>("btnCopy")->defaultAction()->text(), "F5  Copy");
+    EXPECT_EQ(frv->findChild<QToolButton*>("btnRename")->defaultAction()->text(), "F2 &Rename");
+    EXPECT_NE(frv->findChild<QToolButton*>("btn2p"), nullptr);
+    EXPECT_EQ(Captions(frv->mtabs), (QStringList{"&Lock Current folder", "&Rename Tab", "&Delete"}));
+}
+
+TEST_F(MainWindowTest, TwoPanelsShowsAndHidesTheRightPanel) {
+    auto frv = std::make_unique<RecordingFrv>();
+    frv->show();
+    EXPECT_FALSE(frv->pnrr->isVisible());
+    frv->Action("A2p")->trigger();
+    EXPECT_TRUE(frv->Action("A2p")->isChecked());
+    EXPECT_TRUE(frv->pnrr->isVisible());
+    frv->Action("A2p")->trigger();
+    EXPECT_FALSE(frv->pnrr->isVisible());
+}
+
+TEST_F(MainWindowTest, GrabToPng) {
+    fs::create_directories(Home / "drawings");
+    WriteIni("[Path]\r\nDir=" + (Home / "drawings").string() + "\r\n[Location]\r\nMaximized=0\r\n");
+    auto frv = std::make_unique<RecordingFrv>();
+    frv->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frv.get()));
+    frv->InitOnFirstIdle({});
+    QTest::qWait(50);
+    const char* out = std::getenv("QEL_RENDER_OUT");
+    fs::path folder = out && *out ? fs::path(out) : Root;
+    fs::create_directories(folder);
+    fs::path png = folder / "qeldesk-main-window.png";
+    QImage image = frv->grab().toImage();
+    ASSERT_TRUE(image.save(QString::fromStdString(png.string())));
+    EXPECT_EQ(image.size(), frv->size());
+    EXPECT_GT(fs::file_size(png), 1000u);
+}
+
+}  // namespace

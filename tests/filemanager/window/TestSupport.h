@@ -1,0 +1,79 @@
+#pragma once
+// What the window tests share: one application object, and a private home with its own XDG
+// folders for every test, so no test sees another's settings.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace qeltest {
+
+inline QApplication& App() {
+    static int argc = 1;
+    static char name[] = "QELdesk";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class PrivateHome : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        namespace fs = std::filesystem;
+        Root = fs::temp_directory_path() / ("qel-win-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Root);
+        Home = Root / "home";
+        fs::create_directories(Home);
+        fs::create_directories(Root / "run");
+        fs::permissions(Root / "run", fs::perms::owner_all, fs::perm_options::replace);
+        Set("HOME", Home);
+        Set("XDG_CONFIG_HOME", Root / "config");
+        Set("XDG_CACHE_HOME", Root / "cache");
+        Set("XDG_DATA_HOME", Root / "data");
+        Set("XDG_RUNTIME_DIR", Root / "run");
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : FSaved) {
+            if (value.second)
+                ::setenv(name.c_str(), value.first.c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        std::filesystem::remove_all(Root);
+    }
+    void Set(const std::string& name, const std::filesystem::path& value) {
+        if (!FSaved.count(name)) {
+            const char* old = std::getenv(name.c_str());
+            FSaved[name] = {old ? old : "", old != nullptr};
+        }
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::filesystem::path IniPath() const { return Root / "config" / "QELdesk" / "QELdesk.ini"; }
+
+    std::filesystem::path Root, Home;
+
+private:
+    std::map<std::string, std::pair<std::string, bool>> FSaved;
+};
+
+}  // namespace qeltest
