@@ -13,7 +13,7 @@ void THistoryComboBox::LoadHistory() {
     if (!FHIni || FKey.empty()) return;
     clear();
     for (int32_t i = 0; i < FMaxHistoryLength; ++i) {
-        std::string value = FHIni->ReadString(FKey, "H" + std::to_string(i), "");
+        std::string value = FHIni->ReadString(FKey, platform::NumberedKey("H", i), "");
         if (value.empty()) break;
         addItem(QString::fromStdString(value));
     }
@@ -23,7 +23,8 @@ void THistoryComboBox::SaveHistory() {
     if (!FHIni || FKey.empty()) return;
     FHIni->EraseSection(FKey);
     for (int32_t i = 0; i < FMaxHistoryLength; ++i)
-        FHIni->WriteString(FKey, "H" + std::to_string(i), i < count() ? itemText(i).toStdString() : "");
+        FHIni->WriteString(FKey, platform::NumberedKey("H", i),
+                           i < count() ? itemText(i).toStdString() : "");
 }
 
 void THistoryComboBox::AddToHistory(const QString& text) {

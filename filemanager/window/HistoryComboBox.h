@@ -11,7 +11,14 @@ class TIniFile;
 
 namespace qeldesk {
 
-enum TRootKey : uint8_t { hkClassesRoot, hkCurrentConfig, hkCurrentUser, hkDynData, hkLocalMachine, hkUsers };
+enum TRootKey : uint8_t {
+    hkClassesRoot,
+    hkCurrentConfig,
+    hkCurrentUser,
+    hkDynData,
+    hkLocalMachine,
+    hkUsers
+};
 
 class THistoryComboBox : public QComboBox {
 public:

@@ -14,7 +14,7 @@ struct TActionDef {
     const char* Caption;
     const char* Shortcut;  // in the key-sequence text form, or empty
     const char* Hint;
-    const char* Menu;      // "File", "Edit", "View", "View/Sort", "Tools", "Help", or empty
+    const char* Menu;  // "File", "Edit", "View", "View/Sort", "Tools", "Help", or empty
     bool Checkable = false;
 };
 

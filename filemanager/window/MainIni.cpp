@@ -10,6 +10,8 @@ void OpenMainIni() {
     if (!MainIni) MainIni = std::make_unique<platform::TIniFile>(SettingsFileName());
 }
 
-void FreeMainIni() { MainIni.reset(); }
+void FreeMainIni() {
+    MainIni.reset();
+}
 
 }  // namespace qeldesk

@@ -86,7 +86,8 @@ void Tfrv::CreateControls() {
     Splitter1->addWidget(dfsSplitter2);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { FLeftPanelWidth = Panel1->width(); });
+    connect(Splitter1, &QSplitter::splitterMoved, this,
+            [this] { FLeftPanelWidth = Panel1->width(); });
     setCentralWidget(Splitter1);
     CreateBottomBars();
 }
@@ -98,10 +99,13 @@ void Tfrv::CreateMenus() {
         const char* Key;
         const char* Caption;
     };
-    static const TopMenu kTop[] = {{"File", "&File"}, {"Edit", "&Edit"}, {"View", "&View"},
-                                   {"Tools", "&Tools"}, {"Help", "&Help"}};
-    static const TopMenu kSub[] = {{"File/Report", "Re&port"}, {"File/HTML", "Create &HTML "},
-                                   {"View/Sort", "&Sort by :"}};
+    static const TopMenu kTop[] = {{"File", "&File"},
+                                   {"Edit", "&Edit"},
+                                   {"View", "&View"},
+                                   {"Tools", "&Tools"},
+                                   {"Help", "&Help"}};
+    static const TopMenu kSub[] = {
+        {"File/Report", "Re&port"}, {"File/HTML", "Create &HTML "}, {"View/Sort", "&Sort by :"}};
     std::vector<std::pair<QString, QMenu*>> menus;
     for (const auto& m : kTop) menus.emplace_back(m.Key, bar->addMenu(m.Caption));
     std::function<QMenu*(const QString&)> menuFor = [&](const QString& key) -> QMenu* {
@@ -183,7 +187,8 @@ void Tfrv::CreateToolBars() {
         ButtonOf(ToolBar1, Action(name), name);
     }
     auto* sortMenu = new QMenu(this);
-    for (const char* name : {"Sbname", "sbsize", "sbDate", "Sbtype"}) sortMenu->addAction(Action(name));
+    for (const char* name : {"Sbname", "sbsize", "sbDate", "Sbtype"})
+        sortMenu->addAction(Action(name));
     withMenu("btnsort", sortMenu);
     withMenu("ToolButton10", pupFilter);
     withMenu("ToolButton3", pupSel);
@@ -193,9 +198,10 @@ void Tfrv::CreateToolBars() {
         const char* Action;
         const char* Button;
     };
-    for (const Plain& p : {Plain{"tbDelete", "tbDelete"}, Plain{"Find1", "btnFind"}, Plain{"btnFastview", "btnFastview"},
-                           Plain{"tbView", "tbView"}, Plain{"tbVolo", "tbVolo"}, Plain{"A2p", "btn2p"},
-                           Plain{"asttop", "btnSt"}}) {
+    for (const Plain& p :
+         {Plain{"tbDelete", "tbDelete"}, Plain{"Find1", "btnFind"},
+          Plain{"btnFastview", "btnFastview"}, Plain{"tbView", "tbView"}, Plain{"tbVolo", "tbVolo"},
+          Plain{"A2p", "btn2p"}, Plain{"asttop", "btnSt"}}) {
         ToolBar1->addAction(Action(p.Action));
         ButtonOf(ToolBar1, Action(p.Action), p.Button);
     }
@@ -342,9 +348,10 @@ void Tfrv::CreateBottomBars() {
         const char* Name;
         const char* Caption;
     };
-    for (const Button& b : {Button{"btnOpen", "&Open "}, Button{"btnInsert", "Insert"}, Button{"btnXref", "XRef"},
-                            Button{"btnPrint", "&Plot"}, Button{"btnCopy", "F5  Copy"}, Button{"btnMove", "F6 &Move"},
-                            Button{"btnDelete", "F8 &Delete"}, Button{"btnRename", "F2 &Rename"}}) {
+    for (const Button& b :
+         {Button{"btnOpen", "&Open "}, Button{"btnInsert", "Insert"}, Button{"btnXref", "XRef"},
+          Button{"btnPrint", "&Plot"}, Button{"btnCopy", "F5  Copy"}, Button{"btnMove", "F6 &Move"},
+          Button{"btnDelete", "F8 &Delete"}, Button{"btnRename", "F2 &Rename"}}) {
         QAction* a = ToolBar2->addAction(b.Caption);
         a->setEnabled(false);
         ButtonOf(ToolBar2, a, b.Name);
@@ -388,7 +395,9 @@ void Tfrv::A2pExecute() {
     if (!on) dfsSplitter2->setSizes({dfsSplitter2->width(), 0});
 }
 
-void Tfrv::Exit1Click() { close(); }
+void Tfrv::Exit1Click() {
+    close();
+}
 
 void Tfrv::Panel4Resize() {
     if (auto* combo = Panel4->findChild<QComboBox*>("PTShellCombo1"))
@@ -398,9 +407,13 @@ void Tfrv::Panel4Resize() {
 void Tfrv::ActiveControlChanged(QWidget*, QWidget* now) {
     if (!now || FClosing) return;
     int32_t kind = -1;
-    if (now == PTTree || PTTree->isAncestorOf(now)) kind = 2;
-    else if (now == ListView1 || now == dgn || ListView1->isAncestorOf(now) || dgn->isAncestorOf(now)) kind = 0;
-    else if (now == PTShellList1 || PTShellList1->isAncestorOf(now)) kind = 1;
+    if (now == PTTree || PTTree->isAncestorOf(now))
+        kind = 2;
+    else if (now == ListView1 || now == dgn || ListView1->isAncestorOf(now) ||
+             dgn->isAncestorOf(now))
+        kind = 0;
+    else if (now == PTShellList1 || PTShellList1->isAncestorOf(now))
+        kind = 1;
     FPrevFocused = FFocused;
     FFocused = now;
     if (kind < 0 || kind == FFocusKind) return;
@@ -415,7 +428,8 @@ void Tfrv::PTShellList1KeyUp(int key, Qt::KeyboardModifiers modifiers) {
     QModelIndex parent = PTShellList1->rootIndex();
     if (!parent.isValid()) return;
     QString name = "New Folder";
-    for (int n = 2; QDir(FShellModel->filePath(parent)).exists(name); ++n) name = QString("New Folder (%1)").arg(n);
+    for (int n = 2; QDir(FShellModel->filePath(parent)).exists(name); ++n)
+        name = QString("New Folder (%1)").arg(n);
     QModelIndex created = FShellModel->mkdir(parent, name);
     if (created.isValid()) PTShellList1->edit(created);
 }

@@ -1,12 +1,12 @@
 // What the main window does with messages from other processes, and its first idle moment.
+#include <unistd.h>
 #include <QAction>
 #include <QComboBox>
 #include <QFileSystemModel>
 #include <QStatusBar>
-#include <QTreeView>
 #include <QToolBar>
+#include <QTreeView>
 #include <QWidget>
-#include <unistd.h>
 
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
@@ -21,7 +21,9 @@ namespace {
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i])) return false;
+        if (std::toupper(static_cast<unsigned char>(text[i])) !=
+            static_cast<unsigned char>(prefix[i]))
+            return false;
     return true;
 }
 
@@ -94,9 +96,8 @@ void Tfrv::InitOnFirstIdle(const std::vector<std::string>& params) {
 }
 
 void Tfrv::SelectTreeFolder(const std::string& folder) {
-    QModelIndex index = FTreeModel->index(QString::fromStdString(RemoveTrailingBackslash(folder).empty()
-                                                                     ? folder
-                                                                     : RemoveTrailingBackslash(folder)));
+    QModelIndex index = FTreeModel->index(QString::fromStdString(
+        RemoveTrailingBackslash(folder).empty() ? folder : RemoveTrailingBackslash(folder)));
     if (!index.isValid()) return;
     PTTree->setCurrentIndex(index);
     PTTree->scrollTo(index);

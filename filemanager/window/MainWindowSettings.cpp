@@ -7,22 +7,23 @@
 #include <QDate>
 #include <QDebug>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QListView>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <QLabel>
-#include <QStatusBar>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <charconv>
 
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/MainIni.h"
@@ -45,7 +46,12 @@ constexpr const char* kDefaultFilters[] = {"All |*.*", "Autocad Drawing |*.dwg",
 constexpr int32_t clBtnFace = int32_t(0xFF00000F), clWindow = int32_t(0xFF000005),
                   clWindowText = int32_t(0xFF000008);
 
-void DebugTrace(const QString& text) { qDebug().noquote() << QApplication::applicationName() + "," + text; }
+// The trace of the closing steps; shown when the category "qeldesk.trace" is switched on.
+Q_LOGGING_CATEGORY(lcTrace, "qeldesk.trace", QtWarningMsg)
+
+void DebugTrace(const QString& text) {
+    qCDebug(lcTrace).noquote() << QApplication::applicationName() + "," + text;
+}
 
 // A group of closing steps: a failure ends the group, is traced, and the next group runs.
 template <typename F>
@@ -64,12 +70,18 @@ QColor ToQColor(int32_t color) {
     if ((c & 0xFF000000u) == 0xFF000000u) {
         QPalette pal = QApplication::palette();
         switch (c & 0xFF) {
-            case 5: return pal.color(QPalette::Base);
-            case 8: return pal.color(QPalette::Text);
-            case 13: return pal.color(QPalette::Highlight);
-            case 14: return pal.color(QPalette::HighlightedText);
-            case 18: return pal.color(QPalette::ButtonText);
-            default: return pal.color(QPalette::Button);
+            case 5:
+                return pal.color(QPalette::Base);
+            case 8:
+                return pal.color(QPalette::Text);
+            case 13:
+                return pal.color(QPalette::Highlight);
+            case 14:
+                return pal.color(QPalette::HighlightedText);
+            case 18:
+                return pal.color(QPalette::ButtonText);
+            default:
+                return pal.color(QPalette::Button);
         }
     }
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
@@ -111,10 +123,12 @@ void Tfrv::FormCreate() {
     FDwgDrawMissing = filter.find("DWGB") != std::string::npos;
     FDwgHighRes = filter.find("DWGH") != std::string::npos;
     ReadFilters(ini);
-    IsBricsCAD = Upper(ini.ReadString("Applications", "Acad", "")).find("BRICSCAD") != std::string::npos;
+    IsBricsCAD =
+        Upper(ini.ReadString("Applications", "Acad", "")).find("BRICSCAD") != std::string::npos;
     FLargeThumbSize = IsBricsCAD ? QSize(255, 255) : QSize(180, 113);
     int32_t filterIndex = ini.ReadInteger("FilterIndex", "I", 0);
-    if (filterIndex <= static_cast<int32_t>(pupFilter->actions().size()) - 3) SelectFilterItem(filterIndex);
+    if (filterIndex <= static_cast<int32_t>(pupFilter->actions().size()) - 3)
+        SelectFilterItem(filterIndex);
     ReadViewMode(ini);
     FClosing = false;
     FSortDescending = false;
@@ -133,8 +147,9 @@ void Tfrv::FormCreate() {
 }
 
 void Tfrv::ReadLocation(const platform::TIniFile& ini) {
-    FNormalBounds = QRect(ini.ReadInteger("Location", "Left", 383), ini.ReadInteger("Location", "Top", 118),
-                          ini.ReadInteger("Location", "Width", 857), ini.ReadInteger("Location", "Height", 714));
+    FNormalBounds = QRect(
+        ini.ReadInteger("Location", "Left", 383), ini.ReadInteger("Location", "Top", 118),
+        ini.ReadInteger("Location", "Width", 857), ini.ReadInteger("Location", "Height", 714));
     setGeometry(FNormalBounds);
     FLeftPanelWidth = ini.ReadInteger("Location", "Leftpanel", 189);
     Splitter1->setSizes({FLeftPanelWidth, std::max(1, FNormalBounds.width() - FLeftPanelWidth)});
@@ -142,7 +157,8 @@ void Tfrv::ReadLocation(const platform::TIniFile& ini) {
     FDrivesMin = ini.ReadBool("Location", "drivesmin", true);
     FBottomMinimize = ini.ReadBool("Bottompanel", "Minimize", true);
     FBottomHeight = ini.ReadInteger("Bottompanel", "height", 166);
-    dfsSplitter1->setSizes({std::max(1, FNormalBounds.height() - FBottomHeight), FBottomMinimize ? 0 : FBottomHeight});
+    dfsSplitter1->setSizes(
+        {std::max(1, FNormalBounds.height() - FBottomHeight), FBottomMinimize ? 0 : FBottomHeight});
     FImageW = ini.ReadInteger("Layouts", "imagew", 0);
     FImageH = ini.ReadInteger("Layouts", "imageh", 0);
     FSortKind = ini.ReadInteger("Sort", "Kind", 0);
@@ -176,7 +192,8 @@ void Tfrv::ReadColorsAndFonts(const platform::TIniFile& ini) {
 
 void Tfrv::ReadColumns(const platform::TIniFile& ini) {
     for (int c = 0; c < ListView1->columnCount(); ++c) {
-        int width = ini.ReadInteger("Columns", "c" + std::to_string(c), ListView1->columnWidth(c));
+        int width =
+            ini.ReadInteger("Columns", platform::NumberedKey("c", c), ListView1->columnWidth(c));
         ListView1->setColumnWidth(c, width);
         // Status panels from the fourth on line up with their columns.
         if (c >= 3 && c < static_cast<int>(StatusBar1.size())) StatusBar1[c]->setFixedWidth(width);
@@ -245,8 +262,10 @@ void Tfrv::ReadTabs(const platform::TIniFile& ini) {
         if (second != std::string::npos) {
             int32_t kind = 0;
             std::string kindText = rest.substr(second + 1);
-            auto [end, ec] = std::from_chars(kindText.data(), kindText.data() + kindText.size(), kind);
-            if (ec == std::errc() && end == kindText.data() + kindText.size()) target.SpecialFolder = kind;
+            auto [end, ec] =
+                std::from_chars(kindText.data(), kindText.data() + kindText.size(), kind);
+            if (ec == std::errc() && end == kindText.data() + kindText.size())
+                target.SpecialFolder = kind;
         }
         AddTab(QString::fromStdString(value.substr(0, first)), target);
     }
@@ -276,7 +295,9 @@ void Tfrv::CreateRecentLists() {
     FForwardList = std::make_unique<tmru>(pupright, 0, "Histfwd", iniName, nullptr);
 }
 
-void Tfrv::AddToolButton(const std::string& definition) { FToolButtons.push_back(definition); }
+void Tfrv::AddToolButton(const std::string& definition) {
+    FToolButtons.push_back(definition);
+}
 
 void Tfrv::SelectFilterItem(int32_t index) {
     auto items = pupFilter->actions();
@@ -300,7 +321,8 @@ void Tfrv::LoadHistory() {
         return;
     }
     auto* root = new QTreeWidgetItem(HistoryTree, {"History"});
-    new QTreeWidgetItem(root, {"Today " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)});
+    new QTreeWidgetItem(
+        root, {"Today " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)});
     root->setExpanded(true);
 }
 
@@ -328,21 +350,26 @@ bool Tfrv::FormCloseQuery() {
 }
 
 QRect Tfrv::NormalBounds() const {
-    return windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen) ? FNormalBounds
-                                                                                              : geometry();
+    return windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)
+               ? FNormalBounds
+               : geometry();
 }
 
-void Tfrv::changeEvent(QEvent* event) { QMainWindow::changeEvent(event); }
+void Tfrv::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+}
 
 void Tfrv::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) && isVisible())
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) &&
+        isVisible())
         FNormalBounds = geometry();
 }
 
 void Tfrv::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) && isVisible())
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) &&
+        isVisible())
         FNormalBounds = geometry();
 }
 
@@ -393,7 +420,9 @@ void Tfrv::WriteWindowState(platform::TIniFile& ini) {
     ini.WriteString("Layouts", "Thumbs", ViewModeText().toUpper().toStdString());
     QString tree = CurrentTreeFolder();
     ini.WriteString("Path", "Dir", tree.isEmpty() ? FStartDir : tree.toStdString());
-    QString right = PTShellList1->rootIndex().isValid() ? FShellModel->filePath(PTShellList1->rootIndex()) : QString();
+    QString right = PTShellList1->rootIndex().isValid()
+                        ? FShellModel->filePath(PTShellList1->rootIndex())
+                        : QString();
     ini.WriteString("Path", "RigthDir", right.isEmpty() ? FRightDir : right.toStdString());
     ini.WriteColor("Colors", "IMBackGround", FIMBackGround);
     ini.WriteColor("Colors", "IMTextHighLight", FIMTextHighLight);
@@ -417,10 +446,12 @@ void Tfrv::WriteWindowState(platform::TIniFile& ini) {
 
 void Tfrv::WriteLists(platform::TIniFile& ini) {
     for (int c = 0; c < ListView1->columnCount(); ++c)
-        ini.WriteInteger("Columns", "c" + std::to_string(c), ListView1->columnWidth(c));
+        ini.WriteInteger("Columns", platform::NumberedKey("c", c), ListView1->columnWidth(c));
     WriteTabs(ini);
     ini.EraseSection("Buttons");
-    for (size_t i = 0; i < FToolButtons.size(); ++i) ini.WriteString("buttons", "b" + std::to_string(i + 1), FToolButtons[i]);
+    for (size_t i = 0; i < FToolButtons.size(); ++i)
+        ini.WriteString("buttons", platform::NumberedKey("b", static_cast<int64_t>(i + 1)),
+                        FToolButtons[i]);
     ini.WriteString("Applications", "Volo", FVolo);
     if (!FPcpDir.empty()) ini.WriteString("Files", "PcpDir", FPcpDir);
     if (!FPcpFile.empty()) ini.WriteString("Files", "PcpFile", FPcpFile);
@@ -439,14 +470,16 @@ void Tfrv::WriteTabs(platform::TIniFile& ini) {
     for (int i = 0; i < TabSet1->count(); ++i) {
         const thotpath& target = FTabPaths[static_cast<size_t>(i)];
         ini.WriteString("tabs", std::to_string(i + 1),
-                        TabSet1->tabText(i).toStdString() + ";" + target.Path + ";" + std::to_string(target.SpecialFolder));
+                        TabSet1->tabText(i).toStdString() + ";" + target.Path + ";" +
+                            std::to_string(target.SpecialFolder));
     }
 }
 
 void Tfrv::WriteFavourites(platform::TIniFile& ini) {
     ini.EraseSection("HotDir");
     auto items = HotDirectories1->actions();
-    for (int i = 0; i + 2 < items.size(); ++i) ini.WriteString("HotDir", std::to_string(i), items[i]->text().toStdString());
+    for (int i = 0; i + 2 < items.size(); ++i)
+        ini.WriteString("HotDir", std::to_string(i), items[i]->text().toStdString());
 }
 
 void Tfrv::WriteFilters(platform::TIniFile& ini) {

@@ -28,20 +28,37 @@ std::string HomeFolder() {
 }
 
 std::string ProgramFolder() {
-    if (QCoreApplication::instance()) return WithSlash(QCoreApplication::applicationDirPath().toStdString());
+    if (QCoreApplication::instance())
+        return WithSlash(QCoreApplication::applicationDirPath().toStdString());
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string("./") : WithSlash(self.parent_path().string());
 }
 
-std::string ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
-std::string CacheFolder() { return XdgFolder("XDG_CACHE_HOME", ".cache"); }
-std::string DataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+std::string ConfigFolder() {
+    return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
+std::string CacheFolder() {
+    return XdgFolder("XDG_CACHE_HOME", ".cache");
+}
+std::string DataFolder() {
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
 
-std::string SettingsFileName() { return ConfigFolder() + "QELdesk.ini"; }
-std::string SwapFileName() { return CacheFolder() + "QELdesk.swp"; }
-std::string LogFileName() { return DataFolder() + "QELLog.txt"; }
-std::string HistoryFileName() { return DataFolder() + "History.txt"; }
-std::string DefaultThumbCacheFolder() { return CacheFolder() + "Cache"; }
+std::string SettingsFileName() {
+    return ConfigFolder() + "QELdesk.ini";
+}
+std::string SwapFileName() {
+    return CacheFolder() + "QELdesk.swp";
+}
+std::string LogFileName() {
+    return DataFolder() + "QELLog.txt";
+}
+std::string HistoryFileName() {
+    return DataFolder() + "History.txt";
+}
+std::string DefaultThumbCacheFolder() {
+    return CacheFolder() + "Cache";
+}
 
 }  // namespace qeldesk

@@ -7,10 +7,10 @@
 namespace qeldesk {
 
 std::string HomeFolder();
-std::string ProgramFolder();   // folder of the running program
-std::string ConfigFolder();    // $XDG_CONFIG_HOME/QELdesk/
-std::string CacheFolder();     // $XDG_CACHE_HOME/QELdesk/
-std::string DataFolder();      // $XDG_DATA_HOME/QELdesk/
+std::string ProgramFolder();  // folder of the running program
+std::string ConfigFolder();   // $XDG_CONFIG_HOME/QELdesk/
+std::string CacheFolder();    // $XDG_CACHE_HOME/QELdesk/
+std::string DataFolder();     // $XDG_DATA_HOME/QELdesk/
 
 std::string SettingsFileName();  // QELdesk.ini in the config folder
 std::string SwapFileName();      // QELdesk.swp in the cache folder

@@ -1,12 +1,12 @@
 #include "filemanager/window/ProgramStart.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "filemanager/window/MainWindow.h"
 #include "platform/system/SingleInstance.h"
@@ -27,16 +27,10 @@ void OnTerminate(int) {
     [[maybe_unused]] auto written = ::write(gTermPipe[1], &byte, 1);
 }
 
-// SIGTERM closes the main window as the user would, so its settings are written.
-void CloseOnTerminate(Tfrv* frv) {
+// SIGTERM closes the main window as the user would, so its settings are written. The handler is
+// in place from the very start; a signal that comes before the window exists waits for it.
+void CatchTerminate() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gTermPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(gTermPipe[0], QSocketNotifier::Read, frv);
-    QObject::connect(notifier, &QSocketNotifier::activated, frv, [frv, notifier] {
-        char byte;
-        [[maybe_unused]] auto got = ::read(gTermPipe[0], &byte, 1);
-        notifier->setEnabled(false);
-        frv->close();
-    });
     struct sigaction action {};
     action.sa_handler = OnTerminate;
     sigemptyset(&action.sa_mask);
@@ -44,10 +38,22 @@ void CloseOnTerminate(Tfrv* frv) {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+void CloseOnTerminate(Tfrv* frv) {
+    if (gTermPipe[0] < 0) return;
+    auto* notifier = new QSocketNotifier(gTermPipe[0], QSocketNotifier::Read, frv);
+    QObject::connect(notifier, &QSocketNotifier::activated, frv, [frv, notifier] {
+        char byte;
+        [[maybe_unused]] auto got = ::read(gTermPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        frv->close();
+    });
+}
+
 }  // namespace
 
 platform::TInstanceMessage InstanceCommandMessage(const std::vector<std::string>& params) {
-    platform::TInstanceMessage message{WM_INSTANCECOMMAND, static_cast<uint32_t>(params.size()), {}};
+    platform::TInstanceMessage message{
+        WM_INSTANCECOMMAND, static_cast<uint32_t>(params.size()), {}};
     for (size_t i = 0; i < params.size(); ++i) {
         if (i > 0) message.Text.append("\r\n");
         message.Text.append(params[i]);
@@ -55,22 +61,29 @@ platform::TInstanceMessage InstanceCommandMessage(const std::vector<std::string>
     return message;
 }
 
-bool IsFindSwitch(const std::string& param) { return param == "/f" || param == "/find"; }
+bool IsFindSwitch(const std::string& param) {
+    return param == "/f" || param == "/find";
+}
 
 bool CheckPrevInstance(const std::string& mutexName, const std::vector<std::string>& params) {
-    platform::TInstanceClaim claim = platform::ClaimInstance(mutexName, InstanceCommandMessage(params), kHandOverTimeoutMs);
+    platform::TInstanceClaim claim =
+        platform::ClaimInstance(mutexName, InstanceCommandMessage(params), kHandOverTimeoutMs);
     if (claim.OtherRunning) return true;
     if (!claim.Server) {
-        std::fprintf(stderr, "QELdesk: cannot watch for later starts (%s); running on its own.\n", claim.Error.c_str());
+        std::fprintf(stderr, "QELdesk: cannot watch for later starts (%s); running on its own.\n",
+                     claim.Error.c_str());
         return false;
     }
     gServer = std::move(claim.Server);
     return false;
 }
 
-platform::TInstanceServer* InstanceServer() { return gServer.get(); }
+platform::TInstanceServer* InstanceServer() {
+    return gServer.get();
+}
 
 int RunProgram(int argc, char** argv) {
+    CatchTerminate();
     QApplication app(argc, argv);
     QApplication::setApplicationName("QELdesk");
     std::vector<std::string> params;
@@ -85,7 +98,8 @@ int RunProgram(int argc, char** argv) {
     QTimer::singleShot(0, frv.get(), [&frv, params] {
         frv->InitOnFirstIdle(params);
         if (gServer)
-            gServer->SetOnMessage([&frv](const platform::TInstanceMessage& m) { frv->HandleInstanceMessage(m); });
+            gServer->SetOnMessage(
+                [&frv](const platform::TInstanceMessage& m) { frv->HandleInstanceMessage(m); });
     });
     int status = QApplication::exec();
     if (gServer) gServer->SetOnMessage(nullptr);

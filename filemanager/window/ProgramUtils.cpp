@@ -1,22 +1,22 @@
 #include "filemanager/window/ProgramUtils.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QLocale>
 #include <QLayout>
+#include <QLocale>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "filemanager/window/ProgramFolders.h"
 #include "platform/core/IniFile.h"
@@ -38,7 +38,8 @@ std::string RemoveTrailingBackslash(std::string_view text) {
 }
 
 std::string StripQuotes(std::string_view text) {
-    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+        text.back() == text.front())
         return std::string(text.substr(1, text.size() - 2));
     return std::string(text);
 }
@@ -60,11 +61,12 @@ bool DirectoryExists(const std::string& path) {
 }
 
 int32_t DriveTypeOfFileSystem(std::string_view fsType) {
-    static constexpr std::string_view kRemote[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs",
-                                                   "afs", "ceph", "9p", "fuse.sshfs", "sshfs",
-                                                   "glusterfs", "davfs", "fuse.davfs2"};
+    static constexpr std::string_view kRemote[] = {
+        "nfs",  "nfs4", "cifs",       "smb3",  "smbfs",     "ncpfs", "afs",
+        "ceph", "9p",   "fuse.sshfs", "sshfs", "glusterfs", "davfs", "fuse.davfs2"};
     if (fsType.empty()) return DRIVE_NO_ROOT_DIR;
-    if (std::find(std::begin(kRemote), std::end(kRemote), fsType) != std::end(kRemote)) return DRIVE_REMOTE;
+    if (std::find(std::begin(kRemote), std::end(kRemote), fsType) != std::end(kRemote))
+        return DRIVE_REMOTE;
     if (fsType == "iso9660" || fsType == "udf") return DRIVE_CDROM;
     if (fsType == "tmpfs" || fsType == "ramfs") return DRIVE_RAMDISK;
     return DRIVE_FIXED;
@@ -75,8 +77,10 @@ static std::string UnescapeMountField(std::string_view field) {
     std::string out;
     for (size_t i = 0; i < field.size(); ++i) {
         if (field[i] == '\\' && i + 3 < field.size() &&
-            std::all_of(field.begin() + i + 1, field.begin() + i + 4, [](char c) { return c >= '0' && c <= '7'; })) {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            std::all_of(field.begin() + i + 1, field.begin() + i + 4,
+                        [](char c) { return c >= '0' && c <= '7'; })) {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                     (field[i + 3] - '0'));
             i += 3;
         } else {
             out += field[i];
@@ -114,7 +118,8 @@ int32_t PathDriveType(const std::string& path) {
     fs::path p = path.empty() ? fs::current_path(ec) : fs::path(path);
     p = fs::absolute(p, ec);
     // A path that does not exist lies on the drive of its nearest existing parent.
-    while (!p.empty() && !fs::exists(p, ec) && p.has_parent_path() && p != p.parent_path()) p = p.parent_path();
+    while (!p.empty() && !fs::exists(p, ec) && p.has_parent_path() && p != p.parent_path())
+        p = p.parent_path();
     p = fs::weakly_canonical(p, ec);
     std::ifstream in("/proc/self/mounts");
     std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -203,12 +208,14 @@ std::string FormatFileSize(int64_t size) {
 }
 
 std::string FormatFileTime(std::chrono::system_clock::time_point time) {
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+    auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
     QDateTime local = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
     QLocale locale;
     QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
     timeFormat.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
-    return (locale.toString(local.date(), QLocale::ShortFormat) + "  " + locale.toString(local.time(), timeFormat))
+    return (locale.toString(local.date(), QLocale::ShortFormat) + "  " +
+            locale.toString(local.time(), timeFormat))
         .toStdString();
 }
 
@@ -228,7 +235,8 @@ std::string NextHistoryFileName(const std::string& fileName) {
     for (fs::directory_iterator it(history, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         std::string prefix = base + "~";
-        if (name.size() < prefix.size() + ext.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        if (name.size() < prefix.size() + ext.size() ||
+            name.compare(0, prefix.size(), prefix) != 0 ||
             name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
             continue;
         std::string stem = it->path().stem().string();

@@ -33,7 +33,9 @@ tmru::tmru(QMenu* menu, int32_t insertAt, std::string section, std::string iniNa
       FSection(std::move(section)),
       FMenu(menu) {}
 
-int32_t tmru::Count() const { return static_cast<int32_t>(FMenu->actions().size()); }
+int32_t tmru::Count() const {
+    return static_cast<int32_t>(FMenu->actions().size());
+}
 
 QAction* tmru::ItemAt(int32_t index) const {
     auto actions = FMenu->actions();
@@ -141,6 +143,8 @@ void tmru::SaveMasks() {
     ini.WriteInteger(FSection, "checked", checked);
 }
 
-void tmru::Clear() { FMenu->clear(); }
+void tmru::Clear() {
+    FMenu->clear();
+}
 
 }  // namespace qeldesk

@@ -2,6 +2,7 @@
 
 #include "platform/core/TextConversion.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <iterator>
 #include <system_error>
 #include <tuple>
-#include <sys/stat.h>
 
 namespace platform {
 
@@ -70,22 +70,30 @@ struct ColorName {
 };
 constexpr uint32_t kSys = 0xFF000000u;
 constexpr ColorName kColorNames[] = {
-    {"clBlack", 0x000000},         {"clMaroon", 0x000080},         {"clGreen", 0x008000},
-    {"clOlive", 0x008080},         {"clNavy", 0x800000},           {"clPurple", 0x800080},
-    {"clTeal", 0x808000},          {"clGray", 0x808080},           {"clSilver", 0xC0C0C0},
-    {"clRed", 0x0000FF},           {"clLime", 0x00FF00},           {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},          {"clFuchsia", 0xFF00FF},        {"clAqua", 0xFFFF00},
-    {"clWhite", 0xFFFFFF},         {"clMoneyGreen", 0xC0DCC0},     {"clSkyBlue", 0xF0CAA6},
-    {"clCream", 0xF0FBFF},         {"clMedGray", 0xA4A0A0},        {"clScrollBar", kSys | 0},
-    {"clBackground", kSys | 1},    {"clActiveCaption", kSys | 2},  {"clInactiveCaption", kSys | 3},
-    {"clMenu", kSys | 4},          {"clWindow", kSys | 5},         {"clWindowFrame", kSys | 6},
-    {"clMenuText", kSys | 7},      {"clWindowText", kSys | 8},     {"clCaptionText", kSys | 9},
-    {"clActiveBorder", kSys | 10}, {"clInactiveBorder", kSys | 11}, {"clAppWorkSpace", kSys | 12},
-    {"clHighlight", kSys | 13},    {"clHighlightText", kSys | 14}, {"clBtnFace", kSys | 15},
-    {"clBtnShadow", kSys | 16},    {"clGrayText", kSys | 17},      {"clBtnText", kSys | 18},
-    {"clInactiveCaptionText", kSys | 19}, {"clBtnHighlight", kSys | 20}, {"cl3DDkShadow", kSys | 21},
-    {"cl3DLight", kSys | 22},      {"clInfoText", kSys | 23},      {"clInfoBk", kSys | 24},
-    {"clNone", 0x1FFFFFFF},        {"clDefault", 0x20000000},
+    {"clBlack", 0x000000},          {"clMaroon", 0x000080},
+    {"clGreen", 0x008000},          {"clOlive", 0x008080},
+    {"clNavy", 0x800000},           {"clPurple", 0x800080},
+    {"clTeal", 0x808000},           {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},         {"clRed", 0x0000FF},
+    {"clLime", 0x00FF00},           {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},           {"clFuchsia", 0xFF00FF},
+    {"clAqua", 0xFFFF00},           {"clWhite", 0xFFFFFF},
+    {"clMoneyGreen", 0xC0DCC0},     {"clSkyBlue", 0xF0CAA6},
+    {"clCream", 0xF0FBFF},          {"clMedGray", 0xA4A0A0},
+    {"clScrollBar", kSys | 0},      {"clBackground", kSys | 1},
+    {"clActiveCaption", kSys | 2},  {"clInactiveCaption", kSys | 3},
+    {"clMenu", kSys | 4},           {"clWindow", kSys | 5},
+    {"clWindowFrame", kSys | 6},    {"clMenuText", kSys | 7},
+    {"clWindowText", kSys | 8},     {"clCaptionText", kSys | 9},
+    {"clActiveBorder", kSys | 10},  {"clInactiveBorder", kSys | 11},
+    {"clAppWorkSpace", kSys | 12},  {"clHighlight", kSys | 13},
+    {"clHighlightText", kSys | 14}, {"clBtnFace", kSys | 15},
+    {"clBtnShadow", kSys | 16},     {"clGrayText", kSys | 17},
+    {"clBtnText", kSys | 18},       {"clInactiveCaptionText", kSys | 19},
+    {"clBtnHighlight", kSys | 20},  {"cl3DDkShadow", kSys | 21},
+    {"cl3DLight", kSys | 22},       {"clInfoText", kSys | 23},
+    {"clInfoBk", kSys | 24},        {"clNone", 0x1FFFFFFF},
+    {"clDefault", 0x20000000},
 };
 
 }  // namespace
@@ -116,12 +124,15 @@ std::pair<int64_t, int64_t> FileStamp(const std::string& fileName) {
     struct stat st {};
     if (fileName.empty() || ::stat(fileName.c_str(), &st) != 0) return {-1, -1};
     // Every store makes a new file, so the inode tells writes apart that share a time stamp.
-    return {int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, int64_t(st.st_size) ^ (int64_t(st.st_ino) << 24)};
+    return {int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            int64_t(st.st_size) ^ (int64_t(st.st_ino) << 24)};
 }
 
 }  // namespace
 
-TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) { Load(); }
+TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {
+    Load();
+}
 
 void TIniFile::Load() {
     FPreamble.clear();
@@ -178,7 +189,8 @@ void TIniFile::Parse(std::string_view bytes) {
             if (!t.empty()) target->push_back({"", "", std::string(line)});
             continue;
         }
-        target->push_back({std::string(Trim(t.substr(0, eq))), std::string(Trim(t.substr(eq + 1))), ""});
+        target->push_back(
+            {std::string(Trim(t.substr(0, eq))), std::string(Trim(t.substr(eq + 1))), ""});
     }
 }
 
@@ -315,8 +327,9 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
     Section* s = FindSection(section);
     if (!s) return;
     key = Trim(key);
-    auto it = std::remove_if(s->Entries.begin(), s->Entries.end(),
-                             [&](const Entry& e) { return !e.Key.empty() && SameText(e.Key, key); });
+    auto it = std::remove_if(s->Entries.begin(), s->Entries.end(), [&](const Entry& e) {
+        return !e.Key.empty() && SameText(e.Key, key);
+    });
     if (it == s->Entries.end()) return;
     s->Entries.erase(it, s->Entries.end());
     Store();
@@ -327,7 +340,7 @@ std::vector<std::string> TIniFile::ReadList(std::string_view section) const {
     std::vector<std::string> items;
     int32_t count = ReadInteger(section, "Count", 0);
     for (int32_t i = 0; i < count; ++i) {
-        const Entry* e = FindEntry(section, "Item" + std::to_string(i));
+        const Entry* e = FindEntry(section, NumberedKey("Item", static_cast<int64_t>(i)));
         if (e) items.push_back(e->Value);
         // Counts beyond the keys present say nothing more; stop at the last key the section has.
         if (!e && static_cast<size_t>(i) > FindSection(section)->Entries.size()) break;
@@ -338,14 +351,16 @@ std::vector<std::string> TIniFile::ReadList(std::string_view section) const {
 void TIniFile::WriteList(std::string_view section, const std::vector<std::string>& items) {
     EraseSection(section);
     WriteInteger(section, "Count", static_cast<int32_t>(items.size()));
-    for (size_t i = 0; i < items.size(); ++i) WriteString(section, "Item" + std::to_string(i), items[i]);
+    for (size_t i = 0; i < items.size(); ++i)
+        WriteString(section, NumberedKey("Item", static_cast<int64_t>(i)), items[i]);
 }
 
 std::string TIniFile::Text() const {
     Refresh();
     std::string out;
     auto put = [&](const std::vector<Entry>& entries) {
-        for (const auto& e : entries) out += (e.Key.empty() ? e.Raw : e.Key + "=" + e.Value) + "\r\n";
+        for (const auto& e : entries)
+            out += (e.Key.empty() ? e.Raw : e.Key + "=" + e.Value) + "\r\n";
     };
     put(FPreamble);
     for (const auto& s : FSections) {
@@ -368,7 +383,8 @@ void TIniFile::Store() {
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         std::string text = Text();
-        if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush())
+        if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) ||
+            !out.flush())
             throw EIniFileException("Unable to write to " + FFileName);
     }
     fs::rename(temp, path, ec);

@@ -23,6 +23,11 @@ public:
 std::string ColorToText(int32_t color);
 bool TextToColor(std::string_view text, int32_t& color);
 
+// A key made of a prefix and a number: "Item0", "H3", "c12".
+inline std::string NumberedKey(std::string_view prefix, int64_t number) {
+    return std::string(prefix).append(std::to_string(number));
+}
+
 class TIniFile {
 public:
     // Reads the file when it exists; a missing file is an empty one.
@@ -47,7 +52,8 @@ public:
     bool ValueExists(std::string_view section, std::string_view key) const;
     std::vector<std::string> ReadSections() const;
     std::vector<std::string> ReadSection(std::string_view section) const;  // keys in file order
-    std::vector<std::pair<std::string, std::string>> ReadSectionValues(std::string_view section) const;
+    std::vector<std::pair<std::string, std::string>> ReadSectionValues(
+        std::string_view section) const;
     void EraseSection(std::string_view section);
     void DeleteKey(std::string_view section, std::string_view key);
 
@@ -80,8 +86,8 @@ private:
     void Store();
 
     std::string FFileName;
-    mutable int64_t FStamp = -1;  // modification time and size of the file as last read or written
-    mutable int64_t FSize = -1;  // with the inode mixed in
+    mutable int64_t FStamp = -1;   // modification time and size of the file as last read or written
+    mutable int64_t FSize = -1;    // with the inode mixed in
     std::vector<Entry> FPreamble;  // lines before the first section
     std::vector<Section> FSections;
 };

@@ -1,13 +1,13 @@
 #include "platform/system/SingleInstance.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -15,7 +15,9 @@ namespace {
 
 constexpr char kAck = '\x01';
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // Only processes of our own user may talk to the instance.
 bool PeerIsOurUser(QLocalSocket* socket) {
@@ -37,7 +39,9 @@ std::string RuntimeFolder() {
     return own.toStdString();
 }
 
-std::string InstanceSocketPath(const std::string& name) { return RuntimeFolder() + "/" + name; }
+std::string InstanceSocketPath(const std::string& name) {
+    return RuntimeFolder() + "/" + name;
+}
 
 TInstanceServer::TInstanceServer() = default;
 
@@ -71,12 +75,14 @@ void TInstanceServer::NewConnection() {
             continue;
         }
         auto reader = std::make_shared<TInstanceMessageReader>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] { ReadFrom(socket, reader); });
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, socket, reader] { ReadFrom(socket, reader); });
         if (socket->bytesAvailable() > 0) ReadFrom(socket, reader);
     }
 }
 
-void TInstanceServer::ReadFrom(QLocalSocket* socket, const std::shared_ptr<TInstanceMessageReader>& reader) {
+void TInstanceServer::ReadFrom(QLocalSocket* socket,
+                               const std::shared_ptr<TInstanceMessageReader>& reader) {
     QByteArray bytes = socket->readAll();
     QMetaObject::invokeMethod(this, &TInstanceServer::Deliver, Qt::QueuedConnection);
     reader->Append(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
@@ -122,13 +128,16 @@ bool SendInstanceMessage(const std::string& name, const TInstanceMessage& messag
     while (socket.bytesToWrite() > 0 && clock.elapsed() < timeoutMs)
         if (!socket.waitForBytesWritten(static_cast<int>(timeoutMs - clock.elapsed()))) break;
     while (socket.bytesAvailable() < 1 && clock.elapsed() < timeoutMs)
-        if (!socket.waitForReadyRead(static_cast<int>(std::max<qint64>(1, timeoutMs - clock.elapsed())))) break;
+        if (!socket.waitForReadyRead(
+                static_cast<int>(std::max<qint64>(1, timeoutMs - clock.elapsed()))))
+            break;
     bool acknowledged = socket.bytesAvailable() >= 1;
     socket.disconnectFromServer();
     return acknowledged;
 }
 
-TInstanceClaim ClaimInstance(const std::string& name, const TInstanceMessage& message, int timeoutMs) {
+TInstanceClaim ClaimInstance(const std::string& name, const TInstanceMessage& message,
+                             int timeoutMs) {
     TInstanceClaim claim;
     QLockFile lock(Q(InstanceSocketPath(name) + ".lock"));
     // A lock we cannot get within the timeout is someone else's trouble; go on without it.

@@ -65,6 +65,7 @@ struct TInstanceClaim {
 
 // Becomes the instance of that name, or hands message to the instance that runs. Two starts at
 // the same moment are put in line by a lock file beside the socket, so one of them wins.
-TInstanceClaim ClaimInstance(const std::string& name, const TInstanceMessage& message, int timeoutMs);
+TInstanceClaim ClaimInstance(const std::string& name, const TInstanceMessage& message,
+                             int timeoutMs);
 
 }  // namespace platform

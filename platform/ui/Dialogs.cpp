@@ -5,8 +5,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -17,7 +17,9 @@ TDialogAnswerer& Answerer() {
     return answerer;
 }
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 bool Answered(const TDialogRequest& request, TDialogAnswer& answer) {
     if (!Answerer()) return false;
@@ -27,11 +29,16 @@ bool Answered(const TDialogRequest& request, TDialogAnswer& answer) {
 
 QMessageBox::Icon IconOf(uint32_t flags) {
     switch (flags & 0xF0) {
-        case MB_ICONERROR: return QMessageBox::Critical;
-        case MB_ICONQUESTION: return QMessageBox::Question;
-        case MB_ICONWARNING: return QMessageBox::Warning;
-        case MB_ICONINFORMATION: return QMessageBox::Information;
-        default: return QMessageBox::NoIcon;
+        case MB_ICONERROR:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONWARNING:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 
@@ -64,9 +71,11 @@ std::string DialogFilterText(std::string_view filter) {
     return out;
 }
 
-int32_t MessageBox(QWidget* parent, std::string_view text, std::string_view caption, uint32_t flags) {
+int32_t MessageBox(QWidget* parent, std::string_view text, std::string_view caption,
+                   uint32_t flags) {
     TDialogAnswer answer{IDOK, {}};
-    TDialogRequest request{TDialogKind::MessageBox, std::string(caption), std::string(text), {}, {}, flags, mtCustom};
+    TDialogRequest request{
+        TDialogKind::MessageBox, std::string(caption), std::string(text), {}, {}, flags, mtCustom};
     if (Answered(request, answer)) return answer.Result;
     QMessageBox box(IconOf(flags), Q(caption), Q(text), QMessageBox::NoButton, parent);
     struct Choice {
@@ -75,12 +84,20 @@ int32_t MessageBox(QWidget* parent, std::string_view text, std::string_view capt
     };
     std::vector<Choice> choices;
     switch (flags & 0x0F) {
-        case MB_OKCANCEL: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-        case MB_YESNOCANCEL:
-            choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        case MB_OKCANCEL:
+            choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
             break;
-        case MB_YESNO: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-        default: choices = {{QMessageBox::Ok, IDOK}}; break;
+        case MB_YESNOCANCEL:
+            choices = {{QMessageBox::Yes, IDYES},
+                       {QMessageBox::No, IDNO},
+                       {QMessageBox::Cancel, IDCANCEL}};
+            break;
+        case MB_YESNO:
+            choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+            break;
+        default:
+            choices = {{QMessageBox::Ok, IDOK}};
+            break;
     }
     for (const auto& c : choices) box.addButton(c.Button);
     auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
@@ -90,13 +107,20 @@ int32_t MessageBox(QWidget* parent, std::string_view text, std::string_view capt
 }
 
 void ShowMessage(std::string_view text) {
-    MessageBox(QApplication::activeWindow(), text, QApplication::applicationName().toStdString(), MB_OK);
+    MessageBox(QApplication::activeWindow(), text, QApplication::applicationName().toStdString(),
+               MB_OK);
 }
 
-int32_t MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent) {
+int32_t MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons,
+                   QWidget* parent) {
     TDialogAnswer answer{mrOk, {}};
-    TDialogRequest request{TDialogKind::MessageDlg, {}, std::string(text), {}, {},
-                           static_cast<uint32_t>(buttons.Bits()), type};
+    TDialogRequest request{TDialogKind::MessageDlg,
+                           {},
+                           std::string(text),
+                           {},
+                           {},
+                           static_cast<uint32_t>(buttons.Bits()),
+                           type};
     if (Answered(request, answer)) return answer.Result;
     static const char* const kTitles[] = {"Warning", "Error", "Information", "Confirmation", ""};
     static const QMessageBox::Icon kIcons[] = {QMessageBox::Warning, QMessageBox::Critical,
@@ -125,7 +149,8 @@ int32_t MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons butto
     };
     std::vector<std::pair<QAbstractButton*, int32_t>> made;
     for (const auto& c : kChoices)
-        if (buttons.Contains(c.Button)) made.emplace_back(box.addButton(c.Caption, c.Role), c.Result);
+        if (buttons.Contains(c.Button))
+            made.emplace_back(box.addButton(c.Caption, c.Role), c.Result);
     if (made.empty()) made.emplace_back(box.addButton("OK", QMessageBox::AcceptRole), mrOk);
     box.exec();
     for (const auto& [button, result] : made)
@@ -133,15 +158,18 @@ int32_t MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons butto
     return mrCancel;
 }
 
-bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value, QWidget* parent) {
+bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value,
+                QWidget* parent) {
     TDialogAnswer answer;
-    TDialogRequest request{TDialogKind::InputQuery, std::string(caption), std::string(prompt), value, {}};
+    TDialogRequest request{
+        TDialogKind::InputQuery, std::string(caption), std::string(prompt), value, {}};
     if (Answered(request, answer)) {
         if (answer.Result) value = answer.Value;
         return answer.Result != 0;
     }
     bool ok = false;
-    QString text = QInputDialog::getText(parent, Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+    QString text =
+        QInputDialog::getText(parent, Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
     if (ok) value = text.toStdString();
     return ok;
 }
@@ -171,11 +199,13 @@ bool FileDialog(TDialogKind kind, QWidget* parent, std::string_view title, std::
 
 }  // namespace
 
-bool OpenFileDialog(QWidget* parent, std::string_view title, std::string_view filter, std::string& fileName) {
+bool OpenFileDialog(QWidget* parent, std::string_view title, std::string_view filter,
+                    std::string& fileName) {
     return FileDialog(TDialogKind::OpenFile, parent, title, filter, fileName);
 }
 
-bool SaveFileDialog(QWidget* parent, std::string_view title, std::string_view filter, std::string& fileName) {
+bool SaveFileDialog(QWidget* parent, std::string_view title, std::string_view filter,
+                    std::string& fileName) {
     return FileDialog(TDialogKind::SaveFile, parent, title, filter, fileName);
 }
 

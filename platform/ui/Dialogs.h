@@ -29,13 +29,30 @@ inline constexpr int32_t IDNO = 7;
 
 enum TMsgDlgType : uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn : uint8_t {
-    mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp
 };
 using TMsgDlgButtons = Set<TMsgDlgBtn>;
 inline constexpr int32_t mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
                          mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
 
-enum class TDialogKind : uint8_t { MessageBox, MessageDlg, InputQuery, OpenFile, SaveFile, SelectDirectory };
+enum class TDialogKind : uint8_t {
+    MessageBox,
+    MessageDlg,
+    InputQuery,
+    OpenFile,
+    SaveFile,
+    SelectDirectory
+};
 
 struct TDialogRequest {
     TDialogKind Kind;
@@ -70,7 +87,8 @@ private:
     TDialogAnswerer FPrevious;
 };
 
-int32_t MessageBox(QWidget* parent, std::string_view text, std::string_view caption, uint32_t flags);
+int32_t MessageBox(QWidget* parent, std::string_view text, std::string_view caption,
+                   uint32_t flags);
 // A plain message box with the application's title and an OK button.
 void ShowMessage(std::string_view text);
 int32_t MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons,

@@ -1,3 +1,5 @@
 #include "filemanager/window/ProgramStart.h"
 
-int main(int argc, char** argv) { return qeldesk::RunProgram(argc, argv); }
+int main(int argc, char** argv) {
+    return qeldesk::RunProgram(argc, argv);
+}

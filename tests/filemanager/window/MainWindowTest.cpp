@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLocalSocket>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QTabBar>
 #include <QTableWidget>
@@ -45,22 +46,25 @@ class MainWindowTest : public qeltest::PrivateHome {
 protected:
     void SetUp() override {
         PrivateHome::SetUp();
-        FAnswerer = std::make_unique<platform::TScopedDialogAnswerer>([this](const platform::TDialogRequest& r) {
-            Shown.push_back(r.Text);
-            return platform::TDialogAnswer{platform::IDOK, {}};
-        });
+        FAnswerer = std::make_unique<platform::TScopedDialogAnswerer>(
+            [this](const platform::TDialogRequest& r) {
+                Shown.push_back(r.Text);
+                return platform::TDialogAnswer{platform::IDOK, {}};
+            });
     }
     void TearDown() override {
         FAnswerer.reset();
         PrivateHome::TearDown();
     }
     void WriteIni(std::string text) {
-        for (size_t at; (at = text.find("@HOME@")) != std::string::npos;) text.replace(at, 6, Home.string());
+        for (size_t at; (at = text.find("@HOME@")) != std::string::npos;)
+            text.replace(at, 6, Home.string());
         qeltest::WriteFile(IniPath(), text);
     }
     std::string Ini() const {
         std::string text = qeltest::ReadFile(IniPath());
-        for (size_t at; (at = text.find(Home.string())) != std::string::npos;) text.replace(at, Home.string().size(), "@HOME@");
+        for (size_t at; (at = text.find(Home.string())) != std::string::npos;)
+            text.replace(at, Home.string().size(), "@HOME@");
         return text;
     }
     static void Close(std::unique_ptr<RecordingFrv>& frv) {
@@ -81,7 +85,8 @@ TEST_F(MainWindowTest, DefaultsWithoutASettingsFile) {
     EXPECT_FALSE(frv->Action("tbLarge")->isChecked());
     EXPECT_EQ(frv->FSortKind, 0);
     EXPECT_EQ(Captions(frv->pupFilter),
-              (QStringList{"All |*.*", "Autocad Drawing |*.dwg", "All Graphics |*.dwg;*.bmp;*.jpg;*.gif;*.wmf;*.emf",
+              (QStringList{"All |*.*", "Autocad Drawing |*.dwg",
+                           "All Graphics |*.dwg;*.bmp;*.jpg;*.gif;*.wmf;*.emf",
                            "Raster |*.bmp;*.jpg;*.gif;*.wmf;*.emf", "-", "&New filter"}));
     EXPECT_EQ(frv->pupFilter->actions()[3]->objectName(), "pFilter3");
     EXPECT_TRUE(frv->pupFilter->actions()[0]->isChecked());
@@ -152,10 +157,13 @@ TEST_F(MainWindowTest, ElevenFavouritesRoundTrip) {
 }
 
 const char* const kFullSettings =
-    "[Location]\r\nLeft=10\r\nTop=20\r\nWidth=900\r\nHeight=700\r\nLeftpanel=230\r\nMaximized=0\r\ndrivesmin=0\r\n"
-    "[Colors]\r\nIMBackGround=clWhite\r\nIMTextHighLight=$00112233\r\nIMHighLight=clNavy\r\nLstBackGround=$00F0F0F0\r\n"
+    "[Location]\r\nLeft=10\r\nTop=20\r\nWidth=900\r\nHeight=700\r\nLeftpanel=230\r\nMaximized="
+    "0\r\ndrivesmin=0\r\n"
+    "[Colors]\r\nIMBackGround=clWhite\r\nIMTextHighLight=$00112233\r\nIMHighLight="
+    "clNavy\r\nLstBackGround=$00F0F0F0\r\n"
     "ListHotTracking=1\r\nListGridLines=1\r\n"
-    "[Fonts]\r\nImgFontname=DejaVu Sans\r\nImgFontColor=clMaroon\r\nImgFontBold=1\r\nLstFontname=DejaVu Sans Mono\r\n"
+    "[Fonts]\r\nImgFontname=DejaVu "
+    "Sans\r\nImgFontColor=clMaroon\r\nImgFontBold=1\r\nLstFontname=DejaVu Sans Mono\r\n"
     "LstFontColor=clBlack\r\nLstFontBold=0\r\n"
     "[Bottompanel]\r\nMinimize=0\r\nheight=150\r\n"
     "[Layouts]\r\nimagew=320\r\nimageh=240\r\nThumbs=small\r\n"
@@ -179,10 +187,13 @@ const char* const kFullSettings =
 
 // What closing writes for kFullSettings: every value as it was read, in the settings file's forms.
 const char* const kGolden =
-    "[Location]\r\nLeft=10\r\nTop=20\r\nWidth=900\r\nHeight=700\r\nLeftpanel=230\r\nMaximized=0\r\ndrivesmin=0\r\n\r\n"
-    "[Colors]\r\nIMBackGround=clWhite\r\nIMTextHighLight=$00112233\r\nIMHighLight=clNavy\r\nLstBackGround=$00F0F0F0\r\n"
+    "[Location]\r\nLeft=10\r\nTop=20\r\nWidth=900\r\nHeight=700\r\nLeftpanel=230\r\nMaximized="
+    "0\r\ndrivesmin=0\r\n\r\n"
+    "[Colors]\r\nIMBackGround=clWhite\r\nIMTextHighLight=$00112233\r\nIMHighLight="
+    "clNavy\r\nLstBackGround=$00F0F0F0\r\n"
     "ListHotTracking=1\r\nListGridLines=1\r\n\r\n"
-    "[Fonts]\r\nImgFontname=DejaVu Sans\r\nImgFontColor=clMaroon\r\nImgFontBold=1\r\nLstFontname=DejaVu Sans Mono\r\n"
+    "[Fonts]\r\nImgFontname=DejaVu "
+    "Sans\r\nImgFontColor=clMaroon\r\nImgFontBold=1\r\nLstFontname=DejaVu Sans Mono\r\n"
     "LstFontColor=clBlack\r\nLstFontBold=0\r\n\r\n"
     "[Bottompanel]\r\nMinimize=0\r\nheight=150\r\n\r\n"
     "[Layouts]\r\nimagew=320\r\nimageh=240\r\nThumbs=SMALL\r\n\r\n"
@@ -198,7 +209,8 @@ const char* const kGolden =
     "[Selected]\r\ncount=3\r\n1=*.dwg\r\n2=*.dxf\r\nchecked=1\r\n\r\n"
     "[Unselected]\r\ncount=2\r\n1=*.bak\r\nchecked=0\r\n\r\n"
     "[Histback]\r\ncount=2\r\n0=/back/one\r\n1=/back/two\r\n\r\n"
-    "[tabs]\r\ncount=4\r\n1=Work;@HOME@/work;50\r\n2=Home;;5\r\n3=@HOME@/work;@HOME@/work;50\r\n4=Cap;/p;50\r\n\r\n"
+    "[tabs]\r\ncount=4\r\n1=Work;@HOME@/work;50\r\n2=Home;;5\r\n3=@HOME@/work;@HOME@/"
+    "work;50\r\n4=Cap;/p;50\r\n\r\n"
     "[buttons]\r\nb1=Notepad=/usr/bin/gedit=1\r\nb2=Calc=/usr/bin/bc=0\r\n\r\n"
     "[HotDir]\r\n0=@HOME@/work/\r\n1=/mnt/share/\r\n\r\n"
     "[Filters]\r\nCount=2\r\nItem0=All |*.*\r\nItem1=Plots |*.plt\r\n\r\n"
@@ -217,7 +229,8 @@ TEST_F(MainWindowTest, ClosingWritesTheGoldenSettingsAndReopeningReadsThem) {
     EXPECT_FALSE(frv->FDwgDrawMissing);
     EXPECT_EQ(frv->FFilterMask, "*.plt");
     EXPECT_EQ(frv->FCacheFolder, "/var/cache/qel");
-    EXPECT_EQ(frv->FToolButtons, (std::vector<std::string>{"Notepad=/usr/bin/gedit=1", "Calc=/usr/bin/bc=0"}));
+    EXPECT_EQ(frv->FToolButtons,
+              (std::vector<std::string>{"Notepad=/usr/bin/gedit=1", "Calc=/usr/bin/bc=0"}));
     EXPECT_EQ(frv->ListView1->columnWidth(0), 300);
     EXPECT_EQ(frv->cbxCmnds->count(), 2);
     EXPECT_EQ(Captions(frv->pupSel), (QStringList{"All | *.*", "*.dwg", "*.dxf", "-", "Add New"}));
@@ -260,12 +273,15 @@ TEST_F(MainWindowTest, FailingSettingsGroupDoesNotStopTheLaterGroups) {
     auto frv = std::make_unique<RecordingFrv>();
     std::vector<std::string> trace;
     gTrace = &trace;
+    QLoggingCategory::setFilterRules("qeldesk.trace.debug=true");
     QtMessageHandler previous = qInstallMessageHandler(TraceHandler);
     Close(frv);
     qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules("");
     gTrace = nullptr;
     auto has = [&](const std::string& prefix) {
-        return std::any_of(trace.begin(), trace.end(), [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
+        return std::any_of(trace.begin(), trace.end(),
+                           [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
     };
     EXPECT_TRUE(has("QELdesk,Destroy -3")) << "first settings group fails";
     EXPECT_TRUE(has("QELdesk,Destroy 5")) << "the next group still runs";
@@ -297,7 +313,8 @@ TEST_F(MainWindowTest, CopyDataIsReadByItsLengthFromTheSocket) {
     auto frv = std::make_unique<RecordingFrv>();
     platform::TInstanceClaim claim = platform::ClaimInstance("QEL_RUNNING", {}, 1000);
     ASSERT_TRUE(claim.Server) << claim.Error;
-    claim.Server->SetOnMessage([&](const platform::TInstanceMessage& m) { frv->HandleInstanceMessage(m); });
+    claim.Server->SetOnMessage(
+        [&](const platform::TInstanceMessage& m) { frv->HandleInstanceMessage(m); });
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(platform::InstanceSocketPath("QEL_RUNNING")));
     ASSERT_TRUE(socket.waitForConnected(2000));
@@ -355,8 +372,8 @@ TEST(ProgramStart, FindSwitchIsExactlySlashFOrSlashFind) {
         const char* Param;
         bool Switch;
     };
-    const Case cases[] = {{"/f", true}, {"/find", true}, {"/F", false},  {"/foo", false},
-                          {"/fx", false}, {"/home/f", false}, {"f", false}, {"", false}};
+    const Case cases[] = {{"/f", true},   {"/find", true},    {"/F", false}, {"/foo", false},
+                          {"/fx", false}, {"/home/f", false}, {"f", false},  {"", false}};
     for (const Case& c : cases) EXPECT_EQ(IsFindSwitch(c.Param), c.Switch) << c.Param;
     platform::TInstanceMessage m = InstanceCommandMessage({"/f", "/home/u/My Drawings"});
     EXPECT_EQ(m.Msg, 1455u);
@@ -375,7 +392,8 @@ TEST_F(MainWindowTest, FirstStartWithTheFindSwitchListsTheSavedFolder) {
     EXPECT_TRUE(Shown.empty());
     auto absolute = std::make_unique<RecordingFrv>();
     fs::create_directories(Home / "f");
-    absolute->InitOnFirstIdle({(Home / "f").string()});  // an absolute path is a folder, not a switch
+    absolute->InitOnFirstIdle(
+        {(Home / "f").string()});  // an absolute path is a folder, not a switch
     EXPECT_EQ(absolute->FCurrentDir, (Home / "f").string() + "/");
     EXPECT_EQ(absolute->Finds, 0);
 }
@@ -389,13 +407,18 @@ TEST_F(MainWindowTest, CommandsCarryTheirCaptionsHintsAndShortcuts) {
         bool Enabled;
     };
     const Case cases[] = {
-        {"A2p", "Two &Panels", "Ctrl+2", true},   {"Exit1", "&Exit", "", true},
-        {"aswapp", "&Swap panels", "Ctrl+U", false}, {"aTtee", "&Tree", "Ctrl+T", false},
-        {"SelAll", "Select &All", "Ctrl+A", false},  {"Action1", "&Invert Selection", "Ctrl+R", false},
+        {"A2p", "Two &Panels", "Ctrl+2", true},
+        {"Exit1", "&Exit", "", true},
+        {"aswapp", "&Swap panels", "Ctrl+U", false},
+        {"aTtee", "&Tree", "Ctrl+T", false},
+        {"SelAll", "Select &All", "Ctrl+A", false},
+        {"Action1", "&Invert Selection", "Ctrl+R", false},
         {"nameToClip", "&Copy File(s) path to Clipboard", "F12", false},
         {"ClipToName", "&Browse to Clipboard content", "Shift+F12", false},
-        {"Find1", "&Find", "Alt+F7", false},         {"sbDate", " &Time", "", false},
-        {"asttop", "&Stay on Top", "", false},        {"mnConfig", "&Options", "", false},
+        {"Find1", "&Find", "Alt+F7", false},
+        {"sbDate", " &Time", "", false},
+        {"asttop", "&Stay on Top", "", false},
+        {"mnConfig", "&Options", "", false},
     };
     for (const Case& c : cases) {
         QAction* a = frv->Action(c.Name);
@@ -413,7 +436,8 @@ TEST_F(MainWindowTest, CommandsCarryTheirCaptionsHintsAndShortcuts) {
     EXPECT_EQ(frv->findChild<QToolButton*>("btnCopy")->defaultAction()->text(), "F5  Copy");
     EXPECT_EQ(frv->findChild<QToolButton*>("btnRename")->defaultAction()->text(), "F2 &Rename");
     EXPECT_NE(frv->findChild<QToolButton*>("btn2p"), nullptr);
-    EXPECT_EQ(Captions(frv->mtabs), (QStringList{"&Lock Current folder", "&Rename Tab", "&Delete"}));
+    EXPECT_EQ(Captions(frv->mtabs),
+              (QStringList{"&Lock Current folder", "&Rename Tab", "&Delete"}));
 }
 
 TEST_F(MainWindowTest, TwoPanelsShowsAndHidesTheRightPanel) {

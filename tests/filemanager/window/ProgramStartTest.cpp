@@ -1,9 +1,9 @@
 // The real program in two processes: one running instance, later starts hand over and end.
+#include <sys/stat.h>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
-#include <sys/stat.h>
 
 #include "TestSupport.h"
 #include "platform/core/IniFile.h"
@@ -30,11 +30,13 @@ protected:
 
     QProcess* Start(const QStringList& args) {
         auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // the private home included
+        QProcessEnvironment env =
+            QProcessEnvironment::systemEnvironment();  // the private home included
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process->setProcessEnvironment(env);
         process->setProgram(QELDESK_BINARY);
         process->setArguments(args);
+        process->setReadChannel(QProcess::StandardError);
         process->start();
         EXPECT_TRUE(process->waitForStarted(kTimeoutMs));
         FProcesses.push_back(std::move(process));
@@ -124,9 +126,15 @@ TEST_F(TwoProcessTest, StartsAloneWhenItCannotListen) {
     fs::create_directories(deep);
     Set("XDG_RUNTIME_DIR", deep);
     QProcess* first = Start({});
-    EXPECT_FALSE(first->waitForFinished(1500)) << "the program must not end as if another ran";
+    QByteArray errors;
+    QElapsedTimer clock;
+    clock.start();
+    while (!errors.contains("running on its own") && clock.elapsed() < kTimeoutMs &&
+           first->state() == QProcess::Running)
+        if (first->waitForReadyRead(100)) errors += first->readAllStandardError();
+    EXPECT_TRUE(errors.contains("running on its own")) << errors.toStdString();
+    EXPECT_FALSE(first->waitForFinished(1000)) << "the program must not end as if another ran";
     EXPECT_EQ(TerminateAndReadDir(first), Home.string());
-    EXPECT_NE(first->readAllStandardError().indexOf("running on its own"), -1);
 }
 
 }  // namespace

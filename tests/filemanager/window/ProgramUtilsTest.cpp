@@ -1,12 +1,12 @@
 #include "filemanager/window/ProgramUtils.h"
 
-#include <QDateTime>
-#include <QHeaderView>
-#include <QTableWidget>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QTableWidget>
 
 #include "TestSupport.h"
 #include "filemanager/window/ProgramFolders.h"
@@ -27,10 +27,10 @@ TEST(ProgramUtils, FormatFileSize) {
         {1023, "1023"},
         {1024, "1.00 K"},
         {1536, "1.50 K"},
-        {123456, "120.60 K"},          // four significant digits, then two decimals
-        {1048575, "1024.00 K"},        // rounds up but stays in K
+        {123456, "120.60 K"},    // four significant digits, then two decimals
+        {1048575, "1024.00 K"},  // rounds up but stays in K
         {1048576, "1.00 M"},
-        {10737418240, "1.024E4 M"},    // more than four digits before the point
+        {10737418240, "1.024E4 M"},  // more than four digits before the point
         {-1, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatFileSize(c.Size), c.Text) << c.Size;
@@ -42,8 +42,8 @@ TEST(ProgramUtils, StripQuotes) {
         const char* Out;
     };
     const Case cases[] = {
-        {"", ""},          {"\"\"", ""},          {"\"a b\"", "a b"}, {"'a'", "a"},
-        {"'a\"", "'a\""},  {"\"a", "\"a"},         {"\"", "\""},       {"a\"b\"", "a\"b\""},
+        {"", ""},         {"\"\"", ""},   {"\"a b\"", "a b"}, {"'a'", "a"},
+        {"'a\"", "'a\""}, {"\"a", "\"a"}, {"\"", "\""},       {"a\"b\"", "a\"b\""},
     };
     for (const Case& c : cases) EXPECT_EQ(StripQuotes(c.In), c.Out) << c.In;
 }
@@ -69,9 +69,10 @@ TEST(ProgramUtils, DriveTypes) {
         const char* FsType;
         int32_t Type;
     };
-    const Case cases[] = {{"nfs4", DRIVE_REMOTE}, {"cifs", DRIVE_REMOTE}, {"fuse.sshfs", DRIVE_REMOTE},
-                          {"iso9660", DRIVE_CDROM}, {"udf", DRIVE_CDROM},   {"ext4", DRIVE_FIXED},
-                          {"tmpfs", DRIVE_RAMDISK}, {"", DRIVE_NO_ROOT_DIR}};
+    const Case cases[] = {{"nfs4", DRIVE_REMOTE},       {"cifs", DRIVE_REMOTE},
+                          {"fuse.sshfs", DRIVE_REMOTE}, {"iso9660", DRIVE_CDROM},
+                          {"udf", DRIVE_CDROM},         {"ext4", DRIVE_FIXED},
+                          {"tmpfs", DRIVE_RAMDISK},     {"", DRIVE_NO_ROOT_DIR}};
     for (const Case& c : cases) EXPECT_EQ(DriveTypeOfFileSystem(c.FsType), c.Type) << c.FsType;
     const char* table =
         "/dev/sda1 / ext4 rw 0 0\n"
@@ -182,7 +183,8 @@ TEST_F(ProgramUtilsFiles, LogKeepsTheLatestEntryOfAKey) {
 TEST(ProgramUtils, FileTimeHasNoSeconds) {
     qeltest::App();
     QDateTime local(QDate(2024, 3, 5), QTime(14, 37, 59));
-    std::string text = FormatFileTime(std::chrono::system_clock::from_time_t(local.toSecsSinceEpoch()));
+    std::string text =
+        FormatFileTime(std::chrono::system_clock::from_time_t(local.toSecsSinceEpoch()));
     EXPECT_NE(text.find("  "), std::string::npos) << text;
     EXPECT_NE(text.find("37"), std::string::npos) << text;
     EXPECT_EQ(text.find("59"), std::string::npos) << text;
@@ -199,7 +201,8 @@ TEST(ProgramUtils, AutoSizeGridColumns) {
     EXPECT_EQ(grid.item(1, 0)->text(), " Subject ");
     EXPECT_EQ(grid.item(0, 0)->text(), " Title ");
     int widest = 0;
-    for (const char* t : titles) widest = std::max(widest, metrics.horizontalAdvance(QString(t).trimmed()));
+    for (const char* t : titles)
+        widest = std::max(widest, metrics.horizontalAdvance(QString(t).trimmed()));
     EXPECT_EQ(grid.columnWidth(0), metrics.horizontalAdvance("ww") + widest + 4);
     EXPECT_EQ(grid.height(), 6 * grid.verticalHeader()->defaultSectionSize());
 }

@@ -29,12 +29,14 @@ protected:
 };
 
 TEST_F(RecentListTest, MaskSectionLoadsAfterTheFixedEntryAndSavesBack) {
-    qeltest::WriteFile(Ini(), "[Selected]\r\ncount=4\r\n1=*.dwg\r\n2=*.dxf\r\n3=plan*\r\nchecked=2\r\n");
+    qeltest::WriteFile(Ini(),
+                       "[Selected]\r\ncount=4\r\n1=*.dwg\r\n2=*.dxf\r\n3=plan*\r\nchecked=2\r\n");
     MakeMaskMenu();
     tmru list(&Menu, 1, "Selected", Ini(), nullptr);
     list.AddFixed("All | *.*");
     list.LoadMasks();
-    EXPECT_EQ(Captions(Menu), (QStringList{"All | *.*", "*.dwg", "*.dxf", "plan*", "-", "Add New"}));
+    EXPECT_EQ(Captions(Menu),
+              (QStringList{"All | *.*", "*.dwg", "*.dxf", "plan*", "-", "Add New"}));
     EXPECT_TRUE(Menu.actions()[2]->isChecked());
     EXPECT_FALSE(Menu.actions()[3]->isChecked());
     platform::TIniFile(Ini()).EraseSection("Selected");
@@ -61,11 +63,14 @@ TEST_F(RecentListTest, EleventhMaskRemovesIndexNine) {
     EXPECT_EQ(Menu.actions()[1], newest);
     EXPECT_EQ(newest->objectName(), "tmru9");
     EXPECT_EQ(Captions(Menu).last(), "Add New");
-    for (QAction* a : Menu.actions()) EXPECT_EQ(a->isChecked(), a == newest) << a->text().toStdString();
+    for (QAction* a : Menu.actions())
+        EXPECT_EQ(a->isChecked(), a == newest) << a->text().toStdString();
 }
 
 TEST_F(RecentListTest, HistoryKeepsNineAndLoadsEntryZeroOnTop) {
-    qeltest::WriteFile(Ini(), "[Histback]\r\ncount=3\r\n0=/newest\r\n1=\r\n2=/oldest\r\n[Big]\r\ncount=99999999\r\n0=/x\r\n");
+    qeltest::WriteFile(Ini(),
+                       "[Histback]\r\ncount=3\r\n0=/newest\r\n1=\r\n2=/"
+                       "oldest\r\n[Big]\r\ncount=99999999\r\n0=/x\r\n");
     tmru back(&Menu, 0, "Histback", Ini(), nullptr);
     back.LoadHistory();
     EXPECT_EQ(Captions(Menu), (QStringList{"/newest", "/oldest"}));

@@ -3,6 +3,7 @@
 // folders for every test, so no test sees another's settings.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +11,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace qeltest {
 
@@ -18,8 +18,9 @@ inline QApplication& App() {
     static int argc = 1;
     static char name[] = "QELdesk";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: the application object must outlive every static of the toolkit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 inline std::string ReadFile(const std::filesystem::path& path) {
@@ -36,11 +37,13 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
 
 class PrivateHome : public ::testing::Test {
 protected:
+    PrivateHome() { App(); }  // before the widgets of derived fixtures
     void SetUp() override {
         App();
         namespace fs = std::filesystem;
-        Root = fs::temp_directory_path() / ("qel-win-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Root = fs::temp_directory_path() /
+               ("qel-win-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(Root);
         Home = Root / "home";
         fs::create_directories(Home);

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using platform::TIniFile;
@@ -15,8 +15,9 @@ namespace {
 class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FDir = fs::temp_directory_path() / ("qel-ini-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        FDir = fs::temp_directory_path() /
+               ("qel-ini-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(FDir);
         fs::create_directories(FDir);
     }
@@ -64,7 +65,8 @@ TEST(IniFileParse, ProfileSemantics) {
         {"Buttons", "top", "<none>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ini.ReadString(c.Section, c.Key, "<none>"), c.Expected) << c.Section << "/" << c.Key;
+        EXPECT_EQ(ini.ReadString(c.Section, c.Key, "<none>"), c.Expected)
+            << c.Section << "/" << c.Key;
     EXPECT_EQ(ini.ReadSection("BUTTONS"), (std::vector<std::string>{"b1", "Spaced Key", "b2"}));
     EXPECT_TRUE(ini.SectionExists("OTHER"));
     EXPECT_TRUE(ini.ValueExists("other", "B1"));
@@ -111,7 +113,8 @@ TEST(IniFileParse, AnsiFileFallsBackToCodePage) {
 }
 
 TEST(IniFileParse, ListLayout) {
-    TIniFile ini = TIniFile::FromText("[Filters]\nCount=4\nItem0=a\nItem2=c\nItem3=d\n[Huge]\nCount=2000000000\nItem0=x\n");
+    TIniFile ini = TIniFile::FromText(
+        "[Filters]\nCount=4\nItem0=a\nItem2=c\nItem3=d\n[Huge]\nCount=2000000000\nItem0=x\n");
     EXPECT_EQ(ini.ReadList("filters"), (std::vector<std::string>{"a", "c", "d"}));
     EXPECT_EQ(ini.ReadList("huge"), (std::vector<std::string>{"x"}));
     EXPECT_TRUE(ini.ReadList("none").empty());
@@ -124,12 +127,14 @@ TEST_F(IniFileTest, EveryWriteReachesTheFile) {
     ini.WriteBool("Location", "Maximized", true);
     ini.WriteColor("Colors", "IMHighLight", 0x808000);
     ini.WriteString("location", "LEFT", "20");  // same key, other case
-    EXPECT_EQ(Get(file), "[Location]\r\nLeft=20\r\nMaximized=1\r\n\r\n[Colors]\r\nIMHighLight=clTeal\r\n\r\n");
+    EXPECT_EQ(Get(file),
+              "[Location]\r\nLeft=20\r\nMaximized=1\r\n\r\n[Colors]\r\nIMHighLight=clTeal\r\n\r\n");
     ini.EraseSection("COLORS");
     ini.DeleteKey("Location", "maximized");
     EXPECT_EQ(Get(file), "[Location]\r\nLeft=20\r\n\r\n");
     ini.WriteList("Filters", {"All |*.*", "Raster |*.bmp"});
-    EXPECT_EQ(TIniFile(file).ReadList("Filters"), (std::vector<std::string>{"All |*.*", "Raster |*.bmp"}));
+    EXPECT_EQ(TIniFile(file).ReadList("Filters"),
+              (std::vector<std::string>{"All |*.*", "Raster |*.bmp"}));
 }
 
 TEST_F(IniFileTest, TwoObjectsOnOneFileSeeEachOthersWrites) {

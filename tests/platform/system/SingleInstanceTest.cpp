@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <chrono>
@@ -9,8 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -21,16 +21,18 @@ QCoreApplication& App() {
     static int argc = 1;
     static char name[] = "test_platform_system";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    // Never destroyed: the application object must outlive every static of the toolkit.
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
 }
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
-        FDir = fs::temp_directory_path() / ("qel-run-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        FDir = fs::temp_directory_path() /
+               ("qel-run-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(FDir);
         fs::create_directories(FDir);
         const char* old = std::getenv("XDG_RUNTIME_DIR");
@@ -79,7 +81,8 @@ TEST_F(SingleInstanceTest, LaterClaimHandsItsMessageOver) {
     std::vector<TInstanceMessage> received;
     first.Server->SetOnMessage([&](const TInstanceMessage& m) { received.push_back(m); });
     TInstanceMessage sent{1455, 1, "/home/user/drawings"};
-    auto later = std::async(std::launch::async, [&] { return ClaimInstance("QEL_TEST", sent, 3000); });
+    auto later =
+        std::async(std::launch::async, [&] { return ClaimInstance("QEL_TEST", sent, 3000); });
     ASSERT_TRUE(Await(later));
     TInstanceClaim second = later.get();
     EXPECT_TRUE(second.OtherRunning);
@@ -93,7 +96,9 @@ TEST_F(SingleInstanceTest, SendIsAcknowledgedOnlyAfterTheHandlerRan) {
     ASSERT_TRUE(first.Server);
     bool handled = false;
     first.Server->SetOnMessage([&](const TInstanceMessage&) { handled = true; });
-    auto send = std::async(std::launch::async, [] { return SendInstanceMessage("QEL_TEST", {74, 0, "grab"}, 3000); });
+    auto send = std::async(std::launch::async, [] {
+        return SendInstanceMessage("QEL_TEST", {74, 0, "grab"}, 3000);
+    });
     ASSERT_TRUE(Await(send));
     EXPECT_TRUE(send.get());
     EXPECT_TRUE(handled);

@@ -13,8 +13,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "test_platform_ui";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: the application object must outlive every static of the toolkit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 TEST(Dialogs, AnswererSeesEachDialogAndAnswersIt) {
@@ -23,10 +24,14 @@ TEST(Dialogs, AnswererSeesEachDialogAndAnswersIt) {
     TScopedDialogAnswerer scope([&](const TDialogRequest& r) {
         seen.push_back(r);
         switch (r.Kind) {
-            case TDialogKind::MessageBox: return TDialogAnswer{IDNO, {}};
-            case TDialogKind::MessageDlg: return TDialogAnswer{mrYesToAll, {}};
-            case TDialogKind::InputQuery: return TDialogAnswer{1, "typed"};
-            default: return TDialogAnswer{1, "/chosen/path"};
+            case TDialogKind::MessageBox:
+                return TDialogAnswer{IDNO, {}};
+            case TDialogKind::MessageDlg:
+                return TDialogAnswer{mrYesToAll, {}};
+            case TDialogKind::InputQuery:
+                return TDialogAnswer{1, "typed"};
+            default:
+                return TDialogAnswer{1, "/chosen/path"};
         }
     });
     EXPECT_EQ(MessageBox(nullptr, "Replace?", "QEL", MB_YESNO | MB_ICONQUESTION), IDNO);
@@ -66,9 +71,15 @@ TEST(Dialogs, CancelledInputLeavesTheValue) {
 TEST(Dialogs, ScopesNest) {
     App();
     int outer = 0, inner = 0;
-    TScopedDialogAnswerer a([&](const TDialogRequest&) { ++outer; return TDialogAnswer{IDOK, {}}; });
+    TScopedDialogAnswerer a([&](const TDialogRequest&) {
+        ++outer;
+        return TDialogAnswer{IDOK, {}};
+    });
     {
-        TScopedDialogAnswerer b([&](const TDialogRequest&) { ++inner; return TDialogAnswer{IDOK, {}}; });
+        TScopedDialogAnswerer b([&](const TDialogRequest&) {
+            ++inner;
+            return TDialogAnswer{IDOK, {}};
+        });
         ShowMessage("one");
     }
     ShowMessage("two");
@@ -84,7 +95,8 @@ TEST(Dialogs, FilterText) {
     const Case cases[] = {
         {"", ""},
         {"PDF files|*.pdf", "PDF files (*.pdf)"},
-        {"All files (*.*)|*.*|Text files (*.Txt)|*.txt", "All files (*.*) (*.*);;Text files (*.Txt) (*.txt)"},
+        {"All files (*.*)|*.*|Text files (*.Txt)|*.txt",
+         "All files (*.*) (*.*);;Text files (*.Txt) (*.txt)"},
         {"Drawings|*.dwg;*.dxf", "Drawings (*.dwg *.dxf)"},
         {"Name only", "Name only ()"},
     };
