@@ -138,13 +138,17 @@ int32_t TkwDWG2004Compressor::Decompress(const uint8_t* source, uint8_t* dest, u
             // Checked before copying: the reference stays inside what was produced, the copy
             // inside the output.
             if (offset > uint64_t(o - out) || length > uint64_t(oEnd - o)) Corrupted();
-            const uint8_t* from = o - offset;
-            if (offset >= length) {
-                std::memcpy(o, from, static_cast<size_t>(length));
+            if (offset == 1) {
+                std::memset(o, o[-1], static_cast<size_t>(length));
                 o += length;
             } else {
-                // Overlapping: repeats the last Offset bytes.
-                for (uint64_t i = 0; i < length; ++i) *o++ = *from++;
+                // Repeats the last Offset bytes when the copy is longer than the offset.
+                while (length > 0) {
+                    const size_t n = static_cast<size_t>(std::min<uint64_t>(length, offset));
+                    std::memcpy(o, o - offset, n);
+                    o += n;
+                    length -= n;
+                }
             }
         }
     } catch (...) {
