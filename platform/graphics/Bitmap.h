@@ -84,7 +84,7 @@ private:
     void DropCanvas();
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<Canvas> canvas_;
-    TPixelFormat format_ = pfDevice;
+    TPixelFormat format_ = pf32bit;
     bool alpha_ = false;
     bool transparent_ = false;
     TColor transparentColor_ = clWhite;

@@ -413,3 +413,11 @@ TEST(Canvas, GradientFillRectRunsFromTheFirstColourToTheSecond) {
     EXPECT_NEAR(GetBValue(b.Pixel(2, 20)), 100, 8);
     EXPECT_EQ(b.Pixel(0, 20), b.Pixel(3, 20));  // vertical: rows are even
 }
+
+TEST(Bitmap, ANewBitmapTakesASizeAs32Bits) {
+    Bitmap b;
+    EXPECT_EQ(b.PixelFormat(), pf32bit);
+    b.SetSize(3, 3);
+    EXPECT_FALSE(b.Empty());
+    EXPECT_EQ(b.Pixel(1, 1), clWhite);
+}
