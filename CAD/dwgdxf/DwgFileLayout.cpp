@@ -1,0 +1,450 @@
+#include "CAD/dwgdxf/DwgFileLayout.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CAD/base/Constants.h"
+#include "CAD/dwgdxf/DwgBitCursor.h"
+#include "CAD/dwgdxf/DwgBits.h"
+#include "CAD/dwgdxf/DwgR2004Container.h"
+#include "CAD/dwgdxf/DwgR2007Container.h"
+#include "platform/core/TextConversion.h"
+
+namespace ravlin {
+
+namespace {
+
+uint32_t LoadU32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+uint16_t LoadU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+bool StartsWith(std::span<const uint8_t> data, const uint8_t (&sentinel)[16]) {
+    return data.size() >= 16 && std::memcmp(data.data(), sentinel, 16) == 0;
+}
+
+std::string UpperAscii(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return s;
+}
+
+// An inline 8-bit text (BS length, bytes in the file's code page); one trailing NUL dropped.
+std::string ReadAnsiTV(TkwBitCursor& c, uint32_t codePage) {
+    const int32_t count = DwgReadBS(c);
+    if (count <= 0) return {};
+    if (uint64_t(count) * 8 > BitCursorRemaining(c)) DwgThrowPastEnd();
+    std::string bytes(static_cast<size_t>(count), '\0');
+    DwgReadRaw(c, bytes.data(), bytes.size());
+    if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+    return platform::CodePageToUtf8(bytes, static_cast<int32_t>(codePage));
+}
+
+struct ClassNameRow {
+    const char* Name;
+    int32_t Type;
+};
+constexpr ClassNameRow ClassNameTable[] = {
+    {"LWPOLYLINE", 77},
+    {"HATCH", 78},
+    {"LAYOUT", 82},
+    {"IMAGE", 54},
+    {"IMAGEDEF", 55},
+    {"SORTENTSTABLE", 58},
+    {"OLE2FRAME", 74},
+    {"ACAD_TABLE", 84},
+    {"WIPEOUT", 85},
+    {"WIPEOUTVARIABLES", 86},
+    {"MPOLYGON", 87},
+    {"SURFACE", 88},
+    {"PLANESURFACE", 88},
+    {"EXTRUDEDSURFACE", 88},
+    {"LOFTEDSURFACE", 88},
+    {"NURBSURFACE", 88},
+    {"REVOLVEDSURFACE", 88},
+    {"SWEPTSURFACE", 88},
+    {"DBCOLOR", 89},
+    {"TABLESTYLE", 90},
+    {"RASTERVARIABLES", 91},
+    {"PLOTSETTINGS", 92},
+    {"ACIDBLOCKREFERENCE", 7},
+    {"DICTIONARYVAR", 93},
+    {"XRECORD", 79},
+    {"MESH", 94},
+    {"SCALE", 95},
+    {"MATERIAL", 96},
+    {"ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS", 97},
+    {"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", 97},
+    {"ACDB_LEADEROBJECTCONTEXTDATA_CLASS", 97},
+    {"ACDB_MTEXTOBJECTCONTEXTDATA_CLASS", 97},
+    {"ACDB_ALDIMOBJECTCONTEXTDATA_CLASS", 97},
+    {"SPATIAL_FILTER", 98},
+};
+
+constexpr int32_t ProxyEntityType = 83;
+constexpr int32_t EntityClassId = 0x1F2;
+// Classes are numbered from 500 with 16-bit numbers; a number above this is damage.
+constexpr int32_t MaxClassNumber = 0xFFFF;
+
+}  // namespace
+
+void DwgRaiseCorrupted() {
+    throw EdwgError(DwgCorruptedMessage);
+}
+
+std::span<const uint8_t> DwgCheckedBlock(std::span<const uint8_t> source, int64_t offset,
+                                         int64_t size) {
+    if (offset < 0 || size < 0 || uint64_t(offset) > source.size() ||
+        uint64_t(size) > source.size() - uint64_t(offset))
+        DwgRaiseCorrupted();
+    return source.subspan(static_cast<size_t>(offset), static_cast<size_t>(size));
+}
+
+void ReadDWGMetadata(std::span<const uint8_t> file, TkwDWGMeatadata& m) {
+    if (file.size() < 0x2C) DwgRaiseCorrupted();
+    const uint8_t* p = file.data();
+    m.ReleaseVersion = p[0x0B];
+    m.PreviewAddress = LoadU32(p + 0x0D);
+    m.OrigFileSavedVer = p[0x11];
+    m.OrigFileSavedReleaseVer = p[0x12];
+    m.CodePage = LoadU16(p + 0x13);
+    m.SecurityFlags = LoadU32(p + 0x18);
+    m.SummaryInfoAddress = LoadU32(p + 0x20);
+    m.VBAProjectAddress = LoadU32(p + 0x24);
+}
+
+std::vector<uint8_t> BuildDWGDirectory(const char (&versionCode)[7],
+                                       const std::vector<std::vector<uint8_t>>& sections) {
+    size_t total = DwgRebuiltHeaderSize;
+    for (const auto& s : sections) total += s.size();
+    // Locator offsets and sizes are 32-bit.
+    if (total > 0x7FFFFFFF || DwgLocatorsOffset + 9 * sections.size() > DwgRebuiltHeaderSize)
+        DwgRaiseCorrupted();
+    std::vector<uint8_t> out(DwgRebuiltHeaderSize, 0);
+    out.reserve(total);
+    std::memcpy(out.data(), versionCode, 6);
+    for (size_t i = 0; i < sections.size(); ++i) {
+        uint8_t* rec = out.data() + DwgLocatorsOffset + 9 * i;
+        rec[0] = static_cast<uint8_t>(i);
+        if (sections[i].empty()) continue;
+        const uint32_t offset = static_cast<uint32_t>(out.size());
+        const uint32_t size = static_cast<uint32_t>(sections[i].size());
+        std::memcpy(rec + 1, &offset, 4);
+        std::memcpy(rec + 5, &size, 4);
+        out.insert(out.end(), sections[i].begin(), sections[i].end());
+    }
+    return out;
+}
+
+int32_t DwgClassTypeByName(std::string_view dxfName) {
+    const std::string upper = UpperAscii(std::string(dxfName));
+    for (const auto& row : ClassNameTable)
+        if (upper == row.Name) return row.Type;
+    return 0;
+}
+
+TdwgClassList::TdwgClassList() {
+    AcDbClasses.SetCaseSensitive(false);
+    AcDbClasses.SetSorted(true);
+}
+
+void TdwgClassList::Clear() {
+    Records.clear();
+    Classes.clear();
+    AcDbClasses.Clear();
+}
+
+void ReadDWGClasses(std::span<const uint8_t> section, TkwDWGVersion version,
+                    uint8_t releaseVersion, uint32_t codePage, TdwgClassList& classes) {
+    classes.Clear();
+    if (!StartsWith(section, DwgClassesSentinel) || section.size() < 20) return;
+    TkwBitCursor c = MakeBitCursor(section);
+    c.Pos = 16 * 8;
+    const uint32_t size = static_cast<uint32_t>(DwgReadRL(c));
+    if (!(size > 19 && size <= section.size() - 20)) return;
+    if ((version == acR2010 && releaseVersion > 3) || version >= acR2013) {
+        if (DwgReadRL(c) != 0)
+            throw EdwgError("Unexpected error has occurred while DWG file decompressing");
+    }
+    const uint64_t dataStart = c.Pos;  // where the size fields end and the class data begins
+    TkwBitCursor end = c;
+    TkwBitCursor strings = c;
+    bool wide = version >= acR2007;
+    if (wide) {
+        // The size in bits locates the string stream as for an object: counted from the RL,
+        // the last bit of the data flags texts and the sizes stand before it.
+        const uint64_t start = c.Pos;
+        const uint64_t bits = static_cast<uint32_t>(DwgReadRL(c));
+        if (bits == 0 || bits > c.End - start) return;
+        const uint64_t flagPos = start + bits - 1;
+        TkwBitCursor f = BitCursorAt(c, flagPos);
+        if (!DwgReadB(f)) return;
+        if (flagPos < start + 16) return;
+        TkwBitCursor s = BitCursorAt(c, flagPos - 16);
+        uint64_t strSize = static_cast<uint16_t>(DwgReadRS(s));
+        uint64_t firstRS = flagPos - 16;
+        if (strSize & 0x8000) {
+            if (firstRS < start + 16) return;
+            TkwBitCursor h = BitCursorAt(c, firstRS - 16);
+            const uint64_t high = static_cast<uint16_t>(DwgReadRS(h));
+            strSize = (strSize & 0x7FFF) | (high << 15);
+            firstRS -= 16;
+        }
+        if (strSize > firstRS - c.Pos) return;
+        strings = BitCursorAt(c, firstRS - strSize);
+        end = BitCursorLimited(c, firstRS);  // the string stream's end bounds its texts
+        end.Pos = firstRS;
+    } else {
+        end.Pos = std::min<uint64_t>(16 * 8 + 32 + uint64_t(size) * 8, c.End);
+    }
+    (void)dataStart;
+    if (version >= acR2004) {
+        DwgReadBS(c);  // maximum class number
+        DwgReadRC(c);
+        DwgReadRC(c);
+        DwgReadB(c);
+    }
+    const TkwBitCursor dataEnd = wide ? strings : end;
+    const TkwBitCursor textEnd = end;
+    while (wide ? BitCursorLess(c, dataEnd) : BitCursorHasRoom(c, dataEnd, 20)) {
+        TdwgClassRecord rec;
+        rec.Number = DwgReadBS(c);
+        DwgReadBS(c);  // proxy flags
+        std::string appName;
+        if (wide) {
+            DwgReadTUBounded(strings, textEnd, 8, appName);
+            DwgReadTUBounded(strings, textEnd, 8, rec.ClassName);
+            DwgReadTUBounded(strings, textEnd, 8, rec.DXFName);
+        } else {
+            appName = ReadAnsiTV(c, codePage);
+            rec.ClassName = ReadAnsiTV(c, codePage);
+            rec.DXFName = ReadAnsiTV(c, codePage);
+        }
+        rec.DXFName = UpperAscii(std::move(rec.DXFName));
+        DwgReadB(c);  // was a zombie
+        rec.ItemClassId = DwgReadBS(c);
+        if (version >= acR2004) {
+            DwgReadBL(c);
+            DwgReadBL(c);
+            DwgReadBL(c);
+            DwgReadBL(c);
+            DwgReadBL(c);
+        }
+        if (rec.Number < 500 || rec.Number > MaxClassNumber) continue;
+        int32_t type = DwgClassTypeByName(rec.DXFName);
+        if (type == 0 && rec.ItemClassId == EntityClassId) type = ProxyEntityType;
+        rec.InternalType = type;
+        if (type != 0) {
+            const size_t index = static_cast<size_t>(rec.Number - 500);
+            if (classes.Classes.size() <= index) classes.Classes.resize(index + 1, 0);
+            classes.Classes[index] = type;
+            if (type != ProxyEntityType && !rec.ClassName.empty())
+                classes.AcDbClasses.AddObject(rec.ClassName,
+                                              TkwStringList::IntToObject(rec.Number));
+        }
+        classes.Records.push_back(std::move(rec));
+    }
+}
+
+void ReadDWGObjectMap(std::span<const uint8_t> section, int64_t baseLocation, uint64_t sourceSize,
+                      TkwObjectsMap& map) {
+    const uint8_t* p = section.data();
+    const uint8_t* const end = p + section.size();
+    while (end - p >= 2) {
+        const uint32_t blockSize = (uint32_t(p[0]) << 8) | p[1];
+        if (blockSize <= 2) break;
+        const uint8_t* const blockEnd = p + std::min<size_t>(blockSize, size_t(end - p));
+        const uint8_t* q = p + 2;
+        uint64_t handle = 0;
+        int64_t location = baseLocation;
+        while (q < blockEnd) {
+            handle += DwgReadUMCBytes(q, blockEnd);
+            location += DwgReadMCBytes(q, blockEnd);
+            if (location >= 0 && uint64_t(location) < sourceSize && location <= INT32_MAX)
+                map.AddDwgElement(handle, static_cast<int32_t>(location), nullptr);
+        }
+        p = blockEnd;
+        if (end - p < 2) break;
+        p += 2;  // the block's CRC
+    }
+    map.Sort();
+}
+
+static void ReadSummaryInfoFields(std::span<const uint8_t> section, TkwDWGVersion version,
+                                  TkwDWGSummaryInfo& info);
+
+void ReadDWGSummaryInfo(std::span<const uint8_t> section, TkwDWGVersion version,
+                        TkwDWGSummaryInfo& info) {
+    info = {};
+    if (section.empty() || section.size() > 0x7FFFFFFF) return;
+    try {
+        ReadSummaryInfoFields(section, version, info);
+    } catch (const platform::Exception&) {
+        info = {};  // a damaged section leaves the drawing without its summary
+    }
+}
+
+static void ReadSummaryInfoFields(std::span<const uint8_t> section, TkwDWGVersion version,
+                           TkwDWGSummaryInfo& info) {
+    auto bits = CreateDWGBitsFromMemory(version, section.data(),
+                                        static_cast<uint32_t>(section.size()));
+    if (!bits) return;
+    std::string* texts[] = {&info.Title,    &info.Subject,     &info.Author,
+                            &info.Keywords, &info.Comments,    &info.LastSavedBy,
+                            &info.RevisionNumber, &info.HyperlinkBase};
+    for (std::string* t : texts) *t = bits->ReadSummaryInfoText();
+    info.TotalEditingTime.Date = bits->ReadRL();
+    info.TotalEditingTime.Time = bits->ReadRL();
+    info.Created = bits->ReadJulianDateIntAsDateTime(true, false);
+    info.Modified = bits->ReadJulianDateIntAsDateTime(true, false);
+    const int32_t count = static_cast<uint16_t>(bits->ReadRS());
+    for (int32_t i = 0; i < count && bits->Position() < bits->BitSize(); ++i) {
+        std::string name = bits->ReadSummaryInfoText();
+        std::string value = bits->ReadSummaryInfoText();
+        info.Custom.emplace_back(std::move(name), std::move(value));
+    }
+    info.Read = true;
+}
+
+int32_t ReadDWGTemplateMeasurement(std::span<const uint8_t> section, TkwDWGVersion version) {
+    if (section.size() < 2) return -1;
+    const uint32_t length = LoadU16(section.data());
+    const uint64_t skip = version >= acR2007 ? uint64_t(length) * 2 : length;
+    if (section.size() < 2 + skip + 2) return -1;
+    return LoadU16(section.data() + 2 + skip) != 0 ? 1 : 0;
+}
+
+std::vector<uint8_t> ReadDWGPreviewBitmap(std::span<const uint8_t> file, uint32_t imageSeeker) {
+    if (imageSeeker >= file.size()) return {};
+    const std::span<const uint8_t> head =
+        file.subspan(imageSeeker, std::min<size_t>(2325, file.size() - imageSeeker));
+    if (!StartsWith(head, DwgPreviewSentinel) || head.size() < 21) return {};
+    const uint8_t entries = head[20];
+    for (uint32_t i = 0; i < entries; ++i) {
+        const size_t at = 21 + 9 * size_t(i);
+        if (at + 9 > head.size()) break;
+        if (head[at] != 2) continue;
+        const uint32_t start = LoadU32(head.data() + at + 1);
+        const uint32_t size = LoadU32(head.data() + at + 5);
+        if (start > file.size() || size > file.size() - start || size < 40) return {};
+        const uint8_t* dib = file.data() + start;
+        const uint32_t biSize = LoadU32(dib);
+        const uint16_t bitCount = LoadU16(dib + 14);
+        const uint32_t compression = LoadU32(dib + 16);
+        const uint32_t colorsUsed = LoadU32(dib + 32);
+        if (biSize < 40 || biSize > size) return {};
+        // The pixels follow the header and the palette; the image size field may be 0.
+        uint64_t palette = 0;
+        if (colorsUsed != 0)
+            palette = uint64_t(colorsUsed) * 4;
+        else if (bitCount <= 8)
+            palette = (uint64_t(1) << bitCount) * 4;
+        if (biSize == 40 && compression == 3) palette += 12;  // the three colour masks
+        const uint64_t pixelOffset = 14 + uint64_t(biSize) + palette;
+        const uint64_t total = uint64_t(size) + 14;
+        if (pixelOffset >= total) return {};
+        std::vector<uint8_t> bmp(static_cast<size_t>(total));
+        const uint32_t total32 = static_cast<uint32_t>(total);
+        const uint32_t offset32 = static_cast<uint32_t>(pixelOffset);
+        bmp[0] = 'B';
+        bmp[1] = 'M';
+        std::memcpy(bmp.data() + 2, &total32, 4);
+        std::memcpy(bmp.data() + 10, &offset32, 4);
+        std::memcpy(bmp.data() + 14, dib, size);
+        return bmp;
+    }
+    return {};
+}
+
+std::span<const uint8_t> TdwgFileStructure::Section(uint8_t number) const {
+    for (const auto& r : FRecords)
+        if (r.Number == number && r.Size > 0) return DwgCheckedBlock(FSource, r.Offset, r.Size);
+    return {};
+}
+
+void TdwgFileStructure::Read(std::span<const uint8_t> file) {
+    FMetadata = {};
+    FRebuilt.clear();
+    FRecords.clear();
+    FClasses.Clear();
+    FObjectMap.Clear();
+    FSummaryInfo = {};
+    FMeasurement = -1;
+    FPreview.clear();
+
+    if (file.size() < 25) DwgRaiseCorrupted();
+    TkwDWGVersion version;
+    const std::string_view code(reinterpret_cast<const char*>(file.data()), 6);
+    if (GetDWGVersionFromHeader(code, version) != 0 || version < acR13)
+        throw EdwgError("Unsupported DWG version");
+    FVersion = version;
+    FImageSeeker = LoadU32(file.data() + 0x0D);
+    FPreview = ReadDWGPreviewBitmap(file, FImageSeeker);
+    FCodePageIndex = LoadU16(file.data() + 0x13);
+    const uint32_t count = LoadU32(file.data() + 0x15);
+
+    if (version >= acR2004) {
+        if ((count >> 24) != 0) throw EdwgError("Encrypted by password");
+        ReadDWGMetadata(file, FMetadata);
+        int32_t records = 0;
+        FRebuilt = version == acR2007 ? ReadR2007Container(file, records)
+                                      : ReadR2004Container(version, file, records);
+        FSource = FRebuilt;
+        if (FRebuilt.size() < DwgRebuiltHeaderSize) DwgRaiseCorrupted();
+        for (int32_t i = 0; i < records && i < 7; ++i) {
+            const uint8_t* rec = FRebuilt.data() + DwgLocatorsOffset + 9 * i;
+            FRecords.push_back({rec[0], static_cast<int32_t>(LoadU32(rec + 1)),
+                                static_cast<int32_t>(LoadU32(rec + 5))});
+        }
+    } else {
+        FSource = file;
+        if (uint64_t(count) * 9 > file.size() - 25) DwgRaiseCorrupted();
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* rec = file.data() + 25 + 9 * size_t(i);
+            FRecords.push_back({rec[0], static_cast<int32_t>(LoadU32(rec + 1)),
+                                static_cast<int32_t>(LoadU32(rec + 5))});
+        }
+    }
+
+    int64_t objectsBase = 0;
+    if (version >= acR2004)
+        for (const auto& r : FRecords)
+            if (r.Number == dsiObjects) objectsBase = r.Offset;
+
+    for (const auto& r : FRecords) {
+        switch (r.Number) {
+            case dsiClasses:
+                ReadDWGClasses(DwgCheckedBlock(FSource, r.Offset, r.Size), version,
+                               FMetadata.ReleaseVersion, CodePage(), FClasses);
+                break;
+            case dsiObjectMap:
+                ReadDWGObjectMap(DwgCheckedBlock(FSource, r.Offset, r.Size), objectsBase,
+                                 FSource.size(), FObjectMap);
+                break;
+            case dsiSummaryInfo:
+                if (version >= acR2004) {
+                    ReadDWGSummaryInfo(DwgCheckedBlock(FSource, r.Offset, r.Size), version,
+                                       FSummaryInfo);
+                } else {
+                    const auto data = DwgCheckedBlock(FSource, r.Offset, r.Size);
+                    if (data.size() >= 4) FMeasurement = LoadU32(data.data()) != 0 ? 1 : 0;
+                }
+                break;
+            case dsiTemplate:
+                if (version >= acR2007) {
+                    const int32_t m = ReadDWGTemplateMeasurement(
+                        DwgCheckedBlock(FSource, r.Offset, r.Size), version);
+                    if (m >= 0) FMeasurement = m;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace ravlin

@@ -1,0 +1,165 @@
+#pragma once
+// The layout of DWG files from R13 on: the fixed file header, the section directory (locator
+// records, or the directory rebuilt from the paged containers of R2004 and later) and the
+// sections that hold no objects: classes, object map, summary information, measurement,
+// template and the embedded preview. Everything works on the whole file in memory; every
+// length, count and offset taken from the file is checked before use, and a damaged structure
+// raises EdwgError.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "CAD/base/DwgCodes.h"
+#include "CAD/base/Enums.h"
+#include "CAD/base/ObjectMap.h"
+#include "CAD/base/StringList.h"
+#include "CAD/dwgdxf/DwgError.h"
+
+namespace ravlin {
+
+inline constexpr uint8_t DwgHeaderSentinel[16] = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
+                                                  0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
+inline constexpr uint8_t DwgClassesSentinel[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
+                                                   0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
+inline constexpr uint8_t DwgPreviewSentinel[16] = {0x1F, 0x25, 0x6D, 0x07, 0xD4, 0x36, 0x28, 0x28,
+                                                   0x9D, 0x57, 0xCA, 0x3F, 0x9D, 0x44, 0x10, 0x2B};
+
+// The message of every structural fault of a DWG file.
+inline constexpr const char* DwgCorruptedMessage = "DWG file header is corrupted";
+[[noreturn]] void DwgRaiseCorrupted();
+
+// The file-start fields of R2004 and later.
+struct TkwDWGMeatadata {
+    uint8_t ReleaseVersion = 6;
+    uint32_t PreviewAddress = 0;
+    uint8_t OrigFileSavedVer = 0;
+    uint8_t OrigFileSavedReleaseVer = 0;
+    uint16_t CodePage = 0;
+    uint32_t SecurityFlags = 0;
+    uint32_t SummaryInfoAddress = 0;
+    uint32_t VBAProjectAddress = 0;
+};
+// Raises when the file is shorter than the fields.
+void ReadDWGMetadata(std::span<const uint8_t> file, TkwDWGMeatadata& metadata);
+
+// Record numbers of the section directory.
+enum TdwgSectionIndex : uint8_t {
+    dsiHeader,
+    dsiClasses,
+    dsiObjectMap,
+    dsiObjects,
+    dsiSummaryInfo,  // the measurement before R2004
+    dsiTemplate,
+    dsiDataStorage
+};
+
+// One locator record: the section's place in the file, or in the rebuilt directory.
+struct TdwgSectionLocator {
+    uint8_t Number = 0;
+    int32_t Offset = 0;
+    int32_t Size = 0;
+};
+
+// The rebuilt directory of a paged file: 88 bytes of header with the version code and the
+// locator records, then the data of each section found, in record order. A section that is
+// missing or empty has a record of zeros.
+inline constexpr size_t DwgRebuiltHeaderSize = 88;
+inline constexpr size_t DwgLocatorsOffset = 25;
+std::vector<uint8_t> BuildDWGDirectory(const char (&versionCode)[7],
+                                       const std::vector<std::vector<uint8_t>>& sections);
+
+// The section data a locator record points at; raises unless it lies within Source.
+std::span<const uint8_t> DwgCheckedBlock(std::span<const uint8_t> source, int64_t offset,
+                                         int64_t size);
+
+// DXF class name to internal object type; 0 for a name not in the table.
+int32_t DwgClassTypeByName(std::string_view dxfName);
+
+// A class record of the classes section (numbers of 500 and above).
+struct TdwgClassRecord {
+    int32_t Number = 0;
+    std::string ClassName;
+    std::string DXFName;  // upper-cased
+    int32_t ItemClassId = 0;
+    int32_t InternalType = 0;  // 0 for a class that is ignored
+};
+
+// What the classes section gives the reader.
+struct TdwgClassList {
+    std::vector<TdwgClassRecord> Records;  // every record numbered 500 or more, in file order
+    std::vector<int32_t> Classes;          // internal type per class number - 500
+    TkwStringList AcDbClasses;             // class name -> number (sorted, case-insensitive)
+    TdwgClassList();
+    void Clear();
+};
+
+// Reads the classes section. A missing sentinel or an implausible size reads nothing; a high
+// size that is not 0 raises.
+void ReadDWGClasses(std::span<const uint8_t> section, TkwDWGVersion version,
+                    uint8_t releaseVersion, uint32_t codePage, TdwgClassList& classes);
+
+// Reads the object map blocks into Map and sorts it. BaseLocation is where every block's
+// locations start; locations outside [0, SourceSize) are dropped.
+void ReadDWGObjectMap(std::span<const uint8_t> section, int64_t baseLocation, uint64_t sourceSize,
+                      TkwObjectsMap& map);
+
+struct TkwDWGSummaryInfo {
+    std::string Title, Subject, Author, Keywords, Comments, LastSavedBy, RevisionNumber,
+        HyperlinkBase;
+    TTimeStamp TotalEditingTime;
+    TDateTime Created = 0, Modified = 0;
+    std::vector<std::pair<std::string, std::string>> Custom;
+    bool Read = false;  // the section was there and its stream class exists
+};
+void ReadDWGSummaryInfo(std::span<const uint8_t> section, TkwDWGVersion version,
+                        TkwDWGSummaryInfo& info);
+
+// MEASUREMENT from the template section of R2007 and later; -1 when the section is too short.
+int32_t ReadDWGTemplateMeasurement(std::span<const uint8_t> section, TkwDWGVersion version);
+
+// The preview bitmap at the image seeker as a complete BMP file; empty when the file has none
+// or it does not check.
+std::vector<uint8_t> ReadDWGPreviewBitmap(std::span<const uint8_t> file, uint32_t imageSeeker);
+
+// The structure of an R13 to R2018 file: everything but the header variables and the objects.
+class TdwgFileStructure {
+public:
+    // Raises EdwgError on a damaged structure and "Encrypted by password" for a protected file.
+    void Read(std::span<const uint8_t> file);
+
+    TkwDWGVersion Version() const { return FVersion; }
+    const TkwDWGMeatadata& Metadata() const { return FMetadata; }
+    uint32_t ImageSeeker() const { return FImageSeeker; }
+    uint32_t CodePageIndex() const { return FCodePageIndex; }
+    uint32_t CodePage() const { return DWGCodePageIndexToCodePage(FCodePageIndex, 0); }
+    // The file itself before R2004, else the rebuilt directory.
+    std::span<const uint8_t> Source() const { return FSource; }
+    const std::vector<TdwgSectionLocator>& Records() const { return FRecords; }
+    // The data of record Number; empty when there is none.
+    std::span<const uint8_t> Section(uint8_t number) const;
+    const TdwgClassList& Classes() const { return FClasses; }
+    TkwObjectsMap& ObjectMap() { return FObjectMap; }
+    const TkwObjectsMap& ObjectMap() const { return FObjectMap; }
+    const TkwDWGSummaryInfo& SummaryInfo() const { return FSummaryInfo; }
+    // 0 imperial, 1 metric, -1 not given.
+    int32_t Measurement() const { return FMeasurement; }
+    const std::vector<uint8_t>& Preview() const { return FPreview; }
+
+private:
+    TkwDWGVersion FVersion = acR2000;
+    TkwDWGMeatadata FMetadata;
+    uint32_t FImageSeeker = 0;
+    uint32_t FCodePageIndex = 0;
+    std::span<const uint8_t> FSource;
+    std::vector<uint8_t> FRebuilt;
+    std::vector<TdwgSectionLocator> FRecords;
+    TdwgClassList FClasses;
+    TkwObjectsMap FObjectMap;
+    TkwDWGSummaryInfo FSummaryInfo;
+    int32_t FMeasurement = -1;
+    std::vector<uint8_t> FPreview;
+};
+
+}  // namespace ravlin

@@ -1,0 +1,550 @@
+#include "CAD/dwgdxf/DwgR2007Container.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "CAD/dwgdxf/DwgCompressor.h"
+#include "CAD/dwgdxf/DwgFileLayout.h"
+#include "platform/core/TextConversion.h"
+
+namespace ravlin {
+
+namespace {
+
+template <typename T>
+T Load(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+constexpr size_t FileHeaderSize = 0x110;
+constexpr uint64_t PagesBase = 0x480;
+constexpr size_t SectionRecordSize = 64;
+constexpr size_t PageRecordSize = 56;
+
+uint64_t UnpackBudget(size_t fileSize) {
+    return std::min<uint64_t>(MaxDWGDecompressedSize, uint64_t(fileSize) * 255 + 65536);
+}
+
+// The order in which a literal's source bytes go out: a group of 32 as four groups of 8 from the
+// back, a shorter remainder by this table.
+constexpr std::string_view RemainderOrder[32] = {
+    "",
+    "0",
+    "1,0",
+    "2,1,0",
+    "0-3",
+    "4,0-3",
+    "5,1-4,0",
+    "6,5,1-4,0",
+    "0-7",
+    "8,0-7",
+    "9,1-8,0",
+    "10,9,1-8,0",
+    "8-11,0-7",
+    "12,8-11,0-7",
+    "13,9-12,1-8,0",
+    "14,13,9-12,1-8,0",
+    "8-15,0-7",
+    "9-16,8,0-7",
+    "17,9-16,1-8,0",
+    "18,17,16,8-15,0-7",
+    "16-19,8-15,0-7",
+    "20,16-19,8-15,0-7",
+    "21,20,16-19,8-15,0-7",
+    "22,21,20,16-19,8-15,0-7",
+    "16-23,8-15,0-7",
+    "17-24,16,8-15,0-7",
+    "25,17-24,16,8-15,0-7",
+    "26,25,17-24,16,8-15,0-7",
+    "24-27,16-23,8-15,0-7",
+    "28,24-27,16-23,8-15,0-7",
+    "29,28,24-27,16-23,8-15,0-7",
+    "30,26-29,18-25,10-17,2-9,1,0",
+};
+
+struct LiteralOrders {
+    std::array<std::array<uint8_t, 32>, 32> Order{};
+    LiteralOrders() {
+        for (size_t n = 1; n < 32; ++n) {
+            size_t k = 0;
+            std::string_view s = RemainderOrder[n];
+            while (!s.empty()) {
+                const size_t comma = s.find(',');
+                const std::string_view item = s.substr(0, comma);
+                s = comma == std::string_view::npos ? std::string_view{} : s.substr(comma + 1);
+                const size_t dash = item.find('-');
+                const int from = std::atoi(std::string(item.substr(0, dash)).c_str());
+                const int to = dash == std::string_view::npos
+                                   ? from
+                                   : std::atoi(std::string(item.substr(dash + 1)).c_str());
+                for (int i = from; i <= to; ++i) Order[n][k++] = static_cast<uint8_t>(i);
+            }
+        }
+    }
+};
+const LiteralOrders& Orders() {
+    static const LiteralOrders orders;
+    return orders;
+}
+
+void CopyLiteral(uint8_t* out, const uint8_t* src, size_t n) {
+    while (n >= 32) {
+        std::memcpy(out, src + 24, 8);
+        std::memcpy(out + 8, src + 16, 8);
+        std::memcpy(out + 16, src + 8, 8);
+        std::memcpy(out + 24, src, 8);
+        out += 32;
+        src += 32;
+        n -= 32;
+    }
+    const auto& order = Orders().Order[n];
+    for (size_t i = 0; i < n; ++i) out[i] = src[order[i]];
+}
+
+}  // namespace
+
+// ---- Reed-Solomon
+
+void TkwRSCoder::Init(uint32_t polynomial, int32_t t, int32_t m) {
+    if ((1 << m) != 256) throw EkwRSCoderError("Block size error");
+    if (t > 8 || t < 1) throw EkwRSCoderError("The number of errors cannot be more than 8");
+    FErr = t;
+    FPSize = 2 * t;
+    FDSize = FBlockSize - FPSize;
+    uint32_t v = 1;
+    for (int i = 0; i < 255; ++i) {
+        FAlfaTo[i] = static_cast<uint8_t>(v);
+        v <<= 1;
+        if (v & 0x100) v ^= polynomial;
+    }
+    FAlfaTo[255] = FAlfaTo[0];
+    FIndexOf[0] = -1;
+    for (int i = 0; i < 255; ++i) FIndexOf[FAlfaTo[i]] = static_cast<int16_t>(i);
+    FMod255.resize(512 * t + 256);
+    for (size_t i = 0; i < FMod255.size(); ++i) FMod255[i] = static_cast<uint16_t>(i % 255);
+    if (t == 8)
+        FGPoly = {136, 105, 57, 25, 160, 222, 95, 66, 119, 49, 61, 171, 92, 195, 210, 241, 0};
+    else
+        FGPoly = {10, 81, 251, 76, 0};
+}
+
+uint8_t TkwRSCoder::Mul(uint8_t a, uint8_t b) const {
+    if (!a || !b) return 0;
+    return FAlfaTo[FMod255[FIndexOf[a] + FIndexOf[b]]];
+}
+
+uint8_t TkwRSCoder::Div(uint8_t a, uint8_t b) const {
+    if (!a) return 0;
+    return FAlfaTo[FMod255[FIndexOf[a] + 255 - FIndexOf[b]]];
+}
+
+int32_t TkwRSCoder::Decode(uint8_t* r) const {
+    const int n2 = std::min<int>(FPSize, 16);
+    uint8_t s[17] = {};
+    bool clean = true;
+    for (int i = 0; i < n2; ++i) {
+        const uint8_t x = Power(i + 1);
+        uint8_t v = 0;
+        for (int j = FBlockSize - 1; j >= 0; --j) v = Mul(v, x) ^ r[j];
+        s[i] = v;
+        clean = clean && v == 0;
+    }
+    if (clean) return 0;
+
+    // Berlekamp-Massey: the error locator C.
+    uint8_t c[17] = {1}, b[17] = {1}, t[17];
+    int l = 0, m = 1;
+    uint8_t bd = 1;
+    for (int n = 0; n < n2; ++n) {
+        uint8_t d = s[n];
+        for (int i = 1; i <= l; ++i) d ^= Mul(c[i], s[n - i]);
+        if (d == 0) {
+            ++m;
+            continue;
+        }
+        const uint8_t coef = Div(d, bd);
+        std::memcpy(t, c, sizeof c);
+        for (int i = 0; i + m <= n2; ++i) c[i + m] ^= Mul(coef, b[i]);
+        if (2 * l <= n) {
+            l = n + 1 - l;
+            std::memcpy(b, t, sizeof b);
+            bd = d;
+            m = 1;
+        } else {
+            ++m;
+        }
+    }
+    if (l > FErr) return -1;
+
+    // Chien search: position j is in error when C(alpha^-j) is 0.
+    int positions[8];
+    int found = 0;
+    for (int j = 0; j < FBlockSize; ++j) {
+        const int inv = (255 - j) % 255;
+        uint8_t v = 0;
+        for (int i = l; i >= 0; --i) v = Mul(v, Power(inv)) ^ c[i];
+        if (v == 0) {
+            if (found == l) return -1;
+            positions[found++] = j;
+        }
+    }
+    if (found != l) return -1;
+
+    // Forney: the error values from the evaluator S(x) C(x) mod x^2t.
+    uint8_t omega[16] = {};
+    for (int k = 0; k < n2; ++k)
+        for (int i = 0; i <= std::min(k, l); ++i) omega[k] ^= Mul(c[i], s[k - i]);
+    for (int e = 0; e < found; ++e) {
+        const uint8_t xinv = Power((255 - positions[e]) % 255);
+        uint8_t num = 0;
+        for (int k = n2 - 1; k >= 0; --k) num = Mul(num, xinv) ^ omega[k];
+        uint8_t den = 0;
+        uint8_t xp = 1;  // xinv^(i-1) for odd i
+        const uint8_t x2 = Mul(xinv, xinv);
+        for (int i = 1; i <= l; i += 2) {
+            den ^= Mul(c[i], xp);
+            xp = Mul(xp, x2);
+        }
+        if (den == 0) return -1;
+        r[positions[e]] ^= Div(num, den);
+    }
+    return found;
+}
+
+const TkwRSCoder& DwgSystemCoder() {
+    static const TkwRSCoder coder = [] {
+        TkwRSCoder c;
+        c.Init(0x169, 8, 8);
+        return c;
+    }();
+    return coder;
+}
+
+const TkwRSCoder& DwgPageCoder() {
+    static const TkwRSCoder coder = [] {
+        TkwRSCoder c;
+        c.Init(0x11D, 2, 8);
+        return c;
+    }();
+    return coder;
+}
+
+void Deinterleave(std::vector<uint8_t>& dest, std::span<const uint8_t> source, size_t destSize,
+                  const TkwRSCoder& coder, size_t blocks) {
+    uint8_t block[255];
+    for (size_t k = 0; k < blocks && dest.size() < destSize; ++k) {
+        std::memset(block, 0, sizeof block);
+        for (size_t i = 0, at = k; i < 255 && at < source.size(); ++i, at += blocks)
+            block[i] = source[at];
+        if (coder.Decode(block) < 0)
+            throw EkwRSCoderError("RS decoder error. DWG file is corrupted!");
+        const size_t n = std::min<size_t>(coder.DSize(), destSize - dest.size());
+        dest.insert(dest.end(), block, block + n);
+    }
+}
+
+// ---- decompression
+
+size_t TkwDWG2007Decompressor::Decompress(const uint8_t* aSource, size_t aSrcSize, uint8_t* aDest,
+                                          size_t aDstSize) {
+    Clear();
+    const uint8_t* src = aSource;
+    const uint8_t* const srcEnd = aSource + aSrcSize;
+    uint8_t* o = aDest;
+    uint8_t* const oEnd = aDest + aDstSize;
+    if (aSrcSize == 0) return 0;
+    bool overrun = false;  // the output end was passed: what follows cannot be placed
+    auto produced = [&] { return static_cast<size_t>(o - aDest); };
+    // Every byte is checked against the source end; running out ends the output quietly.
+    struct SourceEnd {};
+    auto next = [&]() -> uint32_t {
+        if (src >= srcEnd) throw SourceEnd{};
+        return *src++;
+    };
+    try {
+        FOpCode = next();
+        if ((FOpCode >> 4) == 2) {
+            next();
+            next();
+            FLength = next() & 7;
+        }
+        for (;;) {
+            if (FLength == 0) {
+                FLength = FOpCode + 8;
+                if (FLength == 0x17) {
+                    const uint32_t n = next();
+                    FLength += n;
+                    if (n == 0xFF) {
+                        uint32_t w;
+                        do {
+                            w = next();
+                            w |= next() << 8;
+                            FLength += w;
+                        } while (w == 0xFFFF);
+                    }
+                }
+            }
+            if (FLength > uint64_t(srcEnd - src)) break;
+            if (FLength <= uint64_t(oEnd - o)) {
+                CopyLiteral(o, src, static_cast<size_t>(FLength));
+                o += FLength;
+            } else {
+                overrun = true;
+            }
+            src += FLength;
+            FLength = 0;
+            if (overrun || src >= srcEnd) break;
+            FOpCode = next();
+            bool literalNext = false;
+            while (!literalNext) {
+                uint32_t op = FOpCode;
+                switch (op >> 4) {
+                    case 0: {
+                        const uint32_t b1 = next();
+                        FOpCode = next();
+                        FLength = (op & 0x0F) + 19 + ((FOpCode >> 3) & 0x10);
+                        FOffset = b1 + ((FOpCode & 0x78) << 5) + 1;
+                        break;
+                    }
+                    case 1: {
+                        const uint32_t b1 = next();
+                        FOpCode = next();
+                        FLength = (op & 0x0F) + 3;
+                        FOffset = b1 + ((FOpCode & 0xF8) << 5) + 1;
+                        break;
+                    }
+                    case 2: {
+                        const uint32_t b1 = next();
+                        const uint32_t b2 = next();
+                        FOffset = b1 + (b2 << 8);
+                        if (op & 8) {
+                            FOffset += 1;
+                            const uint32_t b3 = next();
+                            FOpCode = next();
+                            FLength = ((FOpCode & 0xF8) << 8) + b3 * 8 + (op & 7) + 256;
+                        } else {
+                            FOpCode = next();
+                            FLength = (FOpCode & 0xF8) + (op & 7);
+                        }
+                        break;
+                    }
+                    default: {
+                        FOpCode = next();
+                        FLength = op >> 4;
+                        FOffset = ((FOpCode >> 3) << 4) + (op & 0x0F) + 1;
+                        break;
+                    }
+                }
+                if (FOffset == 0 || FOffset > uint64_t(o - aDest))
+                    throw EdwgError(DwgCorruptedMessage);
+                const uint8_t* from = o - FOffset;
+                const uint64_t n = std::min<uint64_t>(FLength, uint64_t(oEnd - o));
+                for (uint64_t i = 0; i < n; ++i) *o++ = *from++;
+                if (n < FLength) {
+                    overrun = true;
+                    break;
+                }
+                FLength = FOpCode & 7;
+                if (FLength != 0) {
+                    literalNext = true;
+                    break;
+                }
+                FOpCode = next();
+                if (FOpCode < 0x10) {
+                    literalNext = true;
+                } else if (FOpCode >= 0xF0) {
+                    FOpCode &= 0x0F;
+                }
+            }
+            if (overrun) break;
+        }
+    } catch (const SourceEnd&) {
+    }
+    return produced();
+}
+
+// ---- the container
+
+namespace {
+
+// A system page: Reed-Solomon blocks at PageOffset + 0x480 holding Packed bytes that unpack to
+// Size bytes.
+std::vector<uint8_t> ReadSystemPage2007(std::span<const uint8_t> source, int64_t pageOffset,
+                                        int64_t packed, int64_t size, int64_t factor) {
+    const uint64_t budget = UnpackBudget(source.size());
+    if (pageOffset < 0 || packed <= 0 || size <= 0 || factor <= 0 ||
+        uint64_t(packed) > source.size() || uint64_t(size) > budget || factor > 0xFFFF ||
+        uint64_t(pageOffset) > source.size() - std::min<uint64_t>(source.size(), PagesBase))
+        DwgRaiseCorrupted();
+    const uint64_t start = uint64_t(pageOffset) + PagesBase;
+    const uint64_t padded = (uint64_t(packed) + 7) & ~uint64_t(7);
+    const uint64_t blocks = (padded * uint64_t(factor) + 238) / 239;
+    // The coded blocks must all be in the file.
+    if (blocks * 255 > source.size() - start) DwgRaiseCorrupted();
+    const uint64_t length = std::min<uint64_t>((blocks * 255 + 255) & ~uint64_t(255),
+                                               source.size() - start);
+    std::vector<uint8_t> decoded;
+    Deinterleave(decoded, source.subspan(start, length), blocks * 239, DwgSystemCoder(), blocks);
+    if (decoded.size() < uint64_t(packed)) DwgRaiseCorrupted();
+    std::vector<uint8_t> page(static_cast<size_t>(size), 0);
+    TkwDWG2007Decompressor d;
+    d.Decompress(decoded.data(), static_cast<size_t>(packed), page.data(), page.size());
+    return page;
+}
+
+struct PageEntry2007 {
+    int64_t Id = 0, Size = 0, Offset = 0;
+    bool Used = false;
+};
+
+int SlotOfName(std::string_view name) {
+    static constexpr std::string_view names[] = {"AcDb:Header",      "AcDb:Classes",
+                                                 "AcDb:Handles",     "AcDb:AcDbObjects",
+                                                 "AcDb:SummaryInfo", "AcDb:Template"};
+    for (int i = 0; i < 6; ++i)
+        if (name == names[i]) return i;
+    return -1;
+}
+
+void ReadSectionPage(std::span<const uint8_t> source, const std::vector<PageEntry2007>& pages,
+                     const TkwDWG2007Section& section, const TkwDWG2007Page& page,
+                     std::vector<uint8_t>& data, uint64_t& budget) {
+    const uint64_t id = page.PageId < 0 ? 0 - uint64_t(page.PageId) : uint64_t(page.PageId);
+    if (id >= pages.size() || !pages[id].Used) DwgRaiseCorrupted();
+    const int64_t stored = pages[id].Size;
+    if (stored <= 0 || pages[id].Offset < 0) DwgRaiseCorrupted();
+    const auto raw =
+        DwgCheckedBlock(source, static_cast<int64_t>(std::min<uint64_t>(
+                                    uint64_t(pages[id].Offset) + PagesBase, uint64_t(INT64_MAX))),
+                        stored);
+    const int64_t packed = page.CompressedSize, unpacked = page.DecompressedSize;
+    if (packed <= 0 || unpacked <= 0 || uint64_t(unpacked) > budget) DwgRaiseCorrupted();
+    std::vector<uint8_t> decoded;
+    std::span<const uint8_t> bytes = raw;
+    if (section.Encoded == 4) {
+        const uint64_t blocks = ((uint64_t(packed) + 7) / 8 * 8 + 250) / 251;
+        if (blocks * 255 > raw.size()) DwgRaiseCorrupted();
+        Deinterleave(decoded, raw, blocks * 251, DwgPageCoder(), blocks);
+        bytes = decoded;
+    }
+    if (uint64_t(packed) > bytes.size()) DwgRaiseCorrupted();
+    const size_t at = data.size();
+    data.resize(at + static_cast<size_t>(unpacked), 0);
+    budget -= uint64_t(unpacked);
+    if (packed == unpacked) {
+        std::memcpy(data.data() + at, bytes.data(), static_cast<size_t>(unpacked));
+    } else {
+        TkwDWG2007Decompressor d;
+        d.Decompress(bytes.data(), static_cast<size_t>(packed), data.data() + at,
+                     static_cast<size_t>(unpacked));
+    }
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t& count) {
+    count = 0;
+    const auto coded = DwgCheckedBlock(source, 0x80, 0x400);
+    std::vector<uint8_t> plain;
+    Deinterleave(plain, coded, 3 * 239, DwgSystemCoder(), 3);
+    if (plain.size() < 32) DwgRaiseCorrupted();
+    const int32_t headerPacked = Load<int32_t>(plain.data() + 24);
+    if (headerPacked > static_cast<int32_t>(FileHeaderSize))
+        throw EdwgError("Error in DWG 2007 header");
+    std::vector<uint8_t> header(FileHeaderSize, 0);
+    if (headerPacked < 0) {
+        // A header stored without compression.
+        std::memcpy(header.data(), plain.data() + 32, FileHeaderSize);
+    } else if (headerPacked > 0) {
+        TkwDWG2007Decompressor d;
+        d.Decompress(plain.data() + 32, static_cast<size_t>(headerPacked), header.data(),
+                     header.size());
+    }
+    const uint8_t* h = header.data();
+    const int64_t pageMapFactor = Load<int64_t>(h + 0x18);
+    const int64_t pageMapOffset = Load<int64_t>(h + 0x38);
+    const int64_t pageMapPacked = Load<int64_t>(h + 0x50);
+    const int64_t pageMapSize = Load<int64_t>(h + 0x58);
+    const int64_t largestId = Load<int64_t>(h + 0x68);
+    const int64_t sectionMapPacked = Load<int64_t>(h + 0xB0);
+    const int64_t sectionMapId = Load<int64_t>(h + 0xC0);
+    const int64_t sectionMapSize = Load<int64_t>(h + 0xC8);
+    const int64_t sectionMapFactor = Load<int64_t>(h + 0xD8);
+    // Every page takes room in the file.
+    if (largestId < 0 || uint64_t(largestId) > source.size() / 32 + 16) DwgRaiseCorrupted();
+
+    const std::vector<uint8_t> pageMap =
+        ReadSystemPage2007(source, pageMapOffset, pageMapPacked, pageMapSize, pageMapFactor);
+    std::vector<PageEntry2007> pages(static_cast<size_t>(largestId) + 2);
+    uint64_t running = 0;
+    for (size_t at = 0; at + 16 <= pageMap.size(); at += 16) {
+        const int64_t size = Load<int64_t>(pageMap.data() + at);
+        const int64_t rawId = Load<int64_t>(pageMap.data() + at + 8);
+        const uint64_t id = rawId < 0 ? 0 - uint64_t(rawId) : uint64_t(rawId);
+        if (id > uint64_t(largestId)) continue;
+        if (size < 0 || uint64_t(size) > source.size() || running > source.size())
+            DwgRaiseCorrupted();
+        pages[id] = {static_cast<int64_t>(id), size, static_cast<int64_t>(running), true};
+        running += uint64_t(size);
+    }
+
+    if (sectionMapId < 0 || sectionMapId > largestId || !pages[sectionMapId].Used)
+        DwgRaiseCorrupted();
+    const std::vector<uint8_t> map = ReadSystemPage2007(
+        source, pages[sectionMapId].Offset, sectionMapPacked, sectionMapSize, sectionMapFactor);
+
+    uint64_t budget = UnpackBudget(source.size());
+    std::vector<std::vector<uint8_t>> slots(6);
+    for (size_t at = 0; at + SectionRecordSize <= map.size();) {
+        const uint8_t* r = map.data() + at;
+        TkwDWG2007Section s;
+        s.DataSize = Load<int64_t>(r);
+        s.PageSize = Load<int64_t>(r + 8);
+        s.Encrypted = Load<int64_t>(r + 16);
+        s.Unknown1 = Load<int64_t>(r + 24);
+        s.SecNameLen = Load<int64_t>(r + 32);
+        s.Unknown2 = Load<int64_t>(r + 40);
+        s.Encoded = Load<int64_t>(r + 48);
+        s.PagesAmount = Load<int64_t>(r + 56);
+        at += SectionRecordSize;
+        if (s.SecNameLen == 0 && s.PagesAmount == 0) continue;
+        if (s.SecNameLen < 0 || uint64_t(s.SecNameLen) > map.size() - at) break;
+        s.SecName = platform::Utf16LEToUtf8(
+            std::span<const uint8_t>(map.data() + at, static_cast<size_t>(s.SecNameLen)));
+        if (!s.SecName.empty() && s.SecName.back() == '\0') s.SecName.pop_back();
+        at += static_cast<size_t>(s.SecNameLen);
+        if (s.PagesAmount <= 0) continue;
+        // Too many pages: the records that follow cannot be found either.
+        if (s.PagesAmount > largestId + 1 ||
+            uint64_t(s.PagesAmount) * PageRecordSize > map.size() - at)
+            break;
+        const size_t recordsEnd = at + static_cast<size_t>(s.PagesAmount) * PageRecordSize;
+        const int slot = SlotOfName(s.SecName);
+        if (slot >= 0 && slots[slot].empty()) {
+            for (int64_t i = 0; i < s.PagesAmount; ++i) {
+                const uint8_t* p = map.data() + at + PageRecordSize * size_t(i);
+                s.Pages.push_back({Load<int64_t>(p), Load<int64_t>(p + 8), Load<int64_t>(p + 16),
+                                   Load<int64_t>(p + 24), Load<int64_t>(p + 32),
+                                   Load<int64_t>(p + 40), Load<int64_t>(p + 48)});
+            }
+            for (const auto& page : s.Pages) {
+                try {
+                    ReadSectionPage(source, pages, s, page, s.Data, budget);
+                } catch (const platform::Exception&) {
+                    // A damaged page is left out.
+                }
+            }
+            slots[slot] = std::move(s.Data);
+        }
+        at = recordsEnd;
+    }
+    count = 6;
+    return BuildDWGDirectory("AC1021", slots);
+}
+
+}  // namespace ravlin

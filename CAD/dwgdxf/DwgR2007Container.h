@@ -1,0 +1,91 @@
+#pragma once
+// The container of R2007 files: the header and the maps are Reed-Solomon coded and interleaved,
+// and most pages are packed with a compression of this version's own. The reader produces the
+// same rebuilt directory as the paged reader of the other versions.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "CAD/dwgdxf/DwgError.h"
+
+namespace ravlin {
+
+// A code block that cannot be corrected; a damaged file, so it is the reader's error too.
+class EkwRSCoderError : public EdwgError {
+public:
+    using EdwgError::EdwgError;
+};
+
+// Reed-Solomon decoding over GF(2^8) with 255-byte blocks, data first, 2t check bytes after.
+class TkwRSCoder {
+public:
+    TkwRSCoder() = default;
+    // Polynomial: the field polynomial's bits; T: the errors a block may hold; M: bits a symbol.
+    void Init(uint32_t polynomial, int32_t t, int32_t m);
+    // Corrects a 255-byte block in place; the number of bytes corrected, or -1 when the block
+    // cannot be corrected.
+    int32_t Decode(uint8_t* aData) const;
+    int32_t DSize() const { return FDSize; }
+    int32_t Errors() const { return FErr; }
+    // Field arithmetic, shared with tests that build coded blocks.
+    uint8_t Mul(uint8_t a, uint8_t b) const;
+    uint8_t Power(int32_t exponent) const { return FAlfaTo[FMod255[exponent % 255]]; }
+
+private:
+    uint8_t Div(uint8_t a, uint8_t b) const;
+
+    uint8_t FAlfaTo[256] = {};
+    int16_t FIndexOf[256] = {};
+    int32_t FBlockSize = 255;
+    int32_t FDSize = 0;
+    int32_t FErr = 0;
+    int32_t FPSize = 0;
+    std::vector<uint8_t> FGPoly;
+    std::vector<uint16_t> FMod255;
+};
+
+// The two codes of the format.
+const TkwRSCoder& DwgSystemCoder();  // t = 8, x^8 + x^6 + x^5 + x^3 + 1
+const TkwRSCoder& DwgPageCoder();    // t = 2, x^8 + x^4 + x^3 + x^2 + 1
+
+// Decodes Blocks interleaved blocks of Source and appends their data bytes to Dest, at most
+// DestSize in all. A block that cannot be corrected raises EkwRSCoderError.
+void Deinterleave(std::vector<uint8_t>& dest, std::span<const uint8_t> source, size_t destSize,
+                  const TkwRSCoder& coder, size_t blocks);
+
+class TkwDWG2007Decompressor {
+public:
+    void Clear() {
+        FOpCode = 0;
+        FOffset = 0;
+        FLength = 0;
+    }
+    // Unpacks ASrcSize bytes into ADest, never writing past ADstSize bytes; answers the bytes
+    // produced. A back-reference before the start of the output raises EdwgError.
+    size_t Decompress(const uint8_t* aSource, size_t aSrcSize, uint8_t* aDest, size_t aDstSize);
+
+private:
+    uint32_t FOpCode = 0;
+    uint64_t FOffset = 0;
+    uint64_t FLength = 0;
+};
+
+// A section record of the section map.
+struct TkwDWG2007Page {
+    int64_t Offset = 0, Size = 0, PageId = 0, DecompressedSize = 0, CompressedSize = 0,
+            Checksum = 0, CRC = 0;
+};
+struct TkwDWG2007Section {
+    int64_t DataSize = 0, PageSize = 0, Encrypted = 0, Unknown1 = 0, SecNameLen = 0, Unknown2 = 0,
+            Encoded = 0, PagesAmount = 0;
+    std::string SecName;
+    std::vector<TkwDWG2007Page> Pages;
+    std::vector<uint8_t> Data;
+};
+
+// Reads the container and answers the rebuilt directory; Count receives its record count (6).
+std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t& count);
+
+}  // namespace ravlin

@@ -1,0 +1,1 @@
+set(fuzz_dwg_DEPS cad_dwgdxf)

@@ -1,0 +1,38 @@
+// Opens arbitrary bytes as a DWG file: the fixed header, the section directory (locator
+// records or either paged container), classes, object map, summary information and preview.
+// Every fault must come back as the reader's error.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "CAD/dwgdxf/DwgFileLayout.h"
+#include "CAD/dwgdxf/DwgR2004Container.h"
+#include "CAD/dwgdxf/DwgR2007Container.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace ravlin;
+    const std::span<const uint8_t> file(data, size);
+    try {
+        TdwgFileStructure s;
+        s.Read(file);
+        // Every record the reader kept lies inside its source.
+        for (const auto& r : s.Records())
+            if (r.Size > 0) (void)s.Section(r.Number);
+        for (int32_t i = 0; i <= s.ObjectMap().Count(); ++i) {
+            const auto e = s.ObjectMap().GetMapElement(i);
+            if (e.Location < 0 || uint64_t(e.Location) >= s.Source().size()) abort();
+        }
+    } catch (const EdwgError&) {
+    }
+    // Both containers whatever the version code says.
+    int32_t count = 0;
+    try {
+        ReadR2004Container(acR2013, file, count);
+    } catch (const EdwgError&) {
+    }
+    try {
+        ReadR2007Container(file, count);
+    } catch (const EdwgError&) {
+    }
+    return 0;
+}

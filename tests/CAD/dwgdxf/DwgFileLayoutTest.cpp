@@ -1,0 +1,175 @@
+#include "CAD/dwgdxf/DwgFileLayout.h"
+
+#include <gtest/gtest.h>
+
+#include "DwgTestFiles.h"
+
+using namespace ravlin;
+using namespace dwgtest;
+
+namespace {
+
+// An R2000 file: header, locator records 0..4, the sections, and the preview at its seeker.
+Bytes LocatorFile(uint32_t measurement = 1) {
+    const Bytes header(std::begin(DwgHeaderSentinel), std::end(DwgHeaderSentinel));
+    const Bytes classes = ClassesSection(acR2000, SampleClasses());
+    const Bytes map = ObjectMapSection({{1, 100}, {1, 50}, {3, -60}});
+    Bytes meas;
+    Append32(meas, measurement);
+    Bytes file(25 + 5 * 9, 0);
+    std::memcpy(file.data(), "AC1015", 6);
+    file[0x13] = 30;  // code page 1252
+    Put32(file, 0x15, 5);
+    const Bytes* sections[] = {&header, &classes, &map, &header, &meas};
+    Bytes body;
+    for (int i = 0; i < 5; ++i) {
+        const uint32_t at = static_cast<uint32_t>(file.size() + body.size());
+        file[25 + 9 * i] = static_cast<uint8_t>(i);
+        Put32(file, 25 + 9 * i + 1, at);
+        Put32(file, 25 + 9 * i + 5, static_cast<uint32_t>(sections[i]->size()));
+        Append(body, *sections[i]);
+    }
+    Append(file, body);
+    file.resize(std::max<size_t>(file.size(), 200), 0);  // objects up to offset 150
+    const uint32_t seeker = static_cast<uint32_t>(file.size());
+    Put32(file, 0x0D, seeker);
+    Append(file, PreviewBlock(seeker));
+    return file;
+}
+
+}  // namespace
+
+TEST(DwgFileLayout, LocatorFileReadsItsSections) {
+    const Bytes file = LocatorFile();
+    TdwgFileStructure s;
+    s.Read(file);
+    EXPECT_EQ(s.Version(), acR2000);
+    EXPECT_EQ(s.CodePage(), 1252u);
+    ASSERT_EQ(s.Records().size(), 5u);
+    EXPECT_EQ(s.Measurement(), 1);
+    EXPECT_FALSE(s.SummaryInfo().Read);
+
+    // Classes: 499 and below are read past; an unknown entity class becomes a proxy entity
+    // and keeps its name out of the class names; an unknown object class is ignored.
+    const TdwgClassList& c = s.Classes();
+    ASSERT_EQ(c.Records.size(), 4u);
+    EXPECT_EQ(c.Records[0].DXFName, "ACDBDICTIONARYWDFLT");
+    EXPECT_EQ(c.Records[1].DXFName, "ACAD_TABLE");
+    ASSERT_EQ(c.Classes.size(), 3u);
+    EXPECT_EQ(c.Classes[0], 0);
+    EXPECT_EQ(c.Classes[1], 84);
+    EXPECT_EQ(c.Classes[2], 83);
+    int index = -1;
+    EXPECT_TRUE(c.AcDbClasses.Find("ACDBTABLE", index));
+    EXPECT_EQ(c.AcDbClasses.IntObject(index), 501);
+    EXPECT_FALSE(c.AcDbClasses.Find("AcDbMyEntity", index));
+    EXPECT_FALSE(c.AcDbClasses.Find("AcDbMyObject", index));
+
+    // Object map: (1, 100), (1, 50), (3, -60) give handles 1, 2, 5 at 100, 150, 90.
+    const TkwObjectsMap& m = s.ObjectMap();
+    ASSERT_EQ(m.Count(), 2);
+    const std::pair<uint64_t, int32_t> expected[] = {{1, 100}, {2, 150}, {5, 90}};
+    for (const auto& [h, loc] : expected) {
+        const int32_t i = m.IndexOfHandle(h);
+        ASSERT_GE(i, 0) << h;
+        EXPECT_EQ(m.GetMapElement(i).Location, loc);
+    }
+
+    // The preview's pixels start behind the header and the palette although its image size
+    // field is 0.
+    const auto& bmp = s.Preview();
+    ASSERT_FALSE(bmp.empty());
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    uint32_t total, pixels;
+    std::memcpy(&total, bmp.data() + 2, 4);
+    std::memcpy(&pixels, bmp.data() + 10, 4);
+    EXPECT_EQ(total, bmp.size());
+    EXPECT_EQ(pixels, 14u + 40 + 1024);
+    EXPECT_EQ(bmp[pixels], 1);
+}
+
+TEST(DwgFileLayout, MeasurementZeroIsImperial) {
+    TdwgFileStructure s;
+    s.Read(LocatorFile(0));
+    EXPECT_EQ(s.Measurement(), 0);
+}
+
+TEST(DwgFileLayout, DamagedLocatorFilesRaise) {
+    struct Case {
+        const char* Name;
+        void (*Damage)(Bytes&);
+    };
+    const Case cases[] = {
+        {"shorter than the fixed header", [](Bytes& f) { f.resize(20); }},
+        {"record count beyond the file", [](Bytes& f) { Put32(f, 0x15, 0x10000000); }},
+        {"record past the file end", [](Bytes& f) { Put32(f, 25 + 9 + 1, 0x7FFFFFF0); }},
+        {"record of negative size", [](Bytes& f) { Put32(f, 25 + 18 + 5, 0xFFFFFFF0); }},
+    };
+    for (const auto& c : cases) {
+        Bytes file = LocatorFile();
+        c.Damage(file);
+        TdwgFileStructure s;
+        EXPECT_THROW(s.Read(file), EdwgError) << c.Name;
+    }
+}
+
+TEST(DwgFileLayout, ProtectedFileRaisesBeforeAnySection) {
+    Bytes file(0x200, 0);
+    std::memcpy(file.data(), "AC1018", 6);
+    file[0x18] = 1;
+    TdwgFileStructure s;
+    try {
+        s.Read(file);
+        FAIL() << "no error";
+    } catch (const EdwgError& e) {
+        EXPECT_STREQ(e.what(), "Encrypted by password");
+    }
+}
+
+TEST(DwgFileLayout, ClassesWithoutSentinelOrWithBadSizeReadNothing) {
+    Bytes section = ClassesSection(acR2000, SampleClasses());
+    TdwgClassList list;
+    Bytes noSentinel = section;
+    noSentinel[0] ^= 0xFF;
+    ReadDWGClasses(noSentinel, acR2000, 6, 1252, list);
+    EXPECT_TRUE(list.Records.empty());
+    Bytes tooLarge = section;
+    Put32(tooLarge, 16, static_cast<uint32_t>(section.size()));
+    ReadDWGClasses(tooLarge, acR2000, 6, 1252, list);
+    EXPECT_TRUE(list.Records.empty());
+}
+
+TEST(DwgFileLayout, ObjectMapEndsAtSmallBlockAndDropsOutsideLocations) {
+    Bytes map = ObjectMapSection({{1, 10}});
+    Append(map, ObjectMapSection({{7, 20}}));  // behind the closing block: not read
+    TkwObjectsMap m;
+    ReadDWGObjectMap(map, 0, 1000, m);
+    EXPECT_EQ(m.Count(), 0);
+    EXPECT_EQ(m.IndexOfHandle(7), -1);
+
+    TkwObjectsMap outside;
+    ReadDWGObjectMap(ObjectMapSection({{1, 10}, {1, -20}, {1, 5000}}), 0, 1000, outside);
+    EXPECT_EQ(outside.Count(), 0);
+    EXPECT_GE(outside.IndexOfHandle(1), 0);
+}
+
+TEST(DwgFileLayout, PreviewNeedsItsSentinelAndABitmapInsideTheFile) {
+    Bytes file(64, 0);
+    const Bytes preview = PreviewBlock(64);
+    Append(file, preview);
+    EXPECT_FALSE(ReadDWGPreviewBitmap(file, 64).empty());
+    EXPECT_TRUE(ReadDWGPreviewBitmap(file, 63).empty());
+    EXPECT_TRUE(ReadDWGPreviewBitmap(file, 0xFFFFFFFF).empty());
+    Bytes cut = file;
+    cut.resize(cut.size() - 10);
+    EXPECT_TRUE(ReadDWGPreviewBitmap(cut, 64).empty());
+}
+
+TEST(DwgFileLayout, TemplateGivesMeasurement) {
+    Bytes t = {2, 0, 'a', 0, 'b', 0, 1, 0};
+    EXPECT_EQ(ReadDWGTemplateMeasurement(t, acR2007), 1);
+    t[6] = 0;
+    EXPECT_EQ(ReadDWGTemplateMeasurement(t, acR2007), 0);
+    EXPECT_EQ(ReadDWGTemplateMeasurement(Bytes{9, 0, 1, 0}, acR2007), -1);
+}
