@@ -144,7 +144,7 @@ void Tfrv::CreateMenus() {
     pupUnselect = makeMenu("pupUnselect");
     mtabs = makeMenu("mtabs");
     pupView = makeMenu("pupView");
-    auto disabledItem = [this](QMenu* menu, const char* name, const char* caption) {
+    auto disabledItem = [](QMenu* menu, const char* name, const char* caption) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(name);
         a->setEnabled(false);
@@ -295,6 +295,9 @@ QWidget* Tfrv::CreateFilePanel() {
     TabSet1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TabSet1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { mtabs->popup(TabSet1->mapToGlobal(at)); });
+    TabSet1->addTab(" ");  // measures the strip's height before the tabs are read
+    TabSet1->setMinimumHeight(TabSet1->sizeHint().height());
+    TabSet1->removeTab(0);
     pnll->layout()->addWidget(TabSet1);
     return pnll;
 }

@@ -5,6 +5,7 @@
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
@@ -467,6 +468,21 @@ TEST_F(MainWindowTest, GrabToPng) {
     ASSERT_TRUE(image.save(QString::fromStdString(png.string())));
     EXPECT_EQ(image.size(), frv->size());
     EXPECT_GT(fs::file_size(png), 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TabStripShowsUnderTheFilePanel) {
+    auto frv = std::make_unique<RecordingFrv>();
+    frv->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frv.get()));
+    EXPECT_TRUE(frv->TabSet1->isVisible());
+    EXPECT_GT(frv->TabSet1->height(), 0);
+    QPoint below = frv->TabSet1->mapTo(frv.get(), QPoint(0, 0));
+    QPoint list = frv->ListView1->mapTo(frv.get(), QPoint(0, frv->ListView1->height()));
+    EXPECT_GE(below.y(), list.y());
 }
 
 }  // namespace
