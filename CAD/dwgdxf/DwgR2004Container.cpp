@@ -116,6 +116,7 @@ void TR24UpPageReader::ReadPages(const std::vector<TkwDWGR18PageEntry>& pages,
                                  const TkwDWGR18Section& section, uint64_t budget) {
     if (section.DataSize > budget) DwgRaiseCorrupted();
     const size_t count = section.Pages.size();
+    bool read = false;
     for (size_t i = 0; i < count; ++i) {
         const TkwDWGR18StreamPage& page = section.Pages[i];
         uint64_t output = section.PageSize;
@@ -140,8 +141,10 @@ void TR24UpPageReader::ReadPages(const std::vector<TkwDWGR18PageEntry>& pages,
         FData.resize(std::max<size_t>(FData.size(), FPos + output), 0);
         Read(uint64_t(fileOffset) + 32, words[2], static_cast<uint32_t>(output));
         FPos += output;
+        read = true;
     }
-    FData.resize(static_cast<size_t>(section.DataSize), 0);
+    // A section none of whose pages could be found stays empty.
+    if (read) FData.resize(static_cast<size_t>(section.DataSize), 0);
 }
 
 std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const uint8_t> source,
