@@ -1,0 +1,507 @@
+#include "CAD/dwgdxf/DwgR2007Container.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+
+#include "CAD/dwgdxf/DwgBits.h"
+#include "CAD/dwgdxf/DwgFileLayout.h"
+#include "DwgTestFiles.h"
+#include "platform/core/TextConversion.h"
+
+using namespace ravlin;
+using namespace dwgtest;
+
+namespace {
+
+// ---- a Reed-Solomon encoder of the test's own: field arithmetic by shift and add, parity
+// bytes from the syndrome equations.
+
+struct Field {
+    uint32_t Poly;
+    uint8_t Mul(uint8_t a, uint8_t b) const {
+        uint32_t r = 0, x = a;
+        for (int i = 0; i < 8; ++i) {
+            if (b & (1 << i)) r ^= x;
+            x <<= 1;
+            if (x & 0x100) x ^= Poly;
+        }
+        return static_cast<uint8_t>(r);
+    }
+    uint8_t Pow(uint8_t a, int e) const {
+        uint8_t r = 1;
+        for (int i = 0; i < e; ++i) r = Mul(r, a);
+        return r;
+    }
+    uint8_t Inv(uint8_t a) const { return Pow(a, 254); }
+};
+
+// A block: Data (255 - 2t bytes) first, then 2t check bytes making r(alpha^i) = 0, i = 1..2t.
+Bytes EncodeBlock(const Bytes& data, int t, uint32_t poly) {
+    const Field f{poly};
+    const int k = 255 - 2 * t, n = 2 * t;
+    Bytes block(data);
+    block.resize(255, 0);
+    // Rows i = 1..2t: sum over parity m of p_m alpha^(i(k+m)) = sum over data j of d_j alpha^(ij).
+    std::vector<Bytes> a(n, Bytes(n + 1, 0));
+    for (int i = 0; i < n; ++i) {
+        const uint8_t x = f.Pow(2, i + 1);
+        for (int m = 0; m < n; ++m) a[i][m] = f.Pow(x, k + m);
+        uint8_t rhs = 0;
+        for (int j = 0; j < k; ++j) rhs ^= f.Mul(block[j], f.Pow(x, j));
+        a[i][n] = rhs;
+    }
+    for (int col = 0; col < n; ++col) {
+        int pivot = col;
+        while (a[pivot][col] == 0) ++pivot;
+        std::swap(a[pivot], a[col]);
+        const uint8_t inv = f.Inv(a[col][col]);
+        for (auto& v : a[col]) v = f.Mul(v, inv);
+        for (int r = 0; r < n; ++r)
+            if (r != col && a[r][col]) {
+                const uint8_t factor = a[r][col];
+                for (int c = 0; c <= n; ++c) a[r][c] ^= f.Mul(factor, a[col][c]);
+            }
+    }
+    for (int m = 0; m < n; ++m) block[k + m] = a[m][n];
+    return block;
+}
+
+// Data split into blocks of 255 - 2t bytes, coded and interleaved byte by byte.
+Bytes EncodeInterleaved(const Bytes& data, size_t blocks, int t, uint32_t poly) {
+    const size_t k = 255 - 2 * t;
+    Bytes out(blocks * 255, 0);
+    for (size_t b = 0; b < blocks; ++b) {
+        Bytes chunk;
+        for (size_t i = 0; i < k && b * k + i < data.size(); ++i) chunk.push_back(data[b * k + i]);
+        const Bytes block = EncodeBlock(chunk, t, poly);
+        for (size_t i = 0; i < 255; ++i) out[b + i * blocks] = block[i];
+    }
+    return out;
+}
+
+// ---- a packer of the test's own: literal runs and runs of zeros as back-references.
+
+// Where each output byte of a literal of N bytes comes from, found by unpacking literals of
+// numbered bytes.
+std::vector<size_t> LiteralSources(size_t n) {
+    std::vector<size_t> src(n);
+    for (int pass = 0; pass < 2; ++pass) {
+        Bytes packed;
+        if (n <= 22) {
+            packed.push_back(static_cast<uint8_t>(n - 8));
+        } else {
+            packed.push_back(0x0F);
+            const size_t ext = n - 23;
+            if (ext < 0xFF) {
+                packed.push_back(static_cast<uint8_t>(ext));
+            } else {
+                packed.push_back(0xFF);
+                size_t rest = ext - 0xFF;
+                while (rest >= 0xFFFF) {
+                    packed.push_back(0xFF);
+                    packed.push_back(0xFF);
+                    rest -= 0xFFFF;
+                }
+                packed.push_back(static_cast<uint8_t>(rest));
+                packed.push_back(static_cast<uint8_t>(rest >> 8));
+            }
+        }
+        const size_t head = packed.size();
+        for (size_t i = 0; i < n; ++i) packed.push_back(static_cast<uint8_t>(pass ? i >> 8 : i));
+        (void)head;
+        Bytes out(n);
+        TkwDWG2007Decompressor d;
+        EXPECT_EQ(d.Decompress(packed.data(), packed.size(), out.data(), n), n);
+        for (size_t i = 0; i < n; ++i) src[i] |= pass ? size_t(out[i]) << 8 : out[i];
+    }
+    return src;
+}
+
+void PutLiteral(Bytes& out, const uint8_t* data, size_t n) {
+    if (n <= 22) {
+        out.push_back(static_cast<uint8_t>(n - 8));
+    } else {
+        out.push_back(0x0F);
+        const size_t ext = n - 23;
+        if (ext < 0xFF) {
+            out.push_back(static_cast<uint8_t>(ext));
+        } else {
+            out.push_back(0xFF);
+            size_t rest = ext - 0xFF;
+            while (rest >= 0xFFFF) {
+                out.push_back(0xFF);
+                out.push_back(0xFF);
+                rest -= 0xFFFF;
+            }
+            out.push_back(static_cast<uint8_t>(rest));
+            out.push_back(static_cast<uint8_t>(rest >> 8));
+        }
+    }
+    const auto src = LiteralSources(n);
+    Bytes stored(n);
+    for (size_t i = 0; i < n; ++i) stored[src[i]] = data[i];
+    Append(out, stored);
+}
+
+Bytes Pack2007(const Bytes& data) {
+    EXPECT_GE(data.size(), 8u);
+    Bytes out;
+    size_t lit = 0, j = 8;
+    auto runAt = [&](size_t at) {
+        size_t e = at;
+        while (e < data.size() && data[e] == 0) ++e;
+        return e - at;
+    };
+    while (j < data.size()) {
+        const size_t run = data[j - 1] == 0 ? runAt(j) : 0;
+        if (run < 16) {
+            ++j;
+            continue;
+        }
+        PutLiteral(out, data.data() + lit, j - lit);
+        size_t left = run;
+        const size_t after = j + run;
+        // Keep at least eight bytes for the literal that follows, if anything follows.
+        if (after < data.size() && data.size() - after < 8) left -= 8 - (data.size() - after);
+        const size_t nextLit = j + left;
+        while (left) {
+            const size_t c = std::min<size_t>(left, 255);
+            out.push_back(static_cast<uint8_t>(0x20 | (c & 7)));
+            out.push_back(1);
+            out.push_back(0);
+            out.push_back(static_cast<uint8_t>(c & 0xF8));
+            left -= c;
+        }
+        lit = nextLit;
+        j = std::max(nextLit + 8, after + 1);
+    }
+    if (lit < data.size()) PutLiteral(out, data.data() + lit, data.size() - lit);
+    return out;
+}
+
+// ---- the file builder
+
+struct Section2007 {
+    std::string Name;
+    Bytes Data;
+    size_t PageSize;
+    bool Encoded;
+    bool Packed;
+};
+
+struct File2007 {
+    Bytes Pages;  // from file offset 0x480
+    std::vector<std::pair<int64_t, int64_t>> Map;  // size, id
+    int64_t NextId = 1;
+
+    int64_t Add(const Bytes& stored) {
+        Bytes page = stored;
+        page.resize((page.size() + 255) & ~size_t(255), 0);
+        const int64_t id = NextId++;
+        Map.push_back({static_cast<int64_t>(page.size()), id});
+        Append(Pages, page);
+        return id;
+    }
+    // A system page: packed, padded to eight bytes and Reed-Solomon coded with t = 8.
+    int64_t AddSystem(const Bytes& content, int64_t& packedSize) {
+        const Bytes packed = Pack2007(content);
+        packedSize = static_cast<int64_t>(packed.size());
+        const size_t blocks = (((packed.size() + 7) & ~size_t(7)) + 238) / 239;
+        return Add(EncodeInterleaved(packed, blocks, 8, 0x169));
+    }
+};
+
+Bytes SummaryInfo2007() {
+    TkwDWG2007Bits b;
+    const char16_t* texts[] = {u"Titel", u"", u"Autor", u"", u"", u"", u"", u""};
+    for (const char16_t* t : texts) {
+        const std::u16string s(t);
+        b.WriteRS(static_cast<uint16_t>(s.size() + 1));
+        for (char16_t ch : s) b.WriteRS(static_cast<uint16_t>(ch));
+        b.WriteRS(0);
+    }
+    for (int i = 0; i < 6; ++i) b.WriteRL(0);
+    b.WriteRS(0);
+    b.WriteRL(0);
+    b.WriteRL(0);
+    return {b.Bytes().begin(), b.Bytes().end()};
+}
+
+std::vector<Section2007> Sections2007() {
+    Bytes header(std::begin(DwgHeaderSentinel), std::end(DwgHeaderSentinel));
+    header.resize(200, 0);
+    header[100] = 9;
+    Bytes objects(400);
+    for (size_t i = 0; i < objects.size(); ++i) objects[i] = static_cast<uint8_t>(i * 13 + 1);
+    Bytes classes(300, 0);  // pages of 128: three, the last one short
+    for (size_t i = 0; i < 64; ++i) classes[i] = static_cast<uint8_t>(i + 1);
+    for (size_t i = 200; i < 220; ++i) classes[i] = static_cast<uint8_t>(i);
+    const Bytes templ = {0, 0, 1, 0};
+    return {
+        {"AcDb:Header", header, 0x7400, true, true},
+        {"AcDb:Classes", classes, 128, true, true},
+        {"AcDb:Handles", ObjectMapSection({{1, 100}, {1, 50}, {3, -60}}), 0x7400, false, false},
+        {"AcDb:AcDbObjects", objects, 0x7400, true, false},
+        {"AcDb:SummaryInfo", SummaryInfo2007(), 0x7400, false, false},
+        {"AcDb:Preview", Bytes(64, 3), 32, false, false},
+        {"AcDb:Template", templ, 0x7400, false, false},
+    };
+}
+
+Bytes BuildR2007(const std::vector<Section2007>& sections, int32_t headerPackedOverride = 0,
+                 bool lostHeaderPage = false) {
+    File2007 f;
+    Bytes sectionMap;
+    // A record without name or pages is passed over.
+    sectionMap.resize(64, 0);
+    for (const auto& s : sections) {
+        std::vector<Bytes> pageRecords;
+        for (size_t from = 0; from < s.Data.size(); from += s.PageSize) {
+            const Bytes chunk(s.Data.begin() + from,
+                              s.Data.begin() + std::min(s.Data.size(), from + s.PageSize));
+            const Bytes packed = s.Packed && chunk.size() >= 8 ? Pack2007(chunk) : chunk;
+            Bytes stored = packed;
+            if (s.Encoded) {
+                const size_t blocks = (((packed.size() + 7) & ~size_t(7)) + 250) / 251;
+                stored = EncodeInterleaved(packed, blocks, 2, 0x11D);
+            }
+            const int64_t id = f.Add(stored);
+            Bytes rec;
+            Append64(rec, from);
+            Append64(rec, f.Map.back().first);
+            Append64(rec, lostHeaderPage && &s == &sections[0] ? 9999 : id);
+            Append64(rec, chunk.size());
+            Append64(rec, packed.size());
+            Append64(rec, 0);
+            Append64(rec, 0);
+            pageRecords.push_back(rec);
+        }
+        const std::string name16 = platform::Utf8ToUtf16LE(s.Name) + std::string(2, '\0');
+        Append64(sectionMap, s.Data.size());
+        Append64(sectionMap, s.PageSize);
+        Append64(sectionMap, 0);
+        Append64(sectionMap, 0);
+        Append64(sectionMap, name16.size());
+        Append64(sectionMap, 0);
+        Append64(sectionMap, s.Encoded ? 4 : 1);
+        Append64(sectionMap, pageRecords.size());
+        sectionMap.insert(sectionMap.end(), name16.begin(), name16.end());
+        for (const auto& r : pageRecords) Append(sectionMap, r);
+    }
+    int64_t sectionMapPacked = 0, pageMapPacked = 0;
+    const int64_t sectionMapId = f.AddSystem(sectionMap, sectionMapPacked);
+    // The page map lists itself: its size does not depend on the values in it.
+    const int64_t pageMapId = f.NextId;
+    const int64_t pageMapOffset = static_cast<int64_t>(f.Pages.size());
+    Bytes pageMap;
+    for (const auto& [size, id] : f.Map) {
+        Append64(pageMap, size);
+        Append64(pageMap, id);
+    }
+    Append64(pageMap, 0x200);  // its own size; nothing lies behind it
+    Append64(pageMap, pageMapId);
+    Append64(pageMap, 0x100);  // a page id beyond the largest is passed over
+    Append64(pageMap, 5000);
+    EXPECT_EQ(f.AddSystem(pageMap, pageMapPacked), pageMapId);
+
+    Bytes header(0x110, 0);
+    Put64(header, 0x18, 1);
+    Put64(header, 0x38, pageMapOffset);
+    Put64(header, 0x50, pageMapPacked);
+    Put64(header, 0x58, pageMap.size());
+    Put64(header, 0x68, pageMapId);
+    Put64(header, 0xB0, sectionMapPacked);
+    Put64(header, 0xC0, sectionMapId);
+    Put64(header, 0xC8, sectionMap.size());
+    Put64(header, 0xD8, 1);
+    const Bytes packedHeader = Pack2007(header);
+    EXPECT_LE(packedHeader.size(), 0x110u);
+    Bytes plain(32, 0);
+    Put32(plain, 24, headerPackedOverride ? headerPackedOverride
+                                          : static_cast<int32_t>(packedHeader.size()));
+    Append(plain, packedHeader);
+    Bytes file(0x80, 0);
+    std::memcpy(file.data(), "AC1021", 6);
+    file[0x13] = 30;
+    Append(file, EncodeInterleaved(plain, 3, 8, 0x169));
+    file.resize(0x480, 0);
+    Append(file, f.Pages);
+    return file;
+}
+
+}  // namespace
+
+TEST(DwgR2007ReedSolomon, CorrectsUpToItsLimit) {
+    std::mt19937 rng(7);
+    struct Code {
+        int T;
+        uint32_t Poly;
+        const TkwRSCoder& Coder;
+    };
+    for (const Code& code : {Code{8, 0x169, DwgSystemCoder()}, Code{2, 0x11D, DwgPageCoder()}}) {
+        SCOPED_TRACE(code.T);
+        EXPECT_EQ(code.Coder.DSize(), 255 - 2 * code.T);
+        for (int round = 0; round < 40; ++round) {
+            Bytes data(255 - 2 * code.T);
+            for (auto& b : data) b = static_cast<uint8_t>(rng());
+            const Bytes good = EncodeBlock(data, code.T, code.Poly);
+            Bytes copy = good;
+            EXPECT_EQ(code.Coder.Decode(copy.data()), 0);
+            // Up to t bytes anywhere, data or check bytes.
+            const int errors = 1 + round % code.T;
+            std::set<int> where;
+            while (static_cast<int>(where.size()) < errors) where.insert(rng() % 255);
+            Bytes bad = good;
+            for (int p : where) bad[p] ^= static_cast<uint8_t>(1 + rng() % 255);
+            EXPECT_EQ(code.Coder.Decode(bad.data()), errors);
+            EXPECT_EQ(bad, good);
+            // One more than t: an error or a block that differs from the one sent.
+            where.clear();
+            while (static_cast<int>(where.size()) < code.T + 1) where.insert(rng() % 255);
+            Bytes worse = good;
+            for (int p : where) worse[p] ^= static_cast<uint8_t>(1 + rng() % 255);
+            const int32_t r = code.Coder.Decode(worse.data());
+            EXPECT_TRUE(r < 0 || worse != good);
+        }
+    }
+}
+
+TEST(DwgR2007ReedSolomon, DeinterleaveRaisesOnABlockBeyondRepair) {
+    Bytes data(239 * 2);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+    Bytes coded = EncodeInterleaved(data, 2, 8, 0x169);
+    for (int i = 0; i < 3; ++i) coded[1 + 2 * i] ^= 0x55;  // three errors in block 1
+    Bytes out;
+    Deinterleave(out, coded, 400, DwgSystemCoder(), 2);
+    EXPECT_EQ(out, Bytes(data.begin(), data.begin() + 400));
+    for (int i = 3; i < 12; ++i) coded[1 + 2 * i] ^= 0x55;
+    out.clear();
+    try {
+        Deinterleave(out, coded, 400, DwgSystemCoder(), 2);
+        FAIL() << "no error";
+    } catch (const EkwRSCoderError& e) {
+        EXPECT_STREQ(e.what(), "RS decoder error. DWG file is corrupted!");
+    }
+}
+
+TEST(DwgR2007Decompressor, LiteralOrderAndLengths) {
+    // 32 bytes 0..31 come out as 24..31, 16..23, 8..15, 0..7.
+    Bytes packed = {0x0F, 32 - 23};
+    for (int i = 0; i < 32; ++i) packed.push_back(static_cast<uint8_t>(i));
+    Bytes out(32);
+    TkwDWG2007Decompressor d;
+    ASSERT_EQ(d.Decompress(packed.data(), packed.size(), out.data(), out.size()), 32u);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(out[i], (3 - i / 8) * 8 + i % 8) << i;
+    // 0x0F 0x05: 28 bytes.
+    Bytes p28 = {0x0F, 0x05};
+    p28.resize(2 + 28, 1);
+    Bytes o28(40);
+    EXPECT_EQ(d.Decompress(p28.data(), p28.size(), o28.data(), o28.size()), 28u);
+    // Every remainder is a permutation of its bytes.
+    for (size_t n = 8; n < 64; ++n) {
+        auto src = LiteralSources(n);
+        std::sort(src.begin(), src.end());
+        for (size_t i = 0; i < n; ++i) ASSERT_EQ(src[i], i) << n;
+    }
+}
+
+TEST(DwgR2007Decompressor, ThreeByteLiteralComesOutReversed) {
+    // Eight zeros, a run of one more from offset 1 whose last byte asks for three literals.
+    const Bytes packed = {0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x21, 0x01, 0x00, 0x03, 'a', 'b', 'c'};
+    Bytes out(12);
+    TkwDWG2007Decompressor d;
+    ASSERT_EQ(d.Decompress(packed.data(), packed.size(), out.data(), out.size()), 12u);
+    EXPECT_EQ(std::string(out.begin() + 9, out.end()), "cba");
+}
+
+TEST(DwgR2007Decompressor, BackReferencesAndDamage) {
+    std::mt19937 rng(3);
+    Bytes data(3000, 0);
+    for (size_t i = 0; i < data.size(); ++i)
+        if ((i / 100) % 3 == 0) data[i] = static_cast<uint8_t>(rng());
+    const Bytes packed = Pack2007(data);
+    EXPECT_LT(packed.size(), data.size());
+    Bytes out(data.size());
+    TkwDWG2007Decompressor d;
+    EXPECT_EQ(d.Decompress(packed.data(), packed.size(), out.data(), out.size()), data.size());
+    EXPECT_EQ(out, data);
+    // Never past the output end, whatever is asked.
+    for (size_t room : {5u, 100u, 350u, 2999u}) {
+        Bytes guarded(room + 16, 0xEE);
+        EXPECT_LE(d.Decompress(packed.data(), packed.size(), guarded.data(), room), room);
+        EXPECT_EQ(Bytes(guarded.begin() + room, guarded.end()), Bytes(16, 0xEE)) << room;
+    }
+    // A reference before the output start.
+    const Bytes early = {0x00, 1, 2, 3, 4, 5, 6, 7, 8, 0x21, 0x40, 0x00, 0x00};
+    Bytes o(64);
+    EXPECT_THROW(d.Decompress(early.data(), early.size(), o.data(), o.size()), EdwgError);
+}
+
+TEST(DwgR2007Container, FileDecodesBack) {
+    const auto sections = Sections2007();
+    const Bytes file = BuildR2007(sections);
+    int32_t count = 0;
+    const Bytes dir = ReadR2007Container(file, count);
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(std::string(dir.begin(), dir.begin() + 6), "AC1021");
+
+    TdwgFileStructure s;
+    s.Read(file);
+    EXPECT_EQ(s.Version(), acR2007);
+    const int order[] = {0, 1, 2, 3, 4};  // records 0..4 from the sections of the same index
+    for (int i : order) {
+        const auto data = s.Section(static_cast<uint8_t>(i));
+        EXPECT_EQ(Bytes(data.begin(), data.end()), sections[i].Data) << sections[i].Name;
+    }
+    const auto templ = s.Section(dsiTemplate);
+    EXPECT_EQ(Bytes(templ.begin(), templ.end()), sections[6].Data);
+    EXPECT_EQ(s.Measurement(), 1);
+    EXPECT_EQ(s.SummaryInfo().Title, "Titel");
+    EXPECT_EQ(s.SummaryInfo().Author, "Autor");
+    const TkwObjectsMap& m = s.ObjectMap();
+    ASSERT_EQ(m.Count(), 2);
+    EXPECT_EQ(m.GetMapElement(m.IndexOfHandle(5)).Location, s.Records()[dsiObjects].Offset + 90);
+}
+
+TEST(DwgR2007Container, CorruptedBytesInTheHeaderAreCorrected) {
+    Bytes file = BuildR2007(Sections2007());
+    // Eight bytes of each interleaved block of the header.
+    for (int i = 0; i < 24; ++i) file[0x80 + 7 * i] ^= 0xA5;
+    int32_t count = 0;
+    const Bytes dir = ReadR2007Container(file, count);
+    EXPECT_EQ(count, 6);
+    // Beyond repair.
+    for (int i = 0; i < 60; ++i) file[0x80 + 3 * i] ^= 0x5A;
+    EXPECT_THROW(ReadR2007Container(file, count), EdwgError);
+}
+
+TEST(DwgR2007Container, DamagedFilesRaise) {
+    const auto sections = Sections2007();
+    int32_t count = 0;
+    try {
+        ReadR2007Container(BuildR2007(sections, 273), count);
+        FAIL() << "no error";
+    } catch (const EdwgError& e) {
+        EXPECT_STREQ(e.what(), "Error in DWG 2007 header");
+    }
+    Bytes cut = BuildR2007(sections);
+    cut.resize(0x400);
+    EXPECT_THROW(ReadR2007Container(cut, count), EdwgError);
+    Bytes noPages = BuildR2007(sections);
+    noPages.resize(0x480 + 0x100);
+    EXPECT_THROW(ReadR2007Container(noPages, count), EdwgError);
+}
+
+TEST(DwgR2007Container, DamagedSectionPageIsLeftOut) {
+    const auto sections = Sections2007();
+    // The header section's page is not in the page list.
+    const Bytes file = BuildR2007(sections, 0, true);
+    TdwgFileStructure s;
+    s.Read(file);
+    EXPECT_TRUE(s.Section(dsiHeader).empty());
+    const auto objects = s.Section(dsiObjects);
+    EXPECT_EQ(Bytes(objects.begin(), objects.end()), sections[3].Data);
+}
