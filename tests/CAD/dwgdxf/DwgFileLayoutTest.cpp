@@ -173,3 +173,70 @@ TEST(DwgFileLayout, TemplateGivesMeasurement) {
     EXPECT_EQ(ReadDWGTemplateMeasurement(t, acR2007), 0);
     EXPECT_EQ(ReadDWGTemplateMeasurement(Bytes{9, 0, 1, 0}, acR2007), -1);
 }
+
+namespace {
+
+// A classes section of R2007 and later: the texts in a UTF-16 string stream behind the data,
+// found from the size in bits that follows the size fields.
+Bytes WideClassesSection(bool highSize) {
+    TkwDWGBits d;
+    d.WriteRL(0);  // the size in bits, patched below
+    d.WriteBS(600);
+    d.WriteRC(uint8_t(0));
+    d.WriteRC(uint8_t(0));
+    d.WriteBit(true);
+    const auto classes = SampleClasses();
+    for (const auto& c : classes) {
+        d.WriteBS(c.Number);
+        d.WriteBS(0);
+        d.WriteBit(false);
+        d.WriteBS(c.ItemClassId);
+        for (int i = 0; i < 5; ++i) d.WriteBL(i == 1 ? 0x1F : 300 * i);
+    }
+    const int64_t strings = d.Position();
+    auto tu = [&](const std::string& s) {
+        d.WriteBS(static_cast<int32_t>(s.size()));
+        for (char ch : s) d.WriteRS(static_cast<uint16_t>(ch));
+    };
+    for (const auto& c : classes) {
+        tu("ObjectDBX Classes");
+        tu(c.ClassName);
+        tu(c.DXFName);
+    }
+    d.WriteRS(static_cast<uint16_t>(d.Position() - strings));
+    d.WriteBit(true);  // texts present
+    d.UpdateRL(0, static_cast<uint32_t>(d.Position()));
+    Bytes section(std::begin(DwgClassesSentinel), std::end(DwgClassesSentinel));
+    Append32(section, d.Size());
+    if (highSize) Append32(section, 0);
+    Append(section, Bytes(d.Bytes().begin(), d.Bytes().end()));
+    section.push_back(0);
+    section.push_back(0);
+    return section;
+}
+
+}  // namespace
+
+TEST(DwgFileLayout, WideClassesComeFromTheStringStream) {
+    struct Case {
+        TkwDWGVersion Version;
+        uint8_t Release;
+        bool HighSize;
+    };
+    for (const Case c : {Case{acR2007, 0, false}, Case{acR2010, 3, false},
+                         Case{acR2010, 4, true}, Case{acR2018, 0, true}}) {
+        TdwgClassList list;
+        ReadDWGClasses(WideClassesSection(c.HighSize), c.Version, c.Release, 0, list);
+        ASSERT_EQ(list.Records.size(), 4u) << int(c.Version);
+        EXPECT_EQ(list.Records[0].ClassName, "AcDbDictionaryWithDefault");
+        EXPECT_EQ(list.Records[1].DXFName, "ACAD_TABLE");
+        EXPECT_EQ(list.Records[3].DXFName, "MYOBJECT");
+        ASSERT_EQ(list.Classes.size(), 3u);
+        EXPECT_EQ(list.Classes[1], 84);
+    }
+    // A high size that is not 0.
+    Bytes bad = WideClassesSection(true);
+    Put32(bad, 20, 1);
+    TdwgClassList list;
+    EXPECT_THROW(ReadDWGClasses(bad, acR2013, 0, 0, list), EdwgError);
+}
