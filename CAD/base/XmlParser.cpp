@@ -167,6 +167,8 @@ bool TkwParser::Load(std::string_view text, bool fromBytes) {
     FPos = 0;
     FEntities.clear();
     FSubsetEntities.clear();
+    FNoCommentEndFrom = FNoCDATAEndFrom = std::string::npos;
+    FLongestEntityName = 0;
     FEntityOutput = 0;
     FFromBytes = fromBytes;
     FEncodingStepDone = !fromBytes;
@@ -254,6 +256,7 @@ void TkwParser::ParseTopLevel() {
                 node.reset();
                 ResetTree();
                 FPos = 0;
+                FNoCommentEndFrom = FNoCDATAEndFrom = std::string::npos;
                 FBufferReaded = 0;
                 FBufferStep =
                     FBuffer.size() * static_cast<size_t>(std::max(XMLProgressStep, 0)) / 100;
@@ -265,6 +268,9 @@ void TkwParser::ParseTopLevel() {
                    dynamic_cast<TkwNodeDocType*>(node.get())) {
             FDocTypeStepDone = true;
             FEntities = std::move(FSubsetEntities);
+            FLongestEntityName = 0;
+            for (const auto& e : FEntities)
+                FLongestEntityName = std::max(FLongestEntityName, e.first.size());
         }
         FROOT.Add(std::move(node));
     }
@@ -552,7 +558,10 @@ void TkwParser::ReadContent(TkwNode& node, int depth) {
 
 void TkwParser::ReadComment(TkwNodeSample& node) {
     size_t start = std::min(FPos + 1, FBuffer.size());
-    size_t end = FBuffer.find("-->", start);
+    // Once "-->" is known to be missing from some point on, it is not searched for again: many
+    // unterminated comments would otherwise rescan the rest of the text each.
+    size_t end = start >= FNoCommentEndFrom ? std::string::npos : FBuffer.find("-->", start);
+    if (end == std::string::npos) FNoCommentEndFrom = std::min(FNoCommentEndFrom, start);
     if (end != std::string::npos && end > start) {
         node.GetValueData()->SetValueAsText(std::string_view(FBuffer).substr(start, end - start));
         FPos = end + 3;
@@ -573,8 +582,11 @@ void TkwParser::ReadCDATA(TkwNodeSample& node) {
     size_t start = open + 1;
     // A section ends at "]]>", so that a value holding "]]" survives being written; without one
     // the first "]]" ends it.
-    size_t end = FBuffer.find("]]>", start);
-    if (end == std::string::npos) end = FBuffer.find("]]", start);
+    size_t end = start >= FNoCDATAEndFrom ? std::string::npos : FBuffer.find("]]>", start);
+    if (end == std::string::npos) {
+        FNoCDATAEndFrom = std::min(FNoCDATAEndFrom, start);
+        end = FBuffer.find("]]", start);
+    }
     if (end == std::string::npos) end = FBuffer.size();
     node.GetValueData()->SetValueAsText(std::string_view(FBuffer).substr(start, end - start));
     FPos = std::min(end + 2, FBuffer.size());
@@ -681,7 +693,8 @@ void TkwParser::DecodeInto(std::string& out, std::string_view text, int depth) {
         }
         if (done) continue;
         if (!FEntities.empty()) {
-            size_t semi = text.find(';', i + 1);
+            // Look for the ";" only as far as the longest declared name reaches.
+            size_t semi = text.substr(0, i + 2 + FLongestEntityName).find(';', i + 1);
             if (semi != std::string_view::npos && semi > i + 1) {
                 auto it = FEntities.find(std::string(text.substr(i + 1, semi - i - 1)));
                 if (it != FEntities.end()) {

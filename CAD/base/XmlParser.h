@@ -160,6 +160,9 @@ private:
     std::unordered_map<std::string, std::string> FEntities;
     std::unordered_map<std::string, std::string> FSubsetEntities;  // of the last DOCTYPE read
     size_t FEntityOutput = 0;
+    size_t FLongestEntityName = 0;
+    size_t FNoCommentEndFrom = std::string::npos;  // no "-->" from here on
+    size_t FNoCDATAEndFrom = std::string::npos;    // no "]]>" from here on
     std::string FLastError;
     std::vector<TkwNodeSample*> FNodeRefs;
 };

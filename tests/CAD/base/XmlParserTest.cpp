@@ -433,3 +433,36 @@ TEST(XmlParser, StreamsInAndOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each of these once rescanned the rest of the text per construct.
+TEST(XmlParser, UnterminatedConstructsStayLinear) {
+    std::string comments = "<r>";
+    std::string sections = "<r>";
+    for (int i = 0; i < 100000; ++i) {
+        comments += "<!--a>";
+        sections += "<![CDATA[x]]";
+    }
+    TkwParser p;
+    ASSERT_TRUE(p.LoadFromString(comments));
+    EXPECT_EQ(dynamic_cast<TkwNode*>(p.ROOT().GetNode(0))->ChildNodesCount(), 100000);
+    ASSERT_TRUE(p.LoadFromString(sections));
+    EXPECT_EQ(dynamic_cast<TkwNode*>(p.ROOT().GetNode(0))->ChildNodesCount(), 100000);
+    EXPECT_EQ(dynamic_cast<TkwNode*>(p.ROOT().GetNode(0))->GetChildNode(5)->ValueAsStr(), "x");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XmlParser, ManyAmpersandsWithDeclaredEntities) {
+    std::string doc = "<!DOCTYPE a [<!ENTITY e 'x'>]><a>" + std::string(1 << 20, '&') + ";&e;</a>";
+    TkwParser p;
+    ASSERT_TRUE(p.LoadFromString(doc));
+    std::string text = dynamic_cast<TkwNode*>(p.ROOT().GetNode(1))->TextAsStr();
+    EXPECT_EQ(text.size(), (1u << 20) + 2);
+    EXPECT_EQ(text.substr(text.size() - 2), ";x");
+}
+
+}  // namespace
