@@ -158,8 +158,8 @@ void TdwgClassList::Clear() {
     AcDbClasses.Clear();
 }
 
-void ReadDWGClasses(std::span<const uint8_t> section, TkwDWGVersion version,
-                    uint8_t releaseVersion, uint32_t codePage, TdwgClassList& classes) {
+void ReadDWGClasses(std::span<const uint8_t> section, TkwDWGVersion version, uint8_t releaseVersion,
+                    uint32_t codePage, TdwgClassList& classes) {
     classes.Clear();
     if (!StartsWith(section, DwgClassesSentinel) || section.size() < 20) return;
     TkwBitCursor c = MakeBitCursor(section);
@@ -170,7 +170,6 @@ void ReadDWGClasses(std::span<const uint8_t> section, TkwDWGVersion version,
         if (DwgReadRL(c) != 0)
             throw EdwgError("Unexpected error has occurred while DWG file decompressing");
     }
-    const uint64_t dataStart = c.Pos;  // where the size fields end and the class data begins
     TkwBitCursor end = c;
     TkwBitCursor strings = c;
     bool wide = version >= acR2007;
@@ -201,7 +200,6 @@ void ReadDWGClasses(std::span<const uint8_t> section, TkwDWGVersion version,
     } else {
         end.Pos = std::min<uint64_t>(16 * 8 + 32 + uint64_t(size) * 8, c.End);
     }
-    (void)dataStart;
     if (version >= acR2004) {
         DwgReadBS(c);  // maximum class number
         DwgReadRC(c);
@@ -289,12 +287,12 @@ void ReadDWGSummaryInfo(std::span<const uint8_t> section, TkwDWGVersion version,
 }
 
 static void ReadSummaryInfoFields(std::span<const uint8_t> section, TkwDWGVersion version,
-                           TkwDWGSummaryInfo& info) {
-    auto bits = CreateDWGBitsFromMemory(version, section.data(),
-                                        static_cast<uint32_t>(section.size()));
+                                  TkwDWGSummaryInfo& info) {
+    auto bits =
+        CreateDWGBitsFromMemory(version, section.data(), static_cast<uint32_t>(section.size()));
     if (!bits) return;
-    std::string* texts[] = {&info.Title,    &info.Subject,     &info.Author,
-                            &info.Keywords, &info.Comments,    &info.LastSavedBy,
+    std::string* texts[] = {&info.Title,          &info.Subject,      &info.Author,
+                            &info.Keywords,       &info.Comments,     &info.LastSavedBy,
                             &info.RevisionNumber, &info.HyperlinkBase};
     for (std::string* t : texts) *t = bits->ReadSummaryInfoText();
     info.TotalEditingTime.Date = bits->ReadRL();

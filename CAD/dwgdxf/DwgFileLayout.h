@@ -97,8 +97,8 @@ struct TdwgClassList {
 
 // Reads the classes section. A missing sentinel or an implausible size reads nothing; a high
 // size that is not 0 raises.
-void ReadDWGClasses(std::span<const uint8_t> section, TkwDWGVersion version,
-                    uint8_t releaseVersion, uint32_t codePage, TdwgClassList& classes);
+void ReadDWGClasses(std::span<const uint8_t> section, TkwDWGVersion version, uint8_t releaseVersion,
+                    uint32_t codePage, TdwgClassList& classes);
 
 // Reads the object map blocks into Map and sorts it. BaseLocation is where every block's
 // locations start; locations outside [0, SourceSize) are dropped.

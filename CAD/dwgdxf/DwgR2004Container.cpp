@@ -41,9 +41,9 @@ int SlotOfName(std::string_view name, TkwDWGVersion version) {
 
 // The unscrambled 108-byte header block at Offset, checked.
 std::vector<uint8_t> ReadHeaderBlock(std::span<const uint8_t> source, uint64_t offset) {
-    const auto raw = DwgCheckedBlock(source, static_cast<int64_t>(std::min<uint64_t>(
-                                                 offset, uint64_t(INT64_MAX))),
-                                     DwgR2004HeaderSize);
+    const auto raw = DwgCheckedBlock(
+        source, static_cast<int64_t>(std::min<uint64_t>(offset, uint64_t(INT64_MAX))),
+        DwgR2004HeaderSize);
     std::vector<uint8_t> block(raw.begin(), raw.end());
     XorRandomBufferSeed1(block.data(), block.size());
     return block;
@@ -101,8 +101,7 @@ void TR24UpPageReader::Read(uint64_t fileOffset, uint32_t dataSize, uint32_t out
     std::memcpy(FData.data() + FPos, stored.data(), n);
 }
 
-void TR24UpCompressedPageReader::Read(uint64_t fileOffset, uint32_t dataSize,
-                                      uint32_t outputSize) {
+void TR24UpCompressedPageReader::Read(uint64_t fileOffset, uint32_t dataSize, uint32_t outputSize) {
     const auto stored = DwgCheckedBlock(FSource, static_cast<int64_t>(fileOffset), dataSize);
     if (stored.empty() || outputSize == 0) DwgRaiseCorrupted();
     try {
@@ -169,8 +168,7 @@ std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const u
     const uint32_t sectionMapId = Load<uint32_t>(h + 0x5C);
     const uint32_t arraySize = Load<uint32_t>(h + 0x60);
     // Every page takes at least its 32-byte header in the file.
-    if (arraySize > source.size() / 32 + 16 || pageMapAddress > source.size())
-        DwgRaiseCorrupted();
+    if (arraySize > source.size() / 32 + 16 || pageMapAddress > source.size()) DwgRaiseCorrupted();
 
     std::vector<TkwDWGR18PageEntry> pages(size_t(arraySize) + 2);
     std::vector<uint8_t> map;
@@ -195,8 +193,8 @@ std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const u
         DwgRaiseCorrupted();
 
     std::vector<uint8_t> sections;
-    ReadSystemPage(source, DwgSectionMapType,
-                   static_cast<uint64_t>(pages[sectionMapId].FileOffset), sections);
+    ReadSystemPage(source, DwgSectionMapType, static_cast<uint64_t>(pages[sectionMapId].FileOffset),
+                   sections);
     if (sections.size() < 20 || Load<uint32_t>(sections.data() + 4) != 2 ||
         Load<uint32_t>(sections.data() + 8) != 0x7400 || Load<uint32_t>(sections.data() + 12) != 0)
         DwgRaiseCorrupted();

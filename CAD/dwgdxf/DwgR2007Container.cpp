@@ -386,8 +386,8 @@ std::vector<uint8_t> ReadSystemPage2007(std::span<const uint8_t> source, int64_t
     const uint64_t blocks = (padded * uint64_t(factor) + 238) / 239;
     // The coded blocks must all be in the file.
     if (blocks * 255 > source.size() - start) DwgRaiseCorrupted();
-    const uint64_t length = std::min<uint64_t>((blocks * 255 + 255) & ~uint64_t(255),
-                                               source.size() - start);
+    const uint64_t length =
+        std::min<uint64_t>((blocks * 255 + 255) & ~uint64_t(255), source.size() - start);
     std::vector<uint8_t> decoded;
     Deinterleave(decoded, source.subspan(start, length), blocks * 239, DwgSystemCoder(), blocks);
     if (decoded.size() < uint64_t(packed)) DwgRaiseCorrupted();
@@ -419,8 +419,9 @@ void ReadSectionPage(std::span<const uint8_t> source, const std::vector<PageEntr
     const int64_t stored = pages[id].Size;
     if (stored <= 0 || pages[id].Offset < 0) DwgRaiseCorrupted();
     const auto raw =
-        DwgCheckedBlock(source, static_cast<int64_t>(std::min<uint64_t>(
-                                    uint64_t(pages[id].Offset) + PagesBase, uint64_t(INT64_MAX))),
+        DwgCheckedBlock(source,
+                        static_cast<int64_t>(std::min<uint64_t>(
+                            uint64_t(pages[id].Offset) + PagesBase, uint64_t(INT64_MAX))),
                         stored);
     const int64_t packed = page.CompressedSize, unpacked = page.DecompressedSize;
     if (packed <= 0 || unpacked <= 0 || uint64_t(unpacked) > budget) DwgRaiseCorrupted();

@@ -135,9 +135,9 @@ TEST(DwgCorpus, SampleDrawingsOfEachVersion) {
         bool Summary;
     };
     const Row rows[] = {
-        {"sample_AC1014.dwg", acR14, true, false},   {"sample_AC1015.dwg", acR2000, true, false},
-        {"sample_AC1018.dwg", acR2004, true, true},  {"sample_AC1021.dwg", acR2007, true, true},
-        {"sample_AC1024.dwg", acR2010, true, true},  {"sample_AC1027.dwg", acR2013, false, true},
+        {"sample_AC1014.dwg", acR14, true, false},    {"sample_AC1015.dwg", acR2000, true, false},
+        {"sample_AC1018.dwg", acR2004, true, true},   {"sample_AC1021.dwg", acR2007, true, true},
+        {"sample_AC1024.dwg", acR2010, true, true},   {"sample_AC1027.dwg", acR2013, false, true},
         {"sample_AC1032.dwg", acR2018, false, false},
     };
     for (const auto& row : rows) {

@@ -223,8 +223,8 @@ TEST(DwgFileLayout, WideClassesComeFromTheStringStream) {
         uint8_t Release;
         bool HighSize;
     };
-    for (const Case c : {Case{acR2007, 0, false}, Case{acR2010, 3, false},
-                         Case{acR2010, 4, true}, Case{acR2018, 0, true}}) {
+    for (const Case c : {Case{acR2007, 0, false}, Case{acR2010, 3, false}, Case{acR2010, 4, true},
+                         Case{acR2018, 0, true}}) {
         TdwgClassList list;
         ReadDWGClasses(WideClassesSection(c.HighSize), c.Version, c.Release, 0, list);
         ASSERT_EQ(list.Records.size(), 4u) << int(c.Version);

@@ -24,8 +24,8 @@ struct SectionDef {
 
 struct PagedOptions {
     const char* Version = "AC1018";
-    bool Gap = false;                    // a gap entry in the page map
-    uint32_t MissingPageOf = 0xFFFFFFFF;  // a section whose first page id is not in the list
+    bool Gap = false;                          // a gap entry in the page map
+    uint32_t MissingPageOf = 0xFFFFFFFF;       // a section whose first page id is not in the list
     std::function<void(Bytes&)> DamageHeader;  // applied to the plain header block
 };
 
@@ -55,8 +55,14 @@ Bytes DataPage(uint32_t fileOffset, uint32_t sectionId, const Bytes& chunk, bool
         c.Compress(chunk.data(), static_cast<uint32_t>(chunk.size()));
         stored = c.Stream();
     }
-    uint32_t words[8] = {DwgDataPageType, sectionId, static_cast<uint32_t>(stored.size()),
-                         static_cast<uint32_t>(chunk.size()), 0, 0, 0, 0};
+    uint32_t words[8] = {DwgDataPageType,
+                         sectionId,
+                         static_cast<uint32_t>(stored.size()),
+                         static_cast<uint32_t>(chunk.size()),
+                         0,
+                         0,
+                         0,
+                         0};
     XorDWordsMask8(words, fileOffset);
     Bytes page(32);
     std::memcpy(page.data(), words, 32);
@@ -141,9 +147,8 @@ Bytes PagedFile(const std::vector<SectionDef>& sections, const PagedOptions& opt
             if (opt.Gap && si == 1 && p == 0) {
                 map.push_back({-1, 0x20});  // a gap of 32 bytes in front of this page
                 file.resize(file.size() + 0x20, 0);
-                const Bytes moved =
-                    DataPage(static_cast<uint32_t>(file.size()), uint32_t(si + 1), chunk,
-                             s.Compressed);
+                const Bytes moved = DataPage(static_cast<uint32_t>(file.size()), uint32_t(si + 1),
+                                             chunk, s.Compressed);
                 Append(file, moved);
                 map.push_back({number, static_cast<uint32_t>(moved.size())});
             } else {
@@ -317,8 +322,8 @@ TEST(DwgR2004Container, SystemPageChecks) {
         size_t At;
         uint32_t Value;
     };
-    for (const Damage d : {Damage{4, 101}, Damage{4, 0x7FFFFFFF}, Damage{8, 0x10000},
-                           Damage{12, 1}, Damage{16, 0}, Damage{24, 0xFFFFFFFF}}) {
+    for (const Damage d : {Damage{4, 101}, Damage{4, 0x7FFFFFFF}, Damage{8, 0x10000}, Damage{12, 1},
+                           Damage{16, 0}, Damage{24, 0xFFFFFFFF}}) {
         Bytes bad = file;
         Put32(bad, 16 + d.At, d.Value);
         EXPECT_THROW(ReadSystemPage(bad, DwgPageMapType, 16, out), EdwgError) << d.At;

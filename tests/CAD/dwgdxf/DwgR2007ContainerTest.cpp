@@ -109,9 +109,7 @@ std::vector<size_t> LiteralSources(size_t n) {
                 packed.push_back(static_cast<uint8_t>(rest >> 8));
             }
         }
-        const size_t head = packed.size();
         for (size_t i = 0; i < n; ++i) packed.push_back(static_cast<uint8_t>(pass ? i >> 8 : i));
-        (void)head;
         Bytes out(n);
         TkwDWG2007Decompressor d;
         EXPECT_EQ(d.Decompress(packed.data(), packed.size(), out.data(), n), n);
@@ -193,7 +191,7 @@ struct Section2007 {
 };
 
 struct File2007 {
-    Bytes Pages;  // from file offset 0x480
+    Bytes Pages;                                   // from file offset 0x480
     std::vector<std::pair<int64_t, int64_t>> Map;  // size, id
     int64_t NextId = 1;
 
@@ -320,8 +318,8 @@ Bytes BuildR2007(const std::vector<Section2007>& sections, int32_t headerPackedO
     const Bytes packedHeader = Pack2007(header);
     EXPECT_LE(packedHeader.size(), 0x110u);
     Bytes plain(32, 0);
-    Put32(plain, 24, headerPackedOverride ? headerPackedOverride
-                                          : static_cast<int32_t>(packedHeader.size()));
+    Put32(plain, 24,
+          headerPackedOverride ? headerPackedOverride : static_cast<int32_t>(packedHeader.size()));
     Append(plain, packedHeader);
     Bytes file(0x80, 0);
     std::memcpy(file.data(), "AC1021", 6);
