@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -59,6 +61,7 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     FActions = CreateMainActions(this);
     CreateControls();
     ConnectActions();
+    ConnectListing();
     FormCreate();
 }
 
@@ -442,6 +445,17 @@ bool Tfrv::eventFilter(QObject* watched, QEvent* event) {
     if (watched == PTShellList1 && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         PTShellList1KeyUp(key->key(), key->modifiers());
+    }
+    if (ListView1 && watched == ListView1->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            ListView1MouseDown(mouse);
+            if (mouse->button() == Qt::RightButton) return true;  // the toggle above is the answer
+        } else if (event->type() == QEvent::MouseMove) {
+            ListView1MouseMove(static_cast<QMouseEvent*>(event));
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            FPressSet = false;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -3,18 +3,25 @@
 // bottom pages and the folder tabs in the centre, the second shell panel on the right, the
 // menus and tool bars on top, the button bar, progress panel and status bar below. It owns the
 // settings file's view of the window: read when it is created, written when it is destroyed.
+#include <QIcon>
 #include <QMainWindow>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "filemanager/window/FileRecords.h"
 #include "platform/system/InstanceMessage.h"
 
 class QAction;
 class QComboBox;
+class QFileIconProvider;
+class QMouseEvent;
+class QTreeWidgetItem;
 class QFileSystemModel;
 class QLabel;
 class QListView;
@@ -45,6 +52,14 @@ struct thotpath {
     int32_t SpecialFolder = 50;
 };
 
+// One cell of the thumbnail grid, in display order.
+struct TThumbCell {
+    int32_t RecordIndex = 0;
+    int32_t MadeIndex = 0;
+    TFileObject* Record = nullptr;
+    bool Selected = false;
+};
+
 class Tfrv : public QMainWindow {
     Q_OBJECT
 public:
@@ -65,6 +80,50 @@ public:
     virtual void Captureimage1Click();
     virtual void LoadDsrFile(const std::string& fileName);
     virtual void btnFindClick(QObject* sender);
+
+    // Folder listing and the refresh pair: after changing files of the current folder call
+    // RefreshFolderChanges and, when it returns false, LoadFolder.
+    void ListFolder(const std::string& folder);
+    bool RefreshFolderChanges(const std::string& folder);
+    void LoadFolder(const std::string& folder);
+    TFileObject* AddFileObject(TFileListing& listing, const std::string& folder,
+                               const TDirEntry& entry, TFileKind kind);
+    TFileKind GetFileKind(const std::string& folder, const std::string& name, bool isLink = false);
+    TFileKind GetPathFileKind(const std::string& path);
+    int32_t CompareListItems(QTreeWidgetItem* item1, QTreeWidgetItem* item2, int32_t sortKind);
+    void SortListItems(int32_t sortKind);
+    void FillListItem(QTreeWidgetItem* item, int32_t recordIndex, bool withIcon);
+    void BuildThumbCells();
+    TFileObject* RecordOfItem(QTreeWidgetItem* item) const;
+    QTreeWidgetItem* ItemOfRecord(const TFileObject* record) const;
+    int32_t IconIndexFor(const std::string& path, const std::string& upperExt, bool isFolder,
+                         bool ownIcon);
+
+    // Views, selection, opening and dragging.
+    void SetViewMode(QAction* button);
+    void ApplyViewLook();
+    void tbSmallClick(QAction* button);
+    void tbListClick();
+    void SaveSelectionFlags();
+    void ApplySelectionFlags();
+    int32_t CollectSelectedFiles();
+    std::vector<std::string> PrepareDragFiles();
+    bool HasSelection() const;
+    void ListView1SelectItem(QTreeWidgetItem* item, bool selected);
+    void ListView1DblClick(bool printVerb = false);
+    void ListView1MouseDown(QMouseEvent* event);
+    void ListView1MouseMove(QMouseEvent* event);
+    void Openfilelocation1Click();
+    void SelectFocusedOnly();
+
+    // Work of other parts of the program; they answer empty until those exist.
+    virtual void ShowFileProperties() {}
+    virtual void BuildThumbnails() {}
+    virtual bool TryOpenArchive() { return false; }
+    virtual void AddDwgToHistory(const std::string&) {}
+    // The shell's verbs ("" = default, "print") and the drag of files out of the window.
+    virtual void ShellOpen(const std::string& path, const std::string& verb);
+    virtual void StartFileDrag(const std::vector<std::string>& files);
 
     QAction* Action(const char* name) const;
     QString CurrentTreeFolder() const;
@@ -95,6 +154,33 @@ public:
     std::string FCacheFolder;
     std::vector<std::string> FToolButtons;
     std::unique_ptr<tmru> FSelectMasks, FUnselectMasks, FBackList, FForwardList;
+
+    // The current folder's records and what the last refresh found.
+    TFileListing FFileList;
+    std::vector<TFileObject*> FNewFiles, FGoneFiles;
+    TFileObject* FCurrentObject = nullptr;
+    std::string FCurrentFile;
+    int32_t FTotalCount = 0;
+    int64_t FTotalSize = 0;
+    std::string FLastTreePath;
+    std::string FLinkTarget;
+    std::string FLastExt;
+    std::map<std::string, int32_t> FExtIcons;
+    std::vector<QIcon> FIcons;
+    std::vector<TThumbCell> FThumbCells;
+    int32_t FThumbCount = 0;
+    bool FListingComplete = true;
+    bool FRefreshSuppressed = false;
+    // Bumped by every new listing; deferred work of a listing runs only while it is current.
+    uint64_t FListingSerial = 0;
+    bool FDataCad = false;
+    std::vector<std::pair<std::string, TFileObject*>> FSelectedFiles;
+    TFileObject* FSavedFocus = nullptr;
+    bool FApplyingSelection = false;
+    QPoint FPressPoint;
+    bool FPressSet = false;
+    bool FDragStarted = false;
+    QAction* Openfilelocation1 = nullptr;
 
     // Settings that later features use and that are written back as read.
     int32_t FLeftPanelWidth = 189;
@@ -216,6 +302,8 @@ private:
     void resizeEvent(QResizeEvent* event) override;
     QRect FNormalBounds{383, 118, 857, 714};
 
+    void ConnectListing();
+    std::unique_ptr<QFileIconProvider> FIconProvider;
     static Tfrv* FInstance;
     std::vector<QAction*> FActions;
     std::string FHistoryText;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QFileSystemModel>
 #include <QStatusBar>
 #include <QToolBar>
@@ -96,8 +97,8 @@ void Tfrv::InitOnFirstIdle(const std::vector<std::string>& params) {
 }
 
 void Tfrv::SelectTreeFolder(const std::string& folder) {
-    QModelIndex index = FTreeModel->index(QString::fromStdString(
-        RemoveTrailingBackslash(folder).empty() ? folder : RemoveTrailingBackslash(folder)));
+    QModelIndex index = FTreeModel->index(QFile::decodeName(
+        RemoveTrailingBackslash(folder).empty() ? folder.c_str() : RemoveTrailingBackslash(folder).c_str()));
     if (!index.isValid()) return;
     PTTree->setCurrentIndex(index);
     PTTree->scrollTo(index);
@@ -107,8 +108,12 @@ void Tfrv::SelectTreeFolder(const std::string& folder) {
 void Tfrv::DirTree1Change() {
     QString folder = CurrentTreeFolder();
     if (folder.isEmpty()) return;
-    FCurrentDir = AddTrailingBackslash(folder.toStdString());
+    std::string path = AddTrailingBackslash(QFile::encodeName(folder).toStdString());
+    if (!DirectoryExists(path)) return;
+    FCurrentDir = path;
     if (auto* combo = Panel4->findChild<QComboBox*>("PTShellCombo1")) combo->setEditText(folder);
+    FLastTreePath = FCurrentDir;
+    ListFolder(FCurrentDir);
     if (FReturnToFront) {
         FReturnToFront = false;
         raise();

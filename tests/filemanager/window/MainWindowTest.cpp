@@ -417,7 +417,7 @@ TEST_F(MainWindowTest, CommandsCarryTheirCaptionsHintsAndShortcuts) {
         {"nameToClip", "&Copy File(s) path to Clipboard", "F12", false},
         {"ClipToName", "&Browse to Clipboard content", "Shift+F12", false},
         {"Find1", "&Find", "Alt+F7", false},
-        {"sbDate", " &Time", "", false},
+        {"sbDate", " &Time", "", true},
         {"asttop", "&Stay on Top", "", false},
         {"mnConfig", "&Options", "", false},
     };

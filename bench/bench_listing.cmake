@@ -1,0 +1,1 @@
+set(bench_listing_DEPS filemanager_window)

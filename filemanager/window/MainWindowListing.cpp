@@ -1,0 +1,410 @@
+// The folder shown in the file panel: its records, the detail list, sorting, the status text
+// and the refresh that applies new, changed and vanished files without listing anew.
+#include <QAction>
+#include <QApplication>
+#include <QCollator>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ProgramUtils.h"
+
+namespace qeldesk {
+
+namespace {
+
+// Extensions whose files carry their own icon: asked one by one, never cached.
+const char* const OwnIconExtensions = ".EXE,.ICO,.ANI,.CUR,.PIF,.JOB,.CPL,.DESKTOP,.APPIMAGE";
+
+std::string TotalText(int32_t count, int64_t size) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Total %d files (%s)", count, FormatFileSize(size).c_str());
+    return text;
+}
+
+int Sign(int64_t v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+// The user's locale, made again when the locale changed.
+QCollator& NameCollator() {
+    static QCollator collator;
+    if (collator.locale() != QLocale()) collator = QCollator(QLocale());
+    return collator;
+}
+
+}  // namespace
+
+TFileKind Tfrv::GetFileKind(const std::string& folder, const std::string& name, bool isLink) {
+    FLastExt = UpperExtension(name);
+    FLinkTarget.clear();
+    return qeldesk::GetFileKind(folder, name, FDataCad, isLink, &FLinkTarget);
+}
+
+TFileKind Tfrv::GetPathFileKind(const std::string& path) {
+    return qeldesk::GetPathFileKind(path, FDataCad);
+}
+
+int32_t Tfrv::IconIndexFor(const std::string& path, const std::string& upperExt, bool isFolder,
+                           bool ownIcon) {
+    if (!FIconProvider) FIconProvider = std::make_unique<QFileIconProvider>();
+    if (FIcons.empty()) {
+        FIcons.push_back(FIconProvider->icon(QFileIconProvider::Folder));  // 0: folder
+        FIcons.push_back(FIconProvider->icon(QFileIconProvider::File));    // 1: plain file
+    }
+    if (isFolder) return 0;
+    if (ownIcon) {
+        QIcon icon = FIconProvider->icon(QFileInfo(QFile::decodeName(path.c_str())));
+        if (icon.isNull()) return 1;
+        FIcons.push_back(icon);
+        return static_cast<int32_t>(FIcons.size() - 1);
+    }
+    auto found = FExtIcons.find(upperExt);
+    if (found != FExtIcons.end()) return found->second;
+    static const QMimeDatabase mimes;
+    QMimeType mime =
+        mimes.mimeTypeForFile(QFile::decodeName(path.c_str()), QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+    int32_t index = 1;
+    if (!icon.isNull()) {
+        FIcons.push_back(icon);
+        index = static_cast<int32_t>(FIcons.size() - 1);
+    }
+    FExtIcons[upperExt] = index;
+    return index;
+}
+
+TFileObject* Tfrv::AddFileObject(TFileListing& listing, const std::string& folder,
+                                 const TDirEntry& entry, TFileKind kind) {
+    auto made = std::make_unique<TFileObject>();
+    made->Name = entry.Name;
+    made->Size = entry.Size;
+    made->WriteTime = entry.WriteTime;
+    made->IsFolder = entry.IsFolder;
+    made->LargeThumbOffset = -1;
+    made->Kind = kind;
+    std::string path = folder + entry.Name;
+    TFileKind seen = kind;
+    std::string ext = FLastExt;
+    if (kind == fkShortcut) {
+        // A link is judged by what it points to.
+        std::string target = FLinkTarget;
+        auto slash = target.rfind('/');
+        seen = qeldesk::GetFileKind(target.substr(0, slash + 1), target.substr(slash + 1), FDataCad,
+                                    false);
+        ext = UpperExtension(target.substr(slash + 1));
+    }
+    if (seen != fkFolder && seen != fkOther)
+        made->IconOnly = !ExtensionInList(ext, FThumbFilter);
+    else
+        made->IconOnly = seen == fkOther && !FShellThumbs;
+    made->NoThumbnail = true;
+    made->WantsThumbnail = true;
+    bool ownIcon = kind == fkShortcut || (!ext.empty() && ExtensionInList(ext, OwnIconExtensions));
+    made->IconIndex = IconIndexFor(path, ext, entry.IsFolder, ownIcon);
+    made->CellIndex = -1;
+    made->DwgVersion = 0;
+    TFileObject* record = listing.Add(std::move(made));
+    record->ListPosition = record->RecordIndex = listing.Count() - 1;
+    return record;
+}
+
+void Tfrv::ListFolder(const std::string& folder) {
+    ++FListingSerial;
+    setWindowTitle(QString::fromStdString("QEL - " + folder + " (" + FFilterMask + ")"));
+    ListView1->setUpdatesEnabled(false);
+    ListView1->clear();
+    FFileList.Clear();
+    FNewFiles.clear();
+    FGoneFiles.clear();
+    FCurrentObject = nullptr;
+    FSavedFocus = nullptr;
+    FThumbCells.clear();
+    FThumbCount = 0;
+    if (folder.empty()) {
+        ListView1->setUpdatesEnabled(true);
+        return;
+    }
+    FListingComplete = false;
+    FRefreshSuppressed = true;
+    FTotalSize = 0;
+    FTotalCount = 0;
+    std::vector<TDirEntry> entries = ReadFolderEntries(folder);
+    FFileList.Reserve(entries.size());
+    for (const TDirEntry& entry : entries) {
+        TFileKind kind = GetFileKind(folder, entry.Name, entry.IsLink);
+        if (kind != fkFolder && kind != fkDataCadPreview) ++FThumbCount;
+        ++FTotalCount;
+        FTotalSize += entry.Size;
+        try {
+            AddFileObject(FFileList, folder, entry, kind);
+        } catch (const std::exception&) {
+            // a record that cannot be made leaves its entry out
+        }
+    }
+    if (!StatusBar1.empty())
+        StatusBar1[0]->setText(QString::fromStdString(TotalText(FTotalCount, FTotalSize)));
+    if (Action("Sbname")->isChecked())
+        FSortKind = 1;
+    else if (Action("sbsize")->isChecked())
+        FSortKind = 2;
+    else if (Action("sbDate")->isChecked())
+        FSortKind = 3;
+    else if (Action("Sbtype")->isChecked())
+        FSortKind = 4;
+    else
+        FSortKind = 0;
+    QList<QTreeWidgetItem*> items;
+    items.reserve(FFileList.Count());
+    for (int32_t i = 0; i < FFileList.Count(); ++i) {
+        auto* item = new QTreeWidgetItem;
+        FillListItem(item, i, true);
+        items.push_back(item);
+    }
+    ListView1->addTopLevelItems(items);
+    if (FSortKind >= 0) SortListItems(FSortKind);
+    BuildThumbCells();
+    ListView1->setUpdatesEnabled(true);
+    FListingComplete = true;
+    FRefreshSuppressed = false;
+    // The thumbnail pass yields to the event loop between cells: it runs from there, and only
+    // while this listing is still the one shown.
+    uint64_t serial = FListingSerial;
+    QTimer::singleShot(0, this, [this, serial] {
+        if (serial == FListingSerial && !FClosing) BuildThumbnails();
+    });
+}
+
+void Tfrv::FillListItem(QTreeWidgetItem* item, int32_t recordIndex, bool withIcon) {
+    TFileObject* record = FFileList[recordIndex];
+    item->setText(0, QFile::decodeName(record->Name.c_str()));
+    item->setText(1, QString::fromStdString(FormatFileSize(record->Size)));
+    item->setText(2, QString::fromStdString(FormatFileTime(FileTimeToSystem(record->WriteTime))));
+    if (withIcon && record->IconIndex >= 0 &&
+        record->IconIndex < static_cast<int32_t>(FIcons.size()))
+        item->setIcon(0, FIcons[record->IconIndex]);
+    item->setData(0, Qt::UserRole, recordIndex);
+    record->ListItem = item;
+}
+
+TFileObject* Tfrv::RecordOfItem(QTreeWidgetItem* item) const {
+    if (!item) return nullptr;
+    bool ok = false;
+    int32_t index = item->data(0, Qt::UserRole).toInt(&ok);
+    if (!ok || index < 0 || index >= FFileList.Count()) return nullptr;
+    return FFileList[index];
+}
+
+QTreeWidgetItem* Tfrv::ItemOfRecord(const TFileObject* record) const {
+    return record ? static_cast<QTreeWidgetItem*>(record->ListItem) : nullptr;
+}
+
+int32_t Tfrv::CompareListItems(QTreeWidgetItem* item1, QTreeWidgetItem* item2, int32_t sortKind) {
+    TFileObject* r1 = RecordOfItem(item1);
+    TFileObject* r2 = RecordOfItem(item2);
+    bool up1 = r1 ? r1->Name == ".." : item1->text(0) == "..";
+    bool up2 = r2 ? r2->Name == ".." : item2->text(0) == "..";
+    if (up1 != up2) return up1 ? -1 : 1;
+    bool dir1 = r1 && r1->IsFolder, dir2 = r2 && r2->IsFolder;
+    if (dir1 != dir2) return dir1 ? -1 : 1;
+    int32_t result = 0;
+    if (sortKind < 0) {
+        int column = -sortKind - 1;
+        bool has1 = column < item1->columnCount() && !item1->text(column).isEmpty();
+        bool has2 = column < item2->columnCount() && !item2->text(column).isEmpty();
+        if (!has1 && !has2)
+            result = item1->text(0).compare(item2->text(0), Qt::CaseInsensitive);
+        else if (!has1 || !has2)
+            result = has1 ? -1 : 1;
+        else
+            result = item1->text(column).compare(item2->text(column), Qt::CaseInsensitive);
+    } else if (r1 && r2) {
+        switch (sortKind) {
+            case 1:
+                result = NameCollator().compare(item1->text(0), item2->text(0));
+                if (result == 0) result = r1->Name.compare(r2->Name);
+                break;
+            case 2:
+                result = Sign(r2->Size - r1->Size);
+                break;
+            case 3:
+                result = Sign(r2->WriteTime - r1->WriteTime);
+                break;
+            case 4: {
+                QString e1 = QString::fromStdString(UpperExtension(r1->Name));
+                QString e2 = QString::fromStdString(UpperExtension(r2->Name));
+                result = e1.compare(e2, Qt::CaseInsensitive);
+                if (result == 0)
+                    result = item1->text(0).compare(item2->text(0), Qt::CaseInsensitive);
+                break;
+            }
+            default:
+                // Unsorted: the order the folder gave stays (comparing positions would turn
+                // the list around at every apply).
+                break;
+        }
+    }
+    return FSortDescending ? -result : result;
+}
+
+void Tfrv::SortListItems(int32_t sortKind) {
+    QList<QTreeWidgetItem*> items = ListView1->invisibleRootItem()->takeChildren();
+    std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        return CompareListItems(a, b, sortKind) < 0;
+    });
+    ListView1->addTopLevelItems(items);
+    for (int i = 0; i < items.size(); ++i)
+        if (TFileObject* record = RecordOfItem(items[i])) record->ListPosition = i;
+}
+
+void Tfrv::BuildThumbCells() {
+    auto fills = [](const TFileObject* r) {
+        return r->ListPosition != -2 && r->Kind != fkFolder && r->Kind != fkDataCadPreview &&
+               r->WantsThumbnail;
+    };
+    FThumbCells.clear();
+    int32_t cell = 0;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        TFileObject* record = RecordOfItem(ListView1->topLevelItem(i));
+        if (!record) continue;
+        record->CellIndex = cell;
+        if (fills(record)) {
+            FThumbCells.push_back({record->RecordIndex, record->RecordIndex, record, false});
+            ++cell;
+        }
+    }
+    FThumbCount = static_cast<int32_t>(FThumbCells.size());
+}
+
+bool Tfrv::RefreshFolderChanges(const std::string& folder) {
+    FNewFiles.clear();
+    FGoneFiles.clear();
+    FTotalSize = 0;
+    FTotalCount = 0;
+    std::unordered_map<std::string, TFileObject*> byName;
+    byName.reserve(FFileList.Count());
+    for (int32_t i = 0; i < FFileList.Count(); ++i) {
+        TFileObject* r = FFileList[i];
+        if (r->SyncState != ssGone) r->SyncState = ssNotSeen;
+        if (r->ListPosition != -2) byName.emplace(r->Name, r);  // first of a name wins
+    }
+    std::string base = AddTrailingBackslash(folder);
+    for (const TDirEntry& entry : ReadFolderEntries(base)) {
+        ++FTotalCount;
+        FTotalSize += entry.Size;
+        auto found = byName.find(entry.Name);
+        if (found == byName.end() || found->second->SyncState == ssGone) {
+            TFileKind kind = GetFileKind(base, entry.Name, entry.IsLink);
+            TFileObject* record = nullptr;
+            try {
+                record = AddFileObject(FFileList, base, entry, kind);
+            } catch (const std::exception&) {
+                continue;
+            }
+            // Held in the list unshown until LoadFolder gives it an item.
+            record->SyncState = ssNew;
+            record->ListPosition = -1;
+            record->CellIndex = -1;
+            record->Description.clear();
+            FNewFiles.push_back(record);
+            continue;
+        }
+        TFileObject* record = found->second;
+        record->SyncState = ssUnchanged;
+        if (record->ListItem == nullptr && record->ListPosition == -1) {
+            // found new by an earlier refresh that was never applied
+            record->SyncState = ssNew;
+            FNewFiles.push_back(record);
+        } else if (record->WriteTime != entry.WriteTime || record->Size != entry.Size) {
+            record->WriteTime = entry.WriteTime;
+            record->Size = entry.Size;
+            record->CellIndex = -1;
+            record->SyncState = ssChanged;
+            FNewFiles.push_back(record);
+        }
+    }
+    if (!StatusBar1.empty())
+        StatusBar1[0]->setText(QString::fromStdString(TotalText(FTotalCount, FTotalSize)));
+    for (int32_t i = 0; i < FFileList.Count(); ++i) {
+        TFileObject* r = FFileList[i];
+        // Only records whose removal was not applied yet: one vanished file must not make
+        // every later refresh report a change.
+        if (r->SyncState == ssNotSeen || (r->SyncState == ssGone && r->ListPosition != -2)) {
+            r->SyncState = ssGone;
+            FGoneFiles.push_back(r);
+        }
+    }
+    return FNewFiles.empty() && FGoneFiles.empty();
+}
+
+void Tfrv::LoadFolder(const std::string& /*folder*/) {
+    SaveSelectionFlags();
+    if (!FRefreshSuppressed && (!FGoneFiles.empty() || !FNewFiles.empty())) {
+        FRefreshSuppressed = true;
+        FListingComplete = false;
+        std::string focusName = FCurrentObject ? FCurrentObject->Name : std::string();
+        ListView1->setUpdatesEnabled(false);
+        for (TFileObject* record : FGoneFiles) {
+            QTreeWidgetItem* item = ItemOfRecord(record);
+            if (!item) {
+                for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+                    QTreeWidgetItem* row = ListView1->topLevelItem(i);
+                    if (row->text(0) == QFile::decodeName(record->Name.c_str())) {
+                        item = row;
+                        break;
+                    }
+                }
+            }
+            delete item;
+            if (record == FCurrentObject) FCurrentObject = nullptr;
+            if (record == FSavedFocus) FSavedFocus = nullptr;
+            record->ListPosition = -2;
+            record->Name = GoneRecordName;
+            record->CellIndex = -1;
+            record->ListItem = nullptr;
+            record->Selected = false;
+        }
+        FGoneFiles.clear();
+        for (TFileObject* record : FNewFiles) {
+            record->LargeThumbOffset = -1;
+            auto* item = ItemOfRecord(record);
+            if (!item) {
+                item = new QTreeWidgetItem;
+                ListView1->addTopLevelItem(item);
+                record->ListPosition = ListView1->topLevelItemCount() - 1;
+            }
+            FillListItem(item, record->RecordIndex, true);
+        }
+        FNewFiles.clear();
+        SortListItems(FSortKind);
+        BuildThumbCells();
+        if (!focusName.empty()) {
+            for (int32_t i = 0; i < FFileList.Count(); ++i) {
+                TFileObject* r = FFileList[i];
+                if (r->ListPosition != -2 && r->Name == focusName) {
+                    r->Selected = true;
+                    FSavedFocus = FCurrentObject = r;
+                    ShowFileProperties();
+                    break;
+                }
+            }
+        }
+        ListView1->setUpdatesEnabled(true);
+    }
+    FListingComplete = true;
+    ApplySelectionFlags();
+    ListView1->viewport()->update();
+    FRefreshSuppressed = false;
+}
+
+}  // namespace qeldesk

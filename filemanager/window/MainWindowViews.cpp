@@ -1,0 +1,276 @@
+// The two views of the folder's records, the selection carried between them, opening files,
+// entering folders, dragging files out and following links.
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDrag>
+#include <QFile>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTreeWidget>
+#include <QUrl>
+#include <filesystem>
+
+#include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ProgramUtils.h"
+#include "platform/ui/Dialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace qeldesk {
+
+namespace {
+
+// A file URL that keeps the name's bytes, valid UTF-8 or not.
+QUrl FileUrl(const std::string& path) {
+    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
+}
+
+}  // namespace
+
+void Tfrv::ApplyViewLook() {
+    QPalette pal = ListView1->palette();
+    ListView1->setAlternatingRowColors(false);
+    ListView1->setMouseTracking(FListHotTracking);
+    ListView1->setStyleSheet(FListGridLines
+                                 ? "QTreeWidget::item { border-right: 1px solid #d0d0d0; "
+                                   "border-bottom: 1px solid #d0d0d0; }"
+                                 : QString());
+    ListView1->setPalette(pal);
+}
+
+void Tfrv::SetViewMode(QAction* button) {
+    ApplyViewLook();
+    if (button == Action("tbList")) {
+        dgn->hide();
+        dgn->setEnabled(false);
+        ListView1->setIconSize(QSize(16, 16));
+        ListView1->show();
+        ListView1->raise();
+    } else {
+        ListView1->hide();
+        dgn->setEnabled(true);
+        dgn->show();
+        dgn->raise();
+    }
+}
+
+void Tfrv::tbSmallClick(QAction* button) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SaveSelectionFlags();
+    SetViewMode(button);
+    ApplySelectionFlags();
+    QApplication::restoreOverrideCursor();
+}
+
+void Tfrv::tbListClick() {
+    SaveSelectionFlags();
+    SetViewMode(Action("tbList"));
+    ApplySelectionFlags();
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = ListView1->topLevelItem(i);
+        if (TFileObject* r = RecordOfItem(item); r && r->IconIndex < int32_t(FIcons.size()))
+            item->setIcon(0, FIcons[r->IconIndex]);
+    }
+    ListView1->setFocus();
+}
+
+void Tfrv::SaveSelectionFlags() {
+    FSavedFocus = FCurrentObject;
+    if (FFileList.Count() == 0) return;
+    if (ListView1->isVisibleTo(this) || !dgn->isVisibleTo(this)) {
+        for (int32_t i = 0; i < FFileList.Count(); ++i) {
+            TFileObject* r = FFileList[i];
+            if (auto* item = ItemOfRecord(r)) r->Selected = item->isSelected();
+        }
+    } else {
+        for (TThumbCell& cell : FThumbCells)
+            if (cell.Record) cell.Record->Selected = cell.Selected;
+    }
+}
+
+void Tfrv::ApplySelectionFlags() {
+    if (FFileList.Count() == 0) return;
+    FApplyingSelection = true;
+    if (ListView1->isVisibleTo(this) || !dgn->isVisibleTo(this)) {
+        for (int32_t i = 0; i < FFileList.Count(); ++i) {
+            TFileObject* r = FFileList[i];
+            if (auto* item = ItemOfRecord(r)) item->setSelected(r->Selected);
+        }
+        if (auto* focus = ItemOfRecord(FSavedFocus)) {
+            ListView1->setCurrentItem(focus, 0, QItemSelectionModel::NoUpdate);
+            ListView1->scrollToItem(focus);
+        }
+    } else {
+        for (TThumbCell& cell : FThumbCells) cell.Selected = cell.Record && cell.Record->Selected;
+    }
+    FApplyingSelection = false;
+}
+
+bool Tfrv::HasSelection() const {
+    if (dgn->isVisibleTo(this) && !ListView1->isVisibleTo(this)) {
+        for (const TThumbCell& cell : FThumbCells)
+            if (cell.Selected) return true;
+        return false;
+    }
+    return !ListView1->selectedItems().isEmpty();
+}
+
+int32_t Tfrv::CollectSelectedFiles() {
+    FSelectedFiles.clear();
+    if (dgn->isVisibleTo(this) && !ListView1->isVisibleTo(this)) {
+        for (const TThumbCell& cell : FThumbCells)
+            if (cell.Selected && cell.Record)
+                FSelectedFiles.emplace_back(cell.Record->Name, cell.Record);
+    } else {
+        for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = ListView1->topLevelItem(i);
+            if (!item->isSelected()) continue;
+            if (TFileObject* r = RecordOfItem(item)) FSelectedFiles.emplace_back(r->Name, r);
+        }
+    }
+    return static_cast<int32_t>(FSelectedFiles.size());
+}
+
+std::vector<std::string> Tfrv::PrepareDragFiles() {
+    std::vector<std::string> files;
+    int32_t collected = CollectSelectedFiles();
+    for (auto& [name, record] : FSelectedFiles) {
+        name = FCurrentDir + name;
+        std::error_code ec;
+        if (name != FCurrentDir + ".." && fs::is_regular_file(name, ec)) files.push_back(name);
+    }
+    if (static_cast<int32_t>(files.size()) < collected) {
+        // Folders and vanished files are not dragged; the folder may have changed under us.
+        if (!RefreshFolderChanges(FCurrentDir)) LoadFolder(FCurrentDir);
+    }
+    return files;
+}
+
+void Tfrv::StartFileDrag(const std::vector<std::string>& files) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const std::string& f : files) urls << FileUrl(f);
+    data->setUrls(urls);
+    auto* drag = new QDrag(ListView1);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+}
+
+void Tfrv::ShellOpen(const std::string& path, const std::string& verb) {
+    if (verb == "print") {
+        QProcess::startDetached("lp", {"--", QFile::decodeName(path.c_str())},
+                                QFile::decodeName(fs::path(path).parent_path().c_str()));
+        return;
+    }
+    QDesktopServices::openUrl(FileUrl(path));
+}
+
+void Tfrv::ListView1SelectItem(QTreeWidgetItem* item, bool selected) {
+    if (FApplyingSelection || FClosing || FFileList.Count() == 0 || !item || !selected) return;
+    FCurrentObject = RecordOfItem(item);
+    if (!FCurrentObject) return;
+    FCurrentFile = FCurrentDir + FCurrentObject->Name;
+    if (item == ListView1->currentItem()) ShowFileProperties();
+}
+
+void Tfrv::ListView1DblClick(bool printVerb) {
+    if (!HasSelection() || TryOpenArchive()) return;
+    if (!FCurrentObject) return;
+    std::string path = FCurrentDir + FCurrentObject->Name;
+    if (FCurrentObject->Name == "..") {
+        std::string parent = fs::path(RemoveTrailingBackslash(FCurrentDir)).parent_path().native();
+        SelectTreeFolder(parent.empty() ? "/" : parent);
+    } else if (FCurrentObject->IsFolder) {
+        SelectTreeFolder(path);
+    } else {
+        ShellOpen(path, printVerb ? "print" : "");
+    }
+    AddDwgToHistory(path);
+}
+
+void Tfrv::ListView1MouseDown(QMouseEvent* event) {
+    FPressPoint = event->position().toPoint();
+    FPressSet = true;
+    FDragStarted = false;
+    if (event->button() == Qt::RightButton)
+        if (QTreeWidgetItem* item = ListView1->itemAt(FPressPoint))
+            item->setSelected(!item->isSelected());
+}
+
+void Tfrv::SelectFocusedOnly() {
+    QTreeWidgetItem* focus = ListView1->currentItem();
+    for (QTreeWidgetItem* item : ListView1->selectedItems())
+        if (item != focus) item->setSelected(false);
+}
+
+void Tfrv::ListView1MouseMove(QMouseEvent* event) {
+    if (!FPressSet) return;
+    Qt::MouseButtons buttons = event->buttons();
+    if (buttons != Qt::LeftButton && buttons != Qt::RightButton) return;
+    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return;
+    QPoint at = event->position().toPoint();
+    if (std::abs(at.x() - FPressPoint.x()) < 10 && std::abs(at.y() - FPressPoint.y()) < 10) return;
+    if (FDragStarted) {
+        SelectFocusedOnly();
+        return;
+    }
+    if (ListView1->selectedItems().isEmpty()) return;
+    std::vector<std::string> files = PrepareDragFiles();
+    if (files.empty()) return;
+    FDragStarted = true;
+    FPressSet = false;  // one drag per press
+    StartFileDrag(files);
+}
+
+void Tfrv::Openfilelocation1Click() {
+    if (!HasSelection() || CollectSelectedFiles() == 0) return;
+    std::string path = FCurrentDir + FSelectedFiles.front().first;
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) {
+        platform::ShowMessage("The file " + path + " is not LINK");
+        return;
+    }
+    std::string target = ResolveLink(path);
+    if (target.empty()) return;
+    std::string folder = fs::path(target).parent_path().native();
+    SelectTreeFolder(folder.empty() ? "/" : folder);
+}
+
+void Tfrv::ConnectListing() {
+    connect(ListView1, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* now) { ListView1SelectItem(now, now && now->isSelected()); });
+    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] {
+        ListView1SelectItem(ListView1->currentItem(),
+                            ListView1->currentItem() && ListView1->currentItem()->isSelected());
+    });
+    connect(ListView1, &QTreeWidget::itemActivated, this, [this] { ListView1DblClick(false); });
+    ListView1->viewport()->installEventFilter(this);
+    Action("tbList")->setEnabled(true);
+    connect(Action("tbList"), &QAction::triggered, this, &Tfrv::tbListClick);
+    Action("PrintSelectedFile1")->setEnabled(true);
+    connect(Action("PrintSelectedFile1"), &QAction::triggered, this,
+            [this] { ListView1DblClick(true); });
+    Openfilelocation1 = new QAction("Open file location", this);
+    Openfilelocation1->setObjectName("Openfilelocation1");
+    connect(Openfilelocation1, &QAction::triggered, this, &Tfrv::Openfilelocation1Click);
+    pupView->addAction(Openfilelocation1);
+    const char* sorts[] = {"Sbname", "sbsize", "sbDate", "Sbtype"};
+    for (int k = 0; k < 4; ++k) {
+        QAction* a = Action(sorts[k]);
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this, k] {
+            FSortKind = k + 1;
+            ShowSortKind();
+            SaveSelectionFlags();
+            SortListItems(FSortKind);
+            BuildThumbCells();
+            ApplySelectionFlags();
+        });
+    }
+}
+
+}  // namespace qeldesk
