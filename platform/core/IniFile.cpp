@@ -158,8 +158,15 @@ TIniFile TIniFile::FromText(std::string_view bytes) {
     return ini;
 }
 
+namespace {
+std::string_view StripByteOrderMarks(std::string_view line) {
+    while (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    return line;
+}
+}  // namespace
+
 void TIniFile::Parse(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    bytes = StripByteOrderMarks(bytes);
     // Files written by older versions of the program are in the ANSI code page.
     std::string converted = TextToUtf8(bytes);
     bytes = converted;
@@ -169,7 +176,9 @@ void TIniFile::Parse(std::string_view bytes) {
         std::string_view line = bytes.substr(0, eol);
         bytes.remove_prefix(eol == std::string_view::npos ? bytes.size() : eol + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        std::string_view t = Trim(line);
+        // A byte-order mark means nothing inside the text; where one stands at a line start (a file
+        // joined from others, or a mark written twice) the line reads as if it were not there.
+        std::string_view t = Trim(StripByteOrderMarks(line));
         if (t.size() >= 2 && t.front() == '[') {
             size_t close = t.find(']');
             if (close != std::string_view::npos) {

@@ -288,7 +288,7 @@ TEST(ShxFont, KnownBigFontsGiveCodePages) {
     EXPECT_EQ(font.CodePage(), 950);
 }
 
-TEST(ShxFont, RealShapeFileLoadsAndDraws) {
+TEST(ShxFontCorpus, RealShapeFileLoadsAndDraws) {
     const char* env = std::getenv("QEL_CORPUS");
     const std::filesystem::path corpus = env && *env ? env : QEL_CORPUS_DEFAULT;
     const std::filesystem::path file = corpus / "acadsharp" / "test_shape.shx";

@@ -112,6 +112,17 @@ TEST(IniFileParse, AnsiFileFallsBackToCodePage) {
     EXPECT_EQ(utf8.ReadString("Path", "Dir", ""), "Caf\xC3\xA9");
 }
 
+// A mark written twice used to leave the first section unread, and writing the file back moved
+// the stray mark to the start, where it was dropped, so the next read saw another file.
+TEST(IniFileParse, RepeatedByteOrderMarksReadAndRoundTrip) {
+    TIniFile ini = TIniFile::FromText("\xEF\xBB\xBF\xEF\xBB\xBF[P]\nB1(=x\n\xEF\xBB\xBF[q]\nk=1\n");
+    EXPECT_EQ(ini.ReadString("P", "B1(", ""), "x");
+    EXPECT_EQ(ini.ReadString("q", "k", ""), "1");
+    TIniFile again = TIniFile::FromText(ini.Text());
+    for (const std::string& section : ini.ReadSections())
+        EXPECT_EQ(again.ReadSectionValues(section), ini.ReadSectionValues(section)) << section;
+}
+
 TEST(IniFileParse, ListLayout) {
     TIniFile ini = TIniFile::FromText(
         "[Filters]\nCount=4\nItem0=a\nItem2=c\nItem3=d\n[Huge]\nCount=2000000000\nItem0=x\n");
