@@ -1,0 +1,437 @@
+#include "CAD/dwgdxf/DxfValueStream.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "CAD/base/CodePageNames.h"
+#include "CAD/base/Constants.h"
+#include "CAD/base/Enums.h"
+#include "CAD/base/TextUtils.h"
+#include "platform/core/NumberText.h"
+#include "platform/core/Streams.h"
+#include "platform/core/TextConversion.h"
+
+namespace ravlin {
+
+namespace {
+
+constexpr uint8_t kKindInteger = 1;
+constexpr uint8_t kKindReal = 2;
+constexpr uint8_t kKindHandle = 8;
+
+bool IsDigit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+
+int HexValue(uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Powers of ten that are exact in a double.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+double ScaleByPow10(double m, int64_t power) {
+    if (power == 0) return m;
+    if (power > 0 && power <= 22) return m * kPow10[power];
+    if (power < 0 && power >= -22) return m / kPow10[-power];
+    return m * std::pow(10.0, double(power));
+}
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (uint8_t(c) >= 0x80) return false;
+    return true;
+}
+
+enum class BinKind : uint8_t { Illegal, String, Double, Int16, Int32, Int64, Byte, Chunk };
+
+BinKind BinaryKindOf(uint32_t c) {
+    if (c <= 9 || (c >= 100 && c <= 109) || (c >= 300 && c <= 309) || (c >= 320 && c <= 369) ||
+        c == 390 || (c >= 430 && c <= 439) || (c >= 470 && c <= 481) || (c >= 1000 && c <= 1003) ||
+        (c >= 1005 && c <= 1009))
+        return BinKind::String;
+    // Written by the newer versions (required versions, colour names, handles of 480 and 481).
+    if (c >= 160 && c <= 169) return BinKind::Int64;
+    if ((c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 249) ||
+        (c >= 460 && c <= 469) || (c >= 1010 && c <= 1059))
+        return BinKind::Double;
+    if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 289) ||
+        (c >= 370 && c <= 389) || (c >= 1060 && c <= 1070))
+        return BinKind::Int16;
+    if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) || c == 1071)
+        return BinKind::Int32;
+    if ((c >= 255 && c <= 257) || (c >= 290 && c <= 299) || c == 512) return BinKind::Byte;
+    if ((c >= 310 && c <= 319) || c == 1004) return BinKind::Chunk;
+    return BinKind::Illegal;
+}
+
+}  // namespace
+
+// ---- text reader ----
+
+TdxfReader::TdxfReader(std::span<const uint8_t> AData)
+    : FData(AData.data()), FLimit(AData.size()) {}
+
+void TdxfReader::SetSynthValue(std::string_view AValue) {
+    FValue.assign(AValue);
+    FValueSize = -1;
+}
+
+void TdxfReader::SkipLine() {
+    while (FPos < FLimit && FData[FPos] != '\r' && FData[FPos] != '\n') ++FPos;
+}
+
+// Optional sign and decimal digits; the line must end behind them or blanks follow. Anything
+// else reads as 0 and the rest of the line goes.
+int32_t TdxfReader::ParseInt() {
+    bool negative = false;
+    if (FPos < FLimit && (FData[FPos] == '-' || FData[FPos] == '+'))
+        negative = FData[FPos++] == '-';
+    uint32_t v = 0;  // wraps on overlong digit runs rather than overflowing
+    while (FPos < FLimit && IsDigit(FData[FPos])) v = v * 10 + uint32_t(FData[FPos++] - '0');
+    if (IsLineEnd(FPos)) return negative ? int32_t(0u - v) : int32_t(v);
+    if (FData[FPos] == ' ') {
+        SkipBlanks();
+        return negative ? int32_t(0u - v) : int32_t(v);
+    }
+    SkipLine();
+    return 0;
+}
+
+// Both "." and "," separate the decimals, and whatever follows the separator up to the next
+// digit or exponent is passed over, so that 1.#INF and -1.#IND read as 1 and -1.
+double TdxfReader::ParseReal() {
+    bool negative = false;
+    if (FPos < FLimit && (FData[FPos] == '-' || FData[FPos] == '+'))
+        negative = FData[FPos++] == '-';
+    const size_t digitsStart = FPos;
+    double mantissa = 0;
+    int64_t fractionDigits = 0;
+    bool plain = true;  // digits, "." and exponent only: the exact library conversion applies
+    while (FPos < FLimit && IsDigit(FData[FPos])) mantissa = mantissa * 10 + (FData[FPos++] - '0');
+    if (FPos < FLimit && (FData[FPos] == '.' || FData[FPos] == ',')) {
+        plain = FData[FPos] == '.';
+        ++FPos;
+        while (FPos < FLimit) {
+            const uint8_t c = FData[FPos];
+            if (c == '\r' || c == '\n' || IsDigit(c) || c == 'E' || c == 'e') break;
+            plain = false;
+            ++FPos;
+        }
+        while (FPos < FLimit && IsDigit(FData[FPos])) {
+            mantissa = mantissa * 10 + (FData[FPos++] - '0');
+            ++fractionDigits;
+        }
+    }
+    int64_t exponent = 0;
+    bool wellFormed;
+    if (FPos < FLimit && (FData[FPos] == 'e' || FData[FPos] == 'E')) {
+        ++FPos;
+        bool expNegative = false;
+        if (FPos < FLimit && (FData[FPos] == '-' || FData[FPos] == '+'))
+            expNegative = FData[FPos++] == '-';
+        while (FPos < FLimit && IsDigit(FData[FPos])) {
+            if (exponent < 100000) exponent = exponent * 10 + (FData[FPos] - '0');
+            ++FPos;
+        }
+        if (expNegative) exponent = -exponent;
+    }
+    const size_t numberEnd = FPos;
+    wellFormed = IsLineEnd(FPos);
+    if (!wellFormed && FData[FPos] == ' ') {
+        SkipBlanks();
+        wellFormed = true;
+    }
+    if (!wellFormed) {
+        SkipLine();
+        return 0;
+    }
+    // Plain decimal text gets the correctly rounded conversion; the loose forms the rules above
+    // accept fall back to the digit sum.
+    if (plain && numberEnd > digitsStart) {
+        double v = 0;
+        const char* first = reinterpret_cast<const char*>(FData + digitsStart);
+        const char* last = reinterpret_cast<const char*>(FData + numberEnd);
+        auto [ptr, ec] = std::from_chars(first, last, v);
+        if (ec == std::errc() && ptr == last) return negative ? -v : v;
+    }
+    const double v = ScaleByPow10(mantissa, exponent - fractionDigits);
+    return negative ? -v : v;
+}
+
+uint64_t TdxfReader::ParseHandle() {
+    uint64_t v = 0;
+    int digit;
+    while (FPos < FLimit && (digit = HexValue(FData[FPos])) >= 0) {
+        v = (v << 4) | uint64_t(digit);
+        ++FPos;
+    }
+    if (IsLineEnd(FPos)) return v;
+    if (FData[FPos] == ' ') {
+        SkipBlanks();
+        return v;
+    }
+    SkipLine();
+    return 0;
+}
+
+void TdxfReader::Next() {
+    FPrev = FPos;
+    if (AtLimit()) {
+        FCode = 0;
+        SetSynthValue("SEQEND");
+        return;
+    }
+    SkipBlanks();
+    FCode = ParseInt();
+    if (FPos < FLimit && FData[FPos] == '\r') ++FPos;
+    if (FPos < FLimit && FData[FPos] == '\n') ++FPos;
+    ++FLine;
+    FValueStartPos = FPos;
+    if (AtLimit()) {
+        // A code without its value line: an empty value, and AtEnd is true.
+        FValueSize = 0;
+        return;
+    }
+    SkipBlanks();
+    switch (GroupCodeKindOf(FCode)) {
+        case kKindInteger:
+            FInt = ParseInt();
+            break;
+        case kKindReal:
+            FDouble = ParseReal();
+            break;
+        case kKindHandle:
+            FHandle = ParseHandle();
+            break;
+        default:
+            SkipLine();
+            break;
+    }
+    FValueSize = int64_t(FPos - FValueStartPos);
+    while (FPos < FLimit && (FData[FPos] == '\r' || FData[FPos] == '\n')) {
+        if (FData[FPos] == '\r') ++FPos;
+        if (FPos < FLimit && FData[FPos] == '\n') ++FPos;
+    }
+    ++FLine;
+    if (FStop && FStop->load(std::memory_order_relaxed)) FPos = FLimit;
+    if (AtLimit()) {
+        // The last pair of the data closes whatever sequence is open; a file's own (0, "EOF")
+        // is seen through AtEnd before this.
+        FCode = 0;
+        SetSynthValue("SEQEND");
+    }
+}
+
+std::string_view TdxfReader::Value() const {
+    if (FValueSize >= 0)
+        return {reinterpret_cast<const char*>(FData + FValueStartPos), size_t(FValueSize)};
+    return FValue;
+}
+
+std::string TdxfReader::StrValue() const {
+    const std::string_view v = Value();
+    if (IsAscii(v)) return std::string(v);
+    if (FVersion >= acR2007)
+        return platform::IsValidUtf8(v) ? std::string(v) : platform::RepairUtf8(v);
+    return platform::CodePageToUtf8(v, FCodePage);
+}
+
+std::string TdxfReader::UValue() const {
+    std::string s = StrValue();
+    if (s.find('\\') == std::string::npos) return s;
+    return DecodeUnicodeEscapes(s, DecodeUnicodeU | DecodeUnicodeM);
+}
+
+int32_t TdxfReader::IntValue() {
+    if (GroupCodeKindOf(FCode) == kKindInteger) return FInt;
+    int32_t v = 0;
+    FInt = platform::TryParseInt(Trimmed(UValue()), v) ? v : 0;
+    return FInt;
+}
+
+double TdxfReader::FloatValue() {
+    if (GroupCodeKindOf(FCode) == kKindReal) return FDouble;
+    FDouble = StrToFloatPrefix(Trimmed(UValue()), 0);
+    return FDouble;
+}
+
+uint64_t TdxfReader::HandleValue() {
+    if (GroupCodeKindOf(FCode) == kKindHandle) return FHandle;
+    FHandle = uint64_t(HexToInt64Def(Trimmed(UValue()), 0));
+    return FHandle;
+}
+
+bool TdxfReader::AtEnd() const {
+    if (AtLimit()) return true;
+    return FValueSize == 3 && std::memcmp(FData + FValueStartPos, "EOF", 3) == 0;
+}
+
+void TdxfReader::AddComment() {
+    std::string s = UValue();
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    // Files from that source hold Cyrillic text without saying so in their header.
+    if (s.find("DOZARIRID") != std::string::npos) FCodePage = DWGCodePageToCodePage("ANSI_1251");
+    FFileInfo.push_back(std::move(s));
+}
+
+std::string TdxfReader::FileInfo() const {
+    return FFileInfo.empty() ? std::string() : FFileInfo.back();
+}
+
+// ---- binary reader ----
+
+TdxfBinReader::TdxfBinReader(std::span<const uint8_t> AData, int32_t AGroupCodeSize)
+    : TdxfReader(AData), FGroupCodeSize(AGroupCodeSize == 1 ? 1 : 2) {}
+
+void TdxfBinReader::Truncated() const {
+    throw platform::EReadError("Read beyond the end of the data");
+}
+
+void TdxfBinReader::Next() {
+    FCode = 0;
+    FInt = 0;
+    FDouble = 0;
+    if (AtLimit()) {
+        SetSynthValue("SEQEND");
+        return;
+    }
+    Require(size_t(FGroupCodeSize));
+    uint32_t code = FData[FPos];
+    if (FGroupCodeSize == 2) code |= uint32_t(FData[FPos + 1]) << 8;
+    FPos += size_t(FGroupCodeSize);
+    if (FGroupCodeSize == 1 && code == 255) {
+        // One-byte codes cannot hold the larger codes (extended data among them): 255 is
+        // followed by the real code in two bytes.
+        Require(2);
+        code = uint32_t(FData[FPos]) | uint32_t(FData[FPos + 1]) << 8;
+        FPos += 2;
+    }
+    FCode = int32_t(code);
+    FValueSize = -1;
+    FValueStartPos = FPos;
+    switch (BinaryKindOf(code)) {
+        case BinKind::String: {
+            // A string the data ends inside of ends with the data.
+            const void* z = std::memchr(FData + FPos, 0, FLimit - FPos);
+            const size_t end = z ? size_t(static_cast<const uint8_t*>(z) - FData) : FLimit;
+            FValueSize = int64_t(end - FPos);
+            FPos = z ? end + 1 : FLimit;
+            break;
+        }
+        case BinKind::Double: {
+            Require(8);
+            double d;
+            std::memcpy(&d, FData + FPos, 8);
+            FPos += 8;
+            FDouble = std::isnan(d) ? 0 : d;
+            break;
+        }
+        case BinKind::Int16: {
+            Require(2);
+            int16_t v;
+            std::memcpy(&v, FData + FPos, 2);
+            FPos += 2;
+            FInt = v;
+            break;
+        }
+        case BinKind::Int32: {
+            Require(4);
+            int32_t v;
+            std::memcpy(&v, FData + FPos, 4);
+            FPos += 4;
+            FInt = v;
+            break;
+        }
+        case BinKind::Int64: {
+            Require(8);
+            int64_t v;
+            std::memcpy(&v, FData + FPos, 8);
+            FPos += 8;
+            FInt = int32_t(uint32_t(uint64_t(v)));
+            FDouble = double(v);
+            break;
+        }
+        case BinKind::Byte:
+            Require(1);
+            FInt = FData[FPos++];
+            break;
+        case BinKind::Chunk: {
+            Require(1);
+            const size_t n = FData[FPos++];
+            Require(n);
+            FInt = int32_t(n);
+            FValue.resize(2 * n);
+            for (size_t i = 0; i < n; ++i) {
+                FValue[2 * i] = HexDigitPairs[FData[FPos + i]][0];
+                FValue[2 * i + 1] = HexDigitPairs[FData[FPos + i]][1];
+            }
+            FPos += n;
+            break;
+        }
+        case BinKind::Illegal: {
+            // The offset counts from the start of the file, sentinel included, less 2.
+            char message[64];
+            std::snprintf(message, sizeof message, "Illegal group code %d at %.8x", FCode,
+                          unsigned(FPos - FPrev + 20));
+            throw platform::EReadError(message);
+        }
+    }
+}
+
+uint64_t TdxfBinReader::HandleValue() {
+    FHandle = uint64_t(HexToInt64Def(Trimmed(UValue()), 0));
+    return FHandle;
+}
+
+// ---- binary test ----
+
+namespace {
+
+int32_t GroupCodeSizeAfterSentinel(uint8_t a, uint8_t b) {
+    return (a != 0 || b != 0) ? 1 : 2;
+}
+
+}  // namespace
+
+bool IsBinaryDXF(std::span<const uint8_t> AData, int32_t& AGroupCodeSize) {
+    const size_t n = kBinaryDXFSentinel.size();
+    if (AData.size() < n + 2 || std::memcmp(AData.data(), kBinaryDXFSentinel.data(), n) != 0)
+        return false;
+    AGroupCodeSize = GroupCodeSizeAfterSentinel(AData[n], AData[n + 1]);
+    return true;
+}
+
+bool IsBinaryDXF(platform::TStream& AStream, int32_t& AGroupCodeSize) {
+    const size_t n = kBinaryDXFSentinel.size();
+    char head[22];
+    const int64_t got = AStream.Read(head, int64_t(n));
+    if (got != int64_t(n) || std::memcmp(head, kBinaryDXFSentinel.data(), n) != 0) {
+        AStream.Seek(-got, platform::soCurrent);
+        return false;
+    }
+    uint8_t next[2] = {0, 0};
+    const int64_t got2 = AStream.Read(next, 2);
+    AStream.Seek(-got2, platform::soCurrent);
+    if (got2 != 2) {
+        AStream.Seek(-got, platform::soCurrent);
+        return false;
+    }
+    AGroupCodeSize = GroupCodeSizeAfterSentinel(next[0], next[1]);
+    return true;
+}
+
+}  // namespace ravlin

@@ -1,0 +1,1 @@
+set(fuzz_dxf_DEPS cad_dwgdxf)

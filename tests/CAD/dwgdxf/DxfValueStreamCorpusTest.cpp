@@ -1,0 +1,110 @@
+// Every pair of every real DXF file in the corpus folder, text and binary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CAD/dwgdxf/DxfValueStream.h"
+#include "platform/core/Streams.h"
+
+using namespace ravlin;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path CorpusFolder() {
+    const char* env = std::getenv("QEL_CORPUS");
+    return env && *env ? fs::path(env) : fs::path(QEL_CORPUS_DEFAULT);
+}
+
+std::vector<fs::path> DxfFiles() {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    const fs::path root = CorpusFolder();
+    if (!fs::is_directory(root, ec)) return files;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        std::string ext = it->path().extension().string();
+        for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (it->is_regular_file() && ext == ".dxf") files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct Summary {
+    bool Binary = false;
+    bool SawEof = false;         // ended on its EOF pair, or its last pair
+    std::vector<int32_t> Codes;  // up to the (0, "EOF") pair
+    std::vector<std::string> Sections;
+    std::string LastZero;
+};
+
+Summary ReadPairs(const std::vector<uint8_t>& bytes) {
+    Summary s;
+    int32_t width = 0;
+    std::unique_ptr<TdxfReader> r;
+    if (IsBinaryDXF(bytes, width)) {
+        s.Binary = true;
+        r = std::make_unique<TdxfBinReader>(
+            std::span<const uint8_t>(bytes).subspan(kBinaryDXFSentinel.size()), width);
+    } else {
+        r = std::make_unique<TdxfReader>(bytes);
+    }
+    // Bounded: each pair takes at least one byte.
+    for (size_t n = 0; n <= bytes.size(); ++n) {
+        r->Next();
+        // The text reader gives the last pair of the data as (0, "SEQEND").
+        if (r->AtEnd()) {
+            s.SawEof = r->Value() == "EOF" || r->Value() == "SEQEND";
+            break;
+        }
+        s.Codes.push_back(r->Code());
+        if (r->Code() == 2 && s.Codes.size() >= 2 && s.Codes[s.Codes.size() - 2] == 0 &&
+            s.LastZero == "SECTION")
+            s.Sections.push_back(r->StrValue());
+        if (r->Code() == 0) s.LastZero = r->StrValue();
+        // Every kind of value can be asked for.
+        (void)r->IntValue();
+        (void)r->FloatValue();
+        (void)r->HandleValue();
+        (void)r->UValue();
+    }
+    return s;
+}
+
+TEST(DxfValueStreamCorpus, EveryPairOfEveryFileReads) {
+    const auto files = DxfFiles();
+    if (files.empty()) GTEST_SKIP() << "no DXF files in the corpus folder " << CorpusFolder();
+    std::map<std::string, Summary> byName;
+    for (const fs::path& f : files) {
+        SCOPED_TRACE(f.string());
+        try {
+            Summary s = ReadPairs(platform::ReadFileBytes(f));
+            EXPECT_TRUE(s.SawEof) << "no EOF pair in " << f.filename();
+            EXPECT_GT(s.Codes.size(), 100u) << f.filename();
+            EXPECT_GE(s.Sections.size(), 4u) << f.filename();  // header, tables, blocks, entities
+            byName[f.filename().string()] = std::move(s);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << f.filename() << ": " << e.what();
+        }
+    }
+    // The text and binary twin of one drawing open their sections alike.
+    for (const auto& [name, s] : byName) {
+        const auto at = name.find("_ascii.dxf");
+        if (at == std::string::npos) continue;
+        const auto twin = byName.find(name.substr(0, at) + "_binary.dxf");
+        if (twin == byName.end()) continue;
+        EXPECT_FALSE(s.Binary);
+        EXPECT_TRUE(twin->second.Binary);
+        EXPECT_EQ(s.Sections, twin->second.Sections) << name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,453 @@
+// The pair streams of text and binary DXF.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "CAD/base/Enums.h"
+#include "CAD/dwgdxf/DxfValueStream.h"
+#include "platform/core/Streams.h"
+
+using namespace ravlin;
+
+namespace {
+
+std::span<const uint8_t> Bytes(const std::string& s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+struct Pair {
+    int32_t Code;
+    std::string Value;
+};
+
+// Every pair up to the end of the data (the closing SEQEND excluded).
+std::vector<Pair> ReadAll(TdxfReader& r) {
+    std::vector<Pair> pairs;
+    for (;;) {
+        r.Next();
+        if (r.Code() == 0 && r.Value() == "SEQEND" && r.AtEnd()) break;
+        pairs.push_back({r.Code(), std::string(r.Value())});
+    }
+    return pairs;
+}
+
+// ---- text: numbers ----
+
+struct RealCase {
+    const char* Text;
+    double Expected;
+};
+
+TEST(DxfTextReader, RealValuesFollowTheLooseRules) {
+    const RealCase cases[] = {
+        {"1.5E+003", 1500}, {"-1.#IND", -1},      {"1.#INF", 1}, {"2,5", 2.5},
+        {"1.5x", 0},        {"  7.25  ", 7.25},   {"+3", 3},     {"-0.5e-2", -0.005},
+        {"0.1", 0.1},       {"123.456", 123.456}, {"1e", 1},     {"abc", 0},
+        {"12.5E2z", 0},     {".5", 0.5},
+    };
+    for (const RealCase& c : cases) {
+        const std::string file =
+            std::string(" 10\r\n") + c.Text + "\r\n 20\r\n4.0\r\n  0\r\nEOF\r\n";
+        TdxfReader r(Bytes(file));
+        r.Next();
+        EXPECT_EQ(r.Code(), 10) << c.Text;
+        EXPECT_DOUBLE_EQ(r.FloatValue(), c.Expected) << c.Text;
+        // A malformed value loses its own line only.
+        r.Next();
+        EXPECT_EQ(r.Code(), 20) << c.Text;
+        EXPECT_EQ(r.FloatValue(), 4.0) << c.Text;
+    }
+}
+
+TEST(DxfTextReader, PlainDecimalsReadBackExactly) {
+    const std::string file = "10\n0.30000000000000004\n20\n-2.2250738585072014e-308\n0\nEOF\n";
+    TdxfReader r(Bytes(file));
+    r.Next();
+    EXPECT_EQ(r.FloatValue(), 0.30000000000000004);
+    r.Next();
+    EXPECT_EQ(r.FloatValue(), -2.2250738585072014e-308);
+}
+
+struct IntCase {
+    int32_t Code;
+    const char* Text;
+    int64_t Expected;  // compared with IntValue or HandleValue by the code's kind
+};
+
+TEST(DxfTextReader, IntegersAndHandles) {
+    const IntCase cases[] = {
+        {70, "  42", 42},
+        {70, "-7", -7},
+        {70, "+5 ", 5},
+        {70, "4x", 0},
+        {90, "2147483647", 2147483647},
+        {5, "1A2b", 0x1A2B},
+        {5, "FFFFFFFFFFFFFFFF", -1},
+        {5, "12G", 0},
+        {330, " 0 ", 0},
+    };
+    for (const IntCase& c : cases) {
+        const std::string file = std::to_string(c.Code) + "\n" + c.Text + "\n0\nEOF\n";
+        TdxfReader r(Bytes(file));
+        r.Next();
+        ASSERT_EQ(r.Code(), c.Code) << c.Text;
+        if (c.Code == 5 || c.Code == 330)
+            EXPECT_EQ(r.HandleValue(), uint64_t(c.Expected)) << c.Text;
+        else
+            EXPECT_EQ(r.IntValue(), c.Expected) << c.Text;
+        r.Next();
+        EXPECT_EQ(r.Code(), 0) << c.Text;
+        EXPECT_TRUE(r.AtEnd()) << c.Text;
+    }
+}
+
+TEST(DxfTextReader, NumbersAskedOfOtherKindsConvertTheText) {
+    const std::string file = "1\n 12.75 \n2\n  33\n3\n1F\n8\n3.5abc\n0\nEOF\n";
+    TdxfReader r(Bytes(file));
+    r.Next();
+    EXPECT_EQ(r.FloatValue(), 12.75);
+    r.Next();
+    EXPECT_EQ(r.IntValue(), 33);
+    r.Next();
+    EXPECT_EQ(r.HandleValue(), 0x1Fu);
+    r.Next();
+    EXPECT_EQ(r.FloatValue(), 3.5);
+    EXPECT_EQ(r.IntValue(), 0);
+}
+
+TEST(DxfTextReader, NonNumericGroupCodeReadsAsZero) {
+    const std::string file = "XY\nSECTION\n8\nLayer\n0\nEOF\n";
+    TdxfReader r(Bytes(file));
+    r.Next();
+    EXPECT_EQ(r.Code(), 0);
+    EXPECT_EQ(r.Value(), "SECTION");
+    r.Next();
+    EXPECT_EQ(r.Code(), 8);
+}
+
+// ---- text: lines ----
+
+TEST(DxfTextReader, LineEndsOfEveryKindReadAlike) {
+    const std::string lines[] = {"0",  "SECTION", "2", "HEADER", "9", "$LTSCALE",
+                                 "40", "2.5",     "0", "ENDSEC", "0", "EOF"};
+    for (const char* eol : {"\r\n", "\n", "\r"}) {
+        std::string file;
+        for (const std::string& l : lines) file += l + eol;
+        TdxfReader r(Bytes(file));
+        const auto pairs = ReadAll(r);
+        // The last pair of the data comes as (0, "SEQEND"), with AtEnd true.
+        ASSERT_EQ(pairs.size(), 5u) << "eol " << int(eol[0]) << int(eol[1]);
+        EXPECT_EQ(pairs[1].Value, "HEADER");
+        EXPECT_EQ(pairs[2].Value, "$LTSCALE");
+        EXPECT_EQ(pairs[3].Code, 40);
+        EXPECT_EQ(pairs[4].Value, "ENDSEC");
+        EXPECT_EQ(r.Line(), 12);
+    }
+}
+
+TEST(DxfTextReader, EmptyLinesAndBlanks) {
+    // An empty value line is an empty value; empty lines between pairs are passed over and do
+    // not count; string values keep their blanks.
+    const std::string file = "1\n\n\n\n8\n  Lay 1  \n0\nEOF\n";
+    TdxfReader r(Bytes(file));
+    r.Next();
+    EXPECT_EQ(r.Code(), 1);
+    EXPECT_EQ(r.Value(), "");
+    r.Next();
+    EXPECT_EQ(r.Code(), 8);
+    EXPECT_EQ(r.StrValue(), "  Lay 1  ");
+    EXPECT_EQ(r.Line(), 4);
+    r.Next();
+    EXPECT_TRUE(r.AtEnd());
+}
+
+TEST(DxfTextReader, EndOfDataAndEof) {
+    {
+        // " EOF" is not the end marker, but the end of the data still ends the read.
+        const std::string file = "0\n EOF\n";
+        TdxfReader r(Bytes(file));
+        r.Next();
+        EXPECT_EQ(r.Code(), 0);
+        EXPECT_EQ(r.Value(), "SEQEND");
+        EXPECT_TRUE(r.AtEnd());
+    }
+    {
+        const std::string file = "0\nEOF\n999\nafter\n";
+        TdxfReader r(Bytes(file));
+        r.Next();
+        EXPECT_EQ(r.Value(), "EOF");
+        EXPECT_TRUE(r.AtEnd());
+    }
+    {
+        // Truncated in the middle of a pair, and again and again at the end.
+        const std::string file = "0\nLINE\n10";
+        TdxfReader r(Bytes(file));
+        r.Next();
+        EXPECT_FALSE(r.AtEnd());
+        r.Next();
+        EXPECT_EQ(r.Code(), 10);
+        EXPECT_EQ(r.Value(), "");
+        EXPECT_TRUE(r.AtEnd());
+        for (int i = 0; i < 3; ++i) {
+            r.Next();
+            EXPECT_EQ(r.Code(), 0);
+            EXPECT_EQ(r.Value(), "SEQEND");
+        }
+    }
+    {
+        TdxfReader r(std::span<const uint8_t>{});
+        r.Next();
+        EXPECT_EQ(r.Value(), "SEQEND");
+        EXPECT_TRUE(r.AtEnd());
+    }
+}
+
+TEST(DxfTextReader, StopRequestEndsAfterThePair) {
+    const std::string file = "0\nLINE\n8\n0\n0\nCIRCLE\n0\nEOF\n";
+    std::atomic<bool> stop{false};
+    TdxfReader r(Bytes(file));
+    r.SetStopRequest(&stop);
+    r.Next();
+    EXPECT_EQ(r.Value(), "LINE");
+    stop = true;
+    r.Next();
+    EXPECT_EQ(r.Value(), "SEQEND");
+    EXPECT_TRUE(r.AtEnd());
+}
+
+// ---- text: strings ----
+
+TEST(DxfTextReader, TextDecodingFollowsVersionAndCodePage) {
+    const std::string name = "\xC3\xA9t\xC3\xA9";  // UTF-8
+    const std::string ansi = "\xE9t\xE9";          // the same in code page 1252
+    {
+        const std::string file = "2\n" + name + "\n0\nEOF\n";
+        TdxfReader r(Bytes(file));
+        r.SetVersion(acR2007);
+        r.Next();
+        EXPECT_EQ(r.StrValue(), name);
+    }
+    {
+        const std::string file = "2\n" + ansi + "\n0\nEOF\n";
+        TdxfReader r(Bytes(file));
+        r.SetVersion(acR2000);
+        r.SetCodePage(1252);
+        r.Next();
+        EXPECT_EQ(r.StrValue(), name);
+    }
+}
+
+TEST(DxfTextReader, UValueDecodesEscapes) {
+    const std::string file = "1\nA\\U+00E9B\n0\nEOF\n";
+    TdxfReader r(Bytes(file));
+    r.Next();
+    EXPECT_EQ(r.StrValue(), "A\\U+00E9B");
+    EXPECT_EQ(r.UValue(),
+              "A\xC3\xA9"
+              "B");
+}
+
+TEST(DxfTextReader, CommentsAndTheCyrillicMarker) {
+    const std::string file = "999\nmade by hand\n999\nexported by DozarIrid\n1\n\xC4\xE0\n0\nEOF\n";
+    TdxfReader r(Bytes(file));
+    EXPECT_EQ(r.FileInfo(), "");
+    r.Next();
+    r.AddComment();
+    EXPECT_EQ(r.FileInfo(), "MADE BY HAND");
+    EXPECT_EQ(r.CodePage(), 0);
+    r.Next();
+    r.AddComment();
+    EXPECT_EQ(r.CodePage(), 1251);
+    EXPECT_EQ(r.FileInfoList().size(), 2u);
+    r.Next();
+    EXPECT_EQ(r.StrValue(), "\xD0\x94\xD0\xB0");  // "Da" in Cyrillic
+}
+
+// ---- binary ----
+
+struct BinWriter {
+    int32_t CodeSize;
+    std::string Data;
+
+    // One-byte codes write the larger codes behind an escape byte 255.
+    void Code(int32_t c) {
+        if (CodeSize == 1 && c >= 255) {
+            Data += char(255);
+            Data += char(c & 0xFF);
+            Data += char((c >> 8) & 0xFF);
+        } else {
+            Data += char(c & 0xFF);
+            if (CodeSize == 2) Data += char((c >> 8) & 0xFF);
+        }
+    }
+    void Str(int32_t c, const std::string& s) {
+        Code(c);
+        Data += s;
+        Data += '\0';
+    }
+    void Real(int32_t c, double d) {
+        Code(c);
+        Data.append(reinterpret_cast<const char*>(&d), 8);
+    }
+    void I16(int32_t c, int16_t v) {
+        Code(c);
+        Data.append(reinterpret_cast<const char*>(&v), 2);
+    }
+    void I32(int32_t c, int32_t v) {
+        Code(c);
+        Data.append(reinterpret_cast<const char*>(&v), 4);
+    }
+    void Byte(int32_t c, uint8_t v) {
+        Code(c);
+        Data += char(v);
+    }
+    void Chunk(int32_t c, const std::string& bytes) {
+        Code(c);
+        Data += char(bytes.size());
+        Data += bytes;
+    }
+    std::string File() const { return std::string(kBinaryDXFSentinel) + Data; }
+};
+
+TEST(DxfBinaryReader, ReadsEveryEncodingWithBothCodeWidths) {
+    for (int32_t width : {1, 2}) {
+        BinWriter w{width, {}};
+        w.Str(0, "SECTION");
+        w.Str(5, "2F");
+        w.Real(10, 1.25);
+        w.Real(20, std::numeric_limits<double>::quiet_NaN());
+        w.I16(70, -3);
+        w.I32(90, -100000);
+        w.Byte(290, 200);
+        w.Chunk(310, std::string("\x01\xAB\xFF", 3));
+        w.I32(1071, 77);
+        w.Str(1000, "xdata");
+        w.Str(0, "EOF");
+        const std::string file = w.File();
+        int32_t size = 0;
+        ASSERT_TRUE(IsBinaryDXF(Bytes(file), size));
+        ASSERT_EQ(size, width);
+        TdxfBinReader r(Bytes(file).subspan(kBinaryDXFSentinel.size()), size);
+        r.Next();
+        EXPECT_EQ(r.Code(), 0);
+        EXPECT_EQ(r.Value(), "SECTION");
+        r.Next();
+        EXPECT_EQ(r.HandleValue(), 0x2Fu);
+        r.Next();
+        EXPECT_EQ(r.FloatValue(), 1.25);
+        r.Next();
+        EXPECT_EQ(r.FloatValue(), 0.0);
+        r.Next();
+        EXPECT_EQ(r.IntValue(), -3);
+        r.Next();
+        EXPECT_EQ(r.IntValue(), -100000);
+        r.Next();
+        EXPECT_EQ(r.Code(), 290);
+        EXPECT_EQ(r.IntValue(), 200);
+        r.Next();
+        EXPECT_EQ(r.Code(), 310);
+        EXPECT_EQ(r.Value(), "01ABFF");
+        EXPECT_EQ(r.IntValue(), 3);
+        r.Next();
+        EXPECT_EQ(r.Code(), 1071);
+        EXPECT_EQ(r.IntValue(), 77);
+        r.Next();
+        EXPECT_EQ(r.Code(), 1000);
+        EXPECT_EQ(r.StrValue(), "xdata");
+        r.Next();
+        EXPECT_TRUE(r.AtEnd());
+        r.Next();
+        EXPECT_EQ(r.Code(), 0);
+        EXPECT_EQ(r.Value(), "SEQEND");
+        EXPECT_TRUE(r.AtEnd());
+        EXPECT_EQ(r.Line(), 0);
+    }
+}
+
+TEST(DxfBinaryReader, Group999IsIllegal) {
+    BinWriter w{2, {}};
+    w.Str(0, "SECTION");
+    w.Str(999, "comment");
+    const std::string file = w.File();
+    TdxfBinReader r(Bytes(file).subspan(kBinaryDXFSentinel.size()), 2);
+    r.Next();
+    try {
+        r.Next();
+        FAIL() << "no error";
+    } catch (const platform::EReadError& e) {
+        // Behind the code: 22 + 10 + 2 bytes into the file, less 2.
+        EXPECT_STREQ(e.what(), "Illegal group code 999 at 00000020");
+    }
+}
+
+TEST(DxfBinaryReader, EveryTruncatedValueRaisesTheReadError) {
+    BinWriter w{2, {}};
+    w.Real(10, 1.0);
+    w.I16(70, 1);
+    w.I32(90, 1);
+    w.Byte(290, 1);
+    w.Chunk(310, "abcd");
+    // Cut the data inside each value (and inside a group code): every cut is an error, never a
+    // read past the end.
+    const std::string full = w.Data;
+    const size_t ends[] = {10, 14, 20, 23, 30};
+    size_t begin = 0;
+    for (size_t end : ends) {
+        for (size_t cut = begin + 1; cut < end; ++cut) {
+            std::vector<uint8_t> data(full.begin(), full.begin() + cut);  // exact-size buffer
+            TdxfBinReader r(data, 2);
+            EXPECT_THROW(
+                {
+                    for (int i = 0; i < 6; ++i) r.Next();
+                },
+                platform::EReadError)
+                << "cut at " << cut;
+        }
+        begin = end;
+    }
+}
+
+TEST(DxfBinaryReader, UnterminatedStringEndsWithTheData) {
+    const std::string data = std::string("\x08\x00", 2) + "Lay";
+    TdxfBinReader r(Bytes(data), 2);
+    r.Next();
+    EXPECT_EQ(r.Code(), 8);
+    EXPECT_EQ(r.Value(), "Lay");
+    EXPECT_TRUE(r.AtEnd());
+}
+
+TEST(DxfBinaryReader, SentinelTestOnStreams) {
+    const std::string binary = std::string(kBinaryDXFSentinel) + std::string("\0\0", 2);
+    const std::string oneByte = std::string(kBinaryDXFSentinel) + std::string("\0S", 2);
+    const std::string text = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n";
+    int32_t size = 0;
+    {
+        platform::TMemoryStream s;
+        s.Write(binary.data(), int64_t(binary.size()));
+        s.SetPosition(0);
+        EXPECT_TRUE(IsBinaryDXF(s, size));
+        EXPECT_EQ(size, 2);
+        EXPECT_EQ(s.Position(), 22);
+    }
+    {
+        platform::TMemoryStream s;
+        s.Write(oneByte.data(), int64_t(oneByte.size()));
+        s.SetPosition(0);
+        EXPECT_TRUE(IsBinaryDXF(s, size));
+        EXPECT_EQ(size, 1);
+    }
+    {
+        platform::TMemoryStream s;
+        s.Write(text.data(), int64_t(text.size()));
+        s.SetPosition(3);
+        EXPECT_FALSE(IsBinaryDXF(s, size));
+        EXPECT_EQ(s.Position(), 3);
+        EXPECT_FALSE(IsBinaryDXF(Bytes(text), size));
+    }
+}
+
+}  // namespace
