@@ -29,6 +29,7 @@
 
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/MainActions.h"
+#include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/RecentList.h"
 
 namespace qeldesk {
@@ -63,9 +64,13 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     ConnectActions();
     ConnectListing();
     FormCreate();
+    PagesDlg = std::make_unique<TPagesDlg>(this);
+    Action("mnConfig")->setEnabled(true);
+    connect(Action("mnConfig"), &QAction::triggered, this, [this] { PagesDlg->ShowOptions(); });
 }
 
 Tfrv::~Tfrv() {
+    PagesDlg.reset();  // saves its stored switches while the window still stands
     FormDestroy();
     if (FInstance == this) FInstance = nullptr;
 }

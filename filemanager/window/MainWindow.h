@@ -44,6 +44,7 @@ class TIniFile;
 namespace qeldesk {
 
 class THistoryComboBox;
+class TPagesDlg;
 class tmru;
 
 // A folder tab's target: a path, or a special folder when the path is empty.
@@ -181,6 +182,8 @@ public:
     bool FPressSet = false;
     bool FDragStarted = false;
     QAction* Openfilelocation1 = nullptr;
+    // The "Options" dialog, made after the settings are read and kept to the end.
+    std::unique_ptr<TPagesDlg> PagesDlg;
 
     // Settings that later features use and that are written back as read.
     int32_t FLeftPanelWidth = 189;

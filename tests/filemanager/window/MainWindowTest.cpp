@@ -210,6 +210,12 @@ const char* const kGolden =
     "[Selected]\r\ncount=3\r\n1=*.dwg\r\n2=*.dxf\r\nchecked=1\r\n\r\n"
     "[Unselected]\r\ncount=2\r\n1=*.bak\r\nchecked=0\r\n\r\n"
     "[Histback]\r\ncount=2\r\n0=/back/one\r\n1=/back/two\r\n\r\n"
+    // the Options dialog's stored switches, saved when it goes
+    "[Report]\r\ncbxCach=0\r\ncbxDWGProp=0\r\ncbxDatacad=0\r\ncbxDate=1\r\ncbxDrag=0\r\n"
+    "cbxDrop=0\r\ncbxExDate=1\r\ncbxExExt=1\r\ncbxExSize=1\r\ncbxExt=1\r\ncbxIcad=0\r\n"
+    "cbxNetbk=1\r\ncbxQuote=0\r\ncbxSize=1\r\nRadioGroup1=1\r\nrd2004=0\r\nrdTBack=0\r\n"
+    "rdplt=1\r\nrgDelimiter=0\r\ndlgDatacadexe=\r\ndlgDatacadview=\r\n"
+    "htCapture=Ctrl+Shift+F5\r\n\r\n"
     "[tabs]\r\ncount=4\r\n1=Work;@HOME@/work;50\r\n2=Home;;5\r\n3=@HOME@/work;@HOME@/"
     "work;50\r\n4=Cap;/p;50\r\n\r\n"
     "[buttons]\r\nb1=Notepad=/usr/bin/gedit=1\r\nb2=Calc=/usr/bin/bc=0\r\n\r\n"
@@ -419,7 +425,7 @@ TEST_F(MainWindowTest, CommandsCarryTheirCaptionsHintsAndShortcuts) {
         {"Find1", "&Find", "Alt+F7", false},
         {"sbDate", " &Time", "", true},
         {"asttop", "&Stay on Top", "", false},
-        {"mnConfig", "&Options", "", false},
+        {"mnConfig", "&Options", "", true},
     };
     for (const Case& c : cases) {
         QAction* a = frv->Action(c.Name);

@@ -1,0 +1,462 @@
+#include "filemanager/window/OptionsDialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "filemanager/window/MainIni.h"
+#include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ProgramFolders.h"
+#include "filemanager/window/ProgramUtils.h"
+#include "platform/ui/Dialogs.h"
+
+namespace qeldesk {
+
+std::string ViewerFontPaths;
+
+namespace {
+
+const char* const StoredSection = "Report";
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
+std::string Trim(const std::string& text) {
+    size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
+    return b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+}
+
+// The key an association is stored under: trimmed, upper case, without a leading dot, so
+// that ".dxf" and "dxf" both reach the routing's lookup of "DXF".
+std::string ViewerKey(const std::string& extension) {
+    std::string key = Upper(Trim(extension));
+    if (!key.empty() && key.front() == '.') key.erase(0, 1);
+    return key;
+}
+
+bool NamesBricsCad(const std::string& path) {
+    return Upper(path).find("BRICSCAD") != std::string::npos;
+}
+
+QWidget* Page(QTabWidget* pages, const char* caption) {
+    auto* page = new QWidget(pages);
+    page->setLayout(new QVBoxLayout);
+    pages->addTab(page, caption);
+    return page;
+}
+
+}  // namespace
+
+TPagesDlg::TPagesDlg(Tfrv* frv, QWidget* parent) : QDialog(parent), FFrv(frv) {
+    setObjectName("PagesDlg");
+    setWindowTitle("Options");
+    auto* layout = new QVBoxLayout(this);
+    Pages = new QTabWidget(this);
+    layout->addWidget(Pages);
+
+    QWidget* look = Page(Pages, "Appearance");
+    cbxMaximize = AddCheck(look, "cbxMaximize", "Maximized", false, true);
+    CheckBox1 = AddCheck(look, "CheckBox1", "&Bold", false, false);
+    cbxtrack = AddCheck(look, "cbxtrack", "&Hot tracking on", false, false);
+    cbxGrid = AddCheck(look, "cbxGrid", "Display &grid lines", false, false);
+    CheckBox2 = AddCheck(look, "CheckBox2", "&Bold", false, false);
+    AddRadios(look, "rdTBack", "DWG thumbnail background", {"Black", "White"}, 0);
+
+    QWidget* apps = Page(Pages, "Applications");
+    edBCaption = AddEdit(apps, "edBCaption", "Base Application Caption");
+    dlgAName = AddEdit(apps, "dlgAName", "&Base Cad Application");
+    dlgacadCfg = AddEdit(apps, "dlgacadCfg", "Application Config File");
+    AddCheck(apps, "cbxIcad", "IntelliCAD", true, false);
+    AddCheck(apps, "cbxDatacad", "DataCAD", true, false);
+    dlgDatacadexe = AddEdit(apps, "dlgDatacadexe", "Exe");
+    dlgDatacadview = AddEdit(apps, "dlgDatacadview", "View");
+
+    QWidget* files = Page(Pages, "&Files");
+    cbxCachname = AddEdit(files, "cbxCachname", "Cache Folder Name");
+    AddCheck(files, "cbxCach", "Disable Cach", true, false);
+    AddCheck(files, "cbxNetbk", "Create BACKUP for network drives", true, true);
+    cbxPFD = AddCheck(files, "cbxPFD", "Preserv File Date after conversion", false, false);
+
+    QWidget* plot = Page(Pages, "Plotting");
+    AddRadios(plot, "RadioGroup1", "Plot button",
+              {"AutoCAD Plot dialog", "Autocad 2000-20009 Batch Plot"}, 1);
+
+    QWidget* viewer = Page(Pages, "&Internal Viewer");
+    viewer->layout()->addWidget(new QLabel("DWG viewer Font Path", viewer));
+    lstFontPath = new QListWidget(viewer);
+    lstFontPath->setObjectName("lstFontPath");
+    viewer->layout()->addWidget(lstFontPath);
+    auto* fontButtons = new QHBoxLayout;
+    for (const char* caption : {"&Add", "&Delete", "Move&Up", "Move&Down"}) {
+        auto* b = new QPushButton(caption, viewer);
+        fontButtons->addWidget(b);
+        QString c = caption;
+        connect(b, &QPushButton::clicked, this, [this, c] {
+            if (c == "&Delete")
+                btnFontDeleteClick();
+            else if (c == "Move&Up")
+                btnFontMoveClick(-1);
+            else if (c == "Move&Down")
+                btnFontMoveClick(1);
+            else if (std::string folder = HomeFolder();
+                     platform::SelectDirectory(this, "Select Directory", folder))
+                btnFontAddClick(folder);
+        });
+    }
+    static_cast<QVBoxLayout*>(viewer->layout())->addLayout(fontButtons);
+    AddRadios(viewer, "rd2004", "Using View2007",
+              {"Using View2007 for all files (Force with Press Ctr - F3) ",
+               "Using View 2007 for R2004-2007 DWG only  (Force with Press Shift- F3) "},
+              0);
+    AddRadios(viewer, "rdplt", "Using PLT (HPGL) Viewer",
+              {"Using Viewer #1  (Force with Press Ctr - F3) ",
+               "Using  Alternate Viewer  (Force with Press Shift- F3) "},
+              1);
+
+    QWidget* report = Page(Pages, "&Report");
+    auto* print = new QGroupBox("Print", report);
+    print->setLayout(new QVBoxLayout);
+    report->layout()->addWidget(print);
+    AddCheck(print, "cbxExt", "Include file extension", true, true);
+    AddCheck(print, "cbxDate", "Include Date field", true, true);
+    AddCheck(print, "cbxSize", "Include Size field", true, true);
+    auto* exportBox = new QGroupBox("Export to file", report);
+    exportBox->setLayout(new QVBoxLayout);
+    report->layout()->addWidget(exportBox);
+    AddCheck(exportBox, "cbxExExt", "Include file extension", true, true);
+    AddCheck(exportBox, "cbxExDate", "Include Date field", true, true);
+    AddCheck(exportBox, "cbxExSize", "Include Size field", true, true);
+    auto* format = new QGroupBox("Format", report);
+    format->setLayout(new QVBoxLayout);
+    report->layout()->addWidget(format);
+    AddCheck(format, "cbxQuote", "Quote fields     (\"...\")", true, false);
+    AddRadios(format, "rgDelimiter", "Delimiter", {"Blank", "Comma", "Tab"}, 0);
+
+    QWidget* keys = Page(Pages, "&Shortcuts");
+    keys->layout()->addWidget(new QLabel("&Capture Image", keys));
+    htCapture = new QKeySequenceEdit(QKeySequence("Ctrl+Shift+F5"), keys);
+    htCapture->setObjectName("htCapture");
+    keys->layout()->addWidget(htCapture);
+
+    QWidget* browser = Page(Pages, "&Browser");
+    AddCheck(browser, "cbxDrop", "Disable Drop on Folder Trees", true, false);
+    AddCheck(browser, "cbxDrag", "Disable Drag on Folder Trees", true, false);
+    AddCheck(browser, "cbxDWGProp", "Show DWG Properties in the Browser Fields", true, false);
+
+    QWidget* ext = Page(Pages, "&External Viewers");
+    lvex = new QTreeWidget(ext);
+    lvex->setObjectName("lvex");
+    lvex->setRootIsDecorated(false);
+    lvex->setHeaderLabels({"External Viewer Application", "Extension"});
+    lvex->setColumnWidth(0, 370);
+    ext->layout()->addWidget(lvex);
+    flapp = AddEdit(ext, "flapp", "External Viewer Application");
+    edext = AddEdit(ext, "edext", "Associate with");
+    auto* exButtons = new QHBoxLayout;
+    auto* add = new QPushButton("&Add", ext);
+    auto* edit = new QPushButton("&Replace", ext);
+    auto* del = new QPushButton("&Delete", ext);
+    for (QPushButton* b : {add, edit, del}) exButtons->addWidget(b);
+    static_cast<QVBoxLayout*>(ext->layout())->addLayout(exButtons);
+    connect(add, &QPushButton::clicked, this, &TPagesDlg::btnexaddClick);
+    connect(edit, &QPushButton::clicked, this, &TPagesDlg::btnexeditClick);
+    connect(del, &QPushButton::clicked, this, &TPagesDlg::btnexdelClick);
+    connect(lvex, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
+        if (!row) return;
+        flapp->setText(row->text(0));
+        edext->setText(row->text(1));
+    });
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        OKBtnClick();
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] {
+        CancelClick();
+        reject();
+    });
+    connect(edBCaption, &QLineEdit::textEdited, this, [this] { FCaptionEdited = true; });
+    connect(FStoredChecks["cbxDatacad"], &QCheckBox::toggled, this, &TPagesDlg::cbxDatacadClick);
+    connect(FStoredChecks["cbxIcad"], &QCheckBox::toggled, this, &TPagesDlg::cbxDatacadClick);
+    // Appearance switches are in force at once; Cancel does not take them back.
+    connect(cbxGrid, &QCheckBox::toggled, this, [this](bool on) {
+        FFrv->FListGridLines = on;
+        FFrv->ApplyViewLook();
+    });
+    connect(cbxtrack, &QCheckBox::toggled, this, [this](bool on) {
+        FFrv->FListHotTracking = on;
+        FFrv->ApplyViewLook();
+    });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
+        FFrv->FLstFontBold = on;
+        FFrv->ApplyViewLook();
+    });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this](bool on) {
+        FFrv->FImgFontBold = on;
+        FFrv->ApplyViewLook();
+    });
+    FormCreate();
+}
+
+TPagesDlg::~TPagesDlg() {
+    SaveStored();
+}
+
+QCheckBox* TPagesDlg::AddCheck(QWidget* page, const char* name, const char* caption, bool stored,
+                               bool checked) {
+    auto* box = new QCheckBox(caption, page);
+    box->setObjectName(name);
+    box->setChecked(checked);
+    page->layout()->addWidget(box);
+    if (stored) FStoredChecks[name] = box;
+    return box;
+}
+
+QButtonGroup* TPagesDlg::AddRadios(QWidget* page, const char* name, const char* caption,
+                                   const std::vector<const char*>& items, int32_t defaultIndex) {
+    auto* box = new QGroupBox(caption, page);
+    box->setObjectName(name);
+    box->setLayout(new QVBoxLayout);
+    page->layout()->addWidget(box);
+    auto* group = new QButtonGroup(box);
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto* radio = new QRadioButton(items[i], box);
+        box->layout()->addWidget(radio);
+        group->addButton(radio, static_cast<int>(i));
+    }
+    group->button(defaultIndex)->setChecked(true);
+    FStoredRadios[name] = group;
+    return group;
+}
+
+QLineEdit* TPagesDlg::AddEdit(QWidget* page, const char* name, const char* caption) {
+    page->layout()->addWidget(new QLabel(caption, page));
+    auto* edit = new QLineEdit(page);
+    edit->setObjectName(name);
+    page->layout()->addWidget(edit);
+    return edit;
+}
+
+bool TPagesDlg::Checked(const std::string& name) const {
+    auto found = FStoredChecks.find(name);
+    return found != FStoredChecks.end() && found->second->isChecked();
+}
+
+void TPagesDlg::SetChecked(const std::string& name, bool on) {
+    if (auto found = FStoredChecks.find(name); found != FStoredChecks.end())
+        found->second->setChecked(on);
+}
+
+int32_t TPagesDlg::ItemIndex(const std::string& name) const {
+    auto found = FStoredRadios.find(name);
+    return found == FStoredRadios.end() ? -1 : found->second->checkedId();
+}
+
+std::string TPagesDlg::LookupViewer(const std::string& extension) const {
+    std::string key = Upper(extension);
+    for (const std::string& line : FExternalViewers) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos && Upper(line.substr(0, eq)) == key) return line.substr(eq + 1);
+    }
+    return {};
+}
+
+void TPagesDlg::FormCreate() {
+    OpenMainIni();
+    platform::TIniFile& ini = *MainIni;
+    FCadCaption = ini.ReadString("Applications", "Caption", "Autocad");
+    edBCaption->setText(QString::fromStdString(FCadCaption));
+    dlgAName->setText(QString::fromStdString(ini.ReadString("Applications", "Acad", "")));
+    IsBricsCAD = NamesBricsCad(dlgAName->text().toStdString());
+    dlgacadCfg->setText(QString::fromStdString(ini.ReadString("Applications", "CFG", "")));
+    for (const std::string& folder : ini.ReadList("ViewerFontPath"))
+        lstFontPath->addItem(QString::fromStdString(folder));
+    BuildFontPathList();
+    cbxPFD->setChecked(ini.ReadBool("Convert", "PFD", false));
+    FCacheAtCreation = Trim(ini.ReadString("Cache", "FolderName", ""));
+    if (FCacheAtCreation.empty()) FCacheAtCreation = DefaultThumbCacheFolder();
+    cbxCachname->setText(QString::fromStdString(FCacheAtCreation));
+    for (const auto& [key, app] : ini.ReadSectionValues("ExternalViewers")) {
+        FExternalViewers.push_back(key + "=" + app);
+        auto* row = new QTreeWidgetItem(lvex);
+        row->setText(0, QString::fromStdString(app));
+        row->setText(1, QString::fromStdString(key));
+    }
+    FreeMainIni();
+    RestoreStored();
+    cbxMaximize->setChecked(FFrv->FMaximized);
+    cbxGrid->setChecked(FFrv->FListGridLines);
+    cbxtrack->setChecked(FFrv->FListHotTracking);
+    CheckBox1->setChecked(FFrv->FLstFontBold);
+    CheckBox2->setChecked(FFrv->FImgFontBold);
+    cbxDatacadClick();
+}
+
+void TPagesDlg::RestoreStored() {
+    OpenMainIni();
+    for (auto& [name, box] : FStoredChecks)
+        box->setChecked(MainIni->ReadBool(StoredSection, name, box->isChecked()));
+    for (auto& [name, group] : FStoredRadios) {
+        int32_t index = MainIni->ReadInteger(StoredSection, name, group->checkedId());
+        if (auto* button = group->button(index)) button->setChecked(true);
+    }
+    dlgDatacadexe->setText(QString::fromStdString(
+        MainIni->ReadString(StoredSection, "dlgDatacadexe", dlgDatacadexe->text().toStdString())));
+    dlgDatacadview->setText(QString::fromStdString(MainIni->ReadString(
+        StoredSection, "dlgDatacadview", dlgDatacadview->text().toStdString())));
+    htCapture->setKeySequence(QKeySequence(QString::fromStdString(MainIni->ReadString(
+        StoredSection, "htCapture", htCapture->keySequence().toString().toStdString()))));
+    FreeMainIni();
+    FFrv->FDataCad = Checked("cbxDatacad");
+}
+
+void TPagesDlg::SaveStored() {
+    try {
+        OpenMainIni();
+        for (auto& [name, box] : FStoredChecks)
+            MainIni->WriteBool(StoredSection, name, box->isChecked());
+        for (auto& [name, group] : FStoredRadios)
+            MainIni->WriteInteger(StoredSection, name, group->checkedId());
+        MainIni->WriteString(StoredSection, "dlgDatacadexe", dlgDatacadexe->text().toStdString());
+        MainIni->WriteString(StoredSection, "dlgDatacadview", dlgDatacadview->text().toStdString());
+        MainIni->WriteString(StoredSection, "htCapture",
+                             htCapture->keySequence().toString().toStdString());
+        FreeMainIni();
+    } catch (const std::exception&) {
+        FreeMainIni();  // a settings file that cannot be written loses this close's values
+    }
+}
+
+void TPagesDlg::FormActivate() {
+    RestoreStored();
+    cbxMaximize->setChecked(FFrv->FMaximized);
+    cbxDatacadClick();
+}
+
+void TPagesDlg::cbxDatacadClick() {
+    bool on = Checked("cbxDatacad");
+    dlgDatacadexe->setEnabled(on);
+    dlgDatacadview->setEnabled(on);
+    FFrv->FDataCad = on;
+}
+
+void TPagesDlg::BuildFontPathList() {
+    std::string joined;
+    for (int i = 0; i < lstFontPath->count(); ++i) {
+        if (i) joined += ';';
+        joined += lstFontPath->item(i)->text().toStdString();
+    }
+    ViewerFontPaths = joined;
+}
+
+void TPagesDlg::btnFontAddClick(const std::string& folder) {
+    if (folder.empty()) return;
+    lstFontPath->addItem(QString::fromStdString(AddTrailingBackslash(folder)));
+}
+
+void TPagesDlg::btnFontDeleteClick() {
+    delete lstFontPath->currentItem();
+}
+
+void TPagesDlg::btnFontMoveClick(int32_t step) {
+    int row = lstFontPath->currentRow();
+    int to = row + step;
+    if (row < 0 || to < 0 || to >= lstFontPath->count()) return;
+    QListWidgetItem* item = lstFontPath->takeItem(row);
+    lstFontPath->insertItem(to, item);
+    lstFontPath->setCurrentRow(to);
+}
+
+void TPagesDlg::btnexaddClick() {
+    FViewersChanged = true;
+    if (flapp->text().isEmpty() || edext->text().isEmpty()) return;
+    auto* row = new QTreeWidgetItem(lvex);
+    row->setText(0, flapp->text());
+    row->setText(1, edext->text());
+}
+
+void TPagesDlg::btnexeditClick() {
+    FViewersChanged = true;
+    QTreeWidgetItem* row = lvex->currentItem();
+    if (!row || flapp->text().isEmpty() || edext->text().isEmpty()) return;
+    row->setText(0, flapp->text());
+    row->setText(1, edext->text());
+}
+
+void TPagesDlg::btnexdelClick() {
+    FViewersChanged = true;
+    delete lvex->currentItem();
+}
+
+void TPagesDlg::OKBtnClick() {
+    BuildFontPathList();
+    FFrv->FMaximized = cbxMaximize->isChecked();
+    if (FFrv->isVisible()) {
+        if (FFrv->FMaximized)
+            FFrv->showMaximized();
+        else
+            FFrv->showNormal();
+    }
+    OpenMainIni();
+    platform::TIniFile& ini = *MainIni;
+    if (FViewersChanged) {
+        FViewersChanged = false;
+        FExternalViewers.clear();
+        ini.EraseSection("ExternalViewers");
+        for (int i = 0; i < lvex->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = lvex->topLevelItem(i);
+            std::string key = ViewerKey(row->text(1).toStdString());
+            if (key.empty()) continue;
+            std::string app = row->text(0).toStdString();
+            FExternalViewers.push_back(key + "=" + app);
+            ini.WriteString("ExternalViewers", key, app);
+        }
+    }
+    std::vector<std::string> folders;
+    for (int i = 0; i < lstFontPath->count(); ++i)
+        folders.push_back(lstFontPath->item(i)->text().toStdString());
+    ini.EraseSection("ViewerFontPath");
+    ini.WriteList("ViewerFontPath", folders);
+    ini.WriteString("Applications", "Acad", dlgAName->text().toStdString());
+    IsBricsCAD = NamesBricsCad(dlgAName->text().toStdString());
+    ini.WriteString("Applications", "CFG", dlgacadCfg->text().toStdString());
+    ini.WriteBool("Convert", "PFD", cbxPFD->isChecked());
+    if (cbxCachname->text().toStdString() != FCacheAtCreation)
+        ini.WriteString("Cache", "FolderName", cbxCachname->text().toStdString());
+    if (FCaptionEdited) {
+        FCadCaption = edBCaption->text().toStdString();
+        ini.WriteString("Applications", "Caption", FCadCaption);
+    }
+    FreeMainIni();
+    SaveStored();
+}
+
+void TPagesDlg::CancelClick() {
+    SaveStored();
+}
+
+void TPagesDlg::ShowOptions() {
+    FormActivate();
+    setWindowModality(Qt::ApplicationModal);
+    open();  // returns at once; OK and Cancel finish the work from their own handlers
+}
+
+}  // namespace qeldesk

@@ -1,0 +1,83 @@
+#pragma once
+// The "Options" dialog: nine pages of settings. It lives from start to end and doubles as the
+// store other parts of the program read their switches from (Checked, ItemIndex, LookupViewer).
+#include <QDialog>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QKeySequenceEdit;
+class QLineEdit;
+class QListWidget;
+class QTabWidget;
+class QTreeWidget;
+
+namespace qeldesk {
+
+class Tfrv;
+
+// The font folders of the options joined with ";", handed to the engine.
+extern std::string ViewerFontPaths;
+// The base CAD application's path names BricsCAD.
+extern bool IsBricsCAD;
+
+class TPagesDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TPagesDlg(Tfrv* frv, QWidget* parent = nullptr);
+    ~TPagesDlg() override;
+
+    // Stored switches, by control name ("cbxDatacad", "rgDelimiter", ...).
+    bool Checked(const std::string& name) const;
+    void SetChecked(const std::string& name, bool on);
+    int32_t ItemIndex(const std::string& name) const;
+    // The application registered for an extension given without its dot, any letter case.
+    std::string LookupViewer(const std::string& extension) const;
+
+    void FormActivate();
+    void OKBtnClick();
+    void CancelClick();
+    void BuildFontPathList();
+    void RestoreStored();
+    void SaveStored();
+    void btnexaddClick();
+    void btnexeditClick();
+    void btnexdelClick();
+    void btnFontAddClick(const std::string& folder);
+    void btnFontDeleteClick();
+    void btnFontMoveClick(int32_t step);
+    void cbxDatacadClick();
+    void ShowOptions();  // the "&Options" command: shown without a nested event loop
+
+    QTabWidget* Pages = nullptr;
+    QCheckBox *cbxMaximize = nullptr, *cbxtrack = nullptr, *cbxGrid = nullptr;
+    QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *cbxPFD = nullptr;
+    QLineEdit *edBCaption = nullptr, *dlgAName = nullptr, *dlgacadCfg = nullptr;
+    QLineEdit *dlgDatacadexe = nullptr, *dlgDatacadview = nullptr, *cbxCachname = nullptr;
+    QLineEdit *flapp = nullptr, *edext = nullptr;
+    QListWidget* lstFontPath = nullptr;
+    QTreeWidget* lvex = nullptr;
+    QKeySequenceEdit* htCapture = nullptr;
+    std::string FCadCaption;
+
+private:
+    void FormCreate();
+    QCheckBox* AddCheck(QWidget* page, const char* name, const char* caption, bool stored,
+                        bool checked);
+    QButtonGroup* AddRadios(QWidget* page, const char* name, const char* caption,
+                            const std::vector<const char*>& items, int32_t defaultIndex);
+    QLineEdit* AddEdit(QWidget* page, const char* name, const char* caption);
+
+    Tfrv* FFrv;
+    std::map<std::string, QCheckBox*> FStoredChecks;
+    std::map<std::string, QButtonGroup*> FStoredRadios;
+    std::vector<std::string> FExternalViewers;  // "EXT=application"
+    bool FViewersChanged = false;
+    bool FCaptionEdited = false;
+    std::string FCacheAtCreation;
+};
+
+}  // namespace qeldesk
