@@ -1,0 +1,151 @@
+#pragma once
+// Extended entity data: an ordered list of (group code, typed value) items. The container knows
+// group codes only by number; readers fill it, the model and the writers pass it on.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CAD/base/BaseTypes.h"
+
+namespace ravlin {
+
+class TkwObject;
+
+enum TkwExtDataType : uint8_t {
+    edtUndefined,
+    edtByte,
+    edtInt16,
+    edtInt,
+    edtInt64,
+    edtSingle,
+    edtDouble,
+    edtString,
+    edtF2DPoint,
+    edtF3DPoint,
+    edtBinary,
+    edtObject
+};
+
+// One item. Scalars and points live in the item itself; a string or binary block is held by
+// the item; an object is a reference only.
+struct TkwExtData {
+    TkwExtDataType EType = edtUndefined;
+    int16_t ECode = 0;
+    union {
+        uint8_t Byte;
+        int16_t Int16;
+        int32_t Int;
+        int64_t Int64;
+        float Single;
+        double Double;
+        TF2DPoint Point2D;
+        TFPoint Point;
+        TkwObject* Object;
+    };
+    // edtString: the text; edtBinary: the length byte, then the data bytes.
+    std::string Bytes;
+
+    TkwExtData() : Point{0, 0, 0} {}
+};
+
+class TkwCADExtendedData {
+public:
+    static constexpr size_t MaxStringLength = 255;
+    static constexpr size_t MaxBinaryLength = 255;
+
+    TkwCADExtendedData() = default;
+    TkwCADExtendedData(const TkwCADExtendedData&) = delete;
+    TkwCADExtendedData& operator=(const TkwCADExtendedData&) = delete;
+    virtual ~TkwCADExtendedData() = default;
+
+    virtual bool UseCode() const { return (FFlags & 1) != 0; }
+    virtual void SetSorted(bool value);
+    virtual void SetUseCode(bool value);
+    bool Sorted() const { return (FFlags & 2) != 0; }
+    // A new empty container of the same class.
+    virtual std::unique_ptr<TkwCADExtendedData> Create() const;
+
+    int32_t DataCount() const { return static_cast<int32_t>(FData.size()); }
+
+    int32_t AddByte(int16_t code, uint8_t data);
+    int32_t AddInt16(int16_t code, int16_t data);
+    int32_t AddInt(int16_t code, int32_t data);
+    int32_t AddInt64(int16_t code, int64_t data);
+    int32_t AddSingle(int16_t code, float data);
+    int32_t AddDouble(int16_t code, double data);
+    // Keeps the first 255 characters.
+    int32_t AddString(int16_t code, std::string_view data);
+    int32_t AddPoint(int16_t code, const TFPoint& data);
+    int32_t AddPoint2D(int16_t code, const TF2DPoint& data);
+    int32_t AddObject(int16_t code, TkwObject* data);
+    // Zero bytes when data is null.
+    int32_t AddBinary(int16_t code, uint8_t count, const uint8_t* data);
+    // Two hexadecimal digits a byte; an odd last digit is ignored; at most 255 bytes are kept,
+    // since the block's length is one byte.
+    int32_t AddBinary(int16_t code, std::string_view hexData);
+    // A count item (edtInt) under codeCount, then one item per point; -1 for an empty list.
+    int32_t AddListPoints(int16_t codeCount, int16_t codePoint, const std::vector<TFPoint>& list);
+    int32_t AddListPoints2D(int16_t codeCount, int16_t codePoint,
+                            const std::vector<TF2DPoint>& list);
+    virtual int32_t AddComplexInt16(int16_t codeValue, int16_t value);
+    virtual int32_t AddComplexInt32(int16_t codeValue, int32_t value);
+    virtual int32_t AddComplexDouble(int16_t codeValue, double value);
+    virtual int32_t AddComplexString(int16_t codeValue, std::string_view value);
+    virtual int32_t AddComplexPoint(int16_t codeValue, const TFPoint& value);
+    // Clears this container, takes the source's flags and copies its items by position.
+    virtual void AssignData(const TkwCADExtendedData& source);
+
+    // Index is a group code when UseCode is on, else a position. An absent item, or one of
+    // another type than the getter's, gives the empty value.
+    const TkwExtData& GetData(int32_t index) const;
+    // The item at a position, whatever UseCode says; the empty item when absent.
+    const TkwExtData& Item(int32_t position) const;
+    TkwExtDataType GetDataType(int32_t index) const;
+    // Always by position; -1 when absent.
+    int32_t GetDataCode(int32_t position) const;
+    uint8_t GetDataByte(int32_t index) const;
+    int16_t GetDataInt16(int32_t index) const;
+    int32_t GetDataInt(int32_t index) const;
+    int64_t GetDataInt64(int32_t index) const;
+    float GetDataSingle(int32_t index) const;
+    double GetDataDouble(int32_t index) const;
+    std::string GetDataString(int32_t index) const;
+    TFPoint GetDataPoint(int32_t index) const;
+    TF2DPoint GetDataPoint2D(int32_t index) const;
+    TkwObject* GetDataObject(int32_t index) const;
+    // The block (length byte first); null when absent or not binary.
+    const uint8_t* GetDataBinary(int32_t index) const;
+
+    void SetDataByte(int32_t index, uint8_t value);
+    void SetDataInt64(int32_t index, int64_t value);
+    void SetDataCode(int32_t index, int16_t code);
+    void SetDataString(int32_t index, std::string_view value);
+    // By position: a new empty value of the new type.
+    void ChangeType(int32_t position, TkwExtDataType newType);
+    void Delete(int32_t index);
+    void Clear();
+
+    int32_t IndexOfCode(int16_t code) const;
+    bool HasCode(int16_t code, int32_t* index = nullptr) const;
+    bool IsEqualName(std::string_view name) const;
+    bool IsEqualSubName(std::string_view name) const;
+    bool GetInt16Before(int32_t index, int16_t& value) const;
+    // Finds an entity-type marker: the group name under 1000 and the number following a 70
+    // inside a "{" group. Answers the position after the last item examined.
+    int32_t ExtractEEDType(std::string& groupName, int32_t maxDataIndex,
+                           int32_t& entTypeNum) const;
+
+private:
+    int32_t Append(TkwExtData&& item);
+    // The position an index stands for, -1 when absent.
+    int32_t Locate(int32_t index) const;
+    const TkwExtData* Find(int32_t index, TkwExtDataType type) const;
+    TkwExtData* FindMutable(int32_t index);
+
+    std::vector<TkwExtData> FData;
+    uint8_t FFlags = 0;
+};
+
+}  // namespace ravlin

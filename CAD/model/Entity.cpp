@@ -1,0 +1,593 @@
+#include "CAD/model/Entity.h"
+
+#include <unordered_set>
+
+#include "CAD/base/Boxes.h"
+#include "CAD/base/Colors.h"
+#include "CAD/base/Constants.h"
+#include "CAD/base/Matrices.h"
+#include "CAD/base/TextCompare.h"
+#include "CAD/base/Tolerance.h"
+#include "CAD/model/Converter.h"
+
+namespace ravlin {
+
+namespace {
+
+TkwLines* gDefaultLines = nullptr;
+
+std::string UpperAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return r;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+TkwData* AttributeValue(TkwNodeSample* node) {
+    return node ? node->GetValueData() : nullptr;
+}
+
+std::string AttributeText(TkwNodeSample* node, std::string_view name) {
+    TkwNodeSample* a = node ? node->GetAttributeByName(name) : nullptr;
+    TkwData* d = AttributeValue(a);
+    return d ? d->ValueAsStr() : std::string();
+}
+
+TkwNode* ResultNodeOf(IkwResultNode* result) {
+    return result ? result->GetResultNode() : nullptr;
+}
+
+TkwDXFEntity* FindByHandleIn(const TkwDXFEntity* e, uint64_t handle, bool children, bool inserts,
+                             std::unordered_set<const TkwDXFEntity*>& visited) {
+    int32_t i = e->IndexOfHandle(handle);
+    if (i >= 0) return e->GetEntity(i);
+    if (children) {
+        for (int32_t k = 0, n = e->Count(); k < n; ++k) {
+            const TkwDXFEntity* child = e->GetEntity(k);
+            if (!child) continue;
+            if (TkwDXFEntity* r = FindByHandleIn(child, handle, true, inserts, visited)) return r;
+        }
+    }
+    if (inserts && e->IsInsert()) {
+        const TkwDXFEntity* block = e->InsertBlock();
+        if (block && visited.insert(block).second)
+            return FindByHandleIn(block, handle, children, inserts, visited);
+    }
+    return nullptr;
+}
+
+const char* const kHyperLinkApp = "PE_URL";
+
+}  // namespace
+
+void TkwEntityFree::operator()(TkwDXFEntity* entity) const noexcept {
+    if (entity) entity->Free();
+}
+
+TkwOwned<> AdoptEntity(std::unique_ptr<TkwObject> object) {
+    if (!dynamic_cast<TkwDXFEntity*>(object.get())) return nullptr;
+    return TkwOwned<>(static_cast<TkwDXFEntity*>(object.release()));
+}
+
+TkwLines* DefaultContinuousLines() {
+    return gDefaultLines;
+}
+
+void SetDefaultContinuousLines(TkwLines* lines) {
+    gDefaultLines = lines;
+}
+
+const TkwColorCAD& ByLayerColorCAD() {
+    static const TkwColorCAD color{acIndexColor, 256, {}};
+    return color;
+}
+
+bool IsLineTypeEntity(const TkwDXFEntity* entity) {
+    if (!entity) return false;
+    for (const TkwObjectClass* c = &entity->ClassType(); c; c = c->Parent)
+        if (c->ClassName == "TkwDXFLineType") return true;
+    return false;
+}
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFEntity, TkwListObject, {})
+
+void TkwDXFEntity::Free() noexcept {
+    Clear(true);
+    BeforeFree();
+    ReleaseItems();
+    delete this;
+}
+
+// ---------------------------------------------------------------------------------------------
+// XML
+
+void TkwDXFEntity::Reload() {
+    TkwListObject::Reload();
+    if (TkwDXFConverter* conv = Converter()) LoadHooks(conv);
+}
+
+int32_t TkwDXFEntity::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwListObject::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    const bool help = mode.Contains(xmCallHelp);
+    const bool defaults = mode.Contains(xmlGetDefaultValue);
+    auto add = [&](uint8_t id) -> TkwData* {
+        TkwNodeAttrib* a = node->AddAttribNV(XMLIdItems[id].Name, {});
+        return help ? nullptr : a->ValueData();
+    };
+    if (LineWeight() != fLineWeightByLayer || defaults || help)
+        if (TkwData* d = add(1)) d->SetValueAsDouble(LineWeight());
+    if (Handle() != 0 || help)
+        if (TkwData* d = add(7)) d->SetValueAsHandle(Handle());
+    if (Flags() != 0 || defaults || help)
+        if (TkwData* d = add(2)) d->SetValueAsInt(Flags());
+    if (help) {
+        add(5);
+    } else if (const TkwDXFEntity* lt = LineType()) {
+        std::string name = lt->Name();
+        if (defaults || UpperAscii(name) != "BYLAYER") add(5)->SetValueAsStr(name);
+    }
+    return 0;
+}
+
+int32_t TkwDXFEntity::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                       IkwResultNode* result, bool isChild) {
+    int32_t r = TkwListObject::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    TkwData* value = AttributeValue(node);
+    if (!value) return -1;
+    switch (id.Id) {
+        case 1: {
+            double v = value->ValueAsDouble();
+            if (v < 0) {
+                if (v != fLineWeightByLayer && v != fLineWeightByBlock && v != fLineWeightDefault) {
+                    AddXMLError(this, ResultNodeOf(result), 0, 1, node);
+                    return 1;
+                }
+                SetLineWeight(v);
+            } else {
+                SetLineWeight(MMToLineWeightCode(v) / 100.0);
+            }
+            return 0;
+        }
+        case 2:
+            SetFlags(value->ValueAsInt());
+            return 0;
+        case 7:
+            SetHandle(value->ValueAsHandle());
+            return 0;
+        case 5:
+            if (TkwDXFConverter* conv = Converter())
+                SetLineType(conv->LineTypeFromXMLValue(value->ValueAsStr()));
+            return 0;
+        case 160:
+            if (TkwDXFConverter* conv = Converter()) conv->SaveHandleAlias(value->ValueAsStr(), this);
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+int32_t TkwDXFEntity::LoadXMLChildren(TkwNodeSample* node, IkwResultNode* result) {
+    if (!node || node->ChildNodesCount() == 0)
+        return TkwListObject::LoadXMLChildren(node, result);
+    TkwNode* resultNode = ResultNodeOf(result);
+    for (int32_t i = 0, n = node->ChildNodesCount(); i < n; ++i) {
+        TkwNodeSample* child = node->GetChildNode(i);
+        if (!child) continue;
+        TkwDXFEntity* target = nullptr;
+        uint64_t handle = 0;
+        if (TkwData* h = AttributeValue(child->GetAttributeByName(XMLIdItems[7].Name)))
+            handle = h->ValueAsHandle();
+        if (handle != 0) {
+            target = FindEntByHandle(handle, false, false);
+        } else {
+            std::string name = AttributeText(child, XMLIdItems[6].Name);
+            if (!name.empty()) target = FindEntByName(name);
+        }
+        if (target) {
+            target->AttachConverter(Converter());
+            target->FromXML(child, result);
+            if (resultNode) {
+                TkwNode* updated = resultNode->AddChildNV("Updated", {});
+                updated->AddAttribNV(XMLIdItems[7].Name, {})->ValueData()->SetValueAsHandle(
+                    target->Handle());
+                if (child->HasPosition())
+                    updated->AddAttribNV("Position", {})->ValueData()->SetValueAsPoint(
+                        {child->Position().X, child->Position().Y});
+            }
+            continue;
+        }
+        TkwXMLNodeId id = ResolveXMLName(child->Name());
+        TkwOwned<> created;
+        if (id.Class && id.Class->Create) created = AdoptEntity(id.Class->Create());
+        if (!created) {
+            AddXMLError(this, resultNode, 1, 0, child);
+            continue;
+        }
+        TkwDXFConverter* conv = Converter();
+        created->AttachConverter(conv);
+        if (conv) created->SetLayer(conv->LayerByName(conv->CurrentLayerName()));
+        TkwDXFEntity* e = created.get();
+        if (AddEntity(e) < 0) continue;  // not taken: freed here
+        created.release();               // the container owns it now
+        if (e->FromXML(child, result) == 1) {
+            RemoveEntity(e);
+            TkwOwned<> dropped(e);
+            continue;
+        }
+        if (resultNode)
+            resultNode->AddChildNV("Created", {})
+                ->AddAttribNV(XMLIdItems[7].Name, {})
+                ->ValueData()
+                ->SetValueAsHandle(e->Handle());
+    }
+    return 0;
+}
+
+TkwNode* TkwDXFEntity::ToXML(TkwNode* parent, TkwXMLModes mode) {
+    TkwNode* node = TkwListObject::ToXML(parent, mode);
+    if (node) SubEntitiesToXML(node, mode);
+    return node;
+}
+
+void TkwDXFEntity::SubEntitiesToXML(TkwNode* node, TkwXMLModes mode) {
+    if (!node || !mode.Contains(xmAddSubEntities) || Count() == 0) return;
+    TkwNode* target = node;
+    if (!mode.Contains(xmNoSubEntitiesNode)) target = node->AddChildNV(XMLIdItems[8].Name, {});
+    TkwXMLModes childMode = mode;
+    if (mode.Contains(xmOnlyChildNodes)) childMode.Exclude(xmAddSubEntities);
+    for (int32_t i = 0, n = Count(); i < n; ++i)
+        if (TkwDXFEntity* child = GetEntity(i)) child->ToXML(target, childMode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Defaults of the contract
+
+int32_t TkwDXFEntity::ExtractEEDType(const TkwCADExtendedData* data, std::string& name,
+                                     int32_t maxDataIndex, int32_t& entTypeNum) const {
+    name.clear();
+    entTypeNum = -1;
+    return data ? data->ExtractEEDType(name, maxDataIndex, entTypeNum) : -1;
+}
+
+int32_t TkwDXFEntity::AddToNameIndex(TkwDXFEntity*) {
+    return -1;
+}
+int32_t TkwDXFEntity::AddToNameIndexAlt() {
+    return -1;
+}
+bool TkwDXFEntity::WriteExtDataHeader(TkwCADExtendedData&, std::string_view) {
+    return false;
+}
+int32_t TkwDXFEntity::RemoveFromNameIndex(TkwDXFEntity*) {
+    return -1;
+}
+int32_t TkwDXFEntity::RemoveFromNameIndexAlt() {
+    return -1;
+}
+void TkwDXFEntity::WriteExtDataFooter(TkwCADExtendedData&) {}
+
+TFRect TkwDXFEntity::Box() const {
+    return EmptyFRect();
+}
+TkwColorCAD TkwDXFEntity::ColorCAD() const {
+    return ByLayerColorCAD();
+}
+void TkwDXFEntity::SetColorCAD(const TkwColorCAD&) {}
+
+TkwDXFConverter* TkwDXFEntity::Converter() const {
+    const TkwDXFEntity* owner = Owner();
+    return owner ? owner->Converter() : nullptr;
+}
+
+TkwObject* TkwDXFEntity::GetEEDItem(uint64_t key) const {
+    uint64_t handle = Handle();
+    TkwDXFConverter* conv = handle ? Converter() : nullptr;
+    return conv ? conv->GetEEDItem(handle, key) : nullptr;
+}
+
+int32_t TkwDXFEntity::SetEEDItem(TkwObject* object, uint64_t key) {
+    TkwDXFConverter* conv = Converter();
+    return conv ? conv->SetEEDItem(Handle(), key, object) : 0;
+}
+
+TkwDXFEntity* TkwDXFEntity::GetEntity(int32_t) const {
+    return nullptr;
+}
+void TkwDXFEntity::SetEntity(int32_t, TkwDXFEntity*) {}
+
+TFPoint TkwDXFEntity::Extrusion() const {
+    return {0, 0, 1};
+}
+void TkwDXFEntity::SetExtrusion(const TFPoint&) {}
+std::string TkwDXFEntity::Description() const {
+    return {};
+}
+void TkwDXFEntity::SetDescription(std::string_view) {}
+
+TkwDXFEntity* TkwDXFEntity::Dictionary() const {
+    uint64_t handle = Handle();
+    TkwDXFConverter* conv = handle ? Converter() : nullptr;
+    return conv ? conv->GetDictionary(handle) : nullptr;
+}
+
+void TkwDXFEntity::SetDictionary(TkwDXFEntity* value) {
+    TkwDXFConverter* conv = Converter();
+    if (!conv && value) conv = value->Converter();
+    if (conv) conv->SetDictionary(Handle(), value);
+}
+
+void TkwDXFEntity::SetInternalFlags(uint8_t) {}
+void TkwDXFEntity::SetHandle(uint64_t) {}
+std::string TkwDXFEntity::GetHyperLinkValue() const {
+    return {};
+}
+void TkwDXFEntity::SetHyperLinkValue(std::string_view) {}
+TkwLines* TkwDXFEntity::Lines() const {
+    return DefaultContinuousLines();
+}
+void TkwDXFEntity::SetLayer(TkwDXFEntity*) {}
+void TkwDXFEntity::SetEndCapStyle(int32_t) {}
+void TkwDXFEntity::SetJoinStyle(int32_t) {}
+void TkwDXFEntity::SetLineType(TkwDXFEntity*) {}
+void TkwDXFEntity::SetLineTypeScale(double) {}
+void TkwDXFEntity::SetLineWeight(double) {}
+void TkwDXFEntity::SetAuxFlag(bool) {}
+void TkwDXFEntity::SetName(std::string_view) {}
+void TkwDXFEntity::SetOwner(TkwDXFEntity*) {}
+void TkwDXFEntity::SetPaperSpace(int32_t) {}
+void TkwDXFEntity::SetFlags(int32_t) {}
+void TkwDXFEntity::SetVisible(bool) {}
+void TkwDXFEntity::SetVisibility(bool) {}
+
+bool TkwDXFEntity::Visible() const {
+    if (const TkwDXFEntity* layer = Layer()) {
+        // Bit 0 of a layer's standard flags marks it frozen.
+        if ((layer->Flags() & 1) != 0 || !layer->Visible()) return false;
+    }
+    return Visibility();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load hooks, iteration, teardown
+
+void TkwDXFEntity::RegisterInConverter(TkwDXFConverter* converter) {
+    if (converter) converter->RegisterHandle(this);
+}
+void TkwDXFEntity::AttachConverter(TkwDXFConverter*) {}
+void TkwDXFEntity::AfterLoad(TkwDXFConverter*) {}
+void TkwDXFEntity::ResolveReferences(TkwDXFConverter*) {}
+
+void TkwDXFEntity::LoadHooks(TkwDXFConverter* converter) {
+    RegisterInConverter(converter);
+    AttachConverter(converter);
+    AfterLoad(converter);
+}
+
+int32_t TkwDXFEntity::IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
+                                      const TkwCADEntityProc&) {
+    if (!IsInIterateBox(converter)) return 0;
+    return proc ? proc(this) : 0;
+}
+
+bool TkwDXFEntity::IsInIterateBox(TkwDXFConverter* converter) const {
+    if (!converter || converter->ImportMode() != imImport) return true;
+    TFRect cut;
+    TFMatrix m;
+    if (!converter->GetViewportCut(cut, m)) return true;
+    TFRect box = Box();
+    if (IsBadFRect(box) || IsBadFRect(cut)) return false;
+    TFPoint a = TransformFPoint({box.Left, box.Top, box.Z1}, m);
+    TFPoint b = TransformFPoint({box.Right, box.Bottom, box.Z2}, m);
+    TFRect mapped{std::min(a.X, b.X), std::max(a.Y, b.Y), std::min(a.Z, b.Z),
+                  std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Z, b.Z)};
+    return GetFRectsRelation(mapped, cut) != -1;
+}
+
+void TkwDXFEntity::BeforeFree() {
+    if (TkwDXFConverter* conv = Converter(); conv && Handle() != 0) conv->DropEEDItems(Handle());
+    FreeGeneratedGroup();
+    SetDictionary(nullptr);
+    SetLineType(nullptr);
+    SetLayer(nullptr);
+    AttachConverter(nullptr);
+}
+
+void TkwDXFEntity::ChildListNotify(TkwDXFEntity* entity, TListNotification action) {
+    TkwDXFConverter* conv = Converter();
+    if (!conv) return;
+    conv->UnActivateRegister();
+    if ((action == lnExtracted || action == lnDeleted) && entity) entity->SetDictionary(nullptr);
+}
+
+TkwDXFEntity* TkwDXFEntity::DropReference(TkwObject*) {
+    return this;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Children
+
+void TkwDXFEntity::AssignEntity(const TkwDXFEntity* source) {
+    if (!source) return;
+    SetHyperLinkValue(source->GetHyperLinkValue());
+    SetLineWeight(source->LineWeight());
+    SetLineTypeScale(source->LineTypeScale());
+}
+
+void TkwDXFEntity::Clear(bool) {}
+
+int32_t TkwDXFEntity::AddEntity(TkwDXFEntity* entity) {
+    int32_t n = Count();
+    return InsertEntity(n, entity) ? n : -1;
+}
+
+TkwDXFEntity* TkwDXFEntity::DeleteEntity(int32_t) {
+    return nullptr;
+}
+
+void TkwDXFEntity::ExchangeEntity(int32_t index1, int32_t index2) {
+    TkwDXFEntity* a = GetEntity(index1);
+    TkwDXFEntity* b = GetEntity(index2);
+    SetEntity(index1, b);
+    SetEntity(index2, a);
+}
+
+int32_t TkwDXFEntity::IndexOfEntity(const TkwDXFEntity* entity) const {
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (GetEntity(i) == entity) return i;
+    return -1;
+}
+
+int32_t TkwDXFEntity::IndexOfName(std::string_view name) const {
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+        const TkwDXFEntity* e = GetEntity(i);
+        if (e && IsEqualText(e->Name(), name)) return i;
+    }
+    return -1;
+}
+
+bool TkwDXFEntity::InsertEntity(int32_t, TkwDXFEntity*) {
+    return false;
+}
+
+TkwDXFEntity* TkwDXFEntity::FindEntByName(std::string_view name) const {
+    int32_t i = IndexOfName(name);
+    return i >= 0 ? GetEntity(i) : nullptr;
+}
+
+std::string TkwDXFEntity::EntName() const {
+    std::string_view cls = ClassType().ClassName;
+    if (StartsWith(cls, "TkwDXF") || StartsWith(cls, "TkwCAD"))
+        cls.remove_prefix(6);
+    else if (StartsWith(cls, "Tkw"))
+        cls.remove_prefix(3);
+    return UpperAscii(cls);
+}
+
+bool TkwDXFEntity::GetExtData(TkwCADExtendedData& data, std::string_view appID) {
+    if (UpperAscii(appID) == kHyperLinkApp) return GetExtDataHyperLink(data);
+    return false;
+}
+
+bool TkwDXFEntity::GetBoxPoints(const TFPointProc& proc, bool full) const {
+    TFRect b = Box();
+    if (IsBadFRect(b) || !proc) return false;
+    proc({b.Left, b.Top, b.Z1});
+    proc({b.Right, b.Bottom, b.Z2});
+    if (full) {
+        proc({b.Right, b.Top, b.Z1});
+        proc({b.Left, b.Bottom, b.Z1});
+        proc({b.Right, b.Bottom, b.Z1});
+        proc({b.Left, b.Top, b.Z2});
+        proc({b.Right, b.Top, b.Z2});
+        proc({b.Left, b.Bottom, b.Z2});
+    }
+    return false;
+}
+
+void TkwDXFEntity::SetExtData(const TkwCADExtendedData&) {}
+void TkwDXFEntity::SetLWeight(int32_t) {}
+
+// ---------------------------------------------------------------------------------------------
+// Non-virtual services
+
+void TkwDXFEntity::Clone(const TkwDXFEntity* source) {
+    AssignEntity(source);
+    if (source) SetHandle(source->Handle());
+}
+
+int32_t TkwDXFEntity::IndexOfHandle(uint64_t handle) const {
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+        const TkwDXFEntity* e = GetEntity(i);
+        if (e && e->Handle() == handle) return i;
+    }
+    return -1;
+}
+
+TkwDXFEntity* TkwDXFEntity::FindEntByHandle(uint64_t handle, bool iterateChildren,
+                                            bool iterateInsert) const {
+    std::unordered_set<const TkwDXFEntity*> visited;
+    return FindByHandleIn(this, handle, iterateChildren, iterateInsert, visited);
+}
+
+bool TkwDXFEntity::RemoveEntity(const TkwDXFEntity* entity) {
+    bool removed = false;
+    // Bounded by the count, so a container that refuses to delete cannot loop for ever.
+    for (int32_t guard = Count(); guard > 0; --guard) {
+        int32_t i = IndexOfEntity(entity);
+        if (i < 0) break;
+        int32_t before = Count();
+        DeleteEntity(i);
+        if (Count() == before) break;
+        removed = true;
+    }
+    return removed;
+}
+
+uint32_t TkwDXFEntity::Color() const {
+    return ColorCADToRGB(ColorCAD());
+}
+
+void TkwDXFEntity::SetColor(uint32_t value) {
+    switch (value) {
+        case 0x1FFFFFFF:
+            SetColorCAD({acIndexColor, 7, {}});
+            return;
+        case 0x2FFFFFFF:
+            SetColorCAD({acIndexColor, 256, {}});
+            return;
+        case 0x3FFFFFFF:
+            SetColorCAD({acIndexColor, 0, {}});
+            return;
+        default:
+            SetColorCAD(ColorToColorCAD(value));
+    }
+}
+
+void TkwDXFEntity::SetLType(TkwDXFEntity* value) {
+    SetLineType(IsLineTypeEntity(value) ? value : nullptr);
+}
+
+bool TkwDXFEntity::GetExtDataHyperLink(TkwCADExtendedData& data) {
+    std::string link = HyperLink();
+    if (link.empty()) return false;
+    size_t hash = link.find('#');
+    // Without "#" the second part stays empty, so the text reads back as it was.
+    std::string before = hash == std::string::npos ? link : link.substr(0, hash);
+    std::string after = hash == std::string::npos ? std::string() : link.substr(hash + 1);
+    data.AddString(1001, kHyperLinkApp);
+    data.AddString(1000, after);
+    data.AddString(1002, "{");
+    data.AddString(1000, before);
+    data.AddString(1002, "{");
+    data.AddInt(1071, 1);
+    data.AddString(1002, "}");
+    data.AddString(1002, "}");
+    return true;
+}
+
+void TkwDXFEntity::SetExtDataHyperLink(const TkwCADExtendedData& data) {
+    const TkwExtData& app = data.Item(0);
+    if (app.EType != edtString || app.ECode != 1001 || UpperAscii(app.Bytes) != kHyperLinkApp)
+        return;
+    std::string parts[2];
+    int found = 0;
+    for (int32_t i = 1, n = data.DataCount(); i < n && found < 2; ++i) {
+        const TkwExtData& d = data.Item(i);
+        if (d.EType == edtString && d.ECode == 1000) parts[found++] = d.Bytes;
+    }
+    if (found == 0) return;
+    if (found == 1)
+        SetHyperLink("#" + parts[0]);
+    else if (parts[0].empty())
+        SetHyperLink(parts[1]);
+    else
+        SetHyperLink(parts[1] + "#" + parts[0]);
+}
+
+}  // namespace ravlin

@@ -1,0 +1,176 @@
+#include "CAD/model/ObjectEntity.h"
+
+#include "CAD/base/Colors.h"
+#include "CAD/base/Constants.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/LinkObject.h"
+
+namespace ravlin {
+
+namespace {
+TkwGroupFactory gGroupFactory = nullptr;
+}
+
+void SetGeneratedGroupFactory(TkwGroupFactory factory) {
+    gGroupFactory = factory;
+}
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFObjectEntity, TkwDXFEntity, {})
+KW_DEFINE_OBJECT_CLASS(TkwDXFObjectEntityColor, TkwDXFObjectEntity, {})
+KW_DEFINE_OBJECT_CLASS(TkwDXFSeqend, TkwDXFObjectEntity, {})
+
+int32_t TkwDXFObjectEntity::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFEntity::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (mode.Contains(xmCallHelp)) {
+        node->AddAttribNV(XMLIdItems[4].Name, {});
+    } else if (const TkwDXFEntity* layer = Layer()) {
+        std::string name = layer->Name();
+        if (mode.Contains(xmlGetDefaultValue) || name != "0")
+            node->AddAttribNV(XMLIdItems[4].Name, {})->ValueData()->SetValueAsStr(name);
+    }
+    return 0;
+}
+
+int32_t TkwDXFObjectEntity::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                             IkwResultNode* result, bool isChild) {
+    int32_t r = TkwDXFEntity::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || id.Id != 4) return r;
+    TkwData* value = node ? node->GetValueData() : nullptr;
+    TkwDXFConverter* conv = Converter();
+    if (conv && value) {
+        TkwDXFEntity* layer = conv->LayerFromXMLValue(value->ValueAsStr());
+        if (layer)
+            SetLayer(layer);
+        else
+            AddXMLError(this, result ? result->GetResultNode() : nullptr, 0, 4, node);
+    }
+    return 0;
+}
+
+TkwDXFConverter* TkwDXFObjectEntity::Converter() const {
+    return FConverter ? FConverter : TkwDXFEntity::Converter();
+}
+
+void TkwDXFObjectEntity::FreeGeneratedGroup() {
+    if (!FGroup) return;
+    // Empty the group first: it frees its entities only when this class owns them.
+    FGroup->Clear(OwnsGeneratedEntities());
+    FGroup.reset();
+}
+
+int32_t TkwDXFObjectEntity::BuildGeneratedGroup() {
+    if (!UsesGeneratedGroup()) return 0;
+    FreeGeneratedGroup();
+    if (!gGroupFactory) return 0;
+    FGroup = gGroupFactory();
+    return FillGeneratedGroup() ? 1 : 0;
+}
+
+bool TkwDXFObjectEntity::FillGeneratedGroup() {
+    if (!FGroup) return false;
+    if (FGroup->Count() > 0) return true;
+    for (int32_t i = 0, n = Count(); i < n; ++i) {
+        TkwDXFEntity* child = GetEntity(i);
+        if (child && child->EntType() != ceEntity && (child->Handle() != 0 || !child->NeedsHandle()))
+            FGroup->AddEntity(child);
+    }
+    return FGroup->Count() > 0;
+}
+
+void TkwDXFObjectEntity::SetEndCapStyle(int32_t value) {
+    FPenStyle = static_cast<uint16_t>((FPenStyle & ~EndCapMask) | (value & EndCapMask));
+}
+
+void TkwDXFObjectEntity::SetJoinStyle(int32_t value) {
+    FPenStyle = static_cast<uint16_t>((FPenStyle & ~JoinMask) | (value & JoinMask));
+}
+
+void TkwDXFObjectEntity::SetVisibility(bool value) {
+    FFlag = value ? (FFlag & ~FlagInvisible) : (FFlag | FlagInvisible);
+}
+
+void TkwDXFObjectEntity::SetXrefLinkFlag(bool value) {
+    FFlag = value ? (FFlag | FlagXrefLink) : (FFlag & ~FlagXrefLink);
+}
+
+void TkwDXFObjectEntity::BeforeFree() {
+    TkwDXFEntity::BeforeFree();
+    FLayerItem.Release();
+}
+
+void TkwDXFObjectEntity::ReleaseItems() {
+    TkwDXFEntity::ReleaseItems();
+    // The layer holder lives inside the object: nothing is left to free.
+}
+
+void TkwDXFObjectEntity::ResolveReferences(TkwDXFConverter* converter) {
+    TkwDXFEntity::ResolveReferences(converter);
+    AttachConverter(converter);
+    TkwLinkObject* link = FLayerItem.Link();
+    if (!link) return;
+    TkwDXFEntity* layers = converter ? converter->LayersSection() : nullptr;
+    TkwDXFEntity* layer = link->GetObject(layers);
+    if (!layer) {
+        if (link->LinkType() == lodtName)
+            layer = converter ? converter->LayerByName(link->Name()) : nullptr;
+        else
+            layer = layers ? layers->FindEntByName("0") : nullptr;
+    }
+    FLayerItem.SetItem(layer);
+}
+
+void TkwDXFObjectEntity::AttachConverter(TkwDXFConverter* converter) {
+    if (converter == FConverter) return;
+    if (FConverter) FConverter->ForgetGeneratedHandle(this);
+    FConverter = converter;
+    if (converter && NeedsHandle() && FHandle == 0) converter->QueueGeneratedHandle(this);
+}
+
+void TkwDXFObjectEntity::SetOwner(TkwDXFEntity* owner) {
+    TkwDXFConverter* conv = owner ? owner->Converter() : nullptr;
+    TkwDXFEntity::SetOwner(owner);
+    AttachConverter(conv);
+}
+
+void TkwDXFObjectEntity::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFEntity::AssignEntity(source);
+    auto* s = dynamic_cast<const TkwDXFObjectEntity*>(source);
+    if (!s || s == this) return;
+    FInternalFlags = s->FInternalFlags;
+    SetLayer(s->Layer());
+    FFlag = s->FFlag;
+    FPenStyle = s->FPenStyle;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TkwDXFObjectEntityColor::TkwDXFObjectEntityColor() : FColor(ByLayerColorCAD()) {}
+
+int32_t TkwDXFObjectEntityColor::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFObjectEntity::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    bool help = mode.Contains(xmCallHelp);
+    if (help || mode.Contains(xmlGetDefaultValue) || !IsEqualColorCAD(FColor, ByLayerColorCAD())) {
+        TkwNodeAttrib* a = node->AddAttribNV(XMLIdItems[9].Name, {});
+        if (!help) a->ValueData()->SetValueAsColorCAD(FColor);
+    }
+    return 0;
+}
+
+int32_t TkwDXFObjectEntityColor::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                                  IkwResultNode* result, bool isChild) {
+    int32_t r = TkwDXFObjectEntity::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || id.Id != 9) return r;
+    TkwData* value = node ? node->GetValueData() : nullptr;
+    if (!value) return -1;
+    FColor = value->ValueAsColorCAD();
+    return 0;
+}
+
+void TkwDXFObjectEntityColor::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFObjectEntity::AssignEntity(source);
+    if (auto* s = dynamic_cast<const TkwDXFObjectEntityColor*>(source)) FColor = s->FColor;
+}
+
+}  // namespace ravlin

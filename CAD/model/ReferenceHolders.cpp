@@ -1,0 +1,55 @@
+#include "CAD/model/ReferenceHolders.h"
+
+#include "CAD/model/Entity.h"
+#include "CAD/model/LinkObject.h"
+
+namespace ravlin {
+
+void TkwOwneredItem::SetOwner(TkwDXFEntity* owner) {
+    if (owner == FOwner) return;
+    if (!FOwner)
+        ObjAddRef();
+    else if (!owner)
+        ObjRelease();
+    FOwner = owner;
+}
+
+void TkwNamedItem::SetName(std::string_view value) {
+    if (value == FName) return;
+    TkwDXFEntity* owner = Owner();
+    if (owner) owner->RemoveFromNameIndex(FAncestor);
+    FName = value;
+    if (owner) owner->AddToNameIndex(FAncestor);
+}
+
+TkwTableItem::~TkwTableItem() {
+    ReleaseHeld();
+}
+
+TkwOwneredItem* TkwTableItem::GetOwneredItem(TkwDXFEntity* entity) {
+    return entity ? entity->GetOwneredItem() : nullptr;
+}
+
+void TkwTableItem::ReleaseHeld() {
+    FLink.reset();
+    TkwDXFEntity* old = FItem;
+    FItem = nullptr;
+    TkwOwneredItem* counted = GetOwneredItem(old);
+    // An entry that no table owns goes with its last reference.
+    if (counted && counted->ObjRelease() <= 0 && !counted->Owner()) old->Free();
+}
+
+void TkwTableItem::SetItem(TkwDXFEntity* value) {
+    if (value == FItem && !FLink) return;
+    ReleaseHeld();
+    FItem = value;
+    ItemStored();
+    if (TkwOwneredItem* counted = GetOwneredItem(value)) counted->ObjAddRef();
+}
+
+void TkwTableItem::SetLink(std::unique_ptr<TkwLinkObject> link) {
+    ReleaseHeld();
+    FLink = std::move(link);
+}
+
+}  // namespace ravlin

@@ -1,0 +1,204 @@
+#include "CAD/base/ExtendedData.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ravlin {
+namespace {
+
+TEST(ExtendedData, EmptyContainerAnswersEmptyValues) {
+    TkwCADExtendedData d;
+    EXPECT_EQ(d.DataCount(), 0);
+    EXPECT_EQ(d.GetDataCode(0), -1);
+    EXPECT_EQ(d.GetDataType(0), edtUndefined);
+    EXPECT_EQ(d.GetDataDouble(0), 0.0);
+    EXPECT_EQ(d.GetDataString(3), "");
+    EXPECT_EQ(d.GetDataBinary(0), nullptr);
+    EXPECT_EQ(d.GetData(0).EType, edtUndefined);
+    d.SetDataString(0, "x");
+    d.Delete(0);
+    EXPECT_EQ(d.DataCount(), 0);
+}
+
+TEST(ExtendedData, TypedGettersCheckTheType) {
+    TkwCADExtendedData d;
+    d.AddByte(280, 0xFF);
+    d.AddInt16(1070, -5);
+    d.AddDouble(1040, 2.5);
+    d.AddString(1000, "text");
+    EXPECT_EQ(d.GetDataByte(0), 0xFF);
+    EXPECT_EQ(d.GetDataDouble(0), 0.0);  // a 1-byte item read as a Double
+    EXPECT_EQ(d.GetDataInt64(0), 0);
+    EXPECT_EQ(d.GetDataInt16(1), -5);
+    EXPECT_EQ(d.GetDataInt(1), 0);
+    EXPECT_EQ(d.GetDataDouble(2), 2.5);
+    EXPECT_EQ(d.GetDataSingle(2), 0.0f);
+    EXPECT_EQ(d.GetDataString(2), "");
+    EXPECT_EQ(d.GetDataString(3), "text");
+    EXPECT_EQ(d.GetDataPoint(3), (TFPoint{0, 0, 0}));
+    d.SetDataInt64(0, 7);  // not an Int64 item: unchanged
+    EXPECT_EQ(d.GetDataByte(0), 0xFF);
+}
+
+TEST(ExtendedData, StringsKeep255Characters) {
+    TkwCADExtendedData d;
+    d.AddString(1000, std::string(300, 'x'));
+    EXPECT_EQ(d.GetDataString(0).size(), 255u);
+    d.SetDataString(0, std::string(400, 'y'));
+    EXPECT_EQ(d.GetDataString(0), std::string(255, 'y'));
+    // Characters, not bytes: a two-byte letter is never split.
+    std::string wide;
+    for (int i = 0; i < 300; ++i) wide += "\xC3\xA9";
+    d.SetDataString(0, wide);
+    EXPECT_EQ(d.GetDataString(0).size(), 510u);
+}
+
+TEST(ExtendedData, BinaryBlocks) {
+    TkwCADExtendedData d;
+    const uint8_t bytes[] = {1, 2, 3};
+    d.AddBinary(310, 3, bytes);
+    d.AddBinary(310, 2, nullptr);
+    d.AddBinary(310, "0aFF7");
+    d.AddBinary(310, std::string(600, 'A'));
+    const uint8_t* b = d.GetDataBinary(0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b[0], 3);
+    EXPECT_EQ(b[3], 3);
+    b = d.GetDataBinary(1);
+    EXPECT_EQ(b[0], 2);
+    EXPECT_EQ(b[1], 0);
+    b = d.GetDataBinary(2);
+    EXPECT_EQ(b[0], 2);  // the odd last digit is ignored
+    EXPECT_EQ(b[1], 0x0A);
+    EXPECT_EQ(b[2], 0xFF);
+    b = d.GetDataBinary(3);
+    EXPECT_EQ(b[0], 255);  // capped, not wrapped to 300 mod 256
+    EXPECT_EQ(b[255], 0xAA);
+}
+
+TEST(ExtendedData, UseCodeAddressesByGroupCode) {
+    TkwCADExtendedData d;
+    d.AddString(1001, "APP");
+    d.AddInt(1071, 42);
+    d.AddInt(1071, 43);
+    EXPECT_EQ(d.GetDataInt(1071), 0);  // position 1071: absent
+    d.SetUseCode(true);
+    EXPECT_TRUE(d.UseCode());
+    EXPECT_EQ(d.GetDataInt(1071), 42);
+    EXPECT_EQ(d.GetDataCode(1), 1071);  // always a position
+    d.Delete(1071);
+    EXPECT_EQ(d.GetDataInt(1071), 43);
+    EXPECT_EQ(d.DataCount(), 2);
+    d.Delete(999);
+    EXPECT_EQ(d.DataCount(), 2);
+}
+
+TEST(ExtendedData, SortedKeepsCodeOrderAndFindsFirst) {
+    TkwCADExtendedData d;
+    d.SetSorted(true);
+    d.AddInt(30, 1);
+    d.AddInt(10, 2);
+    d.AddInt(30, 3);
+    d.AddInt(20, 4);
+    ASSERT_EQ(d.DataCount(), 4);
+    EXPECT_EQ(d.GetDataCode(0), 10);
+    EXPECT_EQ(d.GetDataCode(3), 30);
+    EXPECT_EQ(d.IndexOfCode(30), 2);
+    EXPECT_EQ(d.GetDataInt(2), 1);  // equal codes keep insertion order
+    int32_t at = -1;
+    EXPECT_TRUE(d.HasCode(20, &at));
+    EXPECT_EQ(at, 1);
+    EXPECT_FALSE(d.HasCode(5, &at));
+}
+
+TEST(ExtendedData, ListsAndComplexPairs) {
+    TkwCADExtendedData d;
+    EXPECT_EQ(d.AddListPoints(70, 10, {}), -1);
+    EXPECT_EQ(d.DataCount(), 0);
+    EXPECT_EQ(d.AddListPoints(70, 10, {{1, 2, 3}, {4, 5, 6}}), 0);
+    EXPECT_EQ(d.GetDataInt(0), 2);
+    EXPECT_EQ(d.GetDataPoint(2), (TFPoint{4, 5, 6}));
+    EXPECT_EQ(d.AddListPoints2D(71, 11, {{7, 8}}), 3);
+    EXPECT_EQ(d.GetDataPoint2D(4), (TF2DPoint{7, 8}));
+    int32_t i = d.AddComplexDouble(41, 0.5);
+    EXPECT_EQ(d.GetDataCode(i), 1040);
+    int16_t code = 0;
+    EXPECT_TRUE(d.GetInt16Before(i, code));
+    EXPECT_EQ(code, 41);
+    EXPECT_FALSE(d.GetInt16Before(0, code));
+    i = d.AddComplexInt32(271, 3);
+    EXPECT_EQ(d.GetDataCode(i), 1071);
+    i = d.AddComplexString(3, "s");
+    EXPECT_EQ(d.GetDataCode(i), 1000);
+    i = d.AddComplexPoint(10, {1, 1, 1});
+    EXPECT_EQ(d.GetDataCode(i), 1010);
+    i = d.AddComplexInt16(77, 1);
+    EXPECT_EQ(d.GetDataInt16(i), 1);
+}
+
+TEST(ExtendedData, DeleteOfTheLastItemEmptiesAndAddStillWorks) {
+    TkwCADExtendedData d;
+    d.AddInt(1, 1);
+    d.Delete(0);
+    EXPECT_EQ(d.DataCount(), 0);
+    EXPECT_EQ(d.AddInt(2, 2), 0);
+    EXPECT_EQ(d.GetDataInt(0), 2);
+}
+
+TEST(ExtendedData, ChangeTypeMakesAnEmptyValue) {
+    TkwCADExtendedData d;
+    d.AddString(1000, "abc");
+    d.ChangeType(0, edtDouble);
+    EXPECT_EQ(d.GetDataType(0), edtDouble);
+    EXPECT_EQ(d.GetDataDouble(0), 0.0);
+    d.ChangeType(0, edtObject);
+    EXPECT_EQ(d.GetDataObject(0), nullptr);
+    d.ChangeType(0, edtBinary);
+    EXPECT_EQ(d.GetDataBinary(0), nullptr);
+    d.ChangeType(0, edtString);
+    EXPECT_EQ(d.GetDataString(0), "");
+}
+
+TEST(ExtendedData, AssignCopiesFlagsAndItems) {
+    TkwCADExtendedData src;
+    src.SetSorted(true);
+    src.SetUseCode(true);
+    src.AddString(1001, "A");
+    src.AddBinary(1004, "0102");
+    src.AddObject(1005, nullptr);
+    TkwCADExtendedData dst;
+    dst.AddInt(5, 5);
+    dst.AssignData(src);
+    EXPECT_TRUE(dst.Sorted());
+    EXPECT_TRUE(dst.UseCode());
+    ASSERT_EQ(dst.DataCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(dst.GetDataCode(i), src.GetDataCode(i));
+    EXPECT_EQ(dst.GetDataBinary(1004)[2], 2);
+    auto fresh = src.Create();
+    EXPECT_EQ(fresh->DataCount(), 0);
+}
+
+TEST(ExtendedData, NamesAndEntityTypeMarker) {
+    TkwCADExtendedData d;
+    d.AddString(1001, "APP");
+    d.AddString(1000, "WALL");
+    d.AddString(1002, "{");
+    d.AddInt16(1070, 70);
+    d.AddInt16(1070, 12);
+    d.AddInt16(1070, 99);
+    EXPECT_TRUE(d.IsEqualName("app"));
+    EXPECT_TRUE(d.IsEqualSubName("wall"));
+    EXPECT_FALSE(d.IsEqualSubName("door"));
+    std::string group;
+    int32_t type = 0;
+    EXPECT_EQ(d.ExtractEEDType(group, 100, type), 5);
+    EXPECT_EQ(group, "WALL");
+    EXPECT_EQ(type, 12);
+    // Stopping before the number leaves it unset.
+    EXPECT_EQ(d.ExtractEEDType(group, 3, type), 4);
+    EXPECT_EQ(type, -1);
+}
+
+}  // namespace
+}  // namespace ravlin

@@ -1,0 +1,134 @@
+#include "CAD/model/ReferenceHolders.h"
+
+#include <gtest/gtest.h>
+
+#include "ModelFakes.h"
+
+namespace ravlin {
+namespace {
+
+using testing::TestContainer;
+using testing::TestEntry;
+
+TEST(ReferenceHolders, UnownedEntryGoesWithItsLastHolderOnce) {
+    TestEntry::Frees = 0;
+    TestEntry* entry = MakeEntity<TestEntry>().release();
+    {
+        TkwTableItem first, second;
+        first.SetItem(entry);
+        second.SetItem(entry);
+        EXPECT_EQ(entry->RefCount(), 2);
+        first.SetItem(entry);  // the same entry again counts nothing
+        EXPECT_EQ(entry->RefCount(), 2);
+        first.Release();
+        EXPECT_EQ(TestEntry::Frees, 0);
+        EXPECT_EQ(entry->RefCount(), 1);
+        second.SetItem(nullptr);
+        EXPECT_EQ(TestEntry::Frees, 1);
+        EXPECT_EQ(second.Item(), nullptr);
+    }
+    EXPECT_EQ(TestEntry::Frees, 1);
+}
+
+TEST(ReferenceHolders, OwnedEntryStaysWithItsTable) {
+    TestEntry::Frees = 0;
+    auto table = MakeEntity<TestContainer>();
+    TestEntry* entry = MakeEntity<TestEntry>().release();
+    entry->SetOwner(table.get());
+    table->AddEntity(entry);
+    EXPECT_EQ(entry->RefCount(), 1);
+    {
+        TkwTableItem holder;
+        holder.SetItem(entry);
+        EXPECT_EQ(entry->RefCount(), 2);
+    }
+    EXPECT_EQ(TestEntry::Frees, 0);
+    EXPECT_EQ(entry->RefCount(), 1);
+    // Leaving the table drops its reference; the table then lets it go without freeing it.
+    table->RemoveEntity(entry);
+    entry->SetOwner(nullptr);
+    EXPECT_EQ(entry->RefCount(), 0);
+    {
+        TkwTableItem last;
+        last.SetItem(entry);
+    }
+    EXPECT_EQ(TestEntry::Frees, 1);
+}
+
+TEST(ReferenceHolders, EntityTeardownReleasesItsLayer) {
+    TestEntry::Frees = 0;
+    TestEntry* layer = MakeEntity<TestEntry>().release();
+    auto a = MakeEntity<TkwDXFObjectEntity>();
+    auto b = MakeEntity<TkwDXFObjectEntity>();
+    a->SetLayer(layer);
+    b->SetLayer(layer);
+    a.reset();
+    EXPECT_EQ(TestEntry::Frees, 0);
+    b->SetLayer(nullptr);
+    EXPECT_EQ(TestEntry::Frees, 1);
+}
+
+TEST(ReferenceHolders, LinkTakesNoPartInCounting) {
+    TestEntry::Frees = 0;
+    TestEntry* entry = MakeEntity<TestEntry>().release();
+    TkwTableItem holder;
+    holder.SetItem(entry);
+    holder.SetLink(std::make_unique<TkwLinkObject>("x"));  // lets the entry go
+    EXPECT_EQ(TestEntry::Frees, 1);
+    EXPECT_EQ(holder.Item(), nullptr);
+    ASSERT_NE(holder.Link(), nullptr);
+    holder.SetItem(nullptr);  // drops the link too
+    EXPECT_EQ(holder.Link(), nullptr);
+}
+
+TEST(ReferenceHolders, StyleItemNotifiesBeforeCounting) {
+    TestEntry* entry = MakeEntity<TestEntry>().release();
+    TkwStyleItem style;
+    std::vector<int32_t> seen;
+    style.NotifyChange = [&] { seen.push_back(entry->RefCount()); };
+    style.SetItem(entry);
+    style.SetItem(entry);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], 0);
+    style.Release();
+}
+
+TEST(ReferenceHolders, OwnerCountsOnce) {
+    auto table = MakeEntity<TestContainer>();
+    auto other = MakeEntity<TestContainer>();
+    TkwOwneredItem item;
+    item.SetOwner(table.get());
+    item.SetOwner(other.get());
+    EXPECT_EQ(item.RefCount(), 1);
+    item.SetOwner(nullptr);
+    EXPECT_EQ(item.RefCount(), 0);
+    EXPECT_EQ(item.GetAncestor(), nullptr);
+    TkwDictionaryItem dict(table.get());
+    EXPECT_EQ(dict.Entity(), table.get());
+}
+
+TEST(ReferenceHolders, CreateAssignDestroyCyclesLeaveNothing) {
+    // Run under the leak checker: every object made here must be gone at the end.
+    TestEntry::Frees = 0;
+    for (int round = 0; round < 200; ++round) {
+        auto table = MakeEntity<TestContainer>();
+        TestEntry* layer = MakeEntity<TestEntry>().release();
+        layer->SetName(std::to_string(round));
+        layer->SetOwner(table.get());
+        table->AddEntity(layer);
+        TestEntry* loose = MakeEntity<TestEntry>().release();
+        auto src = MakeEntity<TkwDXFObjectEntityColor>();
+        src->SetLayer(layer);
+        src->SetHyperLink("a#b");
+        auto dst = MakeEntity<TkwDXFObjectEntityColor>();
+        dst->AssignEntity(src.get());
+        dst->SetLayer(loose);
+        dst->LayerItem().SetLink(std::make_unique<TkwLinkObject>("later"));
+        src.reset();
+        dst.reset();
+    }
+    EXPECT_EQ(TestEntry::Frees, 400);
+}
+
+}  // namespace
+}  // namespace ravlin
