@@ -1,0 +1,61 @@
+#include "CAD/model/EntityClassRegistry.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace ravlin {
+
+namespace {
+
+struct LessNoCase {
+    using is_transparent = void;
+    static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+    bool operator()(std::string_view a, std::string_view b) const {
+        size_t n = std::min(a.size(), b.size());
+        for (size_t i = 0; i < n; ++i) {
+            char x = Lower(a[i]), y = Lower(b[i]);
+            if (x != y) return x < y;
+        }
+        return a.size() < b.size();
+    }
+};
+
+using Registry = std::map<std::string, std::map<int32_t, TkwEntityFactory>, LessNoCase>;
+
+std::unique_ptr<Registry>& TheRegistry() {
+    static std::unique_ptr<Registry> registry;
+    return registry;
+}
+
+}  // namespace
+
+void RegisterEntityClass(std::string_view name, int32_t key, TkwEntityFactory factory) {
+    if (!factory) return;
+    auto& registry = TheRegistry();
+    if (!registry) registry = std::make_unique<Registry>();
+    auto it = registry->find(name);
+    if (it == registry->end()) it = registry->emplace(std::string(name), std::map<int32_t, TkwEntityFactory>{}).first;
+    it->second.emplace(key, factory);  // keeps an existing key's factory
+}
+
+TkwOwned<> CreateRegisteredEntity(std::string_view name, int32_t key, TkwDXFConverter* converter,
+                                  const TkwCADExtendedData* extData) {
+    const auto& registry = TheRegistry();
+    if (!registry) return nullptr;
+    auto it = registry->find(name);
+    if (it == registry->end()) return nullptr;
+    auto k = it->second.find(key);
+    if (k == it->second.end()) return nullptr;
+    TkwOwned<> entity = k->second();
+    if (!entity) return nullptr;
+    entity->AttachConverter(converter);
+    if (extData) entity->SetExtData(*extData);
+    return entity;
+}
+
+void FreeEntityClassRegistry() {
+    TheRegistry().reset();
+}
+
+}  // namespace ravlin
