@@ -53,8 +53,9 @@ TkwExtData MakeItem(TkwExtDataType type, int16_t code) {
 void TkwCADExtendedData::SetSorted(bool value) {
     FFlags = value ? uint8_t(FFlags | 2) : uint8_t(FFlags & ~2);
     if (value)
-        std::stable_sort(FData.begin(), FData.end(),
-                         [](const TkwExtData& a, const TkwExtData& b) { return a.ECode < b.ECode; });
+        std::stable_sort(FData.begin(), FData.end(), [](const TkwExtData& a, const TkwExtData& b) {
+            return a.ECode < b.ECode;
+        });
 }
 
 void TkwCADExtendedData::SetUseCode(bool value) {
@@ -67,9 +68,9 @@ std::unique_ptr<TkwCADExtendedData> TkwCADExtendedData::Create() const {
 
 int32_t TkwCADExtendedData::Append(TkwExtData&& item) {
     if (Sorted()) {
-        auto it = std::upper_bound(
-            FData.begin(), FData.end(), item.ECode,
-            [](int16_t code, const TkwExtData& d) { return code < d.ECode; });
+        auto it =
+            std::upper_bound(FData.begin(), FData.end(), item.ECode,
+                             [](int16_t code, const TkwExtData& d) { return code < d.ECode; });
         auto pos = FData.insert(it, std::move(item));
         return static_cast<int32_t>(pos - FData.begin());
     }
@@ -149,7 +150,8 @@ int32_t TkwCADExtendedData::AddBinary(int16_t code, std::string_view hexData) {
     size_t n = std::min(hexData.size() / 2, MaxBinaryLength);
     std::vector<uint8_t> bytes(n);
     for (size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<uint8_t>(HexDigit(hexData[2 * i]) * 16 + HexDigit(hexData[2 * i + 1]));
+        bytes[i] =
+            static_cast<uint8_t>(HexDigit(hexData[2 * i]) * 16 + HexDigit(hexData[2 * i + 1]));
     return AddBinary(code, static_cast<uint8_t>(n), bytes.data());
 }
 

@@ -134,8 +134,7 @@ public:
     bool GetInt16Before(int32_t index, int16_t& value) const;
     // Finds an entity-type marker: the group name under 1000 and the number following a 70
     // inside a "{" group. Answers the position after the last item examined.
-    int32_t ExtractEEDType(std::string& groupName, int32_t maxDataIndex,
-                           int32_t& entTypeNum) const;
+    int32_t ExtractEEDType(std::string& groupName, int32_t maxDataIndex, int32_t& entTypeNum) const;
 
 private:
     int32_t Append(TkwExtData&& item);

@@ -26,8 +26,8 @@ public:
 private:
     platform::TStream* FStream;
     std::vector<uint8_t> FBuffer;
-    size_t FBufPtr = 0;   // next byte to read or write
-    size_t FBufEnd = 0;   // end of the valid read-ahead
+    size_t FBufPtr = 0;  // next byte to read or write
+    size_t FBufEnd = 0;  // end of the valid read-ahead
     bool FWriting = false;
 };
 

@@ -165,7 +165,8 @@ int32_t TkwDXFEntity::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* no
                 SetLineType(conv->LineTypeFromXMLValue(value->ValueAsStr()));
             return 0;
         case 160:
-            if (TkwDXFConverter* conv = Converter()) conv->SaveHandleAlias(value->ValueAsStr(), this);
+            if (TkwDXFConverter* conv = Converter())
+                conv->SaveHandleAlias(value->ValueAsStr(), this);
             return 0;
         default:
             return -1;
@@ -173,8 +174,7 @@ int32_t TkwDXFEntity::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* no
 }
 
 int32_t TkwDXFEntity::LoadXMLChildren(TkwNodeSample* node, IkwResultNode* result) {
-    if (!node || node->ChildNodesCount() == 0)
-        return TkwListObject::LoadXMLChildren(node, result);
+    if (!node || node->ChildNodesCount() == 0) return TkwListObject::LoadXMLChildren(node, result);
     TkwNode* resultNode = ResultNodeOf(result);
     for (int32_t i = 0, n = node->ChildNodesCount(); i < n; ++i) {
         TkwNodeSample* child = node->GetChildNode(i);
@@ -194,11 +194,13 @@ int32_t TkwDXFEntity::LoadXMLChildren(TkwNodeSample* node, IkwResultNode* result
             target->FromXML(child, result);
             if (resultNode) {
                 TkwNode* updated = resultNode->AddChildNV("Updated", {});
-                updated->AddAttribNV(XMLIdItems[7].Name, {})->ValueData()->SetValueAsHandle(
-                    target->Handle());
+                updated->AddAttribNV(XMLIdItems[7].Name, {})
+                    ->ValueData()
+                    ->SetValueAsHandle(target->Handle());
                 if (child->HasPosition())
-                    updated->AddAttribNV("Position", {})->ValueData()->SetValueAsPoint(
-                        {child->Position().X, child->Position().Y});
+                    updated->AddAttribNV("Position", {})
+                        ->ValueData()
+                        ->SetValueAsPoint({child->Position().X, child->Position().Y});
             }
             continue;
         }

@@ -212,7 +212,6 @@ public:
 
     // Frees the object as TkwEntityFree does.
     void Free() noexcept;
-
 };
 
 // True when the entity is a line-type table entry.

@@ -35,7 +35,8 @@ void RegisterEntityClass(std::string_view name, int32_t key, TkwEntityFactory fa
     auto& registry = TheRegistry();
     if (!registry) registry = std::make_unique<Registry>();
     auto it = registry->find(name);
-    if (it == registry->end()) it = registry->emplace(std::string(name), std::map<int32_t, TkwEntityFactory>{}).first;
+    if (it == registry->end())
+        it = registry->emplace(std::string(name), std::map<int32_t, TkwEntityFactory>{}).first;
     it->second.emplace(key, factory);  // keeps an existing key's factory
 }
 

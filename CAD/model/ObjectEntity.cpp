@@ -72,7 +72,8 @@ bool TkwDXFObjectEntity::FillGeneratedGroup() {
     if (FGroup->Count() > 0) return true;
     for (int32_t i = 0, n = Count(); i < n; ++i) {
         TkwDXFEntity* child = GetEntity(i);
-        if (child && child->EntType() != ceEntity && (child->Handle() != 0 || !child->NeedsHandle()))
+        if (child && child->EntType() != ceEntity &&
+            (child->Handle() != 0 || !child->NeedsHandle()))
             FGroup->AddEntity(child);
     }
     return FGroup->Count() > 0;

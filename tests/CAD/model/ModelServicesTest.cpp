@@ -98,7 +98,7 @@ TEST(BufferedStream, PositionIsTheLogicalOne) {
     char got[10];
     EXPECT_EQ(b.Read(got, 10), 10);
     EXPECT_EQ(std::memcmp(got, data.data(), 10), 0);
-    EXPECT_EQ(b.Position(), 10);      // not the 4096 read ahead
+    EXPECT_EQ(b.Position(), 10);  // not the 4096 read ahead
     EXPECT_EQ(b.Seek(5, platform::soCurrent), 15);
     EXPECT_EQ(b.Read(got, 1), 1);
     EXPECT_EQ(got[0], data[15]);
