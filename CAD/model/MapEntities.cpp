@@ -1,0 +1,75 @@
+#include "CAD/model/MapEntities.h"
+
+#include <algorithm>
+
+#include "CAD/model/Entity.h"
+
+namespace ravlin {
+
+namespace {
+bool ByHandle(const TkwDXFEntity* a, const TkwDXFEntity* b) {
+    return a->Handle() < b->Handle();
+}
+}  // namespace
+
+TkwMapEntities::TkwMapEntities(TkwDXFConverter* converter) : FConverter(converter) {}
+
+void TkwMapEntities::AddEntity(TkwDXFEntity* entity) {
+    if (!entity) return;
+    if (FSorted)
+        FEntities.insert(std::upper_bound(FEntities.begin(), FEntities.end(), entity, ByHandle),
+                         entity);
+    else
+        FEntities.push_back(entity);
+}
+
+void TkwMapEntities::ActivateRegister() {
+    if (!FSorted) std::stable_sort(FEntities.begin(), FEntities.end(), ByHandle);
+    FSorted = true;
+}
+
+TkwDXFEntity* TkwMapEntities::FindEntity(uint64_t handle) const {
+    if (FSorted) {
+        auto it =
+            std::lower_bound(FEntities.begin(), FEntities.end(), handle,
+                             [](const TkwDXFEntity* e, uint64_t h) { return e->Handle() < h; });
+        return (it != FEntities.end() && (*it)->Handle() == handle) ? *it : nullptr;
+    }
+    for (TkwDXFEntity* e : FEntities)
+        if (e->Handle() == handle) return e;
+    return nullptr;
+}
+
+void TkwMapEntities::CreateGeneratedList() {
+    if (!FGenerated) FGenerated = std::make_unique<Queue>();
+}
+
+void TkwMapEntities::AddEntityToGeneratedList(TkwDXFEntity* entity) {
+    if (!FGenerated || !entity) return;
+    if (FGenerated->Members.insert(entity).second) FGenerated->Order.push_back(entity);
+}
+
+void TkwMapEntities::AddEntitiesToGeneratedList(TkwDXFEntity* entities) {
+    if (!FGenerated || !entities) return;
+    for (int32_t i = 0, n = entities->Count(); i < n; ++i) {
+        TkwDXFEntity* child = entities->GetEntity(i);
+        if (!child || !child->NeedsHandle()) continue;
+        child->AttachConverter(FConverter);
+        AddEntityToGeneratedList(child);
+    }
+}
+
+bool TkwMapEntities::RemoveEntityFromGeneratedList(TkwDXFEntity* entity) {
+    if (!FGenerated || FGenerated->Members.erase(entity) == 0) return false;
+    std::erase(FGenerated->Order, entity);
+    return true;
+}
+
+void TkwMapEntities::ApplyAndFreeGeneratedList(uint64_t& maxHandle) {
+    std::unique_ptr<Queue> queue = std::move(FGenerated);
+    if (!queue) return;
+    for (TkwDXFEntity* e : queue->Order)
+        if (e->Handle() == 0) e->SetHandle(++maxHandle);
+}
+
+}  // namespace ravlin

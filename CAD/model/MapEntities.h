@@ -1,0 +1,50 @@
+#pragma once
+// The handle map of a drawing database: its entities by handle, and the queue of objects that
+// get generated handles when loading ends.
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace ravlin {
+
+class TkwDXFConverter;
+class TkwDXFEntity;
+
+class TkwMapEntities {
+public:
+    explicit TkwMapEntities(TkwDXFConverter* converter);
+
+    // Entities by handle; kept in handle order while the register is active.
+    void AddEntity(TkwDXFEntity* entity);
+    TkwDXFEntity* FindEntity(uint64_t handle) const;
+    void ActivateRegister();
+    void UnActivateRegister() { FSorted = false; }
+    bool RegisterActive() const { return FSorted; }
+    int32_t Count() const { return static_cast<int32_t>(FEntities.size()); }
+
+    // The queue keeps the order objects joined it, each once, so handles come out the same
+    // on every run.
+    void CreateGeneratedList();
+    bool HasGeneratedList() const { return FGenerated != nullptr; }
+    void AddEntityToGeneratedList(TkwDXFEntity* entity);
+    // Every child that needs a handle is attached to the database and queued.
+    void AddEntitiesToGeneratedList(TkwDXFEntity* entities);
+    bool RemoveEntityFromGeneratedList(TkwDXFEntity* entity);
+    // Queued objects still without a handle get maxHandle + 1, which becomes the new maximum;
+    // the queue is freed, also on failure.
+    void ApplyAndFreeGeneratedList(uint64_t& maxHandle);
+
+private:
+    struct Queue {
+        std::vector<TkwDXFEntity*> Order;
+        std::unordered_set<TkwDXFEntity*> Members;
+    };
+
+    TkwDXFConverter* FConverter;
+    std::vector<TkwDXFEntity*> FEntities;
+    bool FSorted = false;
+    std::unique_ptr<Queue> FGenerated;
+};
+
+}  // namespace ravlin
