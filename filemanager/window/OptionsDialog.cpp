@@ -248,9 +248,11 @@ QButtonGroup* TPagesDlg::AddRadios(QWidget* page, const char* name, const char* 
 }
 
 QLineEdit* TPagesDlg::AddEdit(QWidget* page, const char* name, const char* caption) {
-    page->layout()->addWidget(new QLabel(caption, page));
+    auto* label = new QLabel(caption, page);
+    page->layout()->addWidget(label);
     auto* edit = new QLineEdit(page);
     edit->setObjectName(name);
+    label->setBuddy(edit);
     page->layout()->addWidget(edit);
     return edit;
 }
