@@ -3,6 +3,7 @@
 // bottom pages and the folder tabs in the centre, the second shell panel on the right, the
 // menus and tool bars on top, the button bar, progress panel and status bar below. It owns the
 // settings file's view of the window: read when it is created, written when it is destroyed.
+#include <QColor>
 #include <QIcon>
 #include <QMainWindow>
 #include <QPoint>
@@ -103,6 +104,8 @@ public:
     // Views, selection, opening and dragging.
     void SetViewMode(QAction* button);
     void ApplyViewLook();
+    // A settings colour (system colour or $00BBGGRR) as the toolkit's colour.
+    static QColor ColorOf(int32_t color);
     void tbSmallClick(QAction* button);
     void tbListClick();
     void SaveSelectionFlags();

@@ -190,6 +190,10 @@ void Tfrv::ReadColorsAndFonts(const platform::TIniFile& ini) {
     ListView1->setMouseTracking(FListHotTracking);
 }
 
+QColor Tfrv::ColorOf(int32_t color) {
+    return ToQColor(color);
+}
+
 void Tfrv::ReadColumns(const platform::TIniFile& ini) {
     for (int c = 0; c < ListView1->columnCount(); ++c) {
         int width =

@@ -32,14 +32,28 @@ QUrl FileUrl(const std::string& path) {
 }  // namespace
 
 void Tfrv::ApplyViewLook() {
+    QPalette grid = dgn->palette();
+    grid.setColor(QPalette::Base, ColorOf(FIMBackGround));
+    grid.setColor(QPalette::Text, ColorOf(FImgFontColor));
+    dgn->setPalette(grid);
+    QFont gridFont = dgn->font();
+    gridFont.setFamily(QString::fromStdString(FImgFontName));
+    gridFont.setBold(FImgFontBold);
+    dgn->setFont(gridFont);
     QPalette pal = ListView1->palette();
-    ListView1->setAlternatingRowColors(false);
+    pal.setColor(QPalette::Base, ColorOf(FLstBackGround));
+    pal.setColor(QPalette::Text, ColorOf(FLstFontColor));
+    ListView1->setPalette(pal);
+    QFont font = ListView1->font();
+    font.setFamily(QString::fromStdString(FLstFontName));
+    font.setBold(FLstFontBold);
+    ListView1->setFont(font);
     ListView1->setMouseTracking(FListHotTracking);
     ListView1->setStyleSheet(FListGridLines
                                  ? "QTreeWidget::item { border-right: 1px solid #d0d0d0; "
                                    "border-bottom: 1px solid #d0d0d0; }"
                                  : QString());
-    ListView1->setPalette(pal);
+    dgn->viewport()->update();
 }
 
 void Tfrv::SetViewMode(QAction* button) {

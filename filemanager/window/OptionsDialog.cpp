@@ -2,7 +2,9 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QFontComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -72,6 +74,41 @@ TPagesDlg::TPagesDlg(Tfrv* frv, QWidget* parent) : QDialog(parent), FFrv(frv) {
 
     QWidget* look = Page(Pages, "Appearance");
     cbxMaximize = AddCheck(look, "cbxMaximize", "Maximized", false, true);
+    struct ColorButton {
+        const char* Name;
+        const char* Caption;
+        int32_t Tfrv::*Field;
+    };
+    const ColorButton colorButtons[] = {
+        {"ColorBtn1", "&Background color", &Tfrv::FLstBackGround},
+        {"ColorBtn2", "&Text color", &Tfrv::FLstFontColor},
+        {"ColorBtn3", "&Background color", &Tfrv::FIMBackGround},
+        {"ColorBtn4", "&Highlight color", &Tfrv::FIMHighLight},
+        {"ColorBtn5", "&Text color", &Tfrv::FImgFontColor},
+        {"ColorBtn6", "&Text Highlight color", &Tfrv::FIMTextHighLight},
+    };
+    for (const ColorButton& c : colorButtons) {
+        auto* button = new QPushButton(c.Caption, look);
+        button->setObjectName(c.Name);
+        look->layout()->addWidget(button);
+        int32_t Tfrv::*field = c.Field;
+        connect(button, &QPushButton::clicked, this, [this, field] {
+            // Opened without a nested loop; the choice is applied when it is made.
+            auto* picker = new QColorDialog(Tfrv::ColorOf(FFrv->*field), this);
+            picker->setAttribute(Qt::WA_DeleteOnClose);
+            connect(picker, &QColorDialog::colorSelected, this, [this, field](const QColor& q) {
+                FFrv->*field = q.red() | (q.green() << 8) | (q.blue() << 16);
+                FFrv->ApplyViewLook();
+            });
+            picker->open();
+        });
+    }
+    FontComboBox1 = new QFontComboBox(look);
+    FontComboBox1->setObjectName("FontComboBox1");
+    look->layout()->addWidget(FontComboBox1);
+    FontComboBox2 = new QFontComboBox(look);
+    FontComboBox2->setObjectName("FontComboBox2");
+    look->layout()->addWidget(FontComboBox2);
     CheckBox1 = AddCheck(look, "CheckBox1", "&Bold", false, false);
     cbxtrack = AddCheck(look, "cbxtrack", "&Hot tracking on", false, false);
     cbxGrid = AddCheck(look, "cbxGrid", "Display &grid lines", false, false);
@@ -309,6 +346,16 @@ void TPagesDlg::FormCreate() {
     cbxtrack->setChecked(FFrv->FListHotTracking);
     CheckBox1->setChecked(FFrv->FLstFontBold);
     CheckBox2->setChecked(FFrv->FImgFontBold);
+    FontComboBox1->setCurrentFont(QFont(QString::fromStdString(FFrv->FLstFontName)));
+    FontComboBox2->setCurrentFont(QFont(QString::fromStdString(FFrv->FImgFontName)));
+    connect(FontComboBox1, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
+        FFrv->FLstFontName = f.family().toStdString();
+        FFrv->ApplyViewLook();
+    });
+    connect(FontComboBox2, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
+        FFrv->FImgFontName = f.family().toStdString();
+        FFrv->ApplyViewLook();
+    });
     cbxDatacadClick();
 }
 

@@ -9,6 +9,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QFontComboBox;
 class QKeySequenceEdit;
 class QLineEdit;
 class QListWidget;
@@ -58,6 +59,7 @@ public:
     QLineEdit *edBCaption = nullptr, *dlgAName = nullptr, *dlgacadCfg = nullptr;
     QLineEdit *dlgDatacadexe = nullptr, *dlgDatacadview = nullptr, *cbxCachname = nullptr;
     QLineEdit *flapp = nullptr, *edext = nullptr;
+    QFontComboBox *FontComboBox1 = nullptr, *FontComboBox2 = nullptr;
     QListWidget* lstFontPath = nullptr;
     QTreeWidget* lvex = nullptr;
     QKeySequenceEdit* htCapture = nullptr;

@@ -1,5 +1,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFontComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -83,6 +84,16 @@ TEST_F(OptionsDialogTest, GridLinesTickedStayOnAfterCancel) {
     Dlg->CancelClick();
     EXPECT_TRUE(Frv->FListGridLines);
     EXPECT_TRUE(Dlg->cbxGrid->isChecked());
+}
+
+TEST_F(OptionsDialogTest, ListFontChosenIsAppliedAtOnceAndKeptAfterCancel) {
+    Start();
+    Dlg->FontComboBox1->setCurrentFont(QFont("DejaVu Sans Mono"));
+    Dlg->CheckBox1->setChecked(true);
+    Dlg->CancelClick();
+    EXPECT_EQ(Frv->FLstFontName, Dlg->FontComboBox1->currentFont().family().toStdString());
+    EXPECT_EQ(Frv->ListView1->font().family().toStdString(), Frv->FLstFontName);
+    EXPECT_TRUE(Frv->ListView1->font().bold());
 }
 
 TEST_F(OptionsDialogTest, BricsCadInAnyLetterCase) {
