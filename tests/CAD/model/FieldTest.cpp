@@ -1,0 +1,72 @@
+#include "CAD/model/Field.h"
+
+#include <gtest/gtest.h>
+
+#include "ModelFakes.h"
+
+namespace ravlin {
+namespace {
+
+using testing::TestContainer;
+
+TEST(Field, CodeIsBuiltAndTakenBack) {
+    struct Case {
+        const char* evaluator;
+        const char* expression;
+        bool format;
+        const char* overflow;
+        const char* code;
+    } cases[] = {
+        {"AcVar", "Date", true, "M/d/yyyy", "\\AcVar Date \\f \"M/d/yyyy\""},
+        {"AcExpr", "1+2", false, "", "\\AcExpr (1+2)"},
+        {"AcVar", "Filename", false, "", "\\AcVar Filename"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto f = MakeEntity<TkwDXFField>();
+        f->SetEvaluatorID(c.evaluator);
+        f->SetExpression(c.expression);
+        f->SetFormat2Digits(c.format);
+        f->SetOverflowFieldCode(c.overflow);
+        f->AfterLoad(nullptr);
+        EXPECT_EQ(f->FieldCode(), c.code);
+
+        auto back = MakeEntity<TkwDXFField>();
+        back->SetEvaluatorID(c.evaluator);
+        back->SetOverflowFieldCode(c.overflow);
+        back->SetFieldCode(c.code);
+        back->AfterLoad(nullptr);
+        EXPECT_EQ(back->Expression(), c.expression);
+        EXPECT_EQ(back->Format2Digits(), c.format);
+    }
+}
+
+TEST(Field, AssignCopiesChildrenIntoTheSameFieldList) {
+    auto list = MakeEntity<TestContainer>();
+    auto* src = MakeEntity<TkwDXFField>().release();
+    auto* child = MakeEntity<TkwDXFField>().release();
+    src->SetOwner(list.get());
+    child->SetOwner(list.get());
+    list->AddEntity(src);
+    list->AddEntity(child);
+    child->SetFieldCode("\\AcVar Date");
+    src->ChildFields().push_back(child);
+    src->Cache().AddString(301, "shown");
+    src->ObjectIDs().push_back(0x2A);
+    src->SetName("F");
+    src->SetFieldCode("\\AcExpr (1)");
+
+    auto copy = MakeEntity<TkwDXFField>();
+    copy->AssignEntity(src);
+    EXPECT_EQ(copy->Name(), "F");
+    EXPECT_EQ(copy->Cache().GetDataString(0), "shown");
+    EXPECT_EQ(copy->ObjectIDs().size(), 1u);
+    ASSERT_EQ(copy->ChildFields().size(), 1u);
+    EXPECT_NE(copy->ChildFields()[0], child);
+    EXPECT_EQ(copy->ChildFields()[0]->FieldCode(), "\\AcVar Date");
+    EXPECT_EQ(list->Count(), 3);  // the child's copy joined the list
+    EXPECT_EQ(copy->EntName(), "F \\AcExpr (1)");
+}
+
+}  // namespace
+}  // namespace ravlin
