@@ -1,0 +1,1 @@
+set(bench_entities_DEPS cad_model)
