@@ -9,6 +9,7 @@
 
 #include "CAD/base/ShxFont.h"
 #include "ShxWriter.h"
+#include "tests/support/Corpus.h"
 
 using namespace ravlin;
 using shxtest::Shape;
@@ -289,8 +290,7 @@ TEST(ShxFont, KnownBigFontsGiveCodePages) {
 }
 
 TEST(ShxFontCorpus, RealShapeFileLoadsAndDraws) {
-    const char* env = std::getenv("QEL_CORPUS");
-    const std::filesystem::path corpus = env && *env ? env : QEL_CORPUS_DEFAULT;
+    const std::filesystem::path corpus = qeltest::CorpusFolder();
     const std::filesystem::path file = corpus / "acadsharp" / "test_shape.shx";
     if (!std::filesystem::exists(file)) GTEST_SKIP() << "no sample shape file at " << file;
     TkwSHXFont font(file.string());

@@ -10,31 +10,13 @@
 #include <vector>
 
 #include "CAD/dwgdxf/DwgFileLayout.h"
+#include "tests/support/Corpus.h"
 
 using namespace ravlin;
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path CorpusFolder() {
-    const char* env = std::getenv("QEL_CORPUS");
-    return env && *env ? fs::path(env) : fs::path(QEL_CORPUS_DEFAULT);
-}
-
-std::vector<fs::path> DwgFiles() {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    const fs::path root = CorpusFolder();
-    if (!fs::is_directory(root, ec)) return files;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
-         it.increment(ec)) {
-        std::string ext = it->path().extension().string();
-        for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (it->is_regular_file() && ext == ".dwg") files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 std::vector<uint8_t> ReadAll(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -66,9 +48,9 @@ Summary Summarize(const TdwgFileStructure& s) {
 }  // namespace
 
 TEST(DwgCorpus, SectionDirectoryClassesObjectMapAndPreview) {
-    const auto files = DwgFiles();
+    const auto files = qeltest::CorpusFiles(".dwg");
     if (files.empty())
-        GTEST_SKIP() << "no DWG files in the corpus folder " << CorpusFolder()
+        GTEST_SKIP() << "no DWG files in the corpus folder " << qeltest::CorpusFolder()
                      << " (set QEL_CORPUS)";
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
@@ -125,7 +107,7 @@ TEST(DwgCorpus, SectionDirectoryClassesObjectMapAndPreview) {
 }
 
 TEST(DwgCorpus, SampleDrawingsOfEachVersion) {
-    const fs::path folder = CorpusFolder() / "acadsharp";
+    const fs::path folder = qeltest::CorpusFolder() / "acadsharp";
     if (!fs::is_directory(folder))
         GTEST_SKIP() << "sample drawings not found in " << folder << " (set QEL_CORPUS)";
     struct Row {

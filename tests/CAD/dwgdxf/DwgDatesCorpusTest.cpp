@@ -12,15 +12,11 @@
 
 #include "CAD/base/DwgCodes.h"
 #include "CAD/dwgdxf/DwgBitCursor.h"
+#include "tests/support/Corpus.h"
 
 using namespace ravlin;
 
 namespace {
-
-std::filesystem::path CorpusDir() {
-    const char* env = std::getenv("QEL_CORPUS");
-    return env && *env ? env : QEL_CORPUS_DEFAULT;
-}
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -90,7 +86,7 @@ Dates ReadR2000HeaderDates(const std::vector<uint8_t>& file) {
 }  // namespace
 
 TEST(DwgCorpus, HeaderDatesMatchTheDxfTwin) {
-    const auto dir = CorpusDir() / "acadsharp";
+    const auto dir = qeltest::CorpusFolder() / "acadsharp";
     const auto dwg = dir / "sample_AC1015.dwg", dxf = dir / "sample_AC1015_ascii.dxf";
     if (!std::filesystem::exists(dwg) || !std::filesystem::exists(dxf))
         GTEST_SKIP() << "sample drawings not found in " << dir;

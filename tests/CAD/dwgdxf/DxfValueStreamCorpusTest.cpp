@@ -12,31 +12,12 @@
 
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "platform/core/Streams.h"
+#include "tests/support/Corpus.h"
 
 using namespace ravlin;
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path CorpusFolder() {
-    const char* env = std::getenv("QEL_CORPUS");
-    return env && *env ? fs::path(env) : fs::path(QEL_CORPUS_DEFAULT);
-}
-
-std::vector<fs::path> DxfFiles() {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    const fs::path root = CorpusFolder();
-    if (!fs::is_directory(root, ec)) return files;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
-         it.increment(ec)) {
-        std::string ext = it->path().extension().string();
-        for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (it->is_regular_file() && ext == ".dxf") files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 struct Summary {
     bool Binary = false;
@@ -80,8 +61,9 @@ Summary ReadPairs(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(DxfValueStreamCorpus, EveryPairOfEveryFileReads) {
-    const auto files = DxfFiles();
-    if (files.empty()) GTEST_SKIP() << "no DXF files in the corpus folder " << CorpusFolder();
+    const auto files = qeltest::CorpusFiles(".dxf");
+    if (files.empty())
+        GTEST_SKIP() << "no DXF files in the corpus folder " << qeltest::CorpusFolder();
     std::map<std::string, Summary> byName;
     for (const fs::path& f : files) {
         SCOPED_TRACE(f.string());
