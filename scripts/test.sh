@@ -8,7 +8,7 @@ root=$(pwd)
 
 bash scripts/install-deps.sh
 
-jobs=$(nproc)
+jobs=${QEL_JOBS:-$(nproc)}
 export QEL_CORPUS=${QEL_CORPUS:-$root/../shared/corpus}
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
