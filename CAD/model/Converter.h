@@ -42,6 +42,8 @@ public:
     virtual TkwDXFEntity* LayerByName(std::string_view name) = 0;
     virtual TkwDXFEntity* LayerFromXMLValue(std::string_view value) = 0;
     virtual std::string CurrentLayerName() const = 0;
+    // The line-types section (null when missing).
+    virtual TkwDXFEntity* LineTypesSection() const { return nullptr; }
     // The line type of an XML value: a handle falls back to CONTINUOUS, a name is not created.
     virtual TkwDXFEntity* LineTypeFromXMLValue(std::string_view value) = 0;
     // Keeps an alias text of the entity's handle for the XML interface ("HandleSave").
