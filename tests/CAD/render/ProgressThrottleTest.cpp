@@ -1,0 +1,31 @@
+#include "CAD/render/ProgressThrottle.h"
+
+#include <gtest/gtest.h>
+
+using namespace ravlin;
+using platform::psEnding;
+using platform::psRunning;
+using platform::psStarting;
+
+TEST(ProgressThrottle, OneRunningReportPerBucketOf256Milliseconds) {
+    uint64_t now = 1000;
+    TkwProgressThrottle t([&] { return now; });
+    EXPECT_TRUE(t.Pass(psStarting));
+    EXPECT_FALSE(t.Pass(psRunning));  // 1000 and 1023 share the bucket from 768
+    now = 1023;
+    EXPECT_FALSE(t.Pass(psRunning));
+    now = 1024;
+    EXPECT_TRUE(t.Pass(psRunning));
+    now = 1100;
+    EXPECT_FALSE(t.Pass(psRunning));
+    // Start and end always go out, and take the bucket.
+    EXPECT_TRUE(t.Pass(psEnding));
+    EXPECT_TRUE(t.Pass(psStarting));
+    EXPECT_FALSE(t.Pass(psRunning));
+}
+
+TEST(ProgressThrottle, TheFirstRunningReportAlwaysGoesOut) {
+    TkwProgressThrottle t([] { return uint64_t{0}; });
+    EXPECT_TRUE(t.Pass(psRunning));
+    EXPECT_FALSE(t.Pass(psRunning));
+}
