@@ -1,0 +1,597 @@
+#include "CAD/render/CADImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include "CAD/base/Boxes.h"
+#include "CAD/base/Matrices.h"
+#include "CAD/base/Tolerance.h"
+#include "CAD/render/ViewTransform.h"
+
+namespace ravlin {
+
+namespace {
+
+constexpr TkwCADImage::TGuid kFallbackGuid{0xBE, 0xD9, 0x6E, 0x34, 0xE0, 0x02, 0xC2, 0x4F,
+                                           0x98, 0x31, 0x1E, 0x07, 0x71, 0x9E, 0x77, 0x96};
+
+TkwCADImage::TGuid NewGuid() {
+    try {
+        std::random_device rd;
+        TkwCADImage::TGuid g;
+        for (uint8_t& b : g) b = static_cast<uint8_t>(rd());
+        g[7] = static_cast<uint8_t>((g[7] & 0x0F) | 0x40);  // version 4
+        g[8] = static_cast<uint8_t>((g[8] & 0x3F) | 0x80);
+        return g;
+    } catch (...) {
+        return kFallbackGuid;
+    }
+}
+
+uint32_t GreyColor(uint8_t g) {
+    return uint32_t(g) | (uint32_t(g) << 8) | (uint32_t(g) << 16);
+}
+
+TFRect ExchangeTopBottom(TFRect r) {
+    std::swap(r.Top, r.Bottom);
+    return r;
+}
+
+}  // namespace
+
+TkwCADImage::TkwCADImage(std::shared_ptr<TkwImageDrawing> Drawing)
+    : FDrawing(std::move(Drawing)),
+      FChangeBackgroundColor(GreyColor(ContrastingGrey(0xFFFFFF))),
+      FDrawingBox(EmptyFRect()),
+      FGuid(NewGuid()) {
+    FDrawMatrix.EY.Y = -1;
+    FIterateMatrix = FDrawMatrix;
+    FDrawing->HookReadProgress([this](platform::TProgressStage stage) { ReadProgress(stage); });
+}
+
+TkwCADImage::~TkwCADImage() {
+    UnhookRead();
+}
+
+void TkwCADImage::UnhookRead() {
+    // A drawing that outlives this image must not call back into it.
+    if (FHookedRead && FDrawing.use_count() > 1) FDrawing->HookReadProgress(nullptr);
+    FHookedRead = false;
+}
+
+// ----- the graphic
+
+void TkwCADImage::Draw(platform::Canvas& ACanvas, const platform::TRect& Rect) {
+    (void)ACanvas;
+    if (!FCurrentLayout) return;
+    if (FCustomDraw) {
+        const TRect r = ClippedDrawRect({Rect.Left, Rect.Top, Rect.Right, Rect.Bottom});
+        FitToRect(r.Left, r.Top, r.Right, r.Bottom);
+    }
+}
+
+void TkwCADImage::LoadFromStream(platform::TStream& Stream) {
+    (void)Stream;
+}
+
+void TkwCADImage::SaveToStream(platform::TStream& Stream) {
+    if (const platform::TCustomMemoryStream* source = FDrawing->Source())
+        Stream.WriteBytes(source->Bytes());
+}
+
+void TkwCADImage::LoadFromFile(const std::string& AFileName) {
+    namespace fs = std::filesystem;
+    platform::TMemoryStream data;
+    data.LoadFromFile(AFileName);
+    const fs::path full = fs::absolute(fs::path(AFileName)).lexically_normal();
+    FFileName = full.string();
+    FDrawing->SetFileName(full.filename().string());
+    FDrawing->SetBaseFolder(full.parent_path().string());
+    try {
+        LoadFromStream(data);
+    } catch (...) {
+        FDrawing->ReleaseSource();
+        throw;
+    }
+}
+
+void TkwCADImage::Assign(const platform::TGraphic* Source) {
+    const auto* src = dynamic_cast<const TkwCADImage*>(Source);
+    if (!src) {
+        TGraphic::Assign(Source);
+        return;
+    }
+    if (src == this) return;
+    UnhookRead();
+    FDrawing = src->FDrawing;
+    FBorder = src->FBorder;
+    FColorToLineWeight = src->FColorToLineWeight;
+    FCurrentLayout = src->FCurrentLayout;
+    FBackgroundColor = src->FBackgroundColor;
+    FChangeBackgroundColor = src->FChangeBackgroundColor;
+    FDefaultColor = src->FDefaultColor;
+    SetDimensionsVisible(src->FDimensionsVisible);
+    SetDrawingBox(src->FDrawingBox);
+    SetDrawMode(src->FDrawMode);
+    SetClippingRect(src->ClippingRect());
+    FUsePlotSetting = src->FUsePlotSetting;
+    SetPlotWindowAreaColor(src->FPlotWindowAreaColor);
+    SetTextVisible(src->FTextVisible);
+    SetUseWinEllipse(src->FUseWinEllipse);
+    FFileInfo = src->FFileInfo;
+    // The writers above may have refitted the layout: the copy shows what the source shows.
+    FRanges = src->FRanges;
+    FCenter = src->FCenter;
+    FOffset = src->FOffset;
+    FExtents = FRanges.Extents();
+    RecomputeZoom();
+    Changed();
+}
+
+int32_t TkwCADImage::GetWidth() const {
+    return FZoom == 0 ? 1 : PixelSide(AbsWidth(), FZoom);
+}
+
+int32_t TkwCADImage::GetHeight() const {
+    return FZoom == 0 ? 1 : PixelSide(AbsHeight(), FZoom);
+}
+
+// ----- own operations
+
+double TkwCADImage::ScaleLineWeight(double Value) const {
+    return std::min(Value * GetLineWeightFactor(), 8.875);
+}
+
+// The drawing pass fills these in; the image alone draws nothing per entity.
+void TkwCADImage::ApplyLineWeight(const TkwDXFEntity*) {}
+void TkwCADImage::DrawEntityByType(TkwDXFEntity*) {}
+void TkwCADImage::FinishEntityByType(TkwDXFEntity*) {}
+void TkwCADImage::DrawImageEntity(TkwDXFEntity*) {}
+bool TkwCADImage::NeedTextAsCurves(const TkwDXFEntity*) const {
+    return false;
+}
+bool TkwCADImage::GetClipInsert(const TkwDXFEntity*) const {
+    return false;
+}
+bool TkwCADImage::ApplySpatialFilter(const TkwDXFEntity*) {
+    return false;
+}
+uint32_t TkwCADImage::GetEntityColor(const TkwDXFEntity*) const {
+    return FDefaultColor;
+}
+
+void TkwCADImage::DoProgressPercent(platform::TProgressStage Stage, int64_t Number,
+                                    int64_t Denominator) {
+    double percent = 0;
+    if (Denominator != 0)
+        percent =
+            std::nearbyint(static_cast<double>(Number) * 100 / static_cast<double>(Denominator));
+    Progress(this, Stage, static_cast<uint8_t>(std::clamp(percent, 0.0, 100.0)), false, {}, {});
+}
+
+TFRect TkwCADImage::GetBoxByAxis(int32_t Kind) const {
+    TFRect b = FCurrentLayout ? FDrawing->LayoutBox(FCurrentLayout) : EmptyFRect();
+    if (Kind == 1) {
+        std::swap(b.Left, b.Z1);
+        std::swap(b.Right, b.Z2);
+    } else if (Kind == 2) {
+        std::swap(b.Bottom, b.Z1);
+        std::swap(b.Top, b.Z2);
+    }
+    return b;
+}
+
+bool TkwCADImage::GetMillimetres() {
+    if (FMillimetres < 0) FMillimetres = FDrawing->Measurement();
+    return FMillimetres != 0;
+}
+
+void TkwCADImage::SetCurrentLayout(TkwDXFEntity* Value) {
+    if (OnLayoutBeforeChange) OnLayoutBeforeChange(this);
+    const bool changed = Value && Value != FCurrentLayout;
+    FCurrentLayout = Value;
+    if (Value) {
+        if (changed && !FCustomDraw) SetDrawMatrix(FDrawing->RotMatrix(Value));
+        ApplyExtents(LayoutViewBox(), FDrawing->LayoutSpace(Value) != csUndefined);
+    } else {
+        SetDrawMatrix(IdentityMatrix());
+        ApplyExtents(EmptyFRect(), false);
+    }
+    if (OnLayoutChange) OnLayoutChange(this);
+}
+
+void TkwCADImage::SetDefaultPlotSettings(bool, bool) {}
+
+void TkwCADImage::ApplyExtents(const TFRect& ABox, bool) {
+    if (IsBadFRect(ABox)) {
+        TFRect box = kUnitBox;
+        if (OnGetBox) {
+            TFRect given = ABox;
+            if (OnGetBox(this, given)) box = given;
+        }
+        FRanges = IsBadFRect(box) ? RangesWithoutMargin(kUnitBox) : RangesWithoutMargin(box);
+        // The stand-in box is drawn centred like any other.
+        FCenter = GetFRectCenter(FRanges.Pure);
+    } else {
+        TFRect work = IsBadFRect(FDrawingBox) ? ABox : FDrawingBox;
+        if (OnGetBox) OnGetBox(this, work);
+        FCenter = GetFRectCenter(work);
+        FRanges = RangesWithMargin(work, LayoutRotation(), FBorder, FResizeDisproportionate);
+    }
+    FOffset = FCenter;
+    FExtents = FRanges.Extents();
+    RecomputeZoom();
+    Changed();
+}
+
+void TkwCADImage::CheckViewRotation(double AAngle1, double AAngle2, bool& ANoRotation) {
+    ANoRotation = IsZeroEps(AAngle1) && IsZeroEps(AAngle2);
+    if (!ANoRotation) RotToView(GetDefaultViewDirection());
+}
+
+TkwMeasurement TkwCADImage::Measurement() const {
+    switch (FDrawing->Measurement()) {
+        case 0:
+            return {duInch, auNone};
+        case 1:
+            return {duMM, auNone};
+        default:
+            return {duNone, auNone};
+    }
+}
+
+void TkwCADImage::SetDefaultViewModePlotSettings() {
+    ShowPlotSetting = true;
+    ShowPlotMargins = true;
+    ShowPlotForModel = false;
+}
+
+void TkwCADImage::StopLoading() {
+    FDrawing->StopLoading();
+}
+
+// ----- layouts and extents
+
+TFMatrix TkwCADImage::LayoutRotation() const {
+    return FCurrentLayout ? FDrawing->RotMatrix(FCurrentLayout) : IdentityMatrix();
+}
+
+TFRect TkwCADImage::LayoutViewBox() const {
+    return FUsePlotSetting ? GetDrawingExtents() : FDrawing->LayoutBox(FCurrentLayout);
+}
+
+void TkwCADImage::GetExtents() {
+    FDrawing->DoExtents();
+    SetCurrentLayout(FCurrentLayout ? FCurrentLayout : FDrawing->GetLayout(0));
+}
+
+void TkwCADImage::RefreshCurrentLayout() {
+    if (FCurrentLayout)
+        ApplyExtents(LayoutViewBox(), FDrawing->LayoutSpace(FCurrentLayout) != csUndefined);
+}
+
+void TkwCADImage::RecomputeExtents() {
+    // A layout without entities keeps the box it was given; the recount would lose it.
+    TFRect kept = EmptyFRect();
+    TkwDXFEntity* layout = FCurrentLayout;
+    if (layout && FDrawing->LayoutIsEmpty(layout)) kept = FDrawing->LayoutBox(layout);
+    GetExtents();
+    if (layout && !IsBadFRect(kept)) FDrawing->SetLayoutBox(layout, kept);
+}
+
+TFRect TkwCADImage::GetDrawingExtents() const {
+    if (FUsePlotSetting && FCurrentLayout)
+        return ExchangeTopBottom(FDrawing->PlotPaperArea(FCurrentLayout));
+    return FExtents;
+}
+
+double TkwCADImage::AbsWidth() const {
+    if (FUsePlotSetting) {
+        const TFRect e = GetDrawingExtents();
+        return std::fabs(e.Right - e.Left);
+    }
+    if (FClippingRect) return FClippingRect->Right - FClippingRect->Left;
+    return FRanges.XMax - FRanges.XMin;
+}
+
+double TkwCADImage::AbsHeight() const {
+    if (FUsePlotSetting) {
+        const TFRect e = GetDrawingExtents();
+        return std::fabs(e.Top - e.Bottom);
+    }
+    if (FClippingRect) return FClippingRect->Bottom - FClippingRect->Top;
+    return FRanges.YMax - FRanges.YMin;
+}
+
+void TkwCADImage::RecomputeZoom() {
+    FZoom = ZoomForSize(AbsWidth(), AbsHeight());
+}
+
+void TkwCADImage::SetDrawingBox(const TFRect& Value) {
+    FDrawingBox = Value;
+    if (!IsBadFRect(Value)) {
+        ApplyExtents(Value, true);
+    } else if (FCurrentLayout) {
+        RefreshCurrentLayout();
+    } else {
+        if (FDrawing->LayoutsCount() == 0) FDrawing->AddEmptyLayout();
+        FCurrentLayout = FDrawing->GetLayout(0);
+        ApplyExtents(TFRect{}, true);
+    }
+    Changed();
+}
+
+// ----- the view transform
+
+void TkwCADImage::SetDrawMatrix(const TFMatrix& AMatrix) {
+    FIterateMatrix = AMatrix;
+    FDrawMatrix = AMatrix;
+    FAdditional = MatrixHasDistortion(AMatrix, false) ? 1 : 0;
+    if (FCustomDraw) return;
+    DoMatrixChanged();
+    Changed();
+}
+
+void TkwCADImage::ScaleDrawMatrix(double ASx, double ASy, double ASz) {
+    SetDrawMatrix(ApplyScaleToMatrix(FDrawMatrix, {ASx, ASy, ASz}));
+}
+
+void TkwCADImage::TranslateDrawMatrix(double ADx, double ADy, double ADz) {
+    SetDrawMatrix(TranslateMatrixXYZ(FDrawMatrix, ADx, ADy, ADz));
+}
+
+void TkwCADImage::FitToRect(double Left, double Top, double Right, double Bottom) {
+    FFitRect = {static_cast<int32_t>(std::clamp(Left, -2147483647.0, 2147483647.0)),
+                static_cast<int32_t>(std::clamp(Top, -2147483647.0, 2147483647.0)),
+                static_cast<int32_t>(std::clamp(Right, -2147483647.0, 2147483647.0)),
+                static_cast<int32_t>(std::clamp(Bottom, -2147483647.0, 2147483647.0))};
+    const bool reverseY = !(FIsIterator && FDrawing->IsCrossoverMatrix());
+    SetDrawMatrix(FitDrawMatrix(LayoutRotation(), GetDrawingExtents(), FOffset, Left, Top, Right,
+                                Bottom, FStretch, reverseY));
+}
+
+TPoint TkwCADImage::GetPoint(const TFPoint& P) const {
+    if (!FUsePrecision || FPrecision == 0) return FPointToPointClamped(P, FIterateMatrix);
+    const TFPoint q = TransformFPoint(P, FIterateMatrix);
+    return FPointToPointClamped({q.X / FPrecision, q.Y / FPrecision, 0}, IdentityMatrix());
+}
+
+TFPoint TkwCADImage::GetScale() const {
+    TFPoint s;
+    ExtractMatrixScale(FDrawMatrix, s, 1e-100);
+    return s;
+}
+
+void TkwCADImage::BeginRotate() {
+    if (++FRotCount == 1 && OnBeforeRotate) OnBeforeRotate(this);
+}
+
+void TkwCADImage::EndRotate() {
+    if (FRotCount > 0) --FRotCount;
+    if (FRotCount != 0) return;
+    RefreshCurrentLayout();
+    if (OnAfterRotate) OnAfterRotate(this);
+}
+
+void TkwCADImage::DoMatrixChanged() {
+    if (OnMatrixChanged) OnMatrixChanged(this);
+}
+
+// ----- rotations
+
+void TkwCADImage::Rotate(TkwAxes Axis, double Angle) {
+    const double angle = ReduceByWholeTurns(Angle);
+    if (IsBadRotationStep(Axis, angle)) FBadRotation = true;
+    BeginRotate();
+    if (FCurrentLayout)
+        FDrawing->SetRotMatrix(FCurrentLayout, FMatMul(FDrawing->RotMatrix(FCurrentLayout),
+                                                       AxisRotationDeg(Axis, angle)));
+    EndRotate();
+    if (Axis == axisZ) FZRotate += angle;
+}
+
+void TkwCADImage::RotToView(TkwDXFViewDirection A3DView) {
+    struct Flag {
+        bool& f;
+        explicit Flag(bool& v) : f(v) { f = true; }
+        ~Flag() { f = false; }
+    } during(FRotToView);
+    TFMatrix start = IdentityMatrix();
+    if (A3DView == vdDefault) {
+        FBadRotation = false;
+        start = FDrawing->ViewTwistMatrix();
+    }
+    BeginRotate();
+    FDrawing->DoExtents();
+    if (FCurrentLayout) FDrawing->SetRotMatrix(FCurrentLayout, start);
+    if (A3DView == vdDefault || A3DView == vdTop) FZRotate = -ViewTwistAngle(LayoutRotation());
+    for (const TkwAxisTurn& turn : StandardViewTurns(A3DView)) Rotate(turn.Axis, turn.Angle);
+    EndRotate();
+}
+
+void TkwCADImage::ApplyViewTwist() {
+    struct Flag {
+        bool& f;
+        explicit Flag(bool& v) : f(v) { f = true; }
+        ~Flag() { f = false; }
+    } during(FRotToView);
+    BeginRotate();
+    if (TkwDXFEntity* layout = FDrawing->ActiveLayout())
+        FDrawing->SetRotMatrix(layout, FDrawing->ViewTwistMatrix());
+    EndRotate();
+}
+
+bool TkwCADImage::IsDrawingRotated() const {
+    const TFMatrix r = LayoutRotation();
+    const TFMatrix id = IdentityMatrix();
+    for (int i = 0; i < 9; ++i)
+        if (std::fabs(r.V(i) - id.V(i)) > 1e-6) return true;
+    return false;
+}
+
+// ----- clipping box
+
+void TkwCADImage::SetClippingRect(const TFRect* Value) {
+    if (!Value)
+        FClippingRect.reset();
+    else if (FClippingRect)
+        *FClippingRect = *Value;
+    else
+        FClippingRect = std::make_unique<TFRect>(*Value);
+    // The graphic's size is the clipped part's.
+    if (FZoom != 0) RecomputeZoom();
+    Changed();
+}
+
+TkwClipping TkwCADImage::Clipping() const {
+    if (!FClippingRect) return {0, TFRect{}};
+    return {1, *FClippingRect};
+}
+
+void TkwCADImage::SetClipping(const TkwClipping& Value) {
+    switch (Value.ClipMode) {
+        case 1:
+            SetClippingRect(&Value.ClipRect);
+            break;
+        case 2:
+        case 3:
+            SetClippingRectExt(Value.ClipRect);
+            break;
+        default:
+            SetClippingRect(nullptr);
+    }
+}
+
+void TkwCADImage::SetClippingRectExt(const TFRect& AValue) {
+    const TFRect e = GetDrawingExtents();
+    FitToRect(e.Left, e.Top, e.Right, e.Top + (e.Top - e.Bottom));
+    const TFRect box = ClippingBoxFromDevice(GetTransformedFRect(AValue, FDrawMatrix), e);
+    SetClippingRect(&box);
+}
+
+TRect TkwCADImage::ClippedDrawRect(const TRect& Target) const {
+    return ClippedDeviceRect(Target, GetDrawingExtents(), FClippingRect.get());
+}
+
+// ----- coordinates
+
+TFPoint TkwCADImage::GetCADCoords(double AXScaled, double AYScaled) const {
+    if (!FCurrentLayout) return {};
+    // The margin as a fraction of the box on each side, widening included.
+    const double pw = FRanges.Pure.Right - FRanges.Pure.Left;
+    const double ph = FRanges.Pure.Top - FRanges.Pure.Bottom;
+    if (pw == 0 || ph == 0) return {};
+    const TkwFractionMargins m{((FRanges.XMax - FRanges.XMin) - pw) / (2 * pw),
+                               ((FRanges.YMax - FRanges.YMin) - ph) / (2 * ph)};
+    return CADCoordsAt(FDrawing->LayoutBox(FCurrentLayout), LayoutRotation(), m, AXScaled,
+                       AYScaled);
+}
+
+TFPoint TkwCADImage::GetCADCoords(double AXScaled, double AYScaled, TFPoint& CoordsInUCS) const {
+    const TFPoint p = GetCADCoords(AXScaled, AYScaled);
+    CoordsInUCS = FCurrentLayout ? TransformFPoint(p, FDrawing->GetUCS(FCurrentLayout)) : p;
+    return p;
+}
+
+TkwCurrentView TkwCADImage::CurrentView() const {
+    TkwCurrentView v;
+    TkwDXFEntity* model = FDrawing->GetLayout(0);
+    if (!model) return v;
+    const TFMatrix rot = FDrawing->RotMatrix(model);
+    const TFRect box = FDrawing->LayoutBox(model);
+    if (!IsBadFRect(box)) {
+        const TFRect turned = GetTransformedFRect(box, rot);
+        v.Width = turned.Right - turned.Left;
+        v.Height = turned.Top - turned.Bottom;
+        v.Center = TransformVector(GetFRectCenter(turned), GetTransposedMatrix(rot));
+    }
+    v.Direction = {rot.EX.Z, rot.EY.Z, rot.EZ.Z};
+    v.Twist = ViewTwistAngle(rot);
+    const double dw = FFitRect.Right - FFitRect.Left, dh = FFitRect.Bottom - FFitRect.Top;
+    if (FCurrentLayout == model && FVisibleArea.X > 0 && FVisibleArea.Y > 0 && dw > 0 && dh > 0) {
+        v.Width *= FVisibleArea.X / dw;
+        v.Height *= FVisibleArea.Y / dh;
+        const double fx = (FVisibleArea.X / 2.0 - FFitRect.Left) / dw;
+        const double fy = (FFitRect.Bottom - FVisibleArea.Y / 2.0) / dh;
+        v.Center = GetCADCoords(fx, fy);
+    }
+    if (v.Width == 0) v.Width = 1;
+    if (v.Height == 0) v.Height = 1;
+    return v;
+}
+
+// ----- look
+
+void TkwCADImage::SetAndSignal(auto& Field, auto Value) {
+    if (Field == Value) return;
+    Field = Value;
+    Changed();
+}
+
+void TkwCADImage::SetBackgroundColor(uint32_t Value) {
+    if (Value == FBackgroundColor) return;
+    FBackgroundColor = Value;
+    FChangeBackgroundColor = GreyColor(ContrastingGrey(Value));
+    Changed();
+}
+
+void TkwCADImage::SetDefaultColor(uint32_t Value) {
+    SetAndSignal(FDefaultColor, Value);
+}
+void TkwCADImage::SetPlotWindowAreaColor(uint32_t Value) {
+    SetAndSignal(FPlotWindowAreaColor, Value);
+}
+void TkwCADImage::SetDrawMode(TkwDXFDrawMode Value) {
+    SetAndSignal(FDrawMode, Value);
+}
+void TkwCADImage::SetIsShowLineWeight(bool Value) {
+    SetAndSignal(FIsShowLineWeight, Value);
+}
+void TkwCADImage::SetStretch(bool Value) {
+    SetAndSignal(FStretch, Value);
+}
+void TkwCADImage::SetUseWinEllipse(bool Value) {
+    SetAndSignal(FUseWinEllipse, Value);
+}
+void TkwCADImage::SetShowImages(bool Value) {
+    SetAndSignal(FShowImages, Value);
+}
+
+void TkwCADImage::SetDimensionsVisible(bool Value) {
+    if (Value == FDimensionsVisible) return;
+    FDimensionsVisible = Value;
+    RecomputeExtents();
+}
+
+void TkwCADImage::SetTextVisible(bool Value) {
+    if (Value == FTextVisible) return;
+    FTextVisible = Value;
+    RecomputeExtents();
+}
+
+void TkwCADImage::SetIsWithoutBorder(bool Value) {
+    FBorder.Without = Value;
+    RefreshCurrentLayout();
+}
+
+// ----- progress
+
+void TkwCADImage::Progress(platform::TGraphic* Sender, platform::TProgressStage Stage,
+                           uint8_t PercentDone, bool RedrawNow, const platform::TRect& R,
+                           const std::string& Msg) {
+    if (!FIsProcessMessages || !FThrottle.Pass(Stage)) return;
+    TGraphic::Progress(Sender, Stage, PercentDone, RedrawNow, R, Msg);
+}
+
+void TkwCADImage::ReadProgress(platform::TProgressStage Stage) {
+    if (!OnProgress) return;
+    const int64_t count = FDrawing->Count(), pos = FDrawing->Pos();
+    double percent = count > 0 ? std::nearbyint(static_cast<double>(pos) * 100 / count) : 0;
+    Progress(this, Stage, static_cast<uint8_t>(std::clamp(percent, 0.0, 100.0)), false, {},
+             FMessage);
+    if (Stage == platform::psEnding) FMessage = "Loading entities...";
+}
+
+}  // namespace ravlin

@@ -1,0 +1,278 @@
+#pragma once
+// The drawing image: a graphic that shows one drawing database. It knows which layout is shown,
+// keeps the extents with their margin and the view transform, and loads, saves and shares the
+// drawing. Every file format has its own descendant that only adds reading.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CAD/base/BaseTypes.h"
+#include "CAD/base/Enums.h"
+#include "CAD/model/ConverterOwner.h"
+#include "CAD/render/ImageDrawing.h"
+#include "CAD/render/ImageExtents.h"
+#include "CAD/render/ImageTypes.h"
+#include "CAD/render/ProgressThrottle.h"
+#include "platform/graphics/Graphic.h"
+
+namespace ravlin {
+
+class TkwDXFEntity;
+
+// The current view as the exporters store it: a viewport's and an "*ACTIVE" record's values.
+struct TkwCurrentView {
+    double Width = 1, Height = 1;  // paper-space size; model-space height is the same
+    TFPoint Center;                // paper- and model-space centre alike
+    TFPoint Target;
+    TFPoint Direction{0, 0, 1};
+    double Twist = 0;  // degrees
+    double AspectRatio() const { return Height != 0 ? Width / Height : 1; }
+};
+
+class TkwCADImage : public platform::TGraphic, public TkwConverterOwner {
+public:
+    using TNotifyEvent = std::function<void(TkwCADImage* Sender)>;
+    // Given a copy of a box; answers whether it filled in a box to use.
+    using TGetBoxEvent = std::function<bool(TkwCADImage* Sender, TFRect& Box)>;
+    using TGuid = std::array<uint8_t, 16>;
+
+    explicit TkwCADImage(std::shared_ptr<TkwImageDrawing> Drawing);
+    ~TkwCADImage() override;
+
+    // ----- the graphic
+    void Draw(platform::Canvas& ACanvas, const platform::TRect& Rect) override;
+    void LoadFromStream(platform::TStream& Stream) override;
+    void SaveToStream(platform::TStream& Stream) override;
+    // Reads the file; its folder becomes the drawing's base folder. The process's current
+    // directory is left alone.
+    void LoadFromFile(const std::string& AFileName) override;
+    // Another drawing image shares its drawing and copies its view; anything else as any graphic.
+    void Assign(const platform::TGraphic* Source) override;
+
+    // ----- own operations, in the order format images override them
+    virtual double ScaleLineWeight(double Value) const;
+    virtual void ApplyLineWeight(const TkwDXFEntity* Entity);
+    virtual void DrawEntityByType(TkwDXFEntity* Entity);
+    virtual void FinishEntityByType(TkwDXFEntity* Entity);
+    virtual void DoProgressPercent(platform::TProgressStage Stage, int64_t Number,
+                                   int64_t Denominator);
+    virtual void DrawImageEntity(TkwDXFEntity* Entity);
+    virtual TFRect GetBoxByAxis(int32_t Kind) const;
+    virtual bool IsNativeCADFormat() const { return false; }
+    virtual bool NeedTextAsCurves(const TkwDXFEntity* Entity) const;
+    virtual bool GetMillimetres();
+    virtual int32_t GetPolyFillMode() const { return 1; }
+    virtual double GetLineWeightFactor() const { return 1.0; }
+    virtual TkwDXFViewDirection GetDefaultViewDirection() const { return vdSEIsometric; }
+    virtual bool GetClipInsert(const TkwDXFEntity* Insert) const;
+    virtual bool ApplySpatialFilter(const TkwDXFEntity* Insert);
+    virtual void SetCurrentLayout(TkwDXFEntity* Value);
+    virtual void SetDefaultPlotSettings(bool ALeft, bool ANeedSaveSize);
+    virtual void ApplyExtents(const TFRect& ABox, bool AIsDefinedSpace);
+    virtual void SetMillimetres(bool Value) { FMillimetres = Value ? 1 : 0; }
+    // ANoRotation: both angles of a view record are zero; else the default 3-D view is shown.
+    virtual void CheckViewRotation(double AAngle1, double AAngle2, bool& ANoRotation);
+    virtual TFPoint CommonToInternalUnits(const TFPoint& P) const { return P; }
+    virtual uint32_t GetEntityColor(const TkwDXFEntity* Entity) const;
+    virtual TFPoint InternalToCommonUnits(const TFPoint& P) const { return P; }
+    virtual TkwMeasurement Measurement() const;
+    virtual void SetDefaultViewModePlotSettings();
+    virtual void StopLoading();
+
+    // ----- drawing and layouts
+    TkwDXFConverter* Converter() const override { return FDrawing->Converter(); }
+    TkwImageDrawing& Drawing() const { return *FDrawing; }
+    TkwDXFEntity* CurrentLayout() const { return FCurrentLayout; }
+    int32_t LayoutsCount() const { return FDrawing->LayoutsCount(); }
+    TkwDXFEntity* GetLayout(int32_t Index) const { return FDrawing->GetLayout(Index); }
+    // Recomputes the drawing's extents and shows the current layout again (the model when none).
+    void GetExtents();
+    void RefreshCurrentLayout();
+    const std::string& FileName() const { return FFileName; }
+
+    // ----- extents and size
+    const TFRect& Extents() const { return FExtents; }
+    const TFRect& PureExtents() const { return FRanges.Pure; }
+    const TFPoint& Center() const { return FCenter; }
+    double XMin() const { return FRanges.XMin; }
+    double XMax() const { return FRanges.XMax; }
+    double YMin() const { return FRanges.YMin; }
+    double YMax() const { return FRanges.YMax; }
+    double ZMin() const { return FRanges.ZMin; }
+    double ZMax() const { return FRanges.ZMax; }
+    double Zoom() const { return FZoom; }
+    double AbsWidth() const;
+    double AbsHeight() const;
+    const TFRect& DrawingBox() const { return FDrawingBox; }
+    void SetDrawingBox(const TFRect& Value);
+    // With plot settings shown, the paper of the current layout; else the extents.
+    TFRect GetDrawingExtents() const;
+
+    // ----- the view transform
+    const TFMatrix& DrawMatrix() const { return FDrawMatrix; }
+    // The matrix of the iteration in progress; the draw matrix when none is.
+    const TFMatrix& IterateMatrix() const { return FIterateMatrix; }
+    bool DrawMatrixHasDistortion() const { return FAdditional != 0; }
+    void SetDrawMatrix(const TFMatrix& AMatrix);
+    void ScaleDrawMatrix(double ASx, double ASy, double ASz);
+    void TranslateDrawMatrix(double ADx, double ADy, double ADz);
+    // Fits the drawing extents to a device rectangle, the offset point on its centre.
+    void FitToRect(double Left, double Top, double Right, double Bottom);
+    // The device point of a drawing point, clamped to the integer range.
+    TPoint GetPoint(const TFPoint& P) const;
+    TFPoint GetScale() const;
+    const TFPoint& Offset() const { return FOffset; }
+    void SetOffset(const TFPoint& Value) { FOffset = Value; }
+    void SetPrecision(double Value, bool Use) { FPrecision = Value, FUsePrecision = Use; }
+
+    // ----- rotations
+    void Rotate(TkwAxes Axis, double Angle);
+    void RotToView(TkwDXFViewDirection A3DView);
+    void ApplyViewTwist();
+    bool IsDrawingRotated() const;
+    bool BadRotation() const { return FBadRotation; }
+    double ZRotate() const { return FZRotate; }
+
+    // ----- clipping box, relative to the extents' top-left corner
+    const TFRect* ClippingRect() const { return FClippingRect.get(); }
+    void SetClippingRect(const TFRect* Value);
+    TkwClipping Clipping() const;
+    void SetClipping(const TkwClipping& Value);
+    // Sets the clipping box from a box in drawing coordinates.
+    void SetClippingRectExt(const TFRect& AValue);
+    // The rectangle the whole drawing is fitted to for a target rectangle.
+    TRect ClippedDrawRect(const TRect& Target) const;
+
+    // ----- coordinates
+    // The drawing point under fractions of the drawing's box on the device (X from the left,
+    // Y from the bottom).
+    TFPoint GetCADCoords(double AXScaled, double AYScaled) const;
+    TFPoint GetCADCoords(double AXScaled, double AYScaled, TFPoint& CoordsInUCS) const;
+    const TPoint& VisibleArea() const { return FVisibleArea; }
+    void SetVisibleArea(const TPoint& Value) { FVisibleArea = Value; }
+    TkwCurrentView CurrentView() const;
+
+    // ----- look
+    uint32_t BackgroundColor() const { return FBackgroundColor; }
+    void SetBackgroundColor(uint32_t Value);
+    uint32_t ChangeBackgroundColor() const { return FChangeBackgroundColor; }
+    uint32_t DefaultColor() const { return FDefaultColor; }
+    void SetDefaultColor(uint32_t Value);
+    uint32_t PlotWindowAreaColor() const { return FPlotWindowAreaColor; }
+    void SetPlotWindowAreaColor(uint32_t Value);
+    TkwDXFDrawMode DrawMode() const { return FDrawMode; }
+    void SetDrawMode(TkwDXFDrawMode Value);
+    bool IsShowLineWeight() const { return FIsShowLineWeight; }
+    void SetIsShowLineWeight(bool Value);
+    bool Stretch() const { return FStretch; }
+    void SetStretch(bool Value);
+    bool UseWinEllipse() const { return FUseWinEllipse; }
+    void SetUseWinEllipse(bool Value);
+    bool ShowImages() const { return FShowImages; }
+    void SetShowImages(bool Value);
+    bool DimensionsVisible() const { return FDimensionsVisible; }
+    void SetDimensionsVisible(bool Value);
+    bool TextVisible() const { return FTextVisible; }
+    void SetTextVisible(bool Value);
+    bool IsWithoutBorder() const { return FBorder.Without; }
+    void SetIsWithoutBorder(bool Value);
+    TkwBorderType BorderType() const { return FBorder.Type; }
+    void SetBorderType(TkwBorderType Value) { FBorder.Type = Value; }
+    double BorderSize() const { return FBorder.Size; }
+    void SetBorderSize(double Value) { FBorder.Size = Value; }
+    bool ResizeDisproportionateDrawing() const { return FResizeDisproportionate; }
+    void SetResizeDisproportionateDrawing(bool Value) { FResizeDisproportionate = Value; }
+    bool UsePlotSetting() const { return FUsePlotSetting; }
+    void SetUsePlotSetting(bool Value) { FUsePlotSetting = Value; }
+    bool CustomDraw() const { return FCustomDraw; }
+    void SetCustomDraw(bool Value) { FCustomDraw = Value; }
+    bool IsIterator() const { return FIsIterator; }
+    void SetIsIterator(bool Value) { FIsIterator = Value; }
+    bool IsProcessMessages() const { return FIsProcessMessages; }
+    void SetIsProcessMessages(bool Value) { FIsProcessMessages = Value; }
+    double LineWeightScale() const { return FLineWeightScale; }
+    void SetLineWeightScale(double Value) { FLineWeightScale = Value; }
+    // Lines "colour=width in millimetres".
+    std::vector<std::string>& ColorToLineWeight() { return FColorToLineWeight; }
+    const std::string& FileInfo() const { return FFileInfo; }
+    void SetFileInfo(std::string Value) { FFileInfo = std::move(Value); }
+    const TGuid& Guid() const { return FGuid; }
+    // Where the throttle of progress reports takes its time from.
+    void SetTickSource(TkwProgressThrottle::TTickSource Ticks) {
+        FThrottle.SetTickSource(std::move(Ticks));
+    }
+
+    // ----- plot view switches (read by the plot sheet output)
+    bool ShowPlotSetting = false, ShowPlotMargins = false, ShowPlotFrame = false,
+         ShowPlotForModel = false;
+    bool IsShowBackground = true;
+    bool IsPlotting = false, IsDraw3DAxes = false;
+    TkwPrintMode Printing = pntNone;
+    TkwCachingRasterMode CachingRasterMode = crmCache;
+    TkwTTFMode TTFMode = ttfAuto;
+    double NullWidth = 0;
+
+    TNotifyEvent OnBeforeRotate, OnAfterRotate, OnLayoutBeforeChange, OnLayoutChange,
+        OnMatrixChanged;
+    TGetBoxEvent OnGetBox;
+
+protected:
+    bool GetEmpty() const override { return false; }
+    int32_t GetWidth() const override;
+    int32_t GetHeight() const override;
+    void Progress(platform::TGraphic* Sender, platform::TProgressStage Stage, uint8_t PercentDone,
+                  bool RedrawNow, const platform::TRect& R, const std::string& Msg) override;
+    virtual void BeginRotate();
+    virtual void EndRotate();
+    virtual void DoMatrixChanged();
+
+private:
+    TFMatrix LayoutRotation() const;
+    TFRect LayoutViewBox() const;
+    void RecomputeZoom();
+    void RecomputeExtents();
+    void ReadProgress(platform::TProgressStage Stage);
+    void UnhookRead();
+    void SetAndSignal(auto& Field, auto Value);
+
+    std::shared_ptr<TkwImageDrawing> FDrawing;
+    TkwDXFEntity* FCurrentLayout = nullptr;
+    uint32_t FBackgroundColor = 0xFFFFFF;
+    uint32_t FChangeBackgroundColor;
+    uint32_t FDefaultColor = 0;
+    uint32_t FPlotWindowAreaColor = 0xE1E1E1;
+    TkwDXFDrawMode FDrawMode = dmNormal;
+    TkwBorder FBorder;
+    TkwImageRanges FRanges;
+    TFRect FExtents;
+    TFPoint FCenter, FOffset;
+    double FZoom = 0;
+    TFRect FDrawingBox;
+    std::unique_ptr<TFRect> FClippingRect;
+    TFMatrix FDrawMatrix, FIterateMatrix;
+    int32_t FAdditional = 0;
+    TRect FFitRect;  // the device rectangle last fitted to
+    TPoint FVisibleArea;
+    int32_t FMillimetres = -1;
+    double FLineWeightScale = 1.0;
+    std::vector<std::string> FColorToLineWeight;
+    int32_t FRotCount = 0;
+    double FZRotate = 0;
+    bool FBadRotation = false;
+    bool FRotToView = false;
+    double FPrecision = -1;
+    bool FUsePrecision = false;
+    bool FStretch = true, FIsShowLineWeight = true, FShowImages = true, FUseWinEllipse = false;
+    bool FDimensionsVisible = true, FTextVisible = true;
+    bool FResizeDisproportionate = false, FUsePlotSetting = false;
+    bool FCustomDraw = true, FIsIterator = false, FIsProcessMessages = true;
+    bool FHookedRead = true;  // the drawing reports its reads to this image
+    std::string FFileName, FFileInfo, FMessage;
+    TGuid FGuid;
+    TkwProgressThrottle FThrottle;
+};
+
+}  // namespace ravlin
