@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "CAD/base/BaseTypes.h"
+#include "CAD/base/Constants.h"
 #include "CAD/base/Enums.h"
 #include "CAD/base/ObjectRoot.h"
 
@@ -48,6 +49,18 @@ public:
     virtual TkwDXFEntity* LineTypeFromXMLValue(std::string_view value) = 0;
     // Keeps an alias text of the entity's handle for the XML interface ("HandleSave").
     virtual void SaveHandleAlias(std::string_view text, TkwDXFEntity* entity) = 0;
+
+    // What curves are built with: segments of a full circle and of a spline span, the global
+    // line-type scale and the point display mode and size of the header.
+    virtual int32_t NumberOfPartsInCircle() const { return DefaultCirclePartsCount(); }
+    virtual int32_t NumberOfPartsInSpline() const { return DefaultSplinePartsCount(); }
+    virtual double LTScale() const { return 1.0; }
+    virtual int32_t PointDisplayMode() const { return 0; }
+    virtual double PointDisplaySize() const { return 0.0; }
+    // False when polylines also stand as the lines and arcs they are made of.
+    virtual bool AllArcsAsCurves() const { return true; }
+    // Announces an object the model made on its own (OnCreate).
+    virtual void DoCreate(TkwDXFEntity* /*entity*/) {}
 };
 
 }  // namespace ravlin
