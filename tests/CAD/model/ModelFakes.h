@@ -67,9 +67,11 @@ public:
     FakeConverter() {
         Layers = MakeEntity<TestContainer>();
         Layers->OwnsChildren = true;
+        LineTypes = MakeEntity<TestContainer>();
     }
 
     TkwOwned<TestContainer> Layers;
+    TkwOwned<TestContainer> LineTypes;
     std::vector<TkwDXFEntity*> Queued;
     std::vector<TkwDXFEntity*> Registered;
     std::map<std::pair<uint64_t, uint64_t>, TkwObject*> EED;
@@ -139,6 +141,7 @@ public:
         return LayerByName(v);
     }
     std::string CurrentLayerName() const override { return "0"; }
+    TkwDXFEntity* LineTypesSection() const override { return LineTypes.get(); }
     TkwDXFEntity* LineTypeFromXMLValue(std::string_view) override { return nullptr; }
     void SaveHandleAlias(std::string_view text, TkwDXFEntity* e) override {
         Aliases.emplace_back(std::string(text), e);

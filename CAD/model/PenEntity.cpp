@@ -1,0 +1,92 @@
+#include "CAD/model/PenEntity.h"
+
+#include <cmath>
+
+#include "CAD/base/Constants.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/LinkObject.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFPenEntity, TkwDXFObjectEntityColor, {})
+KW_DEFINE_OBJECT_CLASS(TkwDXFObjectEntityLineType, TkwDXFPenEntity, {})
+KW_DEFINE_OBJECT_CLASS(TkwDXFPenTableItem, TkwDXFOwneredItem, {})
+
+namespace {
+constexpr int32_t kIdLineTypeScale = 3;
+}
+
+int32_t TkwDXFPenEntity::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFObjectEntityColor::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    bool help = mode.Contains(xmCallHelp);
+    if (help || mode.Contains(xmlGetDefaultValue) || FLineTypeScale != 1.0) {
+        TkwNodeAttrib* a = node->AddAttribNV(XMLIdItems[kIdLineTypeScale].Name, {});
+        if (!help) a->ValueData()->SetValueAsDouble(FLineTypeScale);
+    }
+    return 0;
+}
+
+int32_t TkwDXFPenEntity::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                          IkwResultNode* result, bool isChild) {
+    int32_t r = TkwDXFObjectEntityColor::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || id.Id != kIdLineTypeScale) return r;
+    TkwData* value = node ? node->GetValueData() : nullptr;
+    if (!value) return -1;
+    SetLineTypeScale(value->ValueAsDouble());
+    return 0;
+}
+
+void TkwDXFPenEntity::SetLineTypeScale(double value) {
+    FLineTypeScale = std::fabs(value);
+}
+
+void TkwDXFPenEntity::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFObjectEntityColor::AssignEntity(source);
+    if (auto* s = dynamic_cast<const TkwDXFPenEntity*>(source)) FLineTypeScale = s->FLineTypeScale;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TkwLines* TkwDXFObjectEntityLineType::Lines() const {
+    const TkwDXFEntity* lineType = LineType();
+    if (lineType && lineType->Name() != "BYLAYER") return lineType->Lines();
+    if (const TkwDXFEntity* layer = Layer()) return layer->Lines();
+    return DefaultContinuousLines();
+}
+
+void TkwDXFObjectEntityLineType::BeforeFree() {
+    TkwDXFPenEntity::BeforeFree();
+    FLineTypeItem.Release();
+}
+
+void TkwDXFObjectEntityLineType::AfterLoad(TkwDXFConverter* converter) {
+    TkwDXFPenEntity::AfterLoad(converter);
+    if (LineType() || FLineTypeItem.Link() || !converter) return;
+    // Looked up only: a table without BYLAYER leaves the entity without a line type.
+    if (TkwDXFEntity* types = converter->LineTypesSection())
+        SetLineType(types->FindEntByName("BYLAYER"));
+}
+
+void TkwDXFObjectEntityLineType::ResolveReferences(TkwDXFConverter* converter) {
+    TkwDXFPenEntity::ResolveReferences(converter);
+    TkwLinkObject* link = FLineTypeItem.Link();
+    if (!link) return;
+    TkwDXFEntity* types = converter ? converter->LineTypesSection() : nullptr;
+    FLineTypeItem.SetItem(link->GetObject(types));
+}
+
+void TkwDXFObjectEntityLineType::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFPenEntity::AssignEntity(source);
+    auto* s = dynamic_cast<const TkwDXFObjectEntityLineType*>(source);
+    if (s && s != this) SetLineType(s->LineType());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TkwDXFPenTableItem::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFOwneredItem::AssignEntity(source);
+    if (auto* s = dynamic_cast<const TkwDXFPenTableItem*>(source)) FFlags = s->FFlags;
+}
+
+}  // namespace ravlin
