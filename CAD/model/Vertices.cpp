@@ -1,0 +1,203 @@
+#include "CAD/model/Vertices.h"
+
+#include "CAD/base/Matrices.h"
+#include "CAD/base/VectorMath.h"
+#include "CAD/model/XmlAttributes.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFCustomVertex, TkwDXFObjectEntityLineType, {})
+KW_DEFINE_OBJECT_CLASS(TkwDXFPenLine, TkwDXFCustomVertex, {})
+KW_DEFINE_OBJECT_CLASS(TkwDXFVertex, TkwDXFEntity, {})
+
+namespace {
+constexpr uint8_t kIdPoint = 12;
+constexpr uint8_t kIdBulge = 14;
+constexpr uint8_t kIdStartWidth = 15;
+constexpr uint8_t kIdEndWidth = 16;
+constexpr uint8_t kIdExtrusion = 20;
+constexpr uint8_t kIdThickness = 184;
+constexpr TFPoint kDefaultExtrusion{0, 0, 1};
+}  // namespace
+
+int32_t TkwDXFCustomVertex::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFObjectEntityLineType::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttribute(node, kIdPoint, mode)) d->SetValueAsFPoint(Point());
+    return 0;
+}
+
+int32_t TkwDXFCustomVertex::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                             IkwResultNode* result, bool isChild) {
+    int32_t r = TkwDXFObjectEntityLineType::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || id.Id != kIdPoint) return r;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    SetPoint(value->ValueAsFPoint());
+    return 0;
+}
+
+TFRect TkwDXFCustomVertex::Box() const {
+    const TFPoint p = Point();
+    return {p.X, p.Y, p.Z, p.X, p.Y, p.Z};
+}
+
+void TkwDXFCustomVertex::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFObjectEntityLineType::AssignEntity(source);
+    if (auto* s = dynamic_cast<const TkwDXFCustomVertex*>(source)) SetPoint(s->Point());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int32_t TkwDXFPenLine::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFCustomVertex::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttributeIf(node, kIdThickness, mode, FZThick != 0))
+        d->SetValueAsDouble(FZThick);
+    if (TkwData* d = AddXmlAttributeIf(node, kIdExtrusion, mode, HasExtrusion()))
+        d->SetValueAsFPoint(Extrusion());
+    return 0;
+}
+
+int32_t TkwDXFPenLine::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                        IkwResultNode* result, bool isChild) {
+    int32_t r = TkwDXFCustomVertex::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || (id.Id != kIdExtrusion && id.Id != kIdThickness)) return r;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    if (id.Id == kIdExtrusion)
+        SetExtrusion(value->ValueAsFPoint());
+    else
+        FZThick = value->ValueAsDouble();
+    return 0;
+}
+
+TFPoint TkwDXFPenLine::Extrusion() const {
+    return FExtrusion ? *FExtrusion : kDefaultExtrusion;
+}
+
+void TkwDXFPenLine::SetExtrusion(const TFPoint& value) {
+    if (IsEqualFPoints(value, kDefaultExtrusion, kDefaultEps)) {
+        FExtrusion.reset();
+        return;
+    }
+    if (!FExtrusion) FExtrusion = std::make_unique<TFPoint>();
+    *FExtrusion = value;
+}
+
+void TkwDXFPenLine::ReleaseItems() {
+    TkwDXFCustomVertex::ReleaseItems();
+    FExtrusion.reset();
+}
+
+void TkwDXFPenLine::AfterLoad(TkwDXFConverter* converter) {
+    TkwDXFCustomVertex::AfterLoad(converter);
+    ExtrudePoint();
+}
+
+void TkwDXFPenLine::ExtrudePoint() {
+    if (!FExtrusion) return;
+    TFPoint p = Point();
+    OCSPointToWorld(p, *FExtrusion);
+    SetPoint(p);
+}
+
+void TkwDXFPenLine::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFCustomVertex::AssignEntity(source);
+    auto* s = dynamic_cast<const TkwDXFPenLine*>(source);
+    if (!s || s == this) return;
+    FZThick = s->FZThick;
+    if (s->FExtrusion)
+        SetExtrusion(*s->FExtrusion);
+    else
+        FExtrusion.reset();
+}
+
+void TkwDXFPenLine::SetLWeight(int32_t value) {
+    if (LineWeight() == fLineWeightByLayer) SetLineWeight(value / 100.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int32_t TkwDXFVertex::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFEntity::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    node->RemoveAttributeByName(XMLIdItems[1].Name, true);  // a vertex has no line weight
+    if (TkwData* d = AddXmlAttribute(node, kIdPoint, mode)) d->SetValueAsFPoint(FPoint);
+    if (TkwData* d = AddXmlAttributeIf(node, kIdBulge, mode, FBulge != 0))
+        d->SetValueAsDouble(FBulge);
+    const bool widths = FStartWidth != 0 || FEndWidth != 0;
+    if (TkwData* d = AddXmlAttributeIf(node, kIdStartWidth, mode, widths))
+        d->SetValueAsDouble(FStartWidth);
+    if (TkwData* d = AddXmlAttributeIf(node, kIdEndWidth, mode, widths))
+        d->SetValueAsDouble(FEndWidth);
+    return 0;
+}
+
+int32_t TkwDXFVertex::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                       IkwResultNode* result, bool isChild) {
+    int32_t r = TkwDXFEntity::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    switch (id.Id) {
+        case kIdPoint: FPoint = value->ValueAsFPoint(); return 0;
+        case kIdBulge: SetBulge(value->ValueAsDouble()); return 0;
+        case kIdStartWidth: SetStartWidth(value->ValueAsDouble()); return 0;
+        case kIdEndWidth: SetEndWidth(value->ValueAsDouble()); return 0;
+        default: return -1;
+    }
+}
+
+void TkwDXFVertex::ReleaseItems() {
+    TkwDXFEntity::ReleaseItems();
+    FPolyFaceVertexIndexes.reset();
+}
+
+void TkwDXFVertex::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFEntity::AssignEntity(source);
+    auto* s = dynamic_cast<const TkwDXFVertex*>(source);
+    if (!s || s == this) return;
+    FPoint = s->FPoint;
+    FPolyFaceVertexIndexes.reset();
+    if (s->FPolyFaceVertexIndexes)
+        FPolyFaceVertexIndexes = std::make_unique<TkwPolyFaceVertexIndexes>(*s->FPolyFaceVertexIndexes);
+    FBulge = s->FBulge;
+    FStartWidth = s->FStartWidth;
+    FEndWidth = s->FEndWidth;
+    FFlags = s->FFlags;
+}
+
+void TkwDXFVertex::SetBulge(double value) {
+    if (!Is3DVertex()) FBulge = value;
+}
+
+void TkwDXFVertex::SetStartWidth(double value) {
+    if (!Is3DVertex()) FStartWidth = value;
+}
+
+void TkwDXFVertex::SetEndWidth(double value) {
+    if (!Is3DVertex()) FEndWidth = value;
+}
+
+void TkwDXFVertex::SetIs3DVertex(bool value) {
+    if (!value) {
+        FFlags &= ~Flag3DVertex;
+        return;
+    }
+    FFlags |= Flag3DVertex;
+    FBulge = FStartWidth = FEndWidth = 0.0;
+}
+
+int32_t TkwDXFVertex::PolyFaceVertexIndex(int index) const {
+    if (!FPolyFaceVertexIndexes || index < 1 || index > 4) return 0;
+    return (*FPolyFaceVertexIndexes)[size_t(index - 1)];
+}
+
+void TkwDXFVertex::SetPolyFaceVertexIndex(int index, int32_t value) {
+    if (index < 1 || index > 4) return;
+    if (!FPolyFaceVertexIndexes) FPolyFaceVertexIndexes = std::make_unique<TkwPolyFaceVertexIndexes>();
+    (*FPolyFaceVertexIndexes)[size_t(index - 1)] = value;
+}
+
+}  // namespace ravlin
