@@ -1,0 +1,226 @@
+#include "CAD/model/Lines.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "CAD/base/Angles.h"
+#include "CAD/base/Boxes.h"
+#include "CAD/base/Matrices.h"
+#include "CAD/base/Tolerance.h"
+#include "CAD/base/VectorMath.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/XmlAttributes.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFLine, TkwDXFPenLine, {})
+KW_DEFINE_OBJECT_CLASS(TkwDXFPoint, TkwDXFPenLine, {})
+
+namespace {
+constexpr uint8_t kIdPoint1 = 17;
+constexpr uint8_t kIdLength = 18;
+constexpr uint8_t kIdAngle = 21;
+
+TFPoint Raised(const TFPoint& p, double z) {
+    return {p.X, p.Y, p.Z + z};
+}
+}  // namespace
+
+int32_t TkwDXFLine::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFPenLine::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttribute(node, kIdPoint1, mode)) d->SetValueAsFPoint(FPoint1);
+    if (TkwData* d = AddXmlAttribute(node, kIdLength, mode)) d->SetValueAsDouble(Length());
+    const double angle = Angle();
+    if (TkwData* d = AddXmlAttributeIf(node, kIdAngle, mode, angle != 0)) d->SetValueAsDouble(angle);
+    return 0;
+}
+
+int32_t TkwDXFLine::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                     IkwResultNode* result, bool isChild) {
+    int32_t r = TkwDXFPenLine::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || id.Id != kIdPoint1) return r;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    FPoint1 = value->ValueAsFPoint();
+    return 0;
+}
+
+TFRect TkwDXFLine::Box() const {
+    TFRect box = EmptyFRect();
+    ExpandFRect(box, Point());
+    ExpandFRect(box, FPoint1);
+    if (FZThick != 0) {
+        ExpandFRect(box, Raised(Point(), FZThick));
+        ExpandFRect(box, Raised(FPoint1, FZThick));
+    }
+    return box;
+}
+
+void TkwDXFLine::AfterLoad(TkwDXFConverter* converter) {
+    if (!Layer() && converter) SetLayer(converter->LayerByName("0"));
+}
+
+void TkwDXFLine::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFPenLine::AssignEntity(source);
+    if (auto* s = dynamic_cast<const TkwDXFLine*>(source)) FPoint1 = s->FPoint1;
+}
+
+bool TkwDXFLine::GetBoxPoints(const TFPointProc& proc, bool full) const {
+    if (FZThick != 0) return TkwDXFPenLine::GetBoxPoints(proc, full);
+    if (proc) {
+        proc(Point());
+        proc(FPoint1);
+    }
+    return true;
+}
+
+void TkwDXFLine::SetLine(const TkwLine& value) {
+    SetPoint(value.Point1);
+    FPoint1 = value.Point2;
+}
+
+double TkwDXFLine::Length() const {
+    const double sq = SquaredDistanceFPoint(Point(), FPoint1);
+    return sq <= kDefaultEps ? 0.0 : std::sqrt(sq);
+}
+
+void TkwDXFLine::SetLength(double value) {
+    const TFPoint start = Point();
+    if (IsEqualFPoints(start, FPoint1, kDefaultEps)) return;
+    const double length = Length();
+    if (IsZeroEps(value) || length <= 1e-6) {
+        FPoint1 = start;
+        return;
+    }
+    FPoint1 = AddFPoint(start, MultiplyFPoint(SubFPoint(FPoint1, start), value / length));
+}
+
+double TkwDXFLine::Angle() const {
+    return GetAngleOfVector(Point(), FPoint1, 0, 1, 1, kDefaultEps);
+}
+
+void TkwDXFLine::SetAngle(double value) {
+    if (!(std::fabs(value) < 2147483647.0)) return;
+    const double angle = FloatMod(value, 360);
+    const TFPoint start = Point();
+    const double sq = SquaredDistanceXY(start, FPoint1);
+    const double d = sq <= kDefaultEps ? 0.0 : std::sqrt(sq);
+    if (d <= 1e-6) return;
+    const double a = DegreesToRadians(angle);
+    FPoint1.X = start.X + d * std::cos(a);
+    FPoint1.Y = start.Y + d * std::sin(a);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFPoint TkwDXFPoint::Thickness() const {
+    TFPoint t{0, 0, FZThick};
+    if (FExtrusion) OCSPointToWorld(t, *FExtrusion);
+    return t;
+}
+
+TFRect TkwDXFPoint::Box() const {
+    if (FFigure) return FFigure->Box;
+    TFRect box = EmptyFRect();
+    ExpandFRect(box, Point());
+    ExpandFRect(box, Raised(Point(), FZThick));
+    return box;
+}
+
+void TkwDXFPoint::BeforeFree() {
+    TkwDXFPenLine::BeforeFree();
+    FFigure.reset();
+}
+
+void TkwDXFPoint::AfterLoad(TkwDXFConverter* converter) {
+    TkwDXFPenLine::AfterLoad(converter);
+    if (!converter) {
+        FFigure.reset();
+        return;
+    }
+    int32_t mode = converter->PointDisplayMode() & 0xFF;
+    const TkwDXFEntity* layer = Layer();
+    if (layer && layer->Name() == "DEFPOINTS") mode = 0;
+    double size = converter->PointDisplaySize();
+    if (std::fabs(size) < 1e-6) size = 1;
+    BuildFigure(mode, size, converter->NumberOfPartsInCircle());
+}
+
+void TkwDXFPoint::BuildFigure(int32_t mode, double size, int32_t circleParts) {
+    if (mode == 0 || mode == 1) {
+        FFigure.reset();
+        return;
+    }
+    auto figure = std::make_unique<TkwPointFigure>();
+    const TFPoint base = Point();
+    auto at = [&](double dx, double dy) {
+        TFPoint p{dx, dy, 0};
+        if (FExtrusion) OCSPointToWorld(p, *FExtrusion);
+        return AddFPoint(p, base);
+    };
+    auto& strokes = figure->Strokes;
+    switch (mode & 7) {
+        case 0: strokes.push_back({base}); break;
+        case 2:
+            strokes.push_back({at(0, size), at(0, -size)});
+            strokes.push_back({at(size, 0), at(-size, 0)});
+            break;
+        case 3: {
+            const double k = size * 0.7071067811865476;
+            strokes.push_back({at(k, k), at(-k, -k)});
+            strokes.push_back({at(k, -k), at(-k, k)});
+            break;
+        }
+        case 4: strokes.push_back({base, at(0, size / 2)}); break;
+        default: break;
+    }
+    if (mode & 32) {
+        const int32_t n = circleParts > 0 ? circleParts : DefaultCirclePartsCount();
+        const double r = size / 2;
+        std::vector<TFPoint> circle;
+        circle.reserve(size_t(n) + 1);
+        for (int32_t k = 0; k <= n; ++k) {
+            const double a = 2 * std::numbers::pi * k / n;
+            circle.push_back(at(r * std::cos(a), r * std::sin(a)));
+        }
+        strokes.push_back(std::move(circle));
+    }
+    if (mode & 64) {
+        const double h = size / 2;
+        strokes.push_back({at(-h, h), at(h, h), at(h, -h), at(-h, -h), at(-h, h)});
+    }
+    if (std::fabs(FZThick) > 1e-6) {
+        const TFPoint t = Thickness();
+        const size_t n = strokes.size();
+        for (size_t i = 0; i < n; ++i) {
+            std::vector<TFPoint> raised = strokes[i];
+            for (TFPoint& p : raised) p = AddFPoint(p, t);
+            strokes.push_back(std::move(raised));
+        }
+    }
+    figure->Box = EmptyFRect();
+    for (const auto& stroke : strokes)
+        for (const TFPoint& p : stroke) ExpandFRect(figure->Box, p);
+    FFigure = std::move(figure);
+}
+
+void TkwDXFPoint::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFPenLine::AssignEntity(source);
+    FFigure.reset();
+}
+
+bool TkwDXFPoint::GetBoxPoints(const TFPointProc& proc, bool) const {
+    if (!proc) return true;
+    if (FFigure) {
+        const TFRect& b = FFigure->Box;
+        proc({b.Left, b.Bottom, b.Z1});
+        proc({b.Right, b.Top, b.Z2});
+        return true;
+    }
+    proc(Point());
+    proc(AddFPoint(Point(), Thickness()));
+    return true;
+}
+
+}  // namespace ravlin

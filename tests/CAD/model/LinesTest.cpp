@@ -1,0 +1,200 @@
+#include "CAD/model/Lines.h"
+
+#include <gtest/gtest.h>
+
+#include "CAD/base/Tolerance.h"
+#include "ModelFakes.h"
+
+namespace ravlin {
+namespace {
+
+using testing::FakeConverter;
+
+void ExpectNear(const TFPoint& a, const TFPoint& b, const char* what = "") {
+    EXPECT_NEAR(a.X, b.X, 1e-9) << what;
+    EXPECT_NEAR(a.Y, b.Y, 1e-9) << what;
+    EXPECT_NEAR(a.Z, b.Z, 1e-9) << what;
+}
+
+TkwOwned<TkwDXFLine> MakeLine(const TFPoint& a, const TFPoint& b) {
+    auto line = MakeEntity<TkwDXFLine>();
+    line->SetLine({a, b});
+    return line;
+}
+
+TEST(Line, LengthWrite) {
+    struct Case {
+        const char* what;
+        TFPoint a, b;
+        double length;
+        TFPoint end;
+    } cases[] = {
+        {"direction kept", {1, 1, 1}, {4, 5, 1}, 10, {7, 9, 1}},
+        {"3-D direction", {0, 0, 0}, {0, 0, 2}, 1, {0, 0, 1}},
+        {"zero length collapses", {1, 1, 0}, {4, 5, 0}, 0, {1, 1, 0}},
+        {"a point stays a point", {2, 2, 2}, {2, 2, 2}, 5, {2, 2, 2}},
+        {"too short to have a direction", {0, 0, 0}, {1e-7, 0, 0}, 5, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        auto line = MakeLine(c.a, c.b);
+        line->SetLength(c.length);
+        ExpectNear(line->Point1(), c.end, c.what);
+        EXPECT_EQ(line->Point(), c.a) << c.what;
+    }
+    EXPECT_EQ(MakeLine({0, 0, 0}, {3, 4, 0})->Length(), 5);
+    EXPECT_EQ(MakeLine({0, 0, 0}, {1e-5, 0, 0})->Length(), 0);  // square below 1e-9
+}
+
+TEST(Line, AngleReadAndWrite) {
+    EXPECT_DOUBLE_EQ(MakeLine({0, 0, 0}, {0, -2, 0})->Angle(), 270);
+    EXPECT_DOUBLE_EQ(MakeLine({0, 0, 0}, {-1, 0, 0})->Angle(), 180);
+    EXPECT_DOUBLE_EQ(MakeLine({1, 1, 0}, {2, 2, 9})->Angle(), 45);
+
+    auto line = MakeLine({0, 0, 5}, {3, 4, 9});
+    line->SetAngle(90);
+    ExpectNear(line->Point1(), {0, 5, 9});
+    line->SetAngle(360 + 180);
+    ExpectNear(line->Point1(), {-5, 0, 9});
+    line->SetAngle(3e9);  // refused
+    ExpectNear(line->Point1(), {-5, 0, 9});
+
+    auto vertical = MakeLine({0, 0, 0}, {0, 0, 7});
+    vertical->SetAngle(30);  // no extent in XY: nothing to turn
+    ExpectNear(vertical->Point1(), {0, 0, 7});
+}
+
+TEST(Line, BoxAndBoxPoints) {
+    auto line = MakeLine({0, 3, 1}, {2, 1, 1});
+    TFRect box = line->Box();
+    EXPECT_EQ(box.Left, 0);
+    EXPECT_EQ(box.Right, 2);
+    EXPECT_EQ(box.Top, 3);
+    EXPECT_EQ(box.Bottom, 1);
+    EXPECT_EQ(box.Z2, 1);
+    std::vector<TFPoint> points;
+    EXPECT_TRUE(line->GetBoxPoints([&](const TFPoint& p) { points.push_back(p); }, true));
+    EXPECT_EQ(points, (std::vector<TFPoint>{{0, 3, 1}, {2, 1, 1}}));
+
+    line->SetZThick(-2);
+    box = line->Box();
+    EXPECT_EQ(box.Z1, -1);
+    EXPECT_EQ(box.Z2, 1);
+    points.clear();
+    line->GetBoxPoints([&](const TFPoint& p) { points.push_back(p); }, true);
+    EXPECT_EQ(points.size(), 8u);  // the corners of the thick box
+}
+
+TEST(Line, AfterLoadGivesLayerZeroButNoLineType) {
+    FakeConverter conv;
+    auto line = MakeLine({0, 0, 0}, {1, 0, 0});
+    line->SetExtrusion({0, 0, -1});
+    line->AfterLoad(&conv);
+    ASSERT_NE(line->Layer(), nullptr);
+    EXPECT_EQ(line->Layer()->Name(), "0");
+    EXPECT_EQ(line->LineType(), nullptr);
+    EXPECT_EQ(line->Point(), (TFPoint{0, 0, 0}));  // not taken through the extrusion
+}
+
+TEST(Line, XmlAndAssign) {
+    auto line = MakeLine({0, 0, 0}, {0, 2, 0});
+    TkwNode parent;
+    TkwNode* n = line->ToXML(&parent, {});
+    EXPECT_EQ(n->GetAttributeByName("Length")->ValueAsStr(), "2");
+    EXPECT_EQ(n->GetAttributeByName("Angle")->ValueAsStr(), "90");
+    EXPECT_NE(n->GetAttributeByName("Point1"), nullptr);
+    line->SetPoint1({5, 0, 0});
+    n = line->ToXML(&parent, {});
+    EXPECT_EQ(n->GetAttributeByName("Angle"), nullptr);
+    auto copy = MakeEntity<TkwDXFLine>();
+    copy->AssignEntity(line.get());
+    EXPECT_EQ(copy->Line(), line->Line());
+}
+
+// Points with a display figure.
+struct FigureCase {
+    const char* what;
+    int32_t mode;
+    double size;
+    double thickness;
+    std::vector<size_t> strokeSizes;
+    TFRect box;  // Left, Top, Z1, Right, Bottom, Z2 around the point (10, 20, 0)
+};
+
+TEST(Point, DisplayFigures) {
+    const double k = 2 * 0.7071067811865476;
+    const FigureCase cases[] = {
+        {"plus", 2, 1, 0, {2, 2}, {9, 21, 0, 11, 19, 0}},
+        {"cross", 3, 2, 0, {2, 2}, {10 - k, 20 + k, 0, 10 + k, 20 - k, 0}},
+        {"tick", 4, 2, 0, {2}, {10, 21, 0, 10, 20, 0}},
+        {"dot and circle", 32, 2, 0, {1, 49}, {9, 21, 0, 11, 19, 0}},
+        {"square", 65, 4, 0, {5}, {8, 22, 0, 12, 18, 0}},
+        {"plus raised", 2, 1, 3, {2, 2, 2, 2}, {9, 21, 0, 11, 19, 3}},
+        {"unknown kind draws nothing", 5, 1, 0, {}, EmptyFRect()},
+    };
+    for (const FigureCase& c : cases) {
+        auto p = MakeEntity<TkwDXFPoint>();
+        p->SetPoint({10, 20, 0});
+        p->SetZThick(c.thickness);
+        p->BuildFigure(c.mode, c.size, 48);
+        ASSERT_NE(p->Figure(), nullptr) << c.what;
+        std::vector<size_t> sizes;
+        for (const auto& s : p->Figure()->Strokes) sizes.push_back(s.size());
+        EXPECT_EQ(sizes, c.strokeSizes) << c.what;
+        const TFRect b = p->Box();
+        EXPECT_NEAR(b.Left, c.box.Left, 1e-9) << c.what;
+        EXPECT_NEAR(b.Top, c.box.Top, 1e-9) << c.what;
+        EXPECT_NEAR(b.Right, c.box.Right, 1e-9) << c.what;
+        EXPECT_NEAR(b.Bottom, c.box.Bottom, 1e-9) << c.what;
+        EXPECT_NEAR(b.Z2, c.box.Z2, 1e-9) << c.what;
+    }
+}
+
+// A database that answers point display settings.
+class PointConverter : public FakeConverter {
+public:
+    int32_t Mode = 0;
+    double Size = 0;
+    int32_t PointDisplayMode() const override { return Mode; }
+    double PointDisplaySize() const override { return Size; }
+};
+
+TEST(Point, AfterLoadReadsTheDrawingSettings) {
+    PointConverter conv;
+    conv.Mode = 0x100 | 66;  // only the low byte counts
+    conv.Size = 0;           // taken as 1
+    auto p = MakeEntity<TkwDXFPoint>();
+    p->AfterLoad(&conv);
+    ASSERT_NE(p->Figure(), nullptr);
+    EXPECT_NEAR(p->Box().Right, 1, 1e-12);  // the plus of size 1 reaches past the square
+
+    p->SetLayer(conv.AddLayer("DEFPOINTS"));
+    p->AfterLoad(&conv);
+    EXPECT_EQ(p->Figure(), nullptr);
+
+    conv.Mode = 1;
+    auto plain = MakeEntity<TkwDXFPoint>();
+    plain->SetPoint({1, 2, 3});
+    plain->SetZThick(2);
+    plain->AfterLoad(&conv);
+    EXPECT_EQ(plain->Figure(), nullptr);
+    EXPECT_EQ(plain->Box().Z1, 3);
+    EXPECT_EQ(plain->Box().Z2, 5);
+    std::vector<TFPoint> points;
+    plain->GetBoxPoints([&](const TFPoint& q) { points.push_back(q); }, false);
+    EXPECT_EQ(points, (std::vector<TFPoint>{{1, 2, 3}, {1, 2, 5}}));
+}
+
+TEST(Point, FigureFollowsTheExtrusion) {
+    auto p = MakeEntity<TkwDXFPoint>();
+    p->SetExtrusion({0, 0, -1});
+    p->SetZThick(1);
+    p->BuildFigure(4, 2, 48);
+    ASSERT_NE(p->Figure(), nullptr);
+    const auto& strokes = p->Figure()->Strokes;
+    ASSERT_EQ(strokes.size(), 2u);
+    ExpectNear(strokes[0][1], {0, 1, 0});  // Y is kept by the arbitrary axes of (0,0,-1)
+    ExpectNear(strokes[1][0], {0, 0, -1});  // thickness goes along the extrusion
+}
+
+}  // namespace
+}  // namespace ravlin
