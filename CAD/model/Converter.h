@@ -1,66 +1,361 @@
 #pragma once
-// What the entity model asks of the drawing database. The database implements these services;
-// entities keep a plain pointer to it and never own it.
+// The drawing database: one per loaded or generated drawing. It owns the tree of sections
+// (tables, blocks, objects), knows where each well-known table lives, gives out handles,
+// keeps the header variables and the loading state, and offers the services entities call.
+//
+// It is reference counted: the creator holds the first reference; Release of the last one
+// frees it (during a load, once the load has unwound). Hold it through TkwConverterRef.
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/Constants.h"
 #include "CAD/base/Enums.h"
+#include "CAD/base/HeaderVars.h"
 #include "CAD/base/ObjectRoot.h"
+#include "CAD/base/StringList.h"
+#include "CAD/base/Tolerance.h"
+#include "CAD/model/Sections.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Streams.h"
 
 namespace ravlin {
 
+class TkwConverterExtented;
+class TkwDictionaryItem;
 class TkwDXFEntity;
+class TkwMapEntities;
+class TkwSHXFontList;
+struct TkwCADIterate;
+
+enum TConvStatus : uint8_t { stDefault, stLoading, stEditing, stClearing, stDestroying, stReading };
+
+struct TkwConverterParams {
+    bool CheckHandles = false;
+    std::string FileName;
+};
+
+// A container of the wrong class given for a well-known section.
+class EInvalidCast : public platform::Exception {
+public:
+    EInvalidCast() : platform::Exception("Invalid class typecast") {}
+};
+
+using TNotifyEvent = std::function<void(TkwObject* sender)>;
 
 class TkwDXFConverter : public TkwListObject {
 public:
-    // Gives the entity a handle when it has none and enters it in the handle map.
-    virtual void RegisterHandle(TkwDXFEntity* entity) = 0;
-    // The handle map no longer keeps its entity list in handle order.
-    virtual void UnActivateRegister() = 0;
-    // The waiting list of objects that get generated handles when loading ends.
-    virtual void QueueGeneratedHandle(TkwDXFEntity* entity) = 0;
-    virtual void ForgetGeneratedHandle(TkwDXFEntity* entity) = 0;
+    static constexpr std::string_view AppID = "ZAVIVIDIRIRI";
 
-    // Per-handle records: objects kept under a key for an entity's handle (not owned).
-    virtual TkwObject* GetEEDItem(uint64_t handle, uint64_t key) const = 0;
-    // A null object removes the record; answers 0 when nothing was stored.
-    virtual int32_t SetEEDItem(uint64_t handle, uint64_t key, TkwObject* object) = 0;
-    virtual void DropEEDItems(uint64_t handle) = 0;
-    // The extension dictionary registered for a handle (null when none).
-    virtual TkwDXFEntity* GetDictionary(uint64_t handle) const = 0;
-    virtual void SetDictionary(uint64_t handle, TkwDXFEntity* dictionary) = 0;
+    explicit TkwDXFConverter(const TkwConverterParams& params = {});
+    TkwDXFConverter(const TkwDXFConverter&) = delete;
+    TkwDXFConverter& operator=(const TkwDXFConverter&) = delete;
+    // Runs the teardown when Free did not (then without the derived class's hooks).
+    ~TkwDXFConverter() override;
 
-    // Iteration: the import mode, and the viewport cut with the matrix of the iteration.
-    virtual TkwImportMode ImportMode() const = 0;
-    virtual bool GetViewportCut(TFRect& cutBox, TFMatrix& iterateMatrix) const = 0;
+    static const TkwObjectClass& ClassInfo();
+    const TkwObjectClass& ClassType() const override { return ClassInfo(); }
 
-    // Layers: the layers section (null when missing), the layer of a name (created when
-    // missing), the layer of an XML value ("$" and a handle, or a name) and the current layer.
-    virtual TkwDXFEntity* LayersSection() const = 0;
-    virtual TkwDXFEntity* LayerByName(std::string_view name) = 0;
-    virtual TkwDXFEntity* LayerFromXMLValue(std::string_view value) = 0;
-    virtual std::string CurrentLayerName() const = 0;
+    // Teardown with the virtual hooks, then the object goes. Release calls it.
+    void Free() noexcept;
+    void Reference() { ++FRefs; }
+    // The last reference frees the database; during a load the load is stopped first and the
+    // database goes once the load unwinds (SetLoading(false)).
+    void Release();
+    int32_t RefCount() const { return FRefs; }
+
+    // Hooks for derived databases.
+    virtual void BeforeDestroy() {}
+    virtual void FreeOwnData() {}
+    virtual uint8_t VersionFromString(std::string_view text) const;
+    // Called once the database is built (see MakeConverter); the base does nothing.
+    virtual void InitializeDrawing() {}
+    virtual void StopLoading();
+    virtual void BeginRead() {}
+    virtual void EndRead() {}
+
+    // ----- state
+    TConvStatus Status() const { return FStatus; }
+    void SetStatus(TConvStatus value) { FStatus = value; }
+    const std::string& FileName() const { return FFileName; }
+    void SetFileName(std::string_view value) { FFileName = value; }
+    // Progress: the source size while loading from a source, otherwise the objects loaded;
+    // never 0.
+    int64_t Count() const;
+    int64_t Pos() const;
+    int32_t LoadedCount() const { return FCount; }
+
+    // ----- source bytes
+    platform::TCustomMemoryStream* Source() const { return FSource; }
+    // A source the caller keeps alive.
+    void SetSource(platform::TCustomMemoryStream* value);
+    void SetOwnedSource(std::unique_ptr<platform::TCustomMemoryStream> value);
+    bool OwnSource() const { return FOwnedSource != nullptr; }
+    // Copies the rest of the stream; CR LF and two zero bytes follow the copy.
+    void SetSourceStream(platform::TStream& stream);
+    void ReleaseSource();
+    // The source byte at an offset, null outside the source.
+    const uint8_t* SourceAt(int64_t offset) const;
+    const uint8_t* Limit() const { return FLimit; }
+    const uint8_t* HeadEnd() const { return FHeadEnd; }
+    void SetHeadEnd(const uint8_t* value) { FHeadEnd = value; }
+
+    // ----- clearing
+    void Clear();
+    void ClearBlocks();
+
+    // ----- sections
+    TkwDXFGroup* GetSection(TConvSection index) const;
+    // Raises EInvalidCast for a container of the wrong class; null clears the slot.
+    void SetSection(TConvSection index, TkwDXFGroup* value);
+    int32_t GetCount(TConvSection index) const;
+    TkwDXFSection* Main() const { return FMain.get(); }
+    TkwDXFEntity* GetEntity(int32_t index) const;
+    TkwDXFEntity* GetBlock(int32_t index) const;
+    TkwDXFEntity* GetLayer(int32_t index) const;
+    TkwDXFEntity* GetLType(int32_t index) const;
+    TkwDXFEntity* GetStyle(int32_t index) const;
+    TkwDXFEntity* GetImageDef(int32_t index) const;
+
+    // ----- loading protocol
+    void InitializeSectionsBegin();
+    TkwDXFTable* NewSectionTable(TConvSection index);
+    TkwDXFTable* NewNamedTable(std::string_view name, std::string_view className = "TkwDXFTable");
+    TkwDXFGroup* FindOrAddSection(TConvSection index);
+    void FillMainSection();
+    void SetLoading(bool value, const uint8_t* pos = nullptr);
+    // The load hooks of a finished object, counted.
+    void Loads(TkwDXFEntity* entity);
+    // The children of a group filled in bulk: handles, then AfterLoad of each, counted.
+    void LoadsGroup(TkwDXFEntity* group);
+    void DoExtents();
+    TkwDXFEntity* ExtractFromTable(TkwDXFEntity* table, TkwDXFEntity* entity);
+    void InitializeSectionsEnd(bool finalizationLoading);
+    // "STANDARD" in place of a name the section does not hold (when finalizing) or that is not
+    // a valid table name; true when the name was replaced.
+    bool ValidateStyleName(std::string& name, TConvSection index, bool finalizing);
+    // Tells the database of every change of a list of its tree.
+    void ChildListChanged(TkwDXFEntity* entity, TListNotification action);
+
+    // ----- handles
+    bool ProvideHandle(uint64_t& handle);
+    virtual void RegisterHandle(TkwDXFEntity* entity);
+    void RegisterChildHandles(TkwDXFEntity* entity);
+    uint64_t MaxHandle() const { return FMaxHandle; }
+    void SetMaxHandle(uint64_t value) { FMaxHandle = value; }
+    void EnableGeneratedHandles();
+    void AddToGeneratedList(TkwDXFEntity* entity);
+    bool RemoveFromGeneratedList(TkwDXFEntity* entity);
+    void ApplyGeneratedHandles();
+    void ResetSectionHandles();
+    TkwDXFEntity* FindBlockRecordByHandle(uint64_t handle) const;
+    TkwMapEntities* MapEntities() const { return FMapEntities.get(); }
+    // The services entities call.
+    virtual void UnActivateRegister();
+    virtual void QueueGeneratedHandle(TkwDXFEntity* entity);
+    virtual void ForgetGeneratedHandle(TkwDXFEntity* entity);
+
+    // ----- per-handle records
+    // The dictionary record of the entity's handle: its index, or a negative number.
+    int32_t SetEntityDictionary(TkwDXFEntity* entity, TkwDXFEntity* dictionary);
+    virtual TkwDXFEntity* GetDictionary(uint64_t handle) const;
+    virtual void SetDictionary(uint64_t handle, TkwDXFEntity* dictionary);
+    // Objects stored under a key for an entity; the database owns them.
+    virtual TkwObject* GetEEDItem(uint64_t handle, uint64_t key) const;
+    // A null object removes the record; answers 0 when nothing was stored, else 1.
+    virtual int32_t SetEEDItem(uint64_t handle, uint64_t key, TkwObject* object);
+    virtual void DropEEDItems(uint64_t handle);
+    int32_t SetEntityEEDItem(TkwDXFEntity* entity, TkwObject* data, uint64_t key);
+    void RemoveEntityEEDItems(TkwDXFEntity* entity);
+    int32_t EEDItemsCount(uint64_t handle) const;
+
+    // ----- named entries
+    // The child of that name in owner, else a new object of the class (announced through
+    // OnCreate, attached, named and added); null when the class is unknown or the owner
+    // refuses it. The new object is not loaded.
+    TkwDXFEntity* NewNamedEntity(TkwDXFEntity* owner, std::string_view className,
+                                 std::string_view name);
+    TkwDXFEntity* FindOrAddTableEntry(std::string_view name, TConvSection section,
+                                      bool addIfMissing);
+    virtual TkwDXFEntity* LayerByName(std::string_view name);
+    TkwDXFEntity* DimensionStyleByName(std::string_view name);
+    TkwDXFEntity* StyleByName(std::string_view name);
+    TkwDXFEntity* StyleByPrimaryFont(std::string_view name) const;
+    TkwDXFEntity* LTypeByName(std::string_view name) const;
+    TkwDXFEntity* LayoutByName(std::string_view name) const;
+    TkwDXFEntity* BlockByName(std::string_view name) const;
+    TkwDXFEntity* AddStandardLineType(std::string_view name, bool uniform, int32_t highIndex,
+                                      std::span<const double> parts);
+    int32_t AddLayout(TkwDXFEntity* layout);
+    TkwDXFEntity* GetLayout(int32_t index) const;
+    int32_t LayoutsCount() const { return GetCount(csLayouts); }
+    TkwDXFEntity* ModelLayout() const { return GetLayout(0); }
+    TkwDXFEntity* ModelSpaceBlock() const;
+    bool RemoveEntity(TkwDXFEntity* entity, bool doFree);
+    bool DeleteBlock(TkwDXFEntity* block, bool doFree);
+    void CleaningLayouts(bool deletePSpace);
+    void DeleteModelLayout();
+    void DeletePaperLayout();
+    TkwDXFEntity* FieldList();
+
+    // The services entities call for layers and line types.
+    virtual TkwDXFEntity* LayersSection() const;
     // The line-types section (null when missing).
-    virtual TkwDXFEntity* LineTypesSection() const { return nullptr; }
-    // The line type of an XML value: a handle falls back to CONTINUOUS, a name is not created.
-    virtual TkwDXFEntity* LineTypeFromXMLValue(std::string_view value) = 0;
-    // Keeps an alias text of the entity's handle for the XML interface ("HandleSave").
-    virtual void SaveHandleAlias(std::string_view text, TkwDXFEntity* entity) = 0;
+    virtual TkwDXFEntity* LineTypesSection() const;
+    virtual TkwDXFEntity* LayerFromXMLValue(std::string_view value);
+    virtual std::string CurrentLayerName() const;
+    virtual TkwDXFEntity* LineTypeFromXMLValue(std::string_view value);
+    virtual void SaveHandleAlias(std::string_view text, TkwDXFEntity* entity);
+
+    // ----- header
+    TkwHeadVarStruct* HeadVarStructPtr() { return &FHeadVarStruct; }
+    const TkwHeadVarStruct& HeadVarStruct() const { return FHeadVarStruct; }
+    void ResetHeadVars();
+
+    // ----- iteration
+    virtual TkwImportMode ImportMode() const { return FImportMode; }
+    void SetImportMode(TkwImportMode value) { FImportMode = value; }
+    virtual bool GetViewportCut(TFRect& cutBox, TFMatrix& iterateMatrix) const;
+    void SetViewPortCut(bool value) { FViewPortCut = value; }
+    const TFRect& ViewPortRect() const { return FViewPortRect; }
+    void SetViewPortRect(const TFRect& value) { FViewPortRect = value; }
+    TkwCADIterate* Params() const { return FParams; }
+    void SetParams(TkwCADIterate* value) { FParams = value; }
+
+    TkwConverterExtented* ConvExtended();
+
+    // ----- events
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnLayoutAdd;
+    TNotifyEvent OnLayoutRemove;
+    TNotifyEvent OnBeforeRead;
+    TNotifyEvent OnAfterRead;
+    TNotifyEvent OnRead;
+    TkwCADEntityProc OnLoad;
+    // Announces an object the database or the model made on its own.
+    virtual void DoCreate(TkwDXFEntity* entity) {
+        if (OnCreate) OnCreate(entity);
+    }
 
     // What curves are built with: segments of a full circle and of a spline span, the global
     // line-type scale and the point display mode and size of the header.
-    virtual int32_t NumberOfPartsInCircle() const { return DefaultCirclePartsCount(); }
-    virtual int32_t NumberOfPartsInSpline() const { return DefaultSplinePartsCount(); }
-    virtual double LTScale() const { return 1.0; }
-    virtual int32_t PointDisplayMode() const { return 0; }
-    virtual double PointDisplaySize() const { return 0.0; }
+    virtual int32_t NumberOfPartsInCircle() const { return FNumberOfPartsInCircle; }
+    void SetNumberOfPartsInCircle(int32_t value) { FNumberOfPartsInCircle = value; }
+    virtual int32_t NumberOfPartsInSpline() const { return FNumberOfPartsInSpline; }
+    void SetNumberOfPartsInSpline(int32_t value) { FNumberOfPartsInSpline = value; }
+    virtual double LTScale() const { return FHeadVarStruct.LTScale; }
+    virtual int32_t PointDisplayMode() const { return FHeadVarStruct.PointDisplayMode; }
+    virtual double PointDisplaySize() const { return FHeadVarStruct.PointDisplaySize; }
     // False when polylines also stand as the lines and arcs they are made of.
-    virtual bool AllArcsAsCurves() const { return true; }
-    // Announces an object the model made on its own (OnCreate).
-    virtual void DoCreate(TkwDXFEntity* /*entity*/) {}
+    virtual bool AllArcsAsCurves() const { return FAllArcsAsCurves; }
+    void SetAllArcsAsCurves(bool value) { FAllArcsAsCurves = value; }
+
+    // ----- plain settings the other units read and write
+    bool AutoInsert = false;
+    bool IsCrossoverMatrix = true;
+    bool IsHaveActiveVPort = false;
+    bool UseSHXFonts = true;
+    int32_t MaxEntities = 0;
+    int32_t AddedDimensionsCount = 0;
+    int32_t AddedTablesCount = 0;
+    int32_t DefaultLayoutIndex = -1;
+    uint32_t TotalACISLoading = 0;
+    double MeshQuality = 0.01;
+    TFRect Extents = EmptyFRect();
+    TFMatrix Transform3D = IdentityMatrix();
+    TFMatrix ViewTwistMatrix = IdentityMatrix();
+    TkwDXFEntity* ActiveVPort = nullptr;
+    TkwDXFEntity* ContainerXref = nullptr;
+    TkwDXFConverter* OwnerConverter = nullptr;
+
+private:
+    void Teardown() noexcept;
+    void BuildTree();
+    void BindMain(TkwDXFSection* main);
+    void OnSectionsNotify(TkwDXFEntity* entity, TListNotification action);
+    void OnTablesNotify(TkwDXFEntity* entity, TListNotification action);
+    void OnObjectsNotify(TkwDXFEntity* entity, TListNotification action);
+    void OnLayoutsNotify(TkwDXFEntity* entity, TListNotification action);
+    TkwDXFTable*& TableSlot(TConvSection index);
+    void ClearPerHandleRecords();
+    void FreeLayoutsAbove(int32_t keep);
+    void FinishLoad();
+
+    using TkwEEDItems = std::map<uint64_t, std::unique_ptr<TkwObject>>;
+
+    std::unique_ptr<TkwConverterExtented> FConvExtended;
+    std::unique_ptr<TkwMapEntities> FMapEntities;
+    TkwOwned<TkwDXFSection> FMain;
+    TkwDXFSection* FTablesSection = nullptr;
+    TkwDXFSection* FBlocksSection = nullptr;
+    TkwDXFSection* FObjectsSection = nullptr;
+    // Detached by Clear: kept here until FillMainSection links them again.
+    TkwOwned<TkwDXFSection> FDetachedTables, FDetachedBlocks, FDetachedObjects;
+    TkwOwned<TkwDXFTable> FDetachedLayouts;
+    TkwDXFTable* FAppIDs = nullptr;
+    TkwDXFTable* FLTypes = nullptr;
+    TkwDXFTable* FLayers = nullptr;
+    TkwDXFTable* FStyles = nullptr;
+    TkwDXFTable* FDimStyles = nullptr;
+    TkwDXFTable* FBlockRecords = nullptr;
+    TkwDXFTable* FVPorts = nullptr;
+    TkwDXFTable* FMStyles = nullptr;
+    TkwDXFTable* FImageDefs = nullptr;
+    TkwDXFTable* FLayouts = nullptr;
+    TkwDXFTable* FTableStyles = nullptr;
+    TkwDXFEntity* FFieldList = nullptr;
+    bool FAllArcsAsCurves = true;
+    int32_t FNumberOfPartsInSpline = DefaultSplinePartsCount();
+    int32_t FNumberOfPartsInCircle = DefaultCirclePartsCount();
+    TkwHeadVarStruct FHeadVarStruct;
+    std::string FFileName;
+    TConvStatus FStatus = stDefault;
+    TkwImportMode FImportMode = imView;
+    int32_t FRefs = 1;
+    // The last reference went during a load: free once the load has unwound.
+    bool FFreePending = false;
+    bool FTornDown = false;
+    int32_t FCount = 0;
+    uint64_t FMaxHandle = 0;
+    platform::TCustomMemoryStream* FSource = nullptr;
+    std::unique_ptr<platform::TCustomMemoryStream> FOwnedSource;
+    // The bytes of a copied source, with the four bytes after them.
+    std::vector<uint8_t> FSourceBytes;
+    const uint8_t* FPos = nullptr;
+    const uint8_t* FLimit = nullptr;
+    const uint8_t* FHeadEnd = nullptr;
+    TkwCADIterate* FParams = nullptr;
+    TFRect FViewPortRect = EmptyFRect();
+    bool FViewPortCut = false;
+    std::map<uint64_t, std::unique_ptr<TkwDictionaryItem>> FEntityDictionaries;
+    std::map<uint64_t, TkwEEDItems> FEntityEEDItems;
 };
+
+struct TkwConverterRelease {
+    void operator()(TkwDXFConverter* converter) const noexcept {
+        if (converter) converter->Release();
+    }
+};
+// One counted reference to a database.
+template <class T = TkwDXFConverter>
+using TkwConverterRef = std::unique_ptr<T, TkwConverterRelease>;
+
+// Builds a database of class T and runs its InitializeDrawing.
+template <class T = TkwDXFConverter, class... Args>
+TkwConverterRef<T> MakeConverter(Args&&... args) {
+    TkwConverterRef<T> converter(new T(std::forward<Args>(args)...));
+    converter->InitializeDrawing();
+    return converter;
+}
+
+// Replaces a name that spells BYLAYER, CONTINUOUS or BYBLOCK in any case by that spelling.
+bool NormalizeLineTypeName(std::string& name);
 
 }  // namespace ravlin

@@ -1,0 +1,193 @@
+// Handles of a drawing database and the records it keeps per handle.
+#include "CAD/model/Converter.h"
+#include "CAD/model/MapEntities.h"
+#include "CAD/model/ReferenceHolders.h"
+
+namespace ravlin {
+
+bool TkwDXFConverter::ProvideHandle(uint64_t& handle) {
+    if (handle == 0) {
+        handle = ++FMaxHandle;
+        return true;
+    }
+    if (handle > FMaxHandle) FMaxHandle = handle;
+    return false;
+}
+
+void TkwDXFConverter::RegisterHandle(TkwDXFEntity* entity) {
+    if (!entity) return;
+    uint64_t handle = entity->Handle();
+    if (FStatus == stLoading && FMapEntities->HasGeneratedList()) {
+        if (handle != 0) {
+            FMaxHandle = std::max(FMaxHandle, handle);
+        } else if (entity->NeedsHandle()) {
+            entity->AttachConverter(this);
+            FMapEntities->AddEntityToGeneratedList(entity);
+        }
+        return;
+    }
+    if (ProvideHandle(handle)) entity->SetHandle(handle);
+}
+
+void TkwDXFConverter::RegisterChildHandles(TkwDXFEntity* entity) {
+    if (!entity || entity->Count() == 0) return;
+    const int32_t n = entity->Count();
+    if (FStatus != stLoading || !FMapEntities->HasGeneratedList()) {
+        for (int32_t i = 0; i < n; ++i) {
+            TkwDXFEntity* child = entity->GetEntity(i);
+            if (!child) continue;
+            uint64_t handle = child->Handle();
+            if (ProvideHandle(handle)) child->SetHandle(handle);
+        }
+        return;
+    }
+    const TkwDXFEntity* first = entity->GetEntity(0);
+    if (first && first->Handle() != 0) {
+        for (int32_t i = 0; i < n; ++i)
+            if (const TkwDXFEntity* child = entity->GetEntity(i))
+                FMaxHandle = std::max(FMaxHandle, child->Handle());
+        return;
+    }
+    FMapEntities->AddEntitiesToGeneratedList(entity);
+}
+
+void TkwDXFConverter::EnableGeneratedHandles() {
+    FMapEntities->CreateGeneratedList();
+}
+
+void TkwDXFConverter::AddToGeneratedList(TkwDXFEntity* entity) {
+    if (FMapEntities->HasGeneratedList()) FMapEntities->AddEntityToGeneratedList(entity);
+}
+
+bool TkwDXFConverter::RemoveFromGeneratedList(TkwDXFEntity* entity) {
+    return FMapEntities->RemoveEntityFromGeneratedList(entity);
+}
+
+void TkwDXFConverter::ApplyGeneratedHandles() {
+    FMapEntities->ApplyAndFreeGeneratedList(FMaxHandle);
+}
+
+void TkwDXFConverter::ResetSectionHandles() {
+    for (int32_t i = 0; i < kConvSectionCount; ++i)
+        if (i != csEntities) ResetHandles(GetSection(static_cast<TConvSection>(i)));
+}
+
+TkwDXFEntity* TkwDXFConverter::FindBlockRecordByHandle(uint64_t handle) const {
+    if (!FBlockRecords || FBlockRecords->Count() == 0) return nullptr;
+    return FBlockRecords->FindEntByHandle(handle, false, false);
+}
+
+void TkwDXFConverter::UnActivateRegister() {
+    if (FMapEntities) FMapEntities->UnActivateRegister();
+}
+
+// Objects attached while the generated list exists wait in it; an object that leaves the
+// database must leave the list too, or the list would hand a handle to a freed object.
+void TkwDXFConverter::QueueGeneratedHandle(TkwDXFEntity* entity) {
+    if (FMapEntities && FStatus == stLoading) AddToGeneratedList(entity);
+}
+
+void TkwDXFConverter::ForgetGeneratedHandle(TkwDXFEntity* entity) {
+    if (FMapEntities) FMapEntities->RemoveEntityFromGeneratedList(entity);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-handle records
+
+int32_t TkwDXFConverter::SetEntityDictionary(TkwDXFEntity* entity, TkwDXFEntity* dictionary) {
+    const uint64_t handle = entity ? entity->Handle() : 0;
+    if (handle == 0) return -1;
+    auto it = FEntityDictionaries.find(handle);
+    if (it != FEntityDictionaries.end()) {
+        const int32_t index = static_cast<int32_t>(std::distance(FEntityDictionaries.begin(), it));
+        if (dictionary) {
+            it->second->SetItem(dictionary);
+        } else {
+            // Taken out first: dropping the dictionary may free objects that come back here.
+            std::unique_ptr<TkwDictionaryItem> record = std::move(it->second);
+            FEntityDictionaries.erase(it);
+        }
+        return index;
+    }
+    const auto at = FEntityDictionaries.lower_bound(handle);
+    const int32_t index = static_cast<int32_t>(std::distance(FEntityDictionaries.begin(), at));
+    if (!dictionary) return -index - 1;
+    auto record = std::make_unique<TkwDictionaryItem>(entity);
+    record->SetItem(dictionary);
+    FEntityDictionaries.emplace_hint(at, handle, std::move(record));
+    return index;
+}
+
+TkwDXFEntity* TkwDXFConverter::GetDictionary(uint64_t handle) const {
+    auto it = FEntityDictionaries.find(handle);
+    return it == FEntityDictionaries.end() ? nullptr : it->second->Item();
+}
+
+void TkwDXFConverter::SetDictionary(uint64_t handle, TkwDXFEntity* dictionary) {
+    if (handle == 0) return;
+    auto it = FEntityDictionaries.find(handle);
+    TkwDXFEntity* entity = it == FEntityDictionaries.end() ? nullptr : it->second->Entity();
+    if (!entity && !dictionary) return;
+    if (!entity) {
+        auto record = std::make_unique<TkwDictionaryItem>(nullptr);
+        record->SetItem(dictionary);
+        FEntityDictionaries.emplace(handle, std::move(record));
+        return;
+    }
+    SetEntityDictionary(entity, dictionary);
+}
+
+TkwObject* TkwDXFConverter::GetEEDItem(uint64_t handle, uint64_t key) const {
+    auto it = FEntityEEDItems.find(handle);
+    if (it == FEntityEEDItems.end()) return nullptr;
+    auto item = it->second.find(key);
+    return item == it->second.end() ? nullptr : item->second.get();
+}
+
+int32_t TkwDXFConverter::SetEEDItem(uint64_t handle, uint64_t key, TkwObject* object) {
+    if (handle == 0) return 0;  // nothing stored: the object stays the caller's
+    std::unique_ptr<TkwObject> owned(object);
+    auto it = FEntityEEDItems.find(handle);
+    if (it == FEntityEEDItems.end()) {
+        if (!owned) return 0;
+        FEntityEEDItems[handle].emplace(key, std::move(owned));
+        return 1;
+    }
+    auto item = it->second.find(key);
+    if (item != it->second.end() && item->second.get() == object) {
+        owned.release();  // already ours
+        return 1;
+    }
+    if (!owned) {
+        if (item != it->second.end()) it->second.erase(item);
+        if (it->second.empty()) FEntityEEDItems.erase(it);
+        return 0;
+    }
+    // A key the entity does not hold yet is added: the object is ours either way.
+    it->second[key] = std::move(owned);
+    return 1;
+}
+
+void TkwDXFConverter::DropEEDItems(uint64_t handle) {
+    auto it = FEntityEEDItems.find(handle);
+    if (it == FEntityEEDItems.end()) return;
+    TkwEEDItems items = std::move(it->second);
+    FEntityEEDItems.erase(it);
+}
+
+int32_t TkwDXFConverter::SetEntityEEDItem(TkwDXFEntity* entity, TkwObject* data, uint64_t key) {
+    const uint64_t handle = entity ? entity->Handle() : 0;
+    if (handle == 0) return -1;
+    return SetEEDItem(handle, key, data);
+}
+
+void TkwDXFConverter::RemoveEntityEEDItems(TkwDXFEntity* entity) {
+    if (entity && entity->Handle() != 0) DropEEDItems(entity->Handle());
+}
+
+int32_t TkwDXFConverter::EEDItemsCount(uint64_t handle) const {
+    auto it = FEntityEEDItems.find(handle);
+    return it == FEntityEEDItems.end() ? 0 : static_cast<int32_t>(it->second.size());
+}
+
+}  // namespace ravlin

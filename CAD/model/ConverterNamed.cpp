@@ -1,0 +1,193 @@
+// Named entries, blocks and layouts of a drawing database.
+#include <charconv>
+
+#include "CAD/model/Converter.h"
+#include "CAD/model/ConverterExtented.h"
+#include "CAD/model/EntryLinks.h"
+
+namespace ravlin {
+
+namespace {
+
+std::string UpperAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return r;
+}
+
+// "$" and a hexadecimal handle; 0 for anything else.
+uint64_t HandleOfXMLValue(std::string_view value) {
+    if (value.size() < 2 || value[0] != '$') return 0;
+    uint64_t handle = 0;
+    auto [end, ec] = std::from_chars(value.data() + 1, value.data() + value.size(), handle, 16);
+    return (ec == std::errc() && end == value.data() + value.size()) ? handle : 0;
+}
+
+}  // namespace
+
+TkwDXFEntity* TkwDXFConverter::NewNamedEntity(TkwDXFEntity* owner, std::string_view className,
+                                              std::string_view name) {
+    if (owner)
+        if (TkwDXFEntity* existing = owner->FindEntByName(name)) return existing;
+    TkwOwned<> created = NewEntityOfClass(className);
+    if (!created) return nullptr;
+    DoCreate(created.get());
+    created->AttachConverter(this);
+    created->SetName(name);
+    if (owner && owner->AddEntity(created.get()) < 0) return nullptr;
+    // Added: the owner has it. Without an owner the caller takes it.
+    return created.release();
+}
+
+TkwDXFEntity* TkwDXFConverter::FindOrAddTableEntry(std::string_view name, TConvSection section,
+                                                   bool addIfMissing) {
+    TkwDXFGroup* group = FindOrAddSection(section);
+    if (!group) return nullptr;
+    if (TkwDXFEntity* entry = group->FindEntByName(name)) return entry;
+    if (!addIfMissing) return nullptr;
+    TkwDXFEntity* entry = NewNamedEntity(group, ConvSections[section].EntryClassName, name);
+    if (entry) Loads(entry);
+    return entry;
+}
+
+TkwDXFEntity* TkwDXFConverter::LayerByName(std::string_view name) {
+    return FindOrAddTableEntry(name, csLayers, true);
+}
+
+TkwDXFEntity* TkwDXFConverter::DimensionStyleByName(std::string_view name) {
+    return FindOrAddTableEntry(name, csDimStyles, true);
+}
+
+TkwDXFEntity* TkwDXFConverter::StyleByName(std::string_view name) {
+    std::string upper = name.empty() ? std::string("STANDARD") : UpperAscii(name);
+    return FindOrAddTableEntry(upper, csStyles, true);
+}
+
+TkwDXFEntity* TkwDXFConverter::StyleByPrimaryFont(std::string_view name) const {
+    if (name.empty() || !FStyles) return nullptr;
+    for (int32_t i = 0, n = FStyles->Count(); i < n; ++i) {
+        TkwDXFEntity* style = FStyles->GetEntity(i);
+        auto* link = dynamic_cast<const IkwTextStyleLink*>(style);
+        if (link && link->PrimaryFont() == name) return style;
+    }
+    return nullptr;
+}
+
+TkwDXFEntity* TkwDXFConverter::LTypeByName(std::string_view name) const {
+    return FLTypes ? FLTypes->FindEntByName(name) : nullptr;
+}
+
+TkwDXFEntity* TkwDXFConverter::LayoutByName(std::string_view name) const {
+    return FLayouts ? FLayouts->FindEntByName(name) : nullptr;
+}
+
+TkwDXFEntity* TkwDXFConverter::BlockByName(std::string_view name) const {
+    return FBlocksSection ? FBlocksSection->FindEntByName(name) : nullptr;
+}
+
+TkwDXFEntity* TkwDXFConverter::AddStandardLineType(std::string_view name, bool uniform,
+                                                   int32_t highIndex,
+                                                   std::span<const double> parts) {
+    if (TkwDXFEntity* existing = LTypeByName(name)) return existing;
+    TkwDXFEntity* lineType = FindOrAddTableEntry(name, csLTypes, true);
+    auto* link = dynamic_cast<IkwLineTypeLink*>(lineType);
+    if (!link) return lineType;
+    const size_t count = highIndex < 0 ? 0 : std::min(parts.size(), size_t(highIndex) + 1);
+    link->SetDashPattern(parts.first(count), uniform);
+    Loads(lineType);
+    return lineType;
+}
+
+int32_t TkwDXFConverter::AddLayout(TkwDXFEntity* layout) {
+    if (!layout || !FLayouts) return -1;
+    layout->AttachConverter(this);
+    return FLayouts->AddEntity(layout);
+}
+
+TkwDXFEntity* TkwDXFConverter::GetLayout(int32_t index) const {
+    if (!FLayouts || index < 0 || index >= FLayouts->Count()) return nullptr;
+    return FLayouts->GetEntity(index);
+}
+
+TkwDXFEntity* TkwDXFConverter::ModelSpaceBlock() const {
+    auto* model = dynamic_cast<IkwLayoutLink*>(GetLayout(0));
+    return model ? model->PaperSpaceBlock() : nullptr;
+}
+
+bool TkwDXFConverter::RemoveEntity(TkwDXFEntity* entity, bool doFree) {
+    TkwDXFEntity* block = ModelSpaceBlock();
+    if (!block || !entity || !block->RemoveEntity(entity)) return false;
+    if (doFree) entity->Free();
+    return true;
+}
+
+bool TkwDXFConverter::DeleteBlock(TkwDXFEntity* block, bool doFree) {
+    if (!ExtractFromTable(FBlocksSection, block)) return false;
+    if (doFree) block->Free();
+    return true;
+}
+
+void TkwDXFConverter::CleaningLayouts(bool deletePSpace) {
+    for (int32_t i = 2; i < LayoutsCount();) {
+        TkwDXFEntity* layout = GetLayout(i);
+        auto* link = dynamic_cast<IkwLayoutLink*>(layout);
+        if (!link || !link->IsEmpty()) {
+            ++i;
+            continue;
+        }
+        if (TkwDXFEntity* block = link->AssignedPaperSpaceBlock()) {
+            link->SetPaperSpaceBlock(nullptr);
+            DeleteBlock(block, true);
+        }
+        TkwOwned<> drop(FLayouts->DeleteEntity(i));
+    }
+    if (deletePSpace) DeletePaperLayout();
+}
+
+void TkwDXFConverter::DeleteModelLayout() {
+    if (LayoutsCount() >= 1) TkwOwned<> drop(FLayouts->DeleteEntity(0));
+}
+
+void TkwDXFConverter::DeletePaperLayout() {
+    if (LayoutsCount() >= 2) TkwOwned<> drop(FLayouts->DeleteEntity(1));
+}
+
+TkwDXFEntity* TkwDXFConverter::FieldList() {
+    if (FFieldList) return FFieldList;
+    if (!FObjectsSection) return nullptr;
+    if (TkwDXFEntity* found = FObjectsSection->FindEntByName("FIELDLIST")) return found;
+    return NewNamedEntity(FObjectsSection, "TkwDXFFieldList", "FIELDLIST");
+}
+
+TkwDXFEntity* TkwDXFConverter::LayersSection() const {
+    return FLayers;
+}
+
+TkwDXFEntity* TkwDXFConverter::LineTypesSection() const {
+    return FLTypes;
+}
+
+TkwDXFEntity* TkwDXFConverter::LayerFromXMLValue(std::string_view value) {
+    if (const uint64_t handle = HandleOfXMLValue(value))
+        return FLayers ? FLayers->FindEntByHandle(handle, false, false) : nullptr;
+    return LayerByName(value);
+}
+
+std::string TkwDXFConverter::CurrentLayerName() const {
+    return FHeadVarStruct.CLayer;
+}
+
+TkwDXFEntity* TkwDXFConverter::LineTypeFromXMLValue(std::string_view value) {
+    if (const uint64_t handle = HandleOfXMLValue(value)) {
+        TkwDXFEntity* found = FLTypes ? FLTypes->FindEntByHandle(handle, false, false) : nullptr;
+        return found ? found : LTypeByName("CONTINUOUS");
+    }
+    return LTypeByName(value);
+}
+
+void TkwDXFConverter::SaveHandleAlias(std::string_view text, TkwDXFEntity* entity) {
+    ConvExtended()->SaveHandle(text, entity);
+}
+
+}  // namespace ravlin

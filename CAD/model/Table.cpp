@@ -1,0 +1,121 @@
+#include "CAD/model/Table.h"
+
+#include "CAD/base/Constants.h"
+#include "CAD/base/TextCompare.h"
+#include "CAD/model/Converter.h"
+
+namespace ravlin {
+
+namespace {
+constexpr uint8_t kXMLIdLayer = 4;
+constexpr uint8_t kXMLIdName = 6;
+}  // namespace
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFTable, TkwDXFGroup, {})
+KW_DEFINE_OBJECT_CLASS(TkwDXFDictionary, TkwDXFTable, {})
+
+TkwDXFTable::TkwDXFTable()
+    : FNamedItem(std::make_unique<TkwNamedItem>(this)),
+      FSortEntList(std::make_unique<TkwStringList>()) {
+    FSortEntList->SetCaseSensitive(false);
+    FSortEntList->SetDuplicates(dupAccept);
+    FSortEntList->SetSorted(true);
+}
+
+int32_t TkwDXFTable::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFGroup::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    node->RemoveAttributeByName(XMLIdItems[kXMLIdLayer].Name, true);
+    node->AddAttribNV(XMLIdItems[kXMLIdName].Name, {})->ValueData()->SetValueAsStr(Name());
+    return 0;
+}
+
+int32_t TkwDXFTable::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                      IkwResultNode* result, bool isChild) {
+    int32_t r = TkwDXFGroup::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || id.Id != kXMLIdName) return r;
+    TkwData* value = node ? node->GetValueData() : nullptr;
+    if (!value) return -1;
+    SetName(value->ValueAsStr());
+    return 0;
+}
+
+int32_t TkwDXFTable::AddToNameIndex(TkwDXFEntity* entity) {
+    if (!entity || !FSortEntList) return -1;
+    return FSortEntList->AddObject(entity->Name(), entity);
+}
+
+int32_t TkwDXFTable::RemoveFromNameIndex(TkwDXFEntity* entity) {
+    if (!entity || !FSortEntList) return -1;
+    // The line is looked for under the entry's name first: most tables are large.
+    int index = -1;
+    if (FSortEntList->Find(entity->Name(), index)) {
+        for (int i = index; i < FSortEntList->Count(); ++i) {
+            if (FSortEntList->Objects(i) == entity) {
+                FSortEntList->Delete(i);
+                return i;
+            }
+            if (!IsEqualText(FSortEntList->Strings(i), entity->Name())) break;
+        }
+    }
+    index = FSortEntList->IndexOfObject(entity);
+    if (index >= 0) FSortEntList->Delete(index);
+    return index;
+}
+
+void TkwDXFTable::SetOwner(TkwDXFEntity* owner) {
+    FNamedItem->SetOwner(owner);
+    AttachConverter(owner ? owner->Converter() : nullptr);
+}
+
+void TkwDXFTable::BeforeFree() {
+    TkwDXFGroup::BeforeFree();
+    FSortEntList->Clear();
+}
+
+void TkwDXFTable::ReleaseItems() {
+    TkwDXFGroup::ReleaseItems();
+    FSortEntList.reset();
+}
+
+void TkwDXFTable::ResolveReferences(TkwDXFConverter* converter) {
+    TkwDXFGroup::ResolveReferences(converter);
+    if (FSortEntList->Count() == Count()) return;
+    FSortEntList->Clear();
+    for (int32_t i = 0, n = Count(); i < n; ++i)
+        if (TkwDXFEntity* e = GetEntity(i)) AddToNameIndex(e);
+}
+
+void TkwDXFTable::ChildListNotify(TkwDXFEntity* entity, TListNotification action) {
+    if (!entity) return;
+    if (action == lnAdded) {
+        TkwDXFGroup::ChildListNotify(entity, action);
+        AddToNameIndex(entity);
+    } else {
+        RemoveFromNameIndex(entity);
+        TkwDXFGroup::ChildListNotify(entity, action);
+    }
+}
+
+void TkwDXFTable::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFGroup::AssignEntity(source);
+    if (auto* t = dynamic_cast<const TkwDXFTable*>(source); t && t != this) SetName(t->Name());
+}
+
+void TkwDXFTable::Clear(bool doFree) {
+    FSortEntList->Clear();
+    TkwDXFGroup::Clear(doFree);
+}
+
+TkwDXFEntity* TkwDXFTable::FindEntByName(std::string_view name) const {
+    int index = -1;
+    if (!FSortEntList->Find(name, index)) return nullptr;
+    return static_cast<TkwDXFEntity*>(FSortEntList->Objects(index));
+}
+
+std::string TkwDXFTable::EntName() const {
+    const std::string& name = FNamedItem->Name();
+    return name.empty() ? TkwDXFGroup::EntName() : name;
+}
+
+}  // namespace ravlin
