@@ -406,7 +406,8 @@ void TkwCADImage::RotToView(TkwDXFViewDirection A3DView) {
     BeginRotate();
     FDrawing->DoExtents();
     if (FCurrentLayout) FDrawing->SetRotMatrix(FCurrentLayout, start);
-    if (A3DView == vdDefault || A3DView == vdTop) FZRotate = -ViewTwistAngle(LayoutRotation());
+    if ((A3DView == vdDefault || A3DView == vdTop) && FCurrentLayout)
+        FZRotate = -FDrawing->RotZAngle(FCurrentLayout);
     for (const TkwAxisTurn& turn : StandardViewTurns(A3DView)) Rotate(turn.Axis, turn.Angle);
     EndRotate();
 }

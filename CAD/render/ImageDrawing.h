@@ -40,6 +40,8 @@ public:
     virtual TkwCADSpace LayoutSpace(const TkwDXFEntity* Layout) const = 0;
     virtual TFMatrix RotMatrix(const TkwDXFEntity* Layout) const = 0;
     virtual void SetRotMatrix(TkwDXFEntity* Layout, const TFMatrix& Value) = 0;
+    // The layout's own rotation about Z, degrees.
+    virtual double RotZAngle(const TkwDXFEntity* Layout) const = 0;
     // The paper of the layout's plot settings, Top the larger Y.
     virtual TFRect PlotPaperArea(const TkwDXFEntity* Layout) const = 0;
     virtual TFMatrix GetUCS(const TkwDXFEntity* Layout) const = 0;

@@ -30,6 +30,7 @@ public:
         TkwOwned<> entity = MakeEntity<TkwDXFEntity>();
         TFRect box = EmptyFRect();
         TFMatrix rot;
+        double rotZ = 0;
         TkwCADSpace space = cs2D;
         bool empty = false;
         TFRect paper = EmptyFRect();
@@ -60,6 +61,7 @@ public:
     TkwCADSpace LayoutSpace(const TkwDXFEntity* l) const override { return Of(l).space; }
     TFMatrix RotMatrix(const TkwDXFEntity* l) const override { return Of(l).rot; }
     void SetRotMatrix(TkwDXFEntity* l, const TFMatrix& m) override { Of(l).rot = m; }
+    double RotZAngle(const TkwDXFEntity* l) const override { return Of(l).rotZ; }
     TFRect PlotPaperArea(const TkwDXFEntity* l) const override { return Of(l).paper; }
     TFMatrix GetUCS(const TkwDXFEntity*) const override { return ucs; }
     void DoExtents() override {
@@ -254,12 +256,15 @@ TEST_F(ImageFixture, StandardViewsStartFromTheIdentityAndAnnounceOneTurn) {
 TEST_F(ImageFixture, TheDefaultViewIsTheDrawingsOwnTwist) {
     TkwDXFEntity* model = Load(k100x40);
     drawing->twist = AxisRotationDeg(axisZ, 30);
+    drawing->Of(model).rotZ = 30;
     image.RotToView(vdDefault);
     EXPECT_EQ(drawing->Of(model).rot, drawing->twist);
-    EXPECT_NEAR(image.ZRotate(), -30, 1e-12);
+    EXPECT_EQ(image.ZRotate(), -30);
+    image.Rotate(axisZ, 90);
+    EXPECT_EQ(image.ZRotate(), 60);
     image.RotToView(vdTop);
     EXPECT_EQ(drawing->Of(model).rot, TFMatrix{});
-    EXPECT_EQ(image.ZRotate(), 0);
+    EXPECT_EQ(image.ZRotate(), -30);
     // A view record with angles turns to the default 3-D view.
     bool flat = false;
     image.CheckViewRotation(0, 0, flat);
