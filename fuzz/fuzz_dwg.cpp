@@ -1,6 +1,8 @@
 // Opens arbitrary bytes as a DWG file: the fixed header, the section directory (locator
-// records or either paged container), classes, object map, summary information and preview.
-// Every fault must come back as the reader's error.
+// records or either paged container), classes, object map, summary information and preview;
+// then the header variables and every object through the map, each object's head read by a
+// decoder that follows its owner, reactors and texts. Every fault must come back as the
+// reader's error or as a failed object.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -8,6 +10,34 @@
 #include "CAD/dwgdxf/DwgFileLayout.h"
 #include "CAD/dwgdxf/DwgR2004Container.h"
 #include "CAD/dwgdxf/DwgR2007Container.h"
+#include "CAD/dwgdxf/DwgReader.h"
+
+namespace {
+
+using namespace ravlin;
+
+class HeadDecoder : public TdwgObject {
+public:
+    void ReadData(TkwBitCursor& c) override {
+        int32_t flags = 0;
+        std::string name;
+        ReadTableEntryCommon(c, flags, name);
+        ReadColor(c);
+        ReadOwnerAndReactors(c);
+        FSubEnts = DwgReadBL(c);
+        ReadChildHandles(c, flags);
+    }
+};
+
+bool RegisterHeadDecoders() {
+    for (int32_t type = 1; type <= 98; ++type)
+        RegisterDwgObjectClass(
+            type, {[]() -> std::unique_ptr<TdwgObject> { return std::make_unique<HeadDecoder>(); },
+                   [] { return MakeEntity<TkwDXFEntity>(); }});
+    return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ravlin;
@@ -22,6 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const auto e = s.ObjectMap().GetMapElement(i);
             if (e.Location < 0 || uint64_t(e.Location) >= s.Source().size()) abort();
         }
+    } catch (const EdwgError&) {
+    }
+    static const bool registered = RegisterHeadDecoders();
+    (void)registered;
+    try {
+        TdwgReader reader(nullptr, file);
+        reader.ReadFile();
     } catch (const EdwgError&) {
     }
     // Both containers whatever the version code says.

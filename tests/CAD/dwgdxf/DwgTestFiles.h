@@ -21,7 +21,7 @@ inline void Put64(Bytes& b, size_t at, uint64_t v) {
     std::memcpy(b.data() + at, &v, 8);
 }
 inline void Append32(Bytes& b, uint32_t v) {
-    Put32(b, b.size(), v);
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 inline void Append64(Bytes& b, uint64_t v) {
     Put64(b, b.size(), v);

@@ -1,0 +1,532 @@
+#include "CAD/dwgdxf/DwgObject.h"
+
+#include <algorithm>
+#include <array>
+
+#include "CAD/dwgdxf/DwgReader.h"
+
+namespace ravlin {
+
+uint64_t DwgReadH(TkwBitCursor& c, uint8_t& code) {
+    const uint8_t head = DwgReadRC(c);
+    code = head >> 4;
+    return DwgReadHandleBytes(c, head & 0x0F);
+}
+
+uint64_t DwgResolveHandle(uint8_t code, uint64_t value, uint64_t reference) {
+    switch (code) {
+        case 6:
+            return reference + 1;
+        case 8:
+            return reference - 1;
+        case 10:
+            return reference + value;
+        case 12:
+            return reference - value;
+        default:
+            return value;
+    }
+}
+
+namespace {
+
+constexpr int32_t kMaxInternalType = 98;
+
+std::array<TdwgObjectClass, kMaxInternalType + 1>& ObjectClasses() {
+    static std::array<TdwgObjectClass, kMaxInternalType + 1> classes{};
+    return classes;
+}
+
+}  // namespace
+
+void RegisterDwgObjectClass(int32_t internalType, TdwgObjectClass cls) {
+    if (internalType > 0 && internalType <= kMaxInternalType) ObjectClasses()[internalType] = cls;
+}
+
+void UnregisterDwgObjectClass(int32_t internalType) {
+    RegisterDwgObjectClass(internalType, {});
+}
+
+const TdwgObjectClass* FindDwgObjectClass(int32_t internalType) {
+    if (internalType <= 0 || internalType > kMaxInternalType) return nullptr;
+    const TdwgObjectClass& cls = ObjectClasses()[internalType];
+    return cls.Decoder && cls.Entity ? &cls : nullptr;
+}
+
+int32_t DwgInternalType(int32_t rawType, const std::vector<int32_t>& classes) {
+    if (rawType == 54 || rawType == 55) return 0;
+    if (rawType >= 500) {
+        const size_t i = static_cast<size_t>(rawType - 500);
+        return i < classes.size() ? classes[i] : 0;
+    }
+    if (rawType == 498) return 83;
+    return rawType > kMaxInternalType ? 0 : rawType;
+}
+
+TdwgObject::TdwgObject() = default;
+
+TdwgObject::~TdwgObject() {
+    if (FColorReader && static_cast<TdwgIndexColorReader*>(FColorReader.get())->Obj() == this)
+        FColorReader->SetObject(nullptr);
+}
+
+void TdwgObject::CheckCount(const TkwBitCursor& c, int64_t count, uint64_t minBits) {
+    if (count < 0 || uint64_t(count) > BitCursorRemaining(c) / minBits)
+        throw EdwgError("DWG object count runs past its data");
+}
+
+bool TdwgObject::CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHandle) {
+    if (!FReader || !FReader->IsAnnotativeAppID(appHandle)) return false;
+    ReadAnnotativeFlags(data);
+    return true;
+}
+
+void TdwgObject::ReadAnnotativeFlags(const TkwCADExtendedData& data) {
+    for (int32_t i = 1; i < data.DataCount(); ++i) {
+        const TkwExtData& item = data.Item(i);
+        if (item.EType == edtInt16 && item.ECode == 1070)
+            FAnnotativeFlags = static_cast<uint16_t>(item.Int16) | (FAnnotativeFlags << 16);
+    }
+}
+
+std::unique_ptr<TdwgStringReader> TdwgObject::CreateStringReader(TkwBitCursor* cursor,
+                                                                 TkwDWGVersion version) {
+    const uint16_t codePage = FReader ? FReader->CodePage() : 0;
+    return MakeDwgStringReader(version, cursor, codePage, true);
+}
+
+bool TdwgObject::IndexOfChild(int32_t& index, uint64_t handle) const {
+    const auto it = std::find(FChildren.begin(), FChildren.end(), handle);
+    index = it == FChildren.end() ? -1 : static_cast<int32_t>(it - FChildren.begin());
+    return index >= 0;
+}
+
+TkwDXFEntity* TdwgObject::FindObjectByHandle(uint64_t handle) {
+    if (!FReader) return nullptr;
+    const int32_t index = FReader->ObjMap().IndexOfHandle(handle);
+    return index < 0 ? nullptr : GetObjectByIndex(index);
+}
+
+TkwDXFEntity* TdwgObject::GetObjectByIndex(int32_t mapIndex) {
+    TkwObjectsMap& map = FReader->ObjMap();
+    if (map.GetObjectLoaded(mapIndex))
+        return static_cast<TkwDXFEntity*>(map.GetMapElement(mapIndex).Obj);
+    if (!FReader->EnterNestedRead()) return nullptr;  // read later by the walk over the map
+    struct Leave {
+        TdwgReader* R;
+        ~Leave() { R->LeaveNestedRead(); }
+    } leave{FReader};
+    const TdwgMapElementList el = map.GetMapElement(mapIndex);
+    std::unique_ptr<TdwgObject> obj = ReadObject(el.Location, mapIndex, el.Handle);
+    if (!obj) {
+        map.SetObject(mapIndex, nullptr);
+        return nullptr;
+    }
+    obj->Finish(FReader);
+    TkwDXFEntity* owner = obj->GetOwnerEntity(FReader);
+    TkwDXFEntity* entity = obj->Entity();
+    if (owner && obj->AddToOwner(owner) >= 0) {
+        obj->ReleaseEntity().release();  // the owner holds it now
+    } else {
+        FReader->KeepOrphan(obj->ReleaseEntity());
+    }
+    map.SetObject(mapIndex, entity);
+    return entity;
+}
+
+void TdwgObject::ReadEEDItems(TkwBitCursor& c, TkwCADExtendedData& data, uint64_t) {
+    TkwBitCursor text = c;
+    auto strings = MakeDwgStringReader(FReader ? FReader->Version() : acR2000, &text,
+                                       FReader ? FReader->CodePage() : 0, false);
+    while (c.Pos < c.End) {
+        const uint8_t code = DwgReadRC(c);
+        const int16_t group = static_cast<int16_t>(1000 + code);
+        switch (code) {
+            case 0: {
+                std::string s;
+                text = c;
+                strings->ReadXText(s);
+                c = text;
+                data.AddString(group, s);
+                break;
+            }
+            case 2:
+                data.AddByte(group, DwgReadRC(c));
+                break;
+            case 3:
+            case 5:
+                data.AddInt64(group, static_cast<int64_t>(DwgReadHandleBytes(c, 8)));
+                break;
+            case 4: {
+                const uint8_t n = DwgReadRC(c);
+                uint8_t bytes[255];
+                DwgReadRaw(c, bytes, n);
+                data.AddBinary(group, n, bytes);
+                break;
+            }
+            case 10:
+            case 11:
+            case 12:
+            case 13: {
+                TFPoint p;
+                DwgRead3RD(c, p);
+                data.AddPoint(group, p);
+                break;
+            }
+            case 40:
+            case 41:
+            case 42:
+                data.AddDouble(group, DwgReadRD(c));
+                break;
+            case 71:
+                data.AddInt(group, DwgReadRL(c));
+                break;
+            default:
+                if (code >= 60 && code <= 70) data.AddInt16(group, DwgReadRS(c));
+                break;  // an unknown code: the next byte is read as a code
+        }
+    }
+}
+
+void TdwgObject::ReadEED(TkwBitCursor& c) {
+    for (;;) {
+        const int32_t size = DwgReadBS(c);
+        if (size == 0) break;
+        uint8_t code = 0;
+        const uint64_t app = DwgResolveHandle(code, DwgReadH(c, code), FHandle);
+        if (size < 0 || uint64_t(size) * 8 > BitCursorRemaining(c))
+            throw EdwgError("DWG extended data runs past its object");
+        const uint64_t blockEnd = c.Pos + uint64_t(size) * 8;
+        auto data = std::make_unique<TkwCADExtendedData>();
+        data->AddInt64(1001, static_cast<int64_t>(app));
+        TkwBitCursor block = BitCursorLimited(c, blockEnd);
+        try {
+            ReadEEDItems(block, *data, app);
+        } catch (const EdwgError&) {
+            // an item that does not fit its block ends the block; the items before it stay
+        }
+        c.Pos = blockEnd;
+        if (CheckAnnotativeEED(*data, app) || data->DataCount() <= 1) continue;
+        FEEDataList.emplace_back(app, std::move(data));
+    }
+    std::stable_sort(FEEDataList.begin(), FEEDataList.end(),
+                     [](const TdwgEEDItem& a, const TdwgEEDItem& b) { return a.first < b.first; });
+}
+
+void TdwgObject::ReadObjectCommon(TkwBitCursor& c) {
+    const TkwDWGVersion v = FReader->Version();
+    if (v <= acR14) BitCursorAdvance(c, 32);
+    FReactorsCount = DwgReadBL(c);
+    if (v >= acR2004) FXDicHandlePresent = DwgReadB(c) == 0;
+    if (v >= acR2013) DwgReadB(c);
+}
+
+void TdwgObject::ReadTableEntryCommon(TkwBitCursor& c, int32_t& flags, std::string& name) {
+    ReadObjectCommon(c);
+    ReadText(name);
+    if (FReader->Version() < acR2007) {
+        flags = DwgReadB(c) << 6;
+        DwgReadBS(c);  // index of the external reference
+        flags |= DwgReadB(c) << 4;
+    } else {
+        flags = DwgReadBS(c);
+    }
+}
+
+void TdwgObject::Finish(TdwgReader* reader) {
+    ResolveOwner(reader);
+    std::erase(FReactors, FOwner);
+    ReadChildren(reader);
+    if (!FEEDataList.empty()) reader->StoreExtendedData(FHandle, std::move(FEEDataList));
+    FEEDataList.clear();
+}
+
+void TdwgObject::ResolveOwner(TdwgReader* reader) {
+    FOwnerObject = FOwner == 0 ? nullptr : reader->FindObject(FOwner);
+}
+
+void TdwgObject::ReadChildHandles(TkwBitCursor&, int32_t flags) {
+    if (FReader->Version() >= acR2004) {
+        CheckCount(*FPHnds, FSubEnts, 8);
+        FChildren.reserve(static_cast<size_t>(FSubEnts));
+        for (int32_t i = 0; i < FSubEnts; ++i) FChildren.push_back(ReadHandleRef());
+        if (!FChildren.empty()) FFirstChildHandle = FChildren.front();
+        return;
+    }
+    if ((flags & 0xC) == 0) {
+        FFirstChildHandle = ReadHandleRef();
+        FLastChildHandle = ReadHandleRef();
+    }
+}
+
+void TdwgObject::ReadChildren(TdwgReader* reader) {
+    if (reader->Version() < acR2004)
+        ReadChildChain(reader);
+    else
+        ReadChildList(reader);
+}
+
+void TdwgObject::ReadChildChain(TdwgReader* reader) {
+    TkwObjectsMap& map = reader->ObjMap();
+    uint64_t handle = FFirstChildHandle;
+    while (handle != 0 && !reader->IsStopped()) {
+        int32_t index = map.IndexOfHandle(handle);
+        if (index < 0) break;
+        if (map.GetObjectLoaded(index)) {
+            // already read: go on with the first element after it that has not been
+            while (index <= map.Count() && map.GetObjectLoaded(index)) ++index;
+            if (index > map.Count()) break;
+        }
+        const TdwgMapElementList el = map.GetMapElement(index);
+        std::unique_ptr<TdwgObject> obj = ReadObject(el.Location, index, el.Handle);
+        if (!obj) {
+            map.SetObject(index, nullptr);
+            if (++index > map.Count()) break;
+            handle = map.GetMapElement(index).Handle;
+            continue;
+        }
+        handle = obj->Sibling();
+        obj->Finish(reader);
+        TkwDXFEntity* owner = obj->GetOwnerEntity(reader);
+        TkwDXFEntity* entity = obj->Entity();
+        if (owner && obj->AddToOwner(owner) >= 0) {
+            obj->ReleaseEntity().release();
+            map.SetObject(index, entity);
+        } else {
+            reader->KeepOrphan(obj->ReleaseEntity());
+            map.SetObject(index, nullptr);
+        }
+    }
+}
+
+void TdwgObject::ReadChildList(TdwgReader* reader) {
+    for (FChildIndex = 0; FChildIndex < GetChildCount() && !reader->IsStopped(); ++FChildIndex)
+        FindObjectByHandle(GetChildHandle(FChildIndex));
+}
+
+void TdwgObject::ReadOwnerAndReactors(TkwBitCursor&) {
+    FOwner = ReadHandleRef();
+    if (FReader->Version() < acR2004) {
+        for (;;) {
+            uint8_t code = 0;
+            const uint64_t h = ReadHandleRefCode(code);
+            if (code == 3) {
+                FXDict = h;
+                break;
+            }
+            if (code == 4) FReactors.push_back(h);
+        }
+        return;
+    }
+    CheckCount(*FPHnds, FReactorsCount, 8);
+    FReactors.reserve(static_cast<size_t>(FReactorsCount));
+    for (int32_t i = 0; i < FReactorsCount; ++i) FReactors.push_back(ReadHandleRef());
+    if (FXDicHandlePresent) FXDict = ReadHandleRef();
+}
+
+void TdwgObject::CreateObjectForType(int32_t type, std::unique_ptr<TdwgObject>& object,
+                                     uint64_t handle) {
+    object.reset();
+    const TdwgObjectClass* cls =
+        FindDwgObjectClass(DwgInternalType(type, FReader->Structure().Classes().Classes));
+    if (!cls) return;
+    object = cls->Decoder();
+    object->SetReader(FReader);
+    object->SetEntity(cls->Entity());
+    object->SetHandle(handle);
+}
+
+void TdwgObject::SetEntity(TkwOwned<> entity) {
+    FEntity = std::move(entity);
+    FEntityPtr = FEntity.get();
+}
+
+void TdwgObject::SetReader(TdwgReader* reader) {
+    FReader = reader;
+    FColorReader = reader ? reader->ColorReader() : nullptr;
+    if (FColorReader) FColorReader->SetObject(this);
+}
+
+int32_t TdwgObject::AddToOwner(TkwDXFEntity* group) {
+    return FEntityPtr ? group->AddEntity(FEntityPtr) : -1;
+}
+
+uint64_t TdwgObject::ReadHandleRef() {
+    uint8_t code = 0;
+    return ReadHandleRefCode(code);
+}
+
+uint64_t TdwgObject::ReadHandleRefCode(uint8_t& code) {
+    const uint64_t value = DwgReadH(*FPHnds, code);
+    return DwgResolveHandle(code, value, FHandle);
+}
+
+void TdwgObject::ReadText(std::string& s) {
+    if (!FStringReader) throw EdwgError("DWG object text without a string reader");
+    FStringReader->ReadText(s);
+}
+
+void TdwgObject::ReadTextEscaped(std::string& s) {
+    ReadText(s);
+    std::string r;
+    r.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char ch = s[i];
+        if (ch == '\t')
+            r += "^I";
+        else if (ch == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+            r += "\\P", ++i;
+        else if (ch == '\n')
+            r += "^J";
+        else
+            r += ch;
+    }
+    if (!r.empty() && r.back() == '\0') r.pop_back();
+    s = std::move(r);
+}
+
+namespace {
+
+// Where an object's head puts its streams.
+struct TdwgObjectPlace {
+    TkwBitCursor Cursor;     // after the size (and from R2010 the handle-stream size)
+    uint64_t DataStart = 0;  // bit after the size
+    uint64_t HandleStart = 0;
+    int32_t Type = 0;
+};
+
+TdwgObjectPlace LocateObject(TdwgReader& reader, int64_t location) {
+    const std::span<const uint8_t> src = reader.Source();
+    if (location < 0 || uint64_t(location) >= src.size())
+        throw EdwgError("DWG object outside the file");
+    const uint8_t* p = src.data() + location;
+    const uint8_t* end = src.data() + src.size();
+    const uint32_t size = DwgReadMSBytes(p, end);
+    // From R2010 the size of the handle stream comes first; the data starts behind it.
+    const uint64_t handleBits = reader.Version() >= acR2010 ? DwgReadUMCBytes(p, end) : 0;
+    const uint64_t dataStart = uint64_t(p - src.data()) * 8;
+    if (size > uint64_t(end - p)) throw EdwgError("DWG object runs past the end of the file");
+    if (handleBits > uint64_t(size) * 8) throw EdwgError("DWG object handle stream too large");
+    TdwgObjectPlace place;
+    place.DataStart = dataStart;
+    place.Cursor = BitCursorLimited(MakeBitCursor(src), dataStart + uint64_t(size) * 8);
+    place.Cursor.Pos = dataStart;
+    if (reader.Version() >= acR2010) {
+        place.HandleStart = dataStart + uint64_t(size) * 8 - handleBits;
+        place.Type = DwgReadBOT(place.Cursor);
+    } else {
+        place.Type = DwgReadBS(place.Cursor);
+    }
+    return place;
+}
+
+}  // namespace
+
+TkwBitCursor DwgLocateStrings(const TkwBitCursor& c, uint64_t dataStart, uint64_t handleStart) {
+    TkwBitCursor none = c;
+    none.Pos = none.End = dataStart;
+    if (handleStart <= dataStart) return none;
+    TkwBitCursor f = c;
+    f.End = handleStart;
+    f.Pos = handleStart - 1;
+    if (!DwgReadB(f)) return none;
+    if (handleStart - dataStart < 17) throw EdwgError("DWG string stream size outside the object");
+    f.Pos = handleStart - 17;
+    const uint64_t first = f.Pos;
+    uint64_t size = static_cast<uint16_t>(DwgReadRS(f));
+    if (size & 0x8000) {
+        if (first - dataStart < 16) throw EdwgError("DWG string stream size outside the object");
+        f.Pos = first - 16;
+        const uint64_t high = static_cast<uint16_t>(DwgReadRS(f));
+        size = (size & 0x7FFF) | (high << 15);
+    }
+    if (size > first - dataStart) throw EdwgError("DWG string stream outside the object");
+    TkwBitCursor s = c;
+    s.Pos = first - size;
+    s.End = first;
+    return s;
+}
+
+namespace {
+
+const char* ErrorClassName(const std::exception& e) {
+    if (dynamic_cast<const EdwgError*>(&e)) return "EdwgError";
+    return "Exception";
+}
+
+}  // namespace
+
+std::unique_ptr<TdwgObject> TdwgObject::ReadObject(int64_t location, int32_t mapIndex,
+                                                   uint64_t handle) {
+    std::unique_ptr<TdwgObject> obj;
+    try {
+        TdwgObjectPlace place = LocateObject(*FReader, location);
+        int32_t type = place.Type;
+        if (FReader->Version() == acR2007 && (type == 498 || type == 499))
+            type = FReader->ResolveProxyType(place.Cursor, place.DataStart, type);
+        CreateObjectForType(type, obj, handle);
+        FReader->DoProgress(psRunning);
+        if (!obj) return nullptr;
+        if (!obj->ReadHead(place.Cursor, place.DataStart, place.HandleStart, mapIndex))
+            return nullptr;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        FReader->RecordObjectError(ErrorClassName(e), handle);
+        if (obj) FReader->ObjMap().SetObject(mapIndex, nullptr);
+        return nullptr;
+    }
+    return obj;
+}
+
+bool TdwgObject::ReadObjectInto(int64_t location, TdwgObject& object, int32_t mapIndex) {
+    try {
+        TdwgObjectPlace place = LocateObject(*FReader, location);
+        object.SetReader(FReader);
+        object.SetHandle(FReader->ObjMap().GetMapElement(mapIndex).Handle);
+        return object.ReadHead(place.Cursor, place.DataStart, place.HandleStart, mapIndex);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        FReader->RecordObjectError(ErrorClassName(e), object.Handle());
+        return false;
+    }
+}
+
+bool TdwgObject::ReadHead(TkwBitCursor& c, uint64_t dataStart, uint64_t handleStart,
+                          int32_t mapIndex) {
+    const TkwDWGVersion v = FReader->Version();
+    FMapIndex = mapIndex;
+    if (v >= acR2007) {
+        if (v == acR2007) handleStart = dataStart + static_cast<uint32_t>(DwgReadRL(c));
+        if (handleStart > c.End || handleStart < c.Pos)
+            throw EdwgError("DWG object handle stream outside the object");
+        FHndsStart = FDataEnd = handleStart;
+        FHnds = c;
+        FHnds.Pos = handleStart;
+        FStrs = DwgLocateStrings(c, dataStart, handleStart);
+        FStrsStart = FStrs.Pos;
+        FDataCursor = BitCursorLimited(c, handleStart);
+        FPHnds = &FHnds;
+    } else {
+        FDataCursor = c;
+        FPHnds = &FDataCursor;
+    }
+    FStringReader = CreateStringReader(v >= acR2007 ? &FStrs : &FDataCursor, v);
+    FReader->ObjMap().SetObject(mapIndex, FEntityPtr);
+    SetObjectBeginning(dataStart);
+    if (v == acR2000 || v == acR2004) SetBitSize(DwgReadRL(FDataCursor));
+    uint8_t code = 0;
+    DwgReadH(FDataCursor, code);  // the map gives the handle
+    ReadEED(FDataCursor);
+    if (FReader->ReadObjectData(*this, FDataCursor)) return true;
+    FReader->ObjMap().SetObject(mapIndex, nullptr);
+    return false;
+}
+
+TkwColorCAD TdwgObject::ReadColor(TkwBitCursor& c) {
+    FColorReader->SetObject(this);  // a nested read may have served another decoder meanwhile
+    return FColorReader->ReadColor(&c);
+}
+
+}  // namespace ravlin

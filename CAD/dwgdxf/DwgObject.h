@@ -1,0 +1,160 @@
+#pragma once
+// The base of every decoder of an R13 to R2018 object: locating the object through the object
+// map, its head (size, type, handle, extended data), its three streams, handles, owners,
+// reactors, extension dictionaries and children, and the choice of decoder by type. Each
+// object gets cursors that end where its own streams end, so a decoder can never read another
+// object's bytes.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CAD/base/ExtendedData.h"
+#include "CAD/dwgdxf/DwgBitCursor.h"
+#include "CAD/dwgdxf/DwgColorReader.h"
+#include "CAD/dwgdxf/DwgStringReader.h"
+#include "CAD/model/Entity.h"
+
+namespace ravlin {
+
+class TdwgReader;
+class TdwgObject;
+
+// A handle: a code in the high nibble, a byte count in the low one, then the bytes.
+uint64_t DwgReadH(TkwBitCursor& c, uint8_t& code);
+// The handle a reference stands for: codes 6, 8, 10 and 12 count from Reference.
+uint64_t DwgResolveHandle(uint8_t code, uint64_t value, uint64_t reference);
+
+// The string stream of R2007 and later that ends where the handle stream starts, found from the
+// flag bit before it; an empty cursor at DataStart when there are no texts.
+TkwBitCursor DwgLocateStrings(const TkwBitCursor& c, uint64_t dataStart, uint64_t handleStart);
+
+// What the type of an object makes: its decoder and its drawing object.
+using TdwgDecoderFactory = std::unique_ptr<TdwgObject> (*)();
+using TdwgEntityFactory = TkwOwned<> (*)();
+struct TdwgObjectClass {
+    TdwgDecoderFactory Decoder = nullptr;
+    TdwgEntityFactory Entity = nullptr;
+};
+// The decoder of an internal type 1..98; a later registration replaces an earlier one.
+void RegisterDwgObjectClass(int32_t internalType, TdwgObjectClass cls);
+void UnregisterDwgObjectClass(int32_t internalType);
+// Null when the type has no decoder.
+const TdwgObjectClass* FindDwgObjectClass(int32_t internalType);
+// The internal type of a type read from the file; 0 for none. Raw 54 and 55 are reached only
+// through the class list; 498 is the proxy entity; class numbers go through Classes.
+int32_t DwgInternalType(int32_t rawType, const std::vector<int32_t>& classes);
+
+// Extended data of one application.
+using TdwgEEDItem = std::pair<uint64_t, std::unique_ptr<TkwCADExtendedData>>;
+
+class TdwgObject {
+public:
+    TdwgObject();
+    virtual ~TdwgObject();
+    TdwgObject(const TdwgObject&) = delete;
+    TdwgObject& operator=(const TdwgObject&) = delete;
+
+    virtual bool CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHandle);
+    virtual void ReadAnnotativeFlags(const TkwCADExtendedData& data);
+    virtual std::unique_ptr<TdwgStringReader> CreateStringReader(TkwBitCursor* cursor,
+                                                                 TkwDWGVersion version);
+    virtual bool IndexOfChild(int32_t& index, uint64_t handle) const;
+    virtual int32_t GetBitSize() const { return 0; }
+    virtual TkwDXFEntity* FindObjectByHandle(uint64_t handle);
+    virtual TkwDXFEntity* GetObjectByIndex(int32_t mapIndex);
+    virtual uint64_t GetChildHandle(int32_t index) const { return FChildren.at(index); }
+    virtual int32_t GetChildCount() const { return static_cast<int32_t>(FChildren.size()); }
+    virtual uint64_t GetObjectBeginning() const { return 0; }
+    virtual TkwDXFEntity* GetOwnerEntity(TdwgReader*) { return FOwnerObject; }
+    // The fields of the type, from the data cursor behind the common head.
+    virtual void ReadData(TkwBitCursor& c) = 0;
+    virtual void ReadEEDItems(TkwBitCursor& c, TkwCADExtendedData& data, uint64_t appHandle);
+    virtual void ReadEED(TkwBitCursor& c);
+    virtual void ReadObjectCommon(TkwBitCursor& c);
+    virtual void ReadTableEntryCommon(TkwBitCursor& c, int32_t& flags, std::string& name);
+    virtual void Finish(TdwgReader* reader);
+    virtual void SetBitSize(int32_t) {}
+    virtual void SetObjectBeginning(uint64_t) {}
+    virtual void ResolveOwner(TdwgReader* reader);
+    virtual void ReadChildHandles(TkwBitCursor& c, int32_t flags);
+    virtual void ReadChildren(TdwgReader* reader);
+    virtual void ReadChildChain(TdwgReader* reader);
+    virtual void ReadChildList(TdwgReader* reader);
+    virtual void ReadOwnerAndReactors(TkwBitCursor& c);
+    // Null when the type has no decoder, the object does not lie in the source or the decoder
+    // rejected it.
+    virtual std::unique_ptr<TdwgObject> ReadObject(int64_t location, int32_t mapIndex,
+                                                   uint64_t handle);
+    virtual bool ReadObjectInto(int64_t location, TdwgObject& object, int32_t mapIndex);
+    virtual void CreateObjectForType(int32_t type, std::unique_ptr<TdwgObject>& object,
+                                     uint64_t handle);
+    virtual bool IsEntity() const { return false; }
+    virtual void SetReader(TdwgReader* reader);
+    virtual int32_t AddToOwner(TkwDXFEntity* group);
+
+    // Helpers of the decoders.
+    uint64_t ReadHandleRef();
+    uint64_t ReadHandleRefCode(uint8_t& code);
+    void ReadText(std::string& s);
+    void ReadTextEscaped(std::string& s);
+    TkwColorCAD ReadColor(TkwBitCursor& c);
+    void SetLineWeightIndex(uint32_t index) { FLineWeight = DwgLineWeightFromIndex(index); }
+    void MarkIncorrect() { FCorrectData = false; }
+
+    // The drawing object; Release hands it over (the decoder keeps a plain pointer).
+    TkwDXFEntity* Entity() const { return FEntityPtr; }
+    TkwOwned<> ReleaseEntity() { return std::move(FEntity); }
+    void SetEntity(TkwOwned<> entity);
+    uint64_t Handle() const { return FHandle; }
+    void SetHandle(uint64_t handle) { FHandle = handle; }
+    uint64_t Owner() const { return FOwner; }
+    uint64_t XDict() const { return FXDict; }
+    bool CorrectData() const { return FCorrectData; }
+    int32_t AnnotativeFlags() const { return FAnnotativeFlags; }
+    uint64_t Sibling() const { return FSibling; }
+    const std::vector<uint64_t>& Reactors() const { return FReactors; }
+    const std::vector<TdwgEEDItem>& EEDDataList() const { return FEEDataList; }
+    TdwgStringReader* StringReader() const { return FStringReader.get(); }
+    TdwgReader* Reader() const { return FReader; }
+    int32_t MapIndex() const { return FMapIndex; }
+
+protected:
+    // Room for Count items of at least MinBits each in C; raises otherwise.
+    static void CheckCount(const TkwBitCursor& c, int64_t count, uint64_t minBits);
+    // Reads the head into this decoder; the caller created it for the object's type.
+    bool ReadHead(TkwBitCursor& c, uint64_t dataStart, uint64_t handleStart, int32_t mapIndex);
+
+    std::vector<uint64_t> FChildren;
+    int32_t FChildIndex = 0;
+    std::vector<TdwgEEDItem> FEEDataList;
+    uint64_t FDataEnd = 0;
+    TkwOwned<> FEntity;
+    TkwDXFEntity* FEntityPtr = nullptr;
+    uint64_t FHandle = 0;
+    uint64_t FHndsStart = 0;
+    TkwBitCursor FDataCursor;  // the data stream
+    TkwBitCursor FHnds;        // the handle stream from R2007
+    TkwBitCursor FStrs;        // the string stream from R2007
+    TkwBitCursor* FPHnds = &FDataCursor;
+    uint64_t FOwner = 0;
+    TkwDXFEntity* FOwnerObject = nullptr;
+    std::vector<uint64_t> FReactors;
+    int32_t FReactorsCount = 0;
+    TdwgReader* FReader = nullptr;
+    uint64_t FStrsStart = 0;
+    int32_t FSubEnts = 0;
+    bool FXDicHandlePresent = false;
+    uint64_t FXDict = 0;
+    double FLineWeight = -1.0;
+    uint64_t FSibling = 0;
+    uint64_t FFirstChildHandle = 0, FLastChildHandle = 0;
+    bool FCorrectData = true;
+    int32_t FAnnotativeFlags = 0;
+    std::unique_ptr<TdwgStringReader> FStringReader;
+    std::shared_ptr<IColorReader> FColorReader;
+    int32_t FMapIndex = -1;
+};
+
+}  // namespace ravlin

@@ -1,0 +1,145 @@
+#include "CAD/dwgdxf/DwgReader.h"
+
+#include <cstdio>
+
+namespace ravlin {
+
+namespace {
+
+// How deep on-demand reads of owners may nest.
+constexpr int32_t kMaxNestedReads = 64;
+
+}  // namespace
+
+void TdwgDataBase::ReadChildren(TdwgReader* reader) {
+    TkwObjectsMap& map = reader->ObjMap();
+    for (int32_t i = 0; i <= map.Count() && !reader->IsStopped(); ++i)
+        if (!map.GetObjectLoaded(i)) GetObjectByIndex(i);
+}
+
+TdwgReader::TdwgReader(TkwDXFConverter* aConv, std::span<const uint8_t> file)
+    : FConverter(aConv), FFile(file), FDataBase(std::make_unique<TdwgDataBase>()) {}
+
+TdwgReader::~TdwgReader() = default;
+
+void TdwgReader::ReadStructure() {
+    FStructure.Read(FFile);
+    FVersion = FStructure.Version();
+    FColorReader = MakeDwgColorReader(FVersion);
+    FDataBase->SetReader(this);
+    ReadDwgHeaderVariables(*this, FStructure.Section(dsiHeader), FHeader);
+}
+
+void TdwgReader::BuildDrawing() {
+    DoProgress(psStarting);
+    const TdwgHeaderVariables& h = FHeader;
+    for (uint64_t control : {h.AppIDControl, h.StyleControl, h.LTypeControl, h.LayerControl,
+                             h.BlockRecordControl, h.DimStyleControl, h.NamedObjects})
+        if (control != 0 && !IsStopped()) FindObject(control);
+    if (!IsStopped()) FDataBase->ReadChildren(this);
+    DoProgress(psEnding);
+}
+
+void TdwgReader::ReadFile() {
+    ReadStructure();
+    BuildDrawing();
+}
+
+TdwgStringReader* TdwgReader::GetStringReader(TkwBitCursor* cursor) {
+    if (!FStringReader)
+        FStringReader = MakeDwgStringReader(FVersion, cursor, CodePage(), false);
+    else
+        FStringReader->Create(cursor, CodePage());
+    return FStringReader.get();
+}
+
+TkwDXFEntity* TdwgReader::FindObject(uint64_t handle) {
+    return FDataBase->FindObjectByHandle(handle);
+}
+
+int32_t TdwgReader::ResolveObjectType(int32_t type) const {
+    if (type < 500) return type;
+    const auto& classes = FStructure.Classes().Classes;
+    const size_t i = static_cast<size_t>(type - 500);
+    return i < classes.size() && classes[i] != 0 ? classes[i] : type;
+}
+
+int32_t TdwgReader::ResolveProxyType(const TkwBitCursor& dataStart, uint64_t start, int32_t type) {
+    if (type != 498 && type != 499) return type;
+    TkwBitCursor c = dataStart;
+    const uint64_t handleStart = start + static_cast<uint32_t>(DwgReadRL(c));
+    if (handleStart > c.End || handleStart < c.Pos) return type;
+    TkwBitCursor strings = DwgLocateStrings(c, start, handleStart);
+    std::string appName, className;
+    DwgReadTU(strings, appName);
+    DwgReadTU(strings, className);
+    int index = -1;
+    const TkwStringList& names = FStructure.Classes().AcDbClasses;
+    if (!names.Find(className, index)) return type;
+    return static_cast<int32_t>(TkwStringList::ObjectToInt(names.Objects(index)));
+}
+
+bool TdwgReader::HasExtendedSizes() const {
+    return (FVersion == acR2010 && FStructure.Metadata().ReleaseVersion > 3) || FVersion >= acR2013;
+}
+
+bool TdwgReader::IsStopped() const {
+    return StopRequested && StopRequested();
+}
+
+bool TdwgReader::ReadObjectData(TdwgObject& object, TkwBitCursor& c) {
+    try {
+        object.ReadData(c);
+        return object.CorrectData();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const EdwgError&) {
+        RecordObjectError("EdwgError", object.Handle());
+    } catch (const std::exception&) {
+        RecordObjectError("Exception", object.Handle());
+    }
+    return false;
+}
+
+void TdwgReader::RecordObjectError(const char* className, uint64_t handle) {
+    ++FObjectsFailed;
+    if (!FStoredError.empty()) return;
+    FExceptionEntityHandle = handle;
+    FStoredError = std::string(className) + ": Entity handle = $";
+    if (handle != 0) {
+        char hex[20];
+        std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(handle));
+        FStoredError += hex;
+    }
+    FStoredError += ".";
+}
+
+void TdwgReader::RaiseStoredError() const {
+    if (!FStoredError.empty()) throw EdwgError(FStoredError);
+}
+
+void TdwgReader::DoProgress(TProgressStage stage) {
+    if (OnProgress) OnProgress(stage, ObjMap().ObjectsLoaded(), ObjMap().Count() + 1);
+}
+
+void TdwgReader::StoreExtendedData(uint64_t handle, std::vector<TdwgEEDItem>&& items) {
+    auto& list = FEntityEED[handle];
+    for (auto& item : items) list.push_back(std::move(item));
+}
+
+const std::vector<TdwgEEDItem>* TdwgReader::ExtendedData(uint64_t handle) const {
+    const auto it = FEntityEED.find(handle);
+    return it == FEntityEED.end() ? nullptr : &it->second;
+}
+
+void TdwgReader::KeepOrphan(TkwOwned<> entity) {
+    if (entity) FOrphans.push_back(std::move(entity));
+}
+
+bool TdwgReader::EnterNestedRead() {
+    if (FNestedReads >= kMaxNestedReads) return false;
+    ++FNestedReads;
+    return true;
+}
+
+}  // namespace ravlin

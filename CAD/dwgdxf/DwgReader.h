@@ -1,0 +1,114 @@
+#pragma once
+// The reader of R13 to R2018 files: the file's structure and header variables first, then the
+// drawing, object by object through the object map. A fault in one object drops that object
+// only; the first such fault is kept, with the object's handle, for the caller to read.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "CAD/base/HeaderVars.h"
+#include "CAD/dwgdxf/DwgFileLayout.h"
+#include "CAD/dwgdxf/DwgHeaderVars.h"
+#include "CAD/dwgdxf/DwgObject.h"
+
+namespace ravlin {
+
+class TkwDXFConverter;
+
+enum TProgressStage : uint8_t { psStarting, psRunning, psEnding };
+using TdwgProgressEvent = std::function<void(TProgressStage stage, int32_t done, int32_t count)>;
+
+// The entry point that reads every object of the map not read yet.
+class TdwgDataBase : public TdwgObject {
+public:
+    void ReadData(TkwBitCursor&) override {}
+    void ReadChildren(TdwgReader* reader) override;
+};
+
+class TdwgReader {
+public:
+    // The file must stay alive while the reader lives.
+    TdwgReader(TkwDXFConverter* aConv, std::span<const uint8_t> file);
+    virtual ~TdwgReader();
+    TdwgReader(const TdwgReader&) = delete;
+    TdwgReader& operator=(const TdwgReader&) = delete;
+
+    // The structure and the header variables; structural faults raise EdwgError.
+    virtual void ReadStructure();
+    virtual void BuildDrawing();
+    // ReadStructure, then BuildDrawing.
+    void ReadFile();
+
+    TkwDXFConverter* Conv() const { return FConverter; }
+    TkwDWGVersion Version() const { return FVersion; }
+    void SetVersion(TkwDWGVersion v) { FVersion = v; }
+    const TdwgFileStructure& Structure() const { return FStructure; }
+    TkwObjectsMap& ObjMap() { return FStructure.ObjectMap(); }
+    std::span<const uint8_t> Source() const { return FStructure.Source(); }
+    uint16_t CodePage() const { return static_cast<uint16_t>(FStructure.CodePage()); }
+    const TdwgHeaderVariables& Header() const { return FHeader; }
+    const std::shared_ptr<IColorReader>& ColorReader() const { return FColorReader; }
+    TdwgStringReader* GetStringReader(TkwBitCursor* cursor);
+    TdwgObject& DataBase() { return *FDataBase; }
+    int32_t Units() const { return FHeader.Units; }
+
+    TdwgProgressEvent OnProgress;
+    // Tested between objects; a stop ends the reading of child lists early.
+    std::function<bool()> StopRequested;
+
+    // Services of the decoders.
+    TkwDXFEntity* FindObject(uint64_t handle);
+    int32_t ResolveObjectType(int32_t type) const;
+    // 498 and 499 of R2007: the class number of the object's class name, else Type.
+    int32_t ResolveProxyType(const TkwBitCursor& dataStart, uint64_t handleStart, int32_t type);
+    bool HasExtendedSizes() const;
+    bool IsStopped() const;
+    bool IsAnnotativeAppID(uint64_t handle) const {
+        return handle != 0 && handle == FAnnotativeAppID;
+    }
+    void SetAnnotativeAppID(uint64_t handle) { FAnnotativeAppID = handle; }
+    // Runs the decoder's ReadData; a fault is remembered (the first one only) and answers false.
+    bool ReadObjectData(TdwgObject& object, TkwBitCursor& c);
+    // A fault of an object outside its decoder (its place or head).
+    void RecordObjectError(const char* className, uint64_t handle);
+    void DoProgress(TProgressStage stage);
+
+    // Extended data handed over by finished objects, per handle.
+    void StoreExtendedData(uint64_t handle, std::vector<TdwgEEDItem>&& items);
+    const std::vector<TdwgEEDItem>* ExtendedData(uint64_t handle) const;
+    // Drawing objects no owner took; freed with the reader.
+    void KeepOrphan(TkwOwned<> entity);
+    // Nesting of on-demand reads, bounded so that a chain of owners cannot exhaust the stack.
+    bool EnterNestedRead();
+    void LeaveNestedRead() { --FNestedReads; }
+
+    // "EdwgError: Entity handle = $2F." for the first object that failed; empty without one.
+    const std::string& StoredError() const { return FStoredError; }
+    uint64_t ExceptionEntityHandle() const { return FExceptionEntityHandle; }
+    int32_t ObjectsFailed() const { return FObjectsFailed; }
+    // Raises the stored error as EdwgError (nothing without one).
+    void RaiseStoredError() const;
+
+protected:
+    TkwDXFConverter* FConverter = nullptr;
+    std::span<const uint8_t> FFile;
+    TdwgFileStructure FStructure;
+    TkwDWGVersion FVersion = acR2000;
+    TdwgHeaderVariables FHeader;
+    std::shared_ptr<IColorReader> FColorReader;
+    std::unique_ptr<TdwgStringReader> FStringReader;
+    std::unique_ptr<TdwgDataBase> FDataBase;
+    std::map<uint64_t, std::vector<TdwgEEDItem>> FEntityEED;
+    std::vector<TkwOwned<>> FOrphans;
+    uint64_t FAnnotativeAppID = 0;
+    std::string FStoredError;
+    uint64_t FExceptionEntityHandle = 0;
+    int32_t FObjectsFailed = 0;
+    int32_t FNestedReads = 0;
+};
+
+}  // namespace ravlin

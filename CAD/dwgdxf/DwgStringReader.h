@@ -1,0 +1,81 @@
+#pragma once
+// Texts of DWG objects: 8-bit in the drawing's code page and inline before R2007, UTF-16 in the
+// object's string stream from R2007. A reader is bound to a cursor it does not own; every count
+// is checked against what is left of that cursor before anything is allocated.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "CAD/base/Enums.h"
+#include "CAD/dwgdxf/DwgBitCursor.h"
+
+namespace ravlin {
+
+class TdwgStringReader {
+public:
+    TdwgStringReader(TkwBitCursor* aPBit, uint16_t aCodePage) { Create(aPBit, aCodePage); }
+    virtual ~TdwgStringReader() = default;
+    TdwgStringReader(const TdwgStringReader&) = delete;
+    TdwgStringReader& operator=(const TdwgStringReader&) = delete;
+
+    // Moves the reader onto another cursor and code page.
+    void Create(TkwBitCursor* aPBit, uint16_t aCodePage) {
+        FPBit = aPBit;
+        FCodePage = aCodePage;
+    }
+    TkwBitCursor* Cursor() const { return FPBit; }
+
+    virtual int32_t GetCodePage() { return FCodePage; }
+    virtual int32_t ReadLengthRS() { return DwgReadRS(*FPBit); }
+    virtual int32_t ReadLengthBS() { return DwgReadBS(*FPBit); }
+    // A TV.
+    virtual void ReadText(std::string& s) = 0;
+    // A text of extended data.
+    virtual void ReadXText(std::string& s) = 0;
+
+protected:
+    TkwBitCursor* FPBit = nullptr;
+    uint16_t FCodePage = 0;
+};
+
+class TdwgWideStringReader : public TdwgStringReader {
+public:
+    using TdwgStringReader::TdwgStringReader;
+    void ReadText(std::string& s) override { ReadChars(ReadLengthBS(), s); }
+    void ReadXText(std::string& s) override { ReadChars(ReadLengthRS(), s); }
+
+protected:
+    void ReadChars(int32_t count, std::string& s);
+};
+
+// Decodes the "\U+" and "\M+" escapes of the texts it reads.
+class TdwgWideStringReaderParse : public TdwgWideStringReader {
+public:
+    using TdwgWideStringReader::TdwgWideStringReader;
+    void ReadText(std::string& s) override;
+};
+
+class TdwgAnsiStringReader : public TdwgStringReader {
+public:
+    using TdwgStringReader::TdwgStringReader;
+    // An RC code-page index; one above 60 stands for the reader's own code page.
+    int32_t GetCodePage() override;
+    void ReadText(std::string& s) override { ReadBytes(ReadLengthBS(), FCodePage, s); }
+    void ReadXText(std::string& s) override;
+
+protected:
+    void ReadBytes(int32_t count, int32_t codePage, std::string& s);
+};
+
+class TdwgAnsiStringReaderParse : public TdwgAnsiStringReader {
+public:
+    using TdwgAnsiStringReader::TdwgAnsiStringReader;
+    void ReadText(std::string& s) override;
+};
+
+// The plain reader of a version: 8-bit before R2007, UTF-16 from R2007; with Parse the one that
+// decodes escapes.
+std::unique_ptr<TdwgStringReader> MakeDwgStringReader(TkwDWGVersion version, TkwBitCursor* cursor,
+                                                      uint16_t codePage, bool parse);
+
+}  // namespace ravlin

@@ -1,0 +1,417 @@
+// Objects located through the object map, their heads, streams and extended data, and the
+// reader's handling of objects that fail; on small files built here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "CAD/dwgdxf/DwgReader.h"
+#include "DwgTestFiles.h"
+
+using namespace ravlin;
+using namespace dwgtest;
+
+namespace {
+
+// What the test decoder saw of each object, by handle.
+struct Seen {
+    std::string Name;
+    uint64_t Owner = 0, XDict = 0;
+    std::vector<uint64_t> Reactors;
+    int32_t AnnotativeFlags = 0;
+};
+std::map<uint64_t, Seen>& SeenObjects() {
+    static std::map<uint64_t, Seen> seen;
+    return seen;
+}
+
+// Common head, a name, a mode byte (0 fine, 1 raise, 2 reject, 3 read past the end), then the
+// owner and reactors.
+class RecordDecoder : public TdwgObject {
+public:
+    void ReadData(TkwBitCursor& c) override {
+        ReadObjectCommon(c);
+        Seen s;
+        ReadText(s.Name);
+        s.AnnotativeFlags = AnnotativeFlags();
+        const uint8_t mode = DwgReadRC(c);
+        if (mode == 1) throw EdwgError("bad record");
+        if (mode == 2) MarkIncorrect();
+        if (mode == 3) BitCursorAdvance(c, 1 << 20);
+        ReadOwnerAndReactors(c);
+        s.Owner = Owner();
+        s.XDict = XDict();
+        s.Reactors = Reactors();
+        SeenObjects()[Handle()] = s;
+    }
+};
+
+constexpr int32_t kRecordType = 79;
+
+struct ObjectSpec {
+    int32_t Type = kRecordType;
+    uint64_t Handle = 0;
+    std::string Name;
+    uint8_t Mode = 0;
+    std::function<void(TkwDWGBits&)> EED = {};      // default: no extended data
+    std::function<void(TkwDWGBits&)> Handles = {};  // default: owner 0, extension dictionary 0
+};
+
+void WriteDefaultHandles(TkwDWGBits& b) {
+    b.WriteHandle(0, 4);
+    b.WriteHandle(0, 3);
+}
+
+// An object record of R13 to R2000: MS size, the data, a CRC.
+Bytes ObjectRecord(TkwDWGVersion v, const ObjectSpec& o) {
+    TkwDWGBits b;
+    b.WriteBS(o.Type);
+    if (v >= acR2000) b.WriteRL(0);
+    b.WriteHandle(o.Handle, 0);
+    if (o.EED)
+        o.EED(b);
+    else
+        b.WriteBS(0);
+    if (v <= acR14) b.WriteRL(0);
+    b.WriteBL(0);  // reactor count
+    b.WriteT(o.Name, 1252, false);
+    b.WriteRC(o.Mode);
+    if (o.Handles)
+        o.Handles(b);
+    else
+        WriteDefaultHandles(b);
+    TkwDWGBits rec;
+    rec.WriteMS(b.Size());
+    Bytes out(rec.Bytes().begin(), rec.Bytes().end());
+    Append(out, Bytes(b.Bytes().begin(), b.Bytes().end()));
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
+// A file of version V with the objects in the given order; Extra is placed behind the objects
+// and Locations overrides a handle's location.
+Bytes ObjectFile(TkwDWGVersion v, const std::vector<Bytes>& records,
+                 const std::vector<uint64_t>& handles, std::map<uint64_t, int32_t> locations = {}) {
+    const Bytes header(std::begin(DwgHeaderSentinel), std::end(DwgHeaderSentinel));
+    auto classes = SampleClasses();
+    classes.push_back({504, "AcDbXrecord", "XRECORD", 499});
+    const Bytes classSection = ClassesSection(v, classes);
+    Bytes meas;
+    Append32(meas, 1);
+    Bytes file(25 + 5 * 9, 0);
+    std::memcpy(file.data(), v <= acR14 ? "AC1014" : "AC1015", 6);
+    file[0x13] = 30;
+    Put32(file, 0x15, 5);
+    auto place = [&](int i, const Bytes& section) {
+        file[25 + 9 * i] = static_cast<uint8_t>(i);
+        Put32(file, 25 + 9 * i + 1, static_cast<uint32_t>(file.size()));
+        Put32(file, 25 + 9 * i + 5, static_cast<uint32_t>(section.size()));
+        Append(file, section);
+    };
+    place(0, header);
+    place(1, classSection);
+    place(3, header);
+    place(4, meas);
+    // The map in blocks of at most 500 entries; each block counts from handle 0, location 0.
+    Bytes map;
+    for (size_t first = 0; first < records.size(); first += 500) {
+        TkwDWGBits body;
+        uint64_t lastHandle = 0;
+        int32_t lastLocation = 0;
+        for (size_t i = first; i < std::min(records.size(), first + 500); ++i) {
+            int32_t at = static_cast<int32_t>(file.size());
+            Append(file, records[i]);
+            if (locations.count(handles[i])) at = locations[handles[i]];
+            body.WriteMCHandle(handles[i] - lastHandle);
+            body.WriteMC(at - lastLocation);
+            lastHandle = handles[i];
+            lastLocation = at;
+        }
+        const uint32_t size = body.Size() + 2;
+        map.push_back(uint8_t(size >> 8));
+        map.push_back(uint8_t(size));
+        Append(map, Bytes(body.Bytes().begin(), body.Bytes().end()));
+        map.push_back(0);  // CRC, not checked
+        map.push_back(0);
+    }
+    for (uint8_t b : {0, 2, 0, 0}) map.push_back(b);  // the closing block
+    place(2, map);
+    return file;
+}
+
+Bytes FileOf(TkwDWGVersion v, const std::vector<ObjectSpec>& objects,
+             std::map<uint64_t, int32_t> locations = {}) {
+    std::vector<Bytes> records;
+    std::vector<uint64_t> handles;
+    for (const auto& o : objects) {
+        records.push_back(ObjectRecord(v, o));
+        handles.push_back(o.Handle);
+    }
+    return ObjectFile(v, records, handles, std::move(locations));
+}
+
+class DwgObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SeenObjects().clear();
+        RegisterDwgObjectClass(kRecordType, {[]() -> std::unique_ptr<TdwgObject> {
+                                                 return std::make_unique<RecordDecoder>();
+                                             },
+                                             [] { return MakeEntity<TkwDXFEntity>(); }});
+    }
+    void TearDown() override { UnregisterDwgObjectClass(kRecordType); }
+
+    static void* MapObject(TdwgReader& r, uint64_t handle) {
+        return r.ObjMap().GetMapElement(r.ObjMap().IndexOfHandle(handle)).Obj;
+    }
+};
+
+}  // namespace
+
+TEST_F(DwgObjectTest, ObjectsAreDecodedByTypeAndClass) {
+    const Bytes file = FileOf(acR2000, {{kRecordType, 0x10, "plain"},
+                                        {75, 0x11, "no decoder"},
+                                        {504, 0x12, "by class"},
+                                        {520, 0x13, "class not defined"},
+                                        {55, 0x14, "raw image definition"}});
+    TdwgReader reader(nullptr, file);
+    reader.ReadFile();
+    EXPECT_EQ(reader.StoredError(), "");
+    EXPECT_EQ(reader.ObjMap().ObjectsLoaded(), 5);
+    EXPECT_EQ(SeenObjects().size(), 2u);
+    EXPECT_EQ(SeenObjects()[0x10].Name, "plain");
+    EXPECT_EQ(SeenObjects()[0x12].Name, "by class");
+    EXPECT_NE(MapObject(reader, 0x10), nullptr);
+    for (uint64_t skipped : {0x11, 0x13, 0x14}) EXPECT_EQ(MapObject(reader, skipped), nullptr);
+}
+
+TEST_F(DwgObjectTest, InternalTypes) {
+    const std::vector<int32_t> classes = {0, 79, 95};
+    struct Case {
+        int32_t raw, expected;
+    } cases[] = {{1, 1},   {54, 0},  {55, 0},   {98, 98},  {99, 0},  {498, 83},
+                 {499, 0}, {500, 0}, {501, 79}, {502, 95}, {503, 0}, {-5, -5}};
+    for (const Case& c : cases) EXPECT_EQ(DwgInternalType(c.raw, classes), c.expected) << c.raw;
+}
+
+TEST_F(DwgObjectTest, FailingObjectsAreDroppedAndTheFirstIsReported) {
+    TkwDWGBits huge;
+    huge.WriteMS(60000);  // a size far past the end of the file
+    const Bytes file = FileOf(acR2000,
+                              {{kRecordType, 0x2F, "raises", 1},
+                               {kRecordType, 0x30, "reads past its end", 3},
+                               {kRecordType, 0x31, "fine"},
+                               {kRecordType, 0x32, "rejected", 2},
+                               {kRecordType, 0x33, "outside the file"},
+                               {kRecordType, 0x34, "fine too"}},
+                              {{0x33, 1 << 30}});
+    TdwgReader reader(nullptr, file);
+    reader.ReadFile();
+    EXPECT_EQ(reader.StoredError(), "EdwgError: Entity handle = $2F.");
+    EXPECT_EQ(reader.ExceptionEntityHandle(), 0x2Fu);
+    EXPECT_EQ(reader.ObjectsFailed(), 2);  // the map drops the location outside the file
+    EXPECT_THROW(reader.RaiseStoredError(), EdwgError);
+    for (uint64_t dropped : {0x2F, 0x30, 0x32, 0x33})
+        EXPECT_EQ(MapObject(reader, dropped), nullptr);
+    EXPECT_NE(MapObject(reader, 0x31), nullptr);
+    EXPECT_NE(MapObject(reader, 0x34), nullptr);
+    EXPECT_EQ(SeenObjects().count(0x31) + SeenObjects().count(0x34), 2u);
+}
+
+TEST_F(DwgObjectTest, ObjectRunningPastTheFileIsReportedByHandle) {
+    Bytes record = ObjectRecord(acR2000, {kRecordType, 0x40, "cut"});
+    Bytes file = ObjectFile(acR2000, {ObjectRecord(acR2000, {kRecordType, 0x3F, "whole"}), record},
+                            {0x3F, 0x40});
+    // The last object's size now says more than the file holds.
+    const size_t at = static_cast<size_t>(
+        std::search(file.begin(), file.end(), record.begin(), record.end()) - file.begin());
+    file[at] = 0xFF;
+    file[at + 1] = 0x7F;
+    TdwgReader reader(nullptr, file);
+    reader.ReadFile();
+    EXPECT_EQ(reader.StoredError(), "EdwgError: Entity handle = $40.");
+    EXPECT_EQ(SeenObjects().count(0x3F), 1u);
+}
+
+TEST_F(DwgObjectTest, ExtendedDataBlocks) {
+    ObjectSpec o{kRecordType, 0x50, "after the data"};
+    o.EED = [](TkwDWGBits& b) {
+        // Block 1: an unknown code byte, an RS item, a text, a point.
+        TkwDWGBits items;
+        items.WriteRC(uint8_t(1));  // not a code of the table: skipped
+        items.WriteRC(uint8_t(70));
+        items.WriteRS(5);
+        items.WriteRC(uint8_t(0));
+        items.WriteRS(2);
+        items.WriteRC(uint8_t(30));
+        items.WriteBytes("hi", 2);
+        items.WriteRC(uint8_t(10));
+        for (double d : {1.0, 2.0, 3.0}) items.WriteRD(d);
+        b.WriteBS(static_cast<int32_t>(items.Size()));
+        b.WriteHandle(0x12, 5);
+        b.WriteBytes(items.Bytes().data(), items.Size());
+        // Block 2: the annotation application, not kept.
+        TkwDWGBits anno;
+        anno.WriteRC(uint8_t(70));
+        anno.WriteRS(1);
+        anno.WriteRC(uint8_t(70));
+        anno.WriteRS(2);
+        b.WriteBS(static_cast<int32_t>(anno.Size()));
+        b.WriteHandle(0x13, 5);
+        b.WriteBytes(anno.Bytes().data(), anno.Size());
+        // Block 3: a real that does not fit its block; the block still ends where it says.
+        b.WriteBS(4);
+        b.WriteHandle(0x14, 5);
+        b.WriteRC(uint8_t(70));
+        b.WriteRS(9);
+        b.WriteRC(uint8_t(40));
+        b.WriteBS(0);
+    };
+    const Bytes file = FileOf(acR2000, {o});
+    TdwgReader reader(nullptr, file);
+    reader.ReadStructure();
+    reader.SetAnnotativeAppID(0x13);
+    reader.BuildDrawing();
+    EXPECT_EQ(reader.StoredError(), "");
+    EXPECT_EQ(SeenObjects()[0x50].Name, "after the data");
+    EXPECT_EQ(SeenObjects()[0x50].AnnotativeFlags, 0x10002);
+    const auto* eed = reader.ExtendedData(0x50);
+    ASSERT_NE(eed, nullptr);
+    ASSERT_EQ(eed->size(), 2u);
+    const TkwCADExtendedData& first = *(*eed)[0].second;
+    EXPECT_EQ((*eed)[0].first, 0x12u);
+    ASSERT_EQ(first.DataCount(), 4);
+    EXPECT_EQ(first.GetDataInt64(0), 0x12);
+    EXPECT_EQ(first.GetDataCode(1), 1070);
+    EXPECT_EQ(first.GetDataInt16(1), 5);
+    EXPECT_EQ(first.GetDataString(2), "hi");
+    EXPECT_EQ(first.GetDataPoint(3).Z, 3.0);
+    const TkwCADExtendedData& third = *(*eed)[1].second;
+    EXPECT_EQ((*eed)[1].first, 0x14u);
+    EXPECT_EQ(third.DataCount(), 2);
+}
+
+TEST_F(DwgObjectTest, ExtendedDataLargerThanItsObjectFailsTheObject) {
+    ObjectSpec o{kRecordType, 0x2A, "x"};
+    o.EED = [](TkwDWGBits& b) {
+        b.WriteBS(30000);
+        b.WriteHandle(0x12, 5);
+    };
+    const Bytes file = FileOf(acR2000, {o, {kRecordType, 0x2B, "next"}});
+    TdwgReader reader(nullptr, file);
+    reader.ReadFile();
+    EXPECT_EQ(reader.StoredError(), "EdwgError: Entity handle = $2A.");
+    EXPECT_EQ(SeenObjects().count(0x2B), 1u);
+}
+
+TEST_F(DwgObjectTest, R14ReactorsEndAtTheExtensionDictionary) {
+    ObjectSpec o{kRecordType, 0x60, "r14"};
+    o.Handles = [](TkwDWGBits& b) {
+        b.WriteHandle(0x5, 4);  // owner
+        b.WriteHandle(0x61, 4);
+        b.WriteHandle(0x62, 4);
+        b.WriteHandle(0, 3);  // extension dictionary with no value
+        b.WriteHandle(0x63, 4);
+    };
+    const Bytes file = FileOf(acR14, {o});
+    TdwgReader reader(nullptr, file);
+    reader.ReadFile();
+    EXPECT_EQ(reader.Version(), acR14);
+    EXPECT_EQ(reader.StoredError(), "");
+    const Seen& s = SeenObjects()[0x60];
+    EXPECT_EQ(s.Owner, 0x5u);
+    EXPECT_EQ(s.Reactors, (std::vector<uint64_t>{0x61, 0x62}));
+    EXPECT_EQ(s.XDict, 0u);
+}
+
+namespace {
+
+// An R2010 object: the data, then the string stream with its size and flag, then the handle
+// stream; the handle-stream size is given in front.
+Bytes R2010Record(uint64_t handle, const std::u16string& name, int32_t reactors,
+                  const std::vector<uint64_t>& handles) {
+    TkwDWGBits b;
+    b.WriteBB(0);  // type as BOT: one byte
+    b.WriteRC(uint8_t(kRecordType));
+    b.WriteHandle(handle, 0);
+    b.WriteBS(0);  // no extended data
+    b.WriteBL(reactors);
+    b.WriteBit(true);  // no extension dictionary
+    b.WriteRC(uint8_t(0));
+    const int64_t strings = b.Position();
+    b.WriteBS(static_cast<int32_t>(name.size()));
+    for (char16_t ch : name) b.WriteRS(ch);
+    const int64_t stringBits = b.Position() - strings;
+    b.WriteRS(static_cast<uint16_t>(stringBits));
+    b.WriteBit(true);
+    const int64_t handleStart = b.Position();
+    for (uint64_t h : handles) b.WriteHandle(h, 4);
+    const uint32_t size = b.Size();
+    const uint64_t handleBits = uint64_t(size) * 8 - uint64_t(handleStart);
+    TkwDWGBits rec;
+    rec.WriteMS(size);
+    rec.WriteMCHandle(handleBits);
+    Bytes out(rec.Bytes().begin(), rec.Bytes().end());
+    Append(out, Bytes(b.Bytes().begin(), b.Bytes().end()));
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DwgObjectTest, R2010TextsAndHandlesComeFromTheirStreams) {
+    const Bytes file = ObjectFile(
+        acR2000,
+        {R2010Record(0x70, u"wide name", 2, {0x5, 0x71, 0x72}), R2010Record(0x73, u"", 0, {0x6}),
+         R2010Record(0x74, u"too many reactors", 100000, {0x5})},
+        {0x70, 0x73, 0x74});
+    TdwgReader reader(nullptr, file);
+    reader.ReadStructure();
+    reader.SetVersion(acR2010);
+    reader.BuildDrawing();
+    const Seen& s = SeenObjects()[0x70];
+    EXPECT_EQ(s.Name, "wide name");
+    EXPECT_EQ(s.Owner, 0x5u);
+    EXPECT_EQ(s.Reactors, (std::vector<uint64_t>{0x71, 0x72}));
+    EXPECT_EQ(SeenObjects()[0x73].Owner, 0x6u);
+    EXPECT_EQ(SeenObjects().count(0x74), 0u);
+    EXPECT_EQ(reader.StoredError(), "EdwgError: Entity handle = $74.");
+}
+
+TEST_F(DwgObjectTest, StopEndsTheWalkAndKeepsWhatWasRead) {
+    std::vector<ObjectSpec> objects;
+    for (uint64_t h = 0x10; h < 0x20; ++h) objects.push_back({kRecordType, h, "o"});
+    const Bytes file = FileOf(acR2000, objects);
+    TdwgReader reader(nullptr, file);
+    int32_t read = 0;
+    reader.OnProgress = [&](TProgressStage stage, int32_t, int32_t count) {
+        EXPECT_EQ(count, 16);
+        if (stage == psRunning) ++read;
+    };
+    reader.StopRequested = [&] { return read >= 4; };
+    reader.ReadFile();
+    EXPECT_EQ(SeenObjects().size(), 4u);
+    EXPECT_EQ(reader.StoredError(), "");
+}
+
+TEST_F(DwgObjectTest, LongOwnerChainsDoNotNestWithoutBound) {
+    // Each object is owned by the next one, so reading the first asks for all the others.
+    std::vector<ObjectSpec> objects;
+    for (uint64_t h = 0x100; h < 0x100 + 60000; ++h) {
+        ObjectSpec o{kRecordType, h, "link"};
+        o.Handles = [h](TkwDWGBits& b) {
+            b.WriteHandle(h + 1, 4);
+            b.WriteHandle(0, 3);
+        };
+        objects.push_back(o);
+    }
+    const Bytes file = FileOf(acR2000, objects);
+    TdwgReader reader(nullptr, file);
+    reader.ReadFile();
+    EXPECT_EQ(SeenObjects().size(), 60000u);
+    EXPECT_EQ(reader.ObjMap().ObjectsLoaded(), 60000);
+}

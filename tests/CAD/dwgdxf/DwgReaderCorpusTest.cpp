@@ -1,0 +1,196 @@
+// Header variables of every corpus drawing against its DXF twin, and the objects of every
+// drawing walked through the object map.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/dwgdxf/DxfValueStream.h"
+#include "tests/support/Corpus.h"
+
+using namespace ravlin;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// The values a DXF header gives, by variable name and group code.
+using DxfHeader = std::map<std::string, std::map<int32_t, std::string>>;
+
+DxfHeader ReadDxfHeader(const std::vector<uint8_t>& bytes) {
+    DxfHeader h;
+    TdxfReader r(bytes);
+    std::string name;
+    for (r.Next(); !r.AtEnd(); r.Next()) {
+        if (r.Code() == 0 && r.Value() == "ENDSEC") break;
+        if (r.Code() == 9)
+            name = std::string(r.Value());
+        else if (!name.empty())
+            h[name][r.Code()] = std::string(r.Value());
+    }
+    return h;
+}
+
+double Num(const std::string& s) {
+    double v = 0;
+    std::from_chars(s.data() + s.find_first_not_of(' '), s.data() + s.size(), v);
+    return v;
+}
+
+// Table entry names by table, from the entries' common head only.
+using TableNames = std::map<std::string, std::set<std::string>>;
+
+TableNames& ProbedNames() {
+    static TableNames names;
+    return names;
+}
+
+const std::map<int32_t, std::string> kTableTypes = {
+    {51, "LAYER"}, {53, "STYLE"}, {57, "LTYPE"}, {67, "APPID"}, {69, "DIMSTYLE"}};
+
+template <int32_t Type>
+class TableEntryProbe : public TdwgObject {
+public:
+    void ReadData(TkwBitCursor& c) override {
+        int32_t flags = 0;
+        std::string name;
+        ReadTableEntryCommon(c, flags, name);
+        ProbedNames()[kTableTypes.at(Type)].insert(name);
+    }
+};
+
+template <int32_t Type>
+void RegisterProbe() {
+    RegisterDwgObjectClass(Type, {[]() -> std::unique_ptr<TdwgObject> {
+                                      return std::make_unique<TableEntryProbe<Type>>();
+                                  },
+                                  [] { return MakeEntity<TkwDXFEntity>(); }});
+}
+
+struct ProbeRegistration {
+    ProbeRegistration() {
+        RegisterProbe<51>();
+        RegisterProbe<53>();
+        RegisterProbe<57>();
+        RegisterProbe<67>();
+        RegisterProbe<69>();
+        ProbedNames().clear();
+    }
+    ~ProbeRegistration() {
+        for (const auto& [type, name] : kTableTypes) UnregisterDwgObjectClass(type);
+    }
+};
+
+// Entry names of the DXF file's tables.
+TableNames ReadDxfTableNames(const std::vector<uint8_t>& bytes) {
+    TableNames names;
+    TdxfReader r(bytes);
+    std::string table, entry;
+    bool inTables = false;
+    for (r.Next(); !r.AtEnd(); r.Next()) {
+        const std::string value(r.Value());
+        if (r.Code() == 2 && entry == "SECTION") inTables = value == "TABLES";
+        if (!inTables) {
+            if (r.Code() == 0) entry = value;
+            continue;
+        }
+        if (r.Code() == 0) {
+            if (value == "ENDSEC") break;
+            entry = value;
+        } else if (r.Code() == 2 && entry == "TABLE") {
+            table = value;
+        } else if (r.Code() == 2 && entry == table) {
+            names[table].insert(value);
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(DwgCorpus, HeaderVariablesMatchTheDxfTwin) {
+    const auto files = qeltest::CorpusFiles(".dwg");
+    if (files.empty())
+        GTEST_SKIP() << "no DWG files in the corpus folder " << qeltest::CorpusFolder()
+                     << " (set QEL_CORPUS)";
+    int twins = 0;
+    for (const auto& path : files) {
+        fs::path twin = path;
+        twin.replace_filename(path.stem().string() + "_ascii.dxf");
+        if (!fs::exists(twin)) continue;
+        SCOPED_TRACE(path.filename().string());
+        ++twins;
+        const std::vector<uint8_t> file = ReadAll(path);
+        const DxfHeader dxf = ReadDxfHeader(ReadAll(twin));
+        TdwgReader reader(nullptr, file);
+        ASSERT_NO_THROW(reader.ReadStructure());
+        const TdwgHeaderVariables& h = reader.Header();
+        ASSERT_TRUE(h.Read);
+        const TkwHeadVarStruct& v = h.Vars;
+        EXPECT_NEAR(v.TextSize, Num(dxf.at("$TEXTSIZE").at(40)), 1e-9);
+        EXPECT_NEAR(v.LTScale, Num(dxf.at("$LTSCALE").at(40)), 1e-9);
+        EXPECT_NEAR(v.ExtMim.X, Num(dxf.at("$EXTMIN").at(10)), 1e-6);
+        EXPECT_NEAR(v.ExtMim.Y, Num(dxf.at("$EXTMIN").at(20)), 1e-6);
+        EXPECT_NEAR(v.ExtMax.X, Num(dxf.at("$EXTMAX").at(10)), 1e-6);
+        EXPECT_NEAR(v.ExtMax.Y, Num(dxf.at("$EXTMAX").at(20)), 1e-6);
+        EXPECT_EQ(v.InsUnits, int32_t(Num(dxf.at("$INSUNITS").at(70))));
+        // The twin was saved on its own and has a seed of its own: the drawing's seed lies
+        // just above the largest handle of its own object map.
+        uint64_t largest = 0;
+        for (int32_t i = 0; i <= reader.ObjMap().Count(); ++i)
+            largest = std::max(largest, reader.ObjMap().GetMapElement(i).Handle);
+        EXPECT_EQ(h.MaxHandle, largest + 1);
+        // Dates as stored, without a shift. The twin was saved an hour east of the drawing:
+        // the drawing's local creation date is the twin's universal one.
+        EXPECT_NEAR(h.Created, Num(dxf.at("$TDUCREATE").at(40)) - 2415019.0, 1.0 / 86400);
+        EXPECT_EQ(reader.StoredError(), "");
+    }
+    EXPECT_GT(twins, 0) << "no DWG file with a DXF twin in the corpus";
+}
+
+TEST(DwgCorpus, EveryObjectIsLocatedAndTableEntriesMatchTheDxfTwin) {
+    const auto files = qeltest::CorpusFiles(".dwg");
+    if (files.empty())
+        GTEST_SKIP() << "no DWG files in the corpus folder " << qeltest::CorpusFolder()
+                     << " (set QEL_CORPUS)";
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        ProbeRegistration probe;
+        const std::vector<uint8_t> file = ReadAll(path);
+        TdwgReader reader(nullptr, file);
+        ASSERT_NO_THROW(reader.ReadFile());
+        EXPECT_EQ(reader.StoredError(), "");
+        EXPECT_EQ(reader.ObjMap().ObjectsLoaded(), reader.ObjMap().Count() + 1);
+        // The current layer is one of the layers read.
+        fs::path twin = path;
+        twin.replace_filename(path.stem().string() + "_ascii.dxf");
+        if (!fs::exists(twin)) {
+            EXPECT_FALSE(ProbedNames()["LAYER"].empty());
+            continue;
+        }
+        const TableNames dxf = ReadDxfTableNames(ReadAll(twin));
+        for (const auto& [type, table] : kTableTypes) {
+            const std::set<std::string>& dwgNames = ProbedNames()[table];
+            const std::set<std::string>& dxfNames = dxf.at(table);
+            // The twin was saved on its own: it may lack application ids nothing uses.
+            if (table == "APPID")
+                EXPECT_TRUE(std::includes(dwgNames.begin(), dwgNames.end(), dxfNames.begin(),
+                                          dxfNames.end()));
+            else
+                EXPECT_EQ(dwgNames, dxfNames) << table;
+        }
+    }
+}
