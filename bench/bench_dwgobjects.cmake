@@ -1,0 +1,1 @@
+set(bench_dwgobjects_DEPS cad_dwgdxf)
