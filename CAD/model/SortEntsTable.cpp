@@ -1,0 +1,115 @@
+#include "CAD/model/SortEntsTable.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+#include "CAD/model/Converter.h"
+#include "CAD/model/Group.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFSortEntsTable, TkwDXFOwneredItem, {})
+
+std::vector<int32_t> DrawOrder(std::span<const uint64_t> handles, const TkwInt64List& handlesOld,
+                               const TkwInt64List& handlesNew) {
+    const int32_t n = int32_t(handles.size());
+    // A child waits at its own handle until a pair moves it; moved children queue behind the
+    // one that stays at their new handle, in the order of the pairs. The last pair naming a
+    // child wins.
+    struct Key {
+        uint64_t Sort;
+        int32_t Moved;  // 0 staying, then 1 + the pair's index
+        int32_t Position;
+    };
+    std::vector<Key> keys(static_cast<size_t>(n));
+    std::unordered_multimap<uint64_t, int32_t> byHandle;
+    byHandle.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        keys[size_t(i)] = {handles[size_t(i)], 0, i};
+        byHandle.emplace(handles[size_t(i)], i);
+    }
+    const int32_t pairs = std::min(handlesOld.Count(), handlesNew.Count());
+    for (int32_t k = 0; k < pairs; ++k) {
+        const uint64_t from = uint64_t(handlesOld[k]), to = uint64_t(handlesNew[k]);
+        if (from == 0 || from == to) continue;
+        auto [first, last] = byHandle.equal_range(from);
+        for (auto it = first; it != last; ++it) keys[size_t(it->second)] = {to, 1 + k, it->second};
+    }
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        const Key& x = keys[size_t(a)];
+        const Key& y = keys[size_t(b)];
+        if (x.Sort != y.Sort) return x.Sort < y.Sort;
+        if (x.Moved != y.Moved) return x.Moved < y.Moved;
+        return x.Position < y.Position;
+    });
+    return order;
+}
+
+void TkwDXFSortEntsTable::BeforeFree() {
+    TkwDXFOwneredItem::BeforeFree();
+    FHandlesOld.Clear();
+    FHandlesNew.Clear();
+}
+
+void TkwDXFSortEntsTable::ReleaseItems() {
+    TkwDXFOwneredItem::ReleaseItems();
+    FObjectLink.reset();
+    FHandlesOld.Clear(true);
+    FHandlesNew.Clear(true);
+}
+
+void TkwDXFSortEntsTable::SetSortObject(TkwDXFEntity* value) {
+    FObject = value;
+    FObjectLink.reset();
+}
+
+void TkwDXFSortEntsTable::SetSortObjectLink(std::unique_ptr<TkwLinkObject> link) {
+    FObject = nullptr;
+    FObjectLink = std::move(link);
+}
+
+void TkwDXFSortEntsTable::AddPair(uint64_t handle, uint64_t sortHandle) {
+    FHandlesOld.Add(int64_t(handle));
+    FHandlesNew.Add(int64_t(sortHandle));
+}
+
+void TkwDXFSortEntsTable::ResolveReferences(TkwDXFConverter* converter) {
+    TkwDXFOwneredItem::ResolveReferences(converter);
+    if (!FObjectLink) return;
+    TkwDXFEntity* records = converter ? converter->GetSection(csBlockRecords) : nullptr;
+    TkwDXFEntity* found = FObjectLink->GetObject(records);
+    FObjectLink.reset();
+    FObject = found;
+}
+
+bool TkwDXFSortEntsTable::SortEntities(TkwDXFEntity* group) {
+    auto* g = dynamic_cast<TkwDXFGroup*>(group);
+    if (!g) return false;
+    TListNotify* list = g->EntitiesList();
+    const int32_t n = list->Count();
+    if (n < 2 || FHandlesOld.Count() == 0) return true;
+    std::vector<uint64_t> handles(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        auto* child = static_cast<TkwDXFEntity*>(list->Get(i));
+        handles[size_t(i)] = child ? child->Handle() : 0;
+    }
+    const std::vector<int32_t> order = DrawOrder(handles, FHandlesOld, FHandlesNew);
+    // Exchanged in place: the children stay in the group, so nobody is told of a change.
+    std::vector<int32_t> where(static_cast<size_t>(n)), at(static_cast<size_t>(n));
+    std::iota(where.begin(), where.end(), 0);
+    std::iota(at.begin(), at.end(), 0);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t p = where[size_t(order[size_t(i)])];
+        if (p == i) continue;
+        list->Exchange(i, p);
+        std::swap(at[size_t(i)], at[size_t(p)]);
+        where[size_t(at[size_t(i)])] = i;
+        where[size_t(at[size_t(p)])] = p;
+    }
+    return true;
+}
+
+}  // namespace ravlin
