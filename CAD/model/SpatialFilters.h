@@ -1,0 +1,50 @@
+#pragma once
+// The SPATIAL_FILTER object that clips an insert: the clip boundary (two points stand for a
+// rectangle by its corners), its transforms, and the front and back clip planes.
+#include <memory>
+
+#include "CAD/base/TypedLists.h"
+#include "CAD/model/OwneredItem.h"
+
+namespace ravlin {
+
+class TkwCADSpatialFilter : public TkwDXFOwneredItem {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    TkwCADSpatialFilter() : FBounds(std::make_unique<TFPointList>()) {}
+
+    TFPoint Extrusion() const override { return FExtrusion; }
+    void SetExtrusion(const TFPoint& value) override { FExtrusion = value; }
+
+    const TFMatrix& InvBlkTransform() const { return FInvBlkTransform; }
+    void SetInvBlkTransform(const TFMatrix& value) { FInvBlkTransform = value; }
+    const TFMatrix& Clip() const { return FClip; }
+    void SetClip(const TFMatrix& value) { FClip = value; }
+    TFPointList* Bounds() const { return FBounds.get(); }
+    bool BackClip() const { return FBackClip; }
+    void SetBackClip(bool value) { FBackClip = value; }
+    double BackDist() const { return FBackDist; }
+    void SetBackDist(double value) { FBackDist = value; }
+    const TFPoint& Clipbdorg() const { return FClipbdorg; }
+    void SetClipbdorg(const TFPoint& value) { FClipbdorg = value; }
+    bool DisplayBounds() const { return FDisplayBounds; }
+    void SetDisplayBounds(bool value) { FDisplayBounds = value; }
+    bool FrontClip() const { return FFrontClip; }
+    void SetFrontClip(bool value) { FFrontClip = value; }
+    double FrontDist() const { return FFrontDist; }
+    void SetFrontDist(double value) { FFrontDist = value; }
+
+private:
+    TFMatrix FInvBlkTransform;
+    TFMatrix FClip;
+    std::unique_ptr<TFPointList> FBounds;
+    TFPoint FExtrusion{0, 0, 1};
+    bool FBackClip = false;
+    double FBackDist = 0;
+    TFPoint FClipbdorg{0, 0, 0};
+    bool FDisplayBounds = false;
+    bool FFrontClip = false;
+    double FFrontDist = 0;
+};
+
+}  // namespace ravlin
