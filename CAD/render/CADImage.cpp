@@ -8,6 +8,7 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/Tolerance.h"
+#include "CAD/render/ConverterDrawing.h"
 #include "CAD/render/ViewTransform.h"
 
 namespace ravlin {
@@ -40,6 +41,8 @@ TFRect ExchangeTopBottom(TFRect r) {
 }
 
 }  // namespace
+
+TkwCADImage::TkwCADImage() : TkwCADImage(MakeConverterDrawing()) {}
 
 TkwCADImage::TkwCADImage(std::shared_ptr<TkwImageDrawing> Drawing)
     : FDrawing(std::move(Drawing)),

@@ -39,6 +39,8 @@ public:
     using TGetBoxEvent = std::function<bool(TkwCADImage* Sender, TFRect& Box)>;
     using TGuid = std::array<uint8_t, 16>;
 
+    // A new, empty drawing database.
+    TkwCADImage();
     explicit TkwCADImage(std::shared_ptr<TkwImageDrawing> Drawing);
     ~TkwCADImage() override;
 

@@ -1,0 +1,79 @@
+#include "CAD/render/ConverterDrawing.h"
+
+#include "CAD/base/Tolerance.h"
+#include "CAD/model/EntryLinks.h"
+#include "CAD/model/Sections.h"
+
+namespace ravlin {
+
+TkwConverterDrawing::TkwConverterDrawing(TkwConverterRef<> AConverter)
+    : FConverter(std::move(AConverter)) {}
+
+TkwConverterDrawing::~TkwConverterDrawing() {
+    HookReadProgress(nullptr);
+}
+
+TkwDXFEntity* TkwConverterDrawing::ActiveLayout() const {
+    const int32_t i = FConverter->DefaultLayoutIndex;
+    TkwDXFEntity* layout = i >= 0 ? FConverter->GetLayout(i) : nullptr;
+    return layout ? layout : FConverter->GetLayout(0);
+}
+
+TkwDXFEntity* TkwConverterDrawing::AddEmptyLayout() {
+    TkwOwned<> layout = NewEntityOfClass(ConvSections[csLayouts].EntryClassName);
+    if (!layout || FConverter->AddLayout(layout.get()) < 0) return nullptr;
+    return layout.release();
+}
+
+TFRect TkwConverterDrawing::LayoutBox(const TkwDXFEntity* Layout) const {
+    return Layout ? Layout->Box() : EmptyFRect();
+}
+
+bool TkwConverterDrawing::LayoutIsEmpty(const TkwDXFEntity* Layout) const {
+    if (const auto* link = dynamic_cast<const IkwLayoutLink*>(Layout)) return link->IsEmpty();
+    return !Layout || Layout->Count() == 0;
+}
+
+// The view state of a layout lives in the layout class; an entry of any other class shows the
+// drawing unturned, in its own coordinates.
+void TkwConverterDrawing::SetLayoutBox(TkwDXFEntity*, const TFRect&) {}
+
+TkwCADSpace TkwConverterDrawing::LayoutSpace(const TkwDXFEntity*) const {
+    return cs3D;
+}
+
+TFMatrix TkwConverterDrawing::RotMatrix(const TkwDXFEntity*) const {
+    return IdentityMatrix();
+}
+
+void TkwConverterDrawing::SetRotMatrix(TkwDXFEntity*, const TFMatrix&) {}
+
+double TkwConverterDrawing::RotZAngle(const TkwDXFEntity*) const {
+    return 0;
+}
+
+TFRect TkwConverterDrawing::PlotPaperArea(const TkwDXFEntity*) const {
+    return EmptyFRect();
+}
+
+TFMatrix TkwConverterDrawing::GetUCS(const TkwDXFEntity*) const {
+    return IdentityMatrix();
+}
+
+void TkwConverterDrawing::HookReadProgress(std::function<void(platform::TProgressStage)> Report) {
+    if (!Report) {
+        FConverter->OnBeforeRead = nullptr;
+        FConverter->OnRead = nullptr;
+        FConverter->OnAfterRead = nullptr;
+        return;
+    }
+    FConverter->OnBeforeRead = [Report](TkwObject*) { Report(platform::psStarting); };
+    FConverter->OnRead = [Report](TkwObject*) { Report(platform::psRunning); };
+    FConverter->OnAfterRead = [Report](TkwObject*) { Report(platform::psEnding); };
+}
+
+std::shared_ptr<TkwConverterDrawing> MakeConverterDrawing(const TkwConverterParams& AParams) {
+    return std::make_shared<TkwConverterDrawing>(MakeConverter<>(AParams));
+}
+
+}  // namespace ravlin

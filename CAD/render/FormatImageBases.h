@@ -1,0 +1,31 @@
+#pragma once
+// The two bases of the format images: drawings whose objects carry handles (DXF, DWG), and
+// vector files converted into a drawing database when they load (plot files, CGM, SVG).
+#include "CAD/render/CADImage.h"
+
+namespace ravlin {
+
+struct TkwConverterParams;
+
+class TkwImageWithHandles : public TkwCADImage {
+public:
+    // A new database that checks the handles it is given.
+    TkwImageWithHandles();
+    explicit TkwImageWithHandles(std::shared_ptr<TkwImageDrawing> Drawing)
+        : TkwCADImage(std::move(Drawing)) {}
+
+    static TkwConverterParams ConverterParams();
+};
+
+class TkwVectorImage : public TkwCADImage {
+public:
+    TkwVectorImage();
+    explicit TkwVectorImage(std::shared_ptr<TkwImageDrawing> Drawing)
+        : TkwCADImage(std::move(Drawing)) {}
+
+    // Pens of converted files already have their device widths.
+    double ScaleLineWeight(double Value) const override { return Value; }
+    void SetDefaultViewModePlotSettings() override;
+};
+
+}  // namespace ravlin

@@ -1,0 +1,99 @@
+#include "CAD/render/ConverterDrawing.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "CAD/render/CADImage.h"
+#include "CAD/render/FormatImageBases.h"
+#include "platform/core/Exception.h"
+
+using namespace ravlin;
+
+namespace {
+
+// Keeps the bytes it is given as the drawing's source, then fails when asked to.
+class SourceKeepingImage : public TkwImageWithHandles {
+public:
+    bool fail = false;
+    void LoadFromStream(platform::TStream& Stream) override {
+        Converter()->SetSourceStream(Stream);
+        if (fail) throw platform::Exception("damaged");
+        GetExtents();
+    }
+};
+
+std::string Bytes(platform::TMemoryStream& s) {
+    return {reinterpret_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size())};
+}
+
+}  // namespace
+
+TEST(ConverterDrawing, AnImageMakesItsOwnDatabase) {
+    TkwCADImage image;
+    ASSERT_NE(image.Converter(), nullptr);
+    EXPECT_EQ(image.Converter()->RefCount(), 1);
+    image.GetExtents();
+    EXPECT_EQ(image.Extents(), kUnitBox);
+    EXPECT_EQ(image.Width(), 10);
+    image.Converter()->HeadVarStructPtr()->Measurement = true;
+    EXPECT_EQ(image.Measurement().DistanceUnits, duMM);
+}
+
+TEST(ConverterDrawing, ImagesShareOneDatabase) {
+    auto first = std::make_unique<TkwImageWithHandles>();
+    TkwDXFConverter* db = first->Converter();
+    TkwVectorImage second;
+    second.Assign(first.get());
+    EXPECT_EQ(second.Converter(), db);
+    first.reset();
+    // Still alive: the copy holds it.
+    EXPECT_EQ(second.Converter()->RefCount(), 1);
+}
+
+TEST(ConverterDrawing, ReadEventsOfTheDatabaseReachTheHost) {
+    TkwCADImage image;
+    std::vector<platform::TProgressStage> stages;
+    image.OnProgress = [&](platform::TGraphic*, platform::TProgressStage s, uint8_t, bool,
+                           const platform::TRect&, const std::string&) { stages.push_back(s); };
+    TkwDXFConverter* db = image.Converter();
+    db->OnBeforeRead(db);
+    db->OnAfterRead(db);
+    EXPECT_EQ(stages, (std::vector{platform::psStarting, platform::psEnding}));
+}
+
+TEST(ConverterDrawing, LoadKeepsTheBytesAndTheFolderButNotTheCurrentDirectory) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "qel-converter-drawing";
+    fs::create_directories(dir);
+    const fs::path file = dir / "site.dxf";
+    std::ofstream(file, std::ios::binary) << "0\nEOF\n";
+    const fs::path cwd = fs::current_path();
+
+    SourceKeepingImage image;
+    image.LoadFromFile(file.string());
+    EXPECT_EQ(fs::current_path(), cwd);
+    EXPECT_EQ(image.Converter()->FileName(), "site.dxf");
+    platform::TMemoryStream saved;
+    image.SaveToStream(saved);
+    EXPECT_EQ(Bytes(saved), "0\nEOF\n");
+
+    image.fail = true;
+    EXPECT_THROW(image.LoadFromFile(file.string()), platform::Exception);
+    EXPECT_EQ(image.Converter()->Source(), nullptr);
+    EXPECT_EQ(fs::current_path(), cwd);
+    fs::remove_all(dir);
+}
+
+TEST(ConverterDrawing, TheBaseFolderIsTheFilesFolder) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / "qel-converter-base.dxf";
+    std::ofstream(file) << "x";
+    auto drawing = MakeConverterDrawing();
+    TkwCADImage image(drawing);
+    image.LoadFromFile(file.string());
+    EXPECT_EQ(drawing->BaseFolder(), fs::absolute(file).lexically_normal().parent_path().string());
+    fs::remove(file);
+}
