@@ -351,8 +351,11 @@ void TkwDXFConverter::OnLayoutsNotify(TkwDXFEntity* entity, TListNotification ac
 }
 
 void TkwDXFConverter::ChildListChanged(TkwDXFEntity* entity, TListNotification action) {
-    FMapEntities->UnActivateRegister();
-    if (entity && action != lnAdded) entity->SetDictionary(nullptr);
+    UnActivateRegister();
+    if (!entity || action == lnAdded) return;
+    entity->SetDictionary(nullptr);
+    // Out of the tree it may be freed before the queue is applied.
+    ForgetGeneratedHandle(entity);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,4 +1,6 @@
 // Handles of a drawing database and the records it keeps per handle.
+#include <functional>
+
 #include "CAD/model/Converter.h"
 #include "CAD/model/MapEntities.h"
 #include "CAD/model/ReferenceHolders.h"
@@ -70,6 +72,18 @@ void TkwDXFConverter::ApplyGeneratedHandles() {
 void TkwDXFConverter::ResetSectionHandles() {
     for (int32_t i = 0; i < kConvSectionCount; ++i)
         if (i != csEntities) ResetHandles(GetSection(static_cast<TConvSection>(i)));
+    // What was built before the load is numbered after the file's objects.
+    std::function<void(TkwDXFEntity*)> queue = [&](TkwDXFEntity* e) {
+        if (!e) return;
+        if (e->NeedsHandle()) AddToGeneratedList(e);
+        for (int32_t i = 0, n = e->Count(); i < n; ++i) queue(e->GetEntity(i));
+    };
+    queue(FMain.get());
+    for (TkwDXFEntity* detached : {static_cast<TkwDXFEntity*>(FDetachedTables.get()),
+                                   static_cast<TkwDXFEntity*>(FDetachedBlocks.get()),
+                                   static_cast<TkwDXFEntity*>(FDetachedObjects.get()),
+                                   static_cast<TkwDXFEntity*>(FDetachedLayouts.get())})
+        queue(detached);
 }
 
 TkwDXFEntity* TkwDXFConverter::FindBlockRecordByHandle(uint64_t handle) const {

@@ -118,13 +118,20 @@ TkwDXFEntity* TkwDXFConverter::ModelSpaceBlock() const {
 bool TkwDXFConverter::RemoveEntity(TkwDXFEntity* entity, bool doFree) {
     TkwDXFEntity* block = ModelSpaceBlock();
     if (!block || !entity || !block->RemoveEntity(entity)) return false;
-    if (doFree) entity->Free();
+    if (doFree) {
+        // Out of its list the entity no longer reaches the database: drop its records here.
+        RemoveEntityEEDItems(entity);
+        entity->Free();
+    }
     return true;
 }
 
 bool TkwDXFConverter::DeleteBlock(TkwDXFEntity* block, bool doFree) {
     if (!ExtractFromTable(FBlocksSection, block)) return false;
-    if (doFree) block->Free();
+    if (doFree) {
+        RemoveEntityEEDItems(block);
+        block->Free();
+    }
     return true;
 }
 

@@ -392,7 +392,10 @@ bool TkwDXFEntity::IsInIterateBox(TkwDXFConverter* converter) const {
 }
 
 void TkwDXFEntity::BeforeFree() {
-    if (TkwDXFConverter* conv = Converter(); conv && Handle() != 0) conv->DropEEDItems(Handle());
+    if (TkwDXFConverter* conv = Converter()) {
+        if (Handle() != 0) conv->DropEEDItems(Handle());
+        conv->ForgetGeneratedHandle(this);
+    }
     FreeGeneratedGroup();
     SetDictionary(nullptr);
     SetLineType(nullptr);
@@ -401,10 +404,7 @@ void TkwDXFEntity::BeforeFree() {
 }
 
 void TkwDXFEntity::ChildListNotify(TkwDXFEntity* entity, TListNotification action) {
-    TkwDXFConverter* conv = Converter();
-    if (!conv) return;
-    conv->UnActivateRegister();
-    if ((action == lnExtracted || action == lnDeleted) && entity) entity->SetDictionary(nullptr);
+    if (TkwDXFConverter* conv = Converter()) conv->ChildListChanged(entity, action);
 }
 
 TkwDXFEntity* TkwDXFEntity::DropReference(TkwObject*) {

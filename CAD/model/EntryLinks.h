@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "CAD/base/HeaderVars.h"
+
 namespace ravlin {
 
 class TkwDXFEntity;
@@ -37,6 +39,8 @@ public:
     virtual ~IkwDimStyleLink() = default;
     // The text style is read through the entity's GetTextStyle.
     virtual void SetTextStyle(TkwDXFEntity* style) = 0;
+    virtual TkwDimStyle DimProps() const = 0;
+    virtual void SetDimProps(const TkwDimStyle& props) = 0;
 };
 
 class IkwLineTypeLink {

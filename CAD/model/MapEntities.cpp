@@ -46,7 +46,8 @@ void TkwMapEntities::CreateGeneratedList() {
 
 void TkwMapEntities::AddEntityToGeneratedList(TkwDXFEntity* entity) {
     if (!FGenerated || !entity) return;
-    if (FGenerated->Members.insert(entity).second) FGenerated->Order.push_back(entity);
+    if (FGenerated->Members.emplace(entity, FGenerated->Order.size()).second)
+        FGenerated->Order.push_back(entity);
 }
 
 void TkwMapEntities::AddEntitiesToGeneratedList(TkwDXFEntity* entities) {
@@ -60,8 +61,11 @@ void TkwMapEntities::AddEntitiesToGeneratedList(TkwDXFEntity* entities) {
 }
 
 bool TkwMapEntities::RemoveEntityFromGeneratedList(TkwDXFEntity* entity) {
-    if (!FGenerated || FGenerated->Members.erase(entity) == 0) return false;
-    std::erase(FGenerated->Order, entity);
+    if (!FGenerated) return false;
+    auto it = FGenerated->Members.find(entity);
+    if (it == FGenerated->Members.end()) return false;
+    FGenerated->Order[it->second] = nullptr;
+    FGenerated->Members.erase(it);
     return true;
 }
 
@@ -69,7 +73,7 @@ void TkwMapEntities::ApplyAndFreeGeneratedList(uint64_t& maxHandle) {
     std::unique_ptr<Queue> queue = std::move(FGenerated);
     if (!queue) return;
     for (TkwDXFEntity* e : queue->Order)
-        if (e->Handle() == 0) e->SetHandle(++maxHandle);
+        if (e && e->Handle() == 0) e->SetHandle(++maxHandle);
 }
 
 }  // namespace ravlin

@@ -3,7 +3,7 @@
 // get generated handles when loading ends.
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace ravlin {
@@ -36,9 +36,10 @@ public:
     void ApplyAndFreeGeneratedList(uint64_t& maxHandle);
 
 private:
+    // An object that leaves leaves a null slot, so removal stays cheap in long queues.
     struct Queue {
         std::vector<TkwDXFEntity*> Order;
-        std::unordered_set<TkwDXFEntity*> Members;
+        std::unordered_map<TkwDXFEntity*, size_t> Members;
     };
 
     TkwDXFConverter* FConverter;

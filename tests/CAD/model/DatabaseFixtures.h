@@ -39,7 +39,10 @@ public:
 class StubDimStyle : public StubEntry, public IkwDimStyleLink {
     KW_DECLARE_OBJECT_CLASS()
 public:
+    TkwDimStyle Props;
     void SetTextStyle(TkwDXFEntity* style) override { FTextStyle = style; }
+    TkwDimStyle DimProps() const override { return Props; }
+    void SetDimProps(const TkwDimStyle& props) override { Props = props; }
 };
 
 class StubLayout : public StubEntry, public IkwLayoutLink {
