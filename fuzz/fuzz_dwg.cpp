@@ -1,13 +1,14 @@
 // Opens arbitrary bytes as a DWG file: the fixed header, the section directory (locator
 // records or either paged container), classes, object map, summary information and preview;
-// then the header variables and every object through the map, each object's head read by a
-// decoder that follows its owner, reactors and texts. Every fault must come back as the
-// reader's error or as a failed object.
+// then the whole load into a drawing database: the header variables and every object through
+// the map, each object's head read by a decoder that follows its owner, reactors and texts.
+// Every fault must come back as the reader's error or as a failed object.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
 #include "CAD/dwgdxf/DwgFileLayout.h"
+#include "CAD/dwgdxf/DwgImage.h"
 #include "CAD/dwgdxf/DwgR2004Container.h"
 #include "CAD/dwgdxf/DwgR2007Container.h"
 #include "CAD/dwgdxf/DwgReader.h"
@@ -57,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool registered = RegisterHeadDecoders();
     (void)registered;
     try {
-        TdwgReader reader(nullptr, file);
-        reader.ReadFile();
-    } catch (const EdwgError&) {
+        auto conv = MakeConverter<TkwDWGConverter>();
+        LoadDwg(*conv, file);
+    } catch (const platform::Exception&) {
     }
     // Both containers whatever the version code says.
     int32_t count = 0;

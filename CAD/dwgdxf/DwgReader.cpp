@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include "CAD/base/Constants.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Sections.h"
+
 namespace ravlin {
 
 namespace {
@@ -32,11 +36,16 @@ void TdwgReader::ReadStructure() {
 
 void TdwgReader::BuildDrawing() {
     DoProgress(psStarting);
+    if (FConverter) {
+        FConverter->Clear();
+        FConverter->FillMainSection();
+    }
     const TdwgHeaderVariables& h = FHeader;
     for (uint64_t control : {h.AppIDControl, h.StyleControl, h.LTypeControl, h.LayerControl,
                              h.BlockRecordControl, h.DimStyleControl, h.NamedObjects})
         if (control != 0 && !IsStopped()) FindObject(control);
     if (!IsStopped()) FDataBase->ReadChildren(this);
+    if (FConverter) ApplyHeaderHandles();
     DoProgress(psEnding);
 }
 
@@ -134,6 +143,43 @@ const std::vector<TdwgEEDItem>* TdwgReader::ExtendedData(uint64_t handle) const 
 
 void TdwgReader::KeepOrphan(TkwOwned<> entity) {
     if (entity) FOrphans.push_back(std::move(entity));
+}
+
+std::string TdwgReader::GetNameByHandle(uint8_t section, uint64_t handle) {
+    if (!FConverter || handle == 0) return {};
+    TkwDXFEntity* entity = FindObject(handle);
+    TkwDXFEntity* table = FConverter->GetSection(static_cast<TConvSection>(section));
+    if (!entity || !table || table->IndexOfEntity(entity) < 0) return {};
+    return entity->Name();
+}
+
+uint8_t TdwgReader::GetArrowTypeByBlockHandle(uint64_t handle) {
+    if (handle == 0) return 0;
+    return GetArrowTypeByName(GetNameByHandle(csBlockRecords, handle), 255);
+}
+
+void TdwgReader::ApplyHeaderHandles() {
+    if (!FHeader.Read) return;
+    const TdwgHeaderVariables& h = FHeader;
+    TkwHeadVarStruct& v = *FConverter->HeadVarStructPtr();
+    v = h.Vars;
+    v.Version = static_cast<uint8_t>(FVersion);
+    v.CodePage = static_cast<int32_t>(FStructure.CodePage());
+    v.Measurement = FStructure.Measurement() == 1;
+    FConverter->DefaultLayoutIndex = h.DefaultLayoutIndex;
+    FConverter->Extents = {h.Vars.ExtMim.X, h.Vars.ExtMax.Y, h.Vars.ExtMim.Z,
+                           h.Vars.ExtMax.X, h.Vars.ExtMim.Y, h.Vars.ExtMax.Z};
+    FConverter->SetMaxHandle(h.MaxHandle);
+    v.CLayer = GetNameByHandle(csLayers, h.Handles.CLAYER);
+    v.CELType = GetNameByHandle(csLTypes, h.Handles.CELTYPE);
+    v.TextStyle = GetNameByHandle(csStyles, h.Handles.TEXTSTYLE);
+    v.DimStyle = GetNameByHandle(csDimStyles, h.Handles.DIMSTYLE);
+    if (FVersion < acR2000) return;
+    TkwArrows& a = v.DimProps.Arrows;
+    a.Blk = CheckArrowTypeValue(GetArrowTypeByBlockHandle(h.Handles.DIMBLK));
+    a.Blk1 = CheckArrowTypeValue(GetArrowTypeByBlockHandle(h.Handles.DIMBLK1));
+    a.Blk2 = CheckArrowTypeValue(GetArrowTypeByBlockHandle(h.Handles.DIMBLK2));
+    a.LrBlk = CheckArrowTypeValue(GetArrowTypeByBlockHandle(h.Handles.DIMLDRBLK));
 }
 
 bool TdwgReader::EnterNestedRead() {

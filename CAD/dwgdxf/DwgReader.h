@@ -93,6 +93,15 @@ public:
     // Raises the stored error as EdwgError (nothing without one).
     void RaiseStoredError() const;
 
+    // The name of the object of a handle when it is an entry of the table of that section (the
+    // drawing's section number); empty otherwise.
+    std::string GetNameByHandle(uint8_t section, uint64_t handle);
+    // The arrow kind of a block record's name; 0 for handle 0.
+    uint8_t GetArrowTypeByBlockHandle(uint64_t handle);
+    // The kept header variables into the drawing, with the names of the current layer, line
+    // type, text and dimension style and the arrow kinds from their handles.
+    void ApplyHeaderHandles();
+
 protected:
     TkwDXFConverter* FConverter = nullptr;
     std::span<const uint8_t> FFile;

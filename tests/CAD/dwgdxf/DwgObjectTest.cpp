@@ -8,159 +8,18 @@
 #include <string>
 
 #include "CAD/dwgdxf/DwgReader.h"
-#include "DwgTestFiles.h"
+#include "DwgObjectFiles.h"
 
 using namespace ravlin;
 using namespace dwgtest;
 
 namespace {
 
-// What the test decoder saw of each object, by handle.
-struct Seen {
-    std::string Name;
-    uint64_t Owner = 0, XDict = 0;
-    std::vector<uint64_t> Reactors;
-    int32_t AnnotativeFlags = 0;
-};
-std::map<uint64_t, Seen>& SeenObjects() {
-    static std::map<uint64_t, Seen> seen;
-    return seen;
-}
-
-// Common head, a name, a mode byte (0 fine, 1 raise, 2 reject, 3 read past the end), then the
-// owner and reactors.
-class RecordDecoder : public TdwgObject {
-public:
-    void ReadData(TkwBitCursor& c) override {
-        ReadObjectCommon(c);
-        Seen s;
-        ReadText(s.Name);
-        s.AnnotativeFlags = AnnotativeFlags();
-        const uint8_t mode = DwgReadRC(c);
-        if (mode == 1) throw EdwgError("bad record");
-        if (mode == 2) MarkIncorrect();
-        if (mode == 3) BitCursorAdvance(c, 1 << 20);
-        ReadOwnerAndReactors(c);
-        s.Owner = Owner();
-        s.XDict = XDict();
-        s.Reactors = Reactors();
-        SeenObjects()[Handle()] = s;
-    }
-};
-
-constexpr int32_t kRecordType = 79;
-
-struct ObjectSpec {
-    int32_t Type = kRecordType;
-    uint64_t Handle = 0;
-    std::string Name;
-    uint8_t Mode = 0;
-    std::function<void(TkwDWGBits&)> EED = {};      // default: no extended data
-    std::function<void(TkwDWGBits&)> Handles = {};  // default: owner 0, extension dictionary 0
-};
-
-void WriteDefaultHandles(TkwDWGBits& b) {
-    b.WriteHandle(0, 4);
-    b.WriteHandle(0, 3);
-}
-
-// An object record of R13 to R2000: MS size, the data, a CRC.
-Bytes ObjectRecord(TkwDWGVersion v, const ObjectSpec& o) {
-    TkwDWGBits b;
-    b.WriteBS(o.Type);
-    if (v >= acR2000) b.WriteRL(0);
-    b.WriteHandle(o.Handle, 0);
-    if (o.EED)
-        o.EED(b);
-    else
-        b.WriteBS(0);
-    if (v <= acR14) b.WriteRL(0);
-    b.WriteBL(0);  // reactor count
-    b.WriteT(o.Name, 1252, false);
-    b.WriteRC(o.Mode);
-    if (o.Handles)
-        o.Handles(b);
-    else
-        WriteDefaultHandles(b);
-    TkwDWGBits rec;
-    rec.WriteMS(b.Size());
-    Bytes out(rec.Bytes().begin(), rec.Bytes().end());
-    Append(out, Bytes(b.Bytes().begin(), b.Bytes().end()));
-    out.push_back(0);
-    out.push_back(0);
-    return out;
-}
-
-// A file of version V with the objects in the given order; Extra is placed behind the objects
-// and Locations overrides a handle's location.
-Bytes ObjectFile(TkwDWGVersion v, const std::vector<Bytes>& records,
-                 const std::vector<uint64_t>& handles, std::map<uint64_t, int32_t> locations = {}) {
-    const Bytes header(std::begin(DwgHeaderSentinel), std::end(DwgHeaderSentinel));
-    auto classes = SampleClasses();
-    classes.push_back({504, "AcDbXrecord", "XRECORD", 499});
-    const Bytes classSection = ClassesSection(v, classes);
-    Bytes meas;
-    Append32(meas, 1);
-    Bytes file(25 + 5 * 9, 0);
-    std::memcpy(file.data(), v <= acR14 ? "AC1014" : "AC1015", 6);
-    file[0x13] = 30;
-    Put32(file, 0x15, 5);
-    auto place = [&](int i, const Bytes& section) {
-        file[25 + 9 * i] = static_cast<uint8_t>(i);
-        Put32(file, 25 + 9 * i + 1, static_cast<uint32_t>(file.size()));
-        Put32(file, 25 + 9 * i + 5, static_cast<uint32_t>(section.size()));
-        Append(file, section);
-    };
-    place(0, header);
-    place(1, classSection);
-    place(3, header);
-    place(4, meas);
-    // The map in blocks of at most 500 entries; each block counts from handle 0, location 0.
-    Bytes map;
-    for (size_t first = 0; first < records.size(); first += 500) {
-        TkwDWGBits body;
-        uint64_t lastHandle = 0;
-        int32_t lastLocation = 0;
-        for (size_t i = first; i < std::min(records.size(), first + 500); ++i) {
-            int32_t at = static_cast<int32_t>(file.size());
-            Append(file, records[i]);
-            if (locations.count(handles[i])) at = locations[handles[i]];
-            body.WriteMCHandle(handles[i] - lastHandle);
-            body.WriteMC(at - lastLocation);
-            lastHandle = handles[i];
-            lastLocation = at;
-        }
-        const uint32_t size = body.Size() + 2;
-        map.push_back(uint8_t(size >> 8));
-        map.push_back(uint8_t(size));
-        Append(map, Bytes(body.Bytes().begin(), body.Bytes().end()));
-        map.push_back(0);  // CRC, not checked
-        map.push_back(0);
-    }
-    for (uint8_t b : {0, 2, 0, 0}) map.push_back(b);  // the closing block
-    place(2, map);
-    return file;
-}
-
-Bytes FileOf(TkwDWGVersion v, const std::vector<ObjectSpec>& objects,
-             std::map<uint64_t, int32_t> locations = {}) {
-    std::vector<Bytes> records;
-    std::vector<uint64_t> handles;
-    for (const auto& o : objects) {
-        records.push_back(ObjectRecord(v, o));
-        handles.push_back(o.Handle);
-    }
-    return ObjectFile(v, records, handles, std::move(locations));
-}
-
 class DwgObjectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SeenObjects().clear();
-        RegisterDwgObjectClass(kRecordType, {[]() -> std::unique_ptr<TdwgObject> {
-                                                 return std::make_unique<RecordDecoder>();
-                                             },
-                                             [] { return MakeEntity<TkwDXFEntity>(); }});
+        RegisterRecordDecoder();
     }
     void TearDown() override { UnregisterDwgObjectClass(kRecordType); }
 

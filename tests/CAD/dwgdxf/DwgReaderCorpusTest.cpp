@@ -153,6 +153,35 @@ TEST(DwgCorpus, HeaderVariablesMatchTheDxfTwin) {
         for (int32_t i = 0; i <= reader.ObjMap().Count(); ++i)
             largest = std::max(largest, reader.ObjMap().GetMapElement(i).Handle);
         EXPECT_EQ(h.MaxHandle, largest + 1);
+        // More of the kept settings, by variable, group code and value read.
+        const struct {
+            const char* name;
+            int32_t code;
+            double value;
+        } kept[] = {{"$TILEMODE", 70, double(v.TileMode)},
+                    {"$PDMODE", 70, double(v.PointDisplayMode)},
+                    {"$PDSIZE", 40, v.PointDisplaySize},
+                    {"$FILLETRAD", 40, v.FilletRadius},
+                    {"$CELTSCALE", 40, v.CELTScale},
+                    {"$INSBASE", 10, v.InsBase.X},
+                    {"$INSBASE", 20, v.InsBase.Y},
+                    {"$UCSXDIR", 10, v.UCSXDir.X},
+                    {"$UCSYDIR", 20, v.UCSYDir.Y},
+                    {"$DIMSCALE", 40, v.DimProps.Scale},
+                    {"$DIMASZ", 40, v.DimProps.Asz},
+                    {"$DIMTXT", 40, v.DimProps.Txt},
+                    {"$DIMGAP", 40, v.DimProps.Gap},
+                    {"$DIMDEC", 70, double(v.DimProps.Dec)},
+                    {"$DIMTAD", 70, double(v.DimProps.Tad)},
+                    // R2004 and R2007 write it as a Boolean that cannot hold 2; later versions
+                    // write the number
+                    {"$XCLIPFRAME", 280, double(v.XClipFrame)}};
+        for (const auto& k : kept) {
+            if (!dxf.count(k.name) || !dxf.at(k.name).count(k.code)) continue;  // not everywhere
+            EXPECT_NEAR(k.value, Num(dxf.at(k.name).at(k.code)), 1e-9) << k.name << " " << k.code;
+        }
+        const double weight = Num(dxf.at("$CELWEIGHT").at(370));
+        EXPECT_DOUBLE_EQ(v.CELWeight, weight < 0 ? weight : weight / 100);
         // Dates as stored, without a shift. The twin was saved an hour east of the drawing:
         // the drawing's local creation date is the twin's universal one.
         EXPECT_NEAR(h.Created, Num(dxf.at("$TDUCREATE").at(40)) - 2415019.0, 1.0 / 86400);
