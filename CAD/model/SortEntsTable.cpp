@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "CAD/model/Converter.h"
+#include "CAD/model/EntryLinks.h"
 #include "CAD/model/Group.h"
 
 namespace ravlin {
@@ -48,6 +49,21 @@ std::vector<int32_t> DrawOrder(std::span<const uint64_t> handles, const TkwInt64
     return order;
 }
 
+namespace {
+
+// The block a record stands for; the record itself when no block names it.
+TkwDXFEntity* BlockOfRecord(TkwDXFConverter* converter, TkwDXFEntity* record) {
+    const TkwDXFEntity* blocks = converter->GetSection(csBlocks);
+    for (int32_t i = 0, n = blocks ? blocks->Count() : 0; i < n; ++i) {
+        TkwDXFEntity* block = blocks->GetEntity(i);
+        auto* link = dynamic_cast<const IkwBlockLink*>(block);
+        if (link && link->BlockRecord() == record) return block;
+    }
+    return record;
+}
+
+}  // namespace
+
 void TkwDXFSortEntsTable::BeforeFree() {
     TkwDXFOwneredItem::BeforeFree();
     FHandlesOld.Clear();
@@ -82,7 +98,7 @@ void TkwDXFSortEntsTable::ResolveReferences(TkwDXFConverter* converter) {
     TkwDXFEntity* records = converter ? converter->GetSection(csBlockRecords) : nullptr;
     TkwDXFEntity* found = FObjectLink->GetObject(records);
     FObjectLink.reset();
-    FObject = found;
+    FObject = found ? BlockOfRecord(converter, found) : nullptr;
 }
 
 bool TkwDXFSortEntsTable::SortEntities(TkwDXFEntity* group) {

@@ -6,6 +6,8 @@
 #include "CAD/model/Group.h"
 #include "CAD/model/GroupEntity.h"
 #include "CAD/model/Lines.h"
+#include "CAD/model/LinkObject.h"
+#include "DatabaseFixtures.h"
 #include "ModelFakes.h"
 
 namespace ravlin {
@@ -83,6 +85,43 @@ TEST(SortEntsTable, ReordersAGroupInPlace) {
 
     auto plain = MakeEntity<TkwDXFLine>();
     EXPECT_FALSE(table->SortEntities(plain.get()));
+}
+
+// A block that knows its record, as blocks do.
+class RecordedBlock : public TkwDXFGroup, public IkwBlockLink {
+public:
+    TkwDXFEntity* Record = nullptr;
+    TkwDXFEntity* BlockRecord() const override { return Record; }
+};
+
+TEST(SortEntsTable, LinkToABlockRecordGivesItsBlock) {
+    testing::RegisterStubEntries();
+    auto conv = MakeConverter();
+    TkwDXFGroup* records = conv->FindOrAddSection(csBlockRecords);
+    TkwDXFGroup* blocks = conv->FindOrAddSection(csBlocks);
+    ASSERT_NE(records, nullptr);
+    ASSERT_NE(blocks, nullptr);
+    auto record = MakeEntity<testing::StubEntry>();
+    record->SetName("*U1");
+    record->SetHandle(0x2F1);
+    TkwDXFEntity* recordRaw = record.get();
+    ASSERT_GE(records->AddEntity(record.release()), 0);
+    auto block = MakeEntity<RecordedBlock>();
+    block->Record = recordRaw;
+    TkwDXFEntity* blockRaw = block.get();
+    ASSERT_GE(blocks->AddEntity(block.release()), 0);
+
+    struct Case {
+        const char* what;
+        uint64_t handle;
+        TkwDXFEntity* expected;
+    } cases[] = {{"a record with a block", 0x2F1, blockRaw}, {"no such record", 0x999, nullptr}};
+    for (const Case& c : cases) {
+        auto table = MakeEntity<TkwDXFSortEntsTable>();
+        table->SetSortObjectLink(std::make_unique<TkwLinkObject>(c.handle, lodtHandle));
+        table->ResolveReferences(conv.get());
+        EXPECT_EQ(table->SortObject(), c.expected) << c.what;
+    }
 }
 
 TEST(GroupEntity, BoxOfChildrenVisibleByTheirOwnFlag) {
