@@ -66,11 +66,11 @@ TkwDXFEntity* AddChild(TkwDXFGroup& group, uint64_t handle) {
 }
 
 TEST(SortEntsTable, ReordersAGroupInPlace) {
+    int notified = 0;  // before the group: its teardown reports to the handler
     auto group = MakeEntity<TkwDXFGroup>();
     TkwDXFEntity* a = AddChild(*group, 10);
     TkwDXFEntity* b = AddChild(*group, 11);
     TkwDXFEntity* c = AddChild(*group, 12);
-    int notified = 0;
     group->SetOnListNotify([&](TkwDXFGroup*, TkwDXFEntity*, TListNotification) { ++notified; });
     auto table = MakeEntity<TkwDXFSortEntsTable>();
     table->AddPair(10, 13);
