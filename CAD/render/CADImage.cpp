@@ -495,7 +495,14 @@ TFPoint TkwCADImage::GetCADCoords(double AXScaled, double AYScaled) const {
 
 TFPoint TkwCADImage::GetCADCoords(double AXScaled, double AYScaled, TFPoint& CoordsInUCS) const {
     const TFPoint p = GetCADCoords(AXScaled, AYScaled);
-    CoordsInUCS = FCurrentLayout ? TransformFPoint(p, FDrawing->GetUCS(FCurrentLayout)) : p;
+    if (!FCurrentLayout) {
+        CoordsInUCS = p;
+        return p;
+    }
+    // The UCS matrix holds the UCS axes as rows: each coordinate is a dot product.
+    const TFMatrix u = FDrawing->GetUCS(FCurrentLayout);
+    CoordsInUCS = {DotFPoint(p, u.EX) + u.E0.X, DotFPoint(p, u.EY) + u.E0.Y,
+                   DotFPoint(p, u.EZ) + u.E0.Z};
     return p;
 }
 

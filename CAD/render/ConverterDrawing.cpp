@@ -1,6 +1,7 @@
 #include "CAD/render/ConverterDrawing.h"
 
 #include "CAD/base/Tolerance.h"
+#include "CAD/base/VectorMath.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/Sections.h"
 
@@ -56,8 +57,16 @@ TFRect TkwConverterDrawing::PlotPaperArea(const TkwDXFEntity*) const {
     return EmptyFRect();
 }
 
-TFMatrix TkwConverterDrawing::GetUCS(const TkwDXFEntity*) const {
-    return IdentityMatrix();
+TFMatrix TkwConverterDrawing::GetUCS(const TkwDXFEntity* Layout) const {
+    // Paper layouts draw in world coordinates; the model has the drawing's UCS.
+    if (!Layout || Layout != FConverter->GetLayout(0)) return IdentityMatrix();
+    const TkwHeadVarStruct& h = FConverter->HeadVarStruct();
+    const TFPoint z = CrossFPoint(h.UCSXDir, h.UCSYDir);
+    return {h.UCSXDir,
+            h.UCSYDir,
+            z,
+            {-DotFPoint(h.UCSORG, h.UCSXDir), -DotFPoint(h.UCSORG, h.UCSYDir),
+             -DotFPoint(h.UCSORG, z)}};
 }
 
 void TkwConverterDrawing::HookReadProgress(std::function<void(platform::TProgressStage)> Report) {

@@ -490,6 +490,11 @@ TEST_F(ImageFixture, DevicePositionsBackToDrawingPoints) {
     const TFPoint c = image.GetCADCoords(0.5, 0.5);
     EXPECT_DOUBLE_EQ(c.X, 50);
     EXPECT_DOUBLE_EQ(c.Y, 20);
+    // A UCS turned a quarter about Z with its origin at (10, 0): its X axis is world Y.
+    drawing->ucs = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 10, 0}};
+    image.GetCADCoords(0.5, 0.5, ucs);
+    EXPECT_DOUBLE_EQ(ucs.X, 20);
+    EXPECT_DOUBLE_EQ(ucs.Y, -40);
 }
 
 TEST_F(ImageFixture, TheCurrentViewOfATurnedModel) {

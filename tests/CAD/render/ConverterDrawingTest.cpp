@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "CAD/model/Entity.h"
 #include "CAD/render/CADImage.h"
 #include "CAD/render/FormatImageBases.h"
 #include "platform/core/Exception.h"
@@ -96,4 +97,24 @@ TEST(ConverterDrawing, TheBaseFolderIsTheFilesFolder) {
     image.LoadFromFile(file.string());
     EXPECT_EQ(drawing->BaseFolder(), fs::absolute(file).lexically_normal().parent_path().string());
     fs::remove(file);
+}
+
+TEST(ConverterDrawing, TheModelHasTheDrawingsUCSAndPaperLayoutsTheWorld) {
+    auto drawing = MakeConverterDrawing();
+    TkwDXFConverter* db = drawing->Converter();
+    for (int i = 0; i < 2; ++i) {
+        TkwOwned<> layout = MakeEntity<TkwDXFEntity>();
+        ASSERT_GE(db->AddLayout(layout.get()), 0);
+        layout.release();
+    }
+    TkwHeadVarStruct& h = *db->HeadVarStructPtr();
+    h.UCSORG = {10, 0, 0};
+    h.UCSXDir = {0, 1, 0};
+    h.UCSYDir = {-1, 0, 0};
+    const TFMatrix model = drawing->GetUCS(drawing->GetLayout(0));
+    EXPECT_EQ(model, (TFMatrix{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 10, 0}}));
+    EXPECT_EQ(drawing->GetUCS(drawing->GetLayout(1)), TFMatrix{});
+    EXPECT_EQ(drawing->ActiveLayout(), drawing->GetLayout(0));
+    db->DefaultLayoutIndex = 1;
+    EXPECT_EQ(drawing->ActiveLayout(), drawing->GetLayout(1));
 }
