@@ -9,6 +9,7 @@
 #include "CAD/base/TextCompare.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/LinePattern.h"
 
 namespace ravlin {
 
@@ -74,7 +75,7 @@ TkwOwned<> AdoptEntity(std::unique_ptr<TkwObject> object) {
 }
 
 TkwLines* DefaultContinuousLines() {
-    return gDefaultLines;
+    return gDefaultLines ? gDefaultLines : &SharedContinuousLines();
 }
 
 void SetDefaultContinuousLines(TkwLines* lines) {

@@ -47,8 +47,8 @@ inline constexpr double fLineWeightByLayer = -1.0;
 inline constexpr double fLineWeightByBlock = -2.0;
 inline constexpr double fLineWeightDefault = -3.0;
 
-// The continuous line pattern shared by entities without a line type. The line-type unit
-// installs it when the library starts; until then it is null.
+// The continuous line pattern shared by entities without a line type; installing null gives
+// back the library's own.
 TkwLines* DefaultContinuousLines();
 void SetDefaultContinuousLines(TkwLines* lines);
 

@@ -1,0 +1,1 @@
+set(bench_linepattern_DEPS cad_model)
