@@ -1,0 +1,1 @@
+set(bench_database_DEPS cad_model)
