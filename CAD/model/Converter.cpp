@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "CAD/base/Constants.h"
+#include "CAD/base/ShxFontList.h"
 #include "CAD/model/ConverterExtented.h"
+#include "CAD/model/ConverterFonts.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/MapEntities.h"
 #include "CAD/model/ReferenceHolders.h"
@@ -22,7 +24,28 @@ TkwDXFConverter::TkwDXFConverter(const TkwConverterParams& params)
       FFileName(params.FileName) {
     if (params.CheckHandles) EnableGeneratedHandles();
     BuildTree();
+    const TkwSHXSettings& shx = SHXSettings();
+    std::vector<std::string> folders;
+    if (shx.UseCADSupportFolders) folders = CADSupportFolders();
+    FSHXFonts = std::make_unique<TkwSHXFontList>(ComposeSHXSearchPath(folders, shx.SearchPath),
+                                                 shx.DefaultFont, std::string_view());
+    FUseSHXFonts = shx.UseSHXFonts;
     ResetHeadVars();
+}
+
+TkwStringList& TkwDXFConverter::XRefSearchPaths() {
+    if (!FXRefSearchPaths) FXRefSearchPaths = std::make_unique<TkwStringList>();
+    return *FXRefSearchPaths;
+}
+
+TkwStringList& TkwDXFConverter::DrwPropInfo() {
+    if (!FDrwPropInfo) FDrwPropInfo = std::make_unique<TkwStringList>();
+    return *FDrwPropInfo;
+}
+
+TkwStringList& TkwDXFConverter::DrwPropCustomSummaryInfo() {
+    if (!FDrwPropCustomSummaryInfo) FDrwPropCustomSummaryInfo = std::make_unique<TkwStringList>();
+    return *FDrwPropCustomSummaryInfo;
 }
 
 void TkwDXFConverter::BuildTree() {

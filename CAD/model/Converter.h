@@ -231,6 +231,20 @@ public:
 
     TkwConverterExtented* ConvExtended();
 
+    // ----- fonts and external references
+    TkwSHXFontList* SHXFonts() const { return FSHXFonts.get(); }
+    bool UseSHXFonts() const { return FUseSHXFonts; }
+    void SetUseSHXFonts(bool value) { FUseSHXFonts = value; }
+    // Folders searched for external references, created on first use.
+    TkwStringList& XRefSearchPaths();
+
+    // ----- summary properties: lines of a number or key, "=" and the value
+    TkwStringList& DrwPropInfo();
+    TkwStringList& DrwPropCustomSummaryInfo();
+    double DrwPropCreatedDateTime = 0;
+    double DrwPropModifiedDateTime = 0;
+    double DrwPropTotalEditingTime = 0;
+
     // ----- events
     TNotifyEvent OnCreate;
     TNotifyEvent OnLayoutAdd;
@@ -261,7 +275,6 @@ public:
     bool AutoInsert = false;
     bool IsCrossoverMatrix = true;
     bool IsHaveActiveVPort = false;
-    bool UseSHXFonts = true;
     int32_t MaxEntities = 0;
     int32_t AddedDimensionsCount = 0;
     int32_t AddedTablesCount = 0;
@@ -334,6 +347,11 @@ private:
     TkwCADIterate* FParams = nullptr;
     TFRect FViewPortRect = EmptyFRect();
     bool FViewPortCut = false;
+    std::unique_ptr<TkwSHXFontList> FSHXFonts;
+    bool FUseSHXFonts = true;
+    std::unique_ptr<TkwStringList> FXRefSearchPaths;
+    std::unique_ptr<TkwStringList> FDrwPropInfo;
+    std::unique_ptr<TkwStringList> FDrwPropCustomSummaryInfo;
     std::map<uint64_t, std::unique_ptr<TkwDictionaryItem>> FEntityDictionaries;
     std::map<uint64_t, TkwEEDItems> FEntityEEDItems;
 };

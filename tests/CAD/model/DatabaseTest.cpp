@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 
+#include "CAD/model/ConverterFonts.h"
 #include "DatabaseFixtures.h"
 
 namespace ravlin {
@@ -437,6 +438,28 @@ TEST_F(Database, HeaderStyleNamesAreValidated) {
         EXPECT_EQ(conv->HeadVarStruct().TextStyle, c.expect) << c.name;
         EXPECT_NE(conv->GetSection(csStyles)->FindEntByName(c.expect), nullptr) << c.name;
     }
+}
+
+}  // namespace
+}  // namespace ravlin
+
+namespace ravlin {
+namespace {
+
+TEST(SHXSearchPath, ComposedWithoutEmptyEntries) {
+    struct Case {
+        std::vector<std::string> folders;
+        const char* path;
+        const char* expect;
+    } cases[] = {
+        {{}, "", ""},
+        {{}, ";", ""},
+        {{}, ";;;a;;;b", "a;b;"},
+        {{"/cad/support"}, "", "/cad/support;"},
+        {{"/x", ""}, ";;/y;", "/x;/y;"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComposeSHXSearchPath(c.folders, c.path), c.expect) << c.path;
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// Process-wide font settings every new drawing database starts from, and the SHX search path
+// it composes from them.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CAD/base/Constants.h"
+
+namespace ravlin {
+
+struct TkwSHXSettings {
+    // Folders separated by ";".
+    std::string SearchPath;
+    std::string DefaultFont{DefaultSHXFontName};
+    bool UseSHXFonts = true;
+    // Whether the support folders of an installed CAD application join the search path.
+    bool UseCADSupportFolders = true;
+};
+
+TkwSHXSettings& SHXSettings();
+
+// The support folders of an installed CAD application; none on this platform.
+std::vector<std::string> CADSupportFolders();
+
+// The folders, then the search path, as one ";"-separated list without empty entries: never
+// ";;", no leading ";", and a final ";" unless the list is empty.
+std::string ComposeSHXSearchPath(const std::vector<std::string>& folders,
+                                 std::string_view searchPath);
+
+}  // namespace ravlin
