@@ -35,6 +35,11 @@ uint32_t GreyColor(uint8_t g) {
     return uint32_t(g) | (uint32_t(g) << 8) | (uint32_t(g) << 16);
 }
 
+// Extents of a damaged drawing may be infinite or not a number.
+int32_t DeviceInt(double v) {
+    return std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(v, -2147483647.0, 2147483647.0));
+}
+
 TFRect ExchangeTopBottom(TFRect r) {
     std::swap(r.Top, r.Bottom);
     return r;
@@ -346,10 +351,7 @@ void TkwCADImage::TranslateDrawMatrix(double ADx, double ADy, double ADz) {
 }
 
 void TkwCADImage::FitToRect(double Left, double Top, double Right, double Bottom) {
-    FFitRect = {static_cast<int32_t>(std::clamp(Left, -2147483647.0, 2147483647.0)),
-                static_cast<int32_t>(std::clamp(Top, -2147483647.0, 2147483647.0)),
-                static_cast<int32_t>(std::clamp(Right, -2147483647.0, 2147483647.0)),
-                static_cast<int32_t>(std::clamp(Bottom, -2147483647.0, 2147483647.0))};
+    FFitRect = {DeviceInt(Left), DeviceInt(Top), DeviceInt(Right), DeviceInt(Bottom)};
     const bool reverseY = !(FIsIterator && FDrawing->IsCrossoverMatrix());
     SetDrawMatrix(FitDrawMatrix(LayoutRotation(), GetDrawingExtents(), FOffset, Left, Top, Right,
                                 Bottom, FStretch, reverseY));

@@ -522,3 +522,15 @@ TEST_F(ImageFixture, UnitsComeFromTheHeader) {
     image.StopLoading();
     EXPECT_EQ(drawing->stops, 1);
 }
+
+TEST_F(ImageFixture, ExtentsBeyondTheNumberRangeStayHarmless) {
+    Load({-1e308, 1e308, 0, 1e308, -1e308, 0});
+    EXPECT_GE(image.Width(), 1);
+    EXPECT_GE(image.Height(), 1);
+    image.FitToRect(0, 0, 100, 100);
+    image.SetClippingRectExt({0, 1, 0, 1, 0, 0});
+    const TkwCurrentView v = image.CurrentView();
+    EXPECT_NE(v.Width, 0);
+    image.GetCADCoords(0.5, 0.5);
+    image.GetPoint({1, 1, 0});
+}
