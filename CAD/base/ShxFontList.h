@@ -82,6 +82,10 @@ public:
     const TkwSHXFontEntries& Fonts() const { return FFonts; }
     const TkwStringList& Styles() const { return FStyles; }
     const TkwStringList& SearchPath() const { return FSearchPath; }
+    // A drawing's own folder goes first, ahead of the process-wide folders.
+    void InsertSearchFolder(int index, std::string folder) {
+        FSearchPath.Insert(index, std::move(folder));
+    }
     const TkwStringList& MissedFonts() const { return FMissedFonts; }
     const TkwStringList& ShapeFonts() const { return FShapeFonts; }
 
