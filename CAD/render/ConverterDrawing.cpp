@@ -1,5 +1,7 @@
 #include "CAD/render/ConverterDrawing.h"
 
+#include "CAD/base/ShxFontList.h"
+#include "CAD/base/StringList.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/base/VectorMath.h"
 #include "CAD/model/EntryLinks.h"
@@ -67,6 +69,17 @@ TFMatrix TkwConverterDrawing::GetUCS(const TkwDXFEntity* Layout) const {
             z,
             {-DotFPoint(h.UCSORG, h.UCSXDir), -DotFPoint(h.UCSORG, h.UCSYDir),
              -DotFPoint(h.UCSORG, z)}};
+}
+
+void TkwConverterDrawing::SetBaseFolder(const std::string& Folder) {
+    FBaseFolder = Folder;
+    // Searched first: external references and fonts given without a folder sit beside the file.
+    TkwStringList& xrefs = FConverter->XRefSearchPaths();
+    if (xrefs.Count() == 0 || xrefs.Strings(0) != Folder) xrefs.Insert(0, Folder);
+    if (TkwSHXFontList* fonts = FConverter->SHXFonts()) {
+        const TkwStringList& path = fonts->SearchPath();
+        if (path.Count() == 0 || path.Strings(0) != Folder) fonts->InsertSearchFolder(0, Folder);
+    }
 }
 
 void TkwConverterDrawing::HookReadProgress(std::function<void(platform::TProgressStage)> Report) {

@@ -39,7 +39,7 @@ public:
     const platform::TCustomMemoryStream* Source() const override { return FConverter->Source(); }
     void ReleaseSource() override { FConverter->ReleaseSource(); }
     void SetFileName(std::string_view Name) override { FConverter->SetFileName(Name); }
-    void SetBaseFolder(const std::string& Folder) override { FBaseFolder = Folder; }
+    void SetBaseFolder(const std::string& Folder) override;
     const std::string& BaseFolder() const { return FBaseFolder; }
     int64_t Pos() const override { return FConverter->Pos(); }
     int64_t Count() const override { return FConverter->Count(); }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "CAD/base/ShxFontList.h"
+#include "CAD/base/StringList.h"
 #include "CAD/model/Entity.h"
 #include "CAD/render/CADImage.h"
 #include "CAD/render/FormatImageBases.h"
@@ -95,7 +97,17 @@ TEST(ConverterDrawing, TheBaseFolderIsTheFilesFolder) {
     auto drawing = MakeConverterDrawing();
     TkwCADImage image(drawing);
     image.LoadFromFile(file.string());
-    EXPECT_EQ(drawing->BaseFolder(), fs::absolute(file).lexically_normal().parent_path().string());
+    const std::string folder = fs::absolute(file).lexically_normal().parent_path().string();
+    EXPECT_EQ(drawing->BaseFolder(), folder);
+    // The resolver of external references and the font list look there first, once.
+    image.LoadFromFile(file.string());
+    TkwDXFConverter* db = image.Converter();
+    ASSERT_EQ(db->XRefSearchPaths().Count(), 1);
+    EXPECT_EQ(db->XRefSearchPaths().Strings(0), folder);
+    ASSERT_NE(db->SHXFonts(), nullptr);
+    EXPECT_EQ(db->SHXFonts()->SearchPath().Strings(0), folder);
+    EXPECT_TRUE(db->SHXFonts()->SearchPath().Count() < 2 ||
+                db->SHXFonts()->SearchPath().Strings(1) != folder);
     fs::remove(file);
 }
 
