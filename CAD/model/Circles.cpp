@@ -1,0 +1,249 @@
+#include "CAD/model/Circles.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "CAD/base/Angles.h"
+#include "CAD/base/Arcs.h"
+#include "CAD/base/Matrices.h"
+#include "CAD/base/VectorMath.h"
+#include "CAD/model/XmlAttributes.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFCircle, TkwCADBasePolyline, {})
+KW_DEFINE_OBJECT_CLASS(TkwDXFArc, TkwDXFCircle, {})
+KW_DEFINE_OBJECT_CLASS(TkwDXFEllipse, TkwDXFArc, {})
+
+namespace {
+constexpr uint8_t kIdLength = 18;
+constexpr uint8_t kIdHeight = 24;
+constexpr uint8_t kIdRadius = 44;
+constexpr uint8_t kIdArea = 46;
+constexpr uint8_t kIdEndAngle = 47;
+constexpr uint8_t kIdStartAngle = 48;
+constexpr uint8_t kIdRadPt = 49;
+constexpr uint8_t kIdRatio = 50;
+
+void AddDouble(TkwNode* node, uint8_t id, TkwXMLModes mode, double value) {
+    if (TkwData* d = AddXmlAttribute(node, id, mode)) d->SetValueAsDouble(value);
+}
+}  // namespace
+
+int32_t TkwDXFCircle::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwCADBasePolyline::SaveToXMLNode(node, mode);
+    if (node) SaveCurveAttributes(node, mode);
+    return 0;
+}
+
+void TkwDXFCircle::SaveCurveAttributes(TkwNode* node, TkwXMLModes mode) const {
+    AddDouble(node, kIdRadius, mode, FRadius);
+    AddDouble(node, kIdLength, mode, Length());
+    AddDouble(node, kIdArea, mode, Area());
+}
+
+int32_t TkwDXFCircle::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                       IkwResultNode* result, bool isChild) {
+    int32_t r = TkwCADBasePolyline::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || id.Id != kIdRadius) return r;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    SetRadius(value->ValueAsDouble());
+    return 0;
+}
+
+void TkwDXFCircle::SetRadius(double value) {
+    if (value > 1e-9) FRadius = value;
+}
+
+void TkwDXFCircle::AfterLoad(TkwDXFConverter* converter) {
+    Flatten();
+    TkwCADBasePolyline::AfterLoad(converter);
+}
+
+void TkwDXFCircle::Flatten() {
+    FPolyPoints.Clear();
+    SetIsPLinegen(true);  // the dash pattern runs on around the whole curve
+    const TkwCurveParams c = GetCurveParams();
+    const double start = DegreesToRadians(c.StartAngle);
+    const double end = DegreesToRadians(c.EndAngle);
+    const int32_t n = CircleParts();
+    const double step = (end - start) / n;
+    const TFPoint centre = Point();
+    double a = start;
+    for (int32_t i = 0; i <= n; ++i, a += step) {
+        const double x = c.Major * std::cos(a);
+        const double y = c.Minor * std::sin(a);
+        FPolyPoints.Add({centre.X + x * c.Cos - y * c.Sin, centre.Y + x * c.Sin + y * c.Cos,
+                         centre.Z});
+    }
+}
+
+void TkwDXFCircle::BuildPoints() {
+    ApplyPatternToThickPoints(nullptr, Closed());
+    ExtrudePoints();
+}
+
+TkwCurveParams TkwDXFCircle::GetCurveParams() const {
+    return {FRadius, FRadius, 1, 0, 360, 0};
+}
+
+double TkwDXFCircle::Area() const {
+    return std::numbers::pi * FRadius * FRadius;
+}
+
+double TkwDXFCircle::Length() const {
+    return 2 * std::numbers::pi * FRadius;
+}
+
+void TkwDXFCircle::AssignEntity(const TkwDXFEntity* source) {
+    TkwCADBasePolyline::AssignEntity(source);
+    if (auto* s = dynamic_cast<const TkwDXFCircle*>(source)) FRadius = s->FRadius;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int32_t TkwDXFArc::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFCircle::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    AddDouble(node, kIdEndAngle, mode, FEndAngle);
+    AddDouble(node, kIdStartAngle, mode, FStartAngle);
+    return 0;
+}
+
+void TkwDXFArc::SaveCurveAttributes(TkwNode* node, TkwXMLModes mode) const {
+    TkwDXFCircle::SaveCurveAttributes(node, mode);
+    AddDouble(node, kIdHeight, mode, GetArcHeight());
+}
+
+int32_t TkwDXFArc::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                    IkwResultNode* result, bool isChild) {
+    int32_t r = TkwDXFCircle::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || (id.Id != kIdEndAngle && id.Id != kIdStartAngle)) return r;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    (id.Id == kIdEndAngle ? FEndAngle : FStartAngle) = value->ValueAsDouble();
+    return 0;
+}
+
+void TkwDXFArc::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFCircle::AssignEntity(source);
+    if (auto* s = dynamic_cast<const TkwDXFArc*>(source)) {
+        FStartAngle = s->FStartAngle;
+        FEndAngle = s->FEndAngle;
+    }
+}
+
+bool TkwDXFArc::Closed() const {
+    const double turns = (FEndAngle - FStartAngle) / 360;
+    return std::fabs(turns - std::round(turns)) * 360 <= kDefaultEps;
+}
+
+TkwCurveParams TkwDXFArc::GetCurveParams() const {
+    TkwCurveParams c = TkwDXFCircle::GetCurveParams();
+    c.StartAngle = FStartAngle;
+    c.EndAngle = FEndAngle;
+    if (c.EndAngle < c.StartAngle) {
+        c.StartAngle -= 360 * std::trunc(c.StartAngle / 360);
+        if (c.EndAngle < c.StartAngle) c.EndAngle += 360;
+    }
+    return c;
+}
+
+double TkwDXFArc::Area() const {
+    return GetArcSegmentArea(Arc());
+}
+
+double TkwDXFArc::Length() const {
+    const TkwCurveParams c = TkwDXFArc::GetCurveParams();
+    return FRadius * DegreesToRadians(c.EndAngle - c.StartAngle);
+}
+
+double TkwDXFArc::GetArcHeight() const {
+    const TkwCurveParams c = TkwDXFArc::GetCurveParams();
+    const TFPoint middle = PointAtAngle((c.StartAngle + c.EndAngle) / 2);
+    const TFPoint chord = MidFPoint(StartPoint(), EndPoint());
+    const double sq = SquaredDistanceFPoint(middle, chord);
+    return sq <= kDefaultEps ? 0.0 : std::sqrt(sq);
+}
+
+void TkwDXFArc::SetArc(const TkwArcR& value) {
+    SetPoint(value.Center);
+    SetRadius(value.Radius);
+    FStartAngle = value.AngleS;
+    FEndAngle = value.AngleE;
+}
+
+TFPoint TkwDXFArc::PointAtAngle(double angle) const {
+    const double a = DegreesToRadians(angle);
+    const TFPoint c = Point();
+    TFPoint p{c.X + FRadius * std::cos(a), c.Y + FRadius * std::sin(a), c.Z};
+    if (FExtrusion) OCSPointToWorld(p, *FExtrusion);
+    return p;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int32_t TkwDXFEllipse::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFArc::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    node->RemoveAttributeByName(XMLIdItems[1].Name, true);
+    if (TkwData* d = AddXmlAttribute(node, kIdRadPt, mode)) d->SetValueAsFPoint(FRadPt);
+    AddDouble(node, kIdRatio, mode, FRatio);
+    return 0;
+}
+
+int32_t TkwDXFEllipse::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                        IkwResultNode* result, bool isChild) {
+    int32_t r = TkwDXFArc::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || (id.Id != kIdRadPt && id.Id != kIdRatio)) return r;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    if (id.Id == kIdRadPt)
+        FRadPt = value->ValueAsFPoint();
+    else
+        FRatio = value->ValueAsDouble();
+    return 0;
+}
+
+void TkwDXFEllipse::AfterLoad(TkwDXFConverter* converter) {
+    if (FIsExtruded && FExtrusion) {
+        FIsExtruded = false;
+        TFPoint centre = Point();
+        WorldToOCS(centre, *FExtrusion);
+        SetPoint(centre);
+        WorldToOCS(FRadPt, *FExtrusion);
+    }
+    FRadius = std::hypot(FRadPt.X, FRadPt.Y);
+    TkwDXFArc::AfterLoad(converter);
+}
+
+void TkwDXFEllipse::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFArc::AssignEntity(source);
+    if (auto* s = dynamic_cast<const TkwDXFEllipse*>(source)) {
+        FIsExtruded = s->FIsExtruded;
+        FRadPt = s->FRadPt;
+        FRatio = s->FRatio;
+    }
+}
+
+TkwCurveParams TkwDXFEllipse::GetCurveParams() const {
+    TkwCurveParams c = TkwDXFArc::GetCurveParams();
+    if (FStartAngle < FEndAngle && FEndAngle >= 360) {
+        c.StartAngle = FStartAngle;
+        c.EndAngle = std::min(FEndAngle, FStartAngle + 360);
+    }
+    c.Minor = c.Major * FRatio;
+    if (FRadius > 1e-10) {
+        c.Cos = FRadPt.X / FRadius;
+        c.Sin = FRadPt.Y / FRadius;
+    }
+    return c;
+}
+
+double TkwDXFEllipse::Angle() const {
+    if (FRadPt.X != 0) return std::atan2(FRadPt.Y, FRadPt.X);
+    return DegreesToRadians(FRadPt.Y >= 0 ? 90.0 : 270.0);
+}
+
+}  // namespace ravlin

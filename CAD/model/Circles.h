@@ -1,0 +1,117 @@
+#pragma once
+// CIRCLE, ARC and ELLIPSE: each describes itself by a centre, two radii, a rotation and a start
+// and end angle, and one routine turns that into a fixed number of points.
+#include <cstdint>
+
+#include "CAD/model/FlatCurve.h"
+
+namespace ravlin {
+
+// What the flattening needs of a circular or elliptic curve; angles in degrees.
+struct TkwCurveParams {
+    double Major = 0, Minor = 0;
+    double Cos = 1, Sin = 0;
+    double EndAngle = 360, StartAngle = 0;
+};
+
+class TkwDXFCircle : public TkwCADBasePolyline {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    TkwDXFCircle() = default;
+
+    int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
+    int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
+                             bool isChild) override;
+    TkwCADEntities EntType() const override { return ceCircle; }
+    void AfterLoad(TkwDXFConverter* converter) override;
+    void AssignEntity(const TkwDXFEntity* source) override;
+    bool Closed() const override { return true; }
+    void SetClosed(bool) override {}
+    // The points are flattened already: cuts a thick curve into dashes, then to the world.
+    void BuildPoints() override;
+    double Area() const override;
+    double Length() const override;
+
+    virtual TkwCurveParams GetCurveParams() const;
+    virtual void SaveCurveAttributes(TkwNode* node, TkwXMLModes mode) const;
+
+    double Radius() const { return FRadius; }
+    // A radius of 1e-9 or less is refused.
+    void SetRadius(double value);
+
+protected:
+    void Flatten();
+
+    double FRadius = 0.0;
+};
+
+class TkwDXFArc : public TkwDXFCircle {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    TkwDXFArc() = default;
+
+    int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
+    int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
+                             bool isChild) override;
+    TkwCADEntities EntType() const override { return ceArc; }
+    void AssignEntity(const TkwDXFEntity* source) override;
+    // True when the angles differ by whole turns.
+    bool Closed() const override;
+    // The segment between the arc and its chord.
+    double Area() const override;
+    double Length() const override;
+    // The counter-clockwise sweep from the start to the end angle.
+    TkwCurveParams GetCurveParams() const override;
+    void SaveCurveAttributes(TkwNode* node, TkwXMLModes mode) const override;
+
+    // Distance of the arc's middle from the middle of its chord.
+    double GetArcHeight() const;
+    double StartAngle() const { return FStartAngle; }
+    void SetStartAngle(double value) { FStartAngle = value; }
+    double EndAngle() const { return FEndAngle; }
+    void SetEndAngle(double value) { FEndAngle = value; }
+    TkwArcR Arc() const { return {Point(), FRadius, FStartAngle, FEndAngle}; }
+    void SetArc(const TkwArcR& value);
+    // World coordinates.
+    TFPoint StartPoint() const { return PointAtAngle(FStartAngle); }
+    TFPoint EndPoint() const { return PointAtAngle(FEndAngle); }
+
+protected:
+    TFPoint PointAtAngle(double angle) const;
+
+    double FEndAngle = 360.0;
+    double FStartAngle = 0.0;
+};
+
+class TkwDXFEllipse : public TkwDXFArc {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    TkwDXFEllipse() = default;
+
+    int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
+    int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
+                             bool isChild) override;
+    TkwCADEntities EntType() const override { return ceEllipse; }
+    // Centre and axis come in world coordinates; they go to the extrusion's system once.
+    void AfterLoad(TkwDXFConverter* converter) override;
+    void AssignEntity(const TkwDXFEntity* source) override;
+    double Area() const override { return 0.0; }
+    double Length() const override { return 0.0; }
+    TkwCurveParams GetCurveParams() const override;
+    void SaveCurveAttributes(TkwNode*, TkwXMLModes) const override {}
+
+    // End of the major axis relative to the centre.
+    TFPoint RadPt() const { return FRadPt; }
+    void SetRadPt(const TFPoint& value) { FRadPt = value; }
+    double Ratio() const { return FRatio; }
+    void SetRatio(double value) { FRatio = value; }
+    // Direction of the major axis in radians.
+    double Angle() const;
+
+private:
+    TFPoint FRadPt{};
+    double FRatio = 0.0;
+    bool FIsExtruded = true;
+};
+
+}  // namespace ravlin

@@ -1,0 +1,165 @@
+#include "CAD/model/FlatCurve.h"
+
+#include "CAD/base/Boxes.h"
+#include "CAD/base/Matrices.h"
+#include "CAD/base/VectorMath.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/LinePattern.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwCADBasePolyline, TkwDXFPenLine, {})
+
+namespace {
+
+// The pattern is shared with the line type: its scale is set for one build and put back after,
+// also when the build fails.
+class TkwPatternScaleScope {
+public:
+    TkwPatternScaleScope(TkwLines* lines, double scale) : FLines(lines) {
+        if (!FLines) return;
+        FSaved = float(FLines->Scale());
+        FLines->SetScale(scale * FSaved);
+    }
+    ~TkwPatternScaleScope() {
+        if (FLines) FLines->SetScale(FSaved);
+    }
+    TkwPatternScaleScope(const TkwPatternScaleScope&) = delete;
+    TkwPatternScaleScope& operator=(const TkwPatternScaleScope&) = delete;
+
+private:
+    TkwLines* FLines;
+    float FSaved = 1;
+};
+
+// Thick curves are cut with fewer repetitions; the limit is put back after, also on failure.
+class TkwRepeatLimitScope {
+public:
+    TkwRepeatLimitScope() : FSaved(MaxPatternRepeats()) { SetMaxPatternRepeats(FSaved / 8); }
+    ~TkwRepeatLimitScope() { SetMaxPatternRepeats(FSaved); }
+    TkwRepeatLimitScope(const TkwRepeatLimitScope&) = delete;
+    TkwRepeatLimitScope& operator=(const TkwRepeatLimitScope&) = delete;
+
+private:
+    int32_t FSaved;
+};
+
+}  // namespace
+
+void TkwCADBasePolyline::BeforeFree() {
+    TkwDXFPenLine::BeforeFree();
+    FPolyPoints.Clear(true);
+}
+
+void TkwCADBasePolyline::AfterLoad(TkwDXFConverter* converter) {
+    FBox = EmptyFRect();
+    DefaultLayerAndLineType(converter);
+    FFlags &= ~FlagDashed;
+    const double ltScale = converter ? converter->LTScale() : 1.0;
+    TkwPatternScaleScope scale(Lines(), ltScale * LineTypeScale());
+    BuildPoints();
+    ApplyElevationAndThickness();
+    UpdatePolyBox();
+}
+
+void TkwCADBasePolyline::DefaultLayerAndLineType(TkwDXFConverter* converter) {
+    if (!converter) return;
+    if (!Layer()) SetLayer(converter->LayerByName("0"));
+    if (!LineType() && !FLineTypeItem.Link())
+        if (TkwDXFEntity* types = converter->LineTypesSection())
+            SetLineType(types->FindEntByName("BYLAYER"));
+}
+
+void TkwCADBasePolyline::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFPenLine::AssignEntity(source);
+    if (auto* s = dynamic_cast<const TkwCADBasePolyline*>(source)) FFlags = s->FFlags;
+}
+
+bool TkwCADBasePolyline::GetBoxPoints(const TFPointProc& proc, bool full) const {
+    if (full && !IsBadFRect(FBox) && FPolyPoints.Count() <= 8) {
+        if (proc)
+            for (const TFPoint& p : FPolyPoints) proc(p);
+    } else {
+        TkwDXFPenLine::GetBoxPoints(proc, full);
+    }
+    return false;
+}
+
+void TkwCADBasePolyline::ElevateAndRaise(TFPointList& points) const {
+    const double elevation = Elevation();
+    TFPoint e{0, 0, elevation};
+    TFPoint t{0, 0, FZThick};
+    if (HasExtrusion()) {
+        OCSPointToWorld(e, *FExtrusion);
+        OCSPointToWorld(t, *FExtrusion);
+    }
+    const bool elevate = !IsZeroEps(elevation);
+    const int32_t n = points.Count();
+    for (int32_t i = 0; i < n; ++i) {
+        TFPoint p = points[i];
+        if (elevate) {
+            p = AddFPoint(p, e);
+            points.SetItem(i, p);
+        }
+        if (FZThick != 0) points.Add(AddFPoint(p, t));
+    }
+}
+
+void TkwCADBasePolyline::ApplyElevationAndThickness() {
+    if ((FZThick == 0 && Elevation() == 0) || IsPolygonMesh()) return;
+    ElevateAndRaise(FPolyPoints);
+}
+
+void TkwCADBasePolyline::SetClosed(bool value) {
+    FFlags = value ? (FFlags | FlagClosed) : (FFlags & ~FlagClosed);
+}
+
+void TkwCADBasePolyline::SetIsPLinegen(bool value) {
+    FFlags = value ? (FFlags | FlagPLinegen) : (FFlags & ~FlagPLinegen);
+}
+
+void TkwCADBasePolyline::UpdatePolyBox() {
+    FBox = EmptyFRect();
+    for (const TFPoint& p : FPolyPoints) ExpandFRect(FBox, p);
+}
+
+void TkwCADBasePolyline::BuildPoints() {
+    FPolyPoints.Clear();
+}
+
+void TkwCADBasePolyline::ExtrudePoints() {
+    if (!FExtrusion) return;
+    for (int32_t i = 0, n = FPolyPoints.Count(); i < n; ++i) {
+        TFPoint p = FPolyPoints[i];
+        OCSPointToWorld(p, *FExtrusion);
+        FPolyPoints.SetItem(i, p);
+    }
+}
+
+void TkwCADBasePolyline::ApplyPatternToThickPoints(const TkwIntegerList* counts, bool close) {
+    if (FZThick == 0) return;
+    const TkwLines* lines = Lines();
+    if (!lines || lines->IsSolid()) return;
+    TkwRepeatLimitScope limit;
+    TFPointList dashes;
+    if (counts)
+        lines->Vertexes(FPolyPoints, *counts, dashes, close);
+    else
+        lines->Curve(FPolyPoints, &dashes, close);
+    FPolyPoints.Assign(dashes);
+    FFlags |= FlagDashed;
+}
+
+int32_t TkwCADBasePolyline::CircleParts() const {
+    const TkwDXFConverter* converter = Converter();
+    const int32_t n = converter ? converter->NumberOfPartsInCircle() : 0;
+    return n > 0 ? n : DefaultCirclePartsCount();
+}
+
+int32_t TkwCADBasePolyline::SplineParts() const {
+    const TkwDXFConverter* converter = Converter();
+    const int32_t n = converter ? converter->NumberOfPartsInSpline() : 0;
+    return n > 0 ? n : DefaultSplinePartsCount();
+}
+
+}  // namespace ravlin

@@ -1,0 +1,72 @@
+#pragma once
+// The base of every entity drawn as a chain of points (polylines, splines, circles, arcs,
+// ellipses): the curve is computed once after loading into world-coordinate points with a box
+// around them, in a fixed order of steps: geometry, elevation and thickness, box.
+#include <cstdint>
+
+#include "CAD/base/Tolerance.h"
+#include "CAD/base/TypedLists.h"
+#include "CAD/model/Vertices.h"
+
+namespace ravlin {
+
+class TkwCADBasePolyline : public TkwDXFPenLine {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    static constexpr int32_t FlagClosed = 1;
+    static constexpr int32_t FlagPLinegen = 128;
+    static constexpr int32_t FlagCrossSegments = 512;
+    // The points are dash pairs already: the renderer must not cut them again.
+    static constexpr int32_t FlagDashed = 2048;
+
+    TkwCADBasePolyline() = default;
+
+    TFRect Box() const override { return FBox; }
+    int32_t Flags() const override { return FFlags; }
+    void SetFlags(int32_t value) override { FFlags = value; }
+    void BeforeFree() override;
+    // Builds the curve; descendants that compute their points first call this afterwards.
+    void AfterLoad(TkwDXFConverter* converter) override;
+    void AssignEntity(const TkwDXFEntity* source) override;
+    // The computed points themselves when the full box is asked for and there are at most 8.
+    bool GetBoxPoints(const TFPointProc& proc, bool full) const override;
+
+    virtual void ApplyElevationAndThickness();
+    virtual bool Closed() const { return (FFlags & FlagClosed) != 0; }
+    virtual void SetClosed(bool value);
+    virtual double Elevation() const { return 0.0; }
+    virtual bool IsPolygonMesh() const { return false; }
+    bool IsPLinegen() const { return (FFlags & FlagPLinegen) != 0; }
+    virtual void SetIsPLinegen(bool value);
+    virtual void UpdatePolyBox();
+    virtual void BuildPoints();
+    virtual double Area() const { return 0.0; }
+    virtual double Length() const { return 0.0; }
+    virtual bool HasWidth(bool /*full*/) const { return false; }
+
+    const TFPointList& PolyPoints() const { return FPolyPoints; }
+    bool IsPolyZThickness() const { return FZThick != 0; }
+    int32_t PointCount() const { return FPolyPoints.Count(); }
+    TFPoint GetPolyPoint(int32_t index) const { return FPolyPoints[index]; }
+
+protected:
+    // Points computed in the object coordinate system of the extrusion go to the world.
+    void ExtrudePoints();
+    // Cuts the points of a thick curve on a dashed line type into dash pairs; with counts each
+    // piece of that many points is cut on its own.
+    void ApplyPatternToThickPoints(const TkwIntegerList* counts, bool close);
+    // The number of segments of a full circle and of a spline span in this drawing.
+    int32_t CircleParts() const;
+    int32_t SplineParts() const;
+    // Moves the points by the elevation and appends their copies raised by the thickness.
+    void ElevateAndRaise(TFPointList& points) const;
+
+    TFPointList FPolyPoints;
+    int32_t FFlags = 0;
+    TFRect FBox = EmptyFRect();
+
+private:
+    void DefaultLayerAndLineType(TkwDXFConverter* converter);
+};
+
+}  // namespace ravlin

@@ -1,0 +1,228 @@
+#include "CAD/model/Circles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "CAD/model/LinePattern.h"
+#include "ModelFakes.h"
+
+namespace ravlin {
+namespace {
+
+using testing::FakeConverter;
+
+void ExpectNear(const TFPoint& a, const TFPoint& b, const std::string& what = {}) {
+    EXPECT_NEAR(a.X, b.X, 1e-9) << what;
+    EXPECT_NEAR(a.Y, b.Y, 1e-9) << what;
+    EXPECT_NEAR(a.Z, b.Z, 1e-9) << what;
+}
+
+template <class T>
+TkwOwned<T> Loaded(TkwOwned<T> e, TkwDXFConverter* converter) {
+    e->LoadHooks(converter);
+    return e;
+}
+
+TkwOwned<TkwDXFArc> MakeArc(const TFPoint& centre, double r, double start, double end) {
+    auto arc = MakeEntity<TkwDXFArc>();
+    arc->SetArc({centre, r, start, end});
+    return arc;
+}
+
+TEST(Circle, FlattenedWithTheDrawingsCircleParts) {
+    FakeConverter conv;
+    auto circle = MakeEntity<TkwDXFCircle>();
+    circle->SetPoint({1, 1, 0});
+    circle->SetRadius(2);
+    circle = Loaded(std::move(circle), &conv);
+    ASSERT_EQ(circle->PointCount(), 49);
+    ExpectNear(circle->GetPolyPoint(0), {3, 1, 0});
+    ExpectNear(circle->GetPolyPoint(48), {3, 1, 0});
+    ExpectNear(circle->GetPolyPoint(12), {1, 3, 0});
+    EXPECT_TRUE(circle->IsPLinegen());
+    EXPECT_NEAR(circle->Box().Left, -1, 1e-9);
+    EXPECT_NEAR(circle->Box().Top, 3, 1e-9);
+    EXPECT_EQ(circle->Layer()->Name(), "0");
+
+    circle->SetRadius(0);  // refused
+    EXPECT_EQ(circle->Radius(), 2);
+    EXPECT_NEAR(circle->Area(), 4 * std::numbers::pi, 1e-12);
+    EXPECT_NEAR(circle->Length(), 4 * std::numbers::pi, 1e-12);
+}
+
+// A database with its own curve quality.
+class PartsConverter : public FakeConverter {
+public:
+    int32_t Parts = 48;
+    double Scale = 1;
+    int32_t NumberOfPartsInCircle() const override { return Parts; }
+    double LTScale() const override { return Scale; }
+};
+
+TEST(Circle, ThicknessAppendsTheRaisedCopy) {
+    PartsConverter conv;
+    conv.Parts = 8;
+    auto circle = MakeEntity<TkwDXFCircle>();
+    circle->SetRadius(1);
+    circle->SetZThick(2);
+    circle = Loaded(std::move(circle), &conv);
+    ASSERT_EQ(circle->PointCount(), 18);
+    ExpectNear(circle->GetPolyPoint(9), {1, 0, 2});
+    EXPECT_EQ(circle->Box().Z2, 2);
+}
+
+TEST(Circle, ExtrusionMapsThePoints) {
+    FakeConverter conv;
+    auto circle = MakeEntity<TkwDXFCircle>();
+    circle->SetPoint({5, 0, 1});
+    circle->SetRadius(1);
+    circle->SetExtrusion({0, 0, -1});
+    circle = Loaded(std::move(circle), &conv);
+    ExpectNear(circle->GetPolyPoint(0), {-6, 0, -1});
+}
+
+TEST(Arc, SweepAndMeasures) {
+    struct Case {
+        double start, end;
+        TFPoint first, last;
+        double sweep;
+        bool closed;
+    } cases[] = {
+        {350, 10, {std::cos(350 * std::numbers::pi / 180), std::sin(350 * std::numbers::pi / 180), 0},
+         {std::cos(10 * std::numbers::pi / 180), std::sin(10 * std::numbers::pi / 180), 0}, 20, false},
+        {370, 20, {std::cos(10 * std::numbers::pi / 180), std::sin(10 * std::numbers::pi / 180), 0},
+         {std::cos(20 * std::numbers::pi / 180), std::sin(20 * std::numbers::pi / 180), 0}, 10, false},
+        {0, 180, {1, 0, 0}, {-1, 0, 0}, 180, false},
+        {0, 360, {1, 0, 0}, {1, 0, 0}, 360, true},
+        {90, 450, {0, 1, 0}, {0, 1, 0}, 360, true},
+    };
+    FakeConverter conv;
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.start) + ".." + std::to_string(c.end);
+        auto arc = Loaded(MakeArc({0, 0, 0}, 1, c.start, c.end), &conv);
+        ASSERT_EQ(arc->PointCount(), 49) << what;
+        ExpectNear(arc->GetPolyPoint(0), c.first, what);
+        ExpectNear(arc->GetPolyPoint(48), c.last, what);
+        EXPECT_NEAR(arc->Length(), c.sweep * std::numbers::pi / 180, 1e-12) << what;
+        EXPECT_EQ(arc->Closed(), c.closed) << what;
+    }
+}
+
+TEST(Arc, HeightAreaAndEndPoints) {
+    auto arc = MakeArc({0, 0, 0}, 2, 0, 180);
+    EXPECT_NEAR(arc->GetArcHeight(), 2, 1e-12);
+    EXPECT_NEAR(arc->Area(), 2 * std::numbers::pi, 1e-9);
+    ExpectNear(arc->StartPoint(), {2, 0, 0});
+    ExpectNear(arc->EndPoint(), {-2, 0, 0});
+    arc->SetExtrusion({0, 0, -1});
+    ExpectNear(arc->StartPoint(), {-2, 0, 0});
+
+    TkwNode parent;
+    TkwNode* n = arc->ToXML(&parent, {});
+    EXPECT_NE(n->GetAttributeByName("Height"), nullptr);
+    EXPECT_EQ(n->GetAttributeByName("EndAngle")->ValueAsStr(), "180");
+    EXPECT_EQ(n->GetAttributeByName("Radius")->ValueAsStr(), "2");
+}
+
+TEST(Ellipse, ExtrudedEllipseEndsAtItsWorldPosition) {
+    FakeConverter conv;
+    auto ellipse = MakeEntity<TkwDXFEllipse>();
+    ellipse->SetPoint({5, 0, 0});  // world coordinates, as read
+    ellipse->SetRadPt({2, 0, 0});
+    ellipse->SetRatio(0.5);
+    ellipse->SetExtrusion({0, 0, -1});
+    ellipse = Loaded(std::move(ellipse), &conv);
+    ASSERT_EQ(ellipse->PointCount(), 49);
+    ExpectNear(ellipse->GetPolyPoint(0), {7, 0, 0});
+    const TFRect box = ellipse->Box();
+    EXPECT_NEAR(box.Left, 3, 1e-9);
+    EXPECT_NEAR(box.Right, 7, 1e-9);
+    EXPECT_NEAR(box.Top, 1, 1e-9);
+    EXPECT_NEAR(box.Bottom, -1, 1e-9);
+
+    // A second load does not convert again.
+    ellipse->AfterLoad(&conv);
+    ExpectNear(ellipse->GetPolyPoint(0), {7, 0, 0});
+}
+
+TEST(Ellipse, AxisAngleAndParameterRange) {
+    auto ellipse = MakeEntity<TkwDXFEllipse>();
+    ellipse->SetRadPt({0, -3, 0});
+    EXPECT_NEAR(ellipse->Angle(), 270 * std::numbers::pi / 180, 1e-12);
+    ellipse->SetRadPt({-1, 1, 0});
+    EXPECT_NEAR(ellipse->Angle(), 135 * std::numbers::pi / 180, 1e-12);
+
+    ellipse->SetStartAngle(90);
+    ellipse->SetEndAngle(500);
+    const TkwCurveParams c = ellipse->GetCurveParams();
+    EXPECT_EQ(c.StartAngle, 90);
+    EXPECT_EQ(c.EndAngle, 450);  // never more than a whole turn
+
+    TkwNode parent;
+    TkwNode* n = ellipse->ToXML(&parent, {xmlGetDefaultValue});
+    EXPECT_EQ(n->GetAttributeByName("LineWeight"), nullptr);
+    EXPECT_EQ(n->GetAttributeByName("Radius"), nullptr);
+    EXPECT_NE(n->GetAttributeByName("RadPt"), nullptr);
+    EXPECT_NE(n->GetAttributeByName("StartAngle"), nullptr);
+}
+
+// A line type whose pattern the test controls.
+class PatternLineType : public TkwDXFOwneredItem {
+public:
+    TkwLines Pattern;
+    TkwLines* Lines() const override { return const_cast<TkwLines*>(&Pattern); }
+};
+
+TEST(FlatCurve, ThickCurveOnADashedLineTypeBecomesDashPairs) {
+    PartsConverter conv;
+    conv.Parts = 8;
+    conv.Scale = 2;
+    auto type = MakeEntity<PatternLineType>();
+    type->SetName("DASHED");
+    type->SetOwner(conv.LineTypes.get());
+    type->Pattern.Initialize({0.5, -0.25});
+    type->Pattern.Loaded(nullptr);
+    PatternLineType* dashed = type.get();
+    conv.LineTypes->AddEntity(type.release());
+
+    for (double thickness : {0.0, 1.0}) {
+        auto circle = MakeEntity<TkwDXFCircle>();
+        circle->SetRadius(10);
+        circle->SetLineType(dashed);
+        circle->SetZThick(thickness);
+        circle = Loaded(std::move(circle), &conv);
+        if (thickness == 0) {
+            EXPECT_EQ(circle->PointCount(), 9);
+            EXPECT_EQ(circle->Flags() & TkwCADBasePolyline::FlagDashed, 0);
+        } else {
+            EXPECT_NE(circle->Flags() & TkwCADBasePolyline::FlagDashed, 0);
+            EXPECT_GT(circle->PointCount(), 18);
+            EXPECT_EQ(circle->PointCount() % 4, 0);  // pairs, then their raised copies
+        }
+        EXPECT_EQ(dashed->Pattern.Scale(), 1.0);  // the shared pattern keeps its scale
+    }
+}
+
+TEST(FlatCurve, BoxPointsOfShortAndLongChains) {
+    PartsConverter conv;
+    for (int parts : {7, 8}) {
+        conv.Parts = parts;
+        auto circle = MakeEntity<TkwDXFCircle>();
+        circle->SetRadius(1);
+        circle = Loaded(std::move(circle), &conv);
+        std::vector<TFPoint> got;
+        EXPECT_FALSE(circle->GetBoxPoints([&](const TFPoint& p) { got.push_back(p); }, true));
+        ASSERT_EQ(got.size(), 8u);
+        if (parts == 7) {
+            EXPECT_EQ(got[3], circle->GetPolyPoint(3));  // eight points: themselves
+        } else {
+            const TFRect b = circle->Box();
+            EXPECT_EQ(got[0], (TFPoint{b.Left, b.Top, b.Z1}));  // nine: the box corners
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ravlin
