@@ -1,0 +1,365 @@
+#include "CAD/model/Polylines.h"
+
+#include <cmath>
+
+#include "CAD/base/Angles.h"
+#include "CAD/base/Arcs.h"
+#include "CAD/base/Boxes.h"
+#include "CAD/base/CurveGenerator.h"
+#include "CAD/base/Matrices.h"
+#include "CAD/base/VectorMath.h"
+#include "CAD/model/Circles.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Lines.h"
+#include "CAD/model/WidePolylineOutline.h"
+#include "CAD/model/XmlAttributes.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFPolyline, TkwCADBasePolyline, {})
+KW_DEFINE_OBJECT_CLASS(TkwDXFLWPolyline, TkwDXFPolyline, {})
+
+namespace {
+constexpr uint8_t kIdGlobalWidth = 197;
+
+bool DifferBeyond(const TFPoint& a, const TFPoint& b, double eps) {
+    return std::fabs(a.X - b.X) > eps || std::fabs(a.Y - b.Y) > eps || std::fabs(a.Z - b.Z) > eps;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// XML
+
+int32_t TkwDXFPolyline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwCADBasePolyline::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttributeIf(node, kIdGlobalWidth, mode, FGlobalW != 0 && !Polyline3D()))
+        d->SetValueAsDouble(FGlobalW);
+    return 0;
+}
+
+int32_t TkwDXFPolyline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                         IkwResultNode* result, bool isChild) {
+    int32_t r = TkwCADBasePolyline::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || id.Id != kIdGlobalWidth) return r;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    const double width = value->ValueAsDouble();
+    if (width < 0) {
+        AddXMLError(this, result ? result->GetResultNode() : nullptr, 0, kIdGlobalWidth, node);
+        return 1;
+    }
+    if (!Polyline3D()) FGlobalW = width;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Children
+
+bool TkwDXFPolyline::UsesGeneratedEntities() const {
+    const TkwDXFConverter* converter = Converter();
+    return converter && !converter->AllArcsAsCurves();
+}
+
+int32_t TkwDXFPolyline::Count() const {
+    return UsesGeneratedEntities() ? int32_t(FPolyLineEntities.size()) : VertexCount();
+}
+
+TkwDXFEntity* TkwDXFPolyline::GetEntity(int32_t index) const {
+    if (index < 0 || index >= Count()) return nullptr;
+    if (UsesGeneratedEntities()) return FPolyLineEntities[size_t(index)].get();
+    return FEntities[size_t(index)].get();
+}
+
+void TkwDXFPolyline::SetEntity(int32_t index, TkwDXFEntity* entity) {
+    if (index < 0 || index >= Count()) return;
+    // The slot keeps its object: exchanging two children goes through here.
+    if (UsesGeneratedEntities()) {
+        FPolyLineEntities[size_t(index)].release();
+        FPolyLineEntities[size_t(index)].reset(entity);
+    } else if (auto* vertex = dynamic_cast<TkwDXFVertex*>(entity); vertex || !entity) {
+        FEntities[size_t(index)].release();
+        FEntities[size_t(index)].reset(vertex);
+    }
+}
+
+void TkwDXFPolyline::Clear(bool doFree) {
+    TkwCADBasePolyline::Clear(doFree);
+    if (!doFree)
+        for (auto& vertex : FEntities) vertex.release();
+    FEntities.clear();
+}
+
+int32_t TkwDXFPolyline::AddEntity(TkwDXFEntity* entity) {
+    const int32_t n = VertexCount();
+    return InsertEntity(n, entity) ? n : -1;
+}
+
+TkwDXFEntity* TkwDXFPolyline::DeleteEntity(int32_t index) {
+    if (index < 0 || index >= VertexCount()) return nullptr;
+    TkwDXFVertex* vertex = FEntities[size_t(index)].release();
+    FEntities.erase(FEntities.begin() + index);
+    ChildListNotify(vertex, lnExtracted);
+    return vertex;
+}
+
+int32_t TkwDXFPolyline::IndexOfEntity(const TkwDXFEntity* entity) const {
+    for (int32_t i = VertexCount() - 1; i >= 0; --i)
+        if (FEntities[size_t(i)].get() == entity) return i;
+    return -1;
+}
+
+bool TkwDXFPolyline::InsertEntity(int32_t index, TkwDXFEntity* entity) {
+    if (!entity || &entity->ClassType() != &TkwDXFVertex::ClassInfo()) return false;
+    if (index < 0 || index > VertexCount()) return false;
+    auto* vertex = static_cast<TkwDXFVertex*>(entity);
+    if (Polyline3D()) vertex->SetIs3DVertex(true);
+    FEntities.emplace(FEntities.begin() + index, vertex);
+    ChildListNotify(vertex, lnAdded);
+    return true;
+}
+
+void TkwDXFPolyline::Iterate(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
+                             const TkwCADEntityProc& finishProc) {
+    if (!converter || converter->AllArcsAsCurves()) return;
+    for (const auto& e : FPolyLineEntities) e->IterateFiltered(converter, proc, finishProc);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Readings
+
+bool TkwDXFPolyline::Polyline3D() const {
+    return (FFlags & Flag3D) != 0 && EntType() != ceLWPolyline;
+}
+
+void TkwDXFPolyline::SetPolyline3D(bool value) {
+    FFlags = value ? (FFlags | Flag3D) : (FFlags & ~Flag3D);
+}
+
+bool TkwDXFPolyline::IsMesh() const {
+    return (FFlags & FlagMesh) != 0 && EntType() != ceLWPolyline;
+}
+
+bool TkwDXFPolyline::IsPolyFaceMesh() const {
+    if (FFlags != FlagPolyFace || !FPolyFaceVertexIndexes) return false;
+    return (FMeshM > 1 && FMeshN > 0) || FPolyFaceVertexIndexes->Count() > 1;
+}
+
+bool TkwDXFPolyline::IsPolygonMesh() const {
+    if (FMeshM <= 1 || FMeshN <= 1) return false;
+    return FPolyPoints.Count() == 0 || int64_t(FMeshM) * FMeshN == FPolyPoints.Count();
+}
+
+bool TkwDXFPolyline::HasExtrusion() const {
+    if (IsMesh() || Polyline3D()) return false;
+    return TkwCADBasePolyline::HasExtrusion();
+}
+
+bool TkwDXFPolyline::HasWidth(bool full) const {
+    if (FGlobalW != 0 || FStartW != 0 || FEndW != 0) return true;
+    if (!full) return false;
+    for (const auto& v : FEntities)
+        if (v->StartWidth() != 0 || v->EndWidth() != 0) return true;
+    return false;
+}
+
+void TkwDXFPolyline::SetElevation(double value) {
+    TFPoint p = Point();
+    p.Z = value;
+    SetPoint(p);
+}
+
+double TkwDXFPolyline::Area() const {
+    int32_t n = FPolyPoints.Count();
+    if (FZThick != 0) n /= 2;
+    if (n == 0) return 0.0;
+    return std::fabs(GetPolygonArea(std::span<const TFPoint>(FPolyPoints.List(), size_t(n)), -1));
+}
+
+double TkwDXFPolyline::Length() const {
+    int32_t n = FPolyPoints.Count();
+    if (FZThick != 0) n /= 2;
+    return GetPolylineLength(std::span<const TFPoint>(FPolyPoints.List(), size_t(n)), Closed(), n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the points
+
+void TkwDXFPolyline::FreeOutline() {
+    FArrows.reset();
+}
+
+TFPoint TkwDXFPolyline::Adjusted(TFPoint p, const TFMatrix& m) const {
+    const double elevation = Elevation();
+    if (EntType() != ceLWPolyline && elevation != 0) {
+        // A 3-D polyline gets its elevation back with the others when the points are raised.
+        if (Polyline3D())
+            p.Z -= elevation;
+        else
+            p.Z = 0;
+    }
+    return HasExtrusion() ? TransformVector(p, m) : p;
+}
+
+void TkwDXFPolyline::AddFaceRecord(const TkwDXFVertex& vertex) {
+    for (int i = 1; i <= 4; ++i) FPolyFaceVertexIndexes->Add(vertex.PolyFaceVertexIndex(i));
+    FPointsCounts.Add(4);
+}
+
+void TkwDXFPolyline::BuildPoints() {
+    FPolyPoints.Clear();
+    FPolyFaceVertexIndexes.reset();
+    FPolyLineEntities.clear();
+    FreeOutline();
+    FPointsCounts.Clear();
+    if (FEntities.empty()) return;
+    FPolyFaceVertexIndexes = std::make_unique<TkwIntegerList>();
+    if (IsMesh())
+        BuildMeshPoints();
+    else
+        BuildChainPoints();
+    if (FPolyFaceVertexIndexes->Count() == 0) FPolyFaceVertexIndexes.reset();
+    ApplyPatternToThickPoints(&FPointsCounts, Closed() || IsMeshNClosed());
+    if (HasWidth(true) && !IsMesh() && !IsPolyFaceMesh()) {
+        TkwCreatorSegments creator(this, nullptr, nullptr);
+        creator.LoadSegments(false);
+    }
+}
+
+void TkwDXFPolyline::BuildMeshPoints() {
+    const int64_t cells = int64_t(FMeshM) * FMeshN;
+    const int64_t expected = FFlags == (FlagPolyFace | FlagMesh) ? int64_t(FMeshM) + FMeshN : cells;
+    if (cells == 0 || int64_t(FEntities.size()) < expected) return;
+    for (const auto& v : FEntities) {
+        if (v->IsSplineFrameControlPoint()) {
+            FPointsCounts.Add(-1);
+        } else if (v->IsPolyfaceMeshVertex()) {
+            AddFaceRecord(*v);
+        } else {
+            FPolyPoints.Add(v->Point());
+            FPointsCounts.Add(1);
+        }
+    }
+}
+
+void TkwDXFPolyline::BuildChainPoints() {
+    const TFMatrix m = HasExtrusion() ? GetExtrusionMatrix(*FExtrusion) : IdentityMatrix();
+    TkwDXFConverter* converter = Converter();
+    const bool import = converter && converter->ImportMode() == imImport;
+    const bool closing = Closed() || IsMeshNClosed();
+    TkwGeneratorShapeEdge generator;
+    generator.SetNumberCirclePart(uint32_t(CircleParts()));
+    TFPointList arc;
+    const size_t n = FEntities.size();
+    for (size_t i = 0; i < n; ++i) {
+        const TkwDXFVertex& v = *FEntities[i];
+        if (v.IsSplineFrameControlPoint()) {
+            FPointsCounts.Add(-1);
+            continue;
+        }
+        if (v.IsPolyfaceMeshVertex()) {
+            AddFaceRecord(v);
+            continue;
+        }
+        const bool last = i + 1 == n;
+        if (last && !closing) {
+            FPolyPoints.Add(Adjusted(v.Point(), m));
+            FPointsCounts.Add(1);
+            continue;
+        }
+        const TkwDXFVertex& next = *FEntities[last ? 0 : i + 1];
+        const bool distinct = DifferBeyond(v.Point(), next.Point(), 1e-6);
+        if (distinct && v.Bulge() != 0) {
+            arc.Clear();
+            generator.SetBaseList(&arc);
+            const TkwArcR shape = generator.CreateBulgesArc(v.Point(), next.Point(), v.Bulge());
+            generator.SetBaseList(nullptr);
+            for (const TFPoint& p : arc) FPolyPoints.Add(Adjusted(p, m));
+            FPointsCounts.Add(arc.Count());
+            if (import) AddGeneratedArc(shape, v.Point().Z);
+        } else {
+            FPolyPoints.Add(Adjusted(v.Point(), m));
+            FPointsCounts.Add(1);
+            if (import && distinct) AddGeneratedLine(v.Point(), next.Point(), m);
+        }
+    }
+}
+
+void TkwDXFPolyline::AddGeneratedLine(const TFPoint& a, const TFPoint& b, const TFMatrix& m) {
+    auto line = MakeEntity<TkwDXFLine>();
+    line->AssignEntity(this);
+    line->SetVisibility(Visibility());
+    const bool map = HasExtrusion();
+    line->SetLine({map ? TransformVector(a, m) : a, map ? TransformVector(b, m) : b});
+    AddGenerated(std::move(line));
+}
+
+void TkwDXFPolyline::AddGeneratedArc(const TkwArcR& shape, double z) {
+    auto arc = MakeEntity<TkwDXFArc>();
+    arc->AssignEntity(this);
+    arc->SetLayer(Layer());
+    arc->SetVisibility(Visibility());
+    TkwArcR a = shape;
+    a.Center.Z = z;
+    if (a.AngleE < a.AngleS) a.AngleE += 360;
+    arc->SetArc(a);
+    AddGenerated(std::move(arc));
+}
+
+void TkwDXFPolyline::AddGenerated(TkwOwned<> entity) {
+    TkwDXFConverter* converter = Converter();
+    if (converter) converter->DoCreate(entity.get());
+    entity->LoadHooks(converter);
+    FPolyLineEntities.push_back(std::move(entity));
+}
+
+void TkwDXFPolyline::ApplyElevationAndThickness() {
+    if ((FZThick == 0 && Elevation() == 0) || IsPolygonMesh()) return;
+    ElevateAndRaise(FPolyPoints);
+    if (FArrows) ElevateAndRaise(*FArrows);
+}
+
+void TkwDXFPolyline::UpdatePolyBox() {
+    TkwCADBasePolyline::UpdatePolyBox();
+    if (FArrows)
+        for (const TFPoint& p : *FArrows) ExpandFRect(FBox, p);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifetime
+
+void TkwDXFPolyline::BeforeFree() {
+    TkwCADBasePolyline::BeforeFree();
+    if (FArrows) FArrows->Clear();
+    FPolyLineEntities.clear();
+    if (FPolyFaceVertexIndexes) FPolyFaceVertexIndexes->Clear();
+    FPointsCounts.Clear();
+}
+
+void TkwDXFPolyline::ReleaseItems() {
+    TkwCADBasePolyline::ReleaseItems();
+    FEntities.clear();
+    FArrows.reset();
+    FPolyFaceVertexIndexes.reset();
+    FPointsCounts.Clear(true);
+}
+
+void TkwDXFPolyline::AssignEntity(const TkwDXFEntity* source) {
+    TkwCADBasePolyline::AssignEntity(source);
+    auto* s = dynamic_cast<const TkwDXFPolyline*>(source);
+    if (!s || s == this) return;
+    FreeOutline();
+    Clear(true);
+    for (const auto& v : s->FEntities) {
+        auto copy = MakeEntity<TkwDXFVertex>();
+        copy->AssignEntity(v.get());
+        FEntities.push_back(std::move(copy));
+    }
+    FMeshM = s->FMeshM;
+    FMeshN = s->FMeshN;
+    FStartW = s->FStartW;
+    FEndW = s->FEndW;
+    FGlobalW = s->FGlobalW;
+}
+
+}  // namespace ravlin

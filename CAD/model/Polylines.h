@@ -1,0 +1,119 @@
+#pragma once
+// POLYLINE in all its forms (2-D with bulges and widths, 3-D, polygon mesh, poly-face mesh) and
+// LWPOLYLINE. The vertices are children; after loading they become the computed point chain, and
+// polylines with width get the quadrilaterals of their outline.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CAD/base/TypedLists.h"
+#include "CAD/model/FlatCurve.h"
+
+namespace ravlin {
+
+class TkwCreatorSegments;
+
+class TkwDXFPolyline : public TkwCADBasePolyline {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    static constexpr int32_t Flag3D = 8;
+    static constexpr int32_t FlagMesh = 16;
+    static constexpr int32_t FlagMeshNClosed = 32;
+    static constexpr int32_t FlagPolyFace = 64;
+
+    TkwDXFPolyline() = default;
+
+    int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
+    int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
+                             bool isChild) override;
+    // The vertices, or the lines and arcs made in import mode when arcs are not kept as curves.
+    int32_t Count() const override;
+    TkwDXFEntity* GetEntity(int32_t index) const override;
+    void SetEntity(int32_t index, TkwDXFEntity* entity) override;
+    TkwCADEntities EntType() const override { return cePolyline; }
+    void BeforeFree() override;
+    void ReleaseItems() override;
+    void AssignEntity(const TkwDXFEntity* source) override;
+    void Clear(bool doFree) override;
+    int32_t AddEntity(TkwDXFEntity* entity) override;
+    // Takes the vertex out; the caller owns it then.
+    TkwDXFEntity* DeleteEntity(int32_t index) override;
+    int32_t IndexOfEntity(const TkwDXFEntity* entity) const override;
+    // Only a plain vertex is taken (and owned); anything else is refused.
+    bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
+    bool HasExtrusion() const override;
+    void ApplyElevationAndThickness() override;
+    double Elevation() const override { return Point().Z; }
+    bool IsPolygonMesh() const override;
+    void UpdatePolyBox() override;
+    void BuildPoints() override;
+    double Area() const override;
+    double Length() const override;
+    bool HasWidth(bool full) const override;
+
+    // Iterates the lines and arcs made in import mode when arcs are not kept as curves.
+    void Iterate(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
+                 const TkwCADEntityProc& finishProc);
+
+    int32_t VertexCount() const { return int32_t(FEntities.size()); }
+    TkwDXFVertex* GetVertex(int32_t index) const { return FEntities[size_t(index)].get(); }
+    // Null without width.
+    const TFPointList* Arrows() const { return FArrows.get(); }
+    TkwLines* ArrowsLines() const { return FArrowsLines; }
+    int32_t MeshM() const { return FMeshM; }
+    void SetMeshM(int32_t value) { FMeshM = value; }
+    int32_t MeshN() const { return FMeshN; }
+    void SetMeshN(int32_t value) { FMeshN = value; }
+    // Four vertex numbers per face record; null when there is none.
+    const TkwIntegerList* PolyFaceVertexIndexes() const { return FPolyFaceVertexIndexes.get(); }
+    const std::vector<TkwOwned<>>& PolyLineEntities() const { return FPolyLineEntities; }
+    double StartWidth() const { return FStartW; }
+    void SetStartWidth(double value) { FStartW = value; }
+    double EndWidth() const { return FEndW; }
+    void SetEndWidth(double value) { FEndW = value; }
+    double GlobalWidth() const { return FGlobalW; }
+    void SetGlobalWidth(double value) { FGlobalW = value; }
+    // Per vertex: the points it produced; -1 for a spline frame point, 4 for a face record.
+    const TkwIntegerList& PointsCounts() const { return FPointsCounts; }
+    bool Polyline3D() const;
+    void SetPolyline3D(bool value);
+    bool IsMesh() const;
+    bool IsMeshMClosed() const { return Closed(); }
+    bool IsMeshNClosed() const { return (FFlags & FlagMeshNClosed) != 0; }
+    bool IsPolyFaceMesh() const;
+    void SetElevation(double value);
+
+private:
+    friend class TkwCreatorSegments;
+
+    bool UsesGeneratedEntities() const;
+    void FreeOutline();
+    void BuildMeshPoints();
+    void BuildChainPoints();
+    void AddFaceRecord(const TkwDXFVertex& vertex);
+    TFPoint Adjusted(TFPoint p, const TFMatrix& m) const;
+    void AddGeneratedLine(const TFPoint& a, const TFPoint& b, const TFMatrix& m);
+    void AddGeneratedArc(const TkwArcR& arc, double z);
+    void AddGenerated(TkwOwned<> entity);
+
+    std::unique_ptr<TFPointList> FArrows;
+    TkwLines* FArrowsLines = nullptr;
+    std::vector<TkwOwned<TkwDXFVertex>> FEntities;
+    int32_t FMeshM = 0;
+    int32_t FMeshN = 0;
+    std::unique_ptr<TkwIntegerList> FPolyFaceVertexIndexes;
+    std::vector<TkwOwned<>> FPolyLineEntities;
+    double FStartW = 0.0;
+    double FEndW = 0.0;
+    double FGlobalW = 0.0;
+    TkwIntegerList FPointsCounts;
+};
+
+class TkwDXFLWPolyline : public TkwDXFPolyline {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    TkwCADEntities EntType() const override { return ceLWPolyline; }
+    bool IsThinLine() const override { return !HasWidth(false); }
+};
+
+}  // namespace ravlin

@@ -1,0 +1,299 @@
+#include "CAD/model/Polylines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CAD/base/XmlParser.h"
+
+#include "CAD/model/Circles.h"
+#include "CAD/model/Lines.h"
+#include "ModelFakes.h"
+
+namespace ravlin {
+namespace {
+
+using testing::FakeConverter;
+
+void ExpectNear(const TFPoint& a, const TFPoint& b, const std::string& what = {}) {
+    EXPECT_NEAR(a.X, b.X, 1e-9) << what;
+    EXPECT_NEAR(a.Y, b.Y, 1e-9) << what;
+    EXPECT_NEAR(a.Z, b.Z, 1e-9) << what;
+}
+
+struct V {
+    TFPoint p;
+    double bulge = 0;
+    double startWidth = 0, endWidth = 0;
+    int32_t flags = 0;
+};
+
+template <class T = TkwDXFPolyline>
+TkwOwned<T> MakePolyline(std::initializer_list<V> vertices, int32_t flags = 0) {
+    auto pl = MakeEntity<T>();
+    pl->SetFlags(flags);
+    for (const V& v : vertices) {
+        auto vertex = MakeEntity<TkwDXFVertex>();
+        vertex->SetFlags(v.flags);
+        vertex->SetPoint(v.p);
+        vertex->SetBulge(v.bulge);
+        vertex->SetStartWidth(v.startWidth);
+        vertex->SetEndWidth(v.endWidth);
+        EXPECT_GE(pl->AddEntity(vertex.release()), 0);
+    }
+    return pl;
+}
+
+std::vector<int32_t> Counts(const TkwDXFPolyline& pl) {
+    return {pl.PointsCounts().begin(), pl.PointsCounts().end()};
+}
+
+TEST(Polyline, PointChains) {
+    FakeConverter conv;  // first: the layers it owns outlive the polylines
+    struct Case {
+        const char* what;
+        TkwOwned<TkwDXFPolyline> polyline;
+        std::vector<int32_t> counts;
+        TFPoint last;
+    };
+    Case cases[] = {
+        {"bulge on the first of three",
+         MakePolyline({{{0, 0, 0}, 1}, {{2, 0, 0}}, {{2, 2, 0}}}), {49, 1, 1}, {2, 2, 0}},
+        {"closed adds the way back",
+         MakePolyline({{{0, 0, 0}, 1}, {{2, 0, 0}}, {{2, 2, 0}, 1}}, TkwCADBasePolyline::FlagClosed),
+         {49, 1, 49}, {0, 0, 0}},
+        {"equal points take no arc", MakePolyline({{{1, 1, 0}, 1}, {{1, 1, 0}}}), {1, 1}, {1, 1, 0}},
+        {"frame points are left out",
+         MakePolyline({{{0, 0, 0}}, {{5, 5, 0}, 0, 0, 0, TkwDXFVertex::FlagSplineFrame}, {{1, 0, 0}}}),
+         {1, -1, 1}, {1, 0, 0}},
+    };
+    for (Case& c : cases) {
+        c.polyline->LoadHooks(&conv);
+        EXPECT_EQ(Counts(*c.polyline), c.counts) << c.what;
+        int32_t total = 0;
+        for (int32_t n : c.counts) total += n > 0 ? n : 0;
+        ASSERT_EQ(c.polyline->PointCount(), total) << c.what;
+        ExpectNear(c.polyline->GetPolyPoint(total - 1), c.last, c.what);
+    }
+    // The half circle of bulge 1 passes through (1, -1).
+    auto half = MakePolyline({{{0, 0, 0}, 1}, {{2, 0, 0}}, {{2, 2, 0}}});
+    half->LoadHooks(&conv);
+    ExpectNear(half->GetPolyPoint(24), {1, -1, 0});
+    EXPECT_NEAR(half->Box().Bottom, -1, 1e-9);
+}
+
+TEST(Polyline, ElevationAndExtrusion) {
+    FakeConverter conv;
+    auto flat = MakePolyline({{{0, 0, 7}}, {{1, 0, 7}}});
+    flat->SetElevation(3);
+    flat->LoadHooks(&conv);
+    ExpectNear(flat->GetPolyPoint(0), {0, 0, 3});
+    ExpectNear(flat->GetPolyPoint(1), {1, 0, 3});
+
+    auto flipped = MakePolyline({{{1, 2, 0}}, {{3, 2, 0}}});
+    flipped->SetElevation(5);
+    flipped->SetExtrusion({0, 0, -1});
+    flipped->LoadHooks(&conv);
+    ExpectNear(flipped->GetPolyPoint(0), {-1, 2, -5});
+
+    auto space = MakePolyline({{{0, 0, 1}}, {{1, 1, 4}}}, TkwDXFPolyline::Flag3D);
+    space->SetElevation(2);
+    space->SetExtrusion({0, 0, -1});  // not used by a 3-D polyline
+    space->LoadHooks(&conv);
+    EXPECT_TRUE(space->GetVertex(0)->Is3DVertex());
+    ExpectNear(space->GetPolyPoint(1), {1, 1, 4});
+}
+
+TEST(Polyline, PolyFaceMesh) {
+    FakeConverter conv;
+    const int32_t pos = 64 | 128;  // a mesh position vertex
+    auto mesh = MakePolyline({{{0, 0, 0}, 0, 0, 0, pos},
+                              {{1, 0, 0}, 0, 0, 0, pos},
+                              {{1, 1, 0}, 0, 0, 0, pos},
+                              {{0, 1, 0}, 0, 0, 0, pos},
+                              {{}, 0, 0, 0, 128}},
+                             TkwDXFPolyline::FlagPolyFace);
+    mesh->SetMeshM(4);
+    mesh->SetMeshN(1);
+    TkwDXFVertex* face = mesh->GetVertex(4);
+    for (int i = 1; i <= 4; ++i) face->SetPolyFaceVertexIndex(i, i);
+    mesh->LoadHooks(&conv);
+    EXPECT_EQ(mesh->PointCount(), 4);
+    EXPECT_EQ(Counts(*mesh), (std::vector<int32_t>{1, 1, 1, 1, 4}));
+    ASSERT_NE(mesh->PolyFaceVertexIndexes(), nullptr);
+    EXPECT_EQ(mesh->PolyFaceVertexIndexes()->Count(), 4);
+    EXPECT_TRUE(mesh->IsPolyFaceMesh());
+}
+
+TEST(Polyline, PolygonMesh) {
+    FakeConverter conv;
+    auto mesh = MakePolyline({{{0, 0, 0}}, {{0, 1, 0}}, {{1, 0, 1}}, {{1, 1, 1}}},
+                             TkwDXFPolyline::FlagMesh);
+    mesh->SetMeshM(2);
+    mesh->SetMeshN(2);
+    mesh->SetZThick(5);  // a mesh is not raised
+    mesh->LoadHooks(&conv);
+    EXPECT_EQ(mesh->PointCount(), 4);
+    EXPECT_TRUE(mesh->IsPolygonMesh());
+
+    auto shortMesh = MakePolyline({{{0, 0, 0}}, {{0, 1, 0}}}, TkwDXFPolyline::FlagMesh);
+    shortMesh->SetMeshM(2);
+    shortMesh->SetMeshN(2);
+    shortMesh->LoadHooks(&conv);
+    EXPECT_EQ(shortMesh->PointCount(), 0);  // fewer vertices than the mesh needs
+}
+
+TEST(Polyline, OnlyPlainVerticesAreChildren) {
+    auto pl = MakePolyline({{{0, 0, 0}}});
+    auto line = MakeEntity<TkwDXFLine>();
+    EXPECT_FALSE(pl->InsertEntity(0, line.get()));
+    EXPECT_EQ(pl->AddEntity(line.get()), -1);
+    EXPECT_EQ(pl->Count(), 1);
+    EXPECT_FALSE(pl->InsertEntity(5, MakeEntity<TkwDXFVertex>().get()));
+
+    TkwDXFEntity* taken = pl->DeleteEntity(0);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(pl->Count(), 0);
+    TkwOwned<> own(taken);
+}
+
+// A database that keeps arcs and lines apart when importing.
+class ImportConverter : public FakeConverter {
+public:
+    ImportConverter() { Mode = imImport; }
+    std::vector<TkwDXFEntity*> Created;
+    bool AllArcsAsCurves() const override { return false; }
+    void DoCreate(TkwDXFEntity* e) override { Created.push_back(e); }
+};
+
+TEST(Polyline, ImportModeMakesLinesAndArcs) {
+    ImportConverter conv;
+    auto pl = MakePolyline({{{0, 0, 4}, 1}, {{2, 0, 4}}, {{2, 3, 4}}});
+    pl->LoadHooks(&conv);
+    ASSERT_EQ(pl->Count(), 2);
+    EXPECT_EQ(conv.Created.size(), 2u);
+    auto* arc = dynamic_cast<TkwDXFArc*>(pl->GetEntity(0));
+    ASSERT_NE(arc, nullptr);
+    ExpectNear(arc->Point(), {1, 0, 4});
+    EXPECT_NEAR(arc->Radius(), 1, 1e-12);
+    EXPECT_LE(arc->StartAngle(), arc->EndAngle());
+    auto* line = dynamic_cast<TkwDXFLine*>(pl->GetEntity(1));
+    ASSERT_NE(line, nullptr);
+    ExpectNear(line->Point1(), {2, 3, 4});
+
+    int visited = 0;
+    pl->Iterate(&conv, [&](TkwDXFEntity*) { return ++visited; }, {});
+    EXPECT_EQ(visited, 2);
+}
+
+TEST(Polyline, MeasuresXmlAndCopies) {
+    FakeConverter conv;
+    auto square = MakePolyline({{{0, 0, 0}}, {{2, 0, 0}}, {{2, 2, 0}}, {{0, 2, 0}}},
+                               TkwCADBasePolyline::FlagClosed);
+    square->SetZThick(1);
+    square->LoadHooks(&conv);
+    EXPECT_EQ(square->PointCount(), 8);
+    EXPECT_NEAR(square->Area(), 4, 1e-12);
+    EXPECT_NEAR(square->Length(), 8, 1e-12);
+
+    auto copy = MakeEntity<TkwDXFLWPolyline>();
+    copy->AssignEntity(square.get());
+    ASSERT_EQ(copy->VertexCount(), 4);
+    EXPECT_NE(copy->GetVertex(2), square->GetVertex(2));
+    EXPECT_EQ(copy->GetVertex(2)->Point(), (TFPoint{2, 2, 0}));
+    EXPECT_TRUE(copy->IsThinLine());
+    copy->SetGlobalWidth(0.5);
+    EXPECT_FALSE(copy->IsThinLine());
+
+    TkwNode errors;
+    TkwResultNode result(&errors);
+    TkwParser parser;
+    ASSERT_TRUE(parser.LoadFromString("<dvlEntity GlobalWidth='-1'/>"));
+    auto* node = dynamic_cast<TkwNode*>(parser.ROOT().GetNode(0));
+    EXPECT_EQ(copy->FromXML(node, &result), 1);
+    EXPECT_EQ(copy->GlobalWidth(), 0.5);
+    EXPECT_EQ(errors.ChildNodesCount(), 1);
+
+    auto space = MakeEntity<TkwDXFPolyline>();
+    space->SetPolyline3D(true);
+    ASSERT_TRUE(parser.LoadFromString("<dvlEntity GlobalWidth='2'/>"));
+    node = dynamic_cast<TkwNode*>(parser.ROOT().GetNode(0));
+    EXPECT_EQ(space->FromXML(node, nullptr), 0);
+    EXPECT_EQ(space->GlobalWidth(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Width outlines
+
+std::vector<TFPoint> Quad(const TkwDXFPolyline& pl, int k) {
+    const TFPointList& a = *pl.Arrows();
+    return {a[4 * k], a[4 * k + 1], a[4 * k + 2], a[4 * k + 3]};
+}
+
+TEST(WideOutline, RightAngleCornerSharesMitrePoints) {
+    FakeConverter conv;
+    auto pl = MakePolyline({{{0, 0, 0}}, {{10, 0, 0}}, {{10, 10, 0}}});
+    pl->SetGlobalWidth(2);
+    pl->LoadHooks(&conv);
+    ASSERT_NE(pl->Arrows(), nullptr);
+    ASSERT_EQ(pl->Arrows()->Count(), 8);
+    const auto a = Quad(*pl, 0), b = Quad(*pl, 1);
+    ExpectNear(a[0], {0, -1, 0});
+    ExpectNear(a[1], {11, -1, 0});
+    ExpectNear(a[2], {9, 1, 0});
+    ExpectNear(b[0], {11, -1, 0});
+    ExpectNear(b[3], {9, 1, 0});
+    ExpectNear(b[1], {11, 10, 0});
+    EXPECT_NEAR(pl->Box().Right, 11, 1e-9);  // the outline widens the box
+}
+
+TEST(WideOutline, HairpinStaysUnjoined) {
+    FakeConverter conv;
+    auto pl = MakePolyline({{{0, 0, 0}}, {{10, 0, 0}}, {{0, 1, 0}}});
+    pl->SetGlobalWidth(2);
+    pl->LoadHooks(&conv);
+    ASSERT_EQ(pl->Arrows()->Count(), 8);
+    const auto a = Quad(*pl, 0);
+    ExpectNear(a[1], {10, -1, 0});
+    ExpectNear(a[2], {10, 1, 0});
+}
+
+TEST(WideOutline, TaperAndArcLimits) {
+    FakeConverter conv;
+    auto taper = MakePolyline({{{0, 0, 0}, 0, 0, 4}, {{10, 0, 0}}});
+    taper->LoadHooks(&conv);
+    ASSERT_EQ(taper->Arrows()->Count(), 4);
+    const auto q = Quad(*taper, 0);
+    ExpectNear(q[0], {0, 0, 0});
+    ExpectNear(q[1], {10, -2, 0});
+    ExpectNear(q[2], {10, 2, 0});
+    ExpectNear(q[3], {0, 0, 0});
+
+    // A half circle of radius 1 with width 5: half widths limited to the radius.
+    auto arc = MakePolyline({{{0, 0, 0}, 1, 5, 5}, {{2, 0, 0}}});
+    arc->LoadHooks(&conv);
+    ASSERT_NE(arc->Arrows(), nullptr);
+    for (const TFPoint& p : *arc->Arrows()) {
+        const double d = std::hypot(p.X - 1, p.Y);
+        EXPECT_TRUE(std::fabs(d) < 1e-9 || std::fabs(d - 2) < 1e-9) << p.X << "," << p.Y;
+    }
+
+    auto thin = MakePolyline({{{0, 0, 0}}, {{1, 0, 0}}});
+    thin->LoadHooks(&conv);
+    EXPECT_EQ(thin->Arrows(), nullptr);
+}
+
+TEST(WideOutline, ElevatedAndExtruded) {
+    FakeConverter conv;
+    auto pl = MakePolyline({{{0, 0, 0}}, {{10, 0, 0}}});
+    pl->SetGlobalWidth(2);
+    pl->SetElevation(3);
+    pl->SetExtrusion({0, 0, -1});
+    pl->LoadHooks(&conv);
+    ASSERT_EQ(pl->Arrows()->Count(), 4);
+    ExpectNear(Quad(*pl, 0)[0], {0, -1, -3});
+    ExpectNear(pl->GetPolyPoint(1), {-10, 0, -3});
+}
+
+}  // namespace
+}  // namespace ravlin
