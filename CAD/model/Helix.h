@@ -1,0 +1,48 @@
+#pragma once
+// The HELIX: a spiral around the Z axis through the entity's point, turned into the fit points
+// of a spline after loading.
+#include <cstdint>
+
+#include "CAD/model/Splines.h"
+
+namespace ravlin {
+
+class TkwCADHelix : public TkwDXFSpline {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    static constexpr int32_t StepsPerTurn = 16;
+    // A helix needing more steps is not built: the turn count comes from the file.
+    static constexpr int32_t MaxSteps = StepsPerTurn * 1024;
+
+    TkwCADHelix() = default;
+
+    int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
+    int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
+                             bool isChild) override;
+    TkwCADEntities EntType() const override { return ceHelix; }
+    void AfterLoad(TkwDXFConverter* converter) override;
+    void AssignEntity(const TkwDXFEntity* source) override;
+
+    TFPoint Start() const { return FStart; }
+    void SetStart(const TFPoint& value) { FStart = value; }
+    // The end radius; the start radius is the distance of Start from the axis.
+    double Radius() const { return FRadius; }
+    void SetRadius(double value) { FRadius = value; }
+    double Turns() const { return FTurns; }
+    void SetTurns(double value) { FTurns = value; }
+    double TurnHeight() const { return FTurnHeight; }
+    void SetTurnHeight(double value) { FTurnHeight = value; }
+    bool Clockwise() const { return FClockwise; }
+    void SetClockwise(bool value) { FClockwise = value; }
+
+private:
+    void BuildFitPoints();
+
+    TFPoint FStart{};
+    double FRadius = 0.0;
+    double FTurns = 0.0;
+    double FTurnHeight = 0.0;
+    bool FClockwise = false;
+};
+
+}  // namespace ravlin

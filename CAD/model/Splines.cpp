@@ -1,0 +1,302 @@
+#include "CAD/model/Splines.h"
+
+#include <cmath>
+#include <vector>
+
+#include "CAD/base/Constants.h"
+#include "CAD/base/CurveGenerator.h"
+#include "CAD/base/TextCompare.h"
+#include "CAD/base/TypedListXml.h"
+#include "CAD/base/VectorMath.h"
+#include "CAD/model/XmlAttributes.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFSpline, TkwCADBasePolyline, {})
+
+namespace {
+constexpr uint8_t kIdControlPoints = 34;
+constexpr uint8_t kIdKnots = 36;
+constexpr uint8_t kIdWeights = 37;
+constexpr uint8_t kIdFitPoints = 38;
+constexpr uint8_t kIdStartTangent = 39;
+constexpr uint8_t kIdEndTangent = 40;
+constexpr uint8_t kIdDegree = 41;
+
+bool IsZeroVector(const TFPoint& p) {
+    return p.X == 0 && p.Y == 0 && p.Z == 0;
+}
+
+// Components outside [-1, 1] in X or Y cannot be a direction: they count as none.
+TFPoint LocalTangent(TFPoint t) {
+    if (t.X < -1 || t.X > 1) t.X = 0;
+    if (t.Y < -1 || t.Y > 1) t.Y = 0;
+    return t;
+}
+
+// Derivatives of the C2 cubic through values f at parameters with steps h; a start or end
+// derivative given (not NaN) replaces the natural end condition.
+std::vector<double> SolveDerivatives(const std::vector<double>& f, const std::vector<double>& h,
+                                     double start, double end) {
+    const size_t n = f.size();
+    std::vector<double> a(n, 0), b(n, 2), c(n, 0), r(n, 0);
+    if (std::isnan(start)) {
+        c[0] = 1;
+        r[0] = 3 * (f[1] - f[0]) / h[0];
+    } else {
+        b[0] = 1;
+        r[0] = start;
+    }
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const double sum = h[i - 1] + h[i];
+        const double d = h[i - 1] / sum, e = h[i] / sum;
+        a[i] = e;
+        c[i] = d;
+        r[i] = 3 * (d * (f[i + 1] - f[i]) / h[i] + e * (f[i] - f[i - 1]) / h[i - 1]);
+    }
+    if (std::isnan(end)) {
+        a[n - 1] = 1;
+        r[n - 1] = 3 * (f[n - 1] - f[n - 2]) / h[n - 2];
+    } else {
+        a[n - 1] = 0;
+        b[n - 1] = 1;
+        r[n - 1] = end;
+    }
+    // Forward elimination, then back substitution.
+    for (size_t i = 1; i < n; ++i) {
+        const double m = a[i] / b[i - 1];
+        b[i] -= m * c[i - 1];
+        r[i] -= m * r[i - 1];
+    }
+    std::vector<double> d(n);
+    d[n - 1] = r[n - 1] / b[n - 1];
+    for (size_t i = n - 1; i-- > 0;) d[i] = (r[i] - c[i] * d[i + 1]) / b[i];
+    return d;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Lists
+
+TFPoint TkwDXFSpline::GetControlPoint(int32_t index) const {
+    return index >= 0 && index < FControls.Count() ? FControls[index] : TFPoint{};
+}
+
+TFPoint TkwDXFSpline::GetFitPoint(int32_t index) const {
+    if (index >= 0 && index < FFit.Count()) return FFit[index];
+    if (Closed() && index == FFit.Count() && index > 0) return FFit[0];
+    return {};
+}
+
+double TkwDXFSpline::GetKnot(int32_t index) const {
+    return index >= 0 && index < FKnots.Count() ? FKnots[index] : 0.0;
+}
+
+double TkwDXFSpline::GetWeight(int32_t index) const {
+    return index >= 0 && index < FWeights.Count() ? FWeights[index] : 0.0;
+}
+
+void TkwDXFSpline::ClearLists() {
+    FControls.Clear();
+    FFit.Clear();
+    FKnots.Clear();
+    FWeights.Clear();
+}
+
+void TkwDXFSpline::BeforeFree() {
+    TkwCADBasePolyline::BeforeFree();
+    ClearLists();
+}
+
+void TkwDXFSpline::ReleaseItems() {
+    TkwCADBasePolyline::ReleaseItems();
+    FControls.Clear(true);
+    FFit.Clear(true);
+    FKnots.Clear(true);
+    FWeights.Clear(true);
+}
+
+void TkwDXFSpline::AssignEntity(const TkwDXFEntity* source) {
+    TkwCADBasePolyline::AssignEntity(source);
+    auto* s = dynamic_cast<const TkwDXFSpline*>(source);
+    if (!s || s == this) return;
+    FFlagsExtented = s->FFlagsExtented;
+    FDegree = s->FDegree;
+    FBeginningTangent = s->FBeginningTangent;
+    FEndingTangent = s->FEndingTangent;
+    FControls.Assign(s->FControls);
+    FFit.Assign(s->FFit);
+    FKnots.Assign(s->FKnots);
+    FWeights.Assign(s->FWeights);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the points
+
+void TkwDXFSpline::AfterLoad(TkwDXFConverter* converter) {
+    FPolyPoints.Clear();
+    FExtrusion.reset();
+    const int32_t parts = SplineParts();
+    if (UsesFitPolyline())
+        BuildFitPolyline();
+    else if (IsByAngles())
+        InterpolateFitPoints(parts);
+    else
+        BuildControlSpline(parts);
+    TkwCADBasePolyline::AfterLoad(converter);
+}
+
+void TkwDXFSpline::BuildPoints() {
+    if (FPolyPoints.Count() > 0 || !IsByAngles()) return;
+    for (TFPoint p : FFit) {
+        p.Z = 0;
+        FPolyPoints.Add(p);
+    }
+}
+
+void TkwDXFSpline::BuildFitPolyline() {
+    for (const TFPoint& p : FFit)
+        if (FPolyPoints.Count() == 0 || !IsEqualFPoints(FPolyPoints.Last(), p, kDefaultEps))
+            FPolyPoints.Add(p);
+}
+
+void TkwDXFSpline::InterpolateFitPoints(int32_t parts) {
+    const TFPoint t0 = LocalTangent(FBeginningTangent);
+    const TFPoint t1 = LocalTangent(FEndingTangent);
+    // Repeated fit points carry no span: they leave the list for good.
+    FLen = 0;
+    for (int32_t i = 1; i < FFit.Count();) {
+        const double d = std::sqrt(SquaredDistanceFPoint(FFit[i], FFit[i - 1]));
+        if (d == 0) {
+            FFit.Delete(i);
+            continue;
+        }
+        FLen += d;
+        ++i;
+    }
+    const int32_t n = FFit.Count();
+    if (n < 2 || !(FLen > 0) || !std::isfinite(FLen)) return;
+    std::vector<double> u(size_t(n), 0), h(size_t(n - 1));
+    for (int32_t i = 1; i < n; ++i)
+        u[size_t(i)] = u[size_t(i - 1)] + std::sqrt(SquaredDistanceFPoint(FFit[i], FFit[i - 1])) / FLen;
+    u[size_t(n - 1)] = 1;
+    for (int32_t i = 0; i + 1 < n; ++i) h[size_t(i)] = u[size_t(i + 1)] - u[size_t(i)];
+
+    std::vector<double> d[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        std::vector<double> f(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) f[size_t(i)] = FFit[i].V(axis);
+        const double start = IsZeroVector(t0) ? NAN : t0.V(axis) * FLen;
+        const double end = IsZeroVector(t1) ? NAN : t1.V(axis) * FLen;
+        d[axis] = SolveDerivatives(f, h, start, end);
+    }
+    for (int32_t j = 0; j + 1 < n; ++j) {
+        const TFPoint a = FFit[j], b = FFit[j + 1];
+        const double hj = h[size_t(j)];
+        for (int32_t k = 0; k < parts; ++k) {
+            const double t = double(k) / parts, s = 1 - t;
+            const double ha = s * s * (1 + 2 * t), hb = t * t * (3 - 2 * t);
+            const double da = hj * t * s * s, db = -hj * t * t * s;
+            TFPoint p;
+            for (int axis = 0; axis < 3; ++axis)
+                p.V(axis) = a.V(axis) * ha + b.V(axis) * hb + d[axis][size_t(j)] * da +
+                            d[axis][size_t(j + 1)] * db;
+            FPolyPoints.Add(p);
+        }
+    }
+    FPolyPoints.SetLast(FFit.Last());
+}
+
+void TkwDXFSpline::BuildControlSpline(int32_t parts) {
+    if (FControls.Count() < FFit.Count()) return;
+    if (FKnots.Count() == 0) {
+        FPolyPoints.Assign(FControls);
+        return;
+    }
+    TkwGeneratorShapeEdge generator;
+    generator.SetNumberSplinePart(uint32_t(parts));
+    generator.SetBaseList(&FPolyPoints);
+    if (TkwGeneratorShapeEdge::IsBSpline(FDegree)) {
+        generator.CreateBSpline(FControls, FKnots, (FFlags & FlagRational) ? &FWeights : nullptr,
+                                FDegree);
+    } else {
+        double step = 1.0 / parts;
+        if (FFit.Count() < 2 && FControls.Count() > 4 && FControls[3].X == FControls[4].X &&
+            FControls[3].Y == FControls[4].Y)
+            step = 0.01;
+        generator.CreateSplineByKnots(FControls, FKnots, step);
+    }
+    generator.SetBaseList(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Extended data and XML
+
+bool TkwDXFSpline::WriteExtDataHeader(TkwCADExtendedData& data, std::string_view appID) {
+    if (!IsEqualText(appID, GetInternalAppName())) return false;
+    data.AddString(1001, GetInternalAppName());
+    data.AddString(1002, "{");
+    return true;
+}
+
+void TkwDXFSpline::WriteExtDataFooter(TkwCADExtendedData& data) {
+    data.AddString(1002, "}");
+}
+
+bool TkwDXFSpline::GetExtData(TkwCADExtendedData& data, std::string_view appID) {
+    if (FFlagsExtented != 0 && WriteExtDataHeader(data, appID)) {
+        data.AddInt16(1070, 70);
+        data.AddInt(1071, FFlagsExtented);
+        WriteExtDataFooter(data);
+        return true;
+    }
+    return TkwCADBasePolyline::GetExtData(data, appID);
+}
+
+int32_t TkwDXFSpline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwCADBasePolyline::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttribute(node, kIdDegree, mode)) d->SetValueAsInt(FDegree);
+    if (TkwData* d = AddXmlAttribute(node, kIdStartTangent, mode))
+        d->SetValueAsFPoint(FBeginningTangent);
+    if (TkwData* d = AddXmlAttribute(node, kIdEndTangent, mode)) d->SetValueAsFPoint(FEndingTangent);
+    struct Child {
+        uint8_t id;
+        const TkwBaseList* list;
+        const char* item;
+    } children[] = {{kIdControlPoints, &FControls, "Point"},
+                    {kIdFitPoints, &FFit, "Point"},
+                    {kIdKnots, &FKnots, "Knot"},
+                    {kIdWeights, &FWeights, "Weight"}};
+    for (const Child& c : children) {
+        if (mode.Contains(xmCallHelp))
+            node->AddChildNV(XMLIdItems[c.id].Name, {});
+        else if (c.list->Count() > 0)
+            ListToXML(*c.list, node->AddChildNV(XMLIdItems[c.id].Name, {}), c.item);
+    }
+    return 0;
+}
+
+int32_t TkwDXFSpline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                       IkwResultNode* result, bool isChild) {
+    int32_t r = TkwCADBasePolyline::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    switch (id.Id) {
+        case kIdControlPoints: return ListFromXML(FControls, node) ? 0 : 1;
+        case kIdKnots: return ListFromXML(FKnots, node) ? 0 : 1;
+        case kIdWeights: return ListFromXML(FWeights, node) ? 0 : 1;
+        case kIdFitPoints: return ListFromXML(FFit, node) ? 0 : 1;
+        default: break;
+    }
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    switch (id.Id) {
+        case kIdStartTangent: FBeginningTangent = value->ValueAsFPoint(); return 0;
+        case kIdEndTangent: FEndingTangent = value->ValueAsFPoint(); return 0;
+        case kIdDegree: FDegree = uint8_t(value->ValueAsInt()); return 0;
+        default: return -1;
+    }
+}
+
+}  // namespace ravlin
