@@ -4,6 +4,7 @@
 
 #include "CAD/base/Constants.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/LinePattern.h"
 #include "CAD/model/LinkObject.h"
 
 namespace ravlin {
@@ -39,6 +40,11 @@ int32_t TkwDXFPenEntity::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample*
 
 void TkwDXFPenEntity::SetLineTypeScale(double value) {
     FLineTypeScale = std::fabs(value);
+}
+
+bool TkwDXFPenEntity::IsOnePixelOptimisationValid() const {
+    const TkwLines* lines = Lines();
+    return !lines || lines->IsSolid();
 }
 
 void TkwDXFPenEntity::AssignEntity(const TkwDXFEntity* source) {

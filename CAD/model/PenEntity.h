@@ -21,6 +21,8 @@ public:
     double LineTypeScale() const override { return FLineTypeScale; }
     // A scale is a size: its sign carries nothing.
     void SetLineTypeScale(double value) override;
+    // Only a continuous pattern may be drawn as a plain one-pixel line.
+    bool IsOnePixelOptimisationValid() const override;
     void AssignEntity(const TkwDXFEntity* source) override;
 
 protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CAD/base/XmlParser.h"
+#include "CAD/model/LinePattern.h"
 #include "CAD/model/LinkObject.h"
 #include "ModelFakes.h"
 
@@ -11,10 +12,10 @@ namespace {
 
 using testing::FakeConverter;
 
-// Patterns are only compared by address here.
+// Patterns are told apart by address here.
 TkwLines* Pattern(int n) {
-    static char cells[4];
-    return reinterpret_cast<TkwLines*>(&cells[n]);
+    static TkwLines patterns[4];
+    return &patterns[n];
 }
 
 // A table record that answers a pattern, standing for line types and layers.
@@ -105,6 +106,20 @@ TEST(PenEntity, EffectivePattern) {
         EXPECT_EQ(e->Lines(), c.expected) << c.what;
     }
     SetDefaultContinuousLines(nullptr);
+}
+
+TEST(PenEntity, OnePixelLinesOnlyForContinuousPatterns) {
+    FakeConverter conv;
+    TkwLines dashed, continuous;
+    dashed.Initialize({1, -0.5});
+    PatternEntry* dashedType = AddTo(conv.LineTypes.get(), "DASHED", &dashed);
+    PatternEntry* solidType = AddTo(conv.LineTypes.get(), "CONTINUOUS", &continuous);
+    auto e = MakeEntity<TkwDXFObjectEntityLineType>();
+    EXPECT_TRUE(e->IsOnePixelOptimisationValid());
+    e->SetLineType(dashedType);
+    EXPECT_FALSE(e->IsOnePixelOptimisationValid());
+    e->SetLineType(solidType);
+    EXPECT_TRUE(e->IsOnePixelOptimisationValid());
 }
 
 TEST(PenEntity, LineTypeReferencesAreCounted) {
