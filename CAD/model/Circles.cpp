@@ -70,12 +70,13 @@ void TkwDXFCircle::Flatten() {
     const int32_t n = CircleParts();
     const double step = (end - start) / n;
     const TFPoint centre = Point();
+    FPolyPoints.SetCount(n + 1);
+    TFPoint* out = FPolyPoints.List();
     double a = start;
     for (int32_t i = 0; i <= n; ++i, a += step) {
         const double x = c.Major * std::cos(a);
         const double y = c.Minor * std::sin(a);
-        FPolyPoints.Add({centre.X + x * c.Cos - y * c.Sin, centre.Y + x * c.Sin + y * c.Cos,
-                         centre.Z});
+        out[i] = {centre.X + x * c.Cos - y * c.Sin, centre.Y + x * c.Sin + y * c.Cos, centre.Z};
     }
 }
 

@@ -94,14 +94,13 @@ void TkwCADBasePolyline::ElevateAndRaise(TFPointList& points) const {
         OCSPointToWorld(t, *FExtrusion);
     }
     const bool elevate = !IsZeroEps(elevation);
+    const bool raise = FZThick != 0;
     const int32_t n = points.Count();
+    if (raise) points.SetCount(2 * n);
+    TFPoint* p = points.List();
     for (int32_t i = 0; i < n; ++i) {
-        TFPoint p = points[i];
-        if (elevate) {
-            p = AddFPoint(p, e);
-            points.SetItem(i, p);
-        }
-        if (FZThick != 0) points.Add(AddFPoint(p, t));
+        if (elevate) p[i] = AddFPoint(p[i], e);
+        if (raise) p[n + i] = AddFPoint(p[i], t);
     }
 }
 

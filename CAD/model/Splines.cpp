@@ -1,5 +1,6 @@
 #include "CAD/model/Splines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -22,6 +23,7 @@ constexpr uint8_t kIdFitPoints = 38;
 constexpr uint8_t kIdStartTangent = 39;
 constexpr uint8_t kIdEndTangent = 40;
 constexpr uint8_t kIdDegree = 41;
+constexpr int64_t kMaxChainPoints = int64_t(1) << 24;
 
 bool IsZeroVector(const TFPoint& p) {
     return p.X == 0 && p.Y == 0 && p.Z == 0;
@@ -191,6 +193,11 @@ void TkwDXFSpline::InterpolateFitPoints(int32_t parts) {
         const double end = IsZeroVector(t1) ? NAN : t1.V(axis) * FLen;
         d[axis] = SolveDerivatives(f, h, start, end);
     }
+    // Millions of fit points from a damaged file must not multiply past what a list can hold.
+    if (int64_t(n - 1) * parts > kMaxChainPoints)
+        parts = int32_t(std::max<int64_t>(1, kMaxChainPoints / (n - 1)));
+    FPolyPoints.SetCount((n - 1) * parts);
+    TFPoint* out = FPolyPoints.List();
     for (int32_t j = 0; j + 1 < n; ++j) {
         const TFPoint a = FFit[j], b = FFit[j + 1];
         const double hj = h[size_t(j)];
@@ -202,7 +209,7 @@ void TkwDXFSpline::InterpolateFitPoints(int32_t parts) {
             for (int axis = 0; axis < 3; ++axis)
                 p.V(axis) = a.V(axis) * ha + b.V(axis) * hb + d[axis][size_t(j)] * da +
                             d[axis][size_t(j + 1)] * db;
-            FPolyPoints.Add(p);
+            *out++ = p;
         }
     }
     FPolyPoints.SetLast(FFit.Last());
