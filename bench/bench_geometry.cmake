@@ -1,0 +1,1 @@
+set(bench_geometry_DEPS cad_model)
