@@ -172,6 +172,8 @@ public:
     // A null object removes the record; answers 0 when nothing was stored, else 1.
     virtual int32_t SetEEDItem(uint64_t handle, uint64_t key, TkwObject* object);
     virtual void DropEEDItems(uint64_t handle);
+    // Every entity's object under the key goes; entities left with none lose their record.
+    void DropEEDItemsOfKey(uint64_t key);
     int32_t SetEntityEEDItem(TkwDXFEntity* entity, TkwObject* data, uint64_t key);
     void RemoveEntityEEDItems(TkwDXFEntity* entity);
     int32_t EEDItemsCount(uint64_t handle) const;

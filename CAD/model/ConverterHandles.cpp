@@ -189,6 +189,18 @@ void TkwDXFConverter::DropEEDItems(uint64_t handle) {
     FEntityEEDItems.erase(it);
 }
 
+void TkwDXFConverter::DropEEDItemsOfKey(uint64_t key) {
+    // Freed after the walk, so that a freed object cannot change the map under it.
+    std::vector<std::unique_ptr<TkwObject>> dropped;
+    for (auto it = FEntityEEDItems.begin(); it != FEntityEEDItems.end();) {
+        if (auto item = it->second.find(key); item != it->second.end()) {
+            dropped.push_back(std::move(item->second));
+            it->second.erase(item);
+        }
+        it = it->second.empty() ? FEntityEEDItems.erase(it) : std::next(it);
+    }
+}
+
 int32_t TkwDXFConverter::SetEntityEEDItem(TkwDXFEntity* entity, TkwObject* data, uint64_t key) {
     const uint64_t handle = entity ? entity->Handle() : 0;
     if (handle == 0) return -1;
