@@ -1,0 +1,177 @@
+#include "CAD/model/BlockRecords.h"
+
+#include "CAD/model/BlockLinks.h"
+#include "CAD/model/Converter.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFBlockRecord, TkwDXFPenTableItem, {})
+KW_DEFINE_OBJECT_CLASS(TkwDXFBlockRecords, TkwDXFTable, {})
+
+namespace {
+
+TkwBlockFactory gBlockFactory = nullptr;
+
+IkwBlockBackLinks* Links(TkwDXFEntity* block) {
+    return dynamic_cast<IkwBlockBackLinks*>(block);
+}
+
+}  // namespace
+
+void SetBlockFactory(TkwBlockFactory factory) {
+    gBlockFactory = factory;
+}
+
+TkwDXFBlockRecord* BlockRecordOf(const TkwDXFEntity* block) {
+    auto* links = dynamic_cast<const IkwBlockLink*>(block);
+    return links ? dynamic_cast<TkwDXFBlockRecord*>(links->BlockRecord()) : nullptr;
+}
+
+TkwDXFEntity* BlockOf(const TkwDXFEntity* record) {
+    auto* r = dynamic_cast<const TkwDXFBlockRecord*>(record);
+    return r ? r->Block() : nullptr;
+}
+
+// ----- the record
+
+TkwDXFBlockRecord::TkwDXFBlockRecord() {
+    if (gBlockFactory) FBlock = gBlockFactory(this).release();
+}
+
+void TkwDXFBlockRecord::BeforeFree() {
+    TkwDXFPenTableItem::BeforeFree();
+    // A block in the BLOCKS section stays there without its record; a block that belongs to
+    // nobody goes with the record (ReleaseItems).
+    if (FBlock && FBlock->Owner()) {
+        if (IkwBlockBackLinks* links = Links(FBlock)) links->SetBlockRecord(nullptr);
+        FBlock = nullptr;
+    }
+}
+
+void TkwDXFBlockRecord::ReleaseItems() {
+    TkwDXFPenTableItem::ReleaseItems();
+    if (!FBlock) return;
+    if (IkwBlockBackLinks* links = Links(FBlock)) links->SetBlockRecord(nullptr);
+    TkwOwned<> block(FBlock);
+    FBlock = nullptr;
+}
+
+void TkwDXFBlockRecord::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFPenTableItem::AssignEntity(source);
+    if (source && source != this) SetDescription(source->Description());
+}
+
+int32_t TkwDXFBlockRecord::AddEntity(TkwDXFEntity* entity) {
+    return FBlock ? FBlock->AddEntity(entity) : -1;
+}
+
+TkwDXFEntity* TkwDXFBlockRecord::DeleteEntity(int32_t index) {
+    return FBlock ? FBlock->DeleteEntity(index) : nullptr;
+}
+
+void TkwDXFBlockRecord::ExchangeEntity(int32_t index1, int32_t index2) {
+    if (FBlock) FBlock->ExchangeEntity(index1, index2);
+}
+
+int32_t TkwDXFBlockRecord::IndexOfEntity(const TkwDXFEntity* entity) const {
+    return FBlock ? FBlock->IndexOfEntity(entity) : -1;
+}
+
+int32_t TkwDXFBlockRecord::IndexOfName(std::string_view name) const {
+    return FBlock ? FBlock->IndexOfName(name) : -1;
+}
+
+bool TkwDXFBlockRecord::InsertEntity(int32_t index, TkwDXFEntity* entity) {
+    return FBlock && FBlock->InsertEntity(index, entity);
+}
+
+std::string TkwDXFBlockRecord::EntName() const {
+    std::string name = Name();
+    return name.empty() ? TkwDXFPenTableItem::EntName() : name;
+}
+
+// ----- the table
+
+TkwDXFBlockRecords::TkwDXFBlockRecords() {
+    TkwDXFTable::SetName("BLOCK_RECORD");
+}
+
+TkwDXFEntity* TkwDXFBlockRecords::Blocks() const {
+    if (!FBlocks)
+        if (TkwDXFConverter* conv = Converter()) FBlocks = conv->GetSection(csBlocks);
+    return FBlocks;
+}
+
+int32_t TkwDXFBlockRecords::AddToNameIndex(TkwDXFEntity* entity) {
+    TkwDXFEntity* blocks = Blocks();
+    return blocks ? blocks->AddToNameIndex(BlockOf(entity)) : -1;
+}
+
+int32_t TkwDXFBlockRecords::RemoveFromNameIndex(TkwDXFEntity* entity) {
+    TkwDXFEntity* blocks = Blocks();
+    return blocks ? blocks->RemoveFromNameIndex(BlockOf(entity)) : -1;
+}
+
+int32_t TkwDXFBlockRecords::Count() const {
+    TkwDXFEntity* blocks = Blocks();
+    return blocks ? blocks->Count() : 0;
+}
+
+TkwDXFEntity* TkwDXFBlockRecords::GetEntity(int32_t index) const {
+    TkwDXFEntity* blocks = Blocks();
+    return blocks ? BlockRecordOf(blocks->GetEntity(index)) : nullptr;
+}
+
+void TkwDXFBlockRecords::ResolveReferences(TkwDXFConverter* converter) {
+    TkwDXFTable::ResolveReferences(converter);
+    FBlocks = converter ? converter->GetSection(csBlocks) : nullptr;
+}
+
+void TkwDXFBlockRecords::SetEntity(int32_t index, TkwDXFEntity* entity) {
+    TkwDXFEntity* blocks = Blocks();
+    if (blocks && entity) blocks->SetEntity(index, BlockOf(entity));
+}
+
+void TkwDXFBlockRecords::Clear(bool) {}
+
+int32_t TkwDXFBlockRecords::AddEntity(TkwDXFEntity* entity) {
+    TkwDXFEntity* blocks = Blocks();
+    TkwDXFEntity* block = BlockOf(entity);
+    return blocks && block ? blocks->AddEntity(block) : -1;
+}
+
+TkwDXFEntity* TkwDXFBlockRecords::DeleteEntity(int32_t index) {
+    TkwDXFEntity* blocks = Blocks();
+    if (!blocks) return nullptr;
+    TkwDXFBlockRecord* record = BlockRecordOf(blocks->GetEntity(index));
+    blocks->DeleteEntity(index);
+    return record;
+}
+
+void TkwDXFBlockRecords::ExchangeEntity(int32_t index1, int32_t index2) {
+    if (TkwDXFEntity* blocks = Blocks()) blocks->ExchangeEntity(index1, index2);
+}
+
+int32_t TkwDXFBlockRecords::IndexOfEntity(const TkwDXFEntity* entity) const {
+    TkwDXFEntity* blocks = Blocks();
+    TkwDXFEntity* block = BlockOf(entity);
+    return blocks && block ? blocks->IndexOfEntity(block) : -1;
+}
+
+int32_t TkwDXFBlockRecords::IndexOfName(std::string_view name) const {
+    TkwDXFEntity* blocks = Blocks();
+    return blocks ? blocks->IndexOfName(name) : -1;
+}
+
+bool TkwDXFBlockRecords::InsertEntity(int32_t index, TkwDXFEntity* entity) {
+    TkwDXFEntity* blocks = Blocks();
+    TkwDXFEntity* block = BlockOf(entity);
+    return blocks && block && blocks->InsertEntity(index, block);
+}
+
+TkwDXFEntity* TkwDXFBlockRecords::FindEntByName(std::string_view name) const {
+    TkwDXFEntity* blocks = Blocks();
+    return blocks ? BlockRecordOf(blocks->FindEntByName(name)) : nullptr;
+}
+
+}  // namespace ravlin

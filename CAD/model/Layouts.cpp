@@ -1,0 +1,355 @@
+#include "CAD/model/Layouts.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "CAD/base/Boxes.h"
+#include "CAD/base/Colors.h"
+#include "CAD/base/Intersections.h"
+#include "CAD/model/BlockLinks.h"
+#include "CAD/model/BlockRecords.h"
+#include "CAD/model/CADIterate.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Rays.h"
+#include "CAD/model/XmlAttributes.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFLayout, TkwDXFOwneredItem, {})
+
+namespace {
+
+enum : uint8_t {
+    kIdUCSXDir = 133,
+    kIdUCSYDir = 134,
+    kIdUCSOrigin = 162,
+    kIdPaperSpaceBlock = 173,
+};
+
+// Bit 0 of a block's internal flags: loaded.
+constexpr uint8_t kBlockLoaded = 1;
+
+void ClearLoaded(TkwDXFEntity* block) {
+    block->SetInternalFlags(static_cast<uint8_t>(block->GetInternalFlags() & ~kBlockLoaded));
+}
+
+bool IsZeroPoint(const TFPoint& p) {
+    return std::fabs(p.X) < 1e-9 && std::fabs(p.Y) < 1e-9 && std::fabs(p.Z) < 1e-9;
+}
+
+// A layer's state as the extents see it: bit 0 of its flags is frozen.
+bool IsLayerOn(const TkwDXFEntity* layer) {
+    return !layer || layer->Visible();
+}
+bool IsLayerFrozen(const TkwDXFEntity* layer) {
+    return layer && (layer->Flags() & 1) != 0;
+}
+
+// "$" and a hexadecimal handle; 0 for anything else.
+uint64_t HandleOfXMLValue(std::string_view value) {
+    if (value.size() < 2 || value[0] != '$') return 0;
+    uint64_t handle = 0;
+    auto [end, ec] = std::from_chars(value.data() + 1, value.data() + value.size(), handle, 16);
+    return (ec == std::errc() && end == value.data() + value.size()) ? handle : 0;
+}
+
+void UnionRectWithBox(TFRect& box, const TFRect& other) {
+    if (IsBadFRect(other)) return;
+    ExpandFRect(box, {other.Left, other.Top, other.Z1});
+    ExpandFRect(box, {other.Right, other.Bottom, other.Z2});
+}
+
+}  // namespace
+
+TkwDXFLayout::TkwDXFLayout() : FPlotSettings(MakeEntity<TkwDXFPlotSettings>()) {
+    SetName("Model");
+}
+
+// ----- the paper-space block
+
+TkwDXFEntity* TkwDXFLayout::PaperSpaceBlock() {
+    if (!FPaperSpaceBlock) {
+        TkwDXFConverter* conv = Converter();
+        if (!conv) return nullptr;
+        TkwDXFEntity* block =
+            conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", BlockNameForIndex(-1));
+        if (!block) return nullptr;
+        conv->RegisterHandle(block);
+        if (TkwDXFBlockRecord* record = BlockRecordOf(block)) conv->RegisterHandle(record);
+        SetPaperSpaceBlock(block);
+    }
+    ClearLoaded(FPaperSpaceBlock);
+    return FPaperSpaceBlock;
+}
+
+void TkwDXFLayout::SetPaperSpaceBlock(TkwDXFEntity* value) {
+    if (value == FPaperSpaceBlock) return;
+    // A block read from XML may belong to another layout: only our own link is dropped.
+    auto* old = dynamic_cast<IkwBlockBackLinks*>(FPaperSpaceBlock);
+    if (old && old->Layout() == this) old->SetLayout(nullptr);
+    if (auto* record = dynamic_cast<TkwDXFBlockRecord*>(value)) value = record->Block();
+    FPaperSpaceBlock = value;
+    if (auto* block = dynamic_cast<IkwBlockBackLinks*>(value)) block->SetLayout(this);
+}
+
+std::string TkwDXFLayout::BlockNameForIndex(int32_t index) const {
+    if (index < 0) index = Index();
+    switch (index) {
+        case -1:
+            return "*[" + Name() + "]";
+        case 0:
+            return "*MODEL_SPACE";
+        case 1:
+            return "*PAPER_SPACE";
+        default:
+            return "*PAPER_SPACE" + std::to_string(index - 2);
+    }
+}
+
+TkwDXFBlockRecord* TkwDXFLayout::GetBlockRecord() const {
+    return FPaperSpaceBlock ? BlockRecordOf(FPaperSpaceBlock) : nullptr;
+}
+
+int32_t TkwDXFLayout::Index() const {
+    TkwDXFConverter* conv = Converter();
+    TkwDXFGroup* layouts = conv ? conv->GetSection(csLayouts) : nullptr;
+    return layouts ? layouts->IndexOfEntity(this) : -1;
+}
+
+bool TkwDXFLayout::IsModel() const {
+    TkwDXFConverter* conv = Converter();
+    return !conv || conv->ModelLayout() == this;
+}
+
+TkwView* TkwDXFLayout::GetView() {
+    if (!FView) FView = MakeEntity<TkwView>();
+    return FView.get();
+}
+
+void TkwDXFLayout::SetBox(const TFRect& box) {
+    FBox = box;
+    if (auto* block = dynamic_cast<IkwBlockBackLinks*>(FPaperSpaceBlock)) block->SetBox(box);
+}
+
+void TkwDXFLayout::SetPlotSettings(const TkwDXFPlotSettings* value) {
+    if (value) FPlotSettings->AssignEntity(value);
+}
+
+// ----- children: those of the paper-space block
+
+int32_t TkwDXFLayout::Count() const {
+    return FPaperSpaceBlock ? FPaperSpaceBlock->Count() : 0;
+}
+
+TkwDXFEntity* TkwDXFLayout::GetEntity(int32_t index) const {
+    return FPaperSpaceBlock ? FPaperSpaceBlock->GetEntity(index) : nullptr;
+}
+
+void TkwDXFLayout::SetEntity(int32_t index, TkwDXFEntity* entity) {
+    if (FPaperSpaceBlock) FPaperSpaceBlock->SetEntity(index, entity);
+}
+
+void TkwDXFLayout::Clear(bool doFree) {
+    TkwDXFOwneredItem::Clear(doFree);
+    if (FPaperSpaceBlock) FPaperSpaceBlock->Clear(doFree);
+}
+
+// Without a block and a drawing to make one in, these answer as an empty block would.
+int32_t TkwDXFLayout::AddEntity(TkwDXFEntity* entity) {
+    TkwDXFEntity* block = PaperSpaceBlock();
+    return block ? block->AddEntity(entity) : -1;
+}
+
+TkwDXFEntity* TkwDXFLayout::DeleteEntity(int32_t index) {
+    TkwDXFEntity* block = PaperSpaceBlock();
+    return block ? block->DeleteEntity(index) : nullptr;
+}
+
+int32_t TkwDXFLayout::IndexOfEntity(const TkwDXFEntity* entity) const {
+    TkwDXFEntity* block = const_cast<TkwDXFLayout*>(this)->PaperSpaceBlock();
+    return block ? block->IndexOfEntity(entity) : -1;
+}
+
+int32_t TkwDXFLayout::IndexOfName(std::string_view name) const {
+    TkwDXFEntity* block = const_cast<TkwDXFLayout*>(this)->PaperSpaceBlock();
+    return block ? block->IndexOfName(name) : -1;
+}
+
+bool TkwDXFLayout::InsertEntity(int32_t index, TkwDXFEntity* entity) {
+    TkwDXFEntity* block = PaperSpaceBlock();
+    return block && block->InsertEntity(index, entity);
+}
+
+// ----- life cycle
+
+void TkwDXFLayout::BeforeFree() {
+    TkwDXFOwneredItem::BeforeFree();
+    SetPaperSpaceBlock(nullptr);
+    if (FView) FView->ClearView();
+}
+
+void TkwDXFLayout::ReleaseItems() {
+    TkwDXFOwneredItem::ReleaseItems();
+    FPlotSettings.reset();
+    FView.reset();
+}
+
+void TkwDXFLayout::AfterLoad(TkwDXFConverter* converter) {
+    const std::string& setup = FPlotSettings->PageSetupName();
+    TkwDXFGroup* objects = converter ? converter->GetSection(csObjects) : nullptr;
+    if (!setup.empty() && objects) {
+        auto* named = dynamic_cast<TkwDXFPlotSettings*>(objects->FindEntByName(setup));
+        if (named && named != FPlotSettings.get()) FPlotSettings->AssignEntity(named);
+    }
+    CalcBox(converter);
+    TkwDXFOwneredItem::AfterLoad(converter);
+}
+
+void TkwDXFLayout::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFOwneredItem::AssignEntity(source);
+    auto* s = dynamic_cast<const TkwDXFLayout*>(source);
+    if (!s || s == this) return;
+    FView.reset();
+    if (s->FView) GetView()->AssignEntity(s->FView.get());
+    FPlotSettings->AssignEntity(s->FPlotSettings.get());
+}
+
+// ----- extents
+
+bool TkwDXFLayout::ExcludedFromBox(TkwDXFEntity* child, TkwDXFConverter* converter) const {
+    const TkwCADEntities kind = child->EntType();
+    if (kind == ceEntity) return true;
+    if (kind == cePoint) {
+        if (converter && converter->HeadVarStruct().PointDisplayMode == 1) return true;
+        if (!child->Visibility()) return true;
+    } else if (!child->Visibility()) {
+        return true;
+    }
+    if (kind == ceViewport) return false;
+    const TkwDXFEntity* layer = child->Layer();
+    if (IsLayerFrozen(layer)) return true;
+    if (IsLayerOn(layer)) return false;
+    // An insert on a layer that is off still counts when its block shows something.
+    if (kind != ceInsert) return true;
+    const TkwDXFEntity* block = child->InsertBlock();
+    for (int32_t i = 0, n = block ? block->Count() : 0; i < n; ++i) {
+        const TkwDXFEntity* e = block->GetEntity(i);
+        const TkwDXFEntity* l = e ? e->Layer() : nullptr;
+        if (e && IsLayerOn(l) && !IsLayerFrozen(l)) return false;
+    }
+    return true;
+}
+
+void TkwDXFLayout::CalcBox(TkwDXFConverter* converter) {
+    if (TkwDXFEntity* block = PaperSpaceBlock()) ClearLoaded(block);
+    FBox = EmptyFRect();
+    std::vector<TkwDXFEntity*> rays;
+    for (int32_t i = 0, n = Count(); i < n; ++i) {
+        TkwDXFEntity* child = GetEntity(i);
+        if (!child) continue;
+        const TkwCADEntities kind = child->EntType();
+        if (kind == ceRay || kind == ceXline) {
+            if (child->Visibility()) rays.push_back(child);
+            continue;
+        }
+        if (!ExcludedFromBox(child, converter)) UnionRectWithBox(FBox, child->Box());
+    }
+    AddRaysToBox(rays);
+}
+
+int32_t TkwDXFLayout::Iterate(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
+                              const TkwCADEntityProc& finishProc) {
+    TkwCADIterate* params = converter ? converter->Params() : nullptr;
+    auto* block = dynamic_cast<TkwDXFGroup*>(FPaperSpaceBlock);
+    if (!params) return block ? block->Iterate(converter, proc, finishProc) : 0;
+    params->Insert = nullptr;
+    params->ConvertMatrixCurrentInsertToWCS = TFMatrix{};
+    params->Color = ColorValueByLayer;
+    params->XScale = 0;
+    params->YScale = 0;
+    params->LType = DefaultContinuousLines();
+    // A stack made for this call goes with it, also when the walk throws.
+    std::unique_ptr<TkwList> ownStack;
+    if (!params->BlockStack) {
+        ownStack = std::make_unique<TkwList>();
+        ownStack->SetSorted(true);
+        ownStack->SetDuplicates(dupIgnore);
+        params->BlockStack = ownStack.get();
+    }
+    struct StackReset {
+        TkwCADIterate* params;
+        bool owned;
+        ~StackReset() {
+            if (owned) params->BlockStack = nullptr;
+        }
+    } reset{params, ownStack != nullptr};
+    if (!block) return 0;
+    params->BlockStack->Add(block);
+    return block->Iterate(converter, proc, finishProc);
+}
+
+void TkwDXFLayout::AddRaysToBox(const std::vector<TkwDXFEntity*>& rays) {
+    for (TkwDXFEntity* e : rays) {
+        auto* ray = dynamic_cast<TkwDXFRay*>(e);
+        const TkwDXFEntity* layer = e->Layer();
+        if (!ray || !IsLayerOn(layer) || IsLayerFrozen(layer) || IsBadFRect(FBox)) continue;
+        const TFPoint dir = ray->Direction();
+        bool meets = IntersectRayBox(ray->StartPoint(), dir, FBox);
+        if (!meets && e->EntType() == ceXline)
+            meets = IntersectRayBox(ray->StartPoint(), {-dir.X, -dir.Y, -dir.Z}, FBox);
+        if (meets) UnionRectWithBox(FBox, e->Box());
+    }
+}
+
+// ----- XML
+
+int32_t TkwDXFLayout::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFOwneredItem::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (mode.Contains(xmCallHelp) || FPaperSpaceBlock)
+        if (TkwData* v = AddXmlAttribute(node, kIdPaperSpaceBlock, mode))
+            v->SetValueAsStr(FPaperSpaceBlock->Name());
+    const std::pair<uint8_t, const TFPoint*> points[] = {
+        {kIdUCSOrigin, &FUCSOrigin}, {kIdUCSXDir, &FUCSXDir}, {kIdUCSYDir, &FUCSYDir}};
+    for (const auto& [id, point] : points)
+        if (TkwData* v = AddXmlAttributeIf(node, id, mode, !IsZeroPoint(*point)))
+            v->SetValueAsFPoint(*point);
+    return 0;
+}
+
+int32_t TkwDXFLayout::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                       IkwResultNode* result, bool isChild) {
+    int32_t r = TkwDXFOwneredItem::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    TkwData* v = XmlValue(node);
+    if (!v) return -1;
+    switch (id.Id) {
+        case kIdUCSXDir:
+            FUCSXDir = v->ValueAsFPoint();
+            return 0;
+        case kIdUCSYDir:
+            FUCSYDir = v->ValueAsFPoint();
+            return 0;
+        case kIdUCSOrigin:
+            FUCSOrigin = v->ValueAsFPoint();
+            return 0;
+        case kIdPaperSpaceBlock: {
+            TkwDXFConverter* conv = Converter();
+            TkwDXFGroup* blocks = conv ? conv->GetSection(csBlocks) : nullptr;
+            const std::string text = v->ValueAsStr();
+            TkwDXFEntity* block = nullptr;
+            if (blocks)
+                block = text.starts_with('$')
+                            ? blocks->FindEntByHandle(HandleOfXMLValue(text), false, false)
+                            : blocks->FindEntByName(text);
+            // Read as stored: the block does not learn its layout here.
+            FPaperSpaceBlock = block;
+            return 0;
+        }
+        default:
+            return -1;
+    }
+}
+
+}  // namespace ravlin
