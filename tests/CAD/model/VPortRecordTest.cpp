@@ -88,5 +88,19 @@ TEST(VPort, XmlRoundTripAndAssign) {
     EXPECT_EQ(z->ViewDirection(), (TFPoint{0, 0, 0}));
 }
 
+TEST(VPort, LoadingMarksTheDrawingAsHavingAnActiveViewport) {
+    testing::RegisterLayoutTestClasses();
+    {
+        TkwConverterRef<> conv = testing::MakeTestDrawing();
+        EXPECT_FALSE(conv->IsHaveActiveVPort);
+        TkwDXFEntity* vport = conv->FindOrAddTableEntry("*ACTIVE", csVPorts, false);
+        EXPECT_EQ(vport, nullptr);
+        vport = conv->FindOrAddTableEntry("*ACTIVE", csVPorts, true);  // made and loaded
+        ASSERT_NE(dynamic_cast<TkwDXFVport*>(vport), nullptr);
+        EXPECT_TRUE(conv->IsHaveActiveVPort);
+    }
+    testing::ResetLayoutTestClasses();
+}
+
 }  // namespace
 }  // namespace ravlin
