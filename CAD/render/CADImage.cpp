@@ -286,7 +286,10 @@ void TkwCADImage::RecomputeExtents() {
     TkwDXFEntity* layout = FCurrentLayout;
     if (layout && FDrawing->LayoutIsEmpty(layout)) kept = FDrawing->LayoutBox(layout);
     GetExtents();
-    if (layout && !IsBadFRect(kept)) FDrawing->SetLayoutBox(layout, kept);
+    if (layout && !IsBadFRect(kept)) {
+        FDrawing->SetLayoutBox(layout, kept);
+        RefreshCurrentLayout();
+    }
 }
 
 TFRect TkwCADImage::GetDrawingExtents() const {

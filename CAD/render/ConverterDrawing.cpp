@@ -5,6 +5,7 @@
 #include "CAD/base/Tolerance.h"
 #include "CAD/base/VectorMath.h"
 #include "CAD/model/EntryLinks.h"
+#include "CAD/model/Layouts.h"
 #include "CAD/model/Sections.h"
 
 namespace ravlin {
@@ -37,26 +38,45 @@ bool TkwConverterDrawing::LayoutIsEmpty(const TkwDXFEntity* Layout) const {
     return !Layout || Layout->Count() == 0;
 }
 
-// The view state of a layout lives in the layout class; an entry of any other class shows the
-// drawing unturned, in its own coordinates.
-void TkwConverterDrawing::SetLayoutBox(TkwDXFEntity*, const TFRect&) {}
+namespace {
 
-TkwCADSpace TkwConverterDrawing::LayoutSpace(const TkwDXFEntity*) const {
-    return cs3D;
+// The view state lives in the layout class; an entry of any other class shows the drawing
+// unturned, in its own coordinates.
+TkwDXFLayout* AsLayout(TkwDXFEntity* e) {
+    return dynamic_cast<TkwDXFLayout*>(e);
+}
+const TkwDXFLayout* AsLayout(const TkwDXFEntity* e) {
+    return dynamic_cast<const TkwDXFLayout*>(e);
 }
 
-TFMatrix TkwConverterDrawing::RotMatrix(const TkwDXFEntity*) const {
-    return IdentityMatrix();
+}  // namespace
+
+void TkwConverterDrawing::SetLayoutBox(TkwDXFEntity* Layout, const TFRect& Box) {
+    if (TkwDXFLayout* l = AsLayout(Layout)) l->SetBox(Box);
 }
 
-void TkwConverterDrawing::SetRotMatrix(TkwDXFEntity*, const TFMatrix&) {}
-
-double TkwConverterDrawing::RotZAngle(const TkwDXFEntity*) const {
-    return 0;
+TkwCADSpace TkwConverterDrawing::LayoutSpace(const TkwDXFEntity* Layout) const {
+    const TkwDXFLayout* l = AsLayout(Layout);
+    return l ? l->CADSpace() : cs3D;
 }
 
-TFRect TkwConverterDrawing::PlotPaperArea(const TkwDXFEntity*) const {
-    return EmptyFRect();
+TFMatrix TkwConverterDrawing::RotMatrix(const TkwDXFEntity* Layout) const {
+    const TkwDXFLayout* l = AsLayout(Layout);
+    return l ? l->RotMatrix() : IdentityMatrix();
+}
+
+void TkwConverterDrawing::SetRotMatrix(TkwDXFEntity* Layout, const TFMatrix& Value) {
+    if (TkwDXFLayout* l = AsLayout(Layout)) l->SetRotMatrix(Value);
+}
+
+double TkwConverterDrawing::RotZAngle(const TkwDXFEntity* Layout) const {
+    const TkwDXFLayout* l = AsLayout(Layout);
+    return l ? l->RotZAngle() : 0;
+}
+
+TFRect TkwConverterDrawing::PlotPaperArea(const TkwDXFEntity* Layout) const {
+    const TkwDXFLayout* l = AsLayout(Layout);
+    return l && l->PlotSettings() ? l->PlotSettings()->PlotPaperArea() : EmptyFRect();
 }
 
 TFMatrix TkwConverterDrawing::GetUCS(const TkwDXFEntity* Layout) const {

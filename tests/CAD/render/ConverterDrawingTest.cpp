@@ -9,8 +9,10 @@
 #include "CAD/base/ShxFontList.h"
 #include "CAD/base/StringList.h"
 #include "CAD/model/Entity.h"
+#include "CAD/model/Layouts.h"
 #include "CAD/render/CADImage.h"
 #include "CAD/render/FormatImageBases.h"
+#include "CAD/render/ViewTransform.h"
 #include "platform/core/Exception.h"
 
 using namespace ravlin;
@@ -129,4 +131,39 @@ TEST(ConverterDrawing, TheModelHasTheDrawingsUCSAndPaperLayoutsTheWorld) {
     EXPECT_EQ(drawing->ActiveLayout(), drawing->GetLayout(0));
     db->DefaultLayoutIndex = 1;
     EXPECT_EQ(drawing->ActiveLayout(), drawing->GetLayout(1));
+}
+
+TEST(ConverterDrawing, LayoutsCarryTheViewState) {
+    TkwCADImage image;
+    TkwDXFConverter* db = image.Converter();
+    TkwOwned<TkwDXFLayout> owned = MakeEntity<TkwDXFLayout>();
+    TkwDXFLayout* layout = owned.get();
+    ASSERT_GE(db->AddLayout(layout), 0);
+    owned.release();
+    layout->SetBox({0, 40, 0, 100, 0, 0});
+    image.SetCurrentLayout(layout);
+    EXPECT_DOUBLE_EQ(image.XMin(), -12.5);
+
+    image.Rotate(axisZ, 90);
+    EXPECT_EQ(layout->RotMatrix(), AxisRotationDeg(axisZ, 90));
+    EXPECT_DOUBLE_EQ(image.PureExtents().Right - image.PureExtents().Left, 40);
+    layout->SetRotZAngle(90);
+    image.RotToView(vdTop);
+    EXPECT_EQ(layout->RotMatrix(), TFMatrix{});
+    EXPECT_EQ(image.ZRotate(), -90);
+
+    // Hiding dimensions recounts the extents; the layout without entities keeps its box and
+    // is shown with it.
+    layout->SetBox({0, 40, 0, 100, 0, 0});
+    image.SetDimensionsVisible(false);
+    EXPECT_EQ(layout->Box(), (TFRect{0, 40, 0, 100, 0, 0}));
+    EXPECT_DOUBLE_EQ(image.XMin(), -12.5);
+
+    // With plot settings shown, the paper is what is drawn.
+    image.SetUsePlotSetting(true);
+    const TFRect paper = layout->PlotSettings()->PlotPaperArea();
+    const TFRect drawn = image.GetDrawingExtents();
+    EXPECT_EQ(drawn.Left, paper.Left);
+    EXPECT_EQ(drawn.Top, paper.Bottom);
+    EXPECT_EQ(drawn.Bottom, paper.Top);
 }
