@@ -8,6 +8,7 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/Tolerance.h"
+#include "CAD/model/VPortRecord.h"
 #include "CAD/render/ConverterDrawing.h"
 #include "CAD/render/ViewTransform.h"
 
@@ -536,6 +537,24 @@ TkwCurrentView TkwCADImage::CurrentView() const {
     if (v.Width == 0) v.Width = 1;
     if (v.Height == 0) v.Height = 1;
     return v;
+}
+
+TkwOwned<TkwDXFVport> TkwCADImage::MakeActiveVPort(uint64_t AHandle) const {
+    const TkwCurrentView v = CurrentView();
+    TkwOwned<TkwDXFVport> r = MakeEntity<TkwDXFVport>();
+    r->SetName("*ACTIVE");
+    r->SetHandle(AHandle);
+    r->SetViewHeight(v.Height);
+    r->SetViewAspectRatio(v.AspectRatio());
+    r->SetViewCenterPoint(v.Center);
+    r->SetViewTarget(v.Target);
+    r->SetViewDirection(v.Direction);
+    r->SetViewTwistAngle(v.Twist);
+    r->SetCircleZoomPercent(100);
+    r->SetUCSOrigin({0, 0, 0});
+    r->SetUCSXDir({1, 0, 0});
+    r->SetUCSYDir({0, 1, 0});
+    return r;
 }
 
 // ----- look

@@ -12,6 +12,7 @@
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/Enums.h"
 #include "CAD/model/ConverterOwner.h"
+#include "CAD/model/Entity.h"
 #include "CAD/render/ImageDrawing.h"
 #include "CAD/render/ImageExtents.h"
 #include "CAD/render/ImageTypes.h"
@@ -21,6 +22,7 @@
 namespace ravlin {
 
 class TkwDXFEntity;
+class TkwDXFVport;
 
 // The current view as the exporters store it: a viewport's and an "*ACTIVE" record's values.
 struct TkwCurrentView {
@@ -156,6 +158,8 @@ public:
     const TPoint& VisibleArea() const { return FVisibleArea; }
     void SetVisibleArea(const TPoint& Value) { FVisibleArea = Value; }
     TkwCurrentView CurrentView() const;
+    // The current view as the "*ACTIVE" VPORT record, for the exporters.
+    TkwOwned<TkwDXFVport> MakeActiveVPort(uint64_t AHandle) const;
 
     // ----- look
     uint32_t BackgroundColor() const { return FBackgroundColor; }

@@ -10,6 +10,7 @@
 #include "CAD/base/StringList.h"
 #include "CAD/model/Entity.h"
 #include "CAD/model/Layouts.h"
+#include "CAD/model/VPortRecord.h"
 #include "CAD/render/CADImage.h"
 #include "CAD/render/FormatImageBases.h"
 #include "CAD/render/ViewTransform.h"
@@ -166,4 +167,26 @@ TEST(ConverterDrawing, LayoutsCarryTheViewState) {
     EXPECT_EQ(drawn.Left, paper.Left);
     EXPECT_EQ(drawn.Top, paper.Bottom);
     EXPECT_EQ(drawn.Bottom, paper.Top);
+}
+
+TEST(ConverterDrawing, TheActiveViewportRecordOfTheCurrentView) {
+    TkwCADImage image;
+    TkwOwned<TkwDXFLayout> owned = MakeEntity<TkwDXFLayout>();
+    TkwDXFLayout* model = owned.get();
+    ASSERT_GE(image.Converter()->AddLayout(model), 0);
+    owned.release();
+    model->SetBox({0, 40, 0, 100, 0, 0});
+    model->SetRotMatrix(AxisRotationDeg(axisZ, 90));
+    image.SetCurrentLayout(model);
+    const TkwOwned<TkwDXFVport> vp = image.MakeActiveVPort(0x2A);
+    EXPECT_EQ(vp->Name(), "*ACTIVE");
+    EXPECT_EQ(vp->Handle(), 0x2Au);
+    EXPECT_DOUBLE_EQ(vp->ViewHeight(), 100);
+    EXPECT_DOUBLE_EQ(vp->ViewAspectRatio(), 0.4);
+    EXPECT_NEAR(vp->ViewCenterPoint().X, 50, 1e-9);
+    EXPECT_NEAR(vp->ViewCenterPoint().Y, 20, 1e-9);
+    EXPECT_EQ(vp->ViewDirection(), (TFPoint{0, 0, 1}));
+    EXPECT_DOUBLE_EQ(vp->ViewTwistAngle(), 90);
+    EXPECT_EQ(vp->CircleZoomPercent(), 100);
+    EXPECT_EQ(vp->UCSOrigin(), (TFPoint{0, 0, 0}));
 }
