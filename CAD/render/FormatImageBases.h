@@ -25,6 +25,9 @@ public:
 
     // Pens of converted files already have their device widths.
     double ScaleLineWeight(double Value) const override { return Value; }
+    // Every layout (with ALeft, only those without a paper size) gets the page setup that plots
+    // its box.
+    void SetDefaultPlotSettings(bool ALeft, bool ANeedSaveSize) override;
     void SetDefaultViewModePlotSettings() override;
 };
 

@@ -10,6 +10,7 @@
 #include "CAD/base/StringList.h"
 #include "CAD/model/Entity.h"
 #include "CAD/model/Layouts.h"
+#include "CAD/model/PlotSettings.h"
 #include "CAD/model/VPortRecord.h"
 #include "CAD/render/CADImage.h"
 #include "CAD/render/FormatImageBases.h"
@@ -189,4 +190,25 @@ TEST(ConverterDrawing, TheActiveViewportRecordOfTheCurrentView) {
     EXPECT_DOUBLE_EQ(vp->ViewTwistAngle(), 90);
     EXPECT_EQ(vp->CircleZoomPercent(), 100);
     EXPECT_EQ(vp->UCSOrigin(), (TFPoint{0, 0, 0}));
+}
+
+TEST(ConverterDrawing, VectorImagesSetUpPagesFromTheLayoutBoxes) {
+    TkwVectorImage image;
+    TkwDXFLayout* layouts[2];
+    for (TkwDXFLayout*& l : layouts) {
+        TkwOwned<TkwDXFLayout> owned = MakeEntity<TkwDXFLayout>();
+        l = owned.get();
+        ASSERT_GE(image.Converter()->AddLayout(l), 0);
+        owned.release();
+        l->SetBox({0, 200, 0, 300, 0, 0});
+    }
+    // The second already has a paper: with ALeft it keeps its page setup.
+    layouts[1]->PlotSettings()->DataPtr()->PlotPaperSize = {7, 9};
+    const TkwPlotSettingsData before = layouts[1]->PlotSettings()->Data();
+    image.SetDefaultPlotSettings(true, false);
+    EXPECT_NE(layouts[0]->PlotSettings()->Data().PlotPaperSize.X, 0);
+    EXPECT_EQ(layouts[1]->PlotSettings()->Data().PlotPaperSize, before.PlotPaperSize);
+    image.SetDefaultPlotSettings(false, false);
+    EXPECT_EQ(layouts[1]->PlotSettings()->Data().PlotPaperSize,
+              layouts[0]->PlotSettings()->Data().PlotPaperSize);
 }
