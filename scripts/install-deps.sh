@@ -13,7 +13,9 @@ packages=(
   libfreetype-dev libfontconfig-dev libarchive-dev libcups2-dev libsane-dev
   # Qt 6 for the canvas, the widgets and the programs
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
-  libqt6opengl6-dev libgl-dev libqscintilla2-qt6-dev
+  libqt6opengl6-dev libgl-dev libqscintilla2-qt6-dev libxcb1-dev
+  # a private X server for the system-wide hot key test
+  xvfb
   # fonts the rendering tests pin
   fonts-dejavu-core
   # locales the number-text tests run under
