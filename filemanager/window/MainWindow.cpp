@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
-#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,12 +13,14 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -30,7 +31,10 @@
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/MainActions.h"
 #include "filemanager/window/OptionsDialog.h"
+#include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/RecentList.h"
+#include "platform/core/Streams.h"
+#include "platform/system/GlobalHotKeys.h"
 
 namespace qeldesk {
 
@@ -60,6 +64,11 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     setObjectName("frv");
     setWindowTitle("QELdesk");
     FActions = CreateMainActions(this);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(10000);
+    FHotKeys = std::make_unique<platform::TGlobalHotKeys>();
+    connect(FHotKeys.get(), &platform::TGlobalHotKeys::Activated, this, &Tfrv::HandleHotKey);
     CreateControls();
     ConnectActions();
     ConnectListing();
@@ -257,13 +266,14 @@ QWidget* Tfrv::CreateFilePanel() {
     auto* views = Column(dfsSplitter1, "FileViews");
     ListView1 = new QTreeWidget(views);
     ListView1->setObjectName("ListView1");
-    ListView1->setHeaderLabels({"   File Name", "   Size", "   Date"});
+    ListView1->setHeaderLabels({"   File Name", "   Size", "   Date", "Description"});
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->header()->setStretchLastSection(false);
     ListView1->setColumnWidth(0, 250);
     ListView1->setColumnWidth(1, 90);
     ListView1->setColumnWidth(2, 130);
+    ListView1->setColumnWidth(DescriptionColumn, 200);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pupView->popup(ListView1->viewport()->mapToGlobal(at)); });

@@ -29,6 +29,7 @@ class QListView;
 class QMenu;
 class QProgressBar;
 class QSplitter;
+class QTimer;
 class QTabBar;
 class QTabWidget;
 class QTableWidget;
@@ -39,8 +40,10 @@ class QTreeWidget;
 class QWidget;
 
 namespace platform {
+class TFileStream;
+class TGlobalHotKeys;
 class TIniFile;
-}
+}  // namespace platform
 
 namespace qeldesk {
 
@@ -69,6 +72,8 @@ public:
     ~Tfrv() override;
 
     static Tfrv* Instance() { return FInstance; }
+    // The detail list's first description column, after name, size and date.
+    static constexpr int DescriptionColumn = 3;
 
     // Messages from later starts and other processes.
     void HandleInstanceMessage(const platform::TInstanceMessage& message);
@@ -119,10 +124,39 @@ public:
     void ListView1MouseMove(QMouseEvent* event);
     void Openfilelocation1Click();
     void SelectFocusedOnly();
+    void ClearBottomPanels();
+
+    // Folder changes: the tree's choice, the drive bar and the folder tabs follow it.
+    // fromTree: the tree's own change, which does nothing when the folder is the one shown.
+    void DirTree1Change(bool fromTree = false);
+    void UpdateDriveBar();
+    void SelectTabForFolder();
 
     // Work of other parts of the program; they answer empty until those exist.
     virtual void ShowFileProperties() {}
     virtual void BuildThumbnails() {}
+    virtual void StopThumbnailing() {}
+    virtual void CacheForgetFolder() {}
+    virtual void CacheSave() {}
+    // The folder's description store: opened for each listing, flushed when the folder is left,
+    // purged of files that went away. Until it exists a folder has no descriptions.
+    virtual void OpenFolderDescriptions(const std::string& /*folder*/) {}
+    virtual std::string GetDescription(const std::string& /*name*/) { return {}; }
+    virtual void FlushDescriptions() {}
+    virtual void PurgeMissingEntries(const std::string& /*folder*/, const TFileListing& /*files*/) {
+    }
+    virtual std::string GetFolderAnnotation() { return {}; }
+    virtual void SetupFieldGrid() {}
+    // Drawing properties for the description column: the version code (0 while unknown) and
+    // the summary texts of the two version ranges.
+    virtual void ReadDwgVersion(const std::string& /*path*/, TFileObject& /*record*/) {}
+    virtual std::string ReadDwgSummaryText(const std::string& /*path*/) { return {}; }
+    virtual bool DwgAttributesToText(const std::string& /*path*/, std::string& /*text*/) {
+        return false;
+    }
+    // The description columns of a row; without a field configuration the first line of the
+    // text goes into the one "Description" column.
+    virtual void FillDescriptionColumns(const std::string& text, QTreeWidgetItem* item);
     virtual bool TryOpenArchive() { return false; }
     virtual void AddDwgToHistory(const std::string&) {}
     // The shell's verbs ("" = default, "print") and the drag of files out of the window.
@@ -178,6 +212,17 @@ public:
     // Bumped by every new listing; deferred work of a listing runs only while it is current.
     uint64_t FListingSerial = 0;
     bool FDataCad = false;
+    // The folder whose descriptions the last listing opened; flushed when another is listed.
+    std::string FDescribedDir;
+    // The current folder's thumbnails, made by the thumbnail pass; none while no cell exists.
+    std::unique_ptr<platform::TFileStream> FSwapStream;
+    // The last folder shown on each mount, by mount point.
+    std::map<std::string, std::string> FDriveFolders;
+    std::string FCurrentDrive;
+    // Started after every refresh is applied; what a change should trigger is left open.
+    QTimer* Timer1 = nullptr;
+    // The system-wide capture key, registered by the Options dialog under CaptureHotKeyId.
+    std::unique_ptr<platform::TGlobalHotKeys> FHotKeys;
     std::vector<std::pair<std::string, TFileObject*>> FSelectedFiles;
     TFileObject* FSavedFocus = nullptr;
     bool FApplyingSelection = false;
@@ -244,6 +289,7 @@ public:
     QMenu* mtabs = nullptr;
     QMenu* pupView = nullptr;
     std::vector<thotpath> FTabPaths;
+    int32_t FCurrentTab = -1;  // the tab of the folder shown, -1 for none
 
 public slots:
     void A2pExecute();
@@ -296,7 +342,6 @@ private:
     void SelectFilterItem(int32_t index);
     void LoadHistory();
     void SaveHistory();
-    void DirTree1Change();
     void SelectTreeFolder(const std::string& folder);
     void ShowSortKind();
 
@@ -309,6 +354,11 @@ private:
     QRect FNormalBounds{383, 118, 857, 714};
 
     void ConnectListing();
+    void CreateSwapStream();
+    // The description of a drawing from its properties; clearOthers empties it for versions
+    // that have none.
+    void ReadDrawingProperties(const std::string& path, TFileObject& record, bool clearOthers);
+    void RenewDescriptions();
     std::unique_ptr<QFileIconProvider> FIconProvider;
     static Tfrv* FInstance;
     std::vector<QAction*> FActions;

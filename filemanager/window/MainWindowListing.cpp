@@ -14,14 +14,22 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <unordered_map>
 
 #include "filemanager/window/MainWindow.h"
+#include "filemanager/window/OptionsDialog.h"
+#include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/WildcardMasks.h"
+#include "platform/core/Streams.h"
 
 namespace qeldesk {
 
 namespace {
+
+// The folder's description store: a change to it renews every row's description.
+const QString DescriptionStoreName = QStringLiteral("qelfiles.xml");
 
 // Extensions whose files carry their own icon: asked one by one, never cached.
 const char* const OwnIconExtensions = ".EXE,.ICO,.ANI,.CUR,.PIF,.JOB,.CPL,.DESKTOP,.APPIMAGE";
@@ -114,6 +122,7 @@ TFileObject* Tfrv::AddFileObject(TFileListing& listing, const std::string& folde
     made->IconIndex = IconIndexFor(path, ext, entry.IsFolder, ownIcon);
     made->CellIndex = -1;
     made->DwgVersion = 0;
+    made->Description = GetDescription(entry.Name);
     TFileObject* record = listing.Add(std::move(made));
     record->ListPosition = record->RecordIndex = listing.Count() - 1;
     return record;
@@ -121,7 +130,10 @@ TFileObject* Tfrv::AddFileObject(TFileListing& listing, const std::string& folde
 
 void Tfrv::ListFolder(const std::string& folder) {
     ++FListingSerial;
+    SetFilterMasks(FFilterMask);
     setWindowTitle(QString::fromStdString("QEL - " + folder + " (" + FFilterMask + ")"));
+    FDescribedDir = folder;
+    OpenFolderDescriptions(folder);
     ListView1->setUpdatesEnabled(false);
     ListView1->clear();
     FFileList.Clear();
@@ -142,6 +154,7 @@ void Tfrv::ListFolder(const std::string& folder) {
     std::vector<TDirEntry> entries = ReadFolderEntries(folder);
     FFileList.Reserve(entries.size());
     for (const TDirEntry& entry : entries) {
+        if (!entry.IsFolder && !MatchesFilterMasks(entry.Name)) continue;
         TFileKind kind = GetFileKind(folder, entry.Name, entry.IsLink);
         if (kind != fkFolder && kind != fkDataCadPreview) ++FThumbCount;
         ++FTotalCount;
@@ -164,9 +177,17 @@ void Tfrv::ListFolder(const std::string& folder) {
         FSortKind = 4;
     else
         FSortKind = 0;
+    FSwapStream.reset();
+    if (FThumbCount > 0) CreateSwapStream();
+    bool dwgProperties = PagesDlg && PagesDlg->Checked("cbxDWGProp");
     QList<QTreeWidgetItem*> items;
     items.reserve(FFileList.Count());
     for (int32_t i = 0; i < FFileList.Count(); ++i) {
+        TFileObject* record = FFileList[i];
+        if (dwgProperties && record->Kind == fkDwg) {
+            if (record->DwgVersion == 0) ReadDwgVersion(folder + record->Name, *record);
+            ReadDrawingProperties(folder + record->Name, *record, false);
+        }
         auto* item = new QTreeWidgetItem;
         FillListItem(item, i, true);
         items.push_back(item);
@@ -185,11 +206,44 @@ void Tfrv::ListFolder(const std::string& folder) {
     });
 }
 
+void Tfrv::CreateSwapStream() {
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(SwapFileName()).parent_path(),
+                                            ec);
+        FSwapStream = std::make_unique<platform::TFileStream>(SwapFileName(), platform::fmCreate);
+    } catch (const std::exception&) {
+        // without a swap file the thumbnails are made again when they are needed
+        FSwapStream.reset();
+    }
+}
+
+void Tfrv::ReadDrawingProperties(const std::string& path, TFileObject& record, bool clearOthers) {
+    if (record.DwgVersion >= 5 && record.DwgVersion <= 9) {
+        record.Description = ReadDwgSummaryText(path);
+    } else if (record.DwgVersion == 4) {
+        std::string text;
+        if (DwgAttributesToText(path, text))
+            record.Description = text;
+        else if (clearOthers)
+            record.Description.clear();
+    } else if (clearOthers) {
+        record.Description.clear();
+    }
+}
+
+void Tfrv::FillDescriptionColumns(const std::string& text, QTreeWidgetItem* item) {
+    if (!item) return;
+    std::string first = text.substr(0, text.find_first_of("\r\n"));
+    item->setText(DescriptionColumn, QString::fromStdString(first));
+}
+
 void Tfrv::FillListItem(QTreeWidgetItem* item, int32_t recordIndex, bool withIcon) {
     TFileObject* record = FFileList[recordIndex];
     item->setText(0, QFile::decodeName(record->Name.c_str()));
     item->setText(1, QString::fromStdString(FormatFileSize(record->Size)));
     item->setText(2, QString::fromStdString(FormatFileTime(FileTimeToSystem(record->WriteTime))));
+    FillDescriptionColumns(record->Description, item);
     if (withIcon && record->IconIndex >= 0 &&
         record->IconIndex < static_cast<int32_t>(FIcons.size()))
         item->setIcon(0, FIcons[record->IconIndex]);
@@ -300,6 +354,7 @@ bool Tfrv::RefreshFolderChanges(const std::string& folder) {
     }
     std::string base = AddTrailingBackslash(folder);
     for (const TDirEntry& entry : ReadFolderEntries(base)) {
+        if (!entry.IsFolder && !MatchesFilterMasks(entry.Name)) continue;
         ++FTotalCount;
         FTotalSize += entry.Size;
         auto found = byName.find(entry.Name);
@@ -316,6 +371,7 @@ bool Tfrv::RefreshFolderChanges(const std::string& folder) {
             record->ListPosition = -1;
             record->CellIndex = -1;
             record->Description.clear();
+            if (kind == fkDwg) ReadDwgVersion(base + entry.Name, *record);
             FNewFiles.push_back(record);
             continue;
         }
@@ -375,17 +431,26 @@ void Tfrv::LoadFolder(const std::string& /*folder*/) {
             record->Selected = false;
         }
         FGoneFiles.clear();
+        bool storeChanged = false;
         for (TFileObject* record : FNewFiles) {
             record->LargeThumbOffset = -1;
             auto* item = ItemOfRecord(record);
-            if (!item) {
+            if (item) {
+                for (int c = 1; c < item->columnCount(); ++c) item->setText(c, QString());
+            } else {
                 item = new QTreeWidgetItem;
                 ListView1->addTopLevelItem(item);
                 record->ListPosition = ListView1->topLevelItemCount() - 1;
             }
             FillListItem(item, record->RecordIndex, true);
+            storeChanged =
+                storeChanged || QString::fromStdString(record->Name)
+                                        .compare(DescriptionStoreName, Qt::CaseInsensitive) == 0;
         }
+        if (storeChanged) RenewDescriptions();
+        BuildThumbCells();
         FNewFiles.clear();
+        if (!FThumbCells.empty() && !FSwapStream) CreateSwapStream();
         SortListItems(FSortKind);
         BuildThumbCells();
         if (!focusName.empty()) {
@@ -405,6 +470,21 @@ void Tfrv::LoadFolder(const std::string& /*folder*/) {
     ApplySelectionFlags();
     ListView1->viewport()->update();
     FRefreshSuppressed = false;
+    Timer1->start();
+}
+
+void Tfrv::RenewDescriptions() {
+    OpenFolderDescriptions(FCurrentDir);
+    bool dwgProperties = PagesDlg && PagesDlg->Checked("cbxDWGProp");
+    for (int32_t i = 0; i < FFileList.Count(); ++i) {
+        TFileObject* record = FFileList[i];
+        if (record->SyncState == ssGone) continue;
+        if (dwgProperties)
+            ReadDrawingProperties(FCurrentDir + record->Name, *record, true);
+        else
+            record->Description = GetDescription(record->Name);
+        FillDescriptionColumns(record->Description, ItemOfRecord(record));
+    }
 }
 
 }  // namespace qeldesk

@@ -89,7 +89,7 @@ void Tfrv::InitOnFirstIdle(const std::vector<std::string>& params) {
     statusBar()->show();
     SelectTreeFolder(FStartDir);
     connect(PTTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (!FClosing) DirTree1Change();
+        if (!FClosing) DirTree1Change(true);
     });
     bool converter = PathExists(FProgramDir + "libquorvex.so");
     Action("ConvertDWGDXFDWF1")->setVisible(converter);
@@ -98,27 +98,12 @@ void Tfrv::InitOnFirstIdle(const std::vector<std::string>& params) {
 
 void Tfrv::SelectTreeFolder(const std::string& folder) {
     QModelIndex index = FTreeModel->index(QFile::decodeName(
-        RemoveTrailingBackslash(folder).empty() ? folder.c_str() : RemoveTrailingBackslash(folder).c_str()));
+        RemoveTrailingBackslash(folder).empty() ? folder.c_str()
+                                                : RemoveTrailingBackslash(folder).c_str()));
     if (!index.isValid()) return;
     PTTree->setCurrentIndex(index);
     PTTree->scrollTo(index);
-    DirTree1Change();
-}
-
-void Tfrv::DirTree1Change() {
-    QString folder = CurrentTreeFolder();
-    if (folder.isEmpty()) return;
-    std::string path = AddTrailingBackslash(QFile::encodeName(folder).toStdString());
-    if (!DirectoryExists(path)) return;
-    FCurrentDir = path;
-    if (auto* combo = Panel4->findChild<QComboBox*>("PTShellCombo1")) combo->setEditText(folder);
-    FLastTreePath = FCurrentDir;
-    ListFolder(FCurrentDir);
-    if (FReturnToFront) {
-        FReturnToFront = false;
-        raise();
-        activateWindow();
-    }
+    DirTree1Change(true);
 }
 
 }  // namespace qeldesk

@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -29,8 +30,10 @@
 #include "filemanager/window/MainIni.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
+#include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
+#include "platform/system/GlobalHotKeys.h"
 
 namespace qeldesk {
 
@@ -306,8 +309,12 @@ void Tfrv::AddToolButton(const std::string& definition) {
 void Tfrv::SelectFilterItem(int32_t index) {
     auto items = pupFilter->actions();
     for (int i = 0; i < items.size(); ++i) items[i]->setChecked(i == index);
-    if (index >= 0 && index < items.size())
-        FFilterMask = items[index]->text().section('|', 1).trimmed().toStdString();
+    if (index >= 0 && index < items.size()) {
+        // A caption without "|" is all mask.
+        QString caption = items[index]->text();
+        FFilterMask =
+            (caption.contains('|') ? caption.section('|', 1) : caption).trimmed().toStdString();
+    }
 }
 
 void Tfrv::ShowSortKind() {
@@ -347,6 +354,9 @@ void Tfrv::closeEvent(QCloseEvent* event) {
 
 bool Tfrv::FormCloseQuery() {
     FClosing = true;
+    FHotKeys->Unregister(CaptureHotKeyId);
+    FRefreshSuppressed = true;
+    Timer1->stop();
     pnrr->hide();
     setWindowState(windowState() | Qt::WindowMinimized);
     FStopThumbnails = true;

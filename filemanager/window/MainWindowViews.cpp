@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
@@ -159,7 +160,9 @@ std::vector<std::string> Tfrv::PrepareDragFiles() {
     }
     if (static_cast<int32_t>(files.size()) < collected) {
         // Folders and vanished files are not dragged; the folder may have changed under us.
+        // The tree and the second panel follow the file system by themselves.
         if (!RefreshFolderChanges(FCurrentDir)) LoadFolder(FCurrentDir);
+        PurgeMissingEntries(FCurrentDir, FFileList);
     }
     return files;
 }
@@ -252,6 +255,14 @@ void Tfrv::Openfilelocation1Click() {
     if (target.empty()) return;
     std::string folder = fs::path(target).parent_path().native();
     SelectTreeFolder(folder.empty() ? "/" : folder);
+}
+
+void Tfrv::ClearBottomPanels() {
+    AutoSizeGridColumns(sg);
+    AutoSizeGridColumns(sgd);
+    for (int row = 0; row < sg->rowCount(); ++row)
+        for (int column = 1; column < sg->columnCount(); ++column)
+            if (QTableWidgetItem* cell = sg->item(row, column)) cell->setText(QString());
 }
 
 void Tfrv::ConnectListing() {

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QFormLayout>
@@ -15,14 +14,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "filemanager/window/ColorPickerButton.h"
 #include "filemanager/window/MainIni.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
+#include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "platform/system/GlobalHotKeys.h"
 #include "platform/ui/Dialogs.h"
 
 namespace qeldesk {
@@ -32,6 +35,11 @@ std::string ViewerFontPaths;
 namespace {
 
 const char* const StoredSection = "Report";
+const char* const PaletteSection = "Palette0";
+const char* const DefaultCaptureKey = "Ctrl+Shift+F5";
+// Programs here carry no extension: the pattern shows every file.
+const char* const ExecutableFilter = "Executable(*.*)|*";
+const char* const ViewerFilter = "*.exe;  *.bat;  *.pif|*";
 
 std::string Upper(std::string text) {
     for (char& c : text)
@@ -74,34 +82,34 @@ TPagesDlg::TPagesDlg(Tfrv* frv, QWidget* parent) : QDialog(parent), FFrv(frv) {
 
     QWidget* look = Page(Pages, "Appearance");
     cbxMaximize = AddCheck(look, "cbxMaximize", "Maximized", false, true);
+    constexpr int32_t clBtnFace = int32_t(0xFF00000F), clWindowText = int32_t(0xFF000008),
+                      clHighlight = int32_t(0xFF00000D), clWindow = int32_t(0xFF000005);
     struct ColorButton {
         const char* Name;
         const char* Caption;
+        int32_t Automatic;
         int32_t Tfrv::*Field;
     };
     const ColorButton colorButtons[] = {
-        {"ColorBtn1", "&Background color", &Tfrv::FLstBackGround},
-        {"ColorBtn2", "&Text color", &Tfrv::FLstFontColor},
-        {"ColorBtn3", "&Background color", &Tfrv::FIMBackGround},
-        {"ColorBtn4", "&Highlight color", &Tfrv::FIMHighLight},
-        {"ColorBtn5", "&Text color", &Tfrv::FImgFontColor},
-        {"ColorBtn6", "&Text Highlight color", &Tfrv::FIMTextHighLight},
+        {"ColorBtn1", "&Background color", clBtnFace, &Tfrv::FLstBackGround},
+        {"ColorBtn2", "&Text color", clWindowText, &Tfrv::FLstFontColor},
+        {"ColorBtn3", "&Background color", clBtnFace, &Tfrv::FIMBackGround},
+        {"ColorBtn4", "&Highlight color", clHighlight, &Tfrv::FIMHighLight},
+        {"ColorBtn5", "&Text color", clWindowText, &Tfrv::FImgFontColor},
+        {"ColorBtn6", "&Text Highlight color", clWindow, &Tfrv::FIMTextHighLight},
     };
     for (const ColorButton& c : colorButtons) {
-        auto* button = new QPushButton(c.Caption, look);
+        auto* button = new TColorPickerButton(c.Caption, c.Automatic, &FCustomColors, look);
         button->setObjectName(c.Name);
         look->layout()->addWidget(button);
+        FColorButtons.emplace_back(button, c.Field);
         int32_t Tfrv::*field = c.Field;
-        connect(button, &QPushButton::clicked, this, [this, field] {
-            // Opened without a nested loop; the choice is applied when it is made.
-            auto* picker = new QColorDialog(Tfrv::ColorOf(FFrv->*field), this);
-            picker->setAttribute(Qt::WA_DeleteOnClose);
-            connect(picker, &QColorDialog::colorSelected, this, [this, field](const QColor& q) {
-                FFrv->*field = q.red() | (q.green() << 8) | (q.blue() << 16);
-                FFrv->ApplyViewLook();
-            });
-            picker->open();
+        connect(button, &TColorPickerButton::ColorChanged, this, [this, field](int32_t color) {
+            FFrv->*field = color;
+            FFrv->ApplyViewLook();
         });
+        connect(button, &TColorPickerButton::CustomColorsChanged, this,
+                &TPagesDlg::SaveCustomColors);
     }
     FontComboBox1 = new QFontComboBox(look);
     FontComboBox1->setObjectName("FontComboBox1");
@@ -117,15 +125,16 @@ TPagesDlg::TPagesDlg(Tfrv* frv, QWidget* parent) : QDialog(parent), FFrv(frv) {
 
     QWidget* apps = Page(Pages, "Applications");
     edBCaption = AddEdit(apps, "edBCaption", "Base Application Caption");
-    dlgAName = AddEdit(apps, "dlgAName", "&Base Cad Application");
-    dlgacadCfg = AddEdit(apps, "dlgacadCfg", "Application Config File");
+    dlgAName = AddFileEdit(apps, "dlgAName", "&Base Cad Application", ExecutableFilter, "");
+    dlgacadCfg = AddFileEdit(apps, "dlgacadCfg", "Application Config File",
+                             "CFG files (*.CFG)|*.CFG;*.cfg", "");
     AddCheck(apps, "cbxIcad", "IntelliCAD", true, false);
     AddCheck(apps, "cbxDatacad", "DataCAD", true, false);
-    dlgDatacadexe = AddEdit(apps, "dlgDatacadexe", "Exe");
-    dlgDatacadview = AddEdit(apps, "dlgDatacadview", "View");
+    dlgDatacadexe = AddFileEdit(apps, "dlgDatacadexe", "Exe", ExecutableFilter, "");
+    dlgDatacadview = AddFileEdit(apps, "dlgDatacadview", "View", ExecutableFilter, "");
 
     QWidget* files = Page(Pages, "&Files");
-    cbxCachname = AddEdit(files, "cbxCachname", "Cache Folder Name");
+    cbxCachname = AddFolderEdit(files, "cbxCachname", "Cache Folder Name");
     AddCheck(files, "cbxCach", "Disable Cach", true, false);
     AddCheck(files, "cbxNetbk", "Create BACKUP for network drives", true, true);
     cbxPFD = AddCheck(files, "cbxPFD", "Preserv File Date after conversion", false, false);
@@ -187,9 +196,10 @@ TPagesDlg::TPagesDlg(Tfrv* frv, QWidget* parent) : QDialog(parent), FFrv(frv) {
 
     QWidget* keys = Page(Pages, "&Shortcuts");
     keys->layout()->addWidget(new QLabel("&Capture Image", keys));
-    htCapture = new QKeySequenceEdit(QKeySequence("Ctrl+Shift+F5"), keys);
+    htCapture = new QKeySequenceEdit(QKeySequence(DefaultCaptureKey), keys);
     htCapture->setObjectName("htCapture");
     keys->layout()->addWidget(htCapture);
+    connect(htCapture, &QKeySequenceEdit::editingFinished, this, &TPagesDlg::htCaptureExit);
 
     QWidget* browser = Page(Pages, "&Browser");
     AddCheck(browser, "cbxDrop", "Disable Drop on Folder Trees", true, false);
@@ -203,7 +213,8 @@ TPagesDlg::TPagesDlg(Tfrv* frv, QWidget* parent) : QDialog(parent), FFrv(frv) {
     lvex->setHeaderLabels({"External Viewer Application", "Extension"});
     lvex->setColumnWidth(0, 370);
     ext->layout()->addWidget(lvex);
-    flapp = AddEdit(ext, "flapp", "External Viewer Application");
+    flapp = AddFileEdit(ext, "flapp", "External Viewer Application", ViewerFilter,
+                        "Browse for Application");
     edext = AddEdit(ext, "edext", "Associate with");
     auto* exButtons = new QHBoxLayout;
     auto* add = new QPushButton("&Add", ext);
@@ -284,6 +295,45 @@ QButtonGroup* TPagesDlg::AddRadios(QWidget* page, const char* name, const char* 
     return group;
 }
 
+QLineEdit* TPagesDlg::AddFileEdit(QWidget* page, const char* name, const char* caption,
+                                  const char* filter, const char* title) {
+    QLineEdit* edit = AddEdit(page, name, caption);
+    std::string dialogTitle = title;
+    std::string dialogFilter = filter;
+    AddBrowseButton(edit, [this, edit, dialogTitle, dialogFilter] {
+        std::string fileName = edit->text().toStdString();
+        if (platform::OpenFileDialog(this, dialogTitle, dialogFilter, fileName))
+            edit->setText(QString::fromStdString(fileName));
+    });
+    return edit;
+}
+
+QLineEdit* TPagesDlg::AddFolderEdit(QWidget* page, const char* name, const char* caption) {
+    QLineEdit* edit = AddEdit(page, name, caption);
+    AddBrowseButton(edit, [this, edit] {
+        std::string folder = edit->text().toStdString();
+        if (platform::SelectDirectory(this, "", folder))
+            edit->setText(QString::fromStdString(folder));
+    });
+    return edit;
+}
+
+void TPagesDlg::AddBrowseButton(QLineEdit* edit, std::function<void()> browse) {
+    // The edit and its button share the edit's row.
+    QLayout* layout = edit->parentWidget()->layout();
+    auto* row = new QWidget(edit->parentWidget());
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    layout->replaceWidget(edit, row);
+    rowLayout->addWidget(edit);
+    auto* button = new QToolButton(row);
+    button->setObjectName(edit->objectName() + "Browse");
+    button->setText("...");
+    button->setToolTip("Browse");
+    rowLayout->addWidget(button);
+    connect(button, &QToolButton::clicked, this, std::move(browse));
+}
+
 QLineEdit* TPagesDlg::AddEdit(QWidget* page, const char* name, const char* caption) {
     auto* label = new QLabel(caption, page);
     page->layout()->addWidget(label);
@@ -339,8 +389,15 @@ void TPagesDlg::FormCreate() {
         row->setText(0, QString::fromStdString(app));
         row->setText(1, QString::fromStdString(key));
     }
+    FCustomColors.clear();
+    for (int32_t i = 0, n = std::min(ini.ReadInteger(PaletteSection, "Count", 0),
+                                     int32_t(TColorPickerButton::MaxCustomColors));
+         i < n; ++i)
+        FCustomColors.push_back(ini.ReadColor(PaletteSection, "Item" + std::to_string(i), 0));
     FreeMainIni();
     RestoreStored();
+    RegisterCaptureHotKey();
+    for (auto& [button, field] : FColorButtons) button->SetColor(FFrv->*field);
     cbxMaximize->setChecked(FFrv->FMaximized);
     cbxGrid->setChecked(FFrv->FListGridLines);
     cbxtrack->setChecked(FFrv->FListHotTracking);
@@ -359,6 +416,39 @@ void TPagesDlg::FormCreate() {
     cbxDatacadClick();
 }
 
+void TPagesDlg::SaveCustomColors() {
+    try {
+        OpenMainIni();
+        MainIni->EraseSection(PaletteSection);
+        MainIni->WriteInteger(PaletteSection, "Count", int32_t(FCustomColors.size()));
+        for (size_t i = 0; i < FCustomColors.size(); ++i)
+            MainIni->WriteColor(PaletteSection, "Item" + std::to_string(i), FCustomColors[i]);
+        FreeMainIni();
+    } catch (const std::exception&) {
+        FreeMainIni();  // the colours stay chosen for this run
+    }
+}
+
+bool TPagesDlg::RegisterCaptureHotKey() {
+    FFrv->FHotKeys->Unregister(CaptureHotKeyId);
+    QKeySequence sequence = htCapture->keySequence();
+    if (sequence.isEmpty()) return false;
+    QKeyCombination key = sequence[0];
+    return FFrv->FHotKeys->Register(CaptureHotKeyId, key.key(), key.keyboardModifiers());
+}
+
+void TPagesDlg::htCaptureExit() {
+    // One key with Ctrl or Alt; a plain key or Shift alone would take the key from every
+    // other program, so the last accepted key stays.
+    QKeySequence sequence = htCapture->keySequence();
+    Qt::KeyboardModifiers mods =
+        sequence.isEmpty() ? Qt::NoModifier : sequence[0].keyboardModifiers();
+    if (mods & (Qt::ControlModifier | Qt::AltModifier))
+        FAcceptedCaptureKey = QKeySequence(sequence[0]).toString().toStdString();
+    htCapture->setKeySequence(QKeySequence(QString::fromStdString(FAcceptedCaptureKey)));
+    RegisterCaptureHotKey();
+}
+
 void TPagesDlg::RestoreStored() {
     OpenMainIni();
     for (auto& [name, box] : FStoredChecks)
@@ -373,6 +463,7 @@ void TPagesDlg::RestoreStored() {
         StoredSection, "dlgDatacadview", dlgDatacadview->text().toStdString())));
     htCapture->setKeySequence(QKeySequence(QString::fromStdString(MainIni->ReadString(
         StoredSection, "htCapture", htCapture->keySequence().toString().toStdString()))));
+    FAcceptedCaptureKey = htCapture->keySequence().toString().toStdString();
     FreeMainIni();
     FFrv->FDataCad = Checked("cbxDatacad");
 }

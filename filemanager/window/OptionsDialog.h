@@ -2,6 +2,7 @@
 // The "Options" dialog: nine pages of settings. It lives from start to end and doubles as the
 // store other parts of the program read their switches from (Checked, ItemIndex, LookupViewer).
 #include <QDialog>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@ class QTreeWidget;
 
 namespace qeldesk {
 
+class TColorPickerButton;
 class Tfrv;
 
 // The font folders of the options joined with ";", handed to the engine.
@@ -51,6 +53,10 @@ public:
     void btnFontDeleteClick();
     void btnFontMoveClick(int32_t step);
     void cbxDatacadClick();
+    // Registers htCapture as the system-wide capture key; false when it could not be.
+    bool RegisterCaptureHotKey();
+    void htCaptureExit();
+    void SaveCustomColors();
     void ShowOptions();  // the "&Options" command: shown without a nested event loop
 
     QTabWidget* Pages = nullptr;
@@ -72,6 +78,10 @@ private:
     QButtonGroup* AddRadios(QWidget* page, const char* name, const char* caption,
                             const std::vector<const char*>& items, int32_t defaultIndex);
     QLineEdit* AddEdit(QWidget* page, const char* name, const char* caption);
+    QLineEdit* AddFileEdit(QWidget* page, const char* name, const char* caption, const char* filter,
+                           const char* title);
+    QLineEdit* AddFolderEdit(QWidget* page, const char* name, const char* caption);
+    void AddBrowseButton(QLineEdit* edit, std::function<void()> browse);
 
     Tfrv* FFrv;
     std::map<std::string, QCheckBox*> FStoredChecks;
@@ -80,6 +90,10 @@ private:
     bool FViewersChanged = false;
     bool FCaptionEdited = false;
     std::string FCacheAtCreation;
+    std::string FAcceptedCaptureKey;
+    // The colour buttons with the window's colour each edits, and their shared custom colours.
+    std::vector<std::pair<TColorPickerButton*, int32_t Tfrv::*>> FColorButtons;
+    std::vector<int32_t> FCustomColors;
 };
 
 }  // namespace qeldesk

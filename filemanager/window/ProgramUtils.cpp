@@ -89,7 +89,9 @@ static std::string UnescapeMountField(std::string_view field) {
     return out;
 }
 
-std::string FileSystemOfPath(const std::string& path, std::string_view mountTable) {
+// The mount holding path, and its file-system type.
+static std::pair<std::string, std::string> MountOfPath(const std::string& path,
+                                                       std::string_view mountTable) {
     std::string best, bestType;
     while (!mountTable.empty()) {
         size_t eol = mountTable.find('\n');
@@ -110,20 +112,37 @@ std::string FileSystemOfPath(const std::string& path, std::string_view mountTabl
             bestType = type;
         }
     }
-    return bestType;
+    return {best, bestType};
 }
 
-int32_t PathDriveType(const std::string& path) {
+std::string FileSystemOfPath(const std::string& path, std::string_view mountTable) {
+    return MountOfPath(path, mountTable).second;
+}
+
+std::string MountPointOfPath(const std::string& path, std::string_view mountTable) {
+    return MountOfPath(path, mountTable).first;
+}
+
+// The mount of a path as the system has it now: a path that does not exist lies on the drive of
+// its nearest existing parent.
+static std::pair<std::string, std::string> SystemMountOfPath(const std::string& path) {
     std::error_code ec;
     fs::path p = path.empty() ? fs::current_path(ec) : fs::path(path);
     p = fs::absolute(p, ec);
-    // A path that does not exist lies on the drive of its nearest existing parent.
     while (!p.empty() && !fs::exists(p, ec) && p.has_parent_path() && p != p.parent_path())
         p = p.parent_path();
     p = fs::weakly_canonical(p, ec);
     std::ifstream in("/proc/self/mounts");
     std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return DriveTypeOfFileSystem(FileSystemOfPath(p.string(), table));
+    return MountOfPath(p.string(), table);
+}
+
+int32_t PathDriveType(const std::string& path) {
+    return DriveTypeOfFileSystem(SystemMountOfPath(path).second);
+}
+
+std::string PathMountPoint(const std::string& path) {
+    return SystemMountOfPath(path).first;
 }
 
 bool IsFileInUse(const std::string& fileName) {

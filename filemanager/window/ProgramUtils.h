@@ -32,8 +32,12 @@ bool DirectoryExists(const std::string& path);
 int32_t PathDriveType(const std::string& path);
 // The kind of drive a mount of that file-system type is.
 int32_t DriveTypeOfFileSystem(std::string_view fsType);
-// The file-system type of the mount holding path, from a mount table in /proc/mounts form.
+// The file-system type and the mount point of the mount holding path, from a mount table in
+// /proc/mounts form.
 std::string FileSystemOfPath(const std::string& path, std::string_view mountTable);
+std::string MountPointOfPath(const std::string& path, std::string_view mountTable);
+// The mount point holding path on this system: the stand-in for its drive.
+std::string PathMountPoint(const std::string& path);
 bool IsFileInUse(const std::string& fileName);
 bool IsTextFile(const std::string& fileName);
 int64_t GetFolderSize(const std::string& folder, bool recursive);

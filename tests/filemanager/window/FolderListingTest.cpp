@@ -5,12 +5,18 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "TestSupport.h"
 #include "filemanager/window/MainWindow.h"
+#include "filemanager/window/OptionsDialog.h"
+#include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "platform/ui/Dialogs.h"
 
@@ -19,14 +25,48 @@ using namespace qeldesk;
 
 namespace {
 
+std::string NameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// Records what the window asks of the description store and the drawing probes, and answers
+// from the test's tables.
 class ListingFrv : public Tfrv {
 public:
     std::vector<std::pair<std::string, std::string>> Opened;
     std::vector<std::vector<std::string>> Drags;
+    std::map<std::string, std::string> Descriptions;  // by file name
+    std::map<std::string, uint8_t> DwgVersions;       // by file name
+    std::vector<std::string> OpenedStores, Flushed, Purged, VersionReads;
+
     void ShellOpen(const std::string& path, const std::string& verb) override {
         Opened.emplace_back(path, verb);
     }
     void StartFileDrag(const std::vector<std::string>& files) override { Drags.push_back(files); }
+    void OpenFolderDescriptions(const std::string& folder) override {
+        OpenedStores.push_back(folder);
+    }
+    std::string GetDescription(const std::string& name) override {
+        auto found = Descriptions.find(name);
+        return found == Descriptions.end() ? std::string() : found->second;
+    }
+    void FlushDescriptions() override { Flushed.push_back(FDescribedDir); }
+    void PurgeMissingEntries(const std::string& folder, const TFileListing&) override {
+        Purged.push_back(folder);
+    }
+    std::string GetFolderAnnotation() override { return "note of " + FCurrentDir; }
+    void ReadDwgVersion(const std::string& path, TFileObject& record) override {
+        VersionReads.push_back(NameOf(path));
+        record.DwgVersion = DwgVersions[NameOf(path)];
+    }
+    std::string ReadDwgSummaryText(const std::string& path) override {
+        return "summary of " + NameOf(path) + "\n\rsecond line\n\r";
+    }
+    bool DwgAttributesToText(const std::string& path, std::string& text) override {
+        if (NameOf(path).find("attr") == std::string::npos) return false;
+        text = "attributes of " + NameOf(path) + "\n\r";
+        return true;
+    }
 };
 
 void SetTime(const fs::path& path, int64_t secondsAgo) {
@@ -39,6 +79,9 @@ protected:
         PrivateHome::SetUp();
         Dir = Root / "w";
         fs::create_directories(Dir);
+        // The swap file's folder lies beside the listed one: made now, it changes no time of
+        // the listed folder's "..".
+        fs::create_directories(fs::path(SwapFileName()).parent_path());
         FAnswerer = std::make_unique<platform::TScopedDialogAnswerer>(
             [this](const platform::TDialogRequest& r) {
                 Shown.push_back(r.Text);
@@ -304,10 +347,11 @@ TEST_F(FolderListingTest, DragStartsTenPixelsAwayWithoutModifiersAndOnlyWithFile
         Frv->ListView1MouseMove(&move);
         EXPECT_EQ(!Frv->Drags.empty(), c.Drags) << c.To.x() << "," << c.To.y();
     }
-    // The folder is left out and the folder is looked at again.
+    // The folder is left out, the folder is looked at again and its descriptions purged.
     File("late.dwg", "x");
     Select({"a.dwg", "b.dwg", "sub"});
     Frv->Drags.clear();
+    Frv->Purged.clear();
     auto press = Mouse(QEvent::MouseButtonPress, {0, 0}, Qt::LeftButton, Qt::LeftButton);
     Frv->ListView1MouseDown(&press);
     auto move = Mouse(QEvent::MouseMove, {0, 12}, Qt::NoButton, Qt::LeftButton);
@@ -315,6 +359,7 @@ TEST_F(FolderListingTest, DragStartsTenPixelsAwayWithoutModifiersAndOnlyWithFile
     ASSERT_EQ(Frv->Drags.size(), 1u);
     EXPECT_EQ(Frv->Drags[0], (std::vector<std::string>{Folder() + "a.dwg", Folder() + "b.dwg"}));
     EXPECT_NE(Row("late.dwg"), nullptr);
+    EXPECT_EQ(Frv->Purged, (std::vector<std::string>{Folder()}));
 }
 
 TEST_F(FolderListingTest, OpenFileLocationOfAPlainFileSaysItIsNoLink) {
@@ -338,6 +383,141 @@ TEST_F(FolderListingTest, DoubleClickEntersFoldersAndGoesUp) {
     Frv->ListView1DblClick();
     EXPECT_EQ(Frv->FCurrentDir, Folder());
     EXPECT_TRUE(Frv->Opened.empty());
+}
+
+TEST_F(FolderListingTest, FilterMaskListsMatchingFilesAndEveryFolder) {
+    File("a.dwg", "x");
+    File("b.bak", "x");
+    File("c.txt", "x");
+    fs::create_directory(Dir / "sub.bak");
+    Frv->FFilterMask = "*.dwg;-*.bak";
+    SortBy("Sbname");
+    List();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "sub.bak", "a.dwg"}));
+    EXPECT_EQ(Status(), "Total 3 files (" + FormatFileSize(1) + ")");
+    // A refresh sees only the files the filter lets through.
+    File("d.txt", "x");
+    File("e.DWG", "x");
+    EXPECT_FALSE(Frv->RefreshFolderChanges(Folder()));
+    ASSERT_EQ(Frv->FNewFiles.size(), 1u);
+    EXPECT_EQ(Frv->FNewFiles[0]->Name, "e.DWG");
+    Frv->LoadFolder(Folder());
+    EXPECT_TRUE(Frv->RefreshFolderChanges(Folder()));
+}
+
+TEST_F(FolderListingTest, SwapFileIsMadeEmptyOnceTheFolderHasCells) {
+    List();
+    EXPECT_EQ(Frv->FSwapStream, nullptr) << "\"..\" makes no cell";
+    File("a.dwg", "x");
+    ASSERT_FALSE(Frv->RefreshFolderChanges(Folder()));
+    Frv->LoadFolder(Folder());
+    ASSERT_NE(Frv->FSwapStream, nullptr);
+    EXPECT_EQ(fs::file_size(SwapFileName()), 0u);
+    qeltest::WriteFile(SwapFileName(), "old thumbnails");
+    List();
+    ASSERT_NE(Frv->FSwapStream, nullptr);
+    EXPECT_EQ(fs::file_size(SwapFileName()), 0u) << "each listing starts it empty";
+}
+
+TEST_F(FolderListingTest, DescriptionColumnShowsTheFirstLineOfTheDescription) {
+    File("a.dwg", "x");
+    File("b.dwg", "x");
+    Frv->Descriptions["a.dwg"] = "first line\r\nsecond line\r\n";
+    List();
+    EXPECT_EQ(Frv->OpenedStores, (std::vector<std::string>{Folder()}));
+    EXPECT_EQ(Row("a.dwg")->text(Tfrv::DescriptionColumn).toStdString(), "first line");
+    EXPECT_EQ(Row("b.dwg")->text(Tfrv::DescriptionColumn).toStdString(), "");
+    EXPECT_EQ(Frv->ListView1->headerItem()->text(Tfrv::DescriptionColumn), "Description");
+}
+
+TEST_F(FolderListingTest, DrawingPropertiesFillTheDescriptionColumnWhenSwitchedOn) {
+    struct Case {
+        const char* Name;
+        uint8_t Version;
+        const char* Column;
+    } cases[] = {
+        {"new.dwg", 7, "summary of new.dwg"},       // 2004 and later: the summary section
+        {"attr.dwg", 4, "attributes of attr.dwg"},  // 2000: the outside reader
+        {"plain.dwg", 4, "from the store"},         // ...which failed: the description stays
+        {"old.dwg", 2, "from the store"},           // older drawings have none
+        {"unknown.dwg", 0, "from the store"},
+    };
+    for (const Case& c : cases) {
+        File(c.Name, "x");
+        Frv->DwgVersions[c.Name] = c.Version;
+        Frv->Descriptions[c.Name] = "from the store";
+    }
+    File("note.txt", "x");
+    Frv->Descriptions["note.txt"] = "from the store";
+    Frv->PagesDlg->SetChecked("cbxDWGProp", true);
+    List();
+    for (const Case& c : cases) {
+        EXPECT_EQ(Row(c.Name)->text(Tfrv::DescriptionColumn).toStdString(), c.Column) << c.Name;
+        EXPECT_EQ(Record(c.Name)->DwgVersion, c.Version) << c.Name;
+    }
+    EXPECT_EQ(Row("note.txt")->text(Tfrv::DescriptionColumn).toStdString(), "from the store");
+    EXPECT_EQ(Frv->VersionReads.size(), std::size(cases)) << "only drawings are probed";
+    Frv->PagesDlg->SetChecked("cbxDWGProp", false);
+    Frv->VersionReads.clear();
+    List();
+    EXPECT_TRUE(Frv->VersionReads.empty());
+    EXPECT_EQ(Row("new.dwg")->text(Tfrv::DescriptionColumn).toStdString(), "from the store");
+}
+
+TEST_F(FolderListingTest, ChangedDescriptionStoreRenewsEveryRow) {
+    File("a.dwg", "x");
+    File("b.txt", "x");
+    List();
+    Frv->Descriptions["a.dwg"] = "described later";
+    Frv->Descriptions["b.txt"] = "also later";
+    File("QELFILES.XML", "<files/>");
+    ASSERT_FALSE(Frv->RefreshFolderChanges(Folder()));
+    Frv->LoadFolder(Folder());
+    EXPECT_EQ(Frv->OpenedStores.size(), 2u);
+    EXPECT_EQ(Row("a.dwg")->text(Tfrv::DescriptionColumn).toStdString(), "described later");
+    EXPECT_EQ(Row("b.txt")->text(Tfrv::DescriptionColumn).toStdString(), "also later");
+}
+
+TEST_F(FolderListingTest, ChangedFileKeepsItsRowWithFreshColumns) {
+    File("a.dwg", "x", 500);
+    Frv->Descriptions["a.dwg"] = "kept";
+    List();
+    QTreeWidgetItem* row = Row("a.dwg");
+    File("a.dwg", "longer", 5);
+    ASSERT_FALSE(Frv->RefreshFolderChanges(Folder()));
+    Frv->LoadFolder(Folder());
+    EXPECT_EQ(Row("a.dwg"), row);
+    EXPECT_EQ(row->text(1).toStdString(), FormatFileSize(6));
+    EXPECT_EQ(row->text(Tfrv::DescriptionColumn).toStdString(), "kept");
+    EXPECT_TRUE(Frv->Timer1->isActive()) << "every apply starts the ten-second timer";
+    EXPECT_EQ(Frv->Timer1->interval(), 10000);
+}
+
+TEST_F(FolderListingTest, FolderChangeSavesTheFolderLeftAndFollowsTabsAndDrives) {
+    fs::create_directory(Dir / "sub");
+    Frv->TabSet1->addTab("sub");
+    Frv->FTabPaths.push_back({(Dir / "sub").native(), 50});
+    int subTab = Frv->TabSet1->count() - 1;
+    Frv->GoToPath(Folder());
+    EXPECT_TRUE(Frv->Flushed.empty()) << "nothing was described before";
+    EXPECT_EQ(Frv->FCurrentTab, -1);
+    Frv->sg->setItem(0, 1, new QTableWidgetItem("old drawing"));
+    QString caption = Frv->sg->item(0, 0)->text();
+    Frv->GoToPath(Folder() + "sub/");
+    EXPECT_EQ(Frv->Flushed, (std::vector<std::string>{Folder()}));
+    EXPECT_EQ(Frv->FCurrentTab, subTab);
+    EXPECT_EQ(Frv->TabSet1->currentIndex(), subTab);
+    EXPECT_EQ(Frv->FDriveFolders[PathMountPoint(Folder())], Folder() + "sub/");
+    EXPECT_EQ(Frv->Panel3->text().toStdString(), "note of " + Folder() + "sub/");
+    EXPECT_EQ(Frv->sg->item(0, 0)->text().trimmed(), caption.trimmed())
+        << "the bottom panels keep their captions";
+    EXPECT_EQ(Frv->sg->item(0, 1)->text(), "");
+    // The tree telling of the folder already shown lists nothing again.
+    size_t listed = Frv->OpenedStores.size();
+    Frv->DirTree1Change(true);
+    EXPECT_EQ(Frv->OpenedStores.size(), listed);
+    Frv->DirTree1Change(false);
+    EXPECT_EQ(Frv->OpenedStores.size(), listed + 1);
 }
 
 TEST_F(FolderListingTest, GrabListedFolder) {

@@ -1,18 +1,26 @@
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QFontComboBox>
 #include <QGroupBox>
+#include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "TestSupport.h"
+#include "filemanager/window/ColorPickerButton.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramFolders.h"
+#include "filemanager/window/ProgramStart.h"
 #include "platform/core/IniFile.h"
+#include "platform/system/GlobalHotKeys.h"
+#include "platform/ui/Dialogs.h"
 
 namespace fs = std::filesystem;
 using namespace qeldesk;
@@ -94,6 +102,130 @@ TEST_F(OptionsDialogTest, ListFontChosenIsAppliedAtOnceAndKeptAfterCancel) {
     EXPECT_EQ(Frv->FLstFontName, Dlg->FontComboBox1->currentFont().family().toStdString());
     EXPECT_EQ(Frv->ListView1->font().family().toStdString(), Frv->FLstFontName);
     EXPECT_TRUE(Frv->ListView1->font().bold());
+}
+
+QAction* MenuAction(TColorPickerButton* button, const char* name) {
+    emit button->DropDown()->aboutToShow();
+    return button->DropDown()->findChild<QAction*>(name);
+}
+
+TEST_F(OptionsDialogTest, ColourDropDownsOfferTheDefaultThePaletteAndOtherColours) {
+    Start("[Colors]\r\nLstBackGround=$00112233\r\n");
+    auto* button = Dlg->findChild<TColorPickerButton*>("ColorBtn1");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->Color(), 0x112233) << "shows the window's colour";
+    QAction* automatic = MenuAction(button, "Default");
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_EQ(automatic->text(), "Defalult");
+    automatic->trigger();
+    EXPECT_EQ(Frv->FLstBackGround, button->AutomaticColor());
+    EXPECT_EQ(Frv->ListView1->palette().color(QPalette::Base),
+              Tfrv::ColorOf(button->AutomaticColor()));
+    MenuAction(button, "Default");
+    auto* red = button->DropDown()->findChild<QToolButton*>("clRed");
+    ASSERT_NE(red, nullptr);
+    red->click();
+    EXPECT_EQ(Frv->FLstBackGround, 0x0000FF);
+    // "&Other colors..." takes any colour and keeps it among the custom colours.
+    QAction* other = MenuAction(button, "OtherColors");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->text(), "&Other colors...");
+    other->trigger();
+    auto* picker = button->findChild<QColorDialog*>();
+    ASSERT_NE(picker, nullptr);
+    picker->setCurrentColor(QColor(1, 2, 3));
+    picker->accept();
+    EXPECT_EQ(Frv->FLstBackGround, 0x030201);
+    EXPECT_EQ(Ini().ReadInteger("Palette0", "Count", 0), 1);
+    EXPECT_EQ(Ini().ReadString("Palette0", "Item0", ""), "$00030201");
+    Dlg->CancelClick();
+    Restart();
+    auto* text = Dlg->findChild<TColorPickerButton*>("ColorBtn2");
+    MenuAction(text, "Default");
+    EXPECT_NE(text->DropDown()->findChild<QToolButton*>("$00030201"), nullptr)
+        << "custom colours are shared by the buttons and kept";
+}
+
+TEST_F(OptionsDialogTest, CustomColoursKeepTheNewestSixteenOnce) {
+    Start();
+    auto* button = Dlg->findChild<TColorPickerButton*>("ColorBtn3");
+    for (int32_t c = 1; c <= 20; ++c) button->AddCustomColor(c);
+    button->AddCustomColor(10);
+    platform::TIniFile ini = Ini();
+    EXPECT_EQ(ini.ReadInteger("Palette0", "Count", 0), TColorPickerButton::MaxCustomColors);
+    EXPECT_EQ(ini.ReadColor("Palette0", "Item0", -1), 10);
+    EXPECT_EQ(ini.ReadColor("Palette0", "Item1", -1), 20);
+    EXPECT_EQ(ini.ReadColor("Palette0", "Item15", -1), 5) << "moving 10 up kept room for 5";
+}
+
+TEST_F(OptionsDialogTest, BrowseButtonsFillTheirEdits) {
+    Start();
+    Dlg->dlgAName->setText("/opt/old/cad");
+    struct Case {
+        const char* Button;
+        platform::TDialogKind Kind;
+        const char* Caption;
+        const char* Filter;
+        QLineEdit* Edit;
+    } cases[] = {
+        {"dlgANameBrowse", platform::TDialogKind::OpenFile, "", "Executable(*.*)|*", Dlg->dlgAName},
+        {"dlgacadCfgBrowse", platform::TDialogKind::OpenFile, "", "CFG files (*.CFG)|*.CFG;*.cfg",
+         Dlg->dlgacadCfg},
+        {"dlgDatacadexeBrowse", platform::TDialogKind::OpenFile, "", "Executable(*.*)|*",
+         Dlg->dlgDatacadexe},
+        {"dlgDatacadviewBrowse", platform::TDialogKind::OpenFile, "", "Executable(*.*)|*",
+         Dlg->dlgDatacadview},
+        {"flappBrowse", platform::TDialogKind::OpenFile, "Browse for Application",
+         "*.exe;  *.bat;  *.pif|*", Dlg->flapp},
+        {"cbxCachnameBrowse", platform::TDialogKind::SelectDirectory, "", "", Dlg->cbxCachname},
+    };
+    for (const Case& c : cases) {
+        std::string before = c.Edit->text().toStdString();
+        std::vector<platform::TDialogRequest> asked;
+        bool accept = false;
+        platform::TScopedDialogAnswerer answer([&](const platform::TDialogRequest& r) {
+            asked.push_back(r);
+            return platform::TDialogAnswer{accept ? 1 : 0, "/chosen/path"};
+        });
+        auto* browse = Dlg->findChild<QToolButton*>(c.Button);
+        ASSERT_NE(browse, nullptr) << c.Button;
+        browse->click();  // cancelled: the edit keeps its text
+        EXPECT_EQ(c.Edit->text().toStdString(), before) << c.Button;
+        accept = true;
+        browse->click();
+        ASSERT_EQ(asked.size(), 2u) << c.Button;
+        EXPECT_EQ(asked[0].Kind, c.Kind) << c.Button;
+        EXPECT_EQ(asked[0].Caption, c.Caption) << c.Button;
+        EXPECT_EQ(asked[0].Filter, c.Filter) << c.Button;
+        EXPECT_EQ(asked[0].Value, before) << c.Button << ": starts from the edit's text";
+        EXPECT_EQ(c.Edit->text().toStdString(), "/chosen/path") << c.Button;
+    }
+}
+
+TEST_F(OptionsDialogTest, CaptureKeyNeedsCtrlOrAltAndIsOneKey) {
+    Start();
+    struct Case {
+        const char* Entered;
+        const char* Kept;
+    } cases[] = {
+        {"Shift+F6", "Ctrl+Shift+F5"},  // Shift alone is refused
+        {"F7", "Ctrl+Shift+F5"},        // so is no modifier
+        {"Alt+F7", "Alt+F7"},          {"Ctrl+Alt+P, Ctrl+Q", "Ctrl+Alt+P"}, {"", "Ctrl+Alt+P"},
+    };
+    for (const Case& c : cases) {
+        Dlg->htCapture->setKeySequence(QKeySequence(c.Entered));
+        Dlg->htCaptureExit();
+        EXPECT_EQ(Dlg->htCapture->keySequence().toString().toStdString(), c.Kept) << c.Entered;
+    }
+    Dlg->CancelClick();
+    EXPECT_EQ(Ini().ReadString("Report", "htCapture", ""), "Ctrl+Alt+P");
+}
+
+TEST_F(OptionsDialogTest, CaptureKeyIsNotHeldWhereTheDisplayAllowsNoSystemKeys) {
+    Start();
+    ASSERT_FALSE(Frv->FHotKeys->Available()) << "the tests run offscreen";
+    EXPECT_FALSE(Dlg->RegisterCaptureHotKey());
+    EXPECT_FALSE(Frv->FHotKeys->IsRegistered(CaptureHotKeyId));
 }
 
 TEST_F(OptionsDialogTest, BricsCadInAnyLetterCase) {

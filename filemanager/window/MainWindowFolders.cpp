@@ -1,0 +1,73 @@
+// A folder chosen in the tree: what is left behind (thumbnails, the cache folder, the previous
+// folder's descriptions), the drive bar and the tabs that follow the choice, and the listing.
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ProgramUtils.h"
+
+namespace qeldesk {
+
+void Tfrv::DirTree1Change(bool fromTree) {
+    StopThumbnailing();
+    CacheForgetFolder();
+    ClearBottomPanels();
+    QString folder = CurrentTreeFolder();
+    if (folder.isEmpty()) return;
+    std::string path = AddTrailingBackslash(QFile::encodeName(folder).toStdString());
+    if (fromTree && path == FLastTreePath) return;
+    FLastTreePath = path;
+    FRefreshSuppressed = true;
+    if (!DirectoryExists(path)) return;  // refreshes stay off until a folder is shown
+    FListingComplete = false;
+    FThumbCount = 0;
+    for (QLabel* panel : StatusBar1) panel->clear();
+    CacheSave();
+    FCurrentDir = path;
+    if (auto* combo = Panel4->findChild<QComboBox*>("PTShellCombo1")) combo->setEditText(folder);
+    UpdateDriveBar();
+    SelectTabForFolder();
+    // The folder left behind keeps its descriptions, unless it lies on a disc.
+    if (!FDescribedDir.empty() && PathDriveType(FDescribedDir) != DRIVE_CDROM) {
+        try {
+            FlushDescriptions();
+        } catch (const std::exception&) {
+        }
+    }
+    FCurrentObject = nullptr;
+    SetupFieldGrid();
+    ListFolder(FCurrentDir);
+    Panel3->setText(QString::fromStdString(GetFolderAnnotation()));
+    FRefreshSuppressed = false;
+    if (FReturnToFront) {
+        FReturnToFront = false;
+        raise();
+        activateWindow();
+    }
+}
+
+void Tfrv::UpdateDriveBar() {
+    std::string drive = PathMountPoint(FCurrentDir);
+    if (drive.empty()) return;
+    FCurrentDrive = drive;
+    FDriveFolders[drive] = FCurrentDir;
+}
+
+void Tfrv::SelectTabForFolder() {
+    // Choosing a tab here must not navigate.
+    QSignalBlocker quiet(TabSet1);
+    std::string folder = FCurrentDir.empty() ? std::string() : AddTrailingBackslash(FCurrentDir);
+    int found = -1;
+    for (size_t i = 0; i < FTabPaths.size() && !folder.empty() && found < 0; ++i)
+        if (!FTabPaths[i].Path.empty() && AddTrailingBackslash(FTabPaths[i].Path) == folder)
+            found = static_cast<int>(i);
+    // The strip always shows one tab chosen; which tab stands for the folder is FCurrentTab.
+    FCurrentTab = found;
+    if (found >= 0) TabSet1->setCurrentIndex(found);
+}
+
+}  // namespace qeldesk
