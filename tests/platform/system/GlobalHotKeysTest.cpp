@@ -81,9 +81,10 @@ bool OtherClientCanGrab(const std::string& display, xcb_keycode_t code, uint16_t
     xcb_generic_error_t* error = xcb_request_check(
         other,
         xcb_grab_key_checked(other, 1, root, mods, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    bool granted = error == nullptr;
     free(error);
     xcb_disconnect(other);
-    return error == nullptr;
+    return granted;
 }
 
 TEST(GlobalHotKeys, X11GrabHoldsTheKeyAndReportsItsPresses) {
