@@ -87,33 +87,28 @@ bool OtherClientCanGrab(const std::string& display, xcb_keycode_t code, uint16_t
     return granted;
 }
 
-TEST(GlobalHotKeys, X11GrabHoldsTheKeyAndReportsItsPresses) {
-    XServer server;
-    if (!server.Ready) GTEST_SKIP() << "no Xvfb on this machine";
-    std::string display = ":";
-    display += std::to_string(server.Display);
+// The X11 checks, run in a child process that owns the only application object it ever makes:
+// "" when all held, else what failed.
+std::string CheckGrabOnDisplay(const std::string& display) {
     ::setenv("DISPLAY", display.c_str(), 1);
-    static int argc = 3;
-    static char a0[] = "test", a1[] = "-platform", a2[] = "xcb";
-    static char* argv[] = {a0, a1, a2, nullptr};
-    // Never destroyed: the toolkit's statics may outlive this test.
-    new QGuiApplication(argc, argv);
-
+    int argc = 3;
+    char a0[] = "test", a1[] = "-platform", a2[] = "xcb";
+    char* argv[] = {a0, a1, a2, nullptr};
+    QGuiApplication app(argc, argv);
     TGlobalHotKeys keys;
-    ASSERT_TRUE(keys.Available());
+    if (!keys.Available()) return "no X11 connection";
     const uint16_t ctrlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
     xcb_connection_t* probe = xcb_connect(display.c_str(), nullptr);
     xcb_keycode_t f5 = KeyCode(probe, 0xFFC2);
     xcb_disconnect(probe);
-    ASSERT_NE(f5, 0);
-    ASSERT_TRUE(OtherClientCanGrab(display, f5, ctrlShift));
-
-    ASSERT_TRUE(keys.Register(200, Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier));
-    EXPECT_TRUE(keys.IsRegistered(200));
-    EXPECT_FALSE(OtherClientCanGrab(display, f5, ctrlShift)) << "the key is ours";
-    EXPECT_FALSE(OtherClientCanGrab(display, f5, ctrlShift | XCB_MOD_MASK_2))
-        << "also with Num Lock on";
-
+    if (f5 == 0) return "no key code for F5";
+    if (!OtherClientCanGrab(display, f5, ctrlShift)) return "F5 was taken before";
+    if (!keys.Register(200, Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier))
+        return "Ctrl+Shift+F5 not registered";
+    if (!keys.IsRegistered(200)) return "id 200 not held";
+    if (OtherClientCanGrab(display, f5, ctrlShift)) return "another client took the key";
+    if (OtherClientCanGrab(display, f5, ctrlShift | XCB_MOD_MASK_2))
+        return "another client took the key with Num Lock on";
     std::vector<int32_t> activated;
     QObject::connect(&keys, &TGlobalHotKeys::Activated,
                      [&](int32_t id) { activated.push_back(id); });
@@ -126,16 +121,43 @@ TEST(GlobalHotKeys, X11GrabHoldsTheKeyAndReportsItsPresses) {
         return QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t",
                                                                        &event, &result);
     };
-    EXPECT_TRUE(press(ctrlShift | XCB_MOD_MASK_LOCK));
-    EXPECT_FALSE(press(XCB_MOD_MASK_CONTROL)) << "other modifiers are another key";
-    EXPECT_EQ(activated, (std::vector<int32_t>{200}));
-
+    if (!press(ctrlShift | XCB_MOD_MASK_LOCK)) return "the press with Caps Lock was not taken";
+    if (press(XCB_MOD_MASK_CONTROL)) return "Ctrl+F5 was taken for Ctrl+Shift+F5";
+    if (activated != std::vector<int32_t>{200}) return "activation not reported once";
     // A new key for the id frees the old one.
-    ASSERT_TRUE(keys.Register(200, Qt::Key_P, Qt::AltModifier));
-    EXPECT_TRUE(OtherClientCanGrab(display, f5, ctrlShift));
+    if (!keys.Register(200, Qt::Key_P, Qt::AltModifier)) return "Alt+P not registered";
+    if (!OtherClientCanGrab(display, f5, ctrlShift)) return "the old key is still held";
     keys.Unregister(200);
-    EXPECT_FALSE(keys.IsRegistered(200));
-    EXPECT_FALSE(keys.Register(201, 0x01FFFFFF, Qt::ControlModifier)) << "a key with no place";
+    if (keys.IsRegistered(200)) return "id 200 held after unregistering";
+    if (keys.Register(201, 0x01FFFFFF, Qt::ControlModifier)) return "a key with no place taken";
+    return {};
+}
+
+TEST(GlobalHotKeys, X11GrabHoldsTheKeyAndReportsItsPresses) {
+    XServer server;
+    if (!server.Ready) GTEST_SKIP() << "no Xvfb on this machine";
+    std::string display = ":";
+    display += std::to_string(server.Display);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::string failure = CheckGrabOnDisplay(display);
+        ssize_t written = ::write(pipeEnds[1], failure.data(), failure.size());
+        ::_exit(failure.empty() && written == 0 ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    std::string failure;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        failure.append(buffer, n);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
