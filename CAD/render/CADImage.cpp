@@ -55,8 +55,8 @@ TkwCADImage::TkwCADImage(std::shared_ptr<TkwImageDrawing> Drawing)
       FChangeBackgroundColor(GreyColor(ContrastingGrey(0xFFFFFF))),
       FDrawingBox(EmptyFRect()),
       FGuid(NewGuid()) {
-    FDrawMatrix.EY.Y = -1;
-    FIterateMatrix = FDrawMatrix;
+    FDraw.DrawMatrix.EY.Y = -1;
+    FDraw.Matrix = FDraw.DrawMatrix;
     FDrawing->HookReadProgress([this](platform::TProgressStage stage) { ReadProgress(stage); });
 }
 
@@ -338,20 +338,20 @@ void TkwCADImage::SetDrawingBox(const TFRect& Value) {
 // ----- the view transform
 
 void TkwCADImage::SetDrawMatrix(const TFMatrix& AMatrix) {
-    FIterateMatrix = AMatrix;
-    FDrawMatrix = AMatrix;
-    FAdditional = MatrixHasDistortion(AMatrix, false) ? 1 : 0;
+    FDraw.Matrix = AMatrix;
+    FDraw.DrawMatrix = AMatrix;
+    FDraw.Additional = MatrixHasDistortion(AMatrix, false) ? 1 : 0;
     if (FCustomDraw) return;
     DoMatrixChanged();
     Changed();
 }
 
 void TkwCADImage::ScaleDrawMatrix(double ASx, double ASy, double ASz) {
-    SetDrawMatrix(ApplyScaleToMatrix(FDrawMatrix, {ASx, ASy, ASz}));
+    SetDrawMatrix(ApplyScaleToMatrix(FDraw.DrawMatrix, {ASx, ASy, ASz}));
 }
 
 void TkwCADImage::TranslateDrawMatrix(double ADx, double ADy, double ADz) {
-    SetDrawMatrix(TranslateMatrixXYZ(FDrawMatrix, ADx, ADy, ADz));
+    SetDrawMatrix(TranslateMatrixXYZ(FDraw.DrawMatrix, ADx, ADy, ADz));
 }
 
 void TkwCADImage::FitToRect(double Left, double Top, double Right, double Bottom) {
@@ -362,14 +362,14 @@ void TkwCADImage::FitToRect(double Left, double Top, double Right, double Bottom
 }
 
 TPoint TkwCADImage::GetPoint(const TFPoint& P) const {
-    if (!FUsePrecision || FPrecision == 0) return FPointToPointClamped(P, FIterateMatrix);
-    const TFPoint q = TransformFPoint(P, FIterateMatrix);
+    if (!FUsePrecision || FPrecision == 0) return FPointToPointClamped(P, FDraw.Matrix);
+    const TFPoint q = TransformFPoint(P, FDraw.Matrix);
     return FPointToPointClamped({q.X / FPrecision, q.Y / FPrecision, 0}, IdentityMatrix());
 }
 
 TFPoint TkwCADImage::GetScale() const {
     TFPoint s;
-    ExtractMatrixScale(FDrawMatrix, s, 1e-100);
+    ExtractMatrixScale(FDraw.DrawMatrix, s, 1e-100);
     return s;
 }
 
@@ -477,7 +477,7 @@ void TkwCADImage::SetClipping(const TkwClipping& Value) {
 void TkwCADImage::SetClippingRectExt(const TFRect& AValue) {
     const TFRect e = GetDrawingExtents();
     FitToRect(e.Left, e.Top, e.Right, e.Top + (e.Top - e.Bottom));
-    const TFRect box = ClippingBoxFromDevice(GetTransformedFRect(AValue, FDrawMatrix), e);
+    const TFRect box = ClippingBoxFromDevice(GetTransformedFRect(AValue, FDraw.DrawMatrix), e);
     SetClippingRect(&box);
 }
 

@@ -11,6 +11,7 @@
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/Enums.h"
+#include "CAD/model/CADIterate.h"
 #include "CAD/model/ConverterOwner.h"
 #include "CAD/model/Entity.h"
 #include "CAD/render/ImageDrawing.h"
@@ -116,10 +117,10 @@ public:
     TFRect GetDrawingExtents() const;
 
     // ----- the view transform
-    const TFMatrix& DrawMatrix() const { return FDrawMatrix; }
+    const TFMatrix& DrawMatrix() const { return FDraw.DrawMatrix; }
     // The matrix of the iteration in progress; the draw matrix when none is.
-    const TFMatrix& IterateMatrix() const { return FIterateMatrix; }
-    bool DrawMatrixHasDistortion() const { return FAdditional != 0; }
+    const TFMatrix& IterateMatrix() const { return FDraw.Matrix; }
+    bool DrawMatrixHasDistortion() const { return FDraw.Additional != 0; }
     void SetDrawMatrix(const TFMatrix& AMatrix);
     void ScaleDrawMatrix(double ASx, double ASy, double ASz);
     void TranslateDrawMatrix(double ADx, double ADy, double ADz);
@@ -258,9 +259,8 @@ private:
     double FZoom = 0;
     TFRect FDrawingBox;
     std::unique_ptr<TFRect> FClippingRect;
-    TFMatrix FDrawMatrix, FIterateMatrix;
-    int32_t FAdditional = 0;
-    TRect FFitRect;  // the device rectangle last fitted to
+    TkwCADIterate FDraw;  // the drawing pass's state; inserts multiply into its Matrix
+    TRect FFitRect;       // the device rectangle last fitted to
     TPoint FVisibleArea;
     int32_t FMillimetres = -1;
     double FLineWeightScale = 1.0;
