@@ -65,7 +65,10 @@ public:
 
     // Teardown with the virtual hooks, then the object goes. Release calls it.
     void Free() noexcept;
-    void Reference() { ++FRefs; }
+    void Reference() {
+        ++FRefs;
+        FFreePending = false;
+    }
     // The last reference frees the database; during a load the load is stopped first and the
     // database goes once the load unwinds (SetLoading(false)).
     void Release();
@@ -300,6 +303,7 @@ private:
     void OnLayoutsNotify(TkwDXFEntity* entity, TListNotification action);
     TkwDXFTable*& TableSlot(TConvSection index);
     void ClearPerHandleRecords();
+    int32_t SetDictionaryRecord(uint64_t handle, TkwDXFEntity* entity, TkwDXFEntity* dictionary);
     void FreeLayoutsAbove(int32_t keep);
     void FinishLoad();
 

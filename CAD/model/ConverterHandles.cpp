@@ -109,11 +109,15 @@ void TkwDXFConverter::ForgetGeneratedHandle(TkwDXFEntity* entity) {
 // Per-handle records
 
 int32_t TkwDXFConverter::SetEntityDictionary(TkwDXFEntity* entity, TkwDXFEntity* dictionary) {
-    const uint64_t handle = entity ? entity->Handle() : 0;
+    return SetDictionaryRecord(entity ? entity->Handle() : 0, entity, dictionary);
+}
+
+int32_t TkwDXFConverter::SetDictionaryRecord(uint64_t handle, TkwDXFEntity* entity,
+                                             TkwDXFEntity* dictionary) {
     if (handle == 0) return -1;
-    auto it = FEntityDictionaries.find(handle);
-    if (it != FEntityDictionaries.end()) {
-        const int32_t index = static_cast<int32_t>(std::distance(FEntityDictionaries.begin(), it));
+    auto it = FEntityDictionaries.lower_bound(handle);
+    const int32_t index = static_cast<int32_t>(std::distance(FEntityDictionaries.begin(), it));
+    if (it != FEntityDictionaries.end() && it->first == handle) {
         if (dictionary) {
             it->second->SetItem(dictionary);
         } else {
@@ -123,12 +127,10 @@ int32_t TkwDXFConverter::SetEntityDictionary(TkwDXFEntity* entity, TkwDXFEntity*
         }
         return index;
     }
-    const auto at = FEntityDictionaries.lower_bound(handle);
-    const int32_t index = static_cast<int32_t>(std::distance(FEntityDictionaries.begin(), at));
     if (!dictionary) return -index - 1;
     auto record = std::make_unique<TkwDictionaryItem>(entity);
     record->SetItem(dictionary);
-    FEntityDictionaries.emplace_hint(at, handle, std::move(record));
+    FEntityDictionaries.emplace_hint(it, handle, std::move(record));
     return index;
 }
 
@@ -138,17 +140,7 @@ TkwDXFEntity* TkwDXFConverter::GetDictionary(uint64_t handle) const {
 }
 
 void TkwDXFConverter::SetDictionary(uint64_t handle, TkwDXFEntity* dictionary) {
-    if (handle == 0) return;
-    auto it = FEntityDictionaries.find(handle);
-    TkwDXFEntity* entity = it == FEntityDictionaries.end() ? nullptr : it->second->Entity();
-    if (!entity && !dictionary) return;
-    if (!entity) {
-        auto record = std::make_unique<TkwDictionaryItem>(nullptr);
-        record->SetItem(dictionary);
-        FEntityDictionaries.emplace(handle, std::move(record));
-        return;
-    }
-    SetEntityDictionary(entity, dictionary);
+    SetDictionaryRecord(handle, nullptr, dictionary);
 }
 
 TkwObject* TkwDXFConverter::GetEEDItem(uint64_t handle, uint64_t key) const {

@@ -87,7 +87,7 @@ void TkwDXFConverter::SetLoading(bool value, const uint8_t* pos) {
         InitializeSectionsEnd(true);
     }
     FPos = pos ? pos + 1 : nullptr;
-    if (!value && FFreePending) Free();  // the last reference went during the load
+    if (!value && FFreePending && FRefs == 0) Free();  // the last reference went during the load
 }
 
 void TkwDXFConverter::Loads(TkwDXFEntity* entity) {

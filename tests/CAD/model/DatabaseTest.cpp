@@ -4,6 +4,7 @@
 #include <set>
 
 #include "CAD/model/ConverterFonts.h"
+#include "CAD/model/EntityClassRegistry.h"
 #include "DatabaseFixtures.h"
 
 namespace ravlin {
@@ -221,6 +222,18 @@ TEST_F(Database, ReleaseFreesOnceAlsoDuringALoad) {
     EXPECT_EQ(CountedConverter::Destroyed, 1);
 }
 
+TEST_F(Database, ReferenceTakenAgainDuringALoadKeepsTheDatabase) {
+    CountedConverter::Destroyed = 0;
+    auto* conv = MakeConverter<CountedConverter>().release();
+    conv->SetLoading(true);
+    conv->Release();
+    conv->Reference();
+    conv->SetLoading(false);
+    EXPECT_EQ(CountedConverter::Destroyed, 0);
+    conv->Release();
+    EXPECT_EQ(CountedConverter::Destroyed, 1);
+}
+
 TEST_F(Database, ClearKeepsTheDetachedSectionsAndTwoLayouts) {
     auto conv = MakeConverter();
     auto extra = NewEntityOfClass("TkwDXFLayout");
@@ -418,6 +431,60 @@ TEST_F(Database, SourceStreamIsCopiedWithATail) {
     EXPECT_EQ(conv->Count(), 90);
     EXPECT_EQ(conv->Pos(), 1);
     conv->SetLoading(false);
+}
+
+TEST_F(Database, GroupsRefuseSequenceEndsAndCopyChildren) {
+    RegisterEntityClass("TestSeqend", 0,
+                        [] { return TkwOwned<>(MakeEntity<TkwDXFSeqend>().release()); });
+    auto conv = MakeConverter();
+    auto group = MakeEntity<TkwDXFGroup>();
+    auto seqend = MakeEntity<TkwDXFSeqend>();
+    EXPECT_FALSE(group->InsertEntity(0, seqend.get()));
+    EXPECT_EQ(group->AddEntity(seqend.get()), -1);
+    // The database frees what the owner refuses.
+    EXPECT_EQ(conv->NewNamedEntity(group.get(), "TestSeqend", "end"), nullptr);
+    EXPECT_EQ(group->Count(), 0);
+
+    Thing::Alive = 0;
+    for (int i = 0; i < 2; ++i) group->AddEntity(MakeEntity<Thing>().release());
+    auto copy = MakeEntity<TkwDXFGroup>();
+    copy->CopyChildrenFrom(group.get(), conv.get());
+    ASSERT_EQ(copy->Count(), 2);
+    EXPECT_EQ(Thing::Alive, 4);
+    EXPECT_NE(copy->GetEntity(0), group->GetEntity(0));
+    EXPECT_NE(copy->GetEntity(1)->Handle(), 0u);  // loaded into the database
+    copy.reset();
+    group.reset();
+    EXPECT_EQ(Thing::Alive, 0);
+}
+
+// A block with a block record, as the block class gives it.
+class RecordedBlock : public TkwDXFTable, public IkwBlockLink {
+public:
+    TkwDXFEntity* Record = nullptr;
+    TkwDXFEntity* BlockRecord() const override { return Record; }
+};
+
+TEST_F(Database, ClearingBlocksKeepsTheLayoutBlocks) {
+    auto conv = MakeConverter();
+    TkwDXFEntity* model = conv->ModelSpaceBlock();
+    AddThing(*conv, model, 0);
+    TkwDXFGroup* blocks = conv->GetSection(csBlocks);
+    auto other = MakeEntity<RecordedBlock>();
+    other->SetName("B1");
+    // The block record loses its dictionary when the block leaves BLOCKS.
+    TkwDXFEntity* record = AddEntry(*conv, conv->FindOrAddSection(csBlockRecords), "B1", 0);
+    auto* dict = conv->NewNamedEntity(conv->GetSection(csObjects), "TkwDXFDictionary", "EXT");
+    record->SetDictionary(dict);
+    ASSERT_EQ(conv->GetDictionary(record->Handle()), dict);
+    other->Record = record;
+    blocks->AddEntity(other.release());
+    ASSERT_EQ(blocks->Count(), 2);
+    conv->ClearBlocks();
+    EXPECT_EQ(ChildNames(blocks), (std::vector<std::string>{"*MODEL_SPACE"}));
+    EXPECT_EQ(model->Count(), 0);
+    EXPECT_EQ(conv->BlockByName("*model_space"), model);
+    EXPECT_EQ(conv->GetDictionary(record->Handle()), nullptr);
 }
 
 TEST_F(Database, HeaderStyleNamesAreValidated) {
