@@ -1,5 +1,6 @@
-// Reads every group code / value pair of arbitrary bytes as a DXF file, text or binary, and asks
-// each pair for its value in every form. Every fault must come back as the read error.
+// Reads arbitrary bytes as a DXF file, text or binary: first pair by pair, asking each pair for
+// its value in every form, then whole into a drawing database. Every fault must come back as
+// the read error.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -8,25 +9,29 @@
 
 #include "CAD/base/Enums.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/model/Converter.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace ravlin;
-    // An exact-size copy, so that the sanitizer sees any read behind the data.
-    const std::vector<uint8_t> bytes(data, data + size);
-    const std::span<const uint8_t> file(bytes);
+namespace {
+
+using namespace ravlin;
+
+std::unique_ptr<TdxfReader> MakeReader(std::span<const uint8_t> file, TkwDXFConverter* conv) {
     int32_t width = 0;
-    std::unique_ptr<TdxfReader> r;
     if (IsBinaryDXF(file, width))
-        r = std::make_unique<TdxfBinReader>(file.subspan(kBinaryDXFSentinel.size()), width);
-    else
-        r = std::make_unique<TdxfReader>(file);
-    if (size > 0) r->SetVersion(data[0] & 1 ? acR2007 : acR2000);
+        return std::make_unique<TdxfBinReader>(file.subspan(kBinaryDXFSentinel.size()), width,
+                                               conv);
+    return std::make_unique<TdxfReader>(file, conv);
+}
+
+void ReadPairs(std::span<const uint8_t> file) {
+    auto r = MakeReader(file, nullptr);
+    if (!file.empty()) r->SetVersion(file[0] & 1 ? acR2007 : acR2000);
     try {
         // Every pair takes at least one byte, so the read must end within size + 1 pairs.
         size_t pairs = 0;
         do {
             r->Next();
-            if (++pairs > size + 2) abort();
+            if (++pairs > file.size() + 2) abort();
             (void)r->IntValue();
             (void)r->FloatValue();
             (void)r->HandleValue();
@@ -35,5 +40,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } while (!r->AtEnd());
     } catch (const platform::EReadError&) {
     }
+}
+
+void ReadDrawing(std::span<const uint8_t> file) {
+    auto conv = MakeConverter<TkwDXFConverter>();
+    auto r = MakeReader(file, conv.get());
+    try {
+        r->Read();
+    } catch (const platform::EReadError&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // An exact-size copy, so that the sanitizer sees any read behind the data.
+    const std::vector<uint8_t> bytes(data, data + size);
+    ReadPairs(bytes);
+    ReadDrawing(bytes);
     return 0;
 }

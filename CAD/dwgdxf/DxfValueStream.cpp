@@ -81,8 +81,8 @@ BinKind BinaryKindOf(uint32_t c) {
 
 // ---- text reader ----
 
-TdxfReader::TdxfReader(std::span<const uint8_t> AData)
-    : FData(AData.data()), FLimit(AData.size()) {}
+TdxfReader::TdxfReader(std::span<const uint8_t> AData, TkwDXFConverter* AConv)
+    : FConverter(AConv), FData(AData.data()), FLimit(AData.size()) {}
 
 void TdxfReader::SetSynthValue(std::string_view AValue) {
     FValue.assign(AValue);
@@ -294,8 +294,9 @@ std::string TdxfReader::FileInfo() const {
 
 // ---- binary reader ----
 
-TdxfBinReader::TdxfBinReader(std::span<const uint8_t> AData, int32_t AGroupCodeSize)
-    : TdxfReader(AData), FGroupCodeSize(AGroupCodeSize == 1 ? 1 : 2) {}
+TdxfBinReader::TdxfBinReader(std::span<const uint8_t> AData, int32_t AGroupCodeSize,
+                             TkwDXFConverter* AConv)
+    : TdxfReader(AData, AConv), FGroupCodeSize(AGroupCodeSize == 1 ? 1 : 2) {}
 
 void TdxfBinReader::Truncated() const {
     throw platform::EReadError("Read beyond the end of the data");
@@ -321,9 +322,18 @@ void TdxfBinReader::Next() {
         FPos += 2;
     }
     FCode = int32_t(code);
+    const BinKind kind = BinaryKindOf(code);
+    if (kind == BinKind::Illegal) {
+        // The offset counts from the start of the file, sentinel included, less 2. The value
+        // of the last pair stays, for the message of the reading pass.
+        char message[64];
+        std::snprintf(message, sizeof message, "Illegal group code %d at %.8x", FCode,
+                      unsigned(FPos - FPrev + 20));
+        throw platform::EReadError(message);
+    }
     FValueSize = -1;
     FValueStartPos = FPos;
-    switch (BinaryKindOf(code)) {
+    switch (kind) {
         case BinKind::String: {
             // A string the data ends inside of ends with the data.
             const void* z = std::memchr(FData + FPos, 0, FLimit - FPos);
@@ -382,13 +392,8 @@ void TdxfBinReader::Next() {
             FPos += n;
             break;
         }
-        case BinKind::Illegal: {
-            // The offset counts from the start of the file, sentinel included, less 2.
-            char message[64];
-            std::snprintf(message, sizeof message, "Illegal group code %d at %.8x", FCode,
-                          unsigned(FPos - FPrev + 20));
-            throw platform::EReadError(message);
-        }
+        case BinKind::Illegal:
+            break;
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The lexical layer of the DXF readers: the bytes of a text or binary DXF file in memory as a
-// sequence of group code / value pairs. Values stay in the file's bytes until a caller asks for
-// them; numbers of the code's own kind are converted once, while the pair is read.
+// The DXF readers. The lexical layer gives the bytes of a text or binary DXF file in memory as a
+// sequence of group code / value pairs: values stay in the file's bytes until a caller asks for
+// them; numbers of the code's own kind are converted once, while the pair is read. On top of it
+// the reading pass (DxfReadingPass.cpp) drives the reader objects into a drawing database, and
+// the services the reader objects use, look-ups among them, are in DxfReaderServices.cpp.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CAD/dwgdxf/DxfEEDItems.h"
 #include "platform/core/StreamErrors.h"
 
 namespace platform {
@@ -18,14 +21,18 @@ class TStream;
 
 namespace ravlin {
 
+class TkwDXFConverter;
+class TkwDXFEntity;
+
 // The 22 bytes in front of a binary DXF file.
 inline constexpr std::string_view kBinaryDXFSentinel{"AutoCAD Binary DXF\r\n\x1A\0", 22};
 
-// The reader of text DXF. The data must outlive the reader; it is never copied.
+// The reader of text DXF. The data must outlive the reader; it is never copied. Without a
+// database the reader gives pairs only.
 class TdxfReader {
 public:
-    explicit TdxfReader(std::span<const uint8_t> AData);
-    virtual ~TdxfReader() = default;
+    explicit TdxfReader(std::span<const uint8_t> AData, TkwDXFConverter* AConv = nullptr);
+    virtual ~TdxfReader();
     TdxfReader(const TdxfReader&) = delete;
     TdxfReader& operator=(const TdxfReader&) = delete;
 
@@ -64,9 +71,70 @@ public:
     // A flag another thread may raise to end the read after the current pair.
     void SetStopRequest(const std::atomic<bool>* AStop) { FStop = AStop; }
 
+    // ---- the reading pass ----
+
+    // Reads the whole file into the drawing database, which is emptied first. Any error is
+    // raised again as "DXF read error on line %d: %s" with the last value and the cause; the
+    // database then keeps what was read, finished as after a complete read.
+    void Read();
+
+    // ---- the services the reader objects use ----
+
+    TkwDXFConverter* Conv() const { return FConverter; }
+    // A handle read from the file: the largest one becomes the database's.
+    void NoteHandle(uint64_t AHandle);
+    void SetMaxHandle(uint64_t AHandle);
+    uint8_t VersionFromString(std::string_view AText) const;
+    // Announces a new model entity.
+    void DoCreate(TkwDXFEntity* AEntity);
+    // Reports the read position after each object.
+    void DoProgress();
+    // Keeps the extended data of an entity until the read ends; the entity must stay alive
+    // or be forgotten.
+    void AddExtendedData(TkwDXFEntity* AEntity, TdxfEEDItems&& AItems);
+    void ForgetExtendedData(TkwDXFEntity* AEntity);
+    size_t PendingExtendedData() const { return FDXFEED.size() - FForgottenEED; }
+    // Table entries by name: the entry, or null while the table does not hold it yet (the
+    // caller then stores a link by name).
+    TkwDXFEntity* GetLayers(std::string_view AName);
+    TkwDXFEntity* GetLTypes(std::string_view AName);
+    TkwDXFEntity* GetStyles(std::string_view AName);
+    TkwDXFEntity* GetDimStyles(std::string_view AName);
+    TkwDXFEntity* GetMStyles(std::string_view AName);
+    TkwDXFEntity* GetBlockRecords(std::string_view AName);
+    // Entries by handle: null for handle 0 and while the entry is not read yet.
+    TkwDXFEntity* GetHStyles(uint64_t AHandle);
+    TkwDXFEntity* GetHBlockRecords(uint64_t AHandle);
+    TkwDXFEntity* GetMHStyles(uint64_t AHandle);
+    TkwDXFEntity* GetHTableStyles(uint64_t AHandle);
+    TkwDXFEntity* GetHImageDefs(uint64_t AHandle);
+    // The APPID table entry of an application, created when missing; null when the database
+    // cannot make one.
+    TkwDXFEntity* GetAppIDEnt(std::string_view AName);
+    // The blocks of the layouts: 0 model space, 1 the first paper space, then the others.
+    const std::vector<TkwDXFEntity*>& Papers() const { return FPapers; }
+    // Takes a block into the layout blocks when its name makes it one.
+    void RegisterPaperBlock(TkwDXFEntity* ABlock);
+    // Makes the model space block and the first paper space block when they are missing.
+    void EnsurePaperBlocks();
+    // The root dictionary: the first DICTIONARY read.
+    TkwDXFEntity* NamedObjects() const { return FNamedObjects; }
+    void SetNamedObjects(TkwDXFEntity* ADictionary) { FNamedObjects = ADictionary; }
+    // The viewport to become the database's active one.
+    void SetActiveVPort(TkwDXFEntity* AVPort) { FActiveVPort = AVPort; }
+
 protected:
     bool AtLimit() const { return FPos >= FLimit; }
     void SetSynthValue(std::string_view AValue);
+
+    TkwDXFConverter* FConverter;
+    // Extended data by entity, in the order read. An entity may have no handle yet (files
+    // without handles), so its data cannot wait under its handle.
+    std::vector<std::pair<TkwDXFEntity*, TdxfEEDItems>> FDXFEED;
+    size_t FForgottenEED = 0;
+    std::vector<TkwDXFEntity*> FPapers;
+    TkwDXFEntity* FNamedObjects = nullptr;
+    TkwDXFEntity* FActiveVPort = nullptr;
 
     const uint8_t* FData;  // first byte of the data
     size_t FLimit;         // size of the data
@@ -87,6 +155,13 @@ protected:
     const std::atomic<bool>* FStop = nullptr;
 
 private:
+    // Steps of Read, in DxfReadingPass.cpp.
+    void EnsureNamedObjects();
+    void ApplyReadDefaults();
+    void PutStandardEntriesFirst();
+    void FixLayouts(TkwDXFEntity* AModel, TkwDXFEntity* APaper);
+    void DistributeExtendedData();
+
     bool IsLineEnd(size_t APos) const {
         return APos >= FLimit || FData[APos] == '\r' || FData[APos] == '\n';
     }
@@ -101,7 +176,8 @@ private:
 // The reader of binary DXF; the data starts right behind the sentinel.
 class TdxfBinReader : public TdxfReader {
 public:
-    TdxfBinReader(std::span<const uint8_t> AData, int32_t AGroupCodeSize);
+    TdxfBinReader(std::span<const uint8_t> AData, int32_t AGroupCodeSize,
+                  TkwDXFConverter* AConv = nullptr);
 
     void Next() override;
     int32_t IntValue() override { return FInt; }

@@ -1,0 +1,76 @@
+#include "CAD/dwgdxf/DxfNameTable.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "CAD/dwgdxf/DxfHeader.h"
+#include "CAD/dwgdxf/DxfObject.h"
+#include "CAD/dwgdxf/DxfSections.h"
+#include "CAD/model/Sections.h"
+
+namespace ravlin {
+
+namespace {
+
+template <class T>
+TkwOwned<> Model() {
+    return MakeEntity<T>();
+}
+
+template <class T>
+std::unique_ptr<TdxfObject> Reader() {
+    return std::make_unique<T>();
+}
+
+// Names are upper case here; the look-up folds the file's name to upper case.
+const TdxfNameRow kRows[] = {
+    {"", nullptr, Reader<TdxfEntity>},
+    {"SEQEND", nullptr, Reader<TdxfSeqend>},
+    {"EOF", nullptr, Reader<TdxfSeqend>},
+    {"ENDSEC", nullptr, Reader<TdxfEndSeq>},
+    {"ENDTAB", nullptr, Reader<TdxfEndTab>},
+    {"ENDBLK", nullptr, Reader<TdxfEndBlock>},
+    {"HEADER", Model<TkwDXFSection>, Reader<TdxfHeader>},
+    {"CLASSES", Model<TkwDXFSection>, Reader<TdxfClasses>},
+    {"THUMBNAILIMAGE", Model<TkwDXFSection>, Reader<TdxfCustomSection>},
+    {"TABLES", Model<TkwDXFSectionTables>, Reader<TdxfTables>},
+    {"BLOCKS", Model<TkwDXFSectionBlocks>, Reader<TdxfBlocks>},
+    {"ENTITIES", Model<TkwDXFSection>, Reader<TdxfEntities>},
+    {"OBJECTS", Model<TkwDXFSectionObjects>, Reader<TdxfObjects>},
+};
+
+constexpr size_t kMaxNameLength = 32;
+
+struct SortedRows {
+    std::vector<const TdxfNameRow*> Rows;
+    SortedRows() {
+        for (const TdxfNameRow& row : kRows) Rows.push_back(&row);
+        std::sort(Rows.begin(), Rows.end(),
+                  [](const TdxfNameRow* a, const TdxfNameRow* b) { return a->Name < b->Name; });
+    }
+};
+
+const SortedRows& Table() {
+    static const SortedRows table;
+    return table;
+}
+
+}  // namespace
+
+const TdxfNameRow* FindDxfName(std::string_view AName) {
+    if (AName.size() > kMaxNameLength) return nullptr;
+    std::array<char, kMaxNameLength> buffer;
+    for (size_t i = 0; i < AName.size(); ++i) {
+        const char c = AName[i];
+        buffer[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    }
+    const std::string_view key(buffer.data(), AName.size());
+    const auto& rows = Table().Rows;
+    const auto it =
+        std::lower_bound(rows.begin(), rows.end(), key,
+                         [](const TdxfNameRow* r, std::string_view k) { return r->Name < k; });
+    return (it != rows.end() && (*it)->Name == key) ? *it : nullptr;
+}
+
+}  // namespace ravlin

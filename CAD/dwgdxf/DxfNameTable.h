@@ -1,0 +1,23 @@
+#pragma once
+// Which reader object and which model entity a (0, name) pair of a DXF file starts. A name that
+// is not in the table is read by a plain entity reader and dropped.
+#include <memory>
+#include <string_view>
+
+#include "CAD/model/Entity.h"
+
+namespace ravlin {
+
+class TdxfObject;
+
+struct TdxfNameRow {
+    std::string_view Name;
+    // Null for terminators and objects that are only read.
+    TkwOwned<> (*Model)();
+    std::unique_ptr<TdxfObject> (*Reader)();
+};
+
+// The row of a name, whatever its case; null when the table has none.
+const TdxfNameRow* FindDxfName(std::string_view AName);
+
+}  // namespace ravlin

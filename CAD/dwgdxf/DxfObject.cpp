@@ -1,0 +1,379 @@
+#include "CAD/dwgdxf/DxfObject.h"
+
+#include <algorithm>
+
+#include "CAD/base/Colors.h"
+#include "CAD/dwgdxf/DxfNameTable.h"
+#include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/model/ObjectEntity.h"
+#include "CAD/model/PenEntity.h"
+#include "platform/core/StreamErrors.h"
+#include "platform/core/TextCase.h"
+
+namespace ravlin {
+
+namespace {
+
+// Real drawings nest a handful of levels (section, block, insert, attribute); a file that
+// nests deeper is damaged or hostile and would otherwise exhaust the stack.
+constexpr int32_t kMaxDepth = 64;
+
+std::string_view TrimmedView(std::string_view s) {
+    while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+// ---- reader object ----
+
+TdxfObject::TdxfObject() : FReadProperty([this](TdxfReader& r) { ReadProperty(r); }) {}
+
+TdxfObject::~TdxfObject() {
+    // An entity found in the model rather than created belongs to the model.
+    if (FAdded) (void)FEnt.release();
+}
+
+void TdxfObject::UseModelEntity(TkwDXFEntity* AEnt) {
+    if (FAdded) (void)FEnt.release();
+    FEnt.reset(AEnt);
+    FAdded = AEnt != nullptr;
+}
+
+std::string TdxfObject::Name() const {
+    return std::string(TrimmedView(FTexts[1]));
+}
+
+void TdxfObject::ApplyLayer(TdxfReader& AReader, std::string_view AName) {
+    if (!FEnt) return;
+    const std::string_view name = AName.empty() ? std::string_view("0") : AName;
+    if (TkwDXFEntity* layer = AReader.GetLayers(name)) {
+        FEnt->SetLayer(layer);
+        return;
+    }
+    // Not read yet: a link by name that the entity resolves after the read.
+    if (auto* e = dynamic_cast<TkwDXFObjectEntity*>(FEnt.get()))
+        e->LayerItem().SetLink(std::make_unique<TkwLinkObject>(name));
+}
+
+bool TdxfObject::AcceptChild(TdxfObject* AChild) {
+    if (!FEnt) return false;
+    return AChild->FAdded || FEnt->AddEntity(AChild->Ent()) >= 0;
+}
+
+void TdxfObject::ApplyHandle(TdxfReader& AReader) {
+    AReader.NoteHandle(FHandle);
+    if (FEnt) FEnt->SetHandle(FHandle);
+}
+
+void TdxfObject::Apply(TdxfReader& AReader) {
+    ApplyHandle(AReader);
+    ApplyExtData();
+}
+
+std::unique_ptr<TdxfObject> TdxfObject::CreateChild(TdxfReader& AReader, std::string_view AName) {
+    if (FDepth >= kMaxDepth) throw platform::EReadError("Objects nested too deeply");
+    std::unique_ptr<TdxfObject> child;
+    if (const TdxfNameRow* row = FindDxfName(AName)) {
+        child = row->Reader();
+        if (row->Model) {
+            child->FEnt = row->Model();
+            AReader.DoCreate(child->FEnt.get());
+        }
+    } else {
+        child = std::make_unique<TdxfEntity>();
+    }
+    child->FOwner = this;
+    child->FDepth = FDepth + 1;
+    return child;
+}
+
+void TdxfObject::FreeChild() {
+    FObj.reset();
+}
+
+bool TdxfObject::IsTerminator(const TdxfObject* AChild) const {
+    return dynamic_cast<const TdxfSeqend*>(AChild) != nullptr;
+}
+
+TkwDXFConverter* TdxfObject::GetConverter() const {
+    return FOwner ? FOwner->GetConverter() : nullptr;
+}
+
+void TdxfObject::ReadAppName(TkwCADExtendedData* AData, TdxfReader& AReader) {
+    const std::string name = AReader.UValue();
+    AData->AddString(1001, name);
+    if (platform::SameText(name, "ACAD")) FACADExtData = AData;
+}
+
+int32_t TdxfObject::AddToOwner() {
+    if (!FOwner || !FOwner->FEnt || !FEnt) return -1;
+    return FOwner->FEnt->AddEntity(FEnt.get());
+}
+
+void TdxfObject::ReadChildren(TdxfReader& AReader) {
+    while (!AReader.AtEnd())
+        if (ReadChild(AReader, AReader.UValue())) break;
+}
+
+void TdxfObject::ReadEEDHandle(int16_t ACode, TkwCADExtendedData* AData, TdxfReader& AReader) {
+    AData->AddInt64(ACode, int64_t(AReader.HandleValue()));
+}
+
+void TdxfObject::ReadEEDInt16(int16_t ACode, TkwCADExtendedData* AData, TdxfReader& AReader) {
+    AData->AddInt16(ACode, int16_t(AReader.IntValue()));
+}
+
+bool TdxfObject::ReadChild(TdxfReader& AReader, std::string_view AName) {
+    struct ChildRelease {
+        TdxfObject* Parent;
+        ~ChildRelease() { Parent->FreeChild(); }
+    } release{this};
+    FObj = CreateChild(AReader, AName);
+    TdxfObject* child = FObj.get();
+    child->Read(AReader);
+    const bool result = IsTerminator(child);
+    if (child->FEnt) {
+        if (AcceptChild(child)) {
+            // The model owns the entity now.
+            (void)child->FEnt.release();
+        } else {
+            AReader.ForgetExtendedData(child->FEnt.get());
+            child->FAdded = false;
+            child->FEnt.reset();
+        }
+    }
+    return result;
+}
+
+void TdxfObject::ReadProperties(TdxfReader& AReader) {
+    do {
+        AReader.Next();
+        switch (AReader.Code()) {
+            case 0:
+                break;
+            case 66:
+                FComplex = AReader.IntValue() != 0;
+                break;
+            case 67:
+                FPaperSpace = AReader.IntValue() != 0 ? 1 : 0;
+                break;
+            default:
+                FReadProperty(AReader);
+                break;
+        }
+    } while (AReader.Code() != 0);
+}
+
+void TdxfObject::ReadProperty(TdxfReader& AReader) {
+    const int32_t code = AReader.Code();
+    switch (code) {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+            FTexts[size_t(code - 1)] = AReader.UValue();
+            break;
+        case 5:
+            FHandle = AReader.HandleValue();
+            break;
+        case 102:
+            FReactorsRead = !FReactorsRead;
+            break;
+        case 330:
+            (FReactorsRead ? FRctrsSoftIDs : FSoftOwnerIDs).push_back(AReader.HandleValue());
+            break;
+        case 331:
+            (FReactorsRead ? FRctrsSoftIDs : FPointerIDs).push_back(AReader.HandleValue());
+            break;
+        case 350:
+            FLinkSoftIDs.push_back(AReader.HandleValue());
+            break;
+        case 360:
+            (FReactorsRead ? FRctrsHardIDs : FHardOwnerIDs).push_back(AReader.HandleValue());
+            break;
+        case 1001:
+            ReadExtendedData(AReader);
+            break;
+        default:
+            break;
+    }
+}
+
+void TdxfObject::Read(TdxfReader& AReader) {
+    ReadProperties(AReader);
+    Apply(AReader);
+    if (FEnt && !FEEDItems.Empty()) AReader.AddExtendedData(FEnt.get(), std::move(FEEDItems));
+    AReader.DoProgress();
+    if (FComplex) ReadChildren(AReader);
+}
+
+void TdxfObject::ReleaseExtData(TkwCADExtendedData*& AData) {
+    if (!AData) return;
+    if (FACADExtData == AData) FACADExtData = nullptr;
+    FEEDItems.Remove(AData);
+    AData = nullptr;
+}
+
+void TdxfObject::ReadExtendedData(TdxfReader& AReader) {
+    // The applications of one object follow each other; each 1001 starts the next one.
+    bool nextApp = true;
+    while (nextApp) {
+        nextApp = false;
+        auto owned = std::make_unique<TkwCADExtendedData>();
+        TkwCADExtendedData* data = owned.get();
+        // A second data set of the same application is read and dropped.
+        const std::string appName = AReader.UValue();
+        if (!FEEDItems.Find(appName)) FEEDItems.Add(appName, std::move(owned));
+        ReadAppName(data, AReader);
+        // A point item is opened by its X value and closed by its Z value.
+        bool pointOpen = false;
+        int16_t pointCode = 0;
+        TFPoint point{};
+        auto flushPoint = [&] {
+            if (pointOpen) data->AddPoint(pointCode, point);
+            pointOpen = false;
+        };
+        do {
+            AReader.Next();
+            const int32_t code = AReader.Code();
+            if (code < 1020 || code > 1039) flushPoint();
+            if (code >= 1010 && code <= 1019) {
+                pointOpen = true;
+                pointCode = int16_t(code);
+                point = TFPoint{AReader.FloatValue(), 0, 0};
+            } else if (code >= 1020 && code <= 1029) {
+                if (pointOpen) point.Y = AReader.FloatValue();
+            } else if (code >= 1030 && code <= 1039) {
+                if (pointOpen) point.Z = AReader.FloatValue();
+                flushPoint();
+            } else {
+                switch (code) {
+                    case 1000:
+                    case 1002:
+                    case 1003:
+                        data->AddString(int16_t(code), AReader.UValue());
+                        break;
+                    case 1001:
+                        nextApp = true;
+                        break;
+                    case 1004:
+                        data->AddBinary(int16_t(code), AReader.Value());
+                        break;
+                    case 1005:
+                        ReadEEDHandle(int16_t(code), data, AReader);
+                        break;
+                    case 1040:
+                    case 1041:
+                    case 1042:
+                        data->AddDouble(int16_t(code), AReader.FloatValue());
+                        break;
+                    case 1070:
+                        ReadEEDInt16(int16_t(code), data, AReader);
+                        break;
+                    case 1071:
+                        data->AddInt(int16_t(code), AReader.IntValue());
+                        break;
+                    default:
+                        break;
+                }
+            }
+        } while (!nextApp && AReader.Code() != 0 && !AReader.AtEnd());
+        flushPoint();
+    }
+}
+
+// ---- common entity values ----
+
+TdxfEntity::TdxfEntity() {
+    FFloats[8] = 1.0;
+    FInts[2] = 256;
+}
+
+void TdxfEntity::ReadAppName(TkwCADExtendedData* AData, TdxfReader& AReader) {
+    TdxfObject::ReadAppName(AData, AReader);
+    if (platform::SameText(AData->GetDataString(0), "PE_URL")) FURLExtData = AData;
+}
+
+void TdxfEntity::ReadProperty(TdxfReader& AReader) {
+    const int32_t code = AReader.Code();
+    if (code >= 10 && code <= 37) {
+        TFPoint& p = FPoints[size_t(code % 10)];
+        const double v = AReader.FloatValue();
+        if (code < 20)
+            p.X = v;
+        else if (code < 30)
+            p.Y = v;
+        else
+            p.Z = v;
+        return;
+    }
+    if (code >= 40 && code <= 59) {
+        FFloats[size_t(code - 40)] = AReader.FloatValue();
+        return;
+    }
+    if (code >= 60 && code <= 79) {
+        FInts[size_t(code - 60)] = AReader.IntValue();
+        return;
+    }
+    switch (code) {
+        case 38:
+            FElevation = AReader.FloatValue();
+            break;
+        case 39:
+            FZThick = AReader.FloatValue();
+            break;
+        case 210:
+            FExtrusion.X = AReader.FloatValue();
+            break;
+        case 220:
+            FExtrusion.Y = AReader.FloatValue();
+            break;
+        case 230:
+            FExtrusion.Z = AReader.FloatValue();
+            break;
+        case 370:
+            FLineWeight = AReader.IntValue();
+            break;
+        case 420:
+            FIntsRGBColor = SwapRedBlue(uint32_t(AReader.IntValue()));
+            break;
+        case 999:
+            AReader.AddComment();
+            break;
+        default:
+            TdxfObject::ReadProperty(AReader);
+            break;
+    }
+}
+
+void TdxfEntity::ApplyLineType(TdxfReader& AReader, std::string_view AName) {
+    if (TkwDXFEntity* lineType = AReader.GetLTypes(AName))
+        FEnt->SetLineType(lineType);
+    else if (auto* e = dynamic_cast<TkwDXFObjectEntityLineType*>(FEnt.get()))
+        e->LineTypeItem().SetLink(std::make_unique<TkwLinkObject>(AName));
+}
+
+void TdxfEntity::Apply(TdxfReader& AReader) {
+    TdxfObject::Apply(AReader);
+    if (!FEnt) return;
+    ApplyLayer(AReader, FTexts[7]);
+    ApplyLineType(AReader, FTexts[5].empty() ? std::string_view("BYLAYER") : FTexts[5]);
+    FEnt->SetLineTypeScale(FFloats[8]);
+    FEnt->SetVisibility(FInts[0] == 0);
+    TkwColorCAD color;
+    if (FIntsRGBColor != kNoTrueColor)
+        MakeColorCAD(acRGBColor, FIntsRGBColor, color);
+    else
+        MakeColorCAD(acIndexColor, uint32_t(FInts[2]), color);
+    FEnt->SetColorCAD(color);
+    FComplex = FComplex || FEnt->Complex();
+    FEnt->SetLineWeight(FLineWeight > 0 ? FLineWeight / 100 : FLineWeight);
+}
+
+}  // namespace ravlin

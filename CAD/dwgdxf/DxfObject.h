@@ -1,0 +1,147 @@
+#pragma once
+// The reader objects of a DXF file. Every (0, name) pair starts one: it collects the pairs that
+// follow, applies them to a new model entity, reads its own children when it has any and hands
+// the entity to its parent. Only the model outlives the read.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "CAD/base/BaseTypes.h"
+#include "CAD/base/ExtendedData.h"
+#include "CAD/dwgdxf/DxfEEDItems.h"
+#include "CAD/model/Entity.h"
+
+namespace ravlin {
+
+class TdxfReader;
+
+class TdxfObject {
+public:
+    using TdxfReadProperty = std::function<void(TdxfReader&)>;
+
+    TdxfObject();
+    virtual ~TdxfObject();
+    TdxfObject(const TdxfObject&) = delete;
+    TdxfObject& operator=(const TdxfObject&) = delete;
+
+    virtual void ApplyExtData() {}
+    virtual void ApplyLayer(TdxfReader& AReader, std::string_view AName);
+    virtual bool AcceptChild(TdxfObject* AChild);
+    virtual void ApplyHandle(TdxfReader& AReader);
+    virtual void Apply(TdxfReader& AReader);
+    virtual std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, std::string_view AName);
+    virtual void FreeChild();
+    virtual bool IsTerminator(const TdxfObject* AChild) const;
+    virtual TkwDXFConverter* GetConverter() const;
+    virtual void ReadAppName(TkwCADExtendedData* AData, TdxfReader& AReader);
+    virtual int32_t AddToOwner();
+    virtual void ReadChildren(TdxfReader& AReader);
+    virtual void ReadEEDHandle(int16_t ACode, TkwCADExtendedData* AData, TdxfReader& AReader);
+    virtual void ReadEEDInt16(int16_t ACode, TkwCADExtendedData* AData, TdxfReader& AReader);
+    virtual bool ReadChild(TdxfReader& AReader, std::string_view AName);
+    virtual void ReadProperties(TdxfReader& AReader);
+    virtual void ReadProperty(TdxfReader& AReader);
+    virtual void Read(TdxfReader& AReader);
+    TkwOwned<> DetachEntity() { return std::move(FEnt); }
+    // Drops data a class has consumed, so that it is not kept as extended data.
+    void ReleaseExtData(TkwCADExtendedData*& AData);
+
+    TkwDXFEntity* Ent() const { return FEnt.get(); }
+    void SetEnt(TkwOwned<> AEnt) { FEnt = std::move(AEnt); }
+    // Fills an entity the model already holds (and keeps owning) in place of a new one.
+    void UseModelEntity(TkwDXFEntity* AEnt);
+    void SetText(int32_t ACode, std::string_view AText) { FTexts[size_t(ACode - 1)] = AText; }
+    uint64_t Handle() const { return FHandle; }
+    int32_t PaperSpace() const { return FPaperSpace; }
+    bool Added() const { return FAdded; }
+    bool IsComplex() const { return FComplex; }
+    TdxfObject* Owner() const { return FOwner; }
+    void SetOwner(TdxfObject* AOwner) { FOwner = AOwner; }
+    const std::string& Text(int32_t ACode) const { return FTexts[size_t(ACode - 1)]; }
+    // Group 2, trimmed.
+    std::string Name() const;
+    const TdxfEEDItems& EEDItems() const { return FEEDItems; }
+    TkwCADExtendedData* ACADExtData() const { return FACADExtData; }
+    const std::vector<uint64_t>& SoftOwnerIDs() const { return FSoftOwnerIDs; }
+    const std::vector<uint64_t>& HardOwnerIDs() const { return FHardOwnerIDs; }
+    const std::vector<uint64_t>& PointerIDs() const { return FPointerIDs; }
+    const std::vector<uint64_t>& LinkSoftIDs() const { return FLinkSoftIDs; }
+    const std::vector<uint64_t>& RctrsSoftIDs() const { return FRctrsSoftIDs; }
+    const std::vector<uint64_t>& RctrsHardIDs() const { return FRctrsHardIDs; }
+
+protected:
+    // Reads the extended data of the application named by the current 1001 pair, and of the
+    // applications that follow it, up to the next group 0.
+    void ReadExtendedData(TdxfReader& AReader);
+
+    bool FAdded = false;
+    bool FComplex = false;
+    TkwOwned<> FEnt;
+    uint64_t FHandle = 0;
+    std::vector<uint64_t> FHardOwnerIDs;
+    std::vector<uint64_t> FLinkSoftIDs;
+    int32_t FPaperSpace = 0;
+    std::vector<uint64_t> FPointerIDs;
+    std::vector<uint64_t> FRctrsHardIDs;
+    std::vector<uint64_t> FRctrsSoftIDs;
+    bool FReactorsRead = false;
+    std::vector<uint64_t> FSoftOwnerIDs;
+    std::array<std::string, 9> FTexts;
+    TdxfObject* FOwner = nullptr;
+    std::unique_ptr<TdxfObject> FObj;
+    TdxfEEDItems FEEDItems;
+    TdxfReadProperty FReadProperty;
+    TkwCADExtendedData* FACADExtData = nullptr;
+    // How deep below the root reader this object stands.
+    int32_t FDepth = 0;
+};
+
+// Group 420 not read.
+inline constexpr uint32_t kNoTrueColor = 0x1FFFFFFF;
+
+// The values common to entities, stored raw as read.
+class TdxfEntity : public TdxfObject {
+public:
+    TdxfEntity();
+
+    void Apply(TdxfReader& AReader) override;
+    void ReadAppName(TkwCADExtendedData* AData, TdxfReader& AReader) override;
+    void ReadProperty(TdxfReader& AReader) override;
+
+    const TFPoint& Point(int32_t AIndex) const { return FPoints[size_t(AIndex)]; }
+    double Float(int32_t ACode) const { return FFloats[size_t(ACode - 40)]; }
+    int32_t Int(int32_t ACode) const { return FInts[size_t(ACode - 60)]; }
+    double LineWeight() const { return FLineWeight; }
+    double Elevation() const { return FElevation; }
+    double ZThick() const { return FZThick; }
+    const TFPoint& Extrusion() const { return FExtrusion; }
+    uint32_t IntsRGBColor() const { return FIntsRGBColor; }
+    TkwCADExtendedData* URLExtData() const { return FURLExtData; }
+
+protected:
+    // The entity's line type, or a link by name while the line type is not read yet.
+    void ApplyLineType(TdxfReader& AReader, std::string_view AName);
+
+    double FElevation = 0;
+    TFPoint FExtrusion{0, 0, 1};
+    std::array<double, 20> FFloats{};
+    std::array<int32_t, 20> FInts{};
+    uint32_t FIntsRGBColor = kNoTrueColor;
+    double FLineWeight = -1.0;
+    std::array<TFPoint, 10> FPoints{};
+    double FZThick = 0;
+    TkwCADExtendedData* FURLExtData = nullptr;
+};
+
+// Terminators: they end a sequence, a table, a block or a section and carry no entity.
+class TdxfSeqend : public TdxfObject {};
+class TdxfEndSeq : public TdxfObject {};
+class TdxfEndTab : public TdxfObject {};
+class TdxfEndBlock : public TdxfObject {};
+
+}  // namespace ravlin

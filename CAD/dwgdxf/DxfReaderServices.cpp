@@ -1,0 +1,159 @@
+// The services of the DXF reader that the reader objects call while they read: handles,
+// announcements, progress, pending extended data, look-ups of table entries and the blocks of
+// the layouts.
+#include <algorithm>
+
+#include "CAD/base/Constants.h"
+#include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/model/Converter.h"
+
+namespace ravlin {
+
+TdxfReader::~TdxfReader() = default;
+
+void TdxfReader::NoteHandle(uint64_t AHandle) {
+    if (FConverter && AHandle > FConverter->MaxHandle()) FConverter->SetMaxHandle(AHandle);
+}
+
+void TdxfReader::SetMaxHandle(uint64_t AHandle) {
+    if (FConverter) FConverter->SetMaxHandle(AHandle);
+}
+
+uint8_t TdxfReader::VersionFromString(std::string_view AText) const {
+    if (FConverter) return FConverter->VersionFromString(AText);
+    TkwDWGVersion version = TkwDWGVersion(FVersion);
+    GetDWGVersionFromHeader(AText, version);
+    return version;
+}
+
+void TdxfReader::DoCreate(TkwDXFEntity* AEntity) {
+    if (FConverter) FConverter->DoCreate(AEntity);
+}
+
+void TdxfReader::DoProgress() {
+    if (!FConverter) return;
+    // The database's stop request moves its read position back to the start of its source.
+    if (FConverter->Source() && FConverter->Pos() == 0) {
+        FPos = FLimit;
+        return;
+    }
+    FConverter->SetLoading(true, FData + FPos);
+    if (FConverter->OnRead) FConverter->OnRead(FConverter);
+}
+
+void TdxfReader::AddExtendedData(TkwDXFEntity* AEntity, TdxfEEDItems&& AItems) {
+    FDXFEED.emplace_back(AEntity, std::move(AItems));
+}
+
+void TdxfReader::ForgetExtendedData(TkwDXFEntity* AEntity) {
+    // A refused entity is freed right after its data was handed over: look from the end.
+    for (auto it = FDXFEED.rbegin(); it != FDXFEED.rend(); ++it)
+        if (it->first == AEntity) {
+            it->first = nullptr;
+            it->second = TdxfEEDItems();
+            ++FForgottenEED;
+            return;
+        }
+}
+
+namespace {
+
+TkwDXFEntity* FindInTable(TkwDXFEntity* table, std::string_view name) {
+    if (!table || table->Count() == 0) return nullptr;
+    return table->FindEntByName(name);
+}
+
+TkwDXFEntity* FindByHandle(TkwDXFEntity* table, uint64_t handle) {
+    if (!table || handle == 0) return nullptr;
+    return table->FindEntByHandle(handle, false, false);
+}
+
+}  // namespace
+
+TkwDXFEntity* TdxfReader::GetLayers(std::string_view AName) {
+    if (!FConverter) return nullptr;
+    return FindInTable(FConverter->GetSection(csLayers), AName.empty() ? "0" : AName);
+}
+
+TkwDXFEntity* TdxfReader::GetLTypes(std::string_view AName) {
+    if (!FConverter) return nullptr;
+    return FindInTable(FConverter->GetSection(csLTypes), AName.empty() ? "BYLAYER" : AName);
+}
+
+TkwDXFEntity* TdxfReader::GetStyles(std::string_view AName) {
+    if (!FConverter) return nullptr;
+    return FindInTable(FConverter->GetSection(csStyles), AName.empty() ? "STANDARD" : AName);
+}
+
+TkwDXFEntity* TdxfReader::GetDimStyles(std::string_view AName) {
+    if (!FConverter) return nullptr;
+    return FindInTable(FConverter->GetSection(csDimStyles), AName);
+}
+
+TkwDXFEntity* TdxfReader::GetMStyles(std::string_view AName) {
+    if (!FConverter) return nullptr;
+    return FindInTable(FConverter->GetSection(csMLineStyles), AName.empty() ? "STANDARD" : AName);
+}
+
+TkwDXFEntity* TdxfReader::GetBlockRecords(std::string_view AName) {
+    if (!FConverter) return nullptr;
+    return FindInTable(FConverter->GetSection(csBlockRecords), AName);
+}
+
+TkwDXFEntity* TdxfReader::GetHStyles(uint64_t AHandle) {
+    return FConverter ? FindByHandle(FConverter->GetSection(csStyles), AHandle) : nullptr;
+}
+
+TkwDXFEntity* TdxfReader::GetHBlockRecords(uint64_t AHandle) {
+    return FConverter ? FindByHandle(FConverter->GetSection(csBlockRecords), AHandle) : nullptr;
+}
+
+TkwDXFEntity* TdxfReader::GetMHStyles(uint64_t AHandle) {
+    return FConverter ? FindByHandle(FConverter->GetSection(csMLineStyles), AHandle) : nullptr;
+}
+
+TkwDXFEntity* TdxfReader::GetHTableStyles(uint64_t AHandle) {
+    return FConverter ? FindByHandle(FConverter->GetSection(csTableStyles), AHandle) : nullptr;
+}
+
+TkwDXFEntity* TdxfReader::GetHImageDefs(uint64_t AHandle) {
+    return FConverter ? FindByHandle(FConverter->GetSection(csImageDefs), AHandle) : nullptr;
+}
+
+TkwDXFEntity* TdxfReader::GetAppIDEnt(std::string_view AName) {
+    if (!FConverter) return nullptr;
+    return FConverter->FindOrAddTableEntry(AName, csAppID, true);
+}
+
+void TdxfReader::RegisterPaperBlock(TkwDXFEntity* ABlock) {
+    if (!ABlock || std::find(FPapers.begin(), FPapers.end(), ABlock) != FPapers.end()) return;
+    switch (LayoutIndexOfBlockName(ABlock->Name())) {
+        case 0:
+            FPapers.insert(FPapers.begin(), ABlock);
+            break;
+        case 1:
+            FPapers.insert(FPapers.begin() + std::min<ptrdiff_t>(1, ptrdiff_t(FPapers.size())),
+                           ABlock);
+            break;
+        case -1:
+            break;
+        default:
+            FPapers.push_back(ABlock);
+            break;
+    }
+}
+
+void TdxfReader::EnsurePaperBlocks() {
+    if (!FConverter) return;
+    TkwDXFEntity* blocks = FConverter->GetSection(csBlocks);
+    if (!blocks) return;
+    auto addBlock = [&](std::string_view name) {
+        TkwDXFEntity* block = FConverter->NewNamedEntity(blocks, "TkwDXFBlock", name);
+        if (block) RegisterPaperBlock(block);
+        return block != nullptr;
+    };
+    if (FPapers.empty() && !addBlock("*MODEL_SPACE")) return;
+    if (FPapers.size() == 1) addBlock("*PAPER_SPACE");
+}
+
+}  // namespace ravlin

@@ -1,0 +1,219 @@
+// One complete read of a DXF file into a drawing database: the object tree from the root
+// reader, then the steps that make the drawing complete: the root dictionary, the standard
+// table entries, the layout blocks and layouts, and the extended data of every entity.
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "CAD/dwgdxf/DxfSections.h"
+#include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/EntryLinks.h"
+#include "CAD/model/ExtendedDataItem.h"
+#include "CAD/model/PostReadPasses.h"
+#include "platform/core/TextCase.h"
+
+namespace ravlin {
+
+namespace {
+
+std::string ReadErrorMessage(int32_t line, std::string_view value, const char* cause) {
+    const int n = std::snprintf(nullptr, 0, "DXF read error on line %d: %.*s\r\n%s", line,
+                                int(value.size()), value.data(), cause);
+    std::string message(size_t(n > 0 ? n : 0), '\0');
+    std::snprintf(message.data(), message.size() + 1, "DXF read error on line %d: %.*s\r\n%s", line,
+                  int(value.size()), value.data(), cause);
+    return message;
+}
+
+// Moves the child at `from` to `to` (to <= from), keeping the order of the others. Exchanges
+// tell nobody, so the entry keeps its owner, name index line and extension dictionary.
+void MoveChild(TkwDXFEntity* group, int32_t from, int32_t to) {
+    for (int32_t i = from; i > to; --i) group->ExchangeEntity(i, i - 1);
+}
+
+// Puts the named entries first, in the order given.
+void MoveToFront(TkwDXFEntity* table, std::initializer_list<std::string_view> names) {
+    int32_t next = 0;
+    for (std::string_view name : names)
+        if (TkwDXFEntity* entry = table->FindEntByName(name)) {
+            const int32_t at = table->IndexOfEntity(entry);
+            if (at < next) continue;
+            MoveChild(table, at, next++);
+        }
+}
+
+void SortByHandle(TkwDXFEntity* table) {
+    if (auto* group = dynamic_cast<TkwDXFGroup*>(table)) group->SortChildrenByHandle();
+}
+
+IkwLayoutLink* LayoutLink(TkwDXFEntity* layout) {
+    return dynamic_cast<IkwLayoutLink*>(layout);
+}
+
+}  // namespace
+
+void TdxfReader::Read() {
+    if (!FConverter) throw platform::EReadError("No drawing to read into");
+    FConverter->Clear();
+    FConverter->SetLoading(true, FData);
+    FPos = FPrev = 0;
+    FPapers.clear();
+    if (FConverter->OnBeforeRead) FConverter->OnBeforeRead(FConverter);
+    try {
+        TdxfMain root(FConverter);
+        try {
+            root.Read(*this);
+        } catch (const std::exception& e) {
+            throw platform::EReadError(ReadErrorMessage(FLine, Value(), e.what()));
+        }
+        EnsureNamedObjects();
+        FConverter->FillMainSection();
+        ApplyReadDefaults();
+        EnsurePaperBlocks();
+        FixLayouts(FPapers.size() > 0 ? FPapers[0] : nullptr,
+                   FPapers.size() > 1 ? FPapers[1] : nullptr);
+        ResolveLoadedReferences(FConverter);
+        PutStandardEntriesFirst();
+        LoadReadDrawing(FConverter);
+        DistributeExtendedData();
+    } catch (...) {
+        FDXFEED.clear();
+        FConverter->SetLoading(false, FData + FLimit);
+        throw;
+    }
+    if (FConverter->OnAfterRead) FConverter->OnAfterRead(FConverter);
+    FConverter->SetLoading(false, FData + FLimit);
+}
+
+void TdxfReader::EnsureNamedObjects() {
+    TkwDXFEntity* objects = FConverter->GetSection(csObjects);
+    if (FNamedObjects || !objects || objects->Count() > 0) return;
+    TkwDXFEntity* dictionary =
+        FConverter->NewNamedEntity(nullptr, "TkwDXFDictionary", "DICTIONARY");
+    if (!dictionary) return;
+    // The root dictionary is numbered at once, before the objects the library adds.
+    const TConvStatus status = FConverter->Status();
+    FConverter->SetStatus(stDefault);
+    FConverter->RegisterHandle(dictionary);
+    FConverter->SetStatus(status);
+    if (!objects->InsertEntity(0, dictionary)) {
+        TkwOwned<> drop(dictionary);
+        return;
+    }
+    FNamedObjects = dictionary;
+}
+
+void TdxfReader::ApplyReadDefaults() {
+    FConverter->FindOrAddTableEntry("STANDARD", csStyles, true);
+    for (std::string_view name : {"BYBLOCK", "BYLAYER", "CONTINUOUS"})
+        FConverter->FindOrAddTableEntry(name, csLTypes, true);
+    FConverter->LayerByName("0");
+    PutStandardEntriesFirst();
+    if (!FActiveVPort)
+        if (TkwDXFEntity* vports = FConverter->GetSection(csVPorts))
+            for (int32_t i = 0; i < vports->Count() && !FActiveVPort; ++i)
+                if (platform::SameText(vports->GetEntity(i)->Name(), "*ACTIVE"))
+                    FActiveVPort = vports->GetEntity(i);
+    if (FActiveVPort) FConverter->ActiveVPort = FActiveVPort;
+}
+
+// The tables in handle order, the standard entries in front; resolving references sorts the
+// tables by handle again, so this runs once more after it.
+void TdxfReader::PutStandardEntriesFirst() {
+    if (TkwDXFEntity* lineTypes = FConverter->GetSection(csLTypes)) {
+        SortByHandle(lineTypes);
+        MoveToFront(lineTypes, {"BYBLOCK", "BYLAYER", "CONTINUOUS"});
+    }
+    if (TkwDXFEntity* layers = FConverter->GetSection(csLayers)) {
+        SortByHandle(layers);
+        MoveToFront(layers, {"0"});
+    }
+}
+
+void TdxfReader::FixLayouts(TkwDXFEntity* AModel, TkwDXFEntity* APaper) {
+    TkwDXFEntity* layouts = FConverter->GetSection(csLayouts);
+    if (!layouts) return;
+    auto layoutOf = [&](const TkwDXFEntity* block) -> TkwDXFEntity* {
+        for (int32_t i = 0; i < layouts->Count(); ++i)
+            if (IkwLayoutLink* link = LayoutLink(layouts->GetEntity(i)))
+                if (link->AssignedPaperSpaceBlock() == block) return layouts->GetEntity(i);
+        return nullptr;
+    };
+    // A block without a layout takes a layout that has no block (the database keeps its
+    // first two layouts without blocks when it is emptied), else a new one.
+    auto ensureLayout = [&](TkwDXFEntity* block, std::string_view name) {
+        if (!block || layoutOf(block)) return;
+        if (TkwDXFEntity* free = layoutOf(nullptr)) {
+            LayoutLink(free)->SetPaperSpaceBlock(block);
+            return;
+        }
+        TkwOwned<> layout = NewEntityOfClass("TkwDXFLayout");
+        IkwLayoutLink* link = LayoutLink(layout.get());
+        if (!link) return;
+        if (!name.empty()) layout->SetName(name);
+        link->SetPaperSpaceBlock(block);
+        if (FConverter->AddLayout(layout.get()) >= 0) (void)layout.release();
+    };
+    ensureLayout(AModel, {});
+    ensureLayout(APaper, "Layout1");
+
+    // The model layout first, the others by handle.
+    if (TkwDXFEntity* model = layoutOf(AModel))
+        MoveChild(layouts, layouts->IndexOfEntity(model), 0);
+    for (int32_t i = 2; i < layouts->Count(); ++i) {
+        int32_t j = i;
+        while (j > 1 && layouts->GetEntity(j)->Handle() < layouts->GetEntity(j - 1)->Handle()) {
+            layouts->ExchangeEntity(j, j - 1);
+            --j;
+        }
+    }
+
+    TkwDXFEntity* current = layoutOf(FConverter->HeadVarStruct().TileMode != 0 ? AModel : APaper);
+    for (int32_t i = layouts->Count() - 1; i >= 1; --i) {
+        TkwDXFEntity* layout = layouts->GetEntity(i);
+        IkwLayoutLink* link = LayoutLink(layout);
+        if (!link || !link->IsEmpty()) continue;
+        TkwDXFEntity* block = link->AssignedPaperSpaceBlock();
+        link->SetPaperSpaceBlock(nullptr);
+        if (layout == current) current = nullptr;
+        ForgetExtendedData(layout);
+        TkwOwned<> drop(layouts->DeleteEntity(i));
+        if (i > 1 && block) {
+            std::erase(FPapers, block);
+            ForgetExtendedData(block);
+            FConverter->DeleteBlock(block, true);
+        }
+    }
+    if (current) FConverter->DefaultLayoutIndex = layouts->IndexOfEntity(current);
+}
+
+void TdxfReader::DistributeExtendedData() {
+    for (auto it = FDXFEED.rbegin(); it != FDXFEED.rend(); ++it) {
+        TkwDXFEntity* entity = it->first;
+        if (!entity) continue;
+        // Entities of files without handles get theirs now, so their data has a key.
+        if (entity->Handle() == 0) {
+            uint64_t handle = 0;
+            FConverter->ProvideHandle(handle);
+            entity->SetHandle(handle);
+        }
+        TdxfEEDItems& items = it->second;
+        for (size_t i = 0; i < items.Count(); ++i) {
+            TkwDXFEntity* appID = GetAppIDEnt(items.Item(i).first);
+            if (!appID) continue;
+            if (appID->Handle() == 0) {
+                uint64_t handle = 0;
+                FConverter->ProvideHandle(handle);
+                appID->SetHandle(handle);
+            }
+            auto item = std::make_unique<TkwExtendedDataItem>(items.Take(i));
+            if (FConverter->SetEntityEEDItem(entity, item.get(), appID->Handle()) >= 0)
+                (void)item.release();
+        }
+    }
+    FDXFEED.clear();
+    FForgottenEED = 0;
+}
+
+}  // namespace ravlin

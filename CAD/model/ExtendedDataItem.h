@@ -1,0 +1,23 @@
+#pragma once
+// Extended data of one application as an object the database keeps per entity, under the
+// handle of the application's APPID entry.
+#include <memory>
+
+#include "CAD/base/ExtendedData.h"
+#include "CAD/base/ObjectRoot.h"
+
+namespace ravlin {
+
+class TkwExtendedDataItem : public TkwObject {
+public:
+    explicit TkwExtendedDataItem(std::unique_ptr<TkwCADExtendedData> AData)
+        : FData(std::move(AData)) {}
+
+    TkwCADExtendedData& Data() const { return *FData; }
+    bool IsSameValue(const TkwObject* AObject) const override { return AObject == this; }
+
+private:
+    std::unique_ptr<TkwCADExtendedData> FData;
+};
+
+}  // namespace ravlin

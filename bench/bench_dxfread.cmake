@@ -1,0 +1,1 @@
+set(bench_dxfread_DEPS cad_dwgdxf)

@@ -1,0 +1,138 @@
+// The HEADER section: the variables the drawing keeps, copied as their values are read.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "CAD/base/Enums.h"
+#include "CAD/dwgdxf/DxfHeader.h"
+#include "CAD/dwgdxf/DxfValueStream.h"
+
+using namespace ravlin;
+
+namespace {
+
+std::span<const uint8_t> Bytes(const std::string& s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// Reads the pairs of a HEADER section (without its SECTION and ENDSEC) into h.
+void ReadHeader(const std::string& pairs, TkwHeadVarStruct& h, TdxfReader* reader = nullptr) {
+    const std::string file = pairs + "0\nENDSEC\n0\nEOF\n";
+    TdxfReader own(Bytes(file));
+    TdxfReader& r = reader ? *reader : own;
+    TdxfHeader header;
+    header.SetHeadVars(&h);
+    header.Read(r);
+    EXPECT_TRUE(r.AtEnd()) << "the header ends at its ENDSEC";
+}
+
+struct HeaderCase {
+    const char* Name;
+    std::string Pairs;
+    std::function<bool(const TkwHeadVarStruct&)> Check;
+};
+
+TEST(DxfHeader, VariablesReachTheirFields) {
+    const HeaderCase cases[] = {
+        {"LTSCALE 0 becomes 1", "9\n$LTSCALE\n40\n0\n", [](auto& h) { return h.LTScale == 1; }},
+        {"LTSCALE 2.5", "9\n$LTSCALE\n40\n2.5\n", [](auto& h) { return h.LTScale == 2.5; }},
+        {"code page by name", "9\n$DWGCODEPAGE\n3\nANSI_1252\n",
+         [](auto& h) { return h.CodePage == 1252; }},
+        {"unknown code page is the system's", "9\n$DWGCODEPAGE\n3\nNO_SUCH_PAGE\n",
+         [](auto& h) { return h.CodePage == 0; }},
+        {"line weight in hundredths", "9\n$CELWEIGHT\n370\n25\n",
+         [](auto& h) { return h.CELWeight == 0.25; }},
+        {"line weight by layer stays", "9\n$CELWEIGHT\n370\n-1\n",
+         [](auto& h) { return h.CELWeight == -1; }},
+        {"arrow by block name", "9\n$DIMBLK\n1\n_DOT\n",
+         [](auto& h) { return h.DimProps.Arrows.Blk == 3; }},
+        {"arrow without underscore", "9\n$DIMBLK1\n1\ndot\n",
+         [](auto& h) { return h.DimProps.Arrows.Blk1 == 3; }},
+        {"user arrow", "9\n$DIMLDRBLK\n1\nMYARROW\n",
+         [](auto& h) { return h.DimProps.Arrows.LrBlk == 19; }},
+        {"point variable", "9\n$EXTMAX\n10\n1.5\n20\n-2\n30\n3\n",
+         [](auto& h) {
+             return h.ExtMax == TFPoint{1.5, -2, 3};
+         }},
+        {"point without Z keeps Z 0", "9\n$UCSORG\n10\n0\n20\n0\n30\n5\n9\n$EXTMIN\n10\n1\n20\n2\n",
+         [](auto& h) {
+             return h.ExtMim == TFPoint{1, 2, 0} && h.UCSORG.Z == 5;
+         }},
+        {"version", "9\n$ACADVER\n1\nAC1021\n", [](auto& h) { return h.Version == acR2007; }},
+        {"index colour", "9\n$DIMCLRD\n70\n3\n",
+         [](auto& h) {
+             return h.DimProps.ClrD.Active == acIndexColor && h.DimProps.ClrD.Color == 3;
+         }},
+        {"current colour", "9\n$CECOLOR\n62\n5\n", [](auto& h) { return h.CEColor.Color == 5; }},
+        {"attribute mode", "9\n$ATTMODE\n70\n2\n", [](auto& h) { return h.AttMode == attEnable; }},
+        {"flags that are true only at 1", "9\n$DIMTIH\n70\n2\n9\n$DIMTOH\n70\n1\n",
+         [](auto& h) { return !h.DimProps.Tih && h.DimProps.Toh; }},
+        {"dimension line weights", "9\n$DIMLWD\n70\n50\n9\n$DIMLWE\n70\n-2\n",
+         [](auto& h) { return h.DimProps.LwD == 0.5 && h.DimProps.LwE == -2; }},
+        {"clip frame from group 290", "9\n$XCLIPFRAME\n290\n1\n",
+         [](auto& h) { return h.XClipFrame == 1; }},
+        {"names of styles and layers",
+         "9\n$DIMSTYLE\n2\n  ISO-25 \n9\n$CLAYER\n8\nWALLS\n9\n$TEXTSTYLE\n7\nROMANS\n",
+         [](auto& h) {
+             return h.DimStyle == "ISO-25" && h.CLayer == "WALLS" && h.TextStyle == "ROMANS";
+         }},
+        {"lower-case variable name", "9\n$tilemode\n70\n0\n",
+         [](auto& h) { return h.TileMode == 0; }},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TkwHeadVarStruct h = DefaultHeadVarStruct();
+        h.TileMode = 1;
+        ReadHeader(c.Pairs, h);
+        EXPECT_TRUE(c.Check(h));
+    }
+}
+
+TEST(DxfHeader, VariablesOutsideTheListChangeNothing) {
+    TkwHeadVarStruct h = DefaultHeadVarStruct();
+    ReadHeader("9\n$ANGBASE\n50\n90\n9\n$SPLINESEGS\n70\n8\n9\n$LIMMAX\n10\n12\n20\n9\n", h);
+    EXPECT_EQ(h, DefaultHeadVarStruct());
+}
+
+TEST(DxfHeader, EmptyCodePageKeepsThePageInForce) {
+    TkwHeadVarStruct h = DefaultHeadVarStruct();
+    h.CodePage = 1251;
+    ReadHeader("9\n$DWGCODEPAGE\n3\n\n", h);
+    EXPECT_EQ(h.CodePage, 1251);
+}
+
+TEST(DxfHeader, VersionAndCodePageDecideHowLaterTextsDecode) {
+    // "Ä" as UTF-8 in a new file, as code page 1252 in an old one.
+    {
+        TkwHeadVarStruct h = DefaultHeadVarStruct();
+        const std::string file = "9\n$ACADVER\n1\nAC1021\n9\n$CLAYER\n8\n\xC3\x84\n0\nENDSEC\n";
+        TdxfReader r(Bytes(file));
+        TdxfHeader header;
+        header.SetHeadVars(&h);
+        header.Read(r);
+        EXPECT_EQ(h.CLayer, "\xC3\x84");
+    }
+    {
+        TkwHeadVarStruct h = DefaultHeadVarStruct();
+        const std::string file =
+            "9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1252\n9\n$"
+            "CLAYER\n8\n\xC4\n0\nENDSEC\n";
+        TdxfReader r(Bytes(file));
+        TdxfHeader header;
+        header.SetHeadVars(&h);
+        header.Read(r);
+        EXPECT_EQ(r.CodePage(), 1252);
+        EXPECT_EQ(h.CLayer, "\xC3\x84");
+    }
+}
+
+TEST(DxfHeader, IndexesOfTheKeptVariables) {
+    EXPECT_EQ(TdxfHeader::HeadVarIndex("$HANDSEED"), 0);
+    EXPECT_EQ(TdxfHeader::HeadVarIndex("$acadver"), 24);
+    EXPECT_EQ(TdxfHeader::HeadVarIndex("$XCLIPFRAME"), 56);
+    EXPECT_EQ(TdxfHeader::HeadVarIndex("$ANGBASE"), -1);
+    EXPECT_EQ(TdxfHeader::HeadVarIndex(""), -1);
+}
+
+}  // namespace
