@@ -437,6 +437,13 @@ void Tfrv::ActiveControlChanged(QWidget*, QWidget* now) {
         kind = 1;
     FPrevFocused = FFocused;
     FFocused = now;
+    if (kind >= 0) {
+        // Entering a pane makes it the target of folder commands; the drive bar and the tabs
+        // follow the folder it shows.
+        FActivePane = kind == 2 ? 0 : (kind == 0 ? 1 : 4);
+        UpdateDriveBar();
+        SelectTabForFolder();
+    }
     if (kind < 0 || kind == FFocusKind) return;
     FPrevFocusKind = FFocusKind;
     FFocusKind = kind;

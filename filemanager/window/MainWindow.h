@@ -290,6 +290,12 @@ public:
     QMenu* pupView = nullptr;
     std::vector<thotpath> FTabPaths;
     int32_t FCurrentTab = -1;  // the tab of the folder shown, -1 for none
+    // The pane that had the focus last: 0 folder tree, 1 file list, 2 archive list, 4 second
+    // panel. Commands that go to a folder go to the second panel while it is 4 and shown.
+    int32_t FActivePane = 0;
+    bool SecondPanelIsTarget() const;
+    std::string TargetFolder() const;
+    void GoToTargetFolder(const std::string& folder);
 
 public slots:
     void A2pExecute();

@@ -2,7 +2,9 @@
 // folder's descriptions), the drive bar and the tabs that follow the choice, and the listing.
 #include <QComboBox>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QListView>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -50,17 +52,38 @@ void Tfrv::DirTree1Change(bool fromTree) {
     }
 }
 
+bool Tfrv::SecondPanelIsTarget() const {
+    return FActivePane == 4 && pnrr->isVisibleTo(this);
+}
+
+std::string Tfrv::TargetFolder() const {
+    if (!SecondPanelIsTarget()) return FCurrentDir;
+    QModelIndex root = PTShellList1->rootIndex();
+    QString folder = root.isValid() ? FShellModel->filePath(root) : QString();
+    return folder.isEmpty() ? std::string()
+                            : AddTrailingBackslash(QFile::encodeName(folder).toStdString());
+}
+
+void Tfrv::GoToTargetFolder(const std::string& folder) {
+    if (SecondPanelIsTarget())
+        PTShellList1->setRootIndex(FShellModel->setRootPath(QFile::decodeName(folder.c_str())));
+    else
+        SelectTreeFolder(folder);
+}
+
 void Tfrv::UpdateDriveBar() {
-    std::string drive = PathMountPoint(FCurrentDir);
+    std::string folder = TargetFolder();
+    if (folder.empty()) return;
+    std::string drive = PathMountPoint(folder);
     if (drive.empty()) return;
     FCurrentDrive = drive;
-    FDriveFolders[drive] = FCurrentDir;
+    FDriveFolders[drive] = folder;
 }
 
 void Tfrv::SelectTabForFolder() {
     // Choosing a tab here must not navigate.
     QSignalBlocker quiet(TabSet1);
-    std::string folder = FCurrentDir.empty() ? std::string() : AddTrailingBackslash(FCurrentDir);
+    std::string folder = TargetFolder();
     int found = -1;
     for (size_t i = 0; i < FTabPaths.size() && !folder.empty() && found < 0; ++i)
         if (!FTabPaths[i].Path.empty() && AddTrailingBackslash(FTabPaths[i].Path) == folder)

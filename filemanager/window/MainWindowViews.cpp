@@ -254,7 +254,7 @@ void Tfrv::Openfilelocation1Click() {
     std::string target = ResolveLink(path);
     if (target.empty()) return;
     std::string folder = fs::path(target).parent_path().native();
-    SelectTreeFolder(folder.empty() ? "/" : folder);
+    GoToTargetFolder(folder.empty() ? "/" : folder);
 }
 
 void Tfrv::ClearBottomPanels() {

@@ -2,7 +2,10 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QFile>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QListView>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QTabBar>
@@ -368,6 +371,28 @@ TEST_F(FolderListingTest, OpenFileLocationOfAPlainFileSaysItIsNoLink) {
     Select({"a.dwg"});
     Frv->Openfilelocation1Click();
     EXPECT_EQ(Shown, (std::vector<std::string>{"The file " + Folder() + "a.dwg is not LINK"}));
+}
+
+TEST_F(FolderListingTest, OpenFileLocationShowsTheTargetWhereTheActivePaneIs) {
+    fs::create_directory(Dir / "far");
+    File("far/a.dwg", "x");
+    fs::create_symlink(Dir / "far" / "a.dwg", Dir / "link");
+    Frv->GoToPath(Folder());
+    Frv->Action("A2p")->setChecked(true);
+    Frv->A2pExecute();
+    Select({"link"});
+    Frv->FActivePane = 4;
+    Frv->Openfilelocation1Click();
+    EXPECT_EQ(
+        QFile::encodeName(Frv->FShellModel->filePath(Frv->PTShellList1->rootIndex())).toStdString(),
+        (Dir / "far").native());
+    EXPECT_EQ(Frv->FCurrentDir, Folder()) << "the tree stays where it was";
+    // With the list active the tree goes there.
+    Frv->FActivePane = 1;
+    Select({"link"});
+    Frv->Openfilelocation1Click();
+    EXPECT_EQ(Frv->FCurrentDir, Folder() + "far/");
+    EXPECT_EQ(Frv->FDriveFolders[PathMountPoint(Folder())], Folder() + "far/");
 }
 
 TEST_F(FolderListingTest, DoubleClickEntersFoldersAndGoesUp) {
