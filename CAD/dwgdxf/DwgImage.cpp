@@ -1,5 +1,8 @@
 #include "CAD/dwgdxf/DwgImage.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "CAD/base/Constants.h"
 #include "platform/core/StreamErrors.h"
 
@@ -69,6 +72,28 @@ TdwgLoadResult LoadDwg(TkwDWGConverter& conv, std::span<const uint8_t> file,
     result.ObjectsFailed = reader.ObjectsFailed();
     result.Millimetres = reader.Structure().Measurement() == 1;
     return result;
+}
+
+void TkwDWGImage::LoadFromStream(platform::TStream& Stream) {
+    TkwCADImage::LoadFromStream(Stream);
+    FLoadWarning.clear();
+    auto* conv = dynamic_cast<TkwDWGConverter*>(Converter());
+    if (!conv) throw EdwgError("DWG image without a DWG drawing");
+    const int64_t size = Stream.Size() - Stream.Position();
+    std::vector<uint8_t> file(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    if (!file.empty()) Stream.ReadBuffer(file.data(), static_cast<int64_t>(file.size()));
+    if (file.empty()) {
+        GetExtents();
+        return;
+    }
+    const TdwgLoadResult result =
+        LoadDwg(*conv, file, [this](TProgressStage stage, int32_t done, int32_t count) {
+            DoProgressPercent(static_cast<platform::TProgressStage>(stage), done, count);
+        });
+    FLoadWarning = result.Warning;
+    SetMillimetres(result.Millimetres);
+    ApplyViewTwist();
+    GetExtents();
 }
 
 }  // namespace ravlin

@@ -1,7 +1,8 @@
 #pragma once
-// The drawing database of DWG files and the load that fills it: the version check, the choice
-// of reader, and the steps around the read. A fault in one object leaves the drawing without
-// that object; the load then answers a warning that names the object's handle.
+// The drawing database of DWG files, the load that fills it (the version check, the choice of
+// reader and the steps around the read) and the image class of DWG drawings. A fault in one
+// object leaves the drawing without that object; the load then answers a warning that names
+// the object's handle.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include "CAD/base/Enums.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/Converter.h"
+#include "CAD/render/CADImage.h"
 
 namespace ravlin {
 
@@ -46,5 +48,19 @@ struct TdwgLoadResult {
 // its version text raises the stream's read error; structural faults raise EdwgError.
 TdwgLoadResult LoadDwg(TkwDWGConverter& conv, std::span<const uint8_t> file,
                        const TdwgProgressEvent& progress = {});
+
+// The image of .dwg, .dwt and .gp2 files; its drawing must be a TkwDWGConverter.
+class TkwDWGImage : public TkwCADImage {
+public:
+    using TkwCADImage::TkwCADImage;
+    // Reads the rest of the stream as a DWG file; an empty stream loads nothing.
+    void LoadFromStream(platform::TStream& Stream) override;
+    bool IsNativeCADFormat() const override { return true; }
+    // Empty, or the warning of the last load: the first object that could not be read.
+    const std::string& LoadWarning() const { return FLoadWarning; }
+
+private:
+    std::string FLoadWarning;
+};
 
 }  // namespace ravlin

@@ -9,6 +9,7 @@
 #include "CAD/dwgdxf/DwgImage.h"
 #include "DwgObjectFiles.h"
 #include "platform/core/StreamErrors.h"
+#include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
 
 using namespace ravlin;
@@ -109,6 +110,77 @@ TEST_F(DwgImageTest, StopEndsTheLoadAndALaterLoadStartsAfresh) {
     read = -100;
     LoadDwg(*conv, file, progress);
     EXPECT_EQ(SeenObjects().size(), 8u);
+}
+
+namespace {
+
+// The image's view of a DWG database: one layout, the database's own header measurement.
+class DwgDrawing : public TkwImageDrawing {
+public:
+    TkwConverterRef<TkwDWGConverter> conv = MakeConverter<TkwDWGConverter>();
+    TkwOwned<> layout = MakeEntity<TkwDXFEntity>();
+    TFRect box = EmptyFRect();
+    int extentsRuns = 0;
+
+    TkwDXFConverter* Converter() const override { return conv.get(); }
+    int32_t LayoutsCount() const override { return 1; }
+    TkwDXFEntity* GetLayout(int32_t i) const override { return i == 0 ? layout.get() : nullptr; }
+    TkwDXFEntity* ActiveLayout() const override { return layout.get(); }
+    TkwDXFEntity* AddEmptyLayout() override { return nullptr; }
+    TFRect LayoutBox(const TkwDXFEntity*) const override { return box; }
+    void SetLayoutBox(TkwDXFEntity*, const TFRect& b) override { box = b; }
+    bool LayoutIsEmpty(const TkwDXFEntity*) const override { return false; }
+    TkwCADSpace LayoutSpace(const TkwDXFEntity*) const override { return cs2D; }
+    TFMatrix RotMatrix(const TkwDXFEntity*) const override { return IdentityMatrix(); }
+    void SetRotMatrix(TkwDXFEntity*, const TFMatrix&) override {}
+    double RotZAngle(const TkwDXFEntity*) const override { return 0; }
+    TFRect PlotPaperArea(const TkwDXFEntity*) const override { return EmptyFRect(); }
+    TFMatrix GetUCS(const TkwDXFEntity*) const override { return IdentityMatrix(); }
+    void DoExtents() override {
+        ++extentsRuns;
+        const TkwHeadVarStruct& h = conv->HeadVarStruct();
+        box = {h.ExtMim.X, h.ExtMax.Y, 0, h.ExtMax.X, h.ExtMim.Y, 0};
+    }
+    TFMatrix ViewTwistMatrix() const override { return IdentityMatrix(); }
+    int32_t Measurement() const override { return conv->HeadVarStruct().Measurement ? 1 : 0; }
+    bool IsCrossoverMatrix() const override { return true; }
+    void StopLoading() override { conv->StopLoading(); }
+    const platform::TCustomMemoryStream* Source() const override { return nullptr; }
+    void ReleaseSource() override {}
+    void SetFileName(std::string_view) override {}
+    void SetBaseFolder(const std::string&) override {}
+    int64_t Pos() const override { return 0; }
+    int64_t Count() const override { return 1; }
+    void HookReadProgress(std::function<void(platform::TProgressStage)>) override {}
+};
+
+}  // namespace
+
+TEST_F(DwgImageTest, ImageLoadsFromAStream) {
+    auto drawing = std::make_shared<DwgDrawing>();
+    TkwDWGImage image(drawing);
+    EXPECT_TRUE(image.IsNativeCADFormat());
+
+    platform::TMemoryStream empty;
+    EXPECT_NO_THROW(image.LoadFromStream(empty));
+    EXPECT_EQ(image.LoadWarning(), "");
+    EXPECT_GE(drawing->extentsRuns, 1);
+
+    const Bytes file =
+        FileOf(acR2000, {{kRecordType, 0x2F, "raises", 1}, {kRecordType, 0x30, "kept"}});
+    platform::TMemoryStream stream;
+    stream.WriteBytes(file);
+    stream.SetPosition(0);
+    ASSERT_NO_THROW(image.LoadFromStream(stream));
+    EXPECT_EQ(image.LoadWarning(), "EdwgError: Entity handle = $2F.");
+    EXPECT_TRUE(image.GetMillimetres());  // the file's measurement record says metric
+    EXPECT_EQ(SeenObjects().count(0x30), 1u);
+
+    const std::string newer = "AC1040 and more";
+    platform::TMemoryStream bad;
+    bad.WriteBytes({reinterpret_cast<const uint8_t*>(newer.data()), newer.size()});
+    bad.SetPosition(0);
+    EXPECT_THROW(image.LoadFromStream(bad), EdwgError);
 }
 
 TEST(DwgImageCorpus, SamplesLoadIntoTheDatabase) {
