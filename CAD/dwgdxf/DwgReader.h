@@ -93,6 +93,9 @@ public:
     // Raises the stored error as EdwgError (nothing without one).
     void RaiseStoredError() const;
 
+    // The plot settings that LAYOUT and PLOTSETTINGS objects share; texts through the decoder.
+    void ReadPlotSettingsData(TdwgObject& decoder, TkwPlotSettingsData& data, TkwBitCursor& c);
+
     // The name of the object of a handle when it is an entry of the table of that section (the
     // drawing's section number); empty otherwise.
     std::string GetNameByHandle(uint8_t section, uint64_t handle);

@@ -274,3 +274,88 @@ TEST_F(DwgObjectTest, LongOwnerChainsDoNotNestWithoutBound) {
     EXPECT_EQ(SeenObjects().size(), 60000u);
     EXPECT_EQ(reader.ObjMap().ObjectsLoaded(), 60000);
 }
+
+namespace {
+
+// Texts inline on the data cursor, as before R2007.
+class InlineDecoder : public TdwgObject {
+public:
+    explicit InlineDecoder(TkwBitCursor* c) {
+        FStringReader = MakeDwgStringReader(acR2004, c, 1252, false);
+    }
+    void ReadData(TkwBitCursor&) override {}
+};
+
+Bytes PlotSettingsBits(TkwDWGVersion v, int32_t rotation) {
+    TkwDWGBits b;
+    b.WriteT("Setup", 1252, false);
+    b.WriteT("Printer", 1252, false);
+    b.WriteBS(0x8005);  // bit 15 is not a flag
+    for (double m : {1.0, 2.0, 3.0, 4.0}) b.WriteBD(m);
+    b.WriteBD(210);
+    b.WriteBD(297);
+    b.WriteT("A4", 1252, false);
+    b.WriteBD(5);
+    b.WriteBD(6);
+    b.WriteBS(1);  // millimetres
+    b.WriteBS(rotation);
+    b.WriteBS(4);  // window
+    for (double w : {10.0, 20.0, 30.0, 40.0}) b.WriteBD(w);
+    if (v < acR2004) b.WriteT("View", 1252, false);
+    b.WriteBD(1);
+    b.WriteBD(50);
+    b.WriteT("mono.ctb", 1252, false);
+    b.WriteBS(16);
+    b.WriteBD(0.02);
+    b.WriteBD(7);
+    b.WriteBD(8);
+    if (v >= acR2004) {
+        b.WriteBS(2);
+        b.WriteBS(3);
+        b.WriteBS(300);
+    }
+    b.WriteRC(uint8_t(0xAB));  // what follows the settings
+    return Bytes(b.Bytes().begin(), b.Bytes().end());
+}
+
+}  // namespace
+
+TEST(DwgPlotSettings, FieldsOfEachVersion) {
+    struct Case {
+        TkwDWGVersion version;
+        int32_t rotation;
+        TkwPlotRotation expected;
+    } cases[] = {{acR2000, 3, pr90DegreesCW},
+                 {acR2004, 7, prNoRotation},
+                 {acR2018, 1, pr90DegreesCounterCW}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.version));
+        const Bytes bits = PlotSettingsBits(k.version, k.rotation);
+        TkwBitCursor c = MakeBitCursor(bits);
+        TdwgReader reader(nullptr, {});
+        reader.SetVersion(k.version);
+        InlineDecoder decoder(&c);
+        TkwPlotSettingsData d;
+        reader.ReadPlotSettingsData(decoder, d, c);
+        EXPECT_EQ(d.PageSetupName, "Setup");
+        EXPECT_EQ(d.PrintOrConfigName, "Printer");
+        EXPECT_EQ(d.PlotLayoutFlags.Bits(), 5u);
+        EXPECT_EQ(d.UnprintableMargin.Left, 1.0);
+        EXPECT_EQ(d.UnprintableMargin.Bottom, 2.0);
+        EXPECT_EQ(d.UnprintableMargin.Right, 3.0);
+        EXPECT_EQ(d.UnprintableMargin.Top, 4.0);
+        EXPECT_EQ(d.PlotPaperSize.Y, 297.0);
+        EXPECT_EQ(d.PaperSize, "A4");
+        EXPECT_EQ(d.PlotPaperUnits, ppuMM);
+        EXPECT_EQ(d.PlotRotation, k.expected);
+        EXPECT_EQ(d.PlotType, ptWindowSpecified);
+        EXPECT_EQ(d.PlotWindowAreaMax.X, 30.0);
+        EXPECT_EQ(d.PlotViewName, k.version < acR2004 ? "View" : "");
+        EXPECT_EQ(d.DenominatorOfCustomPrintScale, 50.0);
+        EXPECT_EQ(d.CurrentStyleSheet, "mono.ctb");
+        EXPECT_EQ(d.StandardScaleType, 16);
+        EXPECT_EQ(d.PaperImageOrigin.Y, 8.0);
+        EXPECT_EQ(d.ShadePlotCustomDPI, k.version >= acR2004 ? 300 : 0);
+        EXPECT_EQ(DwgReadRC(c), 0xAB);
+    }
+}
