@@ -9,7 +9,9 @@
 #include "CAD/base/TextCompare.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
+#include "CAD/model/LineType.h"
 
 namespace ravlin {
 
@@ -88,10 +90,7 @@ const TkwColorCAD& ByLayerColorCAD() {
 }
 
 bool IsLineTypeEntity(const TkwDXFEntity* entity) {
-    if (!entity) return false;
-    for (const TkwObjectClass* c = &entity->ClassType(); c; c = c->Parent)
-        if (c->ClassName == "TkwDXFLineType") return true;
-    return false;
+    return dynamic_cast<const TkwDXFLineType*>(entity) != nullptr;
 }
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFEntity, TkwListObject, {})
@@ -350,8 +349,7 @@ void TkwDXFEntity::SetVisibility(bool) {}
 
 bool TkwDXFEntity::Visible() const {
     if (const TkwDXFEntity* layer = Layer()) {
-        // Bit 0 of a layer's standard flags marks it frozen.
-        if ((layer->Flags() & 1) != 0 || !layer->Visible()) return false;
+        if ((layer->Flags() & TkwDXFLayer::FlagFrozen) != 0 || !layer->Visible()) return false;
     }
     return Visibility();
 }

@@ -5,6 +5,7 @@
 #include "CAD/base/Constants.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/base/XmlParser.h"
+#include "CAD/model/LineType.h"
 #include "CAD/model/LinkObject.h"
 #include "ModelFakes.h"
 
@@ -25,13 +26,9 @@ class TkwCADBasePolyline : public TkwDXFEntity {
 class TkwBody : public TkwDXFEntity {
     KW_DECLARE_OBJECT_CLASS()
 };
-class TkwDXFLineType : public TkwDXFOwneredItem {
-    KW_DECLARE_OBJECT_CLASS()
-};
 KW_DEFINE_OBJECT_CLASS(TkwDXFCircle, TkwDXFEntity, {})
 KW_DEFINE_OBJECT_CLASS(TkwCADBasePolyline, TkwDXFEntity, {})
 KW_DEFINE_OBJECT_CLASS(TkwBody, TkwDXFEntity, {})
-KW_DEFINE_OBJECT_CLASS(TkwDXFLineType, TkwDXFOwneredItem, {})
 
 // An insert whose block is set by the test.
 class TestInsert : public TkwDXFObjectEntity {

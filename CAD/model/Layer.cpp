@@ -1,0 +1,179 @@
+#include "CAD/model/Layer.h"
+
+#include <atomic>
+
+#include "CAD/base/Constants.h"
+#include "CAD/base/TextUtils.h"
+#include "CAD/base/XmlDocument.h"
+#include "CAD/base/XmlValues.h"
+#include "CAD/model/ClassRegistration.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/LineType.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFLayer, TkwDXFCustomColor, {})
+
+namespace {
+
+constexpr uint8_t kIdName = 6;
+constexpr uint8_t kIdVisible = 10;
+constexpr uint8_t kIdLocked = 11;
+constexpr uint8_t kIdFrozen = 185;
+constexpr uint8_t kIdFrozenByNewViewPort = 186;
+constexpr uint8_t kIdXrefLink = 187;
+constexpr uint8_t kIdIsPlotting = 188;
+
+// The layer of the constraint objects is kept frozen.
+constexpr std::string_view kConstraintsLayer = "*ADSK_CONSTRAINTS";
+
+std::atomic<bool> gLayerNameCheck{true};
+
+std::string UpperAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return r;
+}
+
+}  // namespace
+
+void RegisterLineTypeAndLayerClasses() {
+    RegisterModelClass<TkwDXFLineType>();
+    RegisterModelClass<TkwDXFLayer>();
+}
+
+bool LayerNameCheckDefault() {
+    return gLayerNameCheck.load(std::memory_order_relaxed);
+}
+
+void SetLayerNameCheckDefault(bool value) {
+    gLayerNameCheck.store(value, std::memory_order_relaxed);
+}
+
+TkwDXFLayer::TkwDXFLayer() : FIsCheckName(LayerNameCheckDefault()) {
+    FColor = {acIndexColor, 7, {}};
+}
+
+TkwLines* TkwDXFLayer::Lines() const {
+    if (const TkwDXFEntity* lineType = LineType()) return lineType->Lines();
+    return DefaultContinuousLines();
+}
+
+void TkwDXFLayer::SetName(std::string_view value) {
+    if (FIsCheckName && !IsValidNameEx(value, "*|")) throw EkwIncorrectNameLayer();
+    TkwDXFCustomColor::SetName(value);
+    if (value == kConstraintsLayer) SetFrozen(true);
+}
+
+bool TkwDXFLayer::IsPlotting() const {
+    return FIsPlotting && UpperAscii(Name()) != "DEFPOINTS";
+}
+
+bool TkwDXFLayer::Used() const {
+    // The owning table counts one reference of its own.
+    return FNamedItem.RefCount() > (FNamedItem.Owner() ? 1 : 0);
+}
+
+void TkwDXFLayer::ReleaseItems() {
+    TkwDXFCustomColor::ReleaseItems();
+    FLineTypeItem.Release();
+}
+
+void TkwDXFLayer::AfterLoad(TkwDXFConverter* converter) {
+    TkwDXFCustomColor::AfterLoad(converter);
+    // A negative colour number is how a drawing stores a layer switched off.
+    if (FColor.Active == acIndexColor && int32_t(FColor.Color) < 0) {
+        FColor.Color = 0u - FColor.Color;
+        FVisible = false;
+    }
+    if (const TkwDXFEntity* lineType = LineType()) {
+        const std::string name = UpperAscii(lineType->Name());
+        if (name == "BYLAYER" || name == "BYBLOCK") {
+            TkwDXFEntity* types = converter ? converter->LineTypesSection() : nullptr;
+            SetLineType(types ? types->FindEntByName("CONTINUOUS") : nullptr);
+        }
+    }
+    if (Name() == kConstraintsLayer) SetFrozen(true);
+}
+
+void TkwDXFLayer::ResolveReferences(TkwDXFConverter* converter) {
+    TkwDXFCustomColor::ResolveReferences(converter);
+    TkwLinkObject* link = FLineTypeItem.Link();
+    if (!link) return;
+    TkwDXFEntity* types = converter ? converter->LineTypesSection() : nullptr;
+    FLineTypeItem.SetItem(link->GetObject(types));
+}
+
+void TkwDXFLayer::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFCustomColor::AssignEntity(source);
+    auto* s = dynamic_cast<const TkwDXFLayer*>(source);
+    if (!s || s == this) return;
+    SetLineType(s->LineType());
+    FVisible = s->FVisible;
+    FIsPlotting = s->IsPlotting();
+}
+
+int32_t TkwDXFLayer::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFCustomColor::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    const bool help = mode.Contains(xmCallHelp);
+    const std::pair<uint8_t, bool> values[] = {
+        {kIdVisible, FVisible},    {kIdLocked, Locked()},
+        {kIdFrozen, Frozen()},     {kIdFrozenByNewViewPort, IsFrozenByNewViewPort()},
+        {kIdXrefLink, XrefLink()}, {kIdIsPlotting, IsPlotting()},
+    };
+    for (const auto& [id, value] : values) {
+        TkwNodeAttrib* a = node->AddAttribNV(XMLIdItems[id].Name, {});
+        if (!help) a->ValueData()->SetValueAsBool(value);
+    }
+    return 0;
+}
+
+int32_t TkwDXFLayer::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                      IkwResultNode* result, bool isChild) {
+    TkwNode* resultNode = result ? result->GetResultNode() : nullptr;
+    if (id.Id == kIdName) {
+        int32_t r = 0;
+        try {
+            r = TkwDXFCustomColor::LoadXMLAttribute(id, node, result, isChild);
+        } catch (const EkwIncorrectNameLayer&) {
+            AddXMLError(this, resultNode, 0, kIdName, node);
+            return 1;
+        }
+        TkwData* value = node ? node->GetValueData() : nullptr;
+        if (r == 0 && value && !IsValidName(value->ValueAsStr())) {
+            AddXMLError(this, resultNode, 0, kIdName, node);
+            return 1;
+        }
+        return r;
+    }
+    int32_t r = TkwDXFCustomColor::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    TkwData* value = node ? node->GetValueData() : nullptr;
+    if (!value) return -1;
+    switch (id.Id) {
+        case kIdVisible:
+            FVisible = value->ValueAsBool();
+            return 0;
+        case kIdLocked:
+            SetLocked(value->ValueAsBool());
+            return 0;
+        case kIdFrozen:
+            SetFrozen(value->ValueAsBool());
+            return 0;
+        case kIdFrozenByNewViewPort:
+            SetIsFrozenByNewViewPort(value->ValueAsBool());
+            return 0;
+        case kIdXrefLink:
+            SetXrefLink(value->ValueAsBool());
+            return 0;
+        case kIdIsPlotting:
+            FIsPlotting = value->ValueAsBool();
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+}  // namespace ravlin
