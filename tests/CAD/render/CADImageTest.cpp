@@ -1,6 +1,7 @@
 #include "CAD/render/CADImage.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -327,7 +328,8 @@ TEST_F(ImageFixture, ReadsReportTheirPositionAndThenLoadingEntities) {
 
 TEST_F(ImageFixture, LoadingAFileLeavesTheCurrentDirectoryAlone) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "qel-cadimage-load";
+    const fs::path dir =
+        fs::temp_directory_path() / ("qel-cadimage-load-" + std::to_string(::getpid()));
     fs::create_directories(dir / "sub");
     const fs::path file = dir / "sub" / "plan.dwg";
     std::ofstream(file) << "bytes";
@@ -360,7 +362,8 @@ TEST_F(ImageFixture, AFailedReadDropsTheSourceAndPassesTheError) {
     auto d = std::make_shared<FakeDrawing>();
     d->source.WriteString("kept");
     FailingImage failing(d);
-    const fs::path file = fs::temp_directory_path() / "qel-cadimage-bad.dxf";
+    const fs::path file =
+        fs::temp_directory_path() / ("qel-cadimage-bad.dxf-" + std::to_string(::getpid()));
     std::ofstream(file) << "x";
     const fs::path cwd = fs::current_path();
     EXPECT_THROW(failing.LoadFromFile(file.string()), platform::Exception);

@@ -1,6 +1,7 @@
 #include "CAD/render/ConverterDrawing.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -73,7 +74,8 @@ TEST(ConverterDrawing, ReadEventsOfTheDatabaseReachTheHost) {
 
 TEST(ConverterDrawing, LoadKeepsTheBytesAndTheFolderButNotTheCurrentDirectory) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "qel-converter-drawing";
+    const fs::path dir =
+        fs::temp_directory_path() / ("qel-converter-drawing-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path file = dir / "site.dxf";
     std::ofstream(file, std::ios::binary) << "0\nEOF\n";
@@ -96,7 +98,8 @@ TEST(ConverterDrawing, LoadKeepsTheBytesAndTheFolderButNotTheCurrentDirectory) {
 
 TEST(ConverterDrawing, TheBaseFolderIsTheFilesFolder) {
     namespace fs = std::filesystem;
-    const fs::path file = fs::temp_directory_path() / "qel-converter-base.dxf";
+    const fs::path file =
+        fs::temp_directory_path() / ("qel-converter-base.dxf-" + std::to_string(::getpid()));
     std::ofstream(file) << "x";
     auto drawing = MakeConverterDrawing();
     TkwCADImage image(drawing);
