@@ -1,0 +1,97 @@
+#pragma once
+// Blocks: named groups of entities with a base point, placed by inserts. A block owns its
+// record in the BLOCK_RECORD table and knows the inserts that use it.
+#include <memory>
+#include <string>
+
+#include "CAD/base/TypedLists.h"
+#include "CAD/model/BlockLinks.h"
+#include "CAD/model/BlockRecords.h"
+#include "CAD/model/GroupEntity.h"
+#include "CAD/model/ReferenceHolders.h"
+
+namespace ravlin {
+
+struct TkwCADIterate;
+
+class TkwDXFBlock : public TkwDXFGroupEntity, public IkwBlockBackLinks {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    // Block flags (group 70).
+    static constexpr int32_t FlagAnonymous = 1;
+    static constexpr int32_t FlagNonConstAttribs = 2;
+    static constexpr int32_t FlagXref = 4;
+    static constexpr int32_t FlagXrefOverlay = 8;
+    static constexpr int32_t FlagXrefResolved = 32;
+    // Internal flags: bit 0 loaded, bit 1 being loaded (so a block inserting itself stops).
+    static constexpr uint8_t FlagLoaded = 1;
+    static constexpr uint8_t FlagLoading = 2;
+
+    // Made by its record (see MakeBlock), which passes itself.
+    explicit TkwDXFBlock(TkwDXFBlockRecord* record = nullptr);
+
+    bool Complex() const override { return true; }
+    std::string Name() const override;
+    void SetName(std::string_view value) override;
+    std::string Description() const override;
+    void SetDescription(std::string_view value) override;
+    std::string EntName() const override;
+    TkwOwneredItem* GetOwneredItem() override { return &FOwneredItem; }
+    TkwDXFEntity* Owner() const override { return FOwneredItem.Owner(); }
+    void SetOwner(TkwDXFEntity* owner) override;
+    void BeforeFree() override;
+    void ReleaseItems() override;
+    void AfterLoad(TkwDXFConverter* converter) override;
+    void AssignEntity(const TkwDXFEntity* source) override;
+    void Clear(bool doFree) override;
+    int32_t AddEntity(TkwDXFEntity* entity) override;
+    // A loaded ordinary block takes no more entities; a layout's block always does.
+    bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
+    void GroupLoaded() override;
+
+    // IkwBlockBackLinks
+    TkwDXFEntity* BlockRecord() const override { return FBlockRecord; }
+    void SetBlockRecord(TkwDXFEntity* record) override;
+    TkwDXFEntity* Layout() const override { return FLayout; }
+    void SetLayout(TkwDXFEntity* layout) override { FLayout = layout; }
+    void SetBox(const TFRect& box) override { FBox = box; }
+
+    const TFPoint& Offset() const { return FOffset; }
+    void SetOffset(const TFPoint& value) { FOffset = value; }
+    // The inserts using this block, sorted, each once; made on first use.
+    TkwList* References();
+    bool HasReferences() const { return FReferences && FReferences->Count() > 0; }
+    bool IsLoaded() const { return (FInternalFlags & FlagLoaded) != 0; }
+    void SetIsLoaded(bool value);
+    bool IsLoading() const { return (FInternalFlags & FlagLoading) != 0; }
+    bool SpecPaperSpace() const { return FLayout != nullptr; }
+    const std::string& XrefPath() const { return FXrefPath; }
+    void SetXrefPath(std::string_view value) { FXrefPath = value; }
+
+    bool IsBlockIntetnal() const;
+    bool IsBlockByXRef() const { return (Flags() & (FlagXref | FlagXrefResolved)) != 0; }
+    bool IsBlockXrefOverlay() const { return (Flags() & FlagXrefOverlay) != 0; }
+    bool IsAcadTableBlock() const;
+    bool IsModalSpaceBlock() const;
+
+    // Visits the children for an insert's expansion. False, with nothing visited and nothing
+    // changed, when the block is already being expanded further up (a block inserting itself).
+    bool IterateEntities(TkwDXFConverter* converter, TkwCADIterate& params,
+                         const TkwCADEntityProc& proc, const TkwCADEntityProc& finishProc);
+
+private:
+    TkwDXFBlockRecord* FBlockRecord = nullptr;
+    TFPoint FOffset{};
+    std::unique_ptr<TkwList> FReferences;
+    std::string FXrefPath;
+    TkwDXFEntity* FLayout = nullptr;
+    TkwOwneredItem FOwneredItem;
+};
+
+// A new block with its record; the block classes must be registered.
+TkwOwned<TkwDXFBlock> MakeBlock();
+
+// Registers blocks and inserts by class name and lets new block records make their blocks.
+void RegisterBlockClasses();
+
+}  // namespace ravlin

@@ -1,0 +1,134 @@
+#pragma once
+// Inserts place a block moved, scaled, rotated and tilted; the clipped insert limits its box and
+// the multiple insert repeats the block on a grid of cells.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "CAD/base/Tolerance.h"
+#include "CAD/model/LinkObject.h"
+#include "CAD/model/Vertices.h"
+
+namespace ravlin {
+
+class TkwDXFBlock;
+
+class TkwDXFInsert : public TkwDXFCustomVertex {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    TkwDXFInsert();
+
+    TFRect Box() const override { return FBox; }
+    TkwCADEntities EntType() const override { return ceInsert; }
+    TFPoint Extrusion() const override { return FExtrusion; }
+    // All-zero becomes the Z axis.
+    void SetExtrusion(const TFPoint& value) override;
+    std::string Name() const override;
+    std::string EntName() const override;
+    bool IsInsert() const override { return true; }
+    bool IsOnePixelOptimisationValid() const override { return false; }
+    TkwDXFEntity* InsertBlock() const override;
+    int32_t IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
+                            const TkwCADEntityProc& finishProc) override;
+    void BeforeFree() override;
+    void AfterLoad(TkwDXFConverter* converter) override;
+    void ResolveReferences(TkwDXFConverter* converter) override;
+    TkwDXFEntity* DropReference(TkwObject* object) override;
+    void AssignEntity(const TkwDXFEntity* source) override;
+
+    virtual float Angle() const { return FAngle; }
+    // Whole turns are taken off keeping the sign; a size beyond the integer range is ignored.
+    virtual void SetAngle(float value);
+    virtual const TFPoint& Scale() const { return FScale; }
+    virtual void SetScale(const TFPoint& value) { FScale = value; }
+    virtual TFPoint GetBasePoint() const;
+    virtual void ResetMatrix();
+
+    TkwDXFBlock* Block() const;
+    // A block is kept as its record; any other entity as the record itself.
+    void SetBlock(TkwDXFEntity* value);
+    TkwDXFEntity* BlockRecord() const { return FBlockRecord; }
+    void SetBlockRecord(TkwDXFEntity* value);
+    // Stands for the record until references are resolved.
+    void SetBlockLink(TkwLinkObject link);
+    bool HasBlockLink() const { return FBlockLink.has_value(); }
+    TkwDXFInsert* OwnerInsert() const { return FOwnerInsert; }
+    const TFMatrix& GetMatrix() const { return FMatrix; }
+    void CalcMatrix();
+
+    // Resolves the link and loads the block; true when there is something to draw.
+    bool PrepareBlock(TkwDXFConverter* converter);
+    // What a block's box needs of a child insert: its block loaded and its own box made.
+    void LoadBlockForBox(TkwDXFConverter* converter);
+
+protected:
+    // The insert's expansion for the current iteration record; the multiple insert runs it
+    // once per cell.
+    int32_t IterateOnce(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
+                        const TkwCADEntityProc& finishProc);
+    void ExpandBlock(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
+                     const TkwCADEntityProc& finishProc);
+
+    TFRect FBox;
+    TFMatrix FMatrix;
+
+private:
+    void ResolveBlockRecordLink(TkwDXFConverter* converter);
+
+    TkwDXFEntity* FBlockRecord = nullptr;
+    std::optional<TkwLinkObject> FBlockLink;
+    TFPoint FExtrusion{0, 0, 1};
+    TkwDXFInsert* FOwnerInsert = nullptr;
+    float FAngle = 0;
+    TFPoint FScale{1, 1, 1};
+};
+
+class TkwCADClipInsert : public TkwDXFInsert {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    TkwCADClipInsert() = default;
+
+    // The insert's box limited by the clip box in X and Y.
+    TFRect Box() const override;
+    void SetPoint(const TFPoint& value) override;
+    void AssignEntity(const TkwDXFEntity* source) override;
+
+    const TFRect& ClipBox() const { return FClipBox; }
+    void SetClipBox(const TFRect& value) { FClipBox = value; }
+
+private:
+    TFRect FClipBox = EmptyFRect();
+};
+
+class TkwCADMInsert : public TkwDXFInsert {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    // The most cells one multiple insert draws: the counts come from the file, up to
+    // 65535 x 65535, and a grid beyond this draws its first cells only.
+    static constexpr int64_t MaxCellsDrawn = 1 << 16;
+
+    TkwCADMInsert() = default;
+
+    TFRect Box() const override;
+    int32_t IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
+                            const TkwCADEntityProc& finishProc) override;
+    void AssignEntity(const TkwDXFEntity* source) override;
+
+    int32_t NumCols() const { return FNumCols; }
+    int32_t NumRows() const { return FNumRows; }
+    // Values outside 1..65535 are ignored.
+    void SetNumCols(int32_t value);
+    void SetNumRows(int32_t value);
+    double ColSpacing() const { return FColSpacing; }
+    double RowSpacing() const { return FRowSpacing; }
+    void SetColSpacing(double value) { FColSpacing = value; }
+    void SetRowSpacing(double value) { FRowSpacing = value; }
+
+private:
+    uint16_t FNumCols = 1;
+    uint16_t FNumRows = 1;
+    double FColSpacing = 0;
+    double FRowSpacing = 0;
+};
+
+}  // namespace ravlin

@@ -1,0 +1,352 @@
+#include "CAD/model/Blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "CAD/base/Boxes.h"
+#include "CAD/model/CADIterate.h"
+#include "CAD/model/ClassRegistration.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/Inserts.h"
+#include "CAD/model/Lines.h"
+
+namespace ravlin {
+namespace {
+
+void ExpectNear(const TFPoint& a, const TFPoint& b) {
+    EXPECT_NEAR(a.X, b.X, 1e-9);
+    EXPECT_NEAR(a.Y, b.Y, 1e-9);
+    EXPECT_NEAR(a.Z, b.Z, 1e-9);
+}
+
+TkwOwned<TkwDXFLine> MakeLine(const TFPoint& a, const TFPoint& b) {
+    auto line = MakeEntity<TkwDXFLine>();
+    line->SetLine({a, b});
+    return line;
+}
+
+// A drawing whose blocks and inserts are the real classes.
+class BlocksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeEntityClassRegistry();
+        RegisterDrawingObjectClasses();
+        RegisterBlockClasses();
+        conv = MakeConverter<>();
+    }
+    void TearDown() override {
+        conv.reset();
+        SetBlockFactory(nullptr);
+        FreeEntityClassRegistry();
+    }
+
+    TkwDXFBlock* NewBlock(std::string_view name) {
+        return dynamic_cast<TkwDXFBlock*>(
+            conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", name));
+    }
+    static TkwDXFInsert* AddInsert(TkwDXFBlock* owner, TkwDXFBlock* shown) {
+        auto insert = MakeEntity<TkwDXFInsert>();
+        insert->SetBlock(shown);
+        TkwDXFInsert* raw = insert.get();
+        EXPECT_GE(owner->AddEntity(insert.release()), 0);
+        return raw;
+    }
+    // Iterates an entity with a fresh iteration record and counts what the procedure saw.
+    std::vector<TkwDXFEntity*> Visit(TkwDXFEntity* e, TkwList* stack = nullptr) {
+        TkwCADIterate params{};
+        params.BlockStack = stack;
+        conv->SetParams(&params);
+        std::vector<TkwDXFEntity*> seen;
+        e->IterateFiltered(conv.get(),
+                           [&](TkwDXFEntity* x) {
+                               seen.push_back(x);
+                               return 1;
+                           },
+                           {});
+        conv->SetParams(nullptr);
+        return seen;
+    }
+
+    TkwConverterRef<> conv;
+};
+
+TEST(Insert, NewInsertDefaults) {
+    auto insert = MakeEntity<TkwDXFInsert>();
+    EXPECT_EQ(insert->Scale(), (TFPoint{1, 1, 1}));
+    EXPECT_EQ(insert->Extrusion(), (TFPoint{0, 0, 1}));
+    EXPECT_EQ(insert->Angle(), 0.0f);
+    EXPECT_EQ(insert->Block(), nullptr);
+    EXPECT_EQ(insert->Count(), 0);
+    EXPECT_TRUE(insert->IsInsert());
+    insert->SetExtrusion({0, 0, 0});
+    EXPECT_EQ(insert->Extrusion(), (TFPoint{0, 0, 1}));
+    insert->SetAngle(450);
+    EXPECT_FLOAT_EQ(insert->Angle(), 90);
+    insert->SetAngle(-370);
+    EXPECT_FLOAT_EQ(insert->Angle(), -10);
+    insert->SetAngle(3e9f);  // too large to reduce: ignored
+    EXPECT_FLOAT_EQ(insert->Angle(), -10);
+}
+
+TEST_F(BlocksTest, MatrixMovesScalesAndTurnsAboutTheBasePoint) {
+    TkwDXFBlock* block = NewBlock("B");
+    block->SetOffset({1, 2, 0});
+    auto insert = MakeEntity<TkwDXFInsert>();
+    insert->SetBlock(block);
+    insert->SetPoint({10, 0, 0});
+    insert->SetScale({2, 2, 1});
+    insert->SetAngle(90);
+    insert->CalcMatrix();
+    ExpectNear(TransformFPoint({1, 2, 0}, insert->GetMatrix()), {10, 0, 0});
+    ExpectNear(TransformFPoint({2, 2, 0}, insert->GetMatrix()), {10, 2, 0});
+}
+
+TEST_F(BlocksTest, InsertBoxIsTheMappedBlockBox) {
+    TkwDXFBlock* block = NewBlock("B");
+    block->AddEntity(MakeLine({0, 0, 0}, {1, 1, 0}).release());
+    auto insert = MakeEntity<TkwDXFInsert>();
+    insert->SetBlock(block);
+    insert->SetPoint({5, 5, 0});
+    insert->SetScale({2, 3, 1});
+    insert->AfterLoad(conv.get());
+    EXPECT_TRUE(block->IsLoaded());
+    const TFRect r = insert->Box();
+    EXPECT_DOUBLE_EQ(r.Left, 5);
+    EXPECT_DOUBLE_EQ(r.Bottom, 5);
+    EXPECT_DOUBLE_EQ(r.Right, 7);
+    EXPECT_DOUBLE_EQ(r.Top, 8);
+}
+
+TEST_F(BlocksTest, UnresolvedLinkLeavesAnEmptyBox) {
+    auto insert = MakeEntity<TkwDXFInsert>();
+    insert->SetBlockLink(TkwLinkObject("MISSING"));
+    EXPECT_EQ(insert->Name(), "MISSING");
+    insert->ResolveReferences(conv.get());
+    insert->AfterLoad(conv.get());
+    EXPECT_EQ(insert->Block(), nullptr);
+    EXPECT_TRUE(IsBadFRect(insert->Box()));
+    EXPECT_TRUE(Visit(insert.get()).size() == 1);  // the insert itself, nothing expanded
+}
+
+TEST_F(BlocksTest, LinkByNameResolvesToTheBlock) {
+    TkwDXFBlock* block = NewBlock("DOOR");
+    auto insert = MakeEntity<TkwDXFInsert>();
+    insert->SetBlockLink(TkwLinkObject("DOOR"));
+    insert->ResolveReferences(conv.get());
+    EXPECT_EQ(insert->Block(), block);
+    EXPECT_EQ(insert->Name(), "DOOR");
+    EXPECT_GE(block->References()->IndexOf(insert.get()), 0);
+}
+
+TEST_F(BlocksTest, FreeingABlockDropsItFromItsInserts) {
+    TkwDXFBlock* block = NewBlock("B");
+    auto insert = MakeEntity<TkwDXFInsert>();
+    insert->SetBlock(block);
+    TkwDXFGroup* blocks = conv->GetSection(csBlocks);
+    TkwOwned<> gone(blocks->DeleteEntity(blocks->IndexOfEntity(block)));
+    gone.reset();
+    EXPECT_EQ(insert->Block(), nullptr);
+}
+
+TEST_F(BlocksTest, LoadedOrdinaryBlockRefusesEntitiesLayoutBlockTakesThem) {
+    TkwDXFBlock* block = NewBlock("B");
+    block->AfterLoad(conv.get());
+    ASSERT_TRUE(block->IsLoaded());
+    auto line = MakeLine({0, 0, 0}, {1, 0, 0});
+    EXPECT_EQ(block->AddEntity(line.get()), -1);
+    TkwDXFEntity* layout = conv->GetSection(csLayouts)->GetEntity(0);
+    block->SetLayout(layout ? layout : block);
+    EXPECT_EQ(block->AddEntity(line.release()), 0);
+    block->Clear(true);
+    EXPECT_FALSE(block->IsLoaded());
+}
+
+TEST(Block, TableBlockNames) {
+    FreeEntityClassRegistry();
+    RegisterBlockClasses();
+    struct Case {
+        const char* name;
+        int32_t flags;
+        bool internal, table;
+    } cases[] = {
+        {"*T12", 0, true, true},     {"*t3", 0, true, true},  {"*TA", 0, true, false},
+        {"*TkwTbl5", 0, true, true}, {"AT1", 1, true, true},  {"AT1", 0, false, false},
+        {"*T", 0, true, false},      {"*U2", 0, true, false}, {"", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        TkwOwned<TkwDXFBlock> block = MakeBlock();
+        ASSERT_NE(block, nullptr);
+        block->SetName(c.name);
+        block->SetFlags(c.flags);
+        EXPECT_EQ(block->IsBlockIntetnal(), c.internal) << c.name;
+        EXPECT_EQ(block->IsAcadTableBlock(), c.table) << c.name;
+    }
+    SetBlockFactory(nullptr);
+    FreeEntityClassRegistry();
+}
+
+TEST_F(BlocksTest, SelfInsertingBlockLoadsOnceAndIteratesOnce) {
+    TkwDXFBlock* block = NewBlock("SELF");
+    TkwDXFLine* line = MakeLine({0, 0, 0}, {1, 1, 0}).release();
+    block->AddEntity(line);
+    TkwDXFInsert* inner = AddInsert(block, block);
+    auto outer = MakeEntity<TkwDXFInsert>();
+    outer->SetBlock(block);
+    outer->AfterLoad(conv.get());  // must not recurse without end
+    EXPECT_TRUE(block->IsLoaded());
+    EXPECT_FALSE(IsBadFRect(outer->Box()));
+
+    // With and without a block stack from the caller: the inner expansion is skipped and the
+    // model keeps the inner insert's block.
+    TkwList callerStack;
+    for (TkwList* stack : {static_cast<TkwList*>(nullptr), &callerStack}) {
+        const std::vector<TkwDXFEntity*> seen = Visit(outer.get(), stack);
+        EXPECT_EQ(seen, (std::vector<TkwDXFEntity*>{outer.get(), line, inner}));
+        EXPECT_EQ(inner->Block(), block);
+        EXPECT_EQ(callerStack.Count(), 0);
+    }
+}
+
+TEST_F(BlocksTest, NestedInsertsComposeTheirMatrices) {
+    TkwDXFBlock* leaf = NewBlock("LEAF");
+    leaf->AddEntity(MakeLine({0, 0, 0}, {1, 0, 0}).release());
+    TkwDXFBlock* mid = NewBlock("MID");
+    TkwDXFInsert* inner = AddInsert(mid, leaf);
+    inner->SetPoint({100, 0, 0});
+    inner->CalcMatrix();
+    auto outer = MakeEntity<TkwDXFInsert>();
+    outer->SetBlock(mid);
+    outer->SetPoint({0, 50, 0});
+    outer->CalcMatrix();
+
+    TkwCADIterate params{};
+    conv->SetParams(&params);
+    TFPoint origin{};
+    outer->IterateFiltered(conv.get(),
+                           [&](TkwDXFEntity* e) {
+                               if (dynamic_cast<TkwDXFLine*>(e)) {
+                                   origin = TransformFPoint({0, 0, 0}, conv->Params()->Matrix);
+                                   EXPECT_EQ(conv->Params()->Insert, inner);
+                                   EXPECT_EQ(inner->OwnerInsert(), outer.get());
+                               }
+                               return 1;
+                           },
+                           {});
+    conv->SetParams(nullptr);
+    ExpectNear(origin, {100, 50, 0});
+    EXPECT_EQ(params.Insert, nullptr);  // the record is restored
+    EXPECT_EQ(inner->OwnerInsert(), nullptr);
+}
+
+TEST_F(BlocksTest, AutoInsertSkipsTheProcedureForInsertsWithABlock) {
+    TkwDXFBlock* block = NewBlock("B");
+    TkwDXFLine* line = MakeLine({0, 0, 0}, {1, 0, 0}).release();
+    block->AddEntity(line);
+    auto insert = MakeEntity<TkwDXFInsert>();
+    insert->SetBlock(block);
+    conv->AutoInsert = true;
+    EXPECT_EQ(Visit(insert.get()), (std::vector<TkwDXFEntity*>{line}));
+}
+
+TEST(MInsert, CountsOutsideTheRangeAreIgnored) {
+    struct Case {
+        int32_t value, expected;
+    } cases[] = {{0, 1}, {65536, 1}, {-1, 1}, {65535, 65535}, {7, 7}};
+    for (const Case& c : cases) {
+        auto fresh = MakeEntity<TkwCADMInsert>();
+        fresh->SetNumCols(c.value);
+        fresh->SetNumRows(c.value);
+        EXPECT_EQ(fresh->NumCols(), c.expected) << c.value;
+        EXPECT_EQ(fresh->NumRows(), c.expected) << c.value;
+    }
+}
+
+TEST_F(BlocksTest, MInsertBoxCoversTheGrid) {
+    TkwDXFBlock* block = NewBlock("B");
+    block->AddEntity(MakeLine({0, 1, 0}, {1, 0, 0}).release());
+    auto m = MakeEntity<TkwCADMInsert>();
+    m->SetBlock(block);
+    m->SetNumCols(2);
+    m->SetNumRows(3);
+    m->SetColSpacing(10);
+    m->SetRowSpacing(5);
+    m->AfterLoad(conv.get());
+    const TFRect b = block->Box();
+    ASSERT_DOUBLE_EQ(b.Right, 1) << b.Left << " " << b.Top << " " << b.Bottom;
+    const TFRect r = m->Box();
+    EXPECT_DOUBLE_EQ(r.Left, 0);
+    EXPECT_DOUBLE_EQ(r.Bottom, 0);
+    EXPECT_DOUBLE_EQ(r.Right, 11);
+    EXPECT_DOUBLE_EQ(r.Top, 11);
+}
+
+TEST_F(BlocksTest, MInsertDrawsEachCellAndACappedHugeGrid) {
+    TkwDXFBlock* block = NewBlock("B");
+    block->AddEntity(MakeLine({0, 0, 0}, {1, 0, 0}).release());
+    auto m = MakeEntity<TkwCADMInsert>();
+    m->SetBlock(block);
+    m->SetPoint({3, 4, 0});
+    m->SetAngle(90);  // the grid does not turn with the insert
+    m->SetNumCols(2);
+    m->SetNumRows(3);
+    m->SetColSpacing(10);
+    m->SetRowSpacing(5);
+
+    TkwCADIterate params{};
+    conv->SetParams(&params);
+    std::vector<TFPoint> origins;
+    auto proc = [&](TkwDXFEntity* e) {
+        if (dynamic_cast<TkwDXFLine*>(e))
+            origins.push_back(TransformFPoint({0, 0, 0}, conv->Params()->Matrix));
+        return 1;
+    };
+    m->IterateFiltered(conv.get(), proc, {});
+    ASSERT_EQ(origins.size(), 6u);
+    ExpectNear(origins[0], {3, 4, 0});
+    ExpectNear(origins[1], {13, 4, 0});
+    ExpectNear(origins[5], {13, 14, 0});
+    EXPECT_EQ(m->Point(), (TFPoint{3, 4, 0}));
+
+    origins.clear();
+    m->SetNumCols(65535);
+    m->SetNumRows(65535);
+    m->IterateFiltered(conv.get(), proc, {});
+    conv->SetParams(nullptr);
+    EXPECT_EQ(int64_t(origins.size()), TkwCADMInsert::MaxCellsDrawn);
+    EXPECT_EQ(m->Point(), (TFPoint{3, 4, 0}));
+}
+
+TEST(ClipInsert, BoxIsLimitedInXAndY) {
+    auto clip = MakeEntity<TkwCADClipInsert>();
+    EXPECT_TRUE(IsBadFRect(clip->ClipBox()));
+    TFRect c = EmptyFRect();
+    ExpandFRect(c, {0, 0, 0});
+    ExpandFRect(c, {5, 5, 0});
+    clip->SetClipBox(c);
+    // Moving the insert moves its clip box along.
+    clip->SetPoint({1, 0, 0});
+    EXPECT_DOUBLE_EQ(clip->ClipBox().Left, 1);
+    EXPECT_DOUBLE_EQ(clip->ClipBox().Right, 6);
+}
+
+TEST_F(BlocksTest, ClipInsertBoxKeepsTheClippedPart) {
+    TkwDXFBlock* block = NewBlock("B");
+    block->AddEntity(MakeLine({-3, 0, 0}, {10, 2, 0}).release());
+    auto clip = MakeEntity<TkwCADClipInsert>();
+    clip->SetBlock(block);
+    TFRect c = EmptyFRect();
+    ExpandFRect(c, {0, -1, 0});
+    ExpandFRect(c, {5, 1, 0});
+    clip->SetClipBox(c);
+    clip->AfterLoad(conv.get());
+    const TFRect r = clip->Box();
+    EXPECT_DOUBLE_EQ(r.Left, 0);
+    EXPECT_DOUBLE_EQ(r.Right, 5);
+    EXPECT_DOUBLE_EQ(r.Bottom, 0);
+    EXPECT_DOUBLE_EQ(r.Top, 1);
+}
+
+}  // namespace
+}  // namespace ravlin
