@@ -11,6 +11,7 @@
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/Layer.h"
 #include "CAD/model/Rays.h"
 #include "CAD/model/XmlAttributes.h"
 
@@ -38,12 +39,15 @@ bool IsZeroPoint(const TFPoint& p) {
     return std::fabs(p.X) < 1e-9 && std::fabs(p.Y) < 1e-9 && std::fabs(p.Z) < 1e-9;
 }
 
-// A layer's state as the extents see it: bit 0 of its flags is frozen.
 bool IsLayerOn(const TkwDXFEntity* layer) {
     return !layer || layer->Visible();
 }
 bool IsLayerFrozen(const TkwDXFEntity* layer) {
-    return layer && (layer->Flags() & 1) != 0;
+    return layer && (layer->Flags() & TkwDXFLayer::FlagFrozen) != 0;
+}
+bool IsLayerFrozenByViewPort(const TkwDXFEntity* layer) {
+    auto* l = dynamic_cast<const TkwDXFLayer*>(layer);
+    return l && l->IsFrozenByViewPort();
 }
 
 // "$" and a hexadecimal handle; 0 for anything else.
@@ -236,7 +240,7 @@ bool TkwDXFLayout::ExcludedFromBox(TkwDXFEntity* child, TkwDXFConverter* convert
     for (int32_t i = 0, n = block ? block->Count() : 0; i < n; ++i) {
         const TkwDXFEntity* e = block->GetEntity(i);
         const TkwDXFEntity* l = e ? e->Layer() : nullptr;
-        if (e && IsLayerOn(l) && !IsLayerFrozen(l)) return false;
+        if (e && IsLayerOn(l) && !IsLayerFrozen(l) && !IsLayerFrozenByViewPort(l)) return false;
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/XmlParser.h"
 #include "CAD/model/CADIterate.h"
+#include "CAD/model/Layer.h"
 #include "CAD/model/Rays.h"
 #include "LayoutFixtures.h"
 
@@ -158,10 +159,16 @@ TEST_F(LayoutsTest, InsertOnALayerThatIsOffCountsWhenItsBlockShowsSomething) {
     auto shown = MakeEntity<BoxEntity>();
     auto hidden = MakeEntity<BoxEntity>();
     hidden->SetLayer(off);
+    // A layer frozen in the viewport hides its entities as well.
+    auto inViewport = MakeEntity<BoxEntity>();
+    auto* viewportFrozen = MakeEntity<TkwDXFLayer>().release();  // held by the entity alone
+    viewportFrozen->SetIsFrozenByViewPort(true);
+    inViewport->SetLayer(viewportFrozen);
     for (bool withShown : {false, true}) {
         SCOPED_TRACE(withShown);
         auto content = MakeEntity<TestBlock>();
         content->AddEntity(hidden.get());
+        content->AddEntity(inViewport.get());
         if (withShown) {
             shown->SetLayer(conv->LayerByName("0"));
             content->AddEntity(shown.get());
