@@ -12,4 +12,18 @@ bool IsLocalExistingFile(std::string_view fileName) {
     return std::filesystem::is_regular_file(std::filesystem::path(fileName), ec);
 }
 
+bool ResolveXrefFileName(std::string& fileName,
+                         const std::function<bool(std::string_view ext)>& isRegistered) {
+    if (std::filesystem::path(fileName).has_extension()) return IsLocalExistingFile(fileName);
+    for (std::string_view ext : {".dwg", ".dxf"}) {
+        if (!isRegistered || !isRegistered(ext)) continue;
+        std::string candidate = fileName + std::string(ext);
+        if (IsLocalExistingFile(candidate)) {
+            fileName = std::move(candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace ravlin

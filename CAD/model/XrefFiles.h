@@ -1,5 +1,7 @@
 #pragma once
 // Whether a file named by a drawing may be opened as an external reference.
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace ravlin {
@@ -8,5 +10,10 @@ namespace ravlin {
 // and for anything but a regular file, so a FIFO or a device named by a drawing cannot hang a
 // load.
 bool IsLocalExistingFile(std::string_view fileName);
+
+// True when the named file exists. A name without extension tries ".dwg", then ".dxf", each
+// only when a reader is registered for it; the first found is appended to the name.
+bool ResolveXrefFileName(std::string& fileName,
+                         const std::function<bool(std::string_view ext)>& isRegistered);
 
 }  // namespace ravlin

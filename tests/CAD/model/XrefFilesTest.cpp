@@ -36,5 +36,36 @@ TEST(XrefFiles, OnlyLocalRegularFilesCount) {
     fs::remove_all(dir);
 }
 
+TEST(XrefFiles, BareNameTriesTheRegisteredDrawingExtensionsInOrder) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("xref-names-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string bare = (dir / "plan").string();
+    auto both = [](std::string_view) { return true; };
+    auto dwgOnly = [](std::string_view ext) { return ext == ".dwg"; };
+
+    std::string name = bare;
+    EXPECT_FALSE(ResolveXrefFileName(name, both));
+    EXPECT_EQ(name, bare);
+
+    std::ofstream(bare + ".dxf") << "x";
+    EXPECT_TRUE(ResolveXrefFileName(name, both));
+    EXPECT_EQ(name, bare + ".dxf");
+    name = bare;
+    EXPECT_FALSE(ResolveXrefFileName(name, dwgOnly));  // no reader for .dxf
+
+    std::ofstream(bare + ".dwg") << "x";
+    name = bare;
+    EXPECT_TRUE(ResolveXrefFileName(name, both));
+    EXPECT_EQ(name, bare + ".dwg");
+
+    name = bare + ".dxf";  // an extension is taken as given
+    EXPECT_TRUE(ResolveXrefFileName(name, dwgOnly));
+    EXPECT_EQ(name, bare + ".dxf");
+    name = "\\\\server\\plan";
+    EXPECT_FALSE(ResolveXrefFileName(name, both));
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace ravlin
