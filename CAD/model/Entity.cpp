@@ -475,19 +475,22 @@ bool TkwDXFEntity::GetExtData(TkwCADExtendedData& data, std::string_view appID) 
     return false;
 }
 
+void EmitBoxCorners(const TFRect& box, const TFPointProc& proc, bool full) {
+    proc({box.Left, box.Top, box.Z1});
+    proc({box.Right, box.Bottom, box.Z2});
+    if (!full) return;
+    proc({box.Right, box.Top, box.Z1});
+    proc({box.Left, box.Bottom, box.Z1});
+    proc({box.Right, box.Bottom, box.Z1});
+    proc({box.Left, box.Top, box.Z2});
+    proc({box.Right, box.Top, box.Z2});
+    proc({box.Left, box.Bottom, box.Z2});
+}
+
 bool TkwDXFEntity::GetBoxPoints(const TFPointProc& proc, bool full) const {
     TFRect b = Box();
     if (IsBadFRect(b) || !proc) return false;
-    proc({b.Left, b.Top, b.Z1});
-    proc({b.Right, b.Bottom, b.Z2});
-    if (full) {
-        proc({b.Right, b.Top, b.Z1});
-        proc({b.Left, b.Bottom, b.Z1});
-        proc({b.Right, b.Bottom, b.Z1});
-        proc({b.Left, b.Top, b.Z2});
-        proc({b.Right, b.Top, b.Z2});
-        proc({b.Left, b.Bottom, b.Z2});
-    }
+    EmitBoxCorners(b, proc, full);
     return false;
 }
 

@@ -54,6 +54,9 @@ void SetDefaultContinuousLines(TkwLines* lines);
 
 const TkwColorCAD& ByLayerColorCAD();
 
+// The two opposite corners of a box, then (when full) its six other corners.
+void EmitBoxCorners(const TFRect& box, const TFPointProc& proc, bool full);
+
 class TkwDXFEntity : public TkwListObject {
     KW_DECLARE_OBJECT_CLASS()
 public:

@@ -85,17 +85,7 @@ TFRect TkwDXFSolid::Box() const {
 
 bool TkwDXFSolid::GetBoxPoints(const TFPointProc& proc, bool full) const {
     const TFRect b = CornerBox(false);
-    if (!proc) return true;
-    proc({b.Left, b.Top, b.Z1});
-    proc({b.Right, b.Bottom, b.Z2});
-    if (full) {
-        proc({b.Right, b.Top, b.Z1});
-        proc({b.Left, b.Bottom, b.Z1});
-        proc({b.Right, b.Bottom, b.Z1});
-        proc({b.Left, b.Top, b.Z2});
-        proc({b.Right, b.Top, b.Z2});
-        proc({b.Left, b.Bottom, b.Z2});
-    }
+    if (proc) EmitBoxCorners(b, proc, full);
     return true;
 }
 

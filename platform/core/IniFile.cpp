@@ -163,6 +163,14 @@ std::string_view StripByteOrderMarks(std::string_view line) {
     while (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     return line;
 }
+
+// A line without its blanks and the byte-order marks among them at its start, so a key never
+// starts with a mark that the next read would drop.
+std::string_view LineContent(std::string_view line) {
+    std::string_view t = Trim(line);
+    while (t.starts_with("\xEF\xBB\xBF")) t = Trim(t.substr(3));
+    return t;
+}
 }  // namespace
 
 void TIniFile::Parse(std::string_view bytes) {
@@ -178,7 +186,7 @@ void TIniFile::Parse(std::string_view bytes) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         // A byte-order mark means nothing inside the text; where one stands at a line start (a file
         // joined from others, or a mark written twice) the line reads as if it were not there.
-        std::string_view t = Trim(StripByteOrderMarks(line));
+        std::string_view t = LineContent(line);
         if (t.size() >= 2 && t.front() == '[') {
             size_t close = t.find(']');
             if (close != std::string_view::npos) {

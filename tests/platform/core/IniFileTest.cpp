@@ -114,13 +114,23 @@ TEST(IniFileParse, AnsiFileFallsBackToCodePage) {
 
 // A mark written twice used to leave the first section unread, and writing the file back moved
 // the stray mark to the start, where it was dropped, so the next read saw another file.
-TEST(IniFileParse, RepeatedByteOrderMarksReadAndRoundTrip) {
+// A mark after leading blanks used to become a key of its own, which the next read dropped.
+TEST(IniFileParse, ByteOrderMarksReadAndRoundTrip) {
     TIniFile ini = TIniFile::FromText("\xEF\xBB\xBF\xEF\xBB\xBF[P]\nB1(=x\n\xEF\xBB\xBF[q]\nk=1\n");
     EXPECT_EQ(ini.ReadString("P", "B1(", ""), "x");
     EXPECT_EQ(ini.ReadString("q", "k", ""), "1");
-    TIniFile again = TIniFile::FromText(ini.Text());
-    for (const std::string& section : ini.ReadSections())
-        EXPECT_EQ(again.ReadSectionValues(section), ini.ReadSectionValues(section)) << section;
+    const char* texts[] = {
+        "\xEF\xBB\xBF\xEF\xBB\xBF[P]\nB1(=x\n\xEF\xBB\xBF[q]\nk=1\n",
+        "[Path]\nDir=Ca\n\t\t\xEF\xBB\xBF\t\t=A=A=s]\n\t\xEF\xBB\xBF k=v\n",
+    };
+    for (const char* text : texts) {
+        TIniFile first = TIniFile::FromText(text);
+        TIniFile again = TIniFile::FromText(first.Text());
+        for (const std::string& section : first.ReadSections())
+            EXPECT_EQ(again.ReadSectionValues(section), first.ReadSectionValues(section))
+                << section;
+    }
+    EXPECT_EQ(TIniFile::FromText("[Path]\n\t\xEF\xBB\xBF k=v\n").ReadString("Path", "k", ""), "v");
 }
 
 TEST(IniFileParse, ListLayout) {

@@ -1,0 +1,17 @@
+#include "CAD/model/ModelClasses.h"
+
+#include "CAD/model/Blocks.h"
+#include "CAD/model/ClassRegistration.h"
+#include "CAD/model/GeometricClasses.h"
+#include "CAD/model/Layer.h"
+
+namespace ravlin {
+
+void RegisterModelClasses() {
+    RegisterLineTypeAndLayerClasses();
+    RegisterGeometricEntityClasses();
+    RegisterDrawingObjectClasses();
+    RegisterBlockClasses();
+}
+
+}  // namespace ravlin

@@ -1,0 +1,8 @@
+#pragma once
+// Start-up of the drawing model: every model class the database and the readers make by class
+// name is entered in the entity-class registry. Running it again changes nothing.
+namespace ravlin {
+
+void RegisterModelClasses();
+
+}  // namespace ravlin
