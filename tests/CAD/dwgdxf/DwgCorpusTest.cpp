@@ -49,9 +49,7 @@ Summary Summarize(const TdwgFileStructure& s) {
 
 TEST(DwgCorpus, SectionDirectoryClassesObjectMapAndPreview) {
     const auto files = qeltest::CorpusFiles(".dwg");
-    if (files.empty())
-        GTEST_SKIP() << "no DWG files in the corpus folder " << qeltest::CorpusFolder()
-                     << " (set QEL_CORPUS)";
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         const std::vector<uint8_t> file = ReadAll(path);

@@ -185,9 +185,7 @@ TEST_F(DwgImageTest, ImageLoadsFromAStream) {
 
 TEST(DwgImageCorpus, SamplesLoadIntoTheDatabase) {
     const auto files = qeltest::CorpusFiles(".dwg");
-    if (files.empty())
-        GTEST_SKIP() << "no DWG files in the corpus folder " << qeltest::CorpusFolder()
-                     << " (set QEL_CORPUS)";
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         std::ifstream f(path, std::ios::binary);

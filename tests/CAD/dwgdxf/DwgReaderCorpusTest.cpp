@@ -123,9 +123,7 @@ TableNames ReadDxfTableNames(const std::vector<uint8_t>& bytes) {
 
 TEST(DwgCorpus, HeaderVariablesMatchTheDxfTwin) {
     const auto files = qeltest::CorpusFiles(".dwg");
-    if (files.empty())
-        GTEST_SKIP() << "no DWG files in the corpus folder " << qeltest::CorpusFolder()
-                     << " (set QEL_CORPUS)";
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     int twins = 0;
     for (const auto& path : files) {
         fs::path twin = path;
@@ -192,9 +190,7 @@ TEST(DwgCorpus, HeaderVariablesMatchTheDxfTwin) {
 
 TEST(DwgCorpus, EveryObjectIsLocatedAndTableEntriesMatchTheDxfTwin) {
     const auto files = qeltest::CorpusFiles(".dwg");
-    if (files.empty())
-        GTEST_SKIP() << "no DWG files in the corpus folder " << qeltest::CorpusFolder()
-                     << " (set QEL_CORPUS)";
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         ProbeRegistration probe;

@@ -62,8 +62,7 @@ Summary ReadPairs(const std::vector<uint8_t>& bytes) {
 
 TEST(DxfValueStreamCorpus, EveryPairOfEveryFileReads) {
     const auto files = qeltest::CorpusFiles(".dxf");
-    if (files.empty())
-        GTEST_SKIP() << "no DXF files in the corpus folder " << qeltest::CorpusFolder();
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     std::map<std::string, Summary> byName;
     for (const fs::path& f : files) {
         SCOPED_TRACE(f.string());
