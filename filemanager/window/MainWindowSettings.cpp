@@ -182,15 +182,7 @@ void Tfrv::ReadColorsAndFonts(const platform::TIniFile& ini) {
     FLstFontName = ini.ReadString("Fonts", "LstFontname", listFont);
     FLstFontColor = ini.ReadColor("Fonts", "LstFontColor", clWindowText);
     FLstFontBold = ini.ReadBool("Fonts", "LstFontBold", false);
-    QPalette pal = ListView1->palette();
-    pal.setColor(QPalette::Base, ToQColor(FLstBackGround));
-    pal.setColor(QPalette::Text, ToQColor(FLstFontColor));
-    ListView1->setPalette(pal);
-    QFont font = ListView1->font();
-    font.setFamily(QString::fromStdString(FLstFontName));
-    font.setBold(FLstFontBold);
-    ListView1->setFont(font);
-    ListView1->setMouseTracking(FListHotTracking);
+    ApplyViewLook();
 }
 
 QColor Tfrv::ColorOf(int32_t color) {
