@@ -4,6 +4,7 @@
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/GeometricClasses.h"
 #include "CAD/model/Layer.h"
+#include "CAD/model/Viewport.h"
 
 namespace ravlin {
 
@@ -12,6 +13,7 @@ void RegisterModelClasses() {
     RegisterGeometricEntityClasses();
     RegisterDrawingObjectClasses();
     RegisterBlockClasses();
+    RegisterViewportClass();
 }
 
 }  // namespace ravlin
