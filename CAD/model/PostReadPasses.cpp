@@ -1,9 +1,12 @@
 #include "CAD/model/PostReadPasses.h"
 
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntryLinks.h"
+#include "CAD/model/Sections.h"
 
 namespace ravlin {
 
@@ -35,6 +38,49 @@ void LoadTree(TkwDXFConverter* conv, TkwDXFEntity* e) {
     conv->Loads(e);
 }
 
+struct TkwStandardDictionary {
+    std::string_view LongName;
+    std::string_view ShortName;
+    std::optional<TConvSection> Slot;  // the section the database keeps it as, if any
+    std::string_view ClassName;
+};
+
+constexpr TkwStandardDictionary StandardDictionaries[] = {
+    {"ACAD_LAYOUT", "LAYOUTS", csLayouts, "TkwDXFDictionary"},
+    {"ACAD_IMAGE_DICT", "IMAGEDEFS", csImageDefs, "TkwDXFDictionary"},
+    {"ACAD_MLINESTYLE", "MLINESTYLES", csMLineStyles, "TkwDXFDictionary"},
+    {"ACAD_TABLESTYLE", "TABLESTYLES", csTableStyles, "TkwDXFDictionary"},
+    {"ACAD_PLOTSETTINGS", "PLOTSETTINGS", std::nullopt, "TkwDXFDictionary"},
+    {"ACAD_IMAGE_VARS", "RASTERVARIABLES", std::nullopt, "TkwCADRasterVariables"},
+    {"ACAD_WIPEOUT_VARS", "WIPEOUTVARIABLES", std::nullopt, "TkwCADWipeoutVariables"},
+    {"AcDbVariableDictionary", "AcDbVariableDictionary", std::nullopt, "TkwDXFDictionary"},
+    {"ACAD_COLOR", "COLORS", std::nullopt, "TkwDXFDictionary"},
+    {"ACAD_SCALELIST", "SCALELIST", std::nullopt, "TkwDXFDictionary"},
+    {"ACAD_MATERIAL", "MATERIALS", std::nullopt, "TkwDXFDictionary"},
+    {"ACAD_FIELDLIST", "FIELDLIST", std::nullopt, "TkwDXFFieldList"},
+};
+
+// A class not registered in this build stands as a plain dictionary.
+TkwOwned<> NewStandardObject(std::string_view className) {
+    if (TkwOwned<> made = NewEntityOfClass(className)) return made;
+    return NewEntityOfClass("TkwDXFDictionary");
+}
+
+TkwDXFEntity* ChildByHandle(TkwDXFEntity* group, uint64_t handle) {
+    for (int32_t i = 0; i < group->Count(); ++i)
+        if (TkwDXFEntity* child = group->GetEntity(i); child && child->Handle() == handle)
+            return child;
+    return nullptr;
+}
+
+// The root's entry of that name, taken out of the root (exact name, as files store it).
+TkwOwned<> TakeEntry(TkwDXFEntity* root, std::string_view name) {
+    for (int32_t i = 0; i < root->Count(); ++i)
+        if (TkwDXFEntity* entry = root->GetEntity(i); entry && entry->Name() == name)
+            return TkwOwned<>(root->DeleteEntity(i));
+    return nullptr;
+}
+
 bool IsLayoutBlock(TkwDXFConverter* conv, const TkwDXFEntity* block) {
     for (int32_t i = 0; i < conv->LayoutsCount(); ++i)
         if (auto* link = dynamic_cast<IkwLayoutLink*>(conv->GetLayout(i)))
@@ -43,6 +89,28 @@ bool IsLayoutBlock(TkwDXFConverter* conv, const TkwDXFEntity* block) {
 }
 
 }  // namespace
+
+void LoadStandardDictionaries(TkwDXFConverter* AConverter, uint64_t ARootHandle) {
+    TkwDXFGroup* objects = AConverter->GetSection(csObjects);
+    if (!objects) return;
+    for (const TkwStandardDictionary& row : StandardDictionaries) {
+        if (row.Slot && AConverter->GetSection(*row.Slot)) continue;
+        TkwOwned<> moved;
+        if (objects->Count() == 0) {
+            moved = NewStandardObject(row.ClassName);
+        } else {
+            TkwDXFEntity* root = ChildByHandle(objects, ARootHandle);
+            if (!root) continue;
+            moved = TakeEntry(root, row.LongName);
+            if (!moved) moved = NewStandardObject(row.ClassName);
+        }
+        if (!moved) continue;
+        moved->AttachConverter(AConverter);
+        moved->SetName(row.ShortName);
+        // Taken by OBJECTS, which binds the database's fields by the short name.
+        if (objects->AddEntity(moved.get()) >= 0) moved.release();
+    }
+}
 
 void ResolveLoadedReferences(TkwDXFConverter* AConverter) {
     TkwDXFConverter* conv = AConverter;
