@@ -32,8 +32,15 @@ namespace {
 
 constexpr int32_t kMaxInternalType = 98;
 
-std::array<TdwgObjectClass, kMaxInternalType + 1>& ObjectClasses() {
-    static std::array<TdwgObjectClass, kMaxInternalType + 1> classes{};
+using TdwgObjectClasses = std::array<TdwgObjectClass, kMaxInternalType + 1>;
+
+// The decoders built into the reader, by internal type.
+TdwgObjectClasses BuiltInObjectClasses() {
+    return {};
+}
+
+TdwgObjectClasses& ObjectClasses() {
+    static TdwgObjectClasses classes = BuiltInObjectClasses();
     return classes;
 }
 
@@ -44,7 +51,8 @@ void RegisterDwgObjectClass(int32_t internalType, TdwgObjectClass cls) {
 }
 
 void UnregisterDwgObjectClass(int32_t internalType) {
-    RegisterDwgObjectClass(internalType, {});
+    if (internalType > 0 && internalType <= kMaxInternalType)
+        ObjectClasses()[internalType] = BuiltInObjectClasses()[internalType];
 }
 
 const TdwgObjectClass* FindDwgObjectClass(int32_t internalType) {
@@ -278,10 +286,12 @@ void TdwgObject::ReadChildChain(TdwgReader* reader) {
             if (index > map.Count()) break;
         }
         const TdwgMapElementList el = map.GetMapElement(index);
+        // The chain ends at the last child, whatever that child's link says.
+        const bool last = el.Handle == FLastChildHandle;
         std::unique_ptr<TdwgObject> obj = ReadObject(el.Location, index, el.Handle);
         if (!obj) {
             map.SetObject(index, nullptr);
-            if (++index > map.Count()) break;
+            if (last || ++index > map.Count()) break;
             handle = map.GetMapElement(index).Handle;
             continue;
         }
@@ -296,6 +306,7 @@ void TdwgObject::ReadChildChain(TdwgReader* reader) {
             reader->KeepOrphan(obj->ReleaseEntity());
             map.SetObject(index, nullptr);
         }
+        if (last) break;
     }
 }
 
@@ -306,6 +317,10 @@ void TdwgObject::ReadChildList(TdwgReader* reader) {
 
 void TdwgObject::ReadOwnerAndReactors(TkwBitCursor&) {
     FOwner = ReadHandleRef();
+    ReadReactorsAndXDict();
+}
+
+void TdwgObject::ReadReactorsAndXDict() {
     if (FReader->Version() < acR2004) {
         for (;;) {
             uint8_t code = 0;

@@ -39,12 +39,20 @@ struct TdwgObjectClass {
 };
 // The decoder of an internal type 1..98; a later registration replaces an earlier one.
 void RegisterDwgObjectClass(int32_t internalType, TdwgObjectClass cls);
+// Gives the type back its built-in decoder (none for the types not decoded yet).
 void UnregisterDwgObjectClass(int32_t internalType);
 // Null when the type has no decoder.
 const TdwgObjectClass* FindDwgObjectClass(int32_t internalType);
 // The internal type of a type read from the file; 0 for none. Raw 54 and 55 are reached only
 // through the class list; 498 is the proxy entity; class numbers go through Classes.
 int32_t DwgInternalType(int32_t rawType, const std::vector<int32_t>& classes);
+
+// Decoder D making drawing objects of class E.
+template <class D, class E>
+TdwgObjectClass DwgClassOf() {
+    return {[]() -> std::unique_ptr<TdwgObject> { return std::make_unique<D>(); },
+            []() -> TkwOwned<> { return MakeEntity<E>(); }};
+}
 
 // Extended data of one application.
 using TdwgEEDItem = std::pair<uint64_t, std::unique_ptr<TkwCADExtendedData>>;
@@ -83,6 +91,8 @@ public:
     virtual void ReadChildChain(TdwgReader* reader);
     virtual void ReadChildList(TdwgReader* reader);
     virtual void ReadOwnerAndReactors(TkwBitCursor& c);
+    // The reactors and the extension dictionary that follow the owner handle.
+    void ReadReactorsAndXDict();
     // Null when the type has no decoder, the object does not lie in the source or the decoder
     // rejected it.
     virtual std::unique_ptr<TdwgObject> ReadObject(int64_t location, int32_t mapIndex,

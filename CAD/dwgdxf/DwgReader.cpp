@@ -4,6 +4,7 @@
 
 #include "CAD/base/Constants.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/EntryLinks.h"
 #include "CAD/model/Sections.h"
 
 namespace ravlin {
@@ -60,6 +61,17 @@ TdwgStringReader* TdwgReader::GetStringReader(TkwBitCursor* cursor) {
     else
         FStringReader->Create(cursor, CodePage());
     return FStringReader.get();
+}
+
+TkwDXFEntity* TdwgReader::ModelBlock() const {
+    if (FModel || !FConverter) return FModel;
+    return FConverter->ModelSpaceBlock();
+}
+
+TkwDXFEntity* TdwgReader::PaperBlock() const {
+    if (FPaper || !FConverter) return FPaper;
+    auto* layout = dynamic_cast<IkwLayoutLink*>(FConverter->GetLayout(1));
+    return layout ? layout->PaperSpaceBlock() : nullptr;
 }
 
 TkwDXFEntity* TdwgReader::FindObject(uint64_t handle) {

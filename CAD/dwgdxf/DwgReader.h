@@ -54,6 +54,12 @@ public:
     const std::shared_ptr<IColorReader>& ColorReader() const { return FColorReader; }
     TdwgStringReader* GetStringReader(TkwBitCursor* cursor);
     TdwgObject& DataBase() { return *FDataBase; }
+    // The blocks that model-space and paper-space entities join; until set, the blocks of the
+    // drawing's first two layouts (null without a drawing).
+    TkwDXFEntity* ModelBlock() const;
+    TkwDXFEntity* PaperBlock() const;
+    void SetModelBlock(TkwDXFEntity* block) { FModel = block; }
+    void SetPaperBlock(TkwDXFEntity* block) { FPaper = block; }
     int32_t Units() const { return FHeader.Units; }
 
     TdwgProgressEvent OnProgress;
@@ -71,6 +77,13 @@ public:
         return handle != 0 && handle == FAnnotativeAppID;
     }
     void SetAnnotativeAppID(uint64_t handle) { FAnnotativeAppID = handle; }
+    // The "ACAD" application, the library's own and the hyperlink one.
+    bool IsACADAppID(uint64_t handle) const { return handle != 0 && handle == FACADAppID; }
+    bool IsAppID(uint64_t handle) const { return handle != 0 && handle == FAppID; }
+    bool IsURLAppID(uint64_t handle) const { return handle != 0 && handle == FURLAppID; }
+    void SetACADAppID(uint64_t handle) { FACADAppID = handle; }
+    void SetAppID(uint64_t handle) { FAppID = handle; }
+    void SetURLAppID(uint64_t handle) { FURLAppID = handle; }
     // Runs the decoder's ReadData; a fault is remembered (the first one only) and answers false.
     bool ReadObjectData(TdwgObject& object, TkwBitCursor& c);
     // A fault of an object outside its decoder (its place or head).
@@ -117,6 +130,11 @@ protected:
     std::map<uint64_t, std::vector<TdwgEEDItem>> FEntityEED;
     std::vector<TkwOwned<>> FOrphans;
     uint64_t FAnnotativeAppID = 0;
+    uint64_t FACADAppID = 0;
+    uint64_t FAppID = 0;
+    uint64_t FURLAppID = 0;
+    TkwDXFEntity* FModel = nullptr;
+    TkwDXFEntity* FPaper = nullptr;
     std::string FStoredError;
     uint64_t FExceptionEntityHandle = 0;
     int32_t FObjectsFailed = 0;
