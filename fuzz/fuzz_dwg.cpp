@@ -31,10 +31,13 @@ public:
 };
 
 bool RegisterHeadDecoders() {
+    // The built-in decoders stay; every other type gets one that reads a head.
     for (int32_t type = 1; type <= 98; ++type)
-        RegisterDwgObjectClass(
-            type, {[]() -> std::unique_ptr<TdwgObject> { return std::make_unique<HeadDecoder>(); },
-                   [] { return MakeEntity<TkwDXFEntity>(); }});
+        if (!FindDwgObjectClass(type))
+            RegisterDwgObjectClass(type, {[]() -> std::unique_ptr<TdwgObject> {
+                                              return std::make_unique<HeadDecoder>();
+                                          },
+                                          [] { return MakeEntity<TkwDXFEntity>(); }});
     return true;
 }
 

@@ -3,7 +3,17 @@
 #include <algorithm>
 #include <array>
 
+#include "CAD/dwgdxf/DwgEntities.h"
+#include "CAD/dwgdxf/DwgInserts.h"
+#include "CAD/dwgdxf/DwgPolylines.h"
 #include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/model/Circles.h"
+#include "CAD/model/Inserts.h"
+#include "CAD/model/Lines.h"
+#include "CAD/model/Polylines.h"
+#include "CAD/model/Rays.h"
+#include "CAD/model/Solids.h"
+#include "CAD/model/Splines.h"
 
 namespace ravlin {
 
@@ -36,7 +46,31 @@ using TdwgObjectClasses = std::array<TdwgObjectClass, kMaxInternalType + 1>;
 
 // The decoders built into the reader, by internal type.
 TdwgObjectClasses BuiltInObjectClasses() {
-    return {};
+    TdwgObjectClasses t{};
+    t[7] = DwgClassOf<TdwgInsert, TkwDXFInsert>();
+    t[8] = DwgClassOf<TdwgMInsert, TkwCADMInsert>();
+    t[10] = DwgClassOf<TdwgVertex2D, TkwDXFVertex>();
+    t[11] = DwgClassOf<TdwgVertex, TkwDXFVertex>();
+    t[12] = DwgClassOf<TdwgVertex, TkwDXFVertex>();
+    t[13] = DwgClassOf<TdwgVertex, TkwDXFVertex>();
+    t[14] = DwgClassOf<TdwgVertexFace, TkwDXFVertex>();
+    t[15] = DwgClassOf<TdwgPolyline, TkwDXFPolyline>();
+    t[16] = DwgClassOf<TdwgPolyline3D, TkwDXFPolyline>();
+    t[17] = DwgClassOf<TdwgArc, TkwDXFArc>();
+    t[18] = DwgClassOf<TdwgCircle, TkwDXFCircle>();
+    t[19] = DwgClassOf<TdwgLine, TkwDXFLine>();
+    t[27] = DwgClassOf<TdwgPoint, TkwDXFPoint>();
+    t[28] = DwgClassOf<Tdwg3DFace, TkwDXF3dFace>();
+    t[29] = DwgClassOf<TdwgPFace, TkwDXFPolyline>();
+    t[30] = DwgClassOf<TdwgPolyMesh, TkwDXFPolyline>();
+    t[31] = DwgClassOf<TdwgSolid, TkwDXFSolid>();
+    t[32] = DwgClassOf<TdwgTrace, TkwDXFTrace>();
+    t[35] = DwgClassOf<TdwgEllipse, TkwDXFEllipse>();
+    t[36] = DwgClassOf<TdwgSpline, TkwDXFSpline>();
+    t[40] = DwgClassOf<TdwgRay, TkwDXFRay>();
+    t[41] = DwgClassOf<TdwgXLine, TkwDXFXline>();
+    t[77] = DwgClassOf<TdwgLWPline, TkwDXFLWPolyline>();
+    return t;
 }
 
 TdwgObjectClasses& ObjectClasses() {

@@ -1,0 +1,72 @@
+#pragma once
+// The decoder base of every graphical object of R13 to R2018: the block of fields that begins
+// each entity's data (mode, colour, line-type scale, flags, line weight), the handles that end
+// it (owner, reactors, layer, line type, links), and the writing of those values into the
+// drawing object once every object was read.
+#include <cstdint>
+
+#include "CAD/dwgdxf/DwgObject.h"
+
+namespace ravlin {
+
+class TdwgEntity : public TdwgObject {
+public:
+    void ReadData(TkwBitCursor& c) override;
+    void Finish(TdwgReader* reader) override;
+    void ResolveOwner(TdwgReader* reader) override;
+    // The owner only in entity mode 0, then the reactors and the extension dictionary.
+    void ReadOwnerAndReactors(TkwBitCursor& c) override;
+    bool IsEntity() const override { return true; }
+    void SetBitSize(int32_t bits) override { FBitSize = bits; }
+    void SetObjectBeginning(uint64_t pos) override { FObjectBeginning = pos; }
+    uint64_t GetObjectBeginning() const override { return FObjectBeginning; }
+    int32_t GetBitSize() const override { return FBitSize; }
+
+    // The fields of the entity's type, between the common data and the common handles.
+    virtual void ReadEntityData(TkwBitCursor&) {}
+    // Moves past the stored proxy graphics.
+    virtual void SkipGraphics(TkwBitCursor& c);
+
+    uint8_t Mode() const { return FMode; }
+    uint64_t LayerHandle() const { return FLayer; }
+    uint64_t LTypeHandle() const { return FLType; }
+
+protected:
+    TkwDWGVersion Version() const;
+    // The drawing object as the class the type makes; raises for any other.
+    template <class T>
+    T& EntityAs() const {
+        T* e = dynamic_cast<T*>(Entity());
+        if (!e) throw EdwgError("DWG entity decoded into a drawing object of another kind");
+        return *e;
+    }
+    // The common handles behind the entity's data.
+    void ReadCommonHandles(TkwBitCursor& c);
+
+    TkwColorCAD FColor;
+    uint64_t FDbColor = 0;
+    uint64_t FLayer = 0;
+    uint64_t FLType = 0;
+    uint8_t FMode = 0;
+    uint8_t FStandardLType = 0;
+    double FLineTypeScale = 1.0;
+    bool FVisibility = true;
+
+private:
+    // Before R2007 the handles start where the size read in the head says, whatever the type's
+    // fields left unread.
+    void PlaceHandleStream();
+    void ApplyLineType(TdwgReader* reader);
+
+    TkwBitCursor FHandleCursor;
+    uint64_t FObjectBeginning = 0;
+    int32_t FBitSize = 0;
+    uint16_t FColorFlags = 0;
+    bool FByLayerLType = false;
+    bool FNoLinks = false;
+    uint8_t FMaterialFlags = 0;
+    uint8_t FPlotStyleFlags = 0;
+    uint8_t FVisualStyles = 0;
+};
+
+}  // namespace ravlin
