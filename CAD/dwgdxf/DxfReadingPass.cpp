@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "CAD/dwgdxf/DxfSections.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
@@ -60,12 +61,14 @@ void TdxfReader::Read() {
     FPos = FPrev = 0;
     FPapers.clear();
     if (FConverter->OnBeforeRead) FConverter->OnBeforeRead(FConverter);
+    std::string error;
     try {
         TdxfMain root(FConverter);
         try {
             root.Read(*this);
         } catch (const std::exception& e) {
-            throw platform::EReadError(ReadErrorMessage(FLine, Value(), e.what()));
+            // What was read is finished as after a complete read before the error goes on.
+            error = ReadErrorMessage(FLine, Value(), e.what());
         }
         EnsureNamedObjects();
         FConverter->FillMainSection();
@@ -76,14 +79,27 @@ void TdxfReader::Read() {
         ResolveLoadedReferences(FConverter);
         PutStandardEntriesFirst();
         LoadReadDrawing(FConverter);
+        LoadViewportsAndApplications();
         DistributeExtendedData();
     } catch (...) {
         FDXFEED.clear();
         FConverter->SetLoading(false, FData + FLimit);
         throw;
     }
+    if (!error.empty()) {
+        FConverter->SetLoading(false, FData + FLimit);
+        throw platform::EReadError(error);
+    }
     if (FConverter->OnAfterRead) FConverter->OnAfterRead(FConverter);
     FConverter->SetLoading(false, FData + FLimit);
+}
+
+// The entries of the tables the drawing's load pass leaves alone: a loaded VPORT entry tells
+// the drawing that it has its own view.
+void TdxfReader::LoadViewportsAndApplications() {
+    for (TConvSection s : {csVPorts, csAppID})
+        if (TkwDXFGroup* table = FConverter->GetSection(s))
+            for (int32_t i = 0; i < table->Count(); ++i) FConverter->Loads(table->GetEntity(i));
 }
 
 void TdxfReader::EnsureNamedObjects() {

@@ -160,6 +160,7 @@ private:
     void ApplyReadDefaults();
     void PutStandardEntriesFirst();
     void FixLayouts(TkwDXFEntity* AModel, TkwDXFEntity* APaper);
+    void LoadViewportsAndApplications();
     void DistributeExtendedData();
 
     bool IsLineEnd(size_t APos) const {

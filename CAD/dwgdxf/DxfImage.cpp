@@ -1,0 +1,107 @@
+#include "CAD/dwgdxf/DxfImage.h"
+
+#include <memory>
+#include <mutex>
+
+#include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/ModelClasses.h"
+#include "platform/graphics/PictureFormats.h"
+
+namespace ravlin {
+
+namespace {
+
+// Per thread, so that loads on two threads each see only their own image.
+thread_local const TkwCADdxfImage* tLoadingImage = nullptr;
+
+// The calling thread's loading image for the span of one read, whatever way it ends.
+class TdxfLoadingMark {
+public:
+    explicit TdxfLoadingMark(const TkwCADdxfImage* AImage) : FPrevious(tLoadingImage) {
+        tLoadingImage = AImage;
+    }
+    ~TdxfLoadingMark() { tLoadingImage = FPrevious; }
+    TdxfLoadingMark(const TdxfLoadingMark&) = delete;
+    TdxfLoadingMark& operator=(const TdxfLoadingMark&) = delete;
+
+private:
+    const TkwCADdxfImage* FPrevious;
+};
+
+// The database hears the end of the read and the image takes the file's comment, also when
+// the read raised.
+class TdxfReadEnd {
+public:
+    TdxfReadEnd(TkwCADdxfImage& AImage, TkwDXFConverter& AConv, const TdxfReader& AReader)
+        : FImage(AImage), FConv(AConv), FReader(AReader) {}
+    ~TdxfReadEnd() {
+        FConv.EndRead();
+        FImage.SetFileInfo(FReader.FileInfo());
+    }
+    TdxfReadEnd(const TdxfReadEnd&) = delete;
+    TdxfReadEnd& operator=(const TdxfReadEnd&) = delete;
+
+private:
+    TkwCADdxfImage& FImage;
+    TkwDXFConverter& FConv;
+    const TdxfReader& FReader;
+};
+
+const char kDxfClassId = 0;
+
+std::mutex& RegistrationLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+void TkwCADdxfImage::LoadFromStream(platform::TStream& Stream) {
+    TkwImageWithHandles::LoadFromStream(Stream);
+    TkwDXFConverter* conv = Converter();
+    if (!conv) throw platform::EReadError("No drawing to read into");
+    int32_t groupCodeSize = 0;
+    const bool binary = IsBinaryDXF(Stream, groupCodeSize);
+    // The reader parses the database's copy of the bytes, so the database can tell how far
+    // the read has come.
+    conv->SetSourceStream(Stream);
+    const std::span<const uint8_t> data = conv->Source()->Bytes();
+    std::unique_ptr<TdxfReader> reader =
+        binary ? std::make_unique<TdxfBinReader>(data, groupCodeSize, conv)
+               : std::make_unique<TdxfReader>(data, conv);
+    {
+        TdxfLoadingMark mark(this);
+        conv->BeginRead();
+        TdxfReadEnd end(*this, *conv, *reader);
+        struct SourceRelease {
+            TkwDXFConverter* Conv;
+            ~SourceRelease() { Conv->ReleaseSource(); }
+        } release{conv};
+        reader->Read();
+        ApplyViewTwist();
+        GetExtents();
+    }
+}
+
+bool TkwCADdxfImage::IsLoading() const {
+    return tLoadingImage == this;
+}
+
+const TkwCADdxfImage* TkwCADdxfImage::LoadingImage() {
+    return tLoadingImage;
+}
+
+void RegisterDxfImageFormat() {
+    std::lock_guard<std::mutex> hold(RegistrationLock());
+    RegisterModelClasses();
+    platform::TPicture::RegisterFileFormat(
+        "dxf", "AutoCAD DXF", [] { return std::make_unique<TkwCADdxfImage>(); }, &kDxfClassId);
+}
+
+void UnregisterDxfImageFormat() {
+    std::lock_guard<std::mutex> hold(RegistrationLock());
+    platform::TPicture::UnregisterGraphicClass(&kDxfClassId);
+}
+
+}  // namespace ravlin

@@ -1,0 +1,32 @@
+#pragma once
+// The image of DXF drawings, text and binary, and its registration as the picture format of
+// .dxf files. Loads on different threads never meet: each has its own reader and database,
+// and the marker of the image being loaded is kept per thread.
+#include <string>
+
+#include "CAD/render/FormatImageBases.h"
+
+namespace ravlin {
+
+class TkwCADdxfImage : public TkwImageWithHandles {
+public:
+    TkwCADdxfImage() = default;
+
+    // Reads the rest of the stream as a DXF file into the image's drawing. A read error
+    // reaches the caller; the drawing then keeps what was read, with loading ended.
+    void LoadFromStream(platform::TStream& Stream) override;
+    bool IsNativeCADFormat() const override { return true; }
+
+    // True on the thread that runs this image's load, while it runs.
+    bool IsLoading() const;
+    // The image the calling thread is loading, null when none.
+    static const TkwCADdxfImage* LoadingImage();
+};
+
+// What the library does once at start for DXF: the model classes entered in the class
+// registry, and .dxf registered as a picture format. Calling it again changes nothing.
+void RegisterDxfImageFormat();
+// Takes the registrations of the DXF image back (the model classes stay).
+void UnregisterDxfImageFormat();
+
+}  // namespace ravlin
