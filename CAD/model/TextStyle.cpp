@@ -1,0 +1,248 @@
+#include "CAD/model/TextStyle.h"
+
+#include <map>
+#include <mutex>
+
+#include "CAD/base/Constants.h"
+#include "CAD/base/ExtendedData.h"
+#include "CAD/base/ShxFontList.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/XmlAttributes.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFStyle, TkwDXFPenTableItem, {})
+
+namespace {
+
+enum : uint8_t {
+    kIdObliqueAngle = 26,
+    kIdBigFont = 189,
+    kIdFixedHeight = 190,
+    kIdFontName = 191,
+    kIdFontStyle = 192,
+    kIdLastHeightUsed = 193,
+    kIdPrimaryFont = 194,
+    kIdTextGenFlags = 195,
+    kIdWidthFactor = 196,
+};
+
+constexpr int32_t kItalicBit = 16777216;  // bit 24 of the 1071 item
+constexpr int32_t kBoldBit = 33554432;    // bit 25
+
+// Read by every load, written rarely: file name (upper case) to face entry.
+struct TkwInstalledFonts {
+    std::mutex Lock;
+    std::map<std::string, std::string> Entries;
+};
+
+TkwInstalledFonts& InstalledFonts() {
+    static TkwInstalledFonts fonts;
+    return fonts;
+}
+
+std::string UpperAscii(std::string_view s) {
+    std::string upper(s);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return upper;
+}
+
+bool ContainsTTF(std::string_view name) {
+    return UpperAscii(name).find(".TTF") != std::string::npos;
+}
+
+std::string FileNamePart(std::string_view path) {
+    const size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+// ---- installed-font table ----
+
+std::string GetFontNameByFile(std::string_view fileName) {
+    TkwInstalledFonts& fonts = InstalledFonts();
+    std::lock_guard<std::mutex> hold(fonts.Lock);
+    const auto it = fonts.Entries.find(UpperAscii(FileNamePart(fileName)));
+    return it == fonts.Entries.end() ? std::string() : it->second;
+}
+
+void SetInstalledFontEntry(std::string_view fileName, std::string_view faceEntry) {
+    TkwInstalledFonts& fonts = InstalledFonts();
+    std::lock_guard<std::mutex> hold(fonts.Lock);
+    fonts.Entries[UpperAscii(FileNamePart(fileName))] = std::string(faceEntry);
+}
+
+void ClearInstalledFonts() {
+    TkwInstalledFonts& fonts = InstalledFonts();
+    std::lock_guard<std::mutex> hold(fonts.Lock);
+    fonts.Entries.clear();
+}
+
+std::string ExtractFontFaceName(std::string_view entry) {
+    std::string face(entry);
+    if (const size_t bracket = face.find(" ("); bracket != std::string::npos)
+        face.erase(bracket);
+    for (std::string_view suffix : {" Bold", " Italic"})
+        if (const size_t at = face.find(suffix); at != std::string::npos) face.erase(at);
+    return face;
+}
+
+int32_t GetFontEntryStyle(std::string_view entry) {
+    int32_t style = 0;
+    if (entry.find(" Bold") != std::string_view::npos) style |= 1;
+    if (entry.find(" Italic") != std::string_view::npos) style |= 2;
+    return style;
+}
+
+// ---- text style ----
+
+TkwDXFStyle::TkwDXFStyle() {
+    SetName("STANDARD");
+}
+
+std::string TkwDXFStyle::GetPrimaryFontName() const {
+    return FileNamePart(FPrimaryFont);
+}
+
+void TkwDXFStyle::DeriveFontName() {
+    const std::string file = GetPrimaryFontName();
+    const std::string upper = UpperAscii(file);
+    const size_t ttf = upper.find(".TTF");
+    if (ttf != std::string::npos) {
+        const std::string entry = GetFontNameByFile(file);
+        if (!entry.empty()) {
+            const int32_t style = GetFontEntryStyle(entry);
+            FFontStyle = {};
+            if (style & 1) FFontStyle.Include(fmBold);
+            if (style & 2) FFontStyle.Include(fmItalic);
+            FFontName = ExtractFontFaceName(entry);
+        }
+        // Without an entry the file's own name stands for the face.
+        if (FFontName.empty()) FFontName = file.substr(0, ttf);
+    } else if (file.empty()) {
+        FPrimaryFont = DefaultSHXFontName;
+    }
+}
+
+void TkwDXFStyle::AfterLoad(TkwDXFConverter* converter) {
+    TkwDXFPenTableItem::AfterLoad(converter);
+    if (FWidthFactor < 1e-6f) FWidthFactor = 1.0f;
+    if (FFontName.empty()) DeriveFontName();
+    TkwSHXFontList* fonts = converter ? converter->SHXFonts() : nullptr;
+    if (!fonts) return;
+    // A shape-file record is no style texts can name.
+    const std::string name = (FFlags & FlagShapeFile) ? std::string() : Name();
+    FSHXStyle = fonts->AddStyle(name, FPrimaryFont, FBigFont, (FFlags & FlagVertical) != 0,
+                                UpsideDown(), Backward(), FObliqueAngle, FWidthFactor);
+}
+
+void TkwDXFStyle::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFPenTableItem::AssignEntity(source);
+    const auto* s = dynamic_cast<const TkwDXFStyle*>(source);
+    if (!s || s == this) return;
+    FBigFont = s->FBigFont;
+    FFlags = s->FFlags;
+    FFixedHeight = s->FFixedHeight;
+    FFontName = s->FFontName;
+    FFontStyle = s->FFontStyle;
+    FLastHeightUsed = s->FLastHeightUsed;
+    FObliqueAngle = s->FObliqueAngle;
+    FPrimaryFont = s->FPrimaryFont;
+    FTextGenFlags = s->FTextGenFlags;
+    FWidthFactor = s->FWidthFactor;
+    // The copy registers itself when it is loaded.
+    FSHXStyle = nullptr;
+}
+
+bool TkwDXFStyle::WriteExtDataHeader(TkwCADExtendedData& data, std::string_view appID) {
+    if (UpperAscii(appID) != "ACAD") return false;
+    data.AddString(1001, "ACAD");
+    return true;
+}
+
+bool TkwDXFStyle::GetExtData(TkwCADExtendedData& data, std::string_view appID) {
+    if (FFontName.empty() && !ContainsTTF(FPrimaryFont))
+        return TkwDXFPenTableItem::GetExtData(data, appID);
+    std::string face = FFontName;
+    if (face.empty()) face = ExtractFontFaceName(GetFontNameByFile(GetPrimaryFontName()));
+    if (face.empty() || !WriteExtDataHeader(data, appID))
+        return TkwDXFPenTableItem::GetExtData(data, appID);
+    data.AddString(1000, face);
+    int32_t bits = 0;
+    if (FFontStyle.Contains(fmItalic)) bits += kItalicBit;
+    if (FFontStyle.Contains(fmBold)) bits += kBoldBit;
+    data.AddInt(1071, bits);
+    WriteExtDataFooter(data);
+    return true;
+}
+
+int32_t TkwDXFStyle::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFPenTableItem::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    const bool help = mode.Contains(xmCallHelp);
+    if (TkwData* v = AddXmlAttribute(node, kIdWidthFactor, mode)) v->SetValueAsDouble(FWidthFactor);
+    if (TkwData* v = AddXmlAttribute(node, kIdObliqueAngle, mode))
+        v->SetValueAsDouble(FObliqueAngle);
+    if (TkwData* v = AddXmlAttribute(node, kIdTextGenFlags, mode)) v->SetValueAsInt(FTextGenFlags);
+    if (TkwData* v = AddXmlAttribute(node, kIdLastHeightUsed, mode))
+        v->SetValueAsDouble(FLastHeightUsed);
+    if (!FPrimaryFont.empty() || help)
+        if (TkwData* v = AddXmlAttribute(node, kIdPrimaryFont, mode)) v->SetValueAsStr(FPrimaryFont);
+    if (!FBigFont.empty() || help)
+        if (TkwData* v = AddXmlAttribute(node, kIdBigFont, mode)) v->SetValueAsStr(FBigFont);
+    if (!FFontName.empty() || help)
+        if (TkwData* v = AddXmlAttribute(node, kIdFontName, mode)) v->SetValueAsStr(FFontName);
+    if (TkwData* v = AddXmlAttribute(node, kIdFixedHeight, mode))
+        v->SetValueAsDouble(FFixedHeight);
+    if (TkwData* v = AddXmlAttribute(node, kIdFontStyle, mode))
+        v->SetValueAsInt(int32_t(FFontStyle.Bits()));
+    return 0;
+}
+
+int32_t TkwDXFStyle::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                      IkwResultNode* result, bool isChild) {
+    const int32_t r = TkwDXFPenTableItem::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    TkwData* v = XmlValue(node);
+    if (!v) return -1;
+    switch (id.Id) {
+        case kIdWidthFactor:
+            FWidthFactor = float(v->ValueAsDouble());
+            break;
+        case kIdObliqueAngle:
+            FObliqueAngle = float(v->ValueAsDouble());
+            break;
+        case kIdTextGenFlags:
+            FTextGenFlags = uint8_t(v->ValueAsInt());
+            break;
+        case kIdLastHeightUsed:
+            FLastHeightUsed = float(v->ValueAsDouble());
+            break;
+        case kIdPrimaryFont:
+            // The face follows the file again.
+            FPrimaryFont = v->ValueAsStr();
+            FFontName.clear();
+            FFontStyle = {};
+            DeriveFontName();
+            break;
+        case kIdBigFont:
+            FBigFont = v->ValueAsStr();
+            break;
+        case kIdFontName:
+            FFontName = v->ValueAsStr();
+            break;
+        case kIdFixedHeight:
+            FFixedHeight = float(v->ValueAsDouble());
+            break;
+        case kIdFontStyle:
+            FFontStyle = TmvFontStyles::FromBits(uint64_t(uint32_t(v->ValueAsInt())));
+            break;
+        default:
+            return -1;
+    }
+    return 0;
+}
+
+}  // namespace ravlin
