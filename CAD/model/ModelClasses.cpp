@@ -4,6 +4,7 @@
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/GeometricClasses.h"
 #include "CAD/model/Layer.h"
+#include "CAD/model/TextStyle.h"
 #include "CAD/model/Viewport.h"
 
 namespace ravlin {
@@ -14,6 +15,7 @@ void RegisterModelClasses() {
     RegisterDrawingObjectClasses();
     RegisterBlockClasses();
     RegisterViewportClass();
+    RegisterModelClass<TkwDXFStyle>();
 }
 
 }  // namespace ravlin
