@@ -7,7 +7,15 @@
 #include "CAD/dwgdxf/DxfHeader.h"
 #include "CAD/dwgdxf/DxfObject.h"
 #include "CAD/dwgdxf/DxfSections.h"
+#include "CAD/dwgdxf/DxfTables.h"
+#include "CAD/model/AppIDs.h"
+#include "CAD/model/BlockRecords.h"
+#include "CAD/model/Layer.h"
+#include "CAD/model/LineType.h"
 #include "CAD/model/Sections.h"
+#include "CAD/model/Table.h"
+#include "CAD/model/TextStyle.h"
+#include "CAD/model/VPortRecord.h"
 
 namespace ravlin {
 
@@ -38,6 +46,13 @@ const TdxfNameRow kRows[] = {
     {"BLOCKS", Model<TkwDXFSectionBlocks>, Reader<TdxfBlocks>},
     {"ENTITIES", Model<TkwDXFSection>, Reader<TdxfEntities>},
     {"OBJECTS", Model<TkwDXFSectionObjects>, Reader<TdxfObjects>},
+    {"TABLE", Model<TkwDXFTable>, Reader<TdxfTable>},
+    {"APPID", Model<TkwDXFAppID>, Reader<TdxfAppID>},
+    {"BLOCK_RECORD", Model<TkwDXFBlockRecord>, Reader<TdxfBlockRecord>},
+    {"LAYER", Model<TkwDXFLayer>, Reader<TdxfLayer>},
+    {"LTYPE", Model<TkwDXFLineType>, Reader<TdxfLType>},
+    {"STYLE", Model<TkwDXFStyle>, Reader<TdxfStyle>},
+    {"VPORT", Model<TkwDXFVport>, Reader<TdxfVport>},
 };
 
 constexpr size_t kMaxNameLength = 32;

@@ -214,9 +214,11 @@ void TdxfObject::Read(TdxfReader& AReader) {
 }
 
 void TdxfObject::ReleaseExtData(TkwCADExtendedData*& AData) {
-    if (!AData) return;
-    if (FACADExtData == AData) FACADExtData = nullptr;
-    FEEDItems.Remove(AData);
+    // AData may be FACADExtData itself.
+    TkwCADExtendedData* data = AData;
+    if (!data) return;
+    if (FACADExtData == data) FACADExtData = nullptr;
+    FEEDItems.Remove(data);
     AData = nullptr;
 }
 

@@ -1,0 +1,339 @@
+#include "CAD/dwgdxf/DxfTables.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+#include "CAD/base/Constants.h"
+#include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/model/BlockRecords.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Layer.h"
+#include "CAD/model/LineType.h"
+#include "CAD/model/TextStyle.h"
+#include "CAD/model/VPortRecord.h"
+#include "platform/core/TextCase.h"
+
+namespace ravlin {
+
+namespace {
+
+struct TdxfTableName {
+    std::string_view Name;
+    TConvSection Section;
+};
+
+constexpr std::array<TdxfTableName, 7> kTableNames{{
+    {"APPID", csAppID},
+    {"LTYPE", csLTypes},
+    {"LAYER", csLayers},
+    {"STYLE", csStyles},
+    {"DIMSTYLE", csDimStyles},
+    {"BLOCK_RECORD", csBlockRecords},
+    {"VPORT", csVPorts},
+}};
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+// Sets the name of a layer read from a file: a drawing may hold names the name check refuses.
+void NameLayer(TkwDXFLayer& layer, std::string_view name) {
+    const bool check = layer.IsCheckName();
+    layer.SetIsCheckName(false);
+    layer.SetName(name);
+    layer.SetIsCheckName(check);
+}
+
+}  // namespace
+
+bool DxfTableSection(std::string_view AName, TConvSection& ASection) {
+    for (const TdxfTableName& row : kTableNames)
+        if (platform::SameText(row.Name, AName)) {
+            ASection = row.Section;
+            return true;
+        }
+    return false;
+}
+
+// ---- table ----
+
+void TdxfTable::Apply(TdxfReader& AReader) {
+    TdxfObject::Apply(AReader);
+    TkwDXFConverter* conv = AReader.Conv();
+    if (!FEnt || !conv) return;
+    const std::string name = Name();
+    FEnt->SetName(name);
+    TConvSection section;
+    if (!DxfTableSection(name, section)) return;
+    if (section == csBlockRecords && !dynamic_cast<TkwDXFBlockRecords*>(FEnt.get())) {
+        // The records' table presents the BLOCKS section; a plain table cannot. One the
+        // database holds already is left as it is.
+        if (FAdded) return;
+        auto records = MakeEntity<TkwDXFBlockRecords>();
+        records->SetHandle(FHandle);
+        records->AttachConverter(conv);
+        SetEnt(std::move(records));
+    }
+    conv->SetSection(section, dynamic_cast<TkwDXFGroup*>(FEnt.get()));
+}
+
+bool TdxfTable::AcceptChild(TdxfObject* AChild) {
+    if (auto* item = dynamic_cast<TdxfPenTableItem*>(AChild))
+        if (item->SameNameEntry()) return false;
+    return TdxfObject::AcceptChild(AChild);
+}
+
+bool TdxfTable::IsTerminator(const TdxfObject* AChild) const {
+    return dynamic_cast<const TdxfEndTab*>(AChild) != nullptr ||
+           TdxfObject::IsTerminator(AChild);
+}
+
+// ---- entries ----
+
+void TdxfPenTableItem::ReadProperty(TdxfReader& AReader) {
+    TdxfEntity::ReadProperty(AReader);
+    if (AReader.Code() != 2 || !FOwner || !FOwner->Ent()) return;
+    FPenTableItemWithSameNameAlreadyExistsInOwnerTable =
+        FOwner->Ent()->FindEntByName(Trimmed(FTexts[1]));
+}
+
+void TdxfPenTableItem::Apply(TdxfReader& AReader) {
+    TdxfEntity::Apply(AReader);
+    if (!FEnt) return;
+    FEnt->SetName(Name());
+    FEnt->SetFlags(Int(70));
+}
+
+TdxfLayer::TdxfLayer() {
+    FLineWeight = -3.0;  // the drawing's default
+    FInts[2] = 7;        // a layer without a colour number is white
+}
+
+void TdxfLayer::ReadProperty(TdxfReader& AReader) {
+    if (AReader.Code() == 290)
+        FIsPlotting = AReader.IntValue() != 0;
+    else
+        TdxfPenTableItem::ReadProperty(AReader);
+}
+
+void TdxfLayer::Apply(TdxfReader& AReader) {
+    TdxfEntity::Apply(AReader);
+    auto* layer = dynamic_cast<TkwDXFLayer*>(FEnt.get());
+    if (!layer) return;
+    NameLayer(*layer, Name());
+    layer->SetFlags(Int(70));
+    layer->SetIsPlotting(FIsPlotting);
+    // A negative colour number is a layer switched off.
+    layer->SetVisible(Int(62) >= 0);
+    // A line type that comes after the layer is found by name once the read is over.
+    const std::string_view lineType = FTexts[5].empty() ? std::string_view("BYLAYER") : FTexts[5];
+    if (!layer->LineType() && !AReader.GetLTypes(lineType))
+        layer->LineTypeItem().SetLink(std::make_unique<TkwLinkObject>(lineType));
+}
+
+TkwLTypeElement* TdxfLType::OpenElement() {
+    if (FElement) return FElement;
+    TkwLines* lines = FEnt ? FEnt->Lines() : nullptr;
+    if (!lines) return nullptr;
+    auto element = std::make_unique<TkwLTypeElement>();
+    FElement = element.get();
+    lines->Add(std::move(element));
+    return FElement;
+}
+
+void TdxfLType::ReadProperty(TdxfReader& AReader) {
+    TdxfPenTableItem::ReadProperty(AReader);
+    const int32_t code = AReader.Code();
+    if (code == 49) FElement = nullptr;  // every dash starts an element
+    switch (code) {
+        case 9:
+        case 44:
+        case 45:
+        case 46:
+        case 49:
+        case 50:
+        case 74:
+        case 75:
+        case 340:
+            break;
+        default:
+            return;
+    }
+    TkwLTypeElement* e = OpenElement();
+    if (!e) return;
+    switch (code) {
+        case 9:
+            e->Text = AReader.UValue();
+            break;
+        case 44:
+            e->XOffset = AReader.FloatValue();
+            break;
+        case 45:
+            e->YOffset = AReader.FloatValue();
+            break;
+        case 46:
+            e->Scale = AReader.FloatValue();
+            break;
+        case 49:
+            e->Dash = AReader.FloatValue();
+            break;
+        case 50:
+            e->Rotation = AReader.FloatValue();
+            break;
+        case 74:
+            e->ComplexType = uint8_t(AReader.IntValue());
+            break;
+        case 75:
+            e->ShapeNumber = uint16_t(AReader.IntValue());
+            break;
+        case 340: {
+            const uint64_t handle = AReader.HandleValue();
+            e->HStyle = handle;
+            e->Style = AReader.GetHStyles(handle);
+            // Styles usually follow the line types: found by handle after the read.
+            if (!e->Style && handle != 0) e->StyleLink.emplace(handle, lodtHandle);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+TdxfStyle::TdxfStyle() {
+    FTexts[1] = "STANDARD";
+    FFloats[1] = 1.0;
+    FFloats[2] = 2.5;
+}
+
+void TdxfStyle::Apply(TdxfReader& AReader) {
+    TdxfPenTableItem::Apply(AReader);
+    auto* style = dynamic_cast<TkwDXFStyle*>(FEnt.get());
+    if (!style) return;
+    style->SetFixedHeight(float(Float(40)));
+    style->SetWidthFactor(float(Float(41)));
+    style->SetLastHeightUsed(float(Float(42)));
+    style->SetObliqueAngle(float(Float(50)));
+    style->SetTextGenFlags(uint8_t(Int(71)));
+    const std::string_view primary = Trimmed(FTexts[2]);
+    style->SetPrimaryFont(primary.empty() ? DefaultSHXFontName : primary);
+    style->SetBigFont(Trimmed(FTexts[3]));
+}
+
+void TdxfStyle::ApplyExtData() {
+    auto* style = dynamic_cast<TkwDXFStyle*>(FEnt.get());
+    TkwCADExtendedData* data = FACADExtData;
+    if (!style || !data) return;
+    for (int32_t i = 0; i < data->DataCount(); ++i) {
+        if (data->GetDataCode(i) == 1071) {
+            const int32_t bits = data->GetDataInt(i);
+            TmvFontStyles fontStyle;
+            if (bits & (1 << 24)) fontStyle.Include(fmItalic);
+            if (bits & (1 << 25)) fontStyle.Include(fmBold);
+            style->SetFontStyle(fontStyle);
+        } else if (data->GetDataCode(i) == 1000) {
+            style->SetFontName(Trimmed(data->GetDataString(i)));
+        }
+    }
+    ReleaseExtData(FACADExtData);
+}
+
+// ---- viewports ----
+
+TdxfVport::TdxfVport() {
+    FPoints[6] = {0, 0, 1};
+}
+
+void TdxfVport::ReadProperty(TdxfReader& AReader) {
+    switch (AReader.Code()) {
+        case 65:
+            FUCSVP = AReader.IntValue() == 1;
+            break;
+        case 110:
+            FOrigin.X = AReader.FloatValue();
+            break;
+        case 120:
+            FOrigin.Y = AReader.FloatValue();
+            break;
+        case 130:
+            FOrigin.Z = AReader.FloatValue();
+            break;
+        case 111:
+            FXDir.X = AReader.FloatValue();
+            break;
+        case 121:
+            FXDir.Y = AReader.FloatValue();
+            break;
+        case 131:
+            FXDir.Z = AReader.FloatValue();
+            break;
+        case 112:
+            FYDir.X = AReader.FloatValue();
+            break;
+        case 122:
+            FYDir.Y = AReader.FloatValue();
+            break;
+        case 132:
+            FYDir.Z = AReader.FloatValue();
+            break;
+        default:
+            TdxfEntity::ReadProperty(AReader);
+            break;
+    }
+}
+
+void TdxfVport::Apply(TdxfReader& AReader) {
+    TdxfEntity::Apply(AReader);
+    auto* vport = dynamic_cast<TkwDXFVport*>(FEnt.get());
+    if (!vport) return;
+    vport->SetCircleZoomPercent(Int(72));
+    vport->SetUCSOrigin(FOrigin);
+    vport->SetUCSXDir(FXDir);
+    vport->SetUCSYDir(FYDir);
+    vport->SetUCSVP(FUCSVP);
+    vport->SetViewAspectRatio(Float(41));
+    vport->SetViewCenterPoint(Point(2));
+    vport->SetViewDirection(Point(6));
+    vport->SetViewTarget(Point(7));
+    vport->SetViewHeight(Float(40));
+    vport->SetViewTwistAngle(Float(51));
+    vport->SetName(Name());
+}
+
+// ---- block records ----
+
+void TdxfBlockRecord::ReadProperty(TdxfReader& AReader) {
+    switch (AReader.Code()) {
+        case 70:
+            FFlags = AReader.IntValue();
+            break;
+        case 340:
+            FLayout = AReader.HandleValue();
+            break;
+        default:
+            TdxfObject::ReadProperty(AReader);
+            break;
+    }
+}
+
+void TdxfBlockRecord::Apply(TdxfReader& AReader) {
+    TdxfObject::Apply(AReader);
+    if (!FEnt) return;
+    std::string name = Name();
+    if (name.empty()) {
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(FHandle));
+        name = std::string("*U$") + hex;
+    } else if (name.size() == 2 && name[0] == '*') {
+        // Anonymous blocks of old files are numbered by the blocks read so far.
+        const TkwDXFConverter* conv = AReader.Conv();
+        name += std::to_string(conv ? conv->GetCount(csBlocks) : 0);
+    }
+    FEnt->SetName(name);
+    FEnt->SetFlags(FFlags);
+    AReader.RegisterPaperBlock(BlockOf(FEnt.get()));
+}
+
+}  // namespace ravlin

@@ -1,0 +1,217 @@
+// The TABLES section read into the drawing database's tables: layers, line types, text styles,
+// viewports, application ids and block records.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/model/BlockRecords.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/Layer.h"
+#include "CAD/model/LineType.h"
+#include "CAD/model/ModelClasses.h"
+#include "CAD/model/TextStyle.h"
+#include "CAD/model/VPortRecord.h"
+
+using namespace ravlin;
+
+namespace {
+
+class DxfTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeEntityClassRegistry();
+        RegisterModelClasses();
+    }
+    void TearDown() override { FreeEntityClassRegistry(); }
+
+    // Reads a file of the given tables (each "0\nTABLE\n2\nNAME\n...0\nENDTAB\n").
+    TkwConverterRef<> Read(const std::string& tables) {
+        text = "0\nSECTION\n2\nTABLES\n" + tables + "0\nENDSEC\n0\nEOF\n";
+        auto conv = MakeConverter<TkwDXFConverter>();
+        TdxfReader r({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, conv.get());
+        r.Read();
+        return conv;
+    }
+
+    template <class T>
+    static T* Entry(TkwDXFConverter& conv, TConvSection section, std::string_view name) {
+        TkwDXFGroup* table = conv.GetSection(section);
+        return table ? dynamic_cast<T*>(table->FindEntByName(name)) : nullptr;
+    }
+
+    std::string text;
+};
+
+std::string Table(const std::string& name, const std::string& entries) {
+    return "0\nTABLE\n2\n" + name + "\n70\n1\n" + entries + "0\nENDTAB\n";
+}
+
+TEST_F(DxfTables, LayersWithTheirStateAndTheFirstOfANameWinning) {
+    auto conv = Read(Table("LAYER",
+                           "0\nLAYER\n2\n0\n70\n0\n62\n3\n6\nDASHED\n"
+                           "0\nLAYER\n2\n0\n62\n5\n"
+                           "0\nLAYER\n2\nOff\n62\n-7\n370\n50\n"
+                           "0\nLAYER\n2\n*ADSK_CONSTRAINTS\n62\n1\n"
+                           "0\nLAYER\n2\nNoPlot\n62\n2\n290\n0\n70\n5\n"
+                           "0\nLAYER\n2\nodd<name>\n") +
+                     Table("LTYPE", "0\nLTYPE\n2\nDASHED\n49\n1.0\n49\n-0.5\n"));
+    TkwDXFGroup* layers = conv->GetSection(csLayers);
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(layers->Count(), 5);
+
+    auto* zero = Entry<TkwDXFLayer>(*conv, csLayers, "0");
+    ASSERT_NE(zero, nullptr);
+    EXPECT_EQ(zero->ColorCAD().Color, 3u) << "the second layer 0 is dropped";
+    ASSERT_NE(zero->LineType(), nullptr) << "a line type read after the layer is linked by name";
+    EXPECT_EQ(zero->LineType()->Name(), "DASHED");
+
+    auto* off = Entry<TkwDXFLayer>(*conv, csLayers, "OFF");
+    ASSERT_NE(off, nullptr);
+    EXPECT_FALSE(off->Visible());
+    EXPECT_EQ(off->ColorCAD().Color, 7u);
+    EXPECT_DOUBLE_EQ(off->LineWeight(), 0.5);
+
+    auto* constraints = Entry<TkwDXFLayer>(*conv, csLayers, "*ADSK_CONSTRAINTS");
+    ASSERT_NE(constraints, nullptr);
+    EXPECT_TRUE(constraints->Frozen());
+
+    auto* noPlot = Entry<TkwDXFLayer>(*conv, csLayers, "NoPlot");
+    ASSERT_NE(noPlot, nullptr);
+    EXPECT_FALSE(noPlot->IsPlotting());
+    EXPECT_TRUE(noPlot->Frozen());
+    EXPECT_TRUE(noPlot->Locked());
+    EXPECT_DOUBLE_EQ(noPlot->LineWeight(), -3.0) << "without 370 the drawing's default";
+
+    EXPECT_NE(Entry<TkwDXFLayer>(*conv, csLayers, "odd<name>"), nullptr)
+        << "a name the check refuses still reads";
+}
+
+TEST_F(DxfTables, LineTypeElementsAndTheStandardOrder) {
+    auto conv = Read(Table("LTYPE",
+                           "0\nLTYPE\n5\n30\n2\nZIGZAG\n3\nzig\n72\n65\n73\n3\n40\n2.0\n"
+                           "74\n0\n"  // before the first dash: an element of its own
+                           "49\n0.5\n74\n2\n75\n0\n340\n11\n46\n0.1\n50\n30\n44\n-0.1\n45\n0.05\n9\nGAS\n"
+                           "49\n-0.25\n49\n0.75\n"
+                           "0\nLTYPE\n5\n14\n2\nContinuous\n"
+                           "0\nLTYPE\n5\n15\n2\nByLayer\n"
+                           "0\nLTYPE\n5\n16\n2\nBYBLOCK\n") +
+                     Table("STYLE", "0\nSTYLE\n5\n11\n2\nGasText\n3\nromans.shx\n"));
+    TkwDXFGroup* lineTypes = conv->GetSection(csLTypes);
+    ASSERT_NE(lineTypes, nullptr);
+    ASSERT_EQ(lineTypes->Count(), 4);
+    EXPECT_EQ(lineTypes->GetEntity(0)->Name(), "BYBLOCK");
+    EXPECT_EQ(lineTypes->GetEntity(1)->Name(), "BYLAYER");
+    EXPECT_EQ(lineTypes->GetEntity(2)->Name(), "CONTINUOUS");
+    EXPECT_EQ(lineTypes->GetEntity(3)->Name(), "ZIGZAG");
+
+    TkwLines* lines = lineTypes->GetEntity(3)->Lines();
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(lines->ElementsCount(), 4);
+    EXPECT_DOUBLE_EQ(lines->GetElement(0)->Dash, 0);
+    const TkwLTypeElement* text = lines->GetElement(1);
+    EXPECT_DOUBLE_EQ(text->Dash, 0.5);
+    EXPECT_EQ(text->ComplexType, 2);
+    EXPECT_EQ(text->Text, "GAS");
+    EXPECT_DOUBLE_EQ(text->Scale, 0.1);
+    EXPECT_DOUBLE_EQ(text->Rotation, 30);
+    EXPECT_DOUBLE_EQ(text->XOffset, -0.1);
+    EXPECT_DOUBLE_EQ(text->YOffset, 0.05);
+    ASSERT_NE(text->Style, nullptr) << "the style after the line type is found by its handle";
+    EXPECT_EQ(text->Style->Name(), "GasText");
+    EXPECT_DOUBLE_EQ(lines->GetElement(2)->Dash, -0.25);
+    EXPECT_DOUBLE_EQ(lines->GetElement(3)->Dash, 0.75);
+}
+
+TEST_F(DxfTables, TextStylesWithTheirFontsAndTrueTypeFaces) {
+    auto conv = Read(Table("STYLE",
+                           "0\nSTYLE\n2\nPlain\n70\n0\n"
+                           "0\nSTYLE\n2\nNotes\n70\n4\n40\n2.5\n41\n0.8\n42\n3.5\n50\n15\n71\n2\n"
+                           "3\n  romans.shx \n4\nbigfont.shx\n"
+                           "0\nSTYLE\n5\n40\n2\nFace\n3\narial.ttf\n"
+                           "1001\nACAD\n1000\n Arial \n1071\n50331648\n"));
+    auto* plain = Entry<TkwDXFStyle>(*conv, csStyles, "PLAIN");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->PrimaryFont(), "simplex.shx") << "no font file: the default SHX font";
+    EXPECT_FLOAT_EQ(plain->WidthFactor(), 1.0f);
+    EXPECT_FLOAT_EQ(plain->LastHeightUsed(), 2.5f);
+    EXPECT_NE(plain->SHXStyle(), nullptr) << "loaded styles register with the font list";
+
+    auto* notes = Entry<TkwDXFStyle>(*conv, csStyles, "Notes");
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->Flags(), 4);
+    EXPECT_FLOAT_EQ(notes->FixedHeight(), 2.5f);
+    EXPECT_FLOAT_EQ(notes->WidthFactor(), 0.8f);
+    EXPECT_FLOAT_EQ(notes->LastHeightUsed(), 3.5f);
+    EXPECT_FLOAT_EQ(notes->ObliqueAngle(), 15);
+    EXPECT_TRUE(notes->Backward());
+    EXPECT_EQ(notes->PrimaryFont(), "romans.shx");
+    EXPECT_EQ(notes->BigFont(), "bigfont.shx");
+
+    auto* face = Entry<TkwDXFStyle>(*conv, csStyles, "Face");
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->FontName(), "Arial");
+    EXPECT_TRUE(face->FontStyle().Contains(fmBold));
+    EXPECT_TRUE(face->FontStyle().Contains(fmItalic));
+    EXPECT_EQ(conv->EEDItemsCount(face->Handle()), 0) << "the face data is taken, not kept";
+
+    EXPECT_NE(Entry<TkwDXFStyle>(*conv, csStyles, "STANDARD"), nullptr);
+}
+
+TEST_F(DxfTables, TheActiveViewport) {
+    auto conv = Read(Table("VPORT",
+                           "0\nVPORT\n2\n*ACTIVE\n12\n10\n22\n20\n40\n50\n41\n1.5\n51\n30\n72\n"
+                           "500\n17\n1\n27\n2\n37\n3\n65\n1\n110\n4\n120\n5\n130\n6\n"
+                           "111\n0\n121\n1\n131\n0\n112\n-1\n122\n0\n132\n0\n"));
+    auto* vport = Entry<TkwDXFVport>(*conv, csVPorts, "*ACTIVE");
+    ASSERT_NE(vport, nullptr);
+    EXPECT_EQ(conv->ActiveVPort, vport);
+    EXPECT_TRUE(conv->IsHaveActiveVPort);
+    EXPECT_EQ(vport->ViewCenterPoint(), (TFPoint{10, 20, 0}));
+    EXPECT_DOUBLE_EQ(vport->ViewHeight(), 50);
+    EXPECT_DOUBLE_EQ(vport->ViewAspectRatio(), 1.5);
+    EXPECT_DOUBLE_EQ(vport->ViewTwistAngle(), 30);
+    EXPECT_EQ(vport->CircleZoomPercent(), 500);
+    EXPECT_EQ(vport->ViewTarget(), (TFPoint{1, 2, 3}));
+    EXPECT_EQ(vport->ViewDirection(), (TFPoint{0, 0, 1})) << "without 16/26/36: straight down";
+    EXPECT_TRUE(vport->UCSVP());
+    EXPECT_EQ(vport->UCSOrigin(), (TFPoint{4, 5, 6}));
+    EXPECT_EQ(vport->UCSXDir(), (TFPoint{0, 1, 0}));
+    EXPECT_EQ(vport->UCSYDir(), (TFPoint{-1, 0, 0}));
+}
+
+TEST_F(DxfTables, BlockRecordsNamedAndTheirBlocksKnown) {
+    auto conv = Read(Table("BLOCK_RECORD",
+                           "0\nBLOCK_RECORD\n5\n1A\n2\n*Model_Space\n"
+                           "0\nBLOCK_RECORD\n5\n1B\n2\n*Paper_Space\n"
+                           "0\nBLOCK_RECORD\n5\n1C\n2\nDoor\n70\n2\n"
+                           "0\nBLOCK_RECORD\n5\n1F\n2\n\n"
+                           "0\nBLOCK_RECORD\n5\n20\n2\n*D\n"));
+    EXPECT_NE(dynamic_cast<TkwDXFBlockRecords*>(conv->GetSection(csBlockRecords)), nullptr);
+    EXPECT_NE(conv->BlockByName("*Model_Space"), nullptr);
+    const TkwDXFEntity* door = conv->BlockByName("Door");
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(BlockRecordOf(door), nullptr);
+    EXPECT_EQ(BlockRecordOf(door)->Flags(), 2);
+    EXPECT_EQ(BlockRecordOf(door)->Handle(), 0x1Cu);
+    EXPECT_NE(conv->BlockByName("*U$1F"), nullptr) << "a record without a name";
+    EXPECT_NE(conv->BlockByName("*D4"), nullptr) << "numbered by the blocks before it";
+    // The model layout draws the block of the *Model_Space record.
+    EXPECT_GE(conv->LayoutsCount(), 1);
+}
+
+TEST_F(DxfTables, ApplicationIdsAndTablesWithoutAReader) {
+    auto conv = Read(Table("APPID", "0\nAPPID\n2\nMYAPP\n70\n0\n0\nAPPID\n2\nACAD\n") +
+                     Table("VIEW", "0\nVIEW\n2\nFront\n40\n10\n") +
+                     Table("UCS", "0\nUCS\n2\nTilted\n"));
+    EXPECT_NE(Entry<TkwDXFEntity>(*conv, csAppID, "MYAPP"), nullptr);
+    EXPECT_NE(Entry<TkwDXFEntity>(*conv, csAppID, "ACAD"), nullptr);
+    TkwDXFGroup* tables = conv->GetSection(csTables);
+    ASSERT_NE(tables, nullptr);
+    TkwDXFEntity* view = tables->FindEntByName("VIEW");
+    ASSERT_NE(view, nullptr) << "a table of another name stays in TABLES";
+    EXPECT_EQ(view->Count(), 0) << "its entries are dropped";
+}
+
+}  // namespace
