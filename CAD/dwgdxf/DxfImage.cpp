@@ -92,16 +92,24 @@ const TkwCADdxfImage* TkwCADdxfImage::LoadingImage() {
     return tLoadingImage;
 }
 
+const TkwImageClass& TkwCADdxfImage::ImageClass() {
+    static const TkwImageClass dxfClass("TkwCADdxfImage", nullptr,
+                                        [] { return std::make_unique<TkwCADdxfImage>(); });
+    return dxfClass;
+}
+
 void RegisterDxfImageFormat() {
     std::lock_guard<std::mutex> hold(RegistrationLock());
     RegisterModelClasses();
     platform::TPicture::RegisterFileFormat(
         "dxf", "AutoCAD DXF", [] { return std::make_unique<TkwCADdxfImage>(); }, &kDxfClassId);
+    RegisterFileExtension("dxf", TkwCADdxfImage::ImageClass());
 }
 
 void UnregisterDxfImageFormat() {
     std::lock_guard<std::mutex> hold(RegistrationLock());
     platform::TPicture::UnregisterGraphicClass(&kDxfClassId);
+    UnregisterFileExtensions(TkwCADdxfImage::ImageClass());
 }
 
 }  // namespace ravlin

@@ -4,6 +4,7 @@
 // and the marker of the image being loaded is kept per thread.
 #include <string>
 
+#include "CAD/model/FileExtensionRegistry.h"
 #include "CAD/render/FormatImageBases.h"
 
 namespace ravlin {
@@ -21,10 +22,14 @@ public:
     bool IsLoading() const;
     // The image the calling thread is loading, null when none.
     static const TkwCADdxfImage* LoadingImage();
+    // The class the drawing's extension registry makes DXF images by.
+    static const TkwImageClass& ImageClass();
 };
 
 // What the library does once at start for DXF: the model classes entered in the class
-// registry, and .dxf registered as a picture format. Calling it again changes nothing.
+// registry, and .dxf registered as a picture format and in the drawing's extension registry
+// (external references load through it). Calling it again changes nothing. It runs before
+// any load: loads only read the registries.
 void RegisterDxfImageFormat();
 // Takes the registrations of the DXF image back (the model classes stay).
 void UnregisterDxfImageFormat();

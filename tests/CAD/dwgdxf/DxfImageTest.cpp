@@ -84,8 +84,13 @@ TEST_F(DxfImage, TheDxfExtensionMakesADxfImage) {
     auto image = NewDxfImage();
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->IsNativeCADFormat());
+    // External references find the class through the drawing's extension registry.
+    const TkwImageClass* byExtension = FileExtensionClass("site/PLAN.Dxf");
+    ASSERT_EQ(byExtension, &TkwCADdxfImage::ImageClass());
+    EXPECT_NE(dynamic_cast<TkwCADdxfImage*>(byExtension->Create().get()), nullptr);
     UnregisterDxfImageFormat();
     EXPECT_FALSE(platform::TPicture::FindFormat("dxf").has_value());
+    EXPECT_EQ(FileExtensionClass(".dxf"), nullptr);
     RegisterDxfImageFormat();
 }
 
