@@ -1,0 +1,1 @@
+set(bench_dxfload_DEPS cad_dwgdxf)
