@@ -6,6 +6,7 @@
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ModelClasses.h"
+#include "platform/graphics/Clipboard.h"
 #include "platform/graphics/PictureFormats.h"
 
 namespace ravlin {
@@ -57,6 +58,34 @@ std::mutex& RegistrationLock() {
 
 }  // namespace
 
+TkwCADdxfImage::TkwCADdxfImage() : FCBFormat(ClipboardFormat()) {}
+
+uint16_t TkwCADdxfImage::ClipboardFormat() {
+    static const uint16_t format = platform::RegisterClipboardFormat("Belmarsk DXF Image");
+    return format;
+}
+
+void TkwCADdxfImage::LoadFromClipboardFormat(uint16_t AFormat) {
+    std::vector<uint8_t> text;
+    if (AFormat == FCBFormat) text = platform::TClipboard::GetAsHandle(platform::CF_TEXT);
+    if (text.empty()) throw platform::EInvalidGraphic("Invalid DXF data");
+    platform::TMemoryViewStream stream(text);
+    LoadFromStream(stream);
+}
+
+void TkwCADdxfImage::SaveToClipboardFormat(uint16_t& AFormat,
+                                           std::vector<uint8_t>& AClipboardObject) {
+    AFormat = 0;
+    AClipboardObject.clear();
+    if (!Converter() || !Converter()->Source()) return;
+    platform::TMemoryStream stream;
+    SaveToStream(stream);
+    const std::span<const uint8_t> bytes = stream.Bytes();
+    AClipboardObject.assign(bytes.begin(), bytes.end());
+    AFormat = platform::CF_TEXT;
+    platform::TClipboard::SetAsHandle(FCBFormat, std::vector<uint8_t>(4, 0));
+}
+
 void TkwCADdxfImage::LoadFromStream(platform::TStream& Stream) {
     TkwImageWithHandles::LoadFromStream(Stream);
     TkwDXFConverter* conv = Converter();
@@ -101,6 +130,7 @@ const TkwImageClass& TkwCADdxfImage::ImageClass() {
 void RegisterDxfImageFormat() {
     std::lock_guard<std::mutex> hold(RegistrationLock());
     RegisterModelClasses();
+    TkwCADdxfImage::ClipboardFormat();
     platform::TPicture::RegisterFileFormat(
         "dxf", "AutoCAD DXF", [] { return std::make_unique<TkwCADdxfImage>(); }, &kDxfClassId);
     RegisterFileExtension("dxf", TkwCADdxfImage::ImageClass());

@@ -14,6 +14,7 @@
 #include "CAD/model/EntityClassRegistry.h"
 #include "platform/core/StreamErrors.h"
 #include "platform/core/Streams.h"
+#include "platform/graphics/Clipboard.h"
 #include "platform/graphics/PictureFormats.h"
 
 using namespace ravlin;
@@ -164,6 +165,49 @@ TEST_F(DxfImage, AFailedReadEndsTheLoadAndReachesTheCaller) {
     EXPECT_FALSE(image->IsLoading());
     EXPECT_EQ(TkwCADdxfImage::LoadingImage(), nullptr);
     EXPECT_EQ(image->Converter()->Status(), stDefault);
+}
+
+std::string ClipboardError(TkwCADdxfImage& image, uint16_t format) {
+    try {
+        image.LoadFromClipboardFormat(format);
+    } catch (const platform::EInvalidGraphic& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST_F(DxfImage, TheClipboardCarriesDxfAsTextMarkedByItsFormat) {
+    const uint16_t dxf = TkwCADdxfImage::ClipboardFormat();
+    EXPECT_GE(dxf, 0xC000);
+    EXPECT_EQ(platform::RegisterClipboardFormat("Belmarsk DXF Image"), dxf);
+    EXPECT_NE(platform::RegisterClipboardFormat("Belmarsk DWG Image"), dxf);
+
+    platform::TClipboard::Clear();
+    auto image = NewDxfImage();
+    EXPECT_EQ(ClipboardError(*image, dxf), "Invalid DXF data") << "no text on the clipboard";
+    const std::string text = TextDxf(6.5);
+    platform::TClipboard::SetAsHandle(platform::CF_TEXT, {text.begin(), text.end()});
+    EXPECT_EQ(ClipboardError(*image, platform::CF_TEXT), "Invalid DXF data");
+    EXPECT_EQ(ClipboardError(*image, dxf), "no error");
+    EXPECT_DOUBLE_EQ(image->Converter()->HeadVarStruct().LTScale, 6.5);
+
+    // Without its file the drawing puts nothing on the clipboard.
+    uint16_t format = 99;
+    std::vector<uint8_t> data{1};
+    image->SaveToClipboardFormat(format, data);
+    EXPECT_EQ(format, 0);
+    EXPECT_TRUE(data.empty());
+
+    platform::TClipboard::Clear();
+    platform::TMemoryStream file;
+    file.WriteString(text);
+    file.SetPosition(0);
+    image->Converter()->SetSourceStream(file);
+    image->SaveToClipboardFormat(format, data);
+    EXPECT_EQ(format, platform::CF_TEXT);
+    EXPECT_EQ(std::string(data.begin(), data.end()), text);
+    EXPECT_EQ(platform::TClipboard::GetAsHandle(dxf).size(), 4u) << "the marker";
+    platform::TClipboard::Clear();
 }
 
 // Many header sections, so that each read reports progress many times.
