@@ -63,7 +63,7 @@ void TkwClipOperations::SelectClipRegion(const TkwDXFEntity* AEntity, TkwRegion*
     (void)AEntity;
     Canvas* device = FCanvas ? FCanvas : FPickCanvas;
     if (!device || !ARegion) return;
-    TPoint origin;
+    platform::TPoint origin;
     ARegion->Offset(*device, origin);
     TkwRegion current;
     if (current.Update(*device) >= 1) ARegion->Intersect(&current);
@@ -91,9 +91,9 @@ void TkwClipOperations::FillRegion(const TkwDXFEntity* AEntity, const TkwRegion*
     if (FCanvas) ARegion->Paint(*FCanvas);
 }
 
-void TkwClipOperations::SendRects(const std::function<void(const TRect*, int32_t)>& AHook,
+void TkwClipOperations::SendRects(const std::function<void(const platform::TRect*, int32_t)>& AHook,
                                   const TkwRegion* ARegion) {
-    const TRect* rects = nullptr;
+    const platform::TRect* rects = nullptr;
     int32_t n = FRegionStack->GetData(ARegion, rects);
     AHook(rects, n);
     FRegionStack->FinalizeData();

@@ -23,15 +23,15 @@ public:
     // The pass feeds an exporter's hooks instead of a canvas.
     bool FIsIterator = false;
     // The device clip box of the pass.
-    TRect FDrawRect;
+    platform::TRect FDrawRect;
     // The canvas's own clip, as read at the last saved state.
     TkwRegion FCanvasRegion;
     std::unique_ptr<TkwRegionStack> FRegionStack;
 
     std::function<void()> ExpSaveDC;
     std::function<void()> ExpRestoreDC;
-    std::function<void(const TRect* ARects, int32_t ACount)> ExpClipRgn;
-    std::function<void(const TRect* ARects, int32_t ACount)> ExpFillRgn;
+    std::function<void(const platform::TRect* ARects, int32_t ACount)> ExpClipRgn;
+    std::function<void(const platform::TRect* ARects, int32_t ACount)> ExpFillRgn;
     // The colour an entity is drawn in on the pick bitmap.
     std::function<platform::TColor(const TkwDXFEntity* AEntity)> PickColor;
 
@@ -52,7 +52,7 @@ public:
     void FillRegion(const TkwDXFEntity* AEntity, const TkwRegion* ARegion);
 
 private:
-    void SendRects(const std::function<void(const TRect*, int32_t)>& AHook,
+    void SendRects(const std::function<void(const platform::TRect*, int32_t)>& AHook,
                    const TkwRegion* ARegion);
 };
 

@@ -14,13 +14,13 @@ void TRegion::SetHandle(std::unique_ptr<Region> AHandle) {
     Changed();
 }
 
-TRect TRegion::ClipRect() const {
+platform::TRect TRegion::ClipRect() const {
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     if (!FHandle) return {kMax, kMax, -kMax, -kMax};
     return FHandle->Box();
 }
 
-void TRegion::SetClipRect(const TRect& ARect) {
+void TRegion::SetClipRect(const platform::TRect& ARect) {
     *Handle() = Region(ARect);
     Changed();
 }
@@ -33,7 +33,7 @@ int32_t TkwRegion::Select(Canvas& ACanvas) const {
     return ACanvas.SelectClipRegion(FHandle.get());
 }
 
-void TkwRegion::SetPolygon(const TPoint* APoints, int32_t ACount, int32_t AFillMode) {
+void TkwRegion::SetPolygon(const platform::TPoint* APoints, int32_t ACount, int32_t AFillMode) {
     FHandle = std::make_unique<Region>(
         APoints, size_t(std::max(ACount, 0)),
         AFillMode == platform::pfmWinding ? platform::pfmWinding : platform::pfmAlternate);
@@ -77,7 +77,7 @@ void TkwRegion::Assign(const TkwRegion* Source) {
     CopyFrom(Source);
 }
 
-void TkwRegion::Offset(const Canvas& ACanvas, TPoint& P) {
+void TkwRegion::Offset(const Canvas& ACanvas, platform::TPoint& P) {
     P = ACanvas.ViewportOrg();
     if ((P.X != 0 || P.Y != 0) && FHandle) {
         FHandle->Offset(P.X, P.Y);
@@ -121,7 +121,7 @@ Region* TkwRegionStack::Handle() const {
     return top && top->HandleAllocated() ? top->Handle() : nullptr;
 }
 
-int32_t TkwRegionStack::GetData(const TkwRegion* ARegion, const TRect*& ARects) {
+int32_t TkwRegionStack::GetData(const TkwRegion* ARegion, const platform::TRect*& ARects) {
     ARects = nullptr;
     if (!ARegion || ARegion->GetState() <= platform::rtNull) {
         FinalizeData();
@@ -133,7 +133,7 @@ int32_t TkwRegionStack::GetData(const TkwRegion* ARegion, const TRect*& ARects) 
 }
 
 void TkwRegionStack::FinalizeData() {
-    std::vector<TRect>().swap(FData);
+    std::vector<platform::TRect>().swap(FData);
 }
 
 }  // namespace ravlin

@@ -14,8 +14,6 @@ namespace ravlin {
 
 using platform::Canvas;
 using platform::Region;
-using platform::TPoint;
-using platform::TRect;
 
 // A graphics object holding one device region, or none.
 class TRegion {
@@ -33,8 +31,8 @@ public:
     // The previous region is deleted; nullptr leaves no region.
     void SetHandle(std::unique_ptr<Region> AHandle);
     // The bounding box; the inverted empty box (MaxInt, MaxInt, -MaxInt, -MaxInt) without a region.
-    TRect ClipRect() const;
-    void SetClipRect(const TRect& ARect);
+    platform::TRect ClipRect() const;
+    void SetClipRect(const platform::TRect& ARect);
 
     std::function<void(TRegion*)> OnChange;
 
@@ -52,7 +50,7 @@ public:
     // Makes the region the canvas's clip; without a region the clip is removed.
     int32_t Select(Canvas& ACanvas) const;
     // The polygon of the points, fill mode 1 (alternate) or 2 (winding).
-    void SetPolygon(const TPoint* APoints, int32_t ACount, int32_t AFillMode);
+    void SetPolygon(const platform::TPoint* APoints, int32_t ACount, int32_t AFillMode);
     // Takes the canvas's clip region; a canvas without one leaves no region.
     int32_t Update(Canvas& ACanvas);
     int32_t CopyFrom(const TkwRegion* ARegion) { return Combine(ARegion, platform::RGN_COPY); }
@@ -63,7 +61,7 @@ public:
     void Assign(const TkwRegion* Source);
     void Assign(Canvas& Source) { Update(Source); }
     // Moves the region by the device position of the canvas's logical origin, returned in P.
-    void Offset(const Canvas& ACanvas, TPoint& P);
+    void Offset(const Canvas& ACanvas, platform::TPoint& P);
     // Fills the region with the canvas's brush; 0 without a region.
     int32_t Paint(Canvas& ACanvas) const;
 
@@ -86,14 +84,14 @@ public:
     TkwRegion* Items(int32_t Index) const { return static_cast<TkwRegion*>(Get(Index)); }
     // The region's rectangles, in the stack's scratch buffer; 0 and nullptr for an empty region
     // or none (the buffer is then released).
-    int32_t GetData(const TkwRegion* ARegion, const TRect*& ARects);
+    int32_t GetData(const TkwRegion* ARegion, const platform::TRect*& ARects);
     void FinalizeData();
 
 protected:
     void Notify(void* Ptr, TListNotification Action) override;
 
 private:
-    std::vector<TRect> FData;
+    std::vector<platform::TRect> FData;
 };
 
 }  // namespace ravlin

@@ -10,6 +10,8 @@
 using namespace ravlin;
 using platform::Bitmap;
 using platform::RGBColor;
+using platform::TPoint;
+using platform::TRect;
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 using namespace ravlin;
 using platform::Bitmap;
+using platform::TPoint;
 using platform::TRect;
 
 namespace {
