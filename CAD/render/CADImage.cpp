@@ -9,7 +9,9 @@
 #include "CAD/base/Matrices.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/model/VPortRecord.h"
+#include "CAD/render/ColorResolution.h"
 #include "CAD/render/ConverterDrawing.h"
+#include "CAD/render/DrawingPass.h"
 #include "CAD/render/ViewTransform.h"
 
 namespace ravlin {
@@ -54,7 +56,8 @@ TkwCADImage::TkwCADImage(std::shared_ptr<TkwImageDrawing> Drawing)
     : FDrawing(std::move(Drawing)),
       FChangeBackgroundColor(GreyColor(ContrastingGrey(0xFFFFFF))),
       FDrawingBox(EmptyFRect()),
-      FGuid(NewGuid()) {
+      FGuid(NewGuid()),
+      FPass(std::make_unique<TkwDrawingPass>(*this)) {
     FDraw.DrawMatrix.EY.Y = -1;
     FDraw.Matrix = FDraw.DrawMatrix;
     FDrawing->HookReadProgress([this](platform::TProgressStage stage) { ReadProgress(stage); });
@@ -73,12 +76,7 @@ void TkwCADImage::UnhookRead() {
 // ----- the graphic
 
 void TkwCADImage::Draw(platform::Canvas& ACanvas, const platform::TRect& Rect) {
-    (void)ACanvas;
-    if (!FCurrentLayout) return;
-    if (FCustomDraw) {
-        const TRect r = ClippedDrawRect({Rect.Left, Rect.Top, Rect.Right, Rect.Bottom});
-        FitToRect(r.Left, r.Top, r.Right, r.Bottom);
-    }
+    FPass->Draw(ACanvas, Rect);
 }
 
 void TkwCADImage::LoadFromStream(platform::TStream& Stream) {
@@ -153,10 +151,15 @@ double TkwCADImage::ScaleLineWeight(double Value) const {
     return std::min(Value * GetLineWeightFactor(), 8.875);
 }
 
-// The drawing pass fills these in; the image alone draws nothing per entity.
-void TkwCADImage::ApplyLineWeight(const TkwDXFEntity*) {}
-void TkwCADImage::DrawEntityByType(TkwDXFEntity*) {}
-void TkwCADImage::FinishEntityByType(TkwDXFEntity*) {}
+void TkwCADImage::ApplyLineWeight(const TkwDXFEntity* Entity) {
+    FPass->ApplyLineWeight(Entity);
+}
+int32_t TkwCADImage::DrawEntityByType(TkwDXFEntity* Entity) {
+    return FPass->DrawEntityByType(Entity);
+}
+void TkwCADImage::FinishEntityByType(TkwDXFEntity* Entity) {
+    FPass->FinishEntityByType(Entity);
+}
 void TkwCADImage::DrawImageEntity(TkwDXFEntity*) {}
 bool TkwCADImage::NeedTextAsCurves(const TkwDXFEntity*) const {
     return false;
@@ -167,8 +170,18 @@ bool TkwCADImage::GetClipInsert(const TkwDXFEntity*) const {
 bool TkwCADImage::ApplySpatialFilter(const TkwDXFEntity*) {
     return false;
 }
-uint32_t TkwCADImage::GetEntityColor(const TkwDXFEntity*) const {
-    return FDefaultColor;
+uint32_t TkwCADImage::GetEntityColor(const TkwDXFEntity* Entity) const {
+    const TkwColorSettings settings{FDrawMode, Printing, FBackgroundColor, GetDefaultDrawColor(),
+                                    FChangeBackgroundColor};
+    return EntityDrawColor(Entity, FDraw.Insert, settings);
+}
+
+uint32_t TkwCADImage::GetDefaultDrawColor() const {
+    return Printing == pntPrint ? 0xFFFFFF : FDefaultColor;
+}
+
+uint32_t TkwCADImage::GetBackgroundDrawColor() const {
+    return Printing == pntPrint ? 0 : FBackgroundColor;
 }
 
 void TkwCADImage::DoProgressPercent(platform::TProgressStage Stage, int64_t Number,

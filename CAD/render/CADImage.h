@@ -24,6 +24,7 @@ namespace ravlin {
 
 class TkwDXFEntity;
 class TkwDXFVport;
+class TkwDrawingPass;
 
 // The current view as the exporters store it: a viewport's and an "*ACTIVE" record's values.
 struct TkwCurrentView {
@@ -60,7 +61,8 @@ public:
     // ----- own operations, in the order format images override them
     virtual double ScaleLineWeight(double Value) const;
     virtual void ApplyLineWeight(const TkwDXFEntity* Entity);
-    virtual void DrawEntityByType(TkwDXFEntity* Entity);
+    // Answers whether the walk enters the entity's block.
+    virtual int32_t DrawEntityByType(TkwDXFEntity* Entity);
     virtual void FinishEntityByType(TkwDXFEntity* Entity);
     virtual void DoProgressPercent(platform::TProgressStage Stage, int64_t Number,
                                    int64_t Denominator);
@@ -81,11 +83,19 @@ public:
     // ANoRotation: both angles of a view record are zero; else the default 3-D view is shown.
     virtual void CheckViewRotation(double AAngle1, double AAngle2, bool& ANoRotation);
     virtual TFPoint CommonToInternalUnits(const TFPoint& P) const { return P; }
+    // The colour of the entity inside the insert being drawn.
     virtual uint32_t GetEntityColor(const TkwDXFEntity* Entity) const;
     virtual TFPoint InternalToCommonUnits(const TFPoint& P) const { return P; }
     virtual TkwMeasurement Measurement() const;
     virtual void SetDefaultViewModePlotSettings();
     virtual void StopLoading();
+
+    // ----- the drawing pass: its primitive output, pens and export hooks
+    TkwDrawingPass& Pass() const { return *FPass; }
+    // Where the pass stands: matrices, the innermost insert, the inherited colour and pattern.
+    TkwCADIterate& DrawParams() { return FDraw; }
+    uint32_t GetDefaultDrawColor() const;
+    uint32_t GetBackgroundDrawColor() const;
 
     // ----- drawing and layouts
     TkwDXFConverter* Converter() const override { return FDrawing->Converter(); }
@@ -279,6 +289,7 @@ private:
     std::string FFileName, FFileInfo, FMessage;
     TGuid FGuid;
     TkwProgressThrottle FThrottle;
+    std::unique_ptr<TkwDrawingPass> FPass;
 };
 
 }  // namespace ravlin

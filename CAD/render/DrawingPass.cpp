@@ -1,0 +1,468 @@
+#include "CAD/render/DrawingPass.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "CAD/base/Boxes.h"
+#include "CAD/base/Colors.h"
+#include "CAD/base/Matrices.h"
+#include "CAD/model/CADIterate.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/FlatCurve.h"
+#include "CAD/model/Layer.h"
+#include "CAD/model/Layouts.h"
+#include "CAD/model/LinePattern.h"
+#include "CAD/model/Viewport.h"
+#include "CAD/render/CADImage.h"
+#include "CAD/render/ColorResolution.h"
+#include "CAD/render/DrawEntities.h"
+#include "CAD/render/LineWeights.h"
+
+namespace ravlin {
+
+namespace {
+
+// Point buffers keep at most this capacity between passes.
+constexpr size_t kKeptBufferCapacity = 1000000;
+
+bool RectsMeet(const platform::TRect& a, const platform::TRect& b) {
+    return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
+}
+
+// A matrix that keeps boxes upright: two corners of a box give its device box.
+bool KeepsBoxesUpright(const TFMatrix& m) {
+    return m.EX.Y == 0 && m.EY.X == 0 && m.EZ.X == 0 && m.EZ.Y == 0;
+}
+
+// Puts the pass's own changes back when the pass ends, also by an exception.
+struct PassRestore {
+    TkwCADImage& image;
+    Canvas& canvas;
+    TkwDXFConverter* converter;
+    int32_t savedDC;
+    double lineWeightScale;
+    std::function<void()> extra;
+    ~PassRestore() {
+        if (extra) extra();
+        image.SetLineWeightScale(lineWeightScale);
+        if (converter) converter->SetParams(nullptr);
+        canvas.RestoreDC(savedDC);
+    }
+};
+
+}  // namespace
+
+TkwDrawingPass::TkwDrawingPass(TkwCADImage& AImage) : FImage(AImage) {}
+TkwDrawingPass::~TkwDrawingPass() = default;
+
+TkwCADIterate& TkwDrawingPass::Params() const {
+    return FImage.DrawParams();
+}
+
+platform::TPoint TkwDrawingPass::GetPoint(const TFPoint& P) const {
+    const TPoint d = FImage.GetPoint(P);
+    return {d.X, d.Y};
+}
+
+// ----- the pass
+
+void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
+    if (!FImage.CurrentLayout()) return;
+    platform::TRect deviceRect;
+    if (!PrepareCanvas(ACanvas, ARect, deviceRect)) return;
+    TkwDXFConverter* converter = FImage.Converter();
+    PassRestore restore{FImage, ACanvas, converter, ACanvas.SaveDC(), FImage.LineWeightScale(),
+                        nullptr};
+    const bool wasConverting = FConverting;
+    restore.extra = [this, wasConverting] {
+        FConverting = wasConverting;
+        FClippingViewport = nullptr;
+        FRegionStack = std::make_unique<TkwRegionStack>();
+        FCanvas = nullptr;
+        Pens.FCanvas = nullptr;
+        ShrinkBuffers();
+    };
+
+    FCanvas = &ACanvas;
+    Pens.FCanvas = &ACanvas;
+    FMmToPixelX = ACanvas.MillimetresPerPixelX();
+    FConverting = ACanvas.IsMetafile();
+    FHasPixel = false;
+    Pens.DefaultDrawColor = FImage.GetDefaultDrawColor();
+    Pens.BackgroundDrawColor = FImage.GetBackgroundDrawColor();
+    // The remembered colours start apart from the default, so the first sets reach the canvas.
+    Pens.FColorPen = Pens.FColorBrush = Pens.FColorFont = ~Pens.DefaultDrawColor;
+    Pens.FPenWidth = -1;
+    Params().Color = ColorValueForeground;
+    Pens.SetColor(ColorValueForeground, ctPen);
+    Pens.SetColor(ColorValueForeground, ctFont);
+    Pens.SetPenWidth(0);
+    ACanvas.SetPenStyle(platform::psSolid);
+
+    if (!FImage.Transparent()) {
+        ACanvas.SetBrush({FImage.GetBackgroundDrawColor(), platform::bsSolid});
+        if (FImage.IsShowBackground && !Exp.ExpPolyline) ACanvas.FillRect(ARect);
+    }
+    if (converter) {
+        converter->AutoInsert = false;
+        converter->SetParams(&Params());
+    }
+    TkwRegion working;
+    SelectWorkingClip(ACanvas, ARect, working);
+    FDrawRect = FConverting ? deviceRect : ACanvas.ClipBox();
+    ResetRegionStack();
+    IntersectClip(nullptr, &working);
+    IterateLayout();
+}
+
+bool TkwDrawingPass::PrepareCanvas(Canvas& ACanvas, const platform::TRect& ARect,
+                                   platform::TRect& ADeviceRect) {
+    const TRect r = FImage.ClippedDrawRect({ARect.Left, ARect.Top, ARect.Right, ARect.Bottom});
+    ADeviceRect = {r.Left, r.Top, r.Right, r.Bottom};
+    if (!FImage.CustomDraw()) return true;
+    // A view that cannot be fitted draws nothing.
+    try {
+        FImage.FitToRect(ADeviceRect.Left, ADeviceRect.Top, ADeviceRect.Right, ADeviceRect.Bottom);
+    } catch (const std::exception&) {
+        return false;
+    }
+    (void)ACanvas;
+    return true;
+}
+
+void TkwDrawingPass::SelectWorkingClip(Canvas& ACanvas, const platform::TRect& ARect,
+                                       TkwRegion& AWorking) {
+    AWorking.Update(ACanvas);
+    platform::TRect r{0, 0, 0, 0};
+    const TFRect& box = FImage.DrawingBox();
+    if (!IsBadFRect(box)) {
+        r = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        EmitBoxCorners(
+            box,
+            [&](const TFPoint& p) {
+                const platform::TPoint d = GetPoint(p);
+                r = {std::min(r.Left, d.X), std::min(r.Top, d.Y), std::max(r.Right, d.X),
+                     std::max(r.Bottom, d.Y)};
+            },
+            true);
+        r = {r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1};
+    }
+    if (FImage.ClippingRect()) {
+        ACanvas.IntersectClipRect(ARect);
+        AWorking.Update(ACanvas);
+    }
+    if (r.Right > r.Left && r.Bottom > r.Top) AWorking.SetClipRect(r);
+    if (AWorking.HandleAllocated()) AWorking.Select(ACanvas);
+}
+
+void TkwDrawingPass::IterateLayout() {
+    auto* layout = dynamic_cast<TkwDXFLayout*>(FImage.CurrentLayout());
+    TkwDXFConverter* converter = FImage.Converter();
+    if (!layout || !converter) return;
+    layout->Iterate(
+        converter, [this](TkwDXFEntity* e) { return DoDrawEntity(e); },
+        [this](TkwDXFEntity* e) {
+            FImage.FinishEntityByType(e);
+            return 0;
+        });
+}
+
+void TkwDrawingPass::ShrinkBuffers() {
+    FPoly.clear();
+    FCounts.clear();
+    if (FPoly.capacity() > kKeptBufferCapacity) FPoly.shrink_to_fit();
+    if (FCounts.capacity() > kKeptBufferCapacity) FCounts.shrink_to_fit();
+}
+
+// ----- judging one entity
+
+int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
+    FEntityHandle = AEntity->Handle();
+    FEntityLines = ResolveEntityLines(AEntity, &Params());
+    if (FImage.IsIterator() && Exp.ExpProgress) Exp.ExpProgress();
+    if (AEntity->EntType() == ceViewport) return DrawViewportEntity(AEntity);
+    if (!PassesKindFilter(AEntity)) return 0;
+    FReady = MeasureEntity(AEntity) && (!FEntityLines || FEntityLines->IsSolid());
+    const bool inView = BoxIsInView();
+    if (!(inView || FConverting) || !IsEntityShown(AEntity)) return 0;
+    if (FReady && CanDrawAsPixel(AEntity)) {
+        DrawAsPixel(AEntity);
+        return 0;
+    }
+    Params().Color = FImage.GetEntityColor(AEntity);
+    Pens.SetColor(Params().Color, ctPen);
+    FImage.ApplyLineWeight(AEntity);
+    return FImage.DrawEntityByType(AEntity);
+}
+
+bool TkwDrawingPass::PassesKindFilter(const TkwDXFEntity* AEntity) const {
+    switch (AEntity->EntType()) {
+        case ceAttdef:
+        case ceAttrib: {
+            const TkwDXFConverter* converter = FImage.Converter();
+            return converter && converter->HeadVarStruct().AttMode != attDisable;
+        }
+        default:
+            return true;
+    }
+}
+
+bool TkwDrawingPass::MeasureEntity(const TkwDXFEntity* AEntity) {
+    const int32_t far = FImage.IsIterator() ? 134217727 : 32767;
+    FIRect = {far, far, -far, -far};
+    FIPointCount = 0;
+    const TkwCADIterate& params = Params();
+    const bool full = params.Additional != 0 || !KeepsBoxesUpright(params.Matrix);
+    bool produced = false;
+    AEntity->GetBoxPoints(
+        [&](const TFPoint& p) {
+            const platform::TPoint d = GetPoint(p);
+            FIRect = {std::min(FIRect.Left, d.X), std::min(FIRect.Top, d.Y),
+                      std::max(FIRect.Right, d.X), std::max(FIRect.Bottom, d.Y)};
+            if (FIPointCount < 8) FIPoints[FIPointCount++] = d;
+            produced = true;
+        },
+        full);
+    // The model's answer says nothing; whether points came does.
+    return produced;
+}
+
+bool TkwDrawingPass::BoxIsInView() const {
+    const platform::TRect box{FIRect.Left, FIRect.Top, FIRect.Right + 1, FIRect.Bottom + 1};
+    if (!RectsMeet(box, FDrawRect)) return false;
+    const TkwRegion* top = FRegionStack ? FRegionStack->Top() : nullptr;
+    const Region* clip = top ? top->Allocated() : nullptr;
+    return !clip || RectsMeet(box, clip->Box());
+}
+
+bool TkwDrawingPass::IsEntityShown(const TkwDXFEntity* AEntity) const {
+    if (!AEntity->Visibility() || IsBadFRect(AEntity->Box())) return false;
+    if (const TkwDXFEntity* layer = ResolveEntityLayer(AEntity, Params().Insert)) {
+        if (!layer->Visible() && !AEntity->IsInsert()) return false;
+        if ((layer->Flags() & TkwDXFLayer::FlagFrozen) != 0) return false;
+        if (auto* real = dynamic_cast<const TkwDXFLayer*>(layer)) {
+            if (real->IsFrozenByViewPort()) return false;
+            if (FImage.IsPlotting && !real->IsPlotting()) return false;
+        }
+    }
+    if (AEntity->EntType() == cePoint) {
+        const TkwDXFConverter* converter = FImage.Converter();
+        if (converter && converter->PointDisplayMode() == 1) return false;
+    }
+    return true;
+}
+
+bool TkwDrawingPass::CanDrawAsPixel(const TkwDXFEntity* AEntity) const {
+    if (FIRect.Right - FIRect.Left >= 1.5 || FIRect.Bottom - FIRect.Top >= 1.5) return false;
+    if (!AEntity->IsOnePixelOptimisationValid()) return false;
+    const platform::TPenMode mode = FCanvas ? FCanvas->Pen().Mode : platform::pmCopy;
+    const bool exclusive = mode == platform::pmXor || mode == platform::pmNotXor;
+    return !exclusive || static_cast<bool>(Exp.ExpPixel);
+}
+
+void TkwDrawingPass::DrawAsPixel(TkwDXFEntity* AEntity) {
+    uint32_t color = FImage.GetEntityColor(AEntity);
+    if (color == ColorValueForeground || FImage.DrawMode() == dmBlack)
+        color = FImage.GetDefaultDrawColor();
+    const platform::TPoint p{FIRect.Left, FIRect.Top};
+    if (FHasPixel && p.X == FPixel.X && p.Y == FPixel.Y && color == FPixelColor) return;
+    OutPixel(AEntity, p, color);
+    FPixel = p;
+    FPixelColor = color;
+    FHasPixel = true;
+}
+
+// ----- dispatch by kind
+
+int32_t TkwDrawingPass::DrawEntityByType(TkwDXFEntity* AEntity) {
+    switch (AEntity->EntType() & 0x7F) {
+        case cePoint:
+            DrawPoint(*this, AEntity);
+            return 0;
+        case ceLine:
+            DrawLine(*this, AEntity);
+            return 0;
+        case ceCircle:
+        case ceArc:
+        case ceEllipse:
+        case cePolyline:
+        case ceLWPolyline:
+        case ceSpline:
+        case ceHelix:
+            DrawCurve(*this, AEntity);
+            return 0;
+        case ceInsert:
+            return AEntity->InsertBlock() ? 1 : 0;
+        case ceViewport:
+            if (auto* viewport = dynamic_cast<TkwDXFViewport*>(AEntity)) DrawViewport(viewport);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void TkwDrawingPass::FinishEntityByType(TkwDXFEntity* AEntity) {
+    if (AEntity->EntType() != ceViewport) return;
+    if (auto* viewport = dynamic_cast<TkwDXFViewport*>(AEntity)) LeaveViewport(viewport);
+}
+
+// ----- viewports
+
+int32_t TkwDrawingPass::DrawViewportEntity(TkwDXFEntity* AEntity) {
+    auto* viewport = dynamic_cast<TkwDXFViewport*>(AEntity);
+    if (!viewport) return 0;
+    // The frame follows the layer rules of any entity, never in model space; the view inside is
+    // drawn while the viewport is on. The file's own frame flag is left as it was read.
+    FViewportFrame = IsEntityShown(AEntity) && !viewport->InModelSpace();
+    FViewportDrawn = FViewportFrame || !viewport->ViewportIsOff();
+    Params().Color = FImage.GetEntityColor(AEntity);
+    Pens.SetColor(Params().Color, ctPen);
+    Pens.SetPenWidth(1);
+    return FImage.DrawEntityByType(AEntity);
+}
+
+void TkwDrawingPass::DrawViewport(TkwDXFViewport* AViewport) {
+    if (!FViewportDrawn) return;
+    FViewportSavedDC = PushClip(AViewport);
+    FClippingViewport = AViewport;
+    if (FIsIterator || !FCanvas)
+        FViewPortRegion.Assign(static_cast<const TkwRegion*>(nullptr));
+    else
+        FViewPortRegion.Update(*FCanvas);
+    const TFRect& r = AViewport->Rect();
+    FPoly = {GetPoint({r.Left, r.Top, 0}), GetPoint({r.Right, r.Top, 0}),
+             GetPoint({r.Right, r.Bottom, 0}), GetPoint({r.Left, r.Bottom, 0}),
+             GetPoint({r.Left, r.Top, 0})};
+    TkwDXFEntity* boundary = AViewport->GetValidBoundary(FImage.Converter());
+    auto* curve = dynamic_cast<TkwCADBasePolyline*>(boundary);
+    if (curve) {
+        FPoly.clear();
+        for (const TFPoint& p : curve->PolyPoints()) FPoly.push_back(GetPoint(p));
+        if (Exp.ExpPolyline) Exp.ExpPolyline(FPoly.data(), static_cast<int32_t>(FPoly.size()));
+    } else if (FViewportFrame) {
+        if (Exp.ExpPolyline) {
+            Exp.ExpPolyline(FPoly.data(), 5);
+        } else if (FCanvas) {
+            Pens.SetColor(0, ctBrushClear);
+            FCanvas->Polyline(FPoly.data(), FPoly.size());
+        }
+    }
+    FViewPortRegion.SetPolygon(FPoly.data(), static_cast<int32_t>(FPoly.size()), 1);
+    IntersectClip(AViewport, &FViewPortRegion);
+}
+
+void TkwDrawingPass::LeaveViewport(TkwDXFViewport* AViewport) {
+    // Only the viewport whose clip was pushed pops it: one skipped by its walk comes here too.
+    if (FClippingViewport != AViewport) return;
+    PopClip(AViewport, FViewportSavedDC);
+    FViewportSavedDC = 0;
+    FClippingViewport = nullptr;
+    // The canvas state the viewport changed came back with its saved state.
+    if (FCanvas) {
+        Pens.FColorPen = FCanvas->Pen().Color;
+        Pens.FColorBrush = FCanvas->Brush().Color;
+        Pens.FColorFont = FCanvas->Font().Color;
+    }
+    Pens.SetPenWidth(1);
+}
+
+// ----- line weights
+
+double TkwDrawingPass::LineWeightInPixels(const TkwDXFEntity* AEntity) const {
+    double mm = ContainerLineWeight(AEntity, Params().Insert);
+    if (dynamic_cast<const TkwDXFObjectEntityLineType*>(AEntity)) mm = FImage.ScaleLineWeight(mm);
+    return LineWeightPixels(mm, FMmToPixelX, FImage.NullWidth);
+}
+
+void TkwDrawingPass::ApplyLineWeight(const TkwDXFEntity* AEntity) {
+    double width = FImage.IsPlotting ? FImage.NullWidth : 0;
+    if (FImage.IsShowLineWeight()) {
+        width = FImage.LineWeightScale() * LineWeightInPixels(AEntity);
+        if (!FImage.ColorToLineWeight().empty() && !FImage.IsIterator()) {
+            const uint32_t pen = FCanvas ? FCanvas->Pen().Color : Pens.FColorPen;
+            const std::optional<double> mapped = MappedLineWeight(
+                ParseColorToLineWeight(FImage.ColorToLineWeight()), pen, Pens.DefaultDrawColor);
+            if (mapped) {
+                const double pixels = FMmToPixelX != 0 ? *mapped / FMmToPixelX : *mapped;
+                width = std::round(pixels) * FImage.LineWeightScale();
+            }
+        }
+    }
+    Pens.SetPenWidth(width);
+}
+
+// ----- primitive output
+
+void TkwDrawingPass::OutPixel(const TkwDXFEntity*, platform::TPoint P, uint32_t AColor) {
+    if (AColor == ColorValueForeground) AColor = FImage.GetDefaultDrawColor();
+    if (Exp.ExpPixel) {
+        Exp.ExpPixel(P, AColor);
+        return;
+    }
+    if (!FCanvas) return;
+    if (FImage.IsPlotting) {
+        Pens.SetColor(AColor, ctPen);
+        FCanvas->MoveTo(P.X, P.Y);
+        FCanvas->LineTo(P.X, P.Y + 1);
+    } else {
+        FCanvas->SetPixel(P.X, P.Y, AColor);
+    }
+}
+
+void TkwDrawingPass::OutPolyline(const TkwDXFEntity*, const platform::TPoint* APoints,
+                                 int32_t ACount) {
+    if (ACount <= 0) return;
+    if (Exp.ExpPolyline)
+        Exp.ExpPolyline(APoints, ACount);
+    else if (FCanvas)
+        FCanvas->Polyline(APoints, static_cast<size_t>(ACount));
+}
+
+void TkwDrawingPass::OutPolyPolyline(const TkwDXFEntity*, const platform::TPoint* APoints,
+                                     const int32_t* ACounts, int32_t ACount) {
+    if (ACount <= 0) return;
+    if (Exp.ExpPolyPolyline) {
+        Exp.ExpPolyPolyline(APoints, ACounts, ACount);
+        return;
+    }
+    if (!FCanvas) return;
+    int64_t total = 0;
+    for (int32_t i = 0; i < ACount; ++i) total += ACounts[i];
+    if (total < PartByPartPoints) {
+        FCanvas->PolyPolyline(APoints, ACounts, static_cast<size_t>(ACount));
+        return;
+    }
+    for (int32_t i = 0; i < ACount; APoints += ACounts[i], ++i)
+        FCanvas->Polyline(APoints, static_cast<size_t>(ACounts[i]));
+}
+
+void TkwDrawingPass::OutPolygon(const TkwDXFEntity*, const platform::TPoint* APoints,
+                                int32_t ACount) {
+    if (ACount <= 0) return;
+    if (Exp.ExpPolygon)
+        Exp.ExpPolygon(APoints, ACount);
+    else if (FCanvas)
+        FCanvas->Polygon(APoints, static_cast<size_t>(ACount));
+}
+
+void TkwDrawingPass::OutPolyPolygon(const TkwDXFEntity*, const platform::TPoint* APoints,
+                                    const int32_t* ACounts, int32_t ACount) {
+    if (ACount <= 0) return;
+    if (Exp.ExpPolyPolygon) {
+        Exp.ExpPolyPolygon(APoints, ACounts, ACount);
+        return;
+    }
+    if (!FCanvas) return;
+    Pens.SetPenWidth(1);
+    FCanvas->PolyPolygon(APoints, ACounts, static_cast<size_t>(ACount));
+}
+
+void TkwDrawingPass::OutArc(const TkwDXFEntity*, const std::array<int32_t, 8>& c) {
+    if (Exp.ExpArc)
+        Exp.ExpArc(c);
+    else if (FCanvas)
+        FCanvas->Arc(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+}
+
+}  // namespace ravlin

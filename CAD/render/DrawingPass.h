@@ -1,0 +1,121 @@
+#pragma once
+// One drawing pass of an image: the current layout is walked, every entity is judged (culled by
+// its device box, hidden by its layer, drawn as one pixel when it is that small) and drawn by
+// the routine of its kind through the few primitive outputs below. Each output goes to an
+// exporter's hook instead of the canvas when the hook is set.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "CAD/base/BaseTypes.h"
+#include "CAD/render/ClipOperations.h"
+#include "CAD/render/Pens.h"
+
+namespace ravlin {
+
+class TkwCADImage;
+class TkwDXFEntity;
+class TkwDXFViewport;
+class TkwLines;
+struct TkwCADIterate;
+
+struct TkwExportHooks {
+    std::function<void(platform::TPoint P, uint32_t AColor)> ExpPixel;
+    std::function<void(const platform::TPoint* APoints, int32_t ACount)> ExpPolyline;
+    std::function<void(const platform::TPoint* APoints, const int32_t* ACounts, int32_t ACount)>
+        ExpPolyPolyline;
+    std::function<void(const platform::TPoint* APoints, int32_t ACount)> ExpPolygon;
+    std::function<void(const platform::TPoint* APoints, const int32_t* ACounts, int32_t ACount)>
+        ExpPolyPolygon;
+    // The bounding box corners, then the points giving the start and end directions.
+    std::function<void(const std::array<int32_t, 8>& ACoords)> ExpArc;
+    // Called once per entity of an exporter's pass.
+    std::function<void()> ExpProgress;
+};
+
+class TkwDrawingPass : public TkwClipOperations {
+public:
+    // Poly-polylines of this many points or more go out part by part.
+    static constexpr int32_t PartByPartPoints = 2000;
+
+    explicit TkwDrawingPass(TkwCADImage& AImage);
+    ~TkwDrawingPass() override;
+
+    TkwExportHooks Exp;
+    TkwPens Pens;
+
+    // Draws the current layout into the rectangle of the canvas; the canvas's state is put back
+    // afterwards, also when an entity throws.
+    void Draw(Canvas& ACanvas, const platform::TRect& ARect);
+
+    // The procedure of the layout walk: its answer tells the walk whether to enter the entity's
+    // block.
+    int32_t DoDrawEntity(TkwDXFEntity* AEntity);
+    // The routine of the entity's kind; only inserts answer non-zero.
+    int32_t DrawEntityByType(TkwDXFEntity* AEntity);
+    void FinishEntityByType(TkwDXFEntity* AEntity);
+
+    // Whether the entity, on its layer and in the current viewport, is to be drawn at all.
+    bool IsEntityShown(const TkwDXFEntity* AEntity) const;
+
+    // Primitive output.
+    void OutPixel(const TkwDXFEntity* AEntity, platform::TPoint P, uint32_t AColor);
+    void OutPolyline(const TkwDXFEntity* AEntity, const platform::TPoint* APoints, int32_t ACount);
+    void OutPolyPolyline(const TkwDXFEntity* AEntity, const platform::TPoint* APoints,
+                         const int32_t* ACounts, int32_t ACount);
+    void OutPolygon(const TkwDXFEntity* AEntity, const platform::TPoint* APoints, int32_t ACount);
+    void OutPolyPolygon(const TkwDXFEntity* AEntity, const platform::TPoint* APoints,
+                        const int32_t* ACounts, int32_t ACount);
+    void OutArc(const TkwDXFEntity* AEntity, const std::array<int32_t, 8>& ACoords);
+
+    // The pen width of the entity's line weight, or of the host's colour map.
+    void ApplyLineWeight(const TkwDXFEntity* AEntity);
+    double LineWeightInPixels(const TkwDXFEntity* AEntity) const;
+
+    TkwCADImage& Image() const { return FImage; }
+    TkwCADIterate& Params() const;
+    platform::TPoint GetPoint(const TFPoint& P) const;
+    // Metafile output: nothing is culled against the device.
+    bool Converting() const { return FConverting; }
+    // Millimetres per device pixel of the pass's canvas.
+    double MmToPixelX() const { return FMmToPixelX; }
+    // Reused point buffer of the drawing routines.
+    std::vector<platform::TPoint>& PointBuffer() { return FPoly; }
+
+private:
+    bool PrepareCanvas(Canvas& ACanvas, const platform::TRect& ARect, platform::TRect& ADeviceRect);
+    void SelectWorkingClip(Canvas& ACanvas, const platform::TRect& ARect, TkwRegion& AWorking);
+    void IterateLayout();
+    bool PassesKindFilter(const TkwDXFEntity* AEntity) const;
+    // The device box of the entity into FIRect; false without box points.
+    bool MeasureEntity(const TkwDXFEntity* AEntity);
+    bool BoxIsInView() const;
+    bool CanDrawAsPixel(const TkwDXFEntity* AEntity) const;
+    void DrawAsPixel(TkwDXFEntity* AEntity);
+    int32_t DrawViewportEntity(TkwDXFEntity* AEntity);
+    void DrawViewport(TkwDXFViewport* AViewport);
+    void LeaveViewport(TkwDXFViewport* AViewport);
+    void ShrinkBuffers();
+
+    TkwCADImage& FImage;
+    bool FConverting = false;
+    platform::TRect FIRect;
+    std::array<platform::TPoint, 8> FIPoints{};
+    int32_t FIPointCount = 0;
+    bool FReady = false;
+    platform::TPoint FPixel{};
+    uint32_t FPixelColor = 0;
+    bool FHasPixel = false;
+    uint64_t FEntityHandle = 0;
+    TkwLines* FEntityLines = nullptr;
+    double FMmToPixelX = 0;
+    int32_t FViewportSavedDC = 0;
+    bool FViewportFrame = false, FViewportDrawn = false;
+    const TkwDXFViewport* FClippingViewport = nullptr;
+    TkwRegion FViewPortRegion;
+    std::vector<platform::TPoint> FPoly;
+    std::vector<int32_t> FCounts;
+};
+
+}  // namespace ravlin
