@@ -224,6 +224,16 @@ public:
     const TkwHeadVarStruct& HeadVarStruct() const { return FHeadVarStruct; }
     void ResetHeadVars();
 
+    // ----- post-read passes
+    // Layers take the true or index colour of their round-trip records; records whose
+    // dictionary is not among the objects go.
+    void ApplyLayerColorRoundTrip();
+    // Every block record's block in the order of its sort table; without block records, model
+    // space by height.
+    void SortEntities();
+    bool SortEntitiesInZDepth();
+    void SortEntitiesByHandle(TkwDXFEntity* ATable, TkwDXFEntity* ABlock);
+
     // ----- iteration
     virtual TkwImportMode ImportMode() const { return FImportMode; }
     void SetImportMode(TkwImportMode value) { FImportMode = value; }
