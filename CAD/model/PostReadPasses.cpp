@@ -1,12 +1,22 @@
 #include "CAD/model/PostReadPasses.h"
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
 
+#include "CAD/base/Colors.h"
+#include "CAD/base/ExtendedData.h"
+#include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntryLinks.h"
+#include "CAD/model/Layer.h"
+#include "CAD/model/ReferenceHolders.h"
 #include "CAD/model/Sections.h"
+#include "CAD/model/SortEntsTable.h"
+#include "CAD/model/XRecords.h"
+#include "CAD/model/ZDepthSort.h"
 
 namespace ravlin {
 
@@ -176,6 +186,97 @@ void LoadReadDrawing(TkwDXFConverter* AConverter) {
         if (auto* link = dynamic_cast<IkwLayoutLink*>(conv->GetLayout(i)))
             if (TkwDXFEntity* block = link->AssignedPaperSpaceBlock()) LoadTree(conv, block);
     for (int32_t i = 0; i < conv->LayoutsCount(); ++i) conv->Loads(conv->GetLayout(i));
+}
+
+}  // namespace ravlin
+
+namespace ravlin {
+
+namespace {
+
+// 0x00RRGGBB as files store it, 0x00BBGGRR as the colour holds it.
+uint32_t SwapRedBlue(uint32_t rgb) {
+    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+void ApplyRoundTripColors(TkwDXFEntity* layer, const TkwCADExtendedData& data) {
+    std::string tag;
+    for (int32_t i = 0; i < data.DataCount(); ++i) {
+        const TkwExtData& item = data.Item(i);
+        if (item.EType == edtString && item.ECode == 102) {
+            tag = item.Bytes;
+        } else if (item.EType == edtInt && item.ECode == 90 && tag == "COLORTRUE") {
+            TkwColorCAD color;
+            MakeColorCAD(acRGBColor, SwapRedBlue(uint32_t(item.Int) & 0xFFFFFF), color);
+            layer->SetColorCAD(color);
+            tag.clear();
+        } else if (item.EType == edtInt16 && item.ECode == 70 && tag == "COLORACI") {
+            TkwColorCAD color;
+            MakeColorCAD(acIndexColor, uint32_t(item.Int16) & 0xFF, color);
+            layer->SetColorCAD(color);
+            tag.clear();
+        }
+    }
+}
+
+}  // namespace
+
+void TkwDXFConverter::ApplyLayerColorRoundTrip() {
+    std::map<uint64_t, TkwDXFEntity*> objects;
+    if (FObjectsSection)
+        for (int32_t i = 0; i < FObjectsSection->Count(); ++i)
+            if (TkwDXFEntity* child = FObjectsSection->GetEntity(i))
+                objects.emplace(child->Handle(), child);
+    // By key, so a record freed on the way cannot make the walk skip or repeat one.
+    for (auto it = FEntityDictionaries.begin(); it != FEntityDictionaries.end();) {
+        const uint64_t key = it->first;
+        TkwDictionaryItem& record = *it->second;
+        TkwDXFEntity* layer = dynamic_cast<TkwDXFLayer*>(record.Entity());
+        if (layer) {
+            uint64_t handle = record.Link() ? record.Link()->Handle()
+                                            : (record.Item() ? record.Item()->Handle() : 0);
+            auto found = handle ? objects.find(handle) : objects.end();
+            if (found == objects.end()) {
+                std::unique_ptr<TkwDictionaryItem> gone = std::move(it->second);
+                FEntityDictionaries.erase(it);
+                gone.reset();
+            } else {
+                record.SetItem(found->second);
+                auto* xrec = dynamic_cast<TkwDXFXRecord*>(
+                    found->second->FindEntByName("ACAD_XREC_ROUNDTRIP"));
+                if (xrec && xrec->Data()) ApplyRoundTripColors(layer, *xrec->Data());
+            }
+        }
+        it = FEntityDictionaries.upper_bound(key);
+    }
+}
+
+void TkwDXFConverter::SortEntities() {
+    if (!FBlockRecords) {
+        SortEntitiesInZDepth();
+        return;
+    }
+    for (int32_t i = 0; i < FBlockRecords->Count(); ++i) {
+        auto* record = dynamic_cast<TkwDXFBlockRecord*>(FBlockRecords->GetEntity(i));
+        TkwDXFEntity* dictionary = record ? GetDictionary(record->Handle()) : nullptr;
+        if (!dictionary) continue;
+        auto* table =
+            dynamic_cast<TkwDXFSortEntsTable*>(dictionary->FindEntByName("ACAD_SORTENTS"));
+        if (!table) continue;
+        TkwDXFEntity* block = table->SortObject();
+        if (auto* named = dynamic_cast<TkwDXFBlockRecord*>(block)) block = named->Block();
+        if (!table->SortObject()) block = record->Block();
+        SortEntitiesByHandle(table, block);
+    }
+}
+
+bool TkwDXFConverter::SortEntitiesInZDepth() {
+    return ravlin::SortEntitiesInZDepth(ModelSpaceBlock());
+}
+
+void TkwDXFConverter::SortEntitiesByHandle(TkwDXFEntity* ATable, TkwDXFEntity* ABlock) {
+    if (auto* table = dynamic_cast<TkwDXFSortEntsTable*>(ATable); table && ABlock)
+        table->SortEntities(ABlock);
 }
 
 }  // namespace ravlin

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "CAD/base/ExtendedData.h"
+#include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/EntryLinks.h"
 #include "CAD/model/ImageVariables.h"
+#include "CAD/model/Lines.h"
 #include "CAD/model/ModelClasses.h"
+#include "CAD/model/SortEntsTable.h"
 #include "CAD/model/Table.h"
+#include "CAD/model/XRecords.h"
 
 namespace ravlin {
 namespace {
@@ -30,7 +38,7 @@ T* AddNamed(TkwDXFEntity* owner, std::string_view name, uint64_t handle = 0) {
     return raw;
 }
 
-class PostReadPasses : public ::testing::Test {
+class PostReadPassesBase : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterModelClasses();
@@ -44,6 +52,8 @@ protected:
     TkwConverterRef<> Conv;
     TkwDXFGroup* Objects = nullptr;
 };
+
+class PostReadPasses : public PostReadPassesBase {};
 
 TEST_F(PostReadPasses, StandardDictionariesLeaveTheRootUnderTheirShortNames) {
     TkwDXFEntity* root = AddNamed(Objects, "", RootHandle);
@@ -114,6 +124,149 @@ TEST_F(PostReadPasses, AnUnknownRootMovesNothing) {
 
     EXPECT_EQ(ChildNames(Objects), before);
     EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"ACAD_PLOTSETTINGS"}));
+}
+
+}  // namespace
+}  // namespace ravlin
+
+namespace ravlin {
+namespace {
+
+class RoundTripColors : public PostReadPassesBase {};
+
+// A layer whose extension dictionary (in OBJECTS) holds a round-trip record of these items.
+TkwDXFEntity* LayerWithRoundTrip(TkwDXFConverter* conv, std::string_view name, uint64_t dictHandle,
+                                 const std::function<void(TkwCADExtendedData&)>& fill) {
+    TkwDXFEntity* layer = conv->LayerByName(name);
+    TkwDXFEntity* dict = AddNamed(conv->GetSection(csObjects), "", dictHandle);
+    auto* xrec = AddNamed<TkwDXFXRecord>(dict, "ACAD_XREC_ROUNDTRIP");
+    fill(*xrec->Data());
+    EXPECT_GE(conv->SetEntityDictionary(layer, dict), 0);
+    return layer;
+}
+
+TEST_F(RoundTripColors, LayersTakeTheirTrueAndIndexColours) {
+    TkwDXFEntity* trueColor = LayerWithRoundTrip(Conv.get(), "TRUE", 0x500, [](auto& d) {
+        d.AddString(102, "COLORTRUE");
+        d.AddInt(90, 0x00FF8000);
+    });
+    TkwDXFEntity* indexColor = LayerWithRoundTrip(Conv.get(), "INDEX", 0x501, [](auto& d) {
+        d.AddString(102, "COLORACI");
+        d.AddInt16(70, 0x105);
+    });
+    // A value is taken only right after its tag, and the tag must match exactly.
+    TkwDXFEntity* untouched = LayerWithRoundTrip(Conv.get(), "UNTOUCHED", 0x502, [](auto& d) {
+        d.AddString(102, "colortrue");
+        d.AddInt(90, 0x123456);
+        d.AddString(102, "COLORTRUE");
+        d.AddInt16(70, 3);
+        d.AddString(102, "COLORACI");
+        d.AddInt(90, 0x654321);
+    });
+    const TkwColorCAD before = untouched->ColorCAD();
+
+    Conv->ApplyLayerColorRoundTrip();
+
+    EXPECT_EQ(trueColor->ColorCAD().Active, acRGBColor);
+    EXPECT_EQ(trueColor->ColorCAD().Color, 0x000080FFu);
+    EXPECT_EQ(indexColor->ColorCAD().Active, acIndexColor);
+    EXPECT_EQ(indexColor->ColorCAD().Color, 5u);
+    EXPECT_EQ(untouched->ColorCAD(), before);
+}
+
+TEST_F(RoundTripColors, RecordsWhoseDictionaryIsMissingGo) {
+    TkwDXFEntity* kept = LayerWithRoundTrip(Conv.get(), "KEPT", 0x600, [](auto& d) {
+        d.AddString(102, "COLORACI");
+        d.AddInt16(70, 7);
+    });
+    // Two in a row whose dictionaries are not among the objects: held only by their records.
+    std::vector<TkwDXFEntity*> lost;
+    for (std::string_view name : {"LOST1", "LOST2"}) {
+        TkwDXFEntity* layer = Conv->LayerByName(name);
+        auto orphan = MakeEntity<TkwDXFDictionary>();
+        orphan->SetHandle(0x700 + lost.size());
+        ASSERT_GE(Conv->SetEntityDictionary(layer, orphan.release()), 0);
+        lost.push_back(layer);
+    }
+    // A placeholder with the handle of a dictionary that is there is replaced by it.
+    TkwDXFEntity* placeheld = Conv->LayerByName("PLACEHELD");
+    TkwDXFEntity* real = AddNamed(Objects, "", 0x800);
+    auto placeholder = MakeEntity<TkwDXFDictionary>();
+    placeholder->SetHandle(0x800);
+    ASSERT_GE(Conv->SetEntityDictionary(placeheld, placeholder.release()), 0);
+
+    Conv->ApplyLayerColorRoundTrip();
+
+    EXPECT_EQ(kept->ColorCAD().Color, 7u);
+    EXPECT_NE(Conv->GetDictionary(kept->Handle()), nullptr);
+    for (TkwDXFEntity* layer : lost)
+        EXPECT_EQ(Conv->GetDictionary(layer->Handle()), nullptr) << layer->Name();
+    EXPECT_EQ(Conv->GetDictionary(placeheld->Handle()), real);
+}
+
+class SortTables : public PostReadPassesBase {
+protected:
+    // Model space lines with handles 0x10, 0x11, 0x12 in this order.
+    TkwDXFEntity* ModelSpaceLines() {
+        TkwDXFEntity* ms = Conv->ModelSpaceBlock();
+        for (uint64_t h : {0x10, 0x11, 0x12}) {
+            auto line = MakeEntity<TkwDXFLine>();
+            line->SetHandle(h);
+            line->SetLine({{double(h), 0, 0}, {double(h), 1, 0}});
+            EXPECT_GE(ms->AddEntity(line.release()), 0);
+        }
+        return ms;
+    }
+    static std::vector<uint64_t> Handles(const TkwDXFEntity* block) {
+        std::vector<uint64_t> r;
+        for (int32_t i = 0; i < block->Count(); ++i) r.push_back(block->GetEntity(i)->Handle());
+        return r;
+    }
+};
+
+TEST_F(SortTables, BlocksFollowTheirSortTables) {
+    TkwDXFEntity* ms = ModelSpaceLines();
+    TkwDXFGroup* records = Conv->FindOrAddSection(csBlockRecords);
+    ASSERT_NE(records, nullptr);
+    auto* record = dynamic_cast<TkwDXFBlockRecord*>(dynamic_cast<IkwBlockLink*>(ms)->BlockRecord());
+    ASSERT_NE(record, nullptr);
+    ASSERT_GE(records->IndexOfEntity(record), 0);
+    if (record->Handle() == 0) record->SetHandle(0x1F);
+    struct Case {
+        const char* what;
+        TkwDXFEntity* sortObject;
+    } cases[] = {{"no block named: the record's", nullptr}, {"the record named", record}};
+    uint64_t dictHandle = 0x900;
+    for (const Case& c : cases) {
+        TkwDXFEntity* dict = AddNamed(Objects, "", ++dictHandle);
+        auto* table = AddNamed<TkwDXFSortEntsTable>(dict, "ACAD_SORTENTS");
+        table->SetSortObject(c.sortObject);
+        table->AddPair(0x10, 0x13);
+        table->AddPair(0x12, 0x05);
+        ASSERT_GE(Conv->SetEntityDictionary(record, dict), 0);
+
+        Conv->SortEntities();
+
+        EXPECT_EQ(Handles(ms), (std::vector<uint64_t>{0x12, 0x11, 0x10})) << c.what;
+        // Back to the file's order for the next case.
+        ms->Clear(true);
+        ModelSpaceLines();
+    }
+}
+
+TEST_F(SortTables, WithoutBlockRecordsModelSpaceIsOrderedByHeight) {
+    TkwDXFEntity* ms = Conv->ModelSpaceBlock();
+    for (double z : {5.0, 1.0, 3.0}) {
+        auto line = MakeEntity<TkwDXFLine>();
+        line->SetHandle(uint64_t(z));
+        line->SetLine({{0, 0, z}, {1, 0, z}});
+        ms->AddEntity(line.release());
+    }
+    Conv->SetSection(csBlockRecords, nullptr);
+
+    Conv->SortEntities();
+
+    EXPECT_EQ(Handles(ms), (std::vector<uint64_t>{1, 3, 5}));
 }
 
 }  // namespace
