@@ -179,13 +179,18 @@ void TkwDrawingPass::ShrinkBuffers() {
 
 int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     FEntityHandle = AEntity->Handle();
-    FEntityLines = ResolveEntityLines(AEntity, &Params());
     if (FImage.IsIterator() && Exp.ExpProgress) Exp.ExpProgress();
-    if (AEntity->EntType() == ceViewport) return DrawViewportEntity(AEntity);
+    if (AEntity->EntType() == ceViewport) {
+        FEntityLines = ResolveEntityLines(AEntity, &Params());
+        return DrawViewportEntity(AEntity);
+    }
     if (!PassesKindFilter(AEntity)) return 0;
-    FReady = MeasureEntity(AEntity) && (!FEntityLines || FEntityLines->IsSolid());
+    // The box decides first: an entity out of view costs no more than its corners.
+    const bool measured = MeasureEntity(AEntity);
     const bool inView = BoxIsInView();
     if (!(inView || FConverting) || !IsEntityShown(AEntity)) return 0;
+    FEntityLines = ResolveEntityLines(AEntity, &Params());
+    FReady = measured && (!FEntityLines || FEntityLines->IsSolid());
     if (FReady && CanDrawAsPixel(AEntity)) {
         DrawAsPixel(AEntity);
         return 0;
