@@ -1,0 +1,1 @@
+set(bench_drawpass_DEPS cad_render)
