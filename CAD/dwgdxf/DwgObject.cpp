@@ -3,17 +3,33 @@
 #include <algorithm>
 #include <array>
 
+#include "CAD/dwgdxf/DwgControls.h"
+#include "CAD/dwgdxf/DwgDictionaries.h"
 #include "CAD/dwgdxf/DwgEntities.h"
 #include "CAD/dwgdxf/DwgInserts.h"
+#include "CAD/dwgdxf/DwgLayouts.h"
 #include "CAD/dwgdxf/DwgPolylines.h"
 #include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/dwgdxf/DwgTables.h"
+#include "CAD/model/AppIDs.h"
+#include "CAD/model/BlockRecords.h"
 #include "CAD/model/Circles.h"
+#include "CAD/model/ColorTableEntries.h"
+#include "CAD/model/DictionaryVariables.h"
 #include "CAD/model/Inserts.h"
+#include "CAD/model/Layer.h"
+#include "CAD/model/Layouts.h"
+#include "CAD/model/LineType.h"
 #include "CAD/model/Lines.h"
+#include "CAD/model/PlotSettings.h"
 #include "CAD/model/Polylines.h"
 #include "CAD/model/Rays.h"
 #include "CAD/model/Solids.h"
+#include "CAD/model/SortEntsTable.h"
 #include "CAD/model/Splines.h"
+#include "CAD/model/Table.h"
+#include "CAD/model/VPortRecord.h"
+#include "CAD/model/XRecords.h"
 
 namespace ravlin {
 
@@ -70,6 +86,25 @@ TdwgObjectClasses BuiltInObjectClasses() {
     t[40] = DwgClassOf<TdwgRay, TkwDXFRay>();
     t[41] = DwgClassOf<TdwgXLine, TkwDXFXline>();
     t[77] = DwgClassOf<TdwgLWPline, TkwDXFLWPolyline>();
+    // Tables and named objects; the block-record control (48) is read by the reader's own.
+    t[42] = DwgClassOf<TdwgDictionary, TkwDXFDictionary>();
+    t[49] = DwgClassOf<TdwgBlockRecord, TkwDXFBlockRecord>();
+    t[50] = DwgClassOf<TdwgLayerControl, TkwDXFTable>();
+    t[51] = DwgClassOf<TdwgLayer, TkwDXFLayer>();
+    t[52] = DwgClassOf<TdwgStyleControl, TkwDXFTable>();
+    t[56] = DwgClassOf<TdwgLTControl, TkwDXFTable>();
+    t[57] = DwgClassOf<TdwgLType, TkwDXFLineType>();
+    t[58] = DwgClassOf<TdwgSortEntsTable, TkwDXFSortEntsTable>();
+    t[64] = DwgClassOf<TdwgVPortControl, TkwDXFTable>();
+    t[65] = DwgClassOf<TdwgVPort, TkwDXFVport>();
+    t[66] = DwgClassOf<TdwgAppIDControl, TkwDXFTable>();
+    t[67] = DwgClassOf<TdwgAppID, TkwDXFAppID>();
+    t[68] = DwgClassOf<TdwgDimStyleControl, TkwDXFTable>();
+    t[79] = DwgClassOf<TdwgXRecord, TkwDXFXRecord>();
+    t[82] = DwgClassOf<TdwgLayout, TkwDXFLayout>();
+    t[89] = DwgClassOf<TdwgDbColor, TkwDXFCustomColor>();
+    t[92] = DwgClassOf<TdwgPlotSettings, TkwDXFPlotSettings>();
+    t[93] = DwgClassOf<TdwgDictionaryVar, TkwDXFDictionaryVar>();
     return t;
 }
 
@@ -567,6 +602,7 @@ bool TdwgObject::ReadHead(TkwBitCursor& c, uint64_t dataStart, uint64_t handleSt
     if (v == acR2000 || v == acR2004) SetBitSize(DwgReadRL(FDataCursor));
     uint8_t code = 0;
     DwgReadH(FDataCursor, code);  // the map gives the handle
+    if (FEntityPtr) FEntityPtr->SetHandle(FHandle);
     ReadEED(FDataCursor);
     if (FReader->ReadObjectData(*this, FDataCursor)) return true;
     FReader->ObjMap().SetObject(mapIndex, nullptr);

@@ -3,9 +3,16 @@
 #include <cstdio>
 
 #include "CAD/base/Constants.h"
+#include "CAD/dwgdxf/DwgControls.h"
+#include "CAD/model/BlockRecords.h"
+#include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntryLinks.h"
+#include "CAD/model/Layouts.h"
+#include "CAD/model/ModelClasses.h"
+#include "CAD/model/PostReadPasses.h"
 #include "CAD/model/Sections.h"
+#include "platform/core/TextCase.h"
 
 namespace ravlin {
 
@@ -23,9 +30,32 @@ void TdwgDataBase::ReadChildren(TdwgReader* reader) {
 }
 
 TdwgReader::TdwgReader(TkwDXFConverter* aConv, std::span<const uint8_t> file)
-    : FConverter(aConv), FFile(file), FDataBase(std::make_unique<TdwgDataBase>()) {}
+    : FConverter(aConv),
+      FFile(file),
+      FDataBase(std::make_unique<TdwgDataBase>()),
+      FBlockRecords(std::make_unique<TdwgBlockControl>()) {
+    // Block records make their blocks through the model's factory.
+    static const bool modelClasses = (RegisterModelClasses(), true);
+    (void)modelClasses;
+}
 
-TdwgReader::~TdwgReader() = default;
+namespace {
+
+// Drops what an object and its children refer to, blocks included, while all of them live.
+void DropReferences(TkwDXFEntity* e) {
+    for (int32_t i = 0; i < e->Count(); ++i)
+        if (TkwDXFEntity* child = e->GetEntity(i)) DropReferences(child);
+    if (TkwDXFEntity* block = BlockOf(e)) DropReferences(block);
+    e->BeforeFree();
+}
+
+}  // namespace
+
+TdwgReader::~TdwgReader() {
+    // Orphans may refer to each other (an insert to another orphan's block record).
+    for (const TkwOwned<>& orphan : FOrphans)
+        if (orphan) DropReferences(orphan.get());
+}
 
 void TdwgReader::ReadStructure() {
     FStructure.Read(FFile);
@@ -37,16 +67,22 @@ void TdwgReader::ReadStructure() {
 
 void TdwgReader::BuildDrawing() {
     DoProgress(psStarting);
-    if (FConverter) {
-        FConverter->Clear();
-        FConverter->FillMainSection();
-    }
     const TdwgHeaderVariables& h = FHeader;
-    for (uint64_t control : {h.AppIDControl, h.StyleControl, h.LTypeControl, h.LayerControl,
-                             h.BlockRecordControl, h.DimStyleControl, h.NamedObjects})
+    FHandles.NamedObjects = h.NamedObjects;
+    FHandles.LayoutsDict = h.LayoutsDict;
+    FHandles.MLStylesDict = h.MLStylesDict;
+    FHandles.PlotSettingsDict = h.PlotSettingsDict;
+    FHandles.MaterialDict = h.MaterialDict;
+    FHandles.Colors = h.Colors;
+    FHandles.LTContinious = h.LTContinious;
+    if (FConverter) PrepareDrawing();
+    for (uint64_t control : {h.AppIDControl, h.StyleControl, h.LTypeControl, h.LayerControl})
         if (control != 0 && !IsStopped()) FindObject(control);
+    if (FConverter && !IsStopped()) ReadBlockRecords();
+    for (uint64_t object : {h.DimStyleControl, h.NamedObjects})
+        if (object != 0 && !IsStopped()) FindObject(object);
     if (!IsStopped()) FDataBase->ReadChildren(this);
-    if (FConverter) ApplyHeaderHandles();
+    if (FConverter) FinishDrawing();
     DoProgress(psEnding);
 }
 
@@ -238,6 +274,212 @@ bool TdwgReader::EnterNestedRead() {
     if (FNestedReads >= kMaxNestedReads) return false;
     ++FNestedReads;
     return true;
+}
+
+// ----- building the drawing
+
+void TdwgReader::PrepareDrawing() {
+    FConverter->Clear();
+    FConverter->FillMainSection();
+    // The file's layouts dictionary takes the place of the default layouts.
+    if (TkwDXFGroup* layouts = FConverter->GetSection(csLayouts)) {
+        if (TkwDXFGroup* objects = FConverter->GetSection(csObjects))
+            objects->RemoveEntity(layouts);
+        FConverter->SetSection(csLayouts, nullptr);
+        TkwOwned<> drop(layouts);
+    }
+    TkwDXFGroup* blocks = FConverter->GetSection(csBlocks);
+    auto makeSpace = [&](const char* name, uint64_t handle) -> TkwDXFEntity* {
+        TkwOwned<TkwDXFBlock> block = MakeBlock();
+        if (!block || !blocks) return nullptr;
+        block->SetName(name);
+        if (TkwDXFBlockRecord* record = BlockRecordOf(block.get())) record->SetHandle(handle);
+        if (blocks->AddEntity(block.get()) < 0) return nullptr;
+        return block.release();
+    };
+    SetModelBlock(makeSpace("*MODEL_SPACE", FHeader.ModelSpaceBlockRecord));
+    SetPaperBlock(makeSpace("*PAPER_SPACE", FHeader.PaperSpaceBlockRecord));
+    FBlockRecords->SetEntity(TkwOwned<>(MakeEntity<TkwDXFBlockRecords>().release()));
+}
+
+void TdwgReader::ReadBlockRecords() {
+    TkwObjectsMap& map = ObjMap();
+    const int32_t index = map.IndexOfHandle(FHeader.BlockRecordControl);
+    if (index < 0 || map.GetObjectLoaded(index)) return;
+    TdwgObject& control = *FBlockRecords;
+    if (!FDataBase->ReadObjectInto(map.GetMapElement(index).Location, control, index)) return;
+    TkwDXFEntity* owner = control.GetOwnerEntity(this);
+    if (owner && control.AddToOwner(owner) >= 0) (void)control.ReleaseEntity().release();
+    control.Finish(this);
+}
+
+void TdwgReader::FinishDrawing() {
+    ApplyPendingNames();
+    ApplyHeaderHandles();
+    AdoptLayoutsDictionary();
+    SetupLayouts(FModel, FPaper);
+    SetActiveVPort();
+    ResolveLoadedReferences(FConverter);
+    PutStandardEntriesFirst();
+    LoadReadDrawing(FConverter);
+}
+
+void TdwgReader::AdoptLayoutsDictionary() {
+    TkwDXFGroup* objects = FConverter->GetSection(csObjects);
+    if (!objects || FConverter->GetSection(csLayouts)) return;
+    TkwDXFEntity* layouts = FHandles.LayoutsDict ? FindObject(FHandles.LayoutsDict) : nullptr;
+    if (!dynamic_cast<TkwDXFTable*>(layouts) || objects->IndexOfEntity(layouts) >= 0) {
+        FConverter->NewNamedEntity(objects, "TkwDXFDictionary", "LAYOUTS");
+        return;
+    }
+    if (TkwDXFEntity* owner = layouts->Owner()) owner->RemoveEntity(layouts);
+    layouts->SetName("LAYOUTS");
+    if (objects->AddEntity(layouts) < 0) KeepOrphan(TkwOwned<>(layouts));
+}
+
+namespace {
+
+// Moves the entries of those names to the front, in the order given.
+void MoveToFront(TkwDXFEntity* table, std::initializer_list<std::string_view> names) {
+    int32_t next = 0;
+    for (std::string_view name : names) {
+        TkwDXFEntity* entry = table->FindEntByName(name);
+        const int32_t at = entry ? table->IndexOfEntity(entry) : -1;
+        if (at < next) continue;
+        for (int32_t i = at; i > next; --i) table->ExchangeEntity(i, i - 1);
+        ++next;
+    }
+}
+
+}  // namespace
+
+// Resolving references sorts the tables by handle; the standard entries go first again, made
+// when the file has none.
+void TdwgReader::PutStandardEntriesFirst() {
+    for (std::string_view name : {"BYBLOCK", "BYLAYER", "CONTINUOUS"})
+        FConverter->FindOrAddTableEntry(name, csLTypes, true);
+    if (TkwDXFGroup* lineTypes = FConverter->GetSection(csLTypes)) {
+        lineTypes->SortChildrenByHandle();
+        MoveToFront(lineTypes, {"BYBLOCK", "BYLAYER", "CONTINUOUS"});
+    }
+    if (TkwDXFGroup* layers = FConverter->GetSection(csLayers)) {
+        layers->SortChildrenByHandle();
+        MoveToFront(layers, {"0"});
+    }
+}
+
+void TdwgReader::ApplyPendingNames() {
+    TkwObjectsMap& map = ObjMap();
+    for (const auto& [handle, values] : FProps) {
+        const auto name = values.find("Name");
+        if (name == values.end() || name->second.empty()) continue;
+        const int32_t index = map.IndexOfHandle(handle);
+        if (index < 0 || !map.GetObjectLoaded(index)) continue;
+        if (auto* object = static_cast<TkwDXFEntity*>(map.GetMapElement(index).Obj))
+            object->SetName(name->second);
+    }
+}
+
+namespace {
+
+IkwLayoutLink* LayoutLink(TkwDXFEntity* layout) {
+    return dynamic_cast<IkwLayoutLink*>(layout);
+}
+
+}  // namespace
+
+void TdwgReader::SetupLayouts(TkwDXFEntity* model, TkwDXFEntity* paper) {
+    TkwDXFEntity* layouts = FConverter->GetSection(csLayouts);
+    if (!layouts) return;
+    auto layoutOf = [layouts](const TkwDXFEntity* block) -> TkwDXFEntity* {
+        for (int32_t i = 0; block && i < layouts->Count(); ++i)
+            if (IkwLayoutLink* link = LayoutLink(layouts->GetEntity(i)))
+                if (link->AssignedPaperSpaceBlock() == block) return layouts->GetEntity(i);
+        return nullptr;
+    };
+    auto ensureLayout = [&](TkwDXFEntity* block, std::string_view name) {
+        if (!block || layoutOf(block)) return;
+        TkwOwned<TkwDXFLayout> layout = MakeEntity<TkwDXFLayout>();
+        layout->SetName(name);
+        layout->SetPaperSpaceBlock(block);
+        if (FConverter->AddLayout(layout.get()) >= 0) (void)layout.release();
+    };
+    ensureLayout(model, "Model");
+    ensureLayout(paper, "Layout1");
+    if (TkwDXFEntity* first = layoutOf(model))
+        for (int32_t i = layouts->IndexOfEntity(first); i > 0; --i)
+            layouts->ExchangeEntity(i, i - 1);
+    // The others by handle, a stable insertion sort behind the model layout.
+    for (int32_t i = 2; i < layouts->Count(); ++i)
+        for (int32_t j = i;
+             j > 1 && layouts->GetEntity(j)->Handle() < layouts->GetEntity(j - 1)->Handle(); --j)
+            layouts->ExchangeEntity(j, j - 1);
+    TkwDXFEntity* current = layoutOf(FConverter->HeadVarStruct().TileMode != 0 ? model : paper);
+    for (int32_t i = layouts->Count() - 1; i >= 1; --i) {
+        TkwDXFEntity* layout = layouts->GetEntity(i);
+        IkwLayoutLink* link = LayoutLink(layout);
+        if (!link || !link->IsEmpty()) continue;
+        TkwDXFEntity* block = link->AssignedPaperSpaceBlock();
+        link->SetPaperSpaceBlock(nullptr);
+        if (layout == current) current = nullptr;
+        TkwOwned<> drop(layouts->DeleteEntity(i));
+        if (i > 1 && block && block != model && block != paper)
+            FConverter->DeleteBlock(block, true);
+    }
+    if (current) FConverter->DefaultLayoutIndex = layouts->IndexOfEntity(current);
+}
+
+void TdwgReader::SetActiveVPort() {
+    TkwDXFEntity* vports = FConverter->GetSection(csVPorts);
+    TkwDXFEntity* active = nullptr;
+    if (vports && FHandles.ActiveViewport != 0) {
+        TkwDXFEntity* found = FindObject(FHandles.ActiveViewport);
+        if (found && vports->IndexOfEntity(found) >= 0) active = found;
+    }
+    for (int32_t i = 0; vports && !active && i < vports->Count(); ++i)
+        if (TkwDXFEntity* vp = vports->GetEntity(i);
+            vp && platform::SameText(vp->Name(), "*ACTIVE"))
+            active = vp;
+    if (!active) active = FConverter->FindOrAddTableEntry("*ACTIVE", csVPorts, true);
+    FConverter->ActiveVPort = active;
+}
+
+void TdwgReader::SetProp(uint64_t handle, const std::string& name, const std::string& value) {
+    FProps[handle][name] = value;
+}
+
+bool TdwgReader::GetProp(uint64_t handle, const std::string& name, std::string& value) const {
+    const auto object = FProps.find(handle);
+    if (object == FProps.end()) return false;
+    const auto it = object->second.find(name);
+    if (it == object->second.end()) return false;
+    value = it->second;
+    return true;
+}
+
+void TdwgReader::AddStyleByFont(const std::string& font, TkwDXFEntity* style) {
+    if (!font.empty()) FStylesByFont.emplace(platform::FoldCase(font), style);
+}
+
+TkwDXFEntity* TdwgReader::StyleByFont(const std::string& font) const {
+    const auto it = FStylesByFont.find(platform::FoldCase(font));
+    return it == FStylesByFont.end() ? nullptr : it->second;
+}
+
+void TdwgReader::SetLayoutViewports(uint64_t paperRecord, std::vector<uint64_t> viewports) {
+    FViewports.emplace(paperRecord, std::move(viewports));
+}
+
+const std::vector<uint64_t>* TdwgReader::LayoutViewports(uint64_t paperRecord) const {
+    const auto it = FViewports.find(paperRecord);
+    return it == FViewports.end() ? nullptr : &it->second;
+}
+
+TkwDXFEntity* TdwgReader::GetDictionary(const std::string& name) {
+    TkwDXFEntity* objects = FConverter ? FConverter->GetSection(csObjects) : nullptr;
+    if (!objects) return nullptr;
+    if (TkwDXFEntity* found = objects->FindEntByName(name)) return found;
+    return FConverter->NewNamedEntity(objects, "TkwDXFDictionary", name);
 }
 
 }  // namespace ravlin

@@ -22,6 +22,14 @@ class TkwDXFConverter;
 enum TProgressStage : uint8_t { psStarting, psRunning, psEnding };
 using TdwgProgressEvent = std::function<void(TProgressStage stage, int32_t done, int32_t count)>;
 
+// Handles of the drawing's well-known objects, taken from the header and completed while the
+// objects are read.
+struct TdwgDrawingHandles {
+    uint64_t NamedObjects = 0, LayoutsDict = 0, MLStylesDict = 0, ImageDefDict = 0,
+             VariableDict = 0, Colors = 0, MaterialDict = 0, PlotSettingsDict = 0, VPortControl = 0,
+             LTContinious = 0, AcDbAttrAppID = 0, ActiveViewport = 0;
+};
+
 // The entry point that reads every object of the map not read yet.
 class TdwgDataBase : public TdwgObject {
 public:
@@ -84,6 +92,24 @@ public:
     void SetACADAppID(uint64_t handle) { FACADAppID = handle; }
     void SetAppID(uint64_t handle) { FAppID = handle; }
     void SetURLAppID(uint64_t handle) { FURLAppID = handle; }
+    // ----- tables, dictionaries and layouts
+    TdwgDrawingHandles& Handles() { return FHandles; }
+    uint64_t ModelRecordHandle() const { return FHeader.ModelSpaceBlockRecord; }
+    uint64_t PaperRecordHandle() const { return FHeader.PaperSpaceBlockRecord; }
+    // The decoder of the block-record control, which the reader reads itself.
+    TdwgObject* BlockRecordControl() const { return FBlockRecords.get(); }
+    // Named values for objects not read yet, applied once all objects are read.
+    void SetProp(uint64_t handle, const std::string& name, const std::string& value);
+    bool GetProp(uint64_t handle, const std::string& name, std::string& value) const;
+    // Text styles by font file or font name; the first style of a name is kept.
+    void AddStyleByFont(const std::string& font, TkwDXFEntity* style);
+    TkwDXFEntity* StyleByFont(const std::string& font) const;
+    // The viewports a layout lists, by the handle of its paper-space block record.
+    void SetLayoutViewports(uint64_t paperRecord, std::vector<uint64_t> viewports);
+    const std::vector<uint64_t>* LayoutViewports(uint64_t paperRecord) const;
+    // The dictionary of that name in OBJECTS, made when missing; null without a drawing.
+    TkwDXFEntity* GetDictionary(const std::string& name);
+
     // Runs the decoder's ReadData; a fault is remembered (the first one only) and answers false.
     bool ReadObjectData(TdwgObject& object, TkwBitCursor& c);
     // A fault of an object outside its decoder (its place or head).
@@ -119,6 +145,18 @@ public:
     void ApplyHeaderHandles();
 
 protected:
+    // The drawing emptied, with fresh model-space and paper-space blocks.
+    void PrepareDrawing();
+    void ReadBlockRecords();
+    // The steps after all objects are read: names, layouts, the active viewport, references.
+    void FinishDrawing();
+    void ApplyPendingNames();
+    // The file's layouts dictionary becomes the drawing's layouts (a new one without it).
+    void AdoptLayoutsDictionary();
+    void PutStandardEntriesFirst();
+    void SetupLayouts(TkwDXFEntity* model, TkwDXFEntity* paper);
+    void SetActiveVPort();
+
     TkwDXFConverter* FConverter = nullptr;
     std::span<const uint8_t> FFile;
     TdwgFileStructure FStructure;
@@ -135,6 +173,11 @@ protected:
     uint64_t FURLAppID = 0;
     TkwDXFEntity* FModel = nullptr;
     TkwDXFEntity* FPaper = nullptr;
+    TdwgDrawingHandles FHandles;
+    std::unique_ptr<TdwgObject> FBlockRecords;
+    std::map<uint64_t, std::map<std::string, std::string>> FProps;
+    std::map<std::string, TkwDXFEntity*> FStylesByFont;
+    std::map<uint64_t, std::vector<uint64_t>> FViewports;
     std::string FStoredError;
     uint64_t FExceptionEntityHandle = 0;
     int32_t FObjectsFailed = 0;

@@ -166,7 +166,8 @@ std::string DxfText(const DxfEntity& e) {
 // --- the drawing read from DWG ------------------------------------------------------------
 
 std::string DwgText(const TkwDXFEntity* e) {
-    const std::string k = e->EntName();
+    // An insert names its block after its kind.
+    const std::string k = e->EntName().substr(0, e->EntName().find(' '));
     if (auto* s = dynamic_cast<const TkwDXFSolid*>(e)) {
         std::string t = k == "3DFACE" ? k : "SOLID";
         for (const TFPoint& p : {s->Point(), s->Point1(), s->Point2(), s->Point3()})

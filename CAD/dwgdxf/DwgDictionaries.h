@@ -1,0 +1,52 @@
+#pragma once
+// Decoders of the objects of R13 to R2018 files that hold named data: dictionaries, XRecords,
+// dictionary variables and colour-book colours. The dictionary decoder also finds the
+// well-known dictionaries of the named-objects dictionary for the reader.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CAD/dwgdxf/DwgObject.h"
+
+namespace ravlin {
+
+class TdwgDictionary : public TdwgObject {
+public:
+    TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override;
+    void ReadData(TkwBitCursor& c) override;
+    void Finish(TdwgReader* reader) override;
+    void ReadChildHandles(TkwBitCursor& c, int32_t flags) override;
+    void ReadChildren(TdwgReader* reader) override;
+    void CreateObjectForType(int32_t type, std::unique_ptr<TdwgObject>& object,
+                             uint64_t handle) override;
+    int32_t AddToOwner(TkwDXFEntity* group) override;
+
+    const std::vector<std::string>& Names() const { return FNames; }
+
+private:
+    void TakeWellKnownHandles();
+    void NameWellKnown();
+
+    std::vector<std::string> FNames;
+};
+
+class TdwgXRecord : public TdwgObject {
+public:
+    void ReadData(TkwBitCursor& c) override;
+};
+
+// The items of an XRecord's data run, each by the kind of its group code, into Data.
+void DwgReadXRecordItems(TkwBitCursor& run, TdwgStringReader& texts, TkwCADExtendedData& data);
+
+class TdwgDictionaryVar : public TdwgObject {
+public:
+    void ReadData(TkwBitCursor& c) override;
+};
+
+class TdwgDbColor : public TdwgObject {
+public:
+    TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override;
+    void ReadData(TkwBitCursor& c) override;
+};
+
+}  // namespace ravlin

@@ -1,0 +1,98 @@
+#include "CAD/dwgdxf/DwgLayouts.h"
+
+#include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/model/BlockRecords.h"
+#include "CAD/model/Blocks.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Layouts.h"
+#include "CAD/model/PlotSettings.h"
+#include "CAD/model/SortEntsTable.h"
+
+namespace ravlin {
+
+// ----- layouts
+
+void TdwgLayout::ReadData(TkwBitCursor& c) {
+    ReadObjectCommon(c);
+    auto* layout = dynamic_cast<TkwDXFLayout*>(FEntityPtr);
+    if (!layout || !layout->PlotSettings()) throw EdwgError("DWG layout without its settings");
+    const TkwDWGVersion v = FReader->Version();
+    FReader->ReadPlotSettingsData(*this, *layout->PlotSettings()->DataPtr(), c);
+    std::string name;
+    ReadText(name);
+    layout->SetName(name);
+    static constexpr uint8_t kSkipped[] = {dfkBS,  dfkBS,  dfk3BD, dfk2RD, dfk2RD, dfk3BD,
+                                           dfk3BD, dfk3BD, dfkBD,  dfkBS,  dfk3BD, dfk3BD};
+    DwgSkipFields(c, kSkipped);
+    const int32_t viewports = v >= acR2004 ? DwgReadBS(c) : 0;
+    ReadOwnerAndReactors(c);
+    if (v >= acR2004) ReadHandleRef();  // plot view
+    if (v >= acR2007) ReadHandleRef();  // visual style
+    FPaperSpaceHandle = ReadHandleRef();
+    FActiveViewport = ReadHandleRef();
+    ReadHandleRef();  // base UCS
+    ReadHandleRef();  // named UCS
+    CheckCount(*FPHnds, viewports, 8);
+    for (int32_t i = 0; i < viewports; ++i) FViewports.push_back(ReadHandleRef());
+}
+
+void TdwgLayout::Finish(TdwgReader* reader) {
+    TdwgObject::Finish(reader);
+    auto* layout = dynamic_cast<TkwDXFLayout*>(FEntityPtr);
+    if (!layout || FPaperSpaceHandle == 0) return;
+    TkwDXFEntity* record = nullptr;
+    if (FPaperSpaceHandle == reader->PaperRecordHandle()) {
+        record = BlockRecordOf(reader->PaperBlock());
+    } else if (FPaperSpaceHandle == reader->ModelRecordHandle()) {
+        record = BlockRecordOf(reader->ModelBlock());
+        if (FActiveViewport != 0) reader->Handles().ActiveViewport = FActiveViewport;
+    } else {
+        record = dynamic_cast<TkwDXFBlockRecord*>(reader->FindObject(FPaperSpaceHandle));
+    }
+    auto* block = dynamic_cast<TkwDXFBlock*>(BlockOf(record));
+    if (!block || block->Layout()) return;
+    layout->SetPaperSpaceBlock(block);
+    if (!FViewports.empty()) reader->SetLayoutViewports(FPaperSpaceHandle, std::move(FViewports));
+}
+
+// ----- plot settings
+
+TkwDXFEntity* TdwgPlotSettings::GetOwnerEntity(TdwgReader* reader) {
+    return FOwnerObject ? FOwnerObject : reader->GetDictionary("PLOTSETTINGS");
+}
+
+void TdwgPlotSettings::ReadData(TkwBitCursor& c) {
+    ReadObjectCommon(c);
+    auto* settings = dynamic_cast<TkwDXFPlotSettings*>(FEntityPtr);
+    if (!settings) throw EdwgError("DWG plot settings without their drawing object");
+    FReader->ReadPlotSettingsData(*this, *settings->DataPtr(), c);
+    ReadOwnerAndReactors(c);
+}
+
+// ----- draw order
+
+void TdwgSortEntsTable::ReadData(TkwBitCursor& c) {
+    ReadObjectCommon(c);
+    auto* table = dynamic_cast<TkwDXFSortEntsTable*>(FEntityPtr);
+    if (!table) throw EdwgError("DWG draw-order table without its drawing object");
+    const int32_t count = DwgReadBL(c);
+    CheckCount(c, count, 8);
+    // The sort handles are stored in the data stream, not with the other handles.
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t code = 0;
+        const uint64_t value = DwgReadH(c, code);
+        table->HandlesNew().Add(DwgResolveHandle(code, value, FHandle));
+    }
+    ReadOwnerAndReactors(c);
+    FObject = ReadHandleRef();
+    CheckCount(*FPHnds, count, 8);
+    for (int32_t i = 0; i < count; ++i) table->HandlesOld().Add(ReadHandleRef());
+}
+
+void TdwgSortEntsTable::Finish(TdwgReader* reader) {
+    TdwgObject::Finish(reader);
+    auto* table = dynamic_cast<TkwDXFSortEntsTable*>(FEntityPtr);
+    if (table && FObject != 0) table->SetSortObject(reader->FindObject(FObject));
+}
+
+}  // namespace ravlin

@@ -1,0 +1,357 @@
+#include "CAD/dwgdxf/DwgTables.h"
+
+#include <algorithm>
+
+#include "CAD/base/Angles.h"
+#include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/model/BlockRecords.h"
+#include "CAD/model/Blocks.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Layer.h"
+#include "CAD/model/LinePattern.h"
+#include "CAD/model/LineType.h"
+#include "CAD/model/VPortRecord.h"
+#include "platform/core/TextCase.h"
+#include "platform/core/TextConversion.h"
+
+namespace ravlin {
+
+namespace {
+
+std::string UpperAscii(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return s;
+}
+
+}  // namespace
+
+// ----- the common head
+
+void TdwgTableItem::ReadData(TkwBitCursor& c) {
+    ReadTableEntryCommon(c, FFlags, FEntryName);
+}
+
+void TdwgTableItem::ReadOwnerAndReactors(TkwBitCursor& c) {
+    TdwgObject::ReadOwnerAndReactors(c);
+    ReadHandleRef();  // the block of the external reference
+}
+
+TkwDXFEntity* TdwgTableItem::OwnerOrSection(TdwgReader* reader, uint8_t section) {
+    if (FOwnerObject) return FOwnerObject;
+    TkwDXFConverter* conv = reader->Conv();
+    return conv ? conv->GetSection(static_cast<TConvSection>(section)) : nullptr;
+}
+
+// ----- applications
+
+void TdwgAppID::ReadData(TkwBitCursor& c) {
+    TdwgTableItem::ReadData(c);
+    if (FEntityPtr) {
+        FEntityPtr->SetName(FEntryName);
+        FEntityPtr->SetFlags(FFlags);
+    }
+    DwgReadRC(c);
+    ReadOwnerAndReactors(c);
+}
+
+TkwDXFEntity* TdwgAppID::GetOwnerEntity(TdwgReader*) {
+    return FOwnerObject;
+}
+
+// ----- layers
+
+TkwDXFEntity* TdwgLayer::GetOwnerEntity(TdwgReader* reader) {
+    return OwnerOrSection(reader, csLayers);
+}
+
+void TdwgLayer::ReadData(TkwBitCursor& c) {
+    TdwgTableItem::ReadData(c);
+    const TkwDWGVersion v = FReader->Version();
+    if (v <= acR14) {
+        if (DwgReadB(c)) FFlags |= 1;
+        FVisible = DwgReadB(c) == 0;
+        if (DwgReadB(c)) FFlags |= 2;
+        if (DwgReadB(c)) FFlags |= 4;
+    } else {
+        const int32_t bits = DwgReadBS(c);
+        if (bits & 1) FFlags |= 1;
+        if (bits & 2) FVisible = false;
+        if (bits & 4) FFlags |= 2;
+        if (bits & 8) FFlags |= 4;
+        FIsPlotting = (bits & 16) != 0;
+        SetLineWeightIndex(static_cast<uint32_t>(bits & 0x3E0) >> 5);
+    }
+    FColor = ReadColor(c);
+    ReadOwnerAndReactors(c);
+    if (v >= acR2000) ReadHandleRef();  // plot style
+    if (v >= acR2007) ReadHandleRef();  // material
+    FLType = ReadHandleRef();
+}
+
+void TdwgLayer::Finish(TdwgReader* reader) {
+    TdwgTableItem::Finish(reader);
+    auto* layer = dynamic_cast<TkwDXFLayer*>(FEntityPtr);
+    if (!layer) return;
+    // Names the drawing program accepts are kept even when our own rules would refuse them.
+    layer->SetIsCheckName(false);
+    layer->SetName(FEntryName);
+    layer->SetLineWeight(FLineWeight);
+    layer->SetIsPlotting(FIsPlotting);
+    layer->SetVisible(FVisible);
+    layer->SetColorCAD(FColor);
+    layer->SetFlags(FFlags);
+    if (layer->Name() == "*ADSK_CONSTRAINTS") layer->SetFrozen(true);
+    layer->SetLineType(dynamic_cast<TkwDXFLineType*>(reader->FindObject(FLType)));
+}
+
+// ----- line types
+
+TkwDXFEntity* TdwgLType::GetOwnerEntity(TdwgReader* reader) {
+    return OwnerOrSection(reader, csLTypes);
+}
+
+std::string DwgLTypeElementText(const std::vector<uint8_t>& area, uint32_t offset, bool wide,
+                                uint16_t codePage) {
+    if (offset >= area.size()) return {};
+    if (wide) {
+        std::u16string units;
+        for (size_t i = offset; i + 1 < area.size(); i += 2) {
+            const char16_t u = static_cast<char16_t>(area[i] | (area[i + 1] << 8));
+            if (u == 0) break;
+            units.push_back(u);
+        }
+        return platform::Utf16ToUtf8(units);
+    }
+    const auto begin = area.begin() + offset;
+    const auto end = std::find(begin, area.end(), uint8_t(0));
+    return platform::CodePageToUtf8(std::string(begin, end), codePage);
+}
+
+void TdwgLType::ReadData(TkwBitCursor& c) {
+    TdwgTableItem::ReadData(c);
+    auto* lineType = dynamic_cast<TkwDXFLineType*>(FEntityPtr);
+    if (!lineType || !lineType->Lines()) throw EdwgError("DWG line type without its pattern");
+    lineType->SetName(FEntryName);
+    lineType->SetFlags(FFlags);
+    TkwLines& lines = *lineType->Lines();
+    std::string description;
+    ReadText(description);
+    DwgReadBD(c);  // pattern length
+    DwgReadRC(c);  // alignment
+    const int32_t count = DwgReadRC(c);
+    std::vector<TkwLTypeElement*> elements;
+    bool anyText = false;
+    for (int32_t i = 0; i < count; ++i) {
+        auto e = std::make_unique<TkwLTypeElement>();
+        e->Dash = DwgReadBD(c);
+        e->ShapeNumber = static_cast<uint16_t>(DwgReadBS(c));
+        e->XOffset = DwgReadRD(c);
+        e->YOffset = DwgReadRD(c);
+        e->Scale = DwgReadBD(c);
+        e->Rotation = RadiansToDegrees(DwgReadBD(c));
+        e->ComplexType = static_cast<uint8_t>(DwgReadBS(c));
+        anyText = anyText || (e->ComplexType & ltcText) != 0;
+        elements.push_back(e.get());
+        lines.Add(std::move(e));
+    }
+    const TkwDWGVersion v = FReader->Version();
+    const bool wide = v >= acR2007;
+    std::vector<uint8_t> area;
+    if (!wide || anyText) {
+        area.resize(wide ? kLTypeStringsAreaWide : kLTypeStringsArea);
+        DwgReadRaw(c, area.data(), area.size());
+    }
+    ReadOwnerAndReactors(c);
+    for (TkwLTypeElement* e : elements) {
+        // A text element keeps the byte offset of its text in the area as its shape number.
+        if (e->ComplexType & ltcText) {
+            e->Text = DwgLTypeElementText(area, e->ShapeNumber, wide, FReader->CodePage());
+            e->ShapeNumber = 0;
+        }
+        e->HStyle = ReadHandleRef();
+    }
+}
+
+void TdwgLType::Finish(TdwgReader* reader) {
+    TdwgTableItem::Finish(reader);
+    TkwLines* lines = FEntityPtr ? FEntityPtr->Lines() : nullptr;
+    if (!lines) return;
+    for (int32_t i = lines->ElementsCount() - 1; i >= 0; --i) {
+        TkwLTypeElement* e = lines->GetElement(i);
+        TkwDXFEntity* style = e->HStyle ? reader->FindObject(e->HStyle) : nullptr;
+        TkwDXFConverter* conv = reader->Conv();
+        TkwDXFEntity* styles = conv ? conv->GetSection(csStyles) : nullptr;
+        e->Style = style && styles && styles->IndexOfEntity(style) >= 0 ? style : nullptr;
+    }
+}
+
+// ----- viewport records
+
+TkwDXFEntity* TdwgVPort::GetOwnerEntity(TdwgReader* reader) {
+    return OwnerOrSection(reader, csVPorts);
+}
+
+void TdwgVPort::ReadData(TkwBitCursor& c) {
+    TdwgTableItem::ReadData(c);
+    auto* vp = dynamic_cast<TkwDXFVport*>(FEntityPtr);
+    if (!vp) throw EdwgError("DWG viewport record without its drawing object");
+    const TkwDWGVersion v = FReader->Version();
+    vp->SetName(UpperAscii(FEntryName));
+    vp->SetFlags(FFlags);
+    vp->SetViewHeight(DwgReadBD(c));
+    const double width = DwgReadBD(c);
+    vp->SetViewAspectRatio(vp->ViewHeight() != 0 ? width / vp->ViewHeight() : width);
+    TFPoint p;
+    DwgRead2RDPoint(c, p);
+    vp->SetViewCenterPoint({p.X, p.Y, 0});
+    DwgRead3BD(c, p);
+    vp->SetViewTarget(p);
+    DwgRead3BD(c, p);
+    vp->SetViewDirection(p);
+    vp->SetViewTwistAngle(static_cast<float>(DwgReadBD(c) * 57.29577951308232));
+    for (int i = 0; i < 3; ++i) DwgReadBD(c);  // lens, front and back clip
+    BitCursorAdvance(c, 4);                    // view mode
+    if (v >= acR2000) DwgReadRC(c);            // render mode
+    if (v >= acR2007) {
+        DwgReadB(c);
+        DwgReadRC(c);
+        DwgReadBD(c);
+        DwgReadBD(c);
+        ReadColor(c);  // ambient colour
+    }
+    DwgRead2RDPoint(c, p);  // lower-left
+    DwgRead2RDPoint(c, p);  // upper-right
+    DwgReadB(c);            // UCS follow
+    vp->SetCircleZoomPercent(DwgReadBS(c));
+    BitCursorAdvance(c, 4);  // fast zoom, UCS icon, grid
+    DwgRead2RDPoint(c, p);   // grid spacing
+    BitCursorAdvance(c, 2);  // snap on, snap style
+    DwgReadBS(c);            // snap isopair
+    DwgReadBD(c);            // snap rotation
+    DwgRead2RDPoint(c, p);   // snap base
+    DwgRead2RDPoint(c, p);   // snap spacing
+    if (v >= acR2000) {
+        DwgReadB(c);
+        vp->SetUCSVP(DwgReadB(c) != 0);
+        DwgRead3BD(c, p);
+        vp->SetUCSOrigin(p);
+        DwgRead3BD(c, p);
+        vp->SetUCSXDir(p);
+        DwgRead3BD(c, p);
+        vp->SetUCSYDir(p);
+        DwgReadBD(c);  // elevation
+        DwgReadBS(c);  // orthographic type
+    }
+    if (v >= acR2007) {
+        DwgReadBS(c);  // grid flags
+        DwgReadBS(c);  // grid major
+    }
+    ReadOwnerAndReactors(c);
+    if (v >= acR2007)
+        for (int i = 0; i < 3; ++i) ReadHandleRef();  // background, visual style, sun
+    if (v >= acR2000)
+        for (int i = 0; i < 2; ++i) ReadHandleRef();  // named UCS, base UCS
+}
+
+void TdwgVPort::Finish(TdwgReader* reader) {
+    TdwgTableItem::Finish(reader);
+    TdwgDrawingHandles& h = reader->Handles();
+    if (h.ActiveViewport == 0 && platform::SameText(FEntryName, "*ACTIVE"))
+        h.ActiveViewport = FHandle;
+}
+
+// ----- block records
+
+TkwDXFEntity* TdwgBlockRecord::GetOwnerEntity(TdwgReader* reader) {
+    return OwnerOrSection(reader, csBlockRecords);
+}
+
+int32_t TdwgBlockRecord::AddToOwner(TkwDXFEntity* group) {
+    if (!FEntityPtr) return -1;
+    const int32_t at = group->IndexOfEntity(FEntityPtr);
+    return at >= 0 ? at : group->AddEntity(FEntityPtr);
+}
+
+void TdwgBlockRecord::UseReaderRecord(TkwDXFEntity* block) {
+    TkwDXFEntity* record = BlockRecordOf(block);
+    if (!record) return;  // a reader without a drawing has no blocks of its own
+    FEntity.reset();
+    FEntityPtr = record;
+    FReader->ObjMap().SetObject(FMapIndex, record);
+}
+
+std::string TdwgBlockRecord::SettleName(std::string name) {
+    int32_t at = -1;
+    TdwgObject* control = FReader->BlockRecordControl();
+    const bool listed = control && control->IndexOfChild(at, FHandle);
+    const bool numbered =
+        name.size() == 2 && name[0] == '*' && ((FFlags & 1) || name[1] == 'D' || name[1] == 'E');
+    if (numbered) {
+        if (listed) {
+            name += std::to_string(at);
+            FFlags |= 1;
+        }
+        return name;
+    }
+    std::string upper = UpperAscii(name);
+    if (!upper.empty() && upper[0] == '$') upper[0] = '*';
+    if (upper != "*PAPER_SPACE") return name;
+    if (FHandle == FReader->PaperRecordHandle()) {
+        UseReaderRecord(FReader->PaperBlock());
+    } else if (listed) {
+        name += std::to_string(at);
+    }
+    return name;
+}
+
+void TdwgBlockRecord::ReadData(TkwBitCursor& c) {
+    TdwgTableItem::ReadData(c);
+    const TkwDWGVersion v = FReader->Version();
+    if (DwgReadB(c)) FFlags |= 1;
+    if (DwgReadB(c)) FFlags |= 2;
+    if (DwgReadB(c)) FFlags |= 4;
+    if (DwgReadB(c)) FFlags |= 8;
+    if (FHandle != 0 && FHandle == FReader->ModelRecordHandle())
+        UseReaderRecord(FReader->ModelBlock());
+    const std::string name = SettleName(FEntryName);
+    auto* record = dynamic_cast<TkwDXFBlockRecord*>(FEntityPtr);
+    auto* block = record ? dynamic_cast<TkwDXFBlock*>(record->Block()) : nullptr;
+    if (!block) throw EdwgError("DWG block record without its block");
+    record->SetName(name);
+    if (v >= acR2000) DwgReadB(c);  // loaded
+    if (v >= acR2004 && (FFlags & 0xC) == 0) FSubEnts = DwgReadBL(c);
+    block->SetFlags(FFlags);
+    TFPoint base;
+    DwgRead3BD(c, base);
+    block->SetOffset(base);
+    std::string path;
+    ReadText(path);
+    block->SetXrefPath(path);
+    int64_t inserts = 0;
+    if (v >= acR2000) {
+        while (DwgReadRC(c) != 0) ++inserts;
+        std::string description;
+        ReadText(description);
+        record->SetDescription(description);
+        const int32_t preview = DwgReadBL(c);
+        CheckCount(c, preview, 8);
+        BitCursorAdvance(c, uint64_t(preview) * 8);
+    }
+    if (v >= acR2007) {
+        DwgReadBS(c);  // insert units
+        DwgReadB(c);   // explodable
+        DwgReadRC(c);  // block scaling
+    }
+    ReadOwnerAndReactors(c);
+    FBlockEntity = ReadHandleRef();
+    ReadChildHandles(c, FFlags);
+    FBlockEnd = ReadHandleRef();
+    if (v >= acR2000) {
+        CheckCount(*FPHnds, inserts, 8);
+        for (int64_t i = 0; i < inserts; ++i) ReadHandleRef();
+        FLayout = ReadHandleRef();
+    }
+}
+
+}  // namespace ravlin

@@ -1,0 +1,93 @@
+#pragma once
+// Decoders of the table entries of R13 to R2018 files: the common entry head, applications,
+// layers, line types, viewport records and block records.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CAD/dwgdxf/DwgObject.h"
+
+namespace ravlin {
+
+// The head every table entry shares: its name and flags, then after the owner, reactors and
+// extension dictionary the handle of the external reference's block, which is dropped.
+class TdwgTableItem : public TdwgObject {
+public:
+    void ReadData(TkwBitCursor& c) override;
+    void ReadOwnerAndReactors(TkwBitCursor& c) override;
+    const std::string& EntryName() const { return FEntryName; }
+    int32_t EntryFlags() const { return FFlags; }
+
+protected:
+    // The owner's drawing object, else the database's table of that section.
+    TkwDXFEntity* OwnerOrSection(TdwgReader* reader, uint8_t section);
+
+    std::string FEntryName;
+    int32_t FFlags = 0;
+};
+
+class TdwgAppID : public TdwgTableItem {
+public:
+    void ReadData(TkwBitCursor& c) override;
+    TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override;
+};
+
+class TdwgLayer : public TdwgTableItem {
+public:
+    TdwgLayer() { FLineWeight = -3.0; }  // R13 and R14 store no weight
+    TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override;
+    void ReadData(TkwBitCursor& c) override;
+    void Finish(TdwgReader* reader) override;
+
+private:
+    uint64_t FLType = 0;
+    TkwColorCAD FColor;
+    bool FIsPlotting = true;
+    bool FVisible = true;
+};
+
+// Bytes of the texts of a line type's text elements: 256 before R2007; from R2007 512, and
+// only when some element is a text.
+inline constexpr size_t kLTypeStringsArea = 256;
+inline constexpr size_t kLTypeStringsAreaWide = 512;
+
+class TdwgLType : public TdwgTableItem {
+public:
+    TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override;
+    void ReadData(TkwBitCursor& c) override;
+    void Finish(TdwgReader* reader) override;
+};
+
+// The text a text element keeps at a byte offset of the strings area; empty when the offset
+// is outside the area.
+std::string DwgLTypeElementText(const std::vector<uint8_t>& area, uint32_t offset, bool wide,
+                                uint16_t codePage);
+
+class TdwgVPort : public TdwgTableItem {
+public:
+    TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override;
+    void ReadData(TkwBitCursor& c) override;
+    void Finish(TdwgReader* reader) override;
+};
+
+// A block record: its name, flags, base point, reference path and description go to the
+// block it owns; its entities are read through it.
+class TdwgBlockRecord : public TdwgTableItem {
+public:
+    TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override;
+    void ReadData(TkwBitCursor& c) override;
+    int32_t AddToOwner(TkwDXFEntity* group) override;
+
+private:
+    // The name the record gets in the drawing (numbered anonymous blocks, second paper
+    // spaces); may switch the record to the reader's paper-space record.
+    std::string SettleName(std::string name);
+    // The drawing object becomes the record of one of the reader's own blocks.
+    void UseReaderRecord(TkwDXFEntity* block);
+
+    uint64_t FBlockEntity = 0;
+    uint64_t FBlockEnd = 0;
+    uint64_t FLayout = 0;
+};
+
+}  // namespace ravlin

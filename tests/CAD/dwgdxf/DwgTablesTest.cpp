@@ -1,0 +1,316 @@
+// Table entries, control objects, dictionaries and XRecords of small R14 and R2000 files built
+// here, loaded whole into a drawing database.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "CAD/base/Constants.h"
+#include "CAD/dwgdxf/DwgImage.h"
+#include "CAD/dwgdxf/DwgTables.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Layer.h"
+#include "CAD/model/LinePattern.h"
+#include "CAD/model/XRecords.h"
+#include "DwgObjectFiles.h"
+
+using namespace ravlin;
+using namespace dwgtest;
+
+namespace {
+
+using Body = std::function<void(TkwDWGBits&)>;
+
+struct Record {
+    int32_t Type;
+    uint64_t Handle;
+    Body Write;
+};
+
+// The head every object shares, then the body; MS size in front, a CRC behind.
+Bytes ObjectBytes(TkwDWGVersion v, const Record& r) {
+    TkwDWGBits b;
+    b.WriteBS(r.Type);
+    if (v >= acR2000) b.WriteRL(0);
+    b.WriteHandle(r.Handle, 0);
+    b.WriteBS(0);  // no extended data
+    if (v <= acR14) b.WriteRL(0);
+    b.WriteBL(0);  // reactors
+    r.Write(b);
+    TkwDWGBits size;
+    size.WriteMS(b.Size());
+    Bytes out(size.Bytes().begin(), size.Bytes().end());
+    Append(out, Bytes(b.Bytes().begin(), b.Bytes().end()));
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
+Bytes FileOfRecords(TkwDWGVersion v, const std::vector<Record>& records) {
+    std::vector<Bytes> bytes;
+    std::vector<uint64_t> handles;
+    for (const Record& r : records) {
+        bytes.push_back(ObjectBytes(v, r));
+        handles.push_back(r.Handle);
+    }
+    return ObjectFile(v, bytes, handles);
+}
+
+// Name and flags of a table entry before R2007.
+void EntryHead(TkwDWGBits& b, const std::string& name) {
+    b.WriteT(name, 1252, false);
+    b.WriteBit(false);
+    b.WriteBS(0);
+    b.WriteBit(false);
+}
+
+// Owner, the extension dictionary and the external reference's block.
+void EntryHandles(TkwDWGBits& b, uint64_t owner) {
+    b.WriteHandle(owner, 4);
+    b.WriteHandle(0, 3);
+    b.WriteHandle(0, 5);
+}
+
+// A control listing entries: code 2 are owned, others not.
+Record Control(int32_t type, uint64_t handle, std::vector<std::pair<uint64_t, uint8_t>> entries,
+               Body tail = {}) {
+    return {type, handle, [entries, tail](TkwDWGBits& b) {
+                b.WriteBL(static_cast<int32_t>(entries.size()));
+                b.WriteHandle(0, 4);
+                b.WriteHandle(0, 3);
+                for (const auto& [h, code] : entries) b.WriteHandle(h, code);
+                if (tail) tail(b);
+            }};
+}
+
+struct Loaded {
+    TkwConverterRef<TkwDWGConverter> Conv = MakeConverter<TkwDWGConverter>();
+    TdwgLoadResult Result;
+};
+
+std::unique_ptr<Loaded> Load(const Bytes& file) {
+    auto l = std::make_unique<Loaded>();
+    l->Result = LoadDwg(*l->Conv, file);
+    return l;
+}
+
+TEST(DwgTables, LayersOfR14AndR2000) {
+    struct Case {
+        TkwDWGVersion Version;
+        Body Flags;
+        bool Frozen, Visible, Plotting, Locked;
+        double Weight;
+    };
+    const Case cases[] = {
+        // frozen, line weight index 14, the plotting bit clear
+        {acR2000, [](TkwDWGBits& b) { b.WriteBS(0x1C1); }, true, true, false, false, 0.70},
+        // off, locked, plotting
+        {acR2000, [](TkwDWGBits& b) { b.WriteBS(2 | 8 | 16); }, false, false, true, true, 0.0},
+        // R14 keeps the default weight and plots
+        {acR14,
+         [](TkwDWGBits& b) {
+             for (bool bit : {true, true, false, false}) b.WriteBit(bit);
+         },
+         true, false, true, false, -3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Version);
+        const Record layer{51, 0x10, [&c](TkwDWGBits& b) {
+                               EntryHead(b, "Walls");
+                               c.Flags(b);
+                               b.WriteBS(5);  // colour
+                               EntryHandles(b, 0x2);
+                               if (c.Version >= acR2000) b.WriteHandle(0, 5);  // plot style
+                               b.WriteHandle(0, 5);                            // line type
+                           }};
+        auto l = Load(FileOfRecords(c.Version, {Control(50, 0x2, {{0x10, 2}, {0x77, 4}}), layer}));
+        EXPECT_EQ(l->Result.Warning, "");
+        TkwDXFEntity* layers = l->Conv->GetSection(csLayers);
+        ASSERT_NE(layers, nullptr);
+        ASSERT_EQ(layers->Count(), 2);  // "0" made first
+        EXPECT_EQ(layers->GetEntity(0)->Name(), "0");
+        auto* walls = dynamic_cast<TkwDXFLayer*>(layers->GetEntity(1));
+        ASSERT_NE(walls, nullptr);
+        EXPECT_EQ(walls->Name(), "Walls");
+        EXPECT_EQ(walls->Frozen(), c.Frozen);
+        EXPECT_EQ(walls->Visible(), c.Visible);
+        EXPECT_EQ(walls->IsPlotting(), c.Plotting);
+        EXPECT_EQ(walls->Locked(), c.Locked);
+        EXPECT_NEAR(walls->LineWeight(), c.Weight, 1e-9);
+        EXPECT_EQ(walls->ColorCAD().Color, 5u);
+    }
+}
+
+// Text elements keep the byte offset of their text in the strings area as shape number.
+TEST(DwgTables, EachTextElementReadsItsOwnText) {
+    struct Element {
+        double Dash;
+        uint16_t Offset;
+        uint16_t Flags;
+    };
+    const std::vector<Element> elements = {
+        {0.5, 0, 0}, {-0.2, 0, ltcText}, {-0.2, 4, ltcText}, {0.1, 7, 0}, {-0.1, 300, ltcText}};
+    const Record lineType{57, 0x12, [&elements](TkwDWGBits& b) {
+                              EntryHead(b, "TEXTS");
+                              b.WriteT("", 1252, false);
+                              b.WriteBD(1.0);
+                              b.WriteRC(uint8_t('A'));
+                              b.WriteRC(uint8_t(elements.size()));
+                              for (const Element& e : elements) {
+                                  b.WriteBD(e.Dash);
+                                  b.WriteBS(e.Offset);
+                                  b.WriteRD(0);
+                                  b.WriteRD(0);
+                                  b.WriteBD(1);
+                                  b.WriteBD(0);
+                                  b.WriteBS(e.Flags);
+                              }
+                              uint8_t area[kLTypeStringsArea] = {};
+                              std::memcpy(area, "GAS\0HOT", 7);
+                              b.WriteBytes(area, sizeof area);
+                              EntryHandles(b, 0x3);
+                              for (size_t i = 0; i < elements.size(); ++i) b.WriteHandle(0, 5);
+                          }};
+    const Record control = Control(56, 0x3, {{0x12, 2}}, [](TkwDWGBits& b) {
+        b.WriteHandle(0, 5);  // BYBLOCK
+        b.WriteHandle(0, 5);  // BYLAYER
+    });
+    auto l = Load(FileOfRecords(acR2000, {control, lineType}));
+    EXPECT_EQ(l->Result.Warning, "");
+    TkwDXFEntity* texts = l->Conv->LTypeByName("TEXTS");
+    ASSERT_NE(texts, nullptr);
+    const TkwLines& lines = *texts->Lines();
+    ASSERT_EQ(lines.ElementsCount(), 5);
+    const std::vector<std::pair<std::string, uint16_t>> want = {
+        {"", 0}, {"GAS", 0}, {"HOT", 0}, {"", 7}, {"", 0}};
+    for (int32_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines.GetElement(i)->Text, want[size_t(i)].first);
+        EXPECT_EQ(lines.GetElement(i)->ShapeNumber, want[size_t(i)].second);
+    }
+    // The standard line types lead the table.
+    const TkwDXFEntity* table = l->Conv->GetSection(csLTypes);
+    ASSERT_GE(table->Count(), 4);
+    EXPECT_EQ(table->GetEntity(0)->Name(), "BYBLOCK");
+    EXPECT_EQ(table->GetEntity(1)->Name(), "BYLAYER");
+    EXPECT_EQ(table->GetEntity(2)->Name(), "CONTINUOUS");
+}
+
+TEST(DwgTables, WideTextsOfTheStringsArea) {
+    std::vector<uint8_t> area(kLTypeStringsAreaWide, 0);
+    const char16_t text[] = u"Über";
+    for (size_t i = 0; i < 4; ++i) {
+        area[10 + 2 * i] = uint8_t(text[i]);
+        area[11 + 2 * i] = uint8_t(text[i] >> 8);
+    }
+    EXPECT_EQ(DwgLTypeElementText(area, 10, true, 0), "Über");
+    EXPECT_EQ(DwgLTypeElementText(area, 12, true, 0), "ber");
+    EXPECT_EQ(DwgLTypeElementText(area, 511, true, 0), "");  // half a character
+    EXPECT_EQ(DwgLTypeElementText(area, 512, true, 0), "");
+    EXPECT_EQ(DwgLTypeElementText({}, 0, false, 1252), "");
+}
+
+// XRecord items: each group code's value in its own width; a code without a kind reads nothing.
+TEST(DwgTables, DictionaryNamesItsXRecordWithItsItems) {
+    const Record dictionary{42, 0x30, [](TkwDWGBits& b) {
+                                b.WriteBL(1);
+                                b.WriteBS(256);  // cloning flag: one more byte follows
+                                b.WriteRC(uint8_t(1));
+                                b.WriteRC(uint8_t(0));
+                                b.WriteT("MYREC", 1252, false);
+                                b.WriteHandle(0, 4);
+                                b.WriteHandle(0, 3);
+                                b.WriteHandle(0x31, 2);
+                            }};
+    TkwDWGBits run;
+    auto code = [&run](int16_t c) { run.WriteRS(uint16_t(c)); };
+    code(1);
+    run.WriteRS(2);
+    run.WriteRC(uint8_t(30));  // code page index
+    run.WriteBytes("hi", 2);
+    code(10);
+    run.Write3RD({1, 2, 3});
+    code(40);
+    run.WriteRD(2.5);
+    code(70);
+    run.WriteRS(7);
+    code(90);
+    run.WriteRL(70000);
+    code(284);
+    run.WriteRC(uint8_t(9));
+    code(330);
+    run.WriteRL(0x1234);
+    run.WriteRL(0);
+    code(-6);  // no kind: the next code follows at once
+    code(310);
+    run.WriteRC(uint8_t(2));
+    run.WriteBytes("\x01\x02", 2);
+    const Bytes items(run.Bytes().begin(), run.Bytes().end());
+    const Record xrecord{79, 0x31, [&items](TkwDWGBits& b) {
+                             b.WriteBL(static_cast<int32_t>(items.size()));
+                             b.WriteBytes(items.data(), static_cast<uint32_t>(items.size()));
+                             b.WriteBS(1);  // cloning flag
+                             b.WriteHandle(0x30, 4);
+                             b.WriteHandle(0, 3);
+                         }};
+    auto l = Load(FileOfRecords(acR2000, {dictionary, xrecord}));
+    EXPECT_EQ(l->Result.Warning, "");
+    TkwDXFEntity* objects = l->Conv->GetSection(csObjects);
+    TkwDXFEntity* dict = objects->FindEntByHandle(0x30, false, false);
+    ASSERT_NE(dict, nullptr);
+    EXPECT_EQ(dict->Name(), "DICTIONARY");
+    auto* record = dynamic_cast<TkwDXFXRecord*>(dict->FindEntByHandle(0x31, false, false));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Name(), "MYREC");
+    const TkwCADExtendedData& data = *record->Data();
+    ASSERT_EQ(data.DataCount(), 8);
+    EXPECT_EQ(data.Item(0).ECode, 1);
+    EXPECT_EQ(data.Item(0).EType, edtString);
+    EXPECT_EQ(data.Item(2).ECode, 40);
+    EXPECT_EQ(data.Item(2).Double, 2.5);
+    EXPECT_EQ(data.Item(3).Int16, 7);
+    EXPECT_EQ(data.Item(4).Int, 70000);
+    EXPECT_EQ(data.Item(5).EType, edtByte);
+    EXPECT_EQ(data.Item(6).Int64, 0x1234);
+    EXPECT_EQ(data.Item(7).ECode, 310);
+}
+
+// Counts far beyond the object fail the object alone, before anything is allocated.
+TEST(DwgTables, CountsBeyondTheObjectFailOnlyThatObject) {
+    const Body hugeDictionary = [](TkwDWGBits& b) {
+        b.WriteBL(0x7FFFFFF0);
+        b.WriteBS(0);
+        b.WriteRC(uint8_t(0));
+    };
+    const Body hugeXRecord = [](TkwDWGBits& b) { b.WriteBL(0x7FFFFFF0); };
+    const Body hugeControl = [](TkwDWGBits& b) {
+        b.WriteBL(0x7FFFFFF0);
+        b.WriteHandle(0, 4);
+        b.WriteHandle(0, 3);
+    };
+    const Body hugePreview = [](TkwDWGBits& b) {
+        EntryHead(b, "BLK");
+        for (int i = 0; i < 5; ++i) b.WriteBit(false);
+        b.Write3BD({0, 0, 0});
+        b.WriteT("", 1252, false);
+        b.WriteRC(uint8_t(0));
+        b.WriteT("", 1252, false);
+        b.WriteBL(0x7FFFFFF0);
+    };
+    for (const auto& [type, body] : std::vector<std::pair<int32_t, Body>>{
+             {42, hugeDictionary}, {79, hugeXRecord}, {50, hugeControl}, {49, hugePreview}}) {
+        SCOPED_TRACE(type);
+        const Record layer{51, 0x10, [](TkwDWGBits& b) {
+                               EntryHead(b, "Kept");
+                               b.WriteBS(0);
+                               b.WriteBS(1);
+                               EntryHandles(b, 0);
+                               b.WriteHandle(0, 5);
+                               b.WriteHandle(0, 5);
+                           }};
+        auto l = Load(FileOfRecords(acR2000, {{type, 0x2F, body}, layer}));
+        EXPECT_EQ(l->Result.Warning, "EdwgError: Entity handle = $2F.");
+        EXPECT_EQ(l->Result.ObjectsFailed, 1);
+    }
+}
+
+}  // namespace
