@@ -1,53 +1,257 @@
 #include "CAD/render/DrawEntities.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "CAD/base/Matrices.h"
+#include "CAD/base/TypedLists.h"
 #include "CAD/model/CADIterate.h"
+#include "CAD/model/Converter.h"
 #include "CAD/model/FlatCurve.h"
+#include "CAD/model/LinePattern.h"
 #include "CAD/model/Lines.h"
+#include "CAD/model/Solids.h"
+#include "CAD/render/CADImage.h"
 #include "CAD/render/DrawingPass.h"
 
 namespace ravlin {
 
 namespace {
 
-// Appends a device point unless it repeats the last one: long chains of tiny segments collapse.
-void AddDevicePoint(std::vector<platform::TPoint>& points, platform::TPoint p) {
-    if (!points.empty() && points.back().X == p.X && points.back().Y == p.Y) return;
-    points.push_back(p);
+using DevicePoint = platform::TPoint;
+
+bool SamePoint(DevicePoint a, DevicePoint b) {
+    return a.X == b.X && a.Y == b.Y;
 }
 
-void OutChain(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
-              std::vector<platform::TPoint>& points) {
-    // A chain that collapsed to one device point still shows as that point.
-    if (points.size() == 1) points.push_back(points.front());
-    APass.OutPolyline(AEntity, points.data(), static_cast<int32_t>(points.size()));
+// The length in drawing units that a number of pixels covers under the current matrix.
+double PixelLength(const TkwDrawingPass& APass, double APixels) {
+    return GetMatrixRelativeSize(APass.Params().Matrix, APixels);
+}
+
+// The last pixel of a thin line is drawn too, so short lines and line ends show.
+bool OnePixelApplies(const TkwDrawingPass& APass) {
+    return APass.AddOnePixel && APass.Pens.FPenWidth <= 1 && !APass.Image().IsIterator();
+}
+
+void OneMorePixel(const TkwDrawingPass& APass, std::vector<DevicePoint>& points) {
+    if (!OnePixelApplies(APass) || points.empty()) return;
+    points.push_back({points.back().X, points.back().Y + 1});
+}
+
+// The pattern of the entity being drawn, scaled for it while the object lives.
+class ScaledPattern {
+public:
+    ScaledPattern(const TkwDrawingPass& APass, const TkwDXFEntity* AEntity, TkwLines& ALines)
+        : FLines(ALines), FOldScale(ALines.Scale()) {
+        const TkwDXFConverter* conv = APass.Image().Converter();
+        const double global = conv ? conv->LTScale() : 1.0;
+        ALines.SetScale(global * FOldScale * AEntity->LineTypeScale());
+    }
+    ~ScaledPattern() { FLines.SetScale(FOldScale); }
+    ScaledPattern(const ScaledPattern&) = delete;
+    ScaledPattern& operator=(const ScaledPattern&) = delete;
+
+private:
+    TkwLines& FLines;
+    double FOldScale;
+};
+
+// The pattern to cut the entity with, or null when it is drawn solid.
+TkwLines* VisibleDashes(const TkwDrawingPass& APass, const TkwDXFEntity* AEntity) {
+    TkwLines* lines = APass.EntityLines();
+    if (!lines || lines->IsSolid()) return nullptr;
+    return IsLinePatternVisible(APass, AEntity, *lines) ? lines : nullptr;
 }
 
 }  // namespace
 
+bool IsLinePatternVisible(const TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
+                          const TkwLines& ALines) {
+    const TkwDXFConverter* conv = APass.Image().Converter();
+    const double scale = (conv ? conv->LTScale() : 1.0) * ALines.Scale() * AEntity->LineTypeScale();
+    const double longest = std::fabs(ALines.MaxSizeOfPatterns() * scale);
+    // The DXF and DWG images measure with the view; the others with where the pass stands.
+    const TFMatrix& m =
+        APass.Image().IsNativeCADFormat() ? APass.Image().DrawMatrix() : APass.Params().Matrix;
+    const TFPoint v = TransformVector({longest, longest, 0}, m);
+    return std::fabs(v.X) > 1.5 || std::fabs(v.Y) > 1.5;
+}
+
+void DrawPointList(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
+                   std::span<const TFPoint> APoints, bool AClosed) {
+    if (APoints.size() < 2) return;
+    std::vector<DevicePoint>& out = APass.PointBuffer();
+    out.clear();
+    if (APoints.size() == 2) {
+        const DevicePoint a = APass.GetPoint(APoints[0]), b = APass.GetPoint(APoints[1]);
+        if (SamePoint(a, b)) {
+            APass.OutPixel(AEntity, a, APass.Params().Color);
+            return;
+        }
+        out = {a, b};
+        OneMorePixel(APass, out);
+        APass.OutPolyline(AEntity, out.data(), static_cast<int32_t>(out.size()));
+        return;
+    }
+    const double tolerance = PixelLength(APass, 0.5);
+    TFPoint last = APoints[0];
+    out.push_back(APass.GetPoint(last));
+    const TFPoint* skipped = nullptr;
+    for (size_t i = 1; i < APoints.size(); ++i) {
+        const TFPoint& p = APoints[i];
+        const bool far = std::fabs(p.X - last.X) > tolerance ||
+                         std::fabs(p.Y - last.Y) > tolerance || std::fabs(p.Z - last.Z) > tolerance;
+        if (!far) {
+            skipped = &APoints[i];
+            continue;
+        }
+        if (skipped) {
+            const DevicePoint s = APass.GetPoint(*skipped);
+            if (!SamePoint(s, out.back())) out.push_back(s);
+            skipped = nullptr;
+        }
+        out.push_back(APass.GetPoint(p));
+        last = p;
+    }
+    if (AClosed)
+        out.push_back(out.front());
+    else
+        OneMorePixel(APass, out);
+    if (out.size() < 2) return;
+    APass.OutPolyline(AEntity, out.data(), static_cast<int32_t>(out.size()));
+}
+
+void DrawDashedSegments(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
+                        const TFPointList& ASegments) {
+    std::vector<DevicePoint>& points = APass.PointBuffer();
+    std::vector<int32_t> counts;
+    points.clear();
+    const bool wide = APass.Pens.FPenWidth > 1;
+    for (int32_t i = 0; i + 1 < ASegments.Count(); i += 2) {
+        const DevicePoint a = APass.GetPoint(ASegments[i]), b = APass.GetPoint(ASegments[i + 1]);
+        if (SamePoint(a, b) && !wide) {
+            APass.OutPixel(AEntity, a, APass.Params().Color);
+            continue;
+        }
+        const bool continues = !counts.empty() && std::abs(points.back().X - a.X) <= 2 &&
+                               std::abs(points.back().Y - a.Y) <= 2;
+        if (continues) {
+            points.push_back(b);
+            ++counts.back();
+            continue;
+        }
+        if (!counts.empty() && OnePixelApplies(APass)) {
+            points.push_back({points.back().X, points.back().Y + 1});
+            ++counts.back();
+        }
+        points.push_back(a);
+        points.push_back(b);
+        counts.push_back(2);
+    }
+    if (counts.empty()) return;
+    if (OnePixelApplies(APass)) {
+        points.push_back({points.back().X, points.back().Y + 1});
+        ++counts.back();
+    }
+    APass.OutPolyPolyline(AEntity, points.data(), counts.data(),
+                          static_cast<int32_t>(counts.size()));
+}
+
 void DrawPoint(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     auto* point = dynamic_cast<TkwDXFPoint*>(AEntity);
     if (!point) return;
-    APass.OutPixel(AEntity, APass.GetPoint(point->Point()), APass.Params().Color);
+    APass.Pens.SetPenWidth(APass.Image().NullWidth);
+    const DevicePoint p = APass.GetPoint(point->Point());
+    const DevicePoint line[2] = {p, {p.X + 1, p.Y}};
+    APass.OutPolyline(AEntity, line, 2);
 }
 
 void DrawLine(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     auto* line = dynamic_cast<TkwDXFLine*>(AEntity);
     if (!line) return;
-    std::vector<platform::TPoint>& points = APass.PointBuffer();
-    points.clear();
-    AddDevicePoint(points, APass.GetPoint(line->Point()));
-    AddDevicePoint(points, APass.GetPoint(line->Point1()));
-    OutChain(APass, AEntity, points);
+    if (TkwLines* dashes = VisibleDashes(APass, AEntity)) {
+        ScaledPattern scaled(APass, AEntity, *dashes);
+        TFPointList segments;
+        dashes->Line(line->Point(), line->Point1(), segments);
+        DrawDashedSegments(APass, AEntity, segments);
+        return;
+    }
+    const TFPoint ends[2] = {line->Point(), line->Point1()};
+    DrawPointList(APass, AEntity, ends, false);
 }
 
 void DrawCurve(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     auto* curve = dynamic_cast<TkwCADBasePolyline*>(AEntity);
     if (!curve || curve->PointCount() == 0) return;
-    std::vector<platform::TPoint>& points = APass.PointBuffer();
+    const TFPointList& points = curve->PolyPoints();
+    const bool closed = curve->Closed();
+    // Points already cut into dashes by the model are drawn as they are.
+    const bool preDashed = (curve->Flags() & TkwCADBasePolyline::FlagDashed) != 0;
+    TkwLines* dashes = preDashed ? nullptr : VisibleDashes(APass, AEntity);
+    if (!dashes) {
+        if (points.Count() == 1) {
+            APass.OutPixel(AEntity, APass.GetPoint(points[0]), APass.Params().Color);
+            return;
+        }
+        DrawPointList(APass, AEntity, std::span<const TFPoint>(points.begin(), points.end()),
+                      closed);
+        return;
+    }
+    ScaledPattern scaled(APass, AEntity, *dashes);
+    TFPointList segments;
+    // A curve or a polyline with a continuous pattern carries one pattern along its length;
+    // other polylines start it again at each vertex.
+    const bool continuous = curve->EntType() != cePolyline && curve->EntType() != ceLWPolyline;
+    if (continuous || curve->IsPLinegen())
+        dashes->Curve(points, &segments, closed);
+    else
+        dashes->Poly(points, segments, closed);
+    DrawDashedSegments(APass, AEntity, segments);
+}
+
+void Draw3DFace(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
+    auto* face = dynamic_cast<TkwDXFSolid*>(AEntity);
+    if (!face) return;
+    const TFPoint corners[4] = {face->Point(), face->Point1(), face->Point2(), face->Point3()};
+    const int32_t hidden = AEntity->Flags();
+    TkwLines* dashes = VisibleDashes(APass, AEntity);
+    for (int edge = 0; edge < 4; ++edge) {
+        if ((hidden & (1 << edge)) != 0) continue;
+        const TFPoint& a = corners[edge];
+        const TFPoint& b = corners[(edge + 1) % 4];
+        if (dashes) {
+            ScaledPattern scaled(APass, AEntity, *dashes);
+            TFPointList segments;
+            dashes->Line(a, b, segments);
+            DrawDashedSegments(APass, AEntity, segments);
+        } else {
+            const DevicePoint ends[2] = {APass.GetPoint(a), APass.GetPoint(b)};
+            APass.OutPolyline(AEntity, ends, 2);
+        }
+    }
+}
+
+void DrawSolid(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
+    auto* solid = dynamic_cast<TkwDXFSolid*>(AEntity);
+    if (!solid) return;
+    APass.Pens.SetPenWidth(1);
+    APass.Pens.SetColor(APass.Params().Color, ctBrush);
+    TkwPoints4 corners;
+    const int32_t n = solid->GetPoints(corners, false, true);
+    std::vector<DevicePoint>& points = APass.PointBuffer();
     points.clear();
-    for (const TFPoint& p : curve->PolyPoints()) AddDevicePoint(points, APass.GetPoint(p));
-    if (curve->Closed() && points.size() > 2) points.push_back(points.front());
-    OutChain(APass, AEntity, points);
+    for (int32_t i = 0; i < n && i < 4; ++i) {
+        const DevicePoint d = APass.GetPoint(corners[size_t(i)]);
+        if (points.empty() || !SamePoint(points.back(), d)) points.push_back(d);
+    }
+    if (points.size() > 1 && SamePoint(points.front(), points.back())) points.pop_back();
+    if (points.size() == 1) {
+        APass.OutPixel(AEntity, points.front(), APass.Params().Color);
+        return;
+    }
+    points.push_back(points.front());
+    APass.OutPolygon(AEntity, points.data(), static_cast<int32_t>(points.size()));
 }
 
 }  // namespace ravlin

@@ -13,6 +13,8 @@
 #include "CAD/model/Layer.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/LinePattern.h"
+#include "CAD/model/Lines.h"
+#include "CAD/model/Rays.h"
 #include "CAD/model/Viewport.h"
 #include "CAD/render/CADImage.h"
 #include "CAD/render/ColorResolution.h"
@@ -201,8 +203,19 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     return FImage.DrawEntityByType(AEntity);
 }
 
-bool TkwDrawingPass::PassesKindFilter(const TkwDXFEntity* AEntity) const {
+bool TkwDrawingPass::PassesKindFilter(TkwDXFEntity* AEntity) {
     switch (AEntity->EntType()) {
+        case ce3dFace:
+            return (AEntity->Flags() & 15) != 15;
+        case ceRay:
+        case ceXline: {
+            auto* ray = dynamic_cast<TkwDXFRay*>(AEntity);
+            if (!ray) return false;
+            ray->ClipToView(ray->Direction(),
+                            {FDrawRect.Left, FDrawRect.Top, FDrawRect.Right, FDrawRect.Bottom},
+                            Params().Matrix);
+            return ray->Point() != ray->Point1();
+        }
         case ceAttdef:
         case ceAttrib: {
             const TkwDXFConverter* converter = FImage.Converter();
@@ -220,6 +233,17 @@ bool TkwDrawingPass::MeasureEntity(const TkwDXFEntity* AEntity) {
     const TkwCADIterate& params = Params();
     const bool full = params.Additional != 0 || !KeepsBoxesUpright(params.Matrix);
     bool produced = false;
+    const TkwCADEntities kind = AEntity->EntType();
+    if (kind == ceRay || kind == ceXline) {
+        // The box of a ray is its start alone; what is drawn is the part cut to the view.
+        const auto* ray = static_cast<const TkwDXFLine*>(AEntity);
+        for (const TFPoint& p : {ray->Point(), ray->Point1()}) {
+            const platform::TPoint d = GetPoint(p);
+            FIRect = {std::min(FIRect.Left, d.X), std::min(FIRect.Top, d.Y),
+                      std::max(FIRect.Right, d.X), std::max(FIRect.Bottom, d.Y)};
+        }
+        return false;
+    }
     AEntity->GetBoxPoints(
         [&](const TFPoint& p) {
             const platform::TPoint d = GetPoint(p);
@@ -286,7 +310,16 @@ int32_t TkwDrawingPass::DrawEntityByType(TkwDXFEntity* AEntity) {
             DrawPoint(*this, AEntity);
             return 0;
         case ceLine:
+        case ceRay:
+        case ceXline:
             DrawLine(*this, AEntity);
+            return 0;
+        case ceSolid:
+        case ceTrace:
+            DrawSolid(*this, AEntity);
+            return 0;
+        case ce3dFace:
+            Draw3DFace(*this, AEntity);
             return 0;
         case ceCircle:
         case ceArc:

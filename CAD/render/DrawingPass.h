@@ -44,6 +44,8 @@ public:
 
     TkwExportHooks Exp;
     TkwPens Pens;
+    // Thin lines get one more pixel at their end, so the end shows.
+    bool AddOnePixel = true;
 
     // Draws the current layout into the rectangle of the canvas; the canvas's state is put back
     // afterwards, also when an entity throws.
@@ -80,6 +82,8 @@ public:
     bool Converting() const { return FConverting; }
     // Millimetres per device pixel of the pass's canvas.
     double MmToPixelX() const { return FMmToPixelX; }
+    // The dash pattern of the entity being drawn.
+    TkwLines* EntityLines() const { return FEntityLines; }
     // Reused point buffer of the drawing routines.
     std::vector<platform::TPoint>& PointBuffer() { return FPoly; }
 
@@ -87,7 +91,8 @@ private:
     bool PrepareCanvas(Canvas& ACanvas, const platform::TRect& ARect, platform::TRect& ADeviceRect);
     void SelectWorkingClip(Canvas& ACanvas, const platform::TRect& ARect, TkwRegion& AWorking);
     void IterateLayout();
-    bool PassesKindFilter(const TkwDXFEntity* AEntity) const;
+    // Rays and construction lines are cut to the view here.
+    bool PassesKindFilter(TkwDXFEntity* AEntity);
     // The device box of the entity into FIRect; false without box points.
     bool MeasureEntity(const TkwDXFEntity* AEntity);
     bool BoxIsInView() const;

@@ -18,8 +18,10 @@
 #include "CAD/model/Layouts.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/ModelClasses.h"
+#include "CAD/model/Solids.h"
 #include "CAD/model/Viewport.h"
 #include "CAD/render/CADImage.h"
+#include "CAD/render/DrawEntities.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
 
@@ -288,6 +290,140 @@ TEST_F(SceneTest, LineWeightsAndTheColourMap) {
     image->Draw(b.GetCanvas(), {0, 0, 99, 99});
     // Red gets round(0.5 mm in pixels) times the scale; blue keeps what its weight gives.
     EXPECT_EQ(drawn, (std::vector<int32_t>{int32_t(std::round(0.5 / mm)) * 2, 0}));
+}
+
+// ----- the routines of points, lines and curves
+
+// What the primitive hooks received.
+struct Outputs {
+    std::vector<std::vector<DevPoint>> polylines;
+    std::vector<std::vector<std::vector<DevPoint>>> polyPolylines;
+    std::vector<std::vector<DevPoint>> polygons;
+    std::vector<DevPoint> pixels;
+
+    void Hook(TkwDrawingPass& pass) {
+        pass.Exp.ExpPolyline = [this](const DevPoint* p, int32_t n) {
+            polylines.emplace_back(p, p + n);
+        };
+        pass.Exp.ExpPolyPolyline = [this](const DevPoint* p, const int32_t* c, int32_t n) {
+            auto& parts = polyPolylines.emplace_back();
+            for (int32_t i = 0; i < n; p += c[i], ++i) parts.emplace_back(p, p + c[i]);
+        };
+        pass.Exp.ExpPolygon = [this](const DevPoint* p, int32_t n) {
+            polygons.emplace_back(p, p + n);
+        };
+        pass.Exp.ExpPixel = [this](DevPoint p, uint32_t) { pixels.push_back(p); };
+    }
+};
+
+// A model drawn 1:1 onto 100 x 100 pixels, Y up.
+class RoutinesTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        // Two dots at far corners fix the extents to 0..100; Draw leaves them out.
+        AddLine(model, {0, 0, 0}, {0, 0, 0}, "0");
+        AddLine(model, {100, 100, 0}, {100, 100, 0}, "0");
+    }
+    void Draw() {
+        out.Hook(image->Pass());
+        image->SetIsWithoutBorder(true);
+        image->SetCurrentLayout(model);
+        image->GetExtents();
+        Bitmap b(101, 101, platform::pf32bit);
+        image->Draw(b.GetCanvas(), {0, 0, 100, 100});
+        std::erase_if(out.pixels, [](DevPoint p) {
+            return (p.X == 0 && p.Y == 100) || (p.X == 100 && p.Y == 0);
+        });
+    }
+    Outputs out;
+};
+
+TEST_F(RoutinesTest, LinesGetTheirLastPixelAndAZeroLengthLineIsAPixel) {
+    AddLine(model, {10, 10, 0}, {40, 10, 0}, "WALLS");
+    AddLine(model, {60, 60, 0}, {60, 60, 0}, "WALLS");
+    Draw();
+    ASSERT_EQ(out.polylines.size(), 1u);
+    EXPECT_EQ(out.polylines[0], (std::vector<DevPoint>{{10, 90}, {40, 90}, {40, 91}}));
+    EXPECT_EQ(out.pixels, (std::vector<DevPoint>{{60, 40}}));
+}
+
+TEST_F(RoutinesTest, AWidePenGetsNoExtraPixel) {
+    TkwDXFLine* line = AddLine(model, {10, 10, 0}, {40, 10, 0}, "WALLS");
+    line->SetLineWeight(1.0);  // about four pixels
+    Draw();
+    ASSERT_EQ(out.polylines.size(), 1u);
+    EXPECT_EQ(out.polylines[0], (std::vector<DevPoint>{{10, 90}, {40, 90}}));
+}
+
+TEST_F(RoutinesTest, FaceEdgesFollowTheirInvisibleBits) {
+    auto face = MakeEntity<TkwDXF3dFace>();
+    face->SetPoint({10, 10, 0});
+    face->SetPoint1({50, 10, 0});
+    face->SetPoint2({50, 50, 0});
+    face->SetPoint3({10, 50, 0});
+    face->SetFlags(5);  // P0-P1 and P2-P3 hidden
+    Add(model, std::move(face), "WALLS", 256);
+    auto hidden = MakeEntity<TkwDXF3dFace>();
+    hidden->SetPoint({10, 10, 0});
+    hidden->SetPoint1({50, 10, 0});
+    hidden->SetPoint2({50, 50, 0});
+    hidden->SetFlags(15);
+    Add(model, std::move(hidden), "WALLS", 256);
+    Draw();
+    EXPECT_EQ(out.polylines,
+              (std::vector<std::vector<DevPoint>>{{{50, 90}, {50, 50}}, {{10, 50}, {10, 90}}}));
+}
+
+TEST_F(RoutinesTest, DashesOnlyWhereTheyShow) {
+    const double big[] = {10, -5}, tiny[] = {0.5, -0.25};
+    TkwDXFEntity* dashed = conv->AddStandardLineType("BIGDASH", false, 1, big);
+    TkwDXFEntity* fine = conv->AddStandardLineType("FINEDASH", false, 1, tiny);
+    ASSERT_NE(dashed, nullptr);
+    ASSERT_NE(fine, nullptr);
+    AddLine(model, {10, 10, 0}, {70, 10, 0}, "WALLS")->SetLineType(dashed);
+    AddLine(model, {10, 30, 0}, {70, 30, 0}, "WALLS")->SetLineType(fine);
+    Draw();
+    // The fine pattern is under 1.5 pixels: one solid line with its extra pixel.
+    ASSERT_EQ(out.polylines.size(), 1u);
+    EXPECT_EQ(out.polylines[0].front(), (DevPoint{10, 70}));
+    // The big one is cut: 60 units of 15-unit periods give four whole dashes or more, each a
+    // part of its own on the line.
+    ASSERT_EQ(out.polyPolylines.size(), 1u);
+    EXPECT_GE(out.polyPolylines[0].size(), 4u);
+    for (const auto& part : out.polyPolylines[0])
+        for (DevPoint p : part) {
+            EXPECT_GE(p.X, 10);
+            EXPECT_LE(p.X, 70);
+            EXPECT_TRUE(p.Y == 90 || p.Y == 91) << p.Y;
+        }
+}
+
+TEST_F(RoutinesTest, SolidsAreFilledPolygons) {
+    auto solid = MakeEntity<TkwDXFSolid>();
+    solid->SetPoint({10, 10, 0});
+    solid->SetPoint1({30, 10, 0});
+    solid->SetPoint2({10, 30, 0});
+    solid->SetPoint3({10, 30, 0});  // a triangle
+    Add(model, std::move(solid), "WALLS", 256);
+    Draw();
+    ASSERT_EQ(out.polygons.size(), 1u);
+    EXPECT_EQ(out.polygons[0].size(), 4u);  // three corners, closed
+}
+
+TEST_F(RoutinesTest, AChainWithinHalfAPixelIsItsFirstPointAndTheExtraPixel) {
+    Draw();
+    out = {};
+    out.Hook(image->Pass());
+    image->DrawParams().Matrix = image->DrawMatrix();
+    std::vector<TFPoint> points;
+    for (int i = 0; i < 1000; ++i) points.push_back({20 + (i % 7) * 0.05, 20, 0});
+    DrawPointList(image->Pass(), nullptr, points, false);
+    ASSERT_EQ(out.polylines.size(), 1u);
+    EXPECT_EQ(out.polylines[0], (std::vector<DevPoint>{{20, 80}, {20, 81}}));
+    image->Pass().AddOnePixel = false;
+    DrawPointList(image->Pass(), nullptr, points, false);
+    EXPECT_EQ(out.polylines.size(), 1u);  // nothing more
 }
 
 TEST_F(SceneTest, TheCanvasStateComesBackAlsoWhenAnEntityThrows) {
