@@ -229,10 +229,13 @@ void TdxfObject::ReadExtendedData(TdxfReader& AReader) {
         nextApp = false;
         auto owned = std::make_unique<TkwCADExtendedData>();
         TkwCADExtendedData* data = owned.get();
-        // A second data set of the same application is read and dropped.
+        // A second data set of the same application is read and dropped; no class may keep
+        // a pointer to it.
         const std::string appName = AReader.UValue();
-        if (!FEEDItems.Find(appName)) FEEDItems.Add(appName, std::move(owned));
-        ReadAppName(data, AReader);
+        if (!FEEDItems.Find(appName)) {
+            FEEDItems.Add(appName, std::move(owned));
+            ReadAppName(data, AReader);
+        }
         // A point item is opened by its X value and closed by its Z value.
         bool pointOpen = false;
         int16_t pointCode = 0;
