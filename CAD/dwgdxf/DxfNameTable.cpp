@@ -4,15 +4,25 @@
 #include <array>
 #include <vector>
 
+#include "CAD/dwgdxf/DxfBlocks.h"
+#include "CAD/dwgdxf/DxfEntities.h"
 #include "CAD/dwgdxf/DxfHeader.h"
 #include "CAD/dwgdxf/DxfObject.h"
+#include "CAD/dwgdxf/DxfPolylines.h"
 #include "CAD/dwgdxf/DxfSections.h"
 #include "CAD/dwgdxf/DxfTables.h"
 #include "CAD/model/AppIDs.h"
 #include "CAD/model/BlockRecords.h"
+#include "CAD/model/Circles.h"
+#include "CAD/model/Helix.h"
+#include "CAD/model/Inserts.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LineType.h"
+#include "CAD/model/Polylines.h"
+#include "CAD/model/Rays.h"
 #include "CAD/model/Sections.h"
+#include "CAD/model/Solids.h"
+#include "CAD/model/Splines.h"
 #include "CAD/model/Table.h"
 #include "CAD/model/TextStyle.h"
 #include "CAD/model/VPortRecord.h"
@@ -53,6 +63,24 @@ const TdxfNameRow kRows[] = {
     {"LTYPE", Model<TkwDXFLineType>, Reader<TdxfLType>},
     {"STYLE", Model<TkwDXFStyle>, Reader<TdxfStyle>},
     {"VPORT", Model<TkwDXFVport>, Reader<TdxfVport>},
+    {"BLOCK", NewDxfBlock, Reader<TdxfBlock>},
+    {"INSERT", Model<TkwDXFInsert>, Reader<TdxfInsert>},
+    {"LINE", Model<TkwDXFLine>, Reader<TdxfLine>},
+    {"3DLINE", Model<TkwDXFLine>, Reader<TdxfLine>},
+    {"SOLID", Model<TkwDXFSolid>, Reader<TdxfSolid>},
+    {"TRACE", Model<TkwDXFTrace>, Reader<TdxfTrace>},
+    {"3DFACE", Model<TkwDXF3dFace>, Reader<TdxfFace>},
+    {"POINT", Model<TkwDXFPoint>, Reader<TdxfPoint>},
+    {"CIRCLE", Model<TkwDXFCircle>, Reader<TdxfCircle>},
+    {"ARC", Model<TkwDXFArc>, Reader<TdxfArc>},
+    {"ELLIPSE", Model<TkwDXFEllipse>, Reader<TdxfEllipse>},
+    {"RAY", Model<TkwDXFRay>, Reader<TdxfRay>},
+    {"XLINE", Model<TkwDXFXline>, Reader<TdxfRay>},
+    {"POLYLINE", Model<TkwDXFPolyline>, Reader<TdxfPolyLine>},
+    {"LWPOLYLINE", Model<TkwDXFLWPolyline>, Reader<TdxfLWPline>},
+    {"VERTEX", Model<TkwDXFVertex>, Reader<TdxfVertex>},
+    {"SPLINE", Model<TkwDXFSpline>, Reader<TdxfSpline>},
+    {"HELIX", Model<TkwCADHelix>, Reader<TdxfHelix>},
 };
 
 constexpr size_t kMaxNameLength = 32;

@@ -1,0 +1,299 @@
+// Blocks and inserts of a DXF file, read as text and as binary DXF into a database.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CAD/base/Constants.h"
+#include "CAD/model/Blocks.h"
+#include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/Inserts.h"
+#include "CAD/model/Lines.h"
+#include "DxfEntityFiles.h"
+
+using namespace ravlin;
+using namespace ravlin::dxftest;
+
+namespace {
+
+std::string BlocksSection(const std::string& pairs) {
+    return "0\nSECTION\n2\nBLOCKS\n" + pairs + "0\nENDSEC\n";
+}
+
+std::string EntitiesSection(const std::string& pairs) {
+    return "0\nSECTION\n2\nENTITIES\n" + pairs + "0\nENDSEC\n";
+}
+
+// A block with one line, its name given.
+std::string BlockWithLine(const std::string& name, const std::string& extra = {}) {
+    return Pairs({{0, "BLOCK"}, {8, "0"}, {2, name}, {70, "0"}, {10, "1"}, {20, "2"}}) + extra +
+           Pairs({{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "5"}, {0, "ENDBLK"}});
+}
+
+class DxfBlocks : public ::testing::TestWithParam<bool> {
+protected:
+    TkwConverterRef<> Read(const std::string& sections,
+                           const std::function<void(TkwDXFConverter&)>& beforeRead = {}) {
+        const std::string text = sections + "0\nEOF\n";
+        FFile = GetParam() ? ToBinaryDxf(text) : text;
+        auto conv = ReadDxf(FFile, beforeRead);
+        FModel = LayoutBlock(*conv, 0);
+        return conv;
+    }
+    template <class T>
+    T* Entity(int32_t index) {
+        if (!FModel || index >= FModel->Count()) return nullptr;
+        return dynamic_cast<T*>(FModel->GetEntity(index));
+    }
+    static int32_t BlocksNamed(TkwDXFConverter& conv, std::string_view name) {
+        TkwDXFEntity* blocks = conv.GetSection(csBlocks);
+        int32_t n = 0;
+        for (int32_t i = 0; i < blocks->Count(); ++i) n += blocks->GetEntity(i)->Name() == name;
+        return n;
+    }
+
+    std::string FFile;
+    TkwDXFEntity* FModel = nullptr;
+};
+
+TEST_P(DxfBlocks, BlocksHoldTheirEntitiesAndValues) {
+    auto conv = Read(
+        BlocksSection(BlockWithLine("DOOR", Pairs({{1, " door.dwg "}, {4, "left^Jright^Mend"}}))));
+    auto* block = dynamic_cast<TkwDXFBlock*>(conv->BlockByName("DOOR"));
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->Count(), 1);
+    EXPECT_NE(dynamic_cast<TkwDXFLine*>(block->GetEntity(0)), nullptr);
+    EXPECT_DOUBLE_EQ(block->Offset().X, 1);
+    EXPECT_DOUBLE_EQ(block->Offset().Y, 2);
+    EXPECT_EQ(block->XrefPath(), "door.dwg");
+    EXPECT_EQ(block->Description(), "left\nright\rend");
+    EXPECT_EQ(BlocksNamed(*conv, "DOOR"), 1);
+}
+
+TEST_P(DxfBlocks, ABlockWhoseRecordWasReadFillsTheRecordsBlock) {
+    TkwDXFEntity* recordBlock = nullptr;
+    TkwDXFEntity* handleBlock = nullptr;
+    auto addRecords = [&](TkwDXFConverter& conv) {
+        TkwDXFEntity* records = conv.FindOrAddSection(csBlockRecords);
+        TkwDXFEntity* byName = conv.NewNamedEntity(records, "TkwDXFBlockRecord", "DOOR");
+        TkwDXFEntity* byHandle = conv.NewNamedEntity(records, "TkwDXFBlockRecord", "*U7");
+        ASSERT_NE(byName, nullptr);
+        ASSERT_NE(byHandle, nullptr);
+        byHandle->SetHandle(0x1F);
+        recordBlock = BlockOf(byName);
+        handleBlock = BlockOf(byHandle);
+    };
+    // The second block names its record by owner handle; the record's name stands.
+    auto conv = Read(BlocksSection(BlockWithLine("door") + Pairs({{0, "BLOCK"},
+                                                                  {330, "1F"},
+                                                                  {2, "*U"},
+                                                                  {70, "1"},
+                                                                  {0, "CIRCLE"},
+                                                                  {40, "1"},
+                                                                  {0, "ENDBLK"}})),
+                     addRecords);
+    ASSERT_NE(recordBlock, nullptr);
+    ASSERT_NE(handleBlock, nullptr);
+    EXPECT_EQ(conv->BlockByName("DOOR"), recordBlock);
+    EXPECT_EQ(recordBlock->Count(), 1);
+    EXPECT_EQ(BlocksNamed(*conv, "DOOR") + BlocksNamed(*conv, "door"), 1);
+    EXPECT_EQ(handleBlock->Name(), "*U7");
+    EXPECT_EQ(handleBlock->Count(), 1);
+    EXPECT_EQ(handleBlock->Flags(), 1);
+    EXPECT_EQ(BlocksNamed(*conv, "*U"), 0);
+}
+
+TEST_P(DxfBlocks, AnInsertWhoseBlockComesLaterResolves) {
+    // The outer block inserts one defined after it; model space inserts the outer one.
+    const std::string blocks = BlocksSection(
+        Pairs(
+            {{0, "BLOCK"}, {2, "OUTER"}, {0, "INSERT"}, {2, "INNER"}, {10, "100"}, {0, "ENDBLK"}}) +
+        BlockWithLine("INNER"));
+    auto conv = Read(blocks + EntitiesSection(Pairs({{0, "INSERT"}, {2, "OUTER"}})));
+    auto* outer = dynamic_cast<TkwDXFBlock*>(conv->BlockByName("OUTER"));
+    ASSERT_NE(outer, nullptr);
+    ASSERT_EQ(outer->Count(), 1);
+    auto* inner = dynamic_cast<TkwDXFInsert*>(outer->GetEntity(0));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_FALSE(inner->HasBlockLink());
+    EXPECT_EQ(inner->Block(), conv->BlockByName("INNER"));
+    // Loaded after the read: the inner line (0,0)-(10,5) less the base point (1,2), at x 100.
+    auto* top = Entity<TkwDXFInsert>(0);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->Block(), outer);
+    EXPECT_DOUBLE_EQ(top->Box().Left, 99);
+    EXPECT_DOUBLE_EQ(top->Box().Right, 109);
+    EXPECT_DOUBLE_EQ(top->Box().Top, 3);
+}
+
+TEST_P(DxfBlocks, InsertValuesAndDefaults) {
+    auto conv = Read(BlocksSection(BlockWithLine("B")) + EntitiesSection(Pairs({{0, "INSERT"},
+                                                                                {8, "PLAN"},
+                                                                                {2, "B"},
+                                                                                {10, "5"},
+                                                                                {20, "6"},
+                                                                                {50, "30"},
+                                                                                {42, "2"},
+                                                                                {0, "INSERT"},
+                                                                                {2, "NOWHERE"}})));
+    auto* insert = Entity<TkwDXFInsert>(0);
+    ASSERT_NE(insert, nullptr);
+    EXPECT_EQ(insert->Block(), conv->BlockByName("B"));
+    EXPECT_DOUBLE_EQ(insert->Point().X, 5);
+    EXPECT_FLOAT_EQ(insert->Angle(), 30);
+    EXPECT_DOUBLE_EQ(insert->Scale().X, 1);
+    EXPECT_DOUBLE_EQ(insert->Scale().Y, 2);
+    EXPECT_DOUBLE_EQ(insert->Scale().Z, 1);
+    ASSERT_NE(insert->Layer(), nullptr);
+    EXPECT_EQ(insert->Layer()->Name(), "PLAN");
+    auto* orphan = Entity<TkwDXFInsert>(1);
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_EQ(orphan->Block(), nullptr) << "a block never defined stays missing";
+}
+
+TEST_P(DxfBlocks, GridInsertsBecomeMultipleInserts) {
+    struct Case {
+        const char *Cols, *Rows;
+        bool Array;
+        int32_t NumCols, NumRows;
+    };
+    const Case cases[] = {{"3", "1", true, 3, 1},
+                          {"1", "2", true, 1, 2},
+                          {"1", "1", false, 1, 1},
+                          {"0", "5", false, 1, 1},
+                          {"2", "0", false, 1, 1}};
+    for (const Case& c : cases) {
+        auto conv = Read(BlocksSection(BlockWithLine("B")) + EntitiesSection(Pairs({{0, "INSERT"},
+                                                                                    {5, "3C"},
+                                                                                    {2, "B"},
+                                                                                    {10, "7"},
+                                                                                    {70, c.Cols},
+                                                                                    {71, c.Rows},
+                                                                                    {44, "2.5"},
+                                                                                    {45, "4"}})));
+        auto* insert = Entity<TkwDXFInsert>(0);
+        ASSERT_NE(insert, nullptr);
+        auto* array = dynamic_cast<TkwCADMInsert*>(insert);
+        ASSERT_EQ(array != nullptr, c.Array) << c.Cols << " x " << c.Rows;
+        EXPECT_EQ(insert->Block(), conv->BlockByName("B"));
+        EXPECT_DOUBLE_EQ(insert->Point().X, 7);
+        EXPECT_EQ(insert->Handle(), 0x3Cu);
+        if (!array) continue;
+        EXPECT_EQ(array->NumCols(), c.NumCols);
+        EXPECT_EQ(array->NumRows(), c.NumRows);
+        EXPECT_DOUBLE_EQ(array->ColSpacing(), 2.5);
+        EXPECT_DOUBLE_EQ(array->RowSpacing(), 4);
+    }
+}
+
+TEST_P(DxfBlocks, AttributesEndAtSeqendAndTheNextEntityIsRead) {
+    auto conv = Read(BlocksSection(BlockWithLine("B")) + EntitiesSection(Pairs({{0, "INSERT"},
+                                                                                {66, "1"},
+                                                                                {2, "B"},
+                                                                                {0, "ATTRIB"},
+                                                                                {2, "TAG"},
+                                                                                {1, "value"},
+                                                                                {0, "ATTRIB"},
+                                                                                {2, "TAG2"},
+                                                                                {1, "other"},
+                                                                                {0, "SEQEND"},
+                                                                                {0, "LINE"},
+                                                                                {11, "1"}})));
+    ASSERT_EQ(FModel->Count(), 2);
+    EXPECT_NE(Entity<TkwDXFInsert>(0), nullptr);
+    EXPECT_NE(Entity<TkwDXFLine>(1), nullptr);
+}
+
+TEST_P(DxfBlocks, TheLibrarysOwnDataTurnsAnInsertIntoItsRegisteredClass) {
+    RegisterEntityClass("DxfTestClipMark", 7,
+                        [] { return TkwOwned<>(MakeEntity<TkwCADClipInsert>().release()); });
+    const std::string app(GetInternalAppName());
+    auto conv =
+        Read(BlocksSection(BlockWithLine("B")) + EntitiesSection(Pairs({{0, "INSERT"},
+                                                                        {5, "40"},
+                                                                        {8, "MARKS"},
+                                                                        {2, "B"},
+                                                                        {10, "3"},
+                                                                        {20, "4"},
+                                                                        {1001, app},
+                                                                        {1000, "DxfTestClipMark"},
+                                                                        {1070, "7"},
+                                                                        {0, "INSERT"},
+                                                                        {5, "41"},
+                                                                        {2, "B"},
+                                                                        {1001, app},
+                                                                        {1000, "UnknownClass"},
+                                                                        {1070, "7"}})));
+    ASSERT_EQ(FModel->Count(), 2);
+    auto* mark = Entity<TkwCADClipInsert>(0);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->Block(), conv->BlockByName("B"));
+    EXPECT_DOUBLE_EQ(mark->Point().Y, 4);
+    ASSERT_NE(mark->Layer(), nullptr);
+    EXPECT_EQ(mark->Layer()->Name(), "MARKS");
+    EXPECT_EQ(mark->Handle(), 0x40u);
+    EXPECT_EQ(conv->EEDItemsCount(0x40), 0) << "the data was consumed";
+    auto* plain = Entity<TkwDXFInsert>(1);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(dynamic_cast<TkwCADClipInsert*>(plain), nullptr);
+    EXPECT_EQ(conv->EEDItemsCount(0x41), 1) << "data of an unknown class is kept";
+}
+
+TEST_P(DxfBlocks, HyperlinkOfTheFirstDataSetOnly) {
+    // A second data set of an application is dropped: nothing may keep pointing at it.
+    auto conv = Read(BlocksSection(BlockWithLine("B")) + EntitiesSection(Pairs({{0, "INSERT"},
+                                                                                {5, "50"},
+                                                                                {2, "B"},
+                                                                                {1001, "PE_URL"},
+                                                                                {1000, "http://a"},
+                                                                                {1000, "sheet"},
+                                                                                {1001, "PE_URL"},
+                                                                                {1000, "http://b"},
+                                                                                {1000, "other"}})));
+    auto* insert = Entity<TkwDXFInsert>(0);
+    ASSERT_NE(insert, nullptr);
+    const std::string link = insert->HyperLink();
+    EXPECT_NE(link.find("http://a"), std::string::npos) << link;
+    EXPECT_EQ(link.find("http://b"), std::string::npos) << link;
+    EXPECT_EQ(conv->EEDItemsCount(0x50), 0);
+}
+
+TEST_P(DxfBlocks, LayoutBlocksTakeTheirSpacesEntities) {
+    auto conv = Read(BlocksSection(Pairs({{0, "BLOCK"},
+                                          {2, "*Model_Space"},
+                                          {0, "ENDBLK"},
+                                          {0, "BLOCK"},
+                                          {2, "*Paper_Space"},
+                                          {0, "ENDBLK"}})) +
+                     EntitiesSection(Pairs({{0, "LINE"}, {67, "1"}, {0, "CIRCLE"}, {40, "2"}})));
+    TkwDXFEntity* model = LayoutBlock(*conv, 0);
+    TkwDXFEntity* paper = LayoutBlock(*conv, 1);
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(paper, nullptr);
+    EXPECT_EQ(model->Name(), "*Model_Space");
+    EXPECT_EQ(paper->Name(), "*Paper_Space");
+    ASSERT_EQ(model->Count(), 1);
+    EXPECT_EQ(model->GetEntity(0)->EntType(), ceCircle);
+    ASSERT_EQ(paper->Count(), 1);
+    EXPECT_EQ(paper->GetEntity(0)->EntType(), ceLine);
+}
+
+TEST_P(DxfBlocks, ALayoutBlockNestedWhereNoOneKeepsItIsNoLayoutBlock) {
+    // The insert refuses the block and frees it: model space must stay the real one.
+    auto conv = Read(EntitiesSection(Pairs({{0, "INSERT"},
+                                            {66, "1"},
+                                            {2, "X"},
+                                            {0, "BLOCK"},
+                                            {2, "*Model_Space"},
+                                            {0, "ENDBLK"},
+                                            {0, "SEQEND"},
+                                            {0, "LINE"},
+                                            {11, "1"}})));
+    ASSERT_NE(FModel, nullptr);
+    ASSERT_EQ(FModel->Count(), 2);
+    EXPECT_EQ(FModel->GetEntity(1)->EntType(), ceLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(TextAndBinary, DxfBlocks, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Binary" : "Text"; });
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The simple entities of a DXF file, read as text and as binary DXF into a database.
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <string>
+
+#include "CAD/model/Circles.h"
+#include "CAD/model/Rays.h"
+#include "CAD/model/Solids.h"
+#include "DxfEntityFiles.h"
+
+using namespace ravlin;
+using namespace ravlin::dxftest;
+
+namespace {
+
+class DxfEntities : public ::testing::TestWithParam<bool> {
+protected:
+    // The model space entities of a file of these entity pairs.
+    TkwConverterRef<> Read(const std::string& pairs) {
+        const std::string text = EntitiesFile(pairs);
+        FFile = GetParam() ? ToBinaryDxf(text) : text;
+        auto conv = ReadDxf(FFile);
+        FModel = LayoutBlock(*conv, 0);
+        return conv;
+    }
+    template <class T>
+    T* Entity(int32_t index) {
+        if (!FModel || index >= FModel->Count()) return nullptr;
+        return dynamic_cast<T*>(FModel->GetEntity(index));
+    }
+
+    std::string FFile;
+    TkwDXFEntity* FModel = nullptr;
+};
+
+void ExpectPoint(const TFPoint& p, double x, double y, double z) {
+    EXPECT_DOUBLE_EQ(p.X, x);
+    EXPECT_DOUBLE_EQ(p.Y, y);
+    EXPECT_DOUBLE_EQ(p.Z, z);
+}
+
+TEST_P(DxfEntities, LinesKeepThicknessExtrusionAndCommonValues) {
+    auto conv = Read(Pairs({{0, "LINE"},
+                            {8, "WALLS"},
+                            {62, "3"},
+                            {39, "2.5"},
+                            {10, "1"},
+                            {20, "2"},
+                            {30, "3"},
+                            {11, "4"},
+                            {21, "5"},
+                            {31, "6"},
+                            {210, "0"},
+                            {220, "0"},
+                            {230, "-1"},
+                            {0, "3DLINE"},
+                            {10, "7"},
+                            {11, "8"}}));
+    ASSERT_EQ(FModel->Count(), 2);
+    auto* line = Entity<TkwDXFLine>(0);
+    ASSERT_NE(line, nullptr);
+    ExpectPoint(line->Point(), 1, 2, 3);
+    ExpectPoint(line->Point1(), 4, 5, 6);
+    EXPECT_DOUBLE_EQ(line->ZThick(), 2.5);
+    ExpectPoint(line->Extrusion(), 0, 0, -1);
+    ASSERT_NE(line->Layer(), nullptr);
+    EXPECT_EQ(line->Layer()->Name(), "WALLS");
+    EXPECT_EQ(line->ColorCAD().Color, 3u);
+    auto* old = Entity<TkwDXFLine>(1);
+    ASSERT_NE(old, nullptr) << "3DLINE reads as a line";
+    EXPECT_DOUBLE_EQ(old->Point1().X, 8);
+}
+
+TEST_P(DxfEntities, FourCorneredEntitiesKeepTheirCornersAndEdgeFlags) {
+    const std::string corners = Pairs({{10, "0"},
+                                       {20, "0"},
+                                       {11, "4"},
+                                       {21, "0"},
+                                       {12, "0"},
+                                       {22, "3"},
+                                       {13, "4"},
+                                       {23, "3"},
+                                       {33, "1"}});
+    auto conv =
+        Read("0\nSOLID\n" + corners + "0\nTRACE\n" + corners + "0\n3DFACE\n" + corners + "70\n5\n");
+    ASSERT_EQ(FModel->Count(), 3);
+    auto* solid = Entity<TkwDXFSolid>(0);
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(solid->EntType(), ceSolid);
+    ExpectPoint(solid->Point1(), 4, 0, 0);
+    ExpectPoint(solid->Point2(), 0, 3, 0);
+    ExpectPoint(solid->Point3(), 4, 3, 1);
+    ASSERT_NE(Entity<TkwDXFTrace>(1), nullptr);
+    auto* face = Entity<TkwDXF3dFace>(2);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->Flags(), 5) << "invisible edges";
+    ExpectPoint(face->Point3(), 4, 3, 1);
+}
+
+TEST_P(DxfEntities, PointsKeepPositionAndThickness) {
+    auto conv = Read(Pairs({{0, "POINT"}, {10, "5"}, {20, "6"}, {30, "7"}, {39, "1.5"}}));
+    auto* point = Entity<TkwDXFPoint>(0);
+    ASSERT_NE(point, nullptr);
+    ExpectPoint(point->Point(), 5, 6, 7);
+    EXPECT_DOUBLE_EQ(point->ZThick(), 1.5);
+}
+
+TEST_P(DxfEntities, CirclesAndArcsTakeTheirDefaults) {
+    auto conv = Read(Pairs({{0, "CIRCLE"},
+                            {10, "1"},
+                            {20, "2"},
+                            {0, "CIRCLE"},
+                            {40, "2.5"},
+                            {0, "CIRCLE"},
+                            {40, "1e-12"},
+                            {0, "ARC"},
+                            {40, "3"},
+                            {50, "45"},
+                            {0, "ARC"},
+                            {40, "3"},
+                            {50, "10"},
+                            {51, "20"}}));
+    ASSERT_EQ(FModel->Count(), 5);
+    struct Case {
+        double Radius, Start, End;
+    };
+    // A radius of 1e-9 or less is drawn as 1; an arc without an end goes round to 360.
+    const Case cases[] = {{1, 0, 360}, {2.5, 0, 360}, {1, 0, 360}, {3, 45, 360}, {3, 10, 20}};
+    for (int32_t i = 0; i < 5; ++i) {
+        auto* circle = Entity<TkwDXFCircle>(i);
+        ASSERT_NE(circle, nullptr) << i;
+        EXPECT_DOUBLE_EQ(circle->Radius(), cases[i].Radius) << i;
+        if (auto* arc = dynamic_cast<TkwDXFArc*>(circle)) {
+            EXPECT_DOUBLE_EQ(arc->StartAngle(), cases[i].Start) << i;
+            EXPECT_DOUBLE_EQ(arc->EndAngle(), cases[i].End) << i;
+        }
+    }
+    ExpectPoint(Entity<TkwDXFCircle>(0)->Point(), 1, 2, 0);
+    EXPECT_EQ(Entity<TkwDXFCircle>(0)->EntType(), ceCircle);
+    EXPECT_EQ(Entity<TkwDXFCircle>(3)->EntType(), ceArc);
+}
+
+TEST_P(DxfEntities, EllipseParametersBecomeDegrees) {
+    auto conv = Read(Pairs({{0, "ELLIPSE"},
+                            {10, "0"},
+                            {20, "0"},
+                            {11, "4"},
+                            {21, "0"},
+                            {40, "0.5"},
+                            {0, "ELLIPSE"},
+                            {11, "4"},
+                            {40, "0.5"},
+                            {41, "1.5707963267948966"},
+                            {42, "3.141592653589793"}}));
+    ASSERT_EQ(FModel->Count(), 2);
+    auto* whole = Entity<TkwDXFEllipse>(0);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_DOUBLE_EQ(whole->StartAngle(), 0);
+    EXPECT_DOUBLE_EQ(whole->EndAngle(), 360);
+    EXPECT_DOUBLE_EQ(whole->Ratio(), 0.5);
+    ExpectPoint(whole->RadPt(), 4, 0, 0);
+    auto* part = Entity<TkwDXFEllipse>(1);
+    ASSERT_NE(part, nullptr);
+    EXPECT_NEAR(part->StartAngle(), 90, 1e-9);
+    EXPECT_NEAR(part->EndAngle(), 180, 1e-9);
+}
+
+TEST_P(DxfEntities, RaysAndConstructionLinesKeepStartAndDirection) {
+    auto conv = Read(Pairs({{0, "RAY"},
+                            {10, "1"},
+                            {20, "1"},
+                            {11, "1"},
+                            {21, "0"},
+                            {0, "XLINE"},
+                            {10, "2"},
+                            {20, "3"},
+                            {11, "0"},
+                            {21, "1"}}));
+    ASSERT_EQ(FModel->Count(), 2);
+    auto* ray = Entity<TkwDXFRay>(0);
+    ASSERT_NE(ray, nullptr);
+    EXPECT_EQ(ray->EntType(), ceRay);
+    ExpectPoint(ray->StartPoint(), 1, 1, 0);
+    ExpectPoint(ray->Direction(), 1, 0, 0);
+    auto* xline = Entity<TkwDXFXline>(1);
+    ASSERT_NE(xline, nullptr);
+    ExpectPoint(xline->StartPoint(), 2, 3, 0);
+    ExpectPoint(xline->Direction(), 0, 1, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TextAndBinary, DxfEntities, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Binary" : "Text"; });
+
+}  // namespace
