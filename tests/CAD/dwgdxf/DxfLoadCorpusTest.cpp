@@ -30,6 +30,21 @@ struct TCheckedKind {
 };
 
 const std::vector<TCheckedKind> kCheckedKinds = {
+    {"3DFACE", {"TkwDXF3dFace"}},
+    {"ARC", {"TkwDXFArc"}},
+    {"CIRCLE", {"TkwDXFCircle"}},
+    {"ELLIPSE", {"TkwDXFEllipse"}},
+    {"HELIX", {"TkwCADHelix"}},
+    {"INSERT", {"TkwDXFInsert", "TkwCADMInsert"}},
+    {"LINE", {"TkwDXFLine"}},
+    {"LWPOLYLINE", {"TkwDXFLWPolyline"}},
+    {"POINT", {"TkwDXFPoint"}},
+    {"POLYLINE", {"TkwDXFPolyline"}},
+    {"RAY", {"TkwDXFRay"}},
+    {"SOLID", {"TkwDXFSolid"}},
+    {"SPLINE", {"TkwDXFSpline"}},
+    {"TRACE", {"TkwDXFTrace"}},
+    {"XLINE", {"TkwDXFXline"}},
 };
 
 // The counted tables and what the drawing holds of each.
@@ -42,7 +57,7 @@ struct TCountedTable {
     return conv.LayoutsCount();
 }
 
-[[maybe_unused]] int32_t NamedBlocks(const TkwDXFConverter& conv) {
+int32_t NamedBlocks(const TkwDXFConverter& conv) {
     int32_t n = 0;
     for (int32_t i = 0, count = conv.GetCount(csBlocks); i < count; ++i) {
         const std::string name = conv.GetBlock(i)->Name();
@@ -51,12 +66,12 @@ struct TCountedTable {
     return n;
 }
 
-// Named blocks join once the BLOCKS section is read (files before R13 have no block records),
-// layouts once LAYOUT objects are: {"blocks", NamedBlocks}, {"layouts", Layouts}.
+// Layouts join once LAYOUT objects are read: {"layouts", Layouts}.
 const TCountedTable kCountedTables[] = {
     {"layers", [](const TkwDXFConverter& c) { return c.GetCount(csLayers); }},
     {"linetypes", [](const TkwDXFConverter& c) { return c.GetCount(csLTypes); }},
     {"textstyles", [](const TkwDXFConverter& c) { return c.GetCount(csStyles); }},
+    {"blocks", NamedBlocks},
 };
 
 // The block of model space (0) or of the first paper space (1).
