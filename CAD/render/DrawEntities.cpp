@@ -10,6 +10,7 @@
 #include "CAD/model/FlatCurve.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/Lines.h"
+#include "CAD/model/Polylines.h"
 #include "CAD/model/Solids.h"
 #include "CAD/render/CADImage.h"
 #include "CAD/render/DrawingPass.h"
@@ -62,6 +63,57 @@ TkwLines* VisibleDashes(const TkwDrawingPass& APass, const TkwDXFEntity* AEntity
     TkwLines* lines = APass.EntityLines();
     if (!lines || lines->IsSolid()) return nullptr;
     return IsLinePatternVisible(APass, AEntity, *lines) ? lines : nullptr;
+}
+
+// Mapped rows of N points (N + 1 closed), then columns of every N-th point (the first again
+// when closed in M), as one poly-polyline.
+void DrawMesh(TkwDrawingPass& APass, const TkwDXFPolyline& AMesh) {
+    const int32_t m = AMesh.MeshM(), n = AMesh.MeshN();
+    const TFPointList& points = AMesh.PolyPoints();
+    std::vector<DevicePoint> device;
+    device.reserve(size_t(points.Count()));
+    for (const TFPoint& p : points) device.push_back(APass.GetPoint(p));
+    std::vector<DevicePoint>& out = APass.PointBuffer();
+    std::vector<int32_t> counts;
+    out.clear();
+    for (int32_t row = 0; row < m; ++row) {
+        for (int32_t col = 0; col < n; ++col) out.push_back(device[size_t(row) * n + col]);
+        if (AMesh.IsMeshNClosed()) out.push_back(device[size_t(row) * n]);
+        counts.push_back(n + (AMesh.IsMeshNClosed() ? 1 : 0));
+    }
+    for (int32_t col = 0; col < n; ++col) {
+        for (int32_t row = 0; row < m; ++row) out.push_back(device[size_t(row) * n + col]);
+        if (AMesh.IsMeshMClosed()) out.push_back(device[size_t(col)]);
+        counts.push_back(m + (AMesh.IsMeshMClosed() ? 1 : 0));
+    }
+    APass.OutPolyPolyline(&AMesh, out.data(), counts.data(), static_cast<int32_t>(counts.size()));
+}
+
+// The edges of each face record (four vertex numbers from 1), as 2-point parts.
+void DrawPolyFace(TkwDrawingPass& APass, const TkwDXFPolyline& AFaces) {
+    const TkwIntegerList* indexes = AFaces.PolyFaceVertexIndexes();
+    const TFPointList& points = AFaces.PolyPoints();
+    if (!indexes) return;
+    std::vector<DevicePoint>& out = APass.PointBuffer();
+    out.clear();
+    for (int32_t face = 0; face + 3 < indexes->Count(); face += 4) {
+        DevicePoint corners[4];
+        int used = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int64_t index = std::abs(int64_t(indexes->GetItem(face + k)));
+            if (index == 0) continue;
+            // A vertex number beyond the vertices ends the face.
+            if (index > points.Count()) break;
+            corners[used++] = APass.GetPoint(points[int32_t(index - 1)]);
+        }
+        for (int k = 0; used > 1 && k < used; ++k) {
+            out.push_back(corners[k]);
+            out.push_back(corners[(k + 1) % used]);
+        }
+    }
+    if (out.empty()) return;
+    const std::vector<int32_t> counts(out.size() / 2, 2);
+    APass.OutPolyPolyline(&AFaces, out.data(), counts.data(), static_cast<int32_t>(counts.size()));
 }
 
 }  // namespace
@@ -184,6 +236,10 @@ void DrawLine(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
 void DrawCurve(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     auto* curve = dynamic_cast<TkwCADBasePolyline*>(AEntity);
     if (!curve || curve->PointCount() == 0) return;
+    if (auto* polyline = dynamic_cast<TkwDXFPolyline*>(curve)) {
+        if (polyline->IsPolygonMesh()) return DrawMesh(APass, *polyline);
+        if (polyline->IsPolyFaceMesh()) return DrawPolyFace(APass, *polyline);
+    }
     const TFPointList& points = curve->PolyPoints();
     const bool closed = curve->Closed();
     // Points already cut into dashes by the model are drawn as they are.

@@ -18,7 +18,9 @@
 #include "CAD/model/Layouts.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/ModelClasses.h"
+#include "CAD/model/Polylines.h"
 #include "CAD/model/Solids.h"
+#include "CAD/model/Vertices.h"
 #include "CAD/model/Viewport.h"
 #include "CAD/render/CADImage.h"
 #include "CAD/render/DrawEntities.h"
@@ -409,6 +411,50 @@ TEST_F(RoutinesTest, SolidsAreFilledPolygons) {
     Draw();
     ASSERT_EQ(out.polygons.size(), 1u);
     EXPECT_EQ(out.polygons[0].size(), 4u);  // three corners, closed
+}
+
+TkwDXFVertex* AddVertex(TkwDXFPolyline& owner, TFPoint p, int32_t flags = 0) {
+    auto v = MakeEntity<TkwDXFVertex>();
+    v->SetPoint(p);
+    v->SetFlags(flags);
+    TkwDXFVertex* raw = v.get();
+    EXPECT_TRUE(owner.InsertEntity(owner.VertexCount(), v.release()));
+    return raw;
+}
+
+TEST_F(RoutinesTest, MeshesAndPolyfacesAreDrawnByTheirEdges) {
+    auto mesh = MakeEntity<TkwDXFPolyline>();
+    mesh->SetFlags(TkwDXFPolyline::FlagMesh);
+    mesh->SetMeshM(2);
+    mesh->SetMeshN(3);
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col) AddVertex(*mesh, {10.0 + col * 20, 10.0 + row * 20, 0});
+    Add(model, std::move(mesh), "WALLS", 256);
+
+    auto faces = MakeEntity<TkwDXFPolyline>();
+    faces->SetFlags(TkwDXFPolyline::FlagPolyFace);
+    faces->SetMeshM(3);
+    faces->SetMeshN(1);
+    for (TFPoint p : {TFPoint{70, 70, 0}, TFPoint{90, 70, 0}, TFPoint{80, 90, 0}})
+        AddVertex(*faces, p, 64 | 128);
+    TkwDXFVertex* face = AddVertex(*faces, {}, TkwDXFVertex::FlagPolyFaceRecord);
+    face->SetPolyFaceVertexIndex(1, 1);
+    face->SetPolyFaceVertexIndex(2, -2);  // an invisible edge still closes the face
+    face->SetPolyFaceVertexIndex(3, 3);
+    TkwDXFVertex* broken = AddVertex(*faces, {}, TkwDXFVertex::FlagPolyFaceRecord);
+    broken->SetPolyFaceVertexIndex(1, 1);
+    broken->SetPolyFaceVertexIndex(2, 99);  // past the vertices: the face ends at 1
+    Add(model, std::move(faces), "WALLS", 256);
+    Draw();
+
+    ASSERT_EQ(out.polyPolylines.size(), 2u);
+    const auto& grid = out.polyPolylines[0];
+    ASSERT_EQ(grid.size(), 5u);  // two rows of three, three columns of two
+    EXPECT_EQ(grid[0], (std::vector<DevPoint>{{10, 90}, {30, 90}, {50, 90}}));
+    EXPECT_EQ(grid[4], (std::vector<DevPoint>{{50, 90}, {50, 70}}));
+    const auto& edges = out.polyPolylines[1];
+    ASSERT_EQ(edges.size(), 3u);
+    EXPECT_EQ(edges[2], (std::vector<DevPoint>{{80, 10}, {70, 30}}));
 }
 
 TEST_F(RoutinesTest, AChainWithinHalfAPixelIsItsFirstPointAndTheExtraPixel) {
