@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <set>
@@ -49,6 +50,16 @@ std::string Fmt(double v, int decimals = 6) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
+}
+
+// Words joined by single spaces.
+std::string Words(std::initializer_list<std::string> words) {
+    std::string s;
+    for (const std::string& w : words) {
+        if (!s.empty()) s += ' ';
+        s += w;
+    }
+    return s;
 }
 
 std::string Int(std::string_view s) {
@@ -119,32 +130,30 @@ std::vector<DxfEntity> ReadDxfEntities(const std::vector<uint8_t>& bytes) {
 // The text of a twin entity; empty for the kinds not compared.
 std::string DxfText(const DxfEntity& e) {
     const std::string& k = e.Kind;
-    if (k == "LINE") return k + " " + Pt(e.P(10)) + " " + Pt(e.P(11));
-    if (k == "POINT") return k + " " + Pt(e.P(10));
-    if (k == "CIRCLE") return k + " " + Pt(e.P(10)) + " " + Fmt(e.D(40));
-    if (k == "ARC")
-        return k + " " + Pt(e.P(10)) + " " + Fmt(e.D(40)) + " " + Angle(e.D(50)) + " " +
-               Angle(e.D(51));
+    if (k == "LINE") return Words({k, Pt(e.P(10)), Pt(e.P(11))});
+    if (k == "POINT") return Words({k, Pt(e.P(10))});
+    if (k == "CIRCLE") return Words({k, Pt(e.P(10)), Fmt(e.D(40))});
+    if (k == "ARC") return Words({k, Pt(e.P(10)), Fmt(e.D(40)), Angle(e.D(50)), Angle(e.D(51))});
     if (k == "ELLIPSE")
-        return k + " " + Pt(e.P(10)) + " " + Pt(e.P(11)) + " " + Fmt(e.D(40)) + " " +
-               Angle(e.D(41) * 180 / M_PI) + " " + Angle(e.D(42) * 180 / M_PI);
+        return Words({k, Pt(e.P(10)), Pt(e.P(11)), Fmt(e.D(40)), Angle(e.D(41) * 180 / M_PI),
+                      Angle(e.D(42) * 180 / M_PI)});
     if (k == "SOLID" || k == "3DFACE") {
         std::string s = k;
-        for (int32_t c : {10, 11, 12, 13}) s += " " + Pt(e.P(c));
+        for (int32_t c : {10, 11, 12, 13}) s = Words({s, Pt(e.P(c))});
         return s;
     }
-    if (k == "RAY" || k == "XLINE") return k + " " + Pt(e.P(10)) + " " + Pt(e.P(11));
+    if (k == "RAY" || k == "XLINE") return Words({k, Pt(e.P(10)), Pt(e.P(11))});
     if (k == "LWPOLYLINE") {
-        std::string s = k + " " + Int(e.Get(90)) + " " + std::to_string(int(Num(e.Get(70))) & 1);
+        std::string s = Words({k, Int(e.Get(90)), std::to_string(int(Num(e.Get(70))) & 1)});
         for (const auto& [c, v] : e.Pairs)
             if (c == 10 || c == 20)
-                s += " " + Fmt(Num(v));
+                s = Words({s, Fmt(Num(v))});
             else if (c == 42)
-                s += " b" + Fmt(Num(v));
+                s = Words({s, "b" + Fmt(Num(v))});
         return s;
     }
     if (k == "POLYLINE")
-        return k + " " + std::to_string(e.Vertices) + " " + std::to_string(int(Num(e.Get(70))) & 1);
+        return Words({k, std::to_string(e.Vertices), std::to_string(int(Num(e.Get(70))) & 1)});
     if (k == "SPLINE") {
         // A spline made from fit points may be saved with the control points made from them;
         // both run from the same first to the same last point.
@@ -154,12 +163,12 @@ std::string DxfText(const DxfEntity& e) {
             if (e.Pairs[i].first == code)
                 points.push_back({Num(e.Pairs[i].second), Num(e.Pairs[i + 1].second),
                                   Num(e.Pairs[i + 2].second)});
-        if (points.empty()) return k + " " + Int(e.Get(71));
-        return k + " " + Int(e.Get(71)) + " " + Pt(points.front()) + " " + Pt(points.back());
+        if (points.empty()) return Words({k, Int(e.Get(71))});
+        return Words({k, Int(e.Get(71)), Pt(points.front()), Pt(points.back())});
     }
     if (k == "INSERT")
-        return k + " " + Pt(e.P(10)) + " " + Fmt(e.D(41, 1)) + " " + Fmt(e.D(42, 1)) + " " +
-               Fmt(e.D(43, 1)) + " " + Angle(e.D(50));
+        return Words(
+            {k, Pt(e.P(10)), Fmt(e.D(41, 1)), Fmt(e.D(42, 1)), Fmt(e.D(43, 1)), Angle(e.D(50))});
     return {};
 }
 
@@ -171,48 +180,47 @@ std::string DwgText(const TkwDXFEntity* e) {
     if (auto* s = dynamic_cast<const TkwDXFSolid*>(e)) {
         std::string t = k == "3DFACE" ? k : "SOLID";
         for (const TFPoint& p : {s->Point(), s->Point1(), s->Point2(), s->Point3()})
-            t += " " + Pt(p);
+            t = Words({t, Pt(p)});
         return t;
     }
     if (auto* r = dynamic_cast<const TkwDXFRay*>(e))
-        return k + " " + Pt(r->StartPoint()) + " " + Pt(r->Direction());
+        return Words({k, Pt(r->StartPoint()), Pt(r->Direction())});
     if (auto* l = dynamic_cast<const TkwDXFLine*>(e))
-        return k + " " + Pt(l->Point()) + " " + Pt(l->Point1());
-    if (auto* p = dynamic_cast<const TkwDXFPoint*>(e)) return k + " " + Pt(p->Point());
+        return Words({k, Pt(l->Point()), Pt(l->Point1())});
+    if (auto* p = dynamic_cast<const TkwDXFPoint*>(e)) return Words({k, Pt(p->Point())});
     if (auto* el = dynamic_cast<const TkwDXFEllipse*>(e))
-        return k + " " + Pt(el->Point()) + " " + Pt(el->RadPt()) + " " + Fmt(el->Ratio()) + " " +
-               Angle(el->StartAngle()) + " " + Angle(el->EndAngle());
+        return Words({k, Pt(el->Point()), Pt(el->RadPt()), Fmt(el->Ratio()),
+                      Angle(el->StartAngle()), Angle(el->EndAngle())});
     if (auto* a = dynamic_cast<const TkwDXFArc*>(e))
-        return k + " " + Pt(a->Point()) + " " + Fmt(a->Radius()) + " " + Angle(a->StartAngle()) +
-               " " + Angle(a->EndAngle());
+        return Words(
+            {k, Pt(a->Point()), Fmt(a->Radius()), Angle(a->StartAngle()), Angle(a->EndAngle())});
     if (auto* c = dynamic_cast<const TkwDXFCircle*>(e))
-        return k + " " + Pt(c->Point()) + " " + Fmt(c->Radius());
+        return Words({k, Pt(c->Point()), Fmt(c->Radius())});
     if (auto* lw = dynamic_cast<const TkwDXFLWPolyline*>(e)) {
-        std::string s = k + " " + std::to_string(lw->VertexCount()) + " " +
-                        std::to_string(lw->Closed() ? 1 : 0);
+        std::string s =
+            Words({k, std::to_string(lw->VertexCount()), std::to_string(lw->Closed() ? 1 : 0)});
         for (int32_t i = 0; i < lw->VertexCount(); ++i) {
             const TkwDXFVertex* v = lw->GetVertex(i);
-            s += " " + Fmt(v->Point().X) + " " + Fmt(v->Point().Y);
-            if (v->Bulge() != 0) s += " b" + Fmt(v->Bulge());
+            s = Words({s, Fmt(v->Point().X), Fmt(v->Point().Y)});
+            if (v->Bulge() != 0) s = Words({s, "b" + Fmt(v->Bulge())});
         }
         return s;
     }
     if (auto* pl = dynamic_cast<const TkwDXFPolyline*>(e))
-        return k + " " + std::to_string(pl->VertexCount()) + " " +
-               std::to_string(pl->Closed() ? 1 : 0);
+        return Words({k, std::to_string(pl->VertexCount()), std::to_string(pl->Closed() ? 1 : 0)});
     if (auto* sp = dynamic_cast<const TkwDXFSpline*>(e)) {
         const bool controls = sp->ControlCount() > 0;
         const int32_t n = controls ? sp->ControlCount() : sp->FitCount();
         const auto at = [&](int32_t i) {
             return controls ? sp->GetControlPoint(i) : sp->GetFitPoint(i);
         };
-        if (n == 0) return k + " " + std::to_string(sp->Degree());
-        return k + " " + std::to_string(sp->Degree()) + " " + Pt(at(0)) + " " + Pt(at(n - 1));
+        if (n == 0) return Words({k, std::to_string(sp->Degree())});
+        return Words({k, std::to_string(sp->Degree()), Pt(at(0)), Pt(at(n - 1))});
     }
     if (auto* in = dynamic_cast<const TkwDXFInsert*>(e))
         if (k == "INSERT")
-            return k + " " + Pt(in->Point()) + " " + Fmt(in->Scale().X) + " " + Fmt(in->Scale().Y) +
-                   " " + Fmt(in->Scale().Z) + " " + Angle(in->Angle());
+            return Words({k, Pt(in->Point()), Fmt(in->Scale().X), Fmt(in->Scale().Y),
+                          Fmt(in->Scale().Z), Angle(in->Angle())});
     return {};
 }
 
