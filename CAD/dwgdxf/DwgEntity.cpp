@@ -46,9 +46,11 @@ void TdwgEntity::ReadData(TkwBitCursor& c) {
     if (v <= acR14) SetBitSize(DwgReadRL(c));
     FMode = DwgReadBB(c);
     FReactorsCount = DwgReadBL(c);
-    if (v <= acR14) FByLayerLType = DwgReadB(c);
-    FNoLinks = DwgReadB(c);
+    if (v >= acR2004) FXDicHandlePresent = DwgReadB(c) == 0;
     if (v >= acR2013) DwgReadB(c);  // binary data present: not kept
+    if (v <= acR14) FByLayerLType = DwgReadB(c);
+    // From R2004 entities are listed by their owners and link to no neighbours.
+    FNoLinks = v >= acR2004 || DwgReadB(c);
     if (!FColorReader) throw EdwgError("DWG entity colour without a colour reader");
     FColorReader->SetObject(this);
     FColor = FColorReader->ReadENC(&c);
@@ -88,7 +90,7 @@ void TdwgEntity::ReadCommonHandles(TkwBitCursor& c) {
     if (FNoLinks) {
         FSibling = FHandle + 1;
     } else {
-        if (v <= acR2000) ReadHandleRef();  // the previous entity
+        ReadHandleRef();  // the previous entity
         FSibling = ReadHandleRef();
     }
     if (v >= acR2004 && (FColorFlags & kColorBookFlag)) FDbColor = ReadHandleRef();

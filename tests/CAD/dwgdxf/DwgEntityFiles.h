@@ -19,8 +19,9 @@ struct EntityCommon {
     int32_t GraphicsStored = -1;  // bytes actually written; -1: as many as said
     uint8_t Mode = 2;
     int32_t Reactors = 0;
-    bool ByLayerLT = true;  // R13, R14
-    bool NoLinks = true;
+    bool XDict = false;         // R2004 and later: an extension dictionary handle follows
+    bool ByLayerLT = true;      // R13, R14
+    bool NoLinks = true;        // R13 to R2000
     uint16_t ColorFlags = 256;  // the BS of the entity colour
     double LTScale = 1.0;
     uint8_t LTFlags = 0;  // R2000 and later
@@ -55,9 +56,10 @@ inline void WriteEntityCommon(TkwDWGBits& b, TkwDWGVersion v, const EntityCommon
     if (v <= acR14) b.WriteRL(size);
     b.WriteBB(e.Mode);
     b.WriteBL(e.Reactors);
-    if (v <= acR14) b.WriteBit(e.ByLayerLT);
-    b.WriteBit(e.NoLinks);
+    if (v >= acR2004) b.WriteBit(!e.XDict);
     if (v >= acR2013) b.WriteBit(false);
+    if (v <= acR14) b.WriteBit(e.ByLayerLT);
+    if (v <= acR2000) b.WriteBit(e.NoLinks);
     b.WriteBS(e.ColorFlags);
     b.WriteBD(e.LTScale);
     if (v >= acR2000) b.WriteBB(e.LTFlags);

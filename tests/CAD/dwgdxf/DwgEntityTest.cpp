@@ -125,15 +125,15 @@ TEST_F(DwgEntityTest, CommonDataAndHandlesOfEachVersion) {
          }),
          {{3, 0}, {4, 0x40}, {4, 0x42}, {5, 0x10}, {5, 0x60}},
          {2, 0, 0x10, 0, 0x42, 0, 0x50, {}}},
-        {"R2004 reactors, next link, line type",
+        {"R2004 reactors, extension dictionary, line type, no links",
          acR2004,
          common([](EntityCommon& c) {
              c.Reactors = 2;
-             c.NoLinks = false;
+             c.XDict = true;
              c.LTFlags = 3;
          }),
-         {{4, 0x70}, {4, 0x71}, {4, 0x42}, {5, 0x10}, {5, 0x14}},
-         {2, 0, 0x10, 0x14, 0x42, 0, 0x50, {0x70, 0x71}}},
+         {{4, 0x70}, {4, 0x71}, {3, 0x72}, {5, 0x10}, {5, 0x14}},
+         {2, 0, 0x10, 0x14, 0x101, 0x72, 0x50, {0x70, 0x71}}},
         {"R2007 material and plot style",
          acR2007,
          common([](EntityCommon& c) {
@@ -156,11 +156,12 @@ TEST_F(DwgEntityTest, CommonDataAndHandlesOfEachVersion) {
          acR2013,
          common([](EntityCommon& c) {
              c.Mode = 0;
+             c.XDict = true;
              c.ColorFlags = 0x4005;
              c.GraphicsBytes = 3;
          }),
-         {{4, 0x30}, {5, 0x63}, {5, 0x10}},
-         {0, 0x30, 0x10, 0, 0x101, 0, 0x50, {}}},
+         {{4, 0x30}, {3, 0x64}, {5, 0x63}, {5, 0x10}},
+         {0, 0x30, 0x10, 0, 0x101, 0x64, 0x50, {}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
