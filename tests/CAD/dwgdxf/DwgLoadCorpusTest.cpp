@@ -25,7 +25,21 @@ namespace fs = std::filesystem;
 namespace {
 
 // The entity kinds whose counts a DWG load gives, as the DXF files name them.
-const std::vector<std::string> kCheckedKinds = {};
+const std::vector<std::string> kCheckedKinds = {
+    "3DFACE",
+    "ARC",
+    "CIRCLE",
+    "ELLIPSE",
+    "INSERT",
+    "LINE",
+    "LWPOLYLINE",
+    "POINT",
+    "POLYLINE",
+    "RAY",
+    "SOLID",
+    "SPLINE",
+    "XLINE",
+};
 
 struct LayerRow {
     int32_t Color = 7;
