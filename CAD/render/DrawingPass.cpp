@@ -373,21 +373,60 @@ void TkwDrawingPass::DrawViewport(TkwDXFViewport* AViewport) {
              GetPoint({r.Right, r.Bottom, 0}), GetPoint({r.Left, r.Bottom, 0}),
              GetPoint({r.Left, r.Top, 0})};
     TkwDXFEntity* boundary = AViewport->GetValidBoundary(FImage.Converter());
-    auto* curve = dynamic_cast<TkwCADBasePolyline*>(boundary);
-    if (curve) {
+    if (boundary && boundary->EntType() == ceRegion) {
+        ClipToRegionLoops(*boundary);
+    } else if (auto* curve = dynamic_cast<TkwCADBasePolyline*>(boundary)) {
         FPoly.clear();
         for (const TFPoint& p : curve->PolyPoints()) FPoly.push_back(GetPoint(p));
         if (Exp.ExpPolyline) Exp.ExpPolyline(FPoly.data(), static_cast<int32_t>(FPoly.size()));
-    } else if (FViewportFrame) {
-        if (Exp.ExpPolyline) {
-            Exp.ExpPolyline(FPoly.data(), 5);
-        } else if (FCanvas) {
-            Pens.SetColor(0, ctBrushClear);
-            FCanvas->Polyline(FPoly.data(), FPoly.size());
+        FViewPortRegion.SetPolygon(FPoly.data(), static_cast<int32_t>(FPoly.size()), 1);
+    } else {
+        if (FViewportFrame) OutFrame(FPoly);
+        FViewPortRegion.SetPolygon(FPoly.data(), static_cast<int32_t>(FPoly.size()), 1);
+    }
+    IntersectClip(AViewport, &FViewPortRegion);
+}
+
+void TkwDrawingPass::OutFrame(const std::vector<platform::TPoint>& APoints) {
+    if (Exp.ExpPolyline) {
+        Exp.ExpPolyline(APoints.data(), static_cast<int32_t>(APoints.size()));
+    } else if (FCanvas) {
+        Pens.SetColor(0, ctBrushClear);
+        FCanvas->Polyline(APoints.data(), APoints.size());
+    }
+}
+
+void TkwDrawingPass::ClipToRegionLoops(const TkwDXFEntity& ARegion) {
+    // Loops combine by exclusive or, so an inner loop cuts a hole in the outer one.
+    FViewPortRegion.Assign(static_cast<const TkwRegion*>(nullptr));
+    std::vector<platform::TPoint> loop;
+    auto closeLoop = [&] {
+        if (loop.size() > 2) {
+            TkwRegion area;
+            area.SetPolygon(loop.data(), static_cast<int32_t>(loop.size()), 1);
+            FViewPortRegion.Exclude(&area);
+            if (FViewportFrame) {
+                loop.push_back(loop.front());
+                OutFrame(loop);
+            }
+        }
+        loop.clear();
+    };
+    for (int32_t i = 0, n = ARegion.Count(); i < n; ++i) {
+        const TkwDXFEntity* part = ARegion.GetEntity(i);
+        if (!part) continue;
+        if (part->EntType() == ceEntity) {
+            closeLoop();
+        } else if (auto* line = dynamic_cast<const TkwDXFLine*>(part)) {
+            loop.push_back(GetPoint(line->Point()));
+            loop.push_back(GetPoint(line->Point1()));
+        } else if (auto* chain = dynamic_cast<const TkwCADBasePolyline*>(part)) {
+            const size_t start = loop.size();
+            for (const TFPoint& p : chain->PolyPoints()) loop.push_back(GetPoint(p));
+            if ((chain->Flags() & 256) != 0) std::reverse(loop.begin() + long(start), loop.end());
         }
     }
-    FViewPortRegion.SetPolygon(FPoly.data(), static_cast<int32_t>(FPoly.size()), 1);
-    IntersectClip(AViewport, &FViewPortRegion);
+    closeLoop();
 }
 
 void TkwDrawingPass::LeaveViewport(TkwDXFViewport* AViewport) {

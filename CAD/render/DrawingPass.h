@@ -101,6 +101,11 @@ private:
     int32_t DrawViewportEntity(TkwDXFEntity* AEntity);
     void DrawViewport(TkwDXFViewport* AViewport);
     void LeaveViewport(TkwDXFViewport* AViewport);
+    // The viewport's frame with a clear brush, or to the polyline hook.
+    void OutFrame(const std::vector<platform::TPoint>& APoints);
+    // The clip of a region boundary: its parts joined into loops, a part of kind ceEntity
+    // ending a loop.
+    void ClipToRegionLoops(const TkwDXFEntity& ARegion);
     void ShrinkBuffers();
 
     TkwCADImage& FImage;

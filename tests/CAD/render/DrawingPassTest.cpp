@@ -14,6 +14,7 @@
 #include "CAD/model/Circles.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/Group.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/Lines.h"
@@ -210,6 +211,57 @@ TEST_F(SceneTest, TheViewCentreIsDrawnAtTheSheetCentre) {
     const TFPoint onSheet = TransformFPoint({50, 50, 0}, vp->Matrix());
     EXPECT_NEAR(onSheet.X, 100, 1e-9);
     EXPECT_NEAR(onSheet.Y, 70, 1e-9);
+}
+
+// A region boundary of two loops: parts joined into loops, a part of the root kind between them.
+class TwoLoopRegion : public TkwDXFGroup {
+public:
+    TkwCADEntities EntType() const override { return ceRegion; }
+    void AddLoop(const TFRect& r) {
+        if (Count() > 0) AddEntity(MakeEntity<TkwDXFObjectEntity>().release());
+        const TFPoint c[4] = {
+            {r.Left, r.Top, 0}, {r.Right, r.Top, 0}, {r.Right, r.Bottom, 0}, {r.Left, r.Bottom, 0}};
+        for (int i = 0; i < 4; ++i) {
+            auto line = MakeEntity<TkwDXFLine>();
+            line->SetLine({c[i], c[(i + 1) % 4]});
+            AddEntity(line.release());
+        }
+    }
+};
+
+TEST_F(SceneTest, ARegionBoundaryShowsTheModelOnlyBetweenItsLoops) {
+    // The model is blue lines all over.
+    for (int y = 0; y <= 100; y += 2)
+        AddLine(model, {0, double(y), 0}, {100, double(y), 0}, "0")
+            ->SetColorCAD({acIndexColor, 5, {}});
+    TkwDXFViewport* vp = BuildSheet();
+    TkwOwned<TwoLoopRegion> region = MakeEntity<TwoLoopRegion>();
+    region->AddLoop({50, 110, 0, 150, 30, 0});
+    region->AddLoop({80, 85, 0, 120, 55, 0});
+    vp->SetBoundary(region.get());
+    const Bitmap b = Render(sheet, 220, 160);
+    const DevPoint innerA = image->Pass().GetPoint({82, 83, 0});
+    const DevPoint innerB = image->Pass().GetPoint({118, 57, 0});
+    DevPoint outerA = image->Pass().GetPoint({50, 110, 0});
+    DevPoint outerB = image->Pass().GetPoint({150, 30, 0});
+    outerA = {outerA.X - 1, outerA.Y - 1};
+    outerB = {outerB.X + 1, outerB.Y + 1};
+    int inHole = 0, inBand = 0, outside = 0;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            if (b.Pixel(x, y) != kBlue) continue;
+            const bool inInner = x >= innerA.X && x <= innerB.X && y >= innerA.Y && y <= innerB.Y;
+            const bool inOuter = x >= outerA.X && x <= outerB.X && y >= outerA.Y && y <= outerB.Y;
+            inHole += inInner;
+            inBand += inOuter && !inInner;
+            outside += !inOuter;
+        }
+    EXPECT_EQ(inHole, 0);
+    EXPECT_GT(inBand, 100);
+    EXPECT_EQ(outside, 0);
+    if (HasFailure())
+        b.SaveToFile((std::filesystem::temp_directory_path() / "qel-region.png").string());
+    vp->SetBoundary(nullptr);
 }
 
 // Primitive output goes to an exporter's hooks instead of the canvas.
