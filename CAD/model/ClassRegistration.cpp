@@ -5,6 +5,7 @@
 #include "CAD/model/ColorTableEntries.h"
 #include "CAD/model/ContextData.h"
 #include "CAD/model/DictionaryVariables.h"
+#include "CAD/model/Field.h"
 #include "CAD/model/ImageVariables.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/PlotSettings.h"
@@ -29,6 +30,7 @@ void RegisterDrawingObjectClasses() {
     RegisterModelClass<TkwDXFDictionaryVar>();
     RegisterModelClass<TkwCADWipeoutVariables>();
     RegisterModelClass<TkwCADRasterVariables>();
+    RegisterModelClass<TkwDXFFieldList>();
 }
 
 }  // namespace ravlin

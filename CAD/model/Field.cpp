@@ -1,5 +1,7 @@
 #include "CAD/model/Field.h"
 
+#include <algorithm>
+
 namespace ravlin {
 
 namespace {
@@ -98,6 +100,16 @@ void TkwDXFField::AssignEntity(const TkwDXFEntity* source) {
 
 std::string TkwDXFField::EntName() const {
     return Name() + " " + FFieldCode;
+}
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFFieldList, TkwDXFDictionary, {})
+
+void TkwDXFFieldList::ChildListNotify(TkwDXFEntity* entity, TListNotification action) {
+    TkwDXFDictionary::ChildListNotify(entity, action);
+    if (action == lnAdded || !entity) return;
+    for (int32_t i = 0, n = Count(); i < n; ++i)
+        if (auto* field = dynamic_cast<TkwDXFField*>(GetEntity(i)))
+            std::erase(field->ChildFields(), entity);
 }
 
 }  // namespace ravlin

@@ -7,6 +7,7 @@
 
 #include "CAD/base/ExtendedData.h"
 #include "CAD/model/OwneredItem.h"
+#include "CAD/model/Table.h"
 
 namespace ravlin {
 
@@ -46,6 +47,14 @@ private:
     bool FFormat2Digits = false;
     std::vector<int64_t> FObjectIDs;
     std::string FOverflowFieldCode;
+};
+
+// The dictionary that keeps a drawing's fields. A field that leaves it is no longer a child
+// field of the others, which would otherwise keep pointing at it.
+class TkwDXFFieldList : public TkwDXFDictionary {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    void ChildListNotify(TkwDXFEntity* entity, TListNotification action) override;
 };
 
 }  // namespace ravlin
