@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CAD/dwgdxf/DxfBlocks.h"
+#include "CAD/dwgdxf/DxfDictionaries.h"
 #include "CAD/dwgdxf/DxfEntities.h"
 #include "CAD/dwgdxf/DxfHeader.h"
 #include "CAD/dwgdxf/DxfObject.h"
@@ -14,6 +15,8 @@
 #include "CAD/model/AppIDs.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Circles.h"
+#include "CAD/model/DictionaryVariables.h"
+#include "CAD/model/Field.h"
 #include "CAD/model/Helix.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Layer.h"
@@ -26,6 +29,7 @@
 #include "CAD/model/Table.h"
 #include "CAD/model/TextStyle.h"
 #include "CAD/model/VPortRecord.h"
+#include "CAD/model/XRecords.h"
 
 namespace ravlin {
 
@@ -81,6 +85,11 @@ const TdxfNameRow kRows[] = {
     {"VERTEX", Model<TkwDXFVertex>, Reader<TdxfVertex>},
     {"SPLINE", Model<TkwDXFSpline>, Reader<TdxfSpline>},
     {"HELIX", Model<TkwCADHelix>, Reader<TdxfHelix>},
+    {"DICTIONARY", Model<TkwDXFDictionary>, Reader<TdxfDictionary>},
+    {"DICTIONARYVAR", Model<TkwDXFDictionaryVar>, Reader<TdxfDictionaryVar>},
+    {"XRECORD", Model<TkwDXFXRecord>, Reader<TdxfXRecord>},
+    {"FIELD", Model<TkwDXFField>, Reader<TdxfField>},
+    {"FIELDLIST", Model<TkwDXFFieldList>, Reader<TdxfFieldList>},
 };
 
 constexpr size_t kMaxNameLength = 32;

@@ -4,12 +4,18 @@
 #include <algorithm>
 
 #include "CAD/base/Constants.h"
+#include "CAD/dwgdxf/DxfDictionaries.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 
 namespace ravlin {
 
 TdxfReader::~TdxfReader() = default;
+
+TdxfDictionaryLinks& TdxfReader::Dictionaries() {
+    if (!FDictionaryLinks) FDictionaryLinks = std::make_unique<TdxfDictionaryLinks>(FConverter);
+    return *FDictionaryLinks;
+}
 
 void TdxfReader::NoteHandle(uint64_t AHandle) {
     if (FConverter && AHandle > FConverter->MaxHandle()) FConverter->SetMaxHandle(AHandle);

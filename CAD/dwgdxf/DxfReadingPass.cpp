@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "CAD/dwgdxf/DxfDictionaries.h"
 #include "CAD/dwgdxf/DxfSections.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
@@ -76,12 +77,14 @@ void TdxfReader::Read() {
         EnsurePaperBlocks();
         FixLayouts(FPapers.size() > 0 ? FPapers[0] : nullptr,
                    FPapers.size() > 1 ? FPapers[1] : nullptr);
+        Dictionaries().Finish();
         ResolveLoadedReferences(FConverter);
         PutStandardEntriesFirst();
         LoadReadDrawing(FConverter);
         LoadViewportsAndApplications();
         DistributeExtendedData();
     } catch (...) {
+        Dictionaries().Finish();
         FDXFEED.clear();
         FConverter->SetLoading(false, FData + FLimit);
         throw;

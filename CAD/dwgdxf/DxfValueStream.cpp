@@ -1,5 +1,7 @@
 #include "CAD/dwgdxf/DxfValueStream.h"
 
+#include "CAD/dwgdxf/DxfDictionaries.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ class TStream;
 
 namespace ravlin {
 
+class TdxfDictionaryLinks;
 class TkwDXFConverter;
 class TkwDXFEntity;
 
@@ -122,6 +124,8 @@ public:
     void SetNamedObjects(TkwDXFEntity* ADictionary) { FNamedObjects = ADictionary; }
     // The viewport to become the database's active one.
     void SetActiveVPort(TkwDXFEntity* AVPort) { FActiveVPort = AVPort; }
+    // The dictionaries and dictionary-entry placeholders of the OBJECTS section.
+    TdxfDictionaryLinks& Dictionaries();
 
 protected:
     bool AtLimit() const { return FPos >= FLimit; }
@@ -135,6 +139,7 @@ protected:
     std::vector<TkwDXFEntity*> FPapers;
     TkwDXFEntity* FNamedObjects = nullptr;
     TkwDXFEntity* FActiveVPort = nullptr;
+    std::unique_ptr<TdxfDictionaryLinks> FDictionaryLinks;
 
     const uint8_t* FData;  // first byte of the data
     size_t FLimit;         // size of the data
