@@ -62,6 +62,12 @@ std::string Words(std::initializer_list<std::string> words) {
     return s;
 }
 
+std::string UpperAscii(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    return s;
+}
+
 std::string Int(std::string_view s) {
     return std::to_string(static_cast<long long>(Num(s)));
 }
@@ -172,7 +178,22 @@ std::string DxfText(const DxfEntity& e) {
     return {};
 }
 
+// Layer, colour and line type of a twin entity: colour 256 and line type BYLAYER when absent,
+// "rgb" for a true colour.
+std::string DxfCommon(const DxfEntity& e) {
+    const std::string color = e.Get(420, "") != "" ? "rgb" : Int(e.Get(62, "256"));
+    return Words(
+        {"layer=" + e.Get(8, "0"), "color=" + color, "ltype=" + UpperAscii(e.Get(6, "BYLAYER"))});
+}
+
 // --- the drawing read from DWG ------------------------------------------------------------
+
+std::string DwgCommon(const TkwDXFEntity* e) {
+    const TkwColorCAD c = e->ColorCAD();
+    const std::string color = c.Active == acIndexColor ? std::to_string(c.Color) : "rgb";
+    return Words({"layer=" + (e->Layer() ? e->Layer()->Name() : std::string("-")), "color=" + color,
+                  "ltype=" + (e->LineType() ? UpperAscii(e->LineType()->Name()) : "-")});
+}
 
 std::string DwgText(const TkwDXFEntity* e) {
     // An insert names its block after its kind.
@@ -240,7 +261,7 @@ TEST(DwgEntitiesCorpus, ModelSpaceEntitiesMatchTheDxfTwin) {
         Texts expected;
         for (const DxfEntity& e : ReadDxfEntities(ReadAll(twin))) {
             const std::string t = DxfText(e);
-            if (!t.empty() && !e.PaperSpace()) expected.insert(t);
+            if (!t.empty() && !e.PaperSpace()) expected.insert(Words({t, DxfCommon(e)}));
         }
         const std::vector<uint8_t> file = ReadAll(path);
         auto conv = MakeConverter<TkwDWGConverter>();
@@ -251,7 +272,7 @@ TEST(DwgEntitiesCorpus, ModelSpaceEntitiesMatchTheDxfTwin) {
         ASSERT_NE(model, nullptr);
         for (int32_t i = 0; i < model->Count(); ++i) {
             const std::string t = DwgText(model->GetEntity(i));
-            if (!t.empty()) read.insert(t);
+            if (!t.empty()) read.insert(Words({t, DwgCommon(model->GetEntity(i))}));
         }
         EXPECT_FALSE(expected.empty());
         for (const std::string& t : expected) EXPECT_EQ(read.count(t), expected.count(t)) << t;
