@@ -79,6 +79,27 @@ void TkwCADImage::Draw(platform::Canvas& ACanvas, const platform::TRect& Rect) {
     FPass->Draw(ACanvas, Rect);
 }
 
+void TkwCADImage::DrawRect(platform::Canvas& ACanvas, const TFRect& SourceRect,
+                           const platform::TRect& DestRect) {
+    TFRect box = SourceRect;
+    if (box.Left > box.Right) std::swap(box.Left, box.Right);
+    if (box.Bottom > box.Top) std::swap(box.Bottom, box.Top);
+    if (box.Z1 > box.Z2) std::swap(box.Z1, box.Z2);
+    struct Restore {
+        TkwCADImage& image;
+        TFRect drawingBox;
+        ~Restore() {
+            image.SetDrawingBox(drawingBox);
+            image.SetClippingRect(nullptr);
+        }
+    } restore{*this, FDrawingBox};
+    const TFRect& e = FExtents;
+    const TFRect relative{box.Left - e.Left,  e.Top - box.Top,    0,
+                          box.Right - e.Left, e.Top - box.Bottom, 0};
+    SetClippingRect(&relative);
+    Draw(ACanvas, DestRect);
+}
+
 void TkwCADImage::LoadFromStream(platform::TStream& Stream) {
     (void)Stream;
 }

@@ -91,6 +91,9 @@ public:
     virtual void StopLoading();
 
     // ----- the drawing pass: its primitive output, pens and export hooks
+    // The part of the drawing in a box (drawing coordinates) drawn into a device rectangle.
+    void DrawRect(platform::Canvas& ACanvas, const TFRect& SourceRect,
+                  const platform::TRect& DestRect);
     TkwDrawingPass& Pass() const { return *FPass; }
     // Where the pass stands: matrices, the innermost insert, the inherited colour and pattern.
     TkwCADIterate& DrawParams() { return FDraw; }

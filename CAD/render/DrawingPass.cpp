@@ -118,6 +118,53 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
     IterateLayout();
 }
 
+void TkwDrawingPass::DrawRectInt(const platform::TRect& ARect, double APrecision) {
+    if (!FImage.CurrentLayout()) return;
+    const TRect r = FImage.ClippedDrawRect({ARect.Left, ARect.Top, ARect.Right, ARect.Bottom});
+    try {
+        FImage.FitToRect(r.Left, r.Top, r.Right, r.Bottom);
+    } catch (const std::exception&) {
+        return;
+    }
+    FDrawRect = ARect;
+    if (APrecision != -1) {
+        FImage.SetPrecision(APrecision, true);
+        FImage.SetDrawMatrix(IdentityMatrix());
+        FDrawRect = {-2147483647, -2147483647, 2147483647, 2147483647};
+    }
+    TkwDXFConverter* converter = FImage.Converter();
+    struct Restore {
+        TkwDrawingPass& pass;
+        TkwDXFConverter* converter;
+        ~Restore() {
+            if (converter) converter->SetParams(nullptr);
+            pass.FRegionStack = std::make_unique<TkwRegionStack>();
+            pass.FClippingViewport = nullptr;
+            pass.ShrinkBuffers();
+        }
+    } restore{*this, converter};
+    FCanvas = nullptr;
+    Pens.FCanvas = nullptr;
+    FHasPixel = false;
+    FMmToPixelX = 0;
+    Pens.DefaultDrawColor = FImage.GetDefaultDrawColor();
+    Pens.BackgroundDrawColor = FImage.GetBackgroundDrawColor();
+    // The exporter hears black for both pen and brush at the start.
+    Pens.FColorPen = Pens.FColorBrush = 0xFFFFFF;
+    Pens.SetColor(0, ctPen);
+    Pens.SetColor(0, ctBrush);
+    if (converter) {
+        converter->AutoInsert = false;
+        converter->SetParams(&Params());
+    }
+    ResetRegionStack();
+    TkwRegion clip;
+    if (FImage.ClippingRect() && ARect.Right > ARect.Left && ARect.Bottom > ARect.Top)
+        clip.SetClipRect(ARect);
+    IntersectClip(nullptr, &clip);
+    IterateLayout();
+}
+
 bool TkwDrawingPass::PrepareCanvas(Canvas& ACanvas, const platform::TRect& ARect,
                                    platform::TRect& ADeviceRect) {
     const TRect r = FImage.ClippedDrawRect({ARect.Left, ARect.Top, ARect.Right, ARect.Bottom});

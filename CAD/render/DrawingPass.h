@@ -51,6 +51,10 @@ public:
     // afterwards, also when an entity throws.
     void Draw(Canvas& ACanvas, const platform::TRect& ARect);
 
+    // The exporters' pass: no canvas, everything through the hooks. With a precision other than
+    // -1 points come out in drawing units divided by it and nothing is culled.
+    void DrawRectInt(const platform::TRect& ARect, double APrecision);
+
     // The procedure of the layout walk: its answer tells the walk whether to enter the entity's
     // block.
     int32_t DoDrawEntity(TkwDXFEntity* AEntity);

@@ -524,6 +524,42 @@ TEST_F(RoutinesTest, AChainWithinHalfAPixelIsItsFirstPointAndTheExtraPixel) {
     EXPECT_EQ(out.polylines.size(), 1u);  // nothing more
 }
 
+TEST_F(RoutinesTest, TheExportersPassHearsBlackFirstAndGetsDrawingUnits) {
+    AddLine(model, {10, 10, 0}, {40, 10, 0}, "WALLS");
+    AddLine(model, {5000, 5000, 0}, {5100, 5000, 0}, "WALLS");  // far off: an exporter gets it
+    Draw();
+    out = {};
+    out.Hook(image->Pass());
+    std::vector<std::pair<uint32_t, TkwColorType>> colors;
+    image->Pass().Pens.Hooks.ExpSetColor = [&](uint32_t c, TkwColorType t) {
+        colors.emplace_back(c, t);
+    };
+    image->SetIsIterator(true);
+    image->Pass().DrawRectInt({0, 0, 100, 100}, 1);
+    image->SetIsIterator(false);
+    ASSERT_GE(colors.size(), 2u);
+    EXPECT_EQ(colors[0], (std::pair<uint32_t, TkwColorType>{0, ctPen}));
+    EXPECT_EQ(colors[1], (std::pair<uint32_t, TkwColorType>{0, ctBrush}));
+    ASSERT_EQ(out.polylines.size(), 2u);
+    EXPECT_EQ(out.polylines[0], (std::vector<DevPoint>{{10, 10}, {40, 10}}));
+    EXPECT_EQ(out.polylines[1], (std::vector<DevPoint>{{5000, 5000}, {5100, 5000}}));
+}
+
+TEST_F(SceneTest, DrawRectShowsOnePartOfTheDrawing) {
+    AddLine(model, {0, 0, 0}, {100, 100, 0}, "WALLS");
+    AddLine(model, {0, 100, 0}, {100, 0, 0}, "0", 5);
+    image->SetIsWithoutBorder(true);
+    image->SetCurrentLayout(model);
+    image->GetExtents();
+    Bitmap b(101, 101, platform::pf32bit);
+    b.Fill(platform::clWhite);
+    // The lower left quarter fills the picture: only the red diagonal crosses it whole.
+    image->DrawRect(b.GetCanvas(), {0, 50, 0, 50, 0, 0}, {0, 0, 100, 100});
+    EXPECT_EQ(b.Pixel(50, 50), kRed);
+    EXPECT_EQ(b.Pixel(10, 90), kRed);
+    EXPECT_EQ(image->ClippingRect(), nullptr);
+}
+
 TEST_F(SceneTest, TheCanvasStateComesBackAlsoWhenAnEntityThrows) {
     BuildModel();
     BuildSheet();
