@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "CAD/base/Constants.h"
+#include "CAD/dwgdxf/DxfSections.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
@@ -67,7 +68,8 @@ void TdxfTable::Apply(TdxfReader& AReader) {
     const std::string name = Name();
     FEnt->SetName(name);
     TConvSection section;
-    if (!DxfTableSection(name, section)) return;
+    // A TABLE outside the TABLES section is none of the drawing's tables.
+    if (!dynamic_cast<TdxfTables*>(FOwner) || !DxfTableSection(name, section)) return;
     if (section == csBlockRecords && !dynamic_cast<TkwDXFBlockRecords*>(FEnt.get())) {
         // The records' table presents the BLOCKS section; a plain table cannot. One the
         // database holds already is left as it is.
@@ -75,7 +77,17 @@ void TdxfTable::Apply(TdxfReader& AReader) {
         auto records = MakeEntity<TkwDXFBlockRecords>();
         records->SetHandle(FHandle);
         records->AttachConverter(conv);
+        AReader.DoCreate(records.get());
         SetEnt(std::move(records));
+    }
+    // The drawing owns the table before it becomes a section: a read that fails among its
+    // entries must not leave the section naming a freed table.
+    if (!FAdded) {
+        TkwDXFEntity* tables = FOwner->Ent();
+        if (!tables || tables->AddEntity(FEnt.get()) < 0) return;
+        UseModelEntity(FEnt.release());
+        // The TABLES section stands apart from the drawing while it is read.
+        FEnt->AttachConverter(conv);
     }
     conv->SetSection(section, dynamic_cast<TkwDXFGroup*>(FEnt.get()));
 }

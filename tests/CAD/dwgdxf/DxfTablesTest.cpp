@@ -13,6 +13,7 @@
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/TextStyle.h"
 #include "CAD/model/VPortRecord.h"
+#include "platform/core/StreamErrors.h"
 
 using namespace ravlin;
 
@@ -212,6 +213,29 @@ TEST_F(DxfTables, ApplicationIdsAndTablesWithoutAReader) {
     TkwDXFEntity* view = tables->FindEntByName("VIEW");
     ASSERT_NE(view, nullptr) << "a table of another name stays in TABLES";
     EXPECT_EQ(view->Count(), 0) << "its entries are dropped";
+}
+
+TEST_F(DxfTables, AReadFailingAmongTheEntriesLeavesTheTablesWhole) {
+    // Entries nested deeper than any drawing nests end the read with an error.
+    std::string nested;
+    for (int i = 0; i < 80; ++i) nested += "0\nSTYLE\n2\nS" + std::to_string(i) + "\n66\n1\n";
+    text = "0\nSECTION\n2\nTABLES\n" + Table("STYLE", "0\nSTYLE\n2\nFirst\n" + nested);
+    auto conv = MakeConverter<TkwDXFConverter>();
+    TdxfReader r({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, conv.get());
+    EXPECT_THROW(r.Read(), platform::EReadError);
+    EXPECT_NE(Entry<TkwDXFStyle>(*conv, csStyles, "First"), nullptr);
+    EXPECT_NE(dynamic_cast<TkwDXFStyle*>(conv->StyleByName("STANDARD")), nullptr);
+    EXPECT_EQ(conv->Status(), stDefault);
+}
+
+TEST_F(DxfTables, ATableOutsideTheTablesSectionIsNoneOfTheDrawings) {
+    auto conv = Read(Table("LAYER", "0\nLAYER\n2\nKept\n"));
+    text = "0\nSECTION\n2\nENTITIES\n" + Table("LAYER", "0\nLAYER\n2\nStray\n") +
+           "0\nENDSEC\n0\nEOF\n";
+    TdxfReader r({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, conv.get());
+    r.Read();
+    EXPECT_EQ(Entry<TkwDXFLayer>(*conv, csLayers, "Stray"), nullptr);
+    EXPECT_NE(conv->LayerByName("0"), nullptr);
 }
 
 }  // namespace
