@@ -116,6 +116,44 @@ void DrawPolyFace(TkwDrawingPass& APass, const TkwDXFPolyline& AFaces) {
     APass.OutPolyPolyline(&AFaces, out.data(), counts.data(), static_cast<int32_t>(counts.size()));
 }
 
+// The outline of a wide polyline: groups of four corners, each filled in the entity's colour.
+void DrawQuads(TkwDrawingPass& APass, const TkwDXFEntity* AEntity, const TFPointList& AQuads) {
+    APass.Pens.SetColor(APass.Params().Color, ctBrush);
+    DevicePoint quad[4];
+    for (int32_t i = 0; i + 3 < AQuads.Count(); i += 4) {
+        for (int k = 0; k < 4; ++k) quad[k] = APass.GetPoint(AQuads[i + k]);
+        APass.OutPolygon(AEntity, quad, 4);
+    }
+}
+
+// The curve's own points, solid or cut into its visible dashes.
+void DrawChain(TkwDrawingPass& APass, TkwDXFEntity* AEntity, const TkwCADBasePolyline& ACurve) {
+    const TFPointList& points = ACurve.PolyPoints();
+    const bool closed = ACurve.Closed();
+    // Points already cut into dashes by the model are drawn as they are.
+    const bool preDashed = (ACurve.Flags() & TkwCADBasePolyline::FlagDashed) != 0;
+    TkwLines* dashes = preDashed ? nullptr : VisibleDashes(APass, AEntity);
+    if (!dashes) {
+        if (points.Count() == 1) {
+            APass.OutPixel(AEntity, APass.GetPoint(points[0]), APass.Params().Color);
+            return;
+        }
+        DrawPointList(APass, AEntity, std::span<const TFPoint>(points.begin(), points.end()),
+                      closed);
+        return;
+    }
+    ScaledPattern scaled(APass, AEntity, *dashes);
+    TFPointList segments;
+    // A curve or a polyline with a continuous pattern carries one pattern along its length;
+    // other polylines start it again at each vertex.
+    const bool continuous = ACurve.EntType() != cePolyline && ACurve.EntType() != ceLWPolyline;
+    if (continuous || ACurve.IsPLinegen())
+        dashes->Curve(points, &segments, closed);
+    else
+        dashes->Poly(points, segments, closed);
+    DrawDashedSegments(APass, AEntity, segments);
+}
+
 }  // namespace
 
 bool IsLinePatternVisible(const TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
@@ -240,30 +278,10 @@ void DrawCurve(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
         if (polyline->IsPolygonMesh()) return DrawMesh(APass, *polyline);
         if (polyline->IsPolyFaceMesh()) return DrawPolyFace(APass, *polyline);
     }
-    const TFPointList& points = curve->PolyPoints();
-    const bool closed = curve->Closed();
-    // Points already cut into dashes by the model are drawn as they are.
-    const bool preDashed = (curve->Flags() & TkwCADBasePolyline::FlagDashed) != 0;
-    TkwLines* dashes = preDashed ? nullptr : VisibleDashes(APass, AEntity);
-    if (!dashes) {
-        if (points.Count() == 1) {
-            APass.OutPixel(AEntity, APass.GetPoint(points[0]), APass.Params().Color);
-            return;
-        }
-        DrawPointList(APass, AEntity, std::span<const TFPoint>(points.begin(), points.end()),
-                      closed);
-        return;
-    }
-    ScaledPattern scaled(APass, AEntity, *dashes);
-    TFPointList segments;
-    // A curve or a polyline with a continuous pattern carries one pattern along its length;
-    // other polylines start it again at each vertex.
-    const bool continuous = curve->EntType() != cePolyline && curve->EntType() != ceLWPolyline;
-    if (continuous || curve->IsPLinegen())
-        dashes->Curve(points, &segments, closed);
-    else
-        dashes->Poly(points, segments, closed);
-    DrawDashedSegments(APass, AEntity, segments);
+    DrawChain(APass, AEntity, *curve);
+    auto* polyline = dynamic_cast<TkwDXFPolyline*>(curve);
+    if (polyline && polyline->Arrows() && polyline->Arrows()->Count() > 3)
+        DrawQuads(APass, AEntity, *polyline->Arrows());
 }
 
 void Draw3DFace(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {

@@ -509,6 +509,23 @@ TEST_F(RoutinesTest, MeshesAndPolyfacesAreDrawnByTheirEdges) {
     EXPECT_EQ(edges[2], (std::vector<DevPoint>{{80, 10}, {70, 30}}));
 }
 
+TEST_F(RoutinesTest, AWidePolylineFillsItsOutline) {
+    auto wide = MakeEntity<TkwDXFPolyline>();
+    AddVertex(*wide, {10, 10, 0});
+    AddVertex(*wide, {50, 10, 0});
+    wide->SetGlobalWidth(4);
+    Add(model, std::move(wide), "WALLS", 256);
+    Draw();
+    ASSERT_EQ(out.polygons.size(), 1u);
+    int top = 1000, bottom = -1000;
+    for (DevPoint p : out.polygons[0]) {
+        top = std::min(top, p.Y);
+        bottom = std::max(bottom, p.Y);
+    }
+    EXPECT_EQ(top, 88);
+    EXPECT_EQ(bottom, 92);
+}
+
 TEST_F(RoutinesTest, AChainWithinHalfAPixelIsItsFirstPointAndTheExtraPixel) {
     Draw();
     out = {};
