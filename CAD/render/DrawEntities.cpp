@@ -260,6 +260,16 @@ void DrawPoint(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
 void DrawLine(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     auto* line = dynamic_cast<TkwDXFLine*>(AEntity);
     if (!line) return;
+    if (line->ZThick() != 0 && !VisibleDashes(APass, AEntity)) {
+        // A thick line is the outline of the face it sweeps along its extrusion.
+        const TFPoint n = NormalizeFPoint(line->Extrusion());
+        const double t = line->ZThick();
+        const TFPoint up{n.X * t, n.Y * t, n.Z * t};
+        const TFPoint a = line->Point(), b = line->Point1();
+        const TFPoint outline[5] = {a, b, AddFPoint(b, up), AddFPoint(a, up), a};
+        DrawPointList(APass, AEntity, outline, false);
+        return;
+    }
     if (TkwLines* dashes = VisibleDashes(APass, AEntity)) {
         ScaledPattern scaled(APass, AEntity, *dashes);
         TFPointList segments;

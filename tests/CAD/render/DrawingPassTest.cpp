@@ -402,6 +402,16 @@ TEST_F(RoutinesTest, LinesGetTheirLastPixelAndAZeroLengthLineIsAPixel) {
     EXPECT_EQ(out.pixels, (std::vector<DevPoint>{{60, 40}}));
 }
 
+TEST_F(RoutinesTest, AThickLineIsTheOutlineItSweeps) {
+    TkwDXFLine* line = AddLine(model, {10, 10, 0}, {40, 10, 0}, "WALLS");
+    line->SetZThick(5);
+    line->SetExtrusion({0, 1, 0});  // sweeps up the sheet in this view
+    Draw();
+    ASSERT_EQ(out.polylines.size(), 1u);
+    EXPECT_EQ(out.polylines[0],
+              (std::vector<DevPoint>{{10, 90}, {40, 90}, {40, 85}, {10, 85}, {10, 90}, {10, 91}}));
+}
+
 TEST_F(RoutinesTest, AWidePenGetsNoExtraPixel) {
     TkwDXFLine* line = AddLine(model, {10, 10, 0}, {40, 10, 0}, "WALLS");
     line->SetLineWeight(1.0);  // about four pixels
