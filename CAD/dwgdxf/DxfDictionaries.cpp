@@ -288,10 +288,13 @@ void TdxfDictionary::ReadProperty(TdxfReader& AReader) {
             if (FEnt) FEnt->SetFlags(AReader.IntValue());
             break;
         case 350:
+            TdxfCustomDictionaryItem::ReadProperty(AReader);
+            FSoftNames.push_back(Text(3));
+            break;
         case 360: {
             const bool reactor = FReactorsRead;
             TdxfCustomDictionaryItem::ReadProperty(AReader);
-            if (!reactor) FNames.push_back(Text(3));
+            if (!reactor) FHardNames.push_back(Text(3));
             break;
         }
         default:
@@ -318,10 +321,11 @@ void TdxfDictionary::Apply(TdxfReader& AReader) {
 void TdxfDictionary::LinkEntries(TdxfReader& AReader) {
     TdxfDictionaryLinks& links = AReader.Dictionaries();
     const std::vector<uint64_t>& handles = FHandlesIsHardOwner ? FHardOwnerIDs : FLinkSoftIDs;
-    const size_t count = std::min(handles.size(), FNames.size());
+    const std::vector<std::string>& names = FHandlesIsHardOwner ? FHardNames : FSoftNames;
+    const size_t count = std::min(handles.size(), names.size());
     for (size_t i = 0; i < count; ++i) {
         const uint64_t handle = handles[i];
-        const std::string& name = FNames[i];
+        const std::string& name = names[i];
         if (handle == 0 || handle == FHandle) continue;
         if (TkwDXFEntity* item = links.FindCADItem(handle)) {
             item->SetName(name);

@@ -117,8 +117,9 @@ private:
     TdxfReader* FListedBy = nullptr;
 
     bool FHandlesIsHardOwner = false;
-    // Entry names in the order of their handles.
-    std::vector<std::string> FNames;
+    // Entry names in the order of their soft (350) and hard (360) handles.
+    std::vector<std::string> FSoftNames;
+    std::vector<std::string> FHardNames;
 };
 
 class TdxfXRecord : public TdxfCustomDictionaryItem {

@@ -8,7 +8,9 @@
 #include "CAD/dwgdxf/DxfDictionaries.h"
 #include "CAD/dwgdxf/DxfEntities.h"
 #include "CAD/dwgdxf/DxfHeader.h"
+#include "CAD/dwgdxf/DxfLayouts.h"
 #include "CAD/dwgdxf/DxfObject.h"
+#include "CAD/dwgdxf/DxfObjects.h"
 #include "CAD/dwgdxf/DxfPolylines.h"
 #include "CAD/dwgdxf/DxfSections.h"
 #include "CAD/dwgdxf/DxfTables.h"
@@ -18,17 +20,23 @@
 #include "CAD/model/DictionaryVariables.h"
 #include "CAD/model/Field.h"
 #include "CAD/model/Helix.h"
+#include "CAD/model/ImageVariables.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Layer.h"
+#include "CAD/model/Layouts.h"
 #include "CAD/model/LineType.h"
+#include "CAD/model/PlotSettings.h"
 #include "CAD/model/Polylines.h"
 #include "CAD/model/Rays.h"
 #include "CAD/model/Sections.h"
 #include "CAD/model/Solids.h"
+#include "CAD/model/SortEntsTable.h"
+#include "CAD/model/SpatialFilters.h"
 #include "CAD/model/Splines.h"
 #include "CAD/model/Table.h"
 #include "CAD/model/TextStyle.h"
 #include "CAD/model/VPortRecord.h"
+#include "CAD/model/Viewport.h"
 #include "CAD/model/XRecords.h"
 
 namespace ravlin {
@@ -90,6 +98,13 @@ const TdxfNameRow kRows[] = {
     {"XRECORD", Model<TkwDXFXRecord>, Reader<TdxfXRecord>},
     {"FIELD", Model<TkwDXFField>, Reader<TdxfField>},
     {"FIELDLIST", Model<TkwDXFFieldList>, Reader<TdxfFieldList>},
+    {"LAYOUT", Model<TkwDXFLayout>, Reader<TdxfLayout>},
+    {"PLOTSETTINGS", Model<TkwDXFPlotSettings>, Reader<TdxfPlotSettings>},
+    {"VIEWPORT", Model<TkwDXFViewport>, Reader<TdxfViewport>},
+    {"SORTENTSTABLE", Model<TkwDXFSortEntsTable>, Reader<TdxfSortEntsTable>},
+    {"SPATIAL_FILTER", Model<TkwCADSpatialFilter>, Reader<TdxfSpatialFilter>},
+    {"RASTERVARIABLES", Model<TkwCADRasterVariables>, Reader<TdxfRasterVariables>},
+    {"WIPEOUTVARIABLES", Model<TkwCADWipeoutVariables>, Reader<TdxfWipeoutVars>},
 };
 
 constexpr size_t kMaxNameLength = 32;

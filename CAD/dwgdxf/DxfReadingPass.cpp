@@ -74,6 +74,7 @@ void TdxfReader::Read() {
         EnsureNamedObjects();
         FConverter->FillMainSection();
         ApplyReadDefaults();
+        TakeStandardDictionaries();
         EnsurePaperBlocks();
         FixLayouts(FPapers.size() > 0 ? FPapers[0] : nullptr,
                    FPapers.size() > 1 ? FPapers[1] : nullptr);
@@ -121,6 +122,35 @@ void TdxfReader::EnsureNamedObjects() {
         return;
     }
     FNamedObjects = dictionary;
+}
+
+// The file's standard dictionaries take the place of the database's own: its layouts and image
+// definitions are dropped first, since a dictionary the database keeps already stays.
+void TdxfReader::TakeStandardDictionaries() {
+    TkwDXFGroup* objects = FConverter->GetSection(csObjects);
+    if (!objects) return;
+    if (FNamedObjects && objects->IndexOfEntity(FNamedObjects) >= 0)
+        for (TConvSection slot : {csImageDefs, csLayouts}) {
+            TkwDXFGroup* own = FConverter->GetSection(slot);
+            if (!own || objects->IndexOfEntity(own) < 0) continue;
+            // Its layouts wait for handles like everything the database made before the read.
+            for (int32_t i = 0; i < own->Count(); ++i) {
+                if (IkwLayoutLink* link = LayoutLink(own->GetEntity(i)))
+                    link->SetPaperSpaceBlock(nullptr);
+                FConverter->ForgetGeneratedHandle(own->GetEntity(i));
+                ForgetExtendedData(own->GetEntity(i));
+            }
+            objects->RemoveEntity(own);
+            TkwOwned<> drop(own);
+        }
+    LoadStandardDictionaries(FConverter, FNamedObjects ? FNamedObjects->Handle() : 0);
+    if (FConverter->GetSection(csLayouts)) return;
+    // A layout dictionary the file names but never holds.
+    TkwDXFEntity* entry = objects->FindEntByName("LAYOUTS");
+    if (entry && Dictionaries().FindCADItem(entry->Handle()) == entry)
+        Dictionaries().ReplaceByDictionary(entry);
+    else
+        FConverter->NewNamedEntity(objects, "TkwDXFDictionary", "LAYOUTS");
 }
 
 void TdxfReader::ApplyReadDefaults() {

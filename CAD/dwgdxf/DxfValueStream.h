@@ -162,6 +162,7 @@ protected:
 private:
     // Steps of Read, in DxfReadingPass.cpp.
     void EnsureNamedObjects();
+    void TakeStandardDictionaries();
     void ApplyReadDefaults();
     void PutStandardEntriesFirst();
     void FixLayouts(TkwDXFEntity* AModel, TkwDXFEntity* APaper);

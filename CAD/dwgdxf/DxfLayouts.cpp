@@ -1,0 +1,334 @@
+#include "CAD/dwgdxf/DxfLayouts.h"
+
+#include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/model/BlockLinks.h"
+#include "CAD/model/BlockRecords.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Layouts.h"
+#include "CAD/model/PlotSettings.h"
+#include "CAD/model/Table.h"
+#include "CAD/model/Viewport.h"
+
+namespace ravlin {
+
+namespace {
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+bool IsPlotSettingsMarker(TdxfReader& AReader) {
+    return AReader.Code() == 100 && Trimmed(AReader.Value()) == "AcDbPlotSettings";
+}
+
+// Flags the format defines: bits 0 to 14.
+constexpr uint64_t kPlotLayoutFlagBits = 0x7FFF;
+
+}  // namespace
+
+// ---- PLOTSETTINGS ----
+
+void TdxfPlotSettings::ReadProperties(TdxfReader& AReader) {
+    const bool inLayout = dynamic_cast<const TdxfLayout*>(Owner()) != nullptr;
+    do {
+        AReader.Next();
+        if (AReader.Code() == 100) {
+            if (inLayout && !IsPlotSettingsMarker(AReader)) return;
+            continue;
+        }
+        if (AReader.Code() != 0) FReadProperty(AReader);
+    } while (AReader.Code() != 0);
+}
+
+void TdxfPlotSettings::ReadProperty(TdxfReader& AReader) {
+    auto* settings = dynamic_cast<TkwDXFPlotSettings*>(FEnt.get());
+    if (!settings) {
+        TdxfCustomDictionaryItem::ReadProperty(AReader);
+        return;
+    }
+    TkwPlotSettingsData& d = *settings->DataPtr();
+    switch (AReader.Code()) {
+        case 1:
+            settings->SetPageSetupName(AReader.StrValue());
+            break;
+        case 2:
+            d.PrintOrConfigName = AReader.StrValue();
+            break;
+        case 4:
+            d.PaperSize = AReader.StrValue();
+            break;
+        case 6:
+            d.PlotViewName = AReader.StrValue();
+            break;
+        case 7:
+            d.CurrentStyleSheet = AReader.StrValue();
+            break;
+        case 40:
+            d.UnprintableMargin.Left = AReader.FloatValue();
+            break;
+        case 41:
+            d.UnprintableMargin.Bottom = AReader.FloatValue();
+            break;
+        case 42:
+            d.UnprintableMargin.Right = AReader.FloatValue();
+            break;
+        case 43:
+            d.UnprintableMargin.Top = AReader.FloatValue();
+            break;
+        case 44:
+            d.PlotPaperSize.X = AReader.FloatValue();
+            break;
+        case 45:
+            d.PlotPaperSize.Y = AReader.FloatValue();
+            break;
+        case 46:
+            d.PlotOrigin.X = AReader.FloatValue();
+            break;
+        case 47:
+            d.PlotOrigin.Y = AReader.FloatValue();
+            break;
+        case 48:
+            d.PlotWindowAreaMin.X = AReader.FloatValue();
+            break;
+        case 49:
+            d.PlotWindowAreaMin.Y = AReader.FloatValue();
+            break;
+        case 140:
+            d.PlotWindowAreaMax.X = AReader.FloatValue();
+            break;
+        case 141:
+            d.PlotWindowAreaMax.Y = AReader.FloatValue();
+            break;
+        case 142:
+            d.NumeratorOfCustomPrintScale = AReader.FloatValue();
+            break;
+        case 143:
+            d.DenominatorOfCustomPrintScale = AReader.FloatValue();
+            break;
+        case 147:
+            d.FloatingPointScaleFactor = AReader.FloatValue();
+            break;
+        case 148:
+            d.PaperImageOrigin.X = AReader.FloatValue();
+            break;
+        case 149:
+            d.PaperImageOrigin.Y = AReader.FloatValue();
+            break;
+        case 70:
+            d.PlotLayoutFlags = TkwPlotLayoutFlags::FromBits(
+                uint64_t(uint32_t(AReader.IntValue())) & kPlotLayoutFlagBits);
+            break;
+        case 72: {
+            // A kind outside the enumeration reads as the first.
+            const int32_t v = AReader.IntValue();
+            d.PlotPaperUnits =
+                (v >= ppuInches && v <= ppuPixels) ? TkwPlotPaperUnits(v) : ppuInches;
+            break;
+        }
+        case 73: {
+            const int32_t v = AReader.IntValue();
+            d.PlotRotation = (v >= 0 && v <= 3) ? TkwPlotRotation(v) : prNoRotation;
+            break;
+        }
+        case 74: {
+            const int32_t v = AReader.IntValue();
+            d.PlotType = (v >= ptLastScreenDisplay && v <= ptLayoutInformation)
+                             ? TkwPlotType(v)
+                             : ptLastScreenDisplay;
+            break;
+        }
+        case 75:
+            d.StandardScaleType = uint8_t(AReader.IntValue());
+            break;
+        case 76:
+            d.ShadePlotMode = AReader.IntValue();
+            break;
+        case 77:
+            d.ShadePlotResolutionLevel = AReader.IntValue();
+            break;
+        case 78:
+            d.ShadePlotCustomDPI = AReader.IntValue();
+            break;
+        default:
+            TdxfCustomDictionaryItem::ReadProperty(AReader);
+            break;
+    }
+}
+
+// ---- LAYOUT ----
+
+void TdxfLayout::ReadProperty(TdxfReader& AReader) {
+    const int32_t code = AReader.Code();
+    if (code >= 10 && code <= 37) {
+        TFPoint& p = FPoints[size_t(code % 10)];
+        const double v = AReader.FloatValue();
+        (code < 20 ? p.X : code < 30 ? p.Y : p.Z) = v;
+        return;
+    }
+    if (!FPlotSettings && IsPlotSettingsMarker(AReader)) {
+        ReadPlotSettings(AReader);
+        return;
+    }
+    TdxfCustomDictionaryItem::ReadProperty(AReader);
+}
+
+void TdxfLayout::ReadPlotSettings(TdxfReader& AReader) {
+    FPlotSettings = CreateChild(AReader, "PLOTSETTINGS");
+    // Its pairs and values only: the page setup is the layout's, not an object of
+    // the drawing.
+    FPlotSettings->ReadProperties(AReader);
+    FPlotSettings->Apply(AReader);
+}
+
+void TdxfLayout::Apply(TdxfReader& AReader) {
+    auto* layout = dynamic_cast<TkwDXFLayout*>(FEnt.get());
+    if (layout && FPlotSettings)
+        layout->SetPlotSettings(dynamic_cast<TkwDXFPlotSettings*>(FPlotSettings->Ent()));
+    TdxfCustomDictionaryItem::Apply(AReader);
+    if (!layout) return;
+    // The layout's own name wins over the name of the entry that listed it.
+    if (!Text(1).empty()) layout->SetName(Text(1));
+    FindLayoutDictionary(AReader);
+    layout->SetUCSOrigin(FPoints[3]);
+    layout->SetUCSXDir(FPoints[6]);
+    layout->SetUCSYDir(FPoints[7]);
+    ApplyBlockRecord(AReader);
+}
+
+void TdxfLayout::FindLayoutDictionary(TdxfReader& AReader) {
+    if (FSoftOwner || !InObjects()) return;
+    TkwDXFEntity* root = AReader.NamedObjects();
+    if (!root) return;
+    TkwDXFEntity* entry = root->FindEntByName("ACAD_LAYOUT");
+    TdxfDictionaryLinks& links = AReader.Dictionaries();
+    if (entry && links.FindCADItem(entry->Handle()) == entry)
+        FSoftOwner = links.ReplaceByDictionary(entry);
+    else if (dynamic_cast<TkwDXFDictionary*>(entry))
+        FSoftOwner = entry;
+}
+
+void TdxfLayout::ApplyBlockRecord(TdxfReader& AReader) {
+    TkwDXFConverter* conv = AReader.Conv();
+    if (!conv || FSoftOwnerIDs.empty()) return;
+    TkwDXFEntity* record = conv->FindBlockRecordByHandle(FSoftOwnerIDs.back());
+    TkwDXFEntity* block = record ? BlockOf(record) : nullptr;
+    if (!block) return;
+    // A block shows one layout: a second layout naming it keeps none. Only a
+    // block that tells its layout when it goes can be linked.
+    auto* back = dynamic_cast<IkwBlockBackLinks*>(block);
+    if (!back || (back->Layout() && back->Layout() != FEnt.get())) return;
+    static_cast<TkwDXFLayout*>(FEnt.get())->SetPaperSpaceBlock(block);
+    const auto& papers = AReader.Papers();
+    if (papers.empty() || papers[0] != block || FPointerIDs.empty()) return;
+    if (TkwDXFEntity* vports = conv->GetSection(csVPorts))
+        if (TkwDXFEntity* vport = vports->FindEntByHandle(FPointerIDs.back(), false, false))
+            AReader.SetActiveVPort(vport);
+}
+
+// ---- VIEWPORT ----
+
+TdxfViewport::TdxfViewport() {
+    FInts[68 - 60] = 1;
+    FInts[69 - 60] = 1;
+    FPoints[6] = {0, 0, 1};
+}
+
+void TdxfViewport::ReadProperty(TdxfReader& AReader) {
+    auto* viewport = dynamic_cast<TkwDXFViewport*>(FEnt.get());
+    switch (AReader.Code()) {
+        case 90:
+            if (viewport) viewport->SetFlags(AReader.IntValue());
+            break;
+        case 331:
+        case 341:
+            if (viewport && !FReactorsRead)
+                viewport->FrozenLayers().Add(int64_t(AReader.HandleValue()));
+            else
+                TdxfEntity::ReadProperty(AReader);
+            break;
+        case 340:
+            if (viewport) viewport->SetClippingBoundaryHandle(AReader.HandleValue());
+            break;
+        default:
+            TdxfEntity::ReadProperty(AReader);
+            break;
+    }
+}
+
+void TdxfViewport::ApplyExtData() {
+    TkwCADExtendedData* data = FACADExtData;
+    if (!data || !dynamic_cast<TkwDXFViewport*>(FEnt.get())) return;
+    ApplyMViewData(*data);
+    ReleaseExtData(data);
+}
+
+TkwDXFEntity* TdxfViewport::FrozenLayer(std::string_view AName) {
+    // Made when the drawing has no layer of that name; old files have no handles, and the
+    // viewport keeps its frozen layers by handle.
+    TkwDXFEntity* layer = FConv ? FConv->LayerByName(AName) : nullptr;
+    if (layer && layer->Handle() == 0) {
+        uint64_t handle = 0;
+        FConv->ProvideHandle(handle);
+        layer->SetHandle(handle);
+    }
+    return layer;
+}
+
+void TdxfViewport::ApplyMViewData(TkwCADExtendedData& AData) {
+    auto* viewport = static_cast<TkwDXFViewport*>(FEnt.get());
+    for (int32_t i = 0; i < AData.DataCount(); ++i) {
+        const TkwExtData& item = AData.Item(i);
+        if (item.EType == edtString && item.ECode == 1001) {
+            viewport->SetXDataAppName(item.Bytes);
+        } else if (item.EType == edtString && item.ECode == 1003) {
+            if (TkwDXFEntity* layer = FrozenLayer(item.Bytes))
+                viewport->FrozenLayers().Add(int64_t(layer->Handle()));
+        } else if (item.EType == edtF3DPoint) {
+            if (FCount_1010 == 0) FPoints[7] = item.Point;
+            if (FCount_1010 == 1) FPoints[6] = item.Point;
+            ++FCount_1010;
+        } else if (item.EType == edtDouble && item.ECode == 1040) {
+            switch (FCount_1040++) {
+                case 0:
+                    FFloats[51 - 40] = item.Double;
+                    break;
+                case 1:
+                    FFloats[45 - 40] = item.Double;
+                    break;
+                case 2:
+                    FPoints[2].X = item.Double;
+                    break;
+                case 3:
+                    FPoints[2].Y = item.Double;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+}
+
+void TdxfViewport::Apply(TdxfReader& AReader) {
+    // The "ACAD" data is applied before the values are copied, and may make layers.
+    FConv = AReader.Conv();
+    TdxfEntity::Apply(AReader);
+    auto* viewport = dynamic_cast<TkwDXFViewport*>(FEnt.get());
+    if (!viewport) return;
+    viewport->SetPSpaceCenter(FPoints[0]);
+    viewport->SetMSpaceCenter(FPoints[2]);
+    viewport->SetViewDirection(FPoints[6]);
+    viewport->SetViewTarget(FPoints[7]);
+    viewport->SetPSpaceWidth(Float(40));
+    viewport->SetPSpaceHeight(Float(41));
+    viewport->SetFrontClipPlane(float(Float(43)));
+    viewport->SetBackClipPlane(float(Float(44)));
+    viewport->SetMSpaceHeight(Float(45));
+    viewport->SetViewTwistAngle(float(Float(51)));
+    viewport->SetStatusField(Int(68));
+    viewport->SetThisID(Int(69));
+    if (FConv) FConv->RegisterHandle(viewport);
+}
+
+}  // namespace ravlin
