@@ -30,21 +30,14 @@ struct TCheckedKind {
 };
 
 const std::vector<TCheckedKind> kCheckedKinds = {
-    {"3DFACE", {"TkwDXF3dFace"}},
-    {"ARC", {"TkwDXFArc"}},
-    {"CIRCLE", {"TkwDXFCircle"}},
-    {"ELLIPSE", {"TkwDXFEllipse"}},
-    {"HELIX", {"TkwCADHelix"}},
-    {"INSERT", {"TkwDXFInsert", "TkwCADMInsert"}},
-    {"LINE", {"TkwDXFLine"}},
-    {"LWPOLYLINE", {"TkwDXFLWPolyline"}},
-    {"POINT", {"TkwDXFPoint"}},
-    {"POLYLINE", {"TkwDXFPolyline"}},
-    {"RAY", {"TkwDXFRay"}},
-    {"SOLID", {"TkwDXFSolid"}},
-    {"SPLINE", {"TkwDXFSpline"}},
-    {"TRACE", {"TkwDXFTrace"}},
-    {"XLINE", {"TkwDXFXline"}},
+    {"3DFACE", {"TkwDXF3dFace"}},     {"ARC", {"TkwDXFArc"}},
+    {"CIRCLE", {"TkwDXFCircle"}},     {"ELLIPSE", {"TkwDXFEllipse"}},
+    {"HELIX", {"TkwCADHelix"}},       {"INSERT", {"TkwDXFInsert", "TkwCADMInsert"}},
+    {"LINE", {"TkwDXFLine"}},         {"LWPOLYLINE", {"TkwDXFLWPolyline"}},
+    {"POINT", {"TkwDXFPoint"}},       {"POLYLINE", {"TkwDXFPolyline"}},
+    {"RAY", {"TkwDXFRay"}},           {"SOLID", {"TkwDXFSolid"}},
+    {"SPLINE", {"TkwDXFSpline"}},     {"TRACE", {"TkwDXFTrace"}},
+    {"VIEWPORT", {"TkwDXFViewport"}}, {"XLINE", {"TkwDXFXline"}},
 };
 
 // The counted tables and what the drawing holds of each.
@@ -53,7 +46,7 @@ struct TCountedTable {
     int32_t (*Count)(const TkwDXFConverter&);
 };
 
-[[maybe_unused]] int32_t Layouts(const TkwDXFConverter& conv) {
+int32_t Layouts(const TkwDXFConverter& conv) {
     return conv.LayoutsCount();
 }
 
@@ -66,35 +59,40 @@ int32_t NamedBlocks(const TkwDXFConverter& conv) {
     return n;
 }
 
-// Layouts join once LAYOUT objects are read: {"layouts", Layouts}.
 const TCountedTable kCountedTables[] = {
     {"layers", [](const TkwDXFConverter& c) { return c.GetCount(csLayers); }},
     {"linetypes", [](const TkwDXFConverter& c) { return c.GetCount(csLTypes); }},
     {"textstyles", [](const TkwDXFConverter& c) { return c.GetCount(csStyles); }},
     {"blocks", NamedBlocks},
+    {"layouts", Layouts},
 };
 
-// The block of model space (0) or of the first paper space (1).
-const TkwDXFEntity* SpaceBlock(const TkwDXFConverter& conv, int32_t space) {
-    for (int32_t i = 0, n = conv.GetCount(csBlocks); i < n; ++i)
-        if (LayoutIndexOfBlockName(conv.GetBlock(i)->Name()) == space) return conv.GetBlock(i);
-    return nullptr;
+// The block of model space (0), or the blocks of every paper space (1): the counts beside the
+// files take the entities of all the sheets together.
+std::vector<const TkwDXFEntity*> SpaceBlocks(const TkwDXFConverter& conv, int32_t space) {
+    std::vector<const TkwDXFEntity*> blocks;
+    for (int32_t i = 0, n = conv.GetCount(csBlocks); i < n; ++i) {
+        const int32_t index = LayoutIndexOfBlockName(conv.GetBlock(i)->Name());
+        if (space == 0 ? index == 0 : index >= 1) blocks.push_back(conv.GetBlock(i));
+    }
+    return blocks;
 }
 
-std::map<std::string, int32_t> CheckedKindCounts(const TkwDXFEntity* block) {
+std::map<std::string, int32_t> CheckedKindCounts(const std::vector<const TkwDXFEntity*>& blocks) {
     std::map<std::string, int32_t> counts;
-    for (int32_t i = 0, n = block ? block->Count() : 0; i < n; ++i) {
-        const std::string cls(block->GetEntity(i)->ClassType().ClassName);
-        for (const TCheckedKind& kind : kCheckedKinds)
-            for (const std::string& modelClass : kind.ModelClasses)
-                if (modelClass == cls) ++counts[kind.DxfName];
-    }
+    for (const TkwDXFEntity* block : blocks)
+        for (int32_t i = 0, n = block->Count(); i < n; ++i) {
+            const std::string cls(block->GetEntity(i)->ClassType().ClassName);
+            for (const TCheckedKind& kind : kCheckedKinds)
+                for (const std::string& modelClass : kind.ModelClasses)
+                    if (modelClass == cls) ++counts[kind.DxfName];
+        }
     return counts;
 }
 
 void ExpectSpace(const TkwDXFConverter& conv, int32_t space, const qeltest::JsonValue* expected) {
     SCOPED_TRACE(space == 0 ? "model space" : "paper space");
-    const std::map<std::string, int32_t> got = CheckedKindCounts(SpaceBlock(conv, space));
+    const std::map<std::string, int32_t> got = CheckedKindCounts(SpaceBlocks(conv, space));
     for (const TCheckedKind& kind : kCheckedKinds) {
         const qeltest::JsonValue* want = expected ? expected->Find(kind.DxfName) : nullptr;
         const auto it = got.find(kind.DxfName);
