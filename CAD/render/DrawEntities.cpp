@@ -1,6 +1,7 @@
 #include "CAD/render/DrawEntities.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "CAD/base/Matrices.h"
@@ -25,6 +26,16 @@ bool SamePoint(DevicePoint a, DevicePoint b) {
     return a.X == b.X && a.Y == b.Y;
 }
 
+// One device unit further, saturated at the end of the range far-off points are clamped to.
+int32_t Next(int32_t v) {
+    return v == INT32_MAX ? v : v + 1;
+}
+
+// Within two device units in both directions.
+bool Touches(DevicePoint a, DevicePoint b) {
+    return std::abs(int64_t(a.X) - b.X) <= 2 && std::abs(int64_t(a.Y) - b.Y) <= 2;
+}
+
 // The length in drawing units that a number of pixels covers under the current matrix.
 double PixelLength(const TkwDrawingPass& APass, double APixels) {
     return GetMatrixRelativeSize(APass.Params().Matrix, APixels);
@@ -37,7 +48,7 @@ bool OnePixelApplies(const TkwDrawingPass& APass) {
 
 void OneMorePixel(const TkwDrawingPass& APass, std::vector<DevicePoint>& points) {
     if (!OnePixelApplies(APass) || points.empty()) return;
-    points.push_back({points.back().X, points.back().Y + 1});
+    points.push_back({points.back().X, Next(points.back().Y)});
 }
 
 // The pattern of the entity being drawn, scaled for it while the object lives.
@@ -224,15 +235,14 @@ void DrawDashedSegments(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
             APass.OutPixel(AEntity, a, APass.Params().Color);
             continue;
         }
-        const bool continues = !counts.empty() && std::abs(points.back().X - a.X) <= 2 &&
-                               std::abs(points.back().Y - a.Y) <= 2;
+        const bool continues = !counts.empty() && Touches(points.back(), a);
         if (continues) {
             points.push_back(b);
             ++counts.back();
             continue;
         }
         if (!counts.empty() && OnePixelApplies(APass)) {
-            points.push_back({points.back().X, points.back().Y + 1});
+            points.push_back({points.back().X, Next(points.back().Y)});
             ++counts.back();
         }
         points.push_back(a);
@@ -241,7 +251,7 @@ void DrawDashedSegments(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
     }
     if (counts.empty()) return;
     if (OnePixelApplies(APass)) {
-        points.push_back({points.back().X, points.back().Y + 1});
+        points.push_back({points.back().X, Next(points.back().Y)});
         ++counts.back();
     }
     APass.OutPolyPolyline(AEntity, points.data(), counts.data(),
@@ -253,7 +263,7 @@ void DrawPoint(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     if (!point) return;
     APass.Pens.SetPenWidth(APass.Image().NullWidth);
     const DevicePoint p = APass.GetPoint(point->Point());
-    const DevicePoint line[2] = {p, {p.X + 1, p.Y}};
+    const DevicePoint line[2] = {p, {Next(p.X), p.Y}};
     APass.OutPolyline(AEntity, line, 2);
 }
 

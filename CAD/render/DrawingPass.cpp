@@ -32,6 +32,11 @@ bool RectsMeet(const platform::TRect& a, const platform::TRect& b) {
     return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
 }
 
+// One more device unit, saturated: points of far-off geometry sit at the ends of the range.
+int32_t Grown(int32_t v, int32_t by) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(v) + by, INT_MIN, INT_MAX));
+}
+
 // A matrix that keeps boxes upright: two corners of a box give its device box.
 bool KeepsBoxesUpright(const TFMatrix& m) {
     return m.EX.Y == 0 && m.EY.X == 0 && m.EZ.X == 0 && m.EZ.Y == 0;
@@ -195,7 +200,7 @@ void TkwDrawingPass::SelectWorkingClip(Canvas& ACanvas, const platform::TRect& A
                      std::max(r.Bottom, d.Y)};
             },
             true);
-        r = {r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1};
+        r = {Grown(r.Left, -1), Grown(r.Top, -1), Grown(r.Right, 1), Grown(r.Bottom, 1)};
     }
     if (FImage.ClippingRect()) {
         ACanvas.IntersectClipRect(ARect);
@@ -305,7 +310,8 @@ bool TkwDrawingPass::MeasureEntity(const TkwDXFEntity* AEntity) {
 }
 
 bool TkwDrawingPass::BoxIsInView() const {
-    const platform::TRect box{FIRect.Left, FIRect.Top, FIRect.Right + 1, FIRect.Bottom + 1};
+    const platform::TRect box{FIRect.Left, FIRect.Top, Grown(FIRect.Right, 1),
+                              Grown(FIRect.Bottom, 1)};
     if (!RectsMeet(box, FDrawRect)) return false;
     const TkwRegion* top = FRegionStack ? FRegionStack->Top() : nullptr;
     const Region* clip = top ? top->Allocated() : nullptr;
@@ -330,7 +336,9 @@ bool TkwDrawingPass::IsEntityShown(const TkwDXFEntity* AEntity) const {
 }
 
 bool TkwDrawingPass::CanDrawAsPixel(const TkwDXFEntity* AEntity) const {
-    if (FIRect.Right - FIRect.Left >= 1.5 || FIRect.Bottom - FIRect.Top >= 1.5) return false;
+    const int64_t width = int64_t(FIRect.Right) - FIRect.Left;
+    const int64_t height = int64_t(FIRect.Bottom) - FIRect.Top;
+    if (width >= 2 || height >= 2) return false;
     if (!AEntity->IsOnePixelOptimisationValid()) return false;
     const platform::TPenMode mode = FCanvas ? FCanvas->Pen().Mode : platform::pmCopy;
     const bool exclusive = mode == platform::pmXor || mode == platform::pmNotXor;
@@ -528,7 +536,7 @@ void TkwDrawingPass::OutPixel(const TkwDXFEntity*, platform::TPoint P, uint32_t 
     if (FImage.IsPlotting) {
         Pens.SetColor(AColor, ctPen);
         FCanvas->MoveTo(P.X, P.Y);
-        FCanvas->LineTo(P.X, P.Y + 1);
+        FCanvas->LineTo(P.X, Grown(P.Y, 1));
     } else {
         FCanvas->SetPixel(P.X, P.Y, AColor);
     }

@@ -412,6 +412,17 @@ TEST_F(RoutinesTest, AThickLineIsTheOutlineItSweeps) {
               (std::vector<DevPoint>{{10, 90}, {40, 90}, {40, 85}, {10, 85}, {10, 90}, {10, 91}}));
 }
 
+// Geometry far outside the view maps to the ends of the device range; nothing there overflows.
+TEST_F(RoutinesTest, FarOffGeometryStaysInRange) {
+    AddLine(model, {-1e15, -1e15, 0}, {1e15, 1e15, 0}, "WALLS");
+    AddLine(model, {1e15, 50, 0}, {1e15, 50, 0}, "WALLS");
+    AddLine(model, {50, 1e300, 0}, {60, 1e300, 0}, "WALLS");
+    image->IsPlotting = true;
+    Draw();
+    image->IsPlotting = false;
+    EXPECT_FALSE(out.polylines.empty());
+}
+
 TEST_F(RoutinesTest, AWidePenGetsNoExtraPixel) {
     TkwDXFLine* line = AddLine(model, {10, 10, 0}, {40, 10, 0}, "WALLS");
     line->SetLineWeight(1.0);  // about four pixels
