@@ -10,6 +10,7 @@
 #include "CAD/base/Enums.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/ModelClasses.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ void ReadDrawing(std::span<const uint8_t> file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so that the sanitizer sees any read behind the data.
     const std::vector<uint8_t> bytes(data, data + size);
+    // Blocks, layouts and table entries are made by class name.
+    static const bool registered = (RegisterModelClasses(), true);
+    (void)registered;
     ReadPairs(bytes);
     ReadDrawing(bytes);
     return 0;
