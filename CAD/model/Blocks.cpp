@@ -3,6 +3,8 @@
 #include <cctype>
 #include <utility>
 
+#include "CAD/base/Boxes.h"
+#include "CAD/model/Attributes.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
@@ -93,6 +95,7 @@ void TkwDXFBlock::AfterLoad(TkwDXFConverter* converter) {
         TkwDXFBlock* b;
         ~Done() { b->FInternalFlags &= ~FlagLoading; }
     } done{this};
+    UpdateAttribFlag();
     TkwDXFGroupEntity::AfterLoad(converter);
     SetIsLoaded(true);
     if (FBlockRecord && converter) FBlockRecord->LoadHooks(converter);
@@ -100,10 +103,45 @@ void TkwDXFBlock::AfterLoad(TkwDXFConverter* converter) {
 
 void TkwDXFBlock::GroupLoaded() {
     TkwDXFConverter* conv = Converter();
-    for (int32_t i = 0, n = Count(); i < n; ++i)
-        if (auto* insert = dynamic_cast<TkwDXFInsert*>(GetEntity(i)))
-            if (insert->Visibility()) insert->LoadBlockForBox(conv);
-    TkwDXFGroupEntity::GroupLoaded();
+    FBox = EmptyFRect();
+    for (int32_t i = 0, n = Count(); i < n; ++i) {
+        TkwDXFEntity* child = GetEntity(i);
+        if (!child || !child->Visibility()) continue;
+        // A definition with nothing to show inside an insert takes no room.
+        if (auto* attdef = dynamic_cast<const TkwDXFAttdef*>(child);
+            attdef && (attdef->Flags() == 0 || attdef->NotAppear() || attdef->Value().empty()))
+            continue;
+        if (auto* insert = dynamic_cast<TkwDXFInsert*>(child)) insert->LoadBlockForBox(conv);
+        const TFRect b = child->Box();
+        if (IsBadFRect(b)) continue;
+        ExpandFRect(FBox, {b.Left, b.Top, b.Z1});
+        ExpandFRect(FBox, {b.Right, b.Bottom, b.Z2});
+    }
+}
+
+void TkwDXFBlock::ChildListNotify(TkwDXFEntity* entity, TListNotification action) {
+    if (!entity) return;
+    if (action == lnAdded) {
+        TkwDXFGroupEntity::ChildListNotify(entity, action);
+        if (entity->EntType() == ceAttdef) UpdateAttribFlag();
+    } else {
+        if (entity->EntType() == ceAttdef) UpdateAttribFlag();
+        TkwDXFGroupEntity::ChildListNotify(entity, action);
+    }
+}
+
+void TkwDXFBlock::UpdateAttribFlag() {
+    bool any = false;
+    for (int32_t i = 0; i < Count(); ++i) {
+        auto* attdef = dynamic_cast<const TkwDXFAttdef*>(GetEntity(i));
+        if (!attdef || attdef->EntType() != ceAttdef) continue;
+        if (attdef->Constant()) {
+            any = false;
+            break;
+        }
+        any = true;
+    }
+    SetFlags(any ? (Flags() | FlagNonConstAttribs) : (Flags() & ~FlagNonConstAttribs));
 }
 
 void TkwDXFBlock::AssignEntity(const TkwDXFEntity* source) {
@@ -154,8 +192,8 @@ bool TkwDXFBlock::IsModalSpaceBlock() const {
 }
 
 bool TkwDXFBlock::IterateEntities(TkwDXFConverter* converter, TkwCADIterate& params,
-                                  const TkwCADEntityProc& proc,
-                                  const TkwCADEntityProc& finishProc) {
+                                  const TkwCADEntityProc& proc, const TkwCADEntityProc& finishProc,
+                                  std::vector<TkwDXFAttdef*>* attdefs) {
     TkwList* stack = params.BlockStack;
     if (stack->IndexOf(this) >= 0) return false;
     stack->Add(this);
@@ -164,8 +202,14 @@ bool TkwDXFBlock::IterateEntities(TkwDXFConverter* converter, TkwCADIterate& par
         TkwDXFBlock* b;
         ~Leave() { s->Remove(b); }
     } leave{stack, this};
-    for (int32_t i = 0; i < Count(); ++i)
-        if (TkwDXFEntity* child = GetEntity(i)) child->IterateFiltered(converter, proc, finishProc);
+    for (int32_t i = 0; i < Count(); ++i) {
+        TkwDXFEntity* child = GetEntity(i);
+        if (!child) continue;
+        if (attdefs && &child->ClassType() == &TkwDXFAttdef::ClassInfo())
+            attdefs->push_back(static_cast<TkwDXFAttdef*>(child));
+        else
+            child->IterateFiltered(converter, proc, finishProc);
+    }
     return true;
 }
 

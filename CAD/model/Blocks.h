@@ -3,6 +3,7 @@
 // record in the BLOCK_RECORD table and knows the inserts that use it.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CAD/base/TypedLists.h"
 #include "CAD/model/BlockLinks.h"
@@ -12,6 +13,7 @@
 
 namespace ravlin {
 
+class TkwDXFAttdef;
 struct TkwCADIterate;
 
 class TkwDXFBlock : public TkwDXFGroupEntity, public IkwBlockBackLinks {
@@ -48,6 +50,7 @@ public:
     // A loaded ordinary block takes no more entities; a layout's block always does.
     bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
     void GroupLoaded() override;
+    void ChildListNotify(TkwDXFEntity* entity, TListNotification action) override;
 
     // IkwBlockBackLinks
     TkwDXFEntity* BlockRecord() const override { return FBlockRecord; }
@@ -68,6 +71,9 @@ public:
     const std::string& XrefPath() const { return FXrefPath; }
     void SetXrefPath(std::string_view value) { FXrefPath = value; }
 
+    // Flag 2: the block has attribute definitions and none of them is constant.
+    void UpdateAttribFlag();
+
     bool IsBlockIntetnal() const;
     bool IsBlockByXRef() const { return (Flags() & (FlagXref | FlagXrefResolved)) != 0; }
     bool IsBlockXrefOverlay() const { return (Flags() & FlagXrefOverlay) != 0; }
@@ -76,8 +82,11 @@ public:
 
     // Visits the children for an insert's expansion. False, with nothing visited and nothing
     // changed, when the block is already being expanded further up (a block inserting itself).
+    // Attribute definitions are not visited but collected, for the insert to match them with
+    // its attributes first.
     bool IterateEntities(TkwDXFConverter* converter, TkwCADIterate& params,
-                         const TkwCADEntityProc& proc, const TkwCADEntityProc& finishProc);
+                         const TkwCADEntityProc& proc, const TkwCADEntityProc& finishProc,
+                         std::vector<TkwDXFAttdef*>* attdefs);
 
 private:
     TkwDXFBlockRecord* FBlockRecord = nullptr;

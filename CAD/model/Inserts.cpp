@@ -4,9 +4,11 @@
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
+#include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/ListClearing.h"
 
 namespace ravlin {
 
@@ -16,7 +18,93 @@ KW_DEFINE_OBJECT_CLASS(TkwCADMInsert, TkwDXFInsert, {})
 
 // ----- the insert
 
-TkwDXFInsert::TkwDXFInsert() : FBox(EmptyFRect()), FMatrix(IdentityMatrix()) {}
+TkwDXFInsert::TkwDXFInsert()
+    : FBox(EmptyFRect()),
+      FMatrix(IdentityMatrix()),
+      FAttribs(TListNotify::CreateList(
+          [this](void* ptr, TListNotification action) {
+              AttribsNotify(static_cast<TkwDXFEntity*>(ptr), action);
+          },
+          this)) {}
+
+// ----- attributes
+
+void TkwDXFInsert::AttribsNotify(TkwDXFEntity* attrib, TListNotification action) {
+    if (!attrib) return;
+    if (action == lnAdded) {
+        attrib->SetOwner(this);
+    } else if (attrib->Owner() == this) {
+        attrib->SetOwner(nullptr);
+    }
+    ChildListNotify(attrib, action);
+}
+
+TkwDXFEntity* TkwDXFInsert::GetEntity(int32_t index) const {
+    if (index < 0 || index >= FAttribs->Count()) return nullptr;
+    return static_cast<TkwDXFEntity*>(FAttribs->Get(index));
+}
+
+void TkwDXFInsert::SetEntity(int32_t index, TkwDXFEntity* entity) {
+    if (index >= 0 && index < FAttribs->Count()) FAttribs->Put(index, entity);
+}
+
+bool TkwDXFInsert::InsertEntity(int32_t index, TkwDXFEntity* entity) {
+    if (!entity || entity->EntType() != ceAttrib) return false;
+    if (index < 0 || index > FAttribs->Count()) return false;
+    FAttribs->Insert(index, entity);
+    return true;
+}
+
+void TkwDXFInsert::Clear(bool doFree) {
+    TkwDXFCustomVertex::Clear(doFree);
+    ClearListNotify(FAttribs.get(), doFree);
+}
+
+void TkwDXFInsert::ReleaseItems() {
+    TkwDXFCustomVertex::ReleaseItems();
+    ClearListNotify(FAttribs.get(), true);
+}
+
+void TkwDXFInsert::AssignAttrib(TkwDXFEntity* dest, const TkwDXFEntity* source) {
+    dest->AssignEntity(source);
+}
+
+void TkwDXFInsert::CopyAttribs(const TkwDXFInsert* source) {
+    for (int32_t i = 0; i < source->Count(); ++i) {
+        const TkwDXFEntity* old = source->GetEntity(i);
+        TkwOwned<> copy = AdoptEntity(old->ClassType().Create());
+        if (!copy) continue;
+        AssignAttrib(copy.get(), old);
+        FAttribs->Add(copy.release());
+    }
+    FInternalFlags =
+        HasAttribs() ? (FInternalFlags | FlagAttribsToLoad) : (FInternalFlags & ~FlagAttribsToLoad);
+}
+
+void TkwDXFInsert::LoadAttribs(TkwDXFConverter* converter) {
+    for (int32_t i = 0; i < Count(); ++i) GetEntity(i)->LoadHooks(converter);
+}
+
+namespace {
+
+// Applies a change of position to an attribute's insertion point and, when given, its second
+// alignment point.
+template <class F>
+void MoveAttribPoints(TkwDXFEntity* entity, F&& move) {
+    auto* text = dynamic_cast<TkwDXFText*>(entity);
+    if (!text) return;
+    text->SetPoint(move(text->Point()));
+    if (text->HasPoint1()) text->SetPoint1(move(text->Point1()));
+}
+
+}  // namespace
+
+void TkwDXFInsert::SetPoint(const TFPoint& value) {
+    const TFPoint d = SubFPoint(value, Point());
+    for (int32_t i = 0; i < Count(); ++i)
+        MoveAttribPoints(GetEntity(i), [&](const TFPoint& p) { return AddFPoint(p, d); });
+    TkwDXFCustomVertex::SetPoint(value);
+}
 
 void TkwDXFInsert::SetExtrusion(const TFPoint& value) {
     const bool zero = value.X == 0 && value.Y == 0 && value.Z == 0;
@@ -66,7 +154,38 @@ std::string TkwDXFInsert::EntName() const {
 void TkwDXFInsert::SetAngle(float value) {
     double a = value;
     if (!ReduceAngle(a, false)) return;
+    const float old = FAngle;
     FAngle = static_cast<float>(a);
+    const double d = double(FAngle) - double(old);
+    const TFPoint o = Point();
+    for (int32_t i = 0; i < Count(); ++i) {
+        MoveAttribPoints(GetEntity(i), [&](const TFPoint& p) {
+            return AddFPoint(RotateFPointDeg(SubFPoint(p, o), d), o);
+        });
+        if (auto* text = dynamic_cast<TkwDXFText*>(GetEntity(i)))
+            text->SetRotation(static_cast<float>(text->Rotation() + d));
+    }
+}
+
+void TkwDXFInsert::SetScale(const TFPoint& value) {
+    TFPoint k{1, 1, 1};
+    // A zero in the old scale leaves the attributes as they are.
+    if (FScale.X != 0 && FScale.Y != 0 && FScale.Z != 0)
+        k = {value.X / FScale.X, value.Y / FScale.Y, value.Z / FScale.Z};
+    const TFPoint o = Point();
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+        auto* text = dynamic_cast<TkwDXFText*>(GetEntity(i));
+        if (!text) continue;
+        const double h = text->Height();
+        text->SetHeight(h * k.Y);
+        const double newHeight = text->Height();
+        text->SetScale(text->Scale() * (newHeight != 0 ? k.X * h / newHeight : k.X * h));
+        MoveAttribPoints(text, [&](const TFPoint& p) {
+            return TFPoint{o.X + (p.X - o.X) * k.X, o.Y + (p.Y - o.Y) * k.Y,
+                           o.Z + (p.Z - o.Z) * k.Z};
+        });
+    }
+    FScale = value;
 }
 
 TFPoint TkwDXFInsert::GetBasePoint() const {
@@ -104,7 +223,7 @@ bool TkwDXFInsert::PrepareBlock(TkwDXFConverter* converter) {
         else
             converter->Loads(block);
     }
-    return block->Count() > 0;
+    return block->Count() > 0 || HasAttribs();
 }
 
 void TkwDXFInsert::LoadBlockForBox(TkwDXFConverter* converter) {
@@ -118,6 +237,18 @@ void TkwDXFInsert::AfterLoad(TkwDXFConverter* converter) {
     FBox = Block()->Box();
     CalcMatrix();
     if (!IsBadFRect(FBox)) TransformFRectBox(FBox, FMatrix);
+    if (FInternalFlags & FlagAttribsToLoad) {
+        FInternalFlags &= ~FlagAttribsToLoad;
+        LoadAttribs(converter);
+    }
+    for (int32_t i = 0; i < Count(); ++i) {
+        auto* attrib = dynamic_cast<TkwDXFAttdef*>(GetEntity(i));
+        if (attrib && !attrib->NotAppear() && !IsBadFRect(attrib->Box())) {
+            const TFRect b = attrib->Box();
+            ExpandFRect(FBox, {b.Left, b.Top, b.Z1});
+            ExpandFRect(FBox, {b.Right, b.Bottom, b.Z2});
+        }
+    }
     if (!Layer() && converter) SetLayer(converter->LayerByName("0"));
 }
 
@@ -141,6 +272,8 @@ void TkwDXFInsert::AssignEntity(const TkwDXFEntity* source) {
     TkwDXFCustomVertex::AssignEntity(source);
     auto* s = dynamic_cast<const TkwDXFInsert*>(source);
     if (!s || s == this) return;
+    Clear(true);
+    CopyAttribs(s);
     SetBlockRecord(s->FBlockRecord);
     FBlockLink = s->FBlockLink;
     FAngle = s->FAngle;
@@ -163,48 +296,84 @@ int32_t TkwDXFInsert::IterateOnce(TkwDXFConverter* converter, const TkwCADEntity
         mode = proc ? proc(this) : 0;
         if (mode == 0) return 0;
     }
-    if (mode == 1 && block && converter && converter->Params())
-        ExpandBlock(converter, proc, finishProc);
+    if (TkwCADIterate* params = converter ? converter->Params() : nullptr) {
+        struct Restore {
+            TkwDXFConverter* conv;
+            TkwCADIterate* params;
+            TkwCADIterate saved;
+            TFMatrix transform;
+            TkwDXFInsert* insert;
+            TkwDXFInsert* ownerInsert;
+            ~Restore() {
+                *params = saved;
+                conv->Transform3D = transform;
+                insert->FOwnerInsert = ownerInsert;
+            }
+        } restore{converter, params, *params, converter->Transform3D, this, FOwnerInsert};
+        converter->Transform3D = FMatMul(FMatrix, restore.transform);
+        FOwnerInsert = dynamic_cast<TkwDXFInsert*>(restore.saved.Insert);
+        // The stack is kept even when the caller gave none, so a self-insert is always seen.
+        TkwList ownStack;
+        TkwCADIterate inner{};
+        inner.BlockStack = restore.saved.BlockStack ? restore.saved.BlockStack : &ownStack;
+        std::vector<TkwDXFAttdef*> attdefs;
+        if (mode == 1 && block) attdefs = ExpandBlock(converter, inner, proc, finishProc);
+        if (HasAttribs()) {
+            *params = restore.saved;
+            SetIterateContext(*params, restore.saved);
+            IterateAttribs(converter, attdefs, proc, finishProc);
+        }
+        // Definitions come last, so those whose attribute was just drawn stay hidden.
+        *params = inner;
+        for (TkwDXFAttdef* attdef : attdefs) attdef->IterateFiltered(converter, proc, finishProc);
+    }
     if (finishProc) finishProc(this);
     return mode;
 }
 
-void TkwDXFInsert::ExpandBlock(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
-                               const TkwCADEntityProc& finishProc) {
-    TkwCADIterate* params = converter->Params();
-    // The stack is kept even when the caller gave none, so a self-insert is always seen.
-    TkwList ownStack;
-    struct Restore {
-        TkwDXFConverter* conv;
-        TkwCADIterate* params;
-        TkwCADIterate saved;
-        TFMatrix transform;
-        TkwDXFInsert* insert;
-        TkwDXFInsert* ownerInsert;
-        ~Restore() {
-            *params = saved;
-            conv->Transform3D = transform;
-            insert->FOwnerInsert = ownerInsert;
-        }
-    } restore{converter, params, *params, converter->Transform3D, this, FOwnerInsert};
-    const TkwCADIterate& saved = restore.saved;
-
-    converter->Transform3D = FMatMul(FMatrix, restore.transform);
-    FOwnerInsert = dynamic_cast<TkwDXFInsert*>(saved.Insert);
-
-    TkwCADIterate inner{};
-    inner.BlockStack = saved.BlockStack ? saved.BlockStack : &ownStack;
-    inner.DrawMatrix = saved.DrawMatrix;
-    inner.Matrix = FMatMul(FMatrix, saved.Matrix);
-    inner.Additional = MatrixHasDistortion(inner.Matrix, false) ? 1 : 0;
-    inner.ConvertMatrixCurrentInsertToWCS = FMatMul(FMatrix, saved.ConvertMatrixCurrentInsertToWCS);
-    inner.Insert = this;
-    inner.Color = saved.Color;
+void TkwDXFInsert::SetIterateContext(TkwCADIterate& params, const TkwCADIterate& outer) const {
+    params.Insert = const_cast<TkwDXFInsert*>(this);
+    params.Color = outer.Color;
+    params.XScale = 0;
+    params.YScale = 0;
     // A BYBLOCK line type draws with the pattern of the inserts around it.
     const TkwDXFEntity* lineType = LineType();
-    inner.LType = (!lineType || lineType->Name() != "BYBLOCK") ? Lines() : saved.LType;
+    params.LType = (!lineType || lineType->Name() != "BYBLOCK") ? Lines() : outer.LType;
+}
+
+std::vector<TkwDXFAttdef*> TkwDXFInsert::ExpandBlock(TkwDXFConverter* converter,
+                                                     TkwCADIterate& inner,
+                                                     const TkwCADEntityProc& proc,
+                                                     const TkwCADEntityProc& finishProc) {
+    TkwCADIterate* params = converter->Params();
+    const TkwCADIterate outer = *params;
+    inner.DrawMatrix = outer.DrawMatrix;
+    inner.Matrix = FMatMul(FMatrix, outer.Matrix);
+    inner.Additional = MatrixHasDistortion(inner.Matrix, false) ? 1 : 0;
+    inner.ConvertMatrixCurrentInsertToWCS = FMatMul(FMatrix, outer.ConvertMatrixCurrentInsertToWCS);
+    SetIterateContext(inner, outer);
     *params = inner;
-    Block()->IterateEntities(converter, *params, proc, finishProc);
+    std::vector<TkwDXFAttdef*> attdefs;
+    Block()->IterateEntities(converter, *params, proc, finishProc, &attdefs);
+    return attdefs;
+}
+
+void TkwDXFInsert::IterateAttribs(TkwDXFConverter* converter,
+                                  const std::vector<TkwDXFAttdef*>& attdefs,
+                                  const TkwCADEntityProc& proc,
+                                  const TkwCADEntityProc& finishProc) {
+    for (int32_t i = 0; i < Count(); ++i) {
+        auto* attrib = dynamic_cast<TkwDXFAttdef*>(GetEntity(i));
+        if (!attrib) continue;
+        auto match = std::find_if(attdefs.begin(), attdefs.end(),
+                                  [&](const TkwDXFAttdef* d) { return d->Tag() == attrib->Tag(); });
+        if (match != attdefs.end()) {
+            if (!(*match)->Constant()) (*match)->SetHasChanging(true);
+            attrib->IterateFiltered(converter, proc, finishProc);
+        } else if (!attrib->NotAppear()) {
+            attrib->IterateFiltered(converter, proc, finishProc);
+        }
+    }
 }
 
 // ----- the clipped insert

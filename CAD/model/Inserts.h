@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "CAD/base/Tolerance.h"
 #include "CAD/model/LinkObject.h"
@@ -11,14 +12,29 @@
 
 namespace ravlin {
 
+class TkwDXFAttdef;
 class TkwDXFBlock;
+struct TkwCADIterate;
 
 class TkwDXFInsert : public TkwDXFCustomVertex {
     KW_DECLARE_OBJECT_CLASS()
 public:
+    // Internal flag: attributes copied in and not loaded yet.
+    static constexpr uint8_t FlagAttribsToLoad = 1;
+
     TkwDXFInsert();
 
     TFRect Box() const override { return FBox; }
+    // The children of an insert are its attributes.
+    int32_t Count() const override { return FAttribs->Count(); }
+    TkwDXFEntity* GetEntity(int32_t index) const override;
+    void SetEntity(int32_t index, TkwDXFEntity* entity) override;
+    // Only attributes are taken.
+    bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
+    void Clear(bool doFree) override;
+    void ReleaseItems() override;
+    // The attributes move along.
+    void SetPoint(const TFPoint& value) override;
     TkwCADEntities EntType() const override { return ceInsert; }
     TFPoint Extrusion() const override { return FExtrusion; }
     // All-zero becomes the Z axis.
@@ -36,11 +52,17 @@ public:
     TkwDXFEntity* DropReference(TkwObject* object) override;
     void AssignEntity(const TkwDXFEntity* source) override;
 
+    virtual void AssignAttrib(TkwDXFEntity* dest, const TkwDXFEntity* source);
+    // Copies of the source's attributes, of their own classes, appended in order.
+    virtual void CopyAttribs(const TkwDXFInsert* source);
+    virtual void LoadAttribs(TkwDXFConverter* converter);
     virtual float Angle() const { return FAngle; }
     // Whole turns are taken off keeping the sign; a size beyond the integer range is ignored.
+    // The attributes turn about the insertion point by the change.
     virtual void SetAngle(float value);
     virtual const TFPoint& Scale() const { return FScale; }
-    virtual void SetScale(const TFPoint& value) { FScale = value; }
+    // The attributes' heights, width factors and offsets from the insertion point follow.
+    virtual void SetScale(const TFPoint& value);
     virtual TFPoint GetBasePoint() const;
     virtual void ResetMatrix();
 
@@ -53,6 +75,8 @@ public:
     void SetBlockLink(TkwLinkObject link);
     bool HasBlockLink() const { return FBlockLink.has_value(); }
     TkwDXFInsert* OwnerInsert() const { return FOwnerInsert; }
+    TListNotify* Attribs() const { return FAttribs.get(); }
+    bool HasAttribs() const { return FAttribs->Count() > 0; }
     const TFMatrix& GetMatrix() const { return FMatrix; }
     void CalcMatrix();
 
@@ -66,15 +90,23 @@ protected:
     // once per cell.
     int32_t IterateOnce(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                         const TkwCADEntityProc& finishProc);
-    void ExpandBlock(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
-                     const TkwCADEntityProc& finishProc);
+    // The block's entities; answers the attribute definitions the block holds.
+    std::vector<TkwDXFAttdef*> ExpandBlock(TkwDXFConverter* converter, TkwCADIterate& params,
+                                           const TkwCADEntityProc& proc,
+                                           const TkwCADEntityProc& finishProc);
+    void IterateAttribs(TkwDXFConverter* converter, const std::vector<TkwDXFAttdef*>& attdefs,
+                        const TkwCADEntityProc& proc, const TkwCADEntityProc& finishProc);
+    // What an entity drawn inside this insert inherits: the insert itself and its line pattern.
+    void SetIterateContext(TkwCADIterate& params, const TkwCADIterate& outer) const;
 
     TFRect FBox;
     TFMatrix FMatrix;
 
 private:
     void ResolveBlockRecordLink(TkwDXFConverter* converter);
+    void AttribsNotify(TkwDXFEntity* attrib, TListNotification action);
 
+    std::unique_ptr<TListNotify> FAttribs;
     TkwDXFEntity* FBlockRecord = nullptr;
     std::optional<TkwLinkObject> FBlockLink;
     TFPoint FExtrusion{0, 0, 1};
