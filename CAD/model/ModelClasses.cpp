@@ -1,5 +1,6 @@
 #include "CAD/model/ModelClasses.h"
 
+#include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/GeometricClasses.h"
@@ -16,6 +17,7 @@ void RegisterModelClasses() {
     RegisterBlockClasses();
     RegisterViewportClass();
     RegisterModelClass<TkwDXFStyle>();
+    RegisterTextClasses();
 }
 
 }  // namespace ravlin
