@@ -238,6 +238,7 @@ public:
     virtual TkwImportMode ImportMode() const { return FImportMode; }
     void SetImportMode(TkwImportMode value) { FImportMode = value; }
     virtual bool GetViewportCut(TFRect& cutBox, TFMatrix& iterateMatrix) const;
+    bool ViewPortCut() const { return FViewPortCut; }
     void SetViewPortCut(bool value) { FViewPortCut = value; }
     const TFRect& ViewPortRect() const { return FViewPortRect; }
     void SetViewPortRect(const TFRect& value) { FViewPortRect = value; }
@@ -252,6 +253,12 @@ public:
     void SetUseSHXFonts(bool value) { FUseSHXFonts = value; }
     // Folders searched for external references, created on first use.
     TkwStringList& XRefSearchPaths();
+    // The external references of this drawing; the blocks holding them keep the list.
+    std::vector<TkwDXFEntity*>& XRefs() { return FXRefs; }
+    // Offers a file not found to the first database up the owner chain that has a resolver.
+    void DoXRefResolve(TkwDXFEntity* xref, std::string& fileName, bool& isResolve);
+    // Chains a drawing loaded as an external reference to this one.
+    void SetContainerXref(TkwDXFConverter* nested, TkwDXFEntity* xref);
 
     // ----- summary properties: lines of a number or key, "=" and the value
     TkwStringList& DrwPropInfo();
@@ -268,6 +275,8 @@ public:
     TNotifyEvent OnAfterRead;
     TNotifyEvent OnRead;
     TkwCADEntityProc OnLoad;
+    // Asked for an external reference's file that was not found: may give another name.
+    std::function<void(TkwDXFEntity* xref, std::string& fileName, bool& isResolve)> OnXRefResolve;
     // Announces an object the database or the model made on its own.
     virtual void DoCreate(TkwDXFEntity* entity) {
         if (OnCreate) OnCreate(entity);
@@ -366,6 +375,7 @@ private:
     std::unique_ptr<TkwSHXFontList> FSHXFonts;
     bool FUseSHXFonts = true;
     std::unique_ptr<TkwStringList> FXRefSearchPaths;
+    std::vector<TkwDXFEntity*> FXRefs;
     std::unique_ptr<TkwStringList> FDrwPropInfo;
     std::unique_ptr<TkwStringList> FDrwPropCustomSummaryInfo;
     std::map<uint64_t, std::unique_ptr<TkwDictionaryItem>> FEntityDictionaries;
