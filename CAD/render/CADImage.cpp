@@ -125,6 +125,10 @@ void TkwCADImage::LoadFromFile(const std::string& AFileName) {
     }
 }
 
+void TkwCADImage::ShareDrawing(const TkwConverterOwner& Source) {
+    if (const auto* image = dynamic_cast<const TkwCADImage*>(&Source)) Assign(image);
+}
+
 void TkwCADImage::Assign(const platform::TGraphic* Source) {
     const auto* src = dynamic_cast<const TkwCADImage*>(Source);
     if (!src) {

@@ -57,6 +57,8 @@ public:
     void LoadFromFile(const std::string& AFileName) override;
     // Another drawing image shares its drawing and copies its view; anything else as any graphic.
     void Assign(const platform::TGraphic* Source) override;
+    // The same for the model, which knows images only as owners of a drawing.
+    void ShareDrawing(const TkwConverterOwner& Source) override;
 
     // ----- own operations, in the order format images override them
     virtual double ScaleLineWeight(double Value) const;
