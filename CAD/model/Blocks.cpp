@@ -1,14 +1,19 @@
 #include "CAD/model/Blocks.h"
 
 #include <cctype>
+#include <cmath>
 #include <utility>
 
 #include "CAD/base/Boxes.h"
+#include "CAD/base/TextCompare.h"
 #include "CAD/model/Attributes.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/Inserts.h"
+#include "CAD/model/Viewport.h"
+#include "CAD/model/XmlAttributes.h"
+#include "CAD/model/Xref.h"
 
 namespace ravlin {
 
@@ -19,6 +24,42 @@ TkwDXFBlock::TkwDXFBlock(TkwDXFBlockRecord* record) : FBlockRecord(record) {}
 TkwOwned<TkwDXFBlock> MakeBlock() {
     TkwDXFBlockRecord* record = MakeEntity<TkwDXFBlockRecord>().release();
     return TkwOwned<TkwDXFBlock>(dynamic_cast<TkwDXFBlock*>(record->Block()));
+}
+
+namespace {
+
+constexpr uint8_t kIdName = 6;
+constexpr uint8_t kIdBasePoint = 13;
+
+}  // namespace
+
+int32_t TkwDXFBlock::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFGroupEntity::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttribute(node, kIdName, mode)) d->SetValueAsStr(Name());
+    const bool moved =
+        std::fabs(FOffset.X) > 1e-9 || std::fabs(FOffset.Y) > 1e-9 || std::fabs(FOffset.Z) > 1e-9;
+    if (TkwData* d = AddXmlAttributeIf(node, kIdBasePoint, mode, moved))
+        d->SetValueAsFPoint(FOffset);
+    return 0;
+}
+
+int32_t TkwDXFBlock::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                      IkwResultNode* result, bool isChild) {
+    const int32_t r = TkwDXFGroupEntity::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    switch (id.Id) {
+        case kIdName:
+            SetName(value->ValueAsStr());
+            return 0;
+        case kIdBasePoint:
+            FOffset = value->ValueAsFPoint();
+            return 0;
+        default:
+            return -1;
+    }
 }
 
 std::string TkwDXFBlock::Name() const {
@@ -95,10 +136,48 @@ void TkwDXFBlock::AfterLoad(TkwDXFConverter* converter) {
         TkwDXFBlock* b;
         ~Done() { b->FInternalFlags &= ~FlagLoading; }
     } done{this};
+    if (converter) ResolveXref(converter);
     UpdateAttribFlag();
     TkwDXFGroupEntity::AfterLoad(converter);
     SetIsLoaded(true);
     if (FBlockRecord && converter) FBlockRecord->LoadHooks(converter);
+}
+
+std::string TkwDXFBlock::XrefPath() const {
+    if (FXrefPath.empty() && FXref) return FXref->Path();
+    return FXrefPath;
+}
+
+void TkwDXFBlock::ResolveXref(TkwDXFConverter* converter) {
+    if (FXrefPath.empty() || !IsBlockByXRef()) return;
+    if (IsBlockXrefOverlay() && converter->ContainerXref) return;
+    const std::string file = XrefFileNamePart(FXrefPath);
+    // A drawing that names itself is drawn once, from its own entities.
+    if (IsEqualText(file, XrefFileNamePart(converter->FileName()))) return;
+    if (TkwDXFXref* same = FindXrefInLoad(converter, FXrefPath)) {
+        if (TkwDXFXref* xref = AddXrefChild()) xref->ShareFrom(*same);
+        return;
+    }
+    TkwDXFConverter* root = converter;
+    while (root->OwnerConverter) root = root->OwnerConverter;
+    if (file != XrefFileNamePart(root->FileName())) LoadXref(converter);
+}
+
+TkwDXFXref* TkwDXFBlock::AddXrefChild() {
+    TkwOwned<TkwDXFXref> xref = MakeEntity<TkwDXFXref>();
+    TkwDXFXref* raw = xref.get();
+    return InsertEntity(Count(), xref.release()) ? raw : nullptr;
+}
+
+void TkwDXFBlock::LoadXref(TkwDXFConverter* converter) {
+    Clear(true);
+    TkwDXFXref* xref = AddXrefChild();
+    if (!xref) return;
+    FOffset = {};
+    if (xref->LoadFromPath(converter, FXrefPath, &converter->XRefSearchPaths()))
+        xref->AfterLoad(converter);
+    else
+        TkwOwned<>(DeleteEntity(IndexOfEntity(xref)));
 }
 
 void TkwDXFBlock::GroupLoaded() {
@@ -124,9 +203,39 @@ void TkwDXFBlock::ChildListNotify(TkwDXFEntity* entity, TListNotification action
     if (action == lnAdded) {
         TkwDXFGroupEntity::ChildListNotify(entity, action);
         if (entity->EntType() == ceAttdef) UpdateAttribFlag();
+        // An order index the file gave stands.
+        if (auto* viewport = dynamic_cast<TkwDXFViewport*>(entity);
+            viewport && viewport->OrdIndex() < 0)
+            AddViewport(viewport);
+        if (auto* xref = dynamic_cast<TkwDXFXref*>(entity)) {
+            FXref = xref;
+            if (TkwDXFConverter* conv = Converter()) {
+                conv->XRefs().push_back(xref);
+                xref->SetRegisteredIn(conv);
+            }
+        }
     } else {
         if (entity->EntType() == ceAttdef) UpdateAttribFlag();
+        if (entity == FViewPortWithMinIndex) {
+            FViewPortWithMinIndex->SetOrdIndex(-1);
+            FViewPortWithMinIndex = nullptr;
+        }
+        if (entity == FXref) {
+            FXref->Unregister();
+            FXref = nullptr;
+        }
         TkwDXFGroupEntity::ChildListNotify(entity, action);
+    }
+}
+
+void TkwDXFBlock::AddViewport(TkwDXFViewport* viewport) {
+    viewport->SetOrdIndex(++FViewPortOrdIndex);
+    if (FViewPortOrdIndex == 0 || !FViewPortWithMinIndex) FViewPortWithMinIndex = viewport;
+    if (viewport->Handle() < FViewPortWithMinIndex->Handle()) {
+        const int32_t index = FViewPortWithMinIndex->OrdIndex();
+        FViewPortWithMinIndex->SetOrdIndex(viewport->OrdIndex());
+        viewport->SetOrdIndex(index);
+        FViewPortWithMinIndex = viewport;
     }
 }
 
@@ -148,6 +257,7 @@ void TkwDXFBlock::AssignEntity(const TkwDXFEntity* source) {
     TkwDXFObjectEntity::AssignEntity(source);
     auto* s = dynamic_cast<const TkwDXFBlock*>(source);
     if (!s || s == this) return;
+    if (FXref) TkwOwned<>(DeleteEntity(IndexOfEntity(FXref)));
     FInternalFlags = s->FInternalFlags & ~(FlagLoaded | FlagLoading);
     FOffset = s->FOffset;
     FXrefPath = s->FXrefPath;

@@ -14,6 +14,8 @@
 namespace ravlin {
 
 class TkwDXFAttdef;
+class TkwDXFViewport;
+class TkwDXFXref;
 struct TkwCADIterate;
 
 class TkwDXFBlock : public TkwDXFGroupEntity, public IkwBlockBackLinks {
@@ -32,6 +34,9 @@ public:
     // Made by its record (see MakeBlock), which passes itself.
     explicit TkwDXFBlock(TkwDXFBlockRecord* record = nullptr);
 
+    int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
+    int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
+                             bool isChild) override;
     bool Complex() const override { return true; }
     std::string Name() const override;
     void SetName(std::string_view value) override;
@@ -68,9 +73,14 @@ public:
     void SetIsLoaded(bool value);
     bool IsLoading() const { return (FInternalFlags & FlagLoading) != 0; }
     bool SpecPaperSpace() const { return FLayout != nullptr; }
-    const std::string& XrefPath() const { return FXrefPath; }
+    // The stored path, else the path of the block's external reference.
+    std::string XrefPath() const;
     void SetXrefPath(std::string_view value) { FXrefPath = value; }
+    TkwDXFXref* Xref() const { return FXref; }
 
+    // Gives a viewport the next order index; the viewport of the smallest handle holds 0.
+    void AddViewport(TkwDXFViewport* viewport);
+    TkwDXFViewport* ViewPortWithMinIndex() const { return FViewPortWithMinIndex; }
     // Flag 2: the block has attribute definitions and none of them is constant.
     void UpdateAttribFlag();
 
@@ -89,10 +99,18 @@ public:
                          std::vector<TkwDXFAttdef*>* attdefs);
 
 private:
+    // Shares a reference to the same file that this load already has, else loads the file.
+    void ResolveXref(TkwDXFConverter* converter);
+    void LoadXref(TkwDXFConverter* converter);
+    TkwDXFXref* AddXrefChild();
+
     TkwDXFBlockRecord* FBlockRecord = nullptr;
     TFPoint FOffset{};
     std::unique_ptr<TkwList> FReferences;
     std::string FXrefPath;
+    TkwDXFXref* FXref = nullptr;
+    int32_t FViewPortOrdIndex = -1;
+    TkwDXFViewport* FViewPortWithMinIndex = nullptr;
     TkwDXFEntity* FLayout = nullptr;
     TkwOwneredItem FOwneredItem;
 };

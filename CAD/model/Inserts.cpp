@@ -1,6 +1,7 @@
 #include "CAD/model/Inserts.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
@@ -9,6 +10,9 @@
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ListClearing.h"
+#include "CAD/model/SpatialFilters.h"
+#include "CAD/model/XmlAttributes.h"
+#include "CAD/model/Xref.h"
 
 namespace ravlin {
 
@@ -26,6 +30,88 @@ TkwDXFInsert::TkwDXFInsert()
               AttribsNotify(static_cast<TkwDXFEntity*>(ptr), action);
           },
           this)) {}
+
+// ----- XML
+
+namespace {
+
+constexpr uint8_t kIdBlockName = 19;
+constexpr uint8_t kIdExtrusion = 20;
+constexpr uint8_t kIdAngle = 21;
+constexpr uint8_t kIdColumnCount = 62;
+constexpr uint8_t kIdRowCount = 63;
+constexpr uint8_t kIdColSpacing = 64;
+constexpr uint8_t kIdRowSpacing = 65;
+constexpr uint8_t kIdPScale = 183;
+
+// "$" and a hexadecimal handle; 0 for anything else.
+uint64_t HandleOfXmlName(std::string_view value) {
+    if (value.size() < 2 || value[0] != '$') return 0;
+    uint64_t handle = 0;
+    const char* end = value.data() + value.size();
+    auto [ptr, ec] = std::from_chars(value.data() + 1, end, handle, 16);
+    return (ec == std::errc() && ptr == end) ? handle : 0;
+}
+
+}  // namespace
+
+int32_t TkwDXFInsert::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFCustomVertex::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttribute(node, kIdBlockName, mode)) d->SetValueAsStr(Name());
+    SaveInsertAttributes(node, mode);
+    return 0;
+}
+
+void TkwDXFInsert::SaveInsertAttributes(TkwNode* node, TkwXMLModes mode) {
+    if (TkwData* d = AddXmlAttribute(node, kIdExtrusion, mode)) d->SetValueAsFPoint(FExtrusion);
+    if (TkwData* d = AddXmlAttribute(node, kIdAngle, mode)) d->SetValueAsDouble(FAngle);
+    if (TkwData* d = AddXmlAttribute(node, kIdPScale, mode)) d->SetValueAsFPoint(FScale);
+}
+
+int32_t TkwDXFInsert::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                       IkwResultNode* result, bool isChild) {
+    const int32_t r = TkwDXFCustomVertex::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    switch (id.Id) {
+        case kIdBlockName: {
+            TkwDXFConverter* conv = Converter();
+            if (!conv) return 0;
+            const std::string name = value->ValueAsStr();
+            if (const uint64_t handle = HandleOfXmlName(name)) {
+                const TkwDXFEntity* blocks = conv->GetSection(csBlocks);
+                const int32_t i = blocks ? blocks->IndexOfHandle(handle) : -1;
+                SetBlock(i >= 0 ? blocks->GetEntity(i) : nullptr);
+            } else {
+                SetBlock(conv->BlockByName(name));
+            }
+            return 0;
+        }
+        case kIdExtrusion:
+            SetExtrusion(value->ValueAsFPoint());
+            return 0;
+        case kIdAngle:
+            SetAngle(value->ValueAsSingle());
+            return 0;
+        case kIdPScale:
+            SetScale(value->ValueAsFPoint());
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+int32_t TkwCADMInsert::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFInsert::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttribute(node, kIdColumnCount, mode)) d->SetValueAsInt(FNumCols);
+    if (TkwData* d = AddXmlAttribute(node, kIdRowCount, mode)) d->SetValueAsInt(FNumRows);
+    if (TkwData* d = AddXmlAttribute(node, kIdColSpacing, mode)) d->SetValueAsDouble(FColSpacing);
+    if (TkwData* d = AddXmlAttribute(node, kIdRowSpacing, mode)) d->SetValueAsDouble(FRowSpacing);
+    return 0;
+}
 
 // ----- attributes
 
@@ -190,7 +276,14 @@ void TkwDXFInsert::SetScale(const TFPoint& value) {
 
 TFPoint TkwDXFInsert::GetBasePoint() const {
     const TkwDXFBlock* block = Block();
-    return block ? block->Offset() : TFPoint{};
+    if (!block) return {};
+    TFPoint base = block->Offset();
+    // An external drawing is placed by its own insertion base point too.
+    if (const TkwDXFXref* xref = block->Xref())
+        if (const TkwConverterOwner* image = xref->CADImage())
+            if (const TkwDXFConverter* nested = image->Converter())
+                base = AddFPoint(base, nested->HeadVarStruct().InsBase);
+    return base;
 }
 
 void TkwDXFInsert::ResetMatrix() {
@@ -236,7 +329,10 @@ void TkwDXFInsert::AfterLoad(TkwDXFConverter* converter) {
     if (!PrepareBlock(converter)) return;
     FBox = Block()->Box();
     CalcMatrix();
-    if (!IsBadFRect(FBox)) TransformFRectBox(FBox, FMatrix);
+    if (const TkwCADSpatialFilter* clip = FindInsertClip())
+        ApplySpatialClip(*clip, converter);
+    else if (!IsBadFRect(FBox))
+        TransformFRectBox(FBox, FMatrix);
     if (FInternalFlags & FlagAttribsToLoad) {
         FInternalFlags &= ~FlagAttribsToLoad;
         LoadAttribs(converter);
@@ -250,6 +346,39 @@ void TkwDXFInsert::AfterLoad(TkwDXFConverter* converter) {
         }
     }
     if (!Layer() && converter) SetLayer(converter->LayerByName("0"));
+}
+
+TkwCADSpatialFilter* TkwDXFInsert::FindInsertClip() const {
+    const TkwDXFEntity* dictionary = Dictionary();
+    const TkwDXFEntity* filters = dictionary ? dictionary->FindEntByName("ACAD_FILTER") : nullptr;
+    return filters ? dynamic_cast<TkwCADSpatialFilter*>(filters->FindEntByName("SPATIAL"))
+                   : nullptr;
+}
+
+void TkwDXFInsert::ApplySpatialClip(const TkwCADSpatialFilter& filter, TkwDXFConverter* converter) {
+    const TFPointList& list = *filter.Bounds();
+    std::vector<TFPoint> bounds;
+    for (int32_t i = 0; i < list.Count(); ++i) bounds.push_back(list.GetFPoint(i));
+    if (bounds.empty()) return;  // no boundary: the block's box stands
+    // Two points are the corners of a rectangle.
+    if (bounds.size() == 2) {
+        const TFPoint p0 = bounds[0], p1 = bounds[1];
+        bounds = {p0, {p1.X, p0.Y, 0}, {p1.X, p1.Y, 0}, {p0.X, p1.Y, 0}};
+    }
+    const TFMatrix mc = GetTransposedMatrix(filter.Clip());
+    const TFMatrix mi = FMatMul(filter.InvBlkTransform(), FMatrix);
+    const TFRect blockBox = FBox;
+    FBox = EmptyFRect();
+    for (const TFPoint& q : bounds)
+        ExpandFRect(FBox,
+                    AddFPoint(TransformVector(TransformFPoint(q, mi), mc), filter.Clipbdorg()));
+    const bool frameShown =
+        filter.DisplayBounds() && converter && converter->HeadVarStruct().XClipFrame != 0;
+    if (frameShown) return;
+    const TFRect placed = GetTransformedFRect(blockBox, FMatrix);
+    if (!IntersectF2DRect({placed.Left, placed.Top, placed.Right, placed.Bottom},
+                          {FBox.Left, FBox.Top, FBox.Right, FBox.Bottom}))
+        FBox = EmptyFRect();
 }
 
 void TkwDXFInsert::ResolveReferences(TkwDXFConverter* converter) {

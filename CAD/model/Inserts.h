@@ -12,6 +12,7 @@
 
 namespace ravlin {
 
+class TkwCADSpatialFilter;
 class TkwDXFAttdef;
 class TkwDXFBlock;
 struct TkwCADIterate;
@@ -24,6 +25,9 @@ public:
 
     TkwDXFInsert();
 
+    int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
+    int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
+                             bool isChild) override;
     TFRect Box() const override { return FBox; }
     // The children of an insert are its attributes.
     int32_t Count() const override { return FAttribs->Count(); }
@@ -65,6 +69,8 @@ public:
     virtual void SetScale(const TFPoint& value);
     virtual TFPoint GetBasePoint() const;
     virtual void ResetMatrix();
+    // "Extrusion", "Angle" and "PScale".
+    virtual void SaveInsertAttributes(TkwNode* node, TkwXMLModes mode);
 
     TkwDXFBlock* Block() const;
     // A block is kept as its record; any other entity as the record itself.
@@ -80,6 +86,8 @@ public:
     const TFMatrix& GetMatrix() const { return FMatrix; }
     void CalcMatrix();
 
+    // The spatial filter kept in the insert's extension dictionary (ACAD_FILTER / SPATIAL).
+    TkwCADSpatialFilter* FindInsertClip() const;
     // Resolves the link and loads the block; true when there is something to draw.
     bool PrepareBlock(TkwDXFConverter* converter);
     // What a block's box needs of a child insert: its block loaded and its own box made.
@@ -104,6 +112,8 @@ protected:
 
 private:
     void ResolveBlockRecordLink(TkwDXFConverter* converter);
+    // The box of the clip boundary; empty when it misses the block altogether.
+    void ApplySpatialClip(const TkwCADSpatialFilter& filter, TkwDXFConverter* converter);
     void AttribsNotify(TkwDXFEntity* attrib, TListNotification action);
 
     std::unique_ptr<TListNotify> FAttribs;
@@ -141,6 +151,7 @@ public:
 
     TkwCADMInsert() = default;
 
+    int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     TFRect Box() const override;
     int32_t IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                             const TkwCADEntityProc& finishProc) override;

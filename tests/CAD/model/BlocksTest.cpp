@@ -11,6 +11,9 @@
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Lines.h"
+#include "CAD/model/SpatialFilters.h"
+#include "CAD/model/Table.h"
+#include "CAD/model/Viewport.h"
 
 namespace ravlin {
 namespace {
@@ -346,6 +349,96 @@ TEST_F(BlocksTest, ClipInsertBoxKeepsTheClippedPart) {
     EXPECT_DOUBLE_EQ(r.Right, 5);
     EXPECT_DOUBLE_EQ(r.Bottom, 0);
     EXPECT_DOUBLE_EQ(r.Top, 1);
+}
+
+TEST_F(BlocksTest, ViewportOfTheSmallestHandleHoldsOrderIndexZero) {
+    TkwDXFBlock* block = NewBlock("*PAPER_SPACE");
+    auto first = MakeEntity<TkwDXFViewport>();
+    first->SetHandle(0x20);
+    auto second = MakeEntity<TkwDXFViewport>();
+    second->SetHandle(0x10);
+    auto third = MakeEntity<TkwDXFViewport>();
+    third->SetHandle(0x30);
+    TkwDXFViewport *a = first.get(), *b = second.get(), *c = third.get();
+    block->AddEntity(first.release());
+    block->AddEntity(second.release());
+    block->AddEntity(third.release());
+    EXPECT_EQ(a->OrdIndex(), 1);
+    EXPECT_EQ(b->OrdIndex(), 0);
+    EXPECT_EQ(c->OrdIndex(), 2);
+    EXPECT_EQ(block->ViewPortWithMinIndex(), b);
+    // The sheet viewport going takes its index with it.
+    TkwOwned<> gone(block->DeleteEntity(block->IndexOfEntity(b)));
+    EXPECT_EQ(b->OrdIndex(), -1);
+    EXPECT_EQ(block->ViewPortWithMinIndex(), nullptr);
+}
+
+// An insert clipped by a spatial filter in its extension dictionary.
+class SpatialClipTest : public BlocksTest {
+protected:
+    void SetUp() override {
+        BlocksTest::SetUp();
+        block = NewBlock("B");
+        block->AddEntity(MakeLine({0, 0, 0}, {10, 10, 0}).release());
+        insert = MakeEntity<TkwDXFInsert>();
+        insert->SetHandle(0x50);
+        insert->AttachConverter(conv.get());
+        insert->SetBlock(block);
+        auto f = MakeEntity<TkwDXFDictionary>();
+        f->SetName("ACAD_FILTER");
+        auto spatial = MakeEntity<TkwCADSpatialFilter>();
+        spatial->SetName("SPATIAL");
+        filter = spatial.get();
+        f->AddEntity(spatial.release());
+        auto dictionary = MakeEntity<TkwDXFDictionary>();
+        dictionary->AddEntity(f.release());
+        // The database's record holds the dictionary from now on.
+        conv->SetDictionary(0x50, dictionary.release());
+    }
+    void TearDown() override {
+        insert.reset();
+        BlocksTest::TearDown();
+    }
+    void Bounds(std::initializer_list<TFPoint> points) {
+        for (const TFPoint& p : points) filter->Bounds()->Add(p);
+    }
+
+    TkwDXFBlock* block = nullptr;
+    TkwOwned<TkwDXFInsert> insert;
+    TkwCADSpatialFilter* filter = nullptr;
+};
+
+TEST_F(SpatialClipTest, BoxIsTheBoundarysBox) {
+    EXPECT_EQ(insert->FindInsertClip(), filter);
+    Bounds({{1, 2, 0}, {4, 3, 0}});  // two points: a rectangle by its corners
+    insert->SetPoint({100, 0, 0});
+    filter->SetInvBlkTransform(IdentityMatrix());
+    filter->SetClip(IdentityMatrix());
+    // The boundary is in block coordinates: it moves with the insert.
+    insert->AfterLoad(conv.get());
+    const TFRect r = insert->Box();
+    EXPECT_DOUBLE_EQ(r.Left, 101);
+    EXPECT_DOUBLE_EQ(r.Right, 104);
+    EXPECT_DOUBLE_EQ(r.Bottom, 2);
+    EXPECT_DOUBLE_EQ(r.Top, 3);
+}
+
+TEST_F(SpatialClipTest, BoundaryMissingTheBlockLeavesNothing) {
+    filter->SetInvBlkTransform(IdentityMatrix());
+    filter->SetClip(IdentityMatrix());
+    Bounds({{20, 20, 0}, {30, 20, 0}, {30, 30, 0}});
+    insert->AfterLoad(conv.get());
+    EXPECT_TRUE(IsBadFRect(insert->Box()));
+    // Unless the frame itself is drawn.
+    filter->SetDisplayBounds(true);
+    conv->HeadVarStructPtr()->XClipFrame = 1;
+    insert->AfterLoad(conv.get());
+    EXPECT_DOUBLE_EQ(insert->Box().Left, 20);
+}
+
+TEST_F(SpatialClipTest, FilterWithoutBoundaryKeepsTheBlocksBox) {
+    insert->AfterLoad(conv.get());
+    EXPECT_DOUBLE_EQ(insert->Box().Right, 10);
 }
 
 }  // namespace

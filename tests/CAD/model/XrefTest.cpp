@@ -1,0 +1,284 @@
+#include "CAD/model/Xref.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "CAD/base/StringList.h"
+#include "CAD/model/Blocks.h"
+#include "CAD/model/CADIterate.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/FileExtensionRegistry.h"
+#include "CAD/model/Inserts.h"
+#include "CAD/model/Lines.h"
+#include "CAD/model/ModelClasses.h"
+
+namespace ravlin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An image class for the test's own drawing files, one command a line: "line X" adds a line
+// starting at X to the model space, "xref PATH" an insert of a block referencing PATH, and
+// "fail" makes the read throw.
+class StubImage : public TkwConverterOwner {
+public:
+    static inline std::map<std::string, int> Reads;
+
+    StubImage() : FConverter(MakeConverter<>()) {}
+
+    TkwDXFConverter* Converter() const override { return FConverter.get(); }
+    void ShareDrawing(const TkwConverterOwner& source) override {
+        source.Converter()->Reference();
+        FConverter.reset(source.Converter());
+    }
+    void LoadFromFile(const std::string& fileName) override {
+        TkwDXFConverter* conv = FConverter.get();
+        conv->SetFileName(fs::path(fileName).filename().string());
+        ++Reads[conv->FileName()];
+        std::ifstream in(fileName);
+        std::string command, arg;
+        while (in >> command) {
+            if (command == "fail") throw std::runtime_error("unreadable");
+            in >> arg;
+            if (command == "line") AddLine(*conv, std::stod(arg));
+            if (command == "xref") AddXrefInsert(*conv, arg);
+        }
+    }
+
+    static TkwDXFLine* AddLine(TkwDXFConverter& conv, double x) {
+        auto line = MakeEntity<TkwDXFLine>();
+        line->SetLine({{x, 0, 0}, {x, 1, 0}});
+        TkwDXFLine* raw = line.get();
+        conv.ModelSpaceBlock()->AddEntity(line.release());
+        conv.Loads(raw);
+        return raw;
+    }
+    // As a reader does: an external-reference block by its path, then an insert of it.
+    static TkwDXFInsert* AddXrefInsert(TkwDXFConverter& conv, std::string_view path) {
+        auto* block = dynamic_cast<TkwDXFBlock*>(
+            conv.NewNamedEntity(conv.GetSection(csBlocks), "TkwDXFBlock",
+                                "X" + std::to_string(conv.GetCount(csBlocks))));
+        block->SetFlags(TkwDXFBlock::FlagXref);
+        block->SetXrefPath(path);
+        auto insert = MakeEntity<TkwDXFInsert>();
+        insert->SetBlock(block);
+        TkwDXFInsert* raw = insert.get();
+        conv.ModelSpaceBlock()->AddEntity(insert.release());
+        conv.Loads(raw);
+        return raw;
+    }
+
+private:
+    TkwConverterRef<> FConverter;
+};
+
+const TkwImageClass& StubClass() {
+    static const TkwImageClass c("StubImage", nullptr,
+                                 [] { return std::make_unique<StubImage>(); });
+    return c;
+}
+
+class XrefTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeEntityClassRegistry();
+        RegisterModelClasses();
+        RegisterFileExtension("stb", StubClass());
+        StubImage::Reads.clear();
+        dir = fs::temp_directory_path() / ("xref-load-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "lib");
+        host = std::make_unique<StubImage>();
+    }
+    void TearDown() override {
+        host.reset();
+        UnregisterFileExtensions(StubClass());
+        FreeEntityClassRegistry();
+        fs::remove_all(dir);
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const fs::path p = dir / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    TkwDXFConverter* Host() const { return host->Converter(); }
+    // The entities a drawing pass of the host's model space meets, in order.
+    std::vector<TkwDXFEntity*> Visit() {
+        TkwCADIterate params{};
+        Host()->SetParams(&params);
+        std::vector<TkwDXFEntity*> seen;
+        auto* model = dynamic_cast<TkwDXFGroup*>(Host()->ModelSpaceBlock());
+        model->Iterate(Host(),
+                       [&](TkwDXFEntity* e) {
+                           seen.push_back(e);
+                           return 1;
+                       },
+                       {});
+        Host()->SetParams(nullptr);
+        return seen;
+    }
+    static int CountLines(const std::vector<TkwDXFEntity*>& seen) {
+        return int(std::count_if(seen.begin(), seen.end(),
+                                 [](TkwDXFEntity* e) { return e->EntType() == ceLine; }));
+    }
+
+    fs::path dir;
+    std::unique_ptr<StubImage> host;
+};
+
+TEST_F(XrefTest, FileInASearchFolderLoadsThroughTheClassOfItsExtension) {
+    Write("lib/plan.stb", "line 1 line 2");
+    TkwStringList paths;
+    paths.Add((dir / "missing").string());
+    paths.Add((dir / "lib").string());
+    auto xref = MakeEntity<TkwDXFXref>();
+    ASSERT_TRUE(xref->LoadFromPath(Host(), "C:\\drawings\\plan.stb", &paths));
+    EXPECT_EQ(xref->Name(), "plan");
+    EXPECT_EQ(fs::path(xref->Path()), dir / "lib" / "plan.stb");
+    ASSERT_NE(xref->CADImage(), nullptr);
+    TkwDXFConverter* nested = xref->CADImage()->Converter();
+    EXPECT_EQ(nested->ModelSpaceBlock()->Count(), 2);
+    EXPECT_EQ(nested->OwnerConverter, Host());
+    EXPECT_EQ(nested->ContainerXref, xref.get());
+}
+
+TEST_F(XrefTest, MissingFileLeavesNoImageButItsName) {
+    auto xref = MakeEntity<TkwDXFXref>();
+    EXPECT_FALSE(xref->LoadFromPath(Host(), (dir / "gone.stb").string(), nullptr));
+    EXPECT_EQ(xref->CADImage(), nullptr);
+    EXPECT_EQ(xref->Name(), "gone");
+    // A network path is never looked up; only a resolver can supply the file.
+    EXPECT_FALSE(xref->LoadFromPath(Host(), "\\\\server\\share\\gone.stb", nullptr));
+}
+
+TEST_F(XrefTest, OnlyTheFirstResolverUpTheOwnerChainIsAsked) {
+    const std::string real = Write("real.stb", "line 5");
+    auto owner = MakeConverter<>();
+    Host()->OwnerConverter = owner.get();
+    int ownerCalls = 0, rootCalls = 0;
+    owner->OnXRefResolve = [&](TkwDXFEntity*, std::string& name, bool& ok) {
+        ++ownerCalls;
+        name = real;
+        ok = true;
+    };
+    auto root = MakeConverter<>();
+    owner->OwnerConverter = root.get();
+    root->OnXRefResolve = [&](TkwDXFEntity*, std::string&, bool&) { ++rootCalls; };
+
+    auto xref = MakeEntity<TkwDXFXref>();
+    EXPECT_TRUE(xref->LoadFromPath(Host(), "\\\\server\\share\\plan.stb", nullptr));
+    EXPECT_EQ(ownerCalls, 1);
+    EXPECT_EQ(rootCalls, 0);
+    ASSERT_NE(xref->CADImage(), nullptr);
+    EXPECT_EQ(xref->Name(), "real");
+    Host()->OwnerConverter = nullptr;
+}
+
+TEST_F(XrefTest, AResolverNamingSomethingOtherThanAFileLoadsNothing) {
+    Host()->OnXRefResolve = [&](TkwDXFEntity*, std::string& name, bool& ok) {
+        name = dir.string();  // a folder
+        ok = true;
+    };
+    auto xref = MakeEntity<TkwDXFXref>();
+    EXPECT_FALSE(xref->LoadFromPath(Host(), "plan.stb", nullptr));
+    EXPECT_EQ(xref->CADImage(), nullptr);
+}
+
+TEST_F(XrefTest, AFailedReadIsFoundButLeavesNoImageAndTheNextLoadWorks) {
+    const std::string bad = Write("bad.stb", "fail");
+    const std::string good = Write("good.stb", "line 1");
+    auto xref = MakeEntity<TkwDXFXref>();
+    EXPECT_TRUE(xref->LoadFromPath(Host(), bad, nullptr));
+    EXPECT_EQ(xref->CADImage(), nullptr);
+    // Nothing of the failed load is left holding the next one up.
+    EXPECT_TRUE(xref->LoadFromPath(Host(), good, nullptr));
+    EXPECT_NE(xref->CADImage(), nullptr);
+}
+
+TEST_F(XrefTest, ReferencedDrawingIsDrawnAsTheBlocksContent) {
+    const std::string plan = Write("plan.stb", "line 1 line 2");
+    host->LoadFromFile(Write("host.stb", "line 0 xref " + plan));
+    const auto seen = Visit();
+    EXPECT_EQ(CountLines(seen), 3);
+    ASSERT_EQ(Host()->XRefs().size(), 1u);
+    auto* xref = dynamic_cast<TkwDXFXref*>(Host()->XRefs()[0]);
+    ASSERT_NE(xref, nullptr);
+    EXPECT_EQ(xref->OwnerBlock()->Xref(), xref);
+    EXPECT_EQ(xref->CADImage()->Converter()->OwnerConverter, Host());
+}
+
+TEST_F(XrefTest, TwoBlocksOfOneFileShareOneDrawing) {
+    const std::string plan = Write("plan.stb", "line 1");
+    host->LoadFromFile(Write("host.stb", "xref " + plan + " xref " + plan));
+    EXPECT_EQ(StubImage::Reads["plan.stb"], 1);
+    ASSERT_EQ(Host()->XRefs().size(), 2u);
+    auto* a = dynamic_cast<TkwDXFXref*>(Host()->XRefs()[0]);
+    auto* b = dynamic_cast<TkwDXFXref*>(Host()->XRefs()[1]);
+    ASSERT_TRUE(a->CADImage() && b->CADImage());
+    EXPECT_NE(a->CADImage(), b->CADImage());
+    EXPECT_EQ(a->CADImage()->Converter(), b->CADImage()->Converter());
+    EXPECT_EQ(CountLines(Visit()), 2);
+}
+
+TEST_F(XrefTest, ADrawingReferencingItselfDrawsItsContentOnce) {
+    host->LoadFromFile(Write("self.stb", "line 1 xref " + (dir / "self.stb").string()));
+    EXPECT_EQ(StubImage::Reads["self.stb"], 1);
+    EXPECT_EQ(CountLines(Visit()), 1);
+}
+
+TEST_F(XrefTest, CyclesOfReferencesLoadEachFileOnceAndEnd) {
+    // a -> b -> a: the nested b does not load the root again.
+    Write("a.stb", "line 1 xref " + (dir / "b.stb").string());
+    Write("b.stb", "line 2 xref " + (dir / "a.stb").string());
+    host->LoadFromFile((dir / "a.stb").string());
+    EXPECT_EQ(StubImage::Reads["a.stb"], 1);
+    EXPECT_EQ(StubImage::Reads["b.stb"], 1);
+    EXPECT_EQ(CountLines(Visit()), 2);
+
+    // r -> c -> d -> c: d finds c being loaded further up and shares it.
+    StubImage::Reads.clear();
+    Write("c.stb", "line 3 xref " + (dir / "d.stb").string());
+    Write("d.stb", "line 4 xref " + (dir / "c.stb").string());
+    auto other = std::make_unique<StubImage>();
+    other->LoadFromFile(Write("r.stb", "xref " + (dir / "c.stb").string()));
+    EXPECT_EQ(StubImage::Reads["c.stb"], 1);
+    EXPECT_EQ(StubImage::Reads["d.stb"], 1);
+    TkwCADIterate params{};
+    TkwDXFConverter* conv = other->Converter();
+    conv->SetParams(&params);
+    int lines = 0;
+    dynamic_cast<TkwDXFGroup*>(conv->ModelSpaceBlock())
+        ->Iterate(conv, [&](TkwDXFEntity* e) { return lines += e->EntType() == ceLine, 1; }, {});
+    conv->SetParams(nullptr);
+    EXPECT_GE(lines, 2);  // the pass ends: each reference enters a drawing once at most
+}
+
+TEST_F(XrefTest, AddXRefPlacesTheDrawingInModelSpace) {
+    auto image = std::make_unique<StubImage>();
+    image->LoadFromFile(Write("Plan.stb", "line 7"));
+    TkwDXFConverter* nested = image->Converter();
+    TkwDXFInsert* insert = AddXRef(*Host(), std::move(image), &StubClass(),
+                                   (dir / "Plan.stb").string(), {10, 0, 0}, {2, 2, 1}, 90, nullptr);
+    ASSERT_NE(insert, nullptr);
+    TkwDXFBlock* block = insert->Block();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->Name(), "Plan");
+    EXPECT_EQ(Host()->BlockByName("Plan"), block);
+    EXPECT_TRUE(block->IsBlockByXRef());
+    ASSERT_NE(block->Xref(), nullptr);
+    EXPECT_EQ(block->Xref()->CADImage()->Converter(), nested);
+    EXPECT_EQ(nested->OwnerConverter, Host());
+    EXPECT_EQ(Host()->ModelSpaceBlock()->IndexOfEntity(insert), 0);
+    EXPECT_EQ(insert->Point(), (TFPoint{10, 0, 0}));
+    EXPECT_EQ(CountLines(Visit()), 1);
+}
+
+}  // namespace
+}  // namespace ravlin
