@@ -187,6 +187,32 @@ TEST_F(DwgEntityTest, CommonDataAndHandlesOfEachVersion) {
     }
 }
 
+TEST_F(DwgEntityTest, HandlesStartWhereTheObjectSizePutsThem) {
+    // Fields the decoder does not know of, between its own and the handles.
+    RegisterDwgObjectClass(7, DwgClassOf<ProbeInsert, TkwDXFInsert>());
+    for (TkwDWGVersion v : {acR14, acR2000, acR2004}) {
+        SCOPED_TRACE(int(v));
+        SeenHandles().clear();
+        EntitySpec e{7,
+                     0x100,
+                     {},
+                     [](TkwDWGBits& b, TkwDWGVersion v) {
+                         WriteInsertFields(b, v);
+                         for (int i = 0; i < 13; ++i) b.WriteBit(true);
+                     },
+                     [](TkwDWGBits& b, TkwDWGVersion v) {
+                         LayerOnly(b, v);
+                         b.WriteHandle(0x50, 5);
+                     }};
+        const Bytes file = EntityFile(v, {e});
+        EntityReader reader(nullptr, file);
+        reader.ReadAs(v);
+        EXPECT_EQ(reader.StoredError(), "");
+        EXPECT_EQ(SeenHandles()[0x100].Layer, 0x10u);
+        EXPECT_EQ(SeenHandles()[0x100].BlockRecord, 0x50u);
+    }
+}
+
 TEST_F(DwgEntityTest, VisibilityColourAndLineWeight) {
     struct Case {
         int32_t invisible;
