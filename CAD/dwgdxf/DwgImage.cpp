@@ -1,10 +1,15 @@
 #include "CAD/dwgdxf/DwgImage.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "CAD/base/Constants.h"
+#include "CAD/model/ModelClasses.h"
+#include "CAD/render/ConverterDrawing.h"
 #include "platform/core/StreamErrors.h"
+#include "platform/graphics/Clipboard.h"
+#include "platform/graphics/PictureFormats.h"
 
 namespace ravlin {
 
@@ -94,6 +99,51 @@ void TkwDWGImage::LoadFromStream(platform::TStream& Stream) {
     SetMillimetres(result.Millimetres);
     ApplyViewTwist();
     GetExtents();
+}
+
+TkwDWGImage::TkwDWGImage()
+    : TkwImageWithHandles(std::make_shared<TkwConverterDrawing>(
+          MakeConverter<TkwDWGConverter>(TkwImageWithHandles::ConverterParams()))) {}
+
+uint16_t TkwDWGImage::ClipboardFormat() {
+    static const uint16_t format = platform::RegisterClipboardFormat("Belmarsk DWG Image");
+    return format;
+}
+
+const TkwImageClass& TkwDWGImage::ImageClass() {
+    static const TkwImageClass dwgClass("TkwDWGImage", nullptr,
+                                        [] { return std::make_unique<TkwDWGImage>(); });
+    return dwgClass;
+}
+
+namespace {
+
+const char kDwgClassId = 0;
+
+std::mutex& RegistrationLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+void RegisterDwgImageFormat() {
+    std::lock_guard<std::mutex> hold(RegistrationLock());
+    RegisterModelClasses();
+    TkwDWGImage::ClipboardFormat();
+    for (const auto& [ext, description] :
+         {std::pair{"dwg", "AutoCAD DWG"}, std::pair{"dwt", "AutoCAD DWT"},
+          std::pair{"gp2", "AutoCAD DWG"}}) {
+        platform::TPicture::RegisterFileFormat(
+            ext, description, [] { return std::make_unique<TkwDWGImage>(); }, &kDwgClassId);
+        RegisterFileExtension(ext, TkwDWGImage::ImageClass());
+    }
+}
+
+void UnregisterDwgImageFormat() {
+    std::lock_guard<std::mutex> hold(RegistrationLock());
+    platform::TPicture::UnregisterGraphicClass(&kDwgClassId);
+    UnregisterFileExtensions(TkwDWGImage::ImageClass());
 }
 
 }  // namespace ravlin

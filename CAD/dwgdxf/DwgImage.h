@@ -11,7 +11,8 @@
 #include "CAD/base/Enums.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/Converter.h"
-#include "CAD/render/CADImage.h"
+#include "CAD/model/FileExtensionRegistry.h"
+#include "CAD/render/FormatImageBases.h"
 
 namespace ravlin {
 
@@ -50,17 +51,32 @@ TdwgLoadResult LoadDwg(TkwDWGConverter& conv, std::span<const uint8_t> file,
                        const TdwgProgressEvent& progress = {});
 
 // The image of .dwg, .dwt and .gp2 files; its drawing must be a TkwDWGConverter.
-class TkwDWGImage : public TkwCADImage {
+class TkwDWGImage : public TkwImageWithHandles {
 public:
-    using TkwCADImage::TkwCADImage;
+    // A new DWG drawing that checks the handles it is given.
+    TkwDWGImage();
+    explicit TkwDWGImage(std::shared_ptr<TkwImageDrawing> Drawing)
+        : TkwImageWithHandles(std::move(Drawing)) {}
     // Reads the rest of the stream as a DWG file; an empty stream loads nothing.
     void LoadFromStream(platform::TStream& Stream) override;
     bool IsNativeCADFormat() const override { return true; }
     // Empty, or the warning of the last load: the first object that could not be read.
     const std::string& LoadWarning() const { return FLoadWarning; }
+    // The clipboard format "Belmarsk DWG Image".
+    static uint16_t ClipboardFormat();
+    // The class the drawing's extension registry makes DWG images by.
+    static const TkwImageClass& ImageClass();
 
 private:
     std::string FLoadWarning;
 };
+
+// What the library does once at start for DWG: the model classes entered in the class
+// registry, the clipboard format, and .dwg, .dwt and .gp2 registered as picture formats and in
+// the drawing's extension registry (external references load through it). Calling it again
+// changes nothing.
+void RegisterDwgImageFormat();
+// Takes the registrations of the DWG image back (the model classes stay).
+void UnregisterDwgImageFormat();
 
 }  // namespace ravlin

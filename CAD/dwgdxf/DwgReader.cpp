@@ -286,6 +286,10 @@ void TdwgReader::PrepareDrawing() {
         if (TkwDXFGroup* objects = FConverter->GetSection(csObjects))
             objects->RemoveEntity(layouts);
         FConverter->SetSection(csLayouts, nullptr);
+        // Out of the tree they no longer find the drawing: they leave the handle queue here.
+        for (int32_t i = 0; i < layouts->Count(); ++i)
+            FConverter->RemoveFromGeneratedList(layouts->GetEntity(i));
+        FConverter->RemoveFromGeneratedList(layouts);
         TkwOwned<> drop(layouts);
     }
     TkwDXFGroup* blocks = FConverter->GetSection(csBlocks);
@@ -422,6 +426,8 @@ void TdwgReader::SetupLayouts(TkwDXFEntity* model, TkwDXFEntity* paper) {
         TkwDXFEntity* block = link->AssignedPaperSpaceBlock();
         link->SetPaperSpaceBlock(nullptr);
         if (layout == current) current = nullptr;
+        // Out of the table it no longer finds the drawing: it leaves the handle queue here.
+        FConverter->RemoveFromGeneratedList(layout);
         TkwOwned<> drop(layouts->DeleteEntity(i));
         if (i > 1 && block && block != model && block != paper)
             FConverter->DeleteBlock(block, true);

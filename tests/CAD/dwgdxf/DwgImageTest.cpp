@@ -10,6 +10,7 @@
 #include "DwgObjectFiles.h"
 #include "platform/core/StreamErrors.h"
 #include "platform/core/Streams.h"
+#include "platform/graphics/PictureFormats.h"
 #include "tests/support/Corpus.h"
 
 using namespace ravlin;
@@ -199,4 +200,45 @@ TEST(DwgImageCorpus, SamplesLoadIntoTheDatabase) {
         EXPECT_GT(conv->HeadVarStruct().TextSize, 0.0);
         EXPECT_EQ(conv->Status(), stDefault);
     }
+}
+
+TEST(DwgImageFormat, TheThreeExtensionsMakeDwgImages) {
+    RegisterDwgImageFormat();
+    for (const auto& [ext, description] :
+         {std::pair{"dwg", "AutoCAD DWG"}, std::pair{"dwt", "AutoCAD DWT"},
+          std::pair{"gp2", "AutoCAD DWG"}}) {
+        SCOPED_TRACE(ext);
+        const auto format = platform::TPicture::FindFormat(ext);
+        ASSERT_TRUE(format.has_value());
+        EXPECT_EQ(format->Description, description);
+        auto image = platform::TPicture::CreateGraphic(std::string("plan.") + ext);
+        auto* dwg = dynamic_cast<TkwDWGImage*>(image.get());
+        ASSERT_NE(dwg, nullptr);
+        EXPECT_NE(dynamic_cast<TkwDWGConverter*>(dwg->Converter()), nullptr);
+        // External references find the class through the drawing's extension registry.
+        EXPECT_EQ(FileExtensionClass(std::string("site/PLAN.") + ext), &TkwDWGImage::ImageClass());
+    }
+    EXPECT_NE(TkwDWGImage::ClipboardFormat(), 0);
+    UnregisterDwgImageFormat();
+    EXPECT_FALSE(platform::TPicture::FindFormat("dwg").has_value());
+    EXPECT_EQ(FileExtensionClass(".dwt"), nullptr);
+}
+
+TEST(DwgImageCorpus, AFileLoadsThroughItsPictureFormat) {
+    const auto files = qeltest::CorpusFiles(".dwg");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    RegisterDwgImageFormat();
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        auto image = platform::TPicture::CreateGraphic(path.string());
+        auto* dwg = dynamic_cast<TkwDWGImage*>(image.get());
+        ASSERT_NE(dwg, nullptr);
+        platform::TMemoryStream stream;
+        stream.WriteBytes(platform::ReadFileBytes(path));
+        stream.SetPosition(0);
+        ASSERT_NO_THROW(dwg->LoadFromStream(stream));
+        EXPECT_EQ(dwg->LoadWarning(), "");
+        EXPECT_GE(dwg->Converter()->LayoutsCount(), 1);
+    }
+    UnregisterDwgImageFormat();
 }
