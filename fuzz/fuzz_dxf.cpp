@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a DXF file, text or binary: first pair by pair, asking each pair for
-// its value in every form, then whole into a drawing database. Every fault must come back as
-// the read error.
+// its value in every form, then whole through the DXF image into a drawing database of the
+// real model classes. Every fault must come back as the read error.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "CAD/base/Enums.h"
+#include "CAD/dwgdxf/DxfImage.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ModelClasses.h"
+#include "platform/core/Streams.h"
 
 namespace {
 
@@ -43,11 +45,13 @@ void ReadPairs(std::span<const uint8_t> file) {
     }
 }
 
-void ReadDrawing(std::span<const uint8_t> file) {
-    auto conv = MakeConverter<TkwDXFConverter>();
-    auto r = MakeReader(file, conv.get());
+void LoadDrawing(std::span<const uint8_t> file) {
+    static const bool registered = (RegisterDxfImageFormat(), true);
+    (void)registered;
+    TkwCADdxfImage image;
+    platform::TMemoryViewStream stream(file);
     try {
-        r->Read();
+        image.LoadFromStream(stream);
     } catch (const platform::EReadError&) {
     }
 }
@@ -61,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool registered = (RegisterModelClasses(), true);
     (void)registered;
     ReadPairs(bytes);
-    ReadDrawing(bytes);
+    LoadDrawing(bytes);
     return 0;
 }
