@@ -132,6 +132,7 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, std::string_view AName) {
     } release{this};
     FObj = CreateChild(AReader, AName);
     TdxfObject* child = FObj.get();
+    const size_t dataMark = AReader.ExtendedDataMark();
     child->Read(AReader);
     const bool result = IsTerminator(child);
     if (child->FEnt) {
@@ -139,7 +140,8 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, std::string_view AName) {
             // The model owns the entity now.
             (void)child->FEnt.release();
         } else {
-            AReader.ForgetExtendedData(child->FEnt.get());
+            // Its children go with it, and the data they handed over too.
+            AReader.ForgetExtendedDataOfTree(child->FEnt.get(), dataMark);
             child->FAdded = false;
             child->FEnt.reset();
         }

@@ -2,6 +2,8 @@
 // announcements, progress, pending extended data, look-ups of table entries and the blocks of
 // the layouts.
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 #include "CAD/base/Constants.h"
 #include "CAD/dwgdxf/DxfDictionaries.h"
@@ -59,6 +61,30 @@ void TdxfReader::ForgetExtendedData(TkwDXFEntity* AEntity) {
             it->second = TdxfEEDItems();
             ++FForgottenEED;
             return;
+        }
+}
+
+void TdxfReader::ForgetExtendedDataOfTree(TkwDXFEntity* ARoot, size_t AMark) {
+    if (!ARoot || AMark >= FDXFEED.size()) return;
+    // Only entities read since the mark can be in the tree.
+    std::unordered_set<const TkwDXFEntity*> pending;
+    for (size_t i = AMark; i < FDXFEED.size(); ++i)
+        if (FDXFEED[i].first) pending.insert(FDXFEED[i].first);
+    std::unordered_set<const TkwDXFEntity*> inTree, seen;
+    std::vector<const TkwDXFEntity*> stack{ARoot};
+    while (!stack.empty()) {
+        const TkwDXFEntity* e = stack.back();
+        stack.pop_back();
+        if (!seen.insert(e).second) continue;
+        if (pending.count(e)) inTree.insert(e);
+        for (int32_t i = 0, n = e->Count(); i < n; ++i)
+            if (const TkwDXFEntity* child = e->GetEntity(i)) stack.push_back(child);
+    }
+    for (size_t i = AMark; i < FDXFEED.size(); ++i)
+        if (FDXFEED[i].first && inTree.count(FDXFEED[i].first)) {
+            FDXFEED[i].first = nullptr;
+            FDXFEED[i].second = TdxfEEDItems();
+            ++FForgottenEED;
         }
 }
 

@@ -262,6 +262,33 @@ TEST_P(DxfPolylines, HelixIsBuiltFromItsValuesWhenLoaded) {
     EXPECT_NEAR(helix->Box().Top, 1, 0.05);
 }
 
+TEST_P(DxfPolylines, ARefusedPolylineTakesItsVerticesDataWithIt) {
+    // An insert takes no polyline: the polyline goes with its vertices, and the data the
+    // vertices handed over must not outlive them.
+    auto conv = Read(Pairs({{0, "INSERT"},
+                            {66, "1"},
+                            {2, "X"},
+                            {0, "POLYLINE"},
+                            {66, "1"},
+                            {0, "VERTEX"},
+                            {10, "1"},
+                            {1001, "SOMEAPP"},
+                            {1000, "data"},
+                            {0, "VERTEX"},
+                            {10, "2"},
+                            {1001, "SOMEAPP"},
+                            {1000, "more"},
+                            {0, "SEQEND"},
+                            {0, "SEQEND"},
+                            {0, "LINE"},
+                            {5, "77"},
+                            {1001, "SOMEAPP"},
+                            {1000, "kept"}}));
+    ASSERT_EQ(FModel->Count(), 2);
+    EXPECT_NE(Entity<TkwDXFLine>(1), nullptr);
+    EXPECT_EQ(conv->EEDItemsCount(0x77), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(TextAndBinary, DxfPolylines, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Binary" : "Text"; });
 
