@@ -320,10 +320,12 @@ void TdwgReader::ReadBlockRecords() {
 void TdwgReader::FinishDrawing() {
     ApplyPendingNames();
     ApplyHeaderHandles();
+    LoadStandardDictionaries(FConverter, FHandles.NamedObjects);
     AdoptLayoutsDictionary();
     SetupLayouts(FModel, FPaper);
     SetActiveVPort();
     ResolveLoadedReferences(FConverter);
+    FConverter->ApplyLayerColorRoundTrip();
     PutStandardEntriesFirst();
     LoadReadDrawing(FConverter);
 }
@@ -428,6 +430,7 @@ void TdwgReader::SetupLayouts(TkwDXFEntity* model, TkwDXFEntity* paper) {
         if (layout == current) current = nullptr;
         // Out of the table it no longer finds the drawing: it leaves the handle queue here.
         FConverter->RemoveFromGeneratedList(layout);
+        layout->SetDictionary(nullptr);  // its extension dictionary's record goes with it
         TkwOwned<> drop(layouts->DeleteEntity(i));
         if (i > 1 && block && block != model && block != paper)
             FConverter->DeleteBlock(block, true);
