@@ -3,6 +3,7 @@
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
@@ -11,6 +12,10 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFAttrib, TkwDXFAttdef, {})
 
 namespace {
 
+constexpr uint8_t kIdText = 27;
+constexpr uint8_t kIdTag = 29;
+constexpr uint8_t kIdValue = 30;
+
 bool InsideInsert(const TkwDXFConverter* converter) {
     return converter && converter->Params() && converter->Params()->Insert;
 }
@@ -18,6 +23,33 @@ bool InsideInsert(const TkwDXFConverter* converter) {
 }  // namespace
 
 // ----- the definition
+
+int32_t TkwDXFAttdef::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFText::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttribute(node, kIdTag, mode)) d->SetValueAsStr(Tag());
+    if (TkwData* d = AddXmlAttribute(node, kIdValue, mode)) d->SetValueAsStr(FValue);
+    return 0;
+}
+
+int32_t TkwDXFAttdef::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                       IkwResultNode* result, bool isChild) {
+    // The text follows from the tag or the value.
+    if (id.Id == kIdText) return 0;
+    const int32_t r = TkwDXFText::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    if (id.Id == kIdTag) {
+        SetTag(value->ValueAsStr());
+        return 0;
+    }
+    if (id.Id == kIdValue) {
+        SetValue(value->ValueAsStr());
+        return 0;
+    }
+    return -1;
+}
 
 std::string TkwDXFAttdef::EntName() const {
     std::string name = TkwDXFText::EntName();

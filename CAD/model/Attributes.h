@@ -21,6 +21,10 @@ public:
 
     TkwDXFAttdef() : FTagItem(this) {}
 
+    // The text's attributes without "Text", then "Tag" and "Value".
+    int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
+    int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
+                             bool isChild) override;
     std::string GetStrValue() const override { return FValue; }
     TkwCADEntities EntType() const override { return ceAttdef; }
     // The tag and " = " after the first blank of the text's name.

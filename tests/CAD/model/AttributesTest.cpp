@@ -83,6 +83,23 @@ TEST(Attdef, AssignCopiesTagValueFlagsAndClearsTheMark) {
     EXPECT_FALSE(copy->HasChanging());
 }
 
+TEST(Attdef, XmlCarriesTagAndValueAndNotTheText) {
+    auto src = MakeAttdef("TAG", 2, "val");
+    TkwNode parent;
+    TkwNode* n = src->ToXML(&parent, {});
+    EXPECT_EQ(n->GetAttributeByName("Text"), nullptr);
+    ASSERT_NE(n->GetAttributeByName("Tag"), nullptr);
+    ASSERT_NE(n->GetAttributeByName("Value"), nullptr);
+    auto back = MakeEntity<TkwDXFAttrib>();
+    EXPECT_EQ(back->LoadXMLAttribute({29, nullptr}, n->GetAttributeByName("Tag"), nullptr, false),
+              0);
+    EXPECT_EQ(back->LoadXMLAttribute({30, nullptr}, n->GetAttributeByName("Value"), nullptr, false),
+              0);
+    EXPECT_EQ(back->Tag(), "TAG");
+    EXPECT_EQ(back->Value(), "val");
+    EXPECT_EQ(back->Text(), "val");
+}
+
 class AttributesTest : public ::testing::Test {
 protected:
     void SetUp() override {
