@@ -183,9 +183,17 @@ void TdxfDictionaryLinks::ReleaseCADItem(TkwDXFEntity* AItem) {
     if (!AItem->Owner() && (!record || record->RefCount() == 0)) TkwOwned<> drop(AItem);
 }
 
-void TdxfDictionaryLinks::Finish() {
+void TdxfDictionaryLinks::Finish(const std::function<void(TkwDXFEntity*)>& AForget) {
     while (!FCADItems.empty()) ReleaseCADItem(FCADItems.begin()->second);
     FDictionaries.clear();
+    // What was read into a dictionary nobody adopted goes with it.
+    std::function<void(TkwDXFEntity*, int32_t)> forgetTree = [&](TkwDXFEntity* e, int32_t depth) {
+        AForget(e);
+        if (depth < kMaxOwnerDepth)
+            for (int32_t i = 0; i < e->Count(); ++i)
+                if (TkwDXFEntity* child = e->GetEntity(i)) forgetTree(child, depth + 1);
+    };
+    for (auto& [orphan, owned] : FOrphans) forgetTree(orphan, 0);
     FOrphans.clear();
 }
 

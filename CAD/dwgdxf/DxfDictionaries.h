@@ -5,6 +5,7 @@
 // the object replaces when it is read, and an owner dictionary not read yet is made from the
 // placeholder that stands for it.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -51,8 +52,8 @@ public:
     void ReleaseCADItem(TkwDXFEntity* AItem);
 
     // The end of the read: the placeholders still held leave their dictionaries, and
-    // dictionaries nobody adopted are freed.
-    void Finish();
+    // dictionaries nobody adopted are freed; AForget is told of each entity freed with them.
+    void Finish(const std::function<void(TkwDXFEntity*)>& AForget);
 
     TkwDXFConverter* Conv() const { return FConv; }
     // The first FIELDLIST read.

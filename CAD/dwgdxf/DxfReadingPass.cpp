@@ -78,14 +78,14 @@ void TdxfReader::Read() {
         EnsurePaperBlocks();
         FixLayouts(FPapers.size() > 0 ? FPapers[0] : nullptr,
                    FPapers.size() > 1 ? FPapers[1] : nullptr);
-        Dictionaries().Finish();
+        Dictionaries().Finish([this](TkwDXFEntity* e) { ForgetExtendedData(e); });
         ResolveLoadedReferences(FConverter);
         PutStandardEntriesFirst();
         LoadReadDrawing(FConverter);
         LoadViewportsAndApplications();
         DistributeExtendedData();
     } catch (...) {
-        Dictionaries().Finish();
+        Dictionaries().Finish([this](TkwDXFEntity* e) { ForgetExtendedData(e); });
         FDXFEED.clear();
         FConverter->SetLoading(false, FData + FLimit);
         throw;
@@ -231,6 +231,9 @@ void TdxfReader::FixLayouts(TkwDXFEntity* AModel, TkwDXFEntity* APaper) {
         if (i > 1 && block) {
             std::erase(FPapers, block);
             ForgetExtendedData(block);
+            // The block's record goes with it.
+            if (auto* link = dynamic_cast<IkwBlockLink*>(block))
+                ForgetExtendedData(link->BlockRecord());
             FConverter->DeleteBlock(block, true);
         }
     }
