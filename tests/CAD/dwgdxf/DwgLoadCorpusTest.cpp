@@ -26,8 +26,19 @@ namespace {
 
 // The entity kinds whose counts a DWG load gives, as the DXF files name them.
 const std::vector<std::string> kCheckedKinds = {
-    "3DFACE", "ARC",      "CIRCLE", "ELLIPSE", "INSERT", "LINE",  "LWPOLYLINE",
-    "POINT",  "POLYLINE", "RAY",    "SOLID",   "SPLINE", "XLINE",
+    "3DFACE",
+    "ARC",
+    "CIRCLE",
+    "ELLIPSE",
+    "INSERT",
+    "LINE",
+    "LWPOLYLINE",
+    "POINT",
+    "POLYLINE",
+    "RAY",
+    "SOLID",
+    "SPLINE",
+    "XLINE",
 };
 
 struct LayerRow {
