@@ -6,6 +6,7 @@
 #include "CAD/base/ShxFontList.h"
 #include "CAD/model/ConverterExtented.h"
 #include "CAD/model/ConverterFonts.h"
+#include "CAD/model/DrawingProps.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/MapEntities.h"
 #include "CAD/model/ReferenceHolders.h"
@@ -39,7 +40,11 @@ TkwStringList& TkwDXFConverter::XRefSearchPaths() {
 }
 
 TkwStringList& TkwDXFConverter::DrwPropInfo() {
-    if (!FDrwPropInfo) FDrwPropInfo = std::make_unique<TkwStringList>();
+    if (!FDrwPropInfo) {
+        FDrwPropInfo = std::make_unique<TkwStringList>();
+        FDrwPropInfo->SetValues(std::to_string(dpTitle), "Dravolt");
+        FDrwPropInfo->SetValues(std::to_string(dpComments), DefaultDrawingComment());
+    }
     return *FDrwPropInfo;
 }
 

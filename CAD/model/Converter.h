@@ -32,6 +32,7 @@ class TkwConverterExtented;
 class TkwDictionaryItem;
 class TkwDXFEntity;
 class TkwMapEntities;
+class TkwSHXFont;
 class TkwSHXFontList;
 struct TkwCADIterate;
 
@@ -49,6 +50,15 @@ public:
 };
 
 using TNotifyEvent = std::function<void(TkwObject* sender)>;
+// Given a text whose font is missing: may change AFontName.
+using TkwCADFindFont =
+    std::function<void(TkwDXFEntity* AText, TkwDXFConverter* AConverter, bool ABigFont,
+                       std::string& AFontName, std::string_view AFontNameNew)>;
+// Given a style whose SHX font is missing: may change AFontName and set AIsResolve.
+using TkwCADSHXResolver =
+    std::function<void(TkwDXFEntity* AStyle, bool ABigFont, TkwSHXFontList* AFonts,
+                       std::string& AFontName, bool& AIsResolve)>;
+
 
 class TkwDXFConverter : public TkwListObject {
 public:
@@ -259,6 +269,22 @@ public:
     void DoXRefResolve(TkwDXFEntity* xref, std::string& fileName, bool& isResolve);
     // Chains a drawing loaded as an external reference to this one.
     void SetContainerXref(TkwDXFConverter* nested, TkwDXFEntity* xref);
+    // The folders joined by ";" without a final one; writing splits at ";" and keeps each
+    // folder once, sorted.
+    std::string XRefSearchPath() const;
+    void SetXRefSearchPath(std::string_view value);
+    // "Arial" ("Arial Unicode MS" for a big font) for a text whose font is missing, unless the
+    // OnFindFont handler names another.
+    void DoFindFont(TkwDXFEntity* AText, bool ABigFont, std::string& AFontName,
+                    std::string_view AFontNameNew);
+    // The SHX font of a style for the name; the OnSHXResolve handler up the owner chain may
+    // name another when the one found does not match.
+    TkwSHXFont* FindSHXFont(TkwDXFEntity* AStyle, bool ABigFont, std::string_view AFontName);
+    // The first handler up the owner chain is asked; none asked when none is set.
+    void DoSHXResolve(TkwDXFEntity* AStyle, bool ABigFont, bool& AIsResolve,
+                      std::string& AFontName, TkwSHXFontList* AFonts);
+    TkwCADFindFont OnFindFont;
+    TkwCADSHXResolver OnSHXResolve;
 
     // ----- summary properties: lines of a number or key, "=" and the value
     TkwStringList& DrwPropInfo();
@@ -284,10 +310,16 @@ public:
 
     // What curves are built with: segments of a full circle and of a spline span, the global
     // line-type scale and the point display mode and size of the header.
-    virtual int32_t NumberOfPartsInCircle() const { return FNumberOfPartsInCircle; }
-    void SetNumberOfPartsInCircle(int32_t value) { FNumberOfPartsInCircle = value; }
-    virtual int32_t NumberOfPartsInSpline() const { return FNumberOfPartsInSpline; }
-    void SetNumberOfPartsInSpline(int32_t value) { FNumberOfPartsInSpline = value; }
+    // 255 while curves are simplified by angle.
+    virtual int32_t NumberOfPartsInCircle() const {
+        return IsSimplifyAngleSet() ? 255 : FNumberOfPartsInCircle;
+    }
+    // A new count (1 or less: the default) rebuilds the curves.
+    void SetNumberOfPartsInCircle(int32_t value);
+    virtual int32_t NumberOfPartsInSpline() const {
+        return IsSimplifyAngleSet() ? 255 : FNumberOfPartsInSpline;
+    }
+    void SetNumberOfPartsInSpline(int32_t value);
     virtual double LTScale() const { return FHeadVarStruct.LTScale; }
     virtual int32_t PointDisplayMode() const { return FHeadVarStruct.PointDisplayMode; }
     virtual double PointDisplaySize() const { return FHeadVarStruct.PointDisplaySize; }

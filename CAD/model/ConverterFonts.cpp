@@ -1,5 +1,14 @@
 #include "CAD/model/ConverterFonts.h"
 
+#include <set>
+
+#include "CAD/base/ShxFont.h"
+#include "CAD/base/ShxFontList.h"
+#include "CAD/base/TextCompare.h"
+#include "CAD/model/BlockRecords.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/TextStyle.h"
+
 namespace ravlin {
 
 TkwSHXSettings& SHXSettings() {
@@ -21,6 +30,101 @@ std::string ComposeSHXSearchPath(const std::vector<std::string>& folders,
     if (path.front() == ';') path.erase(0, 1);
     if (!path.empty() && path.back() != ';') path += ';';
     return path;
+}
+
+}  // namespace ravlin
+
+namespace ravlin {
+
+namespace {
+
+// The file name without folder and extension, for comparing font names.
+std::string BareFontName(std::string_view name) {
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos) name = name.substr(0, dot);
+    return std::string(name);
+}
+
+bool SameFontName(std::string_view a, std::string_view b) {
+    return IsEqualText(BareFontName(a), BareFontName(b));
+}
+
+}  // namespace
+
+std::string TkwDXFConverter::XRefSearchPath() const {
+    if (!FXRefSearchPaths) return {};
+    std::string path;
+    for (int i = 0; i < FXRefSearchPaths->Count(); ++i) {
+        if (i) path += ';';
+        path += FXRefSearchPaths->Strings(i);
+    }
+    return path;
+}
+
+void TkwDXFConverter::SetXRefSearchPath(std::string_view value) {
+    std::set<std::string> folders;
+    while (!value.empty()) {
+        const size_t at = value.find(';');
+        if (std::string_view folder = value.substr(0, at); !folder.empty())
+            folders.emplace(folder);
+        if (at == std::string_view::npos) break;
+        value.remove_prefix(at + 1);
+    }
+    // Sorted and each once; the list itself stays in order, as the drawing's own folder is put
+    // before the others when the drawing loads.
+    TkwStringList& paths = XRefSearchPaths();
+    paths.Clear();
+    for (const std::string& folder : folders) paths.Add(folder);
+}
+
+void TkwDXFConverter::DoFindFont(TkwDXFEntity* AText, bool ABigFont, std::string& AFontName,
+                                 std::string_view AFontNameNew) {
+    AFontName = ABigFont ? "Arial Unicode MS" : "Arial";
+    if (OnFindFont) OnFindFont(AText, this, ABigFont, AFontName, AFontNameNew);
+}
+
+TkwSHXFont* TkwDXFConverter::FindSHXFont(TkwDXFEntity* AStyle, bool ABigFont,
+                                         std::string_view AFontName) {
+    auto* style = dynamic_cast<TkwDXFStyle*>(AStyle);
+    if (!style || !FSHXFonts) return nullptr;
+    if (ABigFont && style->BigFont().empty()) return nullptr;
+    std::string name(AFontName);
+    TkwSHXFont* font = FSHXFonts->ResolveStyleFont(style->SHXStyle(), name, ABigFont);
+    auto matches = [&](const TkwSHXFont* f) {
+        return f && (SameFontName(f->Name(), name) ||
+                     (ABigFont && SameFontName(f->Name(), style->BigFont())));
+    };
+    if (matches(font)) return font;
+    bool resolved = false;
+    DoSHXResolve(AStyle, ABigFont, resolved, name, FSHXFonts.get());
+    if (resolved) font = FSHXFonts->ResolveStyleFont(style->SHXStyle(), name, ABigFont);
+    return font;
+}
+
+void TkwDXFConverter::DoSHXResolve(TkwDXFEntity* AStyle, bool ABigFont, bool& AIsResolve,
+                                   std::string& AFontName, TkwSHXFontList* AFonts) {
+    int32_t depth = 0;
+    for (TkwDXFConverter* conv = this; conv && depth < 256; conv = conv->OwnerConverter, ++depth)
+        if (conv->OnSHXResolve) {
+            conv->OnSHXResolve(AStyle, ABigFont, AFonts, AFontName, AIsResolve);
+            return;
+        }
+}
+
+TkwDXFEntity* FindXrefByDependentName(const TkwDXFEntity* AEntity, TkwDXFConverter* AConverter) {
+    if (!AEntity || !AConverter) return nullptr;
+    const std::string name = AEntity->Name();
+    const size_t bar = name.find('|');
+    if (bar == std::string::npos || bar == 0) return nullptr;
+    const std::string_view xref = std::string_view(name).substr(0, bar);
+    TkwDXFGroup* records = AConverter->GetSection(csBlockRecords);
+    for (int32_t i = 0; records && i < records->Count(); ++i) {
+        auto* record = dynamic_cast<TkwDXFBlockRecord*>(records->GetEntity(i));
+        if (record && IsEqualText(record->Name(), xref)) return record;
+    }
+    return nullptr;
 }
 
 }  // namespace ravlin

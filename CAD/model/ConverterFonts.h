@@ -9,6 +9,9 @@
 
 namespace ravlin {
 
+class TkwDXFConverter;
+class TkwDXFEntity;
+
 struct TkwSHXSettings {
     // Folders separated by ";".
     std::string SearchPath;
@@ -27,5 +30,9 @@ std::vector<std::string> CADSupportFolders();
 // ";;", no leading ";", and a final ";" unless the list is empty.
 std::string ComposeSHXSearchPath(const std::vector<std::string>& folders,
                                  std::string_view searchPath);
+
+// The block record of the external reference a dependent name ("PLAN|WALLS") comes from: the
+// part before the first "|", without regard to case; null when there is none.
+TkwDXFEntity* FindXrefByDependentName(const TkwDXFEntity* AEntity, TkwDXFConverter* AConverter);
 
 }  // namespace ravlin
