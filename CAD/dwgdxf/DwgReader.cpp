@@ -10,6 +10,7 @@
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/ModelClasses.h"
+#include "CAD/model/ViewState.h"
 #include "CAD/model/PostReadPasses.h"
 #include "CAD/model/Sections.h"
 #include "platform/core/TextCase.h"
@@ -450,7 +451,7 @@ void TdwgReader::SetActiveVPort() {
             vp && platform::SameText(vp->Name(), "*ACTIVE"))
             active = vp;
     if (!active) active = FConverter->FindOrAddTableEntry("*ACTIVE", csVPorts, true);
-    FConverter->ActiveVPort = active;
+    ravlin::SetActiveVPort(*FConverter, active);
 }
 
 void TdwgReader::SetProp(uint64_t handle, const std::string& name, const std::string& value) {

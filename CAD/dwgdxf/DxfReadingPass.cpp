@@ -13,6 +13,7 @@
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/ExtendedDataItem.h"
 #include "CAD/model/PostReadPasses.h"
+#include "CAD/model/ViewState.h"
 #include "platform/core/TextCase.h"
 
 namespace ravlin {
@@ -164,7 +165,7 @@ void TdxfReader::ApplyReadDefaults() {
             for (int32_t i = 0; i < vports->Count() && !FActiveVPort; ++i)
                 if (platform::SameText(vports->GetEntity(i)->Name(), "*ACTIVE"))
                     FActiveVPort = vports->GetEntity(i);
-    if (FActiveVPort) FConverter->ActiveVPort = FActiveVPort;
+    if (FActiveVPort) ravlin::SetActiveVPort(*FConverter, FActiveVPort);
 }
 
 // The tables in handle order, the standard entries in front; resolving references sorts the
