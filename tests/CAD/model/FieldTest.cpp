@@ -68,5 +68,22 @@ TEST(Field, AssignCopiesChildrenIntoTheSameFieldList) {
     EXPECT_EQ(copy->EntName(), "F \\AcExpr (1)");
 }
 
+TEST(Field, AFieldLeavingTheFieldListLeavesTheOtherFieldsChildLists) {
+    auto list = MakeEntity<TkwDXFFieldList>();
+    TkwDXFField* fields[3];
+    for (TkwDXFField*& f : fields) {
+        auto made = MakeEntity<TkwDXFField>();
+        f = made.get();
+        ASSERT_GE(list->AddEntity(made.release()), 0);
+    }
+    fields[0]->ChildFields() = {fields[1], fields[2]};
+    fields[2]->ChildFields() = {fields[1]};
+
+    TkwOwned<> gone(list->DeleteEntity(list->IndexOfEntity(fields[1])));
+
+    EXPECT_EQ(fields[0]->ChildFields(), (std::vector<TkwDXFField*>{fields[2]}));
+    EXPECT_TRUE(fields[2]->ChildFields().empty());
+}
+
 }  // namespace
 }  // namespace ravlin
