@@ -136,7 +136,8 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, std::string_view AName) {
     child->Read(AReader);
     const bool result = IsTerminator(child);
     if (child->FEnt) {
-        if (AcceptChild(child)) {
+        // An entity the child found in the model stays the model's, wherever the child stood.
+        if (child->FAdded || AcceptChild(child)) {
             // The model owns the entity now.
             (void)child->FEnt.release();
         } else {

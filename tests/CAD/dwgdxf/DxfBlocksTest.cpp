@@ -293,6 +293,33 @@ TEST_P(DxfBlocks, ALayoutBlockNestedWhereNoOneKeepsItIsNoLayoutBlock) {
     EXPECT_EQ(FModel->GetEntity(1)->EntType(), ceLine);
 }
 
+TEST_P(DxfBlocks, ABlockOutOfPlaceLeavesItsRecordsBlockWithTheModel) {
+    // A BLOCK among the entities fills the block its record holds; whoever stands around it
+    // must neither take that block over nor free it.
+    const std::string blockDoor =
+        Pairs({{0, "BLOCK"}, {2, "DOOR"}, {0, "CIRCLE"}, {40, "1"}, {0, "ENDBLK"}});
+    const std::string places[] = {
+        blockDoor,
+        Pairs({{0, "NOSUCHENTITY"}, {66, "1"}}) + blockDoor + Pairs({{0, "SEQEND"}}),
+    };
+    for (const std::string& place : places) {
+        SCOPED_TRACE(place);
+        TkwDXFEntity* recordBlock = nullptr;
+        auto addRecord = [&](TkwDXFConverter& conv) {
+            TkwDXFEntity* records = conv.FindOrAddSection(csBlockRecords);
+            recordBlock = BlockOf(conv.NewNamedEntity(records, "TkwDXFBlockRecord", "DOOR"));
+        };
+        auto conv = Read(EntitiesSection(place + Pairs({{0, "LINE"}, {11, "1"}})), addRecord);
+        ASSERT_NE(recordBlock, nullptr);
+        EXPECT_EQ(conv->BlockByName("DOOR"), recordBlock);
+        EXPECT_EQ(BlocksNamed(*conv, "DOOR"), 1);
+        ASSERT_NE(FModel, nullptr);
+        for (int32_t i = 0; i < FModel->Count(); ++i) EXPECT_NE(FModel->GetEntity(i), recordBlock);
+        ASSERT_GE(FModel->Count(), 1);
+        EXPECT_EQ(FModel->GetEntity(FModel->Count() - 1)->EntType(), ceLine);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(TextAndBinary, DxfBlocks, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Binary" : "Text"; });
 
