@@ -142,7 +142,7 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, std::string_view AName) {
             (void)child->FEnt.release();
         } else {
             // Its children go with it, and the data they handed over too.
-            AReader.ForgetExtendedDataOfTree(child->FEnt.get(), dataMark);
+            AReader.ForgetTree(child->FEnt.get(), dataMark);
             child->FAdded = false;
             child->FEnt.reset();
         }

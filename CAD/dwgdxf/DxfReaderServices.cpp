@@ -8,6 +8,7 @@
 #include "CAD/base/Constants.h"
 #include "CAD/dwgdxf/DxfDictionaries.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
 
 namespace ravlin {
@@ -64,22 +65,21 @@ void TdxfReader::ForgetExtendedData(TkwDXFEntity* AEntity) {
         }
 }
 
-void TdxfReader::ForgetExtendedDataOfTree(TkwDXFEntity* ARoot, size_t AMark) {
-    if (!ARoot || AMark >= FDXFEED.size()) return;
-    // Only entities read since the mark can be in the tree.
-    std::unordered_set<const TkwDXFEntity*> pending;
-    for (size_t i = AMark; i < FDXFEED.size(); ++i)
-        if (FDXFEED[i].first) pending.insert(FDXFEED[i].first);
-    std::unordered_set<const TkwDXFEntity*> inTree, seen;
+void TdxfReader::ForgetTree(TkwDXFEntity* ARoot, size_t AMark) {
+    if (!ARoot) return;
+    // A block record takes its block with it.
+    std::unordered_set<const TkwDXFEntity*> inTree;
     std::vector<const TkwDXFEntity*> stack{ARoot};
     while (!stack.empty()) {
         const TkwDXFEntity* e = stack.back();
         stack.pop_back();
-        if (!seen.insert(e).second) continue;
-        if (pending.count(e)) inTree.insert(e);
+        if (!inTree.insert(e).second) continue;
+        if (const TkwDXFEntity* block = BlockOf(e)) stack.push_back(block);
         for (int32_t i = 0, n = e->Count(); i < n; ++i)
             if (const TkwDXFEntity* child = e->GetEntity(i)) stack.push_back(child);
     }
+    std::erase_if(FPapers, [&](const TkwDXFEntity* b) { return inTree.count(b) != 0; });
+    // Only entities read since the mark can have data waiting.
     for (size_t i = AMark; i < FDXFEED.size(); ++i)
         if (FDXFEED[i].first && inTree.count(FDXFEED[i].first)) {
             FDXFEED[i].first = nullptr;

@@ -97,8 +97,9 @@ public:
     void ForgetExtendedData(TkwDXFEntity* AEntity);
     // Where the data of the entities read from now on will start.
     size_t ExtendedDataMark() const { return FDXFEED.size(); }
-    // Forgets the data, handed over since AMark, of an entity and of everything it holds.
-    void ForgetExtendedDataOfTree(TkwDXFEntity* ARoot, size_t AMark);
+    // Forgets what the reader keeps of a tree about to be freed: the data handed over since
+    // AMark of an entity and of everything it holds, and the layout blocks among them.
+    void ForgetTree(TkwDXFEntity* ARoot, size_t AMark);
     size_t PendingExtendedData() const { return FDXFEED.size() - FForgottenEED; }
     // Table entries by name: the entry, or null while the table does not hold it yet (the
     // caller then stores a link by name).

@@ -8,6 +8,7 @@
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/EntryLinks.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LineType.h"
 #include "CAD/model/ModelClasses.h"
@@ -28,8 +29,10 @@ protected:
     void TearDown() override { FreeEntityClassRegistry(); }
 
     // Reads a file of the given tables (each "0\nTABLE\n2\nNAME\n...0\nENDTAB\n").
-    TkwConverterRef<> Read(const std::string& tables) {
-        text = "0\nSECTION\n2\nTABLES\n" + tables + "0\nENDSEC\n0\nEOF\n";
+    TkwConverterRef<> Read(const std::string& tables, const std::string& entities = {}) {
+        text = "0\nSECTION\n2\nTABLES\n" + tables + "0\nENDSEC\n";
+        if (!entities.empty()) text += "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n";
+        text += "0\nEOF\n";
         auto conv = MakeConverter<TkwDXFConverter>();
         TdxfReader r({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, conv.get());
         r.Read();
@@ -200,6 +203,25 @@ TEST_F(DxfTables, BlockRecordsNamedAndTheirBlocksKnown) {
     EXPECT_NE(conv->BlockByName("*D4"), nullptr) << "numbered by the blocks before it";
     // The model layout draws the block of the *Model_Space record.
     EXPECT_GE(conv->LayoutsCount(), 1);
+}
+
+TEST_F(DxfTables, AStrayRecordLeavesNoLayoutBlockBehind) {
+    // A record where nobody keeps it goes with its block, and no layout may keep that block.
+    auto conv = Read(Table("BLOCK_RECORD",
+                           "0\nBLOCK_RECORD\n5\n1A\n2\n*Model_Space\n"
+                           "0\nBLOCK_RECORD\n5\n1B\n2\n*Paper_Space\n"),
+                     "0\nNOSUCHENTITY\n66\n1\n0\nBLOCK_RECORD\n5\n1C\n2\n*Paper_Space\n"
+                     "0\nSEQEND\n");
+    const TkwDXFEntity* paper = conv->BlockByName("*Paper_Space");
+    ASSERT_NE(paper, nullptr);
+    ASSERT_NE(BlockRecordOf(paper), nullptr);
+    EXPECT_EQ(BlockRecordOf(paper)->Handle(), 0x1Bu);
+    for (int32_t i = 0; i < conv->LayoutsCount(); ++i) {
+        auto* link = dynamic_cast<IkwLayoutLink*>(conv->GetLayout(i));
+        ASSERT_NE(link, nullptr);
+        if (TkwDXFEntity* block = link->AssignedPaperSpaceBlock())
+            EXPECT_EQ(conv->BlockByName(block->Name()), block);
+    }
 }
 
 TEST_F(DxfTables, ApplicationIdsAndTablesWithoutAReader) {
