@@ -154,6 +154,9 @@ void TkwDXFBlock::ResolveXref(TkwDXFConverter* converter) {
     const std::string file = XrefFileNamePart(FXrefPath);
     // A drawing that names itself is drawn once, from its own entities.
     if (IsEqualText(file, XrefFileNamePart(converter->FileName()))) return;
+    // A file being loaded further up is drawn there: sharing its drawing from below would
+    // make the two drawings hold each other for ever.
+    if (IsXrefFileInLoad(converter, FXrefPath)) return;
     if (TkwDXFXref* same = FindXrefInLoad(converter, FXrefPath)) {
         if (TkwDXFXref* xref = AddXrefChild()) xref->ShareFrom(*same);
         return;

@@ -46,11 +46,16 @@ std::string XrefFileNamePart(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+bool IsXrefFileInLoad(const TkwDXFConverter* converter, std::string_view path) {
+    for (const TkwDXFConverter* conv = converter; conv; conv = conv->OwnerConverter)
+        if (auto* loading = dynamic_cast<const TkwDXFXref*>(conv->ContainerXref);
+            loading && SameFileName(loading->Path(), path))
+            return true;
+    return false;
+}
+
 TkwDXFXref* FindXrefInLoad(TkwDXFConverter* converter, std::string_view path) {
     for (TkwDXFConverter* conv = converter; conv; conv = conv->OwnerConverter) {
-        if (auto* loading = dynamic_cast<TkwDXFXref*>(conv->ContainerXref);
-            loading && SameFileName(loading->Path(), path))
-            return loading;
         for (TkwDXFEntity* e : conv->XRefs())
             if (auto* xref = dynamic_cast<TkwDXFXref*>(e); xref && SameFileName(xref->Path(), path))
                 return xref;

@@ -69,9 +69,10 @@ private:
 // The file name part of a path, "\\" or "/" separated.
 std::string XrefFileNamePart(std::string_view path);
 
-// A reference to the same file (by file name) that this load already has: one of the files
-// being loaded up the chain of databases, or one already loaded into a database on it. Each
-// load keeps this set in its own chain, so no lock is held while files are read.
+// Whether the file (by file name) is one being loaded up the chain of databases. Each load
+// keeps this set in its own chain, so no lock is held while files are read.
+bool IsXrefFileInLoad(const TkwDXFConverter* converter, std::string_view path);
+// A reference to the same file already loaded into a database on the chain.
 TkwDXFXref* FindXrefInLoad(TkwDXFConverter* converter, std::string_view path);
 
 // Places another drawing, already loaded into an image, as an external reference: a new block

@@ -242,7 +242,7 @@ TEST_F(XrefTest, CyclesOfReferencesLoadEachFileOnceAndEnd) {
     EXPECT_EQ(StubImage::Reads["b.stb"], 1);
     EXPECT_EQ(CountLines(Visit()), 2);
 
-    // r -> c -> d -> c: d finds c being loaded further up and shares it.
+    // r -> c -> d -> c: d finds c being loaded further up and leaves it to be drawn there.
     StubImage::Reads.clear();
     Write("c.stb", "line 3 xref " + (dir / "d.stb").string());
     Write("d.stb", "line 4 xref " + (dir / "c.stb").string());
