@@ -3,8 +3,8 @@
 // QEL_BENCH_SMALL). Reports the bytes read per second and the peak memory of the load.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +13,7 @@
 
 #include "CAD/dwgdxf/DxfImage.h"
 #include "CAD/model/Converter.h"
+#include "bench/BenchFiles.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -68,45 +69,13 @@ std::vector<uint8_t> GeneratedDXF(size_t size) {
     return {s.begin(), s.end()};
 }
 
-// The largest .dxf below the corpus folder; empty when there is none.
-fs::path LargestCorpusDXF() {
-    const char* env = std::getenv("QEL_CORPUS");
-    const fs::path root = env && *env ? fs::path(env) : fs::path(QEL_CORPUS_DEFAULT);
-    std::error_code ec;
-    fs::path best;
-    uintmax_t bestSize = 0;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
-         it.increment(ec)) {
-        std::string ext = it->path().extension().string();
-        for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (!it->is_regular_file() || ext != ".dxf") continue;
-        const uintmax_t size = it->file_size(ec);
-        if (!ec && size > bestSize) best = it->path(), bestSize = size;
-    }
-    return best;
-}
-
-// The peak resident memory of the process, in megabytes; the peak starts again from now.
-double PeakMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    double kb = 0;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) kb = std::atof(line.c_str() + 6);
-    return kb / 1024;
-}
-
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 void Load(benchmark::State& state, const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) {
         state.SkipWithError("no DXF file to load");
         return;
     }
     RegisterDxfImageFormat();
-    ResetPeak();
+    benchfiles::ResetPeak();
     for (auto _ : state) {
         TkwCADdxfImage image;
         platform::TMemoryViewStream stream(bytes);
@@ -115,13 +84,13 @@ void Load(benchmark::State& state, const std::vector<uint8_t>& bytes) {
     }
     state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
     state.counters["MB"] = double(bytes.size()) / (1 << 20);
-    state.counters["PeakMB"] = PeakMegabytes();
+    state.counters["PeakMB"] = benchfiles::PeakMegabytes();
 }
 
 void LoadCorpusFile(benchmark::State& state) {
     static const std::vector<uint8_t> bytes = [] {
         if (const char* file = std::getenv("QEL_BENCH_FILE")) return platform::ReadFileBytes(file);
-        const fs::path largest = LargestCorpusDXF();
+        const fs::path largest = benchfiles::CorpusFile(".dxf", false);
         return largest.empty() ? std::vector<uint8_t>{} : platform::ReadFileBytes(largest);
     }();
     Load(state, bytes);

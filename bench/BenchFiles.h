@@ -1,0 +1,50 @@
+#pragma once
+// What the load benchmarks share: picking a sample file and measuring the peak memory.
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace benchfiles {
+
+// The largest (or the smallest) file of an extension such as ".dwg" below the corpus folder
+// (QEL_CORPUS, else the default); empty when there is none.
+inline std::filesystem::path CorpusFile(std::string_view extension, bool smallest) {
+    namespace fs = std::filesystem;
+    const char* env = std::getenv("QEL_CORPUS");
+    const fs::path root = env && *env ? fs::path(env) : fs::path(QEL_CORPUS_DEFAULT);
+    std::error_code ec;
+    fs::path best;
+    uintmax_t bestSize = 0;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        std::string ext = it->path().extension().string();
+        for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (!it->is_regular_file() || ext != extension) continue;
+        const uintmax_t size = it->file_size(ec);
+        if (ec) continue;
+        if (best.empty() || (smallest ? size < bestSize : size > bestSize))
+            best = it->path(), bestSize = size;
+    }
+    return best;
+}
+
+// The peak resident memory of the process, in megabytes.
+inline double PeakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    double kb = 0;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) kb = std::atof(line.c_str() + 6);
+    return kb / 1024;
+}
+
+// The peak starts again from now.
+inline void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+}  // namespace benchfiles
