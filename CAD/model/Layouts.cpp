@@ -94,7 +94,14 @@ void TkwDXFLayout::SetPaperSpaceBlock(TkwDXFEntity* value) {
     if (old && old->Layout() == this) old->SetLayout(nullptr);
     if (auto* record = dynamic_cast<TkwDXFBlockRecord*>(value)) value = record->Block();
     FPaperSpaceBlock = value;
-    if (auto* block = dynamic_cast<IkwBlockBackLinks*>(value)) block->SetLayout(this);
+    auto* block = dynamic_cast<IkwBlockBackLinks*>(value);
+    if (!block) return;
+    // A block shows one layout: the one that had it lets it go, so it keeps no pointer to a
+    // block that will not tell it when it is freed.
+    if (auto* other = dynamic_cast<IkwLayoutLink*>(block->Layout());
+        other && block->Layout() != this && other->AssignedPaperSpaceBlock() == value)
+        other->SetPaperSpaceBlock(nullptr);
+    block->SetLayout(this);
 }
 
 std::string TkwDXFLayout::BlockNameForIndex(int32_t index) const {

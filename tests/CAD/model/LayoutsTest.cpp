@@ -118,6 +118,16 @@ TEST_F(LayoutsTest, PaperSpaceBlockLinks) {
     EXPECT_EQ(dynamic_cast<TestBlock*>(other->Block())->Layout(), nullptr);
 }
 
+TEST_F(LayoutsTest, ABlockTakenByAnotherLayoutLeavesTheFirst) {
+    TkwDXFLayout* first = AddLayout("One");
+    TkwDXFLayout* second = AddLayout("Two");
+    TkwDXFEntity* block = first->PaperSpaceBlock();
+    second->SetPaperSpaceBlock(block);
+    EXPECT_EQ(second->AssignedPaperSpaceBlock(), block);
+    EXPECT_EQ(first->AssignedPaperSpaceBlock(), nullptr);
+    EXPECT_EQ(dynamic_cast<TestBlock*>(block)->Layout(), second);
+}
+
 TEST_F(LayoutsTest, ChildrenAreThoseOfTheBlock) {
     TkwDXFLayout* layout = AddLayout("Sheet");
     BoxEntity* a = AddChild(layout, {0, 1, 0, 1, 0, 0});
