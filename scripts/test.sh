@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds everything twice (release with g++, and
 # AddressSanitizer + UBSan with clang), runs every test in both, every fuzz target over its
-# seeds and every benchmark once on a small input. Exits non-zero on any failure.
+# seeds and the sample files, and every benchmark once on a small input. Exits non-zero on any
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -24,8 +25,9 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQEL_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 
-echo "== fuzz targets over their seeds"
-bash scripts/run-fuzz.sh build/sanitize "${QEL_FUZZ_SECONDS:-10}"
+# Each input once, so the result is the same on every run; QEL_FUZZ_SECONDS=N fuzzes N seconds.
+echo "== fuzz targets over their seeds and the sample files"
+bash scripts/run-fuzz.sh build/sanitize "${QEL_FUZZ_SECONDS:-0}"
 
 echo "== benchmarks, once each on a small input"
 export QEL_BENCH_SMALL=1
