@@ -76,6 +76,7 @@ void TdxfReader::Read() {
         FConverter->FillMainSection();
         ApplyReadDefaults();
         TakeStandardDictionaries();
+        KeepHeldPaperBlocks();
         EnsurePaperBlocks();
         FixLayouts(FPapers.size() > 0 ? FPapers[0] : nullptr,
                    FPapers.size() > 1 ? FPapers[1] : nullptr);
@@ -179,6 +180,14 @@ void TdxfReader::PutStandardEntriesFirst() {
         SortByHandle(layers);
         MoveToFront(layers, {"0"});
     }
+}
+
+// Only blocks the drawing holds become layout blocks: one the read met and then dropped with
+// whatever held it is gone. Compared by address only, as it may be freed.
+void TdxfReader::KeepHeldPaperBlocks() {
+    const TkwDXFEntity* blocks = FConverter->GetSection(csBlocks);
+    std::erase_if(FPapers,
+                  [&](const TkwDXFEntity* b) { return !blocks || blocks->IndexOfEntity(b) < 0; });
 }
 
 void TdxfReader::FixLayouts(TkwDXFEntity* AModel, TkwDXFEntity* APaper) {

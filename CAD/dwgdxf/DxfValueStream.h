@@ -170,6 +170,7 @@ private:
     void TakeStandardDictionaries();
     void ApplyReadDefaults();
     void PutStandardEntriesFirst();
+    void KeepHeldPaperBlocks();
     void FixLayouts(TkwDXFEntity* AModel, TkwDXFEntity* APaper);
     void LoadViewportsAndApplications();
     void DistributeExtendedData();
