@@ -1,5 +1,8 @@
 #pragma once
-// What the load benchmarks share: picking a sample file and measuring the peak memory.
+// What the load benchmarks share: picking a sample file, measuring the peak memory and the
+// load loop itself.
+#include <benchmark/benchmark.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +10,9 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/core/Streams.h"
 
 namespace benchfiles {
 
@@ -45,6 +51,26 @@ inline double PeakMegabytes() {
 // The peak starts again from now.
 inline void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Loads the bytes into a new image of the given class on every iteration; bytes per second,
+// the file's size and the peak memory as counters.
+template <class TImage>
+void LoadImages(benchmark::State& state, const std::vector<uint8_t>& bytes, const char* missing) {
+    if (bytes.empty()) {
+        state.SkipWithError(missing);
+        return;
+    }
+    ResetPeak();
+    for (auto _ : state) {
+        TImage image;
+        platform::TMemoryViewStream stream(bytes);
+        image.LoadFromStream(stream);
+        benchmark::DoNotOptimize(image.Converter()->MaxHandle());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+    state.counters["MB"] = double(bytes.size()) / (1 << 20);
+    state.counters["PeakMB"] = PeakMegabytes();
 }
 
 }  // namespace benchfiles

@@ -27,21 +27,8 @@ void LoadCorpusFile(benchmark::State& state) {
             benchfiles::CorpusFile(".dwg", std::getenv("QEL_BENCH_SMALL") != nullptr);
         return file.empty() ? std::vector<uint8_t>{} : platform::ReadFileBytes(file);
     }();
-    if (bytes.empty()) {
-        state.SkipWithError("no DWG file to load");
-        return;
-    }
     RegisterDwgImageFormat();
-    benchfiles::ResetPeak();
-    for (auto _ : state) {
-        TkwDWGImage image;
-        platform::TMemoryViewStream stream(bytes);
-        image.LoadFromStream(stream);
-        benchmark::DoNotOptimize(image.Converter()->MaxHandle());
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
-    state.counters["MB"] = double(bytes.size()) / (1 << 20);
-    state.counters["PeakMB"] = benchfiles::PeakMegabytes();
+    benchfiles::LoadImages<TkwDWGImage>(state, bytes, "no DWG file to load");
 }
 BENCHMARK(LoadCorpusFile)->Unit(benchmark::kMillisecond);
 

@@ -70,21 +70,8 @@ std::vector<uint8_t> GeneratedDXF(size_t size) {
 }
 
 void Load(benchmark::State& state, const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) {
-        state.SkipWithError("no DXF file to load");
-        return;
-    }
     RegisterDxfImageFormat();
-    benchfiles::ResetPeak();
-    for (auto _ : state) {
-        TkwCADdxfImage image;
-        platform::TMemoryViewStream stream(bytes);
-        image.LoadFromStream(stream);
-        benchmark::DoNotOptimize(image.Converter()->MaxHandle());
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
-    state.counters["MB"] = double(bytes.size()) / (1 << 20);
-    state.counters["PeakMB"] = benchfiles::PeakMegabytes();
+    benchfiles::LoadImages<TkwCADdxfImage>(state, bytes, "no DXF file to load");
 }
 
 void LoadCorpusFile(benchmark::State& state) {

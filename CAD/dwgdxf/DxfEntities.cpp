@@ -14,15 +14,20 @@ namespace {
 // Radii this small are refused by the model: such a curve is drawn with radius 1.
 constexpr double kMinRadius = 1e-9;
 
+// The base point, extrusion and thickness that lines and points share.
+void ApplyPenLineValues(const TdxfEntity& AReader, TkwDXFEntity* AEnt) {
+    auto* e = dynamic_cast<TkwDXFPenLine*>(AEnt);
+    if (!e) return;
+    e->SetPoint(AReader.Point(0));
+    e->SetExtrusion(AReader.Extrusion());
+    e->SetZThick(AReader.ZThick());
+}
+
 }  // namespace
 
 void TdxfPenLine::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    auto* e = dynamic_cast<TkwDXFPenLine*>(FEnt.get());
-    if (!e) return;
-    e->SetPoint(Point(0));
-    e->SetExtrusion(FExtrusion);
-    e->SetZThick(FZThick);
+    ApplyPenLineValues(*this, FEnt.get());
 }
 
 void TdxfLine::Apply(TdxfReader& AReader) {
@@ -45,11 +50,7 @@ void TdxfFace::Apply(TdxfReader& AReader) {
 
 void TdxfPoint::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    auto* e = dynamic_cast<TkwDXFPenLine*>(FEnt.get());
-    if (!e) return;
-    e->SetPoint(Point(0));
-    e->SetExtrusion(FExtrusion);
-    e->SetZThick(FZThick);
+    ApplyPenLineValues(*this, FEnt.get());
 }
 
 void TdxfBasePolyLine::Apply(TdxfReader& AReader) {
