@@ -128,6 +128,9 @@ void TdxfInsert::Apply(TdxfReader& AReader) {
     else
         insert->SetBlockLink(TkwLinkObject(name));
     ReplaceByRegisteredClass(AReader);
+    // After the replacement, so that the record names the entity that stays; its clipping
+    // filter is in there.
+    AttachExtensionDictionary(AReader);
     if (auto* array = dynamic_cast<TkwCADMInsert*>(FEnt.get())) {
         array->SetNumCols(Int(70));
         array->SetNumRows(Int(71));

@@ -122,6 +122,9 @@ TkwDXFEntity* TdxfDictionaryLinks::NewDictionary(std::string_view AName, uint64_
     result->SetHandle(AHandle);
     if (FConv) FConv->DoCreate(result);
     AddDictionary(result);
+    // The read counts one reference of its own, so that a record letting go of the dictionary
+    // before an owner adopts it does not free it.
+    if (TkwOwneredItem* counted = result->GetOwneredItem()) counted->ObjAddRef();
     FOrphans.emplace(result, std::move(dictionary));
     return result;
 }
@@ -135,6 +138,7 @@ bool TdxfDictionaryLinks::Adopt(TkwDXFEntity* AOwner, TkwDXFEntity* ADictionary)
     if (const auto it = FOrphans.find(ADictionary); it != FOrphans.end()) {
         (void)it->second.release();
         FOrphans.erase(it);
+        if (TkwOwneredItem* counted = ADictionary->GetOwneredItem()) counted->ObjRelease();
     }
     return true;
 }
@@ -193,7 +197,12 @@ void TdxfDictionaryLinks::Finish(const std::function<void(TkwDXFEntity*)>& AForg
             for (int32_t i = 0; i < e->Count(); ++i)
                 if (TkwDXFEntity* child = e->GetEntity(i)) forgetTree(child, depth + 1);
     };
-    for (auto& [orphan, owned] : FOrphans) forgetTree(orphan, 0);
+    for (auto& [orphan, owned] : FOrphans) {
+        forgetTree(orphan, 0);
+        // An extension dictionary never read stays with the records that name it.
+        TkwOwneredItem* counted = orphan->GetOwneredItem();
+        if (counted && counted->ObjRelease() > 0) (void)owned.release();
+    }
     FOrphans.clear();
 }
 

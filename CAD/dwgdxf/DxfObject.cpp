@@ -32,7 +32,11 @@ TdxfObject::TdxfObject() : FReadProperty([this](TdxfReader& r) { ReadProperty(r)
 
 TdxfObject::~TdxfObject() {
     // An entity found in the model rather than created belongs to the model.
-    if (FAdded) (void)FEnt.release();
+    if (FAdded)
+        (void)FEnt.release();
+    else if (FEnt && FReader)
+        // Freed with this object (a read broken off half-way): the reader lets go of its tree.
+        FReader->ForgetTree(FEnt.get(), FDataMark);
 }
 
 void TdxfObject::UseModelEntity(TkwDXFEntity* AEnt) {
@@ -133,6 +137,8 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, std::string_view AName) {
     FObj = CreateChild(AReader, AName);
     TdxfObject* child = FObj.get();
     const size_t dataMark = AReader.ExtendedDataMark();
+    child->FReader = &AReader;
+    child->FDataMark = dataMark;
     child->Read(AReader);
     const bool result = IsTerminator(child);
     if (child->FEnt) {
@@ -214,6 +220,10 @@ void TdxfObject::Read(TdxfReader& AReader) {
     if (FEnt && !FEEDItems.Empty()) AReader.AddExtendedData(FEnt.get(), std::move(FEEDItems));
     AReader.DoProgress();
     if (FComplex) ReadChildren(AReader);
+}
+
+void TdxfObject::AttachExtensionDictionary(TdxfReader& AReader) {
+    if (!FRctrsHardIDs.empty()) AReader.AttachExtensionDictionary(FEnt.get(), FRctrsHardIDs[0]);
 }
 
 void TdxfObject::ReleaseExtData(TkwCADExtendedData*& AData) {

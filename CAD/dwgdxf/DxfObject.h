@@ -78,6 +78,8 @@ protected:
     // Reads the extended data of the application named by the current 1001 pair, and of the
     // applications that follow it, up to the next group 0.
     void ReadExtendedData(TdxfReader& AReader);
+    // The first hard handle of the extension-dictionary list names the entity's dictionary.
+    void AttachExtensionDictionary(TdxfReader& AReader);
 
     bool FAdded = false;
     bool FComplex = false;
@@ -99,6 +101,10 @@ protected:
     TkwCADExtendedData* FACADExtData = nullptr;
     // How deep below the root reader this object stands.
     int32_t FDepth = 0;
+    // The reader this object reads from, and where the extended data of its tree starts: an
+    // entity freed with its reader object is forgotten by that reader.
+    TdxfReader* FReader = nullptr;
+    size_t FDataMark = 0;
 };
 
 // Group 420 not read.

@@ -10,6 +10,7 @@
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
+#include "platform/core/TextCase.h"
 
 namespace ravlin {
 
@@ -79,6 +80,8 @@ void TdxfReader::ForgetTree(TkwDXFEntity* ARoot, size_t AMark) {
             if (const TkwDXFEntity* child = e->GetEntity(i)) stack.push_back(child);
     }
     std::erase_if(FPapers, [&](const TkwDXFEntity* b) { return inTree.count(b) != 0; });
+    if (!FExtDictOwners.empty())
+        for (const TkwDXFEntity* e : inTree) ForgetExtensionDictionary(e);
     // Only entities read since the mark can have data waiting.
     for (size_t i = AMark; i < FDXFEED.size(); ++i)
         if (FDXFEED[i].first && inTree.count(FDXFEED[i].first)) {
@@ -86,6 +89,34 @@ void TdxfReader::ForgetTree(TkwDXFEntity* ARoot, size_t AMark) {
             FDXFEED[i].second = TdxfEEDItems();
             ++FForgottenEED;
         }
+}
+
+void TdxfReader::AttachExtensionDictionary(TkwDXFEntity* AEntity, uint64_t ADictionary) {
+    if (!FConverter || !AEntity || ADictionary == 0) return;
+    const uint64_t handle = AEntity->Handle();
+    if (handle == 0 || FConverter->GetDictionary(handle)) return;
+    TdxfDictionaryLinks& links = Dictionaries();
+    TkwDXFEntity* dictionary = links.FindDictionary(ADictionary);
+    if (!dictionary) dictionary = links.NewDictionary("DICTIONARY", ADictionary);
+    if (FConverter->SetEntityDictionary(AEntity, dictionary) >= 0) FExtDictOwners[AEntity] = handle;
+}
+
+void TdxfReader::ForgetExtensionDictionary(const TkwDXFEntity* AEntity) {
+    const auto it = FExtDictOwners.find(AEntity);
+    if (it == FExtDictOwners.end()) return;
+    const uint64_t handle = it->second;
+    FExtDictOwners.erase(it);
+    // The record names the entity; it must not outlive it.
+    if (FConverter) FConverter->SetDictionary(handle, nullptr);
+}
+
+void TdxfReader::AddStyleByFont(std::string_view AFont, TkwDXFEntity* AStyle) {
+    if (!AFont.empty() && AStyle) FStylesByFont.emplace(platform::FoldCase(AFont), AStyle);
+}
+
+TkwDXFEntity* TdxfReader::StyleByFont(std::string_view AFont) const {
+    const auto it = FStylesByFont.find(platform::FoldCase(AFont));
+    return it == FStylesByFont.end() ? nullptr : it->second;
 }
 
 namespace {
@@ -150,6 +181,17 @@ TkwDXFEntity* TdxfReader::GetHTableStyles(uint64_t AHandle) {
 
 TkwDXFEntity* TdxfReader::GetHImageDefs(uint64_t AHandle) {
     return FConverter ? FindByHandle(FConverter->GetSection(csImageDefs), AHandle) : nullptr;
+}
+
+TkwDXFEntity* TdxfReader::GetHFields(uint64_t AHandle) {
+    if (!FConverter || AHandle == 0) return nullptr;
+    // While the file is read its own field list is the drawing's: a list made now would stand
+    // beside it.
+    TkwDXFEntity* list = FConverter->Status() == stLoading ? Dictionaries().FieldList()
+                                                            : FConverter->FieldList();
+    TkwDXFEntity* field = FindByHandle(list, AHandle);
+    // A placeholder goes when the read ends; the caller waits for the field itself.
+    return dynamic_cast<TkwCADItem*>(field) ? nullptr : field;
 }
 
 TkwDXFEntity* TdxfReader::GetAppIDEnt(std::string_view AName) {

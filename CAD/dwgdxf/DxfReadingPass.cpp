@@ -80,6 +80,7 @@ void TdxfReader::Read() {
         EnsurePaperBlocks();
         FixLayouts(FPapers.size() > 0 ? FPapers[0] : nullptr,
                    FPapers.size() > 1 ? FPapers[1] : nullptr);
+        FConverter->ApplyLayerColorRoundTrip();
         Dictionaries().Finish([this](TkwDXFEntity* e) { ForgetExtendedData(e); });
         ResolveLoadedReferences(FConverter);
         PutStandardEntriesFirst();
@@ -89,15 +90,22 @@ void TdxfReader::Read() {
     } catch (...) {
         Dictionaries().Finish([this](TkwDXFEntity* e) { ForgetExtendedData(e); });
         FDXFEED.clear();
-        FConverter->SetLoading(false, FData + FLimit);
+        EndLoading();
         throw;
     }
     if (!error.empty()) {
-        FConverter->SetLoading(false, FData + FLimit);
+        EndLoading();
         throw platform::EReadError(error);
     }
     if (FConverter->OnAfterRead) FConverter->OnAfterRead(FConverter);
+    EndLoading();
+}
+
+// Also after a failed read: the drawing is finished with what was read.
+void TdxfReader::EndLoading() {
+    FExtDictOwners.clear();
     FConverter->SetLoading(false, FData + FLimit);
+    FConverter->SortEntities();
 }
 
 // The entries of the tables the drawing's load pass leaves alone: a loaded VPORT entry tells

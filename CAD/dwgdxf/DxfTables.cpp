@@ -103,6 +103,17 @@ bool TdxfTable::IsTerminator(const TdxfObject* AChild) const {
            TdxfObject::IsTerminator(AChild);
 }
 
+void TdxfTable::ReadChildren(TdxfReader& AReader) {
+    TdxfObject::ReadChildren(AReader);
+    const TkwDXFConverter* conv = AReader.Conv();
+    if (!FEnt || !conv || conv->GetSection(csStyles) != FEnt.get()) return;
+    for (int32_t i = 0; i < FEnt->Count(); ++i)
+        if (auto* style = dynamic_cast<TkwDXFStyle*>(FEnt->GetEntity(i))) {
+            AReader.AddStyleByFont(style->GetPrimaryFontName(), style);
+            AReader.AddStyleByFont(style->FontName(), style);
+        }
+}
+
 // ---- entries ----
 
 void TdxfPenTableItem::ReadProperty(TdxfReader& AReader) {
@@ -144,6 +155,8 @@ void TdxfLayer::Apply(TdxfReader& AReader) {
     const std::string_view lineType = FTexts[5].empty() ? std::string_view("BYLAYER") : FTexts[5];
     if (!layer->LineType() && !AReader.GetLTypes(lineType))
         layer->LineTypeItem().SetLink(std::make_unique<TkwLinkObject>(lineType));
+    // Its round-trip colours are in there, taken once the read is over.
+    AttachExtensionDictionary(AReader);
 }
 
 TkwLTypeElement* TdxfLType::OpenElement() {
@@ -346,6 +359,8 @@ void TdxfBlockRecord::Apply(TdxfReader& AReader) {
     FEnt->SetName(name);
     FEnt->SetFlags(FFlags);
     AReader.RegisterPaperBlock(BlockOf(FEnt.get()));
+    // Its draw-order table is in there.
+    AttachExtensionDictionary(AReader);
 }
 
 }  // namespace ravlin

@@ -23,6 +23,8 @@ public:
     // An entry whose name the table holds already is refused.
     bool AcceptChild(TdxfObject* AChild) override;
     bool IsTerminator(const TdxfObject* AChild) const override;
+    // The text styles, once read, are listed by their fonts.
+    void ReadChildren(TdxfReader& AReader) override;
 };
 
 // The base of the entries that carry the common entity values.

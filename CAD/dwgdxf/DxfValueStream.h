@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "CAD/dwgdxf/DxfEEDItems.h"
@@ -101,6 +103,10 @@ public:
     // AMark of an entity and of everything it holds, and the layout blocks among them.
     void ForgetTree(TkwDXFEntity* ARoot, size_t AMark);
     size_t PendingExtendedData() const { return FDXFEED.size() - FForgottenEED; }
+    // Makes the dictionary of that handle the entity's extension dictionary, unless the
+    // entity's handle has one already; a dictionary not read yet is made empty and filled when
+    // it comes.
+    void AttachExtensionDictionary(TkwDXFEntity* AEntity, uint64_t ADictionary);
     // Table entries by name: the entry, or null while the table does not hold it yet (the
     // caller then stores a link by name).
     TkwDXFEntity* GetLayers(std::string_view AName);
@@ -115,9 +121,16 @@ public:
     TkwDXFEntity* GetMHStyles(uint64_t AHandle);
     TkwDXFEntity* GetHTableStyles(uint64_t AHandle);
     TkwDXFEntity* GetHImageDefs(uint64_t AHandle);
+    // A field by handle: from the file's field list while the read lasts, afterwards from the
+    // drawing's (made when missing); null for handle 0 and while the field is not read yet.
+    TkwDXFEntity* GetHFields(uint64_t AHandle);
     // The APPID table entry of an application, created when missing; null when the database
     // cannot make one.
     TkwDXFEntity* GetAppIDEnt(std::string_view AName);
+    // The text styles by the file names and faces of their fonts (any case), once the STYLE
+    // table is read; the first style of a font name is kept.
+    void AddStyleByFont(std::string_view AFont, TkwDXFEntity* AStyle);
+    TkwDXFEntity* StyleByFont(std::string_view AFont) const;
     // The blocks of the layouts: 0 model space, 1 the first paper space, then the others.
     const std::vector<TkwDXFEntity*>& Papers() const { return FPapers; }
     // Takes a block into the layout blocks when its name makes it one.
@@ -145,6 +158,9 @@ protected:
     TkwDXFEntity* FNamedObjects = nullptr;
     TkwDXFEntity* FActiveVPort = nullptr;
     std::unique_ptr<TdxfDictionaryLinks> FDictionaryLinks;
+    // Entities given an extension dictionary by this read, with the handle of their record.
+    std::unordered_map<const TkwDXFEntity*, uint64_t> FExtDictOwners;
+    std::map<std::string, TkwDXFEntity*> FStylesByFont;
 
     const uint8_t* FData;  // first byte of the data
     size_t FLimit;         // size of the data
@@ -174,6 +190,10 @@ private:
     void FixLayouts(TkwDXFEntity* AModel, TkwDXFEntity* APaper);
     void LoadViewportsAndApplications();
     void DistributeExtendedData();
+    // Ends loading and puts the entities in the order of their sort tables.
+    void EndLoading();
+    // Drops the extension dictionary record this read gave an entity about to be freed.
+    void ForgetExtensionDictionary(const TkwDXFEntity* AEntity);
 
     bool IsLineEnd(size_t APos) const {
         return APos >= FLimit || FData[APos] == '\r' || FData[APos] == '\n';
