@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 
@@ -27,53 +26,14 @@
 #include "CAD/render/DrawEntities.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
+#include "tests/support/Golden.h"
 
 using namespace ravlin;
 using platform::Bitmap;
 using DevPoint = platform::TPoint;
+using qeltest::ExpectMatchesReference;
 
 namespace {
-
-// Channels may differ by this much, and this many pixels may differ at all: antialiasing is
-// off, so only rounding at the ends of lines can move.
-constexpr int kChannelTolerance = 8;
-constexpr int kPixelTolerance = 12;
-
-int ChannelDifference(platform::TColor a, platform::TColor b) {
-    int worst = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-    return worst;
-}
-
-// Compares with tests/data/render/<name>.png. A missing or differing reference makes the test
-// write the new picture to QEL_RENDER_OUT (or a temporary folder) and say where.
-void ExpectMatchesReference(const Bitmap& image, const std::string& name) {
-    const std::string refPath = std::string(QEL_TEST_DATA) + "/render/" + name + ".png";
-    Bitmap ref;
-    std::string problem;
-    if (!ref.LoadFromFile(refPath)) {
-        problem = "no reference " + refPath;
-    } else if (ref.Width() != image.Width() || ref.Height() != image.Height()) {
-        problem = "reference " + refPath + " has another size";
-    } else {
-        int bad = 0;
-        for (int y = 0; y < image.Height(); ++y)
-            for (int x = 0; x < image.Width(); ++x)
-                bad += ChannelDifference(image.Pixel(x, y), ref.Pixel(x, y)) > kChannelTolerance;
-        if (bad > kPixelTolerance) problem = std::to_string(bad) + " pixels differ from " + refPath;
-    }
-    if (problem.empty()) return;
-    const char* env = std::getenv("QEL_RENDER_OUT");
-    const std::filesystem::path dir =
-        env && *env ? std::filesystem::path(env)
-                    : std::filesystem::temp_directory_path() / "qel-render-references";
-    std::filesystem::create_directories(dir);
-    const std::string out = (dir / (name + ".png")).string();
-    image.SaveToFile(out);
-    std::cout << "new picture for " << name << " written to " << out << "\n";
-    ADD_FAILURE() << problem << "; the new picture is " << out;
-}
 
 int CountColor(const Bitmap& b, platform::TColor c) {
     int n = 0;
