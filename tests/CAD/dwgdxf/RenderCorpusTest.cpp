@@ -1,0 +1,224 @@
+// Every drawing of the corpus folder drawn as a thumbnail is made: model space and each paper
+// layout fitted into one bitmap, written as a PNG (into QEL_RENDER_OUT when set, else under the
+// build folder) so the pictures can be looked at. The text and binary DXF of one drawing must
+// give the same pictures, and a DWG the picture of its DXF twin.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CAD/base/Enums.h"
+#include "CAD/dwgdxf/DwgImage.h"
+#include "CAD/dwgdxf/DxfImage.h"
+#include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/Layouts.h"
+#include "CAD/render/CADImage.h"
+#include "CAD/render/StretchToBitmap.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/PictureFormats.h"
+#include "tests/support/Corpus.h"
+
+using namespace ravlin;
+namespace fs = std::filesystem;
+using platform::Bitmap;
+
+namespace {
+
+constexpr int32_t kWidth = 640, kHeight = 480;
+// A DWG and its DXF twin may differ in one pixel in ten thousand: see DwgDrawsLikeItsDxfTwin.
+constexpr double kTwinTolerance = 1e-4;
+
+// The kinds the renderer draws so far, and viewports, which show the model: a layout holding one
+// of them must not come out blank. Inserts are left out, as their blocks may hold only kinds not
+// drawn yet.
+constexpr TkwCADEntities kDrawnKinds[] = {
+    cePoint, ceLine,    ceRay,      ceXline,      ceSolid,  ceTrace, ce3dFace,   ceCircle,
+    ceArc,   ceEllipse, cePolyline, ceLWPolyline, ceSpline, ceHelix, ceViewport,
+};
+
+struct TLayoutPicture {
+    std::string Name;
+    bool HasDrawnKinds = false;
+    Bitmap Picture;
+    fs::path File;  // where it was written
+};
+
+fs::path OutputFolder() {
+    const char* env = std::getenv("QEL_RENDER_OUT");
+    return env && *env ? fs::path(env) : fs::current_path() / "render-corpus";
+}
+
+bool HoldsDrawnKinds(const TkwDXFEntity& layout) {
+    for (int32_t i = 0, n = layout.Count(); i < n; ++i) {
+        const TkwDXFEntity* e = layout.GetEntity(i);
+        if (e && std::ranges::find(kDrawnKinds, e->EntType()) != std::end(kDrawnKinds)) return true;
+    }
+    return false;
+}
+
+std::string SafeName(std::string name) {
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+    return name;
+}
+
+bool IsBlank(const Bitmap& b) {
+    const platform::TColor background = b.Pixel(0, 0);
+    for (int32_t y = 0; y < b.Height(); ++y)
+        for (int32_t x = 0; x < b.Width(); ++x)
+            if (b.Pixel(x, y) != background) return false;
+    return true;
+}
+
+int32_t DifferingPixels(const Bitmap& a, const Bitmap& b) {
+    int32_t n = 0;
+    for (int32_t y = 0; y < a.Height(); ++y)
+        for (int32_t x = 0; x < a.Width(); ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
+    return n;
+}
+
+// Every layout of the file in its own picture, the model first; empty (and a failure reported)
+// when the file does not load or a layout does not draw.
+std::vector<TLayoutPicture> DrawLayouts(const fs::path& file) {
+    std::vector<TLayoutPicture> pictures;
+    std::unique_ptr<platform::TGraphic> graphic = platform::TPicture::CreateGraphic(file.string());
+    auto* image = dynamic_cast<TkwCADImage*>(graphic.get());
+    if (!image) {
+        ADD_FAILURE() << "no drawing image for " << file.filename();
+        return pictures;
+    }
+    try {
+        image->LoadFromFile(file.string());
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << file.filename() << " does not load: " << e.what();
+        return pictures;
+    }
+    image->SetStretch(false);
+    const fs::path out = OutputFolder();
+    fs::create_directories(out);
+    for (int32_t i = 0; i < image->LayoutsCount(); ++i) {
+        TkwDXFEntity* layout = image->GetLayout(i);
+        TLayoutPicture& p = pictures.emplace_back();
+        p.Name = layout->Name();
+        p.HasDrawnKinds = HoldsDrawnKinds(*layout);
+        p.Picture = Bitmap(kWidth, kHeight);
+        p.File = out /
+                 (file.stem().string() + "-" + std::to_string(i) + "-" + SafeName(p.Name) + ".png");
+        try {
+            image->SetCurrentLayout(layout);
+            StretchGraphicToBitmap(*image, p.Picture);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << file.filename() << ", layout " << p.Name
+                          << " does not draw: " << e.what();
+        }
+        EXPECT_TRUE(p.Picture.SaveToFile(p.File.string())) << p.File;
+    }
+    return pictures;
+}
+
+// The drawings are read and drawn once; the tests compare the pictures.
+class RenderCorpus : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        FreeEntityClassRegistry();
+        RegisterDxfImageFormat();
+        RegisterDwgImageFormat();
+    }
+    static void TearDownTestSuite() {
+        Pictures().clear();
+        FreeEntityClassRegistry();
+    }
+    static std::map<fs::path, std::vector<TLayoutPicture>>& Pictures() {
+        static std::map<fs::path, std::vector<TLayoutPicture>> pictures;
+        return pictures;
+    }
+    static const std::vector<TLayoutPicture>& PicturesOf(const fs::path& file) {
+        auto [it, added] = Pictures().try_emplace(file);
+        if (added) it->second = DrawLayouts(file);
+        return it->second;
+    }
+    static std::vector<fs::path> Drawings() {
+        std::vector<fs::path> files = qeltest::CorpusFiles(".dxf");
+        for (fs::path& f : qeltest::CorpusFiles(".dwg")) files.push_back(std::move(f));
+        return files;
+    }
+    // The files beside `file` whose name is its stem with `from` replaced by `to`.
+    static fs::path Twin(const fs::path& file, const std::string& from, const std::string& to) {
+        std::string name = file.filename().string();
+        const size_t at = name.rfind(from);
+        if (at == std::string::npos) return {};
+        name.replace(at, from.size(), to);
+        const fs::path twin = file.parent_path() / name;
+        return fs::exists(twin) ? twin : fs::path();
+    }
+};
+
+TEST_F(RenderCorpus, EveryLayoutOfEveryDrawingDraws) {
+    const std::vector<fs::path> files = Drawings();
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dxf or .dwg");
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const std::vector<TLayoutPicture>& pictures = PicturesOf(file);
+        for (const TLayoutPicture& p : pictures) {
+            SCOPED_TRACE(p.Name);
+            EXPECT_EQ(p.Picture.Width(), kWidth);
+            EXPECT_EQ(p.Picture.Height(), kHeight);
+            if (p.HasDrawnKinds) {
+                EXPECT_FALSE(IsBlank(p.Picture)) << "blank: " << p.File;
+            }
+        }
+    }
+}
+
+// The text keeps 16 significant digits where the binary keeps every bit; no coordinate of the
+// samples sits so near a pixel boundary that this shows, so every pixel must agree.
+TEST_F(RenderCorpus, TextAndBinaryDxfDrawTheSame) {
+    int32_t pairs = 0;
+    for (const fs::path& text : qeltest::CorpusFiles(".dxf")) {
+        const fs::path binary = Twin(text, "_ascii.dxf", "_binary.dxf");
+        if (binary.empty()) continue;
+        SCOPED_TRACE(text.filename().string());
+        ++pairs;
+        const std::vector<TLayoutPicture>& a = PicturesOf(text);
+        const std::vector<TLayoutPicture>& b = PicturesOf(binary);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE(a[i].Name);
+            EXPECT_EQ(a[i].Name, b[i].Name);
+            EXPECT_EQ(DifferingPixels(a[i].Picture, b[i].Picture), 0)
+                << a[i].File << " and " << b[i].File;
+        }
+    }
+    if (pairs == 0) GTEST_SKIP() << "no text and binary DXF twins in " << qeltest::CorpusFolder();
+}
+
+// A DWG's model space drawn like its DXF twin's. Both hold the same entities with the same
+// numbers, except where one file keeps a curve in another form: a spline the DWG stores by its
+// fit points and end tangents is stored by its control points in the DXF, and the curve rebuilt
+// through the fit points strays from the stored one by a fraction of a pixel (one pixel of the
+// R2013 and R2018 samples). More than that is a reader fault.
+TEST_F(RenderCorpus, DwgDrawsLikeItsDxfTwin) {
+    int32_t pairs = 0;
+    for (const fs::path& dwg : qeltest::CorpusFiles(".dwg")) {
+        const fs::path dxf = Twin(dwg, ".dwg", "_ascii.dxf");
+        if (dxf.empty()) continue;
+        SCOPED_TRACE(dwg.filename().string());
+        ++pairs;
+        const std::vector<TLayoutPicture>& a = PicturesOf(dwg);
+        const std::vector<TLayoutPicture>& b = PicturesOf(dxf);
+        ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
+        const double differing = DifferingPixels(a[0].Picture, b[0].Picture);
+        EXPECT_LE(differing / (kWidth * kHeight), kTwinTolerance)
+            << differing << " pixels differ: " << a[0].File << " and " << b[0].File;
+    }
+    if (pairs == 0) GTEST_SKIP() << "no DWG with a DXF twin in " << qeltest::CorpusFolder();
+}
+
+}  // namespace
