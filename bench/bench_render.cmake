@@ -1,0 +1,1 @@
+set(bench_render_DEPS cad_dwgdxf)
