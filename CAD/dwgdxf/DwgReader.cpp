@@ -8,6 +8,7 @@
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntryLinks.h"
+#include "CAD/model/LayoutSetup.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/ViewState.h"
@@ -387,56 +388,10 @@ void TdwgReader::ApplyPendingNames() {
     }
 }
 
-namespace {
-
-IkwLayoutLink* LayoutLink(TkwDXFEntity* layout) {
-    return dynamic_cast<IkwLayoutLink*>(layout);
-}
-
-}  // namespace
-
 void TdwgReader::SetupLayouts(TkwDXFEntity* model, TkwDXFEntity* paper) {
-    TkwDXFEntity* layouts = FConverter->GetSection(csLayouts);
-    if (!layouts) return;
-    auto layoutOf = [layouts](const TkwDXFEntity* block) -> TkwDXFEntity* {
-        for (int32_t i = 0; block && i < layouts->Count(); ++i)
-            if (IkwLayoutLink* link = LayoutLink(layouts->GetEntity(i)))
-                if (link->AssignedPaperSpaceBlock() == block) return layouts->GetEntity(i);
-        return nullptr;
-    };
-    auto ensureLayout = [&](TkwDXFEntity* block, std::string_view name) {
-        if (!block || layoutOf(block)) return;
-        TkwOwned<TkwDXFLayout> layout = MakeEntity<TkwDXFLayout>();
-        layout->SetName(name);
-        layout->SetPaperSpaceBlock(block);
-        if (FConverter->AddLayout(layout.get()) >= 0) (void)layout.release();
-    };
-    ensureLayout(model, "Model");
-    ensureLayout(paper, "Layout1");
-    if (TkwDXFEntity* first = layoutOf(model))
-        for (int32_t i = layouts->IndexOfEntity(first); i > 0; --i)
-            layouts->ExchangeEntity(i, i - 1);
-    // The others by handle, a stable insertion sort behind the model layout.
-    for (int32_t i = 2; i < layouts->Count(); ++i)
-        for (int32_t j = i;
-             j > 1 && layouts->GetEntity(j)->Handle() < layouts->GetEntity(j - 1)->Handle(); --j)
-            layouts->ExchangeEntity(j, j - 1);
-    TkwDXFEntity* current = layoutOf(FConverter->HeadVarStruct().TileMode != 0 ? model : paper);
-    for (int32_t i = layouts->Count() - 1; i >= 1; --i) {
-        TkwDXFEntity* layout = layouts->GetEntity(i);
-        IkwLayoutLink* link = LayoutLink(layout);
-        if (!link || !link->IsEmpty()) continue;
-        TkwDXFEntity* block = link->AssignedPaperSpaceBlock();
-        link->SetPaperSpaceBlock(nullptr);
-        if (layout == current) current = nullptr;
-        // Out of the table it no longer finds the drawing: it leaves the handle queue here.
-        FConverter->RemoveFromGeneratedList(layout);
-        layout->SetDictionary(nullptr);  // its extension dictionary's record goes with it
-        TkwOwned<> drop(layouts->DeleteEntity(i));
-        if (i > 1 && block && block != model && block != paper)
-            FConverter->DeleteBlock(block, true);
-    }
-    if (current) FConverter->DefaultLayoutIndex = layouts->IndexOfEntity(current);
+    SetupReadLayouts(*FConverter, model, paper, [this](TkwDXFEntity* freed) {
+        if (freed == FPaper) FPaper = nullptr;
+    });
 }
 
 void TdwgReader::SetActiveVPort() {

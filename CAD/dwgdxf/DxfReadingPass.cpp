@@ -12,6 +12,7 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/ExtendedDataItem.h"
+#include "CAD/model/LayoutSetup.h"
 #include "CAD/model/PostReadPasses.h"
 #include "CAD/model/ViewState.h"
 #include "platform/core/TextCase.h"
@@ -199,63 +200,13 @@ void TdxfReader::KeepHeldPaperBlocks() {
 }
 
 void TdxfReader::FixLayouts(TkwDXFEntity* AModel, TkwDXFEntity* APaper) {
-    TkwDXFEntity* layouts = FConverter->GetSection(csLayouts);
-    if (!layouts) return;
-    auto layoutOf = [&](const TkwDXFEntity* block) -> TkwDXFEntity* {
-        for (int32_t i = 0; i < layouts->Count(); ++i)
-            if (IkwLayoutLink* link = LayoutLink(layouts->GetEntity(i)))
-                if (link->AssignedPaperSpaceBlock() == block) return layouts->GetEntity(i);
-        return nullptr;
-    };
-    // A block without a layout takes a layout that has no block (the database keeps its
-    // first two layouts without blocks when it is emptied), else a new one.
-    auto ensureLayout = [&](TkwDXFEntity* block, std::string_view name) {
-        if (!block || layoutOf(block)) return;
-        if (TkwDXFEntity* free = layoutOf(nullptr)) {
-            LayoutLink(free)->SetPaperSpaceBlock(block);
-            return;
-        }
-        TkwOwned<> layout = NewEntityOfClass("TkwDXFLayout");
-        IkwLayoutLink* link = LayoutLink(layout.get());
-        if (!link) return;
-        if (!name.empty()) layout->SetName(name);
-        link->SetPaperSpaceBlock(block);
-        if (FConverter->AddLayout(layout.get()) >= 0) (void)layout.release();
-    };
-    ensureLayout(AModel, {});
-    ensureLayout(APaper, "Layout1");
-
-    // The model layout first, the others by handle.
-    if (TkwDXFEntity* model = layoutOf(AModel))
-        MoveChild(layouts, layouts->IndexOfEntity(model), 0);
-    for (int32_t i = 2; i < layouts->Count(); ++i) {
-        int32_t j = i;
-        while (j > 1 && layouts->GetEntity(j)->Handle() < layouts->GetEntity(j - 1)->Handle()) {
-            layouts->ExchangeEntity(j, j - 1);
-            --j;
-        }
-    }
-
-    TkwDXFEntity* current = layoutOf(FConverter->HeadVarStruct().TileMode != 0 ? AModel : APaper);
-    for (int32_t i = layouts->Count() - 1; i >= 1; --i) {
-        TkwDXFEntity* layout = layouts->GetEntity(i);
-        IkwLayoutLink* link = LayoutLink(layout);
-        if (!link || !link->IsEmpty()) continue;
-        TkwDXFEntity* block = link->AssignedPaperSpaceBlock();
-        link->SetPaperSpaceBlock(nullptr);
-        if (layout == current) current = nullptr;
-        ForgetExtendedData(layout);
-        TkwOwned<> drop(layouts->DeleteEntity(i));
-        if (i > 1 && block) {
-            std::erase(FPapers, block);
-            ForgetExtendedData(block);
-            // The block's record goes with it.
-            if (auto* link = dynamic_cast<IkwBlockLink*>(block))
-                ForgetExtendedData(link->BlockRecord());
-            FConverter->DeleteBlock(block, true);
-        }
-    }
-    if (current) FConverter->DefaultLayoutIndex = layouts->IndexOfEntity(current);
+    SetupReadLayouts(*FConverter, AModel, APaper, [this](TkwDXFEntity* freed) {
+        ForgetExtendedData(freed);
+        std::erase(FPapers, freed);
+        // A block's record goes with it.
+        if (auto* link = dynamic_cast<IkwBlockLink*>(freed))
+            ForgetExtendedData(link->BlockRecord());
+    });
 }
 
 void TdxfReader::DistributeExtendedData() {
