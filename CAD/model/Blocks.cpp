@@ -242,6 +242,16 @@ void TkwDXFBlock::AddViewport(TkwDXFViewport* viewport) {
     }
 }
 
+void TkwDXFBlock::SetViewportOrder(const std::vector<TkwDXFViewport*>& viewports) {
+    FViewPortOrdIndex = -1;
+    FViewPortWithMinIndex = nullptr;
+    for (TkwDXFViewport* viewport : viewports) {
+        viewport->SetOrdIndex(++FViewPortOrdIndex);
+        viewport->SetThisID(FViewPortOrdIndex + 1);
+        if (!FViewPortWithMinIndex) FViewPortWithMinIndex = viewport;
+    }
+}
+
 void TkwDXFBlock::UpdateAttribFlag() {
     bool any = false;
     for (int32_t i = 0; i < Count(); ++i) {

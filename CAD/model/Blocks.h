@@ -81,6 +81,8 @@ public:
     // Gives a viewport the next order index; the viewport of the smallest handle holds 0.
     void AddViewport(TkwDXFViewport* viewport);
     TkwDXFViewport* ViewPortWithMinIndex() const { return FViewPortWithMinIndex; }
+    // Numbers the viewports from 0 in the order given (a layout's own order); the first holds 0.
+    void SetViewportOrder(const std::vector<TkwDXFViewport*>& viewports);
     // Flag 2: the block has attribute definitions and none of them is constant.
     void UpdateAttribFlag();
 
