@@ -73,6 +73,8 @@ TdwgLoadResult LoadDwg(TkwDWGConverter& conv, std::span<const uint8_t> file,
         reader.ReadFile();
         conv.SetLoading(false);
     }
+    conv.SortEntities();
+    reader.SetViewportOrder();
     result.Warning = reader.StoredError();
     result.ObjectsFailed = reader.ObjectsFailed();
     result.Millimetres = reader.Structure().Measurement() == 1;

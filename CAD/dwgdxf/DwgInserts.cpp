@@ -1,8 +1,12 @@
 #include "CAD/dwgdxf/DwgInserts.h"
 
 #include "CAD/base/Angles.h"
+#include "CAD/base/Constants.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/BlockRecords.h"
+#include "CAD/model/Blocks.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/Inserts.h"
 
 namespace ravlin {
@@ -41,8 +45,46 @@ bool TdwgInsert::CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t app
             if (data.Item(i).EType == edtString)
                 link.AddString(data.Item(i).ECode, data.Item(i).Bytes);
         EntityAs<TkwDXFInsert>().SetExtDataHyperLink(link);
+        return false;  // the block stays with the entity's extended data
     }
-    return false;  // the block stays with the entity's extended data
+    return FReader && FReader->IsAppID(appHandle) && ReplaceByRegisteredClass(data);
+}
+
+namespace {
+
+// The block with its application named by text, as the registered classes read it.
+void NameApplication(TkwCADExtendedData& data) {
+    if (data.DataCount() == 0 || data.Item(0).EType != edtInt64) return;
+    data.ChangeType(0, edtString);
+    data.SetDataCode(0, 1001);
+    data.SetDataString(0, GetInternalAppName());
+}
+
+}  // namespace
+
+bool TdwgInsert::ReplaceByRegisteredClass(const TkwCADExtendedData& data) {
+    TkwCADExtendedData named;
+    named.AssignData(data);
+    NameApplication(named);
+    std::string className;
+    int32_t number = -1;
+    FEntityPtr->ExtractEEDType(&named, className, 4, number);
+    if (className.empty() || number == -1) return false;
+    TkwDXFConverter* conv = FReader->Conv();
+    TkwOwned<> made = CreateRegisteredEntity(className, number, conv, &named);
+    auto* insert = dynamic_cast<TkwDXFInsert*>(made.get());
+    auto* plain = dynamic_cast<TkwDXFInsert*>(FEntityPtr);
+    if (!insert || !plain) return false;  // the fields that follow are an insert's
+    // A block the new entity made for itself gives way to the one the file names.
+    if (TkwDXFBlock* own = insert->Block()) {
+        insert->SetBlock(nullptr);
+        if (conv) conv->DeleteBlock(own, true);
+    }
+    insert->Clone(plain);
+    insert->SetBlock(plain->Block());
+    SetEntity(std::move(made));
+    FReader->ObjMap().SetObject(FMapIndex, FEntityPtr);
+    return true;
 }
 
 void TdwgInsert::ReadEntityData(TkwBitCursor& c) {

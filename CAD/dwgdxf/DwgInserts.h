@@ -7,7 +7,8 @@ namespace ravlin {
 
 class TdwgInsert : public TdwgEntity {
 public:
-    // A hyperlink block of the insert also sets its hyperlink.
+    // A hyperlink block of the insert also sets its hyperlink; a block of the library's own
+    // application may make the insert an entity of the class it names.
     bool CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHandle) override;
     void ReadData(TkwBitCursor& c) override;
     void Finish(TdwgReader* reader) override;
@@ -16,6 +17,10 @@ public:
     uint64_t BlockRecordHandle() const { return FBlockRecord; }
 
 protected:
+    // The insert becomes an insert of the registered class that the block names (a class name
+    // and a number); false, with the plain insert kept, when no such class is registered.
+    bool ReplaceByRegisteredClass(const TkwCADExtendedData& data);
+
     bool FComplex = false;
     uint64_t FBlockRecord = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "CAD/dwgdxf/DwgBlocks.h"
 #include "CAD/dwgdxf/DwgControls.h"
 #include "CAD/dwgdxf/DwgDictionaries.h"
 #include "CAD/dwgdxf/DwgEntities.h"
@@ -13,6 +14,7 @@
 #include "CAD/dwgdxf/DwgTables.h"
 #include "CAD/model/AppIDs.h"
 #include "CAD/model/BlockRecords.h"
+#include "CAD/model/Blocks.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/ColorTableEntries.h"
 #include "CAD/model/DictionaryVariables.h"
@@ -63,6 +65,9 @@ using TdwgObjectClasses = std::array<TdwgObjectClass, kMaxInternalType + 1>;
 // The decoders built into the reader, by internal type.
 TdwgObjectClasses BuiltInObjectClasses() {
     TdwgObjectClasses t{};
+    // A block comes with its record, as the drawing keeps blocks.
+    t[4] = {DwgClassOf<TdwgBlock, TkwDXFBlock>().Decoder,
+            []() -> TkwOwned<> { return TkwOwned<>(MakeBlock().release()); }};
     t[7] = DwgClassOf<TdwgInsert, TkwDXFInsert>();
     t[8] = DwgClassOf<TdwgMInsert, TkwCADMInsert>();
     t[10] = DwgClassOf<TdwgVertex2D, TkwDXFVertex>();

@@ -1,9 +1,11 @@
 #include "CAD/dwgdxf/DwgReader.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 #include "CAD/base/Constants.h"
 #include "CAD/dwgdxf/DwgControls.h"
+#include "CAD/model/BlockLinks.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
@@ -12,6 +14,7 @@
 #include "CAD/model/Layouts.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/ViewState.h"
+#include "CAD/model/Viewport.h"
 #include "CAD/model/PostReadPasses.h"
 #include "CAD/model/Sections.h"
 #include "platform/core/TextCase.h"
@@ -320,6 +323,7 @@ void TdwgReader::ReadBlockRecords() {
 }
 
 void TdwgReader::FinishDrawing() {
+    NameOldLayoutsDictionary();
     ApplyPendingNames();
     ApplyHeaderHandles();
     LoadStandardDictionaries(FConverter, FHandles.NamedObjects);
@@ -376,6 +380,19 @@ void TdwgReader::PutStandardEntriesFirst() {
     }
 }
 
+void TdwgReader::NameOldLayoutsDictionary() {
+    if (FVersion > acR14 || FHandles.LayoutsDict != 0) return;
+    TkwDXFEntity* root = FHandles.NamedObjects ? FindObject(FHandles.NamedObjects) : nullptr;
+    if (root && root->FindEntByName("ACAD_LAYOUT")) return;
+    for (TkwDXFEntity* space : {FModel, FPaper}) {
+        auto* links = dynamic_cast<IkwBlockBackLinks*>(space);
+        TkwDXFEntity* layout = links ? links->Layout() : nullptr;
+        if (!layout) continue;
+        if (TkwDXFEntity* owner = layout->Owner()) owner->SetName("ACAD_LAYOUT");
+        return;
+    }
+}
+
 void TdwgReader::ApplyPendingNames() {
     TkwObjectsMap& map = ObjMap();
     for (const auto& [handle, values] : FProps) {
@@ -392,6 +409,38 @@ void TdwgReader::SetupLayouts(TkwDXFEntity* model, TkwDXFEntity* paper) {
     SetupReadLayouts(*FConverter, model, paper, [this](TkwDXFEntity* freed) {
         if (freed == FPaper) FPaper = nullptr;
     });
+}
+
+namespace {
+
+// The viewports of the block in the order of the handles listed; each once.
+std::vector<TkwDXFViewport*> ListedViewports(const TkwDXFEntity& block,
+                                             const std::vector<uint64_t>& listed) {
+    std::unordered_map<uint64_t, TkwDXFViewport*> byHandle;
+    for (int32_t i = 0; i < block.Count(); ++i)
+        if (auto* viewport = dynamic_cast<TkwDXFViewport*>(block.GetEntity(i)))
+            byHandle.emplace(viewport->Handle(), viewport);
+    std::vector<TkwDXFViewport*> ordered;
+    for (uint64_t handle : listed)
+        if (auto it = byHandle.find(handle); it != byHandle.end()) {
+            ordered.push_back(it->second);
+            byHandle.erase(it);
+        }
+    return ordered;
+}
+
+}  // namespace
+
+// Walks the blocks the drawing holds, not the object map: the map may still name objects the
+// layout set-up freed.
+void TdwgReader::SetViewportOrder() {
+    TkwDXFEntity* blocks = FConverter ? FConverter->GetSection(csBlocks) : nullptr;
+    for (int32_t i = 0; blocks && !FViewports.empty() && i < blocks->Count(); ++i) {
+        auto* block = dynamic_cast<TkwDXFBlock*>(blocks->GetEntity(i));
+        const TkwDXFEntity* record = block ? BlockRecordOf(block) : nullptr;
+        const std::vector<uint64_t>* listed = record ? LayoutViewports(record->Handle()) : nullptr;
+        if (listed) block->SetViewportOrder(ListedViewports(*block, *listed));
+    }
 }
 
 void TdwgReader::SetActiveVPort() {

@@ -143,6 +143,9 @@ public:
     // The kept header variables into the drawing, with the names of the current layer, line
     // type, text and dimension style and the arrow kinds from their handles.
     void ApplyHeaderHandles();
+    // Each paper-space block numbers its viewports in the order its layout lists them; run once
+    // the drawing's entities are sorted.
+    void SetViewportOrder();
 
 protected:
     // The drawing emptied, with fresh model-space and paper-space blocks.
@@ -151,6 +154,9 @@ protected:
     // The steps after all objects are read: names, layouts, the active viewport, references.
     void FinishDrawing();
     void ApplyPendingNames();
+    // R13 and R14 name no layouts dictionary: the one holding the model layout (else the paper
+    // layout) is named as the drawing's layouts dictionary.
+    void NameOldLayoutsDictionary();
     // The file's layouts dictionary becomes the drawing's layouts (a new one without it).
     void AdoptLayoutsDictionary();
     void PutStandardEntriesFirst();

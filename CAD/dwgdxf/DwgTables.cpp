@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CAD/base/Angles.h"
+#include "CAD/dwgdxf/DwgBlocks.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Blocks.h"
@@ -263,6 +264,10 @@ void TdwgVPort::Finish(TdwgReader* reader) {
 
 // ----- block records
 
+TdwgBlockRecord::TdwgBlockRecord() : FBlock(std::make_unique<TdwgBlock>()) {}
+
+TdwgBlockRecord::~TdwgBlockRecord() = default;
+
 TkwDXFEntity* TdwgBlockRecord::GetOwnerEntity(TdwgReader* reader) {
     return OwnerOrSection(reader, csBlockRecords);
 }
@@ -318,6 +323,7 @@ void TdwgBlockRecord::ReadData(TkwBitCursor& c) {
     auto* record = dynamic_cast<TkwDXFBlockRecord*>(FEntityPtr);
     auto* block = record ? dynamic_cast<TkwDXFBlock*>(record->Block()) : nullptr;
     if (!block) throw EdwgError("DWG block record without its block");
+    FBlock->SetBlock(block);
     record->SetName(name);
     if (v >= acR2000) DwgReadB(c);  // loaded
     if (v >= acR2004 && (FFlags & 0xC) == 0) FSubEnts = DwgReadBL(c);
@@ -352,6 +358,21 @@ void TdwgBlockRecord::ReadData(TkwBitCursor& c) {
         for (int64_t i = 0; i < inserts; ++i) ReadHandleRef();
         FLayout = ReadHandleRef();
     }
+}
+
+void TdwgBlockRecord::Finish(TdwgReader* reader) {
+    ReadBlockEntity(reader);
+    TdwgTableItem::Finish(reader);
+}
+
+void TdwgBlockRecord::ReadBlockEntity(TdwgReader* reader) {
+    if (FBlockEntity == 0 || !FBlock->Entity()) return;
+    TkwObjectsMap& map = reader->ObjMap();
+    const int32_t index = map.IndexOfHandle(FBlockEntity);
+    if (index < 0 || map.GetObjectLoaded(index)) return;
+    if (!reader->DataBase().ReadObjectInto(map.GetMapElement(index).Location, *FBlock, index))
+        return;
+    FBlock->Finish(reader);
 }
 
 }  // namespace ravlin

@@ -2,6 +2,7 @@
 // Decoders of the table entries of R13 to R2018 files: the common entry head, applications,
 // layers, line types, viewport records and block records.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,12 +71,17 @@ public:
     void Finish(TdwgReader* reader) override;
 };
 
+class TdwgBlock;
+
 // A block record: its name, flags, base point, reference path and description go to the
-// block it owns; its entities are read through it.
+// block it owns; its BLOCK entity and then its entities are read through it.
 class TdwgBlockRecord : public TdwgTableItem {
 public:
+    TdwgBlockRecord();
+    ~TdwgBlockRecord() override;
     TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override;
     void ReadData(TkwBitCursor& c) override;
+    void Finish(TdwgReader* reader) override;
     int32_t AddToOwner(TkwDXFEntity* group) override;
 
 private:
@@ -84,7 +90,10 @@ private:
     std::string SettleName(std::string name);
     // The drawing object becomes the record of one of the reader's own blocks.
     void UseReaderRecord(TkwDXFEntity* block);
+    // The BLOCK entity into the record's block, unless something read it already.
+    void ReadBlockEntity(TdwgReader* reader);
 
+    std::unique_ptr<TdwgBlock> FBlock;
     uint64_t FBlockEntity = 0;
     uint64_t FBlockEnd = 0;
     uint64_t FLayout = 0;

@@ -80,6 +80,7 @@ struct EntitySpec {
     EntityCommon Common;
     std::function<void(TkwDWGBits&, TkwDWGVersion)> Fields;   // the type's own data
     std::function<void(TkwDWGBits&, TkwDWGVersion)> Handles;  // every handle of the object
+    std::function<void(TkwDWGBits&)> EED;  // the blocks and the closing 0; default: none
 };
 
 // One object record of version V: the head of that version, the data, an empty string stream
@@ -94,7 +95,10 @@ inline Bytes EntityRecord(TkwDWGVersion v, const EntitySpec& s) {
     };
     TkwDWGBits handleAndEED;
     handleAndEED.WriteHandle(s.Handle, 0);
-    handleAndEED.WriteBS(0);
+    if (s.EED)
+        s.EED(handleAndEED);
+    else
+        handleAndEED.WriteBS(0);
     TkwDWGBits type;
     if (v >= acR2010) {
         type.WriteBB(0);

@@ -1,0 +1,36 @@
+#include "CAD/dwgdxf/DwgBlocks.h"
+
+#include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Sections.h"
+
+namespace ravlin {
+
+TkwDXFEntity* TdwgBlock::GetOwnerEntity(TdwgReader* reader) {
+    TkwDXFConverter* conv = reader->Conv();
+    return conv ? conv->GetSection(csBlocks) : nullptr;
+}
+
+int32_t TdwgBlock::AddToOwner(TkwDXFEntity* group) {
+    if (!FOwnerObject || !FEntityPtr) return -1;
+    const int32_t at = group->IndexOfEntity(FEntityPtr);
+    if (at >= 0) return at;
+    // The block of that name stays; this one stays the reader's, which frees it.
+    if (group->FindEntByName(FEntityPtr->Name())) return -1;
+    return group->AddEntity(FEntityPtr);
+}
+
+void TdwgBlock::ReadEntityData(TkwBitCursor&) {
+    std::string name;
+    ReadText(name);
+    // A BLOCK no record claimed has only its own name to go by.
+    if (!FOfRecord && FEntityPtr && FEntityPtr->Name().empty()) FEntityPtr->SetName(name);
+}
+
+void TdwgBlock::SetBlock(TkwDXFEntity* block) {
+    FEntity.reset();
+    FEntityPtr = block;
+    FOfRecord = true;
+}
+
+}  // namespace ravlin
