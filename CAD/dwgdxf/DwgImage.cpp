@@ -8,6 +8,7 @@
 #include "CAD/model/ModelClasses.h"
 #include "CAD/render/ConverterDrawing.h"
 #include "platform/core/StreamErrors.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Clipboard.h"
 #include "platform/graphics/PictureFormats.h"
 
@@ -54,8 +55,10 @@ struct TdwgReadScope {
 }  // namespace
 
 TdwgLoadResult LoadDwg(TkwDWGConverter& conv, std::span<const uint8_t> file,
-                       const TdwgProgressEvent& progress) {
+                       const TdwgProgressEvent& progress, bool readPreview) {
     TdwgLoadResult result;
+    // A preview of an earlier load no longer stands for what the database holds.
+    conv.SetPreview(nullptr);
     if (file.empty()) return result;
     if (file.size() < 6) throw platform::EReadError();
     const std::string text(file.begin(), file.begin() + 6);
@@ -68,11 +71,13 @@ TdwgLoadResult LoadDwg(TkwDWGConverter& conv, std::span<const uint8_t> file,
     reader.SetVersion(result.Version);
     reader.OnProgress = progress;
     reader.StopRequested = [&conv] { return conv.Stopped(); };
+    reader.ReadPreviewImage = readPreview;
     {
         TdwgReadScope scope(conv);
         reader.ReadFile();
         conv.SetLoading(false);
     }
+    conv.SetPreview(reader.TakePreview());
     conv.SortEntities();
     reader.SetViewportOrder();
     result.Warning = reader.StoredError();
@@ -100,7 +105,39 @@ void TkwDWGImage::LoadFromStream(platform::TStream& Stream) {
     FLoadWarning = result.Warning;
     SetMillimetres(result.Millimetres);
     ApplyViewTwist();
-    GetExtents();
+    if (!conv->Preview()) GetExtents();
+}
+
+const platform::Bitmap* TkwDWGImage::Preview() const {
+    auto* conv = dynamic_cast<const TkwDWGConverter*>(Converter());
+    return conv ? conv->Preview() : nullptr;
+}
+
+void TkwDWGImage::Draw(platform::Canvas& ACanvas, const platform::TRect& Rect) {
+    if (const platform::Bitmap* preview = Preview())
+        ACanvas.StretchDraw(Rect, *preview);
+    else
+        TkwCADImage::Draw(ACanvas, Rect);
+}
+
+int32_t TkwDWGImage::GetWidth() const {
+    const platform::Bitmap* preview = Preview();
+    return preview ? preview->Width() : TkwCADImage::GetWidth();
+}
+
+int32_t TkwDWGImage::GetHeight() const {
+    const platform::Bitmap* preview = Preview();
+    return preview ? preview->Height() : TkwCADImage::GetHeight();
+}
+
+void TkwDWGImage::Assign(const platform::TGraphic* Source) {
+    auto* source = dynamic_cast<const TkwDWGImage*>(Source);
+    auto* conv = dynamic_cast<TkwDWGConverter*>(Converter());
+    if (source && source->Preview() && conv) {
+        conv->SetPreview(std::make_unique<platform::Bitmap>(*source->Preview()));
+        return;
+    }
+    TkwCADImage::Assign(Source);
 }
 
 TkwDWGImage::TkwDWGImage()

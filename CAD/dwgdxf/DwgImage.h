@@ -13,6 +13,7 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/FileExtensionRegistry.h"
 #include "CAD/render/FormatImageBases.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace ravlin {
 
@@ -32,9 +33,13 @@ public:
     bool Stopped() const { return FStopped; }
     // A load starts unstopped, whatever an earlier load was told.
     void ResetStopped() { FStopped = false; }
+    // The file's own preview when a load read it in place of the drawing; null otherwise.
+    const platform::Bitmap* Preview() const { return FImage.get(); }
+    void SetPreview(std::unique_ptr<platform::Bitmap> image) { FImage = std::move(image); }
 
 private:
     bool FStopped = false;
+    std::unique_ptr<platform::Bitmap> FImage;
 };
 
 struct TdwgLoadResult {
@@ -46,9 +51,11 @@ struct TdwgLoadResult {
 };
 
 // Reads a whole DWG file into the database. An empty file reads nothing; a file shorter than
-// its version text raises the stream's read error; structural faults raise EdwgError.
+// its version text raises the stream's read error; structural faults raise EdwgError. With
+// readPreview, a file that stores a preview gives only that (the database's Preview) and its
+// drawing is not read.
 TdwgLoadResult LoadDwg(TkwDWGConverter& conv, std::span<const uint8_t> file,
-                       const TdwgProgressEvent& progress = {});
+                       const TdwgProgressEvent& progress = {}, bool readPreview = false);
 
 // The image of .dwg, .dwt and .gp2 files; its drawing must be a TkwDWGConverter.
 class TkwDWGImage : public TkwImageWithHandles {
@@ -57,8 +64,14 @@ public:
     TkwDWGImage();
     explicit TkwDWGImage(std::shared_ptr<TkwImageDrawing> Drawing)
         : TkwImageWithHandles(std::move(Drawing)) {}
-    // Reads the rest of the stream as a DWG file; an empty stream loads nothing.
+    // Reads the rest of the stream as a DWG file; an empty stream loads nothing. While the
+    // library reads preview images, a file's stored preview stands for its drawing.
     void LoadFromStream(platform::TStream& Stream) override;
+    // A preview draws itself and gives the size; without one, the drawing does.
+    void Draw(platform::Canvas& ACanvas, const platform::TRect& Rect) override;
+    // From a DWG image with a preview only the preview is copied.
+    void Assign(const platform::TGraphic* Source) override;
+    const platform::Bitmap* Preview() const;
     bool IsNativeCADFormat() const override { return true; }
     // Empty, or the warning of the last load: the first object that could not be read.
     const std::string& LoadWarning() const { return FLoadWarning; }
@@ -66,6 +79,10 @@ public:
     static uint16_t ClipboardFormat();
     // The class the drawing's extension registry makes DWG images by.
     static const TkwImageClass& ImageClass();
+
+protected:
+    int32_t GetWidth() const override;
+    int32_t GetHeight() const override;
 
 private:
     std::string FLoadWarning;

@@ -63,6 +63,7 @@ TdwgReader::~TdwgReader() {
 }
 
 void TdwgReader::ReadStructure() {
+    if (ReadPreviewImage && ReadPreview()) return;
     FStructure.Read(FFile);
     FVersion = FStructure.Version();
     FColorReader = MakeDwgColorReader(FVersion);
@@ -93,7 +94,19 @@ void TdwgReader::BuildDrawing() {
 
 void TdwgReader::ReadFile() {
     ReadStructure();
-    BuildDrawing();
+    if (!FPreview) BuildDrawing();
+}
+
+bool TdwgReader::ReadPreview() {
+    if (FFile.size() < 25) DwgRaiseCorrupted();
+    uint32_t seeker = 0;
+    for (int i = 3; i >= 0; --i) seeker = seeker << 8 | FFile[0x0D + i];
+    const std::vector<uint8_t> bmp = ReadDWGPreviewBitmap(FFile, seeker);
+    auto preview = std::make_unique<platform::Bitmap>();
+    if (bmp.empty() || !preview->LoadFromMemory(bmp.data(), bmp.size()) || preview->Empty())
+        return false;
+    FPreview = std::move(preview);
+    return true;
 }
 
 TdwgStringReader* TdwgReader::GetStringReader(TkwBitCursor* cursor) {

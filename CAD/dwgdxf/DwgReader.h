@@ -14,6 +14,7 @@
 #include "CAD/dwgdxf/DwgFileLayout.h"
 #include "CAD/dwgdxf/DwgHeaderVars.h"
 #include "CAD/dwgdxf/DwgObject.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace ravlin {
 
@@ -45,11 +46,15 @@ public:
     TdwgReader(const TdwgReader&) = delete;
     TdwgReader& operator=(const TdwgReader&) = delete;
 
-    // The structure and the header variables; structural faults raise EdwgError.
+    // The structure and the header variables; structural faults raise EdwgError. With
+    // ReadPreviewImage on, a file's stored preview is read first and, when there is one, the
+    // rest is not.
     virtual void ReadStructure();
     virtual void BuildDrawing();
-    // ReadStructure, then BuildDrawing.
+    // ReadStructure, then BuildDrawing unless a preview was read in place of the drawing.
     void ReadFile();
+    // The preview read in place of the drawing; null when there is none.
+    std::unique_ptr<platform::Bitmap> TakePreview() { return std::move(FPreview); }
 
     TkwDXFConverter* Conv() const { return FConverter; }
     TkwDWGVersion Version() const { return FVersion; }
@@ -71,6 +76,8 @@ public:
     int32_t Units() const { return FHeader.Units; }
 
     TdwgProgressEvent OnProgress;
+    // A load that only shows the file: its preview stands for the drawing, which is not read.
+    bool ReadPreviewImage = false;
     // Tested between objects; a stop ends the reading of child lists early.
     std::function<bool()> StopRequested;
 
@@ -162,6 +169,8 @@ protected:
     void PutStandardEntriesFirst();
     void SetupLayouts(TkwDXFEntity* model, TkwDXFEntity* paper);
     void SetActiveVPort();
+    // The preview at the image seeker as a bitmap; false when the file has none to show.
+    bool ReadPreview();
 
     TkwDXFConverter* FConverter = nullptr;
     std::span<const uint8_t> FFile;
@@ -181,6 +190,7 @@ protected:
     TkwDXFEntity* FPaper = nullptr;
     TdwgDrawingHandles FHandles;
     std::unique_ptr<TdwgObject> FBlockRecords;
+    std::unique_ptr<platform::Bitmap> FPreview;
     std::map<uint64_t, std::map<std::string, std::string>> FProps;
     std::map<std::string, TkwDXFEntity*> FStylesByFont;
     std::map<uint64_t, std::vector<uint64_t>> FViewports;
