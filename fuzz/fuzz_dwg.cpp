@@ -1,7 +1,8 @@
 // Opens arbitrary bytes as a DWG file: the fixed header, the section directory (locator
 // records or either paged container), classes, object map, summary information and preview;
 // then the whole load into a drawing database: the header variables and every object through
-// the map, each object's head read by a decoder that follows its owner, reactors and texts.
+// the map, each object's head read by a decoder that follows its owner, reactors and texts;
+// and the load that shows only the file's stored preview.
 // Every fault must come back as the reader's error or as a failed object.
 #include <cstdint>
 #include <cstdlib>
@@ -46,9 +47,11 @@ bool RegisterHeadDecoders() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ravlin;
     const std::span<const uint8_t> file(data, size);
+    bool preview = false;
     try {
         TdwgFileStructure s;
         s.Read(file);
+        preview = !s.Preview().empty();
         // Every record the reader kept lies inside its source.
         for (const auto& r : s.Records())
             if (r.Size > 0) (void)s.Section(r.Number);
@@ -63,6 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         auto conv = MakeConverter<TkwDWGConverter>();
         LoadDwg(*conv, file);
+    } catch (const platform::Exception&) {
+    }
+    // A load that only shows the file's stored preview.
+    try {
+        auto conv = MakeConverter<TkwDWGConverter>();
+        if (preview) LoadDwg(*conv, file, {}, true);
     } catch (const platform::Exception&) {
     }
     // Both containers whatever the version code says.
