@@ -419,9 +419,7 @@ void TdwgReader::ApplyPendingNames() {
 }
 
 void TdwgReader::SetupLayouts(TkwDXFEntity* model, TkwDXFEntity* paper) {
-    SetupReadLayouts(*FConverter, model, paper, [this](TkwDXFEntity* freed) {
-        if (freed == FPaper) FPaper = nullptr;
-    });
+    SetupReadLayouts(*FConverter, model, paper);
 }
 
 namespace {

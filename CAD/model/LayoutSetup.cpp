@@ -82,7 +82,8 @@ void SetupReadLayouts(TkwDXFConverter& conv, TkwDXFEntity* model, TkwDXFEntity* 
         conv.ForgetGeneratedHandle(layout);
         layout->SetDictionary(nullptr);
         TkwOwned<> drop(layouts->DeleteEntity(i));
-        if (i > 1 && block) {
+        // The two space blocks stay: the readers go on using them.
+        if (i > 1 && block && block != model && block != paper) {
             if (beforeFree) beforeFree(block);
             ForgetDictionaries(conv, block);
             if (const TkwDXFEntity* record = BlockRecordOf(block))

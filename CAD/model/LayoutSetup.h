@@ -14,8 +14,8 @@ using TkwLayoutFreeHook = std::function<void(TkwDXFEntity* freed)>;
 
 // A block without a layout takes a layout that has none, else a new one ("Model" for the model
 // block, "Layout1" for the paper block). Empty layouts are removed from the back down to the
-// second; from the third on their blocks go with them. The drawing's default layout becomes
-// the current one when it is still there.
+// second; from the third on their blocks go with them, except the two given. The drawing's
+// default layout becomes the current one when it is still there.
 void SetupReadLayouts(TkwDXFConverter& conv, TkwDXFEntity* model, TkwDXFEntity* paper,
                       const TkwLayoutFreeHook& beforeFree = {});
 

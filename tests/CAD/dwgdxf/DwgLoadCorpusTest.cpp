@@ -11,12 +11,14 @@
 
 #include "CAD/base/Colors.h"
 #include "CAD/dwgdxf/DwgImage.h"
+#include "CAD/dwgdxf/DxfImage.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
 #include "platform/core/Streams.h"
+#include "platform/graphics/PictureFormats.h"
 #include "tests/support/Corpus.h"
 
 using namespace ravlin;
@@ -177,6 +179,48 @@ TEST(DwgLoadCorpus, EveryDrawingMatchesItsDxfTwin) {
             EXPECT_EQ(count(model), ExpectedCount(json, twinName, "modelspace", kind));
             EXPECT_EQ(count(sheet), ExpectedCount(json, twinName, "paperspace", kind));
         }
+    }
+    if (twins == 0) GTEST_SKIP() << "no DWG file with a DXF twin in " << folder;
+}
+
+// Upper-case block name -> the name of the block's layer.
+std::map<std::string, std::string> BlockLayers(const TkwDXFConverter& conv) {
+    std::map<std::string, std::string> read;
+    const TkwDXFEntity* blocks = conv.GetSection(csBlocks);
+    for (int32_t i = 0; blocks && i < blocks->Count(); ++i) {
+        const TkwDXFEntity* block = blocks->GetEntity(i);
+        read[Upper(block->Name())] = block->Layer() ? block->Layer()->Name() : "(none)";
+    }
+    return read;
+}
+
+// The blocks are those of the twin loaded as a DXF file, each on the layer of its BLOCK entity.
+TEST(DwgLoadCorpus, BlocksTakeTheirNamesFromRecordsAndLayersFromBlockEntities) {
+    const fs::path folder = qeltest::CorpusFolder() / "acadsharp";
+    const auto files = qeltest::CorpusFiles(".dwg");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    RegisterDxfImageFormat();
+    int twins = 0;
+    for (const fs::path& path : files) {
+        const fs::path twinPath = folder / (path.stem().string() + "_ascii.dxf");
+        if (path.parent_path() != folder || !fs::exists(twinPath)) continue;
+        SCOPED_TRACE(path.filename().string());
+        ++twins;
+        auto conv = MakeConverter<TkwDWGConverter>();
+        LoadDwg(*conv, platform::ReadFileBytes(path));
+        auto twin = platform::TPicture::CreateGraphic(twinPath.string());
+        auto* dxf = dynamic_cast<TkwCADdxfImage*>(twin.get());
+        ASSERT_NE(dxf, nullptr);
+        dxf->LoadFromFile(twinPath.string());
+        // Paper spaces: sheets that hold only viewports, which are not read from DWG files
+        // yet, are dropped there as empty.
+        auto sheetless = [](std::map<std::string, std::string> blocks) {
+            std::erase_if(blocks, [](const auto& b) { return b.first.starts_with("*PAPER_SPACE"); });
+            return blocks;
+        };
+        const auto read = BlockLayers(*conv), twinBlocks = BlockLayers(*dxf->Converter());
+        EXPECT_EQ(sheetless(read), sheetless(twinBlocks));
+        for (const auto& [name, layer] : read) EXPECT_EQ(twinBlocks.count(name), 1u) << name;
     }
     if (twins == 0) GTEST_SKIP() << "no DWG file with a DXF twin in " << folder;
 }

@@ -127,6 +127,21 @@ TEST_F(LayoutSetupTest, NewLayoutsWhenNoneIsFreeAndTheModelCurrentWithTileMode) 
     EXPECT_EQ(conv->DefaultLayoutIndex, 0);
 }
 
+TEST_F(LayoutSetupTest, TheSpaceBlocksStayWhenTheirEmptyLayoutsGo) {
+    TkwDXFEntity* model = AddBlock("*MODEL_SPACE");
+    TkwDXFEntity* paper = AddBlock("*PAPER_SPACE");
+    Layout(1)->SetHandle(0x30);
+    Layout(1)->SetPaperSpaceBlock(AddBlock("*PAPER_SPACE0"));
+    Fill(Layout(1));
+    AddLayout("Sheet", 0x90, paper, false);
+    std::vector<TkwDXFEntity*> freed;
+    SetupReadLayouts(*conv, model, paper, [&](TkwDXFEntity* e) { freed.push_back(e); });
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Model", "Layout1"}));
+    EXPECT_EQ(freed.size(), 1u) << "the layout only";
+    EXPECT_GE(conv->GetSection(csBlocks)->IndexOfEntity(paper), 0);
+    EXPECT_EQ(TestBlock::Freed, 0);
+}
+
 TEST_F(LayoutSetupTest, CurrentLayoutRemovedAsEmptyLeavesTheDefaultIndex) {
     TkwDXFEntity* model = AddBlock("*MODEL_SPACE");
     TkwDXFEntity* paper = AddBlock("*PAPER_SPACE");
