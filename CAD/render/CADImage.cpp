@@ -8,6 +8,8 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/Tolerance.h"
+#include "CAD/model/Inserts.h"
+#include "CAD/model/SpatialFilters.h"
 #include "CAD/model/VPortRecord.h"
 #include "CAD/render/ColorResolution.h"
 #include "CAD/render/ConverterDrawing.h"
@@ -189,11 +191,16 @@ void TkwCADImage::DrawImageEntity(TkwDXFEntity*) {}
 bool TkwCADImage::NeedTextAsCurves(const TkwDXFEntity*) const {
     return false;
 }
-bool TkwCADImage::GetClipInsert(const TkwDXFEntity*) const {
-    return false;
+bool TkwCADImage::GetClipInsert(const TkwDXFEntity* AInsert, const TkwDXFEntity*& AClip) const {
+    AClip = nullptr;
+    if (dynamic_cast<const TkwCADClipInsert*>(AInsert))
+        AClip = AInsert;
+    else if (auto* insert = dynamic_cast<const TkwDXFInsert*>(AInsert))
+        AClip = insert->FindInsertClip();
+    return AClip != nullptr;
 }
-bool TkwCADImage::ApplySpatialFilter(const TkwDXFEntity*) {
-    return false;
+void TkwCADImage::ApplySpatialFilter(const TkwDXFEntity* AEntity, const TkwDXFEntity* AFilter) {
+    FPass->Inserts.ApplySpatialFilter(AEntity, AFilter);
 }
 uint32_t TkwCADImage::GetEntityColor(const TkwDXFEntity* Entity) const {
     const TkwColorSettings settings{FDrawMode, Printing, FBackgroundColor, GetDefaultDrawColor(),

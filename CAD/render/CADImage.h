@@ -76,8 +76,10 @@ public:
     virtual int32_t GetPolyFillMode() const { return 1; }
     virtual double GetLineWeightFactor() const { return 1.0; }
     virtual TkwDXFViewDirection GetDefaultViewDirection() const { return vdSEIsometric; }
-    virtual bool GetClipInsert(const TkwDXFEntity* Insert) const;
-    virtual bool ApplySpatialFilter(const TkwDXFEntity* Insert);
+    // The clip of an insert: the insert itself when it is a clip insert, else the spatial
+    // filter in its extension dictionary.
+    virtual bool GetClipInsert(const TkwDXFEntity* AInsert, const TkwDXFEntity*& AClip) const;
+    virtual void ApplySpatialFilter(const TkwDXFEntity* AEntity, const TkwDXFEntity* AFilter);
     virtual void SetCurrentLayout(TkwDXFEntity* Value);
     virtual void SetDefaultPlotSettings(bool ALeft, bool ANeedSaveSize);
     virtual void ApplyExtents(const TFRect& ABox, bool AIsDefinedSpace);

@@ -10,6 +10,7 @@
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/render/ClipOperations.h"
+#include "CAD/render/DrawInserts.h"
 #include "CAD/render/Pens.h"
 
 namespace ravlin {
@@ -44,6 +45,8 @@ public:
 
     TkwExportHooks Exp;
     TkwPens Pens;
+    // Entering and leaving inserts, external references and composite entities.
+    TkwDrawInserts Inserts{*this};
     // Thin lines get one more pixel at their end, so the end shows.
     bool AddOnePixel = true;
 
