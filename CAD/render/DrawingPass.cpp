@@ -85,6 +85,7 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
     restore.extra = [this, wasConverting] {
         FConverting = wasConverting;
         FClippingViewport = nullptr;
+        Inserts.Reset();
         FRegionStack = std::make_unique<TkwRegionStack>();
         FCanvas = nullptr;
         Pens.FCanvas = nullptr;
@@ -119,6 +120,7 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
     SelectWorkingClip(ACanvas, ARect, working);
     FDrawRect = FConverting ? deviceRect : ACanvas.ClipBox();
     ResetRegionStack();
+    Inserts.Reset();
     IntersectClip(nullptr, &working);
     IterateLayout();
 }
@@ -145,6 +147,7 @@ void TkwDrawingPass::DrawRectInt(const platform::TRect& ARect, double APrecision
             if (converter) converter->SetParams(nullptr);
             pass.FRegionStack = std::make_unique<TkwRegionStack>();
             pass.FClippingViewport = nullptr;
+            pass.Inserts.Reset();
             pass.ShrinkBuffers();
         }
     } restore{*this, converter};
@@ -163,6 +166,7 @@ void TkwDrawingPass::DrawRectInt(const platform::TRect& ARect, double APrecision
         converter->SetParams(&Params());
     }
     ResetRegionStack();
+    Inserts.Reset();
     TkwRegion clip;
     if (FImage.ClippingRect() && ARect.Right > ARect.Left && ARect.Bottom > ARect.Top)
         clip.SetClipRect(ARect);
@@ -386,7 +390,25 @@ int32_t TkwDrawingPass::DrawEntityByType(TkwDXFEntity* AEntity) {
             DrawCurve(*this, AEntity);
             return 0;
         case ceInsert:
-            return AEntity->InsertBlock() ? 1 : 0;
+        case ceTolerance:
+        case ceMText:
+        case ceACADTable:
+        case ceMLine:
+            return Inserts.EnterInsert(AEntity);
+        case ceDimension:
+            return Inserts.EnterDimension(AEntity);
+        case ceXRef:
+            Inserts.EnterXRef(AEntity);
+            return 0;
+        case ceProxy:
+        case ceRegion:
+        case ceBody:
+        case ce3DSolid:
+        case ceIges:
+        case ceStep:
+        case ceBrep:
+            Inserts.EnterComplexEntity(AEntity);
+            return 0;
         case ceViewport:
             if (auto* viewport = dynamic_cast<TkwDXFViewport*>(AEntity)) DrawViewport(viewport);
             return 0;
@@ -396,8 +418,34 @@ int32_t TkwDrawingPass::DrawEntityByType(TkwDXFEntity* AEntity) {
 }
 
 void TkwDrawingPass::FinishEntityByType(TkwDXFEntity* AEntity) {
-    if (AEntity->EntType() != ceViewport) return;
-    if (auto* viewport = dynamic_cast<TkwDXFViewport*>(AEntity)) LeaveViewport(viewport);
+    switch (AEntity->EntType() & 0x7F) {
+        // Every kind entered as an insert is left as one, so no clip it pushed stays behind.
+        case ceInsert:
+        case ceTolerance:
+        case ceMText:
+        case ceACADTable:
+        case ceMLine:
+        case ceDimension:
+            Inserts.LeaveInsert(AEntity);
+            break;
+        case ceXRef:
+            Inserts.LeaveXRef(AEntity);
+            break;
+        case ceProxy:
+        case ceRegion:
+        case ceBody:
+        case ce3DSolid:
+        case ceIges:
+        case ceStep:
+        case ceBrep:
+            Inserts.LeaveComplexEntity(AEntity);
+            break;
+        case ceViewport:
+            if (auto* viewport = dynamic_cast<TkwDXFViewport*>(AEntity)) LeaveViewport(viewport);
+            break;
+        default:
+            break;
+    }
 }
 
 // ----- viewports
