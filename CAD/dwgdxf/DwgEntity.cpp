@@ -30,8 +30,13 @@ TkwDXFEntity* StandardLineType(TkwDXFConverter* conv, int32_t index) {
     return table ? table->FindEntByName(kNames[index]) : nullptr;
 }
 
+// A table entry no table took is freed with the reader: an entity must not keep it.
+TkwDXFEntity* HeldEntry(TkwDXFEntity* entry) {
+    return entry && entry->Owner() ? entry : nullptr;
+}
+
 TkwDXFEntity* LineTypeOrNull(TkwDXFEntity* entity) {
-    return IsLineTypeEntity(entity) ? entity : nullptr;
+    return IsLineTypeEntity(entity) ? HeldEntry(entity) : nullptr;
 }
 
 }  // namespace
@@ -131,7 +136,8 @@ void TdwgEntity::Finish(TdwgReader* reader) {
     e->SetVisibility(FVisibility);
     e->SetLineTypeScale(FLineTypeScale);
     ApplyLineType(reader);
-    e->SetLayer(FLayer ? dynamic_cast<TkwDXFLayer*>(reader->FindObject(FLayer)) : nullptr);
+    e->SetLayer(FLayer ? dynamic_cast<TkwDXFLayer*>(HeldEntry(reader->FindObject(FLayer)))
+                       : nullptr);
     TkwColorCAD color = FColor;
     if (FDbColor != 0) {
         // The colour-book object's own class, not one of the table entries built on it.

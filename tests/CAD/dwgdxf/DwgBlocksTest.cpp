@@ -406,3 +406,64 @@ TEST(DwgBuilding, AnOldFileNamesTheDictionaryOfItsModelLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+// ----- references to objects the drawing does not hold
+
+// A line on layer 0x10 with line type 0x11, in model space.
+EntitySpec LineOn() {
+    EntitySpec s;
+    s.Type = 19;
+    s.Handle = 0x100;
+    s.Common.LTFlags = 3;  // by handle
+    s.Fields = [](TkwDWGBits& b, TkwDWGVersion) {
+        b.WriteBit(true);  // Z is 0
+        b.WriteRD(1);
+        b.WriteBB(0);  // end X: the default
+        b.WriteRD(2);
+        b.WriteBB(0);
+        b.WriteBit(true);  // no thickness
+        b.WriteBit(true);  // default extrusion
+    };
+    s.Handles = [](TkwDWGBits& b, TkwDWGVersion) {
+        b.WriteHandle(0, 3);
+        b.WriteHandle(0x10, 5);
+        b.WriteHandle(0x11, 5);
+    };
+    return s;
+}
+
+TEST(DwgReferences, EntitiesTakeNoLayerLineTypeOrBlockTheDrawingDoesNotHold) {
+    RegisterModelClasses();
+    // No entry has a control to belong to: the reader frees them when it goes.
+    const Bytes lineType = TableRecord(acR2000, 57, 0x11, [](TkwDWGBits& b) {
+        EntryHead(b, "STRAY");
+        b.WriteT("", 1252, false);
+        b.WriteBD(0);
+        b.WriteRC(uint8_t('A'));
+        b.WriteRC(uint8_t(0));
+        b.WriteBytes(uint8_t(0), 256);
+        EntryHandles(b);
+    });
+    const Bytes file = ObjectFile(acR2000,
+                                  {LayerRecord(acR2000, 0x10, "Stray"), lineType,
+                                   BlockRecord(acR2000, 0x50, "STRAYBLOCK", 0),
+                                   EntityRecord(acR2000, LineOn()),
+                                   EntityRecord(acR2000, InsertWith(0x101, {}))},
+                                  {0x10, 0x11, 0x50, 0x100, 0x101});
+    auto conv = MakeConverter<TkwDWGConverter>();
+    const TdwgLoadResult result = LoadDwg(*conv, file);
+    EXPECT_EQ(result.Warning, "");
+    TkwDXFEntity* line = conv->ModelSpaceBlock()->FindEntByHandle(0x100, false, false);
+    ASSERT_NE(line, nullptr);
+    if (line->Layer()) EXPECT_NE(line->Layer()->Name(), "Stray");
+    if (line->LineType()) EXPECT_NE(line->LineType()->Name(), "STRAY");
+    auto* insert = dynamic_cast<TkwDXFInsert*>(
+        conv->ModelSpaceBlock()->FindEntByHandle(0x101, false, false));
+    ASSERT_NE(insert, nullptr);
+    EXPECT_EQ(insert->BlockRecord(), nullptr);
+    conv.reset();  // the line let go of nothing it did not hold
+}
+
+}  // namespace
