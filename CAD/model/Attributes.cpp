@@ -1,5 +1,7 @@
 #include "CAD/model/Attributes.h"
 
+#include "CAD/base/ExtendedData.h"
+#include "CAD/base/TextCompare.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Converter.h"
@@ -15,6 +17,8 @@ namespace {
 constexpr uint8_t kIdText = 27;
 constexpr uint8_t kIdTag = 29;
 constexpr uint8_t kIdValue = 30;
+constexpr std::string_view kAttrApp = "AcDbAttr";
+constexpr int16_t kLockPositionKey = 0;
 
 bool InsideInsert(const TkwDXFConverter* converter) {
     return converter && converter->Params() && converter->Params()->Insert;
@@ -89,6 +93,34 @@ void TkwDXFAttdef::AssignEntity(const TkwDXFEntity* source) {
     SetValue(s->Value());
     FLockPosition = s->FLockPosition;
     FHasChanging = false;
+}
+
+bool TkwDXFAttdef::GetExtData(TkwCADExtendedData& data, std::string_view appID) {
+    if (!IsEqualText(appID, kAttrApp)) return TkwDXFText::GetExtData(data, appID);
+    data.AddString(1001, kAttrApp);
+    data.AddInt16(1070, kLockPositionKey);
+    data.AddInt16(1070, FLockPosition ? 1 : 0);
+    return true;
+}
+
+void TkwDXFAttdef::SetExtData(const TkwCADExtendedData& data) {
+    const TkwExtData& app = data.Item(0);
+    if (app.EType != edtString || app.ECode != 1001 || !IsEqualText(app.Bytes, kAttrApp)) return;
+    // Key and value pairs of 16-bit items; only the lock position's key is known.
+    bool keyPending = false;
+    int16_t key = 0;
+    for (int32_t i = 1, n = data.DataCount(); i < n; ++i) {
+        const TkwExtData& d = data.Item(i);
+        if (d.EType != edtInt16) continue;
+        if (!keyPending) {
+            if (d.ECode != 1070) continue;
+            key = d.Int16;
+            keyPending = true;
+            continue;
+        }
+        if (key == kLockPositionKey) FLockPosition = d.Int16 != 0;
+        keyPending = false;
+    }
 }
 
 // ----- the attribute

@@ -38,6 +38,9 @@ public:
     int32_t IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                             const TkwCADEntityProc& finishProc) override;
     void AssignEntity(const TkwDXFEntity* source) override;
+    // The lock position travels as the "AcDbAttr" application's data: key 0, then the flag.
+    bool GetExtData(TkwCADExtendedData& data, std::string_view appID) override;
+    void SetExtData(const TkwCADExtendedData& data) override;
 
     const std::string& Tag() const { return FTagItem.Name(); }
     virtual void SetTag(std::string_view value);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "CAD/base/ExtendedData.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/ClassRegistration.h"
@@ -98,6 +99,61 @@ TEST(Attdef, XmlCarriesTagAndValueAndNotTheText) {
     EXPECT_EQ(back->Tag(), "TAG");
     EXPECT_EQ(back->Value(), "val");
     EXPECT_EQ(back->Text(), "val");
+}
+
+TEST(Attdef, LockPositionTravelsAsAttributeExtendedData) {
+    for (bool locked : {false, true}) {
+        auto src = MakeAttdef("T", 0);
+        src->SetLockPosition(locked);
+        TkwCADExtendedData data;
+        ASSERT_TRUE(src->GetExtData(data, "AcDbAttr"));
+        ASSERT_EQ(data.DataCount(), 3);
+        EXPECT_EQ(data.Item(0).ECode, 1001);
+        EXPECT_EQ(data.Item(0).Bytes, "AcDbAttr");
+        EXPECT_EQ(data.Item(1).ECode, 1070);
+        EXPECT_EQ(data.Item(1).Int16, 0);
+        EXPECT_EQ(data.Item(2).ECode, 1070);
+        EXPECT_EQ(data.Item(2).Int16, locked ? 1 : 0);
+        auto back = MakeEntity<TkwDXFAttrib>();
+        back->SetLockPosition(!locked);
+        back->SetExtData(data);
+        EXPECT_EQ(back->LockPosition(), locked);
+    }
+    // Any other application is the entity's own business.
+    TkwCADExtendedData other;
+    EXPECT_FALSE(MakeAttdef("T", 0)->GetExtData(other, "ACAD"));
+    EXPECT_EQ(other.DataCount(), 0);
+}
+
+TEST(Attdef, OnlyTheLockPositionKeyOfAttributeDataSetsTheFlag) {
+    struct Case {
+        const char* what;
+        const char* app;
+        std::vector<std::pair<int16_t, int16_t>> items;  // code, value
+        bool expected;
+    } cases[] = {
+        {"key 0 then 1", "AcDbAttr", {{1070, 0}, {1070, 1}}, true},
+        {"any non-zero value", "acdbattr", {{1070, 0}, {1070, 7}}, true},
+        {"key 0 then 0", "AcDbAttr", {{1070, 0}, {1070, 0}}, false},
+        {"another key's value", "AcDbAttr", {{1070, 3}, {1070, 1}}, false},
+        {"after another pair", "AcDbAttr", {{1070, 3}, {1070, 9}, {1070, 0}, {1070, 1}}, true},
+        {"a key without a value", "AcDbAttr", {{1070, 0}}, false},
+        {"a key must be a 1070 item", "AcDbAttr", {{1071, 0}, {1070, 1}}, false},
+        {"another application", "ACAD", {{1070, 0}, {1070, 1}}, false},
+    };
+    for (const Case& c : cases) {
+        TkwCADExtendedData data;
+        data.AddString(1001, c.app);
+        for (auto [code, value] : c.items) {
+            if (code == 1071)
+                data.AddInt(code, value);
+            else
+                data.AddInt16(code, value);
+        }
+        auto a = MakeEntity<TkwDXFAttrib>();
+        a->SetExtData(data);
+        EXPECT_EQ(a->LockPosition(), c.expected) << c.what;
+    }
 }
 
 class AttributesTest : public ::testing::Test {
