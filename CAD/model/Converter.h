@@ -261,6 +261,9 @@ public:
     TkwSHXFontList* SHXFonts() const { return FSHXFonts.get(); }
     bool UseSHXFonts() const { return FUseSHXFonts; }
     void SetUseSHXFonts(bool value) { FUseSHXFonts = value; }
+    // While an external drawing is drawn through this one, its texts take their fonts from
+    // this database: the two exchange their font lists and exchange them back afterwards.
+    void SwapSHXFonts(TkwDXFConverter& other) { FSHXFonts.swap(other.FSHXFonts); }
     // Folders searched for external references, created on first use.
     TkwStringList& XRefSearchPaths();
     // The external references of this drawing; the blocks holding them keep the list.
