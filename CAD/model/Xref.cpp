@@ -7,18 +7,23 @@
 #include "CAD/base/TextCompare.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/CADIterate.h"
+#include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/FileExtensionRegistry.h"
 #include "CAD/model/Group.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Layouts.h"
+#include "CAD/model/XmlAttributes.h"
 #include "CAD/model/XrefFiles.h"
+#include "CAD/model/XrefInsert.h"
 
 namespace ravlin {
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFXref, TkwDXFOwneredItem, {})
 
 namespace {
+
+constexpr uint8_t kIdFileName = 74;
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
     std::string path(folder);
@@ -39,6 +44,13 @@ bool SameFileName(std::string_view a, std::string_view b) {
     return XrefFileNamePart(a) == XrefFileNamePart(b);
 }
 
+// The file a database's container is loading: a reference's path or an insert's file.
+const std::string* LoadingFile(const TkwDXFEntity* container) {
+    if (auto* xref = dynamic_cast<const TkwDXFXref*>(container)) return &xref->Path();
+    if (auto* insert = dynamic_cast<const TkwDXFInsertXRef*>(container)) return &insert->NameFile();
+    return nullptr;
+}
+
 }  // namespace
 
 std::string XrefFileNamePart(std::string_view path) {
@@ -48,8 +60,8 @@ std::string XrefFileNamePart(std::string_view path) {
 
 bool IsXrefFileInLoad(const TkwDXFConverter* converter, std::string_view path) {
     for (const TkwDXFConverter* conv = converter; conv; conv = conv->OwnerConverter)
-        if (auto* loading = dynamic_cast<const TkwDXFXref*>(conv->ContainerXref);
-            loading && SameFileName(loading->Path(), path))
+        if (const std::string* loading = LoadingFile(conv->ContainerXref);
+            loading && SameFileName(*loading, path))
             return true;
     return false;
 }
@@ -64,6 +76,24 @@ TkwDXFXref* FindXrefInLoad(TkwDXFConverter* converter, std::string_view path) {
 }
 
 // ----- the reference
+
+int32_t TkwDXFXref::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFOwneredItem::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttribute(node, kIdFileName, mode)) d->SetValueAsStr(FPath);
+    return 0;
+}
+
+int32_t TkwDXFXref::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                     IkwResultNode* result, bool isChild) {
+    const int32_t r = TkwDXFOwneredItem::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || id.Id != kIdFileName) return r;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    const std::string path = value->ValueAsStr();
+    if (!IsEqualText(path, FPath)) LoadFromPath(Converter(), path, nullptr);
+    return 0;
+}
 
 TkwDXFEntity* TkwDXFXref::Layer() const {
     TkwDXFEntity* owner = Owner();
@@ -138,6 +168,7 @@ void TkwDXFXref::LoadImage(TkwDXFConverter* converter) {
     // While it loads, the nested database names this reference: a reference to the same file
     // further down finds it there and shares it instead of loading the file again.
     if (converter) converter->SetContainerXref(FCADImage->Converter(), this);
+    const TkwXrefLoadScope scope;
     try {
         std::error_code ec;
         const std::filesystem::path full = std::filesystem::absolute(FPath, ec);
@@ -196,6 +227,7 @@ int32_t TkwDXFXref::IterateFiltered(TkwDXFConverter* converter, const TkwCADEnti
         TkwCADIterate* params = converter->Params();
         struct Restore {
             TkwDXFXref* xref;
+            TkwDXFConverter* host;
             TkwDXFConverter* nested;
             TkwCADIterate* params;
             TkwCADIterate saved;
@@ -206,15 +238,18 @@ int32_t TkwDXFXref::IterateFiltered(TkwDXFConverter* converter, const TkwCADEnti
                 nested->SetViewPortRect(viewPortRect);
                 nested->SetViewPortCut(viewPortCut);
                 nested->AutoInsert = autoInsert;
+                host->SwapSHXFonts(*nested);
                 xref->FInvokeConverters.pop_back();
             }
         } restore{this,
+                  converter,
                   nested,
                   params,
                   params ? *params : TkwCADIterate{},
                   nested->ViewPortRect(),
                   nested->ViewPortCut(),
                   nested->AutoInsert};
+        converter->SwapSHXFonts(*nested);
         nested->SetViewPortRect(converter->ViewPortRect());
         nested->SetViewPortCut(converter->ViewPortCut());
         nested->AutoInsert = converter->AutoInsert;
@@ -289,6 +324,11 @@ TkwDXFInsert* AddXRef(TkwDXFConverter& converter, std::unique_ptr<TkwConverterOw
         return nullptr;
     }
     return rawInsert;
+}
+
+void RegisterXrefClasses() {
+    RegisterModelClass<TkwDXFXref>();
+    RegisterModelClass<TkwDXFInsertXRef>();
 }
 
 }  // namespace ravlin

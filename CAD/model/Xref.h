@@ -22,13 +22,17 @@ class TkwDXFXref : public TkwDXFOwneredItem {
 public:
     TkwDXFXref() = default;
 
+    // "FileName": the path of the referenced file. Reading a different path loads that file.
+    int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
+    int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
+                             bool isChild) override;
     bool IsGeometric() const override { return true; }
     TFRect Box() const override { return FBox; }
     TkwCADEntities EntType() const override { return ceXRef; }
     // The layer of the block that holds the reference.
     TkwDXFEntity* Layer() const override;
-    // Draws the referenced drawing's model space once; a drawing met again inside itself
-    // (a cycle of references) is not entered again.
+    // Draws the referenced drawing's model space once, its texts with its own fonts; a drawing
+    // met again inside itself (a cycle of references) is not entered again.
     int32_t IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                             const TkwCADEntityProc& finishProc) override;
     void BeforeFree() override;
@@ -74,6 +78,9 @@ std::string XrefFileNamePart(std::string_view path);
 bool IsXrefFileInLoad(const TkwDXFConverter* converter, std::string_view path);
 // A reference to the same file already loaded into a database on the chain.
 TkwDXFXref* FindXrefInLoad(TkwDXFConverter* converter, std::string_view path);
+
+// Registers the external reference and the insert that names a file by class name.
+void RegisterXrefClasses();
 
 // Places another drawing, already loaded into an image, as an external reference: a new block
 // holding the reference, and an insert of it in the model space or the given layout.

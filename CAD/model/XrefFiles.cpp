@@ -1,9 +1,18 @@
 #include "CAD/model/XrefFiles.h"
 
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
 namespace ravlin {
+
+namespace {
+
+std::atomic<bool> readDwgPreviewImages{false};
+// The setting stays one for the process; a load of another thread is not touched by ours.
+thread_local int xrefLoadDepth = 0;
+
+}  // namespace
 
 bool IsLocalExistingFile(std::string_view fileName) {
     if (fileName.empty() || fileName.starts_with("//") || fileName.starts_with("\\\\"))
@@ -24,6 +33,22 @@ bool ResolveXrefFileName(std::string& fileName,
         }
     }
     return false;
+}
+
+bool ReadDwgPreviewImages() {
+    return xrefLoadDepth == 0 && readDwgPreviewImages.load();
+}
+
+void SetReadDwgPreviewImages(bool value) {
+    readDwgPreviewImages = value;
+}
+
+TkwXrefLoadScope::TkwXrefLoadScope() {
+    ++xrefLoadDepth;
+}
+
+TkwXrefLoadScope::~TkwXrefLoadScope() {
+    --xrefLoadDepth;
 }
 
 }  // namespace ravlin

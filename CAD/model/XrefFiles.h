@@ -16,4 +16,18 @@ bool IsLocalExistingFile(std::string_view fileName);
 bool ResolveXrefFileName(std::string& fileName,
                          const std::function<bool(std::string_view ext)>& isRegistered);
 
+// Whether the DWG reader reads a file's stored preview image in place of its drawing. While an
+// external reference loads on this thread it answers false: a referenced drawing is read whole.
+bool ReadDwgPreviewImages();
+void SetReadDwgPreviewImages(bool value);
+
+// Holds the preview reading off on this thread while it lives, also when the load throws.
+class TkwXrefLoadScope {
+public:
+    TkwXrefLoadScope();
+    ~TkwXrefLoadScope();
+    TkwXrefLoadScope(const TkwXrefLoadScope&) = delete;
+    TkwXrefLoadScope& operator=(const TkwXrefLoadScope&) = delete;
+};
+
 }  // namespace ravlin

@@ -1,13 +1,16 @@
 #include "CAD/model/Xref.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "CAD/base/ShxFontList.h"
 #include "CAD/base/StringList.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/CADIterate.h"
@@ -15,8 +18,11 @@
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/FileExtensionRegistry.h"
 #include "CAD/model/Inserts.h"
+#include "CAD/model/Layouts.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/ModelClasses.h"
+#include "CAD/model/XrefFiles.h"
+#include "CAD/model/XrefInsert.h"
 
 namespace ravlin {
 namespace {
@@ -29,6 +35,8 @@ namespace fs = std::filesystem;
 class StubImage : public TkwConverterOwner {
 public:
     static inline std::map<std::string, int> Reads;
+    // Whether each read was asked for the stored preview only.
+    static inline std::vector<bool> PreviewAsked;
 
     StubImage() : FConverter(MakeConverter<>()) {}
 
@@ -41,6 +49,7 @@ public:
         TkwDXFConverter* conv = FConverter.get();
         conv->SetFileName(fs::path(fileName).filename().string());
         ++Reads[conv->FileName()];
+        PreviewAsked.push_back(ReadDwgPreviewImages());
         std::ifstream in(fileName);
         std::string command, arg;
         while (in >> command) {
@@ -91,6 +100,7 @@ protected:
         RegisterModelClasses();
         RegisterFileExtension("stb", StubClass());
         StubImage::Reads.clear();
+        StubImage::PreviewAsked.clear();
         dir = fs::temp_directory_path() / ("xref-load-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "lib");
@@ -278,6 +288,246 @@ TEST_F(XrefTest, AddXRefPlacesTheDrawingInModelSpace) {
     EXPECT_EQ(Host()->ModelSpaceBlock()->IndexOfEntity(insert), 0);
     EXPECT_EQ(insert->Point(), (TFPoint{10, 0, 0}));
     EXPECT_EQ(CountLines(Visit()), 1);
+}
+
+TEST_F(XrefTest, BareNameResolvesThroughTheSearchPathDwgBeforeDxf) {
+    // Two classes only so that each extension has one; the path shows which file was taken.
+    static const TkwImageClass dwgClass("StubDwg", &StubClass(),
+                                        [] { return std::make_unique<StubImage>(); });
+    static const TkwImageClass dxfClass("StubDxf", &StubClass(),
+                                        [] { return std::make_unique<StubImage>(); });
+    RegisterFileExtension("dwg", dwgClass);
+    RegisterFileExtension("dxf", dxfClass);
+    fs::create_directories(dir / "other");
+    Host()->SetXRefSearchPath((dir / "other").string() + ";" + (dir / "lib").string() + ";");
+    struct Case {
+        std::vector<std::string> files;
+        std::string expected;  // relative to dir; empty when nothing is found
+    } cases[] = {
+        {{"lib/plan.dxf"}, "lib/plan.dxf"},
+        {{"lib/plan.dxf", "lib/plan.dwg"}, "lib/plan.dwg"},
+        // The folders are searched in their sorted order: "lib" before "other".
+        {{"other/plan.dwg", "lib/plan.dxf"}, "lib/plan.dxf"},
+        {{"other/plan.dwg"}, "other/plan.dwg"},
+        {{"lib/plan.txt"}, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "lib");
+        fs::remove_all(dir / "other");
+        fs::create_directories(dir / "lib");
+        fs::create_directories(dir / "other");
+        for (const std::string& f : c.files) Write(f, "line 1");
+        auto xref = MakeEntity<TkwDXFXref>();
+        const bool found = xref->LoadFromPath(Host(), "C:\\work\\plan", nullptr);
+        EXPECT_EQ(found, !c.expected.empty()) << c.expected;
+        if (found) {
+            EXPECT_EQ(fs::path(xref->Path()), dir / c.expected);
+            EXPECT_NE(xref->CADImage(), nullptr);
+        }
+        EXPECT_EQ(xref->Name(), "plan");
+    }
+    UnregisterFileExtensions(dwgClass);
+    UnregisterFileExtensions(dxfClass);
+}
+
+TEST_F(XrefTest, FileNameTravelsInXmlAndANewPathLoadsIt) {
+    const std::string plan = Write("plan.stb", "line 1 line 2");
+    auto xref = MakeEntity<TkwDXFXref>();
+    ASSERT_TRUE(xref->LoadFromPath(Host(), plan, nullptr));
+    TkwNode parent;
+    TkwNode* node = xref->ToXML(&parent, {});
+    TkwNodeSample* fileName = node->GetAttributeByName("FileName");
+    ASSERT_NE(fileName, nullptr);
+
+    auto back = MakeEntity<TkwDXFXref>();
+    EXPECT_EQ(back->LoadXMLAttribute({74, nullptr}, fileName, nullptr, false), 0);
+    EXPECT_EQ(back->Path(), xref->Path());
+    ASSERT_NE(back->CADImage(), nullptr);
+    EXPECT_EQ(back->CADImage()->Converter()->ModelSpaceBlock()->Count(), 2);
+    EXPECT_EQ(StubImage::Reads["plan.stb"], 2);
+
+    // The same path, in other letters, is not read again.
+    std::string upper = xref->Path();
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    TkwNode again;
+    again.AddAttribNV("FileName", {})->ValueData()->SetValueAsStr(upper);
+    EXPECT_EQ(
+        back->LoadXMLAttribute({74, nullptr}, again.GetAttributeByName("FileName"), nullptr, false),
+        0);
+    EXPECT_EQ(StubImage::Reads["plan.stb"], 2);
+}
+
+TEST_F(XrefTest, ReferenceClassesAreMadeByClassName) {
+    for (const char* name : {"TkwDXFXref", "TkwDXFInsertXRef"}) {
+        TkwOwned<> made = CreateRegisteredEntity(name, 0, nullptr, nullptr);
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_EQ(made->ClassType().ClassName, name);
+    }
+}
+
+TEST_F(XrefTest, AReferencedDrawingIsReadWholeEvenWhenPreviewsAreAskedFor) {
+    const std::string plan = Write("plan.stb", "line 1");
+    const std::string bad = Write("bad.stb", "fail");
+    SetReadDwgPreviewImages(true);
+    auto xref = MakeEntity<TkwDXFXref>();
+    EXPECT_TRUE(xref->LoadFromPath(Host(), plan, nullptr));
+    EXPECT_TRUE(ReadDwgPreviewImages());
+    EXPECT_TRUE(xref->LoadFromPath(Host(), bad, nullptr));
+    EXPECT_TRUE(ReadDwgPreviewImages());  // back after a read that threw
+    host->LoadFromFile(plan);             // not a reference: the setting holds
+    SetReadDwgPreviewImages(false);
+    EXPECT_EQ(StubImage::PreviewAsked, (std::vector<bool>{false, false, true}));
+}
+
+TEST_F(XrefTest, AReferencedDrawingsTextsUseItsOwnFontsWhileItIsDrawn) {
+    const std::string plan = Write("plan.stb", "line 1");
+    host->LoadFromFile(Write("host.stb", "xref " + plan));
+    ASSERT_EQ(Host()->XRefs().size(), 1u);
+    auto* xref = dynamic_cast<TkwDXFXref*>(Host()->XRefs()[0]);
+    ASSERT_TRUE(xref && xref->CADImage());
+    TkwDXFConverter* nested = xref->CADImage()->Converter();
+    TkwSHXFontList* hostFonts = Host()->SHXFonts();
+    TkwSHXFontList* nestedFonts = nested->SHXFonts();
+    ASSERT_NE(hostFonts, nestedFonts);
+
+    std::vector<TkwSHXFontList*> seen;
+    TkwCADIterate params{};
+    Host()->SetParams(&params);
+    auto* model = dynamic_cast<TkwDXFGroup*>(Host()->ModelSpaceBlock());
+    auto note = [&](TkwDXFEntity* e) {
+        if (e->EntType() == ceLine) seen.push_back(Host()->SHXFonts());
+        return 1;
+    };
+    model->Iterate(Host(), note, {});
+    EXPECT_EQ(seen, (std::vector<TkwSHXFontList*>{nestedFonts}));
+    EXPECT_EQ(Host()->SHXFonts(), hostFonts);
+    EXPECT_EQ(nested->SHXFonts(), nestedFonts);
+
+    // Put back also when drawing stops with an exception.
+    auto fail = [&](TkwDXFEntity* e) -> int32_t {
+        if (e->EntType() == ceLine) throw std::runtime_error("stop");
+        return 1;
+    };
+    EXPECT_THROW(model->Iterate(Host(), fail, {}), std::runtime_error);
+    EXPECT_EQ(Host()->SHXFonts(), hostFonts);
+    EXPECT_EQ(nested->SHXFonts(), nestedFonts);
+    Host()->SetParams(nullptr);
+}
+
+TEST_F(XrefTest, AddXRefIntoALayoutAnnouncesItsObjectsAndSharesTheDrawing) {
+    // A drawing made in memory, never read from a file.
+    auto image = std::make_unique<StubImage>();
+    StubImage::AddLine(*image->Converter(), 7);
+    TkwDXFConverter* nested = image->Converter();
+    auto* layout = dynamic_cast<TkwDXFLayout*>(Host()->GetLayout(1));
+    ASSERT_NE(layout, nullptr);
+    // Made on first use; made here so that only what AddXRef makes is announced.
+    TkwDXFEntity* space = layout->PaperSpaceBlock();
+    Host()->LayerByName(Host()->HeadVarStruct().CLayer);
+    std::vector<std::string> created;
+    Host()->OnCreate = [&](TkwObject* o) {
+        created.emplace_back(dynamic_cast<TkwDXFEntity*>(o)->ClassType().ClassName);
+    };
+    TkwDXFInsert* insert = AddXRef(*Host(), std::move(image), &StubClass(), "C:\\a\\Plan.dwg",
+                                   {1, 2, 0}, {1, 1, 1}, 0, layout);
+    Host()->OnCreate = nullptr;
+    ASSERT_NE(insert, nullptr);
+    EXPECT_EQ(created, (std::vector<std::string>{"TkwDXFInsert", "TkwDXFBlock", "TkwDXFXref"}));
+    EXPECT_GE(space->IndexOfEntity(insert), 0);
+    EXPECT_LT(Host()->ModelSpaceBlock()->IndexOfEntity(insert), 0);
+    EXPECT_EQ(insert->Block()->Name(), "Plan");
+    EXPECT_EQ(insert->Block()->Xref()->CADImage()->Converter(), nested);
+    EXPECT_EQ(nested->ContainerXref, insert->Block()->Xref());
+}
+
+class XrefInsertTest : public XrefTest {
+protected:
+    TkwDXFInsertXRef* Place(const std::string& file, TkwDXFEntity* layout) {
+        auto insert = MakeEntity<TkwDXFInsertXRef>();
+        insert->SetNameFile(file);
+        insert->SetOwnerLayout(layout);
+        insert->SetPoint({10, 0, 0});
+        insert->SetScale({2, 2, 1});
+        insert->SetAngle(90);
+        TkwDXFInsertXRef* raw = insert.get();
+        Host()->ModelSpaceBlock()->AddEntity(insert.release());
+        Host()->Loads(raw);
+        return raw;
+    }
+    TkwDXFEntity* Paper() const { return Host()->GetLayout(1); }
+};
+
+TEST_F(XrefInsertTest, TheNamedFileIsPlacedInTheLayoutWithTheInsertsPlacement) {
+    const std::string plan = Write("plan.stb", "line 1 line 2");
+    TkwDXFInsertXRef* named = Place(plan, Paper());
+    TkwDXFInsert* real = named->RealInsert();
+    ASSERT_NE(real, nullptr);
+    EXPECT_GE(dynamic_cast<TkwDXFLayout*>(Paper())->PaperSpaceBlock()->IndexOfEntity(real), 0);
+    EXPECT_EQ(real->Point(), (TFPoint{10, 0, 0}));
+    EXPECT_EQ(real->Scale(), (TFPoint{2, 2, 1}));
+    EXPECT_EQ(real->Angle(), 90.0f);
+    TkwDXFBlock* block = real->Block();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->Name(), "plan");
+    EXPECT_EQ(block->XrefPath(), plan);
+    ASSERT_NE(block->Xref(), nullptr);
+    TkwDXFConverter* nested = block->Xref()->CADImage()->Converter();
+    EXPECT_EQ(nested->ModelSpaceBlock()->Count(), 2);
+    EXPECT_EQ(nested->OwnerConverter, Host());
+    EXPECT_EQ(nested->ContainerXref, block->Xref());
+    EXPECT_EQ(StubImage::Reads["plan.stb"], 1);
+}
+
+TEST_F(XrefInsertTest, NothingIsPlacedWithoutALayoutOrALoadableLocalFile) {
+    const std::string plan = Write("plan.stb", "line 1");
+    const std::string pipe = (dir / "pipe.stb").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    Write("note.txt", "line 1");
+    struct Case {
+        const char* what;
+        std::string file;
+        bool withLayout;
+    } cases[] = {
+        {"no layout", plan, false},
+        {"missing file", (dir / "gone.stb").string(), true},
+        {"a fifo would block the load", pipe, true},
+        {"network path", "\\\\server\\share\\plan.stb", true},
+        {"no image class for the extension", (dir / "note.txt").string(), true},
+    };
+    // The spaces' blocks are made on first use.
+    Host()->ModelSpaceBlock();
+    dynamic_cast<TkwDXFLayout*>(Paper())->PaperSpaceBlock();
+    for (const Case& c : cases) {
+        const int32_t blocks = Host()->GetCount(csBlocks);
+        TkwDXFInsertXRef* named = Place(c.file, c.withLayout ? Paper() : nullptr);
+        EXPECT_EQ(named->RealInsert(), nullptr) << c.what;
+        EXPECT_EQ(Host()->GetCount(csBlocks), blocks) << c.what;
+    }
+    EXPECT_TRUE(StubImage::Reads.empty());
+}
+
+TEST_F(XrefInsertTest, AFileThatPlacesItselfIsLoadedOnceAndStops) {
+    // The host is the named file.
+    const std::string self = Write("self.stb", "line 1");
+    host->LoadFromFile(self);
+    StubImage::Reads.clear();
+    EXPECT_EQ(Place(self, Paper())->RealInsert(), nullptr);
+    EXPECT_TRUE(StubImage::Reads.empty());
+
+    // A file being loaded further up the chain.
+    auto loading = MakeEntity<TkwDXFInsertXRef>();
+    loading->SetNameFile((dir / "outer.stb").string());
+    auto inner = std::make_unique<StubImage>();
+    Host()->SetContainerXref(inner->Converter(), loading.get());
+    const std::string outer = Write("outer.stb", "line 1");
+    auto nested = MakeEntity<TkwDXFInsertXRef>();
+    nested->SetNameFile(outer);
+    nested->SetOwnerLayout(inner->Converter()->GetLayout(1));
+    inner->Converter()->ModelSpaceBlock()->AddEntity(nested.get());
+    TkwDXFInsertXRef* raw = nested.release();
+    inner->Converter()->Loads(raw);
+    EXPECT_EQ(raw->RealInsert(), nullptr);
+    EXPECT_TRUE(StubImage::Reads.empty());
 }
 
 }  // namespace
