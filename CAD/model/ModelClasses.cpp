@@ -7,6 +7,7 @@
 #include "CAD/model/Layer.h"
 #include "CAD/model/TextStyle.h"
 #include "CAD/model/Viewport.h"
+#include "CAD/model/Xref.h"
 
 namespace ravlin {
 
@@ -18,6 +19,7 @@ void RegisterModelClasses() {
     RegisterViewportClass();
     RegisterModelClass<TkwDXFStyle>();
     RegisterTextClasses();
+    RegisterXrefClasses();
 }
 
 }  // namespace ravlin
