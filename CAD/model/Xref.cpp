@@ -160,6 +160,9 @@ bool TkwDXFXref::LoadFromPath(TkwDXFConverter* converter, std::string_view path,
 }
 
 void TkwDXFXref::LoadImage(TkwDXFConverter* converter) {
+    // A file loading further up would load itself again without end (a path read from XML
+    // reaches here without the block's checks).
+    if (IsXrefFileInLoad(converter, FPath)) return;
     const TkwImageClass* imageClass = FileExtensionClass(FPath);
     if (!imageClass) return;
     FCADImage = imageClass->Create();

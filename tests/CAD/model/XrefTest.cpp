@@ -357,6 +357,19 @@ TEST_F(XrefTest, FileNameTravelsInXmlAndANewPathLoadsIt) {
     EXPECT_EQ(StubImage::Reads["plan.stb"], 2);
 }
 
+TEST_F(XrefTest, AFileLoadingFurtherUpIsFoundButNotReadAgain) {
+    const std::string plan = Write("plan.stb", "line 1");
+    auto outer = MakeEntity<TkwDXFXref>();
+    ASSERT_TRUE(outer->LoadFromPath(Host(), plan, nullptr));
+    TkwDXFConverter* nested = outer->CADImage()->Converter();
+    ASSERT_EQ(nested->ContainerXref, outer.get());
+    // As a reference inside plan naming plan would, through XML or any other way in.
+    auto inner = MakeEntity<TkwDXFXref>();
+    EXPECT_TRUE(inner->LoadFromPath(nested, plan, nullptr));
+    EXPECT_EQ(inner->CADImage(), nullptr);
+    EXPECT_EQ(StubImage::Reads["plan.stb"], 1);
+}
+
 TEST_F(XrefTest, ReferenceClassesAreMadeByClassName) {
     for (const char* name : {"TkwDXFXref", "TkwDXFInsertXRef"}) {
         TkwOwned<> made = CreateRegisteredEntity(name, 0, nullptr, nullptr);
