@@ -6,6 +6,7 @@
 
 #include "CAD/base/Constants.h"
 #include "CAD/model/ModelClasses.h"
+#include "CAD/model/XrefFiles.h"
 #include "CAD/render/ConverterDrawing.h"
 #include "platform/core/StreamErrors.h"
 #include "platform/graphics/Canvas.h"
@@ -98,10 +99,12 @@ void TkwDWGImage::LoadFromStream(platform::TStream& Stream) {
         GetExtents();
         return;
     }
-    const TdwgLoadResult result =
-        LoadDwg(*conv, file, [this](TProgressStage stage, int32_t done, int32_t count) {
+    const TdwgLoadResult result = LoadDwg(
+        *conv, file,
+        [this](TProgressStage stage, int32_t done, int32_t count) {
             DoProgressPercent(static_cast<platform::TProgressStage>(stage), done, count);
-        });
+        },
+        ReadDwgPreviewImages());
     FLoadWarning = result.Warning;
     SetMillimetres(result.Millimetres);
     ApplyViewTwist();
