@@ -1,0 +1,55 @@
+// The library-wide setting that makes DWG images show a file's stored preview, and the
+// external-reference loads that always read the drawing whole.
+#include <gtest/gtest.h>
+
+#include "CAD/dwgdxf/DwgImage.h"
+#include "CAD/model/XrefFiles.h"
+#include "DwgObjectFiles.h"
+#include "platform/core/Streams.h"
+
+using namespace ravlin;
+using namespace dwgtest;
+
+namespace {
+
+class DwgPreviewSettingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SeenObjects().clear();
+        RegisterRecordDecoder();
+    }
+    void TearDown() override {
+        SetReadDwgPreviewImages(false);
+        UnregisterDwgObjectClass(kRecordType);
+    }
+
+    // One object and a 2 x 2 preview, loaded through the image as a picture would be.
+    static bool LoadShowsPreview() {
+        Bytes file = FileOf(acR2000, {{kRecordType, 0x30, "drawn"}});
+        const uint32_t at = static_cast<uint32_t>(file.size());
+        Append(file, PreviewBlock(at));
+        Put32(file, 0x0D, at);
+        platform::TMemoryStream stream;
+        stream.WriteBytes(file);
+        stream.SetPosition(0);
+        SeenObjects().clear();
+        TkwDWGImage image;
+        image.LoadFromStream(stream);
+        const bool preview = image.Preview() != nullptr;
+        EXPECT_EQ(SeenObjects().count(0x30), preview ? 0u : 1u);
+        return preview;
+    }
+};
+
+TEST_F(DwgPreviewSettingTest, ImagesShowThePreviewOnlyWhileTheSettingIsOnOutsideReferenceLoads) {
+    EXPECT_FALSE(LoadShowsPreview());
+    SetReadDwgPreviewImages(true);
+    EXPECT_TRUE(LoadShowsPreview());
+    {
+        const TkwXrefLoadScope referenceLoad;
+        EXPECT_FALSE(LoadShowsPreview());
+    }
+    EXPECT_TRUE(LoadShowsPreview());
+}
+
+}  // namespace
