@@ -45,6 +45,7 @@ constexpr TkwCADEntities kDrawnKinds[] = {
 struct TLayoutPicture {
     std::string Name;
     bool HasDrawnKinds = false;
+    std::map<std::string, int32_t> Classes;  // how many entities of each model class
     Bitmap Picture;
     fs::path File;  // where it was written
 };
@@ -52,6 +53,27 @@ struct TLayoutPicture {
 fs::path OutputFolder() {
     const char* env = std::getenv("QEL_RENDER_OUT");
     return env && *env ? fs::path(env) : fs::current_path() / "render-corpus";
+}
+
+std::map<std::string, int32_t> CountClasses(const TkwDXFEntity& layout) {
+    std::map<std::string, int32_t> counts;
+    for (int32_t i = 0, n = layout.Count(); i < n; ++i)
+        if (const TkwDXFEntity* e = layout.GetEntity(i))
+            ++counts[std::string(e->ClassType().ClassName)];
+    return counts;
+}
+
+// The classes one side has more or fewer of, to tell a reader fault from a drawing fault.
+std::string ClassesThatDiffer(const std::map<std::string, int32_t>& a,
+                              const std::map<std::string, int32_t>& b) {
+    std::map<std::string, std::pair<int32_t, int32_t>> both;
+    for (const auto& [name, n] : a) both[name].first = n;
+    for (const auto& [name, n] : b) both[name].second = n;
+    std::string text;
+    for (const auto& [name, n] : both)
+        if (n.first != n.second)
+            text += " " + name + " " + std::to_string(n.first) + "/" + std::to_string(n.second);
+    return text.empty() ? " none" : text;
 }
 
 bool HoldsDrawnKinds(const TkwDXFEntity& layout) {
@@ -107,6 +129,7 @@ std::vector<TLayoutPicture> DrawLayouts(const fs::path& file) {
         TLayoutPicture& p = pictures.emplace_back();
         p.Name = layout->Name();
         p.HasDrawnKinds = HoldsDrawnKinds(*layout);
+        p.Classes = CountClasses(*layout);
         p.Picture = Bitmap(kWidth, kHeight);
         p.File = out /
                  (file.stem().string() + "-" + std::to_string(i) + "-" + SafeName(p.Name) + ".png");
@@ -216,7 +239,9 @@ TEST_F(RenderCorpus, DwgDrawsLikeItsDxfTwin) {
         ASSERT_FALSE(b.empty());
         const double differing = DifferingPixels(a[0].Picture, b[0].Picture);
         EXPECT_LE(differing / (kWidth * kHeight), kTwinTolerance)
-            << differing << " pixels differ: " << a[0].File << " and " << b[0].File;
+            << differing << " pixels differ: " << a[0].File << " and " << b[0].File
+            << "; model classes that differ (DWG/DXF):"
+            << ClassesThatDiffer(a[0].Classes, b[0].Classes);
     }
     if (pairs == 0) GTEST_SKIP() << "no DWG with a DXF twin in " << qeltest::CorpusFolder();
 }
