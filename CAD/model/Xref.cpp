@@ -151,7 +151,7 @@ bool TkwDXFXref::LoadFromPath(TkwDXFConverter* converter, std::string_view path,
         // Whatever a resolver names, only a local regular file is opened.
         found = found && IsLocalExistingFile(FPath);
     }
-    if (found) LoadImage(converter);
+    if (found) found = LoadImage(converter);
     std::string name = XrefFileNamePart(FPath);
     if (const size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
         name.erase(dot);
@@ -159,14 +159,14 @@ bool TkwDXFXref::LoadFromPath(TkwDXFConverter* converter, std::string_view path,
     return found;
 }
 
-void TkwDXFXref::LoadImage(TkwDXFConverter* converter) {
+bool TkwDXFXref::LoadImage(TkwDXFConverter* converter) {
     // A file loading further up would load itself again without end (a path read from XML
     // reaches here without the block's checks).
-    if (IsXrefFileInLoad(converter, FPath)) return;
+    if (IsXrefFileInLoad(converter, FPath)) return true;
     const TkwImageClass* imageClass = FileExtensionClass(FPath);
-    if (!imageClass) return;
+    if (!imageClass) return true;
     FCADImage = imageClass->Create();
-    if (!FCADImage) return;
+    if (!FCADImage) return true;
     FImageClass = imageClass;
     // While it loads, the nested database names this reference: a reference to the same file
     // further down finds it there and shares it instead of loading the file again.
@@ -177,10 +177,13 @@ void TkwDXFXref::LoadImage(TkwDXFConverter* converter) {
         const std::filesystem::path full = std::filesystem::absolute(FPath, ec);
         FCADImage->LoadFromFile(ec ? FPath : full.lexically_normal().string());
     } catch (...) {
-        // A file that cannot be read leaves the reference without a drawing.
+        // A file that cannot be read leaves the reference without a drawing, and its block
+        // without the reference.
         FCADImage.reset();
         FImageClass = nullptr;
+        return false;
     }
+    return true;
 }
 
 void TkwDXFXref::AttachImage(std::unique_ptr<TkwConverterOwner> image,

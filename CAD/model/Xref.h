@@ -44,8 +44,8 @@ public:
     TkwConverterOwner* CADImage() const { return FCADImage.get(); }
     // Finds the file (as given, in the search folders or the current folder, then through the
     // databases' resolvers) and loads it with the image class of its extension. True when the
-    // file was found, even when it then failed to load. The name becomes the file's name
-    // without folder and extension.
+    // file was found and did not fail to read (a file no class reads is found, without image).
+    // The name becomes the file's name without folder and extension.
     bool LoadFromPath(TkwDXFConverter* converter, std::string_view path,
                       const TkwStringList* searchPaths);
     // Takes the path, box and name of another reference and an image sharing its drawing.
@@ -60,7 +60,8 @@ public:
 private:
     bool FindFile(TkwDXFConverter* converter, std::string_view path,
                   const TkwStringList* searchPaths);
-    void LoadImage(TkwDXFConverter* converter);
+    // False only when the file was read and failed.
+    bool LoadImage(TkwDXFConverter* converter);
 
     std::vector<const TkwDXFConverter*> FInvokeConverters;
     std::unique_ptr<TkwConverterOwner> FCADImage;

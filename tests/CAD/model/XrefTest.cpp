@@ -201,12 +201,13 @@ TEST_F(XrefTest, AResolverNamingSomethingOtherThanAFileLoadsNothing) {
     EXPECT_EQ(xref->CADImage(), nullptr);
 }
 
-TEST_F(XrefTest, AFailedReadIsFoundButLeavesNoImageAndTheNextLoadWorks) {
+TEST_F(XrefTest, AFailedReadAnswersFalseLeavesNoImageAndTheNextLoadWorks) {
     const std::string bad = Write("bad.stb", "fail");
     const std::string good = Write("good.stb", "line 1");
     auto xref = MakeEntity<TkwDXFXref>();
-    EXPECT_TRUE(xref->LoadFromPath(Host(), bad, nullptr));
+    EXPECT_FALSE(xref->LoadFromPath(Host(), bad, nullptr));
     EXPECT_EQ(xref->CADImage(), nullptr);
+    EXPECT_EQ(xref->Name(), "bad");
     // Nothing of the failed load is left holding the next one up.
     EXPECT_TRUE(xref->LoadFromPath(Host(), good, nullptr));
     EXPECT_NE(xref->CADImage(), nullptr);
@@ -222,6 +223,25 @@ TEST_F(XrefTest, ReferencedDrawingIsDrawnAsTheBlocksContent) {
     ASSERT_NE(xref, nullptr);
     EXPECT_EQ(xref->OwnerBlock()->Xref(), xref);
     EXPECT_EQ(xref->CADImage()->Converter()->OwnerConverter, Host());
+}
+
+TEST_F(XrefTest, ABlockWhoseFileCannotBeReadKeepsNoReferenceAndNoEntities) {
+    const std::string bad = Write("bad.stb", "fail");
+    const std::string plain = Write("plain.txt", "line 1");  // found; no class reads it
+    host->LoadFromFile(Write("host.stb", "line 0 xref " + bad + " xref " + plain));
+    EXPECT_EQ(StubImage::Reads["bad.stb"], 1);
+    ASSERT_EQ(Host()->XRefs().size(), 1u);
+    auto* kept = dynamic_cast<TkwDXFXref*>(Host()->XRefs()[0]);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Name(), "plain");
+    EXPECT_EQ(kept->CADImage(), nullptr);
+    auto* insert = dynamic_cast<TkwDXFInsert*>(Host()->ModelSpaceBlock()->GetEntity(1));
+    ASSERT_NE(insert, nullptr);
+    TkwDXFBlock* failed = insert->Block();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->Xref(), nullptr);
+    EXPECT_EQ(failed->Count(), 0);
+    EXPECT_EQ(CountLines(Visit()), 1);
 }
 
 TEST_F(XrefTest, TwoBlocksOfOneFileShareOneDrawing) {
@@ -385,7 +405,7 @@ TEST_F(XrefTest, AReferencedDrawingIsReadWholeEvenWhenPreviewsAreAskedFor) {
     auto xref = MakeEntity<TkwDXFXref>();
     EXPECT_TRUE(xref->LoadFromPath(Host(), plan, nullptr));
     EXPECT_TRUE(ReadDwgPreviewImages());
-    EXPECT_TRUE(xref->LoadFromPath(Host(), bad, nullptr));
+    EXPECT_FALSE(xref->LoadFromPath(Host(), bad, nullptr));
     EXPECT_TRUE(ReadDwgPreviewImages());  // back after a read that threw
     host->LoadFromFile(plan);             // not a reference: the setting holds
     SetReadDwgPreviewImages(false);
