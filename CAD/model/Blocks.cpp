@@ -86,8 +86,12 @@ std::string TkwDXFBlock::EntName() const {
 void TkwDXFBlock::SetOwner(TkwDXFEntity* owner) {
     FOwneredItem.SetOwner(owner);
     AttachConverter(owner ? owner->Converter() : nullptr);
-    if (TkwDXFConverter* conv = Converter(); conv && FBlockRecord)
-        FBlockRecord->SetOwner(conv->GetSection(csBlockRecords));
+    TkwDXFConverter* conv = Converter();
+    if (!conv || !FBlockRecord) return;
+    // The records' table presents the BLOCKS section only and may be freed before a block kept
+    // anywhere else: the record of such a block has no owner, so it never names a freed table.
+    FBlockRecord->SetOwner(owner == conv->GetSection(csBlocks) ? conv->GetSection(csBlockRecords)
+                                                               : nullptr);
 }
 
 void TkwDXFBlock::SetBlockRecord(TkwDXFEntity* record) {

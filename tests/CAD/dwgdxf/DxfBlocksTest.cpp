@@ -320,6 +320,35 @@ TEST_P(DxfBlocks, ABlockOutOfPlaceLeavesItsRecordsBlockWithTheModel) {
     }
 }
 
+TEST_P(DxfBlocks, ARecordIsUnderTheRecordsTableOnlyWhileItsBlockIsInTheBlocksSection) {
+    // A second LAYER table reopens the first, which then holds a block; the records' table
+    // comes between them and is freed before it, so that block's record must not name it.
+    auto tables = Pairs({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"},
+                         {0, "ENDTAB"}, {0, "TABLE"}, {2, "BLOCK_RECORD"}, {0, "ENDTAB"},
+                         {0, "TABLE"}, {2, "LAYER"}, {0, "BLOCK"}, {2, "OUTER"},
+                         {0, "ENDBLK"}, {0, "ENDTAB"}, {0, "ENDSEC"}});
+    auto conv = Read(tables + BlocksSection(BlockWithLine("DOOR")));
+    TkwDXFEntity* records = conv->GetSection(csBlockRecords);
+    ASSERT_NE(records, nullptr);
+    TkwDXFEntity* layers = conv->GetSection(csLayers);
+    TkwDXFEntity* stray = nullptr;
+    for (int32_t i = 0; i < layers->Count(); ++i)
+        if (BlockRecordOf(layers->GetEntity(i))) stray = layers->GetEntity(i);
+    ASSERT_NE(stray, nullptr);
+    EXPECT_EQ(BlockRecordOf(stray)->Owner(), nullptr);
+    // Put into the BLOCKS section, a block's record joins the table; moved from there into
+    // another group, the record leaves it.
+    TkwDXFEntity* door = conv->BlockByName("DOOR");
+    ASSERT_NE(door, nullptr);
+    TkwDXFEntity* blocks = conv->GetSection(csBlocks);
+    blocks->RemoveEntity(door);
+    ASSERT_GE(blocks->AddEntity(door), 0);
+    EXPECT_EQ(BlockRecordOf(door)->Owner(), records);
+    blocks->RemoveEntity(door);
+    ASSERT_GE(layers->AddEntity(door), 0);
+    EXPECT_EQ(BlockRecordOf(door)->Owner(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(TextAndBinary, DxfBlocks, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Binary" : "Text"; });
 
