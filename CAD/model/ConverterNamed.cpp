@@ -4,6 +4,7 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/ConverterExtented.h"
 #include "CAD/model/EntryLinks.h"
+#include "CAD/model/Layer.h"
 
 namespace ravlin {
 
@@ -24,6 +25,20 @@ uint64_t HandleOfXMLValue(std::string_view value) {
     return (ec == std::errc() && end == value.data() + value.size()) ? handle : 0;
 }
 
+// A loading drawing names its layers as its file does, also with names the check refuses: a
+// layer named only by an entity or the header must not end the whole load.
+void NameEntry(TkwDXFEntity& entry, std::string_view name, bool loading) {
+    auto* layer = loading ? dynamic_cast<TkwDXFLayer*>(&entry) : nullptr;
+    if (!layer) {
+        entry.SetName(name);
+        return;
+    }
+    const bool check = layer->IsCheckName();
+    layer->SetIsCheckName(false);
+    layer->SetName(name);
+    layer->SetIsCheckName(check);
+}
+
 }  // namespace
 
 TkwDXFEntity* TkwDXFConverter::NewNamedEntity(TkwDXFEntity* owner, std::string_view className,
@@ -34,7 +49,7 @@ TkwDXFEntity* TkwDXFConverter::NewNamedEntity(TkwDXFEntity* owner, std::string_v
     if (!created) return nullptr;
     DoCreate(created.get());
     created->AttachConverter(this);
-    created->SetName(name);
+    NameEntry(*created, name, FStatus == stLoading);
     if (owner && owner->AddEntity(created.get()) < 0) return nullptr;
     // Added: the owner has it. Without an owner the caller takes it.
     return created.release();

@@ -92,6 +92,28 @@ TEST_F(DxfTables, LayersWithTheirStateAndTheFirstOfANameWinning) {
         << "a name the check refuses still reads";
 }
 
+TEST_F(DxfTables, ALayerNamedOnlyOutsideTheTableTakesTheFilesName) {
+    // Names the check refuses: the layer is made as named instead of failing the whole load.
+    struct Case {
+        std::string file, layer;
+    };
+    const Case cases[] = {
+        {"0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nodd<name>\n11\n1\n0\nENDSEC\n", "odd<name>"},
+        {"0\nSECTION\n2\nHEADER\n9\n$CLAYER\n8\nC:\\P3\n0\nENDSEC\n", "C:\\P3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        text = c.file + "0\nEOF\n";
+        auto conv = MakeConverter<TkwDXFConverter>();
+        TdxfReader r({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, conv.get());
+        ASSERT_NO_THROW(r.Read());
+        EXPECT_NE(Entry<TkwDXFLayer>(*conv, csLayers, c.layer), nullptr);
+    }
+    // Outside a load the check still applies.
+    auto conv = MakeConverter<TkwDXFConverter>();
+    EXPECT_THROW(conv->LayerByName("odd<name>"), EkwIncorrectNameLayer);
+}
+
 TEST_F(DxfTables, LineTypeElementsAndTheStandardOrder) {
     auto conv = Read(Table("LTYPE",
                            "0\nLTYPE\n5\n30\n2\nZIGZAG\n3\nzig\n72\n65\n73\n3\n40\n2.0\n"
