@@ -117,6 +117,18 @@ TEST(DxfReadingPass, ErrorsNameTheLineAndTheLastValue) {
     EXPECT_GE(conv->LayoutsCount(), 1);
 }
 
+TEST(DxfReadingPass, AnErrorDropsTheDataOfWhatItFrees) {
+    // The error comes while the section still holds the line: both go as it passes, and the
+    // line's extended data must go with them, not reach the finished drawing.
+    std::string file = "0\nSECTION\n2\nXYZ\n0\nLINE\n5\n2A\n1001\nAPP\n1000\nx\n";
+    for (int i = 0; i < 100; ++i) file += "0\nTHING\n66\n1\n";
+    auto conv = NewDatabase();
+    TdxfReader r(Bytes(file), conv.get());
+    EXPECT_NE(ReadError(*conv, r).find("Objects nested too deeply"), std::string::npos);
+    TkwDXFEntity* app = conv->FindOrAddTableEntry("APP", csAppID, false);
+    if (app) EXPECT_EQ(conv->GetEEDItem(0x2A, app->Handle()), nullptr);
+}
+
 TEST(DxfReadingPass, BinaryErrorsCountNoLines) {
     std::string file(kBinaryDXFSentinel);
     const auto code = [&](uint16_t c) { file += char(c & 0xFF), file += char(c >> 8); };
