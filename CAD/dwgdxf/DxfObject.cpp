@@ -36,7 +36,7 @@ TdxfObject::~TdxfObject() {
         (void)FEnt.release();
     else if (FEnt && FReader)
         // Freed with this object (a read broken off half-way): the reader lets go of its tree.
-        FReader->ForgetTree(FEnt.get(), FDataMark);
+        FReader->ForgetTree(FEnt.get());
 }
 
 void TdxfObject::UseModelEntity(TkwDXFEntity* AEnt) {
@@ -136,9 +136,7 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, std::string_view AName) {
     } release{this};
     FObj = CreateChild(AReader, AName);
     TdxfObject* child = FObj.get();
-    const size_t dataMark = AReader.ExtendedDataMark();
     child->FReader = &AReader;
-    child->FDataMark = dataMark;
     child->Read(AReader);
     const bool result = IsTerminator(child);
     if (child->FEnt) {
@@ -148,7 +146,7 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, std::string_view AName) {
             (void)child->FEnt.release();
         } else {
             // Its children go with it, and the data they handed over too.
-            AReader.ForgetTree(child->FEnt.get(), dataMark);
+            AReader.ForgetTree(child->FEnt.get());
             child->FAdded = false;
             child->FEnt.reset();
         }

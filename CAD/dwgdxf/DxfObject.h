@@ -101,10 +101,9 @@ protected:
     TkwCADExtendedData* FACADExtData = nullptr;
     // How deep below the root reader this object stands.
     int32_t FDepth = 0;
-    // The reader this object reads from, and where the extended data of its tree starts: an
-    // entity freed with its reader object is forgotten by that reader.
+    // The reader this object reads from: an entity freed with its reader object is forgotten
+    // by that reader.
     TdxfReader* FReader = nullptr;
-    size_t FDataMark = 0;
 };
 
 // Group 420 not read.

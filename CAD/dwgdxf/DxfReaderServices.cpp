@@ -52,21 +52,20 @@ void TdxfReader::DoProgress() {
 }
 
 void TdxfReader::AddExtendedData(TkwDXFEntity* AEntity, TdxfEEDItems&& AItems) {
+    FEEDIndex.emplace(AEntity, FDXFEED.size());
     FDXFEED.emplace_back(AEntity, std::move(AItems));
 }
 
-void TdxfReader::ForgetExtendedData(TkwDXFEntity* AEntity) {
-    // A refused entity is freed right after its data was handed over: look from the end.
-    for (auto it = FDXFEED.rbegin(); it != FDXFEED.rend(); ++it)
-        if (it->first == AEntity) {
-            it->first = nullptr;
-            it->second = TdxfEEDItems();
-            ++FForgottenEED;
-            return;
-        }
+void TdxfReader::ForgetExtendedData(const TkwDXFEntity* AEntity) {
+    const auto [from, to] = FEEDIndex.equal_range(AEntity);
+    for (auto it = from; it != to; ++it) {
+        FDXFEED[it->second] = {nullptr, TdxfEEDItems()};
+        ++FForgottenEED;
+    }
+    FEEDIndex.erase(from, to);
 }
 
-void TdxfReader::ForgetTree(TkwDXFEntity* ARoot, size_t AMark) {
+void TdxfReader::ForgetTree(TkwDXFEntity* ARoot) {
     if (!ARoot) return;
     // A block record takes its block with it.
     std::unordered_set<const TkwDXFEntity*> inTree;
@@ -82,13 +81,7 @@ void TdxfReader::ForgetTree(TkwDXFEntity* ARoot, size_t AMark) {
     std::erase_if(FPapers, [&](const TkwDXFEntity* b) { return inTree.count(b) != 0; });
     if (!FExtDictOwners.empty())
         for (const TkwDXFEntity* e : inTree) ForgetExtensionDictionary(e);
-    // Only entities read since the mark can have data waiting.
-    for (size_t i = AMark; i < FDXFEED.size(); ++i)
-        if (FDXFEED[i].first && inTree.count(FDXFEED[i].first)) {
-            FDXFEED[i].first = nullptr;
-            FDXFEED[i].second = TdxfEEDItems();
-            ++FForgottenEED;
-        }
+    for (const TkwDXFEntity* e : inTree) ForgetExtendedData(e);
 }
 
 void TdxfReader::AttachExtensionDictionary(TkwDXFEntity* AEntity, uint64_t ADictionary) {

@@ -91,6 +91,7 @@ void TdxfReader::Read() {
     } catch (...) {
         Dictionaries().Finish([this](TkwDXFEntity* e) { ForgetExtendedData(e); });
         FDXFEED.clear();
+        FEEDIndex.clear();
         EndLoading();
         throw;
     }
@@ -234,6 +235,7 @@ void TdxfReader::DistributeExtendedData() {
         }
     }
     FDXFEED.clear();
+    FEEDIndex.clear();
     FForgottenEED = 0;
 }
 

@@ -96,12 +96,11 @@ public:
     // Keeps the extended data of an entity until the read ends; the entity must stay alive
     // or be forgotten.
     void AddExtendedData(TkwDXFEntity* AEntity, TdxfEEDItems&& AItems);
-    void ForgetExtendedData(TkwDXFEntity* AEntity);
-    // Where the data of the entities read from now on will start.
-    size_t ExtendedDataMark() const { return FDXFEED.size(); }
-    // Forgets what the reader keeps of a tree about to be freed: the data handed over since
-    // AMark of an entity and of everything it holds, and the layout blocks among them.
-    void ForgetTree(TkwDXFEntity* ARoot, size_t AMark);
+    void ForgetExtendedData(const TkwDXFEntity* AEntity);
+    // Forgets what the reader keeps of a tree about to be freed: the data of an entity and of
+    // everything it holds, also of entities read before it (a layout block holds what the
+    // ENTITIES section put into it), and the layout blocks among them.
+    void ForgetTree(TkwDXFEntity* ARoot);
     size_t PendingExtendedData() const { return FDXFEED.size() - FForgottenEED; }
     // Makes the dictionary of that handle the entity's extension dictionary, unless the
     // entity's handle has one already; a dictionary not read yet is made empty and filled when
@@ -153,6 +152,9 @@ protected:
     // Extended data by entity, in the order read. An entity may have no handle yet (files
     // without handles), so its data cannot wait under its handle.
     std::vector<std::pair<TkwDXFEntity*, TdxfEEDItems>> FDXFEED;
+    // Where each entity's data stands in FDXFEED, so a freed tree is forgotten in the time of
+    // its own size.
+    std::unordered_multimap<const TkwDXFEntity*, size_t> FEEDIndex;
     size_t FForgottenEED = 0;
     std::vector<TkwDXFEntity*> FPapers;
     TkwDXFEntity* FNamedObjects = nullptr;

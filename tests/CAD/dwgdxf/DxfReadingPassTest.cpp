@@ -11,6 +11,7 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/ExtendedDataItem.h"
+#include "CAD/model/Group.h"
 #include "CAD/model/ObjectEntity.h"
 #include "DxfModelStubs.h"
 
@@ -235,6 +236,31 @@ TEST(DxfReaderLookups, EntriesByNameAndHandle) {
     EXPECT_EQ(r.GetLayers(""), conv->FindOrAddTableEntry("0", csLayers, false));
     EXPECT_EQ(r.GetHBlockRecords(0), nullptr);
     EXPECT_EQ(r.GetHStyles(walls->Handle()), nullptr) << "a layer is no text style";
+}
+
+TEST(DxfReaderLookups, AFreedTreeForgetsTheDataOfAllItHoldsWhenEverItWasRead) {
+    // A layout block gets the ENTITIES section's entities, read before the block may be
+    // dropped: their data must go with it as well as the data read after it.
+    auto conv = NewDatabase();
+    const std::string none;
+    TdxfReader r(Bytes(none), conv.get());
+    auto items = [] {
+        TdxfEEDItems i;
+        i.Add("APP", std::make_unique<TkwCADExtendedData>());
+        return i;
+    };
+    auto earlier = MakeEntity<TkwDXFObjectEntityColor>();
+    auto other = MakeEntity<TkwDXFObjectEntityColor>();
+    r.AddExtendedData(earlier.get(), items());
+    r.AddExtendedData(other.get(), items());
+    auto group = MakeEntity<TkwDXFGroup>();
+    r.AddExtendedData(group.get(), items());
+    auto later = MakeEntity<TkwDXFObjectEntityColor>();
+    r.AddExtendedData(later.get(), items());
+    ASSERT_GE(group->AddEntity(earlier.release()), 0);
+    ASSERT_GE(group->AddEntity(later.release()), 0);
+    r.ForgetTree(group.get());
+    EXPECT_EQ(r.PendingExtendedData(), 1u) << "only the entity outside the tree keeps its data";
 }
 
 TEST(DxfReaderLookups, EntityValuesApplyToTheModel) {
