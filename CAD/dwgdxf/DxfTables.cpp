@@ -68,8 +68,11 @@ void TdxfTable::Apply(TdxfReader& AReader) {
     const std::string name = Name();
     FEnt->SetName(name);
     TConvSection section;
-    // A TABLE outside the TABLES section is none of the drawing's tables.
-    if (!dynamic_cast<TdxfTables*>(FOwner) || !DxfTableSection(name, section)) return;
+    // A TABLE outside the drawing's TABLES section is none of the drawing's tables: a TABLES
+    // object nested anywhere else holds a section of its own.
+    if (!dynamic_cast<TdxfTables*>(FOwner) || FOwner->Ent() != conv->GetSection(csTables) ||
+        !DxfTableSection(name, section))
+        return;
     if (section == csBlockRecords && !dynamic_cast<TkwDXFBlockRecords*>(FEnt.get())) {
         // The records' table presents the BLOCKS section; a plain table cannot. One the
         // database holds already is left as it is.

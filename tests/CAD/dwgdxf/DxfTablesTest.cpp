@@ -273,13 +273,23 @@ TEST_F(DxfTables, AReadFailingAmongTheEntriesLeavesTheTablesWhole) {
 }
 
 TEST_F(DxfTables, ATableOutsideTheTablesSectionIsNoneOfTheDrawings) {
-    auto conv = Read(Table("LAYER", "0\nLAYER\n2\nKept\n"));
-    text = "0\nSECTION\n2\nENTITIES\n" + Table("LAYER", "0\nLAYER\n2\nStray\n") +
-           "0\nENDSEC\n0\nEOF\n";
-    TdxfReader r({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, conv.get());
-    r.Read();
-    EXPECT_EQ(Entry<TkwDXFLayer>(*conv, csLayers, "Stray"), nullptr);
-    EXPECT_NE(conv->LayerByName("0"), nullptr);
+    // Among the entities, and inside a TABLES object nested in another section (which holds
+    // a section of its own: a records' table there would be the drawing's twice).
+    struct Place {
+        std::string section, opener;
+    };
+    const Place places[] = {{"ENTITIES", ""}, {"XYZ", "0\nTABLES\n"}};
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.section);
+        auto conv = Read(Table("LAYER", "0\nLAYER\n2\nKept\n"));
+        text = "0\nSECTION\n2\n" + p.section + "\n" + p.opener +
+               Table("LAYER", "0\nLAYER\n2\nStray\n") + Table("BLOCK_RECORD", "") +
+               "0\nENDSEC\n0\nEOF\n";
+        TdxfReader r({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, conv.get());
+        r.Read();
+        EXPECT_EQ(Entry<TkwDXFLayer>(*conv, csLayers, "Stray"), nullptr);
+        EXPECT_NE(conv->LayerByName("0"), nullptr);
+    }
 }
 
 }  // namespace
