@@ -14,6 +14,8 @@
 #include "CAD/model/Polylines.h"
 #include "CAD/model/Solids.h"
 #include "CAD/render/CADImage.h"
+#include "CAD/render/DrawArcs.h"
+#include "CAD/render/DrawSolids.h"
 #include "CAD/render/DrawingPass.h"
 
 namespace ravlin {
@@ -21,15 +23,6 @@ namespace ravlin {
 namespace {
 
 using DevicePoint = platform::TPoint;
-
-bool SamePoint(DevicePoint a, DevicePoint b) {
-    return a.X == b.X && a.Y == b.Y;
-}
-
-// One device unit further, saturated at the end of the range far-off points are clamped to.
-int32_t Next(int32_t v) {
-    return v == INT32_MAX ? v : v + 1;
-}
 
 // Within two device units in both directions.
 bool Touches(DevicePoint a, DevicePoint b) {
@@ -41,14 +34,9 @@ double PixelLength(const TkwDrawingPass& APass, double APixels) {
     return GetMatrixRelativeSize(APass.Params().Matrix, APixels);
 }
 
-// The last pixel of a thin line is drawn too, so short lines and line ends show.
-bool OnePixelApplies(const TkwDrawingPass& APass) {
-    return APass.AddOnePixel && APass.Pens.FPenWidth <= 1 && !APass.Image().IsIterator();
-}
-
 void OneMorePixel(const TkwDrawingPass& APass, std::vector<DevicePoint>& points) {
     if (!OnePixelApplies(APass) || points.empty()) return;
-    points.push_back({points.back().X, Next(points.back().Y)});
+    points.push_back({points.back().X, NextDeviceUnit(points.back().Y)});
 }
 
 // The pattern of the entity being drawn, scaled for it while the object lives.
@@ -127,14 +115,47 @@ void DrawPolyFace(TkwDrawingPass& APass, const TkwDXFPolyline& AFaces) {
     APass.OutPolyPolyline(&AFaces, out.data(), counts.data(), static_cast<int32_t>(counts.size()));
 }
 
-// The outline of a wide polyline: groups of four corners, each filled in the entity's colour.
-void DrawQuads(TkwDrawingPass& APass, const TkwDXFEntity* AEntity, const TFPointList& AQuads) {
-    APass.Pens.SetColor(APass.Params().Color, ctBrush);
-    DevicePoint quad[4];
-    for (int32_t i = 0; i + 3 < AQuads.Count(); i += 4) {
-        for (int k = 0; k < 4; ++k) quad[k] = APass.GetPoint(AQuads[i + k]);
-        APass.OutPolygon(AEntity, quad, 4);
+// Mapped rows of the base points and of their raised copies, each point joined to its copy.
+// Points the model cut into dashes make rows of dash pairs.
+void DrawThickRows(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
+                   const TkwCADBasePolyline& ACurve) {
+    const TFPointList& points = ACurve.PolyPoints();
+    const int32_t n = points.Count() / 2;
+    const bool dashed = (ACurve.Flags() & TkwCADBasePolyline::FlagDashed) != 0;
+    std::vector<DevicePoint> device;
+    device.reserve(size_t(n) * 2);
+    for (int32_t i = 0; i < 2 * n; ++i) device.push_back(APass.GetPoint(points[i]));
+    std::vector<DevicePoint>& out = APass.PointBuffer();
+    std::vector<int32_t> counts;
+    out.clear();
+    for (int32_t row = 0; row < 2; ++row) {
+        const DevicePoint* first = device.data() + size_t(row) * n;
+        if (dashed) {
+            for (int32_t k = 0; k + 1 < n; k += 2) {
+                out.insert(out.end(), {first[k], first[k + 1]});
+                counts.push_back(2);
+            }
+            continue;
+        }
+        out.insert(out.end(), first, first + n);
+        if (ACurve.Closed()) out.push_back(first[0]);
+        counts.push_back(n + (ACurve.Closed() ? 1 : 0));
     }
+    for (int32_t k = 0; k < n; ++k) {
+        out.insert(out.end(), {device[size_t(k)], device[size_t(n + k)]});
+        counts.push_back(2);
+    }
+    APass.OutPolyPolyline(AEntity, out.data(), counts.data(), static_cast<int32_t>(counts.size()));
+}
+
+// The quads of a wide polyline's outline, mapped; raised ones follow the base ones.
+void DrawOutlineQuads(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
+                      const TFPointList& AQuads, bool AThick) {
+    std::vector<DevicePoint> device;
+    device.reserve(size_t(AQuads.Count()));
+    for (const TFPoint& p : AQuads) device.push_back(APass.GetPoint(p));
+    APass.Pens.SetColor(APass.Params().Color, ctBrush);
+    DrawQuads(APass, AEntity, device, AThick);
 }
 
 // The curve's own points, solid or cut into its visible dashes.
@@ -165,7 +186,41 @@ void DrawChain(TkwDrawingPass& APass, TkwDXFEntity* AEntity, const TkwCADBasePol
     DrawDashedSegments(APass, AEntity, segments);
 }
 
+// Each dash of a thick line as the closed outline it sweeps.
+void DrawSweptDashes(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
+                     const TFPointList& ASegments, const TFPoint& AUp) {
+    std::vector<DevicePoint>& out = APass.PointBuffer();
+    out.clear();
+    for (int32_t i = 0; i + 1 < ASegments.Count(); i += 2) {
+        const TFPoint& a = ASegments[i];
+        const TFPoint& b = ASegments[i + 1];
+        for (const TFPoint& p : {a, b, AddFPoint(b, AUp), AddFPoint(a, AUp), a})
+            out.push_back(APass.GetPoint(p));
+    }
+    if (out.empty()) return;
+    const std::vector<int32_t> counts(out.size() / 5, 5);
+    APass.OutPolyPolyline(AEntity, out.data(), counts.data(), static_cast<int32_t>(counts.size()));
+}
+
 }  // namespace
+
+bool SameDevicePoint(platform::TPoint A, platform::TPoint B) {
+    return A.X == B.X && A.Y == B.Y;
+}
+
+int32_t NextDeviceUnit(int32_t V) {
+    return V == INT32_MAX ? V : V + 1;
+}
+
+bool OnePixelApplies(const TkwDrawingPass& APass) {
+    return APass.AddOnePixel && APass.Pens.FPenWidth <= 1 && !APass.Image().IsIterator();
+}
+
+TFPoint ThicknessVector(const TkwDXFPenLine& AEntity) {
+    const TFPoint n = NormalizeFPoint(AEntity.Extrusion());
+    const double t = AEntity.ZThick();
+    return {n.X * t, n.Y * t, n.Z * t};
+}
 
 bool IsLinePatternVisible(const TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
                           const TkwLines& ALines) {
@@ -186,7 +241,7 @@ void DrawPointList(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
     out.clear();
     if (APoints.size() == 2) {
         const DevicePoint a = APass.GetPoint(APoints[0]), b = APass.GetPoint(APoints[1]);
-        if (SamePoint(a, b)) {
+        if (SameDevicePoint(a, b)) {
             APass.OutPixel(AEntity, a, APass.Params().Color);
             return;
         }
@@ -209,11 +264,17 @@ void DrawPointList(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
         }
         if (skipped) {
             const DevicePoint s = APass.GetPoint(*skipped);
-            if (!SamePoint(s, out.back())) out.push_back(s);
+            if (!SameDevicePoint(s, out.back())) out.push_back(s);
             skipped = nullptr;
         }
         out.push_back(APass.GetPoint(p));
         last = p;
+    }
+    if (AClosed && out.size() > 2) {
+        // Stroked as one closed figure, so that the corner at the start joins too.
+        out.push_back(out.front());
+        APass.OutClosedPolyline(AEntity, out.data(), static_cast<int32_t>(out.size()));
+        return;
     }
     if (AClosed)
         out.push_back(out.front());
@@ -231,7 +292,7 @@ void DrawDashedSegments(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
     const bool wide = APass.Pens.FPenWidth > 1;
     for (int32_t i = 0; i + 1 < ASegments.Count(); i += 2) {
         const DevicePoint a = APass.GetPoint(ASegments[i]), b = APass.GetPoint(ASegments[i + 1]);
-        if (SamePoint(a, b) && !wide) {
+        if (SameDevicePoint(a, b) && !wide) {
             APass.OutPixel(AEntity, a, APass.Params().Color);
             continue;
         }
@@ -242,7 +303,7 @@ void DrawDashedSegments(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
             continue;
         }
         if (!counts.empty() && OnePixelApplies(APass)) {
-            points.push_back({points.back().X, Next(points.back().Y)});
+            points.push_back({points.back().X, NextDeviceUnit(points.back().Y)});
             ++counts.back();
         }
         points.push_back(a);
@@ -251,40 +312,33 @@ void DrawDashedSegments(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
     }
     if (counts.empty()) return;
     if (OnePixelApplies(APass)) {
-        points.push_back({points.back().X, Next(points.back().Y)});
+        points.push_back({points.back().X, NextDeviceUnit(points.back().Y)});
         ++counts.back();
     }
     APass.OutPolyPolyline(AEntity, points.data(), counts.data(),
                           static_cast<int32_t>(counts.size()));
 }
 
-void DrawPoint(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
-    auto* point = dynamic_cast<TkwDXFPoint*>(AEntity);
-    if (!point) return;
-    APass.Pens.SetPenWidth(APass.Image().NullWidth);
-    const DevicePoint p = APass.GetPoint(point->Point());
-    const DevicePoint line[2] = {p, {Next(p.X), p.Y}};
-    APass.OutPolyline(AEntity, line, 2);
-}
-
 void DrawLine(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     auto* line = dynamic_cast<TkwDXFLine*>(AEntity);
     if (!line) return;
-    if (line->ZThick() != 0 && !VisibleDashes(APass, AEntity)) {
+    TkwLines* dashes = VisibleDashes(APass, AEntity);
+    if (line->ZThick() != 0 && !dashes) {
         // A thick line is the outline of the face it sweeps along its extrusion.
-        const TFPoint n = NormalizeFPoint(line->Extrusion());
-        const double t = line->ZThick();
-        const TFPoint up{n.X * t, n.Y * t, n.Z * t};
+        const TFPoint up = ThicknessVector(*line);
         const TFPoint a = line->Point(), b = line->Point1();
         const TFPoint outline[5] = {a, b, AddFPoint(b, up), AddFPoint(a, up), a};
         DrawPointList(APass, AEntity, outline, false);
         return;
     }
-    if (TkwLines* dashes = VisibleDashes(APass, AEntity)) {
+    if (dashes) {
         ScaledPattern scaled(APass, AEntity, *dashes);
         TFPointList segments;
         dashes->Line(line->Point(), line->Point1(), segments);
-        DrawDashedSegments(APass, AEntity, segments);
+        if (line->ZThick() != 0)
+            DrawSweptDashes(APass, AEntity, segments, ThicknessVector(*line));
+        else
+            DrawDashedSegments(APass, AEntity, segments);
         return;
     }
     const TFPoint ends[2] = {line->Point(), line->Point1()};
@@ -294,14 +348,20 @@ void DrawLine(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
 void DrawCurve(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     auto* curve = dynamic_cast<TkwCADBasePolyline*>(AEntity);
     if (!curve || curve->PointCount() == 0) return;
-    if (auto* polyline = dynamic_cast<TkwDXFPolyline*>(curve)) {
-        if (polyline->IsPolygonMesh()) return DrawMesh(APass, *polyline);
-        if (polyline->IsPolyFaceMesh()) return DrawPolyFace(APass, *polyline);
-    }
-    DrawChain(APass, AEntity, *curve);
     auto* polyline = dynamic_cast<TkwDXFPolyline*>(curve);
-    if (polyline && polyline->Arrows() && polyline->Arrows()->Count() > 3)
-        DrawQuads(APass, AEntity, *polyline->Arrows());
+    if (polyline && polyline->IsPolygonMesh()) return DrawMesh(APass, *polyline);
+    if (polyline && polyline->IsPolyFaceMesh()) return DrawPolyFace(APass, *polyline);
+    const TFPointList* quads =
+        polyline && polyline->Arrows() && polyline->Arrows()->Count() > 3 ? polyline->Arrows()
+                                                                          : nullptr;
+    if (curve->IsPolyZThickness()) {
+        // A thick wide polyline shows the boxes its quads sweep, nothing of its centre line.
+        if (quads) return DrawOutlineQuads(APass, AEntity, *quads, true);
+        return DrawThickRows(APass, AEntity, *curve);
+    }
+    if (DrawDeviceCurve(APass, AEntity, *curve)) return;
+    DrawChain(APass, AEntity, *curve);
+    if (quads) DrawOutlineQuads(APass, AEntity, *quads, false);
 }
 
 void Draw3DFace(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
@@ -324,28 +384,6 @@ void Draw3DFace(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
             APass.OutPolyline(AEntity, ends, 2);
         }
     }
-}
-
-void DrawSolid(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
-    auto* solid = dynamic_cast<TkwDXFSolid*>(AEntity);
-    if (!solid) return;
-    APass.Pens.SetPenWidth(1);
-    APass.Pens.SetColor(APass.Params().Color, ctBrush);
-    TkwPoints4 corners;
-    const int32_t n = solid->GetPoints(corners, false, true);
-    std::vector<DevicePoint>& points = APass.PointBuffer();
-    points.clear();
-    for (int32_t i = 0; i < n && i < 4; ++i) {
-        const DevicePoint d = APass.GetPoint(corners[size_t(i)]);
-        if (points.empty() || !SamePoint(points.back(), d)) points.push_back(d);
-    }
-    if (points.size() > 1 && SamePoint(points.front(), points.back())) points.pop_back();
-    if (points.size() == 1) {
-        APass.OutPixel(AEntity, points.front(), APass.Params().Color);
-        return;
-    }
-    points.push_back(points.front());
-    APass.OutPolygon(AEntity, points.data(), static_cast<int32_t>(points.size()));
 }
 
 }  // namespace ravlin

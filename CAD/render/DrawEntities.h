@@ -7,24 +7,29 @@
 #include <span>
 
 #include "CAD/base/BaseTypes.h"
+#include "platform/graphics/GraphicsTypes.h"
 
 namespace ravlin {
 
 class TkwDrawingPass;
 class TkwDXFEntity;
+class TkwDXFPenLine;
 class TkwLines;
 class TFPointList;
 
-void DrawPoint(TkwDrawingPass& APass, TkwDXFEntity* AEntity);
 void DrawLine(TkwDrawingPass& APass, TkwDXFEntity* AEntity);
 // The computed points of the curve, closed back to the first when the curve is closed.
 void DrawCurve(TkwDrawingPass& APass, TkwDXFEntity* AEntity);
 // The edges whose invisible bit (1, 2, 4, 8) is clear.
 void Draw3DFace(TkwDrawingPass& APass, TkwDXFEntity* AEntity);
-// The filled corners of a solid or trace.
-void DrawSolid(TkwDrawingPass& APass, TkwDXFEntity* AEntity);
-
-// Shared by the routines above.
+// Shared by the routines of every kind.
+bool SameDevicePoint(platform::TPoint A, platform::TPoint B);
+// One device unit further, saturated at the end of the range far-off points are clamped to.
+int32_t NextDeviceUnit(int32_t V);
+// Whether a thin line gets one more pixel at its end (not on a wide pen, not for an exporter).
+bool OnePixelApplies(const TkwDrawingPass& APass);
+// The thickness of the entity as a world vector along its extrusion.
+TFPoint ThicknessVector(const TkwDXFPenLine& AEntity);
 // Whether a dash of the pattern, at the entity's scales, is longer than 1.5 pixels.
 bool IsLinePatternVisible(const TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
                           const TkwLines& ALines);

@@ -19,6 +19,8 @@
 #include "CAD/render/CADImage.h"
 #include "CAD/render/ColorResolution.h"
 #include "CAD/render/DrawEntities.h"
+#include "CAD/render/DrawPoints.h"
+#include "CAD/render/DrawSolids.h"
 #include "CAD/render/LineWeights.h"
 
 namespace ravlin {
@@ -84,7 +86,7 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
     const bool wasConverting = FConverting;
     restore.extra = [this, wasConverting] {
         FConverting = wasConverting;
-        FClippingViewport = nullptr;
+        FViewPortCanvasParams.reset();
         Inserts.Reset();
         FRegionStack = std::make_unique<TkwRegionStack>();
         FCanvas = nullptr;
@@ -146,7 +148,7 @@ void TkwDrawingPass::DrawRectInt(const platform::TRect& ARect, double APrecision
         ~Restore() {
             if (converter) converter->SetParams(nullptr);
             pass.FRegionStack = std::make_unique<TkwRegionStack>();
-            pass.FClippingViewport = nullptr;
+            pass.FViewPortCanvasParams.reset();
             pass.Inserts.Reset();
             pass.ShrinkBuffers();
         }
@@ -465,8 +467,7 @@ int32_t TkwDrawingPass::DrawViewportEntity(TkwDXFEntity* AEntity) {
 
 void TkwDrawingPass::DrawViewport(TkwDXFViewport* AViewport) {
     if (!FViewportDrawn) return;
-    FViewportSavedDC = PushClip(AViewport);
-    FClippingViewport = AViewport;
+    SaveViewPortCanvasParams(AViewport);
     if (FIsIterator || !FCanvas)
         FViewPortRegion.Assign(static_cast<const TkwRegion*>(nullptr));
     else
@@ -532,19 +533,29 @@ void TkwDrawingPass::ClipToRegionLoops(const TkwDXFEntity& ARegion) {
     closeLoop();
 }
 
+void TkwDrawingPass::SaveViewPortCanvasParams(const TkwDXFViewport* AViewport) {
+    auto params = std::make_unique<TkwViewPortCanvasParams>();
+    params->Viewport = AViewport;
+    params->SavedDC = PushClip(AViewport);
+    params->PenColor = FCanvas ? FCanvas->Pen().Color : Pens.FColorPen;
+    params->BrushColor = FCanvas ? FCanvas->Brush().Color : Pens.FColorBrush;
+    params->FontColor = FCanvas ? FCanvas->Font().Color : Pens.FColorFont;
+    params->BrushClear = FCanvas && FCanvas->Brush().Style == platform::bsClear;
+    if (FCanvas) params->Clip.Update(*FCanvas);
+    FViewPortCanvasParams = std::move(params);
+}
+
 void TkwDrawingPass::LeaveViewport(TkwDXFViewport* AViewport) {
     // Only the viewport whose clip was pushed pops it: one skipped by its walk comes here too.
-    if (FClippingViewport != AViewport) return;
-    PopClip(AViewport, FViewportSavedDC);
-    FViewportSavedDC = 0;
-    FClippingViewport = nullptr;
-    // The canvas state the viewport changed came back with its saved state.
-    if (FCanvas) {
-        Pens.FColorPen = FCanvas->Pen().Color;
-        Pens.FColorBrush = FCanvas->Brush().Color;
-        Pens.FColorFont = FCanvas->Font().Color;
-    }
+    if (!FViewPortCanvasParams || FViewPortCanvasParams->Viewport != AViewport) return;
+    const std::unique_ptr<TkwViewPortCanvasParams> saved = std::move(FViewPortCanvasParams);
+    PopClip(AViewport, saved->SavedDC);
+    // Set back through the pens, so what they remember is the canvas's state again.
+    Pens.SetColor(saved->PenColor, ctPen);
+    Pens.SetColor(saved->BrushColor, saved->BrushClear ? ctBrushClear : ctBrush);
+    Pens.SetColor(saved->FontColor, ctFont);
     Pens.SetPenWidth(1);
+    if (FCanvas && !FImage.IsIterator()) saved->Clip.Select(*FCanvas);
 }
 
 // ----- line weights
@@ -597,6 +608,19 @@ void TkwDrawingPass::OutPolyline(const TkwDXFEntity*, const platform::TPoint* AP
         Exp.ExpPolyline(APoints, ACount);
     else if (FCanvas)
         FCanvas->Polyline(APoints, static_cast<size_t>(ACount));
+}
+
+void TkwDrawingPass::OutClosedPolyline(const TkwDXFEntity* AEntity,
+                                       const platform::TPoint* APoints, int32_t ACount) {
+    if (Exp.ExpPolyline || !FCanvas || FImage.IsIterator() || ACount < 3) {
+        OutPolyline(AEntity, APoints, ACount);
+        return;
+    }
+    FCanvas->BeginPath();
+    FCanvas->Polyline(APoints, static_cast<size_t>(ACount - 1));
+    FCanvas->CloseFigure();
+    FCanvas->EndPath();
+    FCanvas->StrokePath();
 }
 
 void TkwDrawingPass::OutPolyPolyline(const TkwDXFEntity*, const platform::TPoint* APoints,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "CAD/base/BaseTypes.h"
@@ -71,6 +72,10 @@ public:
     // Primitive output.
     void OutPixel(const TkwDXFEntity* AEntity, platform::TPoint P, uint32_t AColor);
     void OutPolyline(const TkwDXFEntity* AEntity, const platform::TPoint* APoints, int32_t ACount);
+    // A closed chain whose last point repeats the first: on a canvas one stroked closed figure,
+    // so every corner joins; to the polyline hook as it is.
+    void OutClosedPolyline(const TkwDXFEntity* AEntity, const platform::TPoint* APoints,
+                           int32_t ACount);
     void OutPolyPolyline(const TkwDXFEntity* AEntity, const platform::TPoint* APoints,
                          const int32_t* ACounts, int32_t ACount);
     void OutPolygon(const TkwDXFEntity* AEntity, const platform::TPoint* APoints, int32_t ACount);
@@ -108,6 +113,8 @@ private:
     int32_t DrawViewportEntity(TkwDXFEntity* AEntity);
     void DrawViewport(TkwDXFViewport* AViewport);
     void LeaveViewport(TkwDXFViewport* AViewport);
+    // The clip pushed and the canvas's colours and clip kept for LeaveViewport.
+    void SaveViewPortCanvasParams(const TkwDXFViewport* AViewport);
     // The viewport's frame with a clear brush, or to the polyline hook.
     void OutFrame(const std::vector<platform::TPoint>& APoints);
     // The clip of a region boundary: its parts joined into loops, a part of kind ceEntity
@@ -127,9 +134,16 @@ private:
     uint64_t FEntityHandle = 0;
     TkwLines* FEntityLines = nullptr;
     double FMmToPixelX = 0;
-    int32_t FViewportSavedDC = 0;
     bool FViewportFrame = false, FViewportDrawn = false;
-    const TkwDXFViewport* FClippingViewport = nullptr;
+    // What a viewport changes on the canvas, kept from its entry to its leaving.
+    struct TkwViewPortCanvasParams {
+        const TkwDXFViewport* Viewport = nullptr;
+        int32_t SavedDC = 0;
+        uint32_t PenColor = 0, BrushColor = 0, FontColor = 0;
+        bool BrushClear = false;
+        TkwRegion Clip;
+    };
+    std::unique_ptr<TkwViewPortCanvasParams> FViewPortCanvasParams;
     TkwRegion FViewPortRegion;
     std::vector<platform::TPoint> FPoly;
     std::vector<int32_t> FCounts;
