@@ -568,9 +568,12 @@ std::unique_ptr<TdwgObject> TdwgObject::ReadObject(int64_t location, int32_t map
     return obj;
 }
 
-bool TdwgObject::ReadObjectInto(int64_t location, TdwgObject& object, int32_t mapIndex) {
+bool TdwgObject::ReadObjectInto(int64_t location, TdwgObject& object, int32_t mapIndex,
+                                int32_t type) {
     try {
         TdwgObjectPlace place = LocateObject(*FReader, location);
+        if (DwgInternalType(place.Type, FReader->Structure().Classes().Classes) != type)
+            return false;  // the walk over the map reads it as what it is
         object.SetReader(FReader);
         object.SetHandle(FReader->ObjMap().GetMapElement(mapIndex).Handle);
         return object.ReadHead(place.Cursor, place.DataStart, place.HandleStart, mapIndex);

@@ -97,7 +97,10 @@ public:
     // rejected it.
     virtual std::unique_ptr<TdwgObject> ReadObject(int64_t location, int32_t mapIndex,
                                                    uint64_t handle);
-    virtual bool ReadObjectInto(int64_t location, TdwgObject& object, int32_t mapIndex);
+    // Reads the object at Location into Object; false, with nothing read, when the object
+    // there is not of Type.
+    virtual bool ReadObjectInto(int64_t location, TdwgObject& object, int32_t mapIndex,
+                                int32_t type);
     virtual void CreateObjectForType(int32_t type, std::unique_ptr<TdwgObject>& object,
                                      uint64_t handle);
     virtual bool IsEntity() const { return false; }

@@ -329,7 +329,7 @@ void TdwgReader::ReadBlockRecords() {
     const int32_t index = map.IndexOfHandle(FHeader.BlockRecordControl);
     if (index < 0 || map.GetObjectLoaded(index)) return;
     TdwgObject& control = *FBlockRecords;
-    if (!FDataBase->ReadObjectInto(map.GetMapElement(index).Location, control, index)) return;
+    if (!FDataBase->ReadObjectInto(map.GetMapElement(index).Location, control, index, 48)) return;
     TkwDXFEntity* owner = control.GetOwnerEntity(this);
     if (owner && control.AddToOwner(owner) >= 0) (void)control.ReleaseEntity().release();
     control.Finish(this);

@@ -370,7 +370,7 @@ void TdwgBlockRecord::ReadBlockEntity(TdwgReader* reader) {
     TkwObjectsMap& map = reader->ObjMap();
     const int32_t index = map.IndexOfHandle(FBlockEntity);
     if (index < 0 || map.GetObjectLoaded(index)) return;
-    if (!reader->DataBase().ReadObjectInto(map.GetMapElement(index).Location, *FBlock, index))
+    if (!reader->DataBase().ReadObjectInto(map.GetMapElement(index).Location, *FBlock, index, 4))
         return;
     FBlock->Finish(reader);
 }

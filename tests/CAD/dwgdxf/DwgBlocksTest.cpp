@@ -224,6 +224,20 @@ TEST_P(DwgBlocksTest, ABlockEntityThatFailsLeavesTheBlockAndNamesItsHandle) {
     EXPECT_EQ(d.Reader->Object(0x21), nullptr);
 }
 
+TEST_P(DwgBlocksTest, ABlockHandleOfAnotherObjectReadsNothingIntoTheBlock) {
+    const TkwDWGVersion v = GetParam();
+    Drawing d;
+    d.Read(v, {0x20}, {{0x10, LayerRecord(v, 0x10, "Walls")},
+                       {0x20, BlockRecord(v, 0x20, "BLK", 0x10)}});
+    EXPECT_EQ(d.Reader->StoredError(), "");
+    TkwDXFEntity* block = d.Conv->BlockByName("BLK");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->Layer(), nullptr);
+    auto* layer = dynamic_cast<TkwDXFLayer*>(d.Reader->Object(0x10));
+    ASSERT_NE(layer, nullptr) << "the layer is read as a layer";
+    EXPECT_EQ(layer->Name(), "Walls");
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, DwgBlocksTest, ::testing::Values(acR14, acR2000),
                          [](const auto& info) { return info.param == acR14 ? "R14" : "R2000"; });
 
