@@ -25,6 +25,7 @@
 #include "CAD/render/CADImage.h"
 #include "CAD/render/DrawingPass.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/support/Golden.h"
 
 using namespace ravlin;
 using platform::Bitmap;
@@ -33,7 +34,7 @@ using DevPoint = platform::TPoint;
 namespace {
 
 constexpr platform::TColor kRed = 0x0000FF, kBlue = 0xFF0000, kMagenta = 0xFF00FF;
-constexpr int32_t kIndexRed = 1, kIndexBlue = 5, kIndexMagenta = 6;
+constexpr int32_t kIndexRed = 1, kIndexGreen = 3, kIndexBlue = 5, kIndexMagenta = 6;
 
 // What the pass stood on when it drew each entity, and which entities it finished.
 class RecordingImage : public TkwCADImage {
@@ -270,6 +271,17 @@ INSTANTIATE_TEST_SUITE_P(Frames, XClipTest,
                                            XClipCase{"FramesOffInTheDrawing", 0, true, false},
                                            XClipCase{"FilterHidesItsFrame", 1, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The picture of a rectangular clip with its frame: stripes and a diagonal of the block cut at
+// the rectangle, a line drawn after the insert running on through it.
+TEST_F(InsertsTest, RectangularClipPicture) {
+    conv->HeadVarStructPtr()->XClipFrame = 1;
+    TkwDXFBlock* stripes = StripesBlock("STRIPES", kIndexBlue);
+    AddLine(stripes, {0, 100, 0}, {100, 0, 0}, kIndexGreen);
+    AddInsert(Space(), stripes, {10, 0, 0}, {1, 1, 1}, {{15, 25, 0}, {60, 75, 0}});
+    AddLine(Space(), {0, 0, 0}, {110, 100, 0}, kIndexMagenta);
+    qeltest::ExpectMatchesReference(Render(160, 140), "xclip-rectangle");
+}
 
 TEST_F(InsertsTest, AClipInsertIsClippedByItsOwnBoxWithItsEdgesKept) {
     TkwDXFBlock* stripes = StripesBlock("STRIPES", kIndexBlue);
