@@ -124,6 +124,9 @@ std::vector<TLayoutPicture> DrawLayouts(const fs::path& file) {
     image->SetStretch(false);
     const fs::path out = OutputFolder();
     fs::create_directories(out);
+    // Named by the path below the corpus folder, so files of one name in two folders both stay.
+    const std::string stem =
+        SafeName(fs::relative(file, qeltest::CorpusFolder()).replace_extension().string());
     for (int32_t i = 0; i < image->LayoutsCount(); ++i) {
         TkwDXFEntity* layout = image->GetLayout(i);
         TLayoutPicture& p = pictures.emplace_back();
@@ -131,8 +134,7 @@ std::vector<TLayoutPicture> DrawLayouts(const fs::path& file) {
         p.HasDrawnKinds = HoldsDrawnKinds(*layout);
         p.Classes = CountClasses(*layout);
         p.Picture = Bitmap(kWidth, kHeight);
-        p.File = out /
-                 (file.stem().string() + "-" + std::to_string(i) + "-" + SafeName(p.Name) + ".png");
+        p.File = out / (stem + "-" + std::to_string(i) + "-" + SafeName(p.Name) + ".png");
         try {
             image->SetCurrentLayout(layout);
             StretchGraphicToBitmap(*image, p.Picture);
