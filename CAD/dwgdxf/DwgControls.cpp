@@ -53,6 +53,15 @@ void TdwgCustomControl::ReadChildren(TdwgReader* reader) {
     ReadChildList(reader);
 }
 
+TdwgCustomControl::~TdwgCustomControl() {
+    // A control dropped after it became the database's table (its data failed) frees that
+    // table: the database must not go on naming it.
+    TkwDXFConverter* conv = FReader ? FReader->Conv() : nullptr;
+    if (!conv || FAdoptedSection < 0 || !FEntity) return;
+    const auto index = static_cast<TConvSection>(FAdoptedSection);
+    if (conv->GetSection(index) == FEntity.get()) conv->SetSection(index, nullptr);
+}
+
 void TdwgCustomControl::AdoptSection(uint8_t section, std::string_view name) {
     if (!FEntityPtr) return;
     FEntityPtr->SetName(name);
@@ -60,11 +69,14 @@ void TdwgCustomControl::AdoptSection(uint8_t section, std::string_view name) {
     if (!conv) return;
     const auto index = static_cast<TConvSection>(section);
     TkwDXFGroup* old = conv->GetSection(index);
-    if (!old || old == FEntityPtr) return;
-    if (TkwDXFGroup* tables = conv->GetSection(csTables)) tables->RemoveEntity(old);
-    conv->SetSection(index, nullptr);
-    TkwOwned<> drop(old);
-    conv->SetSection(index, dynamic_cast<TkwDXFGroup*>(FEntityPtr));
+    if (!old) return;
+    if (old != FEntityPtr) {
+        if (TkwDXFGroup* tables = conv->GetSection(csTables)) tables->RemoveEntity(old);
+        conv->SetSection(index, nullptr);
+        TkwOwned<> drop(old);
+        conv->SetSection(index, dynamic_cast<TkwDXFGroup*>(FEntityPtr));
+    }
+    FAdoptedSection = section;
 }
 
 void TdwgCustomControl::AddChildIfAbsent(uint64_t handle) {

@@ -11,6 +11,7 @@ namespace ravlin {
 
 class TdwgCustomControl : public TdwgObject {
 public:
+    ~TdwgCustomControl() override;
     TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override;
     void ReadData(TkwBitCursor& c) override;
     void ResolveOwner(TdwgReader* reader) override;
@@ -28,6 +29,10 @@ protected:
     // The entry with that handle moved to the front of the table.
     void MoveToFront(uint64_t handle);
     void SortEntriesByHandle();
+
+private:
+    // The section whose table this control became, while it still owns that table.
+    int32_t FAdoptedSection = -1;
 };
 
 class TdwgBlockControl : public TdwgCustomControl {
