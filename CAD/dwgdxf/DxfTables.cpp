@@ -361,7 +361,11 @@ void TdxfBlockRecord::Apply(TdxfReader& AReader) {
     }
     FEnt->SetName(name);
     FEnt->SetFlags(FFlags);
-    AReader.RegisterPaperBlock(BlockOf(FEnt.get()));
+    // Only a record of the drawing's own table names a layout block: one read anywhere else
+    // may be refused, or taken into that very block among the entities.
+    const TkwDXFConverter* conv = AReader.Conv();
+    if (FOwner && conv && FOwner->Ent() == conv->GetSection(csBlockRecords))
+        AReader.RegisterPaperBlock(BlockOf(FEnt.get()));
     // Its draw-order table is in there.
     AttachExtensionDictionary(AReader);
 }

@@ -293,6 +293,18 @@ TEST_P(DxfBlocks, ALayoutBlockNestedWhereNoOneKeepsItIsNoLayoutBlock) {
     EXPECT_EQ(FModel->GetEntity(1)->EntType(), ceLine);
 }
 
+TEST_P(DxfBlocks, ALayoutRecordAmongTheEntitiesIsNoLayoutBlock) {
+    // Its block must not become model space: the record would go into its own block, which
+    // owns it, and neither would ever be freed.
+    auto conv = Read(EntitiesSection(
+        Pairs({{0, "BLOCK_RECORD"}, {2, "*Model_Space"}, {0, "LINE"}, {11, "1"}})));
+    ASSERT_NE(FModel, nullptr);
+    for (int32_t i = 0; i < FModel->Count(); ++i)
+        EXPECT_NE(FModel->GetEntity(i), BlockRecordOf(FModel));
+    ASSERT_GE(FModel->Count(), 1);
+    EXPECT_EQ(FModel->GetEntity(FModel->Count() - 1)->EntType(), ceLine);
+}
+
 TEST_P(DxfBlocks, ABlockOutOfPlaceLeavesItsRecordsBlockWithTheModel) {
     // A BLOCK among the entities fills the block its record holds; whoever stands around it
     // must neither take that block over nor free it.
