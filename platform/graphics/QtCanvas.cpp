@@ -209,11 +209,10 @@ bool QtCanvas::Ready() {
         p.setRenderHint(QPainter::Antialiasing, s.antialias);
         p.setRenderHint(QPainter::TextAntialiasing, true);
         p.setWorldTransform(QTransform());
-        if (s.clip) {
-            p.setClipRegion(s.clip->impl().region);
-        } else {
-            p.setClipping(false);
-        }
+        // Clipping stays on, to the whole device when there is no clip: once switched off,
+        // a region clip set afterwards is not always honoured.
+        p.setClipRegion(s.clip ? s.clip->impl().region
+                               : QRegion(0, 0, device_->width(), device_->height()));
         p.setWorldTransform(ToQTransform(s.world) *
                             QTransform::fromTranslate(s.origin.X, s.origin.Y));
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -4,6 +4,9 @@
 
 #include <QBuffer>
 #include <QPdfWriter>
+#include <string>
+
+#include "platform/graphics/Region.h"
 
 using namespace platform;
 
@@ -39,4 +42,31 @@ TEST(QtCanvas, DrawsOnAQtImageAndLetsItBeReadBetweenCalls) {
     c.FillRect({5, 5, 10, 10});  // the painter starts again after a flush
     c.Flush();
     EXPECT_EQ(img.pixel(7, 7), qRgb(0, 0, 255));
+}
+
+// A clip of several rectangles, set after a rectangle clip was dropped and something was drawn
+// without a clip, still limits what is drawn: a sheet's second viewport with a hole in it.
+TEST(QtCanvas, ARegionClipHoldsAfterTheClipWasDropped) {
+    QImage img(20, 10, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QtCanvas c(&img);
+    c.SetPenColor(RGBColor(255, 0, 0));
+    const int32_t saved = c.SaveDC();
+    const Region first(TRect{0, 0, 5, 10});
+    c.SelectClipRegion(&first);
+    c.MoveTo(0, 1);
+    c.LineTo(20, 1);
+    c.RestoreDC(saved);
+    c.MoveTo(0, 3);
+    c.LineTo(2, 3);
+    Region band(TRect{5, 0, 15, 10});
+    const Region hole(TRect{8, 0, 12, 10});
+    band.CombineWith(hole, RGN_XOR);
+    c.SelectClipRegion(&band);
+    c.MoveTo(0, 5);
+    c.LineTo(20, 5);
+    c.Flush();
+    std::string row;
+    for (int x = 0; x < 20; ++x) row += img.pixel(x, 5) == qRgb(255, 255, 255) ? '.' : '#';
+    EXPECT_EQ(row, ".....###....###.....");
 }
