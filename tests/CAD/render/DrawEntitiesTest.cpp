@@ -396,8 +396,9 @@ protected:
 TEST_F(SheetViewportTest, ARectangleAndATwoLoopRegionViewport) {
     FillModel();
     SheetCorners();
-    TkwDXFViewport* holed = AddViewport(145, 70, 90, 120);
+    // The plain one first: the clip it drops must not keep the second from clipping.
     AddViewport(50, 70, 80, 100);
+    TkwDXFViewport* holed = AddViewport(145, 70, 90, 120);
     TkwOwned<TwoLoopRegion> region = MakeEntity<TwoLoopRegion>();
     region->AddLoop({105, 125, 0, 185, 15, 0});
     region->AddLoop({125, 95, 0, 165, 45, 0});
