@@ -232,10 +232,6 @@ TEST_F(DxfExtensionDictionaries, ARefusedLayerLeavesNoDictionaryRecordBehind) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 DxfPairs BlockRecordTable(const DxfPairs& AModelRecordExtra) {
     DxfPairs p;
     p.Section("TABLES").Add({{0, "TABLE"}, {2, "BLOCK_RECORD"}, {5, "1"}, {70, "1"}});
@@ -380,6 +376,44 @@ TEST_F(DxfReaderLists, FieldsByHandleWhileAndAfterTheRead) {
         EXPECT_EQ(field->Handle(), 0xEu);
         EXPECT_EQ(r->GetHFields(0xF), nullptr);
         EXPECT_EQ(r->GetHFields(0), nullptr);
+    }
+}
+
+// A read broken off anywhere frees what it had not handed to the drawing yet; no dictionary
+// record may name such an entity (run under the address sanitizer).
+TEST_F(DxfExtensionDictionaries, AFileCutAnywhereLeavesNoRecordOfAFreedEntity) {
+    DxfPairs p = BlockRecordTable(XDictionary("70"));
+    p.Append(Tables(LayerTable("WALLS", "50", XDictionary("60"))
+                        .Append(LayerTable("WALLS", "53", XDictionary("63")))));
+    p.Append(BlockAndInsert(XDictionary("40")));
+    p.Append(Objects(Dictionary("40", "30", {{"ACAD_FILTER", "41"}})
+                         .Append(Dictionary("41", "40", {{"SPATIAL", "42"}}))
+                         .Append(SpatialFilter("42", "41"))
+                         .Append(Dictionary("60", "50", {{"ACAD_XREC_ROUNDTRIP", "61"}}))
+                         .Append(RoundTrip("61", "60", "255"))
+                         .Append(Dictionary("70", "1F", {}))));
+    for (DxfForm form : kForms) {
+        SCOPED_TRACE(FormName(form));
+        const std::string whole = p.File(form);
+        for (size_t size = 0; size < whole.size(); size += 3) {
+            const std::string bytes = whole.substr(0, size);
+            auto conv = MakeConverter<TkwDXFConverter>();
+            std::unique_ptr<TdxfReader> r;
+            if (form == DxfForm::Text)
+                r = std::make_unique<TdxfReader>(Bytes(bytes), conv.get());
+            else
+                r = std::make_unique<TdxfBinReader>(Bytes(bytes), 2, conv.get());
+            try {
+                r->Read();
+            } catch (const platform::EReadError&) {
+            }
+            // A cut handle names another dictionary; any named one is alive.
+            for (uint64_t owner : {0x1F, 0x30, 0x50})
+                if (TkwDXFEntity* dictionary = conv->GetDictionary(owner))
+                    EXPECT_FALSE(dictionary->Name().empty()) << size;
+            if (TkwDXFInsert* insert = TheInsert(*conv)) (void)insert->FindInsertClip();
+            EXPECT_EQ(conv->GetDictionary(0x53), nullptr) << "the refused layer's, at " << size;
+        }
     }
 }
 
