@@ -31,6 +31,8 @@ constexpr std::array<std::string_view, 57> kHeadVarNames = {
 
 using NameIndex = std::pair<std::string_view, int32_t>;
 
+constexpr int32_t kXClipFrameIndex = 56;
+
 const std::vector<NameIndex>& SortedNames() {
     static const std::vector<NameIndex> names = [] {
         std::vector<NameIndex> v;
@@ -82,7 +84,9 @@ void TdxfHeader::ReadProperty(TdxfReader& AReader) {
         FPoints[0] = TFPoint{0, 0, 0};
         return;
     }
-    if (AReader.Code() == 290) FFlag_290 = AReader.IntValue();
+    // Newer files write the clip-frame flag as group 280, older ones as 290.
+    if (AReader.Code() == 290 || (AReader.Code() == 280 && FHeadVarIndex == kXClipFrameIndex))
+        FFlag_290 = AReader.IntValue();
     CopyVariable(AReader);
 }
 
@@ -257,7 +261,7 @@ void TdxfHeader::CopyVariable(TdxfReader& AReader) {
         case 55:
             d.Sah = FInts[10] == 1;
             break;
-        case 56:
+        case kXClipFrameIndex:
             h.XClipFrame = uint8_t(FFlag_290 & 0xFF);
             break;
         default:

@@ -72,6 +72,8 @@ TEST(DxfHeader, VariablesReachTheirFields) {
          [](auto& h) { return h.DimProps.LwD == 0.5 && h.DimProps.LwE == -2; }},
         {"clip frame from group 290", "9\n$XCLIPFRAME\n290\n1\n",
          [](auto& h) { return h.XClipFrame == 1; }},
+        {"clip frame from group 280", "9\n$XCLIPFRAME\n280\n2\n",
+         [](auto& h) { return h.XClipFrame == 2; }},
         {"names of styles and layers",
          "9\n$DIMSTYLE\n2\n  ISO-25 \n9\n$CLAYER\n8\nWALLS\n9\n$TEXTSTYLE\n7\nROMANS\n",
          [](auto& h) {
