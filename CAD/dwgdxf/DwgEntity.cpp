@@ -30,13 +30,8 @@ TkwDXFEntity* StandardLineType(TkwDXFConverter* conv, int32_t index) {
     return table ? table->FindEntByName(kNames[index]) : nullptr;
 }
 
-// A table entry no table took is freed with the reader: an entity must not keep it.
-TkwDXFEntity* HeldEntry(TkwDXFEntity* entry) {
-    return entry && entry->Owner() ? entry : nullptr;
-}
-
 TkwDXFEntity* LineTypeOrNull(TkwDXFEntity* entity) {
-    return IsLineTypeEntity(entity) ? HeldEntry(entity) : nullptr;
+    return IsLineTypeEntity(entity) ? DwgHeldEntry(entity) : nullptr;
 }
 
 }  // namespace
@@ -136,7 +131,7 @@ void TdwgEntity::Finish(TdwgReader* reader) {
     e->SetVisibility(FVisibility);
     e->SetLineTypeScale(FLineTypeScale);
     ApplyLineType(reader);
-    e->SetLayer(FLayer ? dynamic_cast<TkwDXFLayer*>(HeldEntry(reader->FindObject(FLayer)))
+    e->SetLayer(FLayer ? dynamic_cast<TkwDXFLayer*>(DwgHeldEntry(reader->FindObject(FLayer)))
                        : nullptr);
     TkwColorCAD color = FColor;
     if (FDbColor != 0) {

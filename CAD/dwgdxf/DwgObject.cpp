@@ -135,6 +135,10 @@ const TdwgObjectClass* FindDwgObjectClass(int32_t internalType) {
     return cls.Decoder && cls.Entity ? &cls : nullptr;
 }
 
+TkwDXFEntity* DwgHeldEntry(TkwDXFEntity* entry) {
+    return entry && entry->Owner() ? entry : nullptr;
+}
+
 int32_t DwgInternalType(int32_t rawType, const std::vector<int32_t>& classes) {
     if (rawType == 54 || rawType == 55) return 0;
     if (rawType >= 500) {

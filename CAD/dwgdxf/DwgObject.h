@@ -47,6 +47,10 @@ const TdwgObjectClass* FindDwgObjectClass(int32_t internalType);
 // through the class list; 498 is the proxy entity; class numbers go through Classes.
 int32_t DwgInternalType(int32_t rawType, const std::vector<int32_t>& classes);
 
+// The table entry itself when a table took it, else nil: an entry no table took is freed with
+// the reader, so nothing that outlives the read may keep it.
+TkwDXFEntity* DwgHeldEntry(TkwDXFEntity* entry);
+
 // Decoder D making drawing objects of class E.
 template <class D, class E>
 TdwgObjectClass DwgClassOf() {

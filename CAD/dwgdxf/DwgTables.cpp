@@ -103,7 +103,7 @@ void TdwgLayer::Finish(TdwgReader* reader) {
     layer->SetColorCAD(FColor);
     layer->SetFlags(FFlags);
     if (layer->Name() == "*ADSK_CONSTRAINTS") layer->SetFrozen(true);
-    layer->SetLineType(dynamic_cast<TkwDXFLineType*>(reader->FindObject(FLType)));
+    layer->SetLineType(dynamic_cast<TkwDXFLineType*>(DwgHeldEntry(reader->FindObject(FLType))));
 }
 
 // ----- line types

@@ -67,7 +67,8 @@ Bytes LayerControl(TkwDWGVersion v) {
     });
 }
 
-Bytes LayerRecord(TkwDWGVersion v, uint64_t handle, const std::string& name) {
+Bytes LayerRecord(TkwDWGVersion v, uint64_t handle, const std::string& name,
+                  uint64_t lineType = 0) {
     return TableRecord(v, 51, handle, [=](TkwDWGBits& b) {
         EntryHead(b, name);
         if (v <= acR14)
@@ -77,13 +78,12 @@ Bytes LayerRecord(TkwDWGVersion v, uint64_t handle, const std::string& name) {
         b.WriteBS(1);  // colour
         EntryHandles(b, 0x0E);
         if (v >= acR2000) b.WriteHandle(0, 5);  // plot style
-        b.WriteHandle(0, 5);                    // line type
+        b.WriteHandle(lineType, 5);             // line type
     });
 }
 
 // A block record without entities whose BLOCK entity is blockEntity.
-Bytes BlockRecord(TkwDWGVersion v, uint64_t handle, const std::string& name,
-                  uint64_t blockEntity) {
+Bytes BlockRecord(TkwDWGVersion v, uint64_t handle, const std::string& name, uint64_t blockEntity) {
     return TableRecord(v, 49, handle, [=](TkwDWGBits& b) {
         EntryHead(b, name);
         for (int i = 0; i < 4; ++i) b.WriteBit(false);
@@ -99,7 +99,7 @@ Bytes BlockRecord(TkwDWGVersion v, uint64_t handle, const std::string& name,
         b.WriteHandle(blockEntity, 3);
         b.WriteHandle(0, 4);  // first and last entity
         b.WriteHandle(0, 4);
-        b.WriteHandle(0, 3);  // ENDBLK
+        b.WriteHandle(0, 3);                    // ENDBLK
         if (v >= acR2000) b.WriteHandle(0, 5);  // layout
     });
 }
@@ -181,9 +181,10 @@ protected:
 TEST_P(DwgBlocksTest, TheBlockEntityGivesItsRecordsBlockItsLayer) {
     const TkwDWGVersion v = GetParam();
     Drawing d;
-    d.Read(v, {0x20}, {{0x10, LayerRecord(v, 0x10, "Walls")},
-               {0x20, BlockRecord(v, 0x20, "BLK", 0x21)},
-               {0x21, EntityRecord(v, BlockEntity(0x21, 0x20, "ignored"))}});
+    d.Read(v, {0x20},
+           {{0x10, LayerRecord(v, 0x10, "Walls")},
+            {0x20, BlockRecord(v, 0x20, "BLK", 0x21)},
+            {0x21, EntityRecord(v, BlockEntity(0x21, 0x20, "ignored"))}});
     EXPECT_EQ(d.Reader->StoredError(), "");
     TkwDXFEntity* block = d.Conv->BlockByName("BLK");
     ASSERT_NE(block, nullptr);
@@ -198,12 +199,13 @@ TEST_P(DwgBlocksTest, TheBlockEntityGivesItsRecordsBlockItsLayer) {
 TEST_P(DwgBlocksTest, ABlockEntityNoRecordClaimsJoinsOnlyUnderANewName) {
     const TkwDWGVersion v = GetParam();
     Drawing d;
-    d.Read(v, {0x20}, {{0x10, LayerRecord(v, 0x10, "Walls")},
-               {0x20, BlockRecord(v, 0x20, "BLK", 0x21)},
-               {0x21, EntityRecord(v, BlockEntity(0x21, 0x20, "BLK"))},
-               {0x22, EntityRecord(v, BlockEntity(0x22, 0x20, "BLK"))},
-               {0x23, EntityRecord(v, BlockEntity(0x23, 0x20, "LOOSE"))},
-               {0x24, EntityRecord(v, BlockEntity(0x24, 0x99, "OWNERLESS"))}});
+    d.Read(v, {0x20},
+           {{0x10, LayerRecord(v, 0x10, "Walls")},
+            {0x20, BlockRecord(v, 0x20, "BLK", 0x21)},
+            {0x21, EntityRecord(v, BlockEntity(0x21, 0x20, "BLK"))},
+            {0x22, EntityRecord(v, BlockEntity(0x22, 0x20, "BLK"))},
+            {0x23, EntityRecord(v, BlockEntity(0x23, 0x20, "LOOSE"))},
+            {0x24, EntityRecord(v, BlockEntity(0x24, 0x99, "OWNERLESS"))}});
     EXPECT_EQ(d.Reader->StoredError(), "");
     EXPECT_EQ(d.BlocksNamed("BLK"), 1);
     EXPECT_EQ(d.Reader->Object(0x21), d.Conv->BlockByName("BLK"));
@@ -216,9 +218,10 @@ TEST_P(DwgBlocksTest, ABlockEntityThatFailsLeavesTheBlockAndNamesItsHandle) {
     EntitySpec broken = BlockEntity(0x21, 0x20, "BLK");
     broken.Fields = [](TkwDWGBits& b, TkwDWGVersion) { b.WriteBS(30000); };  // a text too long
     Drawing d;
-    d.Read(v, {0x20}, {{0x10, LayerRecord(v, 0x10, "Walls")},
-               {0x20, BlockRecord(v, 0x20, "BLK", 0x21)},
-               {0x21, EntityRecord(v, broken)}});
+    d.Read(v, {0x20},
+           {{0x10, LayerRecord(v, 0x10, "Walls")},
+            {0x20, BlockRecord(v, 0x20, "BLK", 0x21)},
+            {0x21, EntityRecord(v, broken)}});
     EXPECT_EQ(d.Reader->StoredError(), "EdwgError: Entity handle = $21.");
     ASSERT_NE(d.Conv->BlockByName("BLK"), nullptr);
     EXPECT_EQ(d.Reader->Object(0x21), nullptr);
@@ -227,8 +230,8 @@ TEST_P(DwgBlocksTest, ABlockEntityThatFailsLeavesTheBlockAndNamesItsHandle) {
 TEST_P(DwgBlocksTest, ABlockHandleOfAnotherObjectReadsNothingIntoTheBlock) {
     const TkwDWGVersion v = GetParam();
     Drawing d;
-    d.Read(v, {0x20}, {{0x10, LayerRecord(v, 0x10, "Walls")},
-                       {0x20, BlockRecord(v, 0x20, "BLK", 0x10)}});
+    d.Read(v, {0x20},
+           {{0x10, LayerRecord(v, 0x10, "Walls")}, {0x20, BlockRecord(v, 0x20, "BLK", 0x10)}});
     EXPECT_EQ(d.Reader->StoredError(), "");
     TkwDXFEntity* block = d.Conv->BlockByName("BLK");
     ASSERT_NE(block, nullptr);
@@ -337,12 +340,12 @@ TEST(DwgInserts, DataOfAnotherApplicationLeavesThePlainInsert) {
 
 class BuildingReader : public TdwgReader {
 public:
-    using TdwgReader::TdwgReader;
     using TdwgReader::FHandles;
     using TdwgReader::FModel;
     using TdwgReader::FPaper;
     using TdwgReader::NameOldLayoutsDictionary;
     using TdwgReader::PrepareDrawing;
+    using TdwgReader::TdwgReader;
     void SetFileVersion(TkwDWGVersion v) { FVersion = v; }
 };
 
@@ -448,10 +451,9 @@ EntitySpec LineOn() {
     return s;
 }
 
-TEST(DwgReferences, EntitiesTakeNoLayerLineTypeOrBlockTheDrawingDoesNotHold) {
-    RegisterModelClasses();
-    // No entry has a control to belong to: the reader frees them when it goes.
-    const Bytes lineType = TableRecord(acR2000, 57, 0x11, [](TkwDWGBits& b) {
+// The line type 0x11 "STRAY", without a control to belong to.
+Bytes StrayLineType() {
+    return TableRecord(acR2000, 57, 0x11, [](TkwDWGBits& b) {
         EntryHead(b, "STRAY");
         b.WriteT("", 1252, false);
         b.WriteBD(0);
@@ -460,12 +462,17 @@ TEST(DwgReferences, EntitiesTakeNoLayerLineTypeOrBlockTheDrawingDoesNotHold) {
         b.WriteBytes(uint8_t(0), 256);
         EntryHandles(b);
     });
-    const Bytes file = ObjectFile(acR2000,
-                                  {LayerRecord(acR2000, 0x10, "Stray"), lineType,
-                                   BlockRecord(acR2000, 0x50, "STRAYBLOCK", 0),
-                                   EntityRecord(acR2000, LineOn()),
-                                   EntityRecord(acR2000, InsertWith(0x101, {}))},
-                                  {0x10, 0x11, 0x50, 0x100, 0x101});
+}
+
+TEST(DwgReferences, EntitiesTakeNoLayerLineTypeOrBlockTheDrawingDoesNotHold) {
+    RegisterModelClasses();
+    // No entry has a control to belong to: the reader frees them when it goes.
+    const Bytes lineType = StrayLineType();
+    const Bytes file = ObjectFile(
+        acR2000,
+        {LayerRecord(acR2000, 0x10, "Stray"), lineType, BlockRecord(acR2000, 0x50, "STRAYBLOCK", 0),
+         EntityRecord(acR2000, LineOn()), EntityRecord(acR2000, InsertWith(0x101, {}))},
+        {0x10, 0x11, 0x50, 0x100, 0x101});
     auto conv = MakeConverter<TkwDWGConverter>();
     const TdwgLoadResult result = LoadDwg(*conv, file);
     EXPECT_EQ(result.Warning, "");
@@ -473,11 +480,23 @@ TEST(DwgReferences, EntitiesTakeNoLayerLineTypeOrBlockTheDrawingDoesNotHold) {
     ASSERT_NE(line, nullptr);
     if (line->Layer()) EXPECT_NE(line->Layer()->Name(), "Stray");
     if (line->LineType()) EXPECT_NE(line->LineType()->Name(), "STRAY");
-    auto* insert = dynamic_cast<TkwDXFInsert*>(
-        conv->ModelSpaceBlock()->FindEntByHandle(0x101, false, false));
+    auto* insert =
+        dynamic_cast<TkwDXFInsert*>(conv->ModelSpaceBlock()->FindEntByHandle(0x101, false, false));
     ASSERT_NE(insert, nullptr);
     EXPECT_EQ(insert->BlockRecord(), nullptr);
     conv.reset();  // the line let go of nothing it did not hold
+}
+
+TEST(DwgReferences, ALayerTakesNoLineTypeTheDrawingDoesNotHold) {
+    RegisterModelClasses();
+    Drawing d;
+    d.Read(acR2000, {},
+           {{0x10, LayerRecord(acR2000, 0x10, "Walls", 0x11)}, {0x11, StrayLineType()}});
+    d.Reader.reset();  // frees the line type no table took
+    auto* layer = dynamic_cast<TkwDXFLayer*>(d.Conv->LayerByName("Walls"));
+    ASSERT_NE(layer, nullptr);
+    if (layer->LineType()) EXPECT_NE(layer->LineType()->Name(), "STRAY");
+    d.Conv.reset();  // the layer lets go of nothing it did not hold
 }
 
 }  // namespace
