@@ -62,6 +62,12 @@ TdwgCustomControl::~TdwgCustomControl() {
     if (conv->GetSection(index) == FEntity.get()) conv->SetSection(index, nullptr);
 }
 
+bool TdwgCustomControl::IsObjectOfThisFile(const TkwDXFEntity* entity) const {
+    TkwObjectsMap& map = FReader->ObjMap();
+    const int32_t index = map.IndexOfHandle(entity->Handle());
+    return index >= 0 && map.GetObjectLoaded(index) && map.GetMapElement(index).Obj == entity;
+}
+
 void TdwgCustomControl::AdoptSection(uint8_t section, std::string_view name) {
     if (!FEntityPtr) return;
     FEntityPtr->SetName(name);
@@ -70,6 +76,9 @@ void TdwgCustomControl::AdoptSection(uint8_t section, std::string_view name) {
     const auto index = static_cast<TConvSection>(section);
     TkwDXFGroup* old = conv->GetSection(index);
     if (!old) return;
+    // A second control of one kind in a file leaves the first one's table: the object map and
+    // everything read so far still name that table and its entries.
+    if (old != FEntityPtr && IsObjectOfThisFile(old)) return;
     if (old != FEntityPtr) {
         if (TkwDXFGroup* tables = conv->GetSection(csTables)) tables->RemoveEntity(old);
         conv->SetSection(index, nullptr);

@@ -31,6 +31,7 @@ protected:
     void SortEntriesByHandle();
 
 private:
+    bool IsObjectOfThisFile(const TkwDXFEntity* entity) const;
     // The section whose table this control became, while it still owns that table.
     int32_t FAdoptedSection = -1;
 };

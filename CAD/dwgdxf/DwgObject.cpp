@@ -136,7 +136,9 @@ const TdwgObjectClass* FindDwgObjectClass(int32_t internalType) {
 }
 
 TkwDXFEntity* DwgHeldEntry(TkwDXFEntity* entry) {
-    return entry && entry->Owner() ? entry : nullptr;
+    // The table must be held too: a table no section took goes with its control.
+    const TkwDXFEntity* table = entry ? entry->Owner() : nullptr;
+    return table && table->Owner() ? entry : nullptr;
 }
 
 int32_t DwgInternalType(int32_t rawType, const std::vector<int32_t>& classes) {

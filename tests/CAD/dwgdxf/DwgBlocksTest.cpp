@@ -499,4 +499,23 @@ TEST(DwgReferences, ALayerTakesNoLineTypeTheDrawingDoesNotHold) {
     d.Conv.reset();  // the layer lets go of nothing it did not hold
 }
 
+TEST(DwgReferences, ASecondControlOfOneKindLeavesTheFirstOnesTable) {
+    RegisterModelClasses();
+    const Bytes secondControl = TableRecord(acR2000, 50, 0x0F, [](TkwDWGBits& b) {
+        b.WriteBL(1);
+        b.WriteHandle(0, 4);
+        b.WriteHandle(0, 3);
+        b.WriteHandle(0x12, 2);
+    });
+    Drawing d;
+    d.Read(acR2000, {},
+           {{0x10, LayerRecord(acR2000, 0x10, "Walls")},
+            {0x0F, secondControl},
+            {0x12, LayerRecord(acR2000, 0x12, "Doors")}});
+    ASSERT_NE(d.Conv->LayerByName("Walls"), nullptr) << "the first control's table stays";
+    d.Reader.reset();
+    EXPECT_NE(d.Conv->LayerByName("Walls"), nullptr);
+    d.Conv.reset();
+}
+
 }  // namespace
