@@ -133,14 +133,11 @@ void TdwgDictionary::Finish(TdwgReader* reader) {
 }
 
 TkwDXFEntity* TdwgDictionary::GetOwnerEntity(TdwgReader* reader) {
-    TkwDXFConverter* conv = reader->Conv();
     const TdwgDrawingHandles& h = reader->Handles();
     if (!FOwnerObject) {
         TkwDXFEntity* first = FReactors.empty() ? nullptr : reader->FindObject(FReactors.front());
         return first ? first : ObjectsSection(reader);
     }
-    if (FOwner != h.NamedObjects && conv && FEntityPtr)
-        conv->SetEntityDictionary(FOwnerObject, FEntityPtr);
     if (dynamic_cast<TkwDXFBlockRecord*>(FOwnerObject) ||
         dynamic_cast<TkwDXFLayout*>(FOwnerObject) || dynamic_cast<TkwDXFLayer*>(FOwnerObject) ||
         FOwner == h.LayoutsDict || FOwner == reader->Header().LayerControl)
@@ -149,6 +146,15 @@ TkwDXFEntity* TdwgDictionary::GetOwnerEntity(TdwgReader* reader) {
 }
 
 int32_t TdwgDictionary::AddToOwner(TkwDXFEntity* group) {
+    const int32_t index = PlaceInOwner(group);
+    // Only a placed dictionary becomes its object's record: one left to the reader goes with it.
+    TkwDXFConverter* conv = FReader->Conv();
+    if (index >= 0 && FOwnerObject && FOwner != FReader->Handles().NamedObjects && conv)
+        conv->SetEntityDictionary(FOwnerObject, FEntityPtr);
+    return index;
+}
+
+int32_t TdwgDictionary::PlaceInOwner(TkwDXFEntity* group) {
     if (!FEntityPtr) return -1;
     const TdwgDrawingHandles& h = FReader->Handles();
     const uint64_t at = group->Handle();

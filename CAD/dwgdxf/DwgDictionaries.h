@@ -27,6 +27,8 @@ private:
     void TakeWellKnownHandles();
     void NameWellKnown();
 
+    int32_t PlaceInOwner(TkwDXFEntity* group);
+
     std::vector<std::string> FNames;
 };
 
