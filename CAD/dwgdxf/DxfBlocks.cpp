@@ -105,7 +105,7 @@ void TdxfInsert::ReadAppName(TkwCADExtendedData* AData, TdxfReader& AReader) {
 
 void TdxfInsert::MakeArrayWhenGrid(TdxfReader& AReader) {
     const int32_t cols = Int(70), rows = Int(71);
-    if (!((cols > 0 && rows > 1) || (cols > 1 && rows > 0))) return;
+    if (FAdded || !((cols > 0 && rows > 1) || (cols > 1 && rows > 0))) return;
     TkwOwned<> array = MakeEntity<TkwCADMInsert>();
     array->Clone(FEnt.get());
     AReader.DoCreate(array.get());
@@ -144,7 +144,8 @@ void TdxfInsert::Apply(TdxfReader& AReader) {
 }
 
 void TdxfInsert::ReplaceByRegisteredClass(TdxfReader& AReader) {
-    if (!FExtData) return;
+    // An entity the model already holds is not ours to free.
+    if (!FExtData || FAdded) return;
     int32_t kind = 0;
     bool kindFound = false;
     std::string className;

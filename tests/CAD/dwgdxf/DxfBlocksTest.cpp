@@ -361,6 +361,31 @@ TEST_P(DxfBlocks, ARecordIsUnderTheRecordsTableOnlyWhileItsBlockIsInTheBlocksSec
     EXPECT_EQ(BlockRecordOf(door)->Owner(), nullptr);
 }
 
+// A damaged file puts an INSERT among the tables, where it takes over the table of its name:
+// neither the grid nor the library's class may free that table for an entity of its own.
+TEST_P(DxfBlocks, AnInsertOnATableOfTheModelNeverFreesIt) {
+    RegisterEntityClass("DxfTestClipMark", 7,
+                        [] { return TkwOwned<>(MakeEntity<TkwCADClipInsert>().release()); });
+    const std::string app(GetInternalAppName());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"grid", Pairs({{0, "INSERT"}, {2, "B"}, {70, "2"}, {71, "3"}})},
+        {"registered class",
+         Pairs({{0, "INSERT"}, {2, "B"}, {1001, app}, {1000, "DxfTestClipMark"}, {1070, "7"}})},
+    };
+    for (const auto& [what, insert] : cases) {
+        SCOPED_TRACE(what);
+        auto conv = Read("0\nSECTION\n2\nTABLES\n" +
+                         Pairs({{0, "TABLE"}, {2, "INSERT"}, {70, "0"}, {0, "ENDTAB"}}) + insert +
+                         "0\nENDSEC\n");
+        TkwDXFEntity* tables = conv->GetSection(csTables);
+        ASSERT_NE(tables, nullptr);
+        TkwDXFEntity* table = tables->FindEntByName("INSERT");
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(dynamic_cast<TkwDXFInsert*>(table), nullptr);
+        conv.reset();  // frees the table once
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(TextAndBinary, DxfBlocks, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Binary" : "Text"; });
 
