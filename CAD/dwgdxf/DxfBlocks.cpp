@@ -15,12 +15,6 @@ namespace ravlin {
 
 namespace {
 
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
 // Descriptions keep their line breaks as "^M" and "^J".
 std::string UnescapeLineBreaks(std::string_view s) {
     std::string r;

@@ -16,12 +16,6 @@ KW_DEFINE_OBJECT_CLASS(TkwCADItem, TkwDXFOwneredItem, {})
 
 namespace {
 
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
 // Owner chains are short; the bound keeps a damaged chain from looping.
 constexpr int32_t kMaxOwnerDepth = 1024;
 

@@ -44,12 +44,6 @@ const std::vector<NameIndex>& SortedNames() {
     return names;
 }
 
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
 TkwColorCAD IndexColor(int32_t index) {
     TkwColorCAD c;
     MakeColorCAD(acIndexColor, uint32_t(index), c);

@@ -18,12 +18,6 @@ namespace {
 // nests deeper is damaged or hostile and would otherwise exhaust the stack.
 constexpr int32_t kMaxDepth = 64;
 
-std::string_view TrimmedView(std::string_view s) {
-    while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 // ---- reader object ----
@@ -46,7 +40,7 @@ void TdxfObject::UseModelEntity(TkwDXFEntity* AEnt) {
 }
 
 std::string TdxfObject::Name() const {
-    return std::string(TrimmedView(FTexts[1]));
+    return std::string(Trimmed(FTexts[1]));
 }
 
 void TdxfObject::ApplyLayer(TdxfReader& AReader, std::string_view AName) {

@@ -11,12 +11,6 @@ namespace ravlin {
 
 namespace {
 
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
 // A 3 x 4 matrix of the file, row by row, as axes and origin.
 TFMatrix MatrixOfRows(const double* m) {
     TFMatrix r;

@@ -7,16 +7,6 @@
 
 namespace ravlin {
 
-namespace {
-
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
-
 // ---- root ----
 
 TdxfMain::TdxfMain(TkwDXFConverter* AConv) : FConv(AConv) {

@@ -34,12 +34,6 @@ constexpr std::array<TdxfTableName, 7> kTableNames{{
     {"VPORT", csVPorts},
 }};
 
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
 // Sets the name of a layer read from a file: a drawing may hold names the name check refuses.
 void NameLayer(TkwDXFLayer& layer, std::string_view name) {
     const bool check = layer.IsCheckName();

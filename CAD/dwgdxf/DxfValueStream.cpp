@@ -45,12 +45,6 @@ double ScaleByPow10(double m, int64_t power) {
     return m * std::pow(10.0, double(power));
 }
 
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
 bool IsAscii(std::string_view s) {
     for (char c : s)
         if (uint8_t(c) >= 0x80) return false;
@@ -413,6 +407,12 @@ int32_t GroupCodeSizeAfterSentinel(uint8_t a, uint8_t b) {
 }
 
 }  // namespace
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
 
 bool IsBinaryDXF(std::span<const uint8_t> AData, int32_t& AGroupCodeSize) {
     const size_t n = kBinaryDXFSentinel.size();

@@ -232,6 +232,9 @@ private:
 
 // Whether the data begins with the binary sentinel; on a match AGroupCodeSize is the width of
 // the group codes behind it (1 or 2).
+// A value as written, without the spaces and line ends around it.
+std::string_view Trimmed(std::string_view s);
+
 bool IsBinaryDXF(std::span<const uint8_t> AData, int32_t& AGroupCodeSize);
 // The same on a stream: after a match the stream stands just behind the sentinel, otherwise
 // where it stood before.

@@ -291,7 +291,7 @@ TEST_F(EntityDrawingTest, AThickSolidShowsItsTopOnlyWhenSeenFromTheSide) {
     const Case cases[] = {{{0, 0, 1}, 0}, {{0, 1, 0}, 6}};
     for (const Case& c : cases) {
         Reset();
-        TkwDXFSolid* s = AddSolid(10, c.extrusion);
+        AddSolid(10, c.extrusion);
         Draw();
         EXPECT_EQ(out.polygons.size(), 1u);
         if (c.edgeParts == 0) {
