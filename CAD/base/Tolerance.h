@@ -27,7 +27,8 @@ inline bool IsEqualEpsExt(long double a, long double b, long double eps = kDefau
 }
 
 inline bool IsEqualFPointsEps(const TFPoint& p1, const TFPoint& p2, double eps = kDefaultEps) {
-    return IsZeroEps(p1.X - p2.X, eps) && IsZeroEps(p1.Y - p2.Y, eps) && IsZeroEps(p1.Z - p2.Z, eps);
+    return IsZeroEps(p1.X - p2.X, eps) && IsZeroEps(p1.Y - p2.Y, eps) &&
+           IsZeroEps(p1.Z - p2.Z, eps);
 }
 
 // The distance when the squared distance is above the threshold, else 0.
@@ -37,13 +38,25 @@ inline double DistanceFPointAbove(const TFPoint& p1, const TFPoint& p2, double t
     return sq > threshold ? std::sqrt(sq) : 0.0;
 }
 
-inline constexpr TFPoint FPoint(double x, double y, double z = 0) { return {x, y, z}; }
-inline constexpr TF2DPoint F2DPoint(double x, double y) { return {x, y}; }
+inline constexpr TFPoint FPoint(double x, double y, double z = 0) {
+    return {x, y, z};
+}
+inline constexpr TF2DPoint F2DPoint(double x, double y) {
+    return {x, y};
+}
 
 // Inverted, so that the first point widened into it becomes the box.
-inline constexpr TFRect EmptyFRect() { return {1e20, -1e20, 1e20, -1e20, 1e20, -1e20}; }
-inline constexpr TFPoint UndefinedFPoint() { return {MaxDoubleValue, MaxDoubleValue, MaxDoubleValue}; }
-inline constexpr TFMatrix IdentityMatrix() { return {}; }
-inline constexpr TFMatrix MirrorYMatrix() { return {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, 0}}; }
+inline constexpr TFRect EmptyFRect() {
+    return {1e20, -1e20, 1e20, -1e20, 1e20, -1e20};
+}
+inline constexpr TFPoint UndefinedFPoint() {
+    return {MaxDoubleValue, MaxDoubleValue, MaxDoubleValue};
+}
+inline constexpr TFMatrix IdentityMatrix() {
+    return {};
+}
+inline constexpr TFMatrix MirrorYMatrix() {
+    return {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, 0}};
+}
 
 }  // namespace ravlin

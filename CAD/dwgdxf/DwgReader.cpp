@@ -13,10 +13,10 @@
 #include "CAD/model/LayoutSetup.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/ModelClasses.h"
-#include "CAD/model/ViewState.h"
-#include "CAD/model/Viewport.h"
 #include "CAD/model/PostReadPasses.h"
 #include "CAD/model/Sections.h"
+#include "CAD/model/ViewState.h"
+#include "CAD/model/Viewport.h"
 #include "platform/core/TextCase.h"
 
 namespace ravlin {

@@ -180,8 +180,8 @@ TkwDXFEntity* TdxfReader::GetHFields(uint64_t AHandle) {
     if (!FConverter || AHandle == 0) return nullptr;
     // While the file is read its own field list is the drawing's: a list made now would stand
     // beside it.
-    TkwDXFEntity* list = FConverter->Status() == stLoading ? Dictionaries().FieldList()
-                                                            : FConverter->FieldList();
+    TkwDXFEntity* list =
+        FConverter->Status() == stLoading ? Dictionaries().FieldList() : FConverter->FieldList();
     TkwDXFEntity* field = FindByHandle(list, AHandle);
     // A placeholder goes when the read ends; the caller waits for the field itself.
     return dynamic_cast<TkwCADItem*>(field) ? nullptr : field;

@@ -35,7 +35,9 @@ public:
     void Apply(TdxfReader& AReader) override;
 
     // The entry of the owning table that already bears the name read, if any.
-    TkwDXFEntity* SameNameEntry() const { return FPenTableItemWithSameNameAlreadyExistsInOwnerTable; }
+    TkwDXFEntity* SameNameEntry() const {
+        return FPenTableItemWithSameNameAlreadyExistsInOwnerTable;
+    }
 
 protected:
     TkwDXFEntity* FPenTableItemWithSameNameAlreadyExistsInOwnerTable = nullptr;

@@ -59,7 +59,6 @@ using TkwCADSHXResolver =
     std::function<void(TkwDXFEntity* AStyle, bool ABigFont, TkwSHXFontList* AFonts,
                        std::string& AFontName, bool& AIsResolve)>;
 
-
 class TkwDXFConverter : public TkwListObject {
 public:
     static constexpr std::string_view AppID = "ZAVIVIDIRIRI";
@@ -284,8 +283,8 @@ public:
     // name another when the one found does not match.
     TkwSHXFont* FindSHXFont(TkwDXFEntity* AStyle, bool ABigFont, std::string_view AFontName);
     // The first handler up the owner chain is asked; none asked when none is set.
-    void DoSHXResolve(TkwDXFEntity* AStyle, bool ABigFont, bool& AIsResolve,
-                      std::string& AFontName, TkwSHXFontList* AFonts);
+    void DoSHXResolve(TkwDXFEntity* AStyle, bool ABigFont, bool& AIsResolve, std::string& AFontName,
+                      TkwSHXFontList* AFonts);
     TkwCADFindFont OnFindFont;
     TkwCADSHXResolver OnSHXResolve;
 

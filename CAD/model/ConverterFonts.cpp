@@ -67,8 +67,7 @@ void TkwDXFConverter::SetXRefSearchPath(std::string_view value) {
     std::set<std::string> folders;
     while (!value.empty()) {
         const size_t at = value.find(';');
-        if (std::string_view folder = value.substr(0, at); !folder.empty())
-            folders.emplace(folder);
+        if (std::string_view folder = value.substr(0, at); !folder.empty()) folders.emplace(folder);
         if (at == std::string_view::npos) break;
         value.remove_prefix(at + 1);
     }

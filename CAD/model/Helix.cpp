@@ -72,12 +72,23 @@ int32_t TkwCADHelix::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* nod
     TkwData* value = XmlValue(node);
     if (!value) return -1;
     switch (id.Id) {
-        case kIdStart: FStart = value->ValueAsFPoint(); return 0;
-        case kIdRadius: FRadius = value->ValueAsDouble(); return 0;
-        case kIdTurns: FTurns = value->ValueAsDouble(); return 0;
-        case kIdTurnHeight: FTurnHeight = value->ValueAsDouble(); return 0;
-        case kIdClockwise: FClockwise = value->ValueAsBool(); return 0;
-        default: return -1;
+        case kIdStart:
+            FStart = value->ValueAsFPoint();
+            return 0;
+        case kIdRadius:
+            FRadius = value->ValueAsDouble();
+            return 0;
+        case kIdTurns:
+            FTurns = value->ValueAsDouble();
+            return 0;
+        case kIdTurnHeight:
+            FTurnHeight = value->ValueAsDouble();
+            return 0;
+        case kIdClockwise:
+            FClockwise = value->ValueAsBool();
+            return 0;
+        default:
+            return -1;
     }
 }
 

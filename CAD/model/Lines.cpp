@@ -32,7 +32,8 @@ int32_t TkwDXFLine::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     if (TkwData* d = AddXmlAttribute(node, kIdPoint1, mode)) d->SetValueAsFPoint(FPoint1);
     if (TkwData* d = AddXmlAttribute(node, kIdLength, mode)) d->SetValueAsDouble(Length());
     const double angle = Angle();
-    if (TkwData* d = AddXmlAttributeIf(node, kIdAngle, mode, angle != 0)) d->SetValueAsDouble(angle);
+    if (TkwData* d = AddXmlAttributeIf(node, kIdAngle, mode, angle != 0))
+        d->SetValueAsDouble(angle);
     return 0;
 }
 
@@ -161,7 +162,9 @@ void TkwDXFPoint::BuildFigure(int32_t mode, double size, int32_t circleParts) {
     };
     auto& strokes = figure->Strokes;
     switch (mode & 7) {
-        case 0: strokes.push_back({base}); break;
+        case 0:
+            strokes.push_back({base});
+            break;
         case 2:
             strokes.push_back({at(0, size), at(0, -size)});
             strokes.push_back({at(size, 0), at(-size, 0)});
@@ -172,8 +175,11 @@ void TkwDXFPoint::BuildFigure(int32_t mode, double size, int32_t circleParts) {
             strokes.push_back({at(k, -k), at(-k, k)});
             break;
         }
-        case 4: strokes.push_back({base, at(0, size / 2)}); break;
-        default: break;
+        case 4:
+            strokes.push_back({base, at(0, size / 2)});
+            break;
+        default:
+            break;
     }
     if (mode & 32) {
         const int32_t n = circleParts > 0 ? circleParts : DefaultCirclePartsCount();

@@ -44,7 +44,9 @@ TFPoint TkwDXFRay::FarPoint(const TFPoint& direction, const TRect& rect,
         t = h / std::fabs(d.Y);
     else if (d.Z != 0)
         t = w / std::fabs(d.Z);
-    auto at = [&](double k) { return TransformFPoint(AddFPoint(FStartPoint, MultiplyFPoint(direction, k)), matrix); };
+    auto at = [&](double k) {
+        return TransformFPoint(AddFPoint(FStartPoint, MultiplyFPoint(direction, k)), matrix);
+    };
     TFPoint f = at(t);
     // Pull the far point back onto the rectangle, first across X, then across Y.
     if (w > 0 && f.X > maxX)

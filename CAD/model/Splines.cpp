@@ -181,7 +181,8 @@ void TkwDXFSpline::InterpolateFitPoints(int32_t parts) {
     if (n < 2 || !(FLen > 0) || !std::isfinite(FLen)) return;
     std::vector<double> u(size_t(n), 0), h(size_t(n - 1));
     for (int32_t i = 1; i < n; ++i)
-        u[size_t(i)] = u[size_t(i - 1)] + std::sqrt(SquaredDistanceFPoint(FFit[i], FFit[i - 1])) / FLen;
+        u[size_t(i)] =
+            u[size_t(i - 1)] + std::sqrt(SquaredDistanceFPoint(FFit[i], FFit[i - 1])) / FLen;
     u[size_t(n - 1)] = 1;
     for (int32_t i = 0; i + 1 < n; ++i) h[size_t(i)] = u[size_t(i + 1)] - u[size_t(i)];
 
@@ -267,7 +268,8 @@ int32_t TkwDXFSpline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     if (TkwData* d = AddXmlAttribute(node, kIdDegree, mode)) d->SetValueAsInt(FDegree);
     if (TkwData* d = AddXmlAttribute(node, kIdStartTangent, mode))
         d->SetValueAsFPoint(FBeginningTangent);
-    if (TkwData* d = AddXmlAttribute(node, kIdEndTangent, mode)) d->SetValueAsFPoint(FEndingTangent);
+    if (TkwData* d = AddXmlAttribute(node, kIdEndTangent, mode))
+        d->SetValueAsFPoint(FEndingTangent);
     struct Child {
         uint8_t id;
         const TkwBaseList* list;
@@ -290,19 +292,31 @@ int32_t TkwDXFSpline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* no
     int32_t r = TkwCADBasePolyline::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
     switch (id.Id) {
-        case kIdControlPoints: return ListFromXML(FControls, node) ? 0 : 1;
-        case kIdKnots: return ListFromXML(FKnots, node) ? 0 : 1;
-        case kIdWeights: return ListFromXML(FWeights, node) ? 0 : 1;
-        case kIdFitPoints: return ListFromXML(FFit, node) ? 0 : 1;
-        default: break;
+        case kIdControlPoints:
+            return ListFromXML(FControls, node) ? 0 : 1;
+        case kIdKnots:
+            return ListFromXML(FKnots, node) ? 0 : 1;
+        case kIdWeights:
+            return ListFromXML(FWeights, node) ? 0 : 1;
+        case kIdFitPoints:
+            return ListFromXML(FFit, node) ? 0 : 1;
+        default:
+            break;
     }
     TkwData* value = XmlValue(node);
     if (!value) return -1;
     switch (id.Id) {
-        case kIdStartTangent: FBeginningTangent = value->ValueAsFPoint(); return 0;
-        case kIdEndTangent: FEndingTangent = value->ValueAsFPoint(); return 0;
-        case kIdDegree: FDegree = uint8_t(value->ValueAsInt()); return 0;
-        default: return -1;
+        case kIdStartTangent:
+            FBeginningTangent = value->ValueAsFPoint();
+            return 0;
+        case kIdEndTangent:
+            FEndingTangent = value->ValueAsFPoint();
+            return 0;
+        case kIdDegree:
+            FDegree = uint8_t(value->ValueAsInt());
+            return 0;
+        default:
+            return -1;
     }
 }
 

@@ -82,8 +82,7 @@ void ClearInstalledFonts() {
 
 std::string ExtractFontFaceName(std::string_view entry) {
     std::string face(entry);
-    if (const size_t bracket = face.find(" ("); bracket != std::string::npos)
-        face.erase(bracket);
+    if (const size_t bracket = face.find(" ("); bracket != std::string::npos) face.erase(bracket);
     for (std::string_view suffix : {" Bold", " Italic"})
         if (const size_t at = face.find(suffix); at != std::string::npos) face.erase(at);
     return face;
@@ -189,13 +188,13 @@ int32_t TkwDXFStyle::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     if (TkwData* v = AddXmlAttribute(node, kIdLastHeightUsed, mode))
         v->SetValueAsDouble(FLastHeightUsed);
     if (!FPrimaryFont.empty() || help)
-        if (TkwData* v = AddXmlAttribute(node, kIdPrimaryFont, mode)) v->SetValueAsStr(FPrimaryFont);
+        if (TkwData* v = AddXmlAttribute(node, kIdPrimaryFont, mode))
+            v->SetValueAsStr(FPrimaryFont);
     if (!FBigFont.empty() || help)
         if (TkwData* v = AddXmlAttribute(node, kIdBigFont, mode)) v->SetValueAsStr(FBigFont);
     if (!FFontName.empty() || help)
         if (TkwData* v = AddXmlAttribute(node, kIdFontName, mode)) v->SetValueAsStr(FFontName);
-    if (TkwData* v = AddXmlAttribute(node, kIdFixedHeight, mode))
-        v->SetValueAsDouble(FFixedHeight);
+    if (TkwData* v = AddXmlAttribute(node, kIdFixedHeight, mode)) v->SetValueAsDouble(FFixedHeight);
     if (TkwData* v = AddXmlAttribute(node, kIdFontStyle, mode))
         v->SetValueAsInt(int32_t(FFontStyle.Bits()));
     return 0;

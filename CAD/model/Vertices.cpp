@@ -141,11 +141,20 @@ int32_t TkwDXFVertex::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* no
     TkwData* value = XmlValue(node);
     if (!value) return -1;
     switch (id.Id) {
-        case kIdPoint: FPoint = value->ValueAsFPoint(); return 0;
-        case kIdBulge: SetBulge(value->ValueAsDouble()); return 0;
-        case kIdStartWidth: SetStartWidth(value->ValueAsDouble()); return 0;
-        case kIdEndWidth: SetEndWidth(value->ValueAsDouble()); return 0;
-        default: return -1;
+        case kIdPoint:
+            FPoint = value->ValueAsFPoint();
+            return 0;
+        case kIdBulge:
+            SetBulge(value->ValueAsDouble());
+            return 0;
+        case kIdStartWidth:
+            SetStartWidth(value->ValueAsDouble());
+            return 0;
+        case kIdEndWidth:
+            SetEndWidth(value->ValueAsDouble());
+            return 0;
+        default:
+            return -1;
     }
 }
 
@@ -161,7 +170,8 @@ void TkwDXFVertex::AssignEntity(const TkwDXFEntity* source) {
     FPoint = s->FPoint;
     FPolyFaceVertexIndexes.reset();
     if (s->FPolyFaceVertexIndexes)
-        FPolyFaceVertexIndexes = std::make_unique<TkwPolyFaceVertexIndexes>(*s->FPolyFaceVertexIndexes);
+        FPolyFaceVertexIndexes =
+            std::make_unique<TkwPolyFaceVertexIndexes>(*s->FPolyFaceVertexIndexes);
     FBulge = s->FBulge;
     FStartWidth = s->FStartWidth;
     FEndWidth = s->FEndWidth;
@@ -196,7 +206,8 @@ int32_t TkwDXFVertex::PolyFaceVertexIndex(int index) const {
 
 void TkwDXFVertex::SetPolyFaceVertexIndex(int index, int32_t value) {
     if (index < 1 || index > 4) return;
-    if (!FPolyFaceVertexIndexes) FPolyFaceVertexIndexes = std::make_unique<TkwPolyFaceVertexIndexes>();
+    if (!FPolyFaceVertexIndexes)
+        FPolyFaceVertexIndexes = std::make_unique<TkwPolyFaceVertexIndexes>();
     (*FPolyFaceVertexIndexes)[size_t(index - 1)] = value;
 }
 

@@ -78,7 +78,9 @@ public:
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
     bool NeedsHandle() const override { return false; }
-    TFRect Box() const override { return {FPoint.X, FPoint.Y, FPoint.Z, FPoint.X, FPoint.Y, FPoint.Z}; }
+    TFRect Box() const override {
+        return {FPoint.X, FPoint.Y, FPoint.Z, FPoint.X, FPoint.Y, FPoint.Z};
+    }
     uint8_t GetInternalFlags() const override { return 1; }
     uint64_t Handle() const override { return FHandle; }
     void SetHandle(uint64_t value) override { FHandle = value; }
@@ -101,7 +103,9 @@ public:
     // Index is 1..4; 0 without face data.
     int32_t PolyFaceVertexIndex(int index) const;
     void SetPolyFaceVertexIndex(int index, int32_t value);
-    const TkwPolyFaceVertexIndexes* PolyFaceVertexIndexes() const { return FPolyFaceVertexIndexes.get(); }
+    const TkwPolyFaceVertexIndexes* PolyFaceVertexIndexes() const {
+        return FPolyFaceVertexIndexes.get();
+    }
     bool IsPolyfaceMeshVertex() const { return FFlags == FlagPolyFaceRecord; }
     bool IsSplineFrameControlPoint() const { return (FFlags & FlagSplineFrame) != 0; }
 

@@ -149,8 +149,8 @@ void DrawThickRows(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
 }
 
 // The quads of a wide polyline's outline, mapped; raised ones follow the base ones.
-void DrawOutlineQuads(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
-                      const TFPointList& AQuads, bool AThick) {
+void DrawOutlineQuads(TkwDrawingPass& APass, const TkwDXFEntity* AEntity, const TFPointList& AQuads,
+                      bool AThick) {
     std::vector<DevicePoint> device;
     device.reserve(size_t(AQuads.Count()));
     for (const TFPoint& p : AQuads) device.push_back(APass.GetPoint(p));
@@ -351,9 +351,9 @@ void DrawCurve(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     auto* polyline = dynamic_cast<TkwDXFPolyline*>(curve);
     if (polyline && polyline->IsPolygonMesh()) return DrawMesh(APass, *polyline);
     if (polyline && polyline->IsPolyFaceMesh()) return DrawPolyFace(APass, *polyline);
-    const TFPointList* quads =
-        polyline && polyline->Arrows() && polyline->Arrows()->Count() > 3 ? polyline->Arrows()
-                                                                          : nullptr;
+    const TFPointList* quads = polyline && polyline->Arrows() && polyline->Arrows()->Count() > 3
+                                   ? polyline->Arrows()
+                                   : nullptr;
     if (curve->IsPolyZThickness()) {
         // A thick wide polyline shows the boxes its quads sweep, nothing of its centre line.
         if (quads) return DrawOutlineQuads(APass, AEntity, *quads, true);

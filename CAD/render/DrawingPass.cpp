@@ -610,8 +610,8 @@ void TkwDrawingPass::OutPolyline(const TkwDXFEntity*, const platform::TPoint* AP
         FCanvas->Polyline(APoints, static_cast<size_t>(ACount));
 }
 
-void TkwDrawingPass::OutClosedPolyline(const TkwDXFEntity* AEntity,
-                                       const platform::TPoint* APoints, int32_t ACount) {
+void TkwDrawingPass::OutClosedPolyline(const TkwDXFEntity* AEntity, const platform::TPoint* APoints,
+                                       int32_t ACount) {
     if (Exp.ExpPolyline || !FCanvas || FImage.IsIterator() || ACount < 3) {
         OutPolyline(AEntity, APoints, ACount);
         return;

@@ -37,7 +37,7 @@ inline std::vector<std::filesystem::path> CorpusFiles(const std::string& ext) {
 }  // namespace qeltest
 
 // Ends the test as skipped when the corpus holds no file of the kind asked for.
-#define QEL_SKIP_WITHOUT_CORPUS(files, ext)                                            \
-    if ((files).empty())                                                               \
+#define QEL_SKIP_WITHOUT_CORPUS(files, ext)                                             \
+    if ((files).empty())                                                                \
     GTEST_SKIP() << "no " ext " files in the corpus folder " << qeltest::CorpusFolder() \
                  << " (set QEL_CORPUS)"

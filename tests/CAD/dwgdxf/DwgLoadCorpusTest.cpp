@@ -28,19 +28,8 @@ namespace {
 
 // The entity kinds whose counts a DWG load gives, as the DXF files name them.
 const std::vector<std::string> kCheckedKinds = {
-    "3DFACE",
-    "ARC",
-    "CIRCLE",
-    "ELLIPSE",
-    "INSERT",
-    "LINE",
-    "LWPOLYLINE",
-    "POINT",
-    "POLYLINE",
-    "RAY",
-    "SOLID",
-    "SPLINE",
-    "XLINE",
+    "3DFACE", "ARC",      "CIRCLE", "ELLIPSE", "INSERT", "LINE",  "LWPOLYLINE",
+    "POINT",  "POLYLINE", "RAY",    "SOLID",   "SPLINE", "XLINE",
 };
 
 struct LayerRow {
@@ -215,7 +204,8 @@ TEST(DwgLoadCorpus, BlocksTakeTheirNamesFromRecordsAndLayersFromBlockEntities) {
         // Paper spaces: sheets that hold only viewports, which are not read from DWG files
         // yet, are dropped there as empty.
         auto sheetless = [](std::map<std::string, std::string> blocks) {
-            std::erase_if(blocks, [](const auto& b) { return b.first.starts_with("*PAPER_SPACE"); });
+            std::erase_if(blocks,
+                          [](const auto& b) { return b.first.starts_with("*PAPER_SPACE"); });
             return blocks;
         };
         const auto read = BlockLayers(*conv), twinBlocks = BlockLayers(*dxf->Converter());

@@ -296,8 +296,8 @@ TEST_P(DxfBlocks, ALayoutBlockNestedWhereNoOneKeepsItIsNoLayoutBlock) {
 TEST_P(DxfBlocks, ALayoutRecordAmongTheEntitiesIsNoLayoutBlock) {
     // Its block must not become model space: the record would go into its own block, which
     // owns it, and neither would ever be freed.
-    auto conv = Read(EntitiesSection(
-        Pairs({{0, "BLOCK_RECORD"}, {2, "*Model_Space"}, {0, "LINE"}, {11, "1"}})));
+    auto conv = Read(
+        EntitiesSection(Pairs({{0, "BLOCK_RECORD"}, {2, "*Model_Space"}, {0, "LINE"}, {11, "1"}})));
     ASSERT_NE(FModel, nullptr);
     for (int32_t i = 0; i < FModel->Count(); ++i)
         EXPECT_NE(FModel->GetEntity(i), BlockRecordOf(FModel));
@@ -335,10 +335,21 @@ TEST_P(DxfBlocks, ABlockOutOfPlaceLeavesItsRecordsBlockWithTheModel) {
 TEST_P(DxfBlocks, ARecordIsUnderTheRecordsTableOnlyWhileItsBlockIsInTheBlocksSection) {
     // A second LAYER table reopens the first, which then holds a block; the records' table
     // comes between them and is freed before it, so that block's record must not name it.
-    auto tables = Pairs({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"},
-                         {0, "ENDTAB"}, {0, "TABLE"}, {2, "BLOCK_RECORD"}, {0, "ENDTAB"},
-                         {0, "TABLE"}, {2, "LAYER"}, {0, "BLOCK"}, {2, "OUTER"},
-                         {0, "ENDBLK"}, {0, "ENDTAB"}, {0, "ENDSEC"}});
+    auto tables = Pairs({{0, "SECTION"},
+                         {2, "TABLES"},
+                         {0, "TABLE"},
+                         {2, "LAYER"},
+                         {0, "ENDTAB"},
+                         {0, "TABLE"},
+                         {2, "BLOCK_RECORD"},
+                         {0, "ENDTAB"},
+                         {0, "TABLE"},
+                         {2, "LAYER"},
+                         {0, "BLOCK"},
+                         {2, "OUTER"},
+                         {0, "ENDBLK"},
+                         {0, "ENDTAB"},
+                         {0, "ENDSEC"}});
     auto conv = Read(tables + BlocksSection(BlockWithLine("DOOR")));
     TkwDXFEntity* records = conv->GetSection(csBlockRecords);
     ASSERT_NE(records, nullptr);

@@ -37,8 +37,7 @@ protected:
 
     // The drawing of a file loaded through the image; the image stays with the fixture.
     TkwDXFConverter* Load(const DxfPairs& APairs, DxfForm AForm) {
-        std::unique_ptr<platform::TGraphic> graphic =
-            platform::TPicture::CreateGraphic("plan.dxf");
+        std::unique_ptr<platform::TGraphic> graphic = platform::TPicture::CreateGraphic("plan.dxf");
         FImage.reset(dynamic_cast<TkwCADdxfImage*>(graphic.get()));
         if (!FImage) return nullptr;
         (void)graphic.release();
@@ -215,8 +214,8 @@ TEST_F(DxfExtensionDictionaries, LayersTakeTheirRoundTripColours) {
 
 TEST_F(DxfExtensionDictionaries, ARefusedLayerLeavesNoDictionaryRecordBehind) {
     // The second "0" is dropped: the first of a name wins. Its dictionary goes unclaimed.
-    DxfPairs layers = LayerTable("0", "50", DxfPairs())
-                          .Append(LayerTable("0", "53", XDictionary("63"), 5));
+    DxfPairs layers =
+        LayerTable("0", "50", DxfPairs()).Append(LayerTable("0", "53", XDictionary("63"), 5));
     DxfPairs p = Tables(layers);
     p.Append(Objects(Dictionary("63", "53", {{"ACAD_XREC_ROUNDTRIP", "64"}})
                          .Append(RoundTrip("64", "63", "255"))));
@@ -253,7 +252,8 @@ DxfPairs ThreeLines() {
 std::vector<uint64_t> ModelHandles(TkwDXFConverter& conv) {
     std::vector<uint64_t> handles;
     if (TkwDXFEntity* model = conv.ModelSpaceBlock())
-        for (int32_t i = 0; i < model->Count(); ++i) handles.push_back(model->GetEntity(i)->Handle());
+        for (int32_t i = 0; i < model->Count(); ++i)
+            handles.push_back(model->GetEntity(i)->Handle());
     return handles;
 }
 
@@ -312,9 +312,15 @@ TEST_F(DxfReaderLists, TextStylesAreFoundByTheirFonts) {
         const char* Style;  // null: none
     };
     const Case cases[] = {
-        {"txt", "STANDARD"},        {"TXT", "STANDARD"},   {"arial.ttf", "TITLE"},
-        {"ARIAL.TTF", "TITLE"},     {"Arial", "TITLE"},    {"simplex.shx", "PLAIN"},
-        {"C:\\Fonts\\Arial.ttf", nullptr}, {"romans.shx", nullptr}, {"", nullptr},
+        {"txt", "STANDARD"},
+        {"TXT", "STANDARD"},
+        {"arial.ttf", "TITLE"},
+        {"ARIAL.TTF", "TITLE"},
+        {"Arial", "TITLE"},
+        {"simplex.shx", "PLAIN"},
+        {"C:\\Fonts\\Arial.ttf", nullptr},
+        {"romans.shx", nullptr},
+        {"", nullptr},
     };
     for (DxfForm form : kForms) {
         SCOPED_TRACE(FormName(form));

@@ -115,15 +115,16 @@ TEST_F(DxfTables, ALayerNamedOnlyOutsideTheTableTakesTheFilesName) {
 }
 
 TEST_F(DxfTables, LineTypeElementsAndTheStandardOrder) {
-    auto conv = Read(Table("LTYPE",
-                           "0\nLTYPE\n5\n30\n2\nZIGZAG\n3\nzig\n72\n65\n73\n3\n40\n2.0\n"
-                           "74\n0\n"  // before the first dash: an element of its own
-                           "49\n0.5\n74\n2\n75\n0\n340\n11\n46\n0.1\n50\n30\n44\n-0.1\n45\n0.05\n9\nGAS\n"
-                           "49\n-0.25\n49\n0.75\n"
-                           "0\nLTYPE\n5\n14\n2\nContinuous\n"
-                           "0\nLTYPE\n5\n15\n2\nByLayer\n"
-                           "0\nLTYPE\n5\n16\n2\nBYBLOCK\n") +
-                     Table("STYLE", "0\nSTYLE\n5\n11\n2\nGasText\n3\nromans.shx\n"));
+    auto conv =
+        Read(Table("LTYPE",
+                   "0\nLTYPE\n5\n30\n2\nZIGZAG\n3\nzig\n72\n65\n73\n3\n40\n2.0\n"
+                   "74\n0\n"  // before the first dash: an element of its own
+                   "49\n0.5\n74\n2\n75\n0\n340\n11\n46\n0.1\n50\n30\n44\n-0.1\n45\n0.05\n9\nGAS\n"
+                   "49\n-0.25\n49\n0.75\n"
+                   "0\nLTYPE\n5\n14\n2\nContinuous\n"
+                   "0\nLTYPE\n5\n15\n2\nByLayer\n"
+                   "0\nLTYPE\n5\n16\n2\nBYBLOCK\n") +
+             Table("STYLE", "0\nSTYLE\n5\n11\n2\nGasText\n3\nromans.shx\n"));
     TkwDXFGroup* lineTypes = conv->GetSection(csLTypes);
     ASSERT_NE(lineTypes, nullptr);
     ASSERT_EQ(lineTypes->Count(), 4);
@@ -247,9 +248,9 @@ TEST_F(DxfTables, AStrayRecordLeavesNoLayoutBlockBehind) {
 }
 
 TEST_F(DxfTables, ApplicationIdsAndTablesWithoutAReader) {
-    auto conv = Read(Table("APPID", "0\nAPPID\n2\nMYAPP\n70\n0\n0\nAPPID\n2\nACAD\n") +
-                     Table("VIEW", "0\nVIEW\n2\nFront\n40\n10\n") +
-                     Table("UCS", "0\nUCS\n2\nTilted\n"));
+    auto conv =
+        Read(Table("APPID", "0\nAPPID\n2\nMYAPP\n70\n0\n0\nAPPID\n2\nACAD\n") +
+             Table("VIEW", "0\nVIEW\n2\nFront\n40\n10\n") + Table("UCS", "0\nUCS\n2\nTilted\n"));
     EXPECT_NE(Entry<TkwDXFEntity>(*conv, csAppID, "MYAPP"), nullptr);
     EXPECT_NE(Entry<TkwDXFEntity>(*conv, csAppID, "ACAD"), nullptr);
     TkwDXFGroup* tables = conv->GetSection(csTables);

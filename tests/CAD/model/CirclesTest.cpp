@@ -90,10 +90,18 @@ TEST(Arc, SweepAndMeasures) {
         double sweep;
         bool closed;
     } cases[] = {
-        {350, 10, {std::cos(350 * std::numbers::pi / 180), std::sin(350 * std::numbers::pi / 180), 0},
-         {std::cos(10 * std::numbers::pi / 180), std::sin(10 * std::numbers::pi / 180), 0}, 20, false},
-        {370, 20, {std::cos(10 * std::numbers::pi / 180), std::sin(10 * std::numbers::pi / 180), 0},
-         {std::cos(20 * std::numbers::pi / 180), std::sin(20 * std::numbers::pi / 180), 0}, 10, false},
+        {350,
+         10,
+         {std::cos(350 * std::numbers::pi / 180), std::sin(350 * std::numbers::pi / 180), 0},
+         {std::cos(10 * std::numbers::pi / 180), std::sin(10 * std::numbers::pi / 180), 0},
+         20,
+         false},
+        {370,
+         20,
+         {std::cos(10 * std::numbers::pi / 180), std::sin(10 * std::numbers::pi / 180), 0},
+         {std::cos(20 * std::numbers::pi / 180), std::sin(20 * std::numbers::pi / 180), 0},
+         10,
+         false},
         {0, 180, {1, 0, 0}, {-1, 0, 0}, 180, false},
         {0, 360, {1, 0, 0}, {1, 0, 0}, 360, true},
         {90, 450, {0, 1, 0}, {0, 1, 0}, 360, true},

@@ -15,10 +15,10 @@ TEST(GeometricClasses, CreatedByClassName) {
     struct Case {
         const char* name;
         TkwCADEntities type;
-    } cases[] = {{"TkwDXFLine", ceLine},         {"TkwDXFPoint", cePoint},
-                 {"TkwDXF3dFace", ce3dFace},     {"tkwdxflwpolyline", ceLWPolyline},
-                 {"TkwCADHelix", ceHelix},       {"TkwDXFEllipse", ceEllipse},
-                 {"TkwDXFXline", ceXline},       {"TkwDXFTrace", ceTrace}};
+    } cases[] = {{"TkwDXFLine", ceLine},     {"TkwDXFPoint", cePoint},
+                 {"TkwDXF3dFace", ce3dFace}, {"tkwdxflwpolyline", ceLWPolyline},
+                 {"TkwCADHelix", ceHelix},   {"TkwDXFEllipse", ceEllipse},
+                 {"TkwDXFXline", ceXline},   {"TkwDXFTrace", ceTrace}};
     for (const Case& c : cases) {
         TkwOwned<> e = CreateRegisteredEntity(c.name, 0, &conv, nullptr);
         ASSERT_NE(e, nullptr) << c.name;

@@ -192,7 +192,7 @@ TEST(Point, FigureFollowsTheExtrusion) {
     ASSERT_NE(p->Figure(), nullptr);
     const auto& strokes = p->Figure()->Strokes;
     ASSERT_EQ(strokes.size(), 2u);
-    ExpectNear(strokes[0][1], {0, 1, 0});  // Y is kept by the arbitrary axes of (0,0,-1)
+    ExpectNear(strokes[0][1], {0, 1, 0});   // Y is kept by the arbitrary axes of (0,0,-1)
     ExpectNear(strokes[1][0], {0, 0, -1});  // thickness goes along the extrusion
 }
 

@@ -61,10 +61,9 @@ TEST(PenEntity, XmlLineTypeScale) {
     auto e = MakeEntity<TkwDXFPenEntity>();
     TkwNode parent;
     EXPECT_EQ(e->ToXML(&parent, {})->GetAttributeByName("LineTypeScale"), nullptr);
-    EXPECT_EQ(e->ToXML(&parent, {xmlGetDefaultValue})
-                  ->GetAttributeByName("LineTypeScale")
-                  ->ValueAsStr(),
-              "1");
+    EXPECT_EQ(
+        e->ToXML(&parent, {xmlGetDefaultValue})->GetAttributeByName("LineTypeScale")->ValueAsStr(),
+        "1");
     e->SetLineTypeScale(0.5);
     EXPECT_EQ(e->ToXML(&parent, {})->GetAttributeByName("LineTypeScale")->ValueAsStr(), "0.5");
 

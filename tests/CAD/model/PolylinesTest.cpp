@@ -58,14 +58,23 @@ TEST(Polyline, PointChains) {
     };
     Case cases[] = {
         {"bulge on the first of three",
-         MakePolyline({{{0, 0, 0}, 1}, {{2, 0, 0}}, {{2, 2, 0}}}), {49, 1, 1}, {2, 2, 0}},
+         MakePolyline({{{0, 0, 0}, 1}, {{2, 0, 0}}, {{2, 2, 0}}}),
+         {49, 1, 1},
+         {2, 2, 0}},
         {"closed adds the way back",
-         MakePolyline({{{0, 0, 0}, 1}, {{2, 0, 0}}, {{2, 2, 0}, 1}}, TkwCADBasePolyline::FlagClosed),
-         {49, 1, 49}, {0, 0, 0}},
-        {"equal points take no arc", MakePolyline({{{1, 1, 0}, 1}, {{1, 1, 0}}}), {1, 1}, {1, 1, 0}},
+         MakePolyline({{{0, 0, 0}, 1}, {{2, 0, 0}}, {{2, 2, 0}, 1}},
+                      TkwCADBasePolyline::FlagClosed),
+         {49, 1, 49},
+         {0, 0, 0}},
+        {"equal points take no arc",
+         MakePolyline({{{1, 1, 0}, 1}, {{1, 1, 0}}}),
+         {1, 1},
+         {1, 1, 0}},
         {"frame points are left out",
-         MakePolyline({{{0, 0, 0}}, {{5, 5, 0}, 0, 0, 0, TkwDXFVertex::FlagSplineFrame}, {{1, 0, 0}}}),
-         {1, -1, 1}, {1, 0, 0}},
+         MakePolyline(
+             {{{0, 0, 0}}, {{5, 5, 0}, 0, 0, 0, TkwDXFVertex::FlagSplineFrame}, {{1, 0, 0}}}),
+         {1, -1, 1},
+         {1, 0, 0}},
     };
     for (Case& c : cases) {
         c.polyline->LoadHooks(&conv);

@@ -14,7 +14,8 @@ namespace {
 
 using testing::FakeConverter;
 
-void ExpectNear(const TFPoint& a, const TFPoint& b, const std::string& what = {}, double eps = 1e-9) {
+void ExpectNear(const TFPoint& a, const TFPoint& b, const std::string& what = {},
+                double eps = 1e-9) {
     EXPECT_NEAR(a.X, b.X, eps) << what;
     EXPECT_NEAR(a.Y, b.Y, eps) << what;
     EXPECT_NEAR(a.Z, b.Z, eps) << what;
@@ -72,13 +73,21 @@ TEST(Spline, ControlPointCurves) {
         TFPoint first, inner, last;
     };
     Case cases[] = {
-        {"quadratic Bezier", MakeSpline({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}, {0, 0, 0, 1, 1, 1}, {}, 2),
-         {0, 0, 0}, {1, 0.5, 0}, {2, 0, 0}},
+        {"quadratic Bezier",
+         MakeSpline({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}, {0, 0, 0, 1, 1, 1}, {}, 2),
+         {0, 0, 0},
+         {1, 0.5, 0},
+         {2, 0, 0}},
         {"cubic Bezier",
          MakeSpline({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}}, {0, 0, 0, 0, 1, 1, 1, 1}, {}),
-         {0, 0, 0}, {2, 3, 0}, {4, 0, 0}},
-        {"no knots: the control polygon", MakeSpline({{0, 0, 0}, {5, 5, 0}, {9, 0, 0}}, {}, {}),
-         {0, 0, 0}, {5, 5, 0}, {9, 0, 0}},
+         {0, 0, 0},
+         {2, 3, 0},
+         {4, 0, 0}},
+        {"no knots: the control polygon",
+         MakeSpline({{0, 0, 0}, {5, 5, 0}, {9, 0, 0}}, {}, {}),
+         {0, 0, 0},
+         {5, 5, 0},
+         {9, 0, 0}},
     };
     for (Case& c : cases) {
         c.spline->LoadHooks(&conv);

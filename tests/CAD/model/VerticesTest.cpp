@@ -126,7 +126,8 @@ TEST(Vertex, FaceIndicesAndKinds) {
     struct Case {
         int32_t flags;
         bool face, frame;
-    } cases[] = {{128, true, false}, {128 | 64, false, false}, {16, false, true}, {0, false, false}};
+    } cases[] = {
+        {128, true, false}, {128 | 64, false, false}, {16, false, true}, {0, false, false}};
     for (const Case& c : cases) {
         v.SetFlags(c.flags);
         EXPECT_EQ(v.IsPolyfaceMeshVertex(), c.face) << c.flags;

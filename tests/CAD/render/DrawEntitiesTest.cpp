@@ -110,9 +110,9 @@ std::vector<KindCase> KindScenes::All() {
         {"kind-points",
          [self](T& t) {
              auto& s = self(t);
-             s.AddPoint({15, 85, 0});                     // a dot
-             s.AddPoint({50, 80, 0}, 2 | 32);             // a cross in a circle
-             s.AddPoint({80, 80, 0}, 3 | 64);             // an X in a square
+             s.AddPoint({15, 85, 0});                                   // a dot
+             s.AddPoint({50, 80, 0}, 2 | 32);                           // a cross in a circle
+             s.AddPoint({80, 80, 0}, 3 | 64);                           // an X in a square
              s.AddPoint({25, 30, 0}, 64, 10)->SetExtrusion({0, 1, 0});  // a thick square
              s.AddPoint({70, 30, 0}, 0, 15)->SetExtrusion({0, 1, 0});   // a thick dot
          }},
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KindPictureTest, ::testing::ValuesIn(KindScenes:
 // ----- points
 
 TEST_F(EntityDrawingTest, APointFigureIsDrawnStrokeByStroke) {
-    AddPoint({50, 50, 0}, 2);  // a cross
+    AddPoint({50, 50, 0}, 2);                       // a cross
     AddPoint({20, 20, 0})->BuildFigure(32, 16, 4);  // a dot in a circle of four sides
     Draw();
     ASSERT_EQ(out.polylines.size(), 4u);
@@ -270,7 +270,7 @@ TEST_F(EntityDrawingTest, AThickPolylineIsTwoRowsJoinedAtEachPoint) {
 TEST_F(EntityDrawingTest, AThickWidePolylineIsTheBoxesOfItsQuads) {
     AddPolyline({{10, 10, 0}, {50, 10, 0}}, false, 12, 4, {0, 1, 0});
     Draw();
-    EXPECT_TRUE(out.polygons.empty());  // not filled
+    EXPECT_TRUE(out.polygons.empty());   // not filled
     EXPECT_TRUE(out.polylines.empty());  // no centre line
     ASSERT_EQ(out.polyPolylines.size(), 1u);
     const auto& parts = out.polyPolylines[0];
@@ -411,8 +411,8 @@ TEST_F(SheetViewportTest, ARectangleAndATwoLoopRegionViewport) {
 TEST_F(SheetViewportTest, WhatAViewportDrawsFollowsItsFrameAndItsState) {
     struct Case {
         const char* what;
-        bool off;            // the viewport is switched off
-        bool frameHidden;    // its layer is off: no frame
+        bool off;          // the viewport is switched off
+        bool frameHidden;  // its layer is off: no frame
         bool content, frame;
     };
     const Case cases[] = {

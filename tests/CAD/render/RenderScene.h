@@ -37,7 +37,7 @@ inline int CountColor(const Bitmap& b, platform::TColor c) {
 }
 
 inline constexpr platform::TColor kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00,
-                           kMagenta = 0xFF00FF;
+                                  kMagenta = 0xFF00FF;
 
 // A drawing built in code: a model with two shown and two hidden entities, and a sheet showing
 // the model through a viewport.
