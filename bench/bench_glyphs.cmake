@@ -1,0 +1,1 @@
+set(bench_glyphs_DEPS cad_base)

@@ -1,0 +1,1 @@
+set(fuzz_ttfname_DEPS cad_base)

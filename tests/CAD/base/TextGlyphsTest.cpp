@@ -1,0 +1,206 @@
+#include "CAD/base/TextGlyphs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "CAD/base/Matrices.h"
+#include "platform/core/FileNames.h"
+#include "tests/support/TestFonts.h"
+
+namespace ravlin {
+namespace {
+
+class TextGlyphsTest : public ::testing::Test {
+protected:
+    void SetUp() override { qeltest::PinTestFonts(); }
+};
+
+double Width(const TFRect& r) {
+    return r.Right - r.Left;
+}
+
+TEST_F(TextGlyphsTest, FacesComeFromTheConfiguration) {
+    const struct {
+        const char* name;
+        TmvFontStyles style;
+        const char* file;
+    } rows[] = {
+        {"DejaVu Sans", {}, "DejaVuSans.ttf"},
+        {"DejaVu Sans", {fmBold}, "DejaVuSans-Bold.ttf"},
+        {"Arial", {}, "LiberationSans-Regular.ttf"},
+        {"Arial", {fmBold, fmItalic}, "LiberationSans-BoldItalic.ttf"},
+    };
+    for (const auto& r : rows) {
+        TkwTextGlyph set(r.name, r.style);
+        EXPECT_EQ(platform::ExtractFileName(set.FontFile()), r.file) << r.name;
+    }
+}
+
+TEST_F(TextGlyphsTest, OutlinesAreClosedPolygonsAtTheGlyphHeight) {
+    TkwTextGlyph set("DejaVu Sans", {});
+    set.LoadedW("O");
+    const TkwGlyph* o = set.Glyph(U'O');
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->PolyPolyline().size(), 2u) << "outer and inner ring";
+    for (const TkwTTFPolygon& poly : o->PolyPolyline()) {
+        ASSERT_GT(poly.size(), 8u) << "curves are flattened";
+        EXPECT_EQ(poly.front().X, poly.back().X);
+        EXPECT_EQ(poly.front().Y, poly.back().Y);
+    }
+    EXPECT_EQ(o->Box().Left, 0);
+    EXPECT_GT(o->Box().Right, o->RealRight()) << "the advance includes the side bearing";
+    EXPECT_GT(o->RealLeft(), 0);
+    // A capital stays within the ascent, and ascent plus descent is about the glyph height.
+    EXPECT_GT(o->Box().Top, 0.5 * GlyphHeight * 0.7);
+    EXPECT_LT(o->Box().Top, set.Above() * 1.05);
+    EXPECT_NEAR(set.Above() + set.Below(), GlyphHeight, 0.25 * GlyphHeight);
+    EXPECT_LT(set.Glyph(U'y')->Box().Bottom, 0) << "a descender";
+    EXPECT_GT(set.HKoef(), 1.0);
+    EXPECT_NEAR(GlyphHeight / set.HKoef(), set.Glyph(U'Q')->Box().Top - 0, 0.1 * GlyphHeight);
+}
+
+TEST_F(TextGlyphsTest, TextAdvancesByEachCharactersCell) {
+    TkwTextGlyph set("Arial", {});
+    set.LoadedW("AB");
+    const float a = set.Glyph(U'A')->Advance(), b = set.Glyph(U'B')->Advance();
+    TkwFontParams params;
+    const TFRect box = set.GetBox("AB", nullptr, &params);
+    EXPECT_FLOAT_EQ(float(Width(box)), a + b);
+    EXPECT_EQ(box.Left, 0);
+    EXPECT_FLOAT_EQ(float(params.Above), set.Above());
+    EXPECT_FLOAT_EQ(float(params.Below), set.Below());
+    // Through a matrix: scaled by 2 and moved; the font parameters are distances from the origin.
+    TFMatrix m = ScaleMatrix(2, 2, 1);
+    m.E0 = {100, 50, 0};
+    const TFRect mapped = set.GetBox("AB", &m, &params);
+    EXPECT_NEAR(Width(mapped), 2 * (a + b), 1e-3);
+    EXPECT_NEAR(mapped.Left, 100, 1e-3);
+    EXPECT_NEAR(params.Above, 2 * set.Above(), 1e-3);
+    // The same with the wide form, which wins over the narrow one.
+    EXPECT_EQ(set.GetBoxW("xyz", u"AB", nullptr, nullptr), box);
+}
+
+TEST_F(TextGlyphsTest, EmptyTextHasZeroParameters) {
+    TkwTextGlyph set("DejaVu Sans", {});
+    TkwFontParams params;
+    params.Above = params.Below = 7;
+    TkwPolyPolyline list;
+    set.GetBoxW("", u"", nullptr, &params);
+    EXPECT_EQ(params.Above, 0);
+    EXPECT_EQ(params.Below, 0);
+    EXPECT_EQ(set.GetPolyPolylineW("", u"", {fmUnderline}, nullptr, &list), 0);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(TextGlyphsTest, PolyPolylineShiftsCharactersAndAddsStyleLines) {
+    TkwTextGlyph set("DejaVu Sans", {});
+    set.LoadedW("l l");
+    TkwPolyPolyline list, bounds;
+    const int32_t polygons =
+        set.GetPolyPolylineW("l l", u"", {fmUnderline, fmStrikeOut}, nullptr, &list, &bounds);
+    ASSERT_EQ(polygons, 2) << "one polygon per l, none for the blank";
+    ASSERT_EQ(list.size(), 4u) << "two glyphs, an underline and a strike-out";
+    const double advanceL = set.Glyph(U'l')->Advance(), advanceBlank = set.Glyph(U' ')->Advance();
+    EXPECT_NEAR(list[1].front().X - list[0].front().X, advanceL + advanceBlank, 1e-3);
+    ASSERT_EQ(list[2].size(), 2u);
+    EXPECT_NEAR(list[2][1].X - list[2][0].X, 2 * advanceL + advanceBlank, 1e-3);
+    EXPECT_LT(list[2][0].Y, 0) << "the underline runs below the baseline";
+    EXPECT_GT(list[3][0].Y, 0) << "the strike-out runs above it";
+    ASSERT_EQ(bounds.size(), 3u);
+    for (const auto& b : bounds) {
+        ASSERT_EQ(b.size(), 5u);
+        EXPECT_EQ(b.front(), b.back());
+    }
+    // Points within epsilon of the previous one are dropped.
+    TkwPolyPolyline coarse;
+    const double eps = 200;
+    set.GetPolyPolylineW("l", u"", {}, nullptr, &coarse, nullptr, &eps);
+    for (size_t i = 1; i < coarse[0].size(); ++i)
+        EXPECT_FALSE(std::fabs(coarse[0][i].X - coarse[0][i - 1].X) <= eps &&
+                     std::fabs(coarse[0][i].Y - coarse[0][i - 1].Y) <= eps);
+}
+
+TEST_F(TextGlyphsTest, GlyphParamsOnlyForLoadedCharacters) {
+    TkwTextGlyph set("DejaVu Sans", {});
+    set.LoadedW("A");
+    TkwPolyPolyline list;
+    TFRect box;
+    EXPECT_FALSE(set.GetGlyphParams(U'Z', {}, nullptr, &list, &box));
+    EXPECT_TRUE(list.empty());
+    ASSERT_TRUE(set.GetGlyphParams(U'A', {fmUnderline}, nullptr, &list, &box));
+    EXPECT_EQ(list.size(), 3u) << "two polygons of A and the underline";
+    EXPECT_FLOAT_EQ(float(box.Right), set.Glyph(U'A')->Advance());
+}
+
+TEST_F(TextGlyphsTest, HasGlyphTellsMissingCharacters) {
+    TmvExtFont font;
+    font.SetName("DejaVu Sans");
+    EXPECT_TRUE(HasGlyph(font, U'A'));
+    EXPECT_TRUE(HasGlyph(font, U'\u00E4'));
+    EXPECT_FALSE(HasGlyph(font, U'\u4E00')) << "no CJK ideographs in this face";
+    EXPECT_FALSE(HasGlyph(font, 0x10FFFD));
+    ContainerOfTextGlyphs().Clear();
+}
+
+TEST_F(TextGlyphsTest, MissingCharacterStillAdvances) {
+    TkwTextGlyph set("DejaVu Sans", {});
+    const TFRect withMissing = set.GetBoxW("", u"A\u4E00B", nullptr, nullptr);
+    const TFRect without = set.GetBoxW("", u"AB", nullptr, nullptr);
+    EXPECT_GT(Width(withMissing), Width(without));
+}
+
+TEST_F(TextGlyphsTest, StylesAFaceLacksAreMadeUp) {
+    // A folder with only the regular face: bold and italic requests get that face, emboldened
+    // and slanted.
+    const std::filesystem::path folder = qeltest::TestFontsTempFolder() / "regular-only";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::string(qeltest::DejaVuFolder()) + "/DejaVuSans.ttf",
+                               folder / "DejaVuSans.ttf",
+                               std::filesystem::copy_options::skip_existing);
+    qeltest::UseFontFolders({folder.string()}, "regular-only");
+    TkwTextGlyph plain("DejaVu Sans", {}), bold("DejaVu Sans", {fmBold}),
+        italic("DejaVu Sans", {fmItalic});
+    EXPECT_EQ(bold.FontFile(), plain.FontFile());
+    bold.LoadedW("l");
+    plain.LoadedW("l");
+    italic.LoadedW("l");
+    const TkwGlyph *p = plain.Glyph(U'l'), *b = bold.Glyph(U'l'), *i = italic.Glyph(U'l');
+    EXPECT_GT(b->RealRight() - b->RealLeft(), p->RealRight() - p->RealLeft());
+    EXPECT_GT(b->Advance(), p->Advance());
+    EXPECT_GT(i->RealRight(), p->RealRight() + 0.1 * p->Box().Top) << "the top leans right";
+    EXPECT_EQ(i->Advance(), p->Advance());
+}
+
+TEST_F(TextGlyphsTest, ContainerKeysByFaceAndStyle) {
+    TkwContainerOfTextGlyphs container;
+    EXPECT_EQ(MakeGlyphSetKey("Arial", {fmBold}), "Arial1");
+    EXPECT_EQ(MakeGlyphSetKey("Arial", {fmBold, fmItalic}), "Arial3");
+    container.Reference();
+    TkwTextGlyph* set = container.AddTextGlyphsByFont("Arial", {fmBold}, 1);
+    EXPECT_TRUE(set->IsLoaded(U'Q')) << "a new set loads its reference characters";
+    EXPECT_EQ(container.IndexOf("Arial", {fmBold}), 0);
+    EXPECT_EQ(container.IndexOf("Arial", {}), -1);
+    EXPECT_EQ(container.GetTextGlyph(0), set);
+    EXPECT_EQ(container.GetTextGlyph(1), nullptr);
+    EXPECT_EQ(container.FindOrAdd("Arial", {fmBold}), set);
+    TmvExtFont font;
+    font.SetName("DejaVu Sans");
+    container.AddTextGlyphsByFont(font);
+    EXPECT_EQ(container.Count(), 2);
+    EXPECT_EQ(container.Lock(), 1);
+    EXPECT_EQ(container.Lock(), 2);
+    container.Unlock();
+    container.Unlock();
+    container.Reference();
+    container.Release();
+    EXPECT_EQ(container.Count(), 2) << "still referenced";
+    container.Release();
+    EXPECT_EQ(container.Count(), 0);
+    container.Release();
+    EXPECT_EQ(container.Count(), 0) << "the count does not go below 0";
+}
+
+}  // namespace
+}  // namespace ravlin
