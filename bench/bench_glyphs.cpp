@@ -2,6 +2,7 @@
 // characters, and laying out and outlining many strings from the loaded set.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ BENCHMARK(BM_LoadGlyphSet)->Unit(benchmark::kMillisecond);
 void BM_LayoutStrings(benchmark::State& state) {
     TkwTextGlyph set(Face(), {});
     set.LoadedW(Printable());
-    const std::vector<std::string> strings = Strings(10000);
+    const std::vector<std::string> strings = Strings(StringCount());
     const TFMatrix m = MatrixRotateZDeg(30);
     for (auto _ : state) {
         double width = 0;
@@ -64,7 +65,7 @@ BENCHMARK(BM_LayoutStrings)->Unit(benchmark::kMillisecond);
 void BM_OutlineStrings(benchmark::State& state) {
     TkwTextGlyph set(Face(), {});
     set.LoadedW(Printable());
-    const std::vector<std::string> strings = Strings(10000);
+    const std::vector<std::string> strings = Strings(StringCount());
     const TFMatrix m = MatrixRotateZDeg(30);
     TkwPolyPolyline list;
     for (auto _ : state) {

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "CAD/base/Folders.h"
 #include "CAD/base/ShxFont.h"
 #include "CAD/base/ShxFontList.h"
 #include "CAD/base/TextCompare.h"
@@ -17,7 +18,9 @@ TkwSHXSettings& SHXSettings() {
 }
 
 std::vector<std::string> CADSupportFolders() {
-    return {};
+    std::vector<std::string> folders;
+    GetAutoCADSupportFolders(&folders);
+    return folders;
 }
 
 std::string ComposeSHXSearchPath(const std::vector<std::string>& folders,

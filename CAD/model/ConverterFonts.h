@@ -23,7 +23,7 @@ struct TkwSHXSettings {
 
 TkwSHXSettings& SHXSettings();
 
-// The support folders of an installed CAD application; none on this platform.
+// The folders of the process-wide support-folder list that hold stroke fonts.
 std::vector<std::string> CADSupportFolders();
 
 // The folders, then the search path, as one ";"-separated list without empty entries: never
