@@ -17,6 +17,10 @@ const char* Face() {
     return "DejaVu Sans";
 }
 
+int StringCount() {
+    return std::getenv("QEL_BENCH_SMALL") ? 500 : 10000;
+}
+
 std::string Printable() {
     std::string s;
     for (char c = 32; c < 127; ++c) s += c;
