@@ -1,0 +1,115 @@
+#include "platform/graphics/GraphicConversions.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/Exception.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/PictureFormats.h"
+
+namespace platform {
+namespace {
+
+// Both sides scaled so that the larger is at most the limit; integer arithmetic.
+TSize LimitSides(int64_t w, int64_t h, int32_t limit) {
+    const int64_t larger = std::max(w, h);
+    if (larger > limit) {
+        w = w * limit / larger;
+        h = h * limit / larger;
+    }
+    return {int32_t(std::max<int64_t>(1, w)), int32_t(std::max<int64_t>(1, h))};
+}
+
+}  // namespace
+
+std::unique_ptr<Bitmap> CopyBitmapAs24(const Bitmap& source) {
+    auto copy = std::make_unique<Bitmap>(source);
+    copy->SetPixelFormat(pf24bit);
+    return copy;
+}
+
+std::unique_ptr<Bitmap> DrawGraphicToBitmap(TGraphic& graphic) {
+    const TSize size = LimitSides(graphic.Width(), graphic.Height(), MaxReducedSide);
+    auto bmp = std::make_unique<Bitmap>(size.cx, size.cy, pf24bit);
+    bmp->Fill(clWhite);
+    bmp->GetCanvas().StretchDraw({0, 0, size.cx, size.cy}, graphic);
+    return bmp;
+}
+
+std::unique_ptr<TkwBitmap> CreateBitmapFromGraphic(TGraphic& graphic) {
+    try {
+        auto result = std::make_unique<TkwBitmap>();
+        if (dynamic_cast<TkwBitmap*>(&graphic)) {
+            result->Assign(&graphic);
+        } else {
+            std::unique_ptr<Bitmap> bmp = DrawGraphicToBitmap(graphic);
+            result->Assign(*bmp);
+        }
+        return result;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TGraphic> CloneGraphic(TGraphic& graphic) {
+    if (dynamic_cast<TkwBitmap*>(&graphic)) {
+        auto copy = std::make_unique<TkwBitmap>();
+        copy->Assign(&graphic);
+        return copy;
+    }
+    return CreateBitmapFromGraphic(graphic);
+}
+
+std::unique_ptr<TkwBitmap> CreateScaledBitmap(TGraphic& graphic, int32_t factor) {
+    if (graphic.Empty() || factor <= 0) return nullptr;
+    const TSize size =
+        LimitSides(graphic.Width() / factor, graphic.Height() / factor, MaxReducedSide);
+    try {
+        const TPixelFormat format =
+            dynamic_cast<TkwBitmap*>(&graphic) &&
+                    static_cast<TkwBitmap&>(graphic).PixelFormat() == pf32bit
+                ? pf32bit
+                : pf24bit;
+        Bitmap bmp(size.cx, size.cy, format);
+        bmp.Fill(clWhite);
+        bmp.GetCanvas().StretchDraw({0, 0, size.cx, size.cy}, graphic);
+        auto result = std::make_unique<TkwBitmap>();
+        result->Assign(bmp);
+        return result;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TGraphic> LoadGraphicFromMemory(std::span<const uint8_t> bytes,
+                                                const std::string& ext) {
+    if (bytes.empty()) return nullptr;
+    try {
+        if (std::unique_ptr<TGraphic> g = TPicture::CreateGraphic(ext)) {
+            TMemoryViewStream stream(bytes);
+            g->LoadFromStream(stream);
+            if (!g->Empty()) return g;
+        }
+        Bitmap bmp;
+        if (!bmp.LoadFromMemory(bytes.data(), bytes.size()) || bmp.Empty()) return nullptr;
+        auto dib = std::make_unique<TkwBitmap>();
+        dib->Assign(bmp);
+        return dib;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TGraphic> LoadGraphicFromStream(TStream& stream, const std::string& ext) {
+    try {
+        std::vector<uint8_t> bytes(size_t(std::max<int64_t>(0, stream.Size())));
+        stream.Seek(0, soBeginning);
+        const int64_t got = stream.Read(bytes.data(), int64_t(bytes.size()));
+        bytes.resize(size_t(std::max<int64_t>(0, got)));
+        return LoadGraphicFromMemory(bytes, ext);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+}  // namespace platform
