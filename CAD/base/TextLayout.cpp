@@ -27,6 +27,11 @@ double PlaneDistance(const TFPoint& a, const TFPoint& b) {
 
 }  // namespace
 
+double NormalizeObliqueAngle(double value) {
+    const double a = value - 180 * std::floor(value / 180);
+    return a == 90 || a >= 180 || !std::isfinite(a) ? 0 : a;
+}
+
 TkwTextSigns TextSigns(const TkwTextPlacement& p) {
     const int b = 2 * int(p.StyleBackward) + int(p.Backward);
     TkwTextSigns s;

@@ -43,6 +43,9 @@ struct TkwTextFrame {
     TFRect Box = EmptyFRect();
 };
 
+// A slant as texts keep it: reduced to 0 <= a < 180, a right angle being none.
+double NormalizeObliqueAngle(double value);
+
 // The mirror signs of a placement: uX and uS from the backward flags, uY from upside down.
 struct TkwTextSigns {
     double X = 1, Y = 1, S = -1;

@@ -253,6 +253,13 @@ bool IsHexDigitChar(char32_t ch) {
     return IsDigitChar(ch) || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
 }
 
+int HexDigitValue(char32_t ch) {
+    if (ch >= '0' && ch <= '9') return static_cast<int>(ch - '0');
+    if (ch >= 'a' && ch <= 'f') return static_cast<int>(ch - 'a' + 10);
+    if (ch >= 'A' && ch <= 'F') return static_cast<int>(ch - 'A' + 10);
+    return -1;
+}
+
 size_t PosFrom(std::string_view sub, std::string_view s, size_t start) {
     if (start == 0 || start > s.size() || sub.empty()) return 0;
     size_t p = s.find(sub, start - 1);

@@ -34,6 +34,8 @@ int64_t HexToInt64Def(std::string_view s, int64_t def);
 // "0".."9" up to U+00FF; the Unicode decimal digits above.
 bool IsDigitChar(char32_t ch);
 bool IsHexDigitChar(char32_t ch);
+// The value of an ASCII hexadecimal digit; -1 for any other character.
+int HexDigitValue(char32_t ch);
 // For each byte value its two upper-case hexadecimal digits, high digit first.
 extern const std::array<std::array<char, 2>, 256> HexDigitPairs;
 

@@ -15,23 +15,16 @@ constexpr char16_t kDegree = 176;
 constexpr char16_t kPlusMinus = 177;
 constexpr char16_t kDiameter = 0x2205;
 
-int HexValue(char16_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The leading hexadecimal digits of text from pos, up to count of them.
 size_t HexRun(std::u16string_view text, size_t pos, size_t count) {
     size_t n = 0;
-    while (n < count && pos + n < text.size() && HexValue(text[pos + n]) >= 0) ++n;
+    while (n < count && pos + n < text.size() && HexDigitValue(text[pos + n]) >= 0) ++n;
     return n;
 }
 
 uint16_t HexCode(std::u16string_view digits) {
     uint16_t v = 0;
-    for (char16_t c : digits) v = static_cast<uint16_t>(v * 16 + HexValue(c));
+    for (char16_t c : digits) v = static_cast<uint16_t>(v * 16 + HexDigitValue(c));
     return v;
 }
 
@@ -74,7 +67,10 @@ Substitutions& TextSubstitutions() {
 }  // namespace
 
 TkwUnicodeParser::TkwUnicodeParser(std::string_view text, int32_t codePage, TkwSHXFont* bigFont)
-    : FText(platform::Utf8ToUtf16(text)), FBigFont(bigFont), FCodePage(codePage) {
+    : TkwUnicodeParser(platform::Utf8ToUtf16(text), codePage, bigFont) {}
+
+TkwUnicodeParser::TkwUnicodeParser(std::u16string text, int32_t codePage, TkwSHXFont* bigFont)
+    : FText(std::move(text)), FBigFont(bigFont), FCodePage(codePage) {
     if (!FBigFont) return;
     FBigFontCodePage = FBigFont->GetCodePage();
     FBigFontInternal = (GetBigFontFlags(platform::ExtractFileName(FBigFont->Name())) & 1) != 0;
@@ -161,7 +157,7 @@ void TkwUnicodeParser::Execute(bool parsePercentSymbols) {
                 continue;
             }
             if (n == 5) {
-                AddSymbol(HexCode(std::u16string_view(code).substr(1)), HexValue(code[0]));
+                AddSymbol(HexCode(std::u16string_view(code).substr(1)), HexDigitValue(code[0]));
                 i += 8;
                 continue;
             }
@@ -220,6 +216,43 @@ void TkwUnicodeParser::JoinLastPair() {
     FSHXUnicode.back() = static_cast<char16_t>(joined);
     const std::u16string decoded = DecodeBytes(TwoBytes(joined), FBigFontCodePage);
     FUnicode.back() = decoded.size() == 1 ? decoded[0] : static_cast<char16_t>(joined);
+}
+
+std::u16string DecodeTextEscapes(std::u16string_view text, bool parsePercentSymbols) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::u16string code;
+    for (size_t i = 0; i < text.size();) {
+        const char16_t c = text[i];
+        if (c == '%' && parsePercentSymbols) {
+            if (const int n = TkwUnicodeParser::DecodePercentCode(text, i, code)) {
+                out += code;
+                i += n;
+                continue;
+            }
+        }
+        if (c == '\\') {
+            const int n = TkwUnicodeParser::MatchUnicodeEscape(text, i, code);
+            if (n == 4) {
+                out += static_cast<char16_t>(HexCode(code));
+                i += 7;
+                continue;
+            }
+            if (n == 5) {
+                const uint16_t bytes = HexCode(std::u16string_view(code).substr(1));
+                char32_t ch = DecodeMBCSChar(bytes >> 8, bytes & 0xFF, HexDigitValue(code[0]));
+                if (ch == 0) ch = bytes;
+                std::string utf8;
+                platform::AppendUtf8(utf8, ch);
+                out += platform::Utf8ToUtf16(utf8);
+                i += 8;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
 }
 
 std::string ReplaceSpecialChars(std::string_view text) {

@@ -20,6 +20,7 @@ class TkwUnicodeParser {
 public:
     // The text is UTF-8. The big font is not owned and may be null.
     TkwUnicodeParser(std::string_view text, int32_t codePage, TkwSHXFont* bigFont);
+    TkwUnicodeParser(std::u16string text, int32_t codePage, TkwSHXFont* bigFont);
 
     void Execute(bool parsePercentSymbols);
 
@@ -51,6 +52,10 @@ private:
     std::u16string FSHXUnicode;
     std::string FSHXMap;
 };
+
+// A text for a TrueType font: escapes, and percent codes when asked, become their characters;
+// a "\M+" escape is decoded in the code page of its digit.
+std::u16string DecodeTextEscapes(std::u16string_view text, bool parsePercentSymbols);
 
 // The text with "%%d" as "°", "%%p" as "±" and "%%c" as the escape "\U+2205", in any case.
 std::string ReplaceSpecialChars(std::string_view text);

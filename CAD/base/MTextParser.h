@@ -1,0 +1,206 @@
+#pragma once
+// Formatted multi-line text cut into runs of uniformly formatted text and laid out in lines:
+// font, height, width, slant, colour and line codes, brace levels, stacked fractions,
+// paragraph breaks, tabs and indents, word and character wrapping, line spacing, alignment to
+// the attachment, and the frames of cell mode.
+//
+// Runs are plain records; the drawing turns them into its text entities afterwards. Fonts stay
+// with the caller: the parser asks a TkwMTextServices for a run's big font and for its layout.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CAD/base/BaseTypes.h"
+#include "CAD/base/TextLayout.h"
+
+namespace ravlin {
+
+class TkwSHXFont;
+
+// The part a run plays in stacked text.
+enum TkwDXFTextPos : uint8_t {
+    csNone,
+    csFraction,     // numerator of a "/" fraction
+    csIndexes,      // upper part of a "^" stack
+    csDenominator,  // lower part
+    csWord,
+    csHiWord,    // upper part before the lower one is known
+    csLowWord,   // lower part alone
+    csDivision,  // first part of a "#" stack
+    csDivHi,     // upper part of a "#" fraction
+    csDivLow,    // lower part of a "#" fraction
+    csDivend,    // lower part of a "#" fraction without upper part
+};
+
+struct TkwParagraphParams {
+    bool IsFirstLine = false;  // the run starts a paragraph
+    bool IsFirstText = false;  // the run starts a line
+    double I = 0;              // first-line indent
+    double L = 0;              // left indent
+    int32_t T = 0;             // pending tabs
+    std::array<float, 16> Tabs{};
+    int32_t TabsCount = 0;
+};
+
+// What a run carries from reading to layout.
+struct TkwTextParse {
+    TkwFontParams FontParams;
+    bool HasLine = false;  // cell mode: a separator line before the run
+    TF2DPoint Offset;      // Y: the blank lines before the run
+    TkwParagraphParams ParagraphParams;
+    TkwDXFTextPos TextPos = csNone;
+    bool IsEmpty = false;
+    uint32_t TwiddleCount = 0;  // non-breaking spaces
+};
+
+// One run of text. Height, width factor and slant keep single precision, as texts keep them.
+struct TkwMTextRun {
+    std::u16string Text;
+    std::u16string UnicodeText;
+    float Height = 0;
+    float Scale = 1;
+    float ObliqueAngle = 0;  // 0 <= angle < 180
+    uint8_t HAlign = 0;
+    uint8_t VAlign = 3;  // 3 bottom, 4 middle, 5 top of the line
+    TkwColorCAD Color;
+    std::string FontName;  // a TrueType face, or an SHX file name without extension
+    bool WinFont = false;  // drawn with a TrueType font
+    bool UseDefaultFont = false;
+    TmvFontStyles FontStyle;
+    uint8_t CharSet = 1;
+    TFPoint Point{};
+    TFPoint Point1{};
+    TkwTextParse Parse;
+    TkwTextFrame Frame;  // the layout of the last measure
+
+    void SetObliqueAngle(double value);
+    // Text and Unicode text both blank.
+    bool IsBlank() const;
+    const TFRect& Box() const { return Frame.Box; }
+    // The right edge of the box; the run's X when it has no box.
+    double Right() const;
+};
+
+// Lines of stacked fractions and of cell frames. Run is the run whose format a line takes;
+// -1 for the cell colour.
+struct TkwMTextLine {
+    TFPoint Point1, Point2;
+    int32_t Run = -1;
+};
+
+struct TkwMTextCells {
+    TkwColorCAD Color;
+    double Size = 0;
+    uint8_t Align = 0;
+    std::vector<TkwMTextLine> Lines;             // separators
+    std::vector<std::array<TFPoint, 4>> Frames;  // closed rectangles
+};
+
+struct TkwMTextSource {
+    std::string_view Text;  // UTF-8 with the formatting codes
+    double Height = 0;
+    double RectWidth = 0;
+    bool Hyphenation = false;  // wrap by characters
+    uint8_t Align = 1;         // attachment 1..9
+    uint8_t LineSpacingStyle = 1;
+    double LineSpacingFactor = 1;
+    TkwMTextRun Format;      // what a new run starts as: style font, height, colour
+    bool Importing = false;  // escapes of the diameter signs end a Unicode sequence
+    bool CrossoverMatrix = true;
+    bool WideCellMargins = false;  // cell margins of the header version 5
+};
+
+class TkwMTextServices {
+public:
+    virtual ~TkwMTextServices() = default;
+    // The big font of the runs' style; null when it has none.
+    virtual TkwSHXFont* BigFont(const TkwMTextRun& run) = 0;
+    virtual int32_t CodePage() const = 0;
+    // Lays the run out at its second point as a text of multi-line text (justification 0 and
+    // its vertical byte): its frame and its parse record's font metrics. A run of height 0
+    // takes the drawing's text size.
+    virtual void Measure(TkwMTextRun& run) = 0;
+};
+
+// Lays a run out from its string's SHX metrics (font units): its frame, and its parse record's
+// metrics in drawing units.
+void LayoutMTextRunSHX(TkwMTextRun& run, const TkwFontParams& metrics, bool crossoverMatrix);
+
+class TkwMTextParser {
+public:
+    explicit TkwMTextParser(TkwMTextServices& services) : FServices(services) {}
+
+    // Cell mode (tolerances): frames and separators go there; null otherwise.
+    void SetCells(TkwMTextCells* cells) { FCells = cells; }
+
+    // True when some run holds more than blanks.
+    bool Parse(const TkwMTextSource& source);
+
+    std::vector<TkwMTextRun>& Runs() { return FDest; }
+    const std::vector<TkwMTextLine>& StackLines() const { return FStackLines; }
+    // The layout width: the rectangle width, or the text's own width when wider.
+    double DestWidth() const { return FDestWidth; }
+
+private:
+    // Reading (MTextParser.cpp).
+    TkwMTextRun NewRun() const;
+    TkwMTextRun ReadRun();
+    bool ReadFormatCode(TkwMTextRun& run, bool afterBar);
+    void NotACode(TkwMTextRun& run, char16_t lead, char16_t code, bool afterBar);
+    void ReadFontCode(TkwMTextRun& run, bool trueType);
+    void ReadParagraphCode(TkwMTextRun& run);
+    void ReadUnicodeCodes(TkwMTextRun& run);
+    std::u16string ReadOperand(std::u16string_view stops, bool consumeStop);
+    void InheritFormat(TkwMTextRun& run);
+    void UpdateLevels(TkwMTextRun& run);
+    void ConvertRunText(TkwMTextRun& run);
+    void ApplyBreaks(TkwMTextRun& run);
+    void SplitStack(size_t index);
+    TkwMTextRun CopyRunFormat(const TkwMTextRun& run) const;
+    void AddRun(TkwMTextRun run);
+    void Recompute(TkwMTextRun& run);
+    double MeasureHeight(const TkwMTextRun& format, std::u16string_view text);
+
+    // Layout (MTextLayout.cpp).
+    void WrapByWords();
+    bool SplitRunAtWords(size_t index);
+    void WrapByCharacters();
+    void PlaceLines();
+    void PlaceLine(size_t first, size_t end);
+    void PlaceStackedLine(size_t first, size_t end, size_t ref, double hs, uint8_t maxAlign);
+    double HorizontalPosition(size_t first, size_t index) const;
+    double NextTabStop(const TkwMTextRun& run) const;
+    void AlignLines();
+    void TrimLineEnds();
+    void AddStackLines();
+    void AddCellFrames();
+    size_t LineEnd(size_t first) const;
+    void MoveRun(TkwMTextRun& run, double dx, double dy);
+
+    TkwMTextServices& FServices;
+    const TkwMTextSource* FSource = nullptr;
+    std::vector<TkwMTextRun> FDest;
+    std::vector<TkwMTextLine> FStackLines;
+    TkwMTextCells* FCells = nullptr;
+    double FDestWidth = 0;
+    TkwFontParams FFontParams;
+    double FBaseHeight = 0;
+    bool FHasLine = false;
+    size_t FIndex = 0;
+    double FLenByRow = 0;
+    std::vector<size_t> FLevels;
+    std::vector<TkwMTextRun> FListCarry;
+    bool FNeedSetupOptions = false;
+    bool FInherited = false;  // the run being read took its format already
+    bool FLevelsUpdated = false;
+    bool FPushedBrace = false;
+    bool FStackSplit = false;
+    TF2DPoint FPos;
+    std::u16string FString;
+    TkwTextParse FTextParse;
+    double FCellGap = 0, FCellMargin = 0;
+};
+
+}  // namespace ravlin

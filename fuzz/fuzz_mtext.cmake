@@ -1,0 +1,1 @@
+set(fuzz_mtext_DEPS cad_base)

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CAD/base/MTextParser.h"
+#include "CAD/base/ShxFontList.h"
+#include "ShxWriter.h"
+#include "platform/core/TextConversion.h"
+
+using namespace ravlin;
+
+namespace {
+
+// Every character one unit wide and one unit high above the base line, a quarter below; a
+// run of height 0 takes the drawing's text size 2.5.
+class MonoServices : public TkwMTextServices {
+public:
+    TkwSHXFont* BigFont(const TkwMTextRun&) override { return nullptr; }
+    int32_t CodePage() const override { return 1252; }
+    void Measure(TkwMTextRun& run) override {
+        if (run.Height <= 0) run.Height = 2.5f;
+        if (run.UnicodeText.empty()) run.UnicodeText = run.Text;
+        TkwFontParams m;
+        m.Above = 1;
+        m.Below = 0.25;
+        m.Width = m.Right = m.After = double(run.UnicodeText.size());
+        m.Top = 1;
+        m.Height = 1;
+        LayoutMTextRunSHX(run, m, true);
+        ++Measured;
+    }
+    int Measured = 0;
+};
+
+struct Parsed {
+    MonoServices services;
+    TkwMTextParser parser{services};
+    bool result = false;
+    std::vector<TkwMTextRun>& Runs() { return parser.Runs(); }
+    std::string Text(size_t i) { return platform::Utf16ToUtf8(Runs()[i].Text); }
+};
+
+std::unique_ptr<Parsed> Parse(std::string_view text, double height = 1, double rectWidth = 0,
+                              uint8_t align = 1, bool hyphenation = false, double spacing = 1) {
+    auto p = std::make_unique<Parsed>();
+    TkwMTextSource source;
+    source.Text = text;
+    source.Height = height;
+    source.RectWidth = rectWidth;
+    source.Align = align;
+    source.Hyphenation = hyphenation;
+    source.LineSpacingFactor = spacing;
+    source.Format.Height = static_cast<float>(height);
+    source.Format.FontName = "txt";
+    p->result = p->parser.Parse(source);
+    return p;
+}
+
+constexpr double kParagraph = 0.999963199872;
+
+}  // namespace
+
+TEST(MTextParser, RunsOfFormattedText) {
+    struct Run {
+        std::string text;
+        float height = 1;
+        TkwDXFTextPos pos = csNone;
+    };
+    struct Case {
+        const char* input;
+        std::vector<Run> runs;
+    };
+    const Case cases[] = {
+        {"{\\H2x;Big} small", {{"Big", 2}, {" small", 1}}},
+        {"A\\PB", {{"A"}, {"B"}}},
+        {"1\\S1/2;", {{"1"}, {"1", 1, csFraction}, {"2", 1, csDenominator}}},
+        {"\\S#3;", {{"3", 1, csDivend}}},
+        {"\\S1^2;", {{"1", 1, csIndexes}, {"2", 1, csDenominator}}},
+        {"\\S12#3;", {{"12", 1, csDivHi}, {"3", 1, csDivLow}}},
+        {"\\U+0041\\U+0042C", {{"AB"}, {"C"}}},
+        {"a\\\\b", {{"a\\b"}}},
+        {"\\Zx", {{"\\Zx"}}},
+        {"%%d5", {{"\u00B05"}}},
+        {"x\\H3;y", {{"x"}, {"y", 3}}},
+        {"\\Sno end", {{"\\Sno end"}}},
+        {"}{x", {{"x"}}},
+        {"   ", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        auto p = Parse(c.input);
+        ASSERT_EQ(p->Runs().size(), c.runs.size());
+        for (size_t i = 0; i < c.runs.size(); ++i) {
+            EXPECT_EQ(p->Text(i), c.runs[i].text) << i;
+            EXPECT_EQ(p->Runs()[i].Height, c.runs[i].height) << i;
+            EXPECT_EQ(p->Runs()[i].Parse.TextPos, c.runs[i].pos) << i;
+        }
+        EXPECT_EQ(p->result, !c.runs.empty());
+    }
+}
+
+TEST(MTextParser, FontCodes) {
+    auto shx = Parse("\\Ftxt;AB");
+    ASSERT_EQ(shx->Runs().size(), 1u);
+    EXPECT_EQ(shx->Runs()[0].FontName, "txt");
+    EXPECT_FALSE(shx->Runs()[0].WinFont);
+    auto tt = Parse("\\fArial|b1;AB");
+    ASSERT_EQ(tt->Runs().size(), 1u);
+    EXPECT_EQ(tt->Runs()[0].FontName, "Arial");
+    EXPECT_TRUE(tt->Runs()[0].WinFont);
+    EXPECT_TRUE(tt->Runs()[0].FontStyle.Contains(fmBold));
+    auto file = Parse("\\Fromans.SHX;AB");
+    EXPECT_EQ(file->Runs()[0].FontName, "romans");
+    EXPECT_FALSE(file->Runs()[0].WinFont);
+    // Italic SHX text is slanted instead.
+    auto italic = Parse("\\Ftxt|i1;AB");
+    EXPECT_EQ(italic->Runs()[0].ObliqueAngle, 15);
+}
+
+TEST(MTextParser, ColourSlantWidthAndLines) {
+    auto p = Parse("\\C1;\\Q-15;\\W0.5;\\L\\O\\A1;x");
+    ASSERT_EQ(p->Runs().size(), 1u);
+    const TkwMTextRun& r = p->Runs()[0];
+    EXPECT_EQ(r.Color.Color, 1u);
+    EXPECT_EQ(r.ObliqueAngle, 165);
+    EXPECT_EQ(r.Scale, 0.5f);
+    EXPECT_TRUE(r.FontStyle.Contains(fmUnderline));
+    EXPECT_TRUE(r.FontStyle.Contains(fmStrikeOut));
+    EXPECT_EQ(r.VAlign, 4);
+}
+
+TEST(MTextParser, ParagraphIndentsAndTabs) {
+    auto p = Parse("\\pi-2,l3,t5,8;x");
+    ASSERT_EQ(p->Runs().size(), 1u);
+    const TkwParagraphParams& pp = p->Runs()[0].Parse.ParagraphParams;
+    EXPECT_DOUBLE_EQ(pp.I, -2 * kParagraph);
+    EXPECT_DOUBLE_EQ(pp.L, 3 * kParagraph);
+    ASSERT_EQ(pp.TabsCount, 2);
+    EXPECT_EQ(pp.Tabs[0], float(5 * kParagraph));
+    EXPECT_EQ(pp.Tabs[1], float(8 * kParagraph));
+    // The first line starts at I + L, the wrapped ones at L.
+    auto wrapped = Parse("\\pi-2,l3;aaaa bbbb", 1, 8);
+    ASSERT_EQ(wrapped->Runs().size(), 2u);
+    EXPECT_NEAR(wrapped->Runs()[0].Point1.X, 1 * kParagraph, 1e-9);
+    EXPECT_NEAR(wrapped->Runs()[1].Point1.X, 3 * kParagraph, 1e-9);
+}
+
+TEST(MTextParser, ParagraphBreaksGoDownALine) {
+    auto p = Parse("A\\PB");
+    ASSERT_EQ(p->Runs().size(), 2u);
+    const TkwMTextRun &a = p->Runs()[0], &b = p->Runs()[1];
+    EXPECT_EQ(b.Parse.Offset.Y, 0);  // the base text's line gap
+    EXPECT_EQ(b.Point1.X, 0);
+    // One line: the height with the part below, and the base text's part below again.
+    EXPECT_DOUBLE_EQ(a.Point1.Y - b.Point1.Y, 1.5);
+    // Breaks before any text leave blank lines of the "@" height each.
+    auto blank = Parse("\\P\\PB");
+    ASSERT_EQ(blank->Runs().size(), 1u);
+    EXPECT_DOUBLE_EQ(blank->Runs()[0].Parse.Offset.Y, 3);
+    EXPECT_DOUBLE_EQ(blank->Runs()[0].Point1.Y, -3);
+}
+
+TEST(MTextLayout, AttachmentShiftsLines) {
+    for (auto [align, shift] : {std::pair{2, 3.0}, {3, 6.0}, {1, 0.0}, {5, 3.0}, {9, 6.0}}) {
+        auto p = Parse("abcd", 1, 10, static_cast<uint8_t>(align));
+        ASSERT_EQ(p->Runs().size(), 1u);
+        EXPECT_NEAR(p->Runs()[0].Box().Left, shift, 1e-6) << align;
+    }
+}
+
+TEST(MTextLayout, SpacingFactorScalesTheLineGap) {
+    auto single = Parse("A\\PB", 1, 0, 1, false, 1);
+    auto doubled = Parse("A\\PB", 1, 0, 1, false, 2);
+    const double gap1 = single->Runs()[0].Point1.Y - single->Runs()[1].Point1.Y;
+    const double gap2 = doubled->Runs()[0].Point1.Y - doubled->Runs()[1].Point1.Y;
+    EXPECT_DOUBLE_EQ(gap2, 2 * gap1);
+}
+
+TEST(MTextLayout, TabsStepByFourHeights) {
+    for (auto [height, x] : {std::pair{2.5, 10.0}, {0.0, 10.0}, {1.0, 4.0}}) {
+        auto p = Parse("^Ix", height);
+        ASSERT_EQ(p->Runs().size(), 1u);
+        EXPECT_DOUBLE_EQ(p->Runs()[0].Point1.X, x) << height;
+        EXPECT_TRUE(std::isfinite(p->Runs()[0].Box().Left));
+    }
+    auto stops = Parse("\\pt3,7;a^Ib^Ic", 1);
+    ASSERT_EQ(stops->Runs().size(), 3u);
+    EXPECT_NEAR(stops->Runs()[1].Point1.X, 3 * kParagraph, 1e-6);
+    EXPECT_NEAR(stops->Runs()[2].Point1.X, 7 * kParagraph, 1e-6);
+}
+
+TEST(MTextLayout, WrapsAtWordsOrCharacters) {
+    // A word wider than the rectangle stays whole under word wrap.
+    auto words = Parse("ab abcdefghijkl cd", 1, 6);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < words->Runs().size(); ++i) texts.push_back(words->Text(i));
+    ASSERT_GE(texts.size(), 2u);
+    bool whole = false;
+    for (const std::string& t : texts) whole |= t.find("abcdefghijkl") != std::string::npos;
+    EXPECT_TRUE(whole);
+    // Under character wrap it is cut where the rectangle ends.
+    auto chars = Parse("abcdefghijkl", 1, 5, 1, true);
+    ASSERT_EQ(chars->Runs().size(), 3u);
+    EXPECT_EQ(chars->Text(0), "abcde");
+    EXPECT_EQ(chars->Text(1), "fghij");
+    EXPECT_EQ(chars->Text(2), "kl");
+    for (const TkwMTextRun& r : chars->Runs()) EXPECT_LE(r.Box().Right - r.Box().Left, 5);
+    // Every line but the first starts at the left edge.
+    for (size_t i = 1; i < chars->Runs().size(); ++i)
+        EXPECT_LT(chars->Runs()[i].Point1.Y, chars->Runs()[i - 1].Point1.Y);
+}
+
+TEST(MTextLayout, StackedTextStandsInItsLine) {
+    auto p = Parse("1\\S1/2;");
+    ASSERT_EQ(p->Runs().size(), 3u);
+    const TkwMTextRun &num = p->Runs()[1], &den = p->Runs()[2];
+    EXPECT_TRUE(num.FontStyle.Contains(fmUnderline));
+    EXPECT_EQ(num.Point1.X, den.Point1.X);
+    EXPECT_LT(den.Box().Top, num.Box().Top);
+    EXPECT_GE(num.Point1.X, p->Runs()[0].Box().Right);
+    auto bar = Parse("\\S#3;");
+    ASSERT_EQ(bar->parser.StackLines().size(), 1u);
+    const TkwMTextLine& line = bar->parser.StackLines()[0];
+    EXPECT_NEAR(line.Point1.X - line.Point2.X, 2 * std::cos(55 * M_PI / 180), 1e-12);
+}
+
+TEST(MTextLayout, CellModeFramesEachRow) {
+    MonoServices services;
+    TkwMTextParser parser(services);
+    TkwMTextCells cells;
+    cells.Size = 2;
+    parser.SetCells(&cells);
+    TkwMTextSource source;
+    source.Text = "ab%%vcd^Jef";
+    source.Height = 1;
+    source.Align = 0;
+    source.Format.Height = 1;
+    ASSERT_TRUE(parser.Parse(source));
+    ASSERT_EQ(parser.Runs().size(), 3u);
+    EXPECT_TRUE(parser.Runs()[1].Parse.HasLine);
+    ASSERT_EQ(cells.Frames.size(), 2u);
+    EXPECT_EQ(cells.Frames[0][3].Y, 0);
+    EXPECT_EQ(cells.Frames[0][0].Y, -2);
+    EXPECT_EQ(cells.Frames[1][3].Y, -2);
+    ASSERT_EQ(cells.Lines.size(), 1u);
+    const double sep = cells.Lines[0].Point1.X;
+    EXPECT_GT(sep, parser.Runs()[0].Box().Right);
+    EXPECT_LT(sep, parser.Runs()[1].Box().Left);
+}
+
+TEST(MTextLayout, NonBreakingSpaceMeasuresAsADot) {
+    auto p = Parse("a\\~b");
+    ASSERT_EQ(p->Runs().size(), 3u);
+    EXPECT_EQ(p->Text(1), " ");
+    EXPECT_EQ(p->Runs()[1].Parse.TwiddleCount, 1u);
+    EXPECT_GT(p->Runs()[2].Box().Left, p->Runs()[0].Box().Right);
+}
+
+TEST(MTextLayout, SHXFontsMeasureRuns) {
+    shxtest::TempFolder dir;
+    dir.Write("txt.shx",
+              shxtest::NormalFont(
+                  {shxtest::Info("txt", 10, 2), {'A', "", {1, 0x10, 0}}, {'B', "", {1, 0x20, 0}}}));
+    TkwSHXFontList fonts(dir.Path().string(), "txt.shx", "");
+    struct Services : TkwMTextServices {
+        TkwSHXFontList* Fonts = nullptr;
+        TkwSHXFont* BigFont(const TkwMTextRun&) override { return nullptr; }
+        int32_t CodePage() const override { return 1252; }
+        void Measure(TkwMTextRun& run) override {
+            const std::string text = platform::Utf16ToUtf8(run.Text);
+            const TkwSHXTextBox box =
+                Fonts->GetTextBoxByFontName(run.FontName + ".shx", text, {}, {}, false, {});
+            LayoutMTextRunSHX(run, FontParamsOfSHXBox(box), true);
+        }
+    } services;
+    services.Fonts = &fonts;
+    TkwMTextParser parser(services);
+    TkwMTextSource source;
+    source.Text = "\\Ftxt;AB";
+    source.Height = 5;
+    source.Format.Height = 5;
+    ASSERT_TRUE(parser.Parse(source));
+    ASSERT_EQ(parser.Runs().size(), 1u);
+    // Strokes 1 and 2 font units long at 10 units high: 1.5 drawing units at height 5.
+    EXPECT_NEAR(parser.Runs()[0].Box().Right - parser.Runs()[0].Box().Left, 1.5, 1e-9);
+    EXPECT_DOUBLE_EQ(parser.Runs()[0].Parse.FontParams.Above, 5);
+}
