@@ -1,0 +1,608 @@
+#include "CAD/model/BoundaryCurves.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "CAD/base/Angles.h"
+#include "CAD/base/Constants.h"
+#include "CAD/base/CurveGenerator.h"
+#include "CAD/base/TypedListXml.h"
+#include "CAD/base/VectorMath.h"
+#include "CAD/model/XmlAttributes.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(Tkw2DCurve, TkwListObject, {})
+KW_DEFINE_OBJECT_CLASS(Tkw2DPoints, Tkw2DCurve, {})
+KW_DEFINE_OBJECT_CLASS(Tkw2DLine, Tkw2DCurve, {})
+KW_DEFINE_OBJECT_CLASS(Tkw2DArc, Tkw2DPoints, {})
+KW_DEFINE_OBJECT_CLASS(Tkw2DEllipse, Tkw2DArc, {})
+KW_DEFINE_OBJECT_CLASS(Tkw2DPolyline, Tkw2DPoints, {})
+KW_DEFINE_OBJECT_CLASS(Tkw2DSpline, Tkw2DPoints, {})
+KW_DEFINE_OBJECT_CLASS(Tkw2DBoundaryList, TkwListObject, {})
+
+namespace {
+
+constexpr uint8_t kIdPoint = 12;
+constexpr uint8_t kIdBulge = 14;
+constexpr uint8_t kIdControlPoints = 34;
+constexpr uint8_t kIdCount = 35;
+constexpr uint8_t kIdKnots = 36;
+constexpr uint8_t kIdWeights = 37;
+constexpr uint8_t kIdDegree = 41;
+constexpr uint8_t kIdRadius = 44;
+constexpr uint8_t kIdStartPoint = 56;
+constexpr uint8_t kIdEndPoint = 57;
+constexpr uint8_t kIdCenterPoint = 58;
+constexpr uint8_t kIdEndParam = 59;
+constexpr uint8_t kIdStartParam = 60;
+constexpr uint8_t kIdMajorPoint = 61;
+constexpr uint8_t kIdVertex = 168;
+constexpr uint8_t kIdVertexes = 169;
+constexpr uint8_t kIdClosed = 170;
+constexpr uint8_t kIdPeriodic = 171;
+constexpr uint8_t kIdRational = 172;
+
+bool SamePoint(const TF2DPoint& a, const TF2DPoint& b) {
+    return IsEqualF2DPoints(a, b, kDefaultEps);
+}
+
+void AddPoint(TkwNode* node, uint8_t id, TkwXMLModes mode, const TF2DPoint& p) {
+    if (TkwData* d = AddXmlAttribute(node, id, mode)) d->SetValueAsFPoint({p.X, p.Y, 0});
+}
+
+void AddDouble(TkwNode* node, uint8_t id, TkwXMLModes mode, double value) {
+    if (TkwData* d = AddXmlAttribute(node, id, mode)) d->SetValueAsDouble(value);
+}
+
+void AddBool(TkwNode* node, uint8_t id, TkwXMLModes mode, bool value) {
+    if (TkwData* d = AddXmlAttribute(node, id, mode)) d->SetValueAsBool(value);
+}
+
+TF2DPoint PointOf(TkwData* value) {
+    const TFPoint p = value->ValueAsFPoint();
+    return {p.X, p.Y};
+}
+
+// A list's element, written when the list has items, and empty when only names are asked for.
+void AddListChild(TkwNode* node, uint8_t id, TkwXMLModes mode, const TkwBaseList* list) {
+    const bool help = mode.Contains(xmCallHelp);
+    if (!help && (!list || list->Count() == 0)) return;
+    TkwNode* child = node->AddChildNV(XMLIdItems[id].Name, {});
+    if (!help) ListToXML(*list, child);
+}
+
+// The count a file gives, limited to what the node can hold.
+int32_t CapacityOf(TkwNodeSample* node) {
+    int32_t n = 0;
+    if (TkwNodeSample* count = node->GetAttributeByName(XMLIdItems[kIdCount].Name)) {
+        try {
+            n = count->ValueAsInt();
+        } catch (const platform::Exception&) {
+            n = 0;
+        }
+    }
+    return std::clamp(n, 0, node->ChildNodesCount());
+}
+
+bool SameSingles(const TkwSingleList* a, const TkwSingleList* b) {
+    const int32_t na = a ? a->Count() : 0, nb = b ? b->Count() : 0;
+    if (na != nb) return false;
+    for (int32_t i = 0; i < na; ++i)
+        if (a->GetItem(i) != b->GetItem(i)) return false;
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Tkw2DCurve, Tkw2DPoints
+
+void Tkw2DCurve::AssignCurve(const Tkw2DCurve*) {}
+
+TF2DPoint Tkw2DCurve::GetPoints(int32_t) const {
+    return {};
+}
+
+void Tkw2DCurve::Reverse(bool) {}
+
+bool Tkw2DCurve::IsEdgeEqual(const Tkw2DCurve* curve) const {
+    return curve && curve->EdgeType() == EdgeType();
+}
+
+std::unique_ptr<Tkw2DCurve> Tkw2DCurve::Copy() const {
+    std::unique_ptr<TkwObject> object = ClassType().Create();
+    auto* curve = dynamic_cast<Tkw2DCurve*>(object.get());
+    if (!curve) return nullptr;
+    object.release();
+    std::unique_ptr<Tkw2DCurve> copy(curve);
+    copy->AssignCurve(this);
+    return copy;
+}
+
+void Tkw2DPoints::AssignCurve(const Tkw2DCurve*) {
+    ClearPoints();
+}
+
+TF2DPoint Tkw2DPoints::GetPoints(int32_t index) const {
+    if (!FPoints || index < 0 || index >= FPoints->Count()) return {};
+    return FPoints->GetItem(index);
+}
+
+TF2DPoint Tkw2DPoints::StartPoint() const {
+    return FPoints && FPoints->Count() > 0 ? FPoints->First() : TF2DPoint{};
+}
+
+TF2DPoint Tkw2DPoints::EndPoint() const {
+    return FPoints && FPoints->Count() > 0 ? FPoints->Last() : TF2DPoint{};
+}
+
+void Tkw2DPoints::CalcPoints() {
+    FPoints = std::make_unique<TF2DPointList>();
+    FPoints->SetCapacity(std::max(Count(), 4));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tkw2DLine
+
+int32_t Tkw2DLine::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    Tkw2DCurve::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    AddPoint(node, kIdStartPoint, mode, FStartPoint);
+    AddPoint(node, kIdEndPoint, mode, FEndPoint);
+    return 0;
+}
+
+int32_t Tkw2DLine::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                    IkwResultNode* result, bool isChild) {
+    const int32_t r = Tkw2DCurve::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || (id.Id != kIdStartPoint && id.Id != kIdEndPoint)) return r;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    (id.Id == kIdStartPoint ? FStartPoint : FEndPoint) = PointOf(value);
+    return 0;
+}
+
+void Tkw2DLine::AssignCurve(const Tkw2DCurve* curve) {
+    if (auto* line = dynamic_cast<const Tkw2DLine*>(curve)) {
+        FStartPoint = line->FStartPoint;
+        FEndPoint = line->FEndPoint;
+    }
+}
+
+void Tkw2DLine::Reverse(bool recalc) {
+    std::swap(FStartPoint, FEndPoint);
+    if (recalc) CalcPoints();
+}
+
+bool Tkw2DLine::IsEdgeEqual(const Tkw2DCurve* curve) const {
+    auto* line = dynamic_cast<const Tkw2DLine*>(curve);
+    return Tkw2DCurve::IsEdgeEqual(curve) && line && SamePoint(FStartPoint, line->FStartPoint) &&
+           SamePoint(FEndPoint, line->FEndPoint);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tkw2DArc, Tkw2DEllipse
+
+int32_t Tkw2DArc::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    Tkw2DPoints::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    AddPoint(node, kIdCenterPoint, mode, FCenterPoint);
+    AddDouble(node, kIdEndParam, mode, FEndParam);
+    AddDouble(node, kIdRadius, mode, FRadius);
+    AddDouble(node, kIdStartParam, mode, FStartParam);
+    return 0;
+}
+
+int32_t Tkw2DArc::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                   IkwResultNode* result, bool isChild) {
+    const int32_t r = Tkw2DPoints::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    double* number = id.Id == kIdEndParam     ? &FEndParam
+                     : id.Id == kIdRadius     ? &FRadius
+                     : id.Id == kIdStartParam ? &FStartParam
+                                              : nullptr;
+    if (!number && id.Id != kIdCenterPoint) return -1;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    if (number)
+        *number = value->ValueAsDouble();
+    else
+        FCenterPoint = PointOf(value);
+    return 0;
+}
+
+void Tkw2DArc::AssignCurve(const Tkw2DCurve* curve) {
+    Tkw2DPoints::AssignCurve(curve);
+    if (auto* arc = dynamic_cast<const Tkw2DArc*>(curve)) {
+        FCenterPoint = arc->FCenterPoint;
+        FFlag = arc->FFlag;
+        FRadius = arc->FRadius;
+        FStartParam = arc->FStartParam;
+        FEndParam = arc->FEndParam;
+    }
+}
+
+int32_t Tkw2DArc::Count() const {
+    return DefaultCirclePartsCount() + 1;
+}
+
+void Tkw2DArc::GetEllipseParams(double& major, double& minor, double& sinRot,
+                                double& cosRot) const {
+    major = minor = FRadius;
+    sinRot = 0;
+    cosRot = 1;
+}
+
+void Tkw2DArc::CalcPoints() {
+    Tkw2DPoints::CalcPoints();
+    const bool ccw = CounterClockWise();
+    double s = ccw ? FStartParam : -FEndParam;
+    double e = ccw ? FEndParam : -FStartParam;
+    s = FloatMod(s, 360);
+    e = FloatMod(e, 360);
+    double a, b, sinRot, cosRot;
+    GetEllipseParams(a, b, sinRot, cosRot);
+    s = ConvertAngle(s);
+    e = ConvertAngle(e);
+    // Equal ends are a whole circle.
+    if (e < s || IsEqualEpsExt(e, s, kDefaultEps)) e += 360;
+    const int32_t n = Count() - 1;
+    const double step = DegreesToRadians(e - s) / n;
+    double t = DegreesToRadians(ccw ? s : e);
+    const double dt = ccw ? step : -step;
+    FPoints->SetCount(n + 1);
+    TF2DPoint* out = FPoints->List();
+    for (int32_t i = 0; i <= n; ++i, t += dt) {
+        const double x = a * std::cos(t), y = b * std::sin(t);
+        out[i] = {FCenterPoint.X + x * cosRot - y * sinRot,
+                  FCenterPoint.Y + x * sinRot + y * cosRot};
+    }
+}
+
+void Tkw2DArc::Reverse(bool recalc) {
+    SetCounterClockWise(!CounterClockWise());
+    const double start = FStartParam;
+    FStartParam = 360 - FEndParam;
+    FEndParam = 360 - start;
+    if (recalc) CalcPoints();
+}
+
+bool Tkw2DArc::IsEdgeEqual(const Tkw2DCurve* curve) const {
+    auto* arc = dynamic_cast<const Tkw2DArc*>(curve);
+    return Tkw2DPoints::IsEdgeEqual(curve) && arc && FFlag == arc->FFlag &&
+           SamePoint(FCenterPoint, arc->FCenterPoint) && IsEqualEps(FRadius, arc->FRadius) &&
+           IsEqualEps(FStartParam, arc->FStartParam) && IsEqualEps(FEndParam, arc->FEndParam);
+}
+
+int32_t Tkw2DEllipse::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    Tkw2DArc::SaveToXMLNode(node, mode);
+    if (node) AddPoint(node, kIdMajorPoint, mode, FMajorPoint);
+    return 0;
+}
+
+int32_t Tkw2DEllipse::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                       IkwResultNode* result, bool isChild) {
+    const int32_t r = Tkw2DArc::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || id.Id != kIdMajorPoint) return r;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    FMajorPoint = PointOf(value);
+    return 0;
+}
+
+void Tkw2DEllipse::AssignCurve(const Tkw2DCurve* curve) {
+    Tkw2DArc::AssignCurve(curve);
+    if (auto* ellipse = dynamic_cast<const Tkw2DEllipse*>(curve))
+        FMajorPoint = ellipse->FMajorPoint;
+}
+
+bool Tkw2DEllipse::IsEdgeEqual(const Tkw2DCurve* curve) const {
+    auto* ellipse = dynamic_cast<const Tkw2DEllipse*>(curve);
+    return Tkw2DArc::IsEdgeEqual(curve) && ellipse && SamePoint(FMajorPoint, ellipse->FMajorPoint);
+}
+
+double Tkw2DEllipse::ConvertAngle(double angle) const {
+    const double ratio = FRadius;
+    if (!IsAngleInParam() || ratio == 0 || !std::isfinite(ratio)) return angle;
+    const double a = DegreesToRadians(angle);
+    const double c = std::cos(a);
+    if (std::fabs(c) < 1e-6) return angle;
+    double p = RadiansToDegrees(std::atan(std::tan(a) / ratio));
+    if (c < 0) p += 180;
+    ReduceAngle(p, false);
+    return p < 0 ? p + 360 : p;
+}
+
+void Tkw2DEllipse::GetEllipseParams(double& major, double& minor, double& sinRot,
+                                    double& cosRot) const {
+    major = std::hypot(FMajorPoint.X, FMajorPoint.Y);
+    minor = major * FRadius;
+    const double rot = std::atan2(FMajorPoint.Y, FMajorPoint.X);
+    sinRot = std::sin(rot);
+    cosRot = std::cos(rot);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tkw2DPolyline
+
+int32_t Tkw2DPolyline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    Tkw2DPoints::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    AddBool(node, kIdClosed, mode, Closed());
+    const bool help = mode.Contains(xmCallHelp);
+    const bool allBulges = help || mode.Contains(xmlGetDefaultValue);
+    TkwNode* list = node->AddChildNV(XMLIdItems[kIdVertexes].Name, {});
+    list->AddAttribNV(XMLIdItems[kIdCount].Name, {})->ValueData()->SetValueAsInt(VertexCount());
+    const auto addVertex = [&](const TF2DPoint& p, double bulge, bool withBulge) {
+        TkwNode* v = list->AddChildNV(XMLIdItems[kIdVertex].Name, {});
+        v->AddAttribNV(XMLIdItems[kIdPoint].Name, {})->ValueData()->SetValueAsFPoint({p.X, p.Y, 0});
+        if (withBulge)
+            v->AddAttribNV(XMLIdItems[kIdBulge].Name, {})->ValueData()->SetValueAsDouble(bulge);
+    };
+    for (int32_t i = 0; i < VertexCount(); ++i) {
+        const double bulge = GetBulge(i);
+        addVertex(FVertexes[i], bulge, bulge != 0 || allBulges);
+    }
+    if (help && VertexCount() == 0) addVertex({}, 0, true);
+    return 0;
+}
+
+int32_t Tkw2DPolyline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                        IkwResultNode* result, bool isChild) {
+    const int32_t r = Tkw2DPoints::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    if (id.Id == kIdVertexes && node) {
+        ReadVertexes(node);
+        return 0;
+    }
+    if (id.Id != kIdClosed) return -1;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    SetClosed(value->ValueAsBool());
+    return 0;
+}
+
+void Tkw2DPolyline::ReadVertexes(TkwNodeSample* node) {
+    Clear();
+    FVertexes.SetCapacity(CapacityOf(node));
+    for (int32_t i = 0, n = node->ChildNodesCount(); i < n; ++i) {
+        TkwNodeSample* vertex = node->GetChildNode(i);
+        for (int32_t k = 0, m = vertex->AttributeNodesCount(); k < m; ++k) {
+            TkwNodeSample* a = vertex->GetAttributeNode(k);
+            const uint8_t id = GetXMLIdByName(a->Name());
+            if (id == kIdPoint)
+                AddVertex(PointOf(a->ValueData()));
+            else if (id == kIdBulge)
+                AddBulge(float(a->ValueAsDouble()));
+        }
+    }
+}
+
+void Tkw2DPolyline::AssignCurve(const Tkw2DCurve* curve) {
+    Tkw2DPoints::AssignCurve(curve);
+    auto* poly = dynamic_cast<const Tkw2DPolyline*>(curve);
+    if (!poly || poly == this) return;
+    FProps = poly->FProps;
+    FVertexes.Assign(poly->FVertexes);
+    if (poly->FBulges)
+        FBulges = std::make_unique<TkwSingleList>(*poly->FBulges);
+    else
+        FBulges.reset();
+}
+
+TF2DPoint Tkw2DPolyline::EndPoint() const {
+    return VertexCount() > 0 ? FVertexes.Last() : Tkw2DPoints::EndPoint();
+}
+
+void Tkw2DPolyline::CalcPoints() {
+    Tkw2DPoints::CalcPoints();
+    const int32_t n = VertexCount();
+    FPoints->SetCapacity(n);
+    TkwGeneratorShapeEdge generator;
+    generator.SetNumberCirclePart(uint32_t(DefaultCirclePartsCount()));
+    generator.SetBaseList(FPoints.get());
+    for (int32_t i = 0; i < n; ++i) {
+        const TF2DPoint v = FVertexes[i];
+        const double bulge = GetBulge(i);
+        if (bulge == 0) {
+            FPoints->Add(v);
+            continue;
+        }
+        const TF2DPoint next = FVertexes[i + 1 < n ? i + 1 : 0];
+        generator.CreateBulgesArc({v.X, v.Y, 0}, {next.X, next.Y, 0}, bulge);
+    }
+}
+
+bool Tkw2DPolyline::IsEdgeEqual(const Tkw2DCurve* curve) const {
+    auto* poly = dynamic_cast<const Tkw2DPolyline*>(curve);
+    if (!Tkw2DPoints::IsEdgeEqual(curve) || !poly || FProps != poly->FProps) return false;
+    if (HasBulge() != poly->HasBulge()) return false;
+    if (HasBulge() && !SameSingles(FBulges.get(), poly->FBulges.get())) return false;
+    return FPoints && poly->FPoints && FPoints->IsEqual(poly->FPoints.get());
+}
+
+void Tkw2DPolyline::SetClosed(bool value) {
+    FProps = value ? (FProps | PropClosed) : (FProps & ~PropClosed);
+}
+
+void Tkw2DPolyline::AddBulge(float value) {
+    if (!FBulges) {
+        FBulges = std::make_unique<TkwSingleList>();
+        FBulges->SetCapacity(VertexCount());
+    }
+    while (FBulges->Count() < VertexCount() - 1) FBulges->Add(0);
+    FBulges->Add(value);
+}
+
+double Tkw2DPolyline::GetBulge(int32_t index) const {
+    if (!FBulges || index < 0 || index >= FBulges->Count()) return 0;
+    return FBulges->GetItem(index);
+}
+
+TF2DPoint Tkw2DPolyline::GetVertex(int32_t index) const {
+    return index >= 0 && index < VertexCount() ? FVertexes[index] : TF2DPoint{};
+}
+
+const TF2DPoint* Tkw2DPolyline::GetLastVertex() const {
+    return VertexCount() > 0 ? FVertexes.List() + VertexCount() - 1 : nullptr;
+}
+
+void Tkw2DPolyline::Clear() {
+    FVertexes.Clear();
+    FBulges.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tkw2DSpline
+
+int32_t Tkw2DSpline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    Tkw2DPoints::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttribute(node, kIdDegree, mode)) d->SetValueAsInt(Degree());
+    AddBool(node, kIdPeriodic, mode, Periodic());
+    AddBool(node, kIdRational, mode, Rational());
+    AddListChild(node, kIdControlPoints, mode, &FControls);
+    AddListChild(node, kIdKnots, mode, &FKnots);
+    AddListChild(node, kIdWeights, mode, FWeights.get());
+    return 0;
+}
+
+int32_t Tkw2DSpline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                      IkwResultNode* result, bool isChild) {
+    const int32_t r = Tkw2DPoints::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || !node) return r;
+    switch (id.Id) {
+        case kIdControlPoints:
+            ListFromXML(FControls, node);
+            return 0;
+        case kIdKnots:
+            ListFromXML(FKnots, node);
+            return 0;
+        case kIdWeights:
+            if (!FWeights) FWeights = std::make_unique<TkwSingleList>();
+            ListFromXML(*FWeights, node);
+            return 0;
+        case kIdDegree:
+            SetDegree(uint8_t(std::clamp(node->ValueAsInt(), 0, 255)));
+            return 0;
+        case kIdPeriodic:
+            SetPeriodic(node->ValueAsBool());
+            return 0;
+        case kIdRational:
+            SetRational(node->ValueAsBool());
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+void Tkw2DSpline::AssignCurve(const Tkw2DCurve* curve) {
+    Tkw2DPoints::AssignCurve(curve);
+    auto* spline = dynamic_cast<const Tkw2DSpline*>(curve);
+    if (!spline || spline == this) return;
+    FParams = spline->FParams;
+    FControls.Assign(spline->FControls);
+    FKnots.Assign(spline->FKnots);
+    FWeights.reset();
+    if (spline->FWeights) FWeights = std::make_unique<TkwSingleList>(*spline->FWeights);
+}
+
+void Tkw2DSpline::CalcPoints() {
+    Tkw2DPoints::CalcPoints();
+    std::vector<TFPoint> controls;
+    controls.reserve(size_t(ControlCount()));
+    for (const TF2DPoint& p : FControls) controls.push_back({p.X, p.Y, 0});
+    const std::span<const float> knots(FKnots.List(), size_t(FKnots.Count()));
+    TkwGeneratorShapeEdge generator;
+    generator.SetNumberSplinePart(uint32_t(DefaultSplinePartsCount()));
+    generator.SetBaseList(FPoints.get());
+    if (TkwGeneratorShapeEdge::IsBSpline(Degree())) {
+        std::span<const float> weights;
+        if (Rational() && FWeights) weights = {FWeights->List(), size_t(FWeights->Count())};
+        generator.CreateBSpline(controls, knots, weights, Degree());
+    } else {
+        generator.CreateSplineByKnots(controls, knots, 1.0 / DefaultSplinePartsCount());
+    }
+}
+
+bool Tkw2DSpline::IsEdgeEqual(const Tkw2DCurve* curve) const {
+    auto* spline = dynamic_cast<const Tkw2DSpline*>(curve);
+    return Tkw2DPoints::IsEdgeEqual(curve) && spline && SameSingles(&FKnots, &spline->FKnots) &&
+           FControls.IsEqual(&spline->FControls);
+}
+
+void Tkw2DSpline::AddWeight(float value) {
+    if (!FWeights) FWeights = std::make_unique<TkwSingleList>();
+    FWeights->Add(value);
+}
+
+const TF2DPoint* Tkw2DSpline::GetLastVertex() const {
+    return ControlCount() > 0 ? FControls.List() + ControlCount() - 1 : nullptr;
+}
+
+double Tkw2DSpline::GetKnot(int32_t index) const {
+    return index >= 0 && index < KnotCount() ? FKnots[index] : 0.0;
+}
+
+TF2DPoint Tkw2DSpline::GetControl(int32_t index) const {
+    return index >= 0 && index < ControlCount() ? FControls[index] : TF2DPoint{};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tkw2DBoundaryList
+
+void Tkw2DBoundaryList::SetCount(int32_t value) {
+    FObjects.resize(size_t(std::max(value, 0)));
+}
+
+Tkw2DCurve* Tkw2DBoundaryList::Items(int32_t index) const {
+    return index >= 0 && index < Count() ? FObjects[size_t(index)].get() : nullptr;
+}
+
+void Tkw2DBoundaryList::SetItem(int32_t index, std::unique_ptr<Tkw2DCurve> edge) {
+    if (index >= 0 && index < Count()) FObjects[size_t(index)] = std::move(edge);
+}
+
+int32_t Tkw2DBoundaryList::Add(std::unique_ptr<Tkw2DCurve> edge) {
+    FObjects.push_back(std::move(edge));
+    return Count() - 1;
+}
+
+void Tkw2DBoundaryList::Insert(int32_t index, std::unique_ptr<Tkw2DCurve> edge) {
+    index = std::clamp(index, 0, Count());
+    FObjects.insert(FObjects.begin() + index, std::move(edge));
+}
+
+std::unique_ptr<Tkw2DCurve> Tkw2DBoundaryList::Delete(int32_t index) {
+    if (index < 0 || index >= Count()) return nullptr;
+    std::unique_ptr<Tkw2DCurve> edge = std::move(FObjects[size_t(index)]);
+    FObjects.erase(FObjects.begin() + index);
+    return edge;
+}
+
+void Tkw2DBoundaryList::CopyFrom(const Tkw2DBoundaryList& source, int32_t index, int32_t count) {
+    if (&source == this) return;
+    FObjects.clear();
+    FObjects.resize(size_t(std::max(count, 0)));
+    for (int32_t i = 0; i < Count(); ++i)
+        if (const Tkw2DCurve* edge = source.Items(index + i)) FObjects[size_t(i)] = edge->Copy();
+}
+
+void Tkw2DBoundaryList::AssignBoundary(const Tkw2DBoundaryList& source) {
+    if (&source == this) return;
+    FBoundaryType = source.FBoundaryType;
+    FObjects.clear();
+    FObjects.reserve(source.FObjects.size());
+    for (const auto& edge : source.FObjects)
+        if (edge) FObjects.push_back(edge->Copy());
+}
+
+void RegisterBoundaryCurveClasses() {
+    for (const TkwObjectClass* cls :
+         {&Tkw2DLine::ClassInfo(), &Tkw2DArc::ClassInfo(), &Tkw2DEllipse::ClassInfo(),
+          &Tkw2DPolyline::ClassInfo(), &Tkw2DSpline::ClassInfo()})
+        if (!FindRegisteredClass(cls->GetXMLName())) GlobalkwTypes().AddClass(*cls);
+}
+
+}  // namespace ravlin
