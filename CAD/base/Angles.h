@@ -27,6 +27,12 @@ inline constexpr double kFullTurn[2] = {360.0, 2 * std::numbers::pi};
 inline double FloatMod(double x, double y) {
     return x - y * std::trunc(x / y);
 }
+// The nearest integer, one less when that lies above X by more than Eps: a value a rounding
+// error below a whole number floors to that number.
+inline double FloorWithTolerance(double x, double eps = kDefaultEps) {
+    const double r = std::round(x);
+    return r - x > eps ? r - 1 : r;
+}
 bool ReduceAngle(double& a, bool inRadians);
 inline bool IsEqualAngles(double a, double b) {
     return FloatMod(std::fabs(b - a), 360) < kDefaultEps;
