@@ -1,0 +1,1 @@
+set(bench_hatch_DEPS cad_model)
