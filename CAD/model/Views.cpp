@@ -28,7 +28,7 @@ void TkwView::ReleaseItems() {
 void TkwView::PushView(const TRect& rect) {
     if (!FStackView) FStackView.emplace();
     std::vector<int32_t>& s = *FStackView;
-    if (s.size() + 4 > MaxStackIntegers) s.erase(s.begin() + 4, s.begin() + 8);
+    if (s.size() > MaxStackIntegers) s.erase(s.begin() + 4, s.begin() + 8);
     s.insert(s.end(), 4, 0);
     SetActiveView(rect);
 }

@@ -14,8 +14,8 @@ class TkwView : public TkwDXFEntity {
 public:
     // Bit of FInternalFlags: a draw matrix is set.
     static constexpr int32_t FlagDrawMatrix = 1;
-    // At most this many integers (256 views) are kept; a push beyond drops the oldest
-    // view above the base view.
+    // A push onto a stack of more than this many integers first drops the oldest view above
+    // the base view, so the base view and the newest 256 views are kept.
     static constexpr size_t MaxStackIntegers = 1024;
 
     TkwView() { Clear(false); }

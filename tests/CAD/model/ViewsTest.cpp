@@ -37,17 +37,17 @@ TEST(View, PushAndPopKeepTheBaseView) {
     EXPECT_EQ(v->ViewCount(), 1u);
 }
 
-TEST(View, FullStackDropsTheOldestViewAboveTheBase) {
+TEST(View, FullStackKeepsTheBaseAndTheNewest256Views) {
     auto v = MakeEntity<TkwView>();
-    for (int32_t i = 0; i < 256; ++i) v->PushView(R(i * 10));
-    EXPECT_EQ(v->ViewCount(), 256u);
-    v->PushView(R(2560));  // the 257th push
-    EXPECT_EQ(v->ViewCount(), 256u);
-    EXPECT_EQ(v->ActiveView(), R(2560));
+    for (int32_t i = 0; i < 257; ++i) v->PushView(R(i * 10));
+    EXPECT_EQ(v->ViewCount(), 257u);
+    v->PushView(R(2570));  // onto more than 1024 integers: the oldest above the base goes
+    EXPECT_EQ(v->ViewCount(), 257u);
+    EXPECT_EQ(v->ActiveView(), R(2570));
     std::vector<TRect> popped;
     while (v->HasView()) popped.push_back(v->PopView());
     EXPECT_EQ(v->ActiveView(), R(0));  // the base survives
-    ASSERT_EQ(popped.size(), 255u);
+    ASSERT_EQ(popped.size(), 256u);
     EXPECT_EQ(popped.back(), R(20));  // the view pushed second is gone
 }
 
