@@ -602,6 +602,12 @@ TkwOwned<TkwDXFVport> TkwCADImage::MakeActiveVPort(uint64_t AHandle) const {
     return r;
 }
 
+// ----- the pick bitmap
+
+void TkwCADImage::SetMatrixMode(int32_t AMode) {
+    FSelectionMode = AMode == 1 ? smEnabled : (AMode == 2 ? smMatrixOnly : smDisabled);
+}
+
 // ----- look
 
 void TkwCADImage::SetAndSignal(auto& Field, auto Value) {

@@ -18,6 +18,7 @@
 #include "CAD/render/ImageExtents.h"
 #include "CAD/render/ImageTypes.h"
 #include "CAD/render/ProgressThrottle.h"
+#include "CAD/render/SelectionMatrix.h"
 #include "platform/graphics/Graphic.h"
 
 namespace ravlin {
@@ -156,6 +157,10 @@ public:
     void ApplyViewTwist();
     bool IsDrawingRotated() const;
     bool BadRotation() const { return FBadRotation; }
+    // True while the image turns to a standard view.
+    bool RotatingToView() const { return FRotToView; }
+    // How deep rotations are nested right now; 0 outside any.
+    int32_t RotCount() const { return FRotCount; }
     double ZRotate() const { return FZRotate; }
 
     // ----- clipping box, relative to the extents' top-left corner
@@ -178,6 +183,16 @@ public:
     TkwCurrentView CurrentView() const;
     // The current view as the "*ACTIVE" VPORT record, for the exporters.
     TkwOwned<TkwDXFVport> MakeActiveVPort(uint64_t AHandle) const;
+
+    // ----- the pick bitmap, attached by a viewer
+    TkwSelectionMatrix* SelectionMatrix() const { return FSelectionMatrix.get(); }
+    void SetSelectionMatrix(std::unique_ptr<TkwSelectionMatrix> Value) {
+        FSelectionMatrix = std::move(Value);
+    }
+    TkwSelectionMode SelectionMode() const { return FSelectionMode; }
+    void SetSelectionMode(TkwSelectionMode Value) { FSelectionMode = Value; }
+    // 0 no picking, 1 picking with the drawing, 2 picking only.
+    void SetMatrixMode(int32_t AMode);
 
     // ----- look
     uint32_t BackgroundColor() const { return FBackgroundColor; }
@@ -297,6 +312,8 @@ private:
     TGuid FGuid;
     TkwProgressThrottle FThrottle;
     std::unique_ptr<TkwDrawingPass> FPass;
+    std::unique_ptr<TkwSelectionMatrix> FSelectionMatrix;
+    TkwSelectionMode FSelectionMode = smDisabled;
 };
 
 }  // namespace ravlin
