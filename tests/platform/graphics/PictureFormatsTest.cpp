@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/core/Exception.h"
+#include "platform/graphics/Clipboard.h"
 #include "platform/graphics/DibBitmap.h"
 
 using namespace platform;
@@ -71,5 +73,63 @@ TEST(PictureFormats, GraphicsLoadWholeFilesAndReportChanges) {
     EXPECT_EQ(t.loaded, 14 + 40 + 16 * 3);
     EXPECT_THROW(t.Assign(&b), Exception);
     EXPECT_THROW(t.LoadFromFile((dir / "missing.bmp").string()), Exception);
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A graphic that copies its load count on Assign, so copies can be told apart.
+class TCopyableGraphic : public TTestGraphic {
+public:
+    void Assign(const TGraphic* source) override {
+        const auto* s = dynamic_cast<const TCopyableGraphic*>(source);
+        if (!s) TGraphic::Assign(source);
+        loaded = s->loaded;
+    }
+};
+
+const int kCopyableClass = 0;
+
+}  // namespace
+
+TEST(PictureFormats, PictureReadsFilesByExtensionAndTellsOfChanges) {
+    TPicture::RegisterFileFormat(
+        "qcpy", "Copyable", [] { return std::make_unique<TCopyableGraphic>(); }, &kCopyableClass);
+    auto dir = std::filesystem::temp_directory_path() / "qel-picture-object-test";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "a.QCPY") << "twelve bytes";
+    std::ofstream(dir / "a.unknown") << "x";
+
+    TPicture picture;
+    int changes = 0;
+    picture.OnChange = [&](TPicture*) { ++changes; };
+    picture.LoadFromFile((dir / "a.QCPY").string());
+    auto* g = dynamic_cast<TCopyableGraphic*>(picture.Graphic());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->loaded, 12);
+    EXPECT_EQ(changes, 1);
+    // A change of the graphic is a change of the picture.
+    g->SetTransparent(true);
+    EXPECT_EQ(changes, 2);
+    // An unknown extension raises and leaves the picture as it was.
+    EXPECT_THROW(picture.LoadFromFile((dir / "a.unknown").string()), EInvalidGraphic);
+    EXPECT_EQ(picture.Graphic(), g);
+    // A copy is a new graphic of the same class.
+    TCopyableGraphic other;
+    other.loaded = 99;
+    picture.AssignGraphic(&other);
+    auto* copy = dynamic_cast<TCopyableGraphic*>(picture.Graphic());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, &other);
+    EXPECT_EQ(copy->loaded, 99);
+    EXPECT_EQ(changes, 3);
+    // A class no format makes cannot be copied.
+    TTestGraphic unregistered;
+    EXPECT_EQ(TPicture::CreateGraphicLike(unregistered), nullptr);
+    EXPECT_THROW(picture.AssignGraphic(&unregistered), EInvalidGraphic);
+    picture.SetGraphic(nullptr);
+    EXPECT_EQ(picture.Graphic(), nullptr);
+    EXPECT_EQ(picture.Width(), 0);
+    TPicture::UnregisterGraphicClass(&kCopyableClass);
     std::filesystem::remove_all(dir);
 }
