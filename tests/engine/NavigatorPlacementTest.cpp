@@ -10,7 +10,10 @@
 #include "CAD/model/Views.h"
 #include "NavigatorFixtures.h"
 #include "engine/ControlTool.h"
+#include "engine/ViewportViewBox.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Clipboard.h"
+#include "platform/graphics/RasterPictures.h"
 
 using namespace navtest;
 
@@ -286,6 +289,28 @@ TEST_F(NavigatorTest, LoadFromConverterWalksTheCurrentLayout) {
     EXPECT_TRUE(image->Converter()->AutoInsert);
     counting.Clear();
     EXPECT_FALSE(counting.LoadedFromConverter());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NavigatorTest, RasterFileLoadsAsAPlainPictureByItsExtension) {
+    platform::RegisterRasterPictureFormats();
+    const auto file = std::filesystem::temp_directory_path() / "qel-nav-raster.PNG";
+    ASSERT_TRUE(platform::Bitmap(100, 50).SaveToFile(file.string()));
+    nav->LoadFromFile(file.string());
+    std::filesystem::remove(file);
+    ASSERT_NE(nav->Graphic(), nullptr);
+    EXPECT_EQ(nav->CADImage(), nullptr);
+    EXPECT_EQ(nav->MaxDim(), TkwDrawingNavigator::MaxDimRaster);
+    ExpectRect(nav->PictureRect2D(), 0.5, 25.25, 299.5, 174.75);
+    EXPECT_EQ(GetVPortViewBox(nav->Graphic()), EmptyFRect());
+    EXPECT_TRUE(nav->State().Empty());
+    // Its pixels as drawing coordinates: Y up from the bottom.
+    const TFPoint p = nav->GetRealPoint(0.5, 174.75);
+    EXPECT_NEAR(p.X, 0, 1e-9);
+    EXPECT_NEAR(p.Y, 0, 1e-9);
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+set(fuzz_raster_DEPS platform_graphics)
