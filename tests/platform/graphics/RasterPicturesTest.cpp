@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Clipboard.h"
@@ -18,7 +19,10 @@ class RasterPicturesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterRasterPictureFormats();
-        dir = fs::temp_directory_path() / "qel-raster-pictures-test";
+        // One folder per test: the tests run side by side in separate processes.
+        dir = fs::temp_directory_path() /
+              ("qel-raster-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
