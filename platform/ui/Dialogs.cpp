@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <utility>
@@ -44,6 +45,14 @@ QMessageBox::Icon IconOf(uint32_t flags) {
 
 }  // namespace
 
+QWidget* DialogParent(QWidget* parent) {
+    if (parent) return parent->window();
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(top) && top->isVisible()) return top;
+    return nullptr;
+}
+
 TDialogAnswerer SetDialogAnswerer(TDialogAnswerer answerer) {
     return std::exchange(Answerer(), std::move(answerer));
 }
@@ -74,8 +83,15 @@ std::string DialogFilterText(std::string_view filter) {
 int32_t MessageBox(QWidget* parent, std::string_view text, std::string_view caption,
                    uint32_t flags) {
     TDialogAnswer answer{IDOK, {}};
-    TDialogRequest request{
-        TDialogKind::MessageBox, std::string(caption), std::string(text), {}, {}, flags, mtCustom};
+    parent = DialogParent(parent);
+    TDialogRequest request{TDialogKind::MessageBox,
+                           std::string(caption),
+                           std::string(text),
+                           {},
+                           {},
+                           flags,
+                           mtCustom,
+                           parent};
     if (Answered(request, answer)) return answer.Result;
     QMessageBox box(IconOf(flags), Q(caption), Q(text), QMessageBox::NoButton, parent);
     struct Choice {
@@ -106,21 +122,22 @@ int32_t MessageBox(QWidget* parent, std::string_view text, std::string_view capt
     return IDCANCEL;
 }
 
-void ShowMessage(std::string_view text) {
-    MessageBox(QApplication::activeWindow(), text, QApplication::applicationName().toStdString(),
-               MB_OK);
+void ShowMessage(std::string_view text, QWidget* parent) {
+    MessageBox(parent, text, QApplication::applicationName().toStdString(), MB_OK);
 }
 
 int32_t MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons,
                    QWidget* parent) {
     TDialogAnswer answer{mrOk, {}};
+    parent = DialogParent(parent);
     TDialogRequest request{TDialogKind::MessageDlg,
                            {},
                            std::string(text),
                            {},
                            {},
                            static_cast<uint32_t>(buttons.Bits()),
-                           type};
+                           type,
+                           parent};
     if (Answered(request, answer)) return answer.Result;
     static const char* const kTitles[] = {"Warning", "Error", "Information", "Confirmation", ""};
     static const QMessageBox::Icon kIcons[] = {QMessageBox::Warning, QMessageBox::Critical,
@@ -161,8 +178,15 @@ int32_t MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons butto
 bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value,
                 QWidget* parent) {
     TDialogAnswer answer;
-    TDialogRequest request{
-        TDialogKind::InputQuery, std::string(caption), std::string(prompt), value, {}};
+    parent = DialogParent(parent);
+    TDialogRequest request{TDialogKind::InputQuery,
+                           std::string(caption),
+                           std::string(prompt),
+                           value,
+                           {},
+                           0,
+                           mtCustom,
+                           parent};
     if (Answered(request, answer)) {
         if (answer.Result) value = answer.Value;
         return answer.Result != 0;
@@ -179,7 +203,9 @@ namespace {
 bool FileDialog(TDialogKind kind, QWidget* parent, std::string_view title, std::string_view filter,
                 std::string& path) {
     TDialogAnswer answer;
-    TDialogRequest request{kind, std::string(title), {}, path, std::string(filter), 0, mtCustom};
+    parent = DialogParent(parent);
+    TDialogRequest request{kind, std::string(title), {},    path, std::string(filter),
+                           0,    mtCustom,           parent};
     if (Answered(request, answer)) {
         if (answer.Result) path = answer.Value;
         return answer.Result != 0;

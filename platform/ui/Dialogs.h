@@ -62,6 +62,7 @@ struct TDialogRequest {
     std::string Filter;  // file dialogs: "Name|*.ext|Name|*.a;*.b"
     uint32_t Flags = 0;  // MessageBox flags, or the bits of the TMsgDlgButtons
     TMsgDlgType DlgType = mtCustom;
+    QWidget* Parent = nullptr;  // the window the dialog stands over
 };
 
 struct TDialogAnswer {
@@ -87,10 +88,15 @@ private:
     TDialogAnswerer FPrevious;
 };
 
+// The window a dialog asked for by parent stands over: parent itself, else the active window,
+// else the application's main window. A dialog without one can open behind the window it
+// blocks where no window manager keeps it on top.
+QWidget* DialogParent(QWidget* parent);
+
 int32_t MessageBox(QWidget* parent, std::string_view text, std::string_view caption,
                    uint32_t flags);
 // A plain message box with the application's title and an OK button.
-void ShowMessage(std::string_view text);
+void ShowMessage(std::string_view text, QWidget* parent = nullptr);
 int32_t MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons,
                    QWidget* parent = nullptr);
 // An input box; true with the entered text in value when the user pressed OK.

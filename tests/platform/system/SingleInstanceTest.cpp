@@ -12,24 +12,17 @@
 #include <fstream>
 #include <future>
 
+#include "SystemTestSupport.h"
+
 namespace fs = std::filesystem;
 using namespace platform;
 
 namespace {
 
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_platform_system";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: the application object must outlive every static of the toolkit.
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
 class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        qeltest::App();
         FDir = fs::temp_directory_path() /
                ("qel-run-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
 #include <vector>
 
 namespace {
@@ -85,6 +88,34 @@ TEST(Dialogs, ScopesNest) {
     ShowMessage("two");
     EXPECT_EQ(inner, 1);
     EXPECT_EQ(outer, 1);
+}
+
+TEST(Dialogs, DialogsStandOverTheWindowThatOpenedThem) {
+    App();
+    std::vector<QWidget*> parents;
+    TScopedDialogAnswerer scope([&](const TDialogRequest& r) {
+        parents.push_back(r.Parent);
+        return TDialogAnswer{IDOK, {}};
+    });
+    QMainWindow main;
+    auto* label = new QLabel(&main);
+    main.setCentralWidget(label);
+    QDialog options(&main);
+    auto* inOptions = new QLabel(&options);
+    // Without a parent a box would be a window of its own, which no window manager may keep
+    // above the window it blocks.
+    ShowMessage("no parent given");
+    main.show();
+    ShowMessage("no parent given, a window shown");
+    MessageBox(label, "from a control", "QEL", MB_OK);
+    MessageDlg("from the options", mtWarning, {mbOK}, inOptions);
+    std::string folder;
+    SelectDirectory(inOptions, "Folder", folder);
+    ASSERT_EQ(parents.size(), 5u);
+    EXPECT_EQ(parents[1], &main);
+    EXPECT_EQ(parents[2], &main);
+    EXPECT_EQ(parents[3], &options);
+    EXPECT_EQ(parents[4], &options);
 }
 
 TEST(Dialogs, FilterText) {
