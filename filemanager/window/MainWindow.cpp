@@ -1,15 +1,18 @@
 #include "filemanager/window/MainWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFile>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,15 +29,20 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
+#include "filemanager/window/FolderTree.h"
 #include "filemanager/window/HistoryComboBox.h"
+#include "filemanager/window/ListViewLook.h"
 #include "filemanager/window/MainActions.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/RecentList.h"
 #include "platform/core/Streams.h"
 #include "platform/system/GlobalHotKeys.h"
+#include "platform/ui/Dialogs.h"
 
 namespace qeldesk {
 
@@ -73,7 +81,7 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     ConnectActions();
     ConnectListing();
     FormCreate();
-    PagesDlg = std::make_unique<TPagesDlg>(this);
+    PagesDlg = std::make_unique<TPagesDlg>(this, this);
     Action("mnConfig")->setEnabled(true);
     connect(Action("mnConfig"), &QAction::triggered, this, [this] { PagesDlg->ShowOptions(); });
 }
@@ -82,6 +90,14 @@ Tfrv::~Tfrv() {
     PagesDlg.reset();  // saves its stored switches while the window still stands
     FormDestroy();
     if (FInstance == this) FInstance = nullptr;
+}
+
+bool Tfrv::RegisterHotKey(int32_t id, QKeyCombination key) {
+    return FHotKeys->Register(id, key.key(), key.keyboardModifiers());
+}
+
+void Tfrv::UnregisterHotKey(int32_t id) {
+    FHotKeys->Unregister(id);
 }
 
 QAction* Tfrv::Action(const char* name) const {
@@ -199,7 +215,10 @@ void Tfrv::CreateToolBars() {
     withMenu("btnforw", pupright);
     withMenu("btnFav", pupfav);
     ToolBar1->addSeparator();
+    // One view is on at a time: its button stays pressed.
+    auto* views = new QActionGroup(this);
     for (const char* name : {"tbLarge", "tbSmall", "tbList"}) {
+        views->addAction(Action(name));
         ToolBar1->addAction(Action(name));
         ButtonOf(ToolBar1, Action(name), name);
     }
@@ -228,27 +247,30 @@ void Tfrv::CreateToolBars() {
     MPDrivePanel1 = new QWidget(dfsdrivebar);
     MPDrivePanel1->setObjectName("MPDrivePanel1");
     dfsdrivebar->addWidget(MPDrivePanel1);
+    // The drive buttons come with their own feature; until then the row would stay empty.
+    dfsdrivebar->hide();
 }
 
 QWidget* Tfrv::CreateLeftPanel() {
     Panel1 = Column(this, "Panel1");
     Panel4 = new QWidget(Panel1);
     Panel4->setObjectName("Panel4");
-    auto* combo = new QComboBox(Panel4);
-    combo->setObjectName("PTShellCombo1");
-    combo->setEditable(true);
-    Panel4->setMinimumHeight(combo->sizeHint().height());
+    PTShellCombo1 = new QComboBox(Panel4);
+    PTShellCombo1->setObjectName("PTShellCombo1");
+    PTShellCombo1->setEditable(true);
+    // What is typed is a place to go to, not an entry of the list.
+    PTShellCombo1->setInsertPolicy(QComboBox::NoInsert);
+    connect(PTShellCombo1->lineEdit(), &QLineEdit::returnPressed, this, &Tfrv::PTShellCombo1Accept);
+    connect(PTShellCombo1, &QComboBox::activated, this, &Tfrv::PTShellCombo1Select);
+    Panel4->setMinimumHeight(PTShellCombo1->sizeHint().height());
     Panel4->installEventFilter(this);
     Panel1->layout()->addWidget(Panel4);
     PageControl1 = new QTabWidget(Panel1);
     PageControl1->setObjectName("PageControl1");
-    FTreeModel = new QFileSystemModel(this);
-    FTreeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    FTreeModel->setRootPath("/");
+    FTreeModel = new TFolderTreeModel(DefaultTreePlaces(), this);
     PTTree = new QTreeView(PageControl1);
     PTTree->setObjectName("PTTree");
     PTTree->setModel(FTreeModel);
-    for (int c = 1; c < FTreeModel->columnCount(); ++c) PTTree->hideColumn(c);
     PTTree->setHeaderHidden(true);
     PageControl1->addTab(PTTree, "Folders");
     HistoryTree = new QTreeWidget(PageControl1);
@@ -266,14 +288,18 @@ QWidget* Tfrv::CreateFilePanel() {
     auto* views = Column(dfsSplitter1, "FileViews");
     ListView1 = new QTreeWidget(views);
     ListView1->setObjectName("ListView1");
-    ListView1->setHeaderLabels({"   File Name", "   Size", "   Date", "Description"});
+    ListView1->setHeaderLabels({"File Name", "Size", "Date", "Description"});
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1->header()->setStretchLastSection(false);
+    ListView1->header()->setStretchLastSection(true);
+    ListView1->header()->setSectionsClickable(true);
+    ListView1->header()->setSortIndicatorShown(false);
+    connect(ListView1->header(), &QHeaderView::sectionClicked, this, &Tfrv::ListView1ColumnClick);
+    FGridLines = new TGridLineDelegate(ListView1);
+    ListView1->setItemDelegate(FGridLines);
     ListView1->setColumnWidth(0, 250);
     ListView1->setColumnWidth(1, 90);
     ListView1->setColumnWidth(2, 130);
-    ListView1->setColumnWidth(DescriptionColumn, 200);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pupView->popup(ListView1->viewport()->mapToGlobal(at)); });
@@ -416,13 +442,18 @@ void Tfrv::A2pExecute() {
     if (!on) dfsSplitter2->setSizes({dfsSplitter2->width(), 0});
 }
 
+void Tfrv::ListView1Resize() {
+    FitListColumns();
+    ListView1->viewport()->update();
+}
+
 void Tfrv::Exit1Click() {
     close();
 }
 
 void Tfrv::Panel4Resize() {
-    if (auto* combo = Panel4->findChild<QComboBox*>("PTShellCombo1"))
-        combo->setGeometry(0, 0, std::max(0, Panel4->width() - 2), combo->sizeHint().height());
+    PTShellCombo1->setGeometry(0, 0, std::max(0, Panel4->width() - 2),
+                               PTShellCombo1->sizeHint().height());
 }
 
 void Tfrv::ActiveControlChanged(QWidget*, QWidget* now) {
@@ -459,11 +490,20 @@ void Tfrv::PTShellList1KeyUp(int key, Qt::KeyboardModifiers modifiers) {
     for (int n = 2; QDir(FShellModel->filePath(parent)).exists(name); ++n)
         name = QString("New Folder (%1)").arg(n);
     QModelIndex created = FShellModel->mkdir(parent, name);
-    if (created.isValid()) PTShellList1->edit(created);
+    if (!created.isValid()) {
+        int error = errno;
+        std::string folder = QFile::encodeName(FShellModel->filePath(parent)).toStdString();
+        platform::ShowMessage("A new folder cannot be made in " + folder +
+                                  (error ? ": " + std::string(std::strerror(error)) : "") + ".",
+                              this);
+        return;
+    }
+    PTShellList1->edit(created);
 }
 
 bool Tfrv::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Panel4 && event->type() == QEvent::Resize) Panel4Resize();
+    if (watched == ListView1 && event->type() == QEvent::Resize) ListView1Resize();
     if (watched == PTShellList1 && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         PTShellList1KeyUp(key->key(), key->modifiers());

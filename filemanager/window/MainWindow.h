@@ -47,6 +47,8 @@ class TIniFile;
 
 namespace qeldesk {
 
+class TFolderTreeModel;
+class TGridLineDelegate;
 class THistoryComboBox;
 class TPagesDlg;
 class tmru;
@@ -80,11 +82,17 @@ public:
     void HandleInstanceCommand(uint32_t paramCount, const std::string& params);
     void HandleCopyData(const std::string& text);
     void HandleHotKey(int32_t id);
+    // A folder is shown; a file is shown selected in its folder.
     void GoToPath(const std::string& path);
     void InitOnFirstIdle(const std::vector<std::string>& params);
 
     // Commands whose work other parts of the program supply.
     virtual void Captureimage1Click();
+    // True once the capture command does its work: only then is its system-wide key taken.
+    virtual bool CanCapture() const { return false; }
+    // The system-wide keys of the window; false when the key could not be had.
+    virtual bool RegisterHotKey(int32_t id, QKeyCombination key);
+    virtual void UnregisterHotKey(int32_t id);
     virtual void LoadDsrFile(const std::string& fileName);
     virtual void btnFindClick(QObject* sender);
 
@@ -103,8 +111,14 @@ public:
     void BuildThumbCells();
     TFileObject* RecordOfItem(QTreeWidgetItem* item) const;
     QTreeWidgetItem* ItemOfRecord(const TFileObject* record) const;
-    int32_t IconIndexFor(const std::string& path, const std::string& upperExt, bool isFolder,
-                         bool ownIcon);
+    int32_t IconIndexFor(const std::string& path, const std::string& upperExt, TFileKind kind,
+                         bool isFolder, bool ownIcon);
+    // The status text of the listing: how many files, how many folders, and the files' size.
+    void CountEntry(const TDirEntry& entry);
+    void ShowTotals();
+    // Size and date columns fit their texts, the name column its names within half the list,
+    // and the last column fills the rest.
+    void FitListColumns();
 
     // Views, selection, opening and dragging.
     void SetViewMode(QAction* button);
@@ -124,7 +138,18 @@ public:
     void ListView1MouseMove(QMouseEvent* event);
     void Openfilelocation1Click();
     void SelectFocusedOnly();
+    // Makes the file of that name the one selected and focused row.
+    void SelectFileByName(const std::string& name);
     void ClearBottomPanels();
+
+    // Sorting: by one of the sort kinds 1 to 4, or by a list column (kind -column).
+    void SortbyName1Click(int32_t sortKind);
+    void ListView1ColumnClick(int column);
+    // Marks the column the list is sorted by; marking it again turns the order around.
+    void MarkSortColumn(int column);
+    void ShowSortIndicator();
+    // The list column of a sort kind, -1 for the type, which has none.
+    static int SortColumnOf(int32_t sortKind);
 
     // Folder changes: the tree's choice, the drive bar and the folder tabs follow it.
     // fromTree: the tree's own change, which does nothing when the folder is the one shown.
@@ -159,12 +184,18 @@ public:
     virtual void FillDescriptionColumns(const std::string& text, QTreeWidgetItem* item);
     virtual bool TryOpenArchive() { return false; }
     virtual void AddDwgToHistory(const std::string&) {}
-    // The shell's verbs ("" = default, "print") and the drag of files out of the window.
+    // The shell's verbs ("" = default, "print") and the drag of files out of the window. A
+    // verb that fails tells the user why.
     virtual void ShellOpen(const std::string& path, const std::string& verb);
+    // Opens the file with the viewer the Options associate with its extension; false when
+    // there is none.
+    bool OpenWithAssociatedViewer(const std::string& path);
     virtual void StartFileDrag(const std::vector<std::string>& files);
 
     QAction* Action(const char* name) const;
-    QString CurrentTreeFolder() const;
+    // The folder chosen in the tree, without a trailing "/"; empty with none.
+    std::string CurrentTreeFolder() const;
+    void SelectTreeFolder(const std::string& folder);
 
     // State that other parts read.
     std::string FCurrentDir;
@@ -198,7 +229,8 @@ public:
     std::vector<TFileObject*> FNewFiles, FGoneFiles;
     TFileObject* FCurrentObject = nullptr;
     std::string FCurrentFile;
-    int32_t FTotalCount = 0;
+    int32_t FTotalCount = 0;  // files listed; folders and ".." are not files
+    int32_t FFolderCount = 0;
     int64_t FTotalSize = 0;
     std::string FLastTreePath;
     std::string FLinkTarget;
@@ -226,6 +258,7 @@ public:
     std::vector<std::pair<std::string, TFileObject*>> FSelectedFiles;
     TFileObject* FSavedFocus = nullptr;
     bool FApplyingSelection = false;
+    int32_t FMarkedColumn = -1;  // the column the sort arrow stands on
     QPoint FPressPoint;
     bool FPressSet = false;
     bool FDragStarted = false;
@@ -246,6 +279,7 @@ public:
     int32_t FBottomHeight = 166;
     int32_t FImageW = 0, FImageH = 0;
     std::string FVolo, FPcpDir, FPcpFile, FRightDir;
+    int32_t FLastColumnWidth = 200;
 
     // Controls.
     QToolBar* ToolBar1 = nullptr;
@@ -254,12 +288,14 @@ public:
     QWidget* MPDrivePanel1 = nullptr;
     QWidget* Panel1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
+    QComboBox* PTShellCombo1 = nullptr;  // the path box above the tree
     QTreeView* PTTree = nullptr;
-    QFileSystemModel* FTreeModel = nullptr;
+    TFolderTreeModel* FTreeModel = nullptr;
     QTreeWidget* HistoryTree = nullptr;
     QWidget* pnll = nullptr;
     QLabel* Panel3 = nullptr;
     QTreeWidget* ListView1 = nullptr;
+    TGridLineDelegate* FGridLines = nullptr;
     QListView* dgn = nullptr;
     QTabWidget* bpage = nullptr;
     QTableWidget* sg = nullptr;
@@ -301,6 +337,10 @@ public slots:
     void A2pExecute();
     void Exit1Click();
     void Panel4Resize();
+    // Enter in the path box: the folder typed is shown, or the user is told it does not exist.
+    void PTShellCombo1Accept();
+    void PTShellCombo1Select(int index);
+    void ListView1Resize();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -348,11 +388,15 @@ private:
     void SelectFilterItem(int32_t index);
     void LoadHistory();
     void SaveHistory();
-    void SelectTreeFolder(const std::string& folder);
     void ShowSortKind();
+    // The path box shows the folder listed, its parents in the drop-down.
+    void ShowFolderInPathBox(const std::string& folder);
 
     void AddTab(const QString& caption, const thotpath& target);
     QString ViewModeText() const;
+    // The view mode to store: the one read while its view is not built yet.
+    QString StoredViewMode() const;
+    std::string FViewModeSetting;
     QRect NormalBounds() const;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

@@ -8,9 +8,14 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <filesystem>
 
 #include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "platform/ui/Dialogs.h"
+
+namespace fs = std::filesystem;
 
 namespace qeldesk {
 
@@ -18,9 +23,9 @@ void Tfrv::DirTree1Change(bool fromTree) {
     StopThumbnailing();
     CacheForgetFolder();
     ClearBottomPanels();
-    QString folder = CurrentTreeFolder();
-    if (folder.isEmpty()) return;
-    std::string path = AddTrailingBackslash(QFile::encodeName(folder).toStdString());
+    std::string folder = CurrentTreeFolder();
+    if (folder.empty()) return;
+    std::string path = AddTrailingBackslash(folder);
     if (fromTree && path == FLastTreePath) return;
     FLastTreePath = path;
     FRefreshSuppressed = true;
@@ -30,7 +35,7 @@ void Tfrv::DirTree1Change(bool fromTree) {
     for (QLabel* panel : StatusBar1) panel->clear();
     CacheSave();
     FCurrentDir = path;
-    if (auto* combo = Panel4->findChild<QComboBox*>("PTShellCombo1")) combo->setEditText(folder);
+    ShowFolderInPathBox(folder);
     UpdateDriveBar();
     SelectTabForFolder();
     // The folder left behind keeps its descriptions, unless it lies on a disc.
@@ -50,6 +55,46 @@ void Tfrv::DirTree1Change(bool fromTree) {
         raise();
         activateWindow();
     }
+}
+
+void Tfrv::ShowFolderInPathBox(const std::string& folder) {
+    QSignalBlocker quiet(PTShellCombo1);
+    PTShellCombo1->clear();
+    for (fs::path p(folder);; p = p.parent_path()) {
+        PTShellCombo1->addItem(QFile::decodeName(p.c_str()));
+        if (!p.has_relative_path()) break;
+    }
+    PTShellCombo1->setCurrentIndex(0);
+}
+
+void Tfrv::PTShellCombo1Accept() {
+    std::string typed = PTShellCombo1->currentText().trimmed().toStdString();
+    std::string shown = RemoveTrailingBackslash(FCurrentDir);
+    if (typed.empty()) {
+        ShowFolderInPathBox(shown);
+        return;
+    }
+    // "~" is the home folder; a relative path starts at the folder listed.
+    if (typed == "~" || typed.rfind("~/", 0) == 0) {
+        std::string rest = typed.substr(1);
+        typed = RemoveTrailingBackslash(HomeFolder());
+        typed += rest;
+    }
+    fs::path path = fs::path(typed).is_absolute() ? fs::path(typed) : fs::path(FCurrentDir) / typed;
+    std::string wanted = NormalPath(path.native());
+    if (PathExists(wanted)) {
+        GoToPath(wanted);
+    } else {
+        platform::ShowMessage("The folder " + wanted + " does not exist.", this);
+    }
+    // The box shows the folder listed, whatever was typed.
+    ShowFolderInPathBox(RemoveTrailingBackslash(FCurrentDir));
+}
+
+void Tfrv::PTShellCombo1Select(int index) {
+    std::string folder = QFile::encodeName(PTShellCombo1->itemText(index)).toStdString();
+    if (DirectoryExists(folder)) SelectTreeFolder(folder);
+    ShowFolderInPathBox(RemoveTrailingBackslash(FCurrentDir));
 }
 
 bool Tfrv::SecondPanelIsTarget() const {

@@ -6,17 +6,18 @@
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
-#include <QMimeDatabase>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <unordered_map>
 
+#include "filemanager/window/FileIcons.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramFolders.h"
@@ -34,10 +35,14 @@ const QString DescriptionStoreName = QStringLiteral("qelfiles.xml");
 // Extensions whose files carry their own icon: asked one by one, never cached.
 const char* const OwnIconExtensions = ".EXE,.ICO,.ANI,.CUR,.PIF,.JOB,.CPL,.DESKTOP,.APPIMAGE";
 
-std::string TotalText(int32_t count, int64_t size) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Total %d files (%s)", count, FormatFileSize(size).c_str());
-    return text;
+std::string Counted(int32_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string TotalText(int32_t files, int32_t folders, int64_t size) {
+    std::string text = "Total " + Counted(files, "file", "files");
+    if (folders > 0) text += ", " + Counted(folders, "folder", "folders");
+    return text + " (" + FormatFileSize(size) + ")";
 }
 
 int Sign(int64_t v) {
@@ -63,12 +68,12 @@ TFileKind Tfrv::GetPathFileKind(const std::string& path) {
     return qeldesk::GetPathFileKind(path, FDataCad);
 }
 
-int32_t Tfrv::IconIndexFor(const std::string& path, const std::string& upperExt, bool isFolder,
-                           bool ownIcon) {
+int32_t Tfrv::IconIndexFor(const std::string& path, const std::string& upperExt, TFileKind kind,
+                           bool isFolder, bool ownIcon) {
     if (!FIconProvider) FIconProvider = std::make_unique<QFileIconProvider>();
     if (FIcons.empty()) {
-        FIcons.push_back(FIconProvider->icon(QFileIconProvider::Folder));  // 0: folder
-        FIcons.push_back(FIconProvider->icon(QFileIconProvider::File));    // 1: plain file
+        FIcons.push_back(FolderIcon());     // 0: folder
+        FIcons.push_back(PlainFileIcon());  // 1: plain file
     }
     if (isFolder) return 0;
     if (ownIcon) {
@@ -79,10 +84,7 @@ int32_t Tfrv::IconIndexFor(const std::string& path, const std::string& upperExt,
     }
     auto found = FExtIcons.find(upperExt);
     if (found != FExtIcons.end()) return found->second;
-    static const QMimeDatabase mimes;
-    QMimeType mime =
-        mimes.mimeTypeForFile(QFile::decodeName(path.c_str()), QMimeDatabase::MatchExtension);
-    QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+    QIcon icon = FileIconFor(path, kind);
     int32_t index = 1;
     if (!icon.isNull()) {
         FIcons.push_back(icon);
@@ -119,7 +121,7 @@ TFileObject* Tfrv::AddFileObject(TFileListing& listing, const std::string& folde
     made->NoThumbnail = true;
     made->WantsThumbnail = true;
     bool ownIcon = kind == fkShortcut || (!ext.empty() && ExtensionInList(ext, OwnIconExtensions));
-    made->IconIndex = IconIndexFor(path, ext, entry.IsFolder, ownIcon);
+    made->IconIndex = IconIndexFor(path, ext, seen, entry.IsFolder, ownIcon);
     made->CellIndex = -1;
     made->DwgVersion = 0;
     made->Description = GetDescription(entry.Name);
@@ -151,22 +153,21 @@ void Tfrv::ListFolder(const std::string& folder) {
     FRefreshSuppressed = true;
     FTotalSize = 0;
     FTotalCount = 0;
+    FFolderCount = 0;
     std::vector<TDirEntry> entries = ReadFolderEntries(folder);
     FFileList.Reserve(entries.size());
     for (const TDirEntry& entry : entries) {
         if (!entry.IsFolder && !MatchesFilterMasks(entry.Name)) continue;
         TFileKind kind = GetFileKind(folder, entry.Name, entry.IsLink);
         if (kind != fkFolder && kind != fkDataCadPreview) ++FThumbCount;
-        ++FTotalCount;
-        FTotalSize += entry.Size;
+        CountEntry(entry);
         try {
             AddFileObject(FFileList, folder, entry, kind);
         } catch (const std::exception&) {
             // a record that cannot be made leaves its entry out
         }
     }
-    if (!StatusBar1.empty())
-        StatusBar1[0]->setText(QString::fromStdString(TotalText(FTotalCount, FTotalSize)));
+    ShowTotals();
     if (Action("Sbname")->isChecked())
         FSortKind = 1;
     else if (Action("sbsize")->isChecked())
@@ -175,8 +176,8 @@ void Tfrv::ListFolder(const std::string& folder) {
         FSortKind = 3;
     else if (Action("Sbtype")->isChecked())
         FSortKind = 4;
-    else
-        FSortKind = 0;
+    else if (FSortKind > 0)
+        FSortKind = 0;  // a column sort stays with the arrow that shows it
     FSwapStream.reset();
     if (FThumbCount > 0) CreateSwapStream();
     bool dwgProperties = PagesDlg && PagesDlg->Checked("cbxDWGProp");
@@ -193,8 +194,9 @@ void Tfrv::ListFolder(const std::string& folder) {
         items.push_back(item);
     }
     ListView1->addTopLevelItems(items);
-    if (FSortKind >= 0) SortListItems(FSortKind);
+    SortListItems(FSortKind);
     BuildThumbCells();
+    FitListColumns();
     ListView1->setUpdatesEnabled(true);
     FListingComplete = true;
     FRefreshSuppressed = false;
@@ -230,6 +232,48 @@ void Tfrv::ReadDrawingProperties(const std::string& path, TFileObject& record, b
     } else if (clearOthers) {
         record.Description.clear();
     }
+}
+
+void Tfrv::CountEntry(const TDirEntry& entry) {
+    if (entry.Name == "..") return;
+    if (entry.IsFolder) {
+        ++FFolderCount;
+        return;
+    }
+    ++FTotalCount;
+    FTotalSize += entry.Size;
+}
+
+void Tfrv::ShowTotals() {
+    if (!StatusBar1.empty())
+        StatusBar1[0]->setText(
+            QString::fromStdString(TotalText(FTotalCount, FFolderCount, FTotalSize)));
+}
+
+void Tfrv::FitListColumns() {
+    QHeaderView* header = ListView1->header();
+    int last = ListView1->columnCount() - 1;
+    // An empty list has nothing to fit: the widths stay as read or as the user left them.
+    if (last < 1 || ListView1->topLevelItemCount() == 0) return;
+    QFontMetrics metrics(ListView1->font());
+    QStyle* style = ListView1->style();
+    int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1) + 1);
+    int padding = 2 * margin + metrics.averageCharWidth();
+    std::vector<int> widths(static_cast<size_t>(last));
+    for (int c = 0; c < last; ++c) widths[c] = header->sectionSizeHint(c);
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = ListView1->topLevelItem(i);
+        for (int c = 0; c < last; ++c)
+            widths[c] = std::max(widths[c], metrics.horizontalAdvance(item->text(c)) + padding);
+    }
+    int icon = ListView1->iconSize().isValid()
+                   ? ListView1->iconSize().width()
+                   : style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, ListView1);
+    // A long name may take half the list, no more.
+    constexpr int MinNameWidth = 120;
+    widths[0] = std::clamp(widths[0] + icon + margin, MinNameWidth,
+                           std::max(MinNameWidth, ListView1->viewport()->width() / 2));
+    for (int c = 0; c < last; ++c) ListView1->setColumnWidth(c, widths[c]);
 }
 
 void Tfrv::FillDescriptionColumns(const std::string& text, QTreeWidgetItem* item) {
@@ -273,7 +317,7 @@ int32_t Tfrv::CompareListItems(QTreeWidgetItem* item1, QTreeWidgetItem* item2, i
     if (dir1 != dir2) return dir1 ? -1 : 1;
     int32_t result = 0;
     if (sortKind < 0) {
-        int column = -sortKind - 1;
+        int column = -sortKind;  // sub-item -kind - 1, after the name column
         bool has1 = column < item1->columnCount() && !item1->text(column).isEmpty();
         bool has2 = column < item2->columnCount() && !item2->text(column).isEmpty();
         if (!has1 && !has2)
@@ -345,6 +389,7 @@ bool Tfrv::RefreshFolderChanges(const std::string& folder) {
     FGoneFiles.clear();
     FTotalSize = 0;
     FTotalCount = 0;
+    FFolderCount = 0;
     std::unordered_map<std::string, TFileObject*> byName;
     byName.reserve(FFileList.Count());
     for (int32_t i = 0; i < FFileList.Count(); ++i) {
@@ -355,8 +400,7 @@ bool Tfrv::RefreshFolderChanges(const std::string& folder) {
     std::string base = AddTrailingBackslash(folder);
     for (const TDirEntry& entry : ReadFolderEntries(base)) {
         if (!entry.IsFolder && !MatchesFilterMasks(entry.Name)) continue;
-        ++FTotalCount;
-        FTotalSize += entry.Size;
+        CountEntry(entry);
         auto found = byName.find(entry.Name);
         if (found == byName.end() || found->second->SyncState == ssGone) {
             TFileKind kind = GetFileKind(base, entry.Name, entry.IsLink);
@@ -389,8 +433,7 @@ bool Tfrv::RefreshFolderChanges(const std::string& folder) {
             FNewFiles.push_back(record);
         }
     }
-    if (!StatusBar1.empty())
-        StatusBar1[0]->setText(QString::fromStdString(TotalText(FTotalCount, FTotalSize)));
+    ShowTotals();
     for (int32_t i = 0; i < FFileList.Count(); ++i) {
         TFileObject* r = FFileList[i];
         // Only records whose removal was not applied yet: one vanished file must not make
@@ -464,6 +507,7 @@ void Tfrv::LoadFolder(const std::string& /*folder*/) {
                 }
             }
         }
+        FitListColumns();
         ListView1->setUpdatesEnabled(true);
     }
     FListingComplete = true;

@@ -3,12 +3,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeView>
 #include <QWidget>
+#include <filesystem>
 
+#include "filemanager/window/FolderTree.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"
@@ -47,14 +48,20 @@ void Tfrv::HandleInstanceCommand(uint32_t paramCount, const std::string& params)
 }
 
 void Tfrv::GoToPath(const std::string& path) {
-    std::string folder = AddTrailingBackslash(path);
-    if (!DirectoryExists(path)) return;  // files and missing paths are ignored
+    std::string folder = path, file;
+    if (!DirectoryExists(path)) {
+        if (!PathExists(path)) return;  // missing paths are ignored
+        std::filesystem::path p(path);
+        file = p.filename().native();
+        folder = p.parent_path().native();
+    }
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
     FReturnToFront = true;
-    SelectTreeFolder(folder);
+    SelectTreeFolder(folder.empty() ? "/" : folder);
+    if (!file.empty()) SelectFileByName(file);
 }
 
 void Tfrv::HandleCopyData(const std::string& text) {
@@ -62,7 +69,7 @@ void Tfrv::HandleCopyData(const std::string& text) {
         Captureimage1Click();
     else if (StartsWithNoCase(text, "DESCR="))
         LoadDsrFile(text.substr(6));
-    platform::ShowMessage(text);
+    platform::ShowMessage(text, this);
 }
 
 void Tfrv::HandleHotKey(int32_t id) {
@@ -78,16 +85,26 @@ void Tfrv::InitOnFirstIdle(const std::vector<std::string>& params) {
     if (FFirstIdleDone) return;
     FFirstIdleDone = true;
     bool findSwitch = !params.empty() && IsFindSwitch(params.front());
-    if (!params.empty() && !findSwitch) FStartDir = params.front();
+    std::string startFile;
+    if (!params.empty() && !findSwitch) {
+        FStartDir = params.front();
+        // A file starts in its folder, with the file selected.
+        if (PathExists(FStartDir) && !DirectoryExists(FStartDir)) {
+            std::filesystem::path p(FStartDir);
+            startFile = p.filename().native();
+            FStartDir = p.parent_path().native();
+        }
+    }
     if (DirectoryExists(FStartDir) && ::chdir(FStartDir.c_str()) == 0) {
     } else {
         char cwd[4096];
         FStartDir = ::getcwd(cwd, sizeof cwd) ? cwd : HomeFolder();
     }
+    // The progress panel shows while work runs, not before.
     ToolBar2->show();
-    stpanel->show();
     statusBar()->show();
     SelectTreeFolder(FStartDir);
+    if (!startFile.empty()) SelectFileByName(startFile);
     connect(PTTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!FClosing) DirTree1Change(true);
     });
@@ -97,9 +114,7 @@ void Tfrv::InitOnFirstIdle(const std::vector<std::string>& params) {
 }
 
 void Tfrv::SelectTreeFolder(const std::string& folder) {
-    QModelIndex index = FTreeModel->index(QFile::decodeName(
-        RemoveTrailingBackslash(folder).empty() ? folder.c_str()
-                                                : RemoveTrailingBackslash(folder).c_str()));
+    QModelIndex index = FTreeModel->IndexOfPath(folder);
     if (!index.isValid()) return;
     PTTree->setCurrentIndex(index);
     PTTree->scrollTo(index);

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QDebug>
 #include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "filemanager/window/FolderTree.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/MainIni.h"
 #include "filemanager/window/MainWindow.h"
@@ -93,6 +96,14 @@ QColor ToQColor(int32_t color) {
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
+}
+
+// The family a font name is drawn with: an alias such as "Sans Serif" becomes the font it
+// stands for, so the name kept is the one the font box can show.
+std::string DrawnFamily(const std::string& name) {
+    QString family = QString::fromStdString(name);
+    if (QFontDatabase::families().contains(family)) return name;
+    return QFontInfo(QFont(family)).family().toStdString();
 }
 
 }  // namespace
@@ -176,10 +187,10 @@ void Tfrv::ReadColorsAndFonts(const platform::TIniFile& ini) {
     FListHotTracking = ini.ReadBool("Colors", "ListHotTracking", false);
     FListGridLines = ini.ReadBool("Colors", "ListGridLines", false);
     std::string listFont = ListView1->font().family().toStdString();
-    FImgFontName = ini.ReadString("Fonts", "ImgFontname", listFont);
+    FImgFontName = DrawnFamily(ini.ReadString("Fonts", "ImgFontname", listFont));
     FImgFontColor = ini.ReadColor("Fonts", "ImgFontColor", clWindowText);
     FImgFontBold = ini.ReadBool("Fonts", "ImgFontBold", false);
-    FLstFontName = ini.ReadString("Fonts", "LstFontname", listFont);
+    FLstFontName = DrawnFamily(ini.ReadString("Fonts", "LstFontname", listFont));
     FLstFontColor = ini.ReadColor("Fonts", "LstFontColor", clWindowText);
     FLstFontBold = ini.ReadBool("Fonts", "LstFontBold", false);
     ApplyViewLook();
@@ -190,10 +201,15 @@ QColor Tfrv::ColorOf(int32_t color) {
 }
 
 void Tfrv::ReadColumns(const platform::TIniFile& ini) {
-    for (int c = 0; c < ListView1->columnCount(); ++c) {
+    int last = ListView1->columnCount() - 1;
+    for (int c = 0; c <= last; ++c) {
         int width =
             ini.ReadInteger("Columns", platform::NumberedKey("c", c), ListView1->columnWidth(c));
-        ListView1->setColumnWidth(c, width);
+        // The last column fills what the others leave: its width is kept, not applied.
+        if (c == last)
+            FLastColumnWidth = width;
+        else
+            ListView1->setColumnWidth(c, width);
         // Status panels from the fourth on line up with their columns.
         if (c >= 3 && c < static_cast<int>(StatusBar1.size())) StatusBar1[c]->setFixedWidth(width);
     }
@@ -235,10 +251,21 @@ void Tfrv::ReadFilters(const platform::TIniFile& ini) {
 }
 
 void Tfrv::ReadViewMode(const platform::TIniFile& ini) {
-    std::string thumbs = Upper(ini.ReadString("Layouts", "Thumbs", "LIST"));
-    Action("tbLarge")->setChecked(thumbs == "LARGE");
-    Action("tbSmall")->setChecked(thumbs == "SMALL");
-    Action("tbList")->setChecked(thumbs != "LARGE" && thumbs != "SMALL");
+    FViewModeSetting = ini.ReadString("Layouts", "Thumbs", "LIST");
+    std::string thumbs = Upper(FViewModeSetting);
+    QAction* pressed = Action(thumbs == "LARGE"   ? "tbLarge"
+                              : thumbs == "SMALL" ? "tbSmall"
+                                                  : "tbList");
+    // A view that is not built yet shows the list, and the button pressed says so.
+    if (!pressed->isEnabled()) pressed = Action("tbList");
+    pressed->setChecked(true);
+}
+
+QString Tfrv::StoredViewMode() const {
+    QString read = QString::fromStdString(FViewModeSetting).toUpper();
+    if (read == "LARGE" && !Action("tbLarge")->isEnabled()) return "Large";
+    if (read == "SMALL" && !Action("tbSmall")->isEnabled()) return "Small";
+    return ViewModeText();
 }
 
 void Tfrv::ReadTabs(const platform::TIniFile& ini) {
@@ -312,6 +339,8 @@ void Tfrv::SelectFilterItem(int32_t index) {
 void Tfrv::ShowSortKind() {
     const char* names[] = {"Sbname", "sbsize", "sbDate", "Sbtype"};
     for (int k = 1; k <= 4; ++k) Action(names[k - 1])->setChecked(FSortKind == k);
+    FMarkedColumn = SortColumnOf(FSortKind);
+    ShowSortIndicator();
 }
 
 void Tfrv::LoadHistory() {
@@ -346,7 +375,7 @@ void Tfrv::closeEvent(QCloseEvent* event) {
 
 bool Tfrv::FormCloseQuery() {
     FClosing = true;
-    FHotKeys->Unregister(CaptureHotKeyId);
+    UnregisterHotKey(CaptureHotKeyId);
     FRefreshSuppressed = true;
     Timer1->stop();
     pnrr->hide();
@@ -385,9 +414,8 @@ QString Tfrv::ViewModeText() const {
     return "List";
 }
 
-QString Tfrv::CurrentTreeFolder() const {
-    QModelIndex current = PTTree->currentIndex();
-    return current.isValid() ? FTreeModel->filePath(current) : QString();
+std::string Tfrv::CurrentTreeFolder() const {
+    return FTreeModel->PathOf(PTTree->currentIndex());
 }
 
 void Tfrv::FormDestroy() {
@@ -423,9 +451,9 @@ void Tfrv::WriteWindowState(platform::TIniFile& ini) {
     ini.WriteInteger("Location", "Width", bounds.width());
     ini.WriteInteger("Location", "Height", bounds.height());
     ini.WriteInteger("Location", "Leftpanel", FLeftPanelWidth);
-    ini.WriteString("Layouts", "Thumbs", ViewModeText().toUpper().toStdString());
-    QString tree = CurrentTreeFolder();
-    ini.WriteString("Path", "Dir", tree.isEmpty() ? FStartDir : tree.toStdString());
+    ini.WriteString("Layouts", "Thumbs", StoredViewMode().toUpper().toStdString());
+    std::string tree = CurrentTreeFolder();
+    ini.WriteString("Path", "Dir", tree.empty() ? FStartDir : tree);
     QString right = PTShellList1->rootIndex().isValid()
                         ? FShellModel->filePath(PTShellList1->rootIndex())
                         : QString();
@@ -451,8 +479,10 @@ void Tfrv::WriteWindowState(platform::TIniFile& ini) {
 }
 
 void Tfrv::WriteLists(platform::TIniFile& ini) {
-    for (int c = 0; c < ListView1->columnCount(); ++c)
-        ini.WriteInteger("Columns", platform::NumberedKey("c", c), ListView1->columnWidth(c));
+    int last = ListView1->columnCount() - 1;
+    for (int c = 0; c <= last; ++c)
+        ini.WriteInteger("Columns", platform::NumberedKey("c", c),
+                         c == last ? FLastColumnWidth : ListView1->columnWidth(c));
     WriteTabs(ini);
     ini.EraseSection("Buttons");
     for (size_t i = 0; i < FToolButtons.size(); ++i)
@@ -461,7 +491,7 @@ void Tfrv::WriteLists(platform::TIniFile& ini) {
     ini.WriteString("Applications", "Volo", FVolo);
     if (!FPcpDir.empty()) ini.WriteString("Files", "PcpDir", FPcpDir);
     if (!FPcpFile.empty()) ini.WriteString("Files", "PcpFile", FPcpFile);
-    ini.WriteString("ViewOpt", "Style", ViewModeText().toStdString());
+    ini.WriteString("ViewOpt", "Style", StoredViewMode().toStdString());
     WriteFavourites(ini);
     WriteFilters(ini);
     cbxCmnds->SetHIni(&ini);

@@ -2,21 +2,23 @@
 // entering folders, dragging files out and following links.
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDrag>
 #include <QFile>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QProcess>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
 
+#include "filemanager/window/ListViewLook.h"
 #include "filemanager/window/MainWindow.h"
+#include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "platform/system/ShellOpen.h"
 #include "platform/ui/Dialogs.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +26,12 @@ namespace fs = std::filesystem;
 namespace qeldesk {
 
 namespace {
+
+// A message that ends as a sentence does, whatever the reason given ends with.
+std::string Sentence(std::string text) {
+    if (!text.empty() && text.back() != '.') text.push_back('.');
+    return text;
+}
 
 // A file URL that keeps the name's bytes, valid UTF-8 or not.
 QUrl FileUrl(const std::string& path) {
@@ -41,19 +49,15 @@ void Tfrv::ApplyViewLook() {
     gridFont.setFamily(QString::fromStdString(FImgFontName));
     gridFont.setBold(FImgFontBold);
     dgn->setFont(gridFont);
-    QPalette pal = ListView1->palette();
-    pal.setColor(QPalette::Base, ColorOf(FLstBackGround));
-    pal.setColor(QPalette::Text, ColorOf(FLstFontColor));
-    ListView1->setPalette(pal);
+    SetListColors(ListView1, ColorOf(FLstBackGround), ColorOf(FLstFontColor));
     QFont font = ListView1->font();
     font.setFamily(QString::fromStdString(FLstFontName));
     font.setBold(FLstFontBold);
     ListView1->setFont(font);
     ListView1->setMouseTracking(FListHotTracking);
-    ListView1->setStyleSheet(FListGridLines
-                                 ? "QTreeWidget::item { border-right: 1px solid #d0d0d0; "
-                                   "border-bottom: 1px solid #d0d0d0; }"
-                                 : QString());
+    FGridLines->SetGridLines(FListGridLines);
+    ListView1->viewport()->update();
+    FitListColumns();  // a bolder or wider font needs wider columns
     dgn->viewport()->update();
 }
 
@@ -178,12 +182,27 @@ void Tfrv::StartFileDrag(const std::vector<std::string>& files) {
 }
 
 void Tfrv::ShellOpen(const std::string& path, const std::string& verb) {
+    QPointer<Tfrv> self(this);
     if (verb == "print") {
-        QProcess::startDetached("lp", {"--", QFile::decodeName(path.c_str())},
-                                QFile::decodeName(fs::path(path).parent_path().c_str()));
+        platform::PrintFile(path, [self, path](const std::string& reason) {
+            if (self) platform::ShowMessage(Sentence("Cannot print " + path + ": " + reason), self);
+        });
         return;
     }
-    QDesktopServices::openUrl(FileUrl(path));
+    platform::OpenWithDefaultProgram(path, [self, path](const std::string& reason) {
+        if (self) platform::ShowMessage(Sentence("Cannot open " + path + ": " + reason), self);
+    });
+}
+
+bool Tfrv::OpenWithAssociatedViewer(const std::string& path) {
+    // Extensions of fewer than two letters have no association.
+    std::string ext = UpperExtension(fs::path(path).filename().native());
+    if (ext.size() < 3 || !PagesDlg) return false;
+    std::string viewer = StripQuotes(PagesDlg->LookupViewer(ext.substr(1)));
+    if (viewer.empty()) return false;
+    std::string reason;
+    if (!platform::StartProgram(viewer, {path}, {}, reason)) platform::ShowMessage(reason, this);
+    return true;
 }
 
 void Tfrv::ListView1SelectItem(QTreeWidgetItem* item, bool selected) {
@@ -203,7 +222,7 @@ void Tfrv::ListView1DblClick(bool printVerb) {
         SelectTreeFolder(parent.empty() ? "/" : parent);
     } else if (FCurrentObject->IsFolder) {
         SelectTreeFolder(path);
-    } else {
+    } else if (printVerb || !OpenWithAssociatedViewer(path)) {
         ShellOpen(path, printVerb ? "print" : "");
     }
     AddDwgToHistory(path);
@@ -245,16 +264,33 @@ void Tfrv::ListView1MouseMove(QMouseEvent* event) {
 
 void Tfrv::Openfilelocation1Click() {
     if (!HasSelection() || CollectSelectedFiles() == 0) return;
-    std::string path = FCurrentDir + FSelectedFiles.front().first;
+    // ".." stands for the parent folder, which is what the user is told about.
+    std::string path = NormalPath(FCurrentDir + FSelectedFiles.front().first);
     std::error_code ec;
     if (!fs::is_symlink(path, ec)) {
-        platform::ShowMessage("The file " + path + " is not LINK");
+        const char* what = fs::is_directory(path, ec) ? "The folder " : "The file ";
+        platform::ShowMessage(what + path + " is not a link.", this);
         return;
     }
     std::string target = ResolveLink(path);
-    if (target.empty()) return;
-    std::string folder = fs::path(target).parent_path().native();
-    GoToTargetFolder(folder.empty() ? "/" : folder);
+    std::string folder = NormalPath(fs::path(target).parent_path().native());
+    if (target.empty() || !DirectoryExists(folder)) {
+        platform::ShowMessage(
+            "The link " + path + " points to " + target + ", which does not exist.", this);
+        return;
+    }
+    GoToTargetFolder(folder);
+}
+
+void Tfrv::SelectFileByName(const std::string& name) {
+    int32_t index = FFileList.IndexOfFile(name);
+    QTreeWidgetItem* item = index < 0 ? nullptr : ItemOfRecord(FFileList[index]);
+    if (!item) return;
+    ListView1->setCurrentItem(item, 0,
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ListView1->scrollToItem(item);
+    FCurrentObject = FFileList[index];
+    FCurrentFile = FCurrentDir + name;
 }
 
 void Tfrv::ClearBottomPanels() {
@@ -287,15 +323,9 @@ void Tfrv::ConnectListing() {
     for (int k = 0; k < 4; ++k) {
         QAction* a = Action(sorts[k]);
         a->setEnabled(true);
-        connect(a, &QAction::triggered, this, [this, k] {
-            FSortKind = k + 1;
-            ShowSortKind();
-            SaveSelectionFlags();
-            SortListItems(FSortKind);
-            BuildThumbCells();
-            ApplySelectionFlags();
-        });
+        connect(a, &QAction::triggered, this, [this, k] { SortbyName1Click(k + 1); });
     }
+    ListView1->installEventFilter(this);  // its resizing refits the columns
 }
 
 }  // namespace qeldesk

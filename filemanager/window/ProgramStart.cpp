@@ -7,8 +7,10 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 
 #include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ProgramUtils.h"
 #include "platform/system/SingleInstance.h"
 
 namespace qeldesk {
@@ -65,6 +67,17 @@ bool IsFindSwitch(const std::string& param) {
     return param == "/f" || param == "/find";
 }
 
+std::string ResolveStartPath(std::vector<std::string>& params, const std::string& workingFolder) {
+    if (params.empty() || params.front().empty() || IsFindSwitch(params.front())) return {};
+    std::filesystem::path path(params.front());
+    if (path.is_relative()) path = std::filesystem::path(workingFolder) / path;
+    std::string absolute = NormalPath(path.native());
+    params.front() = absolute;
+    std::error_code ec;
+    if (!std::filesystem::exists(absolute, ec)) return absolute + ": no such file or folder";
+    return {};
+}
+
 bool CheckPrevInstance(const std::string& mutexName, const std::vector<std::string>& params) {
     platform::TInstanceClaim claim =
         platform::ClaimInstance(mutexName, InstanceCommandMessage(params), kHandOverTimeoutMs);
@@ -90,7 +103,17 @@ int RunProgram(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
     MutexName = "QEL_RUNNING";
     TitleWord = "QEL";
-    if (CheckPrevInstance(MutexName, params)) return 0;
+    char cwd[4096];
+    std::string problem = ResolveStartPath(params, ::getcwd(cwd, sizeof cwd) ? cwd : "/");
+    // A path that names nothing is not handed over; the user hears why.
+    if (CheckPrevInstance(MutexName, problem.empty() ? params : std::vector<std::string>{})) {
+        if (problem.empty()) return 0;
+        std::fprintf(stderr, "QELdesk: %s.\n", problem.c_str());
+        return 1;
+    }
+    if (!problem.empty())
+        std::fprintf(stderr, "QELdesk: %s; the current folder is shown instead.\n",
+                     problem.c_str());
     auto frv = std::make_unique<Tfrv>();
     CloseOnTerminate(frv.get());
     frv->show();

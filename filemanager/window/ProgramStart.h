@@ -24,6 +24,10 @@ extern std::string TitleWord;
 platform::TInstanceMessage InstanceCommandMessage(const std::vector<std::string>& params);
 // True when the parameter is the find switch.
 bool IsFindSwitch(const std::string& param);
+// Makes a start's folder or file parameter absolute against workingFolder, the start's own,
+// before it goes to an instance with another working folder. Returns what is wrong with it for
+// the user ("/a/b: no such file or folder"), or empty.
+std::string ResolveStartPath(std::vector<std::string>& params, const std::string& workingFolder);
 
 // True when another instance runs (it got params and this process must end). False when this
 // process is now the instance; a failure to listen is reported and the process runs on alone.

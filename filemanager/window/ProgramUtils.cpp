@@ -37,6 +37,12 @@ std::string RemoveTrailingBackslash(std::string_view text) {
     return std::string(text);
 }
 
+std::string NormalPath(std::string_view path) {
+    std::string normal = fs::path(path).lexically_normal().native();
+    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    return normal;
+}
+
 std::string StripQuotes(std::string_view text) {
     if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
         text.back() == text.front())
@@ -89,10 +95,9 @@ static std::string UnescapeMountField(std::string_view field) {
     return out;
 }
 
-// The mount holding path, and its file-system type.
-static std::pair<std::string, std::string> MountOfPath(const std::string& path,
-                                                       std::string_view mountTable) {
-    std::string best, bestType;
+// Calls each(mount point, file-system type) for every line of the table, in its order.
+template <typename F>
+static void ForEachMount(std::string_view mountTable, F&& each) {
     while (!mountTable.empty()) {
         size_t eol = mountTable.find('\n');
         std::string_view line = mountTable.substr(0, eol);
@@ -101,8 +106,15 @@ static std::pair<std::string, std::string> MountOfPath(const std::string& path,
         size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
         size_t c = b == std::string_view::npos ? b : line.find(' ', b + 1);
         if (c == std::string_view::npos) continue;
-        std::string mount = UnescapeMountField(line.substr(a + 1, b - a - 1));
-        std::string_view type = line.substr(b + 1, c - b - 1);
+        each(UnescapeMountField(line.substr(a + 1, b - a - 1)), line.substr(b + 1, c - b - 1));
+    }
+}
+
+// The mount holding path, and its file-system type.
+static std::pair<std::string, std::string> MountOfPath(const std::string& path,
+                                                       std::string_view mountTable) {
+    std::string best, bestType;
+    ForEachMount(mountTable, [&](const std::string& mount, std::string_view type) {
         bool inside = path == mount || mount == "/" ||
                       (path.size() > mount.size() && path.compare(0, mount.size(), mount) == 0 &&
                        path[mount.size()] == '/');
@@ -111,8 +123,36 @@ static std::pair<std::string, std::string> MountOfPath(const std::string& path,
             best = mount;
             bestType = type;
         }
-    }
+    });
     return {best, bestType};
+}
+
+std::vector<std::string> VolumeMountPoints(std::string_view mountTable) {
+    // Where volumes are mounted, and how many folders deep (/media/<user>/<label>).
+    struct Place {
+        std::string_view Folder;
+        size_t Depth;
+    };
+    static constexpr Place kPlaces[] = {{"/media/", 2}, {"/run/media/", 2}, {"/mnt/", 1}};
+    std::vector<std::string> out;
+    ForEachMount(mountTable, [&](const std::string& mount, std::string_view) {
+        for (const Place& place : kPlaces) {
+            if (mount.size() <= place.Folder.size() ||
+                mount.compare(0, place.Folder.size(), place.Folder) != 0)
+                continue;
+            size_t depth = 1 + static_cast<size_t>(std::count(mount.begin() + place.Folder.size(),
+                                                              mount.end(), '/'));
+            if (depth <= place.Depth && std::find(out.begin(), out.end(), mount) == out.end())
+                out.push_back(mount);
+        }
+    });
+    return out;
+}
+
+std::vector<std::string> SystemVolumeMountPoints() {
+    std::ifstream in("/proc/self/mounts");
+    std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return VolumeMountPoints(table);
 }
 
 std::string FileSystemOfPath(const std::string& path, std::string_view mountTable) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QTableWidget;
 
@@ -25,6 +26,8 @@ enum TDriveType : uint8_t {
 // The names say backslash; on this system the separator they add and remove is "/".
 std::string AddTrailingBackslash(std::string_view text);
 std::string RemoveTrailingBackslash(std::string_view text);
+// The path with "." and ".." worked out and no trailing "/", except the root folder's own.
+std::string NormalPath(std::string_view path);
 std::string StripQuotes(std::string_view text);
 std::string StripAmpersand(std::string_view text);
 bool PathExists(const std::string& path);
@@ -38,6 +41,11 @@ std::string FileSystemOfPath(const std::string& path, std::string_view mountTabl
 std::string MountPointOfPath(const std::string& path, std::string_view mountTable);
 // The mount point holding path on this system: the stand-in for its drive.
 std::string PathMountPoint(const std::string& path);
+// Mount points of removable and added volumes in table order: /media/<label>,
+// /media/<user>/<label>, /run/media/<user>/<label> and /mnt/<name>. These are the drives a
+// user looks for beside the home folder; mounts deeper down belong to programs.
+std::vector<std::string> VolumeMountPoints(std::string_view mountTable);
+std::vector<std::string> SystemVolumeMountPoints();
 bool IsFileInUse(const std::string& fileName);
 bool IsTextFile(const std::string& fileName);
 int64_t GetFolderSize(const std::string& folder, bool recursive);

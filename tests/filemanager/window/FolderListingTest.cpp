@@ -227,10 +227,23 @@ TEST_F(FolderListingTest, DataCadPreviewBitmapHasNoCell) {
     EXPECT_EQ(cells, (std::vector<std::string>{"a.dc5", "b.bmp"}));
 }
 
-TEST_F(FolderListingTest, StatusShowsCountAndTotal) {
-    for (const char* n : {"1.dwg", "2.dwg", "3.dwg"}) File(n, std::string(1024, 'x'));
-    List();
-    EXPECT_EQ(Status(), "Total 4 files (3.00 K)");
+TEST_F(FolderListingTest, StatusCountsFilesAndFoldersApartWithoutTheUpEntry) {
+    struct Case {
+        std::vector<const char*> Files, Folders;
+        const char* Status;
+    } cases[] = {
+        {{"1.dwg", "2.dwg", "3.dwg"}, {}, "Total 3 files (3.00 K)"},
+        {{"1.dwg"}, {"sub"}, "Total 1 file, 1 folder (1.00 K)"},
+        {{}, {"a", "b"}, "Total 0 files, 2 folders (0)"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        for (const char* n : c.Files) File(n, std::string(1024, 'x'));
+        for (const char* n : c.Folders) fs::create_directory(Dir / n);
+        List();
+        EXPECT_EQ(Status(), c.Status);
+    }
 }
 
 TEST_F(FolderListingTest, SparseFileOfThreeGibibytesKeepsItsSize) {
@@ -279,7 +292,7 @@ TEST_F(FolderListingTest, VanishedFileLosesItsRowOnceAndLaterRefreshesSeeNoChang
     EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "keep.dwg", "plan_old.dwg"}));
     EXPECT_TRUE(Frv->RefreshFolderChanges(Folder()));
     EXPECT_TRUE(Frv->RefreshFolderChanges(Folder()));
-    EXPECT_EQ(Status(), "Total 3 files (" + FormatFileSize(2) + ")");
+    EXPECT_EQ(Status(), "Total 2 files (" + FormatFileSize(2) + ")");
 }
 
 TEST_F(FolderListingTest, GoneFileIsReportedUntilItsRemovalIsApplied) {
@@ -365,12 +378,30 @@ TEST_F(FolderListingTest, DragStartsTenPixelsAwayWithoutModifiersAndOnlyWithFile
     EXPECT_EQ(Frv->Purged, (std::vector<std::string>{Folder()}));
 }
 
-TEST_F(FolderListingTest, OpenFileLocationOfAPlainFileSaysItIsNoLink) {
+TEST_F(FolderListingTest, OpenFileLocationSaysWhatIsNoLinkOrPointsNowhere) {
     File("a.dwg", "x");
+    fs::create_directory(Dir / "sub");
+    fs::create_symlink(Dir / "gone" / "b.dwg", Dir / "dangling");
     List();
-    Select({"a.dwg"});
-    Frv->Openfilelocation1Click();
-    EXPECT_EQ(Shown, (std::vector<std::string>{"The file " + Folder() + "a.dwg is not LINK"}));
+    const std::string parent = Dir.parent_path().native();
+    struct Case {
+        const char* Selected;
+        std::string Message;
+    } cases[] = {
+        {"a.dwg", "The file " + Folder() + "a.dwg is not a link."},
+        {"sub", "The folder " + Folder() + "sub is not a link."},
+        // ".." is the parent folder to the user.
+        {"..", "The folder " + parent + " is not a link."},
+        {"dangling", "The link " + Folder() + "dangling points to " + Folder() +
+                         "gone/b.dwg, which does not exist."},
+    };
+    for (const Case& c : cases) {
+        Shown.clear();
+        Select({c.Selected});
+        Frv->Openfilelocation1Click();
+        EXPECT_EQ(Shown, (std::vector<std::string>{c.Message})) << c.Selected;
+        EXPECT_EQ(Frv->FCurrentDir, Folder());
+    }
 }
 
 TEST_F(FolderListingTest, OpenFileLocationShowsTheTargetWhereTheActivePaneIs) {
@@ -419,7 +450,7 @@ TEST_F(FolderListingTest, FilterMaskListsMatchingFilesAndEveryFolder) {
     SortBy("Sbname");
     List();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "sub.bak", "a.dwg"}));
-    EXPECT_EQ(Status(), "Total 3 files (" + FormatFileSize(1) + ")");
+    EXPECT_EQ(Status(), "Total 1 file, 1 folder (" + FormatFileSize(1) + ")");
     // A refresh sees only the files the filter lets through.
     File("d.txt", "x");
     File("e.DWG", "x");

@@ -230,7 +230,10 @@ TEST_F(MainWindowTest, ClosingWritesTheGoldenSettingsAndReopeningReadsThem) {
     EXPECT_FALSE(frv->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(frv->FSortKind, 3);
     EXPECT_TRUE(frv->Action("sbDate")->isChecked());
-    EXPECT_TRUE(frv->Action("tbSmall")->isChecked());
+    // The small thumbnails are not built yet: the list shows, its button says so, and the
+    // mode read is kept for them.
+    EXPECT_TRUE(frv->Action("tbList")->isChecked());
+    EXPECT_FALSE(frv->Action("tbSmall")->isChecked());
     EXPECT_EQ(frv->FLargeThumbSize, QSize(255, 255));
     EXPECT_TRUE(frv->FDwgHighRes);
     EXPECT_FALSE(frv->FDwgDrawMissing);
@@ -359,7 +362,6 @@ TEST_F(MainWindowTest, InstanceCommands) {
     const Case unchanged[] = {
         {0, ""},
         {0, (Home / "other dir").string()},  // no parameter count: nothing
-        {1, (Home / "file.dwg").string()},
         {1, (Home / "missing").string()},
         {2, "/f\r\n" + (Home / "other dir").string()},
     };
@@ -371,6 +373,13 @@ TEST_F(MainWindowTest, InstanceCommands) {
     frv->HandleInstanceCommand(2, (Home / "other dir").string() + "\r\nignored");
     EXPECT_EQ(frv->FCurrentDir, (Home / "other dir").string() + "/");
     EXPECT_EQ(frv->Finds, 1);
+    // A file is shown selected in its folder.
+    frv->HandleInstanceCommand(1, (Home / "file.dwg").string());
+    EXPECT_EQ(frv->FCurrentDir, Home.string() + "/");
+    ASSERT_NE(frv->FCurrentObject, nullptr);
+    EXPECT_EQ(frv->FCurrentObject->Name, "file.dwg");
+    ASSERT_EQ(frv->ListView1->selectedItems().size(), 1);
+    EXPECT_EQ(frv->ListView1->selectedItems()[0]->text(0), "file.dwg");
     EXPECT_TRUE(Shown.empty());
 }
 
@@ -459,12 +468,17 @@ TEST_F(MainWindowTest, TwoPanelsShowsAndHidesTheRightPanel) {
 }
 
 TEST_F(MainWindowTest, GrabToPng) {
-    fs::create_directories(Home / "drawings");
-    WriteIni("[Path]\r\nDir=" + (Home / "drawings").string() + "\r\n[Location]\r\nMaximized=0\r\n");
+    fs::path drawings = Home / "drawings";
+    fs::create_directories(drawings / "details");
+    for (const char* name : {"bridge plan.dwg", "section A-A.dxf", "site photo.jpg", "logo.png",
+                             "specification.pdf", "notes.txt", "plot 01.plt"})
+        qeltest::WriteFile(drawings / name, std::string(4096, 'x'));
+    WriteIni("[Path]\r\nDir=" + drawings.string() + "\r\n[Location]\r\nMaximized=0\r\n");
     auto frv = std::make_unique<RecordingFrv>();
+    frv->resize(1280, 800);
     frv->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frv.get()));
-    frv->InitOnFirstIdle({});
+    frv->InitOnFirstIdle({(drawings / "bridge plan.dwg").string()});
     QTest::qWait(50);
     const char* out = std::getenv("QEL_RENDER_OUT");
     fs::path folder = out && *out ? fs::path(out) : Root;
@@ -472,7 +486,7 @@ TEST_F(MainWindowTest, GrabToPng) {
     fs::path png = folder / "qeldesk-main-window.png";
     QImage image = frv->grab().toImage();
     ASSERT_TRUE(image.save(QString::fromStdString(png.string())));
-    EXPECT_EQ(image.size(), frv->size());
+    EXPECT_EQ(image.size(), QSize(1280, 800));
     EXPECT_GT(fs::file_size(png), 1000u);
 }
 

@@ -28,8 +28,10 @@ protected:
         PrivateHome::TearDown();
     }
 
-    QProcess* Start(const QStringList& args) {
+    QProcess* Start(const QStringList& args, const fs::path& workingFolder = {}) {
         auto process = std::make_unique<QProcess>();
+        if (!workingFolder.empty())
+            process->setWorkingDirectory(QString::fromStdString(workingFolder.string()));
         QProcessEnvironment env =
             QProcessEnvironment::systemEnvironment();  // the private home included
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -60,12 +62,14 @@ protected:
         return ::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
     }
 
-    // A later start: must end by itself, at once and with status 0.
-    void RunSecond(const QStringList& args) {
-        QProcess* second = Start(args);
-        ASSERT_TRUE(second->waitForFinished(kTimeoutMs)) << args.join(' ').toStdString();
+    // A later start: must end by itself, at once, with that status; returns what it said.
+    std::string RunSecond(const QStringList& args, int status = 0,
+                          const fs::path& workingFolder = {}) {
+        QProcess* second = Start(args, workingFolder);
+        EXPECT_TRUE(second->waitForFinished(kTimeoutMs)) << args.join(' ').toStdString();
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(second->exitCode(), 0);
+        EXPECT_EQ(second->exitCode(), status) << args.join(' ').toStdString();
+        return second->readAllStandardError().toStdString();
     }
 
     // SIGTERM closes the program like a user would; then its settings tell where the tree was.
@@ -92,14 +96,37 @@ TEST_F(TwoProcessTest, SecondStartWithAFolderMovesTheFirstInstance) {
 
 TEST_F(TwoProcessTest, SecondStartsThatChangeNothing) {
     fs::create_directories(Home / "other");
-    qeltest::WriteFile(Home / "plan.dwg", "x");
     QProcess* first = StartFirst();
-    RunSecond({QString::fromStdString((Home / "plan.dwg").string())});
-    RunSecond({QString::fromStdString((Home / "missing").string())});
     RunSecond({});
     RunSecond({"/f", QString::fromStdString((Home / "other").string())});
+    // A path that names nothing is reported by the start that was given it.
+    std::string said = RunSecond({"missing"}, 1, Home);
+    EXPECT_NE(said.find((Home / "missing").string() + ": no such file or folder"),
+              std::string::npos)
+        << said;
     EXPECT_FALSE(first->waitForFinished(100));
     EXPECT_EQ(TerminateAndReadDir(first), Home.string());
+}
+
+TEST_F(TwoProcessTest, RelativePathsAreTakenFromTheSecondStartsOwnFolder) {
+    fs::create_directories(Home / "Drawings" / "Sub Folder");
+    fs::create_directories(Home / "Plots");
+    qeltest::WriteFile(Home / "Plots" / "plan.plt", "x");
+    struct Case {
+        const char* Given;
+        fs::path From;
+        fs::path Listed;  // a file is shown in its folder
+    } cases[] = {
+        {"Sub Folder", Home / "Drawings", Home / "Drawings" / "Sub Folder"},
+        {"../Plots/plan.plt", Home / "Drawings", Home / "Plots"},
+        {".", Home / "Drawings", Home / "Drawings"},
+    };
+    for (const Case& c : cases) {
+        QProcess* first = StartFirst();
+        RunSecond({c.Given}, 0, c.From);
+        EXPECT_EQ(TerminateAndReadDir(first), c.Listed.string()) << c.Given;
+        FProcesses.clear();
+    }
 }
 
 TEST_F(TwoProcessTest, TwoStartsAtTheSameMomentLeaveOneInstance) {

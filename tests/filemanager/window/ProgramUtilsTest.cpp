@@ -88,6 +88,26 @@ TEST(ProgramUtils, DriveTypes) {
     EXPECT_EQ(PathDriveType("/no/such/path/below/root"), PathDriveType("/"));
 }
 
+TEST(ProgramUtils, VolumesAreTheMountsWhereVolumesGo) {
+    const char* table =
+        "/dev/sda1 / ext4 rw 0 0\n"
+        "/dev/sdb1 /media/anna/USB\\040STICK vfat rw 0 0\n"
+        "/dev/sr0 /media/cdrom iso9660 ro 0 0\n"
+        "/dev/sdc1 /run/media/anna/Backup ext4 rw 0 0\n"
+        "server:/share /mnt/net nfs4 rw 0 0\n"
+        "tmpfs /mnt/sandbox/tools/env tmpfs ro 0 0\n"
+        "/dev/sdb1 /media/anna/USB\\040STICK vfat rw 0 0\n"
+        "proc /proc proc rw 0 0\n"
+        "/dev/sdd1 /home ext4 rw 0 0\n";
+    EXPECT_EQ(VolumeMountPoints(table),
+              (std::vector<std::string>{"/media/anna/USB STICK", "/media/cdrom",
+                                        "/run/media/anna/Backup", "/mnt/net"}));
+    EXPECT_TRUE(VolumeMountPoints("").empty());
+    EXPECT_EQ(NormalPath("/a/./b/../c/"), "/a/c");
+    EXPECT_EQ(NormalPath("/"), "/");
+    EXPECT_EQ(NormalPath("//"), "/");
+}
+
 class ProgramUtilsFiles : public qeltest::PrivateHome {};
 
 TEST_F(ProgramUtilsFiles, IsTextFile) {
