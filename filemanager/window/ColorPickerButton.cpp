@@ -91,7 +91,7 @@ void TColorPickerButton::OtherColorsClick() {
 
 void TColorPickerButton::RebuildMenu() {
     FMenu->clear();
-    QAction* automatic = FMenu->addAction(Swatch(FAutomatic), "Defalult");
+    QAction* automatic = FMenu->addAction(Swatch(FAutomatic), "Default");
     automatic->setObjectName("Default");
     connect(automatic, &QAction::triggered, this, &TColorPickerButton::ChooseDefault);
     FMenu->addSeparator();

@@ -1,6 +1,6 @@
 #pragma once
 // A colour drop-down button: its face shows the chosen colour; its menu offers the automatic
-// colour ("Defalult"), a palette of the standard colours, the custom colours and
+// colour ("Default"), a palette of the standard colours, the custom colours and
 // "&Other colors..." for any colour, which then joins the custom colours. Colours are the
 // settings' numbers: $00BBGGRR, or a system colour.
 #include <QToolButton>

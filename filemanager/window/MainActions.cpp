@@ -65,7 +65,7 @@ const std::vector<TActionDef>& MainActionDefs() {
         // Tool bar only
         {"btnback", "Back", "", "Back  ( Alt + Left)", ""},
         {"btnforw", "Forward", "", "Forward (Alt+Right)", ""},
-        {"btnFav", "Favorits", "", "Hot Directories (Favorits)", ""},
+        {"btnFav", "Favorites", "", "Hot Directories (Favorites)", ""},
         {"tbLarge", "Large", "", "Large thumbnails", "", true},
         {"tbSmall", "Small", "", "Small thumbnails", "", true},
         {"tbList", "List", "", "List", "", true},

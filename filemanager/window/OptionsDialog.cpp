@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFontComboBox>
-#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
@@ -13,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -25,7 +25,6 @@
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/ProgramUtils.h"
-#include "platform/system/GlobalHotKeys.h"
 #include "platform/ui/Dialogs.h"
 
 namespace qeldesk {
@@ -71,6 +70,19 @@ QWidget* Page(QTabWidget* pages, const char* caption) {
     return page;
 }
 
+// A captioned set of controls on a page or in another set.
+QGroupBox* Group(QWidget* parent, const char* caption) {
+    auto* group = new QGroupBox(caption, parent);
+    group->setLayout(new QVBoxLayout);
+    parent->layout()->addWidget(group);
+    return group;
+}
+
+// The controls keep together at the top of their page.
+void EndPage(QWidget* page) {
+    static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
+}
+
 }  // namespace
 
 TPagesDlg::TPagesDlg(Tfrv* frv, QWidget* parent) : QDialog(parent), FFrv(frv) {
@@ -78,158 +90,18 @@ TPagesDlg::TPagesDlg(Tfrv* frv, QWidget* parent) : QDialog(parent), FFrv(frv) {
     setWindowTitle("Options");
     auto* layout = new QVBoxLayout(this);
     Pages = new QTabWidget(this);
+    // Nine pages: every tab stays in sight.
+    Pages->tabBar()->setUsesScrollButtons(false);
     layout->addWidget(Pages);
-
-    QWidget* look = Page(Pages, "Appearance");
-    cbxMaximize = AddCheck(look, "cbxMaximize", "Maximized", false, true);
-    constexpr int32_t clBtnFace = int32_t(0xFF00000F), clWindowText = int32_t(0xFF000008),
-                      clHighlight = int32_t(0xFF00000D), clWindow = int32_t(0xFF000005);
-    struct ColorButton {
-        const char* Name;
-        const char* Caption;
-        int32_t Automatic;
-        int32_t Tfrv::*Field;
-    };
-    const ColorButton colorButtons[] = {
-        {"ColorBtn1", "&Background color", clBtnFace, &Tfrv::FLstBackGround},
-        {"ColorBtn2", "&Text color", clWindowText, &Tfrv::FLstFontColor},
-        {"ColorBtn3", "&Background color", clBtnFace, &Tfrv::FIMBackGround},
-        {"ColorBtn4", "&Highlight color", clHighlight, &Tfrv::FIMHighLight},
-        {"ColorBtn5", "&Text color", clWindowText, &Tfrv::FImgFontColor},
-        {"ColorBtn6", "&Text Highlight color", clWindow, &Tfrv::FIMTextHighLight},
-    };
-    for (const ColorButton& c : colorButtons) {
-        auto* button = new TColorPickerButton(c.Caption, c.Automatic, &FCustomColors, look);
-        button->setObjectName(c.Name);
-        look->layout()->addWidget(button);
-        FColorButtons.emplace_back(button, c.Field);
-        int32_t Tfrv::*field = c.Field;
-        connect(button, &TColorPickerButton::ColorChanged, this, [this, field](int32_t color) {
-            FFrv->*field = color;
-            FFrv->ApplyViewLook();
-        });
-        connect(button, &TColorPickerButton::CustomColorsChanged, this,
-                &TPagesDlg::SaveCustomColors);
-    }
-    FontComboBox1 = new QFontComboBox(look);
-    FontComboBox1->setObjectName("FontComboBox1");
-    look->layout()->addWidget(FontComboBox1);
-    FontComboBox2 = new QFontComboBox(look);
-    FontComboBox2->setObjectName("FontComboBox2");
-    look->layout()->addWidget(FontComboBox2);
-    CheckBox1 = AddCheck(look, "CheckBox1", "&Bold", false, false);
-    cbxtrack = AddCheck(look, "cbxtrack", "&Hot tracking on", false, false);
-    cbxGrid = AddCheck(look, "cbxGrid", "Display &grid lines", false, false);
-    CheckBox2 = AddCheck(look, "CheckBox2", "&Bold", false, false);
-    AddRadios(look, "rdTBack", "DWG thumbnail background", {"Black", "White"}, 0);
-
-    QWidget* apps = Page(Pages, "Applications");
-    edBCaption = AddEdit(apps, "edBCaption", "Base Application Caption");
-    dlgAName = AddFileEdit(apps, "dlgAName", "&Base Cad Application", ExecutableFilter, "");
-    dlgacadCfg = AddFileEdit(apps, "dlgacadCfg", "Application Config File",
-                             "CFG files (*.CFG)|*.CFG;*.cfg", "");
-    AddCheck(apps, "cbxIcad", "IntelliCAD", true, false);
-    AddCheck(apps, "cbxDatacad", "DataCAD", true, false);
-    dlgDatacadexe = AddFileEdit(apps, "dlgDatacadexe", "Exe", ExecutableFilter, "");
-    dlgDatacadview = AddFileEdit(apps, "dlgDatacadview", "View", ExecutableFilter, "");
-
-    QWidget* files = Page(Pages, "&Files");
-    cbxCachname = AddFolderEdit(files, "cbxCachname", "Cache Folder Name");
-    AddCheck(files, "cbxCach", "Disable Cach", true, false);
-    AddCheck(files, "cbxNetbk", "Create BACKUP for network drives", true, true);
-    cbxPFD = AddCheck(files, "cbxPFD", "Preserv File Date after conversion", false, false);
-
-    QWidget* plot = Page(Pages, "Plotting");
-    AddRadios(plot, "RadioGroup1", "Plot button",
-              {"AutoCAD Plot dialog", "Autocad 2000-20009 Batch Plot"}, 1);
-
-    QWidget* viewer = Page(Pages, "&Internal Viewer");
-    viewer->layout()->addWidget(new QLabel("DWG viewer Font Path", viewer));
-    lstFontPath = new QListWidget(viewer);
-    lstFontPath->setObjectName("lstFontPath");
-    viewer->layout()->addWidget(lstFontPath);
-    auto* fontButtons = new QHBoxLayout;
-    for (const char* caption : {"&Add", "&Delete", "Move&Up", "Move&Down"}) {
-        auto* b = new QPushButton(caption, viewer);
-        fontButtons->addWidget(b);
-        QString c = caption;
-        connect(b, &QPushButton::clicked, this, [this, c] {
-            if (c == "&Delete")
-                btnFontDeleteClick();
-            else if (c == "Move&Up")
-                btnFontMoveClick(-1);
-            else if (c == "Move&Down")
-                btnFontMoveClick(1);
-            else if (std::string folder = HomeFolder();
-                     platform::SelectDirectory(this, "Select Directory", folder))
-                btnFontAddClick(folder);
-        });
-    }
-    static_cast<QVBoxLayout*>(viewer->layout())->addLayout(fontButtons);
-    AddRadios(viewer, "rd2004", "Using View2007",
-              {"Using View2007 for all files (Force with Press Ctr - F3) ",
-               "Using View 2007 for R2004-2007 DWG only  (Force with Press Shift- F3) "},
-              0);
-    AddRadios(viewer, "rdplt", "Using PLT (HPGL) Viewer",
-              {"Using Viewer #1  (Force with Press Ctr - F3) ",
-               "Using  Alternate Viewer  (Force with Press Shift- F3) "},
-              1);
-
-    QWidget* report = Page(Pages, "&Report");
-    auto* print = new QGroupBox("Print", report);
-    print->setLayout(new QVBoxLayout);
-    report->layout()->addWidget(print);
-    AddCheck(print, "cbxExt", "Include file extension", true, true);
-    AddCheck(print, "cbxDate", "Include Date field", true, true);
-    AddCheck(print, "cbxSize", "Include Size field", true, true);
-    auto* exportBox = new QGroupBox("Export to file", report);
-    exportBox->setLayout(new QVBoxLayout);
-    report->layout()->addWidget(exportBox);
-    AddCheck(exportBox, "cbxExExt", "Include file extension", true, true);
-    AddCheck(exportBox, "cbxExDate", "Include Date field", true, true);
-    AddCheck(exportBox, "cbxExSize", "Include Size field", true, true);
-    auto* format = new QGroupBox("Format", report);
-    format->setLayout(new QVBoxLayout);
-    report->layout()->addWidget(format);
-    AddCheck(format, "cbxQuote", "Quote fields     (\"...\")", true, false);
-    AddRadios(format, "rgDelimiter", "Delimiter", {"Blank", "Comma", "Tab"}, 0);
-
-    QWidget* keys = Page(Pages, "&Shortcuts");
-    keys->layout()->addWidget(new QLabel("&Capture Image", keys));
-    htCapture = new QKeySequenceEdit(QKeySequence(DefaultCaptureKey), keys);
-    htCapture->setObjectName("htCapture");
-    keys->layout()->addWidget(htCapture);
-    connect(htCapture, &QKeySequenceEdit::editingFinished, this, &TPagesDlg::htCaptureExit);
-
-    QWidget* browser = Page(Pages, "&Browser");
-    AddCheck(browser, "cbxDrop", "Disable Drop on Folder Trees", true, false);
-    AddCheck(browser, "cbxDrag", "Disable Drag on Folder Trees", true, false);
-    AddCheck(browser, "cbxDWGProp", "Show DWG Properties in the Browser Fields", true, false);
-
-    QWidget* ext = Page(Pages, "&External Viewers");
-    lvex = new QTreeWidget(ext);
-    lvex->setObjectName("lvex");
-    lvex->setRootIsDecorated(false);
-    lvex->setHeaderLabels({"External Viewer Application", "Extension"});
-    lvex->setColumnWidth(0, 370);
-    ext->layout()->addWidget(lvex);
-    flapp = AddFileEdit(ext, "flapp", "External Viewer Application", ViewerFilter,
-                        "Browse for Application");
-    edext = AddEdit(ext, "edext", "Associate with");
-    auto* exButtons = new QHBoxLayout;
-    auto* add = new QPushButton("&Add", ext);
-    auto* edit = new QPushButton("&Replace", ext);
-    auto* del = new QPushButton("&Delete", ext);
-    for (QPushButton* b : {add, edit, del}) exButtons->addWidget(b);
-    static_cast<QVBoxLayout*>(ext->layout())->addLayout(exButtons);
-    connect(add, &QPushButton::clicked, this, &TPagesDlg::btnexaddClick);
-    connect(edit, &QPushButton::clicked, this, &TPagesDlg::btnexeditClick);
-    connect(del, &QPushButton::clicked, this, &TPagesDlg::btnexdelClick);
-    connect(lvex, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
-        if (!row) return;
-        flapp->setText(row->text(0));
-        edext->setText(row->text(1));
-    });
+    CreateAppearancePage();
+    CreateApplicationsPage();
+    CreateFilesPage();
+    CreatePlottingPage();
+    CreateViewerPage();
+    CreateReportPage();
+    CreateShortcutsPage();
+    CreateBrowserPage();
+    CreateExternalViewersPage();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);
@@ -262,6 +134,206 @@ TPagesDlg::TPagesDlg(Tfrv* frv, QWidget* parent) : QDialog(parent), FFrv(frv) {
         FFrv->ApplyViewLook();
     });
     FormCreate();
+}
+
+void TPagesDlg::AddColorButton(QWidget* group, const char* name, const char* caption,
+                               int32_t automatic, int32_t Tfrv::*field) {
+    auto* button = new TColorPickerButton(caption, automatic, &FCustomColors, group);
+    button->setObjectName(name);
+    group->layout()->addWidget(button);
+    FColorButtons.emplace_back(button, field);
+    connect(button, &TColorPickerButton::ColorChanged, this, [this, field](int32_t color) {
+        FFrv->*field = color;
+        FFrv->ApplyViewLook();
+    });
+    connect(button, &TColorPickerButton::CustomColorsChanged, this, &TPagesDlg::SaveCustomColors);
+}
+
+QFontComboBox* TPagesDlg::AddFontRow(QWidget* group, const char* name, QCheckBox*& bold,
+                                     const char* boldName) {
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel("&Font", group);
+    auto* font = new QFontComboBox(group);
+    font->setObjectName(name);
+    label->setBuddy(font);
+    row->addWidget(label);
+    row->addWidget(font, 1);
+    bold = new QCheckBox("&Bold", group);
+    bold->setObjectName(boldName);
+    row->addWidget(bold);
+    static_cast<QVBoxLayout*>(group->layout())->addLayout(row);
+    return font;
+}
+
+void TPagesDlg::CreateAppearancePage() {
+    constexpr int32_t clBtnFace = int32_t(0xFF00000F), clWindowText = int32_t(0xFF000008),
+                      clHighlight = int32_t(0xFF00000D), clWindow = int32_t(0xFF000005);
+    QWidget* look = Page(Pages, "Appearance");
+    QGroupBox* window = Group(look, "Main window");
+    cbxMaximize = AddCheck(window, "cbxMaximize", "Maximized", false, true);
+    auto* views = new QWidget(look);
+    auto* side = new QHBoxLayout(views);
+    side->setContentsMargins(0, 0, 0, 0);
+    look->layout()->addWidget(views);
+
+    QGroupBox* list = Group(views, "File list");
+    AddColorButton(list, "ColorBtn1", "&Background color", clBtnFace, &Tfrv::FLstBackGround);
+    AddColorButton(list, "ColorBtn2", "&Text color", clWindowText, &Tfrv::FLstFontColor);
+    FontComboBox1 = AddFontRow(list, "FontComboBox1", CheckBox1, "CheckBox1");
+    cbxtrack = AddCheck(list, "cbxtrack", "&Hot tracking on", false, false);
+    cbxGrid = AddCheck(list, "cbxGrid", "Display &grid lines", false, false);
+    static_cast<QVBoxLayout*>(list->layout())->addStretch(1);
+
+    QGroupBox* thumbs = Group(views, "Thumbnails");
+    AddColorButton(thumbs, "ColorBtn3", "&Background color", clBtnFace, &Tfrv::FIMBackGround);
+    AddColorButton(thumbs, "ColorBtn5", "&Text color", clWindowText, &Tfrv::FImgFontColor);
+    AddColorButton(thumbs, "ColorBtn4", "&Highlight color", clHighlight, &Tfrv::FIMHighLight);
+    AddColorButton(thumbs, "ColorBtn6", "&Text Highlight color", clWindow, &Tfrv::FIMTextHighLight);
+    FontComboBox2 = AddFontRow(thumbs, "FontComboBox2", CheckBox2, "CheckBox2");
+    AddRadios(thumbs, "rdTBack", "DWG thumbnail background", {"Black", "White"}, 0);
+    EndPage(look);
+}
+
+void TPagesDlg::CreateApplicationsPage() {
+    QWidget* apps = Page(Pages, "Applications");
+    QGroupBox* base = Group(apps, "Base CAD application");
+    edBCaption = AddEdit(base, "edBCaption", "Base Application Caption");
+    dlgAName = AddFileEdit(base, "dlgAName", "&Base Cad Application", ExecutableFilter, "");
+    dlgacadCfg = AddFileEdit(base, "dlgacadCfg", "Application Config File",
+                             "CFG files (*.CFG)|*.CFG;*.cfg", "");
+    QGroupBox* others = Group(apps, "Other CAD programs");
+    AddCheck(others, "cbxIcad", "IntelliCAD", true, false);
+    AddCheck(others, "cbxDatacad", "DataCAD", true, false);
+    dlgDatacadexe = AddFileEdit(others, "dlgDatacadexe", "Exe", ExecutableFilter, "");
+    dlgDatacadview = AddFileEdit(others, "dlgDatacadview", "View", ExecutableFilter, "");
+    EndPage(apps);
+}
+
+void TPagesDlg::CreateFilesPage() {
+    QWidget* files = Page(Pages, "&Files");
+    QGroupBox* cache = Group(files, "Thumbnail cache");
+    cbxCachname = AddFolderEdit(cache, "cbxCachname", "Cache Folder Name");
+    AddCheck(cache, "cbxCach", "Disable Cache", true, false);
+    QGroupBox* copies = Group(files, "Copies and conversions");
+    AddCheck(copies, "cbxNetbk", "Create BACKUP for network drives", true, true);
+    cbxPFD = AddCheck(copies, "cbxPFD", "Preserve File Date after conversion", false, false);
+    EndPage(files);
+}
+
+void TPagesDlg::CreatePlottingPage() {
+    QWidget* plot = Page(Pages, "Plotting");
+    AddRadios(plot, "RadioGroup1", "Plot button",
+              {"AutoCAD Plot dialog", "AutoCAD 2000-2009 Batch Plot"}, 1);
+    EndPage(plot);
+}
+
+void TPagesDlg::CreateViewerPage() {
+    QWidget* viewer = Page(Pages, "&Internal Viewer");
+    QGroupBox* fonts = Group(viewer, "DWG viewer Font Path");
+    lstFontPath = new QListWidget(fonts);
+    lstFontPath->setObjectName("lstFontPath");
+    fonts->layout()->addWidget(lstFontPath);
+    auto* fontButtons = new QHBoxLayout;
+    for (const char* caption : {"&Add", "&Delete", "Move&Up", "Move&Down"}) {
+        auto* b = new QPushButton(caption, fonts);
+        fontButtons->addWidget(b);
+        QString c = caption;
+        connect(b, &QPushButton::clicked, this, [this, c] {
+            if (c == "&Delete")
+                btnFontDeleteClick();
+            else if (c == "Move&Up")
+                btnFontMoveClick(-1);
+            else if (c == "Move&Down")
+                btnFontMoveClick(1);
+            else if (std::string folder = HomeFolder();
+                     platform::SelectDirectory(this, "Select Directory", folder))
+                btnFontAddClick(folder);
+        });
+    }
+    static_cast<QVBoxLayout*>(fonts->layout())->addLayout(fontButtons);
+    AddRadios(viewer, "rd2004", "Using View2007",
+              {"Using View2007 for all files (force with Ctrl+F3)",
+               "Using View2007 for R2004-2007 DWG only (force with Shift+F3)"},
+              0);
+    AddRadios(
+        viewer, "rdplt", "Using PLT (HPGL) Viewer",
+        {"Using Viewer #1 (force with Ctrl+F3)", "Using Alternate Viewer (force with Shift+F3)"},
+        1);
+}
+
+void TPagesDlg::CreateReportPage() {
+    QWidget* report = Page(Pages, "&Report");
+    auto* columns = new QWidget(report);
+    auto* side = new QHBoxLayout(columns);
+    side->setContentsMargins(0, 0, 0, 0);
+    report->layout()->addWidget(columns);
+    QGroupBox* print = Group(columns, "Print");
+    AddCheck(print, "cbxExt", "Include file extension", true, true);
+    AddCheck(print, "cbxDate", "Include Date field", true, true);
+    AddCheck(print, "cbxSize", "Include Size field", true, true);
+    QGroupBox* exportBox = Group(columns, "Export to file");
+    AddCheck(exportBox, "cbxExExt", "Include file extension", true, true);
+    AddCheck(exportBox, "cbxExDate", "Include Date field", true, true);
+    AddCheck(exportBox, "cbxExSize", "Include Size field", true, true);
+    QGroupBox* format = Group(report, "Format");
+    AddCheck(format, "cbxQuote", "Quote fields (\"...\")", true, false);
+    AddRadios(format, "rgDelimiter", "Delimiter", {"Blank", "Comma", "Tab"}, 0);
+    EndPage(report);
+}
+
+void TPagesDlg::CreateShortcutsPage() {
+    QWidget* keys = Page(Pages, "&Shortcuts");
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel("&Capture Image", keys);
+    htCapture = new QKeySequenceEdit(QKeySequence(DefaultCaptureKey), keys);
+    htCapture->setObjectName("htCapture");
+    // Cleared, the capture has no key.
+    htCapture->setClearButtonEnabled(true);
+    label->setBuddy(htCapture);
+    row->addWidget(label);
+    row->addWidget(htCapture);
+    row->addStretch(1);
+    static_cast<QVBoxLayout*>(keys->layout())->addLayout(row);
+    connect(htCapture, &QKeySequenceEdit::editingFinished, this, &TPagesDlg::htCaptureExit);
+    EndPage(keys);
+}
+
+void TPagesDlg::CreateBrowserPage() {
+    QWidget* browser = Page(Pages, "&Browser");
+    QGroupBox* trees = Group(browser, "Folder trees");
+    AddCheck(trees, "cbxDrop", "Disable Drop on Folder Trees", true, false);
+    AddCheck(trees, "cbxDrag", "Disable Drag on Folder Trees", true, false);
+    QGroupBox* list = Group(browser, "File list");
+    AddCheck(list, "cbxDWGProp", "Show DWG Properties in the Browser Fields", true, false);
+    EndPage(browser);
+}
+
+void TPagesDlg::CreateExternalViewersPage() {
+    QWidget* ext = Page(Pages, "&External Viewers");
+    lvex = new QTreeWidget(ext);
+    lvex->setObjectName("lvex");
+    lvex->setRootIsDecorated(false);
+    lvex->setHeaderLabels({"External Viewer Application", "Extension"});
+    lvex->setColumnWidth(0, 370);
+    ext->layout()->addWidget(lvex);
+    flapp = AddFileEdit(ext, "flapp", "External Viewer Application", ViewerFilter,
+                        "Browse for Application");
+    edext = AddEdit(ext, "edext", "Associate with");
+    auto* exButtons = new QHBoxLayout;
+    auto* add = new QPushButton("&Add", ext);
+    auto* edit = new QPushButton("&Replace", ext);
+    auto* del = new QPushButton("&Delete", ext);
+    for (QPushButton* b : {add, edit, del}) exButtons->addWidget(b);
+    exButtons->addStretch(1);
+    static_cast<QVBoxLayout*>(ext->layout())->addLayout(exButtons);
+    connect(add, &QPushButton::clicked, this, &TPagesDlg::btnexaddClick);
+    connect(edit, &QPushButton::clicked, this, &TPagesDlg::btnexeditClick);
+    connect(del, &QPushButton::clicked, this, &TPagesDlg::btnexdelClick);
+    connect(lvex, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
+        if (!row) return;
+        flapp->setText(row->text(0));
+        edext->setText(row->text(1));
+    });
 }
 
 TPagesDlg::~TPagesDlg() {
@@ -430,20 +502,22 @@ void TPagesDlg::SaveCustomColors() {
 }
 
 bool TPagesDlg::RegisterCaptureHotKey() {
-    FFrv->FHotKeys->Unregister(CaptureHotKeyId);
+    FFrv->UnregisterHotKey(CaptureHotKeyId);
     QKeySequence sequence = htCapture->keySequence();
-    if (sequence.isEmpty()) return false;
-    QKeyCombination key = sequence[0];
-    return FFrv->FHotKeys->Register(CaptureHotKeyId, key.key(), key.keyboardModifiers());
+    // A key taken from every other program must do something here.
+    if (sequence.isEmpty() || !FFrv->CanCapture()) return false;
+    return FFrv->RegisterHotKey(CaptureHotKeyId, sequence[0]);
 }
 
 void TPagesDlg::htCaptureExit() {
-    // One key with Ctrl or Alt; a plain key or Shift alone would take the key from every
-    // other program, so the last accepted key stays.
+    // One key with Ctrl or Alt, or none; a plain key or Shift alone would take the key from
+    // every other program, so the last accepted key stays.
     QKeySequence sequence = htCapture->keySequence();
     Qt::KeyboardModifiers mods =
         sequence.isEmpty() ? Qt::NoModifier : sequence[0].keyboardModifiers();
-    if (mods & (Qt::ControlModifier | Qt::AltModifier))
+    if (sequence.isEmpty())
+        FAcceptedCaptureKey.clear();
+    else if (mods & (Qt::ControlModifier | Qt::AltModifier))
         FAcceptedCaptureKey = QKeySequence(sequence[0]).toString().toStdString();
     htCapture->setKeySequence(QKeySequence(QString::fromStdString(FAcceptedCaptureKey)));
     RegisterCaptureHotKey();

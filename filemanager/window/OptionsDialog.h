@@ -73,6 +73,20 @@ public:
 
 private:
     void FormCreate();
+    void CreateAppearancePage();
+    void CreateApplicationsPage();
+    void CreateFilesPage();
+    void CreatePlottingPage();
+    void CreateViewerPage();
+    void CreateReportPage();
+    void CreateShortcutsPage();
+    void CreateBrowserPage();
+    void CreateExternalViewersPage();
+    void AddColorButton(QWidget* group, const char* name, const char* caption, int32_t automatic,
+                        int32_t Tfrv::*field);
+    // A labelled font box with its Bold switch beside it.
+    QFontComboBox* AddFontRow(QWidget* group, const char* name, QCheckBox*& bold,
+                              const char* boldName);
     QCheckBox* AddCheck(QWidget* page, const char* name, const char* caption, bool stored,
                         bool checked);
     QButtonGroup* AddRadios(QWidget* page, const char* name, const char* caption,

@@ -1,14 +1,18 @@
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFontComboBox>
 #include <QGroupBox>
 #include <QKeySequenceEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -116,7 +120,7 @@ TEST_F(OptionsDialogTest, ColourDropDownsOfferTheDefaultThePaletteAndOtherColour
     EXPECT_EQ(button->Color(), 0x112233) << "shows the window's colour";
     QAction* automatic = MenuAction(button, "Default");
     ASSERT_NE(automatic, nullptr);
-    EXPECT_EQ(automatic->text(), "Defalult");
+    EXPECT_EQ(automatic->text(), "Default");
     automatic->trigger();
     EXPECT_EQ(Frv->FLstBackGround, button->AutomaticColor());
     EXPECT_EQ(Frv->ListView1->palette().color(QPalette::Base),
@@ -210,7 +214,10 @@ TEST_F(OptionsDialogTest, CaptureKeyNeedsCtrlOrAltAndIsOneKey) {
     } cases[] = {
         {"Shift+F6", "Ctrl+Shift+F5"},  // Shift alone is refused
         {"F7", "Ctrl+Shift+F5"},        // so is no modifier
-        {"Alt+F7", "Alt+F7"},          {"Ctrl+Alt+P, Ctrl+Q", "Ctrl+Alt+P"}, {"", "Ctrl+Alt+P"},
+        {"Alt+F7", "Alt+F7"},
+        {"Ctrl+Alt+P, Ctrl+Q", "Ctrl+Alt+P"},
+        {"", ""},  // cleared: no capture key
+        {"F8", ""},
     };
     for (const Case& c : cases) {
         Dlg->htCapture->setKeySequence(QKeySequence(c.Entered));
@@ -218,7 +225,7 @@ TEST_F(OptionsDialogTest, CaptureKeyNeedsCtrlOrAltAndIsOneKey) {
         EXPECT_EQ(Dlg->htCapture->keySequence().toString().toStdString(), c.Kept) << c.Entered;
     }
     Dlg->CancelClick();
-    EXPECT_EQ(Ini().ReadString("Report", "htCapture", ""), "Ctrl+Alt+P");
+    EXPECT_EQ(Ini().ReadString("Report", "htCapture", "none"), "");
 }
 
 TEST_F(OptionsDialogTest, CaptureKeyIsNotHeldWhereTheDisplayAllowsNoSystemKeys) {
@@ -289,17 +296,143 @@ TEST_F(OptionsDialogTest, StoredControlsRoundTripThroughReport) {
 TEST_F(OptionsDialogTest, GrabEveryPage) {
     Start();
     const char* out = std::getenv("QEL_RENDER_OUT");
-    fs::path folder = out ? fs::path(out) : Root;
+    fs::path folder = out && *out ? fs::path(out) : Root;
     fs::create_directories(folder);
-    Dlg->resize(640, 520);
+    // The dialog as it opens over a window of a 1280 x 800 screen.
+    Frv->setWindowState(Qt::WindowNoState);
+    Frv->resize(1280, 800);
+    Frv->show();
     Dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Dlg));
+    EXPECT_LE(Dlg->width(), 1280);
+    EXPECT_LE(Dlg->height(), 800);
     for (int i = 0; i < Dlg->Pages->count(); ++i) {
         Dlg->Pages->setCurrentIndex(i);
-        std::string name = "qeldesk-options-" + std::to_string(i) + ".png";
+        std::string name = i == 0 ? "qeldesk-options-appearance.png"
+                                  : "qeldesk-options-" + std::to_string(i) + ".png";
         EXPECT_TRUE(Dlg->grab().save(QString::fromStdString((folder / name).string())));
     }
     EXPECT_EQ(Dlg->Pages->count(), 9);
     Dlg->hide();
+}
+
+TEST_F(OptionsDialogTest, EveryTabShowsAndEachSetOfControlsSaysWhatItIsFor) {
+    Start();
+    Dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Dlg));
+    QTabBar* tabs = Dlg->Pages->tabBar();
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << "tab " << i << " is cut off";
+    // The two sets of colour, font and bold controls of the Appearance page.
+    struct Set {
+        const char* Caption;
+        std::vector<const char*> Controls;
+    } sets[] = {
+        {"File list",
+         {"ColorBtn1", "ColorBtn2", "FontComboBox1", "CheckBox1", "cbxtrack", "cbxGrid"}},
+        {"Thumbnails",
+         {"ColorBtn3", "ColorBtn4", "ColorBtn5", "ColorBtn6", "FontComboBox2", "CheckBox2",
+          "rdTBack"}},
+    };
+    for (const Set& set : sets) {
+        for (const char* name : set.Controls) {
+            auto* control = Dlg->findChild<QWidget*>(name);
+            ASSERT_NE(control, nullptr) << name;
+            QGroupBox* group = nullptr;
+            for (QWidget* w = control->parentWidget(); w && !group; w = w->parentWidget())
+                if (auto* g = qobject_cast<QGroupBox*>(w); g && g->objectName().isEmpty())
+                    group = g;
+            ASSERT_NE(group, nullptr) << name;
+            EXPECT_EQ(group->title().toStdString(), set.Caption) << name;
+        }
+    }
+    // Controls keep together at the top of their page, not spread over its height.
+    Dlg->Pages->setCurrentIndex(3);
+    auto* plot = Dlg->findChild<QGroupBox*>("RadioGroup1");
+    EXPECT_LT(plot->height(), Dlg->Pages->currentWidget()->height() / 2);
+    Dlg->hide();
+}
+
+TEST_F(OptionsDialogTest, FontShownIsTheFontStored) {
+    for (const char* stored : {"", "Sans Serif", "DejaVu Sans Mono"}) {
+        std::string ini = *stored ? std::string("[Fonts]\r\nLstFontname=") + stored + "\r\n" : "";
+        fs::remove(IniPath());
+        Start(ini);
+        std::string shown = Dlg->FontComboBox1->currentFont().family().toStdString();
+        EXPECT_EQ(shown, Frv->FLstFontName) << stored;
+        Frv->close();
+        Frv.reset();
+        EXPECT_EQ(Ini().ReadString("Fonts", "LstFontname", ""), shown) << stored;
+    }
+}
+
+TEST_F(OptionsDialogTest, CaptionsReadAsWordsAndKeysStayAsStored) {
+    Start("[Report]\r\ncbxCach=1\r\n");
+    struct Case {
+        const char* Control;
+        const char* Caption;
+    } checks[] = {{"cbxCach", "Disable Cache"}, {"cbxPFD", "Preserve File Date after conversion"}};
+    for (const Case& c : checks)
+        EXPECT_EQ(Dlg->findChild<QCheckBox*>(c.Control)->text().toStdString(), c.Caption);
+    EXPECT_TRUE(Dlg->Checked("cbxCach")) << "the switch is read from its key as stored";
+    auto radios = [&](const char* group) {
+        std::vector<std::string> out;
+        for (QRadioButton* r : Dlg->findChild<QGroupBox*>(group)->findChildren<QRadioButton*>())
+            out.push_back(r->text().toStdString());
+        return out;
+    };
+    EXPECT_EQ(radios("RadioGroup1"),
+              (std::vector<std::string>{"AutoCAD Plot dialog", "AutoCAD 2000-2009 Batch Plot"}));
+    EXPECT_EQ(
+        radios("rd2004"),
+        (std::vector<std::string>{"Using View2007 for all files (force with Ctrl+F3)",
+                                  "Using View2007 for R2004-2007 DWG only (force with Shift+F3)"}));
+    // "&" marks the key of the capture key's label: the label leads to the key box.
+    QLabel* capture = nullptr;
+    for (QLabel* label : Dlg->findChildren<QLabel*>())
+        if (label->buddy() == Dlg->htCapture) capture = label;
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(capture->text(), "&Capture Image");
+    EXPECT_EQ(Frv->Action("btnFav")->text(), "Favorites");
+    Dlg->CancelClick();
+    EXPECT_TRUE(Ini().ReadBool("Report", "cbxCach", false));
+}
+
+// A window whose capture may work, noting the system-wide keys it is asked to take.
+class CapturingFrv : public Tfrv {
+public:
+    bool Capturing = false;
+    std::vector<std::pair<int32_t, QString>> Held;
+    bool CanCapture() const override { return Capturing; }
+    bool RegisterHotKey(int32_t id, QKeyCombination key) override {
+        UnregisterHotKey(id);
+        Held.emplace_back(id, QKeySequence(key).toString());
+        return true;
+    }
+    void UnregisterHotKey(int32_t id) override {
+        std::erase_if(Held, [id](const auto& h) { return h.first == id; });
+    }
+};
+
+TEST_F(OptionsDialogTest, CaptureKeyIsTakenOnlyOnceCapturingWorks) {
+    auto frv = std::make_unique<CapturingFrv>();
+    TPagesDlg* dlg = frv->PagesDlg.get();
+    EXPECT_TRUE(frv->Held.empty()) << "no key is taken from other programs for nothing";
+    frv->Capturing = true;
+    dlg->RegisterCaptureHotKey();
+    using Held = std::vector<std::pair<int32_t, QString>>;
+    EXPECT_EQ(frv->Held, (Held{{CaptureHotKeyId, "Ctrl+Shift+F5"}}));
+    dlg->htCapture->setKeySequence(QKeySequence("Alt+F9"));
+    dlg->htCaptureExit();
+    EXPECT_EQ(frv->Held, (Held{{CaptureHotKeyId, "Alt+F9"}}));
+    // Cleared, the key is given back.
+    dlg->htCapture->clear();
+    dlg->htCaptureExit();
+    EXPECT_TRUE(frv->Held.empty());
+    dlg->htCapture->setKeySequence(QKeySequence("Alt+F9"));
+    dlg->htCaptureExit();
+    frv->close();
+    EXPECT_TRUE(frv->Held.empty()) << "closing gives the key back";
 }
 
 }  // namespace
