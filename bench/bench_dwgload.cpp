@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CAD/dwgdxf/DwgImage.h"
+#include "CAD/pictures/DwgImage.h"
 #include "bench/BenchFiles.h"
 #include "platform/core/Streams.h"
 

@@ -1,1 +1,1 @@
-set(bench_dxfload_DEPS cad_dwgdxf)
+set(bench_dxfload_DEPS cad_pictures)

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "CAD/dwgdxf/DxfImage.h"
 #include "CAD/model/Converter.h"
+#include "CAD/pictures/DxfImage.h"
 #include "bench/BenchFiles.h"
 #include "platform/core/Streams.h"
 

@@ -1,3 +1,1 @@
-if(QEL_BUILD_GUI)
-  set(bench_navigator_DEPS ravlin_engine Qt6::Widgets)
-endif()
+set(bench_navigator_DEPS ravlin_engine cad_pictures Qt6::Widgets)

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "CAD/dwgdxf/DwgImage.h"
-#include "CAD/dwgdxf/DxfImage.h"
+#include "CAD/pictures/DwgImage.h"
+#include "CAD/pictures/DxfImage.h"
 #include "bench/BenchFiles.h"
 #include "engine/DrawingNavigator.h"
 

@@ -1,1 +1,1 @@
-set(bench_render_DEPS cad_dwgdxf)
+set(bench_render_DEPS cad_pictures)

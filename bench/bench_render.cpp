@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "CAD/dwgdxf/DwgImage.h"
-#include "CAD/dwgdxf/DxfImage.h"
+#include "CAD/pictures/DwgImage.h"
+#include "CAD/pictures/DxfImage.h"
 #include "CAD/render/CADImage.h"
 #include "CAD/render/StretchToBitmap.h"
 #include "bench/BenchFiles.h"

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "CAD/dwgdxf/DwgFileLayout.h"
-#include "CAD/dwgdxf/DwgImage.h"
+#include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DwgR2004Container.h"
 #include "CAD/dwgdxf/DwgR2007Container.h"
 #include "CAD/dwgdxf/DwgReader.h"

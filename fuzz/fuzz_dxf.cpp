@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as a DXF file, text or binary: first pair by pair, asking each pair for
-// its value in every form, then whole through the DXF image into a drawing database of the
+// its value in every form, then whole, as a DXF file loads, into a drawing database of the
 // real model classes. Every fault must come back as the read error.
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CAD/base/Enums.h"
-#include "CAD/dwgdxf/DxfImage.h"
+#include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ModelClasses.h"
@@ -46,12 +46,13 @@ void ReadPairs(std::span<const uint8_t> file) {
 }
 
 void LoadDrawing(std::span<const uint8_t> file) {
-    static const bool registered = (RegisterDxfImageFormat(), true);
-    (void)registered;
-    TkwCADdxfImage image;
+    TkwConverterParams params;
+    params.CheckHandles = true;
+    auto conv = MakeConverter<TkwDXFConverter>(params);
     platform::TMemoryViewStream stream(file);
+    std::string fileInfo;
     try {
-        image.LoadFromStream(stream);
+        LoadDxf(*conv, stream, fileInfo);
     } catch (const platform::EReadError&) {
     }
 }

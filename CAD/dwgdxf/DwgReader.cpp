@@ -94,19 +94,15 @@ void TdwgReader::BuildDrawing() {
 
 void TdwgReader::ReadFile() {
     ReadStructure();
-    if (!FPreview) BuildDrawing();
+    if (FPreview.empty()) BuildDrawing();
 }
 
 bool TdwgReader::ReadPreview() {
     if (FFile.size() < 25) DwgRaiseCorrupted();
     uint32_t seeker = 0;
     for (int i = 3; i >= 0; --i) seeker = seeker << 8 | FFile[0x0D + i];
-    const std::vector<uint8_t> bmp = ReadDWGPreviewBitmap(FFile, seeker);
-    auto preview = std::make_unique<platform::Bitmap>();
-    if (bmp.empty() || !preview->LoadFromMemory(bmp.data(), bmp.size()) || preview->Empty())
-        return false;
-    FPreview = std::move(preview);
-    return true;
+    FPreview = ReadDWGPreviewBitmap(FFile, seeker);
+    return !FPreview.empty();
 }
 
 TdwgStringReader* TdwgReader::GetStringReader(TkwBitCursor* cursor) {

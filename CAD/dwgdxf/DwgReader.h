@@ -14,7 +14,6 @@
 #include "CAD/dwgdxf/DwgFileLayout.h"
 #include "CAD/dwgdxf/DwgHeaderVars.h"
 #include "CAD/dwgdxf/DwgObject.h"
-#include "platform/graphics/Bitmap.h"
 
 namespace ravlin {
 
@@ -53,8 +52,8 @@ public:
     virtual void BuildDrawing();
     // ReadStructure, then BuildDrawing unless a preview was read in place of the drawing.
     void ReadFile();
-    // The preview read in place of the drawing; null when there is none.
-    std::unique_ptr<platform::Bitmap> TakePreview() { return std::move(FPreview); }
+    // The preview read in place of the drawing, as a BMP file; empty when there is none.
+    std::vector<uint8_t> TakePreview() { return std::move(FPreview); }
 
     TkwDXFConverter* Conv() const { return FConverter; }
     TkwDWGVersion Version() const { return FVersion; }
@@ -169,7 +168,7 @@ protected:
     void PutStandardEntriesFirst();
     void SetupLayouts(TkwDXFEntity* model, TkwDXFEntity* paper);
     void SetActiveVPort();
-    // The preview at the image seeker as a bitmap; false when the file has none to show.
+    // The preview at the image seeker; false when the file has none to show.
     bool ReadPreview();
 
     TkwDXFConverter* FConverter = nullptr;
@@ -190,7 +189,7 @@ protected:
     TkwDXFEntity* FPaper = nullptr;
     TdwgDrawingHandles FHandles;
     std::unique_ptr<TdwgObject> FBlockRecords;
-    std::unique_ptr<platform::Bitmap> FPreview;
+    std::vector<uint8_t> FPreview;
     std::map<uint64_t, std::map<std::string, std::string>> FProps;
     std::map<std::string, TkwDXFEntity*> FStylesByFont;
     std::map<uint64_t, std::vector<uint64_t>> FViewports;

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "CAD/dwgdxf/DwgImage.h"
-#include "CAD/dwgdxf/DxfImage.h"
+#include "CAD/pictures/DwgImage.h"
+#include "CAD/pictures/DxfImage.h"
 #include "NavigatorFixtures.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PictureFormats.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CAD/base/Constants.h"
-#include "CAD/dwgdxf/DwgImage.h"
+#include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"

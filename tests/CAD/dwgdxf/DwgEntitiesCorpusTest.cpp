@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "CAD/dwgdxf/DwgImage.h"
+#include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/Inserts.h"

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "CAD/base/Colors.h"
-#include "CAD/dwgdxf/DwgImage.h"
-#include "CAD/dwgdxf/DxfImage.h"
+#include "CAD/dwgdxf/DwgLoad.h"
+#include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
+#include "CAD/model/ModelClasses.h"
 #include "platform/core/Streams.h"
-#include "platform/graphics/PictureFormats.h"
 #include "tests/support/Corpus.h"
 
 using namespace ravlin;
@@ -188,7 +188,7 @@ TEST(DwgLoadCorpus, BlocksTakeTheirNamesFromRecordsAndLayersFromBlockEntities) {
     const fs::path folder = qeltest::CorpusFolder() / "acadsharp";
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
-    RegisterDxfImageFormat();
+    RegisterModelClasses();
     int twins = 0;
     for (const fs::path& path : files) {
         const fs::path twinPath = folder / (path.stem().string() + "_ascii.dxf");
@@ -197,10 +197,13 @@ TEST(DwgLoadCorpus, BlocksTakeTheirNamesFromRecordsAndLayersFromBlockEntities) {
         ++twins;
         auto conv = MakeConverter<TkwDWGConverter>();
         LoadDwg(*conv, platform::ReadFileBytes(path));
-        auto twin = platform::TPicture::CreateGraphic(twinPath.string());
-        auto* dxf = dynamic_cast<TkwCADdxfImage*>(twin.get());
-        ASSERT_NE(dxf, nullptr);
-        dxf->LoadFromFile(twinPath.string());
+        TkwConverterParams params;
+        params.CheckHandles = true;
+        auto dxf = MakeConverter<TkwDXFConverter>(params);
+        platform::TMemoryStream twinFile;
+        twinFile.LoadFromFile(twinPath.string());
+        std::string fileInfo;
+        LoadDxf(*dxf, twinFile, fileInfo);
         // Paper spaces: sheets that hold only viewports, which are not read from DWG files
         // yet, are dropped there as empty.
         auto sheetless = [](std::map<std::string, std::string> blocks) {
@@ -208,7 +211,7 @@ TEST(DwgLoadCorpus, BlocksTakeTheirNamesFromRecordsAndLayersFromBlockEntities) {
                           [](const auto& b) { return b.first.starts_with("*PAPER_SPACE"); });
             return blocks;
         };
-        const auto read = BlockLayers(*conv), twinBlocks = BlockLayers(*dxf->Converter());
+        const auto read = BlockLayers(*conv), twinBlocks = BlockLayers(*dxf);
         EXPECT_EQ(sheetless(read), sheetless(twinBlocks));
         for (const auto& [name, layer] : read) EXPECT_EQ(twinBlocks.count(name), 1u) << name;
     }

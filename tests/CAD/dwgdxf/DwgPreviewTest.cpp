@@ -5,10 +5,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "CAD/dwgdxf/DwgImage.h"
+#include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/model/Sections.h"
 #include "DwgObjectFiles.h"
-#include "platform/graphics/Canvas.h"
 #include "tests/support/Corpus.h"
 
 using namespace ravlin;
@@ -41,13 +40,15 @@ TEST_F(DwgPreviewTest, APreviewStandsForTheDrawingOnlyWhenAskedFor) {
     const Bytes file = FileWithPreview();
     TdwgLoadResult result = LoadDwg(*conv, file, {}, true);
     EXPECT_EQ(result.Warning, "");
-    ASSERT_NE(conv->Preview(), nullptr);
-    EXPECT_EQ(conv->Preview()->Width(), 2);
-    EXPECT_EQ(conv->Preview()->Height(), 2);
+    // Kept as a BMP file: its own 14-byte head, then the stored header, palette and pixels.
+    const std::vector<uint8_t>& bmp = conv->Preview();
+    ASSERT_EQ(bmp.size(), 14u + 40 + 256 * 4 + 8);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
     EXPECT_EQ(SeenObjects().count(0x30), 0u) << "the drawing is not read";
 
     result = LoadDwg(*conv, file);
-    EXPECT_EQ(conv->Preview(), nullptr) << "a later load does not show the old preview";
+    EXPECT_TRUE(conv->Preview().empty()) << "a later load does not keep the old preview";
     EXPECT_EQ(SeenObjects().count(0x30), 1u);
 }
 
@@ -69,7 +70,7 @@ TEST_F(DwgPreviewTest, WithoutAUsablePreviewTheDrawingIsRead) {
         SeenObjects().clear();
         const TdwgLoadResult result = LoadDwg(*conv, c.file, {}, true);
         EXPECT_EQ(result.Warning, "");
-        EXPECT_EQ(conv->Preview(), nullptr);
+        EXPECT_TRUE(conv->Preview().empty());
         EXPECT_EQ(SeenObjects().count(0x30), 1u);
     }
 }
@@ -78,32 +79,6 @@ TEST_F(DwgPreviewTest, AShortFileStillRaisesInPreviewLoads) {
     Bytes file = FileWithPreview();
     file.resize(20);
     EXPECT_THROW(LoadDwg(*conv, file, {}, true), EdwgError);
-}
-
-TEST_F(DwgPreviewTest, TheImageDrawsAndMeasuresItsPreviewAndAssignsOnlyThat) {
-    const Bytes file = FileWithPreview();
-    TkwDWGImage image;
-    auto* own = dynamic_cast<TkwDWGConverter*>(image.Converter());
-    ASSERT_NE(own, nullptr);
-    LoadDwg(*own, file, {}, true);
-    ASSERT_NE(image.Preview(), nullptr);
-    EXPECT_EQ(image.Width(), 2);
-    EXPECT_EQ(image.Height(), 2);
-    EXPECT_FALSE(image.Empty());
-
-    platform::Bitmap target(4, 4, platform::pf24bit);
-    target.Fill(platform::clWhite);
-    image.Draw(target.GetCanvas(), {0, 0, 4, 4});
-    // The preview's rows are palette grey levels 1..8: nothing of the white stays.
-    for (int32_t y = 0; y < 4; ++y)
-        for (int32_t x = 0; x < 4; ++x) EXPECT_NE(target.Pixel(x, y), platform::clWhite);
-
-    TkwDWGImage copy;
-    copy.Assign(&image);
-    ASSERT_NE(copy.Preview(), nullptr);
-    EXPECT_NE(copy.Preview(), image.Preview()) << "a copy of its own";
-    EXPECT_NE(copy.Converter(), image.Converter()) << "the drawing is not shared";
-    EXPECT_EQ(copy.Width(), 2);
 }
 
 TEST(DwgPreviewCorpus, SamplesWithAPreviewShowItInPlaceOfTheirDrawing) {
@@ -126,12 +101,10 @@ TEST(DwgPreviewCorpus, SamplesWithAPreviewShowItInPlaceOfTheirDrawing) {
         const int32_t layers = whole->GetCount(csLayers);
         if (stored) {
             ++previews;
-            ASSERT_NE(conv->Preview(), nullptr);
-            EXPECT_GT(conv->Preview()->Width(), 0);
-            EXPECT_GT(conv->Preview()->Height(), 0);
+            EXPECT_EQ(conv->Preview(), structure.Preview());
             EXPECT_EQ(conv->GetCount(csLayers), unread) << "the drawing was not read";
         } else {
-            EXPECT_EQ(conv->Preview(), nullptr);
+            EXPECT_TRUE(conv->Preview().empty());
             EXPECT_EQ(conv->GetCount(csLayers), layers) << "the drawing was read";
         }
     }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "CAD/base/Constants.h"
-#include "CAD/dwgdxf/DwgImage.h"
+#include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DwgTables.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Layer.h"

@@ -1,13 +1,13 @@
 // Extension dictionaries of layers, block records and inserts, and what the reading pass takes
 // from them once the read is over: layer round-trip colours, draw order, insert clipping.
-// Each file is loaded through the DXF image, as text and as binary DXF.
+// Each file is loaded as a DXF file loads, as text and as binary DXF.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "CAD/dwgdxf/DxfImage.h"
+#include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
@@ -16,7 +16,6 @@
 #include "DxfObjectsFixture.h"
 #include "platform/core/StreamErrors.h"
 #include "platform/core/Streams.h"
-#include "platform/graphics/PictureFormats.h"
 
 using namespace ravlin;
 using namespace ravlin::dxftest;
@@ -31,26 +30,26 @@ class DxfExtensionDictionaries : public ::testing::Test {
 protected:
     void SetUp() override {
         FreeEntityClassRegistry();
-        RegisterDxfImageFormat();
+        RegisterModelClasses();
     }
     void TearDown() override { FreeEntityClassRegistry(); }
 
-    // The drawing of a file loaded through the image; the image stays with the fixture.
+    // The drawing of a file; it stays with the fixture.
     TkwDXFConverter* Load(const DxfPairs& APairs, DxfForm AForm) {
-        std::unique_ptr<platform::TGraphic> graphic = platform::TPicture::CreateGraphic("plan.dxf");
-        FImage.reset(dynamic_cast<TkwCADdxfImage*>(graphic.get()));
-        if (!FImage) return nullptr;
-        (void)graphic.release();
+        TkwConverterParams params;
+        params.CheckHandles = true;
+        FConv = MakeConverter<TkwDXFConverter>(params);
         std::string bytes = APairs.File(AForm);
         if (AForm == DxfForm::Binary) bytes.insert(0, kBinaryDXFSentinel);
         platform::TMemoryStream stream;
         stream.WriteBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
         stream.SetPosition(0);
-        FImage->LoadFromStream(stream);
-        return FImage->Converter();
+        std::string fileInfo;
+        LoadDxf(*FConv, stream, fileInfo);
+        return FConv.get();
     }
 
-    std::unique_ptr<TkwCADdxfImage> FImage;
+    TkwConverterRef<TkwDXFConverter> FConv;
 };
 
 // A dictionary of the OBJECTS section: its owner and its entries (name, hard-owned handle).

@@ -1,16 +1,17 @@
-// Loading a DWG file into its drawing database: the version check, the empty and short files,
-// stopping, and objects that fail without emptying the drawing.
+// The image of DWG drawings: loading from a stream, its picture formats, and a stored preview
+// that stands for the drawing: decoded when drawn or measured, copied by Assign, and passed
+// over for the drawing when it does not decode.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <utility>
 
-#include "CAD/dwgdxf/DwgImage.h"
-#include "DwgObjectFiles.h"
+#include "CAD/model/XrefFiles.h"
+#include "CAD/pictures/DwgImage.h"
 #include "platform/core/StreamErrors.h"
 #include "platform/core/Streams.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/PictureFormats.h"
+#include "tests/CAD/dwgdxf/DwgObjectFiles.h"
 #include "tests/support/Corpus.h"
 
 using namespace ravlin;
@@ -24,96 +25,22 @@ protected:
         SeenObjects().clear();
         RegisterRecordDecoder();
     }
-    void TearDown() override { UnregisterDwgObjectClass(kRecordType); }
-
-    TkwConverterRef<TkwDWGConverter> conv = MakeConverter<TkwDWGConverter>();
+    void TearDown() override {
+        SetReadDwgPreviewImages(false);
+        UnregisterDwgObjectClass(kRecordType);
+    }
 };
 
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EdwgError& e) {
-        return e.what();
-    }
-    return "";
+// One object, then the 2 x 2 preview of PreviewBlock at the image seeker; with a patch, one
+// byte of the preview (counted from its start) changed.
+Bytes FileWithPreview(std::pair<size_t, uint8_t> patch = {}) {
+    Bytes file = FileOf(acR2000, {{kRecordType, 0x30, "drawn"}});
+    const uint32_t at = static_cast<uint32_t>(file.size());
+    Append(file, PreviewBlock(at));
+    Put32(file, 0x0D, at);
+    if (patch.first) file[at + patch.first] = patch.second;
+    return file;
 }
-
-}  // namespace
-
-TEST_F(DwgImageTest, VersionTexts) {
-    struct Case {
-        const char* text;
-        const char* error;
-        TkwDWGVersion version;
-    } cases[] = {
-        {"AC1000", "Unsupported old DWG version ID: \"AC1000\"", acR09},
-        {"ABCDEF", "Unsupported old DWG version ID: \"ABCDEF\"", acR09},
-        {"AC1040", "Unsupported new DWG version ID: \"AC1040\"", acR09},
-        {"AC1015", "", acR2000},
-        {"AC1032", "", acR2018},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(ErrorOf([&] { DwgVersionFromText(c.text); }), c.error);
-        if (!*c.error) {
-            EXPECT_EQ(DwgVersionFromText(c.text), c.version);
-            EXPECT_EQ(conv->VersionFromString(c.text), 0);
-        }
-    }
-}
-
-TEST_F(DwgImageTest, EmptyShortAndOldFiles) {
-    EXPECT_NO_THROW(LoadDwg(*conv, {}));
-    EXPECT_EQ(conv->Status(), stDefault);
-    const uint8_t shortFile[] = {'A', 'C', '1'};
-    EXPECT_THROW(LoadDwg(*conv, shortFile), platform::EReadError);
-    const std::string newer = "AC1040 and more";
-    EXPECT_EQ(ErrorOf([&] {
-                  LoadDwg(*conv, {reinterpret_cast<const uint8_t*>(newer.data()), newer.size()});
-              }),
-              "Unsupported new DWG version ID: \"AC1040\"");
-    const std::string r12 = "AC1009 and more";
-    EXPECT_EQ(ErrorOf([&] {
-                  LoadDwg(*conv, {reinterpret_cast<const uint8_t*>(r12.data()), r12.size()});
-              }),
-              "Unsupported old DWG version ID: \"AC1009\"");
-    EXPECT_EQ(conv->Status(), stDefault);
-}
-
-TEST_F(DwgImageTest, FailedObjectLeavesTheRestAndAWarning) {
-    const Bytes file = FileOf(acR2000, {{kRecordType, 0x2F, "raises", 1},
-                                        {kRecordType, 0x30, "kept"},
-                                        {kRecordType, 0x31, "raises too", 1}});
-    TdwgLoadResult result;
-    ASSERT_NO_THROW(result = LoadDwg(*conv, file));
-    EXPECT_EQ(result.Warning, "EdwgError: Entity handle = $2F.");
-    EXPECT_EQ(result.ObjectsFailed, 2);
-    EXPECT_EQ(SeenObjects().count(0x30), 1u);
-    EXPECT_EQ(conv->Status(), stDefault);
-}
-
-TEST_F(DwgImageTest, StopEndsTheLoadAndALaterLoadStartsAfresh) {
-    std::vector<ObjectSpec> objects;
-    for (uint64_t h = 0x10; h < 0x18; ++h) objects.push_back({kRecordType, h, "o"});
-    const Bytes file = FileOf(acR2000, objects);
-    int32_t read = 0;
-    const TdwgProgressEvent progress = [&](TProgressStage stage, int32_t, int32_t) {
-        if (stage == psRunning && ++read == 3) conv->StopLoading();
-    };
-    TdwgLoadResult result;
-    ASSERT_NO_THROW(result = LoadDwg(*conv, file, progress));
-    EXPECT_EQ(result.Warning, "");
-    EXPECT_EQ(SeenObjects().size(), 3u);
-    EXPECT_TRUE(conv->Stopped());
-
-    // The next load into the same database reads the whole file.
-    SeenObjects().clear();
-    read = -100;
-    LoadDwg(*conv, file, progress);
-    EXPECT_EQ(SeenObjects().size(), 8u);
-}
-
-namespace {
 
 // The image's view of a DWG database: one layout, the database's own header measurement.
 class DwgDrawing : public TkwImageDrawing {
@@ -184,24 +111,6 @@ TEST_F(DwgImageTest, ImageLoadsFromAStream) {
     EXPECT_THROW(image.LoadFromStream(bad), EdwgError);
 }
 
-TEST(DwgImageCorpus, SamplesLoadIntoTheDatabase) {
-    const auto files = qeltest::CorpusFiles(".dwg");
-    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
-    for (const auto& path : files) {
-        SCOPED_TRACE(path.filename().string());
-        std::ifstream f(path, std::ios::binary);
-        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(f), {}};
-        auto conv = MakeConverter<TkwDWGConverter>();
-        TdwgLoadResult result;
-        ASSERT_NO_THROW(result = LoadDwg(*conv, file));
-        EXPECT_EQ(result.Warning, "");
-        EXPECT_EQ(conv->HeadVarStruct().Version, result.Version);
-        EXPECT_GT(conv->MaxHandle(), 0u);
-        EXPECT_GT(conv->HeadVarStruct().TextSize, 0.0);
-        EXPECT_EQ(conv->Status(), stDefault);
-    }
-}
-
 TEST(DwgImageFormat, TheThreeExtensionsMakeDwgImages) {
     RegisterDwgImageFormat();
     for (const auto& [ext, description] :
@@ -241,4 +150,85 @@ TEST(DwgImageCorpus, AFileLoadsThroughItsPictureFormat) {
         EXPECT_GE(dwg->Converter()->LayoutsCount(), 1);
     }
     UnregisterDwgImageFormat();
+}
+
+TEST_F(DwgImageTest, ThePreviewDrawsAndMeasuresAndAssignsOnlyThat) {
+    const Bytes file = FileWithPreview();
+    TkwDWGImage image;
+    auto* own = dynamic_cast<TkwDWGConverter*>(image.Converter());
+    ASSERT_NE(own, nullptr);
+    LoadDwg(*own, file, {}, true);
+    ASSERT_NE(image.Preview(), nullptr);
+    EXPECT_EQ(image.Width(), 2);
+    EXPECT_EQ(image.Height(), 2);
+    EXPECT_FALSE(image.Empty());
+
+    platform::Bitmap target(4, 4, platform::pf24bit);
+    target.Fill(platform::clWhite);
+    image.Draw(target.GetCanvas(), {0, 0, 4, 4});
+    // The preview's rows are palette grey levels 1..8: nothing of the white stays.
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) EXPECT_NE(target.Pixel(x, y), platform::clWhite);
+
+    TkwDWGImage copy;
+    copy.Assign(&image);
+    ASSERT_NE(copy.Preview(), nullptr);
+    EXPECT_NE(copy.Preview(), image.Preview()) << "a copy of its own";
+    EXPECT_NE(copy.Converter(), image.Converter()) << "the drawing is not shared";
+    EXPECT_EQ(copy.Width(), 2);
+
+    // A later load without a preview leaves nothing of the old one.
+    LoadDwg(*own, file);
+    EXPECT_EQ(image.Preview(), nullptr);
+}
+
+TEST_F(DwgImageTest, APreviewThatDoesNotDecodeLeavesTheDrawingToShow) {
+    SetReadDwgPreviewImages(true);
+    // The bitmap header starts 39 bytes into the preview.
+    struct Case {
+        const char* name;
+        std::pair<size_t, uint8_t> patch;
+        bool shown;
+    } cases[] = {
+        {"a sound preview", {}, true},
+        {"no planes", {39 + 12, 0}, false},
+        {"seven bits a pixel", {39 + 14, 7}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = FileWithPreview(c.patch);
+        platform::TMemoryStream stream;
+        stream.WriteBytes(file);
+        stream.SetPosition(0);
+        SeenObjects().clear();
+        TkwDWGImage image;
+        image.LoadFromStream(stream);
+        EXPECT_EQ(image.Preview() != nullptr, c.shown);
+        EXPECT_EQ(SeenObjects().count(0x30), c.shown ? 0u : 1u) << "the drawing is read";
+    }
+}
+
+TEST(DwgImageCorpus, StoredPreviewsDecodeAndStandForTheirDrawing) {
+    const auto files = qeltest::CorpusFiles(".dwg");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    SetReadDwgPreviewImages(true);
+    int32_t previews = 0;
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        const std::vector<uint8_t> file = platform::ReadFileBytes(path);
+        TdwgFileStructure structure;
+        structure.Read(file);
+        if (structure.Preview().empty()) continue;
+        ++previews;
+        TkwDWGImage image;
+        platform::TMemoryStream stream;
+        stream.WriteBytes(file);
+        stream.SetPosition(0);
+        image.LoadFromStream(stream);
+        ASSERT_NE(image.Preview(), nullptr);
+        EXPECT_GT(image.Width(), 0);
+        EXPECT_GT(image.Height(), 0);
+    }
+    SetReadDwgPreviewImages(false);
+    EXPECT_GT(previews, 0) << "no sample stores a preview";
 }

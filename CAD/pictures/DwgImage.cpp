@@ -1,91 +1,17 @@
-#include "CAD/dwgdxf/DwgImage.h"
+#include "CAD/pictures/DwgImage.h"
 
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
-#include "CAD/base/Constants.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/XrefFiles.h"
 #include "CAD/render/ConverterDrawing.h"
-#include "platform/core/StreamErrors.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Clipboard.h"
 #include "platform/graphics/PictureFormats.h"
 
 namespace ravlin {
-
-TkwDWGVersion DwgVersionFromText(std::string_view text) {
-    TkwDWGVersion version = acR2000;
-    switch (GetDWGVersionFromHeader(text, version)) {
-        case 0:
-            return version;
-        case 1:
-        case 2:
-            throw EdwgError("Unsupported old DWG version ID: \"" + std::string(text) + "\"");
-        default:
-            throw EdwgError("Unsupported new DWG version ID: \"" + std::string(text) + "\"");
-    }
-}
-
-uint8_t TkwDWGConverter::VersionFromString(std::string_view text) const {
-    DwgVersionFromText(text);
-    return 0;
-}
-
-void TkwDWGConverter::InitializeDrawing() {
-    TkwDXFConverter::InitializeDrawing();
-    InitializeSectionsBegin();
-}
-
-namespace {
-
-// Ends the read on every way out: the database leaves its loading state and hears the end.
-struct TdwgReadScope {
-    TkwDWGConverter& Conv;
-    explicit TdwgReadScope(TkwDWGConverter& conv) : Conv(conv) {
-        Conv.BeginRead();
-        Conv.SetLoading(true);
-    }
-    ~TdwgReadScope() {
-        if (Conv.Status() == stLoading) Conv.SetLoading(false);
-        Conv.EndRead();
-    }
-};
-
-}  // namespace
-
-TdwgLoadResult LoadDwg(TkwDWGConverter& conv, std::span<const uint8_t> file,
-                       const TdwgProgressEvent& progress, bool readPreview) {
-    TdwgLoadResult result;
-    // A preview of an earlier load no longer stands for what the database holds.
-    conv.SetPreview(nullptr);
-    if (file.empty()) return result;
-    if (file.size() < 6) throw platform::EReadError();
-    const std::string text(file.begin(), file.begin() + 6);
-    result.Version = DwgVersionFromText(text);
-    conv.HeadVarStructPtr()->Version = static_cast<uint8_t>(result.Version);
-    // Files before R13 have a layout of their own, which this reader does not know.
-    if (result.Version < acR13) throw EdwgError("Unsupported old DWG version ID: \"" + text + "\"");
-    conv.ResetStopped();
-    TdwgReader reader(&conv, file);
-    reader.SetVersion(result.Version);
-    reader.OnProgress = progress;
-    reader.StopRequested = [&conv] { return conv.Stopped(); };
-    reader.ReadPreviewImage = readPreview;
-    {
-        TdwgReadScope scope(conv);
-        reader.ReadFile();
-        conv.SetLoading(false);
-    }
-    conv.SetPreview(reader.TakePreview());
-    conv.SortEntities();
-    reader.SetViewportOrder();
-    result.Warning = reader.StoredError();
-    result.ObjectsFailed = reader.ObjectsFailed();
-    result.Millimetres = reader.Structure().Measurement() == 1;
-    return result;
-}
 
 void TkwDWGImage::LoadFromStream(platform::TStream& Stream) {
     TkwCADImage::LoadFromStream(Stream);
@@ -99,21 +25,29 @@ void TkwDWGImage::LoadFromStream(platform::TStream& Stream) {
         GetExtents();
         return;
     }
-    const TdwgLoadResult result = LoadDwg(
-        *conv, file,
-        [this](TProgressStage stage, int32_t done, int32_t count) {
-            DoProgressPercent(static_cast<platform::TProgressStage>(stage), done, count);
-        },
-        ReadDwgPreviewImages());
+    const TdwgProgressEvent progress = [this](TProgressStage stage, int32_t done, int32_t count) {
+        DoProgressPercent(static_cast<platform::TProgressStage>(stage), done, count);
+    };
+    TdwgLoadResult result = LoadDwg(*conv, file, progress, ReadDwgPreviewImages());
+    // A stored preview that does not decode shows nothing: the drawing stands for it.
+    if (!conv->Preview().empty() && !Preview()) result = LoadDwg(*conv, file, progress);
     FLoadWarning = result.Warning;
     SetMillimetres(result.Millimetres);
     ApplyViewTwist();
-    if (!conv->Preview()) GetExtents();
+    if (!Preview()) GetExtents();
 }
 
 const platform::Bitmap* TkwDWGImage::Preview() const {
     auto* conv = dynamic_cast<const TkwDWGConverter*>(Converter());
-    return conv ? conv->Preview() : nullptr;
+    if (!conv || conv->Preview().empty()) return nullptr;
+    if (conv->Preview() != FDecodedBytes) {
+        FDecodedBytes = conv->Preview();
+        FDecoded = std::make_unique<platform::Bitmap>();
+        if (!FDecoded->LoadFromMemory(FDecodedBytes.data(), FDecodedBytes.size()) ||
+            FDecoded->Empty())
+            FDecoded.reset();
+    }
+    return FDecoded.get();
 }
 
 void TkwDWGImage::Draw(platform::Canvas& ACanvas, const platform::TRect& Rect) {
@@ -137,7 +71,7 @@ void TkwDWGImage::Assign(const platform::TGraphic* Source) {
     auto* source = dynamic_cast<const TkwDWGImage*>(Source);
     auto* conv = dynamic_cast<TkwDWGConverter*>(Converter());
     if (source && source->Preview() && conv) {
-        conv->SetPreview(std::make_unique<platform::Bitmap>(*source->Preview()));
+        conv->SetPreview(static_cast<const TkwDWGConverter*>(source->Converter())->Preview());
         return;
     }
     TkwCADImage::Assign(Source);

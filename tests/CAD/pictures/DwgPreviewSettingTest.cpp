@@ -2,10 +2,10 @@
 // external-reference loads that always read the drawing whole.
 #include <gtest/gtest.h>
 
-#include "CAD/dwgdxf/DwgImage.h"
 #include "CAD/model/XrefFiles.h"
-#include "DwgObjectFiles.h"
+#include "CAD/pictures/DwgImage.h"
 #include "platform/core/Streams.h"
+#include "tests/CAD/dwgdxf/DwgObjectFiles.h"
 
 using namespace ravlin;
 using namespace dwgtest;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "CAD/base/Constants.h"
-#include "CAD/dwgdxf/DxfImage.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
+#include "CAD/pictures/DxfImage.h"
 #include "platform/graphics/PictureFormats.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/ExpectedCounts.h"

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "CAD/dwgdxf/DxfImage.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
+#include "CAD/pictures/DxfImage.h"
 #include "platform/core/StreamErrors.h"
 #include "platform/core/Streams.h"
 #include "platform/graphics/Clipboard.h"

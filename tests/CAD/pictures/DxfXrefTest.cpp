@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "CAD/dwgdxf/DxfImage.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
@@ -16,6 +15,7 @@
 #include "CAD/model/FileExtensionRegistry.h"
 #include "CAD/model/Group.h"
 #include "CAD/model/Xref.h"
+#include "CAD/pictures/DxfImage.h"
 
 using namespace ravlin;
 

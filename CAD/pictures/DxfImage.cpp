@@ -1,9 +1,9 @@
-#include "CAD/dwgdxf/DxfImage.h"
+#include "CAD/pictures/DxfImage.h"
 
 #include <memory>
 #include <mutex>
 
-#include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ModelClasses.h"
 #include "platform/graphics/Clipboard.h"
@@ -28,25 +28,6 @@ public:
 
 private:
     const TkwCADdxfImage* FPrevious;
-};
-
-// The database hears the end of the read and the image takes the file's comment, also when
-// the read raised.
-class TdxfReadEnd {
-public:
-    TdxfReadEnd(TkwCADdxfImage& AImage, TkwDXFConverter& AConv, const TdxfReader& AReader)
-        : FImage(AImage), FConv(AConv), FReader(AReader) {}
-    ~TdxfReadEnd() {
-        FConv.EndRead();
-        FImage.SetFileInfo(FReader.FileInfo());
-    }
-    TdxfReadEnd(const TdxfReadEnd&) = delete;
-    TdxfReadEnd& operator=(const TdxfReadEnd&) = delete;
-
-private:
-    TkwCADdxfImage& FImage;
-    TkwDXFConverter& FConv;
-    const TdxfReader& FReader;
 };
 
 const char kDxfClassId = 0;
@@ -90,27 +71,17 @@ void TkwCADdxfImage::LoadFromStream(platform::TStream& Stream) {
     TkwImageWithHandles::LoadFromStream(Stream);
     TkwDXFConverter* conv = Converter();
     if (!conv) throw platform::EReadError("No drawing to read into");
-    int32_t groupCodeSize = 0;
-    const bool binary = IsBinaryDXF(Stream, groupCodeSize);
-    // The reader parses the database's copy of the bytes, so the database can tell how far
-    // the read has come.
-    conv->SetSourceStream(Stream);
-    const std::span<const uint8_t> data = conv->Source()->Bytes();
-    std::unique_ptr<TdxfReader> reader =
-        binary ? std::make_unique<TdxfBinReader>(data, groupCodeSize, conv)
-               : std::make_unique<TdxfReader>(data, conv);
-    {
-        TdxfLoadingMark mark(this);
-        conv->BeginRead();
-        TdxfReadEnd end(*this, *conv, *reader);
-        struct SourceRelease {
-            TkwDXFConverter* Conv;
-            ~SourceRelease() { Conv->ReleaseSource(); }
-        } release{conv};
-        reader->Read();
+    TdxfLoadingMark mark(this);
+    // The file's comment is the image's also when the read raised.
+    struct FileInfoKeep {
+        TkwCADdxfImage& Image;
+        std::string Info;
+        ~FileInfoKeep() { Image.SetFileInfo(std::move(Info)); }
+    } keep{*this, {}};
+    LoadDxf(*conv, Stream, keep.Info, [this] {
         ApplyViewTwist();
         GetExtents();
-    }
+    });
 }
 
 bool TkwCADdxfImage::IsLoading() const {

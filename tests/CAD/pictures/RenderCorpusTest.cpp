@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "CAD/base/Enums.h"
-#include "CAD/dwgdxf/DwgImage.h"
-#include "CAD/dwgdxf/DxfImage.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/Layouts.h"
+#include "CAD/pictures/DwgImage.h"
+#include "CAD/pictures/DxfImage.h"
 #include "CAD/render/CADImage.h"
 #include "CAD/render/StretchToBitmap.h"
 #include "platform/graphics/Bitmap.h"

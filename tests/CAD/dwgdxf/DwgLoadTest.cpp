@@ -1,0 +1,131 @@
+// Loading a DWG file into its drawing database: the version check, the empty and short files,
+// stopping, and objects that fail without emptying the drawing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "CAD/dwgdxf/DwgLoad.h"
+#include "DwgObjectFiles.h"
+#include "platform/core/StreamErrors.h"
+#include "platform/core/Streams.h"
+#include "tests/support/Corpus.h"
+
+using namespace ravlin;
+using namespace dwgtest;
+
+namespace {
+
+class DwgLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SeenObjects().clear();
+        RegisterRecordDecoder();
+    }
+    void TearDown() override { UnregisterDwgObjectClass(kRecordType); }
+
+    TkwConverterRef<TkwDWGConverter> conv = MakeConverter<TkwDWGConverter>();
+};
+
+std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const EdwgError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST_F(DwgLoadTest, VersionTexts) {
+    struct Case {
+        const char* text;
+        const char* error;
+        TkwDWGVersion version;
+    } cases[] = {
+        {"AC1000", "Unsupported old DWG version ID: \"AC1000\"", acR09},
+        {"ABCDEF", "Unsupported old DWG version ID: \"ABCDEF\"", acR09},
+        {"AC1040", "Unsupported new DWG version ID: \"AC1040\"", acR09},
+        {"AC1015", "", acR2000},
+        {"AC1032", "", acR2018},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ErrorOf([&] { DwgVersionFromText(c.text); }), c.error);
+        if (!*c.error) {
+            EXPECT_EQ(DwgVersionFromText(c.text), c.version);
+            EXPECT_EQ(conv->VersionFromString(c.text), 0);
+        }
+    }
+}
+
+TEST_F(DwgLoadTest, EmptyShortAndOldFiles) {
+    EXPECT_NO_THROW(LoadDwg(*conv, {}));
+    EXPECT_EQ(conv->Status(), stDefault);
+    const uint8_t shortFile[] = {'A', 'C', '1'};
+    EXPECT_THROW(LoadDwg(*conv, shortFile), platform::EReadError);
+    const std::string newer = "AC1040 and more";
+    EXPECT_EQ(ErrorOf([&] {
+                  LoadDwg(*conv, {reinterpret_cast<const uint8_t*>(newer.data()), newer.size()});
+              }),
+              "Unsupported new DWG version ID: \"AC1040\"");
+    const std::string r12 = "AC1009 and more";
+    EXPECT_EQ(ErrorOf([&] {
+                  LoadDwg(*conv, {reinterpret_cast<const uint8_t*>(r12.data()), r12.size()});
+              }),
+              "Unsupported old DWG version ID: \"AC1009\"");
+    EXPECT_EQ(conv->Status(), stDefault);
+}
+
+TEST_F(DwgLoadTest, FailedObjectLeavesTheRestAndAWarning) {
+    const Bytes file = FileOf(acR2000, {{kRecordType, 0x2F, "raises", 1},
+                                        {kRecordType, 0x30, "kept"},
+                                        {kRecordType, 0x31, "raises too", 1}});
+    TdwgLoadResult result;
+    ASSERT_NO_THROW(result = LoadDwg(*conv, file));
+    EXPECT_EQ(result.Warning, "EdwgError: Entity handle = $2F.");
+    EXPECT_EQ(result.ObjectsFailed, 2);
+    EXPECT_EQ(SeenObjects().count(0x30), 1u);
+    EXPECT_EQ(conv->Status(), stDefault);
+}
+
+TEST_F(DwgLoadTest, StopEndsTheLoadAndALaterLoadStartsAfresh) {
+    std::vector<ObjectSpec> objects;
+    for (uint64_t h = 0x10; h < 0x18; ++h) objects.push_back({kRecordType, h, "o"});
+    const Bytes file = FileOf(acR2000, objects);
+    int32_t read = 0;
+    const TdwgProgressEvent progress = [&](TProgressStage stage, int32_t, int32_t) {
+        if (stage == psRunning && ++read == 3) conv->StopLoading();
+    };
+    TdwgLoadResult result;
+    ASSERT_NO_THROW(result = LoadDwg(*conv, file, progress));
+    EXPECT_EQ(result.Warning, "");
+    EXPECT_EQ(SeenObjects().size(), 3u);
+    EXPECT_TRUE(conv->Stopped());
+
+    // The next load into the same database reads the whole file.
+    SeenObjects().clear();
+    read = -100;
+    LoadDwg(*conv, file, progress);
+    EXPECT_EQ(SeenObjects().size(), 8u);
+}
+
+TEST(DwgLoadCorpus, SamplesLoadIntoTheDatabase) {
+    const auto files = qeltest::CorpusFiles(".dwg");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        std::ifstream f(path, std::ios::binary);
+        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(f), {}};
+        auto conv = MakeConverter<TkwDWGConverter>();
+        TdwgLoadResult result;
+        ASSERT_NO_THROW(result = LoadDwg(*conv, file));
+        EXPECT_EQ(result.Warning, "");
+        EXPECT_EQ(conv->HeadVarStruct().Version, result.Version);
+        EXPECT_GT(conv->MaxHandle(), 0u);
+        EXPECT_GT(conv->HeadVarStruct().TextSize, 0.0);
+        EXPECT_EQ(conv->Status(), stDefault);
+    }
+}
