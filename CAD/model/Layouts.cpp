@@ -11,6 +11,7 @@
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/GeometryRoutines.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/Rays.h"
 #include "CAD/model/XmlAttributes.h"
@@ -56,12 +57,6 @@ uint64_t HandleOfXMLValue(std::string_view value) {
     uint64_t handle = 0;
     auto [end, ec] = std::from_chars(value.data() + 1, value.data() + value.size(), handle, 16);
     return (ec == std::errc() && end == value.data() + value.size()) ? handle : 0;
-}
-
-void UnionRectWithBox(TFRect& box, const TFRect& other) {
-    if (IsBadFRect(other)) return;
-    ExpandFRect(box, {other.Left, other.Top, other.Z1});
-    ExpandFRect(box, {other.Right, other.Bottom, other.Z2});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "CAD/base/Matrices.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/GeometryRoutines.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/SpatialFilters.h"
 #include "CAD/model/Xref.h"
@@ -25,19 +26,6 @@ int Sign(int64_t v) {
 }
 
 }  // namespace
-
-void ExtractInsertScaleAndAngle(TkwCADIterate& AParams) {
-    if (AParams.XScale != 0 || AParams.YScale != 0) return;
-    const TFPoint& x = AParams.Matrix.EX;
-    const TFPoint& y = AParams.Matrix.EY;
-    double sx = std::sqrt(x.X * x.X + x.Y * x.Y + x.Z * x.Z);
-    if (sx < 1e-10) sx = 0;
-    const double sy = std::sqrt(y.X * y.X + y.Y * y.Y + y.Z * y.Z);
-    if (x.Y * y.X > x.X * y.Y) sx = -sx;
-    AParams.XScale = static_cast<float>(sx);
-    AParams.YScale = static_cast<float>(sy);
-    AParams.Angle = static_cast<float>(std::atan2(x.Y, x.X) * 180 / M_PI);
-}
 
 // ----- entering and leaving
 

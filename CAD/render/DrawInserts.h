@@ -11,12 +11,6 @@ namespace ravlin {
 class TkwCADImage;
 class TkwDrawingPass;
 class TkwDXFEntity;
-struct TkwCADIterate;
-
-// XScale, YScale and Angle of the record from its matrix, only when both scales are still 0:
-// the lengths of the X and Y axes (0 below 1e-10), X negated for mirrored axes, and the
-// direction of the X axis in degrees.
-void ExtractInsertScaleAndAngle(TkwCADIterate& AParams);
 
 class TkwDrawInserts {
 public:

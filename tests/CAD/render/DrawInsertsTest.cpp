@@ -529,30 +529,4 @@ TEST_F(InsertsTest, AfterANestedReferenceTheOuterDrawingServesAgain) {
     EXPECT_GT(CountColor(b, kRed), 0);
 }
 
-TEST(InsertScales, TakenFromTheMatrixOnlyWhenNotSetYet) {
-    struct Case {
-        const char* name;
-        TFMatrix matrix;
-        float presetX, presetY;
-        float x, y, angle;
-    };
-    const Case cases[] = {
-        {"scaled", ScaleMatrix(2, 3, 1), 0, 0, 2, 3, 0},
-        {"turned a quarter", MatrixRotateZDeg(90), 0, 0, 1, 1, 90},
-        {"mirrored in x", ScaleMatrix(-2, 1, 1), 0, 0, -2, 1, 180},
-        {"no x axis", ScaleMatrix(0, 1, 1), 0, 0, 0, 1, 0},
-        {"already set", ScaleMatrix(5, 5, 1), 1, 0, 1, 0, 0},
-    };
-    for (const Case& c : cases) {
-        TkwCADIterate params{};
-        params.Matrix = c.matrix;
-        params.XScale = c.presetX;
-        params.YScale = c.presetY;
-        ExtractInsertScaleAndAngle(params);
-        EXPECT_NEAR(params.XScale, c.x, 1e-6) << c.name;
-        EXPECT_NEAR(params.YScale, c.y, 1e-6) << c.name;
-        EXPECT_NEAR(params.Angle, c.angle, 1e-4) << c.name;
-    }
-}
-
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// What an entity is drawn with once its layer, layer "0" and the inserts around it have had
+// their say: its layer, its colour, its line weight and its dash pattern. An entity on layer
+// "0" or with a by-block value takes it from the innermost insert outward. Also laying a dash
+// pattern onto an entity's points.
+#include <cstdint>
+
+#include "CAD/base/BaseTypes.h"
+#include "CAD/base/TypedLists.h"
+
+namespace ravlin {
+
+class TkwDXFEntity;
+class TkwLines;
+struct TkwCADIterate;
+
+// The entity's layer (its top-level drawing's layer for a layer of an external reference);
+// inside an insert a missing layer or layer "0" gives the insert's own.
+TkwDXFEntity* ResolveEntityLayer(const TkwDXFEntity* entity, const TkwDXFEntity* insert);
+
+// The colour value to draw with; ColorValueForeground (the default colour) when nothing gives
+// one, and for an entity without a layer.
+uint32_t ResolveEntityColor(const TkwDXFEntity* entity, const TkwDXFEntity* insert);
+
+// The line weight in millimetres; 0 for a line drawn with width, and when nothing gives one.
+double ContainerLineWeight(const TkwDXFEntity* entity, const TkwDXFEntity* insert);
+
+// The dash pattern: the resolved layer's for BYLAYER (then also given in layerLines), the
+// enclosing insert's for BYBLOCK, solid for none.
+TkwLines* ResolveEntityLines(const TkwDXFEntity* entity, const TkwCADIterate* params,
+                             TkwLines** layerLines = nullptr);
+
+// The entity's points laid with the dash pattern into output, as pairs of dash ends. With
+// scaled, the pattern keeps its size in the matrix's units. With plinegen, a polyline that asks
+// for it carries the pattern along its whole length instead of starting it at each vertex.
+void ApplyLineTypeToEntity(TkwDXFEntity* entity, TkwLines* lines, const TFMatrix& matrix,
+                           bool scaled, bool plinegen, TFPointList& output);
+
+// A polyline with width rebuilds its outline when the dash pattern differs from the one it was
+// built with.
+void ApplyPolylineWidth(TkwDXFEntity* polyline, TkwLines* lines, const TFMatrix* matrix);
+
+}  // namespace ravlin
