@@ -54,6 +54,10 @@ int32_t GetFontEntryStyle(std::string_view entry) {
 
 void TkwTableFonts::AddFaces(const std::vector<TkwInstalledFace>& faces) {
     std::lock_guard guard(FLock);
+    AddFacesLocked(faces);
+}
+
+void TkwTableFonts::AddFacesLocked(const std::vector<TkwInstalledFace>& faces) {
     FEntries.clear();
     for (size_t first = 0; first < faces.size();) {
         size_t last = first + 1;
@@ -103,9 +107,7 @@ void TkwTableFonts::BuildIndexes() {
 }
 
 void TkwTableFonts::FillOnce() {
-    if (FAddedFonts) return;
-    std::vector<TkwInstalledFace> faces = ListInstalledFaces();
-    AddFaces(faces);
+    if (!FAddedFonts) AddFacesLocked(ListInstalledFaces());
 }
 
 const TkwTableFonts::Entry* TkwTableFonts::FindBy(std::string_view key, bool byFile) const {
@@ -124,36 +126,36 @@ const TkwTableFonts::Entry* TkwTableFonts::FindBy(std::string_view key, bool byF
 }
 
 std::string TkwTableFonts::GetFileName(std::string_view fontName) {
-    FillOnce();
     std::lock_guard guard(FLock);
+    FillOnce();
     const Entry* e = FindBy(fontName, false);
     return e ? e->File : std::string();
 }
 
 std::string TkwTableFonts::GetFontName(std::string_view fileName) {
-    FillOnce();
     std::lock_guard guard(FLock);
+    FillOnce();
     const Entry* e = FindBy(fileName, true);
     return e ? e->Name : std::string();
 }
 
 TkwFontType TkwTableFonts::GetFontType(std::string_view fontName) {
-    FillOnce();
     std::lock_guard guard(FLock);
+    FillOnce();
     const Entry* e = FindBy(fontName, false);
     return e ? e->Type : ftUndefined;
 }
 
 std::string TkwTableFonts::GetFilePath(std::string_view fontName) {
-    FillOnce();
     std::lock_guard guard(FLock);
+    FillOnce();
     const Entry* e = FindBy(fontName, false);
     return e ? e->Path : std::string();
 }
 
 int32_t TkwTableFonts::Count() {
-    FillOnce();
     std::lock_guard guard(FLock);
+    FillOnce();
     return int32_t(FEntries.size());
 }
 

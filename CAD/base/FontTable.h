@@ -41,7 +41,9 @@ private:
         std::string Name, File, Path;
         TkwFontType Type = ftUndefined;
     };
+    // Both under FLock.
     void FillOnce();
+    void AddFacesLocked(const std::vector<TkwInstalledFace>& faces);
     void AddFile(const std::vector<TkwInstalledFace>& faces, size_t first, size_t last);
     void BuildIndexes();
     const Entry* FindBy(std::string_view key, bool byFile) const;

@@ -349,10 +349,7 @@ void TkwDXFInsert::AfterLoad(TkwDXFConverter* converter) {
 }
 
 TkwCADSpatialFilter* TkwDXFInsert::FindInsertClip() const {
-    const TkwDXFEntity* dictionary = Dictionary();
-    const TkwDXFEntity* filters = dictionary ? dictionary->FindEntByName("ACAD_FILTER") : nullptr;
-    return filters ? dynamic_cast<TkwCADSpatialFilter*>(filters->FindEntByName("SPATIAL"))
-                   : nullptr;
+    return FindSpatialClipInsert(Dictionary());
 }
 
 void TkwDXFInsert::ApplySpatialClip(const TkwCADSpatialFilter& filter, TkwDXFConverter* converter) {

@@ -47,4 +47,8 @@ private:
     double FFrontDist = 0;
 };
 
+// The spatial clip kept under an entity (an insert's extension dictionary): its child
+// "ACAD_FILTER" and that one's child "SPATIAL"; null when either is missing.
+TkwCADSpatialFilter* FindSpatialClipInsert(const TkwDXFEntity* entity);
+
 }  // namespace ravlin

@@ -1,0 +1,22 @@
+#pragma once
+// TrueType text drawn on a canvas from its glyph outlines.
+#include <string_view>
+
+#include "CAD/base/BaseTypes.h"
+#include "CAD/base/Enums.h"
+
+namespace platform {
+class Canvas;
+}
+
+namespace ravlin {
+
+class TkwTextGlyph;
+
+// The glyphs of the text placed one after another and mapped through the matrix (glyph units
+// to device pixels): filled with the winding rule when the set fills its text, else outlined;
+// then the underline and the strike-out across the whole text for those styles.
+void DrawTextExtW(platform::Canvas& canvas, TkwTextGlyph& glyphs, TmvFontStyles styles,
+                  std::string_view text, std::u16string_view textW, const TFMatrix& matrix);
+
+}  // namespace ravlin
