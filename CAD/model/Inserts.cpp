@@ -9,6 +9,7 @@
 #include "CAD/model/Blocks.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/GeometryRoutines.h"
 #include "CAD/model/ListClearing.h"
 #include "CAD/model/SpatialFilters.h"
 #include "CAD/model/XmlAttributes.h"
@@ -515,13 +516,7 @@ TFRect TkwCADClipInsert::Box() const {
 
 void TkwCADClipInsert::SetPoint(const TFPoint& value) {
     const TFPoint old = Point();
-    const double dx = value.X - old.X, dy = value.Y - old.Y, dz = value.Z - old.Z;
-    FClipBox.Left += dx;
-    FClipBox.Right += dx;
-    FClipBox.Top += dy;
-    FClipBox.Bottom += dy;
-    FClipBox.Z1 += dz;
-    FClipBox.Z2 += dz;
+    OffsetBox(FClipBox, value.X - old.X, value.Y - old.Y, value.Z - old.Z);
     TkwDXFInsert::SetPoint(value);
 }
 

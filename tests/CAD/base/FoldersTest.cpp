@@ -1,12 +1,13 @@
 #include "CAD/base/Folders.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "tests/support/TempFolder.h"
 
 namespace ravlin {
 namespace {
@@ -15,16 +16,7 @@ namespace fs = std::filesystem;
 
 class FoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qel-folders-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root_, ec);
-    }
+    void SetUp() override { ASSERT_FALSE(root_.empty()); }
     fs::path Folder(const std::string& name, std::initializer_list<const char*> files = {}) {
         const fs::path f = root_ / name;
         fs::create_directories(f);
@@ -35,7 +27,8 @@ protected:
         return size_t(std::distance(fs::directory_iterator(f), fs::directory_iterator()));
     }
 
-    fs::path root_;
+    qeltest::TempFolder temp_{"qel-folders"};
+    fs::path root_ = temp_.Path();
 };
 
 TEST_F(FoldersTest, TempFolderEndsWithASeparator) {

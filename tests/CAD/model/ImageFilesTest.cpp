@@ -1,13 +1,14 @@
 #include "CAD/model/ImageFiles.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "tests/support/TempFolder.h"
 
 namespace ravlin {
 namespace {
@@ -31,22 +32,18 @@ TEST(ImageFiles, WebAddresses) {
 class ImageFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qel-images-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        ASSERT_FALSE(root_.empty());
         drawing_ = root_ / "drawing";
         search_ = root_ / "search";
         elsewhere_ = root_ / "elsewhere";
         for (const fs::path& f : {drawing_, search_, elsewhere_}) fs::create_directories(f);
         saved_ = fs::current_path();
     }
-    void TearDown() override {
-        fs::current_path(saved_);
-        fs::remove_all(root_);
-    }
+    void TearDown() override { fs::current_path(saved_); }
     static void Touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
-    fs::path root_, drawing_, search_, elsewhere_, saved_;
+    qeltest::TempFolder temp_{"qel-images"};
+    fs::path root_ = temp_.Path(), drawing_, search_, elsewhere_, saved_;
 };
 
 TEST_F(ImageFilesTest, WindowsPathFallsBackToTheDrawingsFolder) {

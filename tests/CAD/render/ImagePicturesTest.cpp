@@ -1,7 +1,5 @@
 #include "CAD/render/ImagePictures.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 
 #include "CAD/base/Download.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 
 namespace ravlin {
 namespace {
@@ -30,16 +29,12 @@ std::string TinyBmp() {
 class ImagePicturesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qel-pictures-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        ASSERT_FALSE(root_.empty());
         saved_ = DownloadSettings();
     }
-    void TearDown() override {
-        DownloadSettings() = saved_;
-        fs::remove_all(root_);
-    }
-    fs::path root_;
+    void TearDown() override { DownloadSettings() = saved_; }
+    qeltest::TempFolder temp_{"qel-pictures"};
+    fs::path root_ = temp_.Path();
     TkwDownloadSettings saved_;
 };
 

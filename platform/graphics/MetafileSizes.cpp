@@ -1,0 +1,34 @@
+#include "platform/graphics/MetafileSizes.h"
+
+#include <cmath>
+
+namespace platform {
+
+bool IsSmallMetafile(const TMetafileSizeInfo& info) {
+    return info.Bytes < SmallMetafileBytes;
+}
+
+TPointF GetMetafileSizeMM(const TMetafileSizeInfo& info, double scale) {
+    TPointF size{std::fabs(double(info.Bounds.Width())), std::fabs(double(info.Bounds.Height()))};
+    const TPointF frame{std::fabs(info.Frame.Width() / 100.0),
+                        std::fabs(info.Frame.Height() / 100.0)};
+    double ratio = 1;
+    if (size.X == 0 && size.Y == 0) {
+        size = {info.MMWidth / 100.0, info.MMHeight / 100.0};
+    } else if (size.X == 0) {
+        size.X = size.Y;
+    } else if (size.Y == 0) {
+        size.Y = size.X;
+    } else if (info.MMHeight != 0) {
+        ratio = double(info.MMWidth) / info.MMHeight;
+    }
+    // Nothing to measure by: no size rather than a division by zero.
+    if (frame.X == 0) {
+        const double s = size.Y != 0 ? scale * frame.Y / size.Y : 0;
+        return {ratio * s, s};
+    }
+    const double s = size.X != 0 ? scale * frame.X / size.X : 0;
+    return {s, ratio != 0 ? s / ratio : 0};
+}
+
+}  // namespace platform
