@@ -12,7 +12,7 @@
 namespace ravlin {
 namespace {
 
-constexpr int32_t FaceTrueType = 2, FaceRaster = 8, FaceDevice = 32, FaceNone = 1;
+constexpr int32_t FaceTrueType = 2, FaceRaster = 8, FaceNone = 1;
 
 // The name a face enumeration gives: family plus " Bold" and " Italic".
 std::string EnumeratedName(const TkwInstalledFace& f) {
