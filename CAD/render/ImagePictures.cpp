@@ -11,26 +11,28 @@
 
 namespace ravlin {
 
-bool LoadImageFilePicture(std::unique_ptr<platform::TGraphic>& picture, std::string_view fileName,
+bool LoadImageFilePicture(platform::TPicture& picture, std::string_view fileName,
                           std::string_view drawingFolder,
                           std::span<const std::string> searchFolders) {
-    picture.reset();
+    std::unique_ptr<platform::TGraphic> graphic;
     const std::string path = FindImageFile(fileName, drawingFolder, searchFolders);
-    if (path.empty()) return false;
-    try {
-        const std::vector<uint8_t> bytes = platform::ReadFileBytes(path);
-        picture = platform::LoadGraphicFromMemory(bytes, platform::ExtractFileExt(path));
-    } catch (const platform::EStreamError&) {
-        picture.reset();
+    if (!path.empty()) {
+        try {
+            const std::vector<uint8_t> bytes = platform::ReadFileBytes(path);
+            graphic = platform::LoadGraphicFromMemory(bytes, platform::ExtractFileExt(path));
+        } catch (const platform::EStreamError&) {
+            graphic.reset();
+        }
     }
-    return picture != nullptr;
+    picture.SetGraphic(std::move(graphic));
+    return picture.Graphic() != nullptr;
 }
 
-void LoadPictureFromURL(std::unique_ptr<platform::TGraphic>& picture, std::string_view url) {
+void LoadPictureFromURL(platform::TPicture& picture, std::string_view url) {
     platform::TMemoryStream bytes;
     std::string fileName;
     if (!DownloadURLToStream(url, bytes, fileName)) return;
-    picture = platform::LoadGraphicFromStream(bytes, platform::ExtractFileExt(fileName));
+    picture.SetGraphic(platform::LoadGraphicFromStream(bytes, platform::ExtractFileExt(fileName)));
 }
 
 }  // namespace ravlin

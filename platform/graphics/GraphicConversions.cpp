@@ -52,12 +52,12 @@ std::unique_ptr<TkwBitmap> CreateBitmapFromGraphic(TGraphic& graphic) {
 }
 
 std::unique_ptr<TGraphic> CloneGraphic(TGraphic& graphic) {
-    if (dynamic_cast<TkwBitmap*>(&graphic)) {
-        auto copy = std::make_unique<TkwBitmap>();
-        copy->Assign(&graphic);
-        return copy;
+    try {
+        return CopyGraphic(graphic);
+    } catch (const std::exception&) {
+        // A class no format makes, or one that cannot copy itself: its bitmap picture.
+        return CreateBitmapFromGraphic(graphic);
     }
-    return CreateBitmapFromGraphic(graphic);
 }
 
 std::unique_ptr<TkwBitmap> CreateScaledBitmap(TGraphic& graphic, int32_t factor) {

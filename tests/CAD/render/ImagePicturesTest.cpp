@@ -41,28 +41,28 @@ protected:
 TEST_F(ImagePicturesTest, PictureNamedByAForeignPathLoadsFromTheDrawingsFolder) {
     std::ofstream(root_ / "site.bmp", std::ios::binary) << TinyBmp();
     std::ofstream(root_ / "junk.bmp", std::ios::binary) << "not a picture";
-    std::unique_ptr<platform::TGraphic> picture;
+    platform::TPicture picture;
     ASSERT_TRUE(LoadImageFilePicture(picture, "C:\\Jobs\\Gone\\site.bmp", root_.string(), {}));
-    EXPECT_EQ(picture->Width(), 2);
+    EXPECT_EQ(picture.Width(), 2);
     EXPECT_FALSE(LoadImageFilePicture(picture, "junk.bmp", root_.string(), {}));
-    EXPECT_EQ(picture, nullptr);
+    EXPECT_EQ(picture.Graphic(), nullptr);
     EXPECT_FALSE(LoadImageFilePicture(picture, "absent.bmp", root_.string(), {}));
 }
 
 TEST_F(ImagePicturesTest, PictureFromTheWebWhenAllowed) {
     qeltest::LoopbackServer server(
         {{"/p/site.bmp", {200, TinyBmp(), true}}, {"/p/junk.bmp", {200, "garbage", true}}});
-    std::unique_ptr<platform::TGraphic> picture;
+    platform::TPicture picture;
     LoadPictureFromURL(picture, server.Url("/p/site.bmp"));
-    EXPECT_EQ(picture, nullptr) << "downloads are off by default";
+    EXPECT_EQ(picture.Graphic(), nullptr) << "downloads are off by default";
     DownloadSettings().Enabled = true;
     LoadPictureFromURL(picture, server.Url("/p/site.bmp"));
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->Width(), 2);
+    ASSERT_NE(picture.Graphic(), nullptr);
+    EXPECT_EQ(picture.Width(), 2);
     LoadPictureFromURL(picture, server.Url("/p/missing.bmp"));
-    EXPECT_NE(picture, nullptr) << "a failed download leaves the picture";
+    EXPECT_NE(picture.Graphic(), nullptr) << "a failed download leaves the picture";
     LoadPictureFromURL(picture, server.Url("/p/junk.bmp"));
-    EXPECT_EQ(picture, nullptr) << "bytes that are no picture empty it";
+    EXPECT_EQ(picture.Graphic(), nullptr) << "bytes that are no picture empty it";
 }
 
 }  // namespace
