@@ -6,6 +6,7 @@
 #include "platform/core/Exception.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PictureFormats.h"
+#include "platform/graphics/RasterPictures.h"
 
 namespace platform {
 namespace {
@@ -18,6 +19,19 @@ TSize LimitSides(int64_t w, int64_t h, int32_t limit) {
         h = h * limit / larger;
     }
     return {int32_t(std::max<int64_t>(1, w)), int32_t(std::max<int64_t>(1, h))};
+}
+
+// The graphic loaded from the bytes; null when it refuses them or holds nothing after.
+std::unique_ptr<TGraphic> Decode(std::unique_ptr<TGraphic> graphic,
+                                 std::span<const uint8_t> bytes) {
+    if (!graphic) return nullptr;
+    try {
+        TMemoryViewStream stream(bytes);
+        graphic->LoadFromStream(stream);
+        return graphic->Empty() ? nullptr : std::move(graphic);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -84,20 +98,9 @@ std::unique_ptr<TkwBitmap> CreateScaledBitmap(TGraphic& graphic, int32_t factor)
 std::unique_ptr<TGraphic> LoadGraphicFromMemory(std::span<const uint8_t> bytes,
                                                 const std::string& ext) {
     if (bytes.empty()) return nullptr;
-    try {
-        if (std::unique_ptr<TGraphic> g = TPicture::CreateGraphic(ext)) {
-            TMemoryViewStream stream(bytes);
-            g->LoadFromStream(stream);
-            if (!g->Empty()) return g;
-        }
-        Bitmap bmp;
-        if (!bmp.LoadFromMemory(bytes.data(), bytes.size()) || bmp.Empty()) return nullptr;
-        auto dib = std::make_unique<TkwBitmap>();
-        dib->Assign(bmp);
-        return dib;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    if (std::unique_ptr<TGraphic> g = Decode(TPicture::CreateGraphic(ext), bytes)) return g;
+    // A name whose extension lies about the content still shows when the content is a raster.
+    return Decode(std::make_unique<TRasterPicture>(), bytes);
 }
 
 std::unique_ptr<TGraphic> LoadGraphicFromStream(TStream& stream, const std::string& ext) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/Canvas.h"
@@ -93,6 +97,16 @@ TEST(GraphicConversions, PicturesDecodeFromMemory) {
     TMemoryStream s;
     s.Write(bmp.data(), int64_t(bmp.size()));
     EXPECT_NE(LoadGraphicFromStream(s, "bmp"), nullptr) << "read from the start";
+    // PNG bytes under a .bmp name: the bitmap reader refuses them, the content decides.
+    const std::string png = (std::filesystem::temp_directory_path() /
+                             ("qel-conversions-" + std::to_string(getpid()) + ".png"))
+                                .string();
+    ASSERT_TRUE(Bitmap(3, 2, pf24bit).SaveToFile(png));
+    const std::vector<uint8_t> pngBytes = ReadFileBytes(png);
+    std::filesystem::remove(png);
+    std::unique_ptr<TGraphic> misnamed = LoadGraphicFromMemory(pngBytes, "bmp");
+    ASSERT_NE(misnamed, nullptr);
+    EXPECT_EQ(misnamed->Width(), 3);
     const std::vector<uint8_t> junk(100, 0x42);
     EXPECT_EQ(LoadGraphicFromMemory(junk, "bmp"), nullptr);
     EXPECT_EQ(LoadGraphicFromMemory({}, "bmp"), nullptr);
