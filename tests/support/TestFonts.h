@@ -1,8 +1,6 @@
 #pragma once
 // Pins the font configuration to the test fonts: DejaVu and Liberation from their Debian
 // folders, with "Arial" given as Liberation Sans. Also builds font collections from them.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "CAD/base/FontConfig.h"
+#include "tests/support/TempFolder.h"
 
 namespace qeltest {
 
@@ -22,14 +21,11 @@ inline const char* LiberationFolder() {
     return "/usr/share/fonts/truetype/liberation2";
 }
 
+// One folder per test process for the configurations, their cache and built fonts; removed
+// when the process ends.
 inline std::filesystem::path TestFontsTempFolder() {
-    static const std::filesystem::path folder = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qel-fonts-XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        return std::filesystem::path(made ? made : std::filesystem::temp_directory_path());
-    }();
-    return folder;
+    static const TempFolder folder("qel-fonts");
+    return folder.Path();
 }
 
 // A configuration naming only the given folders; FONTCONFIG_FILE points at it from now on.
