@@ -204,6 +204,7 @@ protected:
 
 private:
     friend class Picture;
+    friend class PictureEmfWriter;
     void Touch(bool device = false) {
         ++generation_;
         if (device) ++deviceGeneration_;

@@ -26,6 +26,7 @@ public:
 
 private:
     friend class RecordingCanvas;
+    friend class PictureEmfWriter;
     enum class Kind : uint8_t {
         Pixel,
         PolyPolyline,
