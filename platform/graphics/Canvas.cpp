@@ -23,27 +23,6 @@ bool Invert(const TAffine& t, TAffine& out) {
     return true;
 }
 
-// The box of a rectangle's corners under a transform, widened to whole pixels.
-TRect MapBox(const TRect& r, const TAffine& t) {
-    TPointF c[4] = {t.Map({double(r.Left), double(r.Top)}), t.Map({double(r.Right), double(r.Top)}),
-                    t.Map({double(r.Left), double(r.Bottom)}),
-                    t.Map({double(r.Right), double(r.Bottom)})};
-    double l = c[0].X, rr = c[0].X, tp = c[0].Y, b = c[0].Y;
-    for (const TPointF& p : c) {
-        l = std::min(l, p.X);
-        rr = std::max(rr, p.X);
-        tp = std::min(tp, p.Y);
-        b = std::max(b, p.Y);
-    }
-    return {int32_t(std::floor(l + 1e-9)), int32_t(std::floor(tp + 1e-9)),
-            int32_t(std::ceil(rr - 1e-9)), int32_t(std::ceil(b - 1e-9))};
-}
-
-TRect Normalized(const TRect& r) {
-    return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
-            std::max(r.Top, r.Bottom)};
-}
-
 }  // namespace
 
 size_t Utf8CharCount(const std::string& text) {
@@ -149,7 +128,7 @@ TRegionType Canvas::SelectClipRegion(const Region* region) {
 TRegionType Canvas::IntersectClipRect(const TRect& rect) {
     TAffine toDevice =
         state_.world.Then({1, 0, 0, 1, double(state_.origin.X), double(state_.origin.Y)});
-    Region r(MapBox(Normalized(rect), toDevice));
+    Region r(MapRectBounds(NormalizeRect(rect), toDevice));
     Touch(true);
     if (!state_.clip) {
         TSize s = DeviceSize();
@@ -173,7 +152,7 @@ TRect Canvas::ClipBox() const {
         state_.world.Then({1, 0, 0, 1, double(state_.origin.X), double(state_.origin.Y)});
     TAffine back;
     if (!Invert(toDevice, back)) return {};
-    return MapBox(device, back);
+    return MapRectBounds(device, back);
 }
 
 int32_t Canvas::SaveDC() {
@@ -246,7 +225,7 @@ void Canvas::PolyPolyline(const TPoint* points, const int32_t* counts, size_t pa
 
 void Canvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
                  int32_t y4) {
-    TRect box = Normalized({x1, y1, x2, y2});
+    TRect box = NormalizeRect({x1, y1, x2, y2});
     if (box.IsEmpty()) return;
     DoArc(box, {x3, y3}, {x4, y4});
 }
@@ -275,7 +254,7 @@ void Canvas::PolyPolygon(const TPoint* points, const int32_t* counts, size_t par
 }
 
 void Canvas::Rectangle(const TRect& rect) {
-    TRect r = Normalized(rect);
+    TRect r = NormalizeRect(rect);
     if (r.IsEmpty()) return;
     // The outline runs on the last pixels inside the rectangle, as the device draws it.
     TPoint pts[4] = {
@@ -284,13 +263,13 @@ void Canvas::Rectangle(const TRect& rect) {
 }
 
 void Canvas::Ellipse(const TRect& rect) {
-    TRect r = Normalized(rect);
+    TRect r = NormalizeRect(rect);
     if (r.IsEmpty()) return;
     DoEllipse(r);
 }
 
 void Canvas::FillRect(const TRect& rect) {
-    TRect r = Normalized(rect);
+    TRect r = NormalizeRect(rect);
     if (r.IsEmpty()) return;
     DoFillRegion(Region(r), state_.brush);
 }
@@ -305,7 +284,7 @@ void Canvas::FillRegion(const Region& r, const TBrush& brush) {
 }
 
 void Canvas::InvertRect(const TRect& rect) {
-    TRect r = Normalized(rect);
+    TRect r = NormalizeRect(rect);
     if (!r.IsEmpty()) DoInvertRect(r);
 }
 
@@ -383,7 +362,7 @@ void Canvas::StretchDraw(const TRect& dest, TGraphic& graphic) {
 }
 
 void Canvas::GradientFillRect(const TRect& rect, TColor first, TColor second, bool vertical) {
-    TRect r = Normalized(rect);
+    TRect r = NormalizeRect(rect);
     if (r.IsEmpty()) return;
     TPointF a{double(r.Left), double(r.Top)};
     TPointF b = vertical ? TPointF{double(r.Left), double(r.Bottom)}

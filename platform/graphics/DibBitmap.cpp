@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/Exception.h"
+#include "platform/core/StreamErrors.h"
 #include "platform/graphics/Canvas.h"
 
 namespace platform {
@@ -389,10 +390,22 @@ void TkwBitmap::LoadFromStream(TStream& AStream) {
         hgt == INT32_MIN)
         throw Exception("Bitmap image is not valid");
     if (compression != 0 || format == pfDevice) {
-        // Run-length, bit-field and embedded encodings go through the platform's decoder.
         Bitmap decoded;
-        if (!decoded.LoadFromMemory(data.data(), data.size()) || decoded.Empty())
-            throw Exception("Bitmap image is not valid");
+        if (compression == BI_JPEG || compression == BI_PNG) {
+            // Embedded pictures go through the platform's decoders.
+            if (!decoded.LoadFromMemory(data.data(), data.size()) || decoded.Empty())
+                throw Exception("Bitmap image is not valid");
+        } else {
+            if (int64_t(offset) < kFileHeaderSize + int64_t(headerSize) || offset > size)
+                throw Exception("Bitmap image is not valid");
+            std::span<const uint8_t> info(data.data() + kFileHeaderSize, offset - kFileHeaderSize);
+            std::span<const uint8_t> bits(data.data() + offset, size_t(size) - offset);
+            try {
+                decoded = DibToBitmap(DecodeDib(info, bits));
+            } catch (const EReadError&) {
+                throw Exception("Bitmap image is not valid");
+            }
+        }
         Assign(decoded);
         return;
     }
@@ -418,6 +431,26 @@ void TkwBitmap::LoadFromStream(TStream& AStream) {
         std::memcpy(FImg->FData.data() + size_t(y) * size_t(rowSize), src, size_t(rowSize));
     }
     Changed();
+}
+
+Bitmap DibToBitmap(const DibImage& image) {
+    Bitmap out(image.Width, image.Height, pf32bit);
+    if (image.HasAlpha) out.SetHasAlpha(true);
+    for (int32_t y = 0; y < image.Height; ++y)
+        std::memcpy(out.ScanLine(y), image.Pixels.data() + size_t(y) * size_t(image.Width),
+                    size_t(image.Width) * 4);
+    return out;
+}
+
+DibImage BitmapToDib(const Bitmap& bitmap) {
+    DibImage img;
+    img.Width = bitmap.Width();
+    img.Height = bitmap.Height();
+    img.HasAlpha = bitmap.HasAlpha();
+    img.Pixels.reserve(size_t(img.Width) * size_t(img.Height));
+    for (int32_t y = 0; y < img.Height; ++y)
+        for (int32_t x = 0; x < img.Width; ++x) img.Pixels.push_back(bitmap.PixelARGB(x, y));
+    return img;
 }
 
 void TkwBitmap::LoadFromClipboardFormat() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Dib.h"
 #include "platform/graphics/Graphic.h"
 
 namespace platform {
@@ -17,6 +18,10 @@ struct TkwBitmapImage {
     std::vector<uint8_t> FData;
     std::vector<uint8_t> FInfo;
 };
+
+// Decoded pixels as a 32-bit device bitmap (with alpha when they carry it), and back.
+Bitmap DibToBitmap(const DibImage& image);
+DibImage BitmapToDib(const Bitmap& bitmap);
 
 class TkwBitmap : public TGraphic {
 public:

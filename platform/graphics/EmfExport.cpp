@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/Dib.h"
+#include "platform/graphics/DibBitmap.h"
 #include "platform/graphics/EmfWriter.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/QtSupport.h"
@@ -17,6 +17,9 @@ namespace {
 
 constexpr uint32_t kBlendSourceAlpha = 0x01FF0000;  // source over, constant 255, per-pixel alpha
 constexpr uint32_t kRegionBrush = 7;
+// Output blended in as a bitmap covers at most this many pixels; larger areas are left out
+// rather than held in memory whole.
+constexpr int64_t kMaxRasterPixels = int64_t(1) << 24;
 
 bool Fits16(const std::vector<TPoint>& pts) {
     return std::all_of(pts.begin(), pts.end(), [](TPoint p) {
@@ -254,14 +257,9 @@ void PictureEmfWriter::Blit(const Command& c) {
     b.Bounds = c.rect;
     b.Rop = c.flags;
     if (bmp.Empty()) return w_.Blit(EMR_BITBLT, b);
-    // The whole bitmap goes into the record; the source rectangle picks from it.
-    DibImage img;
-    img.Width = bmp.Width();
-    img.Height = bmp.Height();
-    img.Pixels.resize(size_t(img.Width) * size_t(img.Height));
-    for (int32_t y = 0; y < img.Height; ++y)
-        for (int32_t x = 0; x < img.Width; ++x)
-            img.Pixels[size_t(y) * size_t(img.Width) + x] = ColorToOpaqueARGB(bmp.Pixel(x, y));
+    // The whole bitmap goes into the record; the source rectangle picks from it. The canvas
+    // copies bitmaps without their alpha.
+    DibImage img = BitmapToDib(bmp);
     uint16_t bits = bmp.PixelFormat() == pf24bit ? 24 : 32;
     std::vector<uint8_t> info = EncodeDibInfo(img.Width, img.Height, bits);
     std::vector<uint8_t> data = EncodeDibBits(img, bits, false);
@@ -317,7 +315,7 @@ void PictureEmfWriter::Raster(const Command& c, const Canvas::State& s) {
                int32_t(std::min(std::ceil(r + grow), double(size.cx))),
                int32_t(std::min(std::ceil(b + grow), double(size.cy)))};
     if (s.clip) area = IntersectRects(area, s.clip->Box());
-    if (area.IsEmpty()) return;
+    if (area.IsEmpty() || int64_t(area.Width()) * area.Height() > kMaxRasterPixels) return;
     Bitmap layer;
     layer.SetHasAlpha(true);
     layer.SetSize(area.Width(), area.Height());
@@ -336,13 +334,7 @@ void PictureEmfWriter::Raster(const Command& c, const Canvas::State& s) {
         lc.DrawLineF(c.extra->f[0], c.extra->f[1], c.extra->width, *c.extra->fillF);
     else
         lc.DrawImage(*c.extra->bitmap, c.extra->f, c.extra->rf, c.extra->image);
-    DibImage img;
-    img.Width = area.Width();
-    img.Height = area.Height();
-    img.Pixels.resize(size_t(img.Width) * size_t(img.Height));
-    for (int32_t y = 0; y < img.Height; ++y)
-        for (int32_t x = 0; x < img.Width; ++x)
-            img.Pixels[size_t(y) * size_t(img.Width) + x] = layer.PixelARGB(x, y);
+    DibImage img = BitmapToDib(layer);
     std::vector<uint8_t> info = EncodeDibInfo(img.Width, img.Height, 32);
     std::vector<uint8_t> data = EncodeDibBits(img, 32, true);
     Transform({});
@@ -357,9 +349,6 @@ void PictureEmfWriter::Raster(const Command& c, const Canvas::State& s) {
 
 std::vector<uint8_t> PictureEmfWriter::Write(TSize frame) {
     TSize size = p_.Size();
-    if (frame.cx <= 0 || frame.cy <= 0)
-        frame = {int32_t(std::lround(size.cx * 2540.0 / 96)),
-                 int32_t(std::lround(size.cy * 2540.0 / 96))};
     for (const Command& c : p_.commands_) {
         const Canvas::State& s = p_.states_[c.state];
         Clip(s.clip);
@@ -423,13 +412,7 @@ std::vector<uint8_t> PictureEmfWriter::Write(TSize frame) {
                 break;
         }
     }
-    EmfHeader h;
-    h.Bounds = {0, 0, std::max(size.cx, 1) - 1, std::max(size.cy, 1) - 1};
-    h.Frame = {0, 0, frame.cx, frame.cy};
-    h.Device = {std::max(size.cx, 1), std::max(size.cy, 1)};
-    h.Micrometers = {frame.cx * 10, frame.cy * 10};
-    h.Millimeters = {std::max(1, (frame.cx + 50) / 100), std::max(1, (frame.cy + 50) / 100)};
-    return w_.Finish(h);
+    return w_.Finish(EmfPictureHeader(size, frame));
 }
 
 std::vector<uint8_t> WriteEmf(const Picture& picture, TSize frame) {

@@ -9,7 +9,7 @@
 #include "platform/core/TextConversion.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/graphics/Dib.h"
+#include "platform/graphics/DibBitmap.h"
 
 namespace platform {
 
@@ -21,6 +21,10 @@ constexpr uint32_t AC_SRC_ALPHA = 1;
 constexpr uint8_t PT_CLOSEFIGURE = 1, PT_LINETO = 2, PT_BEZIERTO = 4, PT_MOVETO = 6;
 // Curves are drawn as polylines of at most this many points a piece.
 constexpr int kMaxCurveSteps = 512;
+// Coordinates of records are kept within GDI's own range, and computed ones within a range
+// whose differences still fit 32 bits.
+constexpr int32_t kCoordLimit = 1 << 27;
+constexpr double kDeviceLimit = 1 << 29;
 
 struct Object {
     enum Kind : uint8_t { None, Pen, Brush, Font, Palette } kind = None;
@@ -61,31 +65,42 @@ TAffine ToAffine(const EmfXForm& x) {
     return {x.M11, x.M12, x.M21, x.M22, x.Dx, x.Dy};
 }
 
+int32_t ToInt(double v) {
+    if (!std::isfinite(v)) return 0;
+    return int32_t(std::clamp(std::round(v), -kDeviceLimit, kDeviceLimit));
+}
+
 TPoint Round(TPointF p) {
-    auto r = [](double v) { return int32_t(std::clamp(std::round(v), -1e9, 1e9)); };
-    return {r(p.X), r(p.Y)};
+    return {ToInt(p.X), ToInt(p.Y)};
 }
 
-TRect Normalized(const TRect& r) {
-    return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
-            std::max(r.Top, r.Bottom)};
+int32_t Clamp(int32_t v) {
+    return std::clamp(v, -kCoordLimit, kCoordLimit);
+}
+TPoint Clamp(TPoint p) {
+    return {Clamp(p.X), Clamp(p.Y)};
+}
+TSize Clamp(TSize s) {
+    return {Clamp(s.cx), Clamp(s.cy)};
+}
+TRect Clamp(const TRect& r) {
+    return {Clamp(r.Left), Clamp(r.Top), Clamp(r.Right), Clamp(r.Bottom)};
+}
+std::vector<TPoint> Clamped(std::vector<TPoint> pts) {
+    for (TPoint& p : pts) p = Clamp(p);
+    return pts;
+}
+std::vector<TRect> Clamped(std::vector<TRect> rects) {
+    for (TRect& r : rects) r = Clamp(r);
+    return rects;
 }
 
-// The box of a rectangle's corners under a transform, widened to whole pixels.
-TRect MapBox(const TRect& r, const TAffine& t) {
-    TPointF c[4] = {t.Map({double(r.Left), double(r.Top)}), t.Map({double(r.Right), double(r.Top)}),
-                    t.Map({double(r.Left), double(r.Bottom)}),
-                    t.Map({double(r.Right), double(r.Bottom)})};
-    double l = c[0].X, rr = c[0].X, tp = c[0].Y, b = c[0].Y;
-    for (const TPointF& p : c) {
-        l = std::min(l, p.X);
-        rr = std::max(rr, p.X);
-        tp = std::min(tp, p.Y);
-        b = std::max(b, p.Y);
-    }
-    auto fl = [](double v) { return int32_t(std::clamp(std::floor(v + 1e-9), -1e9, 1e9)); };
-    auto ce = [](double v) { return int32_t(std::clamp(std::ceil(v - 1e-9), -1e9, 1e9)); };
-    return {fl(l), fl(tp), ce(rr), ce(b)};
+// A transform the canvas can take: finite, and not so large that coordinates leave all ranges.
+bool Drawable(const TAffine& t) {
+    for (double v : {t.M11, t.M12, t.M21, t.M22})
+        if (!std::isfinite(v) || std::abs(v) > 1e6) return false;
+    return std::isfinite(t.Dx) && std::isfinite(t.Dy) && std::abs(t.Dx) <= 1e9 &&
+           std::abs(t.Dy) <= 1e9;
 }
 
 TColor ColorRef(uint32_t c) {
@@ -139,6 +154,34 @@ TFont FontOf(const EmfLogFont& f) {
     return font;
 }
 
+// The part of a polygon inside a rectangle, edge by edge.
+std::vector<TPointF> ClipPolygon(std::vector<TPointF> poly, const TRect& box) {
+    auto cut = [&](auto inside, auto cross) {
+        std::vector<TPointF> out;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            TPointF a = poly[i], b = poly[(i + 1) % poly.size()];
+            if (inside(a)) out.push_back(a);
+            if (inside(a) != inside(b)) out.push_back(cross(a, b));
+        }
+        poly = std::move(out);
+    };
+    auto atX = [](double x) {
+        return [x](TPointF a, TPointF b) {
+            return TPointF{x, a.Y + (b.Y - a.Y) * (x - a.X) / (b.X - a.X)};
+        };
+    };
+    auto atY = [](double y) {
+        return [y](TPointF a, TPointF b) {
+            return TPointF{a.X + (b.X - a.X) * (y - a.Y) / (b.Y - a.Y), y};
+        };
+    };
+    cut([&](TPointF p) { return p.X >= box.Left; }, atX(box.Left));
+    cut([&](TPointF p) { return p.X <= box.Right; }, atX(box.Right));
+    cut([&](TPointF p) { return p.Y >= box.Top; }, atY(box.Top));
+    cut([&](TPointF p) { return p.Y <= box.Bottom; }, atY(box.Bottom));
+    return poly;
+}
+
 // Points on the ellipse in the box from the direction of `from` to that of `to`,
 // counter-clockwise on the screen unless `clockwise`; equal directions give the whole ellipse.
 std::vector<TPoint> ArcPoints(const TRect& box, TPoint from, TPoint to, bool clockwise) {
@@ -180,7 +223,7 @@ std::vector<TPoint> BezierPoints(const std::vector<TPoint>& p) {
 }
 
 std::vector<TPoint> RoundRectPoints(const TRect& box, TSize corner) {
-    TRect r = Normalized(box);
+    TRect r = NormalizeRect(box);
     int32_t w = std::min(std::abs(corner.cx), r.Width()),
             h = std::min(std::abs(corner.cy), r.Height());
     if (w < 2 || h < 2)
@@ -202,6 +245,35 @@ std::vector<TPoint> RoundRectPoints(const TRect& box, TSize corner) {
     corner4(r.Left, r.Bottom - h - 1, M_PI);
     corner4(r.Right - w - 1, r.Bottom - h - 1, 3 * M_PI / 2);
     return pts;
+}
+
+// Records that put something on the canvas.
+bool Draws(uint32_t type) {
+    switch (type) {
+        case EMR_SETPIXELV:
+        case EMR_ANGLEARC:
+        case EMR_ELLIPSE:
+        case EMR_RECTANGLE:
+        case EMR_ROUNDRECT:
+        case EMR_ARC:
+        case EMR_CHORD:
+        case EMR_PIE:
+        case EMR_LINETO:
+        case EMR_ARCTO:
+        case EMR_FILLPATH:
+        case EMR_STROKEANDFILLPATH:
+        case EMR_STROKEPATH:
+        case EMR_GRADIENTFILL:
+            return true;
+        default:
+            return (type >= EMR_POLYBEZIER && type <= EMR_POLYPOLYGON) ||
+                   (type >= EMR_POLYBEZIER16 && type <= EMR_POLYDRAW16) || type == EMR_POLYDRAW ||
+                   (type >= EMR_FILLRGN && type <= EMR_PAINTRGN) ||
+                   (type >= EMR_BITBLT && type <= EMR_STRETCHDIBITS) ||
+                   (type >= EMR_EXTTEXTOUTA && type <= EMR_EXTTEXTOUTW) ||
+                   type == EMR_POLYTEXTOUTA || type == EMR_POLYTEXTOUTW || type == EMR_ALPHABLEND ||
+                   type == EMR_TRANSPARENTBLT;
+    }
 }
 
 class Player {
@@ -228,11 +300,11 @@ private:
     void DrawPolyline(std::vector<TPoint> pts);
     void DrawPolylineTo(const std::vector<TPoint>& pts);
     void DrawPolygon(const std::vector<TPoint>& pts);
-    void DrawPolyDraw(const EmfPolyDraw& d);
+    void DrawPolyDraw(EmfPolyDraw d);
     void DrawText(const EmfText& t, uint32_t graphicsMode);
-    void DrawBlit(uint32_t type, const EmfBlit& b);
+    void DrawBlit(uint32_t type, EmfBlit b);
     void DrawRegion(uint32_t type, const EmfRegionPaint& p);
-    void DrawGradient(const EmfGradientFill& g);
+    void DrawGradient(EmfGradientFill g);
     void PlayPath(bool stroke, bool fill);
     std::optional<Bitmap> BitmapOf(const EmfBitmap& b, uint32_t usage, bool alpha);
 
@@ -246,6 +318,7 @@ private:
     TPoint baseOrigin_;
     std::optional<Region> baseClip_;
     double pxPerMmX_ = 96 / 25.4, pxPerMmY_ = 96 / 25.4;
+    bool drawable_ = true;
     bool pathOpen_ = false;
     bool figureOpen_ = false;
     std::vector<Figure> path_;
@@ -270,7 +343,8 @@ void Player::Run() {
     c_.SetBkColor(clWhite);
     ApplyTransform();
     for (const EmfRecord& r : emf_.Records()) {
-        if (r.Damaged()) continue;
+        // Under a transform that cannot be drawn with, only the records that change it count.
+        if (r.Damaged() || (!drawable_ && Draws(r.Type))) continue;
         try {
             Record(r);
         } catch (const Exception&) {
@@ -320,7 +394,10 @@ TAffine Player::Page() const {
 }
 
 void Player::ApplyTransform() {
-    c_.SetWorldTransform(ToPicture().Then(baseWorld_));
+    TAffine t = ToPicture().Then(baseWorld_);
+    drawable_ = Drawable(t);
+    if (!drawable_) return;
+    c_.SetWorldTransform(t);
     c_.SetViewportOrg(baseOrigin_);
 }
 
@@ -351,7 +428,7 @@ Region Player::FromPictureDevice(const std::vector<TRect>& rects) const {
     TAffine t = toPicture_.Then(baseWorld_).Then(Translation(baseOrigin_.X, baseOrigin_.Y));
     std::vector<TRect> mapped;
     mapped.reserve(rects.size());
-    for (const TRect& r : rects) mapped.push_back(MapBox(Normalized(r), t));
+    for (const TRect& r : rects) mapped.push_back(MapRectBounds(NormalizeRect(r), t));
     return Region::FromRects(mapped);
 }
 
@@ -481,7 +558,8 @@ void Player::DrawPolygon(const std::vector<TPoint>& pts) {
     c_.Polygon(pts);
 }
 
-void Player::DrawPolyDraw(const EmfPolyDraw& d) {
+void Player::DrawPolyDraw(EmfPolyDraw d) {
+    d.Points = Clamped(std::move(d.Points));
     std::vector<TPoint> figure;
     TPoint start = dc_.pos;
     auto flush = [&](bool closed) {
@@ -525,9 +603,10 @@ void Player::DrawText(const EmfText& t, uint32_t graphicsMode) {
         for (size_t i = 0; i < chars; ++i)
             dx.push_back(i * step < t.Dx.size() ? t.Dx[i * step] : 0);
     }
-    TPoint at = (dc_.textAlign & TA_UPDATECP) ? dc_.pos : t.Reference;
+    for (int32_t& d : dx) d = std::clamp(d, -kCoordLimit, kCoordLimit);
+    TPoint at = (dc_.textAlign & TA_UPDATECP) ? dc_.pos : Clamp(t.Reference);
     uint32_t options = t.Options & (ETO_OPAQUE | ETO_CLIPPED);
-    TRect rect = t.Rect;
+    TRect rect = Clamp(t.Rect);
     bool hasRect = options && !(t.Options & ETO_NO_RECT);
     TFont font = dc_.font;
     font.Color = dc_.textColor;
@@ -539,12 +618,15 @@ void Player::DrawText(const EmfText& t, uint32_t graphicsMode) {
     if (device) {
         double sx = std::hypot(m.M11, m.M12), sy = std::hypot(m.M21, m.M22);
         at = Round(m.Map({double(at.X), double(at.Y)}));
-        if (hasRect) rect = MapBox(Normalized(rect), m);
-        font.Height = int32_t(std::lround(font.Height * sy));
-        font.Width = int32_t(std::lround(font.Width * sx));
-        for (int32_t& d : dx) d = int32_t(std::lround(d * sx));
+        if (hasRect) rect = MapRectBounds(NormalizeRect(rect), m);
+        font.Height = ToInt(font.Height * sy);
+        font.Width = ToInt(font.Width * sx);
+        for (int32_t& d : dx) d = ToInt(d * sx);
         c_.SetWorldTransform(baseWorld_);
     }
+    // Glyphs beyond any font size the platform renders stay at its largest.
+    font.Height = std::clamp(font.Height, -32767, 32767);
+    font.Width = std::clamp(font.Width, 0, 32767);
     c_.SetFont(font);
     c_.SetBrush({dc_.bkColor, dc_.bkMode == OPAQUE ? bsSolid : bsClear});
     c_.SetTextAlign(dc_.textAlign & (TA_HMASK | TA_VMASK));
@@ -552,10 +634,10 @@ void Player::DrawText(const EmfText& t, uint32_t graphicsMode) {
                   dx.empty() ? nullptr : dx.data());
     if (device) ApplyTransform();
     if (dc_.textAlign & TA_UPDATECP) {
-        int32_t width = 0;
+        int64_t width = 0;
         for (int32_t d : t.Dx) width += d;
         if (t.Dx.empty()) width = c_.TextExtent(text).cx;
-        dc_.pos.X += width;
+        dc_.pos.X = int32_t(std::clamp<int64_t>(dc_.pos.X + width, -kCoordLimit, kCoordLimit));
     }
 }
 
@@ -567,16 +649,15 @@ std::optional<Bitmap> Player::BitmapOf(const EmfBitmap& b, uint32_t usage, bool 
         if (!out.LoadFromMemory(b.Bits.data(), b.Bits.size())) return std::nullopt;
         return out;
     }
-    DibImage img = DecodeDib(b.Info, b.Bits, usage, dc_.palette, alpha);
-    out = Bitmap(img.Width, img.Height, pf32bit);
-    if (img.HasAlpha) out.SetHasAlpha(true);
-    for (int32_t y = 0; y < img.Height; ++y)
-        std::memcpy(out.ScanLine(y), img.Pixels.data() + size_t(y) * size_t(img.Width),
-                    size_t(img.Width) * 4);
-    return out;
+    return DibToBitmap(DecodeDib(b.Info, b.Bits, usage, dc_.palette, alpha));
 }
 
-void Player::DrawBlit(uint32_t type, const EmfBlit& b) {
+void Player::DrawBlit(uint32_t type, EmfBlit b) {
+    b.Dest = Clamp(b.Dest);
+    b.DestSize = Clamp(b.DestSize);
+    b.Src = Clamp(b.Src);
+    b.SrcSize = Clamp(b.SrcSize);
+    for (TPoint& p : b.Parallelogram) p = Clamp(p);
     TRect dest{b.Dest.X, b.Dest.Y, b.Dest.X + b.DestSize.cx, b.Dest.Y + b.DestSize.cy};
     TRect src{b.Src.X, b.Src.Y, b.Src.X + b.SrcSize.cx, b.Src.Y + b.SrcSize.cy};
     ApplyShape();
@@ -584,9 +665,9 @@ void Player::DrawBlit(uint32_t type, const EmfBlit& b) {
         // Raster operations without a source: the brush, black, white or the inverted screen.
         if (type == EMR_BITBLT || type == EMR_STRETCHBLT) {
             if (b.Rop == PATCOPY) {
-                c_.FillRect(Normalized(dest));
+                c_.FillRect(NormalizeRect(dest));
             } else if (b.Rop == DSTINVERT) {
-                c_.InvertRect(Normalized(dest));
+                c_.InvertRect(NormalizeRect(dest));
             } else if (b.Rop == BLACKNESS || b.Rop == WHITENESS) {
                 c_.StretchBlt(dest, Bitmap(), {}, b.Rop);
             }
@@ -643,7 +724,8 @@ void Player::DrawBlit(uint32_t type, const EmfBlit& b) {
 }
 
 void Player::DrawRegion(uint32_t type, const EmfRegionPaint& p) {
-    Region r = Region::FromRects(p.Region.Rects);
+    std::vector<TRect> rects = Clamped(p.Region.Rects);
+    Region r = ToRegion(p.Region);
     ApplyShape();
     TBrush brush = dc_.brush;
     if (type == EMR_FILLRGN || type == EMR_FRAMERGN) {
@@ -660,7 +742,7 @@ void Player::DrawRegion(uint32_t type, const EmfRegionPaint& p) {
     }
     switch (type) {
         case EMR_INVERTRGN:
-            for (const TRect& rc : p.Region.Rects) c_.InvertRect(rc);
+            for (const TRect& rc : rects) c_.InvertRect(rc);
             break;
         case EMR_FRAMERGN: {
             // The frame: what is left of the region when it is shrunk by the stroke.
@@ -681,7 +763,11 @@ void Player::DrawRegion(uint32_t type, const EmfRegionPaint& p) {
     }
 }
 
-void Player::DrawGradient(const EmfGradientFill& g) {
+void Player::DrawGradient(EmfGradientFill g) {
+    for (EmfTriVertex& v : g.Vertices) {
+        v.X = Clamp(v.X);
+        v.Y = Clamp(v.Y);
+    }
     auto color = [](const EmfTriVertex& v) {
         return RGBColor(uint8_t(v.Red >> 8), uint8_t(v.Green >> 8), uint8_t(v.Blue >> 8));
     };
@@ -735,30 +821,31 @@ void Player::Record(const EmfRecord& r) {
     switch (r.Type) {
         case EMR_POLYBEZIER:
         case EMR_POLYBEZIER16:
-            return DrawPolyline(BezierPoints(ReadEmfPoly(r).Points));
+            return DrawPolyline(BezierPoints(Clamped(ReadEmfPoly(r).Points)));
         case EMR_POLYBEZIERTO:
         case EMR_POLYBEZIERTO16: {
             std::vector<TPoint> pts{dc_.pos};
-            for (TPoint p : ReadEmfPoly(r).Points) pts.push_back(p);
+            for (TPoint p : Clamped(ReadEmfPoly(r).Points)) pts.push_back(p);
             std::vector<TPoint> flat = BezierPoints(pts);
             flat.erase(flat.begin());
             return DrawPolylineTo(flat);
         }
         case EMR_POLYGON:
         case EMR_POLYGON16:
-            return DrawPolygon(ReadEmfPoly(r).Points);
+            return DrawPolygon(Clamped(ReadEmfPoly(r).Points));
         case EMR_POLYLINE:
         case EMR_POLYLINE16:
             figureOpen_ = false;
-            return DrawPolyline(ReadEmfPoly(r).Points);
+            return DrawPolyline(Clamped(ReadEmfPoly(r).Points));
         case EMR_POLYLINETO:
         case EMR_POLYLINETO16:
-            return DrawPolylineTo(ReadEmfPoly(r).Points);
+            return DrawPolylineTo(Clamped(ReadEmfPoly(r).Points));
         case EMR_POLYPOLYLINE:
         case EMR_POLYPOLYLINE16:
         case EMR_POLYPOLYGON:
         case EMR_POLYPOLYGON16: {
             EmfPolyPoly p = ReadEmfPolyPoly(r);
+            p.Points = Clamped(std::move(p.Points));
             bool polygon = r.Type == EMR_POLYPOLYGON || r.Type == EMR_POLYPOLYGON16;
             if (pathOpen_) {
                 size_t at = 0;
@@ -825,6 +912,7 @@ void Player::Record(const EmfRecord& r) {
         }
         case EMR_SETPIXELV: {
             EmfPixel p = ReadEmfPixel(r);
+            p.Point = Clamp(p.Point);
             ApplyShape();
             return c_.SetPixel(p.Point.X, p.Point.Y, ColorRef(p.Color));
         }
@@ -858,23 +946,23 @@ void Player::Record(const EmfRecord& r) {
             return;
         }
         case EMR_MOVETOEX:
-            dc_.pos = ReadEmfPoint(r);
+            dc_.pos = Clamp(ReadEmfPoint(r));
             figureOpen_ = false;
             return;
         case EMR_LINETO:
-            return DrawPolylineTo({ReadEmfPoint(r)});
+            return DrawPolylineTo({Clamp(ReadEmfPoint(r))});
         case EMR_OFFSETCLIPRGN: {
             if (!dc_.clip) return;
             TPoint d = ReadEmfPoint(r);
             TAffine t = ToTarget();
             Region moved = *dc_.clip;
-            moved.Offset(int32_t(std::lround(t.M11 * d.X + t.M21 * d.Y)),
-                         int32_t(std::lround(t.M12 * d.X + t.M22 * d.Y)));
+            moved.Offset(Clamp(ToInt(t.M11 * d.X + t.M21 * d.Y)),
+                         Clamp(ToInt(t.M12 * d.X + t.M22 * d.Y)));
             return SelectClip(std::move(moved));
         }
         case EMR_EXCLUDECLIPRECT:
         case EMR_INTERSECTCLIPRECT: {
-            Region box(MapBox(Normalized(ReadEmfRect(r)), ToTarget()));
+            Region box(MapRectBounds(NormalizeRect(Clamp(ReadEmfRect(r))), ToTarget()));
             return CombineClip(box, r.Type == EMR_INTERSECTCLIPRECT ? RGN_AND : RGN_DIFF);
         }
         case EMR_EXTSELECTCLIPRGN: {
@@ -887,13 +975,20 @@ void Player::Record(const EmfRecord& r) {
         }
         case EMR_SELECTCLIPPATH: {
             uint32_t mode = ReadEmfValue(r);
+            if (path_.empty()) return;  // no path: the clip stays
             TAffine t = ToTarget();
+            TSize size = c_.DeviceSize();
+            // Cut to the device first: a region is made line by line, and only the device's
+            // lines can ever be drawn.
+            TRect visible{-1, -1, size.cx + 1, size.cy + 1};
             Region area;
             for (const Figure& f : path_) {
                 if (f.points.size() < 3) continue;
+                std::vector<TPointF> mapped;
+                for (TPoint p : f.points) mapped.push_back(t.Map({double(p.X), double(p.Y)}));
                 std::vector<TPoint> device;
-                for (TPoint p : f.points)
-                    device.push_back(Round(t.Map({double(p.X), double(p.Y)})));
+                for (TPointF p : ClipPolygon(mapped, visible)) device.push_back(Round(p));
+                if (device.size() < 3) continue;
                 Region one(device.data(), device.size(),
                            dc_.polyFill == 2 ? pfmWinding : pfmAlternate);
                 area.CombineWith(one, dc_.polyFill == 2 ? RGN_OR : RGN_XOR);
@@ -1014,13 +1109,14 @@ void Player::Record(const EmfRecord& r) {
         }
         case EMR_ANGLEARC: {
             EmfAngleArc a = ReadEmfAngleArc(r);
+            a.Center = Clamp(a.Center);
             double rad = std::min<double>(a.Radius, 1e7);
             double s = a.StartAngle * M_PI / 180, e = (a.StartAngle + a.SweepAngle) * M_PI / 180;
             if (!std::isfinite(s) || !std::isfinite(e)) return;
             TPoint from = Round({a.Center.X + rad * std::cos(s), a.Center.Y - rad * std::sin(s)});
             TPoint to = Round({a.Center.X + rad * std::cos(e), a.Center.Y - rad * std::sin(e)});
-            TRect box = Normalized({int32_t(a.Center.X - rad), int32_t(a.Center.Y - rad),
-                                    int32_t(a.Center.X + rad), int32_t(a.Center.Y + rad)});
+            TRect box = NormalizeRect({ToInt(a.Center.X - rad), ToInt(a.Center.Y - rad),
+                                       ToInt(a.Center.X + rad), ToInt(a.Center.Y + rad)});
             std::vector<TPoint> pts;
             if (std::abs(a.SweepAngle) >= 360)
                 pts = ArcPoints(box, from, from, a.SweepAngle < 0);
@@ -1030,16 +1126,16 @@ void Player::Record(const EmfRecord& r) {
             return DrawPolylineTo(pts);
         }
         case EMR_ELLIPSE: {
-            TRect box = ReadEmfRect(r);
+            TRect box = Clamp(ReadEmfRect(r));
             if (pathOpen_) {
                 TPoint right{box.Right, (box.Top + box.Bottom) / 2};
-                return DrawPolygon(ArcPoints(Normalized(box), right, right, false));
+                return DrawPolygon(ArcPoints(NormalizeRect(box), right, right, false));
             }
             ApplyShape();
             return c_.Ellipse(box);
         }
         case EMR_RECTANGLE: {
-            TRect b = Normalized(ReadEmfRect(r));
+            TRect b = NormalizeRect(Clamp(ReadEmfRect(r)));
             if (pathOpen_)
                 return DrawPolygon({{b.Left, b.Top},
                                     {b.Right - 1, b.Top},
@@ -1050,14 +1146,16 @@ void Player::Record(const EmfRecord& r) {
         }
         case EMR_ROUNDRECT: {
             EmfRoundRect rr = ReadEmfRoundRect(r);
-            return DrawPolygon(RoundRectPoints(rr.Box, rr.Corner));
+            return DrawPolygon(RoundRectPoints(Clamp(rr.Box), Clamp(rr.Corner)));
         }
         case EMR_ARC:
         case EMR_ARCTO:
         case EMR_CHORD:
         case EMR_PIE: {
             EmfArc a = ReadEmfArc(r);
-            TRect box = Normalized(a.Box);
+            a.Start = Clamp(a.Start);
+            a.End = Clamp(a.End);
+            TRect box = NormalizeRect(Clamp(a.Box));
             bool clockwise = dc_.arcDirection == AD_CLOCKWISE;
             if (r.Type == EMR_ARC && !pathOpen_) {
                 if (box.IsEmpty()) return;
@@ -1129,6 +1227,13 @@ void Player::Record(const EmfRecord& r) {
 }
 
 }  // namespace
+
+Region ToRegion(const EmfRegionData& data) {
+    std::vector<TRect> rects;
+    rects.reserve(data.Rects.size());
+    for (const TRect& r : data.Rects) rects.push_back(NormalizeRect(Clamp(r)));
+    return Region::FromRects(rects);
+}
 
 void PlayEmf(const EmfReader& emf, Canvas& target) {
     Player(emf, target).Run();

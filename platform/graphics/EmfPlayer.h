@@ -9,6 +9,11 @@
 namespace platform {
 
 class Canvas;
+class Region;
+
+// Region data as the platform's region: its rectangles, normalised, within the coordinate range
+// the player draws in.
+Region ToRegion(const EmfRegionData& data);
 
 // Plays the records onto the canvas: the top-left of the picture box (EmfPictureBox) lands on the
 // canvas's logical origin, one device unit of the metafile to a logical unit of the canvas. The

@@ -109,14 +109,17 @@ EmfText ReadText(const EmfRecord& r, size_t at, bool wide) {
     if (wide) {
         // Advances belong to UTF-16 units; a surrogate pair is one character with both advances.
         std::u16string units(t.Chars, u'\0');
-        std::memcpy(units.data(), text.data(), text.size());
+        if (!text.empty()) std::memcpy(units.data(), text.data(), text.size());
         t.Text = Utf16ToUtf8(units);
         if (!dx.empty()) {
             for (size_t i = 0; i < units.size(); ++i) {
                 bool pair = i + 1 < units.size() && units[i] >= 0xD800 && units[i] < 0xDC00 &&
                             units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000;
-                for (size_t k = 0; k < perChar; ++k)
-                    t.Dx.push_back(dx[i * perChar + k] + (pair ? dx[(i + 1) * perChar + k] : 0));
+                for (size_t k = 0; k < perChar; ++k) {
+                    int64_t sum =
+                        int64_t(dx[i * perChar + k]) + (pair ? dx[(i + 1) * perChar + k] : 0);
+                    t.Dx.push_back(int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+                }
                 if (pair) ++i;
             }
         }
@@ -326,6 +329,9 @@ std::string CheckEmfRecord(const EmfRecord& r) {
 }
 
 TRect EmfPictureBox(const EmfHeader& h) {
+    // Within a range whose widths and heights still fit 32 bits.
+    static constexpr double kLimit = 1 << 29;
+    auto at = [](double v) { return int32_t(std::clamp(std::round(v), -kLimit, kLimit)); };
     double umX = h.Micrometers.cx > 0 ? h.Micrometers.cx : h.Millimeters.cx * 1000.0;
     double umY = h.Micrometers.cy > 0 ? h.Micrometers.cy : h.Millimeters.cy * 1000.0;
     const TRect& f = h.Frame;
@@ -333,17 +339,15 @@ TRect EmfPictureBox(const EmfHeader& h) {
         f.Bottom > f.Top) {
         // Frames are in hundredths of a millimetre: ten micrometres.
         double sx = h.Device.cx * 10.0 / umX, sy = h.Device.cy * 10.0 / umY;
-        auto at = [](double v) { return int32_t(std::clamp(std::round(v), -1e9, 1e9)); };
         TRect box{at(f.Left * sx), at(f.Top * sy), at(f.Right * sx), at(f.Bottom * sy)};
         if (box.Right > box.Left && box.Bottom > box.Top) return box;
     }
-    // Bounds are inclusive; a box of at least one unit each way, within the coordinate range.
+    // Bounds are inclusive; a box of at least one unit each way.
     const TRect& b = h.Bounds;
-    auto end = [](int32_t from, int32_t to) {
-        return int32_t(std::min<int64_t>(std::max<int64_t>(from, to) + 1, INT32_MAX));
-    };
-    int32_t left = std::min(b.Left, INT32_MAX - 1), top = std::min(b.Top, INT32_MAX - 1);
-    return {left, top, end(left, b.Right), end(top, b.Bottom)};
+    TRect box{at(b.Left), at(b.Top), at(b.Right + 1.0), at(b.Bottom + 1.0)};
+    box.Right = std::max(box.Right, box.Left + 1);
+    box.Bottom = std::max(box.Bottom, box.Top + 1);
+    return box;
 }
 
 bool IsEmfData(std::span<const uint8_t> data) {
@@ -358,6 +362,8 @@ EmfReader::EmfReader(std::span<const uint8_t> file) {
     if (!IsEmfData(file)) throw EMetafileError("Metafile is not an enhanced metafile");
     EmfRecord head = FrameEmfRecord(file, 0);
     header_ = ReadEmfHeader(head);
+    // As many as the header counts, but never more than the file can hold.
+    records_.reserve(std::min<size_t>(header_.Records, file.size() / 8));
     size_t at = 0;
     while (at < file.size()) {
         EmfRecord r;
@@ -764,7 +770,8 @@ EmfEof ReadEmfEof(const EmfRecord& r) {
     // The entries end before the closing size field.
     if (count > (r.Size() - 4) / 4) Damaged(r, "the palette runs past the record");
     std::span<const uint8_t> raw = Part(r, offset, count * 4);
-    if (offset + count * 4 > r.Size() - 4) Damaged(r, "the palette runs past the record");
+    if (raw.empty() || offset + count * 4 > r.Size() - 4)
+        Damaged(r, "the palette lies outside the record");
     e.Palette.resize(count);
     std::memcpy(e.Palette.data(), raw.data(), raw.size());
     return e;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "platform/core/StreamErrors.h"
 #include "platform/core/TextConversion.h"
@@ -480,6 +481,24 @@ std::vector<uint8_t> EmfWriter::Finish(EmfHeader h, const EmfEof& eof) {
     file.resize(headerBytes, 0);
     file.insert(file.end(), body_.begin(), body_.end());
     return file;
+}
+
+EmfHeader EmfPictureHeader(TSize pixels, TSize frame) {
+    // Frames in micrometres must fit the 32-bit fields too.
+    constexpr double kMaxFrame = INT32_MAX / 10;
+    auto hundredths = [&](int32_t px) {
+        return int32_t(std::min(std::round(px * 2540.0 / 96), kMaxFrame));
+    };
+    pixels = {std::max(pixels.cx, 1), std::max(pixels.cy, 1)};
+    if (frame.cx <= 0 || frame.cy <= 0) frame = {hundredths(pixels.cx), hundredths(pixels.cy)};
+    frame = {std::min(frame.cx, int32_t(kMaxFrame)), std::min(frame.cy, int32_t(kMaxFrame))};
+    EmfHeader h;
+    h.Bounds = {0, 0, pixels.cx - 1, pixels.cy - 1};
+    h.Frame = {0, 0, frame.cx, frame.cy};
+    h.Device = pixels;
+    h.Micrometers = {frame.cx * 10, frame.cy * 10};
+    h.Millimeters = {std::max(1, (frame.cx + 50) / 100), std::max(1, (frame.cy + 50) / 100)};
+    return h;
 }
 
 std::vector<uint8_t> WriteEmfRegionData(const std::vector<TRect>& rects) {

@@ -63,6 +63,10 @@ private:
     uint32_t handles_ = 1;
 };
 
+// The header of a picture of `pixels` device units at 96 an inch: its bounds, its frame (or the
+// given one, in hundredths of a millimetre) and a reference device to match.
+EmfHeader EmfPictureHeader(TSize pixels, TSize frame = {});
+
 // RGNDATA of rectangles (their bound computed).
 std::vector<uint8_t> WriteEmfRegionData(const std::vector<TRect>& rects);
 

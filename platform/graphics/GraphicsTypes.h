@@ -1,6 +1,7 @@
 #pragma once
 // Device-level value types shared by the canvas, regions and bitmaps.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace platform {
@@ -103,6 +104,33 @@ struct TAffine {
     }
     constexpr bool operator==(const TAffine&) const = default;
 };
+
+// The rectangle with its corners ordered: Left <= Right, Top <= Bottom.
+constexpr TRect NormalizeRect(const TRect& r) {
+    return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+            std::max(r.Top, r.Bottom)};
+}
+
+// The box of a rectangle's corners under a transform, widened to whole pixels. Coordinates stay
+// within +-2^29, so that widths and heights still fit 32 bits; a transform that is not finite
+// gives an empty box.
+inline TRect MapRectBounds(const TRect& r, const TAffine& t) {
+    TPointF c[4] = {t.Map({double(r.Left), double(r.Top)}), t.Map({double(r.Right), double(r.Top)}),
+                    t.Map({double(r.Left), double(r.Bottom)}),
+                    t.Map({double(r.Right), double(r.Bottom)})};
+    double l = c[0].X, rr = c[0].X, tp = c[0].Y, b = c[0].Y;
+    for (const TPointF& p : c) {
+        l = std::min(l, p.X);
+        rr = std::max(rr, p.X);
+        tp = std::min(tp, p.Y);
+        b = std::max(b, p.Y);
+    }
+    auto whole = [](double v) {
+        return std::isfinite(v) ? int32_t(std::clamp(v, -double(1 << 29), double(1 << 29))) : 0;
+    };
+    return {whole(std::floor(l + 1e-9)), whole(std::floor(tp + 1e-9)), whole(std::ceil(rr - 1e-9)),
+            whole(std::ceil(b - 1e-9))};
+}
 
 // Polygon fill modes, with their device values.
 enum TPolyFillMode : uint8_t { pfmAlternate = 1, pfmWinding = 2 };

@@ -1,5 +1,6 @@
 #include "platform/graphics/Metafile.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/graphics/EmfExport.h"
@@ -12,13 +13,16 @@ namespace platform {
 namespace {
 
 constexpr double kHundredthsPerPixel = 2540.0 / 96;
+// Loaded pictures are recorded at most this many units a side: scaled down beyond it, so that
+// what is made per line (clip regions) stays bounded whatever size a file claims.
+constexpr int32_t kMaxRecordingSide = 16384;
 
 int32_t ToPixels(int32_t mm100) {
     return int32_t(std::lround(mm100 / kHundredthsPerPixel));
 }
 
 int32_t ToHundredths(int32_t pixels) {
-    return int32_t(std::lround(pixels * kHundredthsPerPixel));
+    return int32_t(std::clamp(std::round(pixels * kHundredthsPerPixel), 0.0, double(INT32_MAX)));
 }
 
 }  // namespace
@@ -75,7 +79,11 @@ std::shared_ptr<const Picture> Metafile::GetPicture() const {
     if (!picture_ && emf_ && !emf_->empty()) {
         EmfReader reader(*emf_);
         TRect box = EmfPictureBox(reader.Header());
-        RecordingCanvas recording({box.Width(), box.Height()});
+        double scale =
+            std::min(1.0, double(kMaxRecordingSide) / std::max(box.Width(), box.Height()));
+        RecordingCanvas recording({std::max(1, int32_t(std::lround(box.Width() * scale))),
+                                   std::max(1, int32_t(std::lround(box.Height() * scale)))});
+        if (scale < 1) recording.SetWorldTransform({scale, 0, 0, scale, 0, 0});
         PlayEmf(reader, recording);
         picture_ = std::make_shared<const Picture>(recording.TakePicture());
     }
@@ -122,8 +130,11 @@ void Metafile::LoadFromBytes(std::span<const uint8_t> data) {
     emf_ = std::make_shared<const std::vector<uint8_t>>(std::move(emf));
     TRect box = EmfPictureBox(h);
     bool framed = h.Frame.Right > h.Frame.Left && h.Frame.Bottom > h.Frame.Top;
-    mmWidth_ = framed ? h.Frame.Right - h.Frame.Left : ToHundredths(box.Width());
-    mmHeight_ = framed ? h.Frame.Bottom - h.Frame.Top : ToHundredths(box.Height());
+    auto span = [](int32_t from, int32_t to) {
+        return int32_t(std::min<int64_t>(int64_t(to) - from, 1 << 30));
+    };
+    mmWidth_ = framed ? span(h.Frame.Left, h.Frame.Right) : ToHundredths(box.Width());
+    mmHeight_ = framed ? span(h.Frame.Top, h.Frame.Bottom) : ToHundredths(box.Height());
     skipped_ = skipped;
     loadError_ = std::move(error);
     Changed();

@@ -86,6 +86,14 @@ enum : uint16_t {
 
 class WmfDamaged {};
 
+// Origins and extents that records keep moving stay within 32 bits.
+int32_t Saturated(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+TPoint Offset(TPoint p, int32_t dx, int32_t dy) {
+    return {Saturated(int64_t(p.X) + dx), Saturated(int64_t(p.Y) + dy)};
+}
+
 // The parameters of one record: 16-bit words after the six bytes of size and function.
 struct WmfRecord {
     uint16_t Function = 0;
@@ -110,6 +118,7 @@ enum class Slot : uint8_t { Free, Empty, Pen, Brush, Font, Palette, Region };
 struct SlotEntry {
     Slot kind = Slot::Free;
     uint8_t charset = 0;
+    int16_t height = 0;
     std::vector<TRect> rects;  // regions stay here: EMF has no region objects
 };
 
@@ -187,7 +196,7 @@ uint32_t Translator::NewSlot(Slot kind) {
         if (slots_.size() >= 0xFFFF) throw WmfDamaged();
         it = slots_.insert(slots_.end(), SlotEntry{});
     }
-    *it = SlotEntry{kind, 0, {}};
+    *it = SlotEntry{kind, 0, 0, {}};
     return uint32_t(it - slots_.begin());
 }
 
@@ -229,8 +238,11 @@ TPoint Translator::ToDevice(TPoint p) const {
         default:
             break;
     }
-    return {int32_t(std::lround(x)) + map_.viewportOrg.X,
-            int32_t(std::lround(y)) + map_.viewportOrg.Y};
+    auto at = [](double v, int32_t org) {
+        return Saturated(std::isfinite(v) ? int64_t(std::clamp(std::round(v), -1e12, 1e12)) + org
+                                          : org);
+    };
+    return {at(x, map_.viewportOrg.X), at(y, map_.viewportOrg.Y)};
 }
 
 // Texts are bytes in the code page of the selected font's character set; double-byte code pages
@@ -271,7 +283,7 @@ void Translator::Text(TPoint at, uint32_t options, const TRect& rect,
     t.Text.Reference = at;
     t.Text.Options = options & ~uint32_t(ETO_NO_RECT);
     t.Text.Rect = rect;
-    int32_t width = 0;
+    int64_t width = 0;
     if (!dx.empty()) {
         for (size_t c = 0; c < starts.size(); ++c) {
             size_t end = c + 1 < starts.size() ? starts[c + 1] : bytes.size();
@@ -282,10 +294,10 @@ void Translator::Text(TPoint at, uint32_t options, const TRect& rect,
         }
     } else {
         // Without advances the text is about 0.6 of the font height a character wide.
-        width = int32_t(std::lround(0.6 * std::abs(fontHeight_) * double(starts.size())));
+        width = std::lround(0.6 * std::abs(fontHeight_) * double(starts.size()));
     }
     // The device box that a recording device would have measured, from what is known here.
-    TPoint a = ToDevice(at), b = ToDevice({at.X + width, at.Y + std::abs(fontHeight_)});
+    TPoint a = ToDevice(at), b = ToDevice({Saturated(at.X + width), at.Y + std::abs(fontHeight_)});
     t.Bounds = {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
     Track(at);
     emf_.ExtTextOut(EMR_EXTTEXTOUTW, t);
@@ -305,7 +317,8 @@ void Translator::Blit(const WmfRecord& r) {
     uint32_t type = EMR_BITBLT;
     b.Rop = r.U32(0);
     size_t w = 2;  // next word
-    bool bitmap = r.HasBitmap();
+    // These two always carry a bitmap; the others have a form without one.
+    bool bitmap = r.Function == META_STRETCHDIB || r.Function == META_SETDIBTODEV || r.HasBitmap();
     switch (r.Function) {
         case META_STRETCHDIB:
             type = EMR_STRETCHDIBITS;
@@ -422,19 +435,18 @@ void Translator::Record(const WmfRecord& r) {
             map_.viewportExt = {r.S(1), r.S(0)};
             return emf_.Point(EMR_SETVIEWPORTEXTEX, {map_.viewportExt.cx, map_.viewportExt.cy});
         case META_OFFSETWINDOWORG:
-            map_.windowOrg.X += r.S(1);
-            map_.windowOrg.Y += r.S(0);
+            map_.windowOrg = Offset(map_.windowOrg, r.S(1), r.S(0));
             return emf_.Point(EMR_SETWINDOWORGEX, map_.windowOrg);
         case META_OFFSETVIEWPORTORG:
-            map_.viewportOrg.X += r.S(1);
-            map_.viewportOrg.Y += r.S(0);
+            map_.viewportOrg = Offset(map_.viewportOrg, r.S(1), r.S(0));
             return emf_.Point(EMR_SETVIEWPORTORGEX, map_.viewportOrg);
         case META_SCALEWINDOWEXT:
         case META_SCALEVIEWPORTEXT: {
             EmfScaleExtent s{r.S(3), r.S(2), r.S(1), r.S(0)};
             TSize& ext = r.Function == META_SCALEWINDOWEXT ? map_.windowExt : map_.viewportExt;
             if (s.XDenom && s.YDenom)
-                ext = {ext.cx * s.XNum / s.XDenom, ext.cy * s.YNum / s.YDenom};
+                ext = {Saturated(int64_t(ext.cx) * s.XNum / s.XDenom),
+                       Saturated(int64_t(ext.cy) * s.YNum / s.YDenom)};
             return emf_.ScaleExtent(
                 r.Function == META_SCALEWINDOWEXT ? EMR_SCALEWINDOWEXTEX : EMR_SCALEVIEWPORTEXTEX,
                 s);
@@ -582,7 +594,7 @@ void Translator::Record(const WmfRecord& r) {
             face = face.first(std::find(face.begin(), face.end(), 0) - face.begin());
             f.Font.FaceName = CodePageToUtf8(face, CodePageOfCharset(f.Font.CharSet));
             f.Index = object(uint16_t(slot));
-            slots_[slot] = {Slot::Font, f.Font.CharSet, {}};
+            slots_[slot] = {Slot::Font, f.Font.CharSet, int16_t(f.Font.Height), {}};
             return emf_.CreateFont(f);
         }
         case META_CREATEPALETTE: {
@@ -628,7 +640,10 @@ void Translator::Record(const WmfRecord& r) {
                 palette_ = i;
                 return emf_.Value(EMR_SELECTPALETTE, object(i));
             }
-            if (SlotEntry* font = SlotAt(i, Slot::Font)) charset_ = font->charset;
+            if (SlotEntry* font = SlotAt(i, Slot::Font)) {
+                charset_ = font->charset;
+                fontHeight_ = font->height ? font->height : 12;
+            }
             if (i >= slots_.size() || slots_[i].kind == Slot::Free || slots_[i].kind == Slot::Empty)
                 throw WmfDamaged();
             return emf_.Value(EMR_SELECTOBJECT, object(i));

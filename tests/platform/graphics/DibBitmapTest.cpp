@@ -221,7 +221,7 @@ TEST(DibBitmap, DrawStretchesIntoTheCanvasWithItsRasterOperation) {
     EXPECT_EQ(target.Pixel(4, 0), RGBColor(0, 0, 255));
 }
 
-TEST(DibBitmap, RunLengthFilesGoThroughThePlatformDecoder) {
+TEST(DibBitmap, RunLengthFilesDecodeToTheirPixels) {
     // 2 x 2, 8-bit run-length: bottom row colour 1, top row colour 2.
     std::vector<uint8_t> pixels = {2, 1, 0, 0, 2, 2, 0, 1};
     std::vector<uint8_t> f(14 + 40 + 3 * 4);

@@ -118,6 +118,7 @@ std::vector<RoundTrip> AllKinds() {
     EmfText pairs{{0, 0}, 2, ETO_PDY, {}, "xy", {1, 2, 3, 4}};
     EmfText astral{{0, 0}, 3, 0, {}, "a\xF0\x9F\x98\x80", {4, 11}};
     EmfText zero{{0, 0}, 4, 0, {}, std::string("ab\0c", 4), {1, 1, 1, 1}};
+    EmfText empty{{0, 0}, 0, ETO_OPAQUE, {0, 0, 9, 9}, "", {}};
     EmfExtTextOut textW{{1, 2, 3, 4}, GM_ADVANCED, 1.5f, 2.5f, spaced};
     EmfExtTextOut textA{{1, 2, 3, 4}, GM_COMPATIBLE, 0, 0, plain};
 
@@ -249,6 +250,8 @@ std::vector<RoundTrip> AllKinds() {
              ReadEmfExtTextOut),
         Case(EMR_EXTTEXTOUTW, EmfExtTextOut{{}, GM_COMPATIBLE, 0, 0, zero}, text,
              ReadEmfExtTextOut),
+        Case(EMR_EXTTEXTOUTW, EmfExtTextOut{{}, GM_COMPATIBLE, 0, 0, empty}, text,
+             ReadEmfExtTextOut),
         Case(EMR_CREATEMONOBRUSH, EmfCreateDibBrush{8, DIB_PAL_COLORS, {kInfo, kBits}}, dibBrush,
              ReadEmfCreateDibBrush),
         Case(EMR_CREATEDIBPATTERNBRUSHPT, EmfCreateDibBrush{9, DIB_RGB_COLORS, {kInfo, kBits}},
@@ -286,13 +289,7 @@ void Put32(std::vector<uint8_t>& v, size_t at, uint32_t value) {
 }
 
 EmfHeader SomeHeader() {
-    EmfHeader h;
-    h.Bounds = {0, 0, 99, 49};
-    h.Frame = {0, 0, 2646, 1323};
-    h.Device = {100, 50};
-    h.Millimeters = {26, 13};
-    h.Micrometers = {26458, 13229};
-    return h;
+    return EmfPictureHeader({100, 50});
 }
 
 }  // namespace
@@ -495,6 +492,26 @@ TEST(EmfReader, HeadersThatCannotBeTrustedRefuseTheFile) {
     }
 }
 
+TEST(EmfReader, AnEndRecordWithAPaletteButNoOffsetIsRefused) {
+    EmfWriter w;
+    std::vector<uint8_t> bytes = w.Finish(SomeHeader(), {{0x00FF0000}});
+    EmfReader sound(bytes);
+    ASSERT_EQ(sound.DamagedCount(), 0u);
+    EXPECT_EQ(ReadEmfEof(sound.Records().back()).Palette.size(), 1u);
+    Put32(bytes, sound.Records().back().Offset + 12, 0);
+    ExactBuffer file(bytes);
+    EmfReader r(file.Span());
+    EXPECT_TRUE(r.Records().back().Damaged());
+}
+
+TEST(EmfReader, PictureHeadersOfAnySizeKeepTheirFieldsInRange) {
+    EmfHeader h = EmfPictureHeader({1 << 30, 1 << 30});
+    EXPECT_GT(h.Frame.Right, 0);
+    EXPECT_GT(h.Micrometers.cx, 0);
+    EXPECT_EQ(h.Device, (TSize{1 << 30, 1 << 30}));
+    EXPECT_EQ(EmfPictureHeader({0, -5}).Device, (TSize{1, 1}));
+}
+
 TEST(EmfReader, TypedReadersRefuseRecordsOfOtherKinds) {
     EmfWriter w;
     w.Rect(EMR_ELLIPSE, {0, 0, 4, 4});
@@ -522,7 +539,7 @@ TEST(EmfReader, PictureBoxIsTheFrameInDeviceUnits) {
     h.Frame = {};
     h.Bounds = {5, 6, 14, 25};
     EXPECT_EQ(EmfPictureBox(h), (TRect{5, 6, 15, 26})) << "inclusive bounds without a frame";
-    h.Bounds = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+    h.Bounds = {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX};
     TRect box = EmfPictureBox(h);
     EXPECT_GT(box.Right, box.Left);
 }

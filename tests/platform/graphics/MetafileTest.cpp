@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/core/Streams.h"
@@ -12,6 +14,8 @@
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/EmfReader.h"
 #include "platform/graphics/EmfWriter.h"
+#include "tests/platform/graphics/Scenes.h"
+#include "tests/support/Corpus.h"
 
 using namespace platform;
 
@@ -19,26 +23,9 @@ namespace {
 
 // A scene of every kind of output a drawing makes, without antialiasing.
 void DrawScene(Canvas& c) {
-    c.SetPenColor(RGBColor(200, 0, 0));
-    c.MoveTo(2, 2);
-    c.LineTo(60, 30);
-    c.SetPixel(5, 50, RGBColor(0, 128, 0));
-    c.SetBrushColor(RGBColor(0, 0, 200));
-    std::vector<TPoint> tri{{10, 60}, {40, 90}, {5, 95}};
-    c.Polygon(tri);
-    c.SetBrush({RGBColor(0, 120, 0), bsDiagCross});
-    c.Ellipse({50, 50, 90, 80});
-    c.SetPen(MakeGeometricPen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 3, RGBColor(90, 40, 10)));
-    c.Arc(60, 5, 110, 45, 110, 25, 60, 25);
+    scenes::DrawShapes(c);
     c.SaveDC();
-    c.IntersectClipRect({0, 0, 70, 70});
-    c.SetViewportOrg({4, 3});
-    c.SetPenColor(RGBColor(10, 10, 10));
-    c.SetPenWidth(1);
-    c.SetPenStyle(psSolid);
-    TPoint pp[] = {{0, 40}, {100, 40}, {0, 44}, {100, 44}};
-    int32_t n[] = {2, 2};
-    c.PolyPolyline(pp, n, 2);
+    c.IntersectClipRect({0, 0, 30, 28});
     c.SetBrush({RGBColor(250, 250, 0), bsSolid});
     c.Rectangle({20, 20, 34, 30});
     c.RestoreDC(-1);
@@ -92,17 +79,19 @@ void DrawScene(Canvas& c) {
     c.InvertRect({112, 0, 120, 8});
 }
 
-int CountDifferences(const Bitmap& a, const Bitmap& b) {
-    int d = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x) d += a.Pixel(x, y) != b.Pixel(x, y);
-    return d;
-}
-
 Bitmap White(int32_t w, int32_t h) {
     Bitmap b(w, h, pf32bit);
     b.Fill(clWhite);
     return b;
+}
+
+// Records a picture of the given size whose left half is one colour.
+void FillLeftHalf(Metafile& m, int32_t width, int32_t height, TColor color) {
+    m.SetWidth(width);
+    m.SetHeight(height);
+    MetafileCanvas c(m);
+    c.SetBrushColor(color);
+    c.FillRect({0, 0, width / 2, height});
 }
 
 void SaveForLooking(const Bitmap& b, const std::string& name) {
@@ -133,7 +122,7 @@ TEST(Metafile, SceneThroughEmfDrawsLikeTheSceneDrawnDirectly) {
     PlayEmf(reader, played.GetCanvas());
     SaveForLooking(direct, "metafile-scene-direct.png");
     SaveForLooking(played, "metafile-scene-played.png");
-    EXPECT_EQ(CountDifferences(direct, played), 0);
+    EXPECT_EQ(scenes::CountDifferences(direct, played), 0);
 
     Metafile loaded;
     loaded.LoadFromBytes(emf);
@@ -141,7 +130,7 @@ TEST(Metafile, SceneThroughEmfDrawsLikeTheSceneDrawnDirectly) {
     EXPECT_EQ(loaded.Height(), 120);
     Bitmap drawn = White(120, 120);
     drawn.GetCanvas().StretchDraw({0, 0, 120, 120}, loaded);
-    EXPECT_EQ(CountDifferences(direct, drawn), 0);
+    EXPECT_EQ(scenes::CountDifferences(direct, drawn), 0);
 }
 
 TEST(Metafile, SizeAndHeaderFollowTheMillimetres) {
@@ -166,13 +155,7 @@ TEST(Metafile, SizeAndHeaderFollowTheMillimetres) {
 
 TEST(Metafile, StreamsKeepTheFileAndRefuseOtherData) {
     Metafile m;
-    m.SetWidth(20);
-    m.SetHeight(10);
-    {
-        MetafileCanvas c(m);
-        c.SetBrushColor(RGBColor(0, 0, 255));
-        c.FillRect({0, 0, 10, 10});
-    }
+    FillLeftHalf(m, 20, 10, RGBColor(0, 0, 255));
     TMemoryStream s;
     m.SaveToStream(s);
     s.SetPosition(0);
@@ -198,10 +181,7 @@ TEST(Metafile, DamagedRecordsArePassedOverAndTheRestDrawn) {
     w.Poly(EMR_POLYGON16, {{}, {{0, 0}, {5, 0}, {5, 5}}});
     w.Value(EMR_SELECTOBJECT, ENHMETA_STOCK_OBJECT | 8);  // null pen
     w.Rect(EMR_RECTANGLE, {10, 0, 20, 10});
-    EmfHeader h;
-    h.Bounds = {0, 0, 19, 9};
-    h.Device = {20, 10};
-    std::vector<uint8_t> bytes = w.Finish(h);
+    std::vector<uint8_t> bytes = w.Finish(EmfPictureHeader({20, 10}));
     EmfReader framed(bytes);
     size_t polygon = framed.Records()[3].Offset;
     uint32_t count = 5000;
@@ -216,15 +196,30 @@ TEST(Metafile, DamagedRecordsArePassedOverAndTheRestDrawn) {
     EXPECT_EQ(b.Pixel(15, 5), RGBColor(255, 0, 0)) << "the rectangle after it";
 }
 
+TEST(Metafile, HugeClipPathsAndPicturesPlayInBoundedTime) {
+    // A clip path reaching far beyond the device, in a picture that claims to be enormous: the
+    // region is made only for what can be seen, the recording only as large as can be drawn.
+    EmfWriter w;
+    w.Empty(EMR_BEGINPATH);
+    int32_t far = 1 << 27;
+    w.Poly(EMR_POLYGON, {{}, {{-far, -far}, {far, -far}, {0, far}}});
+    w.Empty(EMR_ENDPATH);
+    w.Value(EMR_SELECTCLIPPATH, RGN_COPY);
+    w.CreateBrush({1, {BS_SOLID, RGBColor(0, 0, 255), 0}});
+    w.Value(EMR_SELECTOBJECT, 1);
+    w.Value(EMR_SELECTOBJECT, ENHMETA_STOCK_OBJECT | 8);
+    w.Rect(EMR_RECTANGLE, {0, 0, 1 << 26, 1 << 26});
+    Metafile m;
+    m.LoadFromBytes(w.Finish(EmfPictureHeader({1 << 26, 1 << 26})));
+    EXPECT_LE(m.GetPicture()->Size().cx, 16384);
+    Bitmap b = White(16, 16);
+    m.Draw(b.GetCanvas(), {0, 0, 16, 16});
+    EXPECT_EQ(b.Pixel(8, 1), RGBColor(0, 0, 255));
+}
+
 TEST(Metafile, AssignSharesAnotherMetafileOrRecordsAnyGraphic) {
     Metafile a;
-    a.SetWidth(10);
-    a.SetHeight(10);
-    {
-        MetafileCanvas c(a);
-        c.SetBrushColor(RGBColor(0, 200, 0));
-        c.FillRect({0, 0, 10, 10});
-    }
+    FillLeftHalf(a, 10, 10, RGBColor(0, 200, 0));
     Metafile b;
     b.Assign(&a);
     EXPECT_EQ(b.EmfData(), a.EmfData());
@@ -239,4 +234,38 @@ TEST(Metafile, AssignSharesAnotherMetafileOrRecordsAnyGraphic) {
     Bitmap out = White(8, 4);
     c.Draw(out.GetCanvas(), {0, 0, 8, 4});
     EXPECT_EQ(out.Pixel(5, 3), RGBColor(0, 200, 0));
+}
+
+TEST(MetafileCorpus, EveryEmfAndWmfLoadsAndPlays) {
+    std::vector<std::filesystem::path> files = qeltest::CorpusFiles(".emf");
+    std::vector<std::filesystem::path> wmf = qeltest::CorpusFiles(".wmf");
+    files.insert(files.end(), wmf.begin(), wmf.end());
+    QEL_SKIP_WITHOUT_CORPUS(files, ".emf or .wmf");
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        Metafile m;
+        try {
+            m.LoadFromFile(path.string());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << path.filename() << ": " << e.what();
+            continue;
+        }
+        EXPECT_EQ(m.LoadError(), "") << path.filename();
+        Bitmap b = White(std::clamp(m.Width(), 1, 800), std::clamp(m.Height(), 1, 800));
+        m.Draw(b.GetCanvas(), {0, 0, b.Width(), b.Height()});
+        SaveForLooking(b, path.filename().string() + ".png");
+    }
+}
+
+TEST(Metafile, RegionDataBecomesThePlatformRegion) {
+    EmfRegionData two{{0, 0, 30, 20}, 32, {{0, 0, 10, 10}, {20, 10, 30, 20}}};
+    Region r = ToRegion(two);
+    EXPECT_TRUE(r.Contains({5, 5}));
+    EXPECT_TRUE(r.Contains({25, 15}));
+    EXPECT_FALSE(r.Contains({15, 5}));
+    EXPECT_EQ(r.Rects().size(), 2u);
+    EmfRegionData reversed{{}, 16, {{10, 10, 0, 0}}};
+    EXPECT_TRUE(ToRegion(reversed).Contains({5, 5}));
+    EmfRegionData huge{{}, 16, {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}}};
+    EXPECT_TRUE(ToRegion(huge).Contains({0, 0}));
 }

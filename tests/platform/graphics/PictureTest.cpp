@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/graphics/Bitmap.h"
+#include "tests/platform/graphics/Scenes.h"
 
 using namespace platform;
 
@@ -13,27 +14,7 @@ namespace {
 
 // A scene that touches every kind of output and every piece of state a recording keeps.
 void DrawScene(Canvas& c) {
-    c.SetPenColor(RGBColor(200, 0, 0));
-    c.MoveTo(2, 2);
-    c.LineTo(60, 30);
-    c.SetPixel(5, 50, RGBColor(0, 128, 0));
-    c.SetBrushColor(RGBColor(0, 0, 200));
-    std::vector<TPoint> tri{{10, 60}, {40, 90}, {5, 95}};
-    c.Polygon(tri);
-    c.SetBrush({RGBColor(0, 120, 0), bsDiagCross});
-    c.Ellipse({50, 50, 90, 80});
-    c.SetPen(MakeGeometricPen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 3, RGBColor(90, 40, 10)));
-    c.Arc(60, 5, 110, 45, 110, 25, 60, 25);
-    c.SaveDC();
-    c.IntersectClipRect({0, 0, 70, 70});
-    c.SetViewportOrg({4, 3});
-    c.SetPenColor(RGBColor(10, 10, 10));
-    c.SetPenWidth(1);
-    c.SetPenStyle(psSolid);
-    TPoint pp[] = {{0, 40}, {100, 40}, {0, 44}, {100, 44}};
-    int32_t n[] = {2, 2};
-    c.PolyPolyline(pp, n, 2);
-    c.RestoreDC(-1);
+    scenes::DrawShapes(c);
     TFont f;
     f.Height = -15;
     f.Color = RGBColor(0, 0, 0);
@@ -74,13 +55,6 @@ void DrawScene(Canvas& c) {
     c.InvertRect({112, 0, 120, 8});
 }
 
-int CountDifferences(const Bitmap& a, const Bitmap& b) {
-    int d = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x) d += a.Pixel(x, y) != b.Pixel(x, y);
-    return d;
-}
-
 }  // namespace
 
 TEST(Picture, ReplayEqualsDirectDrawingPixelForPixel) {
@@ -97,7 +71,7 @@ TEST(Picture, ReplayEqualsDirectDrawingPixelForPixel) {
     Bitmap replayed(120, 120, pf32bit);
     replayed.Fill(clWhite);
     pic.Replay(replayed.GetCanvas());
-    EXPECT_EQ(CountDifferences(direct, replayed), 0);
+    EXPECT_EQ(scenes::CountDifferences(direct, replayed), 0);
     if (const char* out = std::getenv("QEL_RENDER_OUT"))
         direct.SaveToFile(std::string(out) + "/picture-scene.png");
 }

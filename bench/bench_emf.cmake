@@ -1,0 +1,1 @@
+set(bench_emf_DEPS platform_graphics)

@@ -1,0 +1,1 @@
+set(fuzz_emf_DEPS platform_graphics)

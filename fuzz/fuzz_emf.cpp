@@ -1,0 +1,27 @@
+// Reads arbitrary bytes as an enhanced or a Windows metafile (told apart by their signatures),
+// plays the records onto a small bitmap, and writes what was played as EMF again, which must
+// read back whole.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/core/Exception.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/EmfExport.h"
+#include "platform/graphics/EmfReader.h"
+#include "platform/graphics/Metafile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::Metafile m;
+    try {
+        m.LoadFromBytes(std::span<const uint8_t>(data, size));
+    } catch (const platform::Exception&) {
+        return 0;
+    }
+    platform::Bitmap target(24, 24);
+    m.Draw(target.GetCanvas(), {0, 0, 24, 24});
+    std::vector<uint8_t> again = platform::WriteEmf(*m.GetPicture());
+    platform::EmfReader check(again);
+    if (!check.Error().empty() || check.DamagedCount() != 0) __builtin_trap();
+    return 0;
+}
