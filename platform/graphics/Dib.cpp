@@ -211,6 +211,11 @@ DibImage DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits,
     // Run-length data cannot blow up beyond all proportion to what it is made of.
     if (rle && pixels > std::max<int64_t>(int64_t(1) << 20, int64_t(bits.size()) * 1024))
         Refuse("its run-length data is too short for its size");
+    // Checked before anything is allocated for the pixels.
+    int64_t stride = h.Stride();
+    int64_t lastRow = (int64_t(h.Width) * h.BitCount + 7) / 8;
+    if (!rle && stride * (h.Height - 1) + lastRow > int64_t(bits.size()))
+        Refuse("its bits are shorter than its rows");
     DibImage img;
     img.Width = h.Width;
     img.Height = h.Height;
@@ -230,10 +235,6 @@ DibImage DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits,
         return img;
     }
 
-    int64_t stride = h.Stride();
-    int64_t lastRow = (int64_t(h.Width) * h.BitCount + 7) / 8;
-    if (stride * (h.Height - 1) + lastRow > int64_t(bits.size()))
-        Refuse("its bits are shorter than its rows");
     Channel red(h.RedMask), green(h.GreenMask), blue(h.BlueMask), alpha(h.AlphaMask);
     bool premultiplied = fourthByteIsAlpha && h.BitCount == 32;
     if (premultiplied && !alpha.mask && h.Compression == BI_RGB) alpha = Channel(0xFF000000);
