@@ -6,6 +6,7 @@
 #include "platform/graphics/EmfExport.h"
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/EmfReader.h"
+#include "platform/graphics/PictureFormats.h"
 #include "platform/graphics/WmfTranslator.h"
 
 namespace platform {
@@ -16,6 +17,7 @@ constexpr double kHundredthsPerPixel = 2540.0 / 96;
 // Loaded pictures are recorded at most this many units a side: scaled down beyond it, so that
 // what is made per line (clip regions) stays bounded whatever size a file claims.
 constexpr int32_t kMaxRecordingSide = 16384;
+const char kMetafileClassId = 0;
 
 int32_t ToPixels(int32_t mm100) {
     return int32_t(std::lround(mm100 / kHundredthsPerPixel));
@@ -185,6 +187,13 @@ MetafileCanvas::MetafileCanvas(Metafile& target)
 
 MetafileCanvas::~MetafileCanvas() {
     target_.SetPicture(TakePicture());
+}
+
+void RegisterMetafileFormats() {
+    for (const auto& [ext, description] :
+         {std::pair{"emf", "Enhanced Metafiles"}, std::pair{"wmf", "Windows Metafiles"}})
+        TPicture::RegisterFileFormat(
+            ext, description, [] { return std::make_unique<Metafile>(); }, &kMetafileClassId);
 }
 
 }  // namespace platform

@@ -77,4 +77,8 @@ private:
     Metafile& target_;
 };
 
+// Registers .emf and .wmf for Metafile, so that pictures load metafiles like any other format.
+// Calling it again changes nothing.
+void RegisterMetafileFormats();
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/EmfReader.h"
 #include "platform/graphics/EmfWriter.h"
+#include "platform/graphics/PictureFormats.h"
 #include "tests/platform/graphics/Scenes.h"
 #include "tests/support/Corpus.h"
 
@@ -234,6 +236,24 @@ TEST(Metafile, AssignSharesAnotherMetafileOrRecordsAnyGraphic) {
     Bitmap out = White(8, 4);
     c.Draw(out.GetCanvas(), {0, 0, 8, 4});
     EXPECT_EQ(out.Pixel(5, 3), RGBColor(0, 200, 0));
+}
+
+TEST(Metafile, PicturesLoadMetafilesAndCopyThemInTheirOwnClass) {
+    RegisterMetafileFormats();
+    Metafile m;
+    FillLeftHalf(m, 12, 6, RGBColor(9, 9, 9));
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("qel-metafile-" + std::to_string(::getpid()) + ".EMF"))
+                           .string();
+    m.SaveToFile(path);
+    TPicture picture;
+    picture.LoadFromFile(path);
+    std::filesystem::remove(path);
+    auto* loaded = dynamic_cast<Metafile*>(picture.Graphic());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->EmfData(), m.EmfData());
+    std::unique_ptr<TGraphic> copy = CopyGraphic(*loaded);
+    EXPECT_NE(dynamic_cast<Metafile*>(copy.get()), nullptr);
 }
 
 TEST(MetafileCorpus, EveryEmfAndWmfLoadsAndPlays) {
