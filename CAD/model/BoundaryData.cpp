@@ -107,10 +107,7 @@ public:
         result.reserve(FOrder.size());
         std::vector<int32_t> front;
         size_t start = 0;
-        bool holes = false;
         while (start < FEnd) {
-            if (holes) Compact(start);
-            holes = false;
             size_t i = start;
             FUsed[size_t(FOrder[i])] = 1;
             TF2DPoint free = FEnds[size_t(FOrder[i])].End;
@@ -129,13 +126,13 @@ public:
                     firstBackward = byStart;
                     free = byStart ? FEnds[size_t(k)].End : FEnds[size_t(k)].Start;
                 }
-                holes = !front.empty();
             }
             result.insert(result.end(), front.rbegin(), front.rend());
             result.insert(result.end(), FOrder.begin() + ptrdiff_t(start),
                           FOrder.begin() + ptrdiff_t(i + 1));
             chains.push_back({front.size() + i + 1 - start, firstBackward});
             start = i + 1;
+            if (!front.empty()) Compact(start);
         }
         std::vector<std::unique_ptr<Tkw2DCurve>> ordered(FEdges.size());
         for (size_t p = 0; p < result.size(); ++p)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AreaFixtures.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/Polylines.h"
 #include "ModelFakes.h"
@@ -80,22 +81,27 @@ TEST(BoundaryData, ChainsGrowAtTheirFront) {
     struct Case {
         const char* what;
         TF2DPoint a1, a2;
+        bool apart;
     } cases[] = {
-        {"the front edge ends at the chain", {0, 0}, {1, 0}},
-        {"the front edge starts at the chain", {1, 0}, {0, 0}},
+        {"the front edge ends at the chain", {0, 0}, {1, 0}, true},
+        {"the front edge starts at the chain", {1, 0}, {0, 0}, true},
+        // The front takes the last edge left: no second path.
+        {"nothing left after the front", {0, 0}, {1, 0}, false},
     };
     for (const Case& c : cases) {
         TkwCADBoundaryData data;
         Tkw2DBoundaryList* path = data.AddBoundaryList(kBoundaryExternal);
         path->Add(Line({1, 0}, {2, 0}));
-        path->Add(Line({2, 5}, {3, 5}));  // apart: a path of its own
+        if (c.apart) path->Add(Line({2, 5}, {3, 5}));  // a path of its own
         path->Add(Line(c.a1, c.a2));
         TkwBoundaryPolylines polylines;
         data.BuildBoundaryPolylines(polylines, false);
-        ASSERT_EQ(polylines.size(), 2u) << c.what;
+        const size_t paths = c.apart ? 2 : 1;
+        ASSERT_EQ(polylines.size(), paths) << c.what;
+        ASSERT_EQ(data.Count(), int32_t(paths)) << c.what;
         ExpectPoints(*polylines[0], {{0, 0}, {1, 0}, {2, 0}}, c.what);
-        ExpectPoints(*polylines[1], {{2, 5}, {3, 5}}, c.what);
-        EXPECT_EQ(data.Count(), 2) << c.what;
+        EXPECT_EQ(data.Boundaries(0)->Count(), 2) << c.what;
+        if (c.apart) ExpectPoints(*polylines[1], {{2, 5}, {3, 5}}, c.what);
     }
 }
 
@@ -215,15 +221,8 @@ protected:
         line->SetPoint1(b);
         return Keep(std::move(line));
     }
-    TkwDXFEntity* Polyline(std::initializer_list<TFPoint> points, bool closed) {
-        auto poly = MakeEntity<TkwDXFLWPolyline>();
-        for (const TFPoint& p : points) {
-            auto v = MakeEntity<TkwDXFVertex>();
-            v->SetPoint(p);
-            poly->AddEntity(v.release());
-        }
-        poly->SetClosed(closed);
-        return Keep(std::move(poly));
+    TkwDXFEntity* Polyline(std::vector<TFPoint> points, bool closed) {
+        return Keep(testing::MakeLWPolyline(points, closed));
     }
     TkwDXFEntity* Keep(TkwOwned<> entity) {
         entity->LoadHooks(&FConv);
