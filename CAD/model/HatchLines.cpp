@@ -156,8 +156,10 @@ void TkwHatchLineGenerator::PrepareDashes(const TkwHatchPatternData& family) {
     FDashes.assign(family.Lines.begin(), family.Lines.end());
     if (m >= 180) std::reverse(FDashes.begin(), FDashes.end());
     FDashes.resize(FDashes.size() / 2 * 2);
-    FDashStarts.assign(1, 0.0);
-    for (double d : FDashes) FDashStarts.push_back(FDashStarts.back() + std::fabs(d));
+    FDashStarts.resize(FDashes.size() + 1);
+    FDashStarts[0] = 0;
+    for (size_t i = 0; i < FDashes.size(); ++i)
+        FDashStarts[i + 1] = FDashStarts[i] + std::fabs(FDashes[i]);
     FPatternLength = FDashStarts.back();
 }
 

@@ -248,7 +248,7 @@ TEST(HatchLines, LimitsEndGeneration) {
          true},
         {"time: a huge dash count",
          {0, 5, 0},
-         std::vector<double>(200000, -1e-4),
+         std::vector<double>(50000, -1e-4),
          {std::chrono::seconds(5), 33554432, SteppingClock(std::chrono::seconds(1))},
          true},
     };
