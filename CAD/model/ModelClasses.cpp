@@ -1,5 +1,6 @@
 #include "CAD/model/ModelClasses.h"
 
+#include "CAD/model/AreaClasses.h"
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/ClassRegistration.h"
@@ -14,6 +15,7 @@ namespace ravlin {
 void RegisterModelClasses() {
     RegisterLineTypeAndLayerClasses();
     RegisterGeometricEntityClasses();
+    RegisterAreaEntityClasses();
     RegisterDrawingObjectClasses();
     RegisterBlockClasses();
     RegisterViewportClass();
