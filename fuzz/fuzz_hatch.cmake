@@ -1,0 +1,1 @@
+set(fuzz_hatch_DEPS cad_model)
