@@ -1,10 +1,8 @@
 #include "CAD/model/TextStyle.h"
 
-#include <map>
-#include <mutex>
-
 #include "CAD/base/Constants.h"
 #include "CAD/base/ExtendedData.h"
+#include "CAD/base/FontTable.h"
 #include "CAD/base/ShxFontList.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/XmlAttributes.h"
@@ -30,17 +28,6 @@ enum : uint8_t {
 constexpr int32_t kItalicBit = 16777216;  // bit 24 of the 1071 item
 constexpr int32_t kBoldBit = 33554432;    // bit 25
 
-// Read by every load, written rarely: file name (upper case) to face entry.
-struct TkwInstalledFonts {
-    std::mutex Lock;
-    std::map<std::string, std::string> Entries;
-};
-
-TkwInstalledFonts& InstalledFonts() {
-    static TkwInstalledFonts fonts;
-    return fonts;
-}
-
 std::string UpperAscii(std::string_view s) {
     std::string upper(s);
     for (char& c : upper)
@@ -58,42 +45,6 @@ std::string FileNamePart(std::string_view path) {
 }
 
 }  // namespace
-
-// ---- installed-font table ----
-
-std::string GetFontNameByFile(std::string_view fileName) {
-    TkwInstalledFonts& fonts = InstalledFonts();
-    std::lock_guard<std::mutex> hold(fonts.Lock);
-    const auto it = fonts.Entries.find(UpperAscii(FileNamePart(fileName)));
-    return it == fonts.Entries.end() ? std::string() : it->second;
-}
-
-void SetInstalledFontEntry(std::string_view fileName, std::string_view faceEntry) {
-    TkwInstalledFonts& fonts = InstalledFonts();
-    std::lock_guard<std::mutex> hold(fonts.Lock);
-    fonts.Entries[UpperAscii(FileNamePart(fileName))] = std::string(faceEntry);
-}
-
-void ClearInstalledFonts() {
-    TkwInstalledFonts& fonts = InstalledFonts();
-    std::lock_guard<std::mutex> hold(fonts.Lock);
-    fonts.Entries.clear();
-}
-
-std::string ExtractFontFaceName(std::string_view entry) {
-    std::string face(entry);
-    if (const size_t bracket = face.find(" ("); bracket != std::string::npos) face.erase(bracket);
-    for (std::string_view suffix : {" Bold", " Italic"})
-        if (const size_t at = face.find(suffix); at != std::string::npos) face.erase(at);
-    return face;
-}
-
-int32_t GetFontEntryStyle(std::string_view entry) {
-    int32_t style = 0;
-    if (entry.find(" Bold") != std::string_view::npos) style |= 1;
-    if (entry.find(" Italic") != std::string_view::npos) style |= 2;
-    return style;
-}
 
 // ---- text style ----
 

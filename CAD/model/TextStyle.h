@@ -14,17 +14,6 @@ namespace ravlin {
 
 struct TkwTextStyle;
 
-// The face entry the installed-font table gives for a font file name ("arial.ttf"), such as
-// "Arial Bold Italic (TrueType)"; empty when the table has none. The library fills the table
-// once; tests set their own.
-std::string GetFontNameByFile(std::string_view fileName);
-void SetInstalledFontEntry(std::string_view fileName, std::string_view faceEntry);
-void ClearInstalledFonts();
-// The face of an entry without its " Bold", " Italic" and bracket suffixes.
-std::string ExtractFontFaceName(std::string_view entry);
-// 1 bold, 2 italic, 3 both, from the entry's suffixes.
-int32_t GetFontEntryStyle(std::string_view entry);
-
 class TkwDXFStyle : public TkwDXFPenTableItem {
     KW_DECLARE_OBJECT_CLASS()
 public:

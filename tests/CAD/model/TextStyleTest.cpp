@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CAD/base/ExtendedData.h"
+#include "CAD/base/FontTable.h"
 #include "CAD/base/ShxFontList.h"
 #include "CAD/base/XmlParser.h"
 #include "CAD/model/Converter.h"
@@ -10,10 +11,24 @@
 namespace ravlin {
 namespace {
 
+// Installed faces of files that are not there: their names come from the configuration.
+TkwInstalledFace Face(const char* file, const char* family, bool bold, bool italic) {
+    TkwInstalledFace f;
+    f.File = std::string("/no/such/folder/") + file;
+    f.Family = family;
+    f.Bold = bold;
+    f.Italic = italic;
+    return f;
+}
+
 class TextStyleTest : public ::testing::Test {
 protected:
-    void SetUp() override { ClearInstalledFonts(); }
-    void TearDown() override { ClearInstalledFonts(); }
+    void SetUp() override {
+        InstalledFonts().AddFaces({Face("arial.ttf", "Arial", false, false),
+                                   Face("ARIALBI.TTF", "Arial", true, true),
+                                   Face("times.ttf", "Times New Roman", true, false)});
+    }
+    static void TearDownTestSuite() { InstalledFonts().AddFaces(ListInstalledFaces()); }
 };
 
 TEST_F(TextStyleTest, ANewStyleIsTheStandardOne) {
@@ -38,8 +53,6 @@ TEST_F(TextStyleTest, BackwardAndUpsideDownAreTheirOwnBits) {
 }
 
 TEST_F(TextStyleTest, TheFaceOfATrueTypeFile) {
-    SetInstalledFontEntry("arial.ttf", "Arial (TrueType)");
-    SetInstalledFontEntry("ARIALBI.TTF", "Arial Bold Italic (TrueType)");
     struct Case {
         const char* primary;
         const char* face;
@@ -185,7 +198,6 @@ TEST_F(TextStyleTest, XmlRoundTripAndAssign) {
 }
 
 TEST_F(TextStyleTest, AReadPrimaryFontDerivesTheFaceAgain) {
-    SetInstalledFontEntry("times.ttf", "Times New Roman Bold (TrueType)");
     TkwParser parser;
     auto s = MakeEntity<TkwDXFStyle>();
     s->SetFontName("Old Face");
