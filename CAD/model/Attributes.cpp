@@ -5,6 +5,7 @@
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/Shape.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
@@ -29,7 +30,7 @@ bool InsideInsert(const TkwDXFConverter* converter) {
 // ----- the definition
 
 int32_t TkwDXFAttdef::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
-    TkwDXFText::SaveToXMLNode(node, mode);
+    SaveTextXml(node, mode, false);
     if (!node) return 0;
     if (TkwData* d = AddXmlAttribute(node, kIdTag, mode)) d->SetValueAsStr(Tag());
     if (TkwData* d = AddXmlAttribute(node, kIdValue, mode)) d->SetValueAsStr(FValue);
@@ -144,6 +145,7 @@ void RegisterTextClasses() {
     RegisterModelClass<TkwDXFText>();
     RegisterModelClass<TkwDXFAttdef>();
     RegisterModelClass<TkwDXFAttrib>();
+    RegisterModelClass<TkwDXFShape>();
 }
 
 }  // namespace ravlin

@@ -1,0 +1,206 @@
+#include "CAD/model/TextFonts.h"
+
+#include <cmath>
+
+#include "CAD/base/Boxes.h"
+#include "CAD/base/FontTable.h"
+#include "CAD/base/Matrices.h"
+#include "CAD/base/ShxFontList.h"
+#include "CAD/base/TextGlyphs.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/TextStyle.h"
+#include "platform/core/TextConversion.h"
+
+namespace ravlin {
+
+namespace {
+
+std::string StyleName(const TkwDXFStyle* style) {
+    return style ? style->Name() : std::string();
+}
+
+// The metrics in drawing units for a line of the given height.
+void ScaleFontParams(TkwFontParams& f, double height) {
+    const double k = height / (f.Above != 0 ? f.Above : 1e-6);
+    for (double* v :
+         {&f.Above, &f.Below, &f.Width, &f.Height, &f.Left, &f.Bottom, &f.Right, &f.Top, &f.After})
+        *v *= k;
+}
+
+}  // namespace
+
+std::string TextToAnsi(std::u16string_view text, int32_t codePage, bool charByChar) {
+    std::string out;
+    out.reserve(text.size());
+    const int32_t page = charByChar ? platform::CP_ACP : codePage;
+    for (char16_t c : text) {
+        if (c < 256) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        const std::string one =
+            platform::Utf8ToCodePage(platform::Utf16ToUtf8(std::u16string_view(&c, 1)), page);
+        out += one.empty() ? std::string("?") : one;
+    }
+    return out;
+}
+
+bool GetSHXLines(const TkwTextLine& line, TkwSHXFontList& fonts, int32_t codePage,
+                 TkwSHXStrokeList& strokes, TkwFontParams& metrics) {
+    const std::string bytes = TextToAnsi(line.SHXText, codePage, line.CharByCharAnsi);
+    TkwFontProcParams params;
+    params.Backward = line.Placement.Backward;
+    const TmvFontStyles fstyle = line.Font.Style();
+    TkwSHXTextLines lines;
+    if (line.SHXFont.empty() && line.Style && line.Style->SHXStyle())
+        lines = fonts.GetTextPolylines(line.Style->SHXStyle(), bytes, line.SHXMap,
+                                       line.SHXUnicodeText, params, fstyle, strokes);
+    else if (!line.SHXFont.empty())
+        lines = fonts.GetTextPolylinesByFontName(line.SHXFont, bytes, line.SHXMap,
+                                                 line.SHXUnicodeText, params, fstyle, strokes);
+    else
+        lines = fonts.GetTextPolylinesByStyleName(StyleName(line.Style), bytes, line.SHXMap,
+                                                  line.SHXUnicodeText, params, fstyle, strokes);
+    metrics = {};
+    metrics.Above = lines.Above;
+    metrics.Below = lines.Below;
+    return !strokes.empty();
+}
+
+bool MeasureSHXString(const TkwTextLine& line, TkwSHXFontList& fonts, int32_t codePage,
+                      TkwFontParams& metrics) {
+    const std::string bytes = TextToAnsi(line.SHXText, codePage, line.CharByCharAnsi);
+    const TmvFontStyles fstyle = line.Font.Style();
+    TkwSHXTextBox box;
+    if (line.SHXFont.empty() && line.Style && line.Style->SHXStyle())
+        box = fonts.GetTextBox(line.Style->SHXStyle(), bytes, line.SHXMap, line.SHXUnicodeText,
+                               fstyle);
+    else if (!line.SHXFont.empty())
+        box = fonts.GetTextBoxByFontName(line.SHXFont, bytes, line.SHXMap, line.SHXUnicodeText,
+                                         false, fstyle);
+    else
+        box = fonts.GetTextBoxByStyleName(StyleName(line.Style), bytes, line.SHXMap,
+                                          line.SHXUnicodeText, fstyle);
+    metrics = FontParamsOfSHXBox(box);
+    return metrics.Above != 0;
+}
+
+bool LayoutSHXLine(TkwTextLine& line, TkwDXFConverter& converter) {
+    TkwSHXFontList* fonts = converter.SHXFonts();
+    if (!fonts) return false;
+    line.SHXText = platform::Utf8ToUtf16(line.Text);
+    const std::string fontName =
+        !line.SHXFont.empty() ? line.SHXFont
+                              : (line.Style ? line.Style->GetPrimaryFontName() : std::string());
+    const bool hasBig = line.Style && !line.Style->BigFont().empty();
+    converter.FindSHXFont(line.Style, false, fontName);
+    TkwSHXFont* bigFont = hasBig ? converter.FindSHXFont(line.Style, true, fontName) : nullptr;
+    const bool unifont = line.Style && fonts->IsUnicodeStyleFont(line.Style->SHXStyle(), fontName);
+    if (unifont || hasBig) {
+        std::u16string form;
+        if (line.UnicodeText == u"\u05B6" && line.Font.Name() == "Symbol")
+            form.assign(1, u'\u2205');
+        else if (bigFont && !line.SHXUnicodeText.empty())
+            form = line.SHXUnicodeText;
+        else
+            form = line.UnicodeText;
+        line.SHXText.clear();
+        line.SHXUnicodeText = std::move(form);
+    } else if (!line.UnicodeText.empty()) {
+        line.SHXText = line.UnicodeText;
+        line.SHXUnicodeText.clear();
+    }
+    const int32_t codePage = converter.HeadVarStruct().CodePage;
+    TkwSHXStrokeList strokes;
+    TkwFontParams metrics;
+    if (!GetSHXLines(line, *fonts, codePage, strokes, metrics) || metrics.Above == 0) return false;
+    const bool measured = MeasureSHXString(line, *fonts, codePage, metrics);
+    if (line.FontParams) {
+        *line.FontParams = metrics;
+        ScaleFontParams(*line.FontParams, line.Placement.Height);
+    }
+    if (!measured) return false;
+    LayoutSHXText(line.Placement, metrics, line.Frame);
+    return !IsBadFRect(line.Frame.Box);
+}
+
+void ResolveTrueTypeFont(TkwTextLine& line, TkwDXFConverter* converter, TkwDXFEntity* text) {
+    if (converter && converter->ImportMode() == imImport && !line.UnicodeText.empty()) {
+        line.Text = platform::Utf16ToUtf8(line.UnicodeText);
+        line.UnicodeText.clear();
+    }
+    const TkwDXFStyle* style = line.Style;
+    auto substitute = [&](bool unicode, std::string_view wanted) {
+        std::string name;
+        if (converter)
+            converter->DoFindFont(text, unicode, name, wanted);
+        else
+            name = unicode ? "Arial Unicode MS" : "Arial";
+        return name;
+    };
+    if (line.InsideMText || !style || style->FontName().empty()) {
+        std::string candidate =
+            line.InsideMText ? line.Font.Name() : (style ? style->GetPrimaryFontName() : "");
+        bool useDefault = line.UseDefaultFont;
+        const TkwFontType type = GetFontTypeByExt(candidate);
+        if (candidate.empty()) {
+            useDefault = true;
+        } else if (type == ftTTF || type == ftTTC) {
+            const std::string entry = GetFontNameByFile(candidate);
+            if (entry.empty()) {
+                candidate = style ? style->FontName() : std::string();
+            } else {
+                const int32_t bits = GetFontEntryStyle(entry);
+                TmvFontStyles fs;
+                if (bits & 1) fs.Include(fmBold);
+                if (bits & 2) fs.Include(fmItalic);
+                line.Font.SetStyle(fs);
+                candidate = !line.InsideMText && style && !style->FontName().empty()
+                                ? style->FontName()
+                                : ExtractFontFaceName(entry);
+            }
+        } else if (type == ftFON) {
+            useDefault = true;
+        } else if (!line.InsideMText) {
+            if (type == ftSHX) candidate.erase(candidate.rfind('.'));
+            useDefault = IsFontFaceNotTrueType(candidate);
+        } else {
+            useDefault = GetFaceFontKind(candidate) != 1;
+        }
+        line.UseDefaultFont = useDefault;
+        line.Font.SetName(useDefault ? substitute(false, candidate) : candidate);
+    }
+    if (style && !style->BigFont().empty() && !line.UnicodeText.empty())
+        line.Font.SetName(substitute(true, line.Font.Name()));
+    if (line.UnicodeText.find(u'\u2205') != std::u16string::npos && !HasGlyph(line.Font, 0x2205))
+        for (char16_t& c : line.UnicodeText)
+            if (c == u'\u2205') c = u'\u00D8';
+    for (size_t at; (at = line.Text.find("^ ")) != std::string::npos;) line.Text.erase(at + 1, 1);
+}
+
+void LayoutTrueTypeLine(TkwTextLine& line) {
+    TkwTextGlyph* glyphs =
+        ContainerOfTextGlyphs().FindOrAdd(line.Font.Name(), line.Font.Style(), line.Font.Charset());
+    if (!glyphs) return;
+    glyphs->LoadedW(line.Text, line.UnicodeText);
+    TkwTextPlacement& p = line.Placement;
+    const double k = p.Height * glyphs->HKoef() / GlyphHeight;
+    auto scaled = [&] { return FMatMul(TextBaseMatrix(p), ScaleMatrix(p.Scale * k, k, 1)); };
+    TFMatrix m = scaled();
+    const TFRect box = glyphs->GetBoxW(line.Text, line.UnicodeText, &m, nullptr);
+    double w = IsBadFRect(box) ? 0 : box.Right - box.Left;
+    if (std::fabs(p.Scale) > 1e-6) w /= p.Scale;
+    const double h0 = p.Height;
+    const TkwTextSigns u = TextSigns(p);
+    TFPoint start;
+    if (AlignText(p, p.Height, p.Height * u.Y, u.X * w, start)) m = scaled();
+    if (p.Height != h0 && p.Height != 0 && h0 != 0)
+        m = FMatMul(m, UniformScaleMatrix(p.Height / h0));
+    m = FMatMul(m, GetExtrusionRotationMatrix(p.Extrusion, u.X * u.Y * p.Rotation));
+    m = FMatMul(m, MakeScaleMatrix({u.X, u.Y, 1}, start));
+    line.Frame.Matrix = m;
+    line.Frame.StartPoint = start;
+    line.Frame.Box = glyphs->GetBoxW(line.Text, line.UnicodeText, &m, line.FontParams);
+}
+
+}  // namespace ravlin

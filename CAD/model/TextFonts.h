@@ -1,0 +1,58 @@
+#pragma once
+// One line of text on its way to the fonts: the strings in the forms SHX and TrueType fonts
+// draw, the font that draws it, and its layout by either kind of font. The text entity and the
+// runs of multi-line text both lay themselves out through here.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "CAD/base/ExtFont.h"
+#include "CAD/base/ShxFont.h"
+#include "CAD/base/TextLayout.h"
+
+namespace ravlin {
+
+class TkwDXFConverter;
+class TkwDXFEntity;
+class TkwDXFStyle;
+class TkwSHXFontList;
+
+struct TkwTextLine {
+    TkwTextPlacement Placement;
+    std::string Text;  // as stored: codes decoded by the fonts' forms below
+    std::u16string UnicodeText;
+    std::u16string SHXText;         // one unit per byte the SHX font draws
+    std::u16string SHXUnicodeText;  // shape codes, with SHXMap: 2 for the big font
+    std::string SHXMap;
+    TmvExtFont Font;      // the TrueType face and its style
+    std::string SHXFont;  // the SHX font the line names itself; empty: its style's
+    TkwDXFStyle* Style = nullptr;
+    bool InsideMText = false;
+    bool UseDefaultFont = false;
+    // Each character to the ANSI code page by itself, as shapes are.
+    bool CharByCharAnsi = false;
+    TkwTextFrame Frame;
+    // Filled with the metrics in drawing units when given (runs of multi-line text).
+    TkwFontParams* FontParams = nullptr;
+};
+
+// The bytes an SHX font draws for a string: characters below 256 as their own byte, others
+// in the code page.
+std::string TextToAnsi(std::u16string_view text, int32_t codePage, bool charByChar);
+
+// The strokes (font units) of the line's SHX forms and their metrics; false when no SHX font
+// draws it.
+bool GetSHXLines(const TkwTextLine& line, TkwSHXFontList& fonts, int32_t codePage,
+                 TkwSHXStrokeList& strokes, TkwFontParams& metrics);
+// The SHX metrics of the line's SHX forms (font units); false when they have no height.
+bool MeasureSHXString(const TkwTextLine& line, TkwSHXFontList& fonts, int32_t codePage,
+                      TkwFontParams& metrics);
+// The SHX layout of the line: its SHX forms from the Unicode form, then the frame. False when
+// the fonts give no glyphs, so that the TrueType layout runs.
+bool LayoutSHXLine(TkwTextLine& line, TkwDXFConverter& converter);
+// The TrueType face of the line, with the substitutes for a missing font; text is the entity
+// the database's font event is told about.
+void ResolveTrueTypeFont(TkwTextLine& line, TkwDXFConverter* converter, TkwDXFEntity* text);
+void LayoutTrueTypeLine(TkwTextLine& line);
+
+}  // namespace ravlin

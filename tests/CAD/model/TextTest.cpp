@@ -1,0 +1,234 @@
+#include "CAD/model/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "CAD/base/Boxes.h"
+#include "CAD/base/Matrices.h"
+#include "CAD/base/ShxFontList.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/ConverterFonts.h"
+#include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/ModelClasses.h"
+#include "CAD/model/Shape.h"
+#include "CAD/model/TextStyle.h"
+#include "platform/core/TextConversion.h"
+#include "tests/CAD/base/ShxWriter.h"
+#include "tests/support/TestFonts.h"
+
+namespace ravlin {
+namespace {
+
+TEST(TextEntity, SlantIsKeptWithinAHalfTurn) {
+    const std::pair<double, float> cases[] = {{-15, 165},      {270, 0}, {90, 0},  {180, 0},
+                                              {179.5, 179.5f}, {30, 30}, {-180, 0}};
+    for (auto [given, stored] : cases) {
+        auto t = MakeEntity<TkwDXFText>();
+        t->SetObliqueAngle(given);
+        EXPECT_EQ(t->ObliqueAngle(), stored) << given;
+    }
+}
+
+TEST(TextEntity, OwnValuesKeepTheirPrecisionAndFlags) {
+    auto t = MakeEntity<TkwDXFText>();
+    t->SetHeight(2.5);
+    EXPECT_EQ(t->Height(), 2.5);
+    t->SetHeight(0.1);
+    EXPECT_EQ(t->Height(), double(0.1f));
+    t->SetLWeight(30);
+    EXPECT_DOUBLE_EQ(t->LineWeight(), 0.3);
+    t->SetLWeight(50);
+    EXPECT_DOUBLE_EQ(t->LineWeight(), 0.3);
+    t->SetGeneration(6);
+    EXPECT_TRUE(t->Backward());
+    EXPECT_TRUE(t->UpsideDown());
+    EXPECT_EQ(t->Generation(), 6);
+    EXPECT_TRUE(t->WinFont());
+    EXPECT_EQ(t->Point1(), (TFPoint{0, 0, 0}));
+    t->SetText("%%d%%p");
+    EXPECT_EQ(t->Text(), "\u00B0\u00B1");
+}
+
+// Glyphs 10 units high above the base line: "A" a box 6 wide advancing 8, "." a lone point.
+std::vector<uint8_t> TestFont() {
+    return shxtest::NormalFont({shxtest::Info("txt", 10, 2),
+                                {'A', "", {1, 0xA4, 0x60, 0xAC, 0x68, 2, 0x80, 0}},
+                                {'.', "", {1, 2, 0x20, 0}},
+                                {' ', "", {2, 0x80, 0}},
+                                {'?', "", {1, 0x40, 0}},
+                                {0xB3, "", {1, 0x44, 0}}});
+}
+
+class TextLoading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qeltest::PinTestFonts();
+        FreeEntityClassRegistry();
+        RegisterModelClasses();
+        dir.Write("txt.shx", TestFont());
+        dir.Write("shapes.shx", shxtest::NormalFont({{5, "box", {1, 0x14, 0x10, 0x1C, 0x18, 0}}}));
+        saved = SHXSettings();
+        SHXSettings().SearchPath = dir.Path().string();
+        SHXSettings().DefaultFont = "txt.shx";
+        SHXSettings().UseCADSupportFolders = false;
+        conv = MakeConverter();
+    }
+    void TearDown() override {
+        conv.reset();
+        SHXSettings() = saved;
+        FreeEntityClassRegistry();
+    }
+
+    TkwDXFStyle* Style(const char* name, const char* primary, const char* face = "") {
+        auto* style = dynamic_cast<TkwDXFStyle*>(conv->StyleByName(name));
+        EXPECT_NE(style, nullptr);
+        if (!style) return nullptr;
+        style->SetPrimaryFont(primary);
+        style->SetFontName(face);
+        style->LoadHooks(conv.get());
+        return style;
+    }
+
+    TkwOwned<TkwDXFText> Text(std::string_view s, TkwDXFStyle* style, double height = 2.5) {
+        auto t = MakeEntity<TkwDXFText>();
+        t->SetStyle(style);
+        t->SetText(s);
+        t->SetHeight(height);
+        return t;
+    }
+
+    shxtest::TempFolder dir;
+    TkwSHXSettings saved;
+    TkwConverterRef<TkwDXFConverter> conv;
+};
+
+TEST_F(TextLoading, SHXTextIsPlacedByItsJustification) {
+    TkwDXFStyle* style = Style("SHX", "txt.shx");
+    struct Case {
+        uint8_t h, v;
+        TFPoint point1;
+        double left, right, bottom, scale;
+    };
+    // "AA" is 14 font units wide, 3.5 at height 2.5.
+    const Case cases[] = {
+        {0, 0, {0, 0, 0}, 0, 3.5, 0, 1},       {2, 0, {10, 0, 0}, 6.5, 10, 0, 1},
+        {1, 0, {10, 0, 0}, 8.25, 11.75, 0, 1}, {0, 3, {10, 0, 0}, 10, 13.5, -2.5, 1},
+        {5, 0, {7, 0, 0}, 0, 7, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(10 * c.h + c.v);
+        auto t = Text("AA", style);
+        t->SetHAlign(c.h);
+        t->SetVAlign(c.v);
+        t->SetPoint1(c.point1);
+        t->AfterLoad(conv.get());
+        EXPECT_FALSE(t->WinFont());
+        EXPECT_NEAR(t->Box().Left, c.left, 1e-9);
+        EXPECT_NEAR(t->Box().Right, c.right, 1e-9);
+        EXPECT_NEAR(t->Box().Bottom, c.bottom, 1e-9);
+        EXPECT_NEAR(t->Box().Top, c.bottom + 2.5, 1e-9);
+        EXPECT_NEAR(t->Scale(), c.scale, 1e-6);
+    }
+}
+
+TEST_F(TextLoading, WithoutAnAlignmentPointTheTextIsLeftJustified) {
+    auto t = Text("AA", Style("SHX", "txt.shx"));
+    t->SetPoint({1, 2, 0});
+    t->SetPoint1({TkwDXFText::UnsetCoordinate, TkwDXFText::UnsetCoordinate, 0});
+    t->SetHAlign(2);
+    t->SetVAlign(3);
+    t->AfterLoad(conv.get());
+    EXPECT_FALSE(t->HasPoint1());
+    EXPECT_EQ(t->HAlign(), 0);
+    EXPECT_EQ(t->VAlign(), 0);
+    EXPECT_NEAR(t->Box().Left, 1, 1e-9);
+}
+
+TEST_F(TextLoading, SHXGlyphsBecomeWorldPartsWithoutLonePoints) {
+    auto t = Text(".A.", Style("SHX", "txt.shx"));
+    t->AfterLoad(conv.get());
+    std::vector<std::vector<TFPoint>> parts;
+    t->GetSHXLinesEx(*conv->SHXFonts(), &parts, nullptr, nullptr, nullptr, 0, 48);
+    ASSERT_FALSE(parts.empty());
+    for (const auto& part : parts) EXPECT_GE(part.size(), 2u);
+    // The box of "A" after the dot's advance of 2: from 0.5 to 2 wide, 2.5 high.
+    double top = -1e9;
+    for (const auto& part : parts)
+        for (const TFPoint& p : part) top = std::max(top, p.Y);
+    EXPECT_NEAR(top, 2.5, 1e-9);
+    std::vector<TPoint> points;
+    std::vector<int32_t> counts;
+    const TFMatrix device = ScaleMatrix(10, -10, 1);
+    t->GetSHXLinesEx(*conv->SHXFonts(), nullptr, &device, &points, &counts, 0, 48);
+    for (int32_t n : counts) EXPECT_GE(n, 2);
+}
+
+TEST_F(TextLoading, AnsiModeCodesGiveTheirOwnCharacters) {
+    conv->SetImportMode(imImport);
+    auto t = Text("%%179 %%220", Style("SHX", "txt.shx"));
+    t->AfterLoad(conv.get());
+    EXPECT_EQ(t->Text(), "\u00B3 \u00DC");
+    EXPECT_EQ(t->UnicodeText(), u"\u00B3 \u00DC");
+}
+
+TEST_F(TextLoading, TrueTypeTextIsLaidOutFromItsGlyphs) {
+    auto t = Text("AA", Style("TT", "arial.ttf", "Arial"));
+    t->SetPoint({5, 5, 0});
+    t->AfterLoad(conv.get());
+    ASSERT_TRUE(t->WinFont());
+    ASSERT_FALSE(IsBadFRect(t->Box()));
+    // Capitals stand as high as the text.
+    EXPECT_NEAR(t->Box().Top - 5, 2.5, 0.05);
+    EXPECT_GT(t->Box().Right, 7);
+    EXPECT_EQ(t->StartPoint(), (TFPoint{5, 5, 0}));
+}
+
+TEST_F(TextLoading, AMissingSHXFontFallsBackToTrueType) {
+    SHXSettings().DefaultFont = "nothere.shx";
+    conv = MakeConverter();
+    auto t = Text("AA", Style("LOST", "lost.shx"));
+    t->AfterLoad(conv.get());
+    EXPECT_FALSE(t->WinFont());
+    EXPECT_TRUE(t->UseDefaultFont());
+    EXPECT_EQ(t->Font().Name(), "Arial");
+    EXPECT_FALSE(IsBadFRect(t->Box()));
+}
+
+TEST_F(TextLoading, BlankTextHasNoBox) {
+    auto t = Text("   ", Style("SHX", "txt.shx"));
+    t->AfterLoad(conv.get());
+    EXPECT_TRUE(IsBadFRect(t->Box()));
+    EXPECT_FALSE(t->IsOnePixelOptimisationValid());
+}
+
+TEST_F(TextLoading, AShapeFindsItsNumberAndScalesFontUnits) {
+    auto* shapes = dynamic_cast<TkwDXFStyle*>(conv->StyleByName("SHAPES"));
+    ASSERT_NE(shapes, nullptr);
+    shapes->SetPrimaryFont("shapes.shx");
+    shapes->SetFlags(TkwDXFStyle::FlagShapeFile);
+    shapes->LoadHooks(conv.get());
+    auto s = MakeEntity<TkwDXFShape>();
+    s->SetShapeName("BOX");
+    s->SetHeight(2);
+    s->SetScale(0.5);
+    s->SetPoint({10, 0, 0});
+    s->AfterLoad(conv.get());
+    EXPECT_EQ(s->ShapeNumber(), 5);
+
+    EXPECT_EQ(s->Text(), "\u0005");
+    EXPECT_EQ(s->GetMatrix().EX.X, 1);
+    EXPECT_EQ(s->GetMatrix().EY.Y, 2);
+    EXPECT_NEAR(s->Box().Left, 10, 1e-9);
+    EXPECT_NEAR(s->Box().Right, 11, 1e-9);
+    EXPECT_NEAR(s->Box().Top, 2, 1e-9);
+    // Neither a number nor a known name: nothing to draw.
+    auto none = MakeEntity<TkwDXFShape>();
+    none->SetShapeName("NOPE");
+    none->AfterLoad(conv.get());
+    EXPECT_TRUE(IsBadFRect(none->Box()));
+}
+
+}  // namespace
+}  // namespace ravlin
