@@ -72,9 +72,10 @@ void TkwDXFShape::AfterLoad(TkwDXFConverter* converter) {
     const int32_t codePage = converter->HeadVarStruct().CodePage;
     TkwSHXStrokeList strokes;
     TkwFontParams metrics;
-    if (!ravlin::GetSHXLines(line, *fonts, codePage, strokes, metrics)) return;
+    const TkwSHXForms forms = SHXFormsOf(line);
+    if (!ravlin::GetSHXLines(forms, *fonts, codePage, strokes, metrics)) return;
     // Shape files have no height of their own: the box stands as measured.
-    MeasureSHXString(line, *fonts, codePage, metrics);
+    MeasureSHXString(forms, *fonts, codePage, metrics);
     TFRect r{metrics.Left, metrics.Top, 0, metrics.Right, metrics.Bottom, 0};
     FMatrix = FMatMul(FMatrix, ScaleMatrix(Scale() * Height(), Height(), 1));
     FMatrix = FMatMul(FMatrix, GetExtrusionRotationMatrix(Extrusion(), Rotation()));

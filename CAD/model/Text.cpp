@@ -455,7 +455,17 @@ void TkwDXFText::AfterLoad(TkwDXFConverter* converter) {
 
 bool TkwDXFText::GetSHXLines(TkwSHXFontList& fonts, int32_t codePage, TkwSHXStrokeList& strokes,
                              TkwFontParams& metrics) const {
-    return ravlin::GetSHXLines(MakeLine(nullptr), fonts, codePage, strokes, metrics);
+    const std::string shxFont = GetSHXFont();
+    TkwSHXForms forms;
+    forms.SHXText = FSHXText;
+    forms.SHXUnicodeText = FSHXUnicodeText;
+    forms.SHXMap = FSHXMap;
+    forms.SHXFont = shxFont;
+    forms.Style = Style();
+    forms.FontStyle = FFont.Style();
+    forms.Backward = Backward();
+    forms.CharByCharAnsi = CharByCharAnsi();
+    return ravlin::GetSHXLines(forms, fonts, codePage, strokes, metrics);
 }
 
 void TkwDXFText::GetSHXLinesEx(TkwSHXFontList& fonts, std::vector<std::vector<TFPoint>>* parts,

@@ -45,12 +45,25 @@ std::string TextToAnsi(std::u16string_view text, int32_t codePage, bool charByCh
     return out;
 }
 
-bool GetSHXLines(const TkwTextLine& line, TkwSHXFontList& fonts, int32_t codePage,
+TkwSHXForms SHXFormsOf(const TkwTextLine& line) {
+    TkwSHXForms f;
+    f.SHXText = line.SHXText;
+    f.SHXUnicodeText = line.SHXUnicodeText;
+    f.SHXMap = line.SHXMap;
+    f.SHXFont = line.SHXFont;
+    f.Style = line.Style;
+    f.FontStyle = line.Font.Style();
+    f.Backward = line.Placement.Backward;
+    f.CharByCharAnsi = line.CharByCharAnsi;
+    return f;
+}
+
+bool GetSHXLines(const TkwSHXForms& line, TkwSHXFontList& fonts, int32_t codePage,
                  TkwSHXStrokeList& strokes, TkwFontParams& metrics) {
     const std::string bytes = TextToAnsi(line.SHXText, codePage, line.CharByCharAnsi);
     TkwFontProcParams params;
-    params.Backward = line.Placement.Backward;
-    const TmvFontStyles fstyle = line.Font.Style();
+    params.Backward = line.Backward;
+    const TmvFontStyles fstyle = line.FontStyle;
     TkwSHXTextLines lines;
     if (line.SHXFont.empty() && line.Style && line.Style->SHXStyle())
         lines = fonts.GetTextPolylines(line.Style->SHXStyle(), bytes, line.SHXMap,
@@ -67,10 +80,10 @@ bool GetSHXLines(const TkwTextLine& line, TkwSHXFontList& fonts, int32_t codePag
     return !strokes.empty();
 }
 
-bool MeasureSHXString(const TkwTextLine& line, TkwSHXFontList& fonts, int32_t codePage,
+bool MeasureSHXString(const TkwSHXForms& line, TkwSHXFontList& fonts, int32_t codePage,
                       TkwFontParams& metrics) {
     const std::string bytes = TextToAnsi(line.SHXText, codePage, line.CharByCharAnsi);
-    const TmvFontStyles fstyle = line.Font.Style();
+    const TmvFontStyles fstyle = line.FontStyle;
     TkwSHXTextBox box;
     if (line.SHXFont.empty() && line.Style && line.Style->SHXStyle())
         box = fonts.GetTextBox(line.Style->SHXStyle(), bytes, line.SHXMap, line.SHXUnicodeText,
@@ -113,8 +126,9 @@ bool LayoutSHXLine(TkwTextLine& line, TkwDXFConverter& converter) {
     const int32_t codePage = converter.HeadVarStruct().CodePage;
     TkwSHXStrokeList strokes;
     TkwFontParams metrics;
-    if (!GetSHXLines(line, *fonts, codePage, strokes, metrics) || metrics.Above == 0) return false;
-    const bool measured = MeasureSHXString(line, *fonts, codePage, metrics);
+    const TkwSHXForms forms = SHXFormsOf(line);
+    if (!GetSHXLines(forms, *fonts, codePage, strokes, metrics) || metrics.Above == 0) return false;
+    const bool measured = MeasureSHXString(forms, *fonts, codePage, metrics);
     if (line.FontParams) {
         *line.FontParams = metrics;
         ScaleFontParams(*line.FontParams, line.Placement.Height);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "CAD/base/Enums.h"
+
 #include "CAD/base/ExtFont.h"
 #include "CAD/base/ShxFont.h"
 #include "CAD/base/TextLayout.h"
@@ -40,12 +42,25 @@ struct TkwTextLine {
 // in the code page.
 std::string TextToAnsi(std::u16string_view text, int32_t codePage, bool charByChar);
 
-// The strokes (font units) of the line's SHX forms and their metrics; false when no SHX font
-// draws it.
-bool GetSHXLines(const TkwTextLine& line, TkwSHXFontList& fonts, int32_t codePage,
+// What the SHX fonts read of a line: its SHX forms and the font that draws them.
+struct TkwSHXForms {
+    std::u16string_view SHXText;
+    std::u16string_view SHXUnicodeText;
+    std::string_view SHXMap;
+    std::string_view SHXFont;
+    const TkwDXFStyle* Style = nullptr;
+    TmvFontStyles FontStyle;
+    bool Backward = false;
+    bool CharByCharAnsi = false;
+};
+TkwSHXForms SHXFormsOf(const TkwTextLine& line);
+
+// The strokes (font units) of the SHX forms and their metrics; false when no SHX font draws
+// them.
+bool GetSHXLines(const TkwSHXForms& forms, TkwSHXFontList& fonts, int32_t codePage,
                  TkwSHXStrokeList& strokes, TkwFontParams& metrics);
-// The SHX metrics of the line's SHX forms (font units); false when they have no height.
-bool MeasureSHXString(const TkwTextLine& line, TkwSHXFontList& fonts, int32_t codePage,
+// The SHX metrics of the SHX forms (font units); false when they have no height.
+bool MeasureSHXString(const TkwSHXForms& forms, TkwSHXFontList& fonts, int32_t codePage,
                       TkwFontParams& metrics);
 // The SHX layout of the line: its SHX forms from the Unicode form, then the frame. False when
 // the fonts give no glyphs, so that the TrueType layout runs.

@@ -7,9 +7,11 @@
 
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Matrices.h"
+#include "CAD/base/TextGlyphs.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/SpatialFilters.h"
+#include "CAD/model/Text.h"
 #include "CAD/model/VPortRecord.h"
 #include "CAD/render/ColorResolution.h"
 #include "CAD/render/ConverterDrawing.h"
@@ -60,6 +62,8 @@ TkwCADImage::TkwCADImage(std::shared_ptr<TkwImageDrawing> Drawing)
       FDrawingBox(EmptyFRect()),
       FGuid(NewGuid()),
       FPass(std::make_unique<TkwDrawingPass>(*this)) {
+    // Glyph sets live while any image does.
+    ContainerOfTextGlyphs().Reference();
     FDraw.DrawMatrix.EY.Y = -1;
     FDraw.Matrix = FDraw.DrawMatrix;
     FDrawing->HookReadProgress([this](platform::TProgressStage stage) { ReadProgress(stage); });
@@ -67,6 +71,7 @@ TkwCADImage::TkwCADImage(std::shared_ptr<TkwImageDrawing> Drawing)
 
 TkwCADImage::~TkwCADImage() {
     UnhookRead();
+    ContainerOfTextGlyphs().Release();
 }
 
 void TkwCADImage::UnhookRead() {
@@ -188,8 +193,14 @@ void TkwCADImage::FinishEntityByType(TkwDXFEntity* Entity) {
     FPass->FinishEntityByType(Entity);
 }
 void TkwCADImage::DrawImageEntity(TkwDXFEntity*) {}
-bool TkwCADImage::NeedTextAsCurves(const TkwDXFEntity*) const {
-    return false;
+bool TkwCADImage::NeedTextAsCurves(const TkwDXFEntity* Entity, const TFMatrix& AMatrix,
+                                   int32_t AFontHeight) const {
+    auto* text = dynamic_cast<const TkwDXFText*>(Entity);
+    if (!text) return false;
+    if (text->UpsideDown() || text->Backward() || AFontHeight > 8192) return true;
+    if (std::fabs(text->Scale() - 1) > 1e-6) return true;
+    const double z = text->Point().Z + (text->HasPoint1() ? text->Point1().Z : 0);
+    return z != 0 || MatrixHasDistortion(AMatrix, true);
 }
 bool TkwCADImage::GetClipInsert(const TkwDXFEntity* AInsert, const TkwDXFEntity*& AClip) const {
     AClip = nullptr;
@@ -410,6 +421,11 @@ TPoint TkwCADImage::GetPoint(const TFPoint& P) const {
     if (!FUsePrecision || FPrecision == 0) return FPointToPointClamped(P, FDraw.Matrix);
     const TFPoint q = TransformFPoint(P, FDraw.Matrix);
     return FPointToPointClamped({q.X / FPrecision, q.Y / FPrecision, 0}, IdentityMatrix());
+}
+
+TFMatrix TkwCADImage::DeviceMatrix() const {
+    if (!FUsePrecision || FPrecision == 0) return FDraw.Matrix;
+    return FMatMul(FDraw.Matrix, UniformScaleMatrix(1 / FPrecision));
 }
 
 TFPoint TkwCADImage::GetScale() const {

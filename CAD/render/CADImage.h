@@ -72,7 +72,10 @@ public:
     virtual void DrawImageEntity(TkwDXFEntity* Entity);
     virtual TFRect GetBoxByAxis(int32_t Kind) const;
     virtual bool IsNativeCADFormat() const { return false; }
-    virtual bool NeedTextAsCurves(const TkwDXFEntity* Entity) const;
+    // Whether a TrueType text is drawn as outlines rather than device text under the device
+    // matrix, given the font height device text would take.
+    virtual bool NeedTextAsCurves(const TkwDXFEntity* Entity, const TFMatrix& AMatrix,
+                                  int32_t AFontHeight) const;
     virtual bool GetMillimetres();
     virtual int32_t GetPolyFillMode() const { return 1; }
     virtual double GetLineWeightFactor() const { return 1.0; }
@@ -146,6 +149,8 @@ public:
     void FitToRect(double Left, double Top, double Right, double Bottom);
     // The device point of a drawing point, clamped to the integer range.
     TPoint GetPoint(const TFPoint& P) const;
+    // What GetPoint maps through: the drawing matrix, divided by the precision when it is used.
+    TFMatrix DeviceMatrix() const;
     TFPoint GetScale() const;
     const TFPoint& Offset() const { return FOffset; }
     void SetOffset(const TFPoint& Value) { FOffset = Value; }

@@ -21,6 +21,7 @@
 #include "CAD/render/DrawEntities.h"
 #include "CAD/render/DrawPoints.h"
 #include "CAD/render/DrawSolids.h"
+#include "CAD/render/DrawTexts.h"
 #include "CAD/render/LineWeights.h"
 
 namespace ravlin {
@@ -381,6 +382,14 @@ int32_t TkwDrawingPass::DrawEntityByType(TkwDXFEntity* AEntity) {
             return 0;
         case ce3dFace:
             Draw3DFace(*this, AEntity);
+            return 0;
+        case ceText:
+        case ceAttdef:
+        case ceAttrib:
+            DrawText(*this, AEntity);
+            return 0;
+        case ceShape:
+            DrawShape(*this, AEntity);
             return 0;
         case ceCircle:
         case ceArc:

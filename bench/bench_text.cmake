@@ -1,0 +1,1 @@
+set(bench_text_DEPS cad_pictures)
