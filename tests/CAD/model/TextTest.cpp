@@ -8,6 +8,7 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/ShxFontList.h"
+#include "CAD/base/XmlDocument.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ConverterFonts.h"
 #include "CAD/model/EntityClassRegistry.h"
@@ -49,6 +50,53 @@ TEST(TextEntity, OwnValuesKeepTheirPrecisionAndFlags) {
     EXPECT_EQ(t->Point1(), (TFPoint{0, 0, 0}));
     t->SetText("%%d%%p");
     EXPECT_EQ(t->Text(), "\u00B0\u00B1");
+}
+
+TEST(TextEntity, FontNamesGivenToTheTextChooseTheirKind) {
+    struct Case {
+        const char* name;
+        bool winFont;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"romans.shx", false, "romans"},
+        {"ROMANS.SHX", false, "ROMANS"},
+        {"symbol.fon", true, ""},
+        {"no such face", false, "no such face"},
+    };
+    for (const Case& c : cases) {
+        auto t = MakeEntity<TkwDXFText>();
+        t->SetFontFromName(c.name);
+        EXPECT_EQ(t->WinFont(), c.winFont) << c.name;
+        EXPECT_EQ(t->PropertiesFontName(), c.kept) << c.name;
+        EXPECT_EQ(t->GetSHXFont(), c.winFont ? "" : std::string(c.kept) + ".shx") << c.name;
+    }
+}
+
+TEST(TextEntity, XmlCarriesTheTextsOwnValues) {
+    auto t = MakeEntity<TkwDXFText>();
+    t->SetHeight(2.5);
+    t->SetRotation(30);
+    t->SetScale(0.75);
+    t->SetObliqueAngle(15);
+    t->SetText("abc");
+    TkwNode parent;
+    TkwNode* n = t->ToXML(&parent, {});
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->GetAttributeByName("StyleName"), nullptr);
+    auto back = MakeEntity<TkwDXFText>();
+    const std::pair<const char*, uint8_t> ids[] = {
+        {"Height", 24}, {"Rotation", 25}, {"WidthFactor", 196}, {"ObliqueAngle", 26}, {"Text", 27}};
+    for (auto [name, id] : ids) {
+        TkwNodeSample* a = n->GetAttributeByName(name);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(back->LoadXMLAttribute({id, nullptr}, a, nullptr, false), 0) << name;
+    }
+    EXPECT_EQ(back->Height(), 2.5);
+    EXPECT_EQ(back->Rotation(), 30);
+    EXPECT_EQ(back->Scale(), 0.75);
+    EXPECT_EQ(back->ObliqueAngle(), 15);
+    EXPECT_EQ(back->Text(), "abc");
 }
 
 // Glyphs 10 units high above the base line: "A" a box 6 wide advancing 8, "." a lone point.
