@@ -140,6 +140,15 @@ void GetTextBase(TkwTextPlacement& p, double width, double height, TFPoint& base
     if (p.HAlign == thaMiddle) start.Y = height / 2;
 }
 
+TkwFontParams ScaledFontParams(const TkwFontParams& metrics, double height) {
+    TkwFontParams f = metrics;
+    const double k = height / (metrics.Above != 0 ? metrics.Above : 1e-6);
+    for (double* v :
+         {&f.Above, &f.Below, &f.Width, &f.Height, &f.Left, &f.Bottom, &f.Right, &f.Top, &f.After})
+        *v *= k;
+    return f;
+}
+
 TkwFontParams FontParamsOfSHXBox(const TkwSHXTextBox& box) {
     TkwFontParams f;
     f.Above = box.Above;

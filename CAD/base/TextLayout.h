@@ -67,6 +67,9 @@ void GetTextBase(TkwTextPlacement& p, double width, double height, TFPoint& base
 // Places a string measured in an SHX font (font units; Above its height). False, with the
 // frame left as it was, when the metrics have no height.
 bool LayoutSHXText(TkwTextPlacement& p, const TkwFontParams& metrics, TkwTextFrame& frame);
+// SHX metrics in font units as drawing units at a text height; an SHX font without height
+// scales as if it were a millionth of a unit high.
+TkwFontParams ScaledFontParams(const TkwFontParams& metrics, double height);
 // The metrics of an SHX text box.
 TkwFontParams FontParamsOfSHXBox(const TkwSHXTextBox& box);
 

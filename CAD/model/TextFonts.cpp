@@ -19,14 +19,6 @@ std::string StyleName(const TkwDXFStyle* style) {
     return style ? style->Name() : std::string();
 }
 
-// The metrics in drawing units for a line of the given height.
-void ScaleFontParams(TkwFontParams& f, double height) {
-    const double k = height / (f.Above != 0 ? f.Above : 1e-6);
-    for (double* v :
-         {&f.Above, &f.Below, &f.Width, &f.Height, &f.Left, &f.Bottom, &f.Right, &f.Top, &f.After})
-        *v *= k;
-}
-
 }  // namespace
 
 std::string TextToAnsi(std::u16string_view text, int32_t codePage, bool charByChar) {
@@ -130,8 +122,7 @@ bool LayoutSHXLine(TkwTextLine& line, TkwDXFConverter& converter) {
     if (!GetSHXLines(forms, *fonts, codePage, strokes, metrics) || metrics.Above == 0) return false;
     const bool measured = MeasureSHXString(forms, *fonts, codePage, metrics);
     if (line.FontParams) {
-        *line.FontParams = metrics;
-        ScaleFontParams(*line.FontParams, line.Placement.Height);
+        *line.FontParams = ScaledFontParams(metrics, line.Placement.Height);
     }
     if (!measured) return false;
     LayoutSHXText(line.Placement, metrics, line.Frame);
