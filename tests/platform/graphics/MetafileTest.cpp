@@ -58,27 +58,14 @@ void DrawScene(Canvas& c) {
     TPointF dest[3] = {{90, 90}, {110, 95}, {85, 110}};
     c.DrawImage(bmp, dest, {0, 0, 3, 2}, {});
     c.SetPenColor(RGBColor(0, 90, 0));
-    c.BeginPath();
-    c.MoveTo(30, 30);
-    c.LineTo(45, 30);
-    c.LineTo(45, 45);
-    c.CloseFigure();
-    c.EndPath();
-    c.SetBrush({RGBColor(250, 200, 0), bsSolid});
-    c.StrokeAndFillPath();
-    Region r(TRect{0, 112, 10, 120});
-    c.FillRegion(r);
+    scenes::DrawPathAndRegion(c);
     c.FillRect({112, 40, 118, 46});
     c.SetWorldTransform({2, 0, 0, 2, 0, 0});
     c.SetBrush({RGBColor(128, 0, 128), bsHorizontal});
     c.SetBkMode(bkTransparent);
     c.Rectangle({40, 2, 52, 10});
     c.SetWorldTransform({});
-    c.SetPenMode(pmXor);
-    c.SetPenColor(RGBColor(255, 255, 255));
-    c.MoveTo(0, 70);
-    c.LineTo(120, 70);
-    c.InvertRect({112, 0, 120, 8});
+    scenes::DrawXorAndInverted(c);
 }
 
 Bitmap White(int32_t w, int32_t h) {

@@ -38,21 +38,8 @@ void DrawScene(Canvas& c) {
     TPointF dest[3] = {{90, 90}, {110, 95}, {85, 110}};
     c.DrawImage(bmp, dest, {0, 0, 3, 2}, {});
     c.SetAntialiasing(false);
-    c.BeginPath();
-    c.MoveTo(30, 30);
-    c.LineTo(45, 30);
-    c.LineTo(45, 45);
-    c.CloseFigure();
-    c.EndPath();
-    c.SetBrush({RGBColor(250, 200, 0), bsSolid});
-    c.StrokeAndFillPath();
-    Region r(TRect{0, 112, 10, 120});
-    c.FillRegion(r);
-    c.SetPenMode(pmXor);
-    c.SetPenColor(RGBColor(255, 255, 255));
-    c.MoveTo(0, 70);
-    c.LineTo(120, 70);
-    c.InvertRect({112, 0, 120, 8});
+    scenes::DrawPathAndRegion(c);
+    scenes::DrawXorAndInverted(c);
 }
 
 }  // namespace

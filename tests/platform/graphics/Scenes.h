@@ -1,7 +1,7 @@
 #pragma once
-// What the drawing tests of this folder share: the first part of a scene that touches lines,
-// pixels, filled and hatched areas, geometric pens, arcs and clipping with saved states, and
-// the count of pixels in which two pictures differ.
+// What the drawing tests of this folder share: parts of a scene that touch lines, pixels,
+// filled and hatched areas, geometric pens, arcs, clipping with saved states, paths, regions and
+// raster operations, and the count of pixels in which two pictures differ.
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
@@ -34,6 +34,29 @@ inline void DrawShapes(Canvas& c) {
     int32_t n[] = {2, 2};
     c.PolyPolyline(pp, n, 2);
     c.RestoreDC(-1);
+}
+
+// A closed path stroked and filled, and a region filled with the brush.
+inline void DrawPathAndRegion(Canvas& c) {
+    c.BeginPath();
+    c.MoveTo(30, 30);
+    c.LineTo(45, 30);
+    c.LineTo(45, 45);
+    c.CloseFigure();
+    c.EndPath();
+    c.SetBrush({RGBColor(250, 200, 0), bsSolid});
+    c.StrokeAndFillPath();
+    Region r(TRect{0, 112, 10, 120});
+    c.FillRegion(r);
+}
+
+// A line drawn with the exclusive-or pen, and an inverted rectangle.
+inline void DrawXorAndInverted(Canvas& c) {
+    c.SetPenMode(pmXor);
+    c.SetPenColor(RGBColor(255, 255, 255));
+    c.MoveTo(0, 70);
+    c.LineTo(120, 70);
+    c.InvertRect({112, 0, 120, 8});
 }
 
 inline int CountDifferences(const Bitmap& a, const Bitmap& b) {
