@@ -19,10 +19,13 @@ namespace {
 
 using namespace ravlin;
 
+// A widget must die before the application object, so main() frees it, not the exit handlers.
+std::unique_ptr<TkwDrawingNavigator> shownNavigator;
+
 // Shown once for every benchmark; null when there is no file or it does not load.
 TkwDrawingNavigator* Navigator(std::string& error) {
     static std::string loadError;
-    static const std::unique_ptr<TkwDrawingNavigator> nav = []() {
+    static const bool created = [] {
         RegisterDxfImageFormat();
         RegisterDwgImageFormat();
         const char* env = std::getenv("QEL_BENCH_FILE");
@@ -45,10 +48,12 @@ TkwDrawingNavigator* Navigator(std::string& error) {
             loadError = file + ": " + e.what();
             n.reset();
         }
-        return n;
+        shownNavigator = std::move(n);
+        return true;
     }();
+    (void)created;
     error = loadError;
-    return nav.get();
+    return shownNavigator.get();
 }
 
 void FullRepaint(benchmark::State& state) {
@@ -102,5 +107,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    shownNavigator.reset();
     return 0;
 }
