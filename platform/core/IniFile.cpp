@@ -315,6 +315,16 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
     return keys;
 }
 
+std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionLines(
+    std::string_view section) const {
+    Refresh();
+    std::vector<std::pair<std::string, std::string>> lines;
+    if (const Section* s = FindSection(section))
+        for (const auto& e : s->Entries)
+            if (!e.Key.empty()) lines.emplace_back(e.Key, e.Value);
+    return lines;
+}
+
 std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(
     std::string_view section) const {
     Refresh();

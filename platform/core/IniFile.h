@@ -54,6 +54,9 @@ public:
     std::vector<std::string> ReadSection(std::string_view section) const;  // keys in file order
     std::vector<std::pair<std::string, std::string>> ReadSectionValues(
         std::string_view section) const;
+    // Every "key=value" line of a section in file order, a repeated key each time.
+    std::vector<std::pair<std::string, std::string>> ReadSectionLines(
+        std::string_view section) const;
     void EraseSection(std::string_view section);
     void DeleteKey(std::string_view section, std::string_view key);
 

@@ -141,6 +141,14 @@ TEST(IniFileParse, ListLayout) {
     EXPECT_TRUE(ini.ReadList("none").empty());
 }
 
+TEST(IniFileParse, SectionLinesKeepRepeatedKeys) {
+    TIniFile ini = TIniFile::FromText("[F]\r\nf=Title\r\nno value\r\nF=Author\r\ng=x=y\r\n");
+    using Lines = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ini.ReadSectionLines("f"), (Lines{{"f", "Title"}, {"F", "Author"}, {"g", "x=y"}}));
+    EXPECT_EQ(ini.ReadSectionValues("f"), (Lines{{"f", "Title"}, {"g", "x=y"}}));
+    EXPECT_TRUE(ini.ReadSectionLines("none").empty());
+}
+
 TEST_F(IniFileTest, EveryWriteReachesTheFile) {
     std::string file = Path("sub/settings.ini");
     TIniFile ini(file);
