@@ -1,0 +1,1 @@
+set(bench_descstore_DEPS filemanager_drawings)

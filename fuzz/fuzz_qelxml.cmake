@@ -1,0 +1,1 @@
+set(fuzz_qelxml_DEPS filemanager_drawings)
