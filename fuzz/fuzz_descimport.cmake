@@ -1,0 +1,1 @@
+set(fuzz_descimport_DEPS filemanager_drawings)
