@@ -1,0 +1,1 @@
+set(fuzz_keywords_DEPS filemanager_drawings)
