@@ -282,6 +282,18 @@ TEST_F(DescriptionStoreTest, ReadOnlyFolderKeepsTheOldFile) {
     EXPECT_EQ(ReadText(StorePath()), before);
 }
 
+// Runs for the superuser too, who writes into read-only folders.
+TEST_F(DescriptionStoreTest, SaveIntoAVanishedFolderReportsAndStaysModified) {
+    qeltest::TempFolder other("qel-store-gone");
+    const std::string folder = (other.Path() / "sub").native() + "/";
+    fs::create_directory(other.Path() / "sub");
+    tprops store(folder);
+    store.SetFolderAnnotation("new");
+    fs::remove(other.Path() / "sub");
+    EXPECT_THROW(store.SaveToFile(), EDescriptionStoreError);
+    EXPECT_TRUE(store.Modified());
+}
+
 TEST_F(DescriptionStoreTest, SaveKeepsTheFileMode) {
     Store("");
     fs::permissions(StorePath(), fs::perms(0640));
