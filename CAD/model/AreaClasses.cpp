@@ -2,8 +2,11 @@
 
 #include "CAD/model/BoundaryCurves.h"
 #include "CAD/model/ClassRegistration.h"
+#include "CAD/model/Fills.h"
 #include "CAD/model/FlatEntities.h"
 #include "CAD/model/Hatches.h"
+#include "CAD/model/Ole2Frame.h"
+#include "CAD/model/RasterImages.h"
 
 namespace ravlin {
 
@@ -16,6 +19,11 @@ void RegisterAreaEntityClasses() {
     RegisterModelClass<TkwFlatPoly>();
     RegisterModelClass<TkwFlatHatch>();
     RegisterModelClass<TkwFlatPoly3D>();
+    RegisterModelClass<TkwCADFill>();
+    RegisterModelClass<TkwCADWipeout>();
+    RegisterModelClass<TkwDXFImageDef>();
+    RegisterModelClass<TkwDXFImageEnt>();
+    RegisterModelClass<TkwDXFOle2Frame>();
     RegisterBoundaryCurveClasses();
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+// A picture as the model keeps it: raster or vector, held by the graphics side, which installs
+// the reader of picture files at start-up. The model only asks for sizes, copies and turns, so
+// it stays free of any graphics library.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ravlin {
+
+class TkwCADFill;
+class TkwDXFConverter;
+
+class TkwModelPicture {
+public:
+    TkwModelPicture() = default;
+    TkwModelPicture(const TkwModelPicture&) = delete;
+    TkwModelPicture& operator=(const TkwModelPicture&) = delete;
+    virtual ~TkwModelPicture() = default;
+
+    virtual bool Empty() const = 0;
+    // Pixels; a vector picture at 96 an inch.
+    virtual int32_t Width() const = 0;
+    virtual int32_t Height() const = 0;
+    virtual bool IsMonochrome() const { return false; }
+    virtual bool IsMetafile() const { return false; }
+    // The colour the file marks transparent (a PNG's), when it names one.
+    virtual bool FileTransparentColor(uint32_t& /*AColor*/) const { return false; }
+    virtual std::unique_ptr<TkwModelPicture> Clone() const = 0;
+    // Quarter turns counter-clockwise; a vector picture becomes a raster first.
+    virtual void RotateQuarterTurns(int32_t ATurns) = 0;
+    // A copy for drawing large pictures: each side divided by the factor, or, with factor 0,
+    // the longer side made AMaxSide. Null when it cannot be made.
+    virtual std::unique_ptr<TkwModelPicture> Reduced(int32_t AFactor, int32_t AMaxSide) const = 0;
+};
+
+struct TkwPictureServices {
+    // Reads a picture file (or a web address, when downloads are on) for a drawing; null when
+    // there is none or it cannot be read. Never raises.
+    std::function<std::unique_ptr<TkwModelPicture>(std::string_view AFileName,
+                                                   const TkwDXFConverter* AConverter)>
+        Load;
+    // The fill alone drawn into a new metafile of the size in hundredths of a millimetre; null
+    // when nothing was produced.
+    std::function<std::unique_ptr<TkwModelPicture>(TkwCADFill& AFill, int32_t AWidth,
+                                                   int32_t AHeight)>
+        ExportFill;
+};
+
+// What the graphics side installed; nothing loads before it does.
+TkwPictureServices& PictureServices();
+
+}  // namespace ravlin

@@ -1,0 +1,417 @@
+#include "CAD/model/RasterImages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "CAD/base/Boxes.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/XmlAttributes.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwCADWipeout, TkwCADBasePolyline, {})
+KW_DEFINE_OBJECT_CLASS(TkwDXFImageDef, TkwDXFOwneredItem, {})
+KW_DEFINE_OBJECT_CLASS(TkwDXFImageEnt, TkwCADWipeout, {})
+
+namespace {
+
+constexpr uint8_t kIdHeight = 24;
+constexpr uint8_t kIdWidth = 70;
+constexpr uint8_t kIdFileName = 74;
+constexpr uint8_t kIdImageDef = 167;
+constexpr uint8_t kIdUVector = 174;
+constexpr uint8_t kIdVVector = 175;
+constexpr uint8_t kIdSize = 176;
+constexpr uint8_t kIdTransparency = 205;
+constexpr uint8_t kIdTransparentColor = 206;
+
+double PlanarLength(const TFPoint& v) {
+    return std::hypot(v.X, v.Y);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TkwCADWipeout
+
+TkwCADWipeout::TkwCADWipeout() {
+    FFlags = FlagShowImage | FlagShowUnaligned | FlagUseClipping;
+}
+
+int32_t TkwCADWipeout::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFPenLine::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttribute(node, kIdUVector, mode)) d->SetValueAsFPoint(FUVector);
+    if (TkwData* d = AddXmlAttribute(node, kIdVVector, mode)) d->SetValueAsFPoint(FVVector);
+    if (TkwData* d = AddXmlAttribute(node, kIdSize, mode)) d->SetValueAsFPoint(FSize);
+    if (TkwData* d = AddXmlAttribute(node, kIdWidth, mode)) d->SetValueAsDouble(Width());
+    if (TkwData* d = AddXmlAttribute(node, kIdHeight, mode)) d->SetValueAsDouble(Height());
+    return 0;
+}
+
+int32_t TkwCADWipeout::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                        IkwResultNode* result, bool isChild) {
+    const int32_t r = TkwDXFPenLine::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    TFPoint* target = id.Id == kIdUVector   ? &FUVector
+                      : id.Id == kIdVVector ? &FVVector
+                      : id.Id == kIdSize    ? &FSize
+                                            : nullptr;
+    TkwData* value = target ? XmlValue(node) : nullptr;
+    if (!value) return -1;
+    *target = value->ValueAsFPoint();
+    return 0;
+}
+
+void TkwCADWipeout::BeforeFree() {
+    TkwCADBasePolyline::BeforeFree();
+    FClipPoints.clear();
+}
+
+void TkwCADWipeout::AssignEntity(const TkwDXFEntity* source) {
+    TkwCADBasePolyline::AssignEntity(source);
+    const auto* wipeout = dynamic_cast<const TkwCADWipeout*>(source);
+    if (!wipeout) return;
+    FClippingBoundaryType = wipeout->FClippingBoundaryType;
+    FUseClipping = wipeout->FUseClipping;
+    FUVector = wipeout->FUVector;
+    FVVector = wipeout->FVVector;
+    FSize = wipeout->FSize;
+    FClipPoints = wipeout->FClipPoints;
+}
+
+TFPoint TkwCADWipeout::PixelToDrawing(double u, double v) const {
+    const TFPoint p = Point();
+    return {p.X + u * FUVector.X + v * FVVector.X, p.Y + u * FUVector.Y + v * FVVector.Y,
+            p.Z + u * FUVector.Z + v * FVVector.Z};
+}
+
+void TkwCADWipeout::BuildPoints() {
+    TkwCADBasePolyline::BuildPoints();
+    // Clip points count rows from the top of the picture and address pixel centres.
+    auto add = [this](double x, double y) {
+        FPolyPoints.Add(PixelToDrawing(x + 0.5, FSize.Y - 0.5 - y));
+    };
+    if (FClippingBoundaryType != 1) {
+        for (const TF2DPoint& p : FClipPoints) add(p.X, p.Y);
+        return;
+    }
+    if (FClipPoints.size() < 2) return;
+    const TF2DPoint a = FClipPoints[0], b = FClipPoints[1];
+    add(a.X, a.Y);
+    add(b.X, a.Y);
+    add(b.X, b.Y);
+    add(a.X, b.Y);
+}
+
+double TkwCADWipeout::Width() const {
+    return PlanarLength(FUVector) * FSize.X;
+}
+
+double TkwCADWipeout::Height() const {
+    return PlanarLength(FVVector) * FSize.Y;
+}
+
+void TkwCADWipeout::ScaleFrame(double factor) {
+    if (factor == 0 || !std::isfinite(factor)) return;
+    const double f = std::fabs(factor);
+    FUVector.X *= f, FUVector.Y *= f;
+    FVVector.X *= f, FVVector.Y *= f;
+}
+
+void TkwCADWipeout::SetWidth(double value) {
+    const double w = Width();
+    if (w != 0) ScaleFrame(value / w);
+}
+
+void TkwCADWipeout::SetHeight(double value) {
+    const double h = Height();
+    if (h != 0) ScaleFrame(value / h);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TkwDXFImageDef
+
+int32_t TkwDXFImageDef::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFOwneredItem::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttribute(node, kIdFileName, mode)) d->SetValueAsStr(FFileName);
+    return 0;
+}
+
+int32_t TkwDXFImageDef::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                         IkwResultNode* result, bool isChild) {
+    const int32_t r = TkwDXFOwneredItem::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1 || id.Id != kIdFileName) return r;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    FFileName = value->ValueAsStr();
+    return 0;
+}
+
+void TkwDXFImageDef::BeforeFree() {
+    TkwDXFOwneredItem::BeforeFree();
+    // Each image leaves the list as it lets go; walk from the end.
+    while (!FReferences.empty()) {
+        TkwDXFImageEnt* image = FReferences.back();
+        image->DropReference(this);
+        // An image that did not leave must not be asked again.
+        if (!FReferences.empty() && FReferences.back() == image) FReferences.pop_back();
+    }
+}
+
+void TkwDXFImageDef::ReleaseItems() {
+    TkwDXFOwneredItem::ReleaseItems();
+    FReferences.clear();
+    FPicture.reset();
+}
+
+void TkwDXFImageDef::AfterLoad(TkwDXFConverter* converter) {
+    TkwDXFOwneredItem::AfterLoad(converter);
+    if (FPicture || FFileName.empty() || !PictureServices().Load) return;
+    FPicture = PictureServices().Load(FFileName, converter);
+}
+
+void TkwDXFImageDef::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFOwneredItem::AssignEntity(source);
+    if (const auto* def = dynamic_cast<const TkwDXFImageDef*>(source)) FFileName = def->FFileName;
+}
+
+std::string TkwDXFImageDef::EntName() const {
+    std::string_view name = FFileName;
+    const size_t slash = name.find_last_of(name.find('/') != name.npos ? "/" : "\\/");
+    if (slash != name.npos) name.remove_prefix(slash + 1);
+    if (const size_t dot = name.rfind('.'); dot != name.npos) name = name.substr(0, dot);
+    return name.empty() ? TkwDXFOwneredItem::EntName() : std::string(name);
+}
+
+void TkwDXFImageDef::SetPicture(std::unique_ptr<TkwModelPicture> value) {
+    FPicture = std::move(value);
+    // Images borrowing the old picture take the new one.
+    const std::vector<TkwDXFImageEnt*> users = FReferences;
+    for (TkwDXFImageEnt* image : users) image->SetImageDef(this);
+}
+
+void TkwDXFImageDef::AddReference(TkwDXFImageEnt* image) {
+    const auto it = std::lower_bound(FReferences.begin(), FReferences.end(), image);
+    if (it == FReferences.end() || *it != image) FReferences.insert(it, image);
+}
+
+void TkwDXFImageDef::RemoveReference(TkwDXFImageEnt* image) {
+    const auto it = std::lower_bound(FReferences.begin(), FReferences.end(), image);
+    if (it != FReferences.end() && *it == image) FReferences.erase(it);
+}
+
+TFPoint TkwDXFImageDef::Size() const {
+    if (!FPicture || FPicture->Empty()) return {};
+    return {double(FPicture->Width()), double(FPicture->Height()), 0};
+}
+
+// ---------------------------------------------------------------------------------------------
+// TkwDXFImageEnt
+
+TkwDXFImageEnt::TkwDXFImageEnt() {
+    FFlags = FlagShowImage | FlagShowUnaligned;
+}
+
+int32_t TkwDXFImageEnt::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwCADWipeout::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttribute(node, kIdTransparency, mode))
+        d->SetValueAsBool(Transparency());
+    if (TkwData* d = AddXmlAttribute(node, kIdTransparentColor, mode))
+        d->SetValueAsColor(FTransparentColor);
+    if (TkwData* d = AddXmlAttribute(node, kIdImageDef, mode); d && FImageDef)
+        d->SetValueAsHandle(FImageDef->Handle());
+    return 0;
+}
+
+int32_t TkwDXFImageEnt::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                         IkwResultNode* result, bool isChild) {
+    const int32_t r = TkwCADWipeout::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    if (id.Id != kIdTransparency && id.Id != kIdTransparentColor && id.Id != kIdImageDef) return -1;
+    TkwData* value = XmlValue(node);
+    if (!value) return -1;
+    if (id.Id == kIdTransparency) {
+        SetTransparency(value->ValueAsBool());
+    } else if (id.Id == kIdTransparentColor) {
+        FTransparentColor = value->ValueAsColor();
+    } else {
+        TkwDXFConverter* conv = Converter();
+        TkwDXFGroup* defs = conv ? conv->GetSection(csImageDefs) : nullptr;
+        const uint64_t handle = value->ValueAsHandle();
+        auto* def = defs
+                        ? dynamic_cast<TkwDXFImageDef*>(defs->FindEntByHandle(handle, false, false))
+                        : nullptr;
+        SetImageDef(def);
+        FSize = def ? def->Size() : TFPoint{};
+    }
+    return 0;
+}
+
+void TkwDXFImageEnt::SetTransparency(bool value) {
+    FFlags = value ? (FFlags | FlagTransparency) : (FFlags & ~FlagTransparency);
+}
+
+void TkwDXFImageEnt::DropPicture() {
+    FPicture = nullptr;
+    FOwnPicture.reset();
+    FBitMap.reset();
+    FScaleMode = 0;
+}
+
+void TkwDXFImageEnt::TakePictureState() {
+    FFlagsEx = (FPicture && FPicture->IsMonochrome()) ? uint8_t(FFlagsEx | FlagMonochrome)
+                                                      : uint8_t(FFlagsEx & ~FlagMonochrome);
+    FTransparentColor = 0xFFFFFF;
+    uint32_t key = 0;
+    if (FPicture && FPicture->FileTransparentColor(key)) {
+        FTransparentColor = key;
+        SetTransparency(true);
+    }
+}
+
+void TkwDXFImageEnt::SetImageDef(TkwDXFImageDef* value) {
+    DropPicture();
+    if (FImageDef && FImageDef != value) FImageDef->RemoveReference(this);
+    FImageDef = value;
+    if (FImageDef) {
+        FImageDef->AddReference(this);
+        TkwModelPicture* picture = FImageDef->Picture();
+        FPicture = picture && !picture->Empty() ? picture : nullptr;
+    }
+    TakePictureState();
+}
+
+void TkwDXFImageEnt::SetImage(const TkwModelPicture& picture) {
+    DropPicture();
+    FOwnPicture = picture.Clone();
+    FPicture = FOwnPicture.get();
+    TakePictureState();
+}
+
+void TkwDXFImageEnt::BeforeFree() {
+    TkwCADWipeout::BeforeFree();
+    SetImageDef(nullptr);
+}
+
+void TkwDXFImageEnt::ReleaseItems() {
+    TkwCADWipeout::ReleaseItems();
+    DropPicture();
+}
+
+TkwDXFEntity* TkwDXFImageEnt::DropReference(TkwObject* object) {
+    if (object && object == FImageDef) SetImageDef(nullptr);
+    return TkwCADWipeout::DropReference(object);
+}
+
+void TkwDXFImageEnt::AfterLoad(TkwDXFConverter* converter) {
+    FBitMap.reset();
+    FScaleMode = 0;
+    if (!FPicture && FImageDef && FImageDef->Picture() && !FImageDef->Picture()->Empty())
+        FPicture = FImageDef->Picture();
+    TkwCADWipeout::AfterLoad(converter);
+}
+
+void TkwDXFImageEnt::AssignEntity(const TkwDXFEntity* source) {
+    TkwCADWipeout::AssignEntity(source);
+    const auto* image = dynamic_cast<const TkwDXFImageEnt*>(source);
+    if (!image || image == this) return;
+    FFlagsEx = image->FFlagsEx;
+    SetImageDef(image->FImageDef);
+    if (!FPicture && image->OwnsPicture()) {
+        SetImageDef(nullptr);
+        FOwnPicture = image->FPicture->Clone();
+        FPicture = FOwnPicture.get();
+    }
+    FFlagsEx = image->FFlagsEx;
+    SetTransparency(image->Transparency());
+    FTransparentColor = image->FTransparentColor;
+}
+
+std::string TkwDXFImageEnt::EntName() const {
+    const int32_t w = FPicture ? FPicture->Width() : 0, h = FPicture ? FPicture->Height() : 0;
+    return TkwCADWipeout::EntName() + " " + std::to_string(w) + " x " + std::to_string(h);
+}
+
+TFPoint TkwDXFImageEnt::Point1() const {
+    return PixelToDrawing(FSize.X, 0);
+}
+
+TFPoint TkwDXFImageEnt::Point2() const {
+    return PixelToDrawing(0, FSize.Y);
+}
+
+TFPoint TkwDXFImageEnt::Point3() const {
+    return PixelToDrawing(FSize.X, FSize.Y);
+}
+
+bool TkwDXFImageEnt::GetBoxPoints(const TFPointProc& proc, bool) const {
+    for (const TFPoint& p : {Point(), Point1(), Point2(), Point3()}) proc(p);
+    return true;
+}
+
+void TkwDXFImageEnt::UpdatePolyBox() {
+    TkwCADWipeout::UpdatePolyBox();
+    for (const TFPoint& p : {Point(), Point1(), Point2(), Point3()}) ExpandFRect(FBox, p);
+}
+
+void TkwDXFImageEnt::PrepareScaledBitmap(int32_t AMode) {
+    FScaleMode = 0;
+    FBitMap.reset();
+    if (!FPicture || FPicture->Empty()) return;
+    if (double(FPicture->Width()) * FPicture->Height() <= kReduceAbovePixels) return;
+    if (FPicture->IsMonochrome()) {
+        if (AMode != 4 && AMode != 8) return;
+        FBitMap = FPicture->Reduced(AMode, 0);
+        if (FBitMap) FScaleMode = AMode;
+        return;
+    }
+    FBitMap = FPicture->Reduced(0, kReducedSide);
+}
+
+bool TkwDXFImageEnt::RotateQuarterTurns(double AAngle, TkwDXFConverter* AConverter) {
+    if (!std::isfinite(AAngle)) return false;
+    const int64_t degrees = int64_t(std::llround(std::fmod(AAngle, 360.0)));
+    const int32_t turns = int32_t(((degrees / 90) % 4 + 4) % 4);
+    if (turns == 0) return false;
+    if (FPicture) {
+        if (!OwnsPicture()) {
+            std::unique_ptr<TkwModelPicture> copy = FPicture->Clone();
+            SetImageDef(FImageDef);  // keeps the definition, lets go of its picture
+            DropPicture();
+            FOwnPicture = std::move(copy);
+            FPicture = FOwnPicture.get();
+        }
+        FBitMap.reset();
+        FScaleMode = 0;
+        FPicture->RotateQuarterTurns(turns);
+    }
+    // The picture turned counter-clockwise with its frame: a quarter turn makes the turned V,
+    // reversed, the new U and the turned U the new V; a half turn leaves the frame as it was.
+    const TFPoint centre = PixelToDrawing(FSize.X / 2, FSize.Y / 2);
+    const bool swapped = turns % 2 != 0;
+    if (swapped) {
+        const double s = turns == 1 ? 1 : -1;
+        auto turn = [s](const TFPoint& v) { return TFPoint{-v.Y * s, v.X * s, v.Z}; };
+        const TFPoint u = turn(FUVector), v = turn(FVVector);
+        FUVector = {-v.X, -v.Y, -v.Z};
+        FVVector = u;
+        FSize = {FSize.Y, FSize.X, FSize.Z};
+        // Each frame turned by s quarter turns, then a half turn for the clockwise case.
+        if (turns == 3) {
+            FUVector = {-FUVector.X, -FUVector.Y, -FUVector.Z};
+            FVVector = {-FVVector.X, -FVVector.Y, -FVVector.Z};
+        }
+    }
+    const TFPoint now = PixelToDrawing(FSize.X / 2, FSize.Y / 2);
+    SetPoint({Point().X + centre.X - now.X, Point().Y + centre.Y - now.Y, Point().Z});
+    if (FClippingBoundaryType == 1 && swapped)
+        for (TF2DPoint& p : FClipPoints) std::swap(p.X, p.Y);
+    if (AConverter) AfterLoad(AConverter);
+    return true;
+}
+
+}  // namespace ravlin

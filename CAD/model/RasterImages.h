@@ -1,0 +1,177 @@
+#pragma once
+// WIPEOUT, IMAGE and IMAGEDEF. A wipeout is an area laid out in the pixel grid of an image frame
+// (insertion point, one pixel's U and V vectors, the size in pixels) that masks what lies under
+// it; its outline is the clip boundary mapped into the drawing. An image is a wipeout frame that
+// shows a picture: its definition's, shared by every image naming that definition, or one of its
+// own. Pictures too large to draw quickly get a reduced copy.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CAD/model/FlatCurve.h"
+#include "CAD/model/ModelPicture.h"
+#include "CAD/model/OwneredItem.h"
+
+namespace ravlin {
+
+class TkwDXFImageEnt;
+
+class TkwCADWipeout : public TkwCADBasePolyline {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    // Display flags of the formats.
+    static constexpr int32_t FlagShowImage = 1;
+    static constexpr int32_t FlagShowUnaligned = 2;
+    static constexpr int32_t FlagUseClipping = 4;
+    static constexpr int32_t FlagTransparency = 8;
+
+    TkwCADWipeout();
+
+    int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
+    int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
+                             bool isChild) override;
+    TkwCADEntities EntType() const override { return ceWipeOut; }
+    void BeforeFree() override;
+    void AssignEntity(const TkwDXFEntity* source) override;
+    bool Closed() const override { return true; }
+    void SetClosed(bool) override {}
+    void BuildPoints() override;
+
+    void AddPoint(double X, double Y) { FClipPoints.push_back({X, Y}); }
+    TF2DPoint GetClipPoint(int32_t Index) const { return FClipPoints[size_t(Index)]; }
+    int32_t ClipPointsCount() const { return int32_t(FClipPoints.size()); }
+    void ClearClipPoints() { FClipPoints.clear(); }
+    // 1 rectangular (two corners), anything else polygonal.
+    uint8_t ClippingBoundaryType() const { return FClippingBoundaryType; }
+    void SetClippingBoundaryType(uint8_t value) { FClippingBoundaryType = value; }
+    bool UseClipping() const { return FUseClipping; }
+    void SetUseClipping(bool value) { FUseClipping = value; }
+    const TFPoint& UVector() const { return FUVector; }
+    void SetUVector(const TFPoint& value) { FUVector = value; }
+    const TFPoint& VVector() const { return FVVector; }
+    void SetVVector(const TFPoint& value) { FVVector = value; }
+    const TFPoint& Size() const { return FSize; }
+    void SetSize(const TFPoint& value) { FSize = value; }
+    // Drawing units; setting either scales the frame uniformly.
+    double Width() const;
+    double Height() const;
+    void SetWidth(double value);
+    void SetHeight(double value);
+    // The drawing point of a pixel position.
+    TFPoint PixelToDrawing(double u, double v) const;
+
+protected:
+    void ScaleFrame(double factor);
+
+    std::vector<TF2DPoint> FClipPoints;
+    uint8_t FClippingBoundaryType = 1;
+    bool FUseClipping = false;
+    TFPoint FUVector{1, 0, 0};
+    TFPoint FVVector{0, 1, 0};
+    TFPoint FSize{1, 1, 1};
+};
+
+class TkwDXFImageDef : public TkwDXFOwneredItem {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    TkwDXFImageDef() = default;
+
+    int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
+    int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
+                             bool isChild) override;
+    // Every image using the definition lets it go.
+    void BeforeFree() override;
+    void ReleaseItems() override;
+    // Loads the picture; one that cannot be loaded leaves the picture empty.
+    void AfterLoad(TkwDXFConverter* converter) override;
+    void AssignEntity(const TkwDXFEntity* source) override;
+    // The file name without folders and extension.
+    std::string EntName() const override;
+
+    // Null until loaded, and when the file cannot be read.
+    TkwModelPicture* Picture() const { return FPicture.get(); }
+    void SetPicture(std::unique_ptr<TkwModelPicture> value);
+    const std::string& FileName() const { return FFileName; }
+    void SetFileName(std::string_view value) { FFileName = value; }
+    // The images showing this definition's picture, sorted, without duplicates.
+    const std::vector<TkwDXFImageEnt*>& References() const { return FReferences; }
+    void AddReference(TkwDXFImageEnt* image);
+    void RemoveReference(TkwDXFImageEnt* image);
+    // Pixels; zero without a picture.
+    TFPoint Size() const;
+
+private:
+    std::unique_ptr<TkwModelPicture> FPicture;
+    std::string FFileName;
+    std::vector<TkwDXFImageEnt*> FReferences;
+};
+
+class TkwDXFImageEnt : public TkwCADWipeout {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    static constexpr uint8_t FlagMonochrome = 1;
+    // Above this many pixels a picture is drawn from a reduced copy.
+    static constexpr double kReduceAbovePixels = 1.2 * 16777216;
+    static constexpr int32_t kReducedSide = 4096;
+
+    TkwDXFImageEnt();
+
+    int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
+    int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
+                             bool isChild) override;
+    TkwCADEntities EntType() const override { return ceImageEnt; }
+    void BeforeFree() override;
+    void ReleaseItems() override;
+    void AfterLoad(TkwDXFConverter* converter) override;
+    TkwDXFEntity* DropReference(TkwObject* object) override;
+    void AssignEntity(const TkwDXFEntity* source) override;
+    // The inherited name and the picture's size.
+    std::string EntName() const override;
+    bool GetBoxPoints(const TFPointProc& proc, bool full) const override;
+    bool IsOnePixelOptimisationValid() const override { return false; }
+    // The outline widened by the frame's four corners, so a clipped image keeps its whole frame.
+    void UpdatePolyBox() override;
+
+    TkwDXFImageDef* ImageDef() const { return FImageDef; }
+    // Leaves the old definition and shows the new one's picture.
+    void SetImageDef(TkwDXFImageDef* value);
+    // A copy of the picture becomes the image's own; the definition stays.
+    void SetImage(const TkwModelPicture& picture);
+    // The definition's picture or the image's own; null without one.
+    TkwModelPicture* Picture() const { return FPicture; }
+    bool OwnsPicture() const { return FOwnPicture && FPicture == FOwnPicture.get(); }
+    bool Empty() const { return !FPicture || FPicture->Empty(); }
+    bool IsMonoChrome() const { return (FFlagsEx & FlagMonochrome) != 0; }
+    bool Transparency() const { return (FFlags & FlagTransparency) != 0; }
+    void SetTransparency(bool value);
+    uint32_t TransparentColor() const { return FTransparentColor; }
+    void SetTransparentColor(uint32_t value) { FTransparentColor = value; }
+    // The lower-right, upper-left and upper-right corners of the frame.
+    TFPoint Point1() const;
+    TFPoint Point2() const;
+    TFPoint Point3() const;
+
+    // The reduced copy of a picture above kReduceAbovePixels: 4 or 8 times smaller for a 1-bit
+    // picture (AMode), otherwise the longer side made kReducedSide.
+    void PrepareScaledBitmap(int32_t AMode);
+    TkwModelPicture* ScaledBitmap() const { return FBitMap.get(); }
+    int32_t ScaleMode() const { return FScaleMode; }
+    // Turns the picture and the frame by the angle cut to quarter turns about the frame's centre;
+    // false when that is no turn at all.
+    bool RotateQuarterTurns(double AAngle, TkwDXFConverter* AConverter);
+
+private:
+    void DropPicture();
+    void TakePictureState();
+
+    TkwDXFImageDef* FImageDef = nullptr;
+    TkwModelPicture* FPicture = nullptr;
+    std::unique_ptr<TkwModelPicture> FOwnPicture;
+    std::unique_ptr<TkwModelPicture> FBitMap;
+    int32_t FScaleMode = 0;
+    uint8_t FFlagsEx = 0;
+    uint32_t FTransparentColor = 0xFFFFFF;
+};
+
+}  // namespace ravlin

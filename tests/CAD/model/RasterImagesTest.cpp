@@ -1,0 +1,237 @@
+#include "CAD/model/RasterImages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CAD/model/Ole2Frame.h"
+#include "FakePicture.h"
+#include "ModelFakes.h"
+
+namespace ravlin {
+namespace {
+
+using testing::FakeConverter;
+using testing::FakePicture;
+
+void ExpectPoint(const TFPoint& p, double x, double y, const std::string& what) {
+    EXPECT_NEAR(p.X, x, 1e-9) << what;
+    EXPECT_NEAR(p.Y, y, 1e-9) << what;
+}
+
+TkwOwned<TkwCADWipeout> Frame100x50(std::vector<TF2DPoint> clip, uint8_t type = 1) {
+    auto w = MakeEntity<TkwCADWipeout>();
+    for (const TF2DPoint& p : clip) w->AddPoint(p.X, p.Y);
+    w->SetClippingBoundaryType(type);
+    w->SetSize({100, 50, 0});
+    w->SetUVector({0.1, 0, 0});
+    w->SetVVector({0, 0.1, 0});
+    return w;
+}
+
+TEST(Wipeout, OutlineMapsClipPointsAtPixelCentresCountingRowsFromTheTop) {
+    FakeConverter conv;
+    auto rect = Frame100x50({{0, 0}, {100, 50}});
+    rect->LoadHooks(&conv);
+    ASSERT_EQ(rect->PointCount(), 4);
+    ExpectPoint(rect->GetPolyPoint(0), 0.05, 4.95, "first corner");
+    ExpectPoint(rect->GetPolyPoint(1), 10.05, 4.95, "second");
+    ExpectPoint(rect->GetPolyPoint(2), 10.05, -0.05, "third");
+    ExpectPoint(rect->GetPolyPoint(3), 0.05, -0.05, "fourth");
+
+    auto polygon = Frame100x50({{0, 0}, {99, 0}, {50, 49}}, 2);
+    polygon->LoadHooks(&conv);
+    ASSERT_EQ(polygon->PointCount(), 3);
+    ExpectPoint(polygon->GetPolyPoint(2), 5.05, 0.05, "polygonal point");
+
+    auto single = Frame100x50({{0, 0}});
+    single->LoadHooks(&conv);
+    EXPECT_EQ(single->PointCount(), 0) << "one corner makes no rectangle";
+}
+
+TEST(Wipeout, StaysClosedAndScalesUniformly) {
+    auto w = Frame100x50({});
+    w->SetClosed(false);
+    EXPECT_TRUE(w->Closed());
+    EXPECT_DOUBLE_EQ(w->Width(), 10);
+    EXPECT_DOUBLE_EQ(w->Height(), 5);
+    w->SetWidth(2 * w->Width());
+    EXPECT_DOUBLE_EQ(w->Width(), 20);
+    EXPECT_DOUBLE_EQ(w->Height(), 10);
+    EXPECT_EQ(w->Flags(), 7);
+}
+
+// A database's image definitions and images, freed through the database's own path.
+struct ImageScene {
+    FakeConverter conv;
+    TkwOwned<TkwDXFImageDef> def = MakeEntity<TkwDXFImageDef>();
+    TkwOwned<TkwDXFImageEnt> a = MakeEntity<TkwDXFImageEnt>();
+    TkwOwned<TkwDXFImageEnt> b = MakeEntity<TkwDXFImageEnt>();
+    ImageScene() {
+        def->SetPicture(std::make_unique<FakePicture>(640, 480));
+        a->SetImageDef(def.get());
+        b->SetImageDef(def.get());
+    }
+};
+
+TEST(ImageEnt, ImagesShareTheirDefinitionsPictureAndLoseItWithTheDefinition) {
+    ImageScene s;
+    EXPECT_EQ(s.a->Picture(), s.def->Picture());
+    EXPECT_EQ(s.b->Picture(), s.def->Picture());
+    EXPECT_FALSE(s.a->OwnsPicture());
+    EXPECT_EQ(s.def->References().size(), 2u);
+    EXPECT_EQ(s.a->EntName(), "IMAGEENT 640 x 480");
+
+    s.def.reset();
+    for (const TkwDXFImageEnt* image : {s.a.get(), s.b.get()}) {
+        EXPECT_EQ(image->ImageDef(), nullptr);
+        EXPECT_EQ(image->Picture(), nullptr);
+        EXPECT_TRUE(image->Empty());
+    }
+}
+
+TEST(ImageEnt, AnImageFreedFirstLeavesItsDefinition) {
+    ImageScene s;
+    s.a.reset();
+    ASSERT_EQ(s.def->References().size(), 1u);
+    EXPECT_EQ(s.def->References()[0], s.b.get());
+}
+
+TEST(ImageEnt, SetImageShowsItsOwnPictureAndKeepsTheDefinition) {
+    ImageScene s;
+    s.a->SetImage(FakePicture(10, 20, true));
+    EXPECT_EQ(s.a->ImageDef(), s.def.get());
+    EXPECT_TRUE(s.a->OwnsPicture());
+    EXPECT_EQ(s.a->Picture()->Width(), 10);
+    EXPECT_TRUE(s.a->IsMonoChrome());
+    EXPECT_EQ(s.b->Picture(), s.def->Picture());
+}
+
+TEST(ImageEnt, AReducedCopyIsMadeOnlyForVeryLargePictures) {
+    struct Case {
+        int32_t w, h;
+        bool mono;
+        int32_t mode;
+        int32_t expectW, expectH, expectMode;
+    };
+    const Case cases[] = {
+        {8000, 6000, false, 0, 4096, 3072, 0},  // longer side to 4096
+        {6000, 8000, false, 8, 3072, 4096, 0},
+        {4000, 4000, false, 4, 0, 0, 0},      // 16 million pixels: drawn as it is
+        {8000, 6000, true, 8, 1000, 750, 8},  // 1-bit: reduced by the mode
+        {8000, 6000, true, 0, 0, 0, 0},       // 1-bit without a mode: nothing
+    };
+    for (const Case& c : cases) {
+        auto image = MakeEntity<TkwDXFImageEnt>();
+        image->SetImage(FakePicture(c.w, c.h, c.mono));
+        image->PrepareScaledBitmap(c.mode);
+        const TkwModelPicture* copy = image->ScaledBitmap();
+        EXPECT_EQ(copy ? copy->Width() : 0, c.expectW) << c.w << "x" << c.h;
+        EXPECT_EQ(copy ? copy->Height() : 0, c.expectH) << c.w << "x" << c.h;
+        EXPECT_EQ(image->ScaleMode(), c.expectMode) << c.w << "x" << c.h;
+    }
+}
+
+TEST(ImageEnt, RotationTurnsByWholeQuarterTurnsAboutTheFrameCentre) {
+    struct Case {
+        double angle;
+        bool turned;
+        int32_t turns;
+    };
+    const Case cases[] = {{450, true, 1}, {45, false, 0},  {-90, true, 3},
+                          {180, true, 2}, {360, false, 0}, {89.6, true, 1}};
+    for (const Case& c : cases) {
+        ImageScene s;
+        s.a->SetSize({640, 480, 0});
+        s.a->SetPoint({10, 20, 0});
+        const TFPoint centre = s.a->PixelToDrawing(320, 240);
+        EXPECT_EQ(s.a->RotateQuarterTurns(c.angle, &s.conv), c.turned) << c.angle;
+        if (!c.turned) {
+            EXPECT_EQ(s.a->Picture(), s.def->Picture()) << c.angle;
+            continue;
+        }
+        EXPECT_TRUE(s.a->OwnsPicture()) << "the shared picture stays as it was";
+        EXPECT_EQ(static_cast<FakePicture*>(s.def->Picture())->Turns, 0);
+        EXPECT_EQ(static_cast<FakePicture*>(s.a->Picture())->Turns, c.turns) << c.angle;
+        const TFPoint now = s.a->PixelToDrawing(s.a->Size().X / 2, s.a->Size().Y / 2);
+        ExpectPoint(now, centre.X, centre.Y, "centre");
+        const bool quarter = c.turns % 2 != 0;
+        EXPECT_EQ(s.a->Size().X, quarter ? 480 : 640) << c.angle;
+        // The frame covers what the turned picture covers.
+        const TFPoint corner = s.a->Point3();
+        const double dx = std::fabs(corner.X - s.a->Point().X);
+        EXPECT_NEAR(dx, quarter ? 480 : 640, 1e-9) << c.angle;
+    }
+}
+
+TEST(ImageEnt, QuarterTurnMovesThePicturesCornersWhereTheTurnTakesThem) {
+    auto image = MakeEntity<TkwDXFImageEnt>();
+    image->SetImage(FakePicture(4, 2));
+    image->SetSize({4, 2, 0});
+    // Counter-clockwise about the centre (2, 1): the picture's lower-left corner (0, 0) goes to
+    // (3, -1), its lower-right (4, 0) to (3, 3).
+    ASSERT_TRUE(image->RotateQuarterTurns(90, nullptr));
+    // The turned picture's lower-left pixel is the old lower-right one.
+    ExpectPoint(image->Point(), 1, -1, "new lower-left");
+    ExpectPoint(image->PixelToDrawing(0, 4), 1, 3, "new upper-left: old upper-right");
+    ExpectPoint(image->Point1(), 3, -1, "new lower-right: old lower-left");
+}
+
+TEST(ImageDef, APictureThatCannotBeLoadedLeavesAnEmptyImage) {
+    FakeConverter conv;
+    std::vector<std::string> asked;
+    PictureServices().Load = [&](std::string_view name, const TkwDXFConverter*) {
+        asked.emplace_back(name);
+        return std::unique_ptr<TkwModelPicture>();
+    };
+    auto def = MakeEntity<TkwDXFImageDef>();
+    def->SetFileName("C:\\pictures\\missing.png");
+    auto image = MakeEntity<TkwDXFImageEnt>();
+    image->SetImageDef(def.get());
+    EXPECT_NO_THROW(def->LoadHooks(&conv));
+    EXPECT_NO_THROW(image->LoadHooks(&conv));
+    PictureServices().Load = nullptr;
+    EXPECT_EQ(asked, std::vector<std::string>{"C:\\pictures\\missing.png"});
+    EXPECT_TRUE(image->Empty());
+    EXPECT_EQ(def->Size(), TFPoint{});
+    EXPECT_EQ(def->EntName(), "missing");
+}
+
+TEST(ImageDef, NameIsTheFileNameWithoutFoldersOrExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\a\\b\\photo.jpg", "photo"},
+        {"http://example.com/maps/site.plan.png", "site.plan"},
+        {"plain", "plain"},
+    };
+    for (const auto& [file, name] : cases) {
+        TkwDXFImageDef def;
+        def.SetFileName(file);
+        EXPECT_EQ(def.EntName(), name) << file;
+    }
+}
+
+TEST(Ole2Frame, KeepsItsBytesAndIsBoxedByItsCorners) {
+    FakeConverter conv;
+    std::string bytes("\xD0\xCF\x11\xE0\0\x01\xFF", 7);
+    auto frame = MakeEntity<TkwDXFOle2Frame>();
+    frame->SetBinaryData(bytes);
+    frame->SetPoint({10, 20, 0});
+    frame->SetPoint1({2, 40, 0});
+    frame->SetOLEObjectType(TkwDXFOle2Frame::kTypeStatic);
+    frame->LoadHooks(&conv);
+    auto copy = MakeEntity<TkwDXFOle2Frame>();
+    copy->AssignEntity(frame.get());
+    for (const TkwDXFOle2Frame* f : {frame.get(), copy.get()}) {
+        EXPECT_EQ(f->BinaryData(), bytes);
+        EXPECT_EQ(f->OLEObjectType(), TkwDXFOle2Frame::kTypeStatic);
+        const TFRect box = f->Box();
+        EXPECT_EQ(box.Left, 2);
+        EXPECT_EQ(box.Right, 10);
+        EXPECT_EQ(box.Bottom, 20);
+        EXPECT_EQ(box.Top, 40);
+    }
+}
+
+}  // namespace
+}  // namespace ravlin
