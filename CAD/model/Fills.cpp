@@ -134,7 +134,7 @@ bool TkwCADFill::GetBufferLayout(const TFMatrix& AMatrix, TkwFillBufferLayout& A
                tw,
                th,
                Phase(area.Left, int32_t(origin.X), tw),
-               Phase(area.Top, int32_t(origin.Y), th)};
+               Phase(area.Bottom, int32_t(origin.Y), th)};
     return true;
 }
 

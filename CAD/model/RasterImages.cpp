@@ -372,6 +372,15 @@ void TkwDXFImageEnt::PrepareScaledBitmap(int32_t AMode) {
     FBitMap = FPicture->Reduced(0, kReducedSide);
 }
 
+void TkwDXFImageEnt::CacheReducedCopy(int32_t AFactor) {
+    if (FBitMap && FScaleMode == AFactor) return;
+    FBitMap.reset();
+    FScaleMode = 0;
+    if (!FPicture || FPicture->Empty() || AFactor <= 1) return;
+    FBitMap = FPicture->Reduced(AFactor, 0);
+    if (FBitMap) FScaleMode = AFactor;
+}
+
 bool TkwDXFImageEnt::RotateQuarterTurns(double AAngle, TkwDXFConverter* AConverter) {
     if (!std::isfinite(AAngle)) return false;
     const int64_t degrees = int64_t(std::llround(std::fmod(AAngle, 360.0)));

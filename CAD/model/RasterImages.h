@@ -155,6 +155,9 @@ public:
     // The reduced copy of a picture above kReduceAbovePixels: 4 or 8 times smaller for a 1-bit
     // picture (AMode), otherwise the longer side made kReducedSide.
     void PrepareScaledBitmap(int32_t AMode);
+    // The drawing cache of a picture shown much smaller than it is: a copy reduced by the factor
+    // (4 or 8), kept while the factor stays.
+    void CacheReducedCopy(int32_t AFactor);
     TkwModelPicture* ScaledBitmap() const { return FBitMap.get(); }
     int32_t ScaleMode() const { return FScaleMode; }
     // Turns the picture and the frame by the angle cut to quarter turns about the frame's centre;
