@@ -81,6 +81,10 @@ bool DrawDeviceCurve(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
     if (ACurve.Closed()) {
         APass.Pens.SetColor(0, ctBrushClear);
         APass.FCanvas->Ellipse(box);
+        if (Canvas* pick = APass.PickCanvas()) {
+            pick->SetBrushStyle(platform::bsClear);
+            pick->Ellipse(box);
+        }
         return true;
     }
     const DevicePoint start = APass.GetPoint(ACurve.GetPolyPoint(0));

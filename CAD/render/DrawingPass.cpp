@@ -23,6 +23,7 @@
 #include "CAD/render/DrawSolids.h"
 #include "CAD/render/DrawTexts.h"
 #include "CAD/render/LineWeights.h"
+#include "CAD/render/SelectionMatrix.h"
 
 namespace ravlin {
 
@@ -92,9 +93,14 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
         FRegionStack = std::make_unique<TkwRegionStack>();
         FCanvas = nullptr;
         Pens.FCanvas = nullptr;
+        if (FPickCanvas) FPickCanvas->SelectClipRegion(nullptr);
+        FPickCanvas = nullptr;
+        FPick = nullptr;
+        FPickPending = nullptr;
         ShrinkBuffers();
     };
 
+    StartPick(ACanvas);
     FCanvas = &ACanvas;
     Pens.FCanvas = &ACanvas;
     FMmToPixelX = ACanvas.MillimetresPerPixelX();
@@ -236,10 +242,39 @@ void TkwDrawingPass::ShrinkBuffers() {
     if (FCounts.capacity() > kKeptBufferCapacity) FCounts.shrink_to_fit();
 }
 
+// ----- the pick bitmap
+
+void TkwDrawingPass::StartPick(const Canvas& ACanvas) {
+    TkwSelectionMatrix* pick = FImage.SelectionMatrix();
+    if (!pick || FImage.SelectionMode() == smDisabled || FImage.IsIterator() || pick->IsOverflow())
+        return;
+    const TPoint area = FImage.VisibleArea();
+    const platform::TSize device = ACanvas.DeviceSize();
+    pick->SetSize(area.X > 0 ? area.X : device.cx, area.Y > 0 ? area.Y : device.cy);
+    pick->ClearFull();
+    FPick = pick;
+    FPickCanvas = &pick->GetCanvas();
+    PickColor = [this](const TkwDXFEntity*) {
+        PickCanvas();
+        return FPick ? FPick->ElementColor() : TkwSelectionMatrix::EmptyColor;
+    };
+}
+
+Canvas* TkwDrawingPass::PickCanvas() {
+    if (!FPickCanvas) return nullptr;
+    if (FPickPending) {
+        FPick->AddEntity(const_cast<TkwDXFEntity*>(FPickPending));
+        FPickPending = nullptr;
+    }
+    FPick->Changed();
+    return FPickCanvas;
+}
+
 // ----- judging one entity
 
 int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     FEntityHandle = AEntity->Handle();
+    if (FPick && !Params().Insert && !Inserts.OnComplexEntity()) FPickPending = AEntity;
     if (FImage.IsIterator() && Exp.ExpProgress) Exp.ExpProgress();
     if (AEntity->EntType() == ceViewport) {
         FEntityLines = ResolveEntityLines(AEntity, &Params());
@@ -503,10 +538,13 @@ void TkwDrawingPass::DrawViewport(TkwDXFViewport* AViewport) {
 void TkwDrawingPass::OutFrame(const std::vector<platform::TPoint>& APoints) {
     if (Exp.ExpPolyline) {
         Exp.ExpPolyline(APoints.data(), static_cast<int32_t>(APoints.size()));
-    } else if (FCanvas) {
+        return;
+    }
+    if (FCanvas) {
         Pens.SetColor(0, ctBrushClear);
         FCanvas->Polyline(APoints.data(), APoints.size());
     }
+    if (Canvas* pick = PickCanvas()) pick->Polyline(APoints.data(), APoints.size());
 }
 
 void TkwDrawingPass::ClipToRegionLoops(const TkwDXFEntity& ARegion) {
@@ -608,15 +646,18 @@ void TkwDrawingPass::OutPixel(const TkwDXFEntity*, platform::TPoint P, uint32_t 
     } else {
         FCanvas->SetPixel(P.X, P.Y, AColor);
     }
+    if (Canvas* pick = PickCanvas()) pick->SetPixel(P.X, P.Y, FPick->ElementColor());
 }
 
 void TkwDrawingPass::OutPolyline(const TkwDXFEntity*, const platform::TPoint* APoints,
                                  int32_t ACount) {
     if (ACount <= 0) return;
-    if (Exp.ExpPolyline)
+    if (Exp.ExpPolyline) {
         Exp.ExpPolyline(APoints, ACount);
-    else if (FCanvas)
-        FCanvas->Polyline(APoints, static_cast<size_t>(ACount));
+        return;
+    }
+    if (FCanvas) FCanvas->Polyline(APoints, static_cast<size_t>(ACount));
+    if (Canvas* pick = PickCanvas()) pick->Polyline(APoints, static_cast<size_t>(ACount));
 }
 
 void TkwDrawingPass::OutClosedPolyline(const TkwDXFEntity* AEntity, const platform::TPoint* APoints,
@@ -630,6 +671,7 @@ void TkwDrawingPass::OutClosedPolyline(const TkwDXFEntity* AEntity, const platfo
     FCanvas->CloseFigure();
     FCanvas->EndPath();
     FCanvas->StrokePath();
+    if (Canvas* pick = PickCanvas()) pick->Polyline(APoints, static_cast<size_t>(ACount));
 }
 
 void TkwDrawingPass::OutPolyPolyline(const TkwDXFEntity*, const platform::TPoint* APoints,
@@ -639,6 +681,7 @@ void TkwDrawingPass::OutPolyPolyline(const TkwDXFEntity*, const platform::TPoint
         Exp.ExpPolyPolyline(APoints, ACounts, ACount);
         return;
     }
+    if (Canvas* pick = PickCanvas()) pick->PolyPolyline(APoints, ACounts, size_t(ACount));
     if (!FCanvas) return;
     int64_t total = 0;
     for (int32_t i = 0; i < ACount; ++i) total += ACounts[i];
@@ -653,10 +696,12 @@ void TkwDrawingPass::OutPolyPolyline(const TkwDXFEntity*, const platform::TPoint
 void TkwDrawingPass::OutPolygon(const TkwDXFEntity*, const platform::TPoint* APoints,
                                 int32_t ACount) {
     if (ACount <= 0) return;
-    if (Exp.ExpPolygon)
+    if (Exp.ExpPolygon) {
         Exp.ExpPolygon(APoints, ACount);
-    else if (FCanvas)
-        FCanvas->Polygon(APoints, static_cast<size_t>(ACount));
+        return;
+    }
+    if (FCanvas) FCanvas->Polygon(APoints, static_cast<size_t>(ACount));
+    if (Canvas* pick = PickCanvas()) pick->Polygon(APoints, static_cast<size_t>(ACount));
 }
 
 void TkwDrawingPass::OutPolyPolygon(const TkwDXFEntity*, const platform::TPoint* APoints,
@@ -666,16 +711,19 @@ void TkwDrawingPass::OutPolyPolygon(const TkwDXFEntity*, const platform::TPoint*
         Exp.ExpPolyPolygon(APoints, ACounts, ACount);
         return;
     }
+    if (Canvas* pick = PickCanvas()) pick->PolyPolygon(APoints, ACounts, size_t(ACount));
     if (!FCanvas) return;
     Pens.SetPenWidth(1);
     FCanvas->PolyPolygon(APoints, ACounts, static_cast<size_t>(ACount));
 }
 
 void TkwDrawingPass::OutArc(const TkwDXFEntity*, const std::array<int32_t, 8>& c) {
-    if (Exp.ExpArc)
+    if (Exp.ExpArc) {
         Exp.ExpArc(c);
-    else if (FCanvas)
-        FCanvas->Arc(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+        return;
+    }
+    if (FCanvas) FCanvas->Arc(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+    if (Canvas* pick = PickCanvas()) pick->Arc(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
 }
 
 }  // namespace ravlin

@@ -20,6 +20,7 @@ class TkwCADImage;
 class TkwDXFEntity;
 class TkwDXFViewport;
 class TkwLines;
+class TkwSelectionMatrix;
 struct TkwCADIterate;
 
 struct TkwExportHooks {
@@ -98,6 +99,9 @@ public:
     TkwLines* EntityLines() const { return FEntityLines; }
     // Reused point buffer of the drawing routines.
     std::vector<platform::TPoint>& PointBuffer() { return FPoly; }
+    // The pick bitmap's canvas, ready in the colour of the entity being drawn (registered on
+    // its first output), while the pass draws one; else nullptr.
+    Canvas* PickCanvas();
 
 private:
     bool PrepareCanvas(Canvas& ACanvas, const platform::TRect& ARect, platform::TRect& ADeviceRect);
@@ -121,8 +125,15 @@ private:
     // ending a loop.
     void ClipToRegionLoops(const TkwDXFEntity& ARegion);
     void ShrinkBuffers();
+    // Attaches the image's pick bitmap for the pass when picking is on; sized to the visible
+    // area and emptied.
+    void StartPick(const Canvas& ACanvas);
 
     TkwCADImage& FImage;
+    TkwSelectionMatrix* FPick = nullptr;
+    // The entity of the layout walk not yet given its pick colour; the parts of an insert or of
+    // a composite entity take the colour of the entity around them.
+    const TkwDXFEntity* FPickPending = nullptr;
     bool FConverting = false;
     platform::TRect FIRect;
     std::array<platform::TPoint, 8> FIPoints{};

@@ -72,6 +72,8 @@ public:
     platform::Canvas& GetCanvas();
     platform::Bitmap& Bitmap() { return FBitMap; }
     const platform::Bitmap& Bitmap() const { return FBitMap; }
+    // The colour the pen and brush draw in now.
+    uint32_t ElementColor() const { return FElementColor; }
     // The number of elements: the colour the next element gets.
     int32_t CurrColor() const { return static_cast<int32_t>(FEntities.size()); }
     const TPoint& PointByEntity() const { return FPointByEntity; }

@@ -24,6 +24,7 @@
 #include "CAD/model/Xref.h"
 #include "CAD/render/CADImage.h"
 #include "CAD/render/DrawingPass.h"
+#include "CAD/render/SelectionMatrix.h"
 #include "platform/graphics/Bitmap.h"
 #include "tests/support/Golden.h"
 
@@ -527,6 +528,62 @@ TEST_F(InsertsTest, AfterANestedReferenceTheOuterDrawingServesAgain) {
     EXPECT_EQ(after->xrefs, 1u);
     EXPECT_GT(CountColor(b, kBlue), 0);
     EXPECT_GT(CountColor(b, kRed), 0);
+}
+
+}  // namespace
+
+// ----- the pick bitmap
+
+namespace {
+
+TEST_F(InsertsTest, EntitiesPickAsThemselvesAndABlocksPartsAsTheirInsert) {
+    TkwDXFBlock* stripes = StripesBlock("STRIPES", kIndexBlue);
+    TkwDXFLine* before = AddLine(Space(), {0, 0, 0}, {0, 100, 0}, kIndexRed);
+    TkwDXFInsert* insert = AddInsert(Space(), stripes, {10, 0, 0}, {0.5, 0.5, 1});
+    TkwDXFLine* after = AddLine(Space(), {100, 0, 0}, {100, 100, 0}, kIndexRed);
+    image->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
+    image->SetMatrixMode(1);
+    image->SetVisibleArea({120, 120});
+    Render();
+    TkwSelectionMatrix& pick = *image->SelectionMatrix();
+    ASSERT_EQ(pick.CurrColor(), 3);
+    pick.SetPrecision(0);
+    const auto at = [&](TFPoint p) {
+        const DevPoint d = image->Pass().GetPoint(p);
+        return pick.GetElementInMatrix(d.X, d.Y).Entity;
+    };
+    EXPECT_EQ(at({0, 50, 0}), before);
+    EXPECT_EQ(at({30, 20, 0}), insert);   // a stripe of the block
+    EXPECT_EQ(at({30, 70, 0}), nullptr);  // the block ends at 50
+    EXPECT_EQ(at({100, 50, 0}), after);
+    // Nothing picks while picking is off; the bitmap starts again with every pass.
+    image->SetMatrixMode(0);
+    Render();
+    EXPECT_EQ(pick.CurrColor(), 3);
+    image->SetMatrixMode(1);
+    Render();
+    EXPECT_EQ(pick.CurrColor(), 3);
+}
+
+TEST_F(InsertsTest, AClippedInsertPicksOnlyInsideItsClip) {
+    TkwDXFBlock* stripes = StripesBlock("STRIPES", kIndexBlue);
+    auto* insert = AddInsert(Space(), stripes, {0, 0, 0}, {1, 1, 1}, {{20, 20, 0}, {60, 60, 0}});
+    conv->Loads(insert);
+    image->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
+    image->SetMatrixMode(1);
+    image->SetVisibleArea({120, 120});
+    Render();
+    TkwSelectionMatrix& pick = *image->SelectionMatrix();
+    const platform::TRect clip = Device({20, 60, 0, 60, 20, 0});
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            if (pick.Bitmap().Pixel(x, y) != 0) continue;
+            const bool in = x >= clip.Left && x <= clip.Right && y >= clip.Top && y <= clip.Bottom;
+            (in ? inside : outside)++;
+        }
+    EXPECT_GT(inside, 200);
+    EXPECT_EQ(outside, 0);
 }
 
 }  // namespace
