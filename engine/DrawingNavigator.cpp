@@ -17,7 +17,9 @@
 #include "CAD/render/CADImage.h"
 #include "engine/ControlTool.h"
 #include "engine/EditFrame.h"
+#include "engine/NaviOrbit3D.h"
 #include "engine/RecordedGraphic.h"
+#include "engine/ScreenCursors.h"
 #include "engine/SnapControl.h"
 #include "engine/SysMenuIcons.h"
 #include "engine/UnitsParameters.h"
@@ -30,23 +32,6 @@ bool SameBox(const TFRect& a, const TFRect& b, double eps) {
     for (int i = 0; i < 6; ++i)
         if (std::fabs(a.V(i) - b.V(i)) > eps) return false;
     return true;
-}
-
-TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
-    TShiftState s;
-    if (modifiers & Qt::ShiftModifier) s.Include(ssShift);
-    if (modifiers & Qt::AltModifier) s.Include(ssAlt);
-    if (modifiers & Qt::ControlModifier) s.Include(ssCtrl);
-    if (buttons & Qt::LeftButton) s.Include(ssLeft);
-    if (buttons & Qt::RightButton) s.Include(ssRight);
-    if (buttons & Qt::MiddleButton) s.Include(ssMiddle);
-    return s;
-}
-
-TMouseButton ButtonOf(Qt::MouseButton button) {
-    if (button == Qt::RightButton) return mbRight;
-    if (button == Qt::MiddleButton) return mbMiddle;
-    return mbLeft;
 }
 
 }  // namespace
@@ -86,6 +71,11 @@ TkwDrawingNavigator::TkwDrawingNavigator(QWidget* AParent)
     FRectangle = std::make_unique<TkwRectangle>();
     FSnapControl = std::make_unique<TSnapControl>(this);
     FTool = std::make_unique<TkwControlTool>(this);
+    FOrbit3D = new TkwNaviOrbit3D(this);
+    FOrbit3D->hide();
+    FOrbit3D->OnMouseDown = [this](TkwCustomOrbit3D*, QMouseEvent* e) { OrbitMouseDown(e); };
+    FOrbit3D->OnMouseMove = [this](TkwCustomOrbit3D*, QMouseEvent* e) { OrbitMouseMove(e); };
+    FOrbit3D->OnMouseUp = [this](TkwCustomOrbit3D*, QMouseEvent* e) { OrbitMouseUp(e); };
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState s) {
@@ -175,6 +165,7 @@ void TkwDrawingNavigator::PictureChange() {
     } else {
         FTmpLayout = nullptr;
         FExtents = EmptyFRect();
+        if (FOrbit3D) FOrbit3D->hide();
         if (isNew) {
             UpdateWidthInPixels();
             UpdateMaxDim();
@@ -185,6 +176,7 @@ void TkwDrawingNavigator::PictureChange() {
 }
 
 void TkwDrawingNavigator::NewCADImage(TkwCADImage& AImage) {
+    if (FOrbit3D) FOrbit3D->hide();
     UpdateMaxDim();
     AImage.OnBeforeRotate = [this](TkwCADImage* s) { BeforeImageRotate(s); };
     AImage.OnAfterRotate = [this](TkwCADImage* s) { AfterImageRotate(s); };
@@ -203,6 +195,7 @@ void TkwDrawingNavigator::LayoutSwitched(TkwCADImage& AImage) {
     TkwView* view = CurrentView();
     if (view && view->HasDrawMatrix()) {
         UpdateWidthInPixels();
+        if (FOrbit3D) FOrbit3D->hide();
         FExtents = GetExtents();
         FTool->SetDrawMatrix(view->DrawMatrix());
         StoreToolRect();
@@ -215,7 +208,7 @@ void TkwDrawingNavigator::LayoutSwitched(TkwCADImage& AImage) {
 
 void TkwDrawingNavigator::BeforeImageRotate(TkwCADImage* Sender) {
     FExtents = GetExtents();
-    if (!FOrbitAutoTarget) {
+    if (!OrbitAutoTarget()) {
         FRotOffs = FTool->PointToPosition(Center());
         return;
     }
@@ -236,7 +229,7 @@ void TkwDrawingNavigator::AfterImageRotate(TkwCADImage* Sender) {
     // The screen's Y runs downwards, as in every draw matrix of the navigator.
     FTool->SetDrawMatrix(
         ApplyScaleToMatrix(FTool->GetRealImageMatrix(), {scale.X, -scale.Y, scale.Z}));
-    if (FOrbitAutoTarget) {
+    if (OrbitAutoTarget()) {
         FTool->MovePositionToPoint(Sender->Center(), {FRotOffs.X, FRotOffs.Y});
     } else {
         const TPoint c = Center();
@@ -395,103 +388,32 @@ bool TkwDrawingNavigator::Notify(TkwNavigatorMessageId AMsg, platform::TGraphic*
     return m.Result != 0;
 }
 
-// ----- input: the clients hear it first
-
-void TkwDrawingNavigator::SendMouse(TkwNavigatorMessageId AMsg, QMouseEvent* Event) {
-    TkwNavigatorMessage m;
-    m.Msg = AMsg;
-    const QPoint p = Event->position().toPoint();
-    m.Pos = {p.x(), p.y()};
-    m.Button = ButtonOf(Event->button());
-    m.Shift = ShiftOf(Event->modifiers(), Event->buttons());
-    if (AMsg == nmMouseDoubleClick) m.Shift.Include(ssDouble);
-    Broadcast(m);
-}
-
-void TkwDrawingNavigator::SendButton(TkwNavigatorMessageId AMsg, const TMouseEvent& AEvent,
-                                     QMouseEvent* Event) {
-    SendMouse(AMsg, Event);
-    const QPoint p = Event->position().toPoint();
-    if (AEvent)
-        AEvent(this, ButtonOf(Event->button()), ShiftOf(Event->modifiers(), Event->buttons()),
-               p.x(), p.y());
-}
-
-void TkwDrawingNavigator::mousePressEvent(QMouseEvent* Event) {
-    SendButton(nmMouseDown, OnMouseDown, Event);
-}
-
-void TkwDrawingNavigator::mouseReleaseEvent(QMouseEvent* Event) {
-    SendButton(nmMouseUp, OnMouseUp, Event);
-}
-
-void TkwDrawingNavigator::mouseMoveEvent(QMouseEvent* Event) {
-    if (FBlockFocusUpdate) return;
-    SendMouse(nmMouseMove, Event);
-    const QPoint p = Event->position().toPoint();
-    if (OnMouseMove) OnMouseMove(this, ShiftOf(Event->modifiers(), Event->buttons()), p.x(), p.y());
-}
-
-void TkwDrawingNavigator::mouseDoubleClickEvent(QMouseEvent* Event) {
-    SendMouse(nmMouseDoubleClick, Event);
-}
-
-void TkwDrawingNavigator::wheelEvent(QWheelEvent* Event) {
-    TkwNavigatorMessage m;
-    m.Msg = nmMouseWheel;
-    const QPoint p = Event->position().toPoint();
-    m.Pos = {p.x(), p.y()};
-    m.Shift = ShiftOf(Event->modifiers(), Event->buttons());
-    m.WheelDelta = Event->angleDelta().y();
-    Broadcast(m);
-}
-
-void TkwDrawingNavigator::SendKey(TkwNavigatorMessageId AMsg, QKeyEvent* Event) {
-    TkwNavigatorMessage m;
-    m.Msg = AMsg;
-    m.Key = Event->key();
-    m.Shift = ShiftOf(Event->modifiers(), Qt::NoButton);
-    Broadcast(m);
-}
-
-void TkwDrawingNavigator::keyPressEvent(QKeyEvent* Event) {
-    SendKey(nmKeyDown, Event);
-}
-
-void TkwDrawingNavigator::keyReleaseEvent(QKeyEvent* Event) {
-    SendKey(nmKeyUp, Event);
-}
-
-void TkwDrawingNavigator::focusInEvent(QFocusEvent* Event) {
-    TkwCustomControl::focusInEvent(Event);
-    Notify(nmSetFocus);
-}
-
-void TkwDrawingNavigator::enterEvent(QEnterEvent* Event) {
-    TkwCustomControl::enterEvent(Event);
-    Notify(nmMouseEnter);
-}
-
-void TkwDrawingNavigator::leaveEvent(QEvent* Event) {
-    TkwCustomControl::leaveEvent(Event);
-    Notify(nmMouseLeave);
-}
-
 // ----- properties
 
+TkwNaviOrbit3D* TkwDrawingNavigator::Orbit3D() const {
+    return FOrbit3D.data();
+}
+
+bool TkwDrawingNavigator::OrbitAutoTarget() const {
+    return FOrbit3D && FOrbit3D->AutoTarget();
+}
+
+void TkwDrawingNavigator::SetOrbitAutoTarget(bool Value) {
+    if (FOrbit3D) FOrbit3D->SetAutoTarget(Value);
+}
+
 void TkwDrawingNavigator::SetCursor(int32_t Value) {
-    if (Value == FCursor && cursor().shape() != Qt::ArrowCursor) return;
+    // In the drag mode the flat hand stays.
+    if (FImageDragMode && Value != crHandFlat) return;
     FCursor = Value;
-    switch (Value) {
-        case crHandFlat:
-            setCursor(Qt::OpenHandCursor);
-            break;
-        case crNavigatorCross:
-            setCursor(Qt::CrossCursor);
-            break;
-        default:
-            setCursor(Qt::ArrowCursor);
-    }
+    setCursor(ScreenCursor(Value));
+    ControlCursorChanged();
+}
+
+void TkwDrawingNavigator::SetImageDragMode(bool Value) {
+    FImageDragMode = Value;
+    FCursor = Value ? crHandFlat : crNavigatorCross;
+    setCursor(ScreenCursor(FCursor));
     ControlCursorChanged();
 }
 

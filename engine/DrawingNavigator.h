@@ -5,6 +5,7 @@
 // new picture rectangle; for a drawing image they act on its draw matrix and the rectangle
 // follows from it. Components attach as clients and hear the navigator's messages before its
 // own events fire.
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PictureFormats.h"
 
+class QMenu;
 class QScrollBar;
 
 namespace ravlin {
@@ -26,6 +28,7 @@ namespace ravlin {
 class TkwCADImage;
 class TkwControlTool;
 class TkwDXFConverter;
+class TkwNaviOrbit3D;
 class TkwRectangle;
 class TkwSysMenuIcons;
 class TkwView;
@@ -48,6 +51,9 @@ using TkwDrawingNavigatorState = platform::Set<TkwDrawingNavigatorStates>;
 inline constexpr int32_t crDefaultArrow = 0;
 inline constexpr int32_t crHandFlat = 5;
 inline constexpr int32_t crNavigatorCross = 6;
+
+// The right and middle buttons pan every navigator.
+inline bool PanByMouseButtons = true;
 
 class TkwDrawingNavigator;
 
@@ -78,6 +84,12 @@ public:
                                            TShiftState Shift, int32_t X, int32_t Y)>;
     using TMouseMoveEvent =
         std::function<void(TkwDrawingNavigator* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
+    // Answers whether it handled the wheel.
+    using TMouseWheelUpDownEvent =
+        std::function<bool(TkwDrawingNavigator* Sender, TShiftState Shift, const TPoint& MousePos)>;
+    // May handle a context menu request at a client point ((-1, -1) from the keyboard).
+    using TContextPopupEvent =
+        std::function<bool(TkwDrawingNavigator* Sender, const TPoint& MousePos)>;
 
     // The largest picture-rectangle side for drawings and metafiles, and for everything else.
     static constexpr int32_t MaxDimVector = 551550975;
@@ -181,6 +193,8 @@ public:
     std::unique_ptr<platform::Bitmap> GetBufferBitmap();
     uint32_t Color() const { return FColor; }
     void SetColor(uint32_t Value);
+    // The surface being painted, during a paint (the paint notification and OnPaint); else null.
+    platform::Canvas* Canvas() const { return FPaintCanvas; }
     TkwDrawingNavigatorState State() const { return FState; }
 
     // ----- clients
@@ -206,8 +220,12 @@ public:
     TkwControlTool& Tool() const { return *FTool; }
     TSnapControl& SnapControl() const { return *FSnapControl; }
     TkwRectangle& ClipRectangle() const { return *FRectangle; }
-    bool OrbitAutoTarget() const { return FOrbitAutoTarget; }
-    void SetOrbitAutoTarget(bool Value) { FOrbitAutoTarget = Value; }
+    // The 3D orbit laid over the navigator, hidden until a host shows it; null once removed.
+    TkwNaviOrbit3D* Orbit3D() const;
+    bool OrbitAutoTarget() const;
+    void SetOrbitAutoTarget(bool Value);
+    // Marks the picture changed, so that the next paint draws it in full.
+    void MarkPictureChanged() { FPictureChanged = true; }
     // The screen's millimetres per pixel across.
     double MillimetresPerPixel() const;
 
@@ -225,6 +243,23 @@ public:
     bool RectZooming() const { return FRectZooming; }
     void SetRectZooming(bool Value) { FRectZooming = Value; }
     bool ImageDragMode() const { return FImageDragMode; }
+    // The left button pans (cursor 5) instead of drawing a zoom rectangle.
+    void SetImageDragMode(bool Value);
+    // The menu a right click opens (not owned); shown by the navigator itself while
+    // PopupMenuAutoPopup is on.
+    QMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(QMenu* Value) { FPopupMenu = Value; }
+    bool PopupMenuAutoPopup() const { return FPopupMenuAutoPopup; }
+    void SetPopupMenuAutoPopup(bool Value) { FPopupMenuAutoPopup = Value; }
+    // The zoom rectangle being drawn, and whether one is.
+    bool RectZoomingProcess() const { return FRectZoomingProcess; }
+    const TRect& ZoomingRect() const { return FZoomingRect; }
+    bool MoveByMouse() const { return FMoveByMouse; }
+    // Called in order after a middle-button double click has fitted the picture.
+    void AddOnFitToSize(TNotifyEvent AEvent) { FOnFitToSize.push_back(std::move(AEvent)); }
+    bool SysMenuIconsVisible() const { return FSysMenuIcons != nullptr; }
+    void SetSysMenuIconsVisible(bool Value);
+    TkwSysMenuIcons* SysMenuIcons() const { return FSysMenuIcons.get(); }
     bool ScalingOnMouseWheel() const { return FScalingOnMouseWheel; }
     void SetScalingOnMouseWheel(bool Value) { FScalingOnMouseWheel = Value; }
     bool DrawOnEveryMouseWheel() const { return FDrawOnEveryMouseWheel; }
@@ -256,6 +291,8 @@ public:
     platform::TGraphic::TProgressEvent OnProgress;
     TMouseEvent OnMouseDown, OnMouseUp;
     TMouseMoveEvent OnMouseMove;
+    TMouseWheelUpDownEvent OnMouseWheelDown, OnMouseWheelUp;
+    TContextPopupEvent OnContextPopup;
 
 protected:
     // Rotation of the drawing image, heard from the image.
@@ -278,6 +315,17 @@ protected:
     virtual int32_t ConverterIterateProc(TkwDXFEntity*) { return 0; }
     virtual int32_t ConverterFinishProc(TkwDXFEntity*) { return 0; }
 
+    // The navigator's own reaction to its input, after the clients and the events heard it.
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    virtual bool DoMouseWheelDown(TShiftState Shift, const TPoint& MousePos);
+    virtual bool DoMouseWheelUp(TShiftState Shift, const TPoint& MousePos);
+    // Presses, moves and releases on the orbit that are not its own drag.
+    void OrbitMouseDown(QMouseEvent* Event);
+    void OrbitMouseMove(QMouseEvent* Event);
+    void OrbitMouseUp(QMouseEvent* Event);
+
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
@@ -290,6 +338,8 @@ protected:
     void focusInEvent(QFocusEvent* Event) override;
     void enterEvent(QEnterEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
     friend class TkwNavigatorPainter;
@@ -338,7 +388,14 @@ private:
     void ApplicationStateChanged(bool AActive);
     void ScreenChanged();
 
-    // Input (forwarded to the clients first).
+    // Input (NavigatorInput.cpp).
+    void StartPanning(const TPoint& P);
+    void EndPanning();
+    bool WheelZoom(TShiftState Shift, const TPoint& MousePos, bool ADown);
+    bool HandleKey(int AKey, Qt::KeyboardModifiers AModifiers);
+    void ShowContextMenu(const TPoint& P);
+    void PaintZoomingRect(QPainter& APainter);
+    // Forwarded to the clients first.
     void SendMouse(TkwNavigatorMessageId AMsg, QMouseEvent* Event);
     void SendKey(TkwNavigatorMessageId AMsg, QKeyEvent* Event);
     // The clients hear a press or release, then the event fires.
@@ -390,11 +447,18 @@ private:
     bool FBlockFocusUpdate = false;
     // The messages being broadcast right now: none is sent again inside itself.
     platform::Set<TkwNavigatorMessageId> FBroadcasting;
-    bool FOrbitAutoTarget = false;
+    QPointer<TkwNaviOrbit3D> FOrbit3D;
+    TPoint FMouseDownPt, FMouseMovePrevPoint;
+    bool FMoveByMouse = false, FMouseMoveZoomingProcess = false, FRectZoomingProcess = false;
+    TRect FZoomingRect;
+    std::vector<TNotifyEvent> FOnFitToSize;
+    QMenu* FPopupMenu = nullptr;
+    bool FPopupMenuAutoPopup = true;
     bool FDoubleBuffered = false;
     uint32_t FColor = 0xFFFFFF;
     int32_t FCursor = crNavigatorCross;
     bool FShowHint = false;
+    platform::Canvas* FPaintCanvas = nullptr;
 };
 
 }  // namespace ravlin

@@ -58,6 +58,13 @@ void TkwDrawingNavigator::Paint(QPaintEvent*) {
     FPictureRectChanged = false;
     if (FHorzScrollBar->isVisibleTo(this) && FVertScrollBar->isVisibleTo(this))
         PaintSizeGrip(screen.Painter());
+    PaintZoomingRect(screen.Painter());
+    // Overlays (markers, frames) are drawn on the screen over the picture, for this paint only.
+    FPaintCanvas = &screen;
+    struct Done {
+        platform::Canvas*& Canvas;
+        ~Done() { Canvas = nullptr; }
+    } done{FPaintCanvas};
     BroadcastPaint(screen);
 }
 

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPixmap>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
@@ -27,6 +31,15 @@ inline QApplication& App() {
     // Never destroyed: the application object must outlive every static of the toolkit.
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+// A grab of the widget as a PNG in QEL_RENDER_OUT, when that is set, to be looked at.
+inline void KeepGrab(QWidget& widget, const std::string& name) {
+    const char* out = std::getenv("QEL_RENDER_OUT");
+    if (!out || !*out) return;
+    std::filesystem::create_directories(out);
+    widget.grab().save(
+        QString::fromStdString((std::filesystem::path(out) / (name + ".png")).string()));
 }
 
 // A plain picture of a fixed size that fills its rectangle and counts its draws.
