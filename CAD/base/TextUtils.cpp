@@ -379,6 +379,13 @@ std::string TrimSpaces(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
+std::string UpperCaseAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return r;
+}
+
 std::string StripParentheses(std::string_view s) {
     if (s.size() <= 1 || s.front() != '(' || s.back() != ')') return std::string(s);
     std::string_view inner = s.substr(1, s.size() - 2);

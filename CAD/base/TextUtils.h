@@ -61,6 +61,8 @@ void ReplaceAlternating(std::string& s, std::string_view oldText, std::string_vi
                         std::string_view new2);
 std::string ExtractBetweenChars(std::string_view s, char open, char close);
 std::string TrimSpaces(std::string_view s);
+// a..z raised to A..Z; every other byte stays.
+std::string UpperCaseAscii(std::string_view s);
 std::string StripParentheses(std::string_view s);
 std::string AppendSuffixIfMissing(std::string_view s, std::string_view suffix);
 std::string ExtractURLFileName(std::string_view s);
