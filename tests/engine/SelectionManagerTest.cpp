@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTableWidget>
 #include <QTest>
 #include <vector>
 
+#include "CAD/model/Attributes.h"
+#include "CAD/model/Blocks.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Solids.h"
@@ -14,6 +17,7 @@
 #include "CAD/model/Viewport.h"
 #include "CAD/render/SelectionMatrix.h"
 #include "NavigatorFixtures.h"
+#include "engine/TextDialogs.h"
 
 using namespace navtest;
 
@@ -209,6 +213,50 @@ TEST(SelectionMarks, EachKindIsMarkedByItsPoints) {
     auto viewport = MakeEntity<BoxedViewport>();
     EXPECT_EQ(SelectionMarks(*viewport).Points,
               (std::vector<TFPoint>{{0, 10, 0}, {20, 10, 0}, {20, 0, 0}, {0, 0, 0}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SelectionManagerTest, ClickOnABlocksLinePicksItsReferenceAndItsAttributesShow) {
+    TkwDXFConverter* conv = image->Converter();
+    auto* block = dynamic_cast<TkwDXFBlock*>(
+        conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", "DOOR"));
+    ASSERT_NE(block, nullptr);
+    auto stroke = MakeEntity<TkwDXFLine>();
+    stroke->SetLine({{0, 0, 0}, {0, 20, 0}});
+    stroke->SetLayer(conv->LayerByName("0"));
+    TkwDXFLine* raw = stroke.release();
+    block->AddEntity(raw);
+    conv->Loads(raw);
+    auto insert = MakeEntity<TkwDXFInsert>();
+    insert->AttachConverter(conv);
+    insert->SetBlock(block);
+    insert->SetPoint({50, 15, 0});
+    insert->SetLayer(conv->LayerByName("0"));
+    for (const char* tag : {"WIDTH", "MAKER"}) {
+        auto a = MakeEntity<TkwDXFAttrib>();
+        a->SetTag(tag);
+        a->SetText("x");
+        ASSERT_TRUE(insert->InsertEntity(insert->Count(), a.release()));
+    }
+    TkwDXFInsert* door = insert.release();
+    dynamic_cast<TkwDXFLayout*>(image->GetLayout(0))->AddEntity(door);
+    conv->Loads(door);
+    image->GetExtents();
+    nav->Repaint();
+    std::vector<QString> tags;
+    manager.OnSelect = [&](TkwSelectionManager*) {
+        TfrmGrid grid;
+        if (!grid.SetBlock(manager.Entities().at(0))) return;
+        EXPECT_EQ(grid.windowTitle(), " Block:   DOOR");
+        for (int r = 0; r < grid.Grid()->rowCount(); ++r)
+            tags.push_back(grid.Grid()->item(r, 0)->text());
+    };
+    Click({50, 25, 0});
+    ASSERT_EQ(manager.Entities(), Selection{door});
+    EXPECT_EQ(tags, (std::vector<QString>{"WIDTH", "MAKER"}));
 }
 
 }  // namespace
