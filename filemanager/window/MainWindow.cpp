@@ -40,6 +40,8 @@
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/RecentList.h"
+#include "filemanager/window/ThumbCache.h"
+#include "filemanager/window/ThumbGrid.h"
 #include "platform/core/Streams.h"
 #include "platform/system/GlobalHotKeys.h"
 #include "platform/ui/Dialogs.h"
@@ -80,6 +82,7 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     CreateControls();
     ConnectActions();
     ConnectListing();
+    ConnectThumbGrid();
     FormCreate();
     PagesDlg = std::make_unique<TPagesDlg>(this, this);
     Action("mnConfig")->setEnabled(true);
@@ -304,9 +307,8 @@ QWidget* Tfrv::CreateFilePanel() {
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pupView->popup(ListView1->viewport()->mapToGlobal(at)); });
     views->layout()->addWidget(ListView1);
-    dgn = new QListView(views);
+    dgn = new TDrawThumb(views);
     dgn->setObjectName("dgn");
-    dgn->setViewMode(QListView::IconMode);
     dgn->hide();
     views->layout()->addWidget(dgn);
     dfsSplitter1->addWidget(views);

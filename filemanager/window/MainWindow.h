@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "filemanager/window/FileRecords.h"
+#include "filemanager/window/PictureMakers.h"
 #include "platform/system/InstanceMessage.h"
 
 class QAction;
 class QComboBox;
 class QFileIconProvider;
+class QImage;
 class QMouseEvent;
+class QPainter;
 class QTreeWidgetItem;
 class QFileSystemModel;
 class QLabel;
@@ -47,8 +50,11 @@ class TIniFile;
 
 namespace qeldesk {
 
+class TDrawThumb;
 class TFolderTreeModel;
 class TGridLineDelegate;
+class TThumbCache;
+struct TThumbPair;
 class THistoryComboBox;
 class TPagesDlg;
 class tmru;
@@ -122,6 +128,8 @@ public:
 
     // Views, selection, opening and dragging.
     void SetViewMode(QAction* button);
+    // The view button that is down.
+    QAction* PressedViewButton() const;
     void ApplyViewLook();
     // A settings colour (system colour or $00BBGGRR) as the toolkit's colour.
     static QColor ColorOf(int32_t color);
@@ -157,12 +165,37 @@ public:
     void UpdateDriveBar();
     void SelectTabForFolder();
 
+    // The thumbnail grid and the thumbnail pass. The pass runs after every listing as queued
+    // work, one cell per turn of the event loop; a new listing or pass ends it.
+    void FitThumbGrid();
+    bool ThumbViewShown() const;
+    void dgnDrawCell(int32_t column, int32_t row, QPainter& painter, const QRect& rect);
+    void dgnSelectCell(int32_t column, int32_t row);
+    void dgnMouseMove(QMouseEvent* event);
+    // The large picture of a cell from the swap file, for the preview image; null when the
+    // cell has none.
+    QImage ShowStoredPreview(int32_t cellIndex);
+    // A record's picture from the swap file; null when it has none.
+    QImage StoredPicture(const TFileObject& record, bool large);
+    void BuildThumbnails();
+    // True from a listing until its pass has visited every cell or was ended.
+    bool ThumbnailPassRunning() const { return FThumbsDone != FListingSerial; }
+    void StartThumbnailProgress();
+    void StopThumbnailing();
+    void ThumbcancelClick();
+    // Mode 0 makes one picture of image's size into image (the preview image, the Find
+    // dialog); any other mode makes the pair of the cell cellIndex and stores it. True when a
+    // picture was made.
+    bool MakeThumbnail(const std::string& folder, const std::string& name, int32_t mode,
+                       platform::Bitmap* image, TFileKind kind, int64_t fileTime,
+                       int32_t cellIndex);
+    // The thumbnail cache, made at first use in FCacheFolder.
+    TThumbCache& ThumbCache();
+    void CacheForgetFolder();
+    void CacheSave();
+
     // Work of other parts of the program; they answer empty until those exist.
     virtual void ShowFileProperties() {}
-    virtual void BuildThumbnails() {}
-    virtual void StopThumbnailing() {}
-    virtual void CacheForgetFolder() {}
-    virtual void CacheSave() {}
     // The folder's description store: opened for each listing, flushed when the folder is left,
     // purged of files that went away. Until it exists a folder has no descriptions.
     virtual void OpenFolderDescriptions(const std::string& /*folder*/) {}
@@ -217,6 +250,9 @@ public:
     bool FDwgHighRes = false;
     bool FClosing = false;
     bool FStopThumbnails = false;
+    bool FThumbnailing = false;
+    // Set by Refresh: stored pictures count as stale until the next pass ends.
+    bool FRebuildThumbs = false;
     int32_t FBottomButtonCount = 8;
     QSize FLargeThumbSize{180, 113};
     QSize FSmallThumbSize{70, 52};
@@ -296,7 +332,8 @@ public:
     QLabel* Panel3 = nullptr;
     QTreeWidget* ListView1 = nullptr;
     TGridLineDelegate* FGridLines = nullptr;
-    QListView* dgn = nullptr;
+    TDrawThumb* dgn = nullptr;
+    QToolButton* Thumbcancel = nullptr;
     QTabWidget* bpage = nullptr;
     QTableWidget* sg = nullptr;
     QTableWidget* sgd = nullptr;
@@ -394,9 +431,6 @@ private:
 
     void AddTab(const QString& caption, const thotpath& target);
     QString ViewModeText() const;
-    // The view mode to store: the one read while its view is not built yet.
-    QString StoredViewMode() const;
-    std::string FViewModeSetting;
     QRect NormalBounds() const;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -404,7 +438,21 @@ private:
     QRect FNormalBounds{383, 118, 857, 714};
 
     void ConnectListing();
+    void ConnectThumbGrid();
     void CreateSwapStream();
+    void ThumbnailStep(uint64_t pass, const std::string& folder, int32_t cell);
+    void FinishThumbnails();
+    // Makes a cell's pictures when its kind gets any.
+    void MakeCellThumbnail(const std::string& folder, int32_t cell);
+    // The pictures of records a refresh found new or changed.
+    void MakeNewThumbnails(const std::vector<TFileObject*>& records);
+    bool MakePictures(TFileKind kind, TFileObject* record, const TPictureRequest& request);
+    bool FetchCachedThumbnail(const std::string& folder, const std::string& name, TThumbPair& pair);
+    void StorePictures(TFileObject& record, const TThumbPair& pair);
+    std::unique_ptr<TThumbCache> FThumbCache;
+    uint64_t FThumbPass = 0;
+    uint64_t FThumbPassListing = 0;  // the listing the pass works on
+    uint64_t FThumbsDone = 0;        // the last listing whose pass ended
     // The description of a drawing from its properties; clearOthers empties it for versions
     // that have none.
     void ReadDrawingProperties(const std::string& path, TFileObject& record, bool clearOthers);

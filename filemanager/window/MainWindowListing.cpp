@@ -178,6 +178,7 @@ void Tfrv::ListFolder(const std::string& folder) {
         FSortKind = 4;
     else if (FSortKind > 0)
         FSortKind = 0;  // a column sort stays with the arrow that shows it
+    SetViewMode(PressedViewButton());
     FSwapStream.reset();
     if (FThumbCount > 0) CreateSwapStream();
     bool dwgProperties = PagesDlg && PagesDlg->Checked("cbxDWGProp");
@@ -382,6 +383,7 @@ void Tfrv::BuildThumbCells() {
         }
     }
     FThumbCount = static_cast<int32_t>(FThumbCells.size());
+    FitThumbGrid();
 }
 
 bool Tfrv::RefreshFolderChanges(const std::string& folder) {
@@ -492,8 +494,10 @@ void Tfrv::LoadFolder(const std::string& /*folder*/) {
         }
         if (storeChanged) RenewDescriptions();
         BuildThumbCells();
+        std::vector<TFileObject*> applied = std::move(FNewFiles);
         FNewFiles.clear();
         if (!FThumbCells.empty() && !FSwapStream) CreateSwapStream();
+        MakeNewThumbnails(applied);
         SortListItems(FSortKind);
         BuildThumbCells();
         if (!focusName.empty()) {

@@ -251,21 +251,11 @@ void Tfrv::ReadFilters(const platform::TIniFile& ini) {
 }
 
 void Tfrv::ReadViewMode(const platform::TIniFile& ini) {
-    FViewModeSetting = ini.ReadString("Layouts", "Thumbs", "LIST");
-    std::string thumbs = Upper(FViewModeSetting);
-    QAction* pressed = Action(thumbs == "LARGE"   ? "tbLarge"
-                              : thumbs == "SMALL" ? "tbSmall"
-                                                  : "tbList");
-    // A view that is not built yet shows the list, and the button pressed says so.
-    if (!pressed->isEnabled()) pressed = Action("tbList");
-    pressed->setChecked(true);
-}
-
-QString Tfrv::StoredViewMode() const {
-    QString read = QString::fromStdString(FViewModeSetting).toUpper();
-    if (read == "LARGE" && !Action("tbLarge")->isEnabled()) return "Large";
-    if (read == "SMALL" && !Action("tbSmall")->isEnabled()) return "Small";
-    return ViewModeText();
+    std::string thumbs = Upper(ini.ReadString("Layouts", "Thumbs", "LIST"));
+    Action(thumbs == "LARGE"   ? "tbLarge"
+           : thumbs == "SMALL" ? "tbSmall"
+                               : "tbList")
+        ->setChecked(true);
 }
 
 void Tfrv::ReadTabs(const platform::TIniFile& ini) {
@@ -420,6 +410,7 @@ std::string Tfrv::CurrentTreeFolder() const {
 
 void Tfrv::FormDestroy() {
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    CacheSave();
     Guarded("Destroy 1", [] {
         std::error_code ec;
         std::filesystem::remove(SwapFileName(), ec);
@@ -451,7 +442,7 @@ void Tfrv::WriteWindowState(platform::TIniFile& ini) {
     ini.WriteInteger("Location", "Width", bounds.width());
     ini.WriteInteger("Location", "Height", bounds.height());
     ini.WriteInteger("Location", "Leftpanel", FLeftPanelWidth);
-    ini.WriteString("Layouts", "Thumbs", StoredViewMode().toUpper().toStdString());
+    ini.WriteString("Layouts", "Thumbs", ViewModeText().toUpper().toStdString());
     std::string tree = CurrentTreeFolder();
     ini.WriteString("Path", "Dir", tree.empty() ? FStartDir : tree);
     QString right = PTShellList1->rootIndex().isValid()
@@ -491,7 +482,7 @@ void Tfrv::WriteLists(platform::TIniFile& ini) {
     ini.WriteString("Applications", "Volo", FVolo);
     if (!FPcpDir.empty()) ini.WriteString("Files", "PcpDir", FPcpDir);
     if (!FPcpFile.empty()) ini.WriteString("Files", "PcpFile", FPcpFile);
-    ini.WriteString("ViewOpt", "Style", StoredViewMode().toStdString());
+    ini.WriteString("ViewOpt", "Style", ViewModeText().toStdString());
     WriteFavourites(ini);
     WriteFilters(ini);
     cbxCmnds->SetHIni(&ini);

@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ThumbGrid.h"
 
 namespace qeldesk {
 

@@ -18,6 +18,7 @@
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/ThumbGrid.h"
 #include "platform/system/ShellOpen.h"
 #include "platform/ui/Dialogs.h"
 
@@ -61,7 +62,14 @@ void Tfrv::ApplyViewLook() {
     dgn->viewport()->update();
 }
 
+QAction* Tfrv::PressedViewButton() const {
+    for (const char* name : {"tbLarge", "tbSmall"})
+        if (Action(name)->isChecked()) return Action(name);
+    return Action("tbList");
+}
+
 void Tfrv::SetViewMode(QAction* button) {
+    button->setChecked(true);
     ApplyViewLook();
     if (button == Action("tbList")) {
         dgn->hide();
@@ -71,6 +79,7 @@ void Tfrv::SetViewMode(QAction* button) {
         ListView1->raise();
     } else {
         ListView1->hide();
+        FitThumbGrid();
         dgn->setEnabled(true);
         dgn->show();
         dgn->raise();
@@ -100,21 +109,24 @@ void Tfrv::tbListClick() {
 void Tfrv::SaveSelectionFlags() {
     FSavedFocus = FCurrentObject;
     if (FFileList.Count() == 0) return;
-    if (ListView1->isVisibleTo(this) || !dgn->isVisibleTo(this)) {
+    if (!ThumbViewShown()) {
         for (int32_t i = 0; i < FFileList.Count(); ++i) {
             TFileObject* r = FFileList[i];
             if (auto* item = ItemOfRecord(r)) r->Selected = item->isSelected();
         }
     } else {
-        for (TThumbCell& cell : FThumbCells)
+        for (size_t i = 0; i < FThumbCells.size(); ++i) {
+            TThumbCell& cell = FThumbCells[i];
+            cell.Selected = dgn->IsSelected(int32_t(i));
             if (cell.Record) cell.Record->Selected = cell.Selected;
+        }
     }
 }
 
 void Tfrv::ApplySelectionFlags() {
     if (FFileList.Count() == 0) return;
     FApplyingSelection = true;
-    if (ListView1->isVisibleTo(this) || !dgn->isVisibleTo(this)) {
+    if (!ThumbViewShown()) {
         for (int32_t i = 0; i < FFileList.Count(); ++i) {
             TFileObject* r = FFileList[i];
             if (auto* item = ItemOfRecord(r)) item->setSelected(r->Selected);
@@ -123,27 +135,33 @@ void Tfrv::ApplySelectionFlags() {
             ListView1->setCurrentItem(focus, 0, QItemSelectionModel::NoUpdate);
             ListView1->scrollToItem(focus);
         }
-    } else {
-        for (TThumbCell& cell : FThumbCells) cell.Selected = cell.Record && cell.Record->Selected;
+    } else if (!FThumbCells.empty()) {
+        dgn->ClearSelection();
+        for (size_t i = 0; i < FThumbCells.size(); ++i) {
+            TThumbCell& cell = FThumbCells[i];
+            const int32_t index = int32_t(i);
+            if (cell.Record && cell.Record == FSavedFocus)
+                dgn->SetCurrentCell(dgn->CellColumn(index), dgn->CellRow(index));
+            cell.Selected = cell.Record && cell.Record->Selected;
+            dgn->SetEntry(index, cell.Selected ? TDrawThumb::Selected : TDrawThumb::NotSelected);
+        }
+        dgn->viewport()->update();
     }
     FApplyingSelection = false;
 }
 
 bool Tfrv::HasSelection() const {
-    if (dgn->isVisibleTo(this) && !ListView1->isVisibleTo(this)) {
-        for (const TThumbCell& cell : FThumbCells)
-            if (cell.Selected) return true;
-        return false;
-    }
+    if (ThumbViewShown()) return dgn->HasSelection();
     return !ListView1->selectedItems().isEmpty();
 }
 
 int32_t Tfrv::CollectSelectedFiles() {
     FSelectedFiles.clear();
-    if (dgn->isVisibleTo(this) && !ListView1->isVisibleTo(this)) {
-        for (const TThumbCell& cell : FThumbCells)
-            if (cell.Selected && cell.Record)
-                FSelectedFiles.emplace_back(cell.Record->Name, cell.Record);
+    if (ThumbViewShown()) {
+        for (int32_t i = 0; i < FThumbCount; ++i) {
+            TFileObject* record = FThumbCells[size_t(i)].Record;
+            if (dgn->IsSelected(i) && record) FSelectedFiles.emplace_back(record->Name, record);
+        }
     } else {
         for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = ListView1->topLevelItem(i);
@@ -238,6 +256,14 @@ void Tfrv::ListView1MouseDown(QMouseEvent* event) {
 }
 
 void Tfrv::SelectFocusedOnly() {
+    if (ThumbViewShown()) {
+        dgn->ClearSelection();
+        if (dgn->Col() >= 0) {
+            dgn->SetEntry(dgn->CellIndex(dgn->Row(), dgn->Col()), TDrawThumb::Selected);
+            dgn->RedrawCell(dgn->Col(), dgn->Row());
+        }
+        return;
+    }
     QTreeWidgetItem* focus = ListView1->currentItem();
     for (QTreeWidgetItem* item : ListView1->selectedItems())
         if (item != focus) item->setSelected(false);

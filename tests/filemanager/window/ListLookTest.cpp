@@ -14,6 +14,7 @@
 
 #include "WindowFixture.h"
 #include "filemanager/window/ListViewLook.h"
+#include "filemanager/window/ThumbGrid.h"
 
 namespace fs = std::filesystem;
 using namespace qeldesk;
@@ -103,7 +104,7 @@ TEST_F(ListLookTest, NoEmptyBarsAndNoProgressWithoutWork) {
     Make();
     Show();
     Frv->InitOnFirstIdle({Dir.native()});
-    QApplication::processEvents();
+    QTRY_VERIFY(!Frv->ThumbnailPassRunning());
     EXPECT_FALSE(Frv->stpanel->isVisible()) << "the progress shows only while work runs";
     EXPECT_TRUE(Frv->statusBar()->isVisible());
     // Every shown bar on top sits in one row.
@@ -127,9 +128,13 @@ TEST_F(ListLookTest, ViewButtonStaysPressedForTheViewThatIsOn) {
         EXPECT_TRUE(Frv->Action("tbList")->isChecked()) << "click " << click;
         EXPECT_TRUE(Frv->ListView1->isVisible());
     }
-    // The thumbnail views are not there yet: their buttons cannot be pressed.
-    EXPECT_FALSE(Frv->Action("tbLarge")->isEnabled());
-    EXPECT_FALSE(Frv->Action("tbSmall")->isEnabled());
+    for (const char* name : {"tbLarge", "tbSmall"}) {
+        Frv->findChild<QToolButton*>(name)->click();
+        EXPECT_TRUE(Frv->Action(name)->isChecked()) << name;
+        EXPECT_FALSE(Frv->Action("tbList")->isChecked()) << name;
+        EXPECT_TRUE(Frv->dgn->isVisible()) << name;
+        EXPECT_FALSE(Frv->ListView1->isVisible()) << name;
+    }
 }
 
 // Without any icon theme the program's own icons still tell the kinds apart.

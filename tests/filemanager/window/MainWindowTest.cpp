@@ -230,10 +230,8 @@ TEST_F(MainWindowTest, ClosingWritesTheGoldenSettingsAndReopeningReadsThem) {
     EXPECT_FALSE(frv->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(frv->FSortKind, 3);
     EXPECT_TRUE(frv->Action("sbDate")->isChecked());
-    // The small thumbnails are not built yet: the list shows, its button says so, and the
-    // mode read is kept for them.
-    EXPECT_TRUE(frv->Action("tbList")->isChecked());
-    EXPECT_FALSE(frv->Action("tbSmall")->isChecked());
+    EXPECT_FALSE(frv->Action("tbList")->isChecked());
+    EXPECT_TRUE(frv->Action("tbSmall")->isChecked());
     EXPECT_EQ(frv->FLargeThumbSize, QSize(255, 255));
     EXPECT_TRUE(frv->FDwgHighRes);
     EXPECT_FALSE(frv->FDwgDrawMissing);

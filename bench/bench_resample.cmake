@@ -1,0 +1,1 @@
+set(bench_resample_DEPS filemanager_window)

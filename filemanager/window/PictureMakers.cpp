@@ -1,0 +1,10 @@
+#include "filemanager/window/PictureMakers.h"
+
+namespace qeldesk {
+
+TPictureMakers& PictureMakers() {
+    static TPictureMakers makers;
+    return makers;
+}
+
+}  // namespace qeldesk

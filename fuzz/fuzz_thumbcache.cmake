@@ -1,0 +1,1 @@
+set(fuzz_thumbcache_DEPS filemanager_window)

@@ -1,0 +1,274 @@
+// The thumbnail pass over a listed folder: its progress and titles, stopping it, a new listing
+// in its middle, the cache that spares a second visit, and the grid that shows the pictures.
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "WindowFixture.h"
+#include "filemanager/window/OptionsDialog.h"
+#include "filemanager/window/ThumbCache.h"
+#include "filemanager/window/ThumbGrid.h"
+#include "platform/core/IniFile.h"
+
+namespace fs = std::filesystem;
+using namespace qeldesk;
+
+namespace {
+
+class ThumbnailPassTest : public qeltest::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        // Pictures of one colour per file, counted by name.
+        PictureMakers().LoadPreviewBitmap = [this](const TPictureRequest& r) {
+            ++Made[r.Name];
+            if (OnMake) OnMake(r);
+            platform::TColor colour =
+                platform::RGBColor(uint8_t(r.Name[0] * 37), uint8_t(r.Name.size() * 20), 90);
+            r.Small.Fill(colour);
+            if (r.MakeLarge) r.Large.Fill(colour);
+            return true;
+        };
+    }
+    void TearDown() override {
+        PictureMakers() = {};
+        QApplication::setApplicationDisplayName(QString());
+        WindowTest::TearDown();
+    }
+    static std::string Picture(int i) {
+        std::string name = "p";
+        name += std::to_string(i);
+        return name += ".png";
+    }
+    void Pictures(int count) {
+        for (int i = 0; i < count; ++i) File(Picture(i));
+    }
+    void ListAndWait() {
+        List();
+        WaitForPass();
+    }
+    // Leaves the folder for an empty one and comes back.
+    void Revisit() {
+        Frv->GoToPath(Home.native());
+        WaitForPass();
+        ASSERT_EQ(Frv->FCurrentDir, Home.native() + "/");
+        ListAndWait();
+    }
+    void WaitForPass() { QTRY_VERIFY_WITH_TIMEOUT(!Frv->ThumbnailPassRunning(), 20000); }
+    int TotalMade() const {
+        int total = 0;
+        for (const auto& [name, count] : Made) total += count;
+        return total;
+    }
+    TFileObject* Record(const std::string& name) const {
+        int32_t index = Frv->FFileList.IndexOfFile(name);
+        return index < 0 ? nullptr : Frv->FFileList[index];
+    }
+    std::string CachePath() const { return Frv->FCacheFolder + "/" + CacheFileName(Folder()); }
+
+    std::map<std::string, int> Made;
+    std::function<void(const TPictureRequest&)> OnMake;
+};
+
+TEST_F(ThumbnailPassTest, TitlesCountTheCellsAndEndWithTheProgramsName) {
+    Pictures(10);
+    Make();
+    std::vector<std::string> titles;
+    QObject::connect(qApp, &QGuiApplication::applicationDisplayNameChanged, Frv.get(), [&] {
+        titles.push_back(QApplication::applicationDisplayName().toStdString());
+    });
+    bool progressShown = false;
+    OnMake = [&](const TPictureRequest&) {
+        progressShown = progressShown || !Frv->stpanel->isHidden();
+    };
+    ListAndWait();
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 10; ++i) expected.push_back(QString("QEL:%1(10)").arg(i).toStdString());
+    expected.push_back("QEL");
+    EXPECT_EQ(titles, expected);
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(Frv->stpanel->isHidden());
+    EXPECT_EQ(TotalMade(), 10);
+    EXPECT_EQ(Frv->windowTitle().toStdString(), "QEL - " + Folder() + " (*.*)");
+    for (int i = 0; i < 10; ++i) {
+        TFileObject* r = Record(Picture(i));
+        ASSERT_TRUE(r);
+        EXPECT_FALSE(r->NoThumbnail);
+        EXPECT_EQ(Frv->StoredPicture(*r, true).size(), Frv->FLargeThumbSize);
+        EXPECT_EQ(Frv->StoredPicture(*r, false).size(), Frv->FSmallThumbSize);
+    }
+}
+
+TEST_F(ThumbnailPassTest, StopAfterThreeCellsLeavesTheRestAsIcons) {
+    Pictures(10);
+    Make();
+    Show();
+    OnMake = [&](const TPictureRequest&) {
+        if (TotalMade() == 3) Frv->Thumbcancel->click();
+    };
+    ListAndWait();
+    EXPECT_EQ(TotalMade(), 3);
+    int icons = 0;
+    for (const TThumbCell& cell : Frv->FThumbCells) icons += cell.Record->NoThumbnail;
+    EXPECT_EQ(icons, 7);
+    EXPECT_FALSE(Frv->stpanel->isVisible());
+    EXPECT_EQ(QApplication::applicationDisplayName(), "QEL");
+}
+
+TEST_F(ThumbnailPassTest, ANewListingEndsThePassBeforeItTouchesTheNewRecords) {
+    Pictures(6);
+    fs::create_directories(Dir / "sub");
+    for (const char* n : {"x.png", "y.png"}) qeltest::WriteFile(Dir / "sub" / n, "x");
+    Make();
+    std::vector<std::string> folders;
+    OnMake = [&](const TPictureRequest& r) {
+        folders.push_back(r.Folder);
+        // The user picks another folder while the pass is at its second cell.
+        if (folders.size() == 2)
+            QTimer::singleShot(0, Frv.get(), [&] { Frv->GoToPath((Dir / "sub").native()); });
+    };
+    ListAndWait();
+    const std::string sub = (Dir / "sub").native() + "/";
+    ASSERT_GE(folders.size(), 4u);
+    size_t switched = 0;
+    while (switched < folders.size() && folders[switched] == Folder()) ++switched;
+    EXPECT_LE(switched, 3u);
+    EXPECT_EQ(std::vector<std::string>(folders.begin() + long(switched), folders.end()),
+              std::vector<std::string>(2, sub));
+    EXPECT_EQ(Frv->FCurrentDir, sub);
+    EXPECT_EQ(Made["x.png"], 1);
+    EXPECT_EQ(QApplication::applicationDisplayName(), "QEL");
+}
+
+TEST_F(ThumbnailPassTest, ASecondVisitTakesEveryPictureFromTheCache) {
+    Pictures(5);
+    Make();
+    ListAndWait();
+    ASSERT_EQ(TotalMade(), 5);
+    QImage first = Frv->StoredPicture(*Record("p2.png"), true);
+    ASSERT_TRUE(fs::exists(CachePath()));
+    Revisit();
+    EXPECT_EQ(TotalMade(), 5) << "nothing is decoded again";
+    EXPECT_EQ(Frv->StoredPicture(*Record("p2.png"), true), first);
+    // A file written since is made again, and only its pair goes to the cache.
+    fs::last_write_time(Dir / "p3.png",
+                        fs::last_write_time(Dir / "p3.png") + std::chrono::hours(1));
+    const auto size = fs::file_size(CachePath());
+    Revisit();
+    EXPECT_EQ(Made["p3.png"], 2);
+    EXPECT_EQ(TotalMade(), 6);
+    EXPECT_GT(fs::file_size(CachePath()), size);
+    TThumbCache cache(Frv->FCacheFolder);
+    Frv->CacheSave();
+    EXPECT_TRUE(cache.CacheHasEntry(Folder(), "p3.png"));
+    EXPECT_EQ(cache.EntryCount(), 5);
+    EXPECT_EQ(cache.CacheEntryTime(Folder(), "p3.png"), Record("p3.png")->WriteTime);
+}
+
+TEST_F(ThumbnailPassTest, RebuildAndDisabledCacheMakeEveryPicture) {
+    Pictures(3);
+    Make();
+    ListAndWait();
+    Frv->GoToPath(Home.native());
+    WaitForPass();
+    Frv->FRebuildThumbs = true;
+    ListAndWait();
+    EXPECT_EQ(TotalMade(), 6);
+    EXPECT_FALSE(Frv->FRebuildThumbs) << "cleared at the end of the pass";
+    Frv->PagesDlg->SetChecked("cbxCach", true);
+    Revisit();
+    EXPECT_EQ(TotalMade(), 9);
+}
+
+TEST_F(ThumbnailPassTest, AFailingCacheIsLoggedAndThePictureStillMade) {
+    Pictures(1);
+    Make();
+    // A folder where the cache file should be: it cannot be opened.
+    fs::create_directories(CachePath());
+    ListAndWait();
+    EXPECT_EQ(TotalMade(), 1);
+    EXPECT_FALSE(Record("p0.png")->NoThumbnail);
+    platform::TIniFile log(LogFileName());
+    EXPECT_EQ(log.ReadString("Cach", "name", ""), Folder() + "p0.png");
+}
+
+TEST_F(ThumbnailPassTest, KindsWithoutAPictureKeepTheirIcons) {
+    File("a.pdf");
+    File("b.dwg");
+    File("c.txt");
+    File("d.png");
+    Make();
+    int shellAsked = 0;
+    PictureMakers().LoadShellThumbnail = [&](const TPictureRequest&) {
+        ++shellAsked;
+        return false;
+    };
+    ListAndWait();
+    EXPECT_EQ(shellAsked, 1) << "only the PDF asks the desktop: other files are not in the filter";
+    EXPECT_TRUE(Record("a.pdf")->NoThumbnail);
+    EXPECT_TRUE(Record("b.dwg")->NoThumbnail) << "drawings wait for the engine";
+    EXPECT_TRUE(Record("c.txt")->NoThumbnail);
+    EXPECT_FALSE(Record("d.png")->NoThumbnail);
+    EXPECT_EQ(Record("a.pdf")->LargeThumbOffset, -1);
+}
+
+TEST_F(ThumbnailPassTest, GridShowsPicturesAndIconsOnGrey) {
+    File("a.pdf");
+    Pictures(7);
+    Make();
+    Show(900, 700);
+    PictureMakers().LoadShellThumbnail = [](const TPictureRequest&) { return false; };
+    for (const char* view : {"tbLarge", "tbSmall"}) {
+        Frv->findChild<QToolButton*>(view)->click();
+        ListAndWait();
+        ASSERT_TRUE(Frv->dgn->isVisible());
+        QApplication::processEvents();
+        QImage shot = Frv->dgn->viewport()->grab().toImage();
+        shot.save(QString::fromStdString(
+            (PictureFolder() / (std::string("grid-") + view + ".png")).native()));
+        // a.pdf sorts first with the name order of the folder, or anywhere: find its cell.
+        int32_t cell = Record("a.pdf")->CellIndex;
+        ASSERT_GE(cell, 0);
+        QRect rect = Frv->dgn->CellRect(Frv->dgn->CellColumn(cell), Frv->dgn->CellRow(cell));
+        EXPECT_EQ(shot.pixelColor(rect.left() + 12, rect.top() + 12), QColor(128, 128, 128))
+            << view << ": the icon stands on grey";
+        int32_t picture = Record("p4.png")->CellIndex;
+        QRect prect = Frv->dgn->CellRect(Frv->dgn->CellColumn(picture), Frv->dgn->CellRow(picture));
+        QColor fill = Frv->StoredPicture(*Record("p4.png"), false).pixelColor(3, 3);
+        EXPECT_EQ(shot.pixelColor(prect.center().x(), prect.top() + 10), fill) << view;
+    }
+}
+
+TEST_F(ThumbnailPassTest, SelectionSurvivesSwitchingViews) {
+    Pictures(6);
+    Make();
+    Show();
+    ListAndWait();
+    Select("p2.png");
+    Frv->ListView1->topLevelItem(4)->setSelected(true);
+    std::string second = Frv->ListView1->topLevelItem(4)->text(0).toStdString();
+    Frv->findChild<QToolButton*>("tbLarge")->click();
+    ASSERT_TRUE(Frv->ThumbViewShown());
+    Frv->CollectSelectedFiles();
+    std::set<std::string> names;
+    for (const auto& [name, record] : Frv->FSelectedFiles) names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"p2.png", second}));
+    // A click in the grid selects that cell alone and makes its file current.
+    int32_t cell = Record("p5.png")->CellIndex;
+    QTest::mouseClick(
+        Frv->dgn->viewport(), Qt::LeftButton, {},
+        Frv->dgn->CellRect(Frv->dgn->CellColumn(cell), Frv->dgn->CellRow(cell)).center());
+    EXPECT_EQ(Frv->FCurrentObject, Record("p5.png"));
+    Frv->findChild<QToolButton*>("tbList")->click();
+    EXPECT_EQ(Frv->ListView1->selectedItems().size(), 1);
+    EXPECT_EQ(Frv->ListView1->currentItem()->text(0), "p5.png");
+}
+
+}  // namespace
