@@ -1,0 +1,1 @@
+set(fuzz_eps_DEPS platform_graphics)

@@ -1,0 +1,1 @@
+set(fuzz_pcx_DEPS platform_graphics)
