@@ -5,6 +5,8 @@
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <utility>
 #include <vector>
@@ -237,6 +239,21 @@ bool SaveFileDialog(QWidget* parent, std::string_view title, std::string_view fi
 
 bool SelectDirectory(QWidget* parent, std::string_view caption, std::string& directory) {
     return FileDialog(TDialogKind::SelectDirectory, parent, caption, {}, directory);
+}
+
+bool PrintDialog(QWidget* parent, QPrinter& printer) {
+    TDialogAnswer answer;
+    parent = DialogParent(parent);
+    TDialogRequest request{TDialogKind::Print, "Print", {}, {}, {}, 0, mtCustom, parent};
+    if (Answered(request, answer)) {
+        if (answer.Result && !answer.Value.empty()) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(Q(answer.Value));
+        }
+        return answer.Result != 0;
+    }
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace platform

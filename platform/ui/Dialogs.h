@@ -9,6 +9,7 @@
 
 #include "platform/core/Set.h"
 
+class QPrinter;
 class QWidget;
 
 namespace platform {
@@ -51,7 +52,8 @@ enum class TDialogKind : uint8_t {
     InputQuery,
     OpenFile,
     SaveFile,
-    SelectDirectory
+    SelectDirectory,
+    Print
 };
 
 struct TDialogRequest {
@@ -67,7 +69,7 @@ struct TDialogRequest {
 
 struct TDialogAnswer {
     int32_t Result = 0;  // IDOK.., mrOk.., or 1/0 for accepted/cancelled
-    std::string Value;   // the text or path chosen
+    std::string Value;   // the text or path chosen; for Print, a PDF file to print into
 };
 
 using TDialogAnswerer = std::function<TDialogAnswer(const TDialogRequest&)>;
@@ -108,6 +110,8 @@ bool OpenFileDialog(QWidget* parent, std::string_view title, std::string_view fi
 bool SaveFileDialog(QWidget* parent, std::string_view title, std::string_view filter,
                     std::string& fileName);
 bool SelectDirectory(QWidget* parent, std::string_view caption, std::string& directory);
+// The print dialog; true when the user chose to print, with the printer set up.
+bool PrintDialog(QWidget* parent, QPrinter& printer);
 
 // "Name|*.a;*.b|..." to the dialog filter form "Name (*.a *.b);;...".
 std::string DialogFilterText(std::string_view filter);
