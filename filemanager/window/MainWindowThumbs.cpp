@@ -323,8 +323,6 @@ bool Tfrv::MakePictures(TFileKind kind, TFileObject* record, const TPictureReque
         case fkPlot:
             // Drawings get their pictures from the engine; until then they keep their icons.
             return false;
-        case fkEcw:
-            return run(makers.LoadEcwPreview);
         case fkDataCad: {
             TPictureRequest preview = request;
             preview.Name = DataCadPreviewName(request.Folder, request.Name);

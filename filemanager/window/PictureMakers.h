@@ -25,7 +25,6 @@ using TPictureMaker = std::function<bool(const TPictureRequest& request)>;
 struct TPictureMakers {
     TPictureMaker LoadPreviewBitmap;   // raster pictures and metafiles
     TPictureMaker LoadShellThumbnail;  // the desktop's own thumbnail of any file
-    TPictureMaker LoadEcwPreview;      // ECW images
 };
 
 TPictureMakers& PictureMakers();
