@@ -41,7 +41,8 @@ void CheckCodec(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckCodec(data, size);
     const std::string folder = "/fuzz/";
-    std::ofstream(CacheFolder() + qeldesk::CacheFileName(folder), std::ios::binary | std::ios::trunc)
+    std::ofstream(CacheFolder() + qeldesk::CacheFileName(folder),
+                  std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
     qeldesk::TThumbCache cache(CacheFolder());
     try {

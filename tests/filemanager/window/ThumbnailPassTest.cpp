@@ -81,7 +81,8 @@ TEST_F(ThumbnailPassTest, TitlesCountTheCellsAndEndWithTheProgramsName) {
     Pictures(10);
     Make();
     std::vector<std::string> titles;
-    QObject::connect(qApp, &QGuiApplication::applicationDisplayNameChanged, Frv.get(), [&] {
+    QObject listener;
+    QObject::connect(qApp, &QGuiApplication::applicationDisplayNameChanged, &listener, [&] {
         titles.push_back(QApplication::applicationDisplayName().toStdString());
     });
     bool progressShown = false;
