@@ -1,0 +1,17 @@
+#include "engine/EngineStart.h"
+
+#include "CAD/pictures/DwgImage.h"
+#include "CAD/pictures/DxfImage.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/RasterPictures.h"
+
+namespace ravlin {
+
+void StartEngine() {
+    platform::RegisterRasterPictureFormats();
+    platform::RegisterMetafileFormats();
+    RegisterDxfImageFormat();
+    RegisterDwgImageFormat();
+}
+
+}  // namespace ravlin

@@ -1,0 +1,46 @@
+#pragma once
+// The functions the shared library ravlin gives its hosts: the quick-view window and the drawn
+// thumbnails. Everything else in the library is hidden. Strings are UTF-8; a window is the
+// host's QWidget passed as void*. No exception leaves a C function: a failure there is dropped
+// (fDrawBmp answers null).
+#include <cstdint>
+#include <string>
+
+#define RAVLIN_EXPORT __attribute__((visibility("default")))
+
+class QWidget;
+
+namespace platform {
+class Bitmap;
+class Canvas;
+}  // namespace platform
+
+extern "C" {
+
+// Opens the file in the quick-view window inside hParent, made on the first call and reused
+// after; left and top are kept, the window sits at the parent's client origin.
+RAVLIN_EXPORT void fshowcad(void* hParent, const char* fileName, const char* fontPath, int32_t left,
+                            int32_t top, int32_t width, int32_t height);
+RAVLIN_EXPORT void fresizecad(int32_t width, int32_t height);
+// Stops a load that runs, then tears the window down; nothing without a window.
+RAVLIN_EXPORT void fclosecad();
+
+// The drawing fitted and centred in a bitmap of (right - left + 1) x (bottom - top + 1) pixels
+// of 16-bit colour, black on white or, with inverse's low byte set, white on black. The caller
+// owns it and frees it with fFreeBmp. Null when the file cannot be read or the draw was
+// cancelled.
+RAVLIN_EXPORT platform::Bitmap* fDrawBmp(const char* fileName, const char* fontPath, int32_t left,
+                                         int32_t top, int32_t right, int32_t bottom,
+                                         int32_t inverse);
+RAVLIN_EXPORT void fFreeBmp(platform::Bitmap* bitmap);
+// Stops the thumbnail load that runs and makes the running fDrawBmp answer null.
+RAVLIN_EXPORT void fCancelDraw();
+}
+
+// The forms for hosts built on the same toolkit. fDrawCad lets a read failure through.
+RAVLIN_EXPORT void showcad(QWidget* hParent, const std::string& fileName,
+                           const std::string& fontPath, int32_t left, int32_t top, int32_t width,
+                           int32_t height);
+RAVLIN_EXPORT void fDrawCad(const std::string& fileName, const std::string& fontPath,
+                            platform::Canvas& canvas, int32_t left, int32_t top, int32_t right,
+                            int32_t bottom, int32_t inverse);

@@ -1,0 +1,240 @@
+#include "engine/QuickView.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "CAD/model/ConverterFonts.h"
+#include "CAD/model/Entity.h"
+#include "CAD/model/Text.h"
+#include "CAD/model/ViewState.h"
+#include "CAD/render/CADImage.h"
+#include "CAD/render/SelectionMatrix.h"
+#include "engine/DrawingNavigator.h"
+#include "engine/ExportState.h"
+#include "engine/SelectionManager.h"
+#include "engine/TextDialogs.h"
+
+namespace ravlin {
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+
+QToolButton* AddButton(QHBoxLayout* bar, QWidget* parent, const char* text, const char* hint,
+                       std::function<void()> action) {
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(b, &QToolButton::clicked, parent, [action = std::move(action)] { action(); });
+    bar->addWidget(b);
+    return b;
+}
+
+// The font-type file: the host's config folder first, then its program folder; a change goes
+// to the config folder when neither holds one.
+std::string FindFontTypesFile() {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString program = QString::fromStdString(HostProgramFolder());
+    for (const QString& f :
+         {config + "/HebFonts.txt", program + "HebFonts.txt", program + "Fonts/HebFonts.txt"})
+        if (QFileInfo::exists(f)) return f.toStdString();
+    QDir().mkpath(config);
+    return (config + "/HebFonts.txt").toStdString();
+}
+
+}  // namespace
+
+Tfastdwg::Tfastdwg(QWidget* AParent) : QWidget(AParent) {
+    setObjectName("fastdwg");
+    setWindowTitle("fastdwg");
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    resize(553, 385);
+    SHXSettings().DefaultFont = "txt.shx";
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(2, 1, 2, 1);
+    bar->setSpacing(1);
+    column->addLayout(bar);
+    AddButton(bar, this, "Fit", "Fit", [this] { FitToWindow(); });
+    AddButton(bar, this, "+", "Zoom In", [this] { ZoomBy(2.0); });
+    AddButton(bar, this, "-", "Zoom Out", [this] { ZoomBy(0.5); });
+    ToolButton4 = AddButton(bar, this, "<", "Previous View", [this] { PreviousView(); });
+    AddButton(bar, this, "\u21BA", "Rotate Left", [this] { RotateBy(90); });
+    AddButton(bar, this, "\u21BB", "Rotate Right", [this] { RotateBy(-90); });
+    btn3 = AddButton(bar, this, "B/W", "Background", [this] { SwapBackground(); });
+    bar->addSpacing(15);
+    cbLayouts = new QComboBox(this);
+    cbLayouts->setFixedWidth(145);
+    cbLayouts->setFocusPolicy(Qt::NoFocus);
+    connect(cbLayouts, &QComboBox::activated, this, [this](int i) { ChooseLayout(i); });
+    bar->addWidget(cbLayouts);
+    btn1 = new QPushButton("Stop Loading", this);
+    btn1->setFixedSize(88, 22);
+    btn1->hide();
+    connect(btn1, &QPushButton::clicked, this, [this] { StopLoading(); });
+    bar->addWidget(btn1);
+    bar->addStretch();
+
+    kw = new TkwDrawingNavigator(this);
+    kw->SetDoubleBuffered(true);
+    kw->SetAutoFocus(true);
+    kw->SetRectZooming(true);
+    // The load lets the host's events run, which is how "Stop Loading" and a close reach it.
+    kw->OnProgress = [this](platform::TGraphic* Sender, platform::TProgressStage, uint8_t, bool,
+                            const platform::TRect&, const std::string&) {
+        if (auto* image = dynamic_cast<TkwCADImage*>(Sender)) FLoadingImage = image;
+        QCoreApplication::processEvents();
+    };
+    column->addWidget(kw, 1);
+    FManager = std::make_unique<TkwSelectionManager>();
+    FManager->OnSelect = [this](TkwSelectionManager*) { ShowSelectedEntityInfo(); };
+}
+
+Tfastdwg::~Tfastdwg() {
+    FManager->Cancel();
+    FManager.reset();
+    if (FontTypeDictionary() == &FFontTypes) SetFontTypeDictionary(nullptr);
+}
+
+void Tfastdwg::OpenNewFile(const std::string& AFileName) {
+    if (FLoading) {
+        // Shown once the running load has stopped and unwound.
+        FNextFile = std::make_unique<std::string>(AFileName);
+        StopLoading();
+        return;
+    }
+    LoadFile(AFileName);
+    while (FNextFile && !FCloseAsked) {
+        const std::string next = *FNextFile;
+        FNextFile.reset();
+        LoadFile(next);
+    }
+}
+
+void Tfastdwg::CloseWindow() {
+    FCloseAsked = true;
+    FNextFile.reset();
+    StopLoading();
+    FManager->Cancel();
+    hide();
+    if (!FLoading) kw->Clear();
+}
+
+void Tfastdwg::LoadFontTypes() {
+    fntName = FindFontTypesFile();
+    LoadHebFonts(fntName, FFontTypes);
+    SetHebFontsPath(fntName);
+}
+
+void Tfastdwg::LoadFile(const std::string& AFileName) {
+    const std::string ext = LowerExtension(AFileName);
+    FLoading = true;
+    btn1->show();
+    cbLayouts->setEnabled(false);
+    FManager->SetDNavigator(nullptr);
+    FImg = nullptr;
+    SetSearchPathFor(AFileName);
+    LoadFontTypes();
+    kw->BeginUpdate();
+    try {
+        kw->LoadFromFile(AFileName);
+        const bool drawing = ext == ".dwg" || ext == ".dxf";
+        ToolButton4->setVisible(drawing);
+        btn3->setVisible(drawing);
+        if (TkwCADImage* image = kw->CADImage()) {
+            FImg = image;
+            if (drawing) {
+                FManager->SetDNavigator(kw);
+                FImg->SetBackgroundColor(ext == ".dwg" ? kBlack : kWhite);
+                FImg->SetDefaultColor(ext == ".dwg" ? kWhite : kBlack);
+            }
+            const int32_t first = std::max(0, GetDefaultLayoutIndex(*FImg->Converter()));
+            FImg->SetCurrentLayout(FImg->GetLayout(first));
+            FImg->SetMatrixMode(1);
+            if (!FImg->SelectionMatrix())
+                FImg->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
+            cbLayouts->clear();
+            for (int32_t i = 0; i < FImg->LayoutsCount(); ++i)
+                if (TkwDXFEntity* layout = FImg->GetLayout(i))
+                    cbLayouts->addItem(QString::fromStdString(layout->Name()));
+            cbLayouts->setEnabled(true);
+            cbLayouts->setCurrentIndex(first);
+        }
+    } catch (...) {
+        // A file that cannot be shown leaves the window without a drawing.
+    }
+    kw->EndUpdate();
+    kw->update();
+    kw->SetRectZooming(true);
+    FLoadingImage = nullptr;
+    FLoading = false;
+    btn1->hide();
+    if (FCloseAsked) kw->Clear();
+}
+
+void Tfastdwg::StopLoading() {
+    if (FLoading && FLoadingImage) FLoadingImage->StopLoading();
+}
+
+void Tfastdwg::FitToWindow() {
+    if (!FLoading) kw->FitToSize();
+}
+
+void Tfastdwg::ZoomBy(double AFactor) {
+    if (!FLoading) kw->AlterScale(AFactor, false, kw->Center());
+}
+
+void Tfastdwg::PreviousView() {
+    if (!FLoading) kw->CallPreviousView();
+}
+
+void Tfastdwg::RotateBy(double AAngle) {
+    if (FLoading) return;
+    if (FImg) FImg->Rotate(axisZ, AAngle);
+    kw->FitToSize();
+}
+
+void Tfastdwg::SwapBackground() {
+    if (FLoading || !FImg) return;
+    kw->BeginUpdate();
+    const bool black = FImg->BackgroundColor() == kBlack;
+    FImg->SetBackgroundColor(black ? kWhite : kBlack);
+    FImg->SetDefaultColor(black ? kBlack : kWhite);
+    kw->EndUpdate();
+}
+
+void Tfastdwg::ChooseLayout(int AIndex) {
+    if (!FLoading && FImg) FManager->SetLayouts(AIndex);
+}
+
+void Tfastdwg::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (!kw->Empty()) kw->setGeometry(kw->geometry());
+}
+
+void Tfastdwg::ShowSelectedEntityInfo() {
+    if (FManager->Entities().empty()) return;
+    TkwDXFEntity* e = FManager->Entities().front();
+    if (const auto* text = dynamic_cast<const TkwDXFText*>(e)) {
+        const TkwTextFont font = TextFontOf(*text);
+        TfrmText dialog(this);
+        dialog.SetText(text->Text(), font.Name, OpeningFontType(font), font.IsSHX && font.Backward);
+        dialog.exec();
+    } else if (e->EntType() == ceInsert) {
+        TfrmGrid grid(this);
+        if (grid.SetBlock(e)) grid.exec();
+    }
+}
+
+}  // namespace ravlin

@@ -1,0 +1,79 @@
+#pragma once
+// The quick-view window a host shows a drawing in: a borderless child of the host's panel with
+// the navigator, a small toolbar (fit, zoom, previous view, quarter turns, background swap,
+// the layout list and "Stop Loading"), and the text and attribute dialogs opened by a click.
+// A load lets the host's events run, so a close or a new file asked for during a load stops
+// the load and takes effect once it has unwound.
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "CAD/base/HebrewText.h"
+
+class QComboBox;
+class QPushButton;
+class QToolButton;
+
+namespace ravlin {
+
+class TkwCADImage;
+class TkwDrawingNavigator;
+class TkwSelectionManager;
+
+class Tfastdwg : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tfastdwg(QWidget* AParent);
+    ~Tfastdwg() override;
+
+    // Shows the file, or, during a load, stops that load and shows the file after it.
+    void OpenNewFile(const std::string& AFileName);
+    // Hides the window and frees it now, or once the load in progress has unwound.
+    void CloseWindow();
+    bool Loading() const { return FLoading; }
+
+    TkwDrawingNavigator* Navigator() const { return kw; }
+    TkwSelectionManager& Manager() const { return *FManager; }
+    // The CAD image shown; null for other pictures.
+    TkwCADImage* Img() const { return FImg; }
+    const std::string& FontTypesFile() const { return fntName; }
+    const TkwFontTypeDictionary& FontTypes() const { return FFontTypes; }
+    QComboBox* Layouts() const { return cbLayouts; }
+    QPushButton* StopButton() const { return btn1; }
+    QToolButton* PreviousViewButton() const { return ToolButton4; }
+    QToolButton* SwapButton() const { return btn3; }
+
+    void FitToWindow();
+    void ZoomBy(double AFactor);
+    void PreviousView();
+    void RotateBy(double AAngle);
+    void SwapBackground();
+    void StopLoading();
+    void ChooseLayout(int AIndex);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void BuildToolBar();
+    void LoadFile(const std::string& AFileName);
+    void LoadFontTypes();
+    void ShowSelectedEntityInfo();
+
+    std::string fntName;
+    TkwFontTypeDictionary FFontTypes;
+    std::unique_ptr<TkwSelectionManager> FManager;
+    TkwCADImage* FImg = nullptr;
+    TkwDrawingNavigator* kw = nullptr;
+    QToolButton* ToolButton4 = nullptr;
+    QToolButton* btn3 = nullptr;
+    QComboBox* cbLayouts = nullptr;
+    QPushButton* btn1 = nullptr;
+    // The image being read while a load runs, as its progress reports name it.
+    TkwCADImage* FLoadingImage = nullptr;
+    bool FLoading = false;
+    bool FCloseAsked = false;
+    std::unique_ptr<std::string> FNextFile;
+};
+
+}  // namespace ravlin

@@ -1,0 +1,22 @@
+#pragma once
+// The drawing of a file into a thumbnail bitmap behind fDrawBmp and fDrawCad.
+#include <memory>
+#include <string>
+
+#include "platform/graphics/GraphicsTypes.h"
+
+namespace platform {
+class Bitmap;
+}
+
+namespace ravlin {
+
+// The file (".dxf" a DXF drawing, ".plt" the plot format registered, any other a DWG) fitted
+// and centred in a bitmap of the target's size, borders included; null when cancelled. A read
+// failure raises.
+std::unique_ptr<platform::Bitmap> DrawThumbnail(const std::string& fileName,
+                                                const platform::TRect& target, bool inverse);
+// Stops the thumbnail load in progress and makes the running draw answer null.
+void CancelThumbnail();
+
+}  // namespace ravlin

@@ -1,0 +1,195 @@
+// The quick-view exports driven as a host drives them: one window reused, colours by
+// extension, plot files without selection, closing at any time, also during a load.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QToolButton>
+
+#include "ExportFixtures.h"
+#include "NavigatorFixtures.h"
+#include "engine/Exports.h"
+#include "engine/QuickView.h"
+#include "engine/SelectionManager.h"
+#include "tests/support/Corpus.h"
+#include "tests/support/TempFolder.h"
+
+using namespace ravlin;
+using namespace exporttest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class QuickViewTest : public ::testing::Test {
+protected:
+    QuickViewTest() { navtest::App(); }
+    void SetUp() override {
+        RegisterFakePlot();
+        // Font types are looked for in the host's config folder first.
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir.Path() / "config").string()));
+        host = std::make_unique<QWidget>();
+        host->resize(640, 480);
+        host->show();
+    }
+    void TearDown() override {
+        fclosecad();
+        FakePlotImage::Hook = nullptr;
+        host.reset();
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    void Show(const fs::path& file, int w = 400, int h = 300) {
+        fshowcad(host.get(), file.c_str(), "", 10, 20, w, h);
+    }
+    // The windows inside the host, the one the exports made among them.
+    QList<Tfastdwg*> Windows() const { return host->findChildren<Tfastdwg*>(); }
+    Tfastdwg* Window() const {
+        const QList<Tfastdwg*> all = Windows();
+        return all.size() == 1 ? all.front() : nullptr;
+    }
+    fs::path Dxf(const std::string& name) { return Write(dir.Path() / name, BoxDxf(100, 50)); }
+    static fs::path Config() {
+        return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString();
+    }
+    fs::path Plot() { return Write(dir.Path() / "pen.plt", "IN;"); }
+
+    qeltest::TempFolder dir{"quick-view"};
+    std::unique_ptr<QWidget> host;
+};
+
+TEST_F(QuickViewTest, SecondFileReusesTheWindowAtTheParentsOrigin) {
+    Show(Dxf("first.dxf"));
+    Tfastdwg* first = Window();
+    ASSERT_NE(first, nullptr);
+    Show(Dxf("second.dxf"), 320, 200);
+    ASSERT_EQ(Window(), first);
+    EXPECT_EQ(first->geometry(), QRect(0, 0, 320, 200));
+    ASSERT_NE(first->Img(), nullptr);
+    EXPECT_EQ(fs::path(first->Img()->FileName()).filename(), "second.dxf");
+    EXPECT_FALSE(first->StopButton()->isVisible());
+    EXPECT_TRUE(first->Layouts()->isEnabled());
+    EXPECT_GT(first->Layouts()->count(), 0);
+    navtest::KeepGrab(*first, "quick-view-dxf");
+}
+
+TEST_F(QuickViewTest, DxfIsBlackOnWhiteAndTwoSwapsComeBack) {
+    Show(Dxf("box.dxf"));
+    TkwCADImage* img = Window()->Img();
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->BackgroundColor(), 0xFFFFFFu);
+    EXPECT_EQ(img->DefaultColor(), 0x000000u);
+    EXPECT_EQ(Window()->Manager().DNavigator(), Window()->Navigator());
+    Window()->SwapBackground();
+    EXPECT_EQ(img->BackgroundColor(), 0x000000u);
+    EXPECT_EQ(img->DefaultColor(), 0xFFFFFFu);
+    Window()->SwapBackground();
+    EXPECT_EQ(img->BackgroundColor(), 0xFFFFFFu);
+    EXPECT_EQ(img->DefaultColor(), 0x000000u);
+}
+
+TEST_F(QuickViewTest, DwgInAnyCaseIsWhiteOnBlack) {
+    const fs::path sample = qeltest::CorpusFolder() / "acadsharp" / "sample_AC1015.dwg";
+    if (!fs::exists(sample)) GTEST_SKIP() << "no " << sample << " (set QEL_CORPUS)";
+    const fs::path upper = dir.Path() / "SAMPLE.DWG";
+    fs::copy_file(sample, upper);
+    Show(upper);
+    ASSERT_NE(Window()->Img(), nullptr);
+    EXPECT_EQ(Window()->Img()->BackgroundColor(), 0x000000u);
+    EXPECT_EQ(Window()->Img()->DefaultColor(), 0xFFFFFFu);
+    EXPECT_TRUE(Window()->PreviousViewButton()->isVisibleTo(Window()));
+    navtest::KeepGrab(*Window(), "quick-view-dwg");
+}
+
+TEST_F(QuickViewTest, PlotKeepsItsColoursWithoutSelectionOrItsTwoButtons) {
+    Show(Plot());
+    Tfastdwg* w = Window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->Img(), nullptr);
+    EXPECT_EQ(w->Img()->BackgroundColor(), 0xFFFFFFu);
+    EXPECT_EQ(w->Img()->DefaultColor(), 0x000000u);
+    EXPECT_EQ(w->Manager().DNavigator(), nullptr);
+    EXPECT_FALSE(w->PreviousViewButton()->isVisibleTo(w));
+    EXPECT_FALSE(w->SwapButton()->isVisibleTo(w));
+    // A drawing after it brings them back.
+    Show(Dxf("box.dxf"));
+    EXPECT_TRUE(w->PreviousViewButton()->isVisibleTo(w));
+    EXPECT_TRUE(w->SwapButton()->isVisibleTo(w));
+}
+
+TEST_F(QuickViewTest, CloseWithoutAWindowOrTwiceDoesNothing) {
+    fclosecad();
+    fresizecad(100, 100);
+    Show(Dxf("box.dxf"));
+    ASSERT_EQ(Windows().size(), 1);
+    fresizecad(200, 150);
+    EXPECT_EQ(Window()->size(), QSize(200, 150));
+    fclosecad();
+    EXPECT_TRUE(Windows().isEmpty());
+    fclosecad();
+    fresizecad(100, 100);
+    EXPECT_TRUE(Windows().isEmpty());
+}
+
+TEST_F(QuickViewTest, WithoutFontTypesFileTheDictionaryIsEmptyAndTheNameSet) {
+    Show(Dxf("box.dxf"));
+    EXPECT_TRUE(Window()->FontTypes().empty());
+    EXPECT_EQ(Window()->FontTypesFile(), (Config() / "HebFonts.txt").string());
+    EXPECT_EQ(HebFontsPath(), Window()->FontTypesFile());
+}
+
+TEST_F(QuickViewTest, FontTypesComeFromTheConfigFolder) {
+    fs::create_directories(Config());
+    Write(Config() / "HebFonts.txt", "[Fonts]\nhebsimp=DosEnglish\n");
+    Show(Dxf("box.dxf"));
+    ASSERT_EQ(Window()->FontTypes().size(), 1u);
+    EXPECT_EQ(Window()->FontTypes().at("HEBSIMP"), DosEnglish);
+}
+
+TEST_F(QuickViewTest, StopLoadingShowsOnlyWhileLoading) {
+    std::optional<bool> during;
+    FakePlotImage::Hook = [&] {
+        for (Tfastdwg* w : Windows()) during = w->StopButton()->isVisible();
+    };
+    Show(Plot());
+    EXPECT_EQ(during, true);
+    EXPECT_FALSE(Window()->StopButton()->isVisible());
+}
+
+TEST_F(QuickViewTest, CloseDuringALoadWaitsForTheLoadToUnwind) {
+    QPointer<Tfastdwg> during;
+    FakePlotImage::Hook = [&] {
+        during = Window();
+        fclosecad();  // as a host's selection does while the load lets events run
+        EXPECT_FALSE(during.isNull()) << "freed under the running load";
+        EXPECT_FALSE(during->isVisible());
+    };
+    Show(Plot());
+    EXPECT_TRUE(during.isNull()) << "not freed after the load";
+    EXPECT_TRUE(Windows().isEmpty());
+    // The next show makes a new window.
+    FakePlotImage::Hook = nullptr;
+    Show(Dxf("box.dxf"));
+    EXPECT_EQ(Windows().size(), 1);
+}
+
+TEST_F(QuickViewTest, NewFileDuringALoadIsShownAfterIt) {
+    const fs::path next = Dxf("next.dxf");
+    FakePlotImage::Hook = [&] {
+        FakePlotImage::Hook = nullptr;
+        Show(next);
+    };
+    Show(Plot());
+    ASSERT_EQ(Windows().size(), 1);
+    ASSERT_NE(Window()->Img(), nullptr);
+    EXPECT_EQ(fs::path(Window()->Img()->FileName()).filename(), "next.dxf");
+    EXPECT_FALSE(Window()->Loading());
+}
+
+TEST_F(QuickViewTest, UnreadableFileLeavesAnEmptyWindow) {
+    Show(Write(dir.Path() / "broken.dwg", "not a drawing"));
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_FALSE(Window()->StopButton()->isVisible());
+    EXPECT_FALSE(Window()->Loading());
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The thumbnail exports: the class chosen by extension, the fitted and centred drawing, the
+// colours, cancelling, failures, and every corpus drawing drawn.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "CAD/model/ConverterFonts.h"
+#include "ExportFixtures.h"
+#include "NavigatorFixtures.h"
+#include "engine/ExportState.h"
+#include "engine/Exports.h"
+#include "platform/graphics/Bitmap.h"
+#include "tests/support/Corpus.h"
+#include "tests/support/TempFolder.h"
+
+using namespace ravlin;
+using namespace exporttest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BitmapFree {
+    void operator()(platform::Bitmap* b) const { fFreeBmp(b); }
+};
+using Thumb = std::unique_ptr<platform::Bitmap, BitmapFree>;
+
+Thumb Draw(const fs::path& file, int32_t right, int32_t bottom, int32_t inverse = 0,
+           const char* fontPath = "") {
+    return Thumb(fDrawBmp(file.c_str(), fontPath, 0, 0, right, bottom, inverse));
+}
+
+// The rows that hold a pixel other than the background.
+std::pair<int32_t, int32_t> InkRows(const platform::Bitmap& b, platform::TColor background) {
+    int32_t first = -1, last = -1;
+    for (int32_t y = 0; y < b.Height(); ++y)
+        for (int32_t x = 0; x < b.Width(); ++x)
+            if (b.Pixel(x, y) != background) {
+                if (first < 0) first = y;
+                last = y;
+            }
+    return {first, last};
+}
+
+class ThumbnailExports : public ::testing::Test {
+protected:
+    ThumbnailExports() { navtest::App(); }
+    void SetUp() override { RegisterFakePlot(); }
+    void TearDown() override { FakePlotImage::Hook = nullptr; }
+    qeltest::TempFolder dir{"thumb-export"};
+};
+
+TEST(FitDrawingRect, FitsByTheLongerSideAndCentres) {
+    struct Case {
+        int32_t W, H, w, h;
+        platform::TRect Expected;
+    } cases[] = {
+        {100, 100, 100, 50, {25, 0, 75, 50}},   // square into a wide target: by height
+        {400, 10, 100, 100, {0, 49, 100, 51}},  // wide drawing: by width, centred vertically
+        {10, 400, 100, 100, {49, 0, 51, 100}},  // tall drawing: by height, centred sideways
+        {1, 1, 1, 1, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        const platform::TRect r = FitDrawingRect(c.W, c.H, c.w, c.h);
+        EXPECT_EQ(r.Left, c.Expected.Left) << c.W << "x" << c.H;
+        EXPECT_EQ(r.Top, c.Expected.Top) << c.W << "x" << c.H;
+        EXPECT_EQ(r.Right, c.Expected.Right) << c.W << "x" << c.H;
+        EXPECT_EQ(r.Bottom, c.Expected.Bottom) << c.W << "x" << c.H;
+    }
+}
+
+TEST_F(ThumbnailExports, ExtensionChoosesTheReader) {
+    const std::string dxf = BoxDxf(100, 100);
+    // Capitals read as DXF; a DXF text under any other name is tried as DWG and fails.
+    EXPECT_NE(Draw(Write(dir.Path() / "BOX.DXF", dxf), 49, 49), nullptr);
+    EXPECT_EQ(Draw(Write(dir.Path() / "box.dwt", dxf), 49, 49), nullptr);
+    EXPECT_EQ(FakePlotImage::Loads, 0);
+    EXPECT_NE(Draw(Write(dir.Path() / "PEN.PLT", "IN;"), 49, 49), nullptr);
+    EXPECT_EQ(FakePlotImage::Loads, 1);
+}
+
+TEST_F(ThumbnailExports, BitmapTakesTheTargetsSizeAndFitsTheDrawing) {
+    const fs::path wide = Write(dir.Path() / "wide.dxf", BoxDxf(400, 10));
+    const Thumb one = Draw(wide, 0, 0);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->Width(), 1);
+    EXPECT_EQ(one->Height(), 1);
+
+    const Thumb t = Draw(wide, 99, 99);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->Width(), 100);
+    ASSERT_EQ(t->Height(), 100);
+    const auto [first, last] = InkRows(*t, platform::clWhite);
+    ASSERT_GE(first, 0) << "nothing drawn";
+    EXPECT_GE(first, 45);
+    EXPECT_LE(last, 55);
+    // Without a border the box's left side lies on the bitmap's edge.
+    EXPECT_NE(t->Pixel(0, (first + last) / 2), platform::clWhite);
+}
+
+TEST_F(ThumbnailExports, InverseGivesTheSameGeometryInOtherColours) {
+    const fs::path file = Write(dir.Path() / "cross.dxf",
+                                LinesDxf({{0, 0, 100, 100}, {0, 100, 100, 0}, {0, 0, 100, 0}}));
+    const Thumb plain = Draw(file, 79, 79, 0), inverted = Draw(file, 79, 79, 0x101);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(inverted, nullptr);
+    int ink = 0;
+    for (int32_t y = 0; y < 80; ++y)
+        for (int32_t x = 0; x < 80; ++x) {
+            const bool drawn = plain->Pixel(x, y) != platform::clWhite;
+            ink += drawn;
+            EXPECT_EQ(inverted->Pixel(x, y) != platform::clBlack, drawn) << x << "," << y;
+        }
+    EXPECT_GT(ink, 100);
+    // The high bytes of the flag do not count.
+    const Thumb highOnly = Draw(file, 79, 79, 0x100);
+    EXPECT_EQ(highOnly->Pixel(40, 5), platform::clWhite);
+}
+
+TEST_F(ThumbnailExports, CancelStopsOnlyTheDrawThatRuns) {
+    const fs::path plot = Write(dir.Path() / "slow.plt", "IN;");
+    fCancelDraw();  // nothing loading: only the flag, which the next draw clears
+    EXPECT_NE(Draw(plot, 9, 9), nullptr);
+    // A cancel that comes while the file is read, even when the read then ends, gives nothing.
+    FakePlotImage::Hook = [] { fCancelDraw(); };
+    EXPECT_EQ(Draw(plot, 9, 9), nullptr);
+}
+
+TEST_F(ThumbnailExports, FailuresAnswerNull) {
+    EXPECT_EQ(Draw(dir.Path() / "missing.dxf", 9, 9), nullptr);
+    EXPECT_EQ(Draw(Write(dir.Path() / "damaged.dwg", "AC1015\0garbage"), 9, 9), nullptr);
+    EXPECT_EQ(Thumb(fDrawBmp(nullptr, nullptr, 0, 0, 9, 9, 0)), nullptr);
+    // An inverted target rectangle makes no bitmap.
+    EXPECT_EQ(Draw(Write(dir.Path() / "box.dxf", BoxDxf(1, 1)), -5, 9), nullptr);
+}
+
+TEST_F(ThumbnailExports, FontPathGivenIsKeptAndTheSearchPathHasNoEmptyEntry) {
+    const fs::path file = Write(dir.Path() / "box.dxf", BoxDxf(1, 1));
+    EngineFontPath().clear();
+    ASSERT_NE(Draw(file, 9, 9, 0, ""), nullptr);
+    std::string composed = ComposeSHXSearchPath({}, SHXSettings().SearchPath);
+    EXPECT_EQ(composed.find(";;"), std::string::npos) << composed;
+    EXPECT_NE(composed.find(dir.Path().string()), std::string::npos) << composed;
+
+    const std::string fonts = (dir.Path() / "fonts").string();
+    fs::create_directories(fonts);
+    ASSERT_NE(Draw(file, 9, 9, 0, fonts.c_str()), nullptr);
+    EXPECT_EQ(EngineFontPath(), fonts);
+    ASSERT_NE(Draw(file, 9, 9, 0, ""), nullptr);  // an empty one keeps the last
+    EXPECT_EQ(EngineFontPath(), fonts);
+    EXPECT_NE(SHXSettings().SearchPath.find(fonts), std::string::npos);
+    EngineFontPath().clear();
+}
+
+class ThumbnailCorpus : public ThumbnailExports {};
+
+TEST_F(ThumbnailCorpus, EveryDrawingGivesAThumbnailAndTwinsAgree) {
+    const fs::path folder = qeltest::CorpusFolder() / "acadsharp";
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no " << folder << " (set QEL_CORPUS)";
+    std::map<std::string, std::vector<uint32_t>> twins;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const fs::path file = entry.path();
+        const std::string ext = LowerExtension(file.string());
+        if ((ext != ".dxf" && ext != ".dwg") || file.filename() == "empty.dwg") continue;
+        SCOPED_TRACE(file.filename().string());
+        const Thumb t = Draw(file, 179, 112);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->Width(), 180);
+        ASSERT_EQ(t->Height(), 113);
+        EXPECT_GE(InkRows(*t, platform::clWhite).first, 0) << "blank";
+        if (ext != ".dxf") continue;
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < t->Height(); ++y)
+            for (int32_t x = 0; x < t->Width(); ++x) pixels.push_back(t->Pixel(x, y));
+        std::string version = file.stem().string();
+        version = version.substr(0, version.rfind('_'));
+        auto [it, first] = twins.emplace(version, pixels);
+        if (!first) {
+            EXPECT_TRUE(it->second == pixels) << "ASCII and binary twins differ";
+        }
+    }
+    EXPECT_FALSE(twins.empty());
+}
+
+}  // namespace
