@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
 #include "CAD/model/ConverterFonts.h"
 #include "CAD/model/Entity.h"
@@ -19,8 +20,10 @@
 #include "CAD/render/SelectionMatrix.h"
 #include "engine/DrawingNavigator.h"
 #include "engine/ExportState.h"
+#include "engine/PdfConversion.h"
 #include "engine/SelectionManager.h"
 #include "engine/TextDialogs.h"
+#include "platform/core/FileNames.h"
 
 namespace ravlin {
 
@@ -102,6 +105,7 @@ Tfastdwg::Tfastdwg(QWidget* AParent) : QWidget(AParent) {
 }
 
 Tfastdwg::~Tfastdwg() {
+    RemoveTempEmf();
     FManager->Cancel();
     FManager.reset();
     if (FontTypeDictionary() == &FFontTypes) SetFontTypeDictionary(nullptr);
@@ -129,6 +133,7 @@ void Tfastdwg::CloseWindow() {
     FManager->Cancel();
     hide();
     if (!FLoading) kw->Clear();
+    RemoveTempEmf();
 }
 
 void Tfastdwg::LoadFontTypes() {
@@ -148,7 +153,11 @@ void Tfastdwg::LoadFile(const std::string& AFileName) {
     LoadFontTypes();
     kw->BeginUpdate();
     try {
-        kw->LoadFromFile(AFileName);
+        const std::string shown = ext == ".pdf" ? MetafileOfPdf(AFileName) : AFileName;
+        if (shown.empty())
+            kw->Clear();
+        else
+            kw->LoadFromFile(shown);
         const bool drawing = ext == ".dwg" || ext == ".dxf";
         ToolButton4->setVisible(drawing);
         btn3->setVisible(drawing);
@@ -181,6 +190,23 @@ void Tfastdwg::LoadFile(const std::string& AFileName) {
     FLoading = false;
     btn1->hide();
     if (FCloseAsked) kw->Clear();
+}
+
+std::string Tfastdwg::MetafileOfPdf(const std::string& APdf) {
+    RemoveTempEmf();
+    const std::string folder = PrivateTempFolder();
+    if (folder.empty()) return {};
+    const std::string emf = folder + "/" + platform::ExtractFileBaseName(APdf) + ".emf";
+    if (!SavePdfToEmf(LibraryFolder() + "/libvornap.so", APdf, emf, 1)) return {};
+    FTempEmf = emf;
+    return emf;
+}
+
+void Tfastdwg::RemoveTempEmf() {
+    if (FTempEmf.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(FTempEmf, ec);
+    FTempEmf.clear();
 }
 
 void Tfastdwg::StopLoading() {

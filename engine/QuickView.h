@@ -36,6 +36,8 @@ public:
     TkwSelectionManager& Manager() const { return *FManager; }
     // The CAD image shown; null for other pictures.
     TkwCADImage* Img() const { return FImg; }
+    // The metafile made from the PDF shown; empty when none.
+    const std::string& TempEmf() const { return FTempEmf; }
     const std::string& FontTypesFile() const { return fntName; }
     const TkwFontTypeDictionary& FontTypes() const { return FFontTypes; }
     QComboBox* Layouts() const { return cbLayouts; }
@@ -58,9 +60,15 @@ private:
     void BuildToolBar();
     void LoadFile(const std::string& AFileName);
     void LoadFontTypes();
+    // The PDF converted into a metafile of the process's own temporary folder; empty when it
+    // could not be.
+    std::string MetafileOfPdf(const std::string& APdf);
+    // Removes the metafile this window made, and no other file.
+    void RemoveTempEmf();
     void ShowSelectedEntityInfo();
 
     std::string fntName;
+    std::string FTempEmf;
     TkwFontTypeDictionary FFontTypes;
     std::unique_ptr<TkwSelectionManager> FManager;
     TkwCADImage* FImg = nullptr;

@@ -10,8 +10,10 @@
 #include "ExportFixtures.h"
 #include "NavigatorFixtures.h"
 #include "engine/Exports.h"
+#include "engine/PdfConversion.h"
 #include "engine/QuickView.h"
 #include "engine/SelectionManager.h"
+#include "platform/graphics/Metafile.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/TempFolder.h"
 
@@ -190,6 +192,61 @@ TEST_F(QuickViewTest, UnreadableFileLeavesAnEmptyWindow) {
     ASSERT_NE(Window(), nullptr);
     EXPECT_FALSE(Window()->StopButton()->isVisible());
     EXPECT_FALSE(Window()->Loading());
+}
+
+// A one-rectangle metafile under a ".pdf" name: the fake converter copies it.
+fs::path MetafileAsPdf(const fs::path& file) {
+    platform::Metafile emf;
+    emf.SetMMWidth(2000);
+    emf.SetMMHeight(1000);
+    {
+        platform::MetafileCanvas canvas(emf);
+        canvas.SetBrush({0x0000FF, platform::bsSolid});
+        canvas.FillRect({0, 0, 50, 20});
+    }
+    emf.SaveToFile(file.string());
+    return file;
+}
+
+TEST_F(QuickViewTest, PdfShowsThroughAMetafileOfItsOwnFolder) {
+    const fs::path pdf = MetafileAsPdf(dir.Path() / "sheet.pdf");
+    // A file of the same name in the shared temporary folder is not the window's to delete.
+    const fs::path shared = fs::temp_directory_path() / "sheet.emf";
+    const bool sharedExisted = fs::exists(shared);
+    if (!sharedExisted) Write(shared, "someone else's");
+    Show(pdf);
+    Tfastdwg* w = Window();
+    ASSERT_NE(w, nullptr);
+    const fs::path emf = w->TempEmf();
+    ASSERT_FALSE(emf.empty());
+    EXPECT_NE(emf.parent_path(), fs::temp_directory_path());
+    EXPECT_EQ(emf.filename(), "sheet.emf");
+    EXPECT_TRUE(fs::exists(emf));
+    EXPECT_EQ(w->Img(), nullptr);
+    ASSERT_NE(w->Navigator()->Graphic(), nullptr);
+    EXPECT_FALSE(w->Navigator()->Graphic()->Empty());
+    EXPECT_FALSE(w->SwapButton()->isVisibleTo(w));
+    fclosecad();
+    EXPECT_FALSE(fs::exists(emf));
+    EXPECT_TRUE(fs::exists(shared));
+    if (!sharedExisted) fs::remove(shared);
+}
+
+TEST_F(QuickViewTest, PdfThatDoesNotConvertShowsAnEmptyView) {
+    Show(MetafileAsPdf(dir.Path() / "fail.pdf"));
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_TRUE(Window()->TempEmf().empty());
+    EXPECT_TRUE(Window()->Navigator()->Empty());
+}
+
+TEST(PdfConversion, ConverterOnlyByAbsolutePathAndOnlyWhenPresent) {
+    qeltest::TempFolder dir{"pdf-conversion"};
+    const fs::path pdf = MetafileAsPdf(dir.Path() / "a.pdf"), emf = dir.Path() / "a.emf";
+    EXPECT_FALSE(SavePdfToEmf("libvornap.so", pdf, emf, 1));
+    EXPECT_FALSE(SavePdfToEmf((dir.Path() / "libvornap.so").string(), pdf, emf, 1));
+    EXPECT_FALSE(fs::exists(emf));
+    EXPECT_TRUE(SavePdfToEmf(LibraryFolder() + "/libvornap.so", pdf, emf, 1));
+    EXPECT_TRUE(fs::exists(emf));
 }
 
 }  // namespace
