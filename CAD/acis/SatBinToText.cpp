@@ -1,0 +1,189 @@
+#include "CAD/acis/SatBinToText.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "CAD/base/TextUtils.h"
+#include "platform/core/NumberText.h"
+
+namespace ravlin {
+
+namespace {
+
+enum TkwSabTag : uint8_t {
+    tagByte = 2,
+    tagWord = 3,
+    tagLong = 4,
+    tagFloat = 5,
+    tagDouble = 6,
+    tagCountedString = 7,
+    tagString16 = 8,
+    tagString32 = 9,
+    tagReversed = 10,
+    tagForward = 11,
+    tagReference = 12,
+    tagIdentifier = 13,
+    tagSubIdent = 14,
+    tagOpenBrace = 15,
+    tagCloseBrace = 16,
+    tagEndOfRecord = 17,
+    tagPosition = 19,
+    tagVector = 20,
+    tagEnumValue = 21
+};
+
+}  // namespace
+
+void TkwSATBinToTxtConv::Init(const uint8_t* mem, size_t size) {
+    FEofStr = '#';
+    FDelimiter = ' ';
+    Clear();
+    if (mem && IsACISBinary(std::span<const uint8_t>(mem, size))) FBinFile.assign(mem, mem + size);
+}
+
+void TkwSATBinToTxtConv::Clear() {
+    FTextFile.clear();
+    FBinFile.clear();
+    FPos = 0;
+}
+
+std::string TkwSATBinToTxtConv::SatText() const {
+    std::string text;
+    for (size_t i = 0; i < FTextFile.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += FTextFile[i];
+    }
+    return text;
+}
+
+uint64_t TkwSATBinToTxtConv::ReadUInt(size_t bytes) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < bytes; ++i, ++FPos)
+        if (FPos < FBinFile.size()) value |= uint64_t(FBinFile[FPos]) << (8 * i);
+    return value;
+}
+
+double TkwSATBinToTxtConv::ReadDouble() {
+    return std::bit_cast<double>(ReadUInt(8));
+}
+
+std::string TkwSATBinToTxtConv::ReadString(size_t lengthBytes) {
+    size_t length = ReadUInt(lengthBytes);
+    size_t start = std::min(FPos, FBinFile.size());
+    length = std::min(length, FBinFile.size() - start);
+    FPos = start + length;
+    return std::string(reinterpret_cast<const char*>(FBinFile.data()) + start, length);
+}
+
+std::string TkwSATBinToTxtConv::ReadRecord() {
+    std::string line;
+    std::string lastSubIdent;
+    auto put = [&](std::string_view item) {
+        line += item;
+        line += FDelimiter;
+    };
+    while (FPos < FBinFile.size()) {
+        const uint8_t tag = FBinFile[FPos++];
+        switch (tag) {
+            case tagByte:
+                put(platform::FormatUInt(ReadUInt(1)));
+                break;
+            case tagWord:
+                put(platform::FormatUInt(ReadUInt(2)));
+                break;
+            case tagLong:
+            case tagReference: {
+                std::string number = platform::FormatInt(static_cast<int32_t>(ReadUInt(4)));
+                if (tag == tagReference) number.insert(number.begin(), '$');
+                put(number);
+                break;
+            }
+            case tagFloat:
+                put(platform::FormatShortest(std::bit_cast<float>(uint32_t(ReadUInt(4)))));
+                break;
+            case tagDouble:
+                put(platform::FormatShortest(ReadDouble()));
+                break;
+            case tagCountedString: {
+                std::string s = ReadString(1);
+                put(platform::FormatUInt(s.size()) + " " + s);
+                break;
+            }
+            case tagString16:
+                put(ReadString(2));
+                break;
+            case tagString32:
+                put(ReadString(4));
+                break;
+            case tagReversed:
+                put("reversed");
+                break;
+            case tagForward:
+                put("forward");
+                break;
+            case tagIdentifier:
+                put(ReadString(1));
+                break;
+            case tagSubIdent:
+                // No delimiter: the next identifier completes the compound name.
+                lastSubIdent = ReadString(1);
+                line += lastSubIdent;
+                line += '-';
+                break;
+            case tagOpenBrace:
+                put("{");
+                break;
+            case tagCloseBrace:
+                put("}");
+                break;
+            case tagEndOfRecord:
+                put(std::string_view(&FEofStr, 1));
+                return line;
+            case tagPosition:
+            case tagVector:
+                for (int i = 0; i < 3; ++i) put(platform::FormatShortest(ReadDouble()));
+                break;
+            case tagEnumValue: {
+                const auto value = static_cast<int32_t>(ReadUInt(4));
+                // The parser expects a word here; a value without one keeps its number so the
+                // tokens after it stay in place.
+                if (value == 0)
+                    put(lastSubIdent == "intcurve" ? "full" : "open");
+                else if (value == 1)
+                    put("closed");
+                else if (value == 2)
+                    put("periodic");
+                else
+                    put(platform::FormatInt(value));
+                break;
+            }
+            default:
+                ++FPos;
+                break;
+        }
+    }
+    return line;
+}
+
+bool TkwSATBinToTxtConv::Convert(char delimiter, char eofStr) {
+    if (FBinFile.empty()) return false;
+    static constexpr std::string_view bodyName = "body";
+    const auto* begin = FBinFile.data();
+    const auto* end = begin + FBinFile.size();
+    const auto* hit = std::search(begin, end, bodyName.begin(), bodyName.end());
+    if (hit == end) return false;
+    // The tag and the length byte of the identifier stand before it.
+    FPos = static_cast<size_t>(std::max<std::ptrdiff_t>(hit - begin - 2, 0));
+    FTextFile.clear();
+    FEofStr = eofStr;
+    FDelimiter = delimiter;
+    while (FPos < FBinFile.size()) FTextFile.push_back(ReadRecord());
+    if (FTextFile.empty()) return false;
+    FTextFile.insert(FTextFile.begin(), "ACIS File Header");
+    return true;
+}
+
+}  // namespace ravlin

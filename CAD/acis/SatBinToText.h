@@ -1,0 +1,44 @@
+#pragma once
+// Binary ACIS data to SAT text, one record a line. The tagged values of the binary form are
+// written as the tokens the SAT parser reads; everything before the first body record (the
+// binary header) is skipped.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ravlin {
+
+class TkwSATBinToTxtConv {
+public:
+    TkwSATBinToTxtConv() = default;
+    // Init at once.
+    TkwSATBinToTxtConv(const uint8_t* mem, size_t size) { Init(mem, size); }
+
+    // Takes a copy of the block only when it carries a binary ACIS signature.
+    void Init(const uint8_t* mem, size_t size);
+    void Clear();
+    // False when there is no binary data, no body record, or nothing came out.
+    bool Convert(char delimiter, char eofStr);
+
+    int32_t SatStringCount() const { return static_cast<int32_t>(FTextFile.size()); }
+    const std::vector<std::string>& SatStrings() const { return FTextFile; }
+    // The lines joined by line breaks.
+    std::string SatText() const;
+
+private:
+    std::vector<uint8_t> FBinFile;
+    size_t FPos = 0;
+    char FDelimiter = ' ';
+    char FEofStr = '#';
+    std::vector<std::string> FTextFile;
+
+    std::string ReadRecord();
+    // Little-endian; bytes past the end read as zeros.
+    uint64_t ReadUInt(size_t bytes);
+    double ReadDouble();
+    // At most what is left of the data.
+    std::string ReadString(size_t lengthBytes);
+};
+
+}  // namespace ravlin

@@ -1,0 +1,152 @@
+#pragma once
+// Reads the SAT text of one solid into a B-rep tree. Records stay one a line and reference each
+// other by line number ("$N"); the walk follows the body, lump, shell, face, loop, coedge and
+// edge chains. Every failure is soft: it ends the walk and keeps what was built so far.
+//
+// Without a mesher the same walk reports the edges as wire pictures (lines, elliptic arcs,
+// splines) to a sink, so a solid still shows as a wire frame.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CAD/acis/BrepModel.h"
+#include "CAD/base/BaseTypes.h"
+
+namespace ravlin {
+
+// The SAT data of one solid as its entity keeps it.
+struct TkwSatData {
+    std::vector<std::string> Lines;
+    // The lines are plain SAT text; otherwise they are in the encoded form of drawing records.
+    bool Decoded = false;
+    // The data came as a SAT file or stream (records numbered from 0) rather than from drawing
+    // records.
+    bool SATDirect = false;
+    char Delimiter = ' ';
+    char EofStr = '#';
+};
+
+// An elliptic arc in the object coordinate system of its extrusion; angles in degrees.
+struct TkwSatWireEllipse {
+    TFPoint Center{};
+    TFPoint Extrusion{};
+    TFPoint EndPoint{};
+    double Ratio = 0.0;
+    double StartAngle = 0.0;
+    double EndAngle = 0.0;
+    int32_t Flags = 0;
+};
+
+struct TkwSatWireSpline {
+    int32_t Degree = 3;
+    int32_t Flags = 0;
+    std::vector<double> Knots;
+    std::vector<TFPoint> Controls;
+    std::vector<double> Weights;
+};
+
+// Receives the wire pictures; reversed coedges arrive already reversed.
+class TkwSatWireSink {
+public:
+    virtual ~TkwSatWireSink() = default;
+    // One empty marker before every loop.
+    virtual void AddLoopMarker() = 0;
+    virtual void AddLine(const TFPoint& point1, const TFPoint& point2) = 0;
+    virtual void AddEllipse(const TkwSatWireEllipse& ellipse) = 0;
+    virtual void AddSpline(const TkwSatWireSpline& spline) = 0;
+};
+
+// Flag of a wire ellipse or spline drawn against its coedge.
+inline constexpr int32_t kSatWireReversedFlag = 8;
+
+class TkwSATParser {
+public:
+    // With a mesher the curves are kept for it and no wire pictures are made.
+    bool TolvaneAvailable = false;
+    // The drawing is R2004 or later: spline surfaces name their form one token later.
+    bool DrawingR2004OrLater = false;
+
+    // False when there is nothing to parse or the walk stopped at a broken record.
+    bool Parse(const TkwSatData& data, TkwBrepRoot& root, TkwSatWireSink* sink);
+
+    const TkwSATFileHeader& Header() const { return FHeader; }
+    const std::vector<std::string>& Records() const { return FSATStrings; }
+    const std::vector<int32_t>& BodiesIndexes() const { return FBodiesIndexes; }
+
+private:
+    TkwSatWireSink* FSink = nullptr;
+    bool FCoEdgeReversed = false;
+    TFPoint FPoints[2]{};
+    std::vector<std::string> FSATStrings;
+    char FDelimiter = ' ';
+    char FEofStr = '#';
+    TkwBrepList<TkwBody>* FBody = nullptr;
+    bool FBadSurface = false;
+    bool FParsingStatus = false;
+    TkwSATFileHeader FHeader;
+    std::vector<int32_t> FBodiesIndexes;
+    bool FNeedToDec = false;
+    // Topology records already walked: reaching one again means a cycle.
+    std::vector<uint8_t> FVisited;
+
+    // Loading and preparing the records
+    void LoadRecords(const TkwSatData& data);
+    bool PrepareRecords(bool satDirect);
+    void ParseHeader(const std::vector<std::string>& headerLines, bool satDirect);
+    void JoinRecordLines();
+
+    // Primitive readers; a failure clears FParsingStatus.
+    std::string_view GetRecord(int32_t n);
+    std::string_view GetRecordName(int32_t n);
+    std::string_view GetRecordData(int32_t n, int32_t field);
+    std::string_view ReadToken(std::string_view text, size_t& pos);
+    double ReadDouble(std::string_view text, size_t& pos);
+    int32_t ReadInteger(std::string_view text, size_t& pos);
+    TFPoint ReadVector(std::string_view text, size_t& pos);
+    void ReadInterval(std::string_view text, size_t& pos, double& low, double& high);
+    size_t FindFlagWord(int32_t n, std::string_view word);
+    std::string_view GetBracedData(int32_t n);
+    int32_t CheckRecordType(int32_t n, std::string_view name1, std::string_view name2);
+    // validateName: the kind the referenced record must be, or the walk takes references one
+    // lower until the next validation.
+    int32_t ResolveReference(int32_t record, int32_t field, bool allowSelf = false,
+                             std::string_view validateName = {});
+    // Marks a chain member as walked; false (and the walk ends) when it was already.
+    bool Visit(int32_t n);
+    int32_t D() const { return FHeader.Version < 200 ? 1 : 0; }
+
+    // The walk
+    void ParseBody(int32_t r);
+    int32_t ParseLump(TkwBody& body, int32_t r);
+    int32_t ParseShell(TkwBrepLump& lump, int32_t r);
+    int32_t ParseFace(TkwBrepShell& shell, int32_t r);
+    int32_t ParseLoop(TkwBrepFace& face, int32_t r);
+    int32_t ParseCoEdge(TkwBrepLoop& loop, int32_t r);
+    void ParseEdge(TkwBrepCoEdge& coedge, int32_t r);
+    bool FollowVertex(int32_t edge, int32_t field, TFPoint& point);
+
+    // Geometry
+    void ParseSurface(TkwBrepFace& face, int32_t s);
+    void ParseSplineSurface(TkwBrepFace& face, int32_t s);
+    void ParseCurve(TkwBrepEdge& edge, int32_t c);
+    void ParseEllipse(TkwBrepEdge& edge, int32_t c);
+    void ParseStraight(TkwBrepEdge& edge, int32_t c);
+    void ParseIntCurve(TkwBrepEdge& edge, int32_t c);
+    void ReadKnots(std::string_view text, size_t& pos, int32_t count, std::vector<double>& knots,
+                   std::vector<int32_t>& multiplicities);
+
+    // Wire pictures
+    void AddWireEllipse(const TkwBrepEllipsCurve& curve);
+    void AddWireSpline(std::string_view data);
+};
+
+// Tokens of a text separated by a delimiter: the N-th (from 0), a blank when there are fewer,
+// an empty text for an empty input.
+std::string ReadNthToken(std::string_view text, int32_t n, char delimiter);
+// Version 200, one millimetre a unit.
+TkwSATFileHeader DefaultSatHeader();
+// The decoding drawing records apply to ACIS lines.
+std::string DecodeSatLine(std::string_view line);
+
+}  // namespace ravlin

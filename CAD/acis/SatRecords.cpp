@@ -1,0 +1,312 @@
+// Loading the SAT lines into records, the header, and the primitive readers of record text.
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "CAD/acis/SatParser.h"
+#include "platform/core/NumberText.h"
+
+namespace ravlin {
+
+namespace {
+
+constexpr std::string_view kFileHeaderLine = "ACIS File Header";
+
+// The lines of a text split at CR, LF or CRLF; a break at the end makes no empty line.
+void SplitLines(std::string_view text, std::vector<std::string>& lines) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+        start = end + 1;
+    }
+}
+
+bool ParseInt32(std::string_view token, int32_t& value) {
+    if (!token.empty() && token[0] == '+') token.remove_prefix(1);
+    if (token.empty()) return false;
+    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+    return ec == std::errc() && end == token.data() + token.size();
+}
+
+int32_t IntOrDefault(std::string_view token, int32_t def) {
+    int32_t value = 0;
+    return ParseInt32(token, value) ? value : def;
+}
+
+void CollapseDoubled(std::string& s, char delimiter) {
+    auto last = std::unique(s.begin(), s.end(),
+                            [&](char a, char b) { return a == delimiter && b == delimiter; });
+    s.erase(last, s.end());
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+TkwSATFileHeader DefaultSatHeader() {
+    TkwSATFileHeader header;
+    header.Version = header.VersionOriginal = 200;
+    header.MillimetersByEachUnit = 1.0;
+    return header;
+}
+
+std::string DecodeSatLine(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    char previous = 0;
+    for (char c : line) {
+        if (previous == 'A') {
+            // "A" is written as two characters; the second is dropped.
+            previous = c;
+            continue;
+        }
+        previous = c == ' ' ? ' ' : static_cast<char>((159 - static_cast<uint8_t>(c)) & 0xFF);
+        out += previous;
+    }
+    return out;
+}
+
+std::string ReadNthToken(std::string_view text, int32_t n, char delimiter) {
+    if (text.empty()) return {};
+    size_t start = 0;
+    for (int32_t i = 0;; ++i) {
+        size_t end = text.find(delimiter, start);
+        if (i == n)
+            return std::string(text.substr(start, end == text.npos ? text.npos : end - start));
+        if (end == text.npos) return " ";
+        start = end + 1;
+    }
+}
+
+void TkwSATParser::LoadRecords(const TkwSatData& data) {
+    FSATStrings.clear();
+    if (data.Decoded) {
+        FSATStrings = data.Lines;
+    } else {
+        std::string text;
+        for (size_t i = 0; i < data.Lines.size(); ++i) {
+            if (i > 0) text += '\n';
+            text += DecodeSatLine(data.Lines[i]);
+        }
+        SplitLines(text, FSATStrings);
+    }
+    for (auto& line : FSATStrings) std::erase(line, '\t');
+}
+
+bool TkwSATParser::PrepareRecords(bool satDirect) {
+    FBodiesIndexes.clear();
+    const std::string bodyMark = std::string("body") + FDelimiter;
+    int32_t headerLines = -1;
+    for (size_t i = 0; i < FSATStrings.size(); ++i) {
+        if (FSATStrings[i].find(bodyMark) != std::string::npos) {
+            if (headerLines < 0) headerLines = static_cast<int32_t>(i);
+            FBodiesIndexes.push_back(static_cast<int32_t>(FBodiesIndexes.size()) +
+                                     (satDirect ? 0 : 1));
+        } else if (headerLines >= 0) {
+            break;
+        }
+    }
+    if (headerLines < 0) return false;
+    std::vector<std::string> header(FSATStrings.begin(), FSATStrings.begin() + headerLines);
+    FSATStrings.erase(FSATStrings.begin(), FSATStrings.begin() + headerLines);
+    ParseHeader(header, satDirect);
+    JoinRecordLines();
+    if (!satDirect) {
+        if (FHeader.Version < 200)
+            for (auto& ordinal : FBodiesIndexes) --ordinal;
+        else
+            FSATStrings.insert(FSATStrings.begin(), std::string(kFileHeaderLine));
+    }
+    return true;
+}
+
+void TkwSATParser::ParseHeader(const std::vector<std::string>& headerLines, bool) {
+    std::string text;
+    for (size_t i = 0; i < headerLines.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += headerLines[i];
+    }
+    FHeader = DefaultSatHeader();
+    FHeader.Version = IntOrDefault(ReadNthToken(text, 0, FDelimiter), 200);
+    FHeader.VersionOriginal = FHeader.Version;
+    FHeader.TotalNumRecords = IntOrDefault(ReadNthToken(text, 1, FDelimiter), 0);
+    FHeader.CountNumOfEnt = IntOrDefault(ReadNthToken(text, 2, FDelimiter), 0);
+    FHeader.LeastSignBit = IntOrDefault(ReadNthToken(text, 3, FDelimiter), 0);
+    // The first body record tells the layout whatever the number says: a body with its two
+    // leading reference fields holds more than four "$".
+    int32_t first = FBodiesIndexes.front();
+    const auto count = static_cast<int32_t>(FSATStrings.size());
+    if (first > 0 && (first >= count || GetRecordName(first) != "body")) --first;
+    const bool body = first >= 0 && first < count && GetRecordName(first) == "body";
+    if (body && std::count(FSATStrings[first].begin(), FSATStrings[first].end(), '$') > 4)
+        FHeader.Version = std::max(FHeader.Version, 200);
+    else
+        FHeader.Version = std::min(FHeader.Version, 199);
+}
+
+void TkwSATParser::JoinRecordLines() {
+    std::vector<std::string> records;
+    records.reserve(FSATStrings.size());
+    for (size_t i = 0; i < FSATStrings.size(); ++i) {
+        std::string record = std::move(FSATStrings[i]);
+        if (record.find(FEofStr) == std::string::npos) {
+            // The rest of the record follows on the next lines, up to the end mark.
+            while (i + 1 < FSATStrings.size()) {
+                record += FSATStrings[++i];
+                if (FSATStrings[i].find(FEofStr) != std::string::npos) break;
+            }
+            CollapseDoubled(record, FDelimiter);
+        }
+        records.emplace_back(TrimBlanks(record));
+    }
+    FSATStrings = std::move(records);
+}
+
+std::string_view TkwSATParser::GetRecord(int32_t n) {
+    if (n < 0 || n >= static_cast<int32_t>(FSATStrings.size())) {
+        FParsingStatus = false;
+        return {};
+    }
+    return FSATStrings[n];
+}
+
+std::string_view TkwSATParser::GetRecordName(int32_t n) {
+    std::string_view record = GetRecord(n);
+    auto letter = std::find_if(record.begin(), record.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+    const size_t start = letter - record.begin();
+    const size_t end = record.find(FDelimiter, start);
+    if (letter == record.end() || end == record.npos) {
+        FParsingStatus = false;
+        return {};
+    }
+    return record.substr(start, end - start);
+}
+
+namespace {
+
+// The position of the field-th "$" (from 1), npos when there are fewer.
+size_t FindReferenceField(std::string_view record, int32_t field) {
+    size_t pos = std::string_view::npos;
+    for (int32_t i = 0; i < field; ++i) {
+        pos = record.find('$', pos == record.npos ? 0 : pos + 1);
+        if (pos == record.npos) break;
+    }
+    return field > 0 ? pos : std::string_view::npos;
+}
+
+}  // namespace
+
+std::string_view TkwSATParser::GetRecordData(int32_t n, int32_t field) {
+    std::string_view record = GetRecord(n);
+    const size_t dollar = FindReferenceField(record, field);
+    const size_t end = dollar == record.npos ? record.npos : record.find(FDelimiter, dollar);
+    if (end == record.npos) {
+        FParsingStatus = false;
+        return {};
+    }
+    return record.substr(end + 1);
+}
+
+std::string_view TkwSATParser::ReadToken(std::string_view text, size_t& pos) {
+    const size_t end = pos < text.size() ? text.find(FDelimiter, pos) : text.npos;
+    if (end == text.npos) {
+        FParsingStatus = false;
+        pos = text.size();
+        return {};
+    }
+    std::string_view token = text.substr(pos, end - pos);
+    pos = end + 1;
+    return token;
+}
+
+double TkwSATParser::ReadDouble(std::string_view text, size_t& pos) {
+    double value = 0;
+    return platform::TryParseDouble(ReadToken(text, pos), value) ? value : 0.0;
+}
+
+int32_t TkwSATParser::ReadInteger(std::string_view text, size_t& pos) {
+    return IntOrDefault(ReadToken(text, pos), 0);
+}
+
+TFPoint TkwSATParser::ReadVector(std::string_view text, size_t& pos) {
+    TFPoint p{};
+    while (FParsingStatus) {
+        std::string_view token = ReadToken(text, pos);
+        if (FParsingStatus && platform::TryParseDouble(token, p.X)) break;
+    }
+    p.Y = ReadDouble(text, pos);
+    p.Z = ReadDouble(text, pos);
+    return p;
+}
+
+void TkwSATParser::ReadInterval(std::string_view text, size_t& pos, double& low, double& high) {
+    low = ReadToken(text, pos) == "F" ? ReadDouble(text, pos) : kBrepInfiniteLow;
+    high = ReadToken(text, pos) == "F" ? ReadDouble(text, pos) : kBrepInfiniteHigh;
+}
+
+size_t TkwSATParser::FindFlagWord(int32_t n, std::string_view word) {
+    std::string_view record = GetRecord(n);
+    const size_t pos = record.find(word);
+    if (pos == record.npos) return 0;
+    const size_t forward = record.find("forward");
+    if (forward != record.npos && forward < pos) return 0;
+    return pos + 1;
+}
+
+std::string_view TkwSATParser::GetBracedData(int32_t n) {
+    std::string_view record = GetRecord(n);
+    const size_t open = record.find('{');
+    const size_t close = record.rfind('}');
+    if (open == record.npos || close == record.npos || close < open) return record;
+    return record.substr(open + 1, close - open - 1);
+}
+
+int32_t TkwSATParser::CheckRecordType(int32_t n, std::string_view name1, std::string_view name2) {
+    const std::string_view name = GetRecordName(n);
+    if (name != name1 && name != name2) FParsingStatus = false;
+    return n;
+}
+
+int32_t TkwSATParser::ResolveReference(int32_t record, int32_t field, bool allowSelf,
+                                       std::string_view validateName) {
+    std::string_view text = GetRecord(record);
+    int32_t n = 0;
+    const size_t dollar = FindReferenceField(text, field);
+    if (dollar == text.npos) {
+        FParsingStatus = false;
+    } else {
+        std::string_view rest = text.substr(dollar + 1);
+        size_t end = rest.find(FDelimiter);
+        if (end == rest.npos) end = rest.find(FEofStr);
+        if (end != rest.npos) n = IntOrDefault(rest.substr(0, end), 0);
+    }
+    if (!validateName.empty())
+        FNeedToDec = FParsingStatus && n > 0 && GetRecordName(n) != validateName;
+    if (FNeedToDec && n > std::numeric_limits<int32_t>::min()) --n;
+    if (n == record && !allowSelf) {
+        FParsingStatus = false;
+        return -1;
+    }
+    return n;
+}
+
+bool TkwSATParser::Visit(int32_t n) {
+    if (n < 0 || n >= static_cast<int32_t>(FVisited.size())) return true;
+    if (FVisited[n]) {
+        FParsingStatus = false;
+        return false;
+    }
+    FVisited[n] = 1;
+    return true;
+}
+
+}  // namespace ravlin

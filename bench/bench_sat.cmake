@@ -1,0 +1,1 @@
+set(bench_sat_DEPS cad_acis)

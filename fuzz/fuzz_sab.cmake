@@ -1,0 +1,1 @@
+set(fuzz_sab_DEPS cad_acis)

@@ -1,0 +1,1 @@
+set(fuzz_sat_DEPS cad_acis)

@@ -1,0 +1,43 @@
+// SAT text through the parser and its wire pictures. The first byte chooses how the lines are
+// taken: bit 0 numbered from 0 (a SAT file), bit 1 plain text (else encoded drawing lines),
+// bit 2 a mesher present, bit 3 an R2004 or later drawing.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "CAD/acis/SatParser.h"
+
+namespace {
+
+struct NullSink : ravlin::TkwSatWireSink {
+    void AddLoopMarker() override {}
+    void AddLine(const ravlin::TFPoint&, const ravlin::TFPoint&) override {}
+    void AddEllipse(const ravlin::TkwSatWireEllipse&) override {}
+    void AddSpline(const ravlin::TkwSatWireSpline& s) override { (void)s.Knots.size(); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const uint8_t flags = data[0];
+    std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    ravlin::TkwSatData sat;
+    sat.SATDirect = flags & 1;
+    sat.Decoded = flags & 2;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == text.npos) end = text.size();
+        sat.Lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    ravlin::TkwSATParser parser;
+    parser.TolvaneAvailable = flags & 4;
+    parser.DrawingR2004OrLater = flags & 8;
+    ravlin::TkwBrepRoot root;
+    NullSink sink;
+    parser.Parse(sat, root, &sink);
+    return 0;
+}

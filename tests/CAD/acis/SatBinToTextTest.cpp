@@ -1,0 +1,152 @@
+#include "CAD/acis/SatBinToText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ravlin::TkwSATBinToTxtConv;
+
+// Binary ACIS data: a signature header, then the tagged values of the records.
+class SabWriter {
+public:
+    explicit SabWriter(const std::string& signature = "ACIS BinaryFile") {
+        Raw(signature + "4000");
+    }
+    SabWriter& Tag(uint8_t tag) { return Byte(tag); }
+    SabWriter& Byte(uint8_t b) {
+        FBytes.push_back(b);
+        return *this;
+    }
+    SabWriter& Int(int32_t v) {
+        for (int i = 0; i < 4; ++i) Byte(static_cast<uint8_t>(uint32_t(v) >> (8 * i)));
+        return *this;
+    }
+    SabWriter& Double(double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        for (int i = 0; i < 8; ++i) Byte(static_cast<uint8_t>(bits >> (8 * i)));
+        return *this;
+    }
+    SabWriter& Raw(const std::string& s) {
+        FBytes.insert(FBytes.end(), s.begin(), s.end());
+        return *this;
+    }
+    // Tag 13 or 14 with a one-byte length.
+    SabWriter& Ident(uint8_t tag, const std::string& s) {
+        Tag(tag).Byte(static_cast<uint8_t>(s.size()));
+        return Raw(s);
+    }
+    // The body record that every convertible block starts with.
+    SabWriter& Body() { return Ident(13, "body").Tag(12).Int(-1).Tag(12).Int(1).Tag(17); }
+    const std::vector<uint8_t>& Bytes() const { return FBytes; }
+
+private:
+    std::vector<uint8_t> FBytes;
+};
+
+std::vector<std::string> Convert(const SabWriter& w, bool* ok = nullptr) {
+    TkwSATBinToTxtConv conv(w.Bytes().data(), w.Bytes().size());
+    const bool converted = conv.Convert(' ', '#');
+    if (ok) *ok = converted;
+    return conv.SatStrings();
+}
+
+TEST(SatBinToText, RecordsBecomeLinesAfterAFileHeaderLine) {
+    SabWriter w("ASM BinaryFile");
+    w.Body().Ident(14, "straight").Ident(13, "curve").Tag(12).Int(5).Tag(17);
+    bool ok = false;
+    const auto lines = Convert(w, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "ACIS File Header");
+    EXPECT_EQ(lines[1], "body $-1 $1 # ");
+    EXPECT_EQ(lines[2], "straight-curve $5 # ");
+}
+
+TEST(SatBinToText, EveryTagWritesItsToken) {
+    struct Case {
+        const char* name;
+        std::function<void(SabWriter&)> record;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"byte, word, long",
+         [](SabWriter& w) { w.Tag(2).Byte(200).Tag(3).Byte(1).Byte(1).Tag(4).Int(-7); },
+         "200 257 -7 "},
+        {"float and double", [](SabWriter& w) { w.Tag(5).Int(0x3FC00000).Tag(6).Double(-0.25); },
+         "1.5 -0.25 "},
+        {"counted string keeps its length", [](SabWriter& w) { w.Tag(7).Byte(3).Raw("abc"); },
+         "3 abc "},
+        {"longer strings",
+         [](SabWriter& w) { w.Tag(8).Byte(2).Byte(0).Raw("xy").Tag(9).Int(1).Raw("z"); }, "xy z "},
+        {"senses and braces", [](SabWriter& w) { w.Tag(10).Tag(11).Tag(15).Tag(16); },
+         "reversed forward { } "},
+        {"position and vector",
+         [](SabWriter& w) {
+             w.Tag(19).Double(1).Double(2).Double(3).Tag(20).Double(0).Double(0).Double(1);
+         },
+         "1 2 3 0 0 1 "},
+        {"enumeration after intcurve",
+         [](SabWriter& w) { w.Ident(14, "intcurve").Ident(13, "curve").Tag(21).Int(0); },
+         "intcurve-curve full "},
+        {"enumeration elsewhere", [](SabWriter& w) { w.Tag(21).Int(0).Tag(21).Int(2); },
+         "open periodic "},
+        // Once written as nothing, which shifted every later token.
+        {"closed and unnamed values",
+         [](SabWriter& w) { w.Tag(21).Int(1).Tag(21).Int(7).Tag(4).Int(9); }, "closed 7 9 "},
+        {"unknown tag skips one byte", [](SabWriter& w) { w.Tag(99).Byte(12).Tag(4).Int(3); },
+         "3 "},
+    };
+    for (const auto& c : cases) {
+        SabWriter w;
+        w.Body();
+        c.record(w);
+        w.Tag(17);
+        const auto lines = Convert(w);
+        ASSERT_EQ(lines.size(), 3u) << c.name;
+        EXPECT_EQ(lines[2], std::string(c.line) + "# ") << c.name;
+    }
+}
+
+TEST(SatBinToText, DelimiterAndEndMarkAreTheCallers) {
+    SabWriter w;
+    w.Body();
+    TkwSATBinToTxtConv conv(w.Bytes().data(), w.Bytes().size());
+    ASSERT_TRUE(conv.Convert(';', '|'));
+    EXPECT_EQ(conv.SatStrings()[1], "body;$-1;$1;|;");
+    EXPECT_EQ(conv.SatText(), "ACIS File Header\nbody;$-1;$1;|;");
+}
+
+TEST(SatBinToText, TruncatedDataEndsTheLastRecordWithZeros) {
+    SabWriter w;
+    w.Body().Tag(6).Byte(0).Tag(9).Int(1000).Raw("ab");
+    const auto lines = Convert(w);
+    ASSERT_EQ(lines.size(), 3u);
+    // The double runs into the string tag; the string is cut to what is left.
+    EXPECT_EQ(lines[1], "body $-1 $1 # ");
+    EXPECT_FALSE(lines[2].empty());
+    SabWriter cut;
+    cut.Body().Tag(4).Byte(5);
+    EXPECT_EQ(Convert(cut)[2], "5 ");
+}
+
+TEST(SatBinToText, DataThatIsNotBinaryOrHasNoBodyConvertsToNothing) {
+    const std::string text = "700 0 1 0\nbody $-1 -1 $-1 $1 $-1 $2 #\n";
+    TkwSATBinToTxtConv conv(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    EXPECT_FALSE(conv.Convert(' ', '#'));
+    EXPECT_EQ(conv.SatStringCount(), 0);
+    SabWriter noBody;
+    noBody.Ident(13, "lump").Tag(17);
+    bool ok = true;
+    EXPECT_TRUE(Convert(noBody, &ok).empty());
+    EXPECT_FALSE(ok);
+    TkwSATBinToTxtConv empty;
+    EXPECT_FALSE(empty.Convert(' ', '#'));
+    EXPECT_EQ(empty.SatText(), "");
+}
+
+}  // namespace
