@@ -30,7 +30,8 @@ void LoadEndFree(benchmark::State& state) {
         TkwDXFEntity* layer[8];
         for (int i = 0; i < 8; ++i) {
             layer[i] = MakeEntity<Layer>().release();
-            layer[i]->SetName("L" + std::to_string(i));
+            // Not "L" + std::to_string(i): g++ 12 at -O3 warns falsely of overlapping copies.
+            layer[i]->SetName(std::string("L").append(std::to_string(i)));
             layers->AddEntity(layer[i]);
             conv->Loads(layer[i]);
         }

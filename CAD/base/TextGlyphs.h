@@ -70,6 +70,7 @@ public:
     void SetFillText(bool value) { FFillText = value; }
     const std::string& FontName() const { return FFontName; }
     TmvFontStyles FontStyle() const { return FFontStyle; }
+    uint8_t Charset() const { return FCharset; }
     void SetFontParams(std::string_view fontName, TmvFontStyles fontStyle);
     // GlyphHeight over the height of the face's reference capital; 0 until computed.
     double HKoef() const { return FKoef; }

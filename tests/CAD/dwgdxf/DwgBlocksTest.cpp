@@ -478,8 +478,12 @@ TEST(DwgReferences, EntitiesTakeNoLayerLineTypeOrBlockTheDrawingDoesNotHold) {
     EXPECT_EQ(result.Warning, "");
     TkwDXFEntity* line = conv->ModelSpaceBlock()->FindEntByHandle(0x100, false, false);
     ASSERT_NE(line, nullptr);
-    if (line->Layer()) EXPECT_NE(line->Layer()->Name(), "Stray");
-    if (line->LineType()) EXPECT_NE(line->LineType()->Name(), "STRAY");
+    if (line->Layer()) {
+        EXPECT_NE(line->Layer()->Name(), "Stray");
+    }
+    if (line->LineType()) {
+        EXPECT_NE(line->LineType()->Name(), "STRAY");
+    }
     auto* insert =
         dynamic_cast<TkwDXFInsert*>(conv->ModelSpaceBlock()->FindEntByHandle(0x101, false, false));
     ASSERT_NE(insert, nullptr);
@@ -495,7 +499,9 @@ TEST(DwgReferences, ALayerTakesNoLineTypeTheDrawingDoesNotHold) {
     d.Reader.reset();  // frees the line type no table took
     auto* layer = dynamic_cast<TkwDXFLayer*>(d.Conv->LayerByName("Walls"));
     ASSERT_NE(layer, nullptr);
-    if (layer->LineType()) EXPECT_NE(layer->LineType()->Name(), "STRAY");
+    if (layer->LineType()) {
+        EXPECT_NE(layer->LineType()->Name(), "STRAY");
+    }
     d.Conv.reset();  // the layer lets go of nothing it did not hold
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "CAD/dwgdxf/DwgReader.h"
@@ -75,11 +76,22 @@ inline void WriteEntityCommon(TkwDWGBits& b, TkwDWGVersion v, const EntityCommon
 }
 
 struct EntitySpec {
-    int32_t Type = 19;
-    uint64_t Handle = 0;
+    using Writer = std::function<void(TkwDWGBits&, TkwDWGVersion)>;
+    // Not an aggregate, so that a case may leave out the fields it does not need.
+    EntitySpec(int32_t type = 19, uint64_t handle = 0, EntityCommon common = {}, Writer fields = {},
+               Writer handles = {}, std::function<void(TkwDWGBits&)> eed = {})
+        : Type(type),
+          Handle(handle),
+          Common(common),
+          Fields(std::move(fields)),
+          Handles(std::move(handles)),
+          EED(std::move(eed)) {}
+
+    int32_t Type;
+    uint64_t Handle;
     EntityCommon Common;
-    std::function<void(TkwDWGBits&, TkwDWGVersion)> Fields;   // the type's own data
-    std::function<void(TkwDWGBits&, TkwDWGVersion)> Handles;  // every handle of the object
+    Writer Fields;                         // the type's own data
+    Writer Handles;                        // every handle of the object
     std::function<void(TkwDWGBits&)> EED;  // the blocks and the closing 0; default: none
 };
 

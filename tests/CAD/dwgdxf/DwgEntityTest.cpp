@@ -252,7 +252,7 @@ TEST_F(DwgEntityTest, VisibilityColourAndLineWeight) {
 TEST_F(DwgEntityTest, LinesOfEachVersion) {
     for (TkwDWGVersion v : EntityVersions()) {
         SCOPED_TRACE(int(v));
-        const auto line = [v](uint64_t handle, bool zeroZ) {
+        const auto line = [](uint64_t handle, bool zeroZ) {
             return EntitySpec{
                 19,
                 handle,

@@ -414,8 +414,9 @@ TEST_F(DxfExtensionDictionaries, AFileCutAnywhereLeavesNoRecordOfAFreedEntity) {
             }
             // A cut handle names another dictionary; any named one is alive.
             for (uint64_t owner : {0x1F, 0x30, 0x50})
-                if (TkwDXFEntity* dictionary = conv->GetDictionary(owner))
+                if (TkwDXFEntity* dictionary = conv->GetDictionary(owner)) {
                     EXPECT_FALSE(dictionary->Name().empty()) << size;
+                }
             if (TkwDXFInsert* insert = TheInsert(*conv)) (void)insert->FindInsertClip();
             EXPECT_EQ(conv->GetDictionary(0x53), nullptr) << "the refused layer's, at " << size;
         }

@@ -127,7 +127,9 @@ TEST(DxfReadingPass, AnErrorDropsTheDataOfWhatItFrees) {
     TdxfReader r(Bytes(file), conv.get());
     EXPECT_NE(ReadError(*conv, r).find("Objects nested too deeply"), std::string::npos);
     TkwDXFEntity* app = conv->FindOrAddTableEntry("APP", csAppID, false);
-    if (app) EXPECT_EQ(conv->GetEEDItem(0x2A, app->Handle()), nullptr);
+    if (app) {
+        EXPECT_EQ(conv->GetEEDItem(0x2A, app->Handle()), nullptr);
+    }
 }
 
 TEST(DxfReadingPass, BinaryErrorsCountNoLines) {

@@ -242,8 +242,9 @@ TEST_F(DxfTables, AStrayRecordLeavesNoLayoutBlockBehind) {
     for (int32_t i = 0; i < conv->LayoutsCount(); ++i) {
         auto* link = dynamic_cast<IkwLayoutLink*>(conv->GetLayout(i));
         ASSERT_NE(link, nullptr);
-        if (TkwDXFEntity* block = link->AssignedPaperSpaceBlock())
+        if (TkwDXFEntity* block = link->AssignedPaperSpaceBlock()) {
             EXPECT_EQ(conv->BlockByName(block->Name()), block);
+        }
     }
 }
 

@@ -102,8 +102,11 @@ TEST_F(Database, SyntheticLoadIsFinishedByTheEndOfLoading) {
     EXPECT_NE(conv->GetSection(csStyles)->FindEntByName("STANDARD"), nullptr);
     EXPECT_NE(conv->GetSection(csDimStyles)->FindEntByName("STANDARD"), nullptr);
     EXPECT_NE(conv->GetSection(csAppID)->FindEntByName(TkwDXFConverter::AppID), nullptr);
-    for (int i = csTables; i <= csVPorts; ++i)
-        if (i != csEntities) EXPECT_NE(conv->GetSection(TConvSection(i)), nullptr) << i;
+    for (int i = csTables; i <= csVPorts; ++i) {
+        if (i != csEntities) {
+            EXPECT_NE(conv->GetSection(TConvSection(i)), nullptr) << i;
+        }
+    }
     // Every layer has a line type; the dimension style got its text style.
     EXPECT_EQ(conv->GetLayer(0)->LineType(), conv->LTypeByName("CONTINUOUS"));
     EXPECT_NE(conv->GetSection(csDimStyles)->FindEntByName("STANDARD")->GetTextStyle(), nullptr);
