@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace ravlin {
 
 int32_t IndexOfString(std::string_view text, std::span<const std::string> strings,

@@ -15,9 +15,9 @@ std::string Outline(const TKeywordTree& tree) {
 }
 
 TEST(KeywordTree, LevelsFromBlanksAndTabs) {
-    TKeywordTree tree =
-        ParseKeywordTree("Building\r\n Walls\r\n\t Brick\r\n  Concrete\r\n\tDoors\r\n\r\n   \r\n"
-                         "Site\r\n Survey points \r\n");
+    TKeywordTree tree = ParseKeywordTree(
+        "Building\r\n Walls\r\n\t Brick\r\n  Concrete\r\n\tDoors\r\n\r\n   \r\n"
+        "Site\r\n Survey points \r\n");
     EXPECT_EQ(Outline(tree),
               "Building\n  Walls\n    Brick\n    Concrete\n  Doors\nSite\n  Survey points \n");
     EXPECT_EQ(tree.Roots, (std::vector<int32_t>{0, 5}));
