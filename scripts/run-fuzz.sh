@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a sanitizer build over fuzz/corpus/<format>/ and the real sample
 # files of that extension from $QEL_CORPUS. With a number of seconds it then fuzzes that long
-# from them; with 0 it only runs each input once, the same on every run.
+# from them; with 0 it only runs each input once, the same on every run. A failing target's
+# whole report is printed; every target runs before the exit code says whether one failed.
 set -euo pipefail
 build=$1
 seconds=${2:-10}
@@ -9,16 +10,41 @@ if [ "$seconds" -gt 0 ]; then limit=(-max_total_time="$seconds"); else limit=(-r
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus=${QEL_CORPUS:-$root/../shared/corpus}
 
+targets=()
 for target in "$build"/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  format=$(basename "$target"); format=${format#fuzz_}
-  work=$(mktemp -d)
-  [ -d "$root/fuzz/corpus/$format" ] && cp -r "$root/fuzz/corpus/$format/." "$work/"
-  if [ -d "$corpus" ]; then
-    find "$corpus" -type f -iname "*.$format" -exec cp {} "$work/" \;
-  fi
-  "$target" "${limit[@]}" -print_final_stats=0 "$work" >"$work.log" 2>&1 || {
-    tail -n 60 "$work.log"; echo "FAILED $(basename "$target")"; rm -rf "$work"; exit 1; }
-  echo "ok $(basename "$target")"
-  rm -rf "$work" "$work.log"
+  [ -x "$target" ] && targets+=("$target")
 done
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "no fuzz targets in $build/fuzz (is it a sanitizer build?)"
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
+
+failed=()
+for target in "${targets[@]}"; do
+  name=$(basename "$target")
+  format=${name#fuzz_}
+  inputs=$work/$name
+  mkdir -p "$inputs"
+  [ -d "$root/fuzz/corpus/$format" ] && cp -r "$root/fuzz/corpus/$format/." "$inputs/"
+  if [ -d "$corpus" ]; then
+    # Numbered, so that sample files of the same name in different folders all run.
+    n=0
+    while IFS= read -r -d '' file; do
+      n=$((n + 1))
+      cp "$file" "$inputs/sample-$n-$(basename "$file")"
+    done < <(find "$corpus" -type f -iname "*.$format" -print0)
+  fi
+  if "$target" "${limit[@]}" -print_final_stats=0 "$inputs" >"$work/$name.log" 2>&1; then
+    echo "ok $name"
+  else
+    cat "$work/$name.log"
+    echo "FAILED $name"
+    failed+=("$name")
+  fi
+  rm -rf "$inputs"
+done
+[ ${#failed[@]} -eq 0 ] || { echo "FAILED fuzz targets: ${failed[*]}"; exit 1; }

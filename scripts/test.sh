@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds everything twice (release with g++, and
-# AddressSanitizer + UBSan with clang), runs every test in both, every fuzz target over its
-# seeds and the sample files, and every benchmark once on a small input. Exits non-zero on any
-# failure.
+# The test command: installs what is missing, checks the formatting, builds everything twice
+# (release with g++, and AddressSanitizer + UBSan with clang), runs every test in both, every
+# fuzz target over its seeds and the sample files, and every benchmark once on a small input.
+# Exits non-zero on any failure. Long outputs go to build/logs; what failed is printed whole.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -10,35 +10,90 @@ root=$(pwd)
 bash scripts/install-deps.sh
 
 jobs=${QEL_JOBS:-$(nproc)}
+logs=$root/build/logs
+mkdir -p "$logs"
 export QEL_CORPUS=${QEL_CORPUS:-$root/../shared/corpus}
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# A fresh clone elsewhere still hits the cache the last build filled.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
-echo "== release build"
+# Each stage says what it cost, so a build that grows slower shows in every run.
+stage_name=""
+stage_started=$SECONDS
+stage_cpu=0
+children_cpu() { # user + system seconds of every finished child so far
+  times | tail -n 1 | awk '{ t = 0; for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } print t }'
+}
+stage() {
+  if [ -n "$stage_name" ]; then
+    local cpu
+    cpu=$(children_cpu)
+    awk -v n="$stage_name" -v w=$((SECONDS - stage_started)) -v c="$cpu" -v c0="$stage_cpu" \
+      'BEGIN { printf "   (%s: %.1f min, %.1f CPU-min)\n", n, w / 60, (c - c0) / 60 }'
+    stage_cpu=$cpu
+  fi
+  stage_name=$1
+  stage_started=$SECONDS
+  [ -n "$1" ] && echo "== $1"
+  return 0
+}
+
+# Runs one build's tests with their whole output in a log; prints each failing test's output.
+run_tests() {
+  local build=$1 log=$logs/$2.log
+  if ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 >"$log" 2>&1; then
+    grep -E "tests passed|tests failed" "$log"
+    return 0
+  fi
+  # A failing test's status line, then its output up to the next test's line or the summary.
+  awk '/^ *[0-9]+\/[0-9]+ Test +#/ { show = $0 !~ / Passed / && $0 !~ /Skipped/ }
+       /tests passed|tests failed/ { show = 1 }
+       show' "$log"
+  echo "FAILED tests of $build (whole output: $log)"
+  return 1
+}
+
+stage "format"
+bash scripts/check-format.sh
+
+stage "release build"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$jobs"
 
-echo "== sanitizer build"
+stage "tests"
+run_tests build/release tests-release
+
+stage "sanitizer build"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQEL_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 
+stage "tests under the sanitizers"
+run_tests build/sanitize tests-sanitize
+
 # Each input once, so the result is the same on every run; QEL_FUZZ_SECONDS=N fuzzes N seconds.
-echo "== fuzz targets over their seeds and the sample files"
+stage "fuzz targets over their seeds and the sample files"
 bash scripts/run-fuzz.sh build/sanitize "${QEL_FUZZ_SECONDS:-0}"
 
-echo "== benchmarks, once each on a small input"
+stage "benchmarks, once each on a small input"
 export QEL_BENCH_SMALL=1
+failed=()
 for b in build/release/bench/bench_*; do
   [ -x "$b" ] || continue
-  "$b" --benchmark_min_time=0.01 >/dev/null
-  echo "ok $(basename "$b")"
+  name=$(basename "$b")
+  rc=0
+  "$b" --benchmark_min_time=0.01 >"$logs/$name.log" 2>&1 || rc=$?
+  if [ $rc -eq 0 ]; then
+    echo "ok $name"
+  else
+    cat "$logs/$name.log"
+    echo "FAILED $name (exit code $rc)"
+    failed+=("$name")
+  fi
 done
-
-echo "== tests under the sanitizers"
-ctest --test-dir build/sanitize -j "$jobs" --output-on-failure --timeout 600 | tail -n 30
-
-echo "== tests"
-ctest --test-dir build/release -j "$jobs" --output-on-failure --timeout 600
+stage ""
+[ ${#failed[@]} -eq 0 ] || { echo "FAILED benchmarks: ${failed[*]}"; exit 1; }
