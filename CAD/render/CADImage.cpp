@@ -15,7 +15,9 @@
 #include "CAD/model/VPortRecord.h"
 #include "CAD/render/ColorResolution.h"
 #include "CAD/render/ConverterDrawing.h"
+#include "CAD/render/DrawRasterImages.h"
 #include "CAD/render/DrawingPass.h"
+#include "CAD/render/GraphicPicture.h"
 #include "CAD/render/ViewTransform.h"
 
 namespace ravlin {
@@ -64,6 +66,8 @@ TkwCADImage::TkwCADImage(std::shared_ptr<TkwImageDrawing> Drawing)
       FPass(std::make_unique<TkwDrawingPass>(*this)) {
     // Glyph sets live while any image does.
     ContainerOfTextGlyphs().Reference();
+    // Image definitions load their pictures once a drawing can show them.
+    InstallPictureServices();
     FDraw.DrawMatrix.EY.Y = -1;
     FDraw.Matrix = FDraw.DrawMatrix;
     FDrawing->HookReadProgress([this](platform::TProgressStage stage) { ReadProgress(stage); });
@@ -192,7 +196,10 @@ int32_t TkwCADImage::DrawEntityByType(TkwDXFEntity* Entity) {
 void TkwCADImage::FinishEntityByType(TkwDXFEntity* Entity) {
     FPass->FinishEntityByType(Entity);
 }
-void TkwCADImage::DrawImageEntity(TkwDXFEntity*) {}
+void TkwCADImage::DrawImageEntity(TkwDXFEntity* Entity, const TkwModelPicture& Picture,
+                                  const platform::TRect& Rect) {
+    StretchImageIntoRect(*FPass, Entity, Picture, Rect);
+}
 bool TkwCADImage::NeedTextAsCurves(const TkwDXFEntity* Entity, const TFMatrix& AMatrix,
                                    int32_t AFontHeight) const {
     auto* text = dynamic_cast<const TkwDXFText*>(Entity);

@@ -21,10 +21,16 @@
 #include "CAD/render/SelectionMatrix.h"
 #include "platform/graphics/Graphic.h"
 
+namespace platform {
+class Bitmap;
+class Metafile;
+}  // namespace platform
+
 namespace ravlin {
 
 class TkwDXFEntity;
 class TkwDXFVport;
+class TkwModelPicture;
 class TkwDrawingPass;
 
 // The current view as the exporters store it: a viewport's and an "*ACTIVE" record's values.
@@ -69,7 +75,9 @@ public:
     virtual void FinishEntityByType(TkwDXFEntity* Entity);
     virtual void DoProgressPercent(platform::TProgressStage Stage, int64_t Number,
                                    int64_t Denominator);
-    virtual void DrawImageEntity(TkwDXFEntity* Entity);
+    // An upright picture stretched into its device rectangle.
+    virtual void DrawImageEntity(TkwDXFEntity* Entity, const TkwModelPicture& Picture,
+                                 const platform::TRect& Rect);
     virtual TFRect GetBoxByAxis(int32_t Kind) const;
     virtual bool IsNativeCADFormat() const { return false; }
     // Whether a TrueType text is drawn as outlines rather than device text under the device
@@ -107,6 +115,18 @@ public:
     TkwCADIterate& DrawParams() { return FDraw; }
     uint32_t GetDefaultDrawColor() const;
     uint32_t GetBackgroundDrawColor() const;
+
+    // ----- export
+    // A new metafile of the drawing, sized in hundredths of a millimetre and kept within what a
+    // screen of the configured resolution can address, ratio kept.
+    std::unique_ptr<platform::Metafile> ExportToMetafile(int32_t AWidth, int32_t AHeight);
+    // The drawing stretched over the whole bitmap, or into the metafile.
+    void AssignTo(platform::Bitmap& Dest);
+    void AssignTo(platform::Metafile& Dest);
+    // Heard once, after the drawing of the next ExportToMetafile.
+    std::function<void(platform::Canvas& Sender, const platform::TRect& Rect)> OnMetafileExport;
+    // The plot settings show: a paper layout, or the model when it shows them too.
+    bool IsCurLayoutShowPlot() const;
 
     // ----- drawing and layouts
     TkwDXFConverter* Converter() const override { return FDrawing->Converter(); }

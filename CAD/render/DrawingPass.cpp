@@ -19,10 +19,13 @@
 #include "CAD/render/CADImage.h"
 #include "CAD/render/ColorResolution.h"
 #include "CAD/render/DrawEntities.h"
+#include "CAD/render/DrawFills.h"
 #include "CAD/render/DrawPoints.h"
+#include "CAD/render/DrawRasterImages.h"
 #include "CAD/render/DrawSolids.h"
 #include "CAD/render/DrawTexts.h"
 #include "CAD/render/LineWeights.h"
+#include "CAD/render/PlotSheet.h"
 #include "CAD/render/SelectionMatrix.h"
 
 namespace ravlin {
@@ -117,8 +120,12 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
     Pens.SetPenWidth(0);
     ACanvas.SetPenStyle(platform::psSolid);
 
+    const bool sheet = !FImage.Transparent() && FImage.ShowPlotSetting && !FImage.IsIterator();
     if (!FImage.Transparent()) {
-        ACanvas.SetBrush({FImage.GetBackgroundDrawColor(), platform::bsSolid});
+        // Around a sheet of paper lies the grey of the desk.
+        const uint32_t around =
+            FImage.IsCurLayoutShowPlot() ? 0xC0C0C0 : FImage.GetBackgroundDrawColor();
+        ACanvas.SetBrush({around, platform::bsSolid});
         if (FImage.IsShowBackground && !Exp.ExpPolyline) ACanvas.FillRect(ARect);
     }
     if (converter) {
@@ -131,7 +138,9 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
     ResetRegionStack();
     Inserts.Reset();
     IntersectClip(nullptr, &working);
+    if (sheet) DrawPlotSheet(*this);
     IterateLayout();
+    if (FImage.IsDraw3DAxes) DrawAxes3D(*this);
 }
 
 void TkwDrawingPass::DrawRectInt(const platform::TRect& ARect, double APrecision) {
@@ -454,6 +463,31 @@ int32_t TkwDrawingPass::DrawEntityByType(TkwDXFEntity* AEntity) {
         case ceStep:
         case ceBrep:
             Inserts.EnterComplexEntity(AEntity);
+            return 0;
+        case cePolyPolygon:
+        case ceGradientPolygon:
+        case ceCurvePolygon:
+        case ceHatch:
+            DrawFill(*this, AEntity);
+            return 0;
+        case ceMPolygon:
+            DrawMPolygon(*this, AEntity);
+            return 0;
+        case ceFlatHatch:
+            DrawFlatHatch(*this, AEntity);
+            return 0;
+        case ceFlatPoly:
+        case ceFlatPoly3D:
+            DrawFlatPoly(*this, AEntity);
+            return 0;
+        case ceWipeOut:
+            DrawWipeOut(*this, AEntity);
+            return 0;
+        case ceImageEnt:
+            DrawRasterImage(*this, AEntity);
+            return 0;
+        case ceOle2Frame:
+            DrawOle(*this, AEntity);
             return 0;
         case ceViewport:
             if (auto* viewport = dynamic_cast<TkwDXFViewport*>(AEntity)) DrawViewport(viewport);

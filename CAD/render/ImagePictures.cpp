@@ -11,20 +11,23 @@
 
 namespace ravlin {
 
+std::unique_ptr<platform::TGraphic> LoadImageFileGraphic(
+    std::string_view fileName, std::string_view drawingFolder,
+    std::span<const std::string> searchFolders) {
+    const std::string path = FindImageFile(fileName, drawingFolder, searchFolders);
+    if (path.empty()) return nullptr;
+    try {
+        const std::vector<uint8_t> bytes = platform::ReadFileBytes(path);
+        return platform::LoadGraphicFromMemory(bytes, platform::ExtractFileExt(path));
+    } catch (const platform::EStreamError&) {
+        return nullptr;
+    }
+}
+
 bool LoadImageFilePicture(platform::TPicture& picture, std::string_view fileName,
                           std::string_view drawingFolder,
                           std::span<const std::string> searchFolders) {
-    std::unique_ptr<platform::TGraphic> graphic;
-    const std::string path = FindImageFile(fileName, drawingFolder, searchFolders);
-    if (!path.empty()) {
-        try {
-            const std::vector<uint8_t> bytes = platform::ReadFileBytes(path);
-            graphic = platform::LoadGraphicFromMemory(bytes, platform::ExtractFileExt(path));
-        } catch (const platform::EStreamError&) {
-            graphic.reset();
-        }
-    }
-    picture.SetGraphic(std::move(graphic));
+    picture.SetGraphic(LoadImageFileGraphic(fileName, drawingFolder, searchFolders));
     return picture.Graphic() != nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Loading the picture of an image definition from its file or its web address.
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -7,6 +8,12 @@
 #include "platform/graphics/PictureFormats.h"
 
 namespace ravlin {
+
+// The graphic of the file FindImageFile gives, decoded from memory; null when there is no such
+// file or it cannot be read.
+std::unique_ptr<platform::TGraphic> LoadImageFileGraphic(
+    std::string_view fileName, std::string_view drawingFolder,
+    std::span<const std::string> searchFolders);
 
 // The picture of the file FindImageFile gives, decoded from memory; the picture is left empty
 // when there is no such file or it cannot be read. Answers whether it holds a graphic.

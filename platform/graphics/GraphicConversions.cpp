@@ -1,10 +1,12 @@
 #include "platform/graphics/GraphicConversions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/core/Exception.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/Metafile.h"
 #include "platform/graphics/PictureFormats.h"
 #include "platform/graphics/RasterPictures.h"
 
@@ -93,6 +95,18 @@ std::unique_ptr<TkwBitmap> CreateScaledBitmap(TGraphic& graphic, int32_t factor)
     } catch (const std::exception&) {
         return nullptr;
     }
+}
+
+void StretchImageToMetafile(TGraphic& graphic, Metafile& target) {
+    // Hundredths of a millimetre at 96 pixels an inch.
+    constexpr double kPerPixel = 2540.0 / 96;
+    if (target.MMWidth() <= 0 || target.MMHeight() <= 0) {
+        target.SetMMWidth(int32_t(std::lround(graphic.Width() * kPerPixel)));
+        target.SetMMHeight(int32_t(std::lround(graphic.Height() * kPerPixel)));
+    }
+    MetafileCanvas canvas(target);
+    const TSize size = canvas.DeviceSize();
+    canvas.StretchDraw({0, 0, size.cx, size.cy}, graphic);
 }
 
 std::unique_ptr<TGraphic> LoadGraphicFromMemory(std::span<const uint8_t> bytes,

@@ -29,6 +29,12 @@ std::unique_ptr<TGraphic> CloneGraphic(TGraphic& graphic);
 // 4096, drawn with smooth stretching. Null for an empty graphic.
 std::unique_ptr<TkwBitmap> CreateScaledBitmap(TGraphic& graphic, int32_t factor);
 
+class Metafile;
+
+// The graphic drawn stretched over the whole of a metafile: its size in hundredths of a
+// millimetre, or the graphic's own at 96 pixels an inch when it has none.
+void StretchImageToMetafile(TGraphic& graphic, Metafile& target);
+
 // Decodes a picture in memory: by the registered picture format of the extension (without or
 // with its dot), else as a raster the image readers know by its content. Null when nothing can
 // read it. No file is written.

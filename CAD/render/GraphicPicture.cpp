@@ -1,0 +1,161 @@
+#include "CAD/render/GraphicPicture.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "CAD/model/Converter.h"
+#include "CAD/model/Fills.h"
+#include "CAD/model/ImageFiles.h"
+#include "CAD/render/CADImage.h"
+#include "CAD/render/ImagePictures.h"
+#include "CAD/render/LentDrawing.h"
+#include "platform/graphics/DibBitmap.h"
+#include "platform/graphics/GraphicConversions.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/PictureFormats.h"
+
+namespace ravlin {
+
+TkwGraphicPicture::TkwGraphicPicture(std::unique_ptr<platform::TGraphic> AGraphic)
+    : FGraphic(std::move(AGraphic)) {}
+
+TkwGraphicPicture::TkwGraphicPicture(platform::Bitmap ABitmap)
+    : FBitmap(std::make_unique<platform::Bitmap>(std::move(ABitmap))) {}
+
+TkwGraphicPicture::~TkwGraphicPicture() = default;
+
+platform::TGraphic& TkwGraphicPicture::Graphic() const {
+    if (!FGraphic) {
+        auto bitmap = std::make_unique<platform::TkwBitmap>();
+        if (FBitmap) bitmap->Assign(*FBitmap);
+        FGraphic = std::move(bitmap);
+    }
+    return *FGraphic;
+}
+
+bool TkwGraphicPicture::Empty() const {
+    return FGraphic ? FGraphic->Empty() : (!FBitmap || FBitmap->Empty());
+}
+
+int32_t TkwGraphicPicture::Width() const {
+    return FGraphic ? FGraphic->Width() : (FBitmap ? FBitmap->Width() : 0);
+}
+
+int32_t TkwGraphicPicture::Height() const {
+    return FGraphic ? FGraphic->Height() : (FBitmap ? FBitmap->Height() : 0);
+}
+
+bool TkwGraphicPicture::IsMonochrome() const {
+    const auto* bitmap = dynamic_cast<const platform::TkwBitmap*>(FGraphic.get());
+    return bitmap && bitmap->PixelFormat() == platform::pf1bit;
+}
+
+bool TkwGraphicPicture::IsMetafile() const {
+    return dynamic_cast<const platform::Metafile*>(FGraphic.get()) != nullptr;
+}
+
+std::unique_ptr<TkwModelPicture> TkwGraphicPicture::Clone() const {
+    if (!FGraphic && FBitmap) return std::make_unique<TkwGraphicPicture>(*FBitmap);
+    std::unique_ptr<platform::TGraphic> copy = platform::CloneGraphic(Graphic());
+    if (!copy) return nullptr;
+    return std::make_unique<TkwGraphicPicture>(std::move(copy));
+}
+
+void TkwGraphicPicture::RotateQuarterTurns(int32_t ATurns) {
+    auto* bitmap = dynamic_cast<platform::TkwBitmap*>(&Graphic());
+    std::unique_ptr<platform::TkwBitmap> converted;
+    if (!bitmap) {
+        converted = platform::CreateBitmapFromGraphic(Graphic());
+        if (!converted) return;
+        bitmap = converted.get();
+    }
+    // The bitmap turns clockwise for positive angles.
+    bitmap->Rotate(-90 * ATurns);
+    if (converted) FGraphic = std::move(converted);
+    FBitmap.reset();
+}
+
+std::unique_ptr<TkwModelPicture> TkwGraphicPicture::Reduced(int32_t AFactor,
+                                                            int32_t AMaxSide) const {
+    if (Empty()) return nullptr;
+    if (AFactor > 0) {
+        std::unique_ptr<platform::TkwBitmap> copy =
+            platform::CreateScaledBitmap(Graphic(), AFactor);
+        return copy ? std::make_unique<TkwGraphicPicture>(std::move(copy)) : nullptr;
+    }
+    const int32_t longer = std::max(Width(), Height());
+    const double f = longer > AMaxSide ? double(AMaxSide) / longer : 1.0;
+    const int32_t w = std::max(1, int32_t(std::lround(Width() * f)));
+    const int32_t h = std::max(1, int32_t(std::lround(Height() * f)));
+    platform::Bitmap bmp(w, h, platform::pf24bit);
+    bmp.Fill(platform::clWhite);
+    bmp.GetCanvas().StretchDraw({0, 0, w, h}, Graphic());
+    return std::make_unique<TkwGraphicPicture>(std::move(bmp));
+}
+
+const platform::Bitmap& TkwGraphicPicture::DrawingBitmap() const {
+    if (!FBitmap) {
+        auto* bitmap = dynamic_cast<platform::TkwBitmap*>(FGraphic.get());
+        auto out = std::make_unique<platform::Bitmap>();
+        if (bitmap)
+            bitmap->AssignTo(*out);
+        else if (FGraphic && !FGraphic->Empty())
+            out = platform::DrawGraphicToBitmap(*FGraphic);
+        FBitmap = std::move(out);
+    }
+    return *FBitmap;
+}
+
+const TkwGraphicPicture* AsGraphicPicture(const TkwModelPicture* APicture) {
+    return dynamic_cast<const TkwGraphicPicture*>(APicture);
+}
+
+namespace {
+
+std::unique_ptr<TkwModelPicture> LoadPicture(std::string_view AFileName,
+                                             const TkwDXFConverter* AConverter) {
+    std::unique_ptr<platform::TGraphic> graphic;
+    try {
+        if (IsWebAddress(AFileName)) {
+            // Fetched only while downloads are allowed; otherwise the picture stays empty.
+            platform::TPicture picture;
+            LoadPictureFromURL(picture, AFileName);
+            if (picture.Graphic()) graphic = platform::CloneGraphic(*picture.Graphic());
+        } else {
+            std::string folder;
+            std::vector<std::string> search;
+            if (AConverter) {
+                if (!AConverter->FileName().empty())
+                    folder = std::filesystem::path(AConverter->FileName()).parent_path().string();
+                auto& paths = const_cast<TkwDXFConverter*>(AConverter)->XRefSearchPaths();
+                for (int i = 0; i < paths.Count(); ++i) search.push_back(paths.Strings(i));
+            }
+            graphic = LoadImageFileGraphic(AFileName, folder, search);
+        }
+    } catch (const std::exception&) {
+        graphic.reset();
+    }
+    if (!graphic || graphic->Empty()) return nullptr;
+    return std::make_unique<TkwGraphicPicture>(std::move(graphic));
+}
+
+std::unique_ptr<TkwModelPicture> ExportFill(TkwCADFill& AFill, int32_t AWidth, int32_t AHeight) {
+    TkwLentDrawing drawing;
+    drawing.Lend(&AFill);
+    std::unique_ptr<platform::Metafile> metafile =
+        drawing.Prepare().ExportToMetafile(AWidth, AHeight);
+    if (!metafile || metafile->Empty()) return nullptr;
+    return std::make_unique<TkwGraphicPicture>(std::move(metafile));
+}
+
+}  // namespace
+
+void InstallPictureServices() {
+    // Metafiles copy as metafiles, and image files may be metafiles too.
+    platform::RegisterMetafileFormats();
+    TkwPictureServices& services = PictureServices();
+    if (!services.Load) services.Load = LoadPicture;
+    if (!services.ExportFill) services.ExportFill = ExportFill;
+}
+
+}  // namespace ravlin

@@ -1,0 +1,45 @@
+#pragma once
+// The model's pictures as graphics: what image definitions load, what images and fills show, and
+// the device bitmap they are drawn from, made once.
+#include <memory>
+
+#include "CAD/model/ModelPicture.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphic.h"
+
+namespace ravlin {
+
+class TkwGraphicPicture : public TkwModelPicture {
+public:
+    explicit TkwGraphicPicture(std::unique_ptr<platform::TGraphic> AGraphic);
+    explicit TkwGraphicPicture(platform::Bitmap ABitmap);
+    ~TkwGraphicPicture() override;
+
+    bool Empty() const override;
+    int32_t Width() const override;
+    int32_t Height() const override;
+    bool IsMonochrome() const override;
+    bool IsMetafile() const override;
+    std::unique_ptr<TkwModelPicture> Clone() const override;
+    void RotateQuarterTurns(int32_t ATurns) override;
+    std::unique_ptr<TkwModelPicture> Reduced(int32_t AFactor, int32_t AMaxSide) const override;
+
+    // A picture made from a bitmap gets its graphic on first use.
+    platform::TGraphic& Graphic() const;
+    // The picture as a device bitmap at its own size; a vector picture at most 4096 a side.
+    const platform::Bitmap& DrawingBitmap() const;
+
+private:
+    mutable std::unique_ptr<platform::TGraphic> FGraphic;
+    mutable std::unique_ptr<platform::Bitmap> FBitmap;
+};
+
+// The picture as a graphic picture, null when it is another kind.
+const TkwGraphicPicture* AsGraphicPicture(const TkwModelPicture* APicture);
+
+// Lets the model load image files (from the drawing's folder and its search folders; web
+// addresses only while downloads are allowed) and export fills through drawing images. Calling it
+// again changes nothing.
+void InstallPictureServices();
+
+}  // namespace ravlin

@@ -1,0 +1,1 @@
+set(bench_fill_DEPS cad_pictures)

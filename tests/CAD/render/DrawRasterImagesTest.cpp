@@ -1,0 +1,163 @@
+// Raster images and OLE frames as drawn: turned, clipped, from a cached reduced copy, their
+// definitions' pictures from files and not from the network while downloads are off.
+#include "CAD/render/DrawRasterImages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "CAD/base/Download.h"
+#include "CAD/model/DrawingProps.h"
+#include "CAD/model/Ole2Frame.h"
+#include "CAD/model/RasterImages.h"
+#include "CAD/render/GraphicPicture.h"
+#include "platform/graphics/DibBitmap.h"
+#include "tests/CAD/render/RenderScene.h"
+#include "tests/support/Golden.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
+
+using namespace ravlin;
+using namespace rendertest;
+
+namespace {
+
+// Four quadrants: red, green, blue and black, so a turn or a mirror shows.
+Bitmap Quadrants(int w, int h) {
+    Bitmap b(w, h, platform::pf24bit);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b.SetPixel(x, y, y < h / 2 ? (x < w / 2 ? kRed : kGreen) : (x < w / 2 ? kBlue : 0));
+    return b;
+}
+
+class ImageDrawingTest : public RoutinesTest {
+protected:
+    Bitmap Picture(int size = 101) {
+        image->SetIsWithoutBorder(true);
+        image->SetCurrentLayout(model);
+        image->GetExtents();
+        Bitmap b(size, size, platform::pf32bit);
+        b.Fill(platform::clWhite);
+        image->Draw(b.GetCanvas(), {0, 0, size - 1, size - 1});
+        return b;
+    }
+    // An image of its own picture with the frame's width along the angle.
+    TkwDXFImageEnt* AddImage(Bitmap picture, TFPoint at, double width, double angle = 0) {
+        auto e = MakeEntity<TkwDXFImageEnt>();
+        const double w = picture.Width(), h = picture.Height();
+        e->SetImage(TkwGraphicPicture(std::move(picture)));
+        e->SetSize({w, h, 0});
+        const double a = angle * M_PI / 180, px = width / w;
+        e->SetUVector({px * std::cos(a), px * std::sin(a), 0});
+        e->SetVVector({-px * std::sin(a), px * std::cos(a), 0});
+        e->SetPoint(at);
+        return Add(model, std::move(e), "0", 7);
+    }
+};
+
+TEST_F(ImageDrawingTest, AnImageTurnedBy30DegreesIsDrawnTurned) {
+    AddImage(Quadrants(40, 20), {30, 20, 0}, 60, 30);
+    const Bitmap b = Picture();
+    EXPECT_GT(CountColor(b, kRed), 100);
+    EXPECT_GT(CountColor(b, kBlue), 100);
+    qeltest::ExpectMatchesReference(b, "image-rotated-30");
+}
+
+TEST_F(ImageDrawingTest, AClippedImageShowsOnlyInsideItsBoundary) {
+    TkwDXFImageEnt* e = AddImage(Quadrants(40, 40), {10, 10, 0}, 80);
+    e->SetClippingBoundaryType(2);
+    for (const TF2DPoint& p : {TF2DPoint{0, 20}, {20, 0}, {39, 20}, {20, 39}})
+        e->AddPoint(p.X, p.Y);
+    conv->Loads(e);
+    const Bitmap b = Picture();
+    EXPECT_EQ(b.Pixel(12, 12), platform::clWhite) << "a corner outside the diamond";
+    EXPECT_EQ(b.Pixel(45, 30), kRed);
+    qeltest::ExpectMatchesReference(b, "image-clipped");
+}
+
+TEST_F(ImageDrawingTest, DoubleCacheDrawsA4000PixelImageShown400WideFromItsEighth) {
+    Bitmap big = Quadrants(4000, 2000);
+    TkwDXFImageEnt* e = AddImage(std::move(big), {0, 25, 0}, 100);
+    image->CachingRasterMode = crmDoubleCache;
+    const Bitmap b = Picture(401);
+    EXPECT_EQ(e->ScaleMode(), 8);
+    ASSERT_NE(e->ScaledBitmap(), nullptr);
+    EXPECT_EQ(e->ScaledBitmap()->Width(), 500);
+    qeltest::ExpectMatchesReference(b, "image-double-cache");
+
+    image->CachingRasterMode = crmCache;
+    Picture(401);
+    EXPECT_EQ(e->ScaleMode(), 4) << "the single cache stops at a quarter";
+}
+
+TEST(CachedReduction, TakesTheLargestReductionTheDeviceSizeAllows) {
+    struct Case {
+        TkwCachingRasterMode mode;
+        double du, dv;
+        int32_t expected;
+    };
+    const Case cases[] = {{crmDoubleCache, 400, 200, 8},  {crmDoubleCache, 600, 300, 4},
+                          {crmDoubleCache, 1200, 200, 1}, {crmCache, 400, 200, 4},
+                          {crmCache, 1001, 200, 1},       {crmNone, 10, 10, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CachedReduction(c.mode, c.du, c.dv, 4000, 2000), c.expected) << c.du;
+}
+
+TEST_F(ImageDrawingTest, AnOleFrameDrawsItsRectangle) {
+    auto frame = MakeEntity<TkwDXFOle2Frame>();
+    frame->SetBinaryData(std::string("\xD0\xCF\x11\xE0", 4));
+    frame->SetPoint({20, 70, 0});
+    frame->SetPoint1({80, 30, 0});
+    Add(model, std::move(frame), "0", 1);
+    Draw();
+    ASSERT_EQ(out.polylines.size(), 1u);
+    const std::vector<DevPoint> expected = {{20, 30}, {80, 30}, {80, 70}, {20, 70}, {20, 30}};
+    EXPECT_EQ(out.polylines[0], expected);
+}
+
+TEST_F(ImageDrawingTest, AWebPictureIsNotFetchedWhileDownloadsAreOffAndTheImageDrawsItsFrame) {
+    Bitmap png = Quadrants(8, 8);
+    qeltest::TempFolder folder;
+    const std::string path = (folder.Path() / "q.png").string();
+    ASSERT_TRUE(png.SaveToFile(path));
+    std::string body;
+    {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) body.append(buf, n);
+        std::fclose(f);
+    }
+    qeltest::LoopbackServer server({{"/q.png", {200, body}}});
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/q.png";
+    for (const bool allowed : {false, true}) {
+        DownloadSettings().Enabled = allowed;
+        auto def = MakeEntity<TkwDXFImageDef>();
+        def->SetFileName(url);
+        def->LoadHooks(conv);
+        EXPECT_EQ(def->Picture() != nullptr, allowed) << allowed;
+        auto e = MakeEntity<TkwDXFImageEnt>();
+        e->SetImageDef(def.get());
+        e->SetSize({8, 8, 0});
+        e->SetUVector({5, 0, 0});
+        e->SetVVector({0, 5, 0});
+        e->SetPoint({30, 30, 0});
+        TkwDXFImageEnt* raw = Add(model, std::move(e), "0", 1);
+        if (!allowed) {
+            EXPECT_EQ(server.Requests(), 0) << "nothing reached the network";
+            const Bitmap b = Picture();
+            EXPECT_EQ(b.Pixel(30, 70), kRed) << "the frame of the empty image";
+            EXPECT_EQ(b.Pixel(50, 50), platform::clWhite);
+        } else {
+            EXPECT_EQ(server.Requests(), 1);
+            EXPECT_FALSE(raw->Empty());
+        }
+        model->RemoveEntity(raw);
+        raw->Free();
+    }
+    DownloadSettings().Enabled = false;
+}
+
+}  // namespace
