@@ -55,8 +55,17 @@ int32_t TkwFillBufferLayout::Rows() const {
     return TileHeight > 0 ? (std::abs(PhaseY) + Height) / TileHeight + 2 : 0;
 }
 
+bool TkwCADFill::FillGeneratedGroup() {
+    if (!FGroup) return false;
+    FGeneratedImage = ConvertToImageEnt(Converter());
+    if (!FGeneratedImage) return false;
+    FGroup->AddEntity(FGeneratedImage.get());
+    return true;
+}
+
 void TkwCADFill::ReleaseItems() {
     TkwCADCurvePolygon::ReleaseItems();
+    FGeneratedImage.reset();
     FImage.reset();
     FOwnStyleFill.reset();
     FStyleFill = nullptr;

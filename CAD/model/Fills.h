@@ -34,6 +34,9 @@ public:
 
     TkwCADFill() = default;
 
+    // Formats without style fills get the fill as a raster image.
+    bool UsesGeneratedGroup() const override { return true; }
+    bool FillGeneratedGroup() override;
     void ReleaseItems() override;
     // A style fill makes the fill a gradient fill of no named type.
     void AfterLoad(TkwDXFConverter* converter) override;
@@ -66,6 +69,8 @@ private:
     const TkwCADStyleFill* FStyleFill = nullptr;
     std::unique_ptr<TkwCADStyleFill> FOwnStyleFill;
     std::unique_ptr<TkwModelPicture> FImage;
+    // The image the generated group names; it goes with the fill.
+    TkwOwned<TkwDXFImageEnt> FGeneratedImage;
 };
 
 }  // namespace ravlin

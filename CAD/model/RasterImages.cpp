@@ -222,8 +222,11 @@ int32_t TkwDXFImageEnt::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
         d->SetValueAsBool(Transparency());
     if (TkwData* d = AddXmlAttribute(node, kIdTransparentColor, mode))
         d->SetValueAsColor(FTransparentColor);
-    if (TkwData* d = AddXmlAttribute(node, kIdImageDef, mode); d && FImageDef)
-        d->SetValueAsHandle(FImageDef->Handle());
+    // Help lists the attribute; otherwise only a definition has a handle to write.
+    if (mode.Contains(xmCallHelp))
+        AddXmlAttribute(node, kIdImageDef, mode);
+    else if (FImageDef)
+        AddXmlAttribute(node, kIdImageDef, mode)->SetValueAsHandle(FImageDef->Handle());
     return 0;
 }
 
@@ -238,6 +241,14 @@ int32_t TkwDXFImageEnt::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* 
         SetTransparency(value->ValueAsBool());
     } else if (id.Id == kIdTransparentColor) {
         FTransparentColor = value->ValueAsColor();
+    } else if (id.Id == kIdFileName) {
+        // A picture of the image's own, sized in pixels.
+        std::unique_ptr<TkwModelPicture> picture;
+        if (PictureServices().Load)
+            picture = PictureServices().Load(value->ValueAsStr(), Converter());
+        if (picture) SetImage(*picture);
+        FSize = FPicture ? TFPoint{double(FPicture->Width()), double(FPicture->Height()), 0}
+                         : TFPoint{};
     } else {
         TkwDXFConverter* conv = Converter();
         TkwDXFGroup* defs = conv ? conv->GetSection(csImageDefs) : nullptr;
@@ -245,7 +256,12 @@ int32_t TkwDXFImageEnt::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* 
         auto* def = defs
                         ? dynamic_cast<TkwDXFImageDef*>(defs->FindEntByHandle(handle, false, false))
                         : nullptr;
+        // The transparency read before the definition stays.
+        const bool transparency = Transparency();
+        const uint32_t key = FTransparentColor;
         SetImageDef(def);
+        SetTransparency(transparency);
+        FTransparentColor = key;
         FSize = def ? def->Size() : TFPoint{};
     }
     return 0;

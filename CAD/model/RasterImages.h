@@ -151,6 +151,10 @@ public:
     TFPoint Point1() const;
     TFPoint Point2() const;
     TFPoint Point3() const;
+    // Writing a corner stores the value as the U vector, the V vector or the size.
+    void SetPoint1(const TFPoint& value) { FUVector = value; }
+    void SetPoint2(const TFPoint& value) { FVVector = value; }
+    void SetPoint3(const TFPoint& value) { FSize = value; }
 
     // The reduced copy of a picture above kReduceAbovePixels: 4 or 8 times smaller for a 1-bit
     // picture (AMode), otherwise the longer side made kReducedSide.

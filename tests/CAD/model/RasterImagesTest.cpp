@@ -178,6 +178,28 @@ TEST(ImageEnt, QuarterTurnMovesThePicturesCornersWhereTheTurnTakesThem) {
     ExpectPoint(image->Point1(), 3, -1, "new lower-right: old lower-left");
 }
 
+TEST(ImageEnt, XmlKeepsTheFrameAndTransparency) {
+    FakeConverter conv;
+    auto image = MakeEntity<TkwDXFImageEnt>();
+    image->SetUVector({0.5, 0.25, 0});
+    image->SetVVector({-0.25, 0.5, 0});
+    image->SetSize({64, 32, 0});
+    image->SetTransparency(true);
+    image->SetTransparentColor(0x00FF00);
+    TkwNode parent;
+    TkwNode* node = image->ToXML(&parent, {});
+    auto read = MakeEntity<TkwDXFImageEnt>();
+    read->AttachConverter(&conv);
+    TkwNode errors;
+    TkwResultNode result(&errors);
+    EXPECT_EQ(read->FromXML(node, &result), 0);
+    EXPECT_EQ(read->UVector(), image->UVector());
+    EXPECT_EQ(read->VVector(), image->VVector());
+    EXPECT_EQ(read->Size(), image->Size());
+    EXPECT_TRUE(read->Transparency());
+    EXPECT_EQ(read->TransparentColor(), 0x00FF00u);
+}
+
 TEST(ImageDef, APictureThatCannotBeLoadedLeavesAnEmptyImage) {
     FakeConverter conv;
     std::vector<std::string> asked;

@@ -12,6 +12,7 @@
 #include "CAD/model/Fills.h"
 #include "CAD/model/FlatEntities.h"
 #include "CAD/model/Hatches.h"
+#include "CAD/model/ObjectEntity.h"
 #include "CAD/model/RasterImages.h"
 #include "CAD/render/GraphicPicture.h"
 #include "tests/CAD/render/RenderScene.h"
@@ -270,6 +271,18 @@ TEST_F(FillDrawingTest, ConvertToImageEntShowsTheFill) {
     const platform::TColor left = shown.Pixel(2, 20), right = shown.Pixel(37, 20);
     EXPECT_GT(left & 0xFF, 200u) << "red at the start of the gradient";
     EXPECT_GT((right >> 16) & 0xFF, 200u) << "blue at its end";
+
+    // Formats without style fills take the image from the fill's generated group.
+    SetGeneratedGroupFactory([]() -> TkwOwned<> {
+        auto group = MakeEntity<TkwDXFGroup>();
+        group->DetachListHandler();
+        return group;
+    });
+    const int32_t built = raw->BuildGeneratedGroup();
+    SetGeneratedGroupFactory(nullptr);
+    ASSERT_EQ(built, 1);
+    ASSERT_EQ(raw->GeneratedGroup()->Count(), 1);
+    EXPECT_EQ(raw->GeneratedGroup()->GetEntity(0)->EntType(), ceImageEnt);
 }
 
 }  // namespace
