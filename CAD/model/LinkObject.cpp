@@ -22,6 +22,10 @@ std::string TkwLinkObject::Name() const {
     }
 }
 
+std::string LinkObjectName(const TkwLinkObject* link) {
+    return link ? link->Name() : std::string();
+}
+
 void TkwLinkObject::SetName(std::string_view value) {
     FLinkType = lodtName;
     FValue = 0;

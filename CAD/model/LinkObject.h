@@ -39,4 +39,7 @@ private:
     TkwDXFEntity* FObject = nullptr;
 };
 
+// The link's name; empty without a link.
+std::string LinkObjectName(const TkwLinkObject* link);
+
 }  // namespace ravlin

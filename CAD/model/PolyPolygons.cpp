@@ -117,6 +117,11 @@ bool TkwCADPolyPolygon::GetBoxPoints(const TFPointProc& proc, bool full) const {
 // ---------------------------------------------------------------------------------------------
 // TkwCADGradientPolygon
 
+bool IsGradientFill(const TkwDXFEntity* entity) {
+    const auto* gradient = dynamic_cast<const TkwCADGradientPolygon*>(entity);
+    return gradient && gradient->GradientType() != gtNone;
+}
+
 TkwCADGradientPolygon::TkwCADGradientPolygon()
     : FGradientColor{RGBColor(0xFF0000), RGBColor(0xFFFFFF)} {}
 

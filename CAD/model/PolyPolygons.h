@@ -90,6 +90,9 @@ private:
     TkwGradientType FType = gtNone;
 };
 
+// A gradient polygon with a gradient type set.
+bool IsGradientFill(const TkwDXFEntity* entity);
+
 class TkwCADCurvePolygon : public TkwCADGradientPolygon {
     KW_DECLARE_OBJECT_CLASS()
 public:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/graphics/DibBitmap.h"
+#include "platform/graphics/RasterPictures.h"
 
 namespace platform {
 
@@ -24,6 +25,28 @@ int32_t TileBitsPerPixel(TPixelFormat format) {
 TPixelFormat GetGraphicPixelFormat(const TGraphic* graphic) {
     const auto* dib = dynamic_cast<const TkwBitmap*>(graphic);
     return dib ? dib->PixelFormat() : pfCustom;
+}
+
+TColor GetPngTransparentColor(const TGraphic* graphic, bool& transparent, TColor defaultColor) {
+    const auto* raster = dynamic_cast<const TRasterPicture*>(graphic);
+    if (!raster || !raster->IsPng()) return defaultColor;
+    const std::optional<TColor> colour = raster->PngTransparentColor();
+    transparent = colour.has_value();
+    return colour.value_or(defaultColor);
+}
+
+void SetGraphicSize(TGraphic& graphic, int32_t w, int32_t h) {
+    if (auto* dib = dynamic_cast<TkwBitmap*>(&graphic)) return dib->SetSize(w, h);
+    graphic.SetWidth(w);
+    graphic.SetHeight(h);
+}
+
+void SetBitmapSize(Bitmap& bitmap, int32_t w, int32_t h) {
+    bitmap.SetSize(w, h);
+}
+
+void SizeBitmapLike(Bitmap& bitmap, const TkwBitmap& source) {
+    bitmap.SetSize(source.Width(), source.Height());
 }
 
 void ScaleLongerSideTo(double& a, double& b, double x) {

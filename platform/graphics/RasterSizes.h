@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/DibBitmap.h"
 #include "platform/graphics/Graphic.h"
 
 namespace platform {
@@ -17,6 +18,15 @@ TPixelFormat BitCountToPixelFormat(int32_t bits);
 int32_t TileBitsPerPixel(TPixelFormat format);
 // The format of the engine's bitmap picture; pfCustom for any other graphic.
 TPixelFormat GetGraphicPixelFormat(const TGraphic* graphic);
+
+// A PNG picture's transparent colour, with transparent set to whether it has one; for any other
+// graphic the default, with transparent left as it was.
+TColor GetPngTransparentColor(const TGraphic* graphic, bool& transparent, TColor defaultColor);
+// The graphic's own resizing: a bitmap picture keeps its pixels where they fit.
+void SetGraphicSize(TGraphic& graphic, int32_t w, int32_t h);
+void SetBitmapSize(Bitmap& bitmap, int32_t w, int32_t h);
+// The bitmap takes the source's width and height.
+void SizeBitmapLike(Bitmap& bitmap, const TkwBitmap& source);
 
 // The longer side (a when they are equal) becomes x and the other follows in proportion.
 void ScaleLongerSideTo(double& a, double& b, double x);

@@ -158,6 +158,8 @@ TEST(ObjectEntity, LinkNamesAndCaching) {
     handle.SetName("X");
     EXPECT_EQ(handle.LinkType(), lodtName);
     EXPECT_EQ(handle.Name(), "X");
+    EXPECT_EQ(LinkObjectName(&handle), "X");
+    EXPECT_EQ(LinkObjectName(nullptr), "");
 
     auto owner = MakeEntity<TestContainer>();
     TkwLinkObject byName("Late");

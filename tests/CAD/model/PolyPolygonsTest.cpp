@@ -151,7 +151,11 @@ TEST(GradientPolygon, NamesColoursAndAngle) {
         gradient.SetGradientName(c.name);
         EXPECT_EQ(gradient.GradientType(), c.type) << c.reads;
         EXPECT_EQ(gradient.GradientName(), c.reads);
+        EXPECT_EQ(IsGradientFill(&gradient), c.type != gtNone) << c.reads;
     }
+    TkwCADPolyPolygon plain;
+    EXPECT_FALSE(IsGradientFill(&plain));
+    EXPECT_FALSE(IsGradientFill(nullptr));
     EXPECT_EQ(gradient.HatchName(), "SOLID");
     gradient.SetGradientName("CURVED");
     EXPECT_EQ(gradient.HatchName(), "GRADIENT");
