@@ -1,0 +1,1 @@
+set(fuzz_dwgpreview_DEPS filemanager_drawings)
