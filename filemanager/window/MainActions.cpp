@@ -30,6 +30,7 @@ const std::vector<TActionDef>& MainActionDefs() {
         {"ClipToName", "&Browse to Clipboard content", "Shift+F12", "", "Edit"},
         {"Find1", "&Find", "Alt+F7", "Find", "Edit"},
         {"Describe1", "&Describe", "", "", "Edit"},
+        {"DescribeDirectory1", "&Describe Directory", "", "", "Edit"},
         {"ImportDescriptions1", "&Import Descriptions", "", "", "Edit"},
         {"Descriptionfieldsnames1", "&Description fields names", "", "", "Edit"},
         // View

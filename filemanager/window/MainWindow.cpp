@@ -17,7 +17,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -92,6 +94,7 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
 Tfrv::~Tfrv() {
     PagesDlg.reset();  // saves its stored switches while the window still stands
     FormDestroy();
+    FDescriptions.reset();  // its dialog and its store go while the window still stands
     if (FInstance == this) FInstance = nullptr;
 }
 
@@ -312,22 +315,7 @@ QWidget* Tfrv::CreateFilePanel() {
     dgn->hide();
     views->layout()->addWidget(dgn);
     dfsSplitter1->addWidget(views);
-    bpage = new QTabWidget(dfsSplitter1);
-    bpage->setObjectName("bpage");
-    sg = new QTableWidget(0, 2, bpage);
-    sg->setObjectName("sg");
-    sg->horizontalHeader()->hide();
-    sg->verticalHeader()->hide();
-    bpage->addTab(sg, "Properties");
-    sgd = new QTableWidget(0, 2, bpage);
-    sgd->setObjectName("sgd");
-    sgd->horizontalHeader()->hide();
-    sgd->verticalHeader()->hide();
-    bpage->addTab(sgd, "Descriptions");
-    ListView2 = new QTreeWidget(bpage);
-    ListView2->setObjectName("ListView2");
-    bpage->addTab(ListView2, "Archive");
-    bpage->setTabVisible(2, false);
+    CreateBottomPages();
     dfsSplitter1->addWidget(bpage);
     dfsSplitter1->setStretchFactor(0, 1);
     dfsSplitter1->setStretchFactor(1, 0);
@@ -346,6 +334,66 @@ QWidget* Tfrv::CreateFilePanel() {
     TabSet1->removeTab(0);
     pnll->layout()->addWidget(TabSet1);
     return pnll;
+}
+
+void Tfrv::CreateBottomPages() {
+    bpage = new QTabWidget(dfsSplitter1);
+    bpage->setObjectName("bpage");
+    auto grid = [](QWidget* parent, const char* name) {
+        auto* table = new QTableWidget(0, 2, parent);
+        table->setObjectName(name);
+        table->horizontalHeader()->hide();
+        table->verticalHeader()->hide();
+        return table;
+    };
+    sg = grid(bpage, "sg");
+    bpage->addTab(sg, "Properties");
+    auto* descriptions = Column(bpage, "shDesc");
+    Panel8 = new QWidget(descriptions);
+    Panel8->setObjectName("Panel8");
+    auto* keep = new QHBoxLayout(Panel8);
+    keep->setContentsMargins(2, 2, 2, 2);
+    Button1 = new QPushButton("Keep Change", Panel8);
+    Button1->setObjectName("Button1");
+    keep->addWidget(Button1);
+    keep->addStretch();
+    Panel8->hide();
+    descriptions->layout()->addWidget(Panel8);
+    sgd = grid(descriptions, "sgd");
+    sgd->setRowCount(4);
+    descriptions->layout()->addWidget(sgd);
+    Memo2 = new QPlainTextEdit(descriptions);
+    Memo2->setObjectName("Memo2");
+    descriptions->layout()->addWidget(Memo2);
+    bpage->addTab(descriptions, "Descriptions");
+    ListView2 = new QTreeWidget(bpage);
+    ListView2->setObjectName("ListView2");
+    bpage->addTab(ListView2, "Archive");
+    bpage->setTabVisible(2, false);
+    shKeys = Column(bpage, "shKeys");
+    Panel7 = new QWidget(shKeys);
+    Panel7->setObjectName("Panel7");
+    auto* keyButtons = new QHBoxLayout(Panel7);
+    keyButtons->setContentsMargins(2, 2, 2, 2);
+    auto button = [this, keyButtons](const char* name, const char* caption) {
+        auto* b = new QPushButton(caption, Panel7);
+        b->setObjectName(name);
+        keyButtons->addWidget(b);
+        return b;
+    };
+    btnNewkey = button("btnNewkey", "Add &Keyword");
+    btnAddkeytolist = button("btnAddkeytolist", "&Save");
+    btnSavekeysnow = button("btnSavekeysnow", "Save Script &File");
+    keyButtons->addStretch();
+    btnAddkeytolist->setEnabled(false);
+    btnSavekeysnow->setEnabled(false);
+    Panel7->hide();
+    shKeys->layout()->addWidget(Panel7);
+    mkeys = new QPlainTextEdit(shKeys);
+    mkeys->setObjectName("mkeys");
+    shKeys->layout()->addWidget(mkeys);
+    bpage->addTab(shKeys, "Keywords");
+    bpage->setTabVisible(bpage->indexOf(shKeys), false);
 }
 
 QWidget* Tfrv::CreateRightPanel() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "filemanager/window/DescriptionPort.h"
 #include "filemanager/window/FileRecords.h"
 #include "filemanager/window/PictureMakers.h"
 #include "platform/system/InstanceMessage.h"
@@ -30,6 +31,8 @@ class QFileSystemModel;
 class QLabel;
 class QListView;
 class QMenu;
+class QPlainTextEdit;
+class QPushButton;
 class QProgressBar;
 class QSplitter;
 class QTimer;
@@ -194,17 +197,17 @@ public:
     void CacheForgetFolder();
     void CacheSave();
 
+    // The focused file changed: the bottom tabs and the status bar show it.
+    virtual void ShowFileProperties();
     // Work of other parts of the program; they answer empty until those exist.
-    virtual void ShowFileProperties() {}
     // The folder's description store: opened for each listing, flushed when the folder is left,
-    // purged of files that went away. Until it exists a folder has no descriptions.
-    virtual void OpenFolderDescriptions(const std::string& /*folder*/) {}
-    virtual std::string GetDescription(const std::string& /*name*/) { return {}; }
-    virtual void FlushDescriptions() {}
-    virtual void PurgeMissingEntries(const std::string& /*folder*/, const TFileListing& /*files*/) {
-    }
-    virtual std::string GetFolderAnnotation() { return {}; }
-    virtual void SetupFieldGrid() {}
+    // purged of files that went away. Without the description feature a folder has none.
+    virtual void OpenFolderDescriptions(const std::string& folder);
+    virtual std::string GetDescription(const std::string& name);
+    virtual void FlushDescriptions();
+    virtual void PurgeMissingEntries(const std::string& folder, const TFileListing& files);
+    virtual std::string GetFolderAnnotation();
+    virtual void SetupFieldGrid();
     // Drawing properties for the description column: the version code (0 while unknown) and
     // the summary texts of the two version ranges.
     virtual void ReadDwgVersion(const std::string& /*path*/, TFileObject& /*record*/) {}
@@ -301,6 +304,8 @@ public:
     QAction* Openfilelocation1 = nullptr;
     // The "Options" dialog, made after the settings are read and kept to the end.
     std::unique_ptr<TPagesDlg> PagesDlg;
+    // The description feature, when the program has one; made with the window.
+    std::unique_ptr<TDescriptionPort> FDescriptions;
 
     // Settings that later features use and that are written back as read.
     int32_t FLeftPanelWidth = 189;
@@ -337,6 +342,18 @@ public:
     QTabWidget* bpage = nullptr;
     QTableWidget* sg = nullptr;
     QTableWidget* sgd = nullptr;
+    // The Descriptions tab: "Keep Change" above the grid while an edit is unsaved, the comment
+    // below it.
+    QWidget* Panel8 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    // The Keywords tab, kept hidden: its buttons and the keywords of the focused drawing.
+    QWidget* shKeys = nullptr;
+    QWidget* Panel7 = nullptr;
+    QPushButton* btnNewkey = nullptr;
+    QPushButton* btnAddkeytolist = nullptr;
+    QPushButton* btnSavekeysnow = nullptr;
+    QPlainTextEdit* mkeys = nullptr;
     QTreeWidget* ListView2 = nullptr;
     QTabBar* TabSet1 = nullptr;
     QWidget* pnrr = nullptr;
@@ -390,6 +407,7 @@ private:
     void CreateToolBars();
     QWidget* CreateLeftPanel();
     QWidget* CreateFilePanel();
+    void CreateBottomPages();
     QWidget* CreateRightPanel();
     void CreateBottomBars();
     void ConnectActions();

@@ -277,12 +277,6 @@ void Tfrv::FitListColumns() {
     for (int c = 0; c < last; ++c) ListView1->setColumnWidth(c, widths[c]);
 }
 
-void Tfrv::FillDescriptionColumns(const std::string& text, QTreeWidgetItem* item) {
-    if (!item) return;
-    std::string first = text.substr(0, text.find_first_of("\r\n"));
-    item->setText(DescriptionColumn, QString::fromStdString(first));
-}
-
 void Tfrv::FillListItem(QTreeWidgetItem* item, int32_t recordIndex, bool withIcon) {
     TFileObject* record = FFileList[recordIndex];
     item->setText(0, QFile::decodeName(record->Name.c_str()));

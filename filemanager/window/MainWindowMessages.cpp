@@ -76,9 +76,8 @@ void Tfrv::HandleHotKey(int32_t id) {
     if (id == CaptureHotKeyId) Captureimage1Click();
 }
 
-// Screen capture, the description import and the find dialog come with their own features.
+// Screen capture and the find dialog come with their own features.
 void Tfrv::Captureimage1Click() {}
-void Tfrv::LoadDsrFile(const std::string&) {}
 void Tfrv::btnFindClick(QObject*) {}
 
 void Tfrv::InitOnFirstIdle(const std::vector<std::string>& params) {

@@ -114,7 +114,11 @@ void Tfrv::FormCreate() {
     FOsKind = 3;
     FFocusKind = 2;
     FProgramDir = ProgramFolder();
-    // 3: the custom description fields arrive with their own feature; none are configured yet.
+    // 3: the description feature: its field columns and the Descriptions tab's grid.
+    if (DescriptionPortMaker()) {
+        FDescriptions = DescriptionPortMaker()(*this);
+        SetupFieldGrid();
+    }
     FBottomButtonCount = 8;
     OpenMainIni();
     const platform::TIniFile& ini = *MainIni;

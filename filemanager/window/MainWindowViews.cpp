@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -325,6 +326,7 @@ void Tfrv::ClearBottomPanels() {
     for (int row = 0; row < sg->rowCount(); ++row)
         for (int column = 1; column < sg->columnCount(); ++column)
             if (QTableWidgetItem* cell = sg->item(row, column)) cell->setText(QString());
+    mkeys->clear();
 }
 
 void Tfrv::ConnectListing() {

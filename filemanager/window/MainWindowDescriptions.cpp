@@ -1,0 +1,68 @@
+// The main window's side of the description feature: every call goes to the feature when the
+// program has one; without it the list has one "Description" column and folders have none.
+#include <QTreeWidgetItem>
+
+#include "filemanager/window/MainWindow.h"
+
+namespace qeldesk {
+
+namespace {
+
+TDescriptionPortMaker& Maker() {
+    static TDescriptionPortMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+void SetDescriptionPortMaker(TDescriptionPortMaker maker) {
+    Maker() = std::move(maker);
+}
+
+const TDescriptionPortMaker& DescriptionPortMaker() {
+    return Maker();
+}
+
+void Tfrv::ShowFileProperties() {
+    if (FDescriptions) FDescriptions->ShowFileDescription(FCurrentObject);
+}
+
+void Tfrv::OpenFolderDescriptions(const std::string& folder) {
+    if (FDescriptions) FDescriptions->OpenFolder(folder);
+}
+
+std::string Tfrv::GetDescription(const std::string& name) {
+    return FDescriptions ? FDescriptions->GetDescription(name) : std::string();
+}
+
+void Tfrv::FlushDescriptions() {
+    if (FDescriptions) FDescriptions->Flush();
+}
+
+void Tfrv::PurgeMissingEntries(const std::string& folder, const TFileListing& files) {
+    if (FDescriptions) FDescriptions->PurgeMissingEntries(folder, files);
+}
+
+std::string Tfrv::GetFolderAnnotation() {
+    return FDescriptions ? FDescriptions->GetFolderAnnotation() : std::string();
+}
+
+void Tfrv::SetupFieldGrid() {
+    if (FDescriptions) FDescriptions->SetupFieldGrid();
+}
+
+void Tfrv::FillDescriptionColumns(const std::string& text, QTreeWidgetItem* item) {
+    if (!item) return;
+    if (FDescriptions) {
+        FDescriptions->FillDescriptionColumns(text, item);
+        return;
+    }
+    std::string first = text.substr(0, text.find_first_of("\r\n"));
+    item->setText(DescriptionColumn, QString::fromStdString(first));
+}
+
+void Tfrv::LoadDsrFile(const std::string& fileName) {
+    if (FDescriptions) FDescriptions->LoadDsrFile(fileName);
+}
+
+}  // namespace qeldesk
