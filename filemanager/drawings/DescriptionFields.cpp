@@ -5,6 +5,7 @@
 
 #include "filemanager/drawings/DescriptionStore.h"
 #include "filemanager/drawings/RightToLeftText.h"
+#include "filemanager/drawings/TextFiles.h"
 #include "platform/core/ConvertError.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/NumberText.h"
@@ -70,7 +71,8 @@ TFieldConfig LoadFieldConfiguration(const std::string& fileName) {
     std::error_code ec;
     if (!std::filesystem::exists(fileName, ec)) return config;
     config.FileFound = true;
-    platform::TIniFile ini(fileName);
+    // Names written by the Windows program are in its ANSI code page.
+    platform::TIniFile ini = platform::TIniFile::FromText(ReadUserTextFile(fileName));
     config.RightToLeftText = ini.ReadInteger("Language", "RightToLeft", -1) == 1;
     config.XmlDescriptions = ini.ReadInteger("Filetype", "XML", 1) == 1;
     auto fields = ini.ReadSectionLines("Fields");

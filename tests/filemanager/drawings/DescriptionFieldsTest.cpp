@@ -67,6 +67,17 @@ TEST_F(DescriptionFieldsTest, FieldsWithoutVisibleFieldsShowInFileOrder) {
     EXPECT_EQ(c.FieldDisplayPos, (std::vector<int32_t>{0, 1}));
 }
 
+TEST_F(DescriptionFieldsTest, FieldNamesInUtf8OrTheAnsiCodePage) {
+    EXPECT_EQ(Captions(Load("[Fields]\r\nf=Gr\xC3\xB6\xC3\x9F"
+                            "e\r\n")),
+              std::vector<std::string>{"   Gr\xC3\xB6\xC3\x9F"
+                                       "e"});
+    EXPECT_EQ(Captions(Load("[Fields]\r\nf=Gr\xF6\xDF"
+                            "e\r\n")),
+              std::vector<std::string>{"   Gr\xC3\xB6\xC3\x9F"
+                                       "e"});
+}
+
 TEST_F(DescriptionFieldsTest, VisibleFieldPositions) {
     struct Case {
         const char* Positions;

@@ -1,0 +1,345 @@
+#include "filemanager/drawings/DescriptionCommands.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "filemanager/drawings/DescriptionDialog.h"
+#include "filemanager/drawings/DescriptionImport.h"
+#include "filemanager/drawings/KeywordsDialog.h"
+#include "filemanager/drawings/TextFiles.h"
+#include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ProgramFolders.h"
+#include "filemanager/window/ProgramUtils.h"
+#include "platform/ui/Dialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace qeldesk {
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The user's own copy first, then the one shipped beside the program.
+std::string UserOrProgramFile(const std::string& programFolder, const char* name) {
+    std::error_code ec;
+    std::string own = ConfigFolder() + name;
+    return fs::exists(own, ec) ? own : programFolder + name;
+}
+
+TFieldConfig LoadConfiguration(const std::string& fileName, QWidget* parent) {
+    try {
+        TFieldConfig config = LoadFieldConfiguration(fileName);
+        if (!config.FileFound)
+            platform::MessageDlg(
+                "File QELCFG.INI must present in the QEL directory!.\r\nCheck your "
+                "configuration.",
+                platform::mtError, {}, parent);
+        return config;
+    } catch (const std::exception& e) {
+        platform::ShowMessage(e.what(), parent);
+        return {};
+    }
+}
+
+}  // namespace
+
+std::string FieldConfigFile(const std::string& programFolder) {
+    return UserOrProgramFile(programFolder, FieldConfigFileName);
+}
+
+std::string WritableFieldConfigFile() {
+    return ConfigFolder() + FieldConfigFileName;
+}
+
+std::string KeywordsFile(const std::string& programFolder) {
+    return UserOrProgramFile(programFolder, KeywordsFileName);
+}
+
+TDescriptionCommands::TDescriptionCommands(Tfrv& frv) : FFrv(frv) {
+    FDialog =
+        std::make_unique<TdlgDesc>(frv, LoadConfiguration(FieldConfigFile(frv.FProgramDir), &frv));
+    AddDescriptionColumns();
+    Connect();
+}
+
+TDescriptionCommands::~TDescriptionCommands() {
+    // Imported descriptions wait for a save; the program's end is the last chance.
+    try {
+        FDialog->FlushStore();
+    } catch (const std::exception&) {
+    }
+}
+
+void TDescriptionCommands::AddDescriptionColumns() {
+    const TFieldConfig& config = FDialog->Config();
+    if (!config.FieldConfigLoaded) return;  // the window's one "Description" column stays
+    QTreeWidget* list = FFrv.ListView1;
+    list->setColumnCount(Tfrv::DescriptionColumn + config.VisibleFieldCount);
+    QTreeWidgetItem* header = list->headerItem();
+    for (int p = 0; p < config.VisibleFieldCount; ++p) {
+        int column = Tfrv::DescriptionColumn + p;
+        header->setText(column, Q(config.Caption(p)));
+        if (config.RightToLeftText) header->setTextAlignment(column, Qt::AlignRight);
+        list->setColumnWidth(column, 80);
+        auto* panel = new QLabel(FFrv.statusBar());
+        panel->setObjectName(QString("StatusPanel%1").arg(FFrv.StatusBar1.size()));
+        FFrv.statusBar()->addWidget(panel);
+        FFrv.StatusBar1.push_back(panel);
+    }
+}
+
+void TDescriptionCommands::Connect() {
+    auto command = [this](const char* name, void (TDescriptionCommands::*slot)()) {
+        QAction* action = FFrv.Action(name);
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    FFrv.pupView->addAction(command("Describe1", &TDescriptionCommands::Describe1Click));
+    command("DescribeDirectory1", &TDescriptionCommands::DescribeDirectory1Click);
+    command("Descriptionfieldsnames1", &TDescriptionCommands::Descri1Click);
+    command("ImportDescriptions1", &TDescriptionCommands::ImportDescriptions1Click);
+    connect(FDialog.get(), &QDialog::finished, this, &TDescriptionCommands::DialogFinished);
+    connect(FFrv.Button1, &QPushButton::clicked, this, &TDescriptionCommands::Button1Click);
+    // Any edit of the tab offers to keep it.
+    connect(FFrv.sgd, &QTableWidget::itemChanged, FFrv.Panel8, &QWidget::show);
+    connect(FFrv.Memo2, &QPlainTextEdit::textChanged, FFrv.Panel8, &QWidget::show);
+    connect(FFrv.btnNewkey, &QPushButton::clicked, this, &TDescriptionCommands::btnNewkeyClick);
+    connect(FFrv.btnAddkeytolist, &QPushButton::clicked, this,
+            &TDescriptionCommands::btnAddkeytolistClick);
+    connect(FFrv.btnSavekeysnow, &QPushButton::clicked, this,
+            &TDescriptionCommands::btnSavekeysnowClick);
+    connect(FFrv.mkeys, &QPlainTextEdit::textChanged, this,
+            &TDescriptionCommands::EnableKeywordSaving);
+}
+
+void TDescriptionCommands::OpenFolder(const std::string& folder) {
+    FDialog->SetFolder(folder);
+}
+
+std::string TDescriptionCommands::GetDescription(const std::string& name) {
+    return FDialog->GetDescription(name);
+}
+
+void TDescriptionCommands::Flush() {
+    FDialog->FlushStore();
+}
+
+void TDescriptionCommands::PurgeMissingEntries(const std::string& folder,
+                                               const TFileListing& files) {
+    FDialog->PurgeMissingEntries(folder, files);
+}
+
+std::string TDescriptionCommands::GetFolderAnnotation() {
+    return FDialog->GetFolderAnnotation();
+}
+
+void TDescriptionCommands::SetupFieldGrid() {
+    FDialog->SetupFieldGrid(FFrv.sgd);
+}
+
+void TDescriptionCommands::FillDescriptionColumns(const std::string& text, QTreeWidgetItem* item) {
+    FDialog->FillListItem(text, item);
+}
+
+void TDescriptionCommands::LoadDsrFile(const std::string& name) {
+    if (FindDsrFile(FFrv.FCurrentDir, name).empty()) return;
+    TFileObject* record = nullptr;
+    for (int32_t i = 0; i < FFrv.FFileList.Count() && !record; ++i) {
+        TFileObject* r = FFrv.FFileList[i];
+        if (r->SyncState != ssGone && Q(r->Name).compare(Q(name), Qt::CaseInsensitive) == 0)
+            record = r;
+    }
+    if (!record || !FDialog->ImportDsrFile(record->Name)) return;
+    std::vector<std::string> lines = SplitLines(FDialog->GetFolderFieldText(record->Name));
+    for (const std::string& line : SplitLines(FDialog->FolderProps()->GetMemo(record->Name)))
+        lines.push_back(line);
+    record->Description = JoinLines(lines);
+    auto* item = static_cast<QTreeWidgetItem*>(record->ListItem);
+    FDialog->FillListItem(record->Description, item);
+    if (item && item == FFrv.ListView1->currentItem() && item->isSelected())
+        ShowDescriptionInStatus(record->Description);
+}
+
+void TDescriptionCommands::ShowFileDescription(TFileObject* record) {
+    {
+        QSignalBlocker quiet(FFrv.Memo2);
+        FFrv.Memo2->clear();
+    }
+    FDialog->FCurrentObject = record;
+    FDialog->ShowInDescriptionsTab(record && !record->Description.empty() ? record->Name
+                                                                          : std::string());
+    if (record) ShowDescriptionInStatus(record->Description);
+}
+
+void TDescriptionCommands::ShowDescriptionInStatus(const std::string& text) {
+    const TFieldConfig& config = FDialog->Config();
+    std::vector<std::string> cells = DescriptionCells(config, text);
+    std::vector<QLabel*>& panels = FFrv.StatusBar1;
+    if (!config.FieldConfigLoaded) {
+        // One panel for the whole text: its lines side by side.
+        std::string joined;
+        for (const std::string& line : SplitLines(text))
+            joined += (joined.empty() ? "" : " ") + line;
+        if (!panels.empty()) panels[0]->setText(Q(DescriptionCells(config, joined).front()));
+        return;
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+        size_t panel = static_cast<size_t>(Tfrv::DescriptionColumn) + i;
+        if (panel < panels.size()) panels[panel]->setText(Q(cells[i]));
+    }
+}
+
+TFileObject* TDescriptionCommands::CurrentRecord() {
+    if (!FFrv.FCurrentObject) {
+        FFrv.FCurrentObject = FFrv.RecordOfItem(FFrv.ListView1->currentItem());
+        if (FFrv.FCurrentObject) FFrv.FCurrentFile = FFrv.FCurrentDir + FFrv.FCurrentObject->Name;
+    }
+    return FFrv.FCurrentObject;
+}
+
+void TDescriptionCommands::Describe1Click() {
+    if (PathDriveType(FFrv.FCurrentDir) == DRIVE_CDROM) {
+        platform::ShowMessage("Can't write to CD", &FFrv);
+        return;
+    }
+    if (!FFrv.HasSelection()) return;
+    TFileObject* record = CurrentRecord();
+    if (!record || !record->ListItem) return;
+    FDialog->DescribeFile(record, FFrv.FCurrentFile);
+}
+
+void TDescriptionCommands::DescribeDirectory1Click() {
+    QString caption = FFrv.Action("DescribeDirectory1")->text();
+    FDialog->DescribeDirectory(caption, FFrv.FCurrentDir, FFrv.Panel3->text().toStdString());
+}
+
+void TDescriptionCommands::DialogFinished(int result) {
+    if (FDialog->FDirectoryMode) {
+        FFrv.Panel3->setText(Q(FDialog->FAnnotation));
+        return;
+    }
+    if (result == QDialog::Accepted && FDialog->FCurrentObject)
+        ShowDescriptionInStatus(FDialog->FCurrentObject->Description);
+}
+
+void TDescriptionCommands::Descri1Click() {
+    QString title = FFrv.Action("Descriptionfieldsnames1")->text().remove('&');
+    FDialog->ChooseVisibleFields(title, FieldConfigFile(FFrv.FProgramDir),
+                                 WritableFieldConfigFile());
+}
+
+void TDescriptionCommands::ImportDescriptions1Click() {
+    std::string fileName;
+    if (!platform::OpenFileDialog(&FFrv, "", "Txt (*.txt)|*.txt|CSV (*.csv)|*.csv|All|*.*",
+                                  fileName))
+        return;
+    std::string text;
+    try {
+        text = ReadUserTextFile(fileName);
+    } catch (const std::exception& e) {
+        platform::ShowMessage(e.what(), &FFrv);
+        return;
+    }
+    tprops* store = FDialog->FolderProps();
+    if (text.empty() || !store) return;
+    const TFieldConfig& config = FDialog->Config();
+    std::vector<std::string> names;
+    std::vector<TFileObject*> records;
+    for (int i = 0; i < FFrv.ListView1->topLevelItemCount(); ++i) {
+        TFileObject* record = FFrv.RecordOfItem(FFrv.ListView1->topLevelItem(i));
+        if (!record) continue;
+        names.push_back(record->Name);
+        records.push_back(record);
+    }
+    for (const TImportLine& line : ParseDescriptionImport(text, config.VisibleFieldCount)) {
+        int32_t target = FindImportTarget(names, line.Name);
+        if (target < 0) continue;
+        TFileObject* record = records[static_cast<size_t>(target)];
+        record->Description = JoinLines(line.Values);
+        FDialog->FillListItem(record->Description, static_cast<QTreeWidgetItem*>(record->ListItem));
+        StoreDescription(config, *store, record->Name, record->Description,
+                         store->GetMemo(record->Name));
+        if (!FDialog->FDescribedNames.contains(Q(record->Name), Qt::CaseInsensitive))
+            FDialog->FDescribedNames << Q(record->Name);
+    }
+}
+
+void TDescriptionCommands::Button1Click() {
+    TFileObject* record = FDialog->FCurrentObject;
+    if (!record) return;
+    if (!FDialog->SaveFromGrid(record, FFrv.sgd, FFrv.Memo2)) return;
+    ShowDescriptionInStatus(record->Description);
+    FFrv.Panel8->hide();
+}
+
+void TDescriptionCommands::EnableKeywordSaving() {
+    FFrv.btnAddkeytolist->setEnabled(true);
+    FFrv.btnSavekeysnow->setEnabled(true);
+}
+
+void TDescriptionCommands::btnNewkeyClick() {
+    if (!FFrv.FCurrentObject) return;
+    TKeywordTree tree;
+    try {
+        tree = LoadKeywordFile(KeywordsFile(FFrv.FProgramDir));
+    } catch (const std::exception& e) {
+        platform::ShowMessage(e.what(), &FFrv);
+        return;
+    }
+    auto* dialog = new TdlgKeys(tree, &FFrv);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->Memo1->setPlainText(FFrv.mkeys->toPlainText());
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        FFrv.mkeys->setPlainText(dialog->Memo1->toPlainText());
+        EnableKeywordSaving();
+    });
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->open();
+}
+
+void TDescriptionCommands::btnAddkeytolistClick() {
+    tprops* store = FDialog->FolderProps();
+    if (!FFrv.FCurrentObject || !store) return;
+    std::string keywords;
+    std::vector<std::string> lines = SplitLines(FFrv.mkeys->toPlainText().toStdString());
+    for (size_t i = 0; i < lines.size(); ++i) keywords += (i ? "," : "") + lines[i];
+    store->SetDwgKeywords(FFrv.FCurrentObject->Name, keywords);
+    try {
+        store->SaveToFile();
+    } catch (const EDescriptionStoreError& e) {
+        platform::ShowMessage(e.what(), &FFrv);
+    }
+}
+
+void TDescriptionCommands::btnSavekeysnowClick() {
+    tprops* store = FDialog->FolderProps();
+    std::string fileName = FFrv.FCurrentDir;
+    if (!store || !platform::SaveFileDialog(&FFrv, "Save Script File", "Autocad Script Files|*.scr",
+                                            fileName))
+        return;
+    if (fs::path(fileName).extension().empty()) fileName += ".SCR";
+    try {
+        store->WriteKeywordScript(fileName, FFrv.FCurrentDir, FFrv.FProgramDir);
+    } catch (const std::exception& e) {
+        platform::ShowMessage(e.what(), &FFrv);
+    }
+}
+
+void RegisterDescriptions() {
+    SetDescriptionPortMaker([](Tfrv& frv) { return std::make_unique<TDescriptionCommands>(frv); });
+}
+
+}  // namespace qeldesk
