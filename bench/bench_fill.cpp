@@ -14,11 +14,9 @@
 #include "CAD/model/Layouts.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/RasterImages.h"
-#include "CAD/pictures/DwgImage.h"
-#include "CAD/pictures/DxfImage.h"
 #include "CAD/render/CADImage.h"
 #include "CAD/render/GraphicPicture.h"
-#include "CAD/render/StretchToBitmap.h"
+#include "bench/BenchFrames.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PictureFormats.h"
 
@@ -108,37 +106,8 @@ std::unique_ptr<TkwCADImage> MakeAreas() {
     return image;
 }
 
-// The drawing named by QEL_BENCH_FILE, else the generated areas.
-std::unique_ptr<platform::TGraphic> FrameDrawing(std::string& error) {
-    const char* file = std::getenv("QEL_BENCH_FILE");
-    if (!file) return MakeAreas();
-    RegisterDxfImageFormat();
-    RegisterDwgImageFormat();
-    std::unique_ptr<platform::TGraphic> g = platform::TPicture::CreateGraphic(file);
-    try {
-        if (!dynamic_cast<TkwCADImage*>(g.get())) throw std::runtime_error("not a drawing");
-        g->LoadFromFile(file);
-    } catch (const std::exception& e) {
-        error = std::string(file) + ": " + e.what();
-        g.reset();
-    }
-    return g;
-}
-
 void DrawAreas(benchmark::State& state) {
-    std::string error;
-    std::unique_ptr<platform::TGraphic> graphic = FrameDrawing(error);
-    auto* image = dynamic_cast<TkwCADImage*>(graphic.get());
-    if (!image) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    image->SetStretch(false);
-    platform::Bitmap bitmap(1920, 1080);
-    for (auto _ : state) {
-        StretchGraphicToBitmap(*image, bitmap);
-        benchmark::DoNotOptimize(bitmap.ScanLine(0));
-    }
+    benchframes::DrawFrames(state, [] { return MakeAreas(); });
 }
 BENCHMARK(DrawAreas)->Unit(benchmark::kMillisecond);
 
