@@ -25,16 +25,20 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 stage_name=""
 stage_started=$SECONDS
 stage_cpu=0
-children_cpu() { # user + system seconds of every finished child so far
-  times | tail -n 1 | awk '{ t = 0; for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } print t }'
+# `times` must run in this shell: in a pipe or $(...) it would see only the subshell's children.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+cpu_seconds=0
+children_cpu() { # sets cpu_seconds to user + system seconds of every finished child so far
+  times >"$times_file"
+  cpu_seconds=$(tail -n 1 "$times_file" | awk '{ t = 0; for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } print t }')
 }
 stage() {
   if [ -n "$stage_name" ]; then
-    local cpu
-    cpu=$(children_cpu)
-    awk -v n="$stage_name" -v w=$((SECONDS - stage_started)) -v c="$cpu" -v c0="$stage_cpu" \
+    children_cpu
+    awk -v n="$stage_name" -v w=$((SECONDS - stage_started)) -v c="$cpu_seconds" -v c0="$stage_cpu" \
       'BEGIN { printf "   (%s: %.1f min, %.1f CPU-min)\n", n, w / 60, (c - c0) / 60 }'
-    stage_cpu=$cpu
+    stage_cpu=$cpu_seconds
   fi
   stage_name=$1
   stage_started=$SECONDS
