@@ -1,0 +1,1 @@
+set(fuzz_gzip_DEPS cad_base)

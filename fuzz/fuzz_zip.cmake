@@ -1,0 +1,1 @@
+set(fuzz_zip_DEPS cad_base)
