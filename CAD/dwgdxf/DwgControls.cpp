@@ -221,7 +221,7 @@ void TdwgDimStyleControl::ReadData(TkwBitCursor& c) {
         ReadControlData(c);
         return;
     }
-    if (v == acR2004) {
+    if (v == acR2000 || v == acR2004) {
         // A byte counts the hard-owned handles behind the entries.
         ReadObjectCommon(c);
         FSubEnts = DwgReadBL(c);
@@ -230,7 +230,7 @@ void TdwgDimStyleControl::ReadData(TkwBitCursor& c) {
         ReadChildHandles(c, 0);
         return;
     }
-    // Before R2007 the entries may be mixed with reactors behind an unused byte.
+    // In R13 and R14 the entries may be mixed with reactors.
     ReadObjectCommon(c);
     FSubEnts = DwgReadBL(c);
     ReadHandleRef();

@@ -30,6 +30,7 @@
 #include "CAD/model/SortEntsTable.h"
 #include "CAD/model/Splines.h"
 #include "CAD/model/Table.h"
+#include "CAD/model/TextStyle.h"
 #include "CAD/model/VPortRecord.h"
 #include "CAD/model/XRecords.h"
 
@@ -97,6 +98,7 @@ TdwgObjectClasses BuiltInObjectClasses() {
     t[50] = DwgClassOf<TdwgLayerControl, TkwDXFTable>();
     t[51] = DwgClassOf<TdwgLayer, TkwDXFLayer>();
     t[52] = DwgClassOf<TdwgStyleControl, TkwDXFTable>();
+    t[53] = DwgClassOf<TdwgStyle, TkwDXFStyle>();
     t[56] = DwgClassOf<TdwgLTControl, TkwDXFTable>();
     t[57] = DwgClassOf<TdwgLType, TkwDXFLineType>();
     t[58] = DwgClassOf<TdwgSortEntsTable, TkwDXFSortEntsTable>();
@@ -526,19 +528,22 @@ TkwBitCursor DwgLocateStrings(const TkwBitCursor& c, uint64_t dataStart, uint64_
     f.Pos = handleStart - 1;
     if (!DwgReadB(f)) return none;
     if (handleStart - dataStart < 17) throw EdwgError("DWG string stream size outside the object");
-    f.Pos = handleStart - 17;
-    const uint64_t first = f.Pos;
+    // The texts end where their size begins: the 16-bit size, or for large ones its high word
+    // in front of it.
+    uint64_t end = handleStart - 17;
+    f.Pos = end;
     uint64_t size = static_cast<uint16_t>(DwgReadRS(f));
     if (size & 0x8000) {
-        if (first - dataStart < 16) throw EdwgError("DWG string stream size outside the object");
-        f.Pos = first - 16;
+        if (end - dataStart < 16) throw EdwgError("DWG string stream size outside the object");
+        end -= 16;
+        f.Pos = end;
         const uint64_t high = static_cast<uint16_t>(DwgReadRS(f));
         size = (size & 0x7FFF) | (high << 15);
     }
-    if (size > first - dataStart) throw EdwgError("DWG string stream outside the object");
+    if (size > end - dataStart) throw EdwgError("DWG string stream outside the object");
     TkwBitCursor s = c;
-    s.Pos = first - size;
-    s.End = first;
+    s.Pos = end - size;
+    s.End = end;
     return s;
 }
 

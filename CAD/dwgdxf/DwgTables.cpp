@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CAD/base/Angles.h"
+#include "CAD/base/Constants.h"
 #include "CAD/dwgdxf/DwgBlocks.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/BlockRecords.h"
@@ -11,6 +12,7 @@
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/LineType.h"
+#include "CAD/model/TextStyle.h"
 #include "CAD/model/VPortRecord.h"
 #include "platform/core/TextCase.h"
 #include "platform/core/TextConversion.h"
@@ -104,6 +106,58 @@ void TdwgLayer::Finish(TdwgReader* reader) {
     layer->SetFlags(FFlags);
     if (layer->Name() == "*ADSK_CONSTRAINTS") layer->SetFrozen(true);
     layer->SetLineType(dynamic_cast<TkwDXFLineType*>(DwgHeldEntry(reader->FindObject(FLType))));
+}
+
+// ----- text styles
+
+bool TdwgStyle::CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHandle) {
+    if (TdwgTableItem::CheckAnnotativeEED(data, appHandle)) return true;
+    if (!FReader || !FReader->IsACADAppID(appHandle)) return false;
+    auto* style = dynamic_cast<TkwDXFStyle*>(FEntityPtr);
+    if (!style) return false;
+    for (int32_t i = 1; i < data.DataCount(); ++i) {
+        const TkwExtData& item = data.Item(i);
+        if (item.EType == edtString) {
+            style->SetFontName(data.GetDataString(i));
+        } else if (item.EType == edtInt) {
+            TmvFontStyles fontStyle;
+            if (item.Int & (1 << 24)) fontStyle.Include(fmItalic);
+            if (item.Int & (1 << 25)) fontStyle.Include(fmBold);
+            style->SetFontStyle(fontStyle);
+        }
+    }
+    return true;
+}
+
+TkwDXFEntity* TdwgStyle::GetOwnerEntity(TdwgReader* reader) {
+    return OwnerOrSection(reader, csStyles);
+}
+
+void TdwgStyle::ReadData(TkwBitCursor& c) {
+    TdwgTableItem::ReadData(c);
+    if (DwgReadB(c)) FFlags |= TkwDXFStyle::FlagShapeFile;
+    if (DwgReadB(c)) FFlags |= TkwDXFStyle::FlagVertical;
+    const double height = DwgReadBD(c);
+    const double width = DwgReadBD(c);
+    const double oblique = DwgReadBD(c);
+    const uint8_t generation = DwgReadRC(c);
+    const double lastHeight = DwgReadBD(c);
+    std::string font, bigFont;
+    ReadText(font);
+    ReadText(bigFont);
+    ReadOwnerAndReactors(c);
+    auto* style = dynamic_cast<TkwDXFStyle*>(FEntityPtr);
+    if (!style) return;
+    style->SetName(FEntryName);
+    style->SetFlags(FFlags);
+    style->SetFixedHeight(float(height));
+    style->SetWidthFactor(float(width));
+    style->SetObliqueAngle(float(RadiansToDegrees(oblique)));
+    style->SetTextGenFlags(generation);
+    style->SetLastHeightUsed(float(lastHeight));
+    // As a DXF file without a font gives it.
+    style->SetPrimaryFont(font.empty() ? DefaultSHXFontName : std::string_view(font));
+    style->SetBigFont(bigFont);
 }
 
 // ----- line types

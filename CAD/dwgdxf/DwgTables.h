@@ -1,6 +1,6 @@
 #pragma once
 // Decoders of the table entries of R13 to R2018 files: the common entry head, applications,
-// layers, line types, viewport records and block records.
+// layers, line types, text styles, viewport records and block records.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,6 +63,15 @@ public:
 // is outside the area.
 std::string DwgLTypeElementText(const std::vector<uint8_t>& area, uint32_t offset, bool wide,
                                 uint16_t codePage);
+
+// A text style: its font files, sizes and slant; a TrueType face and its bold and italic bits
+// come with the "ACAD" extended data.
+class TdwgStyle : public TdwgTableItem {
+public:
+    bool CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHandle) override;
+    TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override;
+    void ReadData(TkwBitCursor& c) override;
+};
 
 class TdwgVPort : public TdwgTableItem {
 public:

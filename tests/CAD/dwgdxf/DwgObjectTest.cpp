@@ -204,7 +204,10 @@ Bytes R2010Record(uint64_t handle, const std::u16string& name, int32_t reactors,
     b.WriteBS(static_cast<int32_t>(name.size()));
     for (char16_t ch : name) b.WriteRS(ch);
     const int64_t stringBits = b.Position() - strings;
-    b.WriteRS(static_cast<uint16_t>(stringBits));
+    // A size past 15 bits puts its high part in a word of its own in front.
+    if (stringBits >= 0x8000) b.WriteRS(static_cast<uint16_t>(stringBits >> 15));
+    b.WriteRS(
+        static_cast<uint16_t>(stringBits >= 0x8000 ? (stringBits & 0x7FFF) | 0x8000 : stringBits));
     b.WriteBit(true);
     const int64_t handleStart = b.Position();
     for (uint64_t h : handles) b.WriteHandle(h, 4);
@@ -239,6 +242,21 @@ TEST_F(DwgObjectTest, R2010TextsAndHandlesComeFromTheirStreams) {
     EXPECT_EQ(SeenObjects()[0x73].Owner, 0x6u);
     EXPECT_EQ(SeenObjects().count(0x74), 0u);
     EXPECT_EQ(reader.StoredError(), "EdwgError: Entity handle = $74.");
+}
+
+TEST_F(DwgObjectTest, R2010TextsOfMoreThan32KiloBytesAreFound) {
+    const std::u16string longName(20000, u'w');
+    const Bytes file = ObjectFile(
+        acR2000, {R2010Record(0x70, longName, 0, {0x5}), R2010Record(0x71, u"after", 0, {0x6})},
+        {0x70, 0x71});
+    TdwgReader reader(nullptr, file);
+    reader.ReadStructure();
+    reader.SetVersion(acR2010);
+    reader.BuildDrawing();
+    EXPECT_EQ(reader.StoredError(), "");
+    EXPECT_EQ(SeenObjects()[0x70].Name, std::string(20000, 'w'));
+    EXPECT_EQ(SeenObjects()[0x70].Owner, 0x5u);
+    EXPECT_EQ(SeenObjects()[0x71].Name, "after");
 }
 
 TEST_F(DwgObjectTest, StopEndsTheWalkAndKeepsWhatWasRead) {

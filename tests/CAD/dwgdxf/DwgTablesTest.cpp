@@ -10,6 +10,7 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
+#include "CAD/model/TextStyle.h"
 #include "CAD/model/XRecords.h"
 #include "DwgObjectFiles.h"
 
@@ -24,6 +25,7 @@ struct Record {
     int32_t Type;
     uint64_t Handle;
     Body Write;
+    Body EED = {};  // default: none
 };
 
 // The head every object shares, then the body; MS size in front, a CRC behind.
@@ -32,7 +34,10 @@ Bytes ObjectBytes(TkwDWGVersion v, const Record& r) {
     b.WriteBS(r.Type);
     if (v >= acR2000) b.WriteRL(0);
     b.WriteHandle(r.Handle, 0);
-    b.WriteBS(0);  // no extended data
+    if (r.EED)
+        r.EED(b);
+    else
+        b.WriteBS(0);
     if (v <= acR14) b.WriteRL(0);
     b.WriteBL(0);  // reactors
     r.Write(b);
@@ -272,6 +277,210 @@ TEST(DwgTables, DictionaryNamesItsXRecordWithItsItems) {
     EXPECT_EQ(data.Item(5).EType, edtByte);
     EXPECT_EQ(data.Item(6).Int64, 0x1234);
     EXPECT_EQ(data.Item(7).ECode, 310);
+}
+
+// The "ACAD" application, so that a style's font face is found in its extended data.
+std::vector<Record> AcadApplication() {
+    return {Control(66, 0x3, {{0x4, 2}}), {67, 0x4, [](TkwDWGBits& b) {
+                                               EntryHead(b, "ACAD");
+                                               b.WriteRC(uint8_t(0));
+                                               EntryHandles(b, 0x3);
+                                           }}};
+}
+
+// The face "Arial" and the bold bit, as "ACAD" data.
+void AcadFaceData(TkwDWGBits& b) {
+    TkwDWGBits items;
+    items.WriteRC(uint8_t(0));
+    items.WriteRS(5);
+    items.WriteRC(uint8_t(30));
+    items.WriteBytes("Arial", 5);
+    items.WriteRC(uint8_t(71));
+    items.WriteRL(1u << 25);
+    b.WriteBS(static_cast<int32_t>(items.Size()));
+    b.WriteHandle(0x4, 5);
+    b.WriteBytes(items.Bytes().data(), items.Size());
+    b.WriteBS(0);  // no further application
+}
+
+// The fields of a style behind its name and flags.
+void StyleFields(TkwDWGBits& b, bool vertical) {
+    b.WriteBit(false);  // shape file
+    b.WriteBit(vertical);
+    b.WriteBD(2.5);                 // fixed height
+    b.WriteBD(0.8);                 // width factor
+    b.WriteBD(0.2617993877991494);  // oblique: 15 degrees
+    b.WriteRC(uint8_t(2));          // backward
+    b.WriteBD(3.5);                 // last height
+}
+
+void ExpectStyle(const TkwDXFConverter& conv, const std::string& name, const std::string& font,
+                 const std::string& bigFont) {
+    TkwDXFEntity* styles = conv.GetSection(csStyles);
+    ASSERT_NE(styles, nullptr);
+    auto* style = dynamic_cast<TkwDXFStyle*>(styles->FindEntByName(name));
+    ASSERT_NE(style, nullptr) << name;
+    EXPECT_NE(styles->FindEntByName("STANDARD"), nullptr);
+    EXPECT_FLOAT_EQ(style->FixedHeight(), 2.5f);
+    EXPECT_FLOAT_EQ(style->WidthFactor(), 0.8f);
+    EXPECT_NEAR(style->ObliqueAngle(), 15.0, 1e-4);
+    EXPECT_EQ(style->TextGenFlags(), 2);
+    EXPECT_TRUE(style->Backward());
+    EXPECT_FLOAT_EQ(style->LastHeightUsed(), 3.5f);
+    EXPECT_EQ(style->PrimaryFont(), font);
+    EXPECT_EQ(style->BigFont(), bigFont);
+}
+
+TEST(DwgTables, TextStylesOfR14AndR2000) {
+    for (TkwDWGVersion v : {acR14, acR2000}) {
+        SCOPED_TRACE(v);
+        std::vector<Record> records = AcadApplication();
+        records.push_back(Control(52, 0x5, {{0x10, 2}, {0x11, 2}}));
+        records.push_back({53, 0x10, [](TkwDWGBits& b) {
+                               EntryHead(b, "Notes");
+                               StyleFields(b, true);
+                               b.WriteT("romans.shx", 1252, false);
+                               b.WriteT("bigfont.shx", 1252, false);
+                               EntryHandles(b, 0x5);
+                           }});
+        // No font file: as a DXF file without one gives it.
+        records.push_back({53, 0x11, [](TkwDWGBits& b) {
+                               EntryHead(b, "Face");
+                               StyleFields(b, false);
+                               b.WriteT("", 1252, false);
+                               b.WriteT("", 1252, false);
+                               EntryHandles(b, 0x5);
+                           }});
+        // The face comes with the extended data, in front of the fields.
+        records.back().EED = AcadFaceData;
+        auto l = Load(FileOfRecords(v, records));
+        EXPECT_EQ(l->Result.Warning, "");
+        ExpectStyle(*l->Conv, "Notes", "romans.shx", "bigfont.shx");
+        ExpectStyle(*l->Conv, "Face", "simplex.shx", "");
+        auto* notes =
+            dynamic_cast<TkwDXFStyle*>(l->Conv->GetSection(csStyles)->FindEntByName("Notes"));
+        auto* face =
+            dynamic_cast<TkwDXFStyle*>(l->Conv->GetSection(csStyles)->FindEntByName("Face"));
+        ASSERT_TRUE(notes && face);
+        // Vertical is the flag the drawing model draws by.
+        EXPECT_EQ(notes->Flags() & TkwDXFStyle::FlagVertical, TkwDXFStyle::FlagVertical);
+        EXPECT_EQ(face->Flags(), 0);
+        EXPECT_EQ(face->FontName(), "Arial");
+        EXPECT_TRUE(face->FontStyle().Contains(fmBold));
+        EXPECT_FALSE(face->FontStyle().Contains(fmItalic));
+        EXPECT_EQ(notes->FontName(), "");
+    }
+}
+
+// An R2010 object: type, handle, no extended data, no reactors, no extension dictionary, then
+// the data, the string stream with its size and flag, and the handle stream.
+Bytes R2010Object(int32_t type, uint64_t handle, const Body& data, const Body& strings,
+                  const Body& handles) {
+    TkwDWGBits b;
+    b.WriteBB(0);  // type as BOT: one byte
+    b.WriteRC(uint8_t(type));
+    b.WriteHandle(handle, 0);
+    b.WriteBS(0);
+    b.WriteBL(0);
+    b.WriteBit(true);
+    data(b);
+    const int64_t stringStart = b.Position();
+    strings(b);
+    const int64_t stringBits = b.Position() - stringStart;
+    if (stringBits > 0) b.WriteRS(static_cast<uint16_t>(stringBits));
+    b.WriteBit(stringBits > 0);
+    const int64_t handleStart = b.Position();
+    handles(b);
+    const uint32_t size = b.Size();
+    TkwDWGBits head;
+    head.WriteMS(size);
+    head.WriteMCHandle(uint64_t(size) * 8 - uint64_t(handleStart));
+    Bytes record(head.Bytes().begin(), head.Bytes().end());
+    Append(record, Bytes(b.Bytes().begin(), b.Bytes().end()));
+    record.push_back(0);
+    record.push_back(0);
+    return record;
+}
+
+// From R2007 the texts of an entry come from the string stream, as UTF-16.
+TEST(DwgTables, TextStyleTextsOfR2010AreWide) {
+    auto wide = [](TkwDWGBits& b, std::u16string_view s) {
+        b.WriteBS(static_cast<int32_t>(s.size()));
+        for (char16_t ch : s) b.WriteRS(ch);
+    };
+    const Bytes control = R2010Object(
+        52, 0x5, [](TkwDWGBits& b) { b.WriteBL(1); }, [](TkwDWGBits&) {},
+        [](TkwDWGBits& b) {
+            b.WriteHandle(0, 4);
+            b.WriteHandle(0x10, 2);
+        });
+    const Bytes style = R2010Object(
+        53, 0x10,
+        [](TkwDWGBits& b) {
+            b.WriteBS(0);  // flags
+            StyleFields(b, false);
+        },
+        [&wide](TkwDWGBits& b) {
+            wide(b, u"Überschrift");
+            wide(b, u"isocp.shx");
+            wide(b, u"große.shx");
+        },
+        [](TkwDWGBits& b) {
+            b.WriteHandle(0x5, 4);  // owner
+            b.WriteHandle(0, 5);    // block of the external reference
+        });
+    const Bytes file = ObjectFile(acR2000, {control, style}, {0x5, 0x10});
+    auto conv = MakeConverter<TkwDWGConverter>();
+    conv->BeginRead();
+    conv->SetLoading(true);
+    {
+        TdwgReader reader(conv.get(), file);
+        reader.ReadStructure();
+        reader.SetVersion(acR2010);
+        reader.BuildDrawing();
+        EXPECT_EQ(reader.StoredError(), "");
+    }
+    conv->SetLoading(false);
+    conv->EndRead();
+    ExpectStyle(*conv, "Überschrift", "isocp.shx", "große.shx");
+}
+
+// Notes the order in which entries are read.
+class OrderDecoder : public TdwgObject {
+public:
+    static std::vector<uint64_t>& Order() {
+        static std::vector<uint64_t> order;
+        return order;
+    }
+    void ReadData(TkwBitCursor&) override { Order().push_back(Handle()); }
+};
+
+// From R2000 a byte in front of the owner counts the hard-owned handles behind the entries.
+// The control reads its entries in its own order, before the walk over the map meets them.
+TEST(DwgTables, DimensionStyleControlListsItsEntriesInEachVersion) {
+    RegisterDwgObjectClass(69, DwgClassOf<OrderDecoder, TkwDXFEntity>());
+    for (TkwDWGVersion v : {acR14, acR2000}) {
+        SCOPED_TRACE(v);
+        OrderDecoder::Order().clear();
+        const Record control{68, 0x2, [v](TkwDWGBits& b) {
+                                 b.WriteBL(2);
+                                 if (v >= acR2000) b.WriteRC(uint8_t(2));
+                                 b.WriteHandle(0, 4);
+                                 b.WriteHandle(0, 3);
+                                 b.WriteHandle(0x32, 2);
+                                 b.WriteHandle(0x31, 2);
+                                 if (v >= acR2000)
+                                     for (uint64_t h : {0x40, 0x41}) b.WriteHandle(h, 3);
+                             }};
+        const Body entry = [](TkwDWGBits&) {};
+        auto l = Load(FileOfRecords(v, {control, {69, 0x31, entry}, {69, 0x32, entry}}));
+        EXPECT_EQ(l->Result.Warning, "");
+        EXPECT_EQ(OrderDecoder::Order(), (std::vector<uint64_t>{0x32, 0x31}));
+        TkwDXFEntity* styles = l->Conv->GetSection(csDimStyles);
+        ASSERT_NE(styles, nullptr);
+        EXPECT_EQ(styles->Name(), "DIMSTYLE");
+    }
+    UnregisterDwgObjectClass(69);
 }
 
 // Counts far beyond the object fail the object alone, before anything is allocated.
