@@ -165,6 +165,7 @@ void TdxfLayout::ReadProperty(TdxfReader& AReader) {
         ReadPlotSettings(AReader);
         return;
     }
+    if (code == 71) FTabOrder = AReader.IntValue();
     TdxfCustomDictionaryItem::ReadProperty(AReader);
 }
 
@@ -206,6 +207,8 @@ void TdxfLayout::FindLayoutDictionary(TdxfReader& AReader) {
 void TdxfLayout::ApplyBlockRecord(TdxfReader& AReader) {
     TkwDXFConverter* conv = AReader.Conv();
     if (!conv || FSoftOwnerIDs.empty()) return;
+    // The model layout's record names the model block, whatever its name.
+    if (FTabOrder == 0 && InObjects()) AReader.UseSpaceBlockOfRecord(0, FSoftOwnerIDs.back());
     TkwDXFEntity* record = conv->FindBlockRecordByHandle(FSoftOwnerIDs.back());
     TkwDXFEntity* block = record ? BlockOf(record) : nullptr;
     if (!block) return;

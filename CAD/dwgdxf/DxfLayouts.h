@@ -31,6 +31,8 @@ private:
 
     std::array<TFPoint, 10> FPoints{};
     std::unique_ptr<TdxfObject> FPlotSettings;
+    // Tab order 0 is the model layout's; -1 when the file gives none.
+    int32_t FTabOrder = -1;
 };
 
 class TdxfViewport : public TdxfEntity {

@@ -79,6 +79,8 @@ void TdxfReader::ForgetTree(TkwDXFEntity* ARoot) {
             if (const TkwDXFEntity* child = e->GetEntity(i)) stack.push_back(child);
     }
     std::erase_if(FPapers, [&](const TkwDXFEntity* b) { return inTree.count(b) != 0; });
+    for (TkwDXFEntity*& chosen : FSpaceByHandle)
+        if (inTree.count(chosen)) chosen = nullptr;
     if (!FExtDictOwners.empty())
         for (const TkwDXFEntity* e : inTree) ForgetExtensionDictionary(e);
     for (const TkwDXFEntity* e : inTree) ForgetExtendedData(e);
@@ -210,17 +212,41 @@ void TdxfReader::RegisterPaperBlock(TkwDXFEntity* ABlock) {
     }
 }
 
+TkwDXFEntity* TdxfReader::AddSpaceBlock(std::string_view AName) {
+    TkwDXFEntity* blocks = FConverter ? FConverter->GetSection(csBlocks) : nullptr;
+    if (!blocks) return nullptr;
+    const bool made = !blocks->FindEntByName(AName);
+    TkwDXFEntity* block = FConverter->NewNamedEntity(blocks, "TkwDXFBlock", AName);
+    if (block && made) FMadePapers.push_back(block);
+    return block;
+}
+
 void TdxfReader::EnsurePaperBlocks() {
-    if (!FConverter) return;
-    TkwDXFEntity* blocks = FConverter->GetSection(csBlocks);
-    if (!blocks) return;
     auto addBlock = [&](std::string_view name) {
-        TkwDXFEntity* block = FConverter->NewNamedEntity(blocks, "TkwDXFBlock", name);
+        TkwDXFEntity* block = AddSpaceBlock(name);
         if (block) RegisterPaperBlock(block);
         return block != nullptr;
     };
     if (FPapers.empty() && !addBlock("*MODEL_SPACE")) return;
     if (FPapers.size() == 1) addBlock("*PAPER_SPACE");
+}
+
+void TdxfReader::UseSpaceBlockOfRecord(size_t ASpace, uint64_t ARecord) {
+    if (ASpace > 1 || FSpaceByHandle[ASpace] || !FConverter) return;
+    TkwDXFEntity* block = BlockOf(GetHBlockRecords(ARecord));
+    const TkwDXFEntity* blocks = FConverter->GetSection(csBlocks);
+    // Only a block the drawing holds, and not the one the other space took.
+    if (!block || !blocks || blocks->IndexOfEntity(block) < 0) return;
+    if (FSpaceByHandle[1 - ASpace] == block) return;
+    FSpaceByHandle[ASpace] = block;
+    // Both choices by handle stand at their places; the other blocks keep their order.
+    for (TkwDXFEntity* chosen : FSpaceByHandle) std::erase(FPapers, chosen);
+    // A paper space needs a model space in front of it.
+    if (FPapers.empty() && !FSpaceByHandle[0])
+        if (TkwDXFEntity* model = AddSpaceBlock("*MODEL_SPACE")) FPapers.push_back(model);
+    for (size_t space = 0; space < 2; ++space)
+        if (TkwDXFEntity* chosen = FSpaceByHandle[space])
+            FPapers.insert(FPapers.begin() + ptrdiff_t(std::min(space, FPapers.size())), chosen);
 }
 
 }  // namespace ravlin

@@ -1,6 +1,7 @@
 // One complete read of a DXF file into a drawing database: the object tree from the root
 // reader, then the steps that make the drawing complete: the root dictionary, the standard
 // table entries, the layout blocks and layouts, and the extended data of every entity.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -63,6 +64,8 @@ void TdxfReader::Read() {
     FConverter->SetLoading(true, FData);
     FPos = FPrev = 0;
     FPapers.clear();
+    FSpaceByHandle[0] = FSpaceByHandle[1] = nullptr;
+    FMadePapers.clear();
     if (FConverter->OnBeforeRead) FConverter->OnBeforeRead(FConverter);
     std::string error;
     try {
@@ -78,6 +81,7 @@ void TdxfReader::Read() {
         ApplyReadDefaults();
         TakeStandardDictionaries();
         KeepHeldPaperBlocks();
+        DropUnusedMadePapers();
         EnsurePaperBlocks();
         FixLayouts(FPapers.size() > 0 ? FPapers[0] : nullptr,
                    FPapers.size() > 1 ? FPapers[1] : nullptr);
@@ -198,6 +202,18 @@ void TdxfReader::KeepHeldPaperBlocks() {
     const TkwDXFEntity* blocks = FConverter->GetSection(csBlocks);
     std::erase_if(FPapers,
                   [&](const TkwDXFEntity* b) { return !blocks || blocks->IndexOfEntity(b) < 0; });
+}
+
+void TdxfReader::DropUnusedMadePapers() {
+    TkwDXFGroup* blocks = FConverter->GetSection(csBlocks);
+    for (TkwDXFEntity* made : FMadePapers) {
+        const auto at = std::find(FPapers.begin(), FPapers.end(), made);
+        if (at == FPapers.end() || at - FPapers.begin() < 2 || made->Count() > 0) continue;
+        FPapers.erase(at);
+        ForgetExtendedData(made);
+        if (blocks) FConverter->DeleteBlock(made, true);
+    }
+    FMadePapers.clear();
 }
 
 void TdxfReader::FixLayouts(TkwDXFEntity* AModel, TkwDXFEntity* APaper) {

@@ -2,6 +2,7 @@
 
 #include "CAD/dwgdxf/DxfHeader.h"
 #include "CAD/dwgdxf/DxfNameTable.h"
+#include "CAD/dwgdxf/DxfTables.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 
@@ -42,7 +43,7 @@ void TdxfMain::SetUpSection(TdxfReader& AReader, TdxfObject* AChild) {
     } else if (auto* entities = dynamic_cast<TdxfEntities*>(AChild)) {
         // Entities go into the blocks of their layouts, not into a section of their own.
         AChild->SetEnt(nullptr);
-        entities->SetPapers(&AReader.Papers());
+        entities->SetReader(&AReader);
         FConv->FindOrAddSection(csBlockRecords);
         AReader.EnsurePaperBlocks();
     } else if (dynamic_cast<TdxfBlocks*>(AChild)) {
@@ -97,6 +98,9 @@ std::unique_ptr<TdxfObject> TdxfTables::CreateChild(TdxfReader& AReader, std::st
     if (child->Ent() && Ent())
         if (TkwDXFEntity* existing = Ent()->FindEntByName(name)) child->UseModelEntity(existing);
     child->SetText(2, name);
+    // At an entry itself the table had no header.
+    if (AReader.Code() == 0)
+        if (auto* table = dynamic_cast<TdxfTable*>(child.get())) table->SetHeaderless();
     return child;
 }
 
@@ -109,6 +113,10 @@ void TdxfTables::ReadChildren(TdxfReader& AReader) {
         } else if (AReader.Code() == 0 && value == "ENDSEC") {
             ReadChild(AReader, value);
             return;
+        } else if (TConvSection section; AReader.Code() == 0 && DxfTableSection(value, section)) {
+            // Entries behind an ENDTAB without a TABLE of their own (a damaged file) go into
+            // the table of their kind.
+            ReadChild(AReader, "TABLE");
         } else {
             TdxfObject::ReadChildren(AReader);
             return;
@@ -117,10 +125,13 @@ void TdxfTables::ReadChildren(TdxfReader& AReader) {
 }
 
 bool TdxfEntities::AcceptChild(TdxfObject* AChild) {
-    if (!FPapers) return false;
+    if (!FReader) return false;
     const size_t space = size_t(AChild->PaperSpace());
-    if (space >= FPapers->size()) return false;
-    return (*FPapers)[space]->AddEntity(AChild->Ent()) >= 0;
+    if (!AChild->SoftOwnerIDs().empty())
+        FReader->UseSpaceBlockOfRecord(space, AChild->SoftOwnerIDs().back());
+    const std::vector<TkwDXFEntity*>& papers = FReader->Papers();
+    if (space >= papers.size()) return false;
+    return papers[space]->AddEntity(AChild->Ent()) >= 0;
 }
 
 bool TdxfObjects::AcceptChild(TdxfObject* AChild) {

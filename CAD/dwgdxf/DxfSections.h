@@ -52,12 +52,13 @@ public:
 
 class TdxfEntities : public TdxfCustomSection {
 public:
-    // Into the layout block of the entity's space.
+    // Into the layout block of the entity's space; the record the entity names as its owner
+    // tells which block that is.
     bool AcceptChild(TdxfObject* AChild) override;
-    void SetPapers(const std::vector<TkwDXFEntity*>* APapers) { FPapers = APapers; }
+    void SetReader(TdxfReader* AReader) { FReader = AReader; }
 
 private:
-    const std::vector<TkwDXFEntity*>* FPapers = nullptr;
+    TdxfReader* FReader = nullptr;
 };
 
 class TdxfObjects : public TdxfCustomSection {

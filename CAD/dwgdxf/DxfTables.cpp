@@ -89,6 +89,10 @@ void TdxfTable::Apply(TdxfReader& AReader) {
     conv->SetSection(section, dynamic_cast<TkwDXFGroup*>(FEnt.get()));
 }
 
+void TdxfTable::ReadProperties(TdxfReader& AReader) {
+    if (!FHeaderless) TdxfObject::ReadProperties(AReader);
+}
+
 bool TdxfTable::AcceptChild(TdxfObject* AChild) {
     if (auto* item = dynamic_cast<TdxfPenTableItem*>(AChild))
         if (item->SameNameEntry()) return false;

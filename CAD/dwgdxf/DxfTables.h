@@ -25,6 +25,13 @@ public:
     bool IsTerminator(const TdxfObject* AChild) const override;
     // The text styles, once read, are listed by their fonts.
     void ReadChildren(TdxfReader& AReader) override;
+    // Entries that stand without a TABLE header of their own: the table starts at the first
+    // of them and has no values.
+    void ReadProperties(TdxfReader& AReader) override;
+    void SetHeaderless() { FHeaderless = true; }
+
+private:
+    bool FHeaderless = false;
 };
 
 // The base of the entries that carry the common entity values.

@@ -136,6 +136,10 @@ public:
     void RegisterPaperBlock(TkwDXFEntity* ABlock);
     // Makes the model space block and the first paper space block when they are missing.
     void EnsurePaperBlocks();
+    // The block of the record of that handle becomes the layout block of space 0 (model) or 1
+    // (the first paper space), before any name: files of other programs may name the records
+    // otherwise. The first choice by handle of each space stands.
+    void UseSpaceBlockOfRecord(size_t ASpace, uint64_t ARecord);
     // The root dictionary: the first DICTIONARY read.
     TkwDXFEntity* NamedObjects() const { return FNamedObjects; }
     void SetNamedObjects(TkwDXFEntity* ADictionary) { FNamedObjects = ADictionary; }
@@ -157,6 +161,9 @@ protected:
     std::unordered_multimap<const TkwDXFEntity*, size_t> FEEDIndex;
     size_t FForgottenEED = 0;
     std::vector<TkwDXFEntity*> FPapers;
+    // The space blocks chosen by handle, and those made for lack of one.
+    TkwDXFEntity* FSpaceByHandle[2] = {nullptr, nullptr};
+    std::vector<TkwDXFEntity*> FMadePapers;
     TkwDXFEntity* FNamedObjects = nullptr;
     TkwDXFEntity* FActiveVPort = nullptr;
     std::unique_ptr<TdxfDictionaryLinks> FDictionaryLinks;
@@ -189,6 +196,11 @@ private:
     void ApplyReadDefaults();
     void PutStandardEntriesFirst();
     void KeepHeldPaperBlocks();
+    // A block of that name in the BLOCKS section, made when missing.
+    TkwDXFEntity* AddSpaceBlock(std::string_view AName);
+    // A space block made for lack of one that a choice by handle left empty behind the two
+    // spaces goes.
+    void DropUnusedMadePapers();
     void FixLayouts(TkwDXFEntity* AModel, TkwDXFEntity* APaper);
     void LoadViewportsAndApplications();
     void DistributeExtendedData();

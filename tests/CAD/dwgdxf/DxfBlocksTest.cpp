@@ -277,6 +277,145 @@ TEST_P(DxfBlocks, LayoutBlocksTakeTheirSpacesEntities) {
     EXPECT_EQ(paper->GetEntity(0)->EntType(), ceLine);
 }
 
+// Another program names the model-space record "*U" (its true name only in extended data):
+// the owner handles of the entities, or the model layout's record, still find the model block.
+TEST_P(DxfBlocks, TheModelBlockIsFoundByHandleBeforeItsName) {
+    const std::string tables = Pairs({{0, "SECTION"},
+                                      {2, "TABLES"},
+                                      {0, "TABLE"},
+                                      {2, "BLOCK_RECORD"},
+                                      {0, "BLOCK_RECORD"},
+                                      {5, "1F"},
+                                      {2, "*U"},
+                                      {1001, "ACAD"},
+                                      {1000, "*MODEL_SPACE"},
+                                      {0, "BLOCK_RECORD"},
+                                      {5, "1B"},
+                                      {2, "*PAPER_SPACE"},
+                                      {0, "ENDTAB"},
+                                      {0, "ENDSEC"}});
+    const std::string blocks = BlocksSection(Pairs({{0, "BLOCK"},
+                                                    {5, "20"},
+                                                    {330, "1F"},
+                                                    {2, "*MODEL_SPACE"},
+                                                    {0, "ENDBLK"},
+                                                    {0, "BLOCK"},
+                                                    {5, "1C"},
+                                                    {330, "1B"},
+                                                    {2, "*PAPER_SPACE"},
+                                                    {0, "ENDBLK"}}));
+    const std::string modelLine = Pairs({{0, "LINE"}, {5, "30"}, {330, "1F"}, {11, "1"}});
+    const std::string sheetViewport =
+        Pairs({{0, "VIEWPORT"}, {5, "31"}, {330, "1B"}, {67, "1"}, {40, "297"}, {41, "210"}});
+    // The model layout: tab order 0, its record the "*U" one.
+    const std::string layouts = Pairs({{0, "SECTION"},     {2, "OBJECTS"}, {0, "DICTIONARY"},
+                                       {5, "C"},           {330, "0"},     {100, "AcDbDictionary"},
+                                       {3, "ACAD_LAYOUT"}, {350, "1A"},    {0, "DICTIONARY"},
+                                       {5, "1A"},          {330, "C"},     {100, "AcDbDictionary"},
+                                       {3, "Model"},       {350, "40"},    {0, "LAYOUT"},
+                                       {5, "40"},          {330, "1A"},    {100, "AcDbLayout"},
+                                       {1, "Model"},       {71, "0"},      {330, "1F"},
+                                       {0, "ENDSEC"}});
+    struct Case {
+        const char* Name;
+        std::string Entities, Objects;
+        int32_t ModelCount, SheetCount;
+    };
+    const Case cases[] = {
+        {"by the entities' owners", modelLine + sheetViewport, "", 1, 1},
+        {"by the model layout", sheetViewport, layouts, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto conv = Read(tables + blocks + EntitiesSection(c.Entities) + c.Objects);
+        TkwDXFEntity* model = LayoutBlock(*conv, 0);
+        TkwDXFEntity* sheet = LayoutBlock(*conv, 1);
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(model, BlockOf(conv->FindBlockRecordByHandle(0x1F)));
+        EXPECT_EQ(sheet, BlockOf(conv->FindBlockRecordByHandle(0x1B)));
+        EXPECT_EQ(conv->GetLayout(0)->Name(), "Model");
+        ASSERT_EQ(model->Count(), c.ModelCount);
+        if (c.ModelCount) {
+            EXPECT_EQ(model->GetEntity(0)->EntType(), ceLine);
+        }
+        ASSERT_EQ(sheet->Count(), c.SheetCount);
+        EXPECT_EQ(sheet->GetEntity(0)->Handle(), 0x31u);
+        // No second sheet made for lack of one.
+        EXPECT_EQ(BlocksNamed(*conv, "*PAPER_SPACE"), 1);
+        EXPECT_EQ(BlocksNamed(*conv, "*MODEL_SPACE"), 0);
+    }
+}
+
+// A damaged file: the block records follow an ENDTAB without a TABLE header of their own.
+TEST_P(DxfBlocks, RecordsWithoutTheirTableHeaderStillNameTheLayoutBlocks) {
+    const std::string tables = Pairs({{0, "SECTION"},
+                                      {2, "TABLES"},
+                                      {0, "TABLE"},
+                                      {2, "LAYER"},
+                                      {0, "LAYER"},
+                                      {2, "0"},
+                                      {0, "ENDTAB"},
+                                      {0, "BLOCK_RECORD"},
+                                      {5, "1F"},
+                                      {2, "*Model_Space"},
+                                      {340, "22"},
+                                      {0, "BLOCK_RECORD"},
+                                      {5, "1B"},
+                                      {2, "*Paper_Space"},
+                                      {340, "1E"},
+                                      {0, "ENDTAB"},
+                                      {0, "ENDSEC"}});
+    const std::string blocks = BlocksSection(Pairs({{0, "BLOCK"},
+                                                    {5, "20"},
+                                                    {330, "1F"},
+                                                    {2, "*Model_Space"},
+                                                    {0, "ENDBLK"},
+                                                    {0, "BLOCK"},
+                                                    {5, "1C"},
+                                                    {330, "1B"},
+                                                    {2, "*Paper_Space"},
+                                                    {0, "ENDBLK"}}));
+    const std::string entities = EntitiesSection(Pairs({{0, "LINE"},
+                                                        {5, "30"},
+                                                        {330, "1F"},
+                                                        {11, "1"},
+                                                        {0, "CIRCLE"},
+                                                        {5, "31"},
+                                                        {330, "1B"},
+                                                        {67, "1"},
+                                                        {40, "2"}}));
+    const std::string objects =
+        Pairs({{0, "SECTION"},     {2, "OBJECTS"},      {0, "DICTIONARY"},
+               {5, "C"},           {330, "0"},          {100, "AcDbDictionary"},
+               {3, "ACAD_LAYOUT"}, {350, "1A"},         {0, "DICTIONARY"},
+               {5, "1A"},          {330, "C"},          {100, "AcDbDictionary"},
+               {3, "Model"},       {350, "22"},         {3, "Sheet A"},
+               {350, "1E"},        {0, "LAYOUT"},       {5, "1E"},
+               {330, "1A"},        {100, "AcDbLayout"}, {1, "Sheet A"},
+               {71, "1"},          {330, "1B"},         {0, "LAYOUT"},
+               {5, "22"},          {330, "1A"},         {100, "AcDbLayout"},
+               {1, "Model"},       {71, "0"},           {330, "1F"},
+               {0, "ENDSEC"}});
+    auto conv = Read(tables + blocks + entities + objects);
+    ASSERT_GE(conv->LayoutsCount(), 2);
+    EXPECT_EQ(conv->GetLayout(0)->Name(), "Model");
+    EXPECT_EQ(conv->GetLayout(1)->Name(), "Sheet A");
+    TkwDXFEntity* model = LayoutBlock(*conv, 0);
+    TkwDXFEntity* sheet = LayoutBlock(*conv, 1);
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(model->Count(), 1);
+    EXPECT_EQ(model->GetEntity(0)->EntType(), ceLine);
+    ASSERT_EQ(sheet->Count(), 1);
+    EXPECT_EQ(sheet->GetEntity(0)->EntType(), ceCircle);
+    // The records are the drawing's own.
+    TkwDXFEntity* records = conv->GetSection(csBlockRecords);
+    ASSERT_NE(records, nullptr);
+    EXPECT_GE(records->IndexOfEntity(BlockRecordOf(model)), 0);
+    EXPECT_GE(records->IndexOfEntity(BlockRecordOf(sheet)), 0);
+}
+
 TEST_P(DxfBlocks, ALayoutBlockNestedWhereNoOneKeepsItIsNoLayoutBlock) {
     // The insert refuses the block and frees it: model space must stay the real one.
     auto conv = Read(EntitiesSection(Pairs({{0, "INSERT"},
