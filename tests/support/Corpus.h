@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -33,6 +35,93 @@ inline std::vector<std::filesystem::path> CorpusFiles(const std::string& ext) {
     std::sort(files.begin(), files.end());
     return files;
 }
+
+// True when the file begins as a binary DXF file does, whatever its name.
+inline bool IsBinaryDxfByContent(const std::filesystem::path& file) {
+    static const char sentinel[] = "AutoCAD Binary DXF\r\n\x1a";
+    char head[sizeof sentinel - 1] = {};
+    std::ifstream in(file, std::ios::binary);
+    return in.read(head, sizeof head) && std::equal(head, head + sizeof head, sentinel);
+}
+
+inline std::string LowerExtension(const std::filesystem::path& file) {
+    std::string e = file.extension().string();
+    for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return e;
+}
+
+// Every DXF file below the corpus folder, sorted: ".dxf" and ".dxfb" in any letter case, and
+// binary DXF files by their content whatever their names.
+inline std::vector<std::filesystem::path> CorpusDxfFiles() {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    std::error_code ec;
+    const fs::path root = CorpusFolder();
+    if (!fs::is_directory(root, ec)) return files;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        if (!it->is_regular_file()) continue;
+        const std::string e = LowerExtension(it->path());
+        if (e == ".dxf" || e == ".dxfb" || IsBinaryDxfByContent(it->path()))
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The DXF twin of a DWG file: a DXF file of the same base name in the same folder ("a.dwg" and
+// "a.dxf", "a.dxfb", "a_ascii.dxf" or "a_binary.dxf"), a text one first; empty when there is
+// none.
+inline std::filesystem::path DxfTwinOf(const std::filesystem::path& dwg) {
+    namespace fs = std::filesystem;
+    const std::string stem = dwg.stem().string();
+    std::error_code ec;
+    fs::path binary;
+    for (const auto& entry : fs::directory_iterator(dwg.parent_path(), ec)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string other = entry.path().stem().string();
+        const std::string e = LowerExtension(entry.path());
+        if (e != ".dxf" && e != ".dxfb") continue;
+        if (other != stem && other != stem + "_ascii" && other != stem + "_binary") continue;
+        if (e == ".dxfb" || IsBinaryDxfByContent(entry.path())) {
+            if (binary.empty() || entry.path() < binary) binary = entry.path();
+        } else {
+            return entry.path();
+        }
+    }
+    return binary;
+}
+
+// The version text a DWG file begins with ("AC1015"); empty for a shorter file.
+inline std::string DwgVersionText(const std::filesystem::path& file) {
+    char head[6] = {};
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(head, sizeof head)) return {};
+    return std::string(head, sizeof head);
+}
+
+// How many files of each version a corpus test checked, for its output.
+class VersionTally {
+public:
+    void Add(const std::string& version) { ++counts_[version.empty() ? "?" : version]; }
+    int Total() const {
+        int n = 0;
+        for (const auto& [version, count] : counts_) n += count;
+        return n;
+    }
+    std::string Text() const {
+        std::string s = std::to_string(Total()) + " files checked";
+        const char* sep = ": ";
+        for (const auto& [version, count] : counts_) {
+            s += sep + version + " " + std::to_string(count);
+            sep = ", ";
+        }
+        return s;
+    }
+
+private:
+    std::map<std::string, int> counts_;
+};
 
 }  // namespace qeltest
 

@@ -1,15 +1,19 @@
 // Every real DWG file loaded whole into its drawing database and compared with its DXF twin:
-// the layers, the order of the line types and the counts of the entity kinds read so far.
+// the layers, the order of the line types, the text styles and the counts of the entity kinds
+// read so far.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CAD/base/Colors.h"
+#include "CAD/base/Constants.h"
 #include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
@@ -18,8 +22,10 @@
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/ModelClasses.h"
+#include "CAD/model/TextStyle.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/ExpectedCounts.h"
 
 using namespace ravlin;
 namespace fs = std::filesystem;
@@ -39,9 +45,14 @@ struct LayerRow {
     int32_t Weight = -3;  // hundredths of a millimetre, or -1, -2, -3
 };
 
+struct StyleRow {
+    std::string Font, BigFont;
+};
+
 struct DxfTwin {
     std::map<std::string, LayerRow> Layers;
     std::vector<std::string> LineTypes;
+    std::map<std::string, StyleRow> Styles;  // by upper-case name
 };
 
 std::string Upper(std::string s) {
@@ -50,32 +61,53 @@ std::string Upper(std::string s) {
     return s;
 }
 
-int32_t Int(std::string_view v) {
-    const size_t at = v.find_first_not_of(' ');
-    return at == std::string_view::npos ? 0 : std::stoi(std::string(v.substr(at)));
+std::string Lower(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return s;
 }
 
-// The LAYER and LTYPE tables of the twin, in file order.
+std::unique_ptr<TdxfReader> PairReader(const std::vector<uint8_t>& bytes) {
+    int32_t width = 0;
+    if (IsBinaryDXF(bytes, width))
+        return std::make_unique<TdxfBinReader>(
+            std::span<const uint8_t>(bytes).subspan(kBinaryDXFSentinel.size()), width);
+    return std::make_unique<TdxfReader>(bytes);
+}
+
+// The LAYER, LTYPE and STYLE tables of the twin, in file order.
 DxfTwin ReadTwin(const std::vector<uint8_t>& bytes) {
     DxfTwin twin;
-    TdxfReader r(bytes);
-    std::string entry, layer;
+    auto reader = PairReader(bytes);
+    TdxfReader& r = *reader;
+    std::string entry, layer, style;
+    int nameless = 0;
     for (r.Next(); !r.AtEnd(); r.Next()) {
-        const std::string value(r.Value());
+        const std::string value = r.StrValue();
         if (r.Code() == 0) {
             if (value == "ENDSEC" && entry == "ENDTAB") break;
             entry = value;
             layer.clear();
+            style.clear();
             continue;
         }
         if (entry == "LTYPE" && r.Code() == 2) twin.LineTypes.push_back(Upper(value));
+        if (entry == "STYLE") {
+            // The styles of shape files have no name; the DWG reader numbers them.
+            if (r.Code() == 2) {
+                style = value.empty() ? "\x01" + std::to_string(nameless++) : Upper(value);
+                twin.Styles[style];
+            }
+            if (r.Code() == 3 && !style.empty()) twin.Styles[style].Font = Lower(value);
+            if (r.Code() == 4 && !style.empty()) twin.Styles[style].BigFont = Lower(value);
+        }
         if (entry != "LAYER") continue;
         if (r.Code() == 2) layer = value;
         if (layer.empty()) continue;
         LayerRow& row = twin.Layers[layer];
-        if (r.Code() == 62) row.Color = Int(value);
-        if (r.Code() == 420) row.TrueColor = true, row.Rgb = static_cast<uint32_t>(Int(value));
-        if (r.Code() == 370) row.Weight = Int(value);
+        if (r.Code() == 62) row.Color = r.IntValue();
+        if (r.Code() == 420) row.TrueColor = true, row.Rgb = static_cast<uint32_t>(r.IntValue());
+        if (r.Code() == 370) row.Weight = r.IntValue();
     }
     return twin;
 }
@@ -86,20 +118,6 @@ std::map<std::string, int32_t> CountKinds(const TkwDXFEntity* block) {
         if (const TkwDXFEntity* e = block->GetEntity(i))
             ++counts[e->EntName().substr(0, e->EntName().find(' '))];  // an insert adds its block
     return counts;
-}
-
-// The count of `kind` in the `space` object of `file` in the expected counts; 0 when absent.
-int32_t ExpectedCount(const std::string& json, const std::string& file, const std::string& space,
-                      const std::string& kind) {
-    const size_t at = json.find("\"" + file + "\"");
-    if (at == std::string::npos) return 0;
-    const size_t end = json.find("\n }", at);
-    const size_t s = json.find("\"" + space + "\"", at);
-    if (s == std::string::npos || s > end) return 0;
-    const size_t close = json.find('}', s);
-    const size_t k = json.find("\"" + kind + "\":", s);
-    if (k == std::string::npos || k > close) return 0;
-    return Int(json.substr(k + kind.size() + 3, 12));
 }
 
 void ExpectLayersAsTwin(TkwDXFConverter& conv, const DxfTwin& twin) {
@@ -133,43 +151,101 @@ void ExpectLineTypesAsTwin(TkwDXFConverter& conv, const DxfTwin& twin) {
     EXPECT_EQ(names, twin.LineTypes);
 }
 
+// The text styles with their font files; a style without a font file in the twin gets the
+// default font, as the DXF reader gives it.
+void ExpectStylesAsTwin(TkwDXFConverter& conv, const DxfTwin& twin) {
+    const TkwDXFEntity* styles = conv.GetSection(csStyles);
+    ASSERT_NE(styles, nullptr);
+    std::map<std::string, StyleRow> read;
+    for (int32_t i = 0; i < styles->Count(); ++i)
+        if (auto* style = dynamic_cast<const TkwDXFStyle*>(styles->GetEntity(i)))
+            read[Upper(style->Name())] = {Lower(style->PrimaryFont()), Lower(style->BigFont())};
+    std::map<std::string, StyleRow> want;
+    int next = 0;
+    for (const auto& [twinName, twinRow] : twin.Styles) {
+        std::string name = twinName;
+        StyleRow row = twinRow;
+        if (row.Font.empty()) row.Font = Lower(std::string(DefaultSHXFontName));
+        if (name[0] == '\x01') do
+                name = "SHAPE" + std::to_string(next++);
+            while (twin.Styles.count(name));
+        want[name] = row;
+    }
+    ASSERT_EQ(read.size(), want.size());
+    for (const auto& [name, row] : want) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(read.count(name), 1u);
+        EXPECT_EQ(read[name].Font, row.Font);
+        EXPECT_EQ(read[name].BigFont, row.BigFont);
+    }
+}
+
+int32_t ExpectedKindCount(const qeltest::JsonValue* space, const std::string& kind) {
+    const qeltest::JsonValue* n = space ? space->Find(kind) : nullptr;
+    return n ? int32_t(n->number) : 0;
+}
+
+// Every DWG file of the corpus tree: R13 and later load without a warning, older ones give the
+// reader's clear version error; a DXF file of the same base name beside it is its twin.
 TEST(DwgLoadCorpus, EveryDrawingMatchesItsDxfTwin) {
-    const fs::path folder = qeltest::CorpusFolder() / "acadsharp";
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
-    std::ifstream countsFile(folder / "expected-counts.json");
-    const std::string json((std::istreambuf_iterator<char>(countsFile)), {});
-    int twins = 0;
+    std::map<fs::path, std::unique_ptr<qeltest::JsonValue>> countsByFolder;
+    qeltest::VersionTally checked, paired;
     for (const fs::path& path : files) {
-        if (path.parent_path() != folder) continue;
-        SCOPED_TRACE(path.filename().string());
+        SCOPED_TRACE(path.string());
+        const std::string version = qeltest::DwgVersionText(path);
+        checked.Add(version);
         const std::vector<uint8_t> file = platform::ReadFileBytes(path);
         auto conv = MakeConverter<TkwDWGConverter>();
+        if (!version.empty() && DwgVersionFromText(version) < acR13) {
+            try {
+                LoadDwg(*conv, file);
+                ADD_FAILURE() << "a file before R13 loads";
+            } catch (const platform::Exception& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "Unsupported old DWG version ID: \"" + version + "\"");
+            }
+            continue;
+        }
         TdwgLoadResult result;
-        ASSERT_NO_THROW(result = LoadDwg(*conv, file));
+        try {
+            result = LoadDwg(*conv, file);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << path.filename() << " does not load: " << e.what();
+            continue;
+        }
         EXPECT_EQ(result.Warning, "");
         ASSERT_GE(conv->LayoutsCount(), 1);
-        const fs::path twinPath = folder / (path.stem().string() + "_ascii.dxf");
-        if (!fs::exists(twinPath)) continue;
-        ++twins;
+        const fs::path twinPath = qeltest::DxfTwinOf(path);
+        if (twinPath.empty()) continue;
+        SCOPED_TRACE(twinPath.filename().string());
+        paired.Add(version);
         const DxfTwin twin = ReadTwin(platform::ReadFileBytes(twinPath));
         ExpectLayersAsTwin(*conv, twin);
         ExpectLineTypesAsTwin(*conv, twin);
-        const std::string twinName = twinPath.filename().string();
+        ExpectStylesAsTwin(*conv, twin);
+        auto [it, added] = countsByFolder.try_emplace(path.parent_path());
+        if (added) it->second = qeltest::ExpectedCountsIn(path.parent_path());
+        const qeltest::JsonValue* counts =
+            it->second ? it->second->Find(twinPath.filename().string()) : nullptr;
+        if (!counts) continue;
         auto* paper = dynamic_cast<IkwLayoutLink*>(conv->GetLayout(1));
         const auto model = CountKinds(conv->ModelSpaceBlock());
         const auto sheet = CountKinds(paper ? paper->AssignedPaperSpaceBlock() : nullptr);
         for (const std::string& kind : kCheckedKinds) {
             SCOPED_TRACE(kind);
             const auto count = [&kind](const std::map<std::string, int32_t>& c) {
-                const auto it = c.find(kind);
-                return it == c.end() ? 0 : it->second;
+                const auto found = c.find(kind);
+                return found == c.end() ? 0 : found->second;
             };
-            EXPECT_EQ(count(model), ExpectedCount(json, twinName, "modelspace", kind));
-            EXPECT_EQ(count(sheet), ExpectedCount(json, twinName, "paperspace", kind));
+            EXPECT_EQ(count(model), ExpectedKindCount(counts->Find("modelspace"), kind));
+            EXPECT_EQ(count(sheet), ExpectedKindCount(counts->Find("paperspace"), kind));
         }
     }
-    if (twins == 0) GTEST_SKIP() << "no DWG file with a DXF twin in " << folder;
+    std::cout << "[ corpus   ] DWG " << checked.Text() << "; with a DXF twin " << paired.Text()
+              << "\n";
+    RecordProperty("versions", checked.Text());
 }
 
 // Upper-case block name -> the name of the block's layer.
@@ -185,14 +261,14 @@ std::map<std::string, std::string> BlockLayers(const TkwDXFConverter& conv) {
 
 // The blocks are those of the twin loaded as a DXF file, each on the layer of its BLOCK entity.
 TEST(DwgLoadCorpus, BlocksTakeTheirNamesFromRecordsAndLayersFromBlockEntities) {
-    const fs::path folder = qeltest::CorpusFolder() / "acadsharp";
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     RegisterModelClasses();
     int twins = 0;
     for (const fs::path& path : files) {
-        const fs::path twinPath = folder / (path.stem().string() + "_ascii.dxf");
-        if (path.parent_path() != folder || !fs::exists(twinPath)) continue;
+        const fs::path twinPath = qeltest::DxfTwinOf(path);
+        const std::string version = qeltest::DwgVersionText(path);
+        if (twinPath.empty() || version.empty() || DwgVersionFromText(version) < acR13) continue;
         SCOPED_TRACE(path.filename().string());
         ++twins;
         auto conv = MakeConverter<TkwDWGConverter>();
@@ -215,7 +291,7 @@ TEST(DwgLoadCorpus, BlocksTakeTheirNamesFromRecordsAndLayersFromBlockEntities) {
         EXPECT_EQ(sheetless(read), sheetless(twinBlocks));
         for (const auto& [name, layer] : read) EXPECT_EQ(twinBlocks.count(name), 1u) << name;
     }
-    if (twins == 0) GTEST_SKIP() << "no DWG file with a DXF twin in " << folder;
+    if (twins == 0) GTEST_SKIP() << "no DWG file with a DXF twin in " << qeltest::CorpusFolder();
 }
 
 // The one text element of the corpus line types, read from its own place in the strings area.

@@ -1,42 +1,35 @@
-// Every real DXF file read whole into a drawing database: its header's extents against what an
-// independent reader found (expected-counts.json beside the files).
+// Every real DXF file of the corpus tree read whole into a drawing database: its header's
+// extents against what an independent reader found (expected-counts.json beside the files).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
+#include "CAD/base/DwgCodes.h"
 #include "CAD/base/Enums.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "DxfModelStubs.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/ExpectedCounts.h"
 
 using namespace ravlin;
 namespace fs = std::filesystem;
 
 namespace {
 
-// The three numbers of `"key": [x, y, z]` inside the object of `file` in the expected counts.
-std::optional<TFPoint> ExpectedPoint(const std::string& json, const std::string& file,
-                                     const std::string& key) {
-    const size_t at = json.find("\"" + file + "\"");
-    if (at == std::string::npos) return std::nullopt;
-    const size_t end = json.find("\n }", at);
-    const size_t k = json.find("\"" + key + "\"", at);
-    if (k == std::string::npos || k > end) return std::nullopt;
-    const size_t open = json.find('[', k);
-    std::istringstream in(json.substr(open + 1, json.find(']', open) - open - 1));
-    TFPoint p{};
-    char comma;
-    in >> p.X >> comma >> p.Y >> comma >> p.Z;
-    if (!in) return std::nullopt;
-    return p;
+// The three numbers of `"key": [x, y, z]` in the expected counts of a file.
+std::optional<TFPoint> ExpectedPoint(const qeltest::JsonValue* counts, const std::string& key) {
+    const qeltest::JsonValue* v = counts ? counts->Find(key) : nullptr;
+    if (!v || v->kind != qeltest::JsonValue::Array || v->items.size() != 3) return std::nullopt;
+    return TFPoint{v->items[0].number, v->items[1].number, v->items[2].number};
 }
 
 // Reads the whole file; the header variables the database keeps.
@@ -60,26 +53,37 @@ void ExpectNear(const TFPoint& got, const TFPoint& want) {
         EXPECT_NEAR(g, w, 1e-9 * std::max(1.0, std::fabs(w)));
 }
 
+// Every DXF file of the corpus tree reads; where expected counts stand beside it, its header's
+// extents are theirs.
 TEST(DxfReadCorpus, EveryFileReadsWithItsHeader) {
-    const fs::path folder = qeltest::CorpusFolder() / "acadsharp";
-    std::ifstream countsFile(folder / "expected-counts.json");
-    if (!countsFile) GTEST_SKIP() << "no expected-counts.json in " << folder;
-    const std::string json((std::istreambuf_iterator<char>(countsFile)), {});
-    int checked = 0;
-    for (const fs::path& f : qeltest::CorpusFiles(".dxf")) {
-        if (f.parent_path() != folder) continue;
-        SCOPED_TRACE(f.filename().string());
-        const auto extMin = ExpectedPoint(json, f.filename().string(), "extmin");
-        const auto extMax = ExpectedPoint(json, f.filename().string(), "extmax");
-        if (!extMin || !extMax) continue;
-        const TkwHeadVarStruct h = ReadDrawingOf(platform::ReadFileBytes(f));
-        ExpectNear(h.ExtMim, *extMin);
-        ExpectNear(h.ExtMax, *extMax);
+    const auto files = qeltest::CorpusDxfFiles();
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
+    std::map<fs::path, std::unique_ptr<qeltest::JsonValue>> countsByFolder;
+    qeltest::VersionTally checked;
+    for (const fs::path& f : files) {
+        SCOPED_TRACE(f.string());
+        TkwHeadVarStruct h;
+        try {
+            h = ReadDrawingOf(platform::ReadFileBytes(f));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << f.filename() << " does not read: " << e.what();
+            continue;
+        }
+        checked.Add(GetDWGVersionName(TkwDWGVersion(h.Version), false));
         EXPECT_GE(h.Version, acR12);
         EXPECT_NE(h.LTScale, 0);
-        ++checked;
+        auto [it, added] = countsByFolder.try_emplace(f.parent_path());
+        if (added) it->second = qeltest::ExpectedCountsIn(f.parent_path());
+        const qeltest::JsonValue* counts =
+            it->second ? it->second->Find(f.filename().string()) : nullptr;
+        const auto extMin = ExpectedPoint(counts, "extmin");
+        const auto extMax = ExpectedPoint(counts, "extmax");
+        if (!extMin || !extMax) continue;
+        ExpectNear(h.ExtMim, *extMin);
+        ExpectNear(h.ExtMax, *extMax);
     }
-    if (checked == 0) GTEST_SKIP() << "no DXF files of the expected counts in " << folder;
+    std::cout << "[ corpus   ] DXF " << checked.Text() << "\n";
+    RecordProperty("versions", checked.Text());
 }
 
 }  // namespace

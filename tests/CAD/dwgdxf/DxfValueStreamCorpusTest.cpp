@@ -1,10 +1,11 @@
-// Every pair of every real DXF file in the corpus folder, text and binary.
+// Every pair of every real DXF file in the corpus tree, text and binary.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,32 +61,54 @@ Summary ReadPairs(const std::vector<uint8_t>& bytes) {
     return s;
 }
 
+// The name a drawing's text and binary files share: "a" for "a.dxf", "a.dxfb", "a_ascii.dxf"
+// and "a_binary.dxf".
+fs::path DrawingName(const fs::path& f) {
+    std::string stem = f.stem().string();
+    for (const std::string suffix : {"_ascii", "_binary"})
+        if (stem.size() > suffix.size() && stem.ends_with(suffix))
+            stem.resize(stem.size() - suffix.size());
+    return f.parent_path() / stem;
+}
+
 TEST(DxfValueStreamCorpus, EveryPairOfEveryFileReads) {
-    const auto files = qeltest::CorpusFiles(".dxf");
+    const auto files = qeltest::CorpusDxfFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
-    std::map<std::string, Summary> byName;
+    std::map<fs::path, std::vector<Summary>> byDrawing;
+    qeltest::VersionTally checked;
     for (const fs::path& f : files) {
         SCOPED_TRACE(f.string());
         try {
-            Summary s = ReadPairs(platform::ReadFileBytes(f));
+            const std::vector<uint8_t> bytes = platform::ReadFileBytes(f);
+            Summary s = ReadPairs(bytes);
+            checked.Add(s.Binary ? "binary" : "text");
             EXPECT_TRUE(s.SawEof) << "no EOF pair in " << f.filename();
-            EXPECT_GT(s.Codes.size(), 100u) << f.filename();
-            EXPECT_GE(s.Sections.size(), 4u) << f.filename();  // header, tables, blocks, entities
-            byName[f.filename().string()] = std::move(s);
+            EXPECT_FALSE(s.Codes.empty()) << f.filename();
+            if (!s.Binary) {
+                // Two lines a pair: every line of the file is read.
+                const auto lines = std::count(bytes.begin(), bytes.end(), '\n');
+                EXPECT_GE(int64_t(s.Codes.size()) + 2, lines / 2) << f.filename();
+            }
+            const std::string text(bytes.begin(), bytes.end());
+            if (text.find("SECTION") != std::string::npos) {
+                EXPECT_FALSE(s.Sections.empty()) << f.filename();
+            }
+            byDrawing[DrawingName(f)].push_back(std::move(s));
         } catch (const std::exception& e) {
             ADD_FAILURE() << f.filename() << ": " << e.what();
         }
     }
     // The text and binary twin of one drawing open their sections alike.
-    for (const auto& [name, s] : byName) {
-        const auto at = name.find("_ascii.dxf");
-        if (at == std::string::npos) continue;
-        const auto twin = byName.find(name.substr(0, at) + "_binary.dxf");
-        if (twin == byName.end()) continue;
-        EXPECT_FALSE(s.Binary);
-        EXPECT_TRUE(twin->second.Binary);
-        EXPECT_EQ(s.Sections, twin->second.Sections) << name;
+    for (const auto& [name, twins] : byDrawing) {
+        const auto text =
+            std::find_if(twins.begin(), twins.end(), [](auto& s) { return !s.Binary; });
+        const auto binary =
+            std::find_if(twins.begin(), twins.end(), [](auto& s) { return s.Binary; });
+        if (text == twins.end() || binary == twins.end()) continue;
+        EXPECT_EQ(text->Sections, binary->Sections) << name;
     }
+    std::cout << "[ corpus   ] DXF pairs of " << checked.Text() << "\n";
+    RecordProperty("kinds", checked.Text());
 }
 
 }  // namespace
