@@ -203,8 +203,7 @@ int64_t DwgReadMC(TkwBitCursor& c) {
             continue;
         }
         if (shift < 64) v |= uint64_t(b & 0x3F) << shift;
-        const int64_t r = static_cast<int64_t>(v);
-        return (b & 0x40) ? -r : r;
+        return static_cast<int64_t>((b & 0x40) ? 0 - v : v);
     }
 }
 
@@ -251,8 +250,8 @@ int64_t DwgReadMCBytes(const uint8_t*& p, const uint8_t* end) {
             continue;
         }
         if (shift < 64) v |= uint64_t(b & 0x3F) << shift;
-        const int64_t r = static_cast<int64_t>(v);
-        return (b & 0x40) ? -r : r;
+        // Negated as unsigned: the largest magnitude has no positive twin.
+        return static_cast<int64_t>((b & 0x40) ? 0 - v : v);
     }
 }
 

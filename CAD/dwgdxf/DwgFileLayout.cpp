@@ -261,7 +261,8 @@ void ReadDWGObjectMap(std::span<const uint8_t> section, int64_t baseLocation, ui
         int64_t location = baseLocation;
         while (q < blockEnd) {
             handle += DwgReadUMCBytes(q, blockEnd);
-            location += DwgReadMCBytes(q, blockEnd);
+            // A sum past the 64 bits means nothing any more: the block ends there.
+            if (__builtin_add_overflow(location, DwgReadMCBytes(q, blockEnd), &location)) break;
             if (location >= 0 && uint64_t(location) < sourceSize && location <= INT32_MAX)
                 map.AddDwgElement(handle, static_cast<int32_t>(location), nullptr);
         }

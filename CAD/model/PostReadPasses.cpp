@@ -5,6 +5,9 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "CAD/base/Colors.h"
 #include "CAD/base/ExtendedData.h"
@@ -22,11 +25,27 @@ namespace ravlin {
 
 namespace {
 
-// Children before their parent.
-void ResolveTree(TkwDXFConverter* conv, TkwDXFEntity* e) {
-    for (int32_t i = 0; i < e->Count(); ++i)
-        if (TkwDXFEntity* child = e->GetEntity(i)) ResolveTree(conv, child);
-    e->ResolveReferences(conv);
+// Children before their parent, each once: a damaged file can make an object hold one that
+// holds it again, and deep trees must not exhaust the stack.
+template <class Visit>
+void PostOrder(TkwDXFEntity* root, Visit visit) {
+    std::unordered_set<const TkwDXFEntity*> seen{root};
+    std::vector<std::pair<TkwDXFEntity*, int32_t>> path{{root, 0}};
+    while (!path.empty()) {
+        auto& [e, next] = path.back();
+        if (next < e->Count()) {
+            TkwDXFEntity* child = e->GetEntity(next++);
+            if (child && seen.insert(child).second) path.emplace_back(child, 0);
+            continue;
+        }
+        TkwDXFEntity* done = e;
+        path.pop_back();
+        visit(done);
+    }
+}
+
+void ResolveTree(TkwDXFConverter* conv, TkwDXFEntity* root) {
+    PostOrder(root, [conv](TkwDXFEntity* e) { e->ResolveReferences(conv); });
 }
 
 // Each entry's children, then the entry; the table last.
@@ -42,10 +61,8 @@ void ResolveTwoLevel(TkwDXFConverter* conv, TkwDXFEntity* table) {
     table->ResolveReferences(conv);
 }
 
-void LoadTree(TkwDXFConverter* conv, TkwDXFEntity* e) {
-    for (int32_t i = 0; i < e->Count(); ++i)
-        if (TkwDXFEntity* child = e->GetEntity(i)) LoadTree(conv, child);
-    conv->Loads(e);
+void LoadTree(TkwDXFConverter* conv, TkwDXFEntity* root) {
+    PostOrder(root, [conv](TkwDXFEntity* e) { conv->Loads(e); });
 }
 
 struct TkwStandardDictionary {

@@ -152,6 +152,19 @@ TEST(DwgFileLayout, ObjectMapEndsAtSmallBlockAndDropsOutsideLocations) {
     ReadDWGObjectMap(ObjectMapSection({{1, 10}, {1, -20}, {1, 5000}}), 0, 1000, outside);
     EXPECT_EQ(outside.Count(), 0);
     EXPECT_GE(outside.IndexOfHandle(1), 0);
+
+    // Deltas whose sum passes 64 bits end their block.
+    Bytes body = {0x01, 0x0A, 0x01};
+    for (int i = 0; i < 9; ++i) body.push_back(0xFF);  // 2^63 - 1
+    for (uint8_t b : {0x00, 0x01, 0x05}) body.push_back(b);
+    Bytes overflowing = {0, uint8_t(body.size() + 2)};
+    Append(overflowing, body);
+    for (uint8_t b : {0x12, 0x34, 0, 2, 0, 0}) overflowing.push_back(b);
+    TkwObjectsMap ended;
+    ReadDWGObjectMap(overflowing, 0, 1000, ended);
+    EXPECT_EQ(ended.Count(), 0);
+    EXPECT_GE(ended.IndexOfHandle(1), 0);
+    EXPECT_EQ(ended.IndexOfHandle(3), -1);
 }
 
 TEST(DwgFileLayout, PreviewNeedsItsSentinelAndABitmapInsideTheFile) {

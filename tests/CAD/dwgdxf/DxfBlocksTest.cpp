@@ -416,6 +416,21 @@ TEST_P(DxfBlocks, RecordsWithoutTheirTableHeaderStillNameTheLayoutBlocks) {
     EXPECT_GE(records->IndexOfEntity(BlockRecordOf(sheet)), 0);
 }
 
+// A LAYOUT among the entities whose owner and the model's record lead back to each other (a
+// fuzzed file): the walks after the read meet each object once.
+TEST(DxfBlocksDamaged, ALayoutHoldingTheBlockThatHoldsItIsWalkedOnce) {
+    const std::string file =
+        " \nTABLE\n 2\nBLOCK_RECORD\n0\nBLOCK_RECORD\n5\n17  2\n*Model_Space\n0\nENDTAB\n "
+        "\nENDSEC\n  \nENTITIES\n0\nLAYOUT\n\n330\n17\n3]n\nENDSEC\n 0\nTABLE\n 2\nBLOCK_RECORD\n "
+        "\nBLOCK_RECORD\n2\n*Model_Space\n \nBLOCK_RECORD\n 2\n*PAPER_SPACE\n0";
+    // A read error is fine; the read must end.
+    try {
+        auto conv = ReadDxf(file);
+        EXPECT_GE(conv->LayoutsCount(), 1);
+    } catch (const platform::EReadError&) {
+    }
+}
+
 TEST_P(DxfBlocks, ALayoutBlockNestedWhereNoOneKeepsItIsNoLayoutBlock) {
     // The insert refuses the block and frees it: model space must stay the real one.
     auto conv = Read(EntitiesSection(Pairs({{0, "INSERT"},
