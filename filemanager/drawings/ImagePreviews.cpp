@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QIcon>
 #include <QImageReader>
-#include <QLabel>
 #include <QPainter>
 #include <memory>
 #include <vector>
@@ -29,7 +28,6 @@ namespace {
 // Reductions of raster pictures: a tent over the source pixels each target pixel covers, which
 // smooths the steps of bilevel drawings too.
 const TResampleFilter& Reduction = ResampleFilters[1];
-constexpr int LargeIconSize = 32;
 
 // A decoded file: a vector picture, or pixels.
 struct TWorkingPicture {
@@ -257,18 +255,6 @@ bool LoadAlbumPicture(const std::string& folder, const std::string& name,
     } catch (const std::exception&) {
         return false;
     }
-}
-
-void DrawIconPicture(const QIcon& icon, QLabel* picture) {
-    if (!picture || icon.isNull()) return;
-    QPixmap ground(picture->size());
-    ground.fill(QColor(128, 128, 128));
-    QPainter painter(&ground);
-    QRect place(0, 0, LargeIconSize, LargeIconSize);
-    place.moveTo((ground.width() - LargeIconSize) / 2, (ground.height() - LargeIconSize) / 2);
-    icon.paint(&painter, place);
-    painter.end();
-    picture->setPixmap(ground);
 }
 
 void RegisterImagePreviews() {

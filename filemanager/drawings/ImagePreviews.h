@@ -10,9 +10,6 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphic.h"
 
-class QIcon;
-class QLabel;
-
 namespace qeldesk {
 
 // The ground of pictures that do not fill their bitmap.
@@ -32,9 +29,6 @@ void StretchPictureInto(platform::TGraphic& picture, platform::Bitmap& target);
 bool LoadPreviewBitmap(const TPictureRequest& request);
 // The album's picture of a file: bitmaps that fit are centred on white.
 bool LoadAlbumPicture(const std::string& folder, const std::string& name, platform::Bitmap& bitmap);
-
-// The icon centred on a grey picture of the control's size.
-void DrawIconPicture(const QIcon& icon, QLabel* picture);
 
 // Puts these loaders and the desktop's thumbnails among the program's picture makers, and the
 // picture formats they read among the platform's.

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileIconProvider>
+#include <QLabel>
 #include <QMimeDatabase>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 
 namespace qeldesk {
@@ -61,6 +64,19 @@ QIcon FileIconFor(const std::string& path, TFileKind kind) {
     if (kind == fkRaster || mime.name().startsWith("image/")) return QIcon(":/icons/image.svg");
     if (kind == fkPdf || IsDocument(mime)) return QIcon(":/icons/document.svg");
     return PlainFileIcon();
+}
+
+void DrawIconPicture(const QIcon& icon, QLabel* picture) {
+    if (!picture || icon.isNull()) return;
+    constexpr int IconSize = 32;
+    QPixmap ground(picture->size());
+    ground.fill(QColor(128, 128, 128));
+    QPainter painter(&ground);
+    QRect place(0, 0, IconSize, IconSize);
+    place.moveTo((ground.width() - IconSize) / 2, (ground.height() - IconSize) / 2);
+    icon.paint(&painter, place);
+    painter.end();
+    picture->setPixmap(ground);
 }
 
 }  // namespace qeldesk

@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <string>
 
+class QLabel;
+
 #include "filemanager/window/FileRecords.h"
 
 namespace qeldesk {
@@ -13,5 +15,7 @@ QIcon FolderIcon();
 QIcon PlainFileIcon();
 // The icon of a file of this kind and name (by its extension, not its content).
 QIcon FileIconFor(const std::string& path, TFileKind kind);
+// The icon centred on a grey picture of the control's size.
+void DrawIconPicture(const QIcon& icon, QLabel* picture);
 
 }  // namespace qeldesk

@@ -27,14 +27,6 @@ void Describe(TDirEntry& entry, const struct stat& st) {
     entry.WriteTime = TicksOf(st.st_mtim);
 }
 
-bool StartsWithPostScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char head[19] = {};
-    in.read(head, sizeof head);
-    std::string_view text(head, static_cast<size_t>(in.gcount()));
-    return text.find("%!PS") != std::string_view::npos;
-}
-
 }  // namespace
 
 TFileObject* TFileListing::Add(std::unique_ptr<TFileObject> record) {
@@ -101,6 +93,16 @@ bool ExtensionInList(const std::string& upperExt, const std::string& list) {
     return upperList.find(upperExt) != std::string::npos;
 }
 
+bool IsNotPostScriptFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    char head[19] = {};
+    in.read(head, sizeof head);
+    std::string_view text(head, static_cast<size_t>(in.gcount()));
+    text = text.substr(0, text.find('\0'));
+    return text.find("%!PS") == std::string_view::npos;
+}
+
 TFileKind GetFileKind(const std::string& folder, const std::string& name, bool dataCad, bool isLink,
                       std::string* linkTarget) {
     if (name == "." || name == "..") return fkFolder;
@@ -125,7 +127,7 @@ TFileKind GetFileKind(const std::string& folder, const std::string& name, bool d
     if (ext == ".DWF") return fkDwf;
     if (ext == ".PDF") return fkPdf;
     if (ext == ".ECW" && EcwRendererAvailable()) return fkEcw;
-    if (ext == ".PLT") return StartsWithPostScript(base + name) ? fkOther : fkPlot;
+    if (ext == ".PLT") return IsNotPostScriptFile(base + name) ? fkPlot : fkOther;
     if (ExtensionInList(ext, RasterExtensions)) return fkRaster;
     return fkOther;
 }

@@ -95,6 +95,10 @@ inline bool EcwRendererAvailable() {
     return false;
 }
 
+// True when the file opens and "%!PS" is not in its first 19 bytes (up to a zero byte): a
+// ".PLT" that is PostScript, or cannot be read, is no plot file.
+bool IsNotPostScriptFile(const std::string& path);
+
 // The kind of folder + name. Symbolic links stand for shortcuts: a link to an existing file is
 // fkShortcut, a link to a folder or a dangling link fkFolder. linkTarget receives the target.
 TFileKind GetFileKind(const std::string& folder, const std::string& name, bool dataCad, bool isLink,

@@ -274,11 +274,7 @@ QWidget* Tfrv::CreateLeftPanel() {
     PageControl1 = new QTabWidget(Panel1);
     PageControl1->setObjectName("PageControl1");
     FTreeModel = new TFolderTreeModel(DefaultTreePlaces(), this);
-    PTTree = new QTreeView(PageControl1);
-    PTTree->setObjectName("PTTree");
-    PTTree->setModel(FTreeModel);
-    PTTree->setHeaderHidden(true);
-    PageControl1->addTab(PTTree, "Folders");
+    PageControl1->addTab(CreateFolderPage(), "Folders");
     HistoryTree = new QTreeWidget(PageControl1);
     HistoryTree->setObjectName("HistoryTree");
     HistoryTree->setHeaderHidden(true);
@@ -553,6 +549,7 @@ void Tfrv::PTShellList1KeyUp(int key, Qt::KeyboardModifiers modifiers) {
 
 bool Tfrv::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Panel4 && event->type() == QEvent::Resize) Panel4Resize();
+    if (watched == Panel2 && event->type() == QEvent::Resize) Panel2Resize();
     if (watched == ListView1 && event->type() == QEvent::Resize) ListView1Resize();
     if (watched == PTShellList1 && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);

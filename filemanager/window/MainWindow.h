@@ -53,6 +53,7 @@ class TIniFile;
 
 namespace qeldesk {
 
+class TClockTimer;
 class TDrawThumb;
 class TFolderTreeModel;
 class TGridLineDelegate;
@@ -197,8 +198,17 @@ public:
     void CacheForgetFolder();
     void CacheSave();
 
-    // The focused file changed: the bottom tabs and the status bar show it.
+    // The focused file changed: the preview panel shows its picture, a drawing is armed for the
+    // quick view, the bottom tabs and the status bar show it.
     virtual void ShowFileProperties();
+    // The quick view: "DWG/PLT Fast View" shows the focused drawing in the preview panel
+    // through the engine, 500 ms after the selection stopped moving.
+    bool QuickViewOn() const;
+    void seltimerTimer();
+    void btnFastviewClick();
+    void Panel2Resize();
+    // The preview panel's picture of the focused file.
+    void ShowPreviewPicture(TFileObject& record);
     // Work of other parts of the program; they answer empty until those exist.
     // The folder's description store: opened for each listing, flushed when the folder is left,
     // purged of files that went away. Without the description feature a folder has none.
@@ -268,6 +278,8 @@ public:
     std::vector<TFileObject*> FNewFiles, FGoneFiles;
     TFileObject* FCurrentObject = nullptr;
     std::string FCurrentFile;
+    // The listing in which the list last showed FCurrentObject's properties.
+    uint64_t FShownListing = 0;
     int32_t FTotalCount = 0;  // files listed; folders and ".." are not files
     int32_t FFolderCount = 0;
     int64_t FTotalSize = 0;
@@ -329,6 +341,14 @@ public:
     QWidget* MPDrivePanel1 = nullptr;
     QWidget* Panel1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
+    // Under the folder tree: the preview panel with its picture, which the quick view covers.
+    QSplitter* PreviewSplitter = nullptr;
+    QWidget* Panel2 = nullptr;
+    QLabel* Image1 = nullptr;
+    TClockTimer* seltimer = nullptr;
+    // Panel sizes of the mode that is off: the normal ones taken when the quick view goes on,
+    // the quick view's (FImageW, FImageH) when it goes off; 0 while never taken.
+    int32_t FNormalPanelWidth = 0, FNormalPanelHeight = 0;
     QComboBox* PTShellCombo1 = nullptr;  // the path box above the tree
     QTreeView* PTTree = nullptr;
     TFolderTreeModel* FTreeModel = nullptr;
@@ -406,6 +426,7 @@ private:
     void CreateMenus();
     void CreateToolBars();
     QWidget* CreateLeftPanel();
+    QWidget* CreateFolderPage();
     QWidget* CreateFilePanel();
     void CreateBottomPages();
     QWidget* CreateRightPanel();

@@ -23,10 +23,6 @@ const TDescriptionPortMaker& DescriptionPortMaker() {
     return Maker();
 }
 
-void Tfrv::ShowFileProperties() {
-    if (FDescriptions) FDescriptions->ShowFileDescription(FCurrentObject);
-}
-
 void Tfrv::OpenFolderDescriptions(const std::string& folder) {
     if (FDescriptions) FDescriptions->OpenFolder(folder);
 }

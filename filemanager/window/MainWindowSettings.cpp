@@ -28,6 +28,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "filemanager/window/CadClient.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/MainIni.h"
@@ -414,6 +415,7 @@ std::string Tfrv::CurrentTreeFolder() const {
 
 void Tfrv::FormDestroy() {
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    CadCloseDrawing();
     CacheSave();
     Guarded("Destroy 1", [] {
         std::error_code ec;
@@ -469,6 +471,10 @@ void Tfrv::WriteWindowState(platform::TIniFile& ini) {
     ini.WriteInteger("Bottompanel", "height", FBottomHeight);
     ini.WriteBool("Bottompanel", "Minimize", FBottomMinimize);
     ini.WriteBool("Location", "drivesmin", FDrivesMin);
+    if (QuickViewOn()) {
+        FImageW = Panel1->width();
+        FImageH = Panel2->height();
+    }
     ini.WriteInteger("Layouts", "imagew", FImageW);
     ini.WriteInteger("Layouts", "imageh", FImageH);
 }

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 
+#include "filemanager/window/CadClient.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramUtils.h"
@@ -219,6 +220,7 @@ void Tfrv::StartThumbnailProgress() {
 
 void Tfrv::StopThumbnailing() {
     FThumbnailing = false;
+    CadCancelDraw();
     stpanel->hide();
 }
 
@@ -288,9 +290,9 @@ void Tfrv::MakeNewThumbnails(const std::vector<TFileObject*>& records) {
 }
 
 void Tfrv::MakeCellThumbnail(const std::string& folder, int32_t cell) {
-    TThumbCell& entry = FThumbCells[size_t(cell)];
-    TFileObject* record = entry.Record;
+    TFileObject* record = FThumbCells[size_t(cell)].Record;
     if (!record || !PassMakesKind(record->Kind)) return;
+    const uint64_t listing = FListingSerial;
     try {
         if (record->Kind == fkShortcut) {
             if (GetPathFileKind(folder + record->Name) != fkOther)
@@ -300,8 +302,9 @@ void Tfrv::MakeCellThumbnail(const std::string& folder, int32_t cell) {
                    (FShellThumbs || record->Kind != fkOther)) {
             MakeThumbnail(folder, record->Name, 1, nullptr, record->Kind, record->WriteTime, cell);
         }
+        if (listing != FListingSerial || FClosing) return;  // the cells are another listing's
         record->CellIndex = cell;
-        entry.MadeIndex = cell;
+        FThumbCells[size_t(cell)].MadeIndex = cell;
     } catch (const std::exception&) {
         // the cell keeps what it shows
     }
@@ -319,10 +322,10 @@ bool Tfrv::MakePictures(TFileKind kind, TFileObject* record, const TPictureReque
     auto run = [&request](const TPictureMaker& maker) { return maker && maker(request); };
     switch (kind) {
         case fkDwg:
+            return run(FDwgHighRes ? makers.RenderDwgThumbnail : makers.LoadDwgThumbnail);
         case fkDxf:
         case fkPlot:
-            // Drawings get their pictures from the engine; until then they keep their icons.
-            return false;
+            return (!record || !record->IconOnly) && run(makers.RenderCadThumbnail);
         case fkDataCad: {
             TPictureRequest preview = request;
             preview.Name = DataCadPreviewName(request.Folder, request.Name);
@@ -389,8 +392,16 @@ bool Tfrv::MakeThumbnail(const std::string& folderIn, const std::string& nameIn,
     }
     bool made = valid;
     if (!valid) {
+        if (kind == fkDwg && record && record->DwgVersion == 0)
+            ReadDwgVersion(folder + name, *record);
         TPictureRequest request{folder, name, cellMode, small, large};
+        request.BlackBackground = PagesDlg && PagesDlg->ItemIndex("rdTBack") == 0;
+        request.DrawMissingPreview = FDwgDrawMissing;
+        if (cellMode) request.StopRequested = [this] { return FStopThumbnails || !FThumbnailing; };
+        // A drawing's load lets events run: a new listing may free the record meanwhile.
+        const uint64_t listing = FListingSerial;
         made = MakePictures(kind, record, request);
+        if (listing != FListingSerial || FClosing) return false;
         if (made) {
             pair.Small = BitmapFileBytes(small);
             if (cellMode) pair.Large = BitmapFileBytes(large);

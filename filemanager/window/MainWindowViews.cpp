@@ -226,10 +226,16 @@ bool Tfrv::OpenWithAssociatedViewer(const std::string& path) {
 
 void Tfrv::ListView1SelectItem(QTreeWidgetItem* item, bool selected) {
     if (FApplyingSelection || FClosing || FFileList.Count() == 0 || !item || !selected) return;
-    FCurrentObject = RecordOfItem(item);
-    if (!FCurrentObject) return;
+    TFileObject* record = RecordOfItem(item);
+    if (!record) return;
+    // The focus and the selection both report one click: the file is shown once.
+    const bool shown = record == FCurrentObject && FShownListing == FListingSerial;
+    FCurrentObject = record;
     FCurrentFile = FCurrentDir + FCurrentObject->Name;
-    if (item == ListView1->currentItem()) ShowFileProperties();
+    if (item == ListView1->currentItem() && !shown) {
+        FShownListing = FListingSerial;
+        ShowFileProperties();
+    }
 }
 
 void Tfrv::ListView1DblClick(bool printVerb) {

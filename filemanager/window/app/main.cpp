@@ -1,9 +1,14 @@
+#include "engine/Exports.h"
 #include "filemanager/drawings/DescriptionCommands.h"
+#include "filemanager/drawings/DrawingThumbnails.h"
 #include "filemanager/drawings/ImagePreviews.h"
+#include "filemanager/window/CadClient.h"
 #include "filemanager/window/ProgramStart.h"
 
 int main(int argc, char** argv) {
+    qeldesk::CadExports() = {fshowcad, fresizecad, fclosecad, fDrawBmp, fFreeBmp, fCancelDraw};
     qeldesk::RegisterImagePreviews();
+    qeldesk::RegisterDrawingThumbnails();
     qeldesk::RegisterDescriptions();
     return qeldesk::RunProgram(argc, argv);
 }

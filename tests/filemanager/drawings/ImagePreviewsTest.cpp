@@ -17,6 +17,7 @@
 #include "filemanager/drawings/ImagePreviews.h"
 #include "filemanager/drawings/PictureFitting.h"
 #include "filemanager/drawings/ShellThumbnails.h"
+#include "filemanager/window/FileIcons.h"
 #include "platform/graphics/QtImages.h"
 
 namespace fs = std::filesystem;

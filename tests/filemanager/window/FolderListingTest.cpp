@@ -213,6 +213,26 @@ TEST_F(FolderListingTest, KindsOfFiles) {
     EXPECT_EQ(Frv->GetPathFileKind(Folder() + "tofile"), fkDwg);
 }
 
+TEST_F(FolderListingTest, PostScriptTestReadsNineteenBytesUpToAZero) {
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        bool NotPostScript;
+    } cases[] = {
+        {"ps.plt", "junk%!PS-Adobe", false},
+        {"hp.plt", "IN;SP1;PU0,0;", true},
+        {"late.plt", "IN;SP1;PU0,0;PD10,10;%!PS", true},  // past the 19th byte
+        {"zero.plt", std::string("IN;\0%!PS", 8), true},  // after a zero byte
+        {"empty.plt", "", true},
+    };
+    for (const auto& c : cases) {
+        File(c.Name, c.Bytes);
+        EXPECT_EQ(IsNotPostScriptFile(Folder() + c.Name), c.NotPostScript) << c.Name;
+    }
+    // A file that cannot be read is no plot file either.
+    EXPECT_FALSE(IsNotPostScriptFile(Folder() + "missing.plt"));
+}
+
 TEST_F(FolderListingTest, DataCadPreviewBitmapHasNoCell) {
     File("a.dc5", "x");
     File("a.bmp", "x");

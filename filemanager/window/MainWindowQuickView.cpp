@@ -1,0 +1,154 @@
+// The preview panel under the folder tree and the quick view: each newly focused file closes
+// the drawing shown, puts its own picture into the panel and, for a drawing while "DWG/PLT Fast
+// View" is on, arms a 500 ms timer that opens it through the engine, so moving through a
+// folder with the cursor keys loads no drawing.
+#include <QAction>
+#include <QLabel>
+#include <QPixmap>
+#include <QSplitter>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "filemanager/window/CadClient.h"
+#include "filemanager/window/ClockTimer.h"
+#include "filemanager/window/FileIcons.h"
+#include "filemanager/window/FolderTree.h"
+#include "filemanager/window/MainWindow.h"
+#include "filemanager/window/OptionsDialog.h"
+#include "platform/graphics/QtImages.h"
+
+namespace qeldesk {
+
+namespace {
+
+constexpr int32_t QuickViewDelayMs = 500;
+constexpr int PreviewHeight = 160;
+
+void SetSplitterFirst(QSplitter* splitter, int first) {
+    const QList<int> sizes = splitter->sizes();
+    int total = 0;
+    for (int s : sizes) total += s;
+    splitter->setSizes({first, std::max(0, total - first)});
+}
+
+void SetSplitterLast(QSplitter* splitter, int last) {
+    const QList<int> sizes = splitter->sizes();
+    int total = 0;
+    for (int s : sizes) total += s;
+    splitter->setSizes({std::max(0, total - last), last});
+}
+
+}  // namespace
+
+QWidget* Tfrv::CreateFolderPage() {
+    PreviewSplitter = new QSplitter(Qt::Vertical, PageControl1);
+    PreviewSplitter->setObjectName("PreviewSplitter");
+    PTTree = new QTreeView(PreviewSplitter);
+    PTTree->setObjectName("PTTree");
+    PTTree->setModel(FTreeModel);
+    PTTree->setHeaderHidden(true);
+    Panel2 = new QWidget(PreviewSplitter);
+    Panel2->setObjectName("Panel2");
+    auto* layout = new QVBoxLayout(Panel2);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Image1 = new QLabel(Panel2);
+    Image1->setObjectName("Image1");
+    Image1->setScaledContents(true);
+    Image1->setMinimumSize(1, 1);
+    layout->addWidget(Image1);
+    PreviewSplitter->addWidget(PTTree);
+    PreviewSplitter->addWidget(Panel2);
+    PreviewSplitter->setStretchFactor(0, 1);
+    PreviewSplitter->setStretchFactor(1, 0);
+    PreviewSplitter->setSizes({400, PreviewHeight});
+    Panel2->installEventFilter(this);
+
+    seltimer = new TClockTimer(QuickViewDelayMs, this);
+    seltimer->setObjectName("seltimer");
+    seltimer->OnTimer = [this] { seltimerTimer(); };
+    QAction* fastView = Action("btnFastview");
+    fastView->setEnabled(true);
+    connect(fastView, &QAction::toggled, this, [this] { btnFastviewClick(); });
+    return PreviewSplitter;
+}
+
+bool Tfrv::QuickViewOn() const {
+    return Action("btnFastview")->isChecked();
+}
+
+void Tfrv::ShowFileProperties() {
+    TFileObject* record = FCurrentObject;
+    if (record) {
+        FCurrentFile = FCurrentDir + record->Name;
+        seltimer->Stop();
+        QPixmap grey(Image1->size());
+        grey.fill(QColor(128, 128, 128));
+        Image1->setPixmap(grey);
+        CadCloseDrawing();
+        Image1->show();
+        ShowPreviewPicture(*record);
+    }
+    if (FDescriptions) FDescriptions->ShowFileDescription(record);
+    if (!record) return;
+    const std::string ext = UpperExtension(record->Name);
+    const bool drawing =
+        record->Kind == fkDwg || ext == ".DXF" || record->Kind == fkPlot || ext.starts_with(".PLT");
+    if (drawing && QuickViewOn()) seltimer->Start();
+}
+
+void Tfrv::ShowPreviewPicture(TFileObject& record) {
+    auto icon = [this, &record] {
+        if (record.IconIndex >= 0 && record.IconIndex < int32_t(FIcons.size()))
+            DrawIconPicture(FIcons[size_t(record.IconIndex)], Image1);
+    };
+    const TFileKind kind = record.Kind;
+    if (kind == fkFolder || kind == fkOther || kind == fkDwf) return icon();
+    if ((kind == fkDwg || UpperExtension(record.Name) == ".DXF") && QuickViewOn()) return icon();
+    if (kind == fkDwg && record.DwgVersion == 0) ReadDwgVersion(FCurrentFile, record);
+    if (QImage stored = StoredPicture(record, true); !stored.isNull())
+        return Image1->setPixmap(QPixmap::fromImage(stored));
+    if (record.IconOnly && (kind == fkPlot || kind == fkDxf)) return icon();
+    platform::Bitmap picture(std::max(1, Image1->width()), std::max(1, Image1->height()),
+                             platform::pf24bit);
+    if (MakeThumbnail(FCurrentDir, record.Name, 0, &picture, kind, record.WriteTime,
+                      record.CellIndex) &&
+        FCurrentObject == &record)
+        Image1->setPixmap(QPixmap::fromImage(platform::ToQImage(picture)));
+}
+
+void Tfrv::seltimerTimer() {
+    seltimer->Stop();
+    const QPoint at = Panel2->mapToGlobal(QPoint(0, 0));
+    Panel2->setCursor(Qt::WaitCursor);
+    struct TRestoreCursor {
+        QWidget* Panel;
+        ~TRestoreCursor() { Panel->unsetCursor(); }
+    } restore{Panel2};
+    CadShowDrawing(Panel2, FCurrentFile, ViewerFontPaths, at.x(), at.y(), Panel2->width(),
+                   Panel2->height());
+}
+
+void Tfrv::btnFastviewClick() {
+    if (QuickViewOn()) {
+        Image1->hide();
+        FNormalPanelWidth = Panel1->width();
+        FNormalPanelHeight = Panel2->height();
+        if (FImageW > 0) SetSplitterFirst(Splitter1, FImageW);
+        if (FImageH > 0) SetSplitterLast(PreviewSplitter, FImageH);
+        if (FCurrentObject) ShowFileProperties();
+        return;
+    }
+    seltimer->Stop();
+    FImageW = Panel1->width();
+    FImageH = Panel2->height();
+    if (FNormalPanelWidth > 0) SetSplitterFirst(Splitter1, FNormalPanelWidth);
+    if (FNormalPanelHeight > 0) SetSplitterLast(PreviewSplitter, FNormalPanelHeight);
+    CadCloseDrawing();
+    Image1->show();
+}
+
+void Tfrv::Panel2Resize() {
+    CadResizeView(Panel2->width(), Panel2->height());
+}
+
+}  // namespace qeldesk

@@ -1,0 +1,114 @@
+// The program's drawings with the real engine: the thumbnail grid of the sample folder and a
+// sample drawing in the quick view, each grabbed to a PNG to be looked at.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QSet>
+#include <QToolButton>
+
+#include "WindowFixture.h"
+#include "engine/Exports.h"
+#include "filemanager/drawings/DrawingThumbnails.h"
+#include "filemanager/drawings/ImagePreviews.h"
+#include "filemanager/window/CadClient.h"
+#include "filemanager/window/ClockTimer.h"
+#include "filemanager/window/ThumbGrid.h"
+#include "tests/support/Corpus.h"
+
+namespace fs = std::filesystem;
+using namespace qeldesk;
+
+namespace {
+
+int Colours(const QImage& image) {
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y));
+    return int(seen.size());
+}
+
+class DrawingCorpusTest : public qeltest::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        Folder = qeltest::CorpusFolder() / "acadsharp";
+        if (!fs::is_directory(Folder)) GTEST_SKIP() << "no " << Folder << " (set QEL_CORPUS)";
+        CadExports() = {fshowcad, fresizecad, fclosecad, fDrawBmp, fFreeBmp, fCancelDraw};
+        RegisterImagePreviews();
+        RegisterDrawingThumbnails();
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        CadExports() = {};
+        PictureMakers() = {};
+    }
+    void Save(const QImage& image, const std::string& name) {
+        image.save(QString::fromStdString((PictureFolder() / name).native()));
+    }
+    fs::path Folder;
+};
+
+TEST_F(DrawingCorpusTest, EveryDrawingOfTheSampleFolderGetsAThumbnail) {
+    Make();
+    Show(1280, 900);
+    // The default filter leaves DXF files as icons.
+    Frv->FThumbFilter += ".DXF .PLT ";
+    for (const char* view : {"tbLarge", "tbSmall"}) {
+        SCOPED_TRACE(view);
+        Frv->findChild<QToolButton*>(view)->click();
+        Frv->GoToPath(Folder.native());
+        QTRY_VERIFY_WITH_TIMEOUT(!Frv->ThumbnailPassRunning(), 600000);
+        ASSERT_TRUE(Frv->dgn->isVisible());
+        QApplication::processEvents();
+        Save(Frv->grab().toImage(), std::string("corpus-grid-") + view + ".png");
+        int drawings = 0;
+        for (int32_t i = 0; i < Frv->FFileList.Count(); ++i) {
+            const TFileObject& r = *Frv->FFileList[i];
+            if (r.Kind != fkDwg && r.Kind != fkDxf) continue;
+            SCOPED_TRACE(r.Name);
+            ++drawings;
+            EXPECT_FALSE(r.NoThumbnail);
+            const QImage large = Frv->StoredPicture(r, true);
+            ASSERT_EQ(large.size(), Frv->FLargeThumbSize);
+            // More than ground, frame and a grey cross.
+            if (r.Name != "empty.dwg") {
+                EXPECT_GT(Colours(large), 3);
+            }
+        }
+        EXPECT_GT(drawings, 20);
+    }
+}
+
+TEST_F(DrawingCorpusTest, AStoredPreviewFillsThePreviewImage) {
+    Make();
+    Show(1280, 900);
+    Frv->GoToPath(Folder.native());
+    QTRY_VERIFY_WITH_TIMEOUT(!Frv->ThumbnailPassRunning(), 600000);
+    Select("sample_AC1018.dwg");
+    const QImage picture = Frv->Image1->pixmap().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(Colours(picture), 3);
+    EXPECT_EQ(picture.pixel(0, picture.height() / 2), qRgb(0, 0, 255));  // framed R2004 blue
+}
+
+TEST_F(DrawingCorpusTest, ADrawingInTheQuickView) {
+    Make();
+    Show(1280, 900);
+    Frv->Action("btnFastview")->setChecked(true);
+    Frv->GoToPath(Folder.native());
+    QTRY_VERIFY_WITH_TIMEOUT(!Frv->ThumbnailPassRunning(), 600000);
+    Select("sample_AC1018.dwg");
+    QTRY_VERIFY_WITH_TIMEOUT(Frv->Panel2->findChild<QWidget*>("fastdwg"), 5000);
+    QWidget* view = Frv->Panel2->findChild<QWidget*>("fastdwg");
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 60000);
+    QTest::qWait(200);
+    Save(Frv->grab().toImage(), "corpus-quick-view.png");
+    EXPECT_GT(Colours(view->grab().toImage()), 3);
+    EXPECT_EQ(view->size(), Frv->Panel2->size());
+}
+
+}  // namespace
