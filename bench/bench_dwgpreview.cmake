@@ -1,0 +1,1 @@
+set(bench_dwgpreview_DEPS filemanager_drawings)

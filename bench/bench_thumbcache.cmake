@@ -1,0 +1,1 @@
+set(bench_thumbcache_DEPS filemanager_drawings)

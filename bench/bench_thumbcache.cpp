@@ -1,0 +1,111 @@
+// The thumbnail pass over a folder of 1,000 files, half of them pictures and half drawings with
+// stored previews: the cold pass makes every pair and fills the folder's cache file, the cached
+// pass of a second visit takes every pair from it. The time is the pass alone, from the end of
+// the listing to its last cell. QEL_BENCH_SMALL takes 100 files.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QImage>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "BenchDwgFiles.h"
+#include "filemanager/drawings/DrawingThumbnails.h"
+#include "filemanager/drawings/ImagePreviews.h"
+#include "filemanager/window/MainWindow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folder {
+    fs::path Root, Files, Empty;
+    int Count;
+    Folder() {
+        Count = std::getenv("QEL_BENCH_SMALL") ? 100 : 1000;
+        Root = fs::temp_directory_path() / "qel-bench-thumbcache";
+        Root += std::to_string(::getpid());
+        fs::remove_all(Root);
+        Files = Root / "files";
+        Empty = Root / "empty";
+        fs::create_directories(Empty);
+        for (const char* dir : {"config", "cache", "data"}) fs::create_directories(Root / dir);
+        ::setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (Root / "cache").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
+        benchfiles::WriteDwgFolder(Files, Count / 2);
+        for (int i = 0; i < Count - Count / 2; ++i) {
+            QImage picture(400, 300, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv(i * 7 % 360, 200, 220));
+            picture.save(QString("%1/p%2.png").arg(QString::fromStdString(Files.native())).arg(i));
+        }
+    }
+    ~Folder() { fs::remove_all(Root); }
+};
+
+Folder& TheFolder() {
+    static Folder folder;
+    return folder;
+}
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "bench_thumbcache";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        auto* made = new QApplication(argc, argv);
+        qeldesk::RegisterImagePreviews();
+        qeldesk::RegisterDrawingThumbnails();
+        return made;
+    }();
+    return *app;
+}
+
+// Lists the folder and runs its pass to the end; the seconds of the pass.
+double Visit(qeldesk::Tfrv& frv, const fs::path& folder) {
+    frv.ListFolder(folder.native());
+    const auto start = std::chrono::steady_clock::now();
+    while (frv.ThumbnailPassRunning()) QCoreApplication::processEvents();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Finish(benchmark::State& state, std::unique_ptr<qeldesk::Tfrv>& frv) {
+    state.counters["files/s"] = benchmark::Counter(double(TheFolder().Count) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
+    frv->FClosing = true;
+    frv.reset();
+}
+
+void BM_ColdPass(benchmark::State& state) {
+    App();
+    Folder& folder = TheFolder();
+    std::unique_ptr<qeldesk::Tfrv> frv;
+    for (auto _ : state) {
+        frv.reset();
+        fs::remove_all(folder.Root / "cache");
+        frv = std::make_unique<qeldesk::Tfrv>();
+        state.SetIterationTime(Visit(*frv, folder.Files));
+    }
+    Finish(state, frv);
+}
+
+void BM_CachedPass(benchmark::State& state) {
+    App();
+    Folder& folder = TheFolder();
+    auto frv = std::make_unique<qeldesk::Tfrv>();
+    Visit(*frv, folder.Files);  // fills the cache file
+    for (auto _ : state) {
+        Visit(*frv, folder.Empty);
+        state.SetIterationTime(Visit(*frv, folder.Files));
+    }
+    Finish(state, frv);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ColdPass)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedPass)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
