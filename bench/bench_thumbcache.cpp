@@ -66,7 +66,7 @@ QApplication& App() {
 
 // Lists the folder and runs its pass to the end; the seconds of the pass.
 double Visit(qeldesk::Tfrv& frv, const fs::path& folder) {
-    frv.ListFolder(folder.native());
+    frv.GoToPath(folder.native());
     const auto start = std::chrono::steady_clock::now();
     while (frv.ThumbnailPassRunning()) QCoreApplication::processEvents();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

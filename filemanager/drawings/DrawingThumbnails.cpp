@@ -33,8 +33,11 @@ QRect Whole(const platform::Bitmap& b) {
     return QRect(0, 0, b.Width(), b.Height());
 }
 
+// Through the canvas: the bitmap may have one open already, which a direct fill would miss.
 void FillWith(platform::Bitmap& b, platform::TColor colour) {
-    b.Fill(colour);
+    platform::Canvas& canvas = b.GetCanvas();
+    canvas.SetBrushColor(colour);
+    canvas.FillRect({0, 0, b.Width(), b.Height()});
 }
 
 // The picture fitted into target, centred; stretched as it is or, with filter, resampled to

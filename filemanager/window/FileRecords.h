@@ -45,6 +45,8 @@ struct TFileObject {
     int64_t LargeThumbOffset = -1;
     uint32_t SmallThumbSize = 0;
     int64_t SmallThumbOffset = 0;
+    // The swap file holds the pair as the cache stores it: one compressed blob.
+    bool ThumbsPacked = false;
     bool IsFolder = false;
     uint8_t SyncState = ssNotSeen;
     TFileKind Kind = fkOther;

@@ -486,8 +486,11 @@ private:
     // The pictures of records a refresh found new or changed.
     void MakeNewThumbnails(const std::vector<TFileObject*>& records);
     bool MakePictures(TFileKind kind, TFileObject* record, const TPictureRequest& request);
-    bool FetchCachedThumbnail(const std::string& folder, const std::string& name, TThumbPair& pair);
+    // The cached pair of the file, as the cache keeps it.
+    bool FetchCachedThumbnail(const std::string& folder, const std::string& name,
+                              std::vector<uint8_t>& blob);
     void StorePictures(TFileObject& record, const TThumbPair& pair);
+    void StorePackedPictures(TFileObject& record, const std::vector<uint8_t>& blob);
     std::unique_ptr<TThumbCache> FThumbCache;
     uint64_t FThumbPass = 0;
     uint64_t FThumbPassListing = 0;  // the listing the pass works on

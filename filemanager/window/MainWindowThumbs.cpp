@@ -157,14 +157,28 @@ QImage Tfrv::StoredPicture(const TFileObject& record, bool large) {
     const int64_t offset = large ? record.LargeThumbOffset : record.SmallThumbOffset;
     const uint32_t size = large ? record.LargeThumbSize : record.SmallThumbSize;
     if (!FSwapStream || record.LargeThumbOffset < 0 || size == 0) return {};
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     try {
         const int64_t position = FSwapStream->Position();
-        QByteArray bytes(qsizetype(size), Qt::Uninitialized);
         FSwapStream->SetPosition(offset);
         FSwapStream->ReadBuffer(bytes.data(), size);
         FSwapStream->SetPosition(position);
-        return QImage::fromData(bytes, "BMP");
     } catch (const std::exception&) {
+        return {};
+    }
+    if (!record.ThumbsPacked) return QImage::fromData(bytes, "BMP");
+    try {
+        const TThumbPair pair = UnpackThumbBlob(
+            {reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())});
+        const std::vector<uint8_t>& picture = large ? pair.Large : pair.Small;
+        return QImage::fromData(picture.data(), int(picture.size()), "BMP");
+    } catch (const ECacheError&) {
+        // The folder's cache is made anew at the next visit.
+        try {
+            ThumbCache().CacheDeleteFolder(FCurrentDir);
+        } catch (const ECacheError&) {
+        }
+        WriteLogEntry("Cach", "name", FCurrentDir + record.Name);
         return {};
     }
 }
@@ -186,6 +200,16 @@ void Tfrv::StorePictures(TFileObject& record, const TThumbPair& pair) {
     record.LargeThumbSize = uint32_t(pair.Large.size());
     record.SmallThumbOffset = small;
     record.SmallThumbSize = uint32_t(pair.Small.size());
+    record.ThumbsPacked = false;
+}
+
+void Tfrv::StorePackedPictures(TFileObject& record, const std::vector<uint8_t>& blob) {
+    if (!FSwapStream) return;
+    const int64_t at = FSwapStream->Seek(0, platform::soEnd);
+    FSwapStream->WriteBuffer(blob.data(), int64_t(blob.size()));
+    record.LargeThumbOffset = record.SmallThumbOffset = at;
+    record.LargeThumbSize = record.SmallThumbSize = uint32_t(blob.size());
+    record.ThumbsPacked = true;
 }
 
 TThumbCache& Tfrv::ThumbCache() {
@@ -311,9 +335,9 @@ void Tfrv::MakeCellThumbnail(const std::string& folder, int32_t cell) {
 }
 
 bool Tfrv::FetchCachedThumbnail(const std::string& folder, const std::string& name,
-                                TThumbPair& pair) {
+                                std::vector<uint8_t>& blob) {
     if (!ThumbCache().CacheHasEntry(folder, name)) return false;
-    pair = ThumbCache().CacheReadEntry(folder, name);
+    blob = ThumbCache().CacheReadBlob(folder, name);
     return true;
 }
 
@@ -363,35 +387,40 @@ bool Tfrv::MakeThumbnail(const std::string& folderIn, const std::string& nameIn,
     TFileObject* record =
         cellIndex >= 0 && cellIndex < FThumbCount ? FThumbCells[size_t(cellIndex)].Record : nullptr;
     if (cellMode && !record) return false;
-    platform::Bitmap small, large;
-    if (cellMode) {
+    if (cellMode)
         record->NoThumbnail = false;
-        large =
-            platform::Bitmap(FLargeThumbSize.width(), FLargeThumbSize.height(), platform::pf24bit);
-        small =
-            platform::Bitmap(FSmallThumbSize.width(), FSmallThumbSize.height(), platform::pf24bit);
-    } else {
-        if (!image || image->Empty()) return false;
-        small = platform::Bitmap(image->Width(), image->Height(), platform::pf24bit);
-    }
+    else if (!image || image->Empty())
+        return false;
     bool logIt = false;
     const bool useCache =
         cellMode && kind != fkOther && !(PagesDlg && PagesDlg->Checked("cbxCach"));
     bool found = false, valid = false;
-    TThumbPair pair;
+    // A pair from the cache goes to the swap file as the cache keeps it, compressed: it is
+    // unpacked only when its cell is drawn.
+    std::vector<uint8_t> packed;
     if (useCache) {
         try {
             found = ThumbCache().CacheHasEntry(folder, name);
             if (found && !FRebuildThumbs)
                 valid = ThumbCache().CacheEntryTime(folder, name) == fileTime &&
-                        FetchCachedThumbnail(folder, name, pair);
+                        FetchCachedThumbnail(folder, name, packed);
         } catch (const std::exception&) {
             found = valid = false;
             logIt = true;
         }
     }
     bool made = valid;
+    TThumbPair pair;
+    platform::Bitmap small, large;
     if (!valid) {
+        if (cellMode) {
+            large = platform::Bitmap(FLargeThumbSize.width(), FLargeThumbSize.height(),
+                                     platform::pf24bit);
+            small = platform::Bitmap(FSmallThumbSize.width(), FSmallThumbSize.height(),
+                                     platform::pf24bit);
+        } else {
+            small = platform::Bitmap(image->Width(), image->Height(), platform::pf24bit);
+        }
         if (kind == fkDwg && record && record->DwgVersion == 0)
             ReadDwgVersion(folder + name, *record);
         TPictureRequest request{folder, name, cellMode, small, large};
@@ -409,6 +438,9 @@ bool Tfrv::MakeThumbnail(const std::string& folderIn, const std::string& nameIn,
     }
     if (!cellMode) {
         if (made) *image = small;
+    } else if (valid) {
+        StorePackedPictures(*record, packed);
+        if (ThumbViewShown()) dgn->RedrawCell(dgn->CellColumn(cellIndex), dgn->CellRow(cellIndex));
     } else if (made) {
         StorePictures(*record, pair);
         if (ThumbViewShown()) dgn->RedrawCell(dgn->CellColumn(cellIndex), dgn->CellRow(cellIndex));

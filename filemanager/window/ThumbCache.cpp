@@ -223,45 +223,57 @@ int64_t TThumbCache::CacheEntryTime(const std::string& folder, const std::string
     return FEntries.Get(name).FileTime;
 }
 
-std::vector<uint8_t> TThumbCache::ReadBlobData(const TEntry& entry) {
+std::vector<uint8_t> TThumbCache::ReadBlob(const TEntry& entry) {
     std::vector<uint8_t> blob(entry.BlobSize);
     FFile->ReadAt(entry.BlobOffset, blob.data(), blob.size());
+    return blob;
+}
+
+TThumbPair UnpackThumbBlob(std::span<const uint8_t> blob) {
     std::vector<uint8_t> data;
     platform::ByteCursor in(blob);
+    TThumbPair pair;
     try {
         for (;;) {
             const uint16_t length = in.ReadU16();
             std::span<const uint8_t> chunk = in.ReadBytes(length);
             const size_t at = data.size();
-            if (at + LzrwChunkSize > MaxBlobData) Damaged();
+            if (at + LzrwChunkSize > TThumbCache::MaxBlobData)
+                throw ECacheError("A thumbnail of the cache is too large");
             data.resize(at + LzrwChunkSize);
             std::optional<size_t> made = LzrwDecompress(chunk, data.data() + at);
-            if (!made) Damaged();
+            if (!made) throw ECacheError("A thumbnail of the cache is damaged");
             data.resize(at + *made);
             if (*made < LzrwChunkSize) break;
         }
+        platform::ByteCursor pictures(data);
+        pictures.Skip(4);  // the link to a replaced blob
+        std::span<const uint8_t> small = pictures.ReadBytes(pictures.ReadU32());
+        std::span<const uint8_t> large = pictures.ReadBytes(pictures.ReadU32());
+        if (!LooksLikeBitmapFile(small) || !LooksLikeBitmapFile(large))
+            throw ECacheError("A thumbnail of the cache is no bitmap");
+        pair.Small.assign(small.begin(), small.end());
+        pair.Large.assign(large.begin(), large.end());
     } catch (const platform::EReadError&) {
-        Damaged();
+        throw ECacheError("A thumbnail of the cache is cut short");
     }
-    return data;
+    return pair;
 }
 
 TThumbPair TThumbCache::CacheReadEntry(const std::string& folder, const std::string& name) {
     if (!Open(folder)) throw EHashError("Key \"" + name + "\" not found");
-    std::vector<uint8_t> data = ReadBlobData(FEntries.Get(name));
-    TThumbPair pair;
-    platform::ByteCursor in(data);
+    const std::vector<uint8_t> blob = ReadBlob(FEntries.Get(name));
     try {
-        in.Skip(4);  // the link to a replaced blob
-        std::span<const uint8_t> small = in.ReadBytes(in.ReadU32());
-        std::span<const uint8_t> large = in.ReadBytes(in.ReadU32());
-        if (!LooksLikeBitmapFile(small) || !LooksLikeBitmapFile(large)) Damaged();
-        pair.Small.assign(small.begin(), small.end());
-        pair.Large.assign(large.begin(), large.end());
-    } catch (const platform::EReadError&) {
+        return UnpackThumbBlob(blob);
+    } catch (const ECacheError&) {
         Damaged();
     }
-    return pair;
+}
+
+std::vector<uint8_t> TThumbCache::CacheReadBlob(const std::string& folder,
+                                                const std::string& name) {
+    if (!Open(folder)) throw EHashError("Key \"" + name + "\" not found");
+    return ReadBlob(FEntries.Get(name));
 }
 
 uint32_t TThumbCache::WriteBlob(uint32_t link, const TThumbPair& pair) {

@@ -14,6 +14,7 @@
 // anew. Names are kept exactly as the file system gives them.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct TThumbPair {
     std::vector<uint8_t> Large;
 };
 
+// The pair a blob holds; raises ECacheError when the blob is damaged.
+TThumbPair UnpackThumbBlob(std::span<const uint8_t> blob);
+
 class TThumbCache {
 public:
     // Entries are at most this long in the index, their length field included.
@@ -61,6 +65,8 @@ public:
     // The stored write time of an entry that exists.
     int64_t CacheEntryTime(const std::string& folder, const std::string& name);
     TThumbPair CacheReadEntry(const std::string& folder, const std::string& name);
+    // An entry's blob as the file stores it, compressed; UnpackThumbBlob makes the pair of it.
+    std::vector<uint8_t> CacheReadBlob(const std::string& folder, const std::string& name);
     void CacheAddEntry(const std::string& folder, const std::string& name, const TThumbPair& pair,
                        int64_t fileTime);
     // A new blob for an entry; adds the entry when it is missing. The old blob stays as dead
@@ -99,7 +105,7 @@ private:
     bool LoadIndex();
     void StartAnew();
     uint32_t WriteBlob(uint32_t link, const TThumbPair& pair);
-    std::vector<uint8_t> ReadBlobData(const TEntry& entry);
+    std::vector<uint8_t> ReadBlob(const TEntry& entry);
     [[noreturn]] void Damaged();
 
     std::string FCacheFolder;

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -171,6 +172,30 @@ TEST_F(ThumbnailPassTest, ASecondVisitTakesEveryPictureFromTheCache) {
     EXPECT_TRUE(cache.CacheHasEntry(Folder(), "p3.png"));
     EXPECT_EQ(cache.EntryCount(), 5);
     EXPECT_EQ(cache.CacheEntryTime(Folder(), "p3.png"), Record("p3.png")->WriteTime);
+}
+
+TEST_F(ThumbnailPassTest, ADamagedCachedPictureIsLoggedAndMadeAgainNextTime) {
+    Pictures(3);
+    Make();
+    ListAndWait();
+    ASSERT_EQ(TotalMade(), 3);
+    // The first blob starts the file: its first chunk's marker becomes one of no codec.
+    {
+        std::fstream cache(CachePath(), std::ios::in | std::ios::out | std::ios::binary);
+        cache.seekp(2);
+        cache.put('\x11');
+    }
+    Revisit();
+    EXPECT_EQ(TotalMade(), 3) << "cached pairs are taken as they are";
+    int missing = 0;
+    for (int i = 0; i < 3; ++i) missing += Frv->StoredPicture(*Record(Picture(i)), true).isNull();
+    EXPECT_EQ(missing, 1);
+    platform::TIniFile log(LogFileName());
+    EXPECT_NE(log.ReadString("Cach", "name", ""), "");
+    Revisit();
+    EXPECT_EQ(TotalMade(), 6) << "the folder's cache was made anew";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(Frv->StoredPicture(*Record(Picture(i)), true).isNull());
 }
 
 TEST_F(ThumbnailPassTest, RebuildAndDisabledCacheMakeEveryPicture) {
