@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "CAD/model/ConverterFonts.h"
@@ -24,6 +25,7 @@
 #include "engine/SelectionManager.h"
 #include "engine/TextDialogs.h"
 #include "platform/core/FileNames.h"
+#include "platform/graphics/Metafile.h"
 
 namespace ravlin {
 
@@ -227,8 +229,31 @@ void Tfastdwg::PreviousView() {
 
 void Tfastdwg::RotateBy(double AAngle) {
     if (FLoading) return;
-    if (FImg) FImg->Rotate(axisZ, AAngle);
+    if (FImg)
+        FImg->Rotate(axisZ, AAngle);
+    else
+        RotateMetafilePicture(AAngle);
     kw->FitToSize();
+}
+
+void Tfastdwg::RotateMetafilePicture(double AAngle) {
+    platform::TGraphic* old = kw->Graphic();
+    if (!old || old->Empty()) return;
+    const int32_t w = old->Width(), h = old->Height();
+    // Turned about its middle into a picture of the swapped size.
+    const double a = -AAngle * M_PI / 180;
+    const platform::TAffine toMiddle{1, 0, 0, 1, -double(w / 2), -double(h / 2)};
+    const platform::TAffine turn{std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0};
+    const platform::TAffine back{1, 0, 0, 1, double(h / 2), double(w / 2)};
+    platform::Metafile turned;
+    turned.SetWidth(h);
+    turned.SetHeight(w);
+    {
+        platform::MetafileCanvas canvas(turned);
+        canvas.SetWorldTransform(toMiddle.Then(turn).Then(back));
+        canvas.StretchDraw({0, 0, w, h}, *old);
+    }
+    kw->SetPicture(&turned);
 }
 
 void Tfastdwg::SwapBackground() {

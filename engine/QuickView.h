@@ -48,7 +48,9 @@ public:
     void FitToWindow();
     void ZoomBy(double AFactor);
     void PreviousView();
+    // A drawing turns about its Z axis; any other picture is drawn turned into a new metafile.
     void RotateBy(double AAngle);
+    void RotateMetafilePicture(double AAngle);
     void SwapBackground();
     void StopLoading();
     void ChooseLayout(int AIndex);

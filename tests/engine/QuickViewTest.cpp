@@ -13,6 +13,7 @@
 #include "engine/PdfConversion.h"
 #include "engine/QuickView.h"
 #include "engine/SelectionManager.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Metafile.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/TempFolder.h"
@@ -230,6 +231,30 @@ TEST_F(QuickViewTest, PdfShowsThroughAMetafileOfItsOwnFolder) {
     EXPECT_FALSE(fs::exists(emf));
     EXPECT_TRUE(fs::exists(shared));
     if (!sharedExisted) fs::remove(shared);
+}
+
+TEST_F(QuickViewTest, APictureThatIsNoDrawingTurnsAsAWhole) {
+    Show(MetafileAsPdf(dir.Path() / "turn.pdf"));
+    Tfastdwg* w = Window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->Navigator()->Graphic(), nullptr);
+    const int width = w->Navigator()->Graphic()->Width();
+    const int height = w->Navigator()->Graphic()->Height();
+    ASSERT_GT(width, height);
+    // The box at the top left goes to the bottom left by a quarter turn to the left.
+    w->RotateBy(90);
+    platform::TGraphic* turned = w->Navigator()->Graphic();
+    ASSERT_NE(turned, nullptr);
+    EXPECT_NEAR(turned->Width(), height, 1);
+    EXPECT_NEAR(turned->Height(), width, 1);
+    platform::Bitmap picture(turned->Width(), turned->Height(), platform::pf24bit);
+    picture.Fill(0xFFFFFF);
+    picture.GetCanvas().StretchDraw({0, 0, picture.Width(), picture.Height()}, *turned);
+    EXPECT_EQ(picture.Pixel(5, picture.Height() - 5), platform::TColor(0x0000FF));
+    EXPECT_EQ(picture.Pixel(5, 5), platform::TColor(0xFFFFFF));
+    w->RotateBy(-90);
+    EXPECT_NEAR(w->Navigator()->Graphic()->Width(), width, 1);
+    EXPECT_NEAR(w->Navigator()->Graphic()->Height(), height, 1);
 }
 
 TEST_F(QuickViewTest, PdfThatDoesNotConvertShowsAnEmptyView) {
