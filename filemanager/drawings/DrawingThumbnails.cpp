@@ -1,6 +1,7 @@
 #include "filemanager/drawings/DrawingThumbnails.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "filemanager/drawings/DwgProbe.h"
 #include "filemanager/drawings/PictureFitting.h"
@@ -169,6 +170,11 @@ void RegisterDrawingThumbnails() {
     PictureMakers().LoadDwgThumbnail = LoadDwgThumbnail;
     PictureMakers().RenderDwgThumbnail = RenderDwgThumbnail;
     PictureMakers().RenderCadThumbnail = RenderCadThumbnail;
+    PictureMakers().ReadDwgVersionCode = [](const std::string& path, uint8_t& code) {
+        if (!std::ifstream(path, std::ios::binary)) return false;
+        code = DwgFileVersionCode(path);
+        return true;
+    };
 }
 
 }  // namespace qeldesk

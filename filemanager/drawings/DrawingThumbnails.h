@@ -22,7 +22,7 @@ bool RenderDwgThumbnail(const TPictureRequest& request);
 // The same for DXF and plot files, always black on white.
 bool RenderCadThumbnail(const TPictureRequest& request);
 
-// Puts these among the program's picture makers.
+// Puts these and the DWG version probe among the program's picture makers.
 void RegisterDrawingThumbnails();
 
 }  // namespace qeldesk

@@ -220,7 +220,9 @@ public:
     virtual void SetupFieldGrid();
     // Drawing properties for the description column: the version code (0 while unknown) and
     // the summary texts of the two version ranges.
-    virtual void ReadDwgVersion(const std::string& /*path*/, TFileObject& /*record*/) {}
+    // Stores the version code in the record; a file that cannot be opened is reported and
+    // keeps its code.
+    virtual void ReadDwgVersion(const std::string& path, TFileObject& record);
     virtual std::string ReadDwgSummaryText(const std::string& /*path*/) { return {}; }
     virtual bool DwgAttributesToText(const std::string& /*path*/, std::string& /*text*/) {
         return false;

@@ -16,6 +16,7 @@
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "platform/graphics/QtImages.h"
+#include "platform/ui/Dialogs.h"
 
 namespace qeldesk {
 
@@ -114,6 +115,16 @@ void Tfrv::ShowPreviewPicture(TFileObject& record) {
                       record.CellIndex) &&
         FCurrentObject == &record)
         Image1->setPixmap(QPixmap::fromImage(platform::ToQImage(picture)));
+}
+
+void Tfrv::ReadDwgVersion(const std::string& path, TFileObject& record) {
+    const auto& read = PictureMakers().ReadDwgVersionCode;
+    if (!read) return;
+    uint8_t code = 0;
+    if (read(path, code))
+        record.DwgVersion = code;
+    else
+        platform::ShowMessage("Can't open file " + path, this);
 }
 
 void Tfrv::seltimerTimer() {

@@ -43,6 +43,8 @@ struct TPictureMakers {
     TPictureMaker LoadDwgThumbnail;    // a DWG's stored preview, else drawn by the engine
     TPictureMaker RenderDwgThumbnail;  // a DWG drawn by the engine at the picture's size
     TPictureMaker RenderCadThumbnail;  // DXF and plot files drawn by the engine
+    // The version code of a DWG file (0 unknown); false when the file cannot be opened.
+    std::function<bool(const std::string& path, uint8_t& code)> ReadDwgVersionCode;
 };
 
 TPictureMakers& PictureMakers();

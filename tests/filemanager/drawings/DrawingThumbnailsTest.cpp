@@ -8,6 +8,7 @@
 
 #include "DwgFixtures.h"
 #include "TestSupport.h"
+#include "WindowFixture.h"
 #include "filemanager/drawings/DrawingThumbnails.h"
 #include "filemanager/window/CadClient.h"
 #include "platform/graphics/QtImages.h"
@@ -208,6 +209,30 @@ TEST_F(DrawingThumbnailsTest, NoPreviewMarkIsAGreyCross) {
         for (int x = 0; x < 9; ++x) black += image.pixel(x, y) == qRgb(0, 0, 0);
         EXPECT_GE(black, 2) << y;
     }
+}
+
+class DwgVersionTest : public qeltest::WindowTest {
+protected:
+    void TearDown() override {
+        WindowTest::TearDown();
+        PictureMakers() = {};
+    }
+};
+
+TEST_F(DwgVersionTest, TheWindowKeepsTheCodeAndReportsAFileItCannotOpen) {
+    RegisterDrawingThumbnails();
+    Make();
+    File("a.dwg", std::string("AC1018\0", 7));
+    File("b.dwg", std::string("AC1009\0", 7));
+    TFileObject record;
+    Frv->ReadDwgVersion(Folder() + "a.dwg", record);
+    EXPECT_EQ(record.DwgVersion, 5);
+    Frv->ReadDwgVersion(Folder() + "b.dwg", record);
+    EXPECT_EQ(record.DwgVersion, 2);
+    Frv->ReadDwgVersion(Folder() + "gone.dwg", record);
+    EXPECT_EQ(record.DwgVersion, 2);
+    ASSERT_FALSE(Shown.empty());
+    EXPECT_EQ(Shown.back(), "Can't open file " + Folder() + "gone.dwg");
 }
 
 }  // namespace
