@@ -1,6 +1,6 @@
-// The thumbnail cache over arbitrary bytes: as one compressed chunk, and as a folder's cache file
-// whose every entry is read. Nothing crashes; a damaged file is emptied; compressing the bytes
-// and decompressing the result gives them back.
+// The thumbnail cache over arbitrary bytes: as one compressed chunk, as one blob of a pair, and
+// as a folder's cache file whose every entry is read. Nothing crashes; a damaged file is emptied;
+// compressing the bytes and decompressing the result gives them back.
 #include <unistd.h>
 
 #include <cstdint>
@@ -40,6 +40,11 @@ void CheckCodec(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckCodec(data, size);
+    try {
+        qeldesk::TThumbPair pair = qeldesk::UnpackThumbBlob({data, size});
+        if (pair.Small.size() < 54 || pair.Large.size() < 54) std::abort();
+    } catch (const qeldesk::ECacheError&) {
+    }
     const std::string folder = "/fuzz/";
     std::ofstream(CacheFolder() + qeldesk::CacheFileName(folder),
                   std::ios::binary | std::ios::trunc)
