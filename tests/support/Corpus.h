@@ -72,7 +72,7 @@ inline std::vector<std::filesystem::path> CorpusDxfFiles() {
 // The DXF twin of a DWG file: a DXF file of the same base name in the same folder ("a.dwg" and
 // "a.dxf", "a.dxfb", "a_ascii.dxf" or "a_binary.dxf"), a text one first; empty when there is
 // none.
-inline std::filesystem::path DxfTwinOf(const std::filesystem::path& dwg) {
+inline std::filesystem::path DxfTwinOf(const std::filesystem::path& dwg, bool textOnly = false) {
     namespace fs = std::filesystem;
     const std::string stem = dwg.stem().string();
     std::error_code ec;
@@ -84,7 +84,7 @@ inline std::filesystem::path DxfTwinOf(const std::filesystem::path& dwg) {
         if (e != ".dxf" && e != ".dxfb") continue;
         if (other != stem && other != stem + "_ascii" && other != stem + "_binary") continue;
         if (e == ".dxfb" || IsBinaryDxfByContent(entry.path())) {
-            if (binary.empty() || entry.path() < binary) binary = entry.path();
+            if (!textOnly && (binary.empty() || entry.path() < binary)) binary = entry.path();
         } else {
             return entry.path();
         }
@@ -98,6 +98,16 @@ inline std::string DwgVersionText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in.read(head, sizeof head)) return {};
     return std::string(head, sizeof head);
+}
+
+// Whether a DWG file's version text is one before R13 ("AC1009", "AC2.10", ...), which the
+// reader refuses with its version error until the R9-R12 reader lands.
+inline bool DwgBeforeR13(const std::string& version) {
+    if (version.size() == 6 && version.starts_with("AC10") &&
+        std::isdigit(static_cast<unsigned char>(version[4])) &&
+        std::isdigit(static_cast<unsigned char>(version[5])))
+        return std::stoi(version.substr(2)) < 1012;
+    return !version.starts_with("AC1");
 }
 
 // How many files of each version a corpus test checked, for its output.

@@ -50,9 +50,13 @@ TEST(DwgCorpus, SectionDirectoryClassesObjectMapAndPreview) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     for (const auto& path : files) {
-        SCOPED_TRACE(path.filename().string());
+        SCOPED_TRACE(path.string());
         const std::vector<uint8_t> file = ReadAll(path);
         TdwgFileStructure s;
+        if (qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) {
+            EXPECT_THROW(s.Read(file), EdwgError);
+            continue;
+        }
         try {
             s.Read(file);
         } catch (const std::exception& e) {

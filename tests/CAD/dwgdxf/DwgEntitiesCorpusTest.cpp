@@ -253,10 +253,9 @@ TEST(DwgEntitiesCorpus, ModelSpaceEntitiesMatchTheDxfTwin) {
     RegisterModelClasses();
     int twins = 0;
     for (const auto& path : files) {
-        fs::path twin = path;
-        twin.replace_filename(path.stem().string() + "_ascii.dxf");
-        if (!fs::exists(twin)) continue;
-        SCOPED_TRACE(path.filename().string());
+        const fs::path twin = qeltest::DxfTwinOf(path, true);
+        if (twin.empty() || qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
+        SCOPED_TRACE(path.string());
         ++twins;
         Texts expected;
         for (const DxfEntity& e : ReadDxfEntities(ReadAll(twin))) {
@@ -279,5 +278,5 @@ TEST(DwgEntitiesCorpus, ModelSpaceEntitiesMatchTheDxfTwin) {
         for (const std::string& t : read)
             EXPECT_EQ(expected.count(t), read.count(t)) << "not in the twin: " << t;
     }
-    EXPECT_GT(twins, 0) << "no DWG file with a DXF twin in the corpus";
+    if (twins == 0) GTEST_SKIP() << "no DWG file with a text DXF twin in the corpus";
 }

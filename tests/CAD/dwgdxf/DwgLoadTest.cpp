@@ -116,11 +116,15 @@ TEST(DwgLoadCorpus, SamplesLoadIntoTheDatabase) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     for (const auto& path : files) {
-        SCOPED_TRACE(path.filename().string());
+        SCOPED_TRACE(path.string());
         std::ifstream f(path, std::ios::binary);
         const std::vector<uint8_t> file{std::istreambuf_iterator<char>(f), {}};
         auto conv = MakeConverter<TkwDWGConverter>();
         TdwgLoadResult result;
+        if (qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) {
+            EXPECT_THROW(LoadDwg(*conv, file), EdwgError);
+            continue;
+        }
         ASSERT_NO_THROW(result = LoadDwg(*conv, file));
         EXPECT_EQ(result.Warning, "");
         EXPECT_EQ(conv->HeadVarStruct().Version, result.Version);

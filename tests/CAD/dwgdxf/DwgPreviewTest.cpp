@@ -87,7 +87,9 @@ TEST(DwgPreviewCorpus, SamplesWithAPreviewShowItInPlaceOfTheirDrawing) {
     const int32_t unread = MakeConverter<TkwDWGConverter>()->GetCount(csLayers);
     int32_t previews = 0;
     for (const auto& path : files) {
-        SCOPED_TRACE(path.filename().string());
+        SCOPED_TRACE(path.string());
+        // Files before R13 are the version error's (the load tests check it).
+        if (qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
         std::ifstream f(path, std::ios::binary);
         const std::vector<uint8_t> file{std::istreambuf_iterator<char>(f), {}};
         TdwgFileStructure structure;

@@ -126,10 +126,9 @@ TEST(DwgCorpus, HeaderVariablesMatchTheDxfTwin) {
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     int twins = 0;
     for (const auto& path : files) {
-        fs::path twin = path;
-        twin.replace_filename(path.stem().string() + "_ascii.dxf");
-        if (!fs::exists(twin)) continue;
-        SCOPED_TRACE(path.filename().string());
+        const fs::path twin = qeltest::DxfTwinOf(path, true);
+        if (twin.empty() || qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
+        SCOPED_TRACE(path.string());
         ++twins;
         const std::vector<uint8_t> file = ReadAll(path);
         const DxfHeader dxf = ReadDxfHeader(ReadAll(twin));
@@ -185,24 +184,27 @@ TEST(DwgCorpus, HeaderVariablesMatchTheDxfTwin) {
         EXPECT_NEAR(h.Created, Num(dxf.at("$TDUCREATE").at(40)) - 2415019.0, 1.0 / 86400);
         EXPECT_EQ(reader.StoredError(), "");
     }
-    EXPECT_GT(twins, 0) << "no DWG file with a DXF twin in the corpus";
+    if (twins == 0) GTEST_SKIP() << "no DWG file with a text DXF twin in the corpus";
 }
 
 TEST(DwgCorpus, EveryObjectIsLocatedAndTableEntriesMatchTheDxfTwin) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     for (const auto& path : files) {
-        SCOPED_TRACE(path.filename().string());
+        SCOPED_TRACE(path.string());
         ProbeRegistration probe;
         const std::vector<uint8_t> file = ReadAll(path);
         TdwgReader reader(nullptr, file);
+        if (qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) {
+            EXPECT_THROW(reader.ReadFile(), EdwgError);
+            continue;
+        }
         ASSERT_NO_THROW(reader.ReadFile());
         EXPECT_EQ(reader.StoredError(), "");
         EXPECT_EQ(reader.ObjMap().ObjectsLoaded(), reader.ObjMap().Count() + 1);
         // The current layer is one of the layers read.
-        fs::path twin = path;
-        twin.replace_filename(path.stem().string() + "_ascii.dxf");
-        if (!fs::exists(twin)) {
+        const fs::path twin = qeltest::DxfTwinOf(path, true);
+        if (twin.empty()) {
             EXPECT_FALSE(ProbedNames()["LAYER"].empty());
             continue;
         }

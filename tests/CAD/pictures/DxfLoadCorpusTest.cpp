@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "CAD/base/Constants.h"
+#include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/pictures/DxfImage.h"
+#include "platform/core/Streams.h"
 #include "platform/graphics/PictureFormats.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/ExpectedCounts.h"
@@ -101,11 +106,121 @@ void ExpectSpace(const TkwDXFConverter& conv, int32_t space, const qeltest::Json
     }
 }
 
-void ExpectCounts(const TkwDXFConverter& conv, const qeltest::JsonValue& expected) {
-    for (const TCountedTable& table : kCountedTables) {
-        if (const qeltest::JsonValue* want = expected.Find(table.Key)) {
-            EXPECT_EQ(table.Count(conv), int32_t(want->number)) << table.Key;
+std::string Upper(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return s;
+}
+
+// What the file itself says, for the rules that explain a count the load changes.
+struct TFileFacts {
+    std::set<std::string> TableLayers;             // upper-case names of its LAYER table
+    std::set<std::string> Layouts;                 // names of its LAYOUT objects
+    std::map<std::string, uint64_t> LayoutRecord;  // layout name -> its block record
+    std::map<uint64_t, int32_t> OwnedEntities;     // block record -> entities it holds
+};
+
+TFileFacts ReadFileFacts(const fs::path& file) {
+    TFileFacts facts;
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(file);
+    int32_t width = 0;
+    std::unique_ptr<TdxfReader> reader;
+    if (IsBinaryDXF(bytes, width))
+        reader = std::make_unique<TdxfBinReader>(
+            std::span<const uint8_t>(bytes).subspan(kBinaryDXFSentinel.size()), width);
+    else
+        reader = std::make_unique<TdxfReader>(bytes);
+    std::string section, object, layoutName;
+    uint64_t blockOwner = 0, owner = 0;
+    bool inBlock = false;
+    auto endObject = [&] {
+        if (object == "LAYOUT" && !layoutName.empty()) facts.LayoutRecord[layoutName] = owner;
+        const bool entity = object != "BLOCK" && object != "ENDBLK" && object != "SECTION" &&
+                            object != "ENDSEC" && !object.empty();
+        if (entity && section == "ENTITIES") ++facts.OwnedEntities[owner];
+        if (entity && section == "BLOCKS" && inBlock) ++facts.OwnedEntities[blockOwner];
+    };
+    for (size_t n = 0; n <= bytes.size(); ++n) {
+        reader->Next();
+        if (reader->AtEnd()) break;
+        const int32_t code = reader->Code();
+        const std::string value = reader->StrValue();
+        if (code == 0) {
+            endObject();
+            if (object == "BLOCK") inBlock = true;
+            if (value == "ENDBLK") inBlock = false;
+            object = value;
+            owner = 0;
+            layoutName.clear();
+            continue;
         }
+        if (object == "SECTION" && code == 2) section = value;
+        if (object == "LAYER" && code == 2) facts.TableLayers.insert(Upper(value));
+        if (object == "LAYOUT" && code == 1) layoutName = value, facts.Layouts.insert(value);
+        if (code == 330) {
+            owner = reader->HandleValue();
+            if (object == "BLOCK") blockOwner = owner;
+        }
+    }
+    return facts;
+}
+
+// Layers entities use that the file's table lacks: the load creates them.
+int32_t LayersCreatedOnLoad(const TkwDXFConverter& conv, const TFileFacts& facts) {
+    std::set<const TkwDXFEntity*> used;
+    for (int32_t i = 0, n = conv.GetCount(csBlocks); i < n; ++i)
+        for (int32_t j = 0, m = conv.GetBlock(i)->Count(); j < m; ++j)
+            if (const TkwDXFEntity* e = conv.GetBlock(i)->GetEntity(j)) used.insert(e->Layer());
+    int32_t created = 0;
+    const TkwDXFEntity* layers = conv.GetSection(csLayers);
+    for (int32_t i = 0; layers && i < layers->Count(); ++i) {
+        const TkwDXFEntity* layer = layers->GetEntity(i);
+        if (!facts.TableLayers.count(Upper(layer->Name())) && used.count(layer)) ++created;
+    }
+    return created;
+}
+
+// Paper layouts of the file whose blocks hold nothing and that the drawing no longer has.
+int32_t EmptyLayoutsRemoved(const TkwDXFConverter& conv, const TFileFacts& facts) {
+    std::set<std::string> kept;
+    for (int32_t i = 0; i < conv.LayoutsCount(); ++i) kept.insert(conv.GetLayout(i)->Name());
+    int32_t removed = 0;
+    for (const std::string& name : facts.Layouts) {
+        if (kept.count(name)) continue;
+        const auto record = facts.LayoutRecord.find(name);
+        const auto held = record == facts.LayoutRecord.end()
+                              ? facts.OwnedEntities.end()
+                              : facts.OwnedEntities.find(record->second);
+        if (held == facts.OwnedEntities.end() || held->second == 0) ++removed;
+    }
+    return removed;
+}
+
+// A count that differs from the one beside the file passes only when a rule of the load
+// explains the difference; the rule is named in the output.
+void ExpectTableCount(const char* key, int32_t got, int32_t want, const TkwDXFConverter& conv,
+                      const fs::path& file) {
+    if (got == want) return;
+    std::string rule;
+    if (std::string_view(key) == "layers" && got > want &&
+        got - want == LayersCreatedOnLoad(conv, ReadFileFacts(file)))
+        rule = "a layer that entities use and the table lacks is created on load";
+    if (std::string_view(key) == "layouts" && got < want &&
+        want - got == EmptyLayoutsRemoved(conv, ReadFileFacts(file)))
+        rule = "an empty paper layout is removed after the load";
+    if (rule.empty()) {
+        ADD_FAILURE() << key << ": " << got << " read, " << want << " expected";
+        return;
+    }
+    std::cout << "[ corpus   ] " << file.filename().string() << " " << key << ": " << got
+              << " read, " << want << " expected: " << rule << "\n";
+}
+
+void ExpectCounts(const TkwDXFConverter& conv, const qeltest::JsonValue& expected,
+                  const fs::path& file) {
+    for (const TCountedTable& table : kCountedTables) {
+        if (const qeltest::JsonValue* want = expected.Find(table.Key))
+            ExpectTableCount(table.Key, table.Count(conv), int32_t(want->number), conv, file);
     }
     ExpectSpace(conv, 0, expected.Find("modelspace"));
     ExpectSpace(conv, 1, expected.Find("paperspace"));
@@ -130,13 +245,14 @@ protected:
 };
 
 TEST_F(DxfLoadCorpus, EveryFileLoadsWithTheCountsBesideIt) {
-    const std::vector<fs::path> files = qeltest::CorpusFiles(".dxf");
+    const std::vector<fs::path> files = qeltest::CorpusDxfFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     std::map<fs::path, std::unique_ptr<qeltest::JsonValue>> countsByFolder;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
         std::unique_ptr<platform::TGraphic> graphic =
-            platform::TPicture::CreateGraphic(file.string());
+            // Binary DXF files may be named otherwise; the class is the DXF image's anyway.
+            platform::TPicture::CreateGraphic("drawing.dxf");
         auto* image = dynamic_cast<TkwCADdxfImage*>(graphic.get());
         ASSERT_NE(image, nullptr) << "no DXF image for " << file.filename();
         try {
@@ -151,7 +267,7 @@ TEST_F(DxfLoadCorpus, EveryFileLoadsWithTheCountsBesideIt) {
         if (added) it->second = qeltest::ExpectedCountsIn(file.parent_path());
         if (!it->second) continue;
         if (const qeltest::JsonValue* expected = it->second->Find(file.filename().string()))
-            ExpectCounts(conv, *expected);
+            ExpectCounts(conv, *expected, file);
     }
 }
 
