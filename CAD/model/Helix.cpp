@@ -25,22 +25,41 @@ void TkwCADHelix::AfterLoad(TkwDXFConverter* converter) {
     TkwDXFSpline::AfterLoad(converter);
 }
 
-void TkwCADHelix::BuildFitPoints() {
-    const double steps = std::ceil(FTurns * StepsPerTurn);
+bool TkwCADHelix::GetSteps(Steps& steps) const {
+    const double count = std::ceil(FTurns * StepsPerTurn);
     // No steps, or more than a sane drawing could hold: the helix stays without points.
-    if (!(steps > 0) || steps > MaxSteps) return;
-    const int32_t n = int32_t(steps);
+    if (!(count > 0) || count > MaxSteps) return false;
+    steps.N = int32_t(count);
     const TFPoint axis = Point();
     const double vx = FStart.X - axis.X, vy = FStart.Y - axis.Y;
-    double r = std::hypot(vx, vy);
-    double theta = std::atan2(vy, vx);
-    double z = FStart.Z;
-    double dTheta = FTurns * 2 * std::numbers::pi / n;
-    if (FClockwise) dTheta = -dTheta;
-    const double dr = (FRadius - r) / n;
-    const double dz = FTurns * FTurnHeight / n;
-    for (int32_t k = 0; k <= n; ++k, r += dr, theta += dTheta, z += dz)
+    steps.R0 = std::hypot(vx, vy);
+    steps.Theta0 = std::atan2(vy, vx);
+    steps.Z0 = FStart.Z;
+    steps.DTheta = FTurns * 2 * std::numbers::pi / steps.N;
+    if (FClockwise) steps.DTheta = -steps.DTheta;
+    steps.DR = (FRadius - steps.R0) / steps.N;
+    steps.DZ = FTurns * FTurnHeight / steps.N;
+    return true;
+}
+
+void TkwCADHelix::BuildFitPoints() {
+    Steps st;
+    if (!GetSteps(st)) return;
+    const TFPoint axis = Point();
+    double r = st.R0, theta = st.Theta0, z = st.Z0;
+    for (int32_t k = 0; k <= st.N; ++k, r += st.DR, theta += st.DTheta, z += st.DZ)
         FFit.Add({axis.X + r * std::cos(theta), axis.Y + r * std::sin(theta), z});
+}
+
+TFPoint TkwCADHelix::FitEndDerivative(bool atEnd, double endSpan) const {
+    Steps st;
+    if (!GetSteps(st) || !(endSpan > 0)) return {};
+    const int32_t k = atEnd ? st.N : 0;
+    const double r = st.R0 + st.DR * k, theta = st.Theta0 + st.DTheta * k;
+    const double c = std::cos(theta), s = std::sin(theta);
+    // Per fit-point step, then per unit of the chord parameter: one step spans endSpan of it.
+    const TFPoint perStep{st.DR * c - r * st.DTheta * s, st.DR * s + r * st.DTheta * c, st.DZ};
+    return {perStep.X / endSpan, perStep.Y / endSpan, perStep.Z / endSpan};
 }
 
 void TkwCADHelix::AssignEntity(const TkwDXFEntity* source) {

@@ -35,7 +35,19 @@ public:
     bool Clockwise() const { return FClockwise; }
     void SetClockwise(bool value) { FClockwise = value; }
 
+protected:
+    // The helix's own derivative at its ends, so the fit curve leaves and meets them on the
+    // helix rather than with free ends.
+    TFPoint FitEndDerivative(bool atEnd, double endSpan) const override;
+
 private:
+    // The fit points: n equal steps in angle, radius and height from the start point.
+    struct Steps {
+        int32_t N = 0;
+        double R0 = 0, Theta0 = 0, Z0 = 0;
+        double DR = 0, DTheta = 0, DZ = 0;
+    };
+    bool GetSteps(Steps& steps) const;
     void BuildFitPoints();
 
     TFPoint FStart{};

@@ -29,13 +29,6 @@ bool IsZeroVector(const TFPoint& p) {
     return p.X == 0 && p.Y == 0 && p.Z == 0;
 }
 
-// Components outside [-1, 1] in X or Y cannot be a direction: they count as none.
-TFPoint LocalTangent(TFPoint t) {
-    if (t.X < -1 || t.X > 1) t.X = 0;
-    if (t.Y < -1 || t.Y > 1) t.Y = 0;
-    return t;
-}
-
 // Derivatives of the C2 cubic through values f at parameters with steps h; a start or end
 // derivative given (not NaN) replaces the natural end condition.
 std::vector<double> SolveDerivatives(const std::vector<double>& f, const std::vector<double>& h,
@@ -163,9 +156,17 @@ void TkwDXFSpline::BuildFitPolyline() {
             FPolyPoints.Add(p);
 }
 
+TFPoint TkwDXFSpline::FitEndDerivative(bool atEnd, double) const {
+    const TFPoint t = atEnd ? FEndingTangent : FBeginningTangent;
+    // DXF stores a unit direction, scaled here to the chord length; newer DWG stores the
+    // derivative itself, which is used as it stands.
+    const double length = std::sqrt(t.X * t.X + t.Y * t.Y + t.Z * t.Z);
+    if (!std::isfinite(length)) return {};
+    if (std::fabs(length - 1) <= 1e-6) return {t.X * FLen, t.Y * FLen, t.Z * FLen};
+    return t;
+}
+
 void TkwDXFSpline::InterpolateFitPoints(int32_t parts) {
-    const TFPoint t0 = LocalTangent(FBeginningTangent);
-    const TFPoint t1 = LocalTangent(FEndingTangent);
     // Repeated fit points carry no span: they leave the list for good.
     FLen = 0;
     for (int32_t i = 1; i < FFit.Count();) {
@@ -186,12 +187,14 @@ void TkwDXFSpline::InterpolateFitPoints(int32_t parts) {
     u[size_t(n - 1)] = 1;
     for (int32_t i = 0; i + 1 < n; ++i) h[size_t(i)] = u[size_t(i + 1)] - u[size_t(i)];
 
+    const TFPoint t0 = FitEndDerivative(false, h.front());
+    const TFPoint t1 = FitEndDerivative(true, h.back());
     std::vector<double> d[3];
     for (int axis = 0; axis < 3; ++axis) {
         std::vector<double> f(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) f[size_t(i)] = FFit[i].V(axis);
-        const double start = IsZeroVector(t0) ? NAN : t0.V(axis) * FLen;
-        const double end = IsZeroVector(t1) ? NAN : t1.V(axis) * FLen;
+        const double start = IsZeroVector(t0) ? NAN : t0.V(axis);
+        const double end = IsZeroVector(t1) ? NAN : t1.V(axis);
         d[axis] = SolveDerivatives(f, h, start, end);
     }
     // Millions of fit points from a damaged file must not multiply past what a list can hold.

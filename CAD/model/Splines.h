@@ -68,6 +68,10 @@ public:
 
 protected:
     void ClearLists();
+    // The derivative of the fit curve at its first or last fit point, per unit of the
+    // chord-length parameter that runs from 0 to 1; endSpan is the share of that parameter the
+    // end span takes. A zero vector leaves that end free.
+    virtual TFPoint FitEndDerivative(bool atEnd, double endSpan) const;
 
     TFPoint FBeginningTangent{};
     TFPointList FControls;

@@ -59,10 +59,61 @@ TEST(Spline, StraightFitPointsStayStraight) {
     FakeConverter conv;
     auto s = MakeSpline({}, {}, {{0, 0, 0}, {1, 1, 0}, {3, 3, 0}});
     s->SetBeginningTangent({std::sqrt(0.5), std::sqrt(0.5), 0});
-    s->SetEndingTangent({5, 7, 0});  // not a direction: taken as none
+    s->SetEndingTangent({6, 6, 0});  // a stored derivative along the line
     s->LoadHooks(&conv);
     ASSERT_EQ(s->PointCount(), 48);
     for (const TFPoint& p : s->PolyPoints()) EXPECT_NEAR(p.X, p.Y, 1e-9);
+}
+
+// A two-point fit spline with end tangents is one cubic: the control-point form of the same
+// curve has P1 = F0 + D0 / 3 and P2 = F1 - D1 / 3 for the end derivatives D0, D1.
+TEST(Spline, EndTangentsAsDirectionsOrAsDerivatives) {
+    FakeConverter conv;
+    const TFPoint f0{250.459, 17.426, 0}, f1{259.225, 27.288, 0};
+    const double chord = std::hypot(f1.X - f0.X, f1.Y - f0.Y);
+    struct Case {
+        const char* what;
+        TFPoint t0, t1;  // as stored
+        TFPoint d0, d1;  // the derivatives they stand for
+    };
+    const Case cases[] = {
+        // Newer DWG: the derivative itself, as its DXF twin's control points show.
+        {"stored derivatives",
+         {12.765, 32.487, 0},
+         {-0.490, 29.353, 0},
+         {12.765, 32.487, 0},
+         {-0.490, 29.353, 0}},
+        // DXF: unit directions, scaled by the chord length.
+        {"unit directions", {0.6, 0.8, 0}, {0, 1, 0}, {0.6 * chord, 0.8 * chord, 0}, {0, chord, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fit = MakeSpline({}, {}, {f0, f1});
+        fit->SetBeginningTangent(c.t0);
+        fit->SetEndingTangent(c.t1);
+        fit->LoadHooks(&conv);
+        const TFPoint p1{f0.X + c.d0.X / 3, f0.Y + c.d0.Y / 3, 0};
+        const TFPoint p2{f1.X - c.d1.X / 3, f1.Y - c.d1.Y / 3, 0};
+        // The cubic of those control points at t; the chain holds it at k / parts for every k
+        // but the last, which is the end point itself.
+        const auto bezier = [&](double t) {
+            const double s = 1 - t;
+            const double a = s * s * s, b = 3 * s * s * t, d = 3 * s * t * t, e = t * t * t;
+            return TFPoint{a * f0.X + b * p1.X + d * p2.X + e * f1.X,
+                           a * f0.Y + b * p1.Y + d * p2.Y + e * f1.Y, 0};
+        };
+        const int32_t count = fit->PointCount();
+        ASSERT_GT(count, 2);
+        for (int32_t k = 0; k + 1 < count; ++k)
+            ExpectNear(fit->GetPolyPoint(k), bezier(double(k) / count), std::to_string(k),
+                       1e-6 * chord);
+        ExpectNear(fit->GetPolyPoint(count - 1), f1);
+    }
+    // The DXF twin of the first case stores these control points.
+    EXPECT_NEAR(f0.X + 12.765 / 3, 254.7137711095261, 1e-3);
+    EXPECT_NEAR(f0.Y + 32.487 / 3, 28.25498136499163, 1e-3);
+    EXPECT_NEAR(f1.X + 0.490 / 3, 259.3879640869438, 1e-3);
+    EXPECT_NEAR(f1.Y - 29.353 / 3, 17.50312151541948, 1e-3);
 }
 
 TEST(Spline, ControlPointCurves) {
@@ -199,6 +250,40 @@ TEST(Helix, FitPoints) {
     ASSERT_EQ(cw->FitCount(), 17);
     EXPECT_LT(cw->GetFitPoint(1).Y, 0);  // turning the other way
     EXPECT_NEAR(std::hypot(cw->GetFitPoint(16).X - 10, cw->GetFitPoint(16).Y), 3, 1e-9);
+}
+
+// Every drawn point lies on the helix: the angle about the axis fixes the radius and height the
+// helix has there.
+TEST(Helix, DrawnChainFollowsTheHelix) {
+    FakeConverter conv;
+    struct Case {
+        double turns, endRadius;
+        bool clockwise;
+    };
+    for (const Case& c : {Case{2.5, 2, false}, Case{1, 3, true}, Case{0.3, 2, false}}) {
+        SCOPED_TRACE(std::to_string(c.turns) + " turns to radius " + std::to_string(c.endRadius));
+        auto h = MakeHelix(c.turns, c.endRadius, c.clockwise);
+        h->LoadHooks(&conv);
+        ASSERT_GT(h->PointCount(), 2);
+        const double total = c.turns * 2 * std::numbers::pi;
+        double angle = 0, previous = 0;
+        double worst = 0;
+        for (const TFPoint& p : h->PolyPoints()) {
+            double a = std::atan2(p.Y, p.X - 10);
+            if (c.clockwise) a = -a;
+            double step = a - previous;
+            step -= 2 * std::numbers::pi * std::round(step / (2 * std::numbers::pi));
+            angle += step;
+            previous = a;
+            const double share = angle / total;
+            const double r = 2 + (c.endRadius - 2) * share;
+            const double z = 1 + c.turns * 4 * share;
+            worst = std::max(worst, std::fabs(std::hypot(p.X - 10, p.Y) - r));
+            worst = std::max(worst, std::fabs(p.Z - z));
+        }
+        EXPECT_LE(worst, 0.002 * 2);
+        EXPECT_NEAR(angle, total, 1e-9);
+    }
 }
 
 TEST(Helix, StepCountFromTheFileIsBounded) {

@@ -224,10 +224,10 @@ TEST_F(RenderCorpus, TextAndBinaryDxfDrawTheSame) {
 }
 
 // A DWG's model space drawn like its DXF twin's. Both hold the same entities with the same
-// numbers, except where one file keeps a curve in another form: a spline the DWG stores by its
-// fit points and end tangents is stored by its control points in the DXF, and the curve rebuilt
-// through the fit points strays from the stored one by a fraction of a pixel (one pixel of the
-// R2013 and R2018 samples). More than that is a reader fault.
+// numbers, also where one file keeps a curve in another form: a spline the DWG stores by its fit
+// points and end derivatives is the cubic its DXF twin stores by control points. A few pixels
+// of the R2013 and R2018 samples still differ (purple ones, in the colour of a dimension block
+// of the DXF file); more than that is a reader fault.
 TEST_F(RenderCorpus, DwgDrawsLikeItsDxfTwin) {
     int32_t pairs = 0;
     for (const fs::path& dwg : qeltest::CorpusFiles(".dwg")) {
