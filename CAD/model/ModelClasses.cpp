@@ -6,6 +6,7 @@
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/GeometricClasses.h"
 #include "CAD/model/Layer.h"
+#include "CAD/model/LineTypeOutlines.h"
 #include "CAD/model/TextStyle.h"
 #include "CAD/model/Viewport.h"
 #include "CAD/model/Xref.h"
@@ -22,6 +23,7 @@ void RegisterModelClasses() {
     RegisterModelClass<TkwDXFStyle>();
     RegisterTextClasses();
     RegisterXrefClasses();
+    InstallLTypeOutlineMaker();
 }
 
 }  // namespace ravlin

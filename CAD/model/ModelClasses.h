@@ -1,6 +1,7 @@
 #pragma once
 // Start-up of the drawing model: every model class the database and the readers make by class
-// name is entered in the entity-class registry. Running it again changes nothing.
+// name is entered in the entity-class registry, and line types get the maker of their text and
+// shape outlines. Running it again changes nothing.
 namespace ravlin {
 
 void RegisterModelClasses();

@@ -12,6 +12,8 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/ConverterFonts.h"
 #include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/LinePattern.h"
+#include "CAD/model/LineTypeOutlines.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/Shape.h"
 #include "CAD/model/TextStyle.h"
@@ -276,6 +278,88 @@ TEST_F(TextLoading, AShapeFindsItsNumberAndScalesFontUnits) {
     none->SetShapeName("NOPE");
     none->AfterLoad(conv.get());
     EXPECT_TRUE(IsBadFRect(none->Box()));
+}
+
+// ----- text and shape elements of line types
+
+// An element is laid out as a text (or shape) of its height at its offset: SHX glyphs give
+// strokes, TrueType glyphs their outlines, in the element's own units.
+TEST_F(TextLoading, LineTypeElementsBecomeTheOutlinesOfTheirGlyphs) {
+    TkwDXFStyle* shx = Style("SHX", "txt.shx");
+    TkwDXFStyle* tt = Style("TT", "arial.ttf", "Arial");
+    auto* shapes = dynamic_cast<TkwDXFStyle*>(conv->StyleByName("SHAPES"));
+    ASSERT_NE(shapes, nullptr);
+    shapes->SetPrimaryFont("shapes.shx");
+    shapes->SetFlags(TkwDXFStyle::FlagShapeFile);
+    shapes->LoadHooks(conv.get());
+    struct Case {
+        const char* what;
+        uint8_t type;
+        std::string text;
+        uint16_t shape;
+        TkwDXFEntity* style;
+        TkwLTypeOutline::Kind kind;
+    };
+    const Case cases[] = {
+        {"SHX text", ltcText, "A", 0, shx, TkwLTypeOutline::Shx},
+        {"TrueType text", ltcText, "A", 0, tt, TkwLTypeOutline::TrueType},
+        {"shape", ltcShape, "", 5, shapes, TkwLTypeOutline::Shx},
+        {"shape without a style", ltcShape, "", 5, nullptr, TkwLTypeOutline::None},
+        {"blank text", ltcText, "  ", 0, shx, TkwLTypeOutline::None},
+        {"neither", 0, "A", 0, shx, TkwLTypeOutline::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TkwLTypeElement element;
+        element.ComplexType = c.type;
+        element.Text = c.text;
+        element.ShapeNumber = c.shape;
+        element.Style = c.style;
+        element.Scale = 2;
+        element.XOffset = 1;
+        TkwLTypeOutline outline;
+        MakeLTypeOutline(element, conv.get(), outline);
+        EXPECT_EQ(outline.OutlineKind, c.kind);
+        if (c.kind == TkwLTypeOutline::None) {
+            EXPECT_TRUE(outline.Polylines.empty());
+            continue;
+        }
+        ASSERT_FALSE(IsBadFRect(outline.Box));
+        EXPECT_NEAR(outline.Box.Left, 1, 0.3);
+        EXPECT_NEAR(outline.Box.Top - outline.Box.Bottom, 2, 0.3);
+        ASSERT_FALSE(outline.Polylines.empty());
+        for (const auto& polyline : outline.Polylines)
+            for (const TFPoint& p : polyline) {
+                EXPECT_GE(p.X, outline.Box.Left - 1e-6);
+                EXPECT_LE(p.X, outline.Box.Right + 1e-6);
+            }
+    }
+}
+
+// Model start-up installs that maker: a pattern with a text element strokes its text between
+// its dashes.
+TEST_F(TextLoading, PatternsOfTheModelDrawTheirTextElements) {
+    TkwDXFStyle* shx = Style("SHX", "txt.shx");
+    auto pattern = [&](bool withText) {
+        auto lines = std::make_unique<TkwLines>();
+        lines->AddTick(2);
+        auto element = std::make_unique<TkwLTypeElement>();
+        element->ComplexType = withText ? ltcText : 0;
+        element->Dash = -3;
+        element->Text = "A";
+        element->Style = shx;
+        element->Scale = 1;
+        lines->Add(std::move(element));
+        lines->Loaded(conv.get());
+        lines->SetIsUniform(true);
+        return lines;
+    };
+    TFPointList plain, text;
+    pattern(false)->Line({0, 0, 0}, {10, 0, 0}, plain);
+    auto withText = pattern(true);
+    withText->Line({0, 0, 0}, {10, 0, 0}, text);
+    EXPECT_GT(withText->MaxSizeOfPatterns(), 5);
+    EXPECT_GT(text.Count(), plain.Count());
 }
 
 }  // namespace
