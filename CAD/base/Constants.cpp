@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 namespace ravlin {
@@ -296,7 +297,8 @@ namespace {
 
 constexpr int32_t kCirclePartsSetting = 48;
 constexpr int32_t kSplinePartsSetting = 24;
-constexpr double kSimplifyAngleSetting = 0.0;
+// Nothing in the library sets it; a caller may.
+double gSimplifyAngle = 0.0;
 
 std::vector<TkwLogListener*>& LogListeners() {
     static std::vector<TkwLogListener*> listeners;
@@ -318,7 +320,10 @@ int32_t DefaultSplinePartsCount() {
     return kSplinePartsSetting > 4 ? kSplinePartsSetting : 24;
 }
 double GetSimplifyAngle() {
-    return kSimplifyAngleSetting;
+    return gSimplifyAngle;
+}
+void SetSimplifyAngle(double degrees) {
+    gSimplifyAngle = std::isfinite(degrees) && degrees > 0 ? std::min(degrees, 180.0) : 0.0;
 }
 bool IsSimplifyAngleSet() {
     return GetSimplifyAngle() > 0;

@@ -71,8 +71,11 @@ inline uint8_t GroupCodeKindOf(int32_t ACode) {
 // Segments of a full circle and of a spline span.
 int32_t DefaultCirclePartsCount();
 int32_t DefaultSplinePartsCount();
-// Simplification angle; 0 (off) in this system.
+// Simplification angle in degrees, library-wide; 0 (off) until a caller sets it. While it is
+// set, curves are flattened finely and their nearly straight runs merged (see
+// TkwCADBasePolyline). Values outside (0, 180] switch it off or are capped.
 double GetSimplifyAngle();
+void SetSimplifyAngle(double degrees);
 bool IsSimplifyAngleSet();
 // The registered application under which the library marks its own extended data.
 std::string_view GetInternalAppName();

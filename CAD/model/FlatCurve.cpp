@@ -1,6 +1,8 @@
 #include "CAD/model/FlatCurve.h"
 
+#include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
+#include "CAD/base/Constants.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/VectorMath.h"
 #include "CAD/model/Converter.h"
@@ -58,8 +60,21 @@ void TkwCADBasePolyline::AfterLoad(TkwDXFConverter* converter) {
     const double ltScale = converter ? converter->LTScale() : 1.0;
     TkwPatternScaleScope scale(Lines(), ltScale * LineTypeScale());
     BuildPoints();
+    if (IsSimplifyAngleSet()) SimplifyPoints(GetSimplifyAngle());
     ApplyElevationAndThickness();
     UpdatePolyBox();
+}
+
+void TkwCADBasePolyline::SimplifyPoints(double angle) {
+    const double limit = 180 - angle;
+    for (int32_t i = 1; i < FPolyPoints.Count() - 2; ++i) {
+        // Points on a run that bends less than the angle add nothing to the chain.
+        int32_t j = i + 1;
+        while (j < FPolyPoints.Count() &&
+               GetAngleAtVertex(FPolyPoints[i], FPolyPoints[i - 1], FPolyPoints[j]) > limit)
+            ++j;
+        if (j - i > 2) FPolyPoints.Delete(i + 1, j - i - 2);
+    }
 }
 
 void TkwCADBasePolyline::DefaultLayerAndLineType(TkwDXFConverter* converter) {

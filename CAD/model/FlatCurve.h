@@ -1,7 +1,8 @@
 #pragma once
 // The base of every entity drawn as a chain of points (polylines, splines, circles, arcs,
 // ellipses): the curve is computed once after loading into world-coordinate points with a box
-// around them, in a fixed order of steps: geometry, elevation and thickness, box.
+// around them, in a fixed order of steps: geometry, simplification while the library-wide angle
+// is set, elevation and thickness, box.
 #include <cstdint>
 
 #include "CAD/base/Tolerance.h"
@@ -60,6 +61,8 @@ protected:
     int32_t SplineParts() const;
     // Moves the points by the elevation and appends their copies raised by the thickness.
     void ElevateAndRaise(TFPointList& points) const;
+    // Drops the inner points of runs that turn by less than the angle (degrees) at any point.
+    void SimplifyPoints(double angle);
 
     TFPointList FPolyPoints;
     int32_t FFlags = 0;

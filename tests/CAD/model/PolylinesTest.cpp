@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "CAD/base/Constants.h"
 #include "CAD/base/XmlParser.h"
 
 #include "CAD/model/Circles.h"
@@ -46,6 +47,50 @@ TkwOwned<T> MakePolyline(std::initializer_list<V> vertices, int32_t flags = 0) {
 
 std::vector<int32_t> Counts(const TkwDXFPolyline& pl) {
     return {pl.PointsCounts().begin(), pl.PointsCounts().end()};
+}
+
+// Sets the library-wide simplification angle for one test.
+class SimplifyAngleScope {
+public:
+    explicit SimplifyAngleScope(double degrees) { SetSimplifyAngle(degrees); }
+    ~SimplifyAngleScope() { SetSimplifyAngle(0); }
+};
+
+// With the library-wide angle set, the inner points of nearly straight runs go; a corner stays.
+TEST(Polyline, SimplificationMergesNearlyStraightRuns) {
+    FakeConverter conv;
+    auto build = [&] {
+        auto pl = MakePolyline<TkwDXFLWPolyline>(
+            {{{0, 0, 0}}, {{1, 0, 0}}, {{2, 0.001, 0}}, {{3, 0, 0}}, {{4, 0, 0}}, {{4, 5, 0}}});
+        pl->LoadHooks(&conv);
+        return std::vector<TFPoint>(pl->PolyPoints().begin(), pl->PolyPoints().end());
+    };
+    EXPECT_EQ(build().size(), 6u) << "off by default";
+    {
+        SimplifyAngleScope angle(5);
+        EXPECT_EQ(build(), (std::vector<TFPoint>{{0, 0, 0}, {1, 0, 0}, {4, 0, 0}, {4, 5, 0}}));
+    }
+    {
+        // A tighter angle than the bend at (2, 0.001) keeps every point.
+        SimplifyAngleScope angle(0.01);
+        EXPECT_EQ(build().size(), 6u);
+    }
+    for (double off : {0.0, -3.0, double(NAN)}) {
+        SetSimplifyAngle(off);
+        EXPECT_FALSE(IsSimplifyAngleSet()) << off;
+    }
+}
+
+// Curves are flattened finely while the angle is set, then thinned out again.
+TEST(Polyline, SimplifiedCircleKeepsItsShape) {
+    FakeConverter conv;
+    SimplifyAngleScope angle(10);
+    auto circle = MakeEntity<TkwDXFCircle>();
+    circle->SetRadius(10);
+    circle->LoadHooks(&conv);
+    EXPECT_GT(circle->PointCount(), 20);
+    EXPECT_LT(circle->PointCount(), 256);
+    for (const TFPoint& p : circle->PolyPoints()) EXPECT_NEAR(std::hypot(p.X, p.Y), 10, 1e-9);
 }
 
 TEST(Polyline, PointChains) {
