@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "CAD/dwgdxf/DwgFileLayout.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/XrefFiles.h"
 #include "CAD/render/ConverterDrawing.h"
@@ -48,6 +49,25 @@ const platform::Bitmap* TkwDWGImage::Preview() const {
             FDecoded.reset();
     }
     return FDecoded.get();
+}
+
+bool TkwDWGImage::LoadPreviewFromFile(const std::filesystem::path& fileName) {
+    auto* conv = dynamic_cast<TkwDWGConverter*>(Converter());
+    if (!conv) return false;
+    const std::vector<uint8_t> file = platform::ReadFileBytes(fileName);
+    conv->SetPreview({});
+    if (file.size() < 6) return false;
+    try {
+        if (DwgVersionFromText(std::string(file.begin(), file.begin() + 6)) < acR13) return false;
+        TdwgFileStructure structure;
+        structure.Read(file);
+        conv->SetPreview(structure.Preview());
+    } catch (const platform::Exception&) {
+        return false;
+    }
+    if (Preview()) return true;
+    conv->SetPreview({});
+    return false;
 }
 
 void TkwDWGImage::Draw(platform::Canvas& ACanvas, const platform::TRect& Rect) {

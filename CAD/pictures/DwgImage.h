@@ -2,6 +2,7 @@
 // The image class of DWG drawings and its registration as a picture format. A preview the load
 // kept in place of the drawing is decoded here, when the image is drawn or measured.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ public:
     void Assign(const platform::TGraphic* Source) override;
     // The drawing's preview decoded; null when it has none or it does not decode.
     const platform::Bitmap* Preview() const;
+    // Reads only the preview a DWG file stores, never its drawing; the image then draws and
+    // measures as that preview. False, with no preview kept, when the file is no DWG file of
+    // R13 or later or stores none that decodes. A file that cannot be opened raises.
+    bool LoadPreviewFromFile(const std::filesystem::path& fileName);
     bool IsNativeCADFormat() const override { return true; }
     // Empty, or the warning of the last load: the first object that could not be read.
     const std::string& LoadWarning() const { return FLoadWarning; }

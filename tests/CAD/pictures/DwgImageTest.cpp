@@ -3,6 +3,10 @@
 // over for the drawing when it does not decode.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 #include <utility>
 
 #include "CAD/model/XrefFiles.h"
@@ -180,6 +184,45 @@ TEST_F(DwgImageTest, ThePreviewDrawsAndMeasuresAndAssignsOnlyThat) {
     // A later load without a preview leaves nothing of the old one.
     LoadDwg(*own, file);
     EXPECT_EQ(image.Preview(), nullptr);
+}
+
+// Only the stored preview is read from a file, whatever the preview setting says.
+TEST_F(DwgImageTest, LoadPreviewFromFileReadsOnlyThePreview) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qel-dwg-preview-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto write = [&](const std::string& name, const Bytes& bytes) {
+        platform::WriteFileBytes(dir / name, bytes);
+        return dir / name;
+    };
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool preview;
+    };
+    const std::string text = "not a drawing at all";
+    const Case cases[] = {
+        {"a stored preview", FileWithPreview(), true},
+        {"no preview", FileOf(acR2000, {{kRecordType, 0x30, "drawn"}}), false},
+        {"a preview that does not decode", FileWithPreview({39 + 12, 0}), false},
+        {"no DWG file", Bytes(text.begin(), text.end()), false},
+        {"too short", Bytes{'A', 'C'}, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TkwDWGImage image;
+        EXPECT_EQ(image.LoadPreviewFromFile(write("f" + std::to_string(n++) + ".dwg", c.file)),
+                  c.preview);
+        EXPECT_EQ(image.Preview() != nullptr, c.preview);
+        EXPECT_TRUE(SeenObjects().empty()) << "the drawing is not read";
+        if (c.preview) {
+            EXPECT_EQ(image.Width(), 2);
+        }
+    }
+    TkwDWGImage image;
+    EXPECT_THROW(image.LoadPreviewFromFile(dir / "missing.dwg"), platform::EFOpenError);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(DwgImageTest, APreviewThatDoesNotDecodeLeavesTheDrawingToShow) {
