@@ -6,6 +6,7 @@
 #include "CAD/base/Matrices.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Inserts.h"
+#include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/Polylines.h"
@@ -127,6 +128,8 @@ void DashCurve(const TkwCADBasePolyline& curve, TkwLines& lines, bool linegen, T
 
 TkwDXFEntity* ResolveEntityLayer(const TkwDXFEntity* entity, const TkwDXFEntity* insert) {
     TkwDXFEntity* layer = entity->Layer();
+    if (auto* own = dynamic_cast<TkwDXFLayer*>(layer))
+        if (TkwDXFLayer* main = own->MainDrawingLayer()) layer = main;
     if (insert && (!layer || IsLayerZero(layer))) return RealLayer(insert);
     return layer;
 }

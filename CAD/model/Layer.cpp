@@ -55,6 +55,22 @@ TkwDXFLayer::TkwDXFLayer() : FIsCheckName(LayerNameCheckDefault()) {
     FColor = {acIndexColor, 7, {}};
 }
 
+TkwDXFLayer* TkwDXFLayer::MainDrawingLayer() const {
+    const TkwDXFConverter* conv = Converter();
+    if (!conv || !conv->OwnerConverter || !conv->ContainerXref) return nullptr;
+    const TkwDXFEntity* block = conv->ContainerXref->Owner();
+    if (!block || block->Name().empty()) return nullptr;
+    const TkwDXFConverter* root = conv->OwnerConverter;
+    // Nested references: at most as deep as a drawing can nest, and never round in a circle.
+    for (int depth = 0; root->OwnerConverter && root->OwnerConverter != conv && depth < 64; ++depth)
+        root = root->OwnerConverter;
+    const TkwDXFEntity* layers = root->LayersSection();
+    if (!layers) return nullptr;
+    // Layer "0" of a reference is the top-level drawing's own layer "0".
+    const std::string name = Name() == "0" ? Name() : block->Name() + "|" + Name();
+    return dynamic_cast<TkwDXFLayer*>(layers->FindEntByName(name));
+}
+
 TkwLines* TkwDXFLayer::Lines() const {
     if (const TkwDXFEntity* lineType = LineType()) return lineType->Lines();
     return DefaultContinuousLines();

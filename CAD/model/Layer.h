@@ -53,6 +53,11 @@ public:
     void ResolveReferences(TkwDXFConverter* converter) override;
     void AssignEntity(const TkwDXFEntity* source) override;
 
+    // For a layer of a drawing loaded as an external reference: the top-level drawing's layer
+    // named after the block holding the reference, "|" and this layer's name; null otherwise or
+    // when the top-level drawing has no such layer.
+    TkwDXFLayer* MainDrawingLayer() const;
+
     bool Frozen() const { return (FFlags & FlagFrozen) != 0; }
     void SetFrozen(bool value) { SetFlagBits(FlagFrozen, value); }
     bool IsFrozenByNewViewPort() const { return (FFlags & FlagFrozenByNewViewPort) != 0; }

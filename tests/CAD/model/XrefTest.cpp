@@ -15,9 +15,11 @@
 #include "CAD/model/Blocks.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/EffectiveProperties.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/FileExtensionRegistry.h"
 #include "CAD/model/Inserts.h"
+#include "CAD/model/Layer.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/ModelClasses.h"
@@ -223,6 +225,33 @@ TEST_F(XrefTest, ReferencedDrawingIsDrawnAsTheBlocksContent) {
     ASSERT_NE(xref, nullptr);
     EXPECT_EQ(xref->OwnerBlock()->Xref(), xref);
     EXPECT_EQ(xref->CADImage()->Converter()->OwnerConverter, Host());
+}
+
+// The layers of a referenced drawing stand for the host's layers named after the reference's
+// block: their entities take the host layer's state.
+TEST_F(XrefTest, LayersOfAReferenceAreTheHostsLayersOfTheBlocksName) {
+    const std::string plan = Write("plan.stb", "line 1");
+    host->LoadFromFile(Write("host.stb", "xref " + plan));
+    ASSERT_EQ(Host()->XRefs().size(), 1u);
+    auto* xref = dynamic_cast<TkwDXFXref*>(Host()->XRefs()[0]);
+    ASSERT_NE(xref, nullptr);
+    TkwDXFConverter* nested = xref->CADImage()->Converter();
+    const std::string block = xref->OwnerBlock()->Name();
+    auto* hostWalls = dynamic_cast<TkwDXFLayer*>(Host()->LayerByName(block + "|WALLS"));
+    auto* walls = dynamic_cast<TkwDXFLayer*>(nested->LayerByName("WALLS"));
+    auto* other = dynamic_cast<TkwDXFLayer*>(nested->LayerByName("OTHER"));
+    auto* zero = dynamic_cast<TkwDXFLayer*>(nested->LayerByName("0"));
+    ASSERT_TRUE(hostWalls && walls && other && zero);
+    EXPECT_EQ(walls->MainDrawingLayer(), hostWalls);
+    EXPECT_EQ(zero->MainDrawingLayer(), Host()->LayerByName("0"));
+    EXPECT_EQ(other->MainDrawingLayer(), nullptr) << "the host has no such layer";
+    EXPECT_EQ(hostWalls->MainDrawingLayer(), nullptr) << "the host is no reference";
+
+    auto line = MakeEntity<TkwDXFLine>();
+    line->SetLayer(walls);
+    EXPECT_EQ(ResolveEntityLayer(line.get(), nullptr), hostWalls);
+    line->SetLayer(other);
+    EXPECT_EQ(ResolveEntityLayer(line.get(), nullptr), other);
 }
 
 TEST_F(XrefTest, ABlockWhoseFileCannotBeReadKeepsNoReferenceAndNoEntities) {
