@@ -8,6 +8,7 @@
 #include "CAD/base/Matrices.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/base/VectorMath.h"
+#include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/XmlAttributes.h"
 
@@ -146,6 +147,14 @@ void TkwDXFPoint::AfterLoad(TkwDXFConverter* converter) {
     double size = converter->PointDisplaySize();
     if (std::fabs(size) < 1e-6) size = 1;
     BuildFigure(mode, size, converter->NumberOfPartsInCircle());
+}
+
+int32_t TkwDXFPoint::IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
+                                     const TkwCADEntityProc& finishProc) {
+    const TkwCADIterate* params = converter ? converter->Params() : nullptr;
+    // Definition points of dimensions show as dots whatever the drawing's point style.
+    if (params && params->Insert && params->Insert->EntType() == ceDimension) FFigure.reset();
+    return TkwDXFPenLine::IterateFiltered(converter, proc, finishProc);
 }
 
 void TkwDXFPoint::BuildFigure(int32_t mode, double size, int32_t circleParts) {

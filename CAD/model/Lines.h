@@ -60,6 +60,9 @@ public:
     void AssignEntity(const TkwDXFEntity* source) override;
     bool GetBoxPoints(const TFPointProc& proc, bool full) const override;
     void ExtrudePoint() override {}
+    // Inside a dimension a point is always plain: its figure is dropped first.
+    int32_t IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
+                            const TkwCADEntityProc& finishProc) override;
 
     // Null for a plain point.
     const TkwPointFigure* Figure() const { return FFigure.get(); }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "CAD/base/Tolerance.h"
+#include "CAD/model/CADIterate.h"
+#include "CAD/model/Inserts.h"
 #include "ModelFakes.h"
 
 namespace ravlin {
@@ -182,6 +184,41 @@ TEST(Point, AfterLoadReadsTheDrawingSettings) {
     std::vector<TFPoint> points;
     plain->GetBoxPoints([&](const TFPoint& q) { points.push_back(q); }, false);
     EXPECT_EQ(points, (std::vector<TFPoint>{{1, 2, 3}, {1, 2, 5}}));
+}
+
+// The insert a dimension draws its definition points through.
+class DimensionLike : public TkwDXFInsert {
+public:
+    TkwCADEntities EntType() const override { return ceDimension; }
+};
+
+// A point walked inside a dimension loses its figure; elsewhere it keeps it.
+TEST(Point, InsideADimensionAPointIsPlain) {
+    PointConverter conv;
+    TkwCADIterate params{};
+    conv.SetParams(&params);
+    auto dimension = MakeEntity<DimensionLike>();
+    auto insert = MakeEntity<TkwDXFInsert>();
+    struct Case {
+        const char* what;
+        TkwDXFEntity* insert;
+        bool figure;
+    };
+    const Case cases[] = {{"model space", nullptr, true},
+                          {"an insert", insert.get(), true},
+                          {"a dimension", dimension.get(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = MakeEntity<TkwDXFPoint>();
+        p->BuildFigure(3, 2, 48);
+        params.Insert = c.insert;
+        int visits = 0;
+        p->IterateFiltered(&conv, [&](TkwDXFEntity* e) { return ++visits, e == p.get() ? 1 : 0; },
+                           {});
+        EXPECT_EQ(visits, 1);
+        EXPECT_EQ(p->Figure() != nullptr, c.figure);
+    }
+    conv.SetParams(nullptr);
 }
 
 TEST(Point, FigureFollowsTheExtrusion) {
