@@ -51,23 +51,23 @@ struct TkwHeadVarStruct {
     std::string DimStyle;      // $DIMSTYLE
     std::string DimTextStyle;  // $DIMTXSTY
     TkwDimStyle DimProps;
-    TFPoint ExtMim;                         // $EXTMIN
-    TFPoint ExtMax;                         // $EXTMAX
-    std::string TextStyle;                  // $TEXTSTYLE
-    double FilletRadius = 0;                // $FILLETRAD
-    int32_t InsUnits = 0;                   // $INSUNITS
-    double LTScale = 0;                     // $LTSCALE
-    bool Measurement = false;               // $MEASUREMENT: False English, True metric
-    int32_t PointDisplayMode = 0;           // $PDMODE
-    double PointDisplaySize = 0;            // $PDSIZE
-    double TextSize = 0;                    // $TEXTSIZE
-    int32_t TileMode = 0;                   // $TILEMODE
-    TFPoint UCSORG;                         // $UCSORG
-    TFPoint UCSXDir;                        // $UCSXDIR
-    TFPoint UCSYDir;                        // $UCSYDIR
-    uint8_t Version = 0;                    // ordinal of TkwDWGVersion
-    TFPoint InsBase;                        // $INSBASE
-    TkwAttributeMode AttMode = attDisable;  // $ATTMODE
+    TFPoint ExtMim;                        // $EXTMIN
+    TFPoint ExtMax;                        // $EXTMAX
+    std::string TextStyle;                 // $TEXTSTYLE
+    double FilletRadius = 0;               // $FILLETRAD
+    int32_t InsUnits = 0;                  // $INSUNITS
+    double LTScale = 0;                    // $LTSCALE
+    bool Measurement = false;              // $MEASUREMENT: False English, True metric
+    int32_t PointDisplayMode = 0;          // $PDMODE
+    double PointDisplaySize = 0;           // $PDSIZE
+    double TextSize = 0;                   // $TEXTSIZE
+    int32_t TileMode = 0;                  // $TILEMODE
+    TFPoint UCSORG;                        // $UCSORG
+    TFPoint UCSXDir;                       // $UCSXDIR
+    TFPoint UCSYDir;                       // $UCSYDIR
+    uint8_t Version = 0;                   // ordinal of TkwDWGVersion
+    TFPoint InsBase;                       // $INSBASE
+    TkwAttributeMode AttMode = attNormal;  // $ATTMODE
     uint8_t XClipFrame = 0;  // $XCLIPFRAME: clip frames of external references drawn when not 0
 
     bool operator==(const TkwHeadVarStruct&) const = default;

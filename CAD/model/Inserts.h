@@ -43,6 +43,9 @@ public:
     TFPoint Extrusion() const override { return FExtrusion; }
     // All-zero becomes the Z axis.
     void SetExtrusion(const TFPoint& value) override;
+    // What a by-block entity of the block draws with.
+    double LineWeight() const override { return FLineWeight; }
+    void SetLineWeight(double value) override { FLineWeight = value; }
     std::string Name() const override;
     std::string EntName() const override;
     bool IsInsert() const override { return true; }
@@ -120,6 +123,7 @@ private:
     TkwDXFEntity* FBlockRecord = nullptr;
     std::optional<TkwLinkObject> FBlockLink;
     TFPoint FExtrusion{0, 0, 1};
+    double FLineWeight = fLineWeightByLayer;
     TkwDXFInsert* FOwnerInsert = nullptr;
     float FAngle = 0;
     TFPoint FScale{1, 1, 1};

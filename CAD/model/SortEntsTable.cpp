@@ -4,9 +4,11 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/Group.h"
+#include "CAD/model/Viewport.h"
 
 namespace ravlin {
 
@@ -113,6 +115,16 @@ bool TkwDXFSortEntsTable::SortEntities(TkwDXFEntity* group) {
         handles[size_t(i)] = child ? child->Handle() : 0;
     }
     const std::vector<int32_t> order = DrawOrder(handles, FHandlesOld, FHandlesNew);
+    // A sheet numbers its viewports in the order of its children: the numbers go with the old
+    // order and are handed out again below.
+    auto* block = dynamic_cast<TkwDXFBlock*>(g);
+    if (block) {
+        block->SetViewportOrder({});
+        for (int32_t i = 0; i < n; ++i)
+            if (auto* viewport =
+                    dynamic_cast<TkwDXFViewport*>(static_cast<TkwDXFEntity*>(list->Get(i))))
+                viewport->SetOrdIndex(-1);
+    }
     // Exchanged in place: the children stay in the group, so nobody is told of a change.
     std::vector<int32_t> where(static_cast<size_t>(n)), at(static_cast<size_t>(n));
     std::iota(where.begin(), where.end(), 0);
@@ -125,6 +137,11 @@ bool TkwDXFSortEntsTable::SortEntities(TkwDXFEntity* group) {
         where[size_t(at[size_t(i)])] = i;
         where[size_t(at[size_t(p)])] = p;
     }
+    if (block)
+        for (int32_t i = 0; i < n; ++i)
+            if (auto* viewport =
+                    dynamic_cast<TkwDXFViewport*>(static_cast<TkwDXFEntity*>(list->Get(i))))
+                block->AddViewport(viewport);
     return true;
 }
 

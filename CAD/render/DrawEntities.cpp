@@ -8,6 +8,7 @@
 #include "CAD/base/TypedLists.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/EffectiveProperties.h"
 #include "CAD/model/FlatCurve.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/Lines.h"
@@ -55,6 +56,49 @@ public:
 private:
     TkwLines& FLines;
     double FOldScale;
+};
+
+// Patterns are measured in drawing units. Inside a scaled insert the points are cut at the
+// scales of the inserts around them and the dashes brought back, so that the insert draws its
+// dashes as long as they are outside it, also when it scales X and Y differently.
+class InsertScale {
+public:
+    explicit InsertScale(const TkwDrawingPass& APass) {
+        ExtractMatrixScale(APass.Params().ConvertMatrixCurrentInsertToWCS, FScale, 1e-100);
+        const auto plain = [](double v) { return std::fabs(v - 1) <= 1e-12; };
+        const auto usable = [](double v) { return std::isfinite(v) && v > 1e-100; };
+        FActive = !(plain(FScale.X) && plain(FScale.Y) && plain(FScale.Z)) && usable(FScale.X) &&
+                  usable(FScale.Y) && usable(FScale.Z);
+    }
+    bool Active() const { return FActive; }
+    // The scale as a matrix, for cutters that take one; null when nothing is scaled.
+    const TFMatrix* Matrix() {
+        if (!FActive) return nullptr;
+        FMatrix = TFMatrix{{FScale.X, 0, 0}, {0, FScale.Y, 0}, {0, 0, FScale.Z}, {}};
+        return &FMatrix;
+    }
+    TFPoint Out(const TFPoint& p) const {
+        return FActive ? TFPoint{p.X * FScale.X, p.Y * FScale.Y, p.Z * FScale.Z} : p;
+    }
+    const TFPointList& Out(const TFPointList& points) {
+        if (!FActive) return points;
+        FPoints.Clear();
+        for (const TFPoint& p : points) FPoints.Add(Out(p));
+        return FPoints;
+    }
+    void Back(TFPointList& segments) const {
+        if (!FActive) return;
+        for (int32_t i = 0, n = segments.Count(); i < n; ++i) {
+            const TFPoint p = segments[i];
+            segments.SetItem(i, {p.X / FScale.X, p.Y / FScale.Y, p.Z / FScale.Z});
+        }
+    }
+
+private:
+    TFPoint FScale{1, 1, 1};
+    bool FActive = false;
+    TFMatrix FMatrix;
+    TFPointList FPoints;
 };
 
 // The pattern to cut the entity with, or null when it is drawn solid.
@@ -175,14 +219,16 @@ void DrawChain(TkwDrawingPass& APass, TkwDXFEntity* AEntity, const TkwCADBasePol
         return;
     }
     ScaledPattern scaled(APass, AEntity, *dashes);
+    InsertScale insert(APass);
     TFPointList segments;
     // A curve or a polyline with a continuous pattern carries one pattern along its length;
     // other polylines start it again at each vertex.
     const bool continuous = ACurve.EntType() != cePolyline && ACurve.EntType() != ceLWPolyline;
     if (continuous || ACurve.IsPLinegen())
-        dashes->Curve(points, &segments, closed);
+        dashes->Curve(insert.Out(points), &segments, closed);
     else
-        dashes->Poly(points, segments, closed);
+        dashes->Poly(insert.Out(points), segments, closed);
+    insert.Back(segments);
     DrawDashedSegments(APass, AEntity, segments);
 }
 
@@ -333,8 +379,10 @@ void DrawLine(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     }
     if (dashes) {
         ScaledPattern scaled(APass, AEntity, *dashes);
+        const InsertScale insert(APass);
         TFPointList segments;
-        dashes->Line(line->Point(), line->Point1(), segments);
+        dashes->Line(insert.Out(line->Point()), insert.Out(line->Point1()), segments);
+        insert.Back(segments);
         if (line->ZThick() != 0)
             DrawSweptDashes(APass, AEntity, segments, ThicknessVector(*line));
         else
@@ -361,7 +409,18 @@ void DrawCurve(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     }
     if (DrawDeviceCurve(APass, AEntity, *curve)) return;
     DrawChain(APass, AEntity, *curve);
-    if (quads) DrawOutlineQuads(APass, AEntity, *quads, false);
+    if (!quads) return;
+    // The outline carries the pattern the centre line is drawn with: it is cut again when that
+    // pattern differs from the one it was made with.
+    if (TkwLines* dashes = VisibleDashes(APass, AEntity)) {
+        ScaledPattern scaled(APass, AEntity, *dashes);
+        InsertScale insert(APass);
+        ApplyPolylineWidth(polyline, dashes, insert.Matrix());
+    } else {
+        ApplyPolylineWidth(polyline, nullptr, nullptr);
+    }
+    if (polyline->Arrows() && polyline->Arrows()->Count() > 3)
+        DrawOutlineQuads(APass, AEntity, *polyline->Arrows(), false);
 }
 
 void Draw3DFace(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
@@ -376,8 +435,10 @@ void Draw3DFace(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
         const TFPoint& b = corners[(edge + 1) % 4];
         if (dashes) {
             ScaledPattern scaled(APass, AEntity, *dashes);
+            const InsertScale insert(APass);
             TFPointList segments;
-            dashes->Line(a, b, segments);
+            dashes->Line(insert.Out(a), insert.Out(b), segments);
+            insert.Back(segments);
             DrawDashedSegments(APass, AEntity, segments);
         } else {
             const DevicePoint ends[2] = {APass.GetPoint(a), APass.GetPoint(b)};

@@ -248,18 +248,82 @@ TEST(DwgLoadCorpus, EveryDrawingMatchesItsDxfTwin) {
     RecordProperty("versions", checked.Text());
 }
 
-// Upper-case block name -> the name of the block's layer.
+// Upper-case block name -> the name of the block's layer and its colour.
 std::map<std::string, std::string> BlockLayers(const TkwDXFConverter& conv) {
     std::map<std::string, std::string> read;
     const TkwDXFEntity* blocks = conv.GetSection(csBlocks);
     for (int32_t i = 0; blocks && i < blocks->Count(); ++i) {
         const TkwDXFEntity* block = blocks->GetEntity(i);
-        read[Upper(block->Name())] = block->Layer() ? block->Layer()->Name() : "(none)";
+        const TkwColorCAD color = block->ColorCAD();
+        read[Upper(block->Name())] = (block->Layer() ? block->Layer()->Name() : "(none)") +
+                                     " colour " + std::to_string(color.Active) + ":" +
+                                     std::to_string(color.Color);
     }
     return read;
 }
 
-// The blocks are those of the twin loaded as a DXF file, each on the layer of its BLOCK entity.
+// Handle -> line weight of every insert inside a block that has a weight of its own, and the
+// number of inserts by layer (the generated blocks of a drawing number their inserts anew).
+struct InsertWeights {
+    std::map<uint64_t, double> Own;
+    int32_t ByLayer = 0;
+    bool operator==(const InsertWeights&) const = default;
+};
+
+InsertWeights InsertLineWeights(const TkwDXFConverter& conv) {
+    InsertWeights read;
+    const TkwDXFEntity* blocks = conv.GetSection(csBlocks);
+    for (int32_t i = 0; blocks && i < blocks->Count(); ++i) {
+        const TkwDXFEntity* block = blocks->GetEntity(i);
+        for (int32_t j = 0; j < block->Count(); ++j) {
+            const TkwDXFEntity* e = block->GetEntity(j);
+            if (!e || !e->IsInsert()) continue;
+            if (e->LineWeight() == fLineWeightByLayer)
+                ++read.ByLayer;
+            else
+                read.Own[e->Handle()] = e->LineWeight();
+        }
+    }
+    return read;
+}
+
+void LoadTwins(const fs::path& dwg, const fs::path& dxf, TkwConverterRef<TkwDWGConverter>& conv,
+               TkwConverterRef<>& twin) {
+    conv = MakeConverter<TkwDWGConverter>();
+    LoadDwg(*conv, platform::ReadFileBytes(dwg));
+    TkwConverterParams params;
+    params.CheckHandles = true;
+    twin = MakeConverter<TkwDXFConverter>(params);
+    platform::TMemoryStream twinFile;
+    twinFile.LoadFromFile(dxf.string());
+    std::string fileInfo;
+    LoadDxf(*twin, twinFile, fileInfo);
+}
+
+// Inserts nested in blocks carry line weights of their own (by block, 0.15 mm) in the samples.
+TEST(DwgLoadCorpus, InsertsKeepTheirLineWeights) {
+    const fs::path folder = qeltest::CorpusFolder() / "acadsharp";
+    const auto files = qeltest::CorpusFiles(".dwg");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    RegisterModelClasses();
+    int weighted = 0;
+    for (const fs::path& path : files) {
+        const fs::path twinPath = folder / (path.stem().string() + "_ascii.dxf");
+        if (path.parent_path() != folder || !fs::exists(twinPath)) continue;
+        SCOPED_TRACE(path.filename().string());
+        TkwConverterRef<TkwDWGConverter> conv;
+        TkwConverterRef<> dxf;
+        LoadTwins(path, twinPath, conv, dxf);
+        const InsertWeights read = InsertLineWeights(*conv), twin = InsertLineWeights(*dxf);
+        EXPECT_EQ(read.Own, twin.Own);
+        EXPECT_EQ(read.ByLayer, twin.ByLayer);
+        weighted += int(twin.Own.size());
+    }
+    if (weighted == 0) GTEST_SKIP() << "no insert with a line weight of its own in " << folder;
+}
+
+// The blocks are those of the twin loaded as a DXF file, each on the layer and in the colour of
+// its BLOCK entity.
 TEST(DwgLoadCorpus, BlocksTakeTheirNamesFromRecordsAndLayersFromBlockEntities) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
@@ -271,15 +335,9 @@ TEST(DwgLoadCorpus, BlocksTakeTheirNamesFromRecordsAndLayersFromBlockEntities) {
         if (twinPath.empty() || version.empty() || DwgVersionFromText(version) < acR13) continue;
         SCOPED_TRACE(path.filename().string());
         ++twins;
-        auto conv = MakeConverter<TkwDWGConverter>();
-        LoadDwg(*conv, platform::ReadFileBytes(path));
-        TkwConverterParams params;
-        params.CheckHandles = true;
-        auto dxf = MakeConverter<TkwDXFConverter>(params);
-        platform::TMemoryStream twinFile;
-        twinFile.LoadFromFile(twinPath.string());
-        std::string fileInfo;
-        LoadDxf(*dxf, twinFile, fileInfo);
+        TkwConverterRef<TkwDWGConverter> conv;
+        TkwConverterRef<> dxf;
+        LoadTwins(path, twinPath, conv, dxf);
         // Paper spaces: sheets that hold only viewports, which are not read from DWG files
         // yet, are dropped there as empty.
         auto sheetless = [](std::map<std::string, std::string> blocks) {

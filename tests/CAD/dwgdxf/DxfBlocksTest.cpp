@@ -133,8 +133,12 @@ TEST_P(DxfBlocks, InsertValuesAndDefaults) {
                                                                                 {20, "6"},
                                                                                 {50, "30"},
                                                                                 {42, "2"},
+                                                                                {370, "-2"},
                                                                                 {0, "INSERT"},
-                                                                                {2, "NOWHERE"}})));
+                                                                                {2, "NOWHERE"},
+                                                                                {0, "INSERT"},
+                                                                                {2, "B"},
+                                                                                {370, "50"}})));
     auto* insert = Entity<TkwDXFInsert>(0);
     ASSERT_NE(insert, nullptr);
     EXPECT_EQ(insert->Block(), conv->BlockByName("B"));
@@ -145,9 +149,14 @@ TEST_P(DxfBlocks, InsertValuesAndDefaults) {
     EXPECT_DOUBLE_EQ(insert->Scale().Z, 1);
     ASSERT_NE(insert->Layer(), nullptr);
     EXPECT_EQ(insert->Layer()->Name(), "PLAN");
+    EXPECT_EQ(insert->LineWeight(), fLineWeightByBlock);
     auto* orphan = Entity<TkwDXFInsert>(1);
     ASSERT_NE(orphan, nullptr);
     EXPECT_EQ(orphan->Block(), nullptr) << "a block never defined stays missing";
+    EXPECT_EQ(orphan->LineWeight(), fLineWeightByLayer);
+    auto* wide = Entity<TkwDXFInsert>(2);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_DOUBLE_EQ(wide->LineWeight(), 0.5);
 }
 
 TEST_P(DxfBlocks, GridInsertsBecomeMultipleInserts) {

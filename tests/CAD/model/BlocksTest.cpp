@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "CAD/base/Boxes.h"
+#include "CAD/base/XmlDocument.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Lines.h"
+#include "CAD/model/SortEntsTable.h"
 #include "CAD/model/SpatialFilters.h"
 #include "CAD/model/Table.h"
 #include "CAD/model/Viewport.h"
@@ -91,6 +93,19 @@ TEST(Insert, NewInsertDefaults) {
     EXPECT_FLOAT_EQ(insert->Angle(), -10);
     insert->SetAngle(3e9f);  // too large to reduce: ignored
     EXPECT_FLOAT_EQ(insert->Angle(), -10);
+}
+
+TEST(Insert, LineWeightKeptAndWrittenToXml) {
+    auto insert = MakeEntity<TkwDXFInsert>();
+    EXPECT_EQ(insert->LineWeight(), fLineWeightByLayer);
+    for (double weight : {fLineWeightByBlock, 0.5, 0.0}) {
+        insert->SetLineWeight(weight);
+        TkwNode parent;
+        TkwNode* node = insert->ToXML(&parent, {});
+        auto back = MakeEntity<TkwDXFInsert>();
+        ASSERT_EQ(back->FromXML(node, nullptr), 0);
+        EXPECT_EQ(back->LineWeight(), weight);
+    }
 }
 
 TEST_F(BlocksTest, MatrixMovesScalesAndTurnsAboutTheBasePoint) {
@@ -371,6 +386,34 @@ TEST_F(BlocksTest, ViewportOfTheSmallestHandleHoldsOrderIndexZero) {
     TkwOwned<> gone(block->DeleteEntity(block->IndexOfEntity(b)));
     EXPECT_EQ(b->OrdIndex(), -1);
     EXPECT_EQ(block->ViewPortWithMinIndex(), nullptr);
+}
+
+// A sheet sorted into draw order numbers its viewports again in their new order, the one of the
+// smallest handle still at 0.
+TEST_F(BlocksTest, SortingASheetNumbersItsViewportsAgain) {
+    TkwDXFBlock* block = NewBlock("*PAPER_SPACE");
+    std::vector<TkwDXFViewport*> viewports;
+    for (uint64_t handle : {0x20, 0x10, 0x30, 0x40}) {
+        auto v = MakeEntity<TkwDXFViewport>();
+        v->SetHandle(handle);
+        viewports.push_back(v.get());
+        block->AddEntity(v.release());
+    }
+    TkwDXFViewport *v20 = viewports[0], *v10 = viewports[1], *v30 = viewports[2],
+                   *v40 = viewports[3];
+    EXPECT_EQ(v40->OrdIndex(), 3);
+    // Draw 0x40 first and 0x20 last.
+    auto table = MakeEntity<TkwDXFSortEntsTable>();
+    table->AddPair(0x40, 0x1);
+    table->AddPair(0x20, 0x50);
+    ASSERT_TRUE(table->SortEntities(block));
+    ASSERT_EQ(block->GetEntity(0), v40);
+    ASSERT_EQ(block->GetEntity(3), v20);
+    EXPECT_EQ(v10->OrdIndex(), 0);
+    EXPECT_EQ(v40->OrdIndex(), 1);
+    EXPECT_EQ(v30->OrdIndex(), 2);
+    EXPECT_EQ(v20->OrdIndex(), 3);
+    EXPECT_EQ(block->ViewPortWithMinIndex(), v10);
 }
 
 // An insert clipped by a spatial filter in its extension dictionary.

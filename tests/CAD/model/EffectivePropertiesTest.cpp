@@ -163,6 +163,32 @@ TEST_F(NestedInsertsTest, ColourLayerAndWeightThroughTheInserts) {
     }
 }
 
+// A by-block weight is the innermost insert's own weight; a by-block insert passes the question
+// on to the insert around it.
+TEST_F(NestedInsertsTest, ByBlockWeightComesFromTheInserts) {
+    struct Case {
+        const char* what;
+        double jWeight, aWeight;
+        const char* jLayer;
+        double weight;
+    } cases[] = {
+        {"the inner insert's weight", 0.35, 0.5, "BLUE", 0.35},
+        {"a by-block inner insert takes the outer's", -2, 0.5, "BLUE", 0.5},
+        {"a by-layer inner insert takes its layer's", -1, 0.5, "BLUE", 0.7},
+        {"zero is a weight", 0, 0.5, "BLUE", 0},
+    };
+    line->SetLayer(Layer("0"));
+    line->SetLineWeight(fLineWeightByBlock);
+    insertA->SetLayer(Layer("RED"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        insertJ->SetLineWeight(c.jWeight);
+        insertJ->SetLayer(Layer(c.jLayer));
+        insertA->SetLineWeight(c.aWeight);
+        EXPECT_DOUBLE_EQ(Walk().weight, c.weight);
+    }
+}
+
 TEST_F(NestedInsertsTest, OutsideInsertsTheEntityAloneDecides) {
     line->SetLayer(Layer("RED"));
     line->SetColorCAD(Index(kByLayer));

@@ -148,6 +148,16 @@ std::vector<KindCase> KindScenes::All() {
              s.AddPolyline({{10, 10, 0}, {40, 10, 0}, {40, 30, 0}}, true, 15, 0, {0, 1, 0});
              s.AddPolyline({{55, 10, 0}, {90, 10, 0}}, false, 12, 3, {0, 1, 0});
          }},
+        {"kind-wide-dashed-polylines",
+         [self](T& t) {
+             auto& s = self(t);
+             const double dashes[] = {8, -4};
+             TkwDXFEntity* dashed = s.conv->AddStandardLineType("DASH8", false, 1, dashes);
+             s.AddPolyline({{10, 85, 0}, {90, 85, 0}}, false, 0, 5);
+             s.AddPolyline({{10, 65, 0}, {90, 65, 0}}, false, 0, 5)->SetLineType(dashed);
+             s.AddPolyline({{10, 10, 0}, {45, 10, 0}, {45, 45, 0}, {10, 45, 0}}, true, 0, 3)
+                 ->SetLineType(dashed);
+         }},
         {"kind-solids",
          [self](T& t) {
              auto& s = self(t);
@@ -304,6 +314,32 @@ TEST_F(EntityDrawingTest, AThickSolidShowsItsTopOnlyWhenSeenFromTheSide) {
 }
 
 // ----- lines
+
+// The outline of a wide dashed polyline is cut like its centre line: the dashes of both end
+// where the pattern has its gaps.
+TEST_F(EntityDrawingTest, AWideDashedPolylineDrawsOnlyItsDashes) {
+    const double dashes[] = {8, -4};
+    TkwDXFEntity* dashed = conv->AddStandardLineType("DASH8", false, 1, dashes);
+    TkwDXFPolyline* solid = AddPolyline({{10, 70, 0}, {90, 70, 0}}, false, 0, 5);
+    TkwDXFPolyline* cut = AddPolyline({{10, 30, 0}, {90, 30, 0}}, false, 0, 5);
+    cut->SetLineType(dashed);
+    const Bitmap b = Picture();
+    // A row on the outline's edge, away from the centre line.
+    const auto count = [&b](int y) {
+        int n = 0;
+        for (int x = 0; x < b.Width(); ++x) n += b.Pixel(x, y) != platform::clWhite;
+        return n;
+    };
+    const int solidRow = count(100 - 72), cutRow = count(100 - 32);
+    EXPECT_GE(solidRow, 79);
+    // Dashes of 8 with gaps of 4: about two thirds of the length.
+    EXPECT_GT(cutRow, solidRow / 2);
+    EXPECT_LT(cutRow, solidRow * 5 / 6);
+    ASSERT_NE(solid->Arrows(), nullptr);
+    EXPECT_EQ(solid->Arrows()->Count(), 4);
+    ASSERT_NE(cut->Arrows(), nullptr);
+    EXPECT_EQ(cut->Arrows()->Count(), 4 * 7);  // one quad a dash
+}
 
 TEST_F(EntityDrawingTest, EachDashOfAThickLineSweepsItsOutline) {
     const double dashes[] = {10, -5};

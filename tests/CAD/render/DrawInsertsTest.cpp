@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "CAD/base/Boxes.h"
 #include "CAD/base/Matrices.h"
+#include "CAD/model/Attributes.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/CADIterate.h"
@@ -282,6 +284,92 @@ TEST_F(InsertsTest, RectangularClipPicture) {
     AddInsert(Space(), stripes, {10, 0, 0}, {1, 1, 1}, {{15, 25, 0}, {60, 75, 0}});
     AddLine(Space(), {0, 0, 0}, {110, 100, 0}, kIndexMagenta);
     qeltest::ExpectMatchesReference(Render(160, 140), "xclip-rectangle");
+}
+
+// ----- patterns and line weights through inserts
+
+// The lengths of the runs of `c` along device row y.
+std::vector<int> Runs(const Bitmap& b, int y, platform::TColor c) {
+    std::vector<int> runs;
+    int run = 0;
+    for (int x = 0; x < b.Width(); ++x) {
+        if (b.Pixel(x, y) == c) {
+            ++run;
+        } else if (run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    if (run > 0) runs.push_back(run);
+    return runs;
+}
+
+// A dashed line inside an insert scaled 3 x 1 draws its dashes as long as the same pattern on
+// a line of the same drawn length outside it, and as many.
+TEST_F(InsertsTest, DashesInAScaledInsertKeepTheirDrawnLength) {
+    const double dashes[] = {6, -4};
+    TkwDXFEntity* dashed = conv->AddStandardLineType("DASH6", false, 1, dashes);
+    TkwDXFBlock* block = NewBlock("DASHED");
+    AddLine(block, {0, 0, 0}, {30, 0, 0}, kIndexBlue)->SetLineType(dashed);
+    AddInsert(Space(), block, {5, 20, 0}, {3, 1, 1});
+    AddLine(Space(), {5, 0, 0}, {95, 0, 0}, kIndexRed)->SetLineType(dashed);
+    const Bitmap b = Render(200, 60);
+    const int inside = image->Pass().GetPoint({50, 20, 0}).Y;
+    const int outside = image->Pass().GetPoint({50, 0, 0}).Y;
+    const std::vector<int> scaled = Runs(b, inside, kBlue), plain = Runs(b, outside, kRed);
+    ASSERT_GE(plain.size(), 9u);
+    ASSERT_EQ(scaled.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) EXPECT_NEAR(scaled[i], plain[i], 1) << i;
+    qeltest::ExpectMatchesReference(b, "dashes-in-scaled-insert");
+}
+
+// A by-block line takes the line weight of the insert it is drawn through.
+TEST_F(InsertsTest, AByBlockLineDrawsWithTheInsertsLineWeight) {
+    TkwDXFBlock* block = NewBlock("WEIGHTED");
+    TkwDXFLine* line = AddLine(block, {0, 0, 0}, {10, 0, 0}, kIndexBlue);
+    line->SetLineWeight(fLineWeightByBlock);
+    TkwDXFInsert* insert = AddInsert(Space(), block, {0, 5, 0});
+    // Lines that set the extents to 10 by 10 units, away from the middle column.
+    AddLine(Space(), {0, 0, 0}, {1, 0, 0}, kIndexRed);
+    AddLine(Space(), {0, 10, 0}, {1, 10, 0}, kIndexRed);
+    image->SetIsShowLineWeight(true);
+    // How many rows the line covers at its middle.
+    const auto thickness = [&](const Bitmap& b) {
+        const int x = image->Pass().GetPoint({5, 5, 0}).X;
+        int rows = 0;
+        for (int y = 0; y < b.Height(); ++y) rows += b.Pixel(x, y) == kBlue;
+        return rows;
+    };
+    insert->SetLineWeight(0.5);
+    const int wide = thickness(Render());
+    insert->SetLineWeight(fLineWeightByLayer);
+    const int thin = thickness(Render());
+    EXPECT_EQ(thin, 1);
+    EXPECT_GE(wide, 2);
+}
+
+// A drawing built in code shows the attributes of its inserts: its attribute mode starts
+// normal, and only a mode of off hides them.
+TEST_F(InsertsTest, AttributesOfADrawingBuiltInCodeAreDrawn) {
+    EXPECT_EQ(TkwHeadVarStruct{}.AttMode, attNormal);
+    EXPECT_EQ(conv->HeadVarStruct().AttMode, attNormal);
+    TkwDXFInsert* insert = AddInsert(Space(), StripesBlock("TAGGED", kIndexBlue));
+    auto attrib = MakeEntity<TkwDXFAttrib>();
+    attrib->SetTag("NUMBER");
+    attrib->SetValue("A-1");
+    attrib->SetHeight(5);
+    attrib->SetPoint({10, 10, 0});
+    attrib->SetLayer(conv->LayerByName("0"));
+    TkwDXFAttrib* raw = attrib.get();
+    ASSERT_TRUE(insert->InsertEntity(0, attrib.release()));
+    conv->Loads(insert);
+    raw->LoadHooks(conv);
+    ASSERT_FALSE(IsBadFRect(raw->Box()));
+    Render();
+    EXPECT_NE(image->Find(raw), nullptr);
+    conv->HeadVarStructPtr()->AttMode = attDisable;
+    Render();
+    EXPECT_EQ(image->Find(raw), nullptr);
 }
 
 TEST_F(InsertsTest, AClipInsertIsClippedByItsOwnBoxWithItsEdgesKept) {
