@@ -35,6 +35,7 @@
 #include <cstring>
 #include <functional>
 
+#include "filemanager/window/DirectoryWatch.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/ListViewLook.h"
@@ -79,6 +80,10 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(10000);
+    DWatch = new TDirectoryWatch(this);
+    DWatch->setObjectName("DWatch");
+    DWatch->SetNotifyFilters({nfFilename, nfDirname, nfSize, nfLastWrite});
+    DWatch->OnChange = [this](TDirectoryWatch&) { DWatchChange(); };
     FHotKeys = std::make_unique<platform::TGlobalHotKeys>();
     connect(FHotKeys.get(), &platform::TGlobalHotKeys::Activated, this, &Tfrv::HandleHotKey);
     CreateControls();

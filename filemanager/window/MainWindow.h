@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -54,6 +55,7 @@ class TIniFile;
 namespace qeldesk {
 
 class TClockTimer;
+class TDirectoryWatch;
 class TDrawThumb;
 class TFolderTreeModel;
 class TGridLineDelegate;
@@ -306,6 +308,12 @@ public:
     std::string FCurrentDrive;
     // Started after every refresh is applied; what a change should trigger is left open.
     QTimer* Timer1 = nullptr;
+    // Watches the folder listed; what it reports is picked up by the next repaint.
+    TDirectoryWatch* DWatch = nullptr;
+    void DWatchChange();
+    // A repaint refreshes the listing when the watcher saw a change of the folder, or when a
+    // second has passed since the last refresh it made.
+    void FormPaint();
     // The system-wide capture key, registered by the Options dialog under CaptureHotKeyId.
     std::unique_ptr<platform::TGlobalHotKeys> FHotKeys;
     std::vector<std::pair<std::string, TFileObject*>> FSelectedFiles;
@@ -421,6 +429,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // Building the window.
@@ -507,6 +516,10 @@ private:
     std::string FHistoryText;
     bool FHistoryLoaded = false;
     bool FFirstIdleDone = false;
+    bool FFolderChanged = false;
+    bool FPaintRefreshQueued = false;
+    std::chrono::steady_clock::time_point FLastPaintRefresh{};
+    void WatchListedFolder(const std::string& folder);
 };
 
 }  // namespace qeldesk

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "filemanager/window/DirectoryWatch.h"
 #include "filemanager/window/FileIcons.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
@@ -132,6 +133,7 @@ TFileObject* Tfrv::AddFileObject(TFileListing& listing, const std::string& folde
 
 void Tfrv::ListFolder(const std::string& folder) {
     ++FListingSerial;
+    DWatch->SetActive(false);
     SetFilterMasks(FFilterMask);
     setWindowTitle(QString::fromStdString("QEL - " + folder + " (" + FFilterMask + ")"));
     FDescribedDir = folder;
@@ -201,6 +203,7 @@ void Tfrv::ListFolder(const std::string& folder) {
     ListView1->setUpdatesEnabled(true);
     FListingComplete = true;
     FRefreshSuppressed = false;
+    WatchListedFolder(folder);
     // The thumbnail pass yields to the event loop between cells: it runs from there, and only
     // while this listing is still the one shown.
     uint64_t serial = FListingSerial;
