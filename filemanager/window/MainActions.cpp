@@ -64,8 +64,8 @@ const std::vector<TActionDef>& MainActionDefs() {
         {"Contens1", "&Contents", "", "", "Help"},
         {"About1", "&About", "", "", "Help"},
         // Tool bar only
-        {"btnback", "Back", "", "Back  ( Alt + Left)", ""},
-        {"btnforw", "Forward", "", "Forward (Alt+Right)", ""},
+        {"btnback", "Back", "Alt+Left", "Back  ( Alt + Left)", ""},
+        {"btnforw", "Forward", "Alt+Right", "Forward (Alt+Right)", ""},
         {"btnFav", "Favorites", "", "Hot Directories (Favorites)", ""},
         {"tbLarge", "Large", "", "Large thumbnails", "", true},
         {"tbSmall", "Small", "", "Small thumbnails", "", true},

@@ -36,6 +36,7 @@
 #include <functional>
 
 #include "filemanager/window/DirectoryWatch.h"
+#include "filemanager/window/DrivePanel.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/ListViewLook.h"
@@ -88,6 +89,7 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     connect(FHotKeys.get(), &platform::TGlobalHotKeys::Activated, this, &Tfrv::HandleHotKey);
     CreateControls();
     ConnectActions();
+    ConnectNavigation();
     ConnectListing();
     ConnectThumbGrid();
     FormCreate();
@@ -255,11 +257,15 @@ void Tfrv::CreateToolBars() {
     addToolBarBreak();
     dfsdrivebar = addToolBar("dfsdrivebar");
     dfsdrivebar->setObjectName("dfsdrivebar");
-    MPDrivePanel1 = new QWidget(dfsdrivebar);
+    MPDrivePanel1 = new TMPDrivePanel(dfsdrivebar);
     MPDrivePanel1->setObjectName("MPDrivePanel1");
+    MPDrivePanel1->SetDriveTypes(MPDrivePanel1->DriveTypes() - TMPDriveTypes{drtUnavailable});
+    MPDrivePanel1->SetAllowAllUp(true);
+    MPDrivePanel1->SetGroupIndex(1);
+    MPDrivePanel1->OnClickButton = [this](TMPDrivePanel&, QToolButton*, const std::string& root) {
+        MPDrivePanel1ClickButton(root);
+    };
     dfsdrivebar->addWidget(MPDrivePanel1);
-    // The drive buttons come with their own feature; until then the row would stay empty.
-    dfsdrivebar->hide();
 }
 
 QWidget* Tfrv::CreateLeftPanel() {
@@ -555,6 +561,7 @@ void Tfrv::PTShellList1KeyUp(int key, Qt::KeyboardModifiers modifiers) {
 bool Tfrv::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Panel4 && event->type() == QEvent::Resize) Panel4Resize();
     if (watched == Panel2 && event->type() == QEvent::Resize) Panel2Resize();
+    if (watched == TabSet1 && TabSet1DropEvent(event)) return true;
     if (watched == ListView1 && event->type() == QEvent::Resize) ListView1Resize();
     if (watched == PTShellList1 && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -5,6 +5,7 @@
 // settings file's view of the window: read when it is created, written when it is destroyed.
 #include <QColor>
 #include <QIcon>
+#include <QList>
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
@@ -56,6 +57,7 @@ namespace qeldesk {
 
 class TClockTimer;
 class TDirectoryWatch;
+class TMPDrivePanel;
 class TDrawThumb;
 class TFolderTreeModel;
 class TGridLineDelegate;
@@ -348,7 +350,7 @@ public:
     QToolBar* ToolBar1 = nullptr;
     QToolBar* ToolBar2 = nullptr;
     QToolBar* dfsdrivebar = nullptr;
-    QWidget* MPDrivePanel1 = nullptr;
+    TMPDrivePanel* MPDrivePanel1 = nullptr;
     QWidget* Panel1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     // Under the folder tree: the preview panel with its picture, which the quick view covers.
@@ -416,6 +418,38 @@ public:
     bool SecondPanelIsTarget() const;
     std::string TargetFolder() const;
     void GoToTargetFolder(const std::string& folder);
+
+    // Back and forward: the back list holds the folders left, newest first, the forward list
+    // the folders gone back from. A move through them is not recorded again.
+    bool FHistoryNavigating = false;
+    void btnbackClick();
+    void btnforwClick();
+    void BackClick(QAction* item);
+    void FwdClick(QAction* item);
+    void UpdateHistoryButtons();
+    // A hot folder (also the folder of a back or forward entry); one that is gone may be
+    // taken off the hot list.
+    void hotclick(const std::string& folder);
+    void HotDirectories1Click();
+    void pupfavPopup();
+    void AddCurrent1Click();
+    // The hot folders of the submenu, in menu order.
+    QList<QAction*> HotFolderItems() const;
+    // Folder tabs.
+    void TabSet1Change(int index);
+    int32_t FindTabForCurrentFolder() const;
+    void LockClick();
+    void RenameTab1Click();
+    void Delete2Click();
+    void tabdrpDrop(const std::vector<std::string>& paths);
+    // The drive bar's button of a volume.
+    void MPDrivePanel1ClickButton(const std::string& drive);
+    // F12 and Shift+F12.
+    void nameToClipExecute();
+    void ClipToNameExecute();
+    // True while the window is hidden to the tray.
+    bool FInTray = false;
+    void RestoreFromTrayIfHidden();
 
 public slots:
     void A2pExecute();
@@ -520,6 +554,11 @@ private:
     bool FPaintRefreshQueued = false;
     std::chrono::steady_clock::time_point FLastPaintRefresh{};
     void WatchListedFolder(const std::string& folder);
+    void ConnectNavigation();
+    void RecordFolderChange(const std::string& left, const std::string& shown);
+    void MoveThroughHistory(tmru& from, tmru& to, QAction* chosen);
+    QAction* MakeHotItem(const QString& folder, QObject* owner);
+    bool TabSet1DropEvent(QEvent* event);
 };
 
 }  // namespace qeldesk

@@ -34,6 +34,7 @@ void Tfrv::DirTree1Change(bool fromTree) {
     FThumbCount = 0;
     for (QLabel* panel : StatusBar1) panel->clear();
     CacheSave();
+    RecordFolderChange(FCurrentDir, path);
     FCurrentDir = path;
     ShowFolderInPathBox(folder);
     UpdateDriveBar();
@@ -114,15 +115,6 @@ void Tfrv::GoToTargetFolder(const std::string& folder) {
         PTShellList1->setRootIndex(FShellModel->setRootPath(QFile::decodeName(folder.c_str())));
     else
         SelectTreeFolder(folder);
-}
-
-void Tfrv::UpdateDriveBar() {
-    std::string folder = TargetFolder();
-    if (folder.empty()) return;
-    std::string drive = PathMountPoint(folder);
-    if (drive.empty()) return;
-    FCurrentDrive = drive;
-    FDriveFolders[drive] = folder;
 }
 
 void Tfrv::SelectTabForFolder() {

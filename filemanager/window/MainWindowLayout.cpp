@@ -49,4 +49,12 @@ void Tfrv::FormPaint() {
     });
 }
 
+void Tfrv::RestoreFromTrayIfHidden() {
+    if (!FInTray) return;
+    FInTray = false;
+    show();
+    raise();
+    activateWindow();
+}
+
 }  // namespace qeldesk

@@ -233,9 +233,8 @@ void Tfrv::ReadFavourites(const platform::TIniFile& ini) {
     if (ini.ValueExists("HotList", "0")) return;
     int position = 0;
     for (const auto& [key, value] : ini.ReadSectionValues("HotDir")) {
-        auto* item = new QAction(QString::fromStdString(value), HotDirectories1);
+        QAction* item = MakeHotItem(QString::fromStdString(value), HotDirectories1);
         item->setObjectName("hot" + QString::number(position));
-        item->setEnabled(false);  // going to a favourite comes with navigation
         HotDirectories1->insertAction(HotDirectories1->actions().value(position), item);
         ++position;
     }
@@ -311,9 +310,12 @@ void Tfrv::CreateRecentLists() {
     FUnselectMasks = std::make_unique<tmru>(pupUnselect, 1, "Unselected", iniName, nullptr);
     FUnselectMasks->AddFixed("All | *.*");
     FUnselectMasks->LoadMasks();
-    FBackList = std::make_unique<tmru>(pupleft, 0, "Histback", iniName, nullptr);
+    FBackList = std::make_unique<tmru>(pupleft, 0, "Histback", iniName,
+                                       [this](QAction* item) { BackClick(item); });
     FBackList->LoadHistory();
-    FForwardList = std::make_unique<tmru>(pupright, 0, "Histfwd", iniName, nullptr);
+    FForwardList = std::make_unique<tmru>(pupright, 0, "Histfwd", iniName,
+                                          [this](QAction* item) { FwdClick(item); });
+    UpdateHistoryButtons();
 }
 
 void Tfrv::AddToolButton(const std::string& definition) {

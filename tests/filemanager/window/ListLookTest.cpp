@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "WindowFixture.h"
+#include "filemanager/window/DrivePanel.h"
 #include "filemanager/window/ListViewLook.h"
 #include "filemanager/window/ThumbGrid.h"
 
@@ -107,9 +108,12 @@ TEST_F(ListLookTest, NoEmptyBarsAndNoProgressWithoutWork) {
     QTRY_VERIFY(!Frv->ThumbnailPassRunning());
     EXPECT_FALSE(Frv->stpanel->isVisible()) << "the progress shows only while work runs";
     EXPECT_TRUE(Frv->statusBar()->isVisible());
-    // Every shown bar on top sits in one row.
+    // Every shown bar on top sits in one row, but for the drive bar in its own below.
+    EXPECT_TRUE(Frv->MPDrivePanel1->HasButtons());
+    EXPECT_GT(Frv->dfsdrivebar->y(), Frv->ToolBar1->y());
     for (QToolBar* bar : Frv->findChildren<QToolBar*>()) {
-        if (bar->isVisible() && Frv->toolBarArea(bar) == Qt::TopToolBarArea) {
+        if (bar != Frv->dfsdrivebar && bar->isVisible() &&
+            Frv->toolBarArea(bar) == Qt::TopToolBarArea) {
             EXPECT_EQ(bar->y(), Frv->ToolBar1->y()) << bar->objectName().toStdString();
         }
     }

@@ -1,8 +1,12 @@
 // Getting to a folder: the folder tree and its places, the path box, and a folder or file
 // handed over on the command line.
 #include <QAbstractItemModel>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
 #include <QTreeView>
 
 #include "WindowFixture.h"
@@ -10,6 +14,7 @@
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/RecentList.h"
 
 namespace fs = std::filesystem;
 using namespace qeldesk;
@@ -164,6 +169,236 @@ TEST(ProgramStart, StartPathsAreMadeAbsoluteAgainstTheStartsOwnFolder) {
         }
     }
     fs::remove_all(base);
+}
+
+}  // namespace
+
+namespace {
+
+class HistoryTest : public qeltest::WindowTest {
+protected:
+    // Makes the folders and lists the test folder.
+    void Folders(std::initializer_list<const char*> names) {
+        for (const char* n : names) fs::create_directories(Dir / n);
+        Make();
+        List();
+    }
+    void Visit(const std::string& name) { Frv->SelectTreeFolder((Dir / name).native()); }
+    std::string Shown() const {
+        return fs::path(RemoveTrailingBackslash(Frv->FCurrentDir)).filename().native();
+    }
+    static std::vector<std::string> Entries(QMenu* menu) {
+        std::vector<std::string> out;
+        for (QAction* a : menu->actions())
+            out.push_back(fs::path(RemoveTrailingBackslash(a->text().toStdString())).filename());
+        return out;
+    }
+    bool BackOn() const { return Frv->Action("btnback")->isEnabled(); }
+    bool ForwardOn() const { return Frv->Action("btnforw")->isEnabled(); }
+};
+
+TEST_F(HistoryTest, BackGoesToTheFolderBeforeAndForwardReturns) {
+    Folders({"A", "B", "C"});
+    EXPECT_FALSE(ForwardOn());
+    for (const char* f : {"A", "B", "C"}) Visit(f);
+    EXPECT_EQ(Entries(Frv->pupleft), (std::vector<std::string>{"B", "A", "w"}));
+    struct Step {
+        void (Tfrv::*Command)();
+        const char* Shown;
+        bool Back, Forward;
+    } steps[] = {{&Tfrv::btnbackClick, "B", true, true},
+                 {&Tfrv::btnbackClick, "A", true, true},
+                 {&Tfrv::btnforwClick, "B", true, true},
+                 {&Tfrv::btnforwClick, "C", true, false}};
+    for (const Step& s : steps) {
+        (Frv.get()->*s.Command)();
+        EXPECT_EQ(Shown(), s.Shown);
+        EXPECT_EQ(BackOn(), s.Back) << s.Shown;
+        EXPECT_EQ(ForwardOn(), s.Forward) << s.Shown;
+    }
+    EXPECT_EQ(Entries(Frv->pupleft), (std::vector<std::string>{"B", "A", "w"}));
+    // A folder chosen from the back list: the folders passed over go forward, nearest on top.
+    Frv->BackClick(Frv->pupleft->actions()[2]);
+    EXPECT_EQ(Shown(), "w");
+    EXPECT_TRUE(Entries(Frv->pupleft).empty());
+    EXPECT_FALSE(BackOn());
+    EXPECT_EQ(Entries(Frv->pupright), (std::vector<std::string>{"A", "B", "C"}));
+    Frv->FwdClick(Frv->pupright->actions()[1]);
+    EXPECT_EQ(Shown(), "B");
+    EXPECT_EQ(Entries(Frv->pupleft), (std::vector<std::string>{"A", "w"}));
+    EXPECT_EQ(Entries(Frv->pupright), (std::vector<std::string>{"C"}));
+    // A new folder empties the forward list; a reload of the folder shown adds nothing.
+    Visit("A");
+    EXPECT_FALSE(ForwardOn());
+    Frv->GoToPath((Dir / "A").native());
+    EXPECT_EQ(Entries(Frv->pupleft), (std::vector<std::string>{"B", "A", "w"}));
+}
+
+TEST_F(HistoryTest, TheBackListKeepsNineFolders) {
+    Folders({"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10"});
+    for (int i = 1; i <= 9; ++i) Visit(std::string(1, 'f').append(std::to_string(i)));
+    // Ten folders shown: the nine left are kept.
+    EXPECT_EQ(Frv->pupleft->actions().size(), 9);
+    EXPECT_EQ(Entries(Frv->pupleft).back(), "w");
+    Visit("f10");
+    EXPECT_EQ(Frv->pupleft->actions().size(), 9);
+    EXPECT_EQ(Entries(Frv->pupleft).back(), "f1") << "the oldest is gone";
+}
+
+class HotFolderTest : public HistoryTest {
+protected:
+    void AddShown() {
+        Frv->HotDirectories1Click();
+        Frv->AddCurrent1Click();
+    }
+    std::vector<std::string> Hot() const {
+        std::vector<std::string> out;
+        for (QAction* a : Frv->HotFolderItems())
+            out.push_back(fs::path(RemoveTrailingBackslash(a->text().toStdString())).filename());
+        return out;
+    }
+};
+
+TEST_F(HotFolderTest, ATwelfthHotFolderReplacesTheTenth) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        names.push_back(std::string(1, 'h').append(std::to_string(i)));
+        fs::create_directories(Dir / names.back());
+    }
+    Make();
+    for (const std::string& n : names) {
+        Frv->GoToPath((Dir / n).native());
+        AddShown();
+    }
+    EXPECT_EQ(Hot(), (std::vector<std::string>{"h11", "h10", "h9", "h8", "h7", "h6", "h5", "h4",
+                                               "h3", "h2", "h0"}));
+    // The folder shown is checked, and the add item offers to remove it.
+    Frv->HotDirectories1Click();
+    QAction* add = Frv->HotDirectories1->findChild<QAction*>("AddCurrent1");
+    EXPECT_EQ(add->text(), "Remove current dir from list");
+    EXPECT_TRUE(Frv->HotFolderItems()[0]->isChecked());
+    EXPECT_FALSE(Frv->HotFolderItems()[1]->isChecked());
+    Frv->AddCurrent1Click();
+    EXPECT_EQ(Hot().front(), "h10");
+    // The tool button's menu copies the folders and the add item, and goes where they say.
+    emit Frv->pupfav->aboutToShow();
+    ASSERT_EQ(Frv->pupfav->actions().size(), 12);
+    EXPECT_EQ(Frv->pupfav->actions().back()->text(), "Add current dir to list");
+    Frv->pupfav->actions()[1]->trigger();
+    EXPECT_EQ(Shown(), "h9");
+}
+
+TEST_F(HotFolderTest, AHotFolderThatIsGoneIsRemovedOnlyWhenTheUserSaysYes) {
+    Folders({"gone"});
+    Frv->GoToPath((Dir / "gone").native());
+    AddShown();
+    List();
+    fs::remove(Dir / "gone");
+    std::vector<std::string> asked;
+    int32_t answer = platform::IDNO;
+    platform::TScopedDialogAnswerer answers([&](const platform::TDialogRequest& r) {
+        asked.push_back(r.Text);
+        return platform::TDialogAnswer{answer, {}};
+    });
+    Frv->HotFolderItems()[0]->trigger();
+    EXPECT_EQ(
+        asked,
+        (std::vector<std::string>{"The directory  doesn't exists.\r\nRemove it from Hot List?"}));
+    EXPECT_EQ(Hot(), (std::vector<std::string>{"gone"}));
+    EXPECT_EQ(Frv->FCurrentDir, Folder());
+    answer = platform::IDYES;
+    Frv->HotFolderItems()[0]->trigger();
+    EXPECT_TRUE(Hot().empty());
+}
+
+class TabTest : public HistoryTest {
+protected:
+    std::vector<std::string> Captions() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < Frv->TabSet1->count(); ++i)
+            out.push_back(Frv->TabSet1->tabText(i).toStdString());
+        return out;
+    }
+};
+
+TEST_F(TabTest, AStoredTabOpensItsFolder) {
+    fs::create_directories(Dir / "work");
+    qeltest::WriteFile(IniPath(), "[tabs]\ncount=2\n1=Work;" + (Dir / "work").native() +
+                                      ";50\n2=" + Dir.native() + "\n");
+    Make();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Work", Dir.native()}));
+    Frv->TabSet1Change(0);
+    EXPECT_EQ(Frv->FCurrentDir, Folder() + "work/");
+    Frv->TabSet1Change(1);
+    EXPECT_EQ(Frv->FCurrentDir, Folder());
+}
+
+TEST_F(TabTest, LockingAddsOneTabAndDropsAddTabsForNewFolders) {
+    Folders({"bridge", "other"});
+    qeltest::WriteFile(Dir / "other" / "plan.dwg", "x");
+    int before = Frv->TabSet1->count();
+    Visit("bridge");
+    Frv->LockClick();
+    Frv->LockClick();
+    ASSERT_EQ(Frv->TabSet1->count(), before + 1);
+    EXPECT_EQ(Captions().back(), "bridge");
+    EXPECT_EQ(Frv->FTabPaths.back().Path, Folder() + "bridge/");
+    EXPECT_EQ(Frv->FTabPaths.back().SpecialFolder, 50);
+    EXPECT_EQ(Frv->FCurrentTab, before);
+    // Dropping a folder that has a tab, or a path that is gone, adds nothing; a file adds its
+    // folder's tab, without changing the tab chosen or the folder shown.
+    Frv->tabdrpDrop({(Dir / "bridge").native()});
+    Frv->tabdrpDrop({(Dir / "missing" / "x.dwg").native()});
+    EXPECT_EQ(Frv->TabSet1->count(), before + 1);
+    Frv->tabdrpDrop({(Dir / "other" / "plan.dwg").native(), Dir.native()});
+    ASSERT_EQ(Frv->TabSet1->count(), before + 2);
+    EXPECT_EQ(Captions().back(), "other");
+    EXPECT_EQ(Frv->FTabPaths.back().Path, Folder() + "other");
+    EXPECT_EQ(Frv->TabSet1->currentIndex(), before);
+    EXPECT_EQ(Shown(), "bridge");
+    // Renaming asks for the caption; deleting leaves no tab chosen and goes nowhere.
+    platform::TScopedDialogAnswerer answers([](const platform::TDialogRequest& r) {
+        EXPECT_EQ(r.Caption, "Rename Tab");
+        EXPECT_EQ(r.Text, "New sub directory");
+        EXPECT_EQ(r.Value, "bridge");
+        return platform::TDialogAnswer{platform::IDOK, "Bridge works"};
+    });
+    Frv->RenameTab1Click();
+    EXPECT_EQ(Captions()[size_t(before)], "Bridge works");
+    Frv->Delete2Click();
+    EXPECT_EQ(Frv->TabSet1->count(), before + 1);
+    EXPECT_EQ(Frv->FCurrentTab, -1);
+    EXPECT_EQ(Captions().back(), "other");
+    EXPECT_EQ(Shown(), "bridge");
+}
+
+TEST_F(HistoryTest, ClipboardPathsGoBothWays) {
+    fs::create_directories(Dir / "sub");
+    File("a.dwg");
+    File("b.dwg");
+    File("sub/c.dwg");
+    Make();
+    List();
+    Select("a.dwg");
+    Frv->nameToClipExecute();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), Folder() + "a.dwg");
+    Row("b.dwg")->setSelected(true);
+    Frv->nameToClipExecute();
+    std::string both;  // in the list's order
+    for (const std::string& name : Rows())
+        if (name == "a.dwg" || name == "b.dwg") both += Folder() + name + "\r\n";
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), both);
+    // A path whose folder does not exist does nothing.
+    QGuiApplication::clipboard()->setText(QString::fromStdString(Folder() + "nope/c.dwg"));
+    Frv->ClipToNameExecute();
+    EXPECT_EQ(Frv->FCurrentDir, Folder());
+    QGuiApplication::clipboard()->setText(QString::fromStdString(Folder() + "sub/c.dwg\n"));
+    Frv->ClipToNameExecute();
+    EXPECT_EQ(Frv->FCurrentDir, Folder() + "sub/");
+    ASSERT_NE(Frv->FCurrentObject, nullptr);
+    EXPECT_EQ(Frv->FCurrentObject->Name, "c.dwg");
+    ASSERT_EQ(Frv->ListView1->selectedItems().size(), 1);
+    EXPECT_EQ(Frv->ListView1->selectedItems()[0], Row("c.dwg"));
 }
 
 }  // namespace

@@ -1,0 +1,390 @@
+// Moving between folders besides the tree: back and forward, the hot folders, the folder tabs,
+// the drive bar, and the two clipboard path commands.
+#include <QAction>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <filesystem>
+
+#include "filemanager/window/DrivePanel.h"
+#include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ProgramFolders.h"
+#include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/RecentList.h"
+#include "filemanager/window/ThumbGrid.h"
+#include "platform/ui/Dialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace qeldesk {
+
+namespace {
+
+const QString kAddCurrent = "Add current dir to list";
+const QString kRemoveCurrent = "Remove current dir from list";
+
+// The folder of a tab's special-folder number; empty for numbers without one here.
+std::string SpecialFolderPath(int32_t number) {
+    struct Special {
+        int32_t Number;
+        QStandardPaths::StandardLocation Location;
+    };
+    static constexpr Special kSpecial[] = {
+        {0, QStandardPaths::DesktopLocation},  {5, QStandardPaths::DocumentsLocation},
+        {13, QStandardPaths::MusicLocation},   {14, QStandardPaths::MoviesLocation},
+        {16, QStandardPaths::DesktopLocation}, {39, QStandardPaths::PicturesLocation},
+        {40, QStandardPaths::HomeLocation},    {46, QStandardPaths::DocumentsLocation},
+        {35, QStandardPaths::AppDataLocation}, {28, QStandardPaths::GenericDataLocation},
+        {32, QStandardPaths::TempLocation},    {33, QStandardPaths::CacheLocation},
+    };
+    for (const Special& s : kSpecial) {
+        if (s.Number != number) continue;
+        QString path = QStandardPaths::writableLocation(s.Location);
+        return QFile::encodeName(path).toStdString();
+    }
+    return {};
+}
+
+// The last folder name of a path, one trailing "/" ignored; the root is "/".
+std::string LastFolderName(const std::string& path) {
+    std::string folder = RemoveTrailingBackslash(path);
+    if (folder.empty() || folder == "/") return "/";
+    return fs::path(folder).filename().native();
+}
+
+}  // namespace
+
+// Back and forward.
+
+void Tfrv::ConnectNavigation() {
+    for (const char* name : {"btnback", "btnforw", "btnFav", "nameToClip", "ClipToName"})
+        Action(name)->setEnabled(true);
+    connect(Action("btnback"), &QAction::triggered, this, &Tfrv::btnbackClick);
+    connect(Action("btnforw"), &QAction::triggered, this, &Tfrv::btnforwClick);
+    // The favourites button is all menu.
+    if (auto* fav = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(Action("btnFav"))))
+        fav->setPopupMode(QToolButton::InstantPopup);
+    connect(pupfav, &QMenu::aboutToShow, this, &Tfrv::pupfavPopup);
+    connect(HotDirectories1, &QMenu::aboutToShow, this, &Tfrv::HotDirectories1Click);
+    QAction* add = HotDirectories1->findChild<QAction*>("AddCurrent1");
+    add->setEnabled(true);
+    connect(add, &QAction::triggered, this, &Tfrv::AddCurrent1Click);
+    connect(TabSet1, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0) TabSet1Change(index);
+    });
+    struct TabCommand {
+        const char* Name;
+        void (Tfrv::*Command)();
+    };
+    for (const TabCommand& c :
+         {TabCommand{"Lock", &Tfrv::LockClick}, TabCommand{"RenameTab1", &Tfrv::RenameTab1Click},
+          TabCommand{"Delete2", &Tfrv::Delete2Click}}) {
+        QAction* a = mtabs->findChild<QAction*>(c.Name);
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, c.Command);
+    }
+    TabSet1->setAcceptDrops(true);
+    TabSet1->installEventFilter(this);
+    connect(Action("nameToClip"), &QAction::triggered, this, &Tfrv::nameToClipExecute);
+    connect(Action("ClipToName"), &QAction::triggered, this, &Tfrv::ClipToNameExecute);
+    UpdateHistoryButtons();
+}
+
+void Tfrv::RecordFolderChange(const std::string& left, const std::string& shown) {
+    if (FHistoryNavigating) {
+        FHistoryNavigating = false;
+        return;
+    }
+    // The back list holds the folders left, so Back goes to the one before; a reload of the
+    // folder shown adds nothing.
+    if (left.empty() || left == shown) return;
+    FBackList->AddHistoryItem(QString::fromStdString(left), 0);
+    FForwardList->Clear();
+    UpdateHistoryButtons();
+}
+
+void Tfrv::UpdateHistoryButtons() {
+    Action("btnback")->setEnabled(!pupleft->actions().isEmpty());
+    Action("btnforw")->setEnabled(!pupright->actions().isEmpty());
+}
+
+void Tfrv::MoveThroughHistory(tmru& from, tmru& to, QAction* chosen) {
+    int32_t index = from.IndexOfItem(chosen);
+    if (index < 0) return;
+    std::string shown = TargetFolder();
+    if (!shown.empty()) to.AddHistoryItem(QString::fromStdString(shown), 0);
+    // The entries passed over go to the other list, the nearest ending on top.
+    for (int32_t i = 0; i < index; ++i) to.Push(from.Pop());
+    std::unique_ptr<QAction> target(from.Pop());
+    UpdateHistoryButtons();
+    FHistoryNavigating = true;
+    hotclick(target->text().toStdString());
+    // A move that ended in the second panel or went nowhere records nothing later either.
+    FHistoryNavigating = false;
+    UpdateHistoryButtons();
+}
+
+void Tfrv::btnbackClick() {
+    if (QAction* top = pupleft->actions().value(0)) BackClick(top);
+}
+
+void Tfrv::btnforwClick() {
+    if (QAction* top = pupright->actions().value(0)) FwdClick(top);
+}
+
+void Tfrv::BackClick(QAction* item) {
+    MoveThroughHistory(*FBackList, *FForwardList, item);
+}
+
+void Tfrv::FwdClick(QAction* item) {
+    MoveThroughHistory(*FForwardList, *FBackList, item);
+}
+
+// Hot folders.
+
+void Tfrv::hotclick(const std::string& folder) {
+    if (PathExists(folder)) {
+        GoToTargetFolder(folder);
+    } else if (platform::MessageBox(
+                   this, "The directory  doesn't exists.\r\nRemove it from Hot List?", "QELdesk",
+                   platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES) {
+        for (QAction* item : HotFolderItems()) {
+            if (item->text().toStdString() != folder) continue;
+            HotDirectories1->removeAction(item);
+            delete item;
+            break;
+        }
+    }
+    RestoreFromTrayIfHidden();
+}
+
+QList<QAction*> Tfrv::HotFolderItems() const {
+    QList<QAction*> folders;
+    for (QAction* item : HotDirectories1->actions()) {
+        if (item->isSeparator()) break;
+        folders << item;
+    }
+    return folders;
+}
+
+QAction* Tfrv::MakeHotItem(const QString& folder, QObject* owner) {
+    auto* item = new QAction(folder, owner);
+    item->setObjectName("hot0");
+    item->setCheckable(true);
+    connect(item, &QAction::triggered, this,
+            [this, item] { hotclick(item->text().toStdString()); });
+    return item;
+}
+
+void Tfrv::HotDirectories1Click() {
+    QAction* add = HotDirectories1->findChild<QAction*>("AddCurrent1");
+    add->setText(kAddCurrent);
+    for (QAction* item : HotFolderItems()) {
+        bool here = item->text().toStdString() == FCurrentDir;
+        item->setChecked(here);
+        if (here) add->setText(kRemoveCurrent);
+    }
+}
+
+void Tfrv::pupfavPopup() {
+    HotDirectories1Click();
+    for (QAction* old : pupfav->actions()) {
+        pupfav->removeAction(old);
+        if (old->parent() == pupfav) delete old;
+    }
+    QAction* add = HotDirectories1->findChild<QAction*>("AddCurrent1");
+    for (QAction* item : HotFolderItems()) {
+        QAction* copy = MakeHotItem(item->text(), pupfav);
+        copy->setObjectName("hot1");
+        copy->setChecked(item->isChecked());
+        pupfav->addAction(copy);
+    }
+    pupfav->addSeparator();
+    auto* addCopy = new QAction(add->text(), pupfav);
+    addCopy->setObjectName("hot1");
+    connect(addCopy, &QAction::triggered, this, &Tfrv::AddCurrent1Click);
+    pupfav->addAction(addCopy);
+}
+
+void Tfrv::AddCurrent1Click() {
+    QAction* add = HotDirectories1->findChild<QAction*>("AddCurrent1");
+    if (add->text() == kRemoveCurrent) {
+        for (QAction* item : HotFolderItems()) {
+            if (item->text().toStdString() != FCurrentDir) continue;
+            HotDirectories1->removeAction(item);
+            delete item;
+            break;
+        }
+        return;
+    }
+    if (FCurrentDir.empty()) return;
+    // Eleven folders at most: a twelfth replaces the tenth.
+    if (HotDirectories1->actions().size() > 12) {
+        QAction* tenth = HotDirectories1->actions()[9];
+        HotDirectories1->removeAction(tenth);
+        delete tenth;
+    }
+    QAction* item = MakeHotItem(QString::fromStdString(FCurrentDir), HotDirectories1);
+    HotDirectories1->insertAction(HotDirectories1->actions().value(0), item);
+}
+
+// Folder tabs.
+
+void Tfrv::TabSet1Change(int index) {
+    if (index < 0 || index >= static_cast<int>(FTabPaths.size())) return;
+    const thotpath& target = FTabPaths[size_t(index)];
+    FCurrentTab = index;
+    std::string folder =
+        target.Path.empty() ? SpecialFolderPath(target.SpecialFolder) : target.Path;
+    if (!folder.empty() && DirectoryExists(folder)) GoToTargetFolder(folder);
+}
+
+int32_t Tfrv::FindTabForCurrentFolder() const {
+    if (FTabPaths.empty()) return -1;
+    std::string folder = TargetFolder();
+    if (folder.empty()) return -1;
+    for (size_t i = 0; i < FTabPaths.size(); ++i)
+        if (!FTabPaths[i].Path.empty() && AddTrailingBackslash(FTabPaths[i].Path) == folder)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void Tfrv::LockClick() {
+    if (FindTabForCurrentFolder() >= 0) return;
+    std::string path = TargetFolder();
+    if (path.empty()) return;
+    QSignalBlocker quiet(TabSet1);
+    AddTab(QString::fromStdString(LastFolderName(path)), {path, 50});
+    FCurrentTab = TabSet1->count() - 1;
+    TabSet1->setCurrentIndex(FCurrentTab);
+}
+
+void Tfrv::RenameTab1Click() {
+    if (FCurrentTab < 0 || FCurrentTab >= TabSet1->count()) return;
+    std::string caption = TabSet1->tabText(FCurrentTab).toStdString();
+    if (platform::InputQuery("Rename Tab", "New sub directory", caption, this))
+        TabSet1->setTabText(FCurrentTab, QString::fromStdString(caption));
+}
+
+void Tfrv::Delete2Click() {
+    if (FCurrentTab < 0 || FCurrentTab >= TabSet1->count()) return;
+    QSignalBlocker quiet(TabSet1);
+    FTabPaths.erase(FTabPaths.begin() + FCurrentTab);
+    TabSet1->removeTab(FCurrentTab);
+    FCurrentTab = -1;
+}
+
+void Tfrv::tabdrpDrop(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    std::string folder = paths.front();
+    if (!DirectoryExists(folder)) folder = fs::path(RemoveTrailingBackslash(folder)).parent_path();
+    if (!DirectoryExists(folder)) return;
+    folder = folder == "/" ? folder : RemoveTrailingBackslash(folder);
+    for (const thotpath& tab : FTabPaths)
+        if (!tab.Path.empty() && AddTrailingBackslash(tab.Path) == AddTrailingBackslash(folder))
+            return;
+    QSignalBlocker quiet(TabSet1);
+    int current = TabSet1->currentIndex();
+    AddTab(QString::fromStdString(LastFolderName(folder)), {folder, 50});
+    TabSet1->setCurrentIndex(current);
+}
+
+bool Tfrv::TabSet1DropEvent(QEvent* event) {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!drag->mimeData()->hasUrls()) return false;
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    if (event->type() != QEvent::Drop) return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    std::vector<std::string> paths;
+    for (const QUrl& url : drop->mimeData()->urls())
+        if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    tabdrpDrop(paths);
+    return true;
+}
+
+// The drive bar.
+
+void Tfrv::MPDrivePanel1ClickButton(const std::string& drive) {
+    auto last = FDriveFolders.find(drive);
+    std::string folder =
+        last != FDriveFolders.end() && DirectoryExists(last->second) ? last->second : drive;
+    GoToTargetFolder(folder);
+}
+
+void Tfrv::UpdateDriveBar() {
+    std::string folder = TargetFolder();
+    if (folder.empty()) return;
+    std::string drive = PathMountPoint(folder);
+    if (drive.empty()) return;
+    FCurrentDrive = drive;
+    FDriveFolders[drive] = folder;
+    if (!MPDrivePanel1 || !MPDrivePanel1->HasButtons()) return;
+    // Pressing the button must not navigate; the event comes back whatever happens.
+    auto handler = std::move(MPDrivePanel1->OnClickButton);
+    try {
+        MPDrivePanel1->SetDrive(drive);
+    } catch (const std::exception&) {
+    }
+    MPDrivePanel1->OnClickButton = std::move(handler);
+}
+
+// The clipboard.
+
+void Tfrv::nameToClipExecute() {
+    int32_t count = CollectSelectedFiles();
+    if (count == 0) return;
+    std::string text;
+    if (count == 1) {
+        text = FCurrentDir + FSelectedFiles.front().first;
+    } else {
+        for (const auto& [name, record] : FSelectedFiles) text += FCurrentDir + name + "\r\n";
+    }
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void Tfrv::ClipToNameExecute() {
+    std::string text = QGuiApplication::clipboard()->text().trimmed().toStdString();
+    if (text.empty()) return;
+    fs::path path(text);
+    std::string folder = path.parent_path().native();
+    if (folder.empty() || !DirectoryExists(folder)) return;
+    SelectTreeFolder(folder);
+    if (AddTrailingBackslash(folder) != FCurrentDir) return;
+    std::string name = path.filename().native();
+    int32_t index = FFileList.IndexOfFile(name);
+    if (index < 0) return;
+    TFileObject* record = FFileList[index];
+    record->Selected = true;
+    SelectFileByName(name);
+    if (ThumbViewShown()) {
+        for (size_t i = 0; i < FThumbCells.size(); ++i) {
+            if (FThumbCells[i].Record != record) continue;
+            int32_t cell = static_cast<int32_t>(i);
+            FThumbCells[i].Selected = true;
+            dgn->SetCurrentCell(dgn->CellColumn(cell), dgn->CellRow(cell));
+            dgn->SetEntry(cell, TDrawThumb::Selected);
+            dgn->viewport()->update();
+        }
+    }
+    ShowFileProperties();
+}
+
+}  // namespace qeldesk
