@@ -177,12 +177,14 @@ void TMPDrivePanel::Rebuild() {
         } else {
             button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         }
+        // A volume's name may be longer than a drive letter: its button widens to show it.
+        const int width = std::max(FButtonWidth, button->sizeHint().width());
         if (FVertical) {
             button->setGeometry(FButtonSpacing, position, FButtonWidth, FButtonHeight);
             position += FButtonHeight + FButtonSpacing;
         } else {
-            button->setGeometry(position, FButtonSpacing, FButtonWidth, FButtonHeight);
-            position += FButtonWidth + FButtonSpacing;
+            button->setGeometry(position, FButtonSpacing, width, FButtonHeight);
+            position += width + FButtonSpacing;
         }
         connect(button, &QToolButton::clicked, this, [this, button] { ButtonClick(button); });
         button->show();

@@ -90,9 +90,11 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     CreateControls();
     ConnectActions();
     ConnectNavigation();
+    ConnectWindowCommands();
     ConnectListing();
     ConnectThumbGrid();
     FormCreate();
+    ConnectLayout();
     PagesDlg = std::make_unique<TPagesDlg>(this, this);
     Action("mnConfig")->setEnabled(true);
     connect(Action("mnConfig"), &QAction::triggered, this, [this] { PagesDlg->ShowOptions(); });

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@ class QAction;
 class QComboBox;
 class QFileIconProvider;
 class QImage;
+class QKeyEvent;
 class QMouseEvent;
 class QPainter;
 class QTreeWidgetItem;
@@ -57,6 +59,9 @@ namespace qeldesk {
 
 class TClockTimer;
 class TDirectoryWatch;
+class TFormRoller;
+class TFormTopmost;
+class TFormTrayIcon;
 class TMPDrivePanel;
 class TDrawThumb;
 class TFolderTreeModel;
@@ -81,6 +86,14 @@ struct TThumbCell {
     bool Selected = false;
 };
 
+class Tfrv;
+
+// The screen capture as the window starts it; the feature lives above the window and plugs
+// itself in at start.
+using TCaptureCommand = std::function<void(Tfrv& frv)>;
+void SetCaptureCommand(TCaptureCommand command);
+const TCaptureCommand& CaptureCommand();
+
 class Tfrv : public QMainWindow {
     Q_OBJECT
 public:
@@ -103,7 +116,7 @@ public:
     // Commands whose work other parts of the program supply.
     virtual void Captureimage1Click();
     // True once the capture command does its work: only then is its system-wide key taken.
-    virtual bool CanCapture() const { return false; }
+    virtual bool CanCapture() const;
     // The system-wide keys of the window; false when the key could not be had.
     virtual bool RegisterHotKey(int32_t id, QKeyCombination key);
     virtual void UnregisterHotKey(int32_t id);
@@ -447,8 +460,36 @@ public:
     // F12 and Shift+F12.
     void nameToClipExecute();
     void ClipToNameExecute();
-    // True while the window is hidden to the tray.
-    bool FInTray = false;
+    // Panels and layout.
+    void btnupClick();
+    // The second panel's view: 0 large icons, 1 small icons, 2 list, 3 details.
+    void btnlargeiconClick(int tag);
+    int32_t FShellViewStyle = 3;
+    std::string SecondPanelFolder() const;
+    void Swappanels1Click();
+    void aTteeExecute();
+    void HideTree1Click();
+    void HideBottomBar1Click();
+    // The bottom buttons share the bar's width; the command box fills its bar.
+    void LayoutBottomBar();
+    void btnStClick();
+    void tbRefreshClick();
+    void Contens1Click();
+    void Exit2Click();
+    // Keys of the window: true when the key is used up.
+    bool FKeyDownSeen = false;
+    bool FormKeyDown(QKeyEvent* key);
+    bool FormKeyUp(QKeyEvent* key);
+    void ListView1KeyUp(QKeyEvent* key);
+    int32_t FStartPanelWidth = 189;
+    // Always on top, the tray icon with its menu, and rolling up.
+    TFormTopmost* FormTopmost1 = nullptr;
+    TFormTrayIcon* FormTrayIcon1 = nullptr;
+    TFormRoller* FormRoller1 = nullptr;
+    QMenu* pupTray = nullptr;
+    QMenu* OpenFavorits1 = nullptr;
+    void FormTrayIcon1Click();
+    void pupTrayPopup();
     void RestoreFromTrayIfHidden();
 
 public slots:
@@ -555,6 +596,9 @@ private:
     std::chrono::steady_clock::time_point FLastPaintRefresh{};
     void WatchListedFolder(const std::string& folder);
     void ConnectNavigation();
+    void ConnectLayout();
+    bool FilterWindowKeys(QObject* watched, QEvent* event);
+    void ConnectWindowCommands();
     void RecordFolderChange(const std::string& left, const std::string& shown);
     void MoveThroughHistory(tmru& from, tmru& to, QAction* chosen);
     QAction* MakeHotItem(const QString& folder, QObject* owner);

@@ -1,12 +1,327 @@
 // The window's layout and its keys: two panels, the tree and the bottom bar shown or hidden,
 // the bottom buttons' widths, stay on top, Refresh, and the listing kept current on repaint.
+#include <QAction>
+#include <QApplication>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <filesystem>
+#include <functional>
 
 #include "filemanager/window/DirectoryWatch.h"
+#include "filemanager/window/DrivePanel.h"
+#include "filemanager/window/FormCommands.h"
+#include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/ThumbCache.h"
+#include "filemanager/window/ThumbGrid.h"
+
+namespace fs = std::filesystem;
 
 namespace qeldesk {
+
+namespace {
+
+// Sees every key of the application first, as a form that previews its keys does; the window
+// keeps only the keys of its own controls.
+class TKeyPreview : public QObject {
+public:
+    TKeyPreview(QObject* owner, std::function<bool(QObject*, QEvent*)> filter)
+        : QObject(owner), FFilter(std::move(filter)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return FFilter(watched, event) || QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QObject*, QEvent*)> FFilter;
+};
+
+}  // namespace
+
+void Tfrv::ConnectLayout() {
+    FStartPanelWidth = FLeftPanelWidth;
+    struct Command {
+        const char* Name;
+        void (Tfrv::*Run)();
+    };
+    for (const Command& c :
+         {Command{"aswapp", &Tfrv::Swappanels1Click}, Command{"aTtee", &Tfrv::aTteeExecute},
+          Command{"HideTree1", &Tfrv::HideTree1Click},
+          Command{"HideBottomBar1", &Tfrv::HideBottomBar1Click},
+          Command{"asttop", &Tfrv::btnStClick}, Command{"tbRefresh", &Tfrv::tbRefreshClick},
+          Command{"Contens1", &Tfrv::Contens1Click}}) {
+        Action(c.Name)->setEnabled(true);
+        connect(Action(c.Name), &QAction::triggered, this, c.Run);
+    }
+    // The second panel's tool bar: up one level and the four views.
+    struct PanelButton {
+        const char* Name;
+        int Tag;
+    };
+    for (const PanelButton& b :
+         {PanelButton{"btnup", -1}, PanelButton{"btnlargeicon", 0}, PanelButton{"btnSmallicins", 1},
+          PanelButton{"btnList", 2}, PanelButton{"btnDetail", 3}}) {
+        auto* button = pnrr->findChild<QToolButton*>(b.Name);
+        if (!button) continue;
+        QAction* a = button->defaultAction();
+        a->setEnabled(true);
+        a->setCheckable(b.Tag >= 0);
+        a->setChecked(b.Tag == 3);
+        if (b.Tag < 0)
+            connect(a, &QAction::triggered, this, &Tfrv::btnupClick);
+        else
+            connect(a, &QAction::triggered, this, [this, b] { btnlargeiconClick(b.Tag); });
+    }
+    btnlargeiconClick(3);
+    connect(dfsSplitter2, &QSplitter::splitterMoved, this, [this] {
+        // Dragging the second panel shut or open is the splitter's maximise and restore.
+        bool open = dfsSplitter2->sizes().value(1) > 0;
+        if (open != Action("A2p")->isChecked()) Action("A2p")->setChecked(open);
+    });
+    qApp->installEventFilter(new TKeyPreview(this, [this](QObject* watched, QEvent* event) {
+        return FilterWindowKeys(watched, event);
+    }));
+}
+
+void Tfrv::btnupClick() {
+    QModelIndex root = PTShellList1->rootIndex();
+    if (!root.isValid()) return;
+    QString parent = QFileInfo(FShellModel->filePath(root)).absolutePath();
+    if (FShellModel->filePath(root) == "/") return;
+    PTShellList1->setRootIndex(FShellModel->setRootPath(parent));
+}
+
+void Tfrv::btnlargeiconClick(int tag) {
+    for (const char* name : {"btnlargeicon", "btnSmallicins", "btnList", "btnDetail"})
+        if (auto* b = pnrr->findChild<QToolButton*>(name))
+            b->defaultAction()->setChecked(
+                QString(name) ==
+                QStringList({"btnlargeicon", "btnSmallicins", "btnList", "btnDetail"}).value(tag));
+    bool icons = tag == 0 || tag == 1;
+    PTShellList1->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
+    PTShellList1->setFlow(tag == 2 || icons ? QListView::LeftToRight : QListView::TopToBottom);
+    PTShellList1->setWrapping(tag != 3);
+    PTShellList1->setIconSize(tag == 0 ? QSize(32, 32) : QSize(16, 16));
+    PTShellList1->setResizeMode(QListView::Adjust);
+    FShellViewStyle = tag;
+}
+
+std::string Tfrv::SecondPanelFolder() const {
+    QModelIndex root = PTShellList1->rootIndex();
+    QString folder = root.isValid() ? FShellModel->filePath(root) : QString();
+    return QFile::encodeName(folder).toStdString();
+}
+
+void Tfrv::Swappanels1Click() {
+    std::string tree = CurrentTreeFolder();
+    std::string second = SecondPanelFolder();
+    if (!second.empty() && DirectoryExists(second)) SelectTreeFolder(second);
+    if (!tree.empty())
+        PTShellList1->setRootIndex(FShellModel->setRootPath(QFile::decodeName(tree.c_str())));
+}
+
+void Tfrv::aTteeExecute() {
+    Panel1->show();
+    PageControl1->show();
+    QList<int> sizes = Splitter1->sizes();
+    int total = sizes.value(0) + sizes.value(1);
+    Splitter1->setSizes({FStartPanelWidth, std::max(0, total - FStartPanelWidth)});
+    FLeftPanelWidth = FStartPanelWidth;
+}
+
+void Tfrv::HideTree1Click() {
+    Panel1->setVisible(!Action("HideTree1")->isChecked());
+}
+
+void Tfrv::HideBottomBar1Click() {
+    bool hide = Action("HideBottomBar1")->isChecked();
+    ToolBar2->setVisible(!hide);
+    statusBar()->setVisible(!hide);
+}
+
+void Tfrv::LayoutBottomBar() {
+    std::vector<QToolButton*> buttons;
+    for (const char* name : {"btnOpen", "btnInsert", "btnXref", "btnPrint", "btnCopy", "btnMove",
+                             "btnDelete", "btnRename"})
+        if (auto* b = ToolBar2->findChild<QToolButton*>(name)) buttons.push_back(b);
+    FBottomButtonCount = static_cast<int32_t>(buttons.size());
+    if (FBottomButtonCount > 0) {
+        int width = (ToolBar2->width() - 2) / FBottomButtonCount;
+        for (QToolButton* b : buttons) b->setFixedWidth(std::max(0, width));
+    }
+    cbxCmnds->setFixedWidth(std::max(120, dfsToolBar1->width() - 10));
+}
+
+void Tfrv::btnStClick() {
+    FormTopmost1->SetTopmost(Action("asttop")->isChecked());
+}
+
+void Tfrv::ConnectWindowCommands() {
+    for (const char* name : {"AlwaysOnTop1", "MinimizeToTray1", "Roller1"}) {
+        Action(name)->setEnabled(true);
+        ToolBar1->addAction(Action(name));
+    }
+    Action("Captureimage1")->setEnabled(CanCapture());
+    connect(Action("Captureimage1"), &QAction::triggered, this, &Tfrv::Captureimage1Click);
+    FormTopmost1 = new TFormTopmost(this, Action("AlwaysOnTop1"));
+    FormTopmost1->OnTopmostChanged = [this](TFormTopmost&, bool on) {
+        Action("asttop")->setChecked(on);
+    };
+    pupTray = new QMenu(this);
+    pupTray->setObjectName("pupTray");
+    QAction* restore = pupTray->addAction("&Restore");
+    restore->setObjectName("Restore1");
+    QAction* capture = pupTray->addAction("&Capture Image");
+    capture->setObjectName("CaptureImage2");
+    connect(capture, &QAction::triggered, this, &Tfrv::Captureimage1Click);
+    OpenFavorits1 = pupTray->addMenu("&Open Favorits");
+    OpenFavorits1->setObjectName("OpenFavorits1");
+    connect(pupTray, &QMenu::aboutToShow, this, &Tfrv::pupTrayPopup);
+    QAction* exit = pupTray->addAction("Exit");
+    exit->setObjectName("Exit2");
+    connect(exit, &QAction::triggered, this, &Tfrv::Exit2Click);
+    FormTrayIcon1 = new TFormTrayIcon(this, Action("MinimizeToTray1"));
+    FormTrayIcon1->SetPopupMenu(pupTray);
+    FormTrayIcon1->SetPopupMenuRestoreItem(restore);
+    FormTrayIcon1->OnClick = [this](TFormTrayIcon&) { FormTrayIcon1Click(); };
+    FormRoller1 = new TFormRoller(this, Action("Roller1"));
+    FormRoller1->SetAnimateSpeed(8);
+}
+
+void Tfrv::FormTrayIcon1Click() {
+    if (isVisible())
+        FormTrayIcon1->MinimizeToTray();
+    else
+        FormTrayIcon1->RestoreFromTray();
+}
+
+void Tfrv::pupTrayPopup() {
+    for (QAction* old : OpenFavorits1->actions()) {
+        OpenFavorits1->removeAction(old);
+        if (old->parent() == OpenFavorits1) delete old;
+    }
+    for (QAction* item : HotFolderItems()) {
+        QAction* copy = MakeHotItem(item->text(), OpenFavorits1);
+        copy->setObjectName("hot1");
+        copy->setChecked(item->text().toStdString() == FCurrentDir);
+        OpenFavorits1->addAction(copy);
+    }
+}
+
+void Tfrv::tbRefreshClick() {
+    FRebuildThumbs = true;
+    // The folder's cache is made anew: forgotten first, so nothing writes it back.
+    CacheForgetFolder();
+    if (!FCurrentDir.empty() && !FCacheFolder.empty()) {
+        std::error_code ec;
+        fs::remove(CacheFileName(FCurrentDir), ec);
+    }
+    // The tree and the second panel follow the disk by themselves.
+    DirTree1Change(false);
+}
+
+void Tfrv::Contens1Click() {
+    ShellOpen(AddTrailingBackslash(FProgramDir) + "qel.chm", "");
+}
+
+void Tfrv::Exit2Click() {
+    close();
+    QApplication::quit();
+}
+
+bool Tfrv::FormKeyDown(QKeyEvent* key) {
+    FKeyDownSeen = true;
+    if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::NoModifier) return false;
+    QWidget* focus = QApplication::focusWidget();
+    auto inside = [focus](QWidget* w) { return focus && (focus == w || w->isAncestorOf(focus)); };
+    if (inside(PTTree)) {
+        if (dgn->isVisible())
+            dgn->setFocus(Qt::TabFocusReason);
+        else if (ListView1->isVisible())
+            ListView1->setFocus(Qt::TabFocusReason);
+    } else if (inside(ListView1) || inside(dgn)) {
+        PTTree->setFocus(Qt::TabFocusReason);
+    }
+    return true;  // Tab never reaches a control of the window
+}
+
+bool Tfrv::FormKeyUp(QKeyEvent* key) {
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::AltModifier && key->key() == Qt::Key_F7) {
+        btnFindClick(this);
+        return true;
+    }
+    if (key->key() != Qt::Key_Tab || mods != Qt::NoModifier) return false;
+    if (FKeyDownSeen) {
+        FKeyDownSeen = false;
+        return true;
+    }
+    if (FFocusKind == 2 || FFocusKind == 1) {
+        if (dgn->isVisible())
+            dgn->setFocus(Qt::TabFocusReason);
+        else if (ListView1->isVisible())
+            ListView1->setFocus(Qt::TabFocusReason);
+    } else if (pnrr->isVisible()) {
+        PTShellList1->setFocus(Qt::TabFocusReason);
+    } else {
+        PTTree->setFocus(Qt::TabFocusReason);
+    }
+    UpdateDriveBar();
+    SelectTabForFolder();
+    return true;
+}
+
+void Tfrv::ListView1KeyUp(QKeyEvent* key) {
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier && key->key() == Qt::Key_J) {
+        if (CollectSelectedFiles() > 0) {
+            QString text = cbxCmnds->currentText() + " \"" +
+                           QFile::decodeName(FSelectedFiles.front().first.c_str()) + "\"";
+            cbxCmnds->setEditText(text);
+        }
+        return;
+    }
+    if (mods != Qt::NoModifier) return;
+    if (key->key() == Qt::Key_Backspace) {
+        QModelIndex node = PTTree->currentIndex();
+        if (node.isValid() && node.parent().isValid()) {
+            PTTree->setCurrentIndex(node.parent());
+            DirTree1Change(true);
+        }
+    }
+}
+
+bool Tfrv::FilterWindowKeys(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this) return false;
+    // The event passes here once for its receiver and again for each parent it bubbles to.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus ? widget != focus : widget != this) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyPress) return FormKeyDown(key);
+    if (FormKeyUp(key)) return true;
+    if (widget == ListView1 || ListView1->isAncestorOf(widget) || widget == dgn ||
+        dgn->isAncestorOf(widget))
+        ListView1KeyUp(key);
+    return false;
+}
 
 void Tfrv::WatchListedFolder(const std::string& folder) {
     try {
@@ -50,11 +365,7 @@ void Tfrv::FormPaint() {
 }
 
 void Tfrv::RestoreFromTrayIfHidden() {
-    if (!FInTray) return;
-    FInTray = false;
-    show();
-    raise();
-    activateWindow();
+    if (FormTrayIcon1 && FormTrayIcon1->InTray()) FormTrayIcon1->RestoreFromTray();
 }
 
 }  // namespace qeldesk

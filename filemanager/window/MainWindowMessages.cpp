@@ -76,8 +76,32 @@ void Tfrv::HandleHotKey(int32_t id) {
     if (id == CaptureHotKeyId) Captureimage1Click();
 }
 
-// Screen capture and the find dialog come with their own features.
-void Tfrv::Captureimage1Click() {}
+namespace {
+
+TCaptureCommand& TheCaptureCommand() {
+    static TCaptureCommand command;
+    return command;
+}
+
+}  // namespace
+
+void SetCaptureCommand(TCaptureCommand command) {
+    TheCaptureCommand() = std::move(command);
+}
+
+const TCaptureCommand& CaptureCommand() {
+    return TheCaptureCommand();
+}
+
+void Tfrv::Captureimage1Click() {
+    if (CaptureCommand()) CaptureCommand()(*this);
+}
+
+bool Tfrv::CanCapture() const {
+    return bool(CaptureCommand());
+}
+
+// The find dialog comes with its own feature.
 void Tfrv::btnFindClick(QObject*) {}
 
 void Tfrv::InitOnFirstIdle(const std::vector<std::string>& params) {

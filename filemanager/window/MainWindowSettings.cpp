@@ -30,6 +30,7 @@
 
 #include "filemanager/window/CadClient.h"
 #include "filemanager/window/FolderTree.h"
+#include "filemanager/window/FormCommands.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/MainIni.h"
 #include "filemanager/window/MainWindow.h"
@@ -400,9 +401,12 @@ void Tfrv::moveEvent(QMoveEvent* event) {
 
 void Tfrv::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    // A rolled-up window keeps the size it will roll down to.
+    bool rolledUp = FormRoller1 && FormRoller1->RollUp();
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) &&
-        isVisible())
+        isVisible() && !rolledUp)
         FNormalBounds = geometry();
+    if (!FClosing) LayoutBottomBar();
 }
 
 QString Tfrv::ViewModeText() const {

@@ -42,11 +42,17 @@ TEST_F(DrivePanelTest, ExcludedKindsGetNoButtonAndTheRestCloseUp) {
     EXPECT_EQ(Captions(panel), (std::vector<std::string>{"/:", "proc:", "CDROM:", "share:"}));
     panel.SetDriveTypes(panel.DriveTypes() - TMPDriveTypes{drtUnavailable});
     ASSERT_EQ(Captions(panel), (std::vector<std::string>{"/:", "CDROM:", "share:"}));
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(panel.Buttons()[i]->x(), 2 + int(i) * 44);
-        EXPECT_EQ(panel.Buttons()[i]->y(), 2);
-        EXPECT_EQ(panel.Buttons()[i]->width(), 42);
+    // Side by side two pixels apart, at least as wide as asked, wider for a longer name.
+    int x = 2;
+    for (QToolButton* b : panel.Buttons()) {
+        EXPECT_EQ(b->x(), x);
+        EXPECT_EQ(b->y(), 2);
+        EXPECT_GE(b->width(), 42);
+        x += b->width() + 2;
     }
+    panel.SetShowGlyphs(false);
+    EXPECT_EQ(panel.Buttons()[0]->width(), 42) << "\"/:\" fits the width asked for";
+    panel.SetShowGlyphs(true);
     EXPECT_EQ(panel.height(), 24) << "one row of buttons and the spacing around it";
     panel.SetVertical(true);
     EXPECT_EQ(panel.Buttons()[2]->y(), 2 + 2 * 22);

@@ -1,14 +1,37 @@
 // The window's layout and keys: panels, sorting markers, the bottom bar, and the listing kept
 // current on repaint.
+#include <QAction>
+#include <QComboBox>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
 #include "WindowFixture.h"
 #include "filemanager/window/DirectoryWatch.h"
+#include "filemanager/window/DrivePanel.h"
+#include "filemanager/window/FormCommands.h"
+#include "filemanager/window/HistoryComboBox.h"
 
 namespace fs = std::filesystem;
 using namespace qeldesk;
 
 namespace {
 
-class LayoutTest : public qeltest::WindowTest {};
+class LayoutTest : public qeltest::WindowTest {
+protected:
+    void ShowActive() {
+        Show();
+        Frv->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Frv.get()));
+    }
+    std::string SecondFolder() const { return Frv->SecondPanelFolder(); }
+};
 
 TEST_F(LayoutTest, AChangeOnDiskShowsAtTheNextRepaint) {
     File("a.dwg");
@@ -31,6 +54,196 @@ TEST_F(LayoutTest, AChangeOnDiskShowsAtTheNextRepaint) {
     Frv->GoToPath((Dir / "sub").native());
     EXPECT_TRUE(Frv->DWatch->Active());
     EXPECT_EQ(Frv->DWatch->Directory(), Folder() + "sub/");
+}
+
+TEST_F(LayoutTest, SwappingExchangesTheFoldersAlsoWithTheSecondPanelHidden) {
+    std::filesystem::create_directories(Dir / "left");
+    std::filesystem::create_directories(Dir / "right");
+    Make();
+    Frv->GoToPath((Dir / "left").native());
+    Frv->PTShellList1->setRootIndex(
+        Frv->FShellModel->setRootPath(QString::fromStdString((Dir / "right").native())));
+    ASSERT_FALSE(Frv->Action("A2p")->isChecked());
+    EXPECT_EQ(Frv->Action("aswapp")->shortcut(), QKeySequence("Ctrl+U"));
+    Frv->Action("aswapp")->trigger();
+    EXPECT_EQ(Frv->FCurrentDir, Folder() + "right/");
+    EXPECT_EQ(SecondFolder(), (Dir / "left").native());
+}
+
+TEST_F(LayoutTest, TabMovesBetweenTreeAndListOnlyAndNeverInsideAControl) {
+    File("a.dwg");
+    Make();
+    Frv->Action("A2p")->trigger();
+    ShowActive();
+    List();
+    Frv->PTTree->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Frv->ListView1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Frv->PTTree);
+    for (QWidget* w : std::initializer_list<QWidget*>{Frv->cbxCmnds, Frv->PTShellList1}) {
+        w->setFocus();
+        QWidget* before = QApplication::focusWidget();
+        ASSERT_NE(before, nullptr);
+        QTest::keyClick(before, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), before) << w->objectName().toStdString();
+    }
+}
+
+TEST_F(LayoutTest, BarsAndPanelsShowAndHide) {
+    Make();
+    Show();
+    // The bottom buttons share the bar: eight in 410 pixels are 51 wide.
+    Frv->ToolBar2->show();
+    Frv->ToolBar2->resize(410, Frv->ToolBar2->height());
+    Frv->LayoutBottomBar();
+    for (const char* name : {"btnOpen", "btnInsert", "btnXref", "btnPrint", "btnCopy", "btnMove",
+                             "btnDelete", "btnRename"})
+        EXPECT_EQ(Frv->ToolBar2->findChild<QToolButton*>(name)->width(), 51) << name;
+    struct Toggle {
+        const char* Action;
+        std::vector<QWidget*> Hidden;
+    } toggles[] = {{"HideTree1", {Frv->Panel1}},
+                   {"HideBottomBar1", {Frv->ToolBar2, Frv->statusBar()}}};
+    for (const Toggle& t : toggles) {
+        Frv->Action(t.Action)->trigger();
+        for (QWidget* w : t.Hidden) EXPECT_FALSE(w->isVisible()) << t.Action;
+        Frv->Action(t.Action)->trigger();
+        for (QWidget* w : t.Hidden) EXPECT_TRUE(w->isVisible()) << t.Action;
+    }
+    Frv->Action("HideTree1")->trigger();
+    Frv->Action("aTtee")->trigger();
+    EXPECT_TRUE(Frv->Panel1->isVisible()) << "the tree mode brings the tree back";
+    // The second panel's views and its way up.
+    Frv->btnlargeiconClick(0);
+    EXPECT_EQ(Frv->PTShellList1->viewMode(), QListView::IconMode);
+    Frv->btnlargeiconClick(3);
+    EXPECT_EQ(Frv->PTShellList1->viewMode(), QListView::ListMode);
+    EXPECT_FALSE(Frv->PTShellList1->isWrapping());
+    Frv->PTShellList1->setRootIndex(
+        Frv->FShellModel->setRootPath(QString::fromStdString(Dir.native())));
+    Frv->btnupClick();
+    EXPECT_EQ(SecondFolder(), Dir.parent_path().native());
+}
+
+TEST_F(LayoutTest, AlwaysOnTopTwiceReturnsTheWindowToNormal) {
+    Make();
+    Show();
+    for (const char* command : {"AlwaysOnTop1", "asttop"}) {
+        Frv->Action(command)->trigger();
+        EXPECT_TRUE(Frv->windowFlags() & Qt::WindowStaysOnTopHint) << command;
+        EXPECT_TRUE(Frv->Action("asttop")->isChecked());
+        EXPECT_TRUE(Frv->Action("AlwaysOnTop1")->isChecked());
+        EXPECT_TRUE(Frv->isVisible());
+        Frv->Action(command)->trigger();
+        EXPECT_FALSE(Frv->windowFlags() & Qt::WindowStaysOnTopHint) << command;
+        EXPECT_FALSE(Frv->Action("asttop")->isChecked());
+        EXPECT_FALSE(Frv->Action("AlwaysOnTop1")->isChecked());
+    }
+}
+
+TEST_F(LayoutTest, TrayClicksHideAndRestoreTheWindow) {
+    Make();
+    Show();
+    TFormTrayIcon* tray = Frv->FormTrayIcon1;
+    // Without a tray the command says so and the window stays.
+    tray->TrayAvailable = [] { return false; };
+    Frv->Action("MinimizeToTray1")->trigger();
+    EXPECT_TRUE(Frv->isVisible());
+    EXPECT_EQ(Shown.size(), 1u);
+    tray->TrayAvailable = [] { return true; };
+    emit tray->Icon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(Frv->isVisible());
+    EXPECT_TRUE(tray->InTray());
+    EXPECT_TRUE(tray->Visible());
+    emit tray->Icon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(Frv->isVisible());
+    EXPECT_FALSE(tray->InTray());
+    // A double click's first message hides the window, its second shows it again.
+    emit tray->Icon()->activated(QSystemTrayIcon::Trigger);
+    emit tray->Icon()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(Frv->isVisible());
+    // Going to a hot folder brings the window back from the tray.
+    Frv->Action("MinimizeToTray1")->trigger();
+    ASSERT_FALSE(Frv->isVisible());
+    Frv->hotclick(Dir.native());
+    EXPECT_TRUE(Frv->isVisible());
+    EXPECT_EQ(Frv->FCurrentDir, Folder());
+    // The tray menu lists the hot folders when it opens.
+    Frv->HotDirectories1Click();
+    Frv->AddCurrent1Click();
+    emit Frv->pupTray->aboutToShow();
+    ASSERT_EQ(Frv->OpenFavorits1->actions().size(), 1);
+    EXPECT_TRUE(Frv->OpenFavorits1->actions()[0]->isChecked());
+}
+
+TEST_F(LayoutTest, RollingUpLeavesOnlyTheTitleBarAndAnySpeedWorks) {
+    Make();
+    Show(1000, 700);
+    TFormRoller* roller = Frv->FormRoller1;
+    EXPECT_EQ(roller->AnimateSpeed(), 8);
+    for (int speed : {8, 200, 0}) {
+        roller->SetAnimateSpeed(speed);
+        EXPECT_GE(roller->AnimateSpeed(), 1);
+        EXPECT_LE(roller->AnimateSpeed(), 10);
+        Frv->Action("Roller1")->trigger();
+        EXPECT_TRUE(roller->RollUp()) << speed;
+        EXPECT_LE(Frv->height(), 1) << speed;
+        EXPECT_EQ(Frv->minimumHeight(), Frv->maximumHeight()) << "the frame cannot size it";
+        EXPECT_EQ(Frv->Action("Roller1")->text(), "Roll down");
+        Frv->Action("Roller1")->trigger();
+        EXPECT_FALSE(roller->RollUp());
+        EXPECT_EQ(Frv->height(), 700) << speed;
+        EXPECT_EQ(Frv->Action("Roller1")->text(), "Roll up");
+    }
+}
+
+TEST_F(LayoutTest, BackspaceInTheListGoesUpAndRefreshListsAnew) {
+    std::filesystem::create_directories(Dir / "sub");
+    Make();
+    ShowActive();
+    Frv->GoToPath((Dir / "sub").native());
+    Frv->ListView1->setFocus();
+    QTest::keyClick(Frv->ListView1, Qt::Key_Backspace);
+    EXPECT_EQ(Frv->FCurrentDir, Folder());
+    Frv->DWatch->SetActive(false);
+    File("new.dwg");
+    Frv->Action("tbRefresh")->trigger();
+    EXPECT_NE(Row("new.dwg"), nullptr);
+    EXPECT_TRUE(Frv->DWatch->Active());
+}
+
+TEST_F(LayoutTest, GrabOfTheWindowWithTwoPanelsTabsAndTheDriveBar) {
+    SetVolumeSource([] {
+        constexpr int64_t GiB = int64_t{1} << 30;
+        return std::vector<TVolume>{{"/", "Local Disk", drtFixed, 40 * GiB, 120 * GiB},
+                                    {"/media/ann/USB", "USB", drtRemovable, GiB, 8 * GiB},
+                                    {"/mnt/plans", "plans", drtRemote, -1, -1}};
+    });
+    for (const char* name : {"bridge plan.dwg", "section A-A.dxf", "site photo.jpg", "notes.txt"})
+        File(name, std::string(2048, 'x'));
+    std::filesystem::create_directories(Dir / "details");
+    std::filesystem::create_directories(Dir / "archive");
+    Make();
+    Show(1280, 800);
+    List();
+    Frv->LockClick();
+    Frv->GoToPath((Dir / "details").native());
+    Frv->LockClick();
+    List();
+    Frv->Action("A2p")->trigger();
+    Frv->PTShellList1->setRootIndex(
+        Frv->FShellModel->setRootPath(QString::fromStdString(Dir.native())));
+    QTest::qWait(300);
+    SetVolumeSource(nullptr);
+    EXPECT_TRUE(Frv->pnrr->isVisible());
+    EXPECT_TRUE(Frv->dfsdrivebar->isVisible());
+    EXPECT_EQ(Frv->MPDrivePanel1->Buttons().size(), 3u);
+    EXPECT_TRUE(Frv->TabSet1->isVisible());
+    QImage image = Frv->grab().toImage();
+    std::filesystem::path png = PictureFolder() / "qeldesk-two-panels.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(png.native())));
+    EXPECT_EQ(image.size(), QSize(1280, 800));
 }
 
 }  // namespace

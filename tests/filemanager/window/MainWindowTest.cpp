@@ -423,15 +423,15 @@ TEST_F(MainWindowTest, CommandsCarryTheirCaptionsHintsAndShortcuts) {
     const Case cases[] = {
         {"A2p", "Two &Panels", "Ctrl+2", true},
         {"Exit1", "&Exit", "", true},
-        {"aswapp", "&Swap panels", "Ctrl+U", false},
-        {"aTtee", "&Tree", "Ctrl+T", false},
+        {"aswapp", "&Swap panels", "Ctrl+U", true},
+        {"aTtee", "&Tree", "Ctrl+T", true},
         {"SelAll", "Select &All", "Ctrl+A", false},
         {"Action1", "&Invert Selection", "Ctrl+R", false},
         {"nameToClip", "&Copy File(s) path to Clipboard", "F12", true},
         {"ClipToName", "&Browse to Clipboard content", "Shift+F12", true},
         {"Find1", "&Find", "Alt+F7", false},
         {"sbDate", " &Time", "", true},
-        {"asttop", "&Stay on Top", "", false},
+        {"asttop", "&Stay on Top", "", true},
         {"mnConfig", "&Options", "", true},
     };
     for (const Case& c : cases) {
