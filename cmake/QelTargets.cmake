@@ -131,9 +131,13 @@ function(qel_test name)
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
-  # Suites named *Corpus read real sample files and carry the label corpus.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-*Corpus*.*"
+  # Suites named *Corpus read real sample files and carry the label corpus; suites named *X11
+  # need an X display, carry the label x11 and skip without one.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-*Corpus*.*:*X11.*"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "*X11.*"
+    TEST_LIST ${name}_X11_TESTS
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS x11)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "*Corpus*.*"
     TEST_LIST ${name}_CORPUS_TESTS
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS corpus)

@@ -47,9 +47,12 @@ stage() {
 }
 
 # Runs one build's tests with their whole output in a log; prints each failing test's output.
+# The tests labelled x11 run on a private X server of their own.
 run_tests() {
   local build=$1 log=$logs/$2.log
-  if ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 >"$log" 2>&1; then
+  if ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 -LE x11 >"$log" 2>&1 &&
+    xvfb-run -a -s "-screen 0 1024x768x24" \
+      ctest --test-dir "$build" --output-on-failure --timeout 600 -L x11 >>"$log" 2>&1; then
     grep -E "tests passed|tests failed" "$log"
     return 0
   fi

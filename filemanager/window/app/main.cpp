@@ -2,6 +2,7 @@
 #include "filemanager/drawings/DescriptionCommands.h"
 #include "filemanager/drawings/DrawingThumbnails.h"
 #include "filemanager/drawings/ImagePreviews.h"
+#include "filemanager/drawings/ScreenCapture.h"
 #include "filemanager/window/CadClient.h"
 #include "filemanager/window/ProgramStart.h"
 
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
     qeldesk::RegisterImagePreviews();
     qeldesk::RegisterDrawingThumbnails();
     qeldesk::RegisterDescriptions();
+    qeldesk::RegisterScreenCapture();
     return qeldesk::RunProgram(argc, argv);
 }
