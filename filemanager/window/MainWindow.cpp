@@ -101,6 +101,9 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
 }
 
 Tfrv::~Tfrv() {
+    // Nothing may reach the window's handlers while it is taken down.
+    delete FKeyPreview;
+    DWatch->SetActive(false);
     PagesDlg.reset();  // saves its stored switches while the window still stands
     FormDestroy();
     FDescriptions.reset();  // its dialog and its store go while the window still stands

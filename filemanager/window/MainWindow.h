@@ -597,6 +597,8 @@ private:
     void WatchListedFolder(const std::string& folder);
     void ConnectNavigation();
     void ConnectLayout();
+    // Sees the application's keys first; gone before the window is taken down.
+    QObject* FKeyPreview = nullptr;
     bool FilterWindowKeys(QObject* watched, QEvent* event);
     void ConnectWindowCommands();
     void RecordFolderChange(const std::string& left, const std::string& shown);

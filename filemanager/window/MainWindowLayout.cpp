@@ -94,9 +94,9 @@ void Tfrv::ConnectLayout() {
         bool open = dfsSplitter2->sizes().value(1) > 0;
         if (open != Action("A2p")->isChecked()) Action("A2p")->setChecked(open);
     });
-    qApp->installEventFilter(new TKeyPreview(this, [this](QObject* watched, QEvent* event) {
-        return FilterWindowKeys(watched, event);
-    }));
+    FKeyPreview = new TKeyPreview(
+        this, [this](QObject* watched, QEvent* event) { return FilterWindowKeys(watched, event); });
+    qApp->installEventFilter(FKeyPreview);
 }
 
 void Tfrv::btnupClick() {
