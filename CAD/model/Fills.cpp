@@ -1,5 +1,6 @@
 #include "CAD/model/Fills.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -43,6 +44,15 @@ bool ToDevice(const TFRect& ABox, const TFMatrix& AMatrix, DeviceBox& AOut) {
 int32_t Phase(int32_t AStart, int32_t AOrigin, int32_t ATile) {
     const int64_t offset = (int64_t(AStart) - AOrigin) % ATile;
     return -int32_t(offset < 0 ? offset + ATile : offset);
+}
+
+// A tile side of APercent of the area's side, rounded up and at least one pixel; false for a
+// value no buffer can hold (negative, not a number, or too large to cast).
+bool TileSide(double APercent, int32_t ASide, int32_t& AOut) {
+    const double v = std::ceil(APercent * ASide / 100);
+    if (!(v >= 0 && v < TkwCADFill::kMaxBufferSide)) return false;
+    AOut = std::max(1, int32_t(v));
+    return true;
 }
 
 }  // namespace
@@ -116,10 +126,12 @@ bool TkwCADFill::GetBufferLayout(const TFMatrix& AMatrix, TkwFillBufferLayout& A
     TFPoint origin{};
     if (pattern->Units() == sfObjectBoundingBox) {
         // The pattern's values are percentages of the area.
-        tile = {area.Left, area.Bottom, area.Left + int32_t(std::ceil(pattern->Width() * w / 100)),
-                area.Bottom + int32_t(std::ceil(pattern->Height() * h / 100))};
-        if (tile.Right == tile.Left) ++tile.Right;
-        if (tile.Top == tile.Bottom) ++tile.Top;
+        int32_t tw = 0, th = 0;
+        if (!TileSide(pattern->Width(), w, tw) || !TileSide(pattern->Height(), h, th)) {
+            FImage.reset();
+            return false;
+        }
+        tile = {area.Left, area.Bottom, area.Left + tw, area.Bottom + th};
         origin = {area.Left + std::ceil(pattern->X1() * w / 100),
                   area.Bottom + std::ceil(pattern->Y1() * h / 100), 0};
     } else {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "CAD/base/Matrices.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/RasterImages.h"
@@ -64,6 +66,38 @@ TEST(CADFill, AreasOrTilesOf4096PixelsAreNotBuffered) {
 
     auto plain = FillOver(10, 10);
     EXPECT_FALSE(plain->GetBufferLayout(IdentityMatrix(), layout)) << "no pattern";
+}
+
+// Sizes given as percentages of the area come from files: ones no buffer can hold are refused
+// before they become pixel counts (under UBSan a cast of them would fail the test).
+TEST(CADFill, TileSizesInPercentOfTheAreaOutsideTheBuffersRangeAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double width, height, x1;
+        bool buffered;
+    } cases[] = {
+        {10, 25, 0, true},      {nan, 25, 0, false},    {10, nan, 0, false},
+        {1e300, 25, 0, false},  {10, -1e300, 0, false}, {inf, 25, 0, false},
+        {10, 25, 1e300, false}, {10, 25, nan, false},   {0, 0, 0, true},
+    };
+    FakeConverter conv;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " from " << c.x1);
+        auto fill = FillOver(95, 40);
+        TkwCADStylePattern pattern;
+        pattern.SetUnits(sfObjectBoundingBox);
+        pattern.SetPoint1({c.x1, 0, 0});
+        pattern.SetPoint2({c.width, c.height, 0});
+        fill->SetStyleFill(&pattern);
+        fill->LoadHooks(&conv);
+        TkwFillBufferLayout layout;
+        EXPECT_EQ(fill->GetBufferLayout(IdentityMatrix(), layout), c.buffered);
+        if (c.buffered) {
+            EXPECT_GE(layout.TileWidth, 1);
+            EXPECT_GE(layout.TileHeight, 1);
+        }
+    }
 }
 
 TEST(CADFill, ALocalStyleFillIsCopiedAndASharedOneOnlyNamed) {
