@@ -13,6 +13,7 @@
 #include "platform/graphics/GraphicConversions.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/PictureFormats.h"
+#include "platform/graphics/RasterSizes.h"
 
 namespace ravlin {
 
@@ -52,6 +53,14 @@ bool TkwGraphicPicture::IsMonochrome() const {
 
 bool TkwGraphicPicture::IsMetafile() const {
     return dynamic_cast<const platform::Metafile*>(FGraphic.get()) != nullptr;
+}
+
+bool TkwGraphicPicture::FileTransparentColor(uint32_t& AColor) const {
+    bool transparent = false;
+    const platform::TColor colour =
+        platform::GetPngTransparentColor(FGraphic.get(), transparent, platform::clWhite);
+    if (transparent) AColor = uint32_t(colour);
+    return transparent;
 }
 
 std::unique_ptr<TkwModelPicture> TkwGraphicPicture::Clone() const {

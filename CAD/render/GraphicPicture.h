@@ -20,6 +20,8 @@ public:
     int32_t Height() const override;
     bool IsMonochrome() const override;
     bool IsMetafile() const override;
+    // A PNG's transparent colour, as the PNG file gives it.
+    bool FileTransparentColor(uint32_t& AColor) const override;
     std::unique_ptr<TkwModelPicture> Clone() const override;
     void RotateQuarterTurns(int32_t ATurns) override;
     std::unique_ptr<TkwModelPicture> Reduced(int32_t AFactor, int32_t AMaxSide) const override;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "CAD/base/Download.h"
@@ -30,6 +33,37 @@ Bitmap Quadrants(int w, int h) {
         for (int x = 0; x < w; ++x)
             b.SetPixel(x, y, y < h / 2 ? (x < w / 2 ? kRed : kGreen) : (x < w / 2 ? kBlue : 0));
     return b;
+}
+
+// A 2 x 1 PNG of 8-bit RGB pixels (red, then the colour given), naming that colour
+// transparent when asked: a tRNS chunk.
+std::string PngFile(uint8_t r, uint8_t g, uint8_t b, bool markTransparent) {
+    auto u32 = [](std::string& s, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) s += char((v >> shift) & 0xFF);
+    };
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    auto chunk = [&](const char* type, const std::string& body) {
+        u32(png, uint32_t(body.size()));
+        const std::string typed = type + body;
+        png += typed;
+        u32(png,
+            uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+    };
+    std::string header;
+    u32(header, 2);
+    u32(header, 1);
+    header += std::string("\x08\x02\0\0\0", 5);  // 8 bits, RGB, no interlace
+    chunk("IHDR", header);
+    if (markTransparent) chunk("tRNS", std::string{0, char(r), 0, char(g), 0, char(b)});
+    const std::string row{0, char(0xFF), 0, 0, char(r), char(g), char(b)};  // filter 0
+    uLongf size = compressBound(uLong(row.size()));
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+             reinterpret_cast<const Bytef*>(row.data()), uLong(row.size()));
+    packed.resize(size);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    return png;
 }
 
 class ImageDrawingTest : public RoutinesTest {
@@ -90,6 +124,32 @@ TEST_F(ImageDrawingTest, DoubleCacheDrawsA4000PixelImageShown400WideFromItsEight
     image->CachingRasterMode = crmCache;
     Picture(401);
     EXPECT_EQ(e->ScaleMode(), 4) << "the single cache stops at a quarter";
+}
+
+// The transparent colour a PNG file names reaches the images of its definition.
+TEST_F(ImageDrawingTest, APngsTransparentColourMakesItsImagesTransparent) {
+    InstallPictureServices();
+    qeltest::TempFolder folder;
+    const struct {
+        const char* name;
+        bool marked;
+    } cases[] = {{"keyed.png", true}, {"plain.png", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder.Path() / c.name).string();
+        std::ofstream(path, std::ios::binary) << PngFile(10, 20, 30, c.marked);
+        auto def = MakeEntity<TkwDXFImageDef>();
+        def->SetFileName(path);
+        def->LoadHooks(conv);
+        ASSERT_NE(def->Picture(), nullptr);
+        EXPECT_EQ(def->Picture()->Width(), 2);
+        auto e = MakeEntity<TkwDXFImageEnt>();
+        e->SetImageDef(def.get());
+        EXPECT_EQ(e->Transparency(), c.marked);
+        EXPECT_EQ(e->TransparentColor(),
+                  c.marked ? platform::RGBColor(10, 20, 30) : platform::clWhite);
+        e->SetImageDef(nullptr);
+    }
 }
 
 TEST(CachedReduction, TakesTheLargestReductionTheDeviceSizeAllows) {
