@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/XmlAttributes.h"
@@ -16,18 +17,28 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFImageEnt, TkwCADWipeout, {})
 
 namespace {
 
+constexpr uint8_t kIdPoint1 = 17;
+constexpr uint8_t kIdAngle = 21;
 constexpr uint8_t kIdHeight = 24;
+constexpr uint8_t kIdPoint2 = 32;
 constexpr uint8_t kIdWidth = 70;
 constexpr uint8_t kIdFileName = 74;
 constexpr uint8_t kIdImageDef = 167;
 constexpr uint8_t kIdUVector = 174;
 constexpr uint8_t kIdVVector = 175;
 constexpr uint8_t kIdSize = 176;
+constexpr uint8_t kIdCalc = 177;
+constexpr uint8_t kIdMode = 178;
 constexpr uint8_t kIdTransparency = 205;
 constexpr uint8_t kIdTransparentColor = 206;
 
 double PlanarLength(const TFPoint& v) {
     return std::hypot(v.X, v.Y);
+}
+
+// The value of the named attribute of a node; null when it has none.
+TkwData* XmlAttributeValue(TkwNodeSample* node, uint8_t id) {
+    return node ? XmlValue(node->GetAttributeByName(XMLIdItems[id].Name)) : nullptr;
 }
 
 }  // namespace
@@ -234,7 +245,13 @@ int32_t TkwDXFImageEnt::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* 
                                          IkwResultNode* result, bool isChild) {
     const int32_t r = TkwCADWipeout::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
-    if (id.Id != kIdTransparency && id.Id != kIdTransparentColor && id.Id != kIdImageDef) return -1;
+    if (id.Id == kIdCalc) {
+        CalcFrame(node);
+        return 0;
+    }
+    if (id.Id != kIdTransparency && id.Id != kIdTransparentColor && id.Id != kIdImageDef &&
+        id.Id != kIdFileName)
+        return -1;
     TkwData* value = XmlValue(node);
     if (!value) return -1;
     if (id.Id == kIdTransparency) {
@@ -265,6 +282,41 @@ int32_t TkwDXFImageEnt::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* 
         FSize = def ? def->Size() : TFPoint{};
     }
     return 0;
+}
+
+void TkwDXFImageEnt::CalcFrame(TkwNodeSample* node) {
+    if (FSize.X * FSize.Y == 0) return;
+    TkwData* mode = XmlAttributeValue(node, kIdMode);
+    if (!mode) return;
+    switch (mode->ValueAsInt()) {
+        case 0: {
+            // Corners along U and along V.
+            TkwData* alongU = XmlAttributeValue(node, kIdPoint2);
+            TkwData* alongV = XmlAttributeValue(node, kIdPoint1);
+            if (!alongU || !alongV) return;
+            const TFPoint u = alongU->ValueAsFPoint(), v = alongV->ValueAsFPoint();
+            FUVector.X = (u.X - Point().X) / FSize.X;
+            FUVector.Y = (u.Y - Point().Y) / FSize.X;
+            FVVector.X = (v.X - Point().X) / FSize.Y;
+            FVVector.Y = (v.Y - Point().Y) / FSize.Y;
+            break;
+        }
+        case 1: {
+            TkwData* width = XmlAttributeValue(node, kIdWidth);
+            TkwData* height = XmlAttributeValue(node, kIdHeight);
+            if (!width || !height) return;
+            TkwData* angle = XmlAttributeValue(node, kIdAngle);
+            const double a = angle ? DegreesToRadians(angle->ValueAsDouble()) : 0;
+            const double c = a != 0 ? std::cos(a) : 1, s = a != 0 ? std::sin(a) : 0;
+            const double pu = width->ValueAsDouble() / FSize.X;
+            const double pv = height->ValueAsDouble() / FSize.Y;
+            FUVector = {c * pu, s * pu, 0};
+            FVVector = {-s * pv, c * pv, 0};
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 void TkwDXFImageEnt::SetTransparency(bool value) {

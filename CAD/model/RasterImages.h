@@ -171,6 +171,9 @@ public:
 private:
     void DropPicture();
     void TakePictureState();
+    // The frame from the XML "Calc" element: two corners (Mode 0), or a width, a height and an
+    // angle (Mode 1). Needs the size in pixels.
+    void CalcFrame(TkwNodeSample* node);
 
     TkwDXFImageDef* FImageDef = nullptr;
     TkwModelPicture* FPicture = nullptr;

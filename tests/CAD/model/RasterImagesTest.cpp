@@ -200,6 +200,116 @@ TEST(ImageEnt, XmlKeepsTheFrameAndTransparency) {
     EXPECT_EQ(read->TransparentColor(), 0x00FF00u);
 }
 
+// The "Calc" element sets the frame from two corners (Mode 0) or a width, a height and an angle
+// (Mode 1), in pixels of the size read before it.
+TEST(ImageEnt, XmlCalcSetsTheFrame) {
+    struct Attribute {
+        const char* name;
+        TFPoint point;  // for points
+        double number;  // for the others
+    };
+    const TFPoint unchangedU{0.5, 0, 0}, unchangedV{0, 0.5, 0};
+    const struct Case {
+        const char* name;
+        TFPoint size;
+        std::vector<Attribute> attributes;
+        TFPoint u, v;
+    } cases[] = {
+        {"width and height",
+         {200, 100, 0},
+         {{"Mode", {}, 1}, {"Width", {}, 20}, {"Height", {}, 10}},
+         {0.1, 0, 0},
+         {0, 0.1, 0}},
+        {"turned a quarter",
+         {200, 100, 0},
+         {{"Mode", {}, 1}, {"Width", {}, 20}, {"Height", {}, 10}, {"Angle", {}, 90}},
+         {0, 0.1, 0},
+         {-0.1, 0, 0}},
+        {"corners along U and V",
+         {200, 100, 0},
+         {{"Mode", {}, 0}, {"Point2", {41, 2, 0}, 0}, {"Point1", {1, 22, 0}, 0}},
+         {0.2, 0, 0},
+         {0, 0.2, 0}},
+        {"no height", {200, 100, 0}, {{"Mode", {}, 1}, {"Width", {}, 20}}, unchangedU, unchangedV},
+        {"one corner",
+         {200, 100, 0},
+         {{"Mode", {}, 0}, {"Point2", {41, 2, 0}, 0}},
+         unchangedU,
+         unchangedV},
+        {"no size",
+         {0, 100, 0},
+         {{"Mode", {}, 1}, {"Width", {}, 20}, {"Height", {}, 10}},
+         unchangedU,
+         unchangedV},
+        {"unknown mode",
+         {200, 100, 0},
+         {{"Mode", {}, 7}, {"Width", {}, 20}, {"Height", {}, 10}},
+         unchangedU,
+         unchangedV},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = MakeEntity<TkwDXFImageEnt>();
+        image->SetPoint({1, 2, 0});
+        image->SetSize(c.size);
+        image->SetUVector(unchangedU);
+        image->SetVVector(unchangedV);
+        TkwNode parent;
+        TkwNode* node = image->ToXML(&parent, {});
+        TkwNode* calc = node->AddChildNV("Calc", {});
+        for (const Attribute& a : c.attributes) {
+            TkwData* d = calc->AddAttribNV(a.name, {})->ValueData();
+            if (std::string(a.name).starts_with("Point"))
+                d->SetValueAsFPoint(a.point);
+            else if (std::string(a.name) == "Mode")
+                d->SetValueAsInt(int32_t(a.number));
+            else
+                d->SetValueAsDouble(a.number);
+        }
+        auto read = MakeEntity<TkwDXFImageEnt>();
+        TkwNode errors;
+        TkwResultNode result(&errors);
+        EXPECT_EQ(read->FromXML(node, &result), 0);
+        // Width and Height are written for reading by people and not read back.
+        for (int32_t i = 0; i < errors.ChildNodesCount(); ++i) {
+            const std::string message =
+                errors.GetChildNode(i)->GetAttributeByName("Message")->GetValueData()->ValueAsStr();
+            EXPECT_EQ(message.find("Calc"), std::string::npos) << message;
+        }
+        ExpectPoint(read->UVector(), c.u.X, c.u.Y, "U");
+        ExpectPoint(read->VVector(), c.v.X, c.v.Y, "V");
+    }
+}
+
+// "FileName" gives the image a picture of its own, and its size in pixels.
+TEST(ImageEnt, XmlFileNameLoadsAPictureOfItsOwn) {
+    FakeConverter conv;
+    std::vector<std::string> asked;
+    PictureServices().Load = [&](std::string_view name, const TkwDXFConverter*) {
+        asked.emplace_back(name);
+        return std::unique_ptr<TkwModelPicture>(
+            name == "site.png" ? std::make_unique<FakePicture>(64, 32) : nullptr);
+    };
+    for (const char* file : {"site.png", "gone.png"}) {
+        SCOPED_TRACE(file);
+        TkwNode parent;
+        TkwNode* node = parent.AddChildNV("ImageEnt", {});
+        node->AddAttribNV("FileName", {})->ValueData()->SetValueAsStr(file);
+        auto read = MakeEntity<TkwDXFImageEnt>();
+        read->AttachConverter(&conv);
+        read->SetSize({5, 5, 0});
+        TkwNode errors;
+        TkwResultNode result(&errors);
+        EXPECT_EQ(read->FromXML(node, &result), 0);
+        EXPECT_EQ(errors.ChildNodesCount(), 0);
+        const bool loaded = std::string(file) == "site.png";
+        EXPECT_EQ(read->OwnsPicture(), loaded);
+        EXPECT_EQ(read->Size(), (loaded ? TFPoint{64, 32, 0} : TFPoint{}));
+    }
+    PictureServices().Load = nullptr;
+    EXPECT_EQ(asked, (std::vector<std::string>{"site.png", "gone.png"}));
+}
+
 TEST(ImageDef, APictureThatCannotBeLoadedLeavesAnEmptyImage) {
     FakeConverter conv;
     std::vector<std::string> asked;
