@@ -68,7 +68,7 @@ TdwgObjectClasses BuiltInObjectClasses() {
     TdwgObjectClasses t{};
     // A block comes with its record, as the drawing keeps blocks.
     t[4] = {DwgClassOf<TdwgBlock, TkwDXFBlock>().Decoder,
-            []() -> TkwOwned<> { return TkwOwned<>(MakeBlock().release()); }};
+            []() -> TkwOwned<> { return MakeBlock(); }};
     t[7] = DwgClassOf<TdwgInsert, TkwDXFInsert>();
     t[8] = DwgClassOf<TdwgMInsert, TkwCADMInsert>();
     t[10] = DwgClassOf<TdwgVertex2D, TkwDXFVertex>();

@@ -317,7 +317,7 @@ void TdwgReader::PrepareDrawing() {
     };
     SetModelBlock(makeSpace("*MODEL_SPACE", FHeader.ModelSpaceBlockRecord));
     SetPaperBlock(makeSpace("*PAPER_SPACE", FHeader.PaperSpaceBlockRecord));
-    FBlockRecords->SetEntity(TkwOwned<>(MakeEntity<TkwDXFBlockRecords>().release()));
+    FBlockRecords->SetEntity(MakeEntity<TkwDXFBlockRecords>());
 }
 
 void TdwgReader::ReadBlockRecords() {

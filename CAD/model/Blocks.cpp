@@ -173,7 +173,7 @@ void TkwDXFBlock::ResolveXref(TkwDXFConverter* converter) {
 TkwDXFXref* TkwDXFBlock::AddXrefChild() {
     TkwOwned<TkwDXFXref> xref = MakeEntity<TkwDXFXref>();
     TkwDXFXref* raw = xref.get();
-    return InsertEntity(Count(), xref.release()) ? raw : nullptr;
+    return AddOwnedEntity(this, std::move(xref)) >= 0 ? raw : nullptr;
 }
 
 void TkwDXFBlock::LoadXref(TkwDXFConverter* converter) {
@@ -344,16 +344,15 @@ namespace {
 
 template <class T>
 TkwOwned<> Make() {
-    return TkwOwned<>(MakeEntity<T>().release());
+    return MakeEntity<T>();
 }
 
 }  // namespace
 
 void RegisterBlockClasses() {
-    SetBlockFactory([](TkwDXFBlockRecord* record) {
-        return TkwOwned<>(MakeEntity<TkwDXFBlock>(record).release());
-    });
-    RegisterEntityClass("TkwDXFBlock", 0, [] { return TkwOwned<>(MakeBlock().release()); });
+    SetBlockFactory(
+        [](TkwDXFBlockRecord* record) -> TkwOwned<> { return MakeEntity<TkwDXFBlock>(record); });
+    RegisterEntityClass("TkwDXFBlock", 0, []() -> TkwOwned<> { return MakeBlock(); });
     RegisterEntityClass("TkwDXFInsert", 0, &Make<TkwDXFInsert>);
     RegisterEntityClass("TkwCADClipInsert", 0, &Make<TkwCADClipInsert>);
     RegisterEntityClass("TkwCADMInsert", 0, &Make<TkwCADMInsert>);

@@ -8,7 +8,7 @@ namespace ravlin {
 template <class T>
 void RegisterModelClass() {
     RegisterEntityClass(T::ClassInfo().ClassName, 0,
-                        [] { return TkwOwned<>(MakeEntity<T>().release()); });
+                        []() -> TkwOwned<> { return MakeEntity<T>(); });
 }
 
 // Layouts, plot settings, block records and their table, VPORT records, application ids,

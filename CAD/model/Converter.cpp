@@ -63,11 +63,11 @@ void TkwDXFConverter::BuildTree() {
     for (TConvSection s : {csMLineStyles, csLayouts, csImageDefs})
         NewNamedEntity(FObjectsSection, ConvSections[s].ClassName, ConvSections[s].Name);
     // The layout class names itself "Model"; the second one is the first paper layout.
-    if (TkwOwned<> model = NewEntityOfClass(ConvSections[csLayouts].EntryClassName)) {
-        if (AddLayout(model.get()) >= 0) model.release();
-        if (TkwOwned<> paper = NewEntityOfClass(ConvSections[csLayouts].EntryClassName)) {
+    if (TkwDXFEntity* model = Adopt(NewEntityOfClass(ConvSections[csLayouts].EntryClassName))) {
+        if (AddLayout(model) < 0) DropObject(model);
+        if (TkwDXFEntity* paper = Adopt(NewEntityOfClass(ConvSections[csLayouts].EntryClassName))) {
             paper->SetName("Layout1");
-            if (AddLayout(paper.get()) >= 0) paper.release();
+            if (AddLayout(paper) < 0) DropObject(paper);
         }
     }
 }
@@ -84,12 +84,14 @@ TkwDXFConverter::~TkwDXFConverter() {
 
 void TkwDXFConverter::Free() noexcept {
     Teardown();
-    delete this;
+    // Counted: the last reference owns the database.
+    std::unique_ptr<TkwDXFConverter> last(this);
 }
 
 void TkwDXFConverter::Teardown() noexcept {
     if (FTornDown) return;
     FTornDown = true;
+    TkwDropBatch batch(this);
     EndRead();
     BeforeDestroy();
     Clear();
@@ -104,6 +106,7 @@ void TkwDXFConverter::Teardown() noexcept {
     FMain.reset();
     FreeOwnData();
     ClearPerHandleRecords();
+    DropAdopted();
     FConvExtended.reset();
 }
 
@@ -415,6 +418,7 @@ void TkwDXFConverter::Clear() {
         }
     } restore{this, status};
 
+    TkwDropBatch batch(this);
     ClearPerHandleRecords();
     FStatus = stClearing;
     FCount = 0;
@@ -449,6 +453,7 @@ void TkwDXFConverter::Clear() {
 }
 
 void TkwDXFConverter::ClearBlocks() {
+    TkwDropBatch batch(this);
     const TConvStatus status = FStatus;
     FStatus = stClearing;
     FCount = 0;

@@ -5,6 +5,19 @@
 //
 // It is reference counted: the creator holds the first reference; Release of the last one
 // frees it (during a load, once the load has unwound). Hold it through TkwConverterRef.
+//
+// Who owns the model: the database. Every object attached to it (made through MakeObject,
+// handed over through Adopt, or attached when it joins the database's tree) is in its store,
+// and only DropObject frees a stored object. Groups, tables, sections, blocks, holders and
+// readers name objects; their freeing calls (Clear(true), RemoveEntity, DeleteBlock, Free, the
+// layout deletions, the last holder letting go) ask the database to drop the object. Dropping
+// first detaches the object and its children from everything the database keeps that names
+// them (its owner's list, the handle map, dictionary and extended-data records, the
+// generated-handle queue, the external references and the well-known slots), then frees them;
+// TkwDropBatch makes many drops share one sweep. An object made without a database belongs to
+// the creator's TkwOwned until it is attached. Holds answers whether a pointer still names a
+// stored object, so a reference to a dropped object resolves to nothing, never to freed memory.
+// Reference counts are numbers the model reports; they decide what may go, not who frees.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,6 +26,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "CAD/base/BaseTypes.h"
@@ -30,6 +45,7 @@ namespace ravlin {
 
 class TkwConverterExtented;
 class TkwDictionaryItem;
+class TkwDropBatch;
 class TkwDXFEntity;
 class TkwMapEntities;
 class TkwSHXFont;
@@ -122,6 +138,28 @@ public:
     // ----- clearing
     void Clear();
     void ClearBlocks();
+
+    // ----- ownership (see the file comment)
+    // Makes an object of class T, attached to this database and kept in its store.
+    template <class T, class... Args>
+    T* MakeObject(Args&&... args) {
+        TkwOwned<T> made = MakeEntity<T>(std::forward<Args>(args)...);
+        T* raw = made.get();
+        Adopt(std::move(made));
+        return raw;
+    }
+    // Takes the object into the store and attaches it; answers it (null for null). The
+    // database frees it at teardown unless a freeing call dropped it before.
+    TkwDXFEntity* Adopt(TkwOwned<> object);
+    // Records an object that attached itself to this database; Disown forgets it unfreed.
+    void AdoptAttached(TkwDXFEntity* object);
+    void Disown(TkwDXFEntity* object);
+    // True while the pointer names an object in the store.
+    bool Holds(const TkwDXFEntity* object) const;
+    int32_t ObjectsCount() const { return static_cast<int32_t>(FObjects.size()); }
+    // Detaches the object and its children from everything that names them, then frees them.
+    // An object the store does not hold is freed as its own TkwOwned would.
+    void DropObject(TkwDXFEntity* object);
 
     // ----- sections
     TkwDXFGroup* GetSection(TConvSection index) const;
@@ -347,7 +385,15 @@ public:
     TkwDXFConverter* OwnerConverter = nullptr;
 
 private:
+    friend class TkwDropBatch;
     void Teardown() noexcept;
+    void BeginDropBatch() { ++FDropDepth; }
+    void EndDropBatch();
+    // Removes every pending dropped object from the records, then frees them.
+    void SweepDropped();
+    void DetachDropped(TkwDXFEntity* object);
+    // Drops what was handed to the database and is still in the store; detaches the rest.
+    void DropAdopted();
     void BuildTree();
     void BindMain(TkwDXFSection* main);
     void OnSectionsNotify(TkwDXFEntity* entity, TListNotification action);
@@ -414,6 +460,31 @@ private:
     std::unique_ptr<TkwStringList> FDrwPropCustomSummaryInfo;
     std::map<uint64_t, std::unique_ptr<TkwDictionaryItem>> FEntityDictionaries;
     std::map<uint64_t, TkwEEDItems> FEntityEEDItems;
+    // The store: every object attached to this database, true for those handed to it
+    // (MakeObject, Adopt), which it frees at teardown when nothing dropped them before.
+    std::unordered_map<TkwDXFEntity*, bool> FObjects;
+    // Dropped in the open batch: detached, freed when the batch closes.
+    std::vector<TkwDXFEntity*> FDropped;
+    std::unordered_set<const TkwDXFEntity*> FDroppedSet;
+    int32_t FDropDepth = 0;
+    bool FSweepHolders = false;
+};
+
+// Groups the drops made while it lives into one sweep of the database's records, so clearing
+// a large drawing stays linear. Objects dropped inside the batch are freed when it ends.
+class TkwDropBatch {
+public:
+    explicit TkwDropBatch(TkwDXFConverter* converter) : FConverter(converter) {
+        if (FConverter) FConverter->BeginDropBatch();
+    }
+    TkwDropBatch(const TkwDropBatch&) = delete;
+    TkwDropBatch& operator=(const TkwDropBatch&) = delete;
+    ~TkwDropBatch() {
+        if (FConverter) FConverter->EndDropBatch();
+    }
+
+private:
+    TkwDXFConverter* FConverter;
 };
 
 struct TkwConverterRelease {

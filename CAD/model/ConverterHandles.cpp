@@ -152,18 +152,18 @@ TkwObject* TkwDXFConverter::GetEEDItem(uint64_t handle, uint64_t key) const {
 
 int32_t TkwDXFConverter::SetEEDItem(uint64_t handle, uint64_t key, TkwObject* object) {
     if (handle == 0) return 0;  // nothing stored: the object stays the caller's
-    std::unique_ptr<TkwObject> owned(object);
     auto it = FEntityEEDItems.find(handle);
+    if (it != FEntityEEDItems.end()) {
+        auto item = it->second.find(key);
+        if (object && item != it->second.end() && item->second.get() == object) return 1;
+    }
+    std::unique_ptr<TkwObject> owned(object);
     if (it == FEntityEEDItems.end()) {
         if (!owned) return 0;
         FEntityEEDItems[handle].emplace(key, std::move(owned));
         return 1;
     }
     auto item = it->second.find(key);
-    if (item != it->second.end() && item->second.get() == object) {
-        owned.release();  // already ours
-        return 1;
-    }
     if (!owned) {
         if (item != it->second.end()) it->second.erase(item);
         if (it->second.empty()) FEntityEEDItems.erase(it);

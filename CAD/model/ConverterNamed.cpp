@@ -45,14 +45,16 @@ TkwDXFEntity* TkwDXFConverter::NewNamedEntity(TkwDXFEntity* owner, std::string_v
                                               std::string_view name) {
     if (owner)
         if (TkwDXFEntity* existing = owner->FindEntByName(name)) return existing;
-    TkwOwned<> created = NewEntityOfClass(className);
-    if (!created) return nullptr;
-    DoCreate(created.get());
-    created->AttachConverter(this);
+    TkwOwned<> made = NewEntityOfClass(className);
+    if (!made) return nullptr;
+    DoCreate(made.get());
+    TkwDXFEntity* created = Adopt(std::move(made));
     NameEntry(*created, name, FStatus == stLoading);
-    if (owner && owner->AddEntity(created.get()) < 0) return nullptr;
-    // Added: the owner has it. Without an owner the caller takes it.
-    return created.release();
+    if (owner && owner->AddEntity(created) < 0) {
+        DropObject(created);
+        return nullptr;
+    }
+    return created;
 }
 
 TkwDXFEntity* TkwDXFConverter::FindOrAddTableEntry(std::string_view name, TConvSection section,
@@ -151,6 +153,7 @@ bool TkwDXFConverter::DeleteBlock(TkwDXFEntity* block, bool doFree) {
 }
 
 void TkwDXFConverter::CleaningLayouts(bool deletePSpace) {
+    TkwDropBatch batch(this);
     for (int32_t i = 2; i < LayoutsCount();) {
         TkwDXFEntity* layout = GetLayout(i);
         auto* link = dynamic_cast<IkwLayoutLink*>(layout);

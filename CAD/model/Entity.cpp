@@ -1,6 +1,7 @@
 #include "CAD/model/Entity.h"
 
 #include <unordered_set>
+#include <vector>
 
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Colors.h"
@@ -12,6 +13,7 @@
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/LineType.h"
+#include "CAD/model/ReferenceHolders.h"
 
 namespace ravlin {
 
@@ -76,6 +78,36 @@ TkwOwned<> AdoptEntity(std::unique_ptr<TkwObject> object) {
     return TkwOwned<>(static_cast<TkwDXFEntity*>(object.release()));
 }
 
+void ClearEntityList(TList* list, bool doFree) {
+    if (!list) return;
+    if (!doFree) return list->Clear();
+    // The list empties from its end; they are let go of in that order once it is empty.
+    std::vector<TkwDXFEntity*> removed;
+    removed.reserve(size_t(list->Count()));
+    for (int32_t i = list->Count() - 1; i >= 0; --i)
+        if (void* item = list->Get(i)) removed.push_back(static_cast<TkwDXFEntity*>(item));
+    list->Clear();
+    for (TkwDXFEntity* e : removed) {
+        const TkwOwneredItem* counted = e->GetOwneredItem();
+        if (!counted || counted->RefCount() == 0) e->Free();
+    }
+}
+
+int32_t AddOwnedEntity(TkwDXFEntity* owner, TkwOwned<> object) {
+    if (!owner || !object) return -1;
+    TkwDXFEntity* raw = object.get();
+    if (TkwDXFConverter* conv = owner->Converter()) {
+        conv->Adopt(std::move(object));
+        const int32_t index = owner->AddEntity(raw);
+        if (index < 0) conv->DropObject(raw);
+        return index;
+    }
+    // A tree without a database: its lists own what they hold.
+    const int32_t index = owner->AddEntity(raw);
+    if (index >= 0) (void)object.release();
+    return index;
+}
+
 TkwLines* DefaultContinuousLines() {
     return gDefaultLines ? gDefaultLines : &SharedContinuousLines();
 }
@@ -95,11 +127,18 @@ bool IsLineTypeEntity(const TkwDXFEntity* entity) {
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFEntity, TkwListObject, {})
 
+TkwDXFEntity::~TkwDXFEntity() {
+    if (FStoreOwner) FStoreOwner->Disown(this);
+}
+
 void TkwDXFEntity::Free() noexcept {
+    // Attached objects belong to their database, which detaches them before they go.
+    if (FStoreOwner) return FStoreOwner->DropObject(this);
+    if (TkwDXFConverter* conv = Converter()) return conv->DropObject(this);
     Clear(true);
     BeforeFree();
     ReleaseItems();
-    delete this;
+    std::unique_ptr<TkwDXFEntity> freed(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -215,8 +254,7 @@ int32_t TkwDXFEntity::LoadXMLChildren(TkwNodeSample* node, IkwResultNode* result
         created->AttachConverter(conv);
         if (conv) created->SetLayer(conv->LayerByName(conv->CurrentLayerName()));
         TkwDXFEntity* e = created.get();
-        if (AddEntity(e) < 0) continue;  // not taken: freed here
-        created.release();               // the container owns it now
+        if (AddOwnedEntity(this, std::move(created)) < 0) continue;
         if (e->FromXML(child, result) == 1) {
             RemoveEntity(e);
             TkwOwned<> dropped(e);

@@ -1,6 +1,7 @@
 #pragma once
-// The root of every element of the drawing model. It holds no data; its virtual operations,
-// each with a default here, are what readers, the renderer and the writers rely on.
+// The root of every element of the drawing model. It holds no data but the database whose store
+// keeps it; its virtual operations, each with a default here, are what readers, the renderer and
+// the writers rely on.
 //
 // Teardown runs in two phases while the object is still whole: Clear(true), then BeforeFree
 // (contents and registrations), then ReleaseItems (auxiliary lists and holders), then the
@@ -39,6 +40,14 @@ TkwOwned<T> MakeEntity(Args&&... args) {
 // Takes over an object made by a class registry; null when it is not an entity.
 TkwOwned<> AdoptEntity(std::unique_ptr<TkwObject> object);
 
+// Empties a list of entities. With doFree each one that no holder counts is then freed, through
+// its database when it has one; the list only names them.
+void ClearEntityList(TList* list, bool doFree);
+
+// Adds a new object to owner's children: the owner's database takes it first, else the owner's
+// list does. Answers its index; a refused object is freed and -1 answered.
+int32_t AddOwnedEntity(TkwDXFEntity* owner, TkwOwned<> object);
+
 using TkwCADEntityProc = std::function<int32_t(TkwDXFEntity*)>;
 using TFPointProc = std::function<void(const TFPoint&)>;
 
@@ -63,7 +72,8 @@ public:
     TkwDXFEntity() = default;
     TkwDXFEntity(const TkwDXFEntity&) = delete;
     TkwDXFEntity& operator=(const TkwDXFEntity&) = delete;
-    ~TkwDXFEntity() override = default;
+    // An object destroyed outside DropObject still leaves its database's store.
+    ~TkwDXFEntity() override;
 
     // XML
     void Reload() override;
@@ -213,8 +223,17 @@ public:
     void SetSrcStart(int32_t) {}
     void SetSrcEnd(int32_t) {}
 
-    // Frees the object as TkwEntityFree does.
+    // Frees the object as TkwEntityFree does: a stored or attached object through its database.
     void Free() noexcept;
+    // The database whose store keeps the object; null for an object its creator owns.
+    TkwDXFConverter* StoreOwner() const { return FStoreOwner; }
+
+private:
+    friend class TkwDXFConverter;
+    friend class TkwDXFGroup;
+    TkwDXFConverter* FStoreOwner = nullptr;
+    // The first group that lists the object, so that dropping it takes it out of that list.
+    TkwDXFEntity* FListOwner = nullptr;
 };
 
 // True when the entity is a line-type table entry.

@@ -85,8 +85,7 @@ void TkwDXFField::AssignEntity(const TkwDXFEntity* source) {
             auto copy = MakeEntity<TkwDXFField>();
             copy->AssignEntity(child);
             TkwDXFField* raw = copy.get();
-            if (owner->AddEntity(raw) < 0) continue;
-            copy.release();
+            if (AddOwnedEntity(owner, std::move(copy)) < 0) continue;
             FChildFields.push_back(raw);
         }
     }

@@ -184,7 +184,7 @@ bool TkwFlatPoly::FillGeneratedGroup() {
                 auto vertex = MakeEntity<TkwDXFVertex>();
                 vertex->SetPoint(GetPointAt(i));
                 vertex->LoadHooks(Converter());
-                poly->AddEntity(vertex.release());
+                AddOwnedEntity(poly.get(), std::move(vertex));
             }
             KeepGenerated(std::move(poly));
         }

@@ -17,7 +17,7 @@ namespace {
 
 template <class T>
 TkwOwned<> Make() {
-    return TkwOwned<>(MakeEntity<T>().release());
+    return MakeEntity<T>();
 }
 
 template <class T>

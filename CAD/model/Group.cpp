@@ -5,7 +5,6 @@
 
 #include "CAD/base/TextCompare.h"
 #include "CAD/model/Converter.h"
-#include "CAD/model/ListClearing.h"
 
 namespace ravlin {
 
@@ -48,12 +47,14 @@ void TkwDXFGroup::ChildListNotify(TkwDXFEntity* entity, TListNotification action
     switch (action) {
         case lnAdded:
             TkwDXFObjectEntity::ChildListNotify(entity, action);
+            if (!entity->FListOwner) entity->FListOwner = this;
             entity->SetOwner(this);
             if (FOnListNotify) FOnListNotify(this, entity, action);
             break;
         case lnExtracted:
         case lnDeleted:
             if (FOnListNotify) FOnListNotify(this, entity, action);
+            if (entity->FListOwner == this) entity->FListOwner = nullptr;
             if (entity->Owner() == this) entity->SetOwner(nullptr);
             TkwDXFObjectEntity::ChildListNotify(entity, action);
             break;
@@ -61,9 +62,10 @@ void TkwDXFGroup::ChildListNotify(TkwDXFEntity* entity, TListNotification action
 }
 
 void TkwDXFGroup::Clear(bool doFree) {
+    TkwDropBatch batch(doFree ? Converter() : nullptr);
     TkwDXFObjectEntity::Clear(doFree);
     // Children without an ownership record go too: nothing else would ever free them.
-    ClearListNotify(FEntities.get(), doFree);
+    ClearEntityList(FEntities.get(), doFree);
 }
 
 TkwDXFEntity* TkwDXFGroup::DeleteEntity(int32_t index) {
@@ -125,8 +127,7 @@ void TkwDXFGroup::CopyChildrenFrom(const TkwDXFGroup* source, TkwDXFConverter* c
         if (!copy) continue;
         copy->AssignEntity(child);
         TkwDXFEntity* e = copy.get();
-        if (AddEntity(e) < 0) continue;
-        copy.release();  // the list owns it now
+        if (AddOwnedEntity(this, std::move(copy)) < 0) continue;
         if (conv) conv->Loads(e);
     }
 }

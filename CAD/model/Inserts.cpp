@@ -10,7 +10,6 @@
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/GeometryRoutines.h"
-#include "CAD/model/ListClearing.h"
 #include "CAD/model/SpatialFilters.h"
 #include "CAD/model/XmlAttributes.h"
 #include "CAD/model/Xref.h"
@@ -144,12 +143,13 @@ bool TkwDXFInsert::InsertEntity(int32_t index, TkwDXFEntity* entity) {
 
 void TkwDXFInsert::Clear(bool doFree) {
     TkwDXFCustomVertex::Clear(doFree);
-    ClearListNotify(FAttribs.get(), doFree);
+    TkwDropBatch batch(doFree ? Converter() : nullptr);
+    ClearEntityList(FAttribs.get(), doFree);
 }
 
 void TkwDXFInsert::ReleaseItems() {
     TkwDXFCustomVertex::ReleaseItems();
-    ClearListNotify(FAttribs.get(), true);
+    ClearEntityList(FAttribs.get(), true);
 }
 
 void TkwDXFInsert::AssignAttrib(TkwDXFEntity* dest, const TkwDXFEntity* source) {

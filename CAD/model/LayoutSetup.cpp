@@ -31,12 +31,13 @@ void EnsureLayout(TkwDXFConverter& conv, TkwDXFEntity* layouts, TkwDXFEntity* bl
         LayoutLink(free)->SetPaperSpaceBlock(block);
         return;
     }
-    TkwOwned<> layout = NewEntityOfClass("TkwDXFLayout");
-    IkwLayoutLink* link = LayoutLink(layout.get());
+    TkwOwned<> made = NewEntityOfClass("TkwDXFLayout");
+    IkwLayoutLink* link = LayoutLink(made.get());
     if (!link) return;
+    TkwDXFEntity* layout = conv.Adopt(std::move(made));
     layout->SetName(name);
     link->SetPaperSpaceBlock(block);
-    if (conv.AddLayout(layout.get()) >= 0) (void)layout.release();
+    if (conv.AddLayout(layout) < 0) conv.DropObject(layout);
 }
 
 // The model layout first, the others behind it by handle (a stable insertion sort).

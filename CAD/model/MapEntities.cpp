@@ -69,6 +69,17 @@ bool TkwMapEntities::RemoveEntityFromGeneratedList(TkwDXFEntity* entity) {
     return true;
 }
 
+void TkwMapEntities::RemoveEntities(const std::unordered_set<const TkwDXFEntity*>& gone) {
+    if (gone.empty()) return;
+    std::erase_if(FEntities, [&](const TkwDXFEntity* e) { return gone.contains(e); });
+    if (!FGenerated) return;
+    for (TkwDXFEntity*& e : FGenerated->Order)
+        if (e && gone.contains(e)) {
+            FGenerated->Members.erase(e);
+            e = nullptr;
+        }
+}
+
 void TkwMapEntities::ApplyAndFreeGeneratedList(uint64_t& maxHandle) {
     std::unique_ptr<Queue> queue = std::move(FGenerated);
     if (!queue) return;

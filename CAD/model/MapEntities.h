@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ravlin {
@@ -22,6 +23,8 @@ public:
     void UnActivateRegister() { FSorted = false; }
     bool RegisterActive() const { return FSorted; }
     int32_t Count() const { return static_cast<int32_t>(FEntities.size()); }
+    // Every entity of the set leaves the map and the queue, in one pass each.
+    void RemoveEntities(const std::unordered_set<const TkwDXFEntity*>& gone);
 
     // The queue keeps the order objects joined it, each once, so handles come out the same
     // on every run.
@@ -31,6 +34,9 @@ public:
     // Every child that needs a handle is attached to the database and queued.
     void AddEntitiesToGeneratedList(TkwDXFEntity* entities);
     bool RemoveEntityFromGeneratedList(TkwDXFEntity* entity);
+    bool InGeneratedList(const TkwDXFEntity* entity) const {
+        return FGenerated && FGenerated->Members.contains(const_cast<TkwDXFEntity*>(entity));
+    }
     // Queued objects still without a handle get maxHandle + 1, which becomes the new maximum;
     // the queue is freed, also on failure.
     void ApplyAndFreeGeneratedList(uint64_t& maxHandle);

@@ -123,8 +123,12 @@ void TkwDXFObjectEntity::ResolveReferences(TkwDXFConverter* converter) {
 
 void TkwDXFObjectEntity::AttachConverter(TkwDXFConverter* converter) {
     if (converter == FConverter) return;
-    if (FConverter) FConverter->ForgetGeneratedHandle(this);
+    if (FConverter) {
+        FConverter->ForgetGeneratedHandle(this);
+        FConverter->Disown(this);
+    }
     FConverter = converter;
+    if (converter) converter->AdoptAttached(this);
     if (converter && NeedsHandle() && FHandle == 0) converter->QueueGeneratedHandle(this);
 }
 

@@ -135,7 +135,7 @@ void LoadStandardDictionaries(TkwDXFConverter* AConverter, uint64_t ARootHandle)
         moved->AttachConverter(AConverter);
         moved->SetName(row.ShortName);
         // Taken by OBJECTS, which binds the database's fields by the short name.
-        if (objects->AddEntity(moved.get()) >= 0) moved.release();
+        AddOwnedEntity(objects, std::move(moved));
     }
 }
 

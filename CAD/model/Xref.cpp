@@ -297,14 +297,16 @@ TkwDXFInsert* AddXRef(TkwDXFConverter& converter, std::unique_ptr<TkwConverterOw
     insert->SetScale(scale);
     insert->SetAngle(rotation);
 
-    block->AddEntity(xref.release());
+    AddOwnedEntity(block.get(), std::move(xref));
     rawXref->LoadHooks(&converter);
     block->LoadHooks(&converter);
     block->SetXrefPath(name);
     block->SetFlags(TkwDXFBlock::FlagXref);
 
+    // The database keeps both even where a list refuses them: the insert names the block.
     TkwDXFBlock* rawBlock = block.get();
-    converter.GetSection(csBlocks)->AddEntity(block.release());
+    converter.Adopt(std::move(block));
+    converter.GetSection(csBlocks)->AddEntity(rawBlock);
     insert->SetBlock(rawBlock);
     insert->LoadHooks(&converter);
 
@@ -320,12 +322,14 @@ TkwDXFInsert* AddXRef(TkwDXFConverter& converter, std::unique_ptr<TkwConverterOw
                 ~Reload() { b->SetIsLoaded(loaded); }
             } reload{space, space->IsLoaded()};
             space->SetIsLoaded(false);
-            space->AddEntity(insert.release());
+            converter.Adopt(std::move(insert));
+            space->AddEntity(rawInsert);
             space->LoadHooks(&converter);
         }
         target->SetBox(space->Box());
     } else if (TkwDXFEntity* model = converter.ModelSpaceBlock()) {
-        model->AddEntity(insert.release());
+        converter.Adopt(std::move(insert));
+        model->AddEntity(rawInsert);
     } else {
         return nullptr;
     }

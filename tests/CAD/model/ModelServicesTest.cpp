@@ -6,7 +6,6 @@
 #include "CAD/model/BufferedStream.h"
 #include "CAD/model/ConverterExtented.h"
 #include "CAD/model/EntityClassRegistry.h"
-#include "CAD/model/ListClearing.h"
 #include "ModelFakes.h"
 #include "platform/core/StreamErrors.h"
 
@@ -181,7 +180,7 @@ TEST(AlignedDataReader, TextByVersion) {
     EXPECT_EQ(TCustomAlignedDataReader(negative, acR14).ReadText(), "");
 }
 
-TEST(ListClearing, FreesWhatNoHolderCounts) {
+TEST(ClearEntityList, FreesWhatNoHolderCounts) {
     TestEntry::Frees = 0;
     auto list = TListNotify::CreateList(nullptr);
     int passedOn = 0;
@@ -195,28 +194,16 @@ TEST(ListClearing, FreesWhatNoHolderCounts) {
     list->Add(loose);
     list->Add(plain);
     passedOn = 0;
-    ClearListNotify(list.get(), true);
+    ClearEntityList(list.get(), true);
     EXPECT_EQ(list->Count(), 0);
     EXPECT_EQ(passedOn, 3);
     EXPECT_EQ(TestEntry::Frees, 1);  // loose; held is still counted, plain was freed too
     list->Add(held);
-    ClearListNotify(list.get(), false);  // only emptied
+    ClearEntityList(list.get(), false);  // only emptied
     EXPECT_EQ(TestEntry::Frees, 1);
-    EXPECT_EQ(passedOn, 5);  // the list's own handler is back
+    EXPECT_EQ(passedOn, 5);
     holder.Release();
     EXPECT_EQ(TestEntry::Frees, 2);
-}
-
-TEST(ListClearing, GroupKeepsEntitiesWithoutOwnerRecord) {
-    TestEntry::Frees = 0;
-    auto list = TListNotify::CreateList(nullptr);
-    auto plain = MakeEntity<TkwDXFObjectEntity>();
-    TestEntry* loose = MakeEntity<TestEntry>().release();
-    list->Add(plain.get());
-    list->Add(loose);
-    ClearListNotifyGroup(list.get(), true);
-    EXPECT_EQ(TestEntry::Frees, 1);
-    EXPECT_EQ(list->Count(), 0);
 }
 
 }  // namespace

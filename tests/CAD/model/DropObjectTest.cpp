@@ -1,0 +1,237 @@
+// After every freeing call, nothing reachable from the database may name the dropped object.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "CAD/model/Blocks.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/EntryLinks.h"
+#include "CAD/model/Inserts.h"
+#include "CAD/model/Lines.h"
+#include "CAD/model/MapEntities.h"
+#include "CAD/model/ModelClasses.h"
+#include "CAD/model/Table.h"
+
+namespace ravlin {
+namespace {
+
+// Every object the database names: the tree, the well-known slots, the layouts and their
+// blocks, the references of each object and the per-handle records.
+std::unordered_set<const void*> Reachable(TkwDXFConverter& conv) {
+    std::unordered_set<const void*> seen;
+    std::function<void(const TkwDXFEntity*)> visit = [&](const TkwDXFEntity* e) {
+        if (!e || !seen.insert(e).second) return;
+        for (int32_t i = 0, n = e->Count(); i < n; ++i) visit(e->GetEntity(i));
+        visit(e->Layer());
+        visit(e->LineType());
+        visit(e->InsertBlock());
+        visit(e->GeneratedGroup());
+        if (e->Handle() != 0) visit(conv.GetDictionary(e->Handle()));
+        if (auto* layout = dynamic_cast<const IkwLayoutLink*>(e))
+            visit(layout->AssignedPaperSpaceBlock());
+    };
+    visit(conv.Main());
+    for (int32_t i = 0; i < kConvSectionCount; ++i)
+        visit(conv.GetSection(static_cast<TConvSection>(i)));
+    for (TkwDXFEntity* xref : conv.XRefs()) visit(xref);
+    visit(conv.ActiveVPort);
+    visit(conv.ContainerXref);
+    return seen;
+}
+
+struct Drawing {
+    TkwDXFEntity* layer = nullptr;
+    TkwDXFEntity* lineType = nullptr;
+    TkwDXFBlock* block = nullptr;
+    TkwDXFEntity* blockLine = nullptr;
+    TkwDXFInsert* insert = nullptr;
+    TkwDXFEntity* line = nullptr;
+    TkwDXFEntity* dictionary = nullptr;
+};
+
+class DropObjectTest : public ::testing::Test {
+protected:
+    static constexpr uint64_t kKey = 7;
+
+    void SetUp() override {
+        FreeEntityClassRegistry();
+        RegisterModelClasses();
+        conv = MakeConverter<>();
+        conv->EnableGeneratedHandles();
+        d.lineType = conv->AddStandardLineType("DASHED", false, 1, std::vector<double>{1, -1});
+        d.layer = conv->LayerByName("WALLS");
+        d.layer->SetLineType(d.lineType);
+        d.block = dynamic_cast<TkwDXFBlock*>(
+            conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", "DOOR"));
+        d.blockLine = AddLine(d.block);
+        d.insert = conv->MakeObject<TkwDXFInsert>();
+        d.insert->SetBlock(d.block);
+        conv->ModelSpaceBlock()->AddEntity(d.insert);
+        d.line = AddLine(conv->ModelSpaceBlock());
+        d.line->SetHandle(0x51);
+        d.dictionary =
+            conv->NewNamedEntity(conv->GetSection(csObjects), "TkwDXFDictionary", "EXTRA");
+        conv->SetEntityDictionary(d.line, d.dictionary);
+        conv->SetEEDItem(0x51, kKey, std::make_unique<TkwListObject>().release());
+        // Objects still without a handle wait in the queue.
+        conv->AddToGeneratedList(d.line);
+        conv->AddToGeneratedList(d.insert);
+    }
+    void TearDown() override {
+        conv.reset();
+        SetBlockFactory(nullptr);
+        FreeEntityClassRegistry();
+    }
+
+    TkwDXFEntity* AddLine(TkwDXFEntity* owner) {
+        TkwDXFLine* line = conv->MakeObject<TkwDXFLine>();
+        line->SetLayer(d.layer);
+        EXPECT_GE(owner->AddEntity(line), 0);
+        return line;
+    }
+
+    // Nothing the database names is one of the dropped objects.
+    void ExpectGone(const std::vector<const TkwDXFEntity*>& dropped, uint64_t handle = 0) {
+        const std::unordered_set<const void*> seen = Reachable(*conv);
+        for (const TkwDXFEntity* e : dropped) {
+            EXPECT_FALSE(seen.contains(e));
+            EXPECT_FALSE(conv->Holds(e));
+            EXPECT_FALSE(conv->MapEntities()->InGeneratedList(e));
+        }
+        if (handle != 0) {
+            EXPECT_EQ(conv->GetDictionary(handle), nullptr);
+            EXPECT_EQ(conv->EEDItemsCount(handle), 0);
+        }
+    }
+
+    TkwConverterRef<> conv;
+    Drawing d;
+};
+
+TEST_F(DropObjectTest, TheStoreHoldsWhatTheDatabaseMadeOrWasGiven) {
+    EXPECT_TRUE(conv->Holds(d.line));
+    EXPECT_TRUE(conv->Holds(d.layer));
+    EXPECT_TRUE(conv->Holds(d.block));
+    EXPECT_TRUE(conv->Holds(d.blockLine));
+    EXPECT_FALSE(conv->Holds(nullptr));
+    TkwDXFEntity* given = conv->Adopt(MakeEntity<TkwDXFLine>());
+    EXPECT_TRUE(conv->Holds(given));
+    EXPECT_EQ(given->Converter(), conv.get());
+    EXPECT_EQ(conv->Adopt(nullptr), nullptr);
+    // Never listed anywhere: dropping it is the only way it goes.
+    conv->DropObject(given);
+    EXPECT_FALSE(conv->Holds(given));
+    // An object made without a database is its creator's until it is attached.
+    TkwOwned<> own = MakeEntity<TkwDXFLine>();
+    EXPECT_FALSE(conv->Holds(own.get()));
+}
+
+TEST_F(DropObjectTest, RemoveEntityDropsTheEntityAndItsRecords) {
+    const TkwDXFEntity* line = d.line;
+    ASSERT_TRUE(conv->RemoveEntity(d.line, true));
+    ExpectGone({line}, 0x51);
+    EXPECT_EQ(conv->ModelSpaceBlock()->IndexOfEntity(line), -1);
+    // The dictionary it named stays: the objects section still lists it.
+    EXPECT_TRUE(conv->Holds(d.dictionary));
+}
+
+TEST_F(DropObjectTest, FreeOfAListedEntityTakesItOutOfItsList) {
+    const TkwDXFEntity* line = d.line;
+    d.line->Free();
+    ExpectGone({line}, 0x51);
+    EXPECT_EQ(conv->ModelSpaceBlock()->Count(), 1);
+}
+
+TEST_F(DropObjectTest, DeleteBlockLeavesNoInsertNamingIt) {
+    const std::vector<const TkwDXFEntity*> dropped{d.block, d.blockLine};
+    ASSERT_TRUE(conv->DeleteBlock(d.block, true));
+    ExpectGone(dropped);
+    EXPECT_EQ(d.insert->InsertBlock(), nullptr);
+}
+
+TEST_F(DropObjectTest, ADroppedLayerOrLineTypeIsNoLongerHeld) {
+    const TkwDXFEntity* layer = d.layer;
+    d.layer->Free();
+    ExpectGone({layer});
+    EXPECT_EQ(d.line->Layer(), nullptr);
+    EXPECT_EQ(d.blockLine->Layer(), nullptr);
+    const TkwDXFEntity* lineType = d.lineType;
+    d.lineType->Free();
+    ExpectGone({lineType});
+}
+
+TEST_F(DropObjectTest, ADroppedDictionaryLeavesTheRecordsThatNamedIt) {
+    const TkwDXFEntity* dictionary = d.dictionary;
+    d.dictionary->Free();
+    ExpectGone({dictionary});
+    EXPECT_EQ(conv->GetDictionary(0x51), nullptr);
+    EXPECT_TRUE(conv->Holds(d.line));
+}
+
+// The whole-drawing calls: every object they drop is gone from every record.
+TEST_F(DropObjectTest, ClearingCallsLeaveNothingNamingWhatTheyDropped) {
+    struct Case {
+        std::string name;
+        std::function<void(TkwDXFConverter&)> call;
+        bool blocksOnly;
+    };
+    const std::vector<Case> cases{
+        {"Clear", [](TkwDXFConverter& c) { c.Clear(); }, false},
+        {"ClearBlocks", [](TkwDXFConverter& c) { c.ClearBlocks(); }, true},
+        {"model space Clear(true)", [](TkwDXFConverter& c) { c.ModelSpaceBlock()->Clear(true); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::vector<const TkwDXFEntity*> dropped{d.line, d.insert};
+        c.call(*conv);
+        ExpectGone(dropped, 0x51);
+        EXPECT_EQ(conv->ModelSpaceBlock() ? conv->ModelSpaceBlock()->Count() : 0, 0);
+    }
+}
+
+TEST_F(DropObjectTest, LayoutDeletionsDropTheLayoutAndItsBlock) {
+    TkwDXFEntity* paper = conv->GetLayout(1);
+    ASSERT_NE(paper, nullptr);
+    auto* link = dynamic_cast<IkwLayoutLink*>(paper);
+    ASSERT_NE(link, nullptr);
+    TkwDXFEntity* paperBlock = link->PaperSpaceBlock();
+    ASSERT_NE(paperBlock, nullptr);
+    // A third, empty layout goes with its block when layouts are cleaned.
+    TkwDXFEntity* extra = conv->NewNamedEntity(conv->GetSection(csLayouts),
+                                               ConvSections[csLayouts].EntryClassName, "Extra");
+    ASSERT_NE(extra, nullptr);
+    TkwDXFEntity* extraBlock = dynamic_cast<IkwLayoutLink*>(extra)->PaperSpaceBlock();
+    conv->CleaningLayouts(false);
+    ExpectGone({extra, extraBlock});
+    conv->DeletePaperLayout();
+    ExpectGone({paper});
+    EXPECT_EQ(conv->LayoutsCount(), 1);
+}
+
+TEST_F(DropObjectTest, ABatchSweepsOnceAndFreesWhenItEnds) {
+    std::vector<const TkwDXFEntity*> dropped;
+    {
+        TkwDropBatch batch(conv.get());
+        for (int i = 0; i < 200; ++i) {
+            TkwDXFEntity* line = AddLine(conv->ModelSpaceBlock());
+            conv->AddToGeneratedList(line);
+            dropped.push_back(line);
+            ASSERT_TRUE(conv->RemoveEntity(line, true));
+            // Detached at once, freed when the batch closes.
+            EXPECT_FALSE(conv->Holds(line));
+            EXPECT_FALSE(conv->MapEntities()->InGeneratedList(line));
+        }
+    }
+    ExpectGone(dropped);
+    EXPECT_EQ(conv->ModelSpaceBlock()->Count(), 2);
+}
+
+}  // namespace
+}  // namespace ravlin
