@@ -1,5 +1,6 @@
 #include "CAD/model/Entity.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -81,13 +82,13 @@ TkwOwned<> AdoptEntity(std::unique_ptr<TkwObject> object) {
 void ClearEntityList(TList* list, bool doFree) {
     if (!list) return;
     if (!doFree) return list->Clear();
-    // The list empties from its end; they are let go of in that order once it is empty.
-    std::vector<TkwDXFEntity*> removed;
-    removed.reserve(size_t(list->Count()));
-    for (int32_t i = list->Count() - 1; i >= 0; --i)
-        if (void* item = list->Get(i)) removed.push_back(static_cast<TkwDXFEntity*>(item));
-    list->Clear();
-    for (TkwDXFEntity* e : removed) {
+    // One at a time from the end: an entry leaves the list (and so its owner) before it is
+    // judged, and letting go of one may free another that no holder counts any more, which
+    // must then be gone from the list already.
+    for (int32_t i = list->Count() - 1; i >= 0; i = std::min(i - 1, list->Count() - 1)) {
+        auto* e = static_cast<TkwDXFEntity*>(list->Get(i));
+        list->Delete(i);
+        if (!e) continue;
         const TkwOwneredItem* counted = e->GetOwneredItem();
         if (!counted || counted->RefCount() == 0) e->Free();
     }
