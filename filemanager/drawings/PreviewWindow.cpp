@@ -18,12 +18,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "filemanager/drawings/PictureFitting.h"
 #include "filemanager/window/MainIni.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/Metafile.h"
 #include "platform/graphics/QtImages.h"
 #include "platform/ui/Dialogs.h"
 
@@ -125,8 +127,7 @@ void TfmPreview::CreateControls() {
     auto* saveMenu = new QMenu(this);
     SaveAsBMP1 = saveMenu->addAction("SaveAs &BMP", this, &TfmPreview::SaveAsBMP1Click);
     SaveAsJPG1 = saveMenu->addAction("SaveAs &JPG", this, &TfmPreview::SaveAsJPG1Click);
-    // The platform writes metafiles as EMF only: there is no WMF to save yet.
-    SaveAsWMF1 = saveMenu->addAction("SaveAs &WMF");
+    SaveAsWMF1 = saveMenu->addAction("SaveAs &WMF", this, &TfmPreview::SaveAsWMF1Click);
     SaveAsWMF1->setEnabled(false);
     btnSave = FToolBar->addAction("Save as File");
     btnSave->setObjectName("btnSave");
@@ -189,6 +190,7 @@ void TfmPreview::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The fit needs the view's final size.
     layout()->activate();
+    SaveAsWMF1->setEnabled(FMetafile != nullptr);
     PutPicture();
     if (FMetafile) PageZoomClick();
 }
@@ -371,23 +373,41 @@ void TfmPreview::btnCopyClick() {
     if (!image.isNull()) QApplication::clipboard()->setImage(image);
 }
 
-void TfmPreview::SaveAs(const char* format, const char* ext, const char* filter) {
-    QImage image = PictureImage();
-    if (image.isNull()) return;
+void TfmPreview::SaveAs(const char* ext, const char* filter,
+                        const std::function<bool(const std::string& path)>& write) {
+    if (!HasPicture()) return;
     std::string proposed = fs::path(FFileName).stem().native();
     std::string path = CurrentFolder() + proposed;
     if (!platform::SaveFileDialog(this, "Save as File", filter, path)) return;
     if (fs::path(path).extension().empty()) path += ext;
-    if (!image.save(QString::fromStdString(path), format))
-        platform::ShowMessage("Cannot save " + path + ".", this);
+    if (!write(path)) platform::ShowMessage("Cannot save " + path + ".", this);
 }
 
 void TfmPreview::SaveAsBMP1Click() {
-    SaveAs("BMP", ".bmp", " BMP files (*.bmp) |*.bmp");
+    SaveAs(".bmp", " BMP files (*.bmp) |*.bmp", [this](const std::string& path) {
+        return PictureImage().save(QString::fromStdString(path), "BMP");
+    });
 }
 
 void TfmPreview::SaveAsJPG1Click() {
-    SaveAs("JPG", ".jpg", " JPEG files (*.jpg) |*.jpg");
+    SaveAs(".jpg", " JPEG files (*.jpg) |*.jpg", [this](const std::string& path) {
+        return PictureImage().save(QString::fromStdString(path), "JPG");
+    });
+}
+
+void TfmPreview::SaveAsWMF1Click() {
+    if (!FMetafile) return;
+    SaveAs(".wmf", " WMF files (*.wmf) |*.wmf", [this](const std::string& path) {
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = platform::GraphicToWmf(*FMetafile);
+        } catch (const platform::Exception&) {
+            return false;
+        }
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return bool(file.flush());
+    });
 }
 
 void TfmPreview::btnAttClick() {

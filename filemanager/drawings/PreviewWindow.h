@@ -1,11 +1,12 @@
 #pragma once
 // The "Preview" window: one picture (a bitmap or a metafile, both owned by whoever opens the
 // window) on a white paper with a shadow, zoomed, fitted or panned, printed, copied to the
-// clipboard, saved as BMP or JPEG, or attached to the current folder as its picture.
+// clipboard, saved as BMP, JPEG or WMF, or attached to the current folder as its picture.
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/graphics/Bitmap.h"
@@ -89,6 +90,7 @@ public slots:
     void btnCopyClick();
     void SaveAsBMP1Click();
     void SaveAsJPG1Click();
+    void SaveAsWMF1Click();
     void btnAttClick();
 
 protected:
@@ -109,8 +111,9 @@ private:
     void imgPreviewMouseDown(QMouseEvent* event);
     void imgPreviewMouseMove(QMouseEvent* event);
     void imgPreviewMouseUp(QMouseEvent* event);
-    // Saves in the format, asking for the name; a name without extension gets ext.
-    void SaveAs(const char* format, const char* ext, const char* filter);
+    // Asks for the name and writes the picture there; a name without extension gets ext.
+    void SaveAs(const char* ext, const char* filter,
+                const std::function<bool(const std::string& path)>& write);
     // The folder of the main window, with "/" at its end; empty without one.
     std::string CurrentFolder() const;
 

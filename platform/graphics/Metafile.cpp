@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/DibBitmap.h"
 #include "platform/graphics/EmfExport.h"
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/EmfReader.h"
 #include "platform/graphics/PictureFormats.h"
 #include "platform/graphics/WmfTranslator.h"
+#include "platform/graphics/WmfWriter.h"
 
 namespace platform {
 
@@ -187,6 +191,23 @@ MetafileCanvas::MetafileCanvas(Metafile& target)
 
 MetafileCanvas::~MetafileCanvas() {
     target_.SetPicture(TakePicture());
+}
+
+std::vector<uint8_t> GraphicToWmf(TGraphic& graphic) {
+    const TSize size{std::max(graphic.Width(), 0), std::max(graphic.Height(), 0)};
+    if (size.cx > INT16_MAX || size.cy > INT16_MAX)
+        throw EWriteError("The picture is too large for a Windows metafile");
+    DibImage pixels;
+    if (size.cx > 0 && size.cy > 0) {
+        const double shrink = std::min(1.0, double(MaxWmfBitmapSide) / std::max(size.cx, size.cy));
+        const int32_t w = std::max(1, int32_t(std::lround(size.cx * shrink)));
+        const int32_t h = std::max(1, int32_t(std::lround(size.cy * shrink)));
+        Bitmap bitmap(w, h, pf24bit);
+        bitmap.Fill(clWhite);
+        bitmap.GetCanvas().StretchDraw({0, 0, w, h}, graphic);
+        pixels = BitmapToDib(bitmap);
+    }
+    return WriteWmfImage(pixels, size);
 }
 
 void RegisterMetafileFormats() {

@@ -77,6 +77,13 @@ private:
     Metafile& target_;
 };
 
+// A picture as a placeable Windows metafile of its own size at 96 units an inch. The Windows form
+// cannot hold what enhanced records and recordings draw (world transforms, alpha, paths), so it
+// keeps the picture drawn on white as one stretched bitmap of at most MaxWmfBitmapSide pixels a
+// side. Raises EWriteError for a picture wider or higher than 32767 pixels.
+constexpr int32_t MaxWmfBitmapSide = 4096;
+std::vector<uint8_t> GraphicToWmf(TGraphic& graphic);
+
 // Registers .emf and .wmf for Metafile, so that pictures load metafiles like any other format.
 // Calling it again changes nothing.
 void RegisterMetafileFormats();

@@ -5,6 +5,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "WindowFixture.h"
 #include "filemanager/drawings/PreviewWindow.h"
@@ -238,6 +240,37 @@ TEST_F(PreviewWindowTest, MetafileIsFittedWhenShownAndTheSizeIsKept) {
     auto photo = Open(&Picture, nullptr, 500, 400);
     photo->SetZoom(150);
     photo->grab().save(QString::fromStdString((PictureFolder() / "preview-bitmap.png").native()));
+}
+
+TEST_F(PreviewWindowTest, AMetafileIsSavedAsAWmfOfItsSize) {
+    platform::Metafile metafile;
+    metafile.SetWidth(120);
+    metafile.SetHeight(60);
+    {
+        platform::MetafileCanvas canvas(metafile);
+        canvas.SetBrushColor(platform::RGBColor(30, 160, 30));
+        canvas.FillRect({0, 0, 60, 60});
+    }
+    auto preview = Open(nullptr, &metafile);
+    ASSERT_TRUE(preview->SaveAsWMF1->isEnabled());
+    {
+        auto answer = Answer({1, Folder() + "drawing"});
+        preview->SaveAsWMF1->trigger();
+    }
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0].Filter, " WMF files (*.wmf) |*.wmf");
+    platform::Metafile saved;
+    std::ifstream file(Dir / "drawing.wmf", std::ios::binary);
+    ASSERT_TRUE(file) << "a name without extension gets .wmf";
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+    saved.LoadFromBytes(bytes);
+    EXPECT_EQ(saved.Width(), 120);
+    EXPECT_EQ(saved.Height(), 60);
+    platform::Bitmap drawn(120, 60, platform::pf24bit);
+    drawn.Fill(platform::clWhite);
+    saved.Draw(drawn.GetCanvas(), {0, 0, 120, 60});
+    EXPECT_EQ(drawn.Pixel(30, 30), platform::RGBColor(30, 160, 30));
+    EXPECT_EQ(drawn.Pixel(90, 30), platform::clWhite);
 }
 
 }  // namespace

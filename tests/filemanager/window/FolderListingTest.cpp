@@ -192,18 +192,20 @@ TEST_F(FolderListingTest, KindsOfFiles) {
     File("pic.png", "x");
     File("x.lnk", "x");
     File("long.jpeg", "x");
+    File("photo.ecw", "x");
     fs::create_directory(Dir / "sub");
     fs::create_symlink(Dir / "a.dwg", Dir / "tofile");
     fs::create_symlink(Dir / "sub", Dir / "todir");
     fs::create_symlink(Dir / "missing", Dir / "dangling");
     List();
+    // No ECW renderer exists here, so ECW pictures are plain files.
     struct Case {
         const char* Name;
         TFileKind Kind;
-    } cases[] = {{"ps.plt", fkOther},   {"hp.plt", fkPlot},    {"a.dwg", fkDwg},
-                 {"pic.png", fkRaster}, {"x.lnk", fkOther},    {"long.jpeg", fkOther},
-                 {"sub", fkOther},      {"..", fkFolder},      {"tofile", fkShortcut},
-                 {"todir", fkFolder},   {"dangling", fkFolder}};
+    } cases[] = {{"ps.plt", fkOther},   {"hp.plt", fkPlot},     {"a.dwg", fkDwg},
+                 {"pic.png", fkRaster}, {"x.lnk", fkOther},     {"long.jpeg", fkOther},
+                 {"sub", fkOther},      {"..", fkFolder},       {"tofile", fkShortcut},
+                 {"todir", fkFolder},   {"dangling", fkFolder}, {"photo.ecw", fkOther}};
     for (const Case& c : cases) {
         ASSERT_NE(Record(c.Name), nullptr) << c.Name;
         EXPECT_EQ(Record(c.Name)->Kind, c.Kind) << c.Name;
@@ -211,6 +213,7 @@ TEST_F(FolderListingTest, KindsOfFiles) {
     EXPECT_TRUE(Record("todir")->IsFolder);
     EXPECT_TRUE(Record("sub")->IsFolder);
     EXPECT_EQ(Frv->GetPathFileKind(Folder() + "tofile"), fkDwg);
+    EXPECT_FALSE(EcwRendererAvailable());
 }
 
 TEST_F(FolderListingTest, PostScriptTestReadsNineteenBytesUpToAZero) {

@@ -19,6 +19,7 @@
 #include "platform/graphics/PictureFormats.h"
 #include "platform/graphics/Region.h"
 #include "platform/graphics/WmfTranslator.h"
+#include "platform/graphics/WmfWriter.h"
 
 #if defined(QT_VERSION) || defined(QTCORE_VERSION) || defined(QGLOBAL_H)
 #error "a Qt-free graphics header includes Qt"
