@@ -3,9 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "platform/ui/Dialogs.h"
@@ -37,15 +41,58 @@ void TFormTopmost::SetTopmost(bool topmost) {
 
 // The tray icon.
 
+namespace {
+
+// System sounds by their desktop names, played by the desktop's sound player when there is one.
+void PlayDesktopSound(const std::string& sound) {
+    static constexpr struct {
+        const char* System;
+        const char* Desktop;
+    } kSounds[] = {{"Minimize", "window-minimized"}, {"RestoreUp", "window-unminimized"}};
+    const auto* known = std::find_if(std::begin(kSounds), std::end(kSounds),
+                                     [&](const auto& s) { return sound == s.System; });
+    if (known == std::end(kSounds)) return;
+    const QString player = QStandardPaths::findExecutable("canberra-gtk-play");
+    if (!player.isEmpty()) QProcess::startDetached(player, {"-i", known->Desktop});
+}
+
+QSystemTrayIcon::MessageIcon BalloonIcon(TWin2kInfoIcon icon) {
+    switch (icon) {
+        case iiInfo:
+            return QSystemTrayIcon::Information;
+        case iiWarning:
+            return QSystemTrayIcon::Warning;
+        case iiError:
+            return QSystemTrayIcon::Critical;
+        default:
+            return QSystemTrayIcon::NoIcon;
+    }
+}
+
+}  // namespace
+
 TFormTrayIcon::TFormTrayIcon(QWidget* form, QAction* command)
-    : QObject(form), FForm(form), FCommand(command), FIcon(new QSystemTrayIcon(this)) {
-    FIcon->setIcon(form->windowIcon().isNull() ? QApplication::windowIcon() : form->windowIcon());
+    : QObject(form),
+      FForm(form),
+      FCommand(command),
+      FIcon(new QSystemTrayIcon(this)),
+      FAnimation(new QTimer(this)) {
+    ShowMessage = [this](const QString& title, const QString& text,
+                         QSystemTrayIcon::MessageIcon icon,
+                         int32_t timeout) { FIcon->showMessage(title, text, icon, timeout); };
+    PlaySystemSound = PlayDesktopSound;
+    UpdateIcon();
     FIcon->setToolTip(QApplication::applicationName());
     connect(FIcon, &QSystemTrayIcon::activated, this, &TFormTrayIcon::IconActivated);
+    connect(FIcon, &QSystemTrayIcon::messageClicked, this, [this] {
+        if (OnBalloonUserClick) OnBalloonUserClick(*this);
+    });
+    connect(FAnimation, &QTimer::timeout, this, &TFormTrayIcon::AnimateStep);
     connect(FCommand, &QAction::triggered, this, &TFormTrayIcon::MinimizeToTray);
 }
 
 TFormTrayIcon::~TFormTrayIcon() {
+    FAnimation->stop();
     FIcon->hide();
 }
 
@@ -54,7 +101,94 @@ bool TFormTrayIcon::Visible() const {
 }
 
 void TFormTrayIcon::SetVisible(bool visible) {
+    const bool added = visible && !FIcon->isVisible();
     FIcon->setVisible(visible);
+    if (added) ShowBalloon();
+}
+
+void TFormTrayIcon::SetIcon(const QIcon& icon) {
+    FIconLarge = icon;
+    UpdateIcon();
+}
+
+void TFormTrayIcon::SetIcon16(const QIcon& icon) {
+    FIconSmall = icon;
+    UpdateIcon();
+}
+
+void TFormTrayIcon::SetImageList(std::vector<QIcon> images) {
+    FImageList = std::move(images);
+    UpdateIcon();
+    UpdateAnimation();
+}
+
+void TFormTrayIcon::SetImageIndex(int32_t index) {
+    FImageIndex = index;
+    UpdateIcon();
+}
+
+void TFormTrayIcon::SetAnimate(bool on) {
+    FAnimate = on;
+    UpdateAnimation();
+}
+
+void TFormTrayIcon::SetAnimateInterval(uint16_t ms) {
+    FAnimateInterval = ms;
+    UpdateAnimation();
+}
+
+void TFormTrayIcon::UpdateIcon() {
+    QIcon icon;
+    if (!FImageList.empty())
+        icon = FImageIndex >= 0 && size_t(FImageIndex) < FImageList.size()
+                   ? FImageList[size_t(FImageIndex)]
+                   : QIcon();
+    else if (!FIconLarge.isNull())
+        icon = FIconLarge;
+    else if (!FIconSmall.isNull())
+        icon = FIconSmall;
+    else
+        icon = FForm->windowIcon().isNull() ? QApplication::windowIcon() : FForm->windowIcon();
+    FIcon->setIcon(icon);
+}
+
+void TFormTrayIcon::UpdateAnimation() {
+    if (FAnimate && !FImageList.empty())
+        FAnimation->start(std::max<int>(FAnimateInterval, 1));
+    else
+        FAnimation->stop();
+}
+
+void TFormTrayIcon::AnimateStep() {
+    if (FImageList.empty()) return;
+    FImageIndex = FImageIndex + 1 < int32_t(FImageList.size()) ? FImageIndex + 1 : 0;
+    UpdateIcon();
+    if (OnAnimate) OnAnimate(*this);
+}
+
+void TFormTrayIcon::SetWin2kInfoBalloon(const TWin2kInfoBalloon& balloon) {
+    FBalloon = balloon;
+    if (FIcon->isVisible()) ShowBalloon();
+}
+
+void TFormTrayIcon::ShowBalloon() {
+    if (!FBalloon.Enabled || FBalloon.Text.empty() || !FIcon->isVisible()) return;
+    // The desktop's own time when none is given.
+    constexpr int32_t DesktopTimeout = 10000;
+    ShowMessage(QString::fromStdString(FBalloon.Title).left(TWin2kInfoBalloon::MaxTitle),
+                QString::fromStdString(FBalloon.Text).left(TWin2kInfoBalloon::MaxText),
+                BalloonIcon(FBalloon.Icon),
+                FBalloon.Timeout > 0 ? FBalloon.Timeout : DesktopTimeout);
+    if (OnBalloonShow) OnBalloonShow(*this);
+}
+
+void TFormTrayIcon::SetStartMinimized(bool on) {
+    FStartMinimized = on;
+    if (on && !FInTray && TrayAvailable()) MinimizeToTray();
+}
+
+void TFormTrayIcon::PlaySound(const char* sound) {
+    if (Options.Contains(oPlaySysActionSounds) && PlaySystemSound) PlaySystemSound(sound);
 }
 
 void TFormTrayIcon::SetPopupMenu(QMenu* menu) {
@@ -79,6 +213,7 @@ void TFormTrayIcon::MinimizeToTray() {
     SetVisible(true);
     FForm->hide();
     FInTray = true;
+    PlaySound("Minimize");
     if (OnMinimize) OnMinimize(*this);
     UpdateDrivenItems();
 }
@@ -90,6 +225,7 @@ void TFormTrayIcon::RestoreFromTray() {
     FForm->activateWindow();
     if (Options.Contains(oHideIconOnRestore)) SetVisible(false);
     FInTray = false;
+    PlaySound("RestoreUp");
     if (OnRestore) OnRestore(*this);
     UpdateDrivenItems();
 }

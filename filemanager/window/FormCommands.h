@@ -3,15 +3,19 @@
 // keeping a window above all others, hiding it to an icon in the system tray and back, and
 // rolling it up to its title bar and down again. Each drives a command (QAction) whose caption
 // and check follow its state.
+#include <QIcon>
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/core/Set.h"
 
 class QAction;
 class QMenu;
+class QTimer;
 class QWidget;
 
 namespace qeldesk {
@@ -41,6 +45,20 @@ enum TFormTrayIconOption : uint8_t {
 };
 using TFormTrayIconOptions = platform::Set<TFormTrayIconOption>;
 
+enum TWin2kInfoIcon : uint8_t { iiNone, iiInfo, iiWarning, iiError };
+
+// The balloon tip of the tray icon. Texts longer than the tip holds are cut.
+struct TWin2kInfoBalloon {
+    static constexpr int MaxText = 255;
+    static constexpr int MaxTitle = 63;
+    bool Enabled = false;
+    TWin2kInfoIcon Icon = iiNone;
+    bool NoSound = false;
+    std::string Text;
+    std::string Title;
+    int32_t Timeout = 0;  // milliseconds; 0 leaves it to the desktop
+};
+
 class TFormTrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -63,18 +81,65 @@ public:
     // Whether the desktop has a tray; tests answer for it.
     std::function<bool()> TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
-    std::function<void(TFormTrayIcon&sender)> OnClick, OnDblClick, OnMinimize, OnRestore;
+    // The icon shown: the image-list entry when there is a list, else Icon (or Icon16), else
+    // the form's or the application's icon.
+    void SetIcon(const QIcon& icon);
+    void SetIcon16(const QIcon& icon);
+    void SetImageList(std::vector<QIcon> images);
+    int32_t ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int32_t index);
+    // While on and an image list is set, the icon steps through the list every
+    // AnimateInterval milliseconds, back to the first after the last.
+    bool Animate() const { return FAnimate; }
+    void SetAnimate(bool on);
+    uint16_t AnimateInterval() const { return FAnimateInterval; }
+    void SetAnimateInterval(uint16_t ms);
+
+    // Shown with the icon when enabled and it has a text; setting it while the icon is shown
+    // shows it at once.
+    const TWin2kInfoBalloon& Win2kInfoBalloon() const { return FBalloon; }
+    void SetWin2kInfoBalloon(const TWin2kInfoBalloon& balloon);
+    // Puts up the balloon through the tray; tests take its place.
+    std::function<void(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon,
+                       int32_t timeout)>
+        ShowMessage;
+
+    // Set before the form is first shown: the form starts hidden with its icon in the tray
+    // (shown as usual when the desktop has no tray).
+    bool StartMinimized() const { return FStartMinimized; }
+    void SetStartMinimized(bool on);
+
+    // Plays a named system sound ("Minimize", "RestoreUp") without waiting, and nothing when
+    // the desktop has no such sound; tests take its place.
+    std::function<void(const std::string& sound)> PlaySystemSound;
+
+    std::function<void(TFormTrayIcon&sender)> OnClick, OnDblClick, OnMinimize, OnRestore, OnAnimate,
+        OnBalloonShow, OnBalloonUserClick;
 
 private:
     void IconActivated(QSystemTrayIcon::ActivationReason reason);
     void UpdateDrivenItems();
+    void UpdateIcon();
+    void UpdateAnimation();
+    void AnimateStep();
+    void ShowBalloon();
+    void PlaySound(const char* sound);
 
     QWidget* FForm;
     QAction* FCommand;
     QSystemTrayIcon* FIcon;
+    QTimer* FAnimation;
     QMenu* FPopupMenu = nullptr;
     QAction* FRestoreItem = nullptr;
     bool FInTray = false;
+    QIcon FIconLarge;
+    QIcon FIconSmall;
+    std::vector<QIcon> FImageList;
+    int32_t FImageIndex = 0;
+    bool FAnimate = false;
+    uint16_t FAnimateInterval = 200;
+    TWin2kInfoBalloon FBalloon;
+    bool FStartMinimized = false;
 };
 
 class TFormRoller : public QObject {

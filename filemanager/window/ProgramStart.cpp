@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "filemanager/window/FormCommands.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "platform/system/SingleInstance.h"
@@ -116,7 +117,8 @@ int RunProgram(int argc, char** argv) {
                      problem.c_str());
     auto frv = std::make_unique<Tfrv>();
     CloseOnTerminate(frv.get());
-    frv->show();
+    // A tray icon set to start minimised keeps the window hidden.
+    if (!frv->FormTrayIcon1->InTray()) frv->show();
     // Later starts are served once the window has done its first-idle work.
     QTimer::singleShot(0, frv.get(), [&frv, params] {
         frv->InitOnFirstIdle(params);

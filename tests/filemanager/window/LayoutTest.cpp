@@ -177,6 +177,95 @@ TEST_F(LayoutTest, TrayClicksHideAndRestoreTheWindow) {
     EXPECT_TRUE(Frv->OpenFavorits1->actions()[0]->isChecked());
 }
 
+TEST_F(LayoutTest, TrayIconAnimatesSoundsAndShowsItsBalloon) {
+    Make();
+    Show();
+    TFormTrayIcon* tray = Frv->FormTrayIcon1;
+    tray->TrayAvailable = [] { return true; };
+    std::vector<std::string> sounds;
+    tray->PlaySystemSound = [&](const std::string& sound) { sounds.push_back(sound); };
+    struct Balloon {
+        QString Title, Text;
+        QSystemTrayIcon::MessageIcon Icon;
+        int32_t Timeout;
+    };
+    std::vector<Balloon> balloons;
+    tray->ShowMessage = [&](const QString& title, const QString& text,
+                            QSystemTrayIcon::MessageIcon icon, int32_t timeout) {
+        balloons.push_back({title, text, icon, timeout});
+    };
+    // The main window's balloon is enabled without a text: nothing pops up.
+    TWin2kInfoBalloon balloon;
+    balloon.Enabled = true;
+    tray->SetWin2kInfoBalloon(balloon);
+    Frv->Action("MinimizeToTray1")->trigger();
+    Frv->FormTrayIcon1Click();
+    EXPECT_TRUE(balloons.empty());
+    EXPECT_EQ(sounds, (std::vector<std::string>{"Minimize", "RestoreUp"}));
+    tray->Options.Exclude(oPlaySysActionSounds);
+    Frv->Action("MinimizeToTray1")->trigger();
+    Frv->FormTrayIcon1Click();
+    EXPECT_EQ(sounds.size(), 2u) << "sounds are an option";
+
+    // A text shows at once while the icon is shown, cut to what the tip holds.
+    balloon.Text = std::string(300, 't');
+    balloon.Title = std::string(70, 'T');
+    balloon.Icon = iiWarning;
+    balloon.Timeout = 3000;
+    tray->SetWin2kInfoBalloon(balloon);
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0].Text.size(), 255);
+    EXPECT_EQ(balloons[0].Title.size(), 63);
+    EXPECT_EQ(balloons[0].Icon, QSystemTrayIcon::Warning);
+    EXPECT_EQ(balloons[0].Timeout, 3000);
+    // And again whenever the icon is added.
+    tray->SetVisible(false);
+    tray->SetVisible(true);
+    EXPECT_EQ(balloons.size(), 2u);
+
+    // The image list steps round every interval, back to the first after the last.
+    QPixmap red(16, 16), green(16, 16), blue(16, 16);
+    red.fill(Qt::red);
+    green.fill(Qt::green);
+    blue.fill(Qt::blue);
+    tray->SetImageList({QIcon(red), QIcon(green), QIcon(blue)});
+    std::vector<int32_t> steps;
+    tray->OnAnimate = [&](TFormTrayIcon& t) { steps.push_back(t.ImageIndex()); };
+    EXPECT_EQ(tray->AnimateInterval(), 200);
+    tray->SetAnimateInterval(5);
+    tray->SetAnimate(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return steps.size() >= 4; }, 5000));
+    tray->SetAnimate(false);
+    ASSERT_GE(steps.size(), 4u);
+    EXPECT_EQ(std::vector<int32_t>(steps.begin(), steps.begin() + 4),
+              (std::vector<int32_t>{1, 2, 0, 1}));
+    const size_t stopped = steps.size();
+    QTest::qWait(50);
+    EXPECT_EQ(steps.size(), stopped);
+    tray->SetImageIndex(2);
+    EXPECT_EQ(tray->Icon()->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::blue));
+}
+
+TEST_F(LayoutTest, StartMinimizedKeepsTheFormInTheTray) {
+    for (const bool tray : {true, false}) {
+        QWidget form;
+        QAction command("Minimize to System Tray");
+        TFormTrayIcon icon(&form, &command);
+        icon.TrayAvailable = [tray] { return tray; };
+        icon.PlaySystemSound = nullptr;
+        icon.SetStartMinimized(true);
+        EXPECT_TRUE(icon.StartMinimized());
+        // Without a tray the form is shown as usual.
+        EXPECT_EQ(icon.InTray(), tray);
+        EXPECT_EQ(icon.Visible(), tray);
+        EXPECT_FALSE(form.isVisible());
+        if (tray) {
+            icon.RestoreFromTray();
+            EXPECT_TRUE(form.isVisible());
+        }
+    }
+}
+
 TEST_F(LayoutTest, RollingUpLeavesOnlyTheTitleBarAndAnySpeedWorks) {
     Make();
     Show(1000, 700);
