@@ -270,7 +270,14 @@ void Tfrv::CreateToolBars() {
     MPDrivePanel1->OnClickButton = [this](TMPDrivePanel&, QToolButton*, const std::string& root) {
         MPDrivePanel1ClickButton(root);
     };
-    dfsdrivebar->addWidget(MPDrivePanel1);
+    btnDriveBar = new QToolButton(dfsdrivebar);
+    btnDriveBar->setObjectName("btnDriveBar");
+    btnDriveBar->setToolTip("Drive Bar");
+    btnDriveBar->setAutoRaise(true);
+    connect(btnDriveBar, &QToolButton::clicked, this, [this] { SetDriveBarExpanded(!FDrivesMin); });
+    dfsdrivebar->addWidget(btnDriveBar);
+    FDrivePanelItem = dfsdrivebar->addWidget(MPDrivePanel1);
+    SetDriveBarExpanded(FDrivesMin);
 }
 
 QWidget* Tfrv::CreateLeftPanel() {

@@ -185,6 +185,9 @@ public:
     void DirTree1Change(bool fromTree = false);
     void UpdateDriveBar();
     void SelectTabForFolder();
+    // The drive bar collapses to its button and expands again; the setting "drivesmin" keeps
+    // the state.
+    void SetDriveBarExpanded(bool expanded);
 
     // The thumbnail grid and the thumbnail pass. The pass runs after every listing as queued
     // work, one cell per turn of the event loop; a new listing or pass ends it.
@@ -364,6 +367,8 @@ public:
     QToolBar* ToolBar2 = nullptr;
     QToolBar* dfsdrivebar = nullptr;
     TMPDrivePanel* MPDrivePanel1 = nullptr;
+    QToolButton* btnDriveBar = nullptr;
+    QAction* FDrivePanelItem = nullptr;
     QWidget* Panel1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     // Under the folder tree: the preview panel with its picture, which the quick view covers.

@@ -149,6 +149,13 @@ void Tfrv::HideTree1Click() {
     Panel1->setVisible(!Action("HideTree1")->isChecked());
 }
 
+void Tfrv::SetDriveBarExpanded(bool expanded) {
+    FDrivesMin = expanded;
+    // A widget on a tool bar shows and hides through its item.
+    FDrivePanelItem->setVisible(expanded);
+    btnDriveBar->setArrowType(expanded ? Qt::LeftArrow : Qt::RightArrow);
+}
+
 void Tfrv::HideBottomBar1Click() {
     bool hide = Action("HideBottomBar1")->isChecked();
     ToolBar2->setVisible(!hide);

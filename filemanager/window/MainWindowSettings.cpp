@@ -174,7 +174,7 @@ void Tfrv::ReadLocation(const platform::TIniFile& ini) {
     FLeftPanelWidth = ini.ReadInteger("Location", "Leftpanel", 189);
     Splitter1->setSizes({FLeftPanelWidth, std::max(1, FNormalBounds.width() - FLeftPanelWidth)});
     FMaximized = ini.ReadBool("Location", "Maximized", true);
-    FDrivesMin = ini.ReadBool("Location", "drivesmin", true);
+    SetDriveBarExpanded(ini.ReadBool("Location", "drivesmin", true));
     FBottomMinimize = ini.ReadBool("Bottompanel", "Minimize", true);
     FBottomHeight = ini.ReadInteger("Bottompanel", "height", 166);
     dfsSplitter1->setSizes(

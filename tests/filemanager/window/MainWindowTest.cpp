@@ -157,6 +157,24 @@ TEST_F(MainWindowTest, ElevenFavouritesRoundTrip) {
     EXPECT_EQ(Captions(again->HotDirectories1), folders + QStringList({"-", "&Add current dir"}));
 }
 
+TEST_F(MainWindowTest, TheDriveBarFollowsItsSettingAndItsButton) {
+    WriteIni("[Location]\r\ndrivesmin=0\r\n");
+    auto frv = std::make_unique<RecordingFrv>();
+    EXPECT_FALSE(frv->FDrivePanelItem->isVisible()) << "collapsed as the settings say";
+    EXPECT_EQ(frv->btnDriveBar->arrowType(), Qt::RightArrow);
+    frv->btnDriveBar->click();
+    EXPECT_TRUE(frv->FDrivePanelItem->isVisible());
+    EXPECT_EQ(frv->btnDriveBar->arrowType(), Qt::LeftArrow);
+    Close(frv);
+    EXPECT_TRUE(platform::TIniFile(IniPath().string()).ReadBool("Location", "drivesmin", false));
+    auto again = std::make_unique<RecordingFrv>();
+    EXPECT_TRUE(again->FDrivePanelItem->isVisible());
+    again->btnDriveBar->click();
+    EXPECT_FALSE(again->FDrivePanelItem->isVisible());
+    Close(again);
+    EXPECT_FALSE(platform::TIniFile(IniPath().string()).ReadBool("Location", "drivesmin", true));
+}
+
 const char* const kFullSettings =
     "[Location]\r\nLeft=10\r\nTop=20\r\nWidth=900\r\nHeight=700\r\nLeftpanel=230\r\nMaximized="
     "0\r\ndrivesmin=0\r\n"
@@ -249,6 +267,7 @@ TEST_F(MainWindowTest, ClosingWritesTheGoldenSettingsAndReopeningReadsThem) {
     EXPECT_EQ(frv->FTabPaths[2].SpecialFolder, 50);
     EXPECT_EQ(frv->FTabPaths[3].Path, "/p");
     EXPECT_EQ(frv->FTabPaths[1].SpecialFolder, 5);
+    EXPECT_FALSE(frv->FDrivePanelItem->isVisible());
     Close(frv);
     EXPECT_EQ(Ini(), kGolden);
     auto again = std::make_unique<RecordingFrv>();
