@@ -7,6 +7,8 @@
 #include "CAD/base/Matrices.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/base/VectorMath.h"
+#include "CAD/model/CADIterate.h"
+#include "CAD/model/Converter.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
@@ -87,6 +89,19 @@ bool TkwDXFSolid::GetBoxPoints(const TFPointProc& proc, bool full) const {
     const TFRect b = CornerBox(false);
     if (proc) EmitBoxCorners(b, proc, full);
     return true;
+}
+
+int32_t TkwDXFSolid::IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
+                                     const TkwCADEntityProc& finishProc) {
+    TkwCADIterate* params = converter ? converter->Params() : nullptr;
+    if (!params || !FExtrusion) return TkwDXFLine::IterateFiltered(converter, proc, finishProc);
+    struct Restore {
+        TkwCADIterate& params;
+        TFMatrix matrix;
+        ~Restore() { params.Matrix = matrix; }
+    } restore{*params, params->Matrix};
+    params->Matrix = FMatMul(GetExtrusionMatrix(), restore.matrix);
+    return TkwDXFLine::IterateFiltered(converter, proc, finishProc);
 }
 
 void TkwDXFSolid::ReleaseItems() {

@@ -31,6 +31,10 @@ public:
     void AssignEntity(const TkwDXFEntity* source) override;
     // The box in object coordinates.
     bool GetBoxPoints(const TFPointProc& proc, bool full) const override;
+    // With an extrusion, the iteration's matrix takes the extrusion in front for the length of
+    // the call: the callback works on the corners as stored.
+    int32_t IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
+                            const TkwCADEntityProc& finishProc) override;
 
     TFPoint Point2() const { return FPoint2; }
     void SetPoint2(const TFPoint& value) { FPoint2 = value; }

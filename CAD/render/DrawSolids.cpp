@@ -18,18 +18,21 @@ using DevicePoint = platform::TPoint;
 // Thicknesses shorter than this on the device plane are seen end-on.
 constexpr double kEndOn = 1e-6;
 
+// A solid is drawn from its corners as stored: while it is drawn the pass's matrix holds its
+// extrusion (TkwDXFSolid::IterateFiltered).
+
 // Whether the thickness shows in the view: its vector reaches across the device plane. A
 // solid seen straight along its extrusion faces the viewer and shows its base alone.
 bool ThicknessShows(const TkwDrawingPass& APass, const TkwDXFSolid& ASolid) {
     if (ASolid.ZThick() == 0) return false;
-    const TFPoint v = TransformVector(ThicknessVector(ASolid), APass.Params().Matrix);
+    const TFPoint v = TransformVector({0, 0, ASolid.ZThick()}, APass.Params().Matrix);
     return std::hypot(v.X, v.Y) > kEndOn;
 }
 
 void DrawTopAndSides(TkwDrawingPass& APass, const TkwDXFSolid& ASolid) {
     TkwPoints4 base, top;
-    ASolid.GetPoints(base, false, true);
-    ASolid.GetPoints(top, true, true);
+    ASolid.GetPoints(base, false, false);
+    ASolid.GetPoints(top, true, false);
     std::vector<DevicePoint> device;
     device.reserve(8);
     for (const TFPoint& p : base) device.push_back(APass.GetPoint(p));
@@ -71,7 +74,7 @@ void DrawSolid(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     APass.Pens.SetPenWidth(1);
     APass.Pens.SetColor(APass.Params().Color, ctBrush);
     TkwPoints4 corners;
-    const int32_t n = solid->GetPoints(corners, false, true);
+    const int32_t n = solid->GetPoints(corners, false, false);
     std::vector<DevicePoint>& points = APass.PointBuffer();
     points.clear();
     for (int32_t i = 0; i < n && i < 4; ++i) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "CAD/base/Matrices.h"
+#include "CAD/model/CADIterate.h"
 #include "ModelFakes.h"
 
 namespace ravlin {
@@ -83,6 +87,58 @@ TEST(Solid, ExtrusionMatrixFollowsTheExtrusion) {
     EXPECT_EQ(copy->GetExtrusionMatrix().EZ, (TFPoint{0, 1, 0}));
     copy->AssignEntity(s.get());
     EXPECT_EQ(copy->GetExtrusionMatrix().EZ, (TFPoint{1, 0, 0}));
+}
+
+// While the callback runs, the iteration's matrix maps the stored corners to where the extruded
+// corners lie under the matrix outside; afterwards it is the outer matrix again.
+TEST(Solid, IterationTakesTheExtrusionIntoTheMatrix) {
+    const TFMatrix outer = TranslateMatrix(UniformScaleMatrix(2), {10, 20, 0});
+    const struct Case {
+        const char* what;
+        TFPoint extrusion;
+        bool stored;
+    } cases[] = {{"none", {0, 0, 1}, false},
+                 {"upside down", {0, 0, -1}, true},
+                 {"along X", {1, 0, 0}, true},
+                 {"slanted", {0.3, -0.4, 0.8}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::FakeConverter conv;
+        TkwCADIterate params{};
+        params.Matrix = outer;
+        conv.SetParams(&params);
+        auto s = MakeSolid({{{1, 2, 3}, {4, 0, 0}, {0, 5, 0}, {2, 2, 2}}});
+        if (c.stored) s->SetExtrusion(c.extrusion);
+        int32_t calls = 0;
+        s->IterateFiltered(&conv,
+                           [&](TkwDXFEntity* e) {
+                               ++calls;
+                               TkwPoints4 stored, extruded;
+                               s->GetPoints(stored, false, false);
+                               s->GetPoints(extruded, false, true);
+                               for (size_t i = 0; i < 4; ++i) {
+                                   const TFPoint a =
+                                       TransformFPoint(stored[i], conv.Params()->Matrix);
+                                   const TFPoint b = TransformFPoint(extruded[i], outer);
+                                   EXPECT_NEAR(a.X, b.X, 1e-9) << i;
+                                   EXPECT_NEAR(a.Y, b.Y, 1e-9) << i;
+                                   EXPECT_NEAR(a.Z, b.Z, 1e-9) << i;
+                               }
+                               EXPECT_EQ(e, s.get());
+                               return 1;
+                           },
+                           {});
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(params.Matrix, outer);
+        if (c.stored) {
+            EXPECT_THROW(
+                s->IterateFiltered(
+                    &conv, [](TkwDXFEntity*) -> int32_t { throw std::runtime_error("x"); }, {}),
+                std::runtime_error);
+            EXPECT_EQ(params.Matrix, outer) << "restored when the callback raises";
+        }
+        conv.SetParams(nullptr);
+    }
 }
 
 TEST(Solid, FaceOrientation) {
