@@ -72,7 +72,7 @@ inline std::vector<std::filesystem::path> CorpusDxfFiles() {
 // The DXF twin of a DWG file: a DXF file of the same base name in the same folder ("a.dwg" and
 // "a.dxf", "a.dxfb", "a_ascii.dxf" or "a_binary.dxf"), a text one first; empty when there is
 // none.
-inline std::filesystem::path DxfTwinOf(const std::filesystem::path& dwg, bool textOnly = false) {
+inline std::filesystem::path DxfTwinOf(const std::filesystem::path& dwg) {
     namespace fs = std::filesystem;
     const std::string stem = dwg.stem().string();
     std::error_code ec;
@@ -84,12 +84,41 @@ inline std::filesystem::path DxfTwinOf(const std::filesystem::path& dwg, bool te
         if (e != ".dxf" && e != ".dxfb") continue;
         if (other != stem && other != stem + "_ascii" && other != stem + "_binary") continue;
         if (e == ".dxfb" || IsBinaryDxfByContent(entry.path())) {
-            if (!textOnly && (binary.empty() || entry.path() < binary)) binary = entry.path();
+            if (binary.empty() || entry.path() < binary) binary = entry.path();
         } else {
             return entry.path();
         }
     }
     return binary;
+}
+
+// The name the files of one drawing share: "a" for "a.dwg", "a.dxf", "a.dxfb", "a_ascii.dxf" and
+// "a_binary.dxf".
+inline std::string DrawingStem(const std::filesystem::path& file) {
+    std::string stem = file.stem().string();
+    for (const std::string suffix : {"_ascii", "_binary"})
+        if (stem.size() > suffix.size() && stem.ends_with(suffix))
+            stem.resize(stem.size() - suffix.size());
+    return stem;
+}
+
+// The binary twin of a text DXF file: a binary DXF file (".dxfb", or binary by its content) of
+// the same drawing in the same folder; empty when there is none or the file is binary itself.
+inline std::filesystem::path BinaryDxfTwinOf(const std::filesystem::path& text) {
+    namespace fs = std::filesystem;
+    const auto binary = [](const fs::path& f) {
+        return LowerExtension(f) == ".dxfb" || IsBinaryDxfByContent(f);
+    };
+    if (binary(text)) return {};
+    const std::string stem = DrawingStem(text);
+    std::error_code ec;
+    fs::path twin;
+    for (const auto& entry : fs::directory_iterator(text.parent_path(), ec)) {
+        if (!entry.is_regular_file() || entry.path() == text) continue;
+        if (DrawingStem(entry.path()) != stem || !binary(entry.path())) continue;
+        if (twin.empty() || entry.path() < twin) twin = entry.path();
+    }
+    return twin;
 }
 
 // The version text a DWG file begins with ("AC1015"); empty for a shorter file.

@@ -25,6 +25,7 @@
 #include "CAD/model/Rays.h"
 #include "CAD/model/Solids.h"
 #include "CAD/model/Splines.h"
+#include "tests/CAD/dwgdxf/DxfTwinPairs.h"
 #include "tests/support/Corpus.h"
 
 using namespace ravlin;
@@ -108,11 +109,11 @@ struct DxfEntity {
 
 std::vector<DxfEntity> ReadDxfEntities(const std::vector<uint8_t>& bytes) {
     std::vector<DxfEntity> out;
-    TdxfReader r(bytes);
+    qeltest::DxfTwinPairs r(bytes);
     bool inEntities = false;
     std::string last;
-    for (r.Next(); !r.AtEnd(); r.Next()) {
-        const std::string value(r.Value());
+    while (r.Next()) {
+        const std::string value = r.Value();
         if (!inEntities) {
             if (r.Code() == 2 && last == "SECTION" && value == "ENTITIES") inEntities = true;
             if (r.Code() == 0) last = value;
@@ -253,7 +254,7 @@ TEST(DwgEntitiesCorpus, ModelSpaceEntitiesMatchTheDxfTwin) {
     RegisterModelClasses();
     int twins = 0;
     for (const auto& path : files) {
-        const fs::path twin = qeltest::DxfTwinOf(path, true);
+        const fs::path twin = qeltest::DxfTwinOf(path);
         if (twin.empty() || qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
         SCOPED_TRACE(path.string());
         ++twins;
@@ -278,5 +279,5 @@ TEST(DwgEntitiesCorpus, ModelSpaceEntitiesMatchTheDxfTwin) {
         for (const std::string& t : read)
             EXPECT_EQ(expected.count(t), read.count(t)) << "not in the twin: " << t;
     }
-    if (twins == 0) GTEST_SKIP() << "no DWG file with a text DXF twin in the corpus";
+    if (twins == 0) GTEST_SKIP() << "no DWG file with a DXF twin in the corpus";
 }

@@ -300,16 +300,17 @@ void LoadTwins(const fs::path& dwg, const fs::path& dxf, TkwConverterRef<TkwDWGC
     LoadDxf(*twin, twinFile, fileInfo);
 }
 
-// Inserts nested in blocks carry line weights of their own (by block, 0.15 mm) in the samples.
+// Inserts keep the line weights of their own (by block, or given in millimetres) that their DXF
+// twin gives them.
 TEST(DwgLoadCorpus, InsertsKeepTheirLineWeights) {
-    const fs::path folder = qeltest::CorpusFolder() / "acadsharp";
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     RegisterModelClasses();
     int weighted = 0;
     for (const fs::path& path : files) {
-        const fs::path twinPath = folder / (path.stem().string() + "_ascii.dxf");
-        if (path.parent_path() != folder || !fs::exists(twinPath)) continue;
+        const fs::path twinPath = qeltest::DxfTwinOf(path);
+        const std::string version = qeltest::DwgVersionText(path);
+        if (twinPath.empty() || version.empty() || DwgVersionFromText(version) < acR13) continue;
         SCOPED_TRACE(path.filename().string());
         TkwConverterRef<TkwDWGConverter> conv;
         TkwConverterRef<> dxf;
@@ -319,7 +320,8 @@ TEST(DwgLoadCorpus, InsertsKeepTheirLineWeights) {
         EXPECT_EQ(read.ByLayer, twin.ByLayer);
         weighted += int(twin.Own.size());
     }
-    if (weighted == 0) GTEST_SKIP() << "no insert with a line weight of its own in " << folder;
+    if (weighted == 0)
+        GTEST_SKIP() << "no insert with a line weight of its own in " << qeltest::CorpusFolder();
 }
 
 // The blocks are those of the twin loaded as a DXF file, each on the layer and in the colour of

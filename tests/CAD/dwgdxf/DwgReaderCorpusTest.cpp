@@ -15,6 +15,7 @@
 
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
+#include "tests/CAD/dwgdxf/DxfTwinPairs.h"
 #include "tests/support/Corpus.h"
 
 using namespace ravlin;
@@ -32,14 +33,15 @@ using DxfHeader = std::map<std::string, std::map<int32_t, std::string>>;
 
 DxfHeader ReadDxfHeader(const std::vector<uint8_t>& bytes) {
     DxfHeader h;
-    TdxfReader r(bytes);
+    qeltest::DxfTwinPairs r(bytes);
     std::string name;
-    for (r.Next(); !r.AtEnd(); r.Next()) {
-        if (r.Code() == 0 && r.Value() == "ENDSEC") break;
+    while (r.Next()) {
+        const std::string value = r.Value();
+        if (r.Code() == 0 && value == "ENDSEC") break;
         if (r.Code() == 9)
-            name = std::string(r.Value());
+            name = value;
         else if (!name.empty())
-            h[name][r.Code()] = std::string(r.Value());
+            h[name][r.Code()] = value;
     }
     return h;
 }
@@ -97,11 +99,11 @@ struct ProbeRegistration {
 // Entry names of the DXF file's tables.
 TableNames ReadDxfTableNames(const std::vector<uint8_t>& bytes) {
     TableNames names;
-    TdxfReader r(bytes);
+    qeltest::DxfTwinPairs r(bytes);
     std::string table, entry;
     bool inTables = false;
-    for (r.Next(); !r.AtEnd(); r.Next()) {
-        const std::string value(r.Value());
+    while (r.Next()) {
+        const std::string value = r.Value();
         if (r.Code() == 2 && entry == "SECTION") inTables = value == "TABLES";
         if (!inTables) {
             if (r.Code() == 0) entry = value;
@@ -126,7 +128,7 @@ TEST(DwgCorpus, HeaderVariablesMatchTheDxfTwin) {
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     int twins = 0;
     for (const auto& path : files) {
-        const fs::path twin = qeltest::DxfTwinOf(path, true);
+        const fs::path twin = qeltest::DxfTwinOf(path);
         if (twin.empty() || qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
         SCOPED_TRACE(path.string());
         ++twins;
@@ -184,7 +186,7 @@ TEST(DwgCorpus, HeaderVariablesMatchTheDxfTwin) {
         EXPECT_NEAR(h.Created, Num(dxf.at("$TDUCREATE").at(40)) - 2415019.0, 1.0 / 86400);
         EXPECT_EQ(reader.StoredError(), "");
     }
-    if (twins == 0) GTEST_SKIP() << "no DWG file with a text DXF twin in the corpus";
+    if (twins == 0) GTEST_SKIP() << "no DWG file with a DXF twin in the corpus";
 }
 
 TEST(DwgCorpus, EveryObjectIsLocatedAndTableEntriesMatchTheDxfTwin) {
@@ -203,7 +205,7 @@ TEST(DwgCorpus, EveryObjectIsLocatedAndTableEntriesMatchTheDxfTwin) {
         EXPECT_EQ(reader.StoredError(), "");
         EXPECT_EQ(reader.ObjMap().ObjectsLoaded(), reader.ObjMap().Count() + 1);
         // The current layer is one of the layers read.
-        const fs::path twin = qeltest::DxfTwinOf(path, true);
+        const fs::path twin = qeltest::DxfTwinOf(path);
         if (twin.empty()) {
             EXPECT_FALSE(ProbedNames()["LAYER"].empty());
             continue;

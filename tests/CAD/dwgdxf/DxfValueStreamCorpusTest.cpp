@@ -61,14 +61,9 @@ Summary ReadPairs(const std::vector<uint8_t>& bytes) {
     return s;
 }
 
-// The name a drawing's text and binary files share: "a" for "a.dxf", "a.dxfb", "a_ascii.dxf"
-// and "a_binary.dxf".
+// The drawing a text or binary file holds, by its folder and name.
 fs::path DrawingName(const fs::path& f) {
-    std::string stem = f.stem().string();
-    for (const std::string suffix : {"_ascii", "_binary"})
-        if (stem.size() > suffix.size() && stem.ends_with(suffix))
-            stem.resize(stem.size() - suffix.size());
-    return f.parent_path() / stem;
+    return f.parent_path() / qeltest::DrawingStem(f);
 }
 
 TEST(DxfValueStreamCorpus, EveryPairOfEveryFileReads) {
