@@ -16,6 +16,7 @@
 #include "CAD/base/Enums.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/Layouts.h"
+#include "CAD/model/Viewport.h"
 #include "CAD/pictures/DwgImage.h"
 #include "CAD/pictures/DxfImage.h"
 #include "CAD/render/CADImage.h"
@@ -35,8 +36,8 @@ constexpr int32_t kWidth = 640, kHeight = 480;
 constexpr double kTwinTolerance = 1e-4;
 
 // The kinds the renderer draws so far, and viewports, which show the model: a layout holding one
-// of them must not come out blank. Inserts are left out, as their blocks may hold only kinds not
-// drawn yet.
+// of them must not come out blank (but see MustShowSomething). Inserts are left out, as their
+// blocks may hold only kinds not drawn yet.
 constexpr TkwCADEntities kDrawnKinds[] = {
     cePoint, ceLine,    ceRay,      ceXline,      ceSolid,  ceTrace, ce3dFace,   ceCircle,
     ceArc,   ceEllipse, cePolyline, ceLWPolyline, ceSpline, ceHelix, ceViewport,
@@ -44,7 +45,7 @@ constexpr TkwCADEntities kDrawnKinds[] = {
 
 struct TLayoutPicture {
     std::string Name;
-    bool HasDrawnKinds = false;
+    bool MustShowSomething = false;
     std::map<std::string, int32_t> Classes;  // how many entities of each model class
     Bitmap Picture;
     fs::path File;  // where it was written
@@ -76,12 +77,23 @@ std::string ClassesThatDiffer(const std::map<std::string, int32_t>& a,
     return text.empty() ? " none" : text;
 }
 
-bool HoldsDrawnKinds(const TkwDXFEntity& layout) {
+// Whether the layout's picture must not be blank: it holds an entity of a kind drawn so far.
+// Two layouts may rightly look empty: a sheet whose only viewport is its overall one (ID 1, the
+// sheet itself, which shows no model view), and one whose only drawn entity is a ray or a
+// construction line, which may run past the view fitted to the drawing's extents.
+bool MustShowSomething(const TkwDXFEntity& layout) {
+    int32_t drawn = 0;
+    bool lonelyLine = false;
     for (int32_t i = 0, n = layout.Count(); i < n; ++i) {
         const TkwDXFEntity* e = layout.GetEntity(i);
-        if (e && std::ranges::find(kDrawnKinds, e->EntType()) != std::end(kDrawnKinds)) return true;
+        if (!e || std::ranges::find(kDrawnKinds, e->EntType()) == std::end(kDrawnKinds)) continue;
+        if (const auto* viewport = dynamic_cast<const TkwDXFViewport*>(e);
+            viewport && viewport->ThisID() == 1)
+            continue;
+        ++drawn;
+        lonelyLine = e->EntType() == ceRay || e->EntType() == ceXline;
     }
-    return false;
+    return drawn > 1 || (drawn == 1 && !lonelyLine);
 }
 
 std::string SafeName(std::string name) {
@@ -107,31 +119,40 @@ int32_t DifferingPixels(const Bitmap& a, const Bitmap& b) {
 
 // Every layout of the file in its own picture, the model first; empty (and a failure reported)
 // when the file does not load or a layout does not draw.
+// A DWG file before R13 is expected to give the reader's version error: no pictures then.
 std::vector<TLayoutPicture> DrawLayouts(const fs::path& file) {
     std::vector<TLayoutPicture> pictures;
-    std::unique_ptr<platform::TGraphic> graphic = platform::TPicture::CreateGraphic(file.string());
+    // DXF files may be named ".dxfb", or anything when binary: the image class goes by the kind.
+    const bool dwg = qeltest::LowerExtension(file) == ".dwg";
+    std::unique_ptr<platform::TGraphic> graphic =
+        platform::TPicture::CreateGraphic(dwg ? ".dwg" : ".dxf");
     auto* image = dynamic_cast<TkwCADImage*>(graphic.get());
     if (!image) {
         ADD_FAILURE() << "no drawing image for " << file.filename();
         return pictures;
     }
+    const bool beforeR13 = dwg && qeltest::DwgBeforeR13(qeltest::DwgVersionText(file));
     try {
         image->LoadFromFile(file.string());
     } catch (const std::exception& e) {
-        ADD_FAILURE() << file.filename() << " does not load: " << e.what();
+        if (!beforeR13) ADD_FAILURE() << file.filename() << " does not load: " << e.what();
+        return pictures;
+    }
+    if (beforeR13) {
+        ADD_FAILURE() << file.filename() << " loads though its version is before R13";
         return pictures;
     }
     image->SetStretch(false);
     const fs::path out = OutputFolder();
     fs::create_directories(out);
-    // Named by the path below the corpus folder, so files of one name in two folders both stay.
-    const std::string stem =
-        SafeName(fs::relative(file, qeltest::CorpusFolder()).replace_extension().string());
+    // Named by the path below the corpus folder, extension and all, so that files of one name in
+    // two folders, or of one drawing in two forms, all stay.
+    const std::string stem = SafeName(fs::relative(file, qeltest::CorpusFolder()).string());
     for (int32_t i = 0; i < image->LayoutsCount(); ++i) {
         TkwDXFEntity* layout = image->GetLayout(i);
         TLayoutPicture& p = pictures.emplace_back();
         p.Name = layout->Name();
-        p.HasDrawnKinds = HoldsDrawnKinds(*layout);
+        p.MustShowSomething = MustShowSomething(*layout);
         p.Classes = CountClasses(*layout);
         p.Picture = Bitmap(kWidth, kHeight);
         p.File = out / (stem + "-" + std::to_string(i) + "-" + SafeName(p.Name) + ".png");
@@ -169,18 +190,9 @@ protected:
         return it->second;
     }
     static std::vector<fs::path> Drawings() {
-        std::vector<fs::path> files = qeltest::CorpusFiles(".dxf");
+        std::vector<fs::path> files = qeltest::CorpusDxfFiles();
         for (fs::path& f : qeltest::CorpusFiles(".dwg")) files.push_back(std::move(f));
         return files;
-    }
-    // The files beside `file` whose name is its stem with `from` replaced by `to`.
-    static fs::path Twin(const fs::path& file, const std::string& from, const std::string& to) {
-        std::string name = file.filename().string();
-        const size_t at = name.rfind(from);
-        if (at == std::string::npos) return {};
-        name.replace(at, from.size(), to);
-        const fs::path twin = file.parent_path() / name;
-        return fs::exists(twin) ? twin : fs::path();
     }
 };
 
@@ -194,7 +206,7 @@ TEST_F(RenderCorpus, EveryLayoutOfEveryDrawingDraws) {
             SCOPED_TRACE(p.Name);
             EXPECT_EQ(p.Picture.Width(), kWidth);
             EXPECT_EQ(p.Picture.Height(), kHeight);
-            if (p.HasDrawnKinds) {
+            if (p.MustShowSomething) {
                 EXPECT_FALSE(IsBlank(p.Picture)) << "blank: " << p.File;
             }
         }
@@ -205,8 +217,8 @@ TEST_F(RenderCorpus, EveryLayoutOfEveryDrawingDraws) {
 // samples sits so near a pixel boundary that this shows, so every pixel must agree.
 TEST_F(RenderCorpus, TextAndBinaryDxfDrawTheSame) {
     int32_t pairs = 0;
-    for (const fs::path& text : qeltest::CorpusFiles(".dxf")) {
-        const fs::path binary = Twin(text, "_ascii.dxf", "_binary.dxf");
+    for (const fs::path& text : qeltest::CorpusDxfFiles()) {
+        const fs::path binary = qeltest::BinaryDxfTwinOf(text);
         if (binary.empty()) continue;
         SCOPED_TRACE(text.filename().string());
         ++pairs;
@@ -231,8 +243,8 @@ TEST_F(RenderCorpus, TextAndBinaryDxfDrawTheSame) {
 TEST_F(RenderCorpus, DwgDrawsLikeItsDxfTwin) {
     int32_t pairs = 0;
     for (const fs::path& dwg : qeltest::CorpusFiles(".dwg")) {
-        const fs::path dxf = Twin(dwg, ".dwg", "_ascii.dxf");
-        if (dxf.empty()) continue;
+        const fs::path dxf = qeltest::DxfTwinOf(dwg);
+        if (dxf.empty() || qeltest::DwgBeforeR13(qeltest::DwgVersionText(dwg))) continue;
         SCOPED_TRACE(dwg.filename().string());
         ++pairs;
         const std::vector<TLayoutPicture>& a = PicturesOf(dwg);
