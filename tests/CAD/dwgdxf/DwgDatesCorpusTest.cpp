@@ -1,17 +1,21 @@
-// The creation and update dates of a real R2000 drawing, read from its header variables, agree
-// with the Julian dates of its DXF twin: the day number and milliseconds are taken as stored.
+// The creation and update dates of every R13 to R2000 drawing of the corpus, read here from its
+// header variables on their own: the day number and milliseconds are taken as stored, go through
+// the engine's dates and back unchanged, and agree with the DXF twin's dates where there is one.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "CAD/base/DwgCodes.h"
 #include "CAD/dwgdxf/DwgBitCursor.h"
+#include "tests/CAD/dwgdxf/DxfTwinPairs.h"
 #include "tests/support/Corpus.h"
 
 using namespace ravlin;
@@ -23,19 +27,23 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The value after a header variable's group code line in an ASCII DXF file.
-double DxfHeaderDouble(const std::filesystem::path& p, const std::string& name) {
-    std::ifstream in(p);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line == name) {
-            std::getline(in, line);  // group code
-            std::getline(in, line);
-            return std::stod(line);
-        }
+// The header variables of a DXF file (text or binary) that hold a number under group code 40.
+std::map<std::string, double> DxfHeaderDates(const std::vector<uint8_t>& bytes) {
+    std::map<std::string, double> dates;
+    qeltest::DxfTwinPairs r(bytes);
+    std::string name;
+    while (r.Next()) {
+        const std::string value = r.Value();
+        if (r.Code() == 0 && value == "ENDSEC") break;
+        if (r.Code() == 9) name = value;
+        if (r.Code() != 40 || !name.starts_with("$TD")) continue;
+        const size_t at = value.find_first_not_of(' ');
+        double v = 0;
+        if (at != std::string::npos &&
+            std::from_chars(value.data() + at, value.data() + value.size(), v).ec == std::errc())
+            dates[name] = v;
     }
-    return NAN;
+    return dates;
 }
 
 void SkipText(TkwBitCursor& c) {
@@ -47,8 +55,9 @@ struct Dates {
     TTimeStamp created, updated;
 };
 
-// Reads the R2000 header variables up to TDUPDATE.
-Dates ReadR2000HeaderDates(const std::vector<uint8_t>& file) {
+// Reads the header variables of an R13, R14 or R2000 file up to TDUPDATE; those versions differ
+// before it only in how many switches and short values they store.
+Dates ReadHeaderDates(const std::vector<uint8_t>& file, bool r14OrOlder) {
     auto rl = [&](size_t at) {
         if (at + 4 > file.size()) throw EdwgError("short file");
         return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
@@ -68,10 +77,13 @@ Dates ReadR2000HeaderDates(const std::vector<uint8_t>& file) {
     for (int i = 0; i < 4; ++i) SkipText(c);
     const uint8_t longs[] = {dfkBL, dfkBL};
     DwgSkipFields(c, longs);
+    if (r14OrOlder) DwgReadBS(c);
     const uint8_t handle = DwgReadRC(c);  // current viewport entity header
     DwgReadHandleBytes(c, handle & 15);
-    BitCursorAdvance(c, 15 + 1 + 4);  // switches, TILEMODE, PLIMCHECK..PELLIPSE
-    std::vector<uint8_t> kinds(6 + 1 + 1 + 16 + 1 + 2, dfkBS);
+    // The switches, TILEMODE, then PLIMCHECK..PELLIPSE; R13 and R14 store more of both.
+    BitCursorAdvance(c, r14OrOlder ? 20 + 1 + 5 : 15 + 1 + 4);
+    // Short values up to ISOLINES and two after it; R13 and R14 store four more.
+    std::vector<uint8_t> kinds((r14OrOlder ? 31 : 27), dfkBS);
     kinds.insert(kinds.end(), 8 + 12 + 1, dfkBD);
     DwgSkipFields(c, kinds);
     SkipText(c);  // MENUNAME
@@ -86,43 +98,51 @@ Dates ReadR2000HeaderDates(const std::vector<uint8_t>& file) {
 }  // namespace
 
 TEST(DwgCorpus, HeaderDatesMatchTheDxfTwin) {
-    const auto dir = qeltest::CorpusFolder() / "acadsharp";
-    const auto dwg = dir / "sample_AC1015.dwg", dxf = dir / "sample_AC1015_ascii.dxf";
-    if (!std::filesystem::exists(dwg) || !std::filesystem::exists(dxf))
-        GTEST_SKIP() << "sample drawings not found in " << dir;
-
-    const Dates d = ReadR2000HeaderDates(ReadFile(dwg));
-    // The DWG was saved where local time was universal time, its DXF twin an hour east of it
-    // (the twin's local and universal dates differ by one hour): the DWG's local dates are the
-    // twin's universal ones, the update a second apart as the two were saved one after the other.
-    struct Case {
-        const char* local;
-        const char* universal;
-        TTimeStamp stamp;
-        double toleranceMSec;
-    } cases[] = {{"$TDCREATE", "$TDUCREATE", d.created, 1},
-                 {"$TDUPDATE", "$TDUUPDATE", d.updated, 2000}};
-    for (const auto& k : cases) {
-        const double local = DxfHeaderDouble(dxf, k.local),
-                     universal = DxfHeaderDouble(dxf, k.universal);
-        ASSERT_FALSE(std::isnan(local) || std::isnan(universal)) << k.local;
-        EXPECT_NEAR((local - universal) * 24, 1.0, 1e-6) << k.local;
-        EXPECT_EQ(k.stamp.Date, static_cast<int32_t>(std::floor(universal))) << k.local;
-        EXPECT_NEAR(k.stamp.Time, (universal - std::floor(universal)) * 86400000.0, k.toleranceMSec)
-            << k.local;
-
-        // The engine's date is the stored day and time of day, unshifted, and goes back to the
-        // same stored pair.
-        const TDateTime date = DWGDateToDateTime(k.stamp.Date, k.stamp.Time, -1);
-        EXPECT_NEAR(date, k.stamp.Date - 2415019.0 + k.stamp.Time / 86400000.0, 1e-9) << k.local;
-        int32_t day, msec;
-        DateTimeToDWGDate(date, day, msec);
-        EXPECT_EQ(day, k.stamp.Date) << k.local;
-        EXPECT_EQ(msec, k.stamp.Time) << k.local;
+    const auto files = qeltest::CorpusFiles(".dwg");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    qeltest::VersionTally checked;
+    int32_t twins = 0;
+    for (const auto& path : files) {
+        const std::string version = qeltest::DwgVersionText(path);
+        if (version != "AC1012" && version != "AC1014" && version != "AC1015") continue;
+        SCOPED_TRACE(path.string());
+        Dates d;
+        try {
+            d = ReadHeaderDates(ReadFile(path), version != "AC1015");
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        checked.Add(version);
+        for (const TTimeStamp& stamp : {d.created, d.updated}) {
+            EXPECT_GE(stamp.Time, 0);
+            EXPECT_LT(stamp.Time, 86400000);
+            // The engine's date is the stored day and time of day, unshifted, and goes back to
+            // the same stored pair. Day 2415019 is the engine's day 0.
+            const TDateTime date = DWGDateToDateTime(stamp.Date, stamp.Time, -1);
+            EXPECT_NEAR(date, stamp.Date - 2415019.0 + stamp.Time / 86400000.0, 1e-9);
+            int32_t day, msec;
+            DateTimeToDWGDate(date, day, msec);
+            EXPECT_EQ(day, stamp.Date);
+            EXPECT_EQ(msec, stamp.Time);
+        }
+        const std::filesystem::path twin = qeltest::DxfTwinOf(path);
+        if (twin.empty()) continue;
+        const std::map<std::string, double> dxf = DxfHeaderDates(ReadFile(twin));
+        if (!dxf.contains("$TDUCREATE")) continue;  // before R2000 DXF kept no universal dates
+        ++twins;
+        // The drawing keeps the local time of its creation, the twin the universal one: they are
+        // apart by a time zone's offset, whole quarter hours between -12 and +14 hours.
+        const double created = d.created.Date + d.created.Time / 86400000.0;
+        const double offsetHours = (created - dxf.at("$TDUCREATE")) * 24;
+        EXPECT_GE(offsetHours, -12 - 1e-6);
+        EXPECT_LE(offsetHours, 14 + 1e-6);
+        const double quarters = offsetHours * 4;
+        EXPECT_NEAR(quarters, std::round(quarters), 4.0 / 3600) << offsetHours << " hours";
     }
-    // Day 2459632 is 2022-02-21, day 44613 of TDateTime; 37383000 ms is 10:23:03.
-    EXPECT_EQ(d.created.Date, 2459632);
-    EXPECT_EQ(d.created.Time, 37383000);
-    EXPECT_DOUBLE_EQ(DWGDateToDateTime(d.created.Date, d.created.Time, -1),
-                     44613 + (10 * 3600 + 23 * 60 + 3) / 86400.0);
+    if (checked.Total() == 0)
+        GTEST_SKIP() << "no R13 to R2000 DWG file in " << qeltest::CorpusFolder();
+    std::cout << "[ corpus   ] DWG header dates of " << checked.Text() << ", " << twins
+              << " with a DXF twin\n";
+    RecordProperty("versions", checked.Text());
 }
