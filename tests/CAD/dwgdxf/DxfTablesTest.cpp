@@ -294,4 +294,51 @@ TEST_F(DxfTables, ATableOutsideTheTablesSectionIsNoneOfTheDrawings) {
     }
 }
 
+// A block read inside a table inside a table (a damaged file) goes with its reader objects or is
+// the drawing's, whole: the leak check of the sanitizer build sees everything freed.
+TEST_F(DxfTables, ABlockInATableInATableIsFreedOrKeptWhole) {
+    const std::string record =
+        "0\nBLOCK_RECORD\n5\n1E\n330\n1\n100\nAcDbSymbolTableRecord\n"
+        "100\nAcDbBlockTableRecord\n2\nB1\n70\n0\n";
+    const auto block = [](const std::string& handle, const std::string& owner) {
+        return "0\nBLOCK\n5\n" + handle + "\n" + (owner.empty() ? "" : "330\n" + owner + "\n") +
+               "8\n0\n2\nB1\n70\n0\n10\n0\n20\n0\n30\n0\n3\nB1\n"
+               "0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDBLK\n5\n2B\n";
+    };
+    const std::string open = "0\nTABLE\n2\n", end = "0\nENDTAB\n";
+    const struct {
+        const char* name;
+        std::string tables;
+    } cases[] = {
+        {"in layers in layers", open + "LAYER\n" + open + "LAYER\n" + block("1F", "") + end + end},
+        {"with its record in records in layers",
+         open + "LAYER\n" + open + "BLOCK_RECORD\n" + record + block("1F", "1E") + end + end},
+        {"in records in records", open + "BLOCK_RECORD\n" + open + "BLOCK_RECORD\n" + record +
+                                      block("1F", "1E") + end + end},
+        {"in layers in the drawing's records",
+         open + "BLOCK_RECORD\n" + record + open + "LAYER\n" + block("1F", "1E") + end + end},
+        {"owned by the drawing's record, two tables down", open + "BLOCK_RECORD\n" + record + end +
+                                                               open + "LAYER\n" + open + "LAYER\n" +
+                                                               block("1F", "1E") + end + end},
+        {"without ends", open + "LAYER\n" + open + "LAYER\n" + open + "BLOCK_RECORD\n" + record +
+                             block("1F", "1E")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto conv = MakeConverter<TkwDXFConverter>();
+        text = "0\nSECTION\n2\nTABLES\n" + c.tables + "0\nENDSEC\n0\nEOF\n";
+        TdxfReader r({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, conv.get());
+        try {
+            r.Read();
+        } catch (const platform::EReadError&) {
+        }
+        // A block the drawing keeps has its record among the drawing's records.
+        if (const TkwDXFEntity* b1 = conv->BlockByName("B1")) {
+            const TkwDXFEntity* rec = BlockRecordOf(b1);
+            ASSERT_NE(rec, nullptr);
+            EXPECT_EQ(Entry<TkwDXFEntity>(*conv, csBlockRecords, "B1"), rec);
+        }
+    }
+}
+
 }  // namespace
