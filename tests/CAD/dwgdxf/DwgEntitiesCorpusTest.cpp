@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -253,11 +254,13 @@ TEST(DwgEntitiesCorpus, ModelSpaceEntitiesMatchTheDxfTwin) {
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     RegisterModelClasses();
     int twins = 0;
+    qeltest::VersionTally checked;
     for (const auto& path : files) {
         const fs::path twin = qeltest::DxfTwinOf(path);
         if (twin.empty() || qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
         SCOPED_TRACE(path.string());
         ++twins;
+        checked.Add(qeltest::DwgVersionText(path));
         Texts expected;
         for (const DxfEntity& e : ReadDxfEntities(ReadAll(twin))) {
             const std::string t = DxfText(e);
@@ -280,4 +283,6 @@ TEST(DwgEntitiesCorpus, ModelSpaceEntitiesMatchTheDxfTwin) {
             EXPECT_EQ(expected.count(t), read.count(t)) << "not in the twin: " << t;
     }
     if (twins == 0) GTEST_SKIP() << "no DWG file with a DXF twin in the corpus";
+    std::cout << "[ corpus   ] DWG files with a DXF twin: " << checked.Text() << "\n";
+    RecordProperty("versions", checked.Text());
 }

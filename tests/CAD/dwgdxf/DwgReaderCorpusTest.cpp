@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -127,11 +128,13 @@ TEST(DwgCorpus, HeaderVariablesMatchTheDxfTwin) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     int twins = 0;
+    qeltest::VersionTally checked;
     for (const auto& path : files) {
         const fs::path twin = qeltest::DxfTwinOf(path);
         if (twin.empty() || qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
         SCOPED_TRACE(path.string());
         ++twins;
+        checked.Add(qeltest::DwgVersionText(path));
         const std::vector<uint8_t> file = ReadAll(path);
         const DxfHeader dxf = ReadDxfHeader(ReadAll(twin));
         TdwgReader reader(nullptr, file);
@@ -145,7 +148,12 @@ TEST(DwgCorpus, HeaderVariablesMatchTheDxfTwin) {
         EXPECT_NEAR(v.ExtMim.Y, Num(dxf.at("$EXTMIN").at(20)), 1e-6);
         EXPECT_NEAR(v.ExtMax.X, Num(dxf.at("$EXTMAX").at(10)), 1e-6);
         EXPECT_NEAR(v.ExtMax.Y, Num(dxf.at("$EXTMAX").at(20)), 1e-6);
-        EXPECT_EQ(v.InsUnits, int32_t(Num(dxf.at("$INSUNITS").at(70))));
+        const auto has = [&](const char* name, int32_t code) {
+            return dxf.count(name) && dxf.at(name).count(code);
+        };
+        if (has("$INSUNITS", 70)) {
+            EXPECT_EQ(v.InsUnits, int32_t(Num(dxf.at("$INSUNITS").at(70))));
+        }
         // The twin was saved on its own and has a seed of its own: the drawing's seed lies
         // just above the largest handle of its own object map.
         uint64_t largest = 0;
@@ -179,14 +187,24 @@ TEST(DwgCorpus, HeaderVariablesMatchTheDxfTwin) {
             if (!dxf.count(k.name) || !dxf.at(k.name).count(k.code)) continue;  // not everywhere
             EXPECT_NEAR(k.value, Num(dxf.at(k.name).at(k.code)), 1e-9) << k.name << " " << k.code;
         }
-        const double weight = Num(dxf.at("$CELWEIGHT").at(370));
-        EXPECT_DOUBLE_EQ(v.CELWeight, weight < 0 ? weight : weight / 100);
-        // Dates as stored, without a shift. The twin was saved an hour east of the drawing:
-        // the drawing's local creation date is the twin's universal one.
-        EXPECT_NEAR(h.Created, Num(dxf.at("$TDUCREATE").at(40)) - 2415019.0, 1.0 / 86400);
+        if (has("$CELWEIGHT", 370)) {
+            const double weight = Num(dxf.at("$CELWEIGHT").at(370));
+            EXPECT_DOUBLE_EQ(v.CELWeight, weight < 0 ? weight : weight / 100);
+        }
+        // Dates as stored, without a shift: the drawing's local creation date lies a time
+        // zone's offset (whole quarter hours from -12 to +14 hours) from the twin's universal
+        // one.
+        if (has("$TDUCREATE", 40)) {
+            const double hours = (h.Created - (Num(dxf.at("$TDUCREATE").at(40)) - 2415019.0)) * 24;
+            EXPECT_GE(hours, -12 - 1e-6);
+            EXPECT_LE(hours, 14 + 1e-6);
+            EXPECT_NEAR(hours * 4, std::round(hours * 4), 4.0 / 3600) << hours << " hours";
+        }
         EXPECT_EQ(reader.StoredError(), "");
     }
     if (twins == 0) GTEST_SKIP() << "no DWG file with a DXF twin in the corpus";
+    std::cout << "[ corpus   ] DWG files with a DXF twin: " << checked.Text() << "\n";
+    RecordProperty("versions", checked.Text());
 }
 
 TEST(DwgCorpus, EveryObjectIsLocatedAndTableEntriesMatchTheDxfTwin) {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -199,8 +200,13 @@ protected:
 TEST_F(RenderCorpus, EveryLayoutOfEveryDrawingDraws) {
     const std::vector<fs::path> files = Drawings();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf or .dwg");
+    qeltest::VersionTally checked;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
+        if (qeltest::LowerExtension(file) == ".dwg")
+            checked.Add("DWG " + qeltest::DwgVersionText(file));
+        else
+            checked.Add(qeltest::IsBinaryDxfByContent(file) ? "DXF binary" : "DXF text");
         const std::vector<TLayoutPicture>& pictures = PicturesOf(file);
         for (const TLayoutPicture& p : pictures) {
             SCOPED_TRACE(p.Name);
@@ -211,6 +217,8 @@ TEST_F(RenderCorpus, EveryLayoutOfEveryDrawingDraws) {
             }
         }
     }
+    std::cout << "[ corpus   ] pictures of " << checked.Text() << "\n";
+    RecordProperty("kinds", checked.Text());
 }
 
 // The text keeps 16 significant digits where the binary keeps every bit; no coordinate of the
