@@ -19,7 +19,22 @@ void SetFilterMasks(std::string_view maskText);
 // True when the filter list lets the name be listed: no exclusion matches it, and an inclusion
 // matches it or the list holds none. An empty name passes; an empty list lets nothing pass.
 bool MatchesFilterMasks(std::string_view name);
-// True when the name matches the mask ("*" and "?" wildcards, exact otherwise).
+// True when any mask of the text matches the name, whatever its case; "-" is an ordinary
+// character here. An empty text or name matches.
+bool MatchesMaskText(std::string_view maskText, std::string_view name);
+// True when the name matches one completed mask: "*" and "?" wildcards, the exact text without
+// them. A literal behind a star matches at its first occurrence only.
 bool MatchesWildcard(std::string_view name, std::string_view mask);
+
+// A target text ("/out/*.*", "*.bak", "new*", an exact path) cut into the tokens that turn
+// source names into target names.
+struct TTargetMask {
+    std::vector<std::string> Tokens;
+};
+TTargetMask PrepareTargetMask(std::string_view target);
+// The target of one source name: a star takes over the source up to the literal behind it (or
+// to its end), "?" takes one character, other literals are written as they stand. Names are
+// bytes and stay so; an empty mask gives the source name.
+std::string ApplyTargetMask(const TTargetMask& mask, std::string_view source);
 
 }  // namespace qeldesk

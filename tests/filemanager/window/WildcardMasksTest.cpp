@@ -21,7 +21,8 @@ TEST(WildcardMasks, MatchesWildcard) {
         {"a.dwg", "?.dwg", true},
         {"ab.dwg", "?.dwg", false},
         {"a.dwg", "*.dwg", true},
-        {"a.dwg.dwg", "*.dwg", true},  // the star reaches the last ".dwg"
+        {"a.dwg.dwg", "*.dwg", false},  // the literal after a star is its first occurrence
+        {"a.dwg.dwg", "*.dwg*", true},
         {"a.dwg.bak", "*.dwg", false},
         {"plan.dwg", "*an*", true},
         {"plan.dwg", "p*n.d?g", true},
@@ -31,15 +32,84 @@ TEST(WildcardMasks, MatchesWildcard) {
         {"\xc3\xa9.dwg", "?.dwg", true},  // "?" is one letter, not one byte
         {"", "*", true},
         {"", "?", false},
+        {"", "*?", false},  // "?" behind a star still needs a character
+        {"a", "*?", true},
+        {"ab", "a*?", true},
+        {"a", "a*?", false},
+        {"x.dwg", "*?.dwg", true},
+        {".dwg", "*?.dwg", false},
+        {"plan.dwg", "*plan.dwg", true},
+        {"plan.dwg", "plan.dwg*", true},
+        {"plan", "plan?", false},
     };
     for (const WildcardCase& c : cases)
         EXPECT_EQ(MatchesWildcard(c.Name, c.Mask), c.Matches) << c.Name << " / " << c.Mask;
 }
 
 TEST(WildcardMasks, LongNamesAgainstManyStarsStayQuick) {
-    std::string name(4000, 'a');
-    EXPECT_FALSE(MatchesWildcard(name, "*a*a*a*a*a*a*a*a*b"));
-    EXPECT_TRUE(MatchesWildcard(name + "b", "*a*a*a*a*a*a*a*a*b"));
+    std::string name(100000, 'a');
+    std::string mask;
+    for (int i = 0; i < 2000; ++i) mask += "*a";
+    EXPECT_FALSE(MatchesWildcard(name, mask + "*b"));
+    EXPECT_TRUE(MatchesWildcard(name + "b", mask + "*b"));
+}
+
+struct MaskTextCase {
+    const char* Masks;
+    const char* Name;
+    bool Matches;
+};
+
+TEST(WildcardMasks, MatchesMaskText) {
+    const MaskTextCase cases[] = {
+        {"", "x.dwg", true},
+        {"*.dwg", "", true},
+        {"*.dwg;*.dxf", "PLAN.DXF", true},
+        {"*.dwg,*.dxf", "plan.bak", false},
+        {"-*.bak", "x.bak", false},  // no exclusions here: "-" is a character
+        {"-*.bak", "-x.bak", true},
+        {"plan", "myplan.dwg", true},
+        {"*.dwg", "a.dwg.dwg", false},
+    };
+    for (const MaskTextCase& c : cases)
+        EXPECT_EQ(MatchesMaskText(c.Masks, c.Name), c.Matches) << c.Masks << " / " << c.Name;
+}
+
+struct TargetCase {
+    const char* Target;
+    const char* Source;
+    const char* Result;
+};
+
+TEST(WildcardMasks, TargetMasksTurnSourceNamesIntoTargets) {
+    const TargetCase cases[] = {
+        {"/out/*.*", "plan.dwg", "/out/plan.dwg"},
+        {"/out/*.*", "README", "/out/README"},
+        {"/out/*.*", "a.b.c", "/out/a.b.c"},
+        {"*.*", "plan.dwg", "plan.dwg"},
+        {"*", "plan.dwg", "plan.dwg"},
+        {"*.bak", "plan.dwg", "plan.bak"},
+        {"*.bak", "README", "README"},
+        {"/out/*.bak", "a.b.c", "/out/a.bak"},  // the first dot ends the star
+        {"new*", "plan.dwg", "newplan.dwg"},
+        {"/out/exact.dwg", "plan.dwg", "/out/exact.dwg"},  // no wildcard: as it stands
+        {"??.dwg", "plan.dwg", "pl.dwg"},
+        {"?????x", "ab", "abx"},  // "?" past the end of the name adds nothing
+        {"?.dwg", "\xc3\xa9t\xc3\xa9.dwg", "\xc3\xa9.dwg"},  // "?" is one letter
+        {"?x", "\xff\xfe", "\xffx"},  // or one byte of a name that is not UTF-8
+        {"*.bak",
+         "pl\xff"
+         "an.dwg",
+         "pl\xff"
+         "an.bak"},
+        {"", "plan.dwg", ""},
+    };
+    for (const TargetCase& c : cases)
+        EXPECT_EQ(ApplyTargetMask(PrepareTargetMask(c.Target), c.Source), c.Result)
+            << c.Target << " / " << c.Source;
+    EXPECT_EQ(ApplyTargetMask(TTargetMask{}, "plan.dwg"), "plan.dwg");
+    EXPECT_EQ(PrepareTargetMask("/o/*.b?k").Tokens,
+              (std::vector<std::string>{"/o/", "*", ".", "b", "?", "k"}));
 }
 
 TEST(WildcardMasks, CompletingMasks) {
