@@ -1,0 +1,348 @@
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QProgressDialog>
+#include <cerrno>
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "filemanager/window/FileOperation.h"
+#include "platform/ui/Dialogs.h"
+
+using namespace qeldesk;
+using namespace qeltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileOperationTest : public PrivateHome {
+protected:
+    void SetUp() override {
+        PrivateHome::SetUp();
+        Src = Root / "src";
+        Dst = Root / "dst";
+        fs::create_directories(Src);
+        fs::create_directories(Dst);
+        FAnswerer = std::make_unique<platform::TScopedDialogAnswerer>(
+            [this](const platform::TDialogRequest& r) {
+                Shown.push_back(r.Text);
+                return platform::TDialogAnswer{Answer, {}};
+            });
+        Op.SetOptions({fofSilent});
+    }
+    void TearDown() override {
+        FAnswerer.reset();
+        PrivateHome::TearDown();
+    }
+    std::string S(const std::string& name) const { return (Src / name).native(); }
+    std::string D(const std::string& name) const { return (Dst / name).native(); }
+    // Every conflict is answered with choice, and counted.
+    void AnswerConflicts(TConflictChoice choice, bool forAll = false) {
+        Op.OnConflict = [this, choice, forAll](const TFileConflict& c) {
+            Conflicts.push_back(c);
+            return TConflictAnswer{choice, forAll};
+        };
+    }
+    std::vector<std::string> Names(const fs::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path Src, Dst;
+    TFileOperation Op{nullptr};
+    std::vector<std::string> Shown;
+    std::vector<TFileConflict> Conflicts;
+    int32_t Answer = platform::mrYes;
+
+private:
+    std::unique_ptr<platform::TScopedDialogAnswerer> FAnswerer;
+};
+
+const std::string kOddName =
+    "pl\xff\xfe"
+    "an.dwg";  // not valid UTF-8
+
+TEST_F(FileOperationTest, CopiesFilesAndFoldersIntoAFolderKeepingNamesBytesAndModes) {
+    WriteFile(S("a.dwg"), "alpha");
+    WriteFile(S(kOddName), "odd");
+    WriteFile(S("sub/deep/c.txt"), "deep");
+    fs::permissions(S("a.dwg"), fs::perms::owner_read | fs::perms::owner_exec);
+    Op.SetMode(foCopy);
+    Op.SetSource({S("a.dwg"), S(kOddName), S("sub")});
+    Op.SetDestination({Dst.native() + "/new/"});  // missing target folders are made
+    EXPECT_EQ(Op.Execute(), 0);
+    EXPECT_EQ(ReadFile(Dst / "new/a.dwg"), "alpha");
+    EXPECT_EQ(ReadFile(Dst / "new" / kOddName), "odd");
+    EXPECT_EQ(ReadFile(Dst / "new/sub/deep/c.txt"), "deep");
+    EXPECT_EQ(fs::status(Dst / "new/a.dwg").permissions(),
+              fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(fs::last_write_time(Dst / "new/a.dwg"), fs::last_write_time(S("a.dwg")));
+    EXPECT_EQ(ReadFile(S("a.dwg")), "alpha");  // the sources stay
+    EXPECT_EQ(Names(Dst / "new"), (std::vector<std::string>{"a.dwg", kOddName, "sub"}));
+    EXPECT_TRUE(Shown.empty());
+}
+
+TEST_F(FileOperationTest, OneTargetPerSourceAndASingleExactTarget) {
+    WriteFile(S("a.dwg"), "a");
+    WriteFile(S("b.dwg"), "b");
+    Op.SetMode(foCopy);
+    Op.SetOptions({fofSilent, fofMultiDestFiles});
+    Op.SetSource({S("a.dwg"), S("b.dwg")});
+    Op.SetDestination({D("a.bak"), D("b.bak")});
+    EXPECT_EQ(Op.Execute(), 0);
+    EXPECT_EQ(Names(Dst), (std::vector<std::string>{"a.bak", "b.bak"}));
+    // Without one target per source, a single target that is no folder is the copy's name.
+    Op.SetOptions({fofSilent});
+    Op.SetSource({S("a.dwg")});
+    Op.SetDestination({D("exact.dwg")});
+    EXPECT_EQ(Op.Execute(), 0);
+    EXPECT_EQ(ReadFile(D("exact.dwg")), "a");
+}
+
+struct ConflictCase {
+    const char* Label;
+    TConflictChoice Choice;
+    const char* Target;  // the target's text afterwards
+    std::vector<std::string> Names;
+    bool Aborted;
+};
+
+TEST_F(FileOperationTest, ConflictAnswersDecideWhatHappensToTheTarget) {
+    const ConflictCase cases[] = {
+        {"replace", TConflictChoice::Replace, "new", {"a.txt", "b.txt"}, false},
+        {"skip", TConflictChoice::Skip, "old", {"a.txt", "b.txt"}, false},
+        {"keep both", TConflictChoice::KeepBoth, "old", {"a (2).txt", "a.txt", "b.txt"}, false},
+        {"cancel", TConflictChoice::Cancel, "old", {"a.txt"}, true},
+    };
+    for (const ConflictCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        fs::remove_all(Dst);
+        WriteFile(S("a.txt"), "new");
+        WriteFile(S("b.txt"), "b");
+        WriteFile(D("a.txt"), "old");
+        Conflicts.clear();
+        AnswerConflicts(c.Choice);
+        Op.SetMode(foCopy);
+        Op.SetSource({S("a.txt"), S("b.txt")});
+        Op.SetDestination({Dst.native()});
+        int32_t result = Op.Execute();
+        EXPECT_EQ(result, c.Aborted ? ECANCELED : 0);
+        EXPECT_EQ(Op.AbortByUser(), c.Aborted);
+        EXPECT_EQ(ReadFile(D("a.txt")), c.Target);
+        EXPECT_EQ(Names(Dst), c.Names);  // no half-written file is ever left
+        ASSERT_EQ(Conflicts.size(), 1u);
+        EXPECT_EQ(Conflicts[0].Source, S("a.txt"));
+        EXPECT_EQ(Conflicts[0].Target, D("a.txt"));
+        if (c.Choice == TConflictChoice::KeepBoth) {
+            EXPECT_EQ(ReadFile(D("a (2).txt")), "new");
+        }
+    }
+}
+
+TEST_F(FileOperationTest, AnAnswerForAllIsAskedOnceAndFoldersMergeEntryByEntry) {
+    WriteFile(S("f/a.txt"), "new a");
+    WriteFile(S("f/b.txt"), "new b");
+    WriteFile(S("f/c.txt"), "c");
+    WriteFile(D("f/a.txt"), "old a");
+    WriteFile(D("f/b.txt"), "old b");
+    WriteFile(D("f/keep.txt"), "keep");
+    AnswerConflicts(TConflictChoice::Replace, true);
+    Op.SetMode(foCopy);
+    Op.SetSource({S("f")});
+    Op.SetDestination({Dst.native()});
+    EXPECT_EQ(Op.Execute(), 0);
+    ASSERT_EQ(Conflicts.size(), 1u);  // the folder itself; its files follow the answer
+    EXPECT_EQ(ReadFile(D("f/a.txt")), "new a");
+    EXPECT_EQ(ReadFile(D("f/b.txt")), "new b");
+    EXPECT_EQ(ReadFile(D("f/keep.txt")), "keep");
+    EXPECT_EQ(ReadFile(D("f/c.txt")), "c");
+}
+
+TEST_F(FileOperationTest, AReplacedFileIsSwappedInOneStep) {
+    WriteFile(S("a.txt"), "new");
+    WriteFile(D("a.txt"), "old");
+    // A second name of the old target still sees the old text: the target was not rewritten
+    // in place but replaced whole.
+    fs::create_hard_link(D("a.txt"), D("link.txt"));
+    AnswerConflicts(TConflictChoice::Replace);
+    Op.SetMode(foCopy);
+    Op.SetSource({S("a.txt")});
+    Op.SetDestination({Dst.native()});
+    EXPECT_EQ(Op.Execute(), 0);
+    EXPECT_EQ(ReadFile(D("a.txt")), "new");
+    EXPECT_EQ(ReadFile(D("link.txt")), "old");
+}
+
+TEST_F(FileOperationTest, RenamingOntoTheSameFileAsksNothingAndLosesNothing) {
+    WriteFile(S("a.dwg"), "a");
+    fs::create_hard_link(S("a.dwg"), S("b.dwg"));
+    AnswerConflicts(TConflictChoice::Replace);
+    Op.SetMode(foRename);
+    Op.SetSource({S("a.dwg"), S("b.dwg")});
+    Op.SetDestination({S("a.dwg"), S("a.dwg")});  // itself, and a second name of itself
+    EXPECT_EQ(Op.Execute(), 0);
+    EXPECT_TRUE(Conflicts.empty());
+    EXPECT_EQ(ReadFile(S("a.dwg")), "a");
+    EXPECT_TRUE(Shown.empty());
+}
+
+TEST_F(FileOperationTest, RenameReplacesInOneStepOrLeavesBothAndKeepsOddNames) {
+    WriteFile(S("a.dwg"), "a");
+    WriteFile(S("b.dwg"), "b");
+    WriteFile(S(kOddName), "odd");
+    AnswerConflicts(TConflictChoice::Replace);
+    Op.SetMode(foRename);
+    Op.SetSource({S("a.dwg"), S(kOddName)});
+    Op.SetDestination({S("b.dwg"), S(kOddName + ".bak")});
+    EXPECT_EQ(Op.Execute(), 0);
+    EXPECT_EQ(Names(Src), (std::vector<std::string>{"b.dwg", kOddName + ".bak"}));
+    EXPECT_EQ(ReadFile(S("b.dwg")), "a");
+    EXPECT_EQ(ReadFile(S(kOddName + ".bak")), "odd");
+
+    WriteFile(S("c.dwg"), "c");
+    AnswerConflicts(TConflictChoice::Skip);
+    Op.SetSource({S("c.dwg")});
+    Op.SetDestination({S("b.dwg")});
+    EXPECT_EQ(Op.Execute(), 0);
+    EXPECT_EQ(ReadFile(S("b.dwg")), "a");
+    EXPECT_EQ(ReadFile(S("c.dwg")), "c");
+}
+
+TEST_F(FileOperationTest, MovesWithinAndAcrossFileSystems) {
+    WriteFile(S("a.dwg"), "a");
+    WriteFile(S("f/x.txt"), "x");
+    Op.SetMode(foMove);
+    Op.SetSource({S("a.dwg"), S("f")});
+    Op.SetDestination({Dst.native()});
+    EXPECT_EQ(Op.Execute(), 0);
+    EXPECT_EQ(Names(Src), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(D("f/x.txt")), "x");
+    EXPECT_EQ(ReadFile(D("a.dwg")), "a");
+
+    // Another file system, where one can be had: copied, then the source removed.
+    fs::path other = "/dev/shm";
+    struct stat a {
+    }, b{};
+    if (::stat(other.c_str(), &a) != 0 || ::stat(Root.c_str(), &b) != 0 || a.st_dev == b.st_dev ||
+        ::access(other.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "no second file system to move to";
+    fs::path away = other / ("qel-move-" + std::to_string(::getpid()));
+    fs::remove_all(away);
+    fs::create_directories(away);
+    Op.SetSource({D("a.dwg"), D("f")});
+    Op.SetDestination({away.native()});
+    EXPECT_EQ(Op.Execute(), 0);
+    EXPECT_EQ(ReadFile(away / "a.dwg"), "a");
+    EXPECT_EQ(ReadFile(away / "f/x.txt"), "x");
+    EXPECT_EQ(Names(Dst), std::vector<std::string>{});
+    fs::remove_all(away);
+}
+
+TEST_F(FileOperationTest, FailuresAreToldAndTheRestIsStillDone) {
+    WriteFile(S("b.txt"), "b");
+    WriteFile(S("f/x.txt"), "x");
+    Op.SetMode(foCopy);
+    Op.SetSource({S("gone.txt"), S("b.txt")});
+    Op.SetDestination({Dst.native()});
+    EXPECT_EQ(Op.Execute(), ENOENT);
+    EXPECT_EQ(ReadFile(D("b.txt")), "b");
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0], "Cannot copy " + S("gone.txt") + ": No such file or directory.");
+
+    // A folder never goes into itself, and a file is never copied onto itself.
+    Shown.clear();
+    Op.SetOptions({fofSilent, fofMultiDestFiles});
+    Op.SetSource({S("f"), S("b.txt")});
+    Op.SetDestination({S("f/inner"), S("b.txt")});
+    EXPECT_EQ(Op.Execute(), EINVAL);
+    EXPECT_EQ(Shown.size(), 2u);
+    EXPECT_FALSE(fs::exists(S("f/inner")));
+    EXPECT_EQ(ReadFile(S("b.txt")), "b");
+}
+
+TEST_F(FileOperationTest, CancellingStopsMidFileAndLeavesNoPartialCopy) {
+    WriteFile(S("big.bin"), std::string(3 << 20, 'x'));
+    WriteFile(S("later.txt"), "later");
+    int steps = 0;
+    Op.OnProgress = [&steps](TFileOperation& op) {
+        if (++steps == 2) op.Cancel();
+    };
+    Op.SetMode(foCopy);
+    Op.SetSource({S("big.bin"), S("later.txt")});
+    Op.SetDestination({Dst.native()});
+    EXPECT_EQ(Op.Execute(), ECANCELED);
+    EXPECT_TRUE(Op.AbortByUser());
+    EXPECT_EQ(Names(Dst), std::vector<std::string>{});
+    // The next run starts afresh.
+    Op.OnProgress = nullptr;
+    Op.SetSource({S("later.txt")});
+    EXPECT_EQ(Op.Execute(), 0);
+    EXPECT_FALSE(Op.AbortByUser());
+}
+
+TEST_F(FileOperationTest, TheProgressWindowCarriesTheTitleAndItsCancelAborts) {
+    WriteFile(S("a.txt"), "a");
+    WriteFile(S("b.txt"), "b");
+    QString title;
+    QWidget owner;
+    TFileOperation withOwner(&owner);
+    withOwner.SetTitle("QEL:");
+    withOwner.SetOptions({fofSimpleProgress});
+    withOwner.SetMode(foCopy);
+    withOwner.SetSource({S("a.txt"), S("b.txt")});
+    withOwner.SetDestination({Dst.native()});
+    withOwner.OnProgress = [&title, &owner](TFileOperation&) {
+        auto* progress = owner.findChild<QProgressDialog*>("FileOperationProgress");
+        ASSERT_NE(progress, nullptr);
+        title = progress->windowTitle();
+        progress->cancel();
+    };
+    EXPECT_EQ(withOwner.Execute(), ECANCELED);
+    EXPECT_TRUE(withOwner.AbortByUser());
+    EXPECT_EQ(title, "QEL:");
+    EXPECT_EQ(Names(Dst), std::vector<std::string>{});
+}
+
+TEST_F(FileOperationTest, DeletionsGoToTheTrashAfterTheQuestion) {
+    WriteFile(S("a.dwg"), "a");
+    WriteFile(S("f/x.txt"), "x");
+    WriteFile(S("b.dwg"), "b");
+    Op.SetMode(foDelete);
+    Op.SetOptions({fofSilent, fofAllowUndo});
+    Op.SetSource({S("a.dwg"), S("f")});
+    Answer = platform::mrNo;
+    EXPECT_EQ(Op.Execute(), ECANCELED);
+    EXPECT_TRUE(fs::exists(S("a.dwg")));
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0], "Move 2 items to the trash?");
+
+    Answer = platform::mrYes;
+    EXPECT_EQ(Op.Execute(), 0);
+    EXPECT_FALSE(fs::exists(S("a.dwg")));
+    fs::path trash = Root / "data" / "Trash";
+    EXPECT_EQ(ReadFile(trash / "files" / "a.dwg"), "a");
+    EXPECT_EQ(ReadFile(trash / "files" / "f" / "x.txt"), "x");
+    EXPECT_TRUE(fs::exists(trash / "info" / "a.dwg.trashinfo"));
+
+    // Without undo the file is gone for good; with no question asked.
+    Shown.clear();
+    Op.SetOptions({fofSilent, fofNoConfirmation});
+    Op.SetSource({S("b.dwg")});
+    EXPECT_EQ(Op.Execute(), 0);
+    EXPECT_FALSE(fs::exists(S("b.dwg")));
+    EXPECT_FALSE(fs::exists(trash / "files" / "b.dwg"));
+    EXPECT_TRUE(Shown.empty());
+}
+
+TEST_F(FileOperationTest, KeepBothNamesCountUpBesideTheTarget) {
+    WriteFile(S("a.txt"), "");
+    WriteFile(S("a (2).txt"), "");
+    WriteFile(S("noext"), "");
+    fs::create_directories(S("folder.d"));
+    EXPECT_EQ(KeepBothName(S("a.txt")), S("a (3).txt"));
+    EXPECT_EQ(KeepBothName(S("noext")), S("noext (2)"));
+    EXPECT_EQ(KeepBothName(S("folder.d")), S("folder.d (2)"));
+}
+
+}  // namespace
