@@ -173,6 +173,41 @@ void TDescriptionCommands::LoadDsrFile(const std::string& name) {
         ShowDescriptionInStatus(record->Description);
 }
 
+void TDescriptionCommands::CopyEntriesToFolder(const std::string& folder, const TNamePairs& names) {
+    tprops* current = FDialog->FolderProps();
+    if (!current) return;
+    tprops target(folder);
+    for (const auto& [name, targetName] : names) current->CopyEntryTo(name, targetName, &target);
+    if (target.Modified()) target.SaveToFile();
+}
+
+void TDescriptionCommands::CopyEntriesHere(const TNamePairs& names) {
+    tprops* store = FDialog->FolderProps();
+    if (!store) return;
+    for (const auto& [name, targetName] : names) {
+        if (!store->FindFileEntry(name) || name == targetName) continue;
+        store->CopyEntryTo(name, targetName, store);
+        if (!FDialog->FDescribedNames.contains(Q(targetName), Qt::CaseInsensitive))
+            FDialog->FDescribedNames << Q(targetName);
+        int32_t from = FFrv.FFileList.IndexOfFile(name);
+        int32_t to = FFrv.FFileList.IndexOfFile(targetName);
+        if (to < 0) continue;
+        TFileObject* record = FFrv.FFileList[to];
+        if (from >= 0) record->Memo = FFrv.FFileList[from]->Memo;
+        record->Description = FDialog->GetDescription(targetName);
+        FDialog->FillListItem(record->Description, static_cast<QTreeWidgetItem*>(record->ListItem));
+    }
+    if (store->Modified()) store->SaveToFile();
+}
+
+void TDescriptionCommands::RenameEntry(const std::string& oldName, const std::string& newName) {
+    tprops* store = FDialog->FolderProps();
+    if (!store || !store->FindFileEntry(oldName)) return;
+    store->RenameEntry(oldName, newName);
+    if (!FDialog->FDescribedNames.contains(Q(newName), Qt::CaseInsensitive))
+        FDialog->FDescribedNames << Q(newName);
+}
+
 void TDescriptionCommands::ShowFileDescription(TFileObject* record) {
     {
         QSignalBlocker quiet(FFrv.Memo2);

@@ -38,6 +38,9 @@ public:
     void FillDescriptionColumns(const std::string& text, QTreeWidgetItem* item) override;
     void LoadDsrFile(const std::string& name) override;
     void ShowFileDescription(TFileObject* record) override;
+    void CopyEntriesToFolder(const std::string& folder, const TNamePairs& names) override;
+    void CopyEntriesHere(const TNamePairs& names) override;
+    void RenameEntry(const std::string& oldName, const std::string& newName) override;
 
     // The status-bar panels of a description: one per visible field, else the first panel.
     void ShowDescriptionInStatus(const std::string& text);

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QTreeWidgetItem;
 
@@ -31,6 +33,15 @@ public:
     virtual void LoadDsrFile(const std::string& name) = 0;
     // The focused file changed (none: record is null).
     virtual void ShowFileDescription(TFileObject* record) = 0;
+    // Descriptions following files of the current folder, as (name, target name) pairs. Into
+    // another folder (ending in "/"): its store takes the entries and is saved. Within the
+    // current folder: each target takes its source's entry, its record the comment, its row the
+    // description; the store is saved. Raises when a store cannot be read or written.
+    using TNamePairs = std::vector<std::pair<std::string, std::string>>;
+    virtual void CopyEntriesToFolder(const std::string& folder, const TNamePairs& names) = 0;
+    virtual void CopyEntriesHere(const TNamePairs& names) = 0;
+    // A renamed file's entry takes its new name; Flush saves it.
+    virtual void RenameEntry(const std::string& oldName, const std::string& newName) = 0;
 };
 
 using TDescriptionPortMaker = std::function<std::unique_ptr<TDescriptionPort>(Tfrv& frv)>;

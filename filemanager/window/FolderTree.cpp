@@ -1,5 +1,7 @@
 #include "filemanager/window/FolderTree.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <QApplication>
 #include <QCollator>
 #include <QFile>
@@ -169,6 +171,7 @@ QVariant TFolderTreeModel::data(const QModelIndex& index, int role) const {
     const TNode* node = NodeOf(index);
     switch (role) {
         case Qt::DisplayRole:
+        case Qt::EditRole:
             return node->Caption;
         case Qt::DecorationRole:
             return node->Icon.isNull() ? FFolderIcon : node->Icon;
@@ -177,6 +180,31 @@ QVariant TFolderTreeModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
+}
+
+Qt::ItemFlags TFolderTreeModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractItemModel::flags(index);
+    if (index.isValid() && !NodeOf(index)->Name.empty()) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TFolderTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole) return false;
+    TNode* node = NodeOf(index);
+    std::string name = S(value.toString());
+    if (node->Name.empty() || name.empty() || name == node->Name || name == "." || name == ".." ||
+        name.find('/') != std::string::npos)
+        return false;
+    std::string parent = node->Parent->Path;
+    std::string target = (parent == "/" ? "/" : parent + "/") + name;
+    if (::renameat2(AT_FDCWD, node->Path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+        return false;
+    RefreshFolder(parent);
+    return true;
+}
+
+void TFolderTreeModel::RefreshFolder(const std::string& path) {
+    FolderChanged(Q(path));
 }
 
 bool TFolderTreeModel::hasChildren(const QModelIndex& parent) const {

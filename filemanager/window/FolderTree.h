@@ -34,6 +34,8 @@ public:
     QModelIndex IndexOfPath(const std::string& path);
     // The folder an entry shows, without a trailing "/" (the root folder is "/").
     std::string PathOf(const QModelIndex& index) const;
+    // Reads the sub-folders of every shown entry of that folder again.
+    void RefreshFolder(const std::string& path);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -41,6 +43,10 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
+    // A folder's name can be edited in place (the places keep theirs); the edit renames the
+    // folder on disk and never over another one.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 

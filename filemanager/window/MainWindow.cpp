@@ -95,6 +95,7 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     ConnectThumbGrid();
     FormCreate();
     ConnectLayout();
+    ConnectFileCommands();
     PagesDlg = std::make_unique<TPagesDlg>(this, this);
     Action("mnConfig")->setEnabled(true);
     connect(Action("mnConfig"), &QAction::triggered, this, [this] { PagesDlg->ShowOptions(); });
@@ -579,6 +580,9 @@ bool Tfrv::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         PTShellList1KeyUp(key->key(), key->modifiers());
     }
+    if (((ListView1 && watched == ListView1->viewport()) || (dgn && watched == dgn->viewport())) &&
+        FileDropEvent(event))
+        return true;
     if (ListView1 && watched == ListView1->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto* mouse = static_cast<QMouseEvent*>(event);

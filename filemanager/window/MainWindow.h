@@ -59,6 +59,8 @@ namespace qeldesk {
 
 class TClockTimer;
 class TDirectoryWatch;
+class TFileOperation;
+class TfdlgCopy;
 class TFormRoller;
 class TFormTopmost;
 class TFormTrayIcon;
@@ -497,6 +499,47 @@ public:
     void pupTrayPopup();
     void RestoreFromTrayIfHidden();
 
+    // File operations: copy, move, delete and rename of the selection (also out of the second
+    // panel), folders made, deleted and renamed, drops, the clipboard and history copies. Every
+    // copy, move and delete runs through FileOp; copy, move and rename ask their target in
+    // dlgCopy.
+    TFileOperation* FileOp = nullptr;
+    TfdlgCopy* dlgCopy = nullptr;
+    void btnCopyClick();
+    void btnMoveClick();
+    void tbDeleteClick();
+    void btnRenameClick();
+    void CopyRP(bool move);
+    void UnselectPR();
+    void NewSubfolder();
+    void NewFolder1Click();
+    void DeleteFolder1Click();
+    void RenameFolder1Click();
+    void File1Click();
+    void DropFileTarget2Drop(const std::vector<std::string>& files);
+    void EditCopy1Execute();
+    void EditCut1Execute();
+    void EditPaste1Execute();
+    void KeepSelectedinHistory1Click();
+    void Property1Click();
+    // The folder deleted files of folder pass through on a network drive.
+    static std::string BackupFolder(const std::string& folder);
+    // True when the folder lies on a network file system.
+    virtual bool IsNetworkFolder(const std::string& folder);
+    // The refresh steps after a file operation.
+    virtual void RefreshFilePanel(bool purge);
+    virtual void RefreshSecondPanel();
+    virtual void RefreshTree();
+    // Descriptions following files: (name, target name) pairs of the current folder's files,
+    // into another folder's store, within the current folder, or to a new name.
+    virtual void CopyDescriptionsTo(const std::string& folder,
+                                    const std::vector<std::pair<std::string, std::string>>& names);
+    virtual void CopyDescriptionsHere(
+        const std::vector<std::pair<std::string, std::string>>& names);
+    virtual void RenameDescription(const std::string& oldName, const std::string& newName);
+    // "P&roperties": asks the desktop's file manager; false when none answers.
+    virtual bool ShowItemProperties(const std::vector<std::string>& paths);
+
 public slots:
     void A2pExecute();
     void Exit1Click();
@@ -610,6 +653,13 @@ private:
     void MoveThroughHistory(tmru& from, tmru& to, QAction* chosen);
     QAction* MakeHotItem(const QString& folder, QObject* owner);
     bool TabSet1DropEvent(QEvent* event);
+    void ConnectFileCommands();
+    bool FileDropEvent(QEvent* event);
+    void PutFilesOnClipboard(const std::vector<std::string>& files, bool cut);
+    // Copies (or moves) files from elsewhere into folder; files already there are left alone.
+    bool BringFilesInto(const std::string& folder, const std::vector<std::string>& files,
+                        bool move);
+    std::vector<std::string> SecondPanelSelection() const;
 };
 
 }  // namespace qeldesk

@@ -57,6 +57,19 @@ void Tfrv::FillDescriptionColumns(const std::string& text, QTreeWidgetItem* item
     item->setText(DescriptionColumn, QString::fromStdString(first));
 }
 
+void Tfrv::CopyDescriptionsTo(const std::string& folder,
+                              const std::vector<std::pair<std::string, std::string>>& names) {
+    if (FDescriptions) FDescriptions->CopyEntriesToFolder(folder, names);
+}
+
+void Tfrv::CopyDescriptionsHere(const std::vector<std::pair<std::string, std::string>>& names) {
+    if (FDescriptions) FDescriptions->CopyEntriesHere(names);
+}
+
+void Tfrv::RenameDescription(const std::string& oldName, const std::string& newName) {
+    if (FDescriptions) FDescriptions->RenameEntry(oldName, newName);
+}
+
 void Tfrv::LoadDsrFile(const std::string& fileName) {
     if (FDescriptions) FDescriptions->LoadDsrFile(fileName);
 }

@@ -305,6 +305,27 @@ void Tfrv::ListView1KeyUp(QKeyEvent* key) {
         return;
     }
     if (mods != Qt::NoModifier) return;
+    switch (key->key()) {
+        case Qt::Key_Insert:
+        case Qt::Key_F7:
+            NewSubfolder();
+            return;
+        case Qt::Key_Delete:
+        case Qt::Key_F8:
+            tbDeleteClick();
+            return;
+        case Qt::Key_F2:
+            btnRenameClick();
+            return;
+        case Qt::Key_F5:
+            btnCopyClick();
+            return;
+        case Qt::Key_F6:
+            btnMoveClick();
+            return;
+        default:
+            break;
+    }
     if (key->key() == Qt::Key_Backspace) {
         QModelIndex node = PTTree->currentIndex();
         if (node.isValid() && node.parent().isValid()) {

@@ -1,0 +1,160 @@
+#include "filemanager/window/CopyDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "filemanager/window/ProgramFolders.h"
+#include "filemanager/window/ProgramUtils.h"
+#include "platform/core/IniFile.h"
+#include "platform/ui/Dialogs.h"
+
+namespace qeldesk {
+
+namespace {
+
+constexpr const char* kSection = "Copy";
+
+QString Q(const std::string& text) {
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
+
+std::string S(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+}  // namespace
+
+TfdlgCopy::TfdlgCopy(QWidget* parent) : QDialog(parent) {
+    setObjectName("dlgCopy");
+    setWindowTitle("QEL Copy/Move");
+    auto* layout = new QVBoxLayout(this);
+    Label1 = new QLabel(this);
+    Label1->setObjectName("Label1");
+    Label1->setWordWrap(true);
+    layout->addWidget(Label1);
+    hcmb = new QComboBox(this);
+    hcmb->setObjectName("hcmb");
+    hcmb->setEditable(true);
+    // The list is the dialog's history; what is typed joins it only on OK.
+    hcmb->setInsertPolicy(QComboBox::NoInsert);
+    hcmb->setMaxVisibleItems(MaxTargets);
+    hcmb->setMinimumWidth(420);
+    layout->addWidget(hcmb);
+    CheckBox1 = new QCheckBox("With description", this);
+    CheckBox1->setObjectName("CheckBox1");
+    layout->addWidget(CheckBox1);
+    auto* buttons = new QHBoxLayout;
+    btnBrowse = new QPushButton("&Browse", this);
+    btnBrowse->setObjectName("btnBrowse");
+    buttons->addWidget(btnBrowse);
+    buttons->addStretch();
+    OKBtn = new QPushButton("OK", this);
+    OKBtn->setObjectName("OKBtn");
+    OKBtn->setDefault(true);
+    buttons->addWidget(OKBtn);
+    CancelBtn = new QPushButton("Cancel", this);
+    CancelBtn->setObjectName("CancelBtn");
+    buttons->addWidget(CancelBtn);
+    layout->addLayout(buttons);
+    connect(OKBtn, &QPushButton::clicked, this, &TfdlgCopy::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnBrowse, &QPushButton::clicked, this, &TfdlgCopy::btnBrowseClick);
+    LoadStorage();
+}
+
+TfdlgCopy::~TfdlgCopy() {
+    SaveStorage();
+}
+
+bool TfdlgCopy::Execute() {
+    FUsed = true;
+    int result = OnExecute ? OnExecute(*this) : exec();
+    return result == QDialog::Accepted;
+}
+
+QString TfdlgCopy::TargetText() const {
+    return hcmb->currentText();
+}
+
+void TfdlgCopy::SetTargetText(const std::string& text) {
+    hcmb->setEditText(Q(text));
+}
+
+bool TfdlgCopy::WithDescription() const {
+    return CheckBox1->isChecked();
+}
+
+void TfdlgCopy::OKBtnClick() {
+    FUsed = true;
+    std::string text = S(hcmb->currentText());
+    size_t slash = text.rfind('/');
+    FTargetDir = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+    FMask = slash == std::string::npos ? text : text.substr(slash + 1);
+    QString entry = hcmb->currentText();
+    if (hcmb->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+        while (hcmb->count() >= MaxTargets) hcmb->removeItem(hcmb->count() - 1);
+        hcmb->insertItem(0, entry);
+        hcmb->setEditText(entry);  // removing and inserting items must not change the target
+    }
+    setResult(QDialog::Accepted);
+    accept();
+}
+
+void TfdlgCopy::btnBrowseClick() {
+    std::string folder = FTargetDir;
+    if (!platform::SelectDirectory(this, "Browse", folder)) return;
+    FTargetDir = AddTrailingBackslash(folder);
+    SetTargetText(FTargetDir + FMask);
+}
+
+void TfdlgCopy::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FShown = true;
+    hcmb->setFocus();
+    hcmb->lineEdit()->selectAll();
+}
+
+void TfdlgCopy::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    hcmb->setFixedWidth(std::max(0, width() - 20));
+}
+
+void TfdlgCopy::LoadStorage() {
+    platform::TIniFile ini(SettingsFileName());
+    int32_t w = ini.ReadInteger(kSection, "Width", 0), h = ini.ReadInteger(kSection, "Height", 0);
+    if (w > 0 && h > 0) resize(w, h);
+    if (ini.ValueExists(kSection, "Left"))
+        move(ini.ReadInteger(kSection, "Left", 0), ini.ReadInteger(kSection, "Top", 0));
+    CheckBox1->setChecked(ini.ReadBool(kSection, "CheckBox1.Checked", false));
+    int32_t count = ini.ReadInteger(kSection, "hcmb.Items.Count", 0);
+    for (int32_t i = 0; i < count && hcmb->count() < MaxTargets; ++i) {
+        std::string item = ini.ReadString(kSection, "hcmb.Items.Item" + std::to_string(i), "");
+        if (!item.empty() && hcmb->findText(Q(item), Qt::MatchExactly) < 0) hcmb->addItem(Q(item));
+    }
+    hcmb->setEditText(QString());
+}
+
+void TfdlgCopy::SaveStorage() {
+    if (!FUsed) return;
+    platform::TIniFile ini(SettingsFileName());
+    if (FShown) {
+        ini.WriteInteger(kSection, "Left", x());
+        ini.WriteInteger(kSection, "Top", y());
+        ini.WriteInteger(kSection, "Width", width());
+        ini.WriteInteger(kSection, "Height", height());
+    }
+    ini.WriteBool(kSection, "CheckBox1.Checked", CheckBox1->isChecked());
+    for (const std::string& key : ini.ReadSection(kSection))
+        if (key.rfind("hcmb.Items.Item", 0) == 0) ini.DeleteKey(kSection, key);
+    ini.WriteInteger(kSection, "hcmb.Items.Count", hcmb->count());
+    for (int i = 0; i < hcmb->count(); ++i)
+        ini.WriteString(kSection, "hcmb.Items.Item" + std::to_string(i), S(hcmb->itemText(i)));
+}
+
+}  // namespace qeldesk

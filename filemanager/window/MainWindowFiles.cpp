@@ -1,0 +1,725 @@
+// The file commands of the main window: copy, move, delete and rename of the selection and of
+// the second panel's selection, folders made, deleted and renamed, files dropped on the file
+// panel, the clipboard, history copies and the properties of the selection.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QUrl>
+#include <filesystem>
+
+#include "filemanager/window/CopyDialog.h"
+#include "filemanager/window/FileOperation.h"
+#include "filemanager/window/FolderTree.h"
+#include "filemanager/window/HistoryComboBox.h"
+#include "filemanager/window/MainWindow.h"
+#include "filemanager/window/OptionsDialog.h"
+#include "filemanager/window/ProgramFolders.h"
+#include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/WildcardMasks.h"
+#include "platform/ui/Dialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace qeldesk {
+
+namespace {
+
+const TFileOptions kCopyOptions{fofAllowUndo, fofMultiDestFiles, fofSimpleProgress};
+const TFileOptions kMoveOptions{fofAllowUndo, fofSimpleProgress};
+constexpr const char* kCutMark = "x-special/gnome-copied-files";
+
+QString Q(const std::string& text) {
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
+
+std::string S(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+// A file URL that keeps the name's bytes, valid UTF-8 or not.
+QUrl FileUrl(const std::string& path) {
+    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
+}
+
+std::string PathOfUrl(const QUrl& url) {
+    if (!url.isLocalFile()) return {};
+    return QByteArray::fromPercentEncoding(
+               url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority))
+        .toStdString();
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    return NormalPath(a) == NormalPath(b);
+}
+
+std::string FolderOfPath(const std::string& path) {
+    return AddTrailingBackslash(fs::path(path).parent_path().native());
+}
+
+// "Copy \"/a/b.dwg\" to" for one file, "Copy 3 files to Directory:" for several.
+QString Question(const char* verb, const std::string& folder,
+                 const std::vector<std::string>& names) {
+    if (names.size() == 1) return QString(verb) + " \"" + Q(folder + names.front()) + "\" to";
+    return QString(verb) + " " + QString::number(names.size()) + " files to Directory:";
+}
+
+// The targets of the names by the mask over the whole target text; a target without a folder
+// lies in folder.
+std::vector<std::string> TargetsOf(const std::string& targetText, const std::string& folder,
+                                   const std::vector<std::string>& names) {
+    TTargetMask mask = PrepareTargetMask(targetText);
+    std::vector<std::string> targets;
+    for (const std::string& name : names) {
+        std::string target = ApplyTargetMask(mask, name);
+        if (target.empty() || target.front() != '/') target = folder + target;
+        targets.push_back(target);
+    }
+    return targets;
+}
+
+}  // namespace
+
+void Tfrv::ConnectFileCommands() {
+    FileOp = new TFileOperation(this);
+    FileOp->setObjectName("FileOp");
+    FileOp->SetTitle("QEL:");
+    dlgCopy = new TfdlgCopy(this);
+    struct Command {
+        const char* Name;
+        void (Tfrv::*Run)();
+    };
+    for (const Command& c : {Command{"EditCopy1", &Tfrv::EditCopy1Execute},
+                             Command{"EditCut1", &Tfrv::EditCut1Execute},
+                             Command{"EditPaste1", &Tfrv::EditPaste1Execute},
+                             Command{"NewFolder1", &Tfrv::NewFolder1Click},
+                             Command{"DeleteFolder1", &Tfrv::DeleteFolder1Click},
+                             Command{"RenameFolder1", &Tfrv::RenameFolder1Click},
+                             Command{"Renameselected1", &Tfrv::btnRenameClick},
+                             Command{"tbDelete", &Tfrv::tbDeleteClick}}) {
+        Action(c.Name)->setEnabled(true);
+        connect(Action(c.Name), &QAction::triggered, this, c.Run);
+    }
+    for (const Command& c :
+         {Command{"btnCopy", &Tfrv::btnCopyClick}, Command{"btnMove", &Tfrv::btnMoveClick},
+          Command{"btnDelete", &Tfrv::tbDeleteClick},
+          Command{"btnRename", &Tfrv::btnRenameClick}}) {
+        for (QAction* a : ToolBar2->actions()) {
+            QWidget* button = ToolBar2->widgetForAction(a);
+            if (!button || button->objectName() != c.Name) continue;
+            a->setEnabled(true);
+            connect(a, &QAction::triggered, this, c.Run);
+        }
+    }
+    for (const Command& c : {Command{"KeepSelectedinHistory1", &Tfrv::KeepSelectedinHistory1Click},
+                             Command{"Property1", &Tfrv::Property1Click}}) {
+        auto* a = pupView->findChild<QAction*>(c.Name);
+        if (!a) continue;
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, c.Run);
+    }
+    // The shell's own context menu has no counterpart here.
+    if (auto* context = pupView->findChild<QAction*>("context")) context->setVisible(false);
+    for (QAction* top : menuBar()->actions())
+        if (top->menu() && top->menu()->actions().contains(Action("NewFolder1")))
+            connect(top->menu(), &QMenu::aboutToShow, this, &Tfrv::File1Click);
+    for (QWidget* view : {static_cast<QWidget*>(ListView1), static_cast<QWidget*>(dgn)}) {
+        auto* area = static_cast<QAbstractScrollArea*>(view);
+        area->viewport()->setAcceptDrops(true);
+        area->viewport()->installEventFilter(this);
+    }
+}
+
+bool Tfrv::FileDropEvent(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (!drop->mimeData()->hasUrls()) return false;
+    if (type != QEvent::Drop) {
+        drop->acceptProposedAction();
+        return true;
+    }
+    std::vector<std::string> files;
+    for (const QUrl& url : drop->mimeData()->urls())
+        if (std::string path = PathOfUrl(url); !path.empty()) files.push_back(path);
+    drop->acceptProposedAction();
+    DropFileTarget2Drop(files);
+    return true;
+}
+
+bool Tfrv::IsNetworkFolder(const std::string& folder) {
+    return PathDriveType(folder) == DRIVE_REMOTE;
+}
+
+std::string Tfrv::BackupFolder(const std::string& folder) {
+    return AddTrailingBackslash(DataFolder() + "BAK" + NormalPath(folder));
+}
+
+void Tfrv::RefreshFilePanel(bool purge) {
+    if (FCurrentDir.empty()) return;
+    if (!RefreshFolderChanges(FCurrentDir)) LoadFolder(FCurrentDir);
+    if (purge) PurgeMissingEntries(FCurrentDir, FFileList);
+}
+
+void Tfrv::RefreshSecondPanel() {
+    QModelIndex root = PTShellList1->rootIndex();
+    if (!root.isValid()) return;
+    // The model follows the disk by itself; a new root path makes it read the folder again.
+    QString folder = FShellModel->filePath(root);
+    PTShellList1->setRootIndex(FShellModel->setRootPath(folder));
+}
+
+void Tfrv::RefreshTree() {
+    std::string folder = CurrentTreeFolder();
+    if (!folder.empty()) FTreeModel->RefreshFolder(folder);
+}
+
+std::vector<std::string> Tfrv::SecondPanelSelection() const {
+    std::vector<std::string> names;
+    for (const QModelIndex& index : PTShellList1->selectionModel()->selectedIndexes())
+        if (index.column() == 0) names.push_back(S(FShellModel->fileName(index)));
+    return names;
+}
+
+void Tfrv::btnCopyClick() {
+    if (SecondPanelIsTarget()) {
+        CopyRP(false);
+        return;
+    }
+    if (!HasSelection() || CollectSelectedFiles() == 0) return;
+    std::vector<std::string> names;
+    for (const auto& [name, record] : FSelectedFiles) names.push_back(name);
+    const std::string second = SecondPanelFolder();
+    const std::string folder =
+        pnrr->isVisibleTo(this) && !second.empty() ? AddTrailingBackslash(second) : FCurrentDir;
+    dlgCopy->Label1->setText(Question("Copy", FCurrentDir, names));
+    if (names.size() == 1) {
+        dlgCopy->FMask = names.front();
+        dlgCopy->SetTargetText(folder + names.front());
+    } else {
+        dlgCopy->FMask = "*.*";
+        dlgCopy->SetTargetText(SameFolder(folder, FCurrentDir) ? "*.*" : folder + "*.*");
+    }
+    if (dlgCopy->Execute()) {
+        if (dlgCopy->FTargetDir.empty()) dlgCopy->FTargetDir = FCurrentDir;
+        const std::string targetDir = dlgCopy->FTargetDir;
+        std::vector<std::string> sources,
+            targets = TargetsOf(S(dlgCopy->TargetText()), targetDir, names);
+        for (const std::string& name : names) sources.push_back(FCurrentDir + name);
+        FileOp->SetMode(foCopy);
+        FileOp->SetOptions(kCopyOptions);
+        FileOp->SetSource(sources);
+        FileOp->SetDestination(targets);
+        int32_t result = FileOp->Execute();
+        if (result == 0 && !FileOp->AbortByUser() && dlgCopy->WithDescription()) {
+            RefreshFilePanel(false);
+            try {
+                std::vector<std::pair<std::string, std::string>> pairs;
+                const bool here = SameFolder(targetDir, FCurrentDir);
+                for (size_t i = 0; i < names.size(); ++i)
+                    if (!here || SameFolder(FolderOfPath(targets[i]), FCurrentDir))
+                        pairs.emplace_back(names[i], fs::path(targets[i]).filename().native());
+                if (here)
+                    CopyDescriptionsHere(pairs);
+                else
+                    CopyDescriptionsTo(targetDir, pairs);
+            } catch (const std::exception& e) {
+                platform::ShowMessage(e.what(), this);
+            }
+            PurgeMissingEntries(FCurrentDir, FFileList);
+        }
+    }
+    RefreshFilePanel(false);
+    SelectFocusedOnly();
+    RefreshSecondPanel();
+    RefreshTree();
+}
+
+void Tfrv::CopyRP(bool move) {
+    if (!PTShellList1->currentIndex().isValid()) return;
+    std::vector<std::string> names = SecondPanelSelection();
+    const std::string panel = AddTrailingBackslash(SecondPanelFolder());
+    if (!names.empty()) {
+        dlgCopy->Label1->setText(Question(move ? "Move" : "Copy", panel, names));
+        if (names.size() == 1) {
+            dlgCopy->FMask = names.front();
+            dlgCopy->SetTargetText(FCurrentDir + names.front());
+        } else {
+            dlgCopy->FMask = "*.*";
+            dlgCopy->SetTargetText(SameFolder(FCurrentDir, panel) ? "*.*" : FCurrentDir + "*.*");
+        }
+        if (dlgCopy->Execute()) {
+            if (dlgCopy->FTargetDir.empty()) dlgCopy->FTargetDir = panel;
+            std::vector<std::string> sources;
+            for (const std::string& name : names) sources.push_back(panel + name);
+            FileOp->SetMode(move ? foMove : foCopy);
+            FileOp->SetOptions(kCopyOptions);
+            FileOp->SetSource(sources);
+            FileOp->SetDestination(TargetsOf(S(dlgCopy->TargetText()), dlgCopy->FTargetDir, names));
+            FileOp->Execute();
+            RefreshFilePanel(false);
+            SelectFocusedOnly();
+            UnselectPR();
+        }
+    }
+    RefreshSecondPanel();
+}
+
+void Tfrv::UnselectPR() {
+    QModelIndex focus = PTShellList1->currentIndex();
+    PTShellList1->selectionModel()->clearSelection();
+    if (focus.isValid()) {
+        PTShellList1->selectionModel()->select(focus, QItemSelectionModel::Select);
+        PTShellList1->scrollTo(focus);
+    }
+}
+
+void Tfrv::btnMoveClick() {
+    if (SecondPanelIsTarget()) {
+        CopyRP(true);
+        return;
+    }
+    if (!HasSelection() || CollectSelectedFiles() == 0) return;
+    std::vector<std::string> names;
+    for (const auto& [name, record] : FSelectedFiles) names.push_back(name);
+    const std::string second = SecondPanelFolder();
+    const std::string proposal =
+        pnrr->isVisibleTo(this) && !second.empty() ? AddTrailingBackslash(second) : FCurrentDir;
+    if (dlgCopy->FTargetDir.empty()) dlgCopy->FTargetDir = proposal;
+    if (names.size() == 1 && names.front().find("..") != std::string::npos) return;
+    dlgCopy->Label1->setText(Question("Move", FCurrentDir, names));
+    if (names.size() == 1) {
+        dlgCopy->FMask = names.front();
+        dlgCopy->SetTargetText(proposal + names.front());
+    } else {
+        dlgCopy->FMask = "*.*";
+        dlgCopy->SetTargetText(SameFolder(proposal, FCurrentDir) ? "*.*" : proposal + "*.*");
+    }
+    if (!dlgCopy->Execute()) return;
+    if (dlgCopy->FTargetDir.empty()) dlgCopy->FTargetDir = FCurrentDir;
+    const std::string targetDir = dlgCopy->FTargetDir;
+    std::vector<std::string> moved;
+    for (const std::string& name : names)
+        if (name.find("..") == std::string::npos) moved.push_back(name);
+    std::vector<std::string> sources;
+    for (const std::string& name : moved) sources.push_back(FCurrentDir + name);
+    // Several files go into the folder whatever the mask says.
+    const bool single = names.size() == 1;
+    if (dlgCopy->WithDescription() && !SameFolder(targetDir, FCurrentDir)) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (const std::string& name : moved)
+            pairs.emplace_back(name, single && !dlgCopy->FMask.empty() ? dlgCopy->FMask : name);
+        try {
+            CopyDescriptionsTo(targetDir, pairs);
+        } catch (const std::exception& e) {
+            platform::ShowMessage(e.what(), this);
+        }
+    }
+    FileOp->SetMode(foMove);
+    FileOp->SetOptions(kMoveOptions);
+    FileOp->SetSource(sources);
+    FileOp->SetDestination({single ? targetDir + dlgCopy->FMask : targetDir});
+    if (!sources.empty()) FileOp->Execute();
+    SelectFocusedOnly();
+    RefreshFilePanel(true);
+    RefreshSecondPanel();
+    RefreshTree();
+}
+
+void Tfrv::tbDeleteClick() {
+    if (FActivePane == 0 && PTTree->isVisibleTo(this)) {
+        DeleteFolder1Click();
+        RefreshTree();
+        return;
+    }
+    if (SecondPanelIsTarget()) {
+        const std::string panel = AddTrailingBackslash(SecondPanelFolder());
+        std::vector<std::string> sources;
+        for (const std::string& name : SecondPanelSelection()) sources.push_back(panel + name);
+        if (!sources.empty()) {
+            FileOp->SetMode(foDelete);
+            FileOp->SetOptions(kMoveOptions);
+            FileOp->SetSource(sources);
+            FileOp->SetDestination({panel});
+            FileOp->Execute();
+            if (SameFolder(panel, FCurrentDir)) RefreshFilePanel(true);
+        }
+        RefreshSecondPanel();
+        return;
+    }
+    if (!HasSelection() || CollectSelectedFiles() == 0) return;
+    std::vector<std::string> names;
+    for (const auto& [name, record] : FSelectedFiles)
+        if (name.find("..") == std::string::npos) names.push_back(name);
+    if (names.empty()) return;
+    std::vector<std::string> sources;
+    for (const std::string& name : names) sources.push_back(FCurrentDir + name);
+    auto* backupOption = PagesDlg ? PagesDlg->findChild<QCheckBox*>("cbxNetbk") : nullptr;
+    const bool backup = backupOption && backupOption->isChecked() && IsNetworkFolder(FCurrentDir);
+    if (!backup) {
+        FileOp->SetMode(foDelete);
+        FileOp->SetOptions(kMoveOptions);
+        FileOp->SetSource(sources);
+        FileOp->SetDestination({FCurrentDir});
+        FileOp->Execute();
+    } else {
+        std::string question = names.size() == 1 ? "Are you sure to delete " + names.front() + " ?"
+                                                 : "Are you sure to delete " +
+                                                       std::to_string(names.size()) + " files?";
+        if (platform::MessageDlg(question, platform::mtConfirmation,
+                                 {platform::mbYes, platform::mbNo}, this) != platform::mrYes)
+            return;
+        // The files leave the network drive for a local folder, and go to the trash from there.
+        const std::string bak = BackupFolder(FCurrentDir);
+        std::error_code ec;
+        fs::create_directories(bak, ec);
+        FileOp->SetMode(foMove);
+        FileOp->SetOptions(kMoveOptions);
+        FileOp->SetSource(sources);
+        FileOp->SetDestination({bak});
+        FileOp->Execute();
+        std::vector<std::string> backed;
+        for (const std::string& name : names)
+            if (PathExists(bak + name) || fs::is_symlink(bak + name, ec))
+                backed.push_back(bak + name);
+        if (!backed.empty()) {
+            FileOp->SetMode(foDelete);
+            FileOp->SetOptions(kMoveOptions + TFileOptions{fofNoConfirmation});
+            FileOp->SetSource(backed);
+            FileOp->SetDestination({bak});
+            FileOp->Execute();
+        }
+        // Only an empty backup folder goes; whatever could not be trashed stays in it.
+        fs::remove(bak, ec);
+    }
+    SelectFocusedOnly();
+    struct Step {
+        const char* Problem;
+        std::function<void()> Run;
+    };
+    for (const Step& step :
+         {Step{"Problem with updating directory", [this] { RefreshFilePanel(false); }},
+          Step{"Problem with Sincronization of directory",
+               [this] { PurgeMissingEntries(FCurrentDir, FFileList); }},
+          Step{"Problem with refreshing of Right Panel", [this] { RefreshSecondPanel(); }},
+          Step{"Problem with refreshing of the Rtee", [this] { RefreshTree(); }}}) {
+        try {
+            step.Run();
+        } catch (const std::exception&) {
+            platform::ShowMessage(step.Problem, this);
+        }
+    }
+}
+
+void Tfrv::btnRenameClick() {
+    if (!HasSelection() || CollectSelectedFiles() == 0) return;
+    std::vector<std::string> names;
+    for (const auto& [name, record] : FSelectedFiles) names.push_back(name);
+    if (names.size() == 1) {
+        const std::string path = FCurrentDir + names.front();
+        if (IsFileInUse(path)) {
+            platform::MessageDlg("Cannot rename " + path +
+                                     ".\r\nThis file in use by another program.\r\nYou must "
+                                     "close the file before proceed.",
+                                 platform::mtWarning, {platform::mbOK}, this);
+            return;
+        }
+        dlgCopy->Label1->setText(Question("Rename", FCurrentDir, names));
+        dlgCopy->FMask = names.front();
+    } else {
+        dlgCopy->Label1->setText(Question("Rename", FCurrentDir, names));
+        dlgCopy->FMask = "*.*";
+    }
+    dlgCopy->SetTargetText(dlgCopy->FMask);
+    if (!dlgCopy->Execute()) return;
+    // Only the name part counts: a rename never leaves the folder.
+    TTargetMask mask = PrepareTargetMask(dlgCopy->FMask);
+    bool renamed = false;
+    for (const std::string& name : names) {
+        if (name.find("..") != std::string::npos) continue;
+        std::string newName = ApplyTargetMask(mask, name);
+        if (newName.empty() || newName == name || newName.find('/') != std::string::npos) continue;
+        const std::string from = FCurrentDir + name, to = FCurrentDir + newName;
+        std::error_code ec;
+        if ((PathExists(to) || fs::is_symlink(to, ec)) && !fs::equivalent(from, to, ec) &&
+            platform::MessageDlg("Whould you like to replace the existing file " + to,
+                                 platform::mtWarning, {platform::mbYes, platform::mbNo},
+                                 this) != platform::mrYes)
+            continue;
+        // The old file is replaced by the rename itself, never deleted first.
+        FileOp->SetMode(foRename);
+        FileOp->SetOptions({fofSilent, fofNoConfirmation});
+        FileOp->SetSource({from});
+        FileOp->SetDestination({to});
+        if (FileOp->Execute() != 0) continue;
+        if (dlgCopy->WithDescription()) {
+            RenameDescription(name, newName);
+            renamed = true;
+        }
+    }
+    if (renamed) {
+        try {
+            FlushDescriptions();
+        } catch (const std::exception& e) {
+            platform::ShowMessage(e.what(), this);
+        }
+    }
+    RefreshFilePanel(false);
+    PurgeMissingEntries(FCurrentDir, FFileList);
+    SelectFocusedOnly();
+    RefreshSecondPanel();
+    RefreshTree();
+}
+
+void Tfrv::NewSubfolder() {
+    std::string name;
+    if (!platform::InputQuery("QEL", "New sub directory", name, this) || name.empty()) return;
+    std::error_code ec;
+    fs::create_directories(FCurrentDir + name, ec);
+    if (ec)
+        platform::ShowMessage(
+            "Cannot make the folder " + FCurrentDir + name + ": " + ec.message() + ".", this);
+    RefreshFilePanel(true);
+    RefreshSecondPanel();
+    RefreshTree();
+}
+
+void Tfrv::NewFolder1Click() {
+    if (SecondPanelIsTarget()) {
+        PTShellList1KeyUp(Qt::Key_F7, Qt::NoModifier);
+        return;
+    }
+    std::string parent = CurrentTreeFolder();
+    if (parent.empty()) return;
+    std::string base = AddTrailingBackslash(parent) + "New Folder";
+    std::string path = base;
+    for (int n = 2; PathExists(path); ++n) path = base + " (" + std::to_string(n) + ")";
+    std::error_code ec;
+    fs::create_directory(path, ec);
+    if (ec) {
+        platform::ShowMessage("Cannot make the folder " + path + ": " + ec.message() + ".", this);
+        return;
+    }
+    FTreeModel->RefreshFolder(parent);
+    QModelIndex made = FTreeModel->IndexOfPath(path);
+    if (made.isValid()) {
+        PTTree->scrollTo(made);
+        PTTree->edit(made);
+    }
+    RefreshFilePanel(false);
+}
+
+void Tfrv::DeleteFolder1Click() {
+    const std::string folder = CurrentTreeFolder();
+    if (folder.empty() || folder == "/") return;
+    auto* backupOption = PagesDlg ? PagesDlg->findChild<QCheckBox*>("cbxNetbk") : nullptr;
+    if (backupOption && backupOption->isChecked() && IsNetworkFolder(folder)) {
+        const std::string bak = BackupFolder(folder);
+        std::error_code ec;
+        fs::create_directories(fs::path(NormalPath(bak)).parent_path(), ec);
+        FileOp->SetMode(foMove);
+        FileOp->SetOptions({fofSilent});
+        FileOp->SetSource({folder});
+        FileOp->SetDestination({NormalPath(bak)});
+        if (FileOp->Execute() == 0) {
+            FileOp->SetMode(foDelete);
+            FileOp->SetOptions({fofAllowUndo, fofSilent});
+            FileOp->SetSource({NormalPath(bak)});
+            FileOp->Execute();
+        }
+        fs::remove(fs::path(NormalPath(bak)).parent_path(), ec);
+    } else {
+        FileOp->SetMode(foDelete);
+        FileOp->SetOptions(kMoveOptions);
+        FileOp->SetSource({folder});
+        FileOp->SetDestination({folder});
+        FileOp->Execute();
+    }
+    if (!DirectoryExists(folder)) {
+        std::string parent = fs::path(folder).parent_path().native();
+        FTreeModel->RefreshFolder(parent.empty() ? "/" : parent);
+        SelectTreeFolder(parent.empty() ? "/" : parent);
+    }
+}
+
+void Tfrv::RenameFolder1Click() {
+    QModelIndex node = PTTree->currentIndex();
+    if (!node.isValid()) return;
+    PTTree->setFocus();
+    PTTree->edit(node);
+}
+
+void Tfrv::File1Click() {
+    const bool node = PTTree->currentIndex().isValid();
+    Action("DeleteFolder1")->setEnabled(node);
+    Action("RenameFolder1")->setEnabled(node);
+}
+
+bool Tfrv::BringFilesInto(const std::string& folder, const std::vector<std::string>& files,
+                          bool move) {
+    std::vector<std::string> sources;
+    for (const std::string& file : files)
+        if (FolderOfPath(file) != folder) sources.push_back(file);
+    if (sources.empty()) return false;
+    FileOp->SetMode(move ? foMove : foCopy);
+    FileOp->SetOptions(kMoveOptions);
+    FileOp->SetSource(sources);
+    FileOp->SetDestination({folder});
+    FileOp->Execute();
+    return true;
+}
+
+void Tfrv::DropFileTarget2Drop(const std::vector<std::string>& files) {
+    if (FCurrentDir.empty() || !BringFilesInto(FCurrentDir, files, false)) return;
+    RefreshFilePanel(false);
+    RefreshSecondPanel();
+    RefreshTree();
+}
+
+void Tfrv::PutFilesOnClipboard(const std::vector<std::string>& files, bool cut) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    QByteArray marked = cut ? "cut" : "copy";
+    for (const std::string& f : files) {
+        urls << FileUrl(f);
+        marked += "\n" + FileUrl(f).toEncoded();
+    }
+    data->setUrls(urls);
+    data->setData(kCutMark, marked);
+    QApplication::clipboard()->setMimeData(data);
+}
+
+void Tfrv::EditCopy1Execute() {
+    if (SecondPanelIsTarget()) {
+        const std::string panel = AddTrailingBackslash(SecondPanelFolder());
+        std::vector<std::string> files;
+        for (const std::string& name : SecondPanelSelection()) files.push_back(panel + name);
+        if (!files.empty()) PutFilesOnClipboard(files, false);
+        return;
+    }
+    if (cbxCmnds->lineEdit() && cbxCmnds->lineEdit()->hasFocus()) {
+        cbxCmnds->lineEdit()->copy();
+        return;
+    }
+    if (!HasSelection()) return;
+    std::vector<std::string> files = PrepareDragFiles();
+    if (!files.empty()) PutFilesOnClipboard(files, false);
+}
+
+void Tfrv::EditCut1Execute() {
+    // Cut marks the files for moving; the paste moves them. Nothing is deleted before the files
+    // have arrived.
+    if (SecondPanelIsTarget()) {
+        const std::string panel = AddTrailingBackslash(SecondPanelFolder());
+        std::vector<std::string> files;
+        for (const std::string& name : SecondPanelSelection()) files.push_back(panel + name);
+        if (!files.empty()) PutFilesOnClipboard(files, true);
+        RefreshSecondPanel();
+        return;
+    }
+    if (cbxCmnds->lineEdit() && cbxCmnds->lineEdit()->hasFocus()) {
+        cbxCmnds->lineEdit()->cut();
+        return;
+    }
+    if (!HasSelection()) return;
+    std::vector<std::string> files = PrepareDragFiles();
+    if (!files.empty()) PutFilesOnClipboard(files, true);
+}
+
+void Tfrv::EditPaste1Execute() {
+    if (cbxCmnds->lineEdit() && cbxCmnds->lineEdit()->hasFocus()) {
+        cbxCmnds->lineEdit()->paste();
+        return;
+    }
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasUrls()) return;
+    std::vector<std::string> files;
+    for (const QUrl& url : data->urls())
+        if (std::string path = PathOfUrl(url); !path.empty()) files.push_back(path);
+    const bool cut = data->data(kCutMark).startsWith("cut");
+    const std::string folder =
+        SecondPanelIsTarget() ? AddTrailingBackslash(SecondPanelFolder()) : FCurrentDir;
+    if (folder.empty()) return;
+    bool done = BringFilesInto(folder, files, cut);
+    // Moved files are no longer where the clipboard says.
+    if (done && cut) QApplication::clipboard()->clear();
+    if (SecondPanelIsTarget()) {
+        RefreshSecondPanel();
+        if (SameFolder(folder, FCurrentDir)) RefreshFilePanel(true);
+        return;
+    }
+    RefreshFilePanel(true);
+    RefreshTree();
+}
+
+void Tfrv::KeepSelectedinHistory1Click() {
+    if (!HasSelection() || CollectSelectedFiles() == 0) return;
+    std::vector<std::string> sources, targets;
+    for (const auto& [name, record] : FSelectedFiles) {
+        if (name.find("..") != std::string::npos || (record && record->IsFolder)) continue;
+        const std::string path = FCurrentDir + name;
+        std::string target;
+        try {
+            std::error_code ec;
+            fs::create_directories(FCurrentDir + "History", ec);
+            target = NextHistoryFileName(path);
+        } catch (const std::exception& e) {
+            platform::ShowMessage(e.what(), this);
+            continue;
+        }
+        sources.push_back(path);
+        targets.push_back(target);
+    }
+    if (sources.empty()) return;
+    FileOp->SetMode(foCopy);
+    FileOp->SetOptions(kCopyOptions);
+    FileOp->SetSource(sources);
+    FileOp->SetDestination(targets);
+    FileOp->Execute();
+    RefreshFilePanel(false);
+}
+
+bool Tfrv::ShowItemProperties(const std::vector<std::string>& paths) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString service = "org.freedesktop.FileManager1";
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(service).value())
+        return false;
+    QStringList uris;
+    for (const std::string& path : paths) uris << QString::fromLatin1(FileUrl(path).toEncoded());
+    QDBusMessage call = QDBusMessage::createMethodCall(service, "/org/freedesktop/FileManager1",
+                                                       service, "ShowItemProperties");
+    call << uris << QString();
+    QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+void Tfrv::Property1Click() {
+    if (!HasSelection() || CollectSelectedFiles() == 0) return;
+    std::vector<std::string> paths;
+    for (const auto& [name, record] : FSelectedFiles)
+        paths.push_back(NormalPath(FCurrentDir + name));
+    if (!ShowItemProperties(paths))
+        platform::ShowMessage(
+            "No file manager of the desktop answers, so the properties cannot be shown.", this);
+}
+
+}  // namespace qeldesk

@@ -1,0 +1,450 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QTreeView>
+#include <QUrl>
+#include <filesystem>
+
+#include "WindowFixture.h"
+#include "filemanager/window/CopyDialog.h"
+#include "filemanager/window/FileOperation.h"
+#include "filemanager/window/FolderTree.h"
+#include "filemanager/window/OptionsDialog.h"
+#include "filemanager/window/ProgramFolders.h"
+
+using namespace qeldesk;
+using namespace qeltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A window whose network test and refresh steps the test decides.
+class TestWindow : public Tfrv {
+public:
+    bool Network = false;
+    std::vector<std::string> Failing;  // refresh steps that raise
+    std::vector<std::vector<std::string>> PropertiesAsked;
+    bool PropertiesAnswer = false;
+
+    bool IsNetworkFolder(const std::string&) override { return Network; }
+    void RefreshFilePanel(bool purge) override {
+        Fail("file panel");
+        Tfrv::RefreshFilePanel(purge);
+    }
+    void RefreshSecondPanel() override {
+        Fail("second panel");
+        Tfrv::RefreshSecondPanel();
+    }
+    void RefreshTree() override {
+        Fail("tree");
+        Tfrv::RefreshTree();
+    }
+    void PurgeMissingEntries(const std::string& folder, const TFileListing& files) override {
+        Fail("purge");
+        Tfrv::PurgeMissingEntries(folder, files);
+    }
+    bool ShowItemProperties(const std::vector<std::string>& paths) override {
+        PropertiesAsked.push_back(paths);
+        return PropertiesAnswer;
+    }
+
+private:
+    void Fail(const std::string& step) {
+        if (std::find(Failing.begin(), Failing.end(), step) != Failing.end())
+            throw std::runtime_error(step);
+    }
+};
+
+class FileCommandsTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        Out = Root / "out";
+        fs::create_directories(Out);
+    }
+    TestWindow* Open() {
+        TestWindow* w = Make<TestWindow>();
+        Show();
+        List();
+        return w;
+    }
+    // Answers the copy dialog with target, or cancels it when target is null; remembers what
+    // the dialog was shown with.
+    void AnswerDialog(const char* answer, bool withDescription = false) {
+        const bool cancel = !answer;
+        std::string target = answer ? answer : "";
+        Frv->dlgCopy->OnExecute = [this, cancel, target, withDescription](TfdlgCopy& d) {
+            ShownLabel = d.Label1->text().toStdString();
+            ShownTarget = d.TargetText().toStdString();
+            if (cancel) return int(QDialog::Rejected);
+            d.SetTargetText(target);
+            d.CheckBox1->setChecked(withDescription);
+            d.OKBtnClick();
+            return int(QDialog::Accepted);
+        };
+    }
+    // The row of the file of that name, by its bytes.
+    QTreeWidgetItem* FileRow(const std::string& name) const {
+        for (int i = 0; i < Frv->ListView1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = Frv->ListView1->topLevelItem(i);
+            if (TFileObject* r = Frv->RecordOfItem(item); r && r->Name == name) return item;
+        }
+        return nullptr;
+    }
+    void SelectNames(const std::vector<std::string>& names) {
+        Frv->ListView1->clearSelection();
+        for (const std::string& n : names) {
+            ASSERT_NE(FileRow(n), nullptr) << n;
+            FileRow(n)->setSelected(true);
+        }
+        Frv->ListView1->setCurrentItem(FileRow(names.front()), 0, QItemSelectionModel::NoUpdate);
+        Frv->ListView1->setFocus();
+        Frv->FActivePane = 1;
+    }
+    std::vector<std::string> Names(const fs::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path Out;
+    std::string ShownLabel, ShownTarget;
+};
+
+struct CopyCase {
+    const char* Label;
+    std::vector<std::string> Selected;
+    std::string Target;  // "<out>" stands for the other folder
+    std::vector<std::string> InOut, InDir;
+};
+
+TEST_F(FileCommandsTest, CopyTurnsEachNameIntoItsTargetByTheMask) {
+    const CopyCase cases[] = {
+        {"several, *.*", {"plan.dwg", "README"}, "<out>*.*", {"README", "plan.dwg"}, {}},
+        {"several, *.bak", {"plan.dwg", "README"}, "<out>*.bak", {"README", "plan.bak"}, {}},
+        {"one, exact path", {"plan.dwg"}, "<out>exact.dwg", {"exact.dwg"}, {}},
+        {"one, into this folder", {"plan.dwg"}, "new*", {}, {"newplan.dwg"}},
+    };
+    for (const CopyCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        fs::remove_all(Dir);
+        fs::remove_all(Out);
+        fs::create_directories(Out);
+        File("plan.dwg", "plan");
+        File("README", "readme");
+        Open();
+        SelectNames(c.Selected);
+        std::string target =
+            c.Target.rfind("<out>", 0) == 0 ? Out.native() + "/" + c.Target.substr(5) : c.Target;
+        AnswerDialog(target.c_str());
+        Frv->btnCopyClick();
+        EXPECT_EQ(Names(Out), c.InOut);
+        for (const std::string& made : c.InDir) EXPECT_TRUE(fs::exists(Dir / made)) << made;
+        EXPECT_EQ(ReadFile(Dir / "plan.dwg"), "plan");
+        Frv.reset();
+    }
+}
+
+TEST_F(FileCommandsTest, TheDialogProposesTheTargetAndKeepsElevenDistinctEntries) {
+    File("plan.dwg");
+    File("b.dwg");
+    Open();
+    SelectNames({"plan.dwg"});
+    AnswerDialog(nullptr);
+    Frv->btnCopyClick();
+    EXPECT_EQ(ShownLabel, "Copy \"" + Folder() + "plan.dwg\" to");
+    EXPECT_EQ(ShownTarget, Folder() + "plan.dwg");
+    SelectNames({"plan.dwg", "b.dwg"});
+    Frv->btnCopyClick();
+    EXPECT_EQ(ShownLabel, "Copy 2 files to Directory:");
+    EXPECT_EQ(ShownTarget, "*.*");
+
+    TfdlgCopy& d = *Frv->dlgCopy;
+    for (int i = 0; i < 14; ++i) {
+        d.SetTargetText(Out.native() + "/t" + std::to_string(i) + "/*.*");
+        d.OKBtnClick();
+    }
+    d.SetTargetText(Out.native() + "/t13/*.*");  // chosen again: not added twice
+    d.OKBtnClick();
+    ASSERT_EQ(d.hcmb->count(), TfdlgCopy::MaxTargets);
+    EXPECT_EQ(d.hcmb->itemText(0).toStdString(), Out.native() + "/t13/*.*");
+    EXPECT_EQ(d.hcmb->itemText(10).toStdString(), Out.native() + "/t3/*.*");
+    EXPECT_EQ(d.FTargetDir, Out.native() + "/t13/");
+    EXPECT_EQ(d.FMask, "*.*");
+    // The list and "With description" outlive the window.
+    d.CheckBox1->setChecked(true);
+    Frv.reset();
+    TfdlgCopy again;
+    EXPECT_EQ(again.hcmb->count(), TfdlgCopy::MaxTargets);
+    EXPECT_EQ(again.hcmb->itemText(0).toStdString(), Out.native() + "/t13/*.*");
+    EXPECT_TRUE(again.CheckBox1->isChecked());
+}
+
+TEST_F(FileCommandsTest, MovingSeveralFilesIgnoresTheMaskAndOneFileTakesTheName) {
+    File("a.dwg", "a");
+    File("b.dwg", "b");
+    File("c.dwg", "c");
+    Open();
+    SelectNames({"a.dwg", "b.dwg"});
+    AnswerDialog((Out.native() + "/*.bak").c_str());
+    Frv->btnMoveClick();
+    EXPECT_EQ(Names(Out), (std::vector<std::string>{"a.dwg", "b.dwg"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "c.dwg"}));
+    SelectNames({"c.dwg"});
+    AnswerDialog((Out.native() + "/moved.dwg").c_str());
+    Frv->btnMoveClick();
+    EXPECT_EQ(ReadFile(Out / "moved.dwg"), "c");
+}
+
+TEST_F(FileCommandsTest, CopyPassesDotDotOnWhileMoveDeleteAndRenameSkipIt) {
+    File("a.dwg");
+    Open();
+    SelectNames({"..", "a.dwg"});
+    AnswerDialog((Out.native() + "/*.*").c_str());
+    Frv->FileOp->OnConflict = [](const TFileConflict&) {
+        return TConflictAnswer{TConflictChoice::Skip, true};
+    };
+    Frv->btnCopyClick();
+    EXPECT_EQ(Frv->FileOp->Source(),
+              (std::vector<std::string>{Folder() + "..", Folder() + "a.dwg"}));
+    Shown.clear();
+    fs::remove(Out / "a.dwg");
+
+    SelectNames({"..", "a.dwg"});
+    Frv->btnMoveClick();
+    EXPECT_EQ(Frv->FileOp->Source(), std::vector<std::string>{Folder() + "a.dwg"});
+    EXPECT_TRUE(fs::exists(Out / "a.dwg"));
+
+    File("b.dwg");
+    Frv->RefreshFilePanel(false);
+    SelectNames({"..", "b.dwg"});
+    AnswerDialog("*.txt");
+    Frv->btnRenameClick();
+    EXPECT_EQ(Names(Dir), std::vector<std::string>{"b.txt"});
+
+    SelectNames({"..", "b.txt"});
+    Frv->tbDeleteClick();  // the question is answered with OK, which is no Yes
+    EXPECT_EQ(Frv->FileOp->Source(), std::vector<std::string>{Folder() + "b.txt"});
+}
+
+TEST_F(FileCommandsTest, RenamingWithAMaskLosesNoFileAndReplacesOnlyWhenTold) {
+    File("a.dwg", "a");
+    File("b.dwg", "b");
+    File("b.bak", "old b");
+    Open();
+    SelectNames({"a.dwg", "b.dwg"});
+    AnswerDialog("*.*");
+    Frv->btnRenameClick();
+    EXPECT_EQ(Names(Dir), (std::vector<std::string>{"a.dwg", "b.bak", "b.dwg"}));
+    EXPECT_TRUE(Shown.empty());  // nothing asked: every name stays itself
+
+    SelectNames({"a.dwg", "b.dwg"});
+    AnswerDialog("*.bak");
+    {
+        platform::TScopedDialogAnswerer no([this](const platform::TDialogRequest& r) {
+            Shown.push_back(r.Text);
+            return platform::TDialogAnswer{platform::mrNo, {}};
+        });
+        Frv->btnRenameClick();
+    }
+    EXPECT_EQ(Names(Dir), (std::vector<std::string>{"a.bak", "b.bak", "b.dwg"}));
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0], "Whould you like to replace the existing file " + Folder() + "b.bak");
+    EXPECT_EQ(ReadFile(Dir / "b.bak"), "old b");
+
+    Shown.clear();
+    SelectNames({"b.dwg"});
+    {
+        platform::TScopedDialogAnswerer yes([this](const platform::TDialogRequest& r) {
+            Shown.push_back(r.Text);
+            return platform::TDialogAnswer{platform::mrYes, {}};
+        });
+        Frv->btnRenameClick();
+    }
+    EXPECT_EQ(Names(Dir), (std::vector<std::string>{"a.bak", "b.bak"}));
+    EXPECT_EQ(ReadFile(Dir / "b.bak"), "b");
+}
+
+TEST_F(FileCommandsTest, ANameThatIsNotUtf8CopiesAndRenamesUnchanged) {
+    const std::string odd =
+        "pl\xff\xfe"
+        "an.dwg";
+    File(odd, "odd");
+    Open();
+    SelectNames({odd});
+    Frv->CollectSelectedFiles();
+    ASSERT_EQ(Frv->FSelectedFiles.size(), 1u);
+    ASSERT_EQ(Frv->FSelectedFiles[0].first, odd);
+    AnswerDialog((Out.native() + "/*.*").c_str());
+    Frv->btnCopyClick();
+    EXPECT_EQ(Names(Out), std::vector<std::string>{odd});
+    EXPECT_EQ(ReadFile(Out / odd), "odd");
+    AnswerDialog("*.bak");
+    Frv->btnRenameClick();
+    EXPECT_EQ(Names(Dir), std::vector<std::string>{"pl\xff\xfe"
+                                                   "an.bak"});
+}
+
+TEST_F(FileCommandsTest, DeletionsGoToTheTrashAndNetworkFoldersPassThroughBak) {
+    File("a.dwg", "a");
+    File("b.dwg", "b");
+    TestWindow* w = Open();
+    auto* backup = Frv->PagesDlg->findChild<QCheckBox*>("cbxNetbk");
+    ASSERT_NE(backup, nullptr);
+    const fs::path trash = Root / "data" / "Trash" / "files";
+    const fs::path bak = Frv->BackupFolder(Folder());
+    EXPECT_EQ(bak.native(), DataFolder() + "BAK" + Dir.native() + "/");
+    auto yes = [this](const platform::TDialogRequest& r) {
+        Shown.push_back(r.Text);
+        return platform::TDialogAnswer{platform::mrYes, {}};
+    };
+    platform::TScopedDialogAnswerer answer(yes);
+
+    // Remote, but the option is off: as on a local drive.
+    w->Network = true;
+    backup->setChecked(false);
+    SelectNames({"a.dwg"});
+    Frv->tbDeleteClick();
+    EXPECT_EQ(Shown, std::vector<std::string>{"Move " + Folder() + "a.dwg to the trash?"});
+    EXPECT_EQ(ReadFile(trash / "a.dwg"), "a");
+    EXPECT_FALSE(fs::exists(bak));
+
+    Shown.clear();
+    backup->setChecked(true);
+    SelectNames({"b.dwg"});
+    Frv->tbDeleteClick();
+    EXPECT_EQ(Shown, std::vector<std::string>{"Are you sure to delete b.dwg ?"});
+    EXPECT_EQ(ReadFile(trash / "b.dwg"), "b");
+    EXPECT_FALSE(fs::exists(Dir / "b.dwg"));
+    EXPECT_FALSE(fs::exists(bak));  // emptied and gone
+    EXPECT_TRUE(fs::exists(Root / "data" / "Trash" / "info" / "b.dwg.trashinfo"));
+    EXPECT_EQ(Rows(), std::vector<std::string>{".."});
+}
+
+TEST_F(FileCommandsTest, EachFailingRefreshStepIsToldAndTheNextStillRuns) {
+    File("a.dwg");
+    TestWindow* w = Open();
+    w->Failing = {"file panel", "purge", "second panel", "tree"};
+    platform::TScopedDialogAnswerer yes([this](const platform::TDialogRequest& r) {
+        Shown.push_back(r.Text);
+        return platform::TDialogAnswer{platform::mrYes, {}};
+    });
+    SelectNames({"a.dwg"});
+    Frv->tbDeleteClick();
+    EXPECT_EQ(Shown, (std::vector<std::string>{"Move " + Folder() + "a.dwg to the trash?",
+                                               "Problem with updating directory",
+                                               "Problem with Sincronization of directory",
+                                               "Problem with refreshing of Right Panel",
+                                               "Problem with refreshing of the Rtee"}));
+}
+
+TEST_F(FileCommandsTest, DropsCopyOnlyFilesFromElsewhere) {
+    File("here.dwg", "here");
+    WriteFile(Out / "there.dwg", "there");
+    Open();
+    Frv->DropFileTarget2Drop({Folder() + "here.dwg"});
+    EXPECT_EQ(Names(Dir), std::vector<std::string>{"here.dwg"});
+    Frv->DropFileTarget2Drop({Folder() + "here.dwg", (Out / "there.dwg").native()});
+    EXPECT_EQ(Names(Dir), (std::vector<std::string>{"here.dwg", "there.dwg"}));
+    EXPECT_EQ(ReadFile(Out / "there.dwg"), "there");  // a drop copies
+    EXPECT_NE(Row("there.dwg"), nullptr);
+}
+
+TEST_F(FileCommandsTest, CopyAndCutPutFilesOnTheClipboardAndPasteBringsThemHere) {
+    WriteFile(Out / "c.dwg", "c");
+    WriteFile(Out / "m.dwg", "m");
+    Open();
+    // What another program's copy looks like: a URI list.
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(QString::fromStdString((Out / "c.dwg").native()))});
+    QApplication::clipboard()->setMimeData(data);
+    Frv->EditPaste1Execute();
+    EXPECT_EQ(ReadFile(Dir / "c.dwg"), "c");
+    EXPECT_TRUE(fs::exists(Out / "c.dwg"));
+
+    // Our own cut, from the window showing the other folder, pasted here: a move.
+    Frv->GoToPath(Out.native());
+    SelectNames({"m.dwg"});
+    Frv->EditCut1Execute();
+    const QMimeData* cut = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(cut->hasUrls());
+    EXPECT_TRUE(cut->data("x-special/gnome-copied-files").startsWith("cut\nfile://"));
+    EXPECT_TRUE(fs::exists(Out / "m.dwg"));  // nothing leaves before the paste
+    List();
+    Frv->EditPaste1Execute();
+    EXPECT_EQ(ReadFile(Dir / "m.dwg"), "m");
+    EXPECT_FALSE(fs::exists(Out / "m.dwg"));
+
+    SelectNames({"c.dwg"});
+    Frv->EditCopy1Execute();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_EQ(copied->urls().size(), 1);
+    EXPECT_EQ(copied->urls()[0].toLocalFile().toStdString(), Folder() + "c.dwg");
+    EXPECT_TRUE(copied->data("x-special/gnome-copied-files").startsWith("copy\n"));
+}
+
+TEST_F(FileCommandsTest, KeepSelectedInHistoryMakesNumberedCopies) {
+    File("plan.dwg", "v1");
+    Open();
+    SelectNames({"plan.dwg"});
+    Frv->KeepSelectedinHistory1Click();
+    File("plan.dwg", "v2");
+    Frv->KeepSelectedinHistory1Click();
+    EXPECT_EQ(ReadFile(Dir / "History" / "plan~1.dwg"), "v1");
+    EXPECT_EQ(ReadFile(Dir / "History" / "plan~2.dwg"), "v2");
+}
+
+TEST_F(FileCommandsTest, PropertiesAskTheDesktopAndSaySoWhenNoneAnswers) {
+    File("plan.dwg");
+    TestWindow* w = Open();
+    SelectNames({"plan.dwg"});
+    Frv->Property1Click();
+    ASSERT_EQ(w->PropertiesAsked.size(), 1u);
+    EXPECT_EQ(w->PropertiesAsked[0], std::vector<std::string>{Folder() + "plan.dwg"});
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0],
+              "No file manager of the desktop answers, so the properties cannot be shown.");
+    w->PropertiesAnswer = true;
+    Frv->Property1Click();
+    EXPECT_EQ(Shown.size(), 1u);
+}
+
+TEST_F(FileCommandsTest, FoldersAreMadeDeletedAndRenamed) {
+    Open();
+    Shown.clear();
+    {
+        platform::TScopedDialogAnswerer name([this](const platform::TDialogRequest& r) {
+            Shown.push_back(r.Caption + ": " + r.Text);
+            return platform::TDialogAnswer{platform::IDOK, "sub/deeper"};
+        });
+        Frv->NewSubfolder();
+    }
+    EXPECT_EQ(Shown, std::vector<std::string>{"QEL: New sub directory"});
+    EXPECT_TRUE(fs::is_directory(Dir / "sub" / "deeper"));
+    EXPECT_NE(Row("sub"), nullptr);
+
+    // The tree renames in place and never over another folder.
+    fs::create_directories(Dir / "other");
+    Frv->SelectTreeFolder((Dir / "sub").native());
+    QModelIndex node = Frv->PTTree->currentIndex();
+    ASSERT_TRUE(node.isValid());
+    EXPECT_TRUE(Frv->FTreeModel->flags(node) & Qt::ItemIsEditable);
+    EXPECT_FALSE(Frv->FTreeModel->setData(node, "other", Qt::EditRole));
+    EXPECT_TRUE(Frv->FTreeModel->setData(node, "renamed", Qt::EditRole));
+    EXPECT_TRUE(fs::is_directory(Dir / "renamed" / "deeper"));
+
+    Frv->SelectTreeFolder((Dir / "renamed").native());
+    platform::TScopedDialogAnswerer yes([](const platform::TDialogRequest&) {
+        return platform::TDialogAnswer{platform::mrYes, {}};
+    });
+    Frv->DeleteFolder1Click();
+    EXPECT_FALSE(fs::exists(Dir / "renamed"));
+    EXPECT_TRUE(fs::is_directory(Root / "data" / "Trash" / "files" / "renamed"));
+}
+
+}  // namespace
