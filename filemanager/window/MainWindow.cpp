@@ -96,6 +96,7 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     FormCreate();
     ConnectLayout();
     ConnectFileCommands();
+    ConnectSelection();
     PagesDlg = std::make_unique<TPagesDlg>(this, this);
     Action("mnConfig")->setEnabled(true);
     connect(Action("mnConfig"), &QAction::triggered, this, [this] { PagesDlg->ShowOptions(); });
@@ -579,6 +580,11 @@ bool Tfrv::eventFilter(QObject* watched, QEvent* event) {
     if (watched == PTShellList1 && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         PTShellList1KeyUp(key->key(), key->modifiers());
+    }
+    if (dgn && watched == dgn->viewport()) {
+        if (event->type() == QEvent::Wheel) dgnMouseWheelDown();
+        // A click after a wheel turn is a choice again.
+        if (event->type() == QEvent::MouseButtonPress) FWheelScroll = false;
     }
     if (((ListView1 && watched == ListView1->viewport()) || (dgn && watched == dgn->viewport())) &&
         FileDropEvent(event))

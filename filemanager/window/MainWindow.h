@@ -61,6 +61,7 @@ class TClockTimer;
 class TDirectoryWatch;
 class TFileOperation;
 class TfdlgCopy;
+class TfFilter;
 class TFormRoller;
 class TFormTopmost;
 class TFormTrayIcon;
@@ -540,6 +541,25 @@ public:
     // "P&roperties": asks the desktop's file manager; false when none answers.
     virtual bool ShowItemProperties(const std::vector<std::string>& paths);
 
+    // Selection and filters.
+    void SelectAll1Click();
+    void ReverrSelection1Click();
+    void SelectitemClick(QAction* entry);
+    void UnSelectitemClick(QAction* entry);
+    void AddNew1Click();
+    void Addnew2Click();
+    void Newfilter1Click();
+    void pupFilterItemClick(QAction* item);
+    void SelectFilterItem(int32_t index);
+    // A filter item with its click, placed before the given item of the filter menu.
+    QAction* AddFilterItem(const QString& caption, QAction* before);
+    void ToolButton10Click();
+    void dgnMouseWheelDown();
+    // Set by a wheel turn over the grid: the grid's next cell choice is not a selection.
+    bool FWheelScroll = false;
+    // Answers the "Filters" dialog in place of the user (tests).
+    std::function<int(TfFilter& dialog)> FilterDialogHook;
+
 public slots:
     void A2pExecute();
     void Exit1Click();
@@ -595,7 +615,6 @@ private:
 
     // Steps of later features, answering their defaults until those exist.
     void AddToolButton(const std::string& definition);
-    void SelectFilterItem(int32_t index);
     void LoadHistory();
     void SaveHistory();
     void ShowSortKind();
@@ -654,6 +673,9 @@ private:
     QAction* MakeHotItem(const QString& folder, QObject* owner);
     bool TabSet1DropEvent(QEvent* event);
     void ConnectFileCommands();
+    void ConnectSelection();
+    void SelectByMask(QAction* entry, bool select);
+    void AskSelectionMask(bool select);
     bool FileDropEvent(QEvent* event);
     void PutFilesOnClipboard(const std::vector<std::string>& files, bool cut);
     // Copies (or moves) files from elsewhere into folder; files already there are left alone.

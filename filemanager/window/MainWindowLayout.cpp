@@ -305,6 +305,17 @@ void Tfrv::ListView1KeyUp(QKeyEvent* key) {
         return;
     }
     if (mods != Qt::NoModifier) return;
+    // Grey + and - ask for a mask to select or unselect by.
+    if (key->modifiers() & Qt::KeypadModifier) {
+        if (key->key() == Qt::Key_Plus) {
+            AddNew1Click();
+            return;
+        }
+        if (key->key() == Qt::Key_Minus) {
+            Addnew2Click();
+            return;
+        }
+    }
     switch (key->key()) {
         case Qt::Key_Insert:
         case Qt::Key_F7:

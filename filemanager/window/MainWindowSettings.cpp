@@ -247,12 +247,8 @@ void Tfrv::ReadFilters(const platform::TIniFile& ini) {
         if (!QString::fromStdString(item).trimmed().isEmpty()) filters.push_back(item);
     if (filters.empty()) filters.assign(std::begin(kDefaultFilters), std::end(kDefaultFilters));
     QAction* separator = pupFilter->actions().front();
-    for (size_t i = 0; i < filters.size(); ++i) {
-        auto* item = new QAction(QString::fromStdString(filters[i]), pupFilter);
-        item->setObjectName("pFilter" + QString::number(i));
-        item->setCheckable(true);
-        pupFilter->insertAction(separator, item);
-    }
+    for (const std::string& filter : filters)
+        AddFilterItem(QString::fromStdString(filter), separator);
 }
 
 void Tfrv::ReadViewMode(const platform::TIniFile& ini) {
@@ -305,10 +301,12 @@ void Tfrv::ReadToolButtons(const platform::TIniFile& ini) {
 
 void Tfrv::CreateRecentLists() {
     std::string iniName = SettingsFileName();
-    FSelectMasks = std::make_unique<tmru>(pupSel, 1, "Selected", iniName, nullptr);
+    FSelectMasks = std::make_unique<tmru>(pupSel, 1, "Selected", iniName,
+                                          [this](QAction* item) { SelectitemClick(item); });
     FSelectMasks->AddFixed("All | *.*");
     FSelectMasks->LoadMasks();
-    FUnselectMasks = std::make_unique<tmru>(pupUnselect, 1, "Unselected", iniName, nullptr);
+    FUnselectMasks = std::make_unique<tmru>(pupUnselect, 1, "Unselected", iniName,
+                                            [this](QAction* item) { UnSelectitemClick(item); });
     FUnselectMasks->AddFixed("All | *.*");
     FUnselectMasks->LoadMasks();
     FBackList = std::make_unique<tmru>(pupleft, 0, "Histback", iniName,

@@ -132,6 +132,10 @@ void Tfrv::dgnDrawCell(int32_t column, int32_t row, QPainter& painter, const QRe
 
 void Tfrv::dgnSelectCell(int32_t column, int32_t row) {
     if (FApplyingSelection || FClosing || FFileList.Count() == 0 || FThumbCells.empty()) return;
+    if (FWheelScroll) {
+        FWheelScroll = false;
+        return;
+    }
     const int32_t index = dgn->CellIndex(row, column);
     if (index < 0 || index >= FThumbCount) return;
     FCurrentObject = FThumbCells[size_t(index)].Record;

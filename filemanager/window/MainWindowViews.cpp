@@ -269,11 +269,14 @@ void Tfrv::SelectFocusedOnly() {
             dgn->SetEntry(dgn->CellIndex(dgn->Row(), dgn->Col()), TDrawThumb::Selected);
             dgn->RedrawCell(dgn->Col(), dgn->Row());
         }
-        return;
+    } else {
+        if (ListView1->topLevelItemCount() == 0) return;
+        QTreeWidgetItem* focus = ListView1->currentItem();
+        for (QTreeWidgetItem* item : ListView1->selectedItems())
+            if (item != focus) item->setSelected(false);
     }
-    QTreeWidgetItem* focus = ListView1->currentItem();
-    for (QTreeWidgetItem* item : ListView1->selectedItems())
-        if (item != focus) item->setSelected(false);
+    FSelectedFiles.clear();
+    FDragStarted = false;
 }
 
 void Tfrv::ListView1MouseMove(QMouseEvent* event) {

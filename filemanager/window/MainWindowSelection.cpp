@@ -1,0 +1,201 @@
+// Selecting files: all, the inverse, by a stored mask, and keeping only the focused one; the
+// filter menu and its dialog.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "filemanager/window/FilterDialog.h"
+#include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/RecentList.h"
+#include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/WildcardMasks.h"
+#include "platform/ui/Dialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace qeldesk {
+
+namespace {
+
+// The mask text of a caption "name | masks": behind the first "|", else the whole caption.
+std::string MaskTextOf(const QString& caption) {
+    return (caption.contains('|') ? caption.section('|', 1) : caption).trimmed().toStdString();
+}
+
+// The hourglass while a selection command works.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+}  // namespace
+
+void Tfrv::ConnectSelection() {
+    struct Command {
+        const char* Name;
+        void (Tfrv::*Run)();
+    };
+    for (const Command& c : {Command{"SelAll", &Tfrv::SelectAll1Click},
+                             Command{"Action1", &Tfrv::ReverrSelection1Click},
+                             Command{"ToolButton10", &Tfrv::ToolButton10Click}}) {
+        Action(c.Name)->setEnabled(true);
+        connect(Action(c.Name), &QAction::triggered, this, c.Run);
+    }
+    for (const Command& c :
+         {Command{"AddNew1", &Tfrv::AddNew1Click}, Command{"Addnew2", &Tfrv::Addnew2Click},
+          Command{"Newfilter1", &Tfrv::Newfilter1Click}}) {
+        auto* item = findChild<QAction*>(c.Name);
+        if (!item) continue;
+        item->setEnabled(true);
+        connect(item, &QAction::triggered, this, c.Run);
+    }
+    dgn->viewport()->installEventFilter(this);
+}
+
+QAction* Tfrv::AddFilterItem(const QString& caption, QAction* before) {
+    auto* item = new QAction(caption, pupFilter);
+    item->setCheckable(true);
+    pupFilter->insertAction(before, item);
+    item->setObjectName("pFilter" + QString::number(pupFilter->actions().indexOf(item)));
+    connect(item, &QAction::triggered, this, [this, item] { pupFilterItemClick(item); });
+    return item;
+}
+
+void Tfrv::SelectAll1Click() {
+    TBusyCursor busy;
+    QSignalBlocker quietList(ListView1);
+    if (SecondPanelIsTarget()) {
+        PTShellList1->selectAll();
+    } else if (!ThumbViewShown()) {
+        for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = ListView1->topLevelItem(i);
+            TFileObject* record = RecordOfItem(item);
+            if (record && !record->IsFolder) item->setSelected(true);
+        }
+        ListView1->viewport()->update();
+    } else {
+        dgn->SelectAll();
+    }
+}
+
+void Tfrv::ReverrSelection1Click() {
+    TBusyCursor busy;
+    QSignalBlocker quietList(ListView1);
+    if (!ThumbViewShown()) {
+        for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = ListView1->topLevelItem(i);
+            TFileObject* record = RecordOfItem(item);
+            if (record && !record->IsFolder) item->setSelected(!item->isSelected());
+        }
+        ListView1->viewport()->update();
+    } else {
+        dgn->InvertSelection();
+    }
+}
+
+void Tfrv::SelectByMask(QAction* entry, bool select) {
+    tmru* list = select ? FSelectMasks.get() : FUnselectMasks.get();
+    if (list) list->CheckOnly(entry);
+    const std::string masks = MaskTextOf(entry->text());
+    SaveSelectionFlags();
+    for (int32_t i = 0; i < FFileList.Count(); ++i) {
+        TFileObject* record = FFileList[i];
+        if (record->IsFolder || !record->ListItem || record->SyncState == ssGone) continue;
+        const std::string& caption = record->Name;
+        if (select) {
+            // What is selected stays so; ".." is never taken.
+            if (!record->Selected && caption.find("..") == std::string::npos &&
+                MatchesMaskText(masks, caption))
+                record->Selected = true;
+        } else if (MatchesMaskText(masks, caption)) {
+            record->Selected = false;
+        }
+    }
+    if (!ThumbViewShown()) {
+        ApplySelectionFlags();
+        ListView1->viewport()->update();
+        ListView1->setFocus();
+    } else {
+        ApplyViewLook();
+        FitThumbGrid();
+        ApplySelectionFlags();
+    }
+}
+
+void Tfrv::SelectitemClick(QAction* entry) {
+    SelectByMask(entry, true);
+}
+
+void Tfrv::UnSelectitemClick(QAction* entry) {
+    SelectByMask(entry, false);
+}
+
+void Tfrv::AskSelectionMask(bool select) {
+    std::string proposal = "*.";
+    if (HasSelection() && CollectSelectedFiles() > 0)
+        proposal = "*" + fs::path(FSelectedFiles.front().first).extension().native();
+    if (!platform::InputQuery(select ? "Select files" : "UnSelect files",
+                              "Enter <Selection name>| <wildcard> (e.g. Text| *.txt;*.doc))",
+                              proposal, this))
+        return;
+    tmru* list = select ? FSelectMasks.get() : FUnselectMasks.get();
+    if (!list) return;
+    QAction* entry = list->AddMask(QString::fromStdString(proposal));
+    SelectByMask(entry, select);
+}
+
+void Tfrv::AddNew1Click() {
+    AskSelectionMask(true);
+}
+
+void Tfrv::Addnew2Click() {
+    AskSelectionMask(false);
+}
+
+void Tfrv::Newfilter1Click() {
+    std::string answer = "*.";
+    if (!platform::InputQuery("New Filter",
+                              "Enter <Filter name>| <wildcard> (e.g. Text| *.txt;*.doc) _ ", answer,
+                              this))
+        return;
+    for (QAction* a : pupFilter->actions()) a->setChecked(false);
+    QAction* separator = nullptr;
+    for (QAction* a : pupFilter->actions())
+        if (a->isSeparator()) separator = a;
+    QAction* item = AddFilterItem(QString::fromStdString(answer), separator);
+    item->setChecked(true);
+    FFilterMask = MaskTextOf(item->text());
+    DirTree1Change(false);
+}
+
+void Tfrv::pupFilterItemClick(QAction* item) {
+    SelectFilterItem(static_cast<int32_t>(pupFilter->actions().indexOf(item)));
+    DirTree1Change(false);
+}
+
+void Tfrv::ToolButton10Click() {
+    const std::string mask = FFilterMask, thumbs = FThumbFilter;
+    {
+        TfFilter dialog(*this);
+        if (FilterDialogHook) dialog.OnExecute = FilterDialogHook;
+        dialog.Execute();
+    }
+    if (mask == FFilterMask && thumbs == FThumbFilter) return;
+    FThumbCount = 0;
+    DirTree1Change(false);
+}
+
+void Tfrv::dgnMouseWheelDown() {
+    FWheelScroll = true;
+}
+
+}  // namespace qeldesk
