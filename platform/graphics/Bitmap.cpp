@@ -165,7 +165,11 @@ void Bitmap::SetPixelARGB(int32_t x, int32_t y, TARGB c) {
 }
 
 void Bitmap::Fill(TColor c) {
-    if (!impl_->image.isNull()) impl_->image.fill(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+    if (impl_->image.isNull()) return;
+    // Some formats are filled by painting, and an image takes one painter at a time: the
+    // canvas's ends here and starts again, state and all, with its next drawing.
+    if (canvas_) static_cast<ImageCanvas&>(*canvas_).Flush();
+    impl_->image.fill(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
 }
 
 Canvas& Bitmap::GetCanvas() {

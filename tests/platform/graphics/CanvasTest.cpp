@@ -182,6 +182,22 @@ TEST(Canvas, PenColourAndBrushColourLandExactly) {
     EXPECT_EQ(b.Pixel(3, 3), kBlue);
 }
 
+TEST(Canvas, FillingTheBitmapWhileItsCanvasDrawsCoversItAndDrawingGoesOn) {
+    for (TPixelFormat format : {pf24bit, pf32bit}) {
+        Bitmap b(8, 8, format);
+        Canvas& c = b.GetCanvas();
+        c.SetBrushColor(kBlue);
+        c.FillRect({0, 0, 4, 4});
+        b.Fill(kRed);
+        EXPECT_EQ(b.Pixel(1, 1), kRed) << "format " << int(format);
+        EXPECT_EQ(b.Pixel(7, 7), kRed) << "format " << int(format);
+        // The canvas keeps its brush for the next drawing.
+        c.FillRect({4, 4, 8, 8});
+        EXPECT_EQ(b.Pixel(6, 6), kBlue) << "format " << int(format);
+        EXPECT_EQ(b.Pixel(1, 1), kRed) << "format " << int(format);
+    }
+}
+
 TEST(Canvas, XorPenDrawsTwiceToNothing) {
     Bitmap b = White(8, 4);
     Canvas& c = b.GetCanvas();
