@@ -354,27 +354,40 @@ TEST(DwgLoadCorpus, BlocksTakeTheirNamesFromRecordsAndLayersFromBlockEntities) {
     if (twins == 0) GTEST_SKIP() << "no DWG file with a DXF twin in " << qeltest::CorpusFolder();
 }
 
-// The one text element of the corpus line types, read from its own place in the strings area.
+// Line types keep the texts of their text elements, read from their own place in the strings
+// area, as the DXF twin has them.
 TEST(DwgLoadCorpus, LineTypeTextElementsKeepTheirText) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
-    int checked = 0;
+    RegisterModelClasses();
+    const auto texts = [](const TkwDXFConverter& conv) {
+        std::map<std::string, std::vector<std::string>> found;
+        const TkwDXFGroup* types = conv.GetSection(csLTypes);
+        for (int32_t i = 0; types && i < types->Count(); ++i) {
+            const TkwDXFEntity* type = types->GetEntity(i);
+            if (!type || !type->Lines()) continue;
+            for (int32_t k = 0; k < type->Lines()->ElementsCount(); ++k)
+                if (type->Lines()->GetElement(k)->ComplexType & ltcText)
+                    found[type->Name()].push_back(type->Lines()->GetElement(k)->Text);
+        }
+        return found;
+    };
+    int32_t withText = 0;
     for (const fs::path& path : files) {
-        if (path.filename().string().rfind("sample_AC10", 0) != 0) continue;
+        const fs::path twinPath = qeltest::DxfTwinOf(path);
+        const std::string version = qeltest::DwgVersionText(path);
+        if (twinPath.empty() || version.empty() || DwgVersionFromText(version) < acR13) continue;
         SCOPED_TRACE(path.filename().string());
-        auto conv = MakeConverter<TkwDWGConverter>();
-        LoadDwg(*conv, platform::ReadFileBytes(path));
-        const TkwDXFEntity* gas = conv->LTypeByName("GAS_LINE");
-        ASSERT_NE(gas, nullptr);
-        ASSERT_NE(gas->Lines(), nullptr);
-        std::vector<std::string> texts;
-        for (int32_t i = 0; i < gas->Lines()->ElementsCount(); ++i)
-            if (gas->Lines()->GetElement(i)->ComplexType & ltcText)
-                texts.push_back(gas->Lines()->GetElement(i)->Text);
-        EXPECT_EQ(texts, std::vector<std::string>{"GAS"});
-        ++checked;
+        TkwConverterRef<TkwDWGConverter> conv;
+        TkwConverterRef<> dxf;
+        LoadTwins(path, twinPath, conv, dxf);
+        const auto read = texts(*conv), twin = texts(*dxf);
+        EXPECT_EQ(read, twin);
+        withText += int32_t(twin.size());
     }
-    if (checked == 0) GTEST_SKIP() << "no sample drawings in the corpus";
+    if (withText == 0)
+        GTEST_SKIP() << "no line type with a text element in a DWG with a DXF twin in "
+                     << qeltest::CorpusFolder();
 }
 
 }  // namespace
