@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QProgressDialog>
 #include <QStandardPaths>
@@ -90,19 +91,58 @@ std::string KeepBothName(const std::string& path) {
     }
 }
 
-bool MoveToTrash(const std::string& path, std::string& reason) {
-    QString name = QFile::decodeName(QByteArray::fromStdString(path));
-    if (QFile::encodeName(name).toStdString() != path) {
-        reason = "its name is not valid text, which the trash cannot record";
-        return false;
+namespace {
+
+// The user's own trash for a name the toolkit cannot carry (bytes that are no UTF-8): the
+// record is written first and names the path percent-encoded byte for byte; the file follows
+// by a rename, so it is never copied and never lost.
+bool MoveToHomeTrash(const std::string& path, const std::string& dataFolder, std::string& reason) {
+    const std::string trash = dataFolder + "/Trash";
+    std::error_code ec;
+    fs::create_directories(trash + "/files", ec);
+    fs::create_directories(trash + "/info", ec);
+    const std::string base = fs::path(path).filename().native();
+    const std::string absolute = fs::absolute(path, ec).lexically_normal().native();
+    for (int n = 1; n < 10000; ++n) {
+        const std::string name = n == 1 ? base : base + "." + std::to_string(n);
+        const std::string info = trash + "/info/" + name + ".trashinfo";
+        int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            reason = std::strerror(errno);
+            return false;
+        }
+        const std::string text =
+            "[Trash Info]\nPath=" +
+            QByteArray::fromStdString(absolute).toPercentEncoding("/").toStdString() +
+            "\nDeletionDate=" +
+            QDateTime::currentDateTime().toString("yyyy-MM-ddThh:mm:ss").toStdString() + "\n";
+        const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+        ::close(fd);
+        if (!written || ::rename(path.c_str(), (trash + "/files/" + name).c_str()) != 0) {
+            reason = std::strerror(written ? errno : EIO);
+            ::unlink(info.c_str());
+            return false;
+        }
+        return true;
     }
+    reason = "the trash holds too many files of that name";
+    return false;
+}
+
+}  // namespace
+
+bool MoveToTrash(const std::string& path, std::string& reason) {
     // Without the data folder the toolkit would put the file into a trash of the current
     // folder; with it, the user's own trash is used.
-    std::error_code ec;
-    fs::create_directories(
+    const std::string dataFolder =
         QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-            .toStdString(),
-        ec);
+            .toStdString();
+    std::error_code ec;
+    fs::create_directories(dataFolder, ec);
+    QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    if (QFile::encodeName(name).toStdString() != path)
+        return MoveToHomeTrash(path, dataFolder, reason);
     if (QFile::moveToTrash(name)) return true;
     reason = "the trash does not take it";
     return false;

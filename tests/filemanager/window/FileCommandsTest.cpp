@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QListView>
 #include <QMimeData>
 #include <QTreeView>
 #include <QUrl>
@@ -386,6 +388,36 @@ TEST_F(FileCommandsTest, CopyAndCutPutFilesOnTheClipboardAndPasteBringsThemHere)
     ASSERT_EQ(copied->urls().size(), 1);
     EXPECT_EQ(copied->urls()[0].toLocalFile().toStdString(), Folder() + "c.dwg");
     EXPECT_TRUE(copied->data("x-special/gnome-copied-files").startsWith("copy\n"));
+}
+
+TEST_F(FileCommandsTest, TheSecondPanelCopiesAndMovesIntoTheFolderShown) {
+    WriteFile(Out / "c.dwg", "c");
+    WriteFile(Out / "m.dwg", "m");
+    Open();
+    Frv->Action("A2p")->setChecked(true);
+    Frv->A2pExecute();
+    QModelIndex root = Frv->FShellModel->setRootPath(QString::fromStdString(Out.native()));
+    Frv->PTShellList1->setRootIndex(root);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frv->FShellModel->rowCount(root) == 2; }, 5000));
+    auto choose = [this](const char* name) {
+        QModelIndex item = Frv->FShellModel->index(QString::fromStdString((Out / name).native()));
+        Frv->PTShellList1->setCurrentIndex(item);
+        Frv->PTShellList1->selectionModel()->select(item, QItemSelectionModel::ClearAndSelect);
+        Frv->FActivePane = 4;
+    };
+    choose("c.dwg");
+    AnswerDialog((Folder() + "c.dwg").c_str());
+    Frv->btnCopyClick();
+    EXPECT_EQ(ShownLabel, "Copy \"" + Out.native() + "/c.dwg\" to");
+    EXPECT_EQ(ShownTarget, Folder() + "c.dwg");
+    EXPECT_EQ(ReadFile(Dir / "c.dwg"), "c");
+    EXPECT_TRUE(fs::exists(Out / "c.dwg"));
+    choose("m.dwg");
+    AnswerDialog((Folder() + "m.dwg").c_str());
+    Frv->btnMoveClick();
+    EXPECT_EQ(ReadFile(Dir / "m.dwg"), "m");
+    EXPECT_FALSE(fs::exists(Out / "m.dwg"));
+    EXPECT_NE(Row("m.dwg"), nullptr);
 }
 
 TEST_F(FileCommandsTest, KeepSelectedInHistoryMakesNumberedCopies) {

@@ -335,6 +335,23 @@ TEST_F(FileOperationTest, DeletionsGoToTheTrashAfterTheQuestion) {
     EXPECT_TRUE(Shown.empty());
 }
 
+TEST_F(FileOperationTest, ANameThatIsNotTextStillGoesToTheTrash) {
+    WriteFile(S(kOddName), "odd");
+    WriteFile(Root / "data" / "Trash" / "info" / (kOddName + ".trashinfo"), "taken");
+    Op.SetMode(foDelete);
+    Op.SetOptions({fofSilent, fofAllowUndo, fofNoConfirmation});
+    Op.SetSource({S(kOddName)});
+    EXPECT_EQ(Op.Execute(), 0);
+    EXPECT_FALSE(fs::exists(S(kOddName)));
+    const fs::path trash = Root / "data" / "Trash";
+    EXPECT_EQ(ReadFile(trash / "files" / (kOddName + ".2")), "odd");
+    const std::string info = ReadFile(trash / "info" / (kOddName + ".2.trashinfo"));
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + (Src.native() + "/pl%FF%FEan.dwg") + "\n", 0), 0u)
+        << info;
+    EXPECT_NE(info.find("\nDeletionDate="), std::string::npos);
+    EXPECT_TRUE(Shown.empty());
+}
+
 TEST_F(FileOperationTest, KeepBothNamesCountUpBesideTheTarget) {
     WriteFile(S("a.txt"), "");
     WriteFile(S("a (2).txt"), "");
