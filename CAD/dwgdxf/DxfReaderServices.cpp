@@ -10,6 +10,7 @@
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/LineType.h"
 #include "platform/core/TextCase.h"
 
 namespace ravlin {
@@ -135,7 +136,10 @@ TkwDXFEntity* TdxfReader::GetLayers(std::string_view AName) {
 
 TkwDXFEntity* TdxfReader::GetLTypes(std::string_view AName) {
     if (!FConverter) return nullptr;
-    return FindInTable(FConverter->GetSection(csLTypes), AName.empty() ? "BYLAYER" : AName);
+    // Only a line type: an entry of another kind in a damaged line-type table (a layer naming
+    // itself) would hold itself.
+    return dynamic_cast<TkwDXFLineType*>(
+        FindInTable(FConverter->GetSection(csLTypes), AName.empty() ? "BYLAYER" : AName));
 }
 
 TkwDXFEntity* TdxfReader::GetStyles(std::string_view AName) {

@@ -107,7 +107,8 @@ void TkwDXFLayer::AfterLoad(TkwDXFConverter* converter) {
         const std::string name = UpperAscii(lineType->Name());
         if (name == "BYLAYER" || name == "BYBLOCK") {
             TkwDXFEntity* types = converter ? converter->LineTypesSection() : nullptr;
-            SetLineType(types ? types->FindEntByName("CONTINUOUS") : nullptr);
+            SetLineType(types ? dynamic_cast<TkwDXFLineType*>(types->FindEntByName("CONTINUOUS"))
+                              : nullptr);
         }
     }
     if (Name() == kConstraintsLayer) SetFrozen(true);
@@ -118,7 +119,9 @@ void TkwDXFLayer::ResolveReferences(TkwDXFConverter* converter) {
     TkwLinkObject* link = FLineTypeItem.Link();
     if (!link) return;
     TkwDXFEntity* types = converter ? converter->LineTypesSection() : nullptr;
-    FLineTypeItem.SetItem(link->GetObject(types));
+    // Only a line type: a layer entry in a damaged line-type table may carry its own name and
+    // would then hold itself, and never be freed.
+    FLineTypeItem.SetItem(dynamic_cast<TkwDXFLineType*>(link->GetObject(types)));
 }
 
 void TkwDXFLayer::AssignEntity(const TkwDXFEntity* source) {

@@ -341,4 +341,17 @@ TEST_F(DxfTables, ABlockInATableInATableIsFreedOrKeptWhole) {
     }
 }
 
+// A layer entry in a damaged line-type table that names its own name as its line type is no
+// line type: it must not hold itself (it would never be freed).
+TEST_F(DxfTables, ALayerInTheLineTypeTableIsNotItsOwnLineType) {
+    for (const std::string lineType : {"0", "A", "CONTINUOUS"}) {
+        SCOPED_TRACE(lineType);
+        auto conv = Read(Table("LTYPE", "0\nLAYER\n2\n" + lineType + "\n6\n" + lineType + "\n"));
+        auto* stray = Entry<TkwDXFLayer>(*conv, csLTypes, lineType);
+        ASSERT_NE(stray, nullptr);
+        EXPECT_NE(stray->LineType(), stray);
+        EXPECT_EQ(dynamic_cast<TkwDXFLineType*>(stray), nullptr);
+    }
+}
+
 }  // namespace
