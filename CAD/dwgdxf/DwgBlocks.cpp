@@ -15,7 +15,7 @@ int32_t TdwgBlock::AddToOwner(TkwDXFEntity* group) {
     if (!FOwnerObject || !FEntityPtr) return -1;
     const int32_t at = group->IndexOfEntity(FEntityPtr);
     if (at >= 0) return at;
-    // The block of that name stays; this one stays the reader's, which frees it.
+    // The block of that name stays; this one is left to the reader, which drops it.
     if (group->FindEntByName(FEntityPtr->Name())) return -1;
     return group->AddEntity(FEntityPtr);
 }
@@ -28,8 +28,7 @@ void TdwgBlock::ReadEntityData(TkwBitCursor&) {
 }
 
 void TdwgBlock::SetBlock(TkwDXFEntity* block) {
-    FEntity.reset();
-    FEntityPtr = block;
+    UseModelEntity(block);
     FOfRecord = true;
 }
 

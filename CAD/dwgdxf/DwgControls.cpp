@@ -53,15 +53,6 @@ void TdwgCustomControl::ReadChildren(TdwgReader* reader) {
     ReadChildList(reader);
 }
 
-TdwgCustomControl::~TdwgCustomControl() {
-    // A control dropped after it became the database's table (its data failed) frees that
-    // table: the database must not go on naming it.
-    TkwDXFConverter* conv = FReader ? FReader->Conv() : nullptr;
-    if (!conv || FAdoptedSection < 0 || !FEntity) return;
-    const auto index = static_cast<TConvSection>(FAdoptedSection);
-    if (conv->GetSection(index) == FEntity.get()) conv->SetSection(index, nullptr);
-}
-
 bool TdwgCustomControl::IsObjectOfThisFile(const TkwDXFEntity* entity) const {
     TkwObjectsMap& map = FReader->ObjMap();
     const int32_t index = map.IndexOfHandle(entity->Handle());
@@ -82,7 +73,7 @@ void TdwgCustomControl::AdoptSection(uint8_t section, std::string_view name) {
     if (old != FEntityPtr) {
         if (TkwDXFGroup* tables = conv->GetSection(csTables)) tables->RemoveEntity(old);
         conv->SetSection(index, nullptr);
-        TkwOwned<> drop(old);
+        conv->DropObject(old);
         conv->SetSection(index, dynamic_cast<TkwDXFGroup*>(FEntityPtr));
     }
     FAdoptedSection = section;
@@ -135,11 +126,10 @@ void TdwgLayerControl::Finish(TdwgReader* reader) {
         return;
     }
     if (!conv) return;
-    TkwOwned<TkwDXFLayer> layer = MakeEntity<TkwDXFLayer>();
-    layer->AttachConverter(conv);
+    TkwDXFLayer* layer = conv->MakeObject<TkwDXFLayer>();
     layer->SetName("0");
-    conv->RegisterHandle(layer.get());
-    if (table->InsertEntity(0, layer.get())) (void)layer.release();
+    conv->RegisterHandle(layer);
+    if (!table->InsertEntity(0, layer)) conv->DropObject(layer);
 }
 
 void TdwgStyleControl::ReadData(TkwBitCursor& c) {

@@ -11,7 +11,6 @@ namespace ravlin {
 
 class TdwgCustomControl : public TdwgObject {
 public:
-    ~TdwgCustomControl() override;
     TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override;
     void ReadData(TkwBitCursor& c) override;
     void ResolveOwner(TdwgReader* reader) override;
@@ -32,7 +31,7 @@ protected:
 
 private:
     bool IsObjectOfThisFile(const TkwDXFEntity* entity) const;
-    // The section whose table this control became, while it still owns that table.
+    // The section whose table this control became.
     int32_t FAdoptedSection = -1;
 };
 

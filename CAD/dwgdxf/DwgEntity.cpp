@@ -31,7 +31,7 @@ TkwDXFEntity* StandardLineType(TkwDXFConverter* conv, int32_t index) {
 }
 
 TkwDXFEntity* LineTypeOrNull(TkwDXFEntity* entity) {
-    return IsLineTypeEntity(entity) ? DwgHeldEntry(entity) : nullptr;
+    return IsLineTypeEntity(entity) ? entity : nullptr;
 }
 
 }  // namespace
@@ -131,8 +131,7 @@ void TdwgEntity::Finish(TdwgReader* reader) {
     e->SetVisibility(FVisibility);
     e->SetLineTypeScale(FLineTypeScale);
     ApplyLineType(reader);
-    e->SetLayer(FLayer ? dynamic_cast<TkwDXFLayer*>(DwgHeldEntry(reader->FindObject(FLayer)))
-                       : nullptr);
+    e->SetLayer(FLayer ? dynamic_cast<TkwDXFLayer*>(reader->FindObject(FLayer)) : nullptr);
     TkwColorCAD color = FColor;
     if (FDbColor != 0) {
         // The colour-book object's own class, not one of the table entries built on it.

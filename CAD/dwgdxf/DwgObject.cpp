@@ -137,12 +137,6 @@ const TdwgObjectClass* FindDwgObjectClass(int32_t internalType) {
     return cls.Decoder && cls.Entity ? &cls : nullptr;
 }
 
-TkwDXFEntity* DwgHeldEntry(TkwDXFEntity* entry) {
-    // The table must be held too: a table no section took goes with its control.
-    const TkwDXFEntity* table = entry ? entry->Owner() : nullptr;
-    return table && table->Owner() ? entry : nullptr;
-}
-
 int32_t DwgInternalType(int32_t rawType, const std::vector<int32_t>& classes) {
     if (rawType == 54 || rawType == 55) return 0;
     if (rawType >= 500) {
@@ -215,11 +209,7 @@ TkwDXFEntity* TdwgObject::GetObjectByIndex(int32_t mapIndex) {
     obj->Finish(FReader);
     TkwDXFEntity* owner = obj->GetOwnerEntity(FReader);
     TkwDXFEntity* entity = obj->Entity();
-    if (owner && obj->AddToOwner(owner) >= 0) {
-        obj->ReleaseEntity().release();  // the owner holds it now
-    } else {
-        FReader->KeepOrphan(obj->ReleaseEntity());
-    }
+    if (!owner || obj->AddToOwner(owner) < 0) FReader->KeepOrphan(entity);
     map.SetObject(mapIndex, entity);
     return entity;
 }
@@ -382,10 +372,9 @@ void TdwgObject::ReadChildChain(TdwgReader* reader) {
         TkwDXFEntity* owner = obj->GetOwnerEntity(reader);
         TkwDXFEntity* entity = obj->Entity();
         if (owner && obj->AddToOwner(owner) >= 0) {
-            obj->ReleaseEntity().release();
             map.SetObject(index, entity);
         } else {
-            reader->KeepOrphan(obj->ReleaseEntity());
+            reader->KeepOrphan(entity);
             map.SetObject(index, nullptr);
         }
         if (last) break;
@@ -434,8 +423,19 @@ void TdwgObject::CreateObjectForType(int32_t type, std::unique_ptr<TdwgObject>& 
 }
 
 void TdwgObject::SetEntity(TkwOwned<> entity) {
-    FEntity = std::move(entity);
-    FEntityPtr = FEntity.get();
+    DropEntity();
+    FEntityPtr = FReader ? FReader->Store().Keep(std::move(entity)) : nullptr;
+}
+
+void TdwgObject::UseModelEntity(TkwDXFEntity* entity) {
+    DropEntity();
+    FEntityPtr = entity;
+    FReused = entity != nullptr;
+}
+
+void TdwgObject::DropEntity() {
+    TkwDXFEntity* entity = std::exchange(FEntityPtr, nullptr);
+    if (!std::exchange(FReused, false) && entity && FReader) FReader->Store().Drop(entity);
 }
 
 void TdwgObject::SetReader(TdwgReader* reader) {
@@ -567,13 +567,18 @@ std::unique_ptr<TdwgObject> TdwgObject::ReadObject(int64_t location, int32_t map
         CreateObjectForType(type, obj, handle);
         FReader->DoProgress(psRunning);
         if (!obj) return nullptr;
-        if (!obj->ReadHead(place.Cursor, place.DataStart, place.HandleStart, mapIndex))
+        if (!obj->ReadHead(place.Cursor, place.DataStart, place.HandleStart, mapIndex)) {
+            obj->DropEntity();
             return nullptr;
+        }
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
         FReader->RecordObjectError(ErrorClassName(e), handle);
-        if (obj) FReader->ObjMap().SetObject(mapIndex, nullptr);
+        if (obj) {
+            FReader->ObjMap().SetObject(mapIndex, nullptr);
+            obj->DropEntity();
+        }
         return nullptr;
     }
     return obj;

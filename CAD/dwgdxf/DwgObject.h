@@ -49,7 +49,6 @@ int32_t DwgInternalType(int32_t rawType, const std::vector<int32_t>& classes);
 
 // The table entry itself when a table took it, else nil: an entry no table took is freed with
 // the reader, so nothing that outlives the read may keep it.
-TkwDXFEntity* DwgHeldEntry(TkwDXFEntity* entry);
 
 // Decoder D making drawing objects of class E.
 template <class D, class E>
@@ -120,10 +119,16 @@ public:
     void SetLineWeightIndex(uint32_t index) { FLineWeight = DwgLineWeightFromIndex(index); }
     void MarkIncorrect() { FCorrectData = false; }
 
-    // The drawing object; Release hands it over (the decoder keeps a plain pointer).
+    // The drawing object; the reader's store keeps it (see TkwReaderStore).
     TkwDXFEntity* Entity() const { return FEntityPtr; }
-    TkwOwned<> ReleaseEntity() { return std::move(FEntity); }
+    // Keeps a new drawing object for this decoder in the reader's store; one it replaces that
+    // was never placed is dropped.
     void SetEntity(TkwOwned<> entity);
+    // Writes into an object the drawing holds already in place of a new one.
+    void UseModelEntity(TkwDXFEntity* entity);
+    // Drops the drawing object unless the drawing held it already: the decoder failed before
+    // placing it.
+    void DropEntity();
     uint64_t Handle() const { return FHandle; }
     void SetHandle(uint64_t handle) { FHandle = handle; }
     uint64_t Owner() const { return FOwner; }
@@ -147,8 +152,8 @@ protected:
     int32_t FChildIndex = 0;
     std::vector<TdwgEEDItem> FEEDataList;
     uint64_t FDataEnd = 0;
-    TkwOwned<> FEntity;
     TkwDXFEntity* FEntityPtr = nullptr;
+    bool FReused = false;
     uint64_t FHandle = 0;
     uint64_t FHndsStart = 0;
     TkwBitCursor FDataCursor;  // the data stream

@@ -36,9 +36,9 @@ TFPoint Read3BD(TkwBitCursor& c) {
 
 TkwDXFVertex* AddVertex(TkwDXFPolyline& poly, const TFPoint& point) {
     TkwOwned<TkwDXFVertex> vertex = MakeEntity<TkwDXFVertex>();
-    vertex->SetPoint(point);
-    if (poly.AddEntity(vertex.get()) < 0) return nullptr;
-    return vertex.release();  // the polyline owns it now
+    TkwDXFVertex* raw = vertex.get();
+    raw->SetPoint(point);
+    return AddOwnedEntity(&poly, std::move(vertex)) >= 0 ? raw : nullptr;
 }
 
 }  // namespace

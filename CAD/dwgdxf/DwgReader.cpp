@@ -35,7 +35,8 @@ void TdwgDataBase::ReadChildren(TdwgReader* reader) {
 }
 
 TdwgReader::TdwgReader(TkwDXFConverter* aConv, std::span<const uint8_t> file)
-    : FConverter(aConv),
+    : FStore(aConv),
+      FConverter(aConv),
       FFile(file),
       FDataBase(std::make_unique<TdwgDataBase>()),
       FBlockRecords(std::make_unique<TdwgBlockControl>()) {
@@ -44,22 +45,13 @@ TdwgReader::TdwgReader(TkwDXFConverter* aConv, std::span<const uint8_t> file)
     (void)modelClasses;
 }
 
-namespace {
-
-// Drops what an object and its children refer to, blocks included, while all of them live.
-void DropReferences(TkwDXFEntity* e) {
-    for (int32_t i = 0; i < e->Count(); ++i)
-        if (TkwDXFEntity* child = e->GetEntity(i)) DropReferences(child);
-    if (TkwDXFEntity* block = BlockOf(e)) DropReferences(block);
-    e->BeforeFree();
-}
-
-}  // namespace
-
 TdwgReader::~TdwgReader() {
-    // Orphans may refer to each other (an insert to another orphan's block record).
-    for (const TkwOwned<>& orphan : FOrphans)
-        if (orphan) DropReferences(orphan.get());
+    // Dropped together: orphans may refer to each other (an insert to another's block record).
+    // One placed or dropped since it was kept is left alone.
+    TkwDXFConverter* store = FStore.Store();
+    TkwDropBatch batch(store);
+    for (TkwDXFEntity* orphan : FOrphans)
+        if (store->Holds(orphan) && !orphan->Owner()) store->DropObject(orphan);
 }
 
 void TdwgReader::ReadStructure() {
@@ -203,8 +195,8 @@ const std::vector<TdwgEEDItem>* TdwgReader::ExtendedData(uint64_t handle) const 
     return it == FEntityEED.end() ? nullptr : &it->second;
 }
 
-void TdwgReader::KeepOrphan(TkwOwned<> entity) {
-    if (entity) FOrphans.push_back(std::move(entity));
+void TdwgReader::KeepOrphan(TkwDXFEntity* entity) {
+    if (entity) FOrphans.push_back(entity);
 }
 
 void TdwgReader::ReadPlotSettingsData(TdwgObject& decoder, TkwPlotSettingsData& d,
@@ -304,19 +296,22 @@ void TdwgReader::PrepareDrawing() {
         for (int32_t i = 0; i < layouts->Count(); ++i)
             FConverter->RemoveFromGeneratedList(layouts->GetEntity(i));
         FConverter->RemoveFromGeneratedList(layouts);
-        TkwOwned<> drop(layouts);
+        FConverter->DropObject(layouts);
     }
     TkwDXFGroup* blocks = FConverter->GetSection(csBlocks);
     auto makeSpace = [&](const char* name, uint64_t handle) -> TkwDXFEntity* {
-        TkwOwned<TkwDXFBlock> block = MakeBlock();
-        if (!block || !blocks) return nullptr;
+        if (!blocks) return nullptr;
+        TkwDXFBlock* block = FStore.Keep(MakeBlock());
+        if (!block) return nullptr;
         block->SetName(name);
-        if (TkwDXFBlockRecord* record = BlockRecordOf(block.get())) record->SetHandle(handle);
-        if (blocks->AddEntity(block.get()) < 0) return nullptr;
-        return block.release();
+        if (TkwDXFBlockRecord* record = BlockRecordOf(block)) record->SetHandle(handle);
+        if (blocks->AddEntity(block) >= 0) return block;
+        FStore.Drop(block);
+        return nullptr;
     };
     SetModelBlock(makeSpace("*MODEL_SPACE", FHeader.ModelSpaceBlockRecord));
     SetPaperBlock(makeSpace("*PAPER_SPACE", FHeader.PaperSpaceBlockRecord));
+    FBlockRecords->SetReader(this);
     FBlockRecords->SetEntity(MakeEntity<TkwDXFBlockRecords>());
 }
 
@@ -327,7 +322,7 @@ void TdwgReader::ReadBlockRecords() {
     TdwgObject& control = *FBlockRecords;
     if (!FDataBase->ReadObjectInto(map.GetMapElement(index).Location, control, index, 48)) return;
     TkwDXFEntity* owner = control.GetOwnerEntity(this);
-    if (owner && control.AddToOwner(owner) >= 0) (void)control.ReleaseEntity().release();
+    if (!owner || control.AddToOwner(owner) < 0) KeepOrphan(control.Entity());
     control.Finish(this);
 }
 
@@ -355,7 +350,7 @@ void TdwgReader::AdoptLayoutsDictionary() {
     }
     if (TkwDXFEntity* owner = layouts->Owner()) owner->RemoveEntity(layouts);
     layouts->SetName("LAYOUTS");
-    if (objects->AddEntity(layouts) < 0) KeepOrphan(TkwOwned<>(layouts));
+    if (objects->AddEntity(layouts) < 0) KeepOrphan(layouts);
 }
 
 namespace {

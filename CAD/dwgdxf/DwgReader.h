@@ -14,6 +14,7 @@
 #include "CAD/dwgdxf/DwgFileLayout.h"
 #include "CAD/dwgdxf/DwgHeaderVars.h"
 #include "CAD/dwgdxf/DwgObject.h"
+#include "CAD/dwgdxf/ReaderStore.h"
 
 namespace ravlin {
 
@@ -125,8 +126,9 @@ public:
     // Extended data handed over by finished objects, per handle.
     void StoreExtendedData(uint64_t handle, std::vector<TdwgEEDItem>&& items);
     const std::vector<TdwgEEDItem>* ExtendedData(uint64_t handle) const;
-    // Drawing objects no owner took; freed with the reader.
-    void KeepOrphan(TkwOwned<> entity);
+    // Drawing objects no owner took; dropped when the reader ends.
+    void KeepOrphan(TkwDXFEntity* entity);
+    TkwReaderStore& Store() { return FStore; }
     // Nesting of on-demand reads, bounded so that a chain of owners cannot exhaust the stack.
     bool EnterNestedRead();
     void LeaveNestedRead() { --FNestedReads; }
@@ -171,6 +173,8 @@ protected:
     // The preview at the image seeker; false when the file has none to show.
     bool ReadPreview();
 
+    // First, so that it goes last: every decoder's object lives in its store.
+    TkwReaderStore FStore;
     TkwDXFConverter* FConverter = nullptr;
     std::span<const uint8_t> FFile;
     TdwgFileStructure FStructure;
@@ -180,7 +184,7 @@ protected:
     std::unique_ptr<TdwgStringReader> FStringReader;
     std::unique_ptr<TdwgDataBase> FDataBase;
     std::map<uint64_t, std::vector<TdwgEEDItem>> FEntityEED;
-    std::vector<TkwOwned<>> FOrphans;
+    std::vector<TkwDXFEntity*> FOrphans;
     uint64_t FAnnotativeAppID = 0;
     uint64_t FACADAppID = 0;
     uint64_t FAppID = 0;

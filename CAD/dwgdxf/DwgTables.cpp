@@ -105,7 +105,7 @@ void TdwgLayer::Finish(TdwgReader* reader) {
     layer->SetColorCAD(FColor);
     layer->SetFlags(FFlags);
     if (layer->Name() == "*ADSK_CONSTRAINTS") layer->SetFrozen(true);
-    layer->SetLineType(dynamic_cast<TkwDXFLineType*>(DwgHeldEntry(reader->FindObject(FLType))));
+    layer->SetLineType(dynamic_cast<TkwDXFLineType*>(reader->FindObject(FLType)));
 }
 
 // ----- text styles
@@ -335,8 +335,7 @@ int32_t TdwgBlockRecord::AddToOwner(TkwDXFEntity* group) {
 void TdwgBlockRecord::UseReaderRecord(TkwDXFEntity* block) {
     TkwDXFEntity* record = BlockRecordOf(block);
     if (!record) return;  // a reader without a drawing has no blocks of its own
-    FEntity.reset();
-    FEntityPtr = record;
+    UseModelEntity(record);
     FReader->ObjMap().SetObject(FMapIndex, record);
 }
 

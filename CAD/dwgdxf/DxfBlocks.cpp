@@ -53,7 +53,7 @@ bool TdxfBlock::IsTerminator(const TdxfObject* AChild) const {
 
 void TdxfBlock::ReadProperty(TdxfReader& AReader) {
     TdxfEntity::ReadProperty(AReader);
-    if (FAdded) return;
+    if (FReused) return;
     if (AReader.Code() == 2) {
         UseRecordBlock(AReader.GetBlockRecords(Name()));
     } else if (AReader.Code() == 330 && !FReactorsRead && !FSoftOwnerIDs.empty()) {
@@ -67,23 +67,23 @@ void TdxfBlock::ReadProperty(TdxfReader& AReader) {
 
 void TdxfBlock::UseRecordBlock(TkwDXFEntity* ARecord) {
     TkwDXFEntity* block = BlockOf(ARecord);
-    if (block && block != FEnt.get()) UseModelEntity(block);
+    if (block && block != FEnt) UseModelEntity(block);
 }
 
 void TdxfBlock::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    auto* block = dynamic_cast<TkwDXFBlock*>(FEnt.get());
+    auto* block = dynamic_cast<TkwDXFBlock*>(FEnt);
     if (!block) return;
     block->SetXrefPath(Trimmed(Text(1)));
     // A block found through its record keeps the record's name (anonymous records are
     // numbered when read).
-    if (!FAdded) block->SetName(Name());
+    if (!FReused) block->SetName(Name());
     block->SetOffset(Point(0));
     block->SetFlags(Int(70));
     if (!Text(4).empty()) block->SetDescription(UnescapeLineBreaks(Text(4)));
     // Only a block the BLOCKS section keeps can hold a layout's entities: a block nested
     // anywhere else may be refused and freed.
-    if (FAdded || dynamic_cast<const TdxfBlocks*>(Owner())) AReader.RegisterPaperBlock(block);
+    if (FReused || dynamic_cast<const TdxfBlocks*>(Owner())) AReader.RegisterPaperBlock(block);
 }
 
 // ---- INSERT ----
@@ -99,18 +99,18 @@ void TdxfInsert::ReadAppName(TkwCADExtendedData* AData, TdxfReader& AReader) {
 
 void TdxfInsert::MakeArrayWhenGrid(TdxfReader& AReader) {
     const int32_t cols = Int(70), rows = Int(71);
-    if (FAdded || !((cols > 0 && rows > 1) || (cols > 1 && rows > 0))) return;
+    if (FReused || !((cols > 0 && rows > 1) || (cols > 1 && rows > 0))) return;
     TkwOwned<> array = MakeEntity<TkwCADMInsert>();
-    array->Clone(FEnt.get());
+    array->Clone(FEnt);
     AReader.DoCreate(array.get());
-    FEnt = std::move(array);
+    SetEnt(AReader, std::move(array));
 }
 
 void TdxfInsert::Apply(TdxfReader& AReader) {
     // Dimensions and tables read as inserts never become arrays.
     if (typeid(*this) == typeid(TdxfInsert) && FEnt) MakeArrayWhenGrid(AReader);
     TdxfEntity::Apply(AReader);
-    auto* insert = dynamic_cast<TkwDXFInsert*>(FEnt.get());
+    auto* insert = dynamic_cast<TkwDXFInsert*>(FEnt);
     if (!insert) return;
     insert->SetPoint(Point(0));
     insert->SetExtrusion(FExtrusion);
@@ -125,7 +125,7 @@ void TdxfInsert::Apply(TdxfReader& AReader) {
     // After the replacement, so that the record names the entity that stays; its clipping
     // filter is in there.
     AttachExtensionDictionary(AReader);
-    if (auto* array = dynamic_cast<TkwCADMInsert*>(FEnt.get())) {
+    if (auto* array = dynamic_cast<TkwCADMInsert*>(FEnt)) {
         array->SetNumCols(Int(70));
         array->SetNumRows(Int(71));
         array->SetColSpacing(Float(44));
@@ -138,8 +138,8 @@ void TdxfInsert::Apply(TdxfReader& AReader) {
 }
 
 void TdxfInsert::ReplaceByRegisteredClass(TdxfReader& AReader) {
-    // An entity the model already holds is not ours to free.
-    if (!FExtData || FAdded) return;
+    // An entity the model already holds is not ours to replace.
+    if (!FExtData || FReused) return;
     int32_t kind = 0;
     bool kindFound = false;
     std::string className;
@@ -155,9 +155,9 @@ void TdxfInsert::ReplaceByRegisteredClass(TdxfReader& AReader) {
     TkwOwned<> made = CreateRegisteredEntity(className, kind, AReader.Conv(), FExtData);
     if (!made) return;
     // It takes the insert's values, block and handle.
-    made->Clone(FEnt.get());
+    made->Clone(FEnt);
     AReader.DoCreate(made.get());
-    FEnt = std::move(made);
+    SetEnt(AReader, std::move(made));
     // A layer or line type not read yet is a link, which copying does not carry.
     ApplyLayer(AReader, Text(8));
     ApplyLineType(AReader, Text(6).empty() ? std::string_view("BYLAYER") : Text(6));

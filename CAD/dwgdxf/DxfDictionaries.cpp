@@ -96,7 +96,11 @@ void AddBinaryItems(TkwCADExtendedData& AData, int16_t ACode, const uint8_t* ABy
 
 // ---- dictionaries and placeholders of the read ----
 
-TdxfDictionaryLinks::~TdxfDictionaryLinks() = default;
+TdxfDictionaryLinks::~TdxfDictionaryLinks() {
+    // A read that broke off before Finish: what no owner adopted goes.
+    TkwDropBatch batch(FStore.Store());
+    for (TkwDXFEntity* orphan : FOrphans) FStore.Drop(orphan);
+}
 
 TkwDXFEntity* TdxfDictionaryLinks::FindDictionary(uint64_t AHandle) const {
     const auto it = FDictionaries.find(AHandle);
@@ -110,8 +114,7 @@ void TdxfDictionaryLinks::AddDictionary(TkwDXFEntity* ADictionary) {
 
 TkwDXFEntity* TdxfDictionaryLinks::NewDictionary(std::string_view AName, uint64_t AHandle) {
     if (TkwDXFEntity* listed = FindDictionary(AHandle)) return listed;
-    TkwOwned<> dictionary = MakeEntity<TkwDXFDictionary>();
-    TkwDXFEntity* result = dictionary.get();
+    TkwDXFEntity* result = FStore.Keep(MakeEntity<TkwDXFDictionary>());
     result->SetName(AName);
     result->SetHandle(AHandle);
     if (FConv) FConv->DoCreate(result);
@@ -119,7 +122,7 @@ TkwDXFEntity* TdxfDictionaryLinks::NewDictionary(std::string_view AName, uint64_
     // The read counts one reference of its own, so that a record letting go of the dictionary
     // before an owner adopts it does not free it.
     if (TkwOwneredItem* counted = result->GetOwneredItem()) counted->ObjAddRef();
-    FOrphans.emplace(result, std::move(dictionary));
+    FOrphans.insert(result);
     return result;
 }
 
@@ -129,11 +132,8 @@ bool TdxfDictionaryLinks::Adopt(TkwDXFEntity* AOwner, TkwDXFEntity* ADictionary)
     // A dictionary never goes inside itself.
     if (!AOwner || IsWithin(AOwner, ADictionary)) return false;
     if (AOwner->AddEntity(ADictionary) < 0) return false;
-    if (const auto it = FOrphans.find(ADictionary); it != FOrphans.end()) {
-        (void)it->second.release();
-        FOrphans.erase(it);
+    if (FOrphans.erase(ADictionary) != 0)
         if (TkwOwneredItem* counted = ADictionary->GetOwneredItem()) counted->ObjRelease();
-    }
     return true;
 }
 
@@ -162,12 +162,15 @@ TkwDXFEntity* TdxfDictionaryLinks::FindCADItem(uint64_t AHandle) const {
 TkwDXFEntity* TdxfDictionaryLinks::NewCADItem(TkwDXFEntity* AOwner, uint64_t AHandle,
                                               std::string_view AName) {
     if (!AOwner || AHandle == 0 || FindCADItem(AHandle)) return nullptr;
-    TkwOwned<> item = MakeEntity<TkwCADItem>();
+    TkwDXFEntity* item = FStore.Keep(MakeEntity<TkwCADItem>());
     item->SetHandle(AHandle);
     item->SetName(AName);
-    if (AOwner->AddEntity(item.get()) < 0) return nullptr;
-    FCADItems.emplace(AHandle, item.get());
-    return item.release();
+    if (AOwner->AddEntity(item) < 0) {
+        FStore.Drop(item);
+        return nullptr;
+    }
+    FCADItems.emplace(AHandle, item);
+    return item;
 }
 
 void TdxfDictionaryLinks::ReleaseCADItem(TkwDXFEntity* AItem) {
@@ -178,7 +181,7 @@ void TdxfDictionaryLinks::ReleaseCADItem(TkwDXFEntity* AItem) {
     if (TkwDXFEntity* owner = AItem->Owner()) owner->RemoveEntity(AItem);
     // Whoever still counts it keeps it.
     TkwOwneredItem* record = AItem->GetOwneredItem();
-    if (!AItem->Owner() && (!record || record->RefCount() == 0)) TkwOwned<> drop(AItem);
+    if (!AItem->Owner() && (!record || record->RefCount() == 0)) FStore.Drop(AItem);
 }
 
 void TdxfDictionaryLinks::Finish(const std::function<void(TkwDXFEntity*)>& AForget) {
@@ -191,11 +194,12 @@ void TdxfDictionaryLinks::Finish(const std::function<void(TkwDXFEntity*)>& AForg
             for (int32_t i = 0; i < e->Count(); ++i)
                 if (TkwDXFEntity* child = e->GetEntity(i)) forgetTree(child, depth + 1);
     };
-    for (auto& [orphan, owned] : FOrphans) {
+    TkwDropBatch batch(FStore.Store());
+    for (TkwDXFEntity* orphan : FOrphans) {
         forgetTree(orphan, 0);
-        // An extension dictionary never read stays with the records that name it.
+        // An extension dictionary never read stays, in the store, with the records naming it.
         TkwOwneredItem* counted = orphan->GetOwneredItem();
-        if (counted && counted->ObjRelease() > 0) (void)owned.release();
+        if (!counted || counted->ObjRelease() == 0) FStore.Drop(orphan);
     }
     FOrphans.clear();
 }
@@ -250,38 +254,38 @@ int32_t TdxfCustomDictionaryItem::AddToOwner() {
     if (!FEnt) return -1;
     TkwDXFEntity* owner = FSoftOwner ? FSoftOwner : ObjectsSection();
     // The object never goes inside itself.
-    if (!owner || IsWithin(owner, FEnt.get())) return -1;
-    return owner->AddEntity(FEnt.get());
+    if (!owner || IsWithin(owner, FEnt)) return -1;
+    return owner->AddEntity(FEnt);
 }
 
 // ---- DICTIONARY ----
 
 TdxfDictionary::~TdxfDictionary() {
     // Still ours: it is freed with this reader.
-    if (Ent() && !Added()) Forgotten();
+    if (Ent() && !Reused()) Forgotten();
 }
 
 void TdxfDictionary::Forgotten() {
     if (!FListedBy) return;
-    FListedBy->Dictionaries().Forget(FEnt.get());
-    if (FListedBy->NamedObjects() == FEnt.get()) FListedBy->SetNamedObjects(nullptr);
+    FListedBy->Dictionaries().Forget(FEnt);
+    if (FListedBy->NamedObjects() == FEnt) FListedBy->SetNamedObjects(nullptr);
 }
 
 void TdxfDictionary::ListDictionary(TdxfReader& AReader) {
     if (!InObjects()) return;
     FListedBy = &AReader;
-    if (!FFromDictionaryList) AReader.Dictionaries().AddDictionary(FEnt.get());
+    if (!FFromDictionaryList) AReader.Dictionaries().AddDictionary(FEnt);
 }
 
 void TdxfDictionary::PlaceListedDictionary(TdxfReader& AReader) {
     if (FFromDictionaryList && !FEnt->Owner())
-        AReader.Dictionaries().Adopt(FSoftOwner ? FSoftOwner : ObjectsSection(), FEnt.get());
+        AReader.Dictionaries().Adopt(FSoftOwner ? FSoftOwner : ObjectsSection(), FEnt);
 }
 
 void TdxfDictionary::ReuseListedDictionary(TdxfReader& AReader) {
     if (!InObjects() || FHandle == 0) return;
     TkwDXFEntity* listed = AReader.Dictionaries().FindDictionary(FHandle);
-    if (!listed || listed == FEnt.get()) return;
+    if (!listed || listed == FEnt) return;
     UseModelEntity(listed);
     FFromDictionaryList = true;
 }
@@ -324,7 +328,7 @@ void TdxfDictionary::Apply(TdxfReader& AReader) {
     if (!FEnt) return;
     if (FEnt->Name().empty()) FEnt->SetName("DICTIONARY");
     if (!InObjects()) return;
-    if (!AReader.NamedObjects()) AReader.SetNamedObjects(FEnt.get());
+    if (!AReader.NamedObjects()) AReader.SetNamedObjects(FEnt);
     LinkEntries(AReader);
     PlaceListedDictionary(AReader);
 }
@@ -347,7 +351,7 @@ void TdxfDictionary::LinkEntries(TdxfReader& AReader) {
                                               : nullptr) {
             inside->SetName(name);
         } else {
-            links.NewCADItem(FEnt.get(), handle, name);
+            links.NewCADItem(FEnt, handle, name);
         }
     }
 }
@@ -356,10 +360,10 @@ void TdxfDictionary::TakeDictionary(TdxfDictionaryLinks& ALinks, TkwDXFEntity* A
                                     const std::string& AName) {
     // A dictionary another dictionary holds stays there; none goes inside itself.
     TkwDXFEntity* from = ADictionary->Owner();
-    if ((from && from != ObjectsSection()) || IsWithin(FEnt.get(), ADictionary)) return;
+    if ((from && from != ObjectsSection()) || IsWithin(FEnt, ADictionary)) return;
     ADictionary->SetName(AName);
     if (!from) {
-        ALinks.Adopt(FEnt.get(), ADictionary);
+        ALinks.Adopt(FEnt, ADictionary);
         return;
     }
     from->RemoveEntity(ADictionary);
@@ -368,7 +372,7 @@ void TdxfDictionary::TakeDictionary(TdxfDictionaryLinks& ALinks, TkwDXFEntity* A
 
 int32_t TdxfDictionary::AddToOwner() {
     if (!FEnt) return -1;
-    if (TkwDXFEntity* owner = FEnt->Owner()) return owner->IndexOfEntity(FEnt.get());
+    if (TkwDXFEntity* owner = FEnt->Owner()) return owner->IndexOfEntity(FEnt);
     const int32_t index = TdxfCustomDictionaryItem::AddToOwner();
     if (index < 0) Forgotten();
     return index;
@@ -391,7 +395,7 @@ void TdxfXRecord::ReadProperty(TdxfReader& AReader) {
 }
 
 void TdxfXRecord::ReadDataItem(TdxfReader& AReader) {
-    auto* record = dynamic_cast<TkwDXFXRecord*>(FEnt.get());
+    auto* record = dynamic_cast<TkwDXFXRecord*>(FEnt);
     if (!record) return;
     TkwCADExtendedData& data = *record->Data();
     const int32_t code = AReader.Code();
@@ -419,7 +423,7 @@ void TdxfXRecord::ReadDataItem(TdxfReader& AReader) {
 
 void TdxfDictionaryVar::ReadProperty(TdxfReader& AReader) {
     if (AReader.Code() == 1) {
-        if (auto* variable = dynamic_cast<TkwDXFDictionary*>(FEnt.get()))
+        if (auto* variable = dynamic_cast<TkwDXFDictionary*>(FEnt))
             variable->SetValue(AReader.UValue());
         return;
     }
@@ -429,7 +433,7 @@ void TdxfDictionaryVar::ReadProperty(TdxfReader& AReader) {
 // ---- FIELD ----
 
 TkwCADExtendedData* TdxfField::Values() {
-    auto* field = dynamic_cast<TkwDXFField*>(FEnt.get());
+    auto* field = dynamic_cast<TkwDXFField*>(FEnt);
     if (!field) return nullptr;
     if (FReadCache) return &field->Cache();
     if (FReadDataSet) return &field->DataSet();
@@ -437,7 +441,7 @@ TkwCADExtendedData* TdxfField::Values() {
 }
 
 void TdxfField::ReadProperty(TdxfReader& AReader) {
-    auto* field = dynamic_cast<TkwDXFField*>(FEnt.get());
+    auto* field = dynamic_cast<TkwDXFField*>(FEnt);
     if (!field) {
         TdxfCustomDictionaryItem::ReadProperty(AReader);
         return;
@@ -522,7 +526,7 @@ void TdxfField::ReadProperty(TdxfReader& AReader) {
 
 void TdxfField::Apply(TdxfReader& AReader) {
     TdxfCustomDictionaryItem::Apply(AReader);
-    auto* field = dynamic_cast<TkwDXFField*>(FEnt.get());
+    auto* field = dynamic_cast<TkwDXFField*>(FEnt);
     if (!field) return;
     if (field->Name().empty()) field->SetName("FIELD");
     field->ObjectIDs().assign(FPointerIDs.begin(), FPointerIDs.end());
@@ -554,10 +558,10 @@ void TdxfFieldList::Apply(TdxfReader& AReader) {
     if (FEnt->Name().empty()) FEnt->SetName("ACAD_FIELDLIST");
     if (!InObjects()) return;
     TdxfDictionaryLinks& links = AReader.Dictionaries();
-    if (!links.FieldList()) links.SetFieldList(FEnt.get());
+    if (!links.FieldList()) links.SetFieldList(FEnt);
     if (FAcDbIdSet)
         for (size_t i = FStartSoftHandles; i < FSoftOwnerIDs.size(); ++i)
-            links.NewCADItem(FEnt.get(), FSoftOwnerIDs[i], "FIELD");
+            links.NewCADItem(FEnt, FSoftOwnerIDs[i], "FIELD");
     PlaceListedDictionary(AReader);
 }
 

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "CAD/dwgdxf/DxfObject.h"
+#include "CAD/dwgdxf/ReaderStore.h"
 #include "CAD/model/OwneredItem.h"
 
 namespace ravlin {
@@ -26,7 +28,8 @@ class TkwCADItem : public TkwDXFOwneredItem {
 // (their owners own them), except those made here, which are kept until an owner adopts them.
 class TdxfDictionaryLinks {
 public:
-    explicit TdxfDictionaryLinks(TkwDXFConverter* AConv) : FConv(AConv) {}
+    TdxfDictionaryLinks(TkwDXFConverter* AConv, TkwReaderStore& AStore)
+        : FConv(AConv), FStore(AStore) {}
     ~TdxfDictionaryLinks();
     TdxfDictionaryLinks(const TdxfDictionaryLinks&) = delete;
     TdxfDictionaryLinks& operator=(const TdxfDictionaryLinks&) = delete;
@@ -62,9 +65,11 @@ public:
 
 private:
     TkwDXFConverter* FConv;
+    TkwReaderStore& FStore;
     std::map<uint64_t, TkwDXFEntity*> FDictionaries;
     std::map<uint64_t, TkwDXFEntity*> FCADItems;
-    std::map<TkwDXFEntity*, TkwOwned<>> FOrphans;
+    // Dictionaries made here that no owner adopted yet.
+    std::set<TkwDXFEntity*> FOrphans;
     TkwDXFEntity* FFieldList = nullptr;
 };
 

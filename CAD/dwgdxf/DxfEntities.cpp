@@ -27,17 +27,17 @@ void ApplyPenLineValues(const TdxfEntity& AReader, TkwDXFEntity* AEnt) {
 
 void TdxfPenLine::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    ApplyPenLineValues(*this, FEnt.get());
+    ApplyPenLineValues(*this, FEnt);
 }
 
 void TdxfLine::Apply(TdxfReader& AReader) {
     TdxfPenLine::Apply(AReader);
-    if (auto* e = dynamic_cast<TkwDXFLine*>(FEnt.get())) e->SetPoint1(Point(1));
+    if (auto* e = dynamic_cast<TkwDXFLine*>(FEnt)) e->SetPoint1(Point(1));
 }
 
 void TdxfSolid::Apply(TdxfReader& AReader) {
     TdxfLine::Apply(AReader);
-    auto* e = dynamic_cast<TkwDXFSolid*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFSolid*>(FEnt);
     if (!e) return;
     e->SetPoint2(Point(2));
     e->SetPoint3(Point(3));
@@ -50,12 +50,12 @@ void TdxfFace::Apply(TdxfReader& AReader) {
 
 void TdxfPoint::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    ApplyPenLineValues(*this, FEnt.get());
+    ApplyPenLineValues(*this, FEnt);
 }
 
 void TdxfBasePolyLine::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    auto* e = dynamic_cast<TkwCADBasePolyline*>(FEnt.get());
+    auto* e = dynamic_cast<TkwCADBasePolyline*>(FEnt);
     if (!e) return;
     e->SetExtrusion(FExtrusion);
     e->SetZThick(FZThick);
@@ -65,7 +65,7 @@ void TdxfBasePolyLine::Apply(TdxfReader& AReader) {
 
 void TdxfCircle::Apply(TdxfReader& AReader) {
     TdxfBasePolyLine::Apply(AReader);
-    auto* e = dynamic_cast<TkwDXFCircle*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFCircle*>(FEnt);
     if (!e) return;
     e->SetPoint(Point(0));
     e->SetRadius(Float(40) > kMinRadius ? Float(40) : 1.0);
@@ -73,7 +73,7 @@ void TdxfCircle::Apply(TdxfReader& AReader) {
 
 void TdxfArc::Apply(TdxfReader& AReader) {
     TdxfCircle::Apply(AReader);
-    auto* e = dynamic_cast<TkwDXFArc*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFArc*>(FEnt);
     if (!e) return;
     e->SetStartAngle(Float(50));
     e->SetEndAngle(Float(51));
@@ -87,7 +87,7 @@ void TdxfEllipse::Apply(TdxfReader& AReader) {
     FFloats[50 - 40] = RadiansToDegrees(Float(41));
     FFloats[51 - 40] = RadiansToDegrees(Float(42));
     TdxfArc::Apply(AReader);
-    auto* e = dynamic_cast<TkwDXFEllipse*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFEllipse*>(FEnt);
     if (!e) return;
     e->SetRadPt(Point(1));
     e->SetRatio(Float(40));
@@ -95,7 +95,7 @@ void TdxfEllipse::Apply(TdxfReader& AReader) {
 
 void TdxfRay::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    auto* e = dynamic_cast<TkwDXFRay*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFRay*>(FEnt);
     if (!e) return;
     e->SetStartPoint(Point(0));
     e->SetDirection(Point(1));

@@ -37,7 +37,7 @@ void TdxfPlotSettings::ReadProperties(TdxfReader& AReader) {
 }
 
 void TdxfPlotSettings::ReadProperty(TdxfReader& AReader) {
-    auto* settings = dynamic_cast<TkwDXFPlotSettings*>(FEnt.get());
+    auto* settings = dynamic_cast<TkwDXFPlotSettings*>(FEnt);
     if (!settings) {
         TdxfCustomDictionaryItem::ReadProperty(AReader);
         return;
@@ -178,7 +178,7 @@ void TdxfLayout::ReadPlotSettings(TdxfReader& AReader) {
 }
 
 void TdxfLayout::Apply(TdxfReader& AReader) {
-    auto* layout = dynamic_cast<TkwDXFLayout*>(FEnt.get());
+    auto* layout = dynamic_cast<TkwDXFLayout*>(FEnt);
     if (layout && FPlotSettings)
         layout->SetPlotSettings(dynamic_cast<TkwDXFPlotSettings*>(FPlotSettings->Ent()));
     TdxfCustomDictionaryItem::Apply(AReader);
@@ -215,8 +215,8 @@ void TdxfLayout::ApplyBlockRecord(TdxfReader& AReader) {
     // A block shows one layout: a second layout naming it keeps none. Only a
     // block that tells its layout when it goes can be linked.
     auto* back = dynamic_cast<IkwBlockBackLinks*>(block);
-    if (!back || (back->Layout() && back->Layout() != FEnt.get())) return;
-    static_cast<TkwDXFLayout*>(FEnt.get())->SetPaperSpaceBlock(block);
+    if (!back || (back->Layout() && back->Layout() != FEnt)) return;
+    static_cast<TkwDXFLayout*>(FEnt)->SetPaperSpaceBlock(block);
     const auto& papers = AReader.Papers();
     if (papers.empty() || papers[0] != block || FPointerIDs.empty()) return;
     if (TkwDXFEntity* vports = conv->GetSection(csVPorts))
@@ -233,7 +233,7 @@ TdxfViewport::TdxfViewport() {
 }
 
 void TdxfViewport::ReadProperty(TdxfReader& AReader) {
-    auto* viewport = dynamic_cast<TkwDXFViewport*>(FEnt.get());
+    auto* viewport = dynamic_cast<TkwDXFViewport*>(FEnt);
     switch (AReader.Code()) {
         case 90:
             if (viewport) viewport->SetFlags(AReader.IntValue());
@@ -256,7 +256,7 @@ void TdxfViewport::ReadProperty(TdxfReader& AReader) {
 
 void TdxfViewport::ApplyExtData() {
     TkwCADExtendedData* data = FACADExtData;
-    if (!data || !dynamic_cast<TkwDXFViewport*>(FEnt.get())) return;
+    if (!data || !dynamic_cast<TkwDXFViewport*>(FEnt)) return;
     ApplyMViewData(*data);
     ReleaseExtData(data);
 }
@@ -274,7 +274,7 @@ TkwDXFEntity* TdxfViewport::FrozenLayer(std::string_view AName) {
 }
 
 void TdxfViewport::ApplyMViewData(TkwCADExtendedData& AData) {
-    auto* viewport = static_cast<TkwDXFViewport*>(FEnt.get());
+    auto* viewport = static_cast<TkwDXFViewport*>(FEnt);
     for (int32_t i = 0; i < AData.DataCount(); ++i) {
         const TkwExtData& item = AData.Item(i);
         if (item.EType == edtString && item.ECode == 1001) {
@@ -311,7 +311,7 @@ void TdxfViewport::Apply(TdxfReader& AReader) {
     // The "ACAD" data is applied before the values are copied, and may make layers.
     FConv = AReader.Conv();
     TdxfEntity::Apply(AReader);
-    auto* viewport = dynamic_cast<TkwDXFViewport*>(FEnt.get());
+    auto* viewport = dynamic_cast<TkwDXFViewport*>(FEnt);
     if (!viewport) return;
     viewport->SetPSpaceCenter(FPoints[0]);
     viewport->SetMSpaceCenter(FPoints[2]);

@@ -25,18 +25,28 @@ constexpr int32_t kMaxDepth = 64;
 TdxfObject::TdxfObject() : FReadProperty([this](TdxfReader& r) { ReadProperty(r); }) {}
 
 TdxfObject::~TdxfObject() {
-    // An entity found in the model rather than created belongs to the model.
-    if (FAdded)
-        (void)FEnt.release();
-    else if (FEnt && FReader)
-        // Freed with this object (a read broken off half-way): the reader lets go of its tree.
-        FReader->ForgetTree(FEnt.get());
+    // Still holding its entity, the read broke off half-way.
+    DropEnt();
+}
+
+void TdxfObject::DropEnt() {
+    TkwDXFEntity* entity = std::exchange(FEnt, nullptr);
+    if (std::exchange(FReused, false) || !entity || !FReader) return;
+    // The reader lets go of the tree before it goes.
+    FReader->ForgetTree(entity);
+    FReader->Store().Drop(entity);
+}
+
+void TdxfObject::SetEnt(TdxfReader& AReader, TkwOwned<> AEnt) {
+    DropEnt();
+    FReader = &AReader;
+    FEnt = AReader.Store().Keep(std::move(AEnt));
 }
 
 void TdxfObject::UseModelEntity(TkwDXFEntity* AEnt) {
-    if (FAdded) (void)FEnt.release();
-    FEnt.reset(AEnt);
-    FAdded = AEnt != nullptr;
+    if (AEnt != FEnt) DropEnt();
+    FEnt = AEnt;
+    FReused = AEnt != nullptr;
 }
 
 std::string TdxfObject::Name() const {
@@ -51,13 +61,13 @@ void TdxfObject::ApplyLayer(TdxfReader& AReader, std::string_view AName) {
         return;
     }
     // Not read yet: a link by name that the entity resolves after the read.
-    if (auto* e = dynamic_cast<TkwDXFObjectEntity*>(FEnt.get()))
+    if (auto* e = dynamic_cast<TkwDXFObjectEntity*>(FEnt))
         e->LayerItem().SetLink(std::make_unique<TkwLinkObject>(name));
 }
 
 bool TdxfObject::AcceptChild(TdxfObject* AChild) {
     if (!FEnt) return false;
-    return AChild->FAdded || FEnt->AddEntity(AChild->Ent()) >= 0;
+    return AChild->FReused || FEnt->AddEntity(AChild->Ent()) >= 0;
 }
 
 void TdxfObject::ApplyHandle(TdxfReader& AReader) {
@@ -76,8 +86,8 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateChild(TdxfReader& AReader, std::st
     if (const TdxfNameRow* row = FindDxfName(AName)) {
         child = row->Reader();
         if (row->Model) {
-            child->FEnt = row->Model();
-            AReader.DoCreate(child->FEnt.get());
+            child->SetEnt(AReader, row->Model());
+            AReader.DoCreate(child->FEnt);
         }
     } else {
         child = std::make_unique<TdxfEntity>();
@@ -107,7 +117,7 @@ void TdxfObject::ReadAppName(TkwCADExtendedData* AData, TdxfReader& AReader) {
 
 int32_t TdxfObject::AddToOwner() {
     if (!FOwner || !FOwner->FEnt || !FEnt) return -1;
-    return FOwner->FEnt->AddEntity(FEnt.get());
+    return FOwner->FEnt->AddEntity(FEnt);
 }
 
 void TdxfObject::ReadChildren(TdxfReader& AReader) {
@@ -134,15 +144,13 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, std::string_view AName) {
     child->Read(AReader);
     const bool result = IsTerminator(child);
     if (child->FEnt) {
-        // An entity the child found in the model stays the model's, wherever the child stood.
-        if (child->FAdded || AcceptChild(child)) {
-            // The model owns the entity now.
-            (void)child->FEnt.release();
+        // An entity the child found in the model stays the model's, wherever the child stood;
+        // a refused one goes with its children and the data they handed over.
+        if (child->FReused || AcceptChild(child)) {
+            child->FEnt = nullptr;
+            child->FReused = false;
         } else {
-            // Its children go with it, and the data they handed over too.
-            AReader.ForgetTree(child->FEnt.get());
-            child->FAdded = false;
-            child->FEnt.reset();
+            child->DropEnt();
         }
     }
     return result;
@@ -209,13 +217,13 @@ void TdxfObject::ReadProperty(TdxfReader& AReader) {
 void TdxfObject::Read(TdxfReader& AReader) {
     ReadProperties(AReader);
     Apply(AReader);
-    if (FEnt && !FEEDItems.Empty()) AReader.AddExtendedData(FEnt.get(), std::move(FEEDItems));
+    if (FEnt && !FEEDItems.Empty()) AReader.AddExtendedData(FEnt, std::move(FEEDItems));
     AReader.DoProgress();
     if (FComplex) ReadChildren(AReader);
 }
 
 void TdxfObject::AttachExtensionDictionary(TdxfReader& AReader) {
-    if (!FRctrsHardIDs.empty()) AReader.AttachExtensionDictionary(FEnt.get(), FRctrsHardIDs[0]);
+    if (!FRctrsHardIDs.empty()) AReader.AttachExtensionDictionary(FEnt, FRctrsHardIDs[0]);
 }
 
 void TdxfObject::ReleaseExtData(TkwCADExtendedData*& AData) {
@@ -365,7 +373,7 @@ void TdxfEntity::ReadProperty(TdxfReader& AReader) {
 void TdxfEntity::ApplyLineType(TdxfReader& AReader, std::string_view AName) {
     if (TkwDXFEntity* lineType = AReader.GetLTypes(AName))
         FEnt->SetLineType(lineType);
-    else if (auto* e = dynamic_cast<TkwDXFObjectEntityLineType*>(FEnt.get()))
+    else if (auto* e = dynamic_cast<TkwDXFObjectEntityLineType*>(FEnt))
         e->LineTypeItem().SetLink(std::make_unique<TkwLinkObject>(AName));
 }
 

@@ -47,18 +47,20 @@ public:
     virtual void ReadProperties(TdxfReader& AReader);
     virtual void ReadProperty(TdxfReader& AReader);
     virtual void Read(TdxfReader& AReader);
-    TkwOwned<> DetachEntity() { return std::move(FEnt); }
     // Drops data a class has consumed, so that it is not kept as extended data.
     void ReleaseExtData(TkwCADExtendedData*& AData);
 
-    TkwDXFEntity* Ent() const { return FEnt.get(); }
-    void SetEnt(TkwOwned<> AEnt) { FEnt = std::move(AEnt); }
-    // Fills an entity the model already holds (and keeps owning) in place of a new one.
+    TkwDXFEntity* Ent() const { return FEnt; }
+    // A new entity, kept in the reader's store, in place of the current one (dropped unless
+    // the model held it already).
+    void SetEnt(TdxfReader& AReader, TkwOwned<> AEnt);
+    // Fills an entity the model already holds in place of a new one.
     void UseModelEntity(TkwDXFEntity* AEnt);
     void SetText(int32_t ACode, std::string_view AText) { FTexts[size_t(ACode - 1)] = AText; }
     uint64_t Handle() const { return FHandle; }
     int32_t PaperSpace() const { return FPaperSpace; }
-    bool Added() const { return FAdded; }
+    // The entity is one the model held before this object was read.
+    bool Reused() const { return FReused; }
     bool IsComplex() const { return FComplex; }
     TdxfObject* Owner() const { return FOwner; }
     void SetOwner(TdxfObject* AOwner) { FOwner = AOwner; }
@@ -81,9 +83,12 @@ protected:
     // The first hard handle of the extension-dictionary list names the entity's dictionary.
     void AttachExtensionDictionary(TdxfReader& AReader);
 
-    bool FAdded = false;
+    // Drops the entity unless the model holds it; the object's own read failed or was refused.
+    void DropEnt();
+
+    bool FReused = false;
     bool FComplex = false;
-    TkwOwned<> FEnt;
+    TkwDXFEntity* FEnt = nullptr;
     uint64_t FHandle = 0;
     std::vector<uint64_t> FHardOwnerIDs;
     std::vector<uint64_t> FLinkSoftIDs;

@@ -26,7 +26,7 @@ TFMatrix MatrixOfRows(const double* m) {
 // ---- SORTENTSTABLE ----
 
 void TdxfSortEntsTable::ReadProperty(TdxfReader& AReader) {
-    auto* table = dynamic_cast<TkwDXFSortEntsTable*>(FEnt.get());
+    auto* table = dynamic_cast<TkwDXFSortEntsTable*>(FEnt);
     switch (AReader.Code()) {
         case 5:
             // Inside the table every 5 is the sort handle of the entity named by the 331 before.
@@ -52,7 +52,7 @@ void TdxfSortEntsTable::ReadProperty(TdxfReader& AReader) {
 
 void TdxfSortEntsTable::Apply(TdxfReader& AReader) {
     TdxfCustomDictionaryItem::Apply(AReader);
-    auto* table = dynamic_cast<TkwDXFSortEntsTable*>(FEnt.get());
+    auto* table = dynamic_cast<TkwDXFSortEntsTable*>(FEnt);
     if (!table) return;
     if (table->Name().empty()) table->SetName("ACAD_SORTENTS");
     if (FSoftOwnerIDs.empty()) return;
@@ -102,26 +102,25 @@ void TdxfSpatialFilter::ReadProperty(TdxfReader& AReader) {
             FExtrision.Z = AReader.FloatValue();
             break;
         case 71:
-            if (auto* f = dynamic_cast<TkwCADSpatialFilter*>(FEnt.get()))
+            if (auto* f = dynamic_cast<TkwCADSpatialFilter*>(FEnt))
                 f->SetDisplayBounds(AReader.IntValue() == 1);
             break;
         case 72:
             FFrontDistDue = AReader.IntValue() == 1;
-            if (auto* f = dynamic_cast<TkwCADSpatialFilter*>(FEnt.get()))
-                f->SetFrontClip(FFrontDistDue);
+            if (auto* f = dynamic_cast<TkwCADSpatialFilter*>(FEnt)) f->SetFrontClip(FFrontDistDue);
             break;
         case 73:
-            if (auto* f = dynamic_cast<TkwCADSpatialFilter*>(FEnt.get()))
+            if (auto* f = dynamic_cast<TkwCADSpatialFilter*>(FEnt))
                 f->SetBackClip(AReader.IntValue() == 1);
             break;
         case 41:
-            if (auto* f = dynamic_cast<TkwCADSpatialFilter*>(FEnt.get()))
+            if (auto* f = dynamic_cast<TkwCADSpatialFilter*>(FEnt))
                 f->SetBackDist(AReader.FloatValue());
             break;
         case 40:
             if (FFrontDistDue) {
                 FFrontDistDue = false;
-                if (auto* f = dynamic_cast<TkwCADSpatialFilter*>(FEnt.get()))
+                if (auto* f = dynamic_cast<TkwCADSpatialFilter*>(FEnt))
                     f->SetFrontDist(AReader.FloatValue());
             } else if (FMatIndex < FMatrices.size()) {
                 FMatrices[FMatIndex++] = AReader.FloatValue();
@@ -135,7 +134,7 @@ void TdxfSpatialFilter::ReadProperty(TdxfReader& AReader) {
 
 void TdxfSpatialFilter::Apply(TdxfReader& AReader) {
     TdxfCustomDictionaryItem::Apply(AReader);
-    auto* filter = dynamic_cast<TkwCADSpatialFilter*>(FEnt.get());
+    auto* filter = dynamic_cast<TkwCADSpatialFilter*>(FEnt);
     if (!filter) return;
     filter->SetClipbdorg(FClipbdorg);
     filter->SetExtrusion(FExtrision);
@@ -149,8 +148,8 @@ void TdxfSpatialFilter::Apply(TdxfReader& AReader) {
 // ---- RASTERVARIABLES and WIPEOUTVARIABLES ----
 
 void TdxfRasterVariables::ReadProperty(TdxfReader& AReader) {
-    auto* wipeout = dynamic_cast<TkwCADWipeoutVariables*>(FEnt.get());
-    auto* raster = dynamic_cast<TkwCADRasterVariables*>(FEnt.get());
+    auto* wipeout = dynamic_cast<TkwCADWipeoutVariables*>(FEnt);
+    auto* raster = dynamic_cast<TkwCADRasterVariables*>(FEnt);
     switch (AReader.Code()) {
         case 70:
             if (wipeout) wipeout->SetDisplayImageFrame(AReader.IntValue() == 1);

@@ -24,7 +24,7 @@ double ToSingle(double value) {
 
 void TdxfPolyLine::Apply(TdxfReader& AReader) {
     TdxfBasePolyLine::Apply(AReader);
-    auto* e = dynamic_cast<TkwDXFPolyline*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFPolyline*>(FEnt);
     if (!e) return;
     e->SetStartWidth(ToSingle(Float(40)));
     e->SetEndWidth(ToSingle(Float(41)));
@@ -36,7 +36,7 @@ void TdxfPolyLine::Apply(TdxfReader& AReader) {
 }
 
 void TdxfPolyLine::ApplyExtra() {
-    if (auto* e = dynamic_cast<TkwDXFPolyline*>(FEnt.get())) e->SetElevation(Point(0).Z);
+    if (auto* e = dynamic_cast<TkwDXFPolyline*>(FEnt)) e->SetElevation(Point(0).Z);
 }
 
 // ---- LWPOLYLINE ----
@@ -57,7 +57,7 @@ void TdxfLWPline::FlushVertex() {
     vertex->SetStartWidth(Float(40));
     vertex->SetEndWidth(Float(41));
     vertex->SetBulge(Float(42));
-    if (FEnt && FEnt->AddEntity(vertex.get()) >= 0) (void)vertex.release();
+    if (FEnt) AddOwnedEntity(FEnt, std::move(vertex));
     FFloats[40 - 40] = FFloats[41 - 40] = FFloats[42 - 40] = 0;
 }
 
@@ -69,7 +69,7 @@ void TdxfLWPline::Apply(TdxfReader& AReader) {
 }
 
 void TdxfLWPline::ApplyExtra() {
-    if (auto* e = dynamic_cast<TkwDXFPolyline*>(FEnt.get())) e->SetElevation(FElevation);
+    if (auto* e = dynamic_cast<TkwDXFPolyline*>(FEnt)) e->SetElevation(FElevation);
 }
 
 // ---- VERTEX ----
@@ -77,7 +77,7 @@ void TdxfLWPline::ApplyExtra() {
 void TdxfVertex::ReadProperty(TdxfReader& AReader) {
     const int32_t code = AReader.Code();
     if (code >= 71 && code <= 74) {
-        if (auto* e = dynamic_cast<TkwDXFVertex*>(FEnt.get()))
+        if (auto* e = dynamic_cast<TkwDXFVertex*>(FEnt))
             e->SetPolyFaceVertexIndex(code - 70, AReader.IntValue());
         return;
     }
@@ -87,7 +87,7 @@ void TdxfVertex::ReadProperty(TdxfReader& AReader) {
 void TdxfVertex::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
     FComplex = false;
-    auto* e = dynamic_cast<TkwDXFVertex*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFVertex*>(FEnt);
     if (!e) return;
     e->SetPoint(Point(0));
     // The flags first: a 3-D vertex keeps no widths and no bulge.
@@ -100,7 +100,7 @@ void TdxfVertex::Apply(TdxfReader& AReader) {
 // ---- SPLINE ----
 
 void TdxfSpline::ReadProperty(TdxfReader& AReader) {
-    auto* e = dynamic_cast<TkwDXFSpline*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFSpline*>(FEnt);
     switch (AReader.Code()) {
         case 10:
             if (FNewCtl && e) e->AddControl(Point(0));
@@ -123,7 +123,7 @@ void TdxfSpline::ReadProperty(TdxfReader& AReader) {
 }
 
 void TdxfSpline::FlushPoints() {
-    auto* e = dynamic_cast<TkwDXFSpline*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFSpline*>(FEnt);
     if (FNewCtl && e) e->AddControl(Point(0));
     if (FNewFit && e) e->AddFit(Point(1));
     FNewCtl = FNewFit = false;
@@ -153,7 +153,7 @@ void TdxfSpline::ApplyExtData() {
 void TdxfSpline::Apply(TdxfReader& AReader) {
     FlushPoints();
     TdxfBasePolyLine::Apply(AReader);
-    auto* e = dynamic_cast<TkwDXFSpline*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFSpline*>(FEnt);
     if (!e) return;
     e->SetBeginningTangent(Point(2));
     e->SetEndingTangent(Point(3));
@@ -162,7 +162,7 @@ void TdxfSpline::Apply(TdxfReader& AReader) {
 }
 
 void TdxfSpline::ApplyExtra() {
-    if (auto* e = dynamic_cast<TkwDXFSpline*>(FEnt.get())) e->SetDegree(uint8_t(Int(71)));
+    if (auto* e = dynamic_cast<TkwDXFSpline*>(FEnt)) e->SetDegree(uint8_t(Int(71)));
 }
 
 // ---- HELIX ----
@@ -178,7 +178,7 @@ void TdxfHelix::ReadProperty(TdxfReader& AReader) {
         TdxfSpline::ReadProperty(AReader);
         return;
     }
-    auto* e = dynamic_cast<TkwCADHelix*>(FEnt.get());
+    auto* e = dynamic_cast<TkwCADHelix*>(FEnt);
     switch (code) {
         case 10:
         case 11:
@@ -198,7 +198,7 @@ void TdxfHelix::ReadProperty(TdxfReader& AReader) {
 
 void TdxfHelix::Apply(TdxfReader& AReader) {
     TdxfSpline::Apply(AReader);
-    auto* e = dynamic_cast<TkwCADHelix*>(FEnt.get());
+    auto* e = dynamic_cast<TkwCADHelix*>(FEnt);
     if (!e) return;
     e->SetPoint(Point(0));
     e->SetStart(Point(1));

@@ -18,7 +18,8 @@ namespace ravlin {
 TdxfReader::~TdxfReader() = default;
 
 TdxfDictionaryLinks& TdxfReader::Dictionaries() {
-    if (!FDictionaryLinks) FDictionaryLinks = std::make_unique<TdxfDictionaryLinks>(FConverter);
+    if (!FDictionaryLinks)
+        FDictionaryLinks = std::make_unique<TdxfDictionaryLinks>(FConverter, FStore);
     return *FDictionaryLinks;
 }
 

@@ -25,7 +25,7 @@ std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, std::stri
     if (FSectionStart && !FindDxfName(AName)) {
         // A section of a kind this reader does not know is kept, its contents dropped.
         child = std::make_unique<TdxfCustomSection>();
-        child->SetEnt(MakeEntity<TkwDXFSection>());
+        child->SetEnt(AReader, MakeEntity<TkwDXFSection>());
         child->SetOwner(this);
         AReader.DoCreate(child->Ent());
     } else {
@@ -42,7 +42,7 @@ void TdxfMain::SetUpSection(TdxfReader& AReader, TdxfObject* AChild) {
         header->SetHeadVars(FConv->HeadVarStructPtr());
     } else if (auto* entities = dynamic_cast<TdxfEntities*>(AChild)) {
         // Entities go into the blocks of their layouts, not into a section of their own.
-        AChild->SetEnt(nullptr);
+        AChild->SetEnt(AReader, nullptr);
         entities->SetReader(&AReader);
         FConv->FindOrAddSection(csBlockRecords);
         AReader.EnsurePaperBlocks();
@@ -135,7 +135,7 @@ bool TdxfEntities::AcceptChild(TdxfObject* AChild) {
 }
 
 bool TdxfObjects::AcceptChild(TdxfObject* AChild) {
-    return AChild->Added() || AChild->AddToOwner() >= 0;
+    return AChild->Reused() || AChild->AddToOwner() >= 0;
 }
 
 }  // namespace ravlin

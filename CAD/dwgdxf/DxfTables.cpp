@@ -67,26 +67,26 @@ void TdxfTable::Apply(TdxfReader& AReader) {
     if (!dynamic_cast<TdxfTables*>(FOwner) || FOwner->Ent() != conv->GetSection(csTables) ||
         !DxfTableSection(name, section))
         return;
-    if (section == csBlockRecords && !dynamic_cast<TkwDXFBlockRecords*>(FEnt.get())) {
+    if (section == csBlockRecords && !dynamic_cast<TkwDXFBlockRecords*>(FEnt)) {
         // The records' table presents the BLOCKS section; a plain table cannot. One the
         // database holds already is left as it is.
-        if (FAdded) return;
+        if (FReused) return;
         auto records = MakeEntity<TkwDXFBlockRecords>();
         records->SetHandle(FHandle);
         records->AttachConverter(conv);
         AReader.DoCreate(records.get());
-        SetEnt(std::move(records));
+        SetEnt(AReader, std::move(records));
     }
     // The drawing owns the table before it becomes a section: a read that fails among its
     // entries must not leave the section naming a freed table.
-    if (!FAdded) {
+    if (!FReused) {
         TkwDXFEntity* tables = FOwner->Ent();
-        if (!tables || tables->AddEntity(FEnt.get()) < 0) return;
-        UseModelEntity(FEnt.release());
+        if (!tables || tables->AddEntity(FEnt) < 0) return;
+        UseModelEntity(FEnt);
         // The TABLES section stands apart from the drawing while it is read.
         FEnt->AttachConverter(conv);
     }
-    conv->SetSection(section, dynamic_cast<TkwDXFGroup*>(FEnt.get()));
+    conv->SetSection(section, dynamic_cast<TkwDXFGroup*>(FEnt));
 }
 
 void TdxfTable::ReadProperties(TdxfReader& AReader) {
@@ -106,7 +106,7 @@ bool TdxfTable::IsTerminator(const TdxfObject* AChild) const {
 void TdxfTable::ReadChildren(TdxfReader& AReader) {
     TdxfObject::ReadChildren(AReader);
     const TkwDXFConverter* conv = AReader.Conv();
-    if (!FEnt || !conv || conv->GetSection(csStyles) != FEnt.get()) return;
+    if (!FEnt || !conv || conv->GetSection(csStyles) != FEnt) return;
     for (int32_t i = 0; i < FEnt->Count(); ++i)
         if (auto* style = dynamic_cast<TkwDXFStyle*>(FEnt->GetEntity(i))) {
             AReader.AddStyleByFont(style->GetPrimaryFontName(), style);
@@ -144,7 +144,7 @@ void TdxfLayer::ReadProperty(TdxfReader& AReader) {
 
 void TdxfLayer::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    auto* layer = dynamic_cast<TkwDXFLayer*>(FEnt.get());
+    auto* layer = dynamic_cast<TkwDXFLayer*>(FEnt);
     if (!layer) return;
     NameLayer(*layer, Name());
     layer->SetFlags(Int(70));
@@ -235,7 +235,7 @@ TdxfStyle::TdxfStyle() {
 
 void TdxfStyle::Apply(TdxfReader& AReader) {
     TdxfPenTableItem::Apply(AReader);
-    auto* style = dynamic_cast<TkwDXFStyle*>(FEnt.get());
+    auto* style = dynamic_cast<TkwDXFStyle*>(FEnt);
     if (!style) return;
     style->SetFixedHeight(float(Float(40)));
     style->SetWidthFactor(float(Float(41)));
@@ -248,7 +248,7 @@ void TdxfStyle::Apply(TdxfReader& AReader) {
 }
 
 void TdxfStyle::ApplyExtData() {
-    auto* style = dynamic_cast<TkwDXFStyle*>(FEnt.get());
+    auto* style = dynamic_cast<TkwDXFStyle*>(FEnt);
     TkwCADExtendedData* data = FACADExtData;
     if (!style || !data) return;
     for (int32_t i = 0; i < data->DataCount(); ++i) {
@@ -311,7 +311,7 @@ void TdxfVport::ReadProperty(TdxfReader& AReader) {
 
 void TdxfVport::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    auto* vport = dynamic_cast<TkwDXFVport*>(FEnt.get());
+    auto* vport = dynamic_cast<TkwDXFVport*>(FEnt);
     if (!vport) return;
     vport->SetCircleZoomPercent(Int(72));
     vport->SetUCSOrigin(FOrigin);
@@ -362,7 +362,7 @@ void TdxfBlockRecord::Apply(TdxfReader& AReader) {
     // may be refused, or taken into that very block among the entities.
     const TkwDXFConverter* conv = AReader.Conv();
     if (FOwner && conv && FOwner->Ent() == conv->GetSection(csBlockRecords))
-        AReader.RegisterPaperBlock(BlockOf(FEnt.get()));
+        AReader.RegisterPaperBlock(BlockOf(FEnt));
     // Its draw-order table is in there.
     AttachExtensionDictionary(AReader);
 }

@@ -78,7 +78,7 @@ BinKind BinaryKindOf(uint32_t c) {
 // ---- text reader ----
 
 TdxfReader::TdxfReader(std::span<const uint8_t> AData, TkwDXFConverter* AConv)
-    : FConverter(AConv), FData(AData.data()), FLimit(AData.size()) {}
+    : FStore(AConv), FConverter(AConv), FData(AData.data()), FLimit(AData.size()) {}
 
 void TdxfReader::SetSynthValue(std::string_view AValue) {
     FValue.assign(AValue);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CAD/dwgdxf/DxfEEDItems.h"
+#include "CAD/dwgdxf/ReaderStore.h"
 #include "platform/core/StreamErrors.h"
 
 namespace platform {
@@ -148,10 +149,15 @@ public:
     // The dictionaries and dictionary-entry placeholders of the OBJECTS section.
     TdxfDictionaryLinks& Dictionaries();
 
+    // Where the objects this read makes are kept.
+    TkwReaderStore& Store() { return FStore; }
+
 protected:
     bool AtLimit() const { return FPos >= FLimit; }
     void SetSynthValue(std::string_view AValue);
 
+    // First, so that it goes last: what the read made lives in its store.
+    TkwReaderStore FStore;
     TkwDXFConverter* FConverter;
     // Extended data by entity, in the order read. An entity may have no handle yet (files
     // without handles), so its data cannot wait under its handle.

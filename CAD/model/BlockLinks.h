@@ -12,6 +12,8 @@ class IkwBlockBackLinks : public IkwBlockLink {
 public:
     // Null when the record goes on its own: the block must not free it then.
     virtual void SetBlockRecord(TkwDXFEntity* record) = 0;
+    // Every user (insert) lets go of the block; they reach it through a record that goes.
+    virtual void DropUsers() = 0;
     // The layout that owns a model or paper space block; null for ordinary blocks.
     virtual TkwDXFEntity* Layout() const = 0;
     virtual void SetLayout(TkwDXFEntity* layout) = 0;

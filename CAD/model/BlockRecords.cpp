@@ -1,5 +1,7 @@
 #include "CAD/model/BlockRecords.h"
 
+#include <utility>
+
 #include "CAD/model/BlockLinks.h"
 #include "CAD/model/Converter.h"
 
@@ -40,10 +42,14 @@ TkwDXFBlockRecord::TkwDXFBlockRecord() {
 
 void TkwDXFBlockRecord::BeforeFree() {
     TkwDXFPenTableItem::BeforeFree();
-    // A block in the BLOCKS section stays there without its record; a block that belongs to
-    // nobody goes with the record (ReleaseItems).
+    // A block in the BLOCKS section stays there without its record, and without users, which
+    // named it through the record; a block that belongs to nobody goes with the record
+    // (ReleaseItems).
     if (FBlock && FBlock->Owner()) {
-        if (IkwBlockBackLinks* links = Links(FBlock)) links->SetBlockRecord(nullptr);
+        if (IkwBlockBackLinks* links = Links(FBlock)) {
+            links->DropUsers();
+            links->SetBlockRecord(nullptr);
+        }
         FBlock = nullptr;
     }
 }
@@ -51,9 +57,12 @@ void TkwDXFBlockRecord::BeforeFree() {
 void TkwDXFBlockRecord::ReleaseItems() {
     TkwDXFPenTableItem::ReleaseItems();
     if (!FBlock) return;
-    if (IkwBlockBackLinks* links = Links(FBlock)) links->SetBlockRecord(nullptr);
-    TkwOwned<> block(FBlock);
-    FBlock = nullptr;
+    // Users let go while they still find the block through this record.
+    if (IkwBlockBackLinks* links = Links(FBlock)) {
+        links->DropUsers();
+        links->SetBlockRecord(nullptr);
+    }
+    TkwOwned<> block(std::exchange(FBlock, nullptr));
 }
 
 void TkwDXFBlockRecord::AssignEntity(const TkwDXFEntity* source) {

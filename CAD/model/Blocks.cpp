@@ -116,11 +116,15 @@ void TkwDXFBlock::BeforeFree() {
     if (auto* layout = dynamic_cast<IkwLayoutLink*>(FLayout))
         if (layout->AssignedPaperSpaceBlock() == this) layout->SetPaperSpaceBlock(nullptr);
     FLayout = nullptr;
-    // Each user drops this block; walk from the end since a user leaves the list as it does.
+    DropUsers();
+    FOwneredItem.SetOwner(nullptr);
+}
+
+void TkwDXFBlock::DropUsers() {
+    // From the end, since a user leaves the list as it lets go.
     if (FReferences)
         for (int32_t i = FReferences->Count() - 1; i >= 0; --i)
             if (i < FReferences->Count()) FReferences->ItemAs<TkwDXFEntity>(i)->DropReference(this);
-    FOwneredItem.SetOwner(nullptr);
 }
 
 void TkwDXFBlock::ReleaseItems() {

@@ -60,6 +60,7 @@ public:
     // IkwBlockBackLinks
     TkwDXFEntity* BlockRecord() const override { return FBlockRecord; }
     void SetBlockRecord(TkwDXFEntity* record) override;
+    void DropUsers() override;
     TkwDXFEntity* Layout() const override { return FLayout; }
     void SetLayout(TkwDXFEntity* layout) override { FLayout = layout; }
     void SetBox(const TFRect& box) override { FBox = box; }

@@ -151,6 +151,9 @@ public:
     // Takes the object into the store and attaches it; answers it (null for null). The
     // database frees it at teardown unless a freeing call dropped it before.
     TkwDXFEntity* Adopt(TkwOwned<> object);
+    // Takes the object into the store without attaching it: a reader keeps what it makes here
+    // until it places it in the drawing (which attaches it) or drops it.
+    TkwDXFEntity* Keep(TkwOwned<> object);
     // Records an object that attached itself to this database; Disown forgets it unfreed.
     void AdoptAttached(TkwDXFEntity* object);
     void Disown(TkwDXFEntity* object);

@@ -9,13 +9,18 @@
 namespace ravlin {
 
 TkwDXFEntity* TkwDXFConverter::Adopt(TkwOwned<> object) {
+    TkwDXFEntity* raw = Keep(std::move(object));
+    if (raw) raw->AttachConverter(this);
+    return raw;
+}
+
+TkwDXFEntity* TkwDXFConverter::Keep(TkwOwned<> object) {
     TkwDXFEntity* raw = object.get();
     if (!raw) return nullptr;
     // The one hand-over: from here on only DropObject frees it.
     if (raw->FStoreOwner && raw->FStoreOwner != this) raw->FStoreOwner->Disown(raw);
     FObjects[object.release()] = true;
     raw->FStoreOwner = this;
-    raw->AttachConverter(this);
     return raw;
 }
 

@@ -225,7 +225,7 @@ TEST_P(DxfPolylines, HelixValuesFollowItsMarker) {
     else
         r = std::make_unique<TdxfReader>(bytes);
     TdxfHelix reader;
-    reader.SetEnt(MakeEntity<TkwCADHelix>());
+    reader.SetEnt(*r, MakeEntity<TkwCADHelix>());
     reader.ReadProperties(*r);
     reader.Apply(*r);
     auto* helix = dynamic_cast<TkwCADHelix*>(reader.Ent());

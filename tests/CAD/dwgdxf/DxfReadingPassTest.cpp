@@ -272,8 +272,8 @@ TEST(DxfReaderLookups, EntityValuesApplyToTheModel) {
         "8\nwalls\n62\n3\n60\n1\n370\n50\n0\nLINE\n8\nDOORS\n420\n255\n370\n-2\n0\nEOF\n";
     TdxfReader r(Bytes(file), conv.get());
     TdxfEntity known, unknown;
-    known.SetEnt(MakeEntity<TkwDXFObjectEntityColor>());
-    unknown.SetEnt(MakeEntity<TkwDXFObjectEntityColor>());
+    known.SetEnt(r, MakeEntity<TkwDXFObjectEntityColor>());
+    unknown.SetEnt(r, MakeEntity<TkwDXFObjectEntityColor>());
     known.ReadProperties(r);
     known.Apply(r);
     unknown.ReadProperties(r);

@@ -23,6 +23,7 @@ public:
     void SetBlockRecord(TkwDXFEntity* record) override {
         FRecord = dynamic_cast<TkwDXFBlockRecord*>(record);
     }
+    void DropUsers() override {}
     TkwDXFEntity* Layout() const override { return FLayout; }
     void SetLayout(TkwDXFEntity* layout) override { FLayout = layout; }
     void SetBox(const TFRect& box) override { OwnBox = box; }
