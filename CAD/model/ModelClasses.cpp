@@ -7,6 +7,7 @@
 #include "CAD/model/GeometricClasses.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LineTypeOutlines.h"
+#include "CAD/model/MText.h"
 #include "CAD/model/TextStyle.h"
 #include "CAD/model/Viewport.h"
 #include "CAD/model/Xref.h"
@@ -22,6 +23,7 @@ void RegisterModelClasses() {
     RegisterViewportClass();
     RegisterModelClass<TkwDXFStyle>();
     RegisterTextClasses();
+    RegisterMTextClasses();
     RegisterXrefClasses();
     InstallLTypeOutlineMaker();
 }

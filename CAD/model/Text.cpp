@@ -7,8 +7,10 @@
 #include "CAD/base/FontTable.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/ShxFontList.h"
+#include "CAD/base/TextUtils.h"
 #include "CAD/base/UnicodeParser.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/MText.h"
 #include "CAD/model/TextFonts.h"
 #include "CAD/model/TextStyle.h"
 #include "CAD/model/XmlAttributes.h"
@@ -128,12 +130,32 @@ TkwDXFEntity* TkwDXFText::GetTextStyle() const {
 
 int32_t TkwDXFText::IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                                     const TkwCADEntityProc& finishProc) {
-    return TkwDXFCustomVertex::IterateFiltered(converter, proc, finishProc);
+    if (!FMText) return TkwDXFCustomVertex::IterateFiltered(converter, proc, finishProc);
+    // The MText draws the text: its entities are reported, not the text.
+    if (!IsInIterateBox(converter)) return 0;
+    return FMText->IterateFiltered(converter, proc, finishProc);
 }
 
 void TkwDXFText::BeforeFree() {
     TkwDXFCustomVertex::BeforeFree();
     SetStyleQuiet(nullptr);
+}
+
+void TkwDXFText::ReleaseItems() {
+    TkwDXFCustomVertex::ReleaseItems();
+    DropMText();
+}
+
+TkwDXFEntity* TkwDXFText::DropReference(TkwObject* object) {
+    if (object && object == FMText) FMText = nullptr;
+    return TkwDXFCustomVertex::DropReference(object);
+}
+
+void TkwDXFText::DropMText() {
+    TkwDXFMText* mtext = std::exchange(FMText, nullptr);
+    // Looked up first: at the database's teardown the MText may have gone before us.
+    if (TkwDXFConverter* store = StoreOwner(); store && store->Holds(mtext))
+        store->DropObject(mtext);
 }
 
 void TkwDXFText::ResolveReferences(TkwDXFConverter* converter) {
@@ -396,6 +418,7 @@ void TkwDXFText::DecodeText(TkwDXFConverter* converter, bool parsePercent, TkwSH
 
 void TkwDXFText::AfterLoad(TkwDXFConverter* converter) {
     TkwDXFCustomVertex::AfterLoad(converter);
+    DropMText();
     const uint32_t twiddles = FTextParse ? FTextParse->TwiddleCount : 0;
     if (twiddles != 0) {
         FText.assign(twiddles, '.');
@@ -406,7 +429,16 @@ void TkwDXFText::AfterLoad(TkwDXFConverter* converter) {
         FUnicodeText.clear();
         if (!FInternalFlags.Contains(itfSetFontName)) SetStyleAndFont(Style());
     }
-    if (converter && converter->ImportMode() == imImport) ReplaceAnsiPercentCodes(FText);
+    const bool ansi = converter && converter->ImportMode() == imImport;
+    if (ansi) ReplaceAnsiPercentCodes(FText);
+    if (converter && !InsideMText()) {
+        const std::string upper = UpperCaseAscii(FText);
+        const bool lines =
+            upper.find("%%U") != std::string::npos || upper.find("%%O") != std::string::npos;
+        const bool diameter = ansi && (upper.find("\\U+2205") != std::string::npos ||
+                                       upper.find("\\U+00D8") != std::string::npos);
+        if (lines || diameter) return ConvertToMText(converter);
+    }
     if (InsideMText()) {
         FSHXUnicodeText.clear();
     } else {
@@ -449,6 +481,36 @@ void TkwDXFText::AfterLoad(TkwDXFConverter* converter) {
         std::fill_n(FText.begin(), twiddles, ' ');
         FUnicodeText.clear();
     }
+}
+
+void TkwDXFText::ConvertToMText(TkwDXFConverter* converter) {
+    NormalizeMirroredRotation();
+    // The MText lives in the text's database, which then frees it with the text.
+    if (!StoreOwner()) AttachConverter(converter);
+    auto* mtext = converter->MakeObject<TkwDXFMText>();
+    FMText = mtext;
+    converter->DoCreate(mtext);
+    mtext->SetVisibility(Visibility());
+    mtext->SetStyle(Style());
+    if (const TkwDXFStyle* style = Style(); style && XScale() != float(style->WidthFactor()))
+        mtext->SetScale({XScale(), 1, 1});
+    TFPoint point = Point();
+    OCSPointToWorld(point, FExtrusion);
+    SetPoint(point);
+    mtext->SetPoint(point);
+    mtext->SetExtrusion(FExtrusion);
+    mtext->SetAngle(FRotation);
+    mtext->SetColorCAD(ColorCAD());
+    mtext->SetHeight(Height());
+    mtext->SetAlign(TkwDXFMText::AlignTextConversion);
+    std::string text = FText;
+    ReplaceAlternating(text, "%%u", "\\L", "\\l");
+    ReplaceAlternating(text, "%%o", "\\O", "\\o");
+    mtext->SetText(text);
+    mtext->SetLayer(Layer());
+    mtext->SetLineWeight(FLineWeight);
+    mtext->LoadHooks(converter);
+    FBox = mtext->Box();
 }
 
 // ----- SHX geometry

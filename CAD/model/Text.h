@@ -18,6 +18,7 @@
 
 namespace ravlin {
 
+class TkwDXFMText;
 class TkwDXFStyle;
 class TkwSHXFontList;
 struct TkwTextLine;
@@ -50,6 +51,8 @@ public:
     int32_t IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                             const TkwCADEntityProc& finishProc) override;
     void BeforeFree() override;
+    void ReleaseItems() override;
+    TkwDXFEntity* DropReference(TkwObject* object) override;
     void AfterLoad(TkwDXFConverter* converter) override;
     void ResolveReferences(TkwDXFConverter* converter) override;
     void SetColorCAD(const TkwColorCAD& value) override;
@@ -140,6 +143,9 @@ public:
     // The layout record a run of multi-line text shares with the parser.
     TkwTextParse* TextParse() const { return FTextParse.get(); }
     TkwTextParse& CreateTextParse();
+    void ReleaseTextParse() { FTextParse.reset(); }
+    // The MText that draws a text holding underline or overline codes; null otherwise.
+    TkwDXFMText* MText() const { return FMText; }
 
     // SHX glyph strokes in font units, with their metrics; false when no SHX font draws them.
     bool GetSHXLines(TkwSHXFontList& fonts, int32_t codePage, TkwSHXStrokeList& strokes,
@@ -188,11 +194,15 @@ private:
             FInternalFlags.Exclude(flag);
     }
     void StyleChanged();
+    // Underline and overline codes are drawn by an MText made of the text.
+    void ConvertToMText(TkwDXFConverter* converter);
+    void DropMText();
 
     uint8_t FHAlign = 0;
     uint8_t FVAlign = 0;
     TkwInternalTextFlags FInternalFlags{itfWinFont};
     std::unique_ptr<TkwTextParse> FTextParse;
+    TkwDXFMText* FMText = nullptr;
     TFPoint FPoint1{};
     float FRotation = 0;
     TFPoint FExtrusion{0, 0, 1};

@@ -1,0 +1,606 @@
+#include "CAD/model/MText.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "CAD/base/Angles.h"
+#include "CAD/base/Boxes.h"
+#include "CAD/base/Matrices.h"
+#include "CAD/base/VectorMath.h"
+#include "CAD/model/Blocks.h"
+#include "CAD/model/ClassRegistration.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/EntryLinks.h"
+#include "CAD/model/Lines.h"
+#include "CAD/model/Polylines.h"
+#include "CAD/model/Text.h"
+#include "CAD/model/TextStyle.h"
+#include "CAD/model/Vertices.h"
+#include "CAD/model/XmlAttributes.h"
+#include "platform/core/TextConversion.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFMText, TkwDXFInsert, {})
+KW_DEFINE_OBJECT_CLASS(TkwDXFTolerance, TkwDXFMText, {})
+
+namespace {
+
+enum : uint8_t {
+    kIdHeight = 24,
+    kIdStyleName = 28,
+    kIdRectWidth = 66,
+    kIdTextValue = 67,
+    kIdDimScaleOverall = 75,
+    kIdDimGap = 111,
+};
+
+constexpr double kUnset = TkwDXFText::UnsetCoordinate;
+
+// What the runs of an MText start as: its style's font, its height, colour and layer.
+struct TkwRunFormat {
+    std::string FontName;
+    bool WinFont = false;
+};
+
+// The format a run takes from the MText's style, as a text inside an MText takes it.
+TkwRunFormat StyleFormat(TkwDXFStyle* style, TkwMTextRun& format) {
+    auto probe = MakeEntity<TkwDXFText>();
+    probe->SetInsideMText(true);
+    probe->SetStyleAndFont(style);
+    format.FontName = probe->Font().Name();
+    format.WinFont = probe->WinFont();
+    format.FontStyle = probe->Font().Style();
+    if (style) {
+        format.Scale = static_cast<float>(style->WidthFactor());
+        format.SetObliqueAngle(style->ObliqueAngle());
+    }
+    return {format.FontName, format.WinFont};
+}
+
+// Gives a text entity the format, string and place of a run.
+void ApplyRun(TkwDXFText& text, const TkwMTextRun& run, TkwDXFStyle* style,
+              const TkwRunFormat& styleFormat, const TkwDXFMText& source) {
+    text.SetInsideMText(true);
+    if (run.FontName == styleFormat.FontName && run.WinFont == styleFormat.WinFont) {
+        text.SetStyleAndFont(style);
+    } else {
+        text.SetStyleQuiet(style);
+        if (run.WinFont)
+            text.SetWindowsFontName(run.FontName);
+        else
+            text.SetSHXFontName(run.FontName);
+        text.SetWinFont(run.WinFont);
+    }
+    text.Font().SetStyle(run.FontStyle);
+    text.SetUseDefaultFont(run.UseDefaultFont);
+    text.SetText(platform::Utf16ToUtf8(run.Text));
+    text.SetHeight(run.Height);
+    text.SetScale(run.Scale);
+    text.SetObliqueAngle(run.ObliqueAngle);
+    text.SetHAlign(run.HAlign);
+    text.SetVAlign(run.VAlign);
+    text.SetPoint(run.Point);
+    text.SetPoint1(run.Point1);
+    text.SetColorCAD(run.Color);
+    text.SetLayer(source.Layer());
+    text.SetLineWeight(source.LineWeight());
+    text.CreateTextParse() = run.Parse;
+}
+
+// Measures runs as the drawing's texts inside an MText lay themselves out.
+class TkwModelMTextServices : public TkwMTextServices {
+public:
+    TkwModelMTextServices(TkwDXFConverter* converter, const TkwDXFMText& source, TkwDXFStyle* style,
+                          const TkwRunFormat& format)
+        : FConverter(converter),
+          FSource(source),
+          FStyle(style),
+          FFormat(format),
+          FProbe(MakeEntity<TkwDXFText>()) {}
+
+    TkwSHXFont* BigFont(const TkwMTextRun& run) override {
+        if (!FConverter || !FStyle || FStyle->BigFont().empty() || run.WinFont) return nullptr;
+        return FConverter->FindSHXFont(FStyle, true, run.FontName + ".shx");
+    }
+    int32_t CodePage() const override {
+        return FConverter ? FConverter->HeadVarStruct().CodePage : 0;
+    }
+    void Measure(TkwMTextRun& run) override {
+        TkwDXFText& t = *FProbe;
+        ApplyRun(t, run, FStyle, FFormat, FSource);
+        t.AfterLoad(FConverter);
+        run.Frame.Matrix = t.GetMatrix();
+        run.Frame.StartPoint = t.StartPoint();
+        run.Frame.Box = t.Box();
+        run.Parse.FontParams = t.TextParse()->FontParams;
+        run.Height = static_cast<float>(t.Height());
+        run.Scale = static_cast<float>(t.Scale());
+        run.UseDefaultFont = t.UseDefaultFont();
+        if (run.UnicodeText.empty()) run.UnicodeText = t.UnicodeText();
+    }
+
+private:
+    TkwDXFConverter* FConverter;
+    const TkwDXFMText& FSource;
+    TkwDXFStyle* FStyle;
+    TkwRunFormat FFormat;
+    TkwOwned<TkwDXFText> FProbe;
+};
+
+// A line of the MText's block, placed and loaded.
+void AddLine(TkwDXFConverter* converter, TkwDXFEntity* owner, const TFPoint& a, const TFPoint& b,
+             const TkwColorCAD& color, TkwDXFEntity* layer, double lineWeight,
+             std::vector<TkwDXFEntity*>* list) {
+    auto line = MakeEntity<TkwDXFLine>();
+    line->SetPoint(a);
+    line->SetPoint1(b);
+    line->SetColorCAD(color);
+    line->SetLayer(layer);
+    line->SetLineWeight(lineWeight);
+    TkwDXFLine* raw = line.get();
+    if (converter) converter->DoCreate(raw);
+    if (list) {
+        if (!converter) return;
+        converter->Adopt(std::move(line));
+        list->push_back(raw);
+    } else if (AddOwnedEntity(owner, std::move(line)) < 0) {
+        return;
+    }
+    raw->LoadHooks(converter);
+}
+
+}  // namespace
+
+// ----- the MText
+
+TkwDXFMText::TkwDXFMText() : FPoint1{kUnset, kUnset, 0} {}
+
+TkwDXFMText::~TkwDXFMText() = default;
+
+int32_t TkwDXFMText::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFInsert::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttribute(node, kIdHeight, mode)) d->SetValueAsDouble(FHeight);
+    if (mode.Contains(xmCallHelp))
+        AddXmlAttribute(node, kIdStyleName, mode);
+    else if (const TkwDXFStyle* style = Style())
+        if (TkwData* d = AddXmlAttribute(node, kIdStyleName, mode)) d->SetValueAsStr(style->Name());
+    if (TkwData* d = AddXmlAttribute(node, kIdRectWidth, mode)) d->SetValueAsDouble(FRectWidth);
+    if (TkwData* d = AddXmlAttribute(node, kIdTextValue, mode)) d->SetValueAsStr(FText);
+    return 0;
+}
+
+int32_t TkwDXFMText::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                      IkwResultNode* result, bool isChild) {
+    const int32_t r = TkwDXFInsert::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    TkwData* v = XmlValue(node);
+    if (!v) return -1;
+    switch (id.Id) {
+        case kIdHeight:
+            FHeight = v->ValueAsDouble();
+            return 0;
+        case kIdStyleName:
+            if (TkwDXFConverter* c = Converter()) SetStyle(c->StyleByName(v->ValueAsStr()));
+            return 0;
+        case kIdRectWidth:
+            FRectWidth = static_cast<float>(v->ValueAsDouble());
+            return 0;
+        case kIdTextValue:
+            FText = v->ValueAsStr();
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+TkwDXFEntity* TkwDXFMText::GetTextStyle() const {
+    return Style();
+}
+
+TkwDXFStyle* TkwDXFMText::Style() const {
+    return dynamic_cast<TkwDXFStyle*>(FTextStyleItem.Item());
+}
+
+bool TkwDXFMText::HasPoint1() const {
+    return FPoint1.X != kUnset && FPoint1.Y != kUnset;
+}
+
+void TkwDXFMText::SetLWeight(int32_t value) {
+    if (LineWeight() == 0) SetLineWeight(value / 100.0);
+}
+
+void TkwDXFMText::SetAngle(float value) {
+    TkwDXFInsert::SetAngle(value);
+    FPoint1 = {kUnset, kUnset, 0};
+}
+
+void TkwDXFMText::AttachConverter(TkwDXFConverter* converter) {
+    TkwDXFInsert::AttachConverter(converter);
+    // The block joins the database with its MText.
+    if (converter && FUnattachedBlock) converter->Adopt(std::move(FUnattachedBlock));
+}
+
+TkwDXFBlock* TkwDXFMText::EnsureBlock(TkwDXFConverter* converter) {
+    if (FOwnBlock) return FOwnBlock;
+    // The block lives in the MText's database, which then frees it with the MText.
+    if (converter && !StoreOwner()) AttachConverter(converter);
+    TkwOwned<TkwDXFBlock> block = MakeBlock();
+    FOwnBlock = block.get();
+    if (!FOwnBlock) return nullptr;
+    if (converter)
+        converter->Adopt(std::move(block));
+    else
+        FUnattachedBlock = std::move(block);
+    SetBlock(FOwnBlock);
+    return FOwnBlock;
+}
+
+void TkwDXFMText::EmptyBlock() {
+    if (!FOwnBlock) return;
+    FOwnBlock->SetIsLoaded(false);
+    FOwnBlock->Clear(true);
+}
+
+void TkwDXFMText::BeforeFree() {
+    TkwDXFInsert::BeforeFree();
+    FTextStyleItem.Release();
+}
+
+void TkwDXFMText::ReleaseItems() {
+    TkwDXFInsert::ReleaseItems();
+    TkwDXFBlock* block = std::exchange(FOwnBlock, nullptr);
+    FUnattachedBlock.reset();
+    // Looked up first: at the database's teardown the block may have gone before us.
+    if (TkwDXFConverter* store = StoreOwner(); store && store->Holds(block))
+        store->DropObject(block);
+}
+
+TkwDXFEntity* TkwDXFMText::DropReference(TkwObject* object) {
+    if (object && object == FOwnBlock) FOwnBlock = nullptr;
+    return TkwDXFInsert::DropReference(object);
+}
+
+void TkwDXFMText::ResolveReferences(TkwDXFConverter* converter) {
+    TkwDXFInsert::ResolveReferences(converter);
+    TkwLinkObject* link = FTextStyleItem.Link();
+    if (link && converter) SetStyle(link->GetObject(converter->GetSection(csStyles)));
+}
+
+void TkwDXFMText::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFCustomVertex::AssignEntity(source);
+    auto* s = dynamic_cast<const TkwDXFMText*>(source);
+    if (!s || s == this) return;
+    // The insert part without the source's block: the block is ours and rebuilt on load.
+    TkwDXFInsert::SetAngle(s->Angle());
+    TkwDXFInsert::SetScale(s->Scale());
+    SetExtrusion(s->Extrusion());
+    FAlign = s->FAlign;
+    FHeight = s->FHeight;
+    FPoint1 = s->FPoint1;
+    FLineSpacingFactor = s->FLineSpacingFactor;
+    FLineSpacingStyle = s->FLineSpacingStyle;
+    FRectWidth = s->FRectWidth;
+    FHyphenation = s->FHyphenation;
+    SetStyle(s->Style());
+    FText = s->FText;
+    SetLineWeight(s->LineWeight());
+    EmptyBlock();
+}
+
+bool TkwDXFMText::ParseText(TkwDXFConverter* converter, std::vector<TkwDXFEntity*>* cells,
+                            uint8_t align, double cellSize, const TkwColorCAD& cellColor) {
+    TkwDXFBlock* block = EnsureBlock(converter);
+    if (!block) return false;
+    EmptyBlock();
+    TkwDXFStyle* style = Style();
+    TkwMTextSource source;
+    source.Text = FText;
+    source.Height = FHeight;
+    source.RectWidth = FRectWidth;
+    source.Hyphenation = FHyphenation;
+    source.Align = FAlign;
+    source.LineSpacingStyle = FLineSpacingStyle;
+    source.LineSpacingFactor = FLineSpacingFactor;
+    source.Importing = converter && converter->ImportMode() == imImport;
+    source.CrossoverMatrix = converter ? converter->IsCrossoverMatrix : true;
+    source.WideCellMargins = converter && converter->HeadVarStruct().Version == 5;
+    TkwMTextRun& format = source.Format;
+    const TkwRunFormat styleFormat = StyleFormat(style, format);
+    format.Height = static_cast<float>(FHeight);
+    format.Color = ColorCAD();
+
+    TkwModelMTextServices services(converter, *this, style, styleFormat);
+    TkwMTextParser parser(services);
+    TkwMTextCells cellData;
+    cellData.Color = cellColor;
+    cellData.Size = cellSize;
+    cellData.Align = align;
+    if (cells) parser.SetCells(&cellData);
+    const bool result = parser.Parse(source);
+
+    // The runs become the block's texts; a run keeps its layout record only while it loads.
+    std::vector<TkwDXFText*> texts;
+    for (const TkwMTextRun& run : parser.Runs()) {
+        auto text = MakeEntity<TkwDXFText>();
+        ApplyRun(*text, run, style, styleFormat, *this);
+        TkwDXFText* raw = text.get();
+        if (converter) converter->DoCreate(raw);
+        if (AddOwnedEntity(block, std::move(text)) < 0) continue;
+        raw->LoadHooks(converter);
+        raw->ReleaseTextParse();
+        texts.push_back(raw);
+    }
+    for (const TkwMTextLine& l : parser.StackLines()) {
+        const bool hasRun = l.Run >= 0 && size_t(l.Run) < parser.Runs().size();
+        const TkwColorCAD color = hasRun ? parser.Runs()[size_t(l.Run)].Color : ColorCAD();
+        AddLine(converter, block, l.Point1, l.Point2, color, Layer(), LineWeight(), nullptr);
+    }
+    if (cells && converter) {
+        for (const TkwMTextLine& l : cellData.Lines)
+            AddLine(converter, block, l.Point1, l.Point2, cellColor, Layer(), LineWeight(), cells);
+        for (const auto& frame : cellData.Frames) {
+            auto poly = MakeEntity<TkwDXFPolyline>();
+            poly->SetPolyline3D(true);
+            poly->SetClosed(true);
+            poly->SetColorCAD(cellColor);
+            poly->SetLayer(Layer());
+            for (const TFPoint& p : frame) {
+                auto vertex = MakeEntity<TkwDXFVertex>();
+                vertex->SetPoint(p);
+                AddOwnedEntity(poly.get(), std::move(vertex));
+            }
+            TkwDXFPolyline* raw = poly.get();
+            converter->DoCreate(raw);
+            converter->Adopt(std::move(poly));
+            raw->LoadHooks(converter);
+            cells->push_back(raw);
+        }
+    }
+    return result;
+}
+
+void TkwDXFMText::PlaceBlock(TkwDXFConverter* converter) {
+    TkwDXFBlock* block = FOwnBlock;
+    block->SetIsLoaded(false);
+    block->LoadHooks(converter);
+    const TFRect b = block->Box();
+    double w = IsBadFRect(b) ? 0 : b.Right - b.Left;
+    const double h = IsBadFRect(b) ? 0 : b.Top - b.Bottom;
+    if (FRectWidth > w) w = FRectWidth;
+    TFPoint offset{};
+    switch (FAlign) {
+        case 2:
+        case 5:
+        case 8:
+            offset.X = w / 2;
+            break;
+        case 3:
+        case 6:
+        case 9:
+            offset.X = w;
+            break;
+        default:
+            break;
+    }
+    switch (FAlign) {
+        case 4:
+        case 5:
+        case 6:
+            offset.Y = -h / 2;
+            break;
+        case 7:
+        case 8:
+        case 9:
+            offset.Y = -h;
+            break;
+        case AlignTextConversion:
+            offset.Y = -h / 2 - FHeight / 2;
+            break;
+        default:
+            break;
+    }
+    block->SetOffset(offset);
+    if (!Layer() && converter) SetLayer(converter->LayerByName("0"));
+
+    TFPoint normal = Extrusion();
+    double angle = Angle();
+    if (HasPoint1() && std::memcmp(&FPoint1, &normal, sizeof(TFPoint)) != 0) {
+        // The extrusion made perpendicular to the direction.
+        normal = CrossFPoint(FPoint1, CrossFPoint(Extrusion(), FPoint1));
+        TFPoint dir = FPoint1;
+        WorldToOCS(dir, normal);
+        angle = std::atan2(dir.Y, dir.X) * double(kRadToDeg);
+    }
+    const TFPoint base = GetBasePoint();
+    const TFPoint s = Scale();
+    TFMatrix m = MakeTranslationMatrix({-base.X, -base.Y, -base.Z});
+    m = FMatMul(m, ScaleMatrix(s.X, s.Y, s.Z));
+    m = FMatMul(m, GetExtrusionRotationMatrix(normal, angle));
+    FMatrix = FMatMul(m, MakeTranslationMatrix(Point()));
+    FBox = b;
+    if (!IsBadFRect(FBox)) TransformFRectBox(FBox, FMatrix);
+}
+
+void TkwDXFMText::AfterLoad(TkwDXFConverter* converter) {
+    // The insert's own loading is left out: the block is built here.
+    TkwDXFCustomVertex::AfterLoad(converter);
+    if (!Style() && converter) SetStyle(converter->StyleByName("STANDARD"));
+    FBox = EmptyFRect();
+    if (!ParseText(converter, nullptr, FAlign, 0, ByLayerColorCAD())) {
+        if (!Layer() && converter) SetLayer(converter->LayerByName("0"));
+        return;
+    }
+    PlaceBlock(converter);
+}
+
+// ----- the tolerance
+
+TkwDXFTolerance::TkwDXFTolerance() : FDimlineColor(ByLayerColorCAD()) {}
+
+int32_t TkwDXFTolerance::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFMText::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (FDimScaleOverall)
+        if (TkwData* d = AddXmlAttribute(node, kIdDimScaleOverall, mode))
+            d->SetValueAsDouble(*FDimScaleOverall);
+    if (FGAP)
+        if (TkwData* d = AddXmlAttribute(node, kIdDimGap, mode)) d->SetValueAsDouble(*FGAP);
+    return 0;
+}
+
+int32_t TkwDXFTolerance::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                          IkwResultNode* result, bool isChild) {
+    const int32_t r = TkwDXFMText::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    TkwData* v = XmlValue(node);
+    if (!v) return -1;
+    switch (id.Id) {
+        case kIdDimScaleOverall:
+            SetDimScaleOverall(static_cast<float>(v->ValueAsDouble()));
+            return 0;
+        case kIdDimGap:
+            SetGAP(v->ValueAsDouble());
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+bool TkwDXFTolerance::WriteExtDataHeader(TkwCADExtendedData& data, std::string_view appID) {
+    if (appID != "ACAD") return false;
+    data.AddString(1001, "ACAD");
+    data.AddString(1000, "DSTYLE");
+    data.AddString(1002, "{");
+    return true;
+}
+
+void TkwDXFTolerance::WriteExtDataFooter(TkwCADExtendedData& data) {
+    data.AddString(1002, "}");
+}
+
+bool TkwDXFTolerance::GetExtData(TkwCADExtendedData& data, std::string_view appID) {
+    if (!WriteExtDataHeader(data, appID)) return TkwDXFMText::GetExtData(data, appID);
+    data.AddInt16(1070, 176);
+    data.AddInt16(1070, static_cast<int16_t>(FDimlineColor.Color));
+    if (const TkwDXFStyle* style = Style(); style && style->Handle() != 0) {
+        data.AddInt16(1070, 340);
+        data.AddInt64(1005, static_cast<int64_t>(style->Handle()));
+    }
+    data.AddInt16(1070, 40);
+    data.AddDouble(1040, DimScaleOverall());
+    data.AddInt16(1070, 140);
+    data.AddDouble(1040, Height());
+    WriteExtDataFooter(data);
+    return true;
+}
+
+void TkwDXFTolerance::BeforeFree() {
+    TkwDXFMText::BeforeFree();
+    FDimStyleItem.Release();
+}
+
+void TkwDXFTolerance::ResolveReferences(TkwDXFConverter* converter) {
+    TkwDXFMText::ResolveReferences(converter);
+    TkwLinkObject* link = FDimStyleItem.Link();
+    if (link && converter) SetDimStyle(link->GetObject(converter->GetSection(csDimStyles)));
+}
+
+void TkwDXFTolerance::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFMText::AssignEntity(source);
+    auto* s = dynamic_cast<const TkwDXFTolerance*>(source);
+    if (!s || s == this) return;
+    FDimlineColor = s->FDimlineColor;
+    SetDimStyle(s->DimStyle());
+    FGAP = s->FGAP;
+    FDimScaleOverall = s->FDimScaleOverall;
+}
+
+float TkwDXFTolerance::DimScaleOverall() const {
+    return FDimScaleOverall ? static_cast<float>(*FDimScaleOverall) : 1.0f;
+}
+
+namespace {
+
+// The dimension variables the tolerance reads: its style's, else the drawing's current ones.
+TkwDimStyle DimPropsOf(const TkwDXFEntity* dimStyle, const TkwDXFConverter* converter) {
+    if (auto* link = dynamic_cast<const IkwDimStyleLink*>(dimStyle)) return link->DimProps();
+    return converter ? converter->HeadVarStruct().DimProps : TkwDimStyle{};
+}
+
+}  // namespace
+
+double TkwDXFTolerance::GAP() const {
+    if (FGAP) return *FGAP;
+    if (auto* link = dynamic_cast<const IkwDimStyleLink*>(DimStyle())) return link->DimProps().Gap;
+    return 0;
+}
+
+void TkwDXFTolerance::SetGAP(double value) {
+    if (std::fabs(value) <= 1e-6)
+        FGAP.reset();
+    else
+        FGAP = value;
+}
+
+double TkwDXFTolerance::ScaleFactor() const {
+    const double s =
+        FDimScaleOverall ? *FDimScaleOverall : DimPropsOf(DimStyle(), Converter()).Scale;
+    return s == 0 ? 1 : s;
+}
+
+TFPoint TkwDXFTolerance::GetBasePoint() const {
+    TFPoint base = TkwDXFMText::GetBasePoint();
+    base.Y -= Height() * ScaleFactor();
+    return base;
+}
+
+void TkwDXFTolerance::AfterLoad(TkwDXFConverter* converter) {
+    if (!DimStyle() && converter) SetDimStyle(converter->DimensionStyleByName("STANDARD"));
+    const TkwDimStyle props = DimPropsOf(DimStyle(), converter);
+    if (!Style())
+        if (TkwDXFEntity* dimStyle = DimStyle()) SetStyle(dimStyle->GetTextStyle());
+    if (!Style() && converter) SetStyle(converter->StyleByName("STANDARD"));
+    if (Height() == 0) SetHeight(props.Txt);
+    // The frame is built at the overall scale; the insert keeps its own scale.
+    const TFPoint saved = Scale();
+    const double k = ScaleFactor();
+    struct Restore {
+        TkwDXFTolerance* self;
+        TFPoint scale;
+        ~Restore() { self->TkwDXFInsert::SetScale(scale); }
+    } restore{this, saved};
+    TkwDXFInsert::SetScale({saved.X * k, saved.Y * k, saved.Z * k});
+    TkwDXFMText::AfterLoad(converter);
+}
+
+bool TkwDXFTolerance::ParseText(TkwDXFConverter* converter, std::vector<TkwDXFEntity*>* cells,
+                                uint8_t align, double cellSize, const TkwColorCAD& cellColor) {
+    if (cells) return TkwDXFMText::ParseText(converter, cells, align, cellSize, cellColor);
+    std::vector<TkwDXFEntity*> frame;
+    // R14 drawings lay their frames out as R2000 ones do.
+    uint8_t* version = converter ? &converter->HeadVarStructPtr()->Version : nullptr;
+    const uint8_t savedVersion = version ? *version : 0;
+    struct Restore {
+        uint8_t* version;
+        uint8_t saved;
+        ~Restore() {
+            if (version) *version = saved;
+        }
+    } restore{version, savedVersion};
+    if (version && *version == acR14) *version = acR2000;
+    const bool result = TkwDXFMText::ParseText(converter, &frame, 0, 2 * Height(), FDimlineColor);
+    TkwDXFBlock* block = OwnBlock();
+    for (TkwDXFEntity* e : frame)
+        if (!block || block->AddEntity(e) < 0) converter->DropObject(e);
+    return result;
+}
+
+void RegisterMTextClasses() {
+    RegisterModelClass<TkwDXFMText>();
+    RegisterModelClass<TkwDXFTolerance>();
+}
+
+}  // namespace ravlin

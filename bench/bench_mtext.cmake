@@ -1,0 +1,1 @@
+set(bench_mtext_DEPS cad_model)

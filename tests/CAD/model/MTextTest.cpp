@@ -1,0 +1,307 @@
+#include "CAD/model/MText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "CAD/base/Boxes.h"
+#include "CAD/base/ShxFontList.h"
+#include "CAD/model/Blocks.h"
+#include "CAD/model/CADIterate.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/ConverterFonts.h"
+#include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/Lines.h"
+#include "CAD/model/ModelClasses.h"
+#include "CAD/model/Polylines.h"
+#include "CAD/model/Text.h"
+#include "CAD/model/TextStyle.h"
+#include "DatabaseFixtures.h"
+#include "tests/CAD/base/ShxWriter.h"
+#include "tests/support/TestFonts.h"
+
+namespace ravlin {
+namespace {
+
+// "A" stands 10 units high on the base line in a box 6 wide and advances 8.
+std::vector<uint8_t> TestFont() {
+    return shxtest::NormalFont({shxtest::Info("txt", 10, 2),
+                                {'A', "", {1, 0xA4, 0x60, 0xAC, 0x68, 2, 0x80, 0}},
+                                {'1', "", {1, 0xA4, 2, 0x80, 0}},
+                                {'2', "", {1, 0xA4, 2, 0x80, 0}},
+                                {'3', "", {1, 0xA4, 2, 0x80, 0}},
+                                {' ', "", {2, 0x80, 0}}});
+}
+
+class MTextLoading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qeltest::PinTestFonts();
+        FreeEntityClassRegistry();
+        RegisterModelClasses();
+        RegisterEntityClass("TkwDXFDimensionStyle", 0, [] {
+            return TkwOwned<>(MakeEntity<testing::StubDimStyle>().release());
+        });
+        dir.Write("txt.shx", TestFont());
+        saved = SHXSettings();
+        SHXSettings().SearchPath = dir.Path().string();
+        SHXSettings().DefaultFont = "txt.shx";
+        SHXSettings().UseCADSupportFolders = false;
+        conv = MakeConverter();
+        style = dynamic_cast<TkwDXFStyle*>(conv->StyleByName("SHX"));
+        style->SetPrimaryFont("txt.shx");
+        style->LoadHooks(conv.get());
+        // What loading makes on first use, made before any count is taken.
+        conv->LayerByName("0");
+        conv->StyleByName("STANDARD");
+    }
+    void TearDown() override {
+        conv.reset();
+        SHXSettings() = saved;
+        FreeEntityClassRegistry();
+    }
+
+    template <class T = TkwDXFMText>
+    T* MText(std::string_view text, double height = 4, uint8_t align = 1) {
+        T* m = conv->MakeObject<T>();
+        m->SetStyle(style);
+        m->SetText(text);
+        m->SetHeight(height);
+        m->SetAlign(align);
+        return m;
+    }
+
+    // The texts and lines of the MText's block.
+    template <class T>
+    std::vector<T*> Children(const TkwDXFMText* m) {
+        std::vector<T*> found;
+        const TkwDXFBlock* block = m->OwnBlock();
+        for (int32_t i = 0; block && i < block->Count(); ++i)
+            if (auto* e = dynamic_cast<T*>(block->GetEntity(i))) found.push_back(e);
+        return found;
+    }
+
+    shxtest::TempFolder dir;
+    TkwSHXSettings saved;
+    TkwConverterRef<TkwDXFConverter> conv;
+    TkwDXFStyle* style = nullptr;
+};
+
+TEST_F(MTextLoading, AttachmentPlacesTheBlock) {
+    // One line "A" at height 4 is 4 high; the rectangle of 10 is wider than the text.
+    struct Case {
+        uint8_t align;
+        TFPoint offset;
+    };
+    const Case cases[] = {{1, {0, 0, 0}},  {2, {5, 0, 0}},  {3, {10, 0, 0}},
+                          {4, {0, -2, 0}}, {5, {5, -2, 0}}, {6, {10, -2, 0}},
+                          {7, {0, -4, 0}}, {8, {5, -4, 0}}, {9, {10, -4, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.align));
+        TkwDXFMText* m = MText("A", 4, c.align);
+        m->SetRectWidth(10);
+        m->SetPoint({100, 50, 0});
+        m->LoadHooks(conv.get());
+        ASSERT_NE(m->OwnBlock(), nullptr);
+        const TFRect b = m->OwnBlock()->Box();
+        EXPECT_NEAR(b.Top - b.Bottom, 4, 1e-9);
+        EXPECT_NEAR(m->OwnBlock()->Offset().X, c.offset.X, 1e-9);
+        EXPECT_NEAR(m->OwnBlock()->Offset().Y, c.offset.Y, 1e-9);
+        // The block's top left corner lies at the insertion point less the offset.
+        EXPECT_NEAR(m->Box().Top, 50 - c.offset.Y + b.Top, 1e-9);
+        EXPECT_NEAR(m->Box().Left, 100 - c.offset.X + b.Left, 1e-9);
+    }
+}
+
+TEST_F(MTextLoading, FormattedTextBecomesRunsAndBars) {
+    TkwDXFMText* m = MText("1\\S1/2;");
+    m->LoadHooks(conv.get());
+    const auto texts = Children<TkwDXFText>(m);
+    ASSERT_EQ(texts.size(), 3u);
+    for (const TkwDXFText* t : texts) {
+        EXPECT_TRUE(t->InsideMText());
+        EXPECT_EQ(t->TextParse(), nullptr);  // the layout record lives only while parsing
+        EXPECT_FALSE(IsBadFRect(t->Box()));
+    }
+    EXPECT_EQ(texts[1]->Text(), "1");
+    EXPECT_TRUE(texts[1]->Font().Style().Contains(fmUnderline));
+    EXPECT_LT(texts[2]->Box().Top, texts[1]->Box().Bottom + 1e-9);
+
+    TkwDXFMText* bar = MText("\\S#3;");
+    bar->LoadHooks(conv.get());
+    EXPECT_EQ(Children<TkwDXFText>(bar).size(), 1u);
+    EXPECT_EQ(Children<TkwDXFLine>(bar).size(), 1u);
+
+    // Nothing but blanks lays nothing out.
+    TkwDXFMText* blank = MText("  ");
+    blank->LoadHooks(conv.get());
+    EXPECT_TRUE(IsBadFRect(blank->Box()));
+}
+
+TEST_F(MTextLoading, HeightZeroTakesTheDrawingTextSize) {
+    conv->HeadVarStructPtr()->TextSize = 2.5;
+    TkwDXFMText* m = MText("A^IA", 0);
+    m->LoadHooks(conv.get());
+    const auto texts = Children<TkwDXFText>(m);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]->Height(), 2.5);
+    EXPECT_FALSE(IsBadFRect(m->Box()));
+    EXPECT_TRUE(std::isfinite(texts[1]->Box().Left));
+    EXPECT_GT(texts[1]->Box().Left, texts[0]->Box().Right);
+}
+
+TEST_F(MTextLoading, DirectionVectorOrAngleTurnsTheBlock) {
+    TkwDXFMText* m = MText("AA");
+    m->SetPoint1({0, 1, 0});
+    m->LoadHooks(conv.get());
+    // Turned a quarter: "AA" (5.6 long, 4 high below its top line) runs up from the
+    // insertion point and hangs to its right.
+    EXPECT_NEAR(m->Box().Left, 0, 1e-9);
+    EXPECT_NEAR(m->Box().Right, 4, 1e-9);
+    EXPECT_NEAR(m->Box().Top, 5.6, 1e-9);
+    // A direction equal to the extrusion is no direction.
+    TkwDXFMText* same = MText("AA");
+    same->SetPoint1({0, 0, 1});
+    same->LoadHooks(conv.get());
+    EXPECT_NEAR(same->Box().Bottom, -4, 1e-9);
+    // A given angle wins over the direction.
+    m->SetAngle(0);
+    EXPECT_FALSE(m->HasPoint1());
+    m->LoadHooks(conv.get());
+    EXPECT_NEAR(m->Box().Bottom, -4, 1e-9);
+}
+
+TEST_F(MTextLoading, RebuildingAndDroppingFreeTheBlockAndItsRuns) {
+    const int32_t before = conv->ObjectsCount();
+    TkwDXFMText* m = MText("A\\PA\\PA");
+    m->LoadHooks(conv.get());
+    const int32_t loaded = conv->ObjectsCount();
+    EXPECT_GT(loaded, before + 3);
+    m->LoadHooks(conv.get());
+    EXPECT_EQ(conv->ObjectsCount(), loaded);
+    TkwDXFBlock* block = m->OwnBlock();
+    conv->DropObject(m);
+    EXPECT_FALSE(conv->Holds(block));
+    EXPECT_EQ(conv->ObjectsCount(), before);
+}
+
+TEST_F(MTextLoading, UnderlineCodesMakeTheTextAnMText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"%%uabc%%u", "\\Labc\\l"},
+        {"%%U abc %%U", "\\L abc \\l"},
+        {"%%oA%%o%%uA", "\\OA\\o\\LA"},
+    };
+    for (auto [given, mtext] : cases) {
+        SCOPED_TRACE(given);
+        const int32_t before = conv->ObjectsCount();
+        auto t = MakeEntity<TkwDXFText>();
+        t->SetStyle(style);
+        t->SetText(given);
+        t->SetHeight(2.5);
+        t->SetPoint({1, 2, 0});
+        t->LoadHooks(conv.get());
+        ASSERT_NE(t->MText(), nullptr);
+        EXPECT_EQ(t->MText()->Text(), mtext);
+        EXPECT_EQ(t->MText()->Align(), TkwDXFMText::AlignTextConversion);
+        EXPECT_EQ(t->Box(), t->MText()->Box());
+        EXPECT_FALSE(IsBadFRect(t->Box()));
+        // A second load rebuilds the MText in place of the first.
+        const int32_t loaded = conv->ObjectsCount();
+        t->LoadHooks(conv.get());
+        EXPECT_EQ(conv->ObjectsCount(), loaded);
+        // Drawing reaches the MText's texts, not the text itself.
+        std::vector<TkwCADEntities> seen;
+        t->IterateFiltered(
+            conv.get(),
+            [&](TkwDXFEntity* e) {
+                seen.push_back(e->EntType());
+                return 0;
+            },
+            nullptr);
+        EXPECT_EQ(seen, std::vector<TkwCADEntities>{ceMText});
+        t.reset();
+        EXPECT_EQ(conv->ObjectsCount(), before);
+    }
+    auto plain = MakeEntity<TkwDXFText>();
+    plain->SetStyle(style);
+    plain->SetText("abc");
+    plain->AfterLoad(conv.get());
+    EXPECT_EQ(plain->MText(), nullptr);
+}
+
+TEST_F(MTextLoading, ToleranceTakesItsDimensionStyle) {
+    auto* dim = dynamic_cast<testing::StubDimStyle*>(conv->DimensionStyleByName("STANDARD"));
+    ASSERT_NE(dim, nullptr);
+    TkwDimStyle props;
+    props.Txt = 0.18;
+    props.Gap = 0.09;
+    dim->SetDimProps(props);
+    dim->SetTextStyle(style);
+
+    auto* tol = conv->MakeObject<TkwDXFTolerance>();
+    tol->SetText("A%%vA");
+    tol->LoadHooks(conv.get());
+    EXPECT_EQ(tol->DimStyle(), dim);
+    EXPECT_EQ(tol->Style(), style);
+    EXPECT_DOUBLE_EQ(tol->Height(), 0.18);
+    EXPECT_DOUBLE_EQ(tol->GAP(), 0.09);
+    // Two cells: one separator and one frame, in the dimension line colour.
+    const auto frames = Children<TkwDXFPolyline>(tol);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0]->ColorCAD(), ByLayerColorCAD());
+    EXPECT_EQ(Children<TkwDXFLine>(tol).size(), 1u);
+    const TFRect single = tol->Box();
+    ASSERT_FALSE(IsBadFRect(single));
+    EXPECT_DOUBLE_EQ(tol->GetBasePoint().Y, tol->OwnBlock()->Offset().Y - 0.18);
+
+    // The overall scale doubles the frame and raises it by twice the height.
+    tol->SetDimScaleOverall(2);
+    tol->LoadHooks(conv.get());
+    const TFRect doubled = tol->Box();
+    EXPECT_NEAR(doubled.Right - doubled.Left, 2 * (single.Right - single.Left), 1e-9);
+    EXPECT_NEAR(doubled.Top - doubled.Bottom, 2 * (single.Top - single.Bottom), 1e-9);
+    EXPECT_DOUBLE_EQ(tol->GetBasePoint().Y, tol->OwnBlock()->Offset().Y - 2 * 0.18);
+    EXPECT_EQ(tol->Scale(), (TFPoint{1, 1, 1}));
+
+    // A gap next to 0 is no override.
+    tol->SetGAP(0.5);
+    EXPECT_DOUBLE_EQ(tol->GAP(), 0.5);
+    tol->SetGAP(0.0000005);
+    EXPECT_FALSE(tol->HasGAP());
+    EXPECT_DOUBLE_EQ(tol->GAP(), 0.09);
+}
+
+TEST_F(MTextLoading, ToleranceScaleOfZeroReadsAsOne) {
+    auto* dim = dynamic_cast<testing::StubDimStyle*>(conv->DimensionStyleByName("STANDARD"));
+    ASSERT_NE(dim, nullptr);
+    TkwDimStyle props;
+    props.Txt = 1;
+    dim->SetDimProps(props);
+    auto* tol = conv->MakeObject<TkwDXFTolerance>();
+    tol->SetText("A");
+    tol->LoadHooks(conv.get());
+    EXPECT_EQ(tol->ScaleFactor(), 1);
+    EXPECT_FALSE(IsBadFRect(tol->Box()));
+    tol->SetDimScaleOverall(0);
+    EXPECT_EQ(tol->ScaleFactor(), 1);
+}
+
+TEST_F(MTextLoading, ToleranceExtendedDataCarriesItsOverrides) {
+    auto* tol = conv->MakeObject<TkwDXFTolerance>();
+    tol->SetHeight(2.5);
+    tol->SetDimScaleOverall(2);
+    TkwCADExtendedData data;
+    EXPECT_TRUE(tol->GetExtData(data, "ACAD"));
+    // No text style of a handle: no 340 pair.
+    std::vector<int32_t> codes;
+    for (int32_t i = 0; i < data.DataCount(); ++i) codes.push_back(data.GetDataCode(i));
+    EXPECT_EQ(codes,
+              (std::vector<int32_t>{1001, 1000, 1002, 1070, 1070, 1070, 1040, 1070, 1040, 1002}));
+    TkwCADExtendedData other;
+    EXPECT_FALSE(tol->GetExtData(other, "OTHER") && other.DataCount() > 0 &&
+                 other.Item(0).Bytes == "ACAD");
+}
+
+}  // namespace
+}  // namespace ravlin
