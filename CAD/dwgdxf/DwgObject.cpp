@@ -12,7 +12,9 @@
 #include "CAD/dwgdxf/DwgPolylines.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/dwgdxf/DwgTables.h"
+#include "CAD/dwgdxf/DwgTexts.h"
 #include "CAD/model/AppIDs.h"
+#include "CAD/model/Attributes.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Circles.h"
@@ -23,9 +25,11 @@
 #include "CAD/model/Layouts.h"
 #include "CAD/model/LineType.h"
 #include "CAD/model/Lines.h"
+#include "CAD/model/MText.h"
 #include "CAD/model/PlotSettings.h"
 #include "CAD/model/Polylines.h"
 #include "CAD/model/Rays.h"
+#include "CAD/model/Shape.h"
 #include "CAD/model/Solids.h"
 #include "CAD/model/SortEntsTable.h"
 #include "CAD/model/Splines.h"
@@ -69,6 +73,9 @@ TdwgObjectClasses BuiltInObjectClasses() {
     // A block comes with its record, as the drawing keeps blocks.
     t[4] = {DwgClassOf<TdwgBlock, TkwDXFBlock>().Decoder,
             []() -> TkwOwned<> { return MakeBlock(); }};
+    t[1] = DwgClassOf<TdwgText, TkwDXFText>();
+    t[2] = DwgClassOf<TdwgAttrib, TkwDXFAttrib>();
+    t[3] = DwgClassOf<TdwgAttdef, TkwDXFAttdef>();
     t[7] = DwgClassOf<TdwgInsert, TkwDXFInsert>();
     t[8] = DwgClassOf<TdwgMInsert, TkwCADMInsert>();
     t[10] = DwgClassOf<TdwgVertex2D, TkwDXFVertex>();
@@ -87,12 +94,14 @@ TdwgObjectClasses BuiltInObjectClasses() {
     t[30] = DwgClassOf<TdwgPolyMesh, TkwDXFPolyline>();
     t[31] = DwgClassOf<TdwgSolid, TkwDXFSolid>();
     t[32] = DwgClassOf<TdwgTrace, TkwDXFTrace>();
+    t[33] = DwgClassOf<TdwgShape, TkwDXFShape>();
     t[35] = DwgClassOf<TdwgEllipse, TkwDXFEllipse>();
     t[36] = DwgClassOf<TdwgSpline, TkwDXFSpline>();
     t[40] = DwgClassOf<TdwgRay, TkwDXFRay>();
     t[41] = DwgClassOf<TdwgXLine, TkwDXFXline>();
     t[77] = DwgClassOf<TdwgLWPline, TkwDXFLWPolyline>();
     // Tables and named objects; the block-record control (48) is read by the reader's own.
+    t[46] = DwgClassOf<TdwgTolerance, TkwDXFTolerance>();
     t[42] = DwgClassOf<TdwgDictionary, TkwDXFDictionary>();
     t[49] = DwgClassOf<TdwgBlockRecord, TkwDXFBlockRecord>();
     t[50] = DwgClassOf<TdwgLayerControl, TkwDXFTable>();

@@ -14,7 +14,9 @@
 #include "CAD/dwgdxf/DxfPolylines.h"
 #include "CAD/dwgdxf/DxfSections.h"
 #include "CAD/dwgdxf/DxfTables.h"
+#include "CAD/dwgdxf/DxfTexts.h"
 #include "CAD/model/AppIDs.h"
+#include "CAD/model/Attributes.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/DictionaryVariables.h"
@@ -25,10 +27,12 @@
 #include "CAD/model/Layer.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/LineType.h"
+#include "CAD/model/MText.h"
 #include "CAD/model/PlotSettings.h"
 #include "CAD/model/Polylines.h"
 #include "CAD/model/Rays.h"
 #include "CAD/model/Sections.h"
+#include "CAD/model/Shape.h"
 #include "CAD/model/Solids.h"
 #include "CAD/model/SortEntsTable.h"
 #include "CAD/model/SpatialFilters.h"
@@ -93,6 +97,12 @@ const TdxfNameRow kRows[] = {
     {"VERTEX", Model<TkwDXFVertex>, Reader<TdxfVertex>},
     {"SPLINE", Model<TkwDXFSpline>, Reader<TdxfSpline>},
     {"HELIX", Model<TkwCADHelix>, Reader<TdxfHelix>},
+    {"TEXT", Model<TkwDXFText>, Reader<TdxfText>},
+    {"ATTDEF", Model<TkwDXFAttdef>, Reader<TdxfAttdef>},
+    {"ATTRIB", Model<TkwDXFAttrib>, Reader<TdxfAttdef>},
+    {"MTEXT", Model<TkwDXFMText>, Reader<TdxfMText>},
+    {"SHAPE", Model<TkwDXFShape>, Reader<TdxfShape>},
+    {"TOLERANCE", Model<TkwDXFTolerance>, Reader<TdxfTolerance>},
     {"DICTIONARY", Model<TkwDXFDictionary>, Reader<TdxfDictionary>},
     {"DICTIONARYVAR", Model<TkwDXFDictionaryVar>, Reader<TdxfDictionaryVar>},
     {"XRECORD", Model<TkwDXFXRecord>, Reader<TdxfXRecord>},

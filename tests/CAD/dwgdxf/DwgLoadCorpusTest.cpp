@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,15 @@
 #include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/model/Attributes.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
+#include "CAD/model/MText.h"
 #include "CAD/model/ModelClasses.h"
+#include "CAD/model/Shape.h"
+#include "CAD/model/Text.h"
 #include "CAD/model/TextStyle.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
@@ -34,8 +39,8 @@ namespace {
 
 // The entity kinds whose counts a DWG load gives, as the DXF files name them.
 const std::vector<std::string> kCheckedKinds = {
-    "3DFACE", "ARC",      "CIRCLE", "ELLIPSE", "INSERT", "LINE",  "LWPOLYLINE",
-    "POINT",  "POLYLINE", "RAY",    "SOLID",   "SPLINE", "XLINE",
+    "3DFACE",   "ARC", "CIRCLE", "ELLIPSE", "INSERT", "LINE", "LWPOLYLINE", "POINT",
+    "POLYLINE", "RAY", "SHAPE",  "SOLID",   "SPLINE", "TEXT", "TOLERANCE",  "XLINE",
 };
 
 struct LayerRow {
@@ -277,7 +282,9 @@ InsertWeights InsertLineWeights(const TkwDXFConverter& conv) {
         const TkwDXFEntity* block = blocks->GetEntity(i);
         for (int32_t j = 0; j < block->Count(); ++j) {
             const TkwDXFEntity* e = block->GetEntity(j);
-            if (!e || !e->IsInsert()) continue;
+            // Formatted texts and tolerances are inserts of their own blocks: not counted.
+            if (!e || !e->IsInsert() || e->EntType() == ceMText || e->EntType() == ceTolerance)
+                continue;
             if (e->LineWeight() == fLineWeightByLayer)
                 ++read.ByLayer;
             else
@@ -388,6 +395,70 @@ TEST(DwgLoadCorpus, LineTypeTextElementsKeepTheirText) {
     if (withText == 0)
         GTEST_SKIP() << "no line type with a text element in a DWG with a DXF twin in "
                      << qeltest::CorpusFolder();
+}
+
+// The single-line texts, shapes and tolerances of a space, each as a line of its kind, string,
+// height, rotation, alignment and style.
+std::multiset<std::string> TextLines(const TkwDXFEntity* block) {
+    std::multiset<std::string> lines;
+    const auto num = [](double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.6f", std::fabs(v) < 5e-7 ? 0.0 : v);
+        return std::string(buf);
+    };
+    for (int32_t i = 0; block && i < block->Count(); ++i) {
+        const TkwDXFEntity* e = block->GetEntity(i);
+        if (!e) continue;
+        std::vector<std::string> parts{e->EntName().substr(0, e->EntName().find(' '))};
+        if (auto* t = dynamic_cast<const TkwDXFTolerance*>(e)) {
+            parts.insert(parts.end(), {"[" + t->Text() + "]", num(t->Height()), num(t->Point().X),
+                                       num(t->Point().Y)});
+        } else if (dynamic_cast<const TkwDXFShape*>(e)) {
+            // A DXF shape names its shape, a DWG one its shape file.
+            auto* x = static_cast<const TkwDXFText*>(e);
+            parts.insert(parts.end(), {num(x->Height()), num(x->Rotation()), num(x->Point().X),
+                                       num(x->Point().Y)});
+        } else if (auto* x = dynamic_cast<const TkwDXFText*>(e);
+                   x && !dynamic_cast<const TkwDXFAttdef*>(e)) {
+            parts.insert(parts.end(), {"[" + x->Text() + "]", num(x->Height()), num(x->Rotation()),
+                                       std::to_string(x->HAlign()), std::to_string(x->VAlign()),
+                                       x->Style() ? Upper(x->Style()->Name()) : "-",
+                                       num(x->Point().X), num(x->Point().Y)});
+        } else {
+            continue;
+        }
+        std::string line;
+        for (const std::string& p : parts) line.append(p).append(" ");
+        lines.insert(line);
+    }
+    return lines;
+}
+
+// Every text, shape and tolerance of a DWG is its DXF twin's, in both spaces.
+TEST(DwgLoadCorpus, TextsMatchTheirDxfTwin) {
+    const auto files = qeltest::CorpusFiles(".dwg");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    RegisterModelClasses();
+    int compared = 0;
+    for (const fs::path& path : files) {
+        const fs::path twinPath = qeltest::DxfTwinOf(path, true);
+        if (twinPath.empty() || qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
+        SCOPED_TRACE(path.filename().string());
+        TkwConverterRef<TkwDWGConverter> conv;
+        TkwConverterRef<> dxf;
+        LoadTwins(path, twinPath, conv, dxf);
+        for (int32_t layout : {0, 1}) {
+            auto* a = dynamic_cast<IkwLayoutLink*>(conv->GetLayout(layout));
+            auto* b = dynamic_cast<IkwLayoutLink*>(dxf->GetLayout(layout));
+            const auto read = TextLines(a ? a->AssignedPaperSpaceBlock() : nullptr);
+            const auto twin = TextLines(b ? b->AssignedPaperSpaceBlock() : nullptr);
+            compared += int(twin.size());
+            for (const std::string& t : twin) EXPECT_EQ(read.count(t), twin.count(t)) << t;
+            for (const std::string& t : read)
+                EXPECT_EQ(twin.count(t), read.count(t)) << "not in the twin: " << t;
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no texts in the DXF twins of the corpus drawings";
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ const std::vector<TCheckedKind> kCheckedKinds = {
     {"RAY", {"TkwDXFRay"}},           {"SOLID", {"TkwDXFSolid"}},
     {"SPLINE", {"TkwDXFSpline"}},     {"TRACE", {"TkwDXFTrace"}},
     {"VIEWPORT", {"TkwDXFViewport"}}, {"XLINE", {"TkwDXFXline"}},
+    {"TEXT", {"TkwDXFText"}},         {"MTEXT", {"TkwDXFMText"}},
+    {"SHAPE", {"TkwDXFShape"}},       {"TOLERANCE", {"TkwDXFTolerance"}},
 };
 
 // The counted tables and what the drawing holds of each.

@@ -1,0 +1,344 @@
+#include "CAD/dwgdxf/DwgTexts.h"
+
+#include <algorithm>
+
+#include "CAD/base/Angles.h"
+#include "CAD/base/TextCompare.h"
+#include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/model/Attributes.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/EntryLinks.h"
+#include "CAD/model/MText.h"
+#include "CAD/model/Shape.h"
+#include "CAD/model/Text.h"
+#include "CAD/model/TextStyle.h"
+
+namespace ravlin {
+
+namespace {
+
+// The data flags of R2000 and later: a set bit means the field is stored.
+enum : int32_t {
+    kHasElevation = 1,
+    kHasAlignment = 2,
+    kHasOblique = 4,
+    kHasRotation = 8,
+    kHasWidth = 16,
+    kHasGeneration = 32,
+    kHasHAlign = 64,
+    kHasVAlign = 128,
+};
+
+float Degrees(double radians) {
+    return static_cast<float>(RadiansToDegrees(radians));
+}
+
+// The hyperlink block with its application named, as the entities read it.
+void ApplyHyperLink(TkwDXFEntity* entity, const TkwCADExtendedData& data) {
+    if (!entity) return;
+    TkwCADExtendedData link;
+    link.AddString(1001, "PE_URL");
+    for (int32_t i = 1; i < data.DataCount(); ++i)
+        if (data.Item(i).EType == edtString) link.AddString(data.Item(i).ECode, data.Item(i).Bytes);
+    entity->SetExtDataHyperLink(link);
+}
+
+// Texts keep their control sequences as written.
+std::unique_ptr<TdwgStringReader> PlainStrings(const TdwgReader* reader, TkwBitCursor* cursor,
+                                               TkwDWGVersion version) {
+    return MakeDwgStringReader(version, cursor, reader ? reader->CodePage() : 0, false);
+}
+
+}  // namespace
+
+// ---- TEXT ----
+
+bool TdwgText::CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHandle) {
+    if (TdwgEntity::CheckAnnotativeEED(data, appHandle)) return true;
+    if (FReader && FReader->IsURLAppID(appHandle)) ApplyHyperLink(Entity(), data);
+    return false;
+}
+
+std::unique_ptr<TdwgStringReader> TdwgText::CreateStringReader(TkwBitCursor* cursor,
+                                                               TkwDWGVersion version) {
+    return PlainStrings(FReader, cursor, version);
+}
+
+void TdwgText::ReadEntityData(TkwBitCursor& c) {
+    const TkwDWGVersion v = Version();
+    if (v <= acR14) {
+        const double elevation = DwgReadBD(c);
+        DwgRead2RDWithZ(c, FPoint, elevation);
+        DwgRead2RDWithZ(c, FPoint1, elevation);
+        DwgRead3BD(c, FExtrusion);
+        DwgReadBD(c);  // thickness
+        FObliqueAngle = Degrees(DwgReadBD(c));
+        FRotation = Degrees(DwgReadBD(c));
+        FHeight = DwgReadBD(c);
+        FScale = DwgReadBD(c);
+        ReadText(FText);
+        FGeneration = static_cast<uint8_t>(DwgReadBS(c));
+        FHAlign = static_cast<uint8_t>(DwgReadBS(c));
+        FVAlign = static_cast<uint8_t>(DwgReadBS(c));
+        return;
+    }
+    FDataFlags = ~int32_t(DwgReadRC(c)) & 0xFF;
+    const double elevation = (FDataFlags & kHasElevation) ? DwgReadRD(c) : 0;
+    DwgRead2RDWithZ(c, FPoint, elevation);
+    if (FDataFlags & kHasAlignment) {
+        FPoint1.X = DwgReadDD(c, FPoint.X);
+        FPoint1.Y = DwgReadDD(c, FPoint.Y);
+        FPoint1.Z = elevation;
+    }
+    DwgReadBE(c, v, FExtrusion);
+    DwgReadBT(c, v);
+    if (FDataFlags & kHasOblique) FObliqueAngle = Degrees(DwgReadRD(c));
+    if (FDataFlags & kHasRotation) FRotation = Degrees(DwgReadRD(c));
+    FHeight = DwgReadRD(c);
+    if (FDataFlags & kHasWidth) FScale = DwgReadRD(c);
+    ReadText(FText);
+    if (FDataFlags & kHasGeneration) FGeneration = static_cast<uint8_t>(DwgReadBS(c));
+    if (FDataFlags & kHasHAlign) FHAlign = static_cast<uint8_t>(DwgReadBS(c));
+    if (FDataFlags & kHasVAlign) FVAlign = static_cast<uint8_t>(DwgReadBS(c));
+}
+
+void TdwgText::ReadData(TkwBitCursor& c) {
+    TdwgEntity::ReadData(c);
+    if (!FCorrectData) return;
+    FStyle = ReadHandleRef();
+}
+
+void TdwgText::Finish(TdwgReader* reader) {
+    TdwgEntity::Finish(reader);
+    auto* e = dynamic_cast<TkwDXFText*>(Entity());
+    if (!e) return;
+    // Quietly: the values read below are the text's own.
+    e->SetStyleQuiet(dynamic_cast<TkwDXFStyle*>(DwgHeldEntry(reader->FindObject(FStyle))));
+    e->SetPoint(FPoint);
+    e->SetPoint1(FPoint1);
+    e->SetExtrusion(FExtrusion);
+    e->SetObliqueAngle(FObliqueAngle);
+    e->SetRotation(FRotation);
+    e->SetHeight(FHeight);
+    e->SetScale(FScale);
+    e->SetGeneration(FGeneration);
+    e->SetHAlign(FHAlign);
+    e->SetVAlign(FVAlign);
+    ApplyText();
+}
+
+void TdwgText::ApplyText() {
+    if (auto* e = dynamic_cast<TkwDXFText*>(Entity())) e->SetText(FText);
+}
+
+// ---- ATTDEF, ATTRIB ----
+
+void TdwgAttdef::ReadEntityData(TkwBitCursor& c) {
+    TdwgText::ReadEntityData(c);
+    const TkwDWGVersion v = Version();
+    if (v >= acR2010) DwgReadRC(c);  // version
+    // The kind of a multi-line attribute, whose own data is not read.
+    if (v >= acR2018) DwgReadRC(c);
+    ReadText(FTag);
+    DwgReadBS(c);  // field length
+    FFlags = DwgReadRC(c);
+    if (v >= acR2007) FLockPosition = DwgReadB(c) != 0;
+    ReadPrompt(c);
+}
+
+void TdwgAttdef::ReadPrompt(TkwBitCursor& c) {
+    if (Version() >= acR2010) DwgReadRC(c);  // version
+    std::string prompt;
+    ReadText(prompt);
+}
+
+void TdwgAttdef::Finish(TdwgReader* reader) {
+    if (auto* e = dynamic_cast<TkwDXFAttdef*>(Entity())) {
+        e->SetFlags(FFlags);
+        e->SetLockPosition(FLockPosition);
+    }
+    TdwgText::Finish(reader);
+}
+
+void TdwgAttdef::ApplyText() {
+    auto* e = dynamic_cast<TkwDXFAttdef*>(Entity());
+    if (!e) return;
+    e->SetTag(FTag);
+    e->SetValue(FText);
+}
+
+// ---- SHAPE ----
+
+void TdwgShape::ReadEntityData(TkwBitCursor& c) {
+    DwgRead3BD(c, FPoint);
+    FHeight = DwgReadBD(c);
+    FRotation = Degrees(DwgReadBD(c));
+    FScale = DwgReadBD(c);
+    FObliqueAngle = Degrees(DwgReadBD(c));
+    DwgReadBD(c);  // thickness
+    FShapeNumber = DwgReadBS(c);
+    DwgRead3BD(c, FExtrusion);
+}
+
+void TdwgShape::Finish(TdwgReader* reader) {
+    TdwgText::Finish(reader);
+    if (auto* e = dynamic_cast<TkwDXFShape*>(Entity()))
+        e->SetShapeNumber(static_cast<uint16_t>(FShapeNumber & 0xFFFF));
+}
+
+// ---- TOLERANCE ----
+
+namespace {
+
+bool LessNoCase(std::string_view a, std::string_view b) {
+    return CompareStrings(a, b, false) < 0;
+}
+
+// The overrides a tolerance takes, each written through its own setter.
+struct TdwgOverrideSetter {
+    std::string_view Name;
+    void (*Set)(TkwDXFTolerance&, const TdwgOverrideValue&);
+};
+
+const TdwgOverrideSetter kOverrideSetters[] = {
+    {"DimlineColor",
+     [](TkwDXFTolerance& t, const TdwgOverrideValue& v) {
+         if (auto* c = std::get_if<TkwColorCAD>(&v)) t.SetDimlineColor(*c);
+     }},
+    {"DimScaleOverall",
+     [](TkwDXFTolerance& t, const TdwgOverrideValue& v) {
+         if (auto* d = std::get_if<double>(&v)) t.SetDimScaleOverall(static_cast<float>(*d));
+     }},
+    {"GAP",
+     [](TkwDXFTolerance& t, const TdwgOverrideValue& v) {
+         if (auto* d = std::get_if<double>(&v)) t.SetGAP(*d);
+     }},
+    {"Height",
+     [](TkwDXFTolerance& t, const TdwgOverrideValue& v) {
+         if (auto* d = std::get_if<double>(&v)) t.SetHeight(*d);
+     }},
+};
+
+// Tabs and line breaks as the formatted text writes them; one closing NUL goes.
+std::string ToleranceText(std::string s) {
+    if (!s.empty() && s.back() == '\0') s.pop_back();
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\t') {
+            out += "^I";
+        } else if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+            out += "\\P";
+            ++i;
+        } else if (s[i] == '\n') {
+            out += "^J";
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+const TdwgOverrideValue* TdwgTolerance::GetOverride(std::string_view name) const {
+    auto it =
+        std::lower_bound(FOverrideProps.begin(), FOverrideProps.end(), name,
+                         [](const auto& p, std::string_view n) { return LessNoCase(p.first, n); });
+    if (it == FOverrideProps.end() || !IsEqualText(it->first, name)) return nullptr;
+    return &it->second;
+}
+
+void TdwgTolerance::SetOverride(std::string_view name, TdwgOverrideValue value) {
+    auto it =
+        std::lower_bound(FOverrideProps.begin(), FOverrideProps.end(), name,
+                         [](const auto& p, std::string_view n) { return LessNoCase(p.first, n); });
+    if (it != FOverrideProps.end() && IsEqualText(it->first, name))
+        it->second = std::move(value);
+    else
+        FOverrideProps.insert(it, {std::string(name), std::move(value)});
+}
+
+bool TdwgTolerance::CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHandle) {
+    if (TdwgEntity::CheckAnnotativeEED(data, appHandle)) return true;
+    if (data.DataCount() == 0 || !FReader || !FReader->IsACADAppID(appHandle)) return false;
+    // Group codes and values alternate; each brace starts the alternation again.
+    bool isCode = true;
+    int32_t code = -1;
+    for (int32_t i = 1; i < data.DataCount(); ++i) {
+        const TkwExtData& d = data.Item(i);
+        if (d.EType == edtByte) {
+            isCode = true;
+            if (d.Byte == 1) break;
+            continue;
+        }
+        if (isCode) {
+            code = d.EType == edtInt16 ? d.Int16 : -1;
+            isCode = false;
+            continue;
+        }
+        isCode = true;
+        if (code == 176 && d.EType == edtInt16)
+            SetOverride("DimlineColor", TkwColorCAD{acIndexColor, uint32_t(uint16_t(d.Int16)), {}});
+        else if (d.EType == edtDouble && code == 40)
+            SetOverride("DimScaleOverall", d.Double);
+        else if (d.EType == edtDouble && code == 140)
+            SetOverride("Height", d.Double);
+        else if (d.EType == edtDouble && code == 147)
+            SetOverride("GAP", d.Double);
+    }
+    return true;
+}
+
+std::unique_ptr<TdwgStringReader> TdwgTolerance::CreateStringReader(TkwBitCursor* cursor,
+                                                                    TkwDWGVersion version) {
+    return PlainStrings(FReader, cursor, version);
+}
+
+void TdwgTolerance::ReadEntityData(TkwBitCursor& c) {
+    auto& e = EntityAs<TkwDXFTolerance>();
+    if (Version() <= acR14) {
+        DwgReadBS(c);
+        FHeightR13 = DwgReadBD(c);
+        FGAPR13 = DwgReadBD(c);
+    }
+    TFPoint p;
+    DwgRead3BD(c, p);
+    e.SetPoint(p);
+    DwgRead3BD(c, p);
+    e.SetPoint1(p);
+    DwgRead3BD(c, p);
+    e.SetExtrusion(p);
+    std::string text;
+    ReadText(text);
+    e.SetText(ToleranceText(std::move(text)));
+}
+
+void TdwgTolerance::ReadData(TkwBitCursor& c) {
+    TdwgEntity::ReadData(c);
+    if (!FCorrectData) return;
+    FDimStyle = ReadHandleRef();
+}
+
+void TdwgTolerance::Finish(TdwgReader* reader) {
+    TdwgEntity::Finish(reader);
+    auto* e = dynamic_cast<TkwDXFTolerance*>(Entity());
+    if (!e) return;
+    TkwDXFEntity* dimStyle = DwgHeldEntry(reader->FindObject(FDimStyle));
+    auto* link = dynamic_cast<const IkwDimStyleLink*>(dimStyle);
+    if (link) e->SetDimStyle(dimStyle);
+    double scale = link ? link->DimProps().Scale : 1;
+    if (const TdwgOverrideValue* v = GetOverride("DimScaleOverall"))
+        if (auto* d = std::get_if<double>(v)) scale = *d;
+    // A scale of 0, from the style or the override, stands for 1 as the frame reads it.
+    if (scale == 0) scale = 1;
+    if (Version() <= acR14) {
+        if (FGAPR13 != 0) SetOverride("GAP", FGAPR13 / scale);
+        if (FHeightR13 != 0) SetOverride("Height", FHeightR13 / scale);
+    }
+    for (const auto& [name, value] : FOverrideProps)
+        for (const TdwgOverrideSetter& setter : kOverrideSetters)
+            if (IsEqualText(setter.Name, name)) setter.Set(*e, value);
+}
+
+}  // namespace ravlin
