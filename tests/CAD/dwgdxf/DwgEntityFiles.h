@@ -79,13 +79,14 @@ struct EntitySpec {
     using Writer = std::function<void(TkwDWGBits&, TkwDWGVersion)>;
     // Not an aggregate, so that a case may leave out the fields it does not need.
     EntitySpec(int32_t type = 19, uint64_t handle = 0, EntityCommon common = {}, Writer fields = {},
-               Writer handles = {}, std::function<void(TkwDWGBits&)> eed = {})
+               Writer handles = {}, std::function<void(TkwDWGBits&)> eed = {}, Writer strings = {})
         : Type(type),
           Handle(handle),
           Common(common),
           Fields(std::move(fields)),
           Handles(std::move(handles)),
-          EED(std::move(eed)) {}
+          EED(std::move(eed)),
+          Strings(std::move(strings)) {}
 
     int32_t Type;
     uint64_t Handle;
@@ -93,10 +94,11 @@ struct EntitySpec {
     Writer Fields;                         // the type's own data
     Writer Handles;                        // every handle of the object
     std::function<void(TkwDWGBits&)> EED;  // the blocks and the closing 0; default: none
+    Writer Strings;                        // R2007 and later: the string stream; default: none
 };
 
-// One object record of version V: the head of that version, the data, an empty string stream
-// from R2007, then the handles.
+// One object record of version V: the head of that version, the data, the string stream from
+// R2007 (empty unless given), then the handles.
 inline Bytes EntityRecord(TkwDWGVersion v, const EntitySpec& s) {
     TkwDWGBits head;  // type, R2000-R2007 size, handle, no extended data
     const auto data = [&](uint32_t size) {
@@ -121,13 +123,24 @@ inline Bytes EntityRecord(TkwDWGVersion v, const EntitySpec& s) {
     const bool sized = v >= acR2000 && v <= acR2007;
     const uint64_t before = uint64_t(type.BitSize() + (sized ? 32 : 0) + handleAndEED.BitSize());
     const auto probe = data(0);
-    const uint64_t dataEnd = before + uint64_t(probe->BitSize()) + (v >= acR2007 ? 1 : 0);
+    // The texts, their size in bits and the flag that says they are there.
+    TkwDWGBits strings;
+    if (s.Strings && v >= acR2007) s.Strings(strings, v);
+    const uint64_t stringBits = uint64_t(strings.BitSize());
+    const uint64_t tail = v < acR2007 ? 0 : stringBits > 0 ? stringBits + 17 : 1;
+    const uint64_t dataEnd = before + uint64_t(probe->BitSize()) + tail;
     TkwDWGBits b;
     AppendBits(b, type);
     if (sized) b.WriteRL(uint32_t(dataEnd));
     AppendBits(b, handleAndEED);
     AppendBits(b, *data(v <= acR14 ? uint32_t(dataEnd) : 0));
-    if (v >= acR2007) b.WriteBit(false);  // no string stream
+    if (v >= acR2007 && stringBits > 0) {
+        AppendBits(b, strings);
+        b.WriteRS(uint16_t(stringBits));
+        b.WriteBit(true);
+    } else if (v >= acR2007) {
+        b.WriteBit(false);  // no string stream
+    }
     if (s.Handles) s.Handles(b, v);
     TkwDWGBits rec;
     rec.WriteMS(b.Size());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CAD/base/Boxes.h"
 #include "CAD/base/Colors.h"
 #include "CAD/base/Constants.h"
 #include "CAD/dwgdxf/DwgLoad.h"
@@ -20,6 +21,7 @@
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/ConverterFonts.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
@@ -441,7 +443,7 @@ TEST(DwgLoadCorpus, TextsMatchTheirDxfTwin) {
     RegisterModelClasses();
     int compared = 0;
     for (const fs::path& path : files) {
-        const fs::path twinPath = qeltest::DxfTwinOf(path, true);
+        const fs::path twinPath = qeltest::DxfTwinOf(path);
         if (twinPath.empty() || qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
         SCOPED_TRACE(path.filename().string());
         TkwConverterRef<TkwDWGConverter> conv;
@@ -459,6 +461,40 @@ TEST(DwgLoadCorpus, TextsMatchTheirDxfTwin) {
         }
     }
     if (compared == 0) GTEST_SKIP() << "no texts in the DXF twins of the corpus drawings";
+}
+
+// With the corpus folder on the SHX search path, the samples' shape finds its shape in the
+// shape file its unnamed style names (test_shape.shx, by a path of the machine that wrote it).
+TEST(DwgLoadCorpus, ShapesFindTheirShapeFile) {
+    const fs::path folder = qeltest::CorpusFolder() / "acadsharp";
+    const auto files = qeltest::CorpusFiles(".dwg");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    if (!fs::exists(folder / "test_shape.shx")) GTEST_SKIP() << "no test_shape.shx in " << folder;
+    RegisterModelClasses();
+    const TkwSHXSettings saved = SHXSettings();
+    SHXSettings().SearchPath = folder.string();
+    SHXSettings().UseCADSupportFolders = false;
+    int found = 0;
+    for (const fs::path& path : files) {
+        if (path.filename().string().rfind("sample_AC10", 0) != 0 ||
+            qeltest::DwgBeforeR13(qeltest::DwgVersionText(path)))
+            continue;
+        SCOPED_TRACE(path.filename().string());
+        auto conv = MakeConverter<TkwDWGConverter>();
+        LoadDwg(*conv, platform::ReadFileBytes(path));
+        const TkwDXFEntity* model = conv->ModelSpaceBlock();
+        ASSERT_NE(model, nullptr);
+        for (int32_t i = 0; i < model->Count(); ++i) {
+            auto* shape = dynamic_cast<const TkwDXFShape*>(model->GetEntity(i));
+            if (!shape) continue;
+            EXPECT_EQ(shape->ShapeName(), "MY-SHAPE");
+            EXPECT_NE(shape->ShapeNumber(), 0);
+            EXPECT_FALSE(IsBadFRect(shape->Box()));
+            ++found;
+        }
+    }
+    SHXSettings() = saved;
+    if (found == 0) GTEST_SKIP() << "no shapes in the sample drawings";
 }
 
 }  // namespace

@@ -267,4 +267,46 @@ TEST(DwgTexts, TextStringsAreReadAsWrittenInEachVersion) {
     }
 }
 
+// UTF-16 texts of the string stream: a BS length, then the characters.
+void WriteWide(TkwDWGBits& b, std::u16string_view s) {
+    b.WriteBS(int32_t(s.size()));
+    for (char16_t ch : s) b.WriteRS(uint16_t(ch));
+}
+
+TEST(DwgTexts, R2018AttributesSkipTheirKindAndReadTextsAsUtf16) {
+    const Bytes file = ReadFile(
+        acR2018, {EntitySpec{2,
+                             0x100,
+                             {},
+                             [](TkwDWGBits& b, TkwDWGVersion) {
+                                 b.WriteRC(uint8_t(0xFF));  // only the fields that are always there
+                                 b.WriteRD(1);
+                                 b.WriteRD(2);
+                                 b.WriteBit(true);  // extrusion 0, 0, 1
+                                 b.WriteBit(true);  // thickness 0
+                                 b.WriteRD(2.5);
+                                 b.WriteRC(uint8_t(0));  // version
+                                 b.WriteRC(uint8_t(1));  // attribute kind: single line
+                                 b.WriteBS(0);           // field length
+                                 b.WriteRC(uint8_t(8));  // flags
+                                 b.WriteBit(true);       // lock position
+                             },
+                             LayerAndStyle,
+                             {},
+                             [](TkwDWGBits& b, TkwDWGVersion) {
+                                 WriteWide(b, u"\Pé");
+                                 WriteWide(b, u"TAG");
+                             }}});
+    EntityReader reader(nullptr, file);
+    reader.ReadAs(acR2018);
+    EXPECT_EQ(reader.StoredError(), "");
+    auto* a = reader.Object<TkwDXFAttrib>(0x100);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Value(), "\\P\u00E9");
+    EXPECT_EQ(a->Tag(), "TAG");
+    EXPECT_TRUE(a->Preset());
+    EXPECT_TRUE(a->LockPosition());
+    EXPECT_EQ(a->Height(), 2.5);
+}
+
 }  // namespace
