@@ -102,7 +102,8 @@ DxfTwin ReadTwin(const std::vector<uint8_t>& bytes) {
         if (entry == "STYLE") {
             // The styles of shape files have no name; the DWG reader numbers them.
             if (r.Code() == 2) {
-                style = value.empty() ? "\x01" + std::to_string(nameless++) : Upper(value);
+                style = value.empty() ? std::string("\x01").append(std::to_string(nameless++))
+                                      : Upper(value);
                 twin.Styles[style];
             }
             if (r.Code() == 3 && !style.empty()) twin.Styles[style].Font = Lower(value);

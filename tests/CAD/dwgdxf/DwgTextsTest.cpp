@@ -294,7 +294,7 @@ TEST(DwgTexts, R2018AttributesSkipTheirKindAndReadTextsAsUtf16) {
                              LayerAndStyle,
                              {},
                              [](TkwDWGBits& b, TkwDWGVersion) {
-                                 WriteWide(b, u"\Pé");
+                                 WriteWide(b, u"\\P\u00E9");
                                  WriteWide(b, u"TAG");
                              }}});
     EntityReader reader(nullptr, file);
