@@ -444,7 +444,12 @@ TEST(DwgLoadCorpus, TextsMatchTheirDxfTwin) {
     RegisterModelClasses();
     int compared = 0;
     for (const fs::path& path : files) {
-        const fs::path twinPath = qeltest::DxfTwinOf(path);
+        fs::path twinPath = qeltest::DxfTwinOf(path);
+        // An R14 drawing without a twin of its own is held against its R2000 sibling's.
+        std::string stem = path.stem().string();
+        if (const size_t at = stem.find("AC1014"); twinPath.empty() && at != std::string::npos)
+            twinPath =
+                qeltest::DxfTwinOf(path.parent_path() / (stem.replace(at, 6, "AC1015") + ".dwg"));
         if (twinPath.empty() || qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
         SCOPED_TRACE(path.filename().string());
         TkwConverterRef<TkwDWGConverter> conv;

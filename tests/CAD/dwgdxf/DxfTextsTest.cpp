@@ -126,7 +126,15 @@ TEST_P(DxfTexts, MTextJoinsItsChunksInOrder) {
                             {71, "5"},
                             {44, "1.5"},
                             {73, "2"},
-                            {50, "45"}}));
+                            {50, "45"},
+                            // Another program's copy of the values: not the MText's.
+                            {101, "Embedded Object"},
+                            {70, "1"},
+                            {10, "9"},
+                            {11, "5"},
+                            {40, "7"},
+                            {41, "0"},
+                            {71, "2"}}));
     auto* m = Entity<TkwDXFMText>(0);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->Text(), "first second last");
@@ -136,6 +144,7 @@ TEST_P(DxfTexts, MTextJoinsItsChunksInOrder) {
     EXPECT_EQ(m->LineSpacingFactor(), 1.5f);
     EXPECT_EQ(m->LineSpacingStyle(), 2);
     EXPECT_EQ(m->Angle(), 45);
+    EXPECT_EQ(m->Point(), (TFPoint{1, 1, 0}));
     EXPECT_FALSE(m->HasPoint1());
     ASSERT_NE(m->Style(), nullptr);
 }
