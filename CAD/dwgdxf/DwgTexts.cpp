@@ -113,7 +113,7 @@ void TdwgText::Finish(TdwgReader* reader) {
     auto* e = dynamic_cast<TkwDXFText*>(Entity());
     if (!e) return;
     // Quietly: the values read below are the text's own.
-    e->SetStyleQuiet(dynamic_cast<TkwDXFStyle*>(DwgHeldEntry(reader->FindObject(FStyle))));
+    e->SetStyleQuiet(dynamic_cast<TkwDXFStyle*>(reader->FindObject(FStyle)));
     e->SetPoint(FPoint);
     e->SetPoint1(FPoint1);
     e->SetExtrusion(FExtrusion);
@@ -324,7 +324,7 @@ void TdwgTolerance::Finish(TdwgReader* reader) {
     TdwgEntity::Finish(reader);
     auto* e = dynamic_cast<TkwDXFTolerance*>(Entity());
     if (!e) return;
-    TkwDXFEntity* dimStyle = DwgHeldEntry(reader->FindObject(FDimStyle));
+    TkwDXFEntity* dimStyle = reader->FindObject(FDimStyle);
     auto* link = dynamic_cast<const IkwDimStyleLink*>(dimStyle);
     if (link) e->SetDimStyle(dimStyle);
     double scale = link ? link->DimProps().Scale : 1;

@@ -58,7 +58,7 @@ void TdxfText::ReadProperty(TdxfReader& AReader) {
 
 void TdxfText::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    auto* e = dynamic_cast<TkwDXFText*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFText*>(FEnt);
     if (!e) return;
     e->SetText(FTexts[0]);
     bool linked = false;
@@ -97,7 +97,7 @@ void TdxfAttdef::Apply(TdxfReader& AReader) {
     // Attributes keep their vertical alignment in 74; their 73 is the field length.
     FInts[73 - 60] = Int(74);
     TdxfText::Apply(AReader);
-    auto* e = dynamic_cast<TkwDXFAttdef*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFAttdef*>(FEnt);
     if (!e) return;
     e->SetValue(FTexts[0]);
     e->SetTag(Trimmed(FTexts[1]));
@@ -139,7 +139,7 @@ void TdxfMText::ReadProperty(TdxfReader& AReader) {
 
 void TdxfMText::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    auto* e = dynamic_cast<TkwDXFMText*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFMText*>(FEnt);
     if (!e) return;
     e->SetAngle(float(Float(50)));
     e->SetText(FChunks + FTexts[0]);
@@ -168,7 +168,7 @@ TdxfShape::TdxfShape() {
 
 void TdxfShape::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    auto* e = dynamic_cast<TkwDXFShape*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFShape*>(FEnt);
     if (!e) return;
     e->SetShapeName(Trimmed(FTexts[1]));
     e->SetPoint(Point(0));
@@ -192,7 +192,7 @@ void TdxfTolerance::ReadProperty(TdxfReader& AReader) {
 
 void TdxfTolerance::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    auto* e = dynamic_cast<TkwDXFTolerance*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFTolerance*>(FEnt);
     if (!e) return;
     e->SetText(FTexts[0]);
     e->SetPoint(Point(0));
@@ -204,7 +204,7 @@ void TdxfTolerance::Apply(TdxfReader& AReader) {
 }
 
 void TdxfTolerance::ApplyOverrides(TdxfReader& AReader) {
-    auto* e = dynamic_cast<TkwDXFTolerance*>(FEnt.get());
+    auto* e = dynamic_cast<TkwDXFTolerance*>(FEnt);
     TkwCADExtendedData* data = FACADExtData;
     if (!e || !data) return;
     int32_t i = 0;
