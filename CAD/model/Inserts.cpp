@@ -162,7 +162,7 @@ void TkwDXFInsert::CopyAttribs(const TkwDXFInsert* source) {
         TkwOwned<> copy = AdoptEntity(old->ClassType().Create());
         if (!copy) continue;
         AssignAttrib(copy.get(), old);
-        FAttribs->Add(copy.release());
+        AddOwnedEntity(this, std::move(copy));
     }
     FInternalFlags =
         HasAttribs() ? (FInternalFlags | FlagAttribsToLoad) : (FInternalFlags & ~FlagAttribsToLoad);

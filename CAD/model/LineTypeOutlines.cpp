@@ -20,7 +20,7 @@ TkwOwned<TkwDXFText> ElementEntity(const TkwLTypeElement& element) {
     if ((element.ComplexType & ltcShape) && element.Style) {
         auto shape = MakeEntity<TkwDXFShape>();
         shape->SetShapeNumber(element.ShapeNumber);
-        return TkwOwned<TkwDXFText>(shape.release());
+        return shape;
     }
     return nullptr;
 }

@@ -24,9 +24,11 @@ TkwDXFEntity* TkwConverterDrawing::ActiveLayout() const {
 }
 
 TkwDXFEntity* TkwConverterDrawing::AddEmptyLayout() {
-    TkwOwned<> layout = NewEntityOfClass(ConvSections[csLayouts].EntryClassName);
-    if (!layout || FConverter->AddLayout(layout.get()) < 0) return nullptr;
-    return layout.release();
+    TkwDXFEntity* layout =
+        FConverter->Keep(NewEntityOfClass(ConvSections[csLayouts].EntryClassName));
+    if (!layout || FConverter->AddLayout(layout) >= 0) return layout;
+    FConverter->DropObject(layout);
+    return nullptr;
 }
 
 TFRect TkwConverterDrawing::LayoutBox(const TkwDXFEntity* Layout) const {
