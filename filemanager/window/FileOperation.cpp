@@ -334,17 +334,7 @@ bool TFileOperation::CopyEntry(TState& state, const std::string& source,
             Fail(state, "Cannot make the folder " + target, errno);
             return false;
         }
-        int error = 0;
-        bool ok = true;
-        for (const std::string& name : FolderEntries(source, error)) {
-            ok = Transfer(state, source + "/" + name, target + "/" + name) && ok;
-            if (FCancelRequested) return false;
-        }
-        if (error) {
-            Fail(state, "Cannot read the folder " + source, error);
-            return false;
-        }
-        return ok;
+        return TransferEntries(state, source, target);
     }
     if (targetExists && S_ISDIR(tst.st_mode)) {
         // A file replaces a folder: the folder goes aside until the file stands.
@@ -378,6 +368,21 @@ bool TFileOperation::CopyEntry(TState& state, const std::string& source,
         return false;
     }
     return CopyFileData(state, source, target);
+}
+
+bool TFileOperation::TransferEntries(TState& state, const std::string& source,
+                                     const std::string& target) {
+    int error = 0;
+    bool ok = true;
+    for (const std::string& name : FolderEntries(source, error)) {
+        ok = Transfer(state, source + "/" + name, target + "/" + name) && ok;
+        if (FCancelRequested) return false;
+    }
+    if (error) {
+        Fail(state, "Cannot read the folder " + source, error);
+        return false;
+    }
+    return ok;
 }
 
 bool TFileOperation::CopyFileData(TState& state, const std::string& source,
@@ -491,18 +496,9 @@ bool TFileOperation::MoveEntry(TState& state, const std::string& source,
     }
     // Folder into folder: entry by entry, each with its own question; the source folder goes
     // when nothing is left in it.
-    int error = 0;
-    bool ok = true;
-    for (const std::string& name : FolderEntries(source, error)) {
-        ok = Transfer(state, source + "/" + name, target + "/" + name) && ok;
-        if (FCancelRequested) return false;
-    }
-    if (error) {
-        Fail(state, "Cannot read the folder " + source, error);
-        return false;
-    }
+    if (!TransferEntries(state, source, target)) return false;
     ::rmdir(source.c_str());
-    return ok;
+    return true;
 }
 
 int32_t TFileOperation::RunDelete(TState& state) {

@@ -88,6 +88,9 @@ private:
     int32_t RunDelete(TState& state);
     bool Transfer(TState& state, const std::string& source, const std::string& target);
     bool CopyEntry(TState& state, const std::string& source, const std::string& target);
+    // Each entry of the folder source to the same name under target; false when one failed,
+    // the folder could not be read or the user cancelled.
+    bool TransferEntries(TState& state, const std::string& source, const std::string& target);
     bool MoveEntry(TState& state, const std::string& source, const std::string& target);
     bool CopyFileData(TState& state, const std::string& source, const std::string& target);
     TConflictAnswer AskConflict(TState& state, const std::string& source,
