@@ -14,25 +14,7 @@ using namespace ravlin::dxftest;
 
 namespace {
 
-class DxfEntities : public ::testing::TestWithParam<bool> {
-protected:
-    // The model space entities of a file of these entity pairs.
-    TkwConverterRef<> Read(const std::string& pairs) {
-        const std::string text = EntitiesFile(pairs);
-        FFile = GetParam() ? ToBinaryDxf(text) : text;
-        auto conv = ReadDxf(FFile);
-        FModel = LayoutBlock(*conv, 0);
-        return conv;
-    }
-    template <class T>
-    T* Entity(int32_t index) {
-        if (!FModel || index >= FModel->Count()) return nullptr;
-        return dynamic_cast<T*>(FModel->GetEntity(index));
-    }
-
-    std::string FFile;
-    TkwDXFEntity* FModel = nullptr;
-};
+class DxfEntities : public DxfModelSpaceTest {};
 
 void ExpectPoint(const TFPoint& p, double x, double y, double z) {
     EXPECT_DOUBLE_EQ(p.X, x);

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntryLinks.h"
@@ -110,5 +112,26 @@ inline std::string Pairs(DxfPairList pairs) {
 inline std::string EntitiesFile(const std::string& pairs) {
     return "0\nSECTION\n2\nENTITIES\n" + pairs + "0\nENDSEC\n0\nEOF\n";
 }
+
+// Reads a file, as text or (parameter true) as binary DXF, and keeps its model space.
+class DxfModelSpaceTest : public ::testing::TestWithParam<bool> {
+protected:
+    TkwConverterRef<> ReadText(const std::string& text) {
+        FFile = GetParam() ? ToBinaryDxf(text) : text;
+        auto conv = ReadDxf(FFile);
+        FModel = LayoutBlock(*conv, 0);
+        return conv;
+    }
+    // The model space entities of a file of these entity pairs.
+    TkwConverterRef<> Read(const std::string& pairs) { return ReadText(EntitiesFile(pairs)); }
+    template <class T>
+    T* Entity(int32_t index) {
+        if (!FModel || index >= FModel->Count()) return nullptr;
+        return dynamic_cast<T*>(FModel->GetEntity(index));
+    }
+
+    std::string FFile;
+    TkwDXFEntity* FModel = nullptr;
+};
 
 }  // namespace ravlin::dxftest

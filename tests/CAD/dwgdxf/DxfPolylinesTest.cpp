@@ -17,24 +17,7 @@ using namespace ravlin::dxftest;
 
 namespace {
 
-class DxfPolylines : public ::testing::TestWithParam<bool> {
-protected:
-    TkwConverterRef<> Read(const std::string& pairs) {
-        const std::string text = EntitiesFile(pairs);
-        FFile = GetParam() ? ToBinaryDxf(text) : text;
-        auto conv = ReadDxf(FFile);
-        FModel = LayoutBlock(*conv, 0);
-        return conv;
-    }
-    template <class T>
-    T* Entity(int32_t index) {
-        if (!FModel || index >= FModel->Count()) return nullptr;
-        return dynamic_cast<T*>(FModel->GetEntity(index));
-    }
-
-    std::string FFile;
-    TkwDXFEntity* FModel = nullptr;
-};
+class DxfPolylines : public DxfModelSpaceTest {};
 
 TEST_P(DxfPolylines, LightweightVerticesKeepTheirOwnBulgesAndWidths) {
     auto conv = Read(Pairs({{0, "LWPOLYLINE"},

@@ -16,7 +16,7 @@ using namespace ravlin::dxftest;
 
 namespace {
 
-class DxfTexts : public ::testing::TestWithParam<bool> {
+class DxfTexts : public DxfModelSpaceTest {
 protected:
     // The model space entities of a file of these entity pairs, after a header of that version.
     TkwConverterRef<> Read(const std::string& pairs, std::string_view version = "AC1024") {
@@ -25,20 +25,8 @@ protected:
             "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n" + std::string(version) +
             "\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n0\nSTYLE\n2\nNOTES\n70\n0\n"
             "0\nENDTAB\n0\nENDSEC\n";
-        const std::string text = header + EntitiesFile(pairs);
-        FFile = GetParam() ? ToBinaryDxf(text) : text;
-        auto conv = ReadDxf(FFile);
-        FModel = LayoutBlock(*conv, 0);
-        return conv;
+        return ReadText(header + EntitiesFile(pairs));
     }
-    template <class T>
-    T* Entity(int32_t index) {
-        if (!FModel || index >= FModel->Count()) return nullptr;
-        return dynamic_cast<T*>(FModel->GetEntity(index));
-    }
-
-    std::string FFile;
-    TkwDXFEntity* FModel = nullptr;
 };
 
 TEST_P(DxfTexts, TextKeepsItsValuesAndALoneCaret) {
