@@ -409,6 +409,57 @@ int32_t LoadDimVarAttribute(uint8_t id, TkwData& value, TkwDimStyle& props) {
     }
 }
 
+void SaveDimVarAttributes(TkwNode* node, TkwXMLModes mode, const TkwDimStyle& props) {
+    if (!node) return;
+    const bool help = mode.Contains(xmCallHelp);
+    auto add = [&](uint8_t id) -> TkwData* {
+        TkwNodeAttrib* a = node->AddAttribNV(XMLIdItems[id].Name, {});
+        return help ? nullptr : a->ValueData();
+    };
+    auto putBool = [&](uint8_t id, bool v) {
+        if (TkwData* d = add(id)) d->SetValueAsBool(v);
+    };
+    auto putDouble = [&](uint8_t id, double v) {
+        if (TkwData* d = add(id)) d->SetValueAsDouble(v);
+    };
+    auto putInt = [&](uint8_t id, int32_t v) {
+        if (TkwData* d = add(id)) d->SetValueAsInt(v);
+    };
+    auto putStr = [&](uint8_t id, const std::string& v) {
+        if (TkwData* d = add(id)) d->SetValueAsStr(v);
+    };
+    auto putColor = [&](uint8_t id, const TkwColorCAD& v) {
+        if (TkwData* d = add(id)) d->SetValueAsColorCAD(v);
+    };
+    putBool(95, props.Alt);
+    putDouble(96, props.AltF);
+    putStr(97, props.APost);
+    putDouble(98, props.Asz);
+    putBool(99, props.Sah);
+    putDouble(100, props.Cen);
+    putColor(101, props.ClrD);
+    putColor(102, props.ClrE);
+    putColor(103, props.ClrT);
+    putBool(104, props.SD1);
+    putBool(105, props.SD2);
+    putBool(106, props.SE1);
+    putBool(107, props.SE2);
+    putInt(108, props.Dec);
+    putDouble(109, props.Exe);
+    putDouble(110, props.Exo);
+    putDouble(111, props.Gap);
+    putDouble(112, props.LFac);
+    putDouble(113, props.LwD);
+    putDouble(114, props.LwE);
+    putStr(115, props.Post);
+    putDouble(116, props.Scale);
+    putInt(117, props.Tad);
+    putBool(118, props.Tih);
+    putInt(119, props.Tix);
+    putBool(120, props.Toh);
+    putDouble(121, props.Txt);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TkwDXFSectionEntities::TkwDXFSectionEntities(TkwDXFConverter* converter)

@@ -78,5 +78,7 @@ public:
 // Reads the dimension variables (XML ids 95 to 121) into props: 0 taken, 1 refused, -1 not one
 // of them.
 int32_t LoadDimVarAttribute(uint8_t id, TkwData& value, TkwDimStyle& props);
+// Writes every dimension variable of props as its attribute (XML ids 95 to 121).
+void SaveDimVarAttributes(TkwNode* node, TkwXMLModes mode, const TkwDimStyle& props);
 
 }  // namespace ravlin

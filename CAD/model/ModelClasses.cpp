@@ -4,6 +4,7 @@
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/ClassRegistration.h"
+#include "CAD/model/DimensionStyle.h"
 #include "CAD/model/GeometricClasses.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LineTypeOutlines.h"
@@ -22,6 +23,7 @@ void RegisterModelClasses() {
     RegisterBlockClasses();
     RegisterViewportClass();
     RegisterModelClass<TkwDXFStyle>();
+    RegisterDimensionStyleClasses();
     RegisterTextClasses();
     RegisterMTextClasses();
     RegisterXrefClasses();

@@ -40,9 +40,6 @@ protected:
         qeltest::PinTestFonts();
         FreeEntityClassRegistry();
         RegisterModelClasses();
-        RegisterEntityClass("TkwDXFDimensionStyle", 0, [] {
-            return TkwOwned<>(MakeEntity<testing::StubDimStyle>().release());
-        });
         dir.Write("txt.shx", TestFont());
         saved = SHXSettings();
         SHXSettings().SearchPath = dir.Path().string();
@@ -231,7 +228,8 @@ TEST_F(MTextLoading, UnderlineCodesMakeTheTextAnMText) {
 }
 
 TEST_F(MTextLoading, ToleranceTakesItsDimensionStyle) {
-    auto* dim = dynamic_cast<testing::StubDimStyle*>(conv->DimensionStyleByName("STANDARD"));
+    TkwDXFEntity* entry = conv->DimensionStyleByName("STANDARD");
+    auto* dim = dynamic_cast<IkwDimStyleLink*>(entry);
     ASSERT_NE(dim, nullptr);
     TkwDimStyle props;
     props.Txt = 0.18;
@@ -242,7 +240,7 @@ TEST_F(MTextLoading, ToleranceTakesItsDimensionStyle) {
     auto* tol = conv->MakeObject<TkwDXFTolerance>();
     tol->SetText("A%%vA");
     tol->LoadHooks(conv.get());
-    EXPECT_EQ(tol->DimStyle(), dim);
+    EXPECT_EQ(tol->DimStyle(), entry);
     EXPECT_EQ(tol->Style(), style);
     EXPECT_DOUBLE_EQ(tol->Height(), 0.18);
     EXPECT_DOUBLE_EQ(tol->GAP(), 0.09);
@@ -273,7 +271,7 @@ TEST_F(MTextLoading, ToleranceTakesItsDimensionStyle) {
 }
 
 TEST_F(MTextLoading, ToleranceScaleOfZeroReadsAsOne) {
-    auto* dim = dynamic_cast<testing::StubDimStyle*>(conv->DimensionStyleByName("STANDARD"));
+    auto* dim = dynamic_cast<IkwDimStyleLink*>(conv->DimensionStyleByName("STANDARD"));
     ASSERT_NE(dim, nullptr);
     TkwDimStyle props;
     props.Txt = 1;
