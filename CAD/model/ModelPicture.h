@@ -34,6 +34,9 @@ public:
     // A copy for drawing large pictures: each side divided by the factor, or, with factor 0,
     // the longer side made AMaxSide. Null when it cannot be made.
     virtual std::unique_ptr<TkwModelPicture> Reduced(int32_t AFactor, int32_t AMaxSide) const = 0;
+    // The pieces a writer cuts the picture into so each holds at most 7340032 bytes of pixels;
+    // 0 for an empty picture or a metafile small enough to go whole.
+    virtual int32_t TileCount() const { return Empty() ? 0 : 1; }
 };
 
 struct TkwPictureServices {

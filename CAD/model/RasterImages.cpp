@@ -7,6 +7,8 @@
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/Group.h"
+#include "CAD/model/Lines.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
@@ -362,16 +364,46 @@ void TkwDXFImageEnt::SetImage(const TkwModelPicture& picture) {
 
 void TkwDXFImageEnt::BeforeFree() {
     TkwCADWipeout::BeforeFree();
+    FImageDefExport = nullptr;
     SetImageDef(nullptr);
 }
 
 void TkwDXFImageEnt::ReleaseItems() {
     TkwCADWipeout::ReleaseItems();
+    FTilePlaceholders.clear();
+    FImageProperties.reset();
     DropPicture();
+}
+
+void TkwDXFImageEnt::SetImageProperties(const TkwImageProperties* value) {
+    if (!value)
+        FImageProperties.reset();
+    else
+        FImageProperties = std::make_unique<TkwImageProperties>(*value);
+}
+
+bool TkwDXFImageEnt::UsesGeneratedGroup() const {
+    return GetImageExportMode(*this, FDirectExportImageFileIndex, FDirectExportConverImageToOLE) ==
+               1 &&
+           TileCount() > 1;
+}
+
+bool TkwDXFImageEnt::FillGeneratedGroup() {
+    TkwDXFConverter* conv = Converter();
+    if (!FGroup || !conv) return false;
+    FTilePlaceholders.clear();
+    for (int32_t i = 0, n = TileCount(); i < n; ++i) {
+        TkwOwned<> point = MakeEntity<TkwDXFPoint>();
+        point->LoadHooks(conv);
+        FGroup->AddEntity(point.get());
+        FTilePlaceholders.push_back(std::move(point));
+    }
+    return FGroup->Count() > 0;
 }
 
 TkwDXFEntity* TkwDXFImageEnt::DropReference(TkwObject* object) {
     if (object && object == FImageDef) SetImageDef(nullptr);
+    if (object && object == FImageDefExport) FImageDefExport = nullptr;
     return TkwCADWipeout::DropReference(object);
 }
 
@@ -387,6 +419,7 @@ void TkwDXFImageEnt::AssignEntity(const TkwDXFEntity* source) {
     TkwCADWipeout::AssignEntity(source);
     const auto* image = dynamic_cast<const TkwDXFImageEnt*>(source);
     if (!image || image == this) return;
+    SetImageProperties(image->ImageProperties());
     FFlagsEx = image->FFlagsEx;
     SetImageDef(image->FImageDef);
     if (!FPicture && image->OwnsPicture()) {
@@ -489,6 +522,20 @@ bool TkwDXFImageEnt::RotateQuarterTurns(double AAngle, TkwDXFConverter* AConvert
         for (TF2DPoint& p : FClipPoints) std::swap(p.X, p.Y);
     if (AConverter) AfterLoad(AConverter);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int32_t GetImageExportMode(const TkwDXFImageEnt& AImage, int32_t AFileIndex, bool AToOle) {
+    if (AImage.ImageDef()) return 0;
+    if (AFileIndex == -1) return 1;
+    // Along an axis when one of its components is nothing beside its length.
+    auto onAxis = [](const TFPoint& v) {
+        const double tolerance = 1e-9 * PlanarLength(v);
+        return std::fabs(v.X) <= tolerance || std::fabs(v.Y) <= tolerance;
+    };
+    if (!onAxis(AImage.UVector()) || !onAxis(AImage.VVector())) return 2;
+    return AToOle ? 1 : 2;
 }
 
 }  // namespace ravlin

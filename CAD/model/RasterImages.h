@@ -156,6 +156,24 @@ public:
     void SetPoint2(const TFPoint& value) { FVVector = value; }
     void SetPoint3(const TFPoint& value) { FSize = value; }
 
+    // The resolution and pixel size a file gave the picture; null when it gave none.
+    const TkwImageProperties* ImageProperties() const { return FImageProperties.get(); }
+    void SetImageProperties(const TkwImageProperties* value);
+    // What the writers need of an image: the definition they made for it (not owned), whether to
+    // write it as an OLE frame, and the index of the file it goes to (-1: none).
+    TkwDXFImageDef* ImageDefExport() const { return FImageDefExport; }
+    void SetImageDefExport(TkwDXFImageDef* value) { FImageDefExport = value; }
+    bool DirectExportConverImageToOLE() const { return FDirectExportConverImageToOLE; }
+    void SetDirectExportConverImageToOLE(bool value) { FDirectExportConverImageToOLE = value; }
+    int32_t DirectExportImageFileIndex() const { return FDirectExportImageFileIndex; }
+    void SetDirectExportImageFileIndex(int32_t value) { FDirectExportImageFileIndex = value; }
+    // The pieces a writer cuts the picture into; 0 without a picture.
+    int32_t TileCount() const { return Empty() ? 0 : FPicture->TileCount(); }
+    // A picture written as OLE frames in several pieces gets one placeholder point per piece in
+    // its generated group.
+    bool UsesGeneratedGroup() const override;
+    bool FillGeneratedGroup() override;
+
     // The reduced copy of a picture above kReduceAbovePixels: 4 or 8 times smaller for a 1-bit
     // picture (AMode), otherwise the longer side made kReducedSide.
     void PrepareScaledBitmap(int32_t AMode);
@@ -176,6 +194,12 @@ private:
     void CalcFrame(TkwNodeSample* node);
 
     TkwDXFImageDef* FImageDef = nullptr;
+    TkwDXFImageDef* FImageDefExport = nullptr;
+    std::unique_ptr<TkwImageProperties> FImageProperties;
+    bool FDirectExportConverImageToOLE = false;
+    int32_t FDirectExportImageFileIndex = -1;
+    // The placeholders the generated group names; they go with the image.
+    std::vector<TkwOwned<>> FTilePlaceholders;
     TkwModelPicture* FPicture = nullptr;
     std::unique_ptr<TkwModelPicture> FOwnPicture;
     std::unique_ptr<TkwModelPicture> FBitMap;
@@ -183,5 +207,10 @@ private:
     uint8_t FFlagsEx = 0;
     uint32_t FTransparentColor = 0xFFFFFF;
 };
+
+// How a writer puts an image out: 0 through its definition; 1 as OLE frames, also whenever no
+// picture file index is given; 2 as a picture file of its own. A frame turned off the axes goes
+// as a file; an upright one as OLE frames only when that conversion is asked for.
+int32_t GetImageExportMode(const TkwDXFImageEnt& AImage, int32_t AFileIndex, bool AToOle);
 
 }  // namespace ravlin

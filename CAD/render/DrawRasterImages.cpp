@@ -97,7 +97,15 @@ void DrawPicture(TkwDrawingPass& APass, TkwDXFImageEnt& AImage) {
             quad, platform::pfmWinding,
             platform::TFill::Solid(platform::ColorToOpaqueARGB(APass.PickColor(&AImage))));
     }
-    if (!APass.FCanvas || APass.Image().IsIterator()) return;
+    if (APass.Image().IsIterator()) {
+        // An exporter takes the picture with its frame's corners, turned or not.
+        if (APass.Exp.ExpImageUV)
+            APass.Exp.ExpImageUV(APass.GetPoint(AImage.Point()), APass.GetPoint(AImage.Point1()),
+                                 APass.GetPoint(AImage.Point2()), APass.GetPoint(AImage.Point3()),
+                                 *ChooseGraphic(APass, AImage, frame));
+        return;
+    }
+    if (!APass.FCanvas) return;
     const TkwModelPicture* graphic = ChooseGraphic(APass, AImage, frame);
     const auto* drawn = AsGraphicPicture(graphic);
     if (!drawn) return DrawOutline(APass, &AImage, frame);
@@ -134,11 +142,15 @@ int32_t CachedReduction(TkwCachingRasterMode AMode, double ADeviceU, double ADev
 
 void StretchImageIntoRect(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
                           const TkwModelPicture& APicture, const platform::TRect& ARect) {
+    // One pixel more to the right and the bottom, so neighbouring tiles meet.
+    const platform::TRect rect{ARect.Left, ARect.Top, ARect.Right + 1, ARect.Bottom + 1};
+    if (APass.Image().IsIterator()) {
+        if (APass.Exp.ExpImage) APass.Exp.ExpImage(rect, APicture);
+        return;
+    }
     platform::Canvas* canvas = APass.FCanvas;
     const auto* picture = AsGraphicPicture(&APicture);
     if (!canvas || !picture) return;
-    // One pixel more to the right and the bottom, so neighbouring tiles meet.
-    const platform::TRect rect{ARect.Left, ARect.Top, ARect.Right + 1, ARect.Bottom + 1};
     if (picture->IsMetafile()) {
         const int32_t saved = canvas->SaveDC();
         canvas->IntersectClipRect(rect);

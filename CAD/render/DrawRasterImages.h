@@ -16,7 +16,7 @@ class TkwModelPicture;
 void DrawRasterImage(TkwDrawingPass& APass, TkwDXFEntity* AEntity);
 void DrawOle(TkwDrawingPass& APass, TkwDXFEntity* AEntity);
 // An upright picture stretched into the device rectangle; a monochrome picture on black is
-// inverted after.
+// inverted after. An exporter's pass hands it to the image hook instead.
 void StretchImageIntoRect(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
                           const TkwModelPicture& APicture, const platform::TRect& ARect);
 // The reduction the caching mode draws a picture of ASource pixels at ADevice pixels from: 8, 4

@@ -20,6 +20,7 @@ class TkwCADImage;
 class TkwDXFEntity;
 class TkwDXFViewport;
 class TkwLines;
+class TkwModelPicture;
 class TkwSelectionMatrix;
 struct TkwCADIterate;
 
@@ -33,6 +34,13 @@ struct TkwExportHooks {
         ExpPolyPolygon;
     // The bounding box corners, then the points giving the start and end directions.
     std::function<void(const std::array<int32_t, 8>& ACoords)> ExpArc;
+    // A picture stretched into a device rectangle.
+    std::function<void(const platform::TRect& ARect, const TkwModelPicture& AImage)> ExpImage;
+    // A picture into the device parallelogram of its frame: the insertion corner, the corner
+    // along U, the corner along V and the far corner.
+    std::function<void(platform::TPoint P, platform::TPoint P1, platform::TPoint P2,
+                       platform::TPoint P3, const TkwModelPicture& AImage)>
+        ExpImageUV;
     // Called once per entity of an exporter's pass.
     std::function<void()> ExpProgress;
 };

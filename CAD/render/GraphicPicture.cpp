@@ -12,6 +12,7 @@
 #include "platform/graphics/DibBitmap.h"
 #include "platform/graphics/GraphicConversions.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/MetafileSizes.h"
 #include "platform/graphics/PictureFormats.h"
 #include "platform/graphics/RasterSizes.h"
 
@@ -68,6 +69,22 @@ std::unique_ptr<TkwModelPicture> TkwGraphicPicture::Clone() const {
     std::unique_ptr<platform::TGraphic> copy = platform::CloneGraphic(Graphic());
     if (!copy) return nullptr;
     return std::make_unique<TkwGraphicPicture>(std::move(copy));
+}
+
+int32_t TkwGraphicPicture::TileCount() const {
+    if (Empty()) return 0;
+    platform::TPixelFormat format = FBitmap ? FBitmap->PixelFormat() : platform::pfCustom;
+    if (FGraphic) {
+        if (const auto* metafile = dynamic_cast<const platform::Metafile*>(FGraphic.get())) {
+            platform::TMetafileSizeInfo info;
+            info.Bytes = metafile->EmfSize();
+            if (platform::IsSmallMetafile(info)) return 0;
+        }
+        format = platform::GetGraphicPixelFormat(FGraphic.get());
+    }
+    platform::TPoint last, tile;
+    platform::GetImageTiling(Width(), Height(), format, last, tile);
+    return (last.X + 1) * (last.Y + 1);
 }
 
 void TkwGraphicPicture::RotateQuarterTurns(int32_t ATurns) {

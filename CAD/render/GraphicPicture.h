@@ -25,6 +25,7 @@ public:
     std::unique_ptr<TkwModelPicture> Clone() const override;
     void RotateQuarterTurns(int32_t ATurns) override;
     std::unique_ptr<TkwModelPicture> Reduced(int32_t AFactor, int32_t AMaxSide) const override;
+    int32_t TileCount() const override;
 
     // A picture made from a bitmap gets its graphic on first use.
     platform::TGraphic& Graphic() const;

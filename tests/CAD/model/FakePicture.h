@@ -17,6 +17,7 @@ public:
     std::unique_ptr<TkwModelPicture> Clone() const override {
         auto copy = std::make_unique<FakePicture>(W, H, Mono);
         copy->Turns = Turns;
+        copy->Tiles = Tiles;
         return copy;
     }
     void RotateQuarterTurns(int32_t turns) override {
@@ -30,9 +31,12 @@ public:
                                              int32_t(int64_t(H) * maxSide / longer), Mono);
     }
 
+    int32_t TileCount() const override { return Empty() ? 0 : Tiles; }
+
     int32_t W, H;
     bool Mono;
     int32_t Turns = 0;
+    int32_t Tiles = 1;
 };
 
 }  // namespace ravlin::testing

@@ -15,6 +15,7 @@ namespace ravlin {
 namespace {
 
 using testing::FakeConverter;
+using testing::GeneratedGroups;
 
 std::vector<int32_t> Counts(const TkwFlatEntity& flat) {
     return {flat.Counts().begin(), flat.Counts().end()};
@@ -112,19 +113,6 @@ TEST_F(FlatEntities, AcceptsOnlyWhatFits) {
     EXPECT_FALSE(hatch->Accepts(Polygon({{{0, 0}, {1, 0}, {1, 1}}}, 5)));
     EXPECT_FALSE(hatch->Accepts(Polyline({{0, 0, 0}, {1, 0, 0}})));
 }
-
-// The database's group of generated entities, installed for one test.
-class GeneratedGroups {
-public:
-    GeneratedGroups() {
-        SetGeneratedGroupFactory([]() -> TkwOwned<> {
-            auto group = MakeEntity<TkwDXFGroup>();
-            group->DetachListHandler();
-            return group;
-        });
-    }
-    ~GeneratedGroups() { SetGeneratedGroupFactory(nullptr); }
-};
 
 TEST_F(FlatEntities, FlatPolylinesExpandIntoLinesAndPolylines) {
     GeneratedGroups groups;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CAD/model/Converter.h"
+#include "CAD/model/Group.h"
 #include "CAD/model/ObjectEntity.h"
 #include "CAD/model/OwneredItem.h"
 
@@ -43,6 +44,21 @@ public:
 
 private:
     std::vector<TkwDXFEntity*> FChildren;
+};
+
+// The database's group of generated entities, installed for one test.
+class GeneratedGroups {
+public:
+    GeneratedGroups() {
+        SetGeneratedGroupFactory([]() -> TkwOwned<> {
+            auto group = MakeEntity<TkwDXFGroup>();
+            group->DetachListHandler();
+            return group;
+        });
+    }
+    ~GeneratedGroups() { SetGeneratedGroupFactory(nullptr); }
+    GeneratedGroups(const GeneratedGroups&) = delete;
+    GeneratedGroups& operator=(const GeneratedGroups&) = delete;
 };
 
 // A table entry that counts its frees.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "CAD/model/Lines.h"
 #include "CAD/model/Ole2Frame.h"
 #include "FakePicture.h"
 #include "ModelFakes.h"
@@ -14,6 +16,7 @@ namespace {
 
 using testing::FakeConverter;
 using testing::FakePicture;
+using testing::GeneratedGroups;
 
 void ExpectPoint(const TFPoint& p, double x, double y, const std::string& what) {
     EXPECT_NEAR(p.X, x, 1e-9) << what;
@@ -341,6 +344,83 @@ TEST(ImageDef, NameIsTheFileNameWithoutFoldersOrExtension) {
         def.SetFileName(file);
         EXPECT_EQ(def.EntName(), name) << file;
     }
+}
+
+TEST(ImageEnt, ExportModeFollowsTheDefinitionTheFileIndexAndTheFramesTurn) {
+    struct Case {
+        const char* what;
+        bool withDef;
+        int32_t fileIndex;
+        double angle;
+        bool toOle;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"a definition comes first", true, -1, 30, true, 0},
+        {"no picture file to write", false, -1, 30, false, 1},
+        {"turned off the axes", false, 0, 30, true, 2},
+        {"upright, OLE asked for", false, 0, 0, true, 1},
+        {"upright, no OLE", false, 0, 0, false, 2},
+        {"a quarter turn is upright", false, 3, 90, true, 1},
+        {"a half turn is upright", false, 3, 180, false, 2},
+    };
+    ImageScene s;
+    for (const Case& c : cases) {
+        auto image = MakeEntity<TkwDXFImageEnt>();
+        if (c.withDef) image->SetImageDef(s.def.get());
+        const double a = c.angle * M_PI / 180;
+        image->SetUVector({0.5 * std::cos(a), 0.5 * std::sin(a), 0});
+        image->SetVVector({-0.5 * std::sin(a), 0.5 * std::cos(a), 0});
+        EXPECT_EQ(GetImageExportMode(*image, c.fileIndex, c.toOle), c.expected) << c.what;
+    }
+}
+
+TEST(ImageEnt, APictureWrittenInPiecesAsOleGetsAPlaceholderPointPerPiece) {
+    GeneratedGroups groups;
+    FakeConverter conv;
+    FakePicture picture(5000, 4000);
+    picture.Tiles = 4;
+    auto image = MakeEntity<TkwDXFImageEnt>();
+    image->SetImage(picture);
+    image->LoadHooks(&conv);
+    EXPECT_EQ(image->TileCount(), 4);
+    EXPECT_TRUE(image->UsesGeneratedGroup()) << "without a picture file it goes as OLE frames";
+    image->SetDirectExportImageFileIndex(2);
+    EXPECT_FALSE(image->UsesGeneratedGroup()) << "written as a picture file";
+    image->SetDirectExportConverImageToOLE(true);
+    ASSERT_TRUE(image->UsesGeneratedGroup());
+    ASSERT_EQ(image->BuildGeneratedGroup(), 1);
+    TkwDXFEntity* group = image->GeneratedGroup();
+    ASSERT_EQ(group->Count(), 4);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_NE(dynamic_cast<TkwDXFPoint*>(group->GetEntity(i)), nullptr) << i;
+    ASSERT_EQ(image->BuildGeneratedGroup(), 1) << "built again, not added to";
+    EXPECT_EQ(image->GeneratedGroup()->Count(), 4);
+
+    image->SetImage(FakePicture(100, 100));
+    EXPECT_FALSE(image->UsesGeneratedGroup()) << "one piece";
+    auto empty = MakeEntity<TkwDXFImageEnt>();
+    EXPECT_EQ(empty->TileCount(), 0);
+}
+
+TEST(ImageEnt, CopiesTakeTheImagePropertiesAndTheExportDefinitionGoesWithItsObject) {
+    ImageScene s;
+    const TkwImageProperties props{{300, 150}, {640, 480}};
+    s.a->SetImageProperties(&props);
+    s.b->AssignEntity(s.a.get());
+    ASSERT_NE(s.b->ImageProperties(), nullptr);
+    EXPECT_NE(s.b->ImageProperties(), s.a->ImageProperties()) << "a copy of its own";
+    EXPECT_EQ(s.b->ImageProperties()->DPI.X, 300);
+    EXPECT_EQ(s.b->ImageProperties()->Size.Y, 480);
+    auto plain = MakeEntity<TkwDXFImageEnt>();
+    s.b->AssignEntity(plain.get());
+    EXPECT_EQ(s.b->ImageProperties(), nullptr);
+
+    auto exported = MakeEntity<TkwDXFImageDef>();
+    s.a->SetImageDefExport(exported.get());
+    s.a->DropReference(exported.get());
+    EXPECT_EQ(s.a->ImageDefExport(), nullptr);
+    EXPECT_EQ(s.a->ImageDef(), s.def.get()) << "the definition it shows stays";
 }
 
 TEST(Ole2Frame, KeepsItsBytesAndIsBoxedByItsCorners) {

@@ -6,9 +6,11 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "CAD/base/Download.h"
 #include "CAD/model/DrawingProps.h"
@@ -16,6 +18,7 @@
 #include "CAD/model/RasterImages.h"
 #include "CAD/render/GraphicPicture.h"
 #include "platform/graphics/DibBitmap.h"
+#include "platform/graphics/Metafile.h"
 #include "tests/CAD/render/RenderScene.h"
 #include "tests/support/Golden.h"
 #include "tests/support/LoopbackServer.h"
@@ -163,6 +166,74 @@ TEST(CachedReduction, TakesTheLargestReductionTheDeviceSizeAllows) {
                           {crmCache, 1001, 200, 1},       {crmNone, 10, 10, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(CachedReduction(c.mode, c.du, c.dv, 4000, 2000), c.expected) << c.du;
+}
+
+TEST_F(ImageDrawingTest, AnExportersPassGetsThePictureWithItsFramesCorners) {
+    struct Case {
+        double angle;
+        // Device corners: insertion, along U, along V, far.
+        DevPoint p, p1, p2, p3;
+    };
+    const Case cases[] = {{0, {30, 20}, {90, 20}, {30, 50}, {90, 50}},
+                          {90, {30, 20}, {30, 80}, {0, 20}, {0, 80}}};
+    for (const Case& c : cases) {
+        TkwDXFImageEnt* e = AddImage(Quadrants(40, 20), {30, 20, 0}, 60, c.angle);
+        std::vector<std::array<DevPoint, 4>> frames;
+        std::vector<const TkwModelPicture*> pictures;
+        image->Pass().Exp.ExpImageUV = [&](DevPoint p, DevPoint p1, DevPoint p2, DevPoint p3,
+                                           const TkwModelPicture& picture) {
+            frames.push_back({p, p1, p2, p3});
+            pictures.push_back(&picture);
+        };
+        image->SetCurrentLayout(model);
+        image->GetExtents();
+        image->SetIsIterator(true);
+        image->Pass().DrawRectInt({0, 0, 100, 100}, 1);  // drawing units
+        image->SetIsIterator(false);
+        image->Pass().Exp.ExpImageUV = nullptr;
+        ASSERT_EQ(frames.size(), 1u) << c.angle;
+        EXPECT_EQ(frames[0], (std::array<DevPoint, 4>{c.p, c.p1, c.p2, c.p3})) << c.angle;
+        EXPECT_EQ(pictures[0], e->Picture()) << "the picture itself, not a copy";
+        model->RemoveEntity(e);
+        e->Free();
+    }
+}
+
+TEST_F(ImageDrawingTest, AnUprightPictureInAnExportersPassGoesToTheImageHookWidenedByOne) {
+    TkwDXFImageEnt* e = AddImage(Quadrants(8, 8), {0, 0, 0}, 8);
+    std::vector<platform::TRect> rects;
+    image->Pass().Exp.ExpImage = [&](const platform::TRect& r, const TkwModelPicture& picture) {
+        EXPECT_EQ(&picture, e->Picture());
+        rects.push_back(r);
+    };
+    image->SetIsIterator(true);
+    image->DrawImageEntity(e, *e->Picture(), {10, 20, 30, 40});
+    image->SetIsIterator(false);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0], (platform::TRect{10, 20, 31, 41}));
+}
+
+TEST(GraphicPictureTiles, PicturesSplitIntoPiecesOfSevenMegabytesAndSmallMetafilesStayWhole) {
+    struct Case {
+        int w, h;
+        int32_t expected;
+    };
+    // 2000 x 2000 at 24 bits is 12 MB: two budgets, so two tiles a side.
+    const Case cases[] = {{100, 100, 1}, {2000, 2000, 4}, {0, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TkwGraphicPicture(Bitmap(c.w, c.h, platform::pf24bit)).TileCount(), c.expected)
+            << c.w << " x " << c.h;
+
+    auto metafile = std::make_unique<platform::Metafile>();
+    metafile->SetMMWidth(2000);
+    metafile->SetMMHeight(1000);
+    {
+        platform::MetafileCanvas canvas(*metafile);
+        canvas.FillRect({0, 0, 10, 10});
+    }
+    const TkwGraphicPicture picture(std::move(metafile));
+    ASSERT_FALSE(picture.Empty());
+    EXPECT_EQ(picture.TileCount(), 0);
 }
 
 TEST_F(ImageDrawingTest, AnOleFrameDrawsItsRectangle) {

@@ -94,6 +94,22 @@ TEST_F(ExportTest, AssignToStretchesTheDrawingOverABitmapOrIntoAMetafile) {
     EXPECT_FALSE(mf.Empty());
 }
 
+TEST_F(ExportTest, TheAxesMarkerStandsAtTheOriginInItsThreeColours) {
+    AddLine(model, {0, 0, 0}, {100, 100, 0}, "0");
+    Prepare(model);
+    const uint32_t red = 0x0000FF, green = 0x8CEA44;
+    for (const bool axes : {false, true}) {
+        image->IsDraw3DAxes = axes;
+        Bitmap b(101, 101, platform::pf32bit);
+        b.Fill(platform::clWhite);
+        image->Draw(b.GetCanvas(), {0, 0, 100, 100});
+        // The X axis runs right from the origin at the bottom left, the Y axis up.
+        EXPECT_EQ(b.Pixel(5, 100) == red || b.Pixel(5, 99) == red, axes) << axes;
+        EXPECT_EQ(b.Pixel(0, 95) == green || b.Pixel(1, 95) == green, axes) << axes;
+    }
+    image->IsDraw3DAxes = false;
+}
+
 TEST_F(ExportTest, APaperLayoutShowsItsSheetWithWhiteMarginsOnBlack) {
     BuildSheet();
     TkwDXFPlotSettings* plot = sheet->PlotSettings();
