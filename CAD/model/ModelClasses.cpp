@@ -9,6 +9,7 @@
 #include "CAD/model/Layer.h"
 #include "CAD/model/LineTypeOutlines.h"
 #include "CAD/model/MText.h"
+#include "CAD/model/ProxyEntity.h"
 #include "CAD/model/TextStyle.h"
 #include "CAD/model/Viewport.h"
 #include "CAD/model/Xref.h"
@@ -24,6 +25,7 @@ void RegisterModelClasses() {
     RegisterViewportClass();
     RegisterModelClass<TkwDXFStyle>();
     RegisterDimensionStyleClasses();
+    RegisterModelClass<TkwDXFProxy>();
     RegisterTextClasses();
     RegisterMTextClasses();
     RegisterXrefClasses();

@@ -1,0 +1,1 @@
+set(fuzz_proxygraphics_DEPS cad_model)
