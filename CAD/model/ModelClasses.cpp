@@ -1,4 +1,5 @@
 #include "CAD/model/ModelClasses.h"
+#include "CAD/model/AcadTable.h"
 
 #include "CAD/model/AreaClasses.h"
 #include "CAD/model/Attributes.h"
@@ -26,6 +27,7 @@ void RegisterModelClasses() {
     RegisterModelClass<TkwDXFStyle>();
     RegisterDimensionStyleClasses();
     RegisterModelClass<TkwDXFProxy>();
+    RegisterAcadTableClasses();
     RegisterTextClasses();
     RegisterMTextClasses();
     RegisterXrefClasses();
