@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "CAD/dwgdxf/DxfAcadTables.h"
 #include "CAD/dwgdxf/DxfBlocks.h"
 #include "CAD/dwgdxf/DxfDictionaries.h"
 #include "CAD/dwgdxf/DxfEntities.h"
@@ -15,6 +16,7 @@
 #include "CAD/dwgdxf/DxfSections.h"
 #include "CAD/dwgdxf/DxfTables.h"
 #include "CAD/dwgdxf/DxfTexts.h"
+#include "CAD/model/AcadTable.h"
 #include "CAD/model/AppIDs.h"
 #include "CAD/model/Attributes.h"
 #include "CAD/model/BlockRecords.h"
@@ -115,6 +117,8 @@ const TdxfNameRow kRows[] = {
     {"SPATIAL_FILTER", Model<TkwCADSpatialFilter>, Reader<TdxfSpatialFilter>},
     {"RASTERVARIABLES", Model<TkwCADRasterVariables>, Reader<TdxfRasterVariables>},
     {"WIPEOUTVARIABLES", Model<TkwCADWipeoutVariables>, Reader<TdxfWipeoutVars>},
+    {"ACAD_TABLE", Model<TkwDXFAcadTable>, Reader<TdxfAcadTable>},
+    {"TABLESTYLE", Model<TkwDXFAcadTableStyle>, Reader<TdxfAcadTableStyle>},
 };
 
 constexpr size_t kMaxNameLength = 32;

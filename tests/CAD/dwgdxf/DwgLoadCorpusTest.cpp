@@ -285,8 +285,9 @@ InsertWeights InsertLineWeights(const TkwDXFConverter& conv) {
         const TkwDXFEntity* block = blocks->GetEntity(i);
         for (int32_t j = 0; j < block->Count(); ++j) {
             const TkwDXFEntity* e = block->GetEntity(j);
-            // Formatted texts and tolerances are inserts of their own blocks: not counted.
-            if (!e || !e->IsInsert() || e->EntType() == ceMText || e->EntType() == ceTolerance)
+            // Formatted texts, tolerances and tables are inserts of their own blocks: not counted.
+            if (!e || !e->IsInsert() || e->EntType() == ceMText || e->EntType() == ceTolerance ||
+                e->EntType() == ceACADTable)
                 continue;
             if (e->LineWeight() == fLineWeightByLayer)
                 ++read.ByLayer;

@@ -276,7 +276,7 @@ TEST_F(RenderCorpus, TextAndBinaryDxfDrawTheSame) {
 // of the R2013 and R2018 samples still differ (purple ones, in the colour of a dimension block
 // of the DXF file); more than that is a reader fault. Where the DXF twin draws kinds the DWG
 // reader does not decode yet, the pixels are not compared.
-const std::set<std::string_view> kNotReadFromDwg = {"TkwDXFMText"};
+const std::set<std::string_view> kNotReadFromDwg = {"TkwDXFMText", "TkwDXFAcadTable"};
 
 TEST_F(RenderCorpus, DwgDrawsLikeItsDxfTwin) {
     int32_t pairs = 0;
