@@ -199,11 +199,20 @@ void DrawPatternTiles(TkwDrawingPass& APass, const TkwCADStylePattern& APattern,
                       const TkwCADFill& AFill) {
     const TFRect container = APattern.ContainerBox();
     const double cw = container.Right - container.Left, ch = container.Top - container.Bottom;
-    const double tw = APattern.Width(), th = APattern.Height();
-    if (!(cw > 0 && ch > 0 && tw > 0 && th > 0)) return;
     const TFRect box = AFill.Box();
-    const double firstX = APattern.X1() + tw * std::floor((box.Left - APattern.X1()) / tw);
-    const double firstY = APattern.Y1() + th * std::floor((box.Bottom - APattern.Y1()) / th);
+    double originX = APattern.X1(), originY = APattern.Y1();
+    double tw = APattern.Width(), th = APattern.Height();
+    if (APattern.Units() == sfObjectBoundingBox) {
+        // Percentages of the fill's box, as in the buffer.
+        const double bw = box.Right - box.Left, bh = box.Top - box.Bottom;
+        originX = box.Left + bw * originX / 100;
+        originY = box.Bottom + bh * originY / 100;
+        tw = bw * tw / 100;
+        th = bh * th / 100;
+    }
+    if (!(cw > 0 && ch > 0 && tw > 0 && th > 0)) return;
+    const double firstX = originX + tw * std::floor((box.Left - originX) / tw);
+    const double firstY = originY + th * std::floor((box.Bottom - originY) / th);
     const double columns = std::ceil((box.Right - firstX) / tw);
     const double rows = std::ceil((box.Top - firstY) / th);
     // A tile smaller than a pixel or a grid of more tiles than pixels shows nothing drawable.
@@ -478,22 +487,12 @@ bool CreateBMPFill(TkwCADFill& AFill, const TFMatrix& AMatrix) {
     if (!AFill.GetBufferLayout(AMatrix, layout)) return false;
     const TkwModelPicture* old = AFill.BMPImage();
     if (old && old->Width() == layout.Width && old->Height() == layout.Height) return true;
-    const auto* pattern = dynamic_cast<const TkwCADStylePattern*>(AFill.StyleFill());
-    if (!pattern) return false;
-    platform::Bitmap tile(layout.TileWidth, layout.TileHeight, platform::pf24bit);
-    tile.Fill(AFill.Background());
-    {
-        TkwLentDrawing drawing;
-        for (int32_t i = 0; i < pattern->Count(); ++i) drawing.Lend(pattern->GetEntity(i));
-        TkwCADImage& image = drawing.Image();
-        image.SetDrawingBox(pattern->ContainerBox());
-        image.SetBackgroundColor(AFill.Background());
-        image.SetStretch(true);
-        image.SetTransparent(true);
-        drawing.Prepare().Draw(tile.GetCanvas(), {0, 0, layout.TileWidth, layout.TileHeight});
-    }
+    const platform::Bitmap tile = CreateBMPPattern(AFill, layout.TileWidth, layout.TileHeight);
+    if (tile.Empty()) return false;
     platform::Bitmap buffer(layout.Width, layout.Height, platform::pf24bit);
     buffer.Fill(AFill.Background());
+    buffer.SetTransparent(true);
+    buffer.SetTransparentColor(AFill.Background());
     platform::Canvas& canvas = buffer.GetCanvas();
     for (int32_t r = 0; r < layout.Rows(); ++r)
         for (int32_t c = 0; c < layout.Columns(); ++c) {
@@ -504,6 +503,29 @@ bool CreateBMPFill(TkwCADFill& AFill, const TFMatrix& AMatrix) {
         }
     AFill.SetBMPImage(std::make_unique<TkwGraphicPicture>(std::move(buffer)));
     return true;
+}
+
+platform::Bitmap CreateBMPPattern(const TkwCADFill& AFill, int32_t AWidth, int32_t AHeight) {
+    const auto* pattern = dynamic_cast<const TkwCADStylePattern*>(AFill.StyleFill());
+    if (!pattern || AWidth <= 0 || AHeight <= 0) return {};
+    const int32_t w = std::min(AWidth, TkwCADFill::kMaxBufferSide);
+    const int32_t h = std::min(AHeight, TkwCADFill::kMaxBufferSide);
+    platform::Bitmap tile(w, h, platform::pf24bit);
+    tile.Fill(AFill.Background());
+    {
+        // The pattern's entities are lent to a drawing of their own, never handed over.
+        TkwLentDrawing drawing;
+        for (int32_t i = 0; i < pattern->Count(); ++i) drawing.Lend(pattern->GetEntity(i));
+        TkwCADImage& image = drawing.Image();
+        image.SetDrawingBox(pattern->ContainerBox());
+        image.SetBackgroundColor(AFill.Background());
+        image.SetStretch(true);
+        image.SetTransparent(true);
+        drawing.Prepare().Draw(tile.GetCanvas(), {0, 0, w, h});
+    }
+    tile.SetTransparent(true);
+    tile.SetTransparentColor(AFill.Background());
+    return tile;
 }
 
 }  // namespace ravlin

@@ -5,6 +5,7 @@
 // painted in the background colour.
 #include "CAD/model/BoundaryData.h"
 #include "CAD/render/ClipRegions.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace ravlin {
 
@@ -31,5 +32,9 @@ void BuildFillRegion(TkwDrawingPass& APass, const TkwBoundaryPolylines& ABoundar
 // nothing is drawn. A buffer of the same pixel size is kept as it is. False when the area or the
 // tile is too large to buffer.
 bool CreateBMPFill(TkwCADFill& AFill, const TFMatrix& AMatrix);
+// One tile of the fill's pattern drawn over a new bitmap of the size, each side cut to 4096
+// pixels: white where nothing is drawn, and white is its transparent colour. Empty without a
+// pattern or a size.
+platform::Bitmap CreateBMPPattern(const TkwCADFill& AFill, int32_t AWidth, int32_t AHeight);
 
 }  // namespace ravlin

@@ -247,6 +247,62 @@ TEST_F(FillDrawingTest, ABufferedPatternIsRenderedOncePerScaleAndCoversItsArea) 
     qeltest::ExpectMatchesReference(second, "fill-style-pattern");
 }
 
+TEST_F(FillDrawingTest, TilesInPercentOfTheAreaLieAlikeFromTheBufferAndAsVectors) {
+    TkwCADStylePattern pattern;
+    pattern.SetUnits(sfObjectBoundingBox);
+    pattern.SetPoint2({25, 50, 0});  // tiles of 20 x 20 over the 80 x 40 area below
+    auto diagonal = MakeEntity<TkwDXFLine>();
+    diagonal->SetLine({{0, 0, 0}, {10, 10, 0}});
+    diagonal->SetColorCAD({acIndexColor, 1, {}});
+    pattern.AddEntity(std::move(diagonal));
+    pattern.Loaded(conv);
+    auto fill = MakeEntity<TkwCADFill>();
+    fill->SetStyleFill(&pattern);
+    TkwCADFill* raw = AddArea(std::move(fill), {{{10, 10}, {90, 10}, {90, 50}, {10, 50}}}, 7);
+    for (const bool buffered : {true, false}) {
+        raw->SetUseBuffer(buffered);
+        const Bitmap b = Picture();
+        // Each tile's diagonal passes through its centre.
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 4; ++c) {
+                const int x = 20 + 20 * c, y = 100 - (20 + 20 * r);
+                const bool red =
+                    b.Pixel(x, y) == kRed || b.Pixel(x + 1, y) == kRed || b.Pixel(x - 1, y) == kRed;
+                EXPECT_TRUE(red) << "tile " << c << "," << r << (buffered ? " buffered" : "");
+            }
+    }
+}
+
+TEST_F(FillDrawingTest, APatternTileIsDrawnOverABitmapOfAtMost4096ASide) {
+    TkwCADStylePattern pattern;
+    pattern.SetPoint2({10, 10, 0});
+    auto diagonal = MakeEntity<TkwDXFLine>();
+    diagonal->SetLine({{0, 0, 0}, {10, 10, 0}});
+    diagonal->SetColorCAD({acIndexColor, 1, {}});
+    pattern.AddEntity(std::move(diagonal));
+    pattern.Loaded(conv);
+    TkwCADFill fill;
+    fill.SetStyleFill(&pattern);
+    struct Case {
+        int32_t w, h, expectW, expectH;
+    };
+    const Case cases[] = {{20, 20, 20, 20}, {5000, 20, 4096, 20}, {0, 20, 0, 0}};
+    for (const Case& c : cases) {
+        const Bitmap tile = CreateBMPPattern(fill, c.w, c.h);
+        EXPECT_EQ(tile.Width(), c.expectW) << c.w;
+        EXPECT_EQ(tile.Height(), c.expectH) << c.w;
+        if (tile.Empty()) continue;
+        EXPECT_TRUE(tile.Transparent());
+        EXPECT_EQ(tile.TransparentColor(), platform::clWhite);
+        EXPECT_GT(CountColor(tile, kRed), c.expectH / 2) << "the diagonal, stretched";
+        EXPECT_EQ(tile.Pixel(tile.Width() - 2, tile.Height() - 1), platform::clWhite)
+            << "white off the diagonal";
+    }
+    TkwCADStyleGradient gradient;
+    fill.SetStyleFill(&gradient);
+    EXPECT_TRUE(CreateBMPPattern(fill, 20, 20).Empty()) << "a gradient has no tile";
+}
+
 TEST_F(FillDrawingTest, ConvertToImageEntShowsTheFill) {
     TkwCADStyleGradient gradient;
     gradient.SetLinear(true);
