@@ -1,6 +1,7 @@
 #include "CAD/dwgdxf/DwgLoad.h"
 
 #include "CAD/base/Constants.h"
+#include "CAD/dwgdxf/Dwg12Reader.h"
 #include "platform/core/StreamErrors.h"
 
 namespace ravlin {
@@ -55,10 +56,12 @@ TdwgLoadResult LoadDwg(TkwDWGConverter& conv, std::span<const uint8_t> file,
     const std::string text(file.begin(), file.begin() + 6);
     result.Version = DwgVersionFromText(text);
     conv.HeadVarStructPtr()->Version = static_cast<uint8_t>(result.Version);
-    // Files before R13 have a layout of their own, which this reader does not know.
-    if (result.Version < acR13) throw EdwgError("Unsupported old DWG version ID: \"" + text + "\"");
     conv.ResetStopped();
-    TdwgReader reader(&conv, file);
+    // Files before R13 have a layout of their own and a reader of their own.
+    std::unique_ptr<TdwgReader> made = result.Version < acR13
+                                           ? MakeDwg12Reader(&conv, file, result.Version)
+                                           : std::make_unique<TdwgReader>(&conv, file);
+    TdwgReader& reader = *made;
     reader.SetVersion(result.Version);
     reader.OnProgress = progress;
     reader.StopRequested = [&conv] { return conv.Stopped(); };

@@ -129,8 +129,8 @@ inline std::string DwgVersionText(const std::filesystem::path& file) {
     return std::string(head, sizeof head);
 }
 
-// Whether a DWG file's version text is one before R13 ("AC1009", "AC2.10", ...), which the
-// reader refuses with its version error until the R9-R12 reader lands.
+// Whether a DWG file's version text is one before R13 ("AC1009", "AC2.10", ...): such files
+// have a layout and a reader of their own.
 inline bool DwgBeforeR13(const std::string& version) {
     if (version.size() == 6 && version.starts_with("AC10") &&
         std::isdigit(static_cast<unsigned char>(version[4])) &&

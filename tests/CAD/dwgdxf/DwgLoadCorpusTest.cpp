@@ -193,8 +193,8 @@ int32_t ExpectedKindCount(const qeltest::JsonValue* space, const std::string& ki
     return n ? int32_t(n->number) : 0;
 }
 
-// Every DWG file of the corpus tree: R13 and later load without a warning, older ones give the
-// reader's clear version error; a DXF file of the same base name beside it is its twin.
+// Every DWG file of the corpus tree loads, R13 and later without a warning; a DXF file of the
+// same base name beside it is its twin.
 TEST(DwgLoadCorpus, EveryDrawingMatchesItsDxfTwin) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
@@ -206,14 +206,9 @@ TEST(DwgLoadCorpus, EveryDrawingMatchesItsDxfTwin) {
         checked.Add(version);
         const std::vector<uint8_t> file = platform::ReadFileBytes(path);
         auto conv = MakeConverter<TkwDWGConverter>();
+        // Files before R13 load too; their twins are compared by Dwg12Corpus.
         if (!version.empty() && DwgVersionFromText(version) < acR13) {
-            try {
-                LoadDwg(*conv, file);
-                ADD_FAILURE() << "a file before R13 loads";
-            } catch (const platform::Exception& e) {
-                EXPECT_EQ(std::string(e.what()),
-                          "Unsupported old DWG version ID: \"" + version + "\"");
-            }
+            EXPECT_NO_THROW(LoadDwg(*conv, file));
             continue;
         }
         TdwgLoadResult result;

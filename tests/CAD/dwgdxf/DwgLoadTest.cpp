@@ -71,11 +71,10 @@ TEST_F(DwgLoadTest, EmptyShortAndOldFiles) {
                   LoadDwg(*conv, {reinterpret_cast<const uint8_t*>(newer.data()), newer.size()});
               }),
               "Unsupported new DWG version ID: \"AC1040\"");
+    // A file before R13 goes to its own reader, which finds this one shorter than its header.
     const std::string r12 = "AC1009 and more";
-    EXPECT_EQ(ErrorOf([&] {
-                  LoadDwg(*conv, {reinterpret_cast<const uint8_t*>(r12.data()), r12.size()});
-              }),
-              "Unsupported old DWG version ID: \"AC1009\"");
+    EXPECT_THROW(LoadDwg(*conv, {reinterpret_cast<const uint8_t*>(r12.data()), r12.size()}),
+                 platform::EReadError);
     EXPECT_EQ(conv->Status(), stDefault);
 }
 
@@ -121,12 +120,10 @@ TEST(DwgLoadCorpus, SamplesLoadIntoTheDatabase) {
         const std::vector<uint8_t> file{std::istreambuf_iterator<char>(f), {}};
         auto conv = MakeConverter<TkwDWGConverter>();
         TdwgLoadResult result;
-        if (qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) {
-            EXPECT_THROW(LoadDwg(*conv, file), EdwgError);
-            continue;
-        }
         ASSERT_NO_THROW(result = LoadDwg(*conv, file));
         EXPECT_EQ(result.Warning, "");
+        // Files before R13 have no handle section and their own header: checked on their own.
+        if (qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
         EXPECT_EQ(conv->HeadVarStruct().Version, result.Version);
         EXPECT_GT(conv->MaxHandle(), 0u);
         EXPECT_GT(conv->HeadVarStruct().TextSize, 0.0);

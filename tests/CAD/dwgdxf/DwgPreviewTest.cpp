@@ -88,7 +88,7 @@ TEST(DwgPreviewCorpus, SamplesWithAPreviewShowItInPlaceOfTheirDrawing) {
     int32_t previews = 0;
     for (const auto& path : files) {
         SCOPED_TRACE(path.string());
-        // Files before R13 are the version error's (the load tests check it).
+        // Files before R13 have neither this structure nor its preview.
         if (qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
         std::ifstream f(path, std::ios::binary);
         const std::vector<uint8_t> file{std::istreambuf_iterator<char>(f), {}};

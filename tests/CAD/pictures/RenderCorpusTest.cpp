@@ -133,7 +133,6 @@ int32_t DifferingPixelsOutside(const Bitmap& a, const Bitmap& b, const Bitmap& c
 // Every layout of the file in its own picture, the model first; empty (and a failure reported)
 // when the file does not load or a layout does not draw. Entities of the hidden classes are left
 // out of the pictures, which then go to files of their own.
-// A DWG file before R13 is expected to give the reader's version error: no pictures then.
 std::vector<TLayoutPicture> DrawLayouts(const fs::path& file,
                                         const std::set<std::string_view>& hidden = {}) {
     std::vector<TLayoutPicture> pictures;
@@ -146,15 +145,10 @@ std::vector<TLayoutPicture> DrawLayouts(const fs::path& file,
         ADD_FAILURE() << "no drawing image for " << file.filename();
         return pictures;
     }
-    const bool beforeR13 = dwg && qeltest::DwgBeforeR13(qeltest::DwgVersionText(file));
     try {
         image->LoadFromFile(file.string());
     } catch (const std::exception& e) {
-        if (!beforeR13) ADD_FAILURE() << file.filename() << " does not load: " << e.what();
-        return pictures;
-    }
-    if (beforeR13) {
-        ADD_FAILURE() << file.filename() << " loads though its version is before R13";
+        ADD_FAILURE() << file.filename() << " does not load: " << e.what();
         return pictures;
     }
     if (!hidden.empty()) {

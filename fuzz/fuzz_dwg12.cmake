@@ -1,0 +1,1 @@
+set(fuzz_dwg12_DEPS cad_dwgdxf)
