@@ -8,6 +8,7 @@
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/Enums.h"
+#include "CAD/base/TolvaneWrapper.h"
 
 namespace ravlin {
 
@@ -222,14 +223,20 @@ private:
 
 class TkwBrepFace : public TkwEntityBrepTopology {
 public:
+    TkwBrepFace() = default;
+    // The mesher's handle of the face goes with it.
+    ~TkwBrepFace() override;
+
     const TkwBrepList<TkwBrepLoop>& Loops() const { return FChildren; }
     TkwBrepLoop* AddLoop() { return AddChildTo(FChildren); }
     TkwBrepSurface* Sufface() const { return FSufface.get(); }
     void SetSufface(std::unique_ptr<TkwBrepSurface> surface) { FSufface = std::move(surface); }
+    PkwContext GetContex() { return &FContext; }
 
 private:
     TkwBrepList<TkwBrepLoop> FChildren;
     std::unique_ptr<TkwBrepSurface> FSufface;
+    TkwContext FContext;
 };
 
 class TkwBrepShell : public TkwEntityBrepTopology {
@@ -265,6 +272,14 @@ class TkwBrepRoot : public TkwEntityBrep {
 public:
     TkwBrepList<TkwBody>& Body() { return FBody; }
     const TkwBrepList<TkwBody>& Body() const { return FBody; }
+
+    // Hands the face's surface to the mesher; true when it took it. Faces without a surface and
+    // surfaces it has no entry for give false.
+    bool AddSurfaceToBrepBuilder(PkwContext context, const TkwBrepFace& face) const;
+    // Hands the edge's curve to the mesher with the sense of its coedge; false only when the
+    // edge has no curve of a kind the mesher takes (the mesher's own answer does not count).
+    bool AddCurveToBrepBuilder(PkwContext context, const TkwBrepEdge& edge,
+                               int32_t orientation) const;
 
 private:
     TkwBrepList<TkwBody> FBody;

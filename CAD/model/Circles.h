@@ -105,6 +105,8 @@ public:
     void SetRadPt(const TFPoint& value) { FRadPt = value; }
     double Ratio() const { return FRatio; }
     void SetRatio(double value) { FRatio = value; }
+    // Cleared for an ellipse whose centre and axis are given in its extrusion's system already.
+    void SetIsExtruded(bool value) { FIsExtruded = value; }
     // Direction of the major axis in radians.
     double Angle() const;
 

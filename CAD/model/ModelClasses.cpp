@@ -1,6 +1,7 @@
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/AcadTable.h"
 
+#include "CAD/model/AcisEntities.h"
 #include "CAD/model/AreaClasses.h"
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
@@ -31,6 +32,7 @@ void RegisterModelClasses() {
     RegisterTextClasses();
     RegisterMTextClasses();
     RegisterXrefClasses();
+    RegisterAcisClasses();
     InstallLTypeOutlineMaker();
 }
 
