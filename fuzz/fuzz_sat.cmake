@@ -1,1 +1,1 @@
-set(fuzz_sat_DEPS cad_acis)
+set(fuzz_sat_DEPS cad_model)

@@ -1,12 +1,16 @@
 // SAT text through the parser and its wire pictures. The first byte chooses how the lines are
 // taken: bit 0 numbered from 0 (a SAT file), bit 1 plain text (else encoded drawing lines),
-// bit 2 a mesher present, bit 3 an R2004 or later drawing.
+// bit 2 a mesher present, bit 3 an R2004 or later drawing, bit 4 through a 3DSOLID entity of a
+// drawing, which loads the lines, ellipses and splines it draws.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "CAD/acis/SatParser.h"
+#include "CAD/model/AcisEntities.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/ModelClasses.h"
 
 namespace {
 
@@ -16,6 +20,22 @@ struct NullSink : ravlin::TkwSatWireSink {
     void AddEllipse(const ravlin::TkwSatWireEllipse&) override {}
     void AddSpline(const ravlin::TkwSatWireSpline& s) override { (void)s.Knots.size(); }
 };
+
+void ParseInASolid(const ravlin::TkwSatData& sat) {
+    static const bool registered = [] {
+        ravlin::RegisterModelClasses();
+        // No mesher here: the entity draws its wires.
+        ravlin::SetTolvaneDisabledInProcess(true);
+        return true;
+    }();
+    (void)registered;
+    auto conv = ravlin::MakeConverter<>();
+    auto* solid = conv->MakeObject<ravlin::TkwDXF3dSolid>();
+    solid->SetProprietaryData(sat.Lines);
+    solid->SetSATDirect(sat.SATDirect);
+    solid->SetProprietaryDataDecoded(sat.Decoded);
+    conv->Loads(solid);
+}
 
 }  // namespace
 
@@ -32,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (end == text.npos) end = text.size();
         sat.Lines.emplace_back(text.substr(start, end - start));
         start = end + 1;
+    }
+    if (flags & 16) {
+        ParseInASolid(sat);
+        return 0;
     }
     ravlin::TkwSATParser parser;
     parser.TolvaneAvailable = flags & 4;

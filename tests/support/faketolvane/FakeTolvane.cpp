@@ -1,7 +1,9 @@
 // A mesher for the tests: it logs every call and, when a face is finished, reports the polygon
 // of its straight edges as a triangle fan and each edge as a wire segment. Built once complete
 // and once without kwInitParser.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +17,17 @@ namespace {
 std::string gLog;
 std::map<void*, std::vector<TkwTolvaneStraight>> gEdges;
 int gNextContext = 1;
+
+// The points of the packed edge record, copied out byte by byte: they need not be aligned.
+TFPoint EdgePoint(const TkwTolvaneEdgePart& edge, bool end) {
+    TFPoint point;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&edge);
+    std::memcpy(&point,
+                bytes + (end ? offsetof(TkwTolvaneEdgePart, EndPoint)
+                             : offsetof(TkwTolvaneEdgePart, StartPoint)),
+                sizeof point);
+    return point;
+}
 
 void Log(const std::string& call) {
     if (!gLog.empty()) gLog += ' ';
@@ -103,15 +116,15 @@ KW_EXPORT int32_t kwEndMakeShape(PkwContext context, TkwInitTolvaneData* data) {
     std::vector<TFPoint> corners;
     for (size_t i = 1; i + 1 < edges.size(); ++i)
         for (const auto* e : {&edges[0], &edges[i], &edges[i + 1]})
-            corners.push_back(e->Edge.CoedgeOrientation ? e->Edge.EndPoint : e->Edge.StartPoint);
+            corners.push_back(EdgePoint(e->Edge, e->Edge.CoedgeOrientation != 0));
     if (data->TriangleFunc) {
         TkwTolvaneTriangles triangles{static_cast<int32_t>(corners.size() / 3), corners.data()};
         data->TriangleFunc(&triangles, data->MeshParam);
     }
     if (data->DrawWireFunc)
         for (size_t i = 0; i < edges.size(); ++i) {
-            TkwTolvaneSegment segment{edges[i].Edge.StartPoint, edges[i].Edge.EndPoint, i > 0,
-                                      data->Creator};
+            TkwTolvaneSegment segment{EdgePoint(edges[i].Edge, false),
+                                      EdgePoint(edges[i].Edge, true), i > 0, data->Creator};
             data->DrawWireFunc(&segment);
         }
     return 0;
