@@ -186,8 +186,12 @@ void TkwDrawingPass::DrawRectInt(const platform::TRect& ARect, double APrecision
     ResetRegionStack();
     Inserts.Reset();
     TkwRegion clip;
-    if (FImage.ClippingRect() && ARect.Right > ARect.Left && ARect.Bottom > ARect.Top)
-        clip.SetClipRect(ARect);
+    platform::TRect plot;
+    if (FImage.ClippingRect()) {
+        if (ARect.Right > ARect.Left && ARect.Bottom > ARect.Top) clip.SetClipRect(ARect);
+    } else if (FImage.UsePlotSetting() && PlotClipRect(*this, plot)) {
+        clip.SetClipRect(plot);
+    }
     IntersectClip(nullptr, &clip);
     IterateLayout();
 }
@@ -224,9 +228,12 @@ void TkwDrawingPass::SelectWorkingClip(Canvas& ACanvas, const platform::TRect& A
             true);
         r = {Grown(r.Left, -1), Grown(r.Top, -1), Grown(r.Right, 1), Grown(r.Bottom, 1)};
     }
+    platform::TRect plot;
     if (FImage.ClippingRect()) {
         ACanvas.IntersectClipRect(ARect);
         AWorking.Update(ACanvas);
+    } else if (FImage.UsePlotSetting() && PlotClipRect(*this, plot)) {
+        r = plot;
     }
     if (r.Right > r.Left && r.Bottom > r.Top) AWorking.SetClipRect(r);
     if (AWorking.HandleAllocated()) AWorking.Select(ACanvas);

@@ -1,5 +1,6 @@
 #include "CAD/render/PlotSheet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -81,6 +82,24 @@ void DrawPlotSheet(TkwDrawingPass& APass) {
         APass.Pens.SetColor(background, ctBrushClear);
         OutlineArea(APass, margins, background == 0 ? 0xFFFFFF : 0, platform::psDash);
     }
+}
+
+bool PlotClipRect(const TkwDrawingPass& APass, platform::TRect& ARect) {
+    auto* layout = dynamic_cast<TkwDXFLayout*>(APass.Image().CurrentLayout());
+    const TkwDXFPlotSettings* plot = layout ? layout->PlotSettings() : nullptr;
+    if (!plot) return false;
+    const TFRect area = plot->Data().PlotType == ptWindowSpecified ? plot->PlotPrintableArea()
+                                                                   : plot->PlotMarginsArea();
+    const std::vector<DevicePoint> corners = Corners(APass, area);
+    ARect = {corners[0].X, corners[0].Y, corners[0].X, corners[0].Y};
+    for (const DevicePoint& p : corners) {
+        ARect.Left = std::min(ARect.Left, p.X);
+        ARect.Top = std::min(ARect.Top, p.Y);
+        ARect.Right = std::max(ARect.Right, p.X);
+        ARect.Bottom = std::max(ARect.Bottom, p.Y);
+    }
+    ARect = {ARect.Left - 1, ARect.Top - 1, ARect.Right + 1, ARect.Bottom + 1};
+    return true;
 }
 
 void DrawAxes3D(TkwDrawingPass& APass) {

@@ -1,6 +1,10 @@
 // The drawing as a metafile and the sheet of paper under a layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "CAD/model/Hatches.h"
 #include "CAD/model/PlotSettings.h"
 #include "platform/graphics/Metafile.h"
@@ -26,6 +30,25 @@ protected:
         image->SetIsWithoutBorder(true);
         image->SetCurrentLayout(layout);
         image->GetExtents();
+    }
+    // Paper of 200 x 140 mm with margins of 10 and the window (30, 20)-(120, 100).
+    TkwDXFPlotSettings* SetPaper(TkwPlotType AType) {
+        TkwDXFPlotSettings* plot = sheet->PlotSettings();
+        if (!plot) return nullptr;
+        TkwPlotSettingsData& d = *plot->DataPtr();
+        d.PlotPaperUnits = ppuMM;
+        d.PlotLayoutFlags = {};
+        d.NumeratorOfCustomPrintScale = 1;
+        d.DenominatorOfCustomPrintScale = 1;
+        d.PlotPaperSize = {200, 140};
+        d.UnprintableMargin = {10, 10, 10, 10};
+        d.PlotOrigin = {0, 0};
+        d.PaperImageOrigin = {0, 0};
+        d.PlotRotation = prNoRotation;
+        d.PlotType = AType;
+        d.PlotWindowAreaMin = {30, 20};
+        d.PlotWindowAreaMax = {120, 100};
+        return plot;
     }
     void AddCrossHatch() {
         auto hatch = MakeEntity<TkwCADHatch>();
@@ -110,23 +133,46 @@ TEST_F(ExportTest, TheAxesMarkerStandsAtTheOriginInItsThreeColours) {
     image->IsDraw3DAxes = false;
 }
 
+TEST_F(ExportTest, APlotDrawsOnlyWhatItPrintsWhenThePlotSettingsAreUsed) {
+    for (const TkwPlotType type : {ptLayoutInformation, ptWindowSpecified}) {
+        TkwDXFLine* across = AddLine(sheet, {-500, 60, 0}, {700, 60, 0}, "0", 1);
+        TkwDXFPlotSettings* plot = SetPaper(type);
+        ASSERT_NE(plot, nullptr);
+        image->SetUsePlotSetting(true);
+        const Bitmap b = Render(sheet, 240, 180);
+        image->SetUsePlotSetting(false);
+        const TFRect printed =
+            type == ptWindowSpecified ? plot->PlotFrameArea() : plot->PlotMarginsArea();
+        const double left = std::min(printed.Left, printed.Right);
+        const auto inside = image->GetPoint({left + 5, 60, 0});
+        const auto outside = image->GetPoint({left - 5, 60, 0});
+        EXPECT_EQ(b.Pixel(inside.X, inside.Y), kRed) << int(type);
+        EXPECT_EQ(b.Pixel(outside.X, outside.Y), platform::clWhite) << int(type);
+
+        // An exporter's pass is clipped alike, in its own units.
+        std::vector<platform::TRect> clips;
+        image->Pass().ExpClipRgn = [&](const platform::TRect* r, int32_t n) {
+            clips.insert(clips.end(), r, r + n);
+        };
+        image->SetUsePlotSetting(true);
+        image->SetIsIterator(true);
+        image->Pass().FIsIterator = true;
+        image->Pass().DrawRectInt({0, 0, 100, 100}, 1);
+        image->Pass().FIsIterator = false;
+        image->SetIsIterator(false);
+        image->SetUsePlotSetting(false);
+        image->Pass().ExpClipRgn = nullptr;
+        ASSERT_FALSE(clips.empty()) << int(type);
+        EXPECT_EQ(clips[0].Left, int32_t(std::floor(left)) - 1) << int(type);
+        sheet->RemoveEntity(across);
+        across->Free();
+    }
+}
+
 TEST_F(ExportTest, APaperLayoutShowsItsSheetWithWhiteMarginsOnBlack) {
     BuildSheet();
-    TkwDXFPlotSettings* plot = sheet->PlotSettings();
+    TkwDXFPlotSettings* plot = SetPaper(ptWindowSpecified);
     ASSERT_NE(plot, nullptr);
-    TkwPlotSettingsData& d = *plot->DataPtr();
-    d.PlotPaperUnits = ppuMM;
-    d.PlotLayoutFlags = {};
-    d.NumeratorOfCustomPrintScale = 1;
-    d.DenominatorOfCustomPrintScale = 1;
-    d.PlotPaperSize = {200, 140};
-    d.UnprintableMargin = {10, 10, 10, 10};
-    d.PlotOrigin = {0, 0};
-    d.PaperImageOrigin = {0, 0};
-    d.PlotRotation = prNoRotation;
-    d.PlotType = ptWindowSpecified;
-    d.PlotWindowAreaMin = {30, 20};
-    d.PlotWindowAreaMax = {120, 100};
     image->ShowPlotSetting = image->ShowPlotMargins = image->ShowPlotFrame = true;
     image->SetBackgroundColor(0);
     const Bitmap b = Render(sheet, 240, 180);
