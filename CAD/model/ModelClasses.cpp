@@ -6,7 +6,7 @@
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/ClassRegistration.h"
-#include "CAD/model/DimensionStyle.h"
+#include "CAD/model/Dimension.h"
 #include "CAD/model/GeometricClasses.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LineTypeOutlines.h"
@@ -29,6 +29,7 @@ void RegisterModelClasses() {
     RegisterDimensionStyleClasses();
     RegisterModelClass<TkwDXFProxy>();
     RegisterAcadTableClasses();
+    RegisterDimensionClasses();
     RegisterTextClasses();
     RegisterMTextClasses();
     RegisterXrefClasses();
