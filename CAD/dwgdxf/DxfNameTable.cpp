@@ -22,6 +22,7 @@
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/DictionaryVariables.h"
+#include "CAD/model/DimensionStyle.h"
 #include "CAD/model/Field.h"
 #include "CAD/model/Helix.h"
 #include "CAD/model/ImageVariables.h"
@@ -80,6 +81,7 @@ const TdxfNameRow kRows[] = {
     {"LAYER", Model<TkwDXFLayer>, Reader<TdxfLayer>},
     {"LTYPE", Model<TkwDXFLineType>, Reader<TdxfLType>},
     {"STYLE", Model<TkwDXFStyle>, Reader<TdxfStyle>},
+    {"DIMSTYLE", Model<TkwDXFDimensionStyle>, Reader<TdxfDimStyle>},
     {"VPORT", Model<TkwDXFVport>, Reader<TdxfVport>},
     {"BLOCK", NewDxfBlock, Reader<TdxfBlock>},
     {"INSERT", Model<TkwDXFInsert>, Reader<TdxfInsert>},

@@ -79,6 +79,13 @@ public:
 
 class TdxfAppID : public TdxfPenTableItem {};
 
+// A dimension style: the style named as the header's current one starts from the header's
+// dimension variables; arrow blocks and the text style come by handle.
+class TdxfDimStyle : public TdxfPenTableItem {
+public:
+    void ReadProperty(TdxfReader& AReader) override;
+};
+
 class TdxfVport : public TdxfEntity {
 public:
     TdxfVport();

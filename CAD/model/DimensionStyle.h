@@ -7,9 +7,11 @@
 // the style, the override object and the entities.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "CAD/base/Constants.h"
 #include "CAD/base/Enums.h"
@@ -95,6 +97,10 @@ public:
     double SizeCenterMark() const { return Read(vnDIMCEN)->FDimProps.Cen; }
     void SetSizeCenterMark(double value) { Write(vnDIMCEN)->FDimProps.Cen = value; }
     TkwDXFEntity* TextStyle() const { return Read(vnDIMTXSTY)->FTextStyleItem.Item(); }
+    // A reader's reference to a text style not known yet, resolved with the references.
+    void SetTextStyleLink(std::unique_ptr<TkwLinkObject> link) {
+        Write(vnDIMTXSTY)->FTextStyleItem.SetLink(std::move(link));
+    }
     double TextOffset() const { return Read(vnDIMGAP)->FDimProps.Gap; }
     void SetTextOffset(double value) { Write(vnDIMGAP)->FDimProps.Gap = value; }
     double ExtLineExt() const { return Read(vnDIMEXE)->FDimProps.Exe; }

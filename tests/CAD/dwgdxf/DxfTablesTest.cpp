@@ -6,7 +6,9 @@
 
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/BlockRecords.h"
+#include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/DimensionStyle.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/Layer.h"
@@ -29,8 +31,11 @@ protected:
     void TearDown() override { FreeEntityClassRegistry(); }
 
     // Reads a file of the given tables (each "0\nTABLE\n2\nNAME\n...0\nENDTAB\n").
-    TkwConverterRef<> Read(const std::string& tables, const std::string& entities = {}) {
-        text = "0\nSECTION\n2\nTABLES\n" + tables + "0\nENDSEC\n";
+    TkwConverterRef<> Read(const std::string& tables, const std::string& entities = {},
+                           const std::string& header = {}) {
+        text.clear();
+        if (!header.empty()) text = "0\nSECTION\n2\nHEADER\n" + header + "0\nENDSEC\n";
+        text += "0\nSECTION\n2\nTABLES\n" + tables + "0\nENDSEC\n";
         if (!entities.empty()) text += "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n";
         text += "0\nEOF\n";
         auto conv = MakeConverter<TkwDXFConverter>();
@@ -184,6 +189,48 @@ TEST_F(DxfTables, TextStylesWithTheirFontsAndTrueTypeFaces) {
     EXPECT_EQ(conv->EEDItemsCount(face->Handle()), 0) << "the face data is taken, not kept";
 
     EXPECT_NE(Entry<TkwDXFStyle>(*conv, csStyles, "STANDARD"), nullptr);
+}
+
+TEST_F(DxfTables, DimensionStylesWithTheirVariablesArrowsAndTextStyle) {
+    const std::string header = "9\n$DIMSTYLE\n2\nMine\n9\n$DIMASZ\n40\n2.5\n9\n$DIMTXT\n40\n1.5\n";
+    auto conv = Read(Table("STYLE", "0\nSTYLE\n5\n11\n2\nNotes\n3\nromans.shx\n") +
+                         Table("DIMSTYLE",
+                               "0\nDIMSTYLE\n105\n30\n2\nMine\n41\n0\n140\n2\n"
+                               "0\nDIMSTYLE\n105\n31\n2\nOther\n70\n0\n40\n2\n42\n0.5\n"
+                               "44\n0.7\n73\n0\n77\n1\n140\n3.5\n147\n0.25\n176\n1\n"
+                               "271\n2\n281\n1\n340\n11\n342\n1F\n371\n35\n372\n-2\n") +
+                         Table("BLOCK_RECORD", "0\nBLOCK_RECORD\n5\n1F\n2\n_DOT\n"),
+                     {}, header);
+    auto* mine = Entry<TkwDXFDimensionStyle>(*conv, csDimStyles, "Mine");
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->Handle(), 0x30u);
+    // The header's current style starts from the header's variables; 41 = 0 keeps them.
+    EXPECT_DOUBLE_EQ(mine->ArrowSize(), 2.5);
+    EXPECT_DOUBLE_EQ(mine->TextHeight(), 2);
+
+    auto* other = Entry<TkwDXFDimensionStyle>(*conv, csDimStyles, "Other");
+    ASSERT_NE(other, nullptr);
+    EXPECT_DOUBLE_EQ(other->ArrowSize(), 0.18) << "any other style starts from the defaults";
+    EXPECT_DOUBLE_EQ(other->Scale(), 2);
+    EXPECT_DOUBLE_EQ(other->ExtLineOffset(), 0.5);
+    EXPECT_DOUBLE_EQ(other->ExtLineExt(), 0.7);
+    EXPECT_FALSE(other->DIMTIH());
+    EXPECT_EQ(other->TextPosVert(), pvAbove);
+    EXPECT_DOUBLE_EQ(other->TextHeight(), 3.5);
+    EXPECT_DOUBLE_EQ(other->TextOffset(), 0.25);
+    EXPECT_EQ(other->DIMCLRD().Color, 1u);
+    EXPECT_EQ(other->DIMDEC(), 2);
+    EXPECT_TRUE(other->DIMSD1());
+    EXPECT_DOUBLE_EQ(other->DIMLWD(), 0.35);
+    EXPECT_DOUBLE_EQ(other->DIMLWE(), -2);
+    EXPECT_EQ(other->TextStyle(), Entry<TkwDXFStyle>(*conv, csStyles, "Notes"));
+    // The arrow's record follows the style in the file; it is found once the read is over.
+    ASSERT_NE(other->DIMBLK(), nullptr);
+    EXPECT_EQ(other->DIMBLK()->Name(), "_DOT");
+    EXPECT_EQ(other->ArrowType(), 3);
+    // Slots without a block keep their kind and make no block of their own.
+    EXPECT_EQ(other->GetArrowBlock(TkwDXFDimensionStyle::SlotLeader), nullptr);
+    EXPECT_EQ(conv->BlockByName("_CLOSEDFILLED"), nullptr);
 }
 
 TEST_F(DxfTables, TheActiveViewport) {
