@@ -528,6 +528,30 @@ TEST(Dwg12Structure, ShortAndTruncatedFilesRaiseTheReadError) {
     }
 }
 
+TEST(Dwg12Structure, EightBitNamesAndTextsComeFromTheSystemCodePage) {
+    Drawing d = Empty("AC1009");
+    d.Layer("CAF\xC9", 1, 0);
+    d.F.Entities = {d.E(7, Writer().P2(0, 0).D(1).Str("\xE0 la carte").Data()).Build()};
+    auto l = Load(d.F.Build());
+    EXPECT_NE(l->Section(csLayers)->FindEntByName("CAF\u00C9"), nullptr);
+    auto* text = Nth<TkwDXFText>(l->Layout(0), 0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), "\u00E0 la carte");
+}
+
+TEST(Dwg12Structure, AStopEndsTheRecordLoops) {
+    Drawing d = Empty("AC1009");
+    for (int i = 0; i < 10; ++i)
+        d.F.Entities.push_back(d.E(2, Writer().P3(i, 0, 0).Data()).Build());
+    auto conv = MakeConverter<TkwDWGConverter>();
+    int32_t running = 0;
+    const TdwgProgressEvent progress = [&](TProgressStage stage, int32_t, int32_t) {
+        if (stage == psRunning && ++running == 3) conv->StopLoading();
+    };
+    ASSERT_NO_THROW(LoadDwg(*conv, d.F.Build(), progress));
+    EXPECT_EQ(conv->ModelSpaceBlock()->Count(), 3);
+}
+
 // ----- records
 
 TEST(Dwg12Records, InsertWithoutFlagBit7ReadsNoAttributes) {
