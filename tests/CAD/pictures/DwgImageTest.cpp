@@ -15,6 +15,7 @@
 #include "platform/core/Streams.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PictureFormats.h"
+#include "tests/CAD/dwgdxf/Dwg12Files.h"
 #include "tests/CAD/dwgdxf/DwgObjectFiles.h"
 #include "tests/support/Corpus.h"
 
@@ -135,6 +136,28 @@ TEST(DwgImageFormat, TheThreeExtensionsMakeDwgImages) {
     UnregisterDwgImageFormat();
     EXPECT_FALSE(platform::TPicture::FindFormat("dwg").has_value());
     EXPECT_EQ(FileExtensionClass(".dwt"), nullptr);
+}
+
+// A drawing before R13 goes through the same picture format to its own reader.
+TEST(DwgImageFormat, AnR12DrawingLoadsThroughThePictureFormat) {
+    RegisterDwgImageFormat();
+    dwg12test::File file;
+    dwg12test::Ent line;
+    line.Type = 1;
+    line.Body = dwg12test::Writer().P3(0, 0, 0).P3(10, 5, 0).Data();
+    file.Entities = {line.Build()};
+    auto image = platform::TPicture::CreateGraphic("old.dwg");
+    auto* dwg = dynamic_cast<TkwDWGImage*>(image.get());
+    ASSERT_NE(dwg, nullptr);
+    platform::TMemoryStream stream;
+    stream.WriteBytes(file.Build());
+    stream.SetPosition(0);
+    ASSERT_NO_THROW(dwg->LoadFromStream(stream));
+    EXPECT_EQ(dwg->LoadWarning(), "");
+    EXPECT_EQ(dwg->Converter()->HeadVarStruct().Version, acR12);
+    ASSERT_NE(dwg->Converter()->ModelSpaceBlock(), nullptr);
+    EXPECT_EQ(dwg->Converter()->ModelSpaceBlock()->Count(), 1);
+    UnregisterDwgImageFormat();
 }
 
 TEST(DwgImageCorpus, AFileLoadsThroughItsPictureFormat) {
