@@ -27,15 +27,15 @@ namespace {
 const char* const kDwg12Kinds[] = {"3DFACE", "ARC",      "CIRCLE", "INSERT", "LINE",
                                    "POINT",  "POLYLINE", "SOLID",  "TEXT",   "TRACE"};
 
-using KindCounts = std::map<std::string, int32_t>;
+using Dwg12KindCounts = std::map<std::string, int32_t>;
 
-struct SpaceCounts {
+struct Dwg12SpaceCounts {
     int32_t Layers = 0;
-    KindCounts Model, Paper;
+    Dwg12KindCounts Model, Paper;
 };
 
-KindCounts CountDwg12Kinds(const TkwDXFEntity* block) {
-    KindCounts counts;
+Dwg12KindCounts CountDwg12Kinds(const TkwDXFEntity* block) {
+    Dwg12KindCounts counts;
     for (int32_t i = 0; block && i < block->Count(); ++i)
         if (const TkwDXFEntity* e = block->GetEntity(i)) {
             const std::string name = e->EntName();
@@ -45,8 +45,8 @@ KindCounts CountDwg12Kinds(const TkwDXFEntity* block) {
     return counts;
 }
 
-SpaceCounts CountsOf(const TkwDXFConverter& conv) {
-    SpaceCounts c;
+Dwg12SpaceCounts Dwg12CountsOf(const TkwDXFConverter& conv) {
+    Dwg12SpaceCounts c;
     const TkwDXFEntity* layers = conv.GetSection(csLayers);
     c.Layers = layers ? layers->Count() : 0;
     auto* model = dynamic_cast<IkwLayoutLink*>(conv.GetLayout(0));
@@ -56,8 +56,8 @@ SpaceCounts CountsOf(const TkwDXFConverter& conv) {
     return c;
 }
 
-KindCounts KindsOfRow(const qeltest::JsonValue* space) {
-    KindCounts counts;
+Dwg12KindCounts Dwg12KindsOfRow(const qeltest::JsonValue* space) {
+    Dwg12KindCounts counts;
     if (space)
         for (const auto& [kind, n] : space->members) counts[kind] = int32_t(n.number);
     counts["INSERT"] += counts["DIMENSION"];
@@ -65,13 +65,13 @@ KindCounts KindsOfRow(const qeltest::JsonValue* space) {
 }
 
 // The twin's counts: its row in the folder's expected counts, else the twin read here.
-bool TwinCounts(const fs::path& twin, SpaceCounts& out) {
+bool Dwg12TwinCounts(const fs::path& twin, Dwg12SpaceCounts& out) {
     if (auto rows = qeltest::ExpectedCountsIn(twin.parent_path()))
         if (const qeltest::JsonValue* row = rows->Find(twin.filename().string())) {
             const qeltest::JsonValue* layers = row->Find("layers");
             out.Layers = layers ? int32_t(layers->number) : 0;
-            out.Model = KindsOfRow(row->Find("modelspace"));
-            out.Paper = KindsOfRow(row->Find("paperspace"));
+            out.Model = Dwg12KindsOfRow(row->Find("modelspace"));
+            out.Paper = Dwg12KindsOfRow(row->Find("paperspace"));
             return true;
         }
     auto conv = MakeConverter<TkwDXFConverter>();
@@ -83,7 +83,7 @@ bool TwinCounts(const fs::path& twin, SpaceCounts& out) {
     } catch (const std::exception&) {
         return false;
     }
-    out = CountsOf(*conv);
+    out = Dwg12CountsOf(*conv);
     return true;
 }
 
@@ -117,11 +117,11 @@ TEST(Dwg12Corpus, EveryDrawingBeforeR13LoadsAndMatchesItsTwin) {
         EXPECT_EQ(result.Warning, "");
         ASSERT_GE(conv->LayoutsCount(), 1);
         const fs::path twin = qeltest::DxfTwinOf(path);
-        SpaceCounts want;
-        if (twin.empty() || !TwinCounts(twin, want)) continue;
+        Dwg12SpaceCounts want;
+        if (twin.empty() || !Dwg12TwinCounts(twin, want)) continue;
         SCOPED_TRACE(twin.filename().string());
         paired.Add(version);
-        const SpaceCounts read = CountsOf(*conv);
+        const Dwg12SpaceCounts read = Dwg12CountsOf(*conv);
         EXPECT_EQ(read.Layers, want.Layers);
         for (const char* kind : kDwg12Kinds) {
             SCOPED_TRACE(kind);

@@ -11,43 +11,47 @@ namespace dwg12test {
 using Bytes = std::vector<uint8_t>;
 
 // Little-endian values appended one after another.
-class Writer {
+class Dwg12Writer {
 public:
-    Writer& U8(uint8_t v) {
+    Dwg12Writer& U8(uint8_t v) {
         b_.push_back(v);
         return *this;
     }
-    Writer& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
-    Writer& I16(int16_t v) { return U16(uint16_t(v)); }
-    Writer& I32(int32_t v) { return U16(uint16_t(uint32_t(v))).U16(uint16_t(uint32_t(v) >> 16)); }
-    Writer& I64(int64_t v) { return I32(int32_t(uint64_t(v))).I32(int32_t(uint64_t(v) >> 32)); }
-    Writer& D(double v) {
+    Dwg12Writer& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
+    Dwg12Writer& I16(int16_t v) { return U16(uint16_t(v)); }
+    Dwg12Writer& I32(int32_t v) {
+        return U16(uint16_t(uint32_t(v))).U16(uint16_t(uint32_t(v) >> 16));
+    }
+    Dwg12Writer& I64(int64_t v) {
+        return I32(int32_t(uint64_t(v))).I32(int32_t(uint64_t(v) >> 32));
+    }
+    Dwg12Writer& D(double v) {
         uint8_t raw[8];
         std::memcpy(raw, &v, 8);
         b_.insert(b_.end(), raw, raw + 8);
         return *this;
     }
-    Writer& P2(double x, double y) { return D(x).D(y); }
-    Writer& P3(double x, double y, double z) { return D(x).D(y).D(z); }
+    Dwg12Writer& P2(double x, double y) { return D(x).D(y); }
+    Dwg12Writer& P3(double x, double y, double z) { return D(x).D(y).D(z); }
     // A 16-bit length, then the characters.
-    Writer& Str(const std::string& s) {
+    Dwg12Writer& Str(const std::string& s) {
         U16(uint16_t(s.size()));
         return Raw(s);
     }
     // A field of n bytes: the text, then zeros (cut at n).
-    Writer& Fixed(const std::string& s, size_t n) {
+    Dwg12Writer& Fixed(const std::string& s, size_t n) {
         for (size_t i = 0; i < n; ++i) U8(i < s.size() ? uint8_t(s[i]) : 0);
         return *this;
     }
-    Writer& Raw(const std::string& s) {
+    Dwg12Writer& Raw(const std::string& s) {
         b_.insert(b_.end(), s.begin(), s.end());
         return *this;
     }
-    Writer& Raw(const Bytes& more) {
+    Dwg12Writer& Raw(const Bytes& more) {
         b_.insert(b_.end(), more.begin(), more.end());
         return *this;
     }
-    Writer& Zeros(size_t n) {
+    Dwg12Writer& Zeros(size_t n) {
         b_.insert(b_.end(), n, 0);
         return *this;
     }
@@ -60,19 +64,19 @@ private:
 
 // Bits of an entity record's flag byte and extra byte.
 enum : uint8_t {
-    fColor = 0x01,
-    fLType = 0x02,
-    fElevation = 0x04,
-    fThickness = 0x08,
-    fHandle = 0x20,
-    fExtra = 0x40,
-    fItems = 0x80,
+    kEntColor = 0x01,
+    kEntLType = 0x02,
+    kEntElevation = 0x04,
+    kEntThickness = 0x08,
+    kEntHandle = 0x20,
+    kEntExtra = 0x40,
+    kEntItems = 0x80,
 };
-enum : uint8_t { xExtData = 0x02, xPaper = 0x04 };
+enum : uint8_t { kExtraExtData = 0x02, kExtraPaper = 0x04 };
 
 // An entity record: type, flags, length, then the common header as the flags and the extra
 // byte say, then the body. Fields not named by a flag are not written.
-struct Ent {
+struct Dwg12Ent {
     uint8_t Type = 0;
     uint8_t Flags = 0;
     uint16_t Layer = 0;
@@ -89,16 +93,16 @@ struct Ent {
     bool WideLType = true;  // R11/R12: the line-type index takes 2 bytes
 
     Bytes Build() const {
-        Writer w;
+        Dwg12Writer w;
         w.U8(Type).U8(Flags).U16(0).U16(Layer).U16(Options);
-        if (Flags & fExtra) w.U8(Extra);
-        if (Extra & xExtData) w.U16(uint16_t(ExtData.size())).Raw(ExtData);
-        if (Flags & fColor) w.U8(Color);
-        if (Flags & fLType) WideLType ? w.U16(LType) : w.U8(uint8_t(LType));
-        if (Flags & fElevation) w.D(Elevation);
-        if (Flags & fThickness) w.D(Thickness);
-        if (Flags & fHandle) w.U8(uint8_t(Handle.size())).Raw(Handle);
-        if (Extra & xPaper) w.U16(PaperLayout);
+        if (Flags & kEntExtra) w.U8(Extra);
+        if (Extra & kExtraExtData) w.U16(uint16_t(ExtData.size())).Raw(ExtData);
+        if (Flags & kEntColor) w.U8(Color);
+        if (Flags & kEntLType) WideLType ? w.U16(LType) : w.U8(uint8_t(LType));
+        if (Flags & kEntElevation) w.D(Elevation);
+        if (Flags & kEntThickness) w.D(Thickness);
+        if (Flags & kEntHandle) w.U8(uint8_t(Handle.size())).Raw(Handle);
+        if (Extra & kExtraPaper) w.U16(PaperLayout);
         w.Raw(Body);
         Bytes b = w.Data();
         b[2] = uint8_t(b.size());
@@ -108,21 +112,21 @@ struct Ent {
 };
 
 // A plain record without a common header (end of block, end of sequence).
-inline Bytes EndRecord(uint8_t type) {
-    return Writer().U8(type).U8(0).U16(4).Data();
+inline Bytes Dwg12EndRecord(uint8_t type) {
+    return Dwg12Writer().U8(type).U8(0).U16(4).Data();
 }
 
 // A table entry of `size` bytes: flag byte, name field, data.
-inline Bytes Entry(size_t size, size_t nameSize, uint8_t flags, const std::string& name,
-                   const Bytes& data) {
-    Writer w;
+inline Bytes Dwg12Entry(size_t size, size_t nameSize, uint8_t flags, const std::string& name,
+                        const Bytes& data) {
+    Dwg12Writer w;
     w.U8(flags).Fixed(name, nameSize).Raw(data);
     Bytes b = w.Data();
     b.resize(size, 0);
     return b;
 }
 
-struct Table {
+struct Dwg12Table {
     uint16_t Size = 0;
     std::vector<Bytes> Entries;
     int16_t CountOverride = -1;
@@ -130,9 +134,9 @@ struct Table {
 
 // A whole file. Sections follow the header: tables from 0x600 (0x500 holds the viewport
 // table record from R10 on), then the block section, then the entities.
-struct File {
+struct Dwg12File {
     std::string Version = "AC1009";
-    Table Blocks, Layers, Styles, LTypes, VPorts;
+    Dwg12Table Blocks, Layers, Styles, LTypes, VPorts;
     std::vector<Bytes> BlockRecords;  // the block section's records, back to back
     std::vector<Bytes> Entities;
     bool BlockEndZero = false;
@@ -148,7 +152,7 @@ struct File {
             if (f.size() < at + b.size()) f.resize(at + b.size(), 0);
             std::memcpy(f.data() + at, b.data(), b.size());
         };
-        auto tableRecord = [&](size_t at, const Table& t) {
+        auto tableRecord = [&](size_t at, const Dwg12Table& t) {
             const size_t start = f.size();
             for (const Bytes& e : t.Entries) {
                 Bytes padded = e;
@@ -159,7 +163,7 @@ struct File {
             f.resize(f.size() + 32, 0);
             const int16_t count =
                 t.CountOverride >= 0 ? t.CountOverride : int16_t(t.Entries.size());
-            put(at, Writer().U16(t.Size).I16(count).I16(0).I32(int32_t(start)).Data());
+            put(at, Dwg12Writer().U16(t.Size).I16(count).I16(0).I32(int32_t(start)).Data());
         };
         tableRecord(44, Blocks);
         tableRecord(54, Layers);
@@ -173,15 +177,15 @@ struct File {
         const size_t entities = f.size();
         for (const Bytes& r : Entities) f.insert(f.end(), r.begin(), r.end());
         const size_t entEnd = f.size();
-        put(20, Writer()
+        put(20, Dwg12Writer()
                     .I32(int32_t(entities))
                     .I32(int32_t(entEnd))
                     .I32(int32_t(blocks))
                     .I32(0)
                     .I32(BlockEndZero ? 0 : int32_t(blockEnd))
                     .Data());
-        put(94 + 2, Writer().P3(1, 2, 3).P3(-10, -20, 0).P3(100, 200, 0).Data());
-        put(94 + 212, Writer().D(LTScale).D(TextSize).Data());
+        put(94 + 2, Dwg12Writer().P3(1, 2, 3).P3(-10, -20, 0).P3(100, 200, 0).Data());
+        put(94 + 212, Dwg12Writer().D(LTScale).D(TextSize).Data());
         if (blocksStart) *blocksStart = blocks;
         return f;
     }

@@ -34,26 +34,26 @@ using namespace dwg12test;
 
 namespace {
 
-struct Version {
+struct Dwg12Version {
     const char* Text;
     TkwDWGVersion Value;
 };
 
-const Version kVersions[] = {{"AC1009", acR12}, {"AC1006", acR10}, {"AC1004", acR09}};
+const Dwg12Version kDwg12Versions[] = {{"AC1009", acR12}, {"AC1006", acR10}, {"AC1004", acR09}};
 
 // Sizes of the table entries of the files built here.
-constexpr uint16_t kBlockEntry = 48, kLayerEntry = 48, kLTypeEntry = 200, kStyleEntry = 200,
-                   kVPortEntry = 256;
+constexpr uint16_t kDwg12BlockEntry = 48, kDwg12LayerEntry = 48, kDwg12LTypeEntry = 200,
+                   kDwg12StyleEntry = 200, kDwg12VPortEntry = 256;
 
 // A file being made: the entry and record builders know its version.
-struct Drawing {
-    File F;
+struct Dwg12Drawing {
+    Dwg12File F;
     bool R12() const { return F.Version == "AC1009"; }
     bool R9() const { return F.Version == "AC1004"; }
     size_t N() const { return F.NameSize(); }
 
-    Ent E(uint8_t type, Bytes body = {}) const {
-        Ent e;
+    Dwg12Ent E(uint8_t type, Bytes body = {}) const {
+        Dwg12Ent e;
         e.Type = type;
         e.Body = std::move(body);
         e.WideLType = R12();
@@ -63,51 +63,51 @@ struct Drawing {
     // byte does not say so. Here the elevation goes right before the points: the header must
     // hold nothing after it.
     Bytes LinePoints(std::initializer_list<TFPoint> points, bool elevationInBody = true) const {
-        Writer w;
+        Dwg12Writer w;
         if (R9() && elevationInBody) w.D(0.0);
         for (const TFPoint& p : points) R9() ? w.P2(p.X, p.Y) : w.P3(p.X, p.Y, p.Z);
         return w.Data();
     }
     void Block(uint8_t flags, const std::string& name, uint32_t offset) {
-        F.Blocks.Size = kBlockEntry;
-        F.Blocks.Entries.push_back(
-            Entry(kBlockEntry, N(), flags, name, Writer().I32(int32_t(offset)).Data()));
+        F.Blocks.Size = kDwg12BlockEntry;
+        F.Blocks.Entries.push_back(Dwg12Entry(kDwg12BlockEntry, N(), flags, name,
+                                              Dwg12Writer().I32(int32_t(offset)).Data()));
     }
     void Layer(const std::string& name, int16_t color, uint16_t lineType) {
-        F.Layers.Size = kLayerEntry;
-        F.Layers.Entries.push_back(
-            Entry(kLayerEntry, N(), 0, name, Writer().I16(color).U16(lineType).Data()));
+        F.Layers.Size = kDwg12LayerEntry;
+        F.Layers.Entries.push_back(Dwg12Entry(kDwg12LayerEntry, N(), 0, name,
+                                              Dwg12Writer().I16(color).U16(lineType).Data()));
     }
     void LType(const std::string& name, uint8_t count, const std::vector<double>& dashes) {
-        F.LTypes.Size = kLTypeEntry;
-        Writer w;
+        F.LTypes.Size = kDwg12LTypeEntry;
+        Dwg12Writer w;
         w.Zeros(49).U8(count);
         if (count) w.D(1.0);
         for (double d : dashes) w.D(d);
-        F.LTypes.Entries.push_back(Entry(kLTypeEntry, N(), 0, name, w.Data()));
+        F.LTypes.Entries.push_back(Dwg12Entry(kDwg12LTypeEntry, N(), 0, name, w.Data()));
     }
     void Style(const std::string& name, const std::string& font) {
-        F.Styles.Size = kStyleEntry;
-        Writer w;
+        F.Styles.Size = kDwg12StyleEntry;
+        Dwg12Writer w;
         w.D(0).D(0.8).D(0.25).U8(2).D(3.5).Fixed(font, 128);
-        F.Styles.Entries.push_back(Entry(kStyleEntry, N(), 0, name, w.Data()));
+        F.Styles.Entries.push_back(Dwg12Entry(kDwg12StyleEntry, N(), 0, name, w.Data()));
     }
     void VPort(const std::string& name) {
-        F.VPorts.Size = kVPortEntry;
-        Writer w;
+        F.VPorts.Size = kDwg12VPortEntry;
+        Dwg12Writer w;
         w.Zeros(32).P3(1, 2, 3).P3(0, 0, 1).D(0.5).D(50).P2(5, 6).D(1.5).Zeros(146 - 120).U8(100);
-        F.VPorts.Entries.push_back(Entry(kVPortEntry, N(), 0, name, w.Data()));
+        F.VPorts.Entries.push_back(Dwg12Entry(kDwg12VPortEntry, N(), 0, name, w.Data()));
     }
 };
 
-Drawing Empty(const std::string& version) {
-    Drawing d;
+Dwg12Drawing EmptyDwg12(const std::string& version) {
+    Dwg12Drawing d;
     d.F.Version = version;
     return d;
 }
 
 // The byte offsets of records laid back to back.
-std::vector<uint32_t> Offsets(const std::vector<std::vector<Bytes>>& groups) {
+std::vector<uint32_t> Dwg12Offsets(const std::vector<std::vector<Bytes>>& groups) {
     std::vector<uint32_t> at;
     uint32_t pos = 0;
     for (const auto& group : groups) {
@@ -117,7 +117,7 @@ std::vector<uint32_t> Offsets(const std::vector<std::vector<Bytes>>& groups) {
     return at;
 }
 
-struct Loaded {
+struct Dwg12Loaded {
     TkwConverterRef<TkwDWGConverter> Conv = MakeConverter<TkwDWGConverter>();
     TdwgLoadResult Result;
     TkwDXFEntity* Layout(int32_t i) const {
@@ -127,13 +127,13 @@ struct Loaded {
     TkwDXFEntity* Section(TConvSection s) const { return Conv->GetSection(s); }
 };
 
-std::unique_ptr<Loaded> Load(const Bytes& file) {
-    auto l = std::make_unique<Loaded>();
+std::unique_ptr<Dwg12Loaded> LoadDwg12(const Bytes& file) {
+    auto l = std::make_unique<Dwg12Loaded>();
     l->Result = LoadDwg(*l->Conv, file);
     return l;
 }
 
-std::string ErrorOf(const Bytes& file) {
+std::string Dwg12LoadError(const Bytes& file) {
     auto conv = MakeConverter<TkwDWGConverter>();
     try {
         LoadDwg(*conv, file);
@@ -143,7 +143,7 @@ std::string ErrorOf(const Bytes& file) {
     return "";
 }
 
-std::vector<std::string> ClassesOf(const TkwDXFEntity* group) {
+std::vector<std::string> Dwg12Classes(const TkwDXFEntity* group) {
     std::vector<std::string> names;
     for (int32_t i = 0; group && i < group->Count(); ++i)
         names.emplace_back(group->GetEntity(i)->ClassType().ClassName);
@@ -151,19 +151,19 @@ std::vector<std::string> ClassesOf(const TkwDXFEntity* group) {
 }
 
 template <class T>
-T* Nth(const TkwDXFEntity* group, int32_t i) {
+T* Dwg12Nth(const TkwDXFEntity* group, int32_t i) {
     return group && i < group->Count() ? dynamic_cast<T*>(group->GetEntity(i)) : nullptr;
 }
 
-void ExpectPoint(const TFPoint& p, double x, double y, double z) {
+void ExpectDwg12Point(const TFPoint& p, double x, double y, double z) {
     EXPECT_DOUBLE_EQ(p.X, x);
     EXPECT_DOUBLE_EQ(p.Y, y);
     EXPECT_DOUBLE_EQ(p.Z, z);
 }
 
 // One drawing with every decoded record type, the same in each version.
-Bytes SampleDrawing(const std::string& version) {
-    Drawing d = Empty(version);
+Bytes Dwg12Sample(const std::string& version) {
+    Dwg12Drawing d = EmptyDwg12(version);
     const bool r10 = !d.R9();
     d.Layer("0", 7, 0);
     d.Layer("WALLS", -3, 1);
@@ -175,18 +175,18 @@ Bytes SampleDrawing(const std::string& version) {
 
     // Blocks: BOX with a line and an attribute definition, the paper space with a line, and
     // the block a dimension draws.
-    Ent boxLine = d.E(1, d.LinePoints({{0, 0, 0}, {1, 1, 0}}));
-    Ent attdef =
-        d.E(15, Writer().P2(0, 0).D(1.0).Str("dflt").Str("Prompt?").Str("TAG").U8(0).Data());
-    const std::vector<Bytes> box = {d.E(12, Writer().P2(1, 1).Data()).Build(), boxLine.Build(),
-                                    attdef.Build(), EndRecord(13)};
-    const std::vector<Bytes> paper = {d.E(12, Writer().P2(0, 0).Data()).Build(),
+    Dwg12Ent boxLine = d.E(1, d.LinePoints({{0, 0, 0}, {1, 1, 0}}));
+    Dwg12Ent attdef =
+        d.E(15, Dwg12Writer().P2(0, 0).D(1.0).Str("dflt").Str("Prompt?").Str("TAG").U8(0).Data());
+    const std::vector<Bytes> box = {d.E(12, Dwg12Writer().P2(1, 1).Data()).Build(), boxLine.Build(),
+                                    attdef.Build(), Dwg12EndRecord(13)};
+    const std::vector<Bytes> paper = {d.E(12, Dwg12Writer().P2(0, 0).Data()).Build(),
                                       d.E(1, d.LinePoints({{0, 0, 0}, {9, 9, 0}})).Build(),
-                                      EndRecord(13)};
-    const std::vector<Bytes> dim = {d.E(12, Writer().P2(0, 0).Data()).Build(),
+                                      Dwg12EndRecord(13)};
+    const std::vector<Bytes> dim = {d.E(12, Dwg12Writer().P2(0, 0).Data()).Build(),
                                     d.E(1, d.LinePoints({{0, 0, 0}, {5, 0, 0}})).Build(),
-                                    EndRecord(13)};
-    const std::vector<uint32_t> at = Offsets({box, paper, dim});
+                                    Dwg12EndRecord(13)};
+    const std::vector<uint32_t> at = Dwg12Offsets({box, paper, dim});
     d.Block(0, "BOX", at[0]);
     d.Block(0, "$PAPER_SPACE", at[1]);
     d.Block(1, "*D", at[2]);
@@ -194,69 +194,70 @@ Bytes SampleDrawing(const std::string& version) {
         for (const Bytes& r : *group) d.F.BlockRecords.push_back(r);
 
     std::vector<Bytes>& e = d.F.Entities;
-    Ent line = d.E(1, d.LinePoints({{1, 2, 3}, {4, 5, 6}}));
-    line.Flags = fLType | fColor;
+    Dwg12Ent line = d.E(1, d.LinePoints({{1, 2, 3}, {4, 5, 6}}));
+    line.Flags = kEntLType | kEntColor;
     line.Color = 3;
     line.LType = 1;
     line.Layer = 1;
     e.push_back(line.Build());
-    Ent point = d.E(2, d.LinePoints({{7, 8, 9}}, false));
-    point.Flags = fThickness | (d.R9() ? fElevation : 0);
+    Dwg12Ent point = d.E(2, d.LinePoints({{7, 8, 9}}, false));
+    point.Flags = kEntThickness | (d.R9() ? kEntElevation : 0);
     point.Thickness = 2.5;
     e.push_back(point.Build());
-    Ent circle = d.E(3, Writer().P2(10, 10).D(4).Data());
-    circle.Flags = fElevation;
+    Dwg12Ent circle = d.E(3, Dwg12Writer().P2(10, 10).D(4).Data());
+    circle.Flags = kEntElevation;
     circle.Elevation = 12;
     e.push_back(circle.Build());
-    e.push_back(d.E(8, Writer().P2(0, 0).D(2).D(0).D(M_PI / 2).Data()).Build());
-    Ent text = d.E(7, Writer().P2(3, 4).D(2.0).Str("Hello").D(M_PI / 2).U8(1).U8(2).Data());
+    e.push_back(d.E(8, Dwg12Writer().P2(0, 0).D(2).D(0).D(M_PI / 2).Data()).Build());
+    Dwg12Ent text =
+        d.E(7, Dwg12Writer().P2(3, 4).D(2.0).Str("Hello").D(M_PI / 2).U8(1).U8(2).Data());
     text.Options = 0x1 | 0x8 | 0x20;
     e.push_back(text.Build());
-    e.push_back(d.E(11, Writer().P2(0, 0).P2(1, 0).P2(0, 1).P2(1, 1).Data()).Build());
-    e.push_back(d.E(9, Writer().P2(0, 0).P2(2, 0).P2(0, 2).P2(2, 2).Data()).Build());
+    e.push_back(d.E(11, Dwg12Writer().P2(0, 0).P2(1, 0).P2(0, 1).P2(1, 1).Data()).Build());
+    e.push_back(d.E(9, Dwg12Writer().P2(0, 0).P2(2, 0).P2(0, 2).P2(2, 2).Data()).Build());
     // 3DFACE: Z values after R9 unless flag bit 2; in R9 where the options say.
-    Ent face = d.E(22);
+    Dwg12Ent face = d.E(22);
     if (r10) {
-        face.Body = Writer().P3(0, 0, 1).P3(1, 0, 1).P3(1, 1, 1).P3(0, 1, 1).Data();
+        face.Body = Dwg12Writer().P3(0, 0, 1).P3(1, 0, 1).P3(1, 1, 1).P3(0, 1, 1).Data();
     } else {
         face.Options = 0x1 | 0x4;
-        face.Body = Writer().P2(0, 0).D(1).P2(1, 0).P2(1, 1).D(1).P2(0, 1).Data();
+        face.Body = Dwg12Writer().P2(0, 0).D(1).P2(1, 0).P2(1, 1).D(1).P2(0, 1).Data();
     }
     e.push_back(face.Build());
-    Ent insert = d.E(14, Writer().U16(0).P2(20, 20).D(2).Data());
-    insert.Flags = fItems;
+    Dwg12Ent insert = d.E(14, Dwg12Writer().U16(0).P2(20, 20).D(2).Data());
+    insert.Flags = kEntItems;
     insert.Options = 0x1;
     e.push_back(insert.Build());
-    e.push_back(d.E(16, Writer().P2(20, 20).D(1).Str("42").Str("TAG").U8(0).Data()).Build());
-    e.push_back(EndRecord(17));
-    Ent array = d.E(14, Writer().U16(0).P2(0, 0).U16(3).U16(2).D(5).D(6).Data());
+    e.push_back(d.E(16, Dwg12Writer().P2(20, 20).D(1).Str("42").Str("TAG").U8(0).Data()).Build());
+    e.push_back(Dwg12EndRecord(17));
+    Dwg12Ent array = d.E(14, Dwg12Writer().U16(0).P2(0, 0).U16(3).U16(2).D(5).D(6).Data());
     array.Options = 0x10 | 0x20 | 0x40 | 0x80;
     e.push_back(array.Build());
-    Ent pline = d.E(19, Writer().U8(1).Data());
+    Dwg12Ent pline = d.E(19, Dwg12Writer().U8(1).Data());
     pline.Options = 0x1;
-    pline.Flags = fItems;
+    pline.Flags = kEntItems;
     e.push_back(pline.Build());
     for (double x : {0.0, 1.0, 2.0}) {
-        Ent vertex = d.E(20, Writer().P2(x, x).D(0.5).Data());
+        Dwg12Ent vertex = d.E(20, Dwg12Writer().P2(x, x).D(0.5).Data());
         vertex.Options = 0x4;
         e.push_back(vertex.Build());
     }
-    e.push_back(EndRecord(17));
-    Ent dimension = d.E(23, Writer().U16(2).Zeros(40).Data());
+    e.push_back(Dwg12EndRecord(17));
+    Dwg12Ent dimension = d.E(23, Dwg12Writer().U16(2).Zeros(40).Data());
     e.push_back(dimension.Build());
     // A viewport on the paper space: its extended data names layout 1 and sets the view.
-    Writer x;
+    Dwg12Writer x;
     for (int16_t i : {0, 0, 0, 0, 1}) x.U8(60).I16(i);
     x.U8(40).D(M_PI).U8(40).D(30).U8(40).D(2).U8(40).D(3);
     x.U8(10).P3(7, 8, 9).U8(11).P3(0, 0, 1).U8(5).I64(0x77);
-    Ent viewport = d.E(24, Writer().P3(10, 10, 0).D(20).D(15).U16(1).Data());
-    viewport.Flags = fExtra;
-    viewport.Extra = xExtData | xPaper;
+    Dwg12Ent viewport = d.E(24, Dwg12Writer().P3(10, 10, 0).D(20).D(15).U16(1).Data());
+    viewport.Flags = kEntExtra;
+    viewport.Extra = kExtraExtData | kExtraPaper;
     viewport.ExtData = x.Data();
     viewport.PaperLayout = 1;
     e.push_back(viewport.Build());
-    Ent handled = d.E(1, d.LinePoints({{0, 0, 0}, {1, 0, 0}}, false));
-    handled.Flags = fHandle | (d.R9() ? fElevation : 0);
+    Dwg12Ent handled = d.E(1, d.LinePoints({{0, 0, 0}, {1, 0, 0}}, false));
+    handled.Flags = kEntHandle | (d.R9() ? kEntElevation : 0);
     handled.Handle = {0x01, 0x2A};
     e.push_back(handled.Build());
     return d.F.Build();
@@ -266,20 +267,20 @@ Bytes SampleDrawing(const std::string& version) {
 
 // ----- the whole drawing, in each version
 
-class Dwg12SampleTest : public ::testing::TestWithParam<Version> {};
+class Dwg12SampleTest : public ::testing::TestWithParam<Dwg12Version> {};
 
 TEST_P(Dwg12SampleTest, ReadsHeaderTablesBlocksAndEveryRecord) {
-    const Version v = GetParam();
+    const Dwg12Version v = GetParam();
     const bool r10 = v.Value >= acR10;
-    auto l = Load(SampleDrawing(v.Text));
+    auto l = LoadDwg12(Dwg12Sample(v.Text));
     EXPECT_EQ(l->Result.Version, v.Value);
     EXPECT_EQ(l->Result.Warning, "");
     const TkwHeadVarStruct& h = l->Conv->HeadVarStruct();
     EXPECT_EQ(h.LTScale, 1.5);
     EXPECT_EQ(h.TextSize, 2.5);
-    ExpectPoint(h.InsBase, 1, 2, 3);
-    ExpectPoint(h.ExtMim, -10, -20, 0);
-    ExpectPoint(h.ExtMax, 100, 200, 0);
+    ExpectDwg12Point(h.InsBase, 1, 2, 3);
+    ExpectDwg12Point(h.ExtMim, -10, -20, 0);
+    ExpectDwg12Point(h.ExtMax, 100, 200, 0);
 
     // Tables.
     auto* walls = dynamic_cast<TkwDXFLayer*>(l->Section(csLayers)->FindEntByName("WALLS"));
@@ -300,8 +301,8 @@ TEST_P(Dwg12SampleTest, ReadsHeaderTablesBlocksAndEveryRecord) {
     EXPECT_EQ(active != nullptr, r10) << "the viewport table exists from R10 on";
     if (active) {
         EXPECT_EQ(active->ViewHeight(), 50);
-        ExpectPoint(active->ViewCenterPoint(), 5, 6, 0);
-        ExpectPoint(active->ViewTarget(), 1, 2, 3);
+        ExpectDwg12Point(active->ViewCenterPoint(), 5, 6, 0);
+        ExpectDwg12Point(active->ViewTarget(), 1, 2, 3);
         EXPECT_EQ(active->CircleZoomPercent(), 100);
         EXPECT_EQ(l->Conv->ActiveVPort, active);
     }
@@ -309,9 +310,9 @@ TEST_P(Dwg12SampleTest, ReadsHeaderTablesBlocksAndEveryRecord) {
     // Blocks and layouts.
     auto* box = dynamic_cast<TkwDXFBlock*>(l->Conv->BlockByName("BOX"));
     ASSERT_NE(box, nullptr);
-    ExpectPoint(box->Offset(), 1, 1, 0);
-    EXPECT_EQ(ClassesOf(box), (std::vector<std::string>{"TkwDXFLine", "TkwDXFAttdef"}));
-    auto* attdef = Nth<TkwDXFAttdef>(box, 1);
+    ExpectDwg12Point(box->Offset(), 1, 1, 0);
+    EXPECT_EQ(Dwg12Classes(box), (std::vector<std::string>{"TkwDXFLine", "TkwDXFAttdef"}));
+    auto* attdef = Dwg12Nth<TkwDXFAttdef>(box, 1);
     ASSERT_NE(attdef, nullptr);
     EXPECT_EQ(attdef->Tag(), "TAG");
     EXPECT_EQ(attdef->Value(), "dflt");
@@ -323,64 +324,64 @@ TEST_P(Dwg12SampleTest, ReadsHeaderTablesBlocksAndEveryRecord) {
     ASSERT_NE(paper, nullptr);
     EXPECT_EQ(model->Name(), "*[Model]");
     EXPECT_EQ(paper->Name(), "*[Layout1]");
-    EXPECT_EQ(ClassesOf(paper), (std::vector<std::string>{"TkwDXFLine", "TkwDXFViewport"}));
+    EXPECT_EQ(Dwg12Classes(paper), (std::vector<std::string>{"TkwDXFLine", "TkwDXFViewport"}));
 
     // Entities of the model space, in file order.
-    EXPECT_EQ(ClassesOf(model),
+    EXPECT_EQ(Dwg12Classes(model),
               (std::vector<std::string>{"TkwDXFLine", "TkwDXFPoint", "TkwDXFCircle", "TkwDXFArc",
                                         "TkwDXFText", "TkwDXFSolid", "TkwDXFTrace", "TkwDXF3dFace",
                                         "TkwDXFInsert", "TkwCADMInsert", "TkwDXFPolyline",
                                         "TkwDXFInsert", "TkwDXFLine"}));
-    auto* line = Nth<TkwDXFLine>(model, 0);
+    auto* line = Dwg12Nth<TkwDXFLine>(model, 0);
     ASSERT_NE(line, nullptr);
-    ExpectPoint(line->Point(), 1, 2, r10 ? 3 : 0);
-    ExpectPoint(line->Point1(), 4, 5, r10 ? 6 : 0);
+    ExpectDwg12Point(line->Point(), 1, 2, r10 ? 3 : 0);
+    ExpectDwg12Point(line->Point1(), 4, 5, r10 ? 6 : 0);
     EXPECT_EQ(line->Layer(), walls);
     EXPECT_EQ(line->LineType(), dashed);
     EXPECT_EQ(line->ColorCAD().Color, 3u);
-    EXPECT_EQ(Nth<TkwDXFPoint>(model, 1)->ZThick(), 2.5);
-    auto* circle = Nth<TkwDXFCircle>(model, 2);
-    ExpectPoint(circle->Point(), 10, 10, 12);
+    EXPECT_EQ(Dwg12Nth<TkwDXFPoint>(model, 1)->ZThick(), 2.5);
+    auto* circle = Dwg12Nth<TkwDXFCircle>(model, 2);
+    ExpectDwg12Point(circle->Point(), 10, 10, 12);
     EXPECT_EQ(circle->Radius(), 4);
-    EXPECT_DOUBLE_EQ(Nth<TkwDXFArc>(model, 3)->EndAngle(), 90);
-    auto* text = Nth<TkwDXFText>(model, 4);
+    EXPECT_DOUBLE_EQ(Dwg12Nth<TkwDXFArc>(model, 3)->EndAngle(), 90);
+    auto* text = Dwg12Nth<TkwDXFText>(model, 4);
     EXPECT_EQ(text->Text(), "Hello");
     EXPECT_FLOAT_EQ(text->Rotation(), 90.0f);
     EXPECT_EQ(text->HAlign(), 2);
     EXPECT_EQ(text->Style(), notes);
-    ExpectPoint(Nth<TkwDXF3dFace>(model, 7)->Point2(), 1, 1, 1);
-    ExpectPoint(Nth<TkwDXF3dFace>(model, 7)->Point1(), 1, 0, r10 ? 1 : 0);
-    auto* insert = Nth<TkwDXFInsert>(model, 8);
+    ExpectDwg12Point(Dwg12Nth<TkwDXF3dFace>(model, 7)->Point2(), 1, 1, 1);
+    ExpectDwg12Point(Dwg12Nth<TkwDXF3dFace>(model, 7)->Point1(), 1, 0, r10 ? 1 : 0);
+    auto* insert = Dwg12Nth<TkwDXFInsert>(model, 8);
     EXPECT_EQ(insert->Block(), box);
-    ExpectPoint(insert->Scale(), 2, 1, 1);
+    ExpectDwg12Point(insert->Scale(), 2, 1, 1);
     ASSERT_EQ(insert->Count(), 1);
     auto* attrib = dynamic_cast<TkwDXFAttrib*>(insert->GetEntity(0));
     ASSERT_NE(attrib, nullptr);
     EXPECT_EQ(attrib->Value(), "42");
     EXPECT_EQ(attrib->Tag(), "TAG");
-    auto* array = Nth<TkwCADMInsert>(model, 9);
+    auto* array = Dwg12Nth<TkwCADMInsert>(model, 9);
     EXPECT_EQ(array->NumCols(), 3);
     EXPECT_EQ(array->NumRows(), 2);
     EXPECT_EQ(array->ColSpacing(), 5);
     EXPECT_EQ(array->RowSpacing(), 6);
-    ExpectPoint(array->Scale(), 1, 1, 1);
-    auto* pline = Nth<TkwDXFPolyline>(model, 10);
+    ExpectDwg12Point(array->Scale(), 1, 1, 1);
+    auto* pline = Dwg12Nth<TkwDXFPolyline>(model, 10);
     EXPECT_TRUE(pline->Closed());
     ASSERT_EQ(pline->VertexCount(), 3);
-    ExpectPoint(pline->GetVertex(2)->Point(), 2, 2, 0);
+    ExpectDwg12Point(pline->GetVertex(2)->Point(), 2, 2, 0);
     EXPECT_EQ(pline->GetVertex(1)->Bulge(), 0.5);
-    EXPECT_EQ(Nth<TkwDXFInsert>(model, 11)->Block(), l->Conv->BlockByName("*D2"));
-    EXPECT_EQ(Nth<TkwDXFLine>(model, 12)->Handle(), 0x12Au);
-    auto* viewport = Nth<TkwDXFViewport>(paper, 1);
+    EXPECT_EQ(Dwg12Nth<TkwDXFInsert>(model, 11)->Block(), l->Conv->BlockByName("*D2"));
+    EXPECT_EQ(Dwg12Nth<TkwDXFLine>(model, 12)->Handle(), 0x12Au);
+    auto* viewport = Dwg12Nth<TkwDXFViewport>(paper, 1);
     ASSERT_NE(viewport, nullptr);
-    ExpectPoint(viewport->ViewTarget(), 7, 8, 9);
+    ExpectDwg12Point(viewport->ViewTarget(), 7, 8, 9);
     EXPECT_FLOAT_EQ(viewport->ViewTwistAngle(), 180.0f);
     EXPECT_EQ(viewport->MSpaceHeight(), 30);
     EXPECT_EQ(viewport->PSpaceWidth(), 20);
     EXPECT_EQ(viewport->Handle(), 0x77u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, Dwg12SampleTest, ::testing::ValuesIn(kVersions),
+INSTANTIATE_TEST_SUITE_P(Versions, Dwg12SampleTest, ::testing::ValuesIn(kDwg12Versions),
                          [](const auto& info) { return std::string(info.param.Text); });
 
 // ----- layouts and the block table
@@ -404,17 +405,17 @@ TEST(Dwg12Layouts, ModelSpaceIsMadeAndPaperSpacesBecomeLayoutBlocks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Drawing d = Empty("AC1009");
+        Dwg12Drawing d = EmptyDwg12("AC1009");
         for (const std::string& name : c.blocks) d.Block(0, name, 0xFFFF);
         // One line on each paper space, so that the database keeps the layouts.
         for (uint16_t i = 1; i < c.layoutBlocks.size(); ++i) {
-            Ent e = d.E(2, Writer().P3(0, 0, 0).Data());
-            e.Flags = fExtra;
-            e.Extra = xPaper;
+            Dwg12Ent e = d.E(2, Dwg12Writer().P3(0, 0, 0).Data());
+            e.Flags = kEntExtra;
+            e.Extra = kExtraPaper;
             e.PaperLayout = i;
             d.F.Entities.push_back(e.Build());
         }
-        auto l = Load(d.F.Build());
+        auto l = LoadDwg12(d.F.Build());
         ASSERT_EQ(l->Conv->LayoutsCount(), int32_t(c.layoutBlocks.size()));
         for (size_t i = 0; i < c.layoutBlocks.size(); ++i) {
             ASSERT_NE(l->Layout(int32_t(i)), nullptr);
@@ -429,14 +430,14 @@ TEST(Dwg12Layouts, ModelSpaceIsMadeAndPaperSpacesBecomeLayoutBlocks) {
 }
 
 TEST(Dwg12Layouts, BlockEntryNames) {
-    Drawing d = Empty("AC1009");
+    Dwg12Drawing d = EmptyDwg12("AC1009");
     d.Block(0, "FIRST", 0xFFFF);
     d.Block(1, "*X", 0xFFFF);  // bit 0: the count of entries before it is appended
     d.Block(0, "THIRD", 0xFFFF);
     d.Block(0x80, "ANY", 0xFFFF);  // bit 7: named after its place
     // A name filling the whole 32 characters runs on into the 2 bytes after it.
     d.Block(0, std::string(32, 'N') + "XY", 0xFFFF);
-    auto l = Load(d.F.Build());
+    auto l = LoadDwg12(d.F.Build());
     for (const char* name : {"FIRST", "*X1", "THIRD", "*U3"})
         EXPECT_NE(l->Conv->BlockByName(name), nullptr) << name;
     EXPECT_NE(l->Conv->BlockByName(std::string(32, 'N') + "XY"), nullptr);
@@ -458,23 +459,23 @@ TEST(Dwg12Layouts, PaperSpaceIndexes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Drawing d = Empty("AC1009");
-        Ent e = d.E(1, Writer().P3(0, 0, 0).P3(1, 1, 1).Data());
+        Dwg12Drawing d = EmptyDwg12("AC1009");
+        Dwg12Ent e = d.E(1, Dwg12Writer().P3(0, 0, 0).P3(1, 1, 1).Data());
         if (c.viewportLayout >= 0) {
-            Writer x;
+            Dwg12Writer x;
             for (int16_t i : std::initializer_list<int16_t>{0, 0, 0, 0, c.viewportLayout})
                 x.U8(60).I16(i);
-            e = d.E(24, Writer().P3(0, 0, 0).D(1).D(1).U16(1).Data());
+            e = d.E(24, Dwg12Writer().P3(0, 0, 0).D(1).D(1).U16(1).Data());
             e.ExtData = x.Data();
         }
-        e.Flags = fExtra;
-        e.Extra = xPaper | (c.viewportLayout >= 0 ? xExtData : 0);
+        e.Flags = kEntExtra;
+        e.Extra = kExtraPaper | (c.viewportLayout >= 0 ? kExtraExtData : 0);
         e.PaperLayout = c.paperWord;
         d.F.Entities = {e.Build()};
         const Bytes file = d.F.Build();
-        EXPECT_EQ(ErrorOf(file), c.error);
+        EXPECT_EQ(Dwg12LoadError(file), c.error);
         if (*c.error) continue;
-        auto l = Load(file);
+        auto l = LoadDwg12(file);
         // The database drops the empty layouts between once the load ends.
         const TkwDXFEntity* block =
             l->Conv->BlockByName("*[Layout" + std::to_string(c.paperWord) + "]");
@@ -487,38 +488,39 @@ TEST(Dwg12Layouts, PaperSpaceIndexes) {
 // ----- the file's structure
 
 TEST(Dwg12Structure, ViewportTableFromR10On) {
-    for (const Version& v : kVersions) {
+    for (const Dwg12Version& v : kDwg12Versions) {
         SCOPED_TRACE(v.Text);
-        Drawing d = Empty(v.Text);
-        d.F.VPorts.Size = kVPortEntry;
+        Dwg12Drawing d = EmptyDwg12(v.Text);
+        d.F.VPorts.Size = kDwg12VPortEntry;
         d.VPort("*ACTIVE");
         Bytes file = d.F.Build();
         if (v.Value == acR09) {
             // A viewport table record at 0x500 is not looked at.
-            Writer rec;
-            rec.U16(kVPortEntry).I16(1).I16(0).I32(int32_t(file.size()));
+            Dwg12Writer rec;
+            rec.U16(kDwg12VPortEntry).I16(1).I16(0).I32(int32_t(file.size()));
             std::copy(rec.Data().begin(), rec.Data().end(), file.begin() + 0x500);
-            const Bytes entry = Entry(kVPortEntry, 32, 0, "*ACTIVE", Bytes(216, 0));
+            const Bytes entry = Dwg12Entry(kDwg12VPortEntry, 32, 0, "*ACTIVE", Bytes(216, 0));
             file.insert(file.end(), entry.begin(), entry.end());
             file.resize(file.size() + 32, 0);
         }
-        auto l = Load(file);
+        auto l = LoadDwg12(file);
         EXPECT_EQ(l->Section(csVPorts)->FindEntByName("*ACTIVE") != nullptr, v.Value >= acR10);
     }
 }
 
 TEST(Dwg12Structure, BlockEndZeroReadsBlocksUpTo32BytesBeforeTheEnd) {
-    Drawing d = Empty("AC1009");
+    Dwg12Drawing d = EmptyDwg12("AC1009");
     d.F.BlockEndZero = true;
     d.Block(0, "B", 0);
-    d.F.BlockRecords = {d.E(12, Writer().P2(0, 0).Data()).Build(),
-                        d.E(1, Writer().P3(0, 0, 0).P3(1, 1, 1).Data()).Build(), EndRecord(13)};
-    auto l = Load(d.F.Build());
-    EXPECT_EQ(ClassesOf(l->Conv->BlockByName("B")), std::vector<std::string>{"TkwDXFLine"});
+    d.F.BlockRecords = {d.E(12, Dwg12Writer().P2(0, 0).Data()).Build(),
+                        d.E(1, Dwg12Writer().P3(0, 0, 0).P3(1, 1, 1).Data()).Build(),
+                        Dwg12EndRecord(13)};
+    auto l = LoadDwg12(d.F.Build());
+    EXPECT_EQ(Dwg12Classes(l->Conv->BlockByName("B")), std::vector<std::string>{"TkwDXFLine"});
 }
 
 TEST(Dwg12Structure, ShortAndTruncatedFilesRaiseTheReadError) {
-    const Bytes file = SampleDrawing("AC1009");
+    const Bytes file = Dwg12Sample("AC1009");
     for (size_t size : {size_t(6), size_t(100), size_t(355), size_t(0x500 + 4), file.size() - 3}) {
         SCOPED_TRACE(size);
         auto conv = MakeConverter<TkwDWGConverter>();
@@ -529,20 +531,20 @@ TEST(Dwg12Structure, ShortAndTruncatedFilesRaiseTheReadError) {
 }
 
 TEST(Dwg12Structure, EightBitNamesAndTextsComeFromTheSystemCodePage) {
-    Drawing d = Empty("AC1009");
+    Dwg12Drawing d = EmptyDwg12("AC1009");
     d.Layer("CAF\xC9", 1, 0);
-    d.F.Entities = {d.E(7, Writer().P2(0, 0).D(1).Str("\xE0 la carte").Data()).Build()};
-    auto l = Load(d.F.Build());
+    d.F.Entities = {d.E(7, Dwg12Writer().P2(0, 0).D(1).Str("\xE0 la carte").Data()).Build()};
+    auto l = LoadDwg12(d.F.Build());
     EXPECT_NE(l->Section(csLayers)->FindEntByName("CAF\u00C9"), nullptr);
-    auto* text = Nth<TkwDXFText>(l->Layout(0), 0);
+    auto* text = Dwg12Nth<TkwDXFText>(l->Layout(0), 0);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->Text(), "\u00E0 la carte");
 }
 
 TEST(Dwg12Structure, AStopEndsTheRecordLoops) {
-    Drawing d = Empty("AC1009");
+    Dwg12Drawing d = EmptyDwg12("AC1009");
     for (int i = 0; i < 10; ++i)
-        d.F.Entities.push_back(d.E(2, Writer().P3(i, 0, 0).Data()).Build());
+        d.F.Entities.push_back(d.E(2, Dwg12Writer().P3(i, 0, 0).Data()).Build());
     auto conv = MakeConverter<TkwDWGConverter>();
     int32_t running = 0;
     const TdwgProgressEvent progress = [&](TProgressStage stage, int32_t, int32_t) {
@@ -555,14 +557,15 @@ TEST(Dwg12Structure, AStopEndsTheRecordLoops) {
 // ----- records
 
 TEST(Dwg12Records, InsertWithoutFlagBit7ReadsNoAttributes) {
-    Drawing d = Empty("AC1009");
+    Dwg12Drawing d = EmptyDwg12("AC1009");
     d.Block(0, "B", 0xFFFF);
-    d.F.Entities = {d.E(14, Writer().U16(0).P2(0, 0).Data()).Build(),
-                    d.E(16, Writer().P2(0, 0).D(1).Str("v").Str("T").U8(0).Data()).Build(),
-                    EndRecord(17)};
-    auto l = Load(d.F.Build());
-    EXPECT_EQ(ClassesOf(l->Layout(0)), (std::vector<std::string>{"TkwDXFInsert", "TkwDXFAttrib"}));
-    EXPECT_EQ(Nth<TkwDXFInsert>(l->Layout(0), 0)->Count(), 0);
+    d.F.Entities = {d.E(14, Dwg12Writer().U16(0).P2(0, 0).Data()).Build(),
+                    d.E(16, Dwg12Writer().P2(0, 0).D(1).Str("v").Str("T").U8(0).Data()).Build(),
+                    Dwg12EndRecord(17)};
+    auto l = LoadDwg12(d.F.Build());
+    EXPECT_EQ(Dwg12Classes(l->Layout(0)),
+              (std::vector<std::string>{"TkwDXFInsert", "TkwDXFAttrib"}));
+    EXPECT_EQ(Dwg12Nth<TkwDXFInsert>(l->Layout(0), 0)->Count(), 0);
 }
 
 TEST(Dwg12Records, VertexFlagsAndFaceIndexes) {
@@ -579,18 +582,18 @@ TEST(Dwg12Records, VertexFlagsAndFaceIndexes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.flags) * 1000 + c.options);
-        Drawing d = Empty("AC1009");
-        Ent pline = d.E(19);
-        pline.Flags = fItems;
-        Writer body;
+        Dwg12Drawing d = EmptyDwg12("AC1009");
+        Dwg12Ent pline = d.E(19);
+        pline.Flags = kEntItems;
+        Dwg12Writer body;
         body.P2(1, 1).D(0.5).D(0.5).U8(c.flags);
         if (c.flags == 128) body.I16(1).I16(2).I16(-3);
         if (c.flags == 128 && (c.options & 0x100)) body.I16(4);
-        Ent vertex = d.E(20, body.Data());
+        Dwg12Ent vertex = d.E(20, body.Data());
         vertex.Options = 0x1 | 0x2 | 0x8 | c.options;
-        d.F.Entities = {pline.Build(), vertex.Build(), EndRecord(17)};
-        auto l = Load(d.F.Build());
-        auto* poly = Nth<TkwDXFPolyline>(l->Layout(0), 0);
+        d.F.Entities = {pline.Build(), vertex.Build(), Dwg12EndRecord(17)};
+        auto l = LoadDwg12(d.F.Build());
+        auto* poly = Dwg12Nth<TkwDXFPolyline>(l->Layout(0), 0);
         ASSERT_NE(poly, nullptr);
         ASSERT_EQ(poly->VertexCount(), 1);
         TkwDXFVertex* v = poly->GetVertex(0);
@@ -601,12 +604,12 @@ TEST(Dwg12Records, VertexFlagsAndFaceIndexes) {
 }
 
 TEST(Dwg12Records, LineTypeCountAbove12ReadsTwelveDashesAndGoesOnAtTheEntrySize) {
-    Drawing d = Empty("AC1009");
+    Dwg12Drawing d = EmptyDwg12("AC1009");
     std::vector<double> dashes;
     for (int i = 0; i < 20; ++i) dashes.push_back(i + 1);
     d.LType("LONG", 20, dashes);
     d.LType("NEXT", 1, {0.5});
-    auto l = Load(d.F.Build());
+    auto l = LoadDwg12(d.F.Build());
     TkwDXFEntity* lineType = l->Section(csLTypes)->FindEntByName("LONG");
     ASSERT_NE(lineType, nullptr);
     ASSERT_EQ(lineType->Lines()->ElementsCount(), 12);
@@ -619,11 +622,11 @@ TEST(Dwg12Records, LineTypeCountAbove12ReadsTwelveDashesAndGoesOnAtTheEntrySize)
 TEST(Dwg12Records, TextWithoutStyleTakesStandardWhenThereIsOne) {
     for (bool standard : {true, false}) {
         SCOPED_TRACE(standard);
-        Drawing d = Empty("AC1009");
+        Dwg12Drawing d = EmptyDwg12("AC1009");
         d.Style(standard ? "STANDARD" : "OTHER", "txt");
-        d.F.Entities = {d.E(7, Writer().P2(0, 0).D(1).Str("t").Data()).Build()};
-        auto l = Load(d.F.Build());
-        auto* text = Nth<TkwDXFText>(l->Layout(0), 0);
+        d.F.Entities = {d.E(7, Dwg12Writer().P2(0, 0).D(1).Str("t").Data()).Build()};
+        auto l = LoadDwg12(d.F.Build());
+        auto* text = Dwg12Nth<TkwDXFText>(l->Layout(0), 0);
         ASSERT_NE(text, nullptr);
         TkwDXFEntity* style = text->Style();
         if (standard) {
@@ -635,19 +638,19 @@ TEST(Dwg12Records, TextWithoutStyleTakesStandardWhenThereIsOne) {
 }
 
 TEST(Dwg12Records, BlockRecordNoEntryClaimsIsSkippedWithItsEntities) {
-    Drawing d = Empty("AC1009");
-    const Bytes stray = d.E(12, Writer().P2(0, 0).Data()).Build();
-    const Bytes strayLine = d.E(1, Writer().P3(0, 0, 0).P3(1, 1, 1).Data()).Build();
+    Dwg12Drawing d = EmptyDwg12("AC1009");
+    const Bytes stray = d.E(12, Dwg12Writer().P2(0, 0).Data()).Build();
+    const Bytes strayLine = d.E(1, Dwg12Writer().P3(0, 0, 0).P3(1, 1, 1).Data()).Build();
     d.Block(0, "B", uint32_t(stray.size() + strayLine.size() + 4));
     d.F.BlockRecords = {stray,
                         strayLine,
-                        EndRecord(13),
-                        d.E(12, Writer().P2(0, 0).Data()).Build(),
-                        d.E(2, Writer().P3(0, 0, 0).Data()).Build(),
-                        EndRecord(13)};
-    auto l = Load(d.F.Build());
-    EXPECT_EQ(ClassesOf(l->Conv->BlockByName("B")), std::vector<std::string>{"TkwDXFPoint"});
-    EXPECT_EQ(ClassesOf(l->Layout(0)), std::vector<std::string>{});
+                        Dwg12EndRecord(13),
+                        d.E(12, Dwg12Writer().P2(0, 0).Data()).Build(),
+                        d.E(2, Dwg12Writer().P3(0, 0, 0).Data()).Build(),
+                        Dwg12EndRecord(13)};
+    auto l = LoadDwg12(d.F.Build());
+    EXPECT_EQ(Dwg12Classes(l->Conv->BlockByName("B")), std::vector<std::string>{"TkwDXFPoint"});
+    EXPECT_EQ(Dwg12Classes(l->Layout(0)), std::vector<std::string>{});
 }
 
 // Groups read what follows them, further groups included: nesting is bounded and a file that
@@ -655,28 +658,28 @@ TEST(Dwg12Records, BlockRecordNoEntryClaimsIsSkippedWithItsEntities) {
 TEST(Dwg12Records, DeepNestingIsAReadErrorNotACrash) {
     for (bool elevation : {false, true}) {
         SCOPED_TRACE(elevation);
-        Drawing d = Empty("AC1009");
+        Dwg12Drawing d = EmptyDwg12("AC1009");
         for (int i = 0; i < 100; ++i) {
-            Ent pline = d.E(19, Writer().Data());
-            pline.Flags = fItems | (elevation ? fElevation : 0);
+            Dwg12Ent pline = d.E(19, Dwg12Writer().Data());
+            pline.Flags = kEntItems | (elevation ? kEntElevation : 0);
             pline.Elevation = i;
             d.F.Entities.push_back(pline.Build());
         }
-        EXPECT_EQ(ErrorOf(d.F.Build()), "DWG records nested too deep");
+        EXPECT_EQ(Dwg12LoadError(d.F.Build()), "DWG records nested too deep");
     }
     // Nesting as deep as real drawings go loads.
-    Drawing d = Empty("AC1009");
+    Dwg12Drawing d = EmptyDwg12("AC1009");
     d.Block(0, "B", 0);
     d.Block(0, "C", 0xFFFF);
-    Ent insert = d.E(14, Writer().U16(1).P2(0, 0).Data());
-    insert.Flags = fItems | fElevation;
-    Ent attrib = d.E(16, Writer().P2(0, 0).D(1).Str("v").Str("T").U8(0).Data());
-    attrib.Flags = fElevation;
+    Dwg12Ent insert = d.E(14, Dwg12Writer().U16(1).P2(0, 0).Data());
+    insert.Flags = kEntItems | kEntElevation;
+    Dwg12Ent attrib = d.E(16, Dwg12Writer().P2(0, 0).D(1).Str("v").Str("T").U8(0).Data());
+    attrib.Flags = kEntElevation;
     attrib.Elevation = 4;
-    Ent block = d.E(12, Writer().P2(0, 0).Data());
-    block.Flags = fElevation;
-    d.F.BlockRecords = {block.Build(), insert.Build(), attrib.Build(), EndRecord(17),
-                        EndRecord(13)};
-    auto l = Load(d.F.Build());
-    EXPECT_EQ(ClassesOf(l->Conv->BlockByName("B")), std::vector<std::string>{"TkwDXFInsert"});
+    Dwg12Ent block = d.E(12, Dwg12Writer().P2(0, 0).Data());
+    block.Flags = kEntElevation;
+    d.F.BlockRecords = {block.Build(), insert.Build(), attrib.Build(), Dwg12EndRecord(17),
+                        Dwg12EndRecord(13)};
+    auto l = LoadDwg12(d.F.Build());
+    EXPECT_EQ(Dwg12Classes(l->Conv->BlockByName("B")), std::vector<std::string>{"TkwDXFInsert"});
 }

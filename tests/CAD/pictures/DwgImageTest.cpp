@@ -141,10 +141,10 @@ TEST(DwgImageFormat, TheThreeExtensionsMakeDwgImages) {
 // A drawing before R13 goes through the same picture format to its own reader.
 TEST(DwgImageFormat, AnR12DrawingLoadsThroughThePictureFormat) {
     RegisterDwgImageFormat();
-    dwg12test::File file;
-    dwg12test::Ent line;
+    dwg12test::Dwg12File file;
+    dwg12test::Dwg12Ent line;
     line.Type = 1;
-    line.Body = dwg12test::Writer().P3(0, 0, 0).P3(10, 5, 0).Data();
+    line.Body = dwg12test::Dwg12Writer().P3(0, 0, 0).P3(10, 5, 0).Data();
     file.Entities = {line.Build()};
     auto image = platform::TPicture::CreateGraphic("old.dwg");
     auto* dwg = dynamic_cast<TkwDWGImage*>(image.get());
