@@ -634,10 +634,11 @@ TkwDXFBlock* TkwDXFAcadTable::CreateTableBlock(TkwDXFConverter* converter) {
 void TkwDXFAcadTable::AfterLoad(TkwDXFConverter* converter) {
     TkwDXFInsert::SetScale({1, 1, 1});
     TkwDXFInsert::SetAngle(0);
+    // Cells never touched are plain base cells: only those read can start a merge.
     for (int32_t r = 0; r < NumRows(); ++r)
         for (int32_t c = 0; c < NumCols();) {
-            TkwAcadTableCell* cell = GetCell(c, r);
-            if (!cell->IsBaseCell()) {
+            TkwAcadTableCell* cell = FRows[size_t(r)][size_t(c)].get();
+            if (!cell || !cell->IsBaseCell()) {
                 ++c;
                 continue;
             }

@@ -302,7 +302,7 @@ class TkwDXFAcadTable : public TkwDXFInsert {
 public:
     // The most cells a table may have: rows and columns come from files, and a grid beyond
     // this is refused (the table keeps its block and gets no cells).
-    static constexpr int64_t MaxCells = int64_t(1) << 20;
+    static constexpr int64_t MaxCells = int64_t(1) << 16;
     static constexpr std::string_view GeneratedBlockPrefix = "*TkwTbl";
 
     TkwDXFAcadTable();

@@ -170,7 +170,7 @@ TEST_F(AcadTables, MergeMarksBaseAndCoveredCells) {
 TEST_F(AcadTables, GridBeyondTheMaximumIsRefusedAndTheTableHasNoCells) {
     const struct {
         int32_t Cols, Rows;
-    } cases[] = {{3, 2147483647}, {2147483647, 0}, {2048, 2048}, {-1, 3}};
+    } cases[] = {{3, 2147483647}, {2147483647, 0}, {257, 256}, {-1, 3}};
     for (const auto& c : cases) {
         TkwDXFAcadTable* t = Table(2, 2);
         t->Resize(c.Cols, c.Rows);
@@ -183,7 +183,7 @@ TEST_F(AcadTables, GridBeyondTheMaximumIsRefusedAndTheTableHasNoCells) {
         t->Resize(2, 2);
         EXPECT_EQ(t->NumCols(), 0);
     }
-    TkwDXFAcadTable* fits = Table(1024, 1024);
+    TkwDXFAcadTable* fits = Table(256, 256);
     EXPECT_FALSE(fits->SizeRefused());
 }
 
