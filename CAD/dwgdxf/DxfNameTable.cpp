@@ -13,6 +13,7 @@
 #include "CAD/dwgdxf/DxfObject.h"
 #include "CAD/dwgdxf/DxfObjects.h"
 #include "CAD/dwgdxf/DxfPolylines.h"
+#include "CAD/dwgdxf/DxfProxies.h"
 #include "CAD/dwgdxf/DxfSections.h"
 #include "CAD/dwgdxf/DxfTables.h"
 #include "CAD/dwgdxf/DxfTexts.h"
@@ -33,6 +34,7 @@
 #include "CAD/model/MText.h"
 #include "CAD/model/PlotSettings.h"
 #include "CAD/model/Polylines.h"
+#include "CAD/model/ProxyEntity.h"
 #include "CAD/model/Rays.h"
 #include "CAD/model/Sections.h"
 #include "CAD/model/Shape.h"
@@ -121,6 +123,8 @@ const TdxfNameRow kRows[] = {
     {"WIPEOUTVARIABLES", Model<TkwCADWipeoutVariables>, Reader<TdxfWipeoutVars>},
     {"ACAD_TABLE", Model<TkwDXFAcadTable>, Reader<TdxfAcadTable>},
     {"TABLESTYLE", Model<TkwDXFAcadTableStyle>, Reader<TdxfAcadTableStyle>},
+    {"ACAD_PROXY_ENTITY", Model<TkwDXFProxy>, Reader<TdxfProxy>},
+    {"MESH", Model<TkwDXFProxy>, Reader<TdxfMesh>},
 };
 
 constexpr size_t kMaxNameLength = 32;

@@ -151,6 +151,10 @@ public:
 
     // Where the objects this read makes are kept.
     TkwReaderStore& Store() { return FStore; }
+    // The standard text style, line types and layer 0 made when missing, the line types
+    // BYBLOCK, BYLAYER and CONTINUOUS and layer 0 first in their tables, and the active
+    // viewport found; entities that name table entries by index need this order.
+    void ApplyReadDefaults();
 
 protected:
     bool AtLimit() const { return FPos >= FLimit; }
@@ -199,7 +203,6 @@ private:
     // Steps of Read, in DxfReadingPass.cpp.
     void EnsureNamedObjects();
     void TakeStandardDictionaries();
-    void ApplyReadDefaults();
     void PutStandardEntriesFirst();
     void KeepHeldPaperBlocks();
     // A block of that name in the BLOCKS section, made when missing.

@@ -49,7 +49,13 @@ inline std::string ToBinaryDxf(const std::string& text) {
         const bool isInt32 =
             (c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) || c == 1071;
         const bool isByte = c >= 290 && c <= 299;
-        if (isDouble) {
+        const bool isChunk = c >= 310 && c <= 319;
+        if (isChunk) {
+            // Hexadecimal text becomes its bytes behind a length byte.
+            out += char(value.size() / 2);
+            for (size_t i = 0; i + 1 < value.size(); i += 2)
+                out += char(std::stoi(value.substr(i, 2), nullptr, 16));
+        } else if (isDouble) {
             const double d = std::stod(value);
             put(&d, 8);
         } else if (isInt16) {

@@ -158,8 +158,12 @@ std::vector<TLayoutPicture> DrawLayouts(const fs::path& file,
             TkwDXFEntity* block = blocks->GetEntity(i);
             for (int32_t j = 0, n = block->Count(); j < n; ++j)
                 if (TkwDXFEntity* e = block->GetEntity(j);
-                    e && hidden.contains(e->ClassType().ClassName))
+                    e && hidden.contains(e->ClassType().ClassName)) {
                     e->SetVisibility(false);
+                    // What a proxy draws are its children.
+                    for (int32_t k = 0; k < e->Count(); ++k)
+                        if (TkwDXFEntity* child = e->GetEntity(k)) child->SetVisibility(false);
+                }
         }
         image->GetExtents();
     }
@@ -270,7 +274,8 @@ TEST_F(RenderCorpus, TextAndBinaryDxfDrawTheSame) {
 // of the R2013 and R2018 samples still differ (purple ones, in the colour of a dimension block
 // of the DXF file); more than that is a reader fault. Where the DXF twin draws kinds the DWG
 // reader does not decode yet, the pixels are not compared.
-const std::set<std::string_view> kNotReadFromDwg = {"TkwDXFMText", "TkwDXFAcadTable"};
+const std::set<std::string_view> kNotReadFromDwg = {"TkwDXFMText", "TkwDXFAcadTable",
+                                                    "TkwDXFProxy"};
 
 TEST_F(RenderCorpus, DwgDrawsLikeItsDxfTwin) {
     int32_t pairs = 0;
