@@ -1,1 +1,1 @@
-set(bench_sat_DEPS cad_acis)
+set(bench_sat_DEPS cad_model)
