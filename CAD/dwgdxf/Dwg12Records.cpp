@@ -12,6 +12,7 @@
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/Dimension.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/Polylines.h"
@@ -521,17 +522,18 @@ protected:
     }
 };
 
-// Drawn from its block: the record's block is inserted where it was made, and the
-// dimension's own values are passed over.
+// Drawn from its block, which the record names like an insert; the dimension's own points and
+// values are passed over.
 class Tdwg12Dim : public Tdwg12CustomInsert {
 protected:
-    TkwOwned<> CreateEntity() override { return MakeEntity<TkwDXFInsert>(); }
+    TkwOwned<> CreateEntity() override { return MakeEntity<TkwDXFDimension>(); }
     void ReadFields(Tdwg11Reader& r) override {
+        auto& dim = As<TkwDXFDimension>();
         ReadBlock(r);
         r.Skip(40);  // dimension line point and text position
-        if (FOptions & 0x1) r.ReadPoint(false);
+        if (FOptions & 0x1) dim.SetPoint(r.ReadPoint(false));
         if (r.Version() < acR12) FOptions &= ~0x1;
-        if ((FOptions & 0x3) == 0x2) r.ReadByte();  // dimension type
+        if ((FOptions & 0x3) == 0x2) dim.SetFlags(r.ReadByte());
         if (FOptions & 0x4) r.ReadString();
         for (uint16_t bit : {0x8, 0x10, 0x20, 0x40})
             if (FOptions & bit) r.Skip(24);

@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The kinds counted, as DXF names them. A dimension is read as the insert of its block.
-const char* const kDwg12Kinds[] = {"3DFACE", "ARC",      "CIRCLE", "INSERT", "LINE",
-                                   "POINT",  "POLYLINE", "SOLID",  "TEXT",   "TRACE"};
+// The kinds counted, as DXF names them.
+const char* const kDwg12Kinds[] = {"3DFACE", "ARC",      "CIRCLE", "DIMENSION", "INSERT", "LINE",
+                                   "POINT",  "POLYLINE", "SOLID",  "TEXT",      "TRACE"};
 
 using Dwg12KindCounts = std::map<std::string, int32_t>;
 
@@ -41,7 +41,6 @@ Dwg12KindCounts CountDwg12Kinds(const TkwDXFEntity* block) {
             const std::string name = e->EntName();
             ++counts[name.substr(0, name.find(' '))];
         }
-    counts["INSERT"] += counts["DIMENSION"];
     return counts;
 }
 
@@ -60,7 +59,6 @@ Dwg12KindCounts Dwg12KindsOfRow(const qeltest::JsonValue* space) {
     Dwg12KindCounts counts;
     if (space)
         for (const auto& [kind, n] : space->members) counts[kind] = int32_t(n.number);
-    counts["INSERT"] += counts["DIMENSION"];
     return counts;
 }
 

@@ -13,6 +13,7 @@
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/Dimension.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Layer.h"
@@ -243,7 +244,8 @@ Bytes Dwg12Sample(const std::string& version) {
         e.push_back(vertex.Build());
     }
     e.push_back(Dwg12EndRecord(17));
-    Dwg12Ent dimension = d.E(23, Dwg12Writer().U16(2).Zeros(40).Data());
+    Dwg12Ent dimension = d.E(23, Dwg12Writer().U16(2).Zeros(40).U8(1).Data());
+    dimension.Options = 0x2;  // the dimension type follows
     e.push_back(dimension.Build());
     // A viewport on the paper space: its extended data names layout 1 and sets the view.
     Dwg12Writer x;
@@ -331,7 +333,7 @@ TEST_P(Dwg12SampleTest, ReadsHeaderTablesBlocksAndEveryRecord) {
               (std::vector<std::string>{"TkwDXFLine", "TkwDXFPoint", "TkwDXFCircle", "TkwDXFArc",
                                         "TkwDXFText", "TkwDXFSolid", "TkwDXFTrace", "TkwDXF3dFace",
                                         "TkwDXFInsert", "TkwCADMInsert", "TkwDXFPolyline",
-                                        "TkwDXFInsert", "TkwDXFLine"}));
+                                        "TkwDXFDimension", "TkwDXFLine"}));
     auto* line = Dwg12Nth<TkwDXFLine>(model, 0);
     ASSERT_NE(line, nullptr);
     ExpectDwg12Point(line->Point(), 1, 2, r10 ? 3 : 0);
@@ -370,7 +372,9 @@ TEST_P(Dwg12SampleTest, ReadsHeaderTablesBlocksAndEveryRecord) {
     ASSERT_EQ(pline->VertexCount(), 3);
     ExpectDwg12Point(pline->GetVertex(2)->Point(), 2, 2, 0);
     EXPECT_EQ(pline->GetVertex(1)->Bulge(), 0.5);
+    // A dimension draws from the block its record names.
     EXPECT_EQ(Dwg12Nth<TkwDXFInsert>(model, 11)->Block(), l->Conv->BlockByName("*D2"));
+    EXPECT_EQ(Dwg12Nth<TkwDXFDimension>(model, 11)->Flags(), 1);
     EXPECT_EQ(Dwg12Nth<TkwDXFLine>(model, 12)->Handle(), 0x12Au);
     auto* viewport = Dwg12Nth<TkwDXFViewport>(paper, 1);
     ASSERT_NE(viewport, nullptr);
