@@ -101,6 +101,7 @@ TdwgObjectClasses BuiltInObjectClasses() {
     t[41] = DwgClassOf<TdwgXLine, TkwDXFXline>();
     t[77] = DwgClassOf<TdwgLWPline, TkwDXFLWPolyline>();
     // Tables and named objects; the block-record control (48) is read by the reader's own.
+    t[44] = DwgClassOf<TdwgMText, TkwDXFMText>();
     t[46] = DwgClassOf<TdwgTolerance, TkwDXFTolerance>();
     t[42] = DwgClassOf<TdwgDictionary, TkwDXFDictionary>();
     t[49] = DwgClassOf<TdwgBlockRecord, TkwDXFBlockRecord>();

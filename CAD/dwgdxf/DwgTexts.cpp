@@ -1,6 +1,7 @@
 #include "CAD/dwgdxf/DwgTexts.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/TextCompare.h"
@@ -47,6 +48,26 @@ void ApplyHyperLink(TkwDXFEntity* entity, const TkwCADExtendedData& data) {
 std::unique_ptr<TdwgStringReader> PlainStrings(const TdwgReader* reader, TkwBitCursor* cursor,
                                                TkwDWGVersion version) {
     return MakeDwgStringReader(version, cursor, reader ? reader->CodePage() : 0, false);
+}
+
+// Tabs and line breaks as the formatted text writes them; one closing NUL goes.
+std::string CaretBreaks(std::string s) {
+    if (!s.empty() && s.back() == '\0') s.pop_back();
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\t') {
+            out += "^I";
+        } else if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+            out += "\\P";
+            ++i;
+        } else if (s[i] == '\n') {
+            out += "^J";
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -186,6 +207,67 @@ void TdwgShape::Finish(TdwgReader* reader) {
         e->SetShapeNumber(static_cast<uint16_t>(FShapeNumber & 0xFFFF));
 }
 
+// ---- MTEXT ----
+
+std::unique_ptr<TdwgStringReader> TdwgMText::CreateStringReader(TkwBitCursor* cursor,
+                                                                TkwDWGVersion version) {
+    return PlainStrings(FReader, cursor, version);
+}
+
+void TdwgMText::ReadEntityData(TkwBitCursor& c) {
+    auto& e = EntityAs<TkwDXFMText>();
+    const TkwDWGVersion v = Version();
+    TFPoint p;
+    DwgRead3BD(c, p);
+    e.SetPoint(p);
+    DwgRead3BD(c, p);
+    e.SetExtrusion(p);
+    DwgRead3BD(c, p);
+    e.SetPoint1(p);
+    e.SetRectWidth(static_cast<float>(DwgReadBD(c)));
+    if (v >= acR2007) DwgReadBD(c);  // rectangle height
+    e.SetHeight(DwgReadBD(c));
+    e.SetAlign(static_cast<uint8_t>(DwgReadBS(c)));
+    DwgReadBS(c);  // drawing direction
+    DwgReadBD(c);  // extents height
+    FTextAnnotationWidth = DwgReadBD(c);
+    std::string text;
+    ReadText(text);
+    e.SetText(CaretBreaks(std::move(text)));
+    if (v >= acR2000) {
+        e.SetLineSpacingStyle(static_cast<uint8_t>(DwgReadBS(c)));
+        e.SetLineSpacingFactor(static_cast<float>(DwgReadBD(c)));
+        DwgReadB(c);
+    }
+    if (v >= acR2004 && (DwgReadBL(c) & 1)) {
+        DwgReadBD(c);  // background scale
+        ReadColor(c);
+        DwgReadBL(c);  // background transparency
+    }
+}
+
+void TdwgMText::ReadData(TkwBitCursor& c) {
+    TdwgEntity::ReadData(c);
+    if (!FCorrectData) return;
+    FStyle = ReadHandleRef();
+}
+
+void TdwgMText::ReadOwnerAndReactors(TkwBitCursor& c) {
+    TdwgEntity::ReadOwnerAndReactors(c);
+    // Only an annotation has reactors: its leader asks for the width once it is finished.
+    if (FReactors.empty() || !FReader) return;
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, FTextAnnotationWidth);
+    FReader->SetProp(FHandle, AnnotationWidthProp, std::string(buf, r.ptr));
+}
+
+void TdwgMText::Finish(TdwgReader* reader) {
+    TdwgEntity::Finish(reader);
+    auto* e = dynamic_cast<TkwDXFMText*>(Entity());
+    if (!e) return;
+    e->SetStyle(dynamic_cast<TkwDXFStyle*>(reader->FindObject(FStyle)));
+}
+
 // ---- TOLERANCE ----
 
 namespace {
@@ -218,26 +300,6 @@ const TdwgOverrideSetter kOverrideSetters[] = {
          if (auto* d = std::get_if<double>(&v)) t.SetHeight(*d);
      }},
 };
-
-// Tabs and line breaks as the formatted text writes them; one closing NUL goes.
-std::string ToleranceText(std::string s) {
-    if (!s.empty() && s.back() == '\0') s.pop_back();
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\t') {
-            out += "^I";
-        } else if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
-            out += "\\P";
-            ++i;
-        } else if (s[i] == '\n') {
-            out += "^J";
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -311,7 +373,7 @@ void TdwgTolerance::ReadEntityData(TkwBitCursor& c) {
     e.SetExtrusion(p);
     std::string text;
     ReadText(text);
-    e.SetText(ToleranceText(std::move(text)));
+    e.SetText(CaretBreaks(std::move(text)));
 }
 
 void TdwgTolerance::ReadData(TkwBitCursor& c) {

@@ -1,7 +1,7 @@
 #pragma once
 // Decoders of the text entities of R13 to R2018: single-line text, attribute definitions and
-// attributes, shapes and tolerance frames. Their strings are read as stored, without turning
-// control sequences into codes.
+// attributes, shapes, multi-line texts and tolerance frames. Their strings are read as stored,
+// without turning control sequences into codes.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -66,6 +66,24 @@ public:
 
 private:
     int32_t FShapeNumber = 0;
+};
+
+class TdwgMText : public TdwgEntity {
+public:
+    // The name under which an MTEXT with reactors leaves its extents width in the reader's
+    // per-handle store, for the leader it annotates.
+    static constexpr const char* AnnotationWidthProp = "TextAnnotationWidth";
+
+    std::unique_ptr<TdwgStringReader> CreateStringReader(TkwBitCursor* cursor,
+                                                         TkwDWGVersion version) override;
+    void ReadData(TkwBitCursor& c) override;
+    void Finish(TdwgReader* reader) override;
+    void ReadOwnerAndReactors(TkwBitCursor& c) override;
+    void ReadEntityData(TkwBitCursor& c) override;
+
+private:
+    uint64_t FStyle = 0;
+    double FTextAnnotationWidth = 0;
 };
 
 // A dimension-style override of a tolerance: a number or a colour.

@@ -1,5 +1,6 @@
 // The text entities of R13 to R2018 on records built here: texts with and without their
-// optional fields, attributes, shapes and tolerances with their dimension-style overrides.
+// optional fields, attributes, shapes, multi-line texts and tolerances with their
+// dimension-style overrides.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -307,6 +308,99 @@ TEST(DwgTexts, R2018AttributesSkipTheirKindAndReadTextsAsUtf16) {
     EXPECT_TRUE(a->Preset());
     EXPECT_TRUE(a->LockPosition());
     EXPECT_EQ(a->Height(), 2.5);
+}
+
+// The fields of an MTEXT up to its text; the text itself goes where the version keeps it.
+void WriteMTextHead(TkwDWGBits& b, TkwDWGVersion v) {
+    b.Write3BD({1, 2, 0});
+    b.Write3BD({0, 0, 1});
+    b.Write3BD({0, 1, 0});
+    b.WriteBD(40);  // rectangle width
+    if (v >= acR2007) b.WriteBD(9);
+    b.WriteBD(2.5);
+    b.WriteBS(5);  // attachment
+    b.WriteBS(1);
+    b.WriteBD(3);
+    b.WriteBD(17.5);  // extents width
+}
+
+void WriteMTextTail(TkwDWGBits& b, TkwDWGVersion v) {
+    if (v >= acR2000) {
+        b.WriteBS(2);
+        b.WriteBD(1.5);
+        b.WriteBit(false);
+    }
+    if (v >= acR2004) {
+        b.WriteBL(1);  // background on: scale, colour, transparency follow
+        b.WriteBD(1.5);
+        b.WriteBS(0);  // colour: a true colour without names
+        b.WriteBL(0);
+        b.WriteRC(uint8_t(0));
+        b.WriteBL(0);
+    }
+}
+
+// Reactors first (R2000 and earlier mark them with code 4), then the common handles and the style.
+EntitySpec MTextSpec(uint64_t handle, int32_t reactors) {
+    const std::string text = std::string("a\tb\r\nc\nd") + '\0';
+    EntityCommon common;
+    common.Reactors = reactors;
+    return EntitySpec{44,
+                      handle,
+                      common,
+                      [text](TkwDWGBits& b, TkwDWGVersion ver) {
+                          WriteMTextHead(b, ver);
+                          if (ver < acR2007) WriteText8(b, text);
+                          WriteMTextTail(b, ver);
+                      },
+                      [reactors](TkwDWGBits& b, TkwDWGVersion ver) {
+                          for (int32_t i = 0; i < reactors; ++i) b.WriteHandle(0x300, 4);
+                          LayerAndStyle(b, ver);
+                      },
+                      {},
+                      [text](TkwDWGBits& b, TkwDWGVersion) {
+                          std::u16string wide(text.begin(), text.end());
+                          WriteWide(b, wide);
+                      }};
+}
+
+TEST(DwgTexts, MTextFieldsAndBreaksInEachVersion) {
+    for (TkwDWGVersion v : EntityVersions()) {
+        SCOPED_TRACE(int(v));
+        const Bytes file = ReadFile(v, {MTextSpec(0x100, 0)});
+        EntityReader reader(nullptr, file);
+        reader.ReadAs(v);
+        EXPECT_EQ(reader.StoredError(), "");
+        auto* m = reader.Object<TkwDXFMText>(0x100);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->Text(), "a^Ib\\Pc^Jd");
+        EXPECT_EQ(m->Point(), (TFPoint{1, 2, 0}));
+        EXPECT_EQ(m->Point1(), (TFPoint{0, 1, 0}));
+        EXPECT_EQ(m->RectWidth(), 40);
+        EXPECT_EQ(m->Height(), 2.5);
+        EXPECT_EQ(m->Align(), 5);
+        EXPECT_EQ(m->LineSpacingStyle(), v >= acR2000 ? 2 : 1);
+        EXPECT_EQ(m->LineSpacingFactor(), v >= acR2000 ? 1.5f : 1.0f);
+    }
+}
+
+TEST(DwgTexts, MTextWithReactorsLeavesItsWidthForItsLeader) {
+    for (TkwDWGVersion v : {acR2000, acR2010}) {
+        for (int32_t reactors : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << int(v) << " reactors " << reactors);
+            const Bytes file = ReadFile(v, {MTextSpec(0x100, reactors)});
+            EntityReader reader(nullptr, file);
+            reader.ReadAs(v);
+            EXPECT_EQ(reader.StoredError(), "");
+            ASSERT_NE(reader.Object<TkwDXFMText>(0x100), nullptr);
+            std::string width;
+            const bool stored = reader.GetProp(0x100, TdwgMText::AnnotationWidthProp, width);
+            EXPECT_EQ(stored, reactors > 0);
+            if (stored) {
+                EXPECT_EQ(width, "17.5");
+            }
+        }
+    }
 }
 
 }  // namespace
