@@ -20,6 +20,7 @@
 #include "CAD/model/Circles.h"
 #include "CAD/model/ColorTableEntries.h"
 #include "CAD/model/DictionaryVariables.h"
+#include "CAD/model/DimensionStyle.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/Layouts.h"
@@ -117,6 +118,7 @@ TdwgObjectClasses BuiltInObjectClasses() {
     t[66] = DwgClassOf<TdwgAppIDControl, TkwDXFTable>();
     t[67] = DwgClassOf<TdwgAppID, TkwDXFAppID>();
     t[68] = DwgClassOf<TdwgDimStyleControl, TkwDXFTable>();
+    t[69] = DwgClassOf<TdwgDimStyle, TkwDXFDimensionStyle>();
     t[79] = DwgClassOf<TdwgXRecord, TkwDXFXRecord>();
     t[82] = DwgClassOf<TdwgLayout, TkwDXFLayout>();
     t[89] = DwgClassOf<TdwgDbColor, TkwDXFCustomColor>();

@@ -4,11 +4,14 @@
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/Constants.h"
+#include "CAD/base/DwgCodes.h"
+#include "CAD/base/TextCompare.h"
 #include "CAD/dwgdxf/DwgBlocks.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/DimensionStyle.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/LineType.h"
@@ -238,6 +241,229 @@ void TdwgLType::Finish(TdwgReader* reader) {
         TkwDXFConverter* conv = reader->Conv();
         TkwDXFEntity* styles = conv ? conv->GetSection(csStyles) : nullptr;
         e->Style = style && styles && styles->IndexOfEntity(style) >= 0 ? style : nullptr;
+    }
+}
+
+// ----- dimension styles
+
+namespace {
+
+// A line weight of the file: positive values are hundredths of a millimetre, the others the
+// by-layer, by-block and default codes.
+double DimStyleLineWeight(int32_t stored) {
+    return stored > 0 ? stored * 0.01 : stored;
+}
+
+// The groups of variables both layouts store, each in its own order.
+void ReadDimScaleGroup(TkwBitCursor& c, TkwDXFDimensionStyle& s, double headerScale) {
+    const double scale = DwgReadBD(c);
+    s.SetScale(scale == 0 ? headerScale : scale);
+    s.SetArrowSize(DwgReadBD(c));
+    s.SetExtLineOffset(DwgReadBD(c));
+    DwgReadBD(c);  // DIMDLI
+    s.SetExtLineExt(DwgReadBD(c));
+    static constexpr uint8_t kRest[] = {dfkBD, dfkBD, dfkBD, dfkBD};  // DIMRND DIMDLE DIMTP DIMTM
+    DwgSkipFields(c, kRest);
+}
+
+void ReadDimTextGroup(TkwBitCursor& c, TkwDXFDimensionStyle& s) {
+    s.SetTextHeight(DwgReadBD(c));
+    s.SetSizeCenterMark(DwgReadBD(c));
+    static constexpr uint8_t kSizes[] = {dfkBD, dfkBD};  // DIMTSZ DIMALTF
+    DwgSkipFields(c, kSizes);
+    s.SetDIMLFAC(DwgReadBD(c));
+    DwgSkipFields(c, kSizes);  // DIMTVP DIMTFAC
+    s.SetTextOffset(DwgReadBD(c));
+}
+
+void ReadDimFlagGroup(TkwBitCursor& c, TkwDXFDimensionStyle& s) {
+    static constexpr uint8_t kTolLim[] = {dfkB, dfkB};
+    DwgSkipFields(c, kTolLim);
+    s.SetDIMTIH(DwgReadB(c) == 1);
+    s.SetDIMTOH(DwgReadB(c) != 0);
+    s.SetDIMSE1(DwgReadB(c) != 0);
+    s.SetDIMSE2(DwgReadB(c) != 0);
+}
+
+void ReadDimArrowFlags(TkwBitCursor& c, TkwDXFDimensionStyle& s) {
+    DwgReadB(c);  // DIMTOFL
+    s.SetDIMSAH(DwgReadB(c) != 0);
+    s.SetDIMTIX(DwgReadB(c));
+    DwgReadB(c);  // DIMSOXD
+}
+
+void ReadDimLineSuppression(TkwBitCursor& c, TkwDXFDimensionStyle& s) {
+    s.SetDIMSD1(DwgReadB(c) != 0);
+    s.SetDIMSD2(DwgReadB(c) != 0);
+}
+
+void ReadDimDecimals(TkwBitCursor& c, TkwDXFDimensionStyle& s) {
+    s.SetDIMDEC(DwgReadBS(c));
+    static constexpr uint8_t kRest[] = {dfkBS, dfkBS, dfkBS};  // DIMTDEC DIMALTU DIMALTTD
+    DwgSkipFields(c, kRest);
+}
+
+TkwDimTextPosVert DimTextPosVert(int32_t value) {
+    return static_cast<TkwDimTextPosVert>(std::clamp(value, 0, int32_t(pvJIS)));
+}
+
+}  // namespace
+
+TkwDXFEntity* TdwgDimStyle::GetOwnerEntity(TdwgReader* reader) {
+    return OwnerOrSection(reader, csDimStyles);
+}
+
+void TdwgDimStyle::ReadData(TkwBitCursor& c) {
+    TdwgTableItem::ReadData(c);
+    auto& style = [this]() -> TkwDXFDimensionStyle& {
+        auto* s = dynamic_cast<TkwDXFDimensionStyle*>(FEntityPtr);
+        if (!s)
+            throw EdwgError("DWG dimension style decoded into a drawing object of another kind");
+        return *s;
+    }();
+    style.SetName(FEntryName);
+    const TdwgHeaderVariables& header = FReader->Header();
+    FCurrent = (header.Handles.DIMSTYLE != 0 && header.Handles.DIMSTYLE == FHandle) ||
+               (!header.Vars.DimStyle.empty() && IsEqualText(header.Vars.DimStyle, FEntryName));
+    // The current style starts from the header's values; the entry's own fields follow.
+    if (FCurrent) style.InitProps(&header.Vars);
+    if (FReader->Version() <= acR14)
+        ReadLayoutR14(c);
+    else
+        ReadLayoutR2000(c);
+    style.SetFlags(FFlags | DwgReadB(c));
+    ReadOwnerAndReactors(c);
+    FTextStyle = ReadHandleRef();
+    if (FReader->Version() >= acR2000) {
+        for (int slot : {4, 1, 2, 3}) {
+            const uint64_t h = ReadHandleRef();
+            FArrows[size_t(slot - 1)] = TkwLinkObject(h, lodtHandle);
+        }
+    }
+    if (FReader->Version() >= acR2007)
+        for (int i = 0; i < 3; ++i) ReadHandleRef();  // DIMLTYPE DIMLTEX1 DIMLTEX2
+}
+
+void TdwgDimStyle::ReadLayoutR14(TkwBitCursor& c) {
+    auto& s = dynamic_cast<TkwDXFDimensionStyle&>(*FEntityPtr);
+    ReadDimFlagGroup(c, s);
+    TkwDimStyle props = s.DimProps();
+    props.Alt = DwgReadB(c) != 0;
+    s.SetDimProps(props);
+    ReadDimArrowFlags(c, s);
+    static constexpr uint8_t kAltZin[] = {dfkRC, dfkRC};
+    DwgSkipFields(c, kAltZin);
+    ReadDimLineSuppression(c, s);
+    static constexpr uint8_t kJustify[] = {dfkRC, dfkRC, dfkRC, dfkB};
+    DwgSkipFields(c, kJustify);
+    static constexpr uint8_t kZeros[] = {dfkRC, dfkRC, dfkRC};
+    DwgSkipFields(c, kZeros);
+    s.SetTextPosVert(DimTextPosVert(DwgReadRC(c)));
+    static constexpr uint8_t kUnits[] = {dfkBS, dfkBS};
+    DwgSkipFields(c, kUnits);
+    ReadDimDecimals(c, s);
+    ReadDimScaleGroup(c, s, FReader->Header().Vars.DimProps.Scale);
+    ReadDimTextGroup(c, s);
+    std::string text;
+    ReadText(text);  // DIMPOST
+    ReadText(text);  // DIMAPOST
+    std::array<std::string, 3> names;
+    for (std::string& name : names) ReadText(name);
+    SetArrowsByName(names);
+    s.SetDIMCLRD(ReadColor(c));
+    s.SetDIMCLRE(ReadColor(c));
+    s.SetDIMCLRT(ReadColor(c));
+}
+
+void TdwgDimStyle::SetArrowsByName(const std::array<std::string, 3>& names) {
+    auto& s = dynamic_cast<TkwDXFDimensionStyle&>(*FEntityPtr);
+    const TkwArrows& headerKinds = FReader->Header().Vars.DimProps.Arrows;
+    TkwDimStyle props = s.DimProps();
+    for (int i = 0; i < 3; ++i) {
+        std::string name = names[size_t(i)];
+        uint8_t kind = GetArrowTypeByName(name, 255);
+        if (FCurrent && name.empty() && kind == 255 && uint8_t(headerKinds.Blks(i)) != 255)
+            kind = uint8_t(headerKinds.Blks(i));
+        if (kind != 255) name = GetArrowBlockName(kind);
+        props.Arrows.Blks(i) = int8_t(kind);
+        if (!name.empty()) FArrows[size_t(i)] = TkwLinkObject(name);
+    }
+    s.SetDimProps(props);
+}
+
+void TdwgDimStyle::ReadLayoutR2000(TkwBitCursor& c) {
+    auto& s = dynamic_cast<TkwDXFDimensionStyle&>(*FEntityPtr);
+    const TkwDWGVersion v = FReader->Version();
+    TkwDimStyle props = s.DimProps();
+    ReadText(props.Post);
+    ReadText(props.APost);
+    s.SetDimProps(props);
+    ReadDimScaleGroup(c, s, FReader->Header().Vars.DimProps.Scale);
+    if (v >= acR2007) {
+        // DIMFXL DIMJOGANG DIMTFILL, then DIMTFILLCLR as a bare colour.
+        static constexpr uint8_t kFill[] = {dfkBD, dfkBD, dfkBS, dfkBS, dfkBL, dfkRC};
+        DwgSkipFields(c, kFill);
+    }
+    ReadDimFlagGroup(c, s);
+    s.SetTextPosVert(DimTextPosVert(DwgReadBS(c)));
+    static constexpr uint8_t kZin[] = {dfkBS, dfkBS};
+    DwgSkipFields(c, kZin);
+    if (v >= acR2007) DwgReadBS(c);  // DIMARCSYM
+    ReadDimTextGroup(c, s);
+    static constexpr uint8_t kAlt[] = {dfkBD, dfkB, dfkBS};  // DIMALTRND DIMALT DIMALTD
+    DwgSkipFields(c, kAlt);
+    ReadDimArrowFlags(c, s);
+    s.SetDIMCLRD(ReadColor(c));
+    s.SetDIMCLRE(ReadColor(c));
+    s.SetDIMCLRT(ReadColor(c));
+    DwgReadBS(c);  // DIMADEC
+    ReadDimDecimals(c, s);
+    static constexpr uint8_t kUnits[] = {dfkBS, dfkBS, dfkBS, dfkBS, dfkBS, dfkBS};
+    DwgSkipFields(c, kUnits);
+    ReadDimLineSuppression(c, s);
+    static constexpr uint8_t kTol[] = {dfkBS, dfkBS, dfkBS, dfkBS, dfkB, dfkBS};
+    DwgSkipFields(c, kTol);
+    if (v >= acR2007) DwgReadB(c);  // DIMFXLON
+    if (v >= acR2010) {
+        std::string text;
+        DwgReadB(c);   // DIMTXTDIRECTION
+        DwgReadBD(c);  // DIMALTMZF
+        ReadText(text);
+        DwgReadBD(c);  // DIMMZF
+        ReadText(text);
+    }
+    s.SetDIMLWD(DimStyleLineWeight(DwgReadBS(c)));
+    s.SetDIMLWE(DimStyleLineWeight(DwgReadBS(c)));
+}
+
+void TdwgDimStyle::Finish(TdwgReader* reader) {
+    TdwgTableItem::Finish(reader);
+    auto* s = dynamic_cast<TkwDXFDimensionStyle*>(FEntityPtr);
+    if (!s) return;
+    TkwDXFConverter* conv = reader->Conv();
+    const uint64_t textStyle = FTextStyle ? FTextStyle : reader->Header().Handles.DIMTXTSTY;
+    TkwDXFEntity* style = dynamic_cast<TkwDXFStyle*>(reader->FindObject(textStyle));
+    const std::string& headerName = reader->Header().Vars.DimTextStyle;
+    if (!style && conv && !headerName.empty()) style = conv->StyleByName(headerName);
+    if (style) s->SetTextStyle(style);
+    TkwDXFEntity* blocks = conv ? conv->GetSection(csBlocks) : nullptr;
+    for (uint8_t slot : {TkwDXFDimensionStyle::SlotBlk, TkwDXFDimensionStyle::SlotLeader,
+                         TkwDXFDimensionStyle::SlotBlk1, TkwDXFDimensionStyle::SlotBlk2}) {
+        std::optional<TkwLinkObject>& link = FArrows[slot - 1u];
+        if (!link) continue;
+        TkwDXFEntity* found = nullptr;
+        switch (link->LinkType()) {
+            case lodtName:
+            case lodtDimArrow:
+                if (blocks) found = link->GetObject(blocks);
+                break;
+            case lodtHandle:
+                found = dynamic_cast<TkwDXFBlockRecord*>(reader->FindObject(link->Handle()));
+                break;
+            default:
+                break;
+        }
+        if (found) s->SetArrowBlock(slot, found);
     }
 }
 

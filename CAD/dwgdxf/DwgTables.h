@@ -1,12 +1,15 @@
 #pragma once
 // Decoders of the table entries of R13 to R2018 files: the common entry head, applications,
-// layers, line types, text styles, viewport records and block records.
+// layers, line types, text styles, dimension styles, viewport records and block records.
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CAD/dwgdxf/DwgObject.h"
+#include "CAD/model/LinkObject.h"
 
 namespace ravlin {
 
@@ -71,6 +74,29 @@ public:
     bool CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHandle) override;
     TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override;
     void ReadData(TkwBitCursor& c) override;
+};
+
+// A dimension style: the variables the drawing uses, read in the order of the file's version
+// and the others skipped; arrow blocks by name (R13, R14) or by handle, found in Finish.
+class TdwgDimStyle : public TdwgTableItem {
+public:
+    TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override;
+    void ReadData(TkwBitCursor& c) override;
+    void Finish(TdwgReader* reader) override;
+
+    // Arrow slots in the order DIMBLK, DIMBLK1, DIMBLK2, DIMLDRBLK.
+    const std::optional<TkwLinkObject>& ArrowLink(int slot) const { return FArrows.at(slot - 1); }
+
+private:
+    void ReadLayoutR14(TkwBitCursor& c);
+    void ReadLayoutR2000(TkwBitCursor& c);
+    // R13 and R14 name their arrow blocks; an empty name of the current style takes the
+    // header's kind.
+    void SetArrowsByName(const std::array<std::string, 3>& names);
+
+    std::array<std::optional<TkwLinkObject>, 4> FArrows;
+    uint64_t FTextStyle = 0;
+    bool FCurrent = false;
 };
 
 class TdwgVPort : public TdwgTableItem {

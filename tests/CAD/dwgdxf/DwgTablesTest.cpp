@@ -2,16 +2,23 @@
 // here, loaded whole into a drawing database.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <functional>
+#include <map>
 
 #include "CAD/base/Constants.h"
+#include "CAD/base/DwgCodes.h"
 #include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DwgTables.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/DimensionStyle.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
+#include "CAD/model/MText.h"
 #include "CAD/model/TextStyle.h"
 #include "CAD/model/XRecords.h"
+#include "DwgEntityFiles.h"
 #include "DwgObjectFiles.h"
 
 using namespace ravlin;
@@ -519,6 +526,370 @@ TEST(DwgTables, CountsBeyondTheObjectFailOnlyThatObject) {
         auto l = Load(FileOfRecords(acR2000, {{type, 0x2F, body}, layer}));
         EXPECT_EQ(l->Result.Warning, "EdwgError: Entity handle = $2F.");
         EXPECT_EQ(l->Result.ObjectsFailed, 1);
+    }
+}
+
+// The values a dimension style record carries in the tests below.
+struct DimStyleValues {
+    double Scale = 2;
+    double ArrowSize = 0.25;
+    double TextHeight = 3.5;
+    int32_t Tad = 1;
+    std::array<std::string, 3> Blocks;  // R13 and R14 only
+    int32_t LwD = 25, LwE = -2;
+};
+
+// The fields of a dimension style record in the layout of version V. Texts are written in the
+// data before R2007; from R2007 Text collects them for the string stream.
+void WriteDimStyleFields(TkwDWGBits& b, TkwDWGVersion v, const DimStyleValues& d,
+                         std::vector<std::string>& texts) {
+    const auto text = [&](const std::string& s) {
+        if (v >= acR2007)
+            texts.push_back(s);
+        else
+            b.WriteT(s, 1252, false);
+    };
+    const auto scaleGroup = [&] {
+        b.WriteBD(d.Scale);
+        b.WriteBD(d.ArrowSize);
+        b.WriteBD(0.625);  // DIMEXO
+        b.WriteBD(3.75);   // DIMDLI
+        b.WriteBD(1.25);   // DIMEXE
+        for (int i = 0; i < 4; ++i) b.WriteBD(0);
+    };
+    const auto textGroup = [&] {
+        b.WriteBD(d.TextHeight);
+        b.WriteBD(2.5);  // DIMCEN
+        b.WriteBD(0);
+        b.WriteBD(25.4);
+        b.WriteBD(1);  // DIMLFAC
+        b.WriteBD(0);
+        b.WriteBD(1);
+        b.WriteBD(0.625);  // DIMGAP
+    };
+    const auto flagGroup = [&] {
+        for (bool bit : {false, false, true, false, true, false}) b.WriteBit(bit);  // TIH, SE1
+    };
+    const auto arrowFlags = [&] {
+        for (bool bit : {false, true, false, false}) b.WriteBit(bit);  // DIMSAH
+    };
+    const auto decimals = [&] {
+        b.WriteBS(3);  // DIMDEC
+        for (int i = 0; i < 3; ++i) b.WriteBS(0);
+    };
+    const auto colours = [&] {
+        for (int16_t c : {1, 2, 3}) {
+            b.WriteBS(v >= acR2004 ? 0 : c);
+            if (v >= acR2004) {
+                b.WriteBL(0);
+                b.WriteRC(uint8_t(0));
+            }
+        }
+    };
+    if (v <= acR14) {
+        flagGroup();
+        b.WriteBit(true);  // DIMALT
+        arrowFlags();
+        b.WriteRC(uint8_t(2));
+        b.WriteRC(uint8_t(0));
+        for (bool bit : {false, true}) b.WriteBit(bit);  // DIMSD2
+        for (int i = 0; i < 3; ++i) b.WriteRC(uint8_t(0));
+        b.WriteBit(false);
+        for (int i = 0; i < 3; ++i) b.WriteRC(uint8_t(0));
+        b.WriteRC(uint8_t(d.Tad));
+        b.WriteBS(2);
+        b.WriteBS(0);
+        decimals();
+        scaleGroup();
+        textGroup();
+        text("");
+        text("");
+        for (const std::string& name : d.Blocks) text(name);
+        colours();
+        return;
+    }
+    text("mm");  // DIMPOST
+    text("in");  // DIMAPOST
+    scaleGroup();
+    if (v >= acR2007) {
+        b.WriteBD(1);
+        b.WriteBD(0.785);
+        b.WriteBS(0);
+        b.WriteBS(0);
+        b.WriteBL(0);
+        b.WriteRC(uint8_t(0));
+    }
+    flagGroup();
+    b.WriteBS(d.Tad);
+    b.WriteBS(0);
+    b.WriteBS(0);
+    if (v >= acR2007) b.WriteBS(0);
+    textGroup();
+    b.WriteBD(0);
+    b.WriteBit(false);
+    b.WriteBS(2);
+    arrowFlags();
+    colours();
+    b.WriteBS(0);
+    decimals();
+    for (int i = 0; i < 6; ++i) b.WriteBS(0);
+    for (bool bit : {false, true}) b.WriteBit(bit);
+    for (int i = 0; i < 4; ++i) b.WriteBS(0);
+    b.WriteBit(false);
+    b.WriteBS(0);
+    if (v >= acR2007) b.WriteBit(false);
+    if (v >= acR2010) {
+        b.WriteBit(false);
+        b.WriteBD(100);
+        text("cm");
+        b.WriteBD(1000);
+        text("m");
+    }
+    b.WriteBS(d.LwD);
+    b.WriteBS(d.LwE);
+}
+
+// A reader whose header the test sets between the structure and the drawing.
+class HeaderedReader : public TdwgReader {
+public:
+    using TdwgReader::TdwgReader;
+    TdwgHeaderVariables& Head() { return FHeader; }
+    // Files of R2004 and later are laid out as R2000 files and read as their version.
+    void ReadAs(TkwDWGVersion v) {
+        SetVersion(v);
+        FColorReader = MakeDwgColorReader(v);
+    }
+};
+
+struct LoadedStyles {
+    TkwConverterRef<TkwDWGConverter> Conv = MakeConverter<TkwDWGConverter>();
+    std::string Error;
+    std::map<uint64_t, TkwDXFEntity*> Objects;  // of the handles asked for
+    TkwDXFDimensionStyle* Style(std::string_view name) const {
+        TkwDXFEntity* table = Conv->GetSection(csDimStyles);
+        return table ? dynamic_cast<TkwDXFDimensionStyle*>(table->FindEntByName(name)) : nullptr;
+    }
+};
+
+std::unique_ptr<LoadedStyles> LoadWithHeader(const Bytes& file, TkwDWGVersion v,
+                                             const std::function<void(TdwgHeaderVariables&)>& set,
+                                             const std::vector<uint64_t>& keep = {}) {
+    auto l = std::make_unique<LoadedStyles>();
+    l->Conv->BeginRead();
+    l->Conv->SetLoading(true);
+    {
+        HeaderedReader reader(l->Conv.get(), file);
+        reader.ReadStructure();
+        reader.ReadAs(v);
+        set(reader.Head());
+        reader.BuildDrawing();
+        l->Error = reader.StoredError();
+        for (uint64_t h : keep) l->Objects[h] = reader.FindObject(h);
+    }
+    l->Conv->SetLoading(false);
+    l->Conv->EndRead();
+    return l;
+}
+
+// Entry records before R2007 from handle 0x30 on, listed by the control 0x2; More records
+// follow them.
+Bytes DimStyleFileR14(TkwDWGVersion v,
+                      const std::vector<std::pair<std::string, DimStyleValues>>& entries,
+                      const std::vector<std::pair<uint64_t, Bytes>>& more = {}) {
+    std::vector<std::pair<uint64_t, uint8_t>> listed;
+    std::vector<Record> records;
+    uint64_t handle = 0x30;
+    for (const auto& entry : entries) {
+        listed.push_back({handle, 2});
+        records.push_back(
+            {69, handle++, [v, name = entry.first, values = entry.second](TkwDWGBits& b) {
+                 EntryHead(b, name);
+                 std::vector<std::string> unused;
+                 WriteDimStyleFields(b, v, values, unused);
+                 b.WriteBit(false);
+                 EntryHandles(b, 0x2);
+                 b.WriteHandle(0, 5);  // text style
+                 if (v >= acR2000)
+                     for (int i = 0; i < 4; ++i) b.WriteHandle(0, 5);
+             }});
+    }
+    // From R2000 a byte counts the hard-owned handles behind the entries.
+    records.insert(records.begin(), Record{68, 0x2, [v, listed](TkwDWGBits& b) {
+                                               b.WriteBL(int32_t(listed.size()));
+                                               if (v >= acR2000) b.WriteRC(uint8_t(0));
+                                               b.WriteHandle(0, 4);
+                                               b.WriteHandle(0, 3);
+                                               for (const auto& [h, code] : listed)
+                                                   b.WriteHandle(h, code);
+                                           }});
+    std::vector<Bytes> bytes;
+    std::vector<uint64_t> handles;
+    for (const Record& r : records) {
+        bytes.push_back(ObjectBytes(v, r));
+        handles.push_back(r.Handle);
+    }
+    for (const auto& [h, record] : more) {
+        bytes.push_back(record);
+        handles.push_back(h);
+    }
+    return ObjectFile(v, bytes, handles);
+}
+
+TEST(DwgTables, DimensionStylesOfR14TakeArrowsByNameAndTheHeaderForTheCurrentStyle) {
+    DimStyleValues plain;
+    plain.Blocks = {"Dot", "", "MyArrow"};
+    DimStyleValues current = plain;
+    current.Scale = 0;  // the header's
+    current.Blocks = {"_ArchTick", "", ""};
+    const Bytes file = DimStyleFileR14(acR14, {{"Plain", plain}, {"Current", current}});
+    auto l = LoadWithHeader(file, acR14, [](TdwgHeaderVariables& h) {
+        h.Handles.DIMSTYLE = 0x31;
+        h.Vars.DimProps.Scale = 4;
+        h.Vars.DimProps.Arrows.Blk1 = 3;
+        h.Vars.DimProps.Arrows.Blk2 = -1;
+        h.Vars.DimProps.Exe = 9;
+    });
+    EXPECT_EQ(l->Error, "");
+    TkwDXFDimensionStyle* p = l->Style("Plain");
+    TkwDXFDimensionStyle* c = l->Style("Current");
+    ASSERT_TRUE(p && c);
+    EXPECT_EQ(p->Scale(), 2);
+    EXPECT_EQ(c->Scale(), 4);
+    struct Case {
+        const TkwDXFDimensionStyle* Style;
+        int8_t Blk, Blk1, Blk2;
+    };
+    // An empty name is no arrow (-1), unless the current style takes the header's kind; a name
+    // that is no standard arrow is a user arrow (19).
+    for (const Case& k : {Case{p, int8_t(GetArrowTypeByName("_DOT", 0)), -1, 19},
+                          Case{c, int8_t(GetArrowTypeByName("_ARCHTICK", 0)), 3, -1}}) {
+        SCOPED_TRACE(k.Style->Name());
+        const TkwArrows a = k.Style->DimProps().Arrows;
+        EXPECT_EQ(a.Blk, k.Blk);
+        EXPECT_EQ(a.Blk1, k.Blk1);
+        EXPECT_EQ(a.Blk2, k.Blk2);
+        EXPECT_EQ(k.Style->ArrowSize(), 0.25);
+        EXPECT_EQ(k.Style->TextHeight(), 3.5);
+        EXPECT_EQ(k.Style->ExtLineExt(), 1.25);
+        EXPECT_EQ(k.Style->TextOffset(), 0.625);
+        EXPECT_EQ(k.Style->TextPosVert(), pvAbove);
+        EXPECT_TRUE(k.Style->DIMTIH());
+        EXPECT_TRUE(k.Style->DIMSE1());
+        EXPECT_TRUE(k.Style->DIMSAH());
+        EXPECT_TRUE(k.Style->DIMSD2());
+        EXPECT_EQ(k.Style->DIMDEC(), 3);
+        EXPECT_TRUE(k.Style->DimProps().Alt);
+        EXPECT_EQ(k.Style->DIMCLRT().Color, 3u);
+    }
+}
+
+TEST(DwgTables, DimensionStyleLineWeightsAndScaleOfR2000) {
+    struct Case {
+        int32_t Stored;
+        double Weight;
+    };
+    DimStyleValues d;
+    d.Scale = 0;
+    d.LwD = 25;
+    d.LwE = -2;
+    const Bytes file = DimStyleFileR14(acR2000, {{"ISO", d}});
+    auto l =
+        LoadWithHeader(file, acR2000, [](TdwgHeaderVariables& h) { h.Vars.DimProps.Scale = 7; });
+    EXPECT_EQ(l->Error, "");
+    TkwDXFDimensionStyle* s = l->Style("ISO");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Scale(), 7);
+    EXPECT_DOUBLE_EQ(s->DIMLWD(), 0.25);
+    EXPECT_EQ(s->DIMLWE(), -2);
+    EXPECT_EQ(s->DimProps().Post, "mm");
+    EXPECT_EQ(s->DimProps().APost, "in");
+    EXPECT_EQ(s->TextHeight(), 3.5);
+    EXPECT_EQ(s->DIMCLRE().Color, 2u);
+}
+
+// R2010 keeps two texts among the fields it adds in front of the line weights.
+TEST(DwgTables, DimensionStyleOfR2010SkipsItsNewFieldsAndFindsTheLineWeights) {
+    DimStyleValues d;
+    std::vector<std::string> texts{"Wide"};
+    const Bytes style = R2010Object(
+        69, 0x30,
+        [&](TkwDWGBits& b) {
+            b.WriteBS(0);  // flags
+            WriteDimStyleFields(b, acR2010, d, texts);
+            b.WriteBit(false);
+        },
+        [&](TkwDWGBits& b) {
+            for (const std::string& t : texts) {
+                b.WriteBS(int32_t(t.size()));
+                for (char ch : t) b.WriteRS(uint16_t(ch));
+            }
+        },
+        [](TkwDWGBits& b) {
+            b.WriteHandle(0x2, 4);  // owner
+            b.WriteHandle(0, 5);    // block of the external reference
+            for (int i = 0; i < 8; ++i) b.WriteHandle(0, 5);
+        });
+    const Bytes control = R2010Object(
+        68, 0x2, [](TkwDWGBits& b) { b.WriteBL(1); }, [](TkwDWGBits&) {},
+        [](TkwDWGBits& b) {
+            b.WriteHandle(0, 4);
+            b.WriteHandle(0x30, 2);
+        });
+    auto l = LoadWithHeader(ObjectFile(acR2000, {control, style}, {0x2, 0x30}), acR2010,
+                            [](TdwgHeaderVariables&) {});
+    EXPECT_EQ(l->Error, "");
+    TkwDXFDimensionStyle* s = l->Style("Wide");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->DimProps().Post, "mm");
+    EXPECT_EQ(s->TextPosVert(), pvAbove);
+    EXPECT_EQ(s->TextHeight(), 3.5);
+    EXPECT_TRUE(s->DIMSAH());
+    EXPECT_EQ(s->DIMDEC(), 3);
+    EXPECT_TRUE(s->DIMSD2());
+    EXPECT_DOUBLE_EQ(s->DIMLWD(), 0.25);
+    EXPECT_EQ(s->DIMLWE(), -2);
+    EXPECT_EQ(s->Scale(), 2);
+}
+
+// An R14 tolerance stores its height and gap multiplied by the overall scale of its style; a
+// scale of 0 (in the style and in the header) divides by 1.
+TEST(DwgTables, R14ToleranceSizesDivideByTheScaleOfItsStyle) {
+    struct Case {
+        double Scale, Height, Gap;
+    };
+    for (const Case& k : {Case{2, 1.25, 0.3125}, Case{0, 2.5, 0.625}}) {
+        SCOPED_TRACE(k.Scale);
+        DimStyleValues d;
+        d.Scale = k.Scale;
+        const EntitySpec tolerance{46,
+                                   0x50,
+                                   {},
+                                   [](TkwDWGBits& b, TkwDWGVersion) {
+                                       b.WriteBS(0);
+                                       b.WriteBD(2.5);
+                                       b.WriteBD(0.625);
+                                       b.Write3BD({1, 2, 0});
+                                       b.Write3BD({1, 0, 0});
+                                       b.Write3BD({0, 0, 1});
+                                       b.WriteT("{\\Fgdt;j}", 1252, false);
+                                   },
+                                   [](TkwDWGBits& b, TkwDWGVersion) {
+                                       b.WriteHandle(0, 3);
+                                       b.WriteHandle(0x10, 5);
+                                       b.WriteHandle(0x30, 5);  // the dimension style
+                                   }};
+        const Bytes file =
+            DimStyleFileR14(acR14, {{"Frames", d}}, {{0x50, EntityRecord(acR14, tolerance)}});
+        auto l = LoadWithHeader(file, acR14,
+                                [](TdwgHeaderVariables& h) { h.Vars.DimProps.Scale = 0; }, {0x50});
+        EXPECT_EQ(l->Error, "");
+        TkwDXFDimensionStyle* style = l->Style("Frames");
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->Scale(), k.Scale);
+        auto* t = dynamic_cast<TkwDXFTolerance*>(l->Objects[0x50]);
+        ASSERT_NE(t, nullptr);
+        EXPECT_DOUBLE_EQ(t->Height(), k.Height);
+        EXPECT_DOUBLE_EQ(t->GAP(), k.Gap);
     }
 }
 
