@@ -125,9 +125,17 @@ function(qel_test name)
   if(QEL_CORE)
     _qel_mark_core(${name})
   endif()
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     QEL_CORPUS_DEFAULT="${QEL_CORPUS_DEFAULT}" QEL_TEST_DATA="${QEL_TEST_DATA}")
+  # Most of a test file's compile time goes to the headers it includes, so sixteen files compile
+  # as one. Names local to a file (anonymous namespaces, statics, using-directives at file scope)
+  # must therefore not clash with those of the other files of the same directory.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${QEL_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 16)
+  if(QEL_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Coverage feedback serves the fuzz targets; the tests' own code needs none.
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()

@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build ccache clang-14 libclang-rt-14-dev clang-format-14 pkg-config
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev
   # libraries the engine and the programs call
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libopenjp2-7-dev
   libfreetype-dev libfontconfig-dev libarchive-dev libcups2-dev libsane-dev

@@ -12,7 +12,7 @@ using namespace ravlin;
 
 namespace {
 
-void ExpectPointNear(const TFPoint& a, const TFPoint& b, double eps = 1e-12) {
+void ExpectCrossingNear(const TFPoint& a, const TFPoint& b, double eps = 1e-12) {
     EXPECT_NEAR(a.X, b.X, eps);
     EXPECT_NEAR(a.Y, b.Y, eps);
 }
@@ -36,7 +36,7 @@ TEST(Intersections, Segments) {
         EXPECT_EQ(IntersectSegmentsCoords(c.a.X, c.a.Y, c.b.X, c.b.Y, c.c.X, c.c.Y, c.d.X, c.d.Y,
                                           1e-9, &p),
                   c.result);
-        ExpectPointNear(p, c.p);
+        ExpectCrossingNear(p, c.p);
     }
     TFPoint untouched{-9, -9, -9};
     EXPECT_EQ(IntersectSegmentsCoords(0, 0, 1, 0, 0, 1, 1, 1, 1e-9, &untouched), 0);
@@ -46,7 +46,7 @@ TEST(Intersections, Segments) {
     EXPECT_TRUE(IntersectLinesThroughPoints({0, 0}, {1, 0}, {2, -1}, {2, 1}, nullptr, 1e-9));
     TFPoint p;
     EXPECT_TRUE(IntersectLinesXY({{0, 0}, {1, 1}}, {{0, 2}, {1, 1.5}}, &p));
-    ExpectPointNear(p, {4.0 / 3, 4.0 / 3});
+    ExpectCrossingNear(p, {4.0 / 3, 4.0 / 3});
 }
 
 TEST(Intersections, SlopeForm) {
@@ -58,9 +58,9 @@ TEST(Intersections, SlopeForm) {
     EXPECT_EQ(status, 0);
     IntersectLinesBySlope({{1, 0}, {1, 5}}, {{0, 0}, {2, 2}}, status, p);
     EXPECT_EQ(status, 1);
-    ExpectPointNear(p, {1, 1});
+    ExpectCrossingNear(p, {1, 1});
     IntersectLinesBySlope({{0, 0}, {2, 2}}, {{3, 0}, {3, 1}}, status, p);
-    ExpectPointNear(p, {3, 3});
+    ExpectCrossingNear(p, {3, 3});
     IntersectLinesBySlope({{0, 0}, {1, 1}}, {{0, 1}, {1, 2}}, status, p);
     EXPECT_EQ(status, 0);
     IntersectLinesBySlope({{0, 0}, {1, 1}}, {{2, 2}, {3, 3}}, status, p);
@@ -86,8 +86,8 @@ TEST(Intersections, ClipLineByBox) {
         TkwLine pair;
         ClipLineByFRect(box, c.line, status, pair);
         EXPECT_EQ(status, c.status);
-        if (c.status >= 1) ExpectPointNear(pair.Point1, c.p1);
-        if (c.status == 2) ExpectPointNear(pair.Point2, c.p2);
+        if (c.status >= 1) ExpectCrossingNear(pair.Point1, c.p1);
+        if (c.status == 2) ExpectCrossingNear(pair.Point2, c.p2);
     }
     // Top and Bottom given the other way round.
     int status;
@@ -106,7 +106,7 @@ TEST(Intersections, RayAndBox) {
     EXPECT_TRUE(IntersectRayBox({5, 5, 5}, {0, 0, 0}, box, &p));
     EXPECT_EQ(p, FPoint(5, 5, 5));
     EXPECT_TRUE(IntersectRayBox({-10, -10, 5}, {1, 1, 0}, box, &p));
-    ExpectPointNear(p, {0, 0});
+    ExpectCrossingNear(p, {0, 0});
 }
 
 TEST(Intersections, PointAndSegment) {
@@ -128,9 +128,9 @@ TEST(Intersections, PointAndSegment) {
     EXPECT_FALSE(IsPointOnLineSeg({{0, 0}, {2, 2}}, {1, 1.1}, 0));
     TFPoint foot;
     EXPECT_TRUE(ProjectPointOnSegment({{0, 0}, {2, 2}}, {2, 0}, &foot));
-    ExpectPointNear(foot, {1, 1});
+    ExpectCrossingNear(foot, {1, 1});
     EXPECT_FALSE(ProjectPointOnSegment({{0, 0}, {2, 2}}, {5, 5}, &foot));
-    ExpectPointNear(PerpendicularFoot({{3, 0}, {3, 1}}, {0, 7}), {3, 7});
+    ExpectCrossingNear(PerpendicularFoot({{3, 0}, {3, 1}}, {0, 7}), {3, 7});
     EXPECT_TRUE(AreLinesParallel({{0, 0}, {1, 1}}, {{5, 0}, {7, 2}}, 1e-9));
     EXPECT_FALSE(AreLinesParallel({{0, 0}, {1, 1}}, {{5, 0}, {7, 3}}, 1e-9));
 }
@@ -171,41 +171,41 @@ TEST(Intersections, SelfIntersection) {
 TEST(Intersections, Circles) {
     TFPoint p1, p2;
     EXPECT_EQ(IntersectCircles({0, 0}, {2, 0}, &p1, 1, 1, &p2), 1);
-    ExpectPointNear(p1, {1, 0});
+    ExpectCrossingNear(p1, {1, 0});
     EXPECT_EQ(IntersectCircles({0, 0}, {1, 0}, &p1, 1, 1, &p2), 2);
-    ExpectPointNear(p1, {0.5, -std::sqrt(0.75)});
-    ExpectPointNear(p2, {0.5, std::sqrt(0.75)});
+    ExpectCrossingNear(p1, {0.5, -std::sqrt(0.75)});
+    ExpectCrossingNear(p2, {0.5, std::sqrt(0.75)});
     EXPECT_EQ(IntersectCircles({0, 0}, {0, 0}, &p1, 1, 2, &p2), 0);
     EXPECT_EQ(IntersectCircles({0, 0}, {5, 0}, &p1, 1, 1, &p2), 0);
     EXPECT_EQ(IntersectCircles({0, 0}, {1, 0}, &p1, 3, 1, &p2), 0);  // one inside the other
     EXPECT_EQ(IntersectCircles({0, 0}, {1, 0}, &p1, 2, 1, &p2), 1);  // inner tangency
-    ExpectPointNear(p1, {2, 0});
+    ExpectCrossingNear(p1, {2, 0});
     EXPECT_EQ(IntersectCircles({0, 0}, {1, 0}, nullptr, 1, 1, nullptr), 2);
 
     EXPECT_EQ(IntersectCircleAndLine({0, 0}, {{0, -5}, {0, 5}}, &p1, &p2, 1), 2);
-    ExpectPointNear(p1, {0, 1});
-    ExpectPointNear(p2, {0, -1});
+    ExpectCrossingNear(p1, {0, 1});
+    ExpectCrossingNear(p2, {0, -1});
     EXPECT_EQ(IntersectCircleAndLine({0, 0}, {{-5, 1}, {5, 1}}, &p1, &p2, 1), 1);
-    ExpectPointNear(p1, {0, 1});
+    ExpectCrossingNear(p1, {0, 1});
     EXPECT_EQ(IntersectCircleAndLine({0, 0}, {{-5, 2}, {5, 2}}, &p1, &p2, 1), 0);
     EXPECT_EQ(IntersectCircleAndLine({1, 1}, {{0, 0}, {1, 1}}, &p1, &p2, std::sqrt(2.0)), 2);
-    ExpectPointNear(p1, {2, 2});
-    ExpectPointNear(p2, {0, 0});
+    ExpectCrossingNear(p1, {2, 2});
+    ExpectCrossingNear(p2, {0, 0});
 }
 
 TEST(Intersections, Arcs) {
     TFPoint p1{-9, -9}, p2{-9, -9};
     // Two unit arcs whose circles meet at (0.5, +-0.866); only the upper point lies on both.
     EXPECT_EQ(IntersectArcs({{0, 0}, 1, 0, 180}, {{1, 0}, 1, 0, 180}, &p1, &p2), 1);
-    ExpectPointNear(p1, {0.5, std::sqrt(0.75)});
+    ExpectCrossingNear(p1, {0.5, std::sqrt(0.75)});
     EXPECT_EQ(IntersectArcs({{0, 0}, 1, 0, 360}, {{1, 0}, 1, 0, 360}, &p1, &p2), 2);
     EXPECT_EQ(IntersectArcs({{0, 0}, 1, 0, 30}, {{1, 0}, 1, 150, 170}, &p1, &p2), 0);
     // Segment through the unit arc from 0 to 90: only (0, 1) is on the arc.
     EXPECT_EQ(IntersectArcAndLine({{0, 0}, 1, 0, 90}, {{0, -2}, {0, 2}}, &p1, &p2), 1);
-    ExpectPointNear(p1, {0, 1});
+    ExpectCrossingNear(p1, {0, 1});
     // The segment stops short of (0, 1).
     EXPECT_EQ(IntersectArcAndLine({{0, 0}, 1, 0, 360}, {{0, -2}, {0, 0}}, &p1, &p2), 1);
-    ExpectPointNear(p1, {0, -1});
+    ExpectCrossingNear(p1, {0, -1});
     EXPECT_TRUE(IsPointOnArc({0, 0}, {0, 1}, 1, 0, 90));
     EXPECT_FALSE(IsPointOnArc({0, 0}, {0, -1}, 1, 0, 90));
     EXPECT_FALSE(IsPointOnArc({0, 0}, {0, 1.1}, 1, 0, 90));
@@ -224,11 +224,11 @@ TEST(Intersections, Arcs) {
 TEST(Intersections, Tangents) {
     TFPoint t1, t2;
     EXPECT_EQ(GetTangentPoints({0, 0}, {2, 0}, &t1, &t2, 1), 2);
-    ExpectPointNear(t1, {0.5, -std::sqrt(0.75)});
-    ExpectPointNear(t2, {0.5, std::sqrt(0.75)});
+    ExpectCrossingNear(t1, {0.5, -std::sqrt(0.75)});
+    ExpectCrossingNear(t2, {0.5, std::sqrt(0.75)});
     EXPECT_EQ(GetTangentPoints({0, 0}, {0.5, 0}, &t1, &t2, 1), 0);
     EXPECT_EQ(GetTangentPointsOnArc({0, 0}, {2, 0}, &t1, &t2, 1, 0, 180), 1);
-    ExpectPointNear(t1, {0.5, std::sqrt(0.75)});
+    ExpectCrossingNear(t1, {0.5, std::sqrt(0.75)});
 
     // Ellipse with half-axes 2 and 1; from (4, 0) the tangents touch at x = 1.
     EXPECT_EQ(GetTangentPointsOnEllipticArc({0, 0}, {2, 0}, {4, 0}, &t1, &t2, 0, 360, 0.5), 2);

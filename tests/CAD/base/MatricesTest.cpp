@@ -9,7 +9,7 @@ using namespace ravlin;
 
 namespace {
 
-void ExpectPointNear(const TFPoint& actual, const TFPoint& expected, double eps = 1e-12) {
+void ExpectMappedNear(const TFPoint& actual, const TFPoint& expected, double eps = 1e-12) {
     EXPECT_NEAR(actual.X, expected.X, eps);
     EXPECT_NEAR(actual.Y, expected.Y, eps);
     EXPECT_NEAR(actual.Z, expected.Z, eps);
@@ -35,9 +35,9 @@ TEST(Matrices, ArbitraryAxes) {
     for (const auto& c : cases) {
         TFPoint ax, ay, az;
         GetArbitraryAxes(c.n, ax, ay, az);
-        ExpectPointNear(ax, c.ax);
-        ExpectPointNear(ay, c.ay);
-        ExpectPointNear(az, c.az);
+        ExpectMappedNear(ax, c.ax);
+        ExpectMappedNear(ay, c.ay);
+        ExpectMappedNear(az, c.az);
     }
 }
 
@@ -63,11 +63,11 @@ TEST(Matrices, OCSRoundTripAndExtrusionMatrix) {
     TFPoint q = p;
     WorldToOCS(q, n);
     OCSPointToWorld(q, n);
-    ExpectPointNear(q, p);
+    ExpectMappedNear(q, p);
     TFPoint w = p;
     OCSPointToWorld(w, n);
-    ExpectPointNear(TransformFPoint(p, GetExtrusionMatrix(n)), w);
-    ExpectPointNear(TransformFPoint(w, GetWorldToOCSMatrix(n)), p);
+    ExpectMappedNear(TransformFPoint(p, GetExtrusionMatrix(n)), w);
+    ExpectMappedNear(TransformFPoint(w, GetWorldToOCSMatrix(n)), p);
     EXPECT_FALSE(IsNonDefaultExtrusion({0, 0, 1}));
     EXPECT_TRUE(IsNonDefaultExtrusion({0, 0, -1}));
 }
@@ -116,11 +116,11 @@ TEST(Matrices, ProductOrder) {
     const TFMatrix rot = MatrixRotateZDeg(90);
     const TFPoint origin{0, 0, 0};
     // Row vectors: A is applied first.
-    ExpectPointNear(TransformFPoint(origin, FMatMul(move, rot)), {0, 1, 0});
-    ExpectPointNear(TransformFPoint(origin, FMatMul(rot, move)), {1, 0, 0});
+    ExpectMappedNear(TransformFPoint(origin, FMatMul(move, rot)), {0, 1, 0});
+    ExpectMappedNear(TransformFPoint(origin, FMatMul(rot, move)), {1, 0, 0});
     // The 2-D product has the column-vector order: B first.
-    ExpectPointNear(TransformFPoint(origin, FMatMul2D(move, rot)), {1, 0, 0});
-    ExpectPointNear(TransformFPoint(origin, FMatMul2D(rot, move)), {0, 1, 0});
+    ExpectMappedNear(TransformFPoint(origin, FMatMul2D(move, rot)), {1, 0, 0});
+    ExpectMappedNear(TransformFPoint(origin, FMatMul2D(rot, move)), {0, 1, 0});
     // FMatMul2D(A, B) equals FMatMul(B, A) on the X/Y part.
     const TFMatrix a = MakeAffineMatrix2D(2, 0.5, -1, 3, 4, 5);
     const TFMatrix b = MakeAffineMatrix2D(0.2, 1, 1.5, -2, -3, 7);
@@ -140,7 +140,7 @@ TEST(Matrices, InvertOrthoMatrix) {
     const TFMatrix u = FMatMul(FMatMul(UniformScaleMatrix(3), GetExtrusionMatrix({1, 2, 3})),
                                MakeTranslationMatrixXYZ(1, 2, 3));
     const TFPoint p{0.25, -7, 2};
-    ExpectPointNear(TransformFPoint(TransformFPoint(p, u), GetInvertedMatrix(u)), p, 1e-12);
+    ExpectMappedNear(TransformFPoint(TransformFPoint(p, u), GetInvertedMatrix(u)), p, 1e-12);
 
     // A row of zero length stays.
     TFMatrix z = ScaleMatrix(2, 0, 1);
@@ -159,12 +159,12 @@ TEST(Matrices, TransposeNegatesOriginOnly) {
 
 TEST(Matrices, ScaleAndMoveConstructors) {
     const TFMatrix m = MakeScaleMatrix({2, 3, 4}, {1, 1, 1});
-    ExpectPointNear(TransformFPoint({1, 1, 1}, m), {3, 4, 5});
+    ExpectMappedNear(TransformFPoint({1, 1, 1}, m), {3, 4, 5});
     const TFMatrix a = ApplyScaleToMatrix(MakeTranslationMatrixXYZ(1, 2, 3), {2, 3, 4});
-    ExpectPointNear(TransformFPoint({1, 1, 1}, a), {4, 9, 16});
-    ExpectPointNear(TransformFPoint({0, 0, 0}, TranslateMatrixXYZ(a, 1, 1, 1)), {3, 7, 13});
+    ExpectMappedNear(TransformFPoint({1, 1, 1}, a), {4, 9, 16});
+    ExpectMappedNear(TransformFPoint({0, 0, 0}, TranslateMatrixXYZ(a, 1, 1, 1)), {3, 7, 13});
     const TFMatrix skew = MakeSkewMatrix2D(45, 0);
-    ExpectPointNear(TransformFPoint({0, 1, 0}, skew), {1, 1, 0});
+    ExpectMappedNear(TransformFPoint({0, 1, 0}, skew), {1, 1, 0});
     EXPECT_EQ(TransformVector({1, 1, 1}, a), FPoint(2, 3, 4));
 }
 
@@ -172,17 +172,17 @@ TEST(Matrices, InsertMatrixScalesRotatesAndMoves) {
     // Base point (1, 0), scale 2, 90 degrees, inserted at (10, 20).
     const TFMatrix m =
         BuildInsertMatrix({10, 20, 0}, {2, 2, 1}, {0, 0, 1}, IdentityMatrix(), 90, {-1, 0, 0});
-    ExpectPointNear(TransformFPoint({1, 0, 0}, m), {10, 20, 0});
-    ExpectPointNear(TransformFPoint({2, 0, 0}, m), {10, 22, 0});
+    ExpectMappedNear(TransformFPoint({1, 0, 0}, m), {10, 20, 0});
+    ExpectMappedNear(TransformFPoint({2, 0, 0}, m), {10, 22, 0});
     // Extrusion (0, 0, -1) mirrors X.
     const TFMatrix e =
         BuildInsertMatrix({5, 0, 0}, {1, 1, 1}, {0, 0, -1}, IdentityMatrix(), 0, {0, 0, 0});
-    ExpectPointNear(TransformFPoint({1, 1, 0}, e), {-6, 1, 0});
+    ExpectMappedNear(TransformFPoint({1, 1, 0}, e), {-6, 1, 0});
 }
 
 TEST(Matrices, RotateAroundAxisFollowsTheRightHandRule) {
-    ExpectPointNear(RotateAroundAxis({1, 0, 0}, {0, 0, 2}, std::numbers::pi / 2), {0, 1, 0});
-    ExpectPointNear(RotateAroundAxis({0, 1, 0}, {1, 0, 0}, std::numbers::pi / 2), {0, 0, 1});
+    ExpectMappedNear(RotateAroundAxis({1, 0, 0}, {0, 0, 2}, std::numbers::pi / 2), {0, 1, 0});
+    ExpectMappedNear(RotateAroundAxis({0, 1, 0}, {1, 0, 0}, std::numbers::pi / 2), {0, 0, 1});
     EXPECT_EQ(RotateAroundAxis({1, 2, 3}, {0, 0, 1}, 5e-7), FPoint(1, 2, 3));
     EXPECT_EQ(RotateAroundAxis({1, 2, 3}, {0, 0, 0}, 1), FPoint(1, 2, 3));
 }
@@ -222,15 +222,15 @@ TEST(Matrices, DecomposeMatrix2D) {
     const TFMatrix mirror{{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
     EXPECT_TRUE(DecomposeMatrix2D(mirror, offset, scale, angle));
     EXPECT_NEAR(angle, 180, 1e-9);
-    ExpectPointNear(scale, {1, -1, 1});
-    ExpectPointNear(offset, {0, 0, 0});
+    ExpectMappedNear(scale, {1, -1, 1});
+    ExpectMappedNear(offset, {0, 0, 0});
 
     const TFMatrix m = FMatMul(FMatMul(ScaleMatrix(2, 3, 1), MatrixRotateZDeg(30)),
                                MakeTranslationMatrixXYZ(5, 6, 7));
     EXPECT_TRUE(DecomposeMatrix2D(m, offset, scale, angle));
     EXPECT_NEAR(angle, 30, 1e-9);
-    ExpectPointNear(scale, {2, 3, 1});
-    ExpectPointNear(offset, {5, 6, 0});
+    ExpectMappedNear(scale, {2, 3, 1});
+    ExpectMappedNear(offset, {5, 6, 0});
 
     EXPECT_FALSE(DecomposeMatrix2D(MakeSkewMatrix2D(30, 0), offset, scale, angle));
 }

@@ -19,8 +19,8 @@ struct P {
     bool Down;
 };
 
-std::unique_ptr<TkwSHXFont> MakeFont(const shxtest::TempFolder& dir, const std::string& name,
-                                     const std::vector<uint8_t>& bytes) {
+std::unique_ptr<TkwSHXFont> MakeShapeFont(const shxtest::TempFolder& dir, const std::string& name,
+                                          const std::vector<uint8_t>& bytes) {
     auto font = std::make_unique<TkwSHXFont>(dir.Write(name, bytes));
     EXPECT_TRUE(font->Load());
     return font;
@@ -187,8 +187,9 @@ TEST(ShxShapes, CodesGiveExactStrokes) {
     shxtest::TempFolder dir;
     int n = 0;
     for (const Case& c : cases) {
-        auto font = MakeFont(dir, "case" + std::to_string(n++) + ".shx",
-                             shxtest::NormalFont({shxtest::Info("t", 10, 2), {'A', "", c.codes}}));
+        auto font =
+            MakeShapeFont(dir, "case" + std::to_string(n++) + ".shx",
+                          shxtest::NormalFont({shxtest::Info("t", 10, 2), {'A', "", c.codes}}));
         TkwFontProcParams params;
         params.Vertical = c.vertical;
         TkwSHXStrokeList poly;
@@ -224,7 +225,7 @@ TEST(ShxShapes, CommandsCutShortEndTheShapeInsideTheDefinition) {
     shxtest::TempFolder dir;
     int n = 0;
     for (const Case& c : cases) {
-        auto font = MakeFont(
+        auto font = MakeShapeFont(
             dir, "cut" + std::to_string(n++) + ".shx",
             shxtest::NormalFont(
                 {shxtest::Info("t", 10, 2), {'A', "", c.codes}, {'B', "ZZ", {0x5A, 0x5A, 0}}}));
@@ -237,10 +238,10 @@ TEST(ShxShapes, CommandsCutShortEndTheShapeInsideTheDefinition) {
 
 TEST(ShxShapes, SubshapeIsPlacedAtThePenWithTheScale) {
     shxtest::TempFolder dir;
-    auto font = MakeFont(dir, "sub.shx",
-                         shxtest::NormalFont({shxtest::Info("t", 10, 2),
-                                              {'A', "", {0x20, 0}},
-                                              {'B', "", {0x10, 4, 2, 7, 'A', 0x10, 0}}}));
+    auto font = MakeShapeFont(dir, "sub.shx",
+                              shxtest::NormalFont({shxtest::Info("t", 10, 2),
+                                                   {'A', "", {0x20, 0}},
+                                                   {'B', "", {0x10, 4, 2, 7, 'A', 0x10, 0}}}));
     TkwSHXStrokeList poly;
     double x, y;
     ASSERT_TRUE(font->GetSymbol('B', 0, 0, nullptr, poly, x, y));
@@ -261,7 +262,7 @@ TEST(ShxShapes, CyclicReferencesFailOnlyTheirShapes) {
     // A chain 100 -> 101 -> ... -> 139, deeper than any font needs.
     for (uint16_t n = 100; n < 140; ++n)
         shapes.push_back({n, "", {0x10, 7, static_cast<uint8_t>(n + 1 < 140 ? n + 1 : 'D'), 0}});
-    auto font = MakeFont(dir, "cycle.shx", shxtest::NormalFont(shapes));
+    auto font = MakeShapeFont(dir, "cycle.shx", shxtest::NormalFont(shapes));
     for (uint16_t c : {'A', 'B', 'C'}) {
         TkwSHXStrokeList poly;
         double x = 42, y = 42;
@@ -281,10 +282,10 @@ TEST(ShxShapes, CyclicReferencesFailOnlyTheirShapes) {
 TEST(ShxShapes, BoxOfTheOutlineCoversArcs) {
     shxtest::TempFolder dir;
     // A counter-clockwise half circle from (0,0) to (2,0) through (1,-1), then a move up.
-    auto font = MakeFont(dir, "box.shx",
-                         shxtest::NormalFont({shxtest::Info("t", 10, 2),
-                                              {'A', "", {10, 1, 0x44, 2, 0x34, 0}},
-                                              {' ', "", {2, 0x80, 0}}}));
+    auto font = MakeShapeFont(dir, "box.shx",
+                              shxtest::NormalFont({shxtest::Info("t", 10, 2),
+                                                   {'A', "", {10, 1, 0x44, 2, 0x34, 0}},
+                                                   {' ', "", {2, 0x80, 0}}}));
     TkwSHXPositionStack stack;
     int32_t pen = -1;
     bool ok = false;

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const fs::path& p) {
+std::vector<uint8_t> ReadEntityFile(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), {}};
 }
@@ -262,11 +262,11 @@ TEST(DwgEntitiesCorpus, ModelSpaceEntitiesMatchTheDxfTwin) {
         ++twins;
         checked.Add(qeltest::DwgVersionText(path));
         Texts expected;
-        for (const DxfEntity& e : ReadDxfEntities(ReadAll(twin))) {
+        for (const DxfEntity& e : ReadDxfEntities(ReadEntityFile(twin))) {
             const std::string t = DxfText(e);
             if (!t.empty() && !e.PaperSpace()) expected.insert(Words({t, DxfCommon(e)}));
         }
-        const std::vector<uint8_t> file = ReadAll(path);
+        const std::vector<uint8_t> file = ReadEntityFile(path);
         auto conv = MakeConverter<TkwDWGConverter>();
         const TdwgLoadResult result = LoadDwg(*conv, file);
         EXPECT_EQ(result.Warning, "");

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const fs::path& p) {
+std::vector<uint8_t> ReadDrawing(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), {}};
 }
@@ -135,8 +135,8 @@ TEST(DwgCorpus, HeaderVariablesMatchTheDxfTwin) {
         SCOPED_TRACE(path.string());
         ++twins;
         checked.Add(qeltest::DwgVersionText(path));
-        const std::vector<uint8_t> file = ReadAll(path);
-        const DxfHeader dxf = ReadDxfHeader(ReadAll(twin));
+        const std::vector<uint8_t> file = ReadDrawing(path);
+        const DxfHeader dxf = ReadDxfHeader(ReadDrawing(twin));
         TdwgReader reader(nullptr, file);
         ASSERT_NO_THROW(reader.ReadStructure());
         const TdwgHeaderVariables& h = reader.Header();
@@ -213,7 +213,7 @@ TEST(DwgCorpus, EveryObjectIsLocatedAndTableEntriesMatchTheDxfTwin) {
     for (const auto& path : files) {
         SCOPED_TRACE(path.string());
         ProbeRegistration probe;
-        const std::vector<uint8_t> file = ReadAll(path);
+        const std::vector<uint8_t> file = ReadDrawing(path);
         TdwgReader reader(nullptr, file);
         if (qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) {
             EXPECT_THROW(reader.ReadFile(), EdwgError);
@@ -228,7 +228,7 @@ TEST(DwgCorpus, EveryObjectIsLocatedAndTableEntriesMatchTheDxfTwin) {
             EXPECT_FALSE(ProbedNames()["LAYER"].empty());
             continue;
         }
-        const TableNames dxf = ReadDxfTableNames(ReadAll(twin));
+        const TableNames dxf = ReadDxfTableNames(ReadDrawing(twin));
         for (const auto& [type, table] : kTableTypes) {
             const std::set<std::string>& dwgNames = ProbedNames()[table];
             const std::set<std::string>& dxfNames = dxf.at(table);

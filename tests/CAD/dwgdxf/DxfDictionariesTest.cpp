@@ -201,7 +201,7 @@ TEST(DxfDictionaries, ReadErrorsAmongDictionariesLeaveNothingDangling) {
     RegisterModelClasses();
     for (size_t cut = 20; cut < whole.size(); cut += 7) {
         auto conv = MakeConverter<TkwDXFConverter>();
-        TdxfBinReader r(Bytes(whole).first(cut), 2, conv.get());
+        TdxfBinReader r(TextBytes(whole).first(cut), 2, conv.get());
         try {
             r.Read();
         } catch (const platform::EReadError&) {

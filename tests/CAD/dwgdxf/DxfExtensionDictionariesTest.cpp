@@ -22,9 +22,9 @@ using namespace ravlin::dxftest;
 
 namespace {
 
-const DxfForm kForms[] = {DxfForm::Text, DxfForm::Binary};
+const DxfForm kExtensionForms[] = {DxfForm::Text, DxfForm::Binary};
 
-using Pairs = std::initializer_list<std::pair<int32_t, std::string>>;
+using PairList = std::initializer_list<std::pair<int32_t, std::string>>;
 
 class DxfExtensionDictionaries : public ::testing::Test {
 protected:
@@ -111,7 +111,7 @@ TEST_F(DxfExtensionDictionaries, AnInsertFindsItsClippingFilterThroughItsDiction
     p.Append(Objects(Dictionary("40", "30", {{"ACAD_FILTER", "41"}})
                          .Append(Dictionary("41", "40", {{"SPATIAL", "42"}}))
                          .Append(SpatialFilter("42", "41"))));
-    for (DxfForm form : kForms) {
+    for (DxfForm form : kExtensionForms) {
         SCOPED_TRACE(FormName(form));
         TkwDXFConverter* conv = Load(p, form);
         ASSERT_NE(conv, nullptr);
@@ -145,7 +145,7 @@ TEST_F(DxfExtensionDictionaries, ObjectsWithoutADictionaryOrWithANeverReadOneSta
         {"dictionary never read", XDictionary("77"), true},
     };
     for (const Case& c : cases)
-        for (DxfForm form : kForms) {
+        for (DxfForm form : kExtensionForms) {
             SCOPED_TRACE(std::string(c.Name) + ", " + FormName(form));
             DxfPairs p = BlockAndInsert(c.Insert);
             p.Append(Objects(Dictionary("40", "30", {{"ACAD_FILTER", "41"}})
@@ -193,7 +193,7 @@ TEST_F(DxfExtensionDictionaries, LayersTakeTheirRoundTripColours) {
     p.Append(Objects(Dictionary("60", "50", {{"ACAD_XREC_ROUNDTRIP", "61"}})
                          .Append(RoundTrip("61", "60", std::to_string(0x00FF8000)))
                          .Append(Dictionary("62", "52", {}))));
-    for (DxfForm form : kForms) {
+    for (DxfForm form : kExtensionForms) {
         SCOPED_TRACE(FormName(form));
         TkwDXFConverter* conv = Load(p, form);
         ASSERT_NE(conv, nullptr);
@@ -218,7 +218,7 @@ TEST_F(DxfExtensionDictionaries, ARefusedLayerLeavesNoDictionaryRecordBehind) {
     DxfPairs p = Tables(layers);
     p.Append(Objects(Dictionary("63", "53", {{"ACAD_XREC_ROUNDTRIP", "64"}})
                          .Append(RoundTrip("64", "63", "255"))));
-    for (DxfForm form : kForms) {
+    for (DxfForm form : kExtensionForms) {
         SCOPED_TRACE(FormName(form));
         TkwDXFConverter* conv = Load(p, form);
         ASSERT_NE(conv, nullptr);
@@ -272,7 +272,7 @@ TEST_F(DxfExtensionDictionaries, ModelSpaceTakesTheOrderOfItsRecordsSortTable) {
     sortTable.Add({{330, "1F"}, {331, "A1"}, {5, "B3"}, {331, "A2"}, {5, "B2"}});
     sortTable.Add({{331, "A3"}, {5, "B1"}});
     for (const Case& c : cases)
-        for (DxfForm form : kForms) {
+        for (DxfForm form : kExtensionForms) {
             SCOPED_TRACE(std::string(c.Name) + ", " + FormName(form));
             DxfPairs p = BlockRecordTable(c.RecordExtra);
             p.Append(ThreeLines());
@@ -321,15 +321,15 @@ TEST_F(DxfReaderLists, TextStylesAreFoundByTheirFonts) {
         {"romans.shx", nullptr},
         {"", nullptr},
     };
-    for (DxfForm form : kForms) {
+    for (DxfForm form : kExtensionForms) {
         SCOPED_TRACE(FormName(form));
         auto conv = MakeConverter<TkwDXFConverter>();
         const std::string file = p.File(form);
         std::unique_ptr<TdxfReader> r;
         if (form == DxfForm::Text)
-            r = std::make_unique<TdxfReader>(Bytes(file), conv.get());
+            r = std::make_unique<TdxfReader>(TextBytes(file), conv.get());
         else
-            r = std::make_unique<TdxfBinReader>(Bytes(file), 2, conv.get());
+            r = std::make_unique<TdxfBinReader>(TextBytes(file), 2, conv.get());
         r->Read();
         for (const Case& c : cases) {
             SCOPED_TRACE(c.Font);
@@ -353,15 +353,15 @@ TEST_F(DxfReaderLists, FieldsByHandleWhileAndAfterTheRead) {
     // F is listed but never read.
     p.Add({{0, "FIELD"}, {5, "E"}, {330, "D"}, {100, "AcDbField"}, {1, "AcVar"}});
     p.Add({{0, "XRECORD"}, {5, "20"}, {330, "C"}, {100, "AcDbXrecord"}}).EndSection();
-    for (DxfForm form : kForms) {
+    for (DxfForm form : kExtensionForms) {
         SCOPED_TRACE(FormName(form));
         auto conv = MakeConverter<TkwDXFConverter>();
         const std::string file = p.File(form);
         std::unique_ptr<TdxfReader> r;
         if (form == DxfForm::Text)
-            r = std::make_unique<TdxfReader>(Bytes(file), conv.get());
+            r = std::make_unique<TdxfReader>(TextBytes(file), conv.get());
         else
-            r = std::make_unique<TdxfBinReader>(Bytes(file), 2, conv.get());
+            r = std::make_unique<TdxfBinReader>(TextBytes(file), 2, conv.get());
         // Seen after each object: the field E, the placeholder of F.
         std::vector<std::pair<bool, bool>> seen;
         conv->OnRead = [&](TkwObject*) {
@@ -397,7 +397,7 @@ TEST_F(DxfExtensionDictionaries, AFileCutAnywhereLeavesNoRecordOfAFreedEntity) {
                          .Append(Dictionary("60", "50", {{"ACAD_XREC_ROUNDTRIP", "61"}}))
                          .Append(RoundTrip("61", "60", "255"))
                          .Append(Dictionary("70", "1F", {}))));
-    for (DxfForm form : kForms) {
+    for (DxfForm form : kExtensionForms) {
         SCOPED_TRACE(FormName(form));
         const std::string whole = p.File(form);
         for (size_t size = 0; size < whole.size(); size += 3) {
@@ -405,9 +405,9 @@ TEST_F(DxfExtensionDictionaries, AFileCutAnywhereLeavesNoRecordOfAFreedEntity) {
             auto conv = MakeConverter<TkwDXFConverter>();
             std::unique_ptr<TdxfReader> r;
             if (form == DxfForm::Text)
-                r = std::make_unique<TdxfReader>(Bytes(bytes), conv.get());
+                r = std::make_unique<TdxfReader>(TextBytes(bytes), conv.get());
             else
-                r = std::make_unique<TdxfBinReader>(Bytes(bytes), 2, conv.get());
+                r = std::make_unique<TdxfBinReader>(TextBytes(bytes), 2, conv.get());
             try {
                 r->Read();
             } catch (const platform::EReadError&) {

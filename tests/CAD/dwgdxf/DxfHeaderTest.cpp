@@ -12,14 +12,14 @@ using namespace ravlin;
 
 namespace {
 
-std::span<const uint8_t> Bytes(const std::string& s) {
+std::span<const uint8_t> HeaderBytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
 // Reads the pairs of a HEADER section (without its SECTION and ENDSEC) into h.
 void ReadHeader(const std::string& pairs, TkwHeadVarStruct& h, TdxfReader* reader = nullptr) {
     const std::string file = pairs + "0\nENDSEC\n0\nEOF\n";
-    TdxfReader own(Bytes(file));
+    TdxfReader own(HeaderBytes(file));
     TdxfReader& r = reader ? *reader : own;
     TdxfHeader header;
     header.SetHeadVars(&h);
@@ -109,7 +109,7 @@ TEST(DxfHeader, VersionAndCodePageDecideHowLaterTextsDecode) {
     {
         TkwHeadVarStruct h = DefaultHeadVarStruct();
         const std::string file = "9\n$ACADVER\n1\nAC1021\n9\n$CLAYER\n8\n\xC3\x84\n0\nENDSEC\n";
-        TdxfReader r(Bytes(file));
+        TdxfReader r(HeaderBytes(file));
         TdxfHeader header;
         header.SetHeadVars(&h);
         header.Read(r);
@@ -120,7 +120,7 @@ TEST(DxfHeader, VersionAndCodePageDecideHowLaterTextsDecode) {
         const std::string file =
             "9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1252\n9\n$"
             "CLAYER\n8\n\xC4\n0\nENDSEC\n";
-        TdxfReader r(Bytes(file));
+        TdxfReader r(HeaderBytes(file));
         TdxfHeader header;
         header.SetHeadVars(&h);
         header.Read(r);

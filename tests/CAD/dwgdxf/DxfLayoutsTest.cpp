@@ -16,7 +16,7 @@ using namespace ravlin::dxftest;
 
 namespace {
 
-const DxfForm kForms[] = {DxfForm::Text, DxfForm::Binary};
+const DxfForm kLayoutForms[] = {DxfForm::Text, DxfForm::Binary};
 
 template <class T>
 T* ByHandle(TkwDXFConverter& conv, uint64_t handle) {
@@ -84,7 +84,7 @@ TEST(DxfLayout, PlotSettingsInFrontOfTheLayoutValues) {
            {76, "1"},
            {330, "99"}});
     p.EndSection();
-    for (DxfForm form : kForms) {
+    for (DxfForm form : kLayoutForms) {
         SCOPED_TRACE(FormName(form));
         auto conv = ReadPairs(p, form);
         auto* layout = ByHandle<TkwDXFLayout>(*conv, 0x1B);
@@ -154,7 +154,7 @@ TEST(DxfPlotSettings, AnObjectOfItsOwnReadsToItsEnd) {
            {4, "A4"},
            {73, "3"}});
     p.EndSection();
-    for (DxfForm form : kForms) {
+    for (DxfForm form : kLayoutForms) {
         SCOPED_TRACE(FormName(form));
         auto conv = ReadPairs(p, form);
         auto* settings = ByHandle<TkwDXFPlotSettings>(*conv, 0x1B);
@@ -178,7 +178,7 @@ TEST(DxfViewport, ValuesOfNewerFiles) {
          {69, "3"},   {12, "5"},     {22, "6"},   {16, "0"},    {26, "0"},   {36, "1"},
          {17, "1"},   {27, "2"},     {37, "3"},   {43, "0.25"}, {44, "0.5"}, {45, "40"},
          {51, "30"},  {90, "32864"}, {331, "2A"}, {341, "2B"},  {340, "2C"}});
-    for (DxfForm form : kForms) {
+    for (DxfForm form : kLayoutForms) {
         SCOPED_TRACE(FormName(form));
         auto conv = ReadPairs(p, form);
         auto* vp = ByHandle<TkwDXFViewport>(*conv, 0x40);
@@ -219,7 +219,7 @@ TEST(DxfViewport, OldFilesKeepTheViewInTheirAcadData) {
          {1030, "1"},  {1040, "15"},   {1040, "40"},    {1040, "7"}, {1040, "8"},
          {1040, "50"}, {1040, "0"},    {1070, "0"},     {1002, "{"}, {1003, "HIDDEN_HERE"},
          {1003, "0"},  {1002, "}"},    {1002, "}"}});
-    for (DxfForm form : kForms) {
+    for (DxfForm form : kLayoutForms) {
         SCOPED_TRACE(FormName(form));
         auto conv = ReadPairs(p, form);
         auto* vp = ByHandle<TkwDXFViewport>(*conv, 0x40);

@@ -12,7 +12,7 @@ using namespace ravlin;
 
 namespace {
 
-std::span<const uint8_t> Bytes(const std::string& s) {
+std::span<const uint8_t> ObjectBytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
@@ -22,7 +22,7 @@ TEST(DxfObject, CommonValuesAreStoredAsRead) {
         "11\n4\n21\n5\n38\n7\n39\n0.5\n48\n2\n210\n0\n220\n1\n230\n0\n"
         "102\n{ACAD_REACTORS\n330\n1A\n102\n}\n330\n1F\n331\n20\n350\n21\n360\n22\n0\nLINE\n"
         "0\nEOF\n";
-    TdxfReader r(Bytes(file));
+    TdxfReader r(ObjectBytes(file));
     TdxfEntity e;
     e.ReadProperties(r);
     EXPECT_EQ(e.Handle(), 0x2Fu);
@@ -50,7 +50,7 @@ TEST(DxfObject, CommonValuesAreStoredAsRead) {
 
 TEST(DxfObject, DefaultsOfAnEntityWithoutValues) {
     const std::string file = "0\nLINE\n";
-    TdxfReader r(Bytes(file));
+    TdxfReader r(ObjectBytes(file));
     TdxfEntity e;
     e.ReadProperties(r);
     EXPECT_EQ(e.Int(62), 256);
@@ -62,7 +62,7 @@ TEST(DxfObject, DefaultsOfAnEntityWithoutValues) {
 
 TEST(DxfObject, ComplexAndPaperSpaceFlags) {
     const std::string file = "66\n1\n67\n1\n0\nVERTEX\n";
-    TdxfReader r(Bytes(file));
+    TdxfReader r(ObjectBytes(file));
     TdxfEntity e;
     e.ReadProperties(r);
     EXPECT_TRUE(e.IsComplex());
@@ -74,7 +74,7 @@ TEST(DxfExtendedData, ApplicationsPointsAndValues) {
         "8\n0\n1001\nACAD\n1000\nfirst\n1010\n1\n1020\n2\n1030\n3\n1011\n4\n1021\n5\n1031\n6\n"
         "1070\n-7\n1071\n70000\n1040\n2.5\n1005\n1A\n1004\n01ABFF\n"
         "1001\nOTHER\n1002\n{\n1020\n9\n1002\n}\n0\nLINE\n0\nEOF\n";
-    TdxfReader r(Bytes(file));
+    TdxfReader r(ObjectBytes(file));
     TdxfEntity e;
     e.ReadProperties(r);
     ASSERT_EQ(e.EEDItems().Count(), 2u);
@@ -105,7 +105,7 @@ TEST(DxfExtendedData, ApplicationsPointsAndValues) {
 TEST(DxfExtendedData, BinaryChunkAndRepeatedApplication) {
     const std::string file =
         "1001\nAPP\n1004\n01ABFF\n1001\napp\n1000\nsecond\n1001\nPE_URL\n1000\nhttp://x\n0\nEOF\n";
-    TdxfReader r(Bytes(file));
+    TdxfReader r(ObjectBytes(file));
     TdxfEntity e;
     e.ReadProperties(r);
     // The second data of one application, in whatever case, is read and dropped.
@@ -123,7 +123,7 @@ TEST(DxfExtendedData, BinaryChunkAndRepeatedApplication) {
 
 TEST(DxfExtendedData, DataEndingWithTheFileEndsTheObject) {
     const std::string file = "1001\nAPP\n1000\nlast";
-    TdxfReader r(Bytes(file));
+    TdxfReader r(ObjectBytes(file));
     TdxfEntity e;
     e.ReadProperties(r);
     ASSERT_EQ(e.EEDItems().Count(), 1u);
@@ -148,7 +148,7 @@ TEST(DxfObjectTree, UnknownObjectsAreReadAndDropped) {
     // An unknown object with children: all of it goes, the reader stands on what follows.
     const std::string file =
         "0\nCUSTOMTHING\n66\n1\n8\nA\n0\nVERTEX\n10\n1\n0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
-    TdxfReader r(Bytes(file));
+    TdxfReader r(ObjectBytes(file));
     r.Next();
     TdxfObject root;
     EXPECT_FALSE(root.ReadChild(r, r.UValue()));
@@ -158,7 +158,7 @@ TEST(DxfObjectTree, UnknownObjectsAreReadAndDropped) {
 TEST(DxfObjectTree, DeepNestingIsARefusedFile) {
     std::string file;
     for (int i = 0; i < 5000; ++i) file += "0\nTHING\n66\n1\n";
-    TdxfReader r(Bytes(file));
+    TdxfReader r(ObjectBytes(file));
     r.Next();
     TdxfObject root;
     try {

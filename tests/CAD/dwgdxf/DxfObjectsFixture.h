@@ -87,7 +87,7 @@ private:
     std::vector<std::pair<int32_t, std::string>> FPairs;
 };
 
-inline std::span<const uint8_t> Bytes(const std::string& s) {
+inline std::span<const uint8_t> TextBytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
@@ -97,10 +97,10 @@ inline TkwConverterRef<> ReadPairs(const DxfPairs& APairs, DxfForm AForm) {
     auto conv = MakeConverter<TkwDXFConverter>();
     const std::string file = APairs.File(AForm);
     if (AForm == DxfForm::Text) {
-        TdxfReader r(Bytes(file), conv.get());
+        TdxfReader r(TextBytes(file), conv.get());
         r.Read();
     } else {
-        TdxfBinReader r(Bytes(file), 2, conv.get());
+        TdxfBinReader r(TextBytes(file), 2, conv.get());
         r.Read();
     }
     return conv;

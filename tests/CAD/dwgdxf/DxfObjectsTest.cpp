@@ -15,10 +15,10 @@ using namespace ravlin::dxftest;
 
 namespace {
 
-const DxfForm kForms[] = {DxfForm::Text, DxfForm::Binary};
+const DxfForm kObjectForms[] = {DxfForm::Text, DxfForm::Binary};
 
 template <class T>
-T* ByHandle(TkwDXFConverter& conv, uint64_t handle) {
+T* ObjectByHandle(TkwDXFConverter& conv, uint64_t handle) {
     return dynamic_cast<T*>(conv.GetSection(csObjects)->FindEntByHandle(handle, true, false));
 }
 
@@ -45,10 +45,10 @@ TEST(DxfSortEntsTable, PairsOfEntityAndSortHandle) {
                                   {5, "B2"},
                                   {331, "A3"},
                                   {5, "B3"}});
-    for (DxfForm form : kForms) {
+    for (DxfForm form : kObjectForms) {
         SCOPED_TRACE(FormName(form));
         auto conv = ReadPairs(p, form);
-        auto* table = ByHandle<TkwDXFSortEntsTable>(*conv, 0x50);
+        auto* table = ObjectByHandle<TkwDXFSortEntsTable>(*conv, 0x50);
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(table->Name(), "ACAD_SORTENTS");
         ASSERT_EQ(table->HandlesOld().Count(), 3);
@@ -88,10 +88,10 @@ TEST(DxfSpatialFilter, FrontDistanceBeforeTheMatrices) {
                                   {73, "1"},
                                   {41, "-3"}},
                                  matrices);
-    for (DxfForm form : kForms) {
+    for (DxfForm form : kObjectForms) {
         SCOPED_TRACE(FormName(form));
         auto conv = ReadPairs(p, form);
-        auto* filter = ByHandle<TkwCADSpatialFilter>(*conv, 0x60);
+        auto* filter = ObjectByHandle<TkwCADSpatialFilter>(*conv, 0x60);
         ASSERT_NE(filter, nullptr);
         ASSERT_EQ(filter->Bounds()->Count(), 2) << "points past the count are dropped";
         EXPECT_EQ((*filter->Bounds())[1], (TFPoint{3, 4, 0}));
@@ -116,7 +116,7 @@ TEST(DxfSpatialFilter, HugeCountsAllocateNothingUntilPointsCome) {
     const DxfPairs p = InObjects(
         {{0, "SPATIAL_FILTER"}, {5, "60"}, {330, "C"}, {70, "2000000000"}, {10, "1"}, {20, "2"}});
     auto conv = ReadPairs(p, DxfForm::Text);
-    auto* filter = ByHandle<TkwCADSpatialFilter>(*conv, 0x60);
+    auto* filter = ObjectByHandle<TkwCADSpatialFilter>(*conv, 0x60);
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->Bounds()->Count(), 1);
 }
@@ -135,15 +135,15 @@ TEST(DxfImageVariables, RasterAndWipeoutSettings) {
                                   {330, "C"},
                                   {100, "AcDbWipeoutVariables"},
                                   {70, "0"}});
-    for (DxfForm form : kForms) {
+    for (DxfForm form : kObjectForms) {
         SCOPED_TRACE(FormName(form));
         auto conv = ReadPairs(p, form);
-        auto* raster = ByHandle<TkwCADRasterVariables>(*conv, 0x70);
+        auto* raster = ObjectByHandle<TkwCADRasterVariables>(*conv, 0x70);
         ASSERT_NE(raster, nullptr);
         EXPECT_FALSE(raster->DisplayImageFrame());
         EXPECT_TRUE(raster->ImageDisplayQuality());
         EXPECT_EQ(raster->UnitsForInsertingImages(), 5);
-        auto* wipeout = ByHandle<TkwCADWipeoutVariables>(*conv, 0x71);
+        auto* wipeout = ObjectByHandle<TkwCADWipeoutVariables>(*conv, 0x71);
         ASSERT_NE(wipeout, nullptr);
         EXPECT_FALSE(wipeout->DisplayImageFrame());
     }

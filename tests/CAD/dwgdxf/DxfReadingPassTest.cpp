@@ -19,7 +19,7 @@ using namespace ravlin;
 
 namespace {
 
-std::span<const uint8_t> Bytes(const std::string& s) {
+std::span<const uint8_t> PassBytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
@@ -30,7 +30,7 @@ TkwConverterRef<> NewDatabase() {
 
 TkwConverterRef<> ReadText(const std::string& text) {
     auto conv = NewDatabase();
-    TdxfReader r(Bytes(text), conv.get());
+    TdxfReader r(PassBytes(text), conv.get());
     r.Read();
     return conv;
 }
@@ -112,7 +112,7 @@ TEST(DxfReadingPass, ErrorsNameTheLineAndTheLastValue) {
     std::string nested;
     for (int i = 0; i < 100; ++i) nested += "0\nTHING\n66\n1\n";
     auto conv = NewDatabase();
-    TdxfReader r(Bytes(nested), conv.get());
+    TdxfReader r(PassBytes(nested), conv.get());
     EXPECT_EQ(ReadError(*conv, r),
               "DXF read error on line 258: THING\r\nObjects nested too deeply");
     EXPECT_GE(conv->LayoutsCount(), 1);
@@ -124,7 +124,7 @@ TEST(DxfReadingPass, AnErrorDropsTheDataOfWhatItFrees) {
     std::string file = "0\nSECTION\n2\nXYZ\n0\nLINE\n5\n2A\n1001\nAPP\n1000\nx\n";
     for (int i = 0; i < 100; ++i) file += "0\nTHING\n66\n1\n";
     auto conv = NewDatabase();
-    TdxfReader r(Bytes(file), conv.get());
+    TdxfReader r(PassBytes(file), conv.get());
     EXPECT_NE(ReadError(*conv, r).find("Objects nested too deeply"), std::string::npos);
     TkwDXFEntity* app = conv->FindOrAddTableEntry("APP", csAppID, false);
     if (app) {
@@ -141,7 +141,7 @@ TEST(DxfReadingPass, BinaryErrorsCountNoLines) {
     file += std::string("HEADER", 7);
     code(999);
     file += std::string("comment", 8);
-    const std::span<const uint8_t> all = Bytes(file);
+    const std::span<const uint8_t> all = PassBytes(file);
     int32_t width = 0;
     ASSERT_TRUE(IsBinaryDXF(all, width));
     auto conv = NewDatabase();
@@ -197,7 +197,7 @@ TEST(DxfReadingPass, StopRequestEndsTheReadWithAFinishedDrawing) {
     const std::string file =
         "0\nSECTION\n2\nHEADER\n9\n$LTSCALE\n40\n3\n9\n$PDMODE\n70\n4\n0\nENDSEC\n0\nEOF\n";
     auto conv = NewDatabase();
-    TdxfReader r(Bytes(file), conv.get());
+    TdxfReader r(PassBytes(file), conv.get());
     std::atomic<bool> stop{true};
     r.SetStopRequest(&stop);
     r.Read();
@@ -210,7 +210,7 @@ TEST(DxfReadingPass, ReadTwiceIntoOneDatabase) {
     auto conv = NewDatabase();
     const std::string file = "0\nSECTION\n2\nHEADER\n9\n$PDMODE\n70\n3\n0\nENDSEC\n0\nEOF\n";
     for (int i = 0; i < 2; ++i) {
-        TdxfReader r(Bytes(file), conv.get());
+        TdxfReader r(PassBytes(file), conv.get());
         r.Read();
     }
     EXPECT_EQ(conv->HeadVarStruct().PointDisplayMode, 3);
@@ -232,7 +232,7 @@ TEST(DxfReaderLookups, EntriesByNameAndHandle) {
     TkwDXFEntity* walls = conv->LayerByName("WALLS");
     ASSERT_NE(walls, nullptr);
     const std::string none;
-    TdxfReader r(Bytes(none), conv.get());
+    TdxfReader r(PassBytes(none), conv.get());
     EXPECT_EQ(r.GetLayers("walls"), walls);
     EXPECT_EQ(r.GetLayers("DOORS"), nullptr);
     EXPECT_EQ(r.GetLayers(""), conv->FindOrAddTableEntry("0", csLayers, false));
@@ -245,7 +245,7 @@ TEST(DxfReaderLookups, AFreedTreeForgetsTheDataOfAllItHoldsWhenEverItWasRead) {
     // dropped: their data must go with it as well as the data read after it.
     auto conv = NewDatabase();
     const std::string none;
-    TdxfReader r(Bytes(none), conv.get());
+    TdxfReader r(PassBytes(none), conv.get());
     auto items = [] {
         TdxfEEDItems i;
         i.Add("APP", std::make_unique<TkwCADExtendedData>());
@@ -270,7 +270,7 @@ TEST(DxfReaderLookups, EntityValuesApplyToTheModel) {
     TkwDXFEntity* walls = conv->LayerByName("WALLS");
     const std::string file =
         "8\nwalls\n62\n3\n60\n1\n370\n50\n0\nLINE\n8\nDOORS\n420\n255\n370\n-2\n0\nEOF\n";
-    TdxfReader r(Bytes(file), conv.get());
+    TdxfReader r(PassBytes(file), conv.get());
     TdxfEntity known, unknown;
     known.SetEnt(r, MakeEntity<TkwDXFObjectEntityColor>());
     unknown.SetEnt(r, MakeEntity<TkwDXFObjectEntityColor>());

@@ -15,7 +15,7 @@ using namespace ravlin;
 
 namespace {
 
-std::span<const uint8_t> Bytes(const std::string& s) {
+std::span<const uint8_t> StreamBytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
@@ -52,7 +52,7 @@ TEST(DxfTextReader, RealValuesFollowTheLooseRules) {
     for (const RealCase& c : cases) {
         const std::string file =
             std::string(" 10\r\n") + c.Text + "\r\n 20\r\n4.0\r\n  0\r\nEOF\r\n";
-        TdxfReader r(Bytes(file));
+        TdxfReader r(StreamBytes(file));
         r.Next();
         EXPECT_EQ(r.Code(), 10) << c.Text;
         EXPECT_DOUBLE_EQ(r.FloatValue(), c.Expected) << c.Text;
@@ -65,7 +65,7 @@ TEST(DxfTextReader, RealValuesFollowTheLooseRules) {
 
 TEST(DxfTextReader, PlainDecimalsReadBackExactly) {
     const std::string file = "10\n0.30000000000000004\n20\n-2.2250738585072014e-308\n0\nEOF\n";
-    TdxfReader r(Bytes(file));
+    TdxfReader r(StreamBytes(file));
     r.Next();
     EXPECT_EQ(r.FloatValue(), 0.30000000000000004);
     r.Next();
@@ -92,7 +92,7 @@ TEST(DxfTextReader, IntegersAndHandles) {
     };
     for (const IntCase& c : cases) {
         const std::string file = std::to_string(c.Code) + "\n" + c.Text + "\n0\nEOF\n";
-        TdxfReader r(Bytes(file));
+        TdxfReader r(StreamBytes(file));
         r.Next();
         ASSERT_EQ(r.Code(), c.Code) << c.Text;
         if (c.Code == 5 || c.Code == 330)
@@ -107,7 +107,7 @@ TEST(DxfTextReader, IntegersAndHandles) {
 
 TEST(DxfTextReader, NumbersAskedOfOtherKindsConvertTheText) {
     const std::string file = "1\n 12.75 \n2\n  33\n3\n1F\n8\n3.5abc\n0\nEOF\n";
-    TdxfReader r(Bytes(file));
+    TdxfReader r(StreamBytes(file));
     r.Next();
     EXPECT_EQ(r.FloatValue(), 12.75);
     r.Next();
@@ -121,7 +121,7 @@ TEST(DxfTextReader, NumbersAskedOfOtherKindsConvertTheText) {
 
 TEST(DxfTextReader, NonNumericGroupCodeReadsAsZero) {
     const std::string file = "XY\nSECTION\n8\nLayer\n0\nEOF\n";
-    TdxfReader r(Bytes(file));
+    TdxfReader r(StreamBytes(file));
     r.Next();
     EXPECT_EQ(r.Code(), 0);
     EXPECT_EQ(r.Value(), "SECTION");
@@ -137,7 +137,7 @@ TEST(DxfTextReader, LineEndsOfEveryKindReadAlike) {
     for (const char* eol : {"\r\n", "\n", "\r"}) {
         std::string file;
         for (const std::string& l : lines) file += l + eol;
-        TdxfReader r(Bytes(file));
+        TdxfReader r(StreamBytes(file));
         const auto pairs = ReadAll(r);
         // The last pair of the data comes as (0, "SEQEND"), with AtEnd true.
         ASSERT_EQ(pairs.size(), 5u) << "eol " << int(eol[0]) << int(eol[1]);
@@ -153,7 +153,7 @@ TEST(DxfTextReader, EmptyLinesAndBlanks) {
     // An empty value line is an empty value; empty lines between pairs are passed over and do
     // not count; string values keep their blanks.
     const std::string file = "1\n\n\n\n8\n  Lay 1  \n0\nEOF\n";
-    TdxfReader r(Bytes(file));
+    TdxfReader r(StreamBytes(file));
     r.Next();
     EXPECT_EQ(r.Code(), 1);
     EXPECT_EQ(r.Value(), "");
@@ -169,7 +169,7 @@ TEST(DxfTextReader, EndOfDataAndEof) {
     {
         // " EOF" is not the end marker, but the end of the data still ends the read.
         const std::string file = "0\n EOF\n";
-        TdxfReader r(Bytes(file));
+        TdxfReader r(StreamBytes(file));
         r.Next();
         EXPECT_EQ(r.Code(), 0);
         EXPECT_EQ(r.Value(), "SEQEND");
@@ -177,7 +177,7 @@ TEST(DxfTextReader, EndOfDataAndEof) {
     }
     {
         const std::string file = "0\nEOF\n999\nafter\n";
-        TdxfReader r(Bytes(file));
+        TdxfReader r(StreamBytes(file));
         r.Next();
         EXPECT_EQ(r.Value(), "EOF");
         EXPECT_TRUE(r.AtEnd());
@@ -185,7 +185,7 @@ TEST(DxfTextReader, EndOfDataAndEof) {
     {
         // Truncated in the middle of a pair, and again and again at the end.
         const std::string file = "0\nLINE\n10";
-        TdxfReader r(Bytes(file));
+        TdxfReader r(StreamBytes(file));
         r.Next();
         EXPECT_FALSE(r.AtEnd());
         r.Next();
@@ -209,7 +209,7 @@ TEST(DxfTextReader, EndOfDataAndEof) {
 TEST(DxfTextReader, StopRequestEndsAfterThePair) {
     const std::string file = "0\nLINE\n8\n0\n0\nCIRCLE\n0\nEOF\n";
     std::atomic<bool> stop{false};
-    TdxfReader r(Bytes(file));
+    TdxfReader r(StreamBytes(file));
     r.SetStopRequest(&stop);
     r.Next();
     EXPECT_EQ(r.Value(), "LINE");
@@ -226,14 +226,14 @@ TEST(DxfTextReader, TextDecodingFollowsVersionAndCodePage) {
     const std::string ansi = "\xE9t\xE9";          // the same in code page 1252
     {
         const std::string file = "2\n" + name + "\n0\nEOF\n";
-        TdxfReader r(Bytes(file));
+        TdxfReader r(StreamBytes(file));
         r.SetVersion(acR2007);
         r.Next();
         EXPECT_EQ(r.StrValue(), name);
     }
     {
         const std::string file = "2\n" + ansi + "\n0\nEOF\n";
-        TdxfReader r(Bytes(file));
+        TdxfReader r(StreamBytes(file));
         r.SetVersion(acR2000);
         r.SetCodePage(1252);
         r.Next();
@@ -243,7 +243,7 @@ TEST(DxfTextReader, TextDecodingFollowsVersionAndCodePage) {
 
 TEST(DxfTextReader, UValueDecodesEscapes) {
     const std::string file = "1\nA\\U+00E9B\n0\nEOF\n";
-    TdxfReader r(Bytes(file));
+    TdxfReader r(StreamBytes(file));
     r.Next();
     EXPECT_EQ(r.StrValue(), "A\\U+00E9B");
     EXPECT_EQ(r.UValue(),
@@ -253,7 +253,7 @@ TEST(DxfTextReader, UValueDecodesEscapes) {
 
 TEST(DxfTextReader, CommentsAndTheCyrillicMarker) {
     const std::string file = "999\nmade by hand\n999\nexported by DozarIrid\n1\n\xC4\xE0\n0\nEOF\n";
-    TdxfReader r(Bytes(file));
+    TdxfReader r(StreamBytes(file));
     EXPECT_EQ(r.FileInfo(), "");
     r.Next();
     r.AddComment();
@@ -329,9 +329,9 @@ TEST(DxfBinaryReader, ReadsEveryEncodingWithBothCodeWidths) {
         w.Str(0, "EOF");
         const std::string file = w.File();
         int32_t size = 0;
-        ASSERT_TRUE(IsBinaryDXF(Bytes(file), size));
+        ASSERT_TRUE(IsBinaryDXF(StreamBytes(file), size));
         ASSERT_EQ(size, width);
-        TdxfBinReader r(Bytes(file).subspan(kBinaryDXFSentinel.size()), size);
+        TdxfBinReader r(StreamBytes(file).subspan(kBinaryDXFSentinel.size()), size);
         r.Next();
         EXPECT_EQ(r.Code(), 0);
         EXPECT_EQ(r.Value(), "SECTION");
@@ -373,7 +373,7 @@ TEST(DxfBinaryReader, Group999IsIllegal) {
     w.Str(0, "SECTION");
     w.Str(999, "comment");
     const std::string file = w.File();
-    TdxfBinReader r(Bytes(file).subspan(kBinaryDXFSentinel.size()), 2);
+    TdxfBinReader r(StreamBytes(file).subspan(kBinaryDXFSentinel.size()), 2);
     r.Next();
     try {
         r.Next();
@@ -413,7 +413,7 @@ TEST(DxfBinaryReader, EveryTruncatedValueRaisesTheReadError) {
 
 TEST(DxfBinaryReader, UnterminatedStringEndsWithTheData) {
     const std::string data = std::string("\x08\x00", 2) + "Lay";
-    TdxfBinReader r(Bytes(data), 2);
+    TdxfBinReader r(StreamBytes(data), 2);
     r.Next();
     EXPECT_EQ(r.Code(), 8);
     EXPECT_EQ(r.Value(), "Lay");
@@ -446,7 +446,7 @@ TEST(DxfBinaryReader, SentinelTestOnStreams) {
         s.SetPosition(3);
         EXPECT_FALSE(IsBinaryDXF(s, size));
         EXPECT_EQ(s.Position(), 3);
-        EXPECT_FALSE(IsBinaryDXF(Bytes(text), size));
+        EXPECT_FALSE(IsBinaryDXF(StreamBytes(text), size));
     }
 }
 

@@ -20,7 +20,7 @@
 namespace ravlin {
 namespace {
 
-void ExpectNear(const TFPoint& a, const TFPoint& b) {
+void ExpectBlockNear(const TFPoint& a, const TFPoint& b) {
     EXPECT_NEAR(a.X, b.X, 1e-9);
     EXPECT_NEAR(a.Y, b.Y, 1e-9);
     EXPECT_NEAR(a.Z, b.Z, 1e-9);
@@ -117,8 +117,8 @@ TEST_F(BlocksTest, MatrixMovesScalesAndTurnsAboutTheBasePoint) {
     insert->SetScale({2, 2, 1});
     insert->SetAngle(90);
     insert->CalcMatrix();
-    ExpectNear(TransformFPoint({1, 2, 0}, insert->GetMatrix()), {10, 0, 0});
-    ExpectNear(TransformFPoint({2, 2, 0}, insert->GetMatrix()), {10, 2, 0});
+    ExpectBlockNear(TransformFPoint({1, 2, 0}, insert->GetMatrix()), {10, 0, 0});
+    ExpectBlockNear(TransformFPoint({2, 2, 0}, insert->GetMatrix()), {10, 2, 0});
 }
 
 TEST_F(BlocksTest, InsertBoxIsTheMappedBlockBox) {
@@ -253,7 +253,7 @@ TEST_F(BlocksTest, NestedInsertsComposeTheirMatrices) {
                            },
                            {});
     conv->SetParams(nullptr);
-    ExpectNear(origin, {100, 50, 0});
+    ExpectBlockNear(origin, {100, 50, 0});
     EXPECT_EQ(params.Insert, nullptr);  // the record is restored
     EXPECT_EQ(inner->OwnerInsert(), nullptr);
 }
@@ -322,9 +322,9 @@ TEST_F(BlocksTest, MInsertDrawsEachCellAndACappedHugeGrid) {
     };
     m->IterateFiltered(conv.get(), proc, {});
     ASSERT_EQ(origins.size(), 6u);
-    ExpectNear(origins[0], {3, 4, 0});
-    ExpectNear(origins[1], {13, 4, 0});
-    ExpectNear(origins[5], {13, 14, 0});
+    ExpectBlockNear(origins[0], {3, 4, 0});
+    ExpectBlockNear(origins[1], {13, 4, 0});
+    ExpectBlockNear(origins[5], {13, 14, 0});
     EXPECT_EQ(m->Point(), (TFPoint{3, 4, 0}));
 
     origins.clear();

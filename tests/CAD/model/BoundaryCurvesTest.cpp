@@ -12,8 +12,8 @@
 namespace ravlin {
 namespace {
 
-void ExpectNear(const TF2DPoint& got, const TF2DPoint& want, const std::string& what,
-                double eps = 1e-9) {
+void ExpectCurveNear(const TF2DPoint& got, const TF2DPoint& want, const std::string& what,
+                     double eps = 1e-9) {
     EXPECT_NEAR(got.X, want.X, eps) << what;
     EXPECT_NEAR(got.Y, want.Y, eps) << what;
 }
@@ -64,9 +64,9 @@ TEST(BoundaryArc, FlattensFromStartToEnd) {
     for (Case& c : cases) {
         c.arc->CalcPoints();
         ASSERT_EQ(c.arc->Count(), 49) << c.what;
-        ExpectNear(c.arc->StartPoint(), c.first, c.what);
-        ExpectNear(c.arc->GetPoints(24), c.middle, c.what);
-        ExpectNear(c.arc->EndPoint(), c.last, c.what);
+        ExpectCurveNear(c.arc->StartPoint(), c.first, c.what);
+        ExpectCurveNear(c.arc->GetPoints(24), c.middle, c.what);
+        ExpectCurveNear(c.arc->EndPoint(), c.last, c.what);
     }
 }
 
@@ -101,15 +101,15 @@ TEST(BoundaryEllipse, AnglesBecomeParametersWhenAsked) {
     // The first point lies on the ray at 45 degrees, not at parameter 45.
     const TF2DPoint p = ellipse.StartPoint();
     EXPECT_NEAR(p.X - 1, p.Y - 1, 1e-9);
-    ExpectNear(ellipse.EndPoint(), {-1, 1}, "end at 180");
+    ExpectCurveNear(ellipse.EndPoint(), {-1, 1}, "end at 180");
 
     ellipse.SetIsAngleInParam(false);
     ellipse.SetMajorPoint({0, 2});  // the major axis turned to +Y
     ellipse.SetStartParam(0);
     ellipse.SetEndParam(90);
     ellipse.CalcPoints();
-    ExpectNear(ellipse.StartPoint(), {1, 3}, "parameter 0 on the major axis");
-    ExpectNear(ellipse.EndPoint(), {0, 1}, "parameter 90 on the minor axis");
+    ExpectCurveNear(ellipse.StartPoint(), {1, 3}, "parameter 0 on the major axis");
+    ExpectCurveNear(ellipse.EndPoint(), {0, 1}, "parameter 90 on the minor axis");
 }
 
 TEST(BoundaryPolyline, BulgesBelongToTheLatestVertex) {
@@ -121,8 +121,8 @@ TEST(BoundaryPolyline, BulgesBelongToTheLatestVertex) {
     EXPECT_EQ(poly->GetBulge(2), 0.5);
     EXPECT_EQ(poly->GetBulge(7), 0);
     EXPECT_TRUE(poly->HasBulge());
-    ExpectNear(*poly->GetLastVertex(), {2, 0}, "last vertex");
-    ExpectNear(poly->GetVertex(9), {}, "past the end");
+    ExpectCurveNear(*poly->GetLastVertex(), {2, 0}, "last vertex");
+    ExpectCurveNear(poly->GetVertex(9), {}, "past the end");
     poly->Clear();
     EXPECT_EQ(poly->GetLastVertex(), nullptr);
     EXPECT_FALSE(poly->HasBulge());
@@ -134,12 +134,12 @@ TEST(BoundaryPolyline, LastBulgeClosesBackToTheFirstVertex) {
     EXPECT_FALSE(poly->Closed());
     poly->CalcPoints();
     ASSERT_EQ(poly->Count(), 50);
-    ExpectNear(poly->GetPoints(0), {0, 0}, "first vertex");
-    ExpectNear(poly->GetPoints(1), {10, 0}, "arc start");
-    ExpectNear(poly->GetPoints(25), {5, 5}, "top of the arc", 1e-6);
-    ExpectNear(poly->StartPoint(), {0, 0}, "start");
-    ExpectNear(poly->GetPoints(49), {0, 0}, "arc end");
-    ExpectNear(poly->EndPoint(), {10, 0}, "the end point is the last vertex");
+    ExpectCurveNear(poly->GetPoints(0), {0, 0}, "first vertex");
+    ExpectCurveNear(poly->GetPoints(1), {10, 0}, "arc start");
+    ExpectCurveNear(poly->GetPoints(25), {5, 5}, "top of the arc", 1e-6);
+    ExpectCurveNear(poly->StartPoint(), {0, 0}, "start");
+    ExpectCurveNear(poly->GetPoints(49), {0, 0}, "arc end");
+    ExpectCurveNear(poly->EndPoint(), {10, 0}, "the end point is the last vertex");
 }
 
 TEST(BoundarySpline, DegreePicksTheFlattening) {
@@ -162,7 +162,7 @@ TEST(BoundarySpline, DegreePicksTheFlattening) {
         ASSERT_GT(want.Count(), 2);
         ASSERT_EQ(spline.Count(), want.Count()) << "degree " << degree;
         for (int32_t i = 0; i < want.Count(); ++i)
-            ExpectNear(spline.GetPoints(i), want[i], "degree " + std::to_string(degree));
+            ExpectCurveNear(spline.GetPoints(i), want[i], "degree " + std::to_string(degree));
     }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using testing::FakeConverter;
 
-void ExpectNear(const TFPoint& a, const TFPoint& b, const std::string& what = {}) {
+void ExpectCircleNear(const TFPoint& a, const TFPoint& b, const std::string& what = {}) {
     EXPECT_NEAR(a.X, b.X, 1e-9) << what;
     EXPECT_NEAR(a.Y, b.Y, 1e-9) << what;
     EXPECT_NEAR(a.Z, b.Z, 1e-9) << what;
@@ -38,9 +38,9 @@ TEST(Circle, FlattenedWithTheDrawingsCircleParts) {
     circle->SetRadius(2);
     circle = Loaded(std::move(circle), &conv);
     ASSERT_EQ(circle->PointCount(), 49);
-    ExpectNear(circle->GetPolyPoint(0), {3, 1, 0});
-    ExpectNear(circle->GetPolyPoint(48), {3, 1, 0});
-    ExpectNear(circle->GetPolyPoint(12), {1, 3, 0});
+    ExpectCircleNear(circle->GetPolyPoint(0), {3, 1, 0});
+    ExpectCircleNear(circle->GetPolyPoint(48), {3, 1, 0});
+    ExpectCircleNear(circle->GetPolyPoint(12), {1, 3, 0});
     EXPECT_TRUE(circle->IsPLinegen());
     EXPECT_NEAR(circle->Box().Left, -1, 1e-9);
     EXPECT_NEAR(circle->Box().Top, 3, 1e-9);
@@ -69,7 +69,7 @@ TEST(Circle, ThicknessAppendsTheRaisedCopy) {
     circle->SetZThick(2);
     circle = Loaded(std::move(circle), &conv);
     ASSERT_EQ(circle->PointCount(), 18);
-    ExpectNear(circle->GetPolyPoint(9), {1, 0, 2});
+    ExpectCircleNear(circle->GetPolyPoint(9), {1, 0, 2});
     EXPECT_EQ(circle->Box().Z2, 2);
 }
 
@@ -80,7 +80,7 @@ TEST(Circle, ExtrusionMapsThePoints) {
     circle->SetRadius(1);
     circle->SetExtrusion({0, 0, -1});
     circle = Loaded(std::move(circle), &conv);
-    ExpectNear(circle->GetPolyPoint(0), {-6, 0, -1});
+    ExpectCircleNear(circle->GetPolyPoint(0), {-6, 0, -1});
 }
 
 TEST(Arc, SweepAndMeasures) {
@@ -111,8 +111,8 @@ TEST(Arc, SweepAndMeasures) {
         const std::string what = std::to_string(c.start) + ".." + std::to_string(c.end);
         auto arc = Loaded(MakeArc({0, 0, 0}, 1, c.start, c.end), &conv);
         ASSERT_EQ(arc->PointCount(), 49) << what;
-        ExpectNear(arc->GetPolyPoint(0), c.first, what);
-        ExpectNear(arc->GetPolyPoint(48), c.last, what);
+        ExpectCircleNear(arc->GetPolyPoint(0), c.first, what);
+        ExpectCircleNear(arc->GetPolyPoint(48), c.last, what);
         EXPECT_NEAR(arc->Length(), c.sweep * std::numbers::pi / 180, 1e-12) << what;
         EXPECT_EQ(arc->Closed(), c.closed) << what;
     }
@@ -122,10 +122,10 @@ TEST(Arc, HeightAreaAndEndPoints) {
     auto arc = MakeArc({0, 0, 0}, 2, 0, 180);
     EXPECT_NEAR(arc->GetArcHeight(), 2, 1e-12);
     EXPECT_NEAR(arc->Area(), 2 * std::numbers::pi, 1e-9);
-    ExpectNear(arc->StartPoint(), {2, 0, 0});
-    ExpectNear(arc->EndPoint(), {-2, 0, 0});
+    ExpectCircleNear(arc->StartPoint(), {2, 0, 0});
+    ExpectCircleNear(arc->EndPoint(), {-2, 0, 0});
     arc->SetExtrusion({0, 0, -1});
-    ExpectNear(arc->StartPoint(), {-2, 0, 0});
+    ExpectCircleNear(arc->StartPoint(), {-2, 0, 0});
 
     TkwNode parent;
     TkwNode* n = arc->ToXML(&parent, {});
@@ -143,7 +143,7 @@ TEST(Ellipse, ExtrudedEllipseEndsAtItsWorldPosition) {
     ellipse->SetExtrusion({0, 0, -1});
     ellipse = Loaded(std::move(ellipse), &conv);
     ASSERT_EQ(ellipse->PointCount(), 49);
-    ExpectNear(ellipse->GetPolyPoint(0), {7, 0, 0});
+    ExpectCircleNear(ellipse->GetPolyPoint(0), {7, 0, 0});
     const TFRect box = ellipse->Box();
     EXPECT_NEAR(box.Left, 3, 1e-9);
     EXPECT_NEAR(box.Right, 7, 1e-9);
@@ -152,7 +152,7 @@ TEST(Ellipse, ExtrudedEllipseEndsAtItsWorldPosition) {
 
     // A second load does not convert again.
     ellipse->AfterLoad(&conv);
-    ExpectNear(ellipse->GetPolyPoint(0), {7, 0, 0});
+    ExpectCircleNear(ellipse->GetPolyPoint(0), {7, 0, 0});
 }
 
 TEST(Ellipse, AxisAngleAndParameterRange) {

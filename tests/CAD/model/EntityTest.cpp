@@ -16,7 +16,8 @@ using testing::FakeConverter;
 using testing::TestContainer;
 using testing::TestEntry;
 
-// Class names the name rule is checked against.
+// Class names the name rule is checked against, apart from the model's classes of these names.
+namespace named {
 class TkwDXFCircle : public TkwDXFEntity {
     KW_DECLARE_OBJECT_CLASS()
 };
@@ -29,6 +30,7 @@ class TkwBody : public TkwDXFEntity {
 KW_DEFINE_OBJECT_CLASS(TkwDXFCircle, TkwDXFEntity, {})
 KW_DEFINE_OBJECT_CLASS(TkwCADBasePolyline, TkwDXFEntity, {})
 KW_DEFINE_OBJECT_CLASS(TkwBody, TkwDXFEntity, {})
+}  // namespace named
 
 // An insert whose block is set by the test.
 class TestInsert : public TkwDXFObjectEntity {
@@ -95,9 +97,9 @@ TEST(Entity, ChildOperationsOnAChildlessClass) {
 }
 
 TEST(Entity, EntNameStripsOnlyKnownPrefixes) {
-    EXPECT_EQ(MakeEntity<TkwDXFCircle>()->EntName(), "CIRCLE");
-    EXPECT_EQ(MakeEntity<TkwCADBasePolyline>()->EntName(), "BASEPOLYLINE");
-    EXPECT_EQ(MakeEntity<TkwBody>()->EntName(), "BODY");
+    EXPECT_EQ(MakeEntity<named::TkwDXFCircle>()->EntName(), "CIRCLE");
+    EXPECT_EQ(MakeEntity<named::TkwCADBasePolyline>()->EntName(), "BASEPOLYLINE");
+    EXPECT_EQ(MakeEntity<named::TkwBody>()->EntName(), "BODY");
 }
 
 TEST(Entity, DuplicateChildrenAreFoundLastAndAllRemoved) {
@@ -201,7 +203,7 @@ TEST(Entity, ColorSpecialValues) {
 TEST(Entity, SetLTypeTakesOnlyLineTypes) {
     // The root ignores line types; the check is what SetLType hands on.
     auto lt = MakeEntity<TkwDXFLineType>();
-    auto circle = MakeEntity<TkwDXFCircle>();
+    auto circle = MakeEntity<named::TkwDXFCircle>();
     EXPECT_TRUE(IsLineTypeEntity(lt.get()));
     EXPECT_FALSE(IsLineTypeEntity(circle.get()));
     EXPECT_FALSE(IsLineTypeEntity(nullptr));

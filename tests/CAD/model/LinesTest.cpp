@@ -12,7 +12,7 @@ namespace {
 
 using testing::FakeConverter;
 
-void ExpectNear(const TFPoint& a, const TFPoint& b, const char* what = "") {
+void ExpectLineNear(const TFPoint& a, const TFPoint& b, const char* what = "") {
     EXPECT_NEAR(a.X, b.X, 1e-9) << what;
     EXPECT_NEAR(a.Y, b.Y, 1e-9) << what;
     EXPECT_NEAR(a.Z, b.Z, 1e-9) << what;
@@ -40,7 +40,7 @@ TEST(Line, LengthWrite) {
     for (const Case& c : cases) {
         auto line = MakeLine(c.a, c.b);
         line->SetLength(c.length);
-        ExpectNear(line->Point1(), c.end, c.what);
+        ExpectLineNear(line->Point1(), c.end, c.what);
         EXPECT_EQ(line->Point(), c.a) << c.what;
     }
     EXPECT_EQ(MakeLine({0, 0, 0}, {3, 4, 0})->Length(), 5);
@@ -54,15 +54,15 @@ TEST(Line, AngleReadAndWrite) {
 
     auto line = MakeLine({0, 0, 5}, {3, 4, 9});
     line->SetAngle(90);
-    ExpectNear(line->Point1(), {0, 5, 9});
+    ExpectLineNear(line->Point1(), {0, 5, 9});
     line->SetAngle(360 + 180);
-    ExpectNear(line->Point1(), {-5, 0, 9});
+    ExpectLineNear(line->Point1(), {-5, 0, 9});
     line->SetAngle(3e9);  // refused
-    ExpectNear(line->Point1(), {-5, 0, 9});
+    ExpectLineNear(line->Point1(), {-5, 0, 9});
 
     auto vertical = MakeLine({0, 0, 0}, {0, 0, 7});
     vertical->SetAngle(30);  // no extent in XY: nothing to turn
-    ExpectNear(vertical->Point1(), {0, 0, 7});
+    ExpectLineNear(vertical->Point1(), {0, 0, 7});
 }
 
 TEST(Line, BoxAndBoxPoints) {
@@ -229,8 +229,8 @@ TEST(Point, FigureFollowsTheExtrusion) {
     ASSERT_NE(p->Figure(), nullptr);
     const auto& strokes = p->Figure()->Strokes;
     ASSERT_EQ(strokes.size(), 2u);
-    ExpectNear(strokes[0][1], {0, 1, 0});   // Y is kept by the arbitrary axes of (0,0,-1)
-    ExpectNear(strokes[1][0], {0, 0, -1});  // thickness goes along the extrusion
+    ExpectLineNear(strokes[0][1], {0, 1, 0});   // Y is kept by the arbitrary axes of (0,0,-1)
+    ExpectLineNear(strokes[1][0], {0, 0, -1});  // thickness goes along the extrusion
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 using testing::FakeConverter;
 
-void ExpectNear(const TFPoint& a, const TFPoint& b, const std::string& what = {}) {
+void ExpectPolylineNear(const TFPoint& a, const TFPoint& b, const std::string& what = {}) {
     EXPECT_NEAR(a.X, b.X, 1e-9) << what;
     EXPECT_NEAR(a.Y, b.Y, 1e-9) << what;
     EXPECT_NEAR(a.Z, b.Z, 1e-9) << what;
@@ -127,12 +127,12 @@ TEST(Polyline, PointChains) {
         int32_t total = 0;
         for (int32_t n : c.counts) total += n > 0 ? n : 0;
         ASSERT_EQ(c.polyline->PointCount(), total) << c.what;
-        ExpectNear(c.polyline->GetPolyPoint(total - 1), c.last, c.what);
+        ExpectPolylineNear(c.polyline->GetPolyPoint(total - 1), c.last, c.what);
     }
     // The half circle of bulge 1 passes through (1, -1).
     auto half = MakePolyline({{{0, 0, 0}, 1}, {{2, 0, 0}}, {{2, 2, 0}}});
     half->LoadHooks(&conv);
-    ExpectNear(half->GetPolyPoint(24), {1, -1, 0});
+    ExpectPolylineNear(half->GetPolyPoint(24), {1, -1, 0});
     EXPECT_NEAR(half->Box().Bottom, -1, 1e-9);
 }
 
@@ -141,21 +141,21 @@ TEST(Polyline, ElevationAndExtrusion) {
     auto flat = MakePolyline({{{0, 0, 7}}, {{1, 0, 7}}});
     flat->SetElevation(3);
     flat->LoadHooks(&conv);
-    ExpectNear(flat->GetPolyPoint(0), {0, 0, 3});
-    ExpectNear(flat->GetPolyPoint(1), {1, 0, 3});
+    ExpectPolylineNear(flat->GetPolyPoint(0), {0, 0, 3});
+    ExpectPolylineNear(flat->GetPolyPoint(1), {1, 0, 3});
 
     auto flipped = MakePolyline({{{1, 2, 0}}, {{3, 2, 0}}});
     flipped->SetElevation(5);
     flipped->SetExtrusion({0, 0, -1});
     flipped->LoadHooks(&conv);
-    ExpectNear(flipped->GetPolyPoint(0), {-1, 2, -5});
+    ExpectPolylineNear(flipped->GetPolyPoint(0), {-1, 2, -5});
 
     auto space = MakePolyline({{{0, 0, 1}}, {{1, 1, 4}}}, TkwDXFPolyline::Flag3D);
     space->SetElevation(2);
     space->SetExtrusion({0, 0, -1});  // not used by a 3-D polyline
     space->LoadHooks(&conv);
     EXPECT_TRUE(space->GetVertex(0)->Is3DVertex());
-    ExpectNear(space->GetPolyPoint(1), {1, 1, 4});
+    ExpectPolylineNear(space->GetPolyPoint(1), {1, 1, 4});
 }
 
 TEST(Polyline, PolyFaceMesh) {
@@ -228,12 +228,12 @@ TEST(Polyline, ImportModeMakesLinesAndArcs) {
     EXPECT_EQ(conv.Created.size(), 2u);
     auto* arc = dynamic_cast<TkwDXFArc*>(pl->GetEntity(0));
     ASSERT_NE(arc, nullptr);
-    ExpectNear(arc->Point(), {1, 0, 4});
+    ExpectPolylineNear(arc->Point(), {1, 0, 4});
     EXPECT_NEAR(arc->Radius(), 1, 1e-12);
     EXPECT_LE(arc->StartAngle(), arc->EndAngle());
     auto* line = dynamic_cast<TkwDXFLine*>(pl->GetEntity(1));
     ASSERT_NE(line, nullptr);
-    ExpectNear(line->Point1(), {2, 3, 4});
+    ExpectPolylineNear(line->Point1(), {2, 3, 4});
 
     int visited = 0;
     pl->Iterate(&conv, [&](TkwDXFEntity*) { return ++visited; }, {});
@@ -292,12 +292,12 @@ TEST(WideOutline, RightAngleCornerSharesMitrePoints) {
     ASSERT_NE(pl->Arrows(), nullptr);
     ASSERT_EQ(pl->Arrows()->Count(), 8);
     const auto a = Quad(*pl, 0), b = Quad(*pl, 1);
-    ExpectNear(a[0], {0, -1, 0});
-    ExpectNear(a[1], {11, -1, 0});
-    ExpectNear(a[2], {9, 1, 0});
-    ExpectNear(b[0], {11, -1, 0});
-    ExpectNear(b[3], {9, 1, 0});
-    ExpectNear(b[1], {11, 10, 0});
+    ExpectPolylineNear(a[0], {0, -1, 0});
+    ExpectPolylineNear(a[1], {11, -1, 0});
+    ExpectPolylineNear(a[2], {9, 1, 0});
+    ExpectPolylineNear(b[0], {11, -1, 0});
+    ExpectPolylineNear(b[3], {9, 1, 0});
+    ExpectPolylineNear(b[1], {11, 10, 0});
     EXPECT_NEAR(pl->Box().Right, 11, 1e-9);  // the outline widens the box
 }
 
@@ -308,8 +308,8 @@ TEST(WideOutline, HairpinStaysUnjoined) {
     pl->LoadHooks(&conv);
     ASSERT_EQ(pl->Arrows()->Count(), 8);
     const auto a = Quad(*pl, 0);
-    ExpectNear(a[1], {10, -1, 0});
-    ExpectNear(a[2], {10, 1, 0});
+    ExpectPolylineNear(a[1], {10, -1, 0});
+    ExpectPolylineNear(a[2], {10, 1, 0});
 }
 
 TEST(WideOutline, TaperAndArcLimits) {
@@ -318,10 +318,10 @@ TEST(WideOutline, TaperAndArcLimits) {
     taper->LoadHooks(&conv);
     ASSERT_EQ(taper->Arrows()->Count(), 4);
     const auto q = Quad(*taper, 0);
-    ExpectNear(q[0], {0, 0, 0});
-    ExpectNear(q[1], {10, -2, 0});
-    ExpectNear(q[2], {10, 2, 0});
-    ExpectNear(q[3], {0, 0, 0});
+    ExpectPolylineNear(q[0], {0, 0, 0});
+    ExpectPolylineNear(q[1], {10, -2, 0});
+    ExpectPolylineNear(q[2], {10, 2, 0});
+    ExpectPolylineNear(q[3], {0, 0, 0});
 
     // A half circle of radius 1 with width 5: half widths limited to the radius.
     auto arc = MakePolyline({{{0, 0, 0}, 1, 5, 5}, {{2, 0, 0}}});
@@ -345,8 +345,8 @@ TEST(WideOutline, ElevatedAndExtruded) {
     pl->SetExtrusion({0, 0, -1});
     pl->LoadHooks(&conv);
     ASSERT_EQ(pl->Arrows()->Count(), 4);
-    ExpectNear(Quad(*pl, 0)[0], {0, -1, -3});
-    ExpectNear(pl->GetPolyPoint(1), {-10, 0, -3});
+    ExpectPolylineNear(Quad(*pl, 0)[0], {0, -1, -3});
+    ExpectPolylineNear(pl->GetPolyPoint(1), {-10, 0, -3});
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace ravlin {
 namespace {
 
-void ExpectNear(const TFPoint& a, const TFPoint& b, const char* what = "") {
+void ExpectRayNear(const TFPoint& a, const TFPoint& b, const char* what = "") {
     EXPECT_NEAR(a.X, b.X, 1e-9) << what;
     EXPECT_NEAR(a.Y, b.Y, 1e-9) << what;
 }
@@ -47,8 +47,8 @@ TEST(Ray, ClippedToTheView) {
         auto ray = MakeEntity<TkwDXFRay>();
         ray->SetStartPoint(c.start);
         ray->ClipToView(c.direction, view, identity);
-        ExpectNear(ray->Point(), c.start, c.what);
-        ExpectNear(ray->Point1(), c.end, c.what);
+        ExpectRayNear(ray->Point(), c.start, c.what);
+        ExpectRayNear(ray->Point1(), c.end, c.what);
     }
 }
 
@@ -59,8 +59,8 @@ TEST(Ray, XlineRunsBothWays) {
     scale.EX = {2, 0, 0};
     scale.EY = {0, 2, 0};
     xline->ClipToView({1, 0, 0}, {0, 0, 100, 100}, scale);
-    ExpectNear(xline->Point(), {0, 20, 0});
-    ExpectNear(xline->Point1(), {50, 20, 0});
+    ExpectRayNear(xline->Point(), {0, 20, 0});
+    ExpectRayNear(xline->Point1(), {50, 20, 0});
 }
 
 }  // namespace

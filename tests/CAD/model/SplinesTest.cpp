@@ -14,8 +14,8 @@ namespace {
 
 using testing::FakeConverter;
 
-void ExpectNear(const TFPoint& a, const TFPoint& b, const std::string& what = {},
-                double eps = 1e-9) {
+void ExpectSplineNear(const TFPoint& a, const TFPoint& b, const std::string& what = {},
+                      double eps = 1e-9) {
     EXPECT_NEAR(a.X, b.X, eps) << what;
     EXPECT_NEAR(a.Y, b.Y, eps) << what;
     EXPECT_NEAR(a.Z, b.Z, eps) << what;
@@ -48,10 +48,10 @@ TEST(Spline, FitPointInterpolation) {
     EXPECT_EQ(s->FitCount(), 4);  // the repeated point left the list
     EXPECT_FALSE(s->HasExtrusion());
     ASSERT_EQ(s->PointCount(), 72);
-    ExpectNear(s->GetPolyPoint(0), fits[0]);
-    ExpectNear(s->GetPolyPoint(24), fits[1]);
-    ExpectNear(s->GetPolyPoint(48), fits[2]);
-    ExpectNear(s->GetPolyPoint(71), fits[3]);
+    ExpectSplineNear(s->GetPolyPoint(0), fits[0]);
+    ExpectSplineNear(s->GetPolyPoint(24), fits[1]);
+    ExpectSplineNear(s->GetPolyPoint(48), fits[2]);
+    ExpectSplineNear(s->GetPolyPoint(71), fits[3]);
     EXPECT_GT(s->Length(), 0);
 }
 
@@ -105,9 +105,9 @@ TEST(Spline, EndTangentsAsDirectionsOrAsDerivatives) {
         const int32_t count = fit->PointCount();
         ASSERT_GT(count, 2);
         for (int32_t k = 0; k + 1 < count; ++k)
-            ExpectNear(fit->GetPolyPoint(k), bezier(double(k) / count), std::to_string(k),
-                       1e-6 * chord);
-        ExpectNear(fit->GetPolyPoint(count - 1), f1);
+            ExpectSplineNear(fit->GetPolyPoint(k), bezier(double(k) / count), std::to_string(k),
+                             1e-6 * chord);
+        ExpectSplineNear(fit->GetPolyPoint(count - 1), f1);
     }
     // The DXF twin of the first case stores these control points.
     EXPECT_NEAR(f0.X + 12.765 / 3, 254.7137711095261, 1e-3);
@@ -143,8 +143,8 @@ TEST(Spline, ControlPointCurves) {
     for (Case& c : cases) {
         c.spline->LoadHooks(&conv);
         ASSERT_GT(c.spline->PointCount(), 2) << c.what;
-        ExpectNear(c.spline->GetPolyPoint(0), c.first, c.what);
-        ExpectNear(c.spline->GetPolyPoint(c.spline->PointCount() - 1), c.last, c.what);
+        ExpectSplineNear(c.spline->GetPolyPoint(0), c.first, c.what);
+        ExpectSplineNear(c.spline->GetPolyPoint(c.spline->PointCount() - 1), c.last, c.what);
         EXPECT_TRUE(Passes(*c.spline, c.inner)) << c.what;
     }
 }
@@ -162,7 +162,7 @@ TEST(Spline, RationalWithUnitWeightsMatchesPlain) {
     ASSERT_GT(plain->PointCount(), 2);
     ASSERT_EQ(rational->PointCount(), plain->PointCount());
     for (int32_t i = 0; i < plain->PointCount(); ++i)
-        ExpectNear(rational->GetPolyPoint(i), plain->GetPolyPoint(i), "", 1e-9);
+        ExpectSplineNear(rational->GetPolyPoint(i), plain->GetPolyPoint(i), "", 1e-9);
 }
 
 TEST(Spline, ListAccessorsAndFitPolyline) {
@@ -238,9 +238,9 @@ TEST(Helix, FitPoints) {
     auto h = MakeHelix(2.5, 2, false);
     h->LoadHooks(&conv);
     ASSERT_EQ(h->FitCount(), 41);
-    ExpectNear(h->GetFitPoint(0), {12, 0, 1});
-    ExpectNear(h->GetFitPoint(4), {10, 2, 2});  // a quarter turn up
-    ExpectNear(h->GetFitPoint(40), {8, 0, 11});
+    ExpectSplineNear(h->GetFitPoint(0), {12, 0, 1});
+    ExpectSplineNear(h->GetFitPoint(4), {10, 2, 2});  // a quarter turn up
+    ExpectSplineNear(h->GetFitPoint(40), {8, 0, 11});
     for (int32_t i = 0; i < 41; ++i)
         EXPECT_NEAR(std::hypot(h->GetFitPoint(i).X - 10, h->GetFitPoint(i).Y), 2, 1e-9);
     EXPECT_GT(h->PointCount(), 41);

@@ -8,7 +8,7 @@
 namespace ravlin {
 namespace {
 
-TkwNode* FirstNode(TkwParser& parser, const std::string& text) {
+TkwNode* FirstVPortNode(TkwParser& parser, const std::string& text) {
     EXPECT_TRUE(parser.LoadFromString(text));
     return dynamic_cast<TkwNode*>(parser.ROOT().GetNode(0));
 }
@@ -65,7 +65,7 @@ TEST(VPort, XmlRoundTripAndAssign) {
     text += "/>";
     TkwParser parser;
     auto w = MakeEntity<TkwDXFVport>();
-    EXPECT_EQ(w->FromXML(FirstNode(parser, text), nullptr), 0);
+    EXPECT_EQ(w->FromXML(FirstVPortNode(parser, text), nullptr), 0);
     auto copy = MakeEntity<TkwDXFVport>();
     copy->AssignEntity(v.get());
     for (const TkwDXFVport* r : {w.get(), copy.get()}) {
@@ -84,7 +84,7 @@ TEST(VPort, XmlRoundTripAndAssign) {
     }
     // Read from a file, a zero direction is kept as given.
     auto z = MakeEntity<TkwDXFVport>();
-    EXPECT_EQ(z->FromXML(FirstNode(parser, "<dvlVport ViewDirection='0,0,0'/>"), nullptr), 0);
+    EXPECT_EQ(z->FromXML(FirstVPortNode(parser, "<dvlVport ViewDirection='0,0,0'/>"), nullptr), 0);
     EXPECT_EQ(z->ViewDirection(), (TFPoint{0, 0, 0}));
 }
 

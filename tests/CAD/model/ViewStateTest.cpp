@@ -31,7 +31,7 @@ TFPoint ToUCS(const TFMatrix& m, const TFPoint& p) {
     return {DotFPoint(p, m.EX) + m.E0.X, DotFPoint(p, m.EY) + m.E0.Y, DotFPoint(p, m.EZ) + m.E0.Z};
 }
 
-void ExpectNear(const TFPoint& a, const TFPoint& b) {
+void ExpectViewNear(const TFPoint& a, const TFPoint& b) {
     EXPECT_NEAR(a.X, b.X, 1e-12);
     EXPECT_NEAR(a.Y, b.Y, 1e-12);
     EXPECT_NEAR(a.Z, b.Z, 1e-12);
@@ -42,20 +42,20 @@ TEST_F(ViewState, UCSOfTheModelComesFromTheViewportOrTheHeader) {
     header.UCSORG = {10, 0, 0};
     header.UCSXDir = {0, 1, 0};
     header.UCSYDir = {-1, 0, 0};
-    ExpectNear(ToUCS(GetUCS(*Conv, Conv->ModelLayout()), {10, 5, 0}), {5, 0, 0});
+    ExpectViewNear(ToUCS(GetUCS(*Conv, Conv->ModelLayout()), {10, 5, 0}), {5, 0, 0});
     // A paper layout is always in world coordinates.
     ASSERT_GE(Conv->LayoutsCount(), 2);
     const TFMatrix paper = GetUCS(*Conv, Conv->GetLayout(1));
-    ExpectNear(ToUCS(paper, {10, 5, 3}), {10, 5, 3});
+    ExpectViewNear(ToUCS(paper, {10, 5, 3}), {10, 5, 3});
 
     TkwDXFVport* vport = GetActiveVPort(*Conv);
     ASSERT_NE(vport, nullptr);
     vport->SetUCSOrigin({0, 0, 2});
     vport->SetUCSXDir({1, 0, 0});
     vport->SetUCSYDir({0, 1, 0});
-    ExpectNear(ToUCS(GetUCS(*Conv, Conv->ModelLayout()), {10, 5, 0}), {5, 0, 0});
+    ExpectViewNear(ToUCS(GetUCS(*Conv, Conv->ModelLayout()), {10, 5, 0}), {5, 0, 0});
     vport->SetUCSVP(true);
-    ExpectNear(ToUCS(GetUCS(*Conv, Conv->ModelLayout()), {10, 5, 0}), {10, 5, -2});
+    ExpectViewNear(ToUCS(GetUCS(*Conv, Conv->ModelLayout()), {10, 5, 0}), {10, 5, -2});
 }
 
 TEST_F(ViewState, TwistAngleLosesWholeTurns) {

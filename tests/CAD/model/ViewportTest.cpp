@@ -21,7 +21,7 @@ namespace {
 
 using testing::BoxEntity;
 
-void ExpectNear(const TFPoint& a, const TFPoint& b) {
+void ExpectViewportNear(const TFPoint& a, const TFPoint& b) {
     EXPECT_NEAR(a.X, b.X, 1e-9);
     EXPECT_NEAR(a.Y, b.Y, 1e-9);
     EXPECT_NEAR(a.Z, b.Z, 1e-9);
@@ -98,7 +98,7 @@ TEST(Viewport, ViewCentreLandsOnTheSheetCentre) {
         const TFMatrix back = GetInvertedMatrix(view);
         const TFPoint centre =
             TransformFPoint({t.X + c.viewCenter.X, t.Y + c.viewCenter.Y, t.Z}, back);
-        ExpectNear(TransformFPoint(centre, v->Matrix()), {150, 100, 0});
+        ExpectViewportNear(TransformFPoint(centre, v->Matrix()), {150, 100, 0});
         // One model unit along the view's Y is sheetHeight/viewHeight on the sheet.
         const TFPoint up =
             TransformFPoint({t.X + c.viewCenter.X, t.Y + c.viewCenter.Y + 1, t.Z}, back);
@@ -111,10 +111,10 @@ TEST(Viewport, ViewCentreLandsOnTheSheetCentre) {
 TEST(Viewport, MissingHeightsAndDirectionFallBack) {
     // No model height: the sheet height serves for both, so the scale is 1.
     auto v = Loaded({10, 10, 0}, 4, 8, {2, 3, 0}, 0);
-    ExpectNear(TransformFPoint({3, 3, 0}, v->Matrix()), {11, 10, 0});
+    ExpectViewportNear(TransformFPoint({3, 3, 0}, v->Matrix()), {11, 10, 0});
     // No sheet height either: still scale 1.
     auto w = Loaded({0, 0, 0}, 0, 0, {0, 0, 0}, 0);
-    ExpectNear(TransformFPoint({5, 6, 0}, w->Matrix()), {5, 6, 0});
+    ExpectViewportNear(TransformFPoint({5, 6, 0}, w->Matrix()), {5, 6, 0});
     // A zero view direction is stored as looking down Z.
     auto d = MakeEntity<TkwDXFViewport>();
     d->SetViewDirection({0, 0, 0});
@@ -276,7 +276,7 @@ TEST_F(ViewportDrawingTest, WalksTheModelThroughItsViewAndPutsEverythingBack) {
     // The sheet rectangle under the matrix of the sheet, and the view centre on the sheet
     // centre under the same matrix.
     EXPECT_EQ(cutBox, (TFRect{1080, 110, 0, 1120, 90, 0}));
-    ExpectNear(centreInside, {1100, 100, 0});
+    ExpectViewportNear(centreInside, {1100, 100, 0});
     // Afterwards: nothing of the view is left behind.
     EXPECT_FALSE(layer->IsFrozenByViewPort());
     TFMatrix cutMatrix;

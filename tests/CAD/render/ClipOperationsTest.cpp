@@ -10,8 +10,8 @@
 using namespace ravlin;
 using platform::Bitmap;
 using platform::RGBColor;
-using platform::TPoint;
-using platform::TRect;
+using PixelPoint = platform::TPoint;
+using PixelRect = platform::TRect;
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace {
 const int kEntityTag = 0;
 const TkwDXFEntity* const kEntity = reinterpret_cast<const TkwDXFEntity*>(&kEntityTag);
 
-std::unique_ptr<TkwRegion> RectRegion(const TRect& r) {
+std::unique_ptr<TkwRegion> RectRegion(const PixelRect& r) {
     auto k = std::make_unique<TkwRegion>();
     k->SetClipRect(r);
     return k;
@@ -40,13 +40,13 @@ TEST(ClipOperations, AnEntityNarrowsTheClipAndGivesItBack) {
     EXPECT_GT(saved, 0);
     auto own = RectRegion({5, 5, 10, 10});
     EXPECT_TRUE(ops.IntersectClip(kEntity, own.get()));
-    EXPECT_EQ(ops.FDrawRect, (TRect{5, 5, 10, 10}));
+    EXPECT_EQ(ops.FDrawRect, (PixelRect{5, 5, 10, 10}));
     ops.FCanvas->SetBrushColor(RGBColor(0, 0, 255));
     ops.FCanvas->FillRect({0, 0, 20, 20});
     EXPECT_EQ(b.Pixel(5, 5), RGBColor(0, 0, 255));
     EXPECT_EQ(b.Pixel(4, 4), platform::clWhite);
     ops.PopClip(kEntity, saved);
-    EXPECT_EQ(ops.FDrawRect, (TRect{0, 0, 20, 20}));
+    EXPECT_EQ(ops.FDrawRect, (PixelRect{0, 0, 20, 20}));
     EXPECT_EQ(ops.FCanvas->Brush().Color, platform::clWhite);  // the saved state came back whole
     ops.FCanvas->SetBrushColor(RGBColor(0, 0, 255));
     ops.FCanvas->FillRect({0, 0, 20, 20});
@@ -72,8 +72,8 @@ TEST(ClipOperations, RegionsAreMovedByTheCanvasOriginAndKeptInsideItsClip) {
     ops.SelectClipRegion(kEntity, r.get());
     platform::Region clip;
     ASSERT_EQ(ops.FCanvas->GetClipRegion(clip), 1);
-    EXPECT_EQ(clip.Box(), (TRect{7, 8, 12, 11}));
-    EXPECT_EQ(ops.FDrawRect, (TRect{5, 5, 10, 8}));  // logical
+    EXPECT_EQ(clip.Box(), (PixelRect{7, 8, 12, 11}));
+    EXPECT_EQ(ops.FDrawRect, (PixelRect{5, 5, 10, 8}));  // logical
 }
 
 TEST(ClipOperations, ExportersGetSaveRestoreAndRectangles) {
@@ -82,10 +82,12 @@ TEST(ClipOperations, ExportersGetSaveRestoreAndRectangles) {
     std::vector<std::string> calls;
     ops.ExpSaveDC = [&] { calls.push_back("save"); };
     ops.ExpRestoreDC = [&] { calls.push_back("restore"); };
-    ops.ExpClipRgn = [&](const TRect* r, int32_t n) {
+    ops.ExpClipRgn = [&](const PixelRect* r, int32_t n) {
         calls.push_back("clip " + std::to_string(n) + " " + std::to_string(r[0].Right));
     };
-    ops.ExpFillRgn = [&](const TRect*, int32_t n) { calls.push_back("fill " + std::to_string(n)); };
+    ops.ExpFillRgn = [&](const PixelRect*, int32_t n) {
+        calls.push_back("fill " + std::to_string(n));
+    };
     EXPECT_EQ(ops.PushClip(kEntity), 0);
     auto a = RectRegion({0, 0, 10, 10});
     auto hole = RectRegion({3, 3, 6, 6});

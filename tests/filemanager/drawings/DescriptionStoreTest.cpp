@@ -27,14 +27,14 @@ void WriteText(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-const std::string kDeclaration = "<?xml version=\"1.0\" standalone=\"yes\"?>";
+const std::string kStoreDeclaration = "<?xml version=\"1.0\" standalone=\"yes\"?>";
 
 class DescriptionStoreTest : public ::testing::Test {
 protected:
     std::string Folder() const { return Temp.Path().native() + "/"; }
     fs::path StorePath() const { return Temp.Path() / "qelfiles.xml"; }
     void Store(const std::string& body) {
-        WriteText(StorePath(), kDeclaration + "\r\n<files>" + body + "\r\n</files>");
+        WriteText(StorePath(), kStoreDeclaration + "\r\n<files>" + body + "\r\n</files>");
     }
     std::string Saved(tprops& store) {
         store.SaveToFile();
@@ -51,7 +51,7 @@ TEST_F(DescriptionStoreTest, NewStoreWithOnlyAnAnnotationSavesFourLines) {
     EXPECT_FALSE(DescriptionFileExists(Folder()));
     store.SetFolderAnnotation("Plans & <sections>");
     EXPECT_TRUE(store.Modified());
-    EXPECT_EQ(Saved(store), kDeclaration +
+    EXPECT_EQ(Saved(store), kStoreDeclaration +
                                 "\r\n<files>\r\n  <dir>Plans &amp; &lt;sections&gt;</dir>\r\n"
                                 "</files>");
     EXPECT_FALSE(store.Modified());
@@ -66,7 +66,7 @@ TEST_F(DescriptionStoreTest, EntriesAreWrittenInTheirByteForm) {
                        {"Title", "Date", ""});
     store.SetDwgKeywords("a.dwg", "k1,k2");
     store.SetFolderAnnotation("note");
-    EXPECT_EQ(Saved(store), kDeclaration +
+    EXPECT_EQ(Saved(store), kStoreDeclaration +
                                 "\r\n<files>"
                                 "\r\n  <dir>note</dir>"
                                 "\r\n  <file name=\"empty.dwg\">"
@@ -194,7 +194,7 @@ TEST_F(DescriptionStoreTest, KeywordsAndEntriesInAnotherCaseSurviveSaving) {
     EXPECT_EQ(store.GetDwgKeywords("x.dwg"), "old");
     store.SetDwgKeywords("x.dwg", "new");
     store.SetDwgKeywords("z.dwg", "");
-    EXPECT_EQ(Saved(store), kDeclaration +
+    EXPECT_EQ(Saved(store), kStoreDeclaration +
                                 "\r\n<files>"
                                 "\r\n  <DWG name=\"x.dwg\" keywords=\"new\"/>"
                                 "\r\n  <file name=\"y.dwg\">\r\n    <fd i=\"0\">v</fd>\r\n  </file>"
@@ -230,7 +230,7 @@ TEST_F(DescriptionStoreTest, TextIsUtf8OrTheAnsiCodePage) {
     WriteText(StorePath(), "\xEF\xBB\xBF<files><dir>\xC3\xA9</dir></files>");
     tprops store(Folder());
     EXPECT_EQ(store.GetFolderAnnotation(), "\xC3\xA9");
-    EXPECT_EQ(Saved(store).substr(0, kDeclaration.size()), kDeclaration);
+    EXPECT_EQ(Saved(store).substr(0, kStoreDeclaration.size()), kStoreDeclaration);
 }
 
 TEST_F(DescriptionStoreTest, UnreadableStoreRaises) {

@@ -26,7 +26,7 @@ using platform::Bitmap;
 
 namespace {
 
-constexpr platform::TColor Grey = platform::RGBColor(128, 128, 128);
+constexpr platform::TColor GreyImage = platform::RGBColor(128, 128, 128);
 
 // A placeable metafile of width x height pixels (96 units an inch) filled with one colour and
 // no outline.
@@ -158,13 +158,13 @@ TEST_F(ImagePreviewsTest, SmallPicturesLandUnscaledInTheMiddleOnGrey) {
     Bitmap small = White(100, 100);
     Bitmap large = White(180, 113);
     ASSERT_TRUE(Load("small.png", small, &large));
-    EXPECT_EQ(small.Pixel(24, 24), Grey);
+    EXPECT_EQ(small.Pixel(24, 24), GreyImage);
     EXPECT_EQ(small.Pixel(25, 25), platform::RGBColor(0, 0, 255));
     EXPECT_EQ(small.Pixel(26, 26), platform::RGBColor(255, 0, 0));
     EXPECT_EQ(small.Pixel(74, 74), platform::RGBColor(255, 0, 0));
-    EXPECT_EQ(small.Pixel(75, 75), Grey);
+    EXPECT_EQ(small.Pixel(75, 75), GreyImage);
     EXPECT_EQ(large.Pixel(65, 31), platform::RGBColor(0, 0, 255));
-    EXPECT_EQ(large.Pixel(64, 31), Grey);
+    EXPECT_EQ(large.Pixel(64, 31), GreyImage);
 }
 
 TEST_F(ImagePreviewsTest, LargePicturesAreReducedIntoTheMiddle) {
@@ -175,10 +175,10 @@ TEST_F(ImagePreviewsTest, LargePicturesAreReducedIntoTheMiddle) {
         Bitmap small = White(70, 52);
         ASSERT_TRUE(Load(name, small)) << name;
         // 300 x 100 into 70 x 52: 70 x 24 in rows 14 to 37.
-        EXPECT_EQ(small.Pixel(35, 5), Grey) << name;
+        EXPECT_EQ(small.Pixel(35, 5), GreyImage) << name;
         EXPECT_NEAR(platform::GetGValue(small.Pixel(35, 25)), 120, 3) << name;
         EXPECT_EQ(platform::GetRValue(small.Pixel(35, 25)), 0) << name;
-        EXPECT_EQ(small.Pixel(35, 45), Grey) << name;
+        EXPECT_EQ(small.Pixel(35, 45), GreyImage) << name;
     }
 }
 
@@ -219,7 +219,7 @@ TEST_F(ImagePreviewsTest, PcxGoesThroughOurReader) {
     Bitmap small = White(70, 52);
     ASSERT_TRUE(Load("a.PCX", small));
     EXPECT_EQ(small.Pixel(35, 26), platform::RGBColor(255, 128, 0));
-    EXPECT_EQ(small.Pixel(2, 2), Grey);
+    EXPECT_EQ(small.Pixel(2, 2), GreyImage);
 }
 
 TEST_F(ImagePreviewsTest, UnreadableFilesLeaveTheBitmapsAlone) {
@@ -282,7 +282,7 @@ TEST_F(ImagePreviewsTest, DesktopThumbnailsCountOnlyWhileCurrent) {
     EXPECT_EQ(small.Height(), 35);
     EXPECT_EQ(small.Pixel(30, 20), platform::RGBColor(0, 0, 200));
     EXPECT_EQ(large.Pixel(90, 56), platform::RGBColor(0, 0, 200));
-    EXPECT_EQ(large.Pixel(90, 5), Grey);
+    EXPECT_EQ(large.Pixel(90, 5), GreyImage);
     // A thumbnail of an older state of the file does not count.
     thumbnail.setText("Thumb::MTime", QString::number(st.st_mtime - 10));
     qeltest::WriteFile(cached, Encoded(thumbnail, "png"));
@@ -309,7 +309,8 @@ TEST_F(ImagePreviewsCorpusTest, JpegGetsAReducedThumbnail) {
     TPictureRequest request{file.parent_path().native() + "/", "image.JPG", true, small, large};
     ASSERT_TRUE(LoadPreviewBitmap(request));
     EXPECT_NE(small.Pixel(35, 26), platform::clWhite);
-    EXPECT_EQ(small.Pixel(2, 26), Grey) << "a picture higher than wide leaves grey at the sides";
+    EXPECT_EQ(small.Pixel(2, 26), GreyImage)
+        << "a picture higher than wide leaves grey at the sides";
     if (const char* out = std::getenv("QEL_RENDER_OUT"); out && *out) {
         fs::create_directories(out);
         platform::ToQImage(large).save(

@@ -27,7 +27,7 @@ std::vector<uint8_t> Tiff(int w, int h) {
     return {bytes.begin(), bytes.end()};
 }
 
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+void Store32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
@@ -41,18 +41,18 @@ void Append(std::vector<uint8_t>& b, const void* data, size_t n) {
 std::vector<uint8_t> Eps(const std::vector<uint8_t>& wmf, const std::vector<uint8_t>& tiff) {
     const std::string ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n";
     std::vector<uint8_t> b(30, 0);
-    Put32(b, 0, 0xC6D3D0C5);
-    Put32(b, 4, 30);
-    Put32(b, 8, uint32_t(ps.size()));
+    Store32(b, 0, 0xC6D3D0C5);
+    Store32(b, 4, 30);
+    Store32(b, 8, uint32_t(ps.size()));
     Append(b, ps.data(), ps.size());
     if (!wmf.empty()) {
-        Put32(b, 12, uint32_t(b.size()));
-        Put32(b, 16, uint32_t(wmf.size()));
+        Store32(b, 12, uint32_t(b.size()));
+        Store32(b, 16, uint32_t(wmf.size()));
         Append(b, wmf.data(), wmf.size());
     }
     if (!tiff.empty()) {
-        Put32(b, 20, uint32_t(b.size()));
-        Put32(b, 24, uint32_t(tiff.size()));
+        Store32(b, 20, uint32_t(b.size()));
+        Store32(b, 24, uint32_t(tiff.size()));
         Append(b, tiff.data(), tiff.size());
     }
     b[28] = b[29] = 0xFF;  // no checksum
@@ -91,14 +91,14 @@ TEST(EpsPreview, HeadersPointingOutsideAreRefused) {
         const char* Name;
         std::function<void(std::vector<uint8_t>&)> Spoil;
     } cases[] = {
-        {"TIFF past the end", [](auto& b) { Put32(b, 24, uint32_t(b.size())); }},
-        {"TIFF offset past the end", [](auto& b) { Put32(b, 20, uint32_t(b.size() + 1)); }},
-        {"TIFF inside the header", [](auto& b) { Put32(b, 20, 4); }},
-        {"length that wraps", [](auto& b) { Put32(b, 24, 0xFFFFFFF0u); }},
+        {"TIFF past the end", [](auto& b) { Store32(b, 24, uint32_t(b.size())); }},
+        {"TIFF offset past the end", [](auto& b) { Store32(b, 20, uint32_t(b.size() + 1)); }},
+        {"TIFF inside the header", [](auto& b) { Store32(b, 20, 4); }},
+        {"length that wraps", [](auto& b) { Store32(b, 24, 0xFFFFFFF0u); }},
         {"WMF past the end",
          [](auto& b) {
-             Put32(b, 24, 0);
-             Put32(b, 16, uint32_t(b.size()));
+             Store32(b, 24, 0);
+             Store32(b, 16, uint32_t(b.size()));
          }},
     };
     for (const Case& c : cases) {

@@ -69,8 +69,8 @@ Bitmap Render(int w, int h, const std::function<void(TkwGDIPlusGraphics&)>& draw
     return b;
 }
 
-constexpr TkwGColor kRed = MakeColor(255, 255, 0, 0);
-constexpr TkwGColor kBlue = MakeColor(255, 0, 0, 255);
+constexpr TkwGColor kGdiRed = MakeColor(255, 255, 0, 0);
+constexpr TkwGColor kGdiBlue = MakeColor(255, 0, 0, 255);
 constexpr TkwGColor kGreen = MakeColor(255, 0, 160, 0);
 constexpr TkwGColor kYellow = MakeColor(255, 255, 220, 0);
 constexpr TkwGColor kWhite = MakeColor(255, 255, 255, 255);
@@ -106,12 +106,12 @@ TEST(GdiPlus, RotateAtTurnsAboutTheCentreInEitherOrder) {
 }
 
 TEST(GdiPlus, StatusesReportAndReset) {
-    TkwGDIPlusLinearGradientBrush brush(MakeGRect(0, 0, 10, 10), kRed, kBlue,
+    TkwGDIPlusLinearGradientBrush brush(MakeGRect(0, 0, 10, 10), kGdiRed, kGdiBlue,
                                         LinearGradientModeHorizontal);
     EXPECT_EQ(brush.SetInterpolationColors(nullptr, nullptr, 0), InvalidParameter);
     EXPECT_EQ(brush.GetStatusOfFunction(), InvalidParameter);
     EXPECT_EQ(brush.GetStatusOfFunction(), Ok);
-    TkwGDIPlusLinearGradientBrush flat(TkwGPoint{3, 3}, TkwGPoint{3, 3}, kRed, kBlue);
+    TkwGDIPlusLinearGradientBrush flat(TkwGPoint{3, 3}, TkwGPoint{3, 3}, kGdiRed, kGdiBlue);
     EXPECT_NE(flat.GetStatusOfFunction(), Ok);
     TkwGDIPlusGraphicsPath two;
     two.AddEllipse(0, 0, 4, 4);
@@ -130,7 +130,7 @@ TEST(GdiPlus, StatusesReportAndReset) {
 
 TEST(GdiPlus, AlphaFillBlendsWithWhatIsBelow) {
     Bitmap b = Render(32, 16, [](TkwGDIPlusGraphics& g) {
-        g.FillRectangle(TkwGDIPlusSolidBrush(kBlue), 0, 0, 32, 8);
+        g.FillRectangle(TkwGDIPlusSolidBrush(kGdiBlue), 0, 0, 32, 8);
         // A colour whose transparency byte is 128 is drawn at alpha 127.
         g.FillRectangle(TkwGDIPlusSolidBrush(MakeColor(127, 255, 0, 0)), 8, 4, 16, 12);
     });
@@ -148,8 +148,8 @@ TEST(GdiPlus, AlphaFillBlendsWithWhatIsBelow) {
 TEST(GdiPlus, LinearGradientBetweenPointsRepeats) {
     Bitmap b = Render(48, 12, [](TkwGDIPlusGraphics& g) {
         g.FillRectangle(
-            TkwGDIPlusLinearGradientBrush(TkwGPoint{0, 0}, TkwGPoint{16, 0}, kRed, kBlue), 0, 0, 48,
-            12);
+            TkwGDIPlusLinearGradientBrush(TkwGPoint{0, 0}, TkwGPoint{16, 0}, kGdiRed, kGdiBlue), 0,
+            0, 48, 12);
     });
     EXPECT_GT(GetRValue(b.Pixel(0, 5)), 230);
     EXPECT_GT(GetBValue(b.Pixel(15, 5)), 220);
@@ -159,7 +159,7 @@ TEST(GdiPlus, LinearGradientBetweenPointsRepeats) {
 
 TEST(GdiPlus, LinearGradientWithBlendFactors) {
     Bitmap b = Render(40, 12, [](TkwGDIPlusGraphics& g) {
-        TkwGDIPlusLinearGradientBrush brush(MakeGRect(0, 0, 40, 12), kRed, kYellow,
+        TkwGDIPlusLinearGradientBrush brush(MakeGRect(0, 0, 40, 12), kGdiRed, kYellow,
                                             LinearGradientModeHorizontal);
         const float factors[] = {0, 1, 0}, positions[] = {0, 0.5f, 1};
         EXPECT_EQ(brush.SetBlend(factors, positions, 3), Ok);
@@ -174,8 +174,9 @@ TEST(GdiPlus, LinearGradientWithBlendFactors) {
 
 TEST(GdiPlus, LinearGradientAtAnAngleWithPresetColours) {
     Bitmap b = Render(32, 32, [](TkwGDIPlusGraphics& g) {
-        TkwGDIPlusLinearGradientBrush brush(MakeGRect(0, 0, 32, 32), kRed, kBlue, 45.0f, false);
-        const TkwGColor colors[] = {kRed, kWhite, kGreen};
+        TkwGDIPlusLinearGradientBrush brush(MakeGRect(0, 0, 32, 32), kGdiRed, kGdiBlue, 45.0f,
+                                            false);
+        const TkwGColor colors[] = {kGdiRed, kWhite, kGreen};
         const float positions[] = {0, 0.3f, 1};
         EXPECT_EQ(brush.SetInterpolationColors(colors, positions, 3), Ok);
         g.FillRectangle(brush, 0, 0, 32, 32);

@@ -68,7 +68,7 @@ void DrawScene(Canvas& c) {
     scenes::DrawXorAndInverted(c);
 }
 
-Bitmap White(int32_t w, int32_t h) {
+Bitmap WhiteBitmap(int32_t w, int32_t h) {
     Bitmap b(w, h, pf32bit);
     b.Fill(clWhite);
     return b;
@@ -91,7 +91,7 @@ void SaveForLooking(const Bitmap& b, const std::string& name) {
 }  // namespace
 
 TEST(Metafile, SceneThroughEmfDrawsLikeTheSceneDrawnDirectly) {
-    Bitmap direct = White(120, 120);
+    Bitmap direct = WhiteBitmap(120, 120);
     DrawScene(direct.GetCanvas());
 
     Metafile recorded;
@@ -107,7 +107,7 @@ TEST(Metafile, SceneThroughEmfDrawsLikeTheSceneDrawnDirectly) {
     EXPECT_EQ(reader.Error(), "");
     EXPECT_EQ(reader.DamagedCount(), 0u);
 
-    Bitmap played = White(120, 120);
+    Bitmap played = WhiteBitmap(120, 120);
     PlayEmf(reader, played.GetCanvas());
     SaveForLooking(direct, "metafile-scene-direct.png");
     SaveForLooking(played, "metafile-scene-played.png");
@@ -117,7 +117,7 @@ TEST(Metafile, SceneThroughEmfDrawsLikeTheSceneDrawnDirectly) {
     loaded.LoadFromBytes(emf);
     EXPECT_EQ(loaded.Width(), 120);
     EXPECT_EQ(loaded.Height(), 120);
-    Bitmap drawn = White(120, 120);
+    Bitmap drawn = WhiteBitmap(120, 120);
     drawn.GetCanvas().StretchDraw({0, 0, 120, 120}, loaded);
     EXPECT_EQ(scenes::CountDifferences(direct, drawn), 0);
 }
@@ -151,7 +151,7 @@ TEST(Metafile, StreamsKeepTheFileAndRefuseOtherData) {
     Metafile back;
     back.LoadFromStream(s);
     EXPECT_EQ(back.EmfData(), m.EmfData());
-    Bitmap b = White(40, 20);
+    Bitmap b = WhiteBitmap(40, 20);
     back.Draw(b.GetCanvas(), {0, 0, 40, 20});
     EXPECT_EQ(b.Pixel(19, 19), RGBColor(0, 0, 255)) << "scaled two to one";
     EXPECT_EQ(b.Pixel(20, 5), clWhite);
@@ -179,7 +179,7 @@ TEST(Metafile, DamagedRecordsArePassedOverAndTheRestDrawn) {
     Metafile m;
     m.LoadFromBytes(bytes);
     EXPECT_EQ(m.SkippedRecords(), 1u);
-    Bitmap b = White(20, 10);
+    Bitmap b = WhiteBitmap(20, 10);
     m.Draw(b.GetCanvas(), {0, 0, 20, 10});
     EXPECT_EQ(b.Pixel(2, 1), clWhite) << "the damaged polygon";
     EXPECT_EQ(b.Pixel(15, 5), RGBColor(255, 0, 0)) << "the rectangle after it";
@@ -201,7 +201,7 @@ TEST(Metafile, HugeClipPathsAndPicturesPlayInBoundedTime) {
     Metafile m;
     m.LoadFromBytes(w.Finish(EmfPictureHeader({1 << 26, 1 << 26})));
     EXPECT_LE(m.GetPicture()->Size().cx, 16384);
-    Bitmap b = White(16, 16);
+    Bitmap b = WhiteBitmap(16, 16);
     m.Draw(b.GetCanvas(), {0, 0, 16, 16});
     EXPECT_EQ(b.Pixel(8, 1), RGBColor(0, 0, 255));
 }
@@ -220,7 +220,7 @@ TEST(Metafile, AssignSharesAnotherMetafileOrRecordsAnyGraphic) {
     c.Assign(&dib);
     EXPECT_EQ(c.Width(), 8);
     EXPECT_EQ(c.Height(), 4);
-    Bitmap out = White(8, 4);
+    Bitmap out = WhiteBitmap(8, 4);
     c.Draw(out.GetCanvas(), {0, 0, 8, 4});
     EXPECT_EQ(out.Pixel(5, 3), RGBColor(0, 200, 0));
 }
@@ -258,7 +258,7 @@ TEST(MetafileCorpus, EveryEmfAndWmfLoadsAndPlays) {
             continue;
         }
         EXPECT_EQ(m.LoadError(), "") << path.filename();
-        Bitmap b = White(std::clamp(m.Width(), 1, 800), std::clamp(m.Height(), 1, 800));
+        Bitmap b = WhiteBitmap(std::clamp(m.Width(), 1, 800), std::clamp(m.Height(), 1, 800));
         m.Draw(b.GetCanvas(), {0, 0, b.Width(), b.Height()});
         SaveForLooking(b, path.filename().string() + ".png");
     }

@@ -13,7 +13,7 @@ using namespace platform;
 namespace {
 
 // A scene that touches every kind of output and every piece of state a recording keeps.
-void DrawScene(Canvas& c) {
+void DrawPictureScene(Canvas& c) {
     scenes::DrawShapes(c);
     TFont f;
     f.Height = -15;
@@ -47,10 +47,10 @@ void DrawScene(Canvas& c) {
 TEST(Picture, ReplayEqualsDirectDrawingPixelForPixel) {
     Bitmap direct(120, 120, pf32bit);
     direct.Fill(clWhite);
-    DrawScene(direct.GetCanvas());
+    DrawPictureScene(direct.GetCanvas());
 
     RecordingCanvas rec({120, 120});
-    DrawScene(rec);
+    DrawPictureScene(rec);
     Picture pic = rec.TakePicture();
     EXPECT_FALSE(pic.Empty());
     EXPECT_TRUE(rec.GetPicture().Empty());

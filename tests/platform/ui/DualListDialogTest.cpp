@@ -10,7 +10,7 @@ namespace {
 
 using platform::TDualListDialog;
 
-QApplication& App() {
+QApplication& DualListApp() {
     static int argc = 1;
     static char name[] = "test_platform_ui";
     static char* argv[] = {name, nullptr};
@@ -26,7 +26,7 @@ void Choose(QListWidget* list, const QStringList& texts) {
 }
 
 TEST(DualListDialog, ButtonsMoveChosenOrAllItemsToTheEndOfTheOtherList) {
-    App();
+    DualListApp();
     TDualListDialog dialog;
     dialog.SetLists({"a", "b", "c"}, {"x", "y"});
     EXPECT_FALSE(dialog.IncludeButton->isEnabled()) << "nothing chosen yet";
