@@ -21,6 +21,13 @@ function(qel_add_subsystems)
   endforeach()
 endfunction()
 
+# Most of a file's compile time goes to the headers it includes, so sixteen files compile as one.
+# Names local to a file (anonymous namespaces, statics, using-directives at file scope) must
+# therefore not clash with those of the other files of the same directory.
+function(_qel_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${QEL_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${QEL_UNITY_BATCH_SIZE})
+endfunction()
+
 # The targets that must build without Qt.
 function(_qel_mark_core target)
   set_property(GLOBAL APPEND PROPERTY QEL_CORE_TARGETS ${target})
@@ -103,6 +110,7 @@ function(qel_library name)
     return()
   endif()
   add_library(${name} STATIC ${sources} ${headers})
+  _qel_unity(${name})
   if(QEL_CORE)
     _qel_mark_core(${name})
   endif()
@@ -128,10 +136,7 @@ function(qel_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     QEL_CORPUS_DEFAULT="${QEL_CORPUS_DEFAULT}" QEL_TEST_DATA="${QEL_TEST_DATA}")
-  # Most of a test file's compile time goes to the headers it includes, so sixteen files compile
-  # as one. Names local to a file (anonymous namespaces, statics, using-directives at file scope)
-  # must therefore not clash with those of the other files of the same directory.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${QEL_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 16)
+  _qel_unity(${name})
   if(QEL_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # Coverage feedback serves the fuzz targets; the tests' own code needs none.
     target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)

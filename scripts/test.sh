@@ -33,16 +33,28 @@ children_cpu() { # sets cpu_seconds to user + system seconds of every finished c
   times >"$times_file"
   cpu_seconds=$(tail -n 1 "$times_file" | awk '{ t = 0; for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } print t }')
 }
-stage() {
+# On two cores (where CI may run) a stage of parallel jobs takes about half its CPU time, and a
+# stage of one process at a time all of it; the sum is kept under 20 minutes from a cold cache.
+two_core_seconds=0
+stage() { # stage <name> [serial]; an empty name ends the last stage and prints the totals
   if [ -n "$stage_name" ]; then
     children_cpu
     awk -v n="$stage_name" -v w=$((SECONDS - stage_started)) -v c="$cpu_seconds" -v c0="$stage_cpu" \
       'BEGIN { printf "   (%s: %.1f min, %.1f CPU-min)\n", n, w / 60, (c - c0) / 60 }'
+    two_core_seconds=$(awk -v t="$two_core_seconds" -v c="$cpu_seconds" -v c0="$stage_cpu" \
+      -v s="$stage_serial" 'BEGIN { print t + (s ? c - c0 : (c - c0) / 2) }')
     stage_cpu=$cpu_seconds
   fi
   stage_name=$1
+  stage_serial=${2:+1}
   stage_started=$SECONDS
-  [ -n "$1" ] && echo "== $1"
+  if [ -n "$1" ]; then
+    echo "== $1"
+  else
+    awk -v w=$SECONDS -v c="$cpu_seconds" -v t="$two_core_seconds" 'BEGIN {
+      printf "== total: %.1f min, %.1f CPU-min; on two cores about %.1f min", w / 60, c / 60, t / 60
+      printf " (as cold only with CCACHE_DISABLE=1)\n" }'
+  fi
   return 0
 }
 
@@ -64,7 +76,7 @@ run_tests() {
   return 1
 }
 
-stage "format"
+stage "format" serial
 bash scripts/check-format.sh
 
 stage "release build"
@@ -75,18 +87,21 @@ stage "tests"
 run_tests build/release tests-release
 
 stage "sanitizer build"
+# One unity batch a target here: two files of a directory that share a local name fail at once,
+# not only when files added later put them into the same batch of the release build.
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQEL_SANITIZE=ON >/dev/null
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQEL_SANITIZE=ON \
+  -DQEL_UNITY_BATCH_SIZE=0 >/dev/null
 cmake --build build/sanitize -j "$jobs"
 
 stage "tests under the sanitizers"
 run_tests build/sanitize tests-sanitize
 
 # Each input once, so the result is the same on every run; QEL_FUZZ_SECONDS=N fuzzes N seconds.
-stage "fuzz targets over their seeds and the sample files"
+stage "fuzz targets over their seeds and the sample files" serial
 bash scripts/run-fuzz.sh build/sanitize "${QEL_FUZZ_SECONDS:-0}"
 
-stage "benchmarks, once each on a small input"
+stage "benchmarks, once each on a small input" serial
 export QEL_BENCH_SMALL=1
 failed=()
 for b in build/release/bench/bench_*; do

@@ -7,7 +7,7 @@ namespace ravlin {
 namespace {
 
 // The first max characters of a UTF-8 text, never splitting a character.
-std::string_view FirstChars(std::string_view s, size_t max) {
+std::string_view LeadingChars(std::string_view s, size_t max) {
     size_t chars = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
@@ -116,7 +116,7 @@ int32_t TkwCADExtendedData::AddDouble(int16_t code, double data) {
 
 int32_t TkwCADExtendedData::AddString(int16_t code, std::string_view data) {
     TkwExtData d = MakeItem(edtString, code);
-    d.Bytes = FirstChars(data, MaxStringLength);
+    d.Bytes = LeadingChars(data, MaxStringLength);
     return Append(std::move(d));
 }
 
@@ -309,7 +309,7 @@ void TkwCADExtendedData::SetDataCode(int32_t index, int16_t code) {
 
 void TkwCADExtendedData::SetDataString(int32_t index, std::string_view value) {
     if (TkwExtData* d = FindMutable(index); d && d->EType == edtString)
-        d->Bytes = FirstChars(value, MaxStringLength);
+        d->Bytes = LeadingChars(value, MaxStringLength);
 }
 
 void TkwCADExtendedData::ChangeType(int32_t position, TkwExtDataType newType) {

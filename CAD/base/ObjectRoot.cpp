@@ -12,23 +12,23 @@ char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
 }
 
-std::string Lower(std::string_view s) {
+std::string RootLower(std::string_view s) {
     std::string r(s);
     for (char& c : r) c = AsciiLower(c);
     return r;
 }
 
-bool StartsWith(std::string_view s, std::string_view prefix) {
+bool RootStartsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
 
 }  // namespace
 
 std::string PropertyNameOfClassName(std::string_view className) {
-    if (StartsWith(className, "TkwDXF")) return std::string(className.substr(6));
-    if (StartsWith(className, "TkwCAD")) return std::string(className.substr(6));
-    if (StartsWith(className, "Tkw2D")) return std::string("h").append(className.substr(5));
-    if (StartsWith(className, "Tkw")) return std::string(className.substr(3));
+    if (RootStartsWith(className, "TkwDXF")) return std::string(className.substr(6));
+    if (RootStartsWith(className, "TkwCAD")) return std::string(className.substr(6));
+    if (RootStartsWith(className, "Tkw2D")) return std::string("h").append(className.substr(5));
+    if (RootStartsWith(className, "Tkw")) return std::string(className.substr(3));
     return std::string(className);
 }
 
@@ -200,7 +200,7 @@ void TkwGlobalkwTypes::AddClass(const TkwObjectClass& cls) {
         [](const auto& row, const std::string& key) { return LessIgnoreCase(row.first, key); });
     if (it == FByXMLName.end() || !EqualIgnoreCase(it->first, xml))
         FByXMLName.insert(it, {xml, &cls});
-    FByProperty.emplace_back(Lower(cls.GetPropertyName()), &cls);
+    FByProperty.emplace_back(RootLower(cls.GetPropertyName()), &cls);
     FSorted = false;
 }
 
@@ -219,7 +219,7 @@ const TkwObjectClass* TkwGlobalkwTypes::GetClassByName(std::string_view xmlName)
 }
 
 const TkwObjectClass* TkwGlobalkwTypes::GetClassByPropertyName(std::string_view name) const {
-    std::string key = Lower(name);
+    std::string key = RootLower(name);
     for (const auto& [n, cls] : FByProperty)
         if (n == key) return cls;
     return nullptr;

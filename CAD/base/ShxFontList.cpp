@@ -10,7 +10,7 @@ namespace ravlin {
 
 namespace {
 
-std::string UpperAscii(std::string_view s) {
+std::string ListUpperAscii(std::string_view s) {
     std::string r(s);
     for (char& c : r)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -105,9 +105,9 @@ TkwSHXFontList::TkwSHXFontList(std::string_view searchPath, std::string_view def
         if (semi == std::string_view::npos) break;
         rest.remove_prefix(semi + 1);
     }
-    FDefaultFontName = UpperAscii(defaultFont);
+    FDefaultFontName = ListUpperAscii(defaultFont);
     FDefaultFontPath = FindInSearchPath(defaultFont);
-    FDefaultBigFontName = UpperAscii(defaultBigFont.empty() ? "bigfont.shx" : defaultBigFont);
+    FDefaultBigFontName = ListUpperAscii(defaultBigFont.empty() ? "bigfont.shx" : defaultBigFont);
     FDefaultBigFontPath = FindInSearchPath(defaultBigFont.empty() ? "bigfont.shx" : defaultBigFont);
 }
 
@@ -126,7 +126,7 @@ TkwTextStyle* TkwSHXFontList::AddStyle(std::string_view name, std::string_view f
                                        std::string_view bigFontName, bool vertical, bool upSideDown,
                                        bool backwards, double obliqueAngle, double width) {
     auto style = std::make_unique<TkwTextStyle>();
-    style->Name = UpperAscii(name);
+    style->Name = ListUpperAscii(name);
     style->Vertical = vertical;
     style->UpSideDown = upSideDown;
     style->Backwards = backwards;
@@ -146,7 +146,7 @@ TkwTextStyle* TkwSHXFontList::AddStyle(std::string_view name, std::string_view f
     if (!style->FontExists) {
         style->FontPath = FDefaultFontPath;
         if (platform::SameText(platform::ExtractFileExt(font), ".SHX")) {
-            std::string upper = UpperAscii(font);
+            std::string upper = ListUpperAscii(font);
             if (FMissedFonts.IndexOf(upper) < 0) FMissedFonts.Add(std::move(upper));
         }
     }
@@ -243,7 +243,7 @@ TkwSHXFont* TkwSHXFontList::ResolveStyleFont(TkwTextStyle* style, std::string_vi
     if (atPath >= 0 && FFonts.Fonts(atPath)) return FFonts.Fonts(atPath);
     auto f = std::make_unique<TkwSHXFont>(path);
     if (!f->Load()) return nullptr;
-    const int added = FFonts.Add(UpperAscii(WithShxExtension(name)), std::move(f));
+    const int added = FFonts.Add(ListUpperAscii(WithShxExtension(name)), std::move(f));
     return FFonts.Fonts(added);
 }
 

@@ -10,13 +10,13 @@ namespace ravlin {
 
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180;
+constexpr double kShapeDegToRad = std::numbers::pi / 180;
 
 double CosDeg(double deg) {
-    return std::cos(deg * kDegToRad);
+    return std::cos(deg * kShapeDegToRad);
 }
 double SinDeg(double deg) {
-    return std::sin(deg * kDegToRad);
+    return std::sin(deg * kShapeDegToRad);
 }
 
 // Marks a record as being interpreted and counts the nesting for as long as it lives.
@@ -255,7 +255,8 @@ bool TkwSHXFont::InterpretShape(int index, double& x, double& y, TkwSHXPositionS
                 const double b = cw ? s * 45.0 - sweep : s * 45.0 + sweep;
                 x += radius * (CosDeg(b) - CosDeg(a));
                 y += radius * (SinDeg(b) - SinDeg(a));
-                if (!addPoint(x, y, std::tan((b - a) * kDegToRad / 4), penState != 0)) return false;
+                if (!addPoint(x, y, std::tan((b - a) * kShapeDegToRad / 4), penState != 0))
+                    return false;
                 break;
             }
             case 14:

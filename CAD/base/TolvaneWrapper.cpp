@@ -50,7 +50,7 @@ struct TkwTolvaneState {
     std::array<void*, teCount> Entries{};
 };
 
-TkwTolvaneState& State() {
+TkwTolvaneState& TolvaneState() {
     static TkwTolvaneState state;
     return state;
 }
@@ -61,7 +61,7 @@ thread_local bool tDisabledInThread = false;
 // Calls a bound entry; -1 when it is missing or throws.
 template <class... Args>
 int32_t CallEntry(TkwTolvaneEntry entry, Args... args) {
-    void* address = State().Entries[entry];
+    void* address = TolvaneState().Entries[entry];
     if (!address) return -1;
     try {
         return reinterpret_cast<int32_t (*)(Args...)>(address)(args...);
@@ -73,7 +73,7 @@ int32_t CallEntry(TkwTolvaneEntry entry, Args... args) {
 }  // namespace
 
 void LoadTolvaneLibrary(const std::string& folder) {
-    TkwTolvaneState& state = State();
+    TkwTolvaneState& state = TolvaneState();
     if (state.LoadTried || gDisabledInProcess) return;
     state.LoadTried = true;
     std::string path = folder;
@@ -87,7 +87,7 @@ void LoadTolvaneLibrary(const std::string& folder) {
 }
 
 void UnloadTolvaneLibrary() {
-    TkwTolvaneState& state = State();
+    TkwTolvaneState& state = TolvaneState();
     state.Entries.fill(nullptr);
     if (state.Module) dlclose(state.Module);
     state.Module = nullptr;
@@ -95,7 +95,7 @@ void UnloadTolvaneLibrary() {
 }
 
 void SetTolvaneFolder(const std::string& folder) {
-    State().Folder = folder;
+    TolvaneState().Folder = folder;
 }
 
 bool IsTolvaneDisabled() {
@@ -104,8 +104,8 @@ bool IsTolvaneDisabled() {
 
 bool IsTolvaneAvailable() {
     if (IsTolvaneDisabled()) return false;
-    LoadTolvaneLibrary(State().Folder);
-    return State().Entries[teInitParser] != nullptr;
+    LoadTolvaneLibrary(TolvaneState().Folder);
+    return TolvaneState().Entries[teInitParser] != nullptr;
 }
 
 void DisableTolvaneInThread() {

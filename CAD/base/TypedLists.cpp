@@ -64,7 +64,7 @@ T LenientFloat(std::string_view s) {
     return v;
 }
 
-std::string_view Trim(std::string_view s) {
+std::string_view TrimItem(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() &&
            (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
@@ -75,7 +75,7 @@ std::string_view Trim(std::string_view s) {
 // The whole part must be the number; otherwise 0.
 template <typename T>
 T StrictInteger(std::string_view s, int base = 10) {
-    s = Trim(s);
+    s = TrimItem(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     T v = 0;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v, base);

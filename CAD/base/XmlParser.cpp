@@ -13,14 +13,14 @@ namespace ravlin {
 
 namespace {
 
-char AsciiLower(char c) {
+char ParserLower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+bool ParserEquals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+        if (ParserLower(a[i]) != ParserLower(b[i])) return false;
     return true;
 }
 
@@ -79,7 +79,7 @@ bool IsNameCharAt(std::string_view s, size_t pos) {
 bool TkwParser::NameLess::operator()(const std::string& a, const std::string& b) const {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        unsigned char ca = AsciiLower(a[i]), cb = AsciiLower(b[i]);
+        unsigned char ca = ParserLower(a[i]), cb = ParserLower(b[i]);
         if (ca != cb) return ca < cb;
     }
     return a.size() < b.size();
@@ -242,7 +242,7 @@ void TkwParser::ParseTopLevel() {
         ReadNode(*node, 0);
 
         if (!FEncodingStepDone && node->NodeType() == ntDocument &&
-            EqualsIgnoreCase(node->GetName(), "xml")) {
+            ParserEquals(node->GetName(), "xml")) {
             FEncodingStepDone = true;
             int32_t codePage = 0;
             TkwNodeSample* enc = node->GetAttributeByName("encoding");
@@ -403,9 +403,9 @@ std::unique_ptr<TkwNodeSample> TkwParser::ReadNextNode(bool& endTag) {
         }
         case TagKind::DocType:
             if (name.empty() && FPos >= size) return nullptr;
-            if (EqualsIgnoreCase(name, "DOCTYPE")) {
+            if (ParserEquals(name, "DOCTYPE")) {
                 node = std::make_unique<TkwNodeDocType>();
-            } else if (EqualsIgnoreCase(name, "ENTITY")) {
+            } else if (ParserEquals(name, "ENTITY")) {
                 node = std::make_unique<TkwNodeEntity>();
                 node->SetName(name);
             } else {

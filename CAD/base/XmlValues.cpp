@@ -21,31 +21,31 @@ namespace {
 char AsciiUpper(char c) {
     return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
 }
-char AsciiLower(char c) {
+char ValueLower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
 }
 
-bool IsBlankOrControl(char c) {
+bool IsValueBlank(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
+std::string_view TrimValue(std::string_view s) {
+    while (!s.empty() && IsValueBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsValueBlank(s.back())) s.remove_suffix(1);
     return s;
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+bool ValueEquals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+        if (ValueLower(a[i]) != ValueLower(b[i])) return false;
     return true;
 }
 
-int CompareIgnoreCase(std::string_view a, std::string_view b) {
+int CompareValues(std::string_view a, std::string_view b) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        unsigned char ca = AsciiLower(a[i]), cb = AsciiLower(b[i]);
+        unsigned char ca = ValueLower(a[i]), cb = ValueLower(b[i]);
         if (ca != cb) return ca < cb ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
@@ -70,7 +70,7 @@ size_t SplitFixed(std::string_view text, char delimiter, std::array<std::string_
 // Decimal integer of the whole (trimmed) text; false when it is not one.
 template <typename T>
 bool ParseInt(std::string_view s, T& out) {
-    s = Trim(s);
+    s = TrimValue(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return false;
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -141,7 +141,7 @@ int TkwData::Compare(const TkwData& other, bool caseSensitivity) const {
         int c = a.compare(b);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    return CompareIgnoreCase(a, b);
+    return CompareValues(a, b);
 }
 
 void TkwData::Mismatch() {
@@ -207,9 +207,9 @@ T TkwData::ReadScalar(TkwDataType t) {
     switch (t) {
         case dtBool: {
             std::string_view v = s;
-            if (EqualsIgnoreCase(v, "true"))
+            if (ValueEquals(v, "true"))
                 result = static_cast<T>(true);
-            else if (EqualsIgnoreCase(v, "false"))
+            else if (ValueEquals(v, "false"))
                 result = static_cast<T>(false);
             else
                 Mismatch();
@@ -790,7 +790,7 @@ TkwUnitsOfMeasurements StrToUnitsOfMeasurements(std::string_view text) {
         {"PC", umPC},
         {"M", umM},
     }};
-    std::string_view t = Trim(text);
+    std::string_view t = TrimValue(text);
     if (t.empty()) return umUndefined;
     std::string up(t);
     for (char& c : up) c = AsciiUpper(c);
@@ -961,7 +961,7 @@ constexpr ColorName kColorNames[] = {
 
 uint32_t ColorByName(std::string_view name) {
     std::string key(name);
-    for (char& c : key) c = AsciiLower(c);
+    for (char& c : key) c = ValueLower(c);
     auto it =
         std::lower_bound(std::begin(kColorNames), std::end(kColorNames), key,
                          [](const ColorName& row, const std::string& k) { return row.name < k; });
@@ -981,7 +981,7 @@ uint32_t ExpandShortHexColor(std::string_view text) {
 
 uint32_t ParseColorValue(std::string_view text) {
     std::string lower(text);
-    for (char& c : lower) c = AsciiLower(c);
+    for (char& c : lower) c = ValueLower(c);
     uint32_t rgb = 0;
     if (lower.find("rgb") != std::string::npos) {
         std::string_view rest = text.size() > 3 ? text.substr(3) : std::string_view{};
@@ -1097,13 +1097,13 @@ TkwTagID GetTagIDByName(std::string_view name) {
     if (name.empty()) return idUndefined;
     const auto& names = TagNames();
     for (size_t i = 1; i < names.size(); ++i)
-        if (EqualsIgnoreCase(names[i], name)) return static_cast<TkwTagID>(i);
+        if (ValueEquals(names[i], name)) return static_cast<TkwTagID>(i);
     return idUndefined;
 }
 
 bool GetCodePageByCharsetName(std::string_view name, int32_t& codePage) {
     std::string lower(name);
-    for (char& c : lower) c = AsciiLower(c);
+    for (char& c : lower) c = ValueLower(c);
     int32_t cp = CodePageIdTable().GetCodePage(lower);
     if (cp < 0) return false;
     codePage = cp;

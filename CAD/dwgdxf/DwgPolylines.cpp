@@ -28,7 +28,7 @@ constexpr uint64_t kMinBitsBD = 2;
 constexpr uint64_t kMinBitsBL = 2;
 constexpr uint64_t kMinBits3BD = 3 * kMinBitsBD;
 
-TFPoint Read3BD(TkwBitCursor& c) {
+TFPoint ReadVertex3BD(TkwBitCursor& c) {
     TFPoint p;
     DwgRead3BD(c, p);
     return p;
@@ -52,7 +52,7 @@ void TdwgLWPline::ReadEntityData(TkwBitCursor& c) {
     if (f & kLWConstantWidth) poly.SetGlobalWidth(DwgReadBD(c));
     if (f & kLWElevation) poly.SetElevation(DwgReadBD(c));
     if (f & kLWThickness) poly.SetZThick(DwgReadBD(c));
-    if (f & kLWExtrusion) poly.SetExtrusion(Read3BD(c));
+    if (f & kLWExtrusion) poly.SetExtrusion(ReadVertex3BD(c));
     const int32_t n = DwgReadBL(c);
     const int32_t bulges = (f & kLWBulges) ? DwgReadBL(c) : 0;
     const int32_t widths = (f & kLWWidths) ? DwgReadBL(c) : 0;
@@ -148,7 +148,7 @@ void TdwgPolyMesh::ReadEntityData(TkwBitCursor& c) {
 void TdwgVertex::ReadEntityData(TkwBitCursor& c) {
     auto& vertex = EntityAs<TkwDXFVertex>();
     vertex.SetFlags(DwgReadRC(c));
-    vertex.SetPoint(Read3BD(c));
+    vertex.SetPoint(ReadVertex3BD(c));
 }
 
 void TdwgVertex2D::ReadEntityData(TkwBitCursor& c) {
@@ -201,8 +201,8 @@ void TdwgSpline::ReadEntityData(TkwBitCursor& c) {
     bool weighted = false;
     if (scenario & 2) {
         DwgReadBD(c);  // fit tolerance
-        spline.SetBeginningTangent(Read3BD(c));
-        spline.SetEndingTangent(Read3BD(c));
+        spline.SetBeginningTangent(ReadVertex3BD(c));
+        spline.SetEndingTangent(ReadVertex3BD(c));
         fitCount = DwgReadBL(c);
     }
     if (scenario & 1) {
@@ -222,10 +222,10 @@ void TdwgSpline::ReadEntityData(TkwBitCursor& c) {
     CheckCount(c, fitCount, kMinBits3BD);
     for (int32_t i = 0; i < knotCount; ++i) spline.AddKnot(DwgReadBD(c));
     for (int32_t i = 0; i < controlCount; ++i) {
-        spline.AddControl(Read3BD(c));
+        spline.AddControl(ReadVertex3BD(c));
         if (weighted) spline.AddWeight(DwgReadBD(c));
     }
-    for (int32_t i = 0; i < fitCount; ++i) spline.AddFit(Read3BD(c));
+    for (int32_t i = 0; i < fitCount; ++i) spline.AddFit(ReadVertex3BD(c));
 }
 
 }  // namespace ravlin

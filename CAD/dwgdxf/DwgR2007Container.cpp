@@ -15,7 +15,7 @@ namespace ravlin {
 namespace {
 
 template <typename T>
-T Load(const uint8_t* p) {
+T LoadR2007(const uint8_t* p) {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
@@ -26,7 +26,7 @@ constexpr uint64_t PagesBase = 0x480;
 constexpr size_t SectionRecordSize = 64;
 constexpr size_t PageRecordSize = 56;
 
-uint64_t UnpackBudget(size_t fileSize) {
+uint64_t UnpackBudgetR2007(size_t fileSize) {
     return std::min<uint64_t>(MaxDWGDecompressedSize, uint64_t(fileSize) * 255 + 65536);
 }
 
@@ -376,7 +376,7 @@ namespace {
 // Size bytes.
 std::vector<uint8_t> ReadSystemPage2007(std::span<const uint8_t> source, int64_t pageOffset,
                                         int64_t packed, int64_t size, int64_t factor) {
-    const uint64_t budget = UnpackBudget(source.size());
+    const uint64_t budget = UnpackBudgetR2007(source.size());
     if (pageOffset < 0 || packed <= 0 || size <= 0 || factor <= 0 ||
         uint64_t(packed) > source.size() || uint64_t(size) > budget || factor > 0xFFFF ||
         uint64_t(pageOffset) > source.size() - std::min<uint64_t>(source.size(), PagesBase))
@@ -454,7 +454,7 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
     std::vector<uint8_t> plain;
     Deinterleave(plain, coded, 3 * 239, DwgSystemCoder(), 3);
     if (plain.size() < 32) DwgRaiseCorrupted();
-    const int32_t headerPacked = Load<int32_t>(plain.data() + 24);
+    const int32_t headerPacked = LoadR2007<int32_t>(plain.data() + 24);
     if (headerPacked > static_cast<int32_t>(FileHeaderSize))
         throw EdwgError("Error in DWG 2007 header");
     std::vector<uint8_t> header(FileHeaderSize, 0);
@@ -467,15 +467,15 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
                      header.size());
     }
     const uint8_t* h = header.data();
-    const int64_t pageMapFactor = Load<int64_t>(h + 0x18);
-    const int64_t pageMapOffset = Load<int64_t>(h + 0x38);
-    const int64_t pageMapPacked = Load<int64_t>(h + 0x50);
-    const int64_t pageMapSize = Load<int64_t>(h + 0x58);
-    const int64_t largestId = Load<int64_t>(h + 0x68);
-    const int64_t sectionMapPacked = Load<int64_t>(h + 0xB0);
-    const int64_t sectionMapId = Load<int64_t>(h + 0xC0);
-    const int64_t sectionMapSize = Load<int64_t>(h + 0xC8);
-    const int64_t sectionMapFactor = Load<int64_t>(h + 0xD8);
+    const int64_t pageMapFactor = LoadR2007<int64_t>(h + 0x18);
+    const int64_t pageMapOffset = LoadR2007<int64_t>(h + 0x38);
+    const int64_t pageMapPacked = LoadR2007<int64_t>(h + 0x50);
+    const int64_t pageMapSize = LoadR2007<int64_t>(h + 0x58);
+    const int64_t largestId = LoadR2007<int64_t>(h + 0x68);
+    const int64_t sectionMapPacked = LoadR2007<int64_t>(h + 0xB0);
+    const int64_t sectionMapId = LoadR2007<int64_t>(h + 0xC0);
+    const int64_t sectionMapSize = LoadR2007<int64_t>(h + 0xC8);
+    const int64_t sectionMapFactor = LoadR2007<int64_t>(h + 0xD8);
     // Every page takes room in the file.
     if (largestId < 0 || uint64_t(largestId) > source.size() / 32 + 16) DwgRaiseCorrupted();
 
@@ -484,8 +484,8 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
     std::vector<PageEntry2007> pages(static_cast<size_t>(largestId) + 2);
     uint64_t running = 0;
     for (size_t at = 0; at + 16 <= pageMap.size(); at += 16) {
-        const int64_t size = Load<int64_t>(pageMap.data() + at);
-        const int64_t rawId = Load<int64_t>(pageMap.data() + at + 8);
+        const int64_t size = LoadR2007<int64_t>(pageMap.data() + at);
+        const int64_t rawId = LoadR2007<int64_t>(pageMap.data() + at + 8);
         const uint64_t id = rawId < 0 ? 0 - uint64_t(rawId) : uint64_t(rawId);
         if (id > uint64_t(largestId)) continue;
         if (size < 0 || uint64_t(size) > source.size() || running > source.size())
@@ -499,19 +499,19 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
     const std::vector<uint8_t> map = ReadSystemPage2007(
         source, pages[sectionMapId].Offset, sectionMapPacked, sectionMapSize, sectionMapFactor);
 
-    uint64_t budget = UnpackBudget(source.size());
+    uint64_t budget = UnpackBudgetR2007(source.size());
     std::vector<std::vector<uint8_t>> slots(6);
     for (size_t at = 0; at + SectionRecordSize <= map.size();) {
         const uint8_t* r = map.data() + at;
         TkwDWG2007Section s;
-        s.DataSize = Load<int64_t>(r);
-        s.PageSize = Load<int64_t>(r + 8);
-        s.Encrypted = Load<int64_t>(r + 16);
-        s.Unknown1 = Load<int64_t>(r + 24);
-        s.SecNameLen = Load<int64_t>(r + 32);
-        s.Unknown2 = Load<int64_t>(r + 40);
-        s.Encoded = Load<int64_t>(r + 48);
-        s.PagesAmount = Load<int64_t>(r + 56);
+        s.DataSize = LoadR2007<int64_t>(r);
+        s.PageSize = LoadR2007<int64_t>(r + 8);
+        s.Encrypted = LoadR2007<int64_t>(r + 16);
+        s.Unknown1 = LoadR2007<int64_t>(r + 24);
+        s.SecNameLen = LoadR2007<int64_t>(r + 32);
+        s.Unknown2 = LoadR2007<int64_t>(r + 40);
+        s.Encoded = LoadR2007<int64_t>(r + 48);
+        s.PagesAmount = LoadR2007<int64_t>(r + 56);
         at += SectionRecordSize;
         if (s.SecNameLen == 0 && s.PagesAmount == 0) continue;
         if (s.SecNameLen < 0 || uint64_t(s.SecNameLen) > map.size() - at) break;
@@ -529,9 +529,10 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
         if (slot >= 0 && slots[slot].empty()) {
             for (int64_t i = 0; i < s.PagesAmount; ++i) {
                 const uint8_t* p = map.data() + at + PageRecordSize * size_t(i);
-                s.Pages.push_back({Load<int64_t>(p), Load<int64_t>(p + 8), Load<int64_t>(p + 16),
-                                   Load<int64_t>(p + 24), Load<int64_t>(p + 32),
-                                   Load<int64_t>(p + 40), Load<int64_t>(p + 48)});
+                s.Pages.push_back({LoadR2007<int64_t>(p), LoadR2007<int64_t>(p + 8),
+                                   LoadR2007<int64_t>(p + 16), LoadR2007<int64_t>(p + 24),
+                                   LoadR2007<int64_t>(p + 32), LoadR2007<int64_t>(p + 40),
+                                   LoadR2007<int64_t>(p + 48)});
             }
             for (const auto& page : s.Pages) {
                 try {

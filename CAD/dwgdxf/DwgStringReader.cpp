@@ -8,7 +8,7 @@ namespace ravlin {
 
 namespace {
 
-void DropTrailingNul(std::string& s) {
+void DropStringNul(std::string& s) {
     if (!s.empty() && s.back() == '\0') s.pop_back();
 }
 
@@ -49,7 +49,7 @@ void TdwgAnsiStringReader::ReadBytes(int32_t count, int32_t codePage, std::strin
     if (uint64_t(count) * 8 > BitCursorRemaining(*FPBit)) DwgThrowPastEnd();
     std::string bytes(static_cast<size_t>(count), '\0');
     DwgReadRaw(*FPBit, bytes.data(), bytes.size());
-    DropTrailingNul(bytes);
+    DropStringNul(bytes);
     s = platform::CodePageToUtf8(bytes, codePage);
 }
 

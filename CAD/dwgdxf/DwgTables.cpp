@@ -24,7 +24,7 @@ namespace ravlin {
 
 namespace {
 
-std::string UpperAscii(std::string s) {
+std::string TableUpperAscii(std::string s) {
     for (char& ch : s)
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     return s;
@@ -478,7 +478,7 @@ void TdwgVPort::ReadData(TkwBitCursor& c) {
     auto* vp = dynamic_cast<TkwDXFVport*>(FEntityPtr);
     if (!vp) throw EdwgError("DWG viewport record without its drawing object");
     const TkwDWGVersion v = FReader->Version();
-    vp->SetName(UpperAscii(FEntryName));
+    vp->SetName(TableUpperAscii(FEntryName));
     vp->SetFlags(FFlags);
     vp->SetViewHeight(DwgReadBD(c));
     const double width = DwgReadBD(c);
@@ -578,7 +578,7 @@ std::string TdwgBlockRecord::SettleName(std::string name) {
         }
         return name;
     }
-    std::string upper = UpperAscii(name);
+    std::string upper = TableUpperAscii(name);
     if (!upper.empty() && upper[0] == '$') upper[0] = '*';
     if (upper != "*PAPER_SPACE") return name;
     if (FHandle == FReader->PaperRecordHandle()) {

@@ -38,7 +38,7 @@ void MoveChild(TkwDXFEntity* group, int32_t from, int32_t to) {
 }
 
 // Puts the named entries first, in the order given.
-void MoveToFront(TkwDXFEntity* table, std::initializer_list<std::string_view> names) {
+void MoveEntryToFront(TkwDXFEntity* table, std::initializer_list<std::string_view> names) {
     int32_t next = 0;
     for (std::string_view name : names)
         if (TkwDXFEntity* entry = table->FindEntByName(name)) {
@@ -188,11 +188,11 @@ void TdxfReader::ApplyReadDefaults() {
 void TdxfReader::PutStandardEntriesFirst() {
     if (TkwDXFEntity* lineTypes = FConverter->GetSection(csLTypes)) {
         SortByHandle(lineTypes);
-        MoveToFront(lineTypes, {"BYBLOCK", "BYLAYER", "CONTINUOUS"});
+        MoveEntryToFront(lineTypes, {"BYBLOCK", "BYLAYER", "CONTINUOUS"});
     }
     if (TkwDXFEntity* layers = FConverter->GetSection(csLayers)) {
         SortByHandle(layers);
-        MoveToFront(layers, {"0"});
+        MoveEntryToFront(layers, {"0"});
     }
 }
 

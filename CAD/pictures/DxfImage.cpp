@@ -32,7 +32,7 @@ private:
 
 const char kDxfClassId = 0;
 
-std::mutex& RegistrationLock() {
+std::mutex& DxfRegistrationLock() {
     static std::mutex lock;
     return lock;
 }
@@ -99,7 +99,7 @@ const TkwImageClass& TkwCADdxfImage::ImageClass() {
 }
 
 void RegisterDxfImageFormat() {
-    std::lock_guard<std::mutex> hold(RegistrationLock());
+    std::lock_guard<std::mutex> hold(DxfRegistrationLock());
     RegisterModelClasses();
     TkwCADdxfImage::ClipboardFormat();
     platform::TPicture::RegisterFileFormat(
@@ -108,7 +108,7 @@ void RegisterDxfImageFormat() {
 }
 
 void UnregisterDxfImageFormat() {
-    std::lock_guard<std::mutex> hold(RegistrationLock());
+    std::lock_guard<std::mutex> hold(DxfRegistrationLock());
     platform::TPicture::UnregisterGraphicClass(&kDxfClassId);
     UnregisterFileExtensions(TkwCADdxfImage::ImageClass());
 }

@@ -27,7 +27,7 @@ namespace qeldesk {
 
 namespace {
 
-QString Q(const std::string& text) {
+QString QText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
@@ -90,7 +90,7 @@ void TDescriptionCommands::AddDescriptionColumns() {
     QTreeWidgetItem* header = list->headerItem();
     for (int p = 0; p < config.VisibleFieldCount; ++p) {
         int column = Tfrv::DescriptionColumn + p;
-        header->setText(column, Q(config.Caption(p)));
+        header->setText(column, QText(config.Caption(p)));
         if (config.RightToLeftText) header->setTextAlignment(column, Qt::AlignRight);
         list->setColumnWidth(column, 80);
         auto* panel = new QLabel(FFrv.statusBar());
@@ -159,7 +159,7 @@ void TDescriptionCommands::LoadDsrFile(const std::string& name) {
     TFileObject* record = nullptr;
     for (int32_t i = 0; i < FFrv.FFileList.Count() && !record; ++i) {
         TFileObject* r = FFrv.FFileList[i];
-        if (r->SyncState != ssGone && Q(r->Name).compare(Q(name), Qt::CaseInsensitive) == 0)
+        if (r->SyncState != ssGone && QText(r->Name).compare(QText(name), Qt::CaseInsensitive) == 0)
             record = r;
     }
     if (!record || !FDialog->ImportDsrFile(record->Name)) return;
@@ -228,12 +228,12 @@ void TDescriptionCommands::ShowDescriptionInStatus(const std::string& text) {
         std::string joined;
         for (const std::string& line : SplitLines(text))
             joined += (joined.empty() ? "" : " ") + line;
-        if (!panels.empty()) panels[0]->setText(Q(DescriptionCells(config, joined).front()));
+        if (!panels.empty()) panels[0]->setText(QText(DescriptionCells(config, joined).front()));
         return;
     }
     for (size_t i = 0; i < cells.size(); ++i) {
         size_t panel = static_cast<size_t>(Tfrv::DescriptionColumn) + i;
-        if (panel < panels.size()) panels[panel]->setText(Q(cells[i]));
+        if (panel < panels.size()) panels[panel]->setText(QText(cells[i]));
     }
 }
 
@@ -263,7 +263,7 @@ void TDescriptionCommands::DescribeDirectory1Click() {
 
 void TDescriptionCommands::DialogFinished(int result) {
     if (FDialog->FDirectoryMode) {
-        FFrv.Panel3->setText(Q(FDialog->FAnnotation));
+        FFrv.Panel3->setText(QText(FDialog->FAnnotation));
         return;
     }
     if (result == QDialog::Accepted && FDialog->FCurrentObject)
@@ -307,8 +307,8 @@ void TDescriptionCommands::ImportDescriptions1Click() {
         FDialog->FillListItem(record->Description, static_cast<QTreeWidgetItem*>(record->ListItem));
         StoreDescription(config, *store, record->Name, record->Description,
                          store->GetMemo(record->Name));
-        if (!FDialog->FDescribedNames.contains(Q(record->Name), Qt::CaseInsensitive))
-            FDialog->FDescribedNames << Q(record->Name);
+        if (!FDialog->FDescribedNames.contains(QText(record->Name), Qt::CaseInsensitive))
+            FDialog->FDescribedNames << QText(record->Name);
     }
 }
 

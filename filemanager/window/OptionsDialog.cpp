@@ -40,7 +40,7 @@ const char* const DefaultCaptureKey = "Ctrl+Shift+F5";
 const char* const ExecutableFilter = "Executable(*.*)|*";
 const char* const ViewerFilter = "*.exe;  *.bat;  *.pif|*";
 
-std::string Upper(std::string text) {
+std::string UpperText(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return text;
@@ -54,13 +54,13 @@ std::string Trim(const std::string& text) {
 // The key an association is stored under: trimmed, upper case, without a leading dot, so
 // that ".dxf" and "dxf" both reach the routing's lookup of "DXF".
 std::string ViewerKey(const std::string& extension) {
-    std::string key = Upper(Trim(extension));
+    std::string key = UpperText(Trim(extension));
     if (!key.empty() && key.front() == '.') key.erase(0, 1);
     return key;
 }
 
 bool NamesBricsCad(const std::string& path) {
-    return Upper(path).find("BRICSCAD") != std::string::npos;
+    return UpperText(path).find("BRICSCAD") != std::string::npos;
 }
 
 QWidget* Page(QTabWidget* pages, const char* caption) {
@@ -432,10 +432,11 @@ int32_t TPagesDlg::ItemIndex(const std::string& name) const {
 }
 
 std::string TPagesDlg::LookupViewer(const std::string& extension) const {
-    std::string key = Upper(extension);
+    std::string key = UpperText(extension);
     for (const std::string& line : FExternalViewers) {
         size_t eq = line.find('=');
-        if (eq != std::string::npos && Upper(line.substr(0, eq)) == key) return line.substr(eq + 1);
+        if (eq != std::string::npos && UpperText(line.substr(0, eq)) == key)
+            return line.substr(eq + 1);
     }
     return {};
 }

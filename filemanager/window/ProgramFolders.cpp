@@ -8,7 +8,7 @@ namespace qeldesk {
 
 namespace {
 
-std::string WithSlash(std::string s) {
+std::string FolderWithSlash(std::string s) {
     if (s.empty() || s.back() != '/') s += '/';
     return s;
 }
@@ -16,7 +16,7 @@ std::string WithSlash(std::string s) {
 // An XDG folder: the variable when it holds an absolute path, else the fallback under home.
 std::string XdgFolder(const char* variable, const char* fallback) {
     const char* value = std::getenv(variable);
-    if (value && value[0] == '/') return WithSlash(value) + "QELdesk/";
+    if (value && value[0] == '/') return FolderWithSlash(value) + "QELdesk/";
     return HomeFolder() + fallback + "/QELdesk/";
 }
 
@@ -24,15 +24,15 @@ std::string XdgFolder(const char* variable, const char* fallback) {
 
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
-    return WithSlash(home && home[0] ? home : "/");
+    return FolderWithSlash(home && home[0] ? home : "/");
 }
 
 std::string ProgramFolder() {
     if (QCoreApplication::instance())
-        return WithSlash(QCoreApplication::applicationDirPath().toStdString());
+        return FolderWithSlash(QCoreApplication::applicationDirPath().toStdString());
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string("./") : WithSlash(self.parent_path().string());
+    return ec ? std::string("./") : FolderWithSlash(self.parent_path().string());
 }
 
 std::string ConfigFolder() {

@@ -19,7 +19,7 @@ namespace {
 // A settings file larger than this is not a settings file; it reads as empty.
 constexpr std::uintmax_t kMaxFileSize = 16u << 20;
 
-bool SameText(std::string_view a, std::string_view b) {
+bool SameKey(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
                return lower(x) == lower(y);
@@ -109,7 +109,7 @@ std::string ColorToText(int32_t color) {
 bool TextToColor(std::string_view text, int32_t& color) {
     text = Trim(text);
     for (const auto& c : kColorNames) {
-        if (SameText(text, c.Name)) {
+        if (SameKey(text, c.Name)) {
             color = static_cast<int32_t>(c.Value);
             return true;
         }
@@ -213,7 +213,7 @@ void TIniFile::Parse(std::string_view bytes) {
 
 const TIniFile::Section* TIniFile::FindSection(std::string_view name) const {
     for (const auto& s : FSections)
-        if (SameText(s.Name, name)) return &s;
+        if (SameKey(s.Name, name)) return &s;
     return nullptr;
 }
 
@@ -232,7 +232,7 @@ const TIniFile::Entry* TIniFile::FindEntry(std::string_view section, std::string
     if (!s) return nullptr;
     key = Trim(key);
     for (const auto& e : s->Entries)
-        if (!e.Key.empty() && SameText(e.Key, key)) return &e;
+        if (!e.Key.empty() && SameKey(e.Key, key)) return &e;
     return nullptr;
 }
 
@@ -272,7 +272,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     std::replace(v.begin(), v.end(), '\r', ' ');
     std::replace(v.begin(), v.end(), '\n', ' ');
     auto it = std::find_if(s.Entries.begin(), s.Entries.end(),
-                           [&](const Entry& e) { return !e.Key.empty() && SameText(e.Key, key); });
+                           [&](const Entry& e) { return !e.Key.empty() && SameKey(e.Key, key); });
     if (it != s.Entries.end())
         it->Value = std::move(v);
     else
@@ -333,7 +333,7 @@ std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(
         for (const auto& e : s->Entries) {
             if (e.Key.empty()) continue;
             bool seen = std::any_of(values.begin(), values.end(),
-                                    [&](const auto& v) { return SameText(v.first, e.Key); });
+                                    [&](const auto& v) { return SameKey(v.first, e.Key); });
             if (!seen) values.emplace_back(e.Key, e.Value);
         }
     }
@@ -343,7 +343,7 @@ std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(
 void TIniFile::EraseSection(std::string_view section) {
     if (!FFileName.empty()) Load();  // a write starts from the file as it is now
     auto it = std::remove_if(FSections.begin(), FSections.end(),
-                             [&](const Section& s) { return SameText(s.Name, section); });
+                             [&](const Section& s) { return SameKey(s.Name, section); });
     if (it == FSections.end()) return;
     FSections.erase(it, FSections.end());
     Store();
@@ -354,9 +354,8 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
     Section* s = FindSection(section);
     if (!s) return;
     key = Trim(key);
-    auto it = std::remove_if(s->Entries.begin(), s->Entries.end(), [&](const Entry& e) {
-        return !e.Key.empty() && SameText(e.Key, key);
-    });
+    auto it = std::remove_if(s->Entries.begin(), s->Entries.end(),
+                             [&](const Entry& e) { return !e.Key.empty() && SameKey(e.Key, key); });
     if (it == s->Entries.end()) return;
     s->Entries.erase(it, s->Entries.end());
     Store();

@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 
-bool Is16(uint32_t type) {
+bool IsRecord16(uint32_t type) {
     return type >= EMR_POLYBEZIER16 && type <= EMR_POLYDRAW16;
 }
 
@@ -107,7 +107,7 @@ void EmfWriter::Poly(uint32_t type, const EmfPoly& r) {
     EmfFieldOut out(Begin(type));
     out(r.Bounds);
     out.U32(uint32_t(r.Points.size()));
-    PutPoints(out, r.Points, !Is16(type));
+    PutPoints(out, r.Points, !IsRecord16(type));
     End();
 }
 
@@ -117,7 +117,7 @@ void EmfWriter::PolyPoly(uint32_t type, const EmfPolyPoly& r) {
     out.U32(uint32_t(r.Counts.size()));
     out.U32(uint32_t(r.Points.size()));
     for (int32_t c : r.Counts) out.U32(uint32_t(c));
-    PutPoints(out, r.Points, !Is16(type));
+    PutPoints(out, r.Points, !IsRecord16(type));
     End();
 }
 

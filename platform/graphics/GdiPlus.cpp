@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-TAffine Translation(double dx, double dy) {
+TAffine GdiTranslation(double dx, double dy) {
     return {1, 0, 0, 1, dx, dy};
 }
 
@@ -47,7 +47,7 @@ void TkwGDIPlusMatrix::Apply(const TAffine& Step, TkwGMatrixOrder Order) {
 }
 
 int32_t TkwGDIPlusMatrix::Translate(float OffsetX, float OffsetY, TkwGMatrixOrder Order) {
-    Apply(Translation(OffsetX, OffsetY), Order);
+    Apply(GdiTranslation(OffsetX, OffsetY), Order);
     return SetStatus(Ok);
 }
 

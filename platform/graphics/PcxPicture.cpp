@@ -10,7 +10,7 @@ namespace platform {
 
 namespace {
 
-constexpr size_t HeaderSize = 128;
+constexpr size_t kPcxHeaderSize = 128;
 constexpr uint32_t DcxMagic = 987654321;
 // A run byte and its value give at most 63 bytes.
 constexpr uint64_t MaxRunGain = 32;
@@ -29,7 +29,7 @@ struct TPcxHeader {
     uint16_t BytesPerLine;
 };
 
-[[noreturn]] void Invalid() {
+[[noreturn]] void InvalidPcx() {
     throw EInvalidGraphic("Image is not valid");
 }
 
@@ -48,7 +48,7 @@ TPcxHeader ReadHeader(ByteCursor& in) {
     in.Skip(1);
     h.Planes = in.ReadU8();
     h.BytesPerLine = in.ReadU16();
-    in.Seek(HeaderSize);
+    in.Seek(kPcxHeaderSize);
     return h;
 }
 
@@ -100,7 +100,7 @@ std::vector<uint32_t> ColorTable(const TPcxHeader& h, std::span<const uint8_t> b
         table = {0xFF000000u, 0xFFFFFFFFu};
     } else if (bits <= 4) {
         for (size_t i = 0; i < table.size(); ++i) table[i] = Rgb(h.Palette + 3 * i);
-    } else if (bytes.size() >= HeaderSize + PaletteSize + 1 &&
+    } else if (bytes.size() >= kPcxHeaderSize + PaletteSize + 1 &&
                bytes[bytes.size() - PaletteSize - 1] == PaletteMarker) {
         const uint8_t* palette = bytes.data() + bytes.size() - PaletteSize;
         for (size_t i = 0; i < 256; ++i) table[i] = Rgb(palette + 3 * i);
@@ -142,21 +142,21 @@ Bitmap ReadPcxPicture(std::span<const uint8_t> bytes) {
         ByteCursor in(bytes);
         h = ReadHeader(in);
     } catch (const EReadError&) {
-        Invalid();
+        InvalidPcx();
     }
     if (h.Manufacturer != 0x0A || h.Encoding > 1 || !KnownLayout(h) || h.XMax < h.XMin ||
         h.YMax < h.YMin)
-        Invalid();
+        InvalidPcx();
     const int32_t width = int32_t(h.XMax) - h.XMin + 1;
     const int32_t height = int32_t(h.YMax) - h.YMin + 1;
     if (width > Bitmap::MaxSide || height > Bitmap::MaxSide ||
         size_t(h.BytesPerLine) * 8 < size_t(width) * h.BitsPerPixel)
-        Invalid();
+        InvalidPcx();
     const size_t lineBytes = size_t(h.BytesPerLine) * h.Planes;
-    const std::span<const uint8_t> data = bytes.subspan(HeaderSize);
+    const std::span<const uint8_t> data = bytes.subspan(kPcxHeaderSize);
     // No more lines than the data could hold, so a short file claims no huge bitmap.
     const uint64_t most = uint64_t(data.size()) * (h.Encoding ? MaxRunGain : 1);
-    if (uint64_t(lineBytes) * uint64_t(height) > most) Invalid();
+    if (uint64_t(lineBytes) * uint64_t(height) > most) InvalidPcx();
     const std::vector<uint8_t> lines = Unpack(data, h.Encoding == 1, lineBytes, size_t(height));
     const std::vector<uint32_t> table =
         h.BitsPerPixel == 8 && h.Planes >= 3 ? std::vector<uint32_t>() : ColorTable(h, bytes);
@@ -170,16 +170,16 @@ Bitmap ReadPcxPicture(std::span<const uint8_t> bytes) {
 Bitmap ReadDcxPicture(std::span<const uint8_t> bytes) {
     try {
         ByteCursor in(bytes);
-        if (in.ReadU32() != DcxMagic) Invalid();
+        if (in.ReadU32() != DcxMagic) InvalidPcx();
         const uint32_t first = in.ReadU32();
         // After the first offset at least the table's closing zero.
-        if (first < 12 || first >= bytes.size()) Invalid();
+        if (first < 12 || first >= bytes.size()) InvalidPcx();
         // The page runs to the next page, or to the end of the file.
         const uint32_t next = in.ReadU32();
         const size_t end = next > first && next <= bytes.size() ? next : bytes.size();
         return ReadPcxPicture(bytes.subspan(first, end - first));
     } catch (const EReadError&) {
-        Invalid();
+        InvalidPcx();
     }
 }
 

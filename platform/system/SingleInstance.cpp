@@ -15,7 +15,7 @@ namespace {
 
 constexpr char kAck = '\x01';
 
-QString Q(const std::string& s) {
+QString QText(const std::string& s) {
     return QString::fromStdString(s);
 }
 
@@ -52,7 +52,7 @@ TInstanceServer::~TInstanceServer() {
 bool TInstanceServer::Listen(const std::string& name, std::string& error) {
     FServer = std::make_unique<QLocalServer>();
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    QString path = Q(InstanceSocketPath(name));
+    QString path = QText(InstanceSocketPath(name));
     QLocalServer::removeServer(path);
     if (!FServer->listen(path)) {
         error = FServer->errorString().toStdString();
@@ -119,7 +119,7 @@ void TInstanceServer::Deliver() {
 
 bool SendInstanceMessage(const std::string& name, const TInstanceMessage& message, int timeoutMs) {
     QLocalSocket socket;
-    socket.connectToServer(Q(InstanceSocketPath(name)));
+    socket.connectToServer(QText(InstanceSocketPath(name)));
     if (!socket.waitForConnected(timeoutMs)) return false;
     std::string frame = EncodeInstanceMessage(message);
     socket.write(frame.data(), static_cast<qint64>(frame.size()));
@@ -139,12 +139,12 @@ bool SendInstanceMessage(const std::string& name, const TInstanceMessage& messag
 TInstanceClaim ClaimInstance(const std::string& name, const TInstanceMessage& message,
                              int timeoutMs) {
     TInstanceClaim claim;
-    QLockFile lock(Q(InstanceSocketPath(name) + ".lock"));
+    QLockFile lock(QText(InstanceSocketPath(name) + ".lock"));
     // A lock we cannot get within the timeout is someone else's trouble; go on without it.
     bool locked = lock.tryLock(timeoutMs);
     {
         QLocalSocket probe;
-        probe.connectToServer(Q(InstanceSocketPath(name)));
+        probe.connectToServer(QText(InstanceSocketPath(name)));
         if (probe.waitForConnected(std::min(timeoutMs, 1000))) {
             probe.disconnectFromServer();
             if (locked) lock.unlock();

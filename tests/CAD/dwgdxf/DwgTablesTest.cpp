@@ -68,7 +68,7 @@ Bytes FileOfRecords(TkwDWGVersion v, const std::vector<Record>& records) {
 }
 
 // Name and flags of a table entry before R2007.
-void EntryHead(TkwDWGBits& b, const std::string& name) {
+void TableEntryHead(TkwDWGBits& b, const std::string& name) {
     b.WriteT(name, 1252, false);
     b.WriteBit(false);
     b.WriteBS(0);
@@ -76,7 +76,7 @@ void EntryHead(TkwDWGBits& b, const std::string& name) {
 }
 
 // Owner, the extension dictionary and the external reference's block.
-void EntryHandles(TkwDWGBits& b, uint64_t owner) {
+void TableEntryHandles(TkwDWGBits& b, uint64_t owner) {
     b.WriteHandle(owner, 4);
     b.WriteHandle(0, 3);
     b.WriteHandle(0, 5);
@@ -127,10 +127,10 @@ TEST(DwgTables, LayersOfR14AndR2000) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Version);
         const Record layer{51, 0x10, [&c](TkwDWGBits& b) {
-                               EntryHead(b, "Walls");
+                               TableEntryHead(b, "Walls");
                                c.Flags(b);
                                b.WriteBS(5);  // colour
-                               EntryHandles(b, 0x2);
+                               TableEntryHandles(b, 0x2);
                                if (c.Version >= acR2000) b.WriteHandle(0, 5);  // plot style
                                b.WriteHandle(0, 5);                            // line type
                            }};
@@ -162,7 +162,7 @@ TEST(DwgTables, EachTextElementReadsItsOwnText) {
     const std::vector<Element> elements = {
         {0.5, 0, 0}, {-0.2, 0, ltcText}, {-0.2, 4, ltcText}, {0.1, 7, 0}, {-0.1, 300, ltcText}};
     const Record lineType{57, 0x12, [&elements](TkwDWGBits& b) {
-                              EntryHead(b, "TEXTS");
+                              TableEntryHead(b, "TEXTS");
                               b.WriteT("", 1252, false);
                               b.WriteBD(1.0);
                               b.WriteRC(uint8_t('A'));
@@ -179,7 +179,7 @@ TEST(DwgTables, EachTextElementReadsItsOwnText) {
                               uint8_t area[kLTypeStringsArea] = {};
                               std::memcpy(area, "GAS\0HOT", 7);
                               b.WriteBytes(area, sizeof area);
-                              EntryHandles(b, 0x3);
+                              TableEntryHandles(b, 0x3);
                               for (size_t i = 0; i < elements.size(); ++i) b.WriteHandle(0, 5);
                           }};
     const Record control = Control(56, 0x3, {{0x12, 2}}, [](TkwDWGBits& b) {
@@ -289,9 +289,9 @@ TEST(DwgTables, DictionaryNamesItsXRecordWithItsItems) {
 // The "ACAD" application, so that a style's font face is found in its extended data.
 std::vector<Record> AcadApplication() {
     return {Control(66, 0x3, {{0x4, 2}}), {67, 0x4, [](TkwDWGBits& b) {
-                                               EntryHead(b, "ACAD");
+                                               TableEntryHead(b, "ACAD");
                                                b.WriteRC(uint8_t(0));
-                                               EntryHandles(b, 0x3);
+                                               TableEntryHandles(b, 0x3);
                                            }}};
 }
 
@@ -344,19 +344,19 @@ TEST(DwgTables, TextStylesOfR14AndR2000) {
         std::vector<Record> records = AcadApplication();
         records.push_back(Control(52, 0x5, {{0x10, 2}, {0x11, 2}}));
         records.push_back({53, 0x10, [](TkwDWGBits& b) {
-                               EntryHead(b, "Notes");
+                               TableEntryHead(b, "Notes");
                                StyleFields(b, true);
                                b.WriteT("romans.shx", 1252, false);
                                b.WriteT("bigfont.shx", 1252, false);
-                               EntryHandles(b, 0x5);
+                               TableEntryHandles(b, 0x5);
                            }});
         // No font file: as a DXF file without one gives it.
         records.push_back({53, 0x11, [](TkwDWGBits& b) {
-                               EntryHead(b, "Face");
+                               TableEntryHead(b, "Face");
                                StyleFields(b, false);
                                b.WriteT("", 1252, false);
                                b.WriteT("", 1252, false);
-                               EntryHandles(b, 0x5);
+                               TableEntryHandles(b, 0x5);
                            }});
         // The face comes with the extended data, in front of the fields.
         records.back().EED = AcadFaceData;
@@ -504,7 +504,7 @@ TEST(DwgTables, CountsBeyondTheObjectFailOnlyThatObject) {
         b.WriteHandle(0, 3);
     };
     const Body hugePreview = [](TkwDWGBits& b) {
-        EntryHead(b, "BLK");
+        TableEntryHead(b, "BLK");
         for (int i = 0; i < 5; ++i) b.WriteBit(false);
         b.Write3BD({0, 0, 0});
         b.WriteT("", 1252, false);
@@ -516,10 +516,10 @@ TEST(DwgTables, CountsBeyondTheObjectFailOnlyThatObject) {
              {42, hugeDictionary}, {79, hugeXRecord}, {50, hugeControl}, {49, hugePreview}}) {
         SCOPED_TRACE(type);
         const Record layer{51, 0x10, [](TkwDWGBits& b) {
-                               EntryHead(b, "Kept");
+                               TableEntryHead(b, "Kept");
                                b.WriteBS(0);
                                b.WriteBS(1);
-                               EntryHandles(b, 0);
+                               TableEntryHandles(b, 0);
                                b.WriteHandle(0, 5);
                                b.WriteHandle(0, 5);
                            }};

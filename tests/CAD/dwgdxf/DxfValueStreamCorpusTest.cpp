@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Summary {
+struct StreamSummary {
     bool Binary = false;
     bool SawEof = false;         // ended on its EOF pair, or its last pair
     std::vector<int32_t> Codes;  // up to the (0, "EOF") pair
@@ -28,8 +28,8 @@ struct Summary {
     std::string LastZero;
 };
 
-Summary ReadPairs(const std::vector<uint8_t>& bytes) {
-    Summary s;
+StreamSummary ReadPairs(const std::vector<uint8_t>& bytes) {
+    StreamSummary s;
     int32_t width = 0;
     std::unique_ptr<TdxfReader> r;
     if (IsBinaryDXF(bytes, width)) {
@@ -69,13 +69,13 @@ fs::path DrawingName(const fs::path& f) {
 TEST(DxfValueStreamCorpus, EveryPairOfEveryFileReads) {
     const auto files = qeltest::CorpusDxfFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
-    std::map<fs::path, std::vector<Summary>> byDrawing;
+    std::map<fs::path, std::vector<StreamSummary>> byDrawing;
     qeltest::VersionTally checked;
     for (const fs::path& f : files) {
         SCOPED_TRACE(f.string());
         try {
             const std::vector<uint8_t> bytes = platform::ReadFileBytes(f);
-            Summary s = ReadPairs(bytes);
+            StreamSummary s = ReadPairs(bytes);
             checked.Add(s.Binary ? "binary" : "text");
             EXPECT_TRUE(s.SawEof) << "no EOF pair in " << f.filename();
             EXPECT_FALSE(s.Codes.empty()) << f.filename();

@@ -269,10 +269,10 @@ TEST(Entity, GetBoxPointsReportsCorners) {
     EXPECT_TRUE(pts.empty());
 }
 
-struct Loaded {
+struct LoadedDocument {
     TkwParser parser;
     TkwNode* node = nullptr;
-    explicit Loaded(const std::string& text) {
+    explicit LoadedDocument(const std::string& text) {
         EXPECT_TRUE(parser.LoadFromString(text));
         node = dynamic_cast<TkwNode*>(parser.ROOT().GetNode(0));
     }
@@ -295,7 +295,7 @@ TEST(Entity, XmlLineWeight) {
                  {"-2", 0, -2.0},   {"5", 0, 2.11},    {"0", 0, 0.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Loaded doc(std::string("<dvlEntity LineWeight='") + c.text + "'/>");
+        LoadedDocument doc(std::string("<dvlEntity LineWeight='") + c.text + "'/>");
         TkwNode errors;
         TkwResultNode result(&errors);
         auto e = MakeEntity<Weighted>();
@@ -337,7 +337,7 @@ TEST(Entity, XmlWritesWhatDiffersFromTheDefaults) {
     // Reading the layer back through the database.
     auto back = MakeEntity<Weighted>();
     back->AttachConverter(&conv);
-    Loaded doc("<dvlEntity Layer='Walls' Flags='4'/>");
+    LoadedDocument doc("<dvlEntity Layer='Walls' Flags='4'/>");
     EXPECT_EQ(back->FromXML(doc.node, nullptr), 0);
     EXPECT_EQ(back->Layer(), walls);
     EXPECT_EQ(back->Flags(), 4);

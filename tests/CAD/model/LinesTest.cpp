@@ -18,7 +18,7 @@ void ExpectLineNear(const TFPoint& a, const TFPoint& b, const char* what = "") {
     EXPECT_NEAR(a.Z, b.Z, 1e-9) << what;
 }
 
-TkwOwned<TkwDXFLine> MakeLine(const TFPoint& a, const TFPoint& b) {
+TkwOwned<TkwDXFLine> MakeTestLine(const TFPoint& a, const TFPoint& b) {
     auto line = MakeEntity<TkwDXFLine>();
     line->SetLine({a, b});
     return line;
@@ -38,21 +38,21 @@ TEST(Line, LengthWrite) {
         {"too short to have a direction", {0, 0, 0}, {1e-7, 0, 0}, 5, {0, 0, 0}},
     };
     for (const Case& c : cases) {
-        auto line = MakeLine(c.a, c.b);
+        auto line = MakeTestLine(c.a, c.b);
         line->SetLength(c.length);
         ExpectLineNear(line->Point1(), c.end, c.what);
         EXPECT_EQ(line->Point(), c.a) << c.what;
     }
-    EXPECT_EQ(MakeLine({0, 0, 0}, {3, 4, 0})->Length(), 5);
-    EXPECT_EQ(MakeLine({0, 0, 0}, {1e-5, 0, 0})->Length(), 0);  // square below 1e-9
+    EXPECT_EQ(MakeTestLine({0, 0, 0}, {3, 4, 0})->Length(), 5);
+    EXPECT_EQ(MakeTestLine({0, 0, 0}, {1e-5, 0, 0})->Length(), 0);  // square below 1e-9
 }
 
 TEST(Line, AngleReadAndWrite) {
-    EXPECT_DOUBLE_EQ(MakeLine({0, 0, 0}, {0, -2, 0})->Angle(), 270);
-    EXPECT_DOUBLE_EQ(MakeLine({0, 0, 0}, {-1, 0, 0})->Angle(), 180);
-    EXPECT_DOUBLE_EQ(MakeLine({1, 1, 0}, {2, 2, 9})->Angle(), 45);
+    EXPECT_DOUBLE_EQ(MakeTestLine({0, 0, 0}, {0, -2, 0})->Angle(), 270);
+    EXPECT_DOUBLE_EQ(MakeTestLine({0, 0, 0}, {-1, 0, 0})->Angle(), 180);
+    EXPECT_DOUBLE_EQ(MakeTestLine({1, 1, 0}, {2, 2, 9})->Angle(), 45);
 
-    auto line = MakeLine({0, 0, 5}, {3, 4, 9});
+    auto line = MakeTestLine({0, 0, 5}, {3, 4, 9});
     line->SetAngle(90);
     ExpectLineNear(line->Point1(), {0, 5, 9});
     line->SetAngle(360 + 180);
@@ -60,13 +60,13 @@ TEST(Line, AngleReadAndWrite) {
     line->SetAngle(3e9);  // refused
     ExpectLineNear(line->Point1(), {-5, 0, 9});
 
-    auto vertical = MakeLine({0, 0, 0}, {0, 0, 7});
+    auto vertical = MakeTestLine({0, 0, 0}, {0, 0, 7});
     vertical->SetAngle(30);  // no extent in XY: nothing to turn
     ExpectLineNear(vertical->Point1(), {0, 0, 7});
 }
 
 TEST(Line, BoxAndBoxPoints) {
-    auto line = MakeLine({0, 3, 1}, {2, 1, 1});
+    auto line = MakeTestLine({0, 3, 1}, {2, 1, 1});
     TFRect box = line->Box();
     EXPECT_EQ(box.Left, 0);
     EXPECT_EQ(box.Right, 2);
@@ -88,7 +88,7 @@ TEST(Line, BoxAndBoxPoints) {
 
 TEST(Line, AfterLoadGivesLayerZeroButNoLineType) {
     FakeConverter conv;
-    auto line = MakeLine({0, 0, 0}, {1, 0, 0});
+    auto line = MakeTestLine({0, 0, 0}, {1, 0, 0});
     line->SetExtrusion({0, 0, -1});
     line->AfterLoad(&conv);
     ASSERT_NE(line->Layer(), nullptr);
@@ -98,7 +98,7 @@ TEST(Line, AfterLoadGivesLayerZeroButNoLineType) {
 }
 
 TEST(Line, XmlAndAssign) {
-    auto line = MakeLine({0, 0, 0}, {0, 2, 0});
+    auto line = MakeTestLine({0, 0, 0}, {0, 2, 0});
     TkwNode parent;
     TkwNode* n = line->ToXML(&parent, {});
     EXPECT_EQ(n->GetAttributeByName("Length")->ValueAsStr(), "2");

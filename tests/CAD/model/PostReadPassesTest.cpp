@@ -21,7 +21,7 @@ namespace {
 
 constexpr uint64_t RootHandle = 0x0C;
 
-std::vector<std::string> ChildNames(const TkwDXFEntity* group) {
+std::vector<std::string> PassChildNames(const TkwDXFEntity* group) {
     std::vector<std::string> names;
     for (int32_t i = 0; group && i < group->Count(); ++i)
         names.push_back(group->GetEntity(i)->Name());
@@ -68,15 +68,15 @@ TEST_F(PostReadPasses, StandardDictionariesLeaveTheRootUnderTheirShortNames) {
 
     // The database's own layouts dictionary stays; the file's stays in the root.
     EXPECT_EQ(Conv->GetSection(csLayouts), ownLayouts);
-    EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"ACAD_LAYOUT", "MY_OWN_DICTIONARY"}));
+    EXPECT_EQ(PassChildNames(root), (std::vector<std::string>{"ACAD_LAYOUT", "MY_OWN_DICTIONARY"}));
     EXPECT_EQ(root->GetEntity(0), fileLayouts);
-    EXPECT_EQ(ChildNames(Objects),
+    EXPECT_EQ(PassChildNames(Objects),
               (std::vector<std::string>{"MLINESTYLES", "LAYOUTS", "IMAGEDEFS", "", "TABLESTYLES",
                                         "PLOTSETTINGS", "RASTERVARIABLES", "WIPEOUTVARIABLES",
                                         "AcDbVariableDictionary", "COLORS", "SCALELIST",
                                         "MATERIALS", "FIELDLIST"}));
     EXPECT_EQ(Objects->FindEntByName("PLOTSETTINGS"), plot);
-    EXPECT_EQ(ChildNames(plot), (std::vector<std::string>{"A4 sheet"}));
+    EXPECT_EQ(PassChildNames(plot), (std::vector<std::string>{"A4 sheet"}));
     EXPECT_EQ(Objects->FindEntByName("RASTERVARIABLES"), raster);
     EXPECT_NE(dynamic_cast<TkwCADWipeoutVariables*>(Objects->FindEntByName("WIPEOUTVARIABLES")),
               nullptr);
@@ -110,7 +110,7 @@ TEST_F(PostReadPasses, EmptyObjectsGetALayoutsDictionary) {
     LoadStandardDictionaries(Conv.get(), RootHandle);
 
     // Once OBJECTS holds it, the other rows look for the root, which such a file lacks.
-    EXPECT_EQ(ChildNames(Objects), (std::vector<std::string>{"LAYOUTS"}));
+    EXPECT_EQ(PassChildNames(Objects), (std::vector<std::string>{"LAYOUTS"}));
     ASSERT_NE(Conv->GetSection(csLayouts), nullptr);
     EXPECT_EQ(Conv->GetSection(csLayouts), Objects->GetEntity(0));
 }
@@ -118,12 +118,12 @@ TEST_F(PostReadPasses, EmptyObjectsGetALayoutsDictionary) {
 TEST_F(PostReadPasses, AnUnknownRootMovesNothing) {
     TkwDXFEntity* root = AddNamed(Objects, "", RootHandle);
     AddNamed(root, "ACAD_PLOTSETTINGS");
-    const auto before = ChildNames(Objects);
+    const auto before = PassChildNames(Objects);
 
     LoadStandardDictionaries(Conv.get(), RootHandle + 1);
 
-    EXPECT_EQ(ChildNames(Objects), before);
-    EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"ACAD_PLOTSETTINGS"}));
+    EXPECT_EQ(PassChildNames(Objects), before);
+    EXPECT_EQ(PassChildNames(root), (std::vector<std::string>{"ACAD_PLOTSETTINGS"}));
 }
 
 }  // namespace

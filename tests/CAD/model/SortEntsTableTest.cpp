@@ -93,7 +93,7 @@ TEST(SortEntsTable, ReordersAGroupInPlace) {
 }
 
 // A block that knows its record, as blocks do.
-class RecordedBlock : public TkwDXFGroup, public IkwBlockLink {
+class SortRecordedBlock : public TkwDXFGroup, public IkwBlockLink {
 public:
     TkwDXFEntity* Record = nullptr;
     TkwDXFEntity* BlockRecord() const override { return Record; }
@@ -111,7 +111,7 @@ TEST(SortEntsTable, LinkToABlockRecordGivesItsBlock) {
     record->SetHandle(0x2F1);
     TkwDXFEntity* recordRaw = record.get();
     ASSERT_GE(records->AddEntity(record.release()), 0);
-    auto block = MakeEntity<RecordedBlock>();
+    auto block = MakeEntity<SortRecordedBlock>();
     block->Record = recordRaw;
     TkwDXFEntity* blockRaw = block.get();
     ASSERT_GE(blocks->AddEntity(block.release()), 0);

@@ -11,7 +11,7 @@ using namespace ravlin;
 
 namespace {
 
-const TFMatrix kIdentity;
+const TFMatrix kIdentityTransform;
 
 TFMatrix Turns(std::span<const TkwAxisTurn> turns) {
     TFMatrix m;
@@ -23,7 +23,7 @@ TFMatrix Turns(std::span<const TkwAxisTurn> turns) {
 
 TEST(FitDrawMatrix, StretchOffKeepsTheAspectAndCentresTheDrawing) {
     const TFRect e{0, 10, 0, 10, 0, 0};
-    const TFMatrix m = FitDrawMatrix(kIdentity, e, {5, 5, 0}, 0, 0, 200, 100, false, true);
+    const TFMatrix m = FitDrawMatrix(kIdentityTransform, e, {5, 5, 0}, 0, 0, 200, 100, false, true);
     EXPECT_DOUBLE_EQ(std::fabs(m.EX.X), 10);
     EXPECT_DOUBLE_EQ(std::fabs(m.EY.Y), 10);
     // The drawing's centre lands on the rectangle's centre, its top-left at x 50, y 0.
@@ -37,17 +37,20 @@ TEST(FitDrawMatrix, StretchOffKeepsTheAspectAndCentresTheDrawing) {
 
 TEST(FitDrawMatrix, StretchFillsEachSideAndYTurnsDownOnlyWhenAsked) {
     const TFRect e{0, 10, 0, 20, 0, 0};
-    const TFMatrix down = FitDrawMatrix(kIdentity, e, {10, 5, 0}, 0, 0, 200, 100, true, true);
+    const TFMatrix down =
+        FitDrawMatrix(kIdentityTransform, e, {10, 5, 0}, 0, 0, 200, 100, true, true);
     EXPECT_DOUBLE_EQ(down.EX.X, 10);
     EXPECT_DOUBLE_EQ(down.EY.Y, -10);
-    const TFMatrix up = FitDrawMatrix(kIdentity, e, {10, 5, 0}, 0, 0, 200, 100, true, false);
+    const TFMatrix up =
+        FitDrawMatrix(kIdentityTransform, e, {10, 5, 0}, 0, 0, 200, 100, true, false);
     EXPECT_DOUBLE_EQ(up.EY.Y, 10);
 }
 
 TEST(FitDrawMatrix, DegenerateDeviceOrExtentsNeverDivideByZero) {
     // A flat drawing on an empty rectangle: both sides fall back to factor 1.
     const TFRect flat{3, 4, 0, 3, 4, 0};
-    const TFMatrix m = FitDrawMatrix(kIdentity, flat, {3, 4, 0}, 10, 10, 10, 5, true, true);
+    const TFMatrix m =
+        FitDrawMatrix(kIdentityTransform, flat, {3, 4, 0}, 10, 10, 10, 5, true, true);
     for (int i = 0; i < 12; ++i) EXPECT_TRUE(std::isfinite(m.V(i))) << i;
     EXPECT_DOUBLE_EQ(m.EX.X, 1);
     EXPECT_DOUBLE_EQ(m.EY.Y, -1);
@@ -148,9 +151,9 @@ TEST(CADCoordsAt, FractionsOfThePlanViewGiveDrawingPoints) {
     };
     const Case cases[] = {{0, 0, {0, 0, 0}}, {1, 1, {100, 40, 0}}, {0.5, 0.25, {50, 10, 0}}};
     for (const Case& c : cases)
-        EXPECT_EQ(CADCoordsAt(box, kIdentity, {}, c.x, c.y), c.want) << c.x << "," << c.y;
+        EXPECT_EQ(CADCoordsAt(box, kIdentityTransform, {}, c.x, c.y), c.want) << c.x << "," << c.y;
     // With a margin of 12.5 % each side, the device corners lie outside the box.
-    const TFPoint corner = CADCoordsAt(box, kIdentity, {0.125, 0.125}, 0, 0);
+    const TFPoint corner = CADCoordsAt(box, kIdentityTransform, {0.125, 0.125}, 0, 0);
     EXPECT_DOUBLE_EQ(corner.X, -12.5);
     EXPECT_DOUBLE_EQ(corner.Y, -5);
 }
@@ -182,13 +185,13 @@ TEST(CADCoordsAt, SideViewsDropTheAxisAlongTheLineOfSight) {
 
 TEST(CADCoordsAt, BadOrFlatBoxesGiveTheOrigin) {
     const TFRect bad{10, 0, 0, 0, 10, 0};
-    EXPECT_EQ(CADCoordsAt(bad, kIdentity, {}, 0.5, 0.5), (TFPoint{}));
+    EXPECT_EQ(CADCoordsAt(bad, kIdentityTransform, {}, 0.5, 0.5), (TFPoint{}));
     const TFRect flat{0, 0, 0, 100, 0, 0};
-    EXPECT_EQ(CADCoordsAt(flat, kIdentity, {}, 0.5, 0.5), (TFPoint{}));
+    EXPECT_EQ(CADCoordsAt(flat, kIdentityTransform, {}, 0.5, 0.5), (TFPoint{}));
 }
 
 TEST(ViewTwistAngle, SignFollowsTheFirstAxis) {
-    EXPECT_DOUBLE_EQ(ViewTwistAngle(kIdentity), 0);
+    EXPECT_DOUBLE_EQ(ViewTwistAngle(kIdentityTransform), 0);
     EXPECT_DOUBLE_EQ(ViewTwistAngle(AxisRotationDeg(axisZ, 180)), 180);
     EXPECT_NEAR(ViewTwistAngle(AxisRotationDeg(axisZ, 30)), 30, 1e-12);
     EXPECT_NEAR(ViewTwistAngle(AxisRotationDeg(axisZ, -30)), -30, 1e-12);

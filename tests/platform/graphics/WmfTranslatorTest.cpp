@@ -98,13 +98,14 @@ private:
     uint32_t maxRecord_ = 3;
 };
 
-const std::vector<uint8_t> kInfo = {40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
-                                    8,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0};
-const std::vector<uint8_t> kBits = {0, 0, 255, 255, 0, 0, 0, 0};  // red, blue
+const std::vector<uint8_t> kWmfInfo = {40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0,
+                                       24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0,
+                                       0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const std::vector<uint8_t> kWmfBits = {0, 0, 255, 255, 0, 0, 0, 0};  // red, blue
 
 std::vector<uint8_t> Dib() {
-    std::vector<uint8_t> d = kInfo;
-    d.insert(d.end(), kBits.begin(), kBits.end());
+    std::vector<uint8_t> d = kWmfInfo;
+    d.insert(d.end(), kWmfBits.begin(), kWmfBits.end());
     return d;
 }
 
@@ -128,7 +129,7 @@ TEST(WmfTranslator, RecordsBecomeTheirEmfRecords) {
     stretch.DestSize = {20, 10};
     stretch.SrcSize = {2, 1};
     stretch.Rop = 0xCC0020;
-    stretch.Bitmap = {kInfo, kBits};
+    stretch.Bitmap = {kWmfInfo, kWmfBits};
     EmfBlit dibBlt = stretch;
     dibBlt.Dest = {7, 8};
     dibBlt.Src = {1, 0};
@@ -442,7 +443,7 @@ TEST(WmfTranslator, AWmfPlaysToThePictureOfItsEmfTwin) {
              b.DestSize = {20, 10};
              b.SrcSize = {2, 1};
              b.Rop = 0xCC0020;
-             b.Bitmap = {kInfo, kBits};
+             b.Bitmap = {kWmfInfo, kWmfBits};
              twin.Blit(EMR_STRETCHDIBITS, b);
          });
     both(0x0209, {Lo(0x800000), Hi(0x800000)}, [&] { twin.Value(EMR_SETTEXTCOLOR, 0x800000); });
