@@ -11,8 +11,8 @@ namespace platform {
 
 namespace {
 
-constexpr uint16_t META_SETMAPMODE = 0x0103, META_SETWINDOWORG = 0x020B, META_SETWINDOWEXT = 0x020C,
-                   META_STRETCHDIB = 0x0F43;
+constexpr uint16_t kSetMapMode = 0x0103, kSetWindowOrg = 0x020B, kSetWindowExt = 0x020C,
+                   kStretchDib = 0x0F43;
 constexpr uint32_t SRCCOPY_ROP = 0x00CC0020;
 // Bytes of the metafile header: nine words.
 constexpr uint16_t kHeaderWords = 9;
@@ -51,18 +51,18 @@ void WmfWriter::Record(uint16_t function, std::span<const uint16_t> words,
 
 void WmfWriter::SetMapMode(uint16_t mode) {
     const uint16_t w[] = {mode};
-    Record(META_SETMAPMODE, w);
+    Record(kSetMapMode, w);
 }
 
 // Points and extents go y first.
 void WmfWriter::SetWindowOrg(TPoint org) {
     const uint16_t w[] = {Word16(org.Y), Word16(org.X)};
-    Record(META_SETWINDOWORG, w);
+    Record(kSetWindowOrg, w);
 }
 
 void WmfWriter::SetWindowExt(TSize ext) {
     const uint16_t w[] = {Word16(ext.cy), Word16(ext.cx)};
-    Record(META_SETWINDOWEXT, w);
+    Record(kSetWindowExt, w);
 }
 
 void WmfWriter::StretchDib(const TRect& dest, const TRect& source, std::span<const uint8_t> info,
@@ -73,7 +73,7 @@ void WmfWriter::StretchDib(const TRect& dest, const TRect& source, std::span<con
                           Word16(dest.Top),        Word16(dest.Left)};
     std::vector<uint8_t> packed(info.begin(), info.end());
     packed.insert(packed.end(), bits.begin(), bits.end());
-    Record(META_STRETCHDIB, w, packed);
+    Record(kStretchDib, w, packed);
 }
 
 std::vector<uint8_t> WmfWriter::Finish(const std::optional<WmfPlaceable>& placeable,
