@@ -187,8 +187,8 @@ void TDescriptionCommands::CopyEntriesHere(const TNamePairs& names) {
     for (const auto& [name, targetName] : names) {
         if (!store->FindFileEntry(name) || name == targetName) continue;
         store->CopyEntryTo(name, targetName, store);
-        if (!FDialog->FDescribedNames.contains(Q(targetName), Qt::CaseInsensitive))
-            FDialog->FDescribedNames << Q(targetName);
+        if (!FDialog->FDescribedNames.contains(QText(targetName), Qt::CaseInsensitive))
+            FDialog->FDescribedNames << QText(targetName);
         int32_t from = FFrv.FFileList.IndexOfFile(name);
         int32_t to = FFrv.FFileList.IndexOfFile(targetName);
         if (to < 0) continue;
@@ -204,8 +204,8 @@ void TDescriptionCommands::RenameEntry(const std::string& oldName, const std::st
     tprops* store = FDialog->FolderProps();
     if (!store || !store->FindFileEntry(oldName)) return;
     store->RenameEntry(oldName, newName);
-    if (!FDialog->FDescribedNames.contains(Q(newName), Qt::CaseInsensitive))
-        FDialog->FDescribedNames << Q(newName);
+    if (!FDialog->FDescribedNames.contains(QText(newName), Qt::CaseInsensitive))
+        FDialog->FDescribedNames << QText(newName);
 }
 
 void TDescriptionCommands::ShowFileDescription(TFileObject* record) {

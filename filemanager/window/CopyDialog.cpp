@@ -11,6 +11,7 @@
 
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/QtText.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
@@ -19,14 +20,6 @@ namespace qeldesk {
 namespace {
 
 constexpr const char* kSection = "Copy";
-
-QString Q(const std::string& text) {
-    return QFile::decodeName(QByteArray::fromStdString(text));
-}
-
-std::string S(const QString& text) {
-    return QFile::encodeName(text).toStdString();
-}
 
 }  // namespace
 

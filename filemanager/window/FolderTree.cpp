@@ -14,18 +14,11 @@
 
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/QtText.h"
 
 namespace qeldesk {
 
 namespace {
-
-QString Q(const std::string& path) {
-    return QFile::decodeName(path.c_str());
-}
-
-std::string S(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
 
 bool Holds(const std::string& folder, const std::string& path) {
     if (folder == "/") return !path.empty() && path.front() == '/';

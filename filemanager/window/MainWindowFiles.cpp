@@ -33,6 +33,7 @@
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/QtText.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/WildcardMasks.h"
 #include "platform/ui/Dialogs.h"
@@ -46,19 +47,6 @@ namespace {
 const TFileOptions kCopyOptions{fofAllowUndo, fofMultiDestFiles, fofSimpleProgress};
 const TFileOptions kMoveOptions{fofAllowUndo, fofSimpleProgress};
 constexpr const char* kCutMark = "x-special/gnome-copied-files";
-
-QString Q(const std::string& text) {
-    return QFile::decodeName(QByteArray::fromStdString(text));
-}
-
-std::string S(const QString& text) {
-    return QFile::encodeName(text).toStdString();
-}
-
-// A file URL that keeps the name's bytes, valid UTF-8 or not.
-QUrl FileUrl(const std::string& path) {
-    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
-}
 
 std::string PathOfUrl(const QUrl& url) {
     if (!url.isLocalFile()) return {};

@@ -19,6 +19,7 @@
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/QtText.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "platform/system/ShellOpen.h"
 #include "platform/ui/Dialogs.h"
@@ -33,11 +34,6 @@ namespace {
 std::string Sentence(std::string text) {
     if (!text.empty() && text.back() != '.') text.push_back('.');
     return text;
-}
-
-// A file URL that keeps the name's bytes, valid UTF-8 or not.
-QUrl FileUrl(const std::string& path) {
-    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
 }
 
 }  // namespace

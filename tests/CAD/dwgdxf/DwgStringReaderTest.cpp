@@ -7,8 +7,10 @@
 #include "CAD/dwgdxf/DwgColorReader.h"
 #include "CAD/dwgdxf/DwgObject.h"
 #include "CAD/dwgdxf/DwgStringReader.h"
+#include "DwgTestFiles.h"
 
 using namespace ravlin;
+using dwgtest::WriteWide;
 
 namespace {
 
@@ -24,14 +26,6 @@ struct Stream {
         return cursor;
     }
 };
-
-void WriteWide(TkwDWGBits& b, std::u16string_view s, bool rsCount = false) {
-    if (rsCount)
-        b.WriteRS(static_cast<uint16_t>(s.size()));
-    else
-        b.WriteBS(static_cast<int32_t>(s.size()));
-    for (char16_t ch : s) b.WriteRS(ch);
-}
 
 }  // namespace
 

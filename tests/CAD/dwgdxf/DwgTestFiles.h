@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CAD/dwgdxf/DwgBits.h"
@@ -11,6 +12,15 @@
 namespace dwgtest {
 
 using Bytes = std::vector<uint8_t>;
+
+// UTF-16 text of the string stream: its length as BS (or RS), then the characters.
+inline void WriteWide(ravlin::TkwDWGBits& b, std::u16string_view s, bool rsCount = false) {
+    if (rsCount)
+        b.WriteRS(static_cast<uint16_t>(s.size()));
+    else
+        b.WriteBS(static_cast<int32_t>(s.size()));
+    for (char16_t ch : s) b.WriteRS(ch);
+}
 
 inline void Put32(Bytes& b, size_t at, uint32_t v) {
     if (b.size() < at + 4) b.resize(at + 4, 0);

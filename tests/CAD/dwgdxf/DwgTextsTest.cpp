@@ -3,6 +3,7 @@
 // dimension-style overrides.
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <string>
 
 #include "CAD/dwgdxf/DwgStringReader.h"
@@ -17,8 +18,6 @@ using namespace ravlin;
 using namespace dwgtest;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 void WriteText8(TkwDWGBits& b, std::string_view s) {
     b.WriteBS(int32_t(s.size()));
@@ -44,8 +43,8 @@ void WriteText2000(TkwDWGBits& b, uint8_t flags, std::string_view text) {
     }
     b.WriteBit(true);  // extrusion 0, 0, 1
     b.WriteBit(true);  // thickness 0
-    if (!(flags & 4)) b.WriteRD(kPi / 12);
-    if (!(flags & 8)) b.WriteRD(kPi / 2);
+    if (!(flags & 4)) b.WriteRD(std::numbers::pi / 12);
+    if (!(flags & 8)) b.WriteRD(std::numbers::pi / 2);
     b.WriteRD(2.5);
     if (!(flags & 16)) b.WriteRD(0.75);
     WriteText8(b, text);
@@ -142,7 +141,7 @@ TEST(DwgTexts, R14TextsAttributesAndShapes) {
                     [](TkwDWGBits& b, TkwDWGVersion) {
                         b.Write3BD({1, 2, 0});
                         b.WriteBD(3);
-                        b.WriteBD(kPi);
+                        b.WriteBD(std::numbers::pi);
                         b.WriteBD(0.5);
                         b.WriteBD(0);
                         b.WriteBD(0);
@@ -266,12 +265,6 @@ TEST(DwgTexts, TextStringsAreReadAsWrittenInEachVersion) {
         strings->ReadText(s);
         EXPECT_EQ(s, "\\P\u00E9");
     }
-}
-
-// UTF-16 texts of the string stream: a BS length, then the characters.
-void WriteWide(TkwDWGBits& b, std::u16string_view s) {
-    b.WriteBS(int32_t(s.size()));
-    for (char16_t ch : s) b.WriteRS(uint16_t(ch));
 }
 
 TEST(DwgTexts, R2018AttributesSkipTheirKindAndReadTextsAsUtf16) {

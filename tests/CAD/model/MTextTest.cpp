@@ -25,7 +25,7 @@ namespace ravlin {
 namespace {
 
 // "A" stands 10 units high on the base line in a box 6 wide and advances 8.
-std::vector<uint8_t> TestFont() {
+std::vector<uint8_t> MTextFont() {
     return shxtest::NormalFont({shxtest::Info("txt", 10, 2),
                                 {'A', "", {1, 0xA4, 0x60, 0xAC, 0x68, 2, 0x80, 0}},
                                 {'1', "", {1, 0xA4, 2, 0x80, 0}},
@@ -40,7 +40,7 @@ protected:
         qeltest::PinTestFonts();
         FreeEntityClassRegistry();
         RegisterModelClasses();
-        dir.Write("txt.shx", TestFont());
+        dir.Write("txt.shx", MTextFont());
         saved = SHXSettings();
         SHXSettings().SearchPath = dir.Path().string();
         SHXSettings().DefaultFont = "txt.shx";

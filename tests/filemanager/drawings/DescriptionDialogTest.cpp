@@ -22,8 +22,6 @@ using namespace qeldesk;
 
 namespace {
 
-const std::string kDeclaration = "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n";
-
 class DescriptionDialogTest : public qeltest::WindowTest {
 protected:
     void SetUp() override {
@@ -39,7 +37,8 @@ protected:
     fs::path ConfigPath() const { return Root / "config" / "QELdesk" / "QELcfg.ini"; }
     fs::path StorePath() const { return Dir / "qelfiles.xml"; }
     void Store(const std::string& body) {
-        qeltest::WriteFile(StorePath(), kDeclaration + "<files>" + body + "\r\n</files>");
+        qeltest::WriteFile(StorePath(),
+                           qeltest::kStoreDeclaration + "<files>" + body + "\r\n</files>");
     }
     // A window listing the test folder with a file focused.
     void Open(const std::string& focused = "") {
@@ -109,8 +108,9 @@ TEST_F(DescriptionDialogTest, DescribingAFileWithoutAnEntryWritesABareEntry) {
     EXPECT_TRUE(dialog.memo1->toPlainText().isEmpty());
     dialog.OKBtn->click();
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(qeltest::ReadFile(StorePath()),
-              kDeclaration + "<files>\r\n  <file name=\"a.dwg\">\r\n  </file>\r\n</files>");
+    EXPECT_EQ(
+        qeltest::ReadFile(StorePath()),
+        qeltest::kStoreDeclaration + "<files>\r\n  <file name=\"a.dwg\">\r\n  </file>\r\n</files>");
 }
 
 TEST_F(DescriptionDialogTest, OkStoresValuesAndACommentWithoutEmptyLines) {
@@ -123,7 +123,7 @@ TEST_F(DescriptionDialogTest, OkStoresValuesAndACommentWithoutEmptyLines) {
     dialog.memo1->setPlainText("first\n\n\nsecond\n");
     dialog.OKBtn->click();
     EXPECT_EQ(qeltest::ReadFile(StorePath()),
-              kDeclaration +
+              qeltest::kStoreDeclaration +
                   "<files>\r\n  <file name=\"a.dwg\">\r\n"
                   "    <fd i=\"0\">Ground floor</fd>\r\n    <fd i=\"2\">ACME &amp; Sons</fd>\r\n"
                   "    <memo>first\r\nsecond\r\n</memo>\r\n  </file>\r\n</files>");
@@ -152,7 +152,7 @@ TEST_F(DescriptionDialogTest, DescribeDirectoryCancelChangesNothingAndOkSavesThe
     dialog.OKBtn->click();
     EXPECT_EQ(Frv->Panel3->text(), "New note");
     EXPECT_EQ(qeltest::ReadFile(StorePath()),
-              kDeclaration + "<files>\r\n  <dir>New note</dir>\r\n</files>");
+              qeltest::kStoreDeclaration + "<files>\r\n  <dir>New note</dir>\r\n</files>");
 }
 
 TEST_F(DescriptionDialogTest, TabEditIsDroppedWithoutKeepChangeAndKeptWithIt) {

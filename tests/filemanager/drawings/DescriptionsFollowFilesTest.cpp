@@ -14,8 +14,6 @@ using namespace qeldesk;
 
 namespace {
 
-const std::string kDeclaration = "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n";
-
 // Copies, moves and renames with "With description": the entries of qelfiles.xml follow the
 // files.
 class DescriptionsFollowFilesTest : public qeltest::WindowTest {
@@ -27,7 +25,7 @@ protected:
         Out = Root / "out";
         fs::create_directories(Out);
         qeltest::WriteFile(Dir / "qelfiles.xml",
-                           kDeclaration +
+                           qeltest::kStoreDeclaration +
                                "<files><file name='a.dwg'><fd i='0'>Plan A</fd>"
                                "<memo>note</memo></file></files>");
         File("a.dwg", "a");

@@ -14,6 +14,9 @@
 
 namespace qeltest {
 
+// The first line of a description store (qelfiles.xml) as the program writes it.
+inline const std::string kStoreDeclaration = "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n";
+
 inline QApplication& App() {
     static int argc = 1;
     static char name[] = "QELdesk";
