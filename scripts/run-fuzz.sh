@@ -20,6 +20,9 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 work=$(mktemp -d)
+# Crashing and slow inputs go beside the build, not into the checkout.
+artifacts=$build/fuzz-artifacts
+mkdir -p "$artifacts"
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 
@@ -38,7 +41,7 @@ for target in "${targets[@]}"; do
       cp "$file" "$inputs/sample-$n-$(basename "$file")"
     done < <(find "$corpus" -type f -iname "*.$format" -print0)
   fi
-  if "$target" "${limit[@]}" -print_final_stats=0 "$inputs" >"$work/$name.log" 2>&1; then
+  if "$target" "${limit[@]}" -print_final_stats=0 -artifact_prefix="$artifacts/$name-" "$inputs" >"$work/$name.log" 2>&1; then
     echo "ok $name"
   else
     cat "$work/$name.log"
