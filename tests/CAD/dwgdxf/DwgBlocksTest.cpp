@@ -145,7 +145,7 @@ public:
     }
 };
 
-struct Drawing {
+struct BlocksDrawing {
     TkwConverterRef<TkwDWGConverter> Conv = MakeConverter<TkwDWGConverter>();
     Bytes File;
     std::unique_ptr<BlockFileReader> Reader;
@@ -180,7 +180,7 @@ protected:
 
 TEST_P(DwgBlocksTest, TheBlockEntityGivesItsRecordsBlockItsLayer) {
     const TkwDWGVersion v = GetParam();
-    Drawing d;
+    BlocksDrawing d;
     d.Read(v, {0x20},
            {{0x10, LayerRecord(v, 0x10, "Walls")},
             {0x20, BlockRecord(v, 0x20, "BLK", 0x21)},
@@ -198,7 +198,7 @@ TEST_P(DwgBlocksTest, TheBlockEntityGivesItsRecordsBlockItsLayer) {
 
 TEST_P(DwgBlocksTest, ABlockEntityNoRecordClaimsJoinsOnlyUnderANewName) {
     const TkwDWGVersion v = GetParam();
-    Drawing d;
+    BlocksDrawing d;
     d.Read(v, {0x20},
            {{0x10, LayerRecord(v, 0x10, "Walls")},
             {0x20, BlockRecord(v, 0x20, "BLK", 0x21)},
@@ -217,7 +217,7 @@ TEST_P(DwgBlocksTest, ABlockEntityThatFailsLeavesTheBlockAndNamesItsHandle) {
     const TkwDWGVersion v = GetParam();
     EntitySpec broken = BlockEntity(0x21, 0x20, "BLK");
     broken.Fields = [](TkwDWGBits& b, TkwDWGVersion) { b.WriteBS(30000); };  // a text too long
-    Drawing d;
+    BlocksDrawing d;
     d.Read(v, {0x20},
            {{0x10, LayerRecord(v, 0x10, "Walls")},
             {0x20, BlockRecord(v, 0x20, "BLK", 0x21)},
@@ -229,7 +229,7 @@ TEST_P(DwgBlocksTest, ABlockEntityThatFailsLeavesTheBlockAndNamesItsHandle) {
 
 TEST_P(DwgBlocksTest, ABlockHandleOfAnotherObjectReadsNothingIntoTheBlock) {
     const TkwDWGVersion v = GetParam();
-    Drawing d;
+    BlocksDrawing d;
     d.Read(v, {0x20},
            {{0x10, LayerRecord(v, 0x10, "Walls")}, {0x20, BlockRecord(v, 0x20, "BLK", 0x10)}});
     EXPECT_EQ(d.Reader->StoredError(), "");
@@ -493,7 +493,7 @@ TEST(DwgReferences, EntitiesTakeNoLayerLineTypeOrBlockTheDrawingDoesNotHold) {
 
 TEST(DwgReferences, ALayerTakesNoLineTypeTheDrawingDoesNotHold) {
     RegisterModelClasses();
-    Drawing d;
+    BlocksDrawing d;
     d.Read(acR2000, {},
            {{0x10, LayerRecord(acR2000, 0x10, "Walls", 0x11)}, {0x11, StrayLineType()}});
     d.Reader.reset();  // frees the line type no table took
@@ -513,7 +513,7 @@ TEST(DwgReferences, ASecondControlOfOneKindLeavesTheFirstOnesTable) {
         b.WriteHandle(0, 3);
         b.WriteHandle(0x12, 2);
     });
-    Drawing d;
+    BlocksDrawing d;
     d.Read(acR2000, {},
            {{0x10, LayerRecord(acR2000, 0x10, "Walls")},
             {0x0F, secondControl},

@@ -94,13 +94,13 @@ Record Control(int32_t type, uint64_t handle, std::vector<std::pair<uint64_t, ui
             }};
 }
 
-struct Loaded {
+struct TablesLoaded {
     TkwConverterRef<TkwDWGConverter> Conv = MakeConverter<TkwDWGConverter>();
     TdwgLoadResult Result;
 };
 
-std::unique_ptr<Loaded> Load(const Bytes& file) {
-    auto l = std::make_unique<Loaded>();
+std::unique_ptr<TablesLoaded> LoadTables(const Bytes& file) {
+    auto l = std::make_unique<TablesLoaded>();
     l->Result = LoadDwg(*l->Conv, file);
     return l;
 }
@@ -134,7 +134,8 @@ TEST(DwgTables, LayersOfR14AndR2000) {
                                if (c.Version >= acR2000) b.WriteHandle(0, 5);  // plot style
                                b.WriteHandle(0, 5);                            // line type
                            }};
-        auto l = Load(FileOfRecords(c.Version, {Control(50, 0x2, {{0x10, 2}, {0x77, 4}}), layer}));
+        auto l =
+            LoadTables(FileOfRecords(c.Version, {Control(50, 0x2, {{0x10, 2}, {0x77, 4}}), layer}));
         EXPECT_EQ(l->Result.Warning, "");
         TkwDXFEntity* layers = l->Conv->GetSection(csLayers);
         ASSERT_NE(layers, nullptr);
@@ -186,7 +187,7 @@ TEST(DwgTables, EachTextElementReadsItsOwnText) {
         b.WriteHandle(0, 5);  // BYBLOCK
         b.WriteHandle(0, 5);  // BYLAYER
     });
-    auto l = Load(FileOfRecords(acR2000, {control, lineType}));
+    auto l = LoadTables(FileOfRecords(acR2000, {control, lineType}));
     EXPECT_EQ(l->Result.Warning, "");
     TkwDXFEntity* texts = l->Conv->LTypeByName("TEXTS");
     ASSERT_NE(texts, nullptr);
@@ -264,7 +265,7 @@ TEST(DwgTables, DictionaryNamesItsXRecordWithItsItems) {
                              b.WriteHandle(0x30, 4);
                              b.WriteHandle(0, 3);
                          }};
-    auto l = Load(FileOfRecords(acR2000, {dictionary, xrecord}));
+    auto l = LoadTables(FileOfRecords(acR2000, {dictionary, xrecord}));
     EXPECT_EQ(l->Result.Warning, "");
     TkwDXFEntity* objects = l->Conv->GetSection(csObjects);
     TkwDXFEntity* dict = objects->FindEntByHandle(0x30, false, false);
@@ -360,7 +361,7 @@ TEST(DwgTables, TextStylesOfR14AndR2000) {
                            }});
         // The face comes with the extended data, in front of the fields.
         records.back().EED = AcadFaceData;
-        auto l = Load(FileOfRecords(v, records));
+        auto l = LoadTables(FileOfRecords(v, records));
         EXPECT_EQ(l->Result.Warning, "");
         ExpectStyle(*l->Conv, "Notes", "romans.shx", "bigfont.shx");
         ExpectStyle(*l->Conv, "Face", "simplex.shx", "");
@@ -480,7 +481,7 @@ TEST(DwgTables, DimensionStyleControlListsItsEntriesInEachVersion) {
                                      for (uint64_t h : {0x40, 0x41}) b.WriteHandle(h, 3);
                              }};
         const Body entry = [](TkwDWGBits&) {};
-        auto l = Load(FileOfRecords(v, {control, {69, 0x31, entry}, {69, 0x32, entry}}));
+        auto l = LoadTables(FileOfRecords(v, {control, {69, 0x31, entry}, {69, 0x32, entry}}));
         EXPECT_EQ(l->Result.Warning, "");
         EXPECT_EQ(OrderDecoder::Order(), (std::vector<uint64_t>{0x32, 0x31}));
         TkwDXFEntity* styles = l->Conv->GetSection(csDimStyles);
@@ -523,7 +524,7 @@ TEST(DwgTables, CountsBeyondTheObjectFailOnlyThatObject) {
                                b.WriteHandle(0, 5);
                                b.WriteHandle(0, 5);
                            }};
-        auto l = Load(FileOfRecords(acR2000, {{type, 0x2F, body}, layer}));
+        auto l = LoadTables(FileOfRecords(acR2000, {{type, 0x2F, body}, layer}));
         EXPECT_EQ(l->Result.Warning, "EdwgError: Entity handle = $2F.");
         EXPECT_EQ(l->Result.ObjectsFailed, 1);
     }

@@ -16,7 +16,7 @@ namespace {
 
 class DxfEntities : public DxfModelSpaceTest {};
 
-void ExpectPoint(const TFPoint& p, double x, double y, double z) {
+void ExpectEntityPoint(const TFPoint& p, double x, double y, double z) {
     EXPECT_DOUBLE_EQ(p.X, x);
     EXPECT_DOUBLE_EQ(p.Y, y);
     EXPECT_DOUBLE_EQ(p.Z, z);
@@ -42,10 +42,10 @@ TEST_P(DxfEntities, LinesKeepThicknessExtrusionAndCommonValues) {
     ASSERT_EQ(FModel->Count(), 2);
     auto* line = Entity<TkwDXFLine>(0);
     ASSERT_NE(line, nullptr);
-    ExpectPoint(line->Point(), 1, 2, 3);
-    ExpectPoint(line->Point1(), 4, 5, 6);
+    ExpectEntityPoint(line->Point(), 1, 2, 3);
+    ExpectEntityPoint(line->Point1(), 4, 5, 6);
     EXPECT_DOUBLE_EQ(line->ZThick(), 2.5);
-    ExpectPoint(line->Extrusion(), 0, 0, -1);
+    ExpectEntityPoint(line->Extrusion(), 0, 0, -1);
     ASSERT_NE(line->Layer(), nullptr);
     EXPECT_EQ(line->Layer()->Name(), "WALLS");
     EXPECT_EQ(line->ColorCAD().Color, 3u);
@@ -70,21 +70,21 @@ TEST_P(DxfEntities, FourCorneredEntitiesKeepTheirCornersAndEdgeFlags) {
     auto* solid = Entity<TkwDXFSolid>(0);
     ASSERT_NE(solid, nullptr);
     EXPECT_EQ(solid->EntType(), ceSolid);
-    ExpectPoint(solid->Point1(), 4, 0, 0);
-    ExpectPoint(solid->Point2(), 0, 3, 0);
-    ExpectPoint(solid->Point3(), 4, 3, 1);
+    ExpectEntityPoint(solid->Point1(), 4, 0, 0);
+    ExpectEntityPoint(solid->Point2(), 0, 3, 0);
+    ExpectEntityPoint(solid->Point3(), 4, 3, 1);
     ASSERT_NE(Entity<TkwDXFTrace>(1), nullptr);
     auto* face = Entity<TkwDXF3dFace>(2);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->Flags(), 5) << "invisible edges";
-    ExpectPoint(face->Point3(), 4, 3, 1);
+    ExpectEntityPoint(face->Point3(), 4, 3, 1);
 }
 
 TEST_P(DxfEntities, PointsKeepPositionAndThickness) {
     auto conv = Read(Pairs({{0, "POINT"}, {10, "5"}, {20, "6"}, {30, "7"}, {39, "1.5"}}));
     auto* point = Entity<TkwDXFPoint>(0);
     ASSERT_NE(point, nullptr);
-    ExpectPoint(point->Point(), 5, 6, 7);
+    ExpectEntityPoint(point->Point(), 5, 6, 7);
     EXPECT_DOUBLE_EQ(point->ZThick(), 1.5);
 }
 
@@ -118,7 +118,7 @@ TEST_P(DxfEntities, CirclesAndArcsTakeTheirDefaults) {
             EXPECT_DOUBLE_EQ(arc->EndAngle(), cases[i].End) << i;
         }
     }
-    ExpectPoint(Entity<TkwDXFCircle>(0)->Point(), 1, 2, 0);
+    ExpectEntityPoint(Entity<TkwDXFCircle>(0)->Point(), 1, 2, 0);
     EXPECT_EQ(Entity<TkwDXFCircle>(0)->EntType(), ceCircle);
     EXPECT_EQ(Entity<TkwDXFCircle>(3)->EntType(), ceArc);
 }
@@ -141,7 +141,7 @@ TEST_P(DxfEntities, EllipseParametersBecomeDegrees) {
     EXPECT_DOUBLE_EQ(whole->StartAngle(), 0);
     EXPECT_DOUBLE_EQ(whole->EndAngle(), 360);
     EXPECT_DOUBLE_EQ(whole->Ratio(), 0.5);
-    ExpectPoint(whole->RadPt(), 4, 0, 0);
+    ExpectEntityPoint(whole->RadPt(), 4, 0, 0);
     auto* part = Entity<TkwDXFEllipse>(1);
     ASSERT_NE(part, nullptr);
     EXPECT_NEAR(part->StartAngle(), 90, 1e-9);
@@ -163,12 +163,12 @@ TEST_P(DxfEntities, RaysAndConstructionLinesKeepStartAndDirection) {
     auto* ray = Entity<TkwDXFRay>(0);
     ASSERT_NE(ray, nullptr);
     EXPECT_EQ(ray->EntType(), ceRay);
-    ExpectPoint(ray->StartPoint(), 1, 1, 0);
-    ExpectPoint(ray->Direction(), 1, 0, 0);
+    ExpectEntityPoint(ray->StartPoint(), 1, 1, 0);
+    ExpectEntityPoint(ray->Direction(), 1, 0, 0);
     auto* xline = Entity<TkwDXFXline>(1);
     ASSERT_NE(xline, nullptr);
-    ExpectPoint(xline->StartPoint(), 2, 3, 0);
-    ExpectPoint(xline->Direction(), 0, 1, 0);
+    ExpectEntityPoint(xline->StartPoint(), 2, 3, 0);
+    ExpectEntityPoint(xline->Direction(), 0, 1, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(TextAndBinary, DxfEntities, ::testing::Bool(),

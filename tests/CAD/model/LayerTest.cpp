@@ -259,10 +259,10 @@ TEST_F(Layer, VisibilityOfEntitiesFollowsTheLayer) {
 
 // --- XML ------------------------------------------------------------------------------------
 
-struct Parsed {
+struct ParsedLayers {
     TkwParser parser;
     TkwNode* node = nullptr;
-    explicit Parsed(const std::string& text) {
+    explicit ParsedLayers(const std::string& text) {
         EXPECT_TRUE(parser.LoadFromString(text));
         node = dynamic_cast<TkwNode*>(parser.ROOT().GetNode(0));
     }
@@ -303,10 +303,11 @@ TEST_F(Layer, XmlReadsTheStateAndReportsBadNames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // The name comes last: a reported error ends the reading.
-        Parsed doc(std::string("<dvlLayer Visible='false' Locked='true' Frozen='true'"
-                               " FrozenByNewViewPort='true' XrefLink='true' IsPlotting='false'"
-                               " Name='") +
-                   c.name + "'/>");
+        ParsedLayers doc(
+            std::string("<dvlLayer Visible='false' Locked='true' Frozen='true'"
+                        " FrozenByNewViewPort='true' XrefLink='true' IsPlotting='false'"
+                        " Name='") +
+            c.name + "'/>");
         auto layer = MakeEntity<TkwDXFLayer>();
         layer->SetName("0");
         layer->SetIsCheckName(c.check);
