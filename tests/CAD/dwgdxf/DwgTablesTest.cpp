@@ -704,11 +704,11 @@ Bytes DimStyleFileR14(TkwDWGVersion v,
         listed.push_back({handle, 2});
         records.push_back(
             {69, handle++, [v, name = entry.first, values = entry.second](TkwDWGBits& b) {
-                 EntryHead(b, name);
+                 TableEntryHead(b, name);
                  std::vector<std::string> unused;
                  WriteDimStyleFields(b, v, values, unused);
                  b.WriteBit(false);
-                 EntryHandles(b, 0x2);
+                 TableEntryHandles(b, 0x2);
                  b.WriteHandle(0, 5);  // text style
                  if (v >= acR2000)
                      for (int i = 0; i < 4; ++i) b.WriteHandle(0, 5);
