@@ -50,8 +50,9 @@ TdwgReader::~TdwgReader() {
     // One placed or dropped since it was kept is left alone.
     TkwDXFConverter* store = FStore.Store();
     TkwDropBatch batch(store);
-    for (TkwDXFEntity* orphan : FOrphans)
-        if (store->Holds(orphan) && !orphan->Owner()) store->DropObject(orphan);
+    for (const TkwStoreRef ref : FOrphans)
+        if (TkwDXFEntity* orphan = store->Resolve(ref); orphan && !orphan->Owner())
+            store->DropObject(orphan);
 }
 
 void TdwgReader::ReadStructure() {
@@ -196,7 +197,9 @@ const std::vector<TdwgEEDItem>* TdwgReader::ExtendedData(uint64_t handle) const 
 }
 
 void TdwgReader::KeepOrphan(TkwDXFEntity* entity) {
-    if (entity) FOrphans.push_back(entity);
+    // Kept as a reference: the orphan may be placed or dropped before the read ends.
+    if (const TkwStoreRef ref = FStore.Store()->RefOf(entity); ref.Serial != 0)
+        FOrphans.push_back(ref);
 }
 
 void TdwgReader::ReadPlotSettingsData(TdwgObject& decoder, TkwPlotSettingsData& d,

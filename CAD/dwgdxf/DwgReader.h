@@ -184,7 +184,7 @@ protected:
     std::unique_ptr<TdwgStringReader> FStringReader;
     std::unique_ptr<TdwgDataBase> FDataBase;
     std::map<uint64_t, std::vector<TdwgEEDItem>> FEntityEED;
-    std::vector<TkwDXFEntity*> FOrphans;
+    std::vector<TkwStoreRef> FOrphans;
     uint64_t FAnnotativeAppID = 0;
     uint64_t FACADAppID = 0;
     uint64_t FAppID = 0;

@@ -154,12 +154,20 @@ public:
     // Takes the object into the store without attaching it: a reader keeps what it makes here
     // until it places it in the drawing (which attaches it) or drops it.
     TkwDXFEntity* Keep(TkwOwned<> object);
-    // Records an object that attached itself to this database; Disown forgets it unfreed.
+    // Records an object that attached itself to this database; Disown forgets it unfreed
+    // unless the store was handed it, and Forget forgets it as it is destroyed.
     void AdoptAttached(TkwDXFEntity* object);
     void Disown(TkwDXFEntity* object);
-    // True while the pointer names an object in the store.
+    void Forget(TkwDXFEntity* object) noexcept;
+    // True while the pointer names an object in the store. It never reads the object, so any
+    // pointer may be asked, but it looks through the whole store: code that asks often keeps a
+    // TkwStoreRef instead.
     bool Holds(const TkwDXFEntity* object) const;
-    int32_t ObjectsCount() const { return static_cast<int32_t>(FObjects.size()); }
+    // A checked reference to a stored object (empty for any other); the object must be alive.
+    TkwStoreRef RefOf(const TkwDXFEntity* object) const;
+    // The object the reference names, null once it is dropped; never reads freed memory.
+    TkwDXFEntity* Resolve(TkwStoreRef ref) const;
+    int32_t ObjectsCount() const { return FStoreCount; }
     // Detaches the object and its children from everything that names them, then frees them.
     // An object the store does not hold is freed as its own TkwOwned would.
     void DropObject(TkwDXFEntity* object);
@@ -397,6 +405,9 @@ private:
     void DetachDropped(TkwDXFEntity* object);
     // Drops what was handed to the database and is still in the store; detaches the rest.
     void DropAdopted();
+    void PlaceInStore(TkwDXFEntity* object, TkwOwned<> owned);
+    // Empties the object's place; answers what the place owned.
+    TkwOwned<> TakeFromStore(TkwDXFEntity* object);
     void BuildTree();
     void BindMain(TkwDXFSection* main);
     void OnSectionsNotify(TkwDXFEntity* entity, TListNotification action);
@@ -463,12 +474,28 @@ private:
     std::unique_ptr<TkwStringList> FDrwPropCustomSummaryInfo;
     std::map<uint64_t, std::unique_ptr<TkwDictionaryItem>> FEntityDictionaries;
     std::map<uint64_t, TkwEEDItems> FEntityEEDItems;
-    // The store: every object attached to this database, true for those handed to it
-    // (MakeObject, Adopt), which it frees at teardown when nothing dropped them before.
-    std::unordered_map<TkwDXFEntity*, bool> FObjects;
+    // The store: a place per object attached to this database. Owned is set for those handed to
+    // it (MakeObject, Adopt, Keep), which it frees at teardown when nothing dropped them before;
+    // each object knows its place. A place freed goes to FFreeSlots with its serial advanced.
+    struct TkwStoreSlot {
+        TkwDXFEntity* Object = nullptr;
+        TkwOwned<> Owned;
+        uint32_t Serial = 1;
+    };
+    // In chunks, so that growing never moves a place and a large drawing needs no large block.
+    static constexpr uint32_t kStoreChunkBits = 12;
+    static constexpr uint32_t kStoreChunk = 1u << kStoreChunkBits;
+    TkwStoreSlot& Slot(uint32_t index) const {
+        return FSlotChunks[index >> kStoreChunkBits][index & (kStoreChunk - 1)];
+    }
+    std::vector<std::unique_ptr<TkwStoreSlot[]>> FSlotChunks;
+    uint32_t FSlotCount = 0;
+    std::vector<uint32_t> FFreeSlots;
+    int32_t FStoreCount = 0;
     // Dropped in the open batch: detached, freed when the batch closes.
-    std::vector<TkwDXFEntity*> FDropped;
-    std::unordered_set<const TkwDXFEntity*> FDroppedSet;
+    std::vector<TkwOwned<>> FDropped;
+    // Everything the open batch dropped, for the records that name objects of any kind.
+    std::vector<const TkwDXFEntity*> FGone;
     int32_t FDropDepth = 0;
     bool FSweepHolders = false;
 };

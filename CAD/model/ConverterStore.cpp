@@ -8,6 +8,45 @@
 
 namespace ravlin {
 
+namespace {
+
+// Only for objects known to be alive: stored ones, or dropped ones the sweep has not freed.
+bool IsDroppedStoreObject(const TkwDXFEntity* object) {
+    return object && object->StoreOwner() && object->StoreDropped();
+}
+
+}  // namespace
+
+void TkwDXFConverter::PlaceInStore(TkwDXFEntity* object, TkwOwned<> owned) {
+    uint32_t index;
+    if (!FFreeSlots.empty()) {
+        index = FFreeSlots.back();
+        FFreeSlots.pop_back();
+    } else {
+        index = FSlotCount++;
+        if ((index >> kStoreChunkBits) >= FSlotChunks.size())
+            FSlotChunks.push_back(std::make_unique<TkwStoreSlot[]>(kStoreChunk));
+    }
+    TkwStoreSlot& slot = Slot(index);
+    slot.Object = object;
+    slot.Owned = std::move(owned);
+    object->FStoreSlot = index;
+    object->FStoreOwner = this;
+    ++FStoreCount;
+}
+
+TkwOwned<> TkwDXFConverter::TakeFromStore(TkwDXFEntity* object) {
+    if (object->FStoreOwner != this || object->FStoreSlot >= FSlotCount) return nullptr;
+    TkwStoreSlot& slot = Slot(object->FStoreSlot);
+    if (slot.Object != object) return nullptr;
+    slot.Object = nullptr;
+    ++slot.Serial;
+    if (slot.Serial == 0) slot.Serial = 1;
+    FFreeSlots.push_back(object->FStoreSlot);
+    --FStoreCount;
+    return std::move(slot.Owned);
+}
+
 TkwDXFEntity* TkwDXFConverter::Adopt(TkwOwned<> object) {
     TkwDXFEntity* raw = Keep(std::move(object));
     if (raw) raw->AttachConverter(this);
@@ -18,37 +57,74 @@ TkwDXFEntity* TkwDXFConverter::Keep(TkwOwned<> object) {
     TkwDXFEntity* raw = object.get();
     if (!raw) return nullptr;
     // The one hand-over: from here on only DropObject frees it.
-    if (raw->FStoreOwner && raw->FStoreOwner != this) raw->FStoreOwner->Disown(raw);
-    FObjects[object.release()] = true;
-    raw->FStoreOwner = this;
+    // A dropped one is the sweep's already: the given owner's Free leaves it to it.
+    if (raw->FStoreDropped) return nullptr;
+    if (raw->FStoreOwner == this) {
+        TkwStoreSlot& slot = Slot(raw->FStoreSlot);
+        // Given twice: the store owns it already, so the second owner lets go unfreed.
+        if (slot.Owned)
+            (void)object.release();
+        else
+            slot.Owned = std::move(object);
+        return raw;
+    }
+    if (raw->FStoreOwner) raw->FStoreOwner->Forget(raw);
+    PlaceInStore(raw, std::move(object));
     return raw;
 }
 
 void TkwDXFConverter::AdoptAttached(TkwDXFEntity* object) {
-    if (!object || object->FStoreOwner || FDroppedSet.contains(object)) return;
-    FObjects.emplace(object, false);
-    object->FStoreOwner = this;
+    if (!object || object->FStoreOwner || object->FStoreDropped) return;
+    PlaceInStore(object, nullptr);
 }
 
 void TkwDXFConverter::Disown(TkwDXFEntity* object) {
-    // One being dropped stays ours until it is freed: a late Free comes back here.
-    if (!object || object->FStoreOwner != this || FDroppedSet.contains(object)) return;
-    FObjects.erase(object);
+    // One being dropped stays ours until it is freed: a late Free comes back here. One handed
+    // to the store stays too: only a drop lets it go.
+    if (!object || object->FStoreOwner != this || object->FStoreDropped) return;
+    if (Slot(object->FStoreSlot).Owned) return;
+    (void)TakeFromStore(object);
     object->FStoreOwner = nullptr;
 }
 
+void TkwDXFConverter::Forget(TkwDXFEntity* object) noexcept {
+    if (!object || object->FStoreOwner != this || object->FStoreDropped) return;
+    TkwOwned<> owned = TakeFromStore(object);
+    object->FStoreOwner = nullptr;
+    // Destroyed by another owner while the store held it too: the store lets go unfreed.
+    if (owned) (void)owned.release();
+}
+
 bool TkwDXFConverter::Holds(const TkwDXFEntity* object) const {
-    // Looked up, never read: the pointer may name an object already freed.
-    return object && FObjects.contains(const_cast<TkwDXFEntity*>(object));
+    if (!object) return false;
+    for (uint32_t i = 0; i < FSlotCount; ++i)
+        if (Slot(i).Object == object) return true;
+    return false;
+}
+
+TkwStoreRef TkwDXFConverter::RefOf(const TkwDXFEntity* object) const {
+    if (!object || object->FStoreOwner != this || object->FStoreDropped) return {};
+    const TkwStoreSlot& slot = Slot(object->FStoreSlot);
+    if (slot.Object != object) return {};
+    return {object->FStoreSlot, slot.Serial};
+}
+
+TkwDXFEntity* TkwDXFConverter::Resolve(TkwStoreRef ref) const {
+    if (ref.Serial == 0 || ref.Slot >= FSlotCount) return nullptr;
+    const TkwStoreSlot& slot = Slot(ref.Slot);
+    return slot.Serial == ref.Serial ? slot.Object : nullptr;
 }
 
 void TkwDXFConverter::DropObject(TkwDXFEntity* object) {
-    if (!object || FDroppedSet.contains(object)) return;
+    if (!object || object->FStoreDropped) return;
     if (object->FStoreOwner && object->FStoreOwner != this)
         return object->FStoreOwner->DropObject(object);  // kept by another database
-    FDroppedSet.insert(object);
-    FObjects.erase(object);
+    // One the store was not handed is given up by the caller's Free.
+    TkwOwned<> owned = TakeFromStore(object);
+    if (!owned) owned = TkwOwned<>(object);
+    object->FStoreDropped = true;
     object->FStoreOwner = this;
+    FGone.push_back(object);
     // An entry that holders still count makes the sweep look through the store for them.
     if (const TkwOwneredItem* counted = object->GetOwneredItem())
         if (counted->RefCount() > (counted->Owner() ? 1 : 0)) FSweepHolders = true;
@@ -59,14 +135,14 @@ void TkwDXFConverter::DropObject(TkwDXFEntity* object) {
         object->Clear(true);
         object->BeforeFree();
         object->ReleaseItems();
-        FDropped.push_back(object);
+        FDropped.push_back(std::move(owned));
     }
 }
 
 void TkwDXFConverter::DetachDropped(TkwDXFEntity* object) {
     // The group listing it lets go, unless that group is going too or is none of ours.
     TkwDXFEntity* list = std::exchange(object->FListOwner, nullptr);
-    if (list && !FDroppedSet.contains(list) && FObjects.contains(list)) list->RemoveEntity(object);
+    if (list && list->FStoreOwner == this && !list->FStoreDropped) list->RemoveEntity(object);
     ForgetGeneratedHandle(object);
     if (const uint64_t handle = object->Handle(); handle != 0) {
         if (auto it = FEntityEEDItems.find(handle); it != FEntityEEDItems.end()) {
@@ -85,21 +161,28 @@ void TkwDXFConverter::DetachDropped(TkwDXFEntity* object) {
 }
 
 void TkwDXFConverter::DropAdopted() {
-    std::vector<TkwDXFEntity*> adopted;
-    for (const auto& [e, owned] : FObjects)
-        if (owned) adopted.push_back(e);
     TkwDropBatch batch(this);
-    // One dropped object may drop another of the list with it.
-    for (TkwDXFEntity* e : adopted)
-        if (FObjects.contains(e)) DropObject(e);
+    // Latest first; one dropped object may drop another of the store with it, and a teardown
+    // may hand the store new ones.
+    for (bool again = true; again;) {
+        again = false;
+        for (uint32_t i = FSlotCount; i-- > 0;)
+            if (Slot(i).Owned) {
+                DropObject(Slot(i).Object);
+                again = true;
+            }
+    }
     // What others own outlives the database: it must not reach back into it.
-    std::vector<TkwDXFEntity*> left;
-    for (const auto& [e, owned] : FObjects) left.push_back(e);
-    FObjects.clear();
-    for (TkwDXFEntity* e : left) {
+    for (uint32_t i = 0; i < FSlotCount; ++i) {
+        TkwDXFEntity* e = std::exchange(Slot(i).Object, nullptr);
+        if (!e) continue;
         e->FStoreOwner = nullptr;
         e->AttachConverter(nullptr);
     }
+    FSlotChunks.clear();
+    FSlotCount = 0;
+    FFreeSlots.clear();
+    FStoreCount = 0;
 }
 
 void TkwDXFConverter::EndDropBatch() {
@@ -107,40 +190,50 @@ void TkwDXFConverter::EndDropBatch() {
     ++FDropDepth;  // drops made by the sweep itself join it
     SweepDropped();
     --FDropDepth;
-    FDroppedSet.clear();
+    FGone.clear();
 }
 
 void TkwDXFConverter::SweepDropped() {
     while (!FDropped.empty()) {
-        std::vector<TkwDXFEntity*> dropped = std::move(FDropped);
+        std::vector<TkwOwned<>> dropped = std::move(FDropped);
         FDropped.clear();
-        // Every object dropped in this batch, the ones freed already included.
-        const std::unordered_set<const TkwDXFEntity*>& gone = FDroppedSet;
-        if (FMapEntities) FMapEntities->RemoveEntities(gone);
-        // Records naming a dropped object go; they are freed after the walk, since letting go
-        // of a dictionary may drop more objects.
-        std::vector<std::unique_ptr<TkwDictionaryItem>> records;
-        for (auto it = FEntityDictionaries.begin(); it != FEntityDictionaries.end();) {
-            const TkwDictionaryItem& record = *it->second;
-            if (gone.contains(record.Entity()) || gone.contains(record.Item())) {
-                records.push_back(std::move(it->second));
-                it = FEntityDictionaries.erase(it);
-            } else {
-                ++it;
+        if (FMapEntities) FMapEntities->RemoveEntities(&IsDroppedStoreObject);
+        // Records may name objects of any kind, freed ones too: they are looked up among all
+        // the batch dropped, never read.
+        const bool holders = std::exchange(FSweepHolders, false);
+        if (!FEntityDictionaries.empty() || holders) {
+            std::sort(FGone.begin(), FGone.end());
+            auto gone = [this](const TkwDXFEntity* e) {
+                return e && std::binary_search(FGone.begin(), FGone.end(), e);
+            };
+            // Records naming a dropped object go; they are freed after the walk, since letting
+            // go of a dictionary may drop more objects.
+            std::vector<std::unique_ptr<TkwDictionaryItem>> records;
+            for (auto it = FEntityDictionaries.begin(); it != FEntityDictionaries.end();) {
+                const TkwDictionaryItem& record = *it->second;
+                if (gone(record.Entity()) || gone(record.Item())) {
+                    records.push_back(std::move(it->second));
+                    it = FEntityDictionaries.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            records.clear();
+            if (holders) {
+                std::sort(FGone.begin(), FGone.end());
+                for (uint32_t i = 0; i < FSlotCount; ++i) {
+                    TkwDXFEntity* e = Slot(i).Object;
+                    if (!e) continue;
+                    if (gone(e->Layer())) e->SetLayer(nullptr);
+                    if (gone(e->LineType())) e->SetLineType(nullptr);
+                }
             }
         }
-        records.clear();
-        if (std::exchange(FSweepHolders, false)) {
-            std::vector<TkwDXFEntity*> live;
-            live.reserve(FObjects.size());
-            for (const auto& [e, adopted] : FObjects) live.push_back(e);
-            for (TkwDXFEntity* e : live) {
-                if (!FObjects.contains(e)) continue;
-                if (gone.contains(e->Layer())) e->SetLayer(nullptr);
-                if (gone.contains(e->LineType())) e->SetLineType(nullptr);
-            }
+        // Torn down already: the owner's last Free frees it, since the store no longer keeps it.
+        for (TkwOwned<>& object : dropped) {
+            object->FStoreOwner = nullptr;
+            object.reset();
         }
-        for (TkwDXFEntity* object : dropped) std::unique_ptr<TkwDXFEntity> freed(object);
     }
 }
 

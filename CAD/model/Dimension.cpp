@@ -68,6 +68,7 @@ TkwDXFDimensionStyle* TkwDXFDimension::Properties() {
     if (TkwDXFConverter* converter = Converter()) {
         converter->Adopt(std::move(made));
         FProperties->AttachConverter(converter);
+        if (converter == StoreOwner()) FPropertiesRef = converter->RefOf(FProperties);
     } else {
         FUnattachedProperties = std::move(made);
     }
@@ -100,7 +101,8 @@ void TkwDXFDimension::SetArrowType2(uint8_t code) {
 void TkwDXFDimension::DropProperties() {
     TkwDXFDimensionProperties* props = std::exchange(FProperties, nullptr);
     FUnattachedProperties.reset();
-    if (TkwDXFConverter* store = StoreOwner(); store && store->Holds(props))
+    const TkwStoreRef ref = std::exchange(FPropertiesRef, {});
+    if (TkwDXFConverter* store = StoreOwner(); store && props && store->Resolve(ref) == props)
         store->DropObject(props);
 }
 
@@ -118,7 +120,10 @@ void TkwDXFDimension::ReleaseItems() {
 
 void TkwDXFDimension::AttachConverter(TkwDXFConverter* converter) {
     TkwDXFInsert::AttachConverter(converter);
-    if (converter && FUnattachedProperties) converter->Adopt(std::move(FUnattachedProperties));
+    if (converter && FUnattachedProperties) {
+        converter->Adopt(std::move(FUnattachedProperties));
+        if (converter == StoreOwner()) FPropertiesRef = converter->RefOf(FProperties);
+    }
     if (FProperties) FProperties->AttachConverter(converter);
 }
 

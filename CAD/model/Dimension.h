@@ -172,6 +172,8 @@ private:
     TkwDXFDimensionProperties* FProperties = nullptr;
     // The override object until the dimension joins a database.
     TkwOwned<TkwDXFDimensionProperties> FUnattachedProperties;
+    // The override object in the dimension's own store, when it is kept there.
+    TkwStoreRef FPropertiesRef;
 
     void DropProperties();
     // The style found for a dimension that had none or only a link.

@@ -129,10 +129,15 @@ bool IsLineTypeEntity(const TkwDXFEntity* entity) {
 KW_DEFINE_OBJECT_CLASS(TkwDXFEntity, TkwListObject, {})
 
 TkwDXFEntity::~TkwDXFEntity() {
-    if (FStoreOwner) FStoreOwner->Disown(this);
+    if (FStoreOwner) FStoreOwner->Forget(this);
 }
 
 void TkwDXFEntity::Free() noexcept {
+    // Dropped: torn down already; the store's sweep lets go of it last and frees it then.
+    if (FStoreDropped) {
+        if (!FStoreOwner) std::unique_ptr<TkwDXFEntity> freed(this);
+        return;
+    }
     // Attached objects belong to their database, which detaches them before they go.
     if (FStoreOwner) return FStoreOwner->DropObject(this);
     if (TkwDXFConverter* conv = Converter()) return conv->DropObject(this);

@@ -37,6 +37,13 @@ TkwOwned<T> MakeEntity(Args&&... args) {
     return TkwOwned<T>(new T(std::forward<Args>(args)...));
 }
 
+// Names a stored object by its place in the store and the use of that place, so it resolves to
+// nothing once the object is dropped, whatever reuses the memory or the place.
+struct TkwStoreRef {
+    uint32_t Slot = 0;
+    uint32_t Serial = 0;  // 0: names nothing
+};
+
 // Takes over an object made by a class registry; null when it is not an entity.
 TkwOwned<> AdoptEntity(std::unique_ptr<TkwObject> object);
 
@@ -227,6 +234,8 @@ public:
     void Free() noexcept;
     // The database whose store keeps the object; null for an object its creator owns.
     TkwDXFConverter* StoreOwner() const { return FStoreOwner; }
+    // Dropped by its database and waiting for the sweep that frees it.
+    bool StoreDropped() const { return FStoreDropped; }
 
 private:
     friend class TkwDXFConverter;
@@ -234,6 +243,10 @@ private:
     TkwDXFConverter* FStoreOwner = nullptr;
     // The first group that lists the object, so that dropping it takes it out of that list.
     TkwDXFEntity* FListOwner = nullptr;
+    // Where the store keeps it, so that finding it there needs no look-up.
+    uint32_t FStoreSlot = 0;
+    // Dropped: detached and torn down, freed when the store's sweep lets go of it.
+    bool FStoreDropped = false;
 };
 
 // True when the entity is a line-type table entry.

@@ -220,7 +220,10 @@ void TkwDXFMText::SetAngle(float value) {
 void TkwDXFMText::AttachConverter(TkwDXFConverter* converter) {
     TkwDXFInsert::AttachConverter(converter);
     // The block joins the database with its MText.
-    if (converter && FUnattachedBlock) converter->Adopt(std::move(FUnattachedBlock));
+    if (converter && FUnattachedBlock) {
+        converter->Adopt(std::move(FUnattachedBlock));
+        if (converter == StoreOwner()) FOwnBlockRef = converter->RefOf(FOwnBlock);
+    }
 }
 
 TkwDXFBlock* TkwDXFMText::EnsureBlock(TkwDXFConverter* converter) {
@@ -230,10 +233,12 @@ TkwDXFBlock* TkwDXFMText::EnsureBlock(TkwDXFConverter* converter) {
     TkwOwned<TkwDXFBlock> block = MakeBlock();
     FOwnBlock = block.get();
     if (!FOwnBlock) return nullptr;
-    if (converter)
+    if (converter) {
         converter->Adopt(std::move(block));
-    else
+        if (converter == StoreOwner()) FOwnBlockRef = converter->RefOf(FOwnBlock);
+    } else {
         FUnattachedBlock = std::move(block);
+    }
     SetBlock(FOwnBlock);
     return FOwnBlock;
 }
@@ -253,8 +258,9 @@ void TkwDXFMText::ReleaseItems() {
     TkwDXFInsert::ReleaseItems();
     TkwDXFBlock* block = std::exchange(FOwnBlock, nullptr);
     FUnattachedBlock.reset();
-    // Looked up first: at the database's teardown the block may have gone before us.
-    if (TkwDXFConverter* store = StoreOwner(); store && store->Holds(block))
+    // Resolved first: at the database's teardown the block may have gone before us.
+    const TkwStoreRef ref = std::exchange(FOwnBlockRef, {});
+    if (TkwDXFConverter* store = StoreOwner(); store && block && store->Resolve(ref) == block)
         store->DropObject(block);
 }
 

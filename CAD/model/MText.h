@@ -104,6 +104,8 @@ private:
     TkwStyleItem FTextStyleItem;
     std::string FText;
     TkwDXFBlock* FOwnBlock = nullptr;
+    // The block in the MText's own store, when it is kept there.
+    TkwStoreRef FOwnBlockRef;
     // The block of an MText not yet in a database; handed over when it joins one.
     TkwOwned<TkwDXFBlock> FUnattachedBlock;
 };

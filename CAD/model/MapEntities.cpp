@@ -69,12 +69,11 @@ bool TkwMapEntities::RemoveEntityFromGeneratedList(TkwDXFEntity* entity) {
     return true;
 }
 
-void TkwMapEntities::RemoveEntities(const std::unordered_set<const TkwDXFEntity*>& gone) {
-    if (gone.empty()) return;
-    std::erase_if(FEntities, [&](const TkwDXFEntity* e) { return gone.contains(e); });
+void TkwMapEntities::RemoveEntities(bool (*gone)(const TkwDXFEntity*)) {
+    std::erase_if(FEntities, gone);
     if (!FGenerated) return;
     for (TkwDXFEntity*& e : FGenerated->Order)
-        if (e && gone.contains(e)) {
+        if (e && gone(e)) {
             FGenerated->Members.erase(e);
             e = nullptr;
         }

@@ -23,8 +23,8 @@ public:
     void UnActivateRegister() { FSorted = false; }
     bool RegisterActive() const { return FSorted; }
     int32_t Count() const { return static_cast<int32_t>(FEntities.size()); }
-    // Every entity of the set leaves the map and the queue, in one pass each.
-    void RemoveEntities(const std::unordered_set<const TkwDXFEntity*>& gone);
+    // Every entity gone answers true for leaves the map and the queue, in one pass each.
+    void RemoveEntities(bool (*gone)(const TkwDXFEntity*));
 
     // The queue keeps the order objects joined it, each once, so handles come out the same
     // on every run.

@@ -153,8 +153,9 @@ TkwDXFEntity* TkwDXFText::DropReference(TkwObject* object) {
 
 void TkwDXFText::DropMText() {
     TkwDXFMText* mtext = std::exchange(FMText, nullptr);
-    // Looked up first: at the database's teardown the MText may have gone before us.
-    if (TkwDXFConverter* store = StoreOwner(); store && store->Holds(mtext))
+    const TkwStoreRef ref = std::exchange(FMTextRef, {});
+    // Resolved first: at the database's teardown the MText may have gone before us.
+    if (TkwDXFConverter* store = StoreOwner(); store && mtext && store->Resolve(ref) == mtext)
         store->DropObject(mtext);
 }
 
@@ -489,6 +490,7 @@ void TkwDXFText::ConvertToMText(TkwDXFConverter* converter) {
     if (!StoreOwner()) AttachConverter(converter);
     auto* mtext = converter->MakeObject<TkwDXFMText>();
     FMText = mtext;
+    if (converter == StoreOwner()) FMTextRef = converter->RefOf(mtext);
     converter->DoCreate(mtext);
     mtext->SetVisibility(Visibility());
     mtext->SetStyle(Style());

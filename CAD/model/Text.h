@@ -203,6 +203,8 @@ private:
     TkwInternalTextFlags FInternalFlags{itfWinFont};
     std::unique_ptr<TkwTextParse> FTextParse;
     TkwDXFMText* FMText = nullptr;
+    // The MText in the text's own store, when it is kept there.
+    TkwStoreRef FMTextRef;
     TFPoint FPoint1{};
     float FRotation = 0;
     TFPoint FExtrusion{0, 0, 1};

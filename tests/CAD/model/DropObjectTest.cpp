@@ -130,6 +130,36 @@ TEST_F(DropObjectTest, TheStoreHoldsWhatTheDatabaseMadeOrWasGiven) {
     EXPECT_FALSE(conv->Holds(own.get()));
 }
 
+TEST_F(DropObjectTest, AReferenceResolvesToNothingOnceItsObjectIsDropped) {
+    const TkwStoreRef ref = conv->RefOf(d.line);
+    EXPECT_EQ(conv->Resolve(ref), d.line);
+    const int32_t stored = conv->ObjectsCount();
+    ASSERT_TRUE(conv->RemoveEntity(d.line, true));
+    EXPECT_EQ(conv->ObjectsCount(), stored - 1);
+    EXPECT_EQ(conv->Resolve(ref), nullptr);
+    // The next object may take the freed place; the old reference still names nothing.
+    TkwDXFEntity* next = conv->Adopt(MakeEntity<TkwDXFLine>());
+    EXPECT_EQ(conv->Resolve(ref), nullptr);
+    EXPECT_EQ(conv->Resolve(conv->RefOf(next)), next);
+    EXPECT_EQ(conv->Resolve(TkwStoreRef{}), nullptr);
+    TkwOwned<> own = MakeEntity<TkwDXFLine>();
+    EXPECT_EQ(conv->Resolve(conv->RefOf(own.get())), nullptr);
+}
+
+TEST_F(DropObjectTest, AnObjectHandedOverStaysInTheStoreWhenItIsDetached) {
+    // Only a drop lets it go: detached, it is still freed with the database.
+    TkwDXFEntity* given = conv->Adopt(MakeEntity<TkwDXFLine>());
+    given->AttachConverter(nullptr);
+    EXPECT_TRUE(conv->Holds(given));
+    EXPECT_EQ(given->StoreOwner(), conv.get());
+    // One that only attached itself is forgotten, and stays its creator's.
+    TkwOwned<> own = MakeEntity<TkwDXFLine>();
+    own->AttachConverter(conv.get());
+    EXPECT_TRUE(conv->Holds(own.get()));
+    own->AttachConverter(nullptr);
+    EXPECT_FALSE(conv->Holds(own.get()));
+}
+
 TEST_F(DropObjectTest, RemoveEntityDropsTheEntityAndItsRecords) {
     const TkwDXFEntity* line = d.line;
     ASSERT_TRUE(conv->RemoveEntity(d.line, true));
