@@ -234,6 +234,12 @@ TdxfStyle::TdxfStyle() {
     FFloats[2] = 2.5;
 }
 
+// Shape-file styles have no name: each one brings its own shape file, so none repeats another.
+TkwDXFEntity* TdxfStyle::SameNameEntry() const {
+    if (Int(70) & TkwDXFStyle::FlagShapeFile) return nullptr;
+    return TdxfPenTableItem::SameNameEntry();
+}
+
 void TdxfStyle::Apply(TdxfReader& AReader) {
     TdxfPenTableItem::Apply(AReader);
     auto* style = dynamic_cast<TkwDXFStyle*>(FEnt);

@@ -42,7 +42,8 @@ public:
     void Apply(TdxfReader& AReader) override;
 
     // The entry of the owning table that already bears the name read, if any.
-    TkwDXFEntity* SameNameEntry() const {
+    // An entry its table already holds under this name, which the table then leaves out.
+    virtual TkwDXFEntity* SameNameEntry() const {
         return FPenTableItemWithSameNameAlreadyExistsInOwnerTable;
     }
 
@@ -73,6 +74,7 @@ private:
 class TdxfStyle : public TdxfPenTableItem {
 public:
     TdxfStyle();
+    TkwDXFEntity* SameNameEntry() const override;
     void Apply(TdxfReader& AReader) override;
     void ApplyExtData() override;
 };

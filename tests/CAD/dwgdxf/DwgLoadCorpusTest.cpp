@@ -465,38 +465,52 @@ TEST(DwgLoadCorpus, TextsMatchTheirDxfTwin) {
     if (compared == 0) GTEST_SKIP() << "no texts in the DXF twins of the corpus drawings";
 }
 
-// With the corpus folder on the SHX search path, the samples' shape finds its shape in the
-// shape file its unnamed style names (test_shape.shx, by a path of the machine that wrote it).
+// With a corpus folder that holds shape files on the SHX search path, every shape of a drawing
+// there, DWG or its DXF twin, finds its shape in the shape file its nameless style names (by a
+// path of the machine that wrote it).
 TEST(DwgLoadCorpus, ShapesFindTheirShapeFile) {
-    const fs::path folder = qeltest::CorpusFolder() / "acadsharp";
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
-    if (!fs::exists(folder / "test_shape.shx")) GTEST_SKIP() << "no test_shape.shx in " << folder;
     RegisterModelClasses();
     const TkwSHXSettings saved = SHXSettings();
-    SHXSettings().SearchPath = folder.string();
     SHXSettings().UseCADSupportFolders = false;
-    int found = 0;
-    for (const fs::path& path : files) {
-        if (path.filename().string().rfind("sample_AC10", 0) != 0 ||
-            qeltest::DwgBeforeR13(qeltest::DwgVersionText(path)))
-            continue;
-        SCOPED_TRACE(path.filename().string());
-        auto conv = MakeConverter<TkwDWGConverter>();
-        LoadDwg(*conv, platform::ReadFileBytes(path));
-        const TkwDXFEntity* model = conv->ModelSpaceBlock();
+    std::map<std::string, int> found;
+    auto check = [&found](const TkwDXFConverter& conv, const std::string& kind) {
+        const TkwDXFEntity* model = conv.ModelSpaceBlock();
         ASSERT_NE(model, nullptr);
         for (int32_t i = 0; i < model->Count(); ++i) {
             auto* shape = dynamic_cast<const TkwDXFShape*>(model->GetEntity(i));
             if (!shape) continue;
-            EXPECT_EQ(shape->ShapeName(), "MY-SHAPE");
-            EXPECT_NE(shape->ShapeNumber(), 0);
-            EXPECT_FALSE(IsBadFRect(shape->Box()));
-            ++found;
+            EXPECT_FALSE(shape->ShapeName().empty()) << kind;
+            EXPECT_NE(shape->ShapeNumber(), 0) << kind << " " << shape->ShapeName();
+            EXPECT_FALSE(IsBadFRect(shape->Box())) << kind << " " << shape->ShapeName();
+            ++found[kind];
         }
+    };
+    for (const fs::path& path : files) {
+        const fs::path folder = path.parent_path();
+        bool shapeFiles = false;
+        for (const auto& entry : fs::directory_iterator(folder))
+            shapeFiles = shapeFiles || Lower(entry.path().extension().string()) == ".shx";
+        if (!shapeFiles || qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
+        SCOPED_TRACE(path.filename().string());
+        SHXSettings().SearchPath = folder.string();
+        const fs::path twinPath = qeltest::DxfTwinOf(path);
+        if (twinPath.empty()) {
+            auto conv = MakeConverter<TkwDWGConverter>();
+            LoadDwg(*conv, platform::ReadFileBytes(path));
+            check(*conv, "DWG");
+            continue;
+        }
+        TkwConverterRef<TkwDWGConverter> conv;
+        TkwConverterRef<> dxf;
+        LoadTwins(path, twinPath, conv, dxf);
+        check(*conv, "DWG");
+        check(*dxf, "DXF");
     }
     SHXSettings() = saved;
-    if (found == 0) GTEST_SKIP() << "no shapes in the sample drawings";
+    std::cout << "shapes checked: DWG " << found["DWG"] << ", DXF " << found["DXF"] << "\n";
+    if (found.empty()) GTEST_SKIP() << "no shapes in drawings beside a shape file";
 }
 
 }  // namespace

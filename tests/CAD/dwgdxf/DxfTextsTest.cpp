@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Inserts.h"
@@ -147,6 +148,32 @@ TEST_P(DxfTexts, ShapeKeepsItsNameAndSize) {
     EXPECT_EQ(s->Height(), 3);
     EXPECT_EQ(s->Scale(), 0.5);
     EXPECT_EQ(s->Rotation(), 90);
+}
+
+// Shape-file styles have no name; each brings its own file, so a second one is no repeat.
+TEST_P(DxfTexts, EveryNamelessShapeFileStyleIsKept) {
+    const std::string tables =
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n"
+        "0\nSTYLE\n2\n\n70\n1\n3\nltypeshp.shx\n"
+        "0\nSTYLE\n2\n\n70\n1\n3\nmine.shx\n"
+        "0\nSTYLE\n2\nNOTES\n70\n0\n3\ntxt\n"
+        "0\nSTYLE\n2\nnotes\n70\n0\n3\nsimplex\n"
+        "0\nENDTAB\n0\nENDSEC\n";
+    auto conv = ReadText(tables + EntitiesFile(Pairs({{0, "SHAPE"}, {2, "MY-SHAPE"}})));
+    const TkwDXFEntity* styles = conv->GetSection(csStyles);
+    ASSERT_NE(styles, nullptr);
+    std::vector<std::string> shapeFiles, named;
+    for (int32_t i = 0; i < styles->Count(); ++i) {
+        auto* style = dynamic_cast<const TkwDXFStyle*>(styles->GetEntity(i));
+        if (!style) continue;
+        if (style->Flags() & TkwDXFStyle::FlagShapeFile)
+            shapeFiles.push_back(style->PrimaryFont());
+        else if (style->Name() == "NOTES" || style->Name() == "notes")
+            named.push_back(style->PrimaryFont());
+    }
+    EXPECT_EQ(shapeFiles, (std::vector<std::string>{"ltypeshp.shx", "mine.shx"}));
+    // A repeated name still keeps the first entry only.
+    EXPECT_EQ(named, (std::vector<std::string>{"txt"}));
 }
 
 TEST_P(DxfTexts, ToleranceTakesItsDimensionStyleOverrides) {
