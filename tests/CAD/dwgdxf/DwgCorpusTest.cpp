@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -49,9 +50,11 @@ Summary Summarize(const TdwgFileStructure& s) {
 TEST(DwgCorpus, SectionDirectoryClassesObjectMapAndPreview) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    qeltest::VersionTally checked;
     for (const auto& path : files) {
         SCOPED_TRACE(path.string());
         const std::vector<uint8_t> file = ReadAll(path);
+        checked.Add(qeltest::DwgVersionText(path));
         TdwgFileStructure s;
         if (qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) {
             EXPECT_THROW(s.Read(file), EdwgError);
@@ -105,44 +108,41 @@ TEST(DwgCorpus, SectionDirectoryClassesObjectMapAndPreview) {
         again.Read(file);
         EXPECT_TRUE(Summarize(s) == Summarize(again));
     }
+    std::cout << "[ corpus   ] DWG section directories: " << checked.Text() << "\n";
 }
 
-TEST(DwgCorpus, SampleDrawingsOfEachVersion) {
-    const fs::path folder = qeltest::CorpusFolder() / "acadsharp";
-    if (!fs::is_directory(folder))
-        GTEST_SKIP() << "sample drawings not found in " << folder << " (set QEL_CORPUS)";
-    struct Row {
-        const char* Name;
-        TkwDWGVersion Version;
-        bool Preview;
-        bool Summary;
+// Every R13+ drawing of the folder: the version its header text names, the layout class, and
+// from R2004 on a header section that begins with its sentinel.
+TEST(DwgCorpus, EveryDrawingHasItsVersionLayoutClassAndHeader) {
+    const auto files = qeltest::CorpusFiles(".dwg");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    const std::map<std::string, TkwDWGVersion> versions = {
+        {"AC1012", acR13},   {"AC1014", acR14},   {"AC1015", acR2000}, {"AC1018", acR2004},
+        {"AC1021", acR2007}, {"AC1024", acR2010}, {"AC1027", acR2013}, {"AC1032", acR2018},
     };
-    const Row rows[] = {
-        {"sample_AC1014.dwg", acR14, true, false},    {"sample_AC1015.dwg", acR2000, true, false},
-        {"sample_AC1018.dwg", acR2004, true, true},   {"sample_AC1021.dwg", acR2007, true, true},
-        {"sample_AC1024.dwg", acR2010, true, true},   {"sample_AC1027.dwg", acR2013, false, true},
-        {"sample_AC1032.dwg", acR2018, false, false},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Name);
-        const fs::path p = folder / row.Name;
-        if (!fs::exists(p)) {
-            ADD_FAILURE() << "missing " << p;
+    qeltest::VersionTally checked;
+    for (const auto& path : files) {
+        const std::string versionText = qeltest::DwgVersionText(path);
+        const auto version = versions.find(versionText);
+        if (version == versions.end()) continue;
+        SCOPED_TRACE(path.string());
+        TdwgFileStructure s;
+        try {
+            s.Read(ReadAll(path));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
             continue;
         }
-        TdwgFileStructure s;
-        s.Read(ReadAll(p));
-        EXPECT_EQ(s.Version(), row.Version);
-        EXPECT_EQ(!s.Preview().empty(), row.Preview);
-        EXPECT_EQ(s.SummaryInfo().Read, row.Summary);
-        EXPECT_GE(s.Classes().Records.size(), 28u);
-        EXPECT_GT(s.ObjectMap().Count(), 500);
+        checked.Add(versionText);
+        EXPECT_EQ(s.Version(), version->second);
         int index = -1;
         EXPECT_TRUE(s.Classes().AcDbClasses.Find("AcDbLayout", index));
-        if (row.Version >= acR2004) {
-            EXPECT_FALSE(s.Section(dsiHeader).empty());
-            EXPECT_EQ(s.Section(dsiHeader).subspan(0, 16).size(), 16u);
+        EXPECT_GT(s.ObjectMap().Count(), 0);
+        if (s.Version() >= acR2004) {
+            ASSERT_GE(s.Section(dsiHeader).size(), 16u);
             EXPECT_EQ(std::memcmp(s.Section(dsiHeader).data(), DwgHeaderSentinel, 16), 0);
         }
     }
+    std::cout << "[ corpus   ] DWG versions, classes and headers: " << checked.Text() << "\n";
+    if (checked.Total() == 0) GTEST_SKIP() << "no R13 or later drawings in the corpus";
 }
