@@ -91,8 +91,10 @@ TEST_F(QuickViewTest, DxfIsBlackOnWhiteAndTwoSwapsComeBack) {
 }
 
 TEST_F(QuickViewTest, DwgInAnyCaseIsWhiteOnBlack) {
-    const fs::path sample = qeltest::CorpusFolder() / "acadsharp" / "sample_AC1015.dwg";
-    if (!fs::exists(sample)) GTEST_SKIP() << "no " << sample << " (set QEL_CORPUS)";
+    fs::path sample;
+    for (const fs::path& file : qeltest::CorpusFiles(".dwg"))
+        if (sample.empty() && !qeltest::DwgBeforeR13(qeltest::DwgVersionText(file))) sample = file;
+    if (sample.empty()) GTEST_SKIP() << "no R13 or later DWG in the corpus (set QEL_CORPUS)";
     const fs::path upper = dir.Path() / "SAMPLE.DWG";
     fs::copy_file(sample, upper);
     Show(upper);

@@ -5,7 +5,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
+#include <iostream>
 #include <optional>
+#include <vector>
 
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Inserts.h"
@@ -27,27 +29,37 @@ protected:
     void SetUp() override {
         NavigatorTest::SetUp();
         RegisterDxfImageFormat();
-        const fs::path file = qeltest::CorpusFolder() / "acadsharp" / "sample_AC1015_ascii.dxf";
-        if (!fs::exists(file)) GTEST_SKIP() << "no " << file << " (set QEL_CORPUS)";
+        files = qeltest::CorpusDxfFiles();
+        if (files.empty()) GTEST_SKIP() << "no DXF files in the corpus folder (set QEL_CORPUS)";
+    }
+    // The first model-space entity the test asks for, in the first corpus drawing that holds
+    // one; that drawing is shown.
+    template <class Pred>
+    TkwDXFEntity* Open(Pred pred) {
+        for (const fs::path& file : files) {
+            nav = std::make_unique<TkwDrawingNavigator>();
+            nav->LoadFromFile(file.string());
+            image = nav->CADImage();
+            TkwDXFEntity* model = image ? image->GetLayout(0) : nullptr;
+            TkwDXFEntity* found = nullptr;
+            for (int32_t i = 0; model && !found && i < model->Count(); ++i)
+                if (TkwDXFEntity* e = model->GetEntity(i); e && pred(*e)) found = e;
+            if (!found) continue;
+            std::cout << "[ corpus   ] picking in " << file.filename().string() << "\n";
+            Show();
+            return found;
+        }
+        return nullptr;
+    }
+    void Show() {
         nav->resize(800, 600);
         nav->SetDoubleBuffered(true);
-        nav->LoadFromFile(file.string());
-        image = nav->CADImage();
-        ASSERT_NE(image, nullptr);
         image->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
         image->SetMatrixMode(1);
         manager.SetDNavigator(nav.get());
         nav->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(nav.get()));
         nav->Repaint();
-    }
-    // The first model-space entity the test asks for.
-    template <class Pred>
-    TkwDXFEntity* Find(Pred pred) const {
-        TkwDXFEntity* model = image->GetLayout(0);
-        for (int32_t i = 0; i < model->Count(); ++i)
-            if (TkwDXFEntity* e = model->GetEntity(i); e && pred(*e)) return e;
-        return nullptr;
     }
     // A client pixel that picks the entity.
     std::optional<QPoint> PixelOf(const TkwDXFEntity* e) const {
@@ -57,16 +69,17 @@ protected:
         return std::nullopt;
     }
 
+    std::vector<fs::path> files;
     TkwCADImage* image = nullptr;
     TkwSelectionManager manager;
 };
 
 TEST_F(SelectionCorpus, ABlockWithAttributesOpensItsGrid) {
-    TkwDXFEntity* insert = Find([](const TkwDXFEntity& e) {
+    TkwDXFEntity* insert = Open([](const TkwDXFEntity& e) {
         const auto* i = dynamic_cast<const TkwDXFInsert*>(&e);
         return i && i->Count() > 0;
     });
-    if (!insert) GTEST_SKIP() << "the model read holds no block reference with attributes";
+    if (!insert) GTEST_SKIP() << "no corpus drawing holds a block reference with attributes";
     const std::optional<QPoint> at = PixelOf(insert);
     ASSERT_TRUE(at.has_value()) << "the block reference shows nowhere";
     std::optional<bool> opened;
@@ -88,8 +101,8 @@ TEST_F(SelectionCorpus, ABlockWithAttributesOpensItsGrid) {
 }
 
 TEST_F(SelectionCorpus, ATextOpensSelectedTextWithItsText) {
-    TkwDXFEntity* text = Find([](const TkwDXFEntity& e) { return e.EntType() == ceText; });
-    if (!text) GTEST_SKIP() << "the model read holds no TEXT entity";
+    TkwDXFEntity* text = Open([](const TkwDXFEntity& e) { return e.EntType() == ceText; });
+    if (!text) GTEST_SKIP() << "no corpus drawing holds a TEXT entity";
     const std::optional<QPoint> at = PixelOf(text);
     if (!at) GTEST_SKIP() << "the renderer draws no pixel of a TEXT entity yet";
     QString shown, title;

@@ -35,8 +35,13 @@ class DrawingCorpusTest : public qeltest::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        Folder = qeltest::CorpusFolder() / "acadsharp";
-        if (!fs::is_directory(Folder)) GTEST_SKIP() << "no " << Folder << " (set QEL_CORPUS)";
+        // The corpus folder that holds the most drawings.
+        std::map<fs::path, int> counts;
+        for (const char* ext : {".dwg", ".dxf"})
+            for (const fs::path& file : qeltest::CorpusFiles(ext)) ++counts[file.parent_path()];
+        for (const auto& [folder, count] : counts)
+            if (count > Drawings) Folder = folder, Drawings = count;
+        if (Folder.empty()) GTEST_SKIP() << "no drawings in the corpus folder (set QEL_CORPUS)";
         CadExports() = {fshowcad, fresizecad, fclosecad, fDrawBmp, fFreeBmp, fCancelDraw};
         RegisterImagePreviews();
         RegisterDrawingThumbnails();
@@ -49,10 +54,18 @@ protected:
     void Save(const QImage& image, const std::string& name) {
         image.save(QString::fromStdString((PictureFolder() / name).native()));
     }
+    // The first R2004 drawing of the folder, which keeps a stored preview framed in blue.
+    std::string R2004Drawing() const {
+        for (const fs::path& file : qeltest::CorpusFiles(".dwg"))
+            if (file.parent_path() == Folder && qeltest::DwgVersionText(file) == "AC1018")
+                return file.filename().string();
+        return {};
+    }
     fs::path Folder;
+    int Drawings = 0;
 };
 
-TEST_F(DrawingCorpusTest, EveryDrawingOfTheSampleFolderGetsAThumbnail) {
+TEST_F(DrawingCorpusTest, EveryDrawingOfTheFolderGetsAThumbnail) {
     Make();
     Show(1280, 900);
     // The default filter leaves DXF files as icons.
@@ -74,12 +87,12 @@ TEST_F(DrawingCorpusTest, EveryDrawingOfTheSampleFolderGetsAThumbnail) {
             EXPECT_FALSE(r.NoThumbnail);
             const QImage large = Frv->StoredPicture(r, true);
             ASSERT_EQ(large.size(), Frv->FLargeThumbSize);
-            // More than ground, frame and a grey cross.
-            if (r.Name != "empty.dwg") {
+            // More than ground, frame and a grey cross, but for a new empty drawing (about 30 KB).
+            if (fs::file_size(Folder / r.Name) > 50000) {
                 EXPECT_GT(Colours(large), 3);
             }
         }
-        EXPECT_GT(drawings, 20);
+        EXPECT_EQ(drawings, Drawings);
     }
 }
 
@@ -88,7 +101,9 @@ TEST_F(DrawingCorpusTest, AStoredPreviewFillsThePreviewImage) {
     Show(1280, 900);
     Frv->GoToPath(Folder.native());
     QTRY_VERIFY_WITH_TIMEOUT(!Frv->ThumbnailPassRunning(), 600000);
-    Select("sample_AC1018.dwg");
+    const std::string drawing = R2004Drawing();
+    if (drawing.empty()) GTEST_SKIP() << "no R2004 drawing in " << Folder;
+    Select(drawing);
     const QImage picture = Frv->Image1->pixmap().toImage();
     ASSERT_FALSE(picture.isNull());
     EXPECT_GT(Colours(picture), 3);
@@ -101,7 +116,9 @@ TEST_F(DrawingCorpusTest, ADrawingInTheQuickView) {
     Frv->Action("btnFastview")->setChecked(true);
     Frv->GoToPath(Folder.native());
     QTRY_VERIFY_WITH_TIMEOUT(!Frv->ThumbnailPassRunning(), 600000);
-    Select("sample_AC1018.dwg");
+    const std::string drawing = R2004Drawing();
+    if (drawing.empty()) GTEST_SKIP() << "no R2004 drawing in " << Folder;
+    Select(drawing);
     QTRY_VERIFY_WITH_TIMEOUT(Frv->Panel2->findChild<QWidget*>("fastdwg"), 5000);
     QWidget* view = Frv->Panel2->findChild<QWidget*>("fastdwg");
     QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 60000);
