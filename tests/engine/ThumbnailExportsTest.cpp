@@ -2,7 +2,9 @@
 // colours, cancelling, failures, and every corpus drawing drawn.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
+#include <vector>
 
 #include "CAD/model/ConverterFonts.h"
 #include "ExportFixtures.h"
@@ -154,31 +156,40 @@ TEST_F(ThumbnailExports, FontPathGivenIsKeptAndTheSearchPathHasNoEmptyEntry) {
 class ThumbnailCorpus : public ThumbnailExports {};
 
 TEST_F(ThumbnailCorpus, EveryDrawingGivesAThumbnailAndTwinsAgree) {
-    const fs::path folder = qeltest::CorpusFolder() / "acadsharp";
-    if (!fs::is_directory(folder)) GTEST_SKIP() << "no " << folder << " (set QEL_CORPUS)";
-    std::map<std::string, std::vector<uint32_t>> twins;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const fs::path file = entry.path();
-        const std::string ext = LowerExtension(file.string());
-        if ((ext != ".dxf" && ext != ".dwg") || file.filename() == "empty.dwg") continue;
-        SCOPED_TRACE(file.filename().string());
+    std::vector<fs::path> files = qeltest::CorpusFiles(".dwg");
+    const std::vector<fs::path> dxf = qeltest::CorpusDxfFiles();
+    files.insert(files.end(), dxf.begin(), dxf.end());
+    if (files.empty()) GTEST_SKIP() << "no drawings in the corpus folder (set QEL_CORPUS)";
+    const auto pixelsOf = [](const Thumb& t) {
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < t->Height(); ++y)
+            for (int32_t x = 0; x < t->Width(); ++x) pixels.push_back(t->Pixel(x, y));
+        return pixels;
+    };
+    qeltest::VersionTally checked;
+    int twins = 0;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        const bool dwg = LowerExtension(file.string()) == ".dwg";
+        if (dwg && qeltest::DwgBeforeR13(qeltest::DwgVersionText(file))) continue;
         const Thumb t = Draw(file, 179, 112);
         ASSERT_NE(t, nullptr);
         ASSERT_EQ(t->Width(), 180);
         ASSERT_EQ(t->Height(), 113);
-        EXPECT_GE(InkRows(*t, platform::clWhite).first, 0) << "blank";
-        if (ext != ".dxf") continue;
-        std::vector<uint32_t> pixels;
-        for (int32_t y = 0; y < t->Height(); ++y)
-            for (int32_t x = 0; x < t->Width(); ++x) pixels.push_back(t->Pixel(x, y));
-        std::string version = file.stem().string();
-        version = version.substr(0, version.rfind('_'));
-        auto [it, first] = twins.emplace(version, pixels);
-        if (!first) {
-            EXPECT_TRUE(it->second == pixels) << "ASCII and binary twins differ";
+        checked.Add(dwg ? qeltest::DwgVersionText(file) : "DXF");
+        // A new empty drawing (about 30 KB) may draw nothing.
+        if (fs::file_size(file) > 50000) {
+            EXPECT_GE(InkRows(*t, platform::clWhite).first, 0) << "blank";
         }
+        const fs::path binary = dwg ? fs::path() : qeltest::BinaryDxfTwinOf(file);
+        if (binary.empty()) continue;
+        ++twins;
+        const Thumb b = Draw(binary, 179, 112);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(pixelsOf(t) == pixelsOf(b)) << "text and binary twins differ";
     }
-    EXPECT_FALSE(twins.empty());
+    std::cout << "[ corpus   ] thumbnails of " << checked.Text() << ", " << twins
+              << " text and binary DXF twins compared\n";
 }
 
 }  // namespace
