@@ -16,6 +16,7 @@
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/TextStyle.h"
 #include "CAD/pictures/DxfImage.h"
 #include "platform/core/Streams.h"
 #include "platform/graphics/PictureFormats.h"
@@ -198,6 +199,19 @@ int32_t EmptyLayoutsRemoved(const TkwDXFConverter& conv, const TFileFacts& facts
     return removed;
 }
 
+// Shape-file styles have no name, and each names its own shape file: all of them are kept,
+// where a count by name sees only one.
+int32_t NamelessShapeStylesBeyondTheFirst(const TkwDXFConverter& conv) {
+    int32_t nameless = 0;
+    const TkwDXFEntity* styles = conv.GetSection(csStyles);
+    for (int32_t i = 0; styles && i < styles->Count(); ++i) {
+        const TkwDXFEntity* style = styles->GetEntity(i);
+        if (style && style->Name().empty() && (style->Flags() & TkwDXFStyle::FlagShapeFile))
+            ++nameless;
+    }
+    return nameless > 1 ? nameless - 1 : 0;
+}
+
 // A count that differs from the one beside the file passes only when a rule of the load
 // explains the difference; the rule is named in the output.
 void ExpectTableCount(const char* key, int32_t got, int32_t want, const TkwDXFConverter& conv,
@@ -210,6 +224,9 @@ void ExpectTableCount(const char* key, int32_t got, int32_t want, const TkwDXFCo
     if (std::string_view(key) == "layouts" && got < want &&
         want - got == EmptyLayoutsRemoved(conv, ReadFileFacts(file)))
         rule = "an empty paper layout is removed after the load";
+    if (std::string_view(key) == "textstyles" && got > want &&
+        got - want == NamelessShapeStylesBeyondTheFirst(conv))
+        rule = "every nameless shape-file style is kept";
     if (rule.empty()) {
         ADD_FAILURE() << key << ": " << got << " read, " << want << " expected";
         return;
