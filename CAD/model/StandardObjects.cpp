@@ -92,7 +92,7 @@ private:
     void Add(TkwOwned<T> owned) {
         T* entity = owned.get();
         if (FConverter) FConverter->DoCreate(entity);
-        if (AddOwnedEntity(FBlock, TkwOwned<>(owned.release())) < 0) return;
+        if (AddOwnedEntity(FBlock, std::move(owned)) < 0) return;
         TkwColorCAD byBlock;
         byBlock.Color = 0;
         entity->SetColorCAD(byBlock);
