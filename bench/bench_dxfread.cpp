@@ -52,18 +52,10 @@ const std::vector<uint8_t>& Input() {
     return bytes;
 }
 
-std::unique_ptr<TdxfReader> MakeReader(const std::vector<uint8_t>& bytes, TkwDXFConverter* conv) {
-    int32_t width = 0;
-    if (IsBinaryDXF(bytes, width))
-        return std::make_unique<TdxfBinReader>(
-            std::span<const uint8_t>(bytes).subspan(kBinaryDXFSentinel.size()), width, conv);
-    return std::make_unique<TdxfReader>(bytes, conv);
-}
-
 void ValueStream(benchmark::State& state) {
     const std::vector<uint8_t>& bytes = Input();
     for (auto _ : state) {
-        auto r = MakeReader(bytes, nullptr);
+        auto r = MakeDxfReader(bytes, nullptr);
         double sum = 0;
         do {
             r->Next();
@@ -79,7 +71,7 @@ void ReadingPass(benchmark::State& state) {
     const std::vector<uint8_t>& bytes = Input();
     for (auto _ : state) {
         auto conv = MakeConverter<TkwDXFConverter>();
-        auto r = MakeReader(bytes, conv.get());
+        auto r = MakeDxfReader(bytes, conv.get());
         r->Read();
         benchmark::DoNotOptimize(conv->MaxHandle());
     }

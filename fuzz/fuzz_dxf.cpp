@@ -18,16 +18,8 @@ namespace {
 
 using namespace ravlin;
 
-std::unique_ptr<TdxfReader> MakeReader(std::span<const uint8_t> file, TkwDXFConverter* conv) {
-    int32_t width = 0;
-    if (IsBinaryDXF(file, width))
-        return std::make_unique<TdxfBinReader>(file.subspan(kBinaryDXFSentinel.size()), width,
-                                               conv);
-    return std::make_unique<TdxfReader>(file, conv);
-}
-
 void ReadPairs(std::span<const uint8_t> file) {
-    auto r = MakeReader(file, nullptr);
+    auto r = MakeDxfReader(file, nullptr);
     if (!file.empty()) r->SetVersion(file[0] & 1 ? acR2007 : acR2000);
     try {
         // Every pair takes at least one byte, so the read must end within size + 1 pairs.

@@ -441,4 +441,12 @@ bool IsBinaryDXF(platform::TStream& AStream, int32_t& AGroupCodeSize) {
     return true;
 }
 
+std::unique_ptr<TdxfReader> MakeDxfReader(std::span<const uint8_t> AFile, TkwDXFConverter* AConv) {
+    int32_t width = 0;
+    if (IsBinaryDXF(AFile, width))
+        return std::make_unique<TdxfBinReader>(AFile.subspan(kBinaryDXFSentinel.size()), width,
+                                               AConv);
+    return std::make_unique<TdxfReader>(AFile, AConv);
+}
+
 }  // namespace ravlin

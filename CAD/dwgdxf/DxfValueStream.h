@@ -251,14 +251,18 @@ private:
     int32_t FGroupCodeSize;
 };
 
-// Whether the data begins with the binary sentinel; on a match AGroupCodeSize is the width of
-// the group codes behind it (1 or 2).
 // A value as written, without the spaces and line ends around it.
 std::string_view Trimmed(std::string_view s);
 
+// Whether the data begins with the binary sentinel; on a match AGroupCodeSize is the width of
+// the group codes behind it (1 or 2).
 bool IsBinaryDXF(std::span<const uint8_t> AData, int32_t& AGroupCodeSize);
 // The same on a stream: after a match the stream stands just behind the sentinel, otherwise
 // where it stood before.
 bool IsBinaryDXF(platform::TStream& AStream, int32_t& AGroupCodeSize);
+
+// The reader of a whole file, text or binary as its first bytes say; AFile must outlive it.
+std::unique_ptr<TdxfReader> MakeDxfReader(std::span<const uint8_t> AFile,
+                                          TkwDXFConverter* AConv = nullptr);
 
 }  // namespace ravlin

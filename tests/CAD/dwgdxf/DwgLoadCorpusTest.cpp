@@ -74,18 +74,10 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::unique_ptr<TdxfReader> PairReader(const std::vector<uint8_t>& bytes) {
-    int32_t width = 0;
-    if (IsBinaryDXF(bytes, width))
-        return std::make_unique<TdxfBinReader>(
-            std::span<const uint8_t>(bytes).subspan(kBinaryDXFSentinel.size()), width);
-    return std::make_unique<TdxfReader>(bytes);
-}
-
 // The LAYER, LTYPE and STYLE tables of the twin, in file order.
 DxfTwin ReadTwin(const std::vector<uint8_t>& bytes) {
     DxfTwin twin;
-    auto reader = PairReader(bytes);
+    auto reader = MakeDxfReader(bytes);
     TdxfReader& r = *reader;
     std::string entry, layer, style;
     int nameless = 0;

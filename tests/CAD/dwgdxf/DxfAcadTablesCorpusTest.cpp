@@ -28,20 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TkwConverterRef<> ReadCorpusDrawing(const std::vector<uint8_t>& bytes) {
-    dxftest::RegisterStubClasses();
-    auto conv = MakeConverter<TkwDXFConverter>();
-    int32_t width = 0;
-    std::unique_ptr<TdxfReader> r;
-    if (IsBinaryDXF(bytes, width))
-        r = std::make_unique<TdxfBinReader>(
-            std::span<const uint8_t>(bytes).subspan(kBinaryDXFSentinel.size()), width, conv.get());
-    else
-        r = std::make_unique<TdxfReader>(bytes, conv.get());
-    r->Read();
-    return conv;
-}
-
 std::vector<TkwDXFAcadTable*> ModelSpaceTables(TkwDXFConverter& conv) {
     std::vector<TkwDXFAcadTable*> tables;
     const TkwDXFEntity* model = dxftest::LayoutBlock(conv, 0);
@@ -98,7 +84,7 @@ TEST(DxfAcadTablesCorpus, TablesReadWithTheirCellsAndOwnBlocks) {
         const int expected =
             ExpectedTables(it->second ? it->second->Find(f.filename().string()) : nullptr);
         if (expected == 0) continue;
-        auto conv = ReadCorpusDrawing(platform::ReadFileBytes(f));
+        auto conv = dxftest::ReadDxfBytes(platform::ReadFileBytes(f));
         const std::vector<TkwDXFAcadTable*> tables = ModelSpaceTables(*conv);
         ASSERT_EQ(int(tables.size()), expected);
         for (TkwDXFAcadTable* t : tables) {
@@ -134,7 +120,7 @@ TEST(DxfAcadTablesCorpus, GeneratedBlockMatchesTheFilesBlock) {
     for (const fs::path& f : files) {
         if (f.filename() != "sample_AC1018_ascii.dxf") continue;
         SCOPED_TRACE(f.string());
-        auto conv = ReadCorpusDrawing(platform::ReadFileBytes(f));
+        auto conv = dxftest::ReadDxfBytes(platform::ReadFileBytes(f));
         for (TkwDXFAcadTable* t : ModelSpaceTables(*conv)) {
             const TkwDXFBlock* own = t->Block();
             ASSERT_NE(own, nullptr);

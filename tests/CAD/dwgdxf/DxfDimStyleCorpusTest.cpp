@@ -11,7 +11,7 @@
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/DimensionStyle.h"
-#include "DxfModelStubs.h"
+#include "DxfEntityFiles.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
 
@@ -45,20 +45,6 @@ std::vector<std::string> DimStyleNamesOfText(const std::vector<uint8_t>& bytes) 
     return names;
 }
 
-TkwConverterRef<> ReadDxf(const std::vector<uint8_t>& bytes) {
-    dxftest::RegisterStubClasses();
-    auto conv = MakeConverter<TkwDXFConverter>();
-    int32_t width = 0;
-    std::unique_ptr<TdxfReader> r;
-    if (IsBinaryDXF(bytes, width))
-        r = std::make_unique<TdxfBinReader>(
-            std::span<const uint8_t>(bytes).subspan(kBinaryDXFSentinel.size()), width, conv.get());
-    else
-        r = std::make_unique<TdxfReader>(bytes, conv.get());
-    r->Read();
-    return conv;
-}
-
 TEST(DxfDimStyleCorpus, EveryFileKeepsItsDimensionStylesByName) {
     const auto files = qeltest::CorpusDxfFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
@@ -71,7 +57,7 @@ TEST(DxfDimStyleCorpus, EveryFileKeepsItsDimensionStylesByName) {
             readings.push_back(twin);
         for (const fs::path& file : readings) {
             SCOPED_TRACE(file.string());
-            auto conv = ReadDxf(platform::ReadFileBytes(file));
+            auto conv = dxftest::ReadDxfBytes(platform::ReadFileBytes(file));
             const TkwDXFGroup* styles = conv->GetSection(csDimStyles);
             ASSERT_NE(styles, nullptr);
             for (const std::string& name : names) {

@@ -81,16 +81,16 @@ inline TkwConverterRef<> ReadDxf(const std::string& file,
     RegisterStubClasses();
     auto conv = MakeConverter<TkwDXFConverter>();
     if (beforeRead) conv->OnBeforeRead = [&](TkwObject*) { beforeRead(*conv); };
-    int32_t width = 0;
-    const auto bytes = FileBytes(file);
-    std::unique_ptr<TdxfReader> reader;
-    if (IsBinaryDXF(bytes, width))
-        reader = std::make_unique<TdxfBinReader>(bytes.subspan(kBinaryDXFSentinel.size()), width,
-                                                 conv.get());
-    else
-        reader = std::make_unique<TdxfReader>(bytes, conv.get());
-    reader->Read();
+    MakeDxfReader(FileBytes(file), conv.get())->Read();
     conv->OnBeforeRead = nullptr;
+    return conv;
+}
+
+// Reads a corpus file, text or binary, into a new database.
+inline TkwConverterRef<> ReadDxfBytes(std::span<const uint8_t> bytes) {
+    RegisterStubClasses();
+    auto conv = MakeConverter<TkwDXFConverter>();
+    MakeDxfReader(bytes, conv.get())->Read();
     return conv;
 }
 

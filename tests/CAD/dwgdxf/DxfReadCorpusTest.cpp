@@ -15,7 +15,7 @@
 #include "CAD/base/Enums.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
-#include "DxfModelStubs.h"
+#include "DxfEntityFiles.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/ExpectedCounts.h"
@@ -34,16 +34,7 @@ std::optional<TFPoint> ExpectedPoint(const qeltest::JsonValue* counts, const std
 
 // Reads the whole file; the header variables the database keeps.
 TkwHeadVarStruct ReadDrawingOf(const std::vector<uint8_t>& bytes) {
-    dxftest::RegisterStubClasses();
-    auto conv = MakeConverter<TkwDXFConverter>();
-    int32_t width = 0;
-    std::unique_ptr<TdxfReader> r;
-    if (IsBinaryDXF(bytes, width))
-        r = std::make_unique<TdxfBinReader>(
-            std::span<const uint8_t>(bytes).subspan(kBinaryDXFSentinel.size()), width, conv.get());
-    else
-        r = std::make_unique<TdxfReader>(bytes, conv.get());
-    r->Read();
+    auto conv = dxftest::ReadDxfBytes(bytes);
     EXPECT_GE(conv->LayoutsCount(), 1);
     return conv->HeadVarStruct();
 }

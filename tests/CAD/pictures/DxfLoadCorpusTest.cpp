@@ -126,13 +126,7 @@ struct TFileFacts {
 TFileFacts ReadFileFacts(const fs::path& file) {
     TFileFacts facts;
     const std::vector<uint8_t> bytes = platform::ReadFileBytes(file);
-    int32_t width = 0;
-    std::unique_ptr<TdxfReader> reader;
-    if (IsBinaryDXF(bytes, width))
-        reader = std::make_unique<TdxfBinReader>(
-            std::span<const uint8_t>(bytes).subspan(kBinaryDXFSentinel.size()), width);
-    else
-        reader = std::make_unique<TdxfReader>(bytes);
+    std::unique_ptr<TdxfReader> reader = MakeDxfReader(bytes);
     std::string section, object, layoutName;
     uint64_t blockOwner = 0, owner = 0;
     bool inBlock = false;
