@@ -6,6 +6,7 @@
 #include "CAD/dwgdxf/DwgBlocks.h"
 #include "CAD/dwgdxf/DwgControls.h"
 #include "CAD/dwgdxf/DwgDictionaries.h"
+#include "CAD/dwgdxf/DwgDimensions.h"
 #include "CAD/dwgdxf/DwgEntities.h"
 #include "CAD/dwgdxf/DwgInserts.h"
 #include "CAD/dwgdxf/DwgLayouts.h"
@@ -20,6 +21,7 @@
 #include "CAD/model/Circles.h"
 #include "CAD/model/ColorTableEntries.h"
 #include "CAD/model/DictionaryVariables.h"
+#include "CAD/model/Dimension.h"
 #include "CAD/model/DimensionStyle.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Layer.h"
@@ -89,6 +91,13 @@ TdwgObjectClasses BuiltInObjectClasses() {
     t[17] = DwgClassOf<TdwgArc, TkwDXFArc>();
     t[18] = DwgClassOf<TdwgCircle, TkwDXFCircle>();
     t[19] = DwgClassOf<TdwgLine, TkwDXFLine>();
+    t[20] = DwgClassOf<TdwgDimOrdinate, TkwDXFDimension>();
+    t[21] = DwgClassOf<TdwgDimLinear, TkwDXFDimension>();
+    t[22] = DwgClassOf<TdwgDimAligned, TkwDXFDimension>();
+    t[23] = DwgClassOf<TdwgDimAngular3P, TkwDXFDimension>();
+    t[24] = DwgClassOf<TdwgDimAngular2L, TkwDXFDimension>();
+    t[25] = DwgClassOf<TdwgDimRadius, TkwDXFDimension>();
+    t[26] = DwgClassOf<TdwgDimDiameter, TkwDXFDimension>();
     t[27] = DwgClassOf<TdwgPoint, TkwDXFPoint>();
     t[28] = DwgClassOf<Tdwg3DFace, TkwDXF3dFace>();
     t[29] = DwgClassOf<TdwgPFace, TkwDXFPolyline>();
