@@ -147,4 +147,12 @@ void TdwgDimRadius::ReadKindData(TkwBitCursor& c) {
     ApplyDimType();
 }
 
+void TdwgDimDiameter::ReadKindData(TkwBitCursor& c) {
+    auto& d = EntityAs<TkwDXFDimension>();
+    d.SetRadDefPoint(ReadDim3BD(c));
+    d.SetDefPoint(ReadDim3BD(c));
+    DwgReadBD(c);  // leader length
+    ApplyDimType();
+}
+
 }  // namespace ravlin

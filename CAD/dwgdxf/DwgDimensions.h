@@ -61,8 +61,10 @@ protected:
     virtual void ApplyDimType() { AddTypeBits(4); }
 };
 
+// The points of a radius in the other order: the far arc point first.
 class TdwgDimDiameter : public TdwgDimRadius {
 protected:
+    void ReadKindData(TkwBitCursor& c) override;
     void ApplyDimType() override { AddTypeBits(3); }
 };
 

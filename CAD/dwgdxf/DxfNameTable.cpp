@@ -7,6 +7,7 @@
 #include "CAD/dwgdxf/DxfAcadTables.h"
 #include "CAD/dwgdxf/DxfBlocks.h"
 #include "CAD/dwgdxf/DxfDictionaries.h"
+#include "CAD/dwgdxf/DxfDimensions.h"
 #include "CAD/dwgdxf/DxfEntities.h"
 #include "CAD/dwgdxf/DxfHeader.h"
 #include "CAD/dwgdxf/DxfLayouts.h"
@@ -23,6 +24,7 @@
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/DictionaryVariables.h"
+#include "CAD/model/Dimension.h"
 #include "CAD/model/DimensionStyle.h"
 #include "CAD/model/Field.h"
 #include "CAD/model/Helix.h"
@@ -109,6 +111,8 @@ const TdxfNameRow kRows[] = {
     {"MTEXT", Model<TkwDXFMText>, Reader<TdxfMText>},
     {"SHAPE", Model<TkwDXFShape>, Reader<TdxfShape>},
     {"TOLERANCE", Model<TkwDXFTolerance>, Reader<TdxfTolerance>},
+    {"DIMENSION", Model<TkwDXFDimension>, Reader<TdxfDimension>},
+    {"DIMASSOC", nullptr, Reader<TdxfDimAssoc>},
     {"DICTIONARY", Model<TkwDXFDictionary>, Reader<TdxfDictionary>},
     {"DICTIONARYVAR", Model<TkwDXFDictionaryVar>, Reader<TdxfDictionaryVar>},
     {"XRECORD", Model<TkwDXFXRecord>, Reader<TdxfXRecord>},

@@ -76,6 +76,16 @@ TkwDXFDimensionStyle* TkwDXFDimension::Properties() {
     return FProperties;
 }
 
+TkwDXFEntity* TkwDXFDimension::Associated() const {
+    return FAssociatedStore ? FAssociatedStore->Resolve(FAssociatedRef) : FAssociated;
+}
+
+void TkwDXFDimension::SetAssociated(TkwDXFEntity* value) {
+    FAssociated = value;
+    FAssociatedStore = value ? value->StoreOwner() : nullptr;
+    FAssociatedRef = FAssociatedStore ? FAssociatedStore->RefOf(value) : TkwStoreRef{};
+}
+
 TkwDXFEntity* TkwDXFDimension::TextStyle() const {
     return FProperties ? FProperties->TextStyle() : (Style() ? Style()->TextStyle() : nullptr);
 }
@@ -164,7 +174,7 @@ void TkwDXFDimension::AssignEntity(const TkwDXFEntity* source) {
     if (!s || s == this) return;
     // A block this library made belongs to one dimension only.
     if (IsGeneratedBlockName(Name())) SetBlockRecord(nullptr);
-    FAssociated = s->FAssociated;
+    SetAssociated(s->Associated());
     FDefPoint = s->FDefPoint;
     FLinDefPoint1 = s->FLinDefPoint1;
     FLinDefPoint2 = s->FLinDefPoint2;

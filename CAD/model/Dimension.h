@@ -128,8 +128,9 @@ public:
     // Geometry.
     const TFPoint& ArcDefPoint() const { return FArcDefPoint; }
     void SetArcDefPoint(const TFPoint& value) { FArcDefPoint = value; }
-    TkwDXFEntity* Associated() const { return FAssociated; }
-    void SetAssociated(TkwDXFEntity* value) { FAssociated = value; }
+    // The entity measured; nothing once that entity is dropped.
+    TkwDXFEntity* Associated() const;
+    void SetAssociated(TkwDXFEntity* value);
     const TFPoint& DefPoint() const { return FDefPoint; }
     void SetDefPoint(const TFPoint& value) { FDefPoint = value; }
     const TFPoint& LinDefPoint1() const { return FLinDefPoint1; }
@@ -160,6 +161,9 @@ public:
 private:
     TFPoint FArcDefPoint{};
     TkwDXFEntity* FAssociated = nullptr;
+    // The measured entity lives on its own; the dimension only names it.
+    TkwDXFConverter* FAssociatedStore = nullptr;
+    TkwStoreRef FAssociatedRef;
     TFPoint FDefPoint{};
     TkwTableItem FDimStyleItem;
     int32_t FFlags = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "CAD/dwgdxf/DwgDimensions.h"
@@ -14,7 +15,7 @@ using namespace dwgtest;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kDimPi = std::numbers::pi;
 
 struct DimRecord {
     int32_t Type = 21;
@@ -38,7 +39,7 @@ void WriteDimension(TkwDWGBits& b, TkwDWGVersion v, const DimRecord& r) {
     b.WriteBD(0);
     b.WriteBD(0);
     b.Write3BD({1, 1, 1});
-    b.WriteBD(kPi / 2);  // insertion rotation
+    b.WriteBD(kDimPi / 2);  // insertion rotation
     if (v >= acR2000) {
         b.WriteBS(5);
         b.WriteBS(1);
@@ -62,8 +63,8 @@ void WriteDimension(TkwDWGBits& b, TkwDWGVersion v, const DimRecord& r) {
             point(13);
             point(14);
             point(10);
-            b.WriteBD(kPi / 4);  // extension-line rotation
-            if (r.Type == 21) b.WriteBD(kPi / 6);
+            b.WriteBD(kDimPi / 4);  // extension-line rotation
+            if (r.Type == 21) b.WriteBD(kDimPi / 6);
             break;
         case 23:
             point(10);
@@ -79,10 +80,16 @@ void WriteDimension(TkwDWGBits& b, TkwDWGVersion v, const DimRecord& r) {
             point(15);
             point(10);
             break;
-        default:
+        case 25:
             point(10);
             point(15);
             b.WriteBD(3);  // leader length
+            break;
+        default:
+            // A diameter stores its far arc point first.
+            point(15);
+            point(10);
+            b.WriteBD(3);
             break;
     }
 }

@@ -41,8 +41,9 @@ namespace {
 
 // The entity kinds whose counts a DWG load gives, as the DXF files name them.
 const std::vector<std::string> kCheckedKinds = {
-    "3DFACE",   "ARC", "CIRCLE", "ELLIPSE", "INSERT", "LINE", "LWPOLYLINE", "POINT",
-    "POLYLINE", "RAY", "SHAPE",  "SOLID",   "SPLINE", "TEXT", "TOLERANCE",  "XLINE",
+    "3DFACE",     "ARC",   "CIRCLE",    "ELLIPSE", "INSERT",    "LINE",
+    "LWPOLYLINE", "POINT", "POLYLINE",  "RAY",     "SHAPE",     "SOLID",
+    "SPLINE",     "TEXT",  "TOLERANCE", "XLINE",   "DIMENSION",
 };
 
 struct LayerRow {

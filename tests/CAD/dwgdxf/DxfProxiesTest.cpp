@@ -57,10 +57,12 @@ private:
 template <class... T>
 std::vector<uint8_t> Payload(T... values) {
     std::vector<uint8_t> out;
+    // Grown first and copied into: inserting from a small array trips a false overflow warning
+    // of g++ 12 in some unity batches.
     auto add = [&](auto v) {
-        uint8_t b[sizeof v];
-        std::memcpy(b, &v, sizeof v);
-        out.insert(out.end(), b, b + sizeof v);
+        const size_t at = out.size();
+        out.resize(at + sizeof v);
+        std::memcpy(out.data() + at, &v, sizeof v);
     };
     (add(values), ...);
     return out;

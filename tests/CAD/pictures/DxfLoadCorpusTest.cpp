@@ -36,16 +36,27 @@ struct TCheckedKind {
 };
 
 const std::vector<TCheckedKind> kCheckedKinds = {
-    {"3DFACE", {"TkwDXF3dFace"}},     {"ARC", {"TkwDXFArc"}},
-    {"CIRCLE", {"TkwDXFCircle"}},     {"ELLIPSE", {"TkwDXFEllipse"}},
-    {"HELIX", {"TkwCADHelix"}},       {"INSERT", {"TkwDXFInsert", "TkwCADMInsert"}},
-    {"LINE", {"TkwDXFLine"}},         {"LWPOLYLINE", {"TkwDXFLWPolyline"}},
-    {"POINT", {"TkwDXFPoint"}},       {"POLYLINE", {"TkwDXFPolyline"}},
-    {"RAY", {"TkwDXFRay"}},           {"SOLID", {"TkwDXFSolid"}},
-    {"SPLINE", {"TkwDXFSpline"}},     {"TRACE", {"TkwDXFTrace"}},
-    {"VIEWPORT", {"TkwDXFViewport"}}, {"XLINE", {"TkwDXFXline"}},
-    {"TEXT", {"TkwDXFText"}},         {"MTEXT", {"TkwDXFMText"}},
-    {"SHAPE", {"TkwDXFShape"}},       {"TOLERANCE", {"TkwDXFTolerance"}},
+    {"3DFACE", {"TkwDXF3dFace"}},
+    {"ARC", {"TkwDXFArc"}},
+    {"CIRCLE", {"TkwDXFCircle"}},
+    {"ELLIPSE", {"TkwDXFEllipse"}},
+    {"HELIX", {"TkwCADHelix"}},
+    {"INSERT", {"TkwDXFInsert", "TkwCADMInsert"}},
+    {"LINE", {"TkwDXFLine"}},
+    {"LWPOLYLINE", {"TkwDXFLWPolyline"}},
+    {"POINT", {"TkwDXFPoint"}},
+    {"POLYLINE", {"TkwDXFPolyline"}},
+    {"RAY", {"TkwDXFRay"}},
+    {"SOLID", {"TkwDXFSolid"}},
+    {"SPLINE", {"TkwDXFSpline"}},
+    {"TRACE", {"TkwDXFTrace"}},
+    {"VIEWPORT", {"TkwDXFViewport"}},
+    {"XLINE", {"TkwDXFXline"}},
+    {"TEXT", {"TkwDXFText"}},
+    {"MTEXT", {"TkwDXFMText"}},
+    {"SHAPE", {"TkwDXFShape"}},
+    {"TOLERANCE", {"TkwDXFTolerance"}},
+    {"DIMENSION", {"TkwDXFDimension"}},
 };
 
 // The counted tables and what the drawing holds of each.
