@@ -15,7 +15,7 @@
 #include "CAD/model/MText.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/TextStyle.h"
-#include "tests/CAD/base/ShxWriter.h"
+#include "bench/BenchFont.h"
 
 namespace {
 
@@ -23,21 +23,6 @@ using namespace ravlin;
 
 int32_t MTextCount() {
     return std::getenv("QEL_BENCH_SMALL") ? 1000 : 10000;
-}
-
-const shxtest::TempFolder& FontFolder() {
-    static const shxtest::TempFolder folder = [] {
-        shxtest::TempFolder f;
-        std::vector<shxtest::Shape> shapes{shxtest::Info("bench", 10, 3)};
-        for (int c = '!'; c <= 'z'; ++c) {
-            const uint8_t tilt = uint8_t(0x10 * (1 + c % 5) + (c % 3 ? 2 : 14));
-            shapes.push_back({uint16_t(c), "", {1, 0xA4, tilt, 0x3C, 0x28, 2, 0x80, 0}});
-        }
-        shapes.push_back({' ', "", {2, 0x80, 0}});
-        f.Write("bench.shx", shxtest::NormalFont(shapes));
-        return f;
-    }();
-    return folder;
 }
 
 const char* const kTexts[] = {
@@ -51,7 +36,7 @@ const char* const kTexts[] = {
 void BM_ParseAndLayOut(benchmark::State& state) {
     FreeEntityClassRegistry();
     RegisterModelClasses();
-    SHXSettings().SearchPath = FontFolder().Path().string();
+    SHXSettings().SearchPath = benchfont::BenchShxFolder().Path().string();
     SHXSettings().DefaultFont = "bench.shx";
     SHXSettings().UseCADSupportFolders = false;
     auto conv = MakeConverter();

@@ -17,10 +17,10 @@
 #include "CAD/model/Text.h"
 #include "CAD/model/TextStyle.h"
 #include "CAD/render/CADImage.h"
+#include "bench/BenchFont.h"
 #include "bench/BenchFrames.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PictureFormats.h"
-#include "tests/CAD/base/ShxWriter.h"
 
 namespace {
 
@@ -30,27 +30,10 @@ int32_t TextCount() {
     return std::getenv("QEL_BENCH_SMALL") ? 1000 : 10000;
 }
 
-// Capitals and digits as a few strokes each: enough pen moves to cost what a real font does.
-const shxtest::TempFolder& FontFolder() {
-    static const shxtest::TempFolder folder = [] {
-        shxtest::TempFolder f;
-        std::vector<shxtest::Shape> shapes{shxtest::Info("bench", 10, 3)};
-        for (int c = '0'; c <= 'Z'; ++c) {
-            if (c > '9' && c < 'A') continue;
-            const uint8_t tilt = uint8_t(0x10 * (1 + c % 5) + (c % 3 ? 2 : 14));
-            shapes.push_back({uint16_t(c), "", {1, 0xA4, tilt, 0x3C, 0x28, 2, 0x80, 0}});
-        }
-        shapes.push_back({' ', "", {2, 0x80, 0}});
-        f.Write("bench.shx", shxtest::NormalFont(shapes));
-        return f;
-    }();
-    return folder;
-}
-
 std::unique_ptr<TkwCADImage> MakeTexts() {
     FreeEntityClassRegistry();
     RegisterModelClasses();
-    SHXSettings().SearchPath = FontFolder().Path().string();
+    SHXSettings().SearchPath = benchfont::BenchShxFolder().Path().string();
     SHXSettings().UseCADSupportFolders = false;
     auto image = std::make_unique<TkwCADImage>();
     TkwDXFConverter* conv = image->Converter();
@@ -64,15 +47,14 @@ std::unique_ptr<TkwCADImage> MakeTexts() {
     for (TkwDXFStyle* s : {shx, tt}) s->LoadHooks(conv);
     const int32_t count = TextCount(), columns = 25;
     for (int32_t i = 0; i < count; ++i) {
-        auto text = MakeEntity<TkwDXFText>();
+        auto* text = conv->MakeObject<TkwDXFText>();
         text->SetStyle(i % 2 ? tt : shx);
         text->SetText("TEXT " + std::to_string(i) + " AT ROW " + std::to_string(i / columns));
         text->SetPoint({(i % columns) * 60.0, (i / columns) * 4.0, 0});
         text->SetHeight(2.5);
         text->SetRotation(float(i % 7 == 0 ? 15 : 0));
-        TkwDXFText* raw = text.release();
-        model->AddEntity(raw);
-        conv->Loads(raw);
+        model->AddEntity(text);
+        conv->Loads(text);
     }
     image->SetCurrentLayout(model);
     image->GetExtents();
