@@ -2,15 +2,11 @@
 
 #include <cctype>
 
+#include "CAD/base/TextUtils.h"
+
 namespace ravlin {
 
 namespace {
-
-std::string UpperAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
@@ -176,7 +172,7 @@ const TCodePageIdTable& CodePageIdTable() {
 }
 
 int32_t DWGCodePageToCodePage(std::string_view name) {
-    std::string upper = UpperAscii(name);
+    std::string upper = UpperCaseAscii(name);
     std::string_view s = upper;
     auto numberAfterPrefix = [&](size_t prefixLength) -> int32_t {
         size_t pos = prefixLength;
@@ -243,7 +239,7 @@ std::string CodePageToDWGCodePage(int32_t codePage) {
     }
     if (codePage >= 1250 && codePage <= 1259) return "ANSI_" + std::to_string(codePage);
     std::string name = CodePageIdTable().GetName(codePage);
-    std::string upper = UpperAscii(name);
+    std::string upper = UpperCaseAscii(name);
     if (StripPrefixSeparator("ISO", upper, name) || StripPrefixSeparator("DOS", upper, name))
         return name;
     if (StartsWith(upper, "WINDOWS")) {

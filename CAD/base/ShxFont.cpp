@@ -9,6 +9,7 @@
 
 #include "CAD/base/Arcs.h"
 #include "CAD/base/ShxFontList.h"
+#include "CAD/base/TextUtils.h"
 #include "platform/core/ByteCursor.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FileNames.h"
@@ -24,12 +25,6 @@ constexpr std::string_view kBigHeader = "AutoCAD-86 bigfont 1.0";
 constexpr std::string_view kUnicodeHeader = "AutoCAD-86 unifont 1.0";
 constexpr size_t kHeaderBytes = 129;
 constexpr size_t kMaxNameLength = 129;
-
-std::string UpperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 std::string LowerAscii(std::string s) {
     for (char& c : s)
@@ -255,7 +250,7 @@ void TkwSHXFont::LoadNormal(platform::ByteCursor& r) {
         FModes = InfoByte(def, start + 2);
     } else {
         for (int i = 0; i < n; ++i) {
-            if (LoadShapeBytes(i)) FShapes[i].ShapeName = UpperAscii(FShapes[i].ShapeName);
+            if (LoadShapeBytes(i)) FShapes[i].ShapeName = UpperCaseAscii(FShapes[i].ShapeName);
             FreeShapeBytes(i);
         }
     }
@@ -390,7 +385,7 @@ int TkwSHXFont::IndexOfShape(uint16_t number) const {
 bool TkwSHXFont::FindShape(uint16_t& number, std::string& name) {
     const int count = std::min<int>(FNumChars, static_cast<int>(FShapes.size()));
     if (!name.empty()) {
-        const std::string upper = UpperAscii(name);
+        const std::string upper = UpperCaseAscii(name);
         for (int i = 0; i < count; ++i)
             if (FShapes[i].ShapeName == upper) {
                 number = FShapes[i].ShapeNumber;

@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CAD/base/TextUtils.h"
 #include "platform/core/FileNames.h"
 #include "platform/core/TextCase.h"
 
 namespace ravlin {
 
 namespace {
-
-std::string ListUpperAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return r;
-}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
@@ -105,9 +99,9 @@ TkwSHXFontList::TkwSHXFontList(std::string_view searchPath, std::string_view def
         if (semi == std::string_view::npos) break;
         rest.remove_prefix(semi + 1);
     }
-    FDefaultFontName = ListUpperAscii(defaultFont);
+    FDefaultFontName = UpperCaseAscii(defaultFont);
     FDefaultFontPath = FindInSearchPath(defaultFont);
-    FDefaultBigFontName = ListUpperAscii(defaultBigFont.empty() ? "bigfont.shx" : defaultBigFont);
+    FDefaultBigFontName = UpperCaseAscii(defaultBigFont.empty() ? "bigfont.shx" : defaultBigFont);
     FDefaultBigFontPath = FindInSearchPath(defaultBigFont.empty() ? "bigfont.shx" : defaultBigFont);
 }
 
@@ -126,7 +120,7 @@ TkwTextStyle* TkwSHXFontList::AddStyle(std::string_view name, std::string_view f
                                        std::string_view bigFontName, bool vertical, bool upSideDown,
                                        bool backwards, double obliqueAngle, double width) {
     auto style = std::make_unique<TkwTextStyle>();
-    style->Name = ListUpperAscii(name);
+    style->Name = UpperCaseAscii(name);
     style->Vertical = vertical;
     style->UpSideDown = upSideDown;
     style->Backwards = backwards;
@@ -146,7 +140,7 @@ TkwTextStyle* TkwSHXFontList::AddStyle(std::string_view name, std::string_view f
     if (!style->FontExists) {
         style->FontPath = FDefaultFontPath;
         if (platform::SameText(platform::ExtractFileExt(font), ".SHX")) {
-            std::string upper = ListUpperAscii(font);
+            std::string upper = UpperCaseAscii(font);
             if (FMissedFonts.IndexOf(upper) < 0) FMissedFonts.Add(std::move(upper));
         }
     }
@@ -243,7 +237,7 @@ TkwSHXFont* TkwSHXFontList::ResolveStyleFont(TkwTextStyle* style, std::string_vi
     if (atPath >= 0 && FFonts.Fonts(atPath)) return FFonts.Fonts(atPath);
     auto f = std::make_unique<TkwSHXFont>(path);
     if (!f->Load()) return nullptr;
-    const int added = FFonts.Add(ListUpperAscii(WithShxExtension(name)), std::move(f));
+    const int added = FFonts.Add(UpperCaseAscii(WithShxExtension(name)), std::move(f));
     return FFonts.Fonts(added);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CAD/base/Constants.h"
+#include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DwgBitCursor.h"
 #include "CAD/dwgdxf/DwgBits.h"
 #include "CAD/dwgdxf/DwgR2004Container.h"
@@ -25,12 +26,6 @@ uint16_t LoadU16(const uint8_t* p) {
 
 bool StartsWith(std::span<const uint8_t> data, const uint8_t (&sentinel)[16]) {
     return data.size() >= 16 && std::memcmp(data.data(), sentinel, 16) == 0;
-}
-
-std::string UpperAscii(std::string s) {
-    for (char& ch : s)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return s;
 }
 
 // An inline 8-bit text (BS length, bytes in the file's code page); one trailing NUL dropped.
@@ -141,7 +136,7 @@ std::vector<uint8_t> BuildDWGDirectory(const char (&versionCode)[7],
 }
 
 int32_t DwgClassTypeByName(std::string_view dxfName) {
-    const std::string upper = UpperAscii(std::string(dxfName));
+    const std::string upper = UpperCaseAscii(std::string(dxfName));
     for (const auto& row : ClassNameTable)
         if (upper == row.Name) return row.Type;
     return 0;
@@ -222,7 +217,7 @@ void ReadDWGClasses(std::span<const uint8_t> section, TkwDWGVersion version, uin
             rec.ClassName = ReadAnsiTV(c, codePage);
             rec.DXFName = ReadAnsiTV(c, codePage);
         }
-        rec.DXFName = UpperAscii(std::move(rec.DXFName));
+        rec.DXFName = UpperCaseAscii(std::move(rec.DXFName));
         DwgReadB(c);  // was a zombie
         rec.ItemClassId = DwgReadBS(c);
         if (version >= acR2004) {

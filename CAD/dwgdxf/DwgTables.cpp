@@ -6,6 +6,7 @@
 #include "CAD/base/Constants.h"
 #include "CAD/base/DwgCodes.h"
 #include "CAD/base/TextCompare.h"
+#include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DwgBlocks.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/BlockRecords.h"
@@ -21,16 +22,6 @@
 #include "platform/core/TextConversion.h"
 
 namespace ravlin {
-
-namespace {
-
-std::string TableUpperAscii(std::string s) {
-    for (char& ch : s)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return s;
-}
-
-}  // namespace
 
 // ----- the common head
 
@@ -478,7 +469,7 @@ void TdwgVPort::ReadData(TkwBitCursor& c) {
     auto* vp = dynamic_cast<TkwDXFVport*>(FEntityPtr);
     if (!vp) throw EdwgError("DWG viewport record without its drawing object");
     const TkwDWGVersion v = FReader->Version();
-    vp->SetName(TableUpperAscii(FEntryName));
+    vp->SetName(UpperCaseAscii(FEntryName));
     vp->SetFlags(FFlags);
     vp->SetViewHeight(DwgReadBD(c));
     const double width = DwgReadBD(c);
@@ -578,7 +569,7 @@ std::string TdwgBlockRecord::SettleName(std::string name) {
         }
         return name;
     }
-    std::string upper = TableUpperAscii(name);
+    std::string upper = UpperCaseAscii(name);
     if (!upper.empty() && upper[0] == '$') upper[0] = '*';
     if (upper != "*PAPER_SPACE") return name;
     if (FHandle == FReader->PaperRecordHandle()) {

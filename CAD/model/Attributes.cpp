@@ -2,6 +2,7 @@
 
 #include "CAD/base/ExtendedData.h"
 #include "CAD/base/TextCompare.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Converter.h"
@@ -15,9 +16,6 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFAttrib, TkwDXFAttdef, {})
 
 namespace {
 
-constexpr uint8_t kIdText = 27;
-constexpr uint8_t kIdTag = 29;
-constexpr uint8_t kIdValue = 30;
 constexpr std::string_view kAttrApp = "AcDbAttr";
 constexpr int16_t kLockPositionKey = 0;
 

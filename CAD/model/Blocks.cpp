@@ -6,6 +6,7 @@
 
 #include "CAD/base/Boxes.h"
 #include "CAD/base/TextCompare.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Attributes.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
@@ -25,13 +26,6 @@ TkwOwned<TkwDXFBlock> MakeBlock() {
     TkwDXFBlockRecord* record = MakeEntity<TkwDXFBlockRecord>().release();
     return TkwOwned<TkwDXFBlock>(dynamic_cast<TkwDXFBlock*>(record->Block()));
 }
-
-namespace {
-
-constexpr uint8_t kIdName = 6;
-constexpr uint8_t kIdBasePoint = 13;
-
-}  // namespace
 
 int32_t TkwDXFBlock::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFGroupEntity::SaveToXMLNode(node, mode);

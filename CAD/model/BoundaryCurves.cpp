@@ -8,6 +8,7 @@
 #include "CAD/base/CurveGenerator.h"
 #include "CAD/base/TypedListXml.h"
 #include "CAD/base/VectorMath.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
@@ -23,36 +24,12 @@ KW_DEFINE_OBJECT_CLASS(Tkw2DBoundaryList, TkwListObject, {})
 
 namespace {
 
-constexpr uint8_t kIdPoint = 12;
-constexpr uint8_t kIdBulge = 14;
-constexpr uint8_t kIdControlPoints = 34;
-constexpr uint8_t kIdCount = 35;
-constexpr uint8_t kIdKnots = 36;
-constexpr uint8_t kIdWeights = 37;
-constexpr uint8_t kIdDegree = 41;
-constexpr uint8_t kIdRadius = 44;
-constexpr uint8_t kIdStartPoint = 56;
-constexpr uint8_t kIdEndPoint = 57;
-constexpr uint8_t kIdCenterPoint = 58;
-constexpr uint8_t kIdEndParam = 59;
-constexpr uint8_t kIdStartParam = 60;
-constexpr uint8_t kIdMajorPoint = 61;
-constexpr uint8_t kIdVertex = 168;
-constexpr uint8_t kIdVertexes = 169;
-constexpr uint8_t kIdClosed = 170;
-constexpr uint8_t kIdPeriodic = 171;
-constexpr uint8_t kIdRational = 172;
-
 bool SamePoint(const TF2DPoint& a, const TF2DPoint& b) {
     return IsEqualF2DPoints(a, b, kDefaultEps);
 }
 
 void AddPoint(TkwNode* node, uint8_t id, TkwXMLModes mode, const TF2DPoint& p) {
     if (TkwData* d = AddXmlAttribute(node, id, mode)) d->SetValueAsFPoint({p.X, p.Y, 0});
-}
-
-void AddDouble(TkwNode* node, uint8_t id, TkwXMLModes mode, double value) {
-    if (TkwData* d = AddXmlAttribute(node, id, mode)) d->SetValueAsDouble(value);
 }
 
 void AddBool(TkwNode* node, uint8_t id, TkwXMLModes mode, bool value) {
@@ -188,9 +165,9 @@ int32_t Tkw2DArc::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     Tkw2DPoints::SaveToXMLNode(node, mode);
     if (!node) return 0;
     AddPoint(node, kIdCenterPoint, mode, FCenterPoint);
-    AddDouble(node, kIdEndParam, mode, FEndParam);
-    AddDouble(node, kIdRadius, mode, FRadius);
-    AddDouble(node, kIdStartParam, mode, FStartParam);
+    AddXmlDouble(node, kIdEndParam, mode, FEndParam);
+    AddXmlDouble(node, kIdRadius, mode, FRadius);
+    AddXmlDouble(node, kIdStartParam, mode, FStartParam);
     return 0;
 }
 
@@ -463,7 +440,7 @@ int32_t Tkw2DSpline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     AddBool(node, kIdPeriodic, mode, Periodic());
     AddBool(node, kIdRational, mode, Rational());
     AddListChild(node, kIdControlPoints, mode, &FControls);
-    AddListChild(node, kIdKnots, mode, &FKnots);
+    AddListChild(node, kIdKnotsPoints, mode, &FKnots);
     AddListChild(node, kIdWeights, mode, FWeights.get());
     return 0;
 }
@@ -476,7 +453,7 @@ int32_t Tkw2DSpline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* nod
         case kIdControlPoints:
             ListFromXML(FControls, node);
             return 0;
-        case kIdKnots:
+        case kIdKnotsPoints:
             ListFromXML(FKnots, node);
             return 0;
         case kIdWeights:

@@ -7,6 +7,7 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Constants.h"
 #include "CAD/base/VectorMath.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/Polylines.h"
@@ -19,8 +20,6 @@ KW_DEFINE_OBJECT_CLASS(TkwCADBoundaryData, TkwListObject, {})
 
 namespace {
 
-constexpr uint8_t kIdFlags = 2;
-constexpr uint8_t kIdBoundary = 144;
 constexpr double kJoin = TkwCADBoundaryData::kJoinDistance;
 constexpr double kJoin2 = kJoin * kJoin;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/BrepCreator.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Vertices.h"
@@ -14,13 +15,6 @@ KW_DEFINE_OBJECT_CLASS(TkwBrepGroup, TkwBrepEntity, {})
 KW_DEFINE_OBJECT_CLASS(TkwBrepGroupChild, TkwBrepGroup, {})
 KW_DEFINE_OBJECT_CLASS(TkwBrepIndexFace, TkwBrepGroupChild, {})
 KW_DEFINE_OBJECT_CLASS(TkwBrepObjectTopology, TkwBrepGroupChild, {})
-
-namespace {
-constexpr uint8_t kIdBrepVolume = 210;
-constexpr uint8_t kIdBrepArea = 211;
-constexpr uint8_t kIdBrepCenterMass = 212;
-constexpr uint8_t kIdBrepOriginalName = 213;
-}  // namespace
 
 int32_t BrepDeviationParam(double deviation) {
     const double millionths = std::round(deviation * 1e6);
@@ -234,13 +228,11 @@ bool TkwBrepIndexFace::FillGeneratedGroup() {
 int32_t TkwBrepObjectTopology::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwBrepGroupChild::SaveToXMLNode(node, mode);
     if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdBrepOriginalName, mode))
-        d->SetValueAsStr(FOriginalName);
-    if (TkwData* d = AddXmlAttributeIf(node, kIdBrepVolume, mode, FVolume > 0))
+    if (TkwData* d = AddXmlAttribute(node, kIdOriginalName, mode)) d->SetValueAsStr(FOriginalName);
+    if (TkwData* d = AddXmlAttributeIf(node, kIdVolume, mode, FVolume > 0))
         d->SetValueAsDouble(FVolume);
     if (TkwData* d = AddXmlAttribute(node, kIdBrepArea, mode)) d->SetValueAsDouble(FArea);
-    if (TkwData* d = AddXmlAttribute(node, kIdBrepCenterMass, mode))
-        d->SetValueAsFPoint(FCenterMass);
+    if (TkwData* d = AddXmlAttribute(node, kIdCenterMass, mode)) d->SetValueAsFPoint(FCenterMass);
     return 0;
 }
 
@@ -251,16 +243,16 @@ int32_t TkwBrepObjectTopology::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeS
     TkwData* value = XmlValue(node);
     if (!value) return -1;
     switch (id.Id) {
-        case kIdBrepOriginalName:
+        case kIdOriginalName:
             FOriginalName = value->ValueAsStr();
             return 0;
-        case kIdBrepVolume:
+        case kIdVolume:
             FVolume = value->ValueAsDouble();
             return 0;
         case kIdBrepArea:
             FArea = value->ValueAsDouble();
             return 0;
-        case kIdBrepCenterMass:
+        case kIdCenterMass:
             FCenterMass = value->ValueAsFPoint();
             return 0;
         default:

@@ -7,6 +7,7 @@
 #include "CAD/base/Arcs.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/VectorMath.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
@@ -15,20 +16,7 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFCircle, TkwCADBasePolyline, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFArc, TkwDXFCircle, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFEllipse, TkwDXFArc, {})
 
-namespace {
-constexpr uint8_t kIdLength = 18;
-constexpr uint8_t kIdHeight = 24;
-constexpr uint8_t kIdRadius = 44;
-constexpr uint8_t kIdArea = 46;
-constexpr uint8_t kIdEndAngle = 47;
-constexpr uint8_t kIdStartAngle = 48;
-constexpr uint8_t kIdRadPt = 49;
-constexpr uint8_t kIdRatio = 50;
-
-void AddDouble(TkwNode* node, uint8_t id, TkwXMLModes mode, double value) {
-    if (TkwData* d = AddXmlAttribute(node, id, mode)) d->SetValueAsDouble(value);
-}
-}  // namespace
+namespace {}  // namespace
 
 int32_t TkwDXFCircle::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwCADBasePolyline::SaveToXMLNode(node, mode);
@@ -37,9 +25,9 @@ int32_t TkwDXFCircle::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
 }
 
 void TkwDXFCircle::SaveCurveAttributes(TkwNode* node, TkwXMLModes mode) const {
-    AddDouble(node, kIdRadius, mode, FRadius);
-    AddDouble(node, kIdLength, mode, Length());
-    AddDouble(node, kIdArea, mode, Area());
+    AddXmlDouble(node, kIdRadius, mode, FRadius);
+    AddXmlDouble(node, kIdLength, mode, Length());
+    AddXmlDouble(node, kIdArea, mode, Area());
 }
 
 int32_t TkwDXFCircle::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
@@ -107,14 +95,14 @@ void TkwDXFCircle::AssignEntity(const TkwDXFEntity* source) {
 int32_t TkwDXFArc::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFCircle::SaveToXMLNode(node, mode);
     if (!node) return 0;
-    AddDouble(node, kIdEndAngle, mode, FEndAngle);
-    AddDouble(node, kIdStartAngle, mode, FStartAngle);
+    AddXmlDouble(node, kIdEndAngle, mode, FEndAngle);
+    AddXmlDouble(node, kIdStartAngle, mode, FStartAngle);
     return 0;
 }
 
 void TkwDXFArc::SaveCurveAttributes(TkwNode* node, TkwXMLModes mode) const {
     TkwDXFCircle::SaveCurveAttributes(node, mode);
-    AddDouble(node, kIdHeight, mode, GetArcHeight());
+    AddXmlDouble(node, kIdHeight, mode, GetArcHeight());
 }
 
 int32_t TkwDXFArc::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
@@ -190,7 +178,7 @@ int32_t TkwDXFEllipse::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     if (!node) return 0;
     node->RemoveAttributeByName(XMLIdItems[1].Name, true);
     if (TkwData* d = AddXmlAttribute(node, kIdRadPt, mode)) d->SetValueAsFPoint(FRadPt);
-    AddDouble(node, kIdRatio, mode, FRatio);
+    AddXmlDouble(node, kIdRatio, mode, FRatio);
     return 0;
 }
 

@@ -1,14 +1,11 @@
 #include "CAD/model/ColorTableEntries.h"
 
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFCustomColor, TkwDXFPenTableItem, {})
-
-namespace {
-constexpr uint8_t kIdColor = 9;
-}
 
 int32_t TkwDXFCustomColor::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFPenTableItem::SaveToXMLNode(node, mode);

@@ -1,15 +1,12 @@
 #include "CAD/model/ContextData.h"
 
 #include "CAD/base/Constants.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Scales.h"
 
 namespace ravlin {
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFObjectContextData, TkwDXFOwneredItem, {})
-
-namespace {
-constexpr int kIdScale = 22;
-}
 
 TkwDXFScale* TkwDXFObjectContextData::Scale() const {
     return dynamic_cast<TkwDXFScale*>(FScaleItem.Item());

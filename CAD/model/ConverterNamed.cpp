@@ -1,29 +1,16 @@
 // Named entries, blocks and layouts of a drawing database.
 #include <charconv>
 
+#include "CAD/base/TextUtils.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ConverterExtented.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/Layer.h"
+#include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
 namespace {
-
-std::string UpperAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    return r;
-}
-
-// "$" and a hexadecimal handle; 0 for anything else.
-uint64_t HandleOfXMLValue(std::string_view value) {
-    if (value.size() < 2 || value[0] != '$') return 0;
-    uint64_t handle = 0;
-    auto [end, ec] = std::from_chars(value.data() + 1, value.data() + value.size(), handle, 16);
-    return (ec == std::errc() && end == value.data() + value.size()) ? handle : 0;
-}
 
 // A loading drawing names its layers as its file does, also with names the check refuses: a
 // layer named only by an entity or the header must not end the whole load.
@@ -77,7 +64,7 @@ TkwDXFEntity* TkwDXFConverter::DimensionStyleByName(std::string_view name) {
 }
 
 TkwDXFEntity* TkwDXFConverter::StyleByName(std::string_view name) {
-    std::string upper = name.empty() ? std::string("STANDARD") : UpperAscii(name);
+    std::string upper = name.empty() ? std::string("STANDARD") : UpperCaseAscii(name);
     return FindOrAddTableEntry(upper, csStyles, true);
 }
 

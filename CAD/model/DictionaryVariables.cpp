@@ -1,14 +1,11 @@
 #include "CAD/model/DictionaryVariables.h"
 
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFDictionaryVar, TkwDXFDictionary, {})
-
-namespace {
-constexpr uint8_t kIdDictValue = 182;
-}
 
 int32_t TkwDXFDictionaryVar::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFDictionary::SaveToXMLNode(node, mode);

@@ -9,6 +9,7 @@
 #include "CAD/base/Constants.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/TextCompare.h"
+#include "CAD/base/TextUtils.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Layer.h"
@@ -21,13 +22,6 @@ namespace ravlin {
 namespace {
 
 TkwLines* gDefaultLines = nullptr;
-
-std::string UpperAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    return r;
-}
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
@@ -174,7 +168,7 @@ int32_t TkwDXFEntity::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
         add(5);
     } else if (const TkwDXFEntity* lt = LineType()) {
         std::string name = lt->Name();
-        if (defaults || UpperAscii(name) != "BYLAYER") add(5)->SetValueAsStr(name);
+        if (defaults || UpperCaseAscii(name) != "BYLAYER") add(5)->SetValueAsStr(name);
     }
     return 0;
 }
@@ -511,11 +505,11 @@ std::string TkwDXFEntity::EntName() const {
         cls.remove_prefix(6);
     else if (StartsWith(cls, "Tkw"))
         cls.remove_prefix(3);
-    return UpperAscii(cls);
+    return UpperCaseAscii(cls);
 }
 
 bool TkwDXFEntity::GetExtData(TkwCADExtendedData& data, std::string_view appID) {
-    if (UpperAscii(appID) == kHyperLinkApp) return GetExtDataHyperLink(data);
+    if (UpperCaseAscii(appID) == kHyperLinkApp) return GetExtDataHyperLink(data);
     return false;
 }
 
@@ -621,7 +615,7 @@ bool TkwDXFEntity::GetExtDataHyperLink(TkwCADExtendedData& data) {
 
 void TkwDXFEntity::SetExtDataHyperLink(const TkwCADExtendedData& data) {
     const TkwExtData& app = data.Item(0);
-    if (app.EType != edtString || app.ECode != 1001 || UpperAscii(app.Bytes) != kHyperLinkApp)
+    if (app.EType != edtString || app.ECode != 1001 || UpperCaseAscii(app.Bytes) != kHyperLinkApp)
         return;
     std::string parts[2];
     int found = 0;

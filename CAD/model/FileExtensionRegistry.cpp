@@ -7,19 +7,19 @@ namespace ravlin {
 
 namespace {
 
-struct Entry {
+struct ExtensionEntry {
     std::string Key;  // lower case, with the dot
     std::string Ext;  // as registered, with the dot
     const TkwImageClass* Class;
 };
 
-struct Registry {
+struct ExtensionRegistry {
     std::mutex Lock;
-    std::vector<Entry> Entries;  // sorted by Ext
+    std::vector<ExtensionEntry> Entries;  // sorted by Ext
 };
 
-Registry& TheRegistry() {
-    static Registry registry;
+ExtensionRegistry& TheExtensionRegistry() {
+    static ExtensionRegistry registry;
     return registry;
 }
 
@@ -46,9 +46,11 @@ std::string ExtOfName(std::string_view name) {
     return LowerAscii(DottedExt(name));
 }
 
-std::vector<Entry>::iterator LowerBound(std::vector<Entry>& entries, const std::string& key) {
-    return std::lower_bound(entries.begin(), entries.end(), key,
-                            [](const Entry& e, const std::string& k) { return e.Key < k; });
+std::vector<ExtensionEntry>::iterator LowerBound(std::vector<ExtensionEntry>& entries,
+                                                 const std::string& key) {
+    return std::lower_bound(
+        entries.begin(), entries.end(), key,
+        [](const ExtensionEntry& e, const std::string& k) { return e.Key < k; });
 }
 
 }  // namespace
@@ -63,33 +65,34 @@ void RegisterFileExtension(std::string_view AExt, const TkwImageClass& AClass) {
     std::string ext = DottedExt(AExt);
     if (ext.empty()) return;
     std::string key = LowerAscii(ext);
-    Registry& r = TheRegistry();
+    ExtensionRegistry& r = TheExtensionRegistry();
     std::lock_guard hold(r.Lock);
     auto at = LowerBound(r.Entries, key);
     if (at != r.Entries.end() && at->Key == key) return;
-    r.Entries.insert(at, Entry{std::move(key), std::move(ext), &AClass});
+    r.Entries.insert(at, ExtensionEntry{std::move(key), std::move(ext), &AClass});
 }
 
 void UnregisterFileExtensions(const TkwImageClass& AClass) {
-    Registry& r = TheRegistry();
+    ExtensionRegistry& r = TheExtensionRegistry();
     std::lock_guard hold(r.Lock);
-    std::erase_if(r.Entries, [&](const Entry& e) { return e.Class->InheritsFrom(AClass); });
+    std::erase_if(r.Entries,
+                  [&](const ExtensionEntry& e) { return e.Class->InheritsFrom(AClass); });
 }
 
 const TkwImageClass* FileExtensionClass(std::string_view AFileNameOrExt) {
     std::string key = ExtOfName(AFileNameOrExt);
     if (key.size() < 2) return nullptr;
-    Registry& r = TheRegistry();
+    ExtensionRegistry& r = TheExtensionRegistry();
     std::lock_guard hold(r.Lock);
     auto at = LowerBound(r.Entries, key);
     return at != r.Entries.end() && at->Key == key ? at->Class : nullptr;
 }
 
 std::vector<std::string> RegisteredFileExtensions() {
-    Registry& r = TheRegistry();
+    ExtensionRegistry& r = TheExtensionRegistry();
     std::lock_guard hold(r.Lock);
     std::vector<std::string> exts;
-    for (const Entry& e : r.Entries) exts.push_back(e.Ext);
+    for (const ExtensionEntry& e : r.Entries) exts.push_back(e.Ext);
     return exts;
 }
 

@@ -16,13 +16,13 @@ namespace ravlin {
 namespace {
 
 template <class T>
-TkwOwned<> Make() {
+TkwOwned<> MakeGeometric() {
     return MakeEntity<T>();
 }
 
 template <class T>
 void Register() {
-    RegisterEntityClass(T::ClassInfo().ClassName, 0, &Make<T>);
+    RegisterEntityClass(T::ClassInfo().ClassName, 0, &MakeGeometric<T>);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/TextCompare.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
@@ -12,18 +13,6 @@ namespace ravlin {
 KW_DEFINE_OBJECT_CLASS(TkwCADHatchPatternData, TkwListObject, {})
 
 namespace {
-
-constexpr uint8_t kIdName = 6;
-constexpr uint8_t kIdBasePoint = 13;
-constexpr uint8_t kIdAngle = 21;
-constexpr uint8_t kIdScale = 22;
-constexpr uint8_t kIdCount = 35;
-constexpr uint8_t kIdLineAngle = 51;
-constexpr uint8_t kIdOffset = 52;
-constexpr uint8_t kIdIsSolid = 53;
-constexpr uint8_t kIdLines = 54;
-constexpr uint8_t kIdDash = 55;
-constexpr uint8_t kIdPattren = 142;
 
 std::string_view NameOf(uint8_t id) {
     return XMLIdItems[id].Name;

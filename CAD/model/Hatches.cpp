@@ -4,6 +4,7 @@
 
 #include "CAD/base/Constants.h"
 #include "CAD/base/Matrices.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
@@ -12,10 +13,6 @@ KW_DEFINE_OBJECT_CLASS(TkwCADHatch, TkwCADCurvePolygon, {})
 KW_DEFINE_OBJECT_CLASS(TkwCADMPolygon, TkwCADHatch, {})
 
 namespace {
-
-constexpr uint8_t kIdPatternAngle = 72;
-constexpr uint8_t kIdPatternScale = 73;
-constexpr uint8_t kIdPattrens = 143;
 
 struct PresetFamily {
     int32_t Sign;

@@ -7,6 +7,8 @@
 #include "CAD/base/Constants.h"
 #include "CAD/base/DwgCodes.h"
 #include "CAD/base/TextUtils.h"
+#include "CAD/base/VectorMath.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntryLinks.h"
 
@@ -44,16 +46,10 @@ bool IsPointMode(int32_t mode) {
     return mode >= 0 && mode <= 100 && figure >= 0 && figure <= 4;
 }
 
-bool IsZeroPoint(const TFPoint& p) {
-    return std::fabs(p.X) <= 1e-9 && std::fabs(p.Y) <= 1e-9 && std::fabs(p.Z) <= 1e-9;
-}
-
 bool SamePoint(const TFPoint& a, const TFPoint& b) {
     return std::fabs(a.X - b.X) <= 1e-9 && std::fabs(a.Y - b.Y) <= 1e-9 &&
            std::fabs(a.Z - b.Z) <= 1e-9;
 }
-
-constexpr uint8_t kIdName = 6;
 
 }  // namespace
 
@@ -159,7 +155,8 @@ int32_t TkwDXFSectionHeader::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TFPoint extMin = h->ExtMim, extMax = h->ExtMax;
     TkwDXFConverter* conv = Converter();
     // Extents never stored: the model layout's box stands for them.
-    if (SamePoint(extMin, extMax) && IsZeroPoint(extMin) && conv && conv->LayoutsCount() > 0) {
+    if (SamePoint(extMin, extMax) && IsEqualFPoints(extMin, TFPoint{}) && conv &&
+        conv->LayoutsCount() > 0) {
         const TFRect box = conv->GetLayout(0)->Box();
         extMin = {box.Left, box.Bottom, 0};
         extMax = {box.Right, box.Top, 0};

@@ -3,19 +3,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
 KW_DEFINE_OBJECT_CLASS(TkwCADHelix, TkwDXFSpline, {})
-
-namespace {
-constexpr uint8_t kIdRadius = 44;
-constexpr uint8_t kIdStart = 77;
-constexpr uint8_t kIdTurns = 78;
-constexpr uint8_t kIdTurnHeight = 79;
-constexpr uint8_t kIdClockwise = 80;
-}  // namespace
 
 void TkwCADHelix::AfterLoad(TkwDXFConverter* converter) {
     FControls.Clear();

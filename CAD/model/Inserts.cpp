@@ -5,6 +5,7 @@
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/CADIterate.h"
@@ -34,15 +35,6 @@ TkwDXFInsert::TkwDXFInsert()
 // ----- XML
 
 namespace {
-
-constexpr uint8_t kIdBlockName = 19;
-constexpr uint8_t kIdExtrusion = 20;
-constexpr uint8_t kIdAngle = 21;
-constexpr uint8_t kIdColumnCount = 62;
-constexpr uint8_t kIdRowCount = 63;
-constexpr uint8_t kIdColSpacing = 64;
-constexpr uint8_t kIdRowSpacing = 65;
-constexpr uint8_t kIdPScale = 183;
 
 // "$" and a hexadecimal handle; 0 for anything else.
 uint64_t HandleOfXmlName(std::string_view value) {

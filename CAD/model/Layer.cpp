@@ -5,6 +5,7 @@
 #include "CAD/base/Constants.h"
 #include "CAD/base/TextUtils.h"
 #include "CAD/base/XmlDocument.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/base/XmlValues.h"
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Converter.h"
@@ -16,25 +17,10 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFLayer, TkwDXFCustomColor, {})
 
 namespace {
 
-constexpr uint8_t kIdName = 6;
-constexpr uint8_t kIdVisible = 10;
-constexpr uint8_t kIdLocked = 11;
-constexpr uint8_t kIdFrozen = 185;
-constexpr uint8_t kIdFrozenByNewViewPort = 186;
-constexpr uint8_t kIdXrefLink = 187;
-constexpr uint8_t kIdIsPlotting = 188;
-
 // The layer of the constraint objects is kept frozen.
 constexpr std::string_view kConstraintsLayer = "*ADSK_CONSTRAINTS";
 
 std::atomic<bool> gLayerNameCheck{true};
-
-std::string UpperAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    return r;
-}
 
 }  // namespace
 
@@ -83,7 +69,7 @@ void TkwDXFLayer::SetName(std::string_view value) {
 }
 
 bool TkwDXFLayer::IsPlotting() const {
-    return FIsPlotting && UpperAscii(Name()) != "DEFPOINTS";
+    return FIsPlotting && UpperCaseAscii(Name()) != "DEFPOINTS";
 }
 
 bool TkwDXFLayer::Used() const {
@@ -104,7 +90,7 @@ void TkwDXFLayer::AfterLoad(TkwDXFConverter* converter) {
         FVisible = false;
     }
     if (const TkwDXFEntity* lineType = LineType()) {
-        const std::string name = UpperAscii(lineType->Name());
+        const std::string name = UpperCaseAscii(lineType->Name());
         if (name == "BYLAYER" || name == "BYBLOCK") {
             TkwDXFEntity* types = converter ? converter->LineTypesSection() : nullptr;
             SetLineType(types ? dynamic_cast<TkwDXFLineType*>(types->FindEntByName("CONTINUOUS"))

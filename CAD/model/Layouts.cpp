@@ -7,6 +7,8 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Colors.h"
 #include "CAD/base/Intersections.h"
+#include "CAD/base/VectorMath.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/BlockLinks.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/CADIterate.h"
@@ -22,22 +24,11 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFLayout, TkwDXFOwneredItem, {})
 
 namespace {
 
-enum : uint8_t {
-    kIdUCSXDir = 133,
-    kIdUCSYDir = 134,
-    kIdUCSOrigin = 162,
-    kIdPaperSpaceBlock = 173,
-};
-
 // Bit 0 of a block's internal flags: loaded.
 constexpr uint8_t kBlockLoaded = 1;
 
 void ClearLoaded(TkwDXFEntity* block) {
     block->SetInternalFlags(static_cast<uint8_t>(block->GetInternalFlags() & ~kBlockLoaded));
-}
-
-bool IsZeroPoint(const TFPoint& p) {
-    return std::fabs(p.X) < 1e-9 && std::fabs(p.Y) < 1e-9 && std::fabs(p.Z) < 1e-9;
 }
 
 bool IsLayerOn(const TkwDXFEntity* layer) {
@@ -49,14 +40,6 @@ bool IsLayerFrozen(const TkwDXFEntity* layer) {
 bool IsLayerFrozenByViewPort(const TkwDXFEntity* layer) {
     auto* l = dynamic_cast<const TkwDXFLayer*>(layer);
     return l && l->IsFrozenByViewPort();
-}
-
-// "$" and a hexadecimal handle; 0 for anything else.
-uint64_t HandleOfXMLValue(std::string_view value) {
-    if (value.size() < 2 || value[0] != '$') return 0;
-    uint64_t handle = 0;
-    auto [end, ec] = std::from_chars(value.data() + 1, value.data() + value.size(), handle, 16);
-    return (ec == std::errc() && end == value.data() + value.size()) ? handle : 0;
 }
 
 }  // namespace
@@ -319,7 +302,7 @@ int32_t TkwDXFLayout::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     const std::pair<uint8_t, const TFPoint*> points[] = {
         {kIdUCSOrigin, &FUCSOrigin}, {kIdUCSXDir, &FUCSXDir}, {kIdUCSYDir, &FUCSYDir}};
     for (const auto& [id, point] : points)
-        if (TkwData* v = AddXmlAttributeIf(node, id, mode, !IsZeroPoint(*point)))
+        if (TkwData* v = AddXmlAttributeIf(node, id, mode, !IsEqualFPoints(*point, TFPoint{})))
             v->SetValueAsFPoint(*point);
     return 0;
 }

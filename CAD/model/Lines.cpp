@@ -8,6 +8,7 @@
 #include "CAD/base/Matrices.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/base/VectorMath.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/XmlAttributes.h"
@@ -18,9 +19,6 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFLine, TkwDXFPenLine, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFPoint, TkwDXFPenLine, {})
 
 namespace {
-constexpr uint8_t kIdPoint1 = 17;
-constexpr uint8_t kIdLength = 18;
-constexpr uint8_t kIdAngle = 21;
 
 TFPoint Raised(const TFPoint& p, double z) {
     return {p.X, p.Y, p.Z + z};

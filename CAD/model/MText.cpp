@@ -8,6 +8,7 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/VectorMath.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Converter.h"
@@ -26,15 +27,6 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFMText, TkwDXFInsert, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFTolerance, TkwDXFMText, {})
 
 namespace {
-
-enum : uint8_t {
-    kIdHeight = 24,
-    kIdStyleName = 28,
-    kIdRectWidth = 66,
-    kIdTextValue = 67,
-    kIdDimScaleOverall = 75,
-    kIdDimGap = 111,
-};
 
 constexpr double kUnset = TkwDXFText::UnsetCoordinate;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CAD/base/Constants.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/LinkObject.h"
@@ -13,9 +14,7 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFPenEntity, TkwDXFObjectEntityColor, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFObjectEntityLineType, TkwDXFPenEntity, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFPenTableItem, TkwDXFOwneredItem, {})
 
-namespace {
-constexpr int32_t kIdLineTypeScale = 3;
-}
+namespace {}
 
 int32_t TkwDXFPenEntity::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFObjectEntityColor::SaveToXMLNode(node, mode);

@@ -8,6 +8,7 @@
 #include "CAD/base/Colors.h"
 #include "CAD/base/Constants.h"
 #include "CAD/base/Matrices.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/XmlAttributes.h"
@@ -19,13 +20,6 @@ KW_DEFINE_OBJECT_CLASS(TkwCADGradientPolygon, TkwCADPolyPolygon, {})
 KW_DEFINE_OBJECT_CLASS(TkwCADCurvePolygon, TkwCADGradientPolygon, {})
 
 namespace {
-
-constexpr uint8_t kIdExtrusion = 20;
-constexpr uint8_t kIdOffset = 52;
-constexpr uint8_t kIdHatchName = 68;
-constexpr uint8_t kIdSolidFill = 69;
-constexpr uint8_t kIdElevation = 71;
-constexpr uint8_t kIdBoundaries = 145;
 
 TkwColorCAD RGBColor(uint32_t rgb) {
     TkwColorCAD c;

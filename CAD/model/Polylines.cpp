@@ -8,6 +8,7 @@
 #include "CAD/base/CurveGenerator.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/VectorMath.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Lines.h"
@@ -20,7 +21,6 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFPolyline, TkwCADBasePolyline, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFLWPolyline, TkwDXFPolyline, {})
 
 namespace {
-constexpr uint8_t kIdGlobalWidth = 197;
 
 bool DifferBeyond(const TFPoint& a, const TFPoint& b, double eps) {
     return std::fabs(a.X - b.X) > eps || std::fabs(a.Y - b.Y) > eps || std::fabs(a.Z - b.Z) > eps;

@@ -6,6 +6,7 @@
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Group.h"
 #include "CAD/model/Lines.h"
@@ -18,21 +19,6 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFImageDef, TkwDXFOwneredItem, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFImageEnt, TkwCADWipeout, {})
 
 namespace {
-
-constexpr uint8_t kIdPoint1 = 17;
-constexpr uint8_t kIdAngle = 21;
-constexpr uint8_t kIdHeight = 24;
-constexpr uint8_t kIdPoint2 = 32;
-constexpr uint8_t kIdWidth = 70;
-constexpr uint8_t kIdFileName = 74;
-constexpr uint8_t kIdImageDef = 167;
-constexpr uint8_t kIdUVector = 174;
-constexpr uint8_t kIdVVector = 175;
-constexpr uint8_t kIdSize = 176;
-constexpr uint8_t kIdCalc = 177;
-constexpr uint8_t kIdMode = 178;
-constexpr uint8_t kIdTransparency = 205;
-constexpr uint8_t kIdTransparentColor = 206;
 
 double PlanarLength(const TFPoint& v) {
     return std::hypot(v.X, v.Y);

@@ -1,16 +1,11 @@
 #include "CAD/model/Scales.h"
 
 #include "CAD/base/Constants.h"
+#include "CAD/base/XmlIds.h"
 
 namespace ravlin {
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFScale, TkwDXFOwneredItem, {})
-
-namespace {
-constexpr int kIdDescription = 207;
-constexpr int kIdLayoutScale = 208;
-constexpr int kIdModelScale = 209;
-}  // namespace
 
 int32_t TkwDXFScale::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFOwneredItem::SaveToXMLNode(node, mode);

@@ -6,6 +6,7 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/ShxFontList.h"
+#include "CAD/base/TextUtils.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/TextFonts.h"
 #include "CAD/model/TextStyle.h"
@@ -15,23 +16,13 @@ namespace ravlin {
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFShape, TkwDXFText, {})
 
-namespace {
-
-std::string UpperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
-}  // namespace
-
 TkwDXFShape::TkwDXFShape() {
     FFontName.clear();
     SetWinFont(false);
 }
 
 std::string TkwDXFShape::GetSHXFont() const {
-    if (const TkwDXFStyle* style = Style()) return UpperAscii(style->GetPrimaryFontName());
+    if (const TkwDXFStyle* style = Style()) return UpperCaseAscii(style->GetPrimaryFontName());
     return TkwDXFText::GetSHXFont();
 }
 
@@ -51,7 +42,7 @@ void TkwDXFShape::AfterLoad(TkwDXFConverter* converter) {
         const double shear = std::tan(DegreesToRadians(ObliqueAngle())) / Scale();
         if (std::isfinite(shear)) FMatrix.EY.X = shear;
     }
-    std::string font = Style() ? UpperAscii(Style()->GetPrimaryFontName()) : std::string();
+    std::string font = Style() ? UpperCaseAscii(Style()->GetPrimaryFontName()) : std::string();
     TkwSHXFontList* fonts = converter ? converter->SHXFonts() : nullptr;
     const bool found = fonts && fonts->FindShapeInShapeFonts(FShapeNumber, FShapeName, font);
     SetSHXFontName(font);

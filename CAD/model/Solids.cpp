@@ -7,6 +7,7 @@
 #include "CAD/base/Matrices.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/base/VectorMath.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/XmlAttributes.h"
@@ -16,11 +17,6 @@ namespace ravlin {
 KW_DEFINE_OBJECT_CLASS(TkwDXFSolid, TkwDXFLine, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFTrace, TkwDXFSolid, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXF3dFace, TkwDXFSolid, {})
-
-namespace {
-constexpr uint8_t kIdPoint2 = 32;
-constexpr uint8_t kIdPoint3 = 33;
-}  // namespace
 
 int32_t TkwDXFSolid::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFLine::SaveToXMLNode(node, mode);

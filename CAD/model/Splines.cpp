@@ -9,6 +9,7 @@
 #include "CAD/base/TextCompare.h"
 #include "CAD/base/TypedListXml.h"
 #include "CAD/base/VectorMath.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
@@ -16,13 +17,6 @@ namespace ravlin {
 KW_DEFINE_OBJECT_CLASS(TkwDXFSpline, TkwCADBasePolyline, {})
 
 namespace {
-constexpr uint8_t kIdControlPoints = 34;
-constexpr uint8_t kIdKnots = 36;
-constexpr uint8_t kIdWeights = 37;
-constexpr uint8_t kIdFitPoints = 38;
-constexpr uint8_t kIdStartTangent = 39;
-constexpr uint8_t kIdEndTangent = 40;
-constexpr uint8_t kIdDegree = 41;
 constexpr int64_t kMaxChainPoints = int64_t(1) << 24;
 
 bool IsZeroVector(const TFPoint& p) {
@@ -269,9 +263,9 @@ int32_t TkwDXFSpline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwCADBasePolyline::SaveToXMLNode(node, mode);
     if (!node) return 0;
     if (TkwData* d = AddXmlAttribute(node, kIdDegree, mode)) d->SetValueAsInt(FDegree);
-    if (TkwData* d = AddXmlAttribute(node, kIdStartTangent, mode))
+    if (TkwData* d = AddXmlAttribute(node, kIdStartTangentVector, mode))
         d->SetValueAsFPoint(FBeginningTangent);
-    if (TkwData* d = AddXmlAttribute(node, kIdEndTangent, mode))
+    if (TkwData* d = AddXmlAttribute(node, kIdEndTangentVector, mode))
         d->SetValueAsFPoint(FEndingTangent);
     struct Child {
         uint8_t id;
@@ -279,7 +273,7 @@ int32_t TkwDXFSpline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
         const char* item;
     } children[] = {{kIdControlPoints, &FControls, "Point"},
                     {kIdFitPoints, &FFit, "Point"},
-                    {kIdKnots, &FKnots, "Knot"},
+                    {kIdKnotsPoints, &FKnots, "Knot"},
                     {kIdWeights, &FWeights, "Weight"}};
     for (const Child& c : children) {
         if (mode.Contains(xmCallHelp))
@@ -297,7 +291,7 @@ int32_t TkwDXFSpline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* no
     switch (id.Id) {
         case kIdControlPoints:
             return ListFromXML(FControls, node) ? 0 : 1;
-        case kIdKnots:
+        case kIdKnotsPoints:
             return ListFromXML(FKnots, node) ? 0 : 1;
         case kIdWeights:
             return ListFromXML(FWeights, node) ? 0 : 1;
@@ -309,10 +303,10 @@ int32_t TkwDXFSpline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* no
     TkwData* value = XmlValue(node);
     if (!value) return -1;
     switch (id.Id) {
-        case kIdStartTangent:
+        case kIdStartTangentVector:
             FBeginningTangent = value->ValueAsFPoint();
             return 0;
-        case kIdEndTangent:
+        case kIdEndTangentVector:
             FEndingTangent = value->ValueAsFPoint();
             return 0;
         case kIdDegree:

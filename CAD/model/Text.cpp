@@ -9,6 +9,7 @@
 #include "CAD/base/ShxFontList.h"
 #include "CAD/base/TextUtils.h"
 #include "CAD/base/UnicodeParser.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/MText.h"
 #include "CAD/model/TextFonts.h"
@@ -21,15 +22,6 @@ namespace ravlin {
 KW_DEFINE_OBJECT_CLASS(TkwDXFText, TkwDXFCustomVertex, {})
 
 namespace {
-
-enum : uint8_t {
-    kIdHeight = 24,
-    kIdRotation = 25,
-    kIdObliqueAngle = 26,
-    kIdText = 27,
-    kIdStyleName = 28,
-    kIdWidthFactor = 196,
-};
 
 bool IsBlank(std::u16string_view s) {
     return std::all_of(s.begin(), s.end(), [](char16_t c) { return c == ' '; });

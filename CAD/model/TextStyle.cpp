@@ -4,6 +4,8 @@
 #include "CAD/base/ExtendedData.h"
 #include "CAD/base/FontTable.h"
 #include "CAD/base/ShxFontList.h"
+#include "CAD/base/TextUtils.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/XmlAttributes.h"
 
@@ -13,30 +15,11 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFStyle, TkwDXFPenTableItem, {})
 
 namespace {
 
-enum : uint8_t {
-    kIdObliqueAngle = 26,
-    kIdBigFont = 189,
-    kIdFixedHeight = 190,
-    kIdFontName = 191,
-    kIdFontStyle = 192,
-    kIdLastHeightUsed = 193,
-    kIdPrimaryFont = 194,
-    kIdTextGenFlags = 195,
-    kIdWidthFactor = 196,
-};
-
 constexpr int32_t kItalicBit = 16777216;  // bit 24 of the 1071 item
 constexpr int32_t kBoldBit = 33554432;    // bit 25
 
-std::string UpperAscii(std::string_view s) {
-    std::string upper(s);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return upper;
-}
-
 bool ContainsTTF(std::string_view name) {
-    return UpperAscii(name).find(".TTF") != std::string::npos;
+    return UpperCaseAscii(name).find(".TTF") != std::string::npos;
 }
 
 std::string FileNamePart(std::string_view path) {
@@ -58,7 +41,7 @@ std::string TkwDXFStyle::GetPrimaryFontName() const {
 
 void TkwDXFStyle::DeriveFontName() {
     const std::string file = GetPrimaryFontName();
-    const std::string upper = UpperAscii(file);
+    const std::string upper = UpperCaseAscii(file);
     const size_t ttf = upper.find(".TTF");
     if (ttf != std::string::npos) {
         const std::string entry = GetFontNameByFile(file);
@@ -107,7 +90,7 @@ void TkwDXFStyle::AssignEntity(const TkwDXFEntity* source) {
 }
 
 bool TkwDXFStyle::WriteExtDataHeader(TkwCADExtendedData& data, std::string_view appID) {
-    if (UpperAscii(appID) != "ACAD") return false;
+    if (UpperCaseAscii(appID) != "ACAD") return false;
     data.AddString(1001, "ACAD");
     return true;
 }

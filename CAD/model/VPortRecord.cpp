@@ -1,29 +1,12 @@
 #include "CAD/model/VPortRecord.h"
 
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFVport, TkwDXFPenTableItem, {})
-
-namespace {
-
-enum : uint8_t {
-    kIdUCSXDir = 133,
-    kIdUCSYDir = 134,
-    kIdViewDirection = 148,
-    kIdViewTarget = 149,
-    kIdViewTwistAngle = 155,
-    kIdCircleZoomPercent = 161,
-    kIdUCSOrigin = 162,
-    kIdUCSVP = 163,
-    kIdViewAspectRatio = 164,
-    kIdViewCenterPoint = 165,
-    kIdViewHeight = 166,
-};
-
-}  // namespace
 
 void TkwDXFVport::SetViewDirection(const TFPoint& value) {
     const bool zero = value.X == 0 && value.Y == 0 && value.Z == 0;

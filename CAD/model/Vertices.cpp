@@ -2,6 +2,7 @@
 
 #include "CAD/base/Matrices.h"
 #include "CAD/base/VectorMath.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
@@ -11,12 +12,6 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFPenLine, TkwDXFCustomVertex, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFVertex, TkwDXFEntity, {})
 
 namespace {
-constexpr uint8_t kIdPoint = 12;
-constexpr uint8_t kIdBulge = 14;
-constexpr uint8_t kIdStartWidth = 15;
-constexpr uint8_t kIdEndWidth = 16;
-constexpr uint8_t kIdExtrusion = 20;
-constexpr uint8_t kIdThickness = 184;
 constexpr TFPoint kDefaultExtrusion{0, 0, 1};
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/TextCompare.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Converter.h"
@@ -12,6 +13,7 @@
 #include "CAD/model/FlatCurve.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/Layouts.h"
+#include "CAD/model/ViewState.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
@@ -19,30 +21,6 @@ namespace ravlin {
 KW_DEFINE_OBJECT_CLASS(TkwDXFViewport, TkwDXFPenEntity, {})
 
 namespace {
-
-enum : uint8_t {
-    kIdPSpaceCenter = 146,
-    kIdMSpaceCenter = 147,
-    kIdViewDirection = 148,
-    kIdViewTarget = 149,
-    kIdPSpaceWidth = 150,
-    kIdPSpaceHeight = 151,
-    kIdFrontClipPlane = 152,
-    kIdBackClipPlane = 153,
-    kIdMSpaceHeight = 154,
-    kIdViewTwistAngle = 155,
-    kIdStatusField = 156,
-    kIdThisID = 157,
-    kIdClippingBoundaryHandle = 158,
-};
-
-// Databases of external references hang below the drawing that shows them; the transform of
-// the top one is what the entities read. The walk is bounded against a looped chain.
-TkwDXFConverter* RootConverter(TkwDXFConverter* converter) {
-    for (int depth = 0; converter->OwnerConverter && depth < 256; ++depth)
-        converter = converter->OwnerConverter;
-    return converter;
-}
 
 TFRect OrderedBox(const TFPoint& a, const TFPoint& b) {
     return {std::min(a.X, b.X), std::max(a.Y, b.Y), std::min(a.Z, b.Z),

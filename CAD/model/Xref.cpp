@@ -5,6 +5,7 @@
 
 #include "CAD/base/StringList.h"
 #include "CAD/base/TextCompare.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/ClassRegistration.h"
@@ -22,8 +23,6 @@ namespace ravlin {
 KW_DEFINE_OBJECT_CLASS(TkwDXFXref, TkwDXFOwneredItem, {})
 
 namespace {
-
-constexpr uint8_t kIdFileName = 74;
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
     std::string path(folder);
