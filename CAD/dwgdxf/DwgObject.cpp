@@ -11,9 +11,13 @@
 #include "CAD/dwgdxf/DwgInserts.h"
 #include "CAD/dwgdxf/DwgLayouts.h"
 #include "CAD/dwgdxf/DwgPolylines.h"
+#include "CAD/dwgdxf/DwgProxies.h"
 #include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/dwgdxf/DwgSolids.h"
 #include "CAD/dwgdxf/DwgTables.h"
 #include "CAD/dwgdxf/DwgTexts.h"
+#include "CAD/model/AcadTable.h"
+#include "CAD/model/AcisEntities.h"
 #include "CAD/model/AppIDs.h"
 #include "CAD/model/Attributes.h"
 #include "CAD/model/BlockRecords.h"
@@ -31,6 +35,7 @@
 #include "CAD/model/MText.h"
 #include "CAD/model/PlotSettings.h"
 #include "CAD/model/Polylines.h"
+#include "CAD/model/ProxyEntity.h"
 #include "CAD/model/Rays.h"
 #include "CAD/model/Shape.h"
 #include "CAD/model/Solids.h"
@@ -133,6 +138,15 @@ TdwgObjectClasses BuiltInObjectClasses() {
     t[89] = DwgClassOf<TdwgDbColor, TkwDXFCustomColor>();
     t[92] = DwgClassOf<TdwgPlotSettings, TkwDXFPlotSettings>();
     t[93] = DwgClassOf<TdwgDictionaryVar, TkwDXFDictionaryVar>();
+    // Solids, proxies, meshes and tables; surfaces are read as bodies.
+    t[37] = DwgClassOf<TdwgRegion, TkwDXFRegion>();
+    t[38] = DwgClassOf<Tdwg3dSolid, TkwDXF3dSolid>();
+    t[39] = DwgClassOf<TdwgBody, TkwDXFBody>();
+    t[88] = DwgClassOf<TdwgBody, TkwDXFBody>();
+    t[83] = DwgClassOf<TdwgProxy, TkwDXFProxy>();
+    t[84] = DwgClassOf<TdwgAcadTable, TkwDXFInsert>();
+    t[90] = DwgClassOf<TdwgAcadTableStyle, TkwDXFAcadTableStyle>();
+    t[94] = DwgClassOf<TdwgMesh, TkwDXFProxy>();
     return t;
 }
 

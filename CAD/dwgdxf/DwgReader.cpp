@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 
 #include "CAD/base/Constants.h"
 #include "CAD/dwgdxf/DwgControls.h"
+#include "CAD/dwgdxf/DwgDataStorage.h"
 #include "CAD/model/BlockLinks.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Blocks.h"
@@ -194,6 +196,17 @@ void TdwgReader::StoreExtendedData(uint64_t handle, std::vector<TdwgEEDItem>&& i
 const std::vector<TdwgEEDItem>* TdwgReader::ExtendedData(uint64_t handle) const {
     const auto it = FEntityEED.find(handle);
     return it == FEntityEED.end() ? nullptr : &it->second;
+}
+
+const TkwSegmentedFile* TdwgReader::DataStorage() {
+    if (!std::exchange(FDataStorageRead, true) && FVersion >= acR2013) {
+        const std::span<const uint8_t> section = FStructure.Section(dsiDataStorage);
+        if (!section.empty()) {
+            FDataStorage = std::make_unique<TkwSegmentedFile>(section);
+            FDataStorage->ReadFile();
+        }
+    }
+    return FDataStorage.get();
 }
 
 void TdwgReader::KeepOrphan(TkwDXFEntity* entity) {

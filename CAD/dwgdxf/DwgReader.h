@@ -19,6 +19,7 @@
 namespace ravlin {
 
 class TkwDXFConverter;
+class TkwSegmentedFile;
 
 enum TProgressStage : uint8_t { psStarting, psRunning, psEnding };
 using TdwgProgressEvent = std::function<void(TProgressStage stage, int32_t done, int32_t count)>;
@@ -123,6 +124,10 @@ public:
     void RecordObjectError(const char* className, uint64_t handle);
     void DoProgress(TProgressStage stage);
 
+    // The data-storage section of R2013 and later, read on first use; null when the file has
+    // none.
+    const TkwSegmentedFile* DataStorage();
+
     // Extended data handed over by finished objects, per handle.
     void StoreExtendedData(uint64_t handle, std::vector<TdwgEEDItem>&& items);
     const std::vector<TdwgEEDItem>* ExtendedData(uint64_t handle) const;
@@ -194,6 +199,8 @@ protected:
     TdwgDrawingHandles FHandles;
     std::unique_ptr<TdwgObject> FBlockRecords;
     std::vector<uint8_t> FPreview;
+    std::unique_ptr<TkwSegmentedFile> FDataStorage;
+    bool FDataStorageRead = false;
     std::map<uint64_t, std::map<std::string, std::string>> FProps;
     std::map<std::string, TkwDXFEntity*> FStylesByFont;
     std::map<uint64_t, std::vector<uint64_t>> FViewports;

@@ -16,9 +16,11 @@
 #include "CAD/dwgdxf/DxfPolylines.h"
 #include "CAD/dwgdxf/DxfProxies.h"
 #include "CAD/dwgdxf/DxfSections.h"
+#include "CAD/dwgdxf/DxfSolids.h"
 #include "CAD/dwgdxf/DxfTables.h"
 #include "CAD/dwgdxf/DxfTexts.h"
 #include "CAD/model/AcadTable.h"
+#include "CAD/model/AcisEntities.h"
 #include "CAD/model/AppIDs.h"
 #include "CAD/model/Attributes.h"
 #include "CAD/model/BlockRecords.h"
@@ -129,6 +131,16 @@ const TdxfNameRow kRows[] = {
     {"TABLESTYLE", Model<TkwDXFAcadTableStyle>, Reader<TdxfAcadTableStyle>},
     {"ACAD_PROXY_ENTITY", Model<TkwDXFProxy>, Reader<TdxfProxy>},
     {"MESH", Model<TkwDXFProxy>, Reader<TdxfMesh>},
+    {"REGION", Model<TkwDXFRegion>, Reader<TdxfACIS>},
+    {"3DSOLID", Model<TkwDXF3dSolid>, Reader<TdxfACIS>},
+    {"BODY", Model<TkwDXFBody>, Reader<TdxfACIS>},
+    {"SURFACE", Model<TkwDXFBody>, Reader<TdxfACIS>},
+    {"PLANESURFACE", Model<TkwDXFBody>, Reader<TdxfACIS>},
+    {"SWEPTSURFACE", Model<TkwDXFBody>, Reader<TdxfACIS>},
+    {"REVOLVEDSURFACE", Model<TkwDXFBody>, Reader<TdxfACIS>},
+    {"EXTRUDEDSURFACE", Model<TkwDXFBody>, Reader<TdxfACIS>},
+    {"LOFTEDSURFACE", Model<TkwDXFBody>, Reader<TdxfACIS>},
+    {"NURBSURFACE", Model<TkwDXFBody>, Reader<TdxfACIS>},
 };
 
 constexpr size_t kMaxNameLength = 32;

@@ -4,49 +4,11 @@
 
 #include "CAD/dwgdxf/DxfDictionaries.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/dwgdxf/ProxyChildProps.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ProxyGraphics.h"
-#include "CAD/model/Text.h"
 
 namespace ravlin {
-
-namespace {
-
-// The text style of a decoded text: one whose font is the text's font, else one whose font is
-// that name without extension, else STANDARD.
-TkwDXFEntity* ProxyTextStyle(TdxfReader& AReader, const TkwDXFText& AText) {
-    const std::string font = AText.IsSHXFont() ? AText.GetSHXFont() : AText.PropertiesFontName();
-    if (!font.empty()) {
-        if (TkwDXFEntity* style = AReader.StyleByFont(font)) return style;
-        if (const size_t dot = font.find_last_of('.'); dot != std::string::npos && dot > 0)
-            if (TkwDXFEntity* style = AReader.StyleByFont(font.substr(0, dot))) return style;
-    }
-    return AReader.Conv() ? AReader.Conv()->StyleByName("STANDARD") : nullptr;
-}
-
-// A decoded entity takes what its properties name, and the proxy's values for the rest.
-void ApplyProxyProps(TdxfReader& AReader, TkwDXFEntity& AProxy, TkwDXFEntity& AEntity,
-                     const TkwProxyProps& AProps) {
-    TkwDXFConverter* conv = AReader.Conv();
-    AEntity.SetVisibility(AProxy.Visibility());
-    AEntity.SetLineTypeScale(AProxy.LineTypeScale());
-    if (AProps.HasTrueColor)
-        AEntity.SetColorCAD({acRGBColor, AProps.TrueColor, {}});
-    else if (AProps.Color > 0)
-        AEntity.SetColorCAD({acIndexColor, uint32_t(AProps.Color), {}});
-    else
-        AEntity.SetColorCAD(AProxy.ColorCAD());
-    TkwDXFEntity* layer = AProps.Layer >= 0 && conv ? conv->GetLayer(AProps.Layer) : nullptr;
-    AEntity.SetLayer(layer ? layer : AProxy.Layer());
-    // The line-type table starts with BYBLOCK and BYLAYER.
-    if (conv)
-        if (TkwDXFEntity* lineType = conv->GetLType(AProps.LineType + 2))
-            AEntity.SetLineType(lineType);
-    if (auto* text = dynamic_cast<TkwDXFText*>(&AEntity))
-        text->SetStyleQuiet(ProxyTextStyle(AReader, *text));
-}
-
-}  // namespace
 
 // ---- ACAD_PROXY_ENTITY ----
 
@@ -73,7 +35,9 @@ void TdxfProxy::Apply(TdxfReader& AReader) {
         return;
     }
     for (size_t i = 0; i < entities.size() && i < props.size(); ++i) {
-        ApplyProxyProps(AReader, *FEnt, *entities[i], props[i]);
+        ApplyProxyChildProps(
+            AReader.Conv(), *FEnt, *entities[i], props[i],
+            [&AReader](const std::string& font) { return AReader.StyleByFont(font); });
         AReader.DoCreate(entities[i].get());
         AddOwnedEntity(FEnt, std::move(entities[i]));
     }

@@ -37,7 +37,7 @@ public:
     virtual int64_t ReadInt64();
     virtual void ReadBytes(void* dest, int64_t n);
     virtual size_t Position() const { return FPos; }
-    size_t Size() const { return FData.size(); }
+    virtual size_t Size() const { return FData.size(); }
 
 private:
     const uint8_t* Take(int64_t n);

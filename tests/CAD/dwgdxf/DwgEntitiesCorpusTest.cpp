@@ -177,6 +177,8 @@ std::string DxfText(const DxfEntity& e) {
     if (k == "INSERT")
         return Words(
             {k, Pt(e.P(10)), Fmt(e.D(41, 1)), Fmt(e.D(42, 1)), Fmt(e.D(43, 1)), Angle(e.D(50))});
+    // The DWG reader takes a table as a plain insert of its block.
+    if (k == "ACAD_TABLE") return Words({"INSERT", Pt(e.P(10)), Fmt(1), Fmt(1), Fmt(1), Angle(0)});
     return {};
 }
 

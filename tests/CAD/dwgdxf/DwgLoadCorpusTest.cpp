@@ -23,6 +23,7 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/ConverterFonts.h"
 #include "CAD/model/EntryLinks.h"
+#include "CAD/model/Inserts.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/MText.h"
@@ -235,8 +236,13 @@ TEST(DwgLoadCorpus, EveryDrawingMatchesItsDxfTwin) {
                 const auto found = c.find(kind);
                 return found == c.end() ? 0 : found->second;
             };
-            EXPECT_EQ(count(model), ExpectedKindCount(counts->Find("modelspace"), kind));
-            EXPECT_EQ(count(sheet), ExpectedKindCount(counts->Find("paperspace"), kind));
+            // A table is read from DWG as a plain insert of its block.
+            const auto expected = [&kind](const qeltest::JsonValue* space) {
+                return ExpectedKindCount(space, kind) +
+                       (kind == "INSERT" ? ExpectedKindCount(space, "ACAD_TABLE") : 0);
+            };
+            EXPECT_EQ(count(model), expected(counts->Find("modelspace")));
+            EXPECT_EQ(count(sheet), expected(counts->Find("paperspace")));
         }
     }
     std::cout << "[ corpus   ] DWG " << checked.Text() << "; with a DXF twin " << paired.Text()
@@ -276,6 +282,10 @@ InsertWeights InsertLineWeights(const TkwDXFConverter& conv) {
             // Formatted texts, tolerances and tables are inserts of their own blocks: not counted.
             if (!e || !e->IsInsert() || e->EntType() == ceMText || e->EntType() == ceTolerance ||
                 e->EntType() == ceACADTable)
+                continue;
+            // A table read from DWG is a plain insert of its "*T" block.
+            if (auto* in = dynamic_cast<const TkwDXFInsert*>(e);
+                in && in->Block() && in->Block()->Name().starts_with("*T"))
                 continue;
             if (e->LineWeight() == fLineWeightByLayer)
                 ++read.ByLayer;

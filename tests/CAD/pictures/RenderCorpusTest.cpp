@@ -285,11 +285,17 @@ TEST_F(RenderCorpus, DwgDrawsLikeItsDxfTwin) {
         SCOPED_TRACE(dwg.filename().string());
         ++pairs;
         // Shapes are left out on both sides: the DXF tables keep only the first of the
-        // unnamed shape-file styles, so the twin's shape finds no shape file.
-        const std::vector<TLayoutPicture> a = DrawLayouts(dwg, {"TkwDXFShape"});
-        const std::vector<TLayoutPicture> b = DrawLayouts(dxf, {"TkwDXFShape"});
+        // unnamed shape-file styles, so the twin's shape finds no shape file. So are proxies,
+        // as the DWG reader also takes entities of classes it has no decoder for as proxies
+        // drawn by their stored graphics, and solids, whose ACIS data later DXF files keep
+        // where the DXF reader does not take it from (their edges are compared by
+        // SolidsCorpus).
+        const std::set<std::string_view> bothHidden = {
+            "TkwDXFShape", "TkwDXFProxy", "TkwDXF3dSolid", "TkwDXFRegion", "TkwDXFBody"};
+        const std::vector<TLayoutPicture> a = DrawLayouts(dwg, bothHidden);
+        const std::vector<TLayoutPicture> b = DrawLayouts(dxf, bothHidden);
         std::set<std::string_view> hidden = kNotReadFromDwg;
-        hidden.insert("TkwDXFShape");
+        hidden.insert(bothHidden.begin(), bothHidden.end());
         const std::vector<TLayoutPicture> partial = DrawLayouts(dxf, hidden);
         ASSERT_FALSE(a.empty());
         ASSERT_FALSE(b.empty());

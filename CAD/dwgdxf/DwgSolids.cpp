@@ -1,0 +1,127 @@
+#include "CAD/dwgdxf/DwgSolids.h"
+
+#include <string>
+#include <string_view>
+
+#include "CAD/dwgdxf/DwgDataStorage.h"
+#include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/model/AcisEntities.h"
+
+namespace ravlin {
+
+namespace {
+
+// The RC that stands where the version of the ACIS data begins.
+constexpr uint8_t kAcisDataVersionByte = 64;
+constexpr size_t kRawBlockSize = 1024;
+
+// The end record of binary ACIS data, and that of SAT text.
+constexpr std::string_view kBinaryEndMarker(
+    "End\x0E\x02of\x0E\x04"
+    "ACIS\x0D\x04"
+    "data",
+    17);
+constexpr std::string_view kTextEndMarker("End-of-ACIS-data");
+
+std::vector<std::string> SatLinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+uint64_t TdwgUndefinedEntity::DataEnd(const TkwBitCursor& c) const {
+    // Before R2007 the size in the head says where the data ends; later the data cursor ends
+    // where the handles begin.
+    if (Version() < acR2007 && GetBitSize() > 0)
+        return std::min(c.End, GetObjectBeginning() + uint64_t(GetBitSize()));
+    return c.End;
+}
+
+void TdwgACISEntity::ReadEntityData(TkwBitCursor& c) {
+    auto& acis = EntityAs<TkwDXFACISEntity>();
+    acis.SetProprietaryData({});
+    const bool encoded = DwgReadBB(c) != 0;
+    acis.SetEncoded(encoded);
+    if (Version() >= acR2013 && FReader->DataStorage()) {
+        ReadFromDataStorage();
+    } else if (DwgReadRC(c) == kAcisDataVersionByte) {
+        DwgReadBD(c);
+        if (encoded)
+            ReadBlocks(c);
+        else
+            ReadRaw(c);
+    }
+    MoveToDataEnd(c);
+}
+
+void TdwgACISEntity::ReadBlocks(TkwBitCursor& c) {
+    const uint64_t end = DataEnd(c);
+    std::string text;
+    for (;;) {
+        const int64_t n = static_cast<uint32_t>(DwgReadBL(c));
+        if (n == 0) break;
+        // A block that runs past the data ends the text with what was read.
+        if (c.Pos > end || uint64_t(n) > (end - c.Pos) / 8) break;
+        for (int64_t i = 0; i < n; ++i) {
+            const char ch = static_cast<char>(DwgReadRC(c));
+            if (ch == '\t')
+                text += ' ';
+            else if (ch == '^')
+                text += "^ ";
+            else
+                text += ch;
+        }
+    }
+    auto& acis = EntityAs<TkwDXFACISEntity>();
+    acis.SetProprietaryData(SatLinesOf(text));
+    acis.SetProprietaryDataDecoded(false);
+}
+
+void TdwgACISEntity::ReadRaw(TkwBitCursor& c) {
+    const uint64_t end = DataEnd(c);
+    std::string bytes;
+    size_t searched = 0;
+    while (c.Pos < end) {
+        const size_t n = std::min<uint64_t>(kRawBlockSize, (end - c.Pos) / 8);
+        if (n == 0) break;
+        const size_t before = bytes.size();
+        bytes.resize(before + n);
+        DwgReadRaw(c, bytes.data() + before, n);
+        size_t at = bytes.find(kBinaryEndMarker, searched);
+        if (at == std::string::npos) at = bytes.find(kTextEndMarker, searched);
+        if (at != std::string::npos) {
+            bytes.resize(at);
+            break;
+        }
+        // A marker may begin in the last bytes of this block and end in the next.
+        searched =
+            bytes.size() >= kBinaryEndMarker.size() ? bytes.size() - kBinaryEndMarker.size() : 0;
+    }
+    LoadMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+bool TdwgACISEntity::ReadFromDataStorage() {
+    const TkwSegmentedFile* storage = FReader->DataStorage();
+    const TkwDataSegmentEntry entry = storage->GetDataEntry(storage->IndexOf(Handle()));
+    if (entry.EntryType != etACISBin || !entry.Data) return false;
+    LoadMemory(entry.Data, entry.DataSize);
+    return true;
+}
+
+void TdwgACISEntity::LoadMemory(const uint8_t* data, size_t size) {
+    auto& acis = EntityAs<TkwDXFACISEntity>();
+    acis.SetDelimiter(' ');
+    acis.LoadFromMemory(data, size, false);
+    acis.SetIncorrectAttribsChecked(true);
+}
+
+}  // namespace ravlin

@@ -1,0 +1,1 @@
+set(fuzz_acds_DEPS cad_dwgdxf)

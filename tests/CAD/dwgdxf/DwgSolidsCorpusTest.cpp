@@ -1,0 +1,180 @@
+// The solids, meshes and tables of every real drawing: DXF files have the counts the independent
+// reader found, DWG files those of their DXF twin; every DWG solid gets its ACIS data and parses
+// into bodies, and draws the same wire edges as its twin's solid where that carries SAT lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CAD/base/Boxes.h"
+#include "CAD/base/TolvaneWrapper.h"
+#include "CAD/dwgdxf/DwgLoad.h"
+#include "CAD/dwgdxf/DxfLoad.h"
+#include "CAD/model/AcisEntities.h"
+#include "CAD/model/Blocks.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Inserts.h"
+#include "CAD/model/ModelClasses.h"
+#include "CAD/model/ProxyEntity.h"
+#include "platform/core/Streams.h"
+#include "tests/support/Corpus.h"
+#include "tests/support/ExpectedCounts.h"
+
+using namespace ravlin;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Kinds as the DXF files name them: tables read from DWG are inserts of their "*T" blocks, and
+// meshes are proxies of the model with 3-D faces.
+struct SolidKinds {
+    std::map<std::string, int32_t> Counts;
+    // Per ACIS entity: its kind, the wire entities it draws and its box, as one text.
+    std::multiset<std::string> Wires;
+    int32_t WithoutData = 0;
+    int32_t WithoutBodies = 0;
+};
+
+std::string SolidWireText(const TkwDXFACISEntity& solid) {
+    int32_t edges = 0;
+    for (int32_t i = 0; i < solid.Count(); ++i) edges += solid.GetEntity(i)->EntType() != ceEntity;
+    const TFRect box = solid.Box();
+    char text[160];
+    std::snprintf(text, sizeof text, "%s edges=%d box=%.3f,%.3f,%.3f,%.3f", solid.EntName().c_str(),
+                  edges, box.Left, box.Bottom, box.Right, box.Top);
+    return text;
+}
+
+SolidKinds ReadSolidKinds(const TkwDXFEntity* block, bool fromDwg) {
+    SolidKinds kinds;
+    for (int32_t i = 0; block && i < block->Count(); ++i) {
+        const TkwDXFEntity* e = block->GetEntity(i);
+        if (auto* acis = dynamic_cast<const TkwDXFACISEntity*>(e)) {
+            ++kinds.Counts[acis->EntName()];
+            if (acis->ProprietaryData().empty()) {
+                ++kinds.WithoutData;
+                continue;
+            }
+            if (!acis->Brep() || acis->Brep()->Body().empty()) ++kinds.WithoutBodies;
+            kinds.Wires.insert(SolidWireText(*acis));
+        } else if (dynamic_cast<const TkwDXFProxy*>(e)) {
+            // A mesh is a proxy whose faces were built as 3-D faces.
+            bool faces = false;
+            for (int32_t j = 0; j < e->Count() && !faces; ++j)
+                faces = e->GetEntity(j)->EntType() == ce3dFace;
+            ++kinds.Counts[faces ? "MESH" : "PROXY"];
+        } else if (auto* in = dynamic_cast<const TkwDXFInsert*>(e); in && fromDwg) {
+            if (in->Block() && in->Block()->Name().starts_with("*T")) ++kinds.Counts["ACAD_TABLE"];
+        }
+    }
+    return kinds;
+}
+
+int32_t ExpectedSolidCount(const qeltest::JsonValue* counts, const std::string& kind) {
+    const qeltest::JsonValue* space = counts ? counts->Find("modelspace") : nullptr;
+    const qeltest::JsonValue* n = space ? space->Find(kind) : nullptr;
+    return n ? int32_t(n->number) : 0;
+}
+
+int32_t CountOf(const SolidKinds& kinds, const std::string& kind) {
+    const auto it = kinds.Counts.find(kind);
+    return it == kinds.Counts.end() ? 0 : it->second;
+}
+
+TkwConverterRef<> LoadDxfFile(const fs::path& path) {
+    auto conv = MakeConverter<TkwDXFConverter>();
+    platform::TMemoryStream stream;
+    stream.LoadFromFile(path.string());
+    std::string info;
+    LoadDxf(*conv, stream, info);
+    return conv;
+}
+
+// Solids are drawn by their edges, without a mesher.
+class SolidsCorpus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterModelClasses();
+        SetTolvaneDisabledInProcess(true);
+    }
+    void TearDown() override { SetTolvaneDisabledInProcess(false); }
+};
+
+TEST_F(SolidsCorpus, EveryDxfFileHasTheSolidsMeshesAndProxiesCounted) {
+    const auto files = qeltest::CorpusDxfFiles();
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
+    std::map<fs::path, std::unique_ptr<qeltest::JsonValue>> countsByFolder;
+    qeltest::VersionTally checked;
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.string());
+        auto [it, added] = countsByFolder.try_emplace(path.parent_path());
+        if (added) it->second = qeltest::ExpectedCountsIn(path.parent_path());
+        const qeltest::JsonValue* counts =
+            it->second ? it->second->Find(path.filename().string()) : nullptr;
+        if (!counts) continue;
+        const auto conv = LoadDxfFile(path);
+        const SolidKinds kinds = ReadSolidKinds(conv->ModelSpaceBlock(), false);
+        for (const char* kind : {"3DSOLID", "REGION", "BODY"})
+            EXPECT_EQ(CountOf(kinds, kind), ExpectedSolidCount(counts, kind)) << kind;
+        EXPECT_EQ(CountOf(kinds, "MESH"), ExpectedSolidCount(counts, "MESH"));
+        EXPECT_EQ(CountOf(kinds, "PROXY"), ExpectedSolidCount(counts, "ACAD_PROXY_ENTITY"));
+        EXPECT_EQ(kinds.WithoutBodies, 0);
+        const qeltest::JsonValue* version = counts->Find("version");
+        checked.Add(version ? version->text : "");
+    }
+    if (checked.Total() == 0) GTEST_SKIP() << "no DXF file with expected counts in the corpus";
+    std::cout << "[ corpus   ] DXF solids of " << checked.Text() << "\n";
+}
+
+TEST_F(SolidsCorpus, EveryDwgFileHasItsTwinsSolidsMeshesAndTables) {
+    const auto files = qeltest::CorpusFiles(".dwg");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    std::map<fs::path, std::unique_ptr<qeltest::JsonValue>> countsByFolder;
+    qeltest::VersionTally checked;
+    int32_t solids = 0, compared = 0;
+    for (const fs::path& path : files) {
+        const std::string version = qeltest::DwgVersionText(path);
+        if (qeltest::DwgBeforeR13(version)) continue;
+        SCOPED_TRACE(path.string());
+        auto conv = MakeConverter<TkwDWGConverter>();
+        try {
+            LoadDwg(*conv, platform::ReadFileBytes(path));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << path.filename() << " does not load: " << e.what();
+            continue;
+        }
+        const SolidKinds kinds = ReadSolidKinds(conv->ModelSpaceBlock(), true);
+        EXPECT_EQ(kinds.WithoutData, 0);
+        EXPECT_EQ(kinds.WithoutBodies, 0);
+        solids += int32_t(kinds.Wires.size());
+        checked.Add(version);
+        const fs::path twinPath = qeltest::DxfTwinOf(path);
+        if (twinPath.empty()) continue;
+        auto [it, added] = countsByFolder.try_emplace(path.parent_path());
+        if (added) it->second = qeltest::ExpectedCountsIn(path.parent_path());
+        if (const qeltest::JsonValue* counts =
+                it->second ? it->second->Find(twinPath.filename().string()) : nullptr) {
+            for (const char* kind : {"3DSOLID", "REGION", "BODY", "ACAD_TABLE", "MESH"})
+                EXPECT_EQ(CountOf(kinds, kind), ExpectedSolidCount(counts, kind)) << kind;
+            // Entities of classes the reader has no decoder for are proxies too.
+            EXPECT_GE(CountOf(kinds, "PROXY"), ExpectedSolidCount(counts, "ACAD_PROXY_ENTITY"));
+        }
+        const auto twin = LoadDxfFile(twinPath);
+        const SolidKinds twinKinds = ReadSolidKinds(twin->ModelSpaceBlock(), false);
+        // Twins whose solids keep their data elsewhere than in SAT lines are not compared.
+        if (twinKinds.WithoutData > 0 || twinKinds.Wires.empty()) continue;
+        EXPECT_EQ(kinds.Wires, twinKinds.Wires);
+        ++compared;
+    }
+    if (checked.Total() == 0) GTEST_SKIP() << "no DWG file of R13 or later in the corpus";
+    std::cout << "[ corpus   ] DWG solids: " << solids << " in " << checked.Text() << "; "
+              << compared << " compared with their DXF twins\n";
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+// REGION, 3DSOLID and BODY entities with their ACIS data in block form, in raw form and from the
+// data-storage section; MESH vertex and face lists, ACAD_TABLE inserts and TABLESTYLE objects; on
+// records built here.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CAD/dwgdxf/DwgDataStorage.h"
+#include "CAD/dwgdxf/DwgProxies.h"
+#include "CAD/dwgdxf/DwgSolids.h"
+#include "CAD/model/AcadTable.h"
+#include "CAD/model/AcisEntities.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Inserts.h"
+#include "CAD/model/ModelClasses.h"
+#include "CAD/model/ProxyEntity.h"
+#include "CAD/model/Solids.h"
+#include "DwgDataStorageSection.h"
+#include "DwgEntityFiles.h"
+
+using namespace ravlin;
+using namespace dwgtest;
+
+namespace {
+
+constexpr uint64_t kSolidLayer = 0x10;
+
+// The handles behind the entity data: the extension dictionary where it is always stored, then
+// the layer.
+void SolidLayerHandles(TkwDWGBits& b, TkwDWGVersion v) {
+    if (v < acR2004) b.WriteHandle(0, 3);
+    b.WriteHandle(kSolidLayer, 5);
+}
+
+// A reader that can be given a data-storage section as files of R2013 and later carry it.
+class SolidsReader : public EntityReader {
+public:
+    using EntityReader::EntityReader;
+    void UseDataStorage(const std::vector<uint8_t>& section) {
+        FDataStorage = std::make_unique<TkwSegmentedFile>(section);
+        FDataStorage->ReadFile();
+        FDataStorageRead = true;
+    }
+    uint64_t LayerHandleOf(uint64_t handle) {
+        TkwDXFEntity* e = Object(handle);
+        return e && e->Layer() ? e->Layer()->Handle() : 0;
+    }
+};
+
+// The ACIS head that leaves the data in the object: BB form, then RC 64 and a BD.
+void WriteAcisHead(TkwDWGBits& b, bool blocks) {
+    b.WriteBB(blocks ? 1 : 0);
+    b.WriteRC(uint8_t(64));
+    b.WriteBD(1.0);
+}
+
+void WriteBlock(TkwDWGBits& b, const std::string& bytes) {
+    b.WriteBL(int32_t(bytes.size()));
+    b.WriteBytes(bytes.data(), uint32_t(bytes.size()));
+}
+
+std::string JoinedLines(const TkwDXFACISEntity& solid) {
+    std::string text;
+    for (const std::string& line : solid.ProprietaryData()) text += line + "|";
+    return text;
+}
+
+class DwgSolidsTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterModelClasses(); }
+    void TearDown() override { UnregisterDwgObjectClass(84); }
+};
+
+}  // namespace
+
+TEST_F(DwgSolidsTest, BlockFormGivesTheSatTextOfItsBlocks) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> blocks;
+        std::string expected;  // the lines, each ended by "|"
+    } cases[] = {
+        {"blocks of 10 and 0 bytes", {"0123456789"}, "0123456789|"},
+        {"a tab becomes a blank, a caret is followed by one", {"a\tb^c"}, "a b^ c|"},
+        {"blocks joined, lines split", {"ab\nc", "d\n"}, "ab|cd|"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EntitySpec e{38,
+                     0x100,
+                     {},
+                     [&k](TkwDWGBits& b, TkwDWGVersion) {
+                         WriteAcisHead(b, true);
+                         for (const std::string& block : k.blocks) WriteBlock(b, block);
+                         b.WriteBL(0);
+                     },
+                     SolidLayerHandles};
+        const Bytes file = EntityFile(acR2000, {e});
+        SolidsReader reader(nullptr, file);
+        reader.ReadAs(acR2000);
+        EXPECT_EQ(reader.StoredError(), "");
+        auto* solid = reader.Object<TkwDXF3dSolid>(0x100);
+        ASSERT_NE(solid, nullptr);
+        EXPECT_TRUE(solid->Encoded());
+        EXPECT_EQ(JoinedLines(*solid), k.expected);
+        EXPECT_EQ(reader.LayerHandleOf(0x100), 0u);  // no layer object, but no fault either
+    }
+}
+
+TEST_F(DwgSolidsTest, RawFormEndsAtItsMarkerOrAtTheObjectsEnd) {
+    // 3000 bytes of lines of 100, then the binary end marker and bytes that are not read.
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += std::string(99, char('a' + i % 26)) + "\n";
+    const std::string marker(
+        "End\x0E\x02of\x0E\x04"
+        "ACIS\x0D\x04"
+        "data",
+        17);
+    struct Case {
+        const char* name;
+        TkwDWGVersion v;
+        int32_t type;
+        std::string data;
+        size_t lines;
+    } cases[] = {
+        {"binary marker 3000 bytes in, R2010 body", acR2010, 39, lines + marker + "tail", 30},
+        {"text marker", acR2000, 37, lines + "End-of-ACIS-data" + std::string(2000, 'z'), 30},
+        {"no marker: up to the end of the data", acR2004, 38, lines.substr(0, 500), 5},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EntitySpec e{k.type,
+                     0x100,
+                     {},
+                     [&k](TkwDWGBits& b, TkwDWGVersion) {
+                         WriteAcisHead(b, false);
+                         b.WriteBytes(k.data.data(), uint32_t(k.data.size()));
+                     },
+                     SolidLayerHandles};
+        const Bytes file = EntityFile(k.v, {e});
+        SolidsReader reader(nullptr, file);
+        reader.ReadAs(k.v);
+        EXPECT_EQ(reader.StoredError(), "");
+        auto* solid = reader.Object<TkwDXFACISEntity>(0x100);
+        ASSERT_NE(solid, nullptr);
+        EXPECT_FALSE(solid->Encoded());
+        ASSERT_EQ(solid->ProprietaryData().size(), k.lines);
+        EXPECT_EQ(solid->ProprietaryData().back(), lines.substr((k.lines - 1) * 100, 99));
+    }
+}
+
+TEST_F(DwgSolidsTest, DataOfLaterFilesComesFromTheDataStorageOnly) {
+    DataStorageSection section;
+    section.Entries = {{0x200, {'A', 'S', 'M', ' ', 'B'}}};
+    // The object still carries a block-form head and a block; none of it is read.
+    EntitySpec e{38,
+                 0x100,
+                 {},
+                 [](TkwDWGBits& b, TkwDWGVersion) {
+                     WriteAcisHead(b, true);
+                     WriteBlock(b, "not read");
+                     b.WriteBL(0);
+                 },
+                 SolidLayerHandles};
+    for (const TkwDWGVersion v : {acR2013, acR2018}) {
+        SCOPED_TRACE(int(v));
+        const Bytes file = EntityFile(v, {e});
+        SolidsReader reader(nullptr, file);
+        reader.UseDataStorage(section.Build());
+        reader.ReadAs(v);
+        EXPECT_EQ(reader.StoredError(), "");
+        auto* solid = reader.Object<TkwDXF3dSolid>(0x100);
+        ASSERT_NE(solid, nullptr);
+        EXPECT_TRUE(solid->ProprietaryData().empty());
+    }
+}
+
+TEST_F(DwgSolidsTest, MeshFacesAreBuiltFromItsVertexAndFaceLists) {
+    auto conv = MakeConverter<TkwDWGConverter>();
+    EntitySpec e{94,
+                 0x100,
+                 {},
+                 [](TkwDWGBits& b, TkwDWGVersion) {
+                     b.WriteBS(2);  // version
+                     b.WriteBit(false);
+                     b.WriteBL(0);
+                     b.WriteBL(8);
+                     for (int i = 0; i < 8; ++i)
+                         b.Write3BD({double(i % 2), double(i / 2 % 2), double(i / 4)});
+                     const int32_t faces[] = {4, 0, 1, 3, 2, 3, 4, 5, 7};
+                     b.WriteBL(9);
+                     for (const int32_t f : faces) b.WriteBL(f);
+                     b.WriteBL(12);  // edges: not read
+                     b.WriteBytes(uint8_t(0xEE), 40);
+                 },
+                 SolidLayerHandles};
+    const Bytes file = EntityFile(acR2010, {e});
+    SolidsReader reader(conv.get(), file);
+    reader.ReadAs(acR2010);
+    EXPECT_EQ(reader.StoredError(), "");
+    auto* mesh = reader.Object<TkwDXFProxy>(0x100);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->Count(), 2);
+    auto* quad = dynamic_cast<TkwDXF3dFace*>(mesh->GetEntity(0));
+    auto* triangle = dynamic_cast<TkwDXF3dFace*>(mesh->GetEntity(1));
+    ASSERT_NE(quad, nullptr);
+    ASSERT_NE(triangle, nullptr);
+    EXPECT_EQ(quad->Point2().X, 1);
+    EXPECT_EQ(quad->Point2().Y, 1);
+    EXPECT_EQ(triangle->Point().Z, 1);
+    EXPECT_EQ(triangle->Point3().X, triangle->Point2().X);
+    EXPECT_EQ(triangle->Point3().Y, triangle->Point2().Y);
+    EXPECT_EQ(triangle->Point3().Z, triangle->Point2().Z);
+}
+
+TEST_F(DwgSolidsTest, MeshCountsBeyondTheObjectFailTheObjectOnly) {
+    for (const int32_t vertices : {100000, -1}) {
+        SCOPED_TRACE(vertices);
+        EntitySpec e{94,
+                     0x100,
+                     {},
+                     [vertices](TkwDWGBits& b, TkwDWGVersion) {
+                         b.WriteBS(2);
+                         b.WriteBit(false);
+                         b.WriteBL(0);
+                         b.WriteBL(vertices);
+                         b.Write3BD({1, 2, 3});
+                     },
+                     SolidLayerHandles};
+        const Bytes file = EntityFile(acR2000, {e});
+        SolidsReader reader(nullptr, file);
+        reader.ReadAs(acR2000);
+        EXPECT_NE(reader.StoredError(), "");
+        EXPECT_EQ(reader.Object(0x100), nullptr);
+    }
+}
+
+namespace {
+
+uint64_t& SeenTableBlockRecord() {
+    static uint64_t seen = 0;
+    return seen;
+}
+
+class ProbeAcadTable : public TdwgAcadTable {
+public:
+    void Finish(TdwgReader* reader) override {
+        TdwgAcadTable::Finish(reader);
+        SeenTableBlockRecord() = BlockRecordHandle();
+    }
+};
+
+}  // namespace
+
+TEST_F(DwgSolidsTest, ATableIsAnInsertOfItsBlockRecord) {
+    RegisterDwgObjectClass(84, DwgClassOf<ProbeAcadTable, TkwDXFInsert>());
+    for (const TkwDWGVersion v : EntityVersions()) {
+        SCOPED_TRACE(int(v));
+        SeenTableBlockRecord() = 0;
+        EntitySpec e{84,
+                     0x100,
+                     {},
+                     [](TkwDWGBits& b, TkwDWGVersion) {
+                         b.Write3BD({5, 6, 7});
+                         b.WriteBytes(uint8_t(0x5A), 64);  // the table's cells: not read
+                     },
+                     [](TkwDWGBits& b, TkwDWGVersion v) {
+                         SolidLayerHandles(b, v);
+                         b.WriteHandle(0x50, 5);  // block record
+                         b.WriteHandle(0x60, 5);  // table style
+                     }};
+        const Bytes file = EntityFile(v, {e});
+        SolidsReader reader(nullptr, file);
+        reader.ReadAs(v);
+        EXPECT_EQ(reader.StoredError(), "");
+        auto* insert = reader.Object<TkwDXFInsert>(0x100);
+        ASSERT_NE(insert, nullptr);
+        EXPECT_EQ(insert->Point().X, 5);
+        EXPECT_EQ(insert->Point().Z, 7);
+        EXPECT_EQ(SeenTableBlockRecord(), 0x50u);
+    }
+}
+
+TEST_F(DwgSolidsTest, TableStylesBeforeR2010KeepTheirCellStyles) {
+    TkwDWGBits b;
+    b.WriteBS(90);
+    b.WriteRL(0);
+    b.WriteHandle(0x100, 0);
+    b.WriteBS(0);  // no extended data
+    b.WriteBL(0);  // reactors
+    b.WriteT("Std", 1252, false);
+    b.WriteBS(1);  // flow direction
+    b.WriteBS(0);
+    b.WriteBD(0.06);
+    b.WriteBD(0.07);
+    b.WriteBit(true);   // title suppressed
+    b.WriteBit(false);  // header shown
+    for (int cell = 0; cell < 3; ++cell) {
+        b.WriteBD(0.18 + cell);
+        b.WriteBS(5);
+        b.WriteBS(1);  // text colour
+        b.WriteBS(2);  // fill colour
+        b.WriteBit(true);
+        for (int border = 0; border < 6; ++border) {
+            b.WriteBS(border == 0 ? -2 : 35);
+            b.WriteBit(border != 3);
+            b.WriteBS(3);
+        }
+    }
+    b.WriteHandle(0, 4);  // owner
+    b.WriteHandle(0, 3);  // extension dictionary
+    for (int i = 0; i < 3; ++i) b.WriteHandle(0, 5);
+    TkwDWGBits rec;
+    rec.WriteMS(b.Size());
+    Bytes record(rec.Bytes().begin(), rec.Bytes().end());
+    Append(record, Bytes(b.Bytes().begin(), b.Bytes().end()));
+    record.push_back(0);
+    record.push_back(0);
+    const Bytes file = ObjectFile(acR2000, {record}, {0x100});
+    SolidsReader reader(nullptr, file);
+    reader.ReadAs(acR2000);
+    EXPECT_EQ(reader.StoredError(), "");
+    auto* style = reader.Object<TkwDXFAcadTableStyle>(0x100);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->Description(), "Std");
+    EXPECT_EQ(style->FlowDirection(), 1);
+    EXPECT_DOUBLE_EQ(style->HorzCellMargin(), 0.06);
+    EXPECT_DOUBLE_EQ(style->VertCellMargin(), 0.07);
+    EXPECT_TRUE(style->TitleSuppressed());
+    EXPECT_FALSE(style->HeaderSuppressed());
+    const TkwAcadTableCellStyle& header = style->GetCellStyle(cttHeader);
+    EXPECT_DOUBLE_EQ(header.TextHeight(), 2.18);
+    EXPECT_EQ(header.CellAlignment(), 5);
+    EXPECT_EQ(header.TextColor().Color, 1u);
+    EXPECT_EQ(header.FillColor().Color, 2u);
+    EXPECT_DOUBLE_EQ(header.GetBorderLineWeight(0), -2);
+    EXPECT_DOUBLE_EQ(header.GetBorderLineWeight(1), 0.35);
+    EXPECT_FALSE(header.GetBorderVisible(3));
+    EXPECT_EQ(header.GetBorderColor(5).Color, 3u);
+}
