@@ -33,7 +33,8 @@ TEST_P(DxfSolids, SatLinesBeginInGroupOneAndContinueInGroupThree) {
     pairs += Pairs({{1, "closed|"}, {3, "next"}});
     expected.push_back("closed|");
     expected.push_back("next");
-    const auto conv = Read(pairs + Pairs({{0, "REGION"}, {1, "a"}, {0, "BODY"}, {0, "PLANESURFACE"}}));
+    const auto conv =
+        Read(pairs + Pairs({{0, "REGION"}, {1, "a"}, {0, "BODY"}, {0, "PLANESURFACE"}}));
     auto* solid = Entity<TkwDXF3dSolid>(0);
     ASSERT_NE(solid, nullptr);
     EXPECT_EQ(solid->ProprietaryData(), expected);

@@ -5,6 +5,7 @@
 
 #include "CAD/dwgdxf/ProxyChildProps.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/LineType.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/ProxyEntity.h"
