@@ -47,6 +47,8 @@ class TkwConverterExtented;
 class TkwDictionaryItem;
 class TkwDropBatch;
 class TkwDXFEntity;
+class TkwDXFSectionEntities;
+class TkwDXFSectionHeader;
 class TkwMapEntities;
 class TkwSHXFont;
 class TkwSHXFontList;
@@ -305,6 +307,27 @@ public:
 
     TkwConverterExtented* ConvExtended();
 
+    // ----- XML form
+    // HEADER, TABLES, BLOCKS, ENTITIES and OBJECTS, in this order, appended to the list; the
+    // HEADER and ENTITIES objects exist only for the XML form and are made on first use.
+    void GetSubEntities(std::vector<TkwDXFEntity*>* list);
+    TkwDXFSectionHeader* HeaderSection();
+    TkwDXFSectionEntities* EntitiesSection();
+    // The database's element under parent: HEADER, TABLES, BLOCKS and OBJECTS, and ENTITIES
+    // between BLOCKS and OBJECTS when the mode holds xmAddSectionEntities.
+    TkwNode* ToXML(TkwNode* parent, TkwXMLModes mode);
+    // Reads the database's own element, or a loose container of section and entity elements
+    // whose entities go into model space (the container is rearranged for it).
+    int32_t FromXML(TkwNodeSample* node, IkwResultNode* result);
+    // A section element, chosen by its "Name" or its "Handle"; raises "Error section!" when it
+    // names none of the sections.
+    int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
+                             bool isChild) override;
+    // An alias "@N" gives the handle kept in slot N, any other text its own number.
+    uint64_t RestoreHandle(std::string_view extendHandle) const;
+    // The handle an attribute names; 0 without one.
+    uint64_t HandleFromXMLNode(TkwNodeSample* node) const;
+
     // ----- fonts and external references
     TkwSHXFontList* SHXFonts() const { return FSHXFonts.get(); }
     bool UseSHXFonts() const { return FUseSHXFonts; }
@@ -423,6 +446,8 @@ private:
     using TkwEEDItems = std::map<uint64_t, std::unique_ptr<TkwObject>>;
 
     std::unique_ptr<TkwConverterExtented> FConvExtended;
+    // The two sections of the XML form, in the store.
+    TkwStoreRef FXMLHeader, FXMLEntities;
     std::unique_ptr<TkwMapEntities> FMapEntities;
     TkwOwned<TkwDXFSection> FMain;
     TkwDXFSection* FTablesSection = nullptr;

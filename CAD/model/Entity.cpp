@@ -1,5 +1,7 @@
 #include "CAD/model/Entity.h"
 
+#include "CAD/model/EntityClassRegistry.h"
+
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "CAD/base/TextUtils.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/LineType.h"
@@ -222,9 +225,10 @@ int32_t TkwDXFEntity::LoadXMLChildren(TkwNodeSample* node, IkwResultNode* result
         uint64_t handle = 0;
         if (TkwData* h = AttributeValue(child->GetAttributeByName(XMLIdItems[7].Name)))
             handle = h->ValueAsHandle();
-        if (handle != 0) {
-            target = FindEntByHandle(handle, false, false);
-        } else {
+        if (handle != 0) target = FindEntByHandle(handle, false, false);
+        // A handle from another drawing finds nothing here; a named entry is then still found
+        // by its name, so reading never makes a second layer "0" or a second model space.
+        if (!target) {
             std::string name = AttributeText(child, XMLIdItems[6].Name);
             if (!name.empty()) target = FindEntByName(name);
         }
@@ -245,7 +249,9 @@ int32_t TkwDXFEntity::LoadXMLChildren(TkwNodeSample* node, IkwResultNode* result
         }
         TkwXMLNodeId id = ResolveXMLName(child->Name());
         TkwOwned<> created;
-        if (id.Class && id.Class->Create) created = AdoptEntity(id.Class->Create());
+        // The model's own maker first: a block, say, comes with its block record.
+        if (id.Class) created = CreateRegisteredEntity(id.Class->ClassName, 0, nullptr, nullptr);
+        if (!created && id.Class && id.Class->Create) created = AdoptEntity(id.Class->Create());
         if (!created) {
             AddXMLError(this, resultNode, 1, 0, child);
             continue;

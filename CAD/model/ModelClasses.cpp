@@ -35,6 +35,7 @@ void RegisterModelClasses() {
     RegisterXrefClasses();
     RegisterAcisClasses();
     InstallLTypeOutlineMaker();
+    RegisterXMLModelClasses();
 }
 
 }  // namespace ravlin

@@ -5,5 +5,7 @@
 namespace ravlin {
 
 void RegisterModelClasses();
+// The classes the drawing's XML form names as elements, entered in the XML class registry.
+void RegisterXMLModelClasses();
 
 }  // namespace ravlin

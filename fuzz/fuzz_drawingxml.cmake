@@ -1,0 +1,1 @@
+set(fuzz_drawingxml_DEPS cad_model)
