@@ -30,6 +30,7 @@
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/Layouts.h"
+#include "CAD/model/Leader.h"
 #include "CAD/model/LineType.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/MText.h"
@@ -117,6 +118,7 @@ TdwgObjectClasses BuiltInObjectClasses() {
     t[77] = DwgClassOf<TdwgLWPline, TkwDXFLWPolyline>();
     // Tables and named objects; the block-record control (48) is read by the reader's own.
     t[44] = DwgClassOf<TdwgMText, TkwDXFMText>();
+    t[45] = DwgClassOf<TdwgLeader, TkwDXFLeader>();
     t[46] = DwgClassOf<TdwgTolerance, TkwDXFTolerance>();
     t[42] = DwgClassOf<TdwgDictionary, TkwDXFDictionary>();
     t[49] = DwgClassOf<TdwgBlockRecord, TkwDXFBlockRecord>();

@@ -1,11 +1,15 @@
 #include "CAD/dwgdxf/DxfDimensions.h"
 
+#include <cmath>
 #include <utility>
 
+#include "CAD/base/DwgCodes.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Dimension.h"
+#include "CAD/model/Leader.h"
 #include "CAD/model/Sections.h"
+#include "CAD/model/StandardObjects.h"
 #include "platform/core/TextCase.h"
 
 namespace ravlin {
@@ -129,6 +133,103 @@ void TdxfDimAssoc::Apply(TdxfReader& AReader) {
     if (owner == 0 || pointer == 0) return;
     if (auto* d = dynamic_cast<TkwDXFDimension*>(DimAssocEntity(*conv, owner)))
         d->SetAssociated(DimAssocEntity(*conv, pointer));
+}
+
+// ---- LEADER ----
+
+TdxfLeader::TdxfLeader() {
+    FInts[71 - 60] = 1;
+}
+
+void TdxfLeader::ReadProperty(TdxfReader& AReader) {
+    switch (AReader.Code()) {
+        case 40:
+            FTextAnnotationHeight = AReader.FloatValue();
+            break;
+        case 41:
+            FTextAnnotationWidth = AReader.FloatValue();
+            break;
+        case 73:
+            FAnnotationType = AReader.IntValue();
+            break;
+        case 74:
+            FHooklineDirectional = AReader.IntValue();
+            break;
+        case 75:
+            FHookline = AReader.IntValue();
+            break;
+        case 211:
+            FHooklineVector.X = AReader.FloatValue();
+            break;
+        case 221:
+            FHooklineVector.Y = AReader.FloatValue();
+            break;
+        case 231:
+            FHooklineVector.Z = AReader.FloatValue();
+            break;
+        case 340:
+            FHRefAsAnnotation = AReader.HandleValue();
+            break;
+        default:
+            TdxfSpline::ReadProperty(AReader);
+            break;
+    }
+}
+
+void TdxfLeader::ApplyExtData() {
+    TdxfSpline::ApplyExtData();
+    TkwCADExtendedData* data = FACADExtData;
+    if (!data) return;
+    // Each value is named by the 1070 item before it.
+    for (int32_t i = 1; i < data->DataCount(); ++i) {
+        const TkwExtData& name = data->Item(i - 1);
+        const TkwExtData& value = data->Item(i);
+        if (name.ECode != 1070 || name.EType != edtInt16) continue;
+        if (value.ECode == 1070 && value.EType == edtInt16 && name.Int16 == 77)
+            FTAD = value.Int16;
+        else if (value.ECode == 1005 && value.EType == edtInt64 && name.Int16 == 341)
+            FBlockRefHandle = uint64_t(value.Int64);
+        else if (value.ECode == 1040 && value.EType == edtDouble && name.Int16 == 40)
+            FArrowScale = std::fabs(value.Double);
+        else if (value.ECode == 1040 && value.EType == edtDouble && name.Int16 == 41)
+            FArrowSize = std::fabs(value.Double);
+        else if (value.ECode == 1040 && value.EType == edtDouble && name.Int16 == 147)
+            FGAP = value.Double;
+    }
+    ReleaseExtData(FACADExtData);
+}
+
+void TdxfLeader::ApplyExtra() {
+    if (auto* e = dynamic_cast<TkwDXFLeader*>(FEnt)) e->SetArrowhead(Int(71) != 0);
+}
+
+void TdxfLeader::Apply(TdxfReader& AReader) {
+    TdxfSpline::Apply(AReader);
+    auto* e = dynamic_cast<TkwDXFLeader*>(FEnt);
+    if (!e) return;
+    e->SetIsSpline(Int(72) == 1);
+    const std::string name(Trimmed(Text(3)));
+    if (!name.empty()) {
+        if (TkwDXFEntity* style = AReader.GetDimStyles(name))
+            e->SetDimStyle(style);
+        else
+            e->SetDimStyleLink(std::make_unique<TkwLinkObject>(name));
+    }
+    if (FBlockRefHandle == 0) {
+        TkwDXFEntity* record = AReader.GetBlockRecords(GetArrowBlockName(0));
+        if (!record && AReader.Conv())
+            record = ArrowBlockByName(AReader.Conv(), GetArrowBlockName(0), 0);
+        e->SetDIMLDRBLK(record);
+    } else if (FBlockRefHandle != 1) {
+        e->SetDIMLDRBLK(AReader.GetHBlockRecords(FBlockRefHandle));
+    }
+    if (FArrowSize != 0) e->SetArrowSize(FArrowSize);
+    if (FArrowScale != 0) e->SetArrowScale(FArrowScale);
+    if (FTAD < 0)
+        if (const TkwDXFDimensionStyle* style = e->DimStyle()) FTAD = style->TextPosVert();
+    if (FAnnotationType != 3)
+        e->AddHookLine(true, FHooklineDirectional, FTextAnnotationWidth, FGAP, FTAD,
+                       FHooklineVector);
 }
 
 }  // namespace ravlin

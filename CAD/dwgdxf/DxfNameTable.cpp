@@ -34,6 +34,7 @@
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/Layouts.h"
+#include "CAD/model/Leader.h"
 #include "CAD/model/LineType.h"
 #include "CAD/model/MText.h"
 #include "CAD/model/PlotSettings.h"
@@ -115,6 +116,7 @@ const TdxfNameRow kRows[] = {
     {"TOLERANCE", Model<TkwDXFTolerance>, Reader<TdxfTolerance>},
     {"DIMENSION", Model<TkwDXFDimension>, Reader<TdxfDimension>},
     {"DIMASSOC", nullptr, Reader<TdxfDimAssoc>},
+    {"LEADER", Model<TkwDXFLeader>, Reader<TdxfLeader>},
     {"DICTIONARY", Model<TkwDXFDictionary>, Reader<TdxfDictionary>},
     {"DICTIONARYVAR", Model<TkwDXFDictionaryVar>, Reader<TdxfDictionaryVar>},
     {"XRECORD", Model<TkwDXFXRecord>, Reader<TdxfXRecord>},

@@ -9,6 +9,7 @@
 #include "CAD/model/Dimension.h"
 #include "CAD/model/GeometricClasses.h"
 #include "CAD/model/Layer.h"
+#include "CAD/model/Leader.h"
 #include "CAD/model/LineTypeOutlines.h"
 #include "CAD/model/MText.h"
 #include "CAD/model/ProxyEntity.h"
@@ -30,6 +31,7 @@ void RegisterModelClasses() {
     RegisterModelClass<TkwDXFProxy>();
     RegisterAcadTableClasses();
     RegisterDimensionClasses();
+    RegisterLeaderClasses();
     RegisterTextClasses();
     RegisterMTextClasses();
     RegisterXrefClasses();

@@ -449,6 +449,7 @@ int32_t TkwDrawingPass::DrawEntityByType(TkwDXFEntity* AEntity) {
         case ceLWPolyline:
         case ceSpline:
         case ceHelix:
+        case ceLeader:
             DrawCurve(*this, AEntity);
             return 0;
         case ceInsert:

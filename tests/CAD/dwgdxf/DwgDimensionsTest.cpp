@@ -1,13 +1,16 @@
-// The seven dimension entities of R13 to R2018 on records built here: the common data in each
-// version, each kind's points and type bits, and the overrides of the "ACAD" data.
+// The seven dimension entities and the leader of R13 to R2018 on records built here: the common
+// data in each version, each kind's points and type bits, and the overrides of the "ACAD" data.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "CAD/dwgdxf/DwgDimensions.h"
+#include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/model/Dimension.h"
+#include "CAD/model/Leader.h"
 #include "DwgEntityFiles.h"
 
 using namespace ravlin;
@@ -222,6 +225,231 @@ TEST(DwgDimensions, AcadDataBecomesTheDimensionsOverrides) {
             EXPECT_NE(d->ArrowSize(), 2.5);
             EXPECT_NE(reader.ExtendedData(0x100), nullptr);
         }
+    }
+}
+
+// ---- LEADER ----
+
+struct LeaderRecord {
+    int32_t AnnotationType = 3;
+    std::vector<TFPoint> Vertices = {{0, 5, 0}, {10, 0, 0}};
+    int32_t Count = -1;  // -1: as many as the vertices
+    uint64_t Annotation = 0;
+    double BoxWidth = 4;
+};
+
+void WriteLeader(TkwDWGBits& b, TkwDWGVersion v, const LeaderRecord& r) {
+    b.WriteBit(false);
+    b.WriteBS(r.AnnotationType);
+    b.WriteBS(0);  // straight
+    b.WriteBL(r.Count < 0 ? int32_t(r.Vertices.size()) : r.Count);
+    for (const TFPoint& p : r.Vertices) b.Write3BD(p);
+    b.Write3BD({0, 0, 0});  // origin
+    b.Write3BD({0, 0, 1});
+    b.Write3BD({1, 0, 0});  // X direction
+    b.Write3BD({0, 0, 0});  // offset to the block
+    if (v >= acR14) b.Write3BD({0, 0, 0});
+    if (v <= acR14) b.WriteBD(0.5);  // DIMGAP
+    if (v < acR2010) {
+        b.WriteBD(2);
+        b.WriteBD(r.BoxWidth);
+    }
+    b.WriteBit(true);  // hook line on the X-direction side
+    b.WriteBit(true);  // arrowhead
+    if (v <= acR14) {
+        b.WriteBS(0);
+        b.WriteBD(0.25);  // DIMASZ
+        b.WriteBit(false);
+        b.WriteBit(false);
+        b.WriteBS(0);
+    }
+    b.WriteBS(0);
+    b.WriteBit(false);
+    b.WriteBit(false);
+}
+
+// "ACAD" data {DSTYLE { code value ... }} of 1070 codes followed by 1040 or 1070 values.
+// From R2007 on the string is UTF-16 without a code page.
+std::function<void(TkwDWGBits&)> LeaderOverrides(std::vector<std::pair<int16_t, double>> pairs,
+                                                 bool integers = false, bool wide = false) {
+    return [pairs, integers, wide](TkwDWGBits& b) {
+        TkwDWGBits items;
+        items.WriteRC(uint8_t(0));
+        items.WriteRS(6);
+        if (wide) {
+            for (char ch : std::string_view("DSTYLE")) items.WriteRS(uint16_t(ch));
+        } else {
+            items.WriteRC(uint8_t(30));
+            items.WriteBytes("DSTYLE", 6);
+        }
+        items.WriteRC(uint8_t(2));
+        items.WriteRC(uint8_t(0));
+        for (const auto& [code, value] : pairs) {
+            items.WriteRC(uint8_t(70));
+            items.WriteRS(uint16_t(code));
+            if (integers) {
+                items.WriteRC(uint8_t(70));
+                items.WriteRS(uint16_t(value));
+            } else {
+                items.WriteRC(uint8_t(40));
+                items.WriteRD(value);
+            }
+        }
+        items.WriteRC(uint8_t(2));
+        items.WriteRC(uint8_t(1));
+        b.WriteBS(static_cast<int32_t>(items.Size()));
+        b.WriteHandle(0x12, 5);
+        b.WriteBytes(items.Bytes().data(), items.Size());
+        b.WriteBS(0);
+    };
+}
+
+EntitySpec LeaderSpec(uint64_t handle, const LeaderRecord& r,
+                      std::function<void(TkwDWGBits&)> eed = {}) {
+    return EntitySpec{45,
+                      handle,
+                      {},
+                      [r](TkwDWGBits& b, TkwDWGVersion v) { WriteLeader(b, v, r); },
+                      [r](TkwDWGBits& b, TkwDWGVersion v) {
+                          if (v < acR2004) b.WriteHandle(0, 3);
+                          b.WriteHandle(0x10, 5);
+                          b.WriteHandle(r.Annotation, 5);
+                          b.WriteHandle(0, 5);  // no style: STANDARD
+                      },
+                      std::move(eed)};
+}
+
+// An R2007-or-later MTEXT of extents width 17.5, with reactors when it annotates a leader.
+EntitySpec LeaderMTextSpec(uint64_t handle, int32_t reactors) {
+    EntityCommon common;
+    common.Reactors = reactors;
+    return EntitySpec{44,
+                      handle,
+                      common,
+                      [](TkwDWGBits& b, TkwDWGVersion) {
+                          b.Write3BD({1, 2, 0});
+                          b.Write3BD({0, 0, 1});
+                          b.Write3BD({1, 0, 0});
+                          b.WriteBD(40);
+                          b.WriteBD(9);
+                          b.WriteBD(2.5);
+                          b.WriteBS(1);
+                          b.WriteBS(1);
+                          b.WriteBD(3);
+                          b.WriteBD(17.5);  // extents width
+                          b.WriteBS(1);
+                          b.WriteBD(1);
+                          b.WriteBit(false);
+                          b.WriteBL(0);  // no background
+                      },
+                      [reactors](TkwDWGBits& b, TkwDWGVersion) {
+                          for (int32_t i = 0; i < reactors; ++i) b.WriteHandle(0x300, 4);
+                          b.WriteHandle(0x10, 5);
+                          b.WriteHandle(0, 5);
+                      },
+                      {},
+                      [](TkwDWGBits& b, TkwDWGVersion) { WriteWide(b, u"note"); }};
+}
+
+std::vector<TFPoint> LeaderVertices(const TkwDXFLeader& l) {
+    std::vector<TFPoint> v;
+    for (int32_t i = 0; i < l.ControlCount(); ++i) v.push_back(l.GetControlPoint(i));
+    return v;
+}
+
+TEST(DwgLeaders, VerticesAndArrowInEachVersion) {
+    for (TkwDWGVersion v : EntityVersions()) {
+        SCOPED_TRACE(int(v));
+        const Bytes file = EntityFile(v, {LeaderSpec(0x100, {})});
+        // A database, so that the missing style can be made.
+        auto conv = MakeConverter<TkwDWGConverter>();
+        conv->BeginRead();
+        conv->SetLoading(true);
+        EntityReader reader(conv.get(), file);
+        reader.ReadAs(v);
+        EXPECT_EQ(reader.StoredError(), "");
+        auto* l = reader.Object<TkwDXFLeader>(0x100);
+        ASSERT_NE(l, nullptr);
+        // Without an annotation there is no hook line.
+        EXPECT_EQ(LeaderVertices(*l), (std::vector<TFPoint>{{0, 5, 0}, {10, 0, 0}}));
+        EXPECT_TRUE(l->Arrowhead());
+        ASSERT_NE(l->DimStyle(), nullptr);
+        EXPECT_EQ(l->DimStyle()->Name(), "STANDARD");
+        // R14 keeps its arrow size in the entity.
+        EXPECT_DOUBLE_EQ(l->ArrowSize(), v <= acR14 ? 0.25 : 0.18);
+    }
+}
+
+TEST(DwgLeaders, AVertexCountBeyondTheRecordIsRefused) {
+    LeaderRecord r;
+    r.Count = 0x7FFFFFFF;
+    const Bytes file = EntityFile(acR2000, {LeaderSpec(0x100, r)});
+    EntityReader reader(nullptr, file);
+    reader.ReadAs(acR2000);
+    auto* l = reader.Object<TkwDXFLeader>(0x100);
+    EXPECT_TRUE(!l || l->ControlCount() == 0);
+}
+
+TEST(DwgLeaders, AnAnnotatedLeaderGetsItsHookOfOneArrowSize) {
+    LeaderRecord r;
+    r.AnnotationType = 0;
+    const Bytes file = EntityFile(acR2000, {LeaderSpec(0x100, r)});
+    EntityReader reader(nullptr, file);
+    reader.ReadAs(acR2000);
+    auto* l = reader.Object<TkwDXFLeader>(0x100);
+    ASSERT_NE(l, nullptr);
+    const auto v = LeaderVertices(*l);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_NEAR(v[1].X, 10.18, 1e-9);
+    EXPECT_EQ(v[2], (TFPoint{10, 0, 0}));
+}
+
+TEST(DwgLeaders, AcadDataSetArrowSizeAndScale) {
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<int16_t, double>> Pairs;
+        double Size, Scale;
+    };
+    const Case cases[] = {
+        {"size", {{41, 2.5}}, 2.5, 1},
+        {"size and scale", {{40, 3}, {41, 2.5}}, 2.5, 3},
+        {"scale 0", {{40, 0}}, 0.18, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes file = EntityFile(acR2000, {LeaderSpec(0x100, {}, LeaderOverrides(c.Pairs))});
+        DimensionReader reader(nullptr, file);
+        reader.UseACAD(0x12);
+        reader.ReadAs(acR2000);
+        EXPECT_EQ(reader.StoredError(), "");
+        auto* l = reader.Object<TkwDXFLeader>(0x100);
+        ASSERT_NE(l, nullptr);
+        EXPECT_DOUBLE_EQ(l->ArrowSize(), c.Size);
+        EXPECT_DOUBLE_EQ(l->ArrowScale(), c.Scale);
+        EXPECT_EQ(reader.ExtendedData(0x100), nullptr) << "the overrides are taken";
+    }
+}
+
+// With its text above the line (DIMTAD 1) the hook runs back over the annotation's width, which
+// an R2010 leader takes from the MTEXT it annotates.
+TEST(DwgLeaders, AnR2010LeaderTakesTheWidthOfItsMText) {
+    for (int32_t reactors : {1, 0}) {
+        SCOPED_TRACE(reactors);
+        LeaderRecord r;
+        r.AnnotationType = 0;
+        r.Annotation = 0x200;
+        const Bytes file =
+            EntityFile(acR2010, {LeaderSpec(0x100, r, LeaderOverrides({{77, 1}}, true, true)),
+                                 LeaderMTextSpec(0x200, reactors)});
+        DimensionReader reader(nullptr, file);
+        reader.UseACAD(0x12);
+        reader.ReadAs(acR2010);
+        EXPECT_EQ(reader.StoredError(), "");
+        auto* l = reader.Object<TkwDXFLeader>(0x100);
+        ASSERT_NE(l, nullptr);
+        const auto v = LeaderVertices(*l);
+        ASSERT_EQ(v.size(), 3u);
+        EXPECT_NEAR(v[2].X, reactors ? 10 - 17.5 : 10, 1e-9);
     }
 }
 

@@ -233,7 +233,8 @@ std::string DwgText(const TkwDXFEntity* e) {
     }
     if (auto* pl = dynamic_cast<const TkwDXFPolyline*>(e))
         return Words({k, std::to_string(pl->VertexCount()), std::to_string(pl->Closed() ? 1 : 0)});
-    if (auto* sp = dynamic_cast<const TkwDXFSpline*>(e)) {
+    // A leader is a spline of the model, but no kind this comparison reads from the twin.
+    if (auto* sp = dynamic_cast<const TkwDXFSpline*>(e); sp && k != "LEADER") {
         const bool controls = sp->ControlCount() > 0;
         const int32_t n = controls ? sp->ControlCount() : sp->FitCount();
         const auto at = [&](int32_t i) {

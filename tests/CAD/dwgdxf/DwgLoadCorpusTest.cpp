@@ -44,7 +44,7 @@ namespace {
 const std::vector<std::string> kCheckedKinds = {
     "3DFACE",     "ARC",   "CIRCLE",    "ELLIPSE", "INSERT",    "LINE",
     "LWPOLYLINE", "POINT", "POLYLINE",  "RAY",     "SHAPE",     "SOLID",
-    "SPLINE",     "TEXT",  "TOLERANCE", "XLINE",   "DIMENSION",
+    "SPLINE",     "TEXT",  "TOLERANCE", "XLINE",   "DIMENSION", "LEADER",
 };
 
 struct LayerRow {

@@ -1,10 +1,13 @@
-// DIMENSION entities and DIMASSOC objects of DXF files built here, read as text and as binary.
+// DIMENSION entities, DIMASSOC objects and LEADER entities of DXF files built here, read as text
+// and as binary.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Dimension.h"
+#include "CAD/model/Leader.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/TextStyle.h"
 #include "DxfObjectsFixture.h"
@@ -65,10 +68,10 @@ TEST_P(DxfDimensions, RotatedDimensionKeepsItsAngleWhileItsBlockIsInsertedByGrou
     for (const Case& c : {Case{nullptr, 0}, Case{"90", 90}}) {
         SCOPED_TRACE(c.Group54 ? c.Group54 : "no 54");
         DxfPairs dim;
-        dim.Add({{0, "DIMENSION"}, {2, "*D1"}, {3, " ISO "},  {1, "<> mm"}, {10, "5"},
-                 {20, "5"},        {11, "5"},  {21, "6"},     {12, "1"},    {22, "2"},
-                 {13, "0"},        {23, "0"},  {14, "10"},    {24, "0"},    {15, "3"},
-                 {16, "4"},        {41, "2"},  {50, "30"},    {53, "15"},   {70, "32"}});
+        dim.Add({{0, "DIMENSION"}, {2, "*D1"}, {3, " ISO "}, {1, "<> mm"}, {10, "5"},
+                 {20, "5"},        {11, "5"},  {21, "6"},    {12, "1"},    {22, "2"},
+                 {13, "0"},        {23, "0"},  {14, "10"},   {24, "0"},    {15, "3"},
+                 {16, "4"},        {41, "2"},  {50, "30"},   {53, "15"},   {70, "32"}});
         if (c.Group54) dim.Add(54, c.Group54);
         TkwDXFDimension* d = Read(dim);
         ASSERT_NE(d, nullptr);
@@ -112,10 +115,24 @@ TEST_P(DxfDimensions, StyleIsNamedByGroup3ElseByTheHeader) {
 
 TEST_P(DxfDimensions, DStyleDataGiveTheDimensionItsOwnArrowTextStyleAndSizes) {
     DxfPairs dim;
-    dim.Add({{0, "DIMENSION"}, {5, "50"},      {2, "*D1"},    {3, "ISO"},     {1001, "ACAD"},
-             {1000, "DSTYLE"}, {1002, "{"},    {1070, "342"}, {1005, "2A"},   {1070, "340"},
-             {1005, "11"},     {1070, "41"},   {1040, "4"},   {1070, "343"},  {1070, "1"},
-             {1070, "344"},    {1005, "FFFF"}, {1002, "}"}});
+    dim.Add({{0, "DIMENSION"},
+             {5, "50"},
+             {2, "*D1"},
+             {3, "ISO"},
+             {1001, "ACAD"},
+             {1000, "DSTYLE"},
+             {1002, "{"},
+             {1070, "342"},
+             {1005, "2A"},
+             {1070, "340"},
+             {1005, "11"},
+             {1070, "41"},
+             {1040, "4"},
+             {1070, "343"},
+             {1070, "1"},
+             {1070, "344"},
+             {1005, "FFFF"},
+             {1002, "}"}});
     TkwDXFDimension* d = Read(dim);
     ASSERT_NE(d, nullptr);
     ASSERT_NE(d->PropertiesStyle(), nullptr);
@@ -185,6 +202,98 @@ TEST_P(DxfDimensions, AMeasuredEntityDroppedLaterIsNoLongerNamed) {
     FConv->DropObject(line);
     ASSERT_EQ(FConv->ModelSpaceBlock()->Count(), 1);
     EXPECT_EQ(d->Associated(), nullptr);
+}
+
+// ---- LEADER ----
+
+DxfPairs LeaderPairs(std::initializer_list<std::pair<int32_t, std::string>> extra) {
+    DxfPairs p;
+    p.Add({{0, "LEADER"}, {3, "ISO"}, {10, "0"}, {20, "5"}, {10, "10"}, {20, "0"}});
+    p.Add(extra);
+    return p;
+}
+
+TEST_P(DxfDimensions, LeaderTakesItsVerticesStyleAndPathType) {
+    FConv = ReadPairs(DimensionDrawing(LeaderPairs({{71, "0"}, {72, "1"}})), GetParam());
+    auto* l = dynamic_cast<TkwDXFLeader*>(FConv->ModelSpaceBlock()->GetEntity(0));
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->ControlCount(), 2);
+    EXPECT_EQ(l->GetControlPoint(0), (TFPoint{0, 5, 0}));
+    EXPECT_EQ(l->GetControlPoint(1), (TFPoint{10, 0, 0}));
+    EXPECT_FALSE(l->Arrowhead());
+    EXPECT_TRUE(l->IsSpline());
+    ASSERT_NE(l->DimStyle(), nullptr);
+    EXPECT_EQ(l->DimStyle()->Name(), "ISO");
+    EXPECT_DOUBLE_EQ(l->ArrowSize(), 2.5) << "the style's";
+    EXPECT_EQ(l->KnotCount(), 6);
+}
+
+TEST_P(DxfDimensions, LeaderDStyleDataGiveArrowSizeScaleAndBlock) {
+    struct Case {
+        const char* Name;
+        const char* Handle;  // of the 341 override; none when null
+        const char* Block;   // the leader arrow's block name; none when null
+    };
+    for (const Case& c : {Case{"handle 0", "0", "_CLOSEDFILLED"}, Case{"handle 2A", "2A", "TICKS"},
+                          Case{"none", nullptr, nullptr}}) {
+        SCOPED_TRACE(c.Name);
+        DxfPairs leader = LeaderPairs({{1001, "ACAD"},
+                                       {1000, "DSTYLE"},
+                                       {1002, "{"},
+                                       {1070, "41"},
+                                       {1040, "-4"},
+                                       {1070, "40"},
+                                       {1040, "2"}});
+        if (c.Handle) leader.Add({{1070, "341"}, {1005, c.Handle}});
+        leader.Add(1002, "}");
+        FConv = ReadPairs(DimensionDrawing(leader), GetParam());
+        auto* l = dynamic_cast<TkwDXFLeader*>(FConv->ModelSpaceBlock()->GetEntity(0));
+        ASSERT_NE(l, nullptr);
+        EXPECT_DOUBLE_EQ(l->ArrowSize(), 4);
+        EXPECT_DOUBLE_EQ(l->ArrowScale(), 2);
+        const TkwDXFBlock* own = l->Properties()->GetArrowBlock(TkwDXFDimensionStyle::SlotLeader);
+        if (!c.Block) {
+            EXPECT_EQ(own, nullptr);
+            continue;
+        }
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->Name(), c.Block);
+    }
+}
+
+TEST_P(DxfDimensions, AnAnnotatedLeaderRunsItsLastSegmentBackOverTheText) {
+    struct Case {
+        const char* Name;
+        const char* AnnotationType;
+        const char* Tad;
+        std::vector<TFPoint> Vertices;
+    };
+    const Case cases[] = {
+        {"no annotation", "3", "1", {{0, 5, 0}, {10, 0, 0}}},
+        {"text centred", "0", "0", {{0, 5, 0}, {10, 0, 0}}},
+        {"text above", "0", "1", {{0, 5, 0}, {10, 0, 0}, {5, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FConv = ReadPairs(DimensionDrawing(LeaderPairs({{73, c.AnnotationType},
+                                                        {41, "4"},
+                                                        {211, "1"},
+                                                        {1001, "ACAD"},
+                                                        {1000, "DSTYLE"},
+                                                        {1002, "{"},
+                                                        {1070, "77"},
+                                                        {1070, c.Tad},
+                                                        {1070, "147"},
+                                                        {1040, "1"},
+                                                        {1002, "}"}})),
+                          GetParam());
+        auto* l = dynamic_cast<TkwDXFLeader*>(FConv->ModelSpaceBlock()->GetEntity(0));
+        ASSERT_NE(l, nullptr);
+        std::vector<TFPoint> got;
+        for (int32_t i = 0; i < l->ControlCount(); ++i) got.push_back(l->GetControlPoint(i));
+        EXPECT_EQ(got, c.Vertices);
+        EXPECT_EQ(l->WeightCount(), 0) << "41 is the annotation's width, not a weight";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TextAndBinary, DxfDimensions,

@@ -57,6 +57,7 @@ const std::vector<TCheckedKind> kCheckedKinds = {
     {"SHAPE", {"TkwDXFShape"}},
     {"TOLERANCE", {"TkwDXFTolerance"}},
     {"DIMENSION", {"TkwDXFDimension"}},
+    {"LEADER", {"TkwDXFLeader"}},
 };
 
 // The counted tables and what the drawing holds of each.
@@ -132,6 +133,7 @@ struct TFileFacts {
     std::set<std::string> Layouts;                 // names of its LAYOUT objects
     std::map<std::string, uint64_t> LayoutRecord;  // layout name -> its block record
     std::map<uint64_t, int32_t> OwnedEntities;     // block record -> entities it holds
+    std::set<std::string> BlockNames;              // upper-case names of its BLOCKs
 };
 
 TFileFacts ReadFileFacts(const fs::path& file) {
@@ -164,6 +166,7 @@ TFileFacts ReadFileFacts(const fs::path& file) {
         }
         if (object == "SECTION" && code == 2) section = value;
         if (object == "LAYER" && code == 2) facts.TableLayers.insert(Upper(value));
+        if (object == "BLOCK" && code == 2) facts.BlockNames.insert(Upper(value));
         if (object == "LAYOUT" && code == 1) layoutName = value, facts.Layouts.insert(value);
         if (code == 330) {
             owner = reader->HandleValue();
@@ -217,6 +220,18 @@ int32_t NamelessShapeStylesBeyondTheFirst(const TkwDXFConverter& conv) {
     return nameless > 1 ? nameless - 1 : 0;
 }
 
+// Standard arrowheads that leaders draw and the file does not carry: the load makes them.
+int32_t ArrowBlocksMadeOnLoad(const TkwDXFConverter& conv, const TFileFacts& facts) {
+    int32_t made = 0;
+    for (int32_t i = 0, n = conv.GetCount(csBlocks); i < n; ++i) {
+        const std::string name = Upper(conv.GetBlock(i)->Name());
+        if (facts.BlockNames.count(name)) continue;
+        for (std::string_view arrow : ArrowBlockNames)
+            if (!arrow.empty() && name == arrow) ++made;
+    }
+    return made;
+}
+
 // A count that differs from the one beside the file passes only when a rule of the load
 // explains the difference; the rule is named in the output.
 void ExpectTableCount(const char* key, int32_t got, int32_t want, const TkwDXFConverter& conv,
@@ -232,6 +247,9 @@ void ExpectTableCount(const char* key, int32_t got, int32_t want, const TkwDXFCo
     if (std::string_view(key) == "textstyles" && got > want &&
         got - want == NamelessShapeStylesBeyondTheFirst(conv))
         rule = "every nameless shape-file style is kept";
+    if (std::string_view(key) == "blocks" && got > want &&
+        got - want == ArrowBlocksMadeOnLoad(conv, ReadFileFacts(file)))
+        rule = "a standard arrowhead a leader draws is made when the file lacks it";
     if (rule.empty()) {
         ADD_FAILURE() << key << ": " << got << " read, " << want << " expected";
         return;

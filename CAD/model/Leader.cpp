@@ -1,0 +1,414 @@
+#include "CAD/model/Leader.h"
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "CAD/base/Boxes.h"
+#include "CAD/base/ExtendedData.h"
+#include "CAD/base/Tolerance.h"
+#include "CAD/base/XmlIds.h"
+#include "CAD/model/Blocks.h"
+#include "CAD/model/ClassRegistration.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/StandardObjects.h"
+#include "CAD/model/XmlAttributes.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwDXFLeader, TkwDXFSpline, {})
+
+namespace {
+
+// Vertices closer than this to the arrow tip give no direction to the arrowhead.
+constexpr double kLeaderTipEps = 1e-6;
+
+double LeaderDistance(const TFPoint& a, const TFPoint& b) {
+    return std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y) +
+                     (a.Z - b.Z) * (a.Z - b.Z));
+}
+
+}  // namespace
+
+TkwDXFLeader::TkwDXFLeader() {
+    FUnattachedInsert = MakeEntity<TkwDXFInsert>();
+    FInsert = FUnattachedInsert.get();
+}
+
+TkwDXFLeader::~TkwDXFLeader() = default;
+
+// ---- style and overrides ----
+
+TkwDXFDimensionStyle* TkwDXFLeader::DimStyle() const {
+    return dynamic_cast<TkwDXFDimensionStyle*>(FDimStyleItem.Item());
+}
+
+void TkwDXFLeader::SetDimStyle(TkwDXFEntity* value) {
+    FDimStyleItem.SetItem(value);
+    if (FProperties) FProperties->RebaseOnStyle(DimStyle());
+}
+
+void TkwDXFLeader::TakeStyle(TkwDXFEntity* value) {
+    FDimStyleItem.SetItem(value);
+    if (!FProperties) return;
+    // Overrides read before the style was known belong to this leader: they stay.
+    if (!FProperties->OwnerStyle())
+        FProperties->SetOwnerStyle(DimStyle());
+    else
+        FProperties->RebaseOnStyle(DimStyle());
+}
+
+void TkwDXFLeader::SetDimStyleLink(std::unique_ptr<TkwLinkObject> link) {
+    FDimStyleItem.SetLink(std::move(link));
+}
+
+TkwDXFDimensionStyle* TkwDXFLeader::Properties() {
+    if (FProperties) return FProperties;
+    TkwOwned<TkwDXFDimensionProperties> made = MakeEntity<TkwDXFDimensionProperties>();
+    FProperties = made.get();
+    if (TkwDXFConverter* converter = Converter()) {
+        converter->Adopt(std::move(made));
+        FProperties->AttachConverter(converter);
+        if (converter == StoreOwner()) FPropertiesRef = converter->RefOf(FProperties);
+    } else {
+        FUnattachedProperties = std::move(made);
+    }
+    FProperties->RebaseOnStyle(DimStyle());
+    return FProperties;
+}
+
+TkwDXFEntity* TkwDXFLeader::TextStyle() const {
+    return FProperties ? FProperties->TextStyle()
+                       : (DimStyle() ? DimStyle()->TextStyle() : nullptr);
+}
+
+void TkwDXFLeader::SetArrowSize(double value) {
+    if (value < 0) return;
+    Properties()->SetArrowSize(value);
+    Properties()->SetScale(1);
+}
+
+void TkwDXFLeader::SetArrowType(uint8_t code) {
+    Properties()->SetArrowKind(CheckArrowTypeValue(code), TkwDXFDimensionStyle::SlotLeader);
+}
+
+void TkwDXFLeader::SetDIMLDRBLK(TkwDXFEntity* block) {
+    Properties()->SetDIMLDRBLK(block);
+    if (FInsert) FInsert->SetBlockRecord(nullptr);
+}
+
+void TkwDXFLeader::DropProperties() {
+    TkwDXFDimensionProperties* props = std::exchange(FProperties, nullptr);
+    FUnattachedProperties.reset();
+    const TkwStoreRef ref = std::exchange(FPropertiesRef, {});
+    if (TkwDXFConverter* store = StoreOwner(); store && props && store->Resolve(ref) == props)
+        store->DropObject(props);
+}
+
+void TkwDXFLeader::DropInsert() {
+    TkwDXFInsert* insert = std::exchange(FInsert, nullptr);
+    FUnattachedInsert.reset();
+    const TkwStoreRef ref = std::exchange(FInsertRef, {});
+    if (TkwDXFConverter* store = StoreOwner(); store && insert && store->Resolve(ref) == insert)
+        store->DropObject(insert);
+}
+
+// ---- life cycle ----
+
+void TkwDXFLeader::AttachConverter(TkwDXFConverter* converter) {
+    TkwDXFSpline::AttachConverter(converter);
+    if (converter && FUnattachedInsert) {
+        converter->Adopt(std::move(FUnattachedInsert));
+        if (converter == StoreOwner()) FInsertRef = converter->RefOf(FInsert);
+    }
+    if (converter && FUnattachedProperties) {
+        converter->Adopt(std::move(FUnattachedProperties));
+        if (converter == StoreOwner()) FPropertiesRef = converter->RefOf(FProperties);
+    }
+    if (FProperties) FProperties->AttachConverter(converter);
+}
+
+void TkwDXFLeader::BeforeFree() {
+    TkwDXFSpline::BeforeFree();
+    if (FInsert) FInsert->BeforeFree();
+    if (FProperties) FProperties->RebaseOnStyle(nullptr);
+    FDimStyleItem.Release();
+}
+
+void TkwDXFLeader::ReleaseItems() {
+    TkwDXFSpline::ReleaseItems();
+    DropInsert();
+    DropProperties();
+    FDimStyleItem.Release();
+}
+
+void TkwDXFLeader::ResolveReferences(TkwDXFConverter* converter) {
+    TkwDXFSpline::ResolveReferences(converter);
+    if (FProperties) FProperties->ResolveReferences(converter);
+    if (!converter) return;
+    if (TkwLinkObject* link = FDimStyleItem.Link())
+        if (TkwDXFEntity* style = link->GetObject(converter->GetSection(csDimStyles)))
+            TakeStyle(style);
+}
+
+void TkwDXFLeader::SetColorCAD(const TkwColorCAD& value) {
+    TkwDXFSpline::SetColorCAD(value);
+    if (FInsert) FInsert->SetColorCAD(value);
+}
+
+void TkwDXFLeader::SetVisibility(bool value) {
+    TkwDXFSpline::SetVisibility(value);
+    if (FInsert) FInsert->SetVisibility(value);
+}
+
+void TkwDXFLeader::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFSpline::AssignEntity(source);
+    const auto* s = dynamic_cast<const TkwDXFLeader*>(source);
+    if (!s || s == this) return;
+    if (FInsert) FInsert->SetBlockRecord(nullptr);
+    FArrowhead = s->FArrowhead;
+    SetDimStyle(s->DimStyle());
+    FIsSpline = s->FIsSpline;
+    if (s->FProperties)
+        Properties()->AssignEntity(s->FProperties);
+    else
+        DropProperties();
+}
+
+// ---- geometry ----
+
+void TkwDXFLeader::AddHookLine(bool skipHook, int32_t direction, double textWidth, double gap,
+                               int32_t textPosVert, const TFPoint& hookVector) {
+    if (skipHook && textPosVert < 1) return;
+    const TkwDXFDimensionStyle* style = DimStyle();
+    double size = ArrowSize();
+    if (size == 0 && style) size = style->ArrowSize();
+    double scale = ArrowScale();
+    if (scale == 0 && style) scale = style->Scale();
+    const double s = size * scale;
+    const double sign = direction == 1 ? 1 : -1;
+    const TFPoint d{hookVector.X * sign, hookVector.Y * sign, hookVector.Z * sign};
+    int32_t n = FControls.Count();
+    if (n == 0) return;
+    if (!skipHook) {
+        const TFPoint p = FControls[n - 1];
+        FControls.Add(p);
+        FControls.SetItem(n - 1, {p.X + d.X * s, p.Y + d.Y * s, p.Z + d.Z * s});
+        ++n;
+    }
+    if (textPosVert < 1) return;
+    const double k = -(textWidth + gap);
+    const TFPoint last = FControls[n - 1];
+    // A last segment already level only moves its end.
+    if (n >= 2 && !IsEqualEps(FControls[n - 2].Y, last.Y, 1e-9)) {
+        FControls.Add(last);
+        ++n;
+    }
+    FControls.SetItem(n - 1, {last.X + d.X * k, last.Y + d.Y * k, last.Z + d.Z * k});
+}
+
+void TkwDXFLeader::AfterLoad(TkwDXFConverter* converter) {
+    if (!DimStyle() && !FDimStyleItem.Link() && converter)
+        TakeStyle(converter->DimensionStyleByName("STANDARD"));
+    const int32_t n = FControls.Count() - 1;
+    if (n <= 0) {
+        TkwDXFSpline::AfterLoad(converter);
+        FBox = EmptyFRect();
+        if (FInsert) FInsert->SetVisibility(false);
+        return;
+    }
+    FArrowPoint = FControls[0];
+    FTextPoint = FControls[n];
+    int32_t k = 1;
+    double angle = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        const TFPoint& v = FControls[i];
+        const double dist = LeaderDistance(FArrowPoint, v);
+        if (dist < kLeaderTipEps) continue;
+        k = i;
+        const double c = std::clamp((FArrowPoint.X - v.X) / dist, -1.0, 1.0);
+        angle = std::acos(c) * 180 / std::numbers::pi;
+        if (FArrowPoint.Y - v.Y < 0) angle = -angle;
+        break;
+    }
+    if (FIsSpline) {
+        // Chord lengths, with the ends repeated to the degree.
+        FKnots.Clear();
+        FKnots.Add(0);
+        FKnots.Add(0);
+        double sum = 0;
+        for (int32_t i = 1; i <= n; ++i) {
+            sum += LeaderDistance(FControls[i - 1], FControls[i]);
+            FKnots.Add(float(sum));
+        }
+        for (int i = 0; i < 3; ++i) FKnots.Add(float(sum));
+    }
+    TkwDXFSpline::AfterLoad(converter);
+    BuildArrow(converter, k, angle);
+}
+
+void TkwDXFLeader::BuildArrow(TkwDXFConverter* converter, int32_t k, double angle) {
+    if (!FInsert) return;
+    FInsert->SetLayer(Layer());
+    if (!FArrowhead) {
+        FInsert->SetVisibility(false);
+        return;
+    }
+    // An overall scale of 0 stands for 1, as for dimensions.
+    double scale = ArrowScale();
+    if (!(std::fabs(scale) > 0) || !std::isfinite(scale)) scale = 1;
+    const double s = ArrowSize() * scale;
+    const bool visible = LeaderDistance(FControls[0], FControls[k]) / 2 >= s;
+    FInsert->SetVisibility(visible && Visibility());
+    if (!visible) return;
+    if (!FInsert->Block()) {
+        TkwDXFDimensionStyle* props = Properties();
+        constexpr uint8_t slot = TkwDXFDimensionStyle::SlotLeader;
+        if (!props->GetArrowBlock(slot)) props->SetArrowKind(props->ArrowTypeL(), slot);
+        TkwDXFBlock* block = props->GetArrowBlock(slot);
+        FInsert->SetBlock(block);
+        if (block && converter && block->Count() == 0 && IsBadFRect(block->Box())) {
+            BuildArrowBlock(converter, block, props->ArrowTypeL());
+            converter->Loads(block);
+        }
+    }
+    FInsert->SetAngle(float(angle));
+    FInsert->SetScale({s, s, s});
+    FInsert->SetColorCAD(ColorCAD());
+    FInsert->SetPoint(FArrowPoint);
+    if (converter) FInsert->LoadHooks(converter);
+    const TFRect box = FInsert->Box();
+    if (!IsBadFRect(box)) {
+        ExpandFRect(FBox, {box.Left, box.Top, box.Z1});
+        ExpandFRect(FBox, {box.Right, box.Bottom, box.Z2});
+    }
+}
+
+int32_t TkwDXFLeader::IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
+                                      const TkwCADEntityProc& finishProc) {
+    int32_t result = TkwDXFSpline::IterateFiltered(converter, proc, finishProc);
+    if (!converter || !Visibility() || !FInsert || !FInsert->Visibility()) return result;
+    const bool saved = std::exchange(converter->AutoInsert, true);
+    struct Restore {
+        TkwDXFConverter* Conv;
+        bool Saved;
+        ~Restore() { Conv->AutoInsert = Saved; }
+    } restore{converter, saved};
+    result = FInsert->IterateFiltered(converter, proc, finishProc);
+    return result;
+}
+
+// ---- extended data ----
+
+bool TkwDXFLeader::WriteExtDataHeader(TkwCADExtendedData& data, std::string_view appID) {
+    if (appID != "ACAD") return false;
+    data.AddString(1001, "ACAD");
+    data.AddString(1000, "DSTYLE");
+    data.AddString(1002, "{");
+    return true;
+}
+
+void TkwDXFLeader::WriteExtDataFooter(TkwCADExtendedData& data) {
+    data.AddString(1002, "}");
+}
+
+bool TkwDXFLeader::GetExtData(TkwCADExtendedData& data, std::string_view appID) {
+    if (!WriteExtDataHeader(data, appID)) return TkwDXFSpline::GetExtData(data, appID);
+    data.AddInt16(1070, 40);
+    data.AddDouble(1040, ArrowScale());
+    data.AddInt16(1070, 41);
+    data.AddDouble(1040, ArrowSize());
+    if (FInsert && FInsert->BlockRecord()) {
+        data.AddInt16(1070, 341);
+        data.AddInt64(1005, int64_t(FInsert->BlockRecord()->Handle()));
+    }
+    WriteExtDataFooter(data);
+    return true;
+}
+
+// ---- XML ----
+
+int32_t TkwDXFLeader::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFSpline::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* v = AddXmlAttribute(node, kIdArrowhead, mode)) v->SetValueAsBool(FArrowhead);
+    if (TkwData* v = AddXmlAttribute(node, kIdDimStyle, mode))
+        if (const TkwDXFDimensionStyle* style = DimStyle()) v->SetValueAsStr(style->Name());
+    if (TkwData* v = AddXmlAttribute(node, kIdLeaderPathType, mode))
+        v->SetValueAsInt(FIsSpline ? 1 : 0);
+    if (mode.Contains(xmCallHelp)) {
+        node->AddChildNV(XMLIdItems[kIdProperties].Name, {});
+    } else if (FProperties) {
+        TkwNode child;
+        FProperties->SaveOverridesToXML(&child, mode);
+        if (child.AttributeNodesCount() > 0) {
+            TkwNode* props = node->AddChildNV(XMLIdItems[kIdProperties].Name, {});
+            for (int32_t i = 0; i < child.AttributeNodesCount(); ++i) {
+                const TkwNodeSample* a = child.GetAttributeNode(i);
+                props->AddAttribNV(a->Name(), a->ValueAsStr());
+            }
+        }
+    }
+    if (TkwData* v = AddXmlAttribute(node, kIdArrowType, mode)) v->SetValueAsInt(ArrowType());
+    if (TkwData* v = AddXmlAttribute(node, kIdArrowSize, mode)) v->SetValueAsDouble(ArrowSize());
+    return 0;
+}
+
+int32_t TkwDXFLeader::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                       IkwResultNode* result, bool isChild) {
+    const int32_t r = TkwDXFSpline::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    TkwDXFConverter* converter = Converter();
+    if (!DimStyle() && converter)
+        SetDimStyle(converter->DimensionStyleByName(converter->HeadVarStruct().DimStyle));
+    if (!node) return -1;
+    switch (id.Id) {
+        case kIdArrowSize:
+            SetArrowSize(node->ValueAsDouble());
+            return 0;
+        case kIdDimStyle: {
+            const TkwDXFGroup* styles = converter ? converter->GetSection(csDimStyles) : nullptr;
+            const std::string value = node->ValueAsStr();
+            TkwDXFEntity* style = nullptr;
+            if (styles && !value.empty() && value[0] == '$')
+                style = styles->FindEntByHandle(node->ValueAsHandle(), false, false);
+            else if (styles)
+                style = styles->FindEntByName(value);
+            if (!style) return 0;
+            // The arrow kind and size read before the style stay.
+            TkwDXFDimensionStyle* p = Properties();
+            const int32_t kind = p->ArrowTypeL();
+            const double size = p->ArrowSize();
+            const TkwDimNameVals marked = p->PropertiesInit();
+            SetDimStyle(style);
+            if (marked.Contains(vnDIMLRBLK)) SetArrowType(uint8_t(kind));
+            if (marked.Contains(vnDIMASZ)) p->SetArrowSize(size);
+            return 0;
+        }
+        case kIdArrowhead:
+            FArrowhead = node->ValueAsBool();
+            return 0;
+        case kIdLeaderPathType:
+            FIsSpline = node->ValueAsInt() != 0;
+            return 0;
+        case kIdProperties: {
+            TkwDXFDimensionStyle* p = Properties();
+            if (!p->OwnerStyle() || p->PropertiesInit().Empty()) p->RebaseOnStyle(DimStyle());
+            p->FromXML(node, result);
+            return 0;
+        }
+        case kIdArrowType: {
+            const int32_t kind = node->ValueAsInt();
+            if (kind >= -1 && kind <= 20 && kind != ArrowType()) SetArrowType(uint8_t(kind));
+            return 0;
+        }
+        default:
+            return -1;
+    }
+}
+
+void RegisterLeaderClasses() {
+    RegisterModelClass<TkwDXFLeader>();
+}
+
+}  // namespace ravlin
