@@ -1,6 +1,7 @@
 #include "CAD/dwgdxf/DwgDictionaries.h"
 
 #include "CAD/base/Constants.h"
+#include "CAD/dwgdxf/DwgMaterials.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
@@ -113,6 +114,9 @@ void TdwgDictionary::CreateObjectForType(int32_t type, std::unique_ptr<TdwgObjec
                                          uint64_t handle) {
     TdwgObject::CreateObjectForType(type, object, handle);
     if (!object || !object->Entity()) return;
+    if (FHandle != 0 && FHandle == FReader->Handles().MaterialDict)
+        if (auto* material = dynamic_cast<TdwgMaterial*>(object.get()))
+            material->SetOwnerDictionary(this, FEntityPtr, FHandle);
     // The entry being read is the one whose handle was asked for.
     if (FChildIndex >= 0 && size_t(FChildIndex) < FNames.size() &&
         FChildren[size_t(FChildIndex)] == handle)

@@ -10,9 +10,11 @@
 #include "CAD/dwgdxf/DwgEntities.h"
 #include "CAD/dwgdxf/DwgInserts.h"
 #include "CAD/dwgdxf/DwgLayouts.h"
+#include "CAD/dwgdxf/DwgMaterials.h"
 #include "CAD/dwgdxf/DwgPolylines.h"
 #include "CAD/dwgdxf/DwgProxies.h"
 #include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/dwgdxf/DwgScales.h"
 #include "CAD/dwgdxf/DwgSolids.h"
 #include "CAD/dwgdxf/DwgTables.h"
 #include "CAD/dwgdxf/DwgTexts.h"
@@ -24,6 +26,7 @@
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/ColorTableEntries.h"
+#include "CAD/model/ContextData.h"
 #include "CAD/model/DictionaryVariables.h"
 #include "CAD/model/Dimension.h"
 #include "CAD/model/DimensionStyle.h"
@@ -34,13 +37,16 @@
 #include "CAD/model/LineType.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/MText.h"
+#include "CAD/model/Materials.h"
 #include "CAD/model/PlotSettings.h"
 #include "CAD/model/Polylines.h"
 #include "CAD/model/ProxyEntity.h"
 #include "CAD/model/Rays.h"
+#include "CAD/model/Scales.h"
 #include "CAD/model/Shape.h"
 #include "CAD/model/Solids.h"
 #include "CAD/model/SortEntsTable.h"
+#include "CAD/model/SpatialFilters.h"
 #include "CAD/model/Splines.h"
 #include "CAD/model/Table.h"
 #include "CAD/model/TextStyle.h"
@@ -149,6 +155,10 @@ TdwgObjectClasses BuiltInObjectClasses() {
     t[84] = DwgClassOf<TdwgAcadTable, TkwDXFInsert>();
     t[90] = DwgClassOf<TdwgAcadTableStyle, TkwDXFAcadTableStyle>();
     t[94] = DwgClassOf<TdwgMesh, TkwDXFProxy>();
+    t[95] = DwgClassOf<TdwgScale, TkwDXFScale>();
+    t[96] = DwgClassOf<TdwgMaterial, TkwDXFMaterial>();
+    t[97] = DwgClassOf<TdwgObjectContextData, TkwDXFObjectContextData>();
+    t[98] = DwgClassOf<TdwgSpatialFilter, TkwCADSpatialFilter>();
     return t;
 }
 

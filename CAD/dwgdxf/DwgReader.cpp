@@ -416,12 +416,14 @@ void TdwgReader::NameOldLayoutsDictionary() {
 void TdwgReader::ApplyPendingNames() {
     TkwObjectsMap& map = ObjMap();
     for (const auto& [handle, values] : FProps) {
-        const auto name = values.find("Name");
-        if (name == values.end() || name->second.empty()) continue;
+        TdwgVariant value;
+        const auto* name =
+            values.GetValue("Name", value) ? std::get_if<std::string>(&value) : nullptr;
+        if (!name || name->empty()) continue;
         const int32_t index = map.IndexOfHandle(handle);
         if (index < 0 || !map.GetObjectLoaded(index)) continue;
         if (auto* object = static_cast<TkwDXFEntity*>(map.GetMapElement(index).Obj))
-            object->SetName(name->second);
+            object->SetName(*name);
     }
 }
 
@@ -477,16 +479,22 @@ void TdwgReader::SetActiveVPort() {
 }
 
 void TdwgReader::SetProp(uint64_t handle, const std::string& name, const std::string& value) {
-    FProps[handle][name] = value;
+    FProps[handle].SetValue(name, value);
 }
 
 bool TdwgReader::GetProp(uint64_t handle, const std::string& name, std::string& value) const {
-    const auto object = FProps.find(handle);
-    if (object == FProps.end()) return false;
-    const auto it = object->second.find(name);
-    if (it == object->second.end()) return false;
-    value = it->second;
+    const TdwgPropsContainer* props = Props(handle);
+    TdwgVariant kept;
+    if (!props || !props->GetValue(name, kept)) return false;
+    const auto* text = std::get_if<std::string>(&kept);
+    if (!text) return false;
+    value = *text;
     return true;
+}
+
+const TdwgPropsContainer* TdwgReader::Props(uint64_t handle) const {
+    const auto it = FProps.find(handle);
+    return it == FProps.end() ? nullptr : &it->second;
 }
 
 void TdwgReader::AddStyleByFont(const std::string& font, TkwDXFEntity* style) {

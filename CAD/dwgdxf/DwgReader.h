@@ -14,6 +14,7 @@
 #include "CAD/dwgdxf/DwgFileLayout.h"
 #include "CAD/dwgdxf/DwgHeaderVars.h"
 #include "CAD/dwgdxf/DwgObject.h"
+#include "CAD/dwgdxf/DwgPropsContainer.h"
 #include "CAD/dwgdxf/ReaderStore.h"
 
 namespace ravlin {
@@ -108,7 +109,10 @@ public:
     TdwgObject* BlockRecordControl() const { return FBlockRecords.get(); }
     // Named values for objects not read yet, applied once all objects are read.
     void SetProp(uint64_t handle, const std::string& name, const std::string& value);
+    // False, Value untouched, when the handle has no text of that name.
     bool GetProp(uint64_t handle, const std::string& name, std::string& value) const;
+    // The values kept for a handle; null when none.
+    const TdwgPropsContainer* Props(uint64_t handle) const;
     // Text styles by font file or font name; the first style of a name is kept.
     void AddStyleByFont(const std::string& font, TkwDXFEntity* style);
     TkwDXFEntity* StyleByFont(const std::string& font) const;
@@ -201,7 +205,7 @@ protected:
     std::vector<uint8_t> FPreview;
     std::unique_ptr<TkwSegmentedFile> FDataStorage;
     bool FDataStorageRead = false;
-    std::map<uint64_t, std::map<std::string, std::string>> FProps;
+    std::map<uint64_t, TdwgPropsContainer> FProps;
     std::map<std::string, TkwDXFEntity*> FStylesByFont;
     std::map<uint64_t, std::vector<uint64_t>> FViewports;
     std::string FStoredError;
