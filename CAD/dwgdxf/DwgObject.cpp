@@ -8,6 +8,7 @@
 #include "CAD/dwgdxf/DwgDictionaries.h"
 #include "CAD/dwgdxf/DwgDimensions.h"
 #include "CAD/dwgdxf/DwgEntities.h"
+#include "CAD/dwgdxf/DwgHatches.h"
 #include "CAD/dwgdxf/DwgInserts.h"
 #include "CAD/dwgdxf/DwgLayouts.h"
 #include "CAD/dwgdxf/DwgMaterials.h"
@@ -30,6 +31,7 @@
 #include "CAD/model/DictionaryVariables.h"
 #include "CAD/model/Dimension.h"
 #include "CAD/model/DimensionStyle.h"
+#include "CAD/model/Hatches.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/Layouts.h"
@@ -122,6 +124,8 @@ TdwgObjectClasses BuiltInObjectClasses() {
     t[40] = DwgClassOf<TdwgRay, TkwDXFRay>();
     t[41] = DwgClassOf<TdwgXLine, TkwDXFXline>();
     t[77] = DwgClassOf<TdwgLWPline, TkwDXFLWPolyline>();
+    t[78] = DwgClassOf<TdwgHatch, TkwCADHatch>();
+    t[87] = DwgClassOf<TdwgMPolygon, TkwCADMPolygon>();
     // Tables and named objects; the block-record control (48) is read by the reader's own.
     t[44] = DwgClassOf<TdwgMText, TkwDXFMText>();
     t[45] = DwgClassOf<TdwgLeader, TkwDXFLeader>();

@@ -9,6 +9,7 @@
 #include "CAD/dwgdxf/DxfDictionaries.h"
 #include "CAD/dwgdxf/DxfDimensions.h"
 #include "CAD/dwgdxf/DxfEntities.h"
+#include "CAD/dwgdxf/DxfHatches.h"
 #include "CAD/dwgdxf/DxfHeader.h"
 #include "CAD/dwgdxf/DxfLayouts.h"
 #include "CAD/dwgdxf/DxfObject.h"
@@ -29,6 +30,7 @@
 #include "CAD/model/Dimension.h"
 #include "CAD/model/DimensionStyle.h"
 #include "CAD/model/Field.h"
+#include "CAD/model/Hatches.h"
 #include "CAD/model/Helix.h"
 #include "CAD/model/ImageVariables.h"
 #include "CAD/model/Inserts.h"
@@ -143,6 +145,8 @@ const TdxfNameRow kRows[] = {
     {"EXTRUDEDSURFACE", Model<TkwDXFBody>, Reader<TdxfACIS>},
     {"LOFTEDSURFACE", Model<TkwDXFBody>, Reader<TdxfACIS>},
     {"NURBSURFACE", Model<TkwDXFBody>, Reader<TdxfACIS>},
+    {"HATCH", Model<TkwCADHatch>, Reader<TdxfHatch>},
+    {"MPOLYGON", Model<TkwCADMPolygon>, Reader<TdxfHatch>},
 };
 
 constexpr size_t kMaxNameLength = 32;

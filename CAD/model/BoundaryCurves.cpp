@@ -425,6 +425,10 @@ const TF2DPoint* Tkw2DPolyline::GetLastVertex() const {
     return VertexCount() > 0 ? FVertexes.List() + VertexCount() - 1 : nullptr;
 }
 
+void Tkw2DPolyline::SetLastVertex(const TF2DPoint& point) {
+    if (VertexCount() > 0) FVertexes.SetLast(point);
+}
+
 void Tkw2DPolyline::Clear() {
     FVertexes.Clear();
     FBulges.reset();
@@ -516,6 +520,10 @@ void Tkw2DSpline::AddWeight(float value) {
 
 const TF2DPoint* Tkw2DSpline::GetLastVertex() const {
     return ControlCount() > 0 ? FControls.List() + ControlCount() - 1 : nullptr;
+}
+
+void Tkw2DSpline::SetLastControl(const TF2DPoint& point) {
+    if (ControlCount() > 0) FControls.SetLast(point);
 }
 
 double Tkw2DSpline::GetKnot(int32_t index) const {

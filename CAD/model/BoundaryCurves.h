@@ -196,6 +196,8 @@ public:
     int32_t VertexCount() const { return FVertexes.Count(); }
     // Null when there is none.
     const TF2DPoint* GetLastVertex() const;
+    // Replaces the latest vertex; nothing without one.
+    void SetLastVertex(const TF2DPoint& point);
     // No vertices and no bulges.
     void Clear();
 
@@ -233,6 +235,8 @@ public:
     void AddWeight(float value);
     // Null when there is none.
     const TF2DPoint* GetLastVertex() const;
+    // Replaces the latest control point; nothing without one.
+    void SetLastControl(const TF2DPoint& point);
     // 0 outside the knots.
     double GetKnot(int32_t index) const;
     // The origin outside the control points.
