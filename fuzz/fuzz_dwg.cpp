@@ -4,8 +4,10 @@
 // the map, each object's head read by a decoder that follows its owner, reactors and texts;
 // and the load that shows only the file's stored preview.
 // Every fault must come back as the reader's error or as a failed object.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <span>
 
 #include "CAD/dwgdxf/DwgFileLayout.h"
@@ -13,6 +15,7 @@
 #include "CAD/dwgdxf/DwgR2004Container.h"
 #include "CAD/dwgdxf/DwgR2007Container.h"
 #include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/model/HatchLines.h"
 
 namespace {
 
@@ -43,6 +46,15 @@ bool RegisterHeadDecoders() {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Hatch patterns generate under small limits on a clock that moves a millisecond at each
+    // look, so that no input waits for the real limits.
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    ravlin::SetHatchLimits({std::chrono::milliseconds(500), 1 << 20,
+                            [now] { return *now += std::chrono::milliseconds(1); }});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ravlin;

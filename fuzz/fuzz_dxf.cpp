@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a DXF file, text or binary: first pair by pair, asking each pair for
 // its value in every form, then whole, as a DXF file loads, into a drawing database of the
 // real model classes. Every fault must come back as the read error.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/HatchLines.h"
 #include "CAD/model/ModelClasses.h"
 #include "platform/core/Streams.h"
 
@@ -50,6 +52,15 @@ void LoadDrawing(std::span<const uint8_t> file) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Hatch patterns generate under small limits on a clock that moves a millisecond at each
+    // look, so that no input waits for the real limits.
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    ravlin::SetHatchLimits({std::chrono::milliseconds(500), 1 << 20,
+                            [now] { return *now += std::chrono::milliseconds(1); }});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so that the sanitizer sees any read behind the data.
