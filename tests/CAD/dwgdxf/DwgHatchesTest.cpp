@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CAD/base/Colors.h"
+#include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/model/Hatches.h"
 #include "DwgEntityFiles.h"
 
@@ -433,6 +434,36 @@ TEST(DwgHatches, CountsBeyondTheObjectDropIt) {
         EXPECT_NE(reader.StoredError(), "");
         EXPECT_EQ(reader.Object<TkwDXFEntity>(0x100), nullptr);
     }
+}
+
+// Loaded whole, a drawing's hatch, solid hatch and MPolygon stand in its model space.
+TEST(DwgHatches, AFileOfHatchesLoadsWhole) {
+    HatchRecord pattern;
+    pattern.Paths = SquarePolylinePath(kBoundaryExternal | kBoundaryPolyline, true);
+    pattern.Pattern = TwoPatternLines;
+    HatchRecord solid = pattern;
+    solid.Name = "SOLID";
+    solid.Solid = true;
+    HatchRecord mpolygon = pattern;
+    mpolygon.MPolygon = true;
+    mpolygon.Paths = [](TkwDWGBits& b, TkwDWGVersion) {
+        b.WriteBL(1);
+        b.WriteBit(true);
+        b.WriteBit(false);
+        b.WriteBL(3);
+        for (TF2DPoint p : {TF2DPoint{0, 0}, {4, 0}, {4, 4}}) b.Write2RD(p);
+    };
+    const Bytes file = EntityFile(
+        acR2000, {HatchSpec(0x100, pattern), HatchSpec(0x101, solid), HatchSpec(0x102, mpolygon)});
+    auto conv = MakeConverter<TkwDWGConverter>();
+    TdwgLoadResult result;
+    ASSERT_NO_THROW(result = LoadDwg(*conv, file));
+    EXPECT_EQ(result.Warning, "");
+    const TkwDXFEntity* model = conv->ModelSpaceBlock();
+    ASSERT_NE(model, nullptr);
+    std::vector<std::string> kinds;
+    for (int32_t i = 0; i < model->Count(); ++i) kinds.push_back(model->GetEntity(i)->EntName());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"HATCH", "CURVEPOLYGON", "MPOLYGON"}));
 }
 
 }  // namespace
