@@ -5,6 +5,7 @@
 
 #include "CAD/base/DwgCodes.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Dimension.h"
 #include "CAD/model/Leader.h"
