@@ -22,6 +22,7 @@
 #include "CAD/model/Inserts.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/ProxyEntity.h"
+#include "DxfEntityFiles.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/ExpectedCounts.h"
@@ -87,15 +88,6 @@ int32_t CountOf(const SolidKinds& kinds, const std::string& kind) {
     return it == kinds.Counts.end() ? 0 : it->second;
 }
 
-TkwConverterRef<> LoadDxfFile(const fs::path& path) {
-    auto conv = MakeConverter<TkwDXFConverter>();
-    platform::TMemoryStream stream;
-    stream.LoadFromFile(path.string());
-    std::string info;
-    LoadDxf(*conv, stream, info);
-    return conv;
-}
-
 // Solids are drawn by their edges, without a mesher.
 class SolidsCorpus : public ::testing::Test {
 protected:
@@ -118,7 +110,7 @@ TEST_F(SolidsCorpus, EveryDxfFileHasTheSolidsMeshesAndProxiesCounted) {
         const qeltest::JsonValue* counts =
             it->second ? it->second->Find(path.filename().string()) : nullptr;
         if (!counts) continue;
-        const auto conv = LoadDxfFile(path);
+        const auto conv = dxftest::LoadDxfFile(path);
         const SolidKinds kinds = ReadSolidKinds(conv->ModelSpaceBlock(), false);
         for (const char* kind : {"3DSOLID", "REGION", "BODY"})
             EXPECT_EQ(CountOf(kinds, kind), ExpectedSolidCount(counts, kind)) << kind;
@@ -165,7 +157,7 @@ TEST_F(SolidsCorpus, EveryDwgFileHasItsTwinsSolidsMeshesAndTables) {
             // Entities of classes the reader has no decoder for are proxies too.
             EXPECT_GE(CountOf(kinds, "PROXY"), ExpectedSolidCount(counts, "ACAD_PROXY_ENTITY"));
         }
-        const auto twin = LoadDxfFile(twinPath);
+        const auto twin = dxftest::LoadDxfFile(twinPath);
         const SolidKinds twinKinds = ReadSolidKinds(twin->ModelSpaceBlock(), false);
         // Twins whose solids keep their data elsewhere than in SAT lines are not compared.
         if (twinKinds.WithoutData > 0 || twinKinds.Wires.empty()) continue;

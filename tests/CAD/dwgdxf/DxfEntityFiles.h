@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -15,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntryLinks.h"
 #include "DxfModelStubs.h"
+#include "platform/core/Streams.h"
 
 namespace ravlin::dxftest {
 
@@ -91,6 +94,17 @@ inline TkwConverterRef<> ReadDxfBytes(std::span<const uint8_t> bytes) {
     RegisterStubClasses();
     auto conv = MakeConverter<TkwDXFConverter>();
     MakeDxfReader(bytes, conv.get())->Read();
+    return conv;
+}
+
+// Loads a DXF file as the programs do, the passes after reading included.
+inline TkwConverterRef<> LoadDxfFile(const std::filesystem::path& path,
+                                     const TkwConverterParams& params = {}) {
+    auto conv = MakeConverter<TkwDXFConverter>(params);
+    platform::TMemoryStream stream;
+    stream.LoadFromFile(path.string());
+    std::string info;
+    LoadDxf(*conv, stream, info);
     return conv;
 }
 

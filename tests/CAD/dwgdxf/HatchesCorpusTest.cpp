@@ -17,6 +17,7 @@
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/Hatches.h"
 #include "CAD/model/ModelClasses.h"
+#include "DxfEntityFiles.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/ExpectedCounts.h"
@@ -25,6 +26,12 @@ using namespace ravlin;
 namespace fs = std::filesystem;
 
 namespace {
+
+TkwConverterParams CheckedHandles() {
+    TkwConverterParams params;
+    params.CheckHandles = true;
+    return params;
+}
 
 // A HATCH of the file: a hatch or the curve polygon a solid hatch becomes, never an MPolygon.
 const TkwCADCurvePolygon* AsFileHatch(const TkwDXFEntity* e) {
@@ -46,17 +53,6 @@ int32_t ExpectedHatches(const qeltest::JsonValue* counts, const char* space) {
     const qeltest::JsonValue* s = counts ? counts->Find(space) : nullptr;
     const qeltest::JsonValue* n = s ? s->Find("HATCH") : nullptr;
     return n ? int32_t(n->number) : 0;
-}
-
-TkwConverterRef<> LoadDxfFile(const fs::path& path) {
-    TkwConverterParams params;
-    params.CheckHandles = true;
-    auto conv = MakeConverter<TkwDXFConverter>(params);
-    platform::TMemoryStream file;
-    file.LoadFromFile(path.string());
-    std::string fileInfo;
-    LoadDxf(*conv, file, fileInfo);
-    return conv;
 }
 
 // What a hatch is made of: words for its kinds, names and flags, and its numbers, which the two
@@ -175,7 +171,7 @@ TEST(HatchesCorpus, EveryDxfFileHasItsExpectedHatches) {
         checked.Add(version ? version->text : "");
         TkwConverterRef<> conv;
         try {
-            conv = LoadDxfFile(path);
+            conv = dxftest::LoadDxfFile(path, CheckedHandles());
         } catch (const std::exception& e) {
             ADD_FAILURE() << "does not load: " << e.what();
             continue;
@@ -215,7 +211,7 @@ TEST(HatchesCorpus, EveryDwgFileHasTheHatchesOfItsDxfTwin) {
             EXPECT_EQ(int32_t(HatchesOf(*conv, 0).size()), ExpectedHatches(counts, "modelspace"));
             EXPECT_EQ(int32_t(HatchesOf(*conv, 1).size()), ExpectedHatches(counts, "paperspace"));
         }
-        auto twin = LoadDxfFile(twinPath);
+        auto twin = dxftest::LoadDxfFile(twinPath, CheckedHandles());
         for (int32_t layout : {0, 1}) {
             const auto read = HatchesOf(*conv, layout);
             const auto expected = HatchesOf(*twin, layout);
