@@ -11,6 +11,7 @@
 #include "CAD/dwgdxf/DxfEntities.h"
 #include "CAD/dwgdxf/DxfHatches.h"
 #include "CAD/dwgdxf/DxfHeader.h"
+#include "CAD/dwgdxf/DxfImages.h"
 #include "CAD/dwgdxf/DxfLayouts.h"
 #include "CAD/dwgdxf/DxfObject.h"
 #include "CAD/dwgdxf/DxfObjects.h"
@@ -39,9 +40,11 @@
 #include "CAD/model/Leader.h"
 #include "CAD/model/LineType.h"
 #include "CAD/model/MText.h"
+#include "CAD/model/Ole2Frame.h"
 #include "CAD/model/PlotSettings.h"
 #include "CAD/model/Polylines.h"
 #include "CAD/model/ProxyEntity.h"
+#include "CAD/model/RasterImages.h"
 #include "CAD/model/Rays.h"
 #include "CAD/model/Sections.h"
 #include "CAD/model/Shape.h"
@@ -147,6 +150,11 @@ const TdxfNameRow kRows[] = {
     {"NURBSURFACE", Model<TkwDXFBody>, Reader<TdxfACIS>},
     {"HATCH", Model<TkwCADHatch>, Reader<TdxfHatch>},
     {"MPOLYGON", Model<TkwCADMPolygon>, Reader<TdxfHatch>},
+    {"WIPEOUT", Model<TkwCADWipeout>, Reader<TdxfWipeout>},
+    {"IMAGE", Model<TkwDXFImageEnt>, Reader<TdxfImageEnt>},
+    {"IMAGEDEF", Model<TkwDXFImageDef>, Reader<TdxfImageDef>},
+    {"OLEFRAME", Model<TkwDXFOle2Frame>, Reader<TdxfOLE>},
+    {"OLE2FRAME", Model<TkwDXFOle2Frame>, Reader<TdxfOLE>},
 };
 
 constexpr size_t kMaxNameLength = 32;

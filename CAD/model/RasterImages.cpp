@@ -330,6 +330,7 @@ void TkwDXFImageEnt::TakePictureState() {
 }
 
 void TkwDXFImageEnt::SetImageDef(TkwDXFImageDef* value) {
+    FImageDefLink.reset();
     DropPicture();
     if (FImageDef && FImageDef != value) FImageDef->RemoveReference(this);
     FImageDef = value;
@@ -339,6 +340,19 @@ void TkwDXFImageEnt::SetImageDef(TkwDXFImageDef* value) {
         FPicture = picture && !picture->Empty() ? picture : nullptr;
     }
     TakePictureState();
+}
+
+void TkwDXFImageEnt::SetImageDefLink(std::unique_ptr<TkwLinkObject> link) {
+    SetImageDef(nullptr);
+    FImageDefLink = std::move(link);
+}
+
+void TkwDXFImageEnt::ResolveReferences(TkwDXFConverter* converter) {
+    TkwCADWipeout::ResolveReferences(converter);
+    if (!FImageDefLink) return;
+    TkwDXFEntity* defs = converter ? converter->GetSection(csImageDefs) : nullptr;
+    auto* def = dynamic_cast<TkwDXFImageDef*>(FImageDefLink->GetObject(defs));
+    SetImageDef(def);
 }
 
 void TkwDXFImageEnt::SetImage(const TkwModelPicture& picture) {
@@ -356,6 +370,7 @@ void TkwDXFImageEnt::BeforeFree() {
 
 void TkwDXFImageEnt::ReleaseItems() {
     TkwCADWipeout::ReleaseItems();
+    FImageDefLink.reset();
     FTilePlaceholders.clear();
     FImageProperties.reset();
     DropPicture();

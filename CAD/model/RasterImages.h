@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CAD/model/FlatCurve.h"
+#include "CAD/model/LinkObject.h"
 #include "CAD/model/ModelPicture.h"
 #include "CAD/model/OwneredItem.h"
 
@@ -124,6 +125,9 @@ public:
     void BeforeFree() override;
     void ReleaseItems() override;
     void AfterLoad(TkwDXFConverter* converter) override;
+    // A definition known by a link only becomes the definition the link names among the
+    // drawing's image definitions.
+    void ResolveReferences(TkwDXFConverter* converter) override;
     TkwDXFEntity* DropReference(TkwObject* object) override;
     void AssignEntity(const TkwDXFEntity* source) override;
     // The inherited name and the picture's size.
@@ -136,6 +140,9 @@ public:
     TkwDXFImageDef* ImageDef() const { return FImageDef; }
     // Leaves the old definition and shows the new one's picture.
     void SetImageDef(TkwDXFImageDef* value);
+    // A reader that meets the image before its definition names the definition by a link.
+    void SetImageDefLink(std::unique_ptr<TkwLinkObject> link);
+    const TkwLinkObject* ImageDefLink() const { return FImageDefLink.get(); }
     // A copy of the picture becomes the image's own; the definition stays.
     void SetImage(const TkwModelPicture& picture);
     // The definition's picture or the image's own; null without one.
@@ -194,6 +201,7 @@ private:
     void CalcFrame(TkwNodeSample* node);
 
     TkwDXFImageDef* FImageDef = nullptr;
+    std::unique_ptr<TkwLinkObject> FImageDefLink;
     TkwDXFImageDef* FImageDefExport = nullptr;
     std::unique_ptr<TkwImageProperties> FImageProperties;
     bool FDirectExportConverImageToOLE = false;
