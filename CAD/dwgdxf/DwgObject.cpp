@@ -9,6 +9,7 @@
 #include "CAD/dwgdxf/DwgDimensions.h"
 #include "CAD/dwgdxf/DwgEntities.h"
 #include "CAD/dwgdxf/DwgHatches.h"
+#include "CAD/dwgdxf/DwgImages.h"
 #include "CAD/dwgdxf/DwgInserts.h"
 #include "CAD/dwgdxf/DwgLayouts.h"
 #include "CAD/dwgdxf/DwgMaterials.h"
@@ -32,6 +33,7 @@
 #include "CAD/model/Dimension.h"
 #include "CAD/model/DimensionStyle.h"
 #include "CAD/model/Hatches.h"
+#include "CAD/model/ImageVariables.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/Layouts.h"
@@ -40,9 +42,11 @@
 #include "CAD/model/Lines.h"
 #include "CAD/model/MText.h"
 #include "CAD/model/Materials.h"
+#include "CAD/model/Ole2Frame.h"
 #include "CAD/model/PlotSettings.h"
 #include "CAD/model/Polylines.h"
 #include "CAD/model/ProxyEntity.h"
+#include "CAD/model/RasterImages.h"
 #include "CAD/model/Rays.h"
 #include "CAD/model/Scales.h"
 #include "CAD/model/Shape.h"
@@ -163,6 +167,13 @@ TdwgObjectClasses BuiltInObjectClasses() {
     t[96] = DwgClassOf<TdwgMaterial, TkwDXFMaterial>();
     t[97] = DwgClassOf<TdwgObjectContextData, TkwDXFObjectContextData>();
     t[98] = DwgClassOf<TdwgSpatialFilter, TkwCADSpatialFilter>();
+    // Pictures: frames, their definitions and settings, and OLE frames.
+    t[54] = DwgClassOf<TdwgImageEnt, TkwDXFImageEnt>();
+    t[55] = DwgClassOf<TdwgImageDef, TkwDXFImageDef>();
+    t[74] = DwgClassOf<TdwgOLE2Frame, TkwDXFOle2Frame>();
+    t[85] = DwgClassOf<TdwgWipeOut, TkwCADWipeout>();
+    t[86] = DwgClassOf<TdwgWipeoutVar, TkwCADWipeoutVariables>();
+    t[91] = DwgClassOf<TdwgRasterVariables, TkwCADRasterVariables>();
     return t;
 }
 

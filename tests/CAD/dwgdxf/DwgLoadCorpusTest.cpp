@@ -42,9 +42,9 @@ namespace {
 
 // The entity kinds whose counts a DWG load gives, as the DXF files name them.
 const std::vector<std::string> kCheckedKinds = {
-    "3DFACE",     "ARC",   "CIRCLE",    "ELLIPSE", "INSERT",    "LINE",
-    "LWPOLYLINE", "POINT", "POLYLINE",  "RAY",     "SHAPE",     "SOLID",
-    "SPLINE",     "TEXT",  "TOLERANCE", "XLINE",   "DIMENSION", "LEADER",
+    "3DFACE",    "ARC",      "CIRCLE",    "ELLIPSE", "INSERT", "LINE",    "LWPOLYLINE",
+    "POINT",     "POLYLINE", "RAY",       "SHAPE",   "SOLID",  "SPLINE",  "TEXT",
+    "TOLERANCE", "XLINE",    "DIMENSION", "LEADER",  "IMAGE",  "WIPEOUT",
 };
 
 struct LayerRow {
@@ -114,11 +114,17 @@ DxfTwin ReadTwin(const std::vector<uint8_t>& bytes) {
     return twin;
 }
 
+// The DXF name of an entity kind from the first word of its name (an insert adds its block, an
+// image its size); the model names images otherwise.
+std::string DxfKindOf(const std::string& name) {
+    return name == "IMAGEENT" ? "IMAGE" : name;
+}
+
 std::map<std::string, int32_t> CountKinds(const TkwDXFEntity* block) {
     std::map<std::string, int32_t> counts;
     for (int32_t i = 0; block && i < block->Count(); ++i)
         if (const TkwDXFEntity* e = block->GetEntity(i))
-            ++counts[e->EntName().substr(0, e->EntName().find(' '))];  // an insert adds its block
+            ++counts[DxfKindOf(e->EntName().substr(0, e->EntName().find(' ')))];
     return counts;
 }
 

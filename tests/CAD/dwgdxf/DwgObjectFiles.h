@@ -103,6 +103,8 @@ inline Bytes ObjectFile(TkwDWGVersion v, const std::vector<Bytes>& records,
     const Bytes header(std::begin(DwgHeaderSentinel), std::end(DwgHeaderSentinel));
     auto classes = SampleClasses();
     classes.push_back({504, "AcDbXrecord", "XRECORD", 499});
+    classes.push_back({505, "AcDbRasterImage", "IMAGE", 498});
+    classes.push_back({506, "AcDbRasterImageDef", "IMAGEDEF", 499});
     const Bytes classSection = ClassesSection(v, classes);
     Bytes meas;
     Append32(meas, 1);

@@ -17,6 +17,7 @@
 #include "platform/graphics/PictureFormats.h"
 #include "tests/CAD/dwgdxf/Dwg12Files.h"
 #include "tests/CAD/dwgdxf/DwgObjectFiles.h"
+#include "tests/CAD/pictures/ImageFileChecks.h"
 #include "tests/support/Corpus.h"
 
 using namespace ravlin;
@@ -175,6 +176,21 @@ TEST(DwgImageCorpus, AFileLoadsThroughItsPictureFormat) {
         ASSERT_NO_THROW(dwg->LoadFromStream(stream));
         EXPECT_EQ(dwg->LoadWarning(), "");
         EXPECT_GE(dwg->Converter()->LayoutsCount(), 1);
+    }
+    UnregisterDwgImageFormat();
+}
+
+TEST(DwgImageCorpus, ImagesShowThePictureFilesBesideTheDrawing) {
+    const auto files = qeltest::CorpusFiles(".dwg");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    RegisterDwgImageFormat();
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        auto image = platform::TPicture::CreateGraphic(path.string());
+        auto* dwg = dynamic_cast<TkwDWGImage*>(image.get());
+        ASSERT_NE(dwg, nullptr);
+        ASSERT_NO_THROW(dwg->LoadFromFile(path.string()));
+        qeltest::ExpectImagesShowTheirFiles(*dwg->Converter(), path);
     }
     UnregisterDwgImageFormat();
 }

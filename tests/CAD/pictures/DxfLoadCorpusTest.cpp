@@ -16,12 +16,11 @@
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
-#include "CAD/model/ImageFiles.h"
-#include "CAD/model/RasterImages.h"
 #include "CAD/model/TextStyle.h"
 #include "CAD/pictures/DxfImage.h"
 #include "platform/core/Streams.h"
 #include "platform/graphics/PictureFormats.h"
+#include "tests/CAD/pictures/ImageFileChecks.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/ExpectedCounts.h"
 
@@ -272,28 +271,6 @@ void ExpectCounts(const TkwDXFConverter& conv, const qeltest::JsonValue& expecte
     ExpectSpace(conv, 1, expected.Find("paperspace"));
 }
 
-// An image whose definition names a file found beside the drawing, by the name as stored or by
-// its bare name, shows that file's picture.
-void ExpectImagesShowTheirFiles(const TkwDXFConverter& conv, const fs::path& file) {
-    const TkwDXFEntity* defs = conv.GetSection(csImageDefs);
-    for (int32_t i = 0, n = defs ? defs->Count() : 0; i < n; ++i) {
-        const auto* def = dynamic_cast<const TkwDXFImageDef*>(defs->GetEntity(i));
-        if (!def || FindImageFile(def->FileName(), file.parent_path().string(), {}).empty())
-            continue;
-        SCOPED_TRACE(def->FileName());
-        ASSERT_NE(def->Picture(), nullptr) << "the picture beside the drawing is not loaded";
-        EXPECT_FALSE(def->Picture()->Empty());
-        EXPECT_FALSE(def->References().empty()) << "no image shows the picture";
-        for (const TkwDXFImageEnt* image : def->References()) {
-            EXPECT_EQ(image->Picture(), def->Picture());
-            EXPECT_DOUBLE_EQ(image->Size().X, def->Picture()->Width());
-            EXPECT_DOUBLE_EQ(image->Size().Y, def->Picture()->Height());
-        }
-        std::cout << "[ corpus   ] " << file.filename().string() << ": " << def->FileName()
-                  << " shown by " << def->References().size() << " image(s)\n";
-    }
-}
-
 void ExpectStandardLineTypesFirst(const TkwDXFConverter& conv) {
     const TkwDXFGroup* lineTypes = conv.GetSection(csLTypes);
     ASSERT_NE(lineTypes, nullptr);
@@ -331,7 +308,7 @@ TEST_F(DxfLoadCorpus, EveryFileLoadsWithTheCountsBesideIt) {
         }
         const TkwDXFConverter& conv = *image->Converter();
         ExpectStandardLineTypesFirst(conv);
-        ExpectImagesShowTheirFiles(conv, file);
+        qeltest::ExpectImagesShowTheirFiles(conv, file);
         auto [it, added] = countsByFolder.try_emplace(file.parent_path());
         if (added) it->second = qeltest::ExpectedCountsIn(file.parent_path());
         if (!it->second) continue;
