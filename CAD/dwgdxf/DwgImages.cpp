@@ -15,18 +15,11 @@ namespace ravlin {
 namespace {
 
 // The internal types that tell the group-code layouts from the plain ones.
-constexpr int32_t kImageType = 54;
-constexpr int32_t kImageDefType = 55;
+constexpr int32_t kImageInternalType = 54;
+constexpr int32_t kImageDefInternalType = 55;
 constexpr int32_t kFirstClassNumber = 500;
 // What comes before the first group code of those layouts.
 constexpr uint64_t kGroupCodeLead = 103;
-
-// An OLE frame's data starts with a header of fixed offsets.
-constexpr int32_t kOleHeaderSize = 128;
-constexpr size_t kOleFirstCorner = 2;
-constexpr size_t kOleSecondCorner = 50;
-constexpr size_t kOleObjectType = 110;
-constexpr size_t kOleAspect = 120;
 
 TFPoint OleCorner(const uint8_t* header, size_t offset) {
     double v[3];
@@ -35,11 +28,11 @@ TFPoint OleCorner(const uint8_t* header, size_t offset) {
 }
 
 // A class number the class list gives the internal type.
-bool IsClassOf(const TdwgReader* reader, int32_t number, int32_t type) {
+bool IsPictureClass(const TdwgReader* reader, int32_t number, int32_t type) {
     return number >= kFirstClassNumber && reader && reader->ResolveObjectType(number) == type;
 }
 
-TkwDXFEntity* SectionOf(TdwgReader* reader, TConvSection section) {
+TkwDXFEntity* PictureOwnerSection(TdwgReader* reader, TConvSection section) {
     return reader->Conv() ? reader->Conv()->GetSection(section) : nullptr;
 }
 
@@ -55,7 +48,7 @@ uint64_t TdwgWipeOut::EntityDataEnd(const TkwBitCursor& c) const {
 void TdwgWipeOut::ReadEntityData(TkwBitCursor& c) {
     auto& frame = EntityAs<TkwCADWipeout>();
     const int32_t classVersion = DwgReadBL(c);
-    if (IsClassOf(FReader, classVersion, kImageType)) {
+    if (IsPictureClass(FReader, classVersion, kImageInternalType)) {
         ReadGroupCodeData(c);
         return;
     }
@@ -168,7 +161,7 @@ void TdwgImageEnt::Finish(TdwgReader* reader) {
 // ----- image definitions
 
 TkwDXFEntity* TdwgImageDef::GetOwnerEntity(TdwgReader* reader) {
-    return FOwnerObject ? FOwnerObject : SectionOf(reader, csImageDefs);
+    return FOwnerObject ? FOwnerObject : PictureOwnerSection(reader, csImageDefs);
 }
 
 void TdwgImageDef::ReadData(TkwBitCursor& c) {
@@ -183,7 +176,7 @@ void TdwgImageDef::ReadData(TkwBitCursor& c) {
     ReadObjectCommon(c);
     const int32_t classVersion = DwgReadBL(c);
     std::string name;
-    if (IsClassOf(FReader, classVersion, kImageDefType)) {
+    if (IsPictureClass(FReader, classVersion, kImageDefInternalType)) {
         const uint64_t end = v < acR2007 && FBitSize > 0
                                  ? std::min(c.End, FObjectBeginning + uint64_t(FBitSize))
                                  : c.End;
@@ -238,7 +231,7 @@ void TdwgImageDef::ReadGroupCodeData(TkwBitCursor& c, uint64_t dataEnd) {
 // ----- drawing-wide settings
 
 TkwDXFEntity* TdwgWipeoutVar::GetOwnerEntity(TdwgReader* reader) {
-    return FOwnerObject ? FOwnerObject : SectionOf(reader, csObjects);
+    return FOwnerObject ? FOwnerObject : PictureOwnerSection(reader, csObjects);
 }
 
 void TdwgWipeoutVar::ReadData(TkwBitCursor& c) {
@@ -250,7 +243,7 @@ void TdwgWipeoutVar::ReadData(TkwBitCursor& c) {
 }
 
 TkwDXFEntity* TdwgRasterVariables::GetOwnerEntity(TdwgReader* reader) {
-    return FOwnerObject ? FOwnerObject : SectionOf(reader, csObjects);
+    return FOwnerObject ? FOwnerObject : PictureOwnerSection(reader, csObjects);
 }
 
 void TdwgRasterVariables::ReadData(TkwBitCursor& c) {
@@ -272,19 +265,20 @@ void TdwgOLE2Frame::ReadEntityData(TkwBitCursor& c) {
     if (Version() >= acR2000) DwgReadBS(c);  // mode
     const int32_t length = DwgReadBL(c);
     // A frame needs its header and at least one byte of the object.
-    if (length <= kOleHeaderSize) {
+    constexpr int32_t kHeaderSize = int32_t(TkwDXFOle2Frame::kHeaderSize);
+    if (length <= kHeaderSize) {
         MarkIncorrect();
         return;
     }
     // The length comes from the file: the bytes must lie in the object.
     CheckCount(c, length, 8);
-    uint8_t header[kOleHeaderSize];
+    uint8_t header[kHeaderSize];
     DwgReadRaw(c, header, sizeof header);
-    frame.SetPoint(OleCorner(header, kOleFirstCorner));
-    frame.SetPoint1(OleCorner(header, kOleSecondCorner));
-    frame.SetOLEObjectType(header[kOleObjectType]);
-    frame.SetAspect(header[kOleAspect]);
-    std::string data(size_t(length - kOleHeaderSize), '\0');
+    frame.SetPoint(OleCorner(header, TkwDXFOle2Frame::kHeaderFirstCorner));
+    frame.SetPoint1(OleCorner(header, TkwDXFOle2Frame::kHeaderSecondCorner));
+    frame.SetOLEObjectType(header[TkwDXFOle2Frame::kHeaderObjectType]);
+    frame.SetAspect(header[TkwDXFOle2Frame::kHeaderAspect]);
+    std::string data(size_t(length - kHeaderSize), '\0');
     DwgReadRaw(c, data.data(), data.size());
     frame.SetBinaryData(std::move(data));
     if (Version() >= acR2000) DwgReadRC(c);

@@ -29,11 +29,6 @@ struct TdxfOleHeader {
     }
 };
 
-constexpr size_t kOleFirstCorner = 2;
-constexpr size_t kOleSecondCorner = 50;
-constexpr size_t kOleTileMode = 102;
-constexpr size_t kOleAspect = 120;
-
 // The hexadecimal start of a compound file: D0 CF 11 E0.
 bool StartsCompoundFile(std::string_view AChunk) {
     static constexpr std::string_view kMagic = "D0CF";
@@ -124,17 +119,19 @@ void TdxfOLE::Apply(TdxfReader& AReader) {
         frame->SetPoint1(Point(1));
         frame->SetOLEObjectType(uint8_t(Int(71)));
         frame->SetTileModeDescriptor(Int(72));
-        if (header.Has(kOleAspect, 1)) frame->SetAspect(header.Bytes[kOleAspect]);
+        if (header.Has(TkwDXFOle2Frame::kHeaderAspect, 1))
+            frame->SetAspect(header.Bytes[TkwDXFOle2Frame::kHeaderAspect]);
     } else {
         // The first frames kept their corners in the header only.
-        if (header.Point(kOleFirstCorner, corner)) frame->SetPoint(corner);
-        if (header.Point(kOleSecondCorner, corner)) frame->SetPoint1(corner);
-        if (header.Has(kOleTileMode, 4)) {
+        if (header.Point(TkwDXFOle2Frame::kHeaderFirstCorner, corner)) frame->SetPoint(corner);
+        if (header.Point(TkwDXFOle2Frame::kHeaderSecondCorner, corner)) frame->SetPoint1(corner);
+        if (header.Has(TkwDXFOle2Frame::kHeaderTileMode, 4)) {
             int32_t mode = 0;
-            std::memcpy(&mode, header.Bytes.data() + kOleTileMode, sizeof mode);
+            std::memcpy(&mode, header.Bytes.data() + TkwDXFOle2Frame::kHeaderTileMode, sizeof mode);
             frame->SetTileModeDescriptor(mode ^ 1);
         }
-        if (header.Has(kOleAspect, 1)) frame->SetAspect(header.Bytes[kOleAspect]);
+        if (header.Has(TkwDXFOle2Frame::kHeaderAspect, 1))
+            frame->SetAspect(header.Bytes[TkwDXFOle2Frame::kHeaderAspect]);
     }
     const std::vector<uint8_t> data = HexBytes(FData);
     frame->SetBinaryData(std::string(data.begin(), data.end()));

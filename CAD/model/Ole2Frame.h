@@ -2,6 +2,7 @@
 // OLE2FRAME: an embedded or linked object of another program placed in a rectangle. The object
 // is never started here: the frame keeps the bytes and the object type the file gives, and is
 // drawn as its rectangle.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,13 @@ public:
     static constexpr uint8_t kTypeLink = 1;
     static constexpr uint8_t kTypeEmbedded = 2;
     static constexpr uint8_t kTypeStatic = 3;
+    // The header the files put before the object's bytes, and where its values stand.
+    static constexpr size_t kHeaderSize = 128;
+    static constexpr size_t kHeaderFirstCorner = 2;
+    static constexpr size_t kHeaderSecondCorner = 50;
+    static constexpr size_t kHeaderTileMode = 102;
+    static constexpr size_t kHeaderObjectType = 110;
+    static constexpr size_t kHeaderAspect = 120;
 
     TkwDXFOle2Frame() = default;
 

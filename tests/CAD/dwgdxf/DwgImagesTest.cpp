@@ -38,7 +38,7 @@ void PictureLayerHandles(TkwDWGBits& b, TkwDWGVersion v) {
 }
 
 // The plain frame fields up to the clip boundary type.
-void WriteFrame(TkwDWGBits& b, TkwDWGVersion v, bool clipping, int32_t boundary) {
+void WritePictureFrame(TkwDWGBits& b, TkwDWGVersion v, bool clipping, int32_t boundary) {
     b.WriteBL(0);  // class version
     b.Write3BD({1, 2, 0});
     b.Write3BD({0.5, 0, 0});
@@ -97,7 +97,7 @@ struct PictureFile {
     }
 };
 
-EntitySpec PlainLine(uint64_t handle) {
+EntitySpec PictureTestLine(uint64_t handle) {
     return EntitySpec{19,
                       handle,
                       {},
@@ -130,12 +130,12 @@ TEST(DwgImages, WipeoutRectangleHasTwoCornersWhateverTheClippingBit) {
                          0x100,
                          {},
                          [clipping](TkwDWGBits& b, TkwDWGVersion v) {
-                             WriteFrame(b, v, clipping, 1);
+                             WritePictureFrame(b, v, clipping, 1);
                              b.Write2RD(TF2DPoint{-0.5, -0.5});
                              b.Write2RD(TF2DPoint{39.5, 29.5});
                          },
                          PictureLayerHandles};
-            const Bytes file = EntityFile(v, {e, PlainLine(0x101)});
+            const Bytes file = EntityFile(v, {e, PictureTestLine(0x101)});
             EntityReader reader(nullptr, file);
             reader.ReadAs(v);
             EXPECT_EQ(reader.StoredError(), "");
@@ -177,7 +177,7 @@ TEST(DwgImages, WipeoutPolygonsAndBoundaryCounts) {
                      0x100,
                      {},
                      [&k](TkwDWGBits& b, TkwDWGVersion v) {
-                         WriteFrame(b, v, true, k.boundary);
+                         WritePictureFrame(b, v, true, k.boundary);
                          if (k.boundary == 2) b.WriteBL(k.count);
                          for (int32_t i = 0; i < k.written; ++i) b.Write2RD(TF2DPoint{i * 1.0, 2});
                      },
@@ -207,7 +207,7 @@ TEST(DwgImages, ImageTakesItsDefinitionAndItsName) {
                                         0x100,
                                         {},
                                         [](TkwDWGBits& b, TkwDWGVersion v) {
-                                            WriteFrame(b, v, true, 1);
+                                            WritePictureFrame(b, v, true, 1);
                                             b.Write2RD(TF2DPoint{-0.5, -0.5});
                                             b.Write2RD(TF2DPoint{39.5, 29.5});
                                         },
@@ -220,12 +220,12 @@ TEST(DwgImages, ImageTakesItsDefinitionAndItsName) {
             EntitySpec{kImageClass,
                        0x101,
                        {},
-                       [](TkwDWGBits& b, TkwDWGVersion v) { WriteFrame(b, v, false, 0); },
+                       [](TkwDWGBits& b, TkwDWGVersion v) { WritePictureFrame(b, v, false, 0); },
                        [](TkwDWGBits& b, TkwDWGVersion v) {
                            PictureLayerHandles(b, v);
                            b.WriteHandle(0x102, 5);
                        }});
-        f.Entities.push_back(PlainLine(0x102));
+        f.Entities.push_back(PictureTestLine(0x102));
         f.Objects.emplace_back(0x200,
                                PictureObjectRecord(v, kImageDefClass, 0x200, [](TkwDWGBits& b) {
                                    b.WriteBL(0);
@@ -287,7 +287,7 @@ TEST(DwgImages, ImageInGroupCodeLayout) {
                          PictureLayerHandles(b, v);
                          b.WriteHandle(0, 5);
                      }};
-        const Bytes file = EntityFile(v, {e, PlainLine(0x101)});
+        const Bytes file = EntityFile(v, {e, PictureTestLine(0x101)});
         EntityReader reader(nullptr, file);
         reader.ReadAs(v);
         EXPECT_EQ(reader.StoredError(), "");
@@ -367,7 +367,7 @@ TEST(DwgImages, Ole2FrameDataLength) {
                              if (v >= acR2000) b.WriteRC(uint8_t(0));
                          },
                          PictureLayerHandles};
-            const Bytes file = EntityFile(v, {e, PlainLine(0x101)});
+            const Bytes file = EntityFile(v, {e, PictureTestLine(0x101)});
             EntityReader reader(nullptr, file);
             reader.ReadAs(v);
             auto* frame = reader.Object<TkwDXFOle2Frame>(0x100);
@@ -425,7 +425,7 @@ TEST(DwgImages, SortTableCountsMustFitTheObject) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         PictureFile f;
-        f.Entities.push_back(PlainLine(0x1F));
+        f.Entities.push_back(PictureTestLine(0x1F));
         f.Objects.emplace_back(0x200, PictureObjectRecord(
                                           acR2000, kSortEntsType, 0x200,
                                           [&k](TkwDWGBits& b) {
