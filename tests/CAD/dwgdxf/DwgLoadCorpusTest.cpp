@@ -20,6 +20,7 @@
 #include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Attributes.h"
+#include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ConverterFonts.h"
 #include "CAD/model/EntryLinks.h"
