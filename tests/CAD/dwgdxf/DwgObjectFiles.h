@@ -160,4 +160,37 @@ inline Bytes FileOf(TkwDWGVersion v, const std::vector<ObjectSpec>& objects,
     return ObjectFile(v, records, handles, std::move(locations));
 }
 
+// Writes a part of an object record.
+using ObjectBody = std::function<void(TkwDWGBits&)>;
+
+// An R2010 object: type, handle, no extended data, no reactors, no extension dictionary, then
+// the data, the string stream with its size and flag, and the handle stream.
+inline Bytes R2010Object(int32_t type, uint64_t handle, const ObjectBody& data,
+                         const ObjectBody& strings, const ObjectBody& handles) {
+    TkwDWGBits b;
+    b.WriteBB(0);  // type as BOT: one byte
+    b.WriteRC(uint8_t(type));
+    b.WriteHandle(handle, 0);
+    b.WriteBS(0);
+    b.WriteBL(0);
+    b.WriteBit(true);
+    data(b);
+    const int64_t stringStart = b.Position();
+    strings(b);
+    const int64_t stringBits = b.Position() - stringStart;
+    if (stringBits > 0) b.WriteRS(static_cast<uint16_t>(stringBits));
+    b.WriteBit(stringBits > 0);
+    const int64_t handleStart = b.Position();
+    handles(b);
+    const uint32_t size = b.Size();
+    TkwDWGBits head;
+    head.WriteMS(size);
+    head.WriteMCHandle(uint64_t(size) * 8 - uint64_t(handleStart));
+    Bytes record(head.Bytes().begin(), head.Bytes().end());
+    Append(record, Bytes(b.Bytes().begin(), b.Bytes().end()));
+    record.push_back(0);
+    record.push_back(0);
+    return record;
+}
+
 }  // namespace dwgtest

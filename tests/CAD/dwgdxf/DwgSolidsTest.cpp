@@ -339,3 +339,58 @@ TEST_F(DwgSolidsTest, TableStylesBeforeR2010KeepTheirCellStyles) {
     EXPECT_FALSE(header.GetBorderVisible(3));
     EXPECT_EQ(header.GetBorderColor(5).Color, 3u);
 }
+
+TEST_F(DwgSolidsTest, TableStylesFromR2010KeepTheirDefaults) {
+    // The fields of the older layout, which an R2010 style does not hold in this form.
+    const Bytes record = R2010Object(
+        90, 0x100,
+        [](TkwDWGBits& b) {
+            b.WriteBS(1);  // flow direction
+            b.WriteBS(3);
+            b.WriteBD(0.06);
+            b.WriteBD(0.07);
+            b.WriteBit(true);
+            b.WriteBit(true);
+            for (int cell = 0; cell < 3; ++cell) {
+                b.WriteBD(5.5);
+                b.WriteBS(5);
+                b.WriteBS(1);
+                b.WriteBS(2);
+                b.WriteBit(true);
+            }
+        },
+        [](TkwDWGBits& b) {
+            b.WriteBS(3);
+            for (char16_t ch : std::u16string_view(u"Std")) b.WriteRS(ch);
+        },
+        [](TkwDWGBits& b) {
+            b.WriteHandle(0, 4);  // owner
+            for (int i = 0; i < 3; ++i) b.WriteHandle(0x20 + i, 5);
+        });
+    const Bytes file = ObjectFile(acR2000, {record}, {0x100});
+    SolidsReader reader(nullptr, file);
+    reader.ReadAs(acR2010);
+    EXPECT_EQ(reader.StoredError(), "");
+    auto* style = reader.Object<TkwDXFAcadTableStyle>(0x100);
+    ASSERT_NE(style, nullptr);
+    const TkwOwned<> fresh = MakeEntity<TkwDXFAcadTableStyle>();
+    const auto& defaults = static_cast<const TkwDXFAcadTableStyle&>(*fresh);
+    EXPECT_EQ(style->Description(), defaults.Description());
+    EXPECT_EQ(style->FlowDirection(), defaults.FlowDirection());
+    EXPECT_EQ(style->Flags(), defaults.Flags());
+    EXPECT_EQ(style->HorzCellMargin(), defaults.HorzCellMargin());
+    EXPECT_EQ(style->VertCellMargin(), defaults.VertCellMargin());
+    EXPECT_EQ(style->TitleSuppressed(), defaults.TitleSuppressed());
+    EXPECT_EQ(style->HeaderSuppressed(), defaults.HeaderSuppressed());
+    for (const TkwAcadTableCellType type : {cttData, cttTitle, cttHeader}) {
+        SCOPED_TRACE(int(type));
+        const TkwAcadTableCellStyle& cell = style->GetCellStyle(type);
+        const TkwAcadTableCellStyle& expected = defaults.GetCellStyle(type);
+        EXPECT_EQ(cell.TextHeight(), expected.TextHeight());
+        EXPECT_EQ(cell.CellAlignment(), expected.CellAlignment());
+        EXPECT_EQ(cell.TextColor().Color, expected.TextColor().Color);
+        EXPECT_EQ(cell.FillColor().Color, expected.FillColor().Color);
+        EXPECT_EQ(cell.BkColorOn(), expected.BkColorOn());
+        EXPECT_EQ(cell.TextStyle(), nullptr);
+    }
+}

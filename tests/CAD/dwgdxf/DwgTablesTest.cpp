@@ -380,36 +380,6 @@ TEST(DwgTables, TextStylesOfR14AndR2000) {
     }
 }
 
-// An R2010 object: type, handle, no extended data, no reactors, no extension dictionary, then
-// the data, the string stream with its size and flag, and the handle stream.
-Bytes R2010Object(int32_t type, uint64_t handle, const Body& data, const Body& strings,
-                  const Body& handles) {
-    TkwDWGBits b;
-    b.WriteBB(0);  // type as BOT: one byte
-    b.WriteRC(uint8_t(type));
-    b.WriteHandle(handle, 0);
-    b.WriteBS(0);
-    b.WriteBL(0);
-    b.WriteBit(true);
-    data(b);
-    const int64_t stringStart = b.Position();
-    strings(b);
-    const int64_t stringBits = b.Position() - stringStart;
-    if (stringBits > 0) b.WriteRS(static_cast<uint16_t>(stringBits));
-    b.WriteBit(stringBits > 0);
-    const int64_t handleStart = b.Position();
-    handles(b);
-    const uint32_t size = b.Size();
-    TkwDWGBits head;
-    head.WriteMS(size);
-    head.WriteMCHandle(uint64_t(size) * 8 - uint64_t(handleStart));
-    Bytes record(head.Bytes().begin(), head.Bytes().end());
-    Append(record, Bytes(b.Bytes().begin(), b.Bytes().end()));
-    record.push_back(0);
-    record.push_back(0);
-    return record;
-}
-
 // From R2007 the texts of an entry come from the string stream, as UTF-16.
 TEST(DwgTables, TextStyleTextsOfR2010AreWide) {
     auto wide = [](TkwDWGBits& b, std::u16string_view s) {
