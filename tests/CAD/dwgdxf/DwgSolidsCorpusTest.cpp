@@ -1,19 +1,26 @@
 // The solids, meshes and tables of every real drawing: DXF files have the counts the independent
 // reader found, DWG files those of their DXF twin; every DWG solid gets its ACIS data and parses
-// into bodies, and draws the same wire edges as its twin's solid where that carries SAT lines.
+// into bodies, and draws the same wire edges as its twin's solid where that carries SAT lines;
+// the binary ACIS of R2013 and later holds only enumeration values the SAT text has words for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CAD/base/Boxes.h"
 #include "CAD/base/TolvaneWrapper.h"
+#include "CAD/dwgdxf/DwgDataStorage.h"
+#include "CAD/dwgdxf/DwgFileLayout.h"
 #include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/model/AcisEntities.h"
@@ -86,6 +93,97 @@ int32_t ExpectedSolidCount(const qeltest::JsonValue* counts, const std::string& 
 int32_t CountOf(const SolidKinds& kinds, const std::string& kind) {
     const auto it = kinds.Counts.find(kind);
     return it == kinds.Counts.end() ? 0 : it->second;
+}
+
+// The enumeration values (tag 21) of binary ACIS data, each with the sub-identifier (tag 14) that
+// last came before it in its record.
+struct AcisEnumValue {
+    std::string SubIdent;
+    int32_t Value = 0;
+};
+
+std::vector<AcisEnumValue> AcisEnumValues(std::span<const uint8_t> data) {
+    std::vector<AcisEnumValue> values;
+    static constexpr std::string_view body = "body";
+    const auto hit = std::search(data.begin(), data.end(), body.begin(), body.end());
+    if (hit == data.end()) return values;
+    size_t pos = size_t(std::max<std::ptrdiff_t>(hit - data.begin() - 2, 0));
+    const auto number = [&](size_t bytes) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < bytes && pos + i < data.size(); ++i)
+            v |= uint64_t(data[pos + i]) << (8 * i);
+        pos += bytes;
+        return v;
+    };
+    std::string subIdent;
+    while (pos < data.size()) {
+        switch (data[pos++]) {
+            case 2:
+                pos += 1;
+                break;
+            case 3:
+                pos += 2;
+                break;
+            case 4:
+            case 5:
+            case 12:
+                pos += 4;
+                break;
+            case 6:
+                pos += 8;
+                break;
+            case 7:
+            case 13:
+                pos += number(1);
+                break;
+            case 8:
+                pos += number(2);
+                break;
+            case 9:
+                pos += number(4);
+                break;
+            case 14: {
+                const size_t n = number(1);
+                const size_t at = std::min(pos, data.size());
+                subIdent.assign(reinterpret_cast<const char*>(data.data()) + at,
+                                std::min(n, data.size() - at));
+                pos += n;
+                break;
+            }
+            case 10:
+            case 11:
+            case 15:
+            case 16:
+                break;
+            case 17:
+                subIdent.clear();
+                break;
+            case 19:
+            case 20:
+                pos += 24;
+                break;
+            case 21:
+                values.push_back({subIdent, int32_t(uint32_t(number(4)))});
+                break;
+            default:
+                pos += 1;
+                break;
+        }
+    }
+    return values;
+}
+
+// Every ACIS entity of every block of the drawing.
+std::vector<const TkwDXFACISEntity*> AcisEntitiesOf(const TkwDXFConverter& conv) {
+    std::vector<const TkwDXFACISEntity*> found;
+    const TkwDXFEntity* blocks = conv.GetSection(csBlocks);
+    for (int32_t i = 0; blocks && i < blocks->Count(); ++i) {
+        const TkwDXFEntity* block = blocks->GetEntity(i);
+        for (int32_t j = 0; j < block->Count(); ++j)
+            if (auto* acis = dynamic_cast<const TkwDXFACISEntity*>(block->GetEntity(j)))
+                found.push_back(acis);
+    }
+    return found;
 }
 
 // Solids are drawn by their edges, without a mesher.
@@ -167,6 +265,64 @@ TEST_F(SolidsCorpus, EveryDwgFileHasItsTwinsSolidsMeshesAndTables) {
     if (checked.Total() == 0) GTEST_SKIP() << "no DWG file of R13 or later in the corpus";
     std::cout << "[ corpus   ] DWG solids: " << solids << " in " << checked.Text() << "; "
               << compared << " compared with their DXF twins\n";
+}
+
+TEST_F(SolidsCorpus, BinaryAcisOfEveryDwgSolidParsesAndItsEnumerationsHaveWords) {
+    const auto files = qeltest::CorpusFiles(".dwg");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    qeltest::VersionTally checked;
+    int32_t solids = 0;
+    std::map<std::string, int32_t> enumerations;
+    for (const fs::path& path : files) {
+        const std::string version = qeltest::DwgVersionText(path);
+        if (qeltest::DwgBeforeR13(version)) continue;
+        SCOPED_TRACE(path.string());
+        const std::vector<uint8_t> bytes = platform::ReadFileBytes(path);
+        TdwgFileStructure structure;
+        try {
+            structure.Read(bytes);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << path.filename() << " does not load: " << e.what();
+            continue;
+        }
+        if (structure.Version() < acR2013) continue;
+        auto conv = MakeConverter<TkwDWGConverter>();
+        LoadDwg(*conv, bytes);
+        const std::vector<const TkwDXFACISEntity*> acis = AcisEntitiesOf(*conv);
+        const std::span<const uint8_t> section = structure.Section(dsiDataStorage);
+        if (section.empty()) {
+            EXPECT_TRUE(acis.empty()) << "solids without a data-storage section";
+            continue;
+        }
+        TkwSegmentedFile storage(section);
+        storage.ReadFile();
+        for (const TkwDXFACISEntity* solid : acis) {
+            SCOPED_TRACE(solid->Handle());
+            const TkwDataSegmentEntry entry =
+                storage.GetDataEntry(storage.IndexOf(solid->Handle()));
+            ASSERT_EQ(entry.EntryType, etACISBin);
+            ASSERT_NE(entry.Data, nullptr);
+            for (const AcisEnumValue& e :
+                 AcisEnumValues(std::span<const uint8_t>(entry.Data, entry.DataSize))) {
+                // 0 open (full after an intcurve), 1 closed, 2 periodic: the words the SAT
+                // reader expects; any other value would leave a number in the text.
+                EXPECT_GE(e.Value, 0) << e.SubIdent;
+                EXPECT_LE(e.Value, 2) << e.SubIdent;
+                ++enumerations[e.SubIdent + "-" + std::to_string(e.Value)];
+            }
+            EXPECT_FALSE(solid->ProprietaryData().empty());
+            ASSERT_NE(solid->Brep(), nullptr);
+            EXPECT_FALSE(solid->Brep()->Body().empty());
+            ++solids;
+        }
+        checked.Add(version);
+    }
+    if (checked.Total() == 0) GTEST_SKIP() << "no DWG file of R2013 or later in the corpus";
+    std::cout << "[ corpus   ] binary ACIS of " << solids << " solids in " << checked.Text()
+              << "; enumeration values:";
+    if (enumerations.empty()) std::cout << " none";
+    for (const auto& [kind, n] : enumerations) std::cout << " " << kind << " " << n;
+    std::cout << "\n";
 }
 
 }  // namespace
