@@ -83,6 +83,8 @@ const TdxfNameRow kRows[] = {
     {"HEADER", Model<TkwDXFSection>, Reader<TdxfHeader>},
     {"CLASSES", Model<TkwDXFSection>, Reader<TdxfClasses>},
     {"THUMBNAILIMAGE", Model<TkwDXFSection>, Reader<TdxfCustomSection>},
+    {"ACDSDATA", Model<TkwDXFSection>, Reader<TdxfAcDsData>},
+    {"ACDSRECORD", nullptr, Reader<TdxfAcDsRecord>},
     {"TABLES", Model<TkwDXFSectionTables>, Reader<TdxfTables>},
     {"BLOCKS", Model<TkwDXFSectionBlocks>, Reader<TdxfBlocks>},
     {"ENTITIES", Model<TkwDXFSection>, Reader<TdxfEntities>},

@@ -1,6 +1,7 @@
 // The solids, meshes and tables of every real drawing: DXF files have the counts the independent
-// reader found, DWG files those of their DXF twin; every DWG solid gets its ACIS data and parses
-// into bodies, and draws the same wire edges as its twin's solid where that carries SAT lines;
+// reader found, DWG files those of their DXF twin; every solid gets its ACIS data (SAT lines, or
+// from R2013 the DWG's data-storage section and the DXF's ACDSDATA section) and parses into
+// bodies, and a DWG solid draws the same wire edges as its twin's;
 // the binary ACIS of R2013 and later holds only enumeration values the SAT text has words for.
 #include <gtest/gtest.h>
 
@@ -201,25 +202,35 @@ TEST_F(SolidsCorpus, EveryDxfFileHasTheSolidsMeshesAndProxiesCounted) {
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     std::map<fs::path, std::unique_ptr<qeltest::JsonValue>> countsByFolder;
     qeltest::VersionTally checked;
+    int32_t solids = 0;
     for (const fs::path& path : files) {
         SCOPED_TRACE(path.string());
+        TkwConverterRef<> conv;
+        try {
+            conv = dxftest::LoadDxfFile(path);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << path.filename() << " does not load: " << e.what();
+            continue;
+        }
+        const SolidKinds kinds = ReadSolidKinds(conv->ModelSpaceBlock(), false);
+        // From R2013 the data stands in the ACDSDATA section rather than in SAT lines.
+        EXPECT_EQ(kinds.WithoutData, 0);
+        EXPECT_EQ(kinds.WithoutBodies, 0);
+        solids += int32_t(kinds.Wires.size());
         auto [it, added] = countsByFolder.try_emplace(path.parent_path());
         if (added) it->second = qeltest::ExpectedCountsIn(path.parent_path());
         const qeltest::JsonValue* counts =
             it->second ? it->second->Find(path.filename().string()) : nullptr;
         if (!counts) continue;
-        const auto conv = dxftest::LoadDxfFile(path);
-        const SolidKinds kinds = ReadSolidKinds(conv->ModelSpaceBlock(), false);
         for (const char* kind : {"3DSOLID", "REGION", "BODY"})
             EXPECT_EQ(CountOf(kinds, kind), ExpectedSolidCount(counts, kind)) << kind;
         EXPECT_EQ(CountOf(kinds, "MESH"), ExpectedSolidCount(counts, "MESH"));
         EXPECT_EQ(CountOf(kinds, "PROXY"), ExpectedSolidCount(counts, "ACAD_PROXY_ENTITY"));
-        EXPECT_EQ(kinds.WithoutBodies, 0);
         const qeltest::JsonValue* version = counts->Find("version");
         checked.Add(version ? version->text : "");
     }
-    if (checked.Total() == 0) GTEST_SKIP() << "no DXF file with expected counts in the corpus";
-    std::cout << "[ corpus   ] DXF solids of " << checked.Text() << "\n";
+    std::cout << "[ corpus   ] DXF solids: " << solids << " with ACIS data in " << files.size()
+              << " files; counts of " << checked.Text() << "\n";
 }
 
 TEST_F(SolidsCorpus, EveryDwgFileHasItsTwinsSolidsMeshesAndTables) {
@@ -257,8 +268,7 @@ TEST_F(SolidsCorpus, EveryDwgFileHasItsTwinsSolidsMeshesAndTables) {
         }
         const auto twin = dxftest::LoadDxfFile(twinPath);
         const SolidKinds twinKinds = ReadSolidKinds(twin->ModelSpaceBlock(), false);
-        // Twins whose solids keep their data elsewhere than in SAT lines are not compared.
-        if (twinKinds.WithoutData > 0 || twinKinds.Wires.empty()) continue;
+        EXPECT_EQ(twinKinds.WithoutData, 0);
         EXPECT_EQ(kinds.Wires, twinKinds.Wires);
         ++compared;
     }
