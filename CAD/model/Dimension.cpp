@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "CAD/base/ExtendedData.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Converter.h"
@@ -13,19 +14,6 @@ namespace ravlin {
 KW_DEFINE_OBJECT_CLASS(TkwDXFDimension, TkwDXFInsert, {})
 
 namespace {
-
-enum : uint8_t {
-    kDimIdArrowSize = 31,
-    kDimIdDimStyle = 89,
-    kDimIdProperties = 181,
-    kDimIdArrowType = 198,
-    kDimIdArcDefPoint = 199,
-    kDimIdDefPoint = 200,
-    kDimIdLinDefPoint1 = 201,
-    kDimIdLinDefPoint2 = 202,
-    kDimIdMiddlePoint = 203,
-    kDimIdRadDefPoint = 204,
-};
 
 constexpr std::string_view kGeneratedBlockMark = "kwDim";
 
@@ -39,41 +27,19 @@ TkwDXFDimension::TkwDXFDimension() = default;
 TkwDXFDimension::~TkwDXFDimension() = default;
 
 TkwDXFDimensionStyle* TkwDXFDimension::Style() const {
-    return dynamic_cast<TkwDXFDimensionStyle*>(FDimStyleItem.Item());
+    return FStyle.Style();
 }
 
 void TkwDXFDimension::SetStyle(TkwDXFEntity* value) {
-    FDimStyleItem.SetItem(value);
-    if (FProperties) FProperties->RebaseOnStyle(Style());
-}
-
-void TkwDXFDimension::TakeStyle(TkwDXFEntity* value) {
-    FDimStyleItem.SetItem(value);
-    if (!FProperties) return;
-    // Overrides set or read before the style was known belong to this dimension: they stay.
-    if (!FProperties->OwnerStyle())
-        FProperties->SetOwnerStyle(Style());
-    else
-        FProperties->RebaseOnStyle(Style());
+    FStyle.SetStyle(value);
 }
 
 void TkwDXFDimension::SetStyleLink(std::unique_ptr<TkwLinkObject> link) {
-    FDimStyleItem.SetLink(std::move(link));
+    FStyle.SetStyleLink(std::move(link));
 }
 
 TkwDXFDimensionStyle* TkwDXFDimension::Properties() {
-    if (FProperties) return FProperties;
-    TkwOwned<TkwDXFDimensionProperties> made = MakeEntity<TkwDXFDimensionProperties>();
-    FProperties = made.get();
-    if (TkwDXFConverter* converter = Converter()) {
-        converter->Adopt(std::move(made));
-        FProperties->AttachConverter(converter);
-        if (converter == StoreOwner()) FPropertiesRef = converter->RefOf(FProperties);
-    } else {
-        FUnattachedProperties = std::move(made);
-    }
-    FProperties->RebaseOnStyle(Style());
-    return FProperties;
+    return FStyle.Properties(*this);
 }
 
 TkwDXFEntity* TkwDXFDimension::Associated() const {
@@ -87,7 +53,7 @@ void TkwDXFDimension::SetAssociated(TkwDXFEntity* value) {
 }
 
 TkwDXFEntity* TkwDXFDimension::TextStyle() const {
-    return FProperties ? FProperties->TextStyle() : (Style() ? Style()->TextStyle() : nullptr);
+    return FStyle.TextStyle();
 }
 
 void TkwDXFDimension::SetArrowType1(uint8_t code) {
@@ -108,47 +74,30 @@ void TkwDXFDimension::SetArrowType2(uint8_t code) {
     if (p->ArrowType2() == 0) p->SetArrowKind(0, TkwDXFDimensionStyle::SlotBlk);
 }
 
-void TkwDXFDimension::DropProperties() {
-    TkwDXFDimensionProperties* props = std::exchange(FProperties, nullptr);
-    FUnattachedProperties.reset();
-    const TkwStoreRef ref = std::exchange(FPropertiesRef, {});
-    if (TkwDXFConverter* store = StoreOwner(); store && props && store->Resolve(ref) == props)
-        store->DropObject(props);
-}
-
 void TkwDXFDimension::BeforeFree() {
     TkwDXFInsert::BeforeFree();
-    DropProperties();
-    FDimStyleItem.Release();
+    FStyle.DropOverrides(*this);
+    FStyle.ReleaseStyle();
 }
 
 void TkwDXFDimension::ReleaseItems() {
     TkwDXFInsert::ReleaseItems();
-    DropProperties();
-    FDimStyleItem.Release();
+    FStyle.DropOverrides(*this);
+    FStyle.ReleaseStyle();
 }
 
 void TkwDXFDimension::AttachConverter(TkwDXFConverter* converter) {
     TkwDXFInsert::AttachConverter(converter);
-    if (converter && FUnattachedProperties) {
-        converter->Adopt(std::move(FUnattachedProperties));
-        if (converter == StoreOwner()) FPropertiesRef = converter->RefOf(FProperties);
-    }
-    if (FProperties) FProperties->AttachConverter(converter);
+    FStyle.AttachConverter(*this, converter);
 }
 
 void TkwDXFDimension::ResolveReferences(TkwDXFConverter* converter) {
     TkwDXFInsert::ResolveReferences(converter);
-    if (FProperties) FProperties->ResolveReferences(converter);
-    if (!converter) return;
-    if (TkwLinkObject* link = FDimStyleItem.Link())
-        if (TkwDXFEntity* style = link->GetObject(converter->GetSection(csDimStyles)))
-            TakeStyle(style);
+    FStyle.ResolveReferences(converter);
 }
 
 void TkwDXFDimension::AfterLoad(TkwDXFConverter* converter) {
-    if (!Style() && !FDimStyleItem.Link() && converter)
-        TakeStyle(converter->DimensionStyleByName("STANDARD"));
+    FStyle.TakeDefaultStyle(converter);
     if (converter && converter->Status() != stLoading && MustGenerateBlock())
         BuildDimensionBlock(converter);
     TkwDXFInsert::AfterLoad(converter);
@@ -181,15 +130,11 @@ void TkwDXFDimension::AssignEntity(const TkwDXFEntity* source) {
     FMiddlePoint = s->FMiddlePoint;
     FArcDefPoint = s->FArcDefPoint;
     FRadDefPoint = s->FRadDefPoint;
-    SetStyle(s->Style());
     FFlags = s->FFlags;
     FTextOverride = s->FTextOverride;
     FTextRotation = s->FTextRotation;
     Dimangle = s->Dimangle;
-    if (s->FProperties)
-        Properties()->AssignEntity(s->FProperties);
-    else
-        DropProperties();
+    FStyle.Assign(*this, s->FStyle);
 }
 
 bool TkwDXFDimension::WriteExtDataHeader(TkwCADExtendedData& data, std::string_view appID) {
@@ -205,8 +150,9 @@ void TkwDXFDimension::WriteExtDataFooter(TkwCADExtendedData& data) {
 }
 
 bool TkwDXFDimension::GetExtData(TkwCADExtendedData& data, std::string_view appID) {
-    if (FProperties && !FProperties->PropertiesInit().Empty() && WriteExtDataHeader(data, appID)) {
-        FProperties->GetExtData(data, appID);
+    TkwDXFDimensionProperties* overrides = FStyle.Overrides();
+    if (overrides && !overrides->PropertiesInit().Empty() && WriteExtDataHeader(data, appID)) {
+        overrides->GetExtData(data, appID);
         WriteExtDataFooter(data);
         return true;
     }
@@ -226,36 +172,36 @@ int32_t TkwDXFDimension::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
         if (TkwData* v = AddXmlAttribute(node, id, mode)) v->SetValueAsFPoint(p);
     };
     if (mode.Contains(xmCallHelp)) {
-        AddXmlAttribute(node, kDimIdDimStyle, mode);
-        node->AddChildNV(XMLIdItems[kDimIdProperties].Name, {});
-        for (uint8_t id : {kDimIdDefPoint, kDimIdLinDefPoint1, kDimIdLinDefPoint2,
-                           kDimIdMiddlePoint, kDimIdArcDefPoint, kDimIdRadDefPoint})
+        AddXmlAttribute(node, kIdDimStyle, mode);
+        node->AddChildNV(XMLIdItems[kIdProperties].Name, {});
+        for (uint8_t id : {kIdDefPoint, kIdLinDefPoint1, kIdLinDefPoint2, kIdMiddlePoint,
+                           kIdArcDefPoint, kIdRadDefPoint})
             AddXmlAttribute(node, id, mode);
     } else {
         if (const TkwDXFDimensionStyle* style = Style())
-            AddXmlAttribute(node, kDimIdDimStyle, mode)->SetValueAsStr(style->Name());
-        if (FProperties) {
+            AddXmlAttribute(node, kIdDimStyle, mode)->SetValueAsStr(style->Name());
+        if (TkwDXFDimensionProperties* overrides = FStyle.Overrides()) {
             TkwNode child;
-            FProperties->SaveOverridesToXML(&child, mode);
+            overrides->SaveOverridesToXML(&child, mode);
             if (child.AttributeNodesCount() > 0) {
-                TkwNode* props = node->AddChildNV(XMLIdItems[kDimIdProperties].Name, {});
+                TkwNode* props = node->AddChildNV(XMLIdItems[kIdProperties].Name, {});
                 for (int32_t i = 0; i < child.AttributeNodesCount(); ++i) {
                     const TkwNodeSample* a = child.GetAttributeNode(i);
                     props->AddAttribNV(a->Name(), a->ValueAsStr());
                 }
             }
         }
-        point(kDimIdDefPoint, FDefPoint);
-        point(kDimIdLinDefPoint1, FLinDefPoint1);
-        point(kDimIdLinDefPoint2, FLinDefPoint2);
-        point(kDimIdMiddlePoint, FMiddlePoint);
+        point(kIdDefPoint, FDefPoint);
+        point(kIdLinDefPoint1, FLinDefPoint1);
+        point(kIdLinDefPoint2, FLinDefPoint2);
+        point(kIdMiddlePoint, FMiddlePoint);
         if (DimType() > dmtAligned && DimType() != dmtOrdinate) {
-            point(kDimIdArcDefPoint, FArcDefPoint);
-            point(kDimIdRadDefPoint, FRadDefPoint);
+            point(kIdArcDefPoint, FArcDefPoint);
+            point(kIdRadDefPoint, FRadDefPoint);
         }
     }
-    if (TkwData* v = AddXmlAttribute(node, kDimIdArrowType, mode)) v->SetValueAsInt(ArrowType());
-    if (TkwData* v = AddXmlAttribute(node, kDimIdArrowSize, mode)) v->SetValueAsDouble(ArrowSize());
+    if (TkwData* v = AddXmlAttribute(node, kIdArrowType, mode)) v->SetValueAsInt(ArrowType());
+    if (TkwData* v = AddXmlAttribute(node, kIdArrowSize, mode)) v->SetValueAsDouble(ArrowSize());
     return 0;
 }
 
@@ -268,10 +214,10 @@ int32_t TkwDXFDimension::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample*
         SetStyle(converter->DimensionStyleByName(converter->HeadVarStruct().DimStyle));
     if (!node) return -1;
     switch (id.Id) {
-        case kDimIdArrowSize:
+        case kIdArrowSize:
             SetArrowSize(node->ValueAsDouble());
             return 0;
-        case kDimIdDimStyle: {
+        case kIdDimStyle: {
             const TkwDXFGroup* styles = converter ? converter->GetSection(csDimStyles) : nullptr;
             const std::string value = node->ValueAsStr();
             TkwDXFEntity* style = nullptr;
@@ -290,33 +236,33 @@ int32_t TkwDXFDimension::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample*
             if (marked.Contains(vnDIMASZ)) p->SetArrowSize(size);
             return 0;
         }
-        case kDimIdProperties: {
+        case kIdProperties: {
             TkwDXFDimensionStyle* p = Properties();
             if (!p->OwnerStyle() || p->PropertiesInit().Empty()) p->RebaseOnStyle(Style());
             p->FromXML(node, result);
             return 0;
         }
-        case kDimIdArrowType: {
+        case kIdArrowType: {
             const int32_t kind = node->ValueAsInt();
             if (kind >= -1 && kind <= 20 && kind != ArrowType()) SetArrowType(uint8_t(kind));
             return 0;
         }
-        case kDimIdArcDefPoint:
+        case kIdArcDefPoint:
             FArcDefPoint = node->ValueAsFPoint();
             return 0;
-        case kDimIdDefPoint:
+        case kIdDefPoint:
             FDefPoint = node->ValueAsFPoint();
             return 0;
-        case kDimIdLinDefPoint1:
+        case kIdLinDefPoint1:
             FLinDefPoint1 = node->ValueAsFPoint();
             return 0;
-        case kDimIdLinDefPoint2:
+        case kIdLinDefPoint2:
             FLinDefPoint2 = node->ValueAsFPoint();
             return 0;
-        case kDimIdMiddlePoint:
+        case kIdMiddlePoint:
             FMiddlePoint = node->ValueAsFPoint();
             return 0;
-        case kDimIdRadDefPoint:
+        case kIdRadDefPoint:
             FRadDefPoint = node->ValueAsFPoint();
             return 0;
         default:

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "CAD/model/DimStyleOverrides.h"
 #include "CAD/model/DimensionStyle.h"
 #include "CAD/model/Inserts.h"
 
@@ -50,7 +51,7 @@ public:
 
     // The override object, made and based on the style on first use.
     TkwDXFDimensionStyle* Properties();
-    TkwDXFDimensionStyle* PropertiesStyle() const { return FProperties; }
+    TkwDXFDimensionStyle* PropertiesStyle() const { return FStyle.Overrides(); }
     TkwDXFDimensionStyle* Style() const;
     // Re-bases the override object: every override is forgotten.
     void SetStyle(TkwDXFEntity* value);
@@ -165,7 +166,6 @@ private:
     TkwDXFConverter* FAssociatedStore = nullptr;
     TkwStoreRef FAssociatedRef;
     TFPoint FDefPoint{};
-    TkwTableItem FDimStyleItem;
     int32_t FFlags = 0;
     TFPoint FLinDefPoint1{};
     TFPoint FLinDefPoint2{};
@@ -173,15 +173,7 @@ private:
     TFPoint FRadDefPoint{};
     std::string FTextOverride;
     double FTextRotation = 0;
-    TkwDXFDimensionProperties* FProperties = nullptr;
-    // The override object until the dimension joins a database.
-    TkwOwned<TkwDXFDimensionProperties> FUnattachedProperties;
-    // The override object in the dimension's own store, when it is kept there.
-    TkwStoreRef FPropertiesRef;
-
-    void DropProperties();
-    // The style found for a dimension that had none or only a link.
-    void TakeStyle(TkwDXFEntity* value);
+    TkwDimStyleOverrides FStyle;
 };
 
 // The fit of a dimension whose text stands on its line (types 0, 1 and 128): 1 text and arrows

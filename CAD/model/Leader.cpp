@@ -40,46 +40,23 @@ TkwDXFLeader::~TkwDXFLeader() = default;
 // ---- style and overrides ----
 
 TkwDXFDimensionStyle* TkwDXFLeader::DimStyle() const {
-    return dynamic_cast<TkwDXFDimensionStyle*>(FDimStyleItem.Item());
+    return FStyle.Style();
 }
 
 void TkwDXFLeader::SetDimStyle(TkwDXFEntity* value) {
-    FDimStyleItem.SetItem(value);
-    if (FProperties) FProperties->RebaseOnStyle(DimStyle());
-}
-
-void TkwDXFLeader::TakeStyle(TkwDXFEntity* value) {
-    FDimStyleItem.SetItem(value);
-    if (!FProperties) return;
-    // Overrides read before the style was known belong to this leader: they stay.
-    if (!FProperties->OwnerStyle())
-        FProperties->SetOwnerStyle(DimStyle());
-    else
-        FProperties->RebaseOnStyle(DimStyle());
+    FStyle.SetStyle(value);
 }
 
 void TkwDXFLeader::SetDimStyleLink(std::unique_ptr<TkwLinkObject> link) {
-    FDimStyleItem.SetLink(std::move(link));
+    FStyle.SetStyleLink(std::move(link));
 }
 
 TkwDXFDimensionStyle* TkwDXFLeader::Properties() {
-    if (FProperties) return FProperties;
-    TkwOwned<TkwDXFDimensionProperties> made = MakeEntity<TkwDXFDimensionProperties>();
-    FProperties = made.get();
-    if (TkwDXFConverter* converter = Converter()) {
-        converter->Adopt(std::move(made));
-        FProperties->AttachConverter(converter);
-        if (converter == StoreOwner()) FPropertiesRef = converter->RefOf(FProperties);
-    } else {
-        FUnattachedProperties = std::move(made);
-    }
-    FProperties->RebaseOnStyle(DimStyle());
-    return FProperties;
+    return FStyle.Properties(*this);
 }
 
 TkwDXFEntity* TkwDXFLeader::TextStyle() const {
-    return FProperties ? FProperties->TextStyle()
-                       : (DimStyle() ? DimStyle()->TextStyle() : nullptr);
+    return FStyle.TextStyle();
 }
 
 void TkwDXFLeader::SetArrowSize(double value) {
@@ -95,14 +72,6 @@ void TkwDXFLeader::SetArrowType(uint8_t code) {
 void TkwDXFLeader::SetDIMLDRBLK(TkwDXFEntity* block) {
     Properties()->SetDIMLDRBLK(block);
     if (FInsert) FInsert->SetBlockRecord(nullptr);
-}
-
-void TkwDXFLeader::DropProperties() {
-    TkwDXFDimensionProperties* props = std::exchange(FProperties, nullptr);
-    FUnattachedProperties.reset();
-    const TkwStoreRef ref = std::exchange(FPropertiesRef, {});
-    if (TkwDXFConverter* store = StoreOwner(); store && props && store->Resolve(ref) == props)
-        store->DropObject(props);
 }
 
 void TkwDXFLeader::DropInsert() {
@@ -121,34 +90,26 @@ void TkwDXFLeader::AttachConverter(TkwDXFConverter* converter) {
         converter->Adopt(std::move(FUnattachedInsert));
         if (converter == StoreOwner()) FInsertRef = converter->RefOf(FInsert);
     }
-    if (converter && FUnattachedProperties) {
-        converter->Adopt(std::move(FUnattachedProperties));
-        if (converter == StoreOwner()) FPropertiesRef = converter->RefOf(FProperties);
-    }
-    if (FProperties) FProperties->AttachConverter(converter);
+    FStyle.AttachConverter(*this, converter);
 }
 
 void TkwDXFLeader::BeforeFree() {
     TkwDXFSpline::BeforeFree();
     if (FInsert) FInsert->BeforeFree();
-    if (FProperties) FProperties->RebaseOnStyle(nullptr);
-    FDimStyleItem.Release();
+    if (FStyle.Overrides()) FStyle.Overrides()->RebaseOnStyle(nullptr);
+    FStyle.ReleaseStyle();
 }
 
 void TkwDXFLeader::ReleaseItems() {
     TkwDXFSpline::ReleaseItems();
     DropInsert();
-    DropProperties();
-    FDimStyleItem.Release();
+    FStyle.DropOverrides(*this);
+    FStyle.ReleaseStyle();
 }
 
 void TkwDXFLeader::ResolveReferences(TkwDXFConverter* converter) {
     TkwDXFSpline::ResolveReferences(converter);
-    if (FProperties) FProperties->ResolveReferences(converter);
-    if (!converter) return;
-    if (TkwLinkObject* link = FDimStyleItem.Link())
-        if (TkwDXFEntity* style = link->GetObject(converter->GetSection(csDimStyles)))
-            TakeStyle(style);
+    FStyle.ResolveReferences(converter);
 }
 
 void TkwDXFLeader::SetColorCAD(const TkwColorCAD& value) {
@@ -167,12 +128,8 @@ void TkwDXFLeader::AssignEntity(const TkwDXFEntity* source) {
     if (!s || s == this) return;
     if (FInsert) FInsert->SetBlockRecord(nullptr);
     FArrowhead = s->FArrowhead;
-    SetDimStyle(s->DimStyle());
     FIsSpline = s->FIsSpline;
-    if (s->FProperties)
-        Properties()->AssignEntity(s->FProperties);
-    else
-        DropProperties();
+    FStyle.Assign(*this, s->FStyle);
 }
 
 // ---- geometry ----
@@ -208,8 +165,7 @@ void TkwDXFLeader::AddHookLine(bool skipHook, int32_t direction, double textWidt
 }
 
 void TkwDXFLeader::AfterLoad(TkwDXFConverter* converter) {
-    if (!DimStyle() && !FDimStyleItem.Link() && converter)
-        TakeStyle(converter->DimensionStyleByName("STANDARD"));
+    FStyle.TakeDefaultStyle(converter);
     const int32_t n = FControls.Count() - 1;
     if (n <= 0) {
         TkwDXFSpline::AfterLoad(converter);
@@ -338,9 +294,9 @@ int32_t TkwDXFLeader::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
         v->SetValueAsInt(FIsSpline ? 1 : 0);
     if (mode.Contains(xmCallHelp)) {
         node->AddChildNV(XMLIdItems[kIdProperties].Name, {});
-    } else if (FProperties) {
+    } else if (TkwDXFDimensionProperties* overrides = FStyle.Overrides()) {
         TkwNode child;
-        FProperties->SaveOverridesToXML(&child, mode);
+        overrides->SaveOverridesToXML(&child, mode);
         if (child.AttributeNodesCount() > 0) {
             TkwNode* props = node->AddChildNV(XMLIdItems[kIdProperties].Name, {});
             for (int32_t i = 0; i < child.AttributeNodesCount(); ++i) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "CAD/model/DimStyleOverrides.h"
 #include "CAD/model/DimensionStyle.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/ReferenceHolders.h"
@@ -45,7 +46,7 @@ public:
 
     // The override object, made and based on the style on first use.
     TkwDXFDimensionStyle* Properties();
-    TkwDXFDimensionStyle* PropertiesStyle() const { return FProperties; }
+    TkwDXFDimensionStyle* PropertiesStyle() const { return FStyle.Overrides(); }
     TkwDXFDimensionStyle* DimStyle() const;
     // Re-bases the override object: every override is forgotten.
     void SetDimStyle(TkwDXFEntity* value);
@@ -85,22 +86,16 @@ public:
 
 private:
     void BuildArrow(TkwDXFConverter* converter, int32_t k, double angle);
-    void DropProperties();
     void DropInsert();
-    // The style found for a leader that had none or only a link.
-    void TakeStyle(TkwDXFEntity* value);
 
     bool FArrowhead = true;
     TFPoint FArrowPoint{};
-    TkwTableItem FDimStyleItem;
     TkwDXFInsert* FInsert = nullptr;
     // The arrowhead until the leader joins a database, then its place in the store.
     TkwOwned<TkwDXFInsert> FUnattachedInsert;
     TkwStoreRef FInsertRef;
     bool FIsSpline = false;
-    TkwDXFDimensionProperties* FProperties = nullptr;
-    TkwOwned<TkwDXFDimensionProperties> FUnattachedProperties;
-    TkwStoreRef FPropertiesRef;
+    TkwDimStyleOverrides FStyle;
     TFPoint FTextPoint{};
 };
 

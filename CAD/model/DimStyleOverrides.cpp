@@ -1,0 +1,84 @@
+#include "CAD/model/DimStyleOverrides.h"
+
+#include <utility>
+
+#include "CAD/model/Converter.h"
+
+namespace ravlin {
+
+TkwDXFDimensionStyle* TkwDimStyleOverrides::Style() const {
+    return dynamic_cast<TkwDXFDimensionStyle*>(FStyleItem.Item());
+}
+
+void TkwDimStyleOverrides::SetStyle(TkwDXFEntity* value) {
+    FStyleItem.SetItem(value);
+    if (FProperties) FProperties->RebaseOnStyle(Style());
+}
+
+void TkwDimStyleOverrides::TakeStyle(TkwDXFEntity* value) {
+    FStyleItem.SetItem(value);
+    if (!FProperties) return;
+    if (!FProperties->OwnerStyle())
+        FProperties->SetOwnerStyle(Style());
+    else
+        FProperties->RebaseOnStyle(Style());
+}
+
+void TkwDimStyleOverrides::TakeDefaultStyle(TkwDXFConverter* converter) {
+    if (!Style() && !StyleLink() && converter)
+        TakeStyle(converter->DimensionStyleByName("STANDARD"));
+}
+
+void TkwDimStyleOverrides::ResolveReferences(TkwDXFConverter* converter) {
+    if (FProperties) FProperties->ResolveReferences(converter);
+    if (!converter) return;
+    if (TkwLinkObject* link = StyleLink())
+        if (TkwDXFEntity* style = link->GetObject(converter->GetSection(csDimStyles)))
+            TakeStyle(style);
+}
+
+TkwDXFDimensionStyle* TkwDimStyleOverrides::Properties(const TkwDXFEntity& owner) {
+    if (FProperties) return FProperties;
+    TkwOwned<TkwDXFDimensionProperties> made = MakeEntity<TkwDXFDimensionProperties>();
+    FProperties = made.get();
+    if (TkwDXFConverter* converter = owner.Converter()) {
+        converter->Adopt(std::move(made));
+        FProperties->AttachConverter(converter);
+        if (converter == owner.StoreOwner()) FPropertiesRef = converter->RefOf(FProperties);
+    } else {
+        FUnattached = std::move(made);
+    }
+    FProperties->RebaseOnStyle(Style());
+    return FProperties;
+}
+
+TkwDXFEntity* TkwDimStyleOverrides::TextStyle() const {
+    if (FProperties) return FProperties->TextStyle();
+    return Style() ? Style()->TextStyle() : nullptr;
+}
+
+void TkwDimStyleOverrides::Assign(const TkwDXFEntity& owner, const TkwDimStyleOverrides& source) {
+    SetStyle(source.Style());
+    if (source.FProperties)
+        Properties(owner)->AssignEntity(source.FProperties);
+    else
+        DropOverrides(owner);
+}
+
+void TkwDimStyleOverrides::AttachConverter(const TkwDXFEntity& owner, TkwDXFConverter* converter) {
+    if (converter && FUnattached) {
+        converter->Adopt(std::move(FUnattached));
+        if (converter == owner.StoreOwner()) FPropertiesRef = converter->RefOf(FProperties);
+    }
+    if (FProperties) FProperties->AttachConverter(converter);
+}
+
+void TkwDimStyleOverrides::DropOverrides(const TkwDXFEntity& owner) {
+    TkwDXFDimensionProperties* props = std::exchange(FProperties, nullptr);
+    FUnattached.reset();
+    const TkwStoreRef ref = std::exchange(FPropertiesRef, {});
+    if (TkwDXFConverter* store = owner.StoreOwner(); store && props && store->Resolve(ref) == props)
+        store->DropObject(props);
+}
+
+}  // namespace ravlin

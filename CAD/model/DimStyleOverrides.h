@@ -1,0 +1,55 @@
+#pragma once
+// The dimension style of an entity that draws with dimension variables (dimensions, leaders)
+// and the entity's private override object on it. The override object is made on first use,
+// lives in the entity's database once the entity joins one, and is based on the style so that
+// every variable not overridden reads the style's value.
+#include <memory>
+
+#include "CAD/model/DimensionStyle.h"
+#include "CAD/model/ReferenceHolders.h"
+
+namespace ravlin {
+
+class TkwDimStyleOverrides {
+public:
+    TkwDimStyleOverrides() = default;
+    TkwDimStyleOverrides(const TkwDimStyleOverrides&) = delete;
+    TkwDimStyleOverrides& operator=(const TkwDimStyleOverrides&) = delete;
+
+    TkwDXFDimensionStyle* Style() const;
+    TkwLinkObject* StyleLink() const { return FStyleItem.Link(); }
+    // Re-bases the override object: every override is forgotten.
+    void SetStyle(TkwDXFEntity* value);
+    void SetStyleLink(std::unique_ptr<TkwLinkObject> link) { FStyleItem.SetLink(std::move(link)); }
+    void ReleaseStyle() { FStyleItem.Release(); }
+    // The style found for an entity that had none or only a link: overrides set or read before
+    // it was known belong to the entity and stay.
+    void TakeStyle(TkwDXFEntity* value);
+    // "STANDARD" for an entity that names no style at all.
+    void TakeDefaultStyle(TkwDXFConverter* converter);
+    // The linked style once the database's styles are known.
+    void ResolveReferences(TkwDXFConverter* converter);
+
+    // The override object, null until something overrides a variable.
+    TkwDXFDimensionProperties* Overrides() const { return FProperties; }
+    // The override object of owner, made and based on the style on first use.
+    TkwDXFDimensionStyle* Properties(const TkwDXFEntity& owner);
+    // The overrides' text style, else the style's.
+    TkwDXFEntity* TextStyle() const;
+    // The same style, and a copy of the overrides or none.
+    void Assign(const TkwDXFEntity& owner, const TkwDimStyleOverrides& source);
+    // Moves an override object made before owner joined converter into it.
+    void AttachConverter(const TkwDXFEntity& owner, TkwDXFConverter* converter);
+    // Frees the override object through owner's database.
+    void DropOverrides(const TkwDXFEntity& owner);
+
+private:
+    TkwTableItem FStyleItem;
+    TkwDXFDimensionProperties* FProperties = nullptr;
+    // The override object until the owner joins a database.
+    TkwOwned<TkwDXFDimensionProperties> FUnattached;
+    // The override object in the owner's own store, when it is kept there.
+    TkwStoreRef FPropertiesRef;
+};
+
+}  // namespace ravlin
