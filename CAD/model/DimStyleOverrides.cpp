@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Converter.h"
 
 namespace ravlin {
@@ -79,6 +80,43 @@ void TkwDimStyleOverrides::DropOverrides(const TkwDXFEntity& owner) {
     const TkwStoreRef ref = std::exchange(FPropertiesRef, {});
     if (TkwDXFConverter* store = owner.StoreOwner(); store && props && store->Resolve(ref) == props)
         store->DropObject(props);
+}
+
+void TkwDimStyleOverrides::TakeCurrentStyle(TkwDXFConverter* converter) {
+    if (!Style() && converter)
+        SetStyle(converter->DimensionStyleByName(converter->HeadVarStruct().DimStyle));
+}
+
+TkwDXFEntity* TkwDimStyleOverrides::StyleOfXML(TkwDXFConverter* converter, TkwNodeSample& node) {
+    const TkwDXFGroup* styles = converter ? converter->GetSection(csDimStyles) : nullptr;
+    if (!styles) return nullptr;
+    const std::string value = node.ValueAsStr();
+    if (!value.empty() && value[0] == '$')
+        return styles->FindEntByHandle(node.ValueAsHandle(), false, false);
+    return styles->FindEntByName(value);
+}
+
+void TkwDimStyleOverrides::SaveOverridesToXML(TkwNode* node, TkwXMLModes mode) const {
+    if (mode.Contains(xmCallHelp)) {
+        node->AddChildNV(XMLIdItems[kIdProperties].Name, {});
+        return;
+    }
+    if (!FProperties) return;
+    TkwNode child;
+    FProperties->SaveOverridesToXML(&child, mode);
+    if (child.AttributeNodesCount() == 0) return;
+    TkwNode* props = node->AddChildNV(XMLIdItems[kIdProperties].Name, {});
+    for (int32_t i = 0; i < child.AttributeNodesCount(); ++i) {
+        const TkwNodeSample* a = child.GetAttributeNode(i);
+        props->AddAttribNV(a->Name(), a->ValueAsStr());
+    }
+}
+
+void TkwDimStyleOverrides::LoadOverridesFromXML(const TkwDXFEntity& owner, TkwNodeSample* node,
+                                                IkwResultNode* result) {
+    TkwDXFDimensionStyle* p = Properties(owner);
+    if (!p->OwnerStyle() || p->PropertiesInit().Empty()) p->RebaseOnStyle(Style());
+    p->FromXML(node, result);
 }
 
 }  // namespace ravlin

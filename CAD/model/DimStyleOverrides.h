@@ -5,6 +5,7 @@
 // every variable not overridden reads the style's value.
 #include <memory>
 
+#include "CAD/base/XmlDocument.h"
 #include "CAD/model/DimensionStyle.h"
 #include "CAD/model/ReferenceHolders.h"
 
@@ -42,6 +43,16 @@ public:
     void AttachConverter(const TkwDXFEntity& owner, TkwDXFConverter* converter);
     // Frees the override object through owner's database.
     void DropOverrides(const TkwDXFEntity& owner);
+
+    // The drawing's current dimension style for an entity read from XML without one.
+    void TakeCurrentStyle(TkwDXFConverter* converter);
+    // The style an XML value names: "$" and a handle, else a name; null when none is found.
+    static TkwDXFEntity* StyleOfXML(TkwDXFConverter* converter, TkwNodeSample& node);
+    // The "Properties" child holding what the override object overrides, if anything.
+    void SaveOverridesToXML(TkwNode* node, TkwXMLModes mode) const;
+    // Overrides read from the "Properties" child, on the style when nothing is overridden yet.
+    void LoadOverridesFromXML(const TkwDXFEntity& owner, TkwNodeSample* node,
+                              IkwResultNode* result);
 
 private:
     TkwTableItem FStyleItem;

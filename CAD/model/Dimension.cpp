@@ -173,24 +173,14 @@ int32_t TkwDXFDimension::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     };
     if (mode.Contains(xmCallHelp)) {
         AddXmlAttribute(node, kIdDimStyle, mode);
-        node->AddChildNV(XMLIdItems[kIdProperties].Name, {});
+        FStyle.SaveOverridesToXML(node, mode);
         for (uint8_t id : {kIdDefPoint, kIdLinDefPoint1, kIdLinDefPoint2, kIdMiddlePoint,
                            kIdArcDefPoint, kIdRadDefPoint})
             AddXmlAttribute(node, id, mode);
     } else {
         if (const TkwDXFDimensionStyle* style = Style())
             AddXmlAttribute(node, kIdDimStyle, mode)->SetValueAsStr(style->Name());
-        if (TkwDXFDimensionProperties* overrides = FStyle.Overrides()) {
-            TkwNode child;
-            overrides->SaveOverridesToXML(&child, mode);
-            if (child.AttributeNodesCount() > 0) {
-                TkwNode* props = node->AddChildNV(XMLIdItems[kIdProperties].Name, {});
-                for (int32_t i = 0; i < child.AttributeNodesCount(); ++i) {
-                    const TkwNodeSample* a = child.GetAttributeNode(i);
-                    props->AddAttribNV(a->Name(), a->ValueAsStr());
-                }
-            }
-        }
+        FStyle.SaveOverridesToXML(node, mode);
         point(kIdDefPoint, FDefPoint);
         point(kIdLinDefPoint1, FLinDefPoint1);
         point(kIdLinDefPoint2, FLinDefPoint2);
@@ -210,21 +200,14 @@ int32_t TkwDXFDimension::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample*
     const int32_t r = TkwDXFInsert::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
     TkwDXFConverter* converter = Converter();
-    if (!Style() && converter)
-        SetStyle(converter->DimensionStyleByName(converter->HeadVarStruct().DimStyle));
+    FStyle.TakeCurrentStyle(converter);
     if (!node) return -1;
     switch (id.Id) {
         case kIdArrowSize:
             SetArrowSize(node->ValueAsDouble());
             return 0;
         case kIdDimStyle: {
-            const TkwDXFGroup* styles = converter ? converter->GetSection(csDimStyles) : nullptr;
-            const std::string value = node->ValueAsStr();
-            TkwDXFEntity* style = nullptr;
-            if (styles && !value.empty() && value[0] == '$')
-                style = styles->FindEntByHandle(node->ValueAsHandle(), false, false);
-            else if (styles)
-                style = styles->FindEntByName(value);
+            TkwDXFEntity* style = TkwDimStyleOverrides::StyleOfXML(converter, *node);
             if (!style) return 0;
             // The arrow kind and size read before the style stay.
             TkwDXFDimensionStyle* p = Properties();
@@ -236,12 +219,9 @@ int32_t TkwDXFDimension::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample*
             if (marked.Contains(vnDIMASZ)) p->SetArrowSize(size);
             return 0;
         }
-        case kIdProperties: {
-            TkwDXFDimensionStyle* p = Properties();
-            if (!p->OwnerStyle() || p->PropertiesInit().Empty()) p->RebaseOnStyle(Style());
-            p->FromXML(node, result);
+        case kIdProperties:
+            FStyle.LoadOverridesFromXML(*this, node, result);
             return 0;
-        }
         case kIdArrowType: {
             const int32_t kind = node->ValueAsInt();
             if (kind >= -1 && kind <= 20 && kind != ArrowType()) SetArrowType(uint8_t(kind));

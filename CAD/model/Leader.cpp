@@ -292,19 +292,7 @@ int32_t TkwDXFLeader::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
         if (const TkwDXFDimensionStyle* style = DimStyle()) v->SetValueAsStr(style->Name());
     if (TkwData* v = AddXmlAttribute(node, kIdLeaderPathType, mode))
         v->SetValueAsInt(FIsSpline ? 1 : 0);
-    if (mode.Contains(xmCallHelp)) {
-        node->AddChildNV(XMLIdItems[kIdProperties].Name, {});
-    } else if (TkwDXFDimensionProperties* overrides = FStyle.Overrides()) {
-        TkwNode child;
-        overrides->SaveOverridesToXML(&child, mode);
-        if (child.AttributeNodesCount() > 0) {
-            TkwNode* props = node->AddChildNV(XMLIdItems[kIdProperties].Name, {});
-            for (int32_t i = 0; i < child.AttributeNodesCount(); ++i) {
-                const TkwNodeSample* a = child.GetAttributeNode(i);
-                props->AddAttribNV(a->Name(), a->ValueAsStr());
-            }
-        }
-    }
+    FStyle.SaveOverridesToXML(node, mode);
     if (TkwData* v = AddXmlAttribute(node, kIdArrowType, mode)) v->SetValueAsInt(ArrowType());
     if (TkwData* v = AddXmlAttribute(node, kIdArrowSize, mode)) v->SetValueAsDouble(ArrowSize());
     return 0;
@@ -315,21 +303,14 @@ int32_t TkwDXFLeader::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* no
     const int32_t r = TkwDXFSpline::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
     TkwDXFConverter* converter = Converter();
-    if (!DimStyle() && converter)
-        SetDimStyle(converter->DimensionStyleByName(converter->HeadVarStruct().DimStyle));
+    FStyle.TakeCurrentStyle(converter);
     if (!node) return -1;
     switch (id.Id) {
         case kIdArrowSize:
             SetArrowSize(node->ValueAsDouble());
             return 0;
         case kIdDimStyle: {
-            const TkwDXFGroup* styles = converter ? converter->GetSection(csDimStyles) : nullptr;
-            const std::string value = node->ValueAsStr();
-            TkwDXFEntity* style = nullptr;
-            if (styles && !value.empty() && value[0] == '$')
-                style = styles->FindEntByHandle(node->ValueAsHandle(), false, false);
-            else if (styles)
-                style = styles->FindEntByName(value);
+            TkwDXFEntity* style = TkwDimStyleOverrides::StyleOfXML(converter, *node);
             if (!style) return 0;
             // The arrow kind and size read before the style stay.
             TkwDXFDimensionStyle* p = Properties();
@@ -347,12 +328,9 @@ int32_t TkwDXFLeader::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* no
         case kIdLeaderPathType:
             FIsSpline = node->ValueAsInt() != 0;
             return 0;
-        case kIdProperties: {
-            TkwDXFDimensionStyle* p = Properties();
-            if (!p->OwnerStyle() || p->PropertiesInit().Empty()) p->RebaseOnStyle(DimStyle());
-            p->FromXML(node, result);
+        case kIdProperties:
+            FStyle.LoadOverridesFromXML(*this, node, result);
             return 0;
-        }
         case kIdArrowType: {
             const int32_t kind = node->ValueAsInt();
             if (kind >= -1 && kind <= 20 && kind != ArrowType()) SetArrowType(uint8_t(kind));
