@@ -19,6 +19,7 @@
 #include "CAD/render/ImageTypes.h"
 #include "CAD/render/ProgressThrottle.h"
 #include "CAD/render/SelectionMatrix.h"
+#include "CAD/render/SnapMatrix.h"
 #include "platform/graphics/Graphic.h"
 
 namespace platform {
@@ -219,6 +220,36 @@ public:
     // 0 no picking, 1 picking with the drawing, 2 picking only.
     void SetMatrixMode(int32_t AMode);
 
+    // ----- the object snap grid, filled while the image draws
+    TkwSnapMatrix& SnapMatrix() const { return *FSnapMatrix; }
+    TObjectSnapState ObjectSnapMask() const { return FObjectSnapMask; }
+    // Empties the grid, sizes it to the visible area and, once a pass has drawn, walks the
+    // current layout again to fill it, drawing nothing.
+    void SetObjectSnapMask(TObjectSnapState AValue);
+    // No mode wanted, or osDisabled among them.
+    bool SnapDisabled() const {
+        return FObjectSnapMask.Empty() || FObjectSnapMask.Contains(osDisabled);
+    }
+    // The record of the pixel, null for none.
+    TSnapData* GetSnapData(const TPoint& P) const { return FSnapMatrix->GetCell(P.X, P.Y); }
+    // A point of the entity being drawn, kept at its pixel when the mode is wanted.
+    void AddSnapPoint(const TFPoint& APoint, const TPoint& ADevicePoint, TObjectSnapMode AMode);
+    void AddSnapPointAt(const TFPoint& APoint, TObjectSnapMode AMode) {
+        AddSnapPoint(APoint, GetPoint(APoint), AMode);
+    }
+    // The entity whose points are being collected.
+    TkwDXFEntity* SnapEntity() const { return FSnapEntity; }
+    void SetSnapEntity(TkwDXFEntity* AValue) { FSnapEntity = AValue; }
+    const TFPoint& SnapLastPoint() const { return FSnapLastPoint; }
+    void SetSnapLastPoint(const TFPoint& AValue) { FSnapLastPoint = AValue; }
+    // True while the layout is walked only for the snap grid.
+    bool SnapOnlyIterate() const { return FSnapOnlyIterate; }
+
+    // The view rotation of the current layout.
+    TFMatrix LayoutRotation() const;
+    // Turns every raster image's picture by quarter turns so that it can be drawn unrotated.
+    void RotateImages();
+
     // ----- look
     uint32_t BackgroundColor() const { return FBackgroundColor; }
     void SetBackgroundColor(uint32_t Value);
@@ -294,7 +325,6 @@ protected:
     virtual void DoMatrixChanged();
 
 private:
-    TFMatrix LayoutRotation() const;
     TFRect LayoutViewBox() const;
     void RecomputeZoom();
     void RecomputeExtents();
@@ -339,6 +369,15 @@ private:
     std::unique_ptr<TkwDrawingPass> FPass;
     std::unique_ptr<TkwSelectionMatrix> FSelectionMatrix;
     TkwSelectionMode FSelectionMode = smDisabled;
+    std::unique_ptr<TkwSnapMatrix> FSnapMatrix = std::make_unique<TkwSnapMatrix>();
+    TObjectSnapState FObjectSnapMask;
+    TkwDXFEntity* FSnapEntity = nullptr;
+    TFPoint FSnapLastPoint;
+    bool FSnapOnlyIterate = false;
+    // A pass has set up the drawing's iteration, so the snap grid can be filled again.
+    bool FSnapIterationReady = false;
+    // The pass keeps the snap state of its walks.
+    friend class TkwDrawingPass;
 };
 
 }  // namespace ravlin

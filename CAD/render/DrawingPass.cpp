@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Colors.h"
@@ -103,7 +104,6 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
         ShrinkBuffers();
     };
 
-    StartPick(ACanvas);
     FCanvas = &ACanvas;
     Pens.FCanvas = &ACanvas;
     FMmToPixelX = ACanvas.MillimetresPerPixelX();
@@ -135,11 +135,17 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
     TkwRegion working;
     SelectWorkingClip(ACanvas, ARect, working);
     FDrawRect = FConverting ? deviceRect : ACanvas.ClipBox();
+    ClearPickAndSnap(ACanvas);
+    StartPick(ACanvas);
+    FImage.FSnapLastPoint = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                             0};
+    FImage.FSnapIterationReady = true;
     ResetRegionStack();
     Inserts.Reset();
     IntersectClip(nullptr, &working);
     if (sheet) DrawPlotSheet(*this);
     IterateLayout();
+    if (FPick && FPick->IsOverflow()) RunPickOnlyPass();
     if (FImage.IsDraw3DAxes) DrawAxes3D(*this);
 }
 
@@ -260,14 +266,10 @@ void TkwDrawingPass::ShrinkBuffers() {
 
 // ----- the pick bitmap
 
-void TkwDrawingPass::StartPick(const Canvas& ACanvas) {
+void TkwDrawingPass::StartPick(const Canvas&) {
     TkwSelectionMatrix* pick = FImage.SelectionMatrix();
     if (!pick || FImage.SelectionMode() == smDisabled || FImage.IsIterator() || pick->IsOverflow())
         return;
-    const TPoint area = FImage.VisibleArea();
-    const platform::TSize device = ACanvas.DeviceSize();
-    pick->SetSize(area.X > 0 ? area.X : device.cx, area.Y > 0 ? area.Y : device.cy);
-    pick->ClearFull();
     FPick = pick;
     FPickCanvas = &pick->GetCanvas();
     PickColor = [this](const TkwDXFEntity*) {
@@ -282,6 +284,8 @@ Canvas* TkwDrawingPass::PickCanvas() {
         FPick->AddEntity(const_cast<TkwDXFEntity*>(FPickPending));
         FPickPending = nullptr;
     }
+    // Out of colours: the pass ends with a pick-only pass that starts the list again.
+    if (FPick->IsOverflow()) return nullptr;
     FPick->Changed();
     return FPickCanvas;
 }
@@ -289,6 +293,7 @@ Canvas* TkwDrawingPass::PickCanvas() {
 // ----- judging one entity
 
 int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
+    if (FImage.FSnapOnlyIterate) return SnapOnlyEntity(AEntity);
     FEntityHandle = AEntity->Handle();
     if (FPick && !Params().Insert && !Inserts.OnComplexEntity()) FPickPending = AEntity;
     if (FImage.IsIterator() && Exp.ExpProgress) Exp.ExpProgress();
@@ -301,6 +306,7 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     const bool measured = MeasureEntity(AEntity);
     const bool inView = BoxIsInView();
     if (!(inView || FConverting) || !IsEntityShown(AEntity)) return 0;
+    CollectSnapPoints(AEntity);
     FEntityLines = ResolveEntityLines(AEntity, &Params());
     FReady = measured && (!FEntityLines || FEntityLines->IsSolid());
     if (FReady && CanDrawAsPixel(AEntity)) {

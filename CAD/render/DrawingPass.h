@@ -111,6 +111,13 @@ public:
     // its first output), while the pass draws one; else nullptr.
     Canvas* PickCanvas();
 
+    // The entity's characteristic points into the image's snap grid; nothing while snapping
+    // is off.
+    void CollectSnapPoints(TkwDXFEntity* AEntity);
+    // Walks the current layout again only to fill the snap grid: nothing reaches any canvas,
+    // so the canvas of an earlier pass need not exist any more.
+    void SnapOnlyIterate();
+
 private:
     bool PrepareCanvas(Canvas& ACanvas, const platform::TRect& ARect, platform::TRect& ADeviceRect);
     void SelectWorkingClip(Canvas& ACanvas, const platform::TRect& ARect, TkwRegion& AWorking);
@@ -133,9 +140,15 @@ private:
     // ending a loop.
     void ClipToRegionLoops(const TkwDXFEntity& ARegion);
     void ShrinkBuffers();
-    // Attaches the image's pick bitmap for the pass when picking is on; sized to the visible
-    // area and emptied.
+    // Attaches the image's pick bitmap for the pass when picking is on, sized to the visible
+    // area.
     void StartPick(const Canvas& ACanvas);
+    // Empties the pick bitmap and the snap grid, whole or inside the drawn rectangle.
+    void ClearPickAndSnap(const Canvas& ACanvas);
+    // The pick bitmap ran out of colours: it is emptied and drawn again alone, whole.
+    void RunPickOnlyPass();
+    // The walk of the snap-only pass: points collected, blocks entered, nothing drawn.
+    int32_t SnapOnlyEntity(TkwDXFEntity* AEntity);
 
     TkwCADImage& FImage;
     TkwSelectionMatrix* FPick = nullptr;

@@ -60,7 +60,9 @@ public:
     // No elements, and every pixel of the clip box empty.
     void ClearFull();
     void ClearRect(const platform::TRect& ARect);
-    bool IsOverflow() const { return CurrColor() > MaxElements; }
+    bool IsOverflow() const { return CurrColor() > FOverflowLimit; }
+    // Fewer colours than the bitmap has, so a test can run the image out of them.
+    void SetOverflowLimit(int32_t AValue) { FOverflowLimit = AValue; }
 
     // The element at a pixel; with a precision of 2 or more searched around it by the search
     // mode, PointByEntity telling where it was found.
@@ -107,6 +109,7 @@ private:
     // Parallel to FEntities once the first marker came; null where an entity stands.
     std::vector<TkwPickMarker*> FMarkers;
     uint32_t FElementColor = EmptyColor;
+    int32_t FOverflowLimit = MaxElements;
 };
 
 }  // namespace ravlin

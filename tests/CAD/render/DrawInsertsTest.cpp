@@ -653,6 +653,29 @@ TEST_F(InsertsTest, EntitiesPickAsThemselvesAndABlocksPartsAsTheirInsert) {
     EXPECT_EQ(pick.CurrColor(), 3);
 }
 
+TEST_F(InsertsTest, AProxysPartsPickAsTheProxy) {
+    auto proxy = MakeEntity<StandInProxy>();
+    TkwDXFLine* part = AddLine(proxy.get(), {0, 0, 0}, {0, 100, 0}, kIndexBlue);
+    AddLine(proxy.get(), {0, 100, 0}, {100, 100, 0}, kIndexBlue);
+    TkwDXFEntity* whole = Add(Space(), std::move(proxy), kIndexBlue);
+    TkwDXFLine* alone = AddLine(Space(), {100, 0, 0}, {100, 90, 0}, kIndexRed);
+    image->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
+    image->SetMatrixMode(1);
+    image->SetVisibleArea({120, 120});
+    Render();
+    TkwSelectionMatrix& pick = *image->SelectionMatrix();
+    pick.SetPrecision(0);
+    const auto at = [&](TFPoint p) {
+        const DevPoint d = image->Pass().GetPoint(p);
+        return pick.GetElementInMatrix(d.X, d.Y).Entity;
+    };
+    EXPECT_EQ(at({0, 50, 0}), whole);
+    EXPECT_EQ(at({50, 100, 0}), whole);
+    EXPECT_NE(at({0, 50, 0}), part);
+    EXPECT_EQ(at({100, 40, 0}), alone);
+    EXPECT_EQ(pick.CurrColor(), 2);
+}
+
 TEST_F(InsertsTest, AClippedInsertPicksOnlyInsideItsClip) {
     TkwDXFBlock* stripes = StripesBlock("STRIPES", kIndexBlue);
     auto* insert = AddInsert(Space(), stripes, {0, 0, 0}, {1, 1, 1}, {{20, 20, 0}, {60, 60, 0}});

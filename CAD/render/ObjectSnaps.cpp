@@ -1,0 +1,315 @@
+// The object snap grid during a drawing pass, the pass that fills it alone, and the pick-only
+// pass that follows when the pick bitmap runs out of colours.
+#include <cmath>
+#include <numbers>
+
+#include "CAD/base/Matrices.h"
+#include "CAD/model/Circles.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Dimension.h"
+#include "CAD/model/FlatCurve.h"
+#include "CAD/model/Layouts.h"
+#include "CAD/model/Lines.h"
+#include "CAD/model/Solids.h"
+#include "CAD/model/Vertices.h"
+#include "CAD/render/CADImage.h"
+#include "CAD/render/DrawingPass.h"
+
+namespace ravlin {
+
+namespace {
+
+// Degrees in [0, 360).
+double SnapNormalAngle(double a) {
+    a = std::fmod(a, 360.0);
+    return a < 0 ? a + 360.0 : a;
+}
+
+// Whether the angle lies on the arc running counter-clockwise from start to end.
+bool SnapAngleOnArc(double angle, double start, double end) {
+    angle = SnapNormalAngle(angle);
+    start = SnapNormalAngle(start);
+    end = SnapNormalAngle(end);
+    return start <= end ? (angle >= start && angle <= end) : (angle >= start || angle <= end);
+}
+
+bool SnapIsEnteredAsInsert(TkwCADEntities kind) {
+    switch (kind) {
+        case ceInsert:
+        case ceTolerance:
+        case ceMText:
+        case ceACADTable:
+        case ceMLine:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+// ----- the image's grid
+
+void TkwCADImage::AddSnapPoint(const TFPoint& APoint, const TPoint& ADevicePoint,
+                               TObjectSnapMode AMode) {
+    if (!FObjectSnapMask.Contains(AMode)) return;
+    FSnapLastPoint = APoint;
+    if (!FSnapMatrix->IsCellValid(ADevicePoint.X, ADevicePoint.Y)) return;
+    TSnapData* data = FSnapMatrix->CreateNewData();
+    *data = {};
+    data->Entity = FSnapEntity;
+    data->SnapMode = TObjectSnapState{AMode};
+    data->SnapType = AMode;
+    data->Insert = FDraw.Insert;
+    const TkwDXFConverter* converter = Converter();
+    data->CADPoint = converter ? TransformFPoint(APoint, converter->Transform3D) : APoint;
+    data->CADPointInUCS = data->CADPoint;
+    FSnapMatrix->SetCell(ADevicePoint.X, ADevicePoint.Y, data);
+}
+
+void TkwCADImage::SetObjectSnapMask(TObjectSnapState AValue) {
+    FObjectSnapMask = AValue;
+    FSnapMatrix->Clear();
+    FSnapMatrix->Resize(FVisibleArea.X, FVisibleArea.Y);
+    if (!SnapDisabled() && FSnapIterationReady && FPass) FPass->SnapOnlyIterate();
+}
+
+// ----- the pass
+
+void TkwDrawingPass::ClearPickAndSnap(const Canvas& ACanvas) {
+    const TPoint visible = FImage.VisibleArea();
+    const platform::TSize device = ACanvas.DeviceSize();
+    const int32_t width = visible.X > 0 ? visible.X : device.cx;
+    const int32_t height = visible.Y > 0 ? visible.Y : device.cy;
+    const bool wholeArea = FDrawRect.Left <= 0 && FDrawRect.Top <= 0 &&
+                           FDrawRect.Right > width - 1 && FDrawRect.Bottom > height - 1;
+    bool pickWhole = false;
+    if (TkwSelectionMatrix* pick = FImage.SelectionMatrix()) {
+        if (FImage.SelectionMode() != smDisabled)
+            pick->SetSize(width, height);
+        else
+            pick->SetSize(1, 1);
+        if (wholeArea || pick->IsOverflow()) {
+            pick->ClearFull();
+            pickWhole = true;
+        } else {
+            pick->ClearRect(FDrawRect);
+        }
+    }
+    TkwSnapMatrix& snap = FImage.SnapMatrix();
+    const bool resized = snap.ColsCount() != width || snap.RowsCount() != height;
+    if (resized) snap.Resize(width, height);
+    // A pass over the whole area empties the grid also without a pick bitmap, or its records
+    // would pile up pass after pass.
+    if ((pickWhole || wholeArea) && !resized)
+        snap.Clear();
+    else
+        snap.ClearRect(FDrawRect);
+}
+
+void TkwDrawingPass::RunPickOnlyPass() {
+    const TkwSelectionMode mode = FImage.FSelectionMode;
+    const TObjectSnapState mask = FImage.FObjectSnapMask;
+    Canvas* canvas = FCanvas;
+    struct Restore {
+        TkwDrawingPass& pass;
+        TkwSelectionMode mode;
+        TObjectSnapState mask;
+        Canvas* canvas;
+        ~Restore() {
+            pass.FImage.FSelectionMode = mode;
+            pass.FImage.FObjectSnapMask = mask;
+            pass.FCanvas = canvas;
+            pass.Pens.FCanvas = canvas;
+        }
+    } restore{*this, mode, mask, canvas};
+    FImage.FSelectionMode = smMatrixOnly;
+    FImage.FObjectSnapMask.Include(osDisabled);
+    FPick->ClearFull();
+    FPickPending = nullptr;
+    FCanvas = nullptr;
+    Pens.FCanvas = nullptr;
+    FDrawRect = {0, 0, FPick->Bitmap().Width(), FPick->Bitmap().Height()};
+    FPickCanvas->SelectClipRegion(nullptr);
+    ResetRegionStack();
+    Inserts.Reset();
+    IterateLayout();
+}
+
+void TkwDrawingPass::SnapOnlyIterate() {
+    auto* layout = dynamic_cast<TkwDXFLayout*>(FImage.CurrentLayout());
+    TkwDXFConverter* converter = FImage.Converter();
+    if (!layout || !converter) return;
+    const TObjectSnapState mask = FImage.FObjectSnapMask;
+    struct Restore {
+        TkwDrawingPass& pass;
+        TkwDXFConverter* converter;
+        bool autoInsert;
+        ~Restore() {
+            pass.FImage.FSnapOnlyIterate = false;
+            converter->AutoInsert = autoInsert;
+            converter->SetParams(nullptr);
+            pass.Inserts.Reset();
+            pass.ResetRegionStack();
+        }
+    } restore{*this, converter, converter->AutoInsert};
+    FImage.FSnapOnlyIterate = true;
+    // Whatever the last pass drew on may be gone: nothing of this walk goes to a canvas.
+    FCanvas = nullptr;
+    Pens.FCanvas = nullptr;
+    FPick = nullptr;
+    FPickCanvas = nullptr;
+    FPickPending = nullptr;
+    bool all = true;
+    for (TObjectSnapMode m :
+         {osInsert, osEndPt, osCenter, osNode, osMiddle, osNearest, osIntersection})
+        all = all && mask.Contains(m);
+    converter->AutoInsert = all;
+    converter->SetParams(&Params());
+    ResetRegionStack();
+    Inserts.Reset();
+    layout->Iterate(
+        converter, [this](TkwDXFEntity* e) { return DoDrawEntity(e); },
+        [](TkwDXFEntity*) { return 0; });
+}
+
+int32_t TkwDrawingPass::SnapOnlyEntity(TkwDXFEntity* AEntity) {
+    const TkwCADEntities kind = static_cast<TkwCADEntities>(AEntity->EntType() & 0x7F);
+    if (kind == ceViewport || kind == ceXRef) return 0;
+    if (!PassesKindFilter(AEntity)) return 0;
+    MeasureEntity(AEntity);
+    if (!BoxIsInView() || !IsEntityShown(AEntity)) return 0;
+    CollectSnapPoints(AEntity);
+    if (SnapIsEnteredAsInsert(kind)) return AEntity->InsertBlock() ? 1 : 0;
+    if (kind == ceDimension) return FImage.DimensionsVisible() && AEntity->InsertBlock() ? 1 : 0;
+    return 0;
+}
+
+void TkwDrawingPass::CollectSnapPoints(TkwDXFEntity* AEntity) {
+    if (FImage.SnapDisabled()) return;
+    FImage.FSnapEntity = AEntity;
+    const TObjectSnapState mask = FImage.FObjectSnapMask;
+    auto add = [this](const TFPoint& p, TObjectSnapMode mode) { FImage.AddSnapPointAt(p, mode); };
+    auto addAll = [&](const TFPointList& points, TObjectSnapMode mode) {
+        for (int32_t i = 0; i < points.Count(); ++i) add(points[i], mode);
+    };
+    const bool quadrants = mask.Contains(osQuadrant);
+    auto addQuadrants = [&](const TFPoint& c, double r, double start, double end, bool full) {
+        if (!quadrants) return;
+        for (int32_t q = 0; q < 4; ++q) {
+            const double a = 90.0 * q;
+            if (!full && !SnapAngleOnArc(a, start, end)) continue;
+            const double rad = a * std::numbers::pi / 180.0;
+            add({c.X + r * std::cos(rad), c.Y + r * std::sin(rad), c.Z}, osQuadrant);
+        }
+    };
+    const auto kind = static_cast<TkwCADEntities>(AEntity->EntType() & 0x7F);
+    switch (kind) {
+        case cePoint:
+            if (auto* point = dynamic_cast<TkwDXFPoint*>(AEntity)) add(point->Point(), osEndPt);
+            break;
+        case ceLine:
+            if (auto* line = dynamic_cast<TkwDXFLine*>(AEntity)) {
+                add(line->Point(), osEndPt);
+                add(line->Point1(), osEndPt);
+            }
+            break;
+        case ceSolid:
+        case ceTrace:
+        case ce3dFace:
+            if (auto* solid = dynamic_cast<TkwDXFSolid*>(AEntity)) {
+                for (const TFPoint& p :
+                     {solid->Point(), solid->Point1(), solid->Point2(), solid->Point3()})
+                    add(p, osEndPt);
+            }
+            break;
+        case ceCircle:
+            if (auto* circle = dynamic_cast<TkwDXFCircle*>(AEntity)) {
+                add(circle->Point(), osCenter);
+                addQuadrants(circle->Point(), circle->Radius(), 0, 360, true);
+            }
+            break;
+        case ceArc:
+            if (auto* arc = dynamic_cast<TkwDXFArc*>(AEntity)) {
+                add(arc->Point(), osCenter);
+                addQuadrants(arc->Point(), arc->Radius(), arc->StartAngle(), arc->EndAngle(),
+                             false);
+                add(arc->StartPoint(), osEndPt);
+                add(arc->EndPoint(), osEndPt);
+            }
+            break;
+        case ceEllipse:
+            if (auto* ellipse = dynamic_cast<TkwDXFEllipse*>(AEntity)) {
+                const TFPoint c = ellipse->Point();
+                add(c, osCenter);
+                const bool full = std::fabs(std::fabs(ellipse->EndAngle() - ellipse->StartAngle()) -
+                                            360.0) <= 1e-6;
+                const TFPointList& points = ellipse->PolyPoints();
+                if (!full && points.Count() > 0) {
+                    add(points[0], osEndPt);
+                    add(points[points.Count() - 1], osEndPt);
+                }
+                if (full && quadrants) {
+                    const TFPoint major = ellipse->RadPt();
+                    const TFPoint minor{-major.Y * ellipse->Ratio(), major.X * ellipse->Ratio(), 0};
+                    for (const TFPoint& d : {major, minor})
+                        for (double s : {1.0, -1.0})
+                            add({c.X + s * d.X, c.Y + s * d.Y, c.Z + s * d.Z}, osQuadrant);
+                }
+            }
+            break;
+        case cePolyline:
+        case ceLWPolyline: {
+            bool vertices = false;
+            for (int32_t i = 0; i < AEntity->Count(); ++i)
+                if (auto* v = dynamic_cast<TkwDXFVertex*>(AEntity->GetEntity(i))) {
+                    add(v->Point(), osEndPt);
+                    vertices = true;
+                }
+            if (!vertices)
+                if (auto* curve = dynamic_cast<TkwCADBasePolyline*>(AEntity))
+                    addAll(curve->PolyPoints(), osEndPt);
+            break;
+        }
+        case ceSpline:
+        case ceHelix:
+            if (auto* curve = dynamic_cast<TkwCADBasePolyline*>(AEntity);
+                curve && curve->PointCount() > 0) {
+                add(curve->GetPolyPoint(0), osEndPt);
+                add(curve->GetPolyPoint(curve->PointCount() - 1), osEndPt);
+            }
+            break;
+        case ceLeader:
+        case cePath:
+        case ceImageEnt:
+        case ceWipeOut:
+            if (auto* curve = dynamic_cast<TkwCADBasePolyline*>(AEntity))
+                addAll(curve->PolyPoints(), osEndPt);
+            break;
+        case ceInsert:
+        case ceTolerance:
+        case ceMText:
+        case ceText:
+        case ceAttdef:
+        case ceAttrib:
+        case ceACADTable:
+        case ceMLine:
+            if (mask.Contains(osInsert) && !Params().Insert)
+                if (auto* vertex = dynamic_cast<TkwDXFCustomVertex*>(AEntity))
+                    add(vertex->Point(), osInsert);
+            break;
+        case ceDimension:
+            if (mask.Contains(osInsert) && !Params().Insert)
+                if (auto* dimension = dynamic_cast<TkwDXFDimension*>(AEntity))
+                    add(dimension->DefPoint(), osInsert);
+            break;
+        case ceRay:
+        case ceXline:
+            if (auto* ray = dynamic_cast<TkwDXFLine*>(AEntity)) add(ray->Point(), osEndPt);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace ravlin

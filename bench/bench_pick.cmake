@@ -1,0 +1,1 @@
+set(bench_pick_DEPS cad_pictures)
