@@ -13,20 +13,6 @@
 
 namespace ravlin {
 
-class TkwDXFEntity;
-
-struct TSnapData {
-    TkwDXFEntity* Entity = nullptr;
-    // Another entity whose point fell on the same pixel.
-    TkwDXFEntity* EntityIntersected = nullptr;
-    TObjectSnapState SnapMode;
-    TObjectSnapMode SnapType = osDisabled;
-    TFPoint CADPoint;
-    TFPoint CADPointInUCS;
-    // The innermost insert being drawn.
-    TkwDXFEntity* Insert = nullptr;
-};
-
 class TkwSnapMatrix {
 public:
     static constexpr int32_t BlockSize = 10000;
