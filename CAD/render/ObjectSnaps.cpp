@@ -84,11 +84,10 @@ void TkwDrawingPass::ClearPickAndSnap(const Canvas& ACanvas) {
     const bool wholeArea = FDrawRect.Left <= 0 && FDrawRect.Top <= 0 &&
                            FDrawRect.Right > width - 1 && FDrawRect.Bottom > height - 1;
     bool pickWhole = false;
-    if (TkwSelectionMatrix* pick = FImage.SelectionMatrix()) {
-        if (FImage.SelectionMode() != smDisabled)
-            pick->SetSize(width, height);
-        else
-            pick->SetSize(1, 1);
+    // With picking off the bitmap keeps what the last picking pass drew.
+    TkwSelectionMatrix* pick = FImage.SelectionMatrix();
+    if (pick && FImage.SelectionMode() != smDisabled) {
+        pick->SetSize(width, height);
         if (wholeArea || pick->IsOverflow()) {
             pick->ClearFull();
             pickWhole = true;

@@ -5,6 +5,7 @@
 
 #include "CAD/base/Angles.h"
 #include "CAD/model/RasterImages.h"
+#include "CAD/model/Text.h"
 #include "CAD/render/EntityIterator.h"
 #include "CAD/render/SelectionMatrix.h"
 #include "CAD/render/SnapMatrix.h"
