@@ -488,6 +488,10 @@ bool TkwDXFImageEnt::RotateQuarterTurns(double AAngle, TkwDXFConverter* AConvert
     const int64_t degrees = int64_t(std::llround(std::fmod(AAngle, 360.0)));
     const int32_t turns = int32_t(((degrees / 90) % 4 + 4) % 4);
     if (turns == 0) return false;
+    // Seen from above, V lies counter-clockwise of U unless the frame shows the picture
+    // mirrored; a frame turned one way needs the picture turned the other way on screen, and a
+    // mirrored frame mirrors that turn.
+    const bool mirrored = FUVector.X * FVVector.Y - FUVector.Y * FVVector.X < 0;
     if (FPicture) {
         if (!OwnsPicture()) {
             std::unique_ptr<TkwModelPicture> copy = FPicture->Clone();
@@ -498,29 +502,26 @@ bool TkwDXFImageEnt::RotateQuarterTurns(double AAngle, TkwDXFConverter* AConvert
         }
         FBitMap.reset();
         FScaleMode = 0;
-        FPicture->RotateQuarterTurns(turns);
+        FPicture->RotateQuarterTurns(mirrored ? turns : 4 - turns);
     }
-    // The picture turned counter-clockwise with its frame: a quarter turn makes the turned V,
-    // reversed, the new U and the turned U the new V; a half turn leaves the frame as it was.
-    const TFPoint centre = PixelToDrawing(FSize.X / 2, FSize.Y / 2);
-    const bool swapped = turns % 2 != 0;
-    if (swapped) {
-        const double s = turns == 1 ? 1 : -1;
-        auto turn = [s](const TFPoint& v) { return TFPoint{-v.Y * s, v.X * s, v.Z}; };
-        const TFPoint u = turn(FUVector), v = turn(FVVector);
-        FUVector = {-v.X, -v.Y, -v.Z};
-        FVVector = u;
-        FSize = {FSize.Y, FSize.X, FSize.Z};
-        // Each frame turned by s quarter turns, then a half turn for the clockwise case.
-        if (turns == 3) {
-            FUVector = {-FUVector.X, -FUVector.Y, -FUVector.Z};
-            FVVector = {-FVVector.X, -FVVector.Y, -FVVector.Z};
+    // Each step turns the frame a quarter turn counter-clockwise over the same area: the
+    // turned picture's first column is the old bottom row (or, mirrored, the old top row), so
+    // every pixel, and every clip point with it, is drawn where it was.
+    for (int32_t i = 0; i < turns; ++i) {
+        const TFPoint u = FUVector, v = FVVector, size = FSize;
+        if (mirrored) {
+            SetPoint(PixelToDrawing(0, size.Y));
+            FUVector = {-v.X, -v.Y, -v.Z};
+            FVVector = u;
+            for (TF2DPoint& p : FClipPoints) p = {p.Y, size.X - 1 - p.X};
+        } else {
+            SetPoint(PixelToDrawing(size.X, 0));
+            FUVector = v;
+            FVVector = {-u.X, -u.Y, -u.Z};
+            for (TF2DPoint& p : FClipPoints) p = {size.Y - 1 - p.Y, p.X};
         }
+        FSize = {size.Y, size.X, size.Z};
     }
-    const TFPoint now = PixelToDrawing(FSize.X / 2, FSize.Y / 2);
-    SetPoint({Point().X + centre.X - now.X, Point().Y + centre.Y - now.Y, Point().Z});
-    if (FClippingBoundaryType == 1 && swapped)
-        for (TF2DPoint& p : FClipPoints) std::swap(p.X, p.Y);
     if (AConverter) AfterLoad(AConverter);
     return true;
 }

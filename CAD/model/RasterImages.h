@@ -189,8 +189,9 @@ public:
     void CacheReducedCopy(int32_t AFactor);
     TkwModelPicture* ScaledBitmap() const { return FBitMap.get(); }
     int32_t ScaleMode() const { return FScaleMode; }
-    // Turns the picture and the frame by the angle cut to quarter turns about the frame's centre;
-    // false when that is no turn at all.
+    // Turns the frame by the angle cut to quarter turns counter-clockwise, and the picture back
+    // the other way, so the image covers the same area and looks the same (drawn unrotated once
+    // U runs along X); false when that is no turn at all.
     bool RotateQuarterTurns(double AAngle, TkwDXFConverter* AConverter);
 
 private:

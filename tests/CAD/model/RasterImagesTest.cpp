@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -136,14 +138,14 @@ TEST(ImageEnt, AReducedCopyIsMadeOnlyForVeryLargePictures) {
     }
 }
 
-TEST(ImageEnt, RotationTurnsByWholeQuarterTurnsAboutTheFrameCentre) {
+TEST(ImageEnt, RotationTurnsByWholeQuarterTurnsAndLeavesTheFrameWhereItWas) {
     struct Case {
         double angle;
         bool turned;
-        int32_t turns;
+        int32_t pictureTurns;  // counter-clockwise, against the frame's turn
     };
-    const Case cases[] = {{450, true, 1}, {45, false, 0},  {-90, true, 3},
-                          {180, true, 2}, {360, false, 0}, {89.6, true, 1}};
+    const Case cases[] = {{450, true, 3}, {45, false, 0},  {-90, true, 1},
+                          {180, true, 2}, {360, false, 0}, {89.6, true, 3}};
     for (const Case& c : cases) {
         ImageScene s;
         s.a->SetSize({640, 480, 0});
@@ -156,29 +158,96 @@ TEST(ImageEnt, RotationTurnsByWholeQuarterTurnsAboutTheFrameCentre) {
         }
         EXPECT_TRUE(s.a->OwnsPicture()) << "the shared picture stays as it was";
         EXPECT_EQ(static_cast<FakePicture*>(s.def->Picture())->Turns, 0);
-        EXPECT_EQ(static_cast<FakePicture*>(s.a->Picture())->Turns, c.turns) << c.angle;
+        EXPECT_EQ(static_cast<FakePicture*>(s.a->Picture())->Turns, c.pictureTurns) << c.angle;
         const TFPoint now = s.a->PixelToDrawing(s.a->Size().X / 2, s.a->Size().Y / 2);
         ExpectPoint(now, centre.X, centre.Y, "centre");
-        const bool quarter = c.turns % 2 != 0;
-        EXPECT_EQ(s.a->Size().X, quarter ? 480 : 640) << c.angle;
-        // The frame covers what the turned picture covers.
-        const TFPoint corner = s.a->Point3();
-        const double dx = std::fabs(corner.X - s.a->Point().X);
-        EXPECT_NEAR(dx, quarter ? 480 : 640, 1e-9) << c.angle;
+        EXPECT_EQ(s.a->Size().X, c.pictureTurns % 2 ? 480 : 640) << c.angle;
+        EXPECT_EQ(s.a->Picture()->Width(), int32_t(s.a->Size().X)) << c.angle;
     }
 }
 
-TEST(ImageEnt, QuarterTurnMovesThePicturesCornersWhereTheTurnTakesThem) {
+// Where a pixel of the picture lies after the picture turned ATurns quarter turns
+// counter-clockwise; (a, b) counts from the lower-left corner.
+TF2DPoint PixelAfterTurns(TF2DPoint p, TF2DPoint size, int32_t turns) {
+    for (int32_t i = 0; i < turns; ++i) {
+        p = {size.Y - p.Y, p.X};
+        size = {size.Y, size.X};
+    }
+    return p;
+}
+
+TEST(ImageEnt, QuarterTurnsKeepEveryPixelAndClipPointWhereItWasDrawn) {
+    struct Frame {
+        const char* what;
+        TFPoint u, v;
+    };
+    const Frame frames[] = {
+        {"upright", {1, 0, 0}, {0, 1, 0}},
+        {"oblong pixels at 90 degrees", {0, 0.5, 0}, {-2, 0, 0}},
+        {"mirrored", {1, 0, 0}, {0, -1, 0}},
+        {"oblique", {0.6, 0.8, 0}, {-0.8, 0.6, 0}},
+    };
+    const TF2DPoint pixels[] = {{0.5, 0.5}, {3.5, 0.5}, {0.5, 1.5}, {2.5, 1.5}};
+    for (const Frame& f : frames) {
+        for (double angle : {90.0, 180.0, 270.0}) {
+            const std::string what = std::string(f.what) + " by " + std::to_string(angle);
+            FakeConverter conv;
+            auto image = MakeEntity<TkwDXFImageEnt>();
+            image->SetImage(FakePicture(4, 2));
+            image->SetSize({4, 2, 0});
+            image->SetUVector(f.u);
+            image->SetVVector(f.v);
+            image->SetPoint({5, 7, 0});
+            image->SetClippingBoundaryType(2);
+            for (const TF2DPoint& c : {TF2DPoint{0, 0}, {3, 0}, {3, 1}, {1, 1}})
+                image->AddPoint(c.X, c.Y);
+            image->LoadHooks(&conv);
+            const std::vector<TFPoint> outline(image->PolyPoints().begin(),
+                                               image->PolyPoints().end());
+            std::vector<TFPoint> before;
+            for (const TF2DPoint& p : pixels) before.push_back(image->PixelToDrawing(p.X, p.Y));
+
+            ASSERT_TRUE(image->RotateQuarterTurns(angle, &conv)) << what;
+            const int32_t turns = static_cast<FakePicture*>(image->Picture())->Turns;
+            for (size_t i = 0; i < std::size(pixels); ++i) {
+                const TF2DPoint q = PixelAfterTurns(pixels[i], {4, 2}, turns);
+                ExpectPoint(image->PixelToDrawing(q.X, q.Y), before[i].X, before[i].Y,
+                            what + ", pixel " + std::to_string(i));
+            }
+            ASSERT_EQ(image->PointCount(), int32_t(outline.size())) << what;
+            for (size_t i = 0; i < outline.size(); ++i)
+                ExpectPoint(image->GetPolyPoint(int32_t(i)), outline[i].X, outline[i].Y,
+                            what + ", clip point " + std::to_string(i));
+        }
+    }
+}
+
+TEST(ImageEnt, QuarterTurnKeepsARectangularClipOverTheSamePixels) {
+    FakeConverter conv;
     auto image = MakeEntity<TkwDXFImageEnt>();
-    image->SetImage(FakePicture(4, 2));
-    image->SetSize({4, 2, 0});
-    // Counter-clockwise about the centre (2, 1): the picture's lower-left corner (0, 0) goes to
-    // (3, -1), its lower-right (4, 0) to (3, 3).
-    ASSERT_TRUE(image->RotateQuarterTurns(90, nullptr));
-    // The turned picture's lower-left pixel is the old lower-right one.
-    ExpectPoint(image->Point(), 1, -1, "new lower-left");
-    ExpectPoint(image->PixelToDrawing(0, 4), 1, 3, "new upper-left: old upper-right");
-    ExpectPoint(image->Point1(), 3, -1, "new lower-right: old lower-left");
+    image->SetImage(FakePicture(100, 50));
+    image->SetSize({100, 50, 0});
+    image->AddPoint(9.5, 4.5);
+    image->AddPoint(29.5, 44.5);
+    image->LoadHooks(&conv);
+    const TFRect box = image->Box();
+    ASSERT_TRUE(image->RotateQuarterTurns(90, &conv));
+    EXPECT_EQ(image->Size().X, 50);
+    ASSERT_EQ(image->PointCount(), 4);
+    double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+    for (const TFPoint& p : image->PolyPoints()) {
+        left = std::min(left, p.X);
+        right = std::max(right, p.X);
+        bottom = std::min(bottom, p.Y);
+        top = std::max(top, p.Y);
+    }
+    // Columns 10 to 30 and rows 5 to 45 from the top, as before the turn.
+    EXPECT_NEAR(left, 10, 1e-9);
+    EXPECT_NEAR(right, 30, 1e-9);
+    EXPECT_NEAR(bottom, 5, 1e-9);
+    EXPECT_NEAR(top, 45, 1e-9);
+    EXPECT_NEAR(image->Box().Left, box.Left, 1e-9);
+    EXPECT_NEAR(image->Box().Right, box.Right, 1e-9);
 }
 
 TEST(ImageEnt, XmlKeepsTheFrameAndTransparency) {

@@ -644,6 +644,15 @@ TEST_F(InsertsTest, EntitiesPickAsThemselvesAndABlocksPartsAsTheirInsert) {
     EXPECT_EQ(at({30, 20, 0}), insert);   // a stripe of the block
     EXPECT_EQ(at({30, 70, 0}), nullptr);  // the block ends at 50
     EXPECT_EQ(at({100, 50, 0}), after);
+    // Each in the colour of its place in the list.
+    const auto colour = [&](TFPoint p) {
+        const DevPoint d = image->Pass().GetPoint(p);
+        return pick.Bitmap().Pixel(d.X, d.Y);
+    };
+    EXPECT_EQ(colour({0, 50, 0}), platform::TColor(0));
+    EXPECT_EQ(colour({30, 20, 0}), platform::TColor(1));
+    EXPECT_EQ(colour({100, 50, 0}), platform::TColor(2));
+    EXPECT_EQ(colour({30, 70, 0}), TkwSelectionMatrix::EmptyColor);
     // Nothing picks while picking is off; the bitmap starts again with every pass.
     image->SetMatrixMode(0);
     Render();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CAD/base/Angles.h"
 #include "CAD/base/Download.h"
 #include "CAD/model/DrawingProps.h"
 #include "CAD/model/Ole2Frame.h"
@@ -69,6 +70,23 @@ std::string PngFile(uint8_t r, uint8_t g, uint8_t b, bool markTransparent) {
     return png;
 }
 
+// Pixels of A whose colour B has nowhere within one pixel of the same place.
+int PixelsAwayFromTheirColour(const Bitmap& A, const Bitmap& B) {
+    int away = 0;
+    for (int y = 0; y < A.Height(); ++y)
+        for (int x = 0; x < A.Width(); ++x) {
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const int bx = x + dx, by = y + dy;
+                    near = bx >= 0 && by >= 0 && bx < B.Width() && by < B.Height() &&
+                           B.Pixel(bx, by) == A.Pixel(x, y);
+                }
+            away += !near;
+        }
+    return away;
+}
+
 class ImageDrawingTest : public RoutinesTest {
 protected:
     Bitmap Picture(int size = 101) {
@@ -100,6 +118,22 @@ TEST_F(ImageDrawingTest, AnImageTurnedBy30DegreesIsDrawnTurned) {
     EXPECT_GT(CountColor(b, kRed), 100);
     EXPECT_GT(CountColor(b, kBlue), 100);
     qeltest::ExpectMatchesReference(b, "image-rotated-30");
+}
+
+TEST_F(ImageDrawingTest, AQuarterTurnedPictureTurnedBackByTheRotationPassDrawsAsBefore) {
+    TkwDXFImageEnt* e = AddImage(Quadrants(40, 20), {70, 20, 0}, 60, 90);
+    const Bitmap before = Picture();
+    image->RotateImages();
+    ASSERT_NEAR(GetAngleOfVector(e->Point(), e->Point1(), 0), 0, 1e-9);
+    const Bitmap after = Picture();
+    // The picture's top-left quadrant lies at the frame's lower-left now, as it did before.
+    const TPoint red = image->GetPoint({47, 35, 0});
+    EXPECT_EQ(before.Pixel(red.X, red.Y), kRed);
+    EXPECT_EQ(after.Pixel(red.X, red.Y), kRed);
+    // The two ways of drawing a picture may round its edges and inner borders apart by a pixel.
+    EXPECT_EQ(PixelsAwayFromTheirColour(after, before), 0);
+    EXPECT_EQ(PixelsAwayFromTheirColour(before, after), 0);
+    EXPECT_GT(CountColor(after, kRed), 100);
 }
 
 TEST_F(ImageDrawingTest, AClippedImageShowsOnlyInsideItsBoundary) {
