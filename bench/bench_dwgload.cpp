@@ -1,6 +1,7 @@
 // Loading a whole DWG file through the DWG image, as the viewer does: the largest DWG of the
-// corpus, the smallest with QEL_BENCH_SMALL, or the file named by QEL_BENCH_FILE. Reports the
-// bytes read per second and the peak memory of the load.
+// corpus, the smallest with QEL_BENCH_SMALL, or the file named by QEL_BENCH_FILE; and one
+// drawing of the corpus saved in each version from R2000 on, so that the layouts of the versions
+// compare. Reports the bytes read per second and the peak memory of the load.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -31,6 +32,26 @@ void LoadCorpusFile(benchmark::State& state) {
     benchfiles::LoadImages<TkwDWGImage>(state, bytes, "no DWG file to load");
 }
 BENCHMARK(LoadCorpusFile)->Unit(benchmark::kMillisecond);
+
+// The corpus's drawing of that version; empty when the corpus lacks it.
+std::vector<uint8_t> SampleOfVersion(const char* version) {
+    const char* env = std::getenv("QEL_CORPUS");
+    const fs::path root = env && *env ? fs::path(env) : fs::path(QEL_CORPUS_DEFAULT);
+    const fs::path file = root / "acadsharp" / (std::string("sample_") + version + ".dwg");
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) ? platform::ReadFileBytes(file) : std::vector<uint8_t>{};
+}
+
+void LoadVersion(benchmark::State& state, const char* version) {
+    const std::vector<uint8_t> bytes = SampleOfVersion(version);
+    RegisterDwgImageFormat();
+    benchfiles::LoadImages<TkwDWGImage>(state, bytes, "no sample drawing of that version");
+}
+BENCHMARK_CAPTURE(LoadVersion, R2000, "AC1015")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadVersion, R2004, "AC1018")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadVersion, R2007, "AC1021")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadVersion, R2010, "AC1024")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadVersion, R2018, "AC1032")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
