@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/Arcs.h"
+#include "CAD/base/Boxes.h"
+#include "CAD/base/Constants.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/VectorMath.h"
 #include "CAD/base/XmlIds.h"
@@ -44,28 +48,83 @@ void TkwDXFCircle::SetRadius(double value) {
     if (value > 1e-9) FRadius = value;
 }
 
-void TkwDXFCircle::AfterLoad(TkwDXFConverter* converter) {
-    Flatten();
-    TkwCADBasePolyline::AfterLoad(converter);
+namespace {
+
+// The cosines and sines of a whole turn cut into that many parts, kept per thread: a drawing's
+// circles mostly share one count. The angles add up step by step, as any curve's do, so a
+// point is the same with or without the table.
+const std::vector<std::pair<double, double>>* WholeTurnTable(int32_t parts) {
+    if (parts > 4096) return nullptr;
+    thread_local std::vector<std::pair<int32_t, std::vector<std::pair<double, double>>>> tables;
+    for (const auto& [n, table] : tables)
+        if (n == parts) return &table;
+    const double end = DegreesToRadians(360);
+    const double step = end / parts;
+    std::vector<std::pair<double, double>> table(size_t(parts) + 1);
+    double a = 0;
+    for (auto& cs : table) {
+        cs = {std::cos(a), std::sin(a)};
+        a += step;
+    }
+    tables.emplace_back(parts, std::move(table));
+    return &tables.back().second;
 }
 
-void TkwDXFCircle::Flatten() {
-    FPolyPoints.Clear();
-    SetIsPLinegen(true);  // the dash pattern runs on around the whole curve
+}  // namespace
+
+template <class Visit>
+void TkwDXFCircle::ForEachFlatPoint(int32_t parts, Visit visit) const {
     const TkwCurveParams c = GetCurveParams();
     const double start = DegreesToRadians(c.StartAngle);
     const double end = DegreesToRadians(c.EndAngle);
-    const int32_t n = CircleParts();
-    const double step = (end - start) / n;
+    const double step = (end - start) / parts;
     const TFPoint centre = Point();
-    FPolyPoints.SetCount(n + 1);
-    TFPoint* out = FPolyPoints.List();
-    double a = start;
-    for (int32_t i = 0; i <= n; ++i, a += step) {
-        const double x = c.Major * std::cos(a);
-        const double y = c.Minor * std::sin(a);
-        out[i] = {centre.X + x * c.Cos - y * c.Sin, centre.Y + x * c.Sin + y * c.Cos, centre.Z};
+    auto put = [&](double cosine, double sine) {
+        const double x = c.Major * cosine;
+        const double y = c.Minor * sine;
+        visit(
+            TFPoint{centre.X + x * c.Cos - y * c.Sin, centre.Y + x * c.Sin + y * c.Cos, centre.Z});
+    };
+    if (start == 0 && end == DegreesToRadians(360)) {
+        if (const auto* table = WholeTurnTable(parts)) {
+            for (const auto& [cosine, sine] : *table) put(cosine, sine);
+            return;
+        }
     }
+    double a = start;
+    for (int32_t i = 0; i <= parts; ++i, a += step) put(std::cos(a), std::sin(a));
+}
+
+void TkwDXFCircle::AfterLoad(TkwDXFConverter* converter) {
+    SetIsPLinegen(true);  // the dash pattern runs on around the whole curve
+    // A thick curve is cut into dashes and raised, and simplifying drops points: those are
+    // built now. A plain one only needs its box.
+    FPointsPending = FZThick == 0 && !IsSimplifyAngleSet();
+    if (FPointsPending)
+        FPendingParts = CircleParts();
+    else
+        Flatten(CircleParts());
+    TkwCADBasePolyline::AfterLoad(converter);
+    if (!FPointsPending) return;
+    TFRect box = EmptyFRect();
+    ForEachFlatPoint(FPendingParts, [&box, this](TFPoint p) {
+        if (FExtrusion) OCSPointToWorld(p, *FExtrusion);
+        ExpandFRect(box, p);
+    });
+    FBox = box;
+}
+
+void TkwDXFCircle::MakePendingPoints() {
+    FPointsPending = false;
+    Flatten(FPendingParts);
+    ExtrudePoints();
+}
+
+void TkwDXFCircle::Flatten(int32_t parts) {
+    FPolyPoints.Clear();
+    FPolyPoints.SetCount(parts + 1);
+    TFPoint* out = FPolyPoints.List();
+    ForEachFlatPoint(parts, [&out](const TFPoint& p) { *out++ = p; });
 }
 
 void TkwDXFCircle::BuildPoints() {

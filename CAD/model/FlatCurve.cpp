@@ -59,6 +59,10 @@ void TkwCADBasePolyline::AfterLoad(TkwDXFConverter* converter) {
     FFlags &= ~FlagDashed;
     const double ltScale = converter ? converter->LTScale() : 1.0;
     TkwPatternScaleScope scale(Lines(), ltScale * LineTypeScale());
+    if (FPointsPending) {
+        FPolyPoints.Clear(true);
+        return;
+    }
     BuildPoints();
     if (IsSimplifyAngleSet()) SimplifyPoints(GetSimplifyAngle());
     ApplyElevationAndThickness();
@@ -91,6 +95,7 @@ void TkwCADBasePolyline::AssignEntity(const TkwDXFEntity* source) {
 }
 
 bool TkwCADBasePolyline::GetBoxPoints(const TFPointProc& proc, bool full) const {
+    EnsurePoints();
     if (full && !IsBadFRect(FBox) && FPolyPoints.Count() <= 8) {
         if (proc)
             for (const TFPoint& p : FPolyPoints) proc(p);

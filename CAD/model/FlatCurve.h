@@ -45,12 +45,30 @@ public:
     virtual double Length() const { return 0.0; }
     virtual bool HasWidth(bool /*full*/) const { return false; }
 
-    const TFPointList& PolyPoints() const { return FPolyPoints; }
+    const TFPointList& PolyPoints() const {
+        EnsurePoints();
+        return FPolyPoints;
+    }
     bool IsPolyZThickness() const { return FZThick != 0; }
-    int32_t PointCount() const { return FPolyPoints.Count(); }
-    TFPoint GetPolyPoint(int32_t index) const { return FPolyPoints[index]; }
+    int32_t PointCount() const {
+        EnsurePoints();
+        return FPolyPoints.Count();
+    }
+    TFPoint GetPolyPoint(int32_t index) const {
+        EnsurePoints();
+        return FPolyPoints[index];
+    }
 
 protected:
+    // A descendant whose points follow from a few numbers may put them off until they are first
+    // asked for (a drawing of many curves is mostly loaded to be listed or drawn in part): it
+    // sets FPointsPending before the load ends, and the load then only sets the box, which the
+    // descendant computes without keeping the points.
+    void EnsurePoints() const {
+        if (FPointsPending) const_cast<TkwCADBasePolyline*>(this)->MakePendingPoints();
+    }
+    virtual void MakePendingPoints() { FPointsPending = false; }
+
     // Points computed in the object coordinate system of the extrusion go to the world.
     void ExtrudePoints();
     // Cuts the points of a thick curve on a dashed line type into dash pairs; with counts each
@@ -66,6 +84,7 @@ protected:
 
     TFPointList FPolyPoints;
     int32_t FFlags = 0;
+    bool FPointsPending = false;
     TFRect FBox = EmptyFRect();
 
 private:

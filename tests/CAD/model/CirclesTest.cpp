@@ -5,6 +5,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "CAD/base/Angles.h"
+#include "CAD/base/Boxes.h"
+#include "CAD/base/Matrices.h"
 #include "CAD/model/LinePattern.h"
 #include "ModelFakes.h"
 
@@ -229,6 +232,53 @@ TEST(FlatCurve, BoxPointsOfShortAndLongChains) {
             const TFRect b = circle->Box();
             EXPECT_EQ(got[0], (TFPoint{b.Left, b.Top, b.Z1}));  // nine: the box corners
         }
+    }
+}
+
+// A plain curve's points are made when first asked for; its box, set by the load, and the
+// points are exactly those of a curve flattened step by step while loading.
+TEST(FlatCurve, PointsMadeLaterAreTheFlattenedCurvesAndFitTheBox) {
+    struct Case {
+        const char* what;
+        int parts;
+        double start, end;  // an arc when they differ
+        TFPoint extrusion;
+    } cases[] = {
+        {"circle", 48, 0, 0, {0, 0, 1}},
+        {"circle of odd parts", 7, 0, 0, {0, 0, 1}},
+        {"tilted circle", 36, 0, 0, {0.6, 0, 0.8}},
+        {"arc", 48, 30, 250, {0, 0, 1}},
+        {"circle of more parts than the table keeps", 5000, 0, 0, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        PartsConverter conv;
+        conv.Parts = c.parts;
+        const TFPoint centre{1234.5678, -87.125, 3};
+        const double radius = 17.3;
+        TkwOwned<TkwDXFCircle> curve =
+            c.start == c.end ? TkwOwned<TkwDXFCircle>(MakeEntity<TkwDXFCircle>())
+                             : TkwOwned<TkwDXFCircle>(MakeArc(centre, radius, c.start, c.end));
+        curve->SetPoint(centre);
+        curve->SetRadius(radius);
+        curve->SetExtrusion(c.extrusion);
+        curve = Loaded(std::move(curve), &conv);
+        const TFRect box = curve->Box();
+
+        const TkwCurveParams p = curve->GetCurveParams();
+        const double start = DegreesToRadians(p.StartAngle);
+        const double step = (DegreesToRadians(p.EndAngle) - start) / c.parts;
+        ASSERT_EQ(curve->PointCount(), c.parts + 1) << c.what;
+        TFRect expected = EmptyFRect();
+        double a = start;
+        for (int i = 0; i <= c.parts; ++i, a += step) {
+            const double x = p.Major * std::cos(a), y = p.Minor * std::sin(a);
+            TFPoint q{centre.X + x * p.Cos - y * p.Sin, centre.Y + x * p.Sin + y * p.Cos, centre.Z};
+            if (c.extrusion.Z != 1) OCSPointToWorld(q, c.extrusion);
+            ASSERT_EQ(curve->GetPolyPoint(i), q) << c.what << " point " << i;
+            ExpandFRect(expected, q);
+        }
+        EXPECT_EQ(box, expected) << c.what;
+        EXPECT_EQ(curve->Box(), expected) << c.what;
     }
 }
 
