@@ -177,4 +177,20 @@ bool IsEqualText(std::string_view a, std::string_view b) {
     return CompareStrings(a, b, false) == 0;
 }
 
+size_t FoldedTextHash(std::string_view text) {
+    // FNV-1a over the folded characters; plain ASCII, the usual name, folds without decoding.
+    uint64_t h = 0xCBF29CE484222325ULL;
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = static_cast<uint8_t>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            if (c >= 'A' && c <= 'Z') c += 32;
+        } else {
+            c = Fold(NextChar(text, i));
+        }
+        h = (h ^ c) * 0x100000001B3ULL;
+    }
+    return static_cast<size_t>(h);
+}
+
 }  // namespace ravlin

@@ -1,5 +1,6 @@
 #pragma once
 // The user-locale text order the engine's sorted lists and name look-ups use.
+#include <cstddef>
 #include <string_view>
 
 namespace ravlin {
@@ -13,5 +14,9 @@ int CompareStrings(std::string_view a, std::string_view b, bool caseSensitive);
 
 // Equal ignoring case, under the order above.
 bool IsEqualText(std::string_view a, std::string_view b);
+
+// A hash of the text with case folded as IsEqualText folds it: texts it finds equal hash alike,
+// so look-ups by name need no ordering comparison.
+size_t FoldedTextHash(std::string_view text);
 
 }  // namespace ravlin

@@ -1,7 +1,6 @@
 #include "CAD/model/Table.h"
 
 #include "CAD/base/Constants.h"
-#include "CAD/base/TextCompare.h"
 #include "CAD/model/Converter.h"
 
 namespace ravlin {
@@ -16,11 +15,7 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFDictionary, TkwDXFTable, {})
 
 TkwDXFTable::TkwDXFTable()
     : FNamedItem(std::make_unique<TkwNamedItem>(this)),
-      FSortEntList(std::make_unique<TkwStringList>()) {
-    FSortEntList->SetCaseSensitive(false);
-    FSortEntList->SetDuplicates(dupAccept);
-    FSortEntList->SetSorted(true);
-}
+      FNameIndex(std::make_unique<TkwNameIndex>()) {}
 
 int32_t TkwDXFTable::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFGroup::SaveToXMLNode(node, mode);
@@ -41,26 +36,14 @@ int32_t TkwDXFTable::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* nod
 }
 
 int32_t TkwDXFTable::AddToNameIndex(TkwDXFEntity* entity) {
-    if (!entity || !FSortEntList) return -1;
-    return FSortEntList->AddObject(entity->Name(), entity);
+    if (!entity || !FNameIndex) return -1;
+    FNameIndex->Add(entity->Name(), entity);
+    return FNameIndex->Count() - 1;
 }
 
 int32_t TkwDXFTable::RemoveFromNameIndex(TkwDXFEntity* entity) {
-    if (!entity || !FSortEntList) return -1;
-    // The line is looked for under the entry's name first: most tables are large.
-    int index = -1;
-    if (FSortEntList->Find(entity->Name(), index)) {
-        for (int i = index; i < FSortEntList->Count(); ++i) {
-            if (FSortEntList->Objects(i) == entity) {
-                FSortEntList->Delete(i);
-                return i;
-            }
-            if (!IsEqualText(FSortEntList->Strings(i), entity->Name())) break;
-        }
-    }
-    index = FSortEntList->IndexOfObject(entity);
-    if (index >= 0) FSortEntList->Delete(index);
-    return index;
+    if (!entity || !FNameIndex) return -1;
+    return FNameIndex->Remove(entity->Name(), entity) ? FNameIndex->Count() : -1;
 }
 
 void TkwDXFTable::SetOwner(TkwDXFEntity* owner) {
@@ -70,18 +53,18 @@ void TkwDXFTable::SetOwner(TkwDXFEntity* owner) {
 
 void TkwDXFTable::BeforeFree() {
     TkwDXFGroup::BeforeFree();
-    FSortEntList->Clear();
+    FNameIndex->Clear();
 }
 
 void TkwDXFTable::ReleaseItems() {
     TkwDXFGroup::ReleaseItems();
-    FSortEntList.reset();
+    FNameIndex.reset();
 }
 
 void TkwDXFTable::ResolveReferences(TkwDXFConverter* converter) {
     TkwDXFGroup::ResolveReferences(converter);
-    if (FSortEntList->Count() == Count()) return;
-    FSortEntList->Clear();
+    if (FNameIndex->Count() == Count()) return;
+    FNameIndex->Clear();
     for (int32_t i = 0, n = Count(); i < n; ++i)
         if (TkwDXFEntity* e = GetEntity(i)) AddToNameIndex(e);
 }
@@ -103,14 +86,12 @@ void TkwDXFTable::AssignEntity(const TkwDXFEntity* source) {
 }
 
 void TkwDXFTable::Clear(bool doFree) {
-    FSortEntList->Clear();
+    FNameIndex->Clear();
     TkwDXFGroup::Clear(doFree);
 }
 
 TkwDXFEntity* TkwDXFTable::FindEntByName(std::string_view name) const {
-    int index = -1;
-    if (!FSortEntList->Find(name, index)) return nullptr;
-    return static_cast<TkwDXFEntity*>(FSortEntList->Objects(index));
+    return FNameIndex->Find(name);
 }
 
 std::string TkwDXFTable::EntName() const {

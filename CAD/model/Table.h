@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "CAD/base/StringList.h"
 #include "CAD/model/Group.h"
+#include "CAD/model/NameIndex.h"
 
 namespace ravlin {
 
@@ -36,11 +36,11 @@ public:
     TkwDXFEntity* FindEntByName(std::string_view name) const override;
     std::string EntName() const override;
 
-    int32_t NameIndexCount() const { return FSortEntList ? FSortEntList->Count() : 0; }
+    int32_t NameIndexCount() const { return FNameIndex ? FNameIndex->Count() : 0; }
 
 protected:
     std::unique_ptr<TkwNamedItem> FNamedItem;
-    std::unique_ptr<TkwStringList> FSortEntList;
+    std::unique_ptr<TkwNameIndex> FNameIndex;
 };
 
 // A dictionary of the OBJECTS section; descendants with a value override Value.

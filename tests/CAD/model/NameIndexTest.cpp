@@ -1,0 +1,99 @@
+#include "CAD/model/NameIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CAD/base/TextCompare.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/OwneredItem.h"
+#include "CAD/model/Table.h"
+
+namespace ravlin {
+namespace {
+
+class NameIndexEntry : public TkwDXFOwneredItem {};
+
+// Entries kept alive for the index, which only names them.
+std::vector<TkwOwned<NameIndexEntry>> NameIndexEntries(int count) {
+    std::vector<TkwOwned<NameIndexEntry>> entries;
+    for (int i = 0; i < count; ++i) entries.push_back(MakeEntity<NameIndexEntry>());
+    return entries;
+}
+
+TEST(NameIndex, FindsNamesAsTheTablesCompareThem) {
+    const auto e = NameIndexEntries(4);
+    TkwNameIndex index;
+    index.Add("Walls", e[0].get());
+    index.Add("\xC3\x89tage", e[1].get());  // Étage
+    index.Add("\xD0\x91", e[2].get());      // Cyrillic capital Be
+    index.Add("co-op", e[3].get());
+    struct Case {
+        const char* name;
+        TkwDXFEntity* found;
+    } cases[] = {
+        {"WALLS", e[0].get()},    {"walls", e[0].get()}, {"\xC3\xA9TAGE", e[1].get()},  // étage
+        {"etage", nullptr},                           // the accent counts
+        {"\xD0\xB1", e[2].get()}, {"coop", nullptr},  // the hyphen counts
+        {"CO-OP", e[3].get()},    {"", nullptr},         {"Wall", nullptr},
+    };
+    for (const Case& c : cases) EXPECT_EQ(index.Find(c.name), c.found) << c.name;
+    EXPECT_EQ(index.Count(), 4);
+}
+
+TEST(NameIndex, EqualNamesFindTheLastAddedAndRemoveOneAtATime) {
+    const auto e = NameIndexEntries(3);
+    TkwNameIndex index;
+    index.Add("A", e[0].get());
+    index.Add("a", e[1].get());
+    index.Add("A", e[2].get());
+    EXPECT_EQ(index.Find("a"), e[2].get());
+    EXPECT_TRUE(index.Remove("A", e[2].get()));
+    EXPECT_EQ(index.Find("A"), e[1].get());
+    EXPECT_TRUE(index.Remove("a", e[0].get()));
+    EXPECT_EQ(index.Find("A"), e[1].get());
+    EXPECT_FALSE(index.Remove("A", e[0].get()));
+    EXPECT_EQ(index.Count(), 1);
+    // Renamed without telling the index: the line still goes by its entity.
+    EXPECT_TRUE(index.Remove("B", e[1].get()));
+    EXPECT_EQ(index.Find("A"), nullptr);
+    EXPECT_EQ(index.Count(), 0);
+}
+
+TEST(NameIndex, TableFollowsRenamesAndRemovals) {
+    auto conv = MakeConverter(TkwConverterParams{true, {}});
+    TkwDXFTable* layers = conv->NewNamedTable("LAYER");
+    auto first = MakeEntity<NameIndexEntry>();
+    auto second = MakeEntity<NameIndexEntry>();
+    NameIndexEntry* a = first.get();
+    NameIndexEntry* b = second.get();
+    a->SetName("Doors");
+    b->SetName("DOORS");
+    AddOwnedEntity(layers, std::move(first));
+    AddOwnedEntity(layers, std::move(second));
+    EXPECT_EQ(layers->FindEntByName("doors"), b);
+    b->SetName("Windows");
+    EXPECT_EQ(layers->FindEntByName("doors"), a);
+    EXPECT_EQ(layers->FindEntByName("WINDOWS"), b);
+    EXPECT_EQ(layers->NameIndexCount(), 2);
+    layers->Clear(true);
+    EXPECT_EQ(layers->FindEntByName("Doors"), nullptr);
+    EXPECT_EQ(layers->NameIndexCount(), 0);
+}
+
+TEST(NameIndex, FoldedHashAgreesWithEqualText) {
+    const std::pair<const char*, const char*> equal[] = {
+        {"Layer", "LAYER"},       {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89"},
+        {"\xD0\x91", "\xD0\xB1"}, {"iso-8859-1", "ISO-8859-1"},
+        {"a\xFF", "A\xFF"},  // malformed bytes stand for themselves
+    };
+    for (const auto& [a, b] : equal) {
+        ASSERT_TRUE(IsEqualText(a, b)) << a << " / " << b;
+        EXPECT_EQ(FoldedTextHash(a), FoldedTextHash(b)) << a << " / " << b;
+    }
+    EXPECT_NE(FoldedTextHash("Layer1"), FoldedTextHash("Layer2"));
+}
+
+}  // namespace
+}  // namespace ravlin
