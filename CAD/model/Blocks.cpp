@@ -185,17 +185,41 @@ void TkwDXFBlock::LoadXref(TkwDXFConverter* converter) {
         TkwOwned<>(DeleteEntity(IndexOfEntity(xref)));
 }
 
+namespace {
+
+// The kinds that make up the bulk of a drawing, none of them an attribute definition, insert,
+// viewport or external reference: a block adding or measuring one needs no type test.
+bool IsPlainGeometryKind(TkwCADEntities kind) {
+    switch (kind) {
+        case ceLine:
+        case cePoint:
+        case ceCircle:
+        case ceArc:
+        case ceEllipse:
+        case ceText:
+        case cePolyline:
+        case ceLWPolyline:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void TkwDXFBlock::GroupLoaded() {
     TkwDXFConverter* conv = Converter();
     FBox = EmptyFRect();
     for (int32_t i = 0, n = Count(); i < n; ++i) {
         TkwDXFEntity* child = GetEntity(i);
         if (!child || !child->Visibility()) continue;
-        // A definition with nothing to show inside an insert takes no room.
-        if (auto* attdef = dynamic_cast<const TkwDXFAttdef*>(child);
-            attdef && (attdef->Flags() == 0 || attdef->NotAppear() || attdef->Value().empty()))
-            continue;
-        if (auto* insert = dynamic_cast<TkwDXFInsert*>(child)) insert->LoadBlockForBox(conv);
+        if (!IsPlainGeometryKind(child->EntType())) {
+            // A definition with nothing to show inside an insert takes no room.
+            if (auto* attdef = dynamic_cast<const TkwDXFAttdef*>(child);
+                attdef && (attdef->Flags() == 0 || attdef->NotAppear() || attdef->Value().empty()))
+                continue;
+            if (auto* insert = dynamic_cast<TkwDXFInsert*>(child)) insert->LoadBlockForBox(conv);
+        }
         const TFRect b = child->Box();
         if (IsBadFRect(b)) continue;
         ExpandFRect(FBox, {b.Left, b.Top, b.Z1});
@@ -207,7 +231,9 @@ void TkwDXFBlock::ChildListNotify(TkwDXFEntity* entity, TListNotification action
     if (!entity) return;
     if (action == lnAdded) {
         TkwDXFGroupEntity::ChildListNotify(entity, action);
-        if (entity->EntType() == ceAttdef) UpdateAttribFlag();
+        const TkwCADEntities kind = entity->EntType();
+        if (kind == ceAttdef) UpdateAttribFlag();
+        if (IsPlainGeometryKind(kind)) return;
         // An order index the file gave stands.
         if (auto* viewport = dynamic_cast<TkwDXFViewport*>(entity);
             viewport && viewport->OrdIndex() < 0)

@@ -25,17 +25,41 @@ namespace ravlin {
 
 namespace {
 
+// Remembers the objects a walk has reached: those the database stores by their place in the
+// store (a drawing's worth of entities, without a look-up each), any other by address.
+class TkwReachedObjects {
+public:
+    explicit TkwReachedObjects(const TkwDXFConverter* AConv) : FConv(AConv) {
+        if (FConv) FSerials.reserve(size_t(FConv->ObjectsCount()));
+    }
+    // True the first time only.
+    bool Reach(const TkwDXFEntity* AObject) {
+        const TkwStoreRef ref = FConv ? FConv->RefOf(AObject) : TkwStoreRef{};
+        if (ref.Serial == 0) return FOthers.insert(AObject).second;
+        if (ref.Slot >= FSerials.size()) FSerials.resize(size_t(ref.Slot) + 1 + ref.Slot / 2, 0);
+        if (FSerials[ref.Slot] == ref.Serial) return false;
+        FSerials[ref.Slot] = ref.Serial;
+        return true;
+    }
+
+private:
+    const TkwDXFConverter* FConv;
+    std::vector<uint32_t> FSerials;  // by slot: the serial of the object reached there
+    std::unordered_set<const TkwDXFEntity*> FOthers;
+};
+
 // Children before their parent, each once: a damaged file can make an object hold one that
 // holds it again, and deep trees must not exhaust the stack.
 template <class Visit>
-void PostOrder(TkwDXFEntity* root, Visit visit) {
-    std::unordered_set<const TkwDXFEntity*> seen{root};
+void PostOrder(const TkwDXFConverter* conv, TkwDXFEntity* root, Visit visit) {
+    TkwReachedObjects seen(conv);
+    seen.Reach(root);
     std::vector<std::pair<TkwDXFEntity*, int32_t>> path{{root, 0}};
     while (!path.empty()) {
         auto& [e, next] = path.back();
         if (next < e->Count()) {
             TkwDXFEntity* child = e->GetEntity(next++);
-            if (child && seen.insert(child).second) path.emplace_back(child, 0);
+            if (child && seen.Reach(child)) path.emplace_back(child, 0);
             continue;
         }
         TkwDXFEntity* done = e;
@@ -45,7 +69,7 @@ void PostOrder(TkwDXFEntity* root, Visit visit) {
 }
 
 void ResolveTree(TkwDXFConverter* conv, TkwDXFEntity* root) {
-    PostOrder(root, [conv](TkwDXFEntity* e) { e->ResolveReferences(conv); });
+    PostOrder(conv, root, [conv](TkwDXFEntity* e) { e->ResolveReferences(conv); });
 }
 
 // Each entry's children, then the entry; the table last.
@@ -62,7 +86,7 @@ void ResolveTwoLevel(TkwDXFConverter* conv, TkwDXFEntity* table) {
 }
 
 void LoadTree(TkwDXFConverter* conv, TkwDXFEntity* root) {
-    PostOrder(root, [conv](TkwDXFEntity* e) { conv->Loads(e); });
+    PostOrder(conv, root, [conv](TkwDXFEntity* e) { conv->Loads(e); });
 }
 
 struct TkwStandardDictionary {
