@@ -1,10 +1,12 @@
 #include "CAD/dwgdxf/DxfLoad.h"
 
+#include <algorithm>
 #include <memory>
 #include <span>
 
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
+#include "platform/core/Streams.h"
 
 namespace ravlin {
 
@@ -36,7 +38,16 @@ void LoadDxf(TkwDXFConverter& Conv, platform::TStream& Stream, std::string& File
              const std::function<void()>& AfterRead) {
     int32_t groupCodeSize = 0;
     const bool binary = IsBinaryDXF(Stream, groupCodeSize);
-    Conv.SetSourceStream(Stream);
+    // Bytes in memory already are read where they are, for the span of the read: a drawing is
+    // never held twice.
+    if (auto* memory = dynamic_cast<platform::TCustomMemoryStream*>(&Stream)) {
+        const int64_t at = std::clamp<int64_t>(Stream.Position(), 0, Stream.Size());
+        Conv.SetOwnedSource(std::make_unique<platform::TMemoryViewStream>(
+            memory->Bytes().subspan(static_cast<size_t>(at))));
+        Stream.Seek(0, platform::soEnd);
+    } else {
+        Conv.SetSourceStream(Stream);
+    }
     const std::span<const uint8_t> data = Conv.Source()->Bytes();
     std::unique_ptr<TdxfReader> reader =
         binary ? std::make_unique<TdxfBinReader>(data, groupCodeSize, &Conv)

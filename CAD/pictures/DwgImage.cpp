@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "CAD/dwgdxf/DwgFileLayout.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/XrefFiles.h"
 #include "CAD/render/ConverterDrawing.h"
+#include "platform/core/Streams.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Clipboard.h"
 #include "platform/graphics/PictureFormats.h"
@@ -20,8 +22,17 @@ void TkwDWGImage::LoadFromStream(platform::TStream& Stream) {
     auto* conv = dynamic_cast<TkwDWGConverter*>(Converter());
     if (!conv) throw EdwgError("DWG image without a DWG drawing");
     const int64_t size = Stream.Size() - Stream.Position();
-    std::vector<uint8_t> file(static_cast<size_t>(std::max<int64_t>(size, 0)));
-    if (!file.empty()) Stream.ReadBuffer(file.data(), static_cast<int64_t>(file.size()));
+    // Bytes in memory already are read where they are: a drawing is never held twice.
+    std::vector<uint8_t> copy;
+    std::span<const uint8_t> file;
+    if (auto* memory = dynamic_cast<platform::TCustomMemoryStream*>(&Stream)) {
+        file = memory->Bytes().last(static_cast<size_t>(std::max<int64_t>(size, 0)));
+        Stream.Seek(0, platform::soEnd);
+    } else {
+        copy.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+        if (!copy.empty()) Stream.ReadBuffer(copy.data(), static_cast<int64_t>(copy.size()));
+        file = copy;
+    }
     if (file.empty()) {
         GetExtents();
         return;
