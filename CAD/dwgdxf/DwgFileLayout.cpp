@@ -112,27 +112,37 @@ void ReadDWGMetadata(std::span<const uint8_t> file, TkwDWGMeatadata& m) {
     m.VBAProjectAddress = LoadU32(p + 0x24);
 }
 
-std::vector<uint8_t> BuildDWGDirectory(const char (&versionCode)[7],
-                                       const std::vector<std::vector<uint8_t>>& sections) {
-    size_t total = DwgRebuiltHeaderSize;
-    for (const auto& s : sections) total += s.size();
-    // Locator offsets and sizes are 32-bit.
-    if (total > 0x7FFFFFFF || DwgLocatorsOffset + 9 * sections.size() > DwgRebuiltHeaderSize)
-        DwgRaiseCorrupted();
-    std::vector<uint8_t> out(DwgRebuiltHeaderSize, 0);
-    out.reserve(total);
-    std::memcpy(out.data(), versionCode, 6);
-    for (size_t i = 0; i < sections.size(); ++i) {
-        uint8_t* rec = out.data() + DwgLocatorsOffset + 9 * i;
-        rec[0] = static_cast<uint8_t>(i);
-        if (sections[i].empty()) continue;
-        const uint32_t offset = static_cast<uint32_t>(out.size());
-        const uint32_t size = static_cast<uint32_t>(sections[i].size());
-        std::memcpy(rec + 1, &offset, 4);
-        std::memcpy(rec + 5, &size, 4);
-        out.insert(out.end(), sections[i].begin(), sections[i].end());
-    }
-    return out;
+TdwgDirectoryBuilder::TdwgDirectoryBuilder(const char (&versionCode)[7], size_t records,
+                                           size_t expected)
+    : FRecords(records) {
+    if (DwgLocatorsOffset + 9 * records > DwgRebuiltHeaderSize) DwgRaiseCorrupted();
+    FOut.reserve(DwgRebuiltHeaderSize + std::min<size_t>(expected, 0x7FFFFFFF));
+    FOut.assign(DwgRebuiltHeaderSize, 0);
+    std::memcpy(FOut.data(), versionCode, 6);
+}
+
+bool TdwgDirectoryBuilder::Filled(size_t record) const {
+    if (record >= FRecords) return false;
+    uint32_t size;
+    std::memcpy(&size, FOut.data() + DwgLocatorsOffset + 9 * record + 5, 4);
+    return size != 0;
+}
+
+void TdwgDirectoryBuilder::End(size_t record, size_t start) {
+    if (record >= FRecords || FOut.size() <= start) return;
+    // Locator offsets and sizes are 32-bit: Finish refuses a directory that outgrows them.
+    const auto offset = static_cast<uint32_t>(std::min<size_t>(start, 0xFFFFFFFF));
+    const auto size = static_cast<uint32_t>(std::min<size_t>(FOut.size() - start, 0xFFFFFFFF));
+    uint8_t* rec = FOut.data() + DwgLocatorsOffset + 9 * record;
+    std::memcpy(rec + 1, &offset, 4);
+    std::memcpy(rec + 5, &size, 4);
+}
+
+std::vector<uint8_t> TdwgDirectoryBuilder::Finish(size_t count) {
+    if (FOut.size() > 0x7FFFFFFF) DwgRaiseCorrupted();
+    for (size_t i = 0; i < std::min(count, FRecords); ++i)
+        FOut[DwgLocatorsOffset + 9 * i] = static_cast<uint8_t>(i);
+    return std::move(FOut);
 }
 
 int32_t DwgClassTypeByName(std::string_view dxfName) {

@@ -63,12 +63,39 @@ struct TdwgSectionLocator {
 };
 
 // The rebuilt directory of a paged file: 88 bytes of header with the version code and the
-// locator records, then the data of each section found, in record order. A section that is
-// missing or empty has a record of zeros.
+// locator records, then the data of each section found, in the order the file lists them. A
+// section that is missing or empty has a record of zeros.
 inline constexpr size_t DwgRebuiltHeaderSize = 88;
 inline constexpr size_t DwgLocatorsOffset = 25;
-std::vector<uint8_t> BuildDWGDirectory(const char (&versionCode)[7],
-                                       const std::vector<std::vector<uint8_t>>& sections);
+
+// The room to reserve for sections whose records announce that many bytes: a damaged record
+// may announce far more than the file's pages hold.
+inline size_t ExpectedDirectorySize(uint64_t announced, size_t fileSize) {
+    return static_cast<size_t>(std::min<uint64_t>(announced, uint64_t(fileSize) * 64 + (1 << 20)));
+}
+
+// Makes the rebuilt directory in place: each section's pages are unpacked straight behind the
+// header, so no page is copied twice.
+class TdwgDirectoryBuilder {
+public:
+    // Room for Records records; Expected bytes of sections are reserved at once.
+    TdwgDirectoryBuilder(const char (&versionCode)[7], size_t records, size_t expected);
+    // Where the next section goes, and the buffer its bytes are appended to.
+    size_t Begin() const { return FOut.size(); }
+    std::vector<uint8_t>& Buffer() { return FOut; }
+    // Whether the record holds a section already.
+    bool Filled(size_t record) const;
+    // The bytes from Start on are the record's section; nothing when there are none.
+    void End(size_t record, size_t start);
+    // Drops the bytes from Start on: a damaged section stays missing.
+    void Drop(size_t start) { FOut.resize(start); }
+    // The directory with its first Count records numbered; raises when it is too large.
+    std::vector<uint8_t> Finish(size_t count);
+
+private:
+    std::vector<uint8_t> FOut;
+    size_t FRecords;
+};
 
 // The section data a locator record points at; raises unless it lies within Source.
 std::span<const uint8_t> DwgCheckedBlock(std::span<const uint8_t> source, int64_t offset,

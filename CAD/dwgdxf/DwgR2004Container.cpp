@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "CAD/base/Checksums.h"
 #include "CAD/dwgdxf/DwgFileLayout.h"
@@ -93,19 +94,19 @@ int32_t ReadSystemPage(std::span<const uint8_t> source, uint32_t expectedType, u
 }
 
 TR24UpPageReader::TR24UpPageReader(std::span<const uint8_t> source, std::vector<uint8_t>& data)
-    : FSource(source), FData(data) {}
+    : FSource(source), FData(data), FStart(data.size()) {}
 
 void TR24UpPageReader::Read(uint64_t fileOffset, uint32_t dataSize, uint32_t outputSize) {
     const auto stored = DwgCheckedBlock(FSource, static_cast<int64_t>(fileOffset), dataSize);
     const size_t n = std::min<size_t>(stored.size(), outputSize);
-    std::memcpy(FData.data() + FPos, stored.data(), n);
+    std::memcpy(FData.data() + FStart + FPos, stored.data(), n);
 }
 
 void TR24UpCompressedPageReader::Read(uint64_t fileOffset, uint32_t dataSize, uint32_t outputSize) {
     const auto stored = DwgCheckedBlock(FSource, static_cast<int64_t>(fileOffset), dataSize);
     if (stored.empty() || outputSize == 0) DwgRaiseCorrupted();
     try {
-        FDecompressor.Decompress(stored.data(), FData.data() + FPos, dataSize, outputSize);
+        FDecompressor.Decompress(stored.data(), FData.data() + FStart + FPos, dataSize, outputSize);
     } catch (const platform::Exception&) {
         DwgRaiseCorrupted();
     }
@@ -137,13 +138,13 @@ void TR24UpPageReader::ReadPages(const std::vector<TkwDWGR18PageEntry>& pages,
         uint32_t words[8];
         UnmaskDataPageHeader(raw.data(), static_cast<uint32_t>(fileOffset), words);
         if (words[0] != DwgDataPageType || words[2] > DwgMaxStoredPage) DwgRaiseCorrupted();
-        FData.resize(std::max<size_t>(FData.size(), FPos + output), 0);
+        FData.resize(std::max<size_t>(FData.size(), FStart + FPos + output), 0);
         Read(uint64_t(fileOffset) + 32, words[2], static_cast<uint32_t>(output));
         FPos += output;
         read = true;
     }
     // A section none of whose pages could be found stays empty.
-    if (read) FData.resize(static_cast<size_t>(section.DataSize), 0);
+    if (read) FData.resize(FStart + static_cast<size_t>(section.DataSize), 0);
 }
 
 std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const uint8_t> source,
@@ -200,7 +201,9 @@ std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const u
         DwgRaiseCorrupted();
 
     uint64_t budget = UnpackBudget(source.size());
-    std::vector<std::vector<uint8_t>> slots(7);
+    // The sections wanted, each once: the first that reads stands.
+    std::vector<std::pair<int, TkwDWGR18Section>> wanted;
+    uint64_t expected = 0;
     for (size_t at = 20; at + SectionDescriptionSize <= sections.size();) {
         const uint8_t* d = sections.data() + at;
         TkwDWGR18Section s;
@@ -217,33 +220,38 @@ std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const u
         if (pagesBytes > sections.size() - at - SectionDescriptionSize) break;
         const size_t next = at + SectionDescriptionSize + static_cast<size_t>(pagesBytes);
         const int slot = SlotOfName(s.SecName.data(), version);
-        if (s.PagesAmount != 0 && s.PagesAmount <= uint64_t(arraySize) + 1 && slot >= 0 &&
-            slots[slot].empty()) {
+        if (s.PagesAmount != 0 && s.PagesAmount <= uint64_t(arraySize) + 1 && slot >= 0) {
             for (uint32_t i = 0; i < s.PagesAmount; ++i) {
                 const uint8_t* p = d + SectionDescriptionSize + StreamPageSize * i;
                 s.Pages.push_back(
                     {Load<uint32_t>(p), Load<uint32_t>(p + 4), Load<uint64_t>(p + 8)});
             }
-            std::vector<uint8_t> data;
-            try {
-                if (s.Compressed == 2) {
-                    TR24UpCompressedPageReader reader(source, data);
-                    reader.ReadPages(pages, s, budget);
-                } else {
-                    TR24UpPageReader reader(source, data);
-                    reader.ReadPages(pages, s, budget);
-                }
-            } catch (const platform::Exception&) {
-                data.clear();  // a damaged section stays missing
-            }
-            budget -= std::min<uint64_t>(budget, data.size());
-            slots[slot] = std::move(data);
+            expected += std::min<uint64_t>(s.DataSize, budget);
+            wanted.emplace_back(slot, std::move(s));
         }
         at = next;
     }
-    if (slots[6].empty()) slots.pop_back();
-    count = static_cast<int32_t>(slots.size());
-    return BuildDWGDirectory("AC1024", slots);
+    TdwgDirectoryBuilder directory("AC1024", 7, ExpectedDirectorySize(expected, source.size()));
+    std::vector<uint8_t>& data = directory.Buffer();
+    for (const auto& [slot, s] : wanted) {
+        if (directory.Filled(size_t(slot))) continue;
+        const size_t start = directory.Begin();
+        try {
+            if (s.Compressed == 2) {
+                TR24UpCompressedPageReader reader(source, data);
+                reader.ReadPages(pages, s, budget);
+            } else {
+                TR24UpPageReader reader(source, data);
+                reader.ReadPages(pages, s, budget);
+            }
+        } catch (const platform::Exception&) {
+            directory.Drop(start);  // a damaged section stays missing
+        }
+        budget -= std::min<uint64_t>(budget, data.size() - start);
+        directory.End(size_t(slot), start);
+    }
+    count = directory.Filled(6) ? 7 : 6;
+    return directory.Finish(size_t(count));
 }
 
 }  // namespace ravlin

@@ -54,6 +54,7 @@ protected:
 
     std::span<const uint8_t> FSource;
     std::vector<uint8_t>& FData;
+    size_t FStart;  // where the section begins in FData
     size_t FPos = 0;
 };
 

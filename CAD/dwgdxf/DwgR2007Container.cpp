@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "CAD/dwgdxf/DwgCompressor.h"
 #include "CAD/dwgdxf/DwgFileLayout.h"
@@ -131,6 +132,8 @@ void TkwRSCoder::Init(uint32_t polynomial, int32_t t, int32_t m) {
         FGPoly = {136, 105, 57, 25, 160, 222, 95, 66, 119, 49, 61, 171, 92, 195, 210, 241, 0};
     else
         FGPoly = {10, 81, 251, 76, 0};
+    for (int i = 0; i < std::min<int>(FPSize, 16); ++i)
+        for (int v = 0; v < 256; ++v) FTimesRoot[i][v] = Mul(uint8_t(v), Power(i + 1));
 }
 
 uint8_t TkwRSCoder::Mul(uint8_t a, uint8_t b) const {
@@ -148,9 +151,9 @@ int32_t TkwRSCoder::Decode(uint8_t* r) const {
     uint8_t s[17] = {};
     bool clean = true;
     for (int i = 0; i < n2; ++i) {
-        const uint8_t x = Power(i + 1);
+        const uint8_t* times = FTimesRoot[i];
         uint8_t v = 0;
-        for (int j = FBlockSize - 1; j >= 0; --j) v = Mul(v, x) ^ r[j];
+        for (int j = FBlockSize - 1; j >= 0; --j) v = times[v] ^ r[j];
         s[i] = v;
         clean = clean && v == 0;
     }
@@ -237,6 +240,7 @@ const TkwRSCoder& DwgPageCoder() {
 void Deinterleave(std::vector<uint8_t>& dest, std::span<const uint8_t> source, size_t destSize,
                   const TkwRSCoder& coder, size_t blocks) {
     uint8_t block[255];
+    dest.reserve(dest.size() + std::min<size_t>(destSize, blocks * size_t(coder.DSize())));
     for (size_t k = 0; k < blocks && dest.size() < destSize; ++k) {
         std::memset(block, 0, sizeof block);
         for (size_t i = 0, at = k; i < 255 && at < source.size(); ++i, at += blocks)
@@ -500,7 +504,9 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
         source, pages[sectionMapId].Offset, sectionMapPacked, sectionMapSize, sectionMapFactor);
 
     uint64_t budget = UnpackBudgetR2007(source.size());
-    std::vector<std::vector<uint8_t>> slots(6);
+    // The sections wanted, each once: the first that reads stands.
+    std::vector<std::pair<int, TkwDWG2007Section>> wanted;
+    uint64_t expected = 0;
     for (size_t at = 0; at + SectionRecordSize <= map.size();) {
         const uint8_t* r = map.data() + at;
         TkwDWG2007Section s;
@@ -525,8 +531,7 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
             uint64_t(s.PagesAmount) * PageRecordSize > map.size() - at)
             break;
         const size_t recordsEnd = at + static_cast<size_t>(s.PagesAmount) * PageRecordSize;
-        const int slot = SlotOfName(s.SecName);
-        if (slot >= 0 && slots[slot].empty()) {
+        if (const int slot = SlotOfName(s.SecName); slot >= 0) {
             for (int64_t i = 0; i < s.PagesAmount; ++i) {
                 const uint8_t* p = map.data() + at + PageRecordSize * size_t(i);
                 s.Pages.push_back({LoadR2007<int64_t>(p), LoadR2007<int64_t>(p + 8),
@@ -534,19 +539,26 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
                                    LoadR2007<int64_t>(p + 32), LoadR2007<int64_t>(p + 40),
                                    LoadR2007<int64_t>(p + 48)});
             }
-            for (const auto& page : s.Pages) {
-                try {
-                    ReadSectionPage(source, pages, s, page, s.Data, budget);
-                } catch (const platform::Exception&) {
-                    // A damaged page is left out.
-                }
-            }
-            slots[slot] = std::move(s.Data);
+            expected += uint64_t(std::max<int64_t>(s.DataSize, 0));
+            wanted.emplace_back(slot, std::move(s));
         }
         at = recordsEnd;
     }
+    TdwgDirectoryBuilder directory("AC1021", 6, ExpectedDirectorySize(expected, source.size()));
+    for (const auto& [slot, s] : wanted) {
+        if (directory.Filled(size_t(slot))) continue;
+        const size_t start = directory.Begin();
+        for (const auto& page : s.Pages) {
+            try {
+                ReadSectionPage(source, pages, s, page, directory.Buffer(), budget);
+            } catch (const platform::Exception&) {
+                // A damaged page is left out.
+            }
+        }
+        directory.End(size_t(slot), start);
+    }
     count = 6;
-    return BuildDWGDirectory("AC1021", slots);
+    return directory.Finish(6);
 }
 
 }  // namespace ravlin

@@ -44,6 +44,8 @@ private:
     int32_t FPSize = 0;
     std::vector<uint8_t> FGPoly;
     std::vector<uint16_t> FMod255;
+    // Products by the roots alpha^1 .. alpha^16, for the syndromes that every block needs.
+    uint8_t FTimesRoot[16][256] = {};
 };
 
 // The two codes of the format.
