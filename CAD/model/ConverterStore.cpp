@@ -230,8 +230,17 @@ void TkwDXFConverter::SweepDropped() {
             }
         }
         // Torn down already: the owner's last Free frees it, since the store no longer keeps it.
+        // An entry that holders outside the walk above still count (a dimension style's text
+        // style, say) goes with the last of them instead, so none of them names freed memory.
         for (TkwOwned<>& object : dropped) {
             object->FStoreOwner = nullptr;
+            if (TkwOwneredItem* counted = object->GetOwneredItem()) {
+                counted->SetOwner(nullptr);
+                if (counted->RefCount() > 0) {
+                    static_cast<void>(object.release());
+                    continue;
+                }
+            }
             object.reset();
         }
     }

@@ -8,6 +8,7 @@
 
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/DimensionStyle.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/Inserts.h"
@@ -15,6 +16,7 @@
 #include "CAD/model/MapEntities.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/Table.h"
+#include "CAD/model/TextStyle.h"
 
 namespace ravlin {
 namespace {
@@ -192,6 +194,23 @@ TEST_F(DropObjectTest, ADroppedLayerOrLineTypeIsNoLongerHeld) {
     const TkwDXFEntity* lineType = d.lineType;
     d.lineType->Free();
     ExpectGone({lineType});
+}
+
+// A text style dropped while a dimension style still names it (a damaged file's stray style)
+// lives on until that holder lets go, in or out of its table.
+TEST_F(DropObjectTest, AnEntryStillHeldGoesWithItsLastHolder) {
+    for (bool inTable : {false, true}) {
+        SCOPED_TRACE(inTable ? "in its table" : "stray");
+        TkwDXFEntity* style =
+            inTable ? conv->NewNamedEntity(conv->GetSection(csStyles), "TkwDXFStyle", "NOTES")
+                    : conv->MakeObject<TkwDXFStyle>();
+        ASSERT_NE(style, nullptr);
+        auto* dimStyle = conv->MakeObject<TkwDXFDimensionStyle>();
+        dimStyle->SetTextStyle(style);
+        style->Free();
+        EXPECT_FALSE(conv->Holds(style));
+        dimStyle->Free();
+    }
 }
 
 TEST_F(DropObjectTest, ADroppedDictionaryLeavesTheRecordsThatNamedIt) {
