@@ -2,16 +2,22 @@
 // pass that follows when the pick bitmap runs out of colours.
 #include <cmath>
 #include <numbers>
+#include <vector>
 
+#include "CAD/base/Angles.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Dimension.h"
 #include "CAD/model/FlatCurve.h"
+#include "CAD/model/FlatEntities.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/Lines.h"
+#include "CAD/model/Ole2Frame.h"
+#include "CAD/model/RasterImages.h"
 #include "CAD/model/Solids.h"
 #include "CAD/model/Vertices.h"
+#include "CAD/model/Viewport.h"
 #include "CAD/render/CADImage.h"
 #include "CAD/render/DrawingPass.h"
 
@@ -259,15 +265,40 @@ void TkwDrawingPass::CollectSnapPoints(TkwDXFEntity* AEntity) {
             break;
         case cePolyline:
         case ceLWPolyline: {
-            bool vertices = false;
+            std::vector<const TkwDXFVertex*> vertices;
             for (int32_t i = 0; i < AEntity->Count(); ++i)
-                if (auto* v = dynamic_cast<TkwDXFVertex*>(AEntity->GetEntity(i))) {
+                if (auto* v = dynamic_cast<const TkwDXFVertex*>(AEntity->GetEntity(i))) {
                     add(v->Point(), osEndPt);
-                    vertices = true;
+                    vertices.push_back(v);
                 }
-            if (!vertices)
+            if (vertices.empty())
                 if (auto* curve = dynamic_cast<TkwCADBasePolyline*>(AEntity))
                     addAll(curve->PolyPoints(), osEndPt);
+            if (kind != ceLWPolyline || !(mask.Contains(osCenter) || quadrants)) break;
+            const auto* outline = dynamic_cast<const TkwCADBasePolyline*>(AEntity);
+            const bool closed = outline && outline->Closed();
+            for (size_t i = 0; i < vertices.size(); ++i) {
+                if (i + 1 == vertices.size() && !closed) break;
+                const double bulge = vertices[i]->Bulge();
+                if (bulge == 0) continue;
+                const TFPoint a = vertices[i]->Point();
+                const TFPoint b = vertices[(i + 1) % vertices.size()]->Point();
+                const double dx = b.X - a.X, dy = b.Y - a.Y, chord = std::hypot(dx, dy);
+                if (chord == 0) continue;
+                // The centre lies off the chord's middle along its left normal, by half the
+                // chord times the cotangent of a quarter of the included angle.
+                const double off = (1 - bulge * bulge) / (4 * bulge);
+                const TFPoint c{(a.X + b.X) / 2 - dy * off, (a.Y + b.Y) / 2 + dx * off, a.Z};
+                add(c, osCenter);
+                const double r = chord * (1 + bulge * bulge) / (4 * std::fabs(bulge));
+                const double from = AngleOfXYDeg(a.X - c.X, a.Y - c.Y);
+                const double to = AngleOfXYDeg(b.X - c.X, b.Y - c.Y);
+                // A negative bulge runs clockwise from the first vertex.
+                if (bulge > 0)
+                    addQuadrants(c, r, from, to, false);
+                else
+                    addQuadrants(c, r, to, from, false);
+            }
             break;
         }
         case ceSpline:
@@ -280,10 +311,41 @@ void TkwDrawingPass::CollectSnapPoints(TkwDXFEntity* AEntity) {
             break;
         case ceLeader:
         case cePath:
-        case ceImageEnt:
-        case ceWipeOut:
             if (auto* curve = dynamic_cast<TkwCADBasePolyline*>(AEntity))
                 addAll(curve->PolyPoints(), osEndPt);
+            break;
+        case ceImageEnt:
+        case ceWipeOut:
+            if (auto* frame = dynamic_cast<TkwCADWipeout*>(AEntity)) {
+                if (frame->PointCount() > 0) {
+                    addAll(frame->PolyPoints(), osEndPt);
+                } else {
+                    const TFPoint size = frame->Size();
+                    for (const TF2DPoint& corner :
+                         {TF2DPoint{0, 0}, {size.X, 0}, {size.X, size.Y}, {0, size.Y}})
+                        add(frame->PixelToDrawing(corner.X, corner.Y), osEndPt);
+                }
+            }
+            break;
+        case ceViewport:
+            if (auto* viewport = dynamic_cast<TkwDXFViewport*>(AEntity);
+                viewport && !viewport->GetValidBoundary(FImage.Converter())) {
+                const TFPoint c = viewport->PSpaceCenter();
+                const double w = viewport->PSpaceWidth() / 2, h = viewport->PSpaceHeight() / 2;
+                for (const TF2DPoint& d : {TF2DPoint{-w, -h}, {w, -h}, {w, h}, {-w, h}})
+                    add({c.X + d.X, c.Y + d.Y, c.Z}, osEndPt);
+            }
+            break;
+        case ceOle2Frame:
+            if (auto* ole = dynamic_cast<TkwDXFOle2Frame*>(AEntity)) {
+                add(ole->Point(), osEndPt);
+                add(ole->Point1(), osEndPt);
+            }
+            break;
+        case ceFlatHatch:
+        case ceFlatPoly3D:
+            if (auto* flat = dynamic_cast<TkwFlatEntity*>(AEntity))
+                for (int32_t i = 0; i < flat->PCount(); ++i) add(flat->GetPointAt(i), osEndPt);
             break;
         case ceInsert:
         case ceTolerance:

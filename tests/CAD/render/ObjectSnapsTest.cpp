@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "CAD/base/Angles.h"
+#include "CAD/model/Ole2Frame.h"
+#include "CAD/model/Polylines.h"
 #include "CAD/model/RasterImages.h"
 #include "CAD/model/Text.h"
 #include "CAD/render/EntityIterator.h"
@@ -148,6 +150,41 @@ TEST_F(ObjectSnapsTest, InsertionPointsOnlyWithTheirMode) {
     Draw();
     ASSERT_NE(At({20, 30, 0}), nullptr);
     EXPECT_EQ(At({20, 30, 0})->SnapType, osInsert);
+}
+
+TEST_F(ObjectSnapsTest, FramesAndBulgedSegmentsGiveTheirPoints) {
+    auto picture = MakeEntity<TkwDXFImageEnt>();
+    picture->SetSize({20, 10, 0});
+    picture->SetPoint({10, 60, 0});
+    TkwDXFImageEnt* shown = Add(model, std::move(picture), "0", 7);
+    auto ole = MakeEntity<TkwDXFOle2Frame>();
+    ole->SetPoint({60, 90, 0});
+    ole->SetPoint1({90, 70, 0});
+    TkwDXFOle2Frame* frame = Add(model, std::move(ole), "0", 7);
+    // A half circle from (10, 10) to (50, 10) running clockwise through (30, 30).
+    auto bulged = MakeEntity<TkwDXFLWPolyline>();
+    AddVertex(*bulged, {10, 10, 0})->SetBulge(-1);
+    AddVertex(*bulged, {50, 10, 0});
+    TkwDXFPolyline* arc = Add(model, TkwOwned<TkwDXFPolyline>(bulged.release()), "0", 7);
+    AddLine(model, {0, -20, 0}, {100, 100, 0}, "0", 7);
+    image->SetObjectSnapMask(TObjectSnapState{osEndPt, osCenter, osQuadrant});
+    Draw();
+    struct Case {
+        TFPoint at;
+        const TkwDXFEntity* entity;
+        TObjectSnapMode mode;
+    } cases[] = {
+        {{10, 60, 0}, shown, osEndPt}, {{30, 70, 0}, shown, osEndPt},
+        {{60, 90, 0}, frame, osEndPt}, {{90, 70, 0}, frame, osEndPt},
+        {{30, 10, 0}, arc, osCenter},  {{30, 30, 0}, arc, osQuadrant},
+    };
+    for (const Case& c : cases) {
+        const TSnapData* d = At(c.at);
+        ASSERT_NE(d, nullptr) << c.at.X << ", " << c.at.Y;
+        EXPECT_EQ(d->Entity, c.entity) << c.at.X << ", " << c.at.Y;
+        EXPECT_EQ(d->SnapType, c.mode) << c.at.X << ", " << c.at.Y;
+    }
+    EXPECT_EQ(At({30, -10, 0}), nullptr) << "the quadrant off the arc";
 }
 
 TEST_F(ObjectSnapsTest, ANewMaskFillsTheGridWithoutTouchingTheLastCanvas) {
