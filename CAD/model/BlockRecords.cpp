@@ -94,6 +94,23 @@ bool TkwDXFBlockRecord::InsertEntity(int32_t index, TkwDXFEntity* entity) {
     return FBlock && FBlock->InsertEntity(index, entity);
 }
 
+void TkwDXFBlockRecord::SetOwner(TkwDXFEntity* owner) {
+    auto* table = dynamic_cast<TkwDXFBlockRecords*>(owner);
+    TkwDXFEntity* blocks = table ? table->Blocks() : nullptr;
+    // Any other owner is a list that took the record, and the table is named by the block as
+    // it joins BLOCKS: both are noted as they are.
+    if (!table || (FBlock && blocks && FBlock->Owner() == blocks)) {
+        TkwDXFPenTableItem::SetOwner(owner);
+        return;
+    }
+    if (!blocks || !FBlock) return;
+    // The database that keeps the record keeps its block: a table of another one is refused.
+    TkwDXFConverter* mine = StoreOwner() ? StoreOwner() : FBlock->Converter();
+    if (mine && mine != table->Converter()) return;
+    if (TkwDXFEntity* holder = FBlock->Owner()) holder->RemoveEntity(FBlock);
+    table->AddEntity(this);
+}
+
 std::string TkwDXFBlockRecord::EntName() const {
     std::string name = Name();
     return name.empty() ? TkwDXFPenTableItem::EntName() : name;

@@ -34,6 +34,11 @@ public:
     int32_t IndexOfName(std::string_view name) const override;
     bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
     std::string EntName() const override;
+    // Given the BLOCK_RECORD table of the record's drawing, the record moves there: its block
+    // leaves the group that holds it and joins that table's BLOCKS section. Such a table of
+    // another drawing or outside one is refused and the record stays where it is. Any other
+    // owner (a list that took the record, or null) is only noted; the block stays.
+    void SetOwner(TkwDXFEntity* owner) override;
 
     TkwDXFEntity* Block() const { return FBlock; }
     // The block calls this before it frees its record, so the record lets it alone.
@@ -71,10 +76,10 @@ public:
     bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
     TkwDXFEntity* FindEntByName(std::string_view name) const override;
 
-private:
     // The BLOCKS section, looked up in the database on first use.
     TkwDXFEntity* Blocks() const;
 
+private:
     mutable TkwDXFEntity* FBlocks = nullptr;
 };
 

@@ -34,6 +34,17 @@ TkwDXFConverter::TkwDXFConverter(const TkwConverterParams& params)
     ResetHeadVars();
 }
 
+TkwDXFConverter::TkwDXFConverter(TkwFileNameOnly, std::string_view fileName)
+    : FConvExtended(std::make_unique<TkwConverterExtented>(this)),
+      FMapEntities(std::make_unique<TkwMapEntities>(this)),
+      FFileName(fileName) {}
+
+TkwConverterRef<> TkwDXFConverter::CreateFromFile(std::string_view fileName) {
+    TkwConverterRef<> converter(new TkwDXFConverter(TkwFileNameOnly{}, fileName));
+    converter->InitializeDrawing();
+    return converter;
+}
+
 TkwStringList& TkwDXFConverter::XRefSearchPaths() {
     if (!FXRefSearchPaths) FXRefSearchPaths = std::make_unique<TkwStringList>();
     return *FXRefSearchPaths;
@@ -53,7 +64,7 @@ TkwStringList& TkwDXFConverter::DrwPropCustomSummaryInfo() {
     return *FDrwPropCustomSummaryInfo;
 }
 
-void TkwDXFConverter::BuildTree() {
+void TkwDXFConverter::BuildSections() {
     TkwDXFEntity* main = NewNamedEntity(nullptr, "TkwDXFSection", "SECTIONS");
     FMain.reset(static_cast<TkwDXFSection*>(main));
     BindMain(FMain.get());
@@ -62,6 +73,10 @@ void TkwDXFConverter::BuildTree() {
     NewNamedEntity(FMain.get(), ConvSections[csBlocks].ClassName, ConvSections[csBlocks].Name);
     for (TConvSection s : {csMLineStyles, csLayouts, csImageDefs})
         NewNamedEntity(FObjectsSection, ConvSections[s].ClassName, ConvSections[s].Name);
+}
+
+void TkwDXFConverter::BuildTree() {
+    BuildSections();
     // The layout class names itself "Model"; the second one is the first paper layout.
     if (TkwDXFEntity* model = Adopt(NewEntityOfClass(ConvSections[csLayouts].EntryClassName))) {
         if (AddLayout(model) < 0) DropObject(model);

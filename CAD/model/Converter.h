@@ -77,11 +77,22 @@ using TkwCADSHXResolver =
     std::function<void(TkwDXFEntity* AStyle, bool ABigFont, TkwSHXFontList* AFonts,
                        std::string& AFontName, bool& AIsResolve)>;
 
+struct TkwConverterRelease {
+    void operator()(TkwDXFConverter* converter) const noexcept;
+};
+// One counted reference to a database.
+template <class T = TkwDXFConverter>
+using TkwConverterRef = std::unique_ptr<T, TkwConverterRelease>;
+
 class TkwDXFConverter : public TkwListObject {
 public:
     static constexpr std::string_view AppID = "ZAVIVIDIRIRI";
 
     explicit TkwDXFConverter(const TkwConverterParams& params = {});
+    // A database with nothing built but its file name (an empty name gives an empty one): no
+    // sections, tables or layouts, for a reader that builds every part itself. Its
+    // InitializeSectionsBegin makes the section tree first.
+    static TkwConverterRef<> CreateFromFile(std::string_view fileName);
     TkwDXFConverter(const TkwDXFConverter&) = delete;
     TkwDXFConverter& operator=(const TkwDXFConverter&) = delete;
     // Runs the teardown when Free did not (then without the derived class's hooks).
@@ -418,6 +429,11 @@ public:
     TkwDXFEntity* ContainerXref = nullptr;
     TkwDXFConverter* OwnerConverter = nullptr;
 
+protected:
+    struct TkwFileNameOnly {};
+    // What CreateFromFile makes: the handle map and the file name, nothing of the drawing.
+    TkwDXFConverter(TkwFileNameOnly, std::string_view fileName);
+
 private:
     friend class TkwDropBatch;
     void Teardown() noexcept;
@@ -432,6 +448,8 @@ private:
     // Empties the object's place; answers what the place owned.
     TkwOwned<> TakeFromStore(TkwDXFEntity* object);
     void BuildTree();
+    // The root and the TABLES, OBJECTS and BLOCKS sections with the dictionaries OBJECTS holds.
+    void BuildSections();
     void BindMain(TkwDXFSection* main);
     void OnSectionsNotify(TkwDXFEntity* entity, TListNotification action);
     void OnTablesNotify(TkwDXFEntity* entity, TListNotification action);
@@ -542,14 +560,9 @@ private:
     TkwDXFConverter* FConverter;
 };
 
-struct TkwConverterRelease {
-    void operator()(TkwDXFConverter* converter) const noexcept {
-        if (converter) converter->Release();
-    }
-};
-// One counted reference to a database.
-template <class T = TkwDXFConverter>
-using TkwConverterRef = std::unique_ptr<T, TkwConverterRelease>;
+inline void TkwConverterRelease::operator()(TkwDXFConverter* converter) const noexcept {
+    if (converter) converter->Release();
+}
 
 // Builds a database of class T and runs its InitializeDrawing.
 template <class T = TkwDXFConverter, class... Args>

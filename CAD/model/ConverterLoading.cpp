@@ -20,6 +20,8 @@ bool IsSectionSlot(TConvSection index) {
 }  // namespace
 
 void TkwDXFConverter::InitializeSectionsBegin() {
+    // A database made from a file name alone: its tables go into a tree like any other's.
+    if (!FMain) BuildSections();
     for (TConvSection s : {csLTypes, csLayers, csStyles, csDimStyles, csBlockRecords, csVPorts})
         SetSection(s, NewSectionTable(s));
     FillMainSection();
@@ -40,6 +42,10 @@ TkwDXFGroup* TkwDXFConverter::FindOrAddSection(TConvSection index) {
     if (index > csObjects) return nullptr;
     if (TkwDXFGroup* group = GetSection(index)) return group;
     if (index == csEntities) return nullptr;  // the model layout makes its own block
+    if (!FMain) {
+        BuildSections();
+        if (TkwDXFGroup* group = GetSection(index)) return group;
+    }
     const TkwConvSectionRow& row = ConvSections[index];
     TkwDXFEntity* created = nullptr;
     if (IsSectionSlot(index)) {

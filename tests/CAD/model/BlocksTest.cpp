@@ -6,6 +6,7 @@
 
 #include "CAD/base/Boxes.h"
 #include "CAD/base/XmlDocument.h"
+#include "CAD/model/BlockRecords.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Converter.h"
@@ -414,6 +415,57 @@ TEST_F(BlocksTest, SortingASheetNumbersItsViewportsAgain) {
     EXPECT_EQ(v30->OrdIndex(), 2);
     EXPECT_EQ(v20->OrdIndex(), 3);
     EXPECT_EQ(block->ViewPortWithMinIndex(), v10);
+}
+
+// A record given its drawing's BLOCK_RECORD table moves there: its block leaves the group that
+// held it for BLOCKS. Such a table that cannot take it leaves both where they were.
+TEST_F(BlocksTest, BlockRecordMovesIntoTheBlockRecordTableItIsGiven) {
+    TkwDXFGroup* blocks = conv->GetSection(csBlocks);
+    TkwDXFGroup* records = conv->FindOrAddSection(csBlockRecords);
+    ASSERT_TRUE(blocks && records);
+    auto* record = conv->MakeObject<TkwDXFBlockRecord>();
+    auto* block = dynamic_cast<TkwDXFBlock*>(record->Block());
+    ASSERT_NE(block, nullptr);
+    block->SetName("DOOR");
+    auto* holder = conv->MakeObject<TkwDXFTable>();
+    ASSERT_GE(holder->AddEntity(block), 0);
+    const int32_t before = blocks->Count();
+
+    TkwConverterRef<> other = MakeConverter<>();
+    TkwDXFGroup* otherRecords = other->FindOrAddSection(csBlockRecords);
+    const int32_t otherBefore = other->GetCount(csBlocks);
+    auto loose = MakeEntity<TkwDXFBlockRecords>();
+    const struct {
+        const char* what;
+        TkwDXFEntity* table;
+    } refused[] = {{"another drawing's table", otherRecords},
+                   {"a table outside a drawing", loose.get()}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        record->SetOwner(c.table);
+        EXPECT_EQ(record->Owner(), nullptr);
+        EXPECT_EQ(block->Owner(), holder);
+        EXPECT_EQ(holder->IndexOfEntity(block), 0);
+    }
+    EXPECT_EQ(blocks->Count(), before);
+    EXPECT_EQ(other->GetCount(csBlocks), otherBefore);
+    EXPECT_EQ(loose->Count(), 0);
+
+    record->SetOwner(records);
+    EXPECT_EQ(record->Owner(), records);
+    EXPECT_EQ(block->Owner(), blocks);
+    EXPECT_EQ(holder->Count(), 0);
+    EXPECT_EQ(blocks->Count(), before + 1);
+    EXPECT_EQ(conv->BlockByName("door"), block);
+    EXPECT_EQ(records->FindEntByName("DOOR"), record);
+    record->SetOwner(records);  // there already: nothing moves
+    EXPECT_EQ(blocks->Count(), before + 1);
+    EXPECT_EQ(records->IndexOfEntity(record), before);
+
+    // Letting go of the table leaves the block in BLOCKS, as a block's record does that goes.
+    record->SetOwner(nullptr);
+    EXPECT_EQ(record->Owner(), nullptr);
+    EXPECT_EQ(block->Owner(), blocks);
 }
 
 // An insert clipped by a spatial filter in its extension dictionary.

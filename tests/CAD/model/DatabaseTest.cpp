@@ -80,6 +80,58 @@ TkwDXFEntity* AddThing(TkwDXFConverter& conv, TkwDXFEntity* group, uint64_t hand
     return raw;
 }
 
+// A database made from a file name holds nothing until a reader builds it; asked for parts it
+// lacks it answers none, and the first section a reader asks for brings the tree with it.
+TEST_F(Database, DatabaseFromAFileNameIsBuiltByItsReader) {
+    for (const char* name : {"plan.dxf", "", "/no/such/folder/plan.dwg"}) {
+        SCOPED_TRACE(name);
+        TkwConverterRef<> conv = TkwDXFConverter::CreateFromFile(name);
+        ASSERT_NE(conv, nullptr);
+        EXPECT_EQ(conv->FileName(), name);
+        EXPECT_EQ(conv->RefCount(), 1);
+        EXPECT_EQ(conv->Main(), nullptr);
+        EXPECT_EQ(conv->ObjectsCount(), 0);
+        EXPECT_EQ(conv->LayoutsCount(), 0);
+        for (int i = csTables; i <= csObjects; ++i)
+            EXPECT_EQ(conv->GetSection(TConvSection(i)), nullptr) << i;
+        EXPECT_EQ(conv->ModelSpaceBlock(), nullptr);
+        EXPECT_EQ(conv->GetEntity(0), nullptr);
+        EXPECT_EQ(conv->GetBlock(0), nullptr);
+        EXPECT_EQ(conv->BlockByName("A"), nullptr);
+        EXPECT_EQ(conv->LTypeByName("CONTINUOUS"), nullptr);
+        auto loose = MakeEntity<Thing>();
+        EXPECT_FALSE(conv->RemoveEntity(loose.get(), false));
+        EXPECT_FALSE(conv->DeleteBlock(loose.get(), false));
+        conv->Clear();
+        conv->ClearBlocks();
+        EXPECT_EQ(conv->Main(), nullptr);
+    }
+
+    TkwConverterRef<> conv = TkwDXFConverter::CreateFromFile("plan.dxf");
+    conv->SetLoading(true);
+    conv->InitializeSectionsBegin();
+    ASSERT_NE(conv->Main(), nullptr);
+    EXPECT_EQ(ChildNames(conv->Main()), (std::vector<std::string>{"TABLES", "OBJECTS", "BLOCKS"}));
+    TkwDXFEntity* walls = conv->LayerByName("WALLS");
+    conv->SetLoading(false);
+    ASSERT_NE(walls, nullptr);
+    // The tables sit in the tree, so what walks the tree finds what the reader made.
+    EXPECT_GE(conv->GetSection(csTables)->IndexOfEntity(conv->GetSection(csLayers)), 0);
+    EXPECT_EQ(conv->GetSection(csLayers)->FindEntByName("WALLS"), walls);
+    for (const char* type : {"BYLAYER", "BYBLOCK", "CONTINUOUS"})
+        EXPECT_NE(conv->LTypeByName(type), nullptr) << type;
+    EXPECT_NE(conv->GetSection(csAppID)->FindEntByName(TkwDXFConverter::AppID), nullptr);
+    EXPECT_EQ(conv->LayoutsCount(), 0) << "the reader makes the layouts it has";
+    EXPECT_EQ(conv->FileName(), "plan.dxf");
+
+    // A section asked for before any other also comes inside the tree.
+    TkwConverterRef<> other = TkwDXFConverter::CreateFromFile("other.dxf");
+    TkwDXFGroup* blocks = other->FindOrAddSection(csBlocks);
+    ASSERT_NE(blocks, nullptr);
+    EXPECT_GE(other->Main()->IndexOfEntity(blocks), 0);
+    EXPECT_GE(other->GetSection(csTables)->IndexOfEntity(other->FindOrAddSection(csStyles)), 0);
+}
+
 TEST_F(Database, SyntheticLoadIsFinishedByTheEndOfLoading) {
     auto conv = MakeConverter(TkwConverterParams{true, "synthetic.dxf"});
     conv->Clear();
