@@ -34,13 +34,20 @@ const TkwDXFEntity* OwnerInsertOf(const TkwDXFEntity* insert) {
     return i ? i->OwnerInsert() : nullptr;
 }
 
+// A layer of a drawing loaded as an external reference stands for the host drawing's layer.
+TkwDXFEntity* HostLayer(TkwDXFEntity* layer) {
+    if (auto* own = dynamic_cast<TkwDXFLayer*>(layer))
+        if (TkwDXFLayer* main = own->MainDrawingLayer()) return main;
+    return layer;
+}
+
 // The layer an insert really stands on: the first one outward that is not layer "0".
 TkwDXFEntity* RealLayer(const TkwDXFEntity* insert) {
-    TkwDXFEntity* first = insert->Layer();
+    TkwDXFEntity* first = HostLayer(insert->Layer());
     int depth = 0;
     for (const TkwDXFEntity* j = insert; j && depth < kMaxInsertDepth;
          j = OwnerInsertOf(j), ++depth) {
-        TkwDXFEntity* layer = j->Layer();
+        TkwDXFEntity* layer = HostLayer(j->Layer());
         if (layer && !IsLayerZero(layer)) return layer;
     }
     return first;
@@ -127,9 +134,7 @@ void DashCurve(const TkwCADBasePolyline& curve, TkwLines& lines, bool linegen, T
 }  // namespace
 
 TkwDXFEntity* ResolveEntityLayer(const TkwDXFEntity* entity, const TkwDXFEntity* insert) {
-    TkwDXFEntity* layer = entity->Layer();
-    if (auto* own = dynamic_cast<TkwDXFLayer*>(layer))
-        if (TkwDXFLayer* main = own->MainDrawingLayer()) layer = main;
+    TkwDXFEntity* layer = HostLayer(entity->Layer());
     if (insert && (!layer || IsLayerZero(layer))) return RealLayer(insert);
     return layer;
 }

@@ -252,6 +252,15 @@ TEST_F(XrefTest, LayersOfAReferenceAreTheHostsLayersOfTheBlocksName) {
     EXPECT_EQ(ResolveEntityLayer(line.get(), nullptr), hostWalls);
     line->SetLayer(other);
     EXPECT_EQ(ResolveEntityLayer(line.get(), nullptr), other);
+
+    // Inside an insert of the referenced drawing, an entity on layer "0" takes the host layer
+    // the insert's layer stands for.
+    auto insert = MakeEntity<TkwDXFInsert>();
+    insert->SetLayer(walls);
+    line->SetLayer(zero);
+    EXPECT_EQ(ResolveEntityLayer(line.get(), insert.get()), hostWalls);
+    insert->SetLayer(other);
+    EXPECT_EQ(ResolveEntityLayer(line.get(), insert.get()), other);
 }
 
 TEST_F(XrefTest, ABlockWhoseFileCannotBeReadKeepsNoReferenceAndNoEntities) {
