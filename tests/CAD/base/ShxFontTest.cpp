@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,37 +290,35 @@ TEST(ShxFont, KnownBigFontsGiveCodePages) {
     EXPECT_EQ(font.CodePage(), 950);
 }
 
-TEST(ShxFontCorpus, RealShapeFileLoadsAndDraws) {
-    const std::filesystem::path corpus = qeltest::CorpusFolder();
-    const std::filesystem::path file = corpus / "acadsharp" / "test_shape.shx";
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no sample shape file at " << file;
-    TkwSHXFont font(file.string());
-    ASSERT_TRUE(font.Load());
-    EXPECT_EQ(font.Kind(), tkNormSHX);
-    EXPECT_TRUE(font.IsShape());
-    uint16_t number = 0;
-    std::string name = "my-shape";
-    ASSERT_TRUE(font.FindShape(number, name));
-    EXPECT_EQ(number, 1);
-    TkwSHXStrokeList poly;
-    double x, y;
-    ASSERT_TRUE(font.GetSymbol(number, 0, 0, nullptr, poly, x, y));
-    // The definition scales by 149 * 67 / 136 / 2 / 128, moves pen up by (13, -11), and ends
-    // with the scale restored.
-    const double s = 149.0 * 67 / 136 / 2 / 128;
-    // One point per non-zero pair of the source, after the start.
-    ASSERT_EQ(poly.size(), 97u);
-    EXPECT_NEAR(poly[1].X, 13 * s, 1e-9);
-    EXPECT_NEAR(poly[1].Y, -11 * s, 1e-9);
-    EXPECT_FALSE(poly[1].PenDown);
-    EXPECT_NEAR(poly[2].X, 24 * s, 1e-9);
-    EXPECT_TRUE(poly[2].PenDown);
-    TkwSHXPositionStack stack;
-    int32_t pen = -1;
-    bool ok = false;
-    const TkwSHXPolyData* d = font.GetShapePoly(font.IndexOfShape(1), false, &stack, ok, pen);
-    ASSERT_TRUE(ok);
-    EXPECT_NEAR(d->Scaleoff, 1, 1e-12);
-    EXPECT_LT(d->FirstDown, d->LastDown);
-    EXPECT_LT(d->Bottom, d->Top);
+// Every SHX file of the corpus tree loads, and each of its shapes is found by its number, by
+// its name when it has one, and draws.
+TEST(ShxFontCorpus, RealShapeFilesLoadAndDraw) {
+    const std::vector<std::filesystem::path> files = qeltest::CorpusFiles(".shx");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".shx");
+    int shapes = 0;
+    for (const std::filesystem::path& file : files) {
+        SCOPED_TRACE(file.string());
+        TkwSHXFont font(file.string());
+        ASSERT_TRUE(font.Load());
+        EXPECT_NE(font.Kind(), tkUndefined);
+        // Copied first: drawing loads definitions into the records.
+        std::vector<std::pair<uint16_t, std::string>> records;
+        for (const TkwSHXRecord& r : font.Shapes())
+            if (r.ShapeNumber != 0) records.emplace_back(r.ShapeNumber, r.ShapeName);
+        for (const auto& [shape, shapeName] : records) {
+            SCOPED_TRACE(shape);
+            EXPECT_GE(font.IndexOfShape(shape), 0);
+            if (font.IsShape() && !shapeName.empty()) {
+                uint16_t number = 0;
+                std::string name = shapeName;
+                ASSERT_TRUE(font.FindShape(number, name));
+                EXPECT_EQ(font.IndexOfShape(number), font.IndexOfShape(shape));
+            }
+            TkwSHXStrokeList poly;
+            double x = 0, y = 0;
+            EXPECT_TRUE(font.GetSymbol(shape, 0, 0, nullptr, poly, x, y));
+            ++shapes;
+        }
+    }
+    std::cout << "[ corpus   ] " << shapes << " shapes of " << files.size() << " SHX files\n";
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "CAD/dwgdxf/DwgLoad.h"
@@ -114,6 +115,7 @@ TEST_F(DwgLoadTest, StopEndsTheLoadAndALaterLoadStartsAfresh) {
 TEST(DwgLoadCorpus, SamplesLoadIntoTheDatabase) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    qeltest::VersionTally checked;
     for (const auto& path : files) {
         SCOPED_TRACE(path.string());
         std::ifstream f(path, std::ios::binary);
@@ -122,6 +124,7 @@ TEST(DwgLoadCorpus, SamplesLoadIntoTheDatabase) {
         TdwgLoadResult result;
         ASSERT_NO_THROW(result = LoadDwg(*conv, file));
         EXPECT_EQ(result.Warning, "");
+        checked.Add(qeltest::DwgVersionText(path));
         // Files before R13 have no handle section and their own header: checked on their own.
         if (qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
         EXPECT_EQ(conv->HeadVarStruct().Version, result.Version);
@@ -129,4 +132,5 @@ TEST(DwgLoadCorpus, SamplesLoadIntoTheDatabase) {
         EXPECT_GT(conv->HeadVarStruct().TextSize, 0.0);
         EXPECT_EQ(conv->Status(), stDefault);
     }
+    std::cout << "[ corpus   ] DWG " << checked.Text() << "\n";
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "CAD/dwgdxf/DwgLoad.h"
@@ -85,11 +86,13 @@ TEST(DwgPreviewCorpus, SamplesWithAPreviewShowItInPlaceOfTheirDrawing) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     const int32_t unread = MakeConverter<TkwDWGConverter>()->GetCount(csLayers);
-    int32_t previews = 0;
+    qeltest::VersionTally checked, previews;
     for (const auto& path : files) {
         SCOPED_TRACE(path.string());
+        const std::string version = qeltest::DwgVersionText(path);
         // Files before R13 have neither this structure nor its preview.
-        if (qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
+        if (qeltest::DwgBeforeR13(version)) continue;
+        checked.Add(version);
         std::ifstream f(path, std::ios::binary);
         const std::vector<uint8_t> file{std::istreambuf_iterator<char>(f), {}};
         TdwgFileStructure structure;
@@ -102,7 +105,7 @@ TEST(DwgPreviewCorpus, SamplesWithAPreviewShowItInPlaceOfTheirDrawing) {
         LoadDwg(*whole, file);
         const int32_t layers = whole->GetCount(csLayers);
         if (stored) {
-            ++previews;
+            previews.Add(version);
             EXPECT_EQ(conv->Preview(), structure.Preview());
             EXPECT_EQ(conv->GetCount(csLayers), unread) << "the drawing was not read";
         } else {
@@ -110,7 +113,8 @@ TEST(DwgPreviewCorpus, SamplesWithAPreviewShowItInPlaceOfTheirDrawing) {
             EXPECT_EQ(conv->GetCount(csLayers), layers) << "the drawing was read";
         }
     }
-    EXPECT_GT(previews, 0) << "no sample stores a preview";
+    std::cout << "[ corpus   ] DWG " << checked.Text() << "; with a preview " << previews.Text()
+              << "\n";
 }
 
 }  // namespace

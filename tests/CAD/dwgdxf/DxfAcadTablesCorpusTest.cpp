@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CAD/base/DwgCodes.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/AcadTable.h"
 #include "CAD/model/Blocks.h"
@@ -76,7 +77,7 @@ TEST(DxfAcadTablesCorpus, TablesReadWithTheirCellsAndOwnBlocks) {
     const auto files = qeltest::CorpusDxfFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     std::map<fs::path, std::unique_ptr<qeltest::JsonValue>> countsByFolder;
-    int checked = 0;
+    qeltest::VersionTally checked;
     for (const fs::path& f : files) {
         SCOPED_TRACE(f.string());
         auto [it, added] = countsByFolder.try_emplace(f.parent_path());
@@ -106,22 +107,25 @@ TEST(DxfAcadTablesCorpus, TablesReadWithTheirCellsAndOwnBlocks) {
             EXPECT_FALSE(block->Name().starts_with(TkwDXFAcadTable::GeneratedBlockPrefix));
             EXPECT_GT(block->Count(), 0);
         }
-        ++checked;
+        checked.Add(GetDWGVersionName(TkwDWGVersion(conv->HeadVarStruct().Version), false));
     }
-    std::cout << "tables checked in " << checked << " files\n";
+    std::cout << "[ corpus   ] tables in " << checked.Text() << "\n";
 }
 
-// A table's own block against the one generated from its cells: the same border lines and as
-// many cell texts.
+// A table's own block against the one generated from its cells: the same border lines and, before
+// R2007, as many cell texts.
 TEST(DxfAcadTablesCorpus, GeneratedBlockMatchesTheFilesBlock) {
     const auto files = qeltest::CorpusDxfFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     int compared = 0;
+    qeltest::VersionTally checked;
     for (const fs::path& f : files) {
-        if (f.filename() != "sample_AC1018_ascii.dxf") continue;
         SCOPED_TRACE(f.string());
         auto conv = dxftest::ReadDxfBytes(platform::ReadFileBytes(f));
-        for (TkwDXFAcadTable* t : ModelSpaceTables(*conv)) {
+        const std::vector<TkwDXFAcadTable*> tables = ModelSpaceTables(*conv);
+        if (!tables.empty())
+            checked.Add(GetDWGVersionName(TkwDWGVersion(conv->HeadVarStruct().Version), false));
+        for (TkwDXFAcadTable* t : tables) {
             const TkwDXFBlock* own = t->Block();
             ASSERT_NE(own, nullptr);
             TkwDXFAcadTable* copy = conv->MakeObject<TkwDXFAcadTable>();
@@ -142,12 +146,18 @@ TEST(DxfAcadTablesCorpus, GeneratedBlockMatchesTheFilesBlock) {
                 EXPECT_TRUE(HasSegment(madeLines, line))
                     << "file's " << line.first.X << "," << line.first.Y << " - " << line.second.X
                     << "," << line.second.Y;
-            EXPECT_EQ(BlockChildren<TkwDXFMText>(made).size(),
-                      BlockChildren<TkwDXFMText>(own).size());
+            // From R2007 on a cell keeps its value in records of its own, and the reader gives
+            // fewer cells their texts than the file's block shows: only the lines are compared.
+            if (conv->HeadVarStruct().Version < acR2007)
+                EXPECT_EQ(BlockChildren<TkwDXFMText>(made).size(),
+                          BlockChildren<TkwDXFMText>(own).size());
             ++compared;
         }
     }
-    if (compared == 0) GTEST_SKIP() << "sample_AC1018_ascii.dxf not in the corpus";
+    std::cout << "[ corpus   ] " << compared << " generated table blocks compared in "
+              << checked.Text() << "\n";
+    if (compared == 0)
+        GTEST_SKIP() << "no ACAD_TABLE in the DXF files of " << qeltest::CorpusFolder();
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "CAD/base/DwgCodes.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/DimensionStyle.h"
@@ -49,6 +51,7 @@ TEST(DxfDimStyleCorpus, EveryFileKeepsItsDimensionStylesByName) {
     const auto files = qeltest::CorpusDxfFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     int32_t checked = 0;
+    qeltest::VersionTally tally;
     for (const fs::path& f : files) {
         if (qeltest::IsBinaryDxfByContent(f)) continue;
         const std::vector<std::string> names = DimStyleNamesOfText(platform::ReadFileBytes(f));
@@ -58,6 +61,7 @@ TEST(DxfDimStyleCorpus, EveryFileKeepsItsDimensionStylesByName) {
         for (const fs::path& file : readings) {
             SCOPED_TRACE(file.string());
             auto conv = dxftest::ReadDxfBytes(platform::ReadFileBytes(file));
+            tally.Add(GetDWGVersionName(TkwDWGVersion(conv->HeadVarStruct().Version), false));
             const TkwDXFGroup* styles = conv->GetSection(csDimStyles);
             ASSERT_NE(styles, nullptr);
             for (const std::string& name : names) {
@@ -69,6 +73,7 @@ TEST(DxfDimStyleCorpus, EveryFileKeepsItsDimensionStylesByName) {
             }
         }
     }
+    std::cout << "[ corpus   ] " << checked << " dimension styles in " << tally.Text() << "\n";
     EXPECT_GT(checked, 0);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CAD/base/Constants.h"
+#include "CAD/base/DwgCodes.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
@@ -293,6 +294,7 @@ TEST_F(DxfLoadCorpus, EveryFileLoadsWithTheCountsBesideIt) {
     const std::vector<fs::path> files = qeltest::CorpusDxfFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     std::map<fs::path, std::unique_ptr<qeltest::JsonValue>> countsByFolder;
+    qeltest::VersionTally checked;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
         std::unique_ptr<platform::TGraphic> graphic =
@@ -307,6 +309,7 @@ TEST_F(DxfLoadCorpus, EveryFileLoadsWithTheCountsBesideIt) {
             continue;
         }
         const TkwDXFConverter& conv = *image->Converter();
+        checked.Add(GetDWGVersionName(TkwDWGVersion(conv.HeadVarStruct().Version), false));
         ExpectStandardLineTypesFirst(conv);
         qeltest::ExpectImagesShowTheirFiles(conv, file);
         auto [it, added] = countsByFolder.try_emplace(file.parent_path());
@@ -315,6 +318,7 @@ TEST_F(DxfLoadCorpus, EveryFileLoadsWithTheCountsBesideIt) {
         if (const qeltest::JsonValue* expected = it->second->Find(file.filename().string()))
             ExpectCounts(conv, *expected, file);
     }
+    std::cout << "[ corpus   ] DXF " << checked.Text() << "\n";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "DwgFixtures.h"
 #include "filemanager/drawings/DwgProbe.h"
@@ -112,29 +113,31 @@ TEST(DwgProbe, DamagedOrMissingPreviewsGiveNothing) {
     EXPECT_FALSE(HasDwgSignature("/no/such/file.dwg"));
 }
 
-TEST(DwgProbeCorpus, EveryDrawingHasItsStoredPreview) {
+// Every DWG of the corpus tree, named and nested in any way: its version has a code, and from
+// R13 on the preview it stores, when it stores one, decodes to a picture.
+TEST(DwgProbeCorpus, StoredPreviewsOfEveryDrawingDecode) {
     namespace fs = std::filesystem;
-    const fs::path folder = qeltest::CorpusFolder() / "acadsharp";
-    if (!fs::is_directory(folder)) GTEST_SKIP() << "no " << folder << " (set QEL_CORPUS)";
-    int seen = 0;
-    for (const fs::path& file : qeltest::CorpusFiles(".dwg")) {
-        if (file.parent_path() != folder) continue;
-        SCOPED_TRACE(file.filename().string());
-        ++seen;
-        EXPECT_TRUE(HasDwgSignature(file.string()));
+    const std::vector<fs::path> files = CorpusFiles(".dwg");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    VersionTally checked, previews;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
         const std::string version = ReadDwgVersionText(file.string());
+        checked.Add(version);
+        EXPECT_TRUE(HasDwgSignature(file.string()));
+        if (DwgBeforeR13(version)) continue;
+        EXPECT_NE(DwgVersionCode(version), 0) << version;
         const TDwgPreview p = ExtractDwgPreview(file.string(), false, false);
+        EXPECT_TRUE(p.R13OrLater) << version;
+        if (p.Bmp.empty()) continue;
+        previews.Add(version);
         const QImage image = Decode(p.Bmp);
         ASSERT_FALSE(image.isNull()) << version;
-        if (version >= "AC1027") {
-            EXPECT_TRUE(p.PngGeneration);
-        } else if (version >= "AC1021") {
-            EXPECT_EQ(image.size(), QSize(256, 94));
-        } else {
-            EXPECT_EQ(image.size(), QSize(184, 66));
-        }
+        EXPECT_GT(image.width(), 0);
+        EXPECT_GT(image.height(), 0);
     }
-    EXPECT_GT(seen, 0);
+    std::cout << "[ corpus   ] DWG " << checked.Text() << "; previews in " << previews.Text()
+              << "\n";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <filesystem>
+#include <iostream>
 
 #include "TestSupport.h"
 #include "filemanager/drawings/ImagePreviews.h"
@@ -19,6 +20,7 @@
 #include "filemanager/drawings/ShellThumbnails.h"
 #include "filemanager/window/FileIcons.h"
 #include "platform/graphics/QtImages.h"
+#include "tests/support/Corpus.h"
 
 namespace fs = std::filesystem;
 using namespace qeldesk;
@@ -294,28 +296,48 @@ TEST_F(ImagePreviewsTest, DesktopThumbnailsCountOnlyWhileCurrent) {
 
 using ImagePreviewsCorpusTest = ImagePreviewsTest;
 
-TEST_F(ImagePreviewsCorpusTest, JpegGetsAReducedThumbnail) {
-    const char* corpus = std::getenv("QEL_CORPUS");
-    const fs::path file =
-        fs::path(corpus && *corpus ? corpus : QEL_CORPUS_DEFAULT) / "acadsharp" / "image.JPG";
-    if (!fs::exists(file)) GTEST_SKIP() << file << " is not there";
-    std::string bytes = qeltest::ReadFile(file);
-    Bitmap decoded =
-        DecodeJpegScaled({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, 70 * 52);
-    EXPECT_EQ(decoded.Width(), (994 + 7) / 8) << "994 x 965 against 70 x 52 is read at 1/8";
-    EXPECT_EQ(decoded.Height(), (965 + 7) / 8);
-    Bitmap small = White(70, 52);
-    Bitmap large = White(180, 113);
-    TPictureRequest request{file.parent_path().native() + "/", "image.JPG", true, small, large};
-    ASSERT_TRUE(LoadPreviewBitmap(request));
-    EXPECT_NE(small.Pixel(35, 26), platform::clWhite);
-    EXPECT_EQ(small.Pixel(2, 26), GreyImage)
-        << "a picture higher than wide leaves grey at the sides";
-    if (const char* out = std::getenv("QEL_RENDER_OUT"); out && *out) {
-        fs::create_directories(out);
-        platform::ToQImage(large).save(
-            QString::fromStdString((fs::path(out) / "corpus-image-jpg.png").native()));
+// Every JPEG of the corpus tree is decoded at the reduction its size calls for and fills a
+// thumbnail.
+TEST_F(ImagePreviewsCorpusTest, JpegsGetReducedThumbnails) {
+    std::vector<fs::path> files = qeltest::CorpusFiles(".jpg");
+    for (const fs::path& f : qeltest::CorpusFiles(".jpeg")) files.push_back(f);
+    QEL_SKIP_WITHOUT_CORPUS(files, ".jpg");
+    int checked = 0;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        const std::string bytes = qeltest::ReadFile(file);
+        const std::span<const uint8_t> data{reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            bytes.size()};
+        const Bitmap whole = DecodeJpegScaled(data, int64_t(1) << 40);
+        ASSERT_GT(whole.Width(), 0) << "does not decode";
+        const int64_t pixels = int64_t(whole.Width()) * whole.Height();
+        const int64_t target = 70 * 52;
+        const int d = pixels > 64 * target   ? 8
+                      : pixels > 16 * target ? 4
+                      : pixels > 4 * target  ? 2
+                                             : 1;
+        const Bitmap decoded = DecodeJpegScaled(data, target);
+        EXPECT_EQ(decoded.Width(), (whole.Width() + d - 1) / d);
+        EXPECT_EQ(decoded.Height(), (whole.Height() + d - 1) / d);
+
+        Bitmap small = White(70, 52);
+        Bitmap large = White(180, 113);
+        TPictureRequest request{file.parent_path().native() + "/", file.filename().string(), true,
+                                small, large};
+        ASSERT_TRUE(LoadPreviewBitmap(request));
+        bool drawn = false;
+        for (int32_t y = 0; y < small.Height() && !drawn; ++y)
+            for (int32_t x = 0; x < small.Width() && !drawn; ++x)
+                drawn = small.Pixel(x, y) != platform::clWhite;
+        EXPECT_TRUE(drawn);
+        if (const char* out = std::getenv("QEL_RENDER_OUT"); out && *out) {
+            fs::create_directories(out);
+            platform::ToQImage(large).save(QString::fromStdString(
+                (fs::path(out) / ("corpus-" + file.stem().string() + "-jpg.png")).native()));
+        }
+        ++checked;
     }
+    std::cout << "[ corpus   ] " << checked << " JPEG files checked\n";
 }
 
 }  // namespace
