@@ -148,9 +148,10 @@ TEST(DxfAcadTablesCorpus, GeneratedBlockMatchesTheFilesBlock) {
                     << "," << line.second.Y;
             // From R2007 on a cell keeps its value in records of its own, and the reader gives
             // fewer cells their texts than the file's block shows: only the lines are compared.
-            if (conv->HeadVarStruct().Version < acR2007)
+            if (conv->HeadVarStruct().Version < acR2007) {
                 EXPECT_EQ(BlockChildren<TkwDXFMText>(made).size(),
                           BlockChildren<TkwDXFMText>(own).size());
+            }
             ++compared;
         }
     }
