@@ -11,6 +11,7 @@
 #include "CAD/model/Layer.h"
 #include "CAD/model/Leader.h"
 #include "CAD/model/LineTypeOutlines.h"
+#include "CAD/model/MLines.h"
 #include "CAD/model/MText.h"
 #include "CAD/model/ProxyEntity.h"
 #include "CAD/model/TextStyle.h"
@@ -34,6 +35,7 @@ void RegisterModelClasses() {
     RegisterLeaderClasses();
     RegisterTextClasses();
     RegisterMTextClasses();
+    RegisterMLineClasses();
     RegisterXrefClasses();
     RegisterAcisClasses();
     InstallLTypeOutlineMaker();

@@ -1,0 +1,374 @@
+#include "CAD/model/MLines.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "CAD/base/VectorMath.h"
+#include "CAD/model/Blocks.h"
+#include "CAD/model/ClassRegistration.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/PolyPolygons.h"
+#include "CAD/model/Polylines.h"
+#include "CAD/model/Vertices.h"
+#include "CAD/model/XmlAttributes.h"
+
+namespace ravlin {
+
+KW_DEFINE_OBJECT_CLASS(TkwMLineEntry, TkwDXFEntity, {})
+KW_DEFINE_OBJECT_CLASS(TkwMLineStyle, TkwDXFCustomColor, {})
+KW_DEFINE_OBJECT_CLASS(TkwMVertex, TkwDXFEntity, {})
+KW_DEFINE_OBJECT_CLASS(TkwCADMLine, TkwDXFInsert, {})
+
+namespace {
+constexpr uint8_t kIdMLineJustify = 76;
+}  // namespace
+
+// ----- style elements
+
+void TkwMLineEntry::BeforeFree() {
+    TkwDXFEntity::BeforeFree();
+    FLineTypeItem.Release();
+}
+
+void TkwMLineEntry::ResolveReferences(TkwDXFConverter* converter) {
+    TkwDXFEntity::ResolveReferences(converter);
+    if (TkwLinkObject* link = FLineTypeItem.Link(); link && converter)
+        FLineTypeItem.SetItem(link->GetObject(converter->GetSection(csLTypes)));
+}
+
+void TkwMLineEntry::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFEntity::AssignEntity(source);
+    auto* s = dynamic_cast<const TkwMLineEntry*>(source);
+    if (!s || s == this) return;
+    FColor = s->FColor;
+    FLineTypeItem.SetItem(s->LineType());
+    FOffset = s->FOffset;
+}
+
+// ----- style
+
+TkwMLineEntry* TkwMLineStyle::GetEntry(int32_t index) const {
+    return index >= 0 && index < Count() ? FEntries[size_t(index)].get() : nullptr;
+}
+
+TkwMLineEntry* TkwMLineStyle::NewEntry(double offset, const TkwColorCAD& color,
+                                       TkwDXFEntity* lineType) {
+    TkwOwned<TkwMLineEntry> entry = MakeEntity<TkwMLineEntry>();
+    TkwMLineEntry* raw = entry.get();
+    raw->SetOffset(offset);
+    raw->SetColorCAD(color);
+    raw->SetLineType(lineType);
+    return AddOwnedEntity(this, std::move(entry)) >= 0 ? raw : nullptr;
+}
+
+int32_t TkwMLineStyle::AddEntity(TkwDXFEntity* entity) {
+    const int32_t n = Count();
+    return InsertEntity(n, entity) ? n : -1;
+}
+
+bool TkwMLineStyle::InsertEntity(int32_t index, TkwDXFEntity* entity) {
+    auto* entry = dynamic_cast<TkwMLineEntry*>(entity);
+    if (!entry || index < 0 || index > Count()) return false;
+    FEntries.emplace(FEntries.begin() + index, entry);
+    ChildListNotify(entry, lnAdded);
+    return true;
+}
+
+void TkwMLineStyle::Clear(bool doFree) {
+    TkwDXFCustomColor::Clear(doFree);
+    if (!doFree)
+        for (auto& entry : FEntries) (void)entry.release();
+    FEntries.clear();
+}
+
+void TkwMLineStyle::ReleaseItems() {
+    TkwDXFCustomColor::ReleaseItems();
+    FEntries.clear();
+}
+
+void TkwMLineStyle::ResolveReferences(TkwDXFConverter* converter) {
+    TkwDXFCustomColor::ResolveReferences(converter);
+    for (auto& entry : FEntries) entry->ResolveReferences(converter);
+}
+
+void TkwMLineStyle::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFCustomColor::AssignEntity(source);
+    auto* s = dynamic_cast<const TkwMLineStyle*>(source);
+    if (!s || s == this) return;
+    FFlags = s->FFlags;
+    Clear(true);
+    for (const auto& entry : s->FEntries)
+        NewEntry(entry->Offset(), entry->ColorCAD(), entry->LineType());
+}
+
+// ----- vertices
+
+void TkwMVertex::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFEntity::AssignEntity(source);
+    auto* s = dynamic_cast<const TkwMVertex*>(source);
+    if (!s || s == this) return;
+    FPoint = s->FPoint;
+    FDirection = s->FDirection;
+    FMiter = s->FMiter;
+    FParams = s->FParams;
+}
+
+void TkwMVertex::Add(float value) {
+    if (!FParams.empty()) FParams.back().push_back(value);
+}
+
+void TkwMVertex::NewList() {
+    Complete();
+    FParams.emplace_back();
+}
+
+void TkwMVertex::Complete() {
+    if (!FParams.empty() && FParams.back().size() < 2) FParams.back().resize(2, 0.0f);
+}
+
+int32_t TkwMVertex::GetPCount(int32_t index) const {
+    return index >= 0 && index < ParamsCount() ? int32_t(FParams[size_t(index)].size()) : 0;
+}
+
+float TkwMVertex::GetParam(int32_t list, int32_t index) const {
+    if (index < 0 || index >= GetPCount(list)) return 0;
+    return FParams[size_t(list)][size_t(index)];
+}
+
+// ----- the multiline
+
+TkwCADMLine::TkwCADMLine() {
+    SetLineTypeScale(1.0);
+}
+
+TkwCADMLine::~TkwCADMLine() = default;
+
+int32_t TkwCADMLine::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFInsert::SaveToXMLNode(node, mode);
+    if (!node) return 0;
+    if (TkwData* d = AddXmlAttribute(node, kIdMLineJustify, mode)) d->SetValueAsInt(FJustify);
+    return 0;
+}
+
+int32_t TkwCADMLine::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                      IkwResultNode* result, bool isChild) {
+    const int32_t r = TkwDXFInsert::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    TkwData* value = XmlValue(node);
+    if (!value || id.Id != kIdMLineJustify) return -1;
+    FJustify = uint8_t(value->ValueAsInt());
+    return 0;
+}
+
+TkwMVertex* TkwCADMLine::GetItem(int32_t index) const {
+    return index >= 0 && index < ItemsCount() ? FItems[size_t(index)].get() : nullptr;
+}
+
+TkwMLineStyle* TkwCADMLine::Style() const {
+    return dynamic_cast<TkwMLineStyle*>(FStyleItem.Item());
+}
+
+void TkwCADMLine::SetEntity(int32_t index, TkwDXFEntity* entity) {
+    if (index < 0 || index >= ItemsCount()) return;
+    // The slot keeps its object: exchanging two children goes through here.
+    if (auto* vertex = dynamic_cast<TkwMVertex*>(entity); vertex || !entity) {
+        (void)FItems[size_t(index)].release();
+        FItems[size_t(index)].reset(vertex);
+    }
+}
+
+int32_t TkwCADMLine::AddEntity(TkwDXFEntity* entity) {
+    const int32_t n = ItemsCount();
+    return InsertEntity(n, entity) ? n : -1;
+}
+
+bool TkwCADMLine::InsertEntity(int32_t index, TkwDXFEntity* entity) {
+    auto* vertex = dynamic_cast<TkwMVertex*>(entity);
+    if (!vertex || index < 0 || index > ItemsCount()) return false;
+    FItems.emplace(FItems.begin() + index, vertex);
+    ChildListNotify(vertex, lnAdded);
+    return true;
+}
+
+void TkwCADMLine::Clear(bool doFree) {
+    TkwDXFInsert::Clear(doFree);
+    if (!doFree)
+        for (auto& vertex : FItems) (void)vertex.release();
+    FItems.clear();
+}
+
+void TkwCADMLine::CopyAttribs(const TkwDXFInsert* source) {
+    auto* s = dynamic_cast<const TkwCADMLine*>(source);
+    if (!s) return;
+    for (const auto& vertex : s->FItems) {
+        TkwOwned<> copy = AdoptEntity(vertex->ClassType().Create());
+        if (!copy) continue;
+        copy->AssignEntity(vertex.get());
+        AddOwnedEntity(this, std::move(copy));
+    }
+}
+
+void TkwCADMLine::AssignEntity(const TkwDXFEntity* source) {
+    TkwDXFInsert::AssignEntity(source);
+    auto* s = dynamic_cast<const TkwCADMLine*>(source);
+    if (!s || s == this) return;
+    // The insert part took the source's block; ours is built again on load.
+    SetBlock(FOwnBlock);
+    FStyleItem.SetItem(s->FStyleItem.Item());
+    FFlags = s->FFlags;
+    FJustify = s->FJustify;
+    FScaleFactor = s->FScaleFactor;
+    FStartPoint = s->FStartPoint;
+}
+
+void TkwCADMLine::ResolveReferences(TkwDXFConverter* converter) {
+    TkwDXFInsert::ResolveReferences(converter);
+    if (TkwLinkObject* link = FStyleItem.Link(); link && converter)
+        FStyleItem.SetItem(link->GetObject(converter->GetSection(csMLineStyles)));
+}
+
+void TkwCADMLine::AttachConverter(TkwDXFConverter* converter) {
+    TkwDXFInsert::AttachConverter(converter);
+    // The block joins the database with its multiline.
+    if (converter && FUnattachedBlock) {
+        converter->Adopt(std::move(FUnattachedBlock));
+        if (converter == StoreOwner()) FOwnBlockRef = converter->RefOf(FOwnBlock);
+    }
+}
+
+TkwDXFBlock* TkwCADMLine::EnsureBlock(TkwDXFConverter* converter) {
+    if (FOwnBlock) return FOwnBlock;
+    // The block lives in the multiline's database, which then frees it with the multiline.
+    if (converter && !StoreOwner()) AttachConverter(converter);
+    TkwOwned<TkwDXFBlock> block = MakeBlock();
+    FOwnBlock = block.get();
+    if (!FOwnBlock) return nullptr;
+    FOwnBlock->SetFlags(TkwDXFBlock::FlagAnonymous);
+    if (converter) {
+        converter->Adopt(std::move(block));
+        if (converter == StoreOwner()) FOwnBlockRef = converter->RefOf(FOwnBlock);
+    } else {
+        FUnattachedBlock = std::move(block);
+    }
+    SetBlock(FOwnBlock);
+    return FOwnBlock;
+}
+
+void TkwCADMLine::BeforeFree() {
+    TkwDXFInsert::BeforeFree();
+    FStyleItem.Release();
+}
+
+void TkwCADMLine::ReleaseItems() {
+    TkwDXFInsert::ReleaseItems();
+    FItems.clear();
+    TkwDXFBlock* block = std::exchange(FOwnBlock, nullptr);
+    FUnattachedBlock.reset();
+    // Resolved first: at the database's teardown the block may have gone before us.
+    const TkwStoreRef ref = std::exchange(FOwnBlockRef, {});
+    if (TkwDXFConverter* store = StoreOwner(); store && block && store->Resolve(ref) == block)
+        store->DropObject(block);
+}
+
+TkwDXFEntity* TkwCADMLine::DropReference(TkwObject* object) {
+    if (object && object == FOwnBlock) FOwnBlock = nullptr;
+    return TkwDXFInsert::DropReference(object);
+}
+
+void TkwCADMLine::AfterLoad(TkwDXFConverter* converter) {
+    const TkwMLineStyle* style = Style();
+    if (!style) return;
+    if (!LineType() && converter)
+        SetLineType(converter->FindOrAddTableEntry("BYBLOCK", csLTypes, true));
+    // The elements take their own colours; what is by block in them comes from here.
+    SetColorCAD({acIndexColor, 0, {}});
+    TkwDXFBlock* block = EnsureBlock(converter);
+    if (!block) return;
+    block->SetIsLoaded(false);
+    block->Clear(true);
+    // The fill goes first, under the lines.
+    if (style->Filled()) BuildFill(converter, block, *style);
+    for (int32_t e = 0; e < style->Count(); ++e)
+        BuildElement(converter, block, e, *style->GetEntry(e));
+    block->LoadHooks(converter);
+    TkwDXFInsert::AfterLoad(converter);
+}
+
+void TkwCADMLine::BuildElement(TkwDXFConverter* converter, TkwDXFBlock* block, int32_t element,
+                               const TkwMLineEntry& entry) {
+    TkwDXFPolyline* current = nullptr;
+    const auto start = [&] {
+        TkwOwned<TkwDXFPolyline> made = MakeEntity<TkwDXFPolyline>();
+        TkwDXFPolyline* poly = made.get();
+        poly->SetPolyline3D(true);
+        poly->SetColorCAD(entry.ColorCAD());
+        poly->SetLineType(entry.LineType());
+        poly->SetLayer(Layer());
+        poly->SetExtrusion(Extrusion());
+        poly->SetLineTypeScale(LineTypeScale());
+        poly->SetLineWeight(LineWeight());
+        poly->SetClosed((FFlags & FlagClosed) != 0);
+        poly->SetIsPLinegen(true);
+        current = AddOwnedEntity(block, std::move(made)) >= 0 ? poly : nullptr;
+    };
+    const auto finish = [&] {
+        if (current && converter) converter->Loads(current);
+    };
+    start();
+    for (const auto& vertex : FItems) {
+        // A vertex with fewer lists than the style has elements gives nothing for the others.
+        if (element >= vertex->ParamsCount()) continue;
+        const int32_t n = vertex->GetPCount(element) - 1;
+        const TFPoint base = AddFPoint(
+            vertex->Point(), MultiplyFPoint(vertex->Miter(), vertex->GetParam(element, 0)));
+        for (int32_t k = 1; k <= n; ++k) {
+            if (current) {
+                TkwOwned<TkwDXFVertex> v = MakeEntity<TkwDXFVertex>();
+                v->SetPoint(AddFPoint(
+                    base, MultiplyFPoint(vertex->Direction(), vertex->GetParam(element, k))));
+                AddOwnedEntity(current, std::move(v));
+            }
+            if (k == n) break;
+            // The pieces are the pairs (1, 2), (3, 4) ...; the last one runs on to the next
+            // vertex.
+            if (k % 2 == 0) {
+                finish();
+                start();
+            }
+        }
+    }
+    finish();
+}
+
+void TkwCADMLine::BuildFill(TkwDXFConverter* converter, TkwDXFBlock* block,
+                            const TkwMLineStyle& style) {
+    TkwOwned<TkwCADPolyPolygon> made = MakeEntity<TkwCADPolyPolygon>();
+    TkwCADPolyPolygon* polygon = made.get();
+    polygon->SetColorCAD(style.ColorCAD());
+    polygon->SetLayer(Layer());
+    auto outline = std::make_unique<TF2DPointList>();
+    // The outer edge forward, then the inner edge back.
+    int32_t used = 0;
+    for (const auto& vertex : FItems) {
+        if (vertex->ParamsCount() == 0) continue;
+        float high = vertex->GetParam(0, 0), low = high;
+        for (int32_t e = 1; e < vertex->ParamsCount(); ++e) {
+            high = std::max(high, vertex->GetParam(e, 0));
+            low = std::min(low, vertex->GetParam(e, 0));
+        }
+        const TFPoint outer = AddFPoint(vertex->Point(), MultiplyFPoint(vertex->Miter(), high));
+        const TFPoint inner = AddFPoint(vertex->Point(), MultiplyFPoint(vertex->Miter(), low));
+        outline->Insert(used, TF2DPoint{outer.X, outer.Y});
+        outline->Insert(used + 1, TF2DPoint{inner.X, inner.Y});
+        ++used;
+    }
+    polygon->Boundaries().push_back(std::move(outline));
+    if (AddOwnedEntity(block, std::move(made)) >= 0 && converter) converter->Loads(polygon);
+}
+
+void RegisterMLineClasses() {
+    RegisterModelClass<TkwMLineStyle>();
+    RegisterModelClass<TkwCADMLine>();
+}
+
+}  // namespace ravlin
