@@ -12,6 +12,7 @@
 #include "CAD/dwgdxf/DwgImages.h"
 #include "CAD/dwgdxf/DwgInserts.h"
 #include "CAD/dwgdxf/DwgLayouts.h"
+#include "CAD/dwgdxf/DwgMLines.h"
 #include "CAD/dwgdxf/DwgMaterials.h"
 #include "CAD/dwgdxf/DwgPolylines.h"
 #include "CAD/dwgdxf/DwgProxies.h"
@@ -20,6 +21,7 @@
 #include "CAD/dwgdxf/DwgSolids.h"
 #include "CAD/dwgdxf/DwgTables.h"
 #include "CAD/dwgdxf/DwgTexts.h"
+#include "CAD/dwgdxf/DwgViewports.h"
 #include "CAD/model/AcadTable.h"
 #include "CAD/model/AcisEntities.h"
 #include "CAD/model/AppIDs.h"
@@ -40,6 +42,7 @@
 #include "CAD/model/Leader.h"
 #include "CAD/model/LineType.h"
 #include "CAD/model/Lines.h"
+#include "CAD/model/MLines.h"
 #include "CAD/model/MText.h"
 #include "CAD/model/Materials.h"
 #include "CAD/model/Ole2Frame.h"
@@ -57,6 +60,7 @@
 #include "CAD/model/Table.h"
 #include "CAD/model/TextStyle.h"
 #include "CAD/model/VPortRecord.h"
+#include "CAD/model/Viewport.h"
 #include "CAD/model/XRecords.h"
 
 namespace ravlin {
@@ -123,6 +127,7 @@ TdwgObjectClasses BuiltInObjectClasses() {
     t[31] = DwgClassOf<TdwgSolid, TkwDXFSolid>();
     t[32] = DwgClassOf<TdwgTrace, TkwDXFTrace>();
     t[33] = DwgClassOf<TdwgShape, TkwDXFShape>();
+    t[34] = DwgClassOf<TdwgViewport, TkwDXFViewport>();
     t[35] = DwgClassOf<TdwgEllipse, TkwDXFEllipse>();
     t[36] = DwgClassOf<TdwgSpline, TkwDXFSpline>();
     t[40] = DwgClassOf<TdwgRay, TkwDXFRay>();
@@ -134,6 +139,7 @@ TdwgObjectClasses BuiltInObjectClasses() {
     t[44] = DwgClassOf<TdwgMText, TkwDXFMText>();
     t[45] = DwgClassOf<TdwgLeader, TkwDXFLeader>();
     t[46] = DwgClassOf<TdwgTolerance, TkwDXFTolerance>();
+    t[47] = DwgClassOf<TdwgMLine, TkwCADMLine>();
     t[42] = DwgClassOf<TdwgDictionary, TkwDXFDictionary>();
     t[49] = DwgClassOf<TdwgBlockRecord, TkwDXFBlockRecord>();
     t[50] = DwgClassOf<TdwgLayerControl, TkwDXFTable>();
@@ -149,6 +155,7 @@ TdwgObjectClasses BuiltInObjectClasses() {
     t[67] = DwgClassOf<TdwgAppID, TkwDXFAppID>();
     t[68] = DwgClassOf<TdwgDimStyleControl, TkwDXFTable>();
     t[69] = DwgClassOf<TdwgDimStyle, TkwDXFDimensionStyle>();
+    t[73] = DwgClassOf<TdwgMLStyle, TkwMLineStyle>();
     t[79] = DwgClassOf<TdwgXRecord, TkwDXFXRecord>();
     t[82] = DwgClassOf<TdwgLayout, TkwDXFLayout>();
     t[89] = DwgClassOf<TdwgDbColor, TkwDXFCustomColor>();

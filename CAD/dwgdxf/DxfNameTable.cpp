@@ -13,6 +13,7 @@
 #include "CAD/dwgdxf/DxfHeader.h"
 #include "CAD/dwgdxf/DxfImages.h"
 #include "CAD/dwgdxf/DxfLayouts.h"
+#include "CAD/dwgdxf/DxfMLines.h"
 #include "CAD/dwgdxf/DxfObject.h"
 #include "CAD/dwgdxf/DxfObjects.h"
 #include "CAD/dwgdxf/DxfPolylines.h"
@@ -39,6 +40,7 @@
 #include "CAD/model/Layouts.h"
 #include "CAD/model/Leader.h"
 #include "CAD/model/LineType.h"
+#include "CAD/model/MLines.h"
 #include "CAD/model/MText.h"
 #include "CAD/model/Ole2Frame.h"
 #include "CAD/model/PlotSettings.h"
@@ -115,6 +117,7 @@ const TdxfNameRow kRows[] = {
     {"VERTEX", Model<TkwDXFVertex>, Reader<TdxfVertex>},
     {"SPLINE", Model<TkwDXFSpline>, Reader<TdxfSpline>},
     {"HELIX", Model<TkwCADHelix>, Reader<TdxfHelix>},
+    {"MLINE", Model<TkwCADMLine>, Reader<TdxfMLine>},
     {"TEXT", Model<TkwDXFText>, Reader<TdxfText>},
     {"ATTDEF", Model<TkwDXFAttdef>, Reader<TdxfAttdef>},
     {"ATTRIB", Model<TkwDXFAttrib>, Reader<TdxfAttdef>},
@@ -136,6 +139,7 @@ const TdxfNameRow kRows[] = {
     {"SPATIAL_FILTER", Model<TkwCADSpatialFilter>, Reader<TdxfSpatialFilter>},
     {"RASTERVARIABLES", Model<TkwCADRasterVariables>, Reader<TdxfRasterVariables>},
     {"WIPEOUTVARIABLES", Model<TkwCADWipeoutVariables>, Reader<TdxfWipeoutVars>},
+    {"MLINESTYLE", Model<TkwMLineStyle>, Reader<TdxfMLStyle>},
     {"ACAD_TABLE", Model<TkwDXFAcadTable>, Reader<TdxfAcadTable>},
     {"TABLESTYLE", Model<TkwDXFAcadTableStyle>, Reader<TdxfAcadTableStyle>},
     {"ACAD_PROXY_ENTITY", Model<TkwDXFProxy>, Reader<TdxfProxy>},

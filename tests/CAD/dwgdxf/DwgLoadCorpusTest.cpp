@@ -45,7 +45,7 @@ namespace {
 const std::vector<std::string> kCheckedKinds = {
     "3DFACE",    "ARC",      "CIRCLE",    "ELLIPSE", "INSERT", "LINE",    "LWPOLYLINE",
     "POINT",     "POLYLINE", "RAY",       "SHAPE",   "SOLID",  "SPLINE",  "TEXT",
-    "TOLERANCE", "XLINE",    "DIMENSION", "LEADER",  "IMAGE",  "WIPEOUT",
+    "TOLERANCE", "XLINE",    "DIMENSION", "LEADER",  "IMAGE",  "WIPEOUT", "MLINE",
 };
 
 struct LayerRow {
@@ -255,6 +255,28 @@ TEST(DwgLoadCorpus, EveryDrawingMatchesItsDxfTwin) {
     std::cout << "[ corpus   ] DWG " << checked.Text() << "; with a DXF twin " << paired.Text()
               << "\n";
     RecordProperty("versions", checked.Text());
+}
+
+// The entities of one kind in each paper layout, by layout name.
+std::map<std::string, int32_t> SheetCounts(const TkwDXFConverter& conv, TkwCADEntities kind) {
+    std::map<std::string, int32_t> counts;
+    for (int32_t i = 1; i < conv.LayoutsCount(); ++i) {
+        TkwDXFEntity* layout = conv.GetLayout(i);
+        auto* link = dynamic_cast<IkwLayoutLink*>(layout);
+        const TkwDXFEntity* block = link ? link->AssignedPaperSpaceBlock() : nullptr;
+        int32_t& n = counts[layout->Name()];
+        for (int32_t k = 0; block && k < block->Count(); ++k)
+            if (const TkwDXFEntity* e = block->GetEntity(k); e && e->EntType() == kind) ++n;
+    }
+    return counts;
+}
+
+int32_t ModelCount(const TkwDXFConverter& conv, TkwCADEntities kind) {
+    const TkwDXFEntity* model = conv.ModelSpaceBlock();
+    int32_t n = 0;
+    for (int32_t k = 0; model && k < model->Count(); ++k)
+        if (const TkwDXFEntity* e = model->GetEntity(k); e && e->EntType() == kind) ++n;
+    return n;
 }
 
 // Upper-case block name -> the name of the block's layer and its colour.
@@ -473,6 +495,36 @@ TEST(DwgLoadCorpus, TextsMatchTheirDxfTwin) {
         }
     }
     if (compared == 0) GTEST_SKIP() << "no texts in the DXF twins of the corpus drawings";
+}
+
+// The multilines of model space and the viewports of each sheet are those of the DXF twin; an
+// R14 drawing without a twin of its own is held against its R2000 sibling's.
+TEST(DwgLoadCorpus, MultilinesAndSheetViewportsMatchTheTwin) {
+    const auto files = qeltest::CorpusFiles(".dwg");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    RegisterModelClasses();
+    qeltest::VersionTally compared;
+    for (const fs::path& path : files) {
+        const std::string version = qeltest::DwgVersionText(path);
+        if (qeltest::DwgBeforeR13(version)) continue;
+        fs::path twinPath = qeltest::DxfTwinOf(path);
+        std::string stem = path.stem().string();
+        if (const size_t at = stem.find("AC1014"); twinPath.empty() && at != std::string::npos)
+            twinPath =
+                qeltest::DxfTwinOf(path.parent_path() / (stem.replace(at, 6, "AC1015") + ".dwg"));
+        if (twinPath.empty()) continue;
+        SCOPED_TRACE(path.filename().string());
+        compared.Add(version);
+        TkwConverterRef<TkwDWGConverter> conv;
+        TkwConverterRef<> dxf;
+        LoadTwins(path, twinPath, conv, dxf);
+        EXPECT_EQ(ModelCount(*conv, ceMLine), ModelCount(*dxf, ceMLine));
+        const auto read = SheetCounts(*conv, ceViewport), twin = SheetCounts(*dxf, ceViewport);
+        EXPECT_EQ(read, twin);
+    }
+    std::cout << "[ corpus   ] DWG multilines and sheet viewports: " << compared.Text() << "\n";
+    if (compared.Total() == 0)
+        GTEST_SKIP() << "no DWG with a DXF twin in " << qeltest::CorpusFolder();
 }
 
 // With a corpus folder that holds shape files on the SHX search path, every shape of a drawing

@@ -62,6 +62,7 @@ const std::vector<TCheckedKind> kCheckedKinds = {
     {"LEADER", {"TkwDXFLeader"}},
     {"IMAGE", {"TkwDXFImageEnt"}},
     {"WIPEOUT", {"TkwCADWipeout"}},
+    {"MLINE", {"TkwCADMLine"}},
 };
 
 // The counted tables and what the drawing holds of each.

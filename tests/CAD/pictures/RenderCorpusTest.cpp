@@ -310,4 +310,35 @@ TEST_F(RenderCorpus, DwgDrawsLikeItsDxfTwin) {
     if (pairs == 0) GTEST_SKIP() << "no DWG with a DXF twin in " << qeltest::CorpusFolder();
 }
 
+// The paper layouts of a DWG drawn like those of its DXF twin of the same name, within the
+// tolerance of the model pictures; their viewports show the model as the twin's do.
+TEST_F(RenderCorpus, DwgSheetsDrawLikeTheDxfTwins) {
+    int32_t sheets = 0;
+    for (const fs::path& dwg : qeltest::CorpusFiles(".dwg")) {
+        const fs::path dxf = qeltest::DxfTwinOf(dwg);
+        if (dxf.empty() || qeltest::DwgBeforeR13(qeltest::DwgVersionText(dwg))) continue;
+        SCOPED_TRACE(dwg.filename().string());
+        const std::vector<TLayoutPicture> a = DrawLayouts(dwg, {"TkwDXFShape"});
+        const std::vector<TLayoutPicture> b = DrawLayouts(dxf, {"TkwDXFShape"});
+        std::set<std::string_view> hidden = kNotReadFromDwg;
+        hidden.insert("TkwDXFShape");
+        const std::vector<TLayoutPicture> partial = DrawLayouts(dxf, hidden);
+        ASSERT_EQ(b.size(), partial.size());
+        for (size_t i = 1; i < a.size(); ++i) {
+            SCOPED_TRACE(a[i].Name);
+            size_t k = 1;
+            while (k < b.size() && b[k].Name != a[i].Name) ++k;
+            ASSERT_LT(k, b.size()) << "no sheet " << a[i].Name << " in " << dxf.filename();
+            ++sheets;
+            const double differing =
+                DifferingPixelsOutside(a[i].Picture, b[k].Picture, partial[k].Picture);
+            EXPECT_LE(differing / (kWidth * kHeight), kTwinTolerance)
+                << differing << " pixels differ: " << a[i].File << " and " << b[k].File
+                << "; classes that differ (DWG/DXF):"
+                << ClassesThatDiffer(a[i].Classes, b[k].Classes);
+        }
+    }
+    if (sheets == 0) GTEST_SKIP() << "no DWG sheet with a DXF twin in " << qeltest::CorpusFolder();
+}
+
 }  // namespace

@@ -1,0 +1,138 @@
+#include "CAD/dwgdxf/DwgMLines.h"
+
+#include <utility>
+
+#include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Group.h"
+#include "CAD/model/MLines.h"
+
+namespace ravlin {
+
+int32_t DwgMLineStyleFlags(int32_t stored) {
+    static constexpr std::pair<int32_t, int32_t> kSwapped[] = {{1, 2}, {32, 64}, {512, 1024}};
+    int32_t flags = stored;
+    for (const auto& [a, b] : kSwapped) {
+        flags &= ~(a | b);
+        if (stored & a) flags |= b;
+        if (stored & b) flags |= a;
+    }
+    return flags;
+}
+
+// ----- styles
+
+TkwDXFEntity* TdwgMLStyle::GetOwnerEntity(TdwgReader* reader) {
+    if (FOwnerObject) return FOwnerObject;
+    TkwDXFConverter* conv = reader ? reader->Conv() : nullptr;
+    return conv ? conv->FindOrAddSection(csMLineStyles) : nullptr;
+}
+
+void TdwgMLStyle::ReadData(TkwBitCursor& c) {
+    ReadObjectCommon(c);
+    auto* style = dynamic_cast<TkwMLineStyle*>(FEntityPtr);
+    if (!style) throw EdwgError("DWG multiline style without its drawing object");
+    const TkwDWGVersion v = FReader->Version();
+    std::string text;
+    ReadText(text);
+    style->SetName(text);
+    ReadText(text);  // description
+    style->SetFlags(DwgMLineStyleFlags(DwgReadBS(c)));
+    style->SetColorCAD(ReadColor(c));
+    DwgReadBD(c);  // start angle
+    DwgReadBD(c);  // end angle
+    const int32_t count = DwgReadRC(c);
+    // Offset, colour and line type take at least two bits each.
+    CheckCount(c, count, 6);
+    for (int32_t i = 0; i < count; ++i) {
+        const double offset = DwgReadBD(c);
+        const TkwColorCAD color = ReadColor(c);
+        if (v < acR2018) FLTypes.push_back(int16_t(DwgReadBS(c)));
+        style->NewEntry(offset, color, nullptr);
+    }
+    ReadOwnerAndReactors(c);
+}
+
+void TdwgMLStyle::ReadOwnerAndReactors(TkwBitCursor& c) {
+    TdwgObject::ReadOwnerAndReactors(c);
+    if (FReader->Version() < acR2018 || !FEntityPtr) return;
+    const int32_t count = FEntityPtr->Count();
+    CheckCount(*FPHnds, count, 8);
+    for (int32_t i = 0; i < count; ++i) FLTypes.push_back(int64_t(ReadHandleRef()));
+}
+
+void TdwgMLStyle::Finish(TdwgReader* reader) {
+    TdwgObject::Finish(reader);
+    auto* style = dynamic_cast<TkwMLineStyle*>(FEntityPtr);
+    TkwDXFConverter* conv = reader->Conv();
+    if (!style || !conv) return;
+    const bool byHandle = reader->Version() >= acR2018;
+    const int64_t types = conv->GetCount(csLTypes);
+    for (int32_t i = 0; i < style->Count() && size_t(i) < FLTypes.size(); ++i) {
+        TkwMLineEntry* entry = style->GetEntry(i);
+        const int64_t stored = FLTypes[size_t(i)];
+        if (byHandle) {
+            entry->SetLineType(reader->FindObject(uint64_t(stored)));
+            continue;
+        }
+        // The table starts with BYBLOCK, BYLAYER and CONTINUOUS; the index counts from the
+        // third, and 32766 and 32767 name the first two.
+        int64_t index = stored == 32766 ? -2 : stored == 32767 ? -1 : stored;
+        index += 2;
+        if (types > 0 && index >= types) index %= types;
+        entry->SetLineType(index >= 0 && index < types ? conv->GetLType(int32_t(index))
+                                                       : conv->LTypeByName("BYLAYER"));
+    }
+}
+
+// ----- multilines
+
+void TdwgMLine::ReadEntityData(TkwBitCursor& c) {
+    auto& mline = EntityAs<TkwCADMLine>();
+    mline.SetScaleFactor(DwgReadBD(c));
+    mline.SetJustify(DwgReadRC(c));
+    TFPoint p;
+    DwgRead3BD(c, p);
+    mline.SetStartPoint(p);
+    DwgRead3BD(c, p);
+    mline.SetExtrusion(p);
+    mline.SetFlags(DwgReadBS(c));
+    const int32_t lines = DwgReadRC(c);
+    const int32_t vertices = DwgReadBS(c);
+    // Three points, then two counts a line.
+    CheckCount(c, vertices, 18 + 4 * uint64_t(lines));
+    for (int32_t i = 0; i < vertices; ++i) {
+        TkwOwned<TkwMVertex> vertex = MakeEntity<TkwMVertex>();
+        DwgRead3BD(c, p);
+        vertex->SetPoint(p);
+        DwgRead3BD(c, p);
+        vertex->SetDirection(p);
+        DwgRead3BD(c, p);
+        vertex->SetMiter(p);
+        for (int32_t k = 0; k < lines; ++k) {
+            const int32_t params = DwgReadBS(c);
+            CheckCount(c, params, 2);
+            vertex->NewList();
+            for (int32_t n = 0; n < params; ++n) vertex->Add(float(DwgReadBD(c)));
+            const int32_t fills = DwgReadBS(c);
+            CheckCount(c, fills, 2);
+            for (int32_t n = 0; n < fills; ++n) DwgReadBD(c);
+        }
+        vertex->Complete();
+        AddOwnedEntity(&mline, std::move(vertex));
+    }
+}
+
+void TdwgMLine::ReadData(TkwBitCursor& c) {
+    TdwgEntity::ReadData(c);
+    if (!FCorrectData) return;
+    FStyle = ReadHandleRef();
+}
+
+void TdwgMLine::Finish(TdwgReader* reader) {
+    TdwgEntity::Finish(reader);
+    auto* mline = dynamic_cast<TkwCADMLine*>(Entity());
+    if (mline) mline->SetStyle(dynamic_cast<TkwMLineStyle*>(reader->FindObject(FStyle)));
+}
+
+}  // namespace ravlin
