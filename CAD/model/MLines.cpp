@@ -25,6 +25,10 @@ constexpr uint8_t kIdMLineJustify = 76;
 
 // ----- style elements
 
+void TkwMLineEntry::SetLineType(TkwDXFEntity* value) {
+    FLineTypeItem.SetItem(IsLineTypeEntity(value) ? value : nullptr);
+}
+
 void TkwMLineEntry::BeforeFree() {
     TkwDXFEntity::BeforeFree();
     FLineTypeItem.Release();
@@ -58,7 +62,14 @@ TkwMLineEntry* TkwMLineStyle::NewEntry(double offset, const TkwColorCAD& color,
     raw->SetOffset(offset);
     raw->SetColorCAD(color);
     raw->SetLineType(lineType);
-    return AddOwnedEntity(this, std::move(entry)) >= 0 ? raw : nullptr;
+    // A style a reader keeps has no owner yet: its elements join the same store, so that they
+    // go with the line types they hold when the drawing goes.
+    TkwDXFConverter* store = Converter() ? Converter() : StoreOwner();
+    if (!store) return AddOwnedEntity(this, std::move(entry)) >= 0 ? raw : nullptr;
+    store->Adopt(std::move(entry));
+    if (InsertEntity(Count(), raw)) return raw;
+    store->DropObject(raw);
+    return nullptr;
 }
 
 int32_t TkwMLineStyle::AddEntity(TkwDXFEntity* entity) {
@@ -288,7 +299,10 @@ void TkwCADMLine::AfterLoad(TkwDXFConverter* converter) {
     block->Clear(true);
     // The fill goes first, under the lines.
     if (style->Filled()) BuildFill(converter, block, *style);
-    for (int32_t e = 0; e < style->Count(); ++e)
+    // Elements beyond every vertex's lists reach no vertex.
+    int32_t lists = 0;
+    for (const auto& vertex : FItems) lists = std::max(lists, vertex->ParamsCount());
+    for (int32_t e = 0; e < std::min(style->Count(), lists); ++e)
         BuildElement(converter, block, e, *style->GetEntry(e));
     block->LoadHooks(converter);
     TkwDXFInsert::AfterLoad(converter);
@@ -313,8 +327,9 @@ void TkwCADMLine::BuildElement(TkwDXFConverter* converter, TkwDXFBlock* block, i
     };
     const auto finish = [&] {
         if (current && converter) converter->Loads(current);
+        current = nullptr;
     };
-    start();
+    // A piece's polyline is made with its first point: an element no vertex reaches makes none.
     for (const auto& vertex : FItems) {
         // A vertex with fewer lists than the style has elements gives nothing for the others.
         if (element >= vertex->ParamsCount()) continue;
@@ -322,6 +337,7 @@ void TkwCADMLine::BuildElement(TkwDXFConverter* converter, TkwDXFBlock* block, i
         const TFPoint base = AddFPoint(
             vertex->Point(), MultiplyFPoint(vertex->Miter(), vertex->GetParam(element, 0)));
         for (int32_t k = 1; k <= n; ++k) {
+            if (!current) start();
             if (current) {
                 TkwOwned<TkwDXFVertex> v = MakeEntity<TkwDXFVertex>();
                 v->SetPoint(AddFPoint(
@@ -331,10 +347,7 @@ void TkwCADMLine::BuildElement(TkwDXFConverter* converter, TkwDXFBlock* block, i
             if (k == n) break;
             // The pieces are the pairs (1, 2), (3, 4) ...; the last one runs on to the next
             // vertex.
-            if (k % 2 == 0) {
-                finish();
-                start();
-            }
+            if (k % 2 == 0) finish();
         }
     }
     finish();

@@ -24,7 +24,8 @@ public:
     TkwColorCAD ColorCAD() const override { return FColor; }
     void SetColorCAD(const TkwColorCAD& value) override { FColor = value; }
     TkwDXFEntity* LineType() const override { return FLineTypeItem.Item(); }
-    void SetLineType(TkwDXFEntity* value) override { FLineTypeItem.SetItem(value); }
+    // Only a line-type entry is taken: anything else a damaged table names is refused.
+    void SetLineType(TkwDXFEntity* value) override;
     void BeforeFree() override;
     // A line type given by name is looked up in the line-type table (none when missing).
     void ResolveReferences(TkwDXFConverter* converter) override;

@@ -104,6 +104,10 @@ TEST_F(MLineBuilding, ElementsBecomePolylinesSplitWhereTheirListsBreakThem) {
          {0.5, -0.5},
          {{{0, 0, 0}, {{0.5, 0}, {-0.5, 0}}}, {{10, 0, 0}, {{0.5, 0}}}},
          {{{0, 0.5}, {10, 0.5}}, {{0, -0.5}}}},
+        {"elements no vertex has a list for make no polylines",
+         {0, 1, 2},
+         {{{0, 0, 0}, {{0, 0}}}, {{10, 0, 0}, {{0, 0}}}},
+         {{{0, 0}, {10, 0}}}},
         {"a vertex without lists is passed over",
          {0},
          {{{0, 0, 0}, {{0, 0}}}, {{5, 0, 0}, {}}, {{10, 0, 0}, {{0, 0}}}},
@@ -118,7 +122,8 @@ TEST_F(MLineBuilding, ElementsBecomePolylinesSplitWhereTheirListsBreakThem) {
 
 TEST_F(MLineBuilding, PolylinesTakeTheElementsLookAndTheMultilinesFlags) {
     TkwMLineStyle* style = Style({1, -1});
-    TkwDXFEntity* dashed = conv->LTypeByName("CONTINUOUS");
+    TkwDXFEntity* dashed = conv->FindOrAddTableEntry("CONTINUOUS", csLTypes, true);
+    ASSERT_NE(dashed, nullptr);
     style->GetEntry(1)->SetLineType(dashed);
     TkwCADMLine* mline =
         MLine(style, {{{0, 0, 0}, {{1, 0}, {-1, 0}}}, {{4, 0, 0}, {{1, 0}, {-1, 0}}}},
@@ -214,6 +219,12 @@ TEST_F(MLineBuilding, OnlyVerticesAndElementsAreTaken) {
     EXPECT_FALSE(style->InsertEntity(0, line.get()));
     EXPECT_EQ(mline->ItemsCount(), 0);
     EXPECT_EQ(style->Count(), 0);
+    // An element's line type is a line type: a damaged table's layer is refused.
+    TkwMLineEntry* entry = style->NewEntry(0, {}, conv->LayerByName("0"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->LineType(), nullptr);
+    entry->SetLineType(conv->FindOrAddTableEntry("CONTINUOUS", csLTypes, true));
+    ASSERT_NE(entry->LineType(), nullptr);
 }
 
 TEST(MLineVertex, ListsArePaddedToTwoValues) {
