@@ -497,9 +497,9 @@ TEST(DwgLoadCorpus, TextsMatchTheirDxfTwin) {
     if (compared == 0) GTEST_SKIP() << "no texts in the DXF twins of the corpus drawings";
 }
 
-// The multilines of model space and the viewports of each sheet are those of the DXF twin; an
-// R14 drawing without a twin of its own is held against its R2000 sibling's.
-TEST(DwgLoadCorpus, MultilinesAndSheetViewportsMatchTheTwin) {
+// The multilines, images and wipeouts of model space and the viewports of each sheet are those
+// of the DXF twin; an R14 drawing without a twin of its own is held against its R2000 sibling's.
+TEST(DwgLoadCorpus, MultilinesPicturesAndSheetViewportsMatchTheTwin) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     RegisterModelClasses();
@@ -518,11 +518,15 @@ TEST(DwgLoadCorpus, MultilinesAndSheetViewportsMatchTheTwin) {
         TkwConverterRef<TkwDWGConverter> conv;
         TkwConverterRef<> dxf;
         LoadTwins(path, twinPath, conv, dxf);
-        EXPECT_EQ(ModelCount(*conv, ceMLine), ModelCount(*dxf, ceMLine));
+        for (TkwCADEntities kind : {ceMLine, ceImageEnt, ceWipeOut}) {
+            SCOPED_TRACE(int(kind));
+            EXPECT_EQ(ModelCount(*conv, kind), ModelCount(*dxf, kind));
+        }
         const auto read = SheetCounts(*conv, ceViewport), twin = SheetCounts(*dxf, ceViewport);
         EXPECT_EQ(read, twin);
     }
-    std::cout << "[ corpus   ] DWG multilines and sheet viewports: " << compared.Text() << "\n";
+    std::cout << "[ corpus   ] DWG multilines, images, wipeouts and sheet viewports: "
+              << compared.Text() << "\n";
     if (compared.Total() == 0)
         GTEST_SKIP() << "no DWG with a DXF twin in " << qeltest::CorpusFolder();
 }
