@@ -3,6 +3,7 @@
 // counts that do not fit their object.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -291,6 +292,60 @@ TEST(DwgHatches, EdgesOfEveryKindAndPatternLines) {
         EXPECT_EQ(lines[1].BaseP, (TFPoint{1, 2, 0}));
         EXPECT_TRUE(lines[1].IsDash);
         EXPECT_EQ(lines[1].Lines, (std::vector<double>{0.5, -0.25}));
+    }
+}
+
+// An elliptic edge keeps the parameters of the ellipse at its ends, where the DXF groups of the
+// same edge hold the angles from the major axis: the edge a DXF file gives with 45 and 180
+// degrees on an ellipse of ratio 0.5 has its start at the parameter whose tangent is twice
+// tan 45, and both formats give the same points. A clockwise edge gives 360 minus its
+// parameters, swapped.
+TEST(DwgHatches, EllipseEdgeEndsAreParametersOfTheEllipse) {
+    const double pi = std::numbers::pi;
+    const double at45 = 2 / std::sqrt(5.0);  // x = y on x^2 / 4 + y^2 = 1
+    const double param45 = std::atan(2.0);
+    struct Case {
+        double start, end;  // radians
+        bool ccw;
+        TF2DPoint first, last;
+    } const cases[] = {
+        {param45, pi, true, {at45, at45}, {-2, 0}},
+        {pi, 2 * pi - param45, false, {-2, 0}, {at45, at45}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ccw);
+        HatchRecord h;
+        h.Paths = [c](TkwDWGBits& b, TkwDWGVersion) {
+            b.WriteBL(1);
+            b.WriteBL(kBoundaryExternal);
+            b.WriteBL(1);
+            b.WriteRC(uint8_t(3));
+            b.Write2RD(TF2DPoint{0, 0});
+            b.Write2RD(TF2DPoint{2, 0});
+            b.WriteBD(0.5);
+            b.WriteBD(c.start);
+            b.WriteBD(c.end);
+            b.WriteBit(c.ccw);
+            b.WriteBL(0);
+        };
+        h.Pattern = TwoPatternLines;
+        const Bytes file = EntityFile(acR2000, {HatchSpec(0x100, h)});
+        EntityReader reader(nullptr, file);
+        reader.ReadAs(acR2000);
+        EXPECT_EQ(reader.StoredError(), "");
+        auto* hatch = reader.Object<TkwCADHatch>(0x100);
+        ASSERT_NE(hatch, nullptr);
+        ASSERT_EQ(hatch->BoundaryDataCount(), 1);
+        auto* ellipse = dynamic_cast<Tkw2DEllipse*>(hatch->GetBoundaryData(0)->Items(0));
+        ASSERT_NE(ellipse, nullptr);
+        ellipse->CalcPoints();
+        ASSERT_GT(ellipse->Count(), 2);
+        const TF2DPoint first = ellipse->GetPoints(0),
+                        last = ellipse->GetPoints(ellipse->Count() - 1);
+        EXPECT_NEAR(first.X, c.first.X, 1e-6);
+        EXPECT_NEAR(first.Y, c.first.Y, 1e-6);
+        EXPECT_NEAR(last.X, c.last.X, 1e-6);
+        EXPECT_NEAR(last.Y, c.last.Y, 1e-6);
     }
 }
 

@@ -3,6 +3,7 @@
 // groups of a damaged file that address a path, an edge or a pattern line not opened yet.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "CAD/base/Colors.h"
@@ -106,6 +107,44 @@ TEST_P(DxfHatches, LineArcAndEllipseEdgesKeepTheirOrderAndValues) {
     EXPECT_EQ(ellipse->EndParam(), 180);
     EXPECT_TRUE(ellipse->CounterClockWise());
     EXPECT_EQ(path->Items(3)->EdgeType(), etLine);
+}
+
+// Groups 50 and 51 of an elliptic edge are angles from the major axis to its ends, not
+// parameters of the ellipse: on an ellipse of ratio 0.5 the end at 45 degrees is the point where
+// x = y, where the line before it ends. A clockwise edge gives 360 minus its angles, swapped.
+TEST_P(DxfHatches, EllipseEdgeEndsLieAtTheirAnglesFromTheMajorAxis) {
+    const double at45 = 2 / std::sqrt(5.0);  // x = y on x^2 / 4 + y^2 = 1
+    const std::string kAt45Text = "0.894427190999916";
+    struct Case {
+        const char* edge;  // 50, 51 and 73 of the ellipse centred at 0, major (2, 0), ratio 0.5
+        TF2DPoint first, last;
+    } const cases[] = {
+        {"50\n45\n51\n180\n73\n1\n", {at45, at45}, {-2, 0}},
+        {"50\n180\n51\n315\n73\n0\n", {-2, 0}, {at45, at45}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        auto conv = Read(std::string("0\nHATCH\n2\nANSI31\n70\n0\n91\n1\n92\n1\n93\n3\n") +
+                         "72\n1\n10\n0\n20\n0\n11\n" + kAt45Text + "\n21\n" + kAt45Text +
+                         "\n72\n3\n10\n0\n20\n0\n11\n2\n21\n0\n40\n0.5\n" + c.edge +
+                         "72\n1\n10\n-2\n20\n0\n11\n0\n21\n0\n97\n0\n");
+        auto* hatch = Entity<TkwCADHatch>(0);
+        ASSERT_NE(hatch, nullptr);
+        ASSERT_EQ(hatch->BoundaryDataCount(), 1);
+        const Tkw2DBoundaryList* path = hatch->GetBoundaryData(0);
+        Tkw2DEllipse* ellipse = nullptr;
+        for (int32_t i = 0; i < path->Count() && !ellipse; ++i)
+            ellipse = dynamic_cast<Tkw2DEllipse*>(path->Items(i));
+        ASSERT_NE(ellipse, nullptr);
+        ellipse->CalcPoints();
+        ASSERT_GT(ellipse->Count(), 2);
+        const TF2DPoint first = ellipse->GetPoints(0),
+                        last = ellipse->GetPoints(ellipse->Count() - 1);
+        EXPECT_NEAR(first.X, c.first.X, 1e-6);
+        EXPECT_NEAR(first.Y, c.first.Y, 1e-6);
+        EXPECT_NEAR(last.X, c.last.X, 1e-6);
+        EXPECT_NEAR(last.Y, c.last.Y, 1e-6);
+    }
 }
 
 // A spline edge, then a line edge, then the source-object count of the path. A file above
