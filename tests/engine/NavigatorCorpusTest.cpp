@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "CAD/pictures/DwgImage.h"
 #include "CAD/pictures/DxfImage.h"
@@ -77,10 +78,12 @@ protected:
 };
 
 TEST_F(NavigatorCorpus, EveryDrawingLoadsFitsAndPaintsAsTheRendererDraws) {
+    // The viewer opens a file by its extension.
     std::vector<fs::path> files = qeltest::CorpusFiles(".dxf");
     for (fs::path& f : qeltest::CorpusFiles(".dwg")) files.push_back(std::move(f));
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf or .dwg");
     const char* env = std::getenv("QEL_RENDER_OUT");
+    qeltest::VersionTally checked;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         try {
@@ -91,6 +94,8 @@ TEST_F(NavigatorCorpus, EveryDrawingLoadsFitsAndPaintsAsTheRendererDraws) {
         }
         TkwCADImage* image = nav->CADImage();
         ASSERT_NE(image, nullptr);
+        checked.Add(
+            GetDWGVersionName(TkwDWGVersion(image->Converter()->HeadVarStruct().Version), false));
         EXPECT_EQ(image->CurrentLayout(), image->GetLayout(0));
         nav->FitToSize();
         const TRect r = nav->PictureRect();
@@ -116,6 +121,7 @@ TEST_F(NavigatorCorpus, EveryDrawingLoadsFitsAndPaintsAsTheRendererDraws) {
                 QString::fromStdString((fs::path(env) / ("navigator-" + stem + ".png")).string())));
         }
     }
+    std::cout << "[ corpus   ] navigator: " << checked.Text() << "\n";
 }
 
 }  // namespace

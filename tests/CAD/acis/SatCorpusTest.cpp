@@ -1,7 +1,8 @@
-// The solids of the real sample drawings: SAT lines of DXF entities (encoded) and binary ACIS
-// blocks of the data-storage section, converted and parsed.
+// The solids of every DXF file of the corpus tree, text or binary: SAT lines of DXF entities
+// (encoded) and binary ACIS blocks of the data-storage section, converted and parsed.
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <iostream>
 
 #include "CAD/acis/SatBinToText.h"
@@ -31,11 +32,19 @@ int ParseAndDraw(const TkwSatData& data, size_t& bodies) {
 }
 
 TEST(SatCorpus, SolidsOfTheSampleDrawingsParseIntoWireFrames) {
-    const auto files = qeltest::CorpusFiles(".dxf");
+    const auto files = qeltest::CorpusDxfFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
+    qeltest::VersionTally checked;
     int solids = 0, binaries = 0;
     for (const auto& file : files) {
-        const qeltest::SatCorpusSolids found = qeltest::ReadSatCorpusSolids(file);
+        qeltest::SatCorpusSolids found;
+        try {
+            found = qeltest::ReadSatCorpusSolids(file);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << file.filename() << " does not read: " << e.what();
+            continue;
+        }
+        checked.Add(found.Version);
         for (size_t i = 0; i < found.Encoded.size(); ++i) {
             TkwSatData data;
             data.Lines = found.Encoded[i];
@@ -57,8 +66,9 @@ TEST(SatCorpus, SolidsOfTheSampleDrawingsParseIntoWireFrames) {
             ++binaries;
         }
     }
+    std::cout << "[ corpus   ] DXF " << checked.Text() << "; " << solids << " SAT solids and "
+              << binaries << " binary blocks parsed\n";
     if (solids + binaries == 0) GTEST_SKIP() << "no solids in the corpus drawings";
-    std::cout << solids << " SAT solids and " << binaries << " binary blocks parsed\n";
 }
 
 }  // namespace

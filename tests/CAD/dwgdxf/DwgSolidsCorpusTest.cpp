@@ -202,7 +202,7 @@ TEST_F(SolidsCorpus, EveryDxfFileHasTheSolidsMeshesAndProxiesCounted) {
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     std::map<fs::path, std::unique_ptr<qeltest::JsonValue>> countsByFolder;
     qeltest::VersionTally checked;
-    int32_t solids = 0;
+    int32_t solids = 0, compared = 0;
     for (const fs::path& path : files) {
         SCOPED_TRACE(path.string());
         TkwConverterRef<> conv;
@@ -212,6 +212,7 @@ TEST_F(SolidsCorpus, EveryDxfFileHasTheSolidsMeshesAndProxiesCounted) {
             ADD_FAILURE() << path.filename() << " does not load: " << e.what();
             continue;
         }
+        checked.Add(GetDWGVersionName(TkwDWGVersion(conv->HeadVarStruct().Version), false));
         const SolidKinds kinds = ReadSolidKinds(conv->ModelSpaceBlock(), false);
         // From R2013 the data stands in the ACDSDATA section rather than in SAT lines.
         EXPECT_EQ(kinds.WithoutData, 0);
@@ -226,11 +227,10 @@ TEST_F(SolidsCorpus, EveryDxfFileHasTheSolidsMeshesAndProxiesCounted) {
             EXPECT_EQ(CountOf(kinds, kind), ExpectedSolidCount(counts, kind)) << kind;
         EXPECT_EQ(CountOf(kinds, "MESH"), ExpectedSolidCount(counts, "MESH"));
         EXPECT_EQ(CountOf(kinds, "PROXY"), ExpectedSolidCount(counts, "ACAD_PROXY_ENTITY"));
-        const qeltest::JsonValue* version = counts->Find("version");
-        checked.Add(version ? version->text : "");
+        ++compared;
     }
-    std::cout << "[ corpus   ] DXF solids: " << solids << " with ACIS data in " << files.size()
-              << " files; counts of " << checked.Text() << "\n";
+    std::cout << "[ corpus   ] DXF solids: " << solids << " with ACIS data in " << checked.Text()
+              << "; " << compared << " compared with their expected counts\n";
 }
 
 TEST_F(SolidsCorpus, EveryDwgFileHasItsTwinsSolidsMeshesAndTables) {

@@ -165,10 +165,7 @@ TEST(HatchesCorpus, EveryDxfFileHasItsExpectedHatches) {
         if (added) it->second = qeltest::ExpectedCountsIn(path.parent_path());
         const qeltest::JsonValue* counts =
             it->second ? it->second->Find(path.filename().string()) : nullptr;
-        if (!counts) continue;
         SCOPED_TRACE(path.filename().string());
-        const qeltest::JsonValue* version = counts->Find("version");
-        checked.Add(version ? version->text : "");
         TkwConverterRef<> conv;
         try {
             conv = dxftest::LoadDxfFile(path, CheckedHandles());
@@ -176,10 +173,11 @@ TEST(HatchesCorpus, EveryDxfFileHasItsExpectedHatches) {
             ADD_FAILURE() << "does not load: " << e.what();
             continue;
         }
+        checked.Add(GetDWGVersionName(TkwDWGVersion(conv->HeadVarStruct().Version), false));
+        if (!counts) continue;
         EXPECT_EQ(int32_t(HatchesOf(*conv, 0).size()), ExpectedHatches(counts, "modelspace"));
         EXPECT_EQ(int32_t(HatchesOf(*conv, 1).size()), ExpectedHatches(counts, "paperspace"));
     }
-    if (checked.Total() == 0) GTEST_SKIP() << "no DXF file with expected counts";
     std::cout << "[ corpus   ] DXF hatches: " << checked.Text() << "\n";
 }
 
@@ -194,9 +192,7 @@ TEST(HatchesCorpus, EveryDwgFileHasTheHatchesOfItsDxfTwin) {
         const std::string version = qeltest::DwgVersionText(path);
         if (qeltest::DwgBeforeR13(version)) continue;
         const fs::path twinPath = TwinOrSiblingOf(path);
-        if (twinPath.empty()) continue;
         SCOPED_TRACE(path.filename().string() + " with " + twinPath.filename().string());
-        checked.Add(version);
         auto conv = MakeConverter<TkwDWGConverter>();
         try {
             LoadDwg(*conv, platform::ReadFileBytes(path));
@@ -204,6 +200,8 @@ TEST(HatchesCorpus, EveryDwgFileHasTheHatchesOfItsDxfTwin) {
             ADD_FAILURE() << "does not load: " << e.what();
             continue;
         }
+        checked.Add(version);
+        if (twinPath.empty()) continue;
         auto [it, added] = countsByFolder.try_emplace(twinPath.parent_path());
         if (added) it->second = qeltest::ExpectedCountsIn(twinPath.parent_path());
         if (const qeltest::JsonValue* counts =
@@ -223,7 +221,7 @@ TEST(HatchesCorpus, EveryDwgFileHasTheHatchesOfItsDxfTwin) {
             }
         }
     }
-    if (checked.Total() == 0) GTEST_SKIP() << "no DWG file with a DXF twin";
+    if (checked.Total() == 0) GTEST_SKIP() << "no DWG file of R13 or later in the corpus";
     std::cout << "[ corpus   ] DWG hatches: " << checked.Text() << "; " << compared
               << " hatches compared\n";
 }

@@ -1,7 +1,8 @@
-// The solids of the real sample drawings loaded as 3DSOLID entities of a drawing: each is drawn
-// as the wire entities of its edges, loaded, within a box.
+// The solids of every DXF file of the corpus tree loaded as 3DSOLID entities of a drawing: each
+// is drawn as the wire entities of its edges, loaded, within a box.
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <iostream>
 
 #include "CAD/base/Boxes.h"
@@ -23,14 +24,22 @@ int32_t DrawnEdges(const TkwDXF3dSolid& solid) {
 }
 
 TEST(AcisCorpus, SolidsOfTheSampleDrawingsLoadAsWireFrames) {
-    const auto files = qeltest::CorpusFiles(".dxf");
+    const auto files = qeltest::CorpusDxfFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     FreeEntityClassRegistry();
     RegisterModelClasses();
     SetTolvaneDisabledInProcess(true);
+    qeltest::VersionTally checked;
     int solids = 0;
     for (const auto& file : files) {
-        const qeltest::SatCorpusSolids found = qeltest::ReadSatCorpusSolids(file);
+        qeltest::SatCorpusSolids found;
+        try {
+            found = qeltest::ReadSatCorpusSolids(file);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << file.filename() << " does not read: " << e.what();
+            continue;
+        }
+        checked.Add(found.Version);
         if (found.Encoded.empty() && found.Binary.empty()) continue;
         auto conv = MakeConverter<>();
         for (size_t i = 0; i < found.Encoded.size(); ++i, ++solids) {
@@ -49,8 +58,8 @@ TEST(AcisCorpus, SolidsOfTheSampleDrawingsLoadAsWireFrames) {
     }
     SetTolvaneDisabledInProcess(false);
     FreeEntityClassRegistry();
+    std::cout << "[ corpus   ] DXF " << checked.Text() << "; " << solids << " solids loaded\n";
     if (solids == 0) GTEST_SKIP() << "no solids in the corpus drawings";
-    std::cout << solids << " solids loaded\n";
 }
 
 }  // namespace
