@@ -201,6 +201,14 @@ TFPoint TkwDXFPolyline::Adjusted(TFPoint p, const TFMatrix& m) const {
     return HasExtrusion() ? TransformVector(p, m) : p;
 }
 
+TFPoint TkwDXFPolyline::DrawnPoint(const TFPoint& APoint, bool ARaised) const {
+    const TFMatrix m = HasExtrusion() ? GetExtrusionMatrix(*FExtrusion) : IdentityMatrix();
+    TFPointList points;
+    points.Add(IsMesh() ? APoint : Adjusted(APoint, m));
+    if ((FZThick != 0 || Elevation() != 0) && !IsPolygonMesh()) ElevateAndRaise(points);
+    return points[ARaised && points.Count() > 1 ? 1 : 0];
+}
+
 void TkwDXFPolyline::AddFaceRecord(const TkwDXFVertex& vertex) {
     for (int i = 1; i <= 4; ++i) FPolyFaceVertexIndexes->Add(vertex.PolyFaceVertexIndex(i));
     FPointsCounts.Add(4);

@@ -82,6 +82,10 @@ public:
     bool IsMeshNClosed() const { return (FFlags & FlagMeshNClosed) != 0; }
     bool IsPolyFaceMesh() const;
     void SetElevation(double value);
+    // Where a point of the object coordinate system (a vertex, a bulge arc's centre) is drawn:
+    // as the curve's points are built and then moved by the elevation; with ARaised the copy
+    // moved by the thickness.
+    TFPoint DrawnPoint(const TFPoint& APoint, bool ARaised) const;
 
 private:
     friend class TkwCreatorSegments;

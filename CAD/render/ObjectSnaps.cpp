@@ -1,7 +1,6 @@
 // The object snap grid during a drawing pass, the pass that fills it alone, and the pick-only
 // pass that follows when the pick bitmap runs out of colours.
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "CAD/base/Angles.h"
@@ -14,6 +13,7 @@
 #include "CAD/model/Layouts.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/Ole2Frame.h"
+#include "CAD/model/Polylines.h"
 #include "CAD/model/RasterImages.h"
 #include "CAD/model/Solids.h"
 #include "CAD/model/Vertices.h"
@@ -37,6 +37,25 @@ bool SnapAngleOnArc(double angle, double start, double end) {
     start = SnapNormalAngle(start);
     end = SnapNormalAngle(end);
     return start <= end ? (angle >= start && angle <= end) : (angle >= start || angle <= end);
+}
+
+// A curve keeps its centre and axes in the object coordinate system of its extrusion.
+TFPoint SnapCurveToWorld(const TkwDXFPenLine& ACurve, TFPoint APoint) {
+    if (ACurve.HasExtrusion()) OCSPointToWorld(APoint, ACurve.Extrusion());
+    return APoint;
+}
+
+// Whether the plane of the curve lies parallel to the view: only then are its points at 0, 90,
+// 180 and 270 degrees the extremes of what is seen.
+bool SnapPlaneFacesView(const TkwDXFPenLine& ACurve, const TFMatrix& AMatrix) {
+    for (const TFPoint& axis : {TFPoint{1, 0, 0}, TFPoint{0, 1, 0}}) {
+        TFPoint v = axis;
+        if (ACurve.HasExtrusion()) OCSPointToWorld(v, ACurve.Extrusion());
+        v = TransformVector(v, AMatrix);
+        const double across = std::hypot(v.X, v.Y);
+        if (across == 0 || std::fabs(v.Z) > 1e-9 * across) return false;
+    }
+    return true;
 }
 
 bool SnapIsEnteredAsInsert(TkwCADEntities kind) {
@@ -198,14 +217,19 @@ void TkwDrawingPass::CollectSnapPoints(TkwDXFEntity* AEntity) {
     auto addAll = [&](const TFPointList& points, TObjectSnapMode mode) {
         for (int32_t i = 0; i < points.Count(); ++i) add(points[i], mode);
     };
-    const bool quadrants = mask.Contains(osQuadrant);
-    auto addQuadrants = [&](const TFPoint& c, double r, double start, double end, bool full) {
-        if (!quadrants) return;
+    // Quadrants in the curve's own plane, at the angles (degrees) that lie on the arc; APlace
+    // takes a point of that plane to where it is drawn.
+    auto addQuadrants = [&](const TkwDXFPenLine& curve, const TFPoint& c, const TFPoint& major,
+                            const TFPoint& minor, double start, double end, bool full,
+                            const auto& place) {
+        if (!mask.Contains(osQuadrant) || !SnapPlaneFacesView(curve, Params().Matrix)) return;
         for (int32_t q = 0; q < 4; ++q) {
             const double a = 90.0 * q;
             if (!full && !SnapAngleOnArc(a, start, end)) continue;
-            const double rad = a * std::numbers::pi / 180.0;
-            add({c.X + r * std::cos(rad), c.Y + r * std::sin(rad), c.Z}, osQuadrant);
+            const double cs = q == 0 ? 1 : q == 2 ? -1 : 0, sn = q == 1 ? 1 : q == 3 ? -1 : 0;
+            add(place(TFPoint{c.X + cs * major.X + sn * minor.X, c.Y + cs * major.Y + sn * minor.Y,
+                              c.Z + cs * major.Z + sn * minor.Z}),
+                osQuadrant);
         }
     };
     const auto kind = static_cast<TkwCADEntities>(AEntity->EntType() & 0x7F);
@@ -229,24 +253,31 @@ void TkwDrawingPass::CollectSnapPoints(TkwDXFEntity* AEntity) {
             }
             break;
         case ceCircle:
-            if (auto* circle = dynamic_cast<TkwDXFCircle*>(AEntity)) {
-                add(circle->Point(), osCenter);
-                addQuadrants(circle->Point(), circle->Radius(), 0, 360, true);
-            }
-            break;
         case ceArc:
-            if (auto* arc = dynamic_cast<TkwDXFArc*>(AEntity)) {
-                add(arc->Point(), osCenter);
-                addQuadrants(arc->Point(), arc->Radius(), arc->StartAngle(), arc->EndAngle(),
-                             false);
-                add(arc->StartPoint(), osEndPt);
-                add(arc->EndPoint(), osEndPt);
+            if (auto* circle = dynamic_cast<TkwDXFCircle*>(AEntity)) {
+                const auto place = [circle](const TFPoint& p) {
+                    return SnapCurveToWorld(*circle, p);
+                };
+                const double r = circle->Radius();
+                add(place(circle->Point()), osCenter);
+                auto* arc = dynamic_cast<TkwDXFArc*>(AEntity);
+                const bool full = kind == ceCircle || !arc;
+                addQuadrants(*circle, circle->Point(), {r, 0, 0}, {0, r, 0},
+                             full ? 0 : arc->StartAngle(), full ? 360 : arc->EndAngle(), full,
+                             place);
+                if (!full) {
+                    add(arc->StartPoint(), osEndPt);
+                    add(arc->EndPoint(), osEndPt);
+                }
             }
             break;
         case ceEllipse:
             if (auto* ellipse = dynamic_cast<TkwDXFEllipse*>(AEntity)) {
+                const auto place = [ellipse](const TFPoint& p) {
+                    return SnapCurveToWorld(*ellipse, p);
+                };
                 const TFPoint c = ellipse->Point();
-                add(c, osCenter);
+                add(place(c), osCenter);
                 const bool full = std::fabs(std::fabs(ellipse->EndAngle() - ellipse->StartAngle()) -
                                             360.0) <= 1e-6;
                 const TFPointList& points = ellipse->PolyPoints();
@@ -254,29 +285,38 @@ void TkwDrawingPass::CollectSnapPoints(TkwDXFEntity* AEntity) {
                     add(points[0], osEndPt);
                     add(points[points.Count() - 1], osEndPt);
                 }
-                if (full && quadrants) {
-                    const TFPoint major = ellipse->RadPt();
-                    const TFPoint minor{-major.Y * ellipse->Ratio(), major.X * ellipse->Ratio(), 0};
-                    for (const TFPoint& d : {major, minor})
-                        for (double s : {1.0, -1.0})
-                            add({c.X + s * d.X, c.Y + s * d.Y, c.Z + s * d.Z}, osQuadrant);
-                }
+                // The angles of an elliptic arc are parameters: 0 and 180 degrees are the ends
+                // of the major axis, 90 and 270 those of the minor one.
+                const TFPoint major = ellipse->RadPt();
+                const TFPoint minor{-major.Y * ellipse->Ratio(), major.X * ellipse->Ratio(), 0};
+                addQuadrants(*ellipse, c, major, minor, ellipse->StartAngle(), ellipse->EndAngle(),
+                             full, place);
             }
             break;
         case cePolyline:
         case ceLWPolyline: {
+            auto* polyline = dynamic_cast<TkwDXFPolyline*>(AEntity);
+            if (!polyline) break;
+            // Face records and spline frame points are vertices that are not drawn.
             std::vector<const TkwDXFVertex*> vertices;
-            for (int32_t i = 0; i < AEntity->Count(); ++i)
-                if (auto* v = dynamic_cast<const TkwDXFVertex*>(AEntity->GetEntity(i))) {
-                    add(v->Point(), osEndPt);
-                    vertices.push_back(v);
-                }
-            if (vertices.empty())
-                if (auto* curve = dynamic_cast<TkwCADBasePolyline*>(AEntity))
-                    addAll(curve->PolyPoints(), osEndPt);
-            if (kind != ceLWPolyline || !(mask.Contains(osCenter) || quadrants)) break;
-            const auto* outline = dynamic_cast<const TkwCADBasePolyline*>(AEntity);
-            const bool closed = outline && outline->Closed();
+            for (int32_t i = 0; i < polyline->VertexCount(); ++i) {
+                const TkwDXFVertex* v = polyline->GetVertex(i);
+                if (v->IsPolyfaceMeshVertex() || v->IsSplineFrameControlPoint()) continue;
+                vertices.push_back(v);
+            }
+            const bool raised = polyline->ZThick() != 0 && !polyline->IsPolygonMesh();
+            for (const TkwDXFVertex* v : vertices)
+                add(polyline->DrawnPoint(v->Point(), false), osEndPt);
+            if (raised)
+                for (const TkwDXFVertex* v : vertices)
+                    add(polyline->DrawnPoint(v->Point(), true), osEndPt);
+            if (vertices.empty()) addAll(polyline->PolyPoints(), osEndPt);
+            if (kind != ceLWPolyline || !(mask.Contains(osCenter) || mask.Contains(osQuadrant)))
+                break;
+            const auto place = [polyline](const TFPoint& p) {
+                return polyline->DrawnPoint(p, false);
+            };
+            const bool closed = polyline->Closed();
             for (size_t i = 0; i < vertices.size(); ++i) {
                 if (i + 1 == vertices.size() && !closed) break;
                 const double bulge = vertices[i]->Bulge();
@@ -289,15 +329,13 @@ void TkwDrawingPass::CollectSnapPoints(TkwDXFEntity* AEntity) {
                 // chord times the cotangent of a quarter of the included angle.
                 const double off = (1 - bulge * bulge) / (4 * bulge);
                 const TFPoint c{(a.X + b.X) / 2 - dy * off, (a.Y + b.Y) / 2 + dx * off, a.Z};
-                add(c, osCenter);
+                add(place(c), osCenter);
                 const double r = chord * (1 + bulge * bulge) / (4 * std::fabs(bulge));
                 const double from = AngleOfXYDeg(a.X - c.X, a.Y - c.Y);
                 const double to = AngleOfXYDeg(b.X - c.X, b.Y - c.Y);
                 // A negative bulge runs clockwise from the first vertex.
-                if (bulge > 0)
-                    addQuadrants(c, r, from, to, false);
-                else
-                    addQuadrants(c, r, to, from, false);
+                addQuadrants(*polyline, c, {r, 0, 0}, {0, r, 0}, bulge > 0 ? from : to,
+                             bulge > 0 ? to : from, false, place);
             }
             break;
         }

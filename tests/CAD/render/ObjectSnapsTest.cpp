@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "CAD/base/Angles.h"
 #include "CAD/model/Ole2Frame.h"
@@ -204,6 +209,188 @@ TEST_F(ObjectSnapsTest, ANewMaskFillsTheGridWithoutTouchingTheLastCanvas) {
     const Bitmap again = Draw();
     EXPECT_GT(CountColor(again, kBlue), 100);
 }
+
+// Each case draws one entity beside a diagonal from (0, 0) to (100, 100) that fixes the view
+// at one pixel a unit, and finds its records where it is drawn (CADPoint exact) and none of
+// the modes that must not be there (a pixel may hold another point of the entity). An extrusion of
+// (0, 1, 0) stands a curve upright: its object X runs along -X, its Y along Z and its Z (elevation,
+// thickness) along Y.
+struct SnapRecordCase {
+    const char* name;
+    std::function<TkwDXFEntity*(ObjectSnapsTest&)> build;
+    std::vector<std::pair<TFPoint, TObjectSnapMode>> records;
+    std::vector<std::pair<TFPoint, TObjectSnapMode>> none;
+};
+
+void PrintTo(const SnapRecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SnapRecordTest : public ObjectSnapsTest,
+                       public ::testing::WithParamInterface<SnapRecordCase> {
+public:
+    template <class T>
+    T* Put(TkwOwned<T> e) {
+        return Add(model, std::move(e), "0", 7);
+    }
+};
+
+TEST_P(SnapRecordTest, PointsStandWhereTheEntityIsDrawn) {
+    const SnapRecordCase& c = GetParam();
+    AddLine(model, {0, 0, 0}, {100, 100, 0}, "0", 7);
+    const TkwDXFEntity* entity = c.build(*this);
+    image->SetObjectSnapMask(TObjectSnapState{osEndPt, osCenter, osQuadrant});
+    Draw();
+    for (const auto& [at, mode] : c.records) {
+        SCOPED_TRACE(std::to_string(at.X) + ", " + std::to_string(at.Y) + ", " +
+                     std::to_string(at.Z));
+        const TSnapData* d = At(at);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Entity, entity);
+        EXPECT_EQ(d->SnapType, mode);
+        EXPECT_NEAR(SquaredDistanceFPoint(d->CADPoint, at), 0, 1e-18);
+    }
+    for (const auto& [at, mode] : c.none) {
+        const TSnapData* d = At(at);
+        EXPECT_TRUE(!d || d->Entity != entity || d->SnapType != mode) << at.X << ", " << at.Y;
+    }
+}
+
+const SnapRecordCase kSnapRecordCases[] = {
+    {"PolylineAtItsElevation",
+     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+         auto p = MakeEntity<TkwDXFLWPolyline>();
+         AddVertex(*p, {20, 60, 0});
+         AddVertex(*p, {70, 90, 0});
+         p->SetElevation(5);
+         return static_cast<SnapRecordTest&>(t).Put(TkwOwned<TkwDXFPolyline>(p.release()));
+     },
+     {{{20, 60, 5}, osEndPt}, {{70, 90, 5}, osEndPt}},
+     {}},
+    {"UprightPolylineAndItsThicknessCopy",
+     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+         // A 2-D polyline, its vertices as its file gives them; a spline frame point is no
+         // drawn point.
+         auto p = MakeEntity<TkwDXFPolyline>();
+         AddVertex(*p, {-10, 0, 0});
+         AddVertex(*p, {-30, 60, 0}, TkwDXFVertex::FlagSplineFrame);
+         AddVertex(*p, {-50, 40, 0});
+         AddVertex(*p, {-90, 80, 0});
+         p->SetExtrusion({0, 1, 0});
+         p->SetElevation(20);
+         p->SetZThick(30);
+         return static_cast<SnapRecordTest&>(t).Put(std::move(p));
+     },
+     {{{10, 20, 0}, osEndPt},
+      {{50, 20, 40}, osEndPt},
+      {{90, 20, 80}, osEndPt},
+      {{10, 50, 0}, osEndPt},
+      {{50, 50, 40}, osEndPt},
+      {{90, 50, 80}, osEndPt}},
+     {{{30, 20, 60}, osEndPt}, {{30, 50, 60}, osEndPt}}},
+    {"BulgeOfAMirroredPolyline",
+     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+         // Seen from below: the half circle running counter-clockwise from (-10, 40) to
+         // (-50, 40) about (-30, 40) bulges up to (-30, 60).
+         auto p = MakeEntity<TkwDXFLWPolyline>();
+         AddVertex(*p, {-10, 40, 0})->SetBulge(1);
+         AddVertex(*p, {-50, 40, 0});
+         p->SetExtrusion({0, 0, -1});
+         return static_cast<SnapRecordTest&>(t).Put(TkwOwned<TkwDXFPolyline>(p.release()));
+     },
+     {{{30, 40, 0}, osCenter}, {{30, 60, 0}, osQuadrant}},
+     {{{30, 20, 0}, osQuadrant}}},
+    {"BulgeOfAnUprightPolylineHasNoQuadrants",
+     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+         auto p = MakeEntity<TkwDXFLWPolyline>();
+         AddVertex(*p, {-10, 40, 0})->SetBulge(1);
+         AddVertex(*p, {-50, 40, 0});
+         p->SetExtrusion({0, 1, 0});
+         p->SetElevation(70);
+         return static_cast<SnapRecordTest&>(t).Put(TkwOwned<TkwDXFPolyline>(p.release()));
+     },
+     {{{30, 70, 40}, osCenter}, {{10, 70, 40}, osEndPt}, {{50, 70, 40}, osEndPt}},
+     {{{30, 70, 60}, osQuadrant}}},
+    {"MirroredCircle",
+     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+         auto circle = MakeEntity<TkwDXFCircle>();
+         circle->SetPoint({-50, 50, 0});
+         circle->SetRadius(30);
+         circle->SetExtrusion({0, 0, -1});
+         return static_cast<SnapRecordTest&>(t).Put(std::move(circle));
+     },
+     {{{50, 50, 0}, osCenter},
+      {{20, 50, 0}, osQuadrant},
+      {{80, 50, 0}, osQuadrant},
+      {{50, 20, 0}, osQuadrant},
+      {{50, 80, 0}, osQuadrant}},
+     {}},
+    {"UprightCircleHasNoQuadrants",
+     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+         auto circle = MakeEntity<TkwDXFCircle>();
+         circle->SetPoint({-50, 50, 20});
+         circle->SetRadius(30);
+         circle->SetExtrusion({0, 1, 0});
+         return static_cast<SnapRecordTest&>(t).Put(std::move(circle));
+     },
+     {{{50, 20, 50}, osCenter}},
+     {{{20, 20, 50}, osQuadrant}, {{80, 20, 50}, osQuadrant}}},
+    {"MirroredArc",
+     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+         auto arc = MakeEntity<TkwDXFArc>();
+         arc->SetPoint({-50, 50, 0});
+         arc->SetRadius(30);
+         arc->SetStartAngle(45);
+         arc->SetEndAngle(135);
+         arc->SetExtrusion({0, 0, -1});
+         return static_cast<SnapRecordTest&>(t).Put(std::move(arc));
+     },
+     {{{50, 50, 0}, osCenter}, {{50, 80, 0}, osQuadrant}},
+     {{{20, 50, 0}, osQuadrant}, {{80, 50, 0}, osQuadrant}, {{50, 20, 0}, osQuadrant}}},
+    {"EllipticArcQuadrantsWithinItsParameters",
+     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+         auto ellipse = MakeEntity<TkwDXFEllipse>();
+         ellipse->SetPoint({50, 50, 0});
+         ellipse->SetRadPt({40, 0, 0});
+         ellipse->SetRatio(0.5);
+         ellipse->SetStartAngle(45);
+         ellipse->SetEndAngle(200);
+         return static_cast<SnapRecordTest&>(t).Put(std::move(ellipse));
+     },
+     {{{50, 50, 0}, osCenter}, {{50, 70, 0}, osQuadrant}, {{10, 50, 0}, osQuadrant}},
+     {{{90, 50, 0}, osQuadrant}, {{50, 30, 0}, osQuadrant}}},
+    {"EllipticArcOverItsZeroParameter",
+     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+         // The major axis points up: parameter 0 at the top, 90 to the left.
+         auto ellipse = MakeEntity<TkwDXFEllipse>();
+         ellipse->SetPoint({50, 50, 0});
+         ellipse->SetRadPt({0, 40, 0});
+         ellipse->SetRatio(0.5);
+         ellipse->SetStartAngle(300);
+         ellipse->SetEndAngle(60);
+         return static_cast<SnapRecordTest&>(t).Put(std::move(ellipse));
+     },
+     {{{50, 90, 0}, osQuadrant}},
+     {{{30, 50, 0}, osQuadrant}, {{50, 10, 0}, osQuadrant}, {{70, 50, 0}, osQuadrant}}},
+    {"FullEllipseHasAllFourQuadrants",
+     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+         auto ellipse = MakeEntity<TkwDXFEllipse>();
+         ellipse->SetPoint({50, 50, 0});
+         ellipse->SetRadPt({40, 0, 0});
+         ellipse->SetRatio(0.5);
+         ellipse->SetStartAngle(0);
+         ellipse->SetEndAngle(360);
+         return static_cast<SnapRecordTest&>(t).Put(std::move(ellipse));
+     },
+     {{{90, 50, 0}, osQuadrant},
+      {{50, 70, 0}, osQuadrant},
+      {{10, 50, 0}, osQuadrant},
+      {{50, 30, 0}, osQuadrant}},
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Entities, SnapRecordTest, ::testing::ValuesIn(kSnapRecordCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ----- the pick bitmap
 
