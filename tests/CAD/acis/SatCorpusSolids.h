@@ -2,7 +2,10 @@
 // The solids of the real sample drawings, read from the group pairs of DXF files, text or binary:
 // the SAT lines of REGION, 3DSOLID and BODY entities as stored (encoded), and the binary ACIS
 // blocks of the data-storage section.
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "CAD/dwgdxf/DxfDictionaries.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "platform/core/Streams.h"
+#include "tests/support/Corpus.h"
 
 namespace qeltest {
 
@@ -56,6 +60,25 @@ inline SatCorpusSolids ReadSatCorpusSolids(const std::filesystem::path& file) {
     std::erase_if(solids.Encoded, [](const auto& s) { return s.empty(); });
     std::erase_if(solids.Binary, [](const auto& s) { return s.empty(); });
     return solids;
+}
+
+// Hands the solids of each file to AVisit(file, solids); a file that does not read fails the
+// test. Returns how many files of each version were read.
+template <class Visit>
+VersionTally ForEachFilesSolids(const std::vector<std::filesystem::path>& AFiles, Visit AVisit) {
+    VersionTally read;
+    for (const auto& file : AFiles) {
+        SatCorpusSolids found;
+        try {
+            found = ReadSatCorpusSolids(file);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << file.filename() << " does not read: " << e.what();
+            continue;
+        }
+        read.Add(found.Version);
+        AVisit(file, found);
+    }
+    return read;
 }
 
 }  // namespace qeltest

@@ -2,7 +2,6 @@
 // (encoded) and binary ACIS blocks of the data-storage section, converted and parsed.
 #include <gtest/gtest.h>
 
-#include <exception>
 #include <iostream>
 
 #include "CAD/acis/SatBinToText.h"
@@ -34,38 +33,31 @@ int ParseAndDraw(const TkwSatData& data, size_t& bodies) {
 TEST(SatCorpus, SolidsOfTheSampleDrawingsParseIntoWireFrames) {
     const auto files = qeltest::CorpusDxfFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
-    qeltest::VersionTally checked;
     int solids = 0, binaries = 0;
-    for (const auto& file : files) {
-        qeltest::SatCorpusSolids found;
-        try {
-            found = qeltest::ReadSatCorpusSolids(file);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << file.filename() << " does not read: " << e.what();
-            continue;
-        }
-        checked.Add(found.Version);
-        for (size_t i = 0; i < found.Encoded.size(); ++i) {
-            TkwSatData data;
-            data.Lines = found.Encoded[i];
-            size_t bodies = 0;
-            EXPECT_GT(ParseAndDraw(data, bodies), 0) << file.filename() << " solid " << i;
-            EXPECT_GE(bodies, 1u) << file.filename() << " solid " << i;
-            ++solids;
-        }
-        for (size_t i = 0; i < found.Binary.size(); ++i) {
-            TkwSATBinToTxtConv conv(found.Binary[i].data(), found.Binary[i].size());
-            ASSERT_TRUE(conv.Convert(' ', '#')) << file.filename() << " block " << i;
-            TkwSatData data;
-            data.Lines = conv.SatStrings();
-            data.Decoded = true;
-            size_t bodies = 0;
-            EXPECT_GT(ParseAndDraw(data, bodies), 0) << file.filename() << " block " << i << "\n"
-                                                     << conv.SatText().substr(0, 2000);
-            EXPECT_GE(bodies, 1u) << file.filename() << " block " << i;
-            ++binaries;
-        }
-    }
+    const qeltest::VersionTally checked =
+        qeltest::ForEachFilesSolids(files, [&](const auto& file, const auto& found) {
+            for (size_t i = 0; i < found.Encoded.size(); ++i) {
+                TkwSatData data;
+                data.Lines = found.Encoded[i];
+                size_t bodies = 0;
+                EXPECT_GT(ParseAndDraw(data, bodies), 0) << file.filename() << " solid " << i;
+                EXPECT_GE(bodies, 1u) << file.filename() << " solid " << i;
+                ++solids;
+            }
+            for (size_t i = 0; i < found.Binary.size(); ++i) {
+                TkwSATBinToTxtConv conv(found.Binary[i].data(), found.Binary[i].size());
+                ASSERT_TRUE(conv.Convert(' ', '#')) << file.filename() << " block " << i;
+                TkwSatData data;
+                data.Lines = conv.SatStrings();
+                data.Decoded = true;
+                size_t bodies = 0;
+                EXPECT_GT(ParseAndDraw(data, bodies), 0)
+                    << file.filename() << " block " << i << "\n"
+                    << conv.SatText().substr(0, 2000);
+                EXPECT_GE(bodies, 1u) << file.filename() << " block " << i;
+                ++binaries;
+            }
+        });
     std::cout << "[ corpus   ] DXF " << checked.Text() << "; " << solids << " SAT solids and "
               << binaries << " binary blocks parsed\n";
     if (solids + binaries == 0) GTEST_SKIP() << "no solids in the corpus drawings";

@@ -2,7 +2,6 @@
 // is drawn as the wire entities of its edges, loaded, within a box.
 #include <gtest/gtest.h>
 
-#include <exception>
 #include <iostream>
 
 #include "CAD/base/Boxes.h"
@@ -29,33 +28,25 @@ TEST(AcisCorpus, SolidsOfTheSampleDrawingsLoadAsWireFrames) {
     FreeEntityClassRegistry();
     RegisterModelClasses();
     SetTolvaneDisabledInProcess(true);
-    qeltest::VersionTally checked;
     int solids = 0;
-    for (const auto& file : files) {
-        qeltest::SatCorpusSolids found;
-        try {
-            found = qeltest::ReadSatCorpusSolids(file);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << file.filename() << " does not read: " << e.what();
-            continue;
-        }
-        checked.Add(found.Version);
-        if (found.Encoded.empty() && found.Binary.empty()) continue;
-        auto conv = MakeConverter<>();
-        for (size_t i = 0; i < found.Encoded.size(); ++i, ++solids) {
-            auto* solid = conv->MakeObject<TkwDXF3dSolid>();
-            solid->SetProprietaryData(found.Encoded[i]);
-            conv->Loads(solid);
-            EXPECT_GT(DrawnEdges(*solid), 0) << file.filename() << " solid " << i;
-        }
-        for (size_t i = 0; i < found.Binary.size(); ++i, ++solids) {
-            auto* solid = conv->MakeObject<TkwDXF3dSolid>();
-            solid->LoadFromMemory(found.Binary[i].data(), found.Binary[i].size(), false);
-            ASSERT_TRUE(solid->ProprietaryDataDecoded()) << file.filename() << " block " << i;
-            conv->Loads(solid);
-            EXPECT_GT(DrawnEdges(*solid), 0) << file.filename() << " block " << i;
-        }
-    }
+    const qeltest::VersionTally checked =
+        qeltest::ForEachFilesSolids(files, [&](const auto& file, const auto& found) {
+            if (found.Encoded.empty() && found.Binary.empty()) return;
+            auto conv = MakeConverter<>();
+            for (size_t i = 0; i < found.Encoded.size(); ++i, ++solids) {
+                auto* solid = conv->MakeObject<TkwDXF3dSolid>();
+                solid->SetProprietaryData(found.Encoded[i]);
+                conv->Loads(solid);
+                EXPECT_GT(DrawnEdges(*solid), 0) << file.filename() << " solid " << i;
+            }
+            for (size_t i = 0; i < found.Binary.size(); ++i, ++solids) {
+                auto* solid = conv->MakeObject<TkwDXF3dSolid>();
+                solid->LoadFromMemory(found.Binary[i].data(), found.Binary[i].size(), false);
+                ASSERT_TRUE(solid->ProprietaryDataDecoded()) << file.filename() << " block " << i;
+                conv->Loads(solid);
+                EXPECT_GT(DrawnEdges(*solid), 0) << file.filename() << " block " << i;
+            }
+        });
     SetTolvaneDisabledInProcess(false);
     FreeEntityClassRegistry();
     std::cout << "[ corpus   ] DXF " << checked.Text() << "; " << solids << " solids loaded\n";

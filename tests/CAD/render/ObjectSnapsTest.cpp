@@ -215,9 +215,11 @@ TEST_F(ObjectSnapsTest, ANewMaskFillsTheGridWithoutTouchingTheLastCanvas) {
 // the modes that must not be there (a pixel may hold another point of the entity). An extrusion of
 // (0, 1, 0) stands a curve upright: its object X runs along -X, its Y along Z and its Z (elevation,
 // thickness) along Y.
+class SnapRecordTest;
+
 struct SnapRecordCase {
     const char* name;
-    std::function<TkwDXFEntity*(ObjectSnapsTest&)> build;
+    std::function<TkwDXFEntity*(SnapRecordTest&)> build;
     std::vector<std::pair<TFPoint, TObjectSnapMode>> records;
     std::vector<std::pair<TFPoint, TObjectSnapMode>> none;
 };
@@ -256,19 +258,30 @@ TEST_P(SnapRecordTest, PointsStandWhereTheEntityIsDrawn) {
     }
 }
 
+// An ellipse about (50, 50) whose minor axis is half its major one.
+TkwDXFEntity* PutEllipse(SnapRecordTest& t, TFPoint major, double start, double end) {
+    auto ellipse = MakeEntity<TkwDXFEllipse>();
+    ellipse->SetPoint({50, 50, 0});
+    ellipse->SetRadPt(major);
+    ellipse->SetRatio(0.5);
+    ellipse->SetStartAngle(start);
+    ellipse->SetEndAngle(end);
+    return t.Put(std::move(ellipse));
+}
+
 const SnapRecordCase kSnapRecordCases[] = {
     {"PolylineAtItsElevation",
-     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+     [](SnapRecordTest& t) -> TkwDXFEntity* {
          auto p = MakeEntity<TkwDXFLWPolyline>();
          AddVertex(*p, {20, 60, 0});
          AddVertex(*p, {70, 90, 0});
          p->SetElevation(5);
-         return static_cast<SnapRecordTest&>(t).Put(TkwOwned<TkwDXFPolyline>(p.release()));
+         return t.Put(TkwOwned<TkwDXFPolyline>(p.release()));
      },
      {{{20, 60, 5}, osEndPt}, {{70, 90, 5}, osEndPt}},
      {}},
     {"UprightPolylineAndItsThicknessCopy",
-     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+     [](SnapRecordTest& t) -> TkwDXFEntity* {
          // A 2-D polyline, its vertices as its file gives them; a spline frame point is no
          // drawn point.
          auto p = MakeEntity<TkwDXFPolyline>();
@@ -279,7 +292,7 @@ const SnapRecordCase kSnapRecordCases[] = {
          p->SetExtrusion({0, 1, 0});
          p->SetElevation(20);
          p->SetZThick(30);
-         return static_cast<SnapRecordTest&>(t).Put(std::move(p));
+         return t.Put(std::move(p));
      },
      {{{10, 20, 0}, osEndPt},
       {{50, 20, 40}, osEndPt},
@@ -289,35 +302,35 @@ const SnapRecordCase kSnapRecordCases[] = {
       {{90, 50, 80}, osEndPt}},
      {{{30, 20, 60}, osEndPt}, {{30, 50, 60}, osEndPt}}},
     {"BulgeOfAMirroredPolyline",
-     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+     [](SnapRecordTest& t) -> TkwDXFEntity* {
          // Seen from below: the half circle running counter-clockwise from (-10, 40) to
          // (-50, 40) about (-30, 40) bulges up to (-30, 60).
          auto p = MakeEntity<TkwDXFLWPolyline>();
          AddVertex(*p, {-10, 40, 0})->SetBulge(1);
          AddVertex(*p, {-50, 40, 0});
          p->SetExtrusion({0, 0, -1});
-         return static_cast<SnapRecordTest&>(t).Put(TkwOwned<TkwDXFPolyline>(p.release()));
+         return t.Put(TkwOwned<TkwDXFPolyline>(p.release()));
      },
      {{{30, 40, 0}, osCenter}, {{30, 60, 0}, osQuadrant}},
      {{{30, 20, 0}, osQuadrant}}},
     {"BulgeOfAnUprightPolylineHasNoQuadrants",
-     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+     [](SnapRecordTest& t) -> TkwDXFEntity* {
          auto p = MakeEntity<TkwDXFLWPolyline>();
          AddVertex(*p, {-10, 40, 0})->SetBulge(1);
          AddVertex(*p, {-50, 40, 0});
          p->SetExtrusion({0, 1, 0});
          p->SetElevation(70);
-         return static_cast<SnapRecordTest&>(t).Put(TkwOwned<TkwDXFPolyline>(p.release()));
+         return t.Put(TkwOwned<TkwDXFPolyline>(p.release()));
      },
      {{{30, 70, 40}, osCenter}, {{10, 70, 40}, osEndPt}, {{50, 70, 40}, osEndPt}},
      {{{30, 70, 60}, osQuadrant}}},
     {"MirroredCircle",
-     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+     [](SnapRecordTest& t) -> TkwDXFEntity* {
          auto circle = MakeEntity<TkwDXFCircle>();
          circle->SetPoint({-50, 50, 0});
          circle->SetRadius(30);
          circle->SetExtrusion({0, 0, -1});
-         return static_cast<SnapRecordTest&>(t).Put(std::move(circle));
+         return t.Put(std::move(circle));
      },
      {{{50, 50, 0}, osCenter},
       {{20, 50, 0}, osQuadrant},
@@ -326,61 +339,43 @@ const SnapRecordCase kSnapRecordCases[] = {
       {{50, 80, 0}, osQuadrant}},
      {}},
     {"UprightCircleHasNoQuadrants",
-     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+     [](SnapRecordTest& t) -> TkwDXFEntity* {
          auto circle = MakeEntity<TkwDXFCircle>();
          circle->SetPoint({-50, 50, 20});
          circle->SetRadius(30);
          circle->SetExtrusion({0, 1, 0});
-         return static_cast<SnapRecordTest&>(t).Put(std::move(circle));
+         return t.Put(std::move(circle));
      },
      {{{50, 20, 50}, osCenter}},
      {{{20, 20, 50}, osQuadrant}, {{80, 20, 50}, osQuadrant}}},
     {"MirroredArc",
-     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+     [](SnapRecordTest& t) -> TkwDXFEntity* {
          auto arc = MakeEntity<TkwDXFArc>();
          arc->SetPoint({-50, 50, 0});
          arc->SetRadius(30);
          arc->SetStartAngle(45);
          arc->SetEndAngle(135);
          arc->SetExtrusion({0, 0, -1});
-         return static_cast<SnapRecordTest&>(t).Put(std::move(arc));
+         return t.Put(std::move(arc));
      },
      {{{50, 50, 0}, osCenter}, {{50, 80, 0}, osQuadrant}},
      {{{20, 50, 0}, osQuadrant}, {{80, 50, 0}, osQuadrant}, {{50, 20, 0}, osQuadrant}}},
     {"EllipticArcQuadrantsWithinItsParameters",
-     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
-         auto ellipse = MakeEntity<TkwDXFEllipse>();
-         ellipse->SetPoint({50, 50, 0});
-         ellipse->SetRadPt({40, 0, 0});
-         ellipse->SetRatio(0.5);
-         ellipse->SetStartAngle(45);
-         ellipse->SetEndAngle(200);
-         return static_cast<SnapRecordTest&>(t).Put(std::move(ellipse));
+     [](SnapRecordTest& t) {
+         return PutEllipse(t, {40, 0, 0}, 45, 200);
      },
      {{{50, 50, 0}, osCenter}, {{50, 70, 0}, osQuadrant}, {{10, 50, 0}, osQuadrant}},
      {{{90, 50, 0}, osQuadrant}, {{50, 30, 0}, osQuadrant}}},
     {"EllipticArcOverItsZeroParameter",
-     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
+     [](SnapRecordTest& t) {
          // The major axis points up: parameter 0 at the top, 90 to the left.
-         auto ellipse = MakeEntity<TkwDXFEllipse>();
-         ellipse->SetPoint({50, 50, 0});
-         ellipse->SetRadPt({0, 40, 0});
-         ellipse->SetRatio(0.5);
-         ellipse->SetStartAngle(300);
-         ellipse->SetEndAngle(60);
-         return static_cast<SnapRecordTest&>(t).Put(std::move(ellipse));
+         return PutEllipse(t, {0, 40, 0}, 300, 60);
      },
      {{{50, 90, 0}, osQuadrant}},
      {{{30, 50, 0}, osQuadrant}, {{50, 10, 0}, osQuadrant}, {{70, 50, 0}, osQuadrant}}},
     {"FullEllipseHasAllFourQuadrants",
-     [](ObjectSnapsTest& t) -> TkwDXFEntity* {
-         auto ellipse = MakeEntity<TkwDXFEllipse>();
-         ellipse->SetPoint({50, 50, 0});
-         ellipse->SetRadPt({40, 0, 0});
-         ellipse->SetRatio(0.5);
-         ellipse->SetStartAngle(0);
-         ellipse->SetEndAngle(360);
-         return static_cast<SnapRecordTest&>(t).Put(std::move(ellipse));
+     [](SnapRecordTest& t) {
+         return PutEllipse(t, {40, 0, 0}, 0, 360);
      },
      {{{90, 50, 0}, osQuadrant},
       {{50, 70, 0}, osQuadrant},
