@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <utility>
 
@@ -165,6 +166,7 @@ TEST(DwgImageCorpus, AFileLoadsThroughItsPictureFormat) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     RegisterDwgImageFormat();
+    qeltest::VersionTally checked;
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         auto image = platform::TPicture::CreateGraphic(path.string());
@@ -176,14 +178,17 @@ TEST(DwgImageCorpus, AFileLoadsThroughItsPictureFormat) {
         ASSERT_NO_THROW(dwg->LoadFromStream(stream));
         EXPECT_EQ(dwg->LoadWarning(), "");
         EXPECT_GE(dwg->Converter()->LayoutsCount(), 1);
+        checked.Add(qeltest::DwgVersionText(path));
     }
     UnregisterDwgImageFormat();
+    std::cout << "[ corpus   ] DWG pictures: " << checked.Text() << "\n";
 }
 
 TEST(DwgImageCorpus, ImagesShowThePictureFilesBesideTheDrawing) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     RegisterDwgImageFormat();
+    qeltest::VersionTally checked;
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         auto image = platform::TPicture::CreateGraphic(path.string());
@@ -191,8 +196,10 @@ TEST(DwgImageCorpus, ImagesShowThePictureFilesBesideTheDrawing) {
         ASSERT_NE(dwg, nullptr);
         ASSERT_NO_THROW(dwg->LoadFromFile(path.string()));
         qeltest::ExpectImagesShowTheirFiles(*dwg->Converter(), path);
+        checked.Add(qeltest::DwgVersionText(path));
     }
     UnregisterDwgImageFormat();
+    std::cout << "[ corpus   ] DWG images beside the drawing: " << checked.Text() << "\n";
 }
 
 TEST_F(DwgImageTest, ThePreviewDrawsAndMeasuresAndAssignsOnlyThat) {
@@ -294,14 +301,15 @@ TEST(DwgImageCorpus, StoredPreviewsDecodeAndStandForTheirDrawing) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     SetReadDwgPreviewImages(true);
-    int32_t previews = 0;
+    qeltest::VersionTally checked, previews;
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         const std::vector<uint8_t> file = platform::ReadFileBytes(path);
         TdwgFileStructure structure;
         structure.Read(file);
+        checked.Add(qeltest::DwgVersionText(path));
         if (structure.Preview().empty()) continue;
-        ++previews;
+        previews.Add(qeltest::DwgVersionText(path));
         TkwDWGImage image;
         platform::TMemoryStream stream;
         stream.WriteBytes(file);
@@ -312,5 +320,7 @@ TEST(DwgImageCorpus, StoredPreviewsDecodeAndStandForTheirDrawing) {
         EXPECT_GT(image.Height(), 0);
     }
     SetReadDwgPreviewImages(false);
-    EXPECT_GT(previews, 0) << "no sample stores a preview";
+    std::cout << "[ corpus   ] DWG previews: " << checked.Text() << "; with a preview "
+              << previews.Text() << "\n";
+    EXPECT_GT(previews.Total(), 0) << "no sample stores a preview";
 }
