@@ -13,6 +13,7 @@
 #include "CAD/base/TextCompare.h"
 #include "CAD/base/TextUtils.h"
 #include "CAD/base/Tolerance.h"
+#include "CAD/model/ChildList.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/Layer.h"
@@ -94,8 +95,12 @@ void ClearEntityList(TList* list, bool doFree) {
 int32_t AddOwnedEntity(TkwDXFEntity* owner, TkwOwned<> object) {
     if (!owner || !object) return -1;
     TkwDXFEntity* raw = object.get();
-    if (TkwDXFConverter* conv = owner->Converter()) {
-        conv->Adopt(std::move(object));
+    if (TkwDXFConverter* conv = ChildStoreOf(*owner)) {
+        // An owner a reader only keeps is attached when it is placed; its children with it.
+        if (owner->Converter())
+            conv->Adopt(std::move(object));
+        else
+            conv->Keep(std::move(object));
         const int32_t index = owner->AddEntity(raw);
         if (index < 0) conv->DropObject(raw);
         return index;

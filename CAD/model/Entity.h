@@ -51,8 +51,9 @@ TkwOwned<> AdoptEntity(std::unique_ptr<TkwObject> object);
 // its database when it has one; the list only names them.
 void ClearEntityList(TList* list, bool doFree);
 
-// Adds a new object to owner's children: the owner's database takes it first, else the owner's
-// list does. Answers its index; a refused object is freed and -1 answered.
+// Adds a new object to owner's children: the store keeping the owner's children takes it first
+// (see ChildStoreOf), else the owner's list does until the owner joins a database. Answers its
+// index; a refused object is freed and -1 answered.
 int32_t AddOwnedEntity(TkwDXFEntity* owner, TkwOwned<> object);
 
 using TkwCADEntityProc = std::function<int32_t(TkwDXFEntity*)>;
@@ -198,6 +199,8 @@ public:
     virtual int32_t IndexOfEntity(const TkwDXFEntity* entity) const;
     virtual int32_t IndexOfName(std::string_view name) const;
     virtual bool InsertEntity(int32_t index, TkwDXFEntity* entity);
+    // Removes every occurrence without freeing it; true when one was removed.
+    virtual bool RemoveEntity(const TkwDXFEntity* entity);
     virtual TkwDXFEntity* FindEntByName(std::string_view name) const;
     // The class name upper-cased without its prefix: TkwDXFLine gives LINE, TkwBody BODY.
     virtual std::string EntName() const;
@@ -216,8 +219,6 @@ public:
     int32_t IndexOfHandle(uint64_t handle) const;
     // Inserted blocks are searched once each, so a block that inserts itself ends the search.
     TkwDXFEntity* FindEntByHandle(uint64_t handle, bool iterateChildren, bool iterateInsert) const;
-    // Removes every occurrence without freeing it; true when one was removed.
-    bool RemoveEntity(const TkwDXFEntity* entity);
     uint32_t Color() const;
     void SetColor(uint32_t value);
     std::string HyperLink() const { return GetHyperLinkValue(); }
@@ -238,10 +239,11 @@ public:
     bool StoreDropped() const { return FStoreDropped; }
 
 private:
+    friend class TkwChildLinks;
     friend class TkwDXFConverter;
     friend class TkwDXFGroup;
     TkwDXFConverter* FStoreOwner = nullptr;
-    // The first group that lists the object, so that dropping it takes it out of that list.
+    // The first group or child list that lists the object, so that dropping it takes it out.
     TkwDXFEntity* FListOwner = nullptr;
     // Where the store keeps it, so that finding it there needs no look-up.
     uint32_t FStoreSlot = 0;

@@ -62,32 +62,39 @@ bool TkwDXFPolyline::UsesGeneratedEntities() const {
 }
 
 int32_t TkwDXFPolyline::Count() const {
-    return UsesGeneratedEntities() ? int32_t(FPolyLineEntities.size()) : VertexCount();
+    return UsesGeneratedEntities() ? FPolyLineEntities.Count() : VertexCount();
 }
 
 TkwDXFEntity* TkwDXFPolyline::GetEntity(int32_t index) const {
-    if (index < 0 || index >= Count()) return nullptr;
-    if (UsesGeneratedEntities()) return FPolyLineEntities[size_t(index)].get();
-    return FEntities[size_t(index)].get();
+    if (UsesGeneratedEntities()) return FPolyLineEntities.Get(index);
+    return FEntities.Get(index);
 }
 
 void TkwDXFPolyline::SetEntity(int32_t index, TkwDXFEntity* entity) {
-    if (index < 0 || index >= Count()) return;
-    // The slot keeps its object: exchanging two children goes through here.
-    if (UsesGeneratedEntities()) {
-        FPolyLineEntities[size_t(index)].release();
-        FPolyLineEntities[size_t(index)].reset(entity);
-    } else if (auto* vertex = dynamic_cast<TkwDXFVertex*>(entity); vertex || !entity) {
-        FEntities[size_t(index)].release();
-        FEntities[size_t(index)].reset(vertex);
-    }
+    // A slot naming an object listed elsewhere in the list, or nowhere, would leave a child
+    // named twice or not at all: only a move within the list is taken.
+    if (UsesGeneratedEntities())
+        FPolyLineEntities.Exchange(index, FPolyLineEntities.IndexOf(entity));
+    else
+        FEntities.Exchange(index, FEntities.IndexOf(entity));
+}
+
+void TkwDXFPolyline::ExchangeEntity(int32_t index1, int32_t index2) {
+    if (UsesGeneratedEntities())
+        FPolyLineEntities.Exchange(index1, index2);
+    else
+        FEntities.Exchange(index1, index2);
+}
+
+void TkwDXFPolyline::AttachConverter(TkwDXFConverter* converter) {
+    TkwCADBasePolyline::AttachConverter(converter);
+    FEntities.Follow(converter);
+    FPolyLineEntities.Follow(converter);
 }
 
 void TkwDXFPolyline::Clear(bool doFree) {
     TkwCADBasePolyline::Clear(doFree);
-    if (!doFree)
-        for (auto& vertex : FEntities) vertex.release();
-    FEntities.clear();
+    FEntities.Clear(*this, doFree);
 }
 
 int32_t TkwDXFPolyline::AddEntity(TkwDXFEntity* entity) {
@@ -96,27 +103,27 @@ int32_t TkwDXFPolyline::AddEntity(TkwDXFEntity* entity) {
 }
 
 TkwDXFEntity* TkwDXFPolyline::DeleteEntity(int32_t index) {
-    if (index < 0 || index >= VertexCount()) return nullptr;
-    TkwDXFVertex* vertex = FEntities[size_t(index)].release();
-    FEntities.erase(FEntities.begin() + index);
-    ChildListNotify(vertex, lnExtracted);
+    TkwDXFVertex* vertex = FEntities.Extract(*this, index);
+    if (vertex) ChildListNotify(vertex, lnExtracted);
     return vertex;
 }
 
 int32_t TkwDXFPolyline::IndexOfEntity(const TkwDXFEntity* entity) const {
-    for (int32_t i = VertexCount() - 1; i >= 0; --i)
-        if (FEntities[size_t(i)].get() == entity) return i;
-    return -1;
+    return FEntities.IndexOf(entity);
 }
 
 bool TkwDXFPolyline::InsertEntity(int32_t index, TkwDXFEntity* entity) {
     if (!entity || &entity->ClassType() != &TkwDXFVertex::ClassInfo()) return false;
-    if (index < 0 || index > VertexCount()) return false;
     auto* vertex = static_cast<TkwDXFVertex*>(entity);
+    if (!FEntities.Insert(*this, index, vertex)) return false;
     if (Polyline3D()) vertex->SetIs3DVertex(true);
-    FEntities.emplace(FEntities.begin() + index, vertex);
     ChildListNotify(vertex, lnAdded);
     return true;
+}
+
+bool TkwDXFPolyline::RemoveEntity(const TkwDXFEntity* entity) {
+    const bool vertex = DeleteEntity(IndexOfEntity(entity)) != nullptr;
+    return FPolyLineEntities.Remove(*this, entity) || vertex;
 }
 
 void TkwDXFPolyline::Iterate(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
@@ -217,10 +224,10 @@ void TkwDXFPolyline::AddFaceRecord(const TkwDXFVertex& vertex) {
 void TkwDXFPolyline::BuildPoints() {
     FPolyPoints.Clear();
     FPolyFaceVertexIndexes.reset();
-    FPolyLineEntities.clear();
+    FPolyLineEntities.Clear(*this, true);
     FreeOutline();
     FPointsCounts.Clear();
-    if (FEntities.empty()) return;
+    if (FEntities.Empty()) return;
     FPolyFaceVertexIndexes = std::make_unique<TkwIntegerList>();
     if (IsMesh())
         BuildMeshPoints();
@@ -237,7 +244,7 @@ void TkwDXFPolyline::BuildPoints() {
 void TkwDXFPolyline::BuildMeshPoints() {
     const int64_t cells = int64_t(FMeshM) * FMeshN;
     const int64_t expected = FFlags == (FlagPolyFace | FlagMesh) ? int64_t(FMeshM) + FMeshN : cells;
-    if (cells == 0 || int64_t(FEntities.size()) < expected) return;
+    if (cells == 0 || FEntities.Count() < expected) return;
     for (const auto& v : FEntities) {
         if (v->IsSplineFrameControlPoint()) {
             FPointsCounts.Add(-1);
@@ -258,7 +265,7 @@ void TkwDXFPolyline::BuildChainPoints() {
     TkwGeneratorShapeEdge generator;
     generator.SetNumberCirclePart(uint32_t(CircleParts()));
     TFPointList arc;
-    const size_t n = FEntities.size();
+    const size_t n = size_t(FEntities.Count());
     for (size_t i = 0; i < n; ++i) {
         const TkwDXFVertex& v = *FEntities[i];
         if (v.IsSplineFrameControlPoint()) {
@@ -315,10 +322,14 @@ void TkwDXFPolyline::AddGeneratedArc(const TkwArcR& shape, double z) {
 }
 
 void TkwDXFPolyline::AddGenerated(TkwOwned<> entity) {
+    // Only made while the polyline is in a database, whose store keeps them.
     TkwDXFConverter* converter = Converter();
-    if (converter) converter->DoCreate(entity.get());
+    if (!converter) return;
+    converter->DoCreate(entity.get());
     entity->LoadHooks(converter);
-    FPolyLineEntities.push_back(std::move(entity));
+    TkwDXFEntity* made = converter->Adopt(std::move(entity));
+    if (!FPolyLineEntities.Insert(*this, FPolyLineEntities.Count(), made))
+        converter->DropObject(made);
 }
 
 void TkwDXFPolyline::ApplyElevationAndThickness() {
@@ -339,14 +350,14 @@ void TkwDXFPolyline::UpdatePolyBox() {
 void TkwDXFPolyline::BeforeFree() {
     TkwCADBasePolyline::BeforeFree();
     if (FArrows) FArrows->Clear();
-    FPolyLineEntities.clear();
+    FPolyLineEntities.Clear(*this, true);
     if (FPolyFaceVertexIndexes) FPolyFaceVertexIndexes->Clear();
     FPointsCounts.Clear();
 }
 
 void TkwDXFPolyline::ReleaseItems() {
     TkwCADBasePolyline::ReleaseItems();
-    FEntities.clear();
+    FEntities.Clear(*this, true);
     FArrows.reset();
     FPolyFaceVertexIndexes.reset();
     FPointsCounts.Clear(true);
@@ -358,10 +369,10 @@ void TkwDXFPolyline::AssignEntity(const TkwDXFEntity* source) {
     if (!s || s == this) return;
     FreeOutline();
     Clear(true);
-    for (const auto& v : s->FEntities) {
+    for (const TkwDXFVertex* v : s->FEntities) {
         auto copy = MakeEntity<TkwDXFVertex>();
-        copy->AssignEntity(v.get());
-        FEntities.push_back(std::move(copy));
+        copy->AssignEntity(v);
+        AddOwnedEntity(this, std::move(copy));
     }
     FMeshM = s->FMeshM;
     FMeshN = s->FMeshN;

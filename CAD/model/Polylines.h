@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CAD/base/TypedLists.h"
+#include "CAD/model/ChildList.h"
 #include "CAD/model/FlatCurve.h"
 
 namespace ravlin {
@@ -29,18 +30,23 @@ public:
     // The vertices, or the lines and arcs made in import mode when arcs are not kept as curves.
     int32_t Count() const override;
     TkwDXFEntity* GetEntity(int32_t index) const override;
+    // Only moves a child already listed: anything else is ignored.
     void SetEntity(int32_t index, TkwDXFEntity* entity) override;
+    void ExchangeEntity(int32_t index1, int32_t index2) override;
     TkwCADEntities EntType() const override { return cePolyline; }
     void BeforeFree() override;
     void ReleaseItems() override;
     void AssignEntity(const TkwDXFEntity* source) override;
+    void AttachConverter(TkwDXFConverter* converter) override;
     void Clear(bool doFree) override;
     int32_t AddEntity(TkwDXFEntity* entity) override;
-    // Takes the vertex out; the caller owns it then.
+    // Takes the vertex out, still alive: whoever takes it frees it through Free.
     TkwDXFEntity* DeleteEntity(int32_t index) override;
     int32_t IndexOfEntity(const TkwDXFEntity* entity) const override;
-    // Only a plain vertex is taken (and owned); anything else is refused.
+    // Only a plain vertex listed nowhere else is taken; anything else is refused.
     bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
+    // From the vertices and from the lines and arcs made in import mode.
+    bool RemoveEntity(const TkwDXFEntity* entity) override;
     bool HasExtrusion() const override;
     void ApplyElevationAndThickness() override;
     double Elevation() const override { return Point().Z; }
@@ -55,8 +61,8 @@ public:
     void Iterate(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                  const TkwCADEntityProc& finishProc);
 
-    int32_t VertexCount() const { return int32_t(FEntities.size()); }
-    TkwDXFVertex* GetVertex(int32_t index) const { return FEntities[size_t(index)].get(); }
+    int32_t VertexCount() const { return FEntities.Count(); }
+    TkwDXFVertex* GetVertex(int32_t index) const { return FEntities[size_t(index)]; }
     // Null without width.
     const TFPointList* Arrows() const { return FArrows.get(); }
     TkwLines* ArrowsLines() const { return FArrowsLines; }
@@ -66,7 +72,7 @@ public:
     void SetMeshN(int32_t value) { FMeshN = value; }
     // Four vertex numbers per face record; null when there is none.
     const TkwIntegerList* PolyFaceVertexIndexes() const { return FPolyFaceVertexIndexes.get(); }
-    const std::vector<TkwOwned<>>& PolyLineEntities() const { return FPolyLineEntities; }
+    const TkwChildList<TkwDXFEntity>& PolyLineEntities() const { return FPolyLineEntities; }
     double StartWidth() const { return FStartW; }
     void SetStartWidth(double value) { FStartW = value; }
     double EndWidth() const { return FEndW; }
@@ -102,11 +108,11 @@ private:
 
     std::unique_ptr<TFPointList> FArrows;
     TkwLines* FArrowsLines = nullptr;
-    std::vector<TkwOwned<TkwDXFVertex>> FEntities;
+    TkwChildList<TkwDXFVertex> FEntities;
     int32_t FMeshM = 0;
     int32_t FMeshN = 0;
     std::unique_ptr<TkwIntegerList> FPolyFaceVertexIndexes;
-    std::vector<TkwOwned<>> FPolyLineEntities;
+    TkwChildList<TkwDXFEntity> FPolyLineEntities;
     double FStartW = 0.0;
     double FEndW = 0.0;
     double FGlobalW = 0.0;

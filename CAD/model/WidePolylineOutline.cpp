@@ -53,18 +53,18 @@ TkwCreatorSegments::TkwCreatorSegments(TkwDXFPolyline* polyline, TkwLines* lines
 double TkwCreatorSegments::GlobalWidth() const {
     const auto& vertices = FPolyLine->FEntities;
     double global = FPolyLine->FGlobalW;
-    if (vertices.empty() || vertices[0]->StartWidth() <= 0) {
+    if (vertices.Empty() || vertices[0]->StartWidth() <= 0) {
         if (global == 0) global = FPolyLine->FStartW;
         return global;
     }
     const double w = vertices[0]->StartWidth();
-    for (size_t k = 0; k + 1 < vertices.size(); ++k)
+    for (size_t k = 0; k + 1 < size_t(vertices.Count()); ++k)
         if (vertices[k]->StartWidth() != w || vertices[k]->EndWidth() != w) return global;
     return w;
 }
 
 void TkwCreatorSegments::CountVertices() {
-    const int32_t n = std::min(int32_t(FPolyLine->FEntities.size()), FPolyCounts->Count());
+    const int32_t n = std::min(FPolyLine->FEntities.Count(), FPolyCounts->Count());
     int32_t last = n;
     while (last > 0 && (*FPolyCounts)[last - 1] == -1) --last;
     int32_t first = 0;
@@ -75,7 +75,7 @@ void TkwCreatorSegments::CountVertices() {
 
 void TkwCreatorSegments::LoadSegments(bool asSolid) {
     if (!FPolyLine || FPolyPoints->Count() == 0 || FPolyCounts->Count() == 0 ||
-        FPolyLine->FEntities.empty())
+        FPolyLine->FEntities.Empty())
         return;
     FAsSolid = asSolid;
     const double global = GlobalWidth();
@@ -105,7 +105,7 @@ void TkwCreatorSegments::LoadSegments(bool asSolid) {
             }
             FStartWidth = start / 2;
             FEndWidth = end / 2;
-            const TkwDXFVertex& next = *vertices[size_t(i + 1) % vertices.size()];
+            const TkwDXFVertex& next = *vertices[size_t(i + 1) % size_t(vertices.Count())];
             FSegmentCurved = count >= 2 && v.Bulge() != 0;
             if (FSegmentCurved) FArcCenter = GetBulgeCenter(v.Point(), next.Point(), v.Bulge());
             LoadSegment(count, FClosed && i == lastSegment);

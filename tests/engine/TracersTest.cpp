@@ -88,7 +88,7 @@ TEST_F(TracersTest, FirstVertexOfAClosedPolylineUsesTheClosingSegment) {
     for (const TFPoint p : {TFPoint{0, 0, 0}, TFPoint{40, 0, 0}, TFPoint{40, 40, 0}}) {
         auto v = MakeEntity<TkwDXFVertex>();
         v->SetPoint(p);
-        ASSERT_TRUE(poly->InsertEntity(poly->VertexCount(), v.release()));
+        ASSERT_GE(AddOwnedEntity(poly.get(), std::move(v)), 0);
     }
     poly->SetClosed(true);
     TSnapMarkerTrace* t = tracers().Add({0, 0, 0}, &nav->SnapControl(), poly.get(), nullptr);

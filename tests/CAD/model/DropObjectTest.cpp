@@ -17,33 +17,12 @@
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/Table.h"
 #include "CAD/model/TextStyle.h"
+#include "DatabaseWalk.h"
 
 namespace ravlin {
 namespace {
 
-// Every object the database names: the tree, the well-known slots, the layouts and their
-// blocks, the references of each object and the per-handle records.
-std::unordered_set<const void*> Reachable(TkwDXFConverter& conv) {
-    std::unordered_set<const void*> seen;
-    std::function<void(const TkwDXFEntity*)> visit = [&](const TkwDXFEntity* e) {
-        if (!e || !seen.insert(e).second) return;
-        for (int32_t i = 0, n = e->Count(); i < n; ++i) visit(e->GetEntity(i));
-        visit(e->Layer());
-        visit(e->LineType());
-        visit(e->InsertBlock());
-        visit(e->GeneratedGroup());
-        if (e->Handle() != 0) visit(conv.GetDictionary(e->Handle()));
-        if (auto* layout = dynamic_cast<const IkwLayoutLink*>(e))
-            visit(layout->AssignedPaperSpaceBlock());
-    };
-    visit(conv.Main());
-    for (int32_t i = 0; i < kConvSectionCount; ++i)
-        visit(conv.GetSection(static_cast<TConvSection>(i)));
-    for (TkwDXFEntity* xref : conv.XRefs()) visit(xref);
-    visit(conv.ActiveVPort);
-    visit(conv.ContainerXref);
-    return seen;
-}
+using testing::Reachable;
 
 struct Drawing {
     TkwDXFEntity* layer = nullptr;

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "CAD/base/Constants.h"
 #include "CAD/base/XmlParser.h"
 
 #include "CAD/model/Circles.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/Lines.h"
+#include "CAD/model/ModelClasses.h"
+#include "DatabaseWalk.h"
 #include "ModelFakes.h"
 
 namespace ravlin {
@@ -40,7 +47,7 @@ TkwOwned<T> MakePolyline(std::initializer_list<V> vertices, int32_t flags = 0) {
         vertex->SetBulge(v.bulge);
         vertex->SetStartWidth(v.startWidth);
         vertex->SetEndWidth(v.endWidth);
-        EXPECT_GE(pl->AddEntity(vertex.release()), 0);
+        EXPECT_GE(AddOwnedEntity(pl.get(), std::move(vertex)), 0);
     }
     return pl;
 }
@@ -274,6 +281,153 @@ TEST(Polyline, MeasuresXmlAndCopies) {
     node = dynamic_cast<TkwNode*>(parser.ROOT().GetNode(0));
     EXPECT_EQ(space->FromXML(node, nullptr), 0);
     EXPECT_EQ(space->GlobalWidth(), 0);
+}
+
+TEST(Polyline, ImportModeRebuildDropsTheLinesAndArcsItMadeBefore) {
+    ImportConverter conv;
+    auto pl = MakePolyline({{{0, 0, 4}, 1}, {{2, 0, 4}}, {{2, 3, 4}}});
+    pl->LoadHooks(&conv);
+    // Checked references: the new ones may well take the memory of the old.
+    std::vector<TkwStoreRef> first;
+    for (const TkwDXFEntity* made : pl->PolyLineEntities()) first.push_back(conv.RefOf(made));
+    ASSERT_EQ(first.size(), 2u);
+    for (TkwStoreRef ref : first) EXPECT_NE(conv.Resolve(ref), nullptr);
+    pl->LoadHooks(&conv);
+    ASSERT_EQ(pl->Count(), 2);
+    for (TkwStoreRef ref : first) EXPECT_EQ(conv.Resolve(ref), nullptr);
+    for (const TkwDXFEntity* made : pl->PolyLineEntities()) EXPECT_TRUE(conv.Holds(made));
+    // One dropped from outside leaves the polyline too.
+    TkwDXFEntity* line = pl->GetEntity(1);
+    const TkwStoreRef lineRef = conv.RefOf(line);
+    conv.DropObject(line);
+    EXPECT_EQ(conv.Resolve(lineRef), nullptr);
+    EXPECT_EQ(pl->Count(), 1);
+    EXPECT_NE(pl->GetEntity(0), line);
+    const TkwStoreRef arc = conv.RefOf(pl->GetEntity(0));
+    pl.reset();
+    EXPECT_EQ(conv.Resolve(arc), nullptr);
+}
+
+// A slot never names a vertex twice and a vertex is listed by one polyline at most, so no two
+// slots or lists can free it; in a database or without one.
+TEST(Polyline, NoVertexIsListedTwice) {
+    for (bool inDatabase : {false, true}) {
+        SCOPED_TRACE(inDatabase ? "in a database" : "without a database");
+        FakeConverter conv;
+        auto pl = MakePolyline({{{0, 0, 0}}, {{1, 0, 0}}, {{2, 0, 0}}});
+        auto other = MakePolyline({{{5, 5, 0}}});
+        if (inDatabase) {
+            pl->AttachConverter(&conv);
+            other->AttachConverter(&conv);
+            EXPECT_TRUE(conv.Holds(pl->GetVertex(1)));
+        }
+        TkwDXFVertex* v0 = pl->GetVertex(0);
+        TkwDXFVertex* v2 = pl->GetVertex(2);
+        // Setting a slot to a child listed elsewhere in the list moves it.
+        pl->SetEntity(0, v2);
+        EXPECT_EQ(pl->GetVertex(0), v2);
+        EXPECT_EQ(pl->GetVertex(2), v0);
+        pl->ExchangeEntity(0, 2);
+        EXPECT_EQ(pl->GetVertex(0), v0);
+        // A vertex not listed here, or null, leaves the slot as it was.
+        pl->SetEntity(1, other->GetVertex(0));
+        pl->SetEntity(1, nullptr);
+        ASSERT_EQ(pl->VertexCount(), 3);
+        EXPECT_NE(pl->GetVertex(1), nullptr);
+        EXPECT_EQ(pl->AddEntity(v0), -1);
+        EXPECT_EQ(other->AddEntity(v2), -1);
+        EXPECT_EQ(other->VertexCount(), 1);
+        // Both polylines go; a vertex named twice would be freed twice here.
+        pl.reset();
+        other.reset();
+    }
+}
+
+// In a database the vertices live in its store: only a drop frees one, and after every freeing
+// call nothing the database names is a vertex it dropped.
+class PolylineInDatabase : public ::testing::Test {
+public:
+    void SetUp() override {
+        FreeEntityClassRegistry();
+        RegisterModelClasses();
+        conv = MakeConverter<>();
+        poly = conv->MakeObject<TkwDXFPolyline>();
+        ASSERT_GE(conv->ModelSpaceBlock()->AddEntity(poly), 0);
+        for (double x : {0.0, 1.0, 2.0}) {
+            auto vertex = MakeEntity<TkwDXFVertex>();
+            vertex->SetPoint({x, 0, 0});
+            vertices.push_back(vertex.get());
+            ASSERT_GE(AddOwnedEntity(poly, std::move(vertex)), 0);
+        }
+    }
+    void TearDown() override {
+        conv.reset();
+        FreeEntityClassRegistry();
+    }
+
+    void ExpectGone(const std::vector<const TkwDXFEntity*>& dropped) {
+        const auto seen = testing::Reachable(*conv);
+        for (const TkwDXFEntity* e : dropped) {
+            EXPECT_FALSE(seen.contains(e));
+            EXPECT_FALSE(conv->Holds(e));
+        }
+    }
+
+    TkwConverterRef<> conv;
+    TkwDXFPolyline* poly = nullptr;
+    std::vector<TkwDXFVertex*> vertices;
+};
+
+TEST_F(PolylineInDatabase, TheStoreKeepsTheVertices) {
+    for (const TkwDXFVertex* v : vertices) EXPECT_TRUE(conv->Holds(v));
+    // Built without a database, they join its store with their polyline.
+    auto detached = MakePolyline({{{0, 0, 0}}, {{1, 1, 0}}});
+    TkwDXFVertex* v = detached->GetVertex(1);
+    EXPECT_FALSE(conv->Holds(v));
+    TkwDXFEntity* adopted = conv->Adopt(std::move(detached));
+    EXPECT_TRUE(conv->Holds(v));
+    conv->DropObject(adopted);
+    EXPECT_FALSE(conv->Holds(v));
+}
+
+TEST_F(PolylineInDatabase, FreeingCallsLeaveNothingNamingTheVerticesTheyDropped) {
+    struct Case {
+        std::string name;
+        std::function<void(PolylineInDatabase&)> call;
+        std::vector<int> dropped;
+        int32_t left;
+    };
+    const std::vector<Case> cases{
+        {"a vertex freed", [](PolylineInDatabase& t) { t.vertices[1]->Free(); }, {1}, 2},
+        {"a vertex taken out, then freed",
+         [](PolylineInDatabase& t) { t.poly->DeleteEntity(1)->Free(); },
+         {1},
+         2},
+        // The reader's way: it drops an object it placed when it finds it damaged.
+        {"a vertex dropped by the database",
+         [](PolylineInDatabase& t) { t.conv->DropObject(t.vertices[1]); },
+         {1},
+         2},
+        {"the polyline cleared", [](PolylineInDatabase& t) { t.poly->Clear(true); }, {0, 1, 2}, 0},
+        {"the polyline removed",
+         [](PolylineInDatabase& t) { t.conv->RemoveEntity(t.poly, true); },
+         {0, 1, 2},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        vertices.clear();
+        SetUp();
+        std::vector<const TkwDXFEntity*> dropped;
+        for (int i : c.dropped) dropped.push_back(vertices[size_t(i)]);
+        c.call(*this);
+        ExpectGone(dropped);
+        if (c.left >= 0) {
+            EXPECT_EQ(poly->VertexCount(), c.left);
+            for (const TkwDXFEntity* e : dropped) EXPECT_EQ(poly->IndexOfEntity(e), -1);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
