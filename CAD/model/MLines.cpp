@@ -52,7 +52,7 @@ void TkwMLineEntry::AssignEntity(const TkwDXFEntity* source) {
 // ----- style
 
 TkwMLineEntry* TkwMLineStyle::GetEntry(int32_t index) const {
-    return index >= 0 && index < Count() ? FEntries[size_t(index)].get() : nullptr;
+    return FEntries.Get(index);
 }
 
 TkwMLineEntry* TkwMLineStyle::NewEntry(double offset, const TkwColorCAD& color,
@@ -62,14 +62,9 @@ TkwMLineEntry* TkwMLineStyle::NewEntry(double offset, const TkwColorCAD& color,
     raw->SetOffset(offset);
     raw->SetColorCAD(color);
     raw->SetLineType(lineType);
-    // A style a reader keeps has no owner yet: its elements join the same store, so that they
-    // go with the line types they hold when the drawing goes.
-    TkwDXFConverter* store = Converter() ? Converter() : StoreOwner();
-    if (!store) return AddOwnedEntity(this, std::move(entry)) >= 0 ? raw : nullptr;
-    store->Adopt(std::move(entry));
-    if (InsertEntity(Count(), raw)) return raw;
-    store->DropObject(raw);
-    return nullptr;
+    // A style a reader keeps has no owner yet: its elements join the same store all the same,
+    // so that they go with the line types they hold when the drawing goes.
+    return AddOwnedEntity(this, std::move(entry)) >= 0 ? raw : nullptr;
 }
 
 int32_t TkwMLineStyle::AddEntity(TkwDXFEntity* entity) {
@@ -79,27 +74,39 @@ int32_t TkwMLineStyle::AddEntity(TkwDXFEntity* entity) {
 
 bool TkwMLineStyle::InsertEntity(int32_t index, TkwDXFEntity* entity) {
     auto* entry = dynamic_cast<TkwMLineEntry*>(entity);
-    if (!entry || index < 0 || index > Count()) return false;
-    FEntries.emplace(FEntries.begin() + index, entry);
+    if (!entry || !FEntries.Insert(*this, index, entry)) return false;
     ChildListNotify(entry, lnAdded);
     return true;
 }
 
+TkwDXFEntity* TkwMLineStyle::DeleteEntity(int32_t index) {
+    TkwMLineEntry* entry = FEntries.Extract(*this, index);
+    if (entry) ChildListNotify(entry, lnExtracted);
+    return entry;
+}
+
+int32_t TkwMLineStyle::IndexOfEntity(const TkwDXFEntity* entity) const {
+    return FEntries.IndexOf(entity);
+}
+
+void TkwMLineStyle::AttachConverter(TkwDXFConverter* converter) {
+    TkwDXFCustomColor::AttachConverter(converter);
+    FEntries.Follow(converter);
+}
+
 void TkwMLineStyle::Clear(bool doFree) {
     TkwDXFCustomColor::Clear(doFree);
-    if (!doFree)
-        for (auto& entry : FEntries) (void)entry.release();
-    FEntries.clear();
+    FEntries.Clear(*this, doFree);
 }
 
 void TkwMLineStyle::ReleaseItems() {
     TkwDXFCustomColor::ReleaseItems();
-    FEntries.clear();
+    FEntries.Clear(*this, true);
 }
 
 void TkwMLineStyle::ResolveReferences(TkwDXFConverter* converter) {
     TkwDXFCustomColor::ResolveReferences(converter);
-    for (auto& entry : FEntries) entry->ResolveReferences(converter);
+    for (TkwMLineEntry* entry : FEntries) entry->ResolveReferences(converter);
 }
 
 void TkwMLineStyle::AssignEntity(const TkwDXFEntity* source) {
@@ -108,7 +115,7 @@ void TkwMLineStyle::AssignEntity(const TkwDXFEntity* source) {
     if (!s || s == this) return;
     FFlags = s->FFlags;
     Clear(true);
-    for (const auto& entry : s->FEntries)
+    for (const TkwMLineEntry* entry : s->FEntries)
         NewEntry(entry->Offset(), entry->ColorCAD(), entry->LineType());
 }
 
@@ -172,7 +179,7 @@ int32_t TkwCADMLine::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* nod
 }
 
 TkwMVertex* TkwCADMLine::GetItem(int32_t index) const {
-    return index >= 0 && index < ItemsCount() ? FItems[size_t(index)].get() : nullptr;
+    return FItems.Get(index);
 }
 
 TkwMLineStyle* TkwCADMLine::Style() const {
@@ -180,12 +187,12 @@ TkwMLineStyle* TkwCADMLine::Style() const {
 }
 
 void TkwCADMLine::SetEntity(int32_t index, TkwDXFEntity* entity) {
-    if (index < 0 || index >= ItemsCount()) return;
-    // The slot keeps its object: exchanging two children goes through here.
-    if (auto* vertex = dynamic_cast<TkwMVertex*>(entity); vertex || !entity) {
-        (void)FItems[size_t(index)].release();
-        FItems[size_t(index)].reset(vertex);
-    }
+    // Naming a vertex in a second slot, or none, would free it twice or never.
+    FItems.Exchange(index, FItems.IndexOf(entity));
+}
+
+void TkwCADMLine::ExchangeEntity(int32_t index1, int32_t index2) {
+    FItems.Exchange(index1, index2);
 }
 
 int32_t TkwCADMLine::AddEntity(TkwDXFEntity* entity) {
@@ -195,26 +202,32 @@ int32_t TkwCADMLine::AddEntity(TkwDXFEntity* entity) {
 
 bool TkwCADMLine::InsertEntity(int32_t index, TkwDXFEntity* entity) {
     auto* vertex = dynamic_cast<TkwMVertex*>(entity);
-    if (!vertex || index < 0 || index > ItemsCount()) return false;
-    FItems.emplace(FItems.begin() + index, vertex);
+    if (!vertex || !FItems.Insert(*this, index, vertex)) return false;
     ChildListNotify(vertex, lnAdded);
     return true;
 }
 
+TkwDXFEntity* TkwCADMLine::DeleteEntity(int32_t index) {
+    TkwMVertex* vertex = FItems.Extract(*this, index);
+    if (vertex) ChildListNotify(vertex, lnExtracted);
+    return vertex;
+}
+
+int32_t TkwCADMLine::IndexOfEntity(const TkwDXFEntity* entity) const {
+    return FItems.IndexOf(entity);
+}
+
 void TkwCADMLine::Clear(bool doFree) {
     TkwDXFInsert::Clear(doFree);
-    if (!doFree)
-        for (auto& vertex : FItems) (void)vertex.release();
-    FItems.clear();
+    FItems.Clear(*this, doFree);
 }
 
 void TkwCADMLine::CopyAttribs(const TkwDXFInsert* source) {
     auto* s = dynamic_cast<const TkwCADMLine*>(source);
     if (!s) return;
-    for (const auto& vertex : s->FItems) {
-        TkwOwned<> copy = AdoptEntity(vertex->ClassType().Create());
-        if (!copy) continue;
-        copy->AssignEntity(vertex.get());
+    for (const TkwMVertex* vertex : s->FItems) {
+        TkwOwned<TkwMVertex> copy = MakeEntity<TkwMVertex>();
+        copy->AssignEntity(vertex);
         AddOwnedEntity(this, std::move(copy));
     }
 }
@@ -240,6 +253,7 @@ void TkwCADMLine::ResolveReferences(TkwDXFConverter* converter) {
 
 void TkwCADMLine::AttachConverter(TkwDXFConverter* converter) {
     TkwDXFInsert::AttachConverter(converter);
+    FItems.Follow(converter);
     // The block joins the database with its multiline.
     if (converter && FUnattachedBlock) {
         converter->Adopt(std::move(FUnattachedBlock));
@@ -272,7 +286,7 @@ void TkwCADMLine::BeforeFree() {
 
 void TkwCADMLine::ReleaseItems() {
     TkwDXFInsert::ReleaseItems();
-    FItems.clear();
+    FItems.Clear(*this, true);
     TkwDXFBlock* block = std::exchange(FOwnBlock, nullptr);
     FUnattachedBlock.reset();
     // Resolved first: at the database's teardown the block may have gone before us.
@@ -301,7 +315,7 @@ void TkwCADMLine::AfterLoad(TkwDXFConverter* converter) {
     if (style->Filled()) BuildFill(converter, block, *style);
     // Elements beyond every vertex's lists reach no vertex.
     int32_t lists = 0;
-    for (const auto& vertex : FItems) lists = std::max(lists, vertex->ParamsCount());
+    for (const TkwMVertex* vertex : FItems) lists = std::max(lists, vertex->ParamsCount());
     for (int32_t e = 0; e < std::min(style->Count(), lists); ++e)
         BuildElement(converter, block, e, *style->GetEntry(e));
     block->LoadHooks(converter);
@@ -330,7 +344,7 @@ void TkwCADMLine::BuildElement(TkwDXFConverter* converter, TkwDXFBlock* block, i
         current = nullptr;
     };
     // A piece's polyline is made with its first point: an element no vertex reaches makes none.
-    for (const auto& vertex : FItems) {
+    for (const TkwMVertex* vertex : FItems) {
         // A vertex with fewer lists than the style has elements gives nothing for the others.
         if (element >= vertex->ParamsCount()) continue;
         const int32_t n = vertex->GetPCount(element) - 1;
@@ -362,7 +376,7 @@ void TkwCADMLine::BuildFill(TkwDXFConverter* converter, TkwDXFBlock* block,
     auto outline = std::make_unique<TF2DPointList>();
     // The outer edge forward, then the inner edge back.
     int32_t used = 0;
-    for (const auto& vertex : FItems) {
+    for (const TkwMVertex* vertex : FItems) {
         if (vertex->ParamsCount() == 0) continue;
         float high = vertex->GetParam(0, 0), low = high;
         for (int32_t e = 1; e < vertex->ParamsCount(); ++e) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "CAD/model/ChildList.h"
 #include "CAD/model/ColorTableEntries.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/ReferenceHolders.h"
@@ -49,13 +50,17 @@ public:
 
     TkwMLineStyle() = default;
 
-    int32_t Count() const override { return int32_t(FEntries.size()); }
+    int32_t Count() const override { return FEntries.Count(); }
     TkwDXFEntity* GetEntity(int32_t index) const override { return GetEntry(index); }
     void ReleaseItems() override;
     void AssignEntity(const TkwDXFEntity* source) override;
+    void AttachConverter(TkwDXFConverter* converter) override;
     void Clear(bool doFree) override;
     int32_t AddEntity(TkwDXFEntity* entity) override;
-    // Only an element is taken (and owned).
+    // Takes the element out, still alive: whoever takes it frees it through Free.
+    TkwDXFEntity* DeleteEntity(int32_t index) override;
+    int32_t IndexOfEntity(const TkwDXFEntity* entity) const override;
+    // Only an element listed nowhere else is taken.
     bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
     void ResolveReferences(TkwDXFConverter* converter) override;
 
@@ -66,7 +71,7 @@ public:
     bool Filled() const { return (FFlags & FlagFill) != 0; }
 
 private:
-    std::vector<TkwOwned<TkwMLineEntry>> FEntries;
+    TkwChildList<TkwMLineEntry> FEntries;
 };
 
 // A vertex: its point, the direction of the segment that starts there, the miter direction,
@@ -120,7 +125,9 @@ public:
     // The children of a multiline are its vertices.
     int32_t Count() const override { return ItemsCount(); }
     TkwDXFEntity* GetEntity(int32_t index) const override { return GetItem(index); }
+    // Only moves a vertex already listed: anything else is ignored.
     void SetEntity(int32_t index, TkwDXFEntity* entity) override;
+    void ExchangeEntity(int32_t index1, int32_t index2) override;
     TkwCADEntities EntType() const override { return ceMLine; }
     int32_t Flags() const override { return FFlags; }
     void SetFlags(int32_t value) override { FFlags = value; }
@@ -136,12 +143,15 @@ public:
     void AssignEntity(const TkwDXFEntity* source) override;
     void Clear(bool doFree) override;
     int32_t AddEntity(TkwDXFEntity* entity) override;
-    // Only a vertex is taken (and owned).
+    // Takes the vertex out, still alive: whoever takes it frees it through Free.
+    TkwDXFEntity* DeleteEntity(int32_t index) override;
+    int32_t IndexOfEntity(const TkwDXFEntity* entity) const override;
+    // Only a vertex listed nowhere else is taken.
     bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
     // Copies of the source's vertices; a multiline has no attributes.
     void CopyAttribs(const TkwDXFInsert* source) override;
 
-    int32_t ItemsCount() const { return int32_t(FItems.size()); }
+    int32_t ItemsCount() const { return FItems.Count(); }
     // Null outside the vertices.
     TkwMVertex* GetItem(int32_t index) const;
     TkwMLineStyle* Style() const;
@@ -165,7 +175,7 @@ private:
 
     int32_t FFlags = 0;
     uint8_t FJustify = 0;
-    std::vector<TkwOwned<TkwMVertex>> FItems;
+    TkwChildList<TkwMVertex> FItems;
     TkwTableItem FStyleItem;
     double FScaleFactor = 1.0;
     TFPoint FStartPoint{};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "CAD/model/Blocks.h"
@@ -11,6 +13,7 @@
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/PolyPolygons.h"
 #include "CAD/model/Polylines.h"
+#include "DatabaseWalk.h"
 
 namespace ravlin {
 namespace {
@@ -225,6 +228,99 @@ TEST_F(MLineBuilding, OnlyVerticesAndElementsAreTaken) {
     EXPECT_EQ(entry->LineType(), nullptr);
     entry->SetLineType(conv->FindOrAddTableEntry("CONTINUOUS", csLTypes, true));
     ASSERT_NE(entry->LineType(), nullptr);
+}
+
+// A slot never names a vertex twice, and a vertex or element is listed by one object at most,
+// so no two slots or lists can free it.
+TEST_F(MLineBuilding, NoVertexOrElementIsListedTwice) {
+    TkwMLineStyle* style = Style({0.5, -0.5});
+    TkwCADMLine* mline = MLine(style, {{{0, 0, 0}, {{0, 0}}}, {{1, 0, 0}, {{0, 0}}}});
+    auto* other = conv->MakeObject<TkwCADMLine>();
+    TkwMVertex* first = mline->GetItem(0);
+    TkwMVertex* second = mline->GetItem(1);
+    mline->SetEntity(0, second);
+    EXPECT_EQ(mline->GetItem(0), second);
+    EXPECT_EQ(mline->GetItem(1), first);
+    mline->SetEntity(1, nullptr);
+    mline->SetEntity(1, MakeEntity<TkwMVertex>().get());
+    EXPECT_EQ(mline->GetItem(1), first);
+    EXPECT_EQ(mline->AddEntity(first), -1);
+    EXPECT_EQ(other->AddEntity(first), -1);
+    EXPECT_EQ(mline->ItemsCount(), 2);
+    EXPECT_EQ(other->ItemsCount(), 0);
+    auto* otherStyle = conv->MakeObject<TkwMLineStyle>();
+    EXPECT_FALSE(otherStyle->InsertEntity(0, style->GetEntry(0)));
+    EXPECT_FALSE(style->InsertEntity(0, style->GetEntry(1)));
+    EXPECT_EQ(style->Count(), 2);
+}
+
+// In a database the vertices and elements live in its store: only a drop frees one, and after
+// every freeing call nothing the database names is one it dropped.
+TEST_F(MLineBuilding, FreeingCallsLeaveNothingNamingWhatTheyDropped) {
+    struct Case {
+        std::string name;
+        std::function<void(TkwCADMLine&, TkwMLineStyle&)> call;
+        // Indexes of the vertices, then of the elements, the call drops.
+        std::vector<int> vertices, elements;
+    };
+    const std::vector<Case> cases{
+        {"a vertex freed", [](TkwCADMLine& m, TkwMLineStyle&) { m.GetItem(1)->Free(); }, {1}, {}},
+        {"a vertex taken out, then freed",
+         [](TkwCADMLine& m, TkwMLineStyle&) { m.DeleteEntity(0)->Free(); },
+         {0},
+         {}},
+        {"a vertex dropped by the database",
+         [this](TkwCADMLine& m, TkwMLineStyle&) { conv->DropObject(m.GetItem(1)); },
+         {1},
+         {}},
+        {"the multiline cleared",
+         [](TkwCADMLine& m, TkwMLineStyle&) { m.Clear(true); },
+         {0, 1},
+         {}},
+        {"the multiline removed",
+         [this](TkwCADMLine& m, TkwMLineStyle&) { conv->RemoveEntity(&m, true); },
+         {0, 1},
+         {}},
+        {"an element freed",
+         [](TkwCADMLine&, TkwMLineStyle& s) { s.GetEntry(0)->Free(); },
+         {},
+         {0}},
+        {"an element dropped by the database",
+         [this](TkwCADMLine&, TkwMLineStyle& s) { conv->DropObject(s.GetEntry(1)); },
+         {},
+         {1}},
+        {"the style cleared", [](TkwCADMLine&, TkwMLineStyle& s) { s.Clear(true); }, {}, {0, 1}},
+        {"the style dropped", [](TkwCADMLine&, TkwMLineStyle& s) { s.Free(); }, {}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        TkwMLineStyle* style = Style({0.5, -0.5});
+        ASSERT_GE(conv->FindOrAddSection(csMLineStyles)->AddEntity(style), 0);
+        TkwCADMLine* mline =
+            MLine(style, {{{0, 0, 0}, {{0.5, 0}, {-0.5, 0}}}, {{3, 0, 0}, {{0.5, 0}, {-0.5, 0}}}});
+        ASSERT_GE(conv->ModelSpaceBlock()->AddEntity(mline), 0);
+        std::vector<const TkwDXFEntity*> dropped;
+        for (int i : c.vertices) dropped.push_back(mline->GetItem(i));
+        for (int i : c.elements) dropped.push_back(style->GetEntry(i));
+        const int32_t vertices = mline->ItemsCount() - int32_t(c.vertices.size());
+        const int32_t elements = style->Count() - int32_t(c.elements.size());
+        const bool mlineStays = c.name != "the multiline removed";
+        const bool styleStays = c.name != "the style dropped";
+        c.call(*mline, *style);
+        const auto seen = testing::Reachable(*conv);
+        for (const TkwDXFEntity* e : dropped) {
+            EXPECT_FALSE(seen.contains(e));
+            EXPECT_FALSE(conv->Holds(e));
+        }
+        if (mlineStays) {
+            EXPECT_EQ(mline->ItemsCount(), vertices);
+        }
+        if (styleStays) {
+            EXPECT_EQ(style->Count(), elements);
+        }
+    }
 }
 
 TEST(MLineVertex, ListsArePaddedToTwoValues) {
