@@ -3,19 +3,13 @@
 // pick bitmap and the snap grid off, then on. The time of one iteration is the time per frame.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "CAD/pictures/DwgImage.h"
-#include "CAD/pictures/DxfImage.h"
-#include "CAD/render/CADImage.h"
 #include "CAD/render/SelectionMatrix.h"
-#include "bench/BenchFiles.h"
+#include "bench/BenchImage.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/PictureFormats.h"
 
 namespace {
 
@@ -23,39 +17,9 @@ using namespace ravlin;
 
 constexpr int32_t kPickWidth = 1920, kPickHeight = 1080;
 
-std::string PickDrawingFile() {
-    if (const char* file = std::getenv("QEL_BENCH_FILE")) return file;
-    return benchfiles::CorpusFile(".dxf", std::getenv("QEL_BENCH_SMALL") != nullptr).string();
-}
-
-// Loaded once for both benchmarks; null with the reason when there is none.
-TkwCADImage* PickImage(std::string& error) {
-    static std::string loadError;
-    static const std::unique_ptr<platform::TGraphic> graphic = []() {
-        RegisterDxfImageFormat();
-        RegisterDwgImageFormat();
-        const std::string file = PickDrawingFile();
-        if (file.empty()) {
-            loadError = "no drawing to draw";
-            return std::unique_ptr<platform::TGraphic>();
-        }
-        std::unique_ptr<platform::TGraphic> g = platform::TPicture::CreateGraphic(file);
-        try {
-            if (!dynamic_cast<TkwCADImage*>(g.get())) throw std::runtime_error("not a drawing");
-            g->LoadFromFile(file);
-        } catch (const std::exception& e) {
-            loadError = file + ": " + e.what();
-            g.reset();
-        }
-        return g;
-    }();
-    error = loadError;
-    return dynamic_cast<TkwCADImage*>(graphic.get());
-}
-
 void DrawFrame(benchmark::State& state, bool picking) {
     std::string error;
-    TkwCADImage* image = PickImage(error);
+    TkwCADImage* image = benchfiles::LoadedImage("no drawing to draw", error);
     if (!image) {
         state.SkipWithError(error.c_str());
         return;

@@ -4,56 +4,20 @@
 // of one iteration is the time per frame.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
-#include "CAD/pictures/DwgImage.h"
-#include "CAD/pictures/DxfImage.h"
-#include "CAD/render/CADImage.h"
 #include "CAD/render/StretchToBitmap.h"
-#include "bench/BenchFiles.h"
+#include "bench/BenchImage.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/PictureFormats.h"
 
 namespace {
 
 using namespace ravlin;
 
-std::string DrawingFile() {
-    if (const char* file = std::getenv("QEL_BENCH_FILE")) return file;
-    return benchfiles::CorpusFile(".dxf", std::getenv("QEL_BENCH_SMALL") != nullptr).string();
-}
-
-// Loaded once for every benchmark; null when there is no file or it does not load.
-TkwCADImage* LoadedImage(std::string& error) {
-    static std::string loadError;
-    static const std::unique_ptr<platform::TGraphic> graphic = []() {
-        RegisterDxfImageFormat();
-        RegisterDwgImageFormat();
-        const std::string file = DrawingFile();
-        if (file.empty()) {
-            loadError = "no drawing to render";
-            return std::unique_ptr<platform::TGraphic>();
-        }
-        std::unique_ptr<platform::TGraphic> g = platform::TPicture::CreateGraphic(file);
-        try {
-            if (!dynamic_cast<TkwCADImage*>(g.get())) throw std::runtime_error("not a drawing");
-            g->LoadFromFile(file);
-        } catch (const std::exception& e) {
-            loadError = file + ": " + e.what();
-            g.reset();
-        }
-        return g;
-    }();
-    error = loadError;
-    return dynamic_cast<TkwCADImage*>(graphic.get());
-}
-
 void RenderFrame(benchmark::State& state) {
     std::string error;
-    TkwCADImage* image = LoadedImage(error);
+    TkwCADImage* image = benchfiles::LoadedImage("no drawing to render", error);
     if (!image) {
         state.SkipWithError(error.c_str());
         return;
