@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "CAD/base/SortedFind.h"
+
 namespace ravlin {
 
 const std::array<TkwDWGReleaseName, kDWGVersionCount> DWGReleaseNames = {{
@@ -428,10 +430,8 @@ TkwExportFormat GetExportFormatOfExt(std::string_view AExt) {
                                  [](const Entry& a, const Entry& b) { return a.ext < b.ext; }));
     if (AExt.empty()) return efAuto;
     const std::string key = Lower(AExt);
-    const auto it =
-        std::lower_bound(std::begin(table), std::end(table), key,
-                         [](const Entry& e, const std::string& k) { return e.ext < k; });
-    return it != std::end(table) && it->ext == key ? it->format : efAuto;
+    const auto it = FindSorted(table, key, &Entry::ext);
+    return it != std::end(table) ? it->format : efAuto;
 }
 
 uint8_t GetXMLIdByName(std::string_view AName) {
@@ -453,10 +453,8 @@ uint8_t GetXMLIdByName(std::string_view AName) {
     }();
     if (AName.empty()) return 0;
     const std::string key = Lower(AName);
-    const auto it =
-        std::lower_bound(index.begin(), index.end(), key,
-                         [](const Entry& e, const std::string& k) { return e.name < k; });
-    return it != index.end() && it->name == key ? it->id : 0;
+    const auto it = FindSorted(index, key, &Entry::name);
+    return it != index.end() ? it->id : 0;
 }
 
 std::string_view EntityKindToName(uint8_t AKind) {

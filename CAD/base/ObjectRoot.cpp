@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CAD/base/Constants.h"
+#include "CAD/base/SortedFind.h"
 
 namespace ravlin {
 
@@ -234,11 +235,8 @@ void TkwGlobalkwObjectsInfo::Add(const TkwObjectInfo& info) {
 }
 
 const TkwObjectInfo* TkwGlobalkwObjectsInfo::GetInfo(const TkwObjectClass* cls) const {
-    auto it = std::lower_bound(FListInfo.begin(), FListInfo.end(), cls,
-                               [](const TkwObjectInfo& a, const TkwObjectClass* key) {
-                                   return std::less<const void*>()(a.ObjClass, key);
-                               });
-    return (it != FListInfo.end() && it->ObjClass == cls) ? &*it : nullptr;
+    const auto it = FindSorted(FListInfo, cls, &TkwObjectInfo::ObjClass);
+    return it != FListInfo.end() ? &*it : nullptr;
 }
 
 void TkwGlobalkwObjects::ClearFull() {

@@ -11,6 +11,7 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/FontConfig.h"
 #include "CAD/base/Matrices.h"
+#include "CAD/base/SortedFind.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/base/TypedLists.h"
 #include "platform/core/TextConversion.h"
@@ -474,10 +475,9 @@ TkwTextGlyph* TkwContainerOfTextGlyphs::FindOrAdd(std::string_view fontName,
 }
 
 int32_t TkwContainerOfTextGlyphs::Find(const std::string& key) const {
-    const auto it =
-        std::lower_bound(FContainer.begin(), FContainer.end(), key,
-                         [](const auto& item, const std::string& k) { return item.first < k; });
-    return it != FContainer.end() && it->first == key ? int32_t(it - FContainer.begin()) : -1;
+    const auto it = FindSorted(FContainer, key,
+                               [](const auto& item) -> const std::string& { return item.first; });
+    return it != FContainer.end() ? int32_t(it - FContainer.begin()) : -1;
 }
 
 int32_t TkwContainerOfTextGlyphs::IndexOf(std::string_view fontName, TmvFontStyles fontStyles) {

@@ -9,6 +9,7 @@
 
 #include "CAD/base/CodePageNames.h"
 #include "CAD/base/Colors.h"
+#include "CAD/base/SortedFind.h"
 #include "platform/core/NumberText.h"
 
 namespace ravlin {
@@ -962,11 +963,8 @@ constexpr ColorName kColorNames[] = {
 uint32_t ColorByName(std::string_view name) {
     std::string key(name);
     for (char& c : key) c = ValueLower(c);
-    auto it =
-        std::lower_bound(std::begin(kColorNames), std::end(kColorNames), key,
-                         [](const ColorName& row, const std::string& k) { return row.name < k; });
-    if (it != std::end(kColorNames) && it->name == key) return it->rgb;
-    return 0;
+    const auto it = FindSorted(kColorNames, key, &ColorName::name);
+    return it != std::end(kColorNames) ? it->rgb : 0;
 }
 
 uint32_t ExpandShortHexColor(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CAD/base/SortedFind.h"
 #include "CAD/model/Entity.h"
 
 namespace ravlin {
@@ -30,10 +31,8 @@ void TkwMapEntities::ActivateRegister() {
 
 TkwDXFEntity* TkwMapEntities::FindEntity(uint64_t handle) const {
     if (FSorted) {
-        auto it =
-            std::lower_bound(FEntities.begin(), FEntities.end(), handle,
-                             [](const TkwDXFEntity* e, uint64_t h) { return e->Handle() < h; });
-        return (it != FEntities.end() && (*it)->Handle() == handle) ? *it : nullptr;
+        const auto it = FindSorted(FEntities, handle, &TkwDXFEntity::Handle);
+        return it != FEntities.end() ? *it : nullptr;
     }
     for (TkwDXFEntity* e : FEntities)
         if (e->Handle() == handle) return e;
