@@ -12,22 +12,17 @@
 #include "CAD/model/MText.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/Solids.h"
+#include "tests/CAD/model/ModelDrawingFixture.h"
 
 namespace ravlin {
 namespace {
 
-class AcadTables : public ::testing::Test {
+class AcadTables : public testing::ModelDrawingTest {
 protected:
     void SetUp() override {
-        FreeEntityClassRegistry();
-        RegisterModelClasses();
-        conv = MakeConverter();
+        ModelDrawingTest::SetUp();
         conv->LayerByName("0");
         conv->StyleByName("STANDARD");
-    }
-    void TearDown() override {
-        conv.reset();
-        FreeEntityClassRegistry();
     }
 
     TkwDXFAcadTable* Table(int32_t cols, int32_t rows) {
@@ -51,7 +46,6 @@ protected:
         return raw;
     }
 
-    TkwConverterRef<TkwDXFConverter> conv;
     TkwDXFAcadTableStyle* style = nullptr;
 };
 

@@ -17,22 +17,13 @@
 #include "CAD/model/Polylines.h"
 #include "CAD/model/Solids.h"
 #include "CAD/model/StandardObjects.h"
+#include "tests/CAD/model/ModelDrawingFixture.h"
 
 namespace ravlin {
 namespace {
 
-class DimensionStyleTest : public ::testing::Test {
+class DimensionStyleTest : public testing::ModelDrawingTest {
 protected:
-    void SetUp() override {
-        FreeEntityClassRegistry();
-        RegisterModelClasses();
-        conv = MakeConverter();
-    }
-    void TearDown() override {
-        conv.reset();
-        FreeEntityClassRegistry();
-    }
-
     TkwDXFDimensionStyle* Style(std::string_view name) {
         return dynamic_cast<TkwDXFDimensionStyle*>(conv->DimensionStyleByName(name));
     }
@@ -45,8 +36,6 @@ protected:
             n += blocks->GetEntity(i)->Name() == name;
         return n;
     }
-
-    TkwConverterRef<> conv;
 };
 
 // One arrow entity as its class and its defining numbers: line ends, solid corners, circle

@@ -17,21 +17,16 @@
 #include "CAD/model/Lines.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/Text.h"
+#include "tests/CAD/model/ModelDrawingFixture.h"
 
 namespace ravlin {
 namespace {
 
-class DimensionTest : public ::testing::Test {
+class DimensionTest : public testing::ModelDrawingTest {
 protected:
     void SetUp() override {
-        FreeEntityClassRegistry();
-        RegisterModelClasses();
-        conv = MakeConverter();
+        ModelDrawingTest::SetUp();
         conv->LayerByName("0");
-    }
-    void TearDown() override {
-        conv.reset();
-        FreeEntityClassRegistry();
     }
 
     // A rotated dimension measured from l1 to l2 with its line through dp, loaded.
@@ -67,8 +62,6 @@ protected:
             if (i->Block() && i->Block()->Name() == "kwCLOSEDFILEDLINE") ticks.push_back(i);
         return ticks;
     }
-
-    TkwConverterRef<> conv;
 };
 
 TEST_F(DimensionTest, ARotatedDimensionBuildsItsBlock) {

@@ -11,16 +11,15 @@
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/ModelClasses.h"
+#include "tests/CAD/model/ModelDrawingFixture.h"
 
 namespace ravlin {
 namespace {
 
-class DrawingDefaults : public ::testing::Test {
+class DrawingDefaults : public testing::ModelDrawingTest {
 protected:
     void SetUp() override {
-        FreeEntityClassRegistry();
-        RegisterModelClasses();
-        conv = MakeConverter();
+        ModelDrawingTest::SetUp();
         conv->InitializeSectionsBegin();
         conv->InitializeSectionsEnd(true);
         sample = MakeEntity<TkwDXFEntitySample>();
@@ -30,8 +29,7 @@ protected:
     }
     void TearDown() override {
         sample.reset();
-        conv.reset();
-        FreeEntityClassRegistry();
+        ModelDrawingTest::TearDown();
     }
 
     // The blocks of BLOCKS named so.
@@ -47,7 +45,6 @@ protected:
         return dynamic_cast<TkwDXFDimensionStyle*>(sample->DimStyle());
     }
 
-    TkwConverterRef<> conv;
     TkwOwned<TkwDXFEntitySample> sample;
     std::vector<TkwPropertyType> before, after;
 };

@@ -12,21 +12,16 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/ModelClasses.h"
+#include "tests/CAD/model/ModelDrawingFixture.h"
 
 namespace ravlin {
 namespace {
 
-class LeaderTest : public ::testing::Test {
+class LeaderTest : public testing::ModelDrawingTest {
 protected:
     void SetUp() override {
-        FreeEntityClassRegistry();
-        RegisterModelClasses();
-        conv = MakeConverter();
+        ModelDrawingTest::SetUp();
         conv->LayerByName("0");
-    }
-    void TearDown() override {
-        conv.reset();
-        FreeEntityClassRegistry();
     }
 
     // A leader through the vertices, set up and then loaded.
@@ -43,8 +38,6 @@ protected:
         for (int32_t i = 0; i < l.ControlCount(); ++i) v.push_back(l.GetControlPoint(i));
         return v;
     }
-
-    TkwConverterRef<> conv;
 };
 
 TEST_F(LeaderTest, TheArrowheadPointsFromTheFirstDistinctVertexToTheTip) {
