@@ -4,24 +4,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "CAD/dwgdxf/DwgFileLayout.h"
+#include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
 
 using namespace ravlin;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
 
 // What one read gives, to compare runs.
 struct Summary {
@@ -53,7 +48,7 @@ TEST(DwgCorpus, SectionDirectoryClassesObjectMapAndPreview) {
     qeltest::VersionTally checked;
     for (const auto& path : files) {
         SCOPED_TRACE(path.string());
-        const std::vector<uint8_t> file = ReadAll(path);
+        const std::vector<uint8_t> file = platform::ReadFileBytes(path);
         checked.Add(qeltest::DwgVersionText(path));
         TdwgFileStructure s;
         if (qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) {
@@ -128,7 +123,7 @@ TEST(DwgCorpus, EveryDrawingHasItsVersionLayoutClassAndHeader) {
         SCOPED_TRACE(path.string());
         TdwgFileStructure s;
         try {
-            s.Read(ReadAll(path));
+            s.Read(platform::ReadFileBytes(path));
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
             continue;

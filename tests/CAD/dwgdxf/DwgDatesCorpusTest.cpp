@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -15,17 +14,13 @@
 
 #include "CAD/base/DwgCodes.h"
 #include "CAD/dwgdxf/DwgBitCursor.h"
+#include "platform/core/Streams.h"
 #include "tests/CAD/dwgdxf/DxfTwinPairs.h"
 #include "tests/support/Corpus.h"
 
 using namespace ravlin;
 
 namespace {
-
-std::vector<uint8_t> ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The header variables of a DXF file (text or binary) that hold a number under group code 40.
 std::map<std::string, double> DxfHeaderDates(const std::vector<uint8_t>& bytes) {
@@ -108,7 +103,7 @@ TEST(DwgCorpus, HeaderDatesMatchTheDxfTwin) {
         SCOPED_TRACE(path.string());
         Dates d;
         try {
-            d = ReadHeaderDates(ReadFile(path), version != "AC1015");
+            d = ReadHeaderDates(platform::ReadFileBytes(path), version != "AC1015");
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
             continue;
@@ -128,7 +123,7 @@ TEST(DwgCorpus, HeaderDatesMatchTheDxfTwin) {
         }
         const std::filesystem::path twin = qeltest::DxfTwinOf(path);
         if (twin.empty()) continue;
-        const std::map<std::string, double> dxf = DxfHeaderDates(ReadFile(twin));
+        const std::map<std::string, double> dxf = DxfHeaderDates(platform::ReadFileBytes(twin));
         if (!dxf.contains("$TDUCREATE")) continue;  // before R2000 DXF kept no universal dates
         ++twins;
         // The drawing keeps the local time of its creation, the twin the universal one: they are

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
@@ -26,6 +25,7 @@
 #include "CAD/model/Rays.h"
 #include "CAD/model/Solids.h"
 #include "CAD/model/Splines.h"
+#include "platform/core/Streams.h"
 #include "tests/CAD/dwgdxf/DxfTwinPairs.h"
 #include "tests/support/Corpus.h"
 
@@ -33,11 +33,6 @@ using namespace ravlin;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> ReadEntityFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
 
 double Num(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -265,11 +260,11 @@ TEST(DwgEntitiesCorpus, ModelSpaceEntitiesMatchTheDxfTwin) {
         ++twins;
         checked.Add(qeltest::DwgVersionText(path));
         Texts expected;
-        for (const DxfEntity& e : ReadDxfEntities(ReadEntityFile(twin))) {
+        for (const DxfEntity& e : ReadDxfEntities(platform::ReadFileBytes(twin))) {
             const std::string t = DxfText(e);
             if (!t.empty() && !e.PaperSpace()) expected.insert(Words({t, DxfCommon(e)}));
         }
-        const std::vector<uint8_t> file = ReadEntityFile(path);
+        const std::vector<uint8_t> file = platform::ReadFileBytes(path);
         auto conv = MakeConverter<TkwDWGConverter>();
         const TdwgLoadResult result = LoadDwg(*conv, file);
         EXPECT_EQ(result.Warning, "");

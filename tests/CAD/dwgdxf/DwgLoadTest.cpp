@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 
@@ -118,8 +117,7 @@ TEST(DwgLoadCorpus, SamplesLoadIntoTheDatabase) {
     qeltest::VersionTally checked;
     for (const auto& path : files) {
         SCOPED_TRACE(path.string());
-        std::ifstream f(path, std::ios::binary);
-        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(f), {}};
+        const std::vector<uint8_t> file = platform::ReadFileBytes(path);
         auto conv = MakeConverter<TkwDWGConverter>();
         TdwgLoadResult result;
         ASSERT_NO_THROW(result = LoadDwg(*conv, file));

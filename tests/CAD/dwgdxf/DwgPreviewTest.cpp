@@ -2,13 +2,13 @@
 // a file without a usable preview is read whole. On files built here and the sample drawings.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iostream>
 #include <iterator>
 
 #include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/model/Sections.h"
 #include "DwgObjectFiles.h"
+#include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
 
 using namespace ravlin;
@@ -93,8 +93,7 @@ TEST(DwgPreviewCorpus, SamplesWithAPreviewShowItInPlaceOfTheirDrawing) {
         // Files before R13 have neither this structure nor its preview.
         if (qeltest::DwgBeforeR13(version)) continue;
         checked.Add(version);
-        std::ifstream f(path, std::ios::binary);
-        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(f), {}};
+        const std::vector<uint8_t> file = platform::ReadFileBytes(path);
         TdwgFileStructure structure;
         structure.Read(file);
         const bool stored = !structure.Preview().empty();

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -16,6 +15,7 @@
 
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
+#include "platform/core/Streams.h"
 #include "tests/CAD/dwgdxf/DxfTwinPairs.h"
 #include "tests/support/Corpus.h"
 
@@ -23,11 +23,6 @@ using namespace ravlin;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> ReadDrawing(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
 
 // The values a DXF header gives, by variable name and group code.
 using DxfHeader = std::map<std::string, std::map<int32_t, std::string>>;
@@ -135,8 +130,8 @@ TEST(DwgCorpus, HeaderVariablesMatchTheDxfTwin) {
         SCOPED_TRACE(path.string());
         ++twins;
         checked.Add(qeltest::DwgVersionText(path));
-        const std::vector<uint8_t> file = ReadDrawing(path);
-        const DxfHeader dxf = ReadDxfHeader(ReadDrawing(twin));
+        const std::vector<uint8_t> file = platform::ReadFileBytes(path);
+        const DxfHeader dxf = ReadDxfHeader(platform::ReadFileBytes(twin));
         TdwgReader reader(nullptr, file);
         ASSERT_NO_THROW(reader.ReadStructure());
         const TdwgHeaderVariables& h = reader.Header();
@@ -213,7 +208,7 @@ TEST(DwgCorpus, EveryObjectIsLocatedAndTableEntriesMatchTheDxfTwin) {
     for (const auto& path : files) {
         SCOPED_TRACE(path.string());
         ProbeRegistration probe;
-        const std::vector<uint8_t> file = ReadDrawing(path);
+        const std::vector<uint8_t> file = platform::ReadFileBytes(path);
         TdwgReader reader(nullptr, file);
         if (qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) {
             EXPECT_THROW(reader.ReadFile(), EdwgError);
@@ -228,7 +223,7 @@ TEST(DwgCorpus, EveryObjectIsLocatedAndTableEntriesMatchTheDxfTwin) {
             EXPECT_FALSE(ProbedNames()["LAYER"].empty());
             continue;
         }
-        const TableNames dxf = ReadDxfTableNames(ReadDrawing(twin));
+        const TableNames dxf = ReadDxfTableNames(platform::ReadFileBytes(twin));
         for (const auto& [type, table] : kTableTypes) {
             const std::set<std::string>& dwgNames = ProbedNames()[table];
             const std::set<std::string>& dxfNames = dxf.at(table);

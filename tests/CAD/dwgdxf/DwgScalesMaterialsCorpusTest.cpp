@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -20,6 +19,7 @@
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/Scales.h"
 #include "CAD/model/SpatialFilters.h"
+#include "platform/core/Streams.h"
 #include "tests/CAD/dwgdxf/DxfTwinPairs.h"
 #include "tests/support/Corpus.h"
 
@@ -29,11 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using ObjectTexts = std::multiset<std::string>;
-
-std::vector<uint8_t> ReadScaleMaterialFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
 
 // Numbers as both files can agree on them.
 std::string ScaleMaterialNum(double v) {
@@ -156,8 +151,8 @@ TEST(DwgScalesMaterialsCorpus, ObjectsMatchTheDxfTwin) {
         if (twin.empty() || qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
         SCOPED_TRACE(path.string());
         checked.Add(qeltest::DwgVersionText(path));
-        const ObjectTexts expected = DxfObjectTexts(ReadDxfObjects(ReadScaleMaterialFile(twin)));
-        const std::vector<uint8_t> file = ReadScaleMaterialFile(path);
+        const ObjectTexts expected = DxfObjectTexts(ReadDxfObjects(platform::ReadFileBytes(twin)));
+        const std::vector<uint8_t> file = platform::ReadFileBytes(path);
         auto conv = MakeConverter<TkwDWGConverter>();
         const TdwgLoadResult result = LoadDwg(*conv, file);
         EXPECT_EQ(result.Warning, "");
