@@ -22,27 +22,6 @@ using namespace dwgtest;
 
 namespace {
 
-using Body = std::function<void(TkwDWGBits&)>;
-
-// A non-graphical object of R14 or R2000: head, reactor count, the body; MS size and a CRC.
-Bytes TableRecord(TkwDWGVersion v, int32_t type, uint64_t handle, const Body& body) {
-    TkwDWGBits b;
-    b.WriteBS(type);
-    if (v >= acR2000) b.WriteRL(0);
-    b.WriteHandle(handle, 0);
-    b.WriteBS(0);  // no extended data
-    if (v <= acR14) b.WriteRL(0);
-    b.WriteBL(0);  // reactors
-    body(b);
-    TkwDWGBits size;
-    size.WriteMS(b.Size());
-    Bytes out(size.Bytes().begin(), size.Bytes().end());
-    Append(out, Bytes(b.Bytes().begin(), b.Bytes().end()));
-    out.push_back(0);
-    out.push_back(0);
-    return out;
-}
-
 void EntryHead(TkwDWGBits& b, const std::string& name) {
     b.WriteT(name, 1252, false);
     b.WriteBit(false);
@@ -59,7 +38,7 @@ void EntryHandles(TkwDWGBits& b, uint64_t owner = 0) {
 
 // The layer control 0x0E owning the layer 0x10, which the next function writes.
 Bytes LayerControl(TkwDWGVersion v) {
-    return TableRecord(v, 50, 0x0E, [](TkwDWGBits& b) {
+    return PlainObjectRecord(v, 50, 0x0E, [](TkwDWGBits& b) {
         b.WriteBL(1);
         b.WriteHandle(0, 4);
         b.WriteHandle(0, 3);
@@ -69,7 +48,7 @@ Bytes LayerControl(TkwDWGVersion v) {
 
 Bytes LayerRecord(TkwDWGVersion v, uint64_t handle, const std::string& name,
                   uint64_t lineType = 0) {
-    return TableRecord(v, 51, handle, [=](TkwDWGBits& b) {
+    return PlainObjectRecord(v, 51, handle, [=](TkwDWGBits& b) {
         EntryHead(b, name);
         if (v <= acR14)
             for (int i = 0; i < 4; ++i) b.WriteBit(false);
@@ -84,7 +63,7 @@ Bytes LayerRecord(TkwDWGVersion v, uint64_t handle, const std::string& name,
 
 // A block record without entities whose BLOCK entity is blockEntity.
 Bytes BlockRecord(TkwDWGVersion v, uint64_t handle, const std::string& name, uint64_t blockEntity) {
-    return TableRecord(v, 49, handle, [=](TkwDWGBits& b) {
+    return PlainObjectRecord(v, 49, handle, [=](TkwDWGBits& b) {
         EntryHead(b, name);
         for (int i = 0; i < 4; ++i) b.WriteBit(false);
         if (v >= acR2000) b.WriteBit(false);  // loaded
@@ -121,7 +100,7 @@ EntitySpec BlockEntity(uint64_t handle, uint64_t record, const std::string& name
 
 // The block-record control 0x1F owning the records listed.
 Bytes BlockControl(TkwDWGVersion v, const std::vector<uint64_t>& records) {
-    return TableRecord(v, 48, 0x1F, [=](TkwDWGBits& b) {
+    return PlainObjectRecord(v, 48, 0x1F, [=](TkwDWGBits& b) {
         b.WriteBL(static_cast<int32_t>(records.size()));
         b.WriteHandle(0, 4);
         b.WriteHandle(0, 3);
@@ -247,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, DwgBlocksTest, ::testing::Values(acR14, acR20
 // ----- inserts of the library's registered classes
 
 // A block of the library's application (handle 0x15) naming class and number in a group.
-Body RegisteredClassData(const std::string& className, int16_t number) {
+ObjectBody RegisteredClassData(const std::string& className, int16_t number) {
     return [=](TkwDWGBits& b) {
         TkwDWGBits items;
         items.WriteRC(uint8_t(0));
@@ -269,7 +248,7 @@ Body RegisteredClassData(const std::string& className, int16_t number) {
     };
 }
 
-EntitySpec InsertWith(uint64_t handle, Body eed) {
+EntitySpec InsertWith(uint64_t handle, ObjectBody eed) {
     EntitySpec s;
     s.Type = 7;
     s.Handle = handle;
@@ -453,7 +432,7 @@ EntitySpec LineOn() {
 
 // The line type 0x11 "STRAY", without a control to belong to.
 Bytes StrayLineType() {
-    return TableRecord(acR2000, 57, 0x11, [](TkwDWGBits& b) {
+    return PlainObjectRecord(acR2000, 57, 0x11, [](TkwDWGBits& b) {
         EntryHead(b, "STRAY");
         b.WriteT("", 1252, false);
         b.WriteBD(0);
@@ -507,7 +486,7 @@ TEST(DwgReferences, ALayerTakesNoLineTypeTheDrawingDoesNotHold) {
 
 TEST(DwgReferences, ASecondControlOfOneKindLeavesTheFirstOnesTable) {
     RegisterModelClasses();
-    const Bytes secondControl = TableRecord(acR2000, 50, 0x0F, [](TkwDWGBits& b) {
+    const Bytes secondControl = PlainObjectRecord(acR2000, 50, 0x0F, [](TkwDWGBits& b) {
         b.WriteBL(1);
         b.WriteHandle(0, 4);
         b.WriteHandle(0, 3);

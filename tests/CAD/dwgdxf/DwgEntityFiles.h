@@ -33,13 +33,6 @@ struct EntityCommon {
     uint8_t LineWeight = 29;
 };
 
-// Bits of one stream appended to another.
-inline void AppendBits(TkwDWGBits& to, const TkwDWGBits& from) {
-    const auto bytes = from.Bytes();
-    for (int64_t i = 0; i < from.BitSize(); ++i)
-        to.WriteBit(static_cast<bool>((bytes[size_t(i >> 3)] >> (7 - (i & 7))) & 1));
-}
-
 // R13/R14 store the object size inside the common data: Size is what to write there.
 inline void WriteEntityCommon(TkwDWGBits& b, TkwDWGVersion v, const EntityCommon& e,
                               uint32_t size) {
@@ -97,71 +90,57 @@ struct EntitySpec {
     Writer Strings;                        // R2007 and later: the string stream; default: none
 };
 
-// One object record of version V: the head of that version, the data, the string stream from
-// R2007 (empty unless given), then the handles.
+// One entity record of version V.
 inline Bytes EntityRecord(TkwDWGVersion v, const EntitySpec& s) {
-    TkwDWGBits head;  // type, R2000-R2007 size, handle, no extended data
-    const auto data = [&](uint32_t size) {
-        auto d = std::make_unique<TkwDWGBits>();
-        WriteEntityCommon(*d, v, s.Common, size);
-        if (s.Fields) s.Fields(*d, v);
-        return d;
+    VersionedParts p;
+    p.Type = s.Type;
+    p.Handle = s.Handle;
+    p.EED = s.EED;
+    p.Data = [&](TkwDWGBits& b, uint32_t dataEnd) {
+        WriteEntityCommon(b, v, s.Common, dataEnd);
+        if (s.Fields) s.Fields(b, v);
     };
-    TkwDWGBits handleAndEED;
-    handleAndEED.WriteHandle(s.Handle, 0);
-    if (s.EED)
-        s.EED(handleAndEED);
-    else
-        handleAndEED.WriteBS(0);
-    TkwDWGBits type;
-    if (v >= acR2010) {
-        type.WriteBB(0);
-        type.WriteRC(uint8_t(s.Type));
-    } else {
-        type.WriteBS(s.Type);
-    }
-    const bool sized = v >= acR2000 && v <= acR2007;
-    const uint64_t before = uint64_t(type.BitSize() + (sized ? 32 : 0) + handleAndEED.BitSize());
-    const auto probe = data(0);
-    // The texts, their size in bits and the flag that says they are there.
-    TkwDWGBits strings;
-    if (s.Strings && v >= acR2007) s.Strings(strings, v);
-    const uint64_t stringBits = uint64_t(strings.BitSize());
-    const uint64_t tail = v < acR2007 ? 0 : stringBits > 0 ? stringBits + 17 : 1;
-    const uint64_t dataEnd = before + uint64_t(probe->BitSize()) + tail;
-    TkwDWGBits b;
-    AppendBits(b, type);
-    if (sized) b.WriteRL(uint32_t(dataEnd));
-    AppendBits(b, handleAndEED);
-    AppendBits(b, *data(v <= acR14 ? uint32_t(dataEnd) : 0));
-    if (v >= acR2007 && stringBits > 0) {
-        AppendBits(b, strings);
-        b.WriteRS(uint16_t(stringBits));
-        b.WriteBit(true);
-    } else if (v >= acR2007) {
-        b.WriteBit(false);  // no string stream
-    }
-    if (s.Handles) s.Handles(b, v);
-    TkwDWGBits rec;
-    rec.WriteMS(b.Size());
-    if (v >= acR2010) rec.WriteMCHandle(uint64_t(b.Size()) * 8 - dataEnd);
-    Bytes out(rec.Bytes().begin(), rec.Bytes().end());
-    Append(out, Bytes(b.Bytes().begin(), b.Bytes().end()));
-    out.push_back(0);
-    out.push_back(0);
-    return out;
+    if (s.Strings) p.Strings = [&](TkwDWGBits& b) { s.Strings(b, v); };
+    if (s.Handles) p.Handles = [&](TkwDWGBits& b) { s.Handles(b, v); };
+    return VersionedRecord(v, p);
 }
 
 // A file of entity records; files of R2004 and later are laid out as R2000 files and read as
 // their version by EntityReader.
 inline Bytes EntityFile(TkwDWGVersion v, const std::vector<EntitySpec>& entities) {
-    std::vector<Bytes> records;
-    std::vector<uint64_t> handles;
-    for (const auto& e : entities) {
-        records.push_back(EntityRecord(v, e));
-        handles.push_back(e.Handle);
-    }
-    return ObjectFile(std::min(v, acR2000), records, handles);
+    return FileOfSpecs(std::min(v, acR2000), entities,
+                       [v](const EntitySpec& e) { return EntityRecord(v, e); });
+}
+
+// The handles behind the data of an entity on layer 0x10 that names nothing else: the
+// extension dictionary where it is always stored, then the layer.
+inline void LayerOnlyHandles(TkwDWGBits& b, TkwDWGVersion v) {
+    if (v < acR2004) b.WriteHandle(0, 3);
+    b.WriteHandle(0x10, 5);
+}
+
+// A line from (0,0,0) to (1,1,0) on layer 0x10.
+inline EntitySpec UnitLineEntity(uint64_t handle) {
+    return EntitySpec{19,
+                      handle,
+                      {},
+                      [](TkwDWGBits& b, TkwDWGVersion v) {
+                          if (v <= acR14) {
+                              b.Write3BD({0, 0, 0});
+                              b.Write3BD({1, 1, 0});
+                              b.WriteBD(0);
+                              b.Write3BD({0, 0, 1});
+                              return;
+                          }
+                          b.WriteBit(true);  // Z zero
+                          b.WriteRD(0);
+                          b.WriteDD(1, 0);
+                          b.WriteRD(0);
+                          b.WriteDD(1, 0);
+                          b.WriteBit(true);  // no thickness
+                          b.WriteBit(true);  // default extrusion
+                      },
+                      LayerOnlyHandles};
 }
 
 class EntityReader : public TdwgReader {

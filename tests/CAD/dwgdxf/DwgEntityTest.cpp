@@ -72,13 +72,6 @@ void WriteDefaultExtrusion(TkwDWGBits& b, TkwDWGVersion v) {
         b.WriteBit(true);
 }
 
-// The handles every entity of the field tests ends with: the extension dictionary where it is
-// always stored, and the layer.
-void LayerOnly(TkwDWGBits& b, TkwDWGVersion v) {
-    if (v < acR2004) b.WriteHandle(0, 3);
-    b.WriteHandle(0x10, 5);
-}
-
 class DwgEntityTest : public ::testing::Test {
 protected:
     void TearDown() override { UnregisterDwgObjectClass(7); }
@@ -201,7 +194,7 @@ TEST_F(DwgEntityTest, HandlesStartWhereTheObjectSizePutsThem) {
                          for (int i = 0; i < 13; ++i) b.WriteBit(true);
                      },
                      [](TkwDWGBits& b, TkwDWGVersion v) {
-                         LayerOnly(b, v);
+                         LayerOnlyHandles(b, v);
                          b.WriteHandle(0x50, 5);
                      }};
         const Bytes file = EntityFile(v, {e});
@@ -234,7 +227,7 @@ TEST_F(DwgEntityTest, VisibilityColourAndLineWeight) {
                          b.WriteBit(true);
                          b.WriteBit(true);
                      },
-                     LayerOnly};
+                     LayerOnlyHandles};
         e.Common.Invisible = k.invisible;
         e.Common.LineWeight = k.lineWeight;
         e.Common.ColorFlags = 3;
@@ -278,7 +271,7 @@ TEST_F(DwgEntityTest, LinesOfEachVersion) {
                     b.WriteBD(7);
                     b.WriteBit(true);  // extrusion 0, 0, 1
                 },
-                LayerOnly};
+                LayerOnlyHandles};
         };
         const Bytes file = EntityFile(v, {line(0x100, false), line(0x101, true)});
         EntityReader reader(nullptr, file);
@@ -312,7 +305,7 @@ TEST_F(DwgEntityTest, CurvesSolidsFacesAndRays) {
              b.WriteBit(true);  // extrusion 0, 0, 1
              b.WriteBD(0.5);
          },
-         LayerOnly},
+         LayerOnlyHandles},
         {17,
          0x101,
          {},
@@ -324,7 +317,7 @@ TEST_F(DwgEntityTest, CurvesSolidsFacesAndRays) {
              b.WriteBD(kPi / 2);
              b.WriteBD(kPi);
          },
-         LayerOnly},
+         LayerOnlyHandles},
         {35,
          0x102,
          {},
@@ -336,7 +329,7 @@ TEST_F(DwgEntityTest, CurvesSolidsFacesAndRays) {
              b.WriteBD(kPi);
              b.WriteBD(2 * kPi);
          },
-         LayerOnly},
+         LayerOnlyHandles},
         {31,
          0x103,
          {},
@@ -346,7 +339,7 @@ TEST_F(DwgEntityTest, CurvesSolidsFacesAndRays) {
              for (double x : {0.0, 1.0, 2.0, 3.0}) b.Write2RD(TF2DPoint{x, 10 + x});
              b.WriteBit(true);
          },
-         LayerOnly},
+         LayerOnlyHandles},
         {28,
          0x104,
          {},
@@ -362,7 +355,7 @@ TEST_F(DwgEntityTest, CurvesSolidsFacesAndRays) {
              for (int i = 0; i < 6; ++i) b.WriteBB(0);  // third and fourth as the second
              b.WriteBS(5);
          },
-         LayerOnly},
+         LayerOnlyHandles},
         {28,
          0x105,
          {},
@@ -373,7 +366,7 @@ TEST_F(DwgEntityTest, CurvesSolidsFacesAndRays) {
              b.WriteRD(8);
              for (int i = 0; i < 9; ++i) b.WriteBB(0);
          },
-         LayerOnly},
+         LayerOnlyHandles},
         {41,
          0x106,
          {},
@@ -381,7 +374,7 @@ TEST_F(DwgEntityTest, CurvesSolidsFacesAndRays) {
              b.Write3BD({1, 2, 0});
              b.Write3BD({0, 1, 0});
          },
-         LayerOnly},
+         LayerOnlyHandles},
     };
     const Bytes file = EntityFile(v, entities);
     EntityReader reader(nullptr, file);
@@ -454,7 +447,7 @@ TEST_F(DwgEntityTest, LightweightPolylines) {
                              for (int i = 0; i < 3; ++i) b.WriteBL(i + 1);
                          for (double w : {0.1, 0.2, 0.3, 0.4}) b.WriteBD(w);
                      },
-                     LayerOnly};
+                     LayerOnlyHandles};
         const Bytes file = EntityFile(v, {e});
         EntityReader reader(nullptr, file);
         reader.ReadAs(v);
@@ -529,7 +522,7 @@ TEST_F(DwgEntityTest, SplinesOfEachScenario) {
                          }
                          for (int i = 0; i < k.fits; ++i) b.Write3BD({double(i), 2, 0});
                      },
-                     LayerOnly};
+                     LayerOnlyHandles};
         const Bytes file = EntityFile(k.v, {e});
         EntityReader reader(nullptr, file);
         reader.ReadAs(k.v);
@@ -582,7 +575,7 @@ TEST_F(DwgEntityTest, InsertScalesAndArrays) {
                          b.WriteBD(2.5);
                      },
                      [](TkwDWGBits& b, TkwDWGVersion v) {
-                         LayerOnly(b, v);
+                         LayerOnlyHandles(b, v);
                          b.WriteHandle(0x50, 5);
                      }};
         const Bytes file = EntityFile(acR2000, {e});
@@ -622,7 +615,7 @@ std::vector<EntitySpec> Polyline2D(uint64_t h, const std::vector<double>& widths
                         if (v >= acR2004) b.WriteBL(n);
                     },
                     [h, n](TkwDWGBits& b, TkwDWGVersion v) {
-                        LayerOnly(b, v);
+                        LayerOnlyHandles(b, v);
                         if (v >= acR2004) {
                             for (int32_t i = 1; i <= n; ++i) b.WriteHandle(h + i, 4);
                         } else {
@@ -648,7 +641,7 @@ std::vector<EntitySpec> Polyline2D(uint64_t h, const std::vector<double>& widths
                           },
                           [h](TkwDWGBits& b, TkwDWGVersion v) {
                               b.WriteHandle(h, 4);
-                              LayerOnly(b, v);
+                              LayerOnlyHandles(b, v);
                           }};
         vertex.Common.Mode = 0;
         out.push_back(vertex);
@@ -712,7 +705,7 @@ TEST_F(DwgEntityTest, MeshAndPolyFaceHeaders) {
                         b.WriteBS(5);  // N density replaces N
                         b.WriteBL(0);
                     },
-                    LayerOnly};
+                    LayerOnlyHandles};
     EntitySpec pface{29,
                      0x101,
                      {},
@@ -721,14 +714,14 @@ TEST_F(DwgEntityTest, MeshAndPolyFaceHeaders) {
                          b.WriteBS(3);
                          b.WriteBL(0);
                      },
-                     LayerOnly};
+                     LayerOnlyHandles};
     EntitySpec face{14,
                     0x102,
                     {},
                     [](TkwDWGBits& b, TkwDWGVersion) {
                         for (int32_t i : {1, -2, 3, 0}) b.WriteBS(i);
                     },
-                    LayerOnly};
+                    LayerOnlyHandles};
     const Bytes file = EntityFile(acR2004, {mesh, pface, face});
     EntityReader reader(nullptr, file);
     reader.ReadAs(acR2004);
@@ -761,7 +754,7 @@ TEST_F(DwgEntityTest, CountsBeyondTheirObjectFailTheObjectOnly) {
               b.WriteBS(0);
               b.WriteBL(0x7FFFFFFF);
           },
-          LayerOnly}},
+          LayerOnlyHandles}},
         {"lightweight polyline widths",
          {77,
           0x100,
@@ -771,7 +764,7 @@ TEST_F(DwgEntityTest, CountsBeyondTheirObjectFailTheObjectOnly) {
               b.WriteBL(1);
               b.WriteBL(100000000);
           },
-          LayerOnly}},
+          LayerOnlyHandles}},
         {"spline knots",
          {36,
           0x100,
@@ -788,7 +781,7 @@ TEST_F(DwgEntityTest, CountsBeyondTheirObjectFailTheObjectOnly) {
               b.WriteBL(4);
               b.WriteBit(false);
           },
-          LayerOnly}},
+          LayerOnlyHandles}},
         {"polyline vertices",
          {16,
           0x100,
@@ -798,7 +791,7 @@ TEST_F(DwgEntityTest, CountsBeyondTheirObjectFailTheObjectOnly) {
               b.WriteRC(uint8_t(0));
               b.WriteBL(50000000);
           },
-          LayerOnly}},
+          LayerOnlyHandles}},
         {"graphics",
          {19,
           0x100,
@@ -825,7 +818,7 @@ TEST_F(DwgEntityTest, CountsBeyondTheirObjectFailTheObjectOnly) {
                             b.WriteBit(true);
                             b.WriteBit(true);
                         },
-                        LayerOnly};
+                        LayerOnlyHandles};
         const Bytes file = EntityFile(acR2004, {k.entity, good});
         EntityReader reader(nullptr, file);
         reader.ReadAs(acR2004);

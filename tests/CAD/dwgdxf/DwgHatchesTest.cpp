@@ -27,11 +27,6 @@ void WriteHatchText8(TkwDWGBits& b, std::string_view s) {
     for (char ch : s) b.WriteRC(ch);
 }
 
-void HatchLayerHandles(TkwDWGBits& b, TkwDWGVersion v) {
-    if (v < acR2004) b.WriteHandle(0, 3);
-    b.WriteHandle(0x10, 5);
-}
-
 using BitsWriter = std::function<void(TkwDWGBits&, TkwDWGVersion)>;
 
 // The fields of a HATCH or MPOLYGON as written; each only where its version and kind have it.
@@ -98,7 +93,7 @@ EntitySpec HatchSpec(uint64_t handle, const HatchRecord& h) {
                       handle,
                       common,
                       fields,
-                      HatchLayerHandles,
+                      LayerOnlyHandles,
                       {},
                       strings};
 }

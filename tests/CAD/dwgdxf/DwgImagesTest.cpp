@@ -31,12 +31,6 @@ constexpr int32_t kWipeoutVarsType = 86;
 constexpr int32_t kRasterVarsType = 91;
 constexpr int32_t kSortEntsType = 58;
 
-// The extension dictionary where it is always stored, and the layer.
-void PictureLayerHandles(TkwDWGBits& b, TkwDWGVersion v) {
-    if (v < acR2004) b.WriteHandle(0, 3);
-    b.WriteHandle(0x10, 5);
-}
-
 // The plain frame fields up to the clip boundary type.
 void WritePictureFrame(TkwDWGBits& b, TkwDWGVersion v, bool clipping, int32_t boundary) {
     b.WriteBL(0);  // class version
@@ -53,28 +47,15 @@ void WritePictureFrame(TkwDWGBits& b, TkwDWGVersion v, bool clipping, int32_t bo
 
 // An object record of R13 to R2004 (strings inline): head, the object's fields, owner and
 // extension dictionary, then its own handles.
-Bytes PictureObjectRecord(TkwDWGVersion v, int32_t type, uint64_t handle,
-                          const std::function<void(TkwDWGBits&)>& fields,
-                          const std::function<void(TkwDWGBits&)>& handles = {}) {
-    TkwDWGBits b;
-    b.WriteBS(type);
-    if (v >= acR2000) b.WriteRL(0);
-    b.WriteHandle(handle, 0);
-    b.WriteBS(0);  // no extended data
-    if (v <= acR14) b.WriteRL(0);
-    b.WriteBL(0);                        // reactors
-    if (v >= acR2004) b.WriteBit(true);  // no extension dictionary
-    fields(b);
-    b.WriteHandle(0, 4);
-    if (v < acR2004) b.WriteHandle(0, 3);
-    if (handles) handles(b);
-    TkwDWGBits rec;
-    rec.WriteMS(b.Size());
-    Bytes out(rec.Bytes().begin(), rec.Bytes().end());
-    Append(out, Bytes(b.Bytes().begin(), b.Bytes().end()));
-    out.push_back(0);
-    out.push_back(0);
-    return out;
+Bytes PictureObjectRecord(TkwDWGVersion v, int32_t type, uint64_t handle, const ObjectBody& fields,
+                          const ObjectBody& handles = {}) {
+    return PlainObjectRecord(v, type, handle, [&](TkwDWGBits& b) {
+        if (v >= acR2004) b.WriteBit(true);  // no extension dictionary
+        fields(b);
+        b.WriteHandle(0, 4);
+        if (v < acR2004) b.WriteHandle(0, 3);
+        if (handles) handles(b);
+    });
 }
 
 // A file of entities of version V and then R2000 objects, read as V.
@@ -97,29 +78,6 @@ struct PictureFile {
     }
 };
 
-EntitySpec PictureTestLine(uint64_t handle) {
-    return EntitySpec{19,
-                      handle,
-                      {},
-                      [](TkwDWGBits& b, TkwDWGVersion v) {
-                          if (v <= acR14) {
-                              b.Write3BD({0, 0, 0});
-                              b.Write3BD({1, 1, 0});
-                              b.WriteBD(0);
-                              b.Write3BD({0, 0, 1});
-                              return;
-                          }
-                          b.WriteBit(true);
-                          b.WriteRD(0);
-                          b.WriteDD(1, 0);
-                          b.WriteRD(0);
-                          b.WriteDD(1, 0);
-                          b.WriteBit(true);
-                          b.WriteBit(true);
-                      },
-                      PictureLayerHandles};
-}
-
 }  // namespace
 
 TEST(DwgImages, WipeoutRectangleHasTwoCornersWhateverTheClippingBit) {
@@ -134,8 +92,8 @@ TEST(DwgImages, WipeoutRectangleHasTwoCornersWhateverTheClippingBit) {
                              b.Write2RD(TF2DPoint{-0.5, -0.5});
                              b.Write2RD(TF2DPoint{39.5, 29.5});
                          },
-                         PictureLayerHandles};
-            const Bytes file = EntityFile(v, {e, PictureTestLine(0x101)});
+                         LayerOnlyHandles};
+            const Bytes file = EntityFile(v, {e, UnitLineEntity(0x101)});
             EntityReader reader(nullptr, file);
             reader.ReadAs(v);
             EXPECT_EQ(reader.StoredError(), "");
@@ -181,7 +139,7 @@ TEST(DwgImages, WipeoutPolygonsAndBoundaryCounts) {
                          if (k.boundary == 2) b.WriteBL(k.count);
                          for (int32_t i = 0; i < k.written; ++i) b.Write2RD(TF2DPoint{i * 1.0, 2});
                      },
-                     PictureLayerHandles};
+                     LayerOnlyHandles};
         const Bytes file = EntityFile(acR2004, {e});
         EntityReader reader(nullptr, file);
         reader.ReadAs(acR2004);
@@ -212,7 +170,7 @@ TEST(DwgImages, ImageTakesItsDefinitionAndItsName) {
                                             b.Write2RD(TF2DPoint{39.5, 29.5});
                                         },
                                         [](TkwDWGBits& b, TkwDWGVersion v) {
-                                            PictureLayerHandles(b, v);
+                                            LayerOnlyHandles(b, v);
                                             b.WriteHandle(0x200, 5);
                                         }});
         // An image naming a line has no definition.
@@ -222,10 +180,10 @@ TEST(DwgImages, ImageTakesItsDefinitionAndItsName) {
                        {},
                        [](TkwDWGBits& b, TkwDWGVersion v) { WritePictureFrame(b, v, false, 0); },
                        [](TkwDWGBits& b, TkwDWGVersion v) {
-                           PictureLayerHandles(b, v);
+                           LayerOnlyHandles(b, v);
                            b.WriteHandle(0x102, 5);
                        }});
-        f.Entities.push_back(PictureTestLine(0x102));
+        f.Entities.push_back(UnitLineEntity(0x102));
         f.Objects.emplace_back(0x200,
                                PictureObjectRecord(v, kImageDefClass, 0x200, [](TkwDWGBits& b) {
                                    b.WriteBL(0);
@@ -284,10 +242,10 @@ TEST(DwgImages, ImageInGroupCodeLayout) {
                          b.Write3BD({9, 9, 0});
                      },
                      [](TkwDWGBits& b, TkwDWGVersion v) {
-                         PictureLayerHandles(b, v);
+                         LayerOnlyHandles(b, v);
                          b.WriteHandle(0, 5);
                      }};
-        const Bytes file = EntityFile(v, {e, PictureTestLine(0x101)});
+        const Bytes file = EntityFile(v, {e, UnitLineEntity(0x101)});
         EntityReader reader(nullptr, file);
         reader.ReadAs(v);
         EXPECT_EQ(reader.StoredError(), "");
@@ -320,7 +278,7 @@ TEST(DwgImages, ImageGroupCodeZeroEndsTheList) {
                      b.Write3BD({2, 2, 0});
                  },
                  [](TkwDWGBits& b, TkwDWGVersion v) {
-                     PictureLayerHandles(b, v);
+                     LayerOnlyHandles(b, v);
                      b.WriteHandle(0, 5);
                  }};
     const Bytes file = EntityFile(acR2004, {e});
@@ -366,8 +324,8 @@ TEST(DwgImages, Ole2FrameDataLength) {
                              b.WriteBytes(data.data(), uint32_t(data.size()));
                              if (v >= acR2000) b.WriteRC(uint8_t(0));
                          },
-                         PictureLayerHandles};
-            const Bytes file = EntityFile(v, {e, PictureTestLine(0x101)});
+                         LayerOnlyHandles};
+            const Bytes file = EntityFile(v, {e, UnitLineEntity(0x101)});
             EntityReader reader(nullptr, file);
             reader.ReadAs(v);
             auto* frame = reader.Object<TkwDXFOle2Frame>(0x100);
@@ -425,7 +383,7 @@ TEST(DwgImages, SortTableCountsMustFitTheObject) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         PictureFile f;
-        f.Entities.push_back(PictureTestLine(0x1F));
+        f.Entities.push_back(UnitLineEntity(0x1F));
         f.Objects.emplace_back(0x200, PictureObjectRecord(
                                           acR2000, kSortEntsType, 0x200,
                                           [&k](TkwDWGBits& b) {

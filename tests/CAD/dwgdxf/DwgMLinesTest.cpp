@@ -23,30 +23,9 @@ using namespace dwgtest;
 
 namespace {
 
-using MLineBody = std::function<void(TkwDWGBits&)>;
-
-// An object record of R14 or R2000: head without extended data, no reactors, then the body.
-Bytes MLineObjectRecord(TkwDWGVersion v, int32_t type, uint64_t handle, const MLineBody& body) {
-    TkwDWGBits b;
-    b.WriteBS(type);
-    if (v >= acR2000) b.WriteRL(0);
-    b.WriteHandle(handle, 0);
-    b.WriteBS(0);
-    if (v <= acR14) b.WriteRL(0);
-    b.WriteBL(0);
-    body(b);
-    TkwDWGBits size;
-    size.WriteMS(b.Size());
-    Bytes out(size.Bytes().begin(), size.Bytes().end());
-    Append(out, Bytes(b.Bytes().begin(), b.Bytes().end()));
-    out.push_back(0);
-    out.push_back(0);
-    return out;
-}
-
 // A line type without elements, owned by the control 0x5.
 Bytes MLineLType(TkwDWGVersion v, uint64_t handle, const std::string& name) {
-    return MLineObjectRecord(v, 57, handle, [name](TkwDWGBits& b) {
+    return PlainObjectRecord(v, 57, handle, [name](TkwDWGBits& b) {
         b.WriteT(name, 1252, false);
         b.WriteBit(false);
         b.WriteBS(0);
@@ -65,7 +44,7 @@ Bytes MLineLType(TkwDWGVersion v, uint64_t handle, const std::string& name) {
 // The line-type control with CONTINUOUS (0x8), DASHED (0x9), BYBLOCK (0x6) and BYLAYER (0x7):
 // the last two lead the table, the others follow by handle.
 std::vector<Bytes> MLineLineTypes(TkwDWGVersion v) {
-    return {MLineObjectRecord(v, 56, 0x5,
+    return {PlainObjectRecord(v, 56, 0x5,
                               [](TkwDWGBits& b) {
                                   b.WriteBL(2);
                                   b.WriteHandle(0, 4);
@@ -82,7 +61,7 @@ std::vector<Bytes> MLineLineTypes(TkwDWGVersion v) {
 // A style "TRIPLE" with these stored flags and one element per line-type index.
 Bytes MLineStyleRecord(TkwDWGVersion v, uint64_t handle, int32_t flags,
                        const std::vector<int32_t>& lineTypes) {
-    return MLineObjectRecord(v, 73, handle, [=](TkwDWGBits& b) {
+    return PlainObjectRecord(v, 73, handle, [=](TkwDWGBits& b) {
         b.WriteT("TRIPLE", 1252, false);
         b.WriteT("three lines", 1252, false);
         b.WriteBS(flags);
@@ -138,7 +117,7 @@ TEST(DwgMLines, StyleElementsTakeTheirLineTypesByIndex) {
 }
 
 TEST(DwgMLines, AStyleWithMoreElementsThanItsDataIsDropped) {
-    const MLineBody body = [](TkwDWGBits& b) {
+    const ObjectBody body = [](TkwDWGBits& b) {
         b.WriteT("X", 1252, false);
         b.WriteT("", 1252, false);
         b.WriteBS(0);
@@ -147,19 +126,12 @@ TEST(DwgMLines, AStyleWithMoreElementsThanItsDataIsDropped) {
         b.WriteBD(0);
         b.WriteRC(uint8_t(250));
     };
-    const Bytes file = ObjectFile(acR2000, {MLineObjectRecord(acR2000, 73, 0x20, body)}, {0x20});
+    const Bytes file = ObjectFile(acR2000, {PlainObjectRecord(acR2000, 73, 0x20, body)}, {0x20});
     auto conv = MakeConverter<TkwDWGConverter>();
     const TdwgLoadResult result = LoadDwg(*conv, file);
     EXPECT_EQ(result.ObjectsFailed, 1);
     TkwDXFEntity* styles = conv->GetSection(csMLineStyles);
     EXPECT_TRUE(!styles || !styles->FindEntByName("X"));
-}
-
-// The handles every entity here ends with: the extension dictionary where it is always
-// stored, and the layer.
-void MLineEntityLayer(TkwDWGBits& b, TkwDWGVersion v) {
-    if (v < acR2004) b.WriteHandle(0, 3);
-    b.WriteHandle(0x10, 5);
 }
 
 struct MLineVertexBits {
@@ -193,7 +165,7 @@ EntitySpec MLineEntity(uint64_t handle, int32_t lines, const std::vector<MLineVe
                           }
                       },
                       [](TkwDWGBits& b, TkwDWGVersion v) {
-                          MLineEntityLayer(b, v);
+                          LayerOnlyHandles(b, v);
                           b.WriteHandle(0x77, 5);  // the style, not in the file
                       }};
 }
@@ -285,7 +257,7 @@ TEST(DwgViewports, AnR14ViewportTakesItsViewFromTheAcadData) {
                      {},
                      [](TkwDWGBits& b, TkwDWGVersion) { ViewportSheet(b); },
                      [](TkwDWGBits& b, TkwDWGVersion v) {
-                         MLineEntityLayer(b, v);
+                         LayerOnlyHandles(b, v);
                          b.WriteHandle(0x40, 5);  // viewport entity header
                      }};
         if (withData) e.EED = ViewportAcadData;
@@ -356,24 +328,12 @@ TEST(DwgViewports, LaterViewportsListTheirFrozenLayersAndBoundary) {
             SCOPED_TRACE(std::to_string(int(v)) + " boundary " + std::to_string(boundary));
             EntitySpec viewport{
                 34, 0x100, {}, ViewportFields, [boundary](TkwDWGBits& b, TkwDWGVersion v) {
-                    MLineEntityLayer(b, v);
+                    LayerOnlyHandles(b, v);
                     for (uint64_t h : {0x31, 0x32, 0x33}) b.WriteHandle(h, 5);
                     b.WriteHandle(boundary, 5);
                 }};
             viewport.Strings = [](TkwDWGBits& b, TkwDWGVersion) { b.WriteT("", 1252, true); };
-            EntitySpec line{19,
-                            0x101,
-                            {},
-                            [](TkwDWGBits& b, TkwDWGVersion) {
-                                b.WriteBit(true);  // Z zero
-                                b.WriteRD(0);
-                                b.WriteDD(1, 0);
-                                b.WriteRD(0);
-                                b.WriteDD(1, 0);
-                                b.WriteBit(true);
-                                b.WriteBit(true);
-                            },
-                            MLineEntityLayer};
+            const EntitySpec line = UnitLineEntity(0x101);
             const Bytes file = EntityFile(v, {viewport, line});
             EntityReader reader(nullptr, file);
             reader.ReadAs(v);

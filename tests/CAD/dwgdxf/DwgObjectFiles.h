@@ -1,7 +1,10 @@
 #pragma once
 // Small R13 to R2000 files of objects read by a test decoder, for the object and load tests.
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,31 +71,119 @@ inline void WriteDefaultHandles(TkwDWGBits& b) {
     b.WriteHandle(0, 3);
 }
 
-// An object record of R13 to R2000: MS size, the data, a CRC.
-inline Bytes ObjectRecord(TkwDWGVersion v, const ObjectSpec& o) {
-    TkwDWGBits b;
-    b.WriteBS(o.Type);
-    if (v >= acR2000) b.WriteRL(0);
-    b.WriteHandle(o.Handle, 0);
-    if (o.EED)
-        o.EED(b);
-    else
-        b.WriteBS(0);
-    if (v <= acR14) b.WriteRL(0);
-    b.WriteBL(0);  // reactor count
-    b.WriteT(o.Name, 1252, false);
-    b.WriteRC(o.Mode);
-    if (o.Handles)
-        o.Handles(b);
-    else
-        WriteDefaultHandles(b);
-    TkwDWGBits rec;
-    rec.WriteMS(b.Size());
-    Bytes out(rec.Bytes().begin(), rec.Bytes().end());
+// Writes a part of an object record.
+using ObjectBody = std::function<void(TkwDWGBits&)>;
+
+// The record of these bits: their MS size in front (from R2010 also the size of the handle
+// stream, HandleBits), a CRC that is not checked behind.
+inline Bytes FramedRecord(const TkwDWGBits& b, std::optional<uint64_t> handleBits = {}) {
+    TkwDWGBits head;
+    head.WriteMS(b.Size());
+    if (handleBits) head.WriteMCHandle(*handleBits);
+    Bytes out(head.Bytes().begin(), head.Bytes().end());
     Append(out, Bytes(b.Bytes().begin(), b.Bytes().end()));
     out.push_back(0);
     out.push_back(0);
     return out;
+}
+
+// A non-graphical object of R13 to R2004 with its strings inline: type, handle, the extended
+// data (default: none), no reactors, then the body.
+inline Bytes PlainObjectRecord(TkwDWGVersion v, int32_t type, uint64_t handle,
+                               const ObjectBody& body, const ObjectBody& eed = {}) {
+    TkwDWGBits b;
+    b.WriteBS(type);
+    if (v >= acR2000) b.WriteRL(0);
+    b.WriteHandle(handle, 0);
+    if (eed)
+        eed(b);
+    else
+        b.WriteBS(0);
+    if (v <= acR14) b.WriteRL(0);
+    b.WriteBL(0);  // reactor count
+    body(b);
+    return FramedRecord(b);
+}
+
+inline Bytes ObjectRecord(TkwDWGVersion v, const ObjectSpec& o) {
+    return PlainObjectRecord(
+        v, o.Type, o.Handle,
+        [&o](TkwDWGBits& b) {
+            b.WriteT(o.Name, 1252, false);
+            b.WriteRC(o.Mode);
+            if (o.Handles)
+                o.Handles(b);
+            else
+                WriteDefaultHandles(b);
+        },
+        o.EED);
+}
+
+// Bits of one stream appended to another.
+inline void AppendBits(TkwDWGBits& to, const TkwDWGBits& from) {
+    const auto bytes = from.Bytes();
+    for (int64_t i = 0; i < from.BitSize(); ++i)
+        to.WriteBit(static_cast<bool>((bytes[size_t(i >> 3)] >> (7 - (i & 7))) & 1));
+}
+
+// What an object record of any version from R13 holds.
+struct VersionedParts {
+    int32_t Type = 0;
+    uint64_t Handle = 0;
+    ObjectBody EED;  // the blocks and the closing 0; default: none
+    // The data behind the extended data. R13 and R14 keep in it the bit where the data ends,
+    // DataEnd; it is 0 while the data is measured.
+    std::function<void(TkwDWGBits&, uint32_t dataEnd)> Data;
+    ObjectBody Strings;  // R2007 and later: the string stream, written after Data; default none
+    ObjectBody Handles;  // every handle of the object
+};
+
+// One object record of version V: the head of that version, the data, the string stream from
+// R2007 (empty unless given), then the handles.
+inline Bytes VersionedRecord(TkwDWGVersion v, const VersionedParts& p) {
+    const auto data = [&](uint32_t dataEnd) {
+        auto d = std::make_unique<TkwDWGBits>();
+        if (p.Data) p.Data(*d, dataEnd);
+        return d;
+    };
+    TkwDWGBits handleAndEED;
+    handleAndEED.WriteHandle(p.Handle, 0);
+    if (p.EED)
+        p.EED(handleAndEED);
+    else
+        handleAndEED.WriteBS(0);
+    TkwDWGBits type;
+    if (v >= acR2010) {
+        type.WriteBB(0);
+        type.WriteRC(uint8_t(p.Type));
+    } else {
+        type.WriteBS(p.Type);
+    }
+    const bool sized = v >= acR2000 && v <= acR2007;
+    const uint64_t before = uint64_t(type.BitSize() + (sized ? 32 : 0) + handleAndEED.BitSize());
+    const uint64_t probeBits = uint64_t(data(0)->BitSize());
+    // The texts, their size in bits and the flag that says they are there.
+    TkwDWGBits strings;
+    if (p.Strings && v >= acR2007) p.Strings(strings);
+    const uint64_t stringBits = uint64_t(strings.BitSize());
+    const uint64_t tail = v < acR2007 ? 0 : stringBits > 0 ? stringBits + 17 : 1;
+    const uint64_t dataEnd = before + probeBits + tail;
+    TkwDWGBits b;
+    AppendBits(b, type);
+    if (sized) b.WriteRL(uint32_t(dataEnd));
+    AppendBits(b, handleAndEED);
+    AppendBits(b, *data(uint32_t(dataEnd)));
+    if (v >= acR2007 && stringBits > 0) {
+        AppendBits(b, strings);
+        b.WriteRS(uint16_t(stringBits));
+        b.WriteBit(true);
+    } else if (v >= acR2007) {
+        b.WriteBit(false);  // no string stream
+    }
+    if (p.Handles) p.Handles(b);
+    std::optional<uint64_t> handleBits;
+    if (v >= acR2010) handleBits = uint64_t(b.Size()) * 8 - dataEnd;
+    return FramedRecord(b, handleBits);
 }
 
 // A file of version V with the objects in the given order; Extra is placed behind the objects
@@ -149,19 +240,25 @@ inline Bytes ObjectFile(TkwDWGVersion v, const std::vector<Bytes>& records,
     return file;
 }
 
-inline Bytes FileOf(TkwDWGVersion v, const std::vector<ObjectSpec>& objects,
-                    std::map<uint64_t, int32_t> locations = {}) {
+// A file of version V (in the layout of R13 to R2000) of a record per spec, made by Record and
+// kept under the spec's Handle.
+template <class Spec, class MakeRecord>
+Bytes FileOfSpecs(TkwDWGVersion v, const std::vector<Spec>& specs, const MakeRecord& record,
+                  std::map<uint64_t, int32_t> locations = {}) {
     std::vector<Bytes> records;
     std::vector<uint64_t> handles;
-    for (const auto& o : objects) {
-        records.push_back(ObjectRecord(v, o));
-        handles.push_back(o.Handle);
+    for (const Spec& s : specs) {
+        records.push_back(record(s));
+        handles.push_back(s.Handle);
     }
     return ObjectFile(v, records, handles, std::move(locations));
 }
 
-// Writes a part of an object record.
-using ObjectBody = std::function<void(TkwDWGBits&)>;
+inline Bytes FileOf(TkwDWGVersion v, const std::vector<ObjectSpec>& objects,
+                    std::map<uint64_t, int32_t> locations = {}) {
+    return FileOfSpecs(
+        v, objects, [v](const ObjectSpec& o) { return ObjectRecord(v, o); }, std::move(locations));
+}
 
 // An R2010 object: type, handle, no extended data, no reactors, no extension dictionary, then
 // the data, the string stream with its size and flag, and the handle stream.
@@ -182,15 +279,7 @@ inline Bytes R2010Object(int32_t type, uint64_t handle, const ObjectBody& data,
     b.WriteBit(stringBits > 0);
     const int64_t handleStart = b.Position();
     handles(b);
-    const uint32_t size = b.Size();
-    TkwDWGBits head;
-    head.WriteMS(size);
-    head.WriteMCHandle(uint64_t(size) * 8 - uint64_t(handleStart));
-    Bytes record(head.Bytes().begin(), head.Bytes().end());
-    Append(record, Bytes(b.Bytes().begin(), b.Bytes().end()));
-    record.push_back(0);
-    record.push_back(0);
-    return record;
+    return FramedRecord(b, uint64_t(b.Size()) * 8 - uint64_t(handleStart));
 }
 
 }  // namespace dwgtest

@@ -211,16 +211,7 @@ Bytes R2010Record(uint64_t handle, const std::u16string& name, int32_t reactors,
     b.WriteBit(true);
     const int64_t handleStart = b.Position();
     for (uint64_t h : handles) b.WriteHandle(h, 4);
-    const uint32_t size = b.Size();
-    const uint64_t handleBits = uint64_t(size) * 8 - uint64_t(handleStart);
-    TkwDWGBits rec;
-    rec.WriteMS(size);
-    rec.WriteMCHandle(handleBits);
-    Bytes out(rec.Bytes().begin(), rec.Bytes().end());
-    Append(out, Bytes(b.Bytes().begin(), b.Bytes().end()));
-    out.push_back(0);
-    out.push_back(0);
-    return out;
+    return FramedRecord(b, uint64_t(b.Size()) * 8 - uint64_t(handleStart));
 }
 
 }  // namespace

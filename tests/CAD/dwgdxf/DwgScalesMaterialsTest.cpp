@@ -40,78 +40,38 @@ struct NamedObjectSpec {
     HandlesOut Handles;  // every handle of the object
 };
 
-// One object record of version V: its head, the common object fields, the fields, the string
-// stream from R2007, then the handles.
+// One object record of version V: the common object fields, the fields, then the handles.
 Bytes NamedObjectRecord(TkwDWGVersion v, const NamedObjectSpec& s) {
     std::vector<std::string> texts;
-    const auto data = [&](uint32_t size) {
+    VersionedParts p;
+    p.Type = s.Type;
+    p.Handle = s.Handle;
+    p.Data = [&](TkwDWGBits& d, uint32_t dataEnd) {
         texts.clear();
-        auto d = std::make_unique<TkwDWGBits>();
-        if (v <= acR14) d->WriteRL(size);
-        d->WriteBL(0);                         // reactors
-        if (v >= acR2004) d->WriteBit(true);   // no extension dictionary
-        if (v >= acR2013) d->WriteBit(false);  // no binary data
-        TkwDWGBits* out = d.get();
-        s.Fields(*d, [&](const std::string& t) {
+        if (v <= acR14) d.WriteRL(dataEnd);
+        d.WriteBL(0);                         // reactors
+        if (v >= acR2004) d.WriteBit(true);   // no extension dictionary
+        if (v >= acR2013) d.WriteBit(false);  // no binary data
+        s.Fields(d, [&](const std::string& t) {
             if (v >= acR2007)
                 texts.push_back(t);
             else
-                out->WriteT(t, 1252, false);
+                d.WriteT(t, 1252, false);
         });
-        return d;
     };
-    TkwDWGBits handleAndEED;
-    handleAndEED.WriteHandle(s.Handle, 0);
-    handleAndEED.WriteBS(0);
-    TkwDWGBits type;
-    if (v >= acR2010) {
-        type.WriteBB(0);
-        type.WriteRC(uint8_t(s.Type));
-    } else {
-        type.WriteBS(s.Type);
-    }
-    const bool sized = v >= acR2000 && v <= acR2007;
-    const uint64_t before = uint64_t(type.BitSize() + (sized ? 32 : 0) + handleAndEED.BitSize());
-    const uint64_t probeBits = uint64_t(data(0)->BitSize());
-    TkwDWGBits strings;
-    for (const std::string& t : texts) {
-        strings.WriteBS(int32_t(t.size()));
-        for (char ch : t) strings.WriteRS(uint8_t(ch));
-    }
-    const uint64_t stringBits = uint64_t(strings.BitSize());
-    const uint64_t tail = v < acR2007 ? 0 : stringBits > 0 ? stringBits + 17 : 1;
-    const uint64_t dataEnd = before + probeBits + tail;
-    TkwDWGBits b;
-    AppendBits(b, type);
-    if (sized) b.WriteRL(uint32_t(dataEnd));
-    AppendBits(b, handleAndEED);
-    AppendBits(b, *data(uint32_t(dataEnd)));
-    if (v >= acR2007 && stringBits > 0) {
-        AppendBits(b, strings);
-        b.WriteRS(uint16_t(stringBits));
-        b.WriteBit(true);
-    } else if (v >= acR2007) {
-        b.WriteBit(false);
-    }
-    if (s.Handles) s.Handles(b);
-    TkwDWGBits rec;
-    rec.WriteMS(b.Size());
-    if (v >= acR2010) rec.WriteMCHandle(uint64_t(b.Size()) * 8 - dataEnd);
-    Bytes out(rec.Bytes().begin(), rec.Bytes().end());
-    Append(out, Bytes(b.Bytes().begin(), b.Bytes().end()));
-    out.push_back(0);
-    out.push_back(0);
-    return out;
+    p.Strings = [&](TkwDWGBits& strings) {
+        for (const std::string& t : texts) {
+            strings.WriteBS(int32_t(t.size()));
+            for (char ch : t) strings.WriteRS(uint8_t(ch));
+        }
+    };
+    p.Handles = s.Handles;
+    return VersionedRecord(v, p);
 }
 
 Bytes NamedObjectFile(TkwDWGVersion v, const std::vector<NamedObjectSpec>& objects) {
-    std::vector<Bytes> records;
-    std::vector<uint64_t> handles;
-    for (const NamedObjectSpec& o : objects) {
-        records.push_back(NamedObjectRecord(v, o));
-        handles.push_back(o.Handle);
-    }
-    return ObjectFile(std::min(v, acR2000), records, handles);
+    return FileOfSpecs(std::min(v, acR2000), objects,
+                       [v](const NamedObjectSpec& o) { return NamedObjectRecord(v, o); });
 }
 
 // Owner, then the reactors and the extension dictionary as the version stores them.

@@ -25,15 +25,6 @@ using namespace dwgtest;
 
 namespace {
 
-constexpr uint64_t kSolidLayer = 0x10;
-
-// The handles behind the entity data: the extension dictionary where it is always stored, then
-// the layer.
-void SolidLayerHandles(TkwDWGBits& b, TkwDWGVersion v) {
-    if (v < acR2004) b.WriteHandle(0, 3);
-    b.WriteHandle(kSolidLayer, 5);
-}
-
 // A reader that can be given a data-storage section as files of R2013 and later carry it.
 class SolidsReader : public EntityReader {
 public:
@@ -95,7 +86,7 @@ TEST_F(DwgSolidsTest, BlockFormGivesTheSatTextOfItsBlocks) {
                          for (const std::string& block : k.blocks) WriteBlock(b, block);
                          b.WriteBL(0);
                      },
-                     SolidLayerHandles};
+                     LayerOnlyHandles};
         const Bytes file = EntityFile(acR2000, {e});
         SolidsReader reader(nullptr, file);
         reader.ReadAs(acR2000);
@@ -137,7 +128,7 @@ TEST_F(DwgSolidsTest, RawFormEndsAtItsMarkerOrAtTheObjectsEnd) {
                          WriteAcisHead(b, false);
                          b.WriteBytes(k.data.data(), uint32_t(k.data.size()));
                      },
-                     SolidLayerHandles};
+                     LayerOnlyHandles};
         const Bytes file = EntityFile(k.v, {e});
         SolidsReader reader(nullptr, file);
         reader.ReadAs(k.v);
@@ -162,7 +153,7 @@ TEST_F(DwgSolidsTest, DataOfLaterFilesComesFromTheDataStorageOnly) {
                      WriteBlock(b, "not read");
                      b.WriteBL(0);
                  },
-                 SolidLayerHandles};
+                 LayerOnlyHandles};
     for (const TkwDWGVersion v : {acR2013, acR2018}) {
         SCOPED_TRACE(int(v));
         const Bytes file = EntityFile(v, {e});
@@ -194,7 +185,7 @@ TEST_F(DwgSolidsTest, MeshFacesAreBuiltFromItsVertexAndFaceLists) {
                      b.WriteBL(12);  // edges: not read
                      b.WriteBytes(uint8_t(0xEE), 40);
                  },
-                 SolidLayerHandles};
+                 LayerOnlyHandles};
     const Bytes file = EntityFile(acR2010, {e});
     SolidsReader reader(conv.get(), file);
     reader.ReadAs(acR2010);
@@ -227,7 +218,7 @@ TEST_F(DwgSolidsTest, MeshCountsBeyondTheObjectFailTheObjectOnly) {
                          b.WriteBL(vertices);
                          b.Write3BD({1, 2, 3});
                      },
-                     SolidLayerHandles};
+                     LayerOnlyHandles};
         const Bytes file = EntityFile(acR2000, {e});
         SolidsReader reader(nullptr, file);
         reader.ReadAs(acR2000);
@@ -266,7 +257,7 @@ TEST_F(DwgSolidsTest, ATableIsAnInsertOfItsBlockRecord) {
                          b.WriteBytes(uint8_t(0x5A), 64);  // the table's cells: not read
                      },
                      [](TkwDWGBits& b, TkwDWGVersion v) {
-                         SolidLayerHandles(b, v);
+                         LayerOnlyHandles(b, v);
                          b.WriteHandle(0x50, 5);  // block record
                          b.WriteHandle(0x60, 5);  // table style
                      }};
@@ -283,40 +274,30 @@ TEST_F(DwgSolidsTest, ATableIsAnInsertOfItsBlockRecord) {
 }
 
 TEST_F(DwgSolidsTest, TableStylesBeforeR2010KeepTheirCellStyles) {
-    TkwDWGBits b;
-    b.WriteBS(90);
-    b.WriteRL(0);
-    b.WriteHandle(0x100, 0);
-    b.WriteBS(0);  // no extended data
-    b.WriteBL(0);  // reactors
-    b.WriteT("Std", 1252, false);
-    b.WriteBS(1);  // flow direction
-    b.WriteBS(0);
-    b.WriteBD(0.06);
-    b.WriteBD(0.07);
-    b.WriteBit(true);   // title suppressed
-    b.WriteBit(false);  // header shown
-    for (int cell = 0; cell < 3; ++cell) {
-        b.WriteBD(0.18 + cell);
-        b.WriteBS(5);
-        b.WriteBS(1);  // text colour
-        b.WriteBS(2);  // fill colour
-        b.WriteBit(true);
-        for (int border = 0; border < 6; ++border) {
-            b.WriteBS(border == 0 ? -2 : 35);
-            b.WriteBit(border != 3);
-            b.WriteBS(3);
+    const Bytes record = PlainObjectRecord(acR2000, 90, 0x100, [](TkwDWGBits& b) {
+        b.WriteT("Std", 1252, false);
+        b.WriteBS(1);  // flow direction
+        b.WriteBS(0);
+        b.WriteBD(0.06);
+        b.WriteBD(0.07);
+        b.WriteBit(true);   // title suppressed
+        b.WriteBit(false);  // header shown
+        for (int cell = 0; cell < 3; ++cell) {
+            b.WriteBD(0.18 + cell);
+            b.WriteBS(5);
+            b.WriteBS(1);  // text colour
+            b.WriteBS(2);  // fill colour
+            b.WriteBit(true);
+            for (int border = 0; border < 6; ++border) {
+                b.WriteBS(border == 0 ? -2 : 35);
+                b.WriteBit(border != 3);
+                b.WriteBS(3);
+            }
         }
-    }
-    b.WriteHandle(0, 4);  // owner
-    b.WriteHandle(0, 3);  // extension dictionary
-    for (int i = 0; i < 3; ++i) b.WriteHandle(0, 5);
-    TkwDWGBits rec;
-    rec.WriteMS(b.Size());
-    Bytes record(rec.Bytes().begin(), rec.Bytes().end());
-    Append(record, Bytes(b.Bytes().begin(), b.Bytes().end()));
-    record.push_back(0);
-    record.push_back(0);
+        b.WriteHandle(0, 4);  // owner
+        b.WriteHandle(0, 3);  // extension dictionary
+        for (int i = 0; i < 3; ++i) b.WriteHandle(0, 5);
+    });
     const Bytes file = ObjectFile(acR2000, {record}, {0x100});
     SolidsReader reader(nullptr, file);
     reader.ReadAs(acR2000);

@@ -26,7 +26,7 @@ using namespace dwgtest;
 
 namespace {
 
-using Body = std::function<void(TkwDWGBits&)>;
+using Body = ObjectBody;
 
 struct Record {
     int32_t Type;
@@ -35,36 +35,12 @@ struct Record {
     Body EED = {};  // default: none
 };
 
-// The head every object shares, then the body; MS size in front, a CRC behind.
 Bytes ObjectBytes(TkwDWGVersion v, const Record& r) {
-    TkwDWGBits b;
-    b.WriteBS(r.Type);
-    if (v >= acR2000) b.WriteRL(0);
-    b.WriteHandle(r.Handle, 0);
-    if (r.EED)
-        r.EED(b);
-    else
-        b.WriteBS(0);
-    if (v <= acR14) b.WriteRL(0);
-    b.WriteBL(0);  // reactors
-    r.Write(b);
-    TkwDWGBits size;
-    size.WriteMS(b.Size());
-    Bytes out(size.Bytes().begin(), size.Bytes().end());
-    Append(out, Bytes(b.Bytes().begin(), b.Bytes().end()));
-    out.push_back(0);
-    out.push_back(0);
-    return out;
+    return PlainObjectRecord(v, r.Type, r.Handle, r.Write, r.EED);
 }
 
 Bytes FileOfRecords(TkwDWGVersion v, const std::vector<Record>& records) {
-    std::vector<Bytes> bytes;
-    std::vector<uint64_t> handles;
-    for (const Record& r : records) {
-        bytes.push_back(ObjectBytes(v, r));
-        handles.push_back(r.Handle);
-    }
-    return ObjectFile(v, bytes, handles);
+    return FileOfSpecs(v, records, [v](const Record& r) { return ObjectBytes(v, r); });
 }
 
 // Name and flags of a table entry before R2007.
