@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "CAD/base/ExtendedData.h"
 #include "CAD/base/XmlIds.h"
 #include "CAD/model/Converter.h"
 
@@ -80,6 +81,18 @@ void TkwDimStyleOverrides::DropOverrides(const TkwDXFEntity& owner) {
     const TkwStoreRef ref = std::exchange(FPropertiesRef, {});
     if (TkwDXFConverter* store = owner.StoreOwner(); store && props && store->Resolve(ref) == props)
         store->DropObject(props);
+}
+
+bool TkwDimStyleOverrides::WriteDStyleHeader(TkwCADExtendedData& data, std::string_view appID) {
+    if (appID != "ACAD") return false;
+    data.AddString(1001, "ACAD");
+    data.AddString(1000, "DSTYLE");
+    data.AddString(1002, "{");
+    return true;
+}
+
+void TkwDimStyleOverrides::WriteDStyleFooter(TkwCADExtendedData& data) {
+    data.AddString(1002, "}");
 }
 
 void TkwDimStyleOverrides::TakeCurrentStyle(TkwDXFConverter* converter) {

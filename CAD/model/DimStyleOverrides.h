@@ -4,6 +4,7 @@
 // lives in the entity's database once the entity joins one, and is based on the style so that
 // every variable not overridden reads the style's value.
 #include <memory>
+#include <string_view>
 
 #include "CAD/base/XmlDocument.h"
 #include "CAD/model/DimensionStyle.h"
@@ -43,6 +44,11 @@ public:
     void AttachConverter(const TkwDXFEntity& owner, TkwDXFConverter* converter);
     // Frees the override object through owner's database.
     void DropOverrides(const TkwDXFEntity& owner);
+
+    // The "ACAD" extended data that carry the overrides open with "DSTYLE" and a brace; false,
+    // writing nothing, for any other application.
+    static bool WriteDStyleHeader(TkwCADExtendedData& data, std::string_view appID);
+    static void WriteDStyleFooter(TkwCADExtendedData& data);
 
     // The drawing's current dimension style for an entity read from XML without one.
     void TakeCurrentStyle(TkwDXFConverter* converter);

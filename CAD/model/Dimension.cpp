@@ -138,15 +138,11 @@ void TkwDXFDimension::AssignEntity(const TkwDXFEntity* source) {
 }
 
 bool TkwDXFDimension::WriteExtDataHeader(TkwCADExtendedData& data, std::string_view appID) {
-    if (appID != "ACAD") return false;
-    data.AddString(1001, "ACAD");
-    data.AddString(1000, "DSTYLE");
-    data.AddString(1002, "{");
-    return true;
+    return TkwDimStyleOverrides::WriteDStyleHeader(data, appID);
 }
 
 void TkwDXFDimension::WriteExtDataFooter(TkwCADExtendedData& data) {
-    data.AddString(1002, "}");
+    TkwDimStyleOverrides::WriteDStyleFooter(data);
 }
 
 bool TkwDXFDimension::GetExtData(TkwCADExtendedData& data, std::string_view appID) {

@@ -257,15 +257,11 @@ int32_t TkwDXFLeader::IterateFiltered(TkwDXFConverter* converter, const TkwCADEn
 // ---- extended data ----
 
 bool TkwDXFLeader::WriteExtDataHeader(TkwCADExtendedData& data, std::string_view appID) {
-    if (appID != "ACAD") return false;
-    data.AddString(1001, "ACAD");
-    data.AddString(1000, "DSTYLE");
-    data.AddString(1002, "{");
-    return true;
+    return TkwDimStyleOverrides::WriteDStyleHeader(data, appID);
 }
 
 void TkwDXFLeader::WriteExtDataFooter(TkwCADExtendedData& data) {
-    data.AddString(1002, "}");
+    TkwDimStyleOverrides::WriteDStyleFooter(data);
 }
 
 bool TkwDXFLeader::GetExtData(TkwCADExtendedData& data, std::string_view appID) {
