@@ -39,7 +39,7 @@ int32_t CountPlaceholders(const TkwDXFEntity* e) {
 // Root dictionary 1 listing two entries.
 DxfPairs RootListing(std::initializer_list<std::pair<std::string, std::string>> entries) {
     DxfPairs p;
-    p.Section("OBJECTS").Add({{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}});
+    p.Section("OBJECTS").Object("DICTIONARY", "C", "0", "AcDbDictionary");
     for (const auto& [name, handle] : entries) p.Add({{3, name}, {350, handle}});
     return p;
 }
@@ -61,15 +61,22 @@ std::vector<uint8_t> ByteRun(size_t n, uint8_t first = 0) {
     return v;
 }
 
-TEST(DxfDictionaries, EntriesReadLaterReplaceTheirPlaceholders) {
-    DxfPairs p = RootListing({{"ACAD_GROUP", "D"}, {"MYREC", "E"}});
-    p.Add({{0, "XRECORD"}, {5, "E"}, {330, "C"}, {100, "AcDbXrecord"}, {1, "kept"}});
-    p.Add({{0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}});
-    p.EndSection();
+// Reads the pairs as a text and as a binary file and checks each database read.
+void ReadEachForm(const DxfPairs& pairs, const std::function<void(TkwDXFConverter&)>& check) {
     for (DxfForm form : kForms) {
         SCOPED_TRACE(FormName(form));
-        auto conv = ReadPairs(p, form);
-        TkwDXFEntity* root = Root(*conv);
+        auto conv = ReadPairs(pairs, form);
+        check(*conv);
+    }
+}
+
+TEST(DxfDictionaries, EntriesReadLaterReplaceTheirPlaceholders) {
+    DxfPairs p = RootListing({{"ACAD_GROUP", "D"}, {"MYREC", "E"}});
+    p.Object("XRECORD", "E", "C", "AcDbXrecord").Add({{1, "kept"}});
+    p.Object("DICTIONARY", "D", "C", "AcDbDictionary");
+    p.EndSection();
+    ReadEachForm(p, [](TkwDXFConverter& conv) {
+        TkwDXFEntity* root = Root(conv);
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(root->Handle(), 0xCu);
         auto* group = dynamic_cast<TkwDXFDictionary*>(root->FindEntByName("ACAD_GROUP"));
@@ -79,21 +86,18 @@ TEST(DxfDictionaries, EntriesReadLaterReplaceTheirPlaceholders) {
         auto* record = dynamic_cast<TkwDXFXRecord*>(root->FindEntByName("MYREC"));
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->Data()->GetDataString(0), "kept");
-        EXPECT_EQ(CountPlaceholders(Objects(*conv)), 0);
-    }
+        EXPECT_EQ(CountPlaceholders(Objects(conv)), 0);
+    });
 }
 
 TEST(DxfDictionaries, AnObjectBeforeItsDictionaryMeetsItThere) {
     DxfPairs p = RootListing({{"MINE", "D"}});
     // The record names its owner D before D is read; D then lists the record.
-    p.Add({{0, "XRECORD"}, {5, "E"}, {330, "D"}, {100, "AcDbXrecord"}, {70, "5"}});
-    p.Add(
-        {{0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "REC"}, {350, "E"}});
+    p.Object("XRECORD", "E", "D", "AcDbXrecord").Add({{70, "5"}});
+    p.Object("DICTIONARY", "D", "C", "AcDbDictionary").Add({{3, "REC"}, {350, "E"}});
     p.EndSection();
-    for (DxfForm form : kForms) {
-        SCOPED_TRACE(FormName(form));
-        auto conv = ReadPairs(p, form);
-        TkwDXFEntity* root = Root(*conv);
+    ReadEachForm(p, [](TkwDXFConverter& conv) {
+        TkwDXFEntity* root = Root(conv);
         ASSERT_NE(root, nullptr);
         ASSERT_EQ(root->Count(), 1) << "one dictionary D, made early and then filled";
         TkwDXFEntity* mine = root->FindEntByName("MINE");
@@ -102,62 +106,40 @@ TEST(DxfDictionaries, AnObjectBeforeItsDictionaryMeetsItThere) {
         ASSERT_EQ(mine->Count(), 1);
         EXPECT_EQ(mine->GetEntity(0)->Name(), "REC");
         EXPECT_NE(dynamic_cast<TkwDXFXRecord*>(mine->GetEntity(0)), nullptr);
-        EXPECT_EQ(CountPlaceholders(Objects(*conv)), 0);
-    }
+        EXPECT_EQ(CountPlaceholders(Objects(conv)), 0);
+    });
 }
 
 TEST(DxfDictionaries, HardOwnerDictionariesNameTheirOwnedHandles) {
     DxfPairs p = RootListing({{"HARD", "D"}});
-    p.Add({{0, "DICTIONARY"},
-           {5, "D"},
-           {330, "C"},
-           {100, "AcDbDictionary"},
-           {280, "1"},
-           {281, "1"},
-           {3, "A"},
-           {360, "E"},
-           {3, "B"},
-           {360, "F"}});
-    p.Add({{0, "XRECORD"}, {5, "E"}, {330, "D"}, {100, "AcDbXrecord"}});
-    p.Add({{0, "XRECORD"}, {5, "F"}, {330, "D"}, {100, "AcDbXrecord"}});
+    p.Object("DICTIONARY", "D", "C", "AcDbDictionary")
+        .Add({{280, "1"}, {281, "1"}, {3, "A"}, {360, "E"}, {3, "B"}, {360, "F"}});
+    p.Object("XRECORD", "E", "D", "AcDbXrecord");
+    p.Object("XRECORD", "F", "D", "AcDbXrecord");
     p.EndSection();
-    for (DxfForm form : kForms) {
-        SCOPED_TRACE(FormName(form));
-        auto conv = ReadPairs(p, form);
-        TkwDXFEntity* hard = Root(*conv)->FindEntByName("HARD");
+    ReadEachForm(p, [](TkwDXFConverter& conv) {
+        TkwDXFEntity* hard = Root(conv)->FindEntByName("HARD");
         ASSERT_NE(hard, nullptr);
         EXPECT_EQ(hard->Flags(), 1);
         ASSERT_NE(hard->FindEntByName("A"), nullptr);
         EXPECT_EQ(hard->FindEntByName("A")->Handle(), 0xEu);
         ASSERT_NE(hard->FindEntByName("B"), nullptr);
         EXPECT_EQ(hard->FindEntByName("B")->Handle(), 0xFu);
-    }
+    });
 }
 
 TEST(DxfDictionaries, DictionaryVariablesTakeTheirEntryNameAndValue) {
     DxfPairs p = RootListing({{"AcDbVariableDictionary", "D"}});
-    p.Add({{0, "DICTIONARY"},
-           {5, "D"},
-           {330, "C"},
-           {100, "AcDbDictionary"},
-           {3, "DIMASSOC"},
-           {350, "E"}});
-    p.Add({{0, "DICTIONARYVAR"},
-           {5, "E"},
-           {330, "D"},
-           {100, "DictionaryVariables"},
-           {280, "0"},
-           {1, "2"}});
+    p.Object("DICTIONARY", "D", "C", "AcDbDictionary").Add({{3, "DIMASSOC"}, {350, "E"}});
+    p.Object("DICTIONARYVAR", "E", "D", "DictionaryVariables").Add({{280, "0"}, {1, "2"}});
     p.EndSection();
-    for (DxfForm form : kForms) {
-        SCOPED_TRACE(FormName(form));
-        auto conv = ReadPairs(p, form);
-        TkwDXFEntity* vars = Objects(*conv)->FindEntByHandle(0xD, true, false);
+    ReadEachForm(p, [](TkwDXFConverter& conv) {
+        TkwDXFEntity* vars = Objects(conv)->FindEntByHandle(0xD, true, false);
         ASSERT_NE(vars, nullptr);
         auto* var = dynamic_cast<TkwDXFDictionaryVar*>(vars->FindEntByName("DIMASSOC"));
         ASSERT_NE(var, nullptr);
         EXPECT_EQ(var->Value(), "2");
-    }
+    });
 }
 
 // Damaged links: whatever they say, the read ends with a sound tree.
@@ -184,12 +166,11 @@ TEST(DxfDictionaries, SelfReferencesAndRepeatedHandlesKeepTheTreeSound) {
         v.push_back(stray);
         return v;
     }();
-    for (const DxfPairs& file : files)
-        for (DxfForm form : kForms) {
-            SCOPED_TRACE(file.Text());
-            auto conv = ReadPairs(file, form);
-            EXPECT_EQ(CountPlaceholders(Objects(*conv)), 0);
-        }
+    for (const DxfPairs& file : files) {
+        SCOPED_TRACE(file.Text());
+        ReadEachForm(file,
+                     [](TkwDXFConverter& conv) { EXPECT_EQ(CountPlaceholders(Objects(conv)), 0); });
+    }
 }
 
 TEST(DxfDictionaries, ReadErrorsAmongDictionariesLeaveNothingDangling) {
@@ -212,25 +193,20 @@ TEST(DxfDictionaries, ReadErrorsAmongDictionariesLeaveNothingDangling) {
 
 TEST(DxfXRecord, DataItemsByTheKindOfTheirCodes) {
     DxfPairs p = RootListing({{"R", "D"}});
-    p.Add({{0, "XRECORD"},
-           {5, "D"},
-           {330, "C"},
-           {100, "AcDbXrecord"},
-           {280, "1"},
-           {1, "text"},
-           {10, "1.5"},
-           {20, "2.5"},
-           {30, "3.5"},
-           {70, "-7"},
-           {90, "70000"},
-           {280, "9"},
-           {340, "1F"},
-           {290, "1"}});
+    p.Object("XRECORD", "D", "C", "AcDbXrecord")
+        .Add({{280, "1"},
+              {1, "text"},
+              {10, "1.5"},
+              {20, "2.5"},
+              {30, "3.5"},
+              {70, "-7"},
+              {90, "70000"},
+              {280, "9"},
+              {340, "1F"},
+              {290, "1"}});
     p.EndSection();
-    for (DxfForm form : kForms) {
-        SCOPED_TRACE(FormName(form));
-        auto conv = ReadPairs(p, form);
-        auto* record = dynamic_cast<TkwDXFXRecord*>(Root(*conv)->FindEntByName("R"));
+    ReadEachForm(p, [](TkwDXFConverter& conv) {
+        auto* record = dynamic_cast<TkwDXFXRecord*>(Root(conv)->FindEntByName("R"));
         ASSERT_NE(record, nullptr);
         const TkwCADExtendedData& d = *record->Data();
         struct Expected {
@@ -252,7 +228,7 @@ TEST(DxfXRecord, DataItemsByTheKindOfTheirCodes) {
         EXPECT_EQ(d.Item(5).Int, 70000);
         EXPECT_EQ(d.Item(6).Byte, 9);
         EXPECT_EQ(d.Item(7).Int64, 0x1F);
-    }
+    });
 }
 
 TEST(DxfXRecord, BinaryChunksKeepEveryByte) {
@@ -260,7 +236,7 @@ TEST(DxfXRecord, BinaryChunksKeepEveryByte) {
     for (size_t n : {1u, 127u, 255u, 256u, 300u, 600u}) {
         SCOPED_TRACE(n);
         DxfPairs p = RootListing({{"R", "D"}});
-        p.Add({{0, "XRECORD"}, {5, "D"}, {330, "C"}, {100, "AcDbXrecord"}, {310, HexRun(n, 3)}});
+        p.Object("XRECORD", "D", "C", "AcDbXrecord").Add({{310, HexRun(n, 3)}});
         p.EndSection();
         auto conv = ReadPairs(p, DxfForm::Text);
         auto* record = dynamic_cast<TkwDXFXRecord*>(Root(*conv)->FindEntByName("R"));
@@ -271,40 +247,30 @@ TEST(DxfXRecord, BinaryChunksKeepEveryByte) {
 
 TEST(DxfField, CachedBinaryValueOverSeveralChunksIsOneValue) {
     DxfPairs p = RootListing({{"ACAD_FIELDLIST", "D"}});
-    p.Add({{0, "FIELDLIST"},
-           {5, "D"},
-           {330, "C"},
-           {100, "AcDbIdSet"},
-           {90, "1"},
-           {330, "E"},
-           {100, "AcDbFieldList"}});
-    p.Add({{0, "FIELD"},
-           {5, "E"},
-           {330, "D"},
-           {100, "AcDbField"},
-           {1, "AcVar"},
-           {2, "  \\AcVar Filename  "},
-           {90, "0"},
-           {97, "0"},
-           {331, "2A"},
-           {331, "2B"},
-           {93, "1"},
-           {6, "ACFD_FIELD_VALUE"},
-           {90, "4"},
-           {7, "ACFD_FIELD_VALUE"},
-           {93, "0"},
-           {90, "8"},
-           {140, "2.5"},
-           {92, "300"},
-           {310, HexRun(120)},
-           {310, HexRun(120, 120)},
-           {310, HexRun(60, 240)},
-           {301, "shown"}});
+    p.Object("FIELDLIST", "D", "C", "AcDbIdSet")
+        .Add({{90, "1"}, {330, "E"}, {100, "AcDbFieldList"}});
+    p.Object("FIELD", "E", "D", "AcDbField")
+        .Add({{1, "AcVar"},
+              {2, "  \\AcVar Filename  "},
+              {90, "0"},
+              {97, "0"},
+              {331, "2A"},
+              {331, "2B"},
+              {93, "1"},
+              {6, "ACFD_FIELD_VALUE"},
+              {90, "4"},
+              {7, "ACFD_FIELD_VALUE"},
+              {93, "0"},
+              {90, "8"},
+              {140, "2.5"},
+              {92, "300"},
+              {310, HexRun(120)},
+              {310, HexRun(120, 120)},
+              {310, HexRun(60, 240)},
+              {301, "shown"}});
     p.EndSection();
-    for (DxfForm form : kForms) {
-        SCOPED_TRACE(FormName(form));
-        auto conv = ReadPairs(p, form);
-        TkwDXFEntity* list = Objects(*conv)->FindEntByHandle(0xD, true, false);
+    ReadEachForm(p, [](TkwDXFConverter& conv) {
+        TkwDXFEntity* list = Objects(conv)->FindEntByHandle(0xD, true, false);
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->Count(), 1);
         auto* field = dynamic_cast<TkwDXFField*>(list->GetEntity(0));
@@ -316,36 +282,31 @@ TEST(DxfField, CachedBinaryValueOverSeveralChunksIsOneValue) {
         EXPECT_EQ(field->DataSet().GetDataInt(1), 4);
         EXPECT_EQ(BinaryBytes(field->Cache(), 310), ByteRun(300));
         EXPECT_EQ(field->Cache().GetDataString(field->Cache().DataCount() - 1), "shown");
-    }
+    });
 }
 
 TEST(DxfField, FieldListEntriesBecomeTheFieldsReadLater) {
     DxfPairs p = RootListing({{"ACAD_FIELDLIST", "D"}});
-    p.Add({{0, "FIELDLIST"},
-           {5, "D"},
-           {330, "C"},
-           {100, "AcDbIdSet"},
-           {90, "5"},
-           {330, "E"},
-           {330, "F"},
-           {330, "10"},
-           {330, "11"},
-           {330, "12"},
-           {100, "AcDbFieldList"}});
+    p.Object("FIELDLIST", "D", "C", "AcDbIdSet")
+        .Add({{90, "5"},
+              {330, "E"},
+              {330, "F"},
+              {330, "10"},
+              {330, "11"},
+              {330, "12"},
+              {100, "AcDbFieldList"}});
     for (const char* handle : {"E", "F", "10", "11"})
         p.Add({{0, "FIELD"}, {5, handle}, {330, "D"}, {100, "AcDbField"}, {1, "AcVar"}});
     p.EndSection();
-    for (DxfForm form : kForms) {
-        SCOPED_TRACE(FormName(form));
-        auto conv = ReadPairs(p, form);
-        TkwDXFEntity* list = Objects(*conv)->FindEntByHandle(0xD, true, false);
+    ReadEachForm(p, [](TkwDXFConverter& conv) {
+        TkwDXFEntity* list = Objects(conv)->FindEntByHandle(0xD, true, false);
         ASSERT_NE(dynamic_cast<TkwDXFFieldList*>(list), nullptr);
         ASSERT_EQ(list->Count(), 4) << "the fifth entry never read leaves nothing";
         for (int32_t i = 0; i < list->Count(); ++i) {
             EXPECT_NE(dynamic_cast<TkwDXFField*>(list->GetEntity(i)), nullptr);
             EXPECT_EQ(list->GetEntity(i)->Name(), "FIELD");
         }
-    }
+    });
 }
 
 }  // namespace

@@ -51,6 +51,19 @@ std::string OleChunks(const std::vector<uint8_t>& bytes) {
     return pairs;
 }
 
+// The root dictionary C naming the image dictionary C2, which names PLAN, the object C4.
+std::string ImageDictionaries() {
+    return Pairs({{0, "DICTIONARY"},
+                  {5, "C"},
+                  {3, "ACAD_IMAGE_DICT"},
+                  {350, "C2"},
+                  {0, "DICTIONARY"},
+                  {5, "C2"},
+                  {330, "C"},
+                  {3, "PLAN"},
+                  {350, "C4"}});
+}
+
 // An IMAGE naming definition C4, in a 40 x 30 pixel frame with its rectangle clip.
 std::string ImagePairs() {
     return Pairs({{0, "IMAGE"}, {5, "A0"},    {8, "0"},     {100, "AcDbRasterImage"},
@@ -103,23 +116,15 @@ TEST_P(DxfImages, WipeoutKeepsItsFrameAndEveryClipVertex) {
 }
 
 TEST_P(DxfImages, ImageFindsTheDefinitionReadAfterIt) {
-    auto conv = ReadWithObjects(ImagePairs(), Pairs({{0, "DICTIONARY"},
-                                                     {5, "C"},
-                                                     {3, "ACAD_IMAGE_DICT"},
-                                                     {350, "C2"},
-                                                     {0, "DICTIONARY"},
-                                                     {5, "C2"},
-                                                     {330, "C"},
-                                                     {3, "PLAN"},
-                                                     {350, "C4"},
-                                                     {0, "IMAGEDEF"},
-                                                     {5, "C4"},
-                                                     {330, "C2"},
-                                                     {100, "AcDbRasterImageDef"},
-                                                     {90, "0"},
-                                                     {1, ".\\plan.png"},
-                                                     {10, "40"},
-                                                     {20, "30"}}));
+    auto conv =
+        ReadWithObjects(ImagePairs(), ImageDictionaries() + Pairs({{0, "IMAGEDEF"},
+                                                                   {5, "C4"},
+                                                                   {330, "C2"},
+                                                                   {100, "AcDbRasterImageDef"},
+                                                                   {90, "0"},
+                                                                   {1, ".\\plan.png"},
+                                                                   {10, "40"},
+                                                                   {20, "30"}}));
     auto* image = Entity<TkwDXFImageEnt>(0);
     ASSERT_NE(image, nullptr);
     TkwDXFImageDef* def = image->ImageDef();
@@ -163,18 +168,8 @@ TEST_P(DxfImages, DefinitionWithoutImageDictionaryGetsANewOne) {
 }
 
 TEST_P(DxfImages, ImageNamingAnotherKindOfObjectHasNoDefinition) {
-    auto conv = ReadWithObjects(ImagePairs(), Pairs({{0, "DICTIONARY"},
-                                                     {5, "C"},
-                                                     {3, "ACAD_IMAGE_DICT"},
-                                                     {350, "C2"},
-                                                     {0, "DICTIONARY"},
-                                                     {5, "C2"},
-                                                     {330, "C"},
-                                                     {3, "PLAN"},
-                                                     {350, "C4"},
-                                                     {0, "DICTIONARY"},
-                                                     {5, "C4"},
-                                                     {330, "C2"}}));
+    auto conv = ReadWithObjects(
+        ImagePairs(), ImageDictionaries() + Pairs({{0, "DICTIONARY"}, {5, "C4"}, {330, "C2"}}));
     auto* image = Entity<TkwDXFImageEnt>(0);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->ImageDef(), nullptr);

@@ -37,6 +37,11 @@ public:
         FPairs.insert(FPairs.end(), AOther.FPairs.begin(), AOther.FPairs.end());
         return *this;
     }
+    // The pairs an object opens with: its type, handle, owner and subclass marker.
+    DxfPairs& Object(const std::string& AType, const std::string& AHandle,
+                     const std::string& AOwner, const std::string& ASubclass) {
+        return Add({{0, AType}, {5, AHandle}, {330, AOwner}, {100, ASubclass}});
+    }
     DxfPairs& Section(const std::string& AName) { return Add({{0, "SECTION"}, {2, AName}}); }
     DxfPairs& EndSection() { return Add(0, "ENDSEC"); }
 
