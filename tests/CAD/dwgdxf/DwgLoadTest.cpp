@@ -17,14 +17,8 @@ using namespace dwgtest;
 
 namespace {
 
-class DwgLoadTest : public ::testing::Test {
+class DwgLoadTest : public RecordDecoderTest {
 protected:
-    void SetUp() override {
-        SeenObjects().clear();
-        RegisterRecordDecoder();
-    }
-    void TearDown() override { UnregisterDwgObjectClass(kRecordType); }
-
     TkwConverterRef<TkwDWGConverter> conv = MakeConverter<TkwDWGConverter>();
 };
 

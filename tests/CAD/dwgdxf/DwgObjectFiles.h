@@ -1,11 +1,14 @@
 #pragma once
 // Small R13 to R2000 files of objects read by a test decoder, for the object and load tests.
+#include <gtest/gtest.h>
 #include <algorithm>
+
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CAD/dwgdxf/DwgReader.h"
@@ -56,6 +59,16 @@ inline void RegisterRecordDecoder() {
                                          },
                                          [] { return MakeEntity<TkwDXFEntity>(); }});
 }
+
+// The test decoder registered for the length of a test, which starts with nothing seen.
+class RecordDecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SeenObjects().clear();
+        RegisterRecordDecoder();
+    }
+    void TearDown() override { UnregisterDwgObjectClass(kRecordType); }
+};
 
 struct ObjectSpec {
     int32_t Type = kRecordType;
@@ -258,6 +271,19 @@ inline Bytes FileOf(TkwDWGVersion v, const std::vector<ObjectSpec>& objects,
                     std::map<uint64_t, int32_t> locations = {}) {
     return FileOfSpecs(
         v, objects, [v](const ObjectSpec& o) { return ObjectRecord(v, o); }, std::move(locations));
+}
+
+// The record object 0x30 "drawn", then the 2 x 2 preview of PreviewBlock named by the image
+// seeker (or by Seeker when given); with a patch, one byte of the preview (counted from its
+// start) changed.
+inline Bytes FileWithPreview(std::optional<uint32_t> seeker = {},
+                             std::pair<size_t, uint8_t> patch = {}) {
+    Bytes file = FileOf(acR2000, {{kRecordType, 0x30, "drawn"}});
+    const uint32_t at = static_cast<uint32_t>(file.size());
+    Append(file, PreviewBlock(at));
+    Put32(file, 0x0D, seeker.value_or(at));
+    if (patch.first) file[at + patch.first] = patch.second;
+    return file;
 }
 
 // An R2010 object: type, handle, no extended data, no reactors, no extension dictionary, then

@@ -15,14 +15,8 @@ using namespace dwgtest;
 
 namespace {
 
-class DwgObjectTest : public ::testing::Test {
+class DwgObjectTest : public RecordDecoderTest {
 protected:
-    void SetUp() override {
-        SeenObjects().clear();
-        RegisterRecordDecoder();
-    }
-    void TearDown() override { UnregisterDwgObjectClass(kRecordType); }
-
     static void* MapObject(TdwgReader& r, uint64_t handle) {
         return r.ObjMap().GetMapElement(r.ObjMap().IndexOfHandle(handle)).Obj;
     }

@@ -16,24 +16,8 @@ using namespace dwgtest;
 
 namespace {
 
-// One object, then the 2 x 2 preview of PreviewBlock at the image seeker (unless seeker says
-// otherwise).
-Bytes FileWithPreview(std::optional<uint32_t> seeker = {}) {
-    Bytes file = FileOf(acR2000, {{kRecordType, 0x30, "drawn"}});
-    const uint32_t at = static_cast<uint32_t>(file.size());
-    Append(file, PreviewBlock(at));
-    Put32(file, 0x0D, seeker.value_or(at));
-    return file;
-}
-
-class DwgPreviewTest : public ::testing::Test {
+class DwgPreviewTest : public RecordDecoderTest {
 protected:
-    void SetUp() override {
-        SeenObjects().clear();
-        RegisterRecordDecoder();
-    }
-    void TearDown() override { UnregisterDwgObjectClass(kRecordType); }
-
     TkwConverterRef<TkwDWGConverter> conv = MakeConverter<TkwDWGConverter>();
 };
 

@@ -26,28 +26,13 @@ using namespace dwgtest;
 
 namespace {
 
-class DwgImageTest : public ::testing::Test {
+class DwgImageTest : public RecordDecoderTest {
 protected:
-    void SetUp() override {
-        SeenObjects().clear();
-        RegisterRecordDecoder();
-    }
     void TearDown() override {
         SetReadDwgPreviewImages(false);
-        UnregisterDwgObjectClass(kRecordType);
+        RecordDecoderTest::TearDown();
     }
 };
-
-// One object, then the 2 x 2 preview of PreviewBlock at the image seeker; with a patch, one
-// byte of the preview (counted from its start) changed.
-Bytes FileWithPreview(std::pair<size_t, uint8_t> patch = {}) {
-    Bytes file = FileOf(acR2000, {{kRecordType, 0x30, "drawn"}});
-    const uint32_t at = static_cast<uint32_t>(file.size());
-    Append(file, PreviewBlock(at));
-    Put32(file, 0x0D, at);
-    if (patch.first) file[at + patch.first] = patch.second;
-    return file;
-}
 
 // The image's view of a DWG database: one layout, the database's own header measurement.
 class DwgDrawing : public TkwImageDrawing {
@@ -250,7 +235,7 @@ TEST_F(DwgImageTest, LoadPreviewFromFileReadsOnlyThePreview) {
     const Case cases[] = {
         {"a stored preview", FileWithPreview(), true},
         {"no preview", FileOf(acR2000, {{kRecordType, 0x30, "drawn"}}), false},
-        {"a preview that does not decode", FileWithPreview({39 + 12, 0}), false},
+        {"a preview that does not decode", FileWithPreview({}, {39 + 12, 0}), false},
         {"no DWG file", Bytes(text.begin(), text.end()), false},
         {"too short", Bytes{'A', 'C'}, false},
     };
@@ -285,7 +270,7 @@ TEST_F(DwgImageTest, APreviewThatDoesNotDecodeLeavesTheDrawingToShow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes file = FileWithPreview(c.patch);
+        const Bytes file = FileWithPreview({}, c.patch);
         platform::TMemoryStream stream;
         stream.WriteBytes(file);
         stream.SetPosition(0);

@@ -12,25 +12,17 @@ using namespace dwgtest;
 
 namespace {
 
-class DwgPreviewSettingTest : public ::testing::Test {
+class DwgPreviewSettingTest : public RecordDecoderTest {
 protected:
-    void SetUp() override {
-        SeenObjects().clear();
-        RegisterRecordDecoder();
-    }
     void TearDown() override {
         SetReadDwgPreviewImages(false);
-        UnregisterDwgObjectClass(kRecordType);
+        RecordDecoderTest::TearDown();
     }
 
     // One object and a 2 x 2 preview, loaded through the image as a picture would be.
     static bool LoadShowsPreview() {
-        Bytes file = FileOf(acR2000, {{kRecordType, 0x30, "drawn"}});
-        const uint32_t at = static_cast<uint32_t>(file.size());
-        Append(file, PreviewBlock(at));
-        Put32(file, 0x0D, at);
         platform::TMemoryStream stream;
-        stream.WriteBytes(file);
+        stream.WriteBytes(FileWithPreview());
         stream.SetPosition(0);
         SeenObjects().clear();
         TkwDWGImage image;
