@@ -12,6 +12,7 @@
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Lines.h"
+#include "tests/CAD/model/ModelDrawingFixture.h"
 
 namespace ravlin {
 namespace {
@@ -156,43 +157,15 @@ TEST(Attdef, OnlyTheLockPositionKeyOfAttributeDataSetsTheFlag) {
     }
 }
 
-class AttributesTest : public ::testing::Test {
+class AttributesTest : public testing::BlockDrawingTest {
 protected:
-    void SetUp() override {
-        FreeEntityClassRegistry();
-        RegisterDrawingObjectClasses();
-        RegisterBlockClasses();
-        RegisterTextClasses();
-        conv = MakeConverter<>();
-    }
-    void TearDown() override {
-        conv.reset();
-        SetBlockFactory(nullptr);
-        FreeEntityClassRegistry();
-    }
+    void RegisterMoreClasses() override { RegisterTextClasses(); }
 
-    TkwDXFBlock* NewBlock(std::string_view name) {
-        return dynamic_cast<TkwDXFBlock*>(
-            conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", name));
-    }
     template <class T>
     static T* Add(TkwDXFEntity* owner, TkwOwned<T> e) {
         T* raw = e.get();
         EXPECT_GE(owner->AddEntity(e.release()), 0);
         return raw;
-    }
-    std::vector<TkwDXFEntity*> Visit(TkwDXFEntity* e) {
-        TkwCADIterate params{};
-        conv->SetParams(&params);
-        std::vector<TkwDXFEntity*> seen;
-        e->IterateFiltered(conv.get(),
-                           [&](TkwDXFEntity* x) {
-                               seen.push_back(x);
-                               return 1;
-                           },
-                           {});
-        conv->SetParams(nullptr);
-        return seen;
     }
     static std::string BlockName(int n) {
         std::string name = "B";
@@ -202,8 +175,6 @@ protected:
     static bool Saw(const std::vector<TkwDXFEntity*>& seen, const TkwDXFEntity* e) {
         return std::find(seen.begin(), seen.end(), e) != seen.end();
     }
-
-    TkwConverterRef<> conv;
 };
 
 TEST_F(AttributesTest, BlockFlagTwoOnlyWithoutAConstantDefinition) {

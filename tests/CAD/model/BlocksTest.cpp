@@ -17,6 +17,7 @@
 #include "CAD/model/SpatialFilters.h"
 #include "CAD/model/Table.h"
 #include "CAD/model/Viewport.h"
+#include "tests/CAD/model/ModelDrawingFixture.h"
 
 namespace ravlin {
 namespace {
@@ -33,25 +34,8 @@ TkwOwned<TkwDXFLine> MakeLine(const TFPoint& a, const TFPoint& b) {
     return line;
 }
 
-// A drawing whose blocks and inserts are the real classes.
-class BlocksTest : public ::testing::Test {
+class BlocksTest : public testing::BlockDrawingTest {
 protected:
-    void SetUp() override {
-        FreeEntityClassRegistry();
-        RegisterDrawingObjectClasses();
-        RegisterBlockClasses();
-        conv = MakeConverter<>();
-    }
-    void TearDown() override {
-        conv.reset();
-        SetBlockFactory(nullptr);
-        FreeEntityClassRegistry();
-    }
-
-    TkwDXFBlock* NewBlock(std::string_view name) {
-        return dynamic_cast<TkwDXFBlock*>(
-            conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", name));
-    }
     static TkwDXFInsert* AddInsert(TkwDXFBlock* owner, TkwDXFBlock* shown) {
         auto insert = MakeEntity<TkwDXFInsert>();
         insert->SetBlock(shown);
@@ -59,23 +43,6 @@ protected:
         EXPECT_GE(owner->AddEntity(insert.release()), 0);
         return raw;
     }
-    // Iterates an entity with a fresh iteration record and counts what the procedure saw.
-    std::vector<TkwDXFEntity*> Visit(TkwDXFEntity* e, TkwList* stack = nullptr) {
-        TkwCADIterate params{};
-        params.BlockStack = stack;
-        conv->SetParams(&params);
-        std::vector<TkwDXFEntity*> seen;
-        e->IterateFiltered(conv.get(),
-                           [&](TkwDXFEntity* x) {
-                               seen.push_back(x);
-                               return 1;
-                           },
-                           {});
-        conv->SetParams(nullptr);
-        return seen;
-    }
-
-    TkwConverterRef<> conv;
 };
 
 TEST(Insert, NewInsertDefaults) {
