@@ -13,25 +13,24 @@ void TkwDXFVport::SetViewDirection(const TFPoint& value) {
     FViewDirection = zero ? TFPoint{0, 0, 1} : value;
 }
 
+std::array<TkwXmlField, 11> TkwDXFVport::XmlFields() {
+    return {{{kIdCircleZoomPercent, &FCircleZoomPercent},
+             {kIdUCSOrigin, &FUCSOrigin},
+             {kIdUCSXDir, &FUCSXDir},
+             {kIdUCSYDir, &FUCSYDir},
+             {kIdUCSVP, &FUCSVP},
+             {kIdViewAspectRatio, &FViewAspectRatio},
+             {kIdViewCenterPoint, &FViewCenterPoint},
+             // Stored as given, a zero vector included.
+             {kIdViewDirection, &FViewDirection},
+             {kIdViewTarget, &FViewTarget},
+             {kIdViewHeight, &FViewHeight},
+             {kIdViewTwistAngle, &FViewTwistAngle}}};
+}
+
 int32_t TkwDXFVport::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFPenTableItem::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* v = AddXmlAttribute(node, kIdCircleZoomPercent, mode))
-        v->SetValueAsInt(FCircleZoomPercent);
-    if (TkwData* v = AddXmlAttribute(node, kIdUCSOrigin, mode)) v->SetValueAsFPoint(FUCSOrigin);
-    if (TkwData* v = AddXmlAttribute(node, kIdUCSXDir, mode)) v->SetValueAsFPoint(FUCSXDir);
-    if (TkwData* v = AddXmlAttribute(node, kIdUCSYDir, mode)) v->SetValueAsFPoint(FUCSYDir);
-    if (TkwData* v = AddXmlAttribute(node, kIdUCSVP, mode)) v->SetValueAsBool(FUCSVP);
-    if (TkwData* v = AddXmlAttribute(node, kIdViewAspectRatio, mode))
-        v->SetValueAsDouble(FViewAspectRatio);
-    if (TkwData* v = AddXmlAttribute(node, kIdViewCenterPoint, mode))
-        v->SetValueAsFPoint(FViewCenterPoint);
-    if (TkwData* v = AddXmlAttribute(node, kIdViewDirection, mode))
-        v->SetValueAsFPoint(FViewDirection);
-    if (TkwData* v = AddXmlAttribute(node, kIdViewTarget, mode)) v->SetValueAsFPoint(FViewTarget);
-    if (TkwData* v = AddXmlAttribute(node, kIdViewHeight, mode)) v->SetValueAsDouble(FViewHeight);
-    if (TkwData* v = AddXmlAttribute(node, kIdViewTwistAngle, mode))
-        v->SetValueAsDouble(FViewTwistAngle);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
@@ -40,46 +39,7 @@ int32_t TkwDXFVport::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* nod
     int32_t r = TkwDXFPenTableItem::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
     TkwData* v = XmlValue(node);
-    if (!v) return -1;
-    switch (id.Id) {
-        case kIdUCSXDir:
-            FUCSXDir = v->ValueAsFPoint();
-            break;
-        case kIdUCSYDir:
-            FUCSYDir = v->ValueAsFPoint();
-            break;
-        // Stored as given, a zero vector included.
-        case kIdViewDirection:
-            FViewDirection = v->ValueAsFPoint();
-            break;
-        case kIdViewTarget:
-            FViewTarget = v->ValueAsFPoint();
-            break;
-        case kIdViewTwistAngle:
-            FViewTwistAngle = v->ValueAsDouble();
-            break;
-        case kIdCircleZoomPercent:
-            FCircleZoomPercent = v->ValueAsInt();
-            break;
-        case kIdUCSOrigin:
-            FUCSOrigin = v->ValueAsFPoint();
-            break;
-        case kIdUCSVP:
-            FUCSVP = v->ValueAsBool();
-            break;
-        case kIdViewAspectRatio:
-            FViewAspectRatio = v->ValueAsDouble();
-            break;
-        case kIdViewCenterPoint:
-            FViewCenterPoint = v->ValueAsFPoint();
-            break;
-        case kIdViewHeight:
-            FViewHeight = v->ValueAsDouble();
-            break;
-        default:
-            return -1;
-    }
-    return 0;
+    return v && LoadXmlField(id.Id, *v, XmlFields()) ? 0 : -1;
 }
 
 void TkwDXFVport::AfterLoad(TkwDXFConverter* converter) {

@@ -2,11 +2,14 @@
 // The VPORT table record: a model-space view configuration (centre, height, aspect, direction,
 // target, twist and user coordinate system). The drawing starts its model view from the active
 // one.
+#include <array>
 #include <cstdint>
 
 #include "CAD/model/PenEntity.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFVport : public TkwDXFPenTableItem {
     KW_DECLARE_OBJECT_CLASS()
@@ -43,6 +46,9 @@ public:
     void SetUCSVP(bool value) { FUCSVP = value; }
 
 private:
+    // The attributes kept whole in one field each, in the order they are written.
+    std::array<TkwXmlField, 11> XmlFields();
+
     int32_t FCircleZoomPercent = 100;
     double FViewAspectRatio = 1.0;
     TFPoint FViewCenterPoint{0, 0, 0};

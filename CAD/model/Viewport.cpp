@@ -272,25 +272,25 @@ bool TkwDXFViewport::GetExtData(TkwCADExtendedData& data, std::string_view appID
 
 // ----- XML
 
+std::array<TkwXmlField, 13> TkwDXFViewport::XmlFields() {
+    return {{{kIdPSpaceCenter, &FPSpaceCenter},
+             {kIdMSpaceCenter, &FMSpaceCenter},
+             {kIdViewDirection, &FViewDirection},
+             {kIdViewTarget, &FViewTarget},
+             {kIdPSpaceWidth, &FPSpaceWidth},
+             {kIdPSpaceHeight, &FPSpaceHeight},
+             {kIdFrontClipPlane, &FFrontClipPlane},
+             {kIdBackClipPlane, &FBackClipPlane},
+             {kIdMSpaceHeight, &FMSpaceHeight},
+             {kIdViewTwistAngle, &FViewTwistAngle},
+             {kIdStatusField, &FStatusField},
+             {kIdThisID, &FThisID},
+             {kIdClippingBoundaryHandle, &FClippingBoundaryHandle}}};
+}
+
 int32_t TkwDXFViewport::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFPenEntity::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    const std::pair<uint8_t, const TFPoint*> points[] = {{kIdPSpaceCenter, &FPSpaceCenter},
-                                                         {kIdMSpaceCenter, &FMSpaceCenter},
-                                                         {kIdViewDirection, &FViewDirection},
-                                                         {kIdViewTarget, &FViewTarget}};
-    for (const auto& [id, p] : points)
-        if (TkwData* v = AddXmlAttribute(node, id, mode)) v->SetValueAsFPoint(*p);
-    const std::pair<uint8_t, double> doubles[] = {
-        {kIdPSpaceWidth, FPSpaceWidth},       {kIdPSpaceHeight, FPSpaceHeight},
-        {kIdFrontClipPlane, FFrontClipPlane}, {kIdBackClipPlane, FBackClipPlane},
-        {kIdMSpaceHeight, FMSpaceHeight},     {kIdViewTwistAngle, FViewTwistAngle}};
-    for (const auto& [id, d] : doubles)
-        if (TkwData* v = AddXmlAttribute(node, id, mode)) v->SetValueAsDouble(d);
-    if (TkwData* v = AddXmlAttribute(node, kIdStatusField, mode)) v->SetValueAsInt(FStatusField);
-    if (TkwData* v = AddXmlAttribute(node, kIdThisID, mode)) v->SetValueAsInt(FThisID);
-    if (TkwData* v = AddXmlAttribute(node, kIdClippingBoundaryHandle, mode))
-        v->SetValueAsHandle(FClippingBoundaryHandle);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
@@ -299,51 +299,7 @@ int32_t TkwDXFViewport::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* 
     int32_t r = TkwDXFPenEntity::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
     TkwData* v = XmlValue(node);
-    if (!v) return -1;
-    switch (id.Id) {
-        case kIdPSpaceCenter:
-            FPSpaceCenter = v->ValueAsFPoint();
-            break;
-        case kIdMSpaceCenter:
-            FMSpaceCenter = v->ValueAsFPoint();
-            break;
-        case kIdViewDirection:
-            FViewDirection = v->ValueAsFPoint();
-            break;
-        case kIdViewTarget:
-            FViewTarget = v->ValueAsFPoint();
-            break;
-        case kIdPSpaceWidth:
-            FPSpaceWidth = v->ValueAsDouble();
-            break;
-        case kIdPSpaceHeight:
-            FPSpaceHeight = v->ValueAsDouble();
-            break;
-        case kIdFrontClipPlane:
-            FFrontClipPlane = static_cast<float>(v->ValueAsDouble());
-            break;
-        case kIdBackClipPlane:
-            FBackClipPlane = static_cast<float>(v->ValueAsDouble());
-            break;
-        case kIdMSpaceHeight:
-            FMSpaceHeight = v->ValueAsDouble();
-            break;
-        case kIdViewTwistAngle:
-            FViewTwistAngle = static_cast<float>(v->ValueAsDouble());
-            break;
-        case kIdStatusField:
-            FStatusField = v->ValueAsInt();
-            break;
-        case kIdThisID:
-            FThisID = v->ValueAsInt();
-            break;
-        case kIdClippingBoundaryHandle:
-            FClippingBoundaryHandle = v->ValueAsHandle();
-            break;
-        default:
-            return -1;
-    }
-    return 0;
+    return v && LoadXmlField(id.Id, *v, XmlFields()) ? 0 : -1;
 }
 
 void RegisterViewportClass() {

@@ -2,6 +2,7 @@
 // The VIEWPORT entity of a paper-space layout: a rectangle on the sheet showing a view of model
 // space. After loading it holds the matrix from model space onto the sheet; drawing it walks the
 // whole model layout through that matrix, cut to its rectangle.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "CAD/model/ReferenceHolders.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFViewport : public TkwDXFPenEntity {
     KW_DECLARE_OBJECT_CLASS()
@@ -96,6 +99,8 @@ public:
     bool Active() const { return FActive; }
 
 private:
+    // The attributes kept whole in one field each, in the order they are written.
+    std::array<TkwXmlField, 13> XmlFields();
     TFMatrix ViewMatrix();
     void IterateModelView(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                           const TkwCADEntityProc& finishProc);
