@@ -16,16 +16,11 @@ public:
 };
 int StoredData::Freed = 0;
 
-class AppIDTest : public ::testing::Test {
+class AppIDTest : public testing::LayoutDrawingTest {
 protected:
     void SetUp() override {
-        testing::RegisterLayoutTestClasses();
-        conv = testing::MakeTestDrawing();
+        LayoutDrawingTest::SetUp();
         StoredData::Freed = 0;
-    }
-    void TearDown() override {
-        conv.reset();
-        testing::ResetLayoutTestClasses();
     }
 
     TkwDXFAppID* AddAppID(std::string_view name) {
@@ -43,8 +38,6 @@ protected:
         TkwOwned<> gone(conv->ExtractFromTable(conv->GetSection(csAppID), app));
         ASSERT_EQ(gone.get(), app);
     }
-
-    TkwConverterRef<> conv;
 };
 
 TEST_F(AppIDTest, DeletingPurgesItsExtendedData) {

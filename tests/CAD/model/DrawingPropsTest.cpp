@@ -6,74 +6,64 @@
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/ImageVariables.h"
 #include "CAD/model/ModelClasses.h"
+#include "tests/CAD/model/ModelDrawingFixture.h"
 
 namespace ravlin {
 namespace {
 
-class DrawingProps : public ::testing::Test {
-protected:
-    void SetUp() override {
-        RegisterModelClasses();
-        Conv = MakeConverter();
-    }
-    void TearDown() override {
-        Conv.reset();
-        FreeEntityClassRegistry();
-    }
-    TkwConverterRef<> Conv;
-};
+using DrawingProps = testing::ModelDrawingTest;
 
 TEST_F(DrawingProps, SummaryPropertiesStartWithTheDefaultsAndEmptyValuesRemoveThem) {
-    EXPECT_EQ(DrwPropTitle(*Conv), "Dravolt");
-    EXPECT_EQ(DrwPropComments(*Conv), DefaultDrawingComment());
-    EXPECT_EQ(DrwPropAuthor(*Conv), "");
+    EXPECT_EQ(DrwPropTitle(*conv), "Dravolt");
+    EXPECT_EQ(DrwPropComments(*conv), DefaultDrawingComment());
+    EXPECT_EQ(DrwPropAuthor(*conv), "");
 
-    SetDrwProp(*Conv, dpAuthor, "J. Smith");
-    SetDrwProp(*Conv, dpRevisionNumber, "C");
-    SetDrwProp(*Conv, dpTitle, "");
-    EXPECT_EQ(DrwPropAuthor(*Conv), "J. Smith");
-    EXPECT_EQ(DrwPropRevisionNumber(*Conv), "C");
-    EXPECT_EQ(DrwPropTitle(*Conv), "");
-    EXPECT_EQ(Conv->DrwPropInfo().IndexOfName("2"), -1);
-    EXPECT_EQ(Conv->DrwPropInfo().Values("4"), "J. Smith");
+    SetDrwProp(*conv, dpAuthor, "J. Smith");
+    SetDrwProp(*conv, dpRevisionNumber, "C");
+    SetDrwProp(*conv, dpTitle, "");
+    EXPECT_EQ(DrwPropAuthor(*conv), "J. Smith");
+    EXPECT_EQ(DrwPropRevisionNumber(*conv), "C");
+    EXPECT_EQ(DrwPropTitle(*conv), "");
+    EXPECT_EQ(conv->DrwPropInfo().IndexOfName("2"), -1);
+    EXPECT_EQ(conv->DrwPropInfo().Values("4"), "J. Smith");
 
-    ClearDrawingProp(*Conv);
-    EXPECT_EQ(Conv->DrwPropInfo().Count(), 0);
-    EXPECT_GT(Conv->DrwPropCreatedDateTime, 44000.0);  // after 2020
-    EXPECT_EQ(Conv->DrwPropModifiedDateTime, Conv->DrwPropCreatedDateTime);
-    EXPECT_EQ(Conv->DrwPropTotalEditingTime, 0.0);
+    ClearDrawingProp(*conv);
+    EXPECT_EQ(conv->DrwPropInfo().Count(), 0);
+    EXPECT_GT(conv->DrwPropCreatedDateTime, 44000.0);  // after 2020
+    EXPECT_EQ(conv->DrwPropModifiedDateTime, conv->DrwPropCreatedDateTime);
+    EXPECT_EQ(conv->DrwPropTotalEditingTime, 0.0);
 }
 
 TEST_F(DrawingProps, CustomKeysNeedKeyAndValueAndStopAtTen) {
-    CustomSummaryInfoAdd(*Conv, "Client", "");
-    CustomSummaryInfoAdd(*Conv, "", "x");
-    EXPECT_EQ(Conv->DrwPropCustomSummaryInfo().Count(), 0);
+    CustomSummaryInfoAdd(*conv, "Client", "");
+    CustomSummaryInfoAdd(*conv, "", "x");
+    EXPECT_EQ(conv->DrwPropCustomSummaryInfo().Count(), 0);
     for (int i = 0; i < MaxCustomSummaryInfo; ++i)
-        CustomSummaryInfoAdd(*Conv, "Key" + std::to_string(i), "v");
-    CustomSummaryInfoAdd(*Conv, "Eleventh", "v");
-    EXPECT_EQ(Conv->DrwPropCustomSummaryInfo().Count(), MaxCustomSummaryInfo);
-    EXPECT_EQ(Conv->DrwPropCustomSummaryInfo().IndexOfName("Eleventh"), -1);
+        CustomSummaryInfoAdd(*conv, "Key" + std::to_string(i), "v");
+    CustomSummaryInfoAdd(*conv, "Eleventh", "v");
+    EXPECT_EQ(conv->DrwPropCustomSummaryInfo().Count(), MaxCustomSummaryInfo);
+    EXPECT_EQ(conv->DrwPropCustomSummaryInfo().IndexOfName("Eleventh"), -1);
 }
 
 TEST_F(DrawingProps, FrameSwitchesLiveInTheirObjects) {
-    EXPECT_FALSE(HideWipeouts(*Conv));
-    EXPECT_TRUE(DisplayImageFrame(*Conv));
-    SetHideWipeouts(*Conv, true);
-    SetDisplayImageFrame(*Conv, false);
-    TkwDXFGroup* objects = Conv->GetSection(csObjects);
+    EXPECT_FALSE(HideWipeouts(*conv));
+    EXPECT_TRUE(DisplayImageFrame(*conv));
+    SetHideWipeouts(*conv, true);
+    SetDisplayImageFrame(*conv, false);
+    TkwDXFGroup* objects = conv->GetSection(csObjects);
     auto* wipeouts =
         dynamic_cast<TkwCADWipeoutVariables*>(objects->FindEntByName("WIPEOUTVARIABLES"));
     auto* raster = dynamic_cast<TkwCADRasterVariables*>(objects->FindEntByName("RASTERVARIABLES"));
     ASSERT_NE(wipeouts, nullptr);
     ASSERT_NE(raster, nullptr);
     EXPECT_FALSE(wipeouts->DisplayImageFrame());
-    EXPECT_TRUE(HideWipeouts(*Conv));
-    EXPECT_FALSE(DisplayImageFrame(*Conv));
+    EXPECT_TRUE(HideWipeouts(*conv));
+    EXPECT_FALSE(DisplayImageFrame(*conv));
     // Written again: the same objects.
     const int32_t count = objects->Count();
-    SetHideWipeouts(*Conv, false);
+    SetHideWipeouts(*conv, false);
     EXPECT_EQ(objects->Count(), count);
-    EXPECT_FALSE(HideWipeouts(*Conv));
+    EXPECT_FALSE(HideWipeouts(*conv));
 }
 
 }  // namespace

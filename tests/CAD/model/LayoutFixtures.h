@@ -1,6 +1,8 @@
 #pragma once
 // A block as the block unit makes it, owning its record, and a drawing set up with the classes
 // layouts and block records need, registered by class name.
+#include <gtest/gtest.h>
+
 #include <utility>
 
 #include "CAD/model/BlockLinks.h"
@@ -70,5 +72,20 @@ void ResetLayoutTestClasses();
 
 // A drawing made after RegisterLayoutTestClasses.
 TkwConverterRef<> MakeTestDrawing();
+
+// A drawing of the classes above for each test.
+class LayoutDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterLayoutTestClasses();
+        conv = MakeTestDrawing();
+    }
+    void TearDown() override {
+        conv.reset();
+        ResetLayoutTestClasses();
+    }
+
+    TkwConverterRef<> conv;
+};
 
 }  // namespace ravlin::testing

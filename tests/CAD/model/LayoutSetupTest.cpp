@@ -16,17 +16,8 @@ using testing::TestBlock;
 
 // The default drawing holds "Model" and "Layout1" without blocks, as a database emptied for a
 // read does.
-class LayoutSetupTest : public ::testing::Test {
+class LayoutSetupTest : public testing::LayoutDrawingTest {
 protected:
-    void SetUp() override {
-        testing::RegisterLayoutTestClasses();
-        conv = testing::MakeTestDrawing();
-    }
-    void TearDown() override {
-        conv.reset();
-        testing::ResetLayoutTestClasses();
-    }
-
     TkwDXFEntity* AddBlock(std::string_view name) {
         TkwOwned<> block = NewEntityOfClass("TkwDXFBlock");
         block->SetName(name);
@@ -60,8 +51,6 @@ protected:
             names.push_back(conv->GetLayout(i)->Name());
         return names;
     }
-
-    TkwConverterRef<> conv;
 };
 
 TEST_F(LayoutSetupTest, SpaceBlocksTakeTheLayoutsWithoutBlocks) {

@@ -15,17 +15,8 @@ namespace {
 using testing::BoxEntity;
 using testing::TestBlock;
 
-class LayoutsTest : public ::testing::Test {
+class LayoutsTest : public testing::LayoutDrawingTest {
 protected:
-    void SetUp() override {
-        testing::RegisterLayoutTestClasses();
-        conv = testing::MakeTestDrawing();
-    }
-    void TearDown() override {
-        conv.reset();
-        testing::ResetLayoutTestClasses();
-    }
-
     TkwDXFLayout* AddLayout(std::string_view name) {
         auto layout = MakeEntity<TkwDXFLayout>();
         layout->SetName(name);
@@ -44,8 +35,6 @@ protected:
         EXPECT_GE(layout->AddEntity(raw), 0);
         return raw;
     }
-
-    TkwConverterRef<> conv;
 };
 
 TEST(Layout, OutsideADrawing) {

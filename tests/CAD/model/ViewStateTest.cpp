@@ -9,22 +9,12 @@
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/VPortRecord.h"
+#include "tests/CAD/model/ModelDrawingFixture.h"
 
 namespace ravlin {
 namespace {
 
-class ViewState : public ::testing::Test {
-protected:
-    void SetUp() override {
-        RegisterModelClasses();
-        Conv = MakeConverter();
-    }
-    void TearDown() override {
-        Conv.reset();
-        FreeEntityClassRegistry();
-    }
-    TkwConverterRef<> Conv;
-};
+using ViewState = testing::ModelDrawingTest;
 
 // UCS coordinates by the dot-product rule.
 TFPoint ToUCS(const TFMatrix& m, const TFPoint& p) {
@@ -38,24 +28,24 @@ void ExpectViewNear(const TFPoint& a, const TFPoint& b) {
 }
 
 TEST_F(ViewState, UCSOfTheModelComesFromTheViewportOrTheHeader) {
-    TkwHeadVarStruct& header = *Conv->HeadVarStructPtr();
+    TkwHeadVarStruct& header = *conv->HeadVarStructPtr();
     header.UCSORG = {10, 0, 0};
     header.UCSXDir = {0, 1, 0};
     header.UCSYDir = {-1, 0, 0};
-    ExpectViewNear(ToUCS(GetUCS(*Conv, Conv->ModelLayout()), {10, 5, 0}), {5, 0, 0});
+    ExpectViewNear(ToUCS(GetUCS(*conv, conv->ModelLayout()), {10, 5, 0}), {5, 0, 0});
     // A paper layout is always in world coordinates.
-    ASSERT_GE(Conv->LayoutsCount(), 2);
-    const TFMatrix paper = GetUCS(*Conv, Conv->GetLayout(1));
+    ASSERT_GE(conv->LayoutsCount(), 2);
+    const TFMatrix paper = GetUCS(*conv, conv->GetLayout(1));
     ExpectViewNear(ToUCS(paper, {10, 5, 3}), {10, 5, 3});
 
-    TkwDXFVport* vport = GetActiveVPort(*Conv);
+    TkwDXFVport* vport = GetActiveVPort(*conv);
     ASSERT_NE(vport, nullptr);
     vport->SetUCSOrigin({0, 0, 2});
     vport->SetUCSXDir({1, 0, 0});
     vport->SetUCSYDir({0, 1, 0});
-    ExpectViewNear(ToUCS(GetUCS(*Conv, Conv->ModelLayout()), {10, 5, 0}), {5, 0, 0});
+    ExpectViewNear(ToUCS(GetUCS(*conv, conv->ModelLayout()), {10, 5, 0}), {5, 0, 0});
     vport->SetUCSVP(true);
-    ExpectViewNear(ToUCS(GetUCS(*Conv, Conv->ModelLayout()), {10, 5, 0}), {10, 5, -2});
+    ExpectViewNear(ToUCS(GetUCS(*conv, conv->ModelLayout()), {10, 5, 0}), {10, 5, -2});
 }
 
 TEST_F(ViewState, TwistAngleLosesWholeTurns) {
@@ -64,55 +54,55 @@ TEST_F(ViewState, TwistAngleLosesWholeTurns) {
         double twist;
     } cases[] = {{405, 45}, {-405, -45}, {3e9f, -45}, {720, 0}, {-30, -30}};
     for (const Case& c : cases) {
-        SetAngle(*Conv, c.value);
-        EXPECT_DOUBLE_EQ(GetAngle(*Conv), c.twist) << c.value;
+        SetAngle(*conv, c.value);
+        EXPECT_DOUBLE_EQ(GetAngle(*conv), c.twist) << c.value;
     }
 }
 
 TEST_F(ViewState, TheActiveViewportSetsTheTwistMatrixOnlyWhenWritten) {
-    TkwDXFVport* active = GetActiveVPort(*Conv);
+    TkwDXFVport* active = GetActiveVPort(*conv);
     ASSERT_NE(active, nullptr);
     EXPECT_EQ(active->Name(), "*ACTIVE");
-    EXPECT_EQ(Conv->GetSection(csVPorts)->FindEntByName("*ACTIVE"), active);
+    EXPECT_EQ(conv->GetSection(csVPorts)->FindEntByName("*ACTIVE"), active);
     active->SetViewTwistAngle(90);
     active->SetViewHeight(10);
-    EXPECT_EQ(Conv->ViewTwistMatrix, IdentityMatrix());
+    EXPECT_EQ(conv->ViewTwistMatrix, IdentityMatrix());
 
-    SetActiveVPort(*Conv, active);
+    SetActiveVPort(*conv, active);
     const TFMatrix twisted = GetOCSMatrixWithAngle({0, 0, 1}, 90);
-    EXPECT_EQ(Conv->ViewTwistMatrix, twisted);
-    Conv->IsCrossoverMatrix = false;
-    SetActiveVPort(*Conv, active);
-    EXPECT_EQ(Conv->ViewTwistMatrix, FMatMul(twisted, ScaleMatrix(1, -1, 1)));
-    Conv->IsCrossoverMatrix = true;
-    SetActiveVPort(*Conv, active);
+    EXPECT_EQ(conv->ViewTwistMatrix, twisted);
+    conv->IsCrossoverMatrix = false;
+    SetActiveVPort(*conv, active);
+    EXPECT_EQ(conv->ViewTwistMatrix, FMatMul(twisted, ScaleMatrix(1, -1, 1)));
+    conv->IsCrossoverMatrix = true;
+    SetActiveVPort(*conv, active);
 
-    EXPECT_FALSE(ResetActiveVPortIfTooSmall(*Conv, 5));
-    EXPECT_TRUE(ResetActiveVPortIfTooSmall(*Conv, 1e-12));
-    EXPECT_EQ(Conv->ViewTwistMatrix, IdentityMatrix());
+    EXPECT_FALSE(ResetActiveVPortIfTooSmall(*conv, 5));
+    EXPECT_TRUE(ResetActiveVPortIfTooSmall(*conv, 1e-12));
+    EXPECT_EQ(conv->ViewTwistMatrix, IdentityMatrix());
     // Found again, without the twist.
-    EXPECT_EQ(GetActiveVPort(*Conv), active);
-    EXPECT_EQ(Conv->ViewTwistMatrix, IdentityMatrix());
+    EXPECT_EQ(GetActiveVPort(*conv), active);
+    EXPECT_EQ(conv->ViewTwistMatrix, IdentityMatrix());
     active->SetViewHeight(0);
-    EXPECT_TRUE(ResetActiveVPortIfTooSmall(*Conv, 100));
-    EXPECT_FALSE(ResetActiveVPortIfTooSmall(*Conv, 100));
+    EXPECT_TRUE(ResetActiveVPortIfTooSmall(*conv, 100));
+    EXPECT_FALSE(ResetActiveVPortIfTooSmall(*conv, 100));
 }
 
 TEST_F(ViewState, ViewDirection) {
-    EXPECT_FALSE(Is3D(*Conv));
-    SetVPort(*Conv, {0, 0, -1});
-    EXPECT_FALSE(Is3D(*Conv));
-    SetVPort(*Conv, {1, -1, 1});
-    EXPECT_TRUE(Is3D(*Conv));
-    EXPECT_EQ(GetVPort(*Conv), (TFPoint{1, -1, 1}));
+    EXPECT_FALSE(Is3D(*conv));
+    SetVPort(*conv, {0, 0, -1});
+    EXPECT_FALSE(Is3D(*conv));
+    SetVPort(*conv, {1, -1, 1});
+    EXPECT_TRUE(Is3D(*conv));
+    EXPECT_EQ(GetVPort(*conv), (TFPoint{1, -1, 1}));
 }
 
 TEST_F(ViewState, DefaultLayoutIsComputedOnce) {
-    Conv->HeadVarStructPtr()->TileMode = 0;
-    ASSERT_GE(Conv->LayoutsCount(), 2);
-    EXPECT_EQ(GetDefaultLayoutIndex(*Conv), 1);
-    Conv->HeadVarStructPtr()->TileMode = 1;
-    EXPECT_EQ(GetDefaultLayoutIndex(*Conv), 1);
+    conv->HeadVarStructPtr()->TileMode = 0;
+    ASSERT_GE(conv->LayoutsCount(), 2);
+    EXPECT_EQ(GetDefaultLayoutIndex(*conv), 1);
+    conv->HeadVarStructPtr()->TileMode = 1;
+    EXPECT_EQ(GetDefaultLayoutIndex(*conv), 1);
 
     auto other = MakeConverter();
     other->HeadVarStructPtr()->TileMode = 1;
@@ -123,25 +113,25 @@ TEST_F(ViewState, NewSegmentCountsRebuildTheCurves) {
     auto circle = MakeEntity<TkwDXFCircle>();
     circle->SetRadius(1);
     TkwDXFCircle* raw = circle.get();
-    Conv->ModelSpaceBlock()->AddEntity(circle.release());
-    Conv->SetNumberOfPartsInCircle(12);
-    Conv->Loads(raw);
+    conv->ModelSpaceBlock()->AddEntity(circle.release());
+    conv->SetNumberOfPartsInCircle(12);
+    conv->Loads(raw);
     const int32_t with12 = raw->PointCount();
 
-    Conv->SetNumberOfPartsInCircle(1);
-    EXPECT_EQ(Conv->NumberOfPartsInCircle(), DefaultCirclePartsCount());
+    conv->SetNumberOfPartsInCircle(1);
+    EXPECT_EQ(conv->NumberOfPartsInCircle(), DefaultCirclePartsCount());
     EXPECT_GT(raw->PointCount(), with12);
-    Conv->SetNumberOfPartsInCircle(12);
+    conv->SetNumberOfPartsInCircle(12);
     EXPECT_EQ(raw->PointCount(), with12);
 
     // While the drawing is edited nothing is rebuilt.
-    Conv->SetStatus(stEditing);
-    Conv->SetNumberOfPartsInCircle(0);
+    conv->SetStatus(stEditing);
+    conv->SetNumberOfPartsInCircle(0);
     EXPECT_EQ(raw->PointCount(), with12);
-    Conv->SetStatus(stDefault);
+    conv->SetStatus(stDefault);
 
-    Conv->SetNumberOfPartsInSpline(-3);
-    EXPECT_EQ(Conv->NumberOfPartsInSpline(), DefaultSplinePartsCount());
+    conv->SetNumberOfPartsInSpline(-3);
+    EXPECT_EQ(conv->NumberOfPartsInSpline(), DefaultSplinePartsCount());
 }
 
 TEST(ViewStateChain, TransformsComposeUpTheOwnerChain) {
