@@ -306,13 +306,13 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     const bool measured = MeasureEntity(AEntity);
     const bool inView = BoxIsInView();
     if (!(inView || FConverting) || !IsEntityShown(AEntity)) return 0;
-    CollectSnapPoints(AEntity);
-    FEntityLines = ResolveEntityLines(AEntity, &Params());
-    FReady = measured && (!FEntityLines || FEntityLines->IsSolid());
-    if (FReady && CanDrawAsPixel(AEntity)) {
+    if (ShrinksToPixel(AEntity, measured)) {
+        // Of what shrinks to one pixel only a point keeps its snap point.
+        if ((AEntity->EntType() & 0x7F) == cePoint) CollectSnapPoints(AEntity);
         DrawAsPixel(AEntity);
         return 0;
     }
+    CollectSnapPoints(AEntity);
     Params().Color = FImage.GetEntityColor(AEntity);
     Pens.SetColor(Params().Color, ctPen);
     FImage.ApplyLineWeight(AEntity);
@@ -407,6 +407,12 @@ bool TkwDrawingPass::CanDrawAsPixel(const TkwDXFEntity* AEntity) const {
     const platform::TPenMode mode = FCanvas ? FCanvas->Pen().Mode : platform::pmCopy;
     const bool exclusive = mode == platform::pmXor || mode == platform::pmNotXor;
     return !exclusive || static_cast<bool>(Exp.ExpPixel);
+}
+
+bool TkwDrawingPass::ShrinksToPixel(TkwDXFEntity* AEntity, bool AMeasured) {
+    FEntityLines = ResolveEntityLines(AEntity, &Params());
+    FReady = AMeasured && (!FEntityLines || FEntityLines->IsSolid());
+    return FReady && CanDrawAsPixel(AEntity);
 }
 
 void TkwDrawingPass::DrawAsPixel(TkwDXFEntity* AEntity) {

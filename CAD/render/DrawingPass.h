@@ -128,6 +128,9 @@ private:
     bool MeasureEntity(const TkwDXFEntity* AEntity);
     bool BoxIsInView() const;
     bool CanDrawAsPixel(const TkwDXFEntity* AEntity) const;
+    // Resolves the entity's line pattern and whether it is drawn as one pixel; AMeasured is
+    // what MeasureEntity returned.
+    bool ShrinksToPixel(TkwDXFEntity* AEntity, bool AMeasured);
     void DrawAsPixel(TkwDXFEntity* AEntity);
     int32_t DrawViewportEntity(TkwDXFEntity* AEntity);
     void DrawViewport(TkwDXFViewport* AViewport);

@@ -201,8 +201,13 @@ int32_t TkwDrawingPass::SnapOnlyEntity(TkwDXFEntity* AEntity) {
     const TkwCADEntities kind = static_cast<TkwCADEntities>(AEntity->EntType() & 0x7F);
     if (kind == ceViewport || kind == ceXRef) return 0;
     if (!PassesKindFilter(AEntity)) return 0;
-    MeasureEntity(AEntity);
+    const bool measured = MeasureEntity(AEntity);
     if (!BoxIsInView() || !IsEntityShown(AEntity)) return 0;
+    // What the drawing shows as one pixel has no snap points, but a point keeps its own.
+    if (ShrinksToPixel(AEntity, measured)) {
+        if (kind == cePoint) CollectSnapPoints(AEntity);
+        return 0;
+    }
     CollectSnapPoints(AEntity);
     if (SnapIsEnteredAsInsert(kind)) return AEntity->InsertBlock() ? 1 : 0;
     if (kind == ceDimension) return FImage.DimensionsVisible() && AEntity->InsertBlock() ? 1 : 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CAD/base/Angles.h"
+#include "CAD/model/Lines.h"
 #include "CAD/model/Ole2Frame.h"
 #include "CAD/model/Polylines.h"
 #include "CAD/model/RasterImages.h"
@@ -190,6 +191,26 @@ TEST_F(ObjectSnapsTest, FramesAndBulgedSegmentsGiveTheirPoints) {
         EXPECT_EQ(d->SnapType, c.mode) << c.at.X << ", " << c.at.Y;
     }
     EXPECT_EQ(At({30, -10, 0}), nullptr) << "the quadrant off the arc";
+}
+
+TEST_F(ObjectSnapsTest, OfWhatShrinksToOnePixelOnlyAPointHasItsSnapPoint) {
+    AddLine(model, {0, 0, 0}, {100, 100, 0}, "0", 7);
+    TkwDXFCircle* speck = AddCircle(model, {30, 70, 0}, 0.2, 5);
+    auto dot = MakeEntity<TkwDXFPoint>();
+    dot->SetPoint({70, 30, 0});
+    TkwDXFPoint* point = Add(model, std::move(dot), "0", 7);
+    const TObjectSnapState mask{osEndPt, osCenter, osQuadrant};
+    image->SetObjectSnapMask(mask);
+    Draw();
+    // Then the same from the pass that fills the grid alone.
+    for (const char* pass : {"drawing", "snap only"}) {
+        SCOPED_TRACE(pass);
+        const TSnapData* d = At({30, 70, 0});
+        EXPECT_TRUE(!d || d->Entity != speck);
+        ASSERT_NE(At({70, 30, 0}), nullptr);
+        EXPECT_EQ(At({70, 30, 0})->Entity, point);
+        image->SetObjectSnapMask(mask);
+    }
 }
 
 TEST_F(ObjectSnapsTest, ANewMaskFillsTheGridWithoutTouchingTheLastCanvas) {
