@@ -121,6 +121,13 @@ void TkwDrawingPass::ClearPickAndSnap(const Canvas& ACanvas) {
         }
     }
     TkwSnapMatrix& snap = FImage.SnapMatrix();
+    // Without snapping nothing reads the grid, and a pass over a large device (an export to a
+    // metafile) would size it a pointer a pixel: it shrinks to its one cell instead.
+    if (FImage.SnapDisabled()) {
+        if (snap.ColsCount() != 1 || snap.RowsCount() != 1) snap.Resize(1, 1);
+        snap.Clear();
+        return;
+    }
     const bool resized = snap.ColsCount() != width || snap.RowsCount() != height;
     if (resized) snap.Resize(width, height);
     // A pass over the whole area empties the grid also without a pick bitmap, or its records

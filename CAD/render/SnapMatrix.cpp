@@ -25,7 +25,8 @@ void TkwSnapMatrix::Resize(int32_t AColsCount, int32_t ARowsCount) {
     FColsCount = std::max(AColsCount, 1);
     FRowsCount = std::max(ARowsCount, 1);
     FCount = 0;
-    FCells.assign(size_t(FColsCount) * size_t(FRowsCount), nullptr);
+    // A new array: assigning would keep the old one's memory when the grid shrinks.
+    std::vector<TSnapData*>(size_t(FColsCount) * size_t(FRowsCount), nullptr).swap(FCells);
 }
 
 void TkwSnapMatrix::SetCell(int32_t ACol, int32_t ARow, TSnapData* AValue) {

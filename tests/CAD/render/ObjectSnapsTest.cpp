@@ -18,6 +18,7 @@
 #include "CAD/render/SelectionMatrix.h"
 #include "CAD/render/SnapMatrix.h"
 #include "RenderScene.h"
+#include "platform/graphics/Metafile.h"
 
 namespace rendertest {
 namespace {
@@ -211,6 +212,24 @@ TEST_F(ObjectSnapsTest, OfWhatShrinksToOnePixelOnlyAPointHasItsSnapPoint) {
         EXPECT_EQ(At({70, 30, 0})->Entity, point);
         image->SetObjectSnapMask(mask);
     }
+}
+
+TEST_F(ObjectSnapsTest, WithoutSnappingAPassLeavesTheGridOneCell) {
+    AddLine(model, {0, 0, 0}, {100, 100, 0}, "0", 7);
+    image->SetObjectSnapMask(TObjectSnapState{osEndPt});
+    Draw();
+    EXPECT_EQ(image->SnapMatrix().ColsCount(), kSnapSide);
+    ASSERT_NE(At({100, 100, 0}), nullptr);
+    image->SetObjectSnapMask(TObjectSnapState{});
+    Draw();
+    EXPECT_EQ(image->SnapMatrix().ColsCount(), 1);
+    EXPECT_EQ(image->SnapMatrix().RowsCount(), 1);
+    EXPECT_EQ(At({0, 0, 0}), nullptr);
+    // A metafile as large as a fill's picture: a pointer a pixel would take gigabytes.
+    image->SetVisibleArea({0, 0});
+    ASSERT_NE(image->ExportToMetafile(4096000, 4096000), nullptr);
+    EXPECT_EQ(image->SnapMatrix().ColsCount(), 1);
+    EXPECT_EQ(image->SnapMatrix().RowsCount(), 1);
 }
 
 TEST_F(ObjectSnapsTest, ANewMaskFillsTheGridWithoutTouchingTheLastCanvas) {
