@@ -245,9 +245,8 @@ void TdxfReader::DistributeExtendedData() {
                 FConverter->ProvideHandle(handle);
                 appID->SetHandle(handle);
             }
-            auto item = std::make_unique<TkwExtendedDataItem>(items.Take(i));
-            if (FConverter->SetEntityEEDItem(entity, item.get(), appID->Handle()) >= 0)
-                (void)item.release();
+            FConverter->SetEntityEEDItem(
+                entity, std::make_unique<TkwExtendedDataItem>(items.Take(i)), appID->Handle());
         }
     }
     FDXFEED.clear();

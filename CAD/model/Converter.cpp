@@ -1,6 +1,7 @@
 #include "CAD/model/Converter.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "CAD/base/Constants.h"
 #include "CAD/base/ShxFontList.h"
@@ -65,12 +66,12 @@ TkwStringList& TkwDXFConverter::DrwPropCustomSummaryInfo() {
 }
 
 void TkwDXFConverter::BuildSections() {
-    TkwDXFEntity* main = NewNamedEntity(nullptr, "TkwDXFSection", "SECTIONS");
-    FMain.reset(static_cast<TkwDXFSection*>(main));
-    BindMain(FMain.get());
-    NewNamedEntity(FMain.get(), ConvSections[csTables].ClassName, ConvSections[csTables].Name);
-    NewNamedEntity(FMain.get(), ConvSections[csObjects].ClassName, ConvSections[csObjects].Name);
-    NewNamedEntity(FMain.get(), ConvSections[csBlocks].ClassName, ConvSections[csBlocks].Name);
+    FMain = dynamic_cast<TkwDXFSection*>(NewNamedEntity(nullptr, "TkwDXFSection", "SECTIONS"));
+    if (!FMain) return;
+    BindMain(FMain);
+    NewNamedEntity(FMain, ConvSections[csTables].ClassName, ConvSections[csTables].Name);
+    NewNamedEntity(FMain, ConvSections[csObjects].ClassName, ConvSections[csObjects].Name);
+    NewNamedEntity(FMain, ConvSections[csBlocks].ClassName, ConvSections[csBlocks].Name);
     for (TConvSection s : {csMLineStyles, csLayouts, csImageDefs})
         NewNamedEntity(FObjectsSection, ConvSections[s].ClassName, ConvSections[s].Name);
 }
@@ -114,11 +115,11 @@ void TkwDXFConverter::Teardown() noexcept {
     ReleaseSource();
     DeletePaperLayout();
     DeleteModelLayout();
-    FDetachedLayouts.reset();
-    FDetachedTables.reset();
-    FDetachedObjects.reset();
-    FDetachedBlocks.reset();
-    FMain.reset();
+    // Clear left the sections and the layouts table detached; they go before the root, in this
+    // order. One the store was never handed is its creator's to free.
+    for (TkwDXFEntity* kept : std::initializer_list<TkwDXFEntity*>{
+             FLayouts, FTablesSection, FObjectsSection, FBlocksSection, FMain})
+        if (StoreOwns(kept)) DropObject(kept);
     FreeOwnData();
     ClearPerHandleRecords();
     DropAdopted();
@@ -419,7 +420,7 @@ void TkwDXFConverter::FreeLayoutsAbove(int32_t keep) {
     for (int32_t i = FLayouts->Count() - 1; i >= 0; --i) {
         TkwDXFEntity* layout = FLayouts->GetEntity(i);
         if (auto* link = dynamic_cast<IkwLayoutLink*>(layout)) link->SetPaperSpaceBlock(nullptr);
-        if (i >= keep) TkwOwned<> drop(FLayouts->DeleteEntity(i));
+        if (i >= keep) DropObject(FLayouts->DeleteEntity(i));
     }
 }
 
@@ -437,31 +438,20 @@ void TkwDXFConverter::Clear() {
     ClearPerHandleRecords();
     FStatus = stClearing;
     FCount = 0;
+    // The layouts table and the sections survive detached, still in the store, and
+    // FillMainSection lists them again. Leaving their lists clears the slots: set them back.
     if (FLayouts) {
         TkwDXFTable* layouts = FLayouts;
-        if (FObjectsSection && FObjectsSection->IndexOfEntity(layouts) >= 0) {
-            FObjectsSection->RemoveEntity(layouts);
-            FDetachedLayouts.reset(layouts);
-            FLayouts = layouts;
-        }
+        if (FObjectsSection) FObjectsSection->RemoveEntity(layouts);
+        FLayouts = layouts;
         FreeLayoutsAbove(2);
     }
-    // The section objects survive detached; FillMainSection links them again.
-    struct Slot {
-        TkwDXFSection*& field;
-        TkwOwned<TkwDXFSection>& keeper;
-    };
-    for (Slot slot :
-         {Slot{FBlocksSection, FDetachedBlocks}, Slot{FObjectsSection, FDetachedObjects},
-          Slot{FTablesSection, FDetachedTables}}) {
-        TkwDXFSection* section = slot.field;
+    for (TkwDXFSection** slot : {&FBlocksSection, &FObjectsSection, &FTablesSection}) {
+        TkwDXFSection* section = *slot;
         if (!section) continue;
         section->Clear(true);
-        if (FMain && FMain->IndexOfEntity(section) >= 0) {
-            FMain->RemoveEntity(section);
-            slot.keeper.reset(section);
-        }
-        slot.field = section;
+        if (FMain) FMain->RemoveEntity(section);
+        *slot = section;
     }
     if (FMain) FMain->Clear(true);
     FStatus = stDefault;
@@ -483,7 +473,7 @@ void TkwDXFConverter::ClearBlocks() {
                 block->Clear(true);
                 ++i;
             } else {
-                TkwOwned<> drop(FBlocksSection->DeleteEntity(i));
+                DropObject(FBlocksSection->DeleteEntity(i));
             }
         }
     }

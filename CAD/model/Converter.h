@@ -190,7 +190,7 @@ public:
     // Raises EInvalidCast for a container of the wrong class; null clears the slot.
     void SetSection(TConvSection index, TkwDXFGroup* value);
     int32_t GetCount(TConvSection index) const;
-    TkwDXFSection* Main() const { return FMain.get(); }
+    TkwDXFSection* Main() const { return FMain; }
     TkwDXFEntity* GetEntity(int32_t index) const;
     TkwDXFEntity* GetBlock(int32_t index) const;
     TkwDXFEntity* GetLayer(int32_t index) const;
@@ -248,7 +248,9 @@ public:
     virtual void DropEEDItems(uint64_t handle);
     // Every entity's object under the key goes; entities left with none lose their record.
     void DropEEDItemsOfKey(uint64_t key);
-    int32_t SetEntityEEDItem(TkwDXFEntity* entity, TkwObject* data, uint64_t key);
+    // Takes the object under the key of the entity's handle: 1 when stored, 0 for a null object
+    // (the record goes), -1 and the object freed for an entity without a handle.
+    int32_t SetEntityEEDItem(TkwDXFEntity* entity, std::unique_ptr<TkwObject> data, uint64_t key);
     void RemoveEntityEEDItems(TkwDXFEntity* entity);
     int32_t EEDItemsCount(uint64_t handle) const;
 
@@ -458,7 +460,10 @@ private:
     TkwDXFTable*& TableSlot(TConvSection index);
     void ClearPerHandleRecords();
     int32_t SetDictionaryRecord(uint64_t handle, TkwDXFEntity* entity, TkwDXFEntity* dictionary);
+    int32_t PutEEDItem(uint64_t handle, uint64_t key, std::unique_ptr<TkwObject> object);
     void FreeLayoutsAbove(int32_t keep);
+    // True while the store was handed the object and has not dropped it.
+    bool StoreOwns(const TkwDXFEntity* object) const;
     void FinishLoad();
 
     using TkwEEDItems = std::map<uint64_t, std::unique_ptr<TkwObject>>;
@@ -467,13 +472,12 @@ private:
     // The two sections of the XML form, in the store.
     TkwStoreRef FXMLHeader, FXMLEntities;
     std::unique_ptr<TkwMapEntities> FMapEntities;
-    TkwOwned<TkwDXFSection> FMain;
+    // The root and the well-known sections, all in the store. Clear detaches the sections and
+    // the layouts table but keeps them here until FillMainSection lists them again.
+    TkwDXFSection* FMain = nullptr;
     TkwDXFSection* FTablesSection = nullptr;
     TkwDXFSection* FBlocksSection = nullptr;
     TkwDXFSection* FObjectsSection = nullptr;
-    // Detached by Clear: kept here until FillMainSection links them again.
-    TkwOwned<TkwDXFSection> FDetachedTables, FDetachedBlocks, FDetachedObjects;
-    TkwOwned<TkwDXFTable> FDetachedLayouts;
     TkwDXFTable* FAppIDs = nullptr;
     TkwDXFTable* FLTypes = nullptr;
     TkwDXFTable* FLayers = nullptr;

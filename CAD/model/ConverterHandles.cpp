@@ -1,5 +1,6 @@
 // Handles of a drawing database and the records it keeps per handle.
 #include <functional>
+#include <initializer_list>
 
 #include "CAD/model/Converter.h"
 #include "CAD/model/MapEntities.h"
@@ -78,12 +79,11 @@ void TkwDXFConverter::ResetSectionHandles() {
         if (e->NeedsHandle()) AddToGeneratedList(e);
         for (int32_t i = 0, n = e->Count(); i < n; ++i) queue(e->GetEntity(i));
     };
-    queue(FMain.get());
-    for (TkwDXFEntity* detached : {static_cast<TkwDXFEntity*>(FDetachedTables.get()),
-                                   static_cast<TkwDXFEntity*>(FDetachedBlocks.get()),
-                                   static_cast<TkwDXFEntity*>(FDetachedObjects.get()),
-                                   static_cast<TkwDXFEntity*>(FDetachedLayouts.get())})
-        queue(detached);
+    queue(FMain);
+    // Detached by Clear, so the root does not reach them.
+    for (TkwDXFEntity* kept : std::initializer_list<TkwDXFEntity*>{FTablesSection, FBlocksSection,
+                                                                   FObjectsSection, FLayouts})
+        if (kept && kept != FMain && !kept->Owner()) queue(kept);
 }
 
 TkwDXFEntity* TkwDXFConverter::FindBlockRecordByHandle(uint64_t handle) const {
@@ -152,12 +152,13 @@ TkwObject* TkwDXFConverter::GetEEDItem(uint64_t handle, uint64_t key) const {
 
 int32_t TkwDXFConverter::SetEEDItem(uint64_t handle, uint64_t key, TkwObject* object) {
     if (handle == 0) return 0;  // nothing stored: the object stays the caller's
+    if (object && GetEEDItem(handle, key) == object) return 1;
+    return PutEEDItem(handle, key, std::unique_ptr<TkwObject>(object));
+}
+
+int32_t TkwDXFConverter::PutEEDItem(uint64_t handle, uint64_t key,
+                                    std::unique_ptr<TkwObject> owned) {
     auto it = FEntityEEDItems.find(handle);
-    if (it != FEntityEEDItems.end()) {
-        auto item = it->second.find(key);
-        if (object && item != it->second.end() && item->second.get() == object) return 1;
-    }
-    std::unique_ptr<TkwObject> owned(object);
     if (it == FEntityEEDItems.end()) {
         if (!owned) return 0;
         FEntityEEDItems[handle].emplace(key, std::move(owned));
@@ -193,10 +194,11 @@ void TkwDXFConverter::DropEEDItemsOfKey(uint64_t key) {
     }
 }
 
-int32_t TkwDXFConverter::SetEntityEEDItem(TkwDXFEntity* entity, TkwObject* data, uint64_t key) {
+int32_t TkwDXFConverter::SetEntityEEDItem(TkwDXFEntity* entity, std::unique_ptr<TkwObject> data,
+                                          uint64_t key) {
     const uint64_t handle = entity ? entity->Handle() : 0;
     if (handle == 0) return -1;
-    return SetEEDItem(handle, key, data);
+    return PutEEDItem(handle, key, std::move(data));
 }
 
 void TkwDXFConverter::RemoveEntityEEDItems(TkwDXFEntity* entity) {

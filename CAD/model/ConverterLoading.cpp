@@ -49,7 +49,7 @@ TkwDXFGroup* TkwDXFConverter::FindOrAddSection(TConvSection index) {
     const TkwConvSectionRow& row = ConvSections[index];
     TkwDXFEntity* created = nullptr;
     if (IsSectionSlot(index)) {
-        created = NewNamedEntity(FMain.get(), row.ClassName, row.Name);
+        created = NewNamedEntity(FMain, row.ClassName, row.Name);
     } else if (index == csBlockRecords) {
         std::string_view cls = IsEntityClassKnown(row.ClassName) ? row.ClassName : "TkwDXFTable";
         created = NewNamedEntity(FTablesSection, cls, row.Name);
@@ -67,20 +67,19 @@ TkwDXFGroup* TkwDXFConverter::FindOrAddSection(TConvSection index) {
 
 void TkwDXFConverter::FillMainSection() {
     if (!FMain) return;
-    auto adopt = [](TkwDXFGroup* owner, TkwDXFEntity* child, auto& keeper) {
-        if (!owner || !child || owner->IndexOfEntity(child) >= 0) return;
-        if (owner->AddEntity(child) >= 0 && keeper.get() == child) keeper.release();
+    // What Clear detached stayed in the store: it only needs listing again.
+    auto relist = [](TkwDXFGroup* owner, TkwDXFEntity* child) {
+        if (owner && child && owner->IndexOfEntity(child) < 0) owner->AddEntity(child);
     };
-    TkwOwned<> none;
-    adopt(FMain.get(), FTablesSection, FDetachedTables);
-    adopt(FMain.get(), FBlocksSection, FDetachedBlocks);
-    adopt(FMain.get(), FObjectsSection, FDetachedObjects);
-    adopt(FTablesSection, FBlockRecords, none);
-    adopt(FObjectsSection, FImageDefs, none);
-    adopt(FObjectsSection, FMStyles, none);
-    adopt(FObjectsSection, FLayouts, FDetachedLayouts);
-    adopt(FObjectsSection, FTableStyles, none);
-    adopt(FObjectsSection, FFieldList, none);
+    relist(FMain, FTablesSection);
+    relist(FMain, FBlocksSection);
+    relist(FMain, FObjectsSection);
+    relist(FTablesSection, FBlockRecords);
+    relist(FObjectsSection, FImageDefs);
+    relist(FObjectsSection, FMStyles);
+    relist(FObjectsSection, FLayouts);
+    relist(FObjectsSection, FTableStyles);
+    relist(FObjectsSection, FFieldList);
 }
 
 void TkwDXFConverter::SetLoading(bool value, const uint8_t* pos) {

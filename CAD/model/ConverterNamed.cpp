@@ -125,7 +125,7 @@ bool TkwDXFConverter::RemoveEntity(TkwDXFEntity* entity, bool doFree) {
     if (doFree) {
         // Out of its list the entity no longer reaches the database: drop its records here.
         RemoveEntityEEDItems(entity);
-        entity->Free();
+        DropObject(entity);
     }
     return true;
 }
@@ -134,7 +134,7 @@ bool TkwDXFConverter::DeleteBlock(TkwDXFEntity* block, bool doFree) {
     if (!ExtractFromTable(FBlocksSection, block)) return false;
     if (doFree) {
         RemoveEntityEEDItems(block);
-        block->Free();
+        DropObject(block);
     }
     return true;
 }
@@ -152,17 +152,17 @@ void TkwDXFConverter::CleaningLayouts(bool deletePSpace) {
             link->SetPaperSpaceBlock(nullptr);
             DeleteBlock(block, true);
         }
-        TkwOwned<> drop(FLayouts->DeleteEntity(i));
+        DropObject(FLayouts->DeleteEntity(i));
     }
     if (deletePSpace) DeletePaperLayout();
 }
 
 void TkwDXFConverter::DeleteModelLayout() {
-    if (LayoutsCount() >= 1) TkwOwned<> drop(FLayouts->DeleteEntity(0));
+    if (LayoutsCount() >= 1) DropObject(FLayouts->DeleteEntity(0));
 }
 
 void TkwDXFConverter::DeletePaperLayout() {
-    if (LayoutsCount() >= 2) TkwOwned<> drop(FLayouts->DeleteEntity(1));
+    if (LayoutsCount() >= 2) DropObject(FLayouts->DeleteEntity(1));
 }
 
 TkwDXFEntity* TkwDXFConverter::FieldList() {

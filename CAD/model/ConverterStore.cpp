@@ -102,6 +102,12 @@ bool TkwDXFConverter::Holds(const TkwDXFEntity* object) const {
     return false;
 }
 
+bool TkwDXFConverter::StoreOwns(const TkwDXFEntity* object) const {
+    if (!object || object->FStoreOwner != this || object->FStoreDropped) return false;
+    const TkwStoreSlot& slot = Slot(object->FStoreSlot);
+    return slot.Object == object && slot.Owned;
+}
+
 TkwStoreRef TkwDXFConverter::RefOf(const TkwDXFEntity* object) const {
     if (!object || object->FStoreOwner != this || object->FStoreDropped) return {};
     const TkwStoreSlot& slot = Slot(object->FStoreSlot);
@@ -156,7 +162,7 @@ void TkwDXFConverter::DetachDropped(TkwDXFEntity* object) {
     for (TkwDXFTable** slot : {&FAppIDs, &FLTypes, &FLayers, &FStyles, &FDimStyles, &FBlockRecords,
                                &FVPorts, &FMStyles, &FImageDefs, &FLayouts, &FTableStyles})
         if (*slot == object) *slot = nullptr;
-    for (TkwDXFSection** slot : {&FTablesSection, &FBlocksSection, &FObjectsSection})
+    for (TkwDXFSection** slot : {&FMain, &FTablesSection, &FBlocksSection, &FObjectsSection})
         if (*slot == object) *slot = nullptr;
 }
 

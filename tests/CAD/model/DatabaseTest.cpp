@@ -293,7 +293,7 @@ TEST_F(Database, ClearKeepsTheDetachedSectionsAndTwoLayouts) {
     auto conv = MakeConverter();
     auto extra = NewEntityOfClass("TkwDXFLayout");
     extra->SetName("A");
-    ASSERT_EQ(conv->AddLayout(extra.release()), 2);
+    ASSERT_EQ(conv->AddLayout(conv->Adopt(std::move(extra))), 2);
     conv->NewNamedTable("LAYER");
     TkwDXFGroup* tables = conv->GetSection(csTables);
     conv->Clear();
@@ -456,16 +456,21 @@ TEST_F(Database, PerHandleRecords) {
     };
     int frees = 0;
     const uint64_t h = thing->Handle();
-    EXPECT_EQ(conv->SetEntityEEDItem(thing, new Marker(&frees), 1), 1);
-    EXPECT_EQ(conv->SetEntityEEDItem(thing, new Marker(&frees), 2), 1);
-    EXPECT_EQ(conv->SetEntityEEDItem(thing, new Marker(&frees), 1), 1);  // replaces the first
+    EXPECT_EQ(conv->SetEntityEEDItem(thing, std::make_unique<Marker>(&frees), 1), 1);
+    EXPECT_EQ(conv->SetEntityEEDItem(thing, std::make_unique<Marker>(&frees), 2), 1);
+    EXPECT_EQ(conv->SetEntityEEDItem(thing, std::make_unique<Marker>(&frees), 1),
+              1);  // replaces the first
     EXPECT_EQ(frees, 1);
     EXPECT_EQ(conv->EEDItemsCount(h), 2);
     EXPECT_EQ(conv->SetEntityEEDItem(thing, nullptr, 2), 0);
     EXPECT_EQ(frees, 2);
+    // Without a handle there is no record to keep it in: it goes at once.
+    auto unnumbered = MakeEntity<TkwDXFEntity>();
+    EXPECT_EQ(conv->SetEntityEEDItem(unnumbered.get(), std::make_unique<Marker>(&frees), 1), -1);
+    EXPECT_EQ(frees, 3);
     model->AddEntity(thing);
     EXPECT_TRUE(conv->RemoveEntity(thing, true));  // freeing the entity drops its records
-    EXPECT_EQ(frees, 3);
+    EXPECT_EQ(frees, 4);
     EXPECT_EQ(conv->EEDItemsCount(h), 0);
 }
 

@@ -205,22 +205,101 @@ TEST_F(DropObjectTest, ClearingCallsLeaveNothingNamingWhatTheyDropped) {
     struct Case {
         std::string name;
         std::function<void(TkwDXFConverter&)> call;
-        bool blocksOnly;
+        bool dropsBlocks;
     };
     const std::vector<Case> cases{
-        {"Clear", [](TkwDXFConverter& c) { c.Clear(); }, false},
+        {"Clear", [](TkwDXFConverter& c) { c.Clear(); }, true},
         {"ClearBlocks", [](TkwDXFConverter& c) { c.ClearBlocks(); }, true},
         {"model space Clear(true)", [](TkwDXFConverter& c) { c.ModelSpaceBlock()->Clear(true); },
-         true},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        const std::vector<const TkwDXFEntity*> dropped{d.line, d.insert};
+        std::vector<const TkwDXFEntity*> dropped{d.line, d.insert};
+        if (c.dropsBlocks) dropped.insert(dropped.end(), {d.block, d.blockLine});
         c.call(*conv);
         ExpectGone(dropped, 0x51);
         EXPECT_EQ(conv->ModelSpaceBlock() ? conv->ModelSpaceBlock()->Count() : 0, 0);
+    }
+}
+
+// Clear leaves the sections and the layouts table out of the tree but in the store, so the
+// next load finds them; the teardown frees them with the rest.
+TEST_F(DropObjectTest, ClearKeepsTheSectionsInTheStoreUntilTheyAreListedAgain) {
+    TkwDXFGroup* tables = conv->GetSection(csTables);
+    TkwDXFGroup* objects = conv->GetSection(csObjects);
+    TkwDXFGroup* blocks = conv->GetSection(csBlocks);
+    TkwDXFGroup* layouts = conv->GetSection(csLayouts);
+    conv->Clear();
+    for (const TkwDXFGroup* kept : {tables, objects, blocks, layouts}) {
+        EXPECT_TRUE(conv->Holds(kept));
+        EXPECT_EQ(kept->Owner(), nullptr);
+    }
+    EXPECT_EQ(conv->Main()->Count(), 0);
+    conv->FillMainSection();
+    EXPECT_EQ(conv->GetSection(csTables), tables);
+    EXPECT_EQ(tables->Owner(), conv->Main());
+    EXPECT_EQ(layouts->Owner(), objects);
+    // Cleared twice before a load: still the same objects, nothing freed twice.
+    conv->Clear();
+    conv->Clear();
+    EXPECT_EQ(conv->GetSection(csBlocks), blocks);
+    EXPECT_EQ(conv->LayoutsCount(), 2);
+}
+
+// A detached section dropped before the next load is gone from the slots too, and the load
+// makes a new one.
+TEST_F(DropObjectTest, DroppingADetachedSectionEmptiesItsSlot) {
+    conv->Clear();
+    TkwDXFGroup* blocks = conv->GetSection(csBlocks);
+    TkwDXFGroup* layouts = conv->GetSection(csLayouts);
+    conv->DropObject(blocks);
+    conv->DropObject(layouts);
+    ExpectGone({blocks, layouts});
+    EXPECT_EQ(conv->GetSection(csBlocks), nullptr);
+    EXPECT_EQ(conv->GetSection(csLayouts), nullptr);
+    conv->FillMainSection();
+    TkwDXFGroup* made = conv->FindOrAddSection(csBlocks);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Owner(), conv->Main());
+}
+
+// Dropping a whole table or section takes every entry with it and leaves no slot naming it.
+TEST_F(DropObjectTest, DroppingATableOrASectionLeavesNothingNamingItOrItsEntries) {
+    struct Case {
+        std::string name;
+        TConvSection section;
+        std::function<std::vector<const TkwDXFEntity*>(const Drawing&)> entries;
+    };
+    const std::vector<Case> cases{
+        {"layers", csLayers,
+         [](const Drawing& dr) { return std::vector<const TkwDXFEntity*>{dr.layer}; }},
+        {"line types", csLTypes,
+         [](const Drawing& dr) { return std::vector<const TkwDXFEntity*>{dr.lineType}; }},
+        {"blocks", csBlocks,
+         [](const Drawing& dr) {
+             return std::vector<const TkwDXFEntity*>{dr.block, dr.blockLine};
+         }},
+        {"objects", csObjects,
+         [](const Drawing& dr) { return std::vector<const TkwDXFEntity*>{dr.dictionary}; }},
+        {"tables", csTables,
+         [](const Drawing& dr) {
+             return std::vector<const TkwDXFEntity*>{dr.layer, dr.lineType};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        TkwDXFGroup* group = conv->GetSection(c.section);
+        ASSERT_NE(group, nullptr);
+        std::vector<const TkwDXFEntity*> dropped = c.entries(d);
+        dropped.push_back(group);
+        conv->DropObject(group);
+        ExpectGone(dropped);
+        EXPECT_EQ(conv->GetSection(c.section), nullptr);
     }
 }
 
@@ -241,6 +320,23 @@ TEST_F(DropObjectTest, LayoutDeletionsDropTheLayoutAndItsBlock) {
     conv->DeletePaperLayout();
     ExpectGone({paper});
     EXPECT_EQ(conv->LayoutsCount(), 1);
+    TkwDXFEntity* model = conv->GetLayout(0);
+    conv->DeleteModelLayout();
+    ExpectGone({model});
+    EXPECT_EQ(conv->LayoutsCount(), 0);
+    EXPECT_EQ(conv->ModelSpaceBlock(), nullptr);
+}
+
+// Clear keeps two layouts and drops the rest with their blocks.
+TEST_F(DropObjectTest, ClearDropsTheLayoutsPastTheFirstTwo) {
+    TkwDXFEntity* extra = conv->NewNamedEntity(conv->GetSection(csLayouts),
+                                               ConvSections[csLayouts].EntryClassName, "Extra");
+    ASSERT_NE(extra, nullptr);
+    TkwDXFEntity* extraBlock = dynamic_cast<IkwLayoutLink*>(extra)->PaperSpaceBlock();
+    ASSERT_NE(extraBlock, nullptr);
+    conv->Clear();
+    ExpectGone({extra, extraBlock});
+    EXPECT_EQ(conv->LayoutsCount(), 2);
 }
 
 TEST_F(DropObjectTest, ABatchSweepsOnceAndFreesWhenItEnds) {
