@@ -37,7 +37,20 @@ TkwDXFEntity* BlockOf(const TkwDXFEntity* record) {
 // ----- the record
 
 TkwDXFBlockRecord::TkwDXFBlockRecord() {
-    if (gBlockFactory) FBlock = gBlockFactory(this).release();
+    if (gBlockFactory) FOwnedBlock = gBlockFactory(this);
+    FBlock = FOwnedBlock.get();
+}
+
+void TkwDXFBlockRecord::AttachConverter(TkwDXFConverter* converter) {
+    TkwDXFPenTableItem::AttachConverter(converter);
+    if (converter && FOwnedBlock) converter->Keep(std::move(FOwnedBlock));
+}
+
+void TkwDXFBlockRecord::DetachBlock() {
+    // A block the record still owns goes only with the record, unless a tree without a
+    // database frees it as a listed child: then the record lets go of it unfreed.
+    if (FOwnedBlock.get() == FBlock) static_cast<void>(FOwnedBlock.release());
+    FBlock = nullptr;
 }
 
 void TkwDXFBlockRecord::BeforeFree() {
@@ -50,7 +63,10 @@ void TkwDXFBlockRecord::BeforeFree() {
             links->DropUsers();
             links->SetBlockRecord(nullptr);
         }
-        FBlock = nullptr;
+        // Listed, it stays: the store of its tree keeps it, or its list in a tree without one.
+        if (FOwnedBlock)
+            if (TkwDXFConverter* store = FBlock->StoreOwner()) store->Keep(std::move(FOwnedBlock));
+        DetachBlock();
     }
 }
 
@@ -62,7 +78,13 @@ void TkwDXFBlockRecord::ReleaseItems() {
         links->DropUsers();
         links->SetBlockRecord(nullptr);
     }
-    TkwOwned<> block(std::exchange(FBlock, nullptr));
+    TkwDXFEntity* block = std::exchange(FBlock, nullptr);
+    if (FOwnedBlock) {
+        FOwnedBlock.reset();
+    } else if (TkwDXFConverter* store = block->StoreOwner()) {
+        store->DropObject(block);
+    }
+    // Otherwise the block is its creator's, and it has let go of the record as told above.
 }
 
 void TkwDXFBlockRecord::AssignEntity(const TkwDXFEntity* source) {

@@ -1,7 +1,11 @@
 #pragma once
 // Block records and the BLOCK_RECORD table. Every block has exactly one record, through which
-// the file formats address it by handle; the block owns its record. The BLOCK_RECORD table has
-// no list of its own: it presents the BLOCKS section, each block as its record.
+// the file formats address it by handle. The two are made together: MakeBlock makes the record
+// of a new block, a new record makes its block. Until the pair joins a database the one made
+// first owns the other (and its creator's TkwOwned owns that one); as either of them attaches
+// to a database, the store takes both, and from then on the database frees them. The
+// BLOCK_RECORD table has no list of its own: it presents the BLOCKS section, each block as its
+// record.
 #include <string>
 
 #include "CAD/model/PenEntity.h"
@@ -19,7 +23,10 @@ void SetBlockFactory(TkwBlockFactory factory);
 class TkwDXFBlockRecord : public TkwDXFPenTableItem {
     KW_DECLARE_OBJECT_CLASS()
 public:
+    // Makes its block through the block factory, and owns it until either joins a database.
     TkwDXFBlockRecord();
+    // The record of a block that exists already and owns it (see MakeBlock).
+    explicit TkwDXFBlockRecord(TkwDXFEntity* block) : FBlock(block) {}
 
     std::string Description() const override { return FDescription; }
     void SetDescription(std::string_view value) override { FDescription = value; }
@@ -39,13 +46,19 @@ public:
     // another drawing or outside one is refused and the record stays where it is. Any other
     // owner (a list that took the record, or null) is only noted; the block stays.
     void SetOwner(TkwDXFEntity* owner) override;
+    // Attached to a database, the record hands the block it owns to the database's store.
+    void AttachConverter(TkwDXFConverter* converter) override;
 
     TkwDXFEntity* Block() const { return FBlock; }
-    // The block calls this before it frees its record, so the record lets it alone.
-    void DetachBlock() { FBlock = nullptr; }
+    // The block calls this as it goes, so the record lets it alone.
+    void DetachBlock();
+    // The block while the record owns it, for the store the pair joins; null after.
+    TkwOwned<> TakeOwnedBlock() { return std::move(FOwnedBlock); }
 
 private:
     TkwDXFEntity* FBlock = nullptr;
+    // Set only while the record owns its block: neither has joined a database yet.
+    TkwOwned<> FOwnedBlock;
     std::string FDescription;
 };
 

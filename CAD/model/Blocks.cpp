@@ -23,8 +23,10 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFBlock, TkwDXFGroupEntity, {})
 TkwDXFBlock::TkwDXFBlock(TkwDXFBlockRecord* record) : FBlockRecord(record) {}
 
 TkwOwned<TkwDXFBlock> MakeBlock() {
-    TkwDXFBlockRecord* record = MakeEntity<TkwDXFBlockRecord>().release();
-    return TkwOwned<TkwDXFBlock>(dynamic_cast<TkwDXFBlock*>(record->Block()));
+    TkwOwned<TkwDXFBlock> block = MakeEntity<TkwDXFBlock>();
+    block->FOwnedRecord = MakeEntity<TkwDXFBlockRecord>(block.get());
+    block->FBlockRecord = block->FOwnedRecord.get();
+    return block;
 }
 
 int32_t TkwDXFBlock::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
@@ -89,7 +91,15 @@ void TkwDXFBlock::SetOwner(TkwDXFEntity* owner) {
 }
 
 void TkwDXFBlock::SetBlockRecord(TkwDXFEntity* record) {
+    // The record the block owns going on its own can only be a tree without a database
+    // freeing it as a listed child: the block lets go of it unfreed.
+    if (FOwnedRecord && FOwnedRecord.get() != record) static_cast<void>(FOwnedRecord.release());
     FBlockRecord = dynamic_cast<TkwDXFBlockRecord*>(record);
+}
+
+void TkwDXFBlock::AttachConverter(TkwDXFConverter* converter) {
+    TkwDXFGroupEntity::AttachConverter(converter);
+    if (converter && FOwnedRecord) converter->Keep(std::move(FOwnedRecord));
 }
 
 TkwList* TkwDXFBlock::References() {
@@ -124,9 +134,13 @@ void TkwDXFBlock::DropUsers() {
 void TkwDXFBlock::ReleaseItems() {
     TkwDXFGroupEntity::ReleaseItems();
     FReferences.reset();
-    if (FBlockRecord) {
-        FBlockRecord->DetachBlock();
-        TkwOwned<> record(std::exchange(FBlockRecord, nullptr));
+    // The record goes with its block: the block's own, or its store's to drop.
+    if (TkwDXFBlockRecord* record = std::exchange(FBlockRecord, nullptr)) {
+        record->DetachBlock();
+        if (FOwnedRecord)
+            FOwnedRecord.reset();
+        else if (TkwDXFConverter* store = record->StoreOwner())
+            store->DropObject(record);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Blocks: named groups of entities with a base point, placed by inserts. A block owns its
-// record in the BLOCK_RECORD table and knows the inserts that use it.
+// Blocks: named groups of entities with a base point, placed by inserts. A block knows its
+// record in the BLOCK_RECORD table, which goes with it, and the inserts that use it.
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +48,8 @@ public:
     void SetOwner(TkwDXFEntity* owner) override;
     void BeforeFree() override;
     void ReleaseItems() override;
+    // Attached to a database, the block hands the record it owns to the database's store.
+    void AttachConverter(TkwDXFConverter* converter) override;
     void AfterLoad(TkwDXFConverter* converter) override;
     void AssignEntity(const TkwDXFEntity* source) override;
     void Clear(bool doFree) override;
@@ -102,12 +104,15 @@ public:
                          std::vector<TkwDXFAttdef*>* attdefs);
 
 private:
+    friend TkwOwned<TkwDXFBlock> MakeBlock();
     // Shares a reference to the same file that this load already has, else loads the file.
     void ResolveXref(TkwDXFConverter* converter);
     void LoadXref(TkwDXFConverter* converter);
     TkwDXFXref* AddXrefChild();
 
     TkwDXFBlockRecord* FBlockRecord = nullptr;
+    // Set only while the block owns its record (MakeBlock): neither has joined a database yet.
+    TkwOwned<TkwDXFBlockRecord> FOwnedRecord;
     TFPoint FOffset{};
     std::unique_ptr<TkwList> FReferences;
     std::string FXrefPath;
@@ -118,7 +123,7 @@ private:
     TkwOwneredItem FOwneredItem;
 };
 
-// A new block with its record; the block classes must be registered.
+// A new block with its record, which the block owns until either joins a database.
 TkwOwned<TkwDXFBlock> MakeBlock();
 
 // Registers blocks and inserts by class name and lets new block records make their blocks.

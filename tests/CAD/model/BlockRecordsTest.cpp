@@ -16,12 +16,11 @@ protected:
 
     // A named record whose block joins the drawing's BLOCKS section through the table.
     static TkwDXFBlockRecord* AddRecord(TkwDXFConverter& conv, std::string_view name) {
-        auto record = MakeEntity<TkwDXFBlockRecord>();
+        auto* record = conv.MakeObject<TkwDXFBlockRecord>();
         record->SetName(name);
         record->Block()->SetName(name);
-        TkwDXFBlockRecord* raw = record.release();
-        EXPECT_GE(conv.GetSection(csBlockRecords)->AddEntity(raw), 0);
-        return raw;
+        EXPECT_GE(conv.GetSection(csBlockRecords)->AddEntity(record), 0);
+        return record;
     }
 };
 

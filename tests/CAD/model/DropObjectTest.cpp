@@ -266,25 +266,27 @@ TEST_F(DropObjectTest, DroppingADetachedSectionEmptiesItsSlot) {
     EXPECT_EQ(made->Owner(), conv->Main());
 }
 
-// Dropping a whole table or section takes every entry with it and leaves no slot naming it.
-TEST_F(DropObjectTest, DroppingATableOrASectionLeavesNothingNamingItOrItsEntries) {
+// Dropping a whole table or section takes the entries nobody holds with it and leaves no slot
+// naming it; an entry something still holds (a layer an entity is on, a block an insert shows)
+// stays alive for it, never freed under it.
+TEST_F(DropObjectTest, DroppingATableOrASectionLeavesNothingNamingIt) {
     struct Case {
         std::string name;
         TConvSection section;
-        std::function<std::vector<const TkwDXFEntity*>(const Drawing&)> entries;
+        TConvSection spareIn;
+        std::string spareClass;
+        std::function<std::vector<const TkwDXFEntity*>(const Drawing&)> held;
     };
     const std::vector<Case> cases{
-        {"layers", csLayers,
+        {"layers", csLayers, csLayers, "TkwDXFLayer",
          [](const Drawing& dr) { return std::vector<const TkwDXFEntity*>{dr.layer}; }},
-        {"line types", csLTypes,
+        {"line types", csLTypes, csLTypes, "TkwDXFLineType",
          [](const Drawing& dr) { return std::vector<const TkwDXFEntity*>{dr.lineType}; }},
-        {"blocks", csBlocks,
-         [](const Drawing& dr) {
-             return std::vector<const TkwDXFEntity*>{dr.block, dr.blockLine};
-         }},
-        {"objects", csObjects,
-         [](const Drawing& dr) { return std::vector<const TkwDXFEntity*>{dr.dictionary}; }},
-        {"tables", csTables,
+        {"blocks", csBlocks, csBlocks, "TkwDXFBlock",
+         [](const Drawing& dr) { return std::vector<const TkwDXFEntity*>{dr.block}; }},
+        {"objects", csObjects, csObjects, "TkwDXFDictionary",
+         [](const Drawing&) { return std::vector<const TkwDXFEntity*>{}; }},
+        {"tables", csTables, csLayers, "TkwDXFLayer",
          [](const Drawing& dr) {
              return std::vector<const TkwDXFEntity*>{dr.layer, dr.lineType};
          }},
@@ -295,11 +297,13 @@ TEST_F(DropObjectTest, DroppingATableOrASectionLeavesNothingNamingItOrItsEntries
         SetUp();
         TkwDXFGroup* group = conv->GetSection(c.section);
         ASSERT_NE(group, nullptr);
-        std::vector<const TkwDXFEntity*> dropped = c.entries(d);
-        dropped.push_back(group);
+        TkwDXFEntity* spare =
+            conv->NewNamedEntity(conv->GetSection(c.spareIn), c.spareClass, "SPARE");
+        ASSERT_NE(spare, nullptr);
         conv->DropObject(group);
-        ExpectGone(dropped);
+        ExpectGone({group, spare});
         EXPECT_EQ(conv->GetSection(c.section), nullptr);
+        for (const TkwDXFEntity* held : c.held(d)) EXPECT_TRUE(conv->Holds(held));
     }
 }
 
@@ -337,6 +341,94 @@ TEST_F(DropObjectTest, ClearDropsTheLayoutsPastTheFirstTwo) {
     conv->Clear();
     ExpectGone({extra, extraBlock});
     EXPECT_EQ(conv->LayoutsCount(), 2);
+}
+
+// A block and its record are made together. Without a database the one made first owns the
+// other; the database a block or record joins takes both into its store.
+TEST_F(DropObjectTest, ABlockAndItsRecordJoinTheStoreTogether) {
+    struct Case {
+        std::string name;
+        std::function<TkwDXFBlock*(TkwDXFConverter&)> make;
+    };
+    const std::vector<Case> cases{
+        {"block made first, adopted",
+         [](TkwDXFConverter& c) { return static_cast<TkwDXFBlock*>(c.Adopt(MakeBlock())); }},
+        {"block made first, kept, then listed",
+         [](TkwDXFConverter& c) {
+             auto* block = static_cast<TkwDXFBlock*>(c.Keep(MakeBlock()));
+             EXPECT_FALSE(c.Holds(block->BlockRecord()));
+             c.GetSection(csBlocks)->AddEntity(block);
+             return block;
+         }},
+        {"record made first, adopted",
+         [](TkwDXFConverter& c) {
+             TkwDXFEntity* record = c.Adopt(MakeEntity<TkwDXFBlockRecord>());
+             return dynamic_cast<TkwDXFBlock*>(BlockOf(record));
+         }},
+        {"record made through the database",
+         [](TkwDXFConverter& c) {
+             return dynamic_cast<TkwDXFBlock*>(BlockOf(
+                 c.NewNamedEntity(c.GetSection(csBlockRecords), "TkwDXFBlockRecord", "WINDOW")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TkwDXFBlock* block = c.make(*conv);
+        ASSERT_NE(block, nullptr);
+        TkwDXFEntity* record = block->BlockRecord();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(BlockOf(record), block);
+        EXPECT_TRUE(conv->Holds(block));
+        EXPECT_TRUE(conv->Holds(record));
+        // Dropping the block takes its record along, whoever was made first.
+        conv->DropObject(block);
+        ExpectGone({block, record});
+    }
+}
+
+TEST_F(DropObjectTest, DeleteBlockTakesItsRecordAlong) {
+    TkwDXFEntity* record = d.block->BlockRecord();
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(conv->DeleteBlock(d.block, true));
+    ExpectGone({d.block, record});
+    EXPECT_EQ(conv->BlockByName("DOOR"), nullptr);
+}
+
+// Without a database the creator's owner frees the pair; a block a group without a database
+// lists and frees leaves its record naming nothing.
+TEST_F(DropObjectTest, WithoutADatabaseTheCreatorOwnsThePair) {
+    {
+        TkwOwned<TkwDXFBlock> block = MakeBlock();
+        ASSERT_NE(block->BlockRecord(), nullptr);
+        EXPECT_EQ(block->BlockRecord()->StoreOwner(), nullptr);
+    }
+    {
+        TkwOwned<TkwDXFBlockRecord> record = MakeEntity<TkwDXFBlockRecord>();
+        ASSERT_NE(record->Block(), nullptr);
+        TkwOwned<TkwDXFTable> group = MakeEntity<TkwDXFTable>();
+        ASSERT_GE(group->AddEntity(record->Block()), 0);
+        group->Clear(true);
+        EXPECT_EQ(record->Block(), nullptr);
+    }
+}
+
+// A child handed to a group goes to the store of the group's database at once; without one it
+// belongs to the group's tree, whose creator frees it with the group.
+TEST_F(DropObjectTest, AChildHandedToAGroupWithoutADatabaseGoesWithTheGroup) {
+    auto made = MakeEntity<TkwDXFLine>();
+    const TkwDXFEntity* stored = made.get();
+    ASSERT_GE(AddOwnedEntity(conv->ModelSpaceBlock(), std::move(made)), 0);
+    EXPECT_TRUE(conv->Holds(stored));
+
+    TkwOwned<TkwDXFTable> group = MakeEntity<TkwDXFTable>();
+    auto child = MakeEntity<TkwDXFLine>();
+    const TkwDXFEntity* raw = child.get();
+    ASSERT_EQ(AddOwnedEntity(group.get(), std::move(child)), 0);
+    EXPECT_EQ(raw->StoreOwner(), nullptr);
+    EXPECT_EQ(group->GetEntity(0), raw);
+    // Nowhere to go: freed, never leaked (the sanitizer build checks both).
+    EXPECT_EQ(AddOwnedEntity(nullptr, MakeEntity<TkwDXFLine>()), -1);
+    group.reset();
 }
 
 TEST_F(DropObjectTest, ABatchSweepsOnceAndFreesWhenItEnds) {

@@ -18,24 +18,42 @@ void TestBlock::BeforeFree() {
     // The layout forgets a block that goes.
     if (auto* layout = dynamic_cast<IkwLayoutLink*>(std::exchange(FLayout, nullptr)))
         layout->SetPaperSpaceBlock(nullptr);
-    if (!FRecord) return;
-    FRecord->DetachBlock();
-    TkwOwned<> record(std::exchange(FRecord, nullptr));
+    TkwDXFBlockRecord* record = std::exchange(FRecord, nullptr);
+    if (!record) return;
+    record->DetachBlock();
+    if (FOwnedRecord)
+        FOwnedRecord.reset();
+    else if (TkwDXFConverter* store = record->StoreOwner())
+        store->DropObject(record);
+}
+
+void TestBlock::SetBlockRecord(TkwDXFEntity* record) {
+    if (FOwnedRecord && FOwnedRecord.get() != record) static_cast<void>(FOwnedRecord.release());
+    FRecord = dynamic_cast<TkwDXFBlockRecord*>(record);
+}
+
+void TestBlock::AttachConverter(TkwDXFConverter* converter) {
+    TkwDXFTable::AttachConverter(converter);
+    if (converter && FOwnedRecord) converter->Keep(std::move(FOwnedRecord));
+}
+
+void TestBlock::OwnRecord(TkwOwned<TkwDXFBlockRecord> record) {
+    FOwnedRecord = std::move(record);
+    FRecord = FOwnedRecord.get();
 }
 
 void RegisterLayoutTestClasses() {
     FreeEntityClassRegistry();
     RegisterDrawingObjectClasses();
-    SetBlockFactory([](TkwDXFBlockRecord* record) {
-        return TkwOwned<>(MakeEntity<TestBlock>(record).release());
-    });
+    SetBlockFactory(
+        [](TkwDXFBlockRecord* record) -> TkwOwned<> { return MakeEntity<TestBlock>(record); });
     // A block made by name comes with its record, as real blocks do.
-    RegisterEntityClass("TkwDXFBlock", 0, [] {
-        TkwDXFBlockRecord* record = MakeEntity<TkwDXFBlockRecord>().release();
-        return TkwOwned<>(record->Block());
+    RegisterEntityClass("TkwDXFBlock", 0, []() -> TkwOwned<> {
+        TkwOwned<TestBlock> block = MakeEntity<TestBlock>();
+        block->OwnRecord(MakeEntity<TkwDXFBlockRecord>(block.get()));
+        return block;
     });
-    RegisterEntityClass("TkwDXFLayer", 0,
-                        [] { return TkwOwned<>(MakeEntity<TestLayer>().release()); });
+    RegisterEntityClass("TkwDXFLayer", 0, []() -> TkwOwned<> { return MakeEntity<TestLayer>(); });
     TestBlock::Made = TestBlock::Freed = 0;
 }
 

@@ -22,19 +22,21 @@ public:
     ~TestBlock() override { ++Freed; }
 
     TkwDXFEntity* BlockRecord() const override { return FRecord; }
-    void SetBlockRecord(TkwDXFEntity* record) override {
-        FRecord = dynamic_cast<TkwDXFBlockRecord*>(record);
-    }
+    void SetBlockRecord(TkwDXFEntity* record) override;
     void DropUsers() override {}
     TkwDXFEntity* Layout() const override { return FLayout; }
     void SetLayout(TkwDXFEntity* layout) override { FLayout = layout; }
     void SetBox(const TFRect& box) override { OwnBox = box; }
     void BeforeFree() override;
+    void AttachConverter(TkwDXFConverter* converter) override;
+    // A block made first owns the record made for it until the pair joins a database.
+    void OwnRecord(TkwOwned<TkwDXFBlockRecord> record);
 
     TFRect OwnBox{};
 
 private:
     TkwDXFBlockRecord* FRecord;
+    TkwOwned<TkwDXFBlockRecord> FOwnedRecord;
     TkwDXFEntity* FLayout = nullptr;
 };
 

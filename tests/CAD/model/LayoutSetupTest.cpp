@@ -19,10 +19,10 @@ using testing::TestBlock;
 class LayoutSetupTest : public testing::LayoutDrawingTest {
 protected:
     TkwDXFEntity* AddBlock(std::string_view name) {
-        TkwOwned<> block = NewEntityOfClass("TkwDXFBlock");
+        TkwDXFEntity* block = conv->Adopt(NewEntityOfClass("TkwDXFBlock"));
         block->SetName(name);
-        EXPECT_GE(conv->GetSection(csBlocks)->AddEntity(block.get()), 0);
-        return block.release();
+        EXPECT_GE(conv->GetSection(csBlocks)->AddEntity(block), 0);
+        return block;
     }
 
     TkwDXFLayout* Layout(int32_t i) const {
@@ -31,10 +31,9 @@ protected:
 
     TkwDXFLayout* AddLayout(std::string_view name, uint64_t handle, TkwDXFEntity* block,
                             bool withContent) {
-        auto layout = MakeEntity<TkwDXFLayout>();
-        layout->SetName(name);
-        layout->SetHandle(handle);
-        TkwDXFLayout* raw = layout.release();
+        auto* raw = conv->MakeObject<TkwDXFLayout>();
+        raw->SetName(name);
+        raw->SetHandle(handle);
         EXPECT_GE(conv->AddLayout(raw), 0);
         raw->SetPaperSpaceBlock(block);
         if (withContent) Fill(raw);

@@ -18,11 +18,10 @@ using testing::TestBlock;
 class LayoutsTest : public testing::LayoutDrawingTest {
 protected:
     TkwDXFLayout* AddLayout(std::string_view name) {
-        auto layout = MakeEntity<TkwDXFLayout>();
+        auto* layout = conv->MakeObject<TkwDXFLayout>();
         layout->SetName(name);
-        TkwDXFLayout* raw = layout.release();
-        EXPECT_GE(conv->AddLayout(raw), 0);
-        return raw;
+        EXPECT_GE(conv->AddLayout(layout), 0);
+        return layout;
     }
 
     BoxEntity* AddChild(TkwDXFLayout* layout, TFRect box, TkwCADEntities kind = ceLine,
