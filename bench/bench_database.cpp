@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "CAD/model/Converter.h"
 #include "CAD/model/OwneredItem.h"
@@ -29,21 +30,20 @@ void LoadEndFree(benchmark::State& state) {
         TkwDXFTable* layers = conv->NewNamedTable("LAYER");
         TkwDXFEntity* layer[8];
         for (int i = 0; i < 8; ++i) {
-            layer[i] = MakeEntity<Layer>().release();
+            layer[i] = conv->Adopt(MakeEntity<Layer>());
             // Not "L" + std::to_string(i): g++ 12 at -O3 warns falsely of overlapping copies.
             layer[i]->SetName(std::string("L").append(std::to_string(i)));
             layers->AddEntity(layer[i]);
             conv->Loads(layer[i]);
         }
-        auto block = MakeEntity<TkwDXFGroup>();
-        TkwDXFGroup* model = block.get();
-        conv->GetSection(csBlocks)->AddEntity(block.release());
+        auto* model = conv->MakeObject<TkwDXFGroup>();
+        conv->GetSection(csBlocks)->AddEntity(model);
         for (int32_t i = 0; i < n; ++i) {
             auto e = MakeEntity<TkwDXFObjectEntityColor>();
             // Every tenth object is one the library made while reading: it waits for a handle.
             if (i % 10 != 0) e->SetHandle(uint64_t(i) + 0x100);
             e->SetLayer(layer[i & 7]);
-            TkwDXFEntity* raw = e.release();
+            TkwDXFEntity* raw = conv->Adopt(std::move(e));
             model->AddEntity(raw);
             conv->Loads(raw);
         }
