@@ -111,10 +111,9 @@ TEST_F(OutsideReferences, DependentNamesFindTheirExternalReference) {
     auto conv = MakeConverter();
     TkwDXFGroup* records = conv->FindOrAddSection(csBlockRecords);
     ASSERT_NE(records, nullptr);
-    auto record = MakeEntity<TkwDXFBlockRecord>();
-    record->SetName("plan");
-    TkwDXFEntity* plan = record.get();
-    ASSERT_GE(records->AddEntity(record.release()), 0);
+    TkwDXFEntity* plan = conv->Adopt(MakeEntity<TkwDXFBlockRecord>());
+    plan->SetName("plan");
+    ASSERT_GE(records->AddEntity(plan), 0);
 
     struct Case {
         const char* name;
