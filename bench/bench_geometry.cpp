@@ -24,7 +24,7 @@ TkwOwned<TkwDXFPolyline> MakePolyline(int32_t seed, bool wide) {
         auto v = MakeEntity<TkwDXFVertex>();
         v->SetPoint({double(seed % 100 + k), double(seed / 100 + (k & 3)), 0});
         v->SetBulge(k % 3 == 0 ? 0.4 : 0);
-        pl->AddEntity(v.release());
+        AddOwnedEntity(pl.get(), std::move(v));
     }
     if (wide) pl->SetGlobalWidth(0.2);
     return pl;

@@ -12,7 +12,7 @@ inline TkwOwned<TkwDXFLWPolyline> MakeLWPolyline(const std::vector<TFPoint>& poi
     for (const TFPoint& p : points) {
         auto v = MakeEntity<TkwDXFVertex>();
         v->SetPoint(p);
-        poly->AddEntity(v.release());
+        AddOwnedEntity(poly.get(), std::move(v));
     }
     poly->SetClosed(closed);
     return poly;

@@ -247,7 +247,7 @@ TkwOwned<TkwDXFPolyline> MakePolyline(std::initializer_list<Vertex> vertices, bo
         vertex->SetPoint(v.p);
         vertex->SetStartWidth(v.width);
         vertex->SetEndWidth(v.width);
-        EXPECT_GE(pl->AddEntity(vertex.release()), 0);
+        EXPECT_GE(AddOwnedEntity(pl.get(), std::move(vertex)), 0);
     }
     pl->AfterLoad(nullptr);
     return pl;

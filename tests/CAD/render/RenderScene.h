@@ -194,7 +194,7 @@ inline TkwDXFVertex* AddVertex(TkwDXFPolyline& owner, TFPoint p, int32_t flags =
     v->SetPoint(p);
     v->SetFlags(flags);
     TkwDXFVertex* raw = v.get();
-    EXPECT_TRUE(owner.InsertEntity(owner.VertexCount(), v.release()));
+    EXPECT_GE(AddOwnedEntity(&owner, std::move(v)), 0);
     return raw;
 }
 
