@@ -198,4 +198,16 @@ TkwGlobalkwObjectsInfo& GlobalkwObjectsInfo();
 TkwGlobalkwObjects& GlobalkwObjects();
 const TkwObjectClass* FindRegisteredClass(std::string_view name);
 
+// A new object of a class known by its class reference, owned as a T through D; null when the
+// class makes none or makes no T. The one place a made object changes the type that owns it,
+// before anything else can name it.
+template <class T, class D = std::default_delete<T>>
+std::unique_ptr<T, D> CreateObjectAs(const TkwObjectClass& cls) {
+    std::unique_ptr<TkwObject> made = cls.Create ? cls.Create() : nullptr;
+    T* typed = dynamic_cast<T*>(made.get());
+    if (!typed) return nullptr;
+    static_cast<void>(made.release());
+    return std::unique_ptr<T, D>(typed);
+}
+
 }  // namespace ravlin

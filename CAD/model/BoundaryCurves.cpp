@@ -88,12 +88,8 @@ bool Tkw2DCurve::IsEdgeEqual(const Tkw2DCurve* curve) const {
 }
 
 std::unique_ptr<Tkw2DCurve> Tkw2DCurve::Copy() const {
-    std::unique_ptr<TkwObject> object = ClassType().Create();
-    auto* curve = dynamic_cast<Tkw2DCurve*>(object.get());
-    if (!curve) return nullptr;
-    object.release();
-    std::unique_ptr<Tkw2DCurve> copy(curve);
-    copy->AssignCurve(this);
+    std::unique_ptr<Tkw2DCurve> copy = CreateObjectAs<Tkw2DCurve>(ClassType());
+    if (copy) copy->AssignCurve(this);
     return copy;
 }
 

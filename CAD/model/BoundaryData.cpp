@@ -487,13 +487,12 @@ void TkwCADBoundaryData::ReadBoundary(TkwNodeSample* node, IkwResultNode* result
         TkwNodeSample* child = node->GetChildNode(i);
         const TkwObjectClass* cls = FindRegisteredClass(child->Name());
         // Only edges: any other class named here is not made at all.
-        if (!cls || !cls->Create || !cls->InheritsFrom(Tkw2DCurve::ClassInfo())) continue;
-        std::unique_ptr<TkwObject> object = cls->Create();
-        auto* edge = dynamic_cast<Tkw2DCurve*>(object.get());
+        if (!cls || !cls->InheritsFrom(Tkw2DCurve::ClassInfo())) continue;
+        std::unique_ptr<Tkw2DCurve> edge = CreateObjectAs<Tkw2DCurve>(*cls);
         if (!edge) continue;
-        object.release();
-        path->Add(std::unique_ptr<Tkw2DCurve>(edge));
-        edge->FromXML(child, result);
+        Tkw2DCurve* raw = edge.get();
+        path->Add(std::move(edge));
+        raw->FromXML(child, result);
     }
 }
 

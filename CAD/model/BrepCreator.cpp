@@ -105,7 +105,7 @@ TkwDXFEntity* TkwCreatorEntityBase::DoAddEntity(TkwDXFEntity* entity) {
 
 TkwDXFEntity* TkwCreatorEntityBase::CreateChild(const TkwObjectClass& cls) {
     if (!FConverter || !cls.Create) return nullptr;
-    TkwDXFEntity* entity = FConverter->Adopt(AdoptEntity(cls.Create()));
+    TkwDXFEntity* entity = FConverter->Adopt(MakeEntityOfClass(cls));
     if (!entity) return nullptr;
     if (FBase) {
         entity->SetLineTypeScale(FBase->LineTypeScale());

@@ -72,9 +72,8 @@ void TkwEntityFree::operator()(TkwDXFEntity* entity) const noexcept {
     if (entity) entity->Free();
 }
 
-TkwOwned<> AdoptEntity(std::unique_ptr<TkwObject> object) {
-    if (!dynamic_cast<TkwDXFEntity*>(object.get())) return nullptr;
-    return TkwOwned<>(static_cast<TkwDXFEntity*>(object.release()));
+TkwOwned<> MakeEntityOfClass(const TkwObjectClass& cls) {
+    return CreateObjectAs<TkwDXFEntity, TkwEntityFree>(cls);
 }
 
 void ClearEntityList(TList* list, bool doFree) {
@@ -256,7 +255,7 @@ int32_t TkwDXFEntity::LoadXMLChildren(TkwNodeSample* node, IkwResultNode* result
         TkwOwned<> created;
         // The model's own maker first: a block, say, comes with its block record.
         if (id.Class) created = CreateRegisteredEntity(id.Class->ClassName, 0, nullptr, nullptr);
-        if (!created && id.Class && id.Class->Create) created = AdoptEntity(id.Class->Create());
+        if (!created && id.Class) created = MakeEntityOfClass(*id.Class);
         if (!created) {
             AddXMLError(this, resultNode, 1, 0, child);
             continue;

@@ -44,8 +44,8 @@ struct TkwStoreRef {
     uint32_t Serial = 0;  // 0: names nothing
 };
 
-// Takes over an object made by a class registry; null when it is not an entity.
-TkwOwned<> AdoptEntity(std::unique_ptr<TkwObject> object);
+// A new entity of the class; null when the class makes none or makes no entity.
+TkwOwned<> MakeEntityOfClass(const TkwObjectClass& cls);
 
 // Empties a list of entities. With doFree each one that no holder counts is then freed, through
 // its database when it has one; the list only names them.

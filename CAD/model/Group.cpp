@@ -123,7 +123,7 @@ void TkwDXFGroup::CopyChildrenFrom(const TkwDXFGroup* source, TkwDXFConverter* c
     for (int32_t i = 0, n = source->Count(); i < n; ++i) {
         const TkwDXFEntity* child = source->GetEntity(i);
         if (!child || !child->ClassType().Create) continue;
-        TkwOwned<> copy = AdoptEntity(child->ClassType().Create());
+        TkwOwned<> copy = MakeEntityOfClass(child->ClassType());
         if (!copy) continue;
         copy->AssignEntity(child);
         TkwDXFEntity* e = copy.get();

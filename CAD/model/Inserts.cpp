@@ -151,7 +151,7 @@ void TkwDXFInsert::AssignAttrib(TkwDXFEntity* dest, const TkwDXFEntity* source) 
 void TkwDXFInsert::CopyAttribs(const TkwDXFInsert* source) {
     for (int32_t i = 0; i < source->Count(); ++i) {
         const TkwDXFEntity* old = source->GetEntity(i);
-        TkwOwned<> copy = AdoptEntity(old->ClassType().Create());
+        TkwOwned<> copy = MakeEntityOfClass(old->ClassType());
         if (!copy) continue;
         AssignAttrib(copy.get(), old);
         AddOwnedEntity(this, std::move(copy));

@@ -132,7 +132,7 @@ void TkwCADStylePattern::Assign(const TkwCADStyleFill& source) {
     if (!pattern) return;
     FEntities.clear();
     for (const TkwOwned<>& entity : pattern->FEntities) {
-        TkwOwned<> copy = AdoptEntity(entity->ClassType().Create());
+        TkwOwned<> copy = MakeEntityOfClass(entity->ClassType());
         if (!copy) continue;
         copy->AssignEntity(entity.get());
         FEntities.push_back(std::move(copy));
