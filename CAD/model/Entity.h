@@ -17,6 +17,7 @@
 #include "CAD/base/ExtendedData.h"
 #include "CAD/base/ObjectLists.h"
 #include "CAD/base/ObjectRoot.h"
+#include "CAD/model/ObjectHeap.h"
 
 namespace ravlin {
 
@@ -82,6 +83,12 @@ public:
     TkwDXFEntity& operator=(const TkwDXFEntity&) = delete;
     // An object destroyed outside DropObject still leaves its database's store.
     ~TkwDXFEntity() override;
+
+    // Drawings hold entities by the hundred thousand: they come from the model's object heap.
+    static void* operator new(size_t size) { return AllocateModelObject(size); }
+    static void operator delete(void* object, size_t size) noexcept {
+        FreeModelObject(object, size);
+    }
 
     // XML
     void Reload() override;
