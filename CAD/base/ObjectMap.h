@@ -3,9 +3,7 @@
 // (handle and file offset), sorted by handle once the map is read, then each entry given its
 // object as that object is read.
 #include <cstdint>
-#include <deque>
-
-#include "CAD/base/TypedLists.h"
+#include <vector>
 
 namespace ravlin {
 
@@ -17,17 +15,17 @@ struct TdwgMapElementList {
 
 class TkwObjectsMap {
 public:
-    TkwObjectsMap();
+    TkwObjectsMap() = default;
     TkwObjectsMap(const TkwObjectsMap&) = delete;
     TkwObjectsMap& operator=(const TkwObjectsMap&) = delete;
 
     void Clear();
     // The index of the last entry (-1 when empty): callers loop from 0 to Count inclusive.
-    int32_t Count() const { return FMap.Count() - 1; }
+    int32_t Count() const { return int32_t(FEntries.size()) - 1; }
     int32_t ObjectsLoaded() const { return FObjectsLoaded; }
 
     void AddDwgElement(uint64_t AHandle, int32_t ALocation, void* AObj);
-    // -1 for a handle not in the map.
+    // -1 for a handle not in the map; among equal handles the first in the map's order.
     int32_t IndexOfHandle(uint64_t AHandle) const;
     // Orders the entries by handle (binary search from then on).
     void Sort();
@@ -41,16 +39,22 @@ public:
     // A copy of the entry; an empty record for an index outside the map.
     TdwgMapElementList GetMapElement(int32_t AIndex) const;
 
-    // Unsigned order of the handles of two entries.
-    static int32_t CompareHandles(const void* A, const void* B);
-
 private:
-    bool ValidIndex(int32_t Index) const { return Index >= 0 && Index < FMap.Count(); }
+    // One entry in place, with its mark: -1 unread, else times marked loaded less one.
+    struct Entry {
+        uint64_t Handle;
+        int32_t Location;
+        int32_t Loaded;
+        void* Obj;
+    };
 
-    TkwList FMap;                         // of TdwgMapElementList*, held in FRecords
-    TkwIntegerList FObjectLoadedIndexes;  // per entry: -1 unread, else times marked loaded less one
+    bool ValidIndex(int32_t Index) const { return Index >= 0 && Index <= Count(); }
+    // The first entry whose handle is not below AHandle.
+    size_t LowerBound(uint64_t AHandle) const;
+
+    std::vector<Entry> FEntries;
+    bool FSorted = false;
     int32_t FObjectsLoaded = 0;
-    std::deque<TdwgMapElementList> FRecords;  // stable addresses for FMap
 };
 
 }  // namespace ravlin

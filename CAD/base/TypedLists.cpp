@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "CAD/base/ListSort.h"
+
 namespace ravlin {
 
 void* AllocMem(size_t Size) {
@@ -305,47 +307,24 @@ bool TkwBaseList::IsEqual(const TkwBaseList* AList, const TkwObjProcCompare& Com
 void TkwBaseList::Sort(int32_t FirstIndex, int32_t LastIndex, int32_t CountToUseSimpleSort) {
     if (FirstIndex < 0) FirstIndex = 0;
     if (LastIndex >= FCount) LastIndex = FCount - 1;
-    alignas(16) uint8_t pivot[kMaxInlineItem];
-    QuickSort(FirstIndex, LastIndex, CountToUseSimpleSort, pivot);
-}
-
-void TkwBaseList::SelectionSort(int32_t L, int32_t R, void* Buf) {
-    for (int32_t i = L; i < R; ++i) {
-        int32_t min = i;
-        for (int32_t j = i + 1; j <= R; ++j)
-            if (CompareItems(ItemPtr(j), ItemPtr(min)) < 0) min = j;
-        if (min != i) SwapItems(i, min, Buf);
-    }
-}
-
-void TkwBaseList::QuickSort(int32_t L, int32_t R, int32_t Simple, void* Pivot) {
-    alignas(16) uint8_t swapBuf[kMaxInlineItem];
-    // Recurse into the smaller part and loop on the larger, so the stack stays shallow.
-    while (L < R) {
-        if (R - L <= Simple - 1) {
-            SelectionSort(L, R, swapBuf);
-            return;
+    // Items compared in place; the pivot and swaps through buffers on the stack.
+    struct Items {
+        TkwBaseList& List;
+        alignas(16) uint8_t Pivot[kMaxInlineItem];
+        alignas(16) uint8_t SwapBuf[kMaxInlineItem];
+        int32_t Compare(int32_t i, int32_t j) const {
+            return List.CompareItems(List.ItemPtr(i), List.ItemPtr(j));
         }
-        std::memcpy(Pivot, ItemPtr(L + (R - L) / 2), size_t(FItemSize));
-        int32_t i = L, j = R;
-        do {
-            // The bounds only matter for a compare procedure that is not a consistent order.
-            while (i < R && CompareItems(ItemPtr(i), Pivot) < 0) ++i;
-            while (j > L && CompareItems(Pivot, ItemPtr(j)) < 0) --j;
-            if (i <= j) {
-                SwapItems(i, j, swapBuf);
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (j - L < R - i) {
-            QuickSort(L, j, Simple, Pivot);
-            L = i;
-        } else {
-            QuickSort(i, R, Simple, Pivot);
-            R = j;
+        void TakePivot(int32_t i) { std::memcpy(Pivot, List.ItemPtr(i), size_t(List.FItemSize)); }
+        int32_t CompareWithPivot(int32_t i) const {
+            return List.CompareItems(List.ItemPtr(i), Pivot);
         }
-    }
+        int32_t ComparePivotWith(int32_t j) const {
+            return List.CompareItems(Pivot, List.ItemPtr(j));
+        }
+        void Swap(int32_t i, int32_t j) { List.SwapItems(i, j, SwapBuf); }
+    } items{*this, {}, {}};
+    ListQuickSort(items, FirstIndex, LastIndex, CountToUseSimpleSort);
 }
 
 std::string TkwBaseList::ToStr() const {

@@ -125,9 +125,6 @@ protected:
     void SetSortedFlag(bool Value) { FSorted = Value; }
 
 private:
-    void QuickSort(int32_t L, int32_t R, int32_t Simple, void* Pivot);
-    void SelectionSort(int32_t L, int32_t R, void* Buf);
-
     TkwObjProcCompare FSortSmallerFunc;
     bool FSorted = false;
     TDuplicates FDuplicates = dupAccept;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "CAD/base/TypedLists.h"
+
 using namespace ravlin;
 
 namespace {
@@ -91,4 +95,36 @@ TEST(ObjectMap, MarksMadeBeforeSortingStayWithTheirEntries) {
     EXPECT_FALSE(map.GetObjectLoaded(0));
     EXPECT_TRUE(map.GetObjectLoaded(1));
     EXPECT_EQ(map.GetMapElement(1).Obj, &object);
+}
+
+// Entries of equal handles (files with duplicated handles exist) end in the order the pointer
+// lists' sort gives them, entry by entry.
+TEST(ObjectMap, EqualHandlesSortLikeTheLists) {
+    TkwObjectsMap map;
+    std::vector<TdwgMapElementList> records;
+    uint64_t seed = 5;
+    for (int32_t i = 0; i < 3000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        records.push_back({(seed >> 33) % 200, i, nullptr});
+    }
+    TkwList list;
+    list.SetProcCompare([](const void* a, const void* b) {
+        const uint64_t x = static_cast<const TdwgMapElementList*>(a)->Handle;
+        const uint64_t y = static_cast<const TdwgMapElementList*>(b)->Handle;
+        return x < y ? -1 : (x > y ? 1 : 0);
+    });
+    for (TdwgMapElementList& r : records) {
+        list.Add(&r);
+        map.AddDwgElement(r.Handle, r.Location, nullptr);
+    }
+    list.SetSorted(true);
+    map.Sort();
+    ASSERT_EQ(map.Count() + 1, list.Count());
+    for (int32_t i = 0; i < list.Count(); ++i)
+        ASSERT_EQ(map.GetMapElement(i).Location, list.ItemAs<TdwgMapElementList>(i)->Location) << i;
+    // A look-up finds the first of the equal ones, as the list's search does.
+    for (uint64_t h = 0; h < 200; ++h) {
+        TdwgMapElementList key{h, 0, nullptr};
+        EXPECT_EQ(map.IndexOfHandle(h), list.IndexOf(&key)) << h;
+    }
 }
