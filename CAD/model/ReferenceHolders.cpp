@@ -31,25 +31,26 @@ TkwOwneredItem* TkwTableItem::GetOwneredItem(TkwDXFEntity* entity) {
 }
 
 void TkwTableItem::ReleaseHeld() {
-    FLink.reset();
-    TkwDXFEntity* old = FItem;
-    FItem = nullptr;
+    TkwLinkObject* link = Link();
+    TkwDXFEntity* old = Item();
+    FHeld = 0;
+    std::unique_ptr<TkwLinkObject>(link).reset();
     TkwOwneredItem* counted = GetOwneredItem(old);
     // An entry that no table owns goes with its last reference.
     if (counted && counted->ObjRelease() <= 0 && !counted->Owner()) old->Free();
 }
 
 void TkwTableItem::SetItem(TkwDXFEntity* value) {
-    if (value == FItem && !FLink) return;
+    if (FHeld == reinterpret_cast<uintptr_t>(value)) return;
     ReleaseHeld();
-    FItem = value;
+    FHeld = reinterpret_cast<uintptr_t>(value);
     ItemStored();
     if (TkwOwneredItem* counted = GetOwneredItem(value)) counted->ObjAddRef();
 }
 
 void TkwTableItem::SetLink(std::unique_ptr<TkwLinkObject> link) {
     ReleaseHeld();
-    FLink = std::move(link);
+    if (link) FHeld = reinterpret_cast<uintptr_t>(link.release()) | kLinkTag;
 }
 
 }  // namespace ravlin

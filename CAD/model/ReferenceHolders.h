@@ -58,8 +58,12 @@ public:
     virtual ~TkwTableItem();
 
     // The held entry; null while the holder keeps a link.
-    TkwDXFEntity* Item() const { return FItem; }
-    TkwLinkObject* Link() const { return FLink.get(); }
+    TkwDXFEntity* Item() const {
+        return FHeld & kLinkTag ? nullptr : reinterpret_cast<TkwDXFEntity*>(FHeld);
+    }
+    TkwLinkObject* Link() const {
+        return FHeld & kLinkTag ? reinterpret_cast<TkwLinkObject*>(FHeld & ~kLinkTag) : nullptr;
+    }
     static TkwOwneredItem* GetOwneredItem(TkwDXFEntity* entity);
     virtual void SetItem(TkwDXFEntity* value);
     // Lets the held entry go and keeps the link in its place.
@@ -73,8 +77,11 @@ protected:
 private:
     void ReleaseHeld();
 
-    TkwDXFEntity* FItem = nullptr;
-    std::unique_ptr<TkwLinkObject> FLink;
+    // An entry and a link are never held together, and every entity holds one of these or
+    // more: one word holds either, the link (which the holder owns) marked in its low bit.
+    static constexpr uintptr_t kLinkTag = 1;
+    static_assert(alignof(TkwLinkObject) > kLinkTag);
+    uintptr_t FHeld = 0;
 };
 
 // A holder that tells its owner when the reference changes.

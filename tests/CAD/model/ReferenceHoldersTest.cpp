@@ -77,7 +77,13 @@ TEST(ReferenceHolders, LinkTakesNoPartInCounting) {
     EXPECT_EQ(TestEntry::Frees, 1);
     EXPECT_EQ(holder.Item(), nullptr);
     ASSERT_NE(holder.Link(), nullptr);
+    holder.SetLink(std::make_unique<TkwLinkObject>("y"));  // frees the first link
+    ASSERT_NE(holder.Link(), nullptr);
+    EXPECT_EQ(holder.Link()->Name(), "y");
     holder.SetItem(nullptr);  // drops the link too
+    EXPECT_EQ(holder.Link(), nullptr);
+    EXPECT_EQ(holder.Item(), nullptr);
+    holder.SetLink(nullptr);
     EXPECT_EQ(holder.Link(), nullptr);
 }
 
