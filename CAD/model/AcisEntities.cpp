@@ -256,10 +256,10 @@ void TkwDXFACISIndexFace::AssignEntity(const TkwDXFEntity* source) {
 }
 
 bool TkwDXFACISIndexFace::FillGeneratedGroup() {
-    if (!FGroup) return false;
+    if (!Group()) return false;
     if (FOwner) {
         TkwBrepTriangleReceiver receiver;
-        receiver.Receiver = FGroup.get();
+        receiver.Receiver = Group();
         FOwner->GetMeshBrep(MakeFaceMeshData(receiver, FIndexFaceMap), kAcisMeshDeviation, true);
     }
     return CollectGenerated();

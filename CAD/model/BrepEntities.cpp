@@ -76,9 +76,9 @@ void TkwBrepEntity::SetLineTypeScale(double value) {
 }
 
 void TkwBrepEntity::FreeGeneratedGroup() {
-    if (UsesGeneratedGroup() && FGroup) {
+    if (UsesGeneratedGroup() && Group()) {
         // Entities after the own ones came from the children, which keep them.
-        while (FGroup->Count() > FLastGroupIndex + 1) FGroup->DeleteEntity(FGroup->Count() - 1);
+        while (Group()->Count() > FLastGroupIndex + 1) Group()->DeleteEntity(Group()->Count() - 1);
         FLastGroupIndex = 0;
     }
     TkwDXFGroupEntity::FreeGeneratedGroup();
@@ -134,20 +134,20 @@ void TkwBrepEntity::GetMeshBrep(const TkwInitTolvaneData& data, double deviation
 }
 
 bool TkwBrepEntity::CollectGenerated() {
-    if (!FGroup) return false;
+    if (!Group()) return false;
     TkwDXFConverter* conv = Converter();
-    for (int32_t i = 0, n = FGroup->Count(); i < n; ++i)
-        if (TkwDXFEntity* e = FGroup->GetEntity(i)) e->LoadHooks(conv);
-    FLastGroupIndex = FGroup->Count() - 1;
+    for (int32_t i = 0, n = Group()->Count(); i < n; ++i)
+        if (TkwDXFEntity* e = Group()->GetEntity(i)) e->LoadHooks(conv);
+    FLastGroupIndex = Group()->Count() - 1;
     for (int32_t i = 0, n = Count(); i < n; ++i) {
         TkwDXFEntity* child = GetEntity(i);
         if (!child) continue;
         if (!child->UsesGeneratedGroup()) {
-            FGroup->AddEntity(child);
+            Group()->AddEntity(child);
         } else if (child->BuildGeneratedGroup() > 0) {
             TkwDXFEntity* group = child->GeneratedGroup();
             for (int32_t k = 0, m = group ? group->Count() : 0; k < m; ++k)
-                FGroup->AddEntity(group->GetEntity(k));
+                Group()->AddEntity(group->GetEntity(k));
         }
     }
     return true;
@@ -199,9 +199,9 @@ void TkwBrepIndexFace::AssignEntity(const TkwDXFEntity* source) {
 }
 
 bool TkwBrepIndexFace::FillGeneratedGroup() {
-    if (!FGroup) return false;
+    if (!Group()) return false;
     TkwBrepTriangleReceiver receiver;
-    receiver.Receiver = FGroup.get();
+    receiver.Receiver = Group();
     TkwInitTolvaneData data = MakeFaceMeshData(receiver, FIndexFaceMap);
     const TkwDXFEntity* model = BrepOwner() ? static_cast<const TkwDXFEntity*>(BrepOwner()) : this;
     switch (model->EntType() & 0x7F) {

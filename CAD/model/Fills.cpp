@@ -66,10 +66,10 @@ int32_t TkwFillBufferLayout::Rows() const {
 }
 
 bool TkwCADFill::FillGeneratedGroup() {
-    if (!FGroup) return false;
+    if (!Group()) return false;
     FGeneratedImage = ConvertToImageEnt(Converter());
     if (!FGeneratedImage) return false;
-    FGroup->AddEntity(FGeneratedImage.get());
+    Group()->AddEntity(FGeneratedImage.get());
     return true;
 }
 

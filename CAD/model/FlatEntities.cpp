@@ -139,7 +139,7 @@ bool TkwFlatEntity::Accepts(const TkwDXFEntity* entity) const {
 
 void TkwFlatEntity::KeepGenerated(TkwOwned<> entity) {
     entity->LoadHooks(Converter());
-    FGroup->AddEntity(entity.get());
+    Group()->AddEntity(entity.get());
     FGenerated.push_back(std::move(entity));
 }
 
@@ -158,7 +158,7 @@ bool TkwFlatPoly::Accepts(const TkwDXFEntity* entity) const {
 }
 
 bool TkwFlatPoly::FillGeneratedGroup() {
-    if (!FGroup) return false;
+    if (!Group()) return false;
     FGenerated.clear();
     int32_t first = 0;
     for (int32_t count : FCounts) {
@@ -190,7 +190,7 @@ bool TkwFlatPoly::FillGeneratedGroup() {
         }
         first += count;
     }
-    return FGroup->Count() > 0;
+    return Group()->Count() > 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -202,7 +202,7 @@ bool TkwFlatHatch::Accepts(const TkwDXFEntity* entity) const {
 }
 
 bool TkwFlatHatch::FillGeneratedGroup() {
-    if (!FGroup) return false;
+    if (!Group()) return false;
     FGenerated.clear();
     int32_t point = 0;
     for (int32_t i = 0; i < FCounts.Count();) {
@@ -211,7 +211,7 @@ bool TkwFlatHatch::FillGeneratedGroup() {
         auto polygon = MakeEntity<TkwCADMPolygon>();
         for (int32_t b = 0; b < parts; ++b) {
             const int32_t count = FCounts[i + 1 + b];
-            if (count < 0 || int64_t(point) + count > PCount()) return FGroup->Count() > 0;
+            if (count < 0 || int64_t(point) + count > PCount()) return Group()->Count() > 0;
             Tkw2DBoundaryList* path = polygon->AddBoundaryList(kBoundaryExternal);
             for (int32_t k = 0; k < count; ++k) {
                 const TFPoint a = GetPointAt(point + k);
@@ -231,7 +231,7 @@ bool TkwFlatHatch::FillGeneratedGroup() {
         polygon->SetFillStyle(fsSolid);
         KeepGenerated(std::move(polygon));
     }
-    return FGroup->Count() > 0;
+    return Group()->Count() > 0;
 }
 
 }  // namespace ravlin

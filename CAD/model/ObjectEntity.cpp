@@ -53,30 +53,36 @@ TkwDXFConverter* TkwDXFObjectEntity::Converter() const {
 }
 
 void TkwDXFObjectEntity::FreeGeneratedGroup() {
-    if (!FGroup) return;
+    if (!Group()) return;
     // Empty the group first: it frees its entities only when this class owns them.
-    FGroup->Clear(OwnsGeneratedEntities());
-    FGroup.reset();
+    FRareProps->Group->Clear(OwnsGeneratedEntities());
+    FRareProps->Group.reset();
+}
+
+TkwDXFObjectEntity::TkwRareProps& TkwDXFObjectEntity::MakeRareProps() {
+    if (!FRareProps) FRareProps = std::make_unique<TkwRareProps>();
+    return *FRareProps;
 }
 
 int32_t TkwDXFObjectEntity::BuildGeneratedGroup() {
     if (!UsesGeneratedGroup()) return 0;
     FreeGeneratedGroup();
     if (!gGroupFactory) return 0;
-    FGroup = gGroupFactory();
+    MakeRareProps().Group = gGroupFactory();
     return FillGeneratedGroup() ? 1 : 0;
 }
 
 bool TkwDXFObjectEntity::FillGeneratedGroup() {
-    if (!FGroup) return false;
-    if (FGroup->Count() > 0) return true;
+    TkwDXFEntity* group = Group();
+    if (!group) return false;
+    if (group->Count() > 0) return true;
     for (int32_t i = 0, n = Count(); i < n; ++i) {
         TkwDXFEntity* child = GetEntity(i);
         if (child && child->EntType() != ceEntity &&
             (child->Handle() != 0 || !child->NeedsHandle()))
-            FGroup->AddEntity(child);
+            group->AddEntity(child);
     }
-    return FGroup->Count() > 0;
+    return group->Count() > 0;
 }
 
 void TkwDXFObjectEntity::SetEndCapStyle(int32_t value) {
@@ -150,15 +156,40 @@ void TkwDXFObjectEntity::AssignEntity(const TkwDXFEntity* source) {
 
 // ---------------------------------------------------------------------------------------------
 
-TkwDXFObjectEntityColor::TkwDXFObjectEntityColor() : FColor(ByLayerColorCAD()) {}
+TkwColorCAD TkwDXFObjectEntityColor::ColorCAD() const {
+    TkwColorCAD color{FColorActive, FColorValue, {}};
+    if (FRareProps) color.AlbumString = FRareProps->ColorBook;
+    return color;
+}
+
+void TkwDXFObjectEntityColor::SetColorCAD(const TkwColorCAD& value) {
+    FColorActive = value.Active;
+    FColorValue = value.Color;
+    if (!value.AlbumString.empty())
+        MakeRareProps().ColorBook = value.AlbumString;
+    else if (FRareProps)
+        FRareProps->ColorBook.clear();
+}
+
+std::string TkwDXFObjectEntityColor::GetHyperLinkValue() const {
+    return FRareProps ? FRareProps->HyperLink : std::string();
+}
+
+void TkwDXFObjectEntityColor::SetHyperLinkValue(std::string_view value) {
+    if (!value.empty())
+        MakeRareProps().HyperLink = value;
+    else if (FRareProps)
+        FRareProps->HyperLink.clear();
+}
 
 int32_t TkwDXFObjectEntityColor::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFObjectEntity::SaveToXMLNode(node, mode);
     if (!node) return 0;
     bool help = mode.Contains(xmCallHelp);
-    if (help || mode.Contains(xmlGetDefaultValue) || !IsEqualColorCAD(FColor, ByLayerColorCAD())) {
+    const TkwColorCAD color = TkwDXFObjectEntityColor::ColorCAD();
+    if (help || mode.Contains(xmlGetDefaultValue) || !IsEqualColorCAD(color, ByLayerColorCAD())) {
         TkwNodeAttrib* a = node->AddAttribNV(XMLIdItems[9].Name, {});
-        if (!help) a->ValueData()->SetValueAsColorCAD(FColor);
+        if (!help) a->ValueData()->SetValueAsColorCAD(color);
     }
     return 0;
 }
@@ -169,13 +200,14 @@ int32_t TkwDXFObjectEntityColor::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNod
     if (r != -1 || id.Id != 9) return r;
     TkwData* value = node ? node->GetValueData() : nullptr;
     if (!value) return -1;
-    FColor = value->ValueAsColorCAD();
+    TkwDXFObjectEntityColor::SetColorCAD(value->ValueAsColorCAD());
     return 0;
 }
 
 void TkwDXFObjectEntityColor::AssignEntity(const TkwDXFEntity* source) {
     TkwDXFObjectEntity::AssignEntity(source);
-    if (auto* s = dynamic_cast<const TkwDXFObjectEntityColor*>(source)) FColor = s->FColor;
+    if (auto* s = dynamic_cast<const TkwDXFObjectEntityColor*>(source); s && s != this)
+        TkwDXFObjectEntityColor::SetColorCAD(s->TkwDXFObjectEntityColor::ColorCAD());
 }
 
 }  // namespace ravlin

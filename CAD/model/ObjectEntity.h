@@ -2,6 +2,7 @@
 // The first entity classes with data: handle, database, layer, flags and pen style; the colour
 // and hyperlink of most graphic entities; and the end-of-sequence marker.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "CAD/model/Entity.h"
@@ -30,7 +31,7 @@ public:
     TkwDXFConverter* Converter() const override;
     void FreeGeneratedGroup() override;
     int32_t BuildGeneratedGroup() override;
-    TkwDXFEntity* GeneratedGroup() const override { return FGroup.get(); }
+    TkwDXFEntity* GeneratedGroup() const override { return Group(); }
     uint8_t GetInternalFlags() const override { return FInternalFlags; }
     void SetInternalFlags(uint8_t value) override { FInternalFlags = value; }
     uint64_t Handle() const override { return FHandle; }
@@ -63,8 +64,18 @@ public:
     TkwTableItem& LayerItem() { return FLayerItem; }
 
 protected:
+    // What few entities have, apart, so that the others carry no room for it.
+    struct TkwRareProps {
+        TkwOwned<> Group;  // the generated group
+        std::string ColorBook;
+        std::string HyperLink;
+    };
+    const TkwRareProps* RareProps() const { return FRareProps.get(); }
+    TkwRareProps& MakeRareProps();
+    TkwDXFEntity* Group() const { return FRareProps ? FRareProps->Group.get() : nullptr; }
+
     TkwDXFConverter* FConverter = nullptr;
-    TkwOwned<> FGroup;
+    std::unique_ptr<TkwRareProps> FRareProps;
     uint64_t FHandle = 0;
     TkwTableItem FLayerItem;
     int32_t FFlag = 0;
@@ -75,20 +86,21 @@ protected:
 class TkwDXFObjectEntityColor : public TkwDXFObjectEntity {
     KW_DECLARE_OBJECT_CLASS()
 public:
-    TkwDXFObjectEntityColor();
+    TkwDXFObjectEntityColor() = default;
 
-    TkwColorCAD ColorCAD() const override { return FColor; }
-    void SetColorCAD(const TkwColorCAD& value) override { FColor = value; }
-    std::string GetHyperLinkValue() const override { return FHyperLink; }
-    void SetHyperLinkValue(std::string_view value) override { FHyperLink = value; }
+    TkwColorCAD ColorCAD() const override;
+    void SetColorCAD(const TkwColorCAD& value) override;
+    std::string GetHyperLinkValue() const override;
+    void SetHyperLinkValue(std::string_view value) override;
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
     void AssignEntity(const TkwDXFEntity* source) override;
 
-protected:
-    TkwColorCAD FColor;
-    std::string FHyperLink;
+private:
+    // The colour by layer until set; its book name, when it has one, among the rare properties.
+    TkwActiveColor FColorActive = acIndexColor;
+    uint32_t FColorValue = 256;
 };
 
 class TkwDXFSeqend : public TkwDXFObjectEntity {

@@ -391,15 +391,15 @@ bool TkwDXFImageEnt::UsesGeneratedGroup() const {
 
 bool TkwDXFImageEnt::FillGeneratedGroup() {
     TkwDXFConverter* conv = Converter();
-    if (!FGroup || !conv) return false;
+    if (!Group() || !conv) return false;
     FTilePlaceholders.clear();
     for (int32_t i = 0, n = TileCount(); i < n; ++i) {
         TkwOwned<> point = MakeEntity<TkwDXFPoint>();
         point->LoadHooks(conv);
-        FGroup->AddEntity(point.get());
+        Group()->AddEntity(point.get());
         FTilePlaceholders.push_back(std::move(point));
     }
-    return FGroup->Count() > 0;
+    return Group()->Count() > 0;
 }
 
 TkwDXFEntity* TkwDXFImageEnt::DropReference(TkwObject* object) {

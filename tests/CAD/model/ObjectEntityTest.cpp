@@ -25,6 +25,36 @@ TEST(ObjectEntity, NewObjectState) {
     EXPECT_EQ(MakeEntity<TkwDXFSeqend>()->EntClass(), ceSeqEnd * 256);
 }
 
+// Colour books and hyperlinks are kept apart from the entity; setting them and taking them
+// away again answers what was set, and a copy takes the book with the colour.
+TEST(ObjectEntity, ColorBookAndHyperLinkComeAndGo) {
+    const TkwColorCAD colors[] = {
+        {acRGBColor, 0x123456, "RAL CLASSIC$RAL 1000"},
+        {acIndexColor, 5, {}},
+        {acRGBColor, 0xFF, "PANTONE$100"},
+        ByLayerColorCAD(),
+    };
+    auto e = MakeEntity<TkwDXFObjectEntityColor>();
+    for (const TkwColorCAD& c : colors) {
+        e->SetColorCAD(c);
+        EXPECT_EQ(e->ColorCAD(), c) << c.AlbumString;
+        auto copy = MakeEntity<TkwDXFObjectEntityColor>();
+        copy->SetColorCAD({acRGBColor, 1, "old book"});
+        copy->AssignEntity(e.get());
+        EXPECT_EQ(copy->ColorCAD(), c) << c.AlbumString;
+    }
+    for (const char* link : {"", "http://x", "", "a#b", "a#b", ""}) {
+        e->SetHyperLinkValue(link);
+        EXPECT_EQ(e->GetHyperLinkValue(), link);
+        EXPECT_EQ(e->ColorCAD(), ByLayerColorCAD());
+    }
+    e->SetColorCAD(colors[0]);
+    e->SetHyperLinkValue("x");
+    e->SetColorCAD(colors[1]);
+    EXPECT_EQ(e->GetHyperLinkValue(), "x");
+    EXPECT_EQ(e->ColorCAD(), colors[1]);
+}
+
 TEST(ObjectEntity, FlagBitsChangeAlone) {
     auto e = MakeEntity<TkwDXFObjectEntity>();
     const int32_t all = 0x7FFFFF7F;  // every bit but the invisible one and the sign
