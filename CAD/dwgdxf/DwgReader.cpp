@@ -42,9 +42,9 @@ TdwgReader::TdwgReader(TkwDXFConverter* aConv, std::span<const uint8_t> file)
       FFile(file),
       FDataBase(std::make_unique<TdwgDataBase>()),
       FBlockRecords(std::make_unique<TdwgBlockControl>()) {
-    // Block records make their blocks through the model's factory.
-    static const bool modelClasses = (RegisterModelClasses(), true);
-    (void)modelClasses;
+    // Block records make their blocks through the model's factory. Registered for every reader,
+    // not once: the registry may have been emptied since the last one.
+    RegisterModelClasses();
 }
 
 TdwgReader::~TdwgReader() {

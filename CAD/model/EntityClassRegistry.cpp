@@ -2,6 +2,8 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 
 namespace ravlin {
@@ -28,10 +30,17 @@ std::unique_ptr<Registry>& TheRegistry() {
     return registry;
 }
 
+// Readers on several threads register and look up at once.
+std::shared_mutex& RegistryMutex() {
+    static std::shared_mutex mutex;
+    return mutex;
+}
+
 }  // namespace
 
 void RegisterEntityClass(std::string_view name, int32_t key, TkwEntityFactory factory) {
     if (!factory) return;
+    std::unique_lock lock(RegistryMutex());
     auto& registry = TheRegistry();
     if (!registry) registry = std::make_unique<Registry>();
     auto it = registry->find(name);
@@ -42,13 +51,18 @@ void RegisterEntityClass(std::string_view name, int32_t key, TkwEntityFactory fa
 
 TkwOwned<> CreateRegisteredEntity(std::string_view name, int32_t key, TkwDXFConverter* converter,
                                   const TkwCADExtendedData* extData) {
-    const auto& registry = TheRegistry();
-    if (!registry) return nullptr;
-    auto it = registry->find(name);
-    if (it == registry->end()) return nullptr;
-    auto k = it->second.find(key);
-    if (k == it->second.end()) return nullptr;
-    TkwOwned<> entity = k->second();
+    TkwEntityFactory factory = nullptr;
+    {
+        std::shared_lock lock(RegistryMutex());
+        const auto& registry = TheRegistry();
+        if (!registry) return nullptr;
+        auto it = registry->find(name);
+        if (it == registry->end()) return nullptr;
+        auto k = it->second.find(key);
+        if (k == it->second.end()) return nullptr;
+        factory = k->second;
+    }
+    TkwOwned<> entity = factory();
     if (!entity) return nullptr;
     entity->AttachConverter(converter);
     if (extData) entity->SetExtData(*extData);
@@ -56,6 +70,7 @@ TkwOwned<> CreateRegisteredEntity(std::string_view name, int32_t key, TkwDXFConv
 }
 
 void FreeEntityClassRegistry() {
+    std::unique_lock lock(RegistryMutex());
     TheRegistry().reset();
 }
 

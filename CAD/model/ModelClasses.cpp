@@ -18,9 +18,14 @@
 #include "CAD/model/Viewport.h"
 #include "CAD/model/Xref.h"
 
+#include <mutex>
+
 namespace ravlin {
 
 void RegisterModelClasses() {
+    // Every reader registers as it starts, and readers run on several threads.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     RegisterLineTypeAndLayerClasses();
     RegisterGeometricEntityClasses();
     RegisterAreaEntityClasses();

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CAD/base/Angles.h"
@@ -14,6 +15,7 @@
 #include "CAD/model/Circles.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Dimension.h"
+#include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Layer.h"
@@ -389,6 +391,28 @@ INSTANTIATE_TEST_SUITE_P(Versions, Dwg12SampleTest, ::testing::ValuesIn(kDwg12Ve
                          [](const auto& info) { return std::string(info.param.Text); });
 
 // ----- layouts and the block table
+
+TEST(Dwg12Layouts, ReadersOnSeveralThreadsRegisterTheModelClassesAgainWhenEmptied) {
+    // One paper space with a line on it, so that the database keeps both layouts.
+    Dwg12Drawing d = EmptyDwg12("AC1009");
+    d.Block(0, "*PAPER_SPACE", 0xFFFF);
+    Dwg12Ent e = d.E(2, Dwg12Writer().P3(0, 0, 0).Data());
+    e.Flags = kEntExtra;
+    e.Extra = kExtraPaper;
+    e.PaperLayout = 1;
+    d.F.Entities.push_back(e.Build());
+    const Bytes file = d.F.Build();
+    for (int round = 0; round < 2; ++round) {
+        FreeEntityClassRegistry();
+        std::vector<int32_t> layouts(4, -1);
+        std::vector<std::thread> readers;
+        for (int32_t& count : layouts)
+            readers.emplace_back(
+                [&file, &count] { count = LoadDwg12(file)->Conv->LayoutsCount(); });
+        for (std::thread& t : readers) t.join();
+        for (int32_t count : layouts) EXPECT_EQ(count, 2) << "round " << round;
+    }
+}
 
 TEST(Dwg12Layouts, ModelSpaceIsMadeAndPaperSpacesBecomeLayoutBlocks) {
     struct Case {
