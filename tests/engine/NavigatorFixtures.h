@@ -19,18 +19,14 @@
 #include "CAD/render/CADImage.h"
 #include "engine/DrawingNavigator.h"
 #include "platform/graphics/Canvas.h"
+#include "tests/support/TestApp.h"
 
 namespace navtest {
 
 using namespace ravlin;
 
 inline QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_engine";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: the application object must outlive every static of the toolkit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return qeltest::TestApplication<QApplication>("test_engine");
 }
 
 // A grab of the widget as a PNG in QEL_RENDER_OUT, when that is set, to be looked at.

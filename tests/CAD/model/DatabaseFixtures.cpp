@@ -16,7 +16,8 @@ TkwDXFEntity* StubLayout::PaperSpaceBlock() {
     return FBlock;
 }
 
-void RegisterStubEntries() {
+StubEntries::StubEntries() {
+    FreeEntityClassRegistry();
     auto entry = [] { return TkwOwned<>(MakeEntity<StubEntry>().release()); };
     for (const char* name : {"TkwDXFLayer", "TkwDXFStyle", "TkwDXFAppID"})
         RegisterEntityClass(name, 0, entry);
@@ -26,6 +27,10 @@ void RegisterStubEntries() {
                         [] { return TkwOwned<>(MakeEntity<StubDimStyle>().release()); });
     RegisterEntityClass("TkwDXFLayout", 0,
                         [] { return TkwOwned<>(MakeEntity<StubLayout>().release()); });
+}
+
+StubEntries::~StubEntries() {
+    FreeEntityClassRegistry();
 }
 
 }  // namespace ravlin::testing

@@ -58,7 +58,14 @@ private:
     TkwDXFEntity* FBlock = nullptr;
 };
 
-// Registers the stand-ins under the entry class names of the database.
-void RegisterStubEntries();
+// The stand-ins registered under the entry class names of the database for a test's life: in
+// place of whatever an earlier test of the process registered, and gone again after it.
+class StubEntries {
+public:
+    StubEntries();
+    ~StubEntries();
+    StubEntries(const StubEntries&) = delete;
+    StubEntries& operator=(const StubEntries&) = delete;
+};
 
 }  // namespace ravlin::testing

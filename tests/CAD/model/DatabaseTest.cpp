@@ -10,8 +10,6 @@
 namespace ravlin {
 namespace {
 
-using testing::RegisterStubEntries;
-
 std::vector<std::string> ChildNames(const TkwDXFEntity* group) {
     std::vector<std::string> names;
     for (int32_t i = 0; group && i < group->Count(); ++i)
@@ -21,7 +19,7 @@ std::vector<std::string> ChildNames(const TkwDXFEntity* group) {
 
 class Database : public ::testing::Test {
 protected:
-    void SetUp() override { RegisterStubEntries(); }
+    testing::StubEntries stubs;
 };
 
 TEST_F(Database, NewDatabaseHasTheSectionTree) {

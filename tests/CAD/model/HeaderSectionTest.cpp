@@ -11,7 +11,6 @@ namespace {
 class HeaderSection : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::RegisterStubEntries();
         conv = MakeConverter();
         conv->InitializeSectionsEnd(false);
         header = MakeEntity<TkwDXFSectionHeader>(conv.get());
@@ -27,6 +26,7 @@ protected:
         return header->FromXML(node, &result);
     }
 
+    testing::StubEntries stubs;  // outlives the database
     TkwConverterRef<> conv;
     TkwOwned<TkwDXFSectionHeader> header;
 };

@@ -382,7 +382,8 @@ TEST_F(LinePatternTest, TextElementWithADashAddsTheDashFirst) {
 
 TEST_F(LinePatternTest, ElementsWithoutOutlineKeepOnlyTheirDash) {
     OutlineGuard guard;
-    // No maker at all.
+    // No maker at all, whatever a test before installed in this process.
+    SetLTypeOutlineMaker({});
     lines.Add(TextElement(0.5, 0));
     lines.AddTick(-0.25);
     lines.Loaded(nullptr);

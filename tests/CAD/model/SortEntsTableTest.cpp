@@ -100,7 +100,7 @@ public:
 };
 
 TEST(SortEntsTable, LinkToABlockRecordGivesItsBlock) {
-    testing::RegisterStubEntries();
+    testing::StubEntries stubs;
     auto conv = MakeConverter();
     TkwDXFGroup* records = conv->FindOrAddSection(csBlockRecords);
     TkwDXFGroup* blocks = conv->FindOrAddSection(csBlocks);

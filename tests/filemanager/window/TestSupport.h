@@ -12,18 +12,15 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/TestApp.h"
+
 namespace qeltest {
 
 // The first line of a description store (qelfiles.xml) as the program writes it.
 inline const std::string kStoreDeclaration = "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n";
 
 inline QApplication& App() {
-    static int argc = 1;
-    static char name[] = "QELdesk";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: the application object must outlive every static of the toolkit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return TestApplication<QApplication>("QELdesk");
 }
 
 inline std::string ReadFile(const std::filesystem::path& path) {

@@ -7,6 +7,7 @@
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -17,9 +18,10 @@ using platform::TGlobalHotKeys;
 
 namespace {
 
-// Runs before any application object exists in this process.
+// Without a GUI application object there is no display, whatever other tests of this process
+// made before (a QCoreApplication at most).
 TEST(GlobalHotKeys, UnavailableWithoutADisplay) {
-    ASSERT_EQ(qGuiApp, nullptr);
+    ASSERT_EQ(qobject_cast<QGuiApplication*>(QCoreApplication::instance()), nullptr);
     TGlobalHotKeys keys;
     EXPECT_FALSE(keys.Available());
     EXPECT_FALSE(keys.Register(200, Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier));
@@ -27,18 +29,19 @@ TEST(GlobalHotKeys, UnavailableWithoutADisplay) {
     keys.Unregister(200);
 }
 
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+
 // A private X server for the grab test; none when the machine has no Xvfb.
 class XServer {
 public:
     XServer() {
-        const char* binary = "/usr/bin/Xvfb";
-        if (::access(binary, X_OK) != 0) return;
+        if (::access(kXvfb, X_OK) != 0) return;
         Display = 90 + ::getpid() % 500;
         FPid = ::fork();
         if (FPid == 0) {
             std::string name = ":";
             name += std::to_string(Display);
-            ::execl(binary, binary, name.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24",
+            ::execl(kXvfb, kXvfb, name.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24",
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -134,30 +137,22 @@ std::string CheckGrabOnDisplay(const std::string& display) {
 }
 
 TEST(GlobalHotKeys, X11GrabHoldsTheKeyAndReportsItsPresses) {
-    XServer server;
-    if (!server.Ready) GTEST_SKIP() << "no Xvfb on this machine";
-    std::string display = ":";
-    display += std::to_string(server.Display);
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        std::string failure = CheckGrabOnDisplay(display);
-        ssize_t written = ::write(pipeEnds[1], failure.data(), failure.size());
-        ::_exit(failure.empty() && written == 0 ? 0 : 1);
-    }
-    ::close(pipeEnds[1]);
-    std::string failure;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        failure.append(buffer, n);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(failure, "");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (::access(kXvfb, X_OK) != 0) GTEST_SKIP() << "no Xvfb on this machine";
+    // The checks make an application object, which must be the only one its process ever has;
+    // other tests of this program may have made theirs and started threads. So they run in a
+    // fresh start of this program, not in a fork of it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string failure = [] {
+                XServer server;
+                if (!server.Ready) return std::string("Xvfb did not start");
+                return CheckGrabOnDisplay(":" + std::to_string(server.Display));
+            }();
+            std::fputs(failure.c_str(), stderr);
+            ::_exit(failure.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -8,17 +8,14 @@
 #include <QMainWindow>
 #include <vector>
 
+#include "tests/support/TestApp.h"
+
 namespace {
 
 using namespace platform;
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_platform_ui";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: the application object must outlive every static of the toolkit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return qeltest::TestApplication<QApplication>("test_platform_ui");
 }
 
 TEST(Dialogs, AnswererSeesEachDialogAndAnswersIt) {

@@ -6,17 +6,14 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "tests/support/TestApp.h"
+
 namespace {
 
 using platform::TDualListDialog;
 
 QApplication& DualListApp() {
-    static int argc = 1;
-    static char name[] = "test_platform_ui";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: the application object must outlive every static of the toolkit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return qeltest::TestApplication<QApplication>("test_platform_ui");
 }
 
 void Choose(QListWidget* list, const QStringList& texts) {
