@@ -124,6 +124,28 @@ function(qel_library name)
   endif()
 endfunction()
 
+# _qel_test_shards(<program> <test name> <gtest filter> <Qt platform> <label> <count>)
+# The program's tests that pass the filter as <count> CTest tests, each running its share in one
+# process (GoogleTest sharding); a start of a program costs far more than most of its tests, and
+# the more so under the sanitizers. A failing share prints the names and output of what failed.
+function(_qel_test_shards program test filter platform label count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    set(shard ${test})
+    if(count GREATER 1)
+      set(shard ${test}/${i})
+    endif()
+    add_test(NAME ${shard} COMMAND ${program} --gtest_filter=${filter})
+    set_tests_properties(${shard} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=${platform};GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${i}"
+      # A share holds many tests: its time limit is theirs together.
+      TIMEOUT 1800)
+    if(label)
+      set_tests_properties(${shard} PROPERTIES LABELS ${label})
+    endif()
+  endforeach()
+endfunction()
+
 # qel_test(<name> [QT] DEPS <targets...>)
 # One GoogleTest program of every source file in the calling directory.
 function(qel_test name)
@@ -146,6 +168,12 @@ function(qel_test name)
   endif()
   # Suites named *Corpus read real sample files and carry the label corpus; suites named *X11
   # need an X display, carry the label x11 and skip without one.
+  if(QEL_TEST_SHARDS GREATER 0)
+    _qel_test_shards(${name} "${name}" "-*Corpus*.*:*X11.*" offscreen "" ${QEL_TEST_SHARDS})
+    _qel_test_shards(${name} "${name}_x11" "*X11.*" xcb x11 1)
+    _qel_test_shards(${name} "${name}_corpus" "*Corpus*.*" offscreen corpus ${QEL_TEST_SHARDS})
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-*Corpus*.*:*X11.*"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "*X11.*"

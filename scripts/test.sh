@@ -10,6 +10,8 @@ root=$(pwd)
 bash scripts/install-deps.sh
 
 jobs=${QEL_JOBS:-$(nproc)}
+# Each test program runs as this many processes, each a share of its cases (0: one a case).
+shards=${QEL_TEST_SHARDS:-4}
 logs=$root/build/logs
 mkdir -p "$logs"
 export QEL_CORPUS=${QEL_CORPUS:-$root/../shared/corpus}
@@ -80,7 +82,7 @@ stage "format" serial
 bash scripts/check-format.sh
 
 stage "release build"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_TEST_SHARDS="$shards" >/dev/null
 cmake --build build/release -j "$jobs"
 
 stage "tests"
@@ -91,7 +93,7 @@ stage "sanitizer build"
 # not only when files added later put them into the same batch of the release build.
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQEL_SANITIZE=ON \
-  -DQEL_UNITY_BATCH_SIZE=0 >/dev/null
+  -DQEL_UNITY_BATCH_SIZE=0 -DQEL_TEST_SHARDS="$shards" >/dev/null
 cmake --build build/sanitize -j "$jobs"
 
 stage "tests under the sanitizers"
