@@ -159,6 +159,14 @@ function(qel_test name)
   target_compile_definitions(${name} PRIVATE
     QEL_CORPUS_DEFAULT="${QEL_CORPUS_DEFAULT}" QEL_TEST_DATA="${QEL_TEST_DATA}")
   _qel_unity(${name})
+  # A test's own code does little work but is slow to compile (the test macros expand to much):
+  # little or no optimisation there, while the libraries under test keep theirs. It halves the
+  # time the test programs take to build.
+  if(QEL_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  else()
+    target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+  endif()
   if(QEL_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # Coverage feedback serves the fuzz targets; the tests' own code needs none.
     target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
