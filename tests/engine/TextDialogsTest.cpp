@@ -10,12 +10,12 @@
 #include <QTableWidget>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/TextStyle.h"
 #include "NavigatorFixtures.h"
+#include "tests/support/TextFiles.h"
 
 using namespace navtest;
 namespace fs = std::filesystem;
@@ -49,12 +49,7 @@ protected:
         SetFontTypeDictionary(nullptr);
         fs::remove(file);
     }
-    std::string Text() const {
-        std::ifstream in(file);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Text() const { return qeltest::ReadFile(file); }
     TkwDXFStyle* Style(const std::string& font) {
         auto& s = styles.emplace_back(MakeEntity<TkwDXFStyle>());
         s->SetPrimaryFont(font);

@@ -4,8 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/TextFiles.h"
 
 namespace ravlin {
 namespace {
@@ -28,12 +29,7 @@ protected:
         SetFontTypeDictionary(nullptr);
         fs::remove(file);
     }
-    std::string Text() const {
-        std::ifstream in(file);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Text() const { return qeltest::ReadFile(file); }
     fs::path file;
 };
 

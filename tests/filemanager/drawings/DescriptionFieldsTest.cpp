@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "filemanager/drawings/DescriptionImport.h"
 #include "filemanager/drawings/DescriptionStore.h"
 #include "platform/core/ConvertError.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextFiles.h"
 
 namespace fs = std::filesystem;
 using namespace qeldesk;
@@ -27,12 +27,7 @@ protected:
         std::ofstream(Config(), std::ios::binary) << text;
         return LoadFieldConfiguration(Config());
     }
-    std::string ConfigText() const {
-        std::ifstream in(Config(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string ConfigText() const { return qeltest::ReadFile(Config()); }
     static std::vector<std::string> Captions(const TFieldConfig& c) {
         std::vector<std::string> out;
         for (int32_t p = 0; p < c.VisibleFieldCount; ++p) out.push_back(c.Caption(p));

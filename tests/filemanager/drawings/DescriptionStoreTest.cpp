@@ -7,21 +7,14 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextFiles.h"
 
 namespace fs = std::filesystem;
 using namespace qeldesk;
 
 namespace {
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void WriteText(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -38,7 +31,7 @@ protected:
     }
     std::string Saved(tprops& store) {
         store.SaveToFile();
-        return ReadText(StorePath());
+        return qeltest::ReadFile(StorePath());
     }
     void Touch(const std::string& name) { WriteText(Temp.Path() / name, "x"); }
 
@@ -242,7 +235,7 @@ TEST_F(DescriptionStoreTest, UnreadableStoreRaises) {
 // Modified, and says why.
 TEST_F(DescriptionStoreTest, FailedSaveKeepsTheOldFile) {
     Store("<dir>old</dir>");
-    const std::string before = ReadText(StorePath());
+    const std::string before = qeltest::ReadFile(StorePath());
     tprops store(Folder());
     store.SetFolderAnnotation(std::string(4096, 'x'));
     struct rlimit saved {};
@@ -255,7 +248,7 @@ TEST_F(DescriptionStoreTest, FailedSaveKeepsTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
     EXPECT_TRUE(store.Modified());
-    EXPECT_EQ(ReadText(StorePath()), before);
+    EXPECT_EQ(qeltest::ReadFile(StorePath()), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(Temp.Path()), fs::directory_iterator()), 1)
         << "the half-written file is gone";
 
@@ -273,13 +266,13 @@ TEST_F(DescriptionStoreTest, FailedSaveKeepsTheOldFile) {
 TEST_F(DescriptionStoreTest, ReadOnlyFolderKeepsTheOldFile) {
     if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
     Store("<dir>old</dir>");
-    const std::string before = ReadText(StorePath());
+    const std::string before = qeltest::ReadFile(StorePath());
     tprops store(Folder());
     store.SetFolderAnnotation("new");
     fs::permissions(Temp.Path(), fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_THROW(store.SaveToFile(), EDescriptionStoreError);
     EXPECT_TRUE(store.Modified());
-    EXPECT_EQ(ReadText(StorePath()), before);
+    EXPECT_EQ(qeltest::ReadFile(StorePath()), before);
 }
 
 // Runs for the superuser too, who writes into read-only folders.
@@ -319,7 +312,7 @@ TEST_F(DescriptionStoreTest, KeywordScript) {
     Touch("b.dwg");
     ASSERT_TRUE(store.WriteKeywordScript(scriptFile, Folder(), "/opt/q\"el/"));
     const std::string routine = "(load \"/opt/q\\\"el/scripts/setdwgprop.LSP\")\r\n";
-    EXPECT_EQ(ReadText(scriptFile),
+    EXPECT_EQ(qeltest::ReadFile(scriptFile),
               "OPEN \"" + Folder() + "a.dwg\"\r\n" + routine +
                   "(setkeys \"wall\\\",\\\"x\\\\y\\\") (command \\\"_ERASE\\\"\")\r\n_QSAVE\r\n"
                   "OPEN \"" +

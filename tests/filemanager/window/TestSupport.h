@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "tests/support/TestApp.h"
+#include "tests/support/TextFiles.h"
 
 namespace qeltest {
 
@@ -21,18 +21,6 @@ inline const std::string kStoreDeclaration = "<?xml version=\"1.0\" standalone=\
 
 inline QApplication& App() {
     return TestApplication<QApplication>("QELdesk");
-}
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 class PrivateHome : public ::testing::Test {

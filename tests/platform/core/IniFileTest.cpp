@@ -5,7 +5,8 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "tests/support/TextFiles.h"
 
 namespace fs = std::filesystem;
 using platform::TIniFile;
@@ -26,12 +27,7 @@ protected:
     static void Put(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
-    static std::string Get(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string Get(const std::string& path) { return qeltest::ReadFile(path); }
     fs::path FDir;
 };
 
