@@ -325,11 +325,7 @@ TEST_F(DxfReaderLists, TextStylesAreFoundByTheirFonts) {
         SCOPED_TRACE(FormName(form));
         auto conv = MakeConverter<TkwDXFConverter>();
         const std::string file = p.File(form);
-        std::unique_ptr<TdxfReader> r;
-        if (form == DxfForm::Text)
-            r = std::make_unique<TdxfReader>(TextBytes(file), conv.get());
-        else
-            r = std::make_unique<TdxfBinReader>(TextBytes(file), 2, conv.get());
+        const std::unique_ptr<TdxfReader> r = PairsReader(TextBytes(file), form, conv.get());
         r->Read();
         for (const Case& c : cases) {
             SCOPED_TRACE(c.Font);
@@ -357,11 +353,7 @@ TEST_F(DxfReaderLists, FieldsByHandleWhileAndAfterTheRead) {
         SCOPED_TRACE(FormName(form));
         auto conv = MakeConverter<TkwDXFConverter>();
         const std::string file = p.File(form);
-        std::unique_ptr<TdxfReader> r;
-        if (form == DxfForm::Text)
-            r = std::make_unique<TdxfReader>(TextBytes(file), conv.get());
-        else
-            r = std::make_unique<TdxfBinReader>(TextBytes(file), 2, conv.get());
+        const std::unique_ptr<TdxfReader> r = PairsReader(TextBytes(file), form, conv.get());
         // Seen after each object: the field E, the placeholder of F.
         std::vector<std::pair<bool, bool>> seen;
         conv->OnRead = [&](TkwObject*) {
@@ -403,11 +395,7 @@ TEST_F(DxfExtensionDictionaries, AFileCutAnywhereLeavesNoRecordOfAFreedEntity) {
         for (size_t size = 0; size < whole.size(); size += 3) {
             const std::string bytes = whole.substr(0, size);
             auto conv = MakeConverter<TkwDXFConverter>();
-            std::unique_ptr<TdxfReader> r;
-            if (form == DxfForm::Text)
-                r = std::make_unique<TdxfReader>(TextBytes(bytes), conv.get());
-            else
-                r = std::make_unique<TdxfBinReader>(TextBytes(bytes), 2, conv.get());
+            const std::unique_ptr<TdxfReader> r = PairsReader(TextBytes(bytes), form, conv.get());
             try {
                 r->Read();
             } catch (const platform::EReadError&) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -96,18 +97,19 @@ inline std::span<const uint8_t> TextBytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
+// A reader of the bytes of a file in the given form, filling AConv; the bytes must outlive it.
+inline std::unique_ptr<TdxfReader> PairsReader(std::span<const uint8_t> ABytes, DxfForm AForm,
+                                               TkwDXFConverter* AConv) {
+    if (AForm == DxfForm::Text) return std::make_unique<TdxfReader>(ABytes, AConv);
+    return std::make_unique<TdxfBinReader>(ABytes, 2, AConv);
+}
+
 // A database with the real model classes, filled from the pairs in the given form.
 inline TkwConverterRef<> ReadPairs(const DxfPairs& APairs, DxfForm AForm) {
     RegisterModelClasses();
     auto conv = MakeConverter<TkwDXFConverter>();
     const std::string file = APairs.File(AForm);
-    if (AForm == DxfForm::Text) {
-        TdxfReader r(TextBytes(file), conv.get());
-        r.Read();
-    } else {
-        TdxfBinReader r(TextBytes(file), 2, conv.get());
-        r.Read();
-    }
+    PairsReader(TextBytes(file), AForm, conv.get())->Read();
     return conv;
 }
 
