@@ -253,8 +253,8 @@ inline Bytes ObjectFile(TkwDWGVersion v, const std::vector<Bytes>& records,
     return file;
 }
 
-// A file of version V (in the layout of R13 to R2000) of a record per spec, made by Record and
-// kept under the spec's Handle.
+// A file of version V (in the layout of R13 to R2000) holding one record for each item of the list,
+// made by the record maker and kept under that item's Handle.
 template <class Spec, class MakeRecord>
 Bytes FileOfSpecs(TkwDWGVersion v, const std::vector<Spec>& specs, const MakeRecord& record,
                   std::map<uint64_t, int32_t> locations = {}) {
