@@ -40,18 +40,11 @@ void TkwDimStyleOverrides::ResolveReferences(TkwDXFConverter* converter) {
 }
 
 TkwDXFDimensionStyle* TkwDimStyleOverrides::Properties(const TkwDXFEntity& owner) {
-    if (FProperties) return FProperties;
-    TkwOwned<TkwDXFDimensionProperties> made = MakeEntity<TkwDXFDimensionProperties>();
-    FProperties = made.get();
-    if (TkwDXFConverter* converter = owner.Converter()) {
-        converter->Adopt(std::move(made));
-        FProperties->AttachConverter(converter);
-        if (converter == owner.StoreOwner()) FPropertiesRef = converter->RefOf(FProperties);
-    } else {
-        FUnattached = std::move(made);
-    }
-    FProperties->RebaseOnStyle(Style());
-    return FProperties;
+    if (FProperties) return FProperties.Get();
+    TkwDXFDimensionProperties* made =
+        FProperties.Take(owner, owner.Converter(), MakeEntity<TkwDXFDimensionProperties>());
+    made->RebaseOnStyle(Style());
+    return made;
 }
 
 TkwDXFEntity* TkwDimStyleOverrides::TextStyle() const {
@@ -62,25 +55,18 @@ TkwDXFEntity* TkwDimStyleOverrides::TextStyle() const {
 void TkwDimStyleOverrides::Assign(const TkwDXFEntity& owner, const TkwDimStyleOverrides& source) {
     SetStyle(source.Style());
     if (source.FProperties)
-        Properties(owner)->AssignEntity(source.FProperties);
+        Properties(owner)->AssignEntity(source.FProperties.Get());
     else
         DropOverrides(owner);
 }
 
 void TkwDimStyleOverrides::AttachConverter(const TkwDXFEntity& owner, TkwDXFConverter* converter) {
-    if (converter && FUnattached) {
-        converter->Adopt(std::move(FUnattached));
-        if (converter == owner.StoreOwner()) FPropertiesRef = converter->RefOf(FProperties);
-    }
+    FProperties.Attach(owner, converter);
     if (FProperties) FProperties->AttachConverter(converter);
 }
 
 void TkwDimStyleOverrides::DropOverrides(const TkwDXFEntity& owner) {
-    TkwDXFDimensionProperties* props = std::exchange(FProperties, nullptr);
-    FUnattached.reset();
-    const TkwStoreRef ref = std::exchange(FPropertiesRef, {});
-    if (TkwDXFConverter* store = owner.StoreOwner(); store && props && store->Resolve(ref) == props)
-        store->DropObject(props);
+    FProperties.Drop(owner);
 }
 
 bool TkwDimStyleOverrides::WriteDStyleHeader(TkwCADExtendedData& data, std::string_view appID) {

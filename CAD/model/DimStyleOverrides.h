@@ -8,6 +8,7 @@
 
 #include "CAD/base/XmlDocument.h"
 #include "CAD/model/DimensionStyle.h"
+#include "CAD/model/OwnPart.h"
 #include "CAD/model/ReferenceHolders.h"
 
 namespace ravlin {
@@ -33,7 +34,7 @@ public:
     void ResolveReferences(TkwDXFConverter* converter);
 
     // The override object, null until something overrides a variable.
-    TkwDXFDimensionProperties* Overrides() const { return FProperties; }
+    TkwDXFDimensionProperties* Overrides() const { return FProperties.Get(); }
     // The override object of owner, made and based on the style on first use.
     TkwDXFDimensionStyle* Properties(const TkwDXFEntity& owner);
     // The overrides' text style, else the style's.
@@ -62,11 +63,7 @@ public:
 
 private:
     TkwTableItem FStyleItem;
-    TkwDXFDimensionProperties* FProperties = nullptr;
-    // The override object until the owner joins a database.
-    TkwOwned<TkwDXFDimensionProperties> FUnattached;
-    // The override object in the owner's own store, when it is kept there.
-    TkwStoreRef FPropertiesRef;
+    TkwOwnPart<TkwDXFDimensionProperties> FProperties;
 };
 
 }  // namespace ravlin

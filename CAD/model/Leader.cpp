@@ -31,8 +31,7 @@ double LeaderDistance(const TFPoint& a, const TFPoint& b) {
 }  // namespace
 
 TkwDXFLeader::TkwDXFLeader() {
-    FUnattachedInsert = MakeEntity<TkwDXFInsert>();
-    FInsert = FUnattachedInsert.get();
+    FInsert.Take(*this, nullptr, MakeEntity<TkwDXFInsert>());
 }
 
 TkwDXFLeader::~TkwDXFLeader() = default;
@@ -74,22 +73,11 @@ void TkwDXFLeader::SetDIMLDRBLK(TkwDXFEntity* block) {
     if (FInsert) FInsert->SetBlockRecord(nullptr);
 }
 
-void TkwDXFLeader::DropInsert() {
-    TkwDXFInsert* insert = std::exchange(FInsert, nullptr);
-    FUnattachedInsert.reset();
-    const TkwStoreRef ref = std::exchange(FInsertRef, {});
-    if (TkwDXFConverter* store = StoreOwner(); store && insert && store->Resolve(ref) == insert)
-        store->DropObject(insert);
-}
-
 // ---- life cycle ----
 
 void TkwDXFLeader::AttachConverter(TkwDXFConverter* converter) {
     TkwDXFSpline::AttachConverter(converter);
-    if (converter && FUnattachedInsert) {
-        converter->Adopt(std::move(FUnattachedInsert));
-        if (converter == StoreOwner()) FInsertRef = converter->RefOf(FInsert);
-    }
+    FInsert.Attach(*this, converter);
     FStyle.AttachConverter(*this, converter);
 }
 
@@ -102,7 +90,7 @@ void TkwDXFLeader::BeforeFree() {
 
 void TkwDXFLeader::ReleaseItems() {
     TkwDXFSpline::ReleaseItems();
-    DropInsert();
+    FInsert.Drop(*this);
     FStyle.DropOverrides(*this);
     FStyle.ReleaseStyle();
 }

@@ -10,6 +10,7 @@
 #include "CAD/model/DimStyleOverrides.h"
 #include "CAD/model/DimensionStyle.h"
 #include "CAD/model/Inserts.h"
+#include "CAD/model/OwnPart.h"
 #include "CAD/model/ReferenceHolders.h"
 #include "CAD/model/Splines.h"
 
@@ -77,7 +78,7 @@ public:
     void SetIsSpline(bool value) { FIsSpline = value; }
     const TFPoint& ArrowPoint() const { return FArrowPoint; }
     const TFPoint& TextPoint() const { return FTextPoint; }
-    TkwDXFInsert* Insert() const { return FInsert; }
+    TkwDXFInsert* Insert() const { return FInsert.Get(); }
 
     // The hook line towards the annotation of a leader that has one. skipHook (the DXF reader)
     // leaves the last segment alone; textPosVert is DIMTAD, below 1 for text centred on the line.
@@ -86,14 +87,11 @@ public:
 
 private:
     void BuildArrow(TkwDXFConverter* converter, int32_t k, double angle);
-    void DropInsert();
 
     bool FArrowhead = true;
     TFPoint FArrowPoint{};
-    TkwDXFInsert* FInsert = nullptr;
-    // The arrowhead until the leader joins a database, then its place in the store.
-    TkwOwned<TkwDXFInsert> FUnattachedInsert;
-    TkwStoreRef FInsertRef;
+    // The arrowhead.
+    TkwOwnPart<TkwDXFInsert> FInsert;
     bool FIsSpline = false;
     TkwDimStyleOverrides FStyle;
     TFPoint FTextPoint{};

@@ -237,7 +237,7 @@ void TkwCADMLine::AssignEntity(const TkwDXFEntity* source) {
     auto* s = dynamic_cast<const TkwCADMLine*>(source);
     if (!s || s == this) return;
     // The insert part took the source's block; ours is built again on load.
-    SetBlock(FOwnBlock);
+    SetBlock(FOwnBlock.Get());
     FStyleItem.SetItem(s->FStyleItem.Item());
     FFlags = s->FFlags;
     FJustify = s->FJustify;
@@ -255,28 +255,11 @@ void TkwCADMLine::AttachConverter(TkwDXFConverter* converter) {
     TkwDXFInsert::AttachConverter(converter);
     FItems.Follow(converter);
     // The block joins the database with its multiline.
-    if (converter && FUnattachedBlock) {
-        converter->Adopt(std::move(FUnattachedBlock));
-        if (converter == StoreOwner()) FOwnBlockRef = converter->RefOf(FOwnBlock);
-    }
+    FOwnBlock.Attach(*this, converter);
 }
 
 TkwDXFBlock* TkwCADMLine::EnsureBlock(TkwDXFConverter* converter) {
-    if (FOwnBlock) return FOwnBlock;
-    // The block lives in the multiline's database, which then frees it with the multiline.
-    if (converter && !StoreOwner()) AttachConverter(converter);
-    TkwOwned<TkwDXFBlock> block = MakeBlock();
-    FOwnBlock = block.get();
-    if (!FOwnBlock) return nullptr;
-    FOwnBlock->SetFlags(TkwDXFBlock::FlagAnonymous);
-    if (converter) {
-        converter->Adopt(std::move(block));
-        if (converter == StoreOwner()) FOwnBlockRef = converter->RefOf(FOwnBlock);
-    } else {
-        FUnattachedBlock = std::move(block);
-    }
-    SetBlock(FOwnBlock);
-    return FOwnBlock;
+    return EnsureOwnBlock(*this, FOwnBlock, converter, TkwDXFBlock::FlagAnonymous);
 }
 
 void TkwCADMLine::BeforeFree() {
@@ -287,16 +270,11 @@ void TkwCADMLine::BeforeFree() {
 void TkwCADMLine::ReleaseItems() {
     TkwDXFInsert::ReleaseItems();
     FItems.Clear(*this, true);
-    TkwDXFBlock* block = std::exchange(FOwnBlock, nullptr);
-    FUnattachedBlock.reset();
-    // Resolved first: at the database's teardown the block may have gone before us.
-    const TkwStoreRef ref = std::exchange(FOwnBlockRef, {});
-    if (TkwDXFConverter* store = StoreOwner(); store && block && store->Resolve(ref) == block)
-        store->DropObject(block);
+    FOwnBlock.Drop(*this);
 }
 
 TkwDXFEntity* TkwCADMLine::DropReference(TkwObject* object) {
-    if (object && object == FOwnBlock) FOwnBlock = nullptr;
+    FOwnBlock.Forget(object);
     return TkwDXFInsert::DropReference(object);
 }
 

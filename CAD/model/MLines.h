@@ -10,6 +10,7 @@
 #include "CAD/model/ChildList.h"
 #include "CAD/model/ColorTableEntries.h"
 #include "CAD/model/Inserts.h"
+#include "CAD/model/OwnPart.h"
 #include "CAD/model/ReferenceHolders.h"
 
 namespace ravlin {
@@ -165,7 +166,7 @@ public:
     const TFPoint& StartPoint() const { return FStartPoint; }
     void SetStartPoint(const TFPoint& value) { FStartPoint = value; }
     // The block of generated polylines; null before the first build.
-    TkwDXFBlock* OwnBlock() const { return FOwnBlock; }
+    TkwDXFBlock* OwnBlock() const { return FOwnBlock.Get(); }
 
 private:
     TkwDXFBlock* EnsureBlock(TkwDXFConverter* converter);
@@ -179,11 +180,7 @@ private:
     TkwTableItem FStyleItem;
     double FScaleFactor = 1.0;
     TFPoint FStartPoint{};
-    TkwDXFBlock* FOwnBlock = nullptr;
-    // The block in the multiline's own store, when it is kept there.
-    TkwStoreRef FOwnBlockRef;
-    // The block of a multiline not yet in a database; handed over when it joins one.
-    TkwOwned<TkwDXFBlock> FUnattachedBlock;
+    TkwOwnPart<TkwDXFBlock> FOwnBlock;
 };
 
 void RegisterMLineClasses();

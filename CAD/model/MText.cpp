@@ -212,27 +212,11 @@ void TkwDXFMText::SetAngle(float value) {
 void TkwDXFMText::AttachConverter(TkwDXFConverter* converter) {
     TkwDXFInsert::AttachConverter(converter);
     // The block joins the database with its MText.
-    if (converter && FUnattachedBlock) {
-        converter->Adopt(std::move(FUnattachedBlock));
-        if (converter == StoreOwner()) FOwnBlockRef = converter->RefOf(FOwnBlock);
-    }
+    FOwnBlock.Attach(*this, converter);
 }
 
 TkwDXFBlock* TkwDXFMText::EnsureBlock(TkwDXFConverter* converter) {
-    if (FOwnBlock) return FOwnBlock;
-    // The block lives in the MText's database, which then frees it with the MText.
-    if (converter && !StoreOwner()) AttachConverter(converter);
-    TkwOwned<TkwDXFBlock> block = MakeBlock();
-    FOwnBlock = block.get();
-    if (!FOwnBlock) return nullptr;
-    if (converter) {
-        converter->Adopt(std::move(block));
-        if (converter == StoreOwner()) FOwnBlockRef = converter->RefOf(FOwnBlock);
-    } else {
-        FUnattachedBlock = std::move(block);
-    }
-    SetBlock(FOwnBlock);
-    return FOwnBlock;
+    return EnsureOwnBlock(*this, FOwnBlock, converter, 0);
 }
 
 void TkwDXFMText::EmptyBlock() {
@@ -248,16 +232,11 @@ void TkwDXFMText::BeforeFree() {
 
 void TkwDXFMText::ReleaseItems() {
     TkwDXFInsert::ReleaseItems();
-    TkwDXFBlock* block = std::exchange(FOwnBlock, nullptr);
-    FUnattachedBlock.reset();
-    // Resolved first: at the database's teardown the block may have gone before us.
-    const TkwStoreRef ref = std::exchange(FOwnBlockRef, {});
-    if (TkwDXFConverter* store = StoreOwner(); store && block && store->Resolve(ref) == block)
-        store->DropObject(block);
+    FOwnBlock.Drop(*this);
 }
 
 TkwDXFEntity* TkwDXFMText::DropReference(TkwObject* object) {
-    if (object && object == FOwnBlock) FOwnBlock = nullptr;
+    FOwnBlock.Forget(object);
     return TkwDXFInsert::DropReference(object);
 }
 
@@ -361,7 +340,7 @@ bool TkwDXFMText::ParseText(TkwDXFConverter* converter, std::vector<TkwDXFEntity
 }
 
 void TkwDXFMText::PlaceBlock(TkwDXFConverter* converter) {
-    TkwDXFBlock* block = FOwnBlock;
+    TkwDXFBlock* block = FOwnBlock.Get();
     block->SetIsLoaded(false);
     block->LoadHooks(converter);
     const TFRect b = block->Box();

@@ -15,6 +15,7 @@
 
 #include "CAD/base/MTextParser.h"
 #include "CAD/model/Inserts.h"
+#include "CAD/model/OwnPart.h"
 #include "CAD/model/ReferenceHolders.h"
 
 namespace ravlin {
@@ -83,7 +84,7 @@ public:
     void SetText(std::string_view value) { FText = value; }
 
     // The block of runs; null before the first load.
-    TkwDXFBlock* OwnBlock() const { return FOwnBlock; }
+    TkwDXFBlock* OwnBlock() const { return FOwnBlock.Get(); }
 
 protected:
     // Made on first use: in the database when there is one.
@@ -103,11 +104,7 @@ private:
     float FRectWidth = 0;
     TkwStyleItem FTextStyleItem;
     std::string FText;
-    TkwDXFBlock* FOwnBlock = nullptr;
-    // The block in the MText's own store, when it is kept there.
-    TkwStoreRef FOwnBlockRef;
-    // The block of an MText not yet in a database; handed over when it joins one.
-    TkwOwned<TkwDXFBlock> FUnattachedBlock;
+    TkwOwnPart<TkwDXFBlock> FOwnBlock;
 };
 
 // Frame size, text style and gap from a dimension style; the gap and the overall scale may be
