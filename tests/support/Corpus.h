@@ -18,22 +18,33 @@ inline std::filesystem::path CorpusFolder() {
     return env && *env ? std::filesystem::path(env) : std::filesystem::path(QEL_CORPUS_DEFAULT);
 }
 
-// Every regular file below the corpus folder whose extension is `ext` (".dwg") in any letter
-// case, sorted; empty when the folder is absent.
-inline std::vector<std::filesystem::path> CorpusFiles(const std::string& ext) {
+inline std::string LowerExtension(const std::filesystem::path& file) {
+    std::string e = file.extension().string();
+    for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return e;
+}
+
+// Every regular file below the corpus folder that keep(path) accepts, sorted; empty when the
+// folder is absent.
+template <class Keep>
+std::vector<std::filesystem::path> CorpusFilesWhere(Keep keep) {
     namespace fs = std::filesystem;
     std::vector<fs::path> files;
     std::error_code ec;
     const fs::path root = CorpusFolder();
     if (!fs::is_directory(root, ec)) return files;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
-         it.increment(ec)) {
-        std::string e = it->path().extension().string();
-        for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (it->is_regular_file() && e == ext) files.push_back(it->path());
-    }
+         it.increment(ec))
+        if (it->is_regular_file() && keep(it->path())) files.push_back(it->path());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// Every regular file below the corpus folder whose extension is `ext` (".dwg") in any letter
+// case, sorted; empty when the folder is absent.
+inline std::vector<std::filesystem::path> CorpusFiles(const std::string& ext) {
+    return CorpusFilesWhere(
+        [&ext](const std::filesystem::path& file) { return LowerExtension(file) == ext; });
 }
 
 // True when the file begins as a binary DXF file does, whatever its name.
@@ -44,29 +55,13 @@ inline bool IsBinaryDxfByContent(const std::filesystem::path& file) {
     return in.read(head, sizeof head) && std::equal(head, head + sizeof head, sentinel);
 }
 
-inline std::string LowerExtension(const std::filesystem::path& file) {
-    std::string e = file.extension().string();
-    for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return e;
-}
-
 // Every DXF file below the corpus folder, sorted: ".dxf" and ".dxfb" in any letter case, and
 // binary DXF files by their content whatever their names.
 inline std::vector<std::filesystem::path> CorpusDxfFiles() {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> files;
-    std::error_code ec;
-    const fs::path root = CorpusFolder();
-    if (!fs::is_directory(root, ec)) return files;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
-         it.increment(ec)) {
-        if (!it->is_regular_file()) continue;
-        const std::string e = LowerExtension(it->path());
-        if (e == ".dxf" || e == ".dxfb" || IsBinaryDxfByContent(it->path()))
-            files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
+    return CorpusFilesWhere([](const std::filesystem::path& file) {
+        const std::string e = LowerExtension(file);
+        return e == ".dxf" || e == ".dxfb" || IsBinaryDxfByContent(file);
+    });
 }
 
 // The DXF twin of a DWG file: a DXF file of the same base name in the same folder ("a.dwg" and
