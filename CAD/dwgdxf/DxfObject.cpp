@@ -371,10 +371,16 @@ void TdxfEntity::ReadProperty(TdxfReader& AReader) {
 }
 
 void TdxfEntity::ApplyLineType(TdxfReader& AReader, std::string_view AName) {
-    if (TkwDXFEntity* lineType = AReader.GetLTypes(AName))
+    if (TkwDXFEntity* lineType = AReader.GetLTypes(AName)) {
         FEnt->SetLineType(lineType);
-    else if (auto* e = dynamic_cast<TkwDXFObjectEntityLineType*>(FEnt))
-        e->LineTypeItem().SetLink(std::make_unique<TkwLinkObject>(AName));
+        return;
+    }
+    auto* e = dynamic_cast<TkwDXFObjectEntityLineType*>(FEnt);
+    if (!e) return;
+    // BYLAYER, which the read adds when the file lacks it, waits without a link of its own:
+    // a file without a line-type table would have one per entity.
+    if (platform::SameText(AName, "BYLAYER") && AReader.DeferByLayer(e)) return;
+    e->LineTypeItem().SetLink(std::make_unique<TkwLinkObject>(AName));
 }
 
 void TdxfEntity::Apply(TdxfReader& AReader) {

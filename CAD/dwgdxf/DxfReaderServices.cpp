@@ -11,6 +11,7 @@
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/LineType.h"
+#include "CAD/model/PenEntity.h"
 #include "platform/core/TextCase.h"
 
 namespace ravlin {
@@ -141,6 +142,27 @@ TkwDXFEntity* TdxfReader::GetLTypes(std::string_view AName) {
     // itself) would hold itself.
     return dynamic_cast<TkwDXFLineType*>(
         FindInTable(FConverter->GetSection(csLTypes), AName.empty() ? "BYLAYER" : AName));
+}
+
+bool TdxfReader::DeferByLayer(TkwDXFEntity* AEntity) {
+    if (!FConverter) return false;
+    const TkwStoreRef ref = FConverter->RefOf(AEntity);
+    if (ref.Serial == 0) return false;
+    FByLayerPending.push_back(ref);
+    return true;
+}
+
+// Where the links by name are resolved, so the entities get the entry a link would have named;
+// one that has been given a line type or a link since keeps it, one dropped is skipped.
+void TdxfReader::ApplyDeferredByLayer() {
+    std::vector<TkwStoreRef> pending;
+    pending.swap(FByLayerPending);
+    if (!FConverter || pending.empty()) return;
+    TkwDXFEntity* byLayer = GetLTypes("BYLAYER");
+    for (const TkwStoreRef& ref : pending) {
+        auto* e = static_cast<TkwDXFObjectEntityLineType*>(FConverter->Resolve(ref));
+        if (e && !e->LineType() && !e->LineTypeItem().Link()) e->SetLineType(byLayer);
+    }
 }
 
 TkwDXFEntity* TdxfReader::GetStyles(std::string_view AName) {

@@ -66,6 +66,7 @@ void TdxfReader::Read() {
     FPapers.clear();
     FSpaceByHandle[0] = FSpaceByHandle[1] = nullptr;
     FMadePapers.clear();
+    FByLayerPending.clear();
     if (FConverter->OnBeforeRead) FConverter->OnBeforeRead(FConverter);
     std::string error;
     try {
@@ -87,12 +88,14 @@ void TdxfReader::Read() {
                    FPapers.size() > 1 ? FPapers[1] : nullptr);
         FConverter->ApplyLayerColorRoundTrip();
         Dictionaries().Finish([this](TkwDXFEntity* e) { ForgetExtendedData(e); });
+        ApplyDeferredByLayer();
         ResolveLoadedReferences(FConverter);
         PutStandardEntriesFirst();
         LoadReadDrawing(FConverter);
         LoadViewportsAndApplications();
         DistributeExtendedData();
     } catch (...) {
+        FByLayerPending.clear();
         Dictionaries().Finish([this](TkwDXFEntity* e) { ForgetExtendedData(e); });
         FDXFEED.clear();
         FEEDIndex.clear();

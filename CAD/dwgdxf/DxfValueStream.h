@@ -115,6 +115,11 @@ public:
     TkwDXFEntity* GetDimStyles(std::string_view AName);
     TkwDXFEntity* GetMStyles(std::string_view AName);
     TkwDXFEntity* GetBlockRecords(std::string_view AName);
+    // An entity of line type BYLAYER read before the table holds that entry: it is given the
+    // entry once the read has added it. False when the entity cannot wait so (the caller then
+    // stores a link by name).
+    bool DeferByLayer(TkwDXFEntity* AEntity);
+    void ApplyDeferredByLayer();
     // Entries by handle: null for handle 0 and while the entry is not read yet.
     TkwDXFEntity* GetHStyles(uint64_t AHandle);
     TkwDXFEntity* GetHBlockRecords(uint64_t AHandle);
@@ -180,6 +185,9 @@ protected:
     // Entities given an extension dictionary by this read, with the handle of their record.
     std::unordered_map<const TkwDXFEntity*, uint64_t> FExtDictOwners;
     std::map<std::string, TkwDXFEntity*> FStylesByFont;
+    // The entities waiting for BYLAYER: a file without a line-type table has one per entity,
+    // and a place in the store costs a fraction of a link.
+    std::vector<TkwStoreRef> FByLayerPending;
 
     const uint8_t* FData;  // first byte of the data
     size_t FLimit;         // size of the data

@@ -80,6 +80,44 @@ TEST_P(DxfEntities, FourCorneredEntitiesKeepTheirCornersAndEdgeFlags) {
     ExpectEntityPoint(face->Point3(), 4, 3, 1);
 }
 
+// A file without a line-type table: an entity naming no line type or BYLAYER, in the model
+// space or in a block, takes the BYLAYER entry the read adds; one naming a line type the file
+// lacks is left with none.
+TEST_P(DxfEntities, EntitiesWithoutALineTypeTableTakeTheAddedByLayer) {
+    auto conv =
+        ReadText("0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nPART\n10\n0\n20\n0\n" +
+                 Pairs({{0, "LINE"}, {6, "BYLAYER"}, {11, "1"}, {0, "ENDBLK"}, {0, "ENDSEC"}}) +
+                 "0\nSECTION\n2\nENTITIES\n" +
+                 Pairs({{0, "LINE"},
+                        {11, "1"},
+                        {0, "LINE"},
+                        {6, "ByLayer"},
+                        {11, "1"},
+                        {0, "CIRCLE"},
+                        {40, "1"},
+                        {0, "TEXT"},
+                        {1, "A"},
+                        {0, "POLYLINE"},
+                        {66, "1"},
+                        {0, "VERTEX"},
+                        {10, "1"},
+                        {0, "SEQEND"},
+                        {0, "LINE"},
+                        {6, "DASHED"},
+                        {11, "1"}}) +
+                 "0\nENDSEC\n0\nEOF\n");
+    ASSERT_NE(FModel, nullptr);
+    ASSERT_EQ(FModel->Count(), 6);
+    const TkwDXFEntity* byLayer = conv->LTypeByName("BYLAYER");
+    ASSERT_NE(byLayer, nullptr);
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(FModel->GetEntity(i)->LineType(), byLayer) << i;
+    EXPECT_EQ(FModel->GetEntity(5)->LineType(), nullptr);
+    TkwDXFEntity* block = conv->BlockByName("PART");
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->Count(), 1);
+    EXPECT_EQ(block->GetEntity(0)->LineType(), byLayer);
+}
+
 TEST_P(DxfEntities, PointsKeepPositionAndThickness) {
     auto conv = Read(Pairs({{0, "POINT"}, {10, "5"}, {20, "6"}, {30, "7"}, {39, "1.5"}}));
     auto* point = Entity<TkwDXFPoint>(0);
