@@ -297,8 +297,11 @@ void TkwDXFBlock::SetViewportOrder(const std::vector<TkwDXFViewport*>& viewports
 void TkwDXFBlock::UpdateAttribFlag() {
     bool any = false;
     for (int32_t i = 0; i < Count(); ++i) {
-        auto* attdef = dynamic_cast<const TkwDXFAttdef*>(GetEntity(i));
-        if (!attdef || attdef->EntType() != ceAttdef) continue;
+        // The kind first: a block of many entities would pay a type test for each.
+        const TkwDXFEntity* entity = GetEntity(i);
+        if (!entity || entity->EntType() != ceAttdef) continue;
+        auto* attdef = dynamic_cast<const TkwDXFAttdef*>(entity);
+        if (!attdef) continue;
         if (attdef->Constant()) {
             any = false;
             break;
