@@ -4,12 +4,23 @@
 
 namespace ravlin {
 
+namespace {
+// Lists shorter than this (32 KB of pointers) grow by the class library's steps alone.
+constexpr size_t kDoublingFrom = 4096;
+}  // namespace
+
 void TList::Grow(size_t Needed) {
     if (Needed <= size_t(FCapacity)) return;
     // The class library's growth: a quarter more above 64 items, 16 above 8, else 4.
     const int32_t cap = FCapacity;
     const int32_t delta = cap > 64 ? cap / 4 : (cap > 8 ? 16 : 4);
-    SetCapacity(std::max<int32_t>(int32_t(Needed), cap + delta));
+    const int32_t target = std::max<int32_t>(int32_t(Needed), cap + delta);
+    // A long list's storage doubles, the capacity it reports keeps those steps: a quarter more
+    // each time would copy a list of a few hundred thousand entities dozens of times over.
+    if (const size_t storage = FItems.capacity();
+        storage >= kDoublingFrom && size_t(target) > storage)
+        FItems.reserve(std::max(size_t(target), storage * 2));
+    SetCapacity(target);
 }
 
 void TList::SetCapacity(int32_t NewCapacity) {

@@ -2,6 +2,7 @@
 // The handle-to-object map a DWG read fills: one entry per object of the file's object map
 // (handle and file offset), sorted by handle once the map is read, then each entry given its
 // object as that object is read.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     int32_t ObjectsLoaded() const { return FObjectsLoaded; }
 
     void AddDwgElement(uint64_t AHandle, int32_t ALocation, void* AObj);
+    // Room for that many entries in all, so that a map of known size is never moved.
+    void Reserve(size_t count) { FEntries.reserve(count); }
     // -1 for a handle not in the map; among equal handles the first in the map's order.
     int32_t IndexOfHandle(uint64_t AHandle) const;
     // Orders the entries by handle (binary search from then on).

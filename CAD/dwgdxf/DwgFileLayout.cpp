@@ -253,8 +253,12 @@ void ReadDWGClasses(std::span<const uint8_t> section, TkwDWGVersion version, uin
     }
 }
 
-void ReadDWGObjectMap(std::span<const uint8_t> section, int64_t baseLocation, uint64_t sourceSize,
-                      TkwObjectsMap& map) {
+namespace {
+
+// Hands each handle and file offset of the map's blocks to the visitor.
+template <class Visit>
+void WalkDWGObjectMap(std::span<const uint8_t> section, int64_t baseLocation, uint64_t sourceSize,
+                      Visit visit) {
     const uint8_t* p = section.data();
     const uint8_t* const end = p + section.size();
     while (end - p >= 2) {
@@ -269,12 +273,26 @@ void ReadDWGObjectMap(std::span<const uint8_t> section, int64_t baseLocation, ui
             // A sum past the 64 bits means nothing any more: the block ends there.
             if (__builtin_add_overflow(location, DwgReadMCBytes(q, blockEnd), &location)) break;
             if (location >= 0 && uint64_t(location) < sourceSize && location <= INT32_MAX)
-                map.AddDwgElement(handle, static_cast<int32_t>(location), nullptr);
+                visit(handle, static_cast<int32_t>(location));
         }
         p = blockEnd;
         if (end - p < 2) break;
         p += 2;  // the block's CRC
     }
+}
+
+}  // namespace
+
+void ReadDWGObjectMap(std::span<const uint8_t> section, int64_t baseLocation, uint64_t sourceSize,
+                      TkwObjectsMap& map) {
+    // Counted first: growing a map of a few hundred thousand entries step by step copies it
+    // again and again, and each copy touches fresh memory.
+    size_t count = 0;
+    WalkDWGObjectMap(section, baseLocation, sourceSize, [&count](uint64_t, int32_t) { ++count; });
+    map.Reserve(size_t(map.Count() + 1) + count);
+    WalkDWGObjectMap(section, baseLocation, sourceSize, [&map](uint64_t handle, int32_t location) {
+        map.AddDwgElement(handle, location, nullptr);
+    });
     map.Sort();
 }
 
