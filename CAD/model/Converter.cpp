@@ -107,6 +107,12 @@ void TkwDXFConverter::Free() noexcept {
 void TkwDXFConverter::Teardown() noexcept {
     if (FTornDown) return;
     FTornDown = true;
+    TeardownTree();
+    FreeHeldDropped();
+    FConvExtended.reset();
+}
+
+void TkwDXFConverter::TeardownTree() noexcept {
     TkwDropBatch batch(this);
     EndRead();
     BeforeDestroy();
@@ -123,7 +129,6 @@ void TkwDXFConverter::Teardown() noexcept {
     FreeOwnData();
     ClearPerHandleRecords();
     DropAdopted();
-    FConvExtended.reset();
 }
 
 void TkwDXFConverter::Release() {

@@ -10,14 +10,18 @@
 // handed over through Adopt, or attached when it joins the database's tree) is in its store,
 // and only DropObject frees a stored object. Groups, tables, sections, blocks, holders and
 // readers name objects; their freeing calls (Clear(true), RemoveEntity, DeleteBlock, Free, the
-// layout deletions, the last holder letting go) ask the database to drop the object. Dropping
-// first detaches the object and its children from everything the database keeps that names
-// them (its owner's list, the handle map, dictionary and extended-data records, the
-// generated-handle queue, the external references and the well-known slots), then frees them;
-// TkwDropBatch makes many drops share one sweep. An object made without a database belongs to
-// the creator's TkwOwned until it is attached. Holds answers whether a pointer still names a
-// stored object, so a reference to a dropped object resolves to nothing, never to freed memory.
-// Reference counts are numbers the model reports; they decide what may go, not who frees.
+// layout deletions) ask the database to drop the object. Dropping first detaches the object
+// and its children from everything the database keeps that names them (its owner's list, the
+// handle map, dictionary and extended-data records, the generated-handle queue, the external
+// references and the well-known slots), then frees them; TkwDropBatch makes many drops share
+// one sweep. An entry that holders still count when it is dropped stays in memory, dropped and
+// seen by no look-up or walk, until a purge finds it counted by none; an entry no table owns
+// whose last holder lets go is dropped by the next purge. Every batch of drops ends with a
+// purge, and teardown frees every dropped entry, counted or not. An object made without a
+// database belongs to the creator's TkwOwned until it is attached. Holds answers whether a
+// pointer still names a stored object, so a reference to a dropped object resolves to nothing,
+// never to freed memory. Reference counts are numbers the model reports; they decide what a
+// purge may take, never free anything themselves.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -182,8 +186,15 @@ public:
     TkwDXFEntity* Resolve(TkwStoreRef ref) const;
     int32_t ObjectsCount() const { return FStoreCount; }
     // Detaches the object and its children from everything that names them, then frees them.
-    // An object the store does not hold is freed as its own TkwOwned would.
+    // An object the store does not hold is freed as its own TkwOwned would. An entry that
+    // holders still count stays, dropped, until a purge finds it counted by none.
     void DropObject(TkwDXFEntity* object);
+    // Frees the dropped entries nothing counts any more and drops the stored entries no table
+    // owns whose last holder let go. Every batch of drops ends with it.
+    void Purge();
+    // Called as the last holder of a stored entry that no table owns lets go: the next purge
+    // drops it unless something has taken it again by then.
+    void PurgeLater(TkwDXFEntity* object);
 
     // ----- sections
     TkwDXFGroup* GetSection(TConvSection index) const;
@@ -439,10 +450,17 @@ protected:
 private:
     friend class TkwDropBatch;
     void Teardown() noexcept;
+    // Everything in the tree and the store goes; the batch's sweep and purge close it.
+    void TeardownTree() noexcept;
     void BeginDropBatch() { ++FDropDepth; }
     void EndDropBatch();
     // Removes every pending dropped object from the records, then frees them.
     void SweepDropped();
+    // One round of the purge; true when it dropped or freed something.
+    bool PurgeStep();
+    void FreeDropped(TkwOwned<> object);
+    // At teardown: every dropped entry goes, counted or not.
+    void FreeHeldDropped() noexcept;
     void DetachDropped(TkwDXFEntity* object);
     // Drops what was handed to the database and is still in the store; detaches the rest.
     void DropAdopted();
@@ -541,6 +559,10 @@ private:
     int32_t FStoreCount = 0;
     // Dropped in the open batch: detached, freed when the batch closes.
     std::vector<TkwOwned<>> FDropped;
+    // Dropped while holders counted them: out of the store's places, freed by a purge.
+    std::vector<TkwOwned<>> FHeldDropped;
+    // Stored entries whose last holder let go while no table owned them.
+    std::vector<TkwStoreRef> FPurgeCandidates;
     // Everything the open batch dropped, for the records that name objects of any kind.
     std::vector<const TkwDXFEntity*> FGone;
     int32_t FDropDepth = 0;

@@ -193,10 +193,73 @@ void TkwDXFConverter::DropAdopted() {
 
 void TkwDXFConverter::EndDropBatch() {
     if (--FDropDepth > 0) return;
-    ++FDropDepth;  // drops made by the sweep itself join it
-    SweepDropped();
+    ++FDropDepth;  // drops made by the sweep or the purge join them
+    do SweepDropped();
+    while (PurgeStep());
     --FDropDepth;
     FGone.clear();
+}
+
+void TkwDXFConverter::Purge() {
+    // Closing the batch is the purge.
+    TkwDropBatch batch(this);
+}
+
+void TkwDXFConverter::PurgeLater(TkwDXFEntity* object) {
+    const TkwStoreRef ref = RefOf(object);
+    if (ref.Serial == 0) return;
+    // The same entry let go again and again before a purge is kept once.
+    if (!FPurgeCandidates.empty() && FPurgeCandidates.back().Slot == ref.Slot &&
+        FPurgeCandidates.back().Serial == ref.Serial)
+        return;
+    FPurgeCandidates.push_back(ref);
+}
+
+namespace {
+
+bool Uncounted(TkwDXFEntity* object) {
+    const TkwOwneredItem* counted = object->GetOwneredItem();
+    return !counted || (counted->RefCount() <= 0 && !counted->Owner());
+}
+
+}  // namespace
+
+bool TkwDXFConverter::PurgeStep() {
+    bool purged = false;
+    // Entries whose last holder let go while no table owned them go, unless something took them
+    // again since. One the store was not handed is its owner's.
+    std::vector<TkwStoreRef> candidates = std::move(FPurgeCandidates);
+    FPurgeCandidates.clear();
+    for (const TkwStoreRef ref : candidates) {
+        TkwDXFEntity* object = Resolve(ref);
+        if (!object || object->FListOwner || !StoreOwns(object) || !Uncounted(object)) continue;
+        DropObject(object);
+        purged = true;
+    }
+    // Freeing one dropped entry may let go of another: those wait for the next round.
+    std::vector<TkwOwned<>> held = std::move(FHeldDropped), free;
+    FHeldDropped.clear();
+    for (TkwOwned<>& object : held)
+        (Uncounted(object.get()) ? free : FHeldDropped).push_back(std::move(object));
+    for (TkwOwned<>& object : free) FreeDropped(std::move(object));
+    return purged || !free.empty() || !FPurgeCandidates.empty();
+}
+
+void TkwDXFConverter::FreeDropped(TkwOwned<> object) {
+    // Without its store the object's own Free frees it.
+    object->FStoreOwner = nullptr;
+    object.reset();
+}
+
+void TkwDXFConverter::FreeHeldDropped() noexcept {
+    FPurgeCandidates.clear();
+    // What nothing counts first, as long as that frees more; what is left is counted only by
+    // objects that outlive the database or by each other, and goes too.
+    while (PurgeStep()) {
+    }
+    std::vector<TkwOwned<>> rest = std::move(FHeldDropped);
+    FHeldDropped.clear();
+    for (TkwOwned<>& object : rest) FreeDropped(std::move(object));
 }
 
 void TkwDXFConverter::SweepDropped() {
@@ -235,19 +298,18 @@ void TkwDXFConverter::SweepDropped() {
                 }
             }
         }
-        // Torn down already: the owner's last Free frees it, since the store no longer keeps it.
         // An entry that holders outside the walk above still count (a dimension style's text
-        // style, say) goes with the last of them instead, so none of them names freed memory.
+        // style, say) stays, dropped, until a purge finds it counted by none, so none of them
+        // names freed memory.
         for (TkwOwned<>& object : dropped) {
-            object->FStoreOwner = nullptr;
             if (TkwOwneredItem* counted = object->GetOwneredItem()) {
                 counted->SetOwner(nullptr);
                 if (counted->RefCount() > 0) {
-                    static_cast<void>(object.release());
+                    FHeldDropped.push_back(std::move(object));
                     continue;
                 }
             }
-            object.reset();
+            FreeDropped(std::move(object));
         }
     }
 }

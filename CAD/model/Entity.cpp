@@ -134,7 +134,8 @@ TkwDXFEntity::~TkwDXFEntity() {
 }
 
 void TkwDXFEntity::Free() noexcept {
-    // Dropped: torn down already; the store's sweep lets go of it last and frees it then.
+    // Dropped: torn down already; its database frees it at the sweep, or at a purge while
+    // holders count it.
     if (FStoreDropped) {
         if (!FStoreOwner) std::unique_ptr<TkwDXFEntity> freed(this);
         return;

@@ -1,5 +1,6 @@
 #include "CAD/model/ReferenceHolders.h"
 
+#include "CAD/model/Converter.h"
 #include "CAD/model/Entity.h"
 #include "CAD/model/LinkObject.h"
 
@@ -36,8 +37,12 @@ void TkwTableItem::ReleaseHeld() {
     FHeld = 0;
     std::unique_ptr<TkwLinkObject>(link).reset();
     TkwOwneredItem* counted = GetOwneredItem(old);
-    // An entry that no table owns goes with its last reference.
-    if (counted && counted->ObjRelease() <= 0 && !counted->Owner()) old->Free();
+    if (!counted || counted->ObjRelease() > 0 || counted->Owner()) return;
+    // An entry that no table owns goes once nothing counts it: at its database's next purge.
+    if (TkwDXFConverter* store = old->StoreOwner())
+        store->PurgeLater(old);
+    else
+        old->Free();
 }
 
 void TkwTableItem::SetItem(TkwDXFEntity* value) {

@@ -175,21 +175,87 @@ TEST_F(DropObjectTest, ADroppedLayerOrLineTypeIsNoLongerHeld) {
     ExpectGone({lineType});
 }
 
+struct CountedStyle : TkwDXFStyle {
+    static int Frees;
+    ~CountedStyle() override { ++Frees; }
+};
+int CountedStyle::Frees = 0;
+
 // A text style dropped while a dimension style still names it (a damaged file's stray style)
-// lives on until that holder lets go, in or out of its table.
-TEST_F(DropObjectTest, AnEntryStillHeldGoesWithItsLastHolder) {
-    for (bool inTable : {false, true}) {
-        SCOPED_TRACE(inTable ? "in its table" : "stray");
-        TkwDXFEntity* style =
-            inTable ? conv->NewNamedEntity(conv->GetSection(csStyles), "TkwDXFStyle", "NOTES")
-                    : conv->MakeObject<TkwDXFStyle>();
-        ASSERT_NE(style, nullptr);
-        auto* dimStyle = conv->MakeObject<TkwDXFDimensionStyle>();
+// stays readable while held, in or out of its table, and goes at the first purge after the
+// holder lets go: letting go frees nothing by itself.
+TEST_F(DropObjectTest, ADroppedEntryStillHeldGoesAtThePurgeAfterItsLastHolder) {
+    enum Release { kUnset, kHolderDropped };
+    for (bool inTable : {false, true})
+        for (Release release : {kUnset, kHolderDropped}) {
+            SCOPED_TRACE(std::string(inTable ? "in its table" : "stray") +
+                         (release == kUnset ? ", unset" : ", holder dropped"));
+            CountedStyle::Frees = 0;
+            auto* style = conv->MakeObject<CountedStyle>();
+            style->SetName("NOTES");
+            if (inTable) {
+                ASSERT_GE(conv->FindOrAddSection(csStyles)->AddEntity(style), 0);
+            }
+            auto* dimStyle = conv->MakeObject<TkwDXFDimensionStyle>();
+            dimStyle->SetTextStyle(style);
+            style->Free();
+            EXPECT_FALSE(conv->Holds(style));
+            EXPECT_FALSE(Reachable(*conv).contains(style));
+            EXPECT_EQ(conv->FindOrAddSection(csStyles)->IndexOfName("NOTES"), -1);
+            conv->Purge();
+            // Still counted: the holder reads live memory.
+            EXPECT_EQ(CountedStyle::Frees, 0);
+            ASSERT_EQ(dimStyle->GetTextStyle(), style);
+            EXPECT_EQ(dimStyle->GetTextStyle()->Name(), "NOTES");
+            if (release == kUnset) {
+                dimStyle->SetTextStyle(nullptr);
+                EXPECT_EQ(CountedStyle::Frees, 0);
+                conv->Purge();
+            } else {
+                dimStyle->Free();  // the drop's own batch ends with a purge
+            }
+            EXPECT_EQ(CountedStyle::Frees, 1);
+            if (release == kUnset) dimStyle->Free();
+        }
+}
+
+// Teardown frees a dropped entry whatever still counts it; the leak checker sees the rest.
+TEST_F(DropObjectTest, TeardownFreesADroppedEntryStillHeld) {
+    CountedStyle::Frees = 0;
+    auto* style = conv->MakeObject<CountedStyle>();
+    auto* dimStyle = conv->MakeObject<TkwDXFDimensionStyle>();
+    dimStyle->SetTextStyle(style);
+    style->Free();
+    conv->Purge();
+    EXPECT_EQ(CountedStyle::Frees, 0);
+    conv.reset();
+    EXPECT_EQ(CountedStyle::Frees, 1);
+}
+
+// A stored entry no table owns stays while its last holder lets go, and the purge drops it
+// unless something took it again first.
+TEST_F(DropObjectTest, APurgeDropsAStrayEntryNothingCountsAnyMore) {
+    CountedStyle::Frees = 0;
+    auto* stray = conv->MakeObject<CountedStyle>();
+    auto* taken = conv->MakeObject<CountedStyle>();
+    auto* dimStyle = conv->MakeObject<TkwDXFDimensionStyle>();
+    for (TkwDXFEntity* style : {stray, taken}) {
         dimStyle->SetTextStyle(style);
-        style->Free();
-        EXPECT_FALSE(conv->Holds(style));
-        dimStyle->Free();
+        dimStyle->SetTextStyle(nullptr);
     }
+    dimStyle->SetTextStyle(taken);
+    EXPECT_EQ(CountedStyle::Frees, 0);
+    EXPECT_TRUE(conv->Holds(stray));
+    conv->Purge();
+    EXPECT_EQ(CountedStyle::Frees, 1);
+    EXPECT_FALSE(conv->Holds(stray));
+    EXPECT_FALSE(Reachable(*conv).contains(stray));
+    EXPECT_TRUE(conv->Holds(taken));
+    EXPECT_EQ(dimStyle->GetTextStyle(), taken);
+    // Never counted at all: not the purge's to judge.
+    auto* unused = conv->MakeObject<CountedStyle>();
+    conv->Purge();
+    EXPECT_TRUE(conv->Holds(unused));
 }
 
 TEST_F(DropObjectTest, ADroppedDictionaryLeavesTheRecordsThatNamedIt) {
