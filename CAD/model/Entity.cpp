@@ -3,6 +3,7 @@
 #include "CAD/model/EntityClassRegistry.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -81,11 +82,21 @@ void ClearEntityList(TList* list, bool doFree) {
     if (!doFree) return list->Clear();
     // One at a time from the end: an entry leaves the list (and so its owner) before it is
     // judged, and letting go of one may free another that no holder counts any more, which
-    // must then be gone from the list already.
+    // must then be gone from the list already. A database keeps what it drops until the batch
+    // ends, but an entry of none goes at once: one listed twice goes at its last place, since
+    // taking it out of the list reads it.
+    std::unordered_map<const TkwDXFEntity*, int32_t> loosePlaces;
+    bool placesCounted = false;
     for (int32_t i = list->Count() - 1; i >= 0; i = std::min(i - 1, list->Count() - 1)) {
         auto* e = static_cast<TkwDXFEntity*>(list->Get(i));
+        const bool loose = e && !e->StoreOwner() && !e->Converter();
+        if (loose && !placesCounted) {
+            for (int32_t k = 0; k <= i; ++k)
+                ++loosePlaces[static_cast<const TkwDXFEntity*>(list->Get(k))];
+            placesCounted = true;
+        }
         list->Delete(i);
-        if (!e) continue;
+        if (!e || (loose && --loosePlaces[e] > 0)) continue;
         const TkwOwneredItem* counted = e->GetOwneredItem();
         if (!counted || counted->RefCount() == 0) e->Free();
     }

@@ -175,11 +175,13 @@ TEST_F(DropObjectTest, ADroppedLayerOrLineTypeIsNoLongerHeld) {
     ExpectGone({lineType});
 }
 
-struct CountedStyle : TkwDXFStyle {
-    static int Frees;
-    ~CountedStyle() override { ++Frees; }
+template <class Base>
+struct Counted : Base {
+    static inline int Frees = 0;
+    ~Counted() override { ++Frees; }
 };
-int CountedStyle::Frees = 0;
+using CountedStyle = Counted<TkwDXFStyle>;
+using CountedLine = Counted<TkwDXFLine>;
 
 // A text style dropped while a dimension style still names it (a damaged file's stray style)
 // stays readable while held, in or out of its table, and goes at the first purge after the
@@ -495,6 +497,26 @@ TEST_F(DropObjectTest, AChildHandedToAGroupWithoutADatabaseGoesWithTheGroup) {
     // Nowhere to go: freed, never leaked (the sanitizer build checks both).
     EXPECT_EQ(AddOwnedEntity(nullptr, MakeEntity<TkwDXFLine>()), -1);
     group.reset();
+}
+
+// A group that lists one entity twice frees it once, in a database or without one.
+TEST_F(DropObjectTest, ClearingAGroupThatListsAnEntityTwiceFreesItOnce) {
+    for (bool inDatabase : {false, true}) {
+        SCOPED_TRACE(inDatabase ? "in a database" : "without one");
+        CountedLine::Frees = 0;
+        TkwOwned<TkwDXFTable> loose = MakeEntity<TkwDXFTable>();
+        TkwDXFEntity* group = inDatabase ? conv->ModelSpaceBlock() : loose.get();
+        TkwOwned<CountedLine> made = MakeEntity<CountedLine>();
+        TkwDXFEntity* line = made.get();
+        ASSERT_GE(AddOwnedEntity(group, std::move(made)), 0);
+        ASSERT_GE(group->AddEntity(line), 0);
+        group->Clear(true);
+        EXPECT_EQ(group->Count(), 0);
+        EXPECT_EQ(CountedLine::Frees, 1);
+        if (inDatabase) {
+            EXPECT_FALSE(Reachable(*conv).contains(line));
+        }
+    }
 }
 
 TEST_F(DropObjectTest, ABatchSweepsOnceAndFreesWhenItEnds) {
