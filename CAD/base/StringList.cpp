@@ -100,23 +100,8 @@ int TkwStringList::CompareStrings(std::string_view a, std::string_view b) const 
 }
 
 bool TkwStringList::Find(std::string_view s, int& index) const {
-    bool found = false;
-    int lo = 0, hi = Count() - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int c = CompareStrings(items_[mid].s, s);
-        if (c < 0) {
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-            if (c == 0) {
-                found = true;
-                if (duplicates_ != dupAccept) lo = mid;
-            }
-        }
-    }
-    index = lo;
-    return found;
+    return SearchSortedList(
+        Count(), duplicates_, [&](int32_t i) { return CompareStrings(items_[i].s, s); }, index);
 }
 
 int TkwStringList::IndexOf(std::string_view s) const {
@@ -385,26 +370,15 @@ int TkwStringListNamed::AddNameValue(std::string_view name, std::string_view val
 
 int TkwStringListNamed::IndexOfName(std::string_view name) const {
     if (!sorted_) return TkwStringList::IndexOfName(name);
-    bool found = false;
-    int lo = 0, hi = Count() - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        const std::string& line = items_[mid].s;
-        size_t p = line.find(nameValueSeparator_);
-        std::string_view lineName =
+    const auto compareAt = [&](int32_t i) {
+        const std::string& line = items_[i].s;
+        const size_t p = line.find(nameValueSeparator_);
+        const std::string_view lineName =
             p == std::string::npos ? std::string_view() : std::string_view(line).substr(0, p);
-        int c = CompareStrings(lineName, name);
-        if (c < 0) {
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-            if (c == 0) {
-                found = true;
-                if (duplicates_ != dupAccept) lo = mid;
-            }
-        }
-    }
-    return found ? lo : -1;
+        return CompareStrings(lineName, name);
+    };
+    int32_t index = 0;
+    return SearchSortedList(Count(), duplicates_, compareAt, index) ? index : -1;
 }
 
 }  // namespace ravlin

@@ -193,25 +193,9 @@ void TkwBaseList::Delete(int32_t Index, int32_t DelCount) {
 }
 
 bool TkwBaseList::Find(const void* Key, int32_t& Index) const {
-    bool found = false;
-    if (FSorted) {
-        int32_t lo = 0, hi = FCount - 1;
-        while (lo <= hi) {
-            const int32_t mid = lo + (hi - lo) / 2;
-            const int32_t c = CompareItems(ItemPtr(mid), Key);
-            if (c < 0) {
-                lo = mid + 1;
-            } else {
-                hi = mid - 1;
-                if (c == 0) {
-                    found = true;
-                    if (FDuplicates != dupAccept) lo = mid;
-                }
-            }
-        }
-        Index = lo;
-        return found;
-    }
+    if (FSorted)
+        return SearchSortedList(
+            FCount, FDuplicates, [&](int32_t i) { return CompareItems(ItemPtr(i), Key); }, Index);
     for (int32_t i = 0; i < FCount; ++i)
         if (CompareItems(ItemPtr(i), Key) == 0) {
             Index = i;

@@ -17,6 +17,30 @@ namespace ravlin {
 
 enum TDuplicates : uint8_t { dupIgnore, dupAccept, dupError };
 
+// Binary search of count sorted items, compareAt(i) ordering item i against the key. True when
+// an item equals the key; index is then the first equal item when duplicates are accepted (any
+// equal one otherwise), else the place where the key would be inserted.
+template <class CompareAt>
+bool SearchSortedList(int32_t count, TDuplicates duplicates, CompareAt compareAt, int32_t& index) {
+    bool found = false;
+    int32_t lo = 0, hi = count - 1;
+    while (lo <= hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        const int32_t c = compareAt(mid);
+        if (c < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+            if (c == 0) {
+                found = true;
+                if (duplicates != dupAccept) lo = mid;
+            }
+        }
+    }
+    index = lo;
+    return found;
+}
+
 // How ClearTypeList frees the items of a pointer list.
 enum TkwPointerValueType : uint8_t { ptvRecord, ptvObject, ptvValue };
 
