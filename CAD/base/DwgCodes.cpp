@@ -6,6 +6,7 @@
 
 #include "CAD/base/CodePageNames.h"
 #include "CAD/base/Constants.h"
+#include "CAD/base/TextUtils.h"
 #include "platform/core/TextConversion.h"
 
 namespace ravlin {
@@ -122,10 +123,8 @@ std::string GetDWGVersionName(TkwDWGVersion version, bool isLong) {
 
 uint8_t GetArrowTypeByName(std::string_view name, uint8_t def) {
     if (name.empty()) return def;
-    std::string upper;
-    if (name[0] != '_') upper.push_back('_');
-    for (char ch : name)
-        upper.push_back((ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch);
+    std::string upper = UpperCaseAscii(name);
+    if (name[0] != '_') upper.insert(0, 1, '_');
     for (size_t row = 0; row < ArrowBlockNames.size(); ++row)
         if (ArrowBlockNames[row] == upper) return static_cast<uint8_t>(row - 1);
     return 19;

@@ -18,17 +18,6 @@ std::string_view LeadingChars(std::string_view s, size_t max) {
     return s;
 }
 
-bool EqualUpper(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 32);
-        if (y >= 'a' && y <= 'z') y = char(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -355,12 +344,12 @@ bool TkwCADExtendedData::HasCode(int16_t code, int32_t* index) const {
 
 bool TkwCADExtendedData::IsEqualName(std::string_view name) const {
     return !FData.empty() && FData[0].EType == edtString && FData[0].ECode == 1001 &&
-           EqualUpper(FData[0].Bytes, name);
+           SameTextAscii(FData[0].Bytes, name);
 }
 
 bool TkwCADExtendedData::IsEqualSubName(std::string_view name) const {
     return FData.size() >= 2 && FData[1].EType == edtString && FData[1].ECode == 1000 &&
-           EqualUpper(FData[1].Bytes, name);
+           SameTextAscii(FData[1].Bytes, name);
 }
 
 bool TkwCADExtendedData::GetInt16Before(int32_t index, int16_t& value) const {

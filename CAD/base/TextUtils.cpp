@@ -386,6 +386,13 @@ std::string UpperCaseAscii(std::string_view s) {
     return r;
 }
 
+bool SameTextAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAZ(a[i]) != LowerAZ(b[i])) return false;
+    return true;
+}
+
 std::string StripParentheses(std::string_view s) {
     if (s.size() <= 1 || s.front() != '(' || s.back() != ')') return std::string(s);
     std::string_view inner = s.substr(1, s.size() - 2);
@@ -445,9 +452,7 @@ int NotContainsText(std::string_view s, std::string_view sub) {
 }
 
 std::string GetEntityClassTag(std::string_view className, int n) {
-    std::string tag(className);
-    for (char& c : tag)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    std::string tag = UpperCaseAscii(className);
     if (tag.starts_with("TKW") && n > 0) tag.erase(0, std::min<size_t>(n, tag.size()));
     return tag;
 }

@@ -63,6 +63,8 @@ std::string ExtractBetweenChars(std::string_view s, char open, char close);
 std::string TrimSpaces(std::string_view s);
 // a..z raised to A..Z; every other byte stays.
 std::string UpperCaseAscii(std::string_view s);
+// Equal but for the case of A..Z; every other byte must match.
+bool SameTextAscii(std::string_view a, std::string_view b);
 std::string StripParentheses(std::string_view s);
 std::string AppendSuffixIfMissing(std::string_view s, std::string_view suffix);
 std::string ExtractURLFileName(std::string_view s);

@@ -10,6 +10,7 @@
 #include "CAD/base/CodePageNames.h"
 #include "CAD/base/Colors.h"
 #include "CAD/base/SortedFind.h"
+#include "CAD/base/TextUtils.h"
 #include "platform/core/NumberText.h"
 
 namespace ravlin {
@@ -19,9 +20,6 @@ namespace ravlin {
 
 namespace {
 
-char AsciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-}
 char ValueLower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
 }
@@ -34,13 +32,6 @@ std::string_view TrimValue(std::string_view s) {
     while (!s.empty() && IsValueBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsValueBlank(s.back())) s.remove_suffix(1);
     return s;
-}
-
-bool ValueEquals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ValueLower(a[i]) != ValueLower(b[i])) return false;
-    return true;
 }
 
 int CompareValues(std::string_view a, std::string_view b) {
@@ -93,8 +84,7 @@ bool ParseHex64(std::string_view s, uint64_t& out) {
 std::string Hex(uint64_t v, int minDigits = 1) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v, 16);
-    std::string s(buf, r.ptr);
-    for (char& c : s) c = AsciiUpper(c);
+    std::string s = UpperCaseAscii(std::string_view(buf, size_t(r.ptr - buf)));
     if (static_cast<int>(s.size()) < minDigits) s.insert(0, minDigits - s.size(), '0');
     return s;
 }
@@ -208,9 +198,9 @@ T TkwData::ReadScalar(TkwDataType t) {
     switch (t) {
         case dtBool: {
             std::string_view v = s;
-            if (ValueEquals(v, "true"))
+            if (SameTextAscii(v, "true"))
                 result = static_cast<T>(true);
-            else if (ValueEquals(v, "false"))
+            else if (SameTextAscii(v, "false"))
                 result = static_cast<T>(false);
             else
                 Mismatch();
@@ -793,8 +783,7 @@ TkwUnitsOfMeasurements StrToUnitsOfMeasurements(std::string_view text) {
     }};
     std::string_view t = TrimValue(text);
     if (t.empty()) return umUndefined;
-    std::string up(t);
-    for (char& c : up) c = AsciiUpper(c);
+    const std::string up = UpperCaseAscii(t);
     for (const auto& [suffix, unit] : kSuffixes)
         if (up.find(suffix) != std::string::npos) return unit;
     return umUndefined;
@@ -1095,7 +1084,7 @@ TkwTagID GetTagIDByName(std::string_view name) {
     if (name.empty()) return idUndefined;
     const auto& names = TagNames();
     for (size_t i = 1; i < names.size(); ++i)
-        if (ValueEquals(names[i], name)) return static_cast<TkwTagID>(i);
+        if (SameTextAscii(names[i], name)) return static_cast<TkwTagID>(i);
     return idUndefined;
 }
 

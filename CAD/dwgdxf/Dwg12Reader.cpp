@@ -6,6 +6,7 @@
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/Constants.h"
+#include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/Dwg12Records.h"
 #include "CAD/dwgdxf/DwgError.h"
 #include "CAD/model/Blocks.h"
@@ -34,18 +35,6 @@ constexpr size_t kDwg12VPortTableAt = 0x500;
 constexpr int64_t kDwg12TailSize = 32;
 // Entry 0, plus one for each group level and one for the record inside the deepest.
 constexpr size_t kDwg12MaxElevations = Tdwg11Reader::kMaxGroupDepth + 2;
-
-// Letters a-z compared without case, nothing else folded.
-bool SameDwg12Name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 32);
-        if (y >= 'a' && y <= 'z') y = char(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 Tdwg12TableRecord ReadDwg12TableRecord(platform::ByteCursor& c) {
     Tdwg12TableRecord t;
@@ -136,7 +125,7 @@ TkwDXFBlock* Tdwg11Reader::BlockAt(int32_t index) const {
 
 int32_t Tdwg11Reader::StandardStyleIndex() const {
     for (size_t i = 0; i < FStyles.size(); ++i)
-        if (FStyles[i] && SameDwg12Name(FStyles[i]->Name(), "STANDARD")) return int32_t(i);
+        if (FStyles[i] && SameTextAscii(FStyles[i]->Name(), "STANDARD")) return int32_t(i);
     return -1;
 }
 
@@ -329,7 +318,7 @@ void Tdwg11Reader::ReadBlockTable() {
     ReadDwg12Entries(*this, t, start, end, [&](uint8_t flags, std::string name, size_t index) {
         Tdwg12BlockEntry entry;
         entry.Offset = FCursor.ReadU32() & 0x3FFFFFFF;
-        if (SameDwg12Name(name, "$MODEL_SPACE") || SameDwg12Name(name, "$PAPER_SPACE"))
+        if (SameTextAscii(name, "$MODEL_SPACE") || SameTextAscii(name, "$PAPER_SPACE"))
             name[0] = '*';
         if (flags & 0x01) name += std::to_string(index);
         if (flags & 0x80) name = "*U" + std::to_string(index);
@@ -346,7 +335,7 @@ void Tdwg11Reader::ReadBlockTable() {
 void Tdwg11Reader::NameLayoutBlocks() {
     size_t model = FBlockEntries.size();
     for (size_t i = 0; i < FBlockEntries.size() && model == FBlockEntries.size(); ++i)
-        if (SameDwg12Name(FBlockEntries[i].Name, "*MODEL_SPACE")) model = i;
+        if (SameTextAscii(FBlockEntries[i].Name, "*MODEL_SPACE")) model = i;
     if (model == FBlockEntries.size()) model = size_t(NewLayoutBlock("*MODEL_SPACE"));
     FLayouts.clear();
     FPaperCount = 1;
@@ -521,7 +510,7 @@ void Tdwg11Reader::FinishLayouts() {
 
 void Tdwg11Reader::SetActiveVPort12() {
     for (TkwDXFEntity* vp : FVPorts)
-        if (vp && SameDwg12Name(vp->Name(), "*ACTIVE")) {
+        if (vp && SameTextAscii(vp->Name(), "*ACTIVE")) {
             ravlin::SetActiveVPort(*FConverter, vp);
             return;
         }

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "CAD/base/Constants.h"
+#include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DxfSections.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Blocks.h"
@@ -35,10 +36,7 @@ std::string UnescapeLineBreaks(std::string_view s) {
 bool IsInternalAppName(const TdxfReader& AReader, std::string_view AName) {
     if (AName.empty()) return false;
     if (platform::SameText(AName, GetInternalAppName())) return true;
-    std::string upper(AName);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return AReader.FileInfo().find(upper) != std::string::npos;
+    return AReader.FileInfo().find(UpperCaseAscii(AName)) != std::string::npos;
 }
 
 TkwOwned<> NewDxfBlock() {

@@ -10,6 +10,7 @@
 #include "CAD/base/Colors.h"
 #include "CAD/base/Constants.h"
 #include "CAD/base/DwgCodes.h"
+#include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 
 namespace ravlin {
@@ -58,9 +59,7 @@ double Millimetres(double weight) {
 }  // namespace
 
 int32_t TdxfHeader::HeadVarIndex(std::string_view AName) {
-    std::string upper(AName);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    const std::string upper = UpperCaseAscii(AName);
     const auto& names = SortedNames();
     const auto it = std::lower_bound(names.begin(), names.end(), NameIndex{upper, -1});
     return (it != names.end() && it->first == upper) ? it->second : -1;

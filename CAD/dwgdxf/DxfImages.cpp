@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Ole2Frame.h"
 #include "CAD/model/RasterImages.h"
@@ -32,13 +33,7 @@ struct TdxfOleHeader {
 // The hexadecimal start of a compound file: D0 CF 11 E0.
 bool StartsCompoundFile(std::string_view AChunk) {
     static constexpr std::string_view kMagic = "D0CF";
-    if (AChunk.size() < kMagic.size()) return false;
-    for (size_t i = 0; i < kMagic.size(); ++i) {
-        char c = AChunk[i];
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        if (c != kMagic[i]) return false;
-    }
-    return true;
+    return AChunk.size() >= kMagic.size() && SameTextAscii(AChunk.substr(0, kMagic.size()), kMagic);
 }
 
 }  // namespace

@@ -276,9 +276,7 @@ bool TdxfReader::AtEnd() const {
 }
 
 void TdxfReader::AddComment() {
-    std::string s = UValue();
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    std::string s = UpperCaseAscii(UValue());
     // Files from that source hold Cyrillic text without saying so in their header.
     if (s.find("DOZARIRID") != std::string::npos) FCodePage = DWGCodePageToCodePage("ANSI_1251");
     FFileInfo.push_back(std::move(s));

@@ -7,6 +7,7 @@
 #include "CAD/base/Colors.h"
 #include "CAD/base/DwgCodes.h"
 #include "CAD/base/ExtendedData.h"
+#include "CAD/base/TextUtils.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Converter.h"
@@ -24,13 +25,6 @@ namespace {
 
 constexpr uint8_t kDimStyleIdName = 6;
 constexpr uint8_t kDimStyleIdBlk = 91;  // DimBlk, DimBlk1, DimBlk2, DimRBlk follow
-
-std::string DimStyleUpper(std::string_view s) {
-    std::string upper(s);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return upper;
-}
 
 // The variable each dimension-variable attribute of an override object marks.
 struct TkwDimVarMark {
@@ -379,7 +373,7 @@ int32_t TkwDXFDimensionStyle::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSa
     TkwData* v = XmlValue(node);
     if (!v) return -1;
     if (id.Id >= kDimStyleIdBlk && id.Id < kDimStyleIdBlk + 4) {
-        const int8_t kind = int8_t(GetArrowTypeByName(DimStyleUpper(v->ValueAsStr()), 255));
+        const int8_t kind = int8_t(GetArrowTypeByName(UpperCaseAscii(v->ValueAsStr()), 255));
         SetArrowKind(kind, uint8_t(id.Id - kDimStyleIdBlk + 1));
         return 0;
     }
@@ -566,7 +560,7 @@ void TkwDXFDimensionProperties::SetExtData(const TkwCADExtendedData& data) {
     TkwDXFDimensionStyle::SetExtData(data);
     bool dstyle = false;
     for (int32_t i = 0; i < data.DataCount() && !dstyle; ++i)
-        dstyle = data.GetDataCode(i) == 1000 && DimStyleUpper(data.Item(i).Bytes) == "DSTYLE";
+        dstyle = data.GetDataCode(i) == 1000 && UpperCaseAscii(data.Item(i).Bytes) == "DSTYLE";
     if (!dstyle) return;
     FPropertiesInit = {};
     TkwDXFConverter* converter = Converter();

@@ -160,6 +160,30 @@ TEST(TextUtils, SmallTextRoutines) {
     EXPECT_FALSE(IsACISBinary(Bytes("400 0 1 0")));
 }
 
+// Only A..Z and a..z fold: bytes 32 apart elsewhere ('[' and '{', '@' and '`') and the bytes
+// of UTF-8 letters stay distinct.
+TEST(TextUtils, AsciiCaseFolding) {
+    EXPECT_EQ(UpperCaseAscii("*Model_Space{1}"), "*MODEL_SPACE{1}");
+    EXPECT_EQ(UpperCaseAscii("\xC3\xA9t\xC3\xA9"), "\xC3\xA9T\xC3\xA9");
+    struct Case {
+        std::string_view a, b;
+        bool same;
+    } const cases[] = {
+        {"Standard", "STANDARD", true},
+        {"$model_space", "$MODEL_SPACE", true},
+        {"", "", true},
+        {"ab", "abc", false},
+        {"[", "{", false},
+        {"@", "`", false},
+        {"\xC3\xA9", "\xC3\x89", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));
+        EXPECT_EQ(SameTextAscii(c.a, c.b), c.same);
+        EXPECT_EQ(SameTextAscii(c.b, c.a), c.same);
+    }
+}
+
 TEST(TextUtils, NameValidity) {
     EXPECT_FALSE(IsValidName(""));
     EXPECT_FALSE(IsValidName(std::string(256, 'a')));
