@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -338,6 +339,35 @@ void LoadTwins(const fs::path& dwg, const fs::path& dxf, TkwConverterRef<TkwDWGC
     LoadDxf(*twin, twinFile, fileInfo);
 }
 
+// Loads each file of R13 or later that has a DXF twin, and its twin, and hands both to check;
+// answers how many pairs it handed.
+int ForEachTwinPair(
+    const std::vector<fs::path>& files,
+    const std::function<void(const TkwDXFConverter& dwg, const TkwDXFConverter& dxf)>& check) {
+    int pairs = 0;
+    for (const fs::path& path : files) {
+        const fs::path twinPath = qeltest::DxfTwinOf(path);
+        const std::string version = qeltest::DwgVersionText(path);
+        if (twinPath.empty() || version.empty() || DwgVersionFromText(version) < acR13) continue;
+        SCOPED_TRACE(path.filename().string());
+        ++pairs;
+        TkwConverterRef<TkwDWGConverter> conv;
+        TkwConverterRef<> dxf;
+        LoadTwins(path, twinPath, conv, dxf);
+        check(*conv, *dxf);
+    }
+    return pairs;
+}
+
+// The DXF twin of a DWG file; an R14 drawing without one of its own takes its R2000 sibling's.
+fs::path TwinOrSiblingsTwin(const fs::path& path) {
+    const fs::path twin = qeltest::DxfTwinOf(path);
+    std::string stem = path.stem().string();
+    const size_t at = stem.find("AC1014");
+    if (!twin.empty() || at == std::string::npos) return twin;
+    return qeltest::DxfTwinOf(path.parent_path() / (stem.replace(at, 6, "AC1015") + ".dwg"));
+}
+
 // Inserts keep the line weights of their own (by block, or given in millimetres) that their DXF
 // twin gives them.
 TEST(DwgLoadCorpus, InsertsKeepTheirLineWeights) {
@@ -345,19 +375,12 @@ TEST(DwgLoadCorpus, InsertsKeepTheirLineWeights) {
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     RegisterModelClasses();
     int weighted = 0;
-    for (const fs::path& path : files) {
-        const fs::path twinPath = qeltest::DxfTwinOf(path);
-        const std::string version = qeltest::DwgVersionText(path);
-        if (twinPath.empty() || version.empty() || DwgVersionFromText(version) < acR13) continue;
-        SCOPED_TRACE(path.filename().string());
-        TkwConverterRef<TkwDWGConverter> conv;
-        TkwConverterRef<> dxf;
-        LoadTwins(path, twinPath, conv, dxf);
-        const InsertWeights read = InsertLineWeights(*conv), twin = InsertLineWeights(*dxf);
+    ForEachTwinPair(files, [&](const TkwDXFConverter& conv, const TkwDXFConverter& dxf) {
+        const InsertWeights read = InsertLineWeights(conv), twin = InsertLineWeights(dxf);
         EXPECT_EQ(read.Own, twin.Own);
         EXPECT_EQ(read.ByLayer, twin.ByLayer);
         weighted += int(twin.Own.size());
-    }
+    });
     if (weighted == 0)
         GTEST_SKIP() << "no insert with a line weight of its own in " << qeltest::CorpusFolder();
 }
@@ -368,27 +391,19 @@ TEST(DwgLoadCorpus, BlocksTakeTheirNamesFromRecordsAndLayersFromBlockEntities) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
     RegisterModelClasses();
-    int twins = 0;
-    for (const fs::path& path : files) {
-        const fs::path twinPath = qeltest::DxfTwinOf(path);
-        const std::string version = qeltest::DwgVersionText(path);
-        if (twinPath.empty() || version.empty() || DwgVersionFromText(version) < acR13) continue;
-        SCOPED_TRACE(path.filename().string());
-        ++twins;
-        TkwConverterRef<TkwDWGConverter> conv;
-        TkwConverterRef<> dxf;
-        LoadTwins(path, twinPath, conv, dxf);
-        // Paper spaces: sheets that hold only viewports, which are not read from DWG files
-        // yet, are dropped there as empty.
-        auto sheetless = [](std::map<std::string, std::string> blocks) {
-            std::erase_if(blocks,
-                          [](const auto& b) { return b.first.starts_with("*PAPER_SPACE"); });
-            return blocks;
-        };
-        const auto read = BlockLayers(*conv), twinBlocks = BlockLayers(*dxf);
-        EXPECT_EQ(sheetless(read), sheetless(twinBlocks));
-        for (const auto& [name, layer] : read) EXPECT_EQ(twinBlocks.count(name), 1u) << name;
-    }
+    const int twins =
+        ForEachTwinPair(files, [](const TkwDXFConverter& conv, const TkwDXFConverter& dxf) {
+            // Paper spaces: sheets that hold only viewports, which are not read from DWG files
+            // yet, are dropped there as empty.
+            auto sheetless = [](std::map<std::string, std::string> blocks) {
+                std::erase_if(blocks,
+                              [](const auto& b) { return b.first.starts_with("*PAPER_SPACE"); });
+                return blocks;
+            };
+            const auto read = BlockLayers(conv), twinBlocks = BlockLayers(dxf);
+            EXPECT_EQ(sheetless(read), sheetless(twinBlocks));
+            for (const auto& [name, layer] : read) EXPECT_EQ(twinBlocks.count(name), 1u) << name;
+        });
     if (twins == 0) GTEST_SKIP() << "no DWG file with a DXF twin in " << qeltest::CorpusFolder();
 }
 
@@ -411,18 +426,11 @@ TEST(DwgLoadCorpus, LineTypeTextElementsKeepTheirText) {
         return found;
     };
     int32_t withText = 0;
-    for (const fs::path& path : files) {
-        const fs::path twinPath = qeltest::DxfTwinOf(path);
-        const std::string version = qeltest::DwgVersionText(path);
-        if (twinPath.empty() || version.empty() || DwgVersionFromText(version) < acR13) continue;
-        SCOPED_TRACE(path.filename().string());
-        TkwConverterRef<TkwDWGConverter> conv;
-        TkwConverterRef<> dxf;
-        LoadTwins(path, twinPath, conv, dxf);
-        const auto read = texts(*conv), twin = texts(*dxf);
+    ForEachTwinPair(files, [&](const TkwDXFConverter& conv, const TkwDXFConverter& dxf) {
+        const auto read = texts(conv), twin = texts(dxf);
         EXPECT_EQ(read, twin);
         withText += int32_t(twin.size());
-    }
+    });
     if (withText == 0)
         GTEST_SKIP() << "no line type with a text element in a DWG with a DXF twin in "
                      << qeltest::CorpusFolder();
@@ -472,12 +480,7 @@ TEST(DwgLoadCorpus, TextsMatchTheirDxfTwin) {
     RegisterModelClasses();
     int compared = 0;
     for (const fs::path& path : files) {
-        fs::path twinPath = qeltest::DxfTwinOf(path);
-        // An R14 drawing without a twin of its own is held against its R2000 sibling's.
-        std::string stem = path.stem().string();
-        if (const size_t at = stem.find("AC1014"); twinPath.empty() && at != std::string::npos)
-            twinPath =
-                qeltest::DxfTwinOf(path.parent_path() / (stem.replace(at, 6, "AC1015") + ".dwg"));
+        const fs::path twinPath = TwinOrSiblingsTwin(path);
         if (twinPath.empty() || qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
         SCOPED_TRACE(path.filename().string());
         TkwConverterRef<TkwDWGConverter> conv;
@@ -507,11 +510,7 @@ TEST(DwgLoadCorpus, MultilinesPicturesAndSheetViewportsMatchTheTwin) {
     for (const fs::path& path : files) {
         const std::string version = qeltest::DwgVersionText(path);
         if (qeltest::DwgBeforeR13(version)) continue;
-        fs::path twinPath = qeltest::DxfTwinOf(path);
-        std::string stem = path.stem().string();
-        if (const size_t at = stem.find("AC1014"); twinPath.empty() && at != std::string::npos)
-            twinPath =
-                qeltest::DxfTwinOf(path.parent_path() / (stem.replace(at, 6, "AC1015") + ".dwg"));
+        const fs::path twinPath = TwinOrSiblingsTwin(path);
         if (twinPath.empty()) continue;
         SCOPED_TRACE(path.filename().string());
         compared.Add(version);
