@@ -124,11 +124,12 @@ TkwDXFEntity* ChildByHandle(TkwDXFEntity* group, uint64_t handle) {
     return nullptr;
 }
 
-// The root's entry of that name, taken out of the root (exact name, as files store it).
-TkwOwned<> TakeEntry(TkwDXFEntity* root, std::string_view name) {
+// The root's entry of that name, taken out of the root (exact name, as files store it); the
+// store still keeps it.
+TkwDXFEntity* TakeEntry(TkwDXFEntity* root, std::string_view name) {
     for (int32_t i = 0; i < root->Count(); ++i)
         if (TkwDXFEntity* entry = root->GetEntity(i); entry && entry->Name() == name)
-            return TkwOwned<>(root->DeleteEntity(i));
+            return root->DeleteEntity(i);
     return nullptr;
 }
 
@@ -146,20 +147,18 @@ void LoadStandardDictionaries(TkwDXFConverter* AConverter, uint64_t ARootHandle)
     if (!objects) return;
     for (const TkwStandardDictionary& row : StandardDictionaries) {
         if (row.Slot && AConverter->GetSection(*row.Slot)) continue;
-        TkwOwned<> moved;
-        if (objects->Count() == 0) {
-            moved = NewStandardObject(row.ClassName);
-        } else {
+        TkwDXFEntity* moved = nullptr;
+        if (objects->Count() != 0) {
             TkwDXFEntity* root = ChildByHandle(objects, ARootHandle);
             if (!root) continue;
             moved = TakeEntry(root, row.LongName);
-            if (!moved) moved = NewStandardObject(row.ClassName);
         }
+        if (!moved) moved = AConverter->Adopt(NewStandardObject(row.ClassName));
         if (!moved) continue;
         moved->AttachConverter(AConverter);
         moved->SetName(row.ShortName);
         // Taken by OBJECTS, which binds the database's fields by the short name.
-        AddOwnedEntity(objects, std::move(moved));
+        if (objects->AddEntity(moved) < 0) AConverter->DropObject(moved);
     }
 }
 
