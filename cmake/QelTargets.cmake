@@ -15,6 +15,9 @@ function(qel_add_subsystems)
     endif()
   endforeach()
   foreach(dir IN LISTS ARG_UNPARSED_ARGUMENTS)
+    if(QEL_SANITIZE AND dir IN_LIST QEL_SANITIZE_SKIPS_TESTS_OF)
+      continue()
+    endif()
     if(EXISTS ${PROJECT_SOURCE_DIR}/tests/${dir}/CMakeLists.txt)
       add_subdirectory(${PROJECT_SOURCE_DIR}/tests/${dir} ${PROJECT_BINARY_DIR}/tests/${dir})
     endif()
@@ -167,7 +170,7 @@ function(qel_test name)
   else()
     target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
   endif()
-  if(QEL_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  if(QEL_SANITIZE AND QEL_FUZZ_COVERAGE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # Coverage feedback serves the fuzz targets; the tests' own code needs none.
     target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
@@ -176,10 +179,16 @@ function(qel_test name)
   endif()
   # Suites named *Corpus read real sample files and carry the label corpus; suites named *X11
   # need an X display, carry the label x11 and skip without one.
+  set(corpus ON)
+  if(QEL_SANITIZE AND name IN_LIST QEL_SANITIZE_SKIPS_CORPUS_OF)
+    set(corpus OFF)
+  endif()
   if(QEL_TEST_SHARDS GREATER 0)
     _qel_test_shards(${name} "${name}" "-*Corpus*.*:*X11.*" offscreen "" ${QEL_TEST_SHARDS})
     _qel_test_shards(${name} "${name}_x11" "*X11.*" xcb x11 1)
-    _qel_test_shards(${name} "${name}_corpus" "*Corpus*.*" offscreen corpus ${QEL_TEST_SHARDS})
+    if(corpus)
+      _qel_test_shards(${name} "${name}_corpus" "*Corpus*.*" offscreen corpus ${QEL_TEST_SHARDS})
+    endif()
     return()
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-*Corpus*.*:*X11.*"
@@ -187,7 +196,9 @@ function(qel_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "*X11.*"
     TEST_LIST ${name}_X11_TESTS
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS x11)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "*Corpus*.*"
-    TEST_LIST ${name}_CORPUS_TESTS
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS corpus)
+  if(corpus)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "*Corpus*.*"
+      TEST_LIST ${name}_CORPUS_TESTS
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS corpus)
+  endif()
 endfunction()

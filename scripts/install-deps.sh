@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache clang-14 libclang-rt-14-dev clang-format-14 pkg-config
+  build-essential cmake ninja-build ccache lld clang-14 libclang-rt-14-dev clang-format-14 pkg-config
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
   # libraries the engine and the programs call

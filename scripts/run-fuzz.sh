@@ -19,6 +19,12 @@ if [ ${#targets[@]} -eq 0 ]; then
   exit 1
 fi
 
+# Without coverage feedback from the libraries a fuzz target would only guess blindly.
+if [ "$seconds" -gt 0 ] && grep -q '^QEL_FUZZ_COVERAGE:BOOL=OFF' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "$build has no coverage feedback for fuzzing; configure it with -DQEL_FUZZ_COVERAGE=ON"
+  exit 1
+fi
+
 work=$(mktemp -d)
 # Crashing and slow inputs go beside the build, not into the checkout.
 artifacts=$build/fuzz-artifacts

@@ -82,18 +82,26 @@ stage "format" serial
 bash scripts/check-format.sh
 
 stage "release build"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_TEST_SHARDS="$shards" >/dev/null
+# One unity batch a target, as in the sanitizer build: fewer, larger compiles read the shared
+# headers and build the shared inline code once a target (a developer's build keeps small
+# batches, so that an edit recompiles little).
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_UNITY_BATCH_SIZE=0 \
+  -DQEL_TEST_SHARDS="$shards" >/dev/null
 cmake --build build/release -j "$jobs"
 
 stage "tests"
 run_tests build/release tests-release
 
 stage "sanitizer build"
-# One unity batch a target here: two files of a directory that share a local name fail at once,
-# not only when files added later put them into the same batch of the release build.
+# One unity batch a target here too: two files of a directory that share a local name fail at
+# once, not only when files added later put them into the same batch of a developer's build.
+# Running the fuzz targets over fixed inputs needs no coverage feedback; fuzzing for a time does.
+fuzz_seconds=${QEL_FUZZ_SECONDS:-0}
+fuzz_coverage=OFF
+[ "$fuzz_seconds" -gt 0 ] && fuzz_coverage=ON
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQEL_SANITIZE=ON \
-  -DQEL_UNITY_BATCH_SIZE=0 -DQEL_TEST_SHARDS="$shards" >/dev/null
+  -DQEL_UNITY_BATCH_SIZE=0 -DQEL_FUZZ_COVERAGE=$fuzz_coverage -DQEL_TEST_SHARDS="$shards" >/dev/null
 cmake --build build/sanitize -j "$jobs"
 
 stage "tests under the sanitizers"
@@ -101,7 +109,7 @@ run_tests build/sanitize tests-sanitize
 
 # Each input once, so the result is the same on every run; QEL_FUZZ_SECONDS=N fuzzes N seconds.
 stage "fuzz targets over their seeds and the sample files" serial
-bash scripts/run-fuzz.sh build/sanitize "${QEL_FUZZ_SECONDS:-0}"
+bash scripts/run-fuzz.sh build/sanitize "$fuzz_seconds"
 
 stage "benchmarks, once each on a small input" serial
 export QEL_BENCH_SMALL=1
