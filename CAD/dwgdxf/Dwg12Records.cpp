@@ -134,14 +134,20 @@ protected:
     TkwOwned<> CreateEntity() override { return MakeEntity<E>(); }
 };
 
-class Tdwg12Line : public Tdwg12Simple<TkwDXFLine> {
+// A line or a point: in R9 files it always carries an elevation; after R9 the flag only says
+// that its points are 2-D.
+template <class E>
+class Tdwg12PointsSimple : public Tdwg12Simple<E> {
 protected:
-    // After R9 the flag only says that the points are 2-D.
     bool ReadsElevation(const Tdwg11Reader& r) const override { return r.Version() == acR09; }
     void ReadHeader(Tdwg11Reader& r) override {
         Tdwg12Object::ReadHeader(r);
-        if (r.Version() == acR09) FFlags |= kDwg12HasElevation;
+        if (r.Version() == acR09) this->FFlags |= kDwg12HasElevation;
     }
+};
+
+class Tdwg12Line : public Tdwg12PointsSimple<TkwDXFLine> {
+protected:
     void ReadFields(Tdwg11Reader& r) override {
         auto& line = As<TkwDXFLine>();
         TFPoint start = r.ReadPoint(!ElevationFlag());
@@ -156,13 +162,8 @@ protected:
     }
 };
 
-class Tdwg12Point : public Tdwg12Simple<TkwDXFPoint> {
+class Tdwg12Point : public Tdwg12PointsSimple<TkwDXFPoint> {
 protected:
-    bool ReadsElevation(const Tdwg11Reader& r) const override { return r.Version() == acR09; }
-    void ReadHeader(Tdwg11Reader& r) override {
-        Tdwg12Object::ReadHeader(r);
-        if (r.Version() == acR09) FFlags |= kDwg12HasElevation;
-    }
     void ReadFields(Tdwg11Reader& r) override {
         auto& point = As<TkwDXFPoint>();
         TFPoint p = r.ReadPoint(!ElevationFlag());
