@@ -104,6 +104,10 @@ int32_t TkwDXFGroup::IndexOfNameCase(std::string_view name) const {
 bool TkwDXFGroup::InsertEntity(int32_t index, TkwDXFEntity* entity) {
     if (!entity || entity->EntType() == ceSeqEnd) return false;
     if (index < 0 || index > FEntities->Count()) return false;
+    // A damaged file can name a group's own owner as its child: listed, it would close the
+    // owner chain into a loop that every walk up the tree follows for ever.
+    for (const TkwDXFEntity* up = this; up; up = up->Owner())
+        if (up == entity) return false;
     FEntities->Insert(index, entity);
     return true;
 }

@@ -516,6 +516,23 @@ TEST_F(Database, GroupsRefuseSequenceEndsAndCopyChildren) {
     EXPECT_EQ(Thing::Alive, 0);
 }
 
+TEST_F(Database, GroupsRefuseToListThemselvesOrTheirOwners) {
+    auto conv = MakeConverter();
+    TkwDXFGroup* objects = conv->GetSection(csObjects);
+    TkwDXFGroup* layouts = conv->GetSection(csLayouts);
+    ASSERT_EQ(layouts->Owner(), objects);
+    const int32_t before = layouts->Count();
+    for (TkwDXFEntity* ancestor :
+         std::initializer_list<TkwDXFEntity*>{layouts, objects, conv->Main()}) {
+        SCOPED_TRACE(ancestor->Name());
+        EXPECT_EQ(layouts->AddEntity(ancestor), -1);
+        EXPECT_FALSE(layouts->InsertEntity(0, ancestor));
+    }
+    EXPECT_EQ(layouts->Count(), before);
+    EXPECT_EQ(layouts->Owner(), objects);
+    EXPECT_EQ(layouts->Converter(), conv.get());
+}
+
 // A block with a block record, as the block class gives it.
 class RecordedBlock : public TkwDXFTable, public IkwBlockLink {
 public:
