@@ -252,10 +252,12 @@ private:
     TkwDXFConverter* FStoreOwner = nullptr;
     // The first group or child list that lists the object, so that dropping it takes it out.
     TkwDXFEntity* FListOwner = nullptr;
-    // Where the store keeps it, so that finding it there needs no look-up.
-    uint32_t FStoreSlot = 0;
+    // Where the store keeps it, so that finding it there needs no look-up. Both share one word,
+    // leaving the rest of the last word to the first field of a descendant; no store reaches
+    // 2^31 objects before memory runs out.
+    uint32_t FStoreSlot : 31 = 0;
     // Dropped: detached and torn down, freed when the store's sweep lets go of it.
-    bool FStoreDropped = false;
+    bool FStoreDropped : 1 = false;
 };
 
 // True when the entity is a line-type table entry.

@@ -102,7 +102,7 @@ private:
     uint8_t FLineSpacingStyle = 1;
     TFPoint FPoint1;
     float FRectWidth = 0;
-    TkwStyleItem FTextStyleItem;
+    TkwTableItem FTextStyleItem;
     std::string FText;
     TkwOwnPart<TkwDXFBlock> FOwnBlock;
 };

@@ -74,11 +74,13 @@ protected:
     TkwRareProps& MakeRareProps();
     TkwDXFEntity* Group() const { return FRareProps ? FRareProps->Group.get() : nullptr; }
 
+    // Small fields first and last: they fill the root's last word and leave room at the end
+    // for the colour that most descendants add.
+    int32_t FFlag = 0;
     TkwDXFConverter* FConverter = nullptr;
     std::unique_ptr<TkwRareProps> FRareProps;
     uint64_t FHandle = 0;
     TkwTableItem FLayerItem;
-    int32_t FFlag = 0;
     uint16_t FPenStyle = 0;
     uint8_t FInternalFlags = 0;
 };

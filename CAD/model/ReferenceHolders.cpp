@@ -49,7 +49,6 @@ void TkwTableItem::SetItem(TkwDXFEntity* value) {
     if (FHeld == reinterpret_cast<uintptr_t>(value)) return;
     ReleaseHeld();
     FHeld = reinterpret_cast<uintptr_t>(value);
-    ItemStored();
     if (TkwOwneredItem* counted = GetOwneredItem(value)) counted->ObjAddRef();
 }
 

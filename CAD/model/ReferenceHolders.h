@@ -2,7 +2,6 @@
 // How drawing objects refer to table entries: an entry's owner record counts the holders that
 // refer to it, and an entry that no table owns goes with the last holder that lets go of it.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,13 +48,14 @@ private:
 };
 
 // Holds one counted reference to a table entry, or a deferred link standing for one until
-// references are resolved. A link takes part in no counting; the holder owns it.
+// references are resolved. A link takes part in no counting; the holder owns it. Entities keep
+// several of these inline, so the holder is one word and has no virtual table.
 class TkwTableItem {
 public:
     TkwTableItem() = default;
     TkwTableItem(const TkwTableItem&) = delete;
     TkwTableItem& operator=(const TkwTableItem&) = delete;
-    virtual ~TkwTableItem();
+    ~TkwTableItem();
 
     // The held entry; null while the holder keeps a link.
     TkwDXFEntity* Item() const {
@@ -65,34 +65,19 @@ public:
         return FHeld & kLinkTag ? reinterpret_cast<TkwLinkObject*>(FHeld & ~kLinkTag) : nullptr;
     }
     static TkwOwneredItem* GetOwneredItem(TkwDXFEntity* entity);
-    virtual void SetItem(TkwDXFEntity* value);
+    void SetItem(TkwDXFEntity* value);
     // Lets the held entry go and keeps the link in its place.
     void SetLink(std::unique_ptr<TkwLinkObject> link);
     void Release() { SetItem(nullptr); }
 
-protected:
-    // Called once the new entry is stored, before it is counted.
-    virtual void ItemStored() {}
-
 private:
     void ReleaseHeld();
 
-    // An entry and a link are never held together, and every entity holds one of these or
-    // more: one word holds either, the link (which the holder owns) marked in its low bit.
+    // An entry and a link are never held together: one word holds either, the link (which
+    // the holder owns) marked in its low bit.
     static constexpr uintptr_t kLinkTag = 1;
     static_assert(alignof(TkwLinkObject) > kLinkTag);
     uintptr_t FHeld = 0;
-};
-
-// A holder that tells its owner when the reference changes.
-class TkwStyleItem : public TkwTableItem {
-public:
-    std::function<void()> NotifyChange;
-
-protected:
-    void ItemStored() override {
-        if (NotifyChange) NotifyChange();
-    }
 };
 
 // One entry of the entity-dictionary table: an entity and its dictionary (the held item).

@@ -55,7 +55,6 @@ std::string LowerExtension(std::string_view name) {
 }  // namespace
 
 TkwDXFText::TkwDXFText() {
-    FTextStyleItem.NotifyChange = [this] { StyleChanged(); };
     FFont.SetColor(ColorCADToRGB(ColorCAD()));
 }
 
@@ -224,17 +223,12 @@ TkwDXFStyle* TkwDXFText::Style() const {
 }
 
 void TkwDXFText::SetStyle(TkwDXFEntity* value) {
+    const TkwDXFEntity* old = FTextStyleItem.Item();
     FTextStyleItem.SetItem(value);
+    if (value != old) StyleChanged();
 }
 
 void TkwDXFText::SetStyleQuiet(TkwDXFEntity* value) {
-    auto notice = std::move(FTextStyleItem.NotifyChange);
-    FTextStyleItem.NotifyChange = nullptr;
-    struct Restore {
-        TkwStyleItem& Item;
-        std::function<void()>& Notice;
-        ~Restore() { Item.NotifyChange = std::move(Notice); }
-    } restore{FTextStyleItem, notice};
     FTextStyleItem.SetItem(value);
 }
 

@@ -208,7 +208,7 @@ private:
     TFPoint FPoint1{};
     float FRotation = 0;
     TFPoint FExtrusion{0, 0, 1};
-    TkwStyleItem FTextStyleItem;
+    TkwTableItem FTextStyleItem;
     double FLineWeight = 0;
     float FHeight = 0;
     float FWidthFactor = 1;

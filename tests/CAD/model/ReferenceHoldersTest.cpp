@@ -87,22 +87,6 @@ TEST(ReferenceHolders, LinkTakesNoPartInCounting) {
     EXPECT_EQ(holder.Link(), nullptr);
 }
 
-TEST(ReferenceHolders, StyleItemNotifiesBeforeCounting) {
-    TestEntry* entry = MakeEntity<TestEntry>().release();
-    TkwStyleItem style;
-    std::vector<int32_t> seen;
-    style.NotifyChange = [&] {
-        seen.push_back(style.Item() ? static_cast<TestEntry*>(style.Item())->RefCount() : -1);
-    };
-    style.SetItem(entry);
-    style.SetItem(entry);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], 0);
-    style.Release();  // the entry goes first, then the change is told
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1], -1);
-}
-
 TEST(ReferenceHolders, OwnerCountsOnce) {
     auto table = MakeEntity<TestContainer>();
     auto other = MakeEntity<TestContainer>();

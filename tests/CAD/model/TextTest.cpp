@@ -54,6 +54,31 @@ TEST(TextEntity, OwnValuesKeepTheirPrecisionAndFlags) {
     EXPECT_EQ(t->Text(), "\u00B0\u00B1");
 }
 
+TEST(TextEntity, ANewStyleBringsItsSlantWidthAndFixedHeight) {
+    // Unowned: the last text to let go of it frees it.
+    auto* style = MakeEntity<TkwDXFStyle>().release();
+    style->SetObliqueAngle(20);
+    style->SetWidthFactor(0.5f);
+    style->SetFixedHeight(4);
+    auto read = MakeEntity<TkwDXFText>();
+    read->SetHeight(2.5);
+    read->SetStyleQuiet(style);  // values read from a file stay
+    EXPECT_EQ(read->Style(), style);
+    EXPECT_EQ(read->Height(), 2.5);
+    EXPECT_EQ(read->XScale(), 1);
+    EXPECT_EQ(read->ObliqueAngle(), 0);
+
+    auto set = MakeEntity<TkwDXFText>();
+    set->SetHeight(2.5);
+    set->SetStyle(style);
+    EXPECT_EQ(set->Height(), 4);
+    EXPECT_EQ(set->XScale(), 0.5f);
+    EXPECT_EQ(set->ObliqueAngle(), 20);
+    set->SetXScale(2);
+    set->SetStyle(style);  // the same style again is no change
+    EXPECT_EQ(set->XScale(), 2);
+}
+
 TEST(TextEntity, FontNamesGivenToTheTextChooseTheirKind) {
     struct Case {
         const char* name;
