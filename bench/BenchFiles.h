@@ -38,14 +38,19 @@ inline std::filesystem::path CorpusFile(std::string_view extension, bool smalles
     return best;
 }
 
-// The peak resident memory of the process, in megabytes.
-inline double PeakMegabytes() {
+// A figure of /proc/self/status ("VmHWM:" for the peak, "VmRSS:" for now), in megabytes.
+inline double StatusMegabytes(std::string_view key) {
     std::ifstream status("/proc/self/status");
     std::string line;
     double kb = 0;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) kb = std::atof(line.c_str() + 6);
+        if (line.rfind(key, 0) == 0) kb = std::atof(line.c_str() + key.size());
     return kb / 1024;
+}
+
+// The peak resident memory of the process, in megabytes.
+inline double PeakMegabytes() {
+    return StatusMegabytes("VmHWM:");
 }
 
 // The peak starts again from now.
@@ -53,24 +58,24 @@ inline void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Loads the bytes into a new image of the given class on every iteration; bytes per second,
-// the file's size and the peak memory as counters.
-template <class TImage>
-void LoadImages(benchmark::State& state, const std::vector<uint8_t>& bytes, const char* missing) {
+// Runs load (bytes into a fresh drawing) on every iteration; bytes per second, the file's size,
+// the peak memory, the resident size before the first load (the program and the input bytes)
+// and the peak beyond it as counters.
+template <class TLoad>
+void LoadDrawings(benchmark::State& state, const std::vector<uint8_t>& bytes, const char* missing,
+                  TLoad load) {
     if (bytes.empty()) {
         state.SkipWithError(missing);
         return;
     }
     ResetPeak();
-    for (auto _ : state) {
-        TImage image;
-        platform::TMemoryViewStream stream(bytes);
-        image.LoadFromStream(stream);
-        benchmark::DoNotOptimize(image.Converter()->MaxHandle());
-    }
+    const double before = StatusMegabytes("VmRSS:");
+    for (auto _ : state) load(bytes);
     state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
     state.counters["MB"] = double(bytes.size()) / (1 << 20);
     state.counters["PeakMB"] = PeakMegabytes();
+    state.counters["BaseMB"] = before;
+    state.counters["LoadMB"] = PeakMegabytes() - before;
 }
 
 }  // namespace benchfiles

@@ -1,1 +1,1 @@
-set(bench_dwgload_DEPS cad_pictures)
+set(bench_dwgload_DEPS cad_dwgdxf)

@@ -1,7 +1,9 @@
-// Loading a whole DWG file through the DWG image, as the viewer does: the largest DWG of the
-// corpus, the smallest with QEL_BENCH_SMALL, or the file named by QEL_BENCH_FILE; and one
-// drawing of the corpus saved in each version from R2000 on, so that the layouts of the versions
-// compare. Reports the bytes read per second and the peak memory of the load.
+// Loading a whole DWG file into a drawing database as the viewer's DWG image does, extents
+// included, but without the image, so that the program holds only what the load needs: the
+// largest DWG of the corpus, the smallest with QEL_BENCH_SMALL, or the file named by
+// QEL_BENCH_FILE; and one drawing of the corpus saved in each version from R2000 on, so that the
+// layouts of the versions compare. Reports the bytes read per second and the peak memory of the
+// load.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -12,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "CAD/pictures/DwgImage.h"
+#include "CAD/dwgdxf/DwgLoad.h"
+#include "CAD/model/ModelClasses.h"
 #include "bench/BenchFiles.h"
 #include "platform/core/Streams.h"
 
@@ -21,6 +24,19 @@ namespace {
 using namespace ravlin;
 namespace fs = std::filesystem;
 
+void Load(benchmark::State& state, const std::vector<uint8_t>& bytes, const char* missing) {
+    RegisterModelClasses();
+    benchfiles::LoadDrawings(state, bytes, missing, [](const std::vector<uint8_t>& file) {
+        // The image's database: one that checks its handles.
+        TkwConverterParams params;
+        params.CheckHandles = true;
+        auto conv = MakeConverter<TkwDWGConverter>(params);
+        LoadDwg(*conv, file);
+        conv->DoExtents();
+        benchmark::DoNotOptimize(conv->MaxHandle());
+    });
+}
+
 void LoadCorpusFile(benchmark::State& state) {
     static const std::vector<uint8_t> bytes = [] {
         if (const char* file = std::getenv("QEL_BENCH_FILE")) return platform::ReadFileBytes(file);
@@ -28,8 +44,7 @@ void LoadCorpusFile(benchmark::State& state) {
             benchfiles::CorpusFile(".dwg", std::getenv("QEL_BENCH_SMALL") != nullptr);
         return file.empty() ? std::vector<uint8_t>{} : platform::ReadFileBytes(file);
     }();
-    RegisterDwgImageFormat();
-    benchfiles::LoadImages<TkwDWGImage>(state, bytes, "no DWG file to load");
+    Load(state, bytes, "no DWG file to load");
 }
 BENCHMARK(LoadCorpusFile)->Unit(benchmark::kMillisecond);
 
@@ -44,8 +59,7 @@ std::vector<uint8_t> SampleOfVersion(const char* version) {
 
 void LoadVersion(benchmark::State& state, const char* version) {
     const std::vector<uint8_t> bytes = SampleOfVersion(version);
-    RegisterDwgImageFormat();
-    benchfiles::LoadImages<TkwDWGImage>(state, bytes, "no sample drawing of that version");
+    Load(state, bytes, "no sample drawing of that version");
 }
 BENCHMARK_CAPTURE(LoadVersion, R2000, "AC1015")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadVersion, R2004, "AC1018")->Unit(benchmark::kMillisecond);

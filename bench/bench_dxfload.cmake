@@ -1,1 +1,1 @@
-set(bench_dxfload_DEPS cad_pictures)
+set(bench_dxfload_DEPS cad_dwgdxf)

@@ -1,7 +1,8 @@
-// Loading whole DXF files through the DXF image, as the viewer does: the largest DXF of the
-// corpus (or the file named by QEL_BENCH_FILE), a generated drawing of 260,000 entities and a
-// layer table of 50,000 entries named alike. Reports the bytes read per second and the peak
-// memory of the load.
+// Loading whole DXF files into a drawing database as the viewer's DXF image does, extents
+// included, but without the image, so that the program holds only what the load needs: the
+// largest DXF of the corpus (or the file named by QEL_BENCH_FILE), a generated drawing of
+// 260,000 entities and a layer table of 50,000 entries named alike. Reports the bytes read per
+// second and the peak memory of the load.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -15,8 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/model/Converter.h"
-#include "CAD/pictures/DxfImage.h"
+#include "CAD/model/ModelClasses.h"
 #include "bench/BenchFiles.h"
 #include "platform/core/Streams.h"
 
@@ -146,8 +148,17 @@ std::vector<uint8_t> GeneratedDXF() {
 }
 
 void Load(benchmark::State& state, const std::vector<uint8_t>& bytes) {
-    RegisterDxfImageFormat();
-    benchfiles::LoadImages<TkwCADdxfImage>(state, bytes, "no DXF file to load");
+    RegisterModelClasses();
+    benchfiles::LoadDrawings(state, bytes, "no DXF file to load", [](const auto& file) {
+        // The image's database: one that checks its handles.
+        TkwConverterParams params;
+        params.CheckHandles = true;
+        auto conv = MakeConverter<TkwDXFConverter>(params);
+        platform::TMemoryViewStream stream(file);
+        std::string info;
+        LoadDxf(*conv, stream, info, [&conv] { conv->DoExtents(); });
+        benchmark::DoNotOptimize(conv->MaxHandle());
+    });
 }
 
 void LoadCorpusFile(benchmark::State& state) {
