@@ -94,16 +94,15 @@ void TkwTableFonts::AddFile(const std::vector<TkwInstalledFace>& faces, size_t f
 }
 
 void TkwTableFonts::BuildIndexes() {
-    const auto sorted = [this](auto key) {
-        std::vector<int32_t> index(FEntries.size());
-        for (size_t i = 0; i < index.size(); ++i) index[i] = int32_t(i);
-        std::stable_sort(index.begin(), index.end(), [&](int32_t a, int32_t b) {
-            return CompareStrings(key(FEntries[a]), key(FEntries[b]), false) < 0;
-        });
+    const auto hashed = [this](auto key) {
+        std::vector<std::pair<size_t, int32_t>> index(FEntries.size());
+        for (size_t i = 0; i < index.size(); ++i)
+            index[i] = {FoldedTextHash(key(FEntries[i])), int32_t(i)};
+        std::sort(index.begin(), index.end());
         return index;
     };
-    FSortNames = sorted([](const Entry& e) -> const std::string& { return e.Name; });
-    FSortFiles = sorted([](const Entry& e) -> const std::string& { return e.File; });
+    FNameHashes = hashed([](const Entry& e) -> const std::string& { return e.Name; });
+    FFileHashes = hashed([](const Entry& e) -> const std::string& { return e.File; });
 }
 
 void TkwTableFonts::FillOnce() {
@@ -111,17 +110,15 @@ void TkwTableFonts::FillOnce() {
 }
 
 const TkwTableFonts::Entry* TkwTableFonts::FindBy(std::string_view key, bool byFile) const {
-    const std::vector<int32_t>& index = byFile ? FSortFiles : FSortNames;
-    const auto field = [byFile](const Entry& e) -> const std::string& {
-        return byFile ? e.File : e.Name;
-    };
-    auto it = std::lower_bound(index.begin(), index.end(), key, [&](int32_t i, std::string_view k) {
-        return CompareStrings(field(FEntries[i]), k, false) < 0;
-    });
-    if (it != index.end() && CompareStrings(field(FEntries[*it]), key, false) == 0)
-        return &FEntries[*it];
-    for (const Entry& e : FEntries)
-        if (IsEqualText(field(e), key)) return &e;
+    const auto& index = byFile ? FFileHashes : FNameHashes;
+    const size_t hash = FoldedTextHash(key);
+    // Texts equal ignoring case hash alike; within a hash the entries stand in table order.
+    for (auto it =
+             std::lower_bound(index.begin(), index.end(), std::pair<size_t, int32_t>(hash, 0));
+         it != index.end() && it->first == hash; ++it) {
+        const Entry& e = FEntries[size_t(it->second)];
+        if (IsEqualText(byFile ? e.File : e.Name, key)) return &e;
+    }
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "CAD/base/FontConfig.h"
@@ -46,12 +47,15 @@ private:
     void AddFacesLocked(const std::vector<TkwInstalledFace>& faces);
     void AddFile(const std::vector<TkwInstalledFace>& faces, size_t first, size_t last);
     void BuildIndexes();
+    // The first entry whose name (or file) equals the key ignoring case.
     const Entry* FindBy(std::string_view key, bool byFile) const;
 
     std::mutex FLock;
     bool FAddedFonts = false;
     std::vector<Entry> FEntries;
-    std::vector<int32_t> FSortNames, FSortFiles;
+    // (folded hash of the name or file, entry index) in that order: every text of a load asks
+    // for its font, so a look-up weighs only the few entries of its hash.
+    std::vector<std::pair<size_t, int32_t>> FNameHashes, FFileHashes;
 };
 
 // Through the one table of the process.

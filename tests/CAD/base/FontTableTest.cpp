@@ -112,5 +112,32 @@ TEST_F(FontTableTest, MissingFileFallsBackToTheConfiguredName) {
     EXPECT_EQ(table.GetFileName("Gone Sans Bold"), "Gone.ttf");
 }
 
+TEST_F(FontTableTest, LookupsIgnoreCaseAndTakeTheFirstOfEqualNames) {
+    // Two files list faces whose names differ only in case: the first in the table answers.
+    TkwTableFonts table;
+    std::vector<TkwInstalledFace> faces(3);
+    const char* const files[] = {"/nonexistent/First.ttf", "/nonexistent/Second.ttf",
+                                 "/nonexistent/Other.ttf"};
+    const char* const families[] = {"Survey Sans", "SURVEY SANS", "Survey Serif"};
+    for (size_t i = 0; i < faces.size(); ++i) {
+        faces[i].File = files[i];
+        faces[i].Family = families[i];
+        faces[i].FullName = families[i];
+    }
+    table.AddFaces(faces);
+    const struct {
+        const char* key;
+        const char* file;
+    } byName[] = {{"Survey Sans", "First.ttf"},
+                  {"survey sans", "First.ttf"},
+                  {"SURVEY SANS", "First.ttf"},
+                  {"survey serif", "Other.ttf"},
+                  {"Survey", ""},
+                  {"Survey Sans Bold", ""}};
+    for (const auto& r : byName) EXPECT_EQ(table.GetFileName(r.key), r.file) << r.key;
+    EXPECT_EQ(table.GetFontName("second.TTF"), "SURVEY SANS");
+    EXPECT_EQ(table.GetFontName("second"), "");
+}
+
 }  // namespace
 }  // namespace ravlin
