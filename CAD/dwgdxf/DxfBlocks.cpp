@@ -46,7 +46,7 @@ TkwOwned<> NewDxfBlock() {
 // ---- BLOCK ----
 
 bool TdxfBlock::IsTerminator(const TdxfObject* AChild) const {
-    return dynamic_cast<const TdxfEndBlock*>(AChild) != nullptr;
+    return AChild->Ends() == TdxfEnds::Block;
 }
 
 void TdxfBlock::ReadProperty(TdxfReader& AReader) {

@@ -66,7 +66,7 @@ int32_t TdxfHeader::HeadVarIndex(std::string_view AName) {
 }
 
 bool TdxfHeader::IsTerminator(const TdxfObject* AChild) const {
-    return dynamic_cast<const TdxfEndSeq*>(AChild) != nullptr;
+    return AChild->Ends() == TdxfEnds::Section;
 }
 
 void TdxfHeader::ReadProperty(TdxfReader& AReader) {

@@ -102,7 +102,7 @@ void TdxfObject::FreeChild() {
 }
 
 bool TdxfObject::IsTerminator(const TdxfObject* AChild) const {
-    return dynamic_cast<const TdxfSeqend*>(AChild) != nullptr;
+    return AChild->Ends() == TdxfEnds::Sequence;
 }
 
 TkwDXFConverter* TdxfObject::GetConverter() const {

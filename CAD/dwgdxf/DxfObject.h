@@ -20,6 +20,10 @@ namespace ravlin {
 
 class TdxfReader;
 
+// What a terminator object ends; every other object ends nothing. Asked once per object read,
+// so a field rather than a type test.
+enum class TdxfEnds : uint8_t { Nothing, Sequence, Section, Table, Block };
+
 class TdxfObject {
 public:
     using TdxfReadProperty = std::function<void(TdxfReader&)>;
@@ -62,6 +66,7 @@ public:
     // The entity is one the model held before this object was read.
     bool Reused() const { return FReused; }
     bool IsComplex() const { return FComplex; }
+    TdxfEnds Ends() const { return FEnds; }
     TdxfObject* Owner() const { return FOwner; }
     void SetOwner(TdxfObject* AOwner) { FOwner = AOwner; }
     const std::string& Text(int32_t ACode) const { return FTexts[size_t(ACode - 1)]; }
@@ -88,6 +93,7 @@ protected:
 
     bool FReused = false;
     bool FComplex = false;
+    TdxfEnds FEnds = TdxfEnds::Nothing;
     TkwDXFEntity* FEnt = nullptr;
     uint64_t FHandle = 0;
     std::vector<uint64_t> FHardOwnerIDs;
@@ -149,9 +155,14 @@ protected:
 };
 
 // Terminators: they end a sequence, a table, a block or a section and carry no entity.
-class TdxfSeqend : public TdxfObject {};
-class TdxfEndSeq : public TdxfObject {};
-class TdxfEndTab : public TdxfObject {};
-class TdxfEndBlock : public TdxfObject {};
+template <TdxfEnds What>
+class TdxfTerminator : public TdxfObject {
+public:
+    TdxfTerminator() { FEnds = What; }
+};
+using TdxfSeqend = TdxfTerminator<TdxfEnds::Sequence>;
+using TdxfEndSeq = TdxfTerminator<TdxfEnds::Section>;
+using TdxfEndTab = TdxfTerminator<TdxfEnds::Table>;
+using TdxfEndBlock = TdxfTerminator<TdxfEnds::Block>;
 
 }  // namespace ravlin

@@ -88,7 +88,7 @@ void TdxfMain::ReadChildren(TdxfReader& AReader) {
 // ---- sections ----
 
 bool TdxfCustomSection::IsTerminator(const TdxfObject* AChild) const {
-    return dynamic_cast<const TdxfEndSeq*>(AChild) != nullptr;
+    return AChild->Ends() == TdxfEnds::Section;
 }
 
 std::unique_ptr<TdxfObject> TdxfTables::CreateChild(TdxfReader& AReader, std::string_view AName) {

@@ -101,7 +101,7 @@ bool TdxfTable::AcceptChild(TdxfObject* AChild) {
 }
 
 bool TdxfTable::IsTerminator(const TdxfObject* AChild) const {
-    return dynamic_cast<const TdxfEndTab*>(AChild) != nullptr || TdxfObject::IsTerminator(AChild);
+    return AChild->Ends() == TdxfEnds::Table || TdxfObject::IsTerminator(AChild);
 }
 
 void TdxfTable::ReadChildren(TdxfReader& AReader) {
