@@ -30,6 +30,9 @@ public:
     void Reserve(size_t count) { FEntries.reserve(count); }
     // -1 for a handle not in the map; among equal handles the first in the map's order.
     int32_t IndexOfHandle(uint64_t AHandle) const;
+    // The same answer, trying AHint first: a walk that knows where the handle probably stands
+    // (the entry after the last one, the place a handle was found before) skips the search.
+    int32_t IndexOfHandle(uint64_t AHandle, int32_t AHint) const;
     // Orders the entries by handle (binary search from then on).
     void Sort();
 

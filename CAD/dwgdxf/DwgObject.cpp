@@ -256,7 +256,7 @@ bool TdwgObject::IndexOfChild(int32_t& index, uint64_t handle) const {
 
 TkwDXFEntity* TdwgObject::FindObjectByHandle(uint64_t handle) {
     if (!FReader) return nullptr;
-    const int32_t index = FReader->ObjMap().IndexOfHandle(handle);
+    const int32_t index = FReader->IndexOfHandle(handle);
     return index < 0 ? nullptr : GetObjectByIndex(index);
 }
 
@@ -418,8 +418,10 @@ void TdwgObject::ReadChildren(TdwgReader* reader) {
 void TdwgObject::ReadChildChain(TdwgReader* reader) {
     TkwObjectsMap& map = reader->ObjMap();
     uint64_t handle = FFirstChildHandle;
+    // Writers chain the entities of a block mostly in the order of their handles.
+    int32_t next = -1;
     while (handle != 0 && !reader->IsStopped()) {
-        int32_t index = map.IndexOfHandle(handle);
+        int32_t index = map.IndexOfHandle(handle, next);
         if (index < 0) break;
         if (map.GetObjectLoaded(index)) {
             // already read: go on with the first element after it that has not been
@@ -437,6 +439,7 @@ void TdwgObject::ReadChildChain(TdwgReader* reader) {
             continue;
         }
         handle = obj->Sibling();
+        next = index + 1;
         obj->Finish(reader);
         TkwDXFEntity* owner = obj->GetOwnerEntity(reader);
         TkwDXFEntity* entity = obj->Entity();

@@ -119,6 +119,13 @@ TkwDXFEntity* TdwgReader::PaperBlock() const {
     return layout ? layout->PaperSpaceBlock() : nullptr;
 }
 
+int32_t TdwgReader::IndexOfHandle(uint64_t handle) {
+    int32_t& recent = FRecentIndexes[handle & (FRecentIndexes.size() - 1)];
+    const int32_t index = ObjMap().IndexOfHandle(handle, recent);
+    if (index >= 0) recent = index;
+    return index;
+}
+
 TkwDXFEntity* TdwgReader::FindObject(uint64_t handle) {
     return FDataBase->FindObjectByHandle(handle);
 }

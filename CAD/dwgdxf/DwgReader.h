@@ -2,6 +2,7 @@
 // The reader of R13 to R2018 files: the file's structure and header variables first, then the
 // drawing, object by object through the object map. A fault in one object drops that object
 // only; the first such fault is kept, with the object's handle, for the caller to read.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,6 +64,9 @@ public:
     void SetVersion(TkwDWGVersion v) { FVersion = v; }
     const TdwgFileStructure& Structure() const { return FStructure; }
     TkwObjectsMap& ObjMap() { return FStructure.ObjectMap(); }
+    // The map's index of a handle (-1 when absent). Entities name the same few layers, line
+    // types and owners again and again: where a handle was found last is tried first.
+    int32_t IndexOfHandle(uint64_t handle);
     std::span<const uint8_t> Source() const { return FStructure.Source(); }
     uint16_t CodePage() const { return static_cast<uint16_t>(FStructure.CodePage()); }
     const TdwgHeaderVariables& Header() const { return FHeader; }
@@ -212,6 +216,8 @@ protected:
     uint64_t FExceptionEntityHandle = 0;
     int32_t FObjectsFailed = 0;
     int32_t FNestedReads = 0;
+    // Where handles were found last, by the low bits of the handle.
+    std::array<int32_t, 256> FRecentIndexes{};
 };
 
 }  // namespace ravlin

@@ -128,3 +128,27 @@ TEST(ObjectMap, EqualHandlesSortLikeTheLists) {
         EXPECT_EQ(map.IndexOfHandle(h), list.IndexOf(&key)) << h;
     }
 }
+
+// A hint is only a guess: whatever index it names, the answer is the search's, the first of
+// equal handles included.
+TEST(ObjectMap, HintedLookUpAnswersAsTheSearch) {
+    TkwObjectsMap map;
+    // Handles at indexes 0 to 5 once sorted; added out of order.
+    for (uint64_t h : {9, 5, 2, 5, 3, 5}) map.AddDwgElement(h, 0, nullptr);
+    const struct {
+        uint64_t handle;
+        int32_t hint;
+        int32_t index;  // in the sorted map 2, 3, 5, 5, 5, 9
+    } cases[] = {
+        {3, 1, 1},  {3, 2, 1}, {2, 0, 0},  {9, 5, 5},  {9, 4, 5},
+        {5, 2, 2},  {5, 3, 2}, {5, 4, 2},  {4, 2, -1}, {7, 5, -1},
+        {3, -1, 1}, {3, 6, 1}, {9, 99, 5}, {1, 0, -1}, {10, 5, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(map.IndexOfHandle(c.handle, c.hint), map.IndexOfHandle(c.handle))
+            << "unsorted, handle " << c.handle << " hint " << c.hint;
+    map.Sort();
+    for (const auto& c : cases)
+        EXPECT_EQ(map.IndexOfHandle(c.handle, c.hint), c.index)
+            << "handle " << c.handle << " hint " << c.hint;
+}
