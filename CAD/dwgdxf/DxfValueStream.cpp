@@ -115,8 +115,12 @@ double TdxfReader::ParseReal() {
     const size_t digitsStart = FPos;
     double mantissa = 0;
     int64_t fractionDigits = 0;
+    int64_t digits = 0;
     bool plain = true;  // digits, "." and exponent only: the exact library conversion applies
-    while (FPos < FLimit && IsDigit(FData[FPos])) mantissa = mantissa * 10 + (FData[FPos++] - '0');
+    while (FPos < FLimit && IsDigit(FData[FPos])) {
+        mantissa = mantissa * 10 + (FData[FPos++] - '0');
+        ++digits;
+    }
     if (FPos < FLimit && (FData[FPos] == '.' || FData[FPos] == ',')) {
         plain = FData[FPos] == '.';
         ++FPos;
@@ -130,6 +134,7 @@ double TdxfReader::ParseReal() {
             mantissa = mantissa * 10 + (FData[FPos++] - '0');
             ++fractionDigits;
         }
+        digits += fractionDigits;
     }
     int64_t exponent = 0;
     bool wellFormed;
@@ -156,6 +161,13 @@ double TdxfReader::ParseReal() {
     }
     // Plain decimal text gets the correctly rounded conversion; the loose forms the rules above
     // accept fall back to the digit sum.
+    // Up to 15 digits the digit sum is exact, and so is a power of ten up to 1e22: one
+    // multiplication or division rounds as the library does, without parsing again.
+    const int64_t power = exponent - fractionDigits;
+    if (plain && digits > 0 && digits <= 15 && power >= -22 && power <= 22) {
+        const double v = power < 0 ? mantissa / kPow10[-power] : mantissa * kPow10[power];
+        return negative ? -v : v;
+    }
     if (plain && numberEnd > digitsStart) {
         double v = 0;
         const char* first = reinterpret_cast<const char*>(FData + digitsStart);
@@ -163,7 +175,7 @@ double TdxfReader::ParseReal() {
         auto [ptr, ec] = std::from_chars(first, last, v);
         if (ec == std::errc() && ptr == last) return negative ? -v : v;
     }
-    const double v = ScaleByPow10(mantissa, exponent - fractionDigits);
+    const double v = ScaleByPow10(mantissa, power);
     return negative ? -v : v;
 }
 

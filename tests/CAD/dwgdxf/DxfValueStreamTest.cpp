@@ -1,6 +1,7 @@
 // The pair streams of text and binary DXF.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -70,6 +71,47 @@ TEST(DxfTextReader, PlainDecimalsReadBackExactly) {
     EXPECT_EQ(r.FloatValue(), 0.30000000000000004);
     r.Next();
     EXPECT_EQ(r.FloatValue(), -2.2250738585072014e-308);
+}
+
+// Short decimals take a quicker way than long ones; both must give the correctly rounded double,
+// to the last bit, as the library's conversion does.
+TEST(DxfTextReader, DecimalsOfEveryLengthRoundAsTheLibrary) {
+    uint64_t seed = 7;
+    auto next = [&seed] {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed;
+    };
+    std::string file;
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < 4000; ++i) {
+        const int32_t digits = 1 + int32_t(next() % 18);
+        std::string t = next() % 4 == 0 ? "-" : "";
+        std::string run;
+        for (int32_t d = 0; d < digits; ++d) run += char('0' + next() % 10);
+        const size_t point = size_t(next() % (size_t(digits) + 1));
+        t += run.substr(0, point) + "." + run.substr(point);
+        if (next() % 3 == 0) t += "e" + std::to_string(int32_t(next() % 61) - 30);
+        texts.push_back(t);
+        file += "10\n" + t + "\n";
+    }
+    for (const char* t : {"0.0", "-0.0", "1e22", "9e22", "1e23", "999999999999999e-22", "1.e5",
+                          "0.000000000000001", "123456789012345.6", "4503599627370497.0"}) {
+        texts.push_back(t);
+        file += std::string("10\n") + t + "\n";
+    }
+    file += "0\nEOF\n";
+    TdxfReader r(StreamBytes(file));
+    for (const std::string& t : texts) {
+        r.Next();
+        ASSERT_EQ(r.Code(), 10) << t;
+        const char* first = t.data() + (t[0] == '-' ? 1 : 0);
+        double expected = 0;
+        std::from_chars(first, t.data() + t.size(), expected);
+        if (t[0] == '-') expected = -expected;
+        const double got = r.FloatValue();
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+            << t << " read as " << got << ", not " << expected;
+    }
 }
 
 struct IntCase {
