@@ -121,9 +121,10 @@ void TkwDXFCircle::MakePendingPoints() {
 }
 
 void TkwDXFCircle::Flatten(int32_t parts) {
-    FPolyPoints.Clear();
-    FPolyPoints.SetCount(parts + 1);
-    TFPoint* out = FPolyPoints.List();
+    TFPointList& points = FlatPoints();
+    points.Clear();
+    points.SetCount(parts + 1);
+    TFPoint* out = points.List();
     ForEachFlatPoint(parts, [&out](const TFPoint& p) { *out++ = p; });
 }
 

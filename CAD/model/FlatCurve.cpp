@@ -1,5 +1,7 @@
 #include "CAD/model/FlatCurve.h"
 
+#include <utility>
+
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Constants.h"
@@ -50,7 +52,7 @@ private:
 
 void TkwCADBasePolyline::BeforeFree() {
     TkwDXFPenLine::BeforeFree();
-    FPolyPoints.Clear(true);
+    DropFlatPoints();
 }
 
 void TkwCADBasePolyline::AfterLoad(TkwDXFConverter* converter) {
@@ -60,7 +62,7 @@ void TkwCADBasePolyline::AfterLoad(TkwDXFConverter* converter) {
     const double ltScale = converter ? converter->LTScale() : 1.0;
     TkwPatternScaleScope scale(Lines(), ltScale * LineTypeScale());
     if (FPointsPending) {
-        FPolyPoints.Clear(true);
+        DropFlatPoints();
         return;
     }
     BuildPoints();
@@ -69,15 +71,25 @@ void TkwCADBasePolyline::AfterLoad(TkwDXFConverter* converter) {
     UpdatePolyBox();
 }
 
+TFPointList& TkwCADBasePolyline::FlatPoints() {
+    if (!FPolyPoints) FPolyPoints = std::make_unique<TFPointList>();
+    return *FPolyPoints;
+}
+
+const TFPointList& TkwCADBasePolyline::FlatPoints() const {
+    static const TFPointList none;
+    return FPolyPoints ? *FPolyPoints : none;
+}
+
 void TkwCADBasePolyline::SimplifyPoints(double angle) {
+    TFPointList& points = FlatPoints();
     const double limit = 180 - angle;
-    for (int32_t i = 1; i < FPolyPoints.Count() - 2; ++i) {
+    for (int32_t i = 1; i < points.Count() - 2; ++i) {
         // Points on a run that bends less than the angle add nothing to the chain.
         int32_t j = i + 1;
-        while (j < FPolyPoints.Count() &&
-               GetAngleAtVertex(FPolyPoints[i], FPolyPoints[i - 1], FPolyPoints[j]) > limit)
+        while (j < points.Count() && GetAngleAtVertex(points[i], points[i - 1], points[j]) > limit)
             ++j;
-        if (j - i > 2) FPolyPoints.Delete(i + 1, j - i - 2);
+        if (j - i > 2) points.Delete(i + 1, j - i - 2);
     }
 }
 
@@ -95,10 +107,10 @@ void TkwCADBasePolyline::AssignEntity(const TkwDXFEntity* source) {
 }
 
 bool TkwCADBasePolyline::GetBoxPoints(const TFPointProc& proc, bool full) const {
-    EnsurePoints();
-    if (full && !IsBadFRect(FBox) && FPolyPoints.Count() <= 8) {
+    const TFPointList& points = PolyPoints();
+    if (full && !IsBadFRect(FBox) && points.Count() <= 8) {
         if (proc)
-            for (const TFPoint& p : FPolyPoints) proc(p);
+            for (const TFPoint& p : points) proc(p);
     } else {
         TkwDXFPenLine::GetBoxPoints(proc, full);
     }
@@ -126,7 +138,7 @@ void TkwCADBasePolyline::ElevateAndRaise(TFPointList& points) const {
 
 void TkwCADBasePolyline::ApplyElevationAndThickness() {
     if ((FZThick == 0 && Elevation() == 0) || IsPolygonMesh()) return;
-    ElevateAndRaise(FPolyPoints);
+    ElevateAndRaise(FlatPoints());
 }
 
 void TkwCADBasePolyline::SetClosed(bool value) {
@@ -139,19 +151,20 @@ void TkwCADBasePolyline::SetIsPLinegen(bool value) {
 
 void TkwCADBasePolyline::UpdatePolyBox() {
     FBox = EmptyFRect();
-    for (const TFPoint& p : FPolyPoints) ExpandFRect(FBox, p);
+    for (const TFPoint& p : std::as_const(*this).FlatPoints()) ExpandFRect(FBox, p);
 }
 
 void TkwCADBasePolyline::BuildPoints() {
-    FPolyPoints.Clear();
+    if (FPolyPoints) FPolyPoints->Clear();
 }
 
 void TkwCADBasePolyline::ExtrudePoints() {
-    if (!FExtrusion) return;
-    for (int32_t i = 0, n = FPolyPoints.Count(); i < n; ++i) {
-        TFPoint p = FPolyPoints[i];
+    if (!FExtrusion || !FPolyPoints) return;
+    TFPointList& points = *FPolyPoints;
+    for (int32_t i = 0, n = points.Count(); i < n; ++i) {
+        TFPoint p = points[i];
         OCSPointToWorld(p, *FExtrusion);
-        FPolyPoints.SetItem(i, p);
+        points.SetItem(i, p);
     }
 }
 
@@ -161,11 +174,12 @@ void TkwCADBasePolyline::ApplyPatternToThickPoints(const TkwIntegerList* counts,
     if (!lines || lines->IsSolid()) return;
     TkwRepeatLimitScope limit;
     TFPointList dashes;
+    TFPointList& points = FlatPoints();
     if (counts)
-        lines->Vertexes(FPolyPoints, *counts, dashes, close);
+        lines->Vertexes(points, *counts, dashes, close);
     else
-        lines->Curve(FPolyPoints, &dashes, close);
-    FPolyPoints.Assign(dashes);
+        lines->Curve(points, &dashes, close);
+    points.Assign(dashes);
     FFlags |= FlagDashed;
 }
 

@@ -4,6 +4,7 @@
 // around them, in a fixed order of steps: geometry, simplification while the library-wide angle
 // is set, elevation and thickness, box.
 #include <cstdint>
+#include <memory>
 
 #include "CAD/base/Tolerance.h"
 #include "CAD/base/TypedLists.h"
@@ -47,17 +48,11 @@ public:
 
     const TFPointList& PolyPoints() const {
         EnsurePoints();
-        return FPolyPoints;
+        return FlatPoints();
     }
     bool IsPolyZThickness() const { return FZThick != 0; }
-    int32_t PointCount() const {
-        EnsurePoints();
-        return FPolyPoints.Count();
-    }
-    TFPoint GetPolyPoint(int32_t index) const {
-        EnsurePoints();
-        return FPolyPoints[index];
-    }
+    int32_t PointCount() const { return PolyPoints().Count(); }
+    TFPoint GetPolyPoint(int32_t index) const { return PolyPoints()[index]; }
 
 protected:
     // A descendant whose points follow from a few numbers may put them off until they are first
@@ -82,13 +77,20 @@ protected:
     // Drops the inner points of runs that turn by less than the angle (degrees) at any point.
     void SimplifyPoints(double angle);
 
-    TFPointList FPolyPoints;
+    // The points, made on first need: a curve whose points are put off carries no list.
+    TFPointList& FlatPoints();
+    // An empty list while none is made.
+    const TFPointList& FlatPoints() const;
+    void DropFlatPoints() { FPolyPoints.reset(); }
+
+    TFRect FBox = EmptyFRect();
     int32_t FFlags = 0;
     bool FPointsPending = false;
-    TFRect FBox = EmptyFRect();
 
 private:
     void DefaultLayerAndLineType(TkwDXFConverter* converter);
+
+    std::unique_ptr<TFPointList> FPolyPoints;
 };
 
 }  // namespace ravlin

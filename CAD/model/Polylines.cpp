@@ -154,7 +154,8 @@ bool TkwDXFPolyline::IsPolyFaceMesh() const {
 
 bool TkwDXFPolyline::IsPolygonMesh() const {
     if (FMeshM <= 1 || FMeshN <= 1) return false;
-    return FPolyPoints.Count() == 0 || int64_t(FMeshM) * FMeshN == FPolyPoints.Count();
+    const int32_t n = FlatPoints().Count();
+    return n == 0 || int64_t(FMeshM) * FMeshN == n;
 }
 
 bool TkwDXFPolyline::HasExtrusion() const {
@@ -177,16 +178,16 @@ void TkwDXFPolyline::SetElevation(double value) {
 }
 
 double TkwDXFPolyline::Area() const {
-    int32_t n = FPolyPoints.Count();
+    int32_t n = FlatPoints().Count();
     if (FZThick != 0) n /= 2;
     if (n == 0) return 0.0;
-    return std::fabs(GetPolygonArea(std::span<const TFPoint>(FPolyPoints.List(), size_t(n)), -1));
+    return std::fabs(GetPolygonArea(std::span<const TFPoint>(FlatPoints().List(), size_t(n)), -1));
 }
 
 double TkwDXFPolyline::Length() const {
-    int32_t n = FPolyPoints.Count();
+    int32_t n = FlatPoints().Count();
     if (FZThick != 0) n /= 2;
-    return GetPolylineLength(std::span<const TFPoint>(FPolyPoints.List(), size_t(n)), Closed(), n);
+    return GetPolylineLength(std::span<const TFPoint>(FlatPoints().List(), size_t(n)), Closed(), n);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -222,7 +223,7 @@ void TkwDXFPolyline::AddFaceRecord(const TkwDXFVertex& vertex) {
 }
 
 void TkwDXFPolyline::BuildPoints() {
-    FPolyPoints.Clear();
+    FlatPoints().Clear();
     FPolyFaceVertexIndexes.reset();
     FPolyLineEntities.Clear(*this, true);
     FreeOutline();
@@ -251,7 +252,7 @@ void TkwDXFPolyline::BuildMeshPoints() {
         } else if (v->IsPolyfaceMeshVertex()) {
             AddFaceRecord(*v);
         } else {
-            FPolyPoints.Add(v->Point());
+            FlatPoints().Add(v->Point());
             FPointsCounts.Add(1);
         }
     }
@@ -278,7 +279,7 @@ void TkwDXFPolyline::BuildChainPoints() {
         }
         const bool last = i + 1 == n;
         if (last && !closing) {
-            FPolyPoints.Add(Adjusted(v.Point(), m));
+            FlatPoints().Add(Adjusted(v.Point(), m));
             FPointsCounts.Add(1);
             continue;
         }
@@ -289,11 +290,11 @@ void TkwDXFPolyline::BuildChainPoints() {
             generator.SetBaseList(&arc);
             const TkwArcR shape = generator.CreateBulgesArc(v.Point(), next.Point(), v.Bulge());
             generator.SetBaseList(nullptr);
-            for (const TFPoint& p : arc) FPolyPoints.Add(Adjusted(p, m));
+            for (const TFPoint& p : arc) FlatPoints().Add(Adjusted(p, m));
             FPointsCounts.Add(arc.Count());
             if (import) AddGeneratedArc(shape, v.Point().Z);
         } else {
-            FPolyPoints.Add(Adjusted(v.Point(), m));
+            FlatPoints().Add(Adjusted(v.Point(), m));
             FPointsCounts.Add(1);
             if (import && distinct) AddGeneratedLine(v.Point(), next.Point(), m);
         }
@@ -334,7 +335,7 @@ void TkwDXFPolyline::AddGenerated(TkwOwned<> entity) {
 
 void TkwDXFPolyline::ApplyElevationAndThickness() {
     if ((FZThick == 0 && Elevation() == 0) || IsPolygonMesh()) return;
-    ElevateAndRaise(FPolyPoints);
+    ElevateAndRaise(FlatPoints());
     if (FArrows) ElevateAndRaise(*FArrows);
 }
 

@@ -90,7 +90,7 @@ void TkwCADWipeout::BuildPoints() {
     TkwCADBasePolyline::BuildPoints();
     // Clip points count rows from the top of the picture and address pixel centres.
     auto add = [this](double x, double y) {
-        FPolyPoints.Add(PixelToDrawing(x + 0.5, FSize.Y - 0.5 - y));
+        FlatPoints().Add(PixelToDrawing(x + 0.5, FSize.Y - 0.5 - y));
     };
     if (FClippingBoundaryType != 1) {
         for (const TF2DPoint& p : FClipPoints) add(p.X, p.Y);

@@ -124,7 +124,7 @@ void TkwDXFSpline::AssignEntity(const TkwDXFEntity* source) {
 // Building the points
 
 void TkwDXFSpline::AfterLoad(TkwDXFConverter* converter) {
-    FPolyPoints.Clear();
+    FlatPoints().Clear();
     FExtrusion.reset();
     const int32_t parts = SplineParts();
     if (UsesFitPolyline())
@@ -137,17 +137,18 @@ void TkwDXFSpline::AfterLoad(TkwDXFConverter* converter) {
 }
 
 void TkwDXFSpline::BuildPoints() {
-    if (FPolyPoints.Count() > 0 || !IsByAngles()) return;
+    TFPointList& points = FlatPoints();
+    if (points.Count() > 0 || !IsByAngles()) return;
     for (TFPoint p : FFit) {
         p.Z = 0;
-        FPolyPoints.Add(p);
+        points.Add(p);
     }
 }
 
 void TkwDXFSpline::BuildFitPolyline() {
+    TFPointList& points = FlatPoints();
     for (const TFPoint& p : FFit)
-        if (FPolyPoints.Count() == 0 || !IsEqualFPoints(FPolyPoints.Last(), p, kDefaultEps))
-            FPolyPoints.Add(p);
+        if (points.Count() == 0 || !IsEqualFPoints(points.Last(), p, kDefaultEps)) points.Add(p);
 }
 
 TFPoint TkwDXFSpline::FitEndDerivative(bool atEnd, double) const {
@@ -194,8 +195,8 @@ void TkwDXFSpline::InterpolateFitPoints(int32_t parts) {
     // Millions of fit points from a damaged file must not multiply past what a list can hold.
     if (int64_t(n - 1) * parts > kMaxChainPoints)
         parts = int32_t(std::max<int64_t>(1, kMaxChainPoints / (n - 1)));
-    FPolyPoints.SetCount((n - 1) * parts);
-    TFPoint* out = FPolyPoints.List();
+    FlatPoints().SetCount((n - 1) * parts);
+    TFPoint* out = FlatPoints().List();
     for (int32_t j = 0; j + 1 < n; ++j) {
         const TFPoint a = FFit[j], b = FFit[j + 1];
         const double hj = h[size_t(j)];
@@ -210,18 +211,18 @@ void TkwDXFSpline::InterpolateFitPoints(int32_t parts) {
             *out++ = p;
         }
     }
-    FPolyPoints.SetLast(FFit.Last());
+    FlatPoints().SetLast(FFit.Last());
 }
 
 void TkwDXFSpline::BuildControlSpline(int32_t parts) {
     if (FControls.Count() < FFit.Count()) return;
     if (FKnots.Count() == 0) {
-        FPolyPoints.Assign(FControls);
+        FlatPoints().Assign(FControls);
         return;
     }
     TkwGeneratorShapeEdge generator;
     generator.SetNumberSplinePart(uint32_t(parts));
-    generator.SetBaseList(&FPolyPoints);
+    generator.SetBaseList(&FlatPoints());
     if (TkwGeneratorShapeEdge::IsBSpline(FDegree)) {
         generator.CreateBSpline(FControls, FKnots, (FFlags & FlagRational) ? &FWeights : nullptr,
                                 FDegree);

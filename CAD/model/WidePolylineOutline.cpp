@@ -41,7 +41,7 @@ TkwCreatorSegments::TkwCreatorSegments(TkwDXFPolyline* polyline, TkwLines* lines
                                        const TFMatrix* matrix)
     : FPolyLine(polyline), FLines(lines), FMatrix(matrix) {
     if (!polyline) return;
-    FPolyPoints = &polyline->FPolyPoints;
+    FPolyPoints = &polyline->FlatPoints();
     FPolyCounts = &polyline->FPointsCounts;
     FClosed = polyline->Closed();
     FCrossSegments = (polyline->FFlags & TkwCADBasePolyline::FlagCrossSegments) != 0;

@@ -143,7 +143,7 @@ TEST(Viewport, SwitchingOffAndOn) {
 class PointChain : public TkwCADBasePolyline {
 public:
     explicit PointChain(int32_t n) {
-        for (int32_t i = 0; i < n; ++i) FPolyPoints.Add({double(i), double(i * i), 0});
+        for (int32_t i = 0; i < n; ++i) FlatPoints().Add({double(i), double(i * i), 0});
     }
 };
 
