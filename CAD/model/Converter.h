@@ -542,10 +542,13 @@ private:
     // The store: a place per object attached to this database. Owned is set for those handed to
     // it (MakeObject, Adopt, Keep), which it frees at teardown when nothing dropped them before;
     // each object knows its place. A place freed goes to FFreeSlots with its serial advanced.
+    // Two words a place: a drawing has one for every object.
     struct TkwStoreSlot {
         TkwDXFEntity* Object = nullptr;
-        TkwOwned<> Owned;
         uint32_t Serial = 1;
+        // Handed to the store: only a drop frees it (DropAdopted drops every one before the
+        // places go).
+        bool Owned = false;
     };
     // In chunks, so that growing never moves a place and a large drawing needs no large block.
     static constexpr uint32_t kStoreChunkBits = 12;

@@ -29,7 +29,8 @@ void TkwDXFConverter::PlaceInStore(TkwDXFEntity* object, TkwOwned<> owned) {
     }
     TkwStoreSlot& slot = Slot(index);
     slot.Object = object;
-    slot.Owned = std::move(owned);
+    slot.Owned = owned != nullptr;
+    (void)owned.release();
     object->FStoreSlot = index;
     object->FStoreOwner = this;
     ++FStoreCount;
@@ -44,7 +45,7 @@ TkwOwned<> TkwDXFConverter::TakeFromStore(TkwDXFEntity* object) {
     if (slot.Serial == 0) slot.Serial = 1;
     FFreeSlots.push_back(object->FStoreSlot);
     --FStoreCount;
-    return std::move(slot.Owned);
+    return std::exchange(slot.Owned, false) ? TkwOwned<>(object) : nullptr;
 }
 
 TkwDXFEntity* TkwDXFConverter::Adopt(TkwOwned<> object) {
@@ -60,12 +61,9 @@ TkwDXFEntity* TkwDXFConverter::Keep(TkwOwned<> object) {
     // A dropped one is the sweep's already: the given owner's Free leaves it to it.
     if (raw->FStoreDropped) return nullptr;
     if (raw->FStoreOwner == this) {
-        TkwStoreSlot& slot = Slot(raw->FStoreSlot);
         // Given twice: the store owns it already, so the second owner lets go unfreed.
-        if (slot.Owned)
-            (void)object.release();
-        else
-            slot.Owned = std::move(object);
+        Slot(raw->FStoreSlot).Owned = true;
+        (void)object.release();
         return raw;
     }
     if (raw->FStoreOwner) raw->FStoreOwner->Forget(raw);
