@@ -2,7 +2,7 @@
 
 #include <typeinfo>
 
-#include "CAD/base/TextCompare.h"
+#include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/ColorTableEntries.h"
 #include "CAD/model/Converter.h"
@@ -25,7 +25,8 @@ TkwDXFEntity* StandardLineType(TkwDXFConverter* conv, int32_t index) {
     static const char* const kNames[] = {"BYBLOCK", "BYLAYER", "CONTINUOUS"};
     if (!conv) return nullptr;
     TkwDXFEntity* entry = conv->GetLType(index);
-    if (entry && IsEqualText(entry->Name(), kNames[index])) return entry;
+    // Asked for nearly every entity: the plain ASCII test, the table's own look-up behind it.
+    if (entry && SameTextAscii(entry->Name(), kNames[index])) return entry;
     TkwDXFEntity* table = conv->GetSection(csLTypes);
     return table ? table->FindEntByName(kNames[index]) : nullptr;
 }
