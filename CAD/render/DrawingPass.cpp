@@ -36,6 +36,37 @@ namespace {
 // Point buffers keep at most this capacity between passes.
 constexpr size_t kKeptBufferCapacity = 1000000;
 
+// What a kind opens on the way in and closes on the way out; one list serves both, so no kind
+// can be entered without being left.
+enum class TNesting : uint8_t { None, Insert, Dimension, XRef, Complex, Viewport };
+
+TNesting NestingOf(int kind) {
+    switch (kind) {
+        case ceInsert:
+        case ceTolerance:
+        case ceMText:
+        case ceACADTable:
+        case ceMLine:
+            return TNesting::Insert;
+        case ceDimension:
+            return TNesting::Dimension;
+        case ceXRef:
+            return TNesting::XRef;
+        case ceProxy:
+        case ceRegion:
+        case ceBody:
+        case ce3DSolid:
+        case ceIges:
+        case ceStep:
+        case ceBrep:
+            return TNesting::Complex;
+        case ceViewport:
+            return TNesting::Viewport;
+        default:
+            return TNesting::None;
+    }
+}
+
 bool RectsMeet(const platform::TRect& a, const platform::TRect& b) {
     return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
 }
@@ -430,7 +461,25 @@ void TkwDrawingPass::DrawAsPixel(TkwDXFEntity* AEntity) {
 // ----- dispatch by kind
 
 int32_t TkwDrawingPass::DrawEntityByType(TkwDXFEntity* AEntity) {
-    switch (AEntity->EntType() & 0x7F) {
+    const int kind = AEntity->EntType() & 0x7F;
+    switch (NestingOf(kind)) {
+        case TNesting::Insert:
+            return Inserts.EnterInsert(AEntity);
+        case TNesting::Dimension:
+            return Inserts.EnterDimension(AEntity);
+        case TNesting::XRef:
+            Inserts.EnterXRef(AEntity);
+            return 0;
+        case TNesting::Complex:
+            Inserts.EnterComplexEntity(AEntity);
+            return 0;
+        case TNesting::Viewport:
+            if (auto* viewport = dynamic_cast<TkwDXFViewport*>(AEntity)) DrawViewport(viewport);
+            return 0;
+        case TNesting::None:
+            break;
+    }
+    switch (kind) {
         case cePoint:
             DrawPoint(*this, AEntity);
             return 0;
@@ -464,26 +513,6 @@ int32_t TkwDrawingPass::DrawEntityByType(TkwDXFEntity* AEntity) {
         case ceLeader:
             DrawCurve(*this, AEntity);
             return 0;
-        case ceInsert:
-        case ceTolerance:
-        case ceMText:
-        case ceACADTable:
-        case ceMLine:
-            return Inserts.EnterInsert(AEntity);
-        case ceDimension:
-            return Inserts.EnterDimension(AEntity);
-        case ceXRef:
-            Inserts.EnterXRef(AEntity);
-            return 0;
-        case ceProxy:
-        case ceRegion:
-        case ceBody:
-        case ce3DSolid:
-        case ceIges:
-        case ceStep:
-        case ceBrep:
-            Inserts.EnterComplexEntity(AEntity);
-            return 0;
         case cePolyPolygon:
         case ceGradientPolygon:
         case ceCurvePolygon:
@@ -509,41 +538,28 @@ int32_t TkwDrawingPass::DrawEntityByType(TkwDXFEntity* AEntity) {
         case ceOle2Frame:
             DrawOle(*this, AEntity);
             return 0;
-        case ceViewport:
-            if (auto* viewport = dynamic_cast<TkwDXFViewport*>(AEntity)) DrawViewport(viewport);
-            return 0;
         default:
             return 0;
     }
 }
 
 void TkwDrawingPass::FinishEntityByType(TkwDXFEntity* AEntity) {
-    switch (AEntity->EntType() & 0x7F) {
-        // Every kind entered as an insert is left as one, so no clip it pushed stays behind.
-        case ceInsert:
-        case ceTolerance:
-        case ceMText:
-        case ceACADTable:
-        case ceMLine:
-        case ceDimension:
+    switch (NestingOf(AEntity->EntType() & 0x7F)) {
+        // A dimension enters as an insert and leaves as one, so no clip it pushed stays behind.
+        case TNesting::Insert:
+        case TNesting::Dimension:
             Inserts.LeaveInsert(AEntity);
             break;
-        case ceXRef:
+        case TNesting::XRef:
             Inserts.LeaveXRef(AEntity);
             break;
-        case ceProxy:
-        case ceRegion:
-        case ceBody:
-        case ce3DSolid:
-        case ceIges:
-        case ceStep:
-        case ceBrep:
+        case TNesting::Complex:
             Inserts.LeaveComplexEntity(AEntity);
             break;
-        case ceViewport:
+        case TNesting::Viewport:
             if (auto* viewport = dynamic_cast<TkwDXFViewport*>(AEntity)) LeaveViewport(viewport);
             break;
-        default:
+        case TNesting::None:
             break;
     }
 }

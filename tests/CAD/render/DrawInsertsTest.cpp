@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "CAD/base/Boxes.h"
@@ -91,9 +93,10 @@ public:
 };
 
 // A composite entity: it walks its own parts between its callback and its finish.
-class StandInProxy : public TkwDXFGroup {
+template <TkwCADEntities Kind>
+class StandInComposite : public TkwDXFGroup {
 public:
-    TkwCADEntities EntType() const override { return ceProxy; }
+    TkwCADEntities EntType() const override { return Kind; }
     TFRect Box() const override { return {0, 100, 0, 100, 0, 0}; }
     int32_t IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                             const TkwCADEntityProc& finishProc) override {
@@ -103,6 +106,8 @@ public:
         return 0;
     }
 };
+
+using StandInProxy = StandInComposite<ceProxy>;
 
 int CountColor(const Bitmap& b, platform::TColor c) {
     int n = 0;
@@ -476,15 +481,28 @@ INSTANTIATE_TEST_SUITE_P(Shown, DimensionsTest,
 
 TEST_F(InsertsTest, InsertLikeKindsAreEnteredAndLeftAsInserts) {
     TkwDXFBlock* stripes = StripesBlock("STRIPES", kIndexBlue);
-    auto* table = AddInsert<InsertOfKind<ceACADTable>>(Space(), stripes, {0, 0, 0}, {1, 1, 1},
-                                                       {{0, 0, 0}, {50, 50, 0}});
-    TkwDXFLine* after = AddLine(Space(), {0, 0, 0}, {100, 100, 0}, kIndexMagenta);
+    // Each kind clipped, then a line: a clip a kind failed to take back would deepen the rest.
+    auto place = [&](auto* insert) -> std::pair<TkwDXFEntity*, TkwDXFLine*> {
+        return {insert, AddLine(Space(), {0, 0, 0}, {100, 100, 0}, kIndexMagenta)};
+    };
+    auto clipped = [&]<TkwCADEntities Kind>() {
+        return AddInsert<InsertOfKind<Kind>>(Space(), stripes, {0, 0, 0}, {1, 1, 1},
+                                             {{0, 0, 0}, {50, 50, 0}});
+    };
+    const std::pair<TkwDXFEntity*, TkwDXFLine*> placed[] = {
+        place(clipped.operator()<ceInsert>()), place(clipped.operator()<ceTolerance>()),
+        place(clipped.operator()<ceMText>()),  place(clipped.operator()<ceACADTable>()),
+        place(clipped.operator()<ceMLine>()),
+    };
     Render();
-    ASSERT_NE(image->Find(table), nullptr);
-    EXPECT_EQ(image->Find(table)->result, 1);
-    // The table's clip is taken back, though tables have no finish step of their own.
-    ASSERT_NE(image->Find(after), nullptr);
-    EXPECT_EQ(image->Find(after)->depth, image->Find(table)->depth - 1);
+    for (const auto& [insert, after] : placed) {
+        SCOPED_TRACE(int(insert->EntType()));
+        ASSERT_NE(image->Find(insert), nullptr);
+        EXPECT_EQ(image->Find(insert)->result, 1);
+        EXPECT_TRUE(image->Finished(insert));
+        ASSERT_NE(image->Find(after), nullptr);
+        EXPECT_EQ(image->Find(after)->depth, image->Find(insert)->depth - 1);
+    }
 }
 
 // ----- composite entities
@@ -508,6 +526,30 @@ TEST_F(InsertsTest, PartsOfANestedCompositeBelongToTheOuterOne) {
     ASSERT_NE(image->Find(next), nullptr);
     EXPECT_EQ(image->Find(next)->complex, nullptr);
     EXPECT_EQ(image->Pass().Inserts.OnComplexEntity(), nullptr);
+}
+
+TEST_F(InsertsTest, EveryCompositeKindMarksItsPartsUntilItIsLeft) {
+    auto compose = [&]<TkwCADEntities Kind>() {
+        auto composite = MakeEntity<StandInComposite<Kind>>();
+        TkwDXFLine* part = AddLine(composite.get(), {0, 0, 0}, {100, 100, 0}, kIndexBlue);
+        TkwDXFEntity* raw = Add(Space(), std::move(composite), kIndexBlue);
+        TkwDXFLine* after = AddLine(Space(), {0, 50, 0}, {100, 50, 0}, kIndexBlue);
+        return std::tuple<TkwDXFEntity*, TkwDXFLine*, TkwDXFLine*>{raw, part, after};
+    };
+    const std::tuple<TkwDXFEntity*, TkwDXFLine*, TkwDXFLine*> placed[] = {
+        compose.operator()<ceProxy>(), compose.operator()<ceRegion>(),
+        compose.operator()<ceBody>(),  compose.operator()<ce3DSolid>(),
+        compose.operator()<ceIges>(),  compose.operator()<ceStep>(),
+        compose.operator()<ceBrep>(),
+    };
+    Render();
+    for (const auto& [composite, part, after] : placed) {
+        SCOPED_TRACE(int(composite->EntType()));
+        ASSERT_NE(image->Find(part), nullptr);
+        EXPECT_EQ(image->Find(part)->complex, composite);
+        ASSERT_NE(image->Find(after), nullptr);
+        EXPECT_EQ(image->Find(after)->complex, nullptr);
+    }
 }
 
 // ----- exporters
