@@ -740,37 +740,29 @@ std::unique_ptr<TkwDWGBits> CreateDWGBitsFromMemory(TkwDWGVersion version, const
 
 // ---- patching
 
-uint32_t TkwDWGBits::UpdateRC(int64_t offset, uint8_t value) {
+template <class TWrite>
+uint32_t TkwDWGBits::UpdateAt(int64_t offset, TWrite write) {
     const int64_t pos = Position(), size = FBitSize;
     const uint32_t allocated = FAllocatedBytes;
     SetCursor(offset);
-    const uint32_t bits = WriteRC(value);
-    FBitSize = size > FBitSize ? FBitSize : size;
+    const uint32_t bits = write();
+    // A patch never grows the content, even one that runs past its end.
+    FBitSize = std::min(FBitSize, size);
     FAllocatedBytes = std::max(allocated, static_cast<uint32_t>((FBitSize + 7) / 8));
     SetCursor(pos);
     return bits;
+}
+
+uint32_t TkwDWGBits::UpdateRC(int64_t offset, uint8_t value) {
+    return UpdateAt(offset, [&] { return WriteRC(value); });
 }
 
 uint32_t TkwDWGBits::UpdateRS(int64_t offset, uint16_t value) {
-    const int64_t pos = Position(), size = FBitSize;
-    const uint32_t allocated = FAllocatedBytes;
-    SetCursor(offset);
-    const uint32_t bits = WriteRS(value);
-    FBitSize = std::min(FBitSize, size);
-    FAllocatedBytes = std::max(allocated, static_cast<uint32_t>((FBitSize + 7) / 8));
-    SetCursor(pos);
-    return bits;
+    return UpdateAt(offset, [&] { return WriteRS(value); });
 }
 
 uint32_t TkwDWGBits::UpdateRL(int64_t offset, uint32_t value) {
-    const int64_t pos = Position(), size = FBitSize;
-    const uint32_t allocated = FAllocatedBytes;
-    SetCursor(offset);
-    const uint32_t bits = WriteRL(value);
-    FBitSize = std::min(FBitSize, size);
-    FAllocatedBytes = std::max(allocated, static_cast<uint32_t>((FBitSize + 7) / 8));
-    SetCursor(pos);
-    return bits;
+    return UpdateAt(offset, [&] { return WriteRL(value); });
 }
 
 void TkwDWGBits::InsertBytes(uint32_t aBytePos, const void* bytes, uint32_t count) {

@@ -185,6 +185,9 @@ private:
     void Reset(uint32_t contentBytes, int64_t bitSize);
     void MakeOwned(uint32_t minCapacity);
     void SetCursor(int64_t bitPos);
+    // Runs write at a bit position and comes back to where the cursor stood.
+    template <class TWrite>
+    uint32_t UpdateAt(int64_t offset, TWrite write);
 
     uint32_t FAllocBlock = 250;
     uint32_t FByte = 0;

@@ -417,6 +417,50 @@ TEST(DwgBits, PatchingAndInserting) {
     EXPECT_EQ(s.AllocBlock(), 1000u);
 }
 
+TEST(DwgBits, EveryPatchWidthWritesInPlaceAndComesBack) {
+    struct Case {
+        const char* name;
+        int64_t offset;
+        uint32_t (*patch)(TkwDWGBits&, int64_t);
+        uint32_t bits;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"RC",
+         4,
+         [](TkwDWGBits& s, int64_t at) { return s.UpdateRC(at, 0xAB); },
+         8,
+         {0x0A, 0xB0, 0x00, 0x00, 0x07}},
+        {"RS",
+         8,
+         [](TkwDWGBits& s, int64_t at) { return s.UpdateRS(at, 0x1234); },
+         16,
+         {0x00, 0x34, 0x12, 0x00, 0x07}},
+        {"RL",
+         0,
+         [](TkwDWGBits& s, int64_t at) { return s.UpdateRL(at, 0x11223344); },
+         32,
+         {0x44, 0x33, 0x22, 0x11, 0x07}},
+        // Past the end: what fits is written and the content keeps its size.
+        {"RS past the end",
+         32,
+         [](TkwDWGBits& s, int64_t at) { return s.UpdateRS(at, 0xBBAA); },
+         16,
+         {0x00, 0x00, 0x00, 0x00, 0xAA}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TkwDWGBits s;
+        s.WriteRL(0);
+        s.WriteRC(uint8_t(7));
+        s.SetPosition(12);
+        EXPECT_EQ(c.patch(s, c.offset), c.bits);
+        EXPECT_EQ(s.Position(), 12);
+        EXPECT_EQ(s.BitSize(), 40);
+        EXPECT_EQ(Content(s), c.bytes);
+    }
+}
+
 TEST(DwgBits, SeekingStaysInsideTheContent) {
     TkwDWGBits s;
     s.WriteRL(0);
