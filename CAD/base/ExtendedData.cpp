@@ -37,6 +37,14 @@ TkwExtData MakeItem(TkwExtDataType type, int16_t code) {
     return d;
 }
 
+// An item whose whole value is one field.
+template <auto Field, class T>
+TkwExtData MakeItem(TkwExtDataType type, int16_t code, const T& value) {
+    TkwExtData d = MakeItem(type, code);
+    d.*Field = value;
+    return d;
+}
+
 }  // namespace
 
 void TkwCADExtendedData::SetSorted(bool value) {
@@ -68,39 +76,27 @@ int32_t TkwCADExtendedData::Append(TkwExtData&& item) {
 }
 
 int32_t TkwCADExtendedData::AddByte(int16_t code, uint8_t data) {
-    TkwExtData d = MakeItem(edtByte, code);
-    d.Byte = data;
-    return Append(std::move(d));
+    return Append(MakeItem<&TkwExtData::Byte>(edtByte, code, data));
 }
 
 int32_t TkwCADExtendedData::AddInt16(int16_t code, int16_t data) {
-    TkwExtData d = MakeItem(edtInt16, code);
-    d.Int16 = data;
-    return Append(std::move(d));
+    return Append(MakeItem<&TkwExtData::Int16>(edtInt16, code, data));
 }
 
 int32_t TkwCADExtendedData::AddInt(int16_t code, int32_t data) {
-    TkwExtData d = MakeItem(edtInt, code);
-    d.Int = data;
-    return Append(std::move(d));
+    return Append(MakeItem<&TkwExtData::Int>(edtInt, code, data));
 }
 
 int32_t TkwCADExtendedData::AddInt64(int16_t code, int64_t data) {
-    TkwExtData d = MakeItem(edtInt64, code);
-    d.Int64 = data;
-    return Append(std::move(d));
+    return Append(MakeItem<&TkwExtData::Int64>(edtInt64, code, data));
 }
 
 int32_t TkwCADExtendedData::AddSingle(int16_t code, float data) {
-    TkwExtData d = MakeItem(edtSingle, code);
-    d.Single = data;
-    return Append(std::move(d));
+    return Append(MakeItem<&TkwExtData::Single>(edtSingle, code, data));
 }
 
 int32_t TkwCADExtendedData::AddDouble(int16_t code, double data) {
-    TkwExtData d = MakeItem(edtDouble, code);
-    d.Double = data;
-    return Append(std::move(d));
+    return Append(MakeItem<&TkwExtData::Double>(edtDouble, code, data));
 }
 
 int32_t TkwCADExtendedData::AddString(int16_t code, std::string_view data) {
@@ -110,21 +106,15 @@ int32_t TkwCADExtendedData::AddString(int16_t code, std::string_view data) {
 }
 
 int32_t TkwCADExtendedData::AddPoint(int16_t code, const TFPoint& data) {
-    TkwExtData d = MakeItem(edtF3DPoint, code);
-    d.Point = data;
-    return Append(std::move(d));
+    return Append(MakeItem<&TkwExtData::Point>(edtF3DPoint, code, data));
 }
 
 int32_t TkwCADExtendedData::AddPoint2D(int16_t code, const TF2DPoint& data) {
-    TkwExtData d = MakeItem(edtF2DPoint, code);
-    d.Point2D = data;
-    return Append(std::move(d));
+    return Append(MakeItem<&TkwExtData::Point2D>(edtF2DPoint, code, data));
 }
 
 int32_t TkwCADExtendedData::AddObject(int16_t code, TkwObject* data) {
-    TkwExtData d = MakeItem(edtObject, code);
-    d.Object = data;
-    return Append(std::move(d));
+    return Append(MakeItem<&TkwExtData::Object>(edtObject, code, data));
 }
 
 int32_t TkwCADExtendedData::AddBinary(int16_t code, uint8_t count, const uint8_t* data) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace ravlin {
@@ -39,6 +40,41 @@ TEST(ExtendedData, TypedGettersCheckTheType) {
     EXPECT_EQ(d.GetDataPoint(3), (TFPoint{0, 0, 0}));
     d.SetDataInt64(0, 7);  // not an Int64 item: unchanged
     EXPECT_EQ(d.GetDataByte(0), 0xFF);
+}
+
+TEST(ExtendedData, EachAdderMakesAnItemOfItsTypeAndCode) {
+    TkwCADExtendedData d;
+    TkwObject* object = reinterpret_cast<TkwObject*>(&d);  // only compared, never used
+    d.AddByte(280, 200);
+    d.AddInt16(1070, -300);
+    d.AddInt(1071, -70000);
+    d.AddInt64(160, int64_t(1) << 40);
+    d.AddSingle(1041, 1.5f);
+    d.AddDouble(1040, -2.25);
+    d.AddPoint(1010, {1, 2, 3});
+    d.AddPoint2D(1011, {4, 5});
+    d.AddObject(1005, object);
+    const struct {
+        TkwExtDataType type;
+        int32_t code;
+    } expected[] = {{edtByte, 280},      {edtInt16, 1070},    {edtInt, 1071},
+                    {edtInt64, 160},     {edtSingle, 1041},   {edtDouble, 1040},
+                    {edtF3DPoint, 1010}, {edtF2DPoint, 1011}, {edtObject, 1005}};
+    ASSERT_EQ(d.DataCount(), int32_t(std::size(expected)));
+    for (int32_t i = 0; i < d.DataCount(); ++i) {
+        EXPECT_EQ(d.GetDataType(i), expected[i].type) << i;
+        EXPECT_EQ(d.GetDataCode(i), expected[i].code) << i;
+    }
+    EXPECT_EQ(d.GetDataByte(0), 200);
+    EXPECT_EQ(d.GetDataInt16(1), -300);
+    EXPECT_EQ(d.GetDataInt(2), -70000);
+    EXPECT_EQ(d.GetDataInt64(3), int64_t(1) << 40);
+    EXPECT_EQ(d.GetDataSingle(4), 1.5f);
+    EXPECT_EQ(d.GetDataDouble(5), -2.25);
+    EXPECT_EQ(d.GetDataPoint(6), (TFPoint{1, 2, 3}));
+    EXPECT_EQ(d.GetDataPoint2D(7).X, 4);
+    EXPECT_EQ(d.GetDataPoint2D(7).Y, 5);
+    EXPECT_EQ(d.GetDataObject(8), object);
 }
 
 TEST(ExtendedData, StringsKeep255Characters) {
