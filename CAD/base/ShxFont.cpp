@@ -26,12 +26,6 @@ constexpr std::string_view kUnicodeHeader = "AutoCAD-86 unifont 1.0";
 constexpr size_t kHeaderBytes = 129;
 constexpr size_t kMaxNameLength = 129;
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The name at the start of a definition: bytes up to a zero, at most 129 of them. A name
 // without its zero is cut there and the codes start right after the cut.
 void ReadShapeName(std::span<const uint8_t> def, std::string& name, uint16_t& codeStart) {
@@ -85,7 +79,7 @@ int IndexOfKnownBigFont(std::string_view name) {
     auto& c = Caches();
     std::lock_guard lock(c.mutex);
     c.BuildBigFonts();
-    auto it = c.bigFonts.find(LowerAscii(std::string(name)));
+    auto it = c.bigFonts.find(LowerCaseAscii(name));
     return it == c.bigFonts.end() ? -1 : static_cast<int>(std::distance(c.bigFonts.begin(), it));
 }
 
@@ -93,7 +87,7 @@ static int32_t KnownBigFontValue(std::string_view name) {
     auto& c = Caches();
     std::lock_guard lock(c.mutex);
     c.BuildBigFonts();
-    auto it = c.bigFonts.find(LowerAscii(std::string(name)));
+    auto it = c.bigFonts.find(LowerCaseAscii(name));
     return it == c.bigFonts.end() ? 0 : it->second;
 }
 
@@ -112,7 +106,7 @@ bool RegisterBigFontName(std::string_view name, int32_t value) {
     auto& c = Caches();
     std::lock_guard lock(c.mutex);
     c.BuildBigFonts();
-    return c.bigFonts.emplace(LowerAscii(std::move(key)), value).second;
+    return c.bigFonts.emplace(LowerCaseAscii(key), value).second;
 }
 
 bool CachedFileExists(const std::string& path) {

@@ -10,16 +10,6 @@ namespace ravlin {
 
 namespace {
 
-char LowerAZ(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-std::string LowerAZ(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = LowerAZ(c);
-    return r;
-}
-
 bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
@@ -299,8 +289,8 @@ size_t CharPos(char ch, std::string_view s, size_t start, bool backward) {
 bool ReplaceAllStr(std::string& s, std::string_view oldText, std::string_view newText,
                    bool caseSensitive) {
     if (oldText.empty() || s.size() < oldText.size()) return false;
-    std::string lowered = caseSensitive ? std::string() : LowerAZ(s);
-    std::string oldLower = caseSensitive ? std::string(oldText) : LowerAZ(oldText);
+    std::string lowered = caseSensitive ? std::string() : LowerCaseAscii(s);
+    std::string oldLower = caseSensitive ? std::string(oldText) : LowerCaseAscii(oldText);
     const std::string& hay = caseSensitive ? s : lowered;
     size_t p = hay.find(oldLower);
     if (p == std::string::npos) return false;
@@ -325,7 +315,8 @@ bool ReplaceStr(std::string& s, std::string_view oldText, std::string_view newTe
 int ReplaceAllText(std::string& s, std::string_view oldText, std::string_view newText,
                    size_t maxPos) {
     if (oldText.empty()) return 0;
-    std::string lowered = LowerAZ(s), oldLower = LowerAZ(oldText), newLower = LowerAZ(newText);
+    std::string lowered = LowerCaseAscii(s), oldLower = LowerCaseAscii(oldText),
+                newLower = LowerCaseAscii(newText);
     // A replacement holding the searched text would be found again for ever: go on after it.
     bool skipInserted = newLower.find(oldLower) != std::string::npos;
     int count = 0;
@@ -346,8 +337,8 @@ int ReplaceAllText(std::string& s, std::string_view oldText, std::string_view ne
 void ReplaceAlternating(std::string& s, std::string_view oldText, std::string_view new1,
                         std::string_view new2) {
     if (oldText.empty()) return;
-    std::string lowered = LowerAZ(s), oldLower = LowerAZ(oldText);
-    std::string lower1 = LowerAZ(new1), lower2 = LowerAZ(new2);
+    std::string lowered = LowerCaseAscii(s), oldLower = LowerCaseAscii(oldText);
+    std::string lower1 = LowerCaseAscii(new1), lower2 = LowerCaseAscii(new2);
     bool skipInserted =
         lower1.find(oldLower) != std::string::npos || lower2.find(oldLower) != std::string::npos;
     bool first = true;
@@ -386,11 +377,31 @@ std::string UpperCaseAscii(std::string_view s) {
     return r;
 }
 
+char LowerCaseAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+std::string LowerCaseAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = LowerCaseAscii(c);
+    return r;
+}
+
 bool SameTextAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAZ(a[i]) != LowerAZ(b[i])) return false;
+        if (LowerCaseAscii(a[i]) != LowerCaseAscii(b[i])) return false;
     return true;
+}
+
+int CompareTextAscii(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(LowerCaseAscii(a[i]));
+        const auto cb = static_cast<unsigned char>(LowerCaseAscii(b[i]));
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 std::string StripParentheses(std::string_view s) {

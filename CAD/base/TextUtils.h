@@ -63,8 +63,14 @@ std::string ExtractBetweenChars(std::string_view s, char open, char close);
 std::string TrimSpaces(std::string_view s);
 // a..z raised to A..Z; every other byte stays.
 std::string UpperCaseAscii(std::string_view s);
+// A..Z lowered to a..z; every other byte stays.
+char LowerCaseAscii(char c);
+std::string LowerCaseAscii(std::string_view s);
 // Equal but for the case of A..Z; every other byte must match.
 bool SameTextAscii(std::string_view a, std::string_view b);
+// -1, 0 or 1 as a comes before, with or after b: A..Z lowered, then unsigned bytes, a prefix
+// first.
+int CompareTextAscii(std::string_view a, std::string_view b);
 std::string StripParentheses(std::string_view s);
 std::string AppendSuffixIfMissing(std::string_view s, std::string_view suffix);
 std::string ExtractURLFileName(std::string_view s);

@@ -5,6 +5,7 @@
 #include <typeinfo>
 #include <unordered_map>
 
+#include "CAD/base/TextUtils.h"
 #include "CAD/base/XmlWriter.h"
 
 namespace ravlin {
@@ -14,26 +15,6 @@ namespace {
 const std::string& EmptyString() {
     static const std::string s;
     return s;
-}
-
-char NodeLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-}
-
-bool NodeNamesEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (NodeLower(a[i]) != NodeLower(b[i])) return false;
-    return true;
-}
-
-int CompareNodeNames(std::string_view a, std::string_view b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char ca = NodeLower(a[i]), cb = NodeLower(b[i]);
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 bool IsElementOrAttribute(const TkwNodeSample* n) {
@@ -194,7 +175,7 @@ void TkwNodeSample::SetFullName(std::string_view value) {
 
 int32_t TkwNodeSample::Compare(const TkwNodeSample* node, bool compareChilds) const {
     if (!node || typeid(*this) != typeid(*node)) return 1;
-    int32_t c = CompareNodeNames(GetName(), node->GetName());
+    int32_t c = CompareTextAscii(GetName(), node->GetName());
     if (c == 0) {
         const TkwData* a = FindValueData();
         const TkwData* b = node->FindValueData();
@@ -545,13 +526,13 @@ TkwNode* TkwNode::GetNodeByAttribValue(std::string_view nodeName, std::string_vi
     for (const auto& c : *FChilds) {
         if (!nodeName.empty()) {
             bool same = FChilds->CaseSensitivity() ? c->GetName() == nodeName
-                                                   : NodeNamesEqual(c->GetName(), nodeName);
+                                                   : SameTextAscii(c->GetName(), nodeName);
             if (!same) continue;
         }
         TkwNodeSample* a = c->GetAttributeByName(name);
         if (!a) continue;
         std::string v = a->ValueAsStr();
-        if (caseSensitivity ? v == value : NodeNamesEqual(v, value))
+        if (caseSensitivity ? v == value : SameTextAscii(v, value))
             return dynamic_cast<TkwNode*>(c.get());
     }
     return nullptr;
@@ -624,7 +605,7 @@ std::unique_ptr<TkwNodeSample> TkwNodeEntity::NewInstance() const {
     return std::make_unique<TkwNodeEntity>();
 }
 void TkwNodeEntity::StoreName(std::string_view name) {
-    InternName(NodeNamesEqual(name, "ENTITY") ? std::string_view{} : name);
+    InternName(SameTextAscii(name, "ENTITY") ? std::string_view{} : name);
 }
 const std::string& TkwNodeEntity::GetName() const {
     static const std::string name = "ENTITY";
@@ -649,7 +630,7 @@ uint32_t TkwNodeHTML::GetClassID() const {
 // Node lists
 
 bool TkwNodeList::NameLess::operator()(const std::string& a, const std::string& b) const {
-    return caseSensitive ? a < b : CompareNodeNames(a, b) < 0;
+    return caseSensitive ? a < b : CompareTextAscii(a, b) < 0;
 }
 
 TkwNodeList::TkwNodeList() = default;
@@ -756,7 +737,7 @@ TkwNodeSample* TkwNodeList::GetNodeByName(std::string_view name) const {
         if (key >= 0 && idx >= 0)
             match = key != 0 && idx == key;
         else
-            match = caseSensitive ? n->GetName() == name : NodeNamesEqual(n->GetName(), name);
+            match = caseSensitive ? n->GetName() == name : SameTextAscii(n->GetName(), name);
         if (match) return n.get();
     }
     return nullptr;
@@ -783,7 +764,7 @@ bool TkwFindByAttribute::Compare(const TkwNodeSample* node) const {
     if (!a) return false;
     if (IgnoreValue) return true;
     std::string v = a->ValueAsStr();
-    return CaseSensitivity ? v == Value : NodeNamesEqual(v, Value);
+    return CaseSensitivity ? v == Value : SameTextAscii(v, Value);
 }
 
 TkwNodeIterator::TkwNodeIterator(const TkwNodeList* nodes,

@@ -6,23 +6,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "CAD/base/TextUtils.h"
 #include "CAD/base/XmlWriter.h"
 #include "platform/core/TextConversion.h"
 
 namespace ravlin {
 
 namespace {
-
-char ParserLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-}
-
-bool ParserEquals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ParserLower(a[i]) != ParserLower(b[i])) return false;
-    return true;
-}
 
 bool IsAsciiLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -77,12 +67,7 @@ bool IsNameCharAt(std::string_view s, size_t pos) {
 }  // namespace
 
 bool TkwParser::NameLess::operator()(const std::string& a, const std::string& b) const {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char ca = ParserLower(a[i]), cb = ParserLower(b[i]);
-        if (ca != cb) return ca < cb;
-    }
-    return a.size() < b.size();
+    return CompareTextAscii(a, b) < 0;
 }
 
 TkwParser::TkwParser() = default;
@@ -242,7 +227,7 @@ void TkwParser::ParseTopLevel() {
         ReadNode(*node, 0);
 
         if (!FEncodingStepDone && node->NodeType() == ntDocument &&
-            ParserEquals(node->GetName(), "xml")) {
+            SameTextAscii(node->GetName(), "xml")) {
             FEncodingStepDone = true;
             int32_t codePage = 0;
             TkwNodeSample* enc = node->GetAttributeByName("encoding");
@@ -403,9 +388,9 @@ std::unique_ptr<TkwNodeSample> TkwParser::ReadNextNode(bool& endTag) {
         }
         case TagKind::DocType:
             if (name.empty() && FPos >= size) return nullptr;
-            if (ParserEquals(name, "DOCTYPE")) {
+            if (SameTextAscii(name, "DOCTYPE")) {
                 node = std::make_unique<TkwNodeDocType>();
-            } else if (ParserEquals(name, "ENTITY")) {
+            } else if (SameTextAscii(name, "ENTITY")) {
                 node = std::make_unique<TkwNodeEntity>();
                 node->SetName(name);
             } else {

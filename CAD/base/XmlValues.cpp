@@ -20,10 +20,6 @@ namespace ravlin {
 
 namespace {
 
-char ValueLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-}
-
 bool IsValueBlank(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
@@ -32,15 +28,6 @@ std::string_view TrimValue(std::string_view s) {
     while (!s.empty() && IsValueBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsValueBlank(s.back())) s.remove_suffix(1);
     return s;
-}
-
-int CompareValues(std::string_view a, std::string_view b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char ca = ValueLower(a[i]), cb = ValueLower(b[i]);
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 // Splits at a one-character delimiter; an empty text gives no parts.
@@ -132,7 +119,7 @@ int TkwData::Compare(const TkwData& other, bool caseSensitivity) const {
         int c = a.compare(b);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    return CompareValues(a, b);
+    return CompareTextAscii(a, b);
 }
 
 void TkwData::Mismatch() {
@@ -950,8 +937,7 @@ constexpr ColorName kColorNames[] = {
 }  // namespace
 
 uint32_t ColorByName(std::string_view name) {
-    std::string key(name);
-    for (char& c : key) c = ValueLower(c);
+    const std::string key = LowerCaseAscii(name);
     const auto it = FindSorted(kColorNames, key, &ColorName::name);
     return it != std::end(kColorNames) ? it->rgb : 0;
 }
@@ -967,8 +953,7 @@ uint32_t ExpandShortHexColor(std::string_view text) {
 }
 
 uint32_t ParseColorValue(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) c = ValueLower(c);
+    const std::string lower = LowerCaseAscii(text);
     uint32_t rgb = 0;
     if (lower.find("rgb") != std::string::npos) {
         std::string_view rest = text.size() > 3 ? text.substr(3) : std::string_view{};
@@ -1089,8 +1074,7 @@ TkwTagID GetTagIDByName(std::string_view name) {
 }
 
 bool GetCodePageByCharsetName(std::string_view name, int32_t& codePage) {
-    std::string lower(name);
-    for (char& c : lower) c = ValueLower(c);
+    const std::string lower = LowerCaseAscii(name);
     int32_t cp = CodePageIdTable().GetCodePage(lower);
     if (cp < 0) return false;
     codePage = cp;

@@ -5,6 +5,7 @@
 
 #include "CAD/base/Constants.h"
 #include "CAD/base/ShxFontList.h"
+#include "CAD/base/TextUtils.h"
 #include "CAD/model/ConverterExtented.h"
 #include "CAD/model/ConverterFonts.h"
 #include "CAD/model/DrawingProps.h"
@@ -487,14 +488,7 @@ void TkwDXFConverter::ClearBlocks() {
 
 bool NormalizeLineTypeName(std::string& name) {
     for (std::string_view standard : {"BYLAYER", "CONTINUOUS", "BYBLOCK"}) {
-        if (name.size() != standard.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < name.size() && same; ++i) {
-            char c = name[i];
-            if (c >= 'a' && c <= 'z') c = char(c - 32);
-            same = c == standard[i];
-        }
-        if (same) {
+        if (SameTextAscii(name, standard)) {
             name = standard;
             return true;
         }

@@ -2,6 +2,7 @@
 // element or from a loose container, and the handle aliases of the elements it reads.
 #include <array>
 
+#include "CAD/base/TextUtils.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ConverterExtented.h"
 #include "CAD/model/HeaderSection.h"
@@ -9,17 +10,6 @@
 namespace ravlin {
 
 namespace {
-
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char ca = a[i], cb = b[i];
-        if (ca >= 'a' && ca <= 'z') ca = char(ca - 32);
-        if (cb >= 'a' && cb <= 'z') cb = char(cb - 32);
-        if (ca != cb) return false;
-    }
-    return true;
-}
 
 std::string AttributeTextOf(TkwNodeSample* node, std::string_view name) {
     TkwNodeSample* a = node ? node->GetAttributeByName(name) : nullptr;
@@ -67,7 +57,7 @@ TkwNode* TkwDXFConverter::ToXML(TkwNode* parent, TkwXMLModes mode) {
         if (!section) continue;
         const std::string name = section->Name();
         bool wanted = false;
-        for (std::string_view a : allowed) wanted = wanted || SameNameNoCase(name, a);
+        for (std::string_view a : allowed) wanted = wanted || SameTextAscii(name, a);
         if (!wanted) continue;
         // ENTITIES writes the model space block inside its own element.
         if (auto* entities = dynamic_cast<TkwDXFSectionEntities*>(section))
@@ -80,7 +70,7 @@ TkwNode* TkwDXFConverter::ToXML(TkwNode* parent, TkwXMLModes mode) {
 
 int32_t TkwDXFConverter::FromXML(TkwNodeSample* node, IkwResultNode* result) {
     if (!node) return 0;
-    if (SameNameNoCase(node->Name(), GetNodeName())) return TkwListObject::FromXML(node, result);
+    if (SameTextAscii(node->Name(), GetNodeName())) return TkwListObject::FromXML(node, result);
     auto* container = dynamic_cast<TkwNode*>(node);
     if (!container) return 1;
     TkwNode* own = container->AddChildNV(GetNodeName(), {});
@@ -94,7 +84,7 @@ int32_t TkwDXFConverter::FromXML(TkwNodeSample* node, IkwResultNode* result) {
     TkwNodeSample* givenEntities = nullptr;
     for (int32_t i = 0, n = container->ChildNodesCount(); i < n && !givenEntities; ++i) {
         TkwNodeSample* child = container->GetChildNode(i);
-        if (child != own && child && SameNameNoCase(child->Name(), entities->GetNodeName()))
+        if (child != own && child && SameTextAscii(child->Name(), entities->GetNodeName()))
             givenEntities = child;
     }
     if (givenEntities) {
@@ -120,7 +110,7 @@ int32_t TkwDXFConverter::FromXML(TkwNodeSample* node, IkwResultNode* result) {
         bool isSection = false;
         for (TkwDXFEntity* section : sections)
             isSection =
-                isSection || (section && !name.empty() && SameNameNoCase(name, section->Name()));
+                isSection || (section && !name.empty() && SameTextAscii(name, section->Name()));
         std::unique_ptr<TkwNodeSample> taken = container->RemoveChild(child);
         if (!taken) continue;
         // The given ENTITIES element holds the target: it never moves into itself.
@@ -143,7 +133,7 @@ int32_t TkwDXFConverter::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample*
     if (TkwNodeSample* nameNode = node->GetAttributeByName(kAttrName)) {
         const std::string name = nameNode->ValueAsStr();
         for (TkwDXFEntity* s : sections)
-            if (s && SameNameNoCase(s->Name(), name)) {
+            if (s && SameTextAscii(s->Name(), name)) {
                 selected = s;
                 break;
             }

@@ -6,17 +6,18 @@
 #include <shared_mutex>
 #include <string>
 
+#include "CAD/base/TextUtils.h"
+
 namespace ravlin {
 
 namespace {
 
 struct LessNoCase {
     using is_transparent = void;
-    static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
     bool operator()(std::string_view a, std::string_view b) const {
         size_t n = std::min(a.size(), b.size());
         for (size_t i = 0; i < n; ++i) {
-            char x = Lower(a[i]), y = Lower(b[i]);
+            char x = LowerCaseAscii(a[i]), y = LowerCaseAscii(b[i]);
             if (x != y) return x < y;
         }
         return a.size() < b.size();

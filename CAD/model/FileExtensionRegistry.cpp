@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "CAD/base/TextUtils.h"
+
 namespace ravlin {
 
 namespace {
@@ -23,13 +25,6 @@ ExtensionRegistry& TheExtensionRegistry() {
     return registry;
 }
 
-std::string LowerAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = char(c + 32);
-    return r;
-}
-
 std::string DottedExt(std::string_view ext) {
     std::string r(ext);
     if (!r.empty() && r.front() != '.') r.insert(r.begin(), '.');
@@ -43,7 +38,7 @@ std::string ExtOfName(std::string_view name) {
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
     size_t dot = name.rfind('.');
     if (dot != std::string_view::npos) name.remove_prefix(dot);
-    return LowerAscii(DottedExt(name));
+    return LowerCaseAscii(DottedExt(name));
 }
 
 std::vector<ExtensionEntry>::iterator LowerBound(std::vector<ExtensionEntry>& entries,
@@ -64,7 +59,7 @@ bool TkwImageClass::InheritsFrom(const TkwImageClass& other) const {
 void RegisterFileExtension(std::string_view AExt, const TkwImageClass& AClass) {
     std::string ext = DottedExt(AExt);
     if (ext.empty()) return;
-    std::string key = LowerAscii(ext);
+    std::string key = LowerCaseAscii(ext);
     ExtensionRegistry& r = TheExtensionRegistry();
     std::lock_guard hold(r.Lock);
     auto at = LowerBound(r.Entries, key);

@@ -28,9 +28,7 @@ bool ParseNumber(std::string_view text, double& value) {
 
 // "True"/"False" in any case, else the integers 1 and 0.
 bool ParseBool(std::string_view text, bool& value) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    const std::string lower = LowerCaseAscii(text);
     if (lower == "true" || lower == "false") {
         value = lower == "true";
         return true;

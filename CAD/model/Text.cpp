@@ -46,10 +46,7 @@ std::string WithoutExtension(std::string_view name) {
 
 std::string LowerExtension(std::string_view name) {
     const std::string base = WithoutExtension(name);
-    std::string ext(name.substr(base.size()));
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return ext;
+    return LowerCaseAscii(name.substr(base.size()));
 }
 
 }  // namespace

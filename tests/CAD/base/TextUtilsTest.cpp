@@ -165,22 +165,30 @@ TEST(TextUtils, SmallTextRoutines) {
 TEST(TextUtils, AsciiCaseFolding) {
     EXPECT_EQ(UpperCaseAscii("*Model_Space{1}"), "*MODEL_SPACE{1}");
     EXPECT_EQ(UpperCaseAscii("\xC3\xA9t\xC3\xA9"), "\xC3\xA9T\xC3\xA9");
+    EXPECT_EQ(LowerCaseAscii("*Model_Space{1}"), "*model_space{1}");
+    EXPECT_EQ(LowerCaseAscii("\xC3\x89T\xC3\x89@["), "\xC3\x89t\xC3\x89@[");
+    // order: how a sorts against b, a prefix first and bytes above 127 after every ASCII one.
     struct Case {
         std::string_view a, b;
-        bool same;
+        int order;
     } const cases[] = {
-        {"Standard", "STANDARD", true},
-        {"$model_space", "$MODEL_SPACE", true},
-        {"", "", true},
-        {"ab", "abc", false},
-        {"[", "{", false},
-        {"@", "`", false},
-        {"\xC3\xA9", "\xC3\x89", false},
+        {"Standard", "STANDARD", 0},
+        {"$model_space", "$MODEL_SPACE", 0},
+        {"", "", 0},
+        {"ab", "abc", -1},
+        {"ABC", "abd", -1},
+        {"[", "{", -1},
+        {"@", "`", -1},
+        {"Z", "_", 1},  // Z lowers to z, which sorts after '_'
+        {"\xC3\xA9", "\xC3\x89", 1},
+        {"z", "\xC3\x89", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));
-        EXPECT_EQ(SameTextAscii(c.a, c.b), c.same);
-        EXPECT_EQ(SameTextAscii(c.b, c.a), c.same);
+        EXPECT_EQ(SameTextAscii(c.a, c.b), c.order == 0);
+        EXPECT_EQ(SameTextAscii(c.b, c.a), c.order == 0);
+        EXPECT_EQ(CompareTextAscii(c.a, c.b), c.order);
+        EXPECT_EQ(CompareTextAscii(c.b, c.a), -c.order);
     }
 }
 
