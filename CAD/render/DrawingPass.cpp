@@ -36,37 +36,6 @@ namespace {
 // Point buffers keep at most this capacity between passes.
 constexpr size_t kKeptBufferCapacity = 1000000;
 
-// What a kind opens on the way in and closes on the way out; one list serves both, so no kind
-// can be entered without being left.
-enum class TNesting : uint8_t { None, Insert, Dimension, XRef, Complex, Viewport };
-
-TNesting NestingOf(int kind) {
-    switch (kind) {
-        case ceInsert:
-        case ceTolerance:
-        case ceMText:
-        case ceACADTable:
-        case ceMLine:
-            return TNesting::Insert;
-        case ceDimension:
-            return TNesting::Dimension;
-        case ceXRef:
-            return TNesting::XRef;
-        case ceProxy:
-        case ceRegion:
-        case ceBody:
-        case ce3DSolid:
-        case ceIges:
-        case ceStep:
-        case ceBrep:
-            return TNesting::Complex;
-        case ceViewport:
-            return TNesting::Viewport;
-        default:
-            return TNesting::None;
-    }
-}
-
 bool RectsMeet(const platform::TRect& a, const platform::TRect& b) {
     return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
 }
@@ -459,6 +428,33 @@ void TkwDrawingPass::DrawAsPixel(TkwDXFEntity* AEntity) {
 }
 
 // ----- dispatch by kind
+
+TkwDrawingPass::TNesting TkwDrawingPass::NestingOf(int kind) {
+    switch (kind) {
+        case ceInsert:
+        case ceTolerance:
+        case ceMText:
+        case ceACADTable:
+        case ceMLine:
+            return TNesting::Insert;
+        case ceDimension:
+            return TNesting::Dimension;
+        case ceXRef:
+            return TNesting::XRef;
+        case ceProxy:
+        case ceRegion:
+        case ceBody:
+        case ce3DSolid:
+        case ceIges:
+        case ceStep:
+        case ceBrep:
+            return TNesting::Complex;
+        case ceViewport:
+            return TNesting::Viewport;
+        default:
+            return TNesting::None;
+    }
+}
 
 int32_t TkwDrawingPass::DrawEntityByType(TkwDXFEntity* AEntity) {
     const int kind = AEntity->EntType() & 0x7F;

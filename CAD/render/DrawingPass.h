@@ -119,6 +119,11 @@ public:
     void SnapOnlyIterate();
 
 private:
+    // What a kind opens on the way in and closes on the way out; drawing, leaving and snapping
+    // ask it alike, so no kind is entered without being left.
+    enum class TNesting : uint8_t { None, Insert, Dimension, XRef, Complex, Viewport };
+    static TNesting NestingOf(int kind);
+
     bool PrepareCanvas(Canvas& ACanvas, const platform::TRect& ARect, platform::TRect& ADeviceRect);
     void SelectWorkingClip(Canvas& ACanvas, const platform::TRect& ARect, TkwRegion& AWorking);
     void IterateLayout();

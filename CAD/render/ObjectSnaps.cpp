@@ -58,19 +58,6 @@ bool SnapPlaneFacesView(const TkwDXFPenLine& ACurve, const TFMatrix& AMatrix) {
     return true;
 }
 
-bool SnapIsEnteredAsInsert(TkwCADEntities kind) {
-    switch (kind) {
-        case ceInsert:
-        case ceTolerance:
-        case ceMText:
-        case ceACADTable:
-        case ceMLine:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 // ----- the image's grid
@@ -216,9 +203,14 @@ int32_t TkwDrawingPass::SnapOnlyEntity(TkwDXFEntity* AEntity) {
         return 0;
     }
     CollectSnapPoints(AEntity);
-    if (SnapIsEnteredAsInsert(kind)) return AEntity->InsertBlock() ? 1 : 0;
-    if (kind == ceDimension) return FImage.DimensionsVisible() && AEntity->InsertBlock() ? 1 : 0;
-    return 0;
+    switch (NestingOf(kind)) {
+        case TNesting::Insert:
+            return AEntity->InsertBlock() ? 1 : 0;
+        case TNesting::Dimension:
+            return FImage.DimensionsVisible() && AEntity->InsertBlock() ? 1 : 0;
+        default:
+            return 0;
+    }
 }
 
 void TkwDrawingPass::CollectSnapPoints(TkwDXFEntity* AEntity) {

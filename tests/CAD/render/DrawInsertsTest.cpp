@@ -29,12 +29,15 @@
 #include "CAD/render/CADImage.h"
 #include "CAD/render/DrawingPass.h"
 #include "CAD/render/SelectionMatrix.h"
+#include "RenderScene.h"
 #include "platform/graphics/Bitmap.h"
 #include "tests/support/Golden.h"
 
 using namespace ravlin;
 using platform::Bitmap;
 using DevPoint = platform::TPoint;
+using rendertest::CountColor;
+using rendertest::InsertOfKind;
 
 namespace {
 
@@ -79,13 +82,6 @@ public:
     std::vector<TkwDXFEntity*> finished;
 };
 
-// A block-backed kind the model has no class for yet, made from a plain insert.
-template <TkwCADEntities Kind>
-class InsertOfKind : public TkwDXFInsert {
-public:
-    TkwCADEntities EntType() const override { return Kind; }
-};
-
 // An insert whose block is gone, with a box of its own so that the pass judges it.
 class InsertWithBox : public TkwDXFInsert {
 public:
@@ -108,13 +104,6 @@ public:
 };
 
 using StandInProxy = StandInComposite<ceProxy>;
-
-int CountColor(const Bitmap& b, platform::TColor c) {
-    int n = 0;
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) n += b.Pixel(x, y) == c;
-    return n;
-}
 
 struct PixelCounts {
     int inside = 0, outside = 0;

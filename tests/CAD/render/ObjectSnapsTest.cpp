@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CAD/base/Angles.h"
+#include "CAD/model/Blocks.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/Ole2Frame.h"
 #include "CAD/model/Polylines.h"
@@ -140,6 +141,56 @@ TEST_F(ObjectSnapsTest, OnlyTheModesOfTheMaskArePut) {
         EXPECT_EQ(At({50, 50, 0}) != nullptr, c.centre);
         EXPECT_EQ(At({80, 50, 0}) != nullptr, c.quadrant);
         EXPECT_EQ(At({100, 100, 0}) != nullptr, c.end);
+    }
+}
+
+// The ends of a block's line show through every kind the pass enters as an insert; a dimension's
+// only while dimensions are shown.
+TEST_F(ObjectSnapsTest, TheBlocksOfInsertLikeKindsAreEntered) {
+    auto* block = dynamic_cast<TkwDXFBlock*>(
+        conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", "B"));
+    ASSERT_NE(block, nullptr);
+    auto line = MakeEntity<TkwDXFLine>();
+    line->SetLine({{0, 0, 0}, {10, 0, 0}});
+    block->AddEntity(line.release());
+    conv->Loads(block);
+    auto place = [&]<TkwCADEntities Kind>() -> TkwDXFEntity* {
+        auto insert = MakeEntity<InsertOfKind<Kind>>();
+        insert->SetBlock(block);
+        insert->SetPoint({40, 50, 0});
+        return Add(model, std::move(insert), "0", 7);
+    };
+    struct Case {
+        std::function<TkwDXFEntity*()> place;
+        bool dimensionsShown;
+        bool entered;
+    };
+    const Case cases[] = {
+        {[&] { return place.operator()<ceInsert>(); }, true, true},
+        {[&] { return place.operator()<ceTolerance>(); }, true, true},
+        {[&] { return place.operator()<ceMText>(); }, true, true},
+        {[&] { return place.operator()<ceACADTable>(); }, true, true},
+        {[&] { return place.operator()<ceMLine>(); }, true, true},
+        {[&] { return place.operator()<ceDimension>(); }, true, true},
+        {[&] { return place.operator()<ceDimension>(); }, false, false},
+    };
+    // Far from the block, so that the view is the same for every case.
+    AddLine(model, {0, 0, 0}, {100, 100, 0}, "0", 7);
+    image->SetObjectSnapMask(TObjectSnapState{osEndPt});
+    for (const Case& c : cases) {
+        TkwDXFEntity* insert = c.place();
+        SCOPED_TRACE(int(insert->EntType()));
+        image->SetDimensionsVisible(c.dimensionsShown);
+        auto endShown = [&] {
+            TSnapData* end = At({50, 50, 0});
+            return end != nullptr && end->SnapType == osEndPt;
+        };
+        Draw();
+        EXPECT_EQ(endShown(), c.entered) << "drawn";
+        // A new mask walks the drawing again for the snaps alone.
+        image->SetObjectSnapMask(TObjectSnapState{osEndPt});
+        EXPECT_EQ(endShown(), c.entered) << "snaps alone";
+        insert->SetVisibility(false);  // out of the next case's way
     }
 }
 

@@ -12,6 +12,7 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/Group.h"
+#include "CAD/model/Inserts.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/Lines.h"
@@ -38,6 +39,13 @@ inline int CountColor(const Bitmap& b, platform::TColor c) {
 
 inline constexpr platform::TColor kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00,
                                   kMagenta = 0xFF00FF;
+
+// A block-backed kind the model has no class for yet, made from a plain insert.
+template <TkwCADEntities Kind>
+class InsertOfKind : public TkwDXFInsert {
+public:
+    TkwCADEntities EntType() const override { return Kind; }
+};
 
 // A drawing built in code: a model with two shown and two hidden entities, and a sheet showing
 // the model through a viewport.
