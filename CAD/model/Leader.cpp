@@ -286,40 +286,15 @@ int32_t TkwDXFLeader::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* no
                                        IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFSpline::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
-    TkwDXFConverter* converter = Converter();
-    FStyle.TakeCurrentStyle(converter);
-    if (!node) return -1;
+    const int32_t shared = FStyle.LoadXMLAttribute(*this, id.Id, node, result, vnDIMLRBLK);
+    if (shared != -1 || !node) return shared;
     switch (id.Id) {
-        case kIdArrowSize:
-            SetArrowSize(node->ValueAsDouble());
-            return 0;
-        case kIdDimStyle: {
-            TkwDXFEntity* style = TkwDimStyleOverrides::StyleOfXML(converter, *node);
-            if (!style) return 0;
-            // The arrow kind and size read before the style stay.
-            TkwDXFDimensionStyle* p = Properties();
-            const int32_t kind = p->ArrowTypeL();
-            const double size = p->ArrowSize();
-            const TkwDimNameVals marked = p->PropertiesInit();
-            SetDimStyle(style);
-            if (marked.Contains(vnDIMLRBLK)) SetArrowType(uint8_t(kind));
-            if (marked.Contains(vnDIMASZ)) p->SetArrowSize(size);
-            return 0;
-        }
         case kIdArrowhead:
             FArrowhead = node->ValueAsBool();
             return 0;
         case kIdLeaderPathType:
             FIsSpline = node->ValueAsInt() != 0;
             return 0;
-        case kIdProperties:
-            FStyle.LoadOverridesFromXML(*this, node, result);
-            return 0;
-        case kIdArrowType: {
-            const int32_t kind = node->ValueAsInt();
-            if (kind >= -1 && kind <= 20 && kind != ArrowType()) SetArrowType(uint8_t(kind));
-            return 0;
-        }
         default:
             return -1;
     }
