@@ -28,10 +28,6 @@ bool SamePoint(const TF2DPoint& a, const TF2DPoint& b) {
     return IsEqualF2DPoints(a, b, kDefaultEps);
 }
 
-void AddPoint(TkwNode* node, uint8_t id, TkwXMLModes mode, const TF2DPoint& p) {
-    if (TkwData* d = AddXmlAttribute(node, id, mode)) d->SetValueAsFPoint({p.X, p.Y, 0});
-}
-
 void AddBool(TkwNode* node, uint8_t id, TkwXMLModes mode, bool value) {
     if (TkwData* d = AddXmlAttribute(node, id, mode)) d->SetValueAsBool(value);
 }
@@ -118,22 +114,22 @@ void Tkw2DPoints::CalcPoints() {
 // ---------------------------------------------------------------------------------------------
 // Tkw2DLine
 
+std::array<TkwXmlField, 2> Tkw2DLine::XmlFields() {
+    return {{{kIdStartPoint, &FStartPoint}, {kIdEndPoint, &FEndPoint}}};
+}
+
 int32_t Tkw2DLine::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     Tkw2DCurve::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    AddPoint(node, kIdStartPoint, mode, FStartPoint);
-    AddPoint(node, kIdEndPoint, mode, FEndPoint);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t Tkw2DLine::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                     IkwResultNode* result, bool isChild) {
     const int32_t r = Tkw2DCurve::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || (id.Id != kIdStartPoint && id.Id != kIdEndPoint)) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    (id.Id == kIdStartPoint ? FStartPoint : FEndPoint) = PointOf(value);
-    return 0;
+    if (r != -1) return r;
+    TkwData* v = XmlValue(node);
+    return v && LoadXmlField(id.Id, *v, XmlFields()) ? 0 : -1;
 }
 
 void Tkw2DLine::AssignCurve(const Tkw2DCurve* curve) {
@@ -157,13 +153,16 @@ bool Tkw2DLine::IsEdgeEqual(const Tkw2DCurve* curve) const {
 // ---------------------------------------------------------------------------------------------
 // Tkw2DArc, Tkw2DEllipse
 
+std::array<TkwXmlField, 4> Tkw2DArc::XmlFields() {
+    return {{{kIdCenterPoint, &FCenterPoint},
+             {kIdEndParam, &FEndParam},
+             {kIdRadius, &FRadius},
+             {kIdStartParam, &FStartParam}}};
+}
+
 int32_t Tkw2DArc::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     Tkw2DPoints::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    AddPoint(node, kIdCenterPoint, mode, FCenterPoint);
-    AddXmlDouble(node, kIdEndParam, mode, FEndParam);
-    AddXmlDouble(node, kIdRadius, mode, FRadius);
-    AddXmlDouble(node, kIdStartParam, mode, FStartParam);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
@@ -171,18 +170,8 @@ int32_t Tkw2DArc::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                    IkwResultNode* result, bool isChild) {
     const int32_t r = Tkw2DPoints::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
-    double* number = id.Id == kIdEndParam     ? &FEndParam
-                     : id.Id == kIdRadius     ? &FRadius
-                     : id.Id == kIdStartParam ? &FStartParam
-                                              : nullptr;
-    if (!number && id.Id != kIdCenterPoint) return -1;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    if (number)
-        *number = value->ValueAsDouble();
-    else
-        FCenterPoint = PointOf(value);
-    return 0;
+    TkwData* v = XmlValue(node);
+    return v && LoadXmlField(id.Id, *v, XmlFields()) ? 0 : -1;
 }
 
 void Tkw2DArc::AssignCurve(const Tkw2DCurve* curve) {
@@ -248,20 +237,22 @@ bool Tkw2DArc::IsEdgeEqual(const Tkw2DCurve* curve) const {
            IsEqualEps(FStartParam, arc->FStartParam) && IsEqualEps(FEndParam, arc->FEndParam);
 }
 
+std::array<TkwXmlField, 1> Tkw2DEllipse::XmlFields() {
+    return {{{kIdMajorPoint, &FMajorPoint}}};
+}
+
 int32_t Tkw2DEllipse::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     Tkw2DArc::SaveToXMLNode(node, mode);
-    if (node) AddPoint(node, kIdMajorPoint, mode, FMajorPoint);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t Tkw2DEllipse::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                        IkwResultNode* result, bool isChild) {
     const int32_t r = Tkw2DArc::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || id.Id != kIdMajorPoint) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    FMajorPoint = PointOf(value);
-    return 0;
+    if (r != -1) return r;
+    TkwData* v = XmlValue(node);
+    return v && LoadXmlField(id.Id, *v, XmlFields()) ? 0 : -1;
 }
 
 void Tkw2DEllipse::AssignCurve(const Tkw2DCurve* curve) {

@@ -3,6 +3,7 @@
 // An edge keeps its defining data and, once CalcPoints ran, its flattened points; changing the
 // data leaves the old points until CalcPoints runs again. Edges and paths are value data of the
 // polygon that holds them, not objects of the drawing database.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "CAD/base/TypedLists.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 // Edge kinds as the hatch boundary data of the formats number them.
 enum TkwEdgeType : uint8_t {
@@ -86,6 +89,9 @@ public:
     void SetEndPoint(const TF2DPoint& value) { FEndPoint = value; }
 
 private:
+    // The attributes kept whole in one field each, in the order they are written.
+    std::array<TkwXmlField, 2> XmlFields();
+
     TF2DPoint FEndPoint;
     TF2DPoint FStartPoint;
 };
@@ -128,6 +134,8 @@ public:
 
 protected:
     void SetFlag(uint8_t bit, bool value) { FFlag = value ? (FFlag | bit) : (FFlag & ~bit); }
+    // The attributes kept whole in one field each, in the order they are written.
+    std::array<TkwXmlField, 4> XmlFields();
 
     TF2DPoint FCenterPoint;
     double FEndParam = 0;
@@ -161,6 +169,8 @@ public:
     void SetIsAngleInParam(bool value) { SetFlag(FlagAngleInParam, value); }
 
 private:
+    std::array<TkwXmlField, 1> XmlFields();
+
     TF2DPoint FMajorPoint;
 };
 

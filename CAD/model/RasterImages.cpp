@@ -38,14 +38,17 @@ TkwCADWipeout::TkwCADWipeout() {
     FFlags = FlagShowImage | FlagShowUnaligned | FlagUseClipping;
 }
 
+std::array<TkwXmlField, 3> TkwCADWipeout::XmlFields() {
+    return {{{kIdUVector, &FUVector}, {kIdVVector, &FVVector}, {kIdSize, &FSize}}};
+}
+
 int32_t TkwCADWipeout::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFPenLine::SaveToXMLNode(node, mode);
     if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdUVector, mode)) d->SetValueAsFPoint(FUVector);
-    if (TkwData* d = AddXmlAttribute(node, kIdVVector, mode)) d->SetValueAsFPoint(FVVector);
-    if (TkwData* d = AddXmlAttribute(node, kIdSize, mode)) d->SetValueAsFPoint(FSize);
-    if (TkwData* d = AddXmlAttribute(node, kIdWidth, mode)) d->SetValueAsDouble(Width());
-    if (TkwData* d = AddXmlAttribute(node, kIdHeight, mode)) d->SetValueAsDouble(Height());
+    SaveXmlFields(node, mode, XmlFields());
+    // Written for readers of the file; they follow from the fields above.
+    AddXmlDouble(node, kIdWidth, mode, Width());
+    AddXmlDouble(node, kIdHeight, mode, Height());
     return 0;
 }
 
@@ -53,14 +56,8 @@ int32_t TkwCADWipeout::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* n
                                         IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFPenLine::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
-    TFPoint* target = id.Id == kIdUVector   ? &FUVector
-                      : id.Id == kIdVVector ? &FVVector
-                      : id.Id == kIdSize    ? &FSize
-                                            : nullptr;
-    TkwData* value = target ? XmlValue(node) : nullptr;
-    if (!value) return -1;
-    *target = value->ValueAsFPoint();
-    return 0;
+    TkwData* v = XmlValue(node);
+    return v && LoadXmlField(id.Id, *v, XmlFields()) ? 0 : -1;
 }
 
 void TkwCADWipeout::BeforeFree() {

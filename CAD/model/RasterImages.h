@@ -4,6 +4,7 @@
 // it; its outline is the clip boundary mapped into the drawing. An image is a wipeout frame that
 // shows a picture: its definition's, shared by every image naming that definition, or one of its
 // own. Pictures too large to draw quickly get a reduced copy.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 namespace ravlin {
 
 class TkwDXFImageEnt;
+struct TkwXmlField;
 
 class TkwCADWipeout : public TkwCADBasePolyline {
     KW_DECLARE_OBJECT_CLASS()
@@ -71,6 +73,10 @@ protected:
     TFPoint FUVector{1, 0, 0};
     TFPoint FVVector{0, 1, 0};
     TFPoint FSize{1, 1, 1};
+
+private:
+    // The attributes kept whole in one field each, in the order they are written.
+    std::array<TkwXmlField, 3> XmlFields();
 };
 
 class TkwDXFImageDef : public TkwDXFOwneredItem {

@@ -36,10 +36,11 @@ inline TkwData* XmlValue(TkwNodeSample* node) {
 }
 
 // An attribute kept whole in one field of an object, so that one table of them serves both the
-// XML save and the XML load of a class. A uint64_t field is a handle.
+// XML save and the XML load of a class. A uint64_t field is a handle; a 2-D point is written
+// as a point with Z 0.
 struct TkwXmlField {
     uint8_t Id;
-    std::variant<TFPoint*, double*, float*, int32_t*, bool*, uint64_t*> Field;
+    std::variant<TFPoint*, TF2DPoint*, double*, float*, int32_t*, bool*, uint64_t*> Field;
 };
 
 // Adds the attributes of the fields in the order of the table.
@@ -47,6 +48,7 @@ inline void SaveXmlFields(TkwNode* node, TkwXMLModes mode, std::span<const TkwXm
     struct Put {
         TkwData* v;
         void operator()(const TFPoint* p) const { v->SetValueAsFPoint(*p); }
+        void operator()(const TF2DPoint* p) const { v->SetValueAsFPoint({p->X, p->Y, 0}); }
         void operator()(const double* d) const { v->SetValueAsDouble(*d); }
         void operator()(const float* d) const { v->SetValueAsDouble(*d); }
         void operator()(const int32_t* i) const { v->SetValueAsInt(*i); }
@@ -62,6 +64,10 @@ inline bool LoadXmlField(uint8_t id, TkwData& value, std::span<const TkwXmlField
     struct Get {
         TkwData& v;
         void operator()(TFPoint* p) const { *p = v.ValueAsFPoint(); }
+        void operator()(TF2DPoint* p) const {
+            const TFPoint f = v.ValueAsFPoint();
+            *p = {f.X, f.Y};
+        }
         void operator()(double* d) const { *d = v.ValueAsDouble(); }
         void operator()(float* d) const { *d = static_cast<float>(v.ValueAsDouble()); }
         void operator()(int32_t* i) const { *i = v.ValueAsInt(); }

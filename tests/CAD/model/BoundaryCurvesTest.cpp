@@ -259,6 +259,50 @@ TEST(BoundaryCurves, CopiesAndXmlKeepEveryEdge) {
     }
 }
 
+// What other readers of the file see: plain points with Z 0 and numbers, under fixed names.
+TEST(BoundaryCurves, XmlNamesTheDataOfLinesArcsAndEllipses) {
+    Tkw2DLine line({1, 2}, {3, 4});
+    Tkw2DEllipse ellipse;
+    ellipse.SetCenterPoint({5, 6});
+    ellipse.SetMajorPoint({7, 0});
+    ellipse.SetRadius(0.5);
+    ellipse.SetStartParam(10);
+    ellipse.SetEndParam(20);
+    struct Point {
+        const char* name;
+        TFPoint value;
+    };
+    struct Number {
+        const char* name;
+        double value;
+    };
+    const struct {
+        Tkw2DCurve* edge;
+        std::vector<Point> points;
+        std::vector<Number> numbers;
+    } cases[] = {
+        {&line, {{"StartPoint", {1, 2, 0}}, {"EndPoint", {3, 4, 0}}}, {}},
+        {&ellipse,
+         {{"CenterPoint", {5, 6, 0}}, {"MajorPoint", {7, 0, 0}}},
+         {{"Radius", 0.5}, {"StartParam", 10}, {"EndParam", 20}}},
+    };
+    for (const auto& c : cases) {
+        TkwNode parent;
+        TkwNode* node = c.edge->ToXML(&parent, {});
+        ASSERT_NE(node, nullptr);
+        for (const Point& p : c.points) {
+            SCOPED_TRACE(p.name);
+            ASSERT_NE(node->GetAttributeByName(p.name), nullptr);
+            EXPECT_EQ(node->GetAttributeByName(p.name)->ValueAsFPoint(), p.value);
+        }
+        for (const Number& n : c.numbers) {
+            SCOPED_TRACE(n.name);
+            ASSERT_NE(node->GetAttributeByName(n.name), nullptr);
+            EXPECT_DOUBLE_EQ(node->GetAttributeByName(n.name)->ValueAsDouble(), n.value);
+        }
+    }
+}
+
 TEST(BoundaryCurves, PolylineXmlWritesBulgesWhereTheyMatter) {
     auto poly = Polyline({{0, 0}, {5, 0}});
     poly->AddBulge(0.5f);

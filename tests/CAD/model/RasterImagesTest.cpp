@@ -260,6 +260,10 @@ TEST(ImageEnt, XmlKeepsTheFrameAndTransparency) {
     image->SetTransparentColor(0x00FF00);
     TkwNode parent;
     TkwNode* node = image->ToXML(&parent, {});
+    // The frame's width and height are written for readers of the file, never read back.
+    for (const char* name : {"Width", "Height"}) ASSERT_NE(node->GetAttributeByName(name), nullptr);
+    EXPECT_DOUBLE_EQ(node->GetAttributeByName("Width")->ValueAsDouble(), image->Width());
+    EXPECT_DOUBLE_EQ(node->GetAttributeByName("Height")->ValueAsDouble(), image->Height());
     auto read = MakeEntity<TkwDXFImageEnt>();
     read->AttachConverter(&conv);
     TkwNode errors;
