@@ -13,6 +13,7 @@
 #include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/model/Hatches.h"
 #include "DwgEntityFiles.h"
+#include "HatchEdgeChecks.h"
 
 using namespace ravlin;
 using namespace dwgtest;
@@ -333,14 +334,7 @@ TEST(DwgHatches, EllipseEdgeEndsAreParametersOfTheEllipse) {
         ASSERT_EQ(hatch->BoundaryDataCount(), 1);
         auto* ellipse = dynamic_cast<Tkw2DEllipse*>(hatch->GetBoundaryData(0)->Items(0));
         ASSERT_NE(ellipse, nullptr);
-        ellipse->CalcPoints();
-        ASSERT_GT(ellipse->Count(), 2);
-        const TF2DPoint first = ellipse->GetPoints(0),
-                        last = ellipse->GetPoints(ellipse->Count() - 1);
-        EXPECT_NEAR(first.X, c.first.X, 1e-6);
-        EXPECT_NEAR(first.Y, c.first.Y, 1e-6);
-        EXPECT_NEAR(last.X, c.last.X, 1e-6);
-        EXPECT_NEAR(last.Y, c.last.Y, 1e-6);
+        hatchtest::ExpectFlattenedEnds(*ellipse, c.first, c.last);
     }
 }
 

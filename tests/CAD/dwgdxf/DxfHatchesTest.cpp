@@ -9,6 +9,7 @@
 #include "CAD/base/Colors.h"
 #include "CAD/model/Hatches.h"
 #include "DxfEntityFiles.h"
+#include "HatchEdgeChecks.h"
 
 using namespace ravlin;
 using namespace ravlin::dxftest;
@@ -136,14 +137,7 @@ TEST_P(DxfHatches, EllipseEdgeEndsLieAtTheirAnglesFromTheMajorAxis) {
         for (int32_t i = 0; i < path->Count() && !ellipse; ++i)
             ellipse = dynamic_cast<Tkw2DEllipse*>(path->Items(i));
         ASSERT_NE(ellipse, nullptr);
-        ellipse->CalcPoints();
-        ASSERT_GT(ellipse->Count(), 2);
-        const TF2DPoint first = ellipse->GetPoints(0),
-                        last = ellipse->GetPoints(ellipse->Count() - 1);
-        EXPECT_NEAR(first.X, c.first.X, 1e-6);
-        EXPECT_NEAR(first.Y, c.first.Y, 1e-6);
-        EXPECT_NEAR(last.X, c.last.X, 1e-6);
-        EXPECT_NEAR(last.Y, c.last.Y, 1e-6);
+        hatchtest::ExpectFlattenedEnds(*ellipse, c.first, c.last);
     }
 }
 
