@@ -305,6 +305,23 @@ TConflictAnswer TFileOperation::AskConflict(TState& state, const std::string& so
     return answer;
 }
 
+template <class TTransfer>
+bool TFileOperation::ReplaceAside(TState& state, const std::string& target,
+                                  const std::string& failure, TTransfer transfer) {
+    const std::string aside = TemporaryName(FolderOf(target), "aside");
+    if (::rename(target.c_str(), aside.c_str()) != 0) {
+        Fail(state, failure, errno);
+        return false;
+    }
+    const bool ok = transfer();
+    std::error_code ec;
+    if (ok)
+        fs::remove_all(aside, ec);
+    else if (!Exists(target))
+        ::rename(aside.c_str(), target.c_str());
+    return ok;
+}
+
 bool TFileOperation::CopyEntry(TState& state, const std::string& source,
                                const std::string& target) {
     struct stat st {
@@ -315,42 +332,18 @@ bool TFileOperation::CopyEntry(TState& state, const std::string& source,
     }
     const bool targetExists = Exists(target, &tst);
     if (S_ISDIR(st.st_mode)) {
-        if (targetExists && !S_ISDIR(tst.st_mode)) {
-            // A folder replaces a file: the file goes aside until the folder stands.
-            std::string aside = TemporaryName(FolderOf(target), "aside");
-            if (::rename(target.c_str(), aside.c_str()) != 0) {
-                Fail(state, "Cannot replace " + target, errno);
-                return false;
-            }
-            bool ok = CopyEntry(state, source, target);
-            std::error_code ec;
-            if (ok)
-                fs::remove(aside, ec);
-            else if (!Exists(target))
-                ::rename(aside.c_str(), target.c_str());
-            return ok;
-        }
+        if (targetExists && !S_ISDIR(tst.st_mode))
+            return ReplaceAside(state, target, "Cannot replace " + target,
+                                [&] { return CopyEntry(state, source, target); });
         if (!targetExists && ::mkdir(target.c_str(), (st.st_mode & 07777) | S_IRWXU) != 0) {
             Fail(state, "Cannot make the folder " + target, errno);
             return false;
         }
         return TransferEntries(state, source, target);
     }
-    if (targetExists && S_ISDIR(tst.st_mode)) {
-        // A file replaces a folder: the folder goes aside until the file stands.
-        std::string aside = TemporaryName(FolderOf(target), "aside");
-        if (::rename(target.c_str(), aside.c_str()) != 0) {
-            Fail(state, "Cannot replace " + target, errno);
-            return false;
-        }
-        bool ok = CopyEntry(state, source, target);
-        std::error_code ec;
-        if (ok)
-            fs::remove_all(aside, ec);
-        else
-            ::rename(aside.c_str(), target.c_str());
-        return ok;
-    }
+    if (targetExists && S_ISDIR(tst.st_mode))
+        return ReplaceAside(state, target, "Cannot replace " + target,
+                            [&] { return CopyEntry(state, source, target); });
     if (S_ISLNK(st.st_mode)) {
         std::error_code ec;
         fs::path link = fs::read_symlink(source, ec);
@@ -458,21 +451,9 @@ bool TFileOperation::MoveEntry(TState& state, const std::string& source,
     }
     const bool targetExists = Exists(target, &tst);
     const bool bothFolders = targetExists && S_ISDIR(st.st_mode) && S_ISDIR(tst.st_mode);
-    if (targetExists && !bothFolders && S_ISDIR(st.st_mode) != S_ISDIR(tst.st_mode)) {
-        // A file and a folder replace each other: the old one goes aside until the move is done.
-        std::string aside = TemporaryName(FolderOf(target), "aside");
-        if (::rename(target.c_str(), aside.c_str()) != 0) {
-            Fail(state, std::string(verb) + source + " to " + target, errno);
-            return false;
-        }
-        bool ok = MoveEntry(state, source, target);
-        std::error_code ec;
-        if (ok)
-            fs::remove_all(aside, ec);
-        else if (!Exists(target))
-            ::rename(aside.c_str(), target.c_str());
-        return ok;
-    }
+    if (targetExists && !bothFolders && S_ISDIR(st.st_mode) != S_ISDIR(tst.st_mode))
+        return ReplaceAside(state, target, std::string(verb) + source + " to " + target,
+                            [&] { return MoveEntry(state, source, target); });
     if (!bothFolders) {
         // One step: a file that is replaced is replaced by the rename itself.
         if (::rename(source.c_str(), target.c_str()) == 0) return true;

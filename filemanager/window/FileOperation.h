@@ -92,6 +92,12 @@ private:
     // the folder could not be read or the user cancelled.
     bool TransferEntries(TState& state, const std::string& source, const std::string& target);
     bool MoveEntry(TState& state, const std::string& source, const std::string& target);
+    // A file and a folder replace each other: the old entry goes aside while transfer puts the
+    // new one at target, then goes for good, or comes back when transfer failed and left
+    // nothing there. failure is told when the old entry cannot be moved.
+    template <class TTransfer>
+    bool ReplaceAside(TState& state, const std::string& target, const std::string& failure,
+                      TTransfer transfer);
     bool CopyFileData(TState& state, const std::string& source, const std::string& target);
     TConflictAnswer AskConflict(TState& state, const std::string& source,
                                 const std::string& target);

@@ -174,6 +174,59 @@ TEST_F(FileOperationTest, AReplacedFileIsSwappedInOneStep) {
     EXPECT_EQ(ReadFile(D("link.txt")), "old");
 }
 
+// A file and a folder of the same name replace each other whole, copied or moved, and nothing
+// set aside on the way is left behind.
+TEST_F(FileOperationTest, AFileAndAFolderReplaceEachOther) {
+    struct Case {
+        const char* label;
+        TFileMode mode;
+        bool folderOverFile;
+    } const cases[] = {
+        {"copy a folder over a file", foCopy, true},
+        {"copy a file over a folder", foCopy, false},
+        {"move a folder over a file", foMove, true},
+        {"move a file over a folder", foMove, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(Src);
+        fs::remove_all(Dst);
+        fs::create_directories(Dst);
+        if (c.folderOverFile) {
+            WriteFile(S("x/in.txt"), "new");
+            WriteFile(D("x"), "old");
+        } else {
+            WriteFile(S("x"), "new");
+            WriteFile(D("x/in.txt"), "old");
+        }
+        AnswerConflicts(TConflictChoice::Replace);
+        Op.SetMode(c.mode);
+        Op.SetSource({S("x")});
+        Op.SetDestination({Dst.native()});
+        EXPECT_EQ(Op.Execute(), 0);
+        EXPECT_EQ(ReadFile(c.folderOverFile ? D("x/in.txt") : D("x")), "new");
+        EXPECT_EQ(Names(Dst), std::vector<std::string>{"x"});
+        EXPECT_EQ(fs::exists(S("x")), c.mode == foCopy);
+    }
+}
+
+// A copy cancelled halfway leaves the folder it was to replace as it was.
+TEST_F(FileOperationTest, ACancelledFileOverAFolderBringsTheFolderBack) {
+    WriteFile(S("x"), std::string(3 << 20, 'x'));
+    WriteFile(D("x/in.txt"), "old");
+    AnswerConflicts(TConflictChoice::Replace);
+    int steps = 0;
+    Op.OnProgress = [&steps](TFileOperation& op) {
+        if (++steps == 2) op.Cancel();
+    };
+    Op.SetMode(foCopy);
+    Op.SetSource({S("x")});
+    Op.SetDestination({Dst.native()});
+    EXPECT_EQ(Op.Execute(), ECANCELED);
+    EXPECT_EQ(ReadFile(D("x/in.txt")), "old");
+    EXPECT_EQ(Names(Dst), std::vector<std::string>{"x"});
+}
+
 TEST_F(FileOperationTest, RenamingOntoTheSameFileAsksNothingAndLosesNothing) {
     WriteFile(S("a.dwg"), "a");
     fs::create_hard_link(S("a.dwg"), S("b.dwg"));
