@@ -1,9 +1,12 @@
 #include "CAD/model/BlockRecords.h"
 
+#include <cassert>
 #include <utility>
 
 #include "CAD/model/BlockLinks.h"
+#include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/LooseObjects.h"
 
 namespace ravlin {
 
@@ -43,13 +46,17 @@ TkwDXFBlockRecord::TkwDXFBlockRecord() {
 
 void TkwDXFBlockRecord::AttachConverter(TkwDXFConverter* converter) {
     TkwDXFPenTableItem::AttachConverter(converter);
-    if (converter && FOwnedBlock) converter->Keep(std::move(FOwnedBlock));
+    if (!converter) return;
+    // The pair joins the store whichever of them owns the other.
+    if (FOwnedBlock) converter->Keep(std::move(FOwnedBlock));
+    if (auto* block = dynamic_cast<TkwDXFBlock*>(FBlock))
+        if (TkwOwned<> self = block->TakeOwnedRecord()) converter->Keep(std::move(self));
 }
 
 void TkwDXFBlockRecord::DetachBlock() {
-    // A block the record still owns goes only with the record, unless a tree without a
-    // database frees it as a listed child: then the record lets go of it unfreed.
-    if (FOwnedBlock.get() == FBlock) static_cast<void>(FOwnedBlock.release());
+    // Only a block that goes lets go of its record here, and the block the record owns goes
+    // only with the record, which takes it out of FBlock first.
+    assert(!FOwnedBlock || FOwnedBlock.get() != FBlock);
     FBlock = nullptr;
 }
 
@@ -63,9 +70,14 @@ void TkwDXFBlockRecord::BeforeFree() {
             links->DropUsers();
             links->SetBlockRecord(nullptr);
         }
-        // Listed, it stays: the store of its tree keeps it, or its list in a tree without one.
-        if (FOwnedBlock)
-            if (TkwDXFConverter* store = FBlock->StoreOwner()) store->Keep(std::move(FOwnedBlock));
+        // Listed, it stays: the store of its tree keeps it, or the loose store of the group
+        // that lists it in a tree without one.
+        if (FOwnedBlock) {
+            if (TkwDXFConverter* store = FBlock->StoreOwner())
+                store->Keep(std::move(FOwnedBlock));
+            else if (TkwLooseObjects* loose = FBlock->Owner()->LooseObjects(true))
+                loose->Take(std::move(FOwnedBlock));
+        }
         DetachBlock();
     }
 }
@@ -114,6 +126,10 @@ int32_t TkwDXFBlockRecord::IndexOfName(std::string_view name) const {
 
 bool TkwDXFBlockRecord::InsertEntity(int32_t index, TkwDXFEntity* entity) {
     return FBlock && FBlock->InsertEntity(index, entity);
+}
+
+TkwLooseObjects* TkwDXFBlockRecord::LooseObjects(bool make) {
+    return FBlock ? FBlock->LooseObjects(make) : nullptr;
 }
 
 void TkwDXFBlockRecord::SetOwner(TkwDXFEntity* owner) {

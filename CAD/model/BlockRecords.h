@@ -40,6 +40,7 @@ public:
     int32_t IndexOfEntity(const TkwDXFEntity* entity) const override;
     int32_t IndexOfName(std::string_view name) const override;
     bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
+    TkwLooseObjects* LooseObjects(bool make) override;
     std::string EntName() const override;
     // Given the BLOCK_RECORD table of the record's drawing, the record moves there: its block
     // leaves the group that holds it and joins that table's BLOCKS section. Such a table of

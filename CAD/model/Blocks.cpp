@@ -1,5 +1,6 @@
 #include "CAD/model/Blocks.h"
 
+#include <cassert>
 #include <cctype>
 #include <cmath>
 #include <utility>
@@ -91,15 +92,19 @@ void TkwDXFBlock::SetOwner(TkwDXFEntity* owner) {
 }
 
 void TkwDXFBlock::SetBlockRecord(TkwDXFEntity* record) {
-    // The record the block owns going on its own can only be a tree without a database
-    // freeing it as a listed child: the block lets go of it unfreed.
-    if (FOwnedRecord && FOwnedRecord.get() != record) static_cast<void>(FOwnedRecord.release());
+    // Only a record that goes lets go of its block here, and the record the block owns goes
+    // only with the block, which takes it out of FBlockRecord first.
+    assert(!FOwnedRecord || FOwnedRecord.get() == record);
     FBlockRecord = dynamic_cast<TkwDXFBlockRecord*>(record);
 }
 
 void TkwDXFBlock::AttachConverter(TkwDXFConverter* converter) {
     TkwDXFGroupEntity::AttachConverter(converter);
-    if (converter && FOwnedRecord) converter->Keep(std::move(FOwnedRecord));
+    if (!converter) return;
+    // The pair joins the store whichever of them owns the other.
+    if (FOwnedRecord) converter->Keep(std::move(FOwnedRecord));
+    if (FBlockRecord)
+        if (TkwOwned<> self = FBlockRecord->TakeOwnedBlock()) converter->Keep(std::move(self));
 }
 
 TkwList* TkwDXFBlock::References() {
@@ -196,7 +201,7 @@ void TkwDXFBlock::LoadXref(TkwDXFConverter* converter) {
     if (xref->LoadFromPath(converter, FXrefPath, &converter->XRefSearchPaths()))
         xref->AfterLoad(converter);
     else
-        TkwOwned<>(DeleteEntity(IndexOfEntity(xref)));
+        FreeChild(*this, DeleteEntity(IndexOfEntity(xref)));
 }
 
 namespace {
@@ -315,7 +320,7 @@ void TkwDXFBlock::AssignEntity(const TkwDXFEntity* source) {
     TkwDXFObjectEntity::AssignEntity(source);
     auto* s = dynamic_cast<const TkwDXFBlock*>(source);
     if (!s || s == this) return;
-    if (FXref) TkwOwned<>(DeleteEntity(IndexOfEntity(FXref)));
+    if (FXref) FreeChild(*this, DeleteEntity(IndexOfEntity(FXref)));
     FInternalFlags = s->FInternalFlags & ~(FlagLoaded | FlagLoading);
     FOffset = s->FOffset;
     FXrefPath = s->FXrefPath;

@@ -103,6 +103,9 @@ public:
                          const TkwCADEntityProc& proc, const TkwCADEntityProc& finishProc,
                          std::vector<TkwDXFAttdef*>* attdefs);
 
+    // The record while the block owns it, for the store the pair joins; null after.
+    TkwOwned<> TakeOwnedRecord() { return std::move(FOwnedRecord); }
+
 private:
     friend TkwOwned<TkwDXFBlock> MakeBlock();
     // Shares a reference to the same file that this load already has, else loads the file.

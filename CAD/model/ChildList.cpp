@@ -23,6 +23,10 @@ void TkwChildLinks::Place(const TkwDXFEntity& owner, TkwDXFEntity& child) {
     if (TkwDXFConverter* store = ChildStoreOf(owner)) store->AdoptAttached(&child);
 }
 
+void TkwChildLinks::FreeListed(TkwDXFEntity& owner, TkwDXFEntity& child) {
+    FreeChild(owner, &child);
+}
+
 void TkwChildLinks::Follow(TkwDXFConverter* converter, TkwDXFEntity& child) {
     if (converter)
         converter->AdoptAttached(&child);

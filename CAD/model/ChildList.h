@@ -2,9 +2,9 @@
 // The children one object lists in order: a polyline's vertices and the lines and arcs it makes,
 // a multiline's vertices, a multiline style's elements. The list names its children and never
 // owns them. In a database they live in its store: only a drop frees one, and the drop first
-// takes it out of the list. The children of an object in no database yet go with Clear(true),
-// and join the store when their object joins a database. A child is listed by one object at
-// most, so that no two lists ever free it.
+// takes it out of the list. The children of an object in no database yet are owned by that
+// object's loose store, which frees them on Clear(true) and hands them to the database's store
+// when the object joins one. A child is listed by one object at most.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -21,6 +21,8 @@ protected:
     static void Unlink(const TkwDXFEntity& owner, TkwDXFEntity& child);
     // Puts the child in the store that keeps the owner's children, when there is one.
     static void Place(const TkwDXFEntity& owner, TkwDXFEntity& child);
+    // Asks the child's owner to free it (see FreeChild).
+    static void FreeListed(TkwDXFEntity& owner, TkwDXFEntity& child);
     // The children join the database their owner joins, or leave with it.
     static void Follow(TkwDXFConverter* converter, TkwDXFEntity& child);
 };
@@ -60,7 +62,7 @@ public:
         Place(owner, *child);
         return true;
     }
-    // Takes the child out, still alive: whoever takes it frees it through Free.
+    // Takes the child out, still alive and still its owner's (see FreeChild).
     T* Extract(const TkwDXFEntity& owner, int32_t index) {
         T* child = Get(index);
         if (!child) return nullptr;
@@ -75,14 +77,14 @@ public:
     void Exchange(int32_t index1, int32_t index2) {
         if (Get(index1) && Get(index2)) std::swap(FItems[size_t(index1)], FItems[size_t(index2)]);
     }
-    // Empties the list; with doFree every child goes too.
-    void Clear(const TkwDXFEntity& owner, bool doFree) {
+    // Empties the list; with doFree every child goes too, freed by its owner.
+    void Clear(TkwDXFEntity& owner, bool doFree) {
         // Out of the list before any is freed: freeing one never finds the list naming it.
         std::vector<T*> items = std::move(FItems);
         FItems.clear();
         for (T* child : items) Unlink(owner, *child);
         if (doFree)
-            for (T* child : items) child->Free();
+            for (T* child : items) FreeListed(owner, *child);
     }
     void Follow(TkwDXFConverter* converter) {
         for (T* child : FItems) TkwChildLinks::Follow(converter, *child);

@@ -18,10 +18,13 @@
 // seen by no look-up or walk, until a purge finds it counted by none; an entry no table owns
 // whose last holder lets go is dropped by the next purge. Every batch of drops ends with a
 // purge, and teardown frees every dropped entry, counted or not. An object made without a
-// database belongs to the creator's TkwOwned until it is attached. Holds answers whether a
-// pointer still names a stored object, so a reference to a dropped object resolves to nothing,
-// never to freed memory. Reference counts are numbers the model reports; they decide what a
-// purge may take, never free anything themselves.
+// database belongs to the creator's TkwOwned; what a tree without a database is handed for its
+// lists belongs to the loose store of the object that lists it (TkwLooseObjects), which frees it
+// on that object's Clear(true) or teardown, and moves it into this store when the object is
+// handed here (Adopt, Keep). Holds answers whether a pointer still names a stored object, so a
+// reference to a dropped object resolves to nothing, never to freed memory. Reference counts
+// are numbers the model reports; they decide what a purge may take, never free anything
+// themselves, in a database or outside one.
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,10 @@
 // The store of a drawing database: the objects it owns, and dropping them.
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "CAD/model/Converter.h"
+#include "CAD/model/LooseObjects.h"
 #include "CAD/model/MapEntities.h"
 #include "CAD/model/ReferenceHolders.h"
 
@@ -13,6 +15,13 @@ namespace {
 // Only for objects known to be alive: stored ones, or dropped ones the sweep has not freed.
 bool IsDroppedStoreObject(const TkwDXFEntity* object) {
     return object && object->StoreOwner() && object->StoreDropped();
+}
+
+// A place owns its object by a flag, so that it takes two words: the one hand-over into it.
+// TakeFromStore gives the object back as owned while the flag is set.
+void HandToPlace(bool& owned, TkwOwned<> object) {
+    owned = object != nullptr;
+    (void)object.release();
 }
 
 }  // namespace
@@ -29,8 +38,7 @@ void TkwDXFConverter::PlaceInStore(TkwDXFEntity* object, TkwOwned<> owned) {
     }
     TkwStoreSlot& slot = Slot(index);
     slot.Object = object;
-    slot.Owned = owned != nullptr;
-    (void)owned.release();
+    HandToPlace(slot.Owned, std::move(owned));
     object->FStoreSlot = index;
     object->FStoreOwner = this;
     ++FStoreCount;
@@ -60,14 +68,17 @@ TkwDXFEntity* TkwDXFConverter::Keep(TkwOwned<> object) {
     // The one hand-over: from here on only DropObject frees it.
     // A dropped one is the sweep's already: the given owner's Free leaves it to it.
     if (raw->FStoreDropped) return nullptr;
+    // A store that owns the object already refuses a second owner of it. Refused, it goes as
+    // that owner lets go: its Free asks the store, which drops it, so it is freed once.
+    if (raw->FStoreOwner && raw->FStoreOwner->StoreOwns(raw)) return nullptr;
     if (raw->FStoreOwner == this) {
-        // Given twice: the store owns it already, so the second owner lets go unfreed.
-        Slot(raw->FStoreSlot).Owned = true;
-        (void)object.release();
-        return raw;
+        HandToPlace(Slot(raw->FStoreSlot).Owned, std::move(object));
+    } else {
+        if (raw->FStoreOwner) raw->FStoreOwner->Disown(raw);
+        PlaceInStore(raw, std::move(object));
     }
-    if (raw->FStoreOwner) raw->FStoreOwner->Forget(raw);
-    PlaceInStore(raw, std::move(object));
+    // What the object's lists name while it was in no database joins the store with it.
+    if (TkwLooseObjects* loose = raw->LooseObjects(false)) loose->MoveTo(*this);
     return raw;
 }
 
@@ -87,10 +98,14 @@ void TkwDXFConverter::Disown(TkwDXFEntity* object) {
 
 void TkwDXFConverter::Forget(TkwDXFEntity* object) noexcept {
     if (!object || object->FStoreOwner != this || object->FStoreDropped) return;
-    TkwOwned<> owned = TakeFromStore(object);
+    // Only an object the store merely names is destroyed by its own owner: one the store owns
+    // goes through DropObject, which lets go of its place before freeing it.
+    assert(!StoreOwns(object) && "an object the store owns was destroyed by another owner");
+    // Should it happen all the same, the one destroying it frees it: the place gives up its
+    // claim without freeing.
+    if (StoreOwns(object)) Slot(object->FStoreSlot).Owned = false;
+    (void)TakeFromStore(object);
     object->FStoreOwner = nullptr;
-    // Destroyed by another owner while the store held it too: the store lets go unfreed.
-    if (owned) (void)owned.release();
 }
 
 bool TkwDXFConverter::Holds(const TkwDXFEntity* object) const {

@@ -20,6 +20,7 @@
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/LineType.h"
+#include "CAD/model/LooseObjects.h"
 #include "CAD/model/ReferenceHolders.h"
 
 namespace ravlin {
@@ -77,29 +78,42 @@ TkwOwned<> MakeEntityOfClass(const TkwObjectClass& cls) {
     return CreateObjectAs<TkwDXFEntity, TkwEntityFree>(cls);
 }
 
-void ClearEntityList(TList* list, bool doFree) {
+void ClearEntityList(TkwDXFEntity& owner, TList* list, bool doFree) {
     if (!list) return;
     if (!doFree) return list->Clear();
-    // One at a time from the end: an entry leaves the list (and so its owner) before it is
-    // judged, and letting go of one may free another that no holder counts any more, which
-    // must then be gone from the list already. A database keeps what it drops until the batch
-    // ends, but an entry of none goes at once: one listed twice goes at its last place, since
-    // taking it out of the list reads it.
-    std::unordered_map<const TkwDXFEntity*, int32_t> loosePlaces;
+    // One at a time from the end, each entry out of the list before it is judged. An entry of
+    // a database is dropped by it, which keeps it until the batch ends; one the owner's loose
+    // store frees goes at once, so one listed twice goes at its last place, since taking it
+    // out of the list reads it.
+    TkwLooseObjects* loose = owner.LooseObjects(false);
+    std::unordered_map<const TkwDXFEntity*, int32_t> places;
     bool placesCounted = false;
     for (int32_t i = list->Count() - 1; i >= 0; i = std::min(i - 1, list->Count() - 1)) {
         auto* e = static_cast<TkwDXFEntity*>(list->Get(i));
-        const bool loose = e && !e->StoreOwner() && !e->Converter();
-        if (loose && !placesCounted) {
-            for (int32_t k = 0; k <= i; ++k)
-                ++loosePlaces[static_cast<const TkwDXFEntity*>(list->Get(k))];
+        const bool mine = loose && loose->Holds(e);
+        const bool stored = !mine && e && (e->StoreOwner() || e->Converter());
+        if (mine && !placesCounted) {
+            for (int32_t k = 0; k <= i; ++k) ++places[static_cast<TkwDXFEntity*>(list->Get(k))];
             placesCounted = true;
         }
         list->Delete(i);
-        if (!e || (loose && --loosePlaces[e] > 0)) continue;
+        // Any other entry is its owner's to free.
+        if (!mine && !stored) continue;
+        if (mine && --places[e] > 0) continue;
+        // One a holder still counts stays with its owner until that goes.
         const TkwOwneredItem* counted = e->GetOwneredItem();
-        if (!counted || counted->RefCount() == 0) e->Free();
+        if (counted && counted->RefCount() != 0) continue;
+        if (mine)
+            loose->Free(e);
+        else
+            e->Free();
     }
+}
+
+void FreeChild(TkwDXFEntity& owner, TkwDXFEntity* child) {
+    if (!child) return;
+    if (TkwLooseObjects* loose = owner.LooseObjects(false); loose && loose->Free(child)) return;
+    if (child->StoreOwner() || child->Converter()) child->Free();
 }
 
 int32_t AddOwnedEntity(TkwDXFEntity* owner, TkwOwned<> object) {
@@ -115,9 +129,11 @@ int32_t AddOwnedEntity(TkwDXFEntity* owner, TkwOwned<> object) {
         if (index < 0) conv->DropObject(raw);
         return index;
     }
-    // A tree without a database: its lists own what they hold.
+    // A tree without a database: the owner's loose store keeps what its lists name.
+    TkwLooseObjects* loose = owner->LooseObjects(true);
+    if (!loose) return -1;
     const int32_t index = owner->AddEntity(raw);
-    if (index >= 0) (void)object.release();
+    if (index >= 0) loose->Take(std::move(object));
     return index;
 }
 
@@ -279,7 +295,7 @@ int32_t TkwDXFEntity::LoadXMLChildren(TkwNodeSample* node, IkwResultNode* result
         if (AddOwnedEntity(this, std::move(created)) < 0) continue;
         if (e->FromXML(child, result) == 1) {
             RemoveEntity(e);
-            TkwOwned<> dropped(e);
+            FreeChild(*this, e);
             continue;
         }
         if (resultNode)
@@ -577,6 +593,10 @@ TkwDXFEntity* TkwDXFEntity::FindEntByHandle(uint64_t handle, bool iterateChildre
                                             bool iterateInsert) const {
     std::unordered_set<const TkwDXFEntity*> visited;
     return FindByHandleIn(this, handle, iterateChildren, iterateInsert, visited);
+}
+
+TkwLooseObjects* TkwDXFEntity::LooseObjects(bool) {
+    return nullptr;
 }
 
 bool TkwDXFEntity::RemoveEntity(const TkwDXFEntity* entity) {

@@ -24,6 +24,7 @@ namespace ravlin {
 class TkwDXFConverter;
 class TkwDXFEntity;
 class TkwLines;
+class TkwLooseObjects;
 class TkwOwneredItem;
 
 struct TkwEntityFree {
@@ -48,13 +49,17 @@ struct TkwStoreRef {
 // A new entity of the class; null when the class makes none or makes no entity.
 TkwOwned<> MakeEntityOfClass(const TkwObjectClass& cls);
 
-// Empties a list of entities. With doFree each one that no holder counts is then freed, through
-// its database when it has one; the list only names them.
-void ClearEntityList(TList* list, bool doFree);
+// Empties one of owner's lists of entities. With doFree each one that no holder counts is then
+// freed by its owner: owner's loose store, or its database; the list only names them.
+void ClearEntityList(TkwDXFEntity& owner, TList* list, bool doFree);
+
+// Frees a child that owner no longer lists through its owner: owner's loose store when that
+// holds it, else its database. A child neither holds is left to whoever owns it.
+void FreeChild(TkwDXFEntity& owner, TkwDXFEntity* child);
 
 // Adds a new object to owner's children: the store keeping the owner's children takes it first
-// (see ChildStoreOf), else the owner's list does until the owner joins a database. Answers its
-// index; a refused object is freed and -1 answered.
+// (see ChildStoreOf), else the owner's loose store does until the owner joins a database.
+// Answers its index; a refused object is freed and -1 answered.
 int32_t AddOwnedEntity(TkwDXFEntity* owner, TkwOwned<> object);
 
 using TkwCADEntityProc = std::function<int32_t(TkwDXFEntity*)>;
@@ -208,6 +213,9 @@ public:
     virtual bool InsertEntity(int32_t index, TkwDXFEntity* entity);
     // Removes every occurrence without freeing it; true when one was removed.
     virtual bool RemoveEntity(const TkwDXFEntity* entity);
+    // What the object owns for its lists while it is in no database (see LooseObjects.h); made
+    // when make is set. Null for a class that lists nothing.
+    virtual TkwLooseObjects* LooseObjects(bool make);
     virtual TkwDXFEntity* FindEntByName(std::string_view name) const;
     // The class name upper-cased without its prefix: TkwDXFLine gives LINE, TkwBody BODY.
     virtual std::string EntName() const;

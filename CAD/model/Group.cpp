@@ -35,6 +35,12 @@ void TkwDXFGroup::ReleaseItems() {
     // Whatever is still listed is not ours to free: drop it without notifications.
     FEntities->SetOnNotify(nullptr);
     FEntities.reset(new TListNotify);
+    // What the group was handed and still owns goes with it.
+    FLoose.reset();
+}
+
+TkwLooseObjects* TkwDXFGroup::LooseObjects(bool make) {
+    return LooseObjectsIn(FLoose, make);
 }
 
 void TkwDXFGroup::AfterLoad(TkwDXFConverter* converter) {
@@ -64,8 +70,7 @@ void TkwDXFGroup::ChildListNotify(TkwDXFEntity* entity, TListNotification action
 void TkwDXFGroup::Clear(bool doFree) {
     TkwDropBatch batch(doFree ? Converter() : nullptr);
     TkwDXFObjectEntity::Clear(doFree);
-    // Children without an ownership record go too: nothing else would ever free them.
-    ClearEntityList(FEntities.get(), doFree);
+    ClearEntityList(*this, FEntities.get(), doFree);
 }
 
 TkwDXFEntity* TkwDXFGroup::DeleteEntity(int32_t index) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "CAD/base/ObjectLists.h"
+#include "CAD/model/LooseObjects.h"
 #include "CAD/model/ObjectEntity.h"
 
 namespace ravlin {
@@ -33,7 +34,8 @@ public:
     void ChildListNotify(TkwDXFEntity* entity, TListNotification action) override;
     // With doFree every removed child is freed unless a holder still counts it.
     void Clear(bool doFree) override;
-    // The child leaves the list; the caller owns it.
+    // The child leaves the list, still alive and still its owner's: the database's store, or
+    // this group's loose store (see FreeChild).
     TkwDXFEntity* DeleteEntity(int32_t index) override;
     void ExchangeEntity(int32_t index1, int32_t index2) override;
     int32_t IndexOfEntity(const TkwDXFEntity* entity) const override;
@@ -43,6 +45,7 @@ public:
     int32_t IndexOfNameCase(std::string_view name) const;
     // An end-of-sequence marker is refused.
     bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
+    TkwLooseObjects* LooseObjects(bool make) override;
 
     virtual void GroupLoaded() {}
     virtual int32_t Iterate(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
@@ -62,6 +65,7 @@ public:
 private:
     std::unique_ptr<TListNotify> FEntities;
     TkwGroupListNotify FOnListNotify;
+    std::unique_ptr<TkwLooseObjects> FLoose;
 };
 
 // -1, 0 or 1 as the first handle is below, equal to or above the second (unsigned).

@@ -136,12 +136,17 @@ bool TkwDXFInsert::InsertEntity(int32_t index, TkwDXFEntity* entity) {
 void TkwDXFInsert::Clear(bool doFree) {
     TkwDXFCustomVertex::Clear(doFree);
     TkwDropBatch batch(doFree ? Converter() : nullptr);
-    ClearEntityList(FAttribs.get(), doFree);
+    ClearEntityList(*this, FAttribs.get(), doFree);
+}
+
+TkwLooseObjects* TkwDXFInsert::LooseObjects(bool make) {
+    return LooseObjectsIn(FLoose, make);
 }
 
 void TkwDXFInsert::ReleaseItems() {
     TkwDXFCustomVertex::ReleaseItems();
-    ClearEntityList(FAttribs.get(), true);
+    ClearEntityList(*this, FAttribs.get(), true);
+    FLoose.reset();
 }
 
 void TkwDXFInsert::AssignAttrib(TkwDXFEntity* dest, const TkwDXFEntity* source) {

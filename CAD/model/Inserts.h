@@ -8,6 +8,7 @@
 
 #include "CAD/base/Tolerance.h"
 #include "CAD/model/LinkObject.h"
+#include "CAD/model/LooseObjects.h"
 #include "CAD/model/Vertices.h"
 
 namespace ravlin {
@@ -37,6 +38,7 @@ public:
     bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
     void Clear(bool doFree) override;
     void ReleaseItems() override;
+    TkwLooseObjects* LooseObjects(bool make) override;
     // The attributes move along.
     void SetPoint(const TFPoint& value) override;
     TkwCADEntities EntType() const override { return ceInsert; }
@@ -120,6 +122,7 @@ private:
     void AttribsNotify(TkwDXFEntity* attrib, TListNotification action);
 
     std::unique_ptr<TListNotify> FAttribs;
+    std::unique_ptr<TkwLooseObjects> FLoose;
     TkwDXFEntity* FBlockRecord = nullptr;
     std::optional<TkwLinkObject> FBlockLink;
     TFPoint FExtrusion{0, 0, 1};

@@ -170,6 +170,10 @@ bool TkwDXFLayout::InsertEntity(int32_t index, TkwDXFEntity* entity) {
     return block && block->InsertEntity(index, entity);
 }
 
+TkwLooseObjects* TkwDXFLayout::LooseObjects(bool make) {
+    return FPaperSpaceBlock ? FPaperSpaceBlock->LooseObjects(make) : nullptr;
+}
+
 // ----- life cycle
 
 void TkwDXFLayout::BeforeFree() {

@@ -40,6 +40,7 @@ public:
     int32_t IndexOfEntity(const TkwDXFEntity* entity) const override;
     int32_t IndexOfName(std::string_view name) const override;
     bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
+    TkwLooseObjects* LooseObjects(bool make) override;
 
     // The paper-space block, created in BLOCKS when the layout belongs to a drawing and has
     // none; its loaded mark is cleared so that its next load recomputes it.

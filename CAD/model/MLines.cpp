@@ -99,9 +99,14 @@ void TkwMLineStyle::Clear(bool doFree) {
     FEntries.Clear(*this, doFree);
 }
 
+TkwLooseObjects* TkwMLineStyle::LooseObjects(bool make) {
+    return LooseObjectsIn(FLoose, make);
+}
+
 void TkwMLineStyle::ReleaseItems() {
     TkwDXFCustomColor::ReleaseItems();
     FEntries.Clear(*this, true);
+    FLoose.reset();
 }
 
 void TkwMLineStyle::ResolveReferences(TkwDXFConverter* converter) {
@@ -268,8 +273,9 @@ void TkwCADMLine::BeforeFree() {
 }
 
 void TkwCADMLine::ReleaseItems() {
-    TkwDXFInsert::ReleaseItems();
+    // The vertices leave their list before the insert's loose store, which may own them, goes.
     FItems.Clear(*this, true);
+    TkwDXFInsert::ReleaseItems();
     FOwnBlock.Drop(*this);
 }
 

@@ -10,6 +10,7 @@
 #include "CAD/model/ChildList.h"
 #include "CAD/model/ColorTableEntries.h"
 #include "CAD/model/Inserts.h"
+#include "CAD/model/LooseObjects.h"
 #include "CAD/model/OwnPart.h"
 #include "CAD/model/ReferenceHolders.h"
 
@@ -54,11 +55,12 @@ public:
     int32_t Count() const override { return FEntries.Count(); }
     TkwDXFEntity* GetEntity(int32_t index) const override { return GetEntry(index); }
     void ReleaseItems() override;
+    TkwLooseObjects* LooseObjects(bool make) override;
     void AssignEntity(const TkwDXFEntity* source) override;
     void AttachConverter(TkwDXFConverter* converter) override;
     void Clear(bool doFree) override;
     int32_t AddEntity(TkwDXFEntity* entity) override;
-    // Takes the element out, still alive: whoever takes it frees it through Free.
+    // Takes the element out, still alive and still its owner's (see FreeChild).
     TkwDXFEntity* DeleteEntity(int32_t index) override;
     int32_t IndexOfEntity(const TkwDXFEntity* entity) const override;
     // Only an element listed nowhere else is taken.
@@ -73,6 +75,7 @@ public:
 
 private:
     TkwChildList<TkwMLineEntry> FEntries;
+    std::unique_ptr<TkwLooseObjects> FLoose;
 };
 
 // A vertex: its point, the direction of the segment that starts there, the miter direction,
@@ -144,7 +147,7 @@ public:
     void AssignEntity(const TkwDXFEntity* source) override;
     void Clear(bool doFree) override;
     int32_t AddEntity(TkwDXFEntity* entity) override;
-    // Takes the vertex out, still alive: whoever takes it frees it through Free.
+    // Takes the vertex out, still alive and still its owner's (see FreeChild).
     TkwDXFEntity* DeleteEntity(int32_t index) override;
     int32_t IndexOfEntity(const TkwDXFEntity* entity) const override;
     // Only a vertex listed nowhere else is taken.

@@ -356,9 +356,14 @@ void TkwDXFPolyline::BeforeFree() {
     FPointsCounts.Clear();
 }
 
+TkwLooseObjects* TkwDXFPolyline::LooseObjects(bool make) {
+    return LooseObjectsIn(FLoose, make);
+}
+
 void TkwDXFPolyline::ReleaseItems() {
     TkwCADBasePolyline::ReleaseItems();
     FEntities.Clear(*this, true);
+    FLoose.reset();
     FArrows.reset();
     FPolyFaceVertexIndexes.reset();
     FPointsCounts.Clear(true);

@@ -9,6 +9,7 @@
 #include "CAD/base/TypedLists.h"
 #include "CAD/model/ChildList.h"
 #include "CAD/model/FlatCurve.h"
+#include "CAD/model/LooseObjects.h"
 
 namespace ravlin {
 
@@ -36,11 +37,12 @@ public:
     TkwCADEntities EntType() const override { return cePolyline; }
     void BeforeFree() override;
     void ReleaseItems() override;
+    TkwLooseObjects* LooseObjects(bool make) override;
     void AssignEntity(const TkwDXFEntity* source) override;
     void AttachConverter(TkwDXFConverter* converter) override;
     void Clear(bool doFree) override;
     int32_t AddEntity(TkwDXFEntity* entity) override;
-    // Takes the vertex out, still alive: whoever takes it frees it through Free.
+    // Takes the vertex out, still alive and still its owner's (see FreeChild).
     TkwDXFEntity* DeleteEntity(int32_t index) override;
     int32_t IndexOfEntity(const TkwDXFEntity* entity) const override;
     // Only a plain vertex listed nowhere else is taken; anything else is refused.
@@ -113,6 +115,7 @@ private:
     int32_t FMeshN = 0;
     std::unique_ptr<TkwIntegerList> FPolyFaceVertexIndexes;
     TkwChildList<TkwDXFEntity> FPolyLineEntities;
+    std::unique_ptr<TkwLooseObjects> FLoose;
     double FStartW = 0.0;
     double FEndW = 0.0;
     double FGlobalW = 0.0;

@@ -38,12 +38,17 @@ bool TkwDXFProxy::InsertEntity(int32_t index, TkwDXFEntity* entity) {
 void TkwDXFProxy::Clear(bool doFree) {
     TkwDXFPenLine::Clear(doFree);
     TkwDropBatch batch(doFree ? Converter() : nullptr);
-    ClearEntityList(FEntities.get(), doFree);
+    ClearEntityList(*this, FEntities.get(), doFree);
+}
+
+TkwLooseObjects* TkwDXFProxy::LooseObjects(bool make) {
+    return LooseObjectsIn(FLoose, make);
 }
 
 void TkwDXFProxy::ReleaseItems() {
     TkwDXFPenLine::ReleaseItems();
-    ClearEntityList(FEntities.get(), true);
+    ClearEntityList(*this, FEntities.get(), true);
+    FLoose.reset();
 }
 
 void TkwDXFProxy::AfterLoad(TkwDXFConverter* converter) {

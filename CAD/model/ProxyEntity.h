@@ -7,6 +7,7 @@
 
 #include "CAD/base/ObjectLists.h"
 #include "CAD/base/Tolerance.h"
+#include "CAD/model/LooseObjects.h"
 #include "CAD/model/Vertices.h"
 
 namespace ravlin {
@@ -31,10 +32,12 @@ public:
     void AfterLoad(TkwDXFConverter* converter) override;
     void Clear(bool doFree) override;
     bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
+    TkwLooseObjects* LooseObjects(bool make) override;
 
 private:
     TFRect FBox = EmptyFRect();
     std::unique_ptr<TListNotify> FEntities;
+    std::unique_ptr<TkwLooseObjects> FLoose;
 };
 
 }  // namespace ravlin

@@ -39,10 +39,8 @@ void TkwTableItem::ReleaseHeld() {
     TkwOwneredItem* counted = GetOwneredItem(old);
     if (!counted || counted->ObjRelease() > 0 || counted->Owner()) return;
     // An entry that no table owns goes once nothing counts it: at its database's next purge.
-    if (TkwDXFConverter* store = old->StoreOwner())
-        store->PurgeLater(old);
-    else
-        old->Free();
+    // One of no database is its owner's to free.
+    if (TkwDXFConverter* store = old->StoreOwner()) store->PurgeLater(old);
 }
 
 void TkwTableItem::SetItem(TkwDXFEntity* value) {
@@ -54,6 +52,8 @@ void TkwTableItem::SetItem(TkwDXFEntity* value) {
 
 void TkwTableItem::SetLink(std::unique_ptr<TkwLinkObject> link) {
     ReleaseHeld();
+    // A link is no model object: the holder owns it through the tagged word it shares with
+    // the entry, and ReleaseHeld frees it.
     if (link) FHeld = reinterpret_cast<uintptr_t>(link.release()) | kLinkTag;
 }
 

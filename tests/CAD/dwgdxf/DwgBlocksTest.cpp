@@ -275,7 +275,7 @@ EntitySpec InsertWith(uint64_t handle, ObjectBody eed) {
 
 TEST(DwgInserts, TheLibrarysOwnDataMakesAnInsertItsRegisteredClass) {
     RegisterEntityClass("DwgTestClipMark", 12,
-                        [] { return TkwOwned<>(MakeEntity<TkwCADClipInsert>().release()); });
+                        [] { return TkwOwned<>(MakeEntity<TkwCADClipInsert>()); });
     for (const TkwDWGVersion v : {acR14, acR2000, acR2004}) {
         SCOPED_TRACE(int(v));
         const Bytes file =
@@ -304,7 +304,7 @@ TEST(DwgInserts, TheLibrarysOwnDataMakesAnInsertItsRegisteredClass) {
 
 TEST(DwgInserts, DataOfAnotherApplicationLeavesThePlainInsert) {
     RegisterEntityClass("DwgTestClipMark", 12,
-                        [] { return TkwOwned<>(MakeEntity<TkwCADClipInsert>().release()); });
+                        [] { return TkwOwned<>(MakeEntity<TkwCADClipInsert>()); });
     const Bytes file =
         EntityFile(acR2000, {InsertWith(0x100, RegisteredClassData("DwgTestClipMark", 12))});
     EntityReader reader(nullptr, file);
@@ -335,13 +335,13 @@ TEST(DwgBuilding, EachPaperBlockNumbersItsViewportsInItsLayoutsOrder) {
     TkwDXFBlock* block = owned.get();
     block->SetName("*PAPER_SPACE7");
     BlockRecordOf(block)->SetHandle(0x40);
-    ASSERT_GE(conv->GetSection(csBlocks)->AddEntity(owned.release()), 0);
+    ASSERT_GE(AddOwnedEntity(conv->GetSection(csBlocks), std::move(owned)), 0);
     std::map<uint64_t, TkwDXFViewport*> viewports;
     for (uint64_t h : {0x30, 0x31, 0x32}) {
         auto vp = MakeEntity<TkwDXFViewport>();
         vp->SetHandle(h);
         viewports[h] = vp.get();
-        ASSERT_GE(block->AddEntity(vp.release()), 0);
+        ASSERT_GE(AddOwnedEntity(block, std::move(vp)), 0);
     }
     const Bytes none;
     TdwgReader reader(conv.get(), none);
@@ -385,7 +385,7 @@ TEST(DwgBuilding, AnOldFileNamesTheDictionaryOfItsModelLayout) {
             dictionary->SetName(name);
             auto layout = MakeEntity<TkwDXFLayout>();
             layout->SetPaperSpaceBlock(block);
-            EXPECT_GE(dictionary->AddEntity(layout.release()), 0);
+            EXPECT_GE(AddOwnedEntity(dictionary.get(), std::move(layout)), 0);
             keep.push_back(std::move(dictionary));
             return keep.back().get();
         };

@@ -214,7 +214,7 @@ TEST_P(DxfBlocks, AttributesEndAtSeqendAndTheNextEntityIsRead) {
 
 TEST_P(DxfBlocks, TheLibrarysOwnDataTurnsAnInsertIntoItsRegisteredClass) {
     RegisterEntityClass("DxfTestClipMark", 7,
-                        [] { return TkwOwned<>(MakeEntity<TkwCADClipInsert>().release()); });
+                        [] { return TkwOwned<>(MakeEntity<TkwCADClipInsert>()); });
     const std::string app(GetInternalAppName());
     auto conv =
         Read(BlocksSection(BlockWithLine("B")) + EntitiesSection(Pairs({{0, "INSERT"},
@@ -539,7 +539,7 @@ TEST_P(DxfBlocks, ARecordIsUnderTheRecordsTableOnlyWhileItsBlockIsInTheBlocksSec
 // neither the grid nor the library's class may free that table for an entity of its own.
 TEST_P(DxfBlocks, AnInsertOnATableOfTheModelNeverFreesIt) {
     RegisterEntityClass("DxfTestClipMark", 7,
-                        [] { return TkwOwned<>(MakeEntity<TkwCADClipInsert>().release()); });
+                        [] { return TkwOwned<>(MakeEntity<TkwCADClipInsert>()); });
     const std::string app(GetInternalAppName());
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"grid", Pairs({{0, "INSERT"}, {2, "B"}, {70, "2"}, {71, "3"}})},

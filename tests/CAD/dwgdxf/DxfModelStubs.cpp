@@ -12,12 +12,11 @@ KW_DEFINE_OBJECT_CLASS(StubLayout, StubEntry, {})
 void RegisterStubClasses() {
     // The model's own classes first: whichever test registers first, every test sees them.
     RegisterModelClasses();
-    auto entry = [] { return TkwOwned<>(MakeEntity<StubEntry>().release()); };
+    auto entry = [] { return TkwOwned<>(MakeEntity<StubEntry>()); };
     for (const char* name :
          {"TkwDXFLayer", "TkwDXFStyle", "TkwDXFAppID", "TkwDXFLineType", "TkwDXFDimensionStyle"})
         RegisterEntityClass(name, 0, entry);
-    RegisterEntityClass("TkwDXFLayout", 0,
-                        [] { return TkwOwned<>(MakeEntity<StubLayout>().release()); });
+    RegisterEntityClass("TkwDXFLayout", 0, [] { return TkwOwned<>(MakeEntity<StubLayout>()); });
 }
 
 }  // namespace ravlin::dxftest

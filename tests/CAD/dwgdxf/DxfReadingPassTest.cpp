@@ -259,8 +259,8 @@ TEST(DxfReaderLookups, AFreedTreeForgetsTheDataOfAllItHoldsWhenEverItWasRead) {
     r.AddExtendedData(group.get(), items());
     auto later = MakeEntity<TkwDXFObjectEntityColor>();
     r.AddExtendedData(later.get(), items());
-    ASSERT_GE(group->AddEntity(earlier.release()), 0);
-    ASSERT_GE(group->AddEntity(later.release()), 0);
+    ASSERT_GE(AddOwnedEntity(group.get(), std::move(earlier)), 0);
+    ASSERT_GE(AddOwnedEntity(group.get(), std::move(later)), 0);
     r.ForgetTree(group.get());
     EXPECT_EQ(r.PendingExtendedData(), 1u) << "only the entity outside the tree keeps its data";
 }

@@ -164,7 +164,7 @@ protected:
     template <class T>
     static T* Add(TkwDXFEntity* owner, TkwOwned<T> e) {
         T* raw = e.get();
-        EXPECT_GE(owner->AddEntity(e.release()), 0);
+        EXPECT_GE(AddOwnedEntity(owner, std::move(e)), 0);
         return raw;
     }
     static std::string BlockName(int n) {

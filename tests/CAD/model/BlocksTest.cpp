@@ -40,7 +40,7 @@ protected:
         auto insert = MakeEntity<TkwDXFInsert>();
         insert->SetBlock(shown);
         TkwDXFInsert* raw = insert.get();
-        EXPECT_GE(owner->AddEntity(insert.release()), 0);
+        EXPECT_GE(AddOwnedEntity(owner, std::move(insert)), 0);
         return raw;
     }
 };
@@ -91,7 +91,7 @@ TEST_F(BlocksTest, MatrixMovesScalesAndTurnsAboutTheBasePoint) {
 
 TEST_F(BlocksTest, InsertBoxIsTheMappedBlockBox) {
     TkwDXFBlock* block = NewBlock("B");
-    block->AddEntity(MakeLine({0, 0, 0}, {1, 1, 0}).release());
+    AddOwnedEntity(block, MakeLine({0, 0, 0}, {1, 1, 0}));
     auto insert = MakeEntity<TkwDXFInsert>();
     insert->SetBlock(block);
     insert->SetPoint({5, 5, 0});
@@ -144,7 +144,7 @@ TEST_F(BlocksTest, LoadedOrdinaryBlockRefusesEntitiesLayoutBlockTakesThem) {
     EXPECT_EQ(block->AddEntity(line.get()), -1);
     TkwDXFEntity* layout = conv->GetSection(csLayouts)->GetEntity(0);
     block->SetLayout(layout ? layout : block);
-    EXPECT_EQ(block->AddEntity(line.release()), 0);
+    EXPECT_EQ(AddOwnedEntity(block, std::move(line)), 0);
     block->Clear(true);
     EXPECT_FALSE(block->IsLoaded());
 }
@@ -197,7 +197,7 @@ TEST_F(BlocksTest, SelfInsertingBlockLoadsOnceAndIteratesOnce) {
 
 TEST_F(BlocksTest, NestedInsertsComposeTheirMatrices) {
     TkwDXFBlock* leaf = NewBlock("LEAF");
-    leaf->AddEntity(MakeLine({0, 0, 0}, {1, 0, 0}).release());
+    AddOwnedEntity(leaf, MakeLine({0, 0, 0}, {1, 0, 0}));
     TkwDXFBlock* mid = NewBlock("MID");
     TkwDXFInsert* inner = AddInsert(mid, leaf);
     inner->SetPoint({100, 0, 0});
@@ -251,7 +251,7 @@ TEST(MInsert, CountsOutsideTheRangeAreIgnored) {
 
 TEST_F(BlocksTest, MInsertBoxCoversTheGrid) {
     TkwDXFBlock* block = NewBlock("B");
-    block->AddEntity(MakeLine({0, 1, 0}, {1, 0, 0}).release());
+    AddOwnedEntity(block, MakeLine({0, 1, 0}, {1, 0, 0}));
     auto m = MakeEntity<TkwCADMInsert>();
     m->SetBlock(block);
     m->SetNumCols(2);
@@ -270,7 +270,7 @@ TEST_F(BlocksTest, MInsertBoxCoversTheGrid) {
 
 TEST_F(BlocksTest, MInsertDrawsEachCellAndACappedHugeGrid) {
     TkwDXFBlock* block = NewBlock("B");
-    block->AddEntity(MakeLine({0, 0, 0}, {1, 0, 0}).release());
+    AddOwnedEntity(block, MakeLine({0, 0, 0}, {1, 0, 0}));
     auto m = MakeEntity<TkwCADMInsert>();
     m->SetBlock(block);
     m->SetPoint({3, 4, 0});
@@ -319,7 +319,7 @@ TEST(ClipInsert, BoxIsLimitedInXAndY) {
 
 TEST_F(BlocksTest, ClipInsertBoxKeepsTheClippedPart) {
     TkwDXFBlock* block = NewBlock("B");
-    block->AddEntity(MakeLine({-3, 0, 0}, {10, 2, 0}).release());
+    AddOwnedEntity(block, MakeLine({-3, 0, 0}, {10, 2, 0}));
     auto clip = MakeEntity<TkwCADClipInsert>();
     clip->SetBlock(block);
     TFRect c = EmptyFRect();
@@ -343,9 +343,9 @@ TEST_F(BlocksTest, ViewportOfTheSmallestHandleHoldsOrderIndexZero) {
     auto third = MakeEntity<TkwDXFViewport>();
     third->SetHandle(0x30);
     TkwDXFViewport *a = first.get(), *b = second.get(), *c = third.get();
-    block->AddEntity(first.release());
-    block->AddEntity(second.release());
-    block->AddEntity(third.release());
+    AddOwnedEntity(block, std::move(first));
+    AddOwnedEntity(block, std::move(second));
+    AddOwnedEntity(block, std::move(third));
     EXPECT_EQ(a->OrdIndex(), 1);
     EXPECT_EQ(b->OrdIndex(), 0);
     EXPECT_EQ(c->OrdIndex(), 2);
@@ -365,7 +365,7 @@ TEST_F(BlocksTest, SortingASheetNumbersItsViewportsAgain) {
         auto v = MakeEntity<TkwDXFViewport>();
         v->SetHandle(handle);
         viewports.push_back(v.get());
-        block->AddEntity(v.release());
+        AddOwnedEntity(block, std::move(v));
     }
     TkwDXFViewport *v20 = viewports[0], *v10 = viewports[1], *v30 = viewports[2],
                    *v40 = viewports[3];
@@ -441,7 +441,7 @@ protected:
     void SetUp() override {
         BlocksTest::SetUp();
         block = NewBlock("B");
-        block->AddEntity(MakeLine({0, 0, 0}, {10, 10, 0}).release());
+        AddOwnedEntity(block, MakeLine({0, 0, 0}, {10, 10, 0}));
         insert = MakeEntity<TkwDXFInsert>();
         insert->SetHandle(0x50);
         insert->AttachConverter(conv.get());
@@ -451,11 +451,11 @@ protected:
         auto spatial = MakeEntity<TkwCADSpatialFilter>();
         spatial->SetName("SPATIAL");
         filter = spatial.get();
-        f->AddEntity(spatial.release());
+        AddOwnedEntity(f.get(), std::move(spatial));
         auto dictionary = MakeEntity<TkwDXFDictionary>();
-        dictionary->AddEntity(f.release());
-        // The database's record holds the dictionary from now on.
-        conv->SetDictionary(0x50, dictionary.release());
+        AddOwnedEntity(dictionary.get(), std::move(f));
+        // The database's record holds the dictionary, and its store owns it.
+        conv->SetDictionary(0x50, conv->Keep(std::move(dictionary)));
     }
     void TearDown() override {
         insert.reset();

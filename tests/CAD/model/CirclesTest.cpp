@@ -196,7 +196,7 @@ TEST(FlatCurve, ThickCurveOnADashedLineTypeBecomesDashPairs) {
     type->Pattern.Initialize({0.5, -0.25});
     type->Pattern.Loaded(nullptr);
     PatternLineType* dashed = type.get();
-    conv.LineTypes->AddEntity(type.release());
+    AddOwnedEntity(conv.LineTypes.get(), std::move(type));
 
     for (double thickness : {0.0, 1.0}) {
         auto circle = MakeEntity<TkwDXFCircle>();

@@ -18,15 +18,13 @@ TkwDXFEntity* StubLayout::PaperSpaceBlock() {
 
 StubEntries::StubEntries() {
     FreeEntityClassRegistry();
-    auto entry = [] { return TkwOwned<>(MakeEntity<StubEntry>().release()); };
+    auto entry = [] { return TkwOwned<>(MakeEntity<StubEntry>()); };
     for (const char* name : {"TkwDXFLayer", "TkwDXFStyle", "TkwDXFAppID"})
         RegisterEntityClass(name, 0, entry);
-    RegisterEntityClass("TkwDXFLineType", 0,
-                        [] { return TkwOwned<>(MakeEntity<StubLineType>().release()); });
+    RegisterEntityClass("TkwDXFLineType", 0, [] { return TkwOwned<>(MakeEntity<StubLineType>()); });
     RegisterEntityClass("TkwDXFDimensionStyle", 0,
-                        [] { return TkwOwned<>(MakeEntity<StubDimStyle>().release()); });
-    RegisterEntityClass("TkwDXFLayout", 0,
-                        [] { return TkwOwned<>(MakeEntity<StubLayout>().release()); });
+                        [] { return TkwOwned<>(MakeEntity<StubDimStyle>()); });
+    RegisterEntityClass("TkwDXFLayout", 0, [] { return TkwOwned<>(MakeEntity<StubLayout>()); });
 }
 
 StubEntries::~StubEntries() {

@@ -64,7 +64,7 @@ TkwDXFEntity* AddEntry(TkwDXFConverter& conv, TkwDXFEntity* table, std::string_v
     entry->SetName(name);
     entry->SetHandle(handle);
     TkwDXFEntity* raw = entry.get();
-    table->AddEntity(entry.release());
+    AddOwnedEntity(table, std::move(entry));
     conv.Loads(raw);
     return raw;
 }
@@ -73,7 +73,7 @@ TkwDXFEntity* AddThing(TkwDXFConverter& conv, TkwDXFEntity* group, uint64_t hand
     auto thing = MakeEntity<Thing>();
     thing->SetHandle(handle);
     TkwDXFEntity* raw = thing.get();
-    group->AddEntity(thing.release());
+    AddOwnedEntity(group, std::move(thing));
     conv.Loads(raw);
     return raw;
 }
@@ -224,9 +224,10 @@ TEST_F(Database, RegisteringHandles) {
     auto group = MakeEntity<TkwDXFGroup>();
     auto first = MakeEntity<Thing>();
     first->SetHandle(0x90);
-    group->AddEntity(first.release());
-    Thing* second = MakeEntity<Thing>().release();
-    group->AddEntity(second);
+    AddOwnedEntity(group.get(), std::move(first));
+    auto madeSecond = MakeEntity<Thing>();
+    Thing* second = madeSecond.get();
+    AddOwnedEntity(group.get(), std::move(madeSecond));
     conv->LoadsGroup(group.get());
     EXPECT_EQ(conv->MaxHandle(), 0x90u);
     EXPECT_FALSE(conv->RemoveFromGeneratedList(second));
@@ -239,7 +240,7 @@ TEST_F(Database, HandlesSortUnsigned) {
     for (uint64_t h : {0x8000000000000000ull, 0x7FFFFFFFFFFFFFFFull, 1ull}) {
         auto t = MakeEntity<Thing>();
         t->SetHandle(h);
-        group->AddEntity(t.release());
+        AddOwnedEntity(group.get(), std::move(t));
     }
     group->SortChildrenByHandle();
     EXPECT_EQ(group->GetEntity(0)->Handle(), 1u);
@@ -312,7 +313,7 @@ TEST_F(Database, ClearingACountedTableFreesWhatNobodyHolds) {
     EXPECT_TRUE(layers->GetInternalFlags() & TkwDXFGroup::FlagCountedEntries);
     TkwDXFEntity* used = AddEntry(*conv, layers, "USED", 0);
     Thing::Alive = 0;
-    layers->AddEntity(MakeEntity<Thing>().release());  // no ownership record
+    AddOwnedEntity(layers, MakeEntity<Thing>());  // no ownership record
     auto holder = MakeEntity<Thing>();
     holder->SetLayer(used);
     layers->Clear(true);
@@ -392,7 +393,7 @@ TEST_F(Database, CleaningLayoutsDropsEmptyOnesWithTheirBlocks) {
         blocks.push_back(link->PaperSpaceBlock()->Name());
     }
     TkwDXFEntity* b = conv->LayoutByName("B");
-    dynamic_cast<IkwLayoutLink*>(b)->PaperSpaceBlock()->AddEntity(MakeEntity<Thing>().release());
+    AddOwnedEntity(dynamic_cast<IkwLayoutLink*>(b)->PaperSpaceBlock(), MakeEntity<Thing>());
     conv->CleaningLayouts(false);
     EXPECT_EQ(ChildNames(conv->GetSection(csLayouts)),
               (std::vector<std::string>{"Model", "Layout1", "B"}));
@@ -408,7 +409,7 @@ TEST_F(Database, WellKnownGroupsFollowTheTree) {
     auto dict = MakeEntity<TkwDXFDictionary>();
     dict->SetName("ACAD_LAYOUT");
     TkwDXFDictionary* raw = dict.get();
-    objects->AddEntity(dict.release());
+    AddOwnedEntity(objects, std::move(dict));
     EXPECT_EQ(conv->GetSection(csLayouts), raw);
     objects->RemoveEntity(raw);
     EXPECT_EQ(conv->GetSection(csLayouts), nullptr);
@@ -492,8 +493,7 @@ TEST_F(Database, SourceStreamIsCopiedWithATail) {
 }
 
 TEST_F(Database, GroupsRefuseSequenceEndsAndCopyChildren) {
-    RegisterEntityClass("TestSeqend", 0,
-                        [] { return TkwOwned<>(MakeEntity<TkwDXFSeqend>().release()); });
+    RegisterEntityClass("TestSeqend", 0, [] { return TkwOwned<>(MakeEntity<TkwDXFSeqend>()); });
     auto conv = MakeConverter();
     auto group = MakeEntity<TkwDXFGroup>();
     auto seqend = MakeEntity<TkwDXFSeqend>();
@@ -504,7 +504,7 @@ TEST_F(Database, GroupsRefuseSequenceEndsAndCopyChildren) {
     EXPECT_EQ(group->Count(), 0);
 
     Thing::Alive = 0;
-    for (int i = 0; i < 2; ++i) group->AddEntity(MakeEntity<Thing>().release());
+    for (int i = 0; i < 2; ++i) AddOwnedEntity(group.get(), MakeEntity<Thing>());
     auto copy = MakeEntity<TkwDXFGroup>();
     copy->CopyChildrenFrom(group.get(), conv.get());
     ASSERT_EQ(copy->Count(), 2);
@@ -553,7 +553,7 @@ TEST_F(Database, ClearingBlocksKeepsTheLayoutBlocks) {
     record->SetDictionary(dict);
     ASSERT_EQ(conv->GetDictionary(record->Handle()), dict);
     other->Record = record;
-    blocks->AddEntity(other.release());
+    AddOwnedEntity(blocks, std::move(other));
     ASSERT_EQ(blocks->Count(), 2);
     conv->ClearBlocks();
     EXPECT_EQ(ChildNames(blocks), (std::vector<std::string>{"*MODEL_SPACE"}));

@@ -13,6 +13,7 @@
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Lines.h"
+#include "CAD/model/LooseObjects.h"
 #include "CAD/model/MapEntities.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/Table.h"
@@ -462,8 +463,9 @@ TEST_F(DropObjectTest, DeleteBlockTakesItsRecordAlong) {
     EXPECT_EQ(conv->BlockByName("DOOR"), nullptr);
 }
 
-// Without a database the creator's owner frees the pair; a block a group without a database
-// lists and frees leaves its record naming nothing.
+// Without a database the creator's owner frees the pair. A group without a database that
+// lists the block without being handed it frees nothing as it clears: the block stays its
+// record's, and goes with it.
 TEST_F(DropObjectTest, WithoutADatabaseTheCreatorOwnsThePair) {
     {
         TkwOwned<TkwDXFBlock> block = MakeBlock();
@@ -472,11 +474,14 @@ TEST_F(DropObjectTest, WithoutADatabaseTheCreatorOwnsThePair) {
     }
     {
         TkwOwned<TkwDXFBlockRecord> record = MakeEntity<TkwDXFBlockRecord>();
-        ASSERT_NE(record->Block(), nullptr);
+        TkwDXFEntity* block = record->Block();
+        ASSERT_NE(block, nullptr);
         TkwOwned<TkwDXFTable> group = MakeEntity<TkwDXFTable>();
-        ASSERT_GE(group->AddEntity(record->Block()), 0);
+        ASSERT_GE(group->AddEntity(block), 0);
         group->Clear(true);
-        EXPECT_EQ(record->Block(), nullptr);
+        EXPECT_EQ(group->Count(), 0);
+        EXPECT_EQ(record->Block(), block);
+        EXPECT_EQ(BlockRecordOf(block), record.get());
     }
 }
 
@@ -516,6 +521,78 @@ TEST_F(DropObjectTest, ClearingAGroupThatListsAnEntityTwiceFreesItOnce) {
         if (inDatabase) {
             EXPECT_FALSE(Reachable(*conv).contains(line));
         }
+    }
+}
+
+// A tree built without a database owns what its groups were handed in their loose stores;
+// placed in a database, all of it joins the store, and a drop frees it there.
+TEST_F(DropObjectTest, ALooseTreePlacedInADatabaseJoinsItsStore) {
+    CountedLine::Frees = 0;
+    TkwOwned<TkwDXFTable> outer = MakeEntity<TkwDXFTable>();
+    TkwOwned<TkwDXFTable> inner = MakeEntity<TkwDXFTable>();
+    auto first = MakeEntity<CountedLine>();
+    auto second = MakeEntity<CountedLine>();
+    const std::vector<const TkwDXFEntity*> tree{outer.get(), inner.get(), first.get(),
+                                                second.get()};
+    ASSERT_EQ(AddOwnedEntity(inner.get(), std::move(second)), 0);
+    ASSERT_EQ(AddOwnedEntity(outer.get(), std::move(first)), 0);
+    ASSERT_EQ(AddOwnedEntity(outer.get(), std::move(inner)), 1);
+    TkwDXFEntity* group = outer.get();
+    ASSERT_GE(AddOwnedEntity(conv->ModelSpaceBlock(), std::move(outer)), 0);
+    for (const TkwDXFEntity* e : tree) EXPECT_TRUE(conv->Holds(e));
+    EXPECT_EQ(group->LooseObjects(false)->Holds(tree[2]), false);
+
+    conv->ModelSpaceBlock()->RemoveEntity(group);
+    group->Free();
+    EXPECT_EQ(CountedLine::Frees, 2);
+    ExpectGone(tree);
+}
+
+// Out of its list a child stays with the group it was handed to: a list that names it without
+// owning it frees nothing as it clears, and the owner frees it once as it goes.
+TEST_F(DropObjectTest, ALooseGroupKeepsWhatItWasHandedUntilItGoes) {
+    CountedLine::Frees = 0;
+    TkwOwned<TkwDXFTable> owner = MakeEntity<TkwDXFTable>();
+    TkwOwned<TkwDXFTable> other = MakeEntity<TkwDXFTable>();
+    auto made = MakeEntity<CountedLine>();
+    TkwDXFEntity* line = made.get();
+    ASSERT_EQ(AddOwnedEntity(owner.get(), std::move(made)), 0);
+    ASSERT_TRUE(owner->RemoveEntity(line));
+    ASSERT_EQ(other->AddEntity(line), 0);
+    other->Clear(true);
+    EXPECT_EQ(other->Count(), 0);
+    EXPECT_EQ(CountedLine::Frees, 0);
+    EXPECT_TRUE(owner->LooseObjects(false)->Holds(line));
+    owner.reset();
+    EXPECT_EQ(CountedLine::Frees, 1);
+}
+
+// Handing the store an object it owns already is refused: the second owner's hand-over drops
+// the object, freed once by the store, and nothing reachable names it after.
+TEST_F(DropObjectTest, TheStoreRefusesASecondOwner) {
+    CountedLine::Frees = 0;
+    auto made = MakeEntity<CountedLine>();
+    TkwDXFEntity* line = made.get();
+    ASSERT_GE(AddOwnedEntity(conv->ModelSpaceBlock(), std::move(made)), 0);
+    EXPECT_EQ(conv->Keep(TkwOwned<>(line)), nullptr);
+    EXPECT_EQ(CountedLine::Frees, 1);
+    ExpectGone({line});
+}
+
+// A block and its record made without a database join one as a pair, whichever of them is
+// attached: the store then holds both, and dropping the block takes the record along.
+TEST_F(DropObjectTest, ABlockAndItsRecordJoinTheStoreAsAPair) {
+    for (bool fromRecord : {false, true}) {
+        SCOPED_TRACE(fromRecord ? "the record attached" : "the block attached");
+        TkwOwned<TkwDXFBlock> made = MakeBlock();
+        TkwDXFBlock* block = made.get();
+        TkwDXFEntity* record = block->BlockRecord();
+        ASSERT_NE(record, nullptr);
+        (fromRecord ? record : static_cast<TkwDXFEntity*>(block))->AttachConverter(conv.get());
+        EXPECT_TRUE(conv->Holds(record));
+        EXPECT_EQ(block->TakeOwnedRecord(), nullptr);
+        made.reset();
+        ExpectGone({block, record});
     }
 }
 

@@ -45,11 +45,11 @@ protected:
         auto l = MakeEntity<TkwDXFLine>();
         l->SetLine({{0, 0, 0}, {1, 1, 0}});
         line = l.get();
-        ASSERT_GE(inner->AddEntity(l.release()), 0);
+        ASSERT_GE(AddOwnedEntity(inner, std::move(l)), 0);
         auto j = MakeEntity<TkwDXFInsert>();
         j->SetBlock(inner);
         insertJ = j.get();
-        ASSERT_GE(mid->AddEntity(j.release()), 0);
+        ASSERT_GE(AddOwnedEntity(mid, std::move(j)), 0);
         insertA = MakeEntity<TkwDXFInsert>();
         insertA->SetBlock(mid);
         Layer("RED", 1, 0.5);

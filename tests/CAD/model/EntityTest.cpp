@@ -103,10 +103,10 @@ TEST(Entity, EntNameStripsOnlyKnownPrefixes) {
 }
 
 TEST(Entity, DuplicateChildrenAreFoundLastAndAllRemoved) {
-    auto list = MakeEntity<TestContainer>();
-    list->OwnsChildren = false;
+    // The list only names them: they outlive it.
     auto a = MakeEntity<TkwDXFObjectEntity>();
     auto b = MakeEntity<TkwDXFObjectEntity>();
+    auto list = MakeEntity<TestContainer>();
     EXPECT_EQ(list->AddEntity(a.get()), 0);
     EXPECT_EQ(list->AddEntity(b.get()), 1);
     EXPECT_EQ(list->AddEntity(a.get()), 2);
@@ -125,24 +125,28 @@ TEST(Entity, DuplicateChildrenAreFoundLastAndAllRemoved) {
 
 TEST(Entity, FindByHandleThroughChildrenAndInserts) {
     auto root = MakeEntity<TestContainer>();
-    auto* group = MakeEntity<TestContainer>().release();
-    auto* grandchild = MakeEntity<TkwDXFObjectEntity>().release();
+    auto madeGroup = MakeEntity<TestContainer>();
+    auto madeChild = MakeEntity<TkwDXFObjectEntity>();
+    TestContainer* group = madeGroup.get();
+    TkwDXFObjectEntity* grandchild = madeChild.get();
     group->SetHandle(0x10);
     grandchild->SetHandle(0x11);
-    group->AddEntity(grandchild);
-    root->AddEntity(group);
+    AddOwnedEntity(group, std::move(madeChild));
+    AddOwnedEntity(root.get(), std::move(madeGroup));
     EXPECT_EQ(root->FindEntByHandle(0x10, false, false), group);
     EXPECT_EQ(root->FindEntByHandle(0x11, false, false), nullptr);
     EXPECT_EQ(root->FindEntByHandle(0x11, true, false), grandchild);
 
     // A block that inserts itself: the search must end.
     auto block = MakeEntity<TestContainer>();
-    auto* insert = MakeEntity<TestInsert>().release();
+    auto madeInsert = MakeEntity<TestInsert>();
+    TestInsert* insert = madeInsert.get();
     insert->Block = block.get();
-    block->AddEntity(insert);
-    auto* inner = MakeEntity<TkwDXFObjectEntity>().release();
+    AddOwnedEntity(block.get(), std::move(madeInsert));
+    auto madeInner = MakeEntity<TkwDXFObjectEntity>();
+    TkwDXFObjectEntity* inner = madeInner.get();
     inner->SetHandle(0x20);
-    block->AddEntity(inner);
+    AddOwnedEntity(block.get(), std::move(madeInner));
     EXPECT_EQ(insert->FindEntByHandle(0x20, true, true), inner);
     EXPECT_EQ(insert->FindEntByHandle(0x20, true, false), nullptr);
     EXPECT_EQ(insert->FindEntByHandle(0x99, true, true), nullptr);
@@ -345,8 +349,8 @@ TEST(Entity, XmlWritesWhatDiffersFromTheDefaults) {
 
 TEST(Entity, XmlChildrenAreWrittenUnderSubEntities) {
     auto list = MakeEntity<TestContainer>();
-    list->AddEntity(MakeEntity<TkwDXFObjectEntity>().release());
-    list->AddEntity(MakeEntity<TkwDXFObjectEntity>().release());
+    AddOwnedEntity(list.get(), MakeEntity<TkwDXFObjectEntity>());
+    AddOwnedEntity(list.get(), MakeEntity<TkwDXFObjectEntity>());
     TkwNode parent;
     TkwNode* n = list->ToXML(&parent, {});
     EXPECT_EQ(n->ChildNodesCount(), 0);

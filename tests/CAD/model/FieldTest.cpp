@@ -43,12 +43,14 @@ TEST(Field, CodeIsBuiltAndTakenBack) {
 
 TEST(Field, AssignCopiesChildrenIntoTheSameFieldList) {
     auto list = MakeEntity<TestContainer>();
-    auto* src = MakeEntity<TkwDXFField>().release();
-    auto* child = MakeEntity<TkwDXFField>().release();
+    auto madeSrc = MakeEntity<TkwDXFField>();
+    auto madeChild = MakeEntity<TkwDXFField>();
+    TkwDXFField* src = madeSrc.get();
+    TkwDXFField* child = madeChild.get();
     src->SetOwner(list.get());
     child->SetOwner(list.get());
-    list->AddEntity(src);
-    list->AddEntity(child);
+    AddOwnedEntity(list.get(), std::move(madeSrc));
+    AddOwnedEntity(list.get(), std::move(madeChild));
     child->SetFieldCode("\\AcVar Date");
     src->ChildFields().push_back(child);
     src->Cache().AddString(301, "shown");
@@ -74,12 +76,12 @@ TEST(Field, AFieldLeavingTheFieldListLeavesTheOtherFieldsChildLists) {
     for (TkwDXFField*& f : fields) {
         auto made = MakeEntity<TkwDXFField>();
         f = made.get();
-        ASSERT_GE(list->AddEntity(made.release()), 0);
+        ASSERT_GE(AddOwnedEntity(list.get(), std::move(made)), 0);
     }
     fields[0]->ChildFields() = {fields[1], fields[2]};
     fields[2]->ChildFields() = {fields[1]};
 
-    TkwOwned<> gone(list->DeleteEntity(list->IndexOfEntity(fields[1])));
+    FreeChild(*list, list->DeleteEntity(list->IndexOfEntity(fields[1])));
 
     EXPECT_EQ(fields[0]->ChildFields(), (std::vector<TkwDXFField*>{fields[2]}));
     EXPECT_TRUE(fields[2]->ChildFields().empty());

@@ -181,18 +181,27 @@ TEST_F(Layer, LinesComeFromTheLineType) {
     dashed->GetOwneredItem()->ObjRelease();
 }
 
+// The layer counts the line type it uses and lets go of it when it takes another or goes; a
+// line type of no database is its creator's to free all the same.
 TEST_F(Layer, ReplacingOrFreeingReleasesAnUnownedLineType) {
     CountedLineType::Frees = 0;
     auto layer = MakeEntity<TkwDXFLayer>();
-    layer->SetLineType(MakeEntity<CountedLineType>().release());
+    auto first = MakeEntity<CountedLineType>();
+    layer->SetLineType(first.get());
+    EXPECT_EQ(first->GetOwneredItem()->RefCount(), 1);
     auto kept = MakeEntity<TkwDXFLineType>();
     kept->GetOwneredItem()->ObjAddRef();
     layer->SetLineType(kept.get());
-    EXPECT_EQ(CountedLineType::Frees, 1) << "the only holder let it go";
+    EXPECT_EQ(first->GetOwneredItem()->RefCount(), 0) << "the only holder let it go";
 
-    layer->SetLineType(MakeEntity<CountedLineType>().release());
+    auto second = MakeEntity<CountedLineType>();
+    layer->SetLineType(second.get());
     layer.reset();
-    EXPECT_EQ(CountedLineType::Frees, 2) << "freeing the layer releases its line type";
+    EXPECT_EQ(second->GetOwneredItem()->RefCount(), 0) << "freeing the layer releases it";
+    EXPECT_EQ(CountedLineType::Frees, 0);
+    first.reset();
+    second.reset();
+    EXPECT_EQ(CountedLineType::Frees, 2);
     EXPECT_EQ(kept->GetOwneredItem()->ObjRelease(), 0);
 }
 

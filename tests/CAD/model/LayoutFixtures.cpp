@@ -28,13 +28,16 @@ void TestBlock::BeforeFree() {
 }
 
 void TestBlock::SetBlockRecord(TkwDXFEntity* record) {
-    if (FOwnedRecord && FOwnedRecord.get() != record) static_cast<void>(FOwnedRecord.release());
+    // Only a record that goes calls this, and the record the block owns goes only with it.
     FRecord = dynamic_cast<TkwDXFBlockRecord*>(record);
 }
 
 void TestBlock::AttachConverter(TkwDXFConverter* converter) {
     TkwDXFTable::AttachConverter(converter);
-    if (converter && FOwnedRecord) converter->Keep(std::move(FOwnedRecord));
+    if (!converter) return;
+    if (FOwnedRecord) converter->Keep(std::move(FOwnedRecord));
+    if (FRecord)
+        if (TkwOwned<> self = FRecord->TakeOwnedBlock()) converter->Keep(std::move(self));
 }
 
 void TestBlock::OwnRecord(TkwOwned<TkwDXFBlockRecord> record) {

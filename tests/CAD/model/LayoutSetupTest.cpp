@@ -41,7 +41,7 @@ protected:
     }
 
     static void Fill(TkwDXFLayout* layout) {
-        EXPECT_GE(layout->AddEntity(MakeEntity<BoxEntity>().release()), 0);
+        EXPECT_GE(AddOwnedEntity(layout, MakeEntity<BoxEntity>()), 0);
     }
 
     std::vector<std::string> Names() const {

@@ -157,11 +157,11 @@ TEST_F(LayoutsTest, InsertOnALayerThatIsOffCountsWhenItsBlockShowsSomething) {
     auto shown = MakeEntity<BoxEntity>();
     auto hidden = MakeEntity<BoxEntity>();
     hidden->SetLayer(off);
-    // A layer frozen in the viewport hides its entities as well.
+    // A layer frozen in the viewport hides its entities as well; it outlives the entity.
+    auto viewportFrozen = MakeEntity<TkwDXFLayer>();
     auto inViewport = MakeEntity<BoxEntity>();
-    auto* viewportFrozen = MakeEntity<TkwDXFLayer>().release();  // held by the entity alone
     viewportFrozen->SetIsFrozenByViewPort(true);
-    inViewport->SetLayer(viewportFrozen);
+    inViewport->SetLayer(viewportFrozen.get());
     for (bool withShown : {false, true}) {
         SCOPED_TRACE(withShown);
         auto content = MakeEntity<TestBlock>();
@@ -204,7 +204,7 @@ TEST_F(LayoutsTest, RaysCountWhereTheyMeetTheRest) {
         ray->SetDirection(c.direction);
         ray->SetVisibility(c.visible);
         ray->SetLayer(conv->LayerByName("0"));
-        ASSERT_GE(layout->AddEntity(ray.release()), 0);
+        ASSERT_GE(AddOwnedEntity(layout, std::move(ray)), 0);
         layout->CalcBox(conv.get());
         EXPECT_DOUBLE_EQ(layout->Box().Left, c.left);
         EXPECT_DOUBLE_EQ(layout->Box().Right, 10);
@@ -225,7 +225,7 @@ TEST_F(LayoutsTest, PageSetupByName) {
     auto setup = MakeEntity<TkwDXFPlotSettings>();
     setup->SetName("Setup1");
     setup->DataPtr()->PaperSize = "A3";
-    ASSERT_GE(conv->GetSection(csObjects)->AddEntity(setup.release()), 0);
+    ASSERT_GE(AddOwnedEntity(conv->GetSection(csObjects), std::move(setup)), 0);
 
     TkwDXFLayout* named = AddLayout("Named");
     named->PlotSettings()->SetPageSetupName("Setup1");

@@ -81,7 +81,7 @@ TEST_F(LineType, LinkedTextStylesAreResolvedFromTheStyles) {
     auto style = MakeEntity<TestEntry>();
     style->SetName("ROMANS");
     TestEntry* romans = style.get();
-    conv->FindOrAddSection(csStyles)->AddEntity(style.release());
+    AddOwnedEntity(conv->FindOrAddSection(csStyles), std::move(style));
     auto lt = MakeEntity<TkwDXFLineType>();
     lt->AddComplexElement(ltcText, 0, 0, 1, 0, 0, nullptr, 0, "X", 1);
     lt->AddComplexElement(ltcText, 0, 0, 1, 0, 0, nullptr, 0, "Y", 1);

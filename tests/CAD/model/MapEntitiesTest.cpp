@@ -38,10 +38,12 @@ TEST(MapEntities, ChildrenThatNeedHandlesAreAttachedAndQueued) {
     TkwMapEntities map(&conv);
     map.CreateGeneratedList();
     auto group = MakeEntity<TestContainer>();
-    auto* obj = MakeEntity<TkwDXFObjectEntity>().release();
-    auto* bare = MakeEntity<TkwDXFEntity>().release();
-    group->AddEntity(obj);
-    group->AddEntity(bare);
+    auto madeObj = MakeEntity<TkwDXFObjectEntity>();
+    auto madeBare = MakeEntity<TkwDXFEntity>();
+    TkwDXFObjectEntity* obj = madeObj.get();
+    TkwDXFEntity* bare = madeBare.get();
+    AddOwnedEntity(group.get(), std::move(madeObj));
+    AddOwnedEntity(group.get(), std::move(madeBare));
     map.AddEntitiesToGeneratedList(group.get());
     EXPECT_EQ(obj->Converter(), &conv);
     EXPECT_TRUE(map.RemoveEntityFromGeneratedList(obj));

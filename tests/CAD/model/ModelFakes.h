@@ -6,6 +6,7 @@
 
 #include "CAD/model/Converter.h"
 #include "CAD/model/Group.h"
+#include "CAD/model/LooseObjects.h"
 #include "CAD/model/ObjectEntity.h"
 #include "CAD/model/OwneredItem.h"
 
@@ -15,8 +16,6 @@ namespace ravlin::testing {
 class TestContainer : public TkwDXFObjectEntity {
     KW_DECLARE_OBJECT_CLASS()
 public:
-    bool OwnsChildren = true;
-
     int32_t Count() const override { return static_cast<int32_t>(FChildren.size()); }
     TkwDXFEntity* GetEntity(int32_t i) const override {
         return (i >= 0 && i < Count()) ? FChildren[size_t(i)] : nullptr;
@@ -38,12 +37,18 @@ public:
     void Clear(bool doFree) override {
         std::vector<TkwDXFEntity*> old;
         old.swap(FChildren);
-        if (doFree && OwnsChildren)
-            for (TkwDXFEntity* e : old) TkwOwned<> drop(e);
+        if (doFree)
+            for (TkwDXFEntity* e : old) FreeChild(*this, e);
+    }
+    TkwLooseObjects* LooseObjects(bool make) override { return LooseObjectsIn(FLoose, make); }
+    void ReleaseItems() override {
+        TkwDXFObjectEntity::ReleaseItems();
+        FLoose.reset();
     }
 
 private:
     std::vector<TkwDXFEntity*> FChildren;
+    std::unique_ptr<TkwLooseObjects> FLoose;
 };
 
 // The database's group of generated entities, installed for one test.
@@ -82,7 +87,6 @@ class FakeConverter : public TkwDXFConverter {
 public:
     FakeConverter() {
         Layers = MakeEntity<TestContainer>();
-        Layers->OwnsChildren = true;
         LineTypes = MakeEntity<TestContainer>();
     }
 
@@ -106,7 +110,7 @@ public:
         layer->SetHandle(++MaxHandle);
         layer->SetOwner(Layers.get());
         TestEntry* raw = layer.get();
-        Layers->AddEntity(layer.release());
+        AddOwnedEntity(Layers.get(), std::move(layer));
         return raw;
     }
 

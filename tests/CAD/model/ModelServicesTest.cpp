@@ -6,6 +6,8 @@
 #include "CAD/model/BufferedStream.h"
 #include "CAD/model/ConverterExtented.h"
 #include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/LooseObjects.h"
+#include "CAD/model/Table.h"
 #include "ModelFakes.h"
 #include "platform/core/StreamErrors.h"
 
@@ -25,8 +27,8 @@ class SvgSecond : public TkwDXFObjectEntity {};
 TEST(EntityClassRegistry, FirstClassOfAKeyStays) {
     FreeEntityClassRegistry();
     EXPECT_EQ(CreateRegisteredEntity("SVG", 3, nullptr, nullptr), nullptr);  // no registry
-    RegisterEntityClass("SVG", 3, [] { return TkwOwned<>(MakeEntity<SvgFirst>().release()); });
-    RegisterEntityClass("SVG", 3, [] { return TkwOwned<>(MakeEntity<SvgSecond>().release()); });
+    RegisterEntityClass("SVG", 3, [] { return TkwOwned<>(MakeEntity<SvgFirst>()); });
+    RegisterEntityClass("SVG", 3, [] { return TkwOwned<>(MakeEntity<SvgSecond>()); });
     FakeConverter conv;
     TkwCADExtendedData ext;
     ext.AddString(1001, "APP");
@@ -180,30 +182,48 @@ TEST(AlignedDataReader, TextByVersion) {
     EXPECT_EQ(TCustomAlignedDataReader(negative, acR14).ReadText(), "");
 }
 
-TEST(ClearEntityList, FreesWhatNoHolderCounts) {
+// Emptying a list frees, through the owner's loose store, what no holder counts; a counted
+// entry stays with its owner until that goes, since a count frees nothing, and an entry the
+// owner was never handed is its creator's.
+TEST(ClearEntityList, FreesThroughTheOwnerWhatNoHolderCounts) {
     TestEntry::Frees = 0;
+    TkwOwned<TkwDXFTable> owner = MakeEntity<TkwDXFTable>();
+    TkwLooseObjects* store = owner->LooseObjects(true);
+    ASSERT_NE(store, nullptr);
     auto list = TListNotify::CreateList(nullptr);
     int passedOn = 0;
     list->SetOnNotify([&](void*, TListNotification) { ++passedOn; });
-    TestEntry* held = MakeEntity<TestEntry>().release();
-    TestEntry* loose = MakeEntity<TestEntry>().release();
-    TkwDXFEntity* plain = MakeEntity<TkwDXFObjectEntity>().release();
+    auto hand = [&]() {
+        TkwOwned<TestEntry> made = MakeEntity<TestEntry>();
+        TestEntry* raw = made.get();
+        store->Take(std::move(made));
+        return raw;
+    };
+    TestEntry* held = hand();
+    TestEntry* loose = hand();
+    TkwOwned<TestEntry> foreign = MakeEntity<TestEntry>();
     TkwTableItem holder;
     holder.SetItem(held);
     list->Add(held);
     list->Add(loose);
-    list->Add(plain);
+    list->Add(foreign.get());
     passedOn = 0;
-    ClearEntityList(list.get(), true);
+    ClearEntityList(*owner, list.get(), true);
     EXPECT_EQ(list->Count(), 0);
     EXPECT_EQ(passedOn, 3);
-    EXPECT_EQ(TestEntry::Frees, 1);  // loose; held is still counted, plain was freed too
+    EXPECT_EQ(TestEntry::Frees, 1);  // loose; held is still counted, foreign is not the owner's
+    EXPECT_TRUE(store->Holds(held));
+    EXPECT_FALSE(store->Holds(loose));
     list->Add(held);
-    ClearEntityList(list.get(), false);  // only emptied
+    ClearEntityList(*owner, list.get(), false);  // only emptied
     EXPECT_EQ(TestEntry::Frees, 1);
     EXPECT_EQ(passedOn, 5);
     holder.Release();
+    EXPECT_EQ(TestEntry::Frees, 1);
+    foreign.reset();
     EXPECT_EQ(TestEntry::Frees, 2);
+    owner.reset();
+    EXPECT_EQ(TestEntry::Frees, 3);
 }
 
 }  // namespace

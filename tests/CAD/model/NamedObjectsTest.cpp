@@ -66,17 +66,19 @@ TEST(Scale, NewObjectAndXml) {
 }
 
 TEST(ContextData, HoldsItsScaleAndWritesItsName) {
-    TkwDXFScale* scale = MakeEntity<TkwDXFScale>().release();
+    auto scale = MakeEntity<TkwDXFScale>();
     scale->SetName("1:2");
     auto data = MakeEntity<TkwDXFObjectContextData>();
     TkwNode parent;
     EXPECT_EQ(data->ToXML(&parent, {})->GetAttributeByName("Scale"), nullptr);
-    data->SetScale(scale);
-    EXPECT_EQ(data->Scale(), scale);
+    data->SetScale(scale.get());
+    EXPECT_EQ(data->Scale(), scale.get());
     EXPECT_EQ(data->ToXML(&parent, {})->GetAttributeByName("Scale")->ValueAsStr(), "1:2");
-    // The holder is the scale's only reference: freeing the data releases (and frees) it,
-    // which the sanitizer build would report if it leaked or was freed twice.
+    EXPECT_EQ(scale->GetOwneredItem()->RefCount(), 1);
+    // The holder is the scale's only reference: freeing the data releases it, and the scale
+    // stays its creator's to free.
     data.reset();
+    EXPECT_EQ(scale->GetOwneredItem()->RefCount(), 0);
 }
 
 TEST(ImageVariables, NamesAndDefaults) {

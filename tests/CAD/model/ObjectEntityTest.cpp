@@ -194,9 +194,10 @@ TEST(ObjectEntity, LinkNamesAndCaching) {
     auto owner = MakeEntity<TestContainer>();
     TkwLinkObject byName("Late");
     EXPECT_EQ(byName.GetObject(owner.get()), nullptr);  // a failed lookup is retried
-    auto* late = MakeEntity<TestEntry>().release();
+    auto made = MakeEntity<TestEntry>();
+    TestEntry* late = made.get();
     late->SetName("Late");
-    owner->AddEntity(late);
+    AddOwnedEntity(owner.get(), std::move(made));
     EXPECT_EQ(byName.GetObject(owner.get()), late);
     EXPECT_EQ(byName.GetObject(nullptr), late);  // cached
 }

@@ -43,7 +43,7 @@ PatternEntry* AddTo(TkwDXFEntity* table, std::string_view name, TkwLines* patter
     auto e = MakeEntry(name, pattern);
     e->SetOwner(table);
     PatternEntry* raw = e.get();
-    table->AddEntity(e.release());
+    AddOwnedEntity(table, std::move(e));
     return raw;
 }
 
@@ -125,7 +125,7 @@ TEST(PenEntity, LineTypeReferencesAreCounted) {
     PatternEntry::Frees = 0;
     auto e = MakeEntity<TkwDXFObjectEntityLineType>();
     auto unowned = MakeEntry("LOOSE", nullptr);
-    PatternEntry* loose = unowned.release();  // held only by the entity from now on
+    PatternEntry* loose = unowned.get();
     e->SetLineType(loose);
     EXPECT_EQ(loose->RefCount(), 1);
 
@@ -133,7 +133,11 @@ TEST(PenEntity, LineTypeReferencesAreCounted) {
     PatternEntry* dashed = AddTo(conv.LineTypes.get(), "DASHED", nullptr);
     const int owned = dashed->RefCount();
     e->SetLineType(dashed);
-    EXPECT_EQ(PatternEntry::Frees, 1);  // the loose record went with its last reference
+    // The last reference only counts down: the record of no database is its creator's.
+    EXPECT_EQ(loose->RefCount(), 0);
+    EXPECT_EQ(PatternEntry::Frees, 0);
+    unowned.reset();
+    EXPECT_EQ(PatternEntry::Frees, 1);
     EXPECT_EQ(dashed->RefCount(), owned + 1);
 
     auto copy = MakeEntity<TkwDXFObjectEntityLineType>();

@@ -212,10 +212,11 @@ TEST(Polyline, OnlyPlainVerticesAreChildren) {
     EXPECT_EQ(pl->Count(), 1);
     EXPECT_FALSE(pl->InsertEntity(5, MakeEntity<TkwDXFVertex>().get()));
 
+    // Out of the list the vertex is still the polyline's, and goes with it.
     TkwDXFEntity* taken = pl->DeleteEntity(0);
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(pl->Count(), 0);
-    TkwOwned<> own(taken);
+    EXPECT_TRUE(pl->LooseObjects(false)->Holds(taken));
 }
 
 // A database that keeps arcs and lines apart when importing.

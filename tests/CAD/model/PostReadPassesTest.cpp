@@ -34,7 +34,7 @@ T* AddNamed(TkwDXFEntity* owner, std::string_view name, uint64_t handle = 0) {
     made->SetName(name);
     if (handle) made->SetHandle(handle);
     T* raw = made.get();
-    EXPECT_GE(owner->AddEntity(made.release()), 0);
+    EXPECT_GE(AddOwnedEntity(owner, std::move(made)), 0);
     return raw;
 }
 
@@ -185,7 +185,7 @@ TEST_F(RoundTripColors, RecordsWhoseDictionaryIsMissingGo) {
         TkwDXFEntity* layer = Conv->LayerByName(name);
         auto orphan = MakeEntity<TkwDXFDictionary>();
         orphan->SetHandle(0x700 + lost.size());
-        ASSERT_GE(Conv->SetEntityDictionary(layer, orphan.release()), 0);
+        ASSERT_GE(Conv->SetEntityDictionary(layer, Conv->Keep(std::move(orphan))), 0);
         lost.push_back(layer);
     }
     // A placeholder with the handle of a dictionary that is there is replaced by it.
@@ -193,7 +193,7 @@ TEST_F(RoundTripColors, RecordsWhoseDictionaryIsMissingGo) {
     TkwDXFEntity* real = AddNamed(Objects, "", 0x800);
     auto placeholder = MakeEntity<TkwDXFDictionary>();
     placeholder->SetHandle(0x800);
-    ASSERT_GE(Conv->SetEntityDictionary(placeheld, placeholder.release()), 0);
+    ASSERT_GE(Conv->SetEntityDictionary(placeheld, Conv->Keep(std::move(placeholder))), 0);
 
     Conv->ApplyLayerColorRoundTrip();
 
@@ -213,7 +213,7 @@ protected:
             auto line = MakeEntity<TkwDXFLine>();
             line->SetHandle(h);
             line->SetLine({{double(h), 0, 0}, {double(h), 1, 0}});
-            EXPECT_GE(ms->AddEntity(line.release()), 0);
+            EXPECT_GE(AddOwnedEntity(ms, std::move(line)), 0);
         }
         return ms;
     }
@@ -260,7 +260,7 @@ TEST_F(SortTables, WithoutBlockRecordsModelSpaceIsOrderedByHeight) {
         auto line = MakeEntity<TkwDXFLine>();
         line->SetHandle(uint64_t(z));
         line->SetLine({{0, 0, z}, {1, 0, z}});
-        ms->AddEntity(line.release());
+        AddOwnedEntity(ms, std::move(line));
     }
     Conv->SetSection(csBlockRecords, nullptr);
 

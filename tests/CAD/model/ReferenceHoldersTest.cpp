@@ -10,9 +10,12 @@ namespace {
 using testing::TestContainer;
 using testing::TestEntry;
 
-TEST(ReferenceHolders, UnownedEntryGoesWithItsLastHolderOnce) {
+// Holders count an entry of no database; its last one letting go frees nothing, since the entry
+// is its owner's to free.
+TEST(ReferenceHolders, UnownedEntryStaysWithItsOwnerAfterItsLastHolder) {
     TestEntry::Frees = 0;
-    TestEntry* entry = MakeEntity<TestEntry>().release();
+    TkwOwned<TestEntry> made = MakeEntity<TestEntry>();
+    TestEntry* entry = made.get();
     {
         TkwTableItem first, second;
         first.SetItem(entry);
@@ -21,21 +24,23 @@ TEST(ReferenceHolders, UnownedEntryGoesWithItsLastHolderOnce) {
         first.SetItem(entry);  // the same entry again counts nothing
         EXPECT_EQ(entry->RefCount(), 2);
         first.Release();
-        EXPECT_EQ(TestEntry::Frees, 0);
         EXPECT_EQ(entry->RefCount(), 1);
         second.SetItem(nullptr);
-        EXPECT_EQ(TestEntry::Frees, 1);
+        EXPECT_EQ(entry->RefCount(), 0);
         EXPECT_EQ(second.Item(), nullptr);
     }
+    EXPECT_EQ(TestEntry::Frees, 0);
+    made.reset();
     EXPECT_EQ(TestEntry::Frees, 1);
 }
 
 TEST(ReferenceHolders, OwnedEntryStaysWithItsTable) {
     TestEntry::Frees = 0;
     auto table = MakeEntity<TestContainer>();
-    TestEntry* entry = MakeEntity<TestEntry>().release();
+    TkwOwned<TestEntry> made = MakeEntity<TestEntry>();
+    TestEntry* entry = made.get();
     entry->SetOwner(table.get());
-    table->AddEntity(entry);
+    AddOwnedEntity(table.get(), std::move(made));
     EXPECT_EQ(entry->RefCount(), 1);
     {
         TkwTableItem holder;
@@ -44,7 +49,7 @@ TEST(ReferenceHolders, OwnedEntryStaysWithItsTable) {
     }
     EXPECT_EQ(TestEntry::Frees, 0);
     EXPECT_EQ(entry->RefCount(), 1);
-    // Leaving the table drops its reference; the table then lets it go without freeing it.
+    // Leaving the table drops its reference; the entry is still the table's to free.
     table->RemoveEntity(entry);
     entry->SetOwner(nullptr);
     EXPECT_EQ(entry->RefCount(), 0);
@@ -52,29 +57,34 @@ TEST(ReferenceHolders, OwnedEntryStaysWithItsTable) {
         TkwTableItem last;
         last.SetItem(entry);
     }
+    EXPECT_EQ(TestEntry::Frees, 0);
+    table.reset();
     EXPECT_EQ(TestEntry::Frees, 1);
 }
 
 TEST(ReferenceHolders, EntityTeardownReleasesItsLayer) {
     TestEntry::Frees = 0;
-    TestEntry* layer = MakeEntity<TestEntry>().release();
+    TkwOwned<TestEntry> layer = MakeEntity<TestEntry>();
     auto a = MakeEntity<TkwDXFObjectEntity>();
     auto b = MakeEntity<TkwDXFObjectEntity>();
-    a->SetLayer(layer);
-    b->SetLayer(layer);
+    a->SetLayer(layer.get());
+    b->SetLayer(layer.get());
+    EXPECT_EQ(layer->RefCount(), 2);
     a.reset();
-    EXPECT_EQ(TestEntry::Frees, 0);
+    EXPECT_EQ(layer->RefCount(), 1);
     b->SetLayer(nullptr);
-    EXPECT_EQ(TestEntry::Frees, 1);
+    EXPECT_EQ(layer->RefCount(), 0);
+    EXPECT_EQ(TestEntry::Frees, 0);
 }
 
 TEST(ReferenceHolders, LinkTakesNoPartInCounting) {
     TestEntry::Frees = 0;
-    TestEntry* entry = MakeEntity<TestEntry>().release();
+    TkwOwned<TestEntry> entry = MakeEntity<TestEntry>();
     TkwTableItem holder;
-    holder.SetItem(entry);
+    holder.SetItem(entry.get());
     holder.SetLink(std::make_unique<TkwLinkObject>("x"));  // lets the entry go
-    EXPECT_EQ(TestEntry::Frees, 1);
+    EXPECT_EQ(entry->RefCount(), 0);
+    EXPECT_EQ(TestEntry::Frees, 0);
     EXPECT_EQ(holder.Item(), nullptr);
     ASSERT_NE(holder.Link(), nullptr);
     holder.SetLink(std::make_unique<TkwLinkObject>("y"));  // frees the first link
@@ -106,17 +116,18 @@ TEST(ReferenceHolders, CreateAssignDestroyCyclesLeaveNothing) {
     TestEntry::Frees = 0;
     for (int round = 0; round < 200; ++round) {
         auto table = MakeEntity<TestContainer>();
-        TestEntry* layer = MakeEntity<TestEntry>().release();
+        TkwOwned<TestEntry> made = MakeEntity<TestEntry>();
+        TestEntry* layer = made.get();
         layer->SetName(std::to_string(round));
         layer->SetOwner(table.get());
-        table->AddEntity(layer);
-        TestEntry* loose = MakeEntity<TestEntry>().release();
+        AddOwnedEntity(table.get(), std::move(made));
+        TkwOwned<TestEntry> loose = MakeEntity<TestEntry>();
         auto src = MakeEntity<TkwDXFObjectEntityColor>();
         src->SetLayer(layer);
         src->SetHyperLink("a#b");
         auto dst = MakeEntity<TkwDXFObjectEntityColor>();
         dst->AssignEntity(src.get());
-        dst->SetLayer(loose);
+        dst->SetLayer(loose.get());
         dst->LayerItem().SetLink(std::make_unique<TkwLinkObject>("later"));
         src.reset();
         dst.reset();

@@ -66,7 +66,7 @@ TkwDXFEntity* AddChild(TkwDXFGroup& group, uint64_t handle) {
     auto line = MakeEntity<TkwDXFLine>();
     line->SetHandle(handle);
     TkwDXFEntity* raw = line.get();
-    EXPECT_GE(group.AddEntity(line.release()), 0);
+    EXPECT_GE(AddOwnedEntity(&group, std::move(line)), 0);
     return raw;
 }
 
@@ -110,11 +110,11 @@ TEST(SortEntsTable, LinkToABlockRecordGivesItsBlock) {
     record->SetName("*U1");
     record->SetHandle(0x2F1);
     TkwDXFEntity* recordRaw = record.get();
-    ASSERT_GE(records->AddEntity(record.release()), 0);
+    ASSERT_GE(AddOwnedEntity(records, std::move(record)), 0);
     auto block = MakeEntity<SortRecordedBlock>();
     block->Record = recordRaw;
     TkwDXFEntity* blockRaw = block.get();
-    ASSERT_GE(blocks->AddEntity(block.release()), 0);
+    ASSERT_GE(AddOwnedEntity(blocks, std::move(block)), 0);
 
     struct Case {
         const char* what;
@@ -134,14 +134,14 @@ TEST(GroupEntity, BoxOfChildrenVisibleByTheirOwnFlag) {
     auto hidden = MakeEntity<TkwDXFLine>();
     hidden->SetLine({{0, 0, 0}, {100, 100, 0}});
     hidden->SetVisibility(false);
-    group->AddEntity(hidden.release());
+    AddOwnedEntity(group.get(), std::move(hidden));
     group->GroupLoaded();
     EXPECT_TRUE(IsBadFRect(group->Box()));
 
     auto shown = MakeEntity<TkwDXFLine>();
     shown->SetLine({{1, 2, 3}, {4, 5, 6}});
-    group->AddEntity(shown.release());
-    group->AddEntity(MakeEntity<TkwDXFLine>().release());  // at the origin
+    AddOwnedEntity(group.get(), std::move(shown));
+    AddOwnedEntity(group.get(), MakeEntity<TkwDXFLine>());  // at the origin
     group->GroupLoaded();
     const TFRect box = group->Box();
     EXPECT_EQ(box.Left, 0);

@@ -113,7 +113,7 @@ TEST_F(ViewState, NewSegmentCountsRebuildTheCurves) {
     auto circle = MakeEntity<TkwDXFCircle>();
     circle->SetRadius(1);
     TkwDXFCircle* raw = circle.get();
-    conv->ModelSpaceBlock()->AddEntity(circle.release());
+    AddOwnedEntity(conv->ModelSpaceBlock(), std::move(circle));
     conv->SetNumberOfPartsInCircle(12);
     conv->Loads(raw);
     const int32_t with12 = raw->PointCount();

@@ -316,7 +316,7 @@ TEST_F(ViewportDrawingTest, AViewportIsNeverWalkedInsideItself) {
         if (entity == v && ++walks < 3) v->IterateFiltered(conv.get(), nullptr, nullptr);
         return 0;
     };
-    ASSERT_GE(model->AddEntity(MakeEntity<BoxEntity>().release()), 0);
+    ASSERT_GE(AddOwnedEntity(model, MakeEntity<BoxEntity>()), 0);
     paper->Iterate(conv.get(), proc, nullptr);
     EXPECT_EQ(walks, 1);
 }

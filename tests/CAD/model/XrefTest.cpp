@@ -66,7 +66,7 @@ public:
         auto line = MakeEntity<TkwDXFLine>();
         line->SetLine({{x, 0, 0}, {x, 1, 0}});
         TkwDXFLine* raw = line.get();
-        conv.ModelSpaceBlock()->AddEntity(line.release());
+        AddOwnedEntity(conv.ModelSpaceBlock(), std::move(line));
         conv.Loads(raw);
         return raw;
     }
@@ -80,7 +80,7 @@ public:
         auto insert = MakeEntity<TkwDXFInsert>();
         insert->SetBlock(block);
         TkwDXFInsert* raw = insert.get();
-        conv.ModelSpaceBlock()->AddEntity(insert.release());
+        AddOwnedEntity(conv.ModelSpaceBlock(), std::move(insert));
         conv.Loads(raw);
         return raw;
     }
@@ -521,7 +521,7 @@ protected:
         insert->SetScale({2, 2, 1});
         insert->SetAngle(90);
         TkwDXFInsertXRef* raw = insert.get();
-        Host()->ModelSpaceBlock()->AddEntity(insert.release());
+        AddOwnedEntity(Host()->ModelSpaceBlock(), std::move(insert));
         Host()->Loads(raw);
         return raw;
     }

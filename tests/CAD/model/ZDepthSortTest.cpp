@@ -17,7 +17,7 @@ TkwOwned<TkwDXFGroup> Lines(std::initializer_list<double> heights) {
     for (double z : heights) {
         auto line = MakeEntity<TkwDXFLine>();
         line->SetLine({{x, 0, z}, {x, 1, z}});
-        group->AddEntity(line.release());
+        AddOwnedEntity(group.get(), std::move(line));
         x += 1;
     }
     return group;

@@ -191,10 +191,10 @@ protected:
         TkwCADSpatialFilter* raw = spatial.get();
         auto filters = MakeEntity<TkwDXFDictionary>();
         filters->SetName("ACAD_FILTER");
-        filters->AddEntity(spatial.release());
+        AddOwnedEntity(filters.get(), std::move(spatial));
         auto dictionary = MakeEntity<TkwDXFDictionary>();
-        dictionary->AddEntity(filters.release());
-        conv->SetDictionary(insert.Handle(), dictionary.release());
+        AddOwnedEntity(dictionary.get(), std::move(filters));
+        conv->SetDictionary(insert.Handle(), conv->Keep(std::move(dictionary)));
         return raw;
     }
     Bitmap Render(int w = 120, int h = 120) {
