@@ -239,7 +239,7 @@ TEST_F(SelectionManagerTest, ClickOnABlocksLinePicksItsReferenceAndItsAttributes
         auto a = MakeEntity<TkwDXFAttrib>();
         a->SetTag(tag);
         a->SetText("x");
-        ASSERT_TRUE(insert->InsertEntity(insert->Count(), a.release()));
+        ASSERT_GE(AddOwnedEntity(insert.get(), std::move(a)), 0);
     }
     TkwDXFInsert* door = insert.release();
     dynamic_cast<TkwDXFLayout*>(image->GetLayout(0))->AddEntity(door);

@@ -62,7 +62,7 @@ protected:
         a->SetText(text);
         a->Style = style;
         StyledAttrib* raw = a.get();
-        EXPECT_TRUE(insert.InsertEntity(insert.Count(), a.release()));
+        EXPECT_GE(AddOwnedEntity(&insert, std::move(a)), 0);
         return raw;
     }
 

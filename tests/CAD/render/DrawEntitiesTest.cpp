@@ -55,7 +55,7 @@ protected:
         polyline->SetZThick(thick);
         polyline->SetGlobalWidth(width);
         polyline->SetExtrusion(extrusion);
-        return Add(model, TkwOwned<TkwDXFPolyline>(polyline.release()), "0", 5);
+        return Add(model, TkwOwned<TkwDXFPolyline>(std::move(polyline)), "0", 5);
     }
     TkwDXFSolid* AddSolid(double thick, TFPoint extrusion) {
         auto solid = MakeEntity<TkwDXFSolid>();

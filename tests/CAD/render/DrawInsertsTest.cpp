@@ -147,8 +147,8 @@ protected:
     T* Add(TkwDXFEntity* owner, TkwOwned<T> e, int32_t color) {
         e->SetLayer(conv->LayerByName("0"));
         Paint(e.get(), color);
-        T* raw = e.release();
-        EXPECT_GE(owner->AddEntity(raw), 0);
+        T* raw = e.get();
+        EXPECT_GE(AddOwnedEntity(owner, std::move(e)), 0);
         conv->Loads(raw);
         return raw;
     }
@@ -355,7 +355,7 @@ TEST_F(InsertsTest, AttributesOfADrawingBuiltInCodeAreDrawn) {
     attrib->SetPoint({10, 10, 0});
     attrib->SetLayer(conv->LayerByName("0"));
     TkwDXFAttrib* raw = attrib.get();
-    ASSERT_TRUE(insert->InsertEntity(0, attrib.release()));
+    ASSERT_EQ(AddOwnedEntity(insert, std::move(attrib)), 0);
     conv->Loads(insert);
     raw->LoadHooks(conv);
     ASSERT_FALSE(IsBadFRect(raw->Box()));
@@ -586,8 +586,8 @@ public:
         line->SetLine({a, b});
         line->SetLayer(conv->LayerByName("0"));
         line->SetColorCAD({acIndexColor, static_cast<uint32_t>(color), {}});
-        TkwDXFLine* raw = line.release();
-        space->AddEntity(raw);
+        TkwDXFLine* raw = line.get();
+        AddOwnedEntity(space, std::move(line));
         conv->Loads(raw);
         return raw;
     }

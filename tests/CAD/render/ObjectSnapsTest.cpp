@@ -223,7 +223,7 @@ TEST_F(ObjectSnapsTest, FramesAndBulgedSegmentsGiveTheirPoints) {
     auto bulged = MakeEntity<TkwDXFLWPolyline>();
     AddVertex(*bulged, {10, 10, 0})->SetBulge(-1);
     AddVertex(*bulged, {50, 10, 0});
-    TkwDXFPolyline* arc = Add(model, TkwOwned<TkwDXFPolyline>(bulged.release()), "0", 7);
+    TkwDXFPolyline* arc = Add(model, TkwOwned<TkwDXFPolyline>(std::move(bulged)), "0", 7);
     AddLine(model, {0, -20, 0}, {100, 100, 0}, "0", 7);
     image->SetObjectSnapMask(TObjectSnapState{osEndPt, osCenter, osQuadrant});
     Draw();
@@ -367,7 +367,7 @@ const SnapRecordCase kSnapRecordCases[] = {
          AddVertex(*p, {20, 60, 0});
          AddVertex(*p, {70, 90, 0});
          p->SetElevation(5);
-         return t.Put(TkwOwned<TkwDXFPolyline>(p.release()));
+         return t.Put(TkwOwned<TkwDXFPolyline>(std::move(p)));
      },
      {{{20, 60, 5}, osEndPt}, {{70, 90, 5}, osEndPt}},
      {}},
@@ -400,7 +400,7 @@ const SnapRecordCase kSnapRecordCases[] = {
          AddVertex(*p, {-10, 40, 0})->SetBulge(1);
          AddVertex(*p, {-50, 40, 0});
          p->SetExtrusion({0, 0, -1});
-         return t.Put(TkwOwned<TkwDXFPolyline>(p.release()));
+         return t.Put(TkwOwned<TkwDXFPolyline>(std::move(p)));
      },
      {{{30, 40, 0}, osCenter}, {{30, 60, 0}, osQuadrant}},
      {{{30, 20, 0}, osQuadrant}}},
@@ -411,7 +411,7 @@ const SnapRecordCase kSnapRecordCases[] = {
          AddVertex(*p, {-50, 40, 0});
          p->SetExtrusion({0, 1, 0});
          p->SetElevation(70);
-         return t.Put(TkwOwned<TkwDXFPolyline>(p.release()));
+         return t.Put(TkwOwned<TkwDXFPolyline>(std::move(p)));
      },
      {{{30, 70, 40}, osCenter}, {{10, 70, 40}, osEndPt}, {{50, 70, 40}, osEndPt}},
      {{{30, 70, 60}, osQuadrant}}},

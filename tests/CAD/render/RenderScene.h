@@ -79,8 +79,8 @@ protected:
     T* Add(TkwDXFLayout* layout, TkwOwned<T> e, std::string_view layer, int32_t color) {
         e->SetLayer(Layer(layer, layer == "WALLS" ? 1 : (layer == "0" ? 7 : 3)));
         e->SetColorCAD({acIndexColor, static_cast<uint32_t>(color), {}});
-        T* raw = e.release();
-        EXPECT_GE(layout->AddEntity(raw), 0);
+        T* raw = e.get();
+        EXPECT_GE(AddOwnedEntity(layout, std::move(e)), 0);
         conv->Loads(raw);
         return raw;
     }
@@ -141,13 +141,13 @@ class TwoLoopRegion : public TkwDXFGroup {
 public:
     TkwCADEntities EntType() const override { return ceRegion; }
     void AddLoop(const TFRect& r) {
-        if (Count() > 0) AddEntity(MakeEntity<TkwDXFObjectEntity>().release());
+        if (Count() > 0) AddOwnedEntity(this, MakeEntity<TkwDXFObjectEntity>());
         const TFPoint c[4] = {
             {r.Left, r.Top, 0}, {r.Right, r.Top, 0}, {r.Right, r.Bottom, 0}, {r.Left, r.Bottom, 0}};
         for (int i = 0; i < 4; ++i) {
             auto line = MakeEntity<TkwDXFLine>();
             line->SetLine({c[i], c[(i + 1) % 4]});
-            AddEntity(line.release());
+            AddOwnedEntity(this, std::move(line));
         }
     }
 };

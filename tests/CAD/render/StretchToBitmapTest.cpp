@@ -115,8 +115,8 @@ TEST(StretchToBitmap, DrawingImageKeepsItsProportionsWhenNotStretched) {
         for (int i = 0; i < 4; ++i) {
             auto line = MakeEntity<TkwDXFLine>();
             line->SetLine({corners[i], corners[(i + 1) % 4]});
-            TkwDXFLine* raw = line.release();
-            ASSERT_GE(model->AddEntity(raw), 0);
+            TkwDXFLine* raw = line.get();
+            ASSERT_GE(AddOwnedEntity(model, std::move(line)), 0);
             conv->Loads(raw);
         }
         image.GetExtents();
