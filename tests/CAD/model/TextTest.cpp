@@ -55,8 +55,9 @@ TEST(TextEntity, OwnValuesKeepTheirPrecisionAndFlags) {
 }
 
 TEST(TextEntity, ANewStyleBringsItsSlantWidthAndFixedHeight) {
-    // Unowned: the last text to let go of it frees it.
-    auto* style = MakeEntity<TkwDXFStyle>().release();
+    // The texts only count it: it outlives them.
+    auto owned = MakeEntity<TkwDXFStyle>();
+    TkwDXFStyle* style = owned.get();
     style->SetObliqueAngle(20);
     style->SetWidthFactor(0.5f);
     style->SetFixedHeight(4);
