@@ -1,6 +1,8 @@
 #include "CAD/base/ExtendedData.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 namespace ravlin {
 
@@ -195,6 +197,13 @@ const TkwExtData* TkwCADExtendedData::Find(int32_t index, TkwExtDataType type) c
     return &FData[size_t(pos)];
 }
 
+template <auto Field>
+auto TkwCADExtendedData::FieldOf(int32_t index, TkwExtDataType type) const {
+    using T = std::remove_cvref_t<decltype(std::declval<TkwExtData>().*Field)>;
+    const TkwExtData* d = Find(index, type);
+    return d ? d->*Field : T{};
+}
+
 TkwExtData* TkwCADExtendedData::FindMutable(int32_t index) {
     int32_t pos = Locate(index);
     return pos < 0 ? nullptr : &FData[size_t(pos)];
@@ -219,53 +228,43 @@ int32_t TkwCADExtendedData::GetDataCode(int32_t position) const {
 }
 
 uint8_t TkwCADExtendedData::GetDataByte(int32_t index) const {
-    const TkwExtData* d = Find(index, edtByte);
-    return d ? d->Byte : 0;
+    return FieldOf<&TkwExtData::Byte>(index, edtByte);
 }
 
 int16_t TkwCADExtendedData::GetDataInt16(int32_t index) const {
-    const TkwExtData* d = Find(index, edtInt16);
-    return d ? d->Int16 : 0;
+    return FieldOf<&TkwExtData::Int16>(index, edtInt16);
 }
 
 int32_t TkwCADExtendedData::GetDataInt(int32_t index) const {
-    const TkwExtData* d = Find(index, edtInt);
-    return d ? d->Int : 0;
+    return FieldOf<&TkwExtData::Int>(index, edtInt);
 }
 
 int64_t TkwCADExtendedData::GetDataInt64(int32_t index) const {
-    const TkwExtData* d = Find(index, edtInt64);
-    return d ? d->Int64 : 0;
+    return FieldOf<&TkwExtData::Int64>(index, edtInt64);
 }
 
 float TkwCADExtendedData::GetDataSingle(int32_t index) const {
-    const TkwExtData* d = Find(index, edtSingle);
-    return d ? d->Single : 0.0f;
+    return FieldOf<&TkwExtData::Single>(index, edtSingle);
 }
 
 double TkwCADExtendedData::GetDataDouble(int32_t index) const {
-    const TkwExtData* d = Find(index, edtDouble);
-    return d ? d->Double : 0.0;
+    return FieldOf<&TkwExtData::Double>(index, edtDouble);
 }
 
 std::string TkwCADExtendedData::GetDataString(int32_t index) const {
-    const TkwExtData* d = Find(index, edtString);
-    return d ? d->Bytes : std::string();
+    return FieldOf<&TkwExtData::Bytes>(index, edtString);
 }
 
 TFPoint TkwCADExtendedData::GetDataPoint(int32_t index) const {
-    const TkwExtData* d = Find(index, edtF3DPoint);
-    return d ? d->Point : TFPoint{0, 0, 0};
+    return FieldOf<&TkwExtData::Point>(index, edtF3DPoint);
 }
 
 TF2DPoint TkwCADExtendedData::GetDataPoint2D(int32_t index) const {
-    const TkwExtData* d = Find(index, edtF2DPoint);
-    return d ? d->Point2D : TF2DPoint{0, 0};
+    return FieldOf<&TkwExtData::Point2D>(index, edtF2DPoint);
 }
 
 TkwObject* TkwCADExtendedData::GetDataObject(int32_t index) const {
-    const TkwExtData* d = Find(index, edtObject);
-    return d ? d->Object : nullptr;
+    return FieldOf<&TkwExtData::Object>(index, edtObject);
 }
 
 const uint8_t* TkwCADExtendedData::GetDataBinary(int32_t index) const {

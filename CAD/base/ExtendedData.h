@@ -141,6 +141,10 @@ private:
     // The position an index stands for, -1 when absent.
     int32_t Locate(int32_t index) const;
     const TkwExtData* Find(int32_t index, TkwExtDataType type) const;
+    // The one field that holds the value of an item of type; its empty value when the item is
+    // absent or of another type.
+    template <auto Field>
+    auto FieldOf(int32_t index, TkwExtDataType type) const;
     TkwExtData* FindMutable(int32_t index);
 
     std::vector<TkwExtData> FData;

@@ -75,6 +75,20 @@ TEST(ExtendedData, EachAdderMakesAnItemOfItsTypeAndCode) {
     EXPECT_EQ(d.GetDataPoint2D(7).X, 4);
     EXPECT_EQ(d.GetDataPoint2D(7).Y, 5);
     EXPECT_EQ(d.GetDataObject(8), object);
+    // Read as another type, or past the end, an item gives that type's empty value.
+    for (int32_t i : {7, 9}) {
+        EXPECT_EQ(d.GetDataByte(i), 0);
+        EXPECT_EQ(d.GetDataInt16(i), 0);
+        EXPECT_EQ(d.GetDataInt(i), 0);
+        EXPECT_EQ(d.GetDataInt64(i), 0);
+        EXPECT_EQ(d.GetDataSingle(i), 0.0f);
+        EXPECT_EQ(d.GetDataDouble(i), 0.0);
+        EXPECT_EQ(d.GetDataString(i), "");
+        EXPECT_EQ(d.GetDataPoint(i), (TFPoint{0, 0, 0}));
+        EXPECT_EQ(d.GetDataObject(i), nullptr);
+    }
+    EXPECT_EQ(d.GetDataPoint2D(8).X, 0);
+    EXPECT_EQ(d.GetDataPoint2D(8).Y, 0);
 }
 
 TEST(ExtendedData, StringsKeep255Characters) {
