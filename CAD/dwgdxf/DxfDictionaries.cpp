@@ -358,9 +358,12 @@ void TdxfDictionary::LinkEntries(TdxfReader& AReader) {
 
 void TdxfDictionary::TakeDictionary(TdxfDictionaryLinks& ALinks, TkwDXFEntity* ADictionary,
                                     const std::string& AName) {
-    // A dictionary another dictionary holds stays there; none goes inside itself.
+    // A dictionary another dictionary holds stays there; none goes inside itself, nor inside
+    // the one it is to be placed in: that one would be dropped with it, refused.
     TkwDXFEntity* from = ADictionary->Owner();
-    if ((from && from != ObjectsSection()) || IsWithin(FEnt, ADictionary)) return;
+    if ((from && from != ObjectsSection()) || IsWithin(FEnt, ADictionary) ||
+        (FSoftOwner && IsWithin(FSoftOwner, ADictionary)))
+        return;
     ADictionary->SetName(AName);
     if (!from) {
         ALinks.Adopt(FEnt, ADictionary);

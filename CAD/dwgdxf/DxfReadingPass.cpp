@@ -125,9 +125,17 @@ void TdxfReader::LoadViewportsAndApplications() {
             for (int32_t i = 0; i < table->Count(); ++i) FConverter->Loads(table->GetEntity(i));
 }
 
+TkwDXFEntity* TdxfReader::NamedObjects() {
+    return FStore.Store()->Resolve(FNamedObjects);
+}
+
+void TdxfReader::SetNamedObjects(TkwDXFEntity* ADictionary) {
+    FNamedObjects = FStore.Store()->RefOf(ADictionary);
+}
+
 void TdxfReader::EnsureNamedObjects() {
     TkwDXFEntity* objects = FConverter->GetSection(csObjects);
-    if (FNamedObjects || !objects || objects->Count() > 0) return;
+    if (NamedObjects() || !objects || objects->Count() > 0) return;
     TkwDXFEntity* dictionary =
         FConverter->NewNamedEntity(nullptr, "TkwDXFDictionary", "DICTIONARY");
     if (!dictionary) return;
@@ -140,7 +148,7 @@ void TdxfReader::EnsureNamedObjects() {
         TkwOwned<> drop(dictionary);
         return;
     }
-    FNamedObjects = dictionary;
+    SetNamedObjects(dictionary);
 }
 
 // The file's standard dictionaries take the place of the database's own: its layouts and image
@@ -148,7 +156,8 @@ void TdxfReader::EnsureNamedObjects() {
 void TdxfReader::TakeStandardDictionaries() {
     TkwDXFGroup* objects = FConverter->GetSection(csObjects);
     if (!objects) return;
-    if (FNamedObjects && objects->IndexOfEntity(FNamedObjects) >= 0)
+    TkwDXFEntity* root = NamedObjects();
+    if (root && objects->IndexOfEntity(root) >= 0)
         for (TConvSection slot : {csImageDefs, csLayouts}) {
             TkwDXFGroup* own = FConverter->GetSection(slot);
             if (!own || objects->IndexOfEntity(own) < 0) continue;
@@ -162,7 +171,8 @@ void TdxfReader::TakeStandardDictionaries() {
             objects->RemoveEntity(own);
             TkwOwned<> drop(own);
         }
-    LoadStandardDictionaries(FConverter, FNamedObjects ? FNamedObjects->Handle() : 0);
+    root = NamedObjects();
+    LoadStandardDictionaries(FConverter, root ? root->Handle() : 0);
     if (FConverter->GetSection(csLayouts)) return;
     // A layout dictionary the file names but never holds.
     TkwDXFEntity* entry = objects->FindEntByName("LAYOUTS");

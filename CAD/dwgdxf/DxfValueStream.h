@@ -146,9 +146,9 @@ public:
     // (the first paper space), before any name: files of other programs may name the records
     // otherwise. The first choice by handle of each space stands.
     void UseSpaceBlockOfRecord(size_t ASpace, uint64_t ARecord);
-    // The root dictionary: the first DICTIONARY read.
-    TkwDXFEntity* NamedObjects() const { return FNamedObjects; }
-    void SetNamedObjects(TkwDXFEntity* ADictionary) { FNamedObjects = ADictionary; }
+    // The root dictionary: the first DICTIONARY read; null once something dropped it.
+    TkwDXFEntity* NamedObjects();
+    void SetNamedObjects(TkwDXFEntity* ADictionary);
     // The viewport to become the database's active one.
     void SetActiveVPort(TkwDXFEntity* AVPort) { FActiveVPort = AVPort; }
     // The dictionaries and dictionary-entry placeholders of the OBJECTS section.
@@ -179,7 +179,7 @@ protected:
     // The space blocks chosen by handle, and those made for lack of one.
     TkwDXFEntity* FSpaceByHandle[2] = {nullptr, nullptr};
     std::vector<TkwDXFEntity*> FMadePapers;
-    TkwDXFEntity* FNamedObjects = nullptr;
+    TkwStoreRef FNamedObjects;
     TkwDXFEntity* FActiveVPort = nullptr;
     std::unique_ptr<TdxfDictionaryLinks> FDictionaryLinks;
     // Entities given an extension dictionary by this read, with the handle of their record.

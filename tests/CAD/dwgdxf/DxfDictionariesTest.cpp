@@ -173,6 +173,29 @@ TEST(DxfDictionaries, SelfReferencesAndRepeatedHandlesKeepTheTreeSound) {
     }
 }
 
+// A dictionary listing the root that lists it: moving the root inside it would make it refuse
+// its own place and take the root down with it.
+TEST(DxfDictionaries, ADictionaryListingItsOwnOwnerLeavesTheRootInPlace) {
+    const DxfPairs p = RootListing({{"STYLES", "D"}})
+                           .Add({{0, "DICTIONARY"},
+                                 {5, "D"},
+                                 {330, "C"},
+                                 {3, "BACK"},
+                                 {350, "C"},
+                                 {3, "E"},
+                                 {350, "E"}});
+    ReadEachForm(p, [](TkwDXFConverter& conv) {
+        TkwDXFEntity* root = Root(conv);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->Owner(), Objects(conv));
+        EXPECT_EQ(root->Handle(), 0xCu);
+        TkwDXFEntity* styles = root->FindEntByName("STYLES");
+        ASSERT_NE(styles, nullptr);
+        EXPECT_EQ(styles->Handle(), 0xDu);
+        EXPECT_EQ(styles->IndexOfEntity(root), -1);
+    });
+}
+
 TEST(DxfDictionaries, ReadErrorsAmongDictionariesLeaveNothingDangling) {
     // Binary data cut inside a later object: the dictionaries read so far stay sound.
     DxfPairs p = RootListing({{"D1", "D"}, {"D2", "E"}});
