@@ -99,7 +99,7 @@ void TkwDXFCircle::AfterLoad(TkwDXFConverter* converter) {
     SetIsPLinegen(true);  // the dash pattern runs on around the whole curve
     // A thick curve is cut into dashes and raised, and simplifying drops points: those are
     // built now. A plain one only needs its box.
-    FPointsPending = FZThick == 0 && !IsSimplifyAngleSet();
+    FPointsPending = ZThick() == 0 && !IsSimplifyAngleSet();
     if (FPointsPending)
         FPendingParts = CircleParts();
     else

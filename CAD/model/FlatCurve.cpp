@@ -120,13 +120,13 @@ bool TkwCADBasePolyline::GetBoxPoints(const TFPointProc& proc, bool full) const 
 void TkwCADBasePolyline::ElevateAndRaise(TFPointList& points) const {
     const double elevation = Elevation();
     TFPoint e{0, 0, elevation};
-    TFPoint t{0, 0, FZThick};
+    TFPoint t{0, 0, ZThick()};
     if (HasExtrusion()) {
         OCSPointToWorld(e, *FExtrusion);
         OCSPointToWorld(t, *FExtrusion);
     }
     const bool elevate = !IsZeroEps(elevation);
-    const bool raise = FZThick != 0;
+    const bool raise = ZThick() != 0;
     const int32_t n = points.Count();
     if (raise) points.SetCount(2 * n);
     TFPoint* p = points.List();
@@ -137,7 +137,7 @@ void TkwCADBasePolyline::ElevateAndRaise(TFPointList& points) const {
 }
 
 void TkwCADBasePolyline::ApplyElevationAndThickness() {
-    if ((FZThick == 0 && Elevation() == 0) || IsPolygonMesh()) return;
+    if ((ZThick() == 0 && Elevation() == 0) || IsPolygonMesh()) return;
     ElevateAndRaise(FlatPoints());
 }
 
@@ -169,7 +169,7 @@ void TkwCADBasePolyline::ExtrudePoints() {
 }
 
 void TkwCADBasePolyline::ApplyPatternToThickPoints(const TkwIntegerList* counts, bool close) {
-    if (FZThick == 0) return;
+    if (ZThick() == 0) return;
     const TkwLines* lines = Lines();
     if (!lines || lines->IsSolid()) return;
     TkwRepeatLimitScope limit;

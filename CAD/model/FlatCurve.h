@@ -50,7 +50,7 @@ public:
         EnsurePoints();
         return FlatPoints();
     }
-    bool IsPolyZThickness() const { return FZThick != 0; }
+    bool IsPolyZThickness() const { return ZThick() != 0; }
     int32_t PointCount() const { return PolyPoints().Count(); }
     TFPoint GetPolyPoint(int32_t index) const { return PolyPoints()[index]; }
 

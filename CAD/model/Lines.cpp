@@ -50,9 +50,9 @@ TFRect TkwDXFLine::Box() const {
     TFRect box = EmptyFRect();
     ExpandFRect(box, Point());
     ExpandFRect(box, FPoint1);
-    if (FZThick != 0) {
-        ExpandFRect(box, Raised(Point(), FZThick));
-        ExpandFRect(box, Raised(FPoint1, FZThick));
+    if (ZThick() != 0) {
+        ExpandFRect(box, Raised(Point(), ZThick()));
+        ExpandFRect(box, Raised(FPoint1, ZThick()));
     }
     return box;
 }
@@ -67,7 +67,7 @@ void TkwDXFLine::AssignEntity(const TkwDXFEntity* source) {
 }
 
 bool TkwDXFLine::GetBoxPoints(const TFPointProc& proc, bool full) const {
-    if (FZThick != 0) return TkwDXFPenLine::GetBoxPoints(proc, full);
+    if (ZThick() != 0) return TkwDXFPenLine::GetBoxPoints(proc, full);
     if (proc) {
         proc(Point());
         proc(FPoint1);
@@ -115,7 +115,7 @@ void TkwDXFLine::SetAngle(double value) {
 // ---------------------------------------------------------------------------------------------
 
 TFPoint TkwDXFPoint::Thickness() const {
-    TFPoint t{0, 0, FZThick};
+    TFPoint t{0, 0, ZThick()};
     if (FExtrusion) OCSPointToWorld(t, *FExtrusion);
     return t;
 }
@@ -124,7 +124,7 @@ TFRect TkwDXFPoint::Box() const {
     if (FFigure) return FFigure->Box;
     TFRect box = EmptyFRect();
     ExpandFRect(box, Point());
-    ExpandFRect(box, Raised(Point(), FZThick));
+    ExpandFRect(box, Raised(Point(), ZThick()));
     return box;
 }
 
@@ -203,7 +203,7 @@ void TkwDXFPoint::BuildFigure(int32_t mode, double size, int32_t circleParts) {
         const double h = size / 2;
         strokes.push_back({at(-h, h), at(h, h), at(h, -h), at(-h, -h), at(-h, h)});
     }
-    if (std::fabs(FZThick) > 1e-6) {
+    if (std::fabs(ZThick()) > 1e-6) {
         const TFPoint t = Thickness();
         const size_t n = strokes.size();
         for (size_t i = 0; i < n; ++i) {

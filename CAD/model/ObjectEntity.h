@@ -69,6 +69,9 @@ protected:
         TkwOwned<> Group;  // the generated group
         std::string ColorBook;
         std::string HyperLink;
+        // Of pen entities and pen lines: seldom other than these.
+        double LineTypeScale = 1.0;
+        double ZThick = 0.0;
     };
     const TkwRareProps* RareProps() const { return FRareProps.get(); }
     TkwRareProps& MakeRareProps();

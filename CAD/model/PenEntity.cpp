@@ -20,9 +20,9 @@ int32_t TkwDXFPenEntity::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFObjectEntityColor::SaveToXMLNode(node, mode);
     if (!node) return 0;
     bool help = mode.Contains(xmCallHelp);
-    if (help || mode.Contains(xmlGetDefaultValue) || FLineTypeScale != 1.0) {
+    if (help || mode.Contains(xmlGetDefaultValue) || LineTypeScale() != 1.0) {
         TkwNodeAttrib* a = node->AddAttribNV(XMLIdItems[kIdLineTypeScale].Name, {});
-        if (!help) a->ValueData()->SetValueAsDouble(FLineTypeScale);
+        if (!help) a->ValueData()->SetValueAsDouble(LineTypeScale());
     }
     return 0;
 }
@@ -38,7 +38,8 @@ int32_t TkwDXFPenEntity::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample*
 }
 
 void TkwDXFPenEntity::SetLineTypeScale(double value) {
-    FLineTypeScale = std::fabs(value);
+    const double scale = std::fabs(value);
+    if (scale != 1.0 || FRareProps) MakeRareProps().LineTypeScale = scale;
 }
 
 bool TkwDXFPenEntity::IsOnePixelOptimisationValid() const {
@@ -48,7 +49,8 @@ bool TkwDXFPenEntity::IsOnePixelOptimisationValid() const {
 
 void TkwDXFPenEntity::AssignEntity(const TkwDXFEntity* source) {
     TkwDXFObjectEntityColor::AssignEntity(source);
-    if (auto* s = dynamic_cast<const TkwDXFPenEntity*>(source)) FLineTypeScale = s->FLineTypeScale;
+    if (auto* s = dynamic_cast<const TkwDXFPenEntity*>(source))
+        SetLineTypeScale(s->LineTypeScale());
 }
 
 // ---------------------------------------------------------------------------------------------

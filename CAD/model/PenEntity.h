@@ -18,15 +18,12 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
-    double LineTypeScale() const override { return FLineTypeScale; }
+    double LineTypeScale() const override { return FRareProps ? FRareProps->LineTypeScale : 1.0; }
     // A scale is a size: its sign carries nothing.
     void SetLineTypeScale(double value) override;
     // Only a continuous pattern may be drawn as a plain one-pixel line.
     bool IsOnePixelOptimisationValid() const override;
     void AssignEntity(const TkwDXFEntity* source) override;
-
-protected:
-    double FLineTypeScale = 1.0;
 };
 
 class TkwDXFObjectEntityLineType : public TkwDXFPenEntity {

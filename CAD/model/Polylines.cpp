@@ -179,14 +179,14 @@ void TkwDXFPolyline::SetElevation(double value) {
 
 double TkwDXFPolyline::Area() const {
     int32_t n = FlatPoints().Count();
-    if (FZThick != 0) n /= 2;
+    if (ZThick() != 0) n /= 2;
     if (n == 0) return 0.0;
     return std::fabs(GetPolygonArea(std::span<const TFPoint>(FlatPoints().List(), size_t(n)), -1));
 }
 
 double TkwDXFPolyline::Length() const {
     int32_t n = FlatPoints().Count();
-    if (FZThick != 0) n /= 2;
+    if (ZThick() != 0) n /= 2;
     return GetPolylineLength(std::span<const TFPoint>(FlatPoints().List(), size_t(n)), Closed(), n);
 }
 
@@ -213,7 +213,7 @@ TFPoint TkwDXFPolyline::DrawnPoint(const TFPoint& APoint, bool ARaised) const {
     const TFMatrix m = HasExtrusion() ? GetExtrusionMatrix(*FExtrusion) : IdentityMatrix();
     TFPointList points;
     points.Add(IsMesh() ? APoint : Adjusted(APoint, m));
-    if ((FZThick != 0 || Elevation() != 0) && !IsPolygonMesh()) ElevateAndRaise(points);
+    if ((ZThick() != 0 || Elevation() != 0) && !IsPolygonMesh()) ElevateAndRaise(points);
     return points[ARaised && points.Count() > 1 ? 1 : 0];
 }
 
@@ -334,7 +334,7 @@ void TkwDXFPolyline::AddGenerated(TkwOwned<> entity) {
 }
 
 void TkwDXFPolyline::ApplyElevationAndThickness() {
-    if ((FZThick == 0 && Elevation() == 0) || IsPolygonMesh()) return;
+    if ((ZThick() == 0 && Elevation() == 0) || IsPolygonMesh()) return;
     ElevateAndRaise(FlatPoints());
     if (FArrows) ElevateAndRaise(*FArrows);
 }

@@ -49,8 +49,8 @@ int32_t TkwDXFSolid::GetPoints(TkwPoints4& points, bool addZThick, bool extrudin
         std::swap(points[2], points[3]);
         --count;
     }
-    if (addZThick && FZThick != 0)
-        for (TFPoint& p : points) p.Z += FZThick;
+    if (const double thick = ZThick(); addZThick && thick != 0)
+        for (TFPoint& p : points) p.Z += thick;
     if (extruding && FExtrusion) {
         const TFMatrix m = GetExtrusionMatrix();
         for (TFPoint& p : points) p = TransformVector(p, m);
@@ -70,7 +70,7 @@ TFRect TkwDXFSolid::CornerBox(bool extruding) const {
     TkwPoints4 points;
     int32_t n = GetPoints(points, false, extruding);
     for (int32_t i = 0; i < n; ++i) ExpandFRect(box, points[size_t(i)]);
-    if (FZThick != 0) {
+    if (ZThick() != 0) {
         n = GetPoints(points, true, extruding);
         for (int32_t i = 0; i < n; ++i) ExpandFRect(box, points[size_t(i)]);
     }

@@ -1,5 +1,7 @@
 #include "CAD/model/Vertices.h"
 
+#include <cmath>
+
 #include "CAD/base/Matrices.h"
 #include "CAD/base/VectorMath.h"
 #include "CAD/base/XmlIds.h"
@@ -47,8 +49,8 @@ void TkwDXFCustomVertex::AssignEntity(const TkwDXFEntity* source) {
 int32_t TkwDXFPenLine::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFCustomVertex::SaveToXMLNode(node, mode);
     if (!node) return 0;
-    if (TkwData* d = AddXmlAttributeIf(node, kIdThickness, mode, FZThick != 0))
-        d->SetValueAsDouble(FZThick);
+    if (TkwData* d = AddXmlAttributeIf(node, kIdThickness, mode, ZThick() != 0))
+        d->SetValueAsDouble(ZThick());
     if (TkwData* d = AddXmlAttributeIf(node, kIdExtrusion, mode, HasExtrusion()))
         d->SetValueAsFPoint(Extrusion());
     return 0;
@@ -63,8 +65,13 @@ int32_t TkwDXFPenLine::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* n
     if (id.Id == kIdExtrusion)
         SetExtrusion(value->ValueAsFPoint());
     else
-        FZThick = value->ValueAsDouble();
+        SetZThick(value->ValueAsDouble());
     return 0;
+}
+
+void TkwDXFPenLine::SetZThick(double value) {
+    // A zero keeps its sign, as the file gave it.
+    if (value != 0 || std::signbit(value) || FRareProps) MakeRareProps().ZThick = value;
 }
 
 TFPoint TkwDXFPenLine::Extrusion() const {
@@ -101,7 +108,7 @@ void TkwDXFPenLine::AssignEntity(const TkwDXFEntity* source) {
     TkwDXFCustomVertex::AssignEntity(source);
     auto* s = dynamic_cast<const TkwDXFPenLine*>(source);
     if (!s || s == this) return;
-    FZThick = s->FZThick;
+    SetZThick(s->ZThick());
     if (s->FExtrusion)
         SetExtrusion(*s->FExtrusion);
     else

@@ -46,20 +46,19 @@ public:
     void ReleaseItems() override;
     void AfterLoad(TkwDXFConverter* converter) override;
     void AssignEntity(const TkwDXFEntity* source) override;
-    double GetThickness() const override { return FZThick; }
+    double GetThickness() const override { return ZThick(); }
     // A reader's code in hundredths of a millimetre; only an entity still by layer takes it.
     void SetLWeight(int32_t value) override;
 
     // Takes the position from the object coordinate system of the extrusion to the world.
     virtual void ExtrudePoint();
     virtual bool HasExtrusion() const { return FExtrusion != nullptr; }
-    double ZThick() const { return FZThick; }
-    void SetZThick(double value) { FZThick = value; }
+    double ZThick() const { return FRareProps ? FRareProps->ZThick : 0.0; }
+    void SetZThick(double value);
 
 protected:
     std::unique_ptr<TFPoint> FExtrusion;
     double FLineWeight = fLineWeightByLayer;
-    double FZThick = 0.0;
 };
 
 using TkwPolyFaceVertexIndexes = std::array<int32_t, 4>;

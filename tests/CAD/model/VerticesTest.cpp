@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "CAD/base/XmlParser.h"
 #include "ModelFakes.h"
 
@@ -67,9 +69,18 @@ TEST(PenLine, AssignCopiesThicknessAndExtrusion) {
     EXPECT_EQ(dst->GetThickness(), 2);
     EXPECT_EQ(dst->Extrusion(), (TFPoint{1, 0, 0}));
     EXPECT_DOUBLE_EQ(dst->LineWeight(), 0.3);
+    // Back to the defaults, beside a rare value that stays (a hyperlink).
+    src->SetHyperLinkValue("h");
     src->SetExtrusion({0, 0, 1});
+    src->SetZThick(-0.0);
     dst->AssignEntity(src.get());
     EXPECT_FALSE(dst->HasExtrusion());
+    EXPECT_EQ(dst->GetThickness(), 0);
+    EXPECT_TRUE(std::signbit(dst->GetThickness()));
+    EXPECT_EQ(dst->HyperLink(), "h");
+    dst->SetLineTypeScale(3);
+    dst->AssignEntity(src.get());
+    EXPECT_EQ(dst->LineTypeScale(), 1);
 }
 
 TEST(PenLine, Xml) {
