@@ -73,8 +73,8 @@ inline std::unique_ptr<TkwCADImage> BoxDrawing(double W, double H) {
         auto line = MakeEntity<TkwDXFLine>();
         line->SetLine({c[i], c[(i + 1) % 4]});
         line->SetLayer(conv->LayerByName("0"));
-        TkwDXFLine* raw = line.release();
-        model->AddEntity(raw);
+        TkwDXFLine* raw = line.get();
+        AddOwnedEntity(model, std::move(line));
         conv->Loads(raw);
     }
     image->GetExtents();

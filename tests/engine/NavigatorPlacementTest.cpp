@@ -233,8 +233,8 @@ TEST_F(NavigatorTest, LayoutSwitchFitsTheNewLayoutAndComesBackToTheOldView) {
     ASSERT_NE(sheet, nullptr);
     auto line = MakeEntity<TkwDXFLine>();
     line->SetLine({{0, 0, 0}, {10, 40, 0}});
-    TkwDXFLine* raw = line.release();
-    sheet->AddEntity(raw);
+    TkwDXFLine* raw = line.get();
+    AddOwnedEntity(sheet, std::move(line));
     image->Converter()->Loads(raw);
     image->GetExtents();
     ASSERT_TRUE(nav->AlterScale(3, false, {40, 40}));

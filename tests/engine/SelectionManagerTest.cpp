@@ -52,8 +52,8 @@ protected:
         auto line = MakeEntity<TkwDXFLine>();
         line->SetLine({a, b});
         line->SetLayer(image->Converter()->LayerByName("0"));
-        TkwDXFLine* raw = line.release();
-        layout->AddEntity(raw);
+        TkwDXFLine* raw = line.get();
+        AddOwnedEntity(layout, std::move(line));
         image->Converter()->Loads(raw);
         return raw;
     }
@@ -227,8 +227,8 @@ TEST_F(SelectionManagerTest, ClickOnABlocksLinePicksItsReferenceAndItsAttributes
     auto stroke = MakeEntity<TkwDXFLine>();
     stroke->SetLine({{0, 0, 0}, {0, 20, 0}});
     stroke->SetLayer(conv->LayerByName("0"));
-    TkwDXFLine* raw = stroke.release();
-    block->AddEntity(raw);
+    TkwDXFLine* raw = stroke.get();
+    AddOwnedEntity(block, std::move(stroke));
     conv->Loads(raw);
     auto insert = MakeEntity<TkwDXFInsert>();
     insert->AttachConverter(conv);

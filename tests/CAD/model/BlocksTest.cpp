@@ -175,8 +175,9 @@ TEST(Block, TableBlockNames) {
 
 TEST_F(BlocksTest, SelfInsertingBlockLoadsOnceAndIteratesOnce) {
     TkwDXFBlock* block = NewBlock("SELF");
-    TkwDXFLine* line = MakeLine({0, 0, 0}, {1, 1, 0}).release();
-    block->AddEntity(line);
+    auto made = MakeLine({0, 0, 0}, {1, 1, 0});
+    TkwDXFLine* line = made.get();
+    AddOwnedEntity(block, std::move(made));
     TkwDXFInsert* inner = AddInsert(block, block);
     auto outer = MakeEntity<TkwDXFInsert>();
     outer->SetBlock(block);
@@ -228,8 +229,9 @@ TEST_F(BlocksTest, NestedInsertsComposeTheirMatrices) {
 
 TEST_F(BlocksTest, AutoInsertSkipsTheProcedureForInsertsWithABlock) {
     TkwDXFBlock* block = NewBlock("B");
-    TkwDXFLine* line = MakeLine({0, 0, 0}, {1, 0, 0}).release();
-    block->AddEntity(line);
+    auto made = MakeLine({0, 0, 0}, {1, 0, 0});
+    TkwDXFLine* line = made.get();
+    AddOwnedEntity(block, std::move(made));
     auto insert = MakeEntity<TkwDXFInsert>();
     insert->SetBlock(block);
     conv->AutoInsert = true;

@@ -30,8 +30,8 @@ protected:
         e->Bounds = box;
         e->Kind = kind;
         e->SetLayer(layer ? layer : conv->LayerByName("0"));
-        BoxEntity* raw = e.release();
-        EXPECT_GE(layout->AddEntity(raw), 0);
+        BoxEntity* raw = e.get();
+        EXPECT_GE(AddOwnedEntity(layout, std::move(e)), 0);
         return raw;
     }
 };
@@ -197,9 +197,8 @@ TEST_F(LayoutsTest, RaysCountWhereTheyMeetTheRest) {
         SCOPED_TRACE(c.name);
         TkwDXFLayout* layout = AddLayout(c.name);
         AddChild(layout, {0, 10, 0, 10, 0, 0});
-        TkwOwned<TkwDXFRay> ray = c.kind == ceRay
-                                      ? MakeEntity<TkwDXFRay>()
-                                      : TkwOwned<TkwDXFRay>(MakeEntity<TkwDXFXline>().release());
+        TkwOwned<TkwDXFRay> ray = c.kind == ceRay ? MakeEntity<TkwDXFRay>()
+                                                  : TkwOwned<TkwDXFRay>(MakeEntity<TkwDXFXline>());
         ray->SetStartPoint(c.start);
         ray->SetDirection(c.direction);
         ray->SetVisibility(c.visible);

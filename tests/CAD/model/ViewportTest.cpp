@@ -197,8 +197,8 @@ protected:
         v->SetMSpaceCenter({10, 10, 0});
         v->SetMSpaceHeight(10);
         v->SetOrdIndex(ordIndex);
-        TkwDXFViewport* raw = v.release();
-        EXPECT_GE(layout->AddEntity(raw), 0);
+        TkwDXFViewport* raw = v.get();
+        EXPECT_GE(AddOwnedEntity(layout, std::move(v)), 0);
         conv->Loads(raw);
         return raw;
     }
@@ -242,8 +242,8 @@ TEST_F(ViewportDrawingTest, WalksTheModelThroughItsViewAndPutsEverythingBack) {
     v->FrozenLayers().Add(static_cast<int64_t>(layer->Handle()));
     auto e = MakeEntity<BoxEntity>();
     e->Bounds = {9, 11, 0, 11, 9, 0};
-    BoxEntity* inModel = e.release();
-    ASSERT_GE(model->AddEntity(inModel), 0);
+    BoxEntity* inModel = e.get();
+    ASSERT_GE(AddOwnedEntity(model, std::move(e)), 0);
 
     const TFMatrix before = conv->Transform3D;
     params.Matrix = MakeTranslationMatrixXYZ(1000, 0, 0);
@@ -293,8 +293,8 @@ TEST_F(ViewportDrawingTest, AThrowingEntityLeavesNothingBehind) {
     v->FrozenLayers().Add(static_cast<int64_t>(layer->Handle()));
     auto e = MakeEntity<BoxEntity>();
     e->Bounds = {0, 1, 0, 1, 0, 0};
-    BoxEntity* inModel = e.release();
-    ASSERT_GE(model->AddEntity(inModel), 0);
+    BoxEntity* inModel = e.get();
+    ASSERT_GE(AddOwnedEntity(model, std::move(e)), 0);
     auto proc = [&](TkwDXFEntity* entity) -> int32_t {
         if (entity == inModel) throw std::runtime_error("drawing failed");
         return 0;

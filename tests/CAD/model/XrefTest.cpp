@@ -594,8 +594,8 @@ TEST_F(XrefInsertTest, AFileThatPlacesItselfIsLoadedOnceAndStops) {
     auto nested = MakeEntity<TkwDXFInsertXRef>();
     nested->SetNameFile(outer);
     nested->SetOwnerLayout(inner->Converter()->GetLayout(1));
-    inner->Converter()->ModelSpaceBlock()->AddEntity(nested.get());
-    TkwDXFInsertXRef* raw = nested.release();
+    TkwDXFInsertXRef* raw = nested.get();
+    AddOwnedEntity(inner->Converter()->ModelSpaceBlock(), std::move(nested));
     inner->Converter()->Loads(raw);
     EXPECT_EQ(raw->RealInsert(), nullptr);
     EXPECT_TRUE(StubImage::Reads.empty());

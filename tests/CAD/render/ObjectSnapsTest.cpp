@@ -152,7 +152,7 @@ TEST_F(ObjectSnapsTest, TheBlocksOfInsertLikeKindsAreEntered) {
     ASSERT_NE(block, nullptr);
     auto line = MakeEntity<TkwDXFLine>();
     line->SetLine({{0, 0, 0}, {10, 0, 0}});
-    block->AddEntity(line.release());
+    AddOwnedEntity(block, std::move(line));
     conv->Loads(block);
     auto place = [&]<TkwCADEntities Kind>() -> TkwDXFEntity* {
         auto insert = MakeEntity<InsertOfKind<Kind>>();
