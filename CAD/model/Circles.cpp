@@ -99,24 +99,22 @@ void TkwDXFCircle::AfterLoad(TkwDXFConverter* converter) {
     SetIsPLinegen(true);  // the dash pattern runs on around the whole curve
     // A thick curve is cut into dashes and raised, and simplifying drops points: those are
     // built now. A plain one only needs its box.
-    FPointsPending = ZThick() == 0 && !IsSimplifyAngleSet();
-    if (FPointsPending)
-        FPendingParts = CircleParts();
-    else
-        Flatten(CircleParts());
+    const bool putOff = ZThick() == 0 && !IsSimplifyAngleSet();
+    FPendingParts = putOff ? CircleParts() : 0;
+    if (!putOff) Flatten(CircleParts());
     TkwCADBasePolyline::AfterLoad(converter);
-    if (!FPointsPending) return;
+    if (!putOff) return;
     TFRect box = EmptyFRect();
-    ForEachFlatPoint(FPendingParts, [&box, this](TFPoint p) {
-        if (FExtrusion) OCSPointToWorld(p, *FExtrusion);
+    const TFPoint* extrusion = OwnExtrusion();
+    ForEachFlatPoint(FPendingParts, [&box, extrusion](TFPoint p) {
+        if (extrusion) OCSPointToWorld(p, *extrusion);
         ExpandFRect(box, p);
     });
     FBox = box;
 }
 
 void TkwDXFCircle::MakePendingPoints() {
-    FPointsPending = false;
-    Flatten(FPendingParts);
+    Flatten(std::exchange(FPendingParts, 0));
     ExtrudePoints();
 }
 
@@ -227,7 +225,7 @@ TFPoint TkwDXFArc::PointAtAngle(double angle) const {
     const double a = DegreesToRadians(angle);
     const TFPoint c = Point();
     TFPoint p{c.X + FRadius * std::cos(a), c.Y + FRadius * std::sin(a), c.Z};
-    if (FExtrusion) OCSPointToWorld(p, *FExtrusion);
+    if (OwnExtrusion()) OCSPointToWorld(p, *OwnExtrusion());
     return p;
 }
 
@@ -256,12 +254,12 @@ int32_t TkwDXFEllipse::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* n
 }
 
 void TkwDXFEllipse::AfterLoad(TkwDXFConverter* converter) {
-    if (FIsExtruded && FExtrusion) {
+    if (FIsExtruded && OwnExtrusion()) {
         FIsExtruded = false;
         TFPoint centre = Point();
-        WorldToOCS(centre, *FExtrusion);
+        WorldToOCS(centre, *OwnExtrusion());
         SetPoint(centre);
-        WorldToOCS(FRadPt, *FExtrusion);
+        WorldToOCS(FRadPt, *OwnExtrusion());
     }
     FRadius = std::hypot(FRadPt.X, FRadPt.Y);
     TkwDXFArc::AfterLoad(converter);

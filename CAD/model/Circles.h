@@ -49,9 +49,6 @@ private:
     // Each point of the curve cut into that many parts, in object coordinates.
     template <class Visit>
     void ForEachFlatPoint(int32_t parts, Visit visit) const;
-
-    // The parts of the circle when the load put the points off.
-    int32_t FPendingParts = 0;
 };
 
 class TkwDXFArc : public TkwDXFCircle {

@@ -61,7 +61,7 @@ void TkwCADBasePolyline::AfterLoad(TkwDXFConverter* converter) {
     FFlags &= ~FlagDashed;
     const double ltScale = converter ? converter->LTScale() : 1.0;
     TkwPatternScaleScope scale(Lines(), ltScale * LineTypeScale());
-    if (FPointsPending) {
+    if (FPendingParts > 0) {
         DropFlatPoints();
         return;
     }
@@ -122,8 +122,8 @@ void TkwCADBasePolyline::ElevateAndRaise(TFPointList& points) const {
     TFPoint e{0, 0, elevation};
     TFPoint t{0, 0, ZThick()};
     if (HasExtrusion()) {
-        OCSPointToWorld(e, *FExtrusion);
-        OCSPointToWorld(t, *FExtrusion);
+        OCSPointToWorld(e, *OwnExtrusion());
+        OCSPointToWorld(t, *OwnExtrusion());
     }
     const bool elevate = !IsZeroEps(elevation);
     const bool raise = ZThick() != 0;
@@ -159,11 +159,11 @@ void TkwCADBasePolyline::BuildPoints() {
 }
 
 void TkwCADBasePolyline::ExtrudePoints() {
-    if (!FExtrusion || !FPolyPoints) return;
+    if (!OwnExtrusion() || !FPolyPoints) return;
     TFPointList& points = *FPolyPoints;
     for (int32_t i = 0, n = points.Count(); i < n; ++i) {
         TFPoint p = points[i];
-        OCSPointToWorld(p, *FExtrusion);
+        OCSPointToWorld(p, *OwnExtrusion());
         points.SetItem(i, p);
     }
 }

@@ -57,12 +57,12 @@ public:
 protected:
     // A descendant whose points follow from a few numbers may put them off until they are first
     // asked for (a drawing of many curves is mostly loaded to be listed or drawn in part): it
-    // sets FPointsPending before the load ends, and the load then only sets the box, which the
+    // sets FPendingParts before the load ends, and the load then only sets the box, which the
     // descendant computes without keeping the points.
     void EnsurePoints() const {
-        if (FPointsPending) const_cast<TkwCADBasePolyline*>(this)->MakePendingPoints();
+        if (FPendingParts > 0) const_cast<TkwCADBasePolyline*>(this)->MakePendingPoints();
     }
-    virtual void MakePendingPoints() { FPointsPending = false; }
+    virtual void MakePendingPoints() { FPendingParts = 0; }
 
     // Points computed in the object coordinate system of the extrusion go to the world.
     void ExtrudePoints();
@@ -85,7 +85,9 @@ protected:
 
     TFRect FBox = EmptyFRect();
     int32_t FFlags = 0;
-    bool FPointsPending = false;
+    // While the points are put off, the parts of a whole turn they are to be made with; 0 once
+    // they are made (the count is all a curve needs to make them later).
+    int32_t FPendingParts = 0;
 
 private:
     void DefaultLayerAndLineType(TkwDXFConverter* converter);

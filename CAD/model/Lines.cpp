@@ -116,7 +116,7 @@ void TkwDXFLine::SetAngle(double value) {
 
 TFPoint TkwDXFPoint::Thickness() const {
     TFPoint t{0, 0, ZThick()};
-    if (FExtrusion) OCSPointToWorld(t, *FExtrusion);
+    if (OwnExtrusion()) OCSPointToWorld(t, *OwnExtrusion());
     return t;
 }
 
@@ -164,7 +164,7 @@ void TkwDXFPoint::BuildFigure(int32_t mode, double size, int32_t circleParts) {
     const TFPoint base = Point();
     auto at = [&](double dx, double dy) {
         TFPoint p{dx, dy, 0};
-        if (FExtrusion) OCSPointToWorld(p, *FExtrusion);
+        if (OwnExtrusion()) OCSPointToWorld(p, *OwnExtrusion());
         return AddFPoint(p, base);
     };
     auto& strokes = figure->Strokes;

@@ -86,11 +86,11 @@ bool TkwDXFObjectEntity::FillGeneratedGroup() {
 }
 
 void TkwDXFObjectEntity::SetEndCapStyle(int32_t value) {
-    FPenStyle = static_cast<uint16_t>((FPenStyle & ~EndCapMask) | (value & EndCapMask));
+    FPenStyle = static_cast<uint8_t>(((FPenStyle << 8 & ~EndCapMask) | (value & EndCapMask)) >> 8);
 }
 
 void TkwDXFObjectEntity::SetJoinStyle(int32_t value) {
-    FPenStyle = static_cast<uint16_t>((FPenStyle & ~JoinMask) | (value & JoinMask));
+    FPenStyle = static_cast<uint8_t>(((FPenStyle << 8 & ~JoinMask) | (value & JoinMask)) >> 8);
 }
 
 void TkwDXFObjectEntity::SetVisibility(bool value) {

@@ -3,6 +3,7 @@
 // and hyperlink of most graphic entities; and the end-of-sequence marker.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CAD/model/Entity.h"
@@ -38,9 +39,9 @@ public:
     void SetHandle(uint64_t value) override { FHandle = value; }
     TkwDXFEntity* Layer() const override { return FLayerItem.Item(); }
     void SetLayer(TkwDXFEntity* value) override { FLayerItem.SetItem(value); }
-    int32_t GetEndCapStyle() const override { return FPenStyle & EndCapMask; }
+    int32_t GetEndCapStyle() const override { return (FPenStyle << 8) & EndCapMask; }
     void SetEndCapStyle(int32_t value) override;
-    int32_t GetJoinStyle() const override { return FPenStyle & JoinMask; }
+    int32_t GetJoinStyle() const override { return (FPenStyle << 8) & JoinMask; }
     void SetJoinStyle(int32_t value) override;
     int32_t Flags() const override { return FFlag; }
     void SetFlags(int32_t value) override { FFlag = value; }
@@ -72,6 +73,9 @@ protected:
         // Of pen entities and pen lines: seldom other than these.
         double LineTypeScale = 1.0;
         double ZThick = 0.0;
+        // A pen line's weight when its code cannot say it, and its extrusion when not +Z.
+        double LineWeight = fLineWeightByLayer;
+        std::optional<TFPoint> Extrusion;
     };
     const TkwRareProps* RareProps() const { return FRareProps.get(); }
     TkwRareProps& MakeRareProps();
@@ -84,8 +88,11 @@ protected:
     std::unique_ptr<TkwRareProps> FRareProps;
     uint64_t FHandle = 0;
     TkwTableItem FLayerItem;
-    uint16_t FPenStyle = 0;
+    // The end cap and join bits (the high byte of the pen style) alone.
+    uint8_t FPenStyle = 0;
     uint8_t FInternalFlags = 0;
+    // A pen line's weight in the byte left over here (see TkwDXFPenLine).
+    uint8_t FLineWeightCode = 0;
 };
 
 class TkwDXFObjectEntityColor : public TkwDXFObjectEntity {

@@ -210,7 +210,7 @@ TFPoint TkwDXFPolyline::Adjusted(TFPoint p, const TFMatrix& m) const {
 }
 
 TFPoint TkwDXFPolyline::DrawnPoint(const TFPoint& APoint, bool ARaised) const {
-    const TFMatrix m = HasExtrusion() ? GetExtrusionMatrix(*FExtrusion) : IdentityMatrix();
+    const TFMatrix m = HasExtrusion() ? GetExtrusionMatrix(*OwnExtrusion()) : IdentityMatrix();
     TFPointList points;
     points.Add(IsMesh() ? APoint : Adjusted(APoint, m));
     if ((ZThick() != 0 || Elevation() != 0) && !IsPolygonMesh()) ElevateAndRaise(points);
@@ -259,7 +259,7 @@ void TkwDXFPolyline::BuildMeshPoints() {
 }
 
 void TkwDXFPolyline::BuildChainPoints() {
-    const TFMatrix m = HasExtrusion() ? GetExtrusionMatrix(*FExtrusion) : IdentityMatrix();
+    const TFMatrix m = HasExtrusion() ? GetExtrusionMatrix(*OwnExtrusion()) : IdentityMatrix();
     TkwDXFConverter* converter = Converter();
     const bool import = converter && converter->ImportMode() == imImport;
     const bool closing = Closed() || IsMeshNClosed();

@@ -51,7 +51,7 @@ int32_t TkwDXFSolid::GetPoints(TkwPoints4& points, bool addZThick, bool extrudin
     }
     if (const double thick = ZThick(); addZThick && thick != 0)
         for (TFPoint& p : points) p.Z += thick;
-    if (extruding && FExtrusion) {
+    if (extruding && OwnExtrusion()) {
         const TFMatrix m = GetExtrusionMatrix();
         for (TFPoint& p : points) p = TransformVector(p, m);
     }
@@ -60,8 +60,8 @@ int32_t TkwDXFSolid::GetPoints(TkwPoints4& points, bool addZThick, bool extrudin
 
 TFMatrix TkwDXFSolid::GetExtrusionMatrix() const {
     if (FMatrix) return *FMatrix;
-    if (!FExtrusion) return IdentityMatrix();
-    FMatrix = std::make_unique<TFMatrix>(ravlin::GetExtrusionMatrix(*FExtrusion));
+    if (!OwnExtrusion()) return IdentityMatrix();
+    FMatrix = std::make_unique<TFMatrix>(ravlin::GetExtrusionMatrix(*OwnExtrusion()));
     return *FMatrix;
 }
 
@@ -90,7 +90,7 @@ bool TkwDXFSolid::GetBoxPoints(const TFPointProc& proc, bool full) const {
 int32_t TkwDXFSolid::IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                                      const TkwCADEntityProc& finishProc) {
     TkwCADIterate* params = converter ? converter->Params() : nullptr;
-    if (!params || !FExtrusion) return TkwDXFLine::IterateFiltered(converter, proc, finishProc);
+    if (!params || !OwnExtrusion()) return TkwDXFLine::IterateFiltered(converter, proc, finishProc);
     struct Restore {
         TkwCADIterate& params;
         TFMatrix matrix;

@@ -125,7 +125,7 @@ void TkwDXFSpline::AssignEntity(const TkwDXFEntity* source) {
 
 void TkwDXFSpline::AfterLoad(TkwDXFConverter* converter) {
     FlatPoints().Clear();
-    FExtrusion.reset();
+    DropExtrusion();
     const int32_t parts = SplineParts();
     if (UsesFitPolyline())
         BuildFitPolyline();

@@ -1,5 +1,6 @@
 #include "CAD/model/Vertices.h"
 
+#include <bit>
 #include <cmath>
 
 #include "CAD/base/Matrices.h"
@@ -75,21 +76,57 @@ void TkwDXFPenLine::SetZThick(double value) {
 }
 
 TFPoint TkwDXFPenLine::Extrusion() const {
-    return FExtrusion ? *FExtrusion : kDefaultExtrusion;
+    const TFPoint* own = OwnExtrusion();
+    return own ? *own : kDefaultExtrusion;
 }
 
 void TkwDXFPenLine::SetExtrusion(const TFPoint& value) {
-    if (IsEqualFPoints(value, kDefaultExtrusion, kDefaultEps)) {
-        FExtrusion.reset();
-        return;
-    }
-    if (!FExtrusion) FExtrusion = std::make_unique<TFPoint>();
-    *FExtrusion = value;
+    if (IsEqualFPoints(value, kDefaultExtrusion, kDefaultEps))
+        DropExtrusion();
+    else
+        MakeRareProps().Extrusion = value;
 }
 
-void TkwDXFPenLine::ReleaseItems() {
-    TkwDXFCustomVertex::ReleaseItems();
-    FExtrusion.reset();
+namespace {
+
+// The weight code: the three special weights, then whole hundredths of a millimetre from 0 to
+// 2.51 (the standard weights end at 2.11); any other weight waits among the rare properties.
+constexpr uint8_t kWeightByLayer = 0, kWeightByBlock = 1, kWeightDefault = 2, kWeightHundredths = 3;
+constexpr uint8_t kWeightElsewhere = 255;
+
+uint8_t WeightCode(double value) {
+    if (value == fLineWeightByLayer) return kWeightByLayer;
+    if (value == fLineWeightByBlock) return kWeightByBlock;
+    if (value == fLineWeightDefault) return kWeightDefault;
+    if (!(value >= 0 && value <= (kWeightElsewhere - 1 - kWeightHundredths) / 100.0))
+        return kWeightElsewhere;
+    const long hundredths = std::lround(value * 100);
+    // Only a weight the code gives back bit for bit: 0.3 is 30 / 100.0, -0 is not 0.
+    if (std::bit_cast<uint64_t>(hundredths / 100.0) != std::bit_cast<uint64_t>(value))
+        return kWeightElsewhere;
+    return static_cast<uint8_t>(hundredths + kWeightHundredths);
+}
+
+}  // namespace
+
+double TkwDXFPenLine::LineWeight() const {
+    switch (FLineWeightCode) {
+        case kWeightByLayer:
+            return fLineWeightByLayer;
+        case kWeightByBlock:
+            return fLineWeightByBlock;
+        case kWeightDefault:
+            return fLineWeightDefault;
+        case kWeightElsewhere:
+            return FRareProps->LineWeight;
+        default:
+            return (FLineWeightCode - kWeightHundredths) / 100.0;
+    }
+}
+
+void TkwDXFPenLine::SetLineWeight(double value) {
+    FLineWeightCode = WeightCode(value);
+    if (FLineWeightCode == kWeightElsewhere) MakeRareProps().LineWeight = value;
 }
 
 void TkwDXFPenLine::AfterLoad(TkwDXFConverter* converter) {
@@ -98,9 +135,10 @@ void TkwDXFPenLine::AfterLoad(TkwDXFConverter* converter) {
 }
 
 void TkwDXFPenLine::ExtrudePoint() {
-    if (!FExtrusion) return;
+    const TFPoint* extrusion = OwnExtrusion();
+    if (!extrusion) return;
     TFPoint p = Point();
-    OCSPointToWorld(p, *FExtrusion);
+    OCSPointToWorld(p, *extrusion);
     SetPoint(p);
 }
 
@@ -109,10 +147,10 @@ void TkwDXFPenLine::AssignEntity(const TkwDXFEntity* source) {
     auto* s = dynamic_cast<const TkwDXFPenLine*>(source);
     if (!s || s == this) return;
     SetZThick(s->ZThick());
-    if (s->FExtrusion)
-        SetExtrusion(*s->FExtrusion);
+    if (const TFPoint* extrusion = s->OwnExtrusion())
+        SetExtrusion(*extrusion);
     else
-        FExtrusion.reset();
+        DropExtrusion();
 }
 
 void TkwDXFPenLine::SetLWeight(int32_t value) {

@@ -41,9 +41,8 @@ public:
     // (0, 0, 1) is never stored.
     TFPoint Extrusion() const override;
     void SetExtrusion(const TFPoint& value) override;
-    double LineWeight() const override { return FLineWeight; }
-    void SetLineWeight(double value) override { FLineWeight = value; }
-    void ReleaseItems() override;
+    double LineWeight() const override;
+    void SetLineWeight(double value) override;
     void AfterLoad(TkwDXFConverter* converter) override;
     void AssignEntity(const TkwDXFEntity* source) override;
     double GetThickness() const override { return ZThick(); }
@@ -52,13 +51,18 @@ public:
 
     // Takes the position from the object coordinate system of the extrusion to the world.
     virtual void ExtrudePoint();
-    virtual bool HasExtrusion() const { return FExtrusion != nullptr; }
+    virtual bool HasExtrusion() const { return OwnExtrusion() != nullptr; }
     double ZThick() const { return FRareProps ? FRareProps->ZThick : 0.0; }
     void SetZThick(double value);
 
 protected:
-    std::unique_ptr<TFPoint> FExtrusion;
-    double FLineWeight = fLineWeightByLayer;
+    // Null for the +Z extrusion, which most entities have and none stores.
+    const TFPoint* OwnExtrusion() const {
+        return FRareProps && FRareProps->Extrusion ? &*FRareProps->Extrusion : nullptr;
+    }
+    void DropExtrusion() {
+        if (FRareProps) FRareProps->Extrusion.reset();
+    }
 };
 
 using TkwPolyFaceVertexIndexes = std::array<int32_t, 4>;

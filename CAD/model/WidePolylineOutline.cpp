@@ -45,7 +45,7 @@ TkwCreatorSegments::TkwCreatorSegments(TkwDXFPolyline* polyline, TkwLines* lines
     FPolyCounts = &polyline->FPointsCounts;
     FClosed = polyline->Closed();
     FCrossSegments = (polyline->FFlags & TkwCADBasePolyline::FlagCrossSegments) != 0;
-    if (polyline->HasExtrusion()) FPolyExtrusion = polyline->FExtrusion.get();
+    if (polyline->HasExtrusion()) FPolyExtrusion = polyline->OwnExtrusion();
     polyline->FArrowsLines = lines;
     FSolid = !lines || lines->IsSolid();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 #include "CAD/base/XmlParser.h"
@@ -43,6 +44,44 @@ TEST(PenLine, LineWeightCodeOnlyWhileByLayer) {
     e->SetLineWeight(0.25);
     e->SetLWeight(50);
     EXPECT_DOUBLE_EQ(e->LineWeight(), 0.25);
+}
+
+// Weights are kept in a byte where they can be and elsewhere when not: every one reads back
+// bit for bit, whichever way it is kept and whatever was kept before.
+TEST(PenLine, EveryLineWeightReadsBackExactly) {
+    const double weights[] = {-1.0, -2.0,        -3.0,  0.0,  -0.0, 0.05,  0.3,    2.11,  2.51,
+                              2.52, 0.3 + 1e-16, 0.005, -0.5, -1.5, 1e300, -1e300, 211.0, INFINITY};
+    auto e = MakeEntity<TkwDXFPenLine>();
+    for (double before : {-1.0, 0.3, 0.005})
+        for (double w : weights) {
+            e->SetLineWeight(before);
+            e->SetLineWeight(w);
+            EXPECT_EQ(std::bit_cast<uint64_t>(e->LineWeight()), std::bit_cast<uint64_t>(w))
+                << w << " after " << before;
+        }
+    e->SetLineWeight(NAN);
+    EXPECT_TRUE(std::isnan(e->LineWeight()));
+    // Every whole hundredth the byte holds, as a reader's code gives it.
+    for (int32_t code = 0; code <= 300; ++code) {
+        e->SetLineWeight(fLineWeightByLayer);
+        e->SetLWeight(code);
+        EXPECT_EQ(e->LineWeight(), code / 100.0) << code;
+    }
+}
+
+TEST(PenLine, WeightAndExtrusionKeptApartDoNotDisturbEachOther) {
+    auto e = MakeEntity<TkwDXFPenLine>();
+    e->SetLineWeight(7.5);
+    e->SetExtrusion({0, 0, -1});
+    e->SetLineTypeScale(2);
+    e->SetExtrusion({0, 0, 1});
+    EXPECT_FALSE(e->HasExtrusion());
+    EXPECT_EQ(e->LineWeight(), 7.5);
+    EXPECT_EQ(e->LineTypeScale(), 2);
+    e->SetLineWeight(0.25);
+    e->SetExtrusion({1, 0, 0});
+    EXPECT_EQ(e->LineWeight(), 0.25);
+    EXPECT_EQ(e->Extrusion(), (TFPoint{1, 0, 0}));
 }
 
 TEST(PenLine, AfterLoadTakesThePointToTheWorld) {
