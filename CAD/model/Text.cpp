@@ -1,6 +1,7 @@
 #include "CAD/model/Text.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Colors.h"
@@ -116,12 +117,28 @@ TkwDXFEntity* TkwDXFText::GetTextStyle() const {
     return Style();
 }
 
+TFPoint TkwDXFText::Extrusion() const {
+    return FRare ? FRare->Extrusion : TFPoint{0, 0, 1};
+}
+
+void TkwDXFText::SetExtrusion(const TFPoint& value) {
+    // Bit for bit: a -0 the file gave is kept.
+    static constexpr TFPoint plusZ{0, 0, 1};
+    if (FRare || std::memcmp(&value, &plusZ, sizeof value) != 0) MakeRare().Extrusion = value;
+}
+
+TkwDXFText::TkwTextRare& TkwDXFText::MakeRare() {
+    if (!FRare) FRare = std::make_unique<TkwTextRare>();
+    return *FRare;
+}
+
 int32_t TkwDXFText::IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                                     const TkwCADEntityProc& finishProc) {
-    if (!FMText) return TkwDXFCustomVertex::IterateFiltered(converter, proc, finishProc);
+    TkwDXFMText* mtext = MText();
+    if (!mtext) return TkwDXFCustomVertex::IterateFiltered(converter, proc, finishProc);
     // The MText draws the text: its entities are reported, not the text.
     if (!IsInIterateBox(converter)) return 0;
-    return FMText->IterateFiltered(converter, proc, finishProc);
+    return mtext->IterateFiltered(converter, proc, finishProc);
 }
 
 void TkwDXFText::BeforeFree() {
@@ -135,13 +152,14 @@ void TkwDXFText::ReleaseItems() {
 }
 
 TkwDXFEntity* TkwDXFText::DropReference(TkwObject* object) {
-    if (object && object == FMText) FMText = nullptr;
+    if (object && FRare && object == FRare->MText) FRare->MText = nullptr;
     return TkwDXFCustomVertex::DropReference(object);
 }
 
 void TkwDXFText::DropMText() {
-    TkwDXFMText* mtext = std::exchange(FMText, nullptr);
-    const TkwStoreRef ref = std::exchange(FMTextRef, {});
+    if (!FRare) return;
+    TkwDXFMText* mtext = std::exchange(FRare->MText, nullptr);
+    const TkwStoreRef ref = std::exchange(FRare->MTextRef, {});
     // Resolved first: at the database's teardown the MText may have gone before us.
     if (TkwDXFConverter* store = StoreOwner(); store && mtext && store->Resolve(ref) == mtext)
         store->DropObject(mtext);
@@ -164,7 +182,7 @@ void TkwDXFText::AssignEntity(const TkwDXFEntity* source) {
     auto* s = dynamic_cast<const TkwDXFText*>(source);
     if (!s || s == this) return;
     SetStyleQuiet(s->Style());
-    FExtrusion = s->FExtrusion;
+    SetExtrusion(s->Extrusion());
     FFont = s->FFont;
     FHAlign = s->FHAlign;
     FHeight = s->FHeight;
@@ -322,9 +340,10 @@ std::string TkwDXFText::FontName() const {
 }
 
 TkwTextParse& TkwDXFText::CreateTextParse() {
-    if (!FTextParse) FTextParse = std::make_unique<TkwTextParse>();
-    *FTextParse = {};
-    return *FTextParse;
+    std::unique_ptr<TkwTextParse>& parse = MakeRare().TextParse;
+    if (!parse) parse = std::make_unique<TkwTextParse>();
+    *parse = {};
+    return *parse;
 }
 
 void TkwDXFText::ApplyDrawingDefaults(TkwDXFConverter* converter) {
@@ -367,7 +386,7 @@ TkwTextLine TkwDXFText::MakeLine(TkwDXFConverter* converter) const {
     p.Scale = FWidthFactor;
     p.ObliqueAngle = FObliqueAngle;
     p.Rotation = FRotation;
-    p.Extrusion = FExtrusion;
+    p.Extrusion = Extrusion();
     p.Backward = Backward();
     p.StyleBackward = Style() && Style()->Backward();
     p.UpsideDown = UpsideDown();
@@ -403,7 +422,7 @@ void TkwDXFText::DecodeText(TkwDXFConverter* converter, bool parsePercent, TkwSH
 void TkwDXFText::AfterLoad(TkwDXFConverter* converter) {
     TkwDXFCustomVertex::AfterLoad(converter);
     DropMText();
-    const uint32_t twiddles = FTextParse ? FTextParse->TwiddleCount : 0;
+    const uint32_t twiddles = TextParse() ? TextParse()->TwiddleCount : 0;
     if (twiddles != 0) {
         FText.assign(twiddles, '.');
         FUnicodeText.clear();
@@ -411,7 +430,7 @@ void TkwDXFText::AfterLoad(TkwDXFConverter* converter) {
     ApplyDrawingDefaults(converter);
     if (!InsideMText()) {
         FUnicodeText.clear();
-        if (!FInternalFlags.Contains(itfSetFontName)) SetStyleAndFont(Style());
+        if (!InternalFlags().Contains(itfSetFontName)) SetStyleAndFont(Style());
     }
     const bool ansi = converter && converter->ImportMode() == imImport;
     if (ansi) ReplaceAnsiPercentCodes(FText);
@@ -439,7 +458,7 @@ void TkwDXFText::AfterLoad(TkwDXFConverter* converter) {
     const bool nothing = FText.empty() && FUnicodeText.empty();
     if (!nothing && (InsideMText() || !GetIsEmpty())) {
         TkwTextLine line = MakeLine(converter);
-        line.FontParams = FTextParse ? &FTextParse->FontParams : nullptr;
+        line.FontParams = TextParse() ? &TextParse()->FontParams : nullptr;
         bool laidOut = false;
         if (line.Style && !WinFont() && converter && converter->UseSHXFonts())
             laidOut = LayoutSHXLine(line, *converter);
@@ -472,18 +491,19 @@ void TkwDXFText::ConvertToMText(TkwDXFConverter* converter) {
     // The MText lives in the text's database, which then frees it with the text.
     if (!StoreOwner()) AttachConverter(converter);
     auto* mtext = converter->MakeObject<TkwDXFMText>();
-    FMText = mtext;
-    if (converter == StoreOwner()) FMTextRef = converter->RefOf(mtext);
+    TkwTextRare& rare = MakeRare();
+    rare.MText = mtext;
+    if (converter == StoreOwner()) rare.MTextRef = converter->RefOf(mtext);
     converter->DoCreate(mtext);
     mtext->SetVisibility(Visibility());
     mtext->SetStyle(Style());
     if (const TkwDXFStyle* style = Style(); style && XScale() != float(style->WidthFactor()))
         mtext->SetScale({XScale(), 1, 1});
     TFPoint point = Point();
-    OCSPointToWorld(point, FExtrusion);
+    OCSPointToWorld(point, rare.Extrusion);
     SetPoint(point);
     mtext->SetPoint(point);
-    mtext->SetExtrusion(FExtrusion);
+    mtext->SetExtrusion(rare.Extrusion);
     mtext->SetAngle(FRotation);
     mtext->SetColorCAD(ColorCAD());
     mtext->SetHeight(Height());

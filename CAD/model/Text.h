@@ -39,15 +39,13 @@ public:
                              bool isChild) override;
     TFRect Box() const override { return FBox; }
     TkwCADEntities EntType() const override { return ceText; }
-    TFPoint Extrusion() const override { return FExtrusion; }
-    void SetExtrusion(const TFPoint& value) override { FExtrusion = value; }
+    TFPoint Extrusion() const override;
+    void SetExtrusion(const TFPoint& value) override;
     TkwDXFEntity* GetTextStyle() const override;
     double LineWeight() const override { return FLineWeight; }
     void SetLineWeight(double value) override { FLineWeight = value; }
-    uint8_t GetInternalFlags() const override { return uint8_t(FInternalFlags.Bits()); }
-    void SetInternalFlags(uint8_t value) override {
-        FInternalFlags = TkwInternalTextFlags::FromBits(value);
-    }
+    uint8_t GetInternalFlags() const override { return FInternalFlags; }
+    void SetInternalFlags(uint8_t value) override { FInternalFlags = value; }
     int32_t IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                             const TkwCADEntityProc& finishProc) override;
     void BeforeFree() override;
@@ -121,13 +119,13 @@ public:
     const TmvExtFont& Font() const { return FFont; }
     TmvExtFont& Font() { return FFont; }
 
-    bool WinFont() const { return FInternalFlags.Contains(itfWinFont); }
+    bool WinFont() const { return InternalFlags().Contains(itfWinFont); }
     void SetWinFont(bool value) { SetFlag(itfWinFont, value); }
     bool IsSHXFont() const { return !WinFont(); }
     void SetIsSHXFont(bool value) { SetWinFont(!value); }
-    bool InsideMText() const { return FInternalFlags.Contains(itfInsideMText); }
+    bool InsideMText() const { return InternalFlags().Contains(itfInsideMText); }
     void SetInsideMText(bool value) { SetFlag(itfInsideMText, value); }
-    bool UseDefaultFont() const { return FInternalFlags.Contains(itfUseDefaultFont); }
+    bool UseDefaultFont() const { return InternalFlags().Contains(itfUseDefaultFont); }
     void SetUseDefaultFont(bool value) { SetFlag(itfUseDefaultFont, value); }
 
     // ----- what loading gives
@@ -141,11 +139,13 @@ public:
     const TFMatrix& SHXMatrix() const { return FMatrix; }
 
     // The layout record a run of multi-line text shares with the parser.
-    TkwTextParse* TextParse() const { return FTextParse.get(); }
+    TkwTextParse* TextParse() const { return FRare ? FRare->TextParse.get() : nullptr; }
     TkwTextParse& CreateTextParse();
-    void ReleaseTextParse() { FTextParse.reset(); }
+    void ReleaseTextParse() {
+        if (FRare) FRare->TextParse.reset();
+    }
     // The MText that draws a text holding underline or overline codes; null otherwise.
-    TkwDXFMText* MText() const { return FMText; }
+    TkwDXFMText* MText() const { return FRare ? FRare->MText : nullptr; }
 
     // SHX glyph strokes in font units, with their metrics; false when no SHX font draws them.
     bool GetSHXLines(TkwSHXFontList& fonts, int32_t codePage, TkwSHXStrokeList& strokes,
@@ -184,36 +184,49 @@ protected:
     TmvExtFont FFont;
 
 private:
+    // What few texts have, apart, so that the others carry no room for it.
+    struct TkwTextRare {
+        TFPoint Extrusion{0, 0, 1};
+        std::unique_ptr<TkwTextParse> TextParse;
+        TkwDXFMText* MText = nullptr;
+        // The MText in the text's own store, when it is kept there.
+        TkwStoreRef MTextRef;
+    };
+    TkwTextRare& MakeRare();
+
     void SetGenBit(uint8_t bit, bool on) {
         FTextGenFlags = uint8_t(on ? (FTextGenFlags | bit) : (FTextGenFlags & ~bit));
     }
+    TkwInternalTextFlags InternalFlags() const {
+        return TkwInternalTextFlags::FromBits(FInternalFlags);
+    }
     void SetFlag(TkwInternalTextFlag flag, bool on) {
+        TkwInternalTextFlags flags = InternalFlags();
         if (on)
-            FInternalFlags.Include(flag);
+            flags.Include(flag);
         else
-            FInternalFlags.Exclude(flag);
+            flags.Exclude(flag);
+        FInternalFlags = uint8_t(flags.Bits());
     }
     void StyleChanged();
     // Underline and overline codes are drawn by an MText made of the text.
     void ConvertToMText(TkwDXFConverter* converter);
     void DropMText();
 
-    uint8_t FHAlign = 0;
-    uint8_t FVAlign = 0;
-    TkwInternalTextFlags FInternalFlags{itfWinFont};
-    std::unique_ptr<TkwTextParse> FTextParse;
-    TkwDXFMText* FMText = nullptr;
-    // The MText in the text's own store, when it is kept there.
-    TkwStoreRef FMTextRef;
+    std::unique_ptr<TkwTextRare> FRare;
     TFPoint FPoint1{};
-    float FRotation = 0;
-    TFPoint FExtrusion{0, 0, 1};
     TkwTableItem FTextStyleItem;
     double FLineWeight = 0;
+    float FRotation = 0;
     float FHeight = 0;
     float FWidthFactor = 1;
     float FObliqueAngle = 0;
+    // The small fields last, together, so that no padding comes between them.
+    uint8_t FHAlign = 0;
+    uint8_t FVAlign = 0;
     uint8_t FTextGenFlags = 0;
+    // The bits of TkwInternalTextFlags: all a text ever sets fit in the byte.
+    uint8_t FInternalFlags = uint8_t(TkwInternalTextFlags{itfWinFont}.Bits());
 };
 
 }  // namespace ravlin

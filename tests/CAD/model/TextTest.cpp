@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "CAD/base/Boxes.h"
@@ -52,6 +53,39 @@ TEST(TextEntity, OwnValuesKeepTheirPrecisionAndFlags) {
     EXPECT_EQ(t->Point1(), (TFPoint{0, 0, 0}));
     t->SetText("%%d%%p");
     EXPECT_EQ(t->Text(), "\u00B0\u00B1");
+}
+
+// Extrusion, layout record and flags are kept apart or packed; each reads back as it was set,
+// through a copy too.
+TEST(TextEntity, RarelySetValuesReadBackAndCopy) {
+    const TFPoint extrusions[] = {{0, 0, 1}, {-0.0, 0, 1}, {0, 0, -1}, {0.6, 0, 0.8}, {0, 0, 1}};
+    auto t = MakeEntity<TkwDXFText>();
+    auto copy = MakeEntity<TkwDXFText>();
+    for (const TFPoint& e : extrusions) {
+        t->SetExtrusion(e);
+        copy->AssignEntity(t.get());
+        for (const TkwDXFText* text : {t.get(), copy.get()}) {
+            const TFPoint read = text->Extrusion();
+            EXPECT_EQ(std::memcmp(&read, &e, sizeof e), 0) << e.X << " " << e.Z;
+        }
+    }
+    EXPECT_EQ(t->TextParse(), nullptr);
+    t->CreateTextParse().TwiddleCount = 3;
+    EXPECT_EQ(t->TextParse()->TwiddleCount, 3u);
+    EXPECT_EQ(t->CreateTextParse().TwiddleCount, 0u);
+    t->ReleaseTextParse();
+    EXPECT_EQ(t->TextParse(), nullptr);
+    EXPECT_EQ(t->MText(), nullptr);
+
+    t->SetInternalFlags(0xF6);
+    EXPECT_EQ(t->GetInternalFlags(), 0xF6);
+    EXPECT_FALSE(t->WinFont());
+    EXPECT_TRUE(t->InsideMText());
+    t->SetWinFont(true);
+    t->SetInsideMText(false);
+    EXPECT_EQ(t->GetInternalFlags(), 0xF5);
+    copy->AssignEntity(t.get());
+    EXPECT_EQ(copy->GetInternalFlags(), 0xF5);
 }
 
 TEST(TextEntity, ANewStyleBringsItsSlantWidthAndFixedHeight) {
