@@ -98,24 +98,28 @@ void TkwDXFCircle::ForEachFlatPoint(int32_t parts, Visit visit) const {
 void TkwDXFCircle::AfterLoad(TkwDXFConverter* converter) {
     SetIsPLinegen(true);  // the dash pattern runs on around the whole curve
     // A thick curve is cut into dashes and raised, and simplifying drops points: those are
-    // built now. A plain one only needs its box.
+    // built now. A plain one keeps neither points nor box: both follow from a few numbers.
     const bool putOff = ZThick() == 0 && !IsSimplifyAngleSet();
     FPendingParts = putOff ? CircleParts() : 0;
     if (!putOff) Flatten(CircleParts());
     TkwCADBasePolyline::AfterLoad(converter);
-    if (!putOff) return;
+}
+
+TFRect TkwDXFCircle::Box() const {
+    if (FPendingParts <= 0) return TkwCADBasePolyline::Box();
     TFRect box = EmptyFRect();
     const TFPoint* extrusion = OwnExtrusion();
     ForEachFlatPoint(FPendingParts, [&box, extrusion](TFPoint p) {
         if (extrusion) OCSPointToWorld(p, *extrusion);
         ExpandFRect(box, p);
     });
-    FBox = box;
+    return box;
 }
 
 void TkwDXFCircle::MakePendingPoints() {
     Flatten(std::exchange(FPendingParts, 0));
     ExtrudePoints();
+    TkwCADBasePolyline::UpdatePolyBox();
 }
 
 void TkwDXFCircle::Flatten(int32_t parts) {

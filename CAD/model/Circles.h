@@ -25,6 +25,8 @@ public:
     TkwCADEntities EntType() const override { return ceCircle; }
     void AfterLoad(TkwDXFConverter* converter) override;
     void AssignEntity(const TkwDXFEntity* source) override;
+    // While the points are put off, the box of the points they will be, walked anew.
+    TFRect Box() const override;
     bool Closed() const override { return true; }
     void SetClosed(bool) override {}
     // The points are flattened already: cuts a thick curve into dashes, then to the world.

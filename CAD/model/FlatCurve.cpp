@@ -56,7 +56,7 @@ void TkwCADBasePolyline::BeforeFree() {
 }
 
 void TkwCADBasePolyline::AfterLoad(TkwDXFConverter* converter) {
-    FBox = EmptyFRect();
+    ResetStoredBox();
     DefaultLayerAndLineType(converter);
     FFlags &= ~FlagDashed;
     const double ltScale = converter ? converter->LTScale() : 1.0;
@@ -71,14 +71,22 @@ void TkwCADBasePolyline::AfterLoad(TkwDXFConverter* converter) {
     UpdatePolyBox();
 }
 
+TkwCADBasePolyline::TkwFlatShape& TkwCADBasePolyline::FlatShape() {
+    if (!FFlat) FFlat = std::make_unique<TkwFlatShape>();
+    return *FFlat;
+}
+
 TFPointList& TkwCADBasePolyline::FlatPoints() {
-    if (!FPolyPoints) FPolyPoints = std::make_unique<TFPointList>();
-    return *FPolyPoints;
+    return FlatShape().Points;
 }
 
 const TFPointList& TkwCADBasePolyline::FlatPoints() const {
     static const TFPointList none;
-    return FPolyPoints ? *FPolyPoints : none;
+    return FFlat ? FFlat->Points : none;
+}
+
+TFRect& TkwCADBasePolyline::StoredBox() {
+    return FlatShape().Box;
 }
 
 void TkwCADBasePolyline::SimplifyPoints(double angle) {
@@ -108,7 +116,7 @@ void TkwCADBasePolyline::AssignEntity(const TkwDXFEntity* source) {
 
 bool TkwCADBasePolyline::GetBoxPoints(const TFPointProc& proc, bool full) const {
     const TFPointList& points = PolyPoints();
-    if (full && !IsBadFRect(FBox) && points.Count() <= 8) {
+    if (full && FFlat && !IsBadFRect(FFlat->Box) && points.Count() <= 8) {
         if (proc)
             for (const TFPoint& p : points) proc(p);
     } else {
@@ -150,17 +158,19 @@ void TkwCADBasePolyline::SetIsPLinegen(bool value) {
 }
 
 void TkwCADBasePolyline::UpdatePolyBox() {
-    FBox = EmptyFRect();
-    for (const TFPoint& p : std::as_const(*this).FlatPoints()) ExpandFRect(FBox, p);
+    TFRect box = EmptyFRect();
+    for (const TFPoint& p : std::as_const(*this).FlatPoints()) ExpandFRect(box, p);
+    // Without a list there are no points, and no box to keep.
+    if (FFlat) FFlat->Box = box;
 }
 
 void TkwCADBasePolyline::BuildPoints() {
-    if (FPolyPoints) FPolyPoints->Clear();
+    if (FFlat) FFlat->Points.Clear();
 }
 
 void TkwCADBasePolyline::ExtrudePoints() {
-    if (!OwnExtrusion() || !FPolyPoints) return;
-    TFPointList& points = *FPolyPoints;
+    if (!OwnExtrusion() || !FFlat) return;
+    TFPointList& points = FFlat->Points;
     for (int32_t i = 0, n = points.Count(); i < n; ++i) {
         TFPoint p = points[i];
         OCSPointToWorld(p, *OwnExtrusion());

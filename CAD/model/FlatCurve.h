@@ -23,7 +23,7 @@ public:
 
     TkwCADBasePolyline() = default;
 
-    TFRect Box() const override { return FBox; }
+    TFRect Box() const override { return FFlat ? FFlat->Box : EmptyFRect(); }
     int32_t Flags() const override { return FFlags; }
     void SetFlags(int32_t value) override { FFlags = value; }
     void BeforeFree() override;
@@ -81,9 +81,15 @@ protected:
     TFPointList& FlatPoints();
     // An empty list while none is made.
     const TFPointList& FlatPoints() const;
-    void DropFlatPoints() { FPolyPoints.reset(); }
+    // The box kept with the points, made with them; Box() gives it unless a descendant derives
+    // its own.
+    TFRect& StoredBox();
+    void ResetStoredBox() {
+        if (FFlat) FFlat->Box = EmptyFRect();
+    }
+    // Points and box alike: a curve that puts its points off derives its box.
+    void DropFlatPoints() { FFlat.reset(); }
 
-    TFRect FBox = EmptyFRect();
     int32_t FFlags = 0;
     // While the points are put off, the parts of a whole turn they are to be made with; 0 once
     // they are made (the count is all a curve needs to make them later).
@@ -92,7 +98,13 @@ protected:
 private:
     void DefaultLayerAndLineType(TkwDXFConverter* converter);
 
-    std::unique_ptr<TFPointList> FPolyPoints;
+    struct TkwFlatShape {
+        TFPointList Points;
+        TFRect Box = EmptyFRect();
+    };
+    TkwFlatShape& FlatShape();
+
+    std::unique_ptr<TkwFlatShape> FFlat;
 };
 
 }  // namespace ravlin

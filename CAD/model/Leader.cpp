@@ -157,7 +157,7 @@ void TkwDXFLeader::AfterLoad(TkwDXFConverter* converter) {
     const int32_t n = FControls.Count() - 1;
     if (n <= 0) {
         TkwDXFSpline::AfterLoad(converter);
-        FBox = EmptyFRect();
+        ResetStoredBox();
         if (FInsert) FInsert->SetVisibility(false);
         return;
     }
@@ -223,8 +223,8 @@ void TkwDXFLeader::BuildArrow(TkwDXFConverter* converter, int32_t k, double angl
     if (converter) FInsert->LoadHooks(converter);
     const TFRect box = FInsert->Box();
     if (!IsBadFRect(box)) {
-        ExpandFRect(FBox, {box.Left, box.Top, box.Z1});
-        ExpandFRect(FBox, {box.Right, box.Bottom, box.Z2});
+        ExpandFRect(StoredBox(), {box.Left, box.Top, box.Z1});
+        ExpandFRect(StoredBox(), {box.Right, box.Bottom, box.Z2});
     }
 }
 

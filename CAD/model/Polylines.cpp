@@ -342,7 +342,7 @@ void TkwDXFPolyline::ApplyElevationAndThickness() {
 void TkwDXFPolyline::UpdatePolyBox() {
     TkwCADBasePolyline::UpdatePolyBox();
     if (FArrows)
-        for (const TFPoint& p : *FArrows) ExpandFRect(FBox, p);
+        for (const TFPoint& p : *FArrows) ExpandFRect(StoredBox(), p);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -454,7 +454,7 @@ bool TkwDXFImageEnt::GetBoxPoints(const TFPointProc& proc, bool) const {
 
 void TkwDXFImageEnt::UpdatePolyBox() {
     TkwCADWipeout::UpdatePolyBox();
-    for (const TFPoint& p : {Point(), Point1(), Point2(), Point3()}) ExpandFRect(FBox, p);
+    for (const TFPoint& p : {Point(), Point1(), Point2(), Point3()}) ExpandFRect(StoredBox(), p);
 }
 
 void TkwDXFImageEnt::PrepareScaledBitmap(int32_t AMode) {
