@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "CAD/base/LargeBlocks.h"
+
 namespace ravlin {
 
 enum TListNotification : uint8_t { lnAdded, lnExtracted, lnDeleted };
@@ -58,7 +60,7 @@ protected:
 private:
     void Grow(size_t Needed);
 
-    std::vector<void*> FItems;
+    std::vector<void*, TkwLargeBlockAllocator<void*>> FItems;
     int32_t FCapacity = 0;
 };
 

@@ -14,7 +14,7 @@ constexpr int32_t kSimpleSortCount = 13;
 
 // A sorted map stays sorted: what is added next goes in order.
 void TkwObjectsMap::Clear() {
-    std::vector<Entry>().swap(FEntries);
+    TEntries().swap(FEntries);
     FObjectsLoaded = 0;
 }
 
@@ -64,7 +64,7 @@ void TkwObjectsMap::Sort() {
     FSorted = true;
     // The lists' own sort, so that entries of equal handles keep the order they always had.
     struct Items {
-        std::vector<Entry>& Entries;
+        TEntries& Entries;
         uint64_t Pivot = 0;
         static int32_t Order(uint64_t a, uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
         int32_t Compare(int32_t i, int32_t j) const {

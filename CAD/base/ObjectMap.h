@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "CAD/base/LargeBlocks.h"
+
 namespace ravlin {
 
 struct TdwgMapElementList {
@@ -58,7 +60,9 @@ private:
     // The first entry whose handle is not below AHandle.
     size_t LowerBound(uint64_t AHandle) const;
 
-    std::vector<Entry> FEntries;
+    // A large drawing's map is megabytes: one block on huge pages.
+    using TEntries = std::vector<Entry, TkwLargeBlockAllocator<Entry>>;
+    TEntries FEntries;
     bool FSorted = false;
     int32_t FObjectsLoaded = 0;
 };

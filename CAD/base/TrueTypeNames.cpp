@@ -1,8 +1,11 @@
 #include "CAD/base/TrueTypeNames.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <optional>
-#include <vector>
 
 #include "platform/core/ByteCursor.h"
 #include "platform/core/StreamErrors.h"
@@ -90,11 +93,20 @@ std::string ReadTrueTypeFullName(std::span<const uint8_t> file) {
 }
 
 std::string ReadTrueTypeFullNameFromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    return ReadTrueTypeFullName(data);
+    // Mapped, not read: of a file of megabytes only the table directory and the name table are
+    // wanted, and only the pages they lie in are touched.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    void* mapped = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        mapped = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED) return {};
+    std::string name =
+        ReadTrueTypeFullName({static_cast<const uint8_t*>(mapped), size_t(st.st_size)});
+    munmap(mapped, size_t(st.st_size));
+    return name;
 }
 
 }  // namespace ravlin

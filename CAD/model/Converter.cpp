@@ -441,6 +441,9 @@ void TkwDXFConverter::Clear() {
     } restore{this, status};
 
     TkwDropBatch batch(this);
+    // Everything stored may go in this one batch.
+    FDropped.reserve(FDropped.size() + size_t(FStoreCount));
+    FGone.reserve(FGone.size() + size_t(FStoreCount));
     ClearPerHandleRecords();
     FStatus = stClearing;
     FCount = 0;

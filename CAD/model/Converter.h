@@ -26,6 +26,7 @@
 // are numbers the model reports; they decide what a purge may take, never free anything
 // themselves, in a database or outside one.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,6 +42,7 @@
 #include "CAD/base/Constants.h"
 #include "CAD/base/Enums.h"
 #include "CAD/base/HeaderVars.h"
+#include "CAD/base/LargeBlocks.h"
 #include "CAD/base/ObjectRoot.h"
 #include "CAD/base/StringList.h"
 #include "CAD/base/Tolerance.h"
@@ -553,24 +555,36 @@ private:
         // places go).
         bool Owned = false;
     };
-    // In chunks, so that growing never moves a place and a large drawing needs no large block.
+    // In chunks, so that growing never moves a place. Each chunk after the first two is twice
+    // the one before: a small drawing keeps small ones, a large drawing's last few are large
+    // blocks and fault in by huge pages.
     static constexpr uint32_t kStoreChunkBits = 12;
     static constexpr uint32_t kStoreChunk = 1u << kStoreChunkBits;
-    TkwStoreSlot& Slot(uint32_t index) const {
-        return FSlotChunks[index >> kStoreChunkBits][index & (kStoreChunk - 1)];
+    // Chunk 0 holds the first kStoreChunk places, chunk k >= 1 those from kStoreChunk << (k - 1).
+    static uint32_t ChunkOfSlot(uint32_t index) {
+        return uint32_t(std::bit_width(index >> kStoreChunkBits));
     }
-    std::vector<std::unique_ptr<TkwStoreSlot[]>> FSlotChunks;
+    static uint32_t ChunkStart(uint32_t chunk) {
+        return chunk == 0 ? 0 : kStoreChunk << (chunk - 1);
+    }
+    TkwStoreSlot& Slot(uint32_t index) const {
+        const uint32_t chunk = ChunkOfSlot(index);
+        return FSlotChunks[chunk][index - ChunkStart(chunk)];
+    }
+    using TkwSlotChunk = std::vector<TkwStoreSlot, TkwLargeBlockAllocator<TkwStoreSlot>>;
+    mutable std::vector<TkwSlotChunk> FSlotChunks;
     uint32_t FSlotCount = 0;
     std::vector<uint32_t> FFreeSlots;
     int32_t FStoreCount = 0;
-    // Dropped in the open batch: detached, freed when the batch closes.
-    std::vector<TkwOwned<>> FDropped;
+    // Dropped in the open batch: detached, freed when the batch closes. Clearing a drawing
+    // drops all of it in one batch: room for that is made at once, in one large block.
+    std::vector<TkwOwned<>, TkwLargeBlockAllocator<TkwOwned<>>> FDropped;
     // Dropped while holders counted them: out of the store's places, freed by a purge.
     std::vector<TkwOwned<>> FHeldDropped;
     // Stored entries whose last holder let go while no table owned them.
     std::vector<TkwStoreRef> FPurgeCandidates;
     // Everything the open batch dropped, for the records that name objects of any kind.
-    std::vector<const TkwDXFEntity*> FGone;
+    std::vector<const TkwDXFEntity*, TkwLargeBlockAllocator<const TkwDXFEntity*>> FGone;
     int32_t FDropDepth = 0;
     bool FSweepHolders = false;
 };

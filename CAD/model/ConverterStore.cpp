@@ -33,8 +33,8 @@ void TkwDXFConverter::PlaceInStore(TkwDXFEntity* object, TkwOwned<> owned) {
         FFreeSlots.pop_back();
     } else {
         index = FSlotCount++;
-        if ((index >> kStoreChunkBits) >= FSlotChunks.size())
-            FSlotChunks.push_back(std::make_unique<TkwStoreSlot[]>(kStoreChunk));
+        if (const uint32_t chunk = ChunkOfSlot(index); chunk >= FSlotChunks.size())
+            FSlotChunks.emplace_back(chunk == 0 ? kStoreChunk : ChunkStart(chunk));
     }
     TkwStoreSlot& slot = Slot(index);
     slot.Object = object;
@@ -51,7 +51,8 @@ TkwOwned<> TkwDXFConverter::TakeFromStore(TkwDXFEntity* object) {
     slot.Object = nullptr;
     ++slot.Serial;
     if (slot.Serial == 0) slot.Serial = 1;
-    FFreeSlots.push_back(object->FStoreSlot);
+    // Places freed by the teardown are never taken again.
+    if (!FTornDown) FFreeSlots.push_back(object->FStoreSlot);
     --FStoreCount;
     return std::exchange(slot.Owned, false) ? TkwOwned<>(object) : nullptr;
 }
@@ -277,7 +278,7 @@ void TkwDXFConverter::FreeHeldDropped() noexcept {
 
 void TkwDXFConverter::SweepDropped() {
     while (!FDropped.empty()) {
-        std::vector<TkwOwned<>> dropped = std::move(FDropped);
+        auto dropped = std::move(FDropped);
         FDropped.clear();
         if (FMapEntities) FMapEntities->RemoveEntities(&IsDroppedStoreObject);
         // Records may name objects of any kind, freed ones too: they are looked up among all

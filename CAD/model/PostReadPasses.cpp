@@ -11,6 +11,7 @@
 
 #include "CAD/base/Colors.h"
 #include "CAD/base/ExtendedData.h"
+#include "CAD/base/LargeBlocks.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntryLinks.h"
@@ -44,7 +45,8 @@ public:
 
 private:
     const TkwDXFConverter* FConv;
-    std::vector<uint32_t> FSerials;  // by slot: the serial of the object reached there
+    // By slot: the serial of the object reached there. A drawing's worth: one large block.
+    std::vector<uint32_t, TkwLargeBlockAllocator<uint32_t>> FSerials;
     std::unordered_set<const TkwDXFEntity*> FOthers;
 };
 

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -115,7 +118,30 @@ TEST(TrueTypeNames, RefusesOtherFilesAndDamage) {
     std::vector<uint8_t> badFormat = good;
     badFormat[45] = 1;
     EXPECT_EQ(ReadTrueTypeFullName(badFormat), "");
-    EXPECT_EQ(ReadTrueTypeFullNameFromFile("/nonexistent/font.ttf"), "");
+}
+
+// A path that names no font file gives nothing and touches nothing.
+TEST(TrueTypeNames, FilesThatAreNoFontGiveNothing) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qel-ttnames-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "empty.ttf").close();
+    std::ofstream(folder / "short.ttf", std::ios::binary) << "true";
+    for (const std::filesystem::path& path :
+         {folder / "missing.ttf", folder, folder / "empty.ttf", folder / "short.ttf"})
+        EXPECT_EQ(ReadTrueTypeFullNameFromFile(path.string()), "") << path;
+    std::filesystem::remove_all(folder);
+}
+
+// A font on disk reads as the same font in memory.
+TEST(TrueTypeNames, AFileReadsAsItsBytes) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("qel-ttnames-" + std::to_string(getpid()) + ".ttf");
+    const std::vector<uint8_t> font = FontWithNames({{3, 1, 1033, 4, Utf16BE("Mapped")}});
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(font.data()), std::streamsize(font.size()));
+    EXPECT_EQ(ReadTrueTypeFullNameFromFile(file.string()), "Mapped");
+    std::filesystem::remove(file);
 }
 
 // The full name FreeType reads from the same file (Windows, US English).

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -612,6 +613,35 @@ TEST_F(DropObjectTest, ABatchSweepsOnceAndFreesWhenItEnds) {
     }
     ExpectGone(dropped);
     EXPECT_EQ(conv->ModelSpaceBlock()->Count(), 2);
+}
+
+// The store's places come in chunks of growing size: objects on either side of every chunk's
+// edge resolve to themselves, dropped ones to nothing, and places freed are taken again.
+TEST_F(DropObjectTest, PlacesAcrossTheStoresChunksResolve) {
+    std::vector<TkwDXFEntity*> lines;
+    for (int i = 0; i < 40000; ++i) lines.push_back(conv->Adopt(MakeEntity<TkwDXFLine>()));
+    std::vector<TkwStoreRef> refs;
+    for (TkwDXFEntity* line : lines) refs.push_back(conv->RefOf(line));
+    std::set<uint32_t> places;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(conv->Resolve(refs[i]), lines[i]) << i;
+        places.insert(refs[i].Slot);
+    }
+    EXPECT_EQ(places.size(), lines.size());
+    {
+        TkwDropBatch batch(conv.get());
+        for (size_t i = 0; i < lines.size(); i += 3) conv->DropObject(lines[i]);
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(conv->Resolve(refs[i]), i % 3 == 0 ? nullptr : lines[i]) << i;
+    std::vector<TkwDXFEntity*> again;
+    for (size_t i = 0; i < lines.size(); i += 3)
+        again.push_back(conv->Adopt(MakeEntity<TkwDXFLine>()));
+    for (TkwDXFEntity* line : again) {
+        const TkwStoreRef ref = conv->RefOf(line);
+        EXPECT_TRUE(places.contains(ref.Slot));
+        ASSERT_EQ(conv->Resolve(ref), line);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// Memory for the few large arrays a big drawing's load fills (the object map, entity lists, the
+// database's store). Fresh memory costs a page fault per page on first touch, and on a large
+// load those faults are a good part of the time. A block of at least half of LargeBlockSize is
+// mapped on its own, aligned and rounded up to whole huge pages, so that it is backed by huge
+// pages where the system grants them: one fault per two megabytes. Smaller blocks come from the
+// C++ heap, as do all in sanitizer builds.
+#include <cstddef>
+#include <new>
+
+namespace ravlin {
+
+// The huge page.
+inline constexpr size_t LargeBlockSize = size_t(2) << 20;
+
+// Throws std::bad_alloc when the system has no memory left.
+void* AllocateLargeBlock(size_t bytes);
+// Bytes must be what AllocateLargeBlock was given.
+void FreeLargeBlock(void* block, size_t bytes) noexcept;
+
+// For containers that may grow large: std::vector<T, TkwLargeBlockAllocator<T>>.
+template <class T>
+struct TkwLargeBlockAllocator {
+    using value_type = T;
+
+    TkwLargeBlockAllocator() = default;
+    template <class U>
+    TkwLargeBlockAllocator(const TkwLargeBlockAllocator<U>&) noexcept {}
+
+    T* allocate(size_t n) {
+        if (n > size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(AllocateLargeBlock(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept { FreeLargeBlock(p, n * sizeof(T)); }
+
+    template <class U>
+    bool operator==(const TkwLargeBlockAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+}  // namespace ravlin
