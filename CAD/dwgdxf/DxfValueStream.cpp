@@ -2,6 +2,7 @@
 
 #include "CAD/dwgdxf/DxfDictionaries.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,30 @@ constexpr uint8_t kKindHandle = 8;
 
 bool IsDigit(uint8_t c) {
     return c >= '0' && c <= '9';
+}
+
+// Adds the run of decimal digits at p to v, eight at a time while eight digits follow: a
+// coordinate's sixteen or seventeen digits then take two steps and a short tail.
+const uint8_t* AddDigits(const uint8_t* p, const uint8_t* end, uint64_t& v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            uint64_t chunk;
+            std::memcpy(&chunk, p, 8);
+            // A byte below '0' borrows into its top bit, one above '9' carries into it.
+            if (((chunk - 0x3030303030303030u) | (chunk + 0x4646464646464646u)) &
+                0x8080808080808080u)
+                break;
+            chunk -= 0x3030303030303030u;
+            // Pairs, then fours, then all eight: the first digit is the lowest byte.
+            chunk = (chunk * 10 + (chunk >> 8)) & 0x00FF00FF00FF00FFu;
+            chunk = (chunk * 100 + (chunk >> 16)) & 0x0000FFFF0000FFFFu;
+            chunk = (chunk * 10000 + (chunk >> 32)) & 0xFFFFFFFFu;
+            v = v * 100000000 + chunk;
+            p += 8;
+        }
+    }
+    while (p < end && IsDigit(*p)) v = v * 10 + uint64_t(*p++ - '0');
+    return p;
 }
 
 int HexValue(uint8_t c) {
@@ -106,9 +131,69 @@ int32_t TdxfReader::ParseInt() {
     return 0;
 }
 
+// The usual form: optional sign, at most 19 digits with an optional "." among them, an
+// optional exponent, then the line end or blanks. The digits add up as an integer, without a
+// rounding per digit; any other form goes to the loose rules below.
+double TdxfReader::ParseReal() {
+    const size_t start = FPos;
+    const uint8_t* p = FData + FPos;
+    const uint8_t* const end = FData + FLimit;
+    auto isLineEnd = [end](const uint8_t* at) { return at == end || *at == '\r' || *at == '\n'; };
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const uint8_t* const digitsStart = p;
+    uint64_t mantissa = 0;
+    p = AddDigits(p, end, mantissa);
+    ptrdiff_t digits = p - digitsStart;
+    int64_t fractionDigits = 0;
+    if (p < end && *p == '.') {
+        const uint8_t* const fraction = ++p;
+        p = AddDigits(p, end, mantissa);
+        fractionDigits = p - fraction;
+        digits += fractionDigits;
+        // What stands between the separator and the next digit is for the loose rules.
+        if (fractionDigits == 0 && !isLineEnd(p) && *p != 'e' && *p != 'E')
+            return ParseLooseReal(start);
+    }
+    // More than 19 digits may have wrapped the mantissa.
+    if (digits == 0 || digits > 19) return ParseLooseReal(start);
+    int64_t exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool expNegative = false;
+        if (p < end && (*p == '-' || *p == '+')) expNegative = *p++ == '-';
+        const uint8_t* const expDigits = p;
+        while (p < end && IsDigit(*p)) {
+            if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+            ++p;
+        }
+        if (p == expDigits) return ParseLooseReal(start);
+        if (expNegative) exponent = -exponent;
+    }
+    const uint8_t* const numberEnd = p;
+    if (!isLineEnd(p) && *p != ' ') return ParseLooseReal(start);
+    FPos = size_t(p - FData);
+    SkipBlanks();
+    // Up to 2^53 the mantissa is exact in a double, and so is a power of ten up to 1e22: one
+    // multiplication or division rounds correctly, as the library's conversion does.
+    const int64_t power = exponent - fractionDigits;
+    if (mantissa <= (uint64_t(1) << 53) && power >= -22 && power <= 22) {
+        const double m = double(mantissa);
+        const double v = power < 0 ? m / kPow10[-power] : m * kPow10[power];
+        return negative ? -v : v;
+    }
+    double v = 0;
+    const char* first = reinterpret_cast<const char*>(digitsStart);
+    const char* last = reinterpret_cast<const char*>(numberEnd);
+    const auto [ptr, ec] = std::from_chars(first, last, v);
+    if (ec == std::errc() && ptr == last) return negative ? -v : v;
+    return ParseLooseReal(start);
+}
+
 // Both "." and "," separate the decimals, and whatever follows the separator up to the next
 // digit or exponent is passed over, so that 1.#INF and -1.#IND read as 1 and -1.
-double TdxfReader::ParseReal() {
+double TdxfReader::ParseLooseReal(size_t AStart) {
+    FPos = AStart;
     bool negative = false;
     if (FPos < FLimit && (FData[FPos] == '-' || FData[FPos] == '+'))
         negative = FData[FPos++] == '-';

@@ -234,6 +234,8 @@ private:
     }
     int32_t ParseInt();
     double ParseReal();
+    // ParseReal's rules for every form, from that position on.
+    double ParseLooseReal(size_t AStart);
     uint64_t ParseHandle();
 };
 

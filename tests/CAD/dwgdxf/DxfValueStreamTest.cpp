@@ -43,12 +43,39 @@ struct RealCase {
     double Expected;
 };
 
+// Digits are taken eight at a time: the last rows put a byte just outside the digits at places
+// within such a run.
 TEST(DxfTextReader, RealValuesFollowTheLooseRules) {
     const RealCase cases[] = {
-        {"1.5E+003", 1500}, {"-1.#IND", -1},      {"1.#INF", 1}, {"2,5", 2.5},
-        {"1.5x", 0},        {"  7.25  ", 7.25},   {"+3", 3},     {"-0.5e-2", -0.005},
-        {"0.1", 0.1},       {"123.456", 123.456}, {"1e", 1},     {"abc", 0},
-        {"12.5E2z", 0},     {".5", 0.5},
+        {"1.5E+003", 1500},
+        {"-1.#IND", -1},
+        {"1.#INF", 1},
+        {"2,5", 2.5},
+        {"1.5x", 0},
+        {"  7.25  ", 7.25},
+        {"+3", 3},
+        {"-0.5e-2", -0.005},
+        {"0.1", 0.1},
+        {"123.456", 123.456},
+        {"1e", 1},
+        {"abc", 0},
+        {"12.5E2z", 0},
+        {".5", 0.5},
+        {"1. 5", 1.5},
+        {"1.  ", 1},
+        {"1.e2", 100},
+        {"-.5", -0.5},
+        {"7 ", 7},
+        {"2.5e+", 2.5},
+        {"-", 0},
+        {".", 0},
+        {"", 0},
+        {"1e5x", 0},
+        {"1234567:", 0},
+        {"123456/8", 0},
+        {"1234567\xC0", 0},
+        {"12345678.87654321", 12345678.87654321},
+        {"1234567812345678.5 ", 1234567812345678.5},
     };
     for (const RealCase& c : cases) {
         const std::string file =
@@ -84,7 +111,7 @@ TEST(DxfTextReader, DecimalsOfEveryLengthRoundAsTheLibrary) {
     std::string file;
     std::vector<std::string> texts;
     for (int32_t i = 0; i < 4000; ++i) {
-        const int32_t digits = 1 + int32_t(next() % 18);
+        const int32_t digits = 1 + int32_t(next() % 22);
         std::string t = next() % 4 == 0 ? "-" : "";
         std::string run;
         for (int32_t d = 0; d < digits; ++d) run += char('0' + next() % 10);
@@ -94,8 +121,11 @@ TEST(DxfTextReader, DecimalsOfEveryLengthRoundAsTheLibrary) {
         texts.push_back(t);
         file += "10\n" + t + "\n";
     }
-    for (const char* t : {"0.0", "-0.0", "1e22", "9e22", "1e23", "999999999999999e-22", "1.e5",
-                          "0.000000000000001", "123456789012345.6", "4503599627370497.0"}) {
+    for (const char* t :
+         {"0.0", "-0.0", "1e22", "9e22", "1e23", "999999999999999e-22", "1.e5", "0.000000000000001",
+          "123456789012345.6", "4503599627370497.0", "9007199254740992", "9007199254740993",
+          "9007199254740995.0", "9999999999999999999", "18446744073709551617",
+          "00000000000000000000000000.5", "123.45678901234567e-5"}) {
         texts.push_back(t);
         file += std::string("10\n") + t + "\n";
     }
