@@ -218,7 +218,7 @@ bool TdxfCustomDictionaryItem::InObjects() const {
 void TdxfCustomDictionaryItem::ReadProperties(TdxfReader& AReader) {
     do {
         AReader.Next();
-        if (AReader.Code() != 0) FReadProperty(AReader);
+        if (AReader.Code() != 0) ReadProperty(AReader);
     } while (AReader.Code() != 0);
 }
 

@@ -32,7 +32,7 @@ void TdxfPlotSettings::ReadProperties(TdxfReader& AReader) {
             if (inLayout && !IsPlotSettingsMarker(AReader)) return;
             continue;
         }
-        if (AReader.Code() != 0) FReadProperty(AReader);
+        if (AReader.Code() != 0) ReadProperty(AReader);
     } while (AReader.Code() != 0);
 }
 

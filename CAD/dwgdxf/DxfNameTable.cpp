@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "CAD/dwgdxf/DxfAcadTables.h"
@@ -74,6 +75,15 @@ std::unique_ptr<TdxfObject> Reader() {
     return std::make_unique<T>();
 }
 
+// A drawing holds its lines or circles by the hundred thousand: their readers reuse the memory
+// of the one before, which is still warm, instead of a new allocation each.
+template <class T>
+TdxfObject* Renew(TdxfObject* ASpare) {
+    T* spare = static_cast<T*>(ASpare);
+    std::destroy_at(spare);
+    return std::construct_at(spare);
+}
+
 // Names are upper case here; the look-up folds the file's name to upper case.
 const TdxfNameRow kRows[] = {
     {"", nullptr, Reader<TdxfEntity>},
@@ -100,28 +110,28 @@ const TdxfNameRow kRows[] = {
     {"DIMSTYLE", Model<TkwDXFDimensionStyle>, Reader<TdxfDimStyle>},
     {"VPORT", Model<TkwDXFVport>, Reader<TdxfVport>},
     {"BLOCK", NewDxfBlock, Reader<TdxfBlock>},
-    {"INSERT", Model<TkwDXFInsert>, Reader<TdxfInsert>},
-    {"LINE", Model<TkwDXFLine>, Reader<TdxfLine>},
-    {"3DLINE", Model<TkwDXFLine>, Reader<TdxfLine>},
-    {"SOLID", Model<TkwDXFSolid>, Reader<TdxfSolid>},
-    {"TRACE", Model<TkwDXFTrace>, Reader<TdxfTrace>},
-    {"3DFACE", Model<TkwDXF3dFace>, Reader<TdxfFace>},
-    {"POINT", Model<TkwDXFPoint>, Reader<TdxfPoint>},
-    {"CIRCLE", Model<TkwDXFCircle>, Reader<TdxfCircle>},
-    {"ARC", Model<TkwDXFArc>, Reader<TdxfArc>},
-    {"ELLIPSE", Model<TkwDXFEllipse>, Reader<TdxfEllipse>},
-    {"RAY", Model<TkwDXFRay>, Reader<TdxfRay>},
-    {"XLINE", Model<TkwDXFXline>, Reader<TdxfRay>},
-    {"POLYLINE", Model<TkwDXFPolyline>, Reader<TdxfPolyLine>},
-    {"LWPOLYLINE", Model<TkwDXFLWPolyline>, Reader<TdxfLWPline>},
-    {"VERTEX", Model<TkwDXFVertex>, Reader<TdxfVertex>},
+    {"INSERT", Model<TkwDXFInsert>, Reader<TdxfInsert>, Renew<TdxfInsert>},
+    {"LINE", Model<TkwDXFLine>, Reader<TdxfLine>, Renew<TdxfLine>},
+    {"3DLINE", Model<TkwDXFLine>, Reader<TdxfLine>, Renew<TdxfLine>},
+    {"SOLID", Model<TkwDXFSolid>, Reader<TdxfSolid>, Renew<TdxfSolid>},
+    {"TRACE", Model<TkwDXFTrace>, Reader<TdxfTrace>, Renew<TdxfTrace>},
+    {"3DFACE", Model<TkwDXF3dFace>, Reader<TdxfFace>, Renew<TdxfFace>},
+    {"POINT", Model<TkwDXFPoint>, Reader<TdxfPoint>, Renew<TdxfPoint>},
+    {"CIRCLE", Model<TkwDXFCircle>, Reader<TdxfCircle>, Renew<TdxfCircle>},
+    {"ARC", Model<TkwDXFArc>, Reader<TdxfArc>, Renew<TdxfArc>},
+    {"ELLIPSE", Model<TkwDXFEllipse>, Reader<TdxfEllipse>, Renew<TdxfEllipse>},
+    {"RAY", Model<TkwDXFRay>, Reader<TdxfRay>, Renew<TdxfRay>},
+    {"XLINE", Model<TkwDXFXline>, Reader<TdxfRay>, Renew<TdxfRay>},
+    {"POLYLINE", Model<TkwDXFPolyline>, Reader<TdxfPolyLine>, Renew<TdxfPolyLine>},
+    {"LWPOLYLINE", Model<TkwDXFLWPolyline>, Reader<TdxfLWPline>, Renew<TdxfLWPline>},
+    {"VERTEX", Model<TkwDXFVertex>, Reader<TdxfVertex>, Renew<TdxfVertex>},
     {"SPLINE", Model<TkwDXFSpline>, Reader<TdxfSpline>},
     {"HELIX", Model<TkwCADHelix>, Reader<TdxfHelix>},
     {"MLINE", Model<TkwCADMLine>, Reader<TdxfMLine>},
-    {"TEXT", Model<TkwDXFText>, Reader<TdxfText>},
-    {"ATTDEF", Model<TkwDXFAttdef>, Reader<TdxfAttdef>},
-    {"ATTRIB", Model<TkwDXFAttrib>, Reader<TdxfAttdef>},
-    {"MTEXT", Model<TkwDXFMText>, Reader<TdxfMText>},
+    {"TEXT", Model<TkwDXFText>, Reader<TdxfText>, Renew<TdxfText>},
+    {"ATTDEF", Model<TkwDXFAttdef>, Reader<TdxfAttdef>, Renew<TdxfAttdef>},
+    {"ATTRIB", Model<TkwDXFAttrib>, Reader<TdxfAttdef>, Renew<TdxfAttdef>},
+    {"MTEXT", Model<TkwDXFMText>, Reader<TdxfMText>, Renew<TdxfMText>},
     {"SHAPE", Model<TkwDXFShape>, Reader<TdxfShape>},
     {"TOLERANCE", Model<TkwDXFTolerance>, Reader<TdxfTolerance>},
     {"DIMENSION", Model<TkwDXFDimension>, Reader<TdxfDimension>},

@@ -15,6 +15,9 @@ struct TdxfNameRow {
     // Null for terminators and objects that are only read.
     TkwOwned<> (*Model)();
     std::unique_ptr<TdxfObject> (*Reader)();
+    // For the readers of runs of simple entities: makes a reader this row made before into a
+    // new one in the same place. Null where a reader is made for each object.
+    TdxfObject* (*Renew)(TdxfObject* ASpare) = nullptr;
 };
 
 // The row of a name, whatever its case; null when the table has none.

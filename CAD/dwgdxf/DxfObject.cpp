@@ -22,7 +22,7 @@ constexpr int32_t kMaxDepth = 64;
 
 // ---- reader object ----
 
-TdxfObject::TdxfObject() : FReadProperty([this](TdxfReader& r) { ReadProperty(r); }) {}
+TdxfObject::TdxfObject() = default;
 
 TdxfObject::~TdxfObject() {
     // Still holding its entity, the read broke off half-way.
@@ -83,8 +83,12 @@ void TdxfObject::Apply(TdxfReader& AReader) {
 std::unique_ptr<TdxfObject> TdxfObject::CreateChild(TdxfReader& AReader, std::string_view AName) {
     if (FDepth >= kMaxDepth) throw platform::EReadError("Objects nested too deeply");
     std::unique_ptr<TdxfObject> child;
-    if (const TdxfNameRow* row = FindDxfName(AName)) {
-        child = row->Reader();
+    if (const TdxfNameRow* row = AReader.RowOf(AName)) {
+        if (FSpare && FSpare->FRow == row)
+            child.reset(row->Renew(FSpare.release()));
+        else
+            child = row->Reader();
+        if (row->Renew) child->FRow = row;
         if (row->Model) {
             child->SetEnt(AReader, row->Model());
             AReader.DoCreate(child->FEnt);
@@ -121,8 +125,9 @@ int32_t TdxfObject::AddToOwner() {
 }
 
 void TdxfObject::ReadChildren(TdxfReader& AReader) {
+    std::string decoded;
     while (!AReader.AtEnd())
-        if (ReadChild(AReader, AReader.UValue())) break;
+        if (ReadChild(AReader, AReader.NameValue(decoded))) break;
 }
 
 void TdxfObject::ReadEEDHandle(int16_t ACode, TkwCADExtendedData* AData, TdxfReader& AReader) {
@@ -153,6 +158,8 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, std::string_view AName) {
             child->DropEnt();
         }
     }
+    // Read to the end and holding nothing, it can be renewed for the next child of its row.
+    if (child->FRow && !child->FEnt && !child->FObj) FSpare = std::move(FObj);
     return result;
 }
 
@@ -169,7 +176,7 @@ void TdxfObject::ReadProperties(TdxfReader& AReader) {
                 FPaperSpace = AReader.IntValue() != 0 ? 1 : 0;
                 break;
             default:
-                FReadProperty(AReader);
+                ReadProperty(AReader);
                 break;
         }
     } while (AReader.Code() != 0);

@@ -4,7 +4,6 @@
 // the entity to its parent. Only the model outlives the read.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 namespace ravlin {
 
 class TdxfReader;
+struct TdxfNameRow;
 
 // What a terminator object ends; every other object ends nothing. Asked once per object read,
 // so a field rather than a type test.
@@ -26,8 +26,6 @@ enum class TdxfEnds : uint8_t { Nothing, Sequence, Section, Table, Block };
 
 class TdxfObject {
 public:
-    using TdxfReadProperty = std::function<void(TdxfReader&)>;
-
     TdxfObject();
     virtual ~TdxfObject();
     TdxfObject(const TdxfObject&) = delete;
@@ -107,8 +105,11 @@ protected:
     std::array<std::string, 9> FTexts;
     TdxfObject* FOwner = nullptr;
     std::unique_ptr<TdxfObject> FObj;
+    // The row that made this object, when it renews its readers in place; the last such child
+    // read waits as FSpare for the next child of its row.
+    const TdxfNameRow* FRow = nullptr;
+    std::unique_ptr<TdxfObject> FSpare;
     TdxfEEDItems FEEDItems;
-    TdxfReadProperty FReadProperty;
     TkwCADExtendedData* FACADExtData = nullptr;
     // How deep below the root reader this object stands.
     int32_t FDepth = 0;

@@ -7,6 +7,7 @@
 
 #include "CAD/base/Constants.h"
 #include "CAD/dwgdxf/DxfDictionaries.h"
+#include "CAD/dwgdxf/DxfNameTable.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
@@ -22,6 +23,16 @@ TdxfDictionaryLinks& TdxfReader::Dictionaries() {
     if (!FDictionaryLinks)
         FDictionaryLinks = std::make_unique<TdxfDictionaryLinks>(FConverter, FStore);
     return *FDictionaryLinks;
+}
+
+const TdxfNameRow* TdxfReader::RowOf(std::string_view AName) {
+    // Compared byte for byte: a name in another case is looked up again.
+    if (!FRowKnown || AName != FRowName) {
+        FRowName.assign(AName);
+        FRowOfName = FindDxfName(AName);
+        FRowKnown = true;
+    }
+    return FRowOfName;
 }
 
 void TdxfReader::NoteHandle(uint64_t AHandle) {

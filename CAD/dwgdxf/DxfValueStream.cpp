@@ -30,7 +30,8 @@ bool IsDigit(uint8_t c) {
 
 // Adds the run of decimal digits at p to v, eight at a time while eight digits follow: a
 // coordinate's sixteen or seventeen digits then take two steps and a short tail.
-const uint8_t* AddDigits(const uint8_t* p, const uint8_t* end, uint64_t& v) {
+[[gnu::always_inline]] inline const uint8_t* AddDigits(const uint8_t* p, const uint8_t* end,
+                                                       uint64_t& v) {
     if constexpr (std::endian::native == std::endian::little) {
         while (end - p >= 8) {
             uint64_t chunk;
@@ -346,6 +347,13 @@ std::string TdxfReader::UValue() const {
     std::string s = StrValue();
     if (s.find('\\') == std::string::npos) return s;
     return DecodeUnicodeEscapes(s, DecodeUnicodeU | DecodeUnicodeM);
+}
+
+std::string_view TdxfReader::NameValue(std::string& ADecoded) const {
+    const std::string_view v = Value();
+    if (FValueSize >= 0 && IsAscii(v) && v.find('\\') == std::string_view::npos) return v;
+    ADecoded = UValue();
+    return ADecoded;
 }
 
 int32_t TdxfReader::IntValue() {

@@ -26,6 +26,7 @@ class TStream;
 namespace ravlin {
 
 class TdxfDictionaryLinks;
+struct TdxfNameRow;
 class TkwDXFConverter;
 class TkwDXFEntity;
 
@@ -51,6 +52,9 @@ public:
     std::string StrValue() const;
     // StrValue with its "\U+" and "\M+" escapes decoded.
     std::string UValue() const;
+    // UValue as a view: of the file's bytes where they need no decoding (valid for the whole
+    // read), otherwise of ADecoded, which then holds the value.
+    std::string_view NameValue(std::string& ADecoded) const;
     virtual int32_t IntValue();
     virtual double FloatValue();
     virtual uint64_t HandleValue();
@@ -153,6 +157,9 @@ public:
     void SetActiveVPort(TkwDXFEntity* AVPort) { FActiveVPort = AVPort; }
     // The dictionaries and dictionary-entry placeholders of the OBJECTS section.
     TdxfDictionaryLinks& Dictionaries();
+    // The reader row of a (0, name) pair, as FindDxfName; a run of objects of one name is
+    // looked up once.
+    const TdxfNameRow* RowOf(std::string_view AName);
 
     // Where the objects this read makes are kept.
     TkwReaderStore& Store() { return FStore; }
@@ -188,6 +195,9 @@ protected:
     // The entities waiting for BYLAYER: a file without a line-type table has one per entity,
     // and a place in the store costs a fraction of a link.
     std::vector<TkwStoreRef> FByLayerPending;
+    std::string FRowName;
+    const TdxfNameRow* FRowOfName = nullptr;
+    bool FRowKnown = false;
 
     const uint8_t* FData;  // first byte of the data
     size_t FLimit;         // size of the data

@@ -54,6 +54,43 @@ TEST_P(DxfEntities, LinesKeepThicknessExtrusionAndCommonValues) {
     EXPECT_DOUBLE_EQ(old->Point1().X, 8);
 }
 
+// Entities of one kind in a row: each one starts from the defaults, whatever the one before it
+// set; a name in another case is the same kind.
+TEST_P(DxfEntities, EachEntityOfARunStartsFromTheDefaults) {
+    auto conv = Read(
+        Pairs({{0, "LINE"}, {8, "WALLS"}, {62, "3"},     {420, "255"}, {39, "2.5"}, {48, "4"},
+               {60, "1"},   {370, "50"},  {10, "1"},     {20, "2"},    {30, "3"},   {11, "4"},
+               {21, "5"},   {31, "6"},    {210, "0"},    {220, "0"},   {230, "-1"}, {0, "LINE"},
+               {11, "9"},   {0, "line"},  {0, "CIRCLE"}, {10, "7"},    {20, "8"},   {39, "1"},
+               {40, "5"},   {62, "1"},    {0, "CIRCLE"}, {40, "2"}}));
+    ASSERT_EQ(FModel->Count(), 5);
+    for (int32_t i : {1, 2}) {
+        auto* line = Entity<TkwDXFLine>(i);
+        ASSERT_NE(line, nullptr) << i;
+        ExpectEntityPoint(line->Point(), 0, 0, 0);
+        ExpectEntityPoint(line->Point1(), i == 1 ? 9 : 0, 0, 0);
+        EXPECT_DOUBLE_EQ(line->ZThick(), 0) << i;
+        ExpectEntityPoint(line->Extrusion(), 0, 0, 1);
+        ASSERT_NE(line->Layer(), nullptr) << i;
+        EXPECT_EQ(line->Layer()->Name(), "0") << i;
+        EXPECT_EQ(line->ColorCAD().Active, acIndexColor) << i;
+        EXPECT_EQ(line->ColorCAD().Color, 256u) << i;
+        EXPECT_DOUBLE_EQ(line->LineTypeScale(), 1) << i;
+        EXPECT_TRUE(line->Visibility()) << i;
+        EXPECT_NE(line->LineWeight(), Entity<TkwDXFLine>(0)->LineWeight()) << i;
+    }
+    auto* first = Entity<TkwDXFLine>(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->Visibility());
+    EXPECT_EQ(first->ColorCAD().Active, acRGBColor);
+    auto* circle = Entity<TkwDXFCircle>(4);
+    ASSERT_NE(circle, nullptr);
+    ExpectEntityPoint(circle->Point(), 0, 0, 0);
+    EXPECT_DOUBLE_EQ(circle->ZThick(), 0);
+    EXPECT_DOUBLE_EQ(circle->Radius(), 2);
+    EXPECT_EQ(circle->ColorCAD().Color, 256u);
+}
+
 TEST_P(DxfEntities, FourCorneredEntitiesKeepTheirCornersAndEdgeFlags) {
     const std::string corners = Pairs({{10, "0"},
                                        {20, "0"},
