@@ -2,6 +2,8 @@
 // announcements, progress, pending extended data, look-ups of table entries and the blocks of
 // the layouts.
 #include <algorithm>
+#include <functional>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/LineType.h"
 #include "CAD/model/PenEntity.h"
+#include "CAD/model/Table.h"
 #include "platform/core/TextCase.h"
 
 namespace ravlin {
@@ -142,17 +145,38 @@ TkwDXFEntity* FindByHandle(TkwDXFEntity* table, uint64_t handle) {
 
 }  // namespace
 
+TkwDXFEntity* TdxfReader::FindEntry(TdxfFoundEntries& AFound, TkwDXFEntity* ATable,
+                                    std::string_view AName,
+                                    TkwDXFEntity* (*AAccept)(TkwDXFEntity*)) {
+    if (!ATable || ATable->Count() == 0) return nullptr;
+    // A plain table finds by its own name index; a name in another case is looked up again.
+    const uint64_t stamp = typeid(*ATable) == typeid(TkwDXFTable)
+                               ? static_cast<const TkwDXFTable*>(ATable)->NameIndexStamp()
+                               : 0;
+    TdxfFoundEntry& last = AFound[std::hash<std::string_view>()(AName) % AFound.size()];
+    if (stamp != 0 && last.Stamp == stamp && last.Name == AName) return last.Entry;
+    TkwDXFEntity* entry = ATable->FindEntByName(AName);
+    if (entry && AAccept) entry = AAccept(entry);
+    if (stamp != 0 && entry) {
+        last.Stamp = stamp;
+        last.Name.assign(AName);
+        last.Entry = entry;
+    }
+    return entry;
+}
+
 TkwDXFEntity* TdxfReader::GetLayers(std::string_view AName) {
     if (!FConverter) return nullptr;
-    return FindInTable(FConverter->GetSection(csLayers), AName.empty() ? "0" : AName);
+    return FindEntry(FFoundLayers, FConverter->GetSection(csLayers), AName.empty() ? "0" : AName);
 }
 
 TkwDXFEntity* TdxfReader::GetLTypes(std::string_view AName) {
     if (!FConverter) return nullptr;
     // Only a line type: an entry of another kind in a damaged line-type table (a layer naming
     // itself) would hold itself.
-    return dynamic_cast<TkwDXFLineType*>(
-        FindInTable(FConverter->GetSection(csLTypes), AName.empty() ? "BYLAYER" : AName));
+    return FindEntry(
+        FFoundLTypes, FConverter->GetSection(csLTypes), AName.empty() ? "BYLAYER" : AName,
+        [](TkwDXFEntity* e) -> TkwDXFEntity* { return dynamic_cast<TkwDXFLineType*>(e); });
 }
 
 bool TdxfReader::DeferByLayer(TkwDXFEntity* AEntity) {

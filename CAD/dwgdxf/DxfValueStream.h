@@ -4,6 +4,7 @@
 // them; numbers of the code's own kind are converted once, while the pair is read. On top of it
 // the reading pass (DxfReadingPass.cpp) drives the reader objects into a drawing database, and
 // the services the reader objects use, look-ups among them, are in DxfReaderServices.cpp.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -198,6 +199,17 @@ protected:
     std::string FRowName;
     const TdxfNameRow* FRowOfName = nullptr;
     bool FRowKnown = false;
+    // Entries found in a table by name, each kept while the table's name index is unchanged:
+    // a drawing's entities name a few dozen layers and line types over and over. One place per
+    // hash of the name; a name met there overwrites the one before.
+    struct TdxfFoundEntry {
+        uint64_t Stamp = 0;
+        std::string Name;
+        TkwDXFEntity* Entry = nullptr;
+    };
+    using TdxfFoundEntries = std::array<TdxfFoundEntry, 64>;
+    TdxfFoundEntries FFoundLayers;
+    TdxfFoundEntries FFoundLTypes;
 
     const uint8_t* FData;  // first byte of the data
     size_t FLimit;         // size of the data
@@ -218,6 +230,10 @@ protected:
     const std::atomic<bool>* FStop = nullptr;
 
 private:
+    // The entry of that name in the table, as the table finds it; AAccept, when given, turns
+    // away entries of the wrong kind.
+    TkwDXFEntity* FindEntry(TdxfFoundEntries& AFound, TkwDXFEntity* ATable, std::string_view AName,
+                            TkwDXFEntity* (*AAccept)(TkwDXFEntity*) = nullptr);
     // Steps of Read, in DxfReadingPass.cpp.
     void EnsureNamedObjects();
     void TakeStandardDictionaries();

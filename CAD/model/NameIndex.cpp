@@ -1,12 +1,24 @@
 #include "CAD/model/NameIndex.h"
 
+#include <atomic>
+
 #include "CAD/base/TextCompare.h"
 
 namespace ravlin {
 
+namespace {
+
+uint64_t NextStamp() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
 void TkwNameIndex::Add(std::string_view AName, TkwDXFEntity* AEntity) {
     FLines[FoldedTextHash(AName)].push_back({std::string(AName), AEntity});
     ++FCount;
+    FStamp = NextStamp();
 }
 
 bool TkwNameIndex::Remove(std::string_view AName, const TkwDXFEntity* AEntity) {
@@ -16,6 +28,7 @@ bool TkwNameIndex::Remove(std::string_view AName, const TkwDXFEntity* AEntity) {
         lines.erase(lines.begin() + std::ptrdiff_t(at));
         if (lines.empty()) FLines.erase(bucket);
         --FCount;
+        FStamp = NextStamp();
     };
     if (auto bucket = FLines.find(FoldedTextHash(AName)); bucket != FLines.end()) {
         const std::vector<TkwNameLine>& lines = bucket->second;
@@ -47,6 +60,7 @@ TkwDXFEntity* TkwNameIndex::Find(std::string_view AName) const {
 void TkwNameIndex::Clear() {
     FLines.clear();
     FCount = 0;
+    FStamp = NextStamp();
 }
 
 }  // namespace ravlin

@@ -22,6 +22,9 @@ public:
     TkwDXFEntity* Find(std::string_view AName) const;
     void Clear();
     int32_t Count() const { return FCount; }
+    // Changes with every change of the lines, to a value no other index of the process has
+    // had: a look-up remembered with it stands while it is unchanged. 0 before the first line.
+    uint64_t Stamp() const { return FStamp; }
 
 private:
     struct TkwNameLine {
@@ -31,6 +34,7 @@ private:
     // Lines by the hash of their folded name, in the order added.
     std::unordered_map<size_t, std::vector<TkwNameLine>> FLines;
     int32_t FCount = 0;
+    uint64_t FStamp = 0;
 };
 
 }  // namespace ravlin

@@ -37,6 +37,7 @@ public:
     std::string EntName() const override;
 
     int32_t NameIndexCount() const { return FNameIndex ? FNameIndex->Count() : 0; }
+    uint64_t NameIndexStamp() const { return FNameIndex ? FNameIndex->Stamp() : 0; }
 
 protected:
     std::unique_ptr<TkwNamedItem> FNamedItem;

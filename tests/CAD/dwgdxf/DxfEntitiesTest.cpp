@@ -91,6 +91,33 @@ TEST_P(DxfEntities, EachEntityOfARunStartsFromTheDefaults) {
     EXPECT_EQ(circle->ColorCAD().Color, 256u);
 }
 
+// More layers than the reader remembers look-ups for, named in turns and in either case: each
+// entity has the layer of its own name.
+TEST_P(DxfEntities, EntitiesFindTheirLayersAmongMany) {
+    constexpr int32_t kLayers = 150, kLines = 600;
+    std::string file = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n";
+    for (int32_t i = 0; i < kLayers; ++i)
+        file += Pairs(
+            {{0, "LAYER"}, {2, "Layer" + std::to_string(i)}, {62, std::to_string(1 + i % 250)}});
+    file += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    for (int32_t i = 0; i < kLines; ++i) {
+        const int32_t layer = (i * 37) % kLayers;
+        file += Pairs({{0, "LINE"},
+                       {8, (i % 3 == 0 ? "LAYER" : "Layer") + std::to_string(layer)},
+                       {10, std::to_string(layer)}});
+    }
+    auto conv = ReadText(file + "0\nENDSEC\n0\nEOF\n");
+    ASSERT_EQ(FModel->Count(), kLines);
+    for (int32_t i = 0; i < kLines; ++i) {
+        auto* line = Entity<TkwDXFLine>(i);
+        ASSERT_NE(line, nullptr) << i;
+        ASSERT_NE(line->Layer(), nullptr) << i;
+        const int32_t layer = int32_t(line->Point().X);
+        EXPECT_EQ(line->Layer()->Name(), "Layer" + std::to_string(layer)) << i;
+        EXPECT_EQ(line->Layer()->ColorCAD().Color, uint32_t(1 + layer % 250)) << i;
+    }
+}
+
 TEST_P(DxfEntities, FourCorneredEntitiesKeepTheirCornersAndEdgeFlags) {
     const std::string corners = Pairs({{10, "0"},
                                        {20, "0"},

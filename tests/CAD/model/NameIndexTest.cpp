@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,34 @@ TEST(NameIndex, EqualNamesFindTheLastAddedAndRemoveOneAtATime) {
     EXPECT_TRUE(index.Remove("B", e[1].get()));
     EXPECT_EQ(index.Find("A"), nullptr);
     EXPECT_EQ(index.Count(), 0);
+}
+
+// A look-up remembered with a stamp stands only while the stamp is the same: every change of
+// the lines gives a stamp no index has had, a look-up or a refused removal keeps it.
+TEST(NameIndex, StampChangesWithEveryChangeAndIsNeverShared) {
+    const auto e = NameIndexEntries(3);
+    TkwNameIndex index, other;
+    EXPECT_EQ(index.Stamp(), 0u);
+    std::vector<uint64_t> seen;
+    auto fresh = [&seen](uint64_t stamp) {
+        const bool unseen = stamp != 0 && std::find(seen.begin(), seen.end(), stamp) == seen.end();
+        seen.push_back(stamp);
+        return unseen;
+    };
+    index.Add("A", e[0].get());
+    EXPECT_TRUE(fresh(index.Stamp()));
+    other.Add("A", e[0].get());
+    EXPECT_TRUE(fresh(other.Stamp()));
+    index.Add("B", e[1].get());
+    EXPECT_TRUE(fresh(index.Stamp()));
+    const uint64_t before = index.Stamp();
+    EXPECT_EQ(index.Find("a"), e[0].get());
+    EXPECT_FALSE(index.Remove("A", e[2].get()));
+    EXPECT_EQ(index.Stamp(), before);
+    EXPECT_TRUE(index.Remove("B", e[1].get()));
+    EXPECT_TRUE(fresh(index.Stamp()));
+    index.Clear();
+    EXPECT_TRUE(fresh(index.Stamp()));
 }
 
 TEST(NameIndex, TableFollowsRenamesAndRemovals) {
