@@ -288,3 +288,116 @@ TEST(MTextLayout, SHXFontsMeasureRuns) {
     EXPECT_NEAR(parser.Runs()[0].Box().Right - parser.Runs()[0].Box().Left, 1.5, 1e-9);
     EXPECT_DOUBLE_EQ(parser.Runs()[0].Parse.FontParams.Above, 5);
 }
+
+namespace {
+
+// A proportional face: a space is half a unit, "i", "l" and "." narrow, "m" and "w" wide,
+// ideographs two units, a zero-width space nothing, and "<" steps back; every other character
+// one unit.
+class ProportionalServices : public TkwMTextServices {
+public:
+    TkwSHXFont* BigFont(const TkwMTextRun&) override { return nullptr; }
+    int32_t CodePage() const override { return 1252; }
+    void Measure(TkwMTextRun& run) override {
+        if (run.Height <= 0) run.Height = 2.5f;
+        if (run.UnicodeText.empty()) run.UnicodeText = run.Text;
+        double w = 0;
+        for (char16_t c : run.UnicodeText) w += Advance(c);
+        TkwFontParams m;
+        m.Above = 1;
+        m.Below = 0.25;
+        m.Width = m.Right = m.After = w;
+        m.Top = 1;
+        m.Height = 1;
+        LayoutMTextRunSHX(run, m, true);
+        MeasuredChars += run.UnicodeText.size();
+    }
+    static double Advance(char16_t c) {
+        switch (c) {
+            case ' ':
+                return 0.5;
+            case 'i':
+            case 'l':
+            case '.':
+                return 0.25;
+            case 'm':
+            case 'w':
+                return 1.5;
+            case u'\u200B':
+                return 0;
+            case '<':
+                return -0.75;
+            default:
+                return c >= 0x3000 ? 2 : 1;
+        }
+    }
+    size_t MeasuredChars = 0;
+};
+
+// The runs of each line joined by "+", the lines by "|".
+std::string LineTexts(const std::vector<TkwMTextRun>& runs) {
+    std::string out;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i > 0) out += runs[i].Parse.ParagraphParams.IsFirstText ? "|" : "+";
+        out += platform::Utf16ToUtf8(runs[i].Text);
+    }
+    return out;
+}
+
+struct WrapCase {
+    const char* text;
+    double width;
+    const char* lines;
+};
+
+// Texts as drawings hold them, wrapped at words: long words wider than the box, several
+// spaces at a break, tabs, stacked text, font and height changes, no spaces at all.
+const WrapCase kWrapCases[] = {
+    {"aaa bbb ccc", 8, "aaa bbb |ccc"},
+    {"this is a really long Mtext\\Pbla bla bla bla bla bla bla bla bla bla bla bla", 15.7,
+     "this is a really long|Mtext|bla bla bla bla bla |bla bla bla bla bla |bla bla"},
+    {"ab abcdefghijkl cd ef", 6, "ab |abcdefghijkl|cd ef"},
+    {"abcdefghijklmnop", 5, "abcdefghijklmnop"},
+    {"one   two   three   four", 7, "one   |two   |three   |four"},
+    {"trailing spaces    ", 9, "trailing |spaces    "},
+    {"   leading spaces here", 9, "   leading |spaces |here"},
+    {"a\\Pb c d e f g h i j k", 3, "a|b c|d e|f g|h i |j k"},
+    {"wide mmmm www and ill.", 6, "wide |mmmm|www |and ill."},
+    {"first^Isecond^Ithird word wrap", 12, "first+second|third word |wrap"},
+    {"\\pi-2,l3;indented words wrap here too", 10, "indented |words |wrap here |too"},
+    {"1 \\S1/2; inch and more words", 6, "1 +1+2+ inch |and |more |words"},
+    {"{\\H2x;Big} small words after it", 9, "Big+ small|words |after it"},
+    {"\\fArial|b1;Bold\\fArial|b0; plain words and more", 10, "Bold+ plain |words and |more"},
+    {"\\W0.5;narrow words fit more \\W2;wide words fewer", 8,
+     "narrow words fit |more |wide|words|fewer"},
+    {"word\\~tied words here", 6, "word+ |tied |words|here"},
+    {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0 ascii after", 5,
+     "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0|ascii |after"},
+    {"zero\xE2\x80\x8B"
+     "width\xE2\x80\x8B"
+     "joins words",
+     6, "zero\xE2\x80\x8Bwidth\xE2\x80\x8Bjoins|words"},
+    {"x", 0.5, "x"},
+    {"two words", 0.01, "two|words"},
+    {"no box no wrap", 0, "no box no wrap"},
+    {"negative box no wrap", -3, "negative box no wrap"},
+    {"back<<<steps a<<<b c<<<d e f", 4, "back<<<steps|a<<<b c<<<d e f"},
+};
+
+}  // namespace
+
+TEST(MTextLayout, WordWrapBreaks) {
+    for (const WrapCase& c : kWrapCases) {
+        SCOPED_TRACE(c.text);
+        ProportionalServices services;
+        TkwMTextParser parser(services);
+        TkwMTextSource source;
+        source.Text = c.text;
+        source.Height = 1;
+        source.RectWidth = c.width;
+        source.Format.Height = 1;
+        source.Format.FontName = "txt";
+        parser.Parse(source);
+        EXPECT_EQ(LineTexts(parser.Runs()), c.lines);
+    }
+}
