@@ -46,6 +46,24 @@ double AboveBelow(const TkwMTextRun& run) {
     return run.Parse.FontParams.Above + run.Parse.FontParams.Below;
 }
 
+// Where the first count words of s end (spaces split words), or the size of s when it has fewer.
+size_t EndOfWords(std::u16string_view s, size_t count) {
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    for (;;) {
+        while (i < s.size() && s[i] != ' ') ++i;
+        if (--count == 0 || i == s.size()) return i;
+        while (i < s.size() && s[i] == ' ') ++i;
+    }
+}
+
+size_t WordCount(std::u16string_view s) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i] != ' ' && (i == 0 || s[i - 1] == ' ')) ++n;
+    return n;
+}
+
 void StartLine(TkwMTextRun& run) {
     run.Parse.ParagraphParams.IsFirstText = true;
     run.Point.X = run.Point.Y = 0;
@@ -102,10 +120,19 @@ void TkwMTextParser::WrapByWords() {
     if (FDest[first].Parse.ParagraphParams.T > 0)
         FLenByRow = std::max(FLenByRow, NextTabStop(FDest[first]));
     for (size_t i = first; i < FDest.size(); ++i) {
-        const double w = RunWidth(FDest[i]);
-        FLenByRow += w;
-        if (FLenByRow <= FDestWidth) continue;
-        FLenByRow -= w;
+        // A leftover whose beginning overflows is cut at its own spaces, which measures it anew;
+        // its whole width is wanted only when the cut takes all of it.
+        const bool tooWide = i == FLeftover && LeftoverTooWide(i);
+        std::u16string whole;
+        double w = 0;
+        if (tooWide) {
+            whole = FDest[i].Text;
+        } else {
+            w = RunWidth(FDest[i]);
+            FLenByRow += w;
+            if (FLenByRow <= FDestWidth) continue;
+            FLenByRow -= w;
+        }
         size_t breakRun;
         size_t breakAt;
         if ((breakAt = FDest[i].Text.find(' ')) != std::u16string::npos) {
@@ -124,10 +151,46 @@ void TkwMTextParser::WrapByWords() {
             FLenByRow = 0;
         } else if (SplitRunAtWords(breakRun)) {
             FLenByRow = 0;
+            FProbeWords = WordCount(FDest[breakRun].Text) + 1;
         } else {
+            if (tooWide) {
+                TkwMTextRun probe = FDest[i];
+                probe.Text = probe.UnicodeText = std::move(whole);
+                Recompute(probe);
+                w = RunWidth(probe);
+            }
             FLenByRow += w;
         }
     }
+}
+
+// True when a beginning of the leftover at index already overflows the row, so that the whole
+// would; its text is then as it was and its measure stale. Otherwise it is measured whole.
+bool TkwMTextParser::LeftoverTooWide(size_t index) {
+    FLeftover = std::u16string::npos;
+    TkwMTextRun& r = FDest[index];
+    const size_t space = r.Text.find(' ');
+    if (space == std::u16string::npos || space + 1 >= r.Text.size() ||
+        !FServices.WidthGrowsWithText(r)) {
+        Recompute(r);
+        return false;
+    }
+    std::u16string whole = std::move(r.Text);
+    for (size_t words = std::max<size_t>(FProbeWords, 1);; words *= 2) {
+        const size_t end = EndOfWords(whole, words);
+        if (end >= whole.size()) break;
+        r.Text = r.UnicodeText = whole.substr(0, end);
+        Recompute(r);
+        if (FLenByRow + RunWidth(r) > FDestWidth) {
+            r.Text = std::move(whole);
+            r.UnicodeText = r.Text;
+            return true;
+        }
+    }
+    r.Text = std::move(whole);
+    r.UnicodeText = r.Text;
+    Recompute(r);
+    return false;
 }
 
 bool TkwMTextParser::SplitRunAtWords(size_t index) {
@@ -191,7 +254,9 @@ bool TkwMTextParser::SplitRunAtWords(size_t index) {
     TkwMTextRun next = CopyRunFormat(r);
     next.Text = next.UnicodeText = rest;
     StartLine(next);
-    AddRun(std::move(next));
+    // Measured when the wrap comes to it: a beginning of it often shows that it overflows.
+    FDest.push_back(std::move(next));
+    FLeftover = FDest.size() - 1;
     return true;
 }
 

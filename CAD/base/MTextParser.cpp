@@ -101,6 +101,8 @@ bool TkwMTextParser::Parse(const TkwMTextSource& source) {
     FListCarry.clear();
     FIndex = 0;
     FLenByRow = 0;
+    FLeftover = std::u16string::npos;
+    FProbeWords = 2;
     FPos = {};
     FTextParse = {};
     FNeedSetupOptions = false;

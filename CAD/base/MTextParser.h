@@ -122,6 +122,10 @@ public:
     // its vertical byte): its frame and its parse record's font metrics. A run of height 0
     // takes the drawing's text size.
     virtual void Measure(TkwMTextRun& run) = 0;
+    // True when the run, given more text after what it holds, never measures narrower nor
+    // reaches less far right: its characters stand side by side at advances of zero or more.
+    // The wrap then judges a long run by a beginning of it.
+    virtual bool WidthGrowsWithText(const TkwMTextRun&) { return false; }
 };
 
 // Lays a run out from its string's SHX metrics (font units): its frame, and its parse record's
@@ -166,6 +170,7 @@ private:
     // Layout (MTextLayout.cpp).
     void WrapByWords();
     bool SplitRunAtWords(size_t index);
+    bool LeftoverTooWide(size_t index);
     void WrapByCharacters();
     void PlaceLines();
     void PlaceLine(size_t first, size_t end);
@@ -190,6 +195,9 @@ private:
     bool FHasLine = false;
     size_t FIndex = 0;
     double FLenByRow = 0;
+    // What a wrapped line left over, not measured yet; npos when none.
+    size_t FLeftover = std::u16string::npos;
+    size_t FProbeWords = 2;  // the words a leftover is first judged by
     std::vector<size_t> FLevels;
     std::vector<TkwMTextRun> FListCarry;
     bool FNeedSetupOptions = false;

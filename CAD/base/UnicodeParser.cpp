@@ -257,6 +257,8 @@ std::u16string DecodeTextEscapes(std::u16string_view text, bool parsePercentSymb
 
 std::string ReplaceSpecialChars(std::string_view text) {
     std::string s(text);
+    // Every code starts so; most texts have none and need no folded copy per code.
+    if (s.find("%%") == std::string::npos) return s;
     ReplaceAllStr(s, "%%d", "\u00B0", false);
     ReplaceAllStr(s, "%%p", "\u00B1", false);
     ReplaceAllStr(s, "%%c", "\\U+2205", false);
@@ -270,13 +272,19 @@ void ConvertSpecialChars(std::string& text) {
         for (const auto& [name, value] : subs.list)
             if (!name.empty()) ReplaceAllStr(text, name, value, true);
     }
-    text = ReplaceSpecialChars(text);
+    if (text.find("%%") != std::string::npos) text = ReplaceSpecialChars(text);
 }
 
 void SetTextSubstitutions(std::vector<std::pair<std::string, std::string>> list) {
     auto& subs = TextSubstitutions();
     std::lock_guard lock(subs.mutex);
     subs.list = std::move(list);
+}
+
+bool HasTextSubstitutions() {
+    auto& subs = TextSubstitutions();
+    std::lock_guard lock(subs.mutex);
+    return !subs.list.empty();
 }
 
 void ReplaceAnsiPercentCodes(std::string& text) {

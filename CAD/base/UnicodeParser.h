@@ -63,6 +63,7 @@ std::string ReplaceSpecialChars(std::string_view text);
 // entity, then the replacements above.
 void ConvertSpecialChars(std::string& text);
 void SetTextSubstitutions(std::vector<std::pair<std::string, std::string>> list);
+bool HasTextSubstitutions();
 // Percent codes of characters that a single-byte text in ANSI mode cannot carry as codes: each
 // becomes the character itself (the DEL code 127 a question mark).
 void ReplaceAnsiPercentCodes(std::string& text);

@@ -7,6 +7,7 @@
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Matrices.h"
+#include "CAD/base/UnicodeParser.h"
 #include "CAD/base/VectorMath.h"
 #include "CAD/base/XmlIds.h"
 #include "CAD/model/Blocks.h"
@@ -111,6 +112,12 @@ public:
         run.Scale = static_cast<float>(t.Scale());
         run.UseDefaultFont = t.UseDefaultFont();
         if (run.UnicodeText.empty()) run.UnicodeText = t.UnicodeText();
+    }
+    // TrueType sets characters side by side at their advances. A slant, SHX shapes (which may
+    // step back) and substitutions (whose names may hold spaces) do not keep to that.
+    bool WidthGrowsWithText(const TkwMTextRun& run) override {
+        return run.WinFont && run.ObliqueAngle == 0 && run.Parse.TwiddleCount == 0 &&
+               !HasTextSubstitutions();
     }
 
 private:

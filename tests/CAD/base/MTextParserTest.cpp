@@ -312,6 +312,11 @@ public:
         LayoutMTextRunSHX(run, m, true);
         MeasuredChars += run.UnicodeText.size();
     }
+    // Widths grow with the text unless it steps back.
+    bool WidthGrowsWithText(const TkwMTextRun& run) override {
+        return Grows && run.Text.find('<') == std::u16string::npos;
+    }
+    bool Grows = false;
     static double Advance(char16_t c) {
         switch (c) {
             case ' ':
@@ -384,20 +389,79 @@ const WrapCase kWrapCases[] = {
     {"back<<<steps a<<<b c<<<d e f", 4, "back<<<steps|a<<<b c<<<d e f"},
 };
 
+struct Wrapped {
+    ProportionalServices services;
+    TkwMTextParser parser{services};
+    std::vector<TkwMTextRun>& Runs() { return parser.Runs(); }
+};
+
+std::unique_ptr<Wrapped> Wrap(std::string_view text, double width, bool grows = false,
+                              uint8_t align = 1) {
+    auto w = std::make_unique<Wrapped>();
+    w->services.Grows = grows;
+    TkwMTextSource source;
+    source.Text = text;
+    source.Height = 1;
+    source.RectWidth = width;
+    source.Align = align;
+    source.Format.Height = 1;
+    source.Format.FontName = "txt";
+    w->parser.Parse(source);
+    return w;
+}
+
+std::string Words(const char* word, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += i ? std::string(" ") + word : word;
+    return s;
+}
+
 }  // namespace
 
 TEST(MTextLayout, WordWrapBreaks) {
     for (const WrapCase& c : kWrapCases) {
         SCOPED_TRACE(c.text);
-        ProportionalServices services;
-        TkwMTextParser parser(services);
-        TkwMTextSource source;
-        source.Text = c.text;
-        source.Height = 1;
-        source.RectWidth = c.width;
-        source.Format.Height = 1;
-        source.Format.FontName = "txt";
-        parser.Parse(source);
-        EXPECT_EQ(LineTexts(parser.Runs()), c.lines);
+        for (bool grows : {false, true})
+            EXPECT_EQ(LineTexts(Wrap(c.text, c.width, grows)->Runs()), c.lines) << grows;
+    }
+}
+
+// Judging a leftover by its beginning lays out the same runs as measuring all of it.
+TEST(MTextLayout, WrapByBeginningsMatchesWholeMeasures) {
+    std::vector<std::string> texts;
+    for (const WrapCase& c : kWrapCases) texts.push_back(c.text);
+    texts.push_back("this is a really long Mtext\\P" + Words("bla", 600));
+    texts.push_back(Words("mmmm i", 40) + "   " + Words("www", 30) + "     ");
+    texts.push_back("a " + std::string(300, 'x') + " b " + Words("ill", 50));
+    for (const std::string& text : texts) {
+        for (double width : {0.3, 2.0, 5.5, 9.0, 15.74141424498748, 40.0}) {
+            for (uint8_t align : {1, 5, 9}) {
+                SCOPED_TRACE(text.substr(0, 40) + " / " + std::to_string(width) + " / " +
+                             std::to_string(align));
+                auto whole = Wrap(text, width, false, align);
+                auto begun = Wrap(text, width, true, align);
+                ASSERT_EQ(LineTexts(begun->Runs()), LineTexts(whole->Runs()));
+                for (size_t i = 0; i < whole->Runs().size(); ++i) {
+                    const TkwMTextRun &a = whole->Runs()[i], &b = begun->Runs()[i];
+                    EXPECT_EQ(a.Point1.X, b.Point1.X) << i;
+                    EXPECT_EQ(a.Point1.Y, b.Point1.Y) << i;
+                    EXPECT_EQ(a.Box().Left, b.Box().Left) << i;
+                    EXPECT_EQ(a.Box().Right, b.Box().Right) << i;
+                    EXPECT_EQ(a.Box().Top, b.Box().Top) << i;
+                    EXPECT_EQ(a.Box().Bottom, b.Box().Bottom) << i;
+                }
+                EXPECT_EQ(begun->parser.DestWidth(), whole->parser.DestWidth());
+            }
+        }
+    }
+}
+
+// A paragraph wrapped into many lines is measured about once, not once a line.
+TEST(MTextLayout, LongParagraphsMeasureInLinearTime) {
+    for (int words : {200, 2000}) {
+        const std::string text = Words("bla", words);
+        auto w = Wrap(text, 15.74141424498748, true);
+        EXPECT_GT(w->Runs().size(), size_t(words / 6));
+        EXPECT_LT(w->services.MeasuredChars, 12 * text.size()) << words;
     }
 }
