@@ -237,27 +237,28 @@ const TkwGlyph* TkwTextGlyph::Load(char32_t code) {
     return g;
 }
 
-std::u32string TkwTextGlyph::Codes(std::string_view text, std::u16string_view textW) const {
-    std::u32string codes;
+// Calls f with each character of textW when it is not empty, else of the UTF-8 text; a
+// surrogate pair is one character.
+template <typename F>
+void ForEachCode(std::string_view text, std::u16string_view textW, F f) {
     if (!textW.empty()) {
         for (size_t i = 0; i < textW.size(); ++i) {
             char32_t c = textW[i];
             if (c >= 0xD800 && c < 0xDC00 && i + 1 < textW.size() && textW[i + 1] >= 0xDC00 &&
                 textW[i + 1] < 0xE000)
                 c = 0x10000 + ((c - 0xD800) << 10) + (textW[++i] - 0xDC00);
-            codes.push_back(c);
+            f(c);
         }
-        return codes;
+        return;
     }
-    for (size_t pos = 0; pos < text.size();) codes.push_back(platform::NextCodePoint(text, pos));
-    return codes;
+    for (size_t pos = 0; pos < text.size();) f(platform::NextCodePoint(text, pos));
 }
 
 void TkwTextGlyph::LoadedW(std::string_view text, std::u16string_view textW) {
     std::lock_guard guard(FLock);
     Load(U'Q');
     Load(U'y');
-    for (char32_t c : Codes(text, textW)) Load(c);
+    ForEachCode(text, textW, [this](char32_t c) { Load(c); });
     if (FKoef <= 0) InitKoef();
 }
 
@@ -325,31 +326,35 @@ float TkwTextGlyph::StrikeOutY() {
     return (top + bottom) / 2;
 }
 
-TFRect TkwTextGlyph::LayoutBox(const std::u32string& codes, const TFMatrix* matrix,
-                               TkwFontParams* params) {
+TFRect TkwTextGlyph::LayoutBox(std::string_view text, std::u16string_view textW,
+                               const TFMatrix* matrix, TkwFontParams* params) {
     if (params) *params = {};
-    if (codes.empty()) return EmptyFRect();
     TFRect box = EmptyFRect();
     double x = 0;
-    for (char32_t c : codes) {
+    bool any = false;
+    ForEachCode(text, textW, [&](char32_t c) {
         const TkwGlyph* g = Load(c);
         ExpandBox(box, x + g->Box().Left, g->Box().Top, x + g->Box().Right, g->Box().Bottom);
         x += g->Advance();
-    }
+        any = true;
+    });
+    if (!any) return EmptyFRect();
     // Blanks alone have width but no height.
     if (box.Top < box.Bottom) box.Top = box.Bottom = 0;
     box.Z1 = box.Z2 = 0;
-    if (params) {
-        const TFPoint origin = MapPoint(0, 0, matrix);
-        const auto distance = [&](double y) {
-            const TFPoint p = MapPoint(0, y, matrix);
-            return std::hypot(p.X - origin.X, p.Y - origin.Y, p.Z - origin.Z);
-        };
-        params->Above = distance(FAbove);
-        params->Below = distance(FBelow);
-    }
+    if (params) AboveBelow(matrix, params->Above, params->Below);
     if (matrix) TransformFRectBox(box, *matrix);
     return box;
+}
+
+void TkwTextGlyph::AboveBelow(const TFMatrix* matrix, double& above, double& below) const {
+    const TFPoint origin = MapPoint(0, 0, matrix);
+    const auto distance = [&](double y) {
+        const TFPoint p = MapPoint(0, y, matrix);
+        return std::hypot(p.X - origin.X, p.Y - origin.Y, p.Z - origin.Z);
+    };
+    above = distance(FAbove);
+    below = distance(FBelow);
 }
 
 TFRect TkwTextGlyph::GetBox(std::string_view text, const TFMatrix* matrix,
@@ -360,7 +365,7 @@ TFRect TkwTextGlyph::GetBox(std::string_view text, const TFMatrix* matrix,
 TFRect TkwTextGlyph::GetBoxW(std::string_view text, std::u16string_view textW,
                              const TFMatrix* matrix, TkwFontParams* fontParams) {
     std::lock_guard guard(FLock);
-    return LayoutBox(Codes(text, textW), matrix, fontParams);
+    return LayoutBox(text, textW, matrix, fontParams);
 }
 
 // Under FLock.
@@ -382,18 +387,16 @@ int32_t TkwTextGlyph::GetPolyPolylineW(std::string_view text, std::u16string_vie
                                        TkwPolyPolyline* list, TkwPolyPolyline* bounds,
                                        const double* epsilon) {
     std::lock_guard guard(FLock);
-    const std::u32string codes = Codes(text, textW);
     std::vector<const TkwGlyph*> glyphs;
-    glyphs.reserve(codes.size());
     float above = FAbove, below = FBelow;
-    for (char32_t c : codes) {
+    ForEachCode(text, textW, [&](char32_t c) {
         const TkwGlyph* g = Load(c);
         glyphs.push_back(g);
         if (!g->PolyPolyline().empty()) {
             above = std::max(above, g->Box().Top);
             below = std::min(below, g->Box().Bottom);
         }
-    }
+    });
     int32_t added = 0;
     double x = 0;
     for (const TkwGlyph* g : glyphs) {
@@ -418,7 +421,7 @@ int32_t TkwTextGlyph::GetPolyPolylineW(std::string_view text, std::u16string_vie
         }
         x += g->Advance();
     }
-    if (!codes.empty()) AddStyleLines(fontStyles, 0, float(x), matrix, list);
+    if (!glyphs.empty()) AddStyleLines(fontStyles, 0, float(x), matrix, list);
     return added;
 }
 

@@ -104,6 +104,9 @@ public:
     bool GetGlyphParams(char32_t code, TmvFontStyles fontStyles, const TFMatrix* matrix,
                         TkwPolyPolyline* list, TFRect* box);
 
+    // The face's ascent and descent as lengths through the matrix; font units without one.
+    void AboveBelow(const TFMatrix* matrix, double& above, double& below) const;
+
     // The underline and strike-out heights (font units) the layout draws at.
     float UnderlineY();
     float StrikeOutY();
@@ -112,8 +115,8 @@ private:
     struct Face;
     const TkwGlyph* Find(char32_t code) const;
     const TkwGlyph* Load(char32_t code);
-    std::u32string Codes(std::string_view text, std::u16string_view textW) const;
-    TFRect LayoutBox(const std::u32string& codes, const TFMatrix* matrix, TkwFontParams* params);
+    TFRect LayoutBox(std::string_view text, std::u16string_view textW, const TFMatrix* matrix,
+                     TkwFontParams* params);
     void InitKoef();
     void AddStyleLines(TmvFontStyles styles, float x0, float x1, const TFMatrix* matrix,
                        TkwPolyPolyline* list);

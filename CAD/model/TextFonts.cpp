@@ -187,12 +187,20 @@ void LayoutTrueTypeLine(TkwTextLine& line) {
     TkwTextGlyph* glyphs =
         ContainerOfTextGlyphs().FindOrAdd(line.Font.Name(), line.Font.Style(), line.Font.Charset());
     if (!glyphs) return;
-    glyphs->LoadedW(line.Text, line.UnicodeText);
+    // Laid out once in font units and placed twice: to find the width, and where it goes. The
+    // container's sets know their height ratio from the start.
+    const TFRect units = glyphs->GetBoxW(line.Text, line.UnicodeText, nullptr, nullptr);
+    const bool empty = IsBadFRect(units);
+    auto placed = [&](const TFMatrix& m) {
+        TFRect b = units;
+        if (!empty) TransformFRectBox(b, m);
+        return b;
+    };
     TkwTextPlacement& p = line.Placement;
     const double k = p.Height * glyphs->HKoef() / GlyphHeight;
     auto scaled = [&] { return FMatMul(TextBaseMatrix(p), ScaleMatrix(p.Scale * k, k, 1)); };
     TFMatrix m = scaled();
-    const TFRect box = glyphs->GetBoxW(line.Text, line.UnicodeText, &m, nullptr);
+    const TFRect box = placed(m);
     double w = IsBadFRect(box) ? 0 : box.Right - box.Left;
     if (std::fabs(p.Scale) > 1e-6) w /= p.Scale;
     const double h0 = p.Height;
@@ -205,7 +213,11 @@ void LayoutTrueTypeLine(TkwTextLine& line) {
     m = FMatMul(m, MakeScaleMatrix({u.X, u.Y, 1}, start));
     line.Frame.Matrix = m;
     line.Frame.StartPoint = start;
-    line.Frame.Box = glyphs->GetBoxW(line.Text, line.UnicodeText, &m, line.FontParams);
+    line.Frame.Box = placed(m);
+    if (line.FontParams) {
+        *line.FontParams = {};
+        if (!empty) glyphs->AboveBelow(&m, line.FontParams->Above, line.FontParams->Below);
+    }
 }
 
 }  // namespace ravlin

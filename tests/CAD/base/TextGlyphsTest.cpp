@@ -82,6 +82,29 @@ TEST_F(TextGlyphsTest, TextAdvancesByEachCharactersCell) {
     EXPECT_EQ(set.GetBoxW("xyz", u"AB", nullptr, nullptr), box);
 }
 
+// The word wrap judges a long text by a beginning of it: with TrueType a longer text never
+// measures narrower nor reaches less far right, whatever the glyphs' ink, style or width factor.
+TEST_F(TextGlyphsTest, LongerTextsNeverMeasureNarrower) {
+    const std::u16string text = u"  fj\u00C9 .-_ y\u200B\u65E5\u672C W,'  `|  ";
+    for (const TmvFontStyles style : {TmvFontStyles{}, TmvFontStyles{fmBold, fmItalic}}) {
+        TkwTextGlyph set("DejaVu Sans", style);
+        for (const double factor : {0.5, 1.0, -1.0, 0.0}) {
+            TFMatrix m = ScaleMatrix(factor * 0.01, 0.01, 1);
+            m.E0 = {3, -2, 0};
+            double right = -1e300, width = 0;
+            for (size_t n = 1; n <= text.size(); ++n) {
+                SCOPED_TRACE(std::to_string(factor) + " / " + std::to_string(n));
+                const TFRect box =
+                    set.GetBoxW({}, std::u16string_view(text).substr(0, n), &m, nullptr);
+                EXPECT_GE(box.Right, right);
+                EXPECT_GE(Width(box), width);
+                right = box.Right;
+                width = Width(box);
+            }
+        }
+    }
+}
+
 TEST_F(TextGlyphsTest, EmptyTextHasZeroParameters) {
     TkwTextGlyph set("DejaVu Sans", {});
     TkwFontParams params;
