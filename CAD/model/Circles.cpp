@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -53,21 +54,46 @@ namespace {
 // The cosines and sines of a whole turn cut into that many parts, kept per thread: a drawing's
 // circles mostly share one count. The angles add up step by step, as any curve's do, so a
 // point is the same with or without the table.
-const std::vector<std::pair<double, double>>* WholeTurnTable(int32_t parts) {
+struct TkwWholeTurn {
+    std::vector<std::pair<double, double>> Steps;
+    // The first steps of the least and greatest cosine and sine.
+    size_t MinCos = 0, MaxCos = 0, MinSin = 0, MaxSin = 0;
+};
+
+const TkwWholeTurn* WholeTurnTable(int32_t parts) {
     if (parts > 4096) return nullptr;
-    thread_local std::vector<std::pair<int32_t, std::vector<std::pair<double, double>>>> tables;
+    thread_local std::vector<std::pair<int32_t, TkwWholeTurn>> tables;
     for (const auto& [n, table] : tables)
         if (n == parts) return &table;
     const double end = DegreesToRadians(360);
     const double step = end / parts;
-    std::vector<std::pair<double, double>> table(size_t(parts) + 1);
+    TkwWholeTurn turn;
+    turn.Steps.resize(size_t(parts) + 1);
     double a = 0;
-    for (auto& cs : table) {
-        cs = {std::cos(a), std::sin(a)};
+    for (size_t i = 0; i < turn.Steps.size(); ++i) {
+        const auto [cosine, sine] = turn.Steps[i] = {std::cos(a), std::sin(a)};
         a += step;
+        if (cosine < turn.Steps[turn.MinCos].first) turn.MinCos = i;
+        if (cosine > turn.Steps[turn.MaxCos].first) turn.MaxCos = i;
+        if (sine < turn.Steps[turn.MinSin].second) turn.MinSin = i;
+        if (sine > turn.Steps[turn.MaxSin].second) turn.MaxSin = i;
     }
-    tables.emplace_back(parts, std::move(table));
+    tables.emplace_back(parts, std::move(turn));
     return &tables.back().second;
+}
+
+// The table when a curve of these parameters is a whole turn that walks it.
+const TkwWholeTurn* WholeTurnOf(const TkwCurveParams& c, int32_t parts) {
+    const bool whole = DegreesToRadians(c.StartAngle) == 0 &&
+                       DegreesToRadians(c.EndAngle) == DegreesToRadians(360);
+    return whole ? WholeTurnTable(parts) : nullptr;
+}
+
+// The point of a curve at an angle of the given cosine and sine, in object coordinates.
+TFPoint CurvePoint(const TkwCurveParams& c, const TFPoint& centre, double cosine, double sine) {
+    const double x = c.Major * cosine;
+    const double y = c.Minor * sine;
+    return {centre.X + x * c.Cos - y * c.Sin, centre.Y + x * c.Sin + y * c.Cos, centre.Z};
 }
 
 }  // namespace
@@ -79,20 +105,32 @@ void TkwDXFCircle::ForEachFlatPoint(int32_t parts, Visit visit) const {
     const double end = DegreesToRadians(c.EndAngle);
     const double step = (end - start) / parts;
     const TFPoint centre = Point();
-    auto put = [&](double cosine, double sine) {
-        const double x = c.Major * cosine;
-        const double y = c.Minor * sine;
-        visit(
-            TFPoint{centre.X + x * c.Cos - y * c.Sin, centre.Y + x * c.Sin + y * c.Cos, centre.Z});
-    };
-    if (start == 0 && end == DegreesToRadians(360)) {
-        if (const auto* table = WholeTurnTable(parts)) {
-            for (const auto& [cosine, sine] : *table) put(cosine, sine);
-            return;
-        }
+    if (const TkwWholeTurn* turn = WholeTurnOf(c, parts)) {
+        for (const auto& [cosine, sine] : turn->Steps) visit(CurvePoint(c, centre, cosine, sine));
+        return;
     }
     double a = start;
-    for (int32_t i = 0; i <= parts; ++i, a += step) put(std::cos(a), std::sin(a));
+    for (int32_t i = 0; i <= parts; ++i, a += step)
+        visit(CurvePoint(c, centre, std::cos(a), std::sin(a)));
+}
+
+std::optional<TFRect> TkwDXFCircle::WholeTurnBox(int32_t parts) const {
+    const TkwCurveParams c = GetCurveParams();
+    // An axis-aligned circle's coordinates grow with the cosine and sine of their step, as
+    // rounding keeps order: the steps of the extreme cosines and sines give the box of all.
+    if (c.Cos != 1 || c.Sin != 0 || c.Major != c.Minor || !(c.Major >= 0) ||
+        !std::isfinite(c.Major))
+        return std::nullopt;
+    const TkwWholeTurn* turn = WholeTurnOf(c, parts);
+    if (!turn) return std::nullopt;
+    const TFPoint centre = Point();
+    TFRect box = EmptyFRect();
+    for (size_t i : {turn->MinCos, turn->MaxCos, turn->MinSin, turn->MaxSin})
+        ExpandFRect(box, CurvePoint(c, centre, turn->Steps[i].first, turn->Steps[i].second));
+    // Only the sign of a zero depends on which of its equals the walk meets first.
+    for (double side : {box.Left, box.Right, box.Top, box.Bottom})
+        if (side == 0) return std::nullopt;
+    return box;
 }
 
 void TkwDXFCircle::AfterLoad(TkwDXFConverter* converter) {
@@ -107,8 +145,10 @@ void TkwDXFCircle::AfterLoad(TkwDXFConverter* converter) {
 
 TFRect TkwDXFCircle::Box() const {
     if (FPendingParts <= 0) return TkwCADBasePolyline::Box();
-    TFRect box = EmptyFRect();
     const TFPoint* extrusion = OwnExtrusion();
+    if (!extrusion)
+        if (const std::optional<TFRect> box = WholeTurnBox(FPendingParts)) return *box;
+    TFRect box = EmptyFRect();
     ForEachFlatPoint(FPendingParts, [&box, extrusion](TFPoint p) {
         if (extrusion) OCSPointToWorld(p, *extrusion);
         ExpandFRect(box, p);

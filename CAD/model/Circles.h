@@ -2,6 +2,7 @@
 // CIRCLE, ARC and ELLIPSE: each describes itself by a centre, two radii, a rotation and a start
 // and end angle, and one routine turns that into a fixed number of points.
 #include <cstdint>
+#include <optional>
 
 #include "CAD/model/FlatCurve.h"
 
@@ -48,6 +49,8 @@ protected:
     double FRadius = 0.0;
 
 private:
+    // The box of a whole circle's points without walking them; none when it needs the walk.
+    std::optional<TFRect> WholeTurnBox(int32_t parts) const;
     // Each point of the curve cut into that many parts, in object coordinates.
     template <class Visit>
     void ForEachFlatPoint(int32_t parts, Visit visit) const;

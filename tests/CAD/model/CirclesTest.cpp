@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <random>
+#include <vector>
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
@@ -279,6 +282,46 @@ TEST(FlatCurve, PointsMadeLaterAreTheFlattenedCurvesAndFitTheBox) {
         }
         EXPECT_EQ(box, expected) << c.what;
         EXPECT_EQ(curve->Box(), expected) << c.what;
+    }
+}
+
+// A plain circle's box, asked for before its points are made, is the box those points then
+// have, bit for bit: also where a side is zero, whose sign only the walk over the points gives,
+// and for curves the table of a whole turn does not serve.
+TEST(FlatCurve, BoxBeforeThePointsIsTheBoxOfThePoints) {
+    struct Case {
+        TFPoint centre;
+        double radius;
+        int parts;
+        double start = 0, end = 0;  // an arc when they differ
+    };
+    std::vector<Case> cases = {
+        {{1, 0, 0}, 1, 48},          {{0, -1, -0.0}, 1, 48},       {{-0.0, 0.0, 0}, 2, 48},
+        {{0, 0, 0}, 1, 4},           {{1e300, -1e-300, 0}, 3, 48}, {{5, 5, 5}, 1, 5000},
+        {{1, 0, 0}, 1, 48, 90, 450}, {{3, 4, 0}, 2, 36, 10, 80},
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(-1000, 1000), size(1e-6, 500);
+    for (int i = 0; i < 200; ++i)
+        cases.push_back({{coordinate(random), coordinate(random), coordinate(random)},
+                         size(random),
+                         5 + i % 100});
+    for (const Case& c : cases) {
+        PartsConverter conv;
+        conv.Parts = c.parts;
+        TkwOwned<TkwDXFCircle> curve =
+            c.start == c.end ? TkwOwned<TkwDXFCircle>(MakeEntity<TkwDXFCircle>())
+                             : TkwOwned<TkwDXFCircle>(MakeArc(c.centre, c.radius, c.start, c.end));
+        curve->SetPoint(c.centre);
+        curve->SetRadius(c.radius);
+        curve = Loaded(std::move(curve), &conv);
+        const TFRect before = curve->Box();
+        TFRect walked = EmptyFRect();
+        for (const TFPoint& p : curve->PolyPoints()) ExpandFRect(walked, p);
+        const TFRect after = curve->Box();
+        EXPECT_EQ(std::memcmp(&before, &walked, sizeof before), 0)
+            << c.centre.X << "," << c.centre.Y << " r " << c.radius << " parts " << c.parts;
+        EXPECT_EQ(std::memcmp(&after, &walked, sizeof after), 0) << c.centre.X;
     }
 }
 
