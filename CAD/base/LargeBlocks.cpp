@@ -18,13 +18,10 @@ namespace ravlin {
 #ifndef QEL_LARGE_BLOCKS_BYPASS
 namespace {
 
-// From this size on a block is mapped on its own, its length rounded up to whole huge pages:
-// resident, a block wastes less than half of what it holds, and faults in at a third of the
-// cost of small pages.
-constexpr size_t kMappedFrom = LargeBlockSize / 2;
-
+// Resident, a mapped block wastes less than half of what it holds, and faults in at a third of
+// the cost of small pages.
 bool Mapped(size_t bytes) {
-    return bytes >= kMappedFrom && bytes <= size_t(-1) / 2;
+    return bytes >= LargeBlockMappedFrom && bytes <= size_t(-1) / 2;
 }
 
 size_t MappedLength(size_t bytes) {

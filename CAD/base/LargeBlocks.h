@@ -13,6 +13,18 @@ namespace ravlin {
 // The huge page.
 inline constexpr size_t LargeBlockSize = size_t(2) << 20;
 
+// Blocks from this size on are mapped, their length rounded up to whole huge pages.
+inline constexpr size_t LargeBlockMappedFrom = LargeBlockSize / 2;
+
+// Room for at least N items of Size bytes, rounded up to what a mapped block holds anyway: a
+// container growing past the mapped size should take the whole block rather than a larger one
+// at its next step.
+constexpr size_t LargeBlockItems(size_t n, size_t size) {
+    if (size == 0 || n < LargeBlockMappedFrom / size || n > size_t(-1) / 4 / size) return n;
+    const size_t perBlock = LargeBlockSize / size;
+    return (n + perBlock - 1) / perBlock * perBlock;
+}
+
 // Throws std::bad_alloc when the system has no memory left.
 void* AllocateLargeBlock(size_t bytes);
 // Bytes must be what AllocateLargeBlock was given.

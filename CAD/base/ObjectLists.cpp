@@ -19,7 +19,7 @@ void TList::Grow(size_t Needed) {
     // each time would copy a list of a few hundred thousand entities dozens of times over.
     if (const size_t storage = FItems.capacity();
         storage >= kDoublingFrom && size_t(target) > storage)
-        FItems.reserve(std::max(size_t(target), storage * 2));
+        FItems.reserve(LargeBlockItems(std::max(size_t(target), storage * 2), sizeof(void*)));
     SetCapacity(target);
 }
 

@@ -2,7 +2,6 @@
 
 #include <typeinfo>
 
-#include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/ColorTableEntries.h"
 #include "CAD/model/Converter.h"
@@ -18,18 +17,6 @@ enum : uint8_t { kLTypeByLayer = 0, kLTypeByBlock = 1, kLTypeContinuous = 2, kLT
 
 // The colour-book colour of an entity colour is stored as a handle.
 constexpr uint16_t kColorBookFlag = 0x4000;
-
-// The standard line types lead the table once its control object is finished; a table not
-// (yet) in that order is searched by name.
-TkwDXFEntity* StandardLineType(TkwDXFConverter* conv, int32_t index) {
-    static const char* const kNames[] = {"BYBLOCK", "BYLAYER", "CONTINUOUS"};
-    if (!conv) return nullptr;
-    TkwDXFEntity* entry = conv->GetLType(index);
-    // Asked for nearly every entity: the plain ASCII test, the table's own look-up behind it.
-    if (entry && SameTextAscii(entry->Name(), kNames[index])) return entry;
-    TkwDXFEntity* table = conv->GetSection(csLTypes);
-    return table ? table->FindEntByName(kNames[index]) : nullptr;
-}
 
 TkwDXFEntity* LineTypeOrNull(TkwDXFEntity* entity) {
     return IsLineTypeEntity(entity) ? entity : nullptr;
@@ -143,21 +130,20 @@ void TdwgEntity::Finish(TdwgReader* reader) {
 }
 
 void TdwgEntity::ApplyLineType(TdwgReader* reader) {
-    TkwDXFConverter* conv = reader->Conv();
     TkwDXFEntity* lineType = nullptr;
     switch (FStandardLType) {
         case kLTypeByBlock:
-            lineType = StandardLineType(conv, 0);
+            lineType = reader->StandardLineType(0);
             break;
         case kLTypeContinuous:
-            lineType = StandardLineType(conv, 2);
+            lineType = reader->StandardLineType(2);
             break;
         case kLTypeHandle:
             lineType = LineTypeOrNull(reader->FindObject(FLType));
             break;
         default:
             lineType = FLType != 0 ? LineTypeOrNull(reader->FindObject(FLType))
-                                   : StandardLineType(conv, 1);
+                                   : reader->StandardLineType(1);
             break;
     }
     Entity()->SetLineType(lineType);

@@ -1,10 +1,13 @@
 #include "CAD/dwgdxf/DwgReader.h"
 
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "CAD/base/Constants.h"
+#include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DwgControls.h"
 #include "CAD/dwgdxf/DwgDataStorage.h"
 #include "CAD/model/BlockLinks.h"
@@ -124,6 +127,22 @@ int32_t TdwgReader::IndexOfHandle(uint64_t handle) {
     const int32_t index = ObjMap().IndexOfHandle(handle, recent);
     if (index >= 0) recent = index;
     return index;
+}
+
+TkwDXFEntity* TdwgReader::StandardLineType(int32_t index) {
+    static constexpr std::string_view kNames[] = {"BYBLOCK", "BYLAYER", "CONTINUOUS"};
+    if (!FConverter || index < 0 || index >= int32_t(std::size(kNames))) return nullptr;
+    TkwStoreRef& known = FStandardLineTypes[size_t(index)];
+    if (TkwDXFEntity* entry = FConverter->Resolve(known)) return entry;
+    // They lead the table once its control object is finished; a table not (yet) in that
+    // order is searched by name.
+    TkwDXFEntity* entry = FConverter->GetLType(index);
+    if (!entry || !SameTextAscii(entry->Name(), kNames[index])) {
+        TkwDXFEntity* table = FConverter->GetSection(csLTypes);
+        entry = table ? table->FindEntByName(kNames[index]) : nullptr;
+    }
+    if (entry) known = FConverter->RefOf(entry);
+    return entry;
 }
 
 TkwDXFEntity* TdwgReader::FindObject(uint64_t handle) {

@@ -67,6 +67,10 @@ public:
     // The map's index of a handle (-1 when absent). Entities name the same few layers, line
     // types and owners again and again: where a handle was found last is tried first.
     int32_t IndexOfHandle(uint64_t handle);
+    // BYBLOCK, BYLAYER, CONTINUOUS for 0, 1, 2: the entry at that place of the line-type table
+    // when it bears the name, else the entry of that name; nullptr when there is none. Nearly
+    // every entity asks: an entry found is kept for the rest of the read while it is stored.
+    TkwDXFEntity* StandardLineType(int32_t index);
     std::span<const uint8_t> Source() const { return FStructure.Source(); }
     uint16_t CodePage() const { return static_cast<uint16_t>(FStructure.CodePage()); }
     const TdwgHeaderVariables& Header() const { return FHeader; }
@@ -218,6 +222,7 @@ protected:
     int32_t FNestedReads = 0;
     // Where handles were found last, by the low bits of the handle.
     std::array<int32_t, 256> FRecentIndexes{};
+    std::array<TkwStoreRef, 3> FStandardLineTypes{};
 };
 
 }  // namespace ravlin

@@ -51,5 +51,28 @@ TEST(LargeBlocks, AVectorGrowsAndShrinksAcrossTheThreshold) {
     EXPECT_EQ(values[99], 99 * kStep);
 }
 
+// A growing container takes whole mapped blocks; below the mapped size it gets what it asks.
+TEST(LargeBlocks, ItemsFillWholeMappedBlocks) {
+    struct Case {
+        size_t Items, Size, Expected;
+    };
+    const size_t perBlock = LargeBlockSize / 8;
+    const Case cases[] = {
+        {0, 8, 0},
+        {LargeBlockMappedFrom / 8 - 1, 8, LargeBlockMappedFrom / 8 - 1},
+        {LargeBlockMappedFrom / 8, 8, perBlock},
+        {perBlock, 8, perBlock},
+        {perBlock + 1, 8, 2 * perBlock},
+        {LargeBlockMappedFrom / 24 + 1, 24, LargeBlockSize / 24},
+        {size_t(-1) / 2, 8, size_t(-1) / 2},
+        {5, 0, 5},
+    };
+    for (const Case& c : cases) {
+        const size_t items = LargeBlockItems(c.Items, c.Size);
+        EXPECT_EQ(items, c.Expected) << c.Items << " of " << c.Size;
+        EXPECT_GE(items, c.Items);
+    }
+}
+
 }  // namespace
 }  // namespace ravlin

@@ -355,6 +355,39 @@ TEST(DwgBuilding, EachPaperBlockNumbersItsViewportsInItsLayoutsOrder) {
     EXPECT_EQ(block->ViewPortWithMinIndex(), viewports[0x32]);
 }
 
+// Entities ask for the standard line types by place: the entry there when it bears the name,
+// else the entry of that name; one dropped since it was found is never given again.
+TEST(DwgBuilding, StandardLineTypesAreFoundByPlaceOrByName) {
+    RegisterModelClasses();
+    auto conv = MakeConverter<TkwDWGConverter>();
+    TkwDXFEntity* table = conv->GetSection(csLTypes);
+    ASSERT_NE(table, nullptr);
+    TkwDXFEntity* byBlock = conv->FindOrAddTableEntry("BYBLOCK", csLTypes, true);
+    TkwDXFEntity* byLayer = conv->FindOrAddTableEntry("BYLAYER", csLTypes, true);
+    TkwDXFEntity* continuous = conv->FindOrAddTableEntry("CONTINUOUS", csLTypes, true);
+    ASSERT_TRUE(byBlock && byLayer && continuous);
+    // CONTINUOUS first: the other two are not at their places either.
+    const int32_t at = table->IndexOfEntity(continuous);
+    for (int32_t i = at; i > 0; --i) table->ExchangeEntity(i, i - 1);
+    const Bytes none;
+    TdwgReader reader(conv.get(), none);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(reader.StandardLineType(0), byBlock);
+        EXPECT_EQ(reader.StandardLineType(1), byLayer);
+        EXPECT_EQ(reader.StandardLineType(2), continuous);
+    }
+    EXPECT_EQ(reader.StandardLineType(-1), nullptr);
+    EXPECT_EQ(reader.StandardLineType(3), nullptr);
+    conv->DropObject(continuous);
+    ASSERT_LT(table->IndexOfEntity(continuous), 0);
+    EXPECT_EQ(reader.StandardLineType(2), nullptr);
+    TkwDXFEntity* again = conv->FindOrAddTableEntry("Continuous", csLTypes, true);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(reader.StandardLineType(2), again);
+    TdwgReader alone(nullptr, none);
+    EXPECT_EQ(alone.StandardLineType(1), nullptr);
+}
+
 TEST(DwgBuilding, AnOldFileNamesTheDictionaryOfItsModelLayout) {
     RegisterModelClasses();
     struct Case {
