@@ -218,21 +218,63 @@ bool TkwMTextParser::SplitRunAtWords(size_t index) {
     auto fits = [&] { return BoxWidth(r) + FLenByRow < FDestWidth; };
     std::u16string kept;
     bool anyKept = false;
-    bool firstStep = true;
-    size_t q = p;
-    while (fits()) {
-        kept = r.Text;
-        anyKept = true;
-        if (q >= t.size()) break;
-        size_t e = q;
-        if (!firstStep)
-            while (e < t.size() && t[e] != ' ') ++e;
-        if (e < t.size()) ++e;  // the space after the word
-        firstStep = false;
-        r.Text.append(t, q, e - q);
-        r.UnicodeText = r.Text;
-        q = e;
+    // The texts tried: the first word, then with the space after it, then a word and its space
+    // more at a time; the longest that fits is kept. Their ends, found as far as asked.
+    std::vector<size_t> ends{p};
+    auto end = [&](size_t j) {
+        while (ends.size() <= j) {
+            const size_t q = ends.back();
+            if (q >= t.size()) return std::u16string::npos;
+            size_t e = q;
+            if (ends.size() > 1)
+                while (e < t.size() && t[e] != ' ') ++e;
+            if (e < t.size()) ++e;  // the space after the word
+            ends.push_back(e);
+        }
+        return ends[j];
+    };
+    auto tryText = [&](size_t j) {
+        r.Text = r.UnicodeText = t.substr(0, end(j));
         Recompute(r);
+        return fits();
+    };
+    if (fits() && FServices.WidthGrowsWithText(r)) {
+        // Whether a text fits falls off once along the texts: search from where the last cut
+        // fell instead of trying each.
+        size_t lo = 0, hi = std::u16string::npos;  // lo fits; hi is the first that does not
+        size_t j = std::max<size_t>(FCutHint, 1);
+        for (size_t step = 1;; step *= 2) {
+            if (end(j) == std::u16string::npos) j = ends.size() - 1;
+            if (j <= lo) break;
+            if (!tryText(j)) {
+                hi = j;
+                break;
+            }
+            lo = j;
+            if (end(j) >= t.size()) break;
+            j = lo + step;
+        }
+        for (bool nearTop = true; hi != std::u16string::npos && hi - lo > 1; nearTop = false) {
+            const size_t mid = nearTop ? hi - 1 : lo + (hi - lo) / 2;
+            (tryText(mid) ? lo : hi) = mid;
+        }
+        anyKept = true;
+        if (hi == std::u16string::npos) {
+            kept = r.Text;  // all of it fits, and was measured last
+            FCutHint = lo + 1;
+        } else {
+            kept = t.substr(0, end(lo));
+            // Not measured: whatever follows measures the run before reading it.
+            r.Text = r.UnicodeText = t.substr(0, end(hi));
+            FCutHint = hi;
+        }
+    } else {
+        for (size_t j = 0; fits();) {
+            kept = r.Text;
+            anyKept = true;
+            if (end(j + 1) == std::u16string::npos) break;
+            tryText(++j);
+        }
     }
     if (EndsWithSpace(r.Text)) {
         r.Text.pop_back();

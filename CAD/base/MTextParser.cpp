@@ -103,6 +103,7 @@ bool TkwMTextParser::Parse(const TkwMTextSource& source) {
     FLenByRow = 0;
     FLeftover = std::u16string::npos;
     FProbeWords = 2;
+    FCutHint = 1;
     FPos = {};
     FTextParse = {};
     FNeedSetupOptions = false;

@@ -198,6 +198,7 @@ private:
     // What a wrapped line left over, not measured yet; npos when none.
     size_t FLeftover = std::u16string::npos;
     size_t FProbeWords = 2;  // the words a leftover is first judged by
+    size_t FCutHint = 1;     // the text where the last cut of a line fell
     std::vector<size_t> FLevels;
     std::vector<TkwMTextRun> FListCarry;
     bool FNeedSetupOptions = false;
