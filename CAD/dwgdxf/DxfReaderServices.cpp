@@ -153,14 +153,29 @@ TkwDXFEntity* TdxfReader::FindEntry(TdxfFoundEntries& AFound, TkwDXFEntity* ATab
     const uint64_t stamp = typeid(*ATable) == typeid(TkwDXFTable)
                                ? static_cast<const TkwDXFTable*>(ATable)->NameIndexStamp()
                                : 0;
-    TdxfFoundEntry& last = AFound[std::hash<std::string_view>()(AName) % AFound.size()];
-    if (stamp != 0 && last.Stamp == stamp && last.Name == AName) return last.Entry;
-    TkwDXFEntity* entry = ATable->FindEntByName(AName);
-    if (entry && AAccept) entry = AAccept(entry);
-    if (stamp != 0 && entry) {
-        last.Stamp = stamp;
-        last.Name.assign(AName);
-        last.Entry = entry;
+    auto find = [&] {
+        TkwDXFEntity* entry = ATable->FindEntByName(AName);
+        return entry && AAccept ? AAccept(entry) : entry;
+    };
+    if (stamp == 0) return find();
+    // The places from the name's own onwards; one kept for an older state of the table is
+    // free again.
+    const size_t home = std::hash<std::string_view>()(AName);
+    TdxfFoundEntry* free = nullptr;
+    for (size_t i = 0; i < kFoundProbes; ++i) {
+        TdxfFoundEntry& found = AFound[(home + i) % AFound.size()];
+        if (found.Stamp != stamp) {
+            if (!free) free = &found;
+        } else if (found.Name == AName) {
+            return found.Entry;
+        }
+    }
+    TkwDXFEntity* entry = find();
+    if (entry) {
+        TdxfFoundEntry& place = free ? *free : AFound[home % AFound.size()];
+        place.Stamp = stamp;
+        place.Name.assign(AName);
+        place.Entry = entry;
     }
     return entry;
 }

@@ -200,14 +200,16 @@ protected:
     const TdxfNameRow* FRowOfName = nullptr;
     bool FRowKnown = false;
     // Entries found in a table by name, each kept while the table's name index is unchanged:
-    // a drawing's entities name a few dozen layers and line types over and over. One place per
-    // hash of the name; a name met there overwrites the one before.
+    // a drawing's entities name a few dozen layers and line types over and over. A name is
+    // kept in the first free of kFoundProbes places from the one of its hash, or else in that
+    // one.
     struct TdxfFoundEntry {
         uint64_t Stamp = 0;
         std::string Name;
         TkwDXFEntity* Entry = nullptr;
     };
     using TdxfFoundEntries = std::array<TdxfFoundEntry, 64>;
+    static constexpr size_t kFoundProbes = 4;
     TdxfFoundEntries FFoundLayers;
     TdxfFoundEntries FFoundLTypes;
 
