@@ -31,25 +31,25 @@ size_t MappedLength(size_t bytes) {
 }  // namespace
 #endif
 
+void* MapHugePages(size_t length) {
+    // Room to start on a huge-page boundary; what lies outside the block goes back at once.
+    const size_t span = length + LargeBlockSize;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t base = (start + LargeBlockSize - 1) & ~uintptr_t(LargeBlockSize - 1);
+    if (base > start) munmap(mapped, base - start);
+    if (start + span > base + length)
+        munmap(reinterpret_cast<void*>(base + length), start + span - base - length);
+    // Refused or unsupported, small pages serve.
+    madvise(reinterpret_cast<void*>(base), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(base);
+}
+
 void* AllocateLargeBlock(size_t bytes) {
 #ifndef QEL_LARGE_BLOCKS_BYPASS
     // The sanitizers see overruns of the C++ heap's blocks only, so there everything goes there.
-    if (Mapped(bytes)) {
-        const size_t length = MappedLength(bytes);
-        // Room to start on a huge-page boundary; what lies outside the block goes back at once.
-        const size_t span = length + LargeBlockSize;
-        void* mapped =
-            mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) throw std::bad_alloc();
-        const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-        const uintptr_t base = (start + LargeBlockSize - 1) & ~uintptr_t(LargeBlockSize - 1);
-        if (base > start) munmap(mapped, base - start);
-        if (start + span > base + length)
-            munmap(reinterpret_cast<void*>(base + length), start + span - base - length);
-        // Refused or unsupported, small pages serve.
-        madvise(reinterpret_cast<void*>(base), length, MADV_HUGEPAGE);
-        return reinterpret_cast<void*>(base);
-    }
+    if (Mapped(bytes)) return MapHugePages(MappedLength(bytes));
 #endif
     return ::operator new(bytes);
 }

@@ -25,6 +25,10 @@ constexpr size_t LargeBlockItems(size_t n, size_t size) {
     return (n + perBlock - 1) / perBlock * perBlock;
 }
 
+// Maps length bytes (whole huge pages) starting on a huge-page boundary, asking for huge pages;
+// unmap with munmap. Throws std::bad_alloc when the system has no memory left.
+void* MapHugePages(size_t length);
+
 // Throws std::bad_alloc when the system has no memory left.
 void* AllocateLargeBlock(size_t bytes);
 // Bytes must be what AllocateLargeBlock was given.

@@ -197,18 +197,8 @@ void TkwObjectHeap::ReturnSlab(Slab* slab) noexcept {
 }
 
 TkwObjectHeap::Region* TkwObjectHeap::MapRegion() {
-    // Twice the size, so that an aligned region lies inside; the rest goes back at once.
-    const size_t span = RegionSize * 2;
-    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-    const uintptr_t base = (start + RegionSize - 1) & ~uintptr_t(RegionSize - 1);
-    if (base > start) munmap(mapped, base - start);
-    if (start + span > base + RegionSize)
-        munmap(reinterpret_cast<void*>(base + RegionSize), start + span - base - RegionSize);
-    // One fault per region instead of one per page; refused or unsupported, small pages serve.
-    madvise(reinterpret_cast<void*>(base), RegionSize, MADV_HUGEPAGE);
+    // One fault per region instead of one per page where the system grants huge pages.
+    const uintptr_t base = reinterpret_cast<uintptr_t>(MapHugePages(RegionSize));
     auto* region = new (reinterpret_cast<void*>(base + sizeof(Slab))) Region;
     region->PrevMapped = nullptr;
     region->NextMapped = FMapped;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "CAD/base/LargeBlocks.h"
+
 namespace ravlin {
 
 class TkwObjectHeap {
@@ -20,7 +22,7 @@ public:
     static constexpr size_t Granularity = 16;
     static constexpr size_t MaxPooledSize = 2048;
     static constexpr size_t SlabSize = size_t(64) << 10;
-    static constexpr size_t RegionSize = size_t(2) << 20;
+    static constexpr size_t RegionSize = LargeBlockSize;
 
     TkwObjectHeap() = default;
     TkwObjectHeap(const TkwObjectHeap&) = delete;

@@ -23,16 +23,21 @@ public:
     void Measure(TkwMTextRun& run) override {
         if (run.Height <= 0) run.Height = 2.5f;
         if (run.UnicodeText.empty()) run.UnicodeText = run.Text;
+        double w = 0;
+        for (char16_t c : run.UnicodeText) w += Advance(c);
         TkwFontParams m;
         m.Above = 1;
         m.Below = 0.25;
-        m.Width = m.Right = m.After = double(run.UnicodeText.size());
+        m.Width = m.Right = m.After = w;
         m.Top = 1;
         m.Height = 1;
         LayoutMTextRunSHX(run, m, true);
         ++Measured;
+        MeasuredChars += run.UnicodeText.size();
     }
+    virtual double Advance(char16_t) const { return 1; }
     int Measured = 0;
+    size_t MeasuredChars = 0;
 };
 
 struct Parsed {
@@ -294,30 +299,14 @@ namespace {
 // A proportional face: a space is half a unit, "i", "l" and "." narrow, "m" and "w" wide,
 // ideographs two units, a zero-width space nothing, and "<" steps back; every other character
 // one unit.
-class ProportionalServices : public TkwMTextServices {
+class ProportionalServices : public MonoServices {
 public:
-    TkwSHXFont* BigFont(const TkwMTextRun&) override { return nullptr; }
-    int32_t CodePage() const override { return 1252; }
-    void Measure(TkwMTextRun& run) override {
-        if (run.Height <= 0) run.Height = 2.5f;
-        if (run.UnicodeText.empty()) run.UnicodeText = run.Text;
-        double w = 0;
-        for (char16_t c : run.UnicodeText) w += Advance(c);
-        TkwFontParams m;
-        m.Above = 1;
-        m.Below = 0.25;
-        m.Width = m.Right = m.After = w;
-        m.Top = 1;
-        m.Height = 1;
-        LayoutMTextRunSHX(run, m, true);
-        MeasuredChars += run.UnicodeText.size();
-    }
     // Widths grow with the text unless it steps back.
     bool WidthGrowsWithText(const TkwMTextRun& run) override {
         return Grows && run.Text.find('<') == std::u16string::npos;
     }
     bool Grows = false;
-    static double Advance(char16_t c) {
+    double Advance(char16_t c) const override {
         switch (c) {
             case ' ':
                 return 0.5;
@@ -336,7 +325,6 @@ public:
                 return c >= 0x3000 ? 2 : 1;
         }
     }
-    size_t MeasuredChars = 0;
 };
 
 // The runs of each line joined by "+", the lines by "|".
