@@ -78,10 +78,10 @@ std::unique_ptr<TdxfObject> Reader() {
 // A drawing holds its lines or circles by the hundred thousand: their readers reuse the memory
 // of the one before, which is still warm, instead of a new allocation each.
 template <class T>
-TdxfObject* Renew(TdxfObject* ASpare) {
-    T* spare = static_cast<T*>(ASpare);
+std::unique_ptr<TdxfObject> Renew(std::unique_ptr<TdxfObject> ASpare) {
+    T* spare = static_cast<T*>(ASpare.release());
     std::destroy_at(spare);
-    return std::construct_at(spare);
+    return std::unique_ptr<TdxfObject>(std::construct_at(spare));
 }
 
 // Names are upper case here; the look-up folds the file's name to upper case.

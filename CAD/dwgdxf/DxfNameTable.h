@@ -17,7 +17,7 @@ struct TdxfNameRow {
     std::unique_ptr<TdxfObject> (*Reader)();
     // For the readers of runs of simple entities: makes a reader this row made before into a
     // new one in the same place. Null where a reader is made for each object.
-    TdxfObject* (*Renew)(TdxfObject* ASpare) = nullptr;
+    std::unique_ptr<TdxfObject> (*Renew)(std::unique_ptr<TdxfObject> ASpare) = nullptr;
 };
 
 // The row of a name, whatever its case; null when the table has none.

@@ -85,7 +85,7 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateChild(TdxfReader& AReader, std::st
     std::unique_ptr<TdxfObject> child;
     if (const TdxfNameRow* row = AReader.RowOf(AName)) {
         if (FSpare && FSpare->FRow == row)
-            child.reset(row->Renew(FSpare.release()));
+            child = row->Renew(std::move(FSpare));
         else
             child = row->Reader();
         if (row->Renew) child->FRow = row;
