@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QStringView>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -143,6 +144,30 @@ double AngleOf(const TRect& box, TPoint p) {
     double dx = p.X - cx, dy = cy - p.Y;
     if (dx == 0 && dy == 0) return 0;
     return std::atan2(dy, dx) * 180.0 / M_PI;
+}
+
+// How text reaches the device at the transform it is drawn with.
+enum class TextRoute : uint8_t { Glyphs, Outline, Nothing };
+
+// Qt rasterises a glyph at its full transform but sizes its glyph cache by the mean scale, so a
+// glyph thousands of pixels wide and under one high overruns the rasteriser. Text that is large
+// or far from square on the device is filled as an outline; text under a fraction of a pixel is
+// left out.
+TextRoute RouteText(const QTransform& m, const QFont& font) {
+    constexpr double kMinPixels = 0.25, kMaxGlyphPixels = 64, kMaxDistortion = 4;
+    // The font's own stretch widens each glyph before the device transform.
+    const double stretch = font.stretch() > 0 ? font.stretch() / 100.0 : 1.0;
+    const double a = stretch * m.m11(), b = stretch * m.m12(), c = m.m21(), d = m.m22();
+    // The largest and smallest scale of the 2x2 matrix (its singular values).
+    const double sum = a * a + b * b + c * c + d * d, det = std::fabs(a * d - b * c);
+    const double largest =
+        std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+    const double smallest = largest > 0 ? det / largest : 0;
+    const double px = font.pixelSize();
+    if (!std::isfinite(largest) || !(px * largest >= kMinPixels)) return TextRoute::Nothing;
+    if (px * largest > kMaxGlyphPixels || largest > kMaxDistortion * smallest)
+        return TextRoute::Outline;
+    return TextRoute::Glyphs;
 }
 
 QString CodePointAt(const QString& s, qsizetype& i) {
@@ -483,17 +508,26 @@ void QtCanvas::DoText(TPoint pt, const std::string& text, const std::vector<int3
     if (s.brush.Style != bsClear)
         p.fillRect(QRectF(x0, baseline - fm.ascent(), width, fm.ascent() + fm.descent()),
                    ToQColor(s.brush.Color));
+    const TextRoute route = RouteText(p.combinedTransform(), font);
+    QPainterPath outline;
+    auto draw = [&](QPointF at, const QString& str) {
+        if (route == TextRoute::Glyphs)
+            p.drawText(at, str);
+        else if (route == TextRoute::Outline)
+            outline.addText(at, font, str);
+    };
     p.setFont(font);
     p.setPen(ToQColor(s.font.Color));
     if (perChar) {
         double x = x0;
         for (size_t i = 0; i < chars.size(); ++i) {
-            p.drawText(QPointF(x, baseline), chars[i]);
+            draw(QPointF(x, baseline), chars[i]);
             x += i < advances.size() ? advances[i] : fm.horizontalAdvance(chars[i]);
         }
     } else {
-        p.drawText(QPointF(x0, baseline), qs);
+        draw(QPointF(x0, baseline), qs);
     }
+    if (route == TextRoute::Outline) p.fillPath(outline, ToQColor(s.font.Color));
     p.restore();
 }
 

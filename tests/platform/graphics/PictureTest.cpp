@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -103,4 +104,62 @@ TEST(Picture, RecordingCanvasIsAMetafileWithoutPixels) {
     rec.SetPixel(1, 1, clBlack);
     EXPECT_EQ(rec.GetPixel(1, 1), clInvalid);
     EXPECT_EQ(rec.ClipBox(), (TRect{0, 0, 50, 20}));
+}
+
+// A large text played at scales far apart on the two axes, in every direction: glyphs of
+// thousands of pixels by a fraction of one once overran Qt's glyph rasteriser. Legible cases
+// must still ink inside the text's cell; the rest must only play without a crash.
+TEST(Picture, TextPlaysAtLopsidedAndMirroredScales) {
+    TFont f;
+    f.Name = "Courier New";
+    f.Height = -198;
+    f.Color = clBlack;
+    RecordingCanvas rec({400, 400});
+    rec.SetFont(f);
+    rec.SetBrushStyle(bsClear);
+    rec.TextOut(0, 0, "LR");
+    const TSize cell = rec.TextExtent("LR");
+    Picture pic = rec.TakePicture();
+
+    struct Case {
+        const char* name;
+        TAffine world;
+        bool legible;
+    };
+    const Case cases[] = {
+        {"wide and flat", {12, 0, 0, 0.0024, 0, 32}, false},
+        {"narrow and tall", {0.0024, 0, 0, 12, 32, 0}, false},
+        {"wide, flat, mirrored left", {-12, 0, 0, 0.0024, 63, 32}, false},
+        {"wide, flat, upside down", {12, 0, 0, -0.0024, 0, 32}, false},
+        {"narrow, tall, upside down", {0.0024, 0, 0, -12, 32, 63}, false},
+        {"narrow, tall, both mirrored", {-0.0024, 0, 0, -12, 32, 63}, false},
+        {"wide and flat, turned", {8.5, 8.5, -0.0017, 0.0017, 0, 0}, false},
+        {"far too small", {1e-6, 0, 0, 1e-6, 10, 10}, false},
+        {"far too large", {100, 0, 0, 100, -50, -50}, false},
+        {"flat", {0.25, 0, 0, 0.02, 2, 20}, true},
+        {"flat, mirrored left", {-0.25, 0, 0, 0.02, 62, 20}, true},
+        {"thin", {0.02, 0, 0, 0.25, 20, 2}, true},
+        {"thin, upside down", {0.02, 0, 0, -0.25, 20, 62}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap target(64, 64, pf32bit);
+        target.Fill(clWhite);
+        Canvas& canvas = target.GetCanvas();
+        canvas.SetWorldTransform(c.world);
+        pic.Replay(canvas);
+        if (!c.legible) continue;
+        TPointF a = c.world.Map({0, 0}), b = c.world.Map({double(cell.cx), double(cell.cy)});
+        int inked = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                if (target.Pixel(x, y) == clWhite) continue;
+                ++inked;
+                EXPECT_GE(x + 1, std::min(a.X, b.X));
+                EXPECT_LE(x - 1, std::max(a.X, b.X));
+                EXPECT_GE(y + 1, std::min(a.Y, b.Y));
+                EXPECT_LE(y - 1, std::max(a.Y, b.Y));
+            }
+        EXPECT_GT(inked, 4);
+    }
 }
