@@ -1,6 +1,7 @@
 #include "CAD/render/DrawSolids.h"
 
 #include <cmath>
+#include <utility>
 
 #include "CAD/base/Matrices.h"
 #include "CAD/model/CADIterate.h"
@@ -29,10 +30,18 @@ bool ThicknessShows(const TkwDrawingPass& APass, const TkwDXFSolid& ASolid) {
     return std::hypot(v.X, v.Y) > kEndOn;
 }
 
+// A solid stores its corners two by two (the third and fourth are the far pair), so its outline
+// runs 1, 2, 4, 3; the corners of a merged solid already come in outline order.
+int32_t OutlineCorners(const TkwDXFSolid& ASolid, TkwPoints4& APoints, bool AAddZThick) {
+    const int32_t n = ASolid.GetPoints(APoints, AAddZThick, false);
+    if (n == 4) std::swap(APoints[2], APoints[3]);
+    return n;
+}
+
 void DrawTopAndSides(TkwDrawingPass& APass, const TkwDXFSolid& ASolid) {
     TkwPoints4 base, top;
-    ASolid.GetPoints(base, false, false);
-    ASolid.GetPoints(top, true, false);
+    OutlineCorners(ASolid, base, false);
+    OutlineCorners(ASolid, top, true);
     std::vector<DevicePoint> device;
     device.reserve(8);
     for (const TFPoint& p : base) device.push_back(APass.GetPoint(p));
@@ -74,7 +83,7 @@ void DrawSolid(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     APass.Pens.SetPenWidth(1);
     APass.Pens.SetColor(APass.Params().Color, ctBrush);
     TkwPoints4 corners;
-    const int32_t n = solid->GetPoints(corners, false, false);
+    const int32_t n = OutlineCorners(*solid, corners, false);
     std::vector<DevicePoint>& points = APass.PointBuffer();
     points.clear();
     for (int32_t i = 0; i < n && i < 4; ++i) {

@@ -57,15 +57,17 @@ protected:
         polyline->SetExtrusion(extrusion);
         return Add(model, TkwOwned<TkwDXFPolyline>(std::move(polyline)), "0", 5);
     }
-    TkwDXFSolid* AddSolid(double thick, TFPoint extrusion) {
-        auto solid = MakeEntity<TkwDXFSolid>();
+    // The box (20,20)-(60,50), its corners stored as files store them: the far pair last.
+    template <class T = TkwDXFSolid>
+    T* AddSolid(double thick, TFPoint extrusion) {
+        auto solid = MakeEntity<T>();
         solid->SetPoint({20, 20, 0});
         solid->SetPoint1({60, 20, 0});
-        solid->SetPoint2({60, 50, 0});
-        solid->SetPoint3({20, 50, 0});
+        solid->SetPoint2({20, 50, 0});
+        solid->SetPoint3({60, 50, 0});
         solid->SetZThick(thick);
         solid->SetExtrusion(extrusion);
-        return Add(model, std::move(solid), "0", 3);
+        return Add(model, TkwOwned<T>(std::move(solid)), "0", 3);
     }
     TkwDXFArc* AddArc(TFPoint c, double r, double start, double end) {
         auto arc = MakeEntity<TkwDXFArc>();
@@ -310,6 +312,53 @@ TEST_F(EntityDrawingTest, AThickSolidShowsItsTopOnlyWhenSeenFromTheSide) {
             ASSERT_EQ(out.polyPolylines.size(), 1u);
             EXPECT_EQ(out.polyPolylines[0].size(), c.edgeParts);
         }
+    }
+}
+
+// The corners of a solid or a trace go two by two: the outline runs 1, 2, 4, 3, so the box is
+// filled whole and not as two triangles meeting in its middle.
+TEST_F(EntityDrawingTest, ASolidsOutlineRunsThroughItsFarPairReversed) {
+    const std::vector<DevPoint> ring{{20, 80}, {60, 80}, {60, 50}, {20, 50}};
+    for (const bool trace : {false, true}) {
+        SCOPED_TRACE(trace ? "trace" : "solid");
+        Reset();
+        if (trace)
+            AddSolid<TkwDXFTrace>(0, {0, 0, 1});
+        else
+            AddSolid(0, {0, 0, 1});
+        Draw();
+        ASSERT_EQ(out.polygons.size(), 1u);
+        std::vector<DevPoint> closed = ring;
+        closed.push_back(ring.front());
+        EXPECT_EQ(out.polygons[0], closed);
+
+        Reset();
+        if (trace)
+            AddSolid<TkwDXFTrace>(0, {0, 0, 1});
+        else
+            AddSolid(0, {0, 0, 1});
+        const Bitmap b = Picture();
+        // Middles of the left and right edges: outside a bow-tie, inside the box.
+        EXPECT_NE(b.Pixel(23, 65), platform::clWhite);
+        EXPECT_NE(b.Pixel(57, 65), platform::clWhite);
+    }
+}
+
+// Top and base of a thick solid seen from the side follow the same outline.
+TEST_F(EntityDrawingTest, AThickSolidsTopAndBaseRunThroughItsFarPairReversed) {
+    AddSolid(10, {0, 0, 1})->SetExtrusion({0, 1, 0});
+    Draw();
+    ASSERT_EQ(out.polyPolylines.size(), 1u);
+    const auto& parts = out.polyPolylines[0];
+    ASSERT_EQ(parts.size(), 6u);
+    for (size_t q = 0; q < 2; ++q) {
+        // Seen from the side the box is a line: its outline goes out to the far end and back,
+        // not to and fro across it.
+        const auto& p = parts[q];
+        ASSERT_EQ(p.size(), 5u);
+        EXPECT_NE(p[0].X, p[1].X) << q;
+        EXPECT_EQ(p[1].X, p[2].X) << q;
+        EXPECT_EQ(p[3].X, p[0].X) << q;
     }
 }
 
