@@ -108,6 +108,10 @@ void TdwgProxy::SkipGraphics(TkwBitCursor& c) {
 
 void TdwgProxy::Finish(TdwgReader* reader) {
     TdwgEntity::Finish(reader);
+    AddGraphics(reader);
+}
+
+void TdwgProxy::AddGraphics(TdwgReader* reader) {
     TkwDXFEntity* proxy = Entity();
     if (!proxy) return;
     const auto styleByFont = [reader](const std::string& font) {
@@ -144,8 +148,15 @@ void TdwgMesh::ReadEntityData(TkwBitCursor& c) {
 }
 
 void TdwgMesh::Finish(TdwgReader* reader) {
-    TdwgProxy::Finish(reader);
-    if (Entity()) BuildMeshFaces(Entity(), FVertexArray, FFaceIndex);
+    TdwgEntity::Finish(reader);
+    TkwDXFEntity* mesh = Entity();
+    if (!mesh) return;
+    // The faces when they were read; the stored graphics show the same mesh, so they are drawn
+    // only in place of missing faces.
+    BuildMeshFaces(mesh, FVertexArray, FFaceIndex);
+    if (mesh->Count() == 0) AddGraphics(reader);
+    FList.clear();
+    FProps.clear();
 }
 
 // ---- ACAD_TABLE ----

@@ -48,6 +48,9 @@ public:
     void Finish(TdwgReader* reader) override;
 
 protected:
+    // The decoded graphics become the proxy's children.
+    void AddGraphics(TdwgReader* reader);
+
     std::vector<TkwOwned<>> FList;
     std::vector<TkwProxyProps> FProps;
 };

@@ -22,6 +22,7 @@ public:
     bool IsTerminator(const TdxfObject* AChild) const override;
     void ReadProperty(TdxfReader& AReader) override;
     void Apply(TdxfReader& AReader) override;
+    bool HoldsEntities() const override { return true; }
 
 private:
     // Continues with the block of a record already read, in place of the new one.

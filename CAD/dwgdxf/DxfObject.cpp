@@ -4,6 +4,7 @@
 
 #include "CAD/base/Colors.h"
 #include "CAD/dwgdxf/DxfNameTable.h"
+#include "CAD/dwgdxf/DxfProxies.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/ObjectEntity.h"
 #include "CAD/model/PenEntity.h"
@@ -93,6 +94,8 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateChild(TdxfReader& AReader, std::st
             child->SetEnt(AReader, row->Model());
             AReader.DoCreate(child->FEnt);
         }
+    } else if (HoldsEntities()) {
+        child = std::make_unique<TdxfGraphicsProxy>();
     } else {
         child = std::make_unique<TdxfEntity>();
     }

@@ -49,6 +49,9 @@ public:
     virtual void ReadProperties(TdxfReader& AReader);
     virtual void ReadProperty(TdxfReader& AReader);
     virtual void Read(TdxfReader& AReader);
+    // Children are drawing entities (a section or block of them): an entity of a class the
+    // reader does not know still shows the graphics it carries.
+    virtual bool HoldsEntities() const { return false; }
     // Drops data a class has consumed, so that it is not kept as extended data.
     void ReleaseExtData(TkwCADExtendedData*& AData);
 

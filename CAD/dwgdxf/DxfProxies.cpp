@@ -6,6 +6,7 @@
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/dwgdxf/ProxyChildProps.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/ProxyEntity.h"
 #include "CAD/model/ProxyGraphics.h"
 
 namespace ravlin {
@@ -23,6 +24,10 @@ void TdxfProxy::ReadProperty(TdxfReader& AReader) {
 
 void TdxfProxy::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
+    ApplyGraphics(AReader);
+}
+
+void TdxfProxy::ApplyGraphics(TdxfReader& AReader) {
     if (!FEnt || FData.empty() || !AReader.Conv()) return;
     AReader.ApplyReadDefaults();
     std::vector<TkwOwned<>> entities;
@@ -41,6 +46,26 @@ void TdxfProxy::Apply(TdxfReader& AReader) {
         AReader.DoCreate(entities[i].get());
         AddOwnedEntity(FEnt, std::move(entities[i]));
     }
+}
+
+// ---- entities of unknown classes ----
+
+void TdxfGraphicsProxy::ReadProperty(TdxfReader& AReader) {
+    const int32_t code = AReader.Code();
+    if (code == 310 && FInGraphics) {
+        TdxfProxy::ReadProperty(AReader);
+        return;
+    }
+    FInGraphics = code == 92 || code == 160;
+    TdxfEntity::ReadProperty(AReader);
+}
+
+void TdxfGraphicsProxy::Apply(TdxfReader& AReader) {
+    if (!FData.empty() && !FEnt) {
+        SetEnt(AReader, MakeEntity<TkwDXFProxy>());
+        AReader.DoCreate(FEnt);
+    }
+    TdxfProxy::Apply(AReader);
 }
 
 // ---- MESH ----
@@ -81,11 +106,13 @@ void TdxfMesh::ReadProperty(TdxfReader& AReader) {
 }
 
 void TdxfMesh::Apply(TdxfReader& AReader) {
-    TdxfProxy::Apply(AReader);
+    TdxfEntity::Apply(AReader);
     if (!FEnt) return;
-    const int32_t before = FEnt->Count();
+    // The faces when the file lists them; the stored graphics show the same mesh, so they are
+    // drawn only in place of missing faces.
     BuildMeshFaces(FEnt, FVertexArray, FFaceArray);
-    for (int32_t i = before; i < FEnt->Count(); ++i) AReader.DoCreate(FEnt->GetEntity(i));
+    for (int32_t i = 0; i < FEnt->Count(); ++i) AReader.DoCreate(FEnt->GetEntity(i));
+    if (FEnt->Count() == 0) ApplyGraphics(AReader);
 }
 
 }  // namespace ravlin

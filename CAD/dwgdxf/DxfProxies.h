@@ -15,8 +15,24 @@ public:
     void ReadProperty(TdxfReader& AReader) override;
     void Apply(TdxfReader& AReader) override;
 
-private:
+protected:
+    // Decodes the collected graphics into the proxy's children.
+    void ApplyGraphics(TdxfReader& AReader);
+
     std::vector<uint8_t> FData;
+};
+
+// An entity of a class the reader does not know (MULTILEADER, underlays, custom classes): shown
+// by the graphics it carries, as a proxy; without graphics it is read and dropped.
+class TdxfGraphicsProxy : public TdxfProxy {
+public:
+    void ReadProperty(TdxfReader& AReader) override;
+    void Apply(TdxfReader& AReader) override;
+
+private:
+    // Only the 310 chunks right behind the graphics' byte count (92, or 160 from R2010) are
+    // graphics: the class's own data may hold chunks of its own.
+    bool FInGraphics = false;
 };
 
 class TdxfMesh : public TdxfProxy {

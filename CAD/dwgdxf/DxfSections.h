@@ -52,6 +52,7 @@ public:
 
 class TdxfEntities : public TdxfCustomSection {
 public:
+    bool HoldsEntities() const override { return true; }
     // Into the layout block of the entity's space; the record the entity names as its owner
     // tells which block that is.
     bool AcceptChild(TdxfObject* AChild) override;

@@ -31,21 +31,28 @@ struct EntityCommon {
     uint8_t VisualStyles = 0;  // bits: full 4, face 2, edge 1
     int32_t Invisible = 0;
     uint8_t LineWeight = 29;
+    std::vector<uint8_t> GraphicsData;  // real graphics in place of the filler bytes
 };
 
 // R13/R14 store the object size inside the common data: Size is what to write there.
 inline void WriteEntityCommon(TkwDWGBits& b, TkwDWGVersion v, const EntityCommon& e,
                               uint32_t size) {
-    b.WriteBit(e.GraphicsBytes >= 0);
-    if (e.GraphicsBytes >= 0) {
+    const int32_t graphics =
+        e.GraphicsData.empty() ? e.GraphicsBytes : int32_t(e.GraphicsData.size());
+    b.WriteBit(graphics >= 0);
+    if (graphics >= 0) {
         if (v >= acR2010) {
             for (bool bit : {false, true, true}) b.WriteBit(bit);  // BLL: three bytes of count
-            for (int i = 0; i < 3; ++i) b.WriteRC(uint8_t(e.GraphicsBytes >> (8 * i)));
+            for (int i = 0; i < 3; ++i) b.WriteRC(uint8_t(graphics >> (8 * i)));
         } else {
-            b.WriteRL(uint32_t(e.GraphicsBytes));
+            b.WriteRL(uint32_t(graphics));
         }
-        const int32_t stored = e.GraphicsStored < 0 ? e.GraphicsBytes : e.GraphicsStored;
-        b.WriteBytes(uint8_t(0xEE), uint32_t(stored));
+        if (!e.GraphicsData.empty()) {
+            for (const uint8_t byte : e.GraphicsData) b.WriteRC(byte);
+        } else {
+            const int32_t stored = e.GraphicsStored < 0 ? graphics : e.GraphicsStored;
+            b.WriteBytes(uint8_t(0xEE), uint32_t(stored));
+        }
     }
     if (v <= acR14) b.WriteRL(size);
     b.WriteBB(e.Mode);

@@ -24,6 +24,7 @@
 #include "CAD/dwgdxf/DwgFileLayout.h"
 #include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DxfLoad.h"
+#include "CAD/dwgdxf/DxfNameTable.h"
 #include "CAD/model/AcisEntities.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
@@ -89,6 +90,16 @@ int32_t ExpectedSolidCount(const qeltest::JsonValue* counts, const std::string& 
     const qeltest::JsonValue* space = counts ? counts->Find("modelspace") : nullptr;
     const qeltest::JsonValue* n = space ? space->Find(kind) : nullptr;
     return n ? int32_t(n->number) : 0;
+}
+
+// The entities of the expected counts whose names the DXF reader has no reader for.
+int32_t UnknownClassCount(const qeltest::JsonValue* counts) {
+    const qeltest::JsonValue* space = counts ? counts->Find("modelspace") : nullptr;
+    int32_t n = 0;
+    if (space)
+        for (const auto& [name, value] : space->members)
+            if (!FindDxfName(name)) n += int32_t(value.number);
+    return n;
 }
 
 int32_t CountOf(const SolidKinds& kinds, const std::string& kind) {
@@ -226,7 +237,11 @@ TEST_F(SolidsCorpus, EveryDxfFileHasTheSolidsMeshesAndProxiesCounted) {
         for (const char* kind : {"3DSOLID", "REGION", "BODY"})
             EXPECT_EQ(CountOf(kinds, kind), ExpectedSolidCount(counts, kind)) << kind;
         EXPECT_EQ(CountOf(kinds, "MESH"), ExpectedSolidCount(counts, "MESH"));
-        EXPECT_EQ(CountOf(kinds, "PROXY"), ExpectedSolidCount(counts, "ACAD_PROXY_ENTITY"));
+        // Entities of classes the reader does not know are proxies too when they carry
+        // graphics, and are dropped when they do not.
+        const int32_t proxies = ExpectedSolidCount(counts, "ACAD_PROXY_ENTITY");
+        EXPECT_GE(CountOf(kinds, "PROXY"), proxies);
+        EXPECT_LE(CountOf(kinds, "PROXY"), proxies + UnknownClassCount(counts));
         ++compared;
     }
     std::cout << "[ corpus   ] DXF solids: " << solids << " with ACIS data in " << checked.Text()

@@ -14,11 +14,13 @@
 #include "CAD/model/AcisEntities.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Inserts.h"
+#include "CAD/model/Lines.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/ProxyEntity.h"
 #include "CAD/model/Solids.h"
 #include "DwgDataStorageSection.h"
 #include "DwgEntityFiles.h"
+#include "ProxyGraphicsRecords.h"
 
 using namespace ravlin;
 using namespace dwgtest;
@@ -203,6 +205,43 @@ TEST_F(DwgSolidsTest, MeshFacesAreBuiltFromItsVertexAndFaceLists) {
     EXPECT_EQ(triangle->Point3().X, triangle->Point2().X);
     EXPECT_EQ(triangle->Point3().Y, triangle->Point2().Y);
     EXPECT_EQ(triangle->Point3().Z, triangle->Point2().Z);
+}
+
+// The stored graphics show the same mesh as its faces: faces when the file lists them, the
+// graphics only in their place, never both on top of each other.
+TEST_F(DwgSolidsTest, AMeshDrawsItsFacesOrElseItsGraphics) {
+    for (const bool faces : {true, false}) {
+        SCOPED_TRACE(faces ? "faces" : "graphics only");
+        auto conv = MakeConverter<TkwDWGConverter>();
+        EntityCommon common;
+        common.GraphicsData = proxytest::OneLine().Bytes();
+        EntitySpec e{94, 0x100, common,
+                     [faces](TkwDWGBits& b, TkwDWGVersion) {
+                         b.WriteBS(2);
+                         b.WriteBit(false);
+                         b.WriteBL(0);
+                         b.WriteBL(faces ? 3 : 0);
+                         for (int i = 0; faces && i < 3; ++i)
+                             b.Write3BD({double(i % 2), double(i / 2), 0});
+                         const int32_t face[] = {3, 0, 1, 2};
+                         b.WriteBL(faces ? 4 : 0);
+                         for (const int32_t f : face)
+                             if (faces) b.WriteBL(f);
+                         b.WriteBL(0);
+                     },
+                     LayerOnlyHandles};
+        const Bytes file = EntityFile(acR2010, {e});
+        SolidsReader reader(conv.get(), file);
+        reader.ReadAs(acR2010);
+        EXPECT_EQ(reader.StoredError(), "");
+        auto* mesh = reader.Object<TkwDXFProxy>(0x100);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->Count(), 1);
+        if (faces)
+            EXPECT_NE(dynamic_cast<TkwDXF3dFace*>(mesh->GetEntity(0)), nullptr);
+        else
+            EXPECT_NE(dynamic_cast<TkwDXFLine*>(mesh->GetEntity(0)), nullptr);
+    }
 }
 
 TEST_F(DwgSolidsTest, MeshCountsBeyondTheObjectFailTheObjectOnly) {

@@ -51,6 +51,7 @@ inline std::string ToBinaryDxf(const std::string& text) {
                              (c >= 1060 && c <= 1070);
         const bool isInt32 =
             (c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) || c == 1071;
+        const bool isInt64 = c >= 160 && c <= 169;
         const bool isByte = c >= 290 && c <= 299;
         const bool isChunk = c >= 310 && c <= 319;
         if (isChunk) {
@@ -67,6 +68,9 @@ inline std::string ToBinaryDxf(const std::string& text) {
         } else if (isInt32) {
             const int32_t v = std::stoi(value);
             put(&v, 4);
+        } else if (isInt64) {
+            const int64_t v = std::stoll(value);
+            put(&v, 8);
         } else if (isByte) {
             out += char(std::stoi(value));
         } else {

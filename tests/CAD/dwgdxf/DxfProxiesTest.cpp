@@ -2,7 +2,6 @@
 // stored graphics become the proxy's children with the layer, colour and text style they name.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,66 +11,13 @@
 #include "CAD/model/Text.h"
 #include "CAD/model/TextStyle.h"
 #include "DxfEntityFiles.h"
+#include "ProxyGraphicsRecords.h"
 
 using namespace ravlin;
 using namespace ravlin::dxftest;
+using namespace proxytest;
 
 namespace {
-
-// A graphics stream of whole records: each is its type and its 32-bit or raw payload.
-class GraphicsRecords {
-public:
-    GraphicsRecords& Record(int32_t type, const std::vector<uint8_t>& payload) {
-        Put(int32_t(payload.size() + 8));
-        Put(type);
-        FBody.insert(FBody.end(), payload.begin(), payload.end());
-        ++FCount;
-        return *this;
-    }
-    // The stream as groups 310 of hexadecimal text, 127 bytes each at most.
-    std::string Chunks() const {
-        const std::string hex = Hex();
-        std::string pairs;
-        for (size_t i = 0; i < hex.size(); i += 254) pairs += "310\n" + hex.substr(i, 254) + "\n";
-        return pairs;
-    }
-
-private:
-    std::string Hex() const {
-        std::vector<uint8_t> all;
-        for (int32_t v : {int32_t(FBody.size() + 8), FCount})
-            for (int i = 0; i < 4; ++i) all.push_back(uint8_t(v >> (8 * i)));
-        all.insert(all.end(), FBody.begin(), FBody.end());
-        static const char* digits = "0123456789ABCDEF";
-        std::string hex;
-        for (uint8_t b : all) hex += {digits[b >> 4], digits[b & 15]};
-        return hex;
-    }
-    void Put(int32_t v) {
-        for (int i = 0; i < 4; ++i) FBody.push_back(uint8_t(v >> (8 * i)));
-    }
-    std::vector<uint8_t> FBody;
-    int32_t FCount = 0;
-};
-
-template <class... T>
-std::vector<uint8_t> Payload(T... values) {
-    std::vector<uint8_t> out;
-    // Grown first and copied into: inserting from a small array trips a false overflow warning
-    // of g++ 12 in some unity batches.
-    auto add = [&](auto v) {
-        const size_t at = out.size();
-        out.resize(at + sizeof v);
-        std::memcpy(out.data() + at, &v, sizeof v);
-    };
-    (add(values), ...);
-    return out;
-}
-
-std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 class DxfProxies : public DxfModelSpaceTest {
 protected:
@@ -152,6 +98,71 @@ TEST_P(DxfProxies, MeshFacesBecomeThreeDFaces) {
     ASSERT_EQ(mesh->Count(), 6);
     for (int i = 0; i < 6; ++i) EXPECT_NE(dynamic_cast<TkwDXF3dFace*>(mesh->GetEntity(i)), nullptr);
     EXPECT_DOUBLE_EQ(mesh->Box().Z2, 1);
+}
+
+// An entity of a class the reader has no reader for is shown by the graphics behind its byte
+// count (92, or 160 from R2010); without such graphics it is dropped.
+TEST_P(DxfProxies, EntitiesOfUnknownClassesShowTheirGraphics) {
+    const std::string line = OneLine().Chunks();
+    struct Case {
+        const char* name;
+        std::string pairs;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"MULTILEADER",
+         Pairs({{0, "MULTILEADER"}, {8, "WALLS"}, {100, "AcDbEntity"}, {160, "48"}}) + line +
+             Pairs({{100, "AcDbMLeader"}, {92, "-1056964608"}, {292, "0"}}),
+         true},
+        {"PDFUNDERLAY", Pairs({{0, "PDFUNDERLAY"}, {8, "WALLS"}, {92, "48"}}) + line, true},
+        {"no graphics", Pairs({{0, "CUSTOMTHING"}, {8, "WALLS"}, {10, "1"}}), false},
+        // Chunks of the class's own data, not behind a byte count.
+        {"own data", Pairs({{0, "CUSTOMTHING"}, {8, "WALLS"}, {100, "AcDbCustom"}}) + line, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto conv = ReadWithTables(c.pairs + Pairs({{0, "LINE"}}));
+        auto* proxy = Entity<TkwDXFProxy>(0);
+        if (!c.shown) {
+            EXPECT_EQ(proxy, nullptr);
+            EXPECT_NE(Entity<TkwDXFLine>(0), nullptr);
+            continue;
+        }
+        ASSERT_NE(proxy, nullptr);
+        ASSERT_EQ(proxy->Count(), 1);
+        auto* child = dynamic_cast<TkwDXFLine*>(proxy->GetEntity(0));
+        ASSERT_NE(child, nullptr);
+        ASSERT_NE(child->Layer(), nullptr);
+        EXPECT_EQ(child->Layer()->Name(), "WALLS");
+        EXPECT_DOUBLE_EQ(proxy->Box().Right, 4);
+        EXPECT_DOUBLE_EQ(proxy->Box().Top, 3);
+        EXPECT_NE(Entity<TkwDXFLine>(1), nullptr);
+    }
+}
+
+// A mesh's stored graphics show the same mesh as its faces: the faces are drawn when the file
+// lists them, the graphics only in their place.
+TEST_P(DxfProxies, AMeshDrawsItsFacesOrElseItsGraphics) {
+    for (const bool faces : {true, false}) {
+        SCOPED_TRACE(faces ? "faces" : "graphics only");
+        std::string pairs = Pairs({{0, "MESH"}, {8, "0"}, {100, "AcDbEntity"}, {160, "48"}}) +
+                            OneLine().Chunks() + Pairs({{100, "AcDbSubDMesh"}});
+        if (faces) {
+            pairs += Pairs({{92, "3"}});
+            for (int i = 0; i < 3; ++i)
+                pairs +=
+                    Pairs({{10, std::to_string(i % 2)}, {20, std::to_string(i / 2)}, {30, "0"}});
+            pairs += Pairs({{93, "4"}, {90, "3"}, {90, "0"}, {90, "1"}, {90, "2"}});
+        }
+        auto conv = ReadWithTables(pairs + Pairs({{0, "LINE"}}));
+        auto* mesh = Entity<TkwDXFProxy>(0);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->Count(), 1);
+        if (faces)
+            EXPECT_NE(dynamic_cast<TkwDXF3dFace*>(mesh->GetEntity(0)), nullptr);
+        else
+            EXPECT_NE(dynamic_cast<TkwDXFLine*>(mesh->GetEntity(0)), nullptr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TextAndBinary, DxfProxies, ::testing::Bool());
