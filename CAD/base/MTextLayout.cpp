@@ -64,6 +64,12 @@ size_t WordCount(std::u16string_view s) {
     return n;
 }
 
+// Where a line may break in the run before an overflowing run that has no space: at its end
+// when it ends with a space, else at its first space; npos when it has none.
+size_t PreviousRunBreak(const std::u16string& text) {
+    return EndsWithSpace(text) ? text.size() - 1 : text.find(' ');
+}
+
 void StartLine(TkwMTextRun& run) {
     run.Parse.ParagraphParams.IsFirstText = true;
     run.Point.X = run.Point.Y = 0;
@@ -137,7 +143,8 @@ void TkwMTextParser::WrapByWords() {
         size_t breakAt;
         if ((breakAt = FDest[i].Text.find(' ')) != std::u16string::npos) {
             breakRun = i;
-        } else if (i > 0 && (breakAt = FDest[i - 1].Text.find(' ')) != std::u16string::npos) {
+        } else if (i > 0 && FDest[i].Point.X != 0 &&
+                   (breakAt = PreviousRunBreak(FDest[i - 1].Text)) != std::u16string::npos) {
             breakRun = i - 1;
         } else {
             continue;  // no space to break at: the run stays where it is
@@ -148,10 +155,13 @@ void TkwMTextParser::WrapByWords() {
                 next.Point.X = next.Point1.X = 0;
                 Recompute(next);
             }
-            FLenByRow = 0;
+            // The overflowing run now starts the line and takes its room there.
+            FLenByRow = breakRun < i ? w : 0;
         } else if (SplitRunAtWords(breakRun)) {
             FLenByRow = 0;
             FProbeWords = WordCount(FDest[breakRun].Text) + 1;
+            // The rest of the break run comes before the overflowing run: wrap again from it.
+            i = breakRun;
         } else {
             if (tooWide) {
                 TkwMTextRun probe = FDest[i];
@@ -297,8 +307,9 @@ bool TkwMTextParser::SplitRunAtWords(size_t index) {
     next.Text = next.UnicodeText = rest;
     StartLine(next);
     // Measured when the wrap comes to it: a beginning of it often shows that it overflows.
-    FDest.push_back(std::move(next));
-    FLeftover = FDest.size() - 1;
+    // The runs after the break run follow the rest on its line.
+    FLeftover = index + 1;
+    FDest.insert(FDest.begin() + static_cast<ptrdiff_t>(FLeftover), std::move(next));
     return true;
 }
 

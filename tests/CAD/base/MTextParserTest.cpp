@@ -77,6 +77,7 @@ TEST(MTextParser, RunsOfFormattedText) {
     struct Case {
         const char* input;
         std::vector<Run> runs;
+        double height = 1;  // of the MText
     };
     const Case cases[] = {
         {"{\\H2x;Big} small", {{"Big", 2}, {" small", 1}}},
@@ -93,10 +94,16 @@ TEST(MTextParser, RunsOfFormattedText) {
         {"\\Sno end", {{"\\Sno end"}}},
         {"}{x", {{"x"}}},
         {"   ", {}},
+        // Relative heights multiply the current one, absolute ones replace it.
+        {"{\\H2x;Big} small", {{"Big", 5}, {" small", 2.5}}, 2.5},
+        {"x\\H3;y", {{"x", 2.5}, {"y", 3}}, 2.5},
+        {"a\\H2x;b\\H2x;c", {{"a", 2.5}, {"b", 5}, {"c", 10}}, 2.5},
+        {"a\\H0.5x;b\\H4;c\\H0.5X;d", {{"a", 2.5}, {"b", 1.25}, {"c", 4}, {"d", 2}}, 2.5},
+        {"{\\H3;a}b", {{"a", 3}, {"b", 2.5}}, 2.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        auto p = Parse(c.input);
+        auto p = Parse(c.input, c.height);
         ASSERT_EQ(p->Runs().size(), c.runs.size());
         for (size_t i = 0; i < c.runs.size(); ++i) {
             EXPECT_EQ(p->Text(i), c.runs[i].text) << i;
@@ -173,6 +180,22 @@ TEST(MTextLayout, AttachmentShiftsLines) {
         auto p = Parse("abcd", 1, 10, static_cast<uint8_t>(align));
         ASSERT_EQ(p->Runs().size(), 1u);
         EXPECT_NEAR(p->Runs()[0].Box().Left, shift, 1e-6) << align;
+    }
+    // Each line moves in the box by its own width: left, centre and right columns of the
+    // attachments; the lines keep their heights, which the block's offset settles.
+    auto top = Parse("abcd\\Pab", 1, 10, 1);
+    ASSERT_EQ(top->Runs().size(), 2u);
+    for (uint8_t align = 1; align <= 9; ++align) {
+        SCOPED_TRACE(int(align));
+        const double column = (align - 1) % 3 / 2.0;  // 0 left, 0.5 centre, 1 right
+        auto p = Parse("abcd\\Pab", 1, 10, align);
+        ASSERT_EQ(p->Runs().size(), 2u);
+        EXPECT_NEAR(p->Runs()[0].Box().Left, 6 * column, 1e-6);
+        EXPECT_NEAR(p->Runs()[1].Box().Left, 8 * column, 1e-6);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(p->Runs()[i].Box().Top, top->Runs()[i].Box().Top) << i;
+            EXPECT_EQ(p->Runs()[i].Box().Bottom, top->Runs()[i].Box().Bottom) << i;
+        }
     }
 }
 
@@ -375,6 +398,20 @@ const WrapCase kWrapCases[] = {
     {"no box no wrap", 0, "no box no wrap"},
     {"negative box no wrap", -3, "negative box no wrap"},
     {"back<<<steps a<<<b c<<<d e f", 4, "back<<<steps|a<<<b c<<<d e f"},
+    // A line that fits exactly stays whole; a cut keeps only what is narrower than the box.
+    {"aaa bbb", 6.5, "aaa bbb"},
+    {"aaa\\Pbbb ccc", 6.5, "aaa|bbb ccc"},
+    {"aa {\\H2x;bb}", 6.5, "aa +bb"},
+    {"aaa bbb ccc", 6.5, "aaa |bbb ccc"},
+    {"aaa bbb ccc", 7, "aaa bbb|ccc"},
+    // The break falls in the run before an overflowing run without a space: the words keep
+    // their order, and the overflowing run counts on the line it moves to.
+    {"aa bb\\H3x;cc", 7, "aa|bb+cc"},
+    {"aa bb\\H3x;cc dd", 9, "aa bb|cc |dd"},
+    {"aa bb \\H3x;cc", 7, "aa bb |cc"},
+    {"aa bb {\\H3x;cc} dd ee ff", 7, "aa bb |cc| dd ee |ff"},
+    // A run that starts a line does not reach back into the line before.
+    {"aa bb\\Pcccccccc", 5, "aa bb|cccccccc"},
 };
 
 struct Wrapped {

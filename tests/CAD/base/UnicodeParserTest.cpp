@@ -7,6 +7,7 @@
 #include "CAD/base/ShxFont.h"
 #include "CAD/base/UnicodeParser.h"
 #include "ShxWriter.h"
+#include "platform/core/TextConversion.h"
 
 using namespace ravlin;
 
@@ -129,6 +130,38 @@ TEST(UnicodeParser, UnknownBigFontJoinsSingleBytes) {
     const Decoded apart = Decode("\u0081A", true, big.get());
     EXPECT_EQ(apart.Shapes, u"\u0081A");
     EXPECT_EQ(apart.Map, "\1\1");
+}
+
+// Texts drawn with TrueType fonts: escapes become their characters, a "\M+" escape in the code
+// page of its digit (lead byte first), percent codes only when asked.
+TEST(UnicodeParser, DecodeTextEscapesForTrueTypeText) {
+    struct Case {
+        std::u16string text;
+        bool percent;
+        std::u16string decoded;
+    };
+    const Case cases[] = {
+        {u"\\U+00B0C", true, u"\u00B0C"},  // the digit after the escape is text
+        {u"20\\U+00b00", true, u"20\u00B00"},
+        {u"\\u+0041\\U+0042", false, u"AB"},
+        {u"\\U+41", true, u"\\U+41"},
+        {u"\\U+", true, u"\\U+"},
+        {u"\\M+1889F", true, u"\u4E9C"},  // 0x88 0x9F in code page 932
+        {u"\\M+1889F1", true, u"\u4E9C1"},
+        {u"\\M+2A440", true, u"\u4E00"},  // 0xA4 0x40 in code page 950
+        {u"\\M+3B0A1", true, u"\uAC00"},  // 0xB0 0xA1 in code page 949
+        {u"\\M+5B0A1", true, u"\u554A"},  // 0xB0 0xA1 in code page 936
+        {u"\\M+123", true, u"\\M+123"},
+        {u"%%d%%p%%c%%%", true, u"\u00B0\u00B1\u2205%"},
+        {u"%%065B", true, u"AB"},
+        {u"%%d", false, u"%%d"},
+        {u"5%", true, u"5%"},
+        {u"a\\\\b", true, u"a\\\\b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::Utf16ToUtf8(c.text));
+        EXPECT_EQ(DecodeTextEscapes(c.text, c.percent), c.decoded);
+    }
 }
 
 TEST(SpecialChars, ReplacesCodes) {

@@ -108,6 +108,14 @@ TEST_F(MTextLoading, AttachmentPlacesTheBlock) {
         // The block's top left corner lies at the insertion point less the offset.
         EXPECT_NEAR(m->Box().Top, 50 - c.offset.Y + b.Top, 1e-9);
         EXPECT_NEAR(m->Box().Left, 100 - c.offset.X + b.Left, 1e-9);
+        // The text, 2.4 wide, stands at the insertion point by its left edge, its middle or
+        // its right edge, and by its top, its middle or its bottom (lines move in single
+        // precision).
+        const int column = (c.align - 1) % 3, row = (c.align - 1) / 3;
+        EXPECT_NEAR(m->Box().Left, 100 - 1.2 * column, 1e-6);
+        EXPECT_NEAR(m->Box().Right, 102.4 - 1.2 * column, 1e-6);
+        EXPECT_NEAR(m->Box().Top, 50 + 2 * row, 1e-6);
+        EXPECT_NEAR(m->Box().Bottom, 46 + 2 * row, 1e-6);
     }
 }
 
