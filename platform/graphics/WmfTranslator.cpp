@@ -145,7 +145,7 @@ private:
     TRect Box(const WmfRecord& r, size_t word) const {
         return {r.S(word + 3), r.S(word + 2), r.S(word + 1), r.S(word)};
     }
-    void Track(TPoint p);
+    void Track(TPoint logical);
     TPoint ToDevice(TPoint p) const;
     std::string Decode(std::span<const uint8_t> bytes, std::vector<size_t>* charStarts) const;
     void Text(TPoint at, uint32_t options, const TRect& rect, std::span<const uint8_t> bytes,
@@ -205,7 +205,9 @@ SlotEntry* Translator::SlotAt(uint16_t index, Slot kind) {
     return &slots_[index];
 }
 
-void Translator::Track(TPoint p) {
+void Translator::Track(TPoint logical) {
+    // Where the point lands on the device: in the metric and English modes y grows upwards.
+    const TPoint p = ToDevice(logical);
     TRect r{p.X, p.Y, p.X, p.Y};
     if (drawn_)
         r = {std::min(drawn_->Left, p.X), std::min(drawn_->Top, p.Y), std::max(drawn_->Right, p.X),
@@ -779,7 +781,7 @@ void Translator::Run() {
             ++out_.Skipped;
         }
     }
-    // Without a window the picture is what was drawn, in the file's own units.
+    // Without a window the picture is what was drawn, where it lands on the device.
     TRect device{0, 0, size.cx, size.cy};
     if (!window && drawn_)
         device = {drawn_->Left, drawn_->Top, drawn_->Right + 1, drawn_->Bottom + 1};

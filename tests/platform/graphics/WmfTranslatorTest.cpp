@@ -473,6 +473,65 @@ TEST(WmfTranslator, AWmfPlaysToThePictureOfItsEmfTwin) {
     EXPECT_EQ(a.Pixel(75, 5), RGBColor(255, 0, 0)) << "the bitmap's left half";
 }
 
+// In the metric and English map modes y grows upwards: a picture drawn below its origin comes
+// out upright, filling its box.
+TEST(WmfTranslator, MetricMapModesTurnYUpwards) {
+    struct Case {
+        uint32_t mode;
+        int16_t inch;  // the mode's units an inch
+    } cases[] = {{MM_LOMETRIC, 254},
+                 {MM_HIMETRIC, 2540},
+                 {MM_LOENGLISH, 100},
+                 {MM_HIENGLISH, 1000},
+                 {MM_TWIPS, 1440}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Wmf wmf(false);
+        wmf.Add(0x0103, {uint16_t(c.mode)});
+        wmf.Add(0x02FC, {BS_SOLID, Lo(0x00C000), Hi(0x00C000), 0});
+        wmf.Add(0x012D, {0});
+        wmf.Add(0x02FA, {PS_NULL, 0, 0, 0, 0});
+        wmf.Add(0x012D, {1});
+        // One inch wide and half an inch high, below the origin; 96 units an inch on the device.
+        wmf.Add(0x041B, {W(-c.inch / 2), W(c.inch), 0, 0});
+        WmfTranslation t = TranslateWmf(wmf.Bytes());
+        EXPECT_EQ(t.Error, "");
+        EmfReader emf(t.Emf);
+        EXPECT_EQ(EmfPictureBox(emf.Header()), (TRect{0, 0, 97, 49}));
+        Metafile picture;
+        picture.LoadFromBytes(wmf.Bytes());
+        Bitmap b(97, 49);
+        b.Fill(clWhite);
+        picture.Draw(b.GetCanvas(), {0, 0, 97, 49});
+        EXPECT_EQ(b.Pixel(48, 24), RGBColor(0, 0xC0, 0));
+        EXPECT_EQ(b.Pixel(10, 40), RGBColor(0, 0xC0, 0));
+    }
+}
+
+// Texts in a Shift-JIS font: lead bytes 81..9F and E0..FC each take the byte after them, and the
+// advances of both bytes make the character's.
+TEST(WmfTranslator, DoubleByteTextJoinsLeadAndTrailBytes) {
+    Wmf wmf(true);
+    wmf.Add(0x02FB, FontWords(-20, 128, "Gothic"));
+    wmf.Add(0x012D, {0});
+    const std::vector<uint8_t> bytes = {0xE0, 0x40, 0x88, 0x9F, 'A', 0xFC, 0x40, 0xEA, 0x9F};
+    Words dx;
+    for (int i = 1; i <= int(bytes.size()); ++i) dx.push_back(W(i));
+    wmf.Add(0x0A32, Join({{12, 11, uint16_t(bytes.size()), 0}, Packed(bytes), dx}));
+    WmfTranslation t = TranslateWmf(wmf.Bytes());
+    EXPECT_EQ(t.Error, "");
+    EmfReader emf(t.Emf);
+    const EmfRecord* text = nullptr;
+    for (const EmfRecord& r : emf.Records())
+        if (r.Type == EMR_EXTTEXTOUTW) text = &r;
+    ASSERT_NE(text, nullptr);
+    const EmfText got = ReadEmfExtTextOut(*text).Text;
+    EXPECT_EQ(got.Text,
+              "\u6F3E\u4E9C"
+              "A\u9ADC\u582F");
+    EXPECT_EQ(got.Dx, (std::vector<int32_t>{1 + 2, 3 + 4, 5, 6 + 7, 8 + 9}));
+}
+
 TEST(WmfTranslator, DamagedRecordsArePassedOverAndBrokenSizesEndTheFile) {
     Wmf wmf(false);
     wmf.Add(0x0325, {50, 1, 2});              // a polyline counting more points than it has
