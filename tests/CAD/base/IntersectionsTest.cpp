@@ -107,6 +107,22 @@ TEST(Intersections, RayAndBox) {
     EXPECT_EQ(p, FPoint(5, 5, 5));
     EXPECT_TRUE(IntersectRayBox({-10, -10, 5}, {1, 1, 0}, box, &p));
     ExpectCrossingNear(p, {0, 0});
+    // A ray crosses the planes of two faces; it enters where it meets the later one, and of
+    // its two hits on the box the nearer one is taken.
+    struct Case {
+        TFPoint origin, dir, hit;
+    } cases[] = {
+        {{-5, -1, 5}, {1, 1, 0}, {0, 4, 5}},  {{-1, -5, 5}, {1, 1, 0}, {4, 0, 5}},
+        {{-2, 5, -8}, {1, 0, 1}, {6, 5, 0}},  {{15, 5, 5}, {-1, 0, 0}, {10, 5, 5}},
+        {{5, 12, 5}, {0, -2, 0}, {5, 10, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.origin.X << "," << c.origin.Y << "," << c.origin.Z);
+        ASSERT_TRUE(IntersectRayBox(c.origin, c.dir, box, &p));
+        EXPECT_NEAR(p.X, c.hit.X, 1e-12);
+        EXPECT_NEAR(p.Y, c.hit.Y, 1e-12);
+        EXPECT_NEAR(p.Z, c.hit.Z, 1e-12);
+    }
 }
 
 TEST(Intersections, PointAndSegment) {
@@ -150,6 +166,48 @@ TEST(Intersections, PointInPolygon) {
     const std::span<const TFPoint> polys[] = {square, hole};
     EXPECT_FALSE(PointInPolygons(polys, {0.5, 0.5}, {}, 0));
     EXPECT_TRUE(PointInPolygons(polys, {0.1, 0.5}, {}, 0));
+}
+
+// Points level with a vertex: the ray towards +X passes the vertex, and each edge counts only
+// when the point's Y lies above its lower end and not above its upper one.
+TEST(Intersections, PointInPolygonLevelWithAVertex) {
+    struct Case {
+        std::vector<TFPoint> polygon;
+        TFPoint p;
+        int result;
+    } cases[] = {
+        // Passing a right vertex between a rising and a falling edge: one crossing.
+        {{{0, 0}, {2, 1}, {0, 2}}, {1, 1}, 1},
+        {{{0, 2}, {2, 1}, {0, 0}}, {1, 1}, 1},
+        // Level with a peak or a valley: both edges or neither.
+        {{{0, 0}, {4, 0}, {2, 2}}, {0.5, 2}, 0},
+        {{{0, 0}, {2, 2}, {4, 0}}, {0.5, 2}, 0},
+        {{{2, 0}, {4, 2}, {0, 2}}, {0.5, 0}, 0},
+        {{{2, 0}, {0, 2}, {4, 2}}, {0.5, 0}, 0},
+        // Level with the bottom of a notch, left of it: inside.
+        {{{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}, {0.5, 1}, 1},
+        // On the top edge of a square; level with the bottom of a V cut into a square's top.
+        {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {0.5, 1}, 2},
+        {{{0, 0}, {2, 0}, {2, 2}, {1, 1}, {0, 2}}, {0.5, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p.X << "," << c.p.Y << " in " << c.polygon.size());
+        EXPECT_EQ(PointInPolygon(c.polygon, c.p, nullptr, 0), c.result);
+    }
+}
+
+// The edge from the last point back to the first is an edge like the others.
+TEST(Intersections, PointInPolygonClosesTheRing) {
+    const std::vector<TFPoint> square{{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+    EXPECT_EQ(PointInPolygon(square, {0.5, 0.5}, nullptr, 0), 1);
+    EXPECT_EQ(PointInPolygon(square, {1, 0.5}, nullptr, 0), 2);
+    EXPECT_EQ(PointInPolygon(square, {-0.5, 0.5}, nullptr, 0), 0);
+    const std::vector<TFPoint> reversed{{1, 0}, {0, 0}, {0, 1}, {1, 1}};
+    EXPECT_EQ(PointInPolygon(reversed, {0.5, 0.5}, nullptr, 0), 1);
+    EXPECT_EQ(PointInPolygon(reversed, {1, 0.5}, nullptr, 0), 2);
+    // Two points only: the closing edge lies on the first one.
+    const std::vector<TFPoint> sliver{{0, 0}, {2, 2}};
+    EXPECT_EQ(PointInPolygon(sliver, {1, 1}, nullptr, 0), 2);
 }
 
 TEST(Intersections, SelfIntersection) {

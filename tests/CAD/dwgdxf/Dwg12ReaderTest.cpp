@@ -665,6 +665,42 @@ TEST(Dwg12Records, TextWithoutStyleTakesStandardWhenThereIsOne) {
     }
 }
 
+// Every optional field of a TEXT, in its order: the extrusion stands between the alignment
+// point and the vertical alignment from R10 on, and is not there in R9.
+TEST(Dwg12Records, TextReadsEveryOptionalFieldInOrder) {
+    for (const Dwg12Version& v : kDwg12Versions) {
+        SCOPED_TRACE(v.Text);
+        Dwg12Drawing d = EmptyDwg12(v.Text);
+        const bool extrusion = v.Value >= acR10;
+        Dwg12Writer body;
+        body.P2(3, 4).D(2.0).Str("Hi").D(M_PI / 6).D(0.75).D(M_PI / 12);
+        body.U8(4).U8(1).P2(7, 8);
+        if (extrusion) body.P3(0, 0.6, 0.8);
+        body.U8(2);
+        Dwg12Ent text = d.E(7, body.Data());
+        text.Options = 0x1 | 0x2 | 0x4 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100;
+        d.F.Entities = {text.Build(), d.E(1, d.LinePoints({{1, 2, 0}, {4, 5, 0}})).Build()};
+        auto l = LoadDwg12(d.F.Build());
+        auto* t = Dwg12Nth<TkwDXFText>(l->Layout(0), 0);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->Text(), "Hi");
+        EXPECT_NEAR(t->Rotation(), 30, 1e-4);
+        EXPECT_NEAR(t->Scale(), 0.75, 1e-6);
+        EXPECT_NEAR(t->ObliqueAngle(), 15, 1e-4);
+        EXPECT_EQ(t->Generation(), 4);
+        EXPECT_EQ(t->HAlign(), 1);
+        EXPECT_EQ(t->VAlign(), 2);
+        const TFPoint normal = t->Extrusion();
+        EXPECT_NEAR(normal.X, 0, 1e-12);
+        EXPECT_NEAR(normal.Y, extrusion ? 0.6 : 0, 1e-12);
+        EXPECT_NEAR(normal.Z, extrusion ? 0.8 : 1, 1e-12);
+        // The record after it reads whole.
+        auto* line = Dwg12Nth<TkwDXFLine>(l->Layout(0), 1);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->Point1(), (TFPoint{4, 5, 0}));
+    }
+}
+
 TEST(Dwg12Records, BlockRecordNoEntryClaimsIsSkippedWithItsEntities) {
     Dwg12Drawing d = EmptyDwg12("AC1009");
     const Bytes stray = d.E(12, Dwg12Writer().P2(0, 0).Data()).Build();

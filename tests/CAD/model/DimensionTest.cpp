@@ -215,6 +215,35 @@ TEST_F(DimensionTest, ArrowsOutsideTheLinesPointInWhicheverWayTheDimensionRuns) 
     }
 }
 
+// Text aligned with the dimension line reads from left to right or from bottom to top, in
+// whichever direction the dimension was drawn.
+TEST_F(DimensionTest, AlignedTextIsNeverUpsideDown) {
+    const struct {
+        double Direction;  // degrees from the first measured point to the second
+        double Rotation;   // of the text
+    } cases[] = {
+        {0, 0},    {30, 30},   {90, 90},  {120, 300}, {150, 330}, {180, 0},
+        {210, 30}, {240, 60},  {270, 90}, {300, 300}, {330, 330}, {89, 89},
+        {91, 271}, {179, 359}, {181, 1},  {269, 89},  {271, 271},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Direction);
+        const double a = c.Direction * M_PI / 180;
+        const TFPoint l2{10 * std::cos(a), 10 * std::sin(a), 0};
+        const TFPoint dp{l2.X - 5 * std::sin(a), l2.Y + 5 * std::cos(a), 0};
+        TkwDXFDimension* d = Dimension({0, 0, 0}, l2, dp, [](TkwDXFDimension& d) {
+            d.SetFlags(dmtAligned);
+            d.SetTextAlign(1);
+        });
+        const auto texts = Children<TkwDXFText>(d);
+        ASSERT_EQ(texts.size(), 1u);
+        double rotation = std::fmod(double(texts[0]->Rotation()), 360.0);
+        if (rotation < 0) rotation += 360;
+        if (rotation > 360 - 1e-3) rotation -= 360;
+        EXPECT_NEAR(rotation, c.Rotation, 1e-3);
+    }
+}
+
 TEST_F(DimensionTest, DegeneratePointsNeverDivideByZero) {
     auto finite = [](const TFPoint& p) { return std::isfinite(p.X) && std::isfinite(p.Y); };
     const struct {

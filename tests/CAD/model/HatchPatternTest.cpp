@@ -173,6 +173,21 @@ TEST(HatchLines, DashesRunFromEachLinesOrigin) {
         {"a dot at the origin", {0, -0.5}, {0, 0.5, 0}, {0, 0, 0.5, 0.5, 1, 1}},
         {"origin a whole pattern away", {0.5, -0.25}, {-7.5, 0.5, 0}, {0, 0.5, 0.75, 1.25}},
         {"origin inside a dash", {0.5, -0.25}, {-0.25, 0.5, 0}, {0, 0.25, 0.5, 1, 1.25, 1.5}},
+        // An origin further along the line than the piece's start: the pattern runs back from
+        // it, and the piece starts with what is left of a dash.
+        {"origin ahead, the piece starts in a dash",
+         {0.5, -0.25},
+         {0.3, 0.5, 0},
+         {0, 0.05, 0.3, 0.8, 1.05, 1.5}},
+        {"origin ahead by more than a dash",
+         {0.5, -0.25},
+         {0.6, 0.5, 0},
+         {0, 0.35, 0.6, 1.1, 1.35, 1.5}},
+        {"origin beyond the piece's end", {0.5, -0.25}, {2, 0.5, 0}, {0, 0.25, 0.5, 1, 1.25, 1.5}},
+        {"origin ahead, the piece starts in a gap",
+         {0.5, -0.25},
+         {1, 0.5, 0},
+         {0.25, 0.75, 1, 1.5}},
         {"one value: drawn whole", {0.5}, {0, 0.5, 0}, {0, 1.5}},
         {"no length: drawn whole", {0, 0}, {0, 0.5, 0}, {0, 1.5}},
     };
@@ -189,18 +204,33 @@ TEST(HatchLines, FamiliesPointingBackwardsMeetTheirDashesReversed) {
     const std::vector<double> reversed(dashes.rbegin(), dashes.rend());
     const auto run = [&](double angle, const std::vector<double>& d) {
         TkwCADHatchPatternData pattern;
-        Family(pattern, angle, {1, 2, 0}, {0, 1.5, 0}, d);
+        // Vertical families step across X.
+        const bool vertical = std::fabs(std::cos(angle * std::numbers::pi / 180)) < 1e-3;
+        Family(pattern, angle, {1, 2, 0}, vertical ? TFPoint{1.5, 0, 0} : TFPoint{0, 1.5, 0}, d);
         return Generate(pattern, square).segments;
     };
-    const Segments forward = run(20, reversed), backward = run(200, dashes);
-    ASSERT_EQ(forward.size(), backward.size());
-    ASSERT_GT(forward.size(), 20u);
-    for (size_t i = 0; i < forward.size(); ++i) {
-        EXPECT_NEAR(forward[i].first.X, backward[i].first.X, 1e-9) << i;
-        EXPECT_NEAR(forward[i].second.Y, backward[i].second.Y, 1e-9) << i;
+    // From 180 degrees on, up to but not including 360; the axes take their own branches.
+    for (auto [ahead, back] : {std::pair{20.0, 200.0},
+                               {0.0, 180.0},
+                               {90.0, 270.0},
+                               {20.0, -160.0},
+                               {0.0, -180.0},
+                               {179.0, 359.0}}) {
+        SCOPED_TRACE(testing::Message() << ahead << " / " << back);
+        const Segments forward = run(ahead, reversed), backward = run(back, dashes);
+        ASSERT_EQ(forward.size(), backward.size());
+        ASSERT_GT(forward.size(), 20u);
+        for (size_t i = 0; i < forward.size(); ++i) {
+            EXPECT_NEAR(forward[i].first.X, backward[i].first.X, 1e-9) << i;
+            EXPECT_NEAR(forward[i].first.Y, backward[i].first.Y, 1e-9) << i;
+            EXPECT_NEAR(forward[i].second.X, backward[i].second.X, 1e-9) << i;
+            EXPECT_NEAR(forward[i].second.Y, backward[i].second.Y, 1e-9) << i;
+        }
+        // The pattern is not the same both ways round.
+        const Segments same = run(ahead, dashes);
+        ASSERT_GT(same.size(), 3u);
+        EXPECT_TRUE(same[3].first.X != forward[3].first.X || same[3].first.Y != forward[3].first.Y);
     }
-    EXPECT_NE(run(20, dashes).size(), 0u);
-    EXPECT_NE(run(20, dashes)[3].first.X, forward[3].first.X);
 }
 
 TEST(HatchLines, SegmentsLieInsideTheBoundariesOnly) {

@@ -152,6 +152,52 @@ TEST_F(LinePatternTest, LineCutsDashesCentredOrFromTheStart) {
     }
 }
 
+// The repetitions that fit whole are walked element by element; past the last of them one
+// dash runs to the end of the line, as long as the first one that took the offset.
+TEST_F(LinePatternTest, LastRepetitionRunsToTheEnd) {
+    const double below3 = std::nextafter(2.25, 0.0);
+    const struct {
+        const char* what;
+        std::initializer_list<double> parts;
+        bool uniform;
+        double length;
+        std::vector<std::pair<double, double>> spans;
+    } cases[] = {
+        {"two dashes a repetition",
+         {0.5, -0.25, 0.2, -0.25},
+         false,
+         3,
+         {{0, 0.55}, {0.8, 1}, {1.25, 1.75}, {2, 2.2}, {2.45, 3}}},
+        {"from the start, the last repetition cut by the end",
+         {0.5, -0.25, 0.2, -0.25},
+         true,
+         3,
+         {{0, 0.5}, {0.75, 0.95}, {1.2, 1.7}, {1.95, 2.15}, {2.4, 2.9}}},
+        {"three whole repetitions",
+         {0.5, -0.25},
+         false,
+         2.25,
+         {{0, 0.25}, {0.5, 1}, {1.25, 1.75}, {2, 2.25}}},
+        {"a hair short of three still counts three",
+         {0.5, -0.25},
+         false,
+         below3,
+         {{0, 0.25}, {0.5, 1}, {1.25, 1.75}, {2, below3}}},
+        {"clearly short of three counts two",
+         {0.5, -0.25},
+         false,
+         2.25 - 1e-9,
+         {{0, 0.625 - 5e-10}, {0.875 - 5e-10, 1.375 - 5e-10}, {1.625 - 5e-10, 2.25 - 1e-9}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare(c.parts, c.uniform);
+        out.Clear();
+        lines.Line({0, 0, 0}, {c.length, 0, 0}, out);
+        ExpectSpans(out, c.spans);
+    }
+}
+
 TEST_F(LinePatternTest, LineMeasuresThePatternInScaledUnits) {
     Prepare({0.5, -0.25});
     lines.SetScale(2);
@@ -254,6 +300,12 @@ TEST_F(LinePatternTest, ClosedCurveStretchesToWholeRepetitions) {
     EXPECT_EQ(out.First(), (TFPoint{0, 0, 0}));
     EXPECT_NEAR(out.Last().X, 0, 1e-9);
     EXPECT_NEAR(out.Last().Y, 0, 1e-9);
+    // Whole repetitions are counted down: 4.2 / 0.75 = 5.6 takes 5, each stretched by 4.2 /
+    // 3.75, and the first stroke is half a dash of them.
+    out.Clear();
+    lines.Curve(PointsOf({{0, 0, 0}, {1.05, 0, 0}, {1.05, 1.05, 0}, {0, 1.05, 0}}), &out, true);
+    ASSERT_GE(out.Count(), 2);
+    EXPECT_NEAR(out[1].X, 0.25 * 4.2 / 3.75, 1e-9);
 }
 
 TEST_F(LinePatternTest, AlternativeRulesRoundTheRepetitionsOfAClosedCurve) {
@@ -262,6 +314,18 @@ TEST_F(LinePatternTest, AlternativeRulesRoundTheRepetitionsOfAClosedCurve) {
     // 3.9 / 0.75 = 5.2 rounds to 5 repetitions, stretched to fit.
     lines.Curve(PointsOf({{0, 0, 0}, {1.95, 0, 0}, {1.95, 1e-3, 0}, {0, 1e-3, 0}}), &out, true);
     EXPECT_NEAR(DrawnLength(out), 2.5 * (3.9 + 2e-3) / 3.75, 1e-9);
+
+    // 4.2 / 0.75 = 5.6 rounds up to 6 repetitions, 6.6 to 7; 1.2 rounds to 1, and a closed
+    // curve takes two at least. The first stroke is half a dash of the stretched pattern.
+    for (auto [side, count] : {std::pair{1.05, 6}, {1.2375, 7}, {0.225, 2}}) {
+        SCOPED_TRACE(side);
+        out.Clear();
+        lines.Curve(PointsOf({{0, 0, 0}, {side, 0, 0}, {side, side, 0}, {0, side, 0}}), &out, true);
+        ASSERT_GE(out.Count(), 2);
+        EXPECT_EQ(out[0], (TFPoint{0, 0, 0}));
+        EXPECT_NEAR(out[1].X, 4 * side / count / 3, 1e-9);
+        EXPECT_EQ(out[1].Y, 0);
+    }
 
     // Shorter than one pattern: solid.
     out.Clear();

@@ -174,6 +174,25 @@ TEST_F(ThumbnailPassTest, ASecondVisitTakesEveryPictureFromTheCache) {
     EXPECT_EQ(cache.CacheEntryTime(Folder(), "p3.png"), Record("p3.png")->WriteTime);
 }
 
+// A cached pair counts only for the very time it was made at: a file replaced by an older
+// copy is made again, as is one written since.
+TEST_F(ThumbnailPassTest, ACachedPictureOfAnotherTimeIsMadeAgain) {
+    Pictures(3);
+    Make();
+    ListAndWait();
+    ASSERT_EQ(TotalMade(), 3);
+    const auto written = fs::last_write_time(Dir / "p1.png");
+    fs::last_write_time(Dir / "p1.png", written - std::chrono::hours(24));
+    Revisit();
+    EXPECT_EQ(Made["p1.png"], 2) << "an older copy";
+    EXPECT_EQ(TotalMade(), 4);
+    fs::last_write_time(Dir / "p1.png", written);
+    Revisit();
+    EXPECT_EQ(Made["p1.png"], 3) << "back to the newer one";
+    Revisit();
+    EXPECT_EQ(TotalMade(), 5) << "the time that was made last is cached";
+}
+
 TEST_F(ThumbnailPassTest, ADamagedCachedPictureIsLoggedAndMadeAgainNextTime) {
     Pictures(3);
     Make();

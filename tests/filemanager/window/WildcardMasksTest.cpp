@@ -97,6 +97,14 @@ TEST(WildcardMasks, TargetMasksTurnSourceNamesIntoTargets) {
         {"?????x", "ab", "abx"},  // "?" past the end of the name adds nothing
         {"?.dwg", "\xc3\xa9t\xc3\xa9.dwg", "\xc3\xa9.dwg"},  // "?" is one letter
         {"?x", "\xff\xfe", "\xffx"},  // or one byte of a name that is not UTF-8
+        // A letter that ends the name is taken whole, of two, three or four bytes.
+        {"??", "a\xc3\xa9", "a\xc3\xa9"},
+        {"??.txt", "a\xe2\x82\xac", "a\xe2\x82\xac.txt"},
+        {"?-?", "\xf0\x9f\x93\x90", "\xf0\x9f\x93\x90-"},
+        {"?????", "\xc3\xa9\xe2\x82\xac", "\xc3\xa9\xe2\x82\xac"},
+        // A sequence cut short by the end of the name is single bytes.
+        {"?x", "\xe2\x82", "\xe2x"},
+        {"???", "a\xc3", "a\xc3"},
         {"*.bak",
          "pl\xff"
          "an.dwg",

@@ -72,12 +72,19 @@ TEST(IniFileParse, ProfileSemantics) {
 TEST(IniFileParse, NumbersBooleansAndColors) {
     TIniFile ini = TIniFile::FromText(
         "[v]\nint=-42\nhex=$1F\nbig=2147483648\nword=12abc\nempty=\nbool0=0\nbool7=7\nboolx=yes\n"
-        "teal=clTeal\nlower=clbtnface\nraw=$00BBGGRR\nbgr=$00112233\ndec=255\n");
+        "teal=clTeal\nlower=clbtnface\nraw=$00BBGGRR\nbgr=$00112233\ndec=255\nhex32=$FFFFFFFF\n"
+        "hex33=$100000001\nhex0x=0x1FFFFFFFF\nlow=-2147483648\nlower1=-2147483649\n");
     EXPECT_EQ(ini.ReadInteger("v", "int", 0), -42);
     EXPECT_EQ(ini.ReadInteger("v", "hex", 0), 31);
     EXPECT_EQ(ini.ReadInteger("v", "big", 5), 5);
     EXPECT_EQ(ini.ReadInteger("v", "word", 5), 5);
     EXPECT_EQ(ini.ReadInteger("v", "empty", 5), 5);
+    // Hexadecimal texts hold 32 bits at most; a longer one is not cut to its low bits.
+    EXPECT_EQ(ini.ReadInteger("v", "hex32", 5), -1);
+    EXPECT_EQ(ini.ReadInteger("v", "hex33", 5), 5);
+    EXPECT_EQ(ini.ReadInteger("v", "hex0x", 5), 5);
+    EXPECT_EQ(ini.ReadInteger("v", "low", 5), INT32_MIN);
+    EXPECT_EQ(ini.ReadInteger("v", "lower1", 5), 5);
     EXPECT_FALSE(ini.ReadBool("v", "bool0", true));
     EXPECT_TRUE(ini.ReadBool("v", "bool7", false));
     EXPECT_TRUE(ini.ReadBool("v", "boolx", true));
@@ -178,9 +185,13 @@ TEST_F(IniFileTest, TwoObjectsOnOneFileSeeEachOthersWrites) {
 
 TEST_F(IniFileTest, CommentsAndUnknownLinesSurviveAWrite) {
     std::string file = Path("kept.ini");
-    Put(file, "; settings\r\n[S]\r\n; note\r\nk=v\r\n");
+    Put(file, "; settings\r\n[S]\r\n; note\r\n=no key\r\nk=v\r\n");
     TIniFile(file).WriteString("S", "n", "w");
-    EXPECT_EQ(Get(file), "; settings\r\n[S]\r\n; note\r\nk=v\r\nn=w\r\n\r\n");
+    // A line that starts with "=" names no key: it stays as it stands.
+    EXPECT_EQ(Get(file), "; settings\r\n[S]\r\n; note\r\n=no key\r\nk=v\r\nn=w\r\n\r\n");
+    TIniFile back(file);
+    EXPECT_EQ(back.ReadSection("S"), (std::vector<std::string>{"k", "n"}));
+    EXPECT_EQ(back.ReadString("S", "", "<none>"), "<none>");
 }
 
 TEST_F(IniFileTest, LineBreaksInAValueCannotStartANewKey) {
