@@ -283,10 +283,17 @@ int32_t TkwDXFLayout::Iterate(TkwDXFConverter* converter, const TkwCADEntityProc
 }
 
 void TkwDXFLayout::AddRaysToBox(const std::vector<TkwDXFEntity*>& rays) {
+    // Rays and xlines alone still make a drawing: their start points are its box, so that it
+    // is fitted around them rather than left as an empty one.
+    const bool alone = IsBadFRect(FBox);
     for (TkwDXFEntity* e : rays) {
         auto* ray = dynamic_cast<TkwDXFRay*>(e);
         const TkwDXFEntity* layer = e->Layer();
-        if (!ray || !IsLayerOn(layer) || IsLayerFrozen(layer) || IsBadFRect(FBox)) continue;
+        if (!ray || !IsLayerOn(layer) || IsLayerFrozen(layer)) continue;
+        if (alone) {
+            UnionRectWithBox(FBox, e->Box());
+            continue;
+        }
         const TFPoint dir = ray->Direction();
         bool meets = IntersectRayBox(ray->StartPoint(), dir, FBox);
         if (!meets && e->EntType() == ceXline)

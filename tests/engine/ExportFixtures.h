@@ -27,6 +27,13 @@ inline std::string BoxDxf(double W, double H) {
     return LinesDxf({{0, 0, W, 0}, {W, 0, W, H}, {W, H, 0, H}, {0, H, 0, 0}});
 }
 
+// A DXF whose only entity is a RAY or an XLINE (Kind) from (x, y) along (dx, dy).
+inline std::string RayDxf(const std::string& kind, double x, double y, double dx, double dy) {
+    return "0\nSECTION\n2\nENTITIES\n0\n" + kind + "\n8\n0\n10\n" + std::to_string(x) + "\n20\n" +
+           std::to_string(y) + "\n30\n0\n11\n" + std::to_string(dx) + "\n21\n" +
+           std::to_string(dy) + "\n31\n0\n0\nENDSEC\n0\nEOF\n";
+}
+
 inline std::filesystem::path Write(const std::filesystem::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
     return file;

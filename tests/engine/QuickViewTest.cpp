@@ -90,6 +90,23 @@ TEST_F(QuickViewTest, DxfIsBlackOnWhiteAndTwoSwapsComeBack) {
     EXPECT_EQ(img->DefaultColor(), 0x000000u);
 }
 
+TEST_F(QuickViewTest, ALoneRayOrXlineIsDrawn) {
+    for (const char* kind : {"RAY", "XLINE"}) {
+        SCOPED_TRACE(kind);
+        Show(Write(dir.Path() / (std::string(kind) + ".dxf"), RayDxf(kind, 250, -80, 1, 0.5)));
+        ASSERT_NE(Window(), nullptr);
+        TkwDrawingNavigator* nav = Window()->Navigator();
+        ASSERT_NE(nav, nullptr);
+        const QImage shown = nav->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        navtest::KeepGrab(*nav, std::string("quick-view-lone-") + kind);
+        // The line is drawn in black on the white of a DXF view.
+        int ink = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) ink += shown.pixel(x, y) == 0xFF000000u;
+        EXPECT_GT(ink, 20);
+    }
+}
+
 TEST_F(QuickViewTest, DwgInAnyCaseIsWhiteOnBlack) {
     fs::path sample;
     for (const fs::path& file : qeltest::CorpusFiles(".dwg"))

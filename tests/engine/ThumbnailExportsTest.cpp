@@ -99,6 +99,20 @@ TEST_F(ThumbnailExports, BitmapTakesTheTargetsSizeAndFitsTheDrawing) {
     EXPECT_NE(t->Pixel(0, (first + last) / 2), platform::clWhite);
 }
 
+TEST_F(ThumbnailExports, ALoneRayOrXlineIsDrawn) {
+    // Their only box is the start point, far from the origin: the picture is fitted around it.
+    for (const char* kind : {"RAY", "XLINE"}) {
+        SCOPED_TRACE(kind);
+        const Thumb t =
+            Draw(Write(dir.Path() / (std::string(kind) + ".dxf"), RayDxf(kind, 250, -80, 1, 0.5)),
+                 99, 99);
+        ASSERT_NE(t, nullptr);
+        const auto [first, last] = InkRows(*t, platform::clWhite);
+        ASSERT_GE(first, 0) << "nothing drawn";
+        EXPECT_LT(first, last);  // a slanted line, not a dot
+    }
+}
+
 TEST_F(ThumbnailExports, InverseGivesTheSameGeometryInOtherColours) {
     const fs::path file = Write(dir.Path() / "cross.dxf",
                                 LinesDxf({{0, 0, 100, 100}, {0, 100, 100, 0}, {0, 0, 100, 0}}));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "CAD/base/Boxes.h"
 #include "CAD/base/XmlParser.h"
 #include "CAD/model/CADIterate.h"
@@ -207,6 +209,52 @@ TEST_F(LayoutsTest, RaysCountWhereTheyMeetTheRest) {
         layout->CalcBox(conv.get());
         EXPECT_DOUBLE_EQ(layout->Box().Left, c.left);
         EXPECT_DOUBLE_EQ(layout->Box().Right, 10);
+    }
+}
+
+TEST_F(LayoutsTest, RaysAloneMakeTheBoxOfTheirStartPoints) {
+    TkwDXFEntity* off = conv->LayerByName("Off");
+    off->SetVisible(false);
+    struct Ray {
+        TkwCADEntities kind;
+        TFPoint start;
+        TkwDXFEntity* layer = nullptr;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Ray> rays;
+        bool empty;
+        TFRect box;  // when not empty
+    } cases[] = {
+        {"a lone ray: its start point", {{ceRay, {3, 4, 0}}}, false, {3, 4, 0, 3, 4, 0}},
+        {"a lone xline", {{ceXline, {-2, 7, 1}}}, false, {-2, 7, 1, -2, 7, 1}},
+        {"a ray and an xline: both starts",
+         {{ceRay, {3, 4, 0}}, {ceXline, {-2, 7, 0}}},
+         false,
+         {-2, 7, 0, 3, 4, 0}},
+        {"a ray on a layer that is off", {{ceRay, {3, 4, 0}, off}}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TkwDXFLayout* layout = AddLayout(c.name);
+        for (const Ray& r : c.rays) {
+            TkwOwned<TkwDXFRay> ray = r.kind == ceRay
+                                          ? MakeEntity<TkwDXFRay>()
+                                          : TkwOwned<TkwDXFRay>(MakeEntity<TkwDXFXline>());
+            ray->SetStartPoint(r.start);
+            ray->SetDirection({1, 1, 0});
+            ray->SetLayer(r.layer ? r.layer : conv->LayerByName("0"));
+            ASSERT_GE(AddOwnedEntity(layout, std::move(ray)), 0);
+        }
+        layout->CalcBox(conv.get());
+        const TFRect b = layout->Box();
+        ASSERT_EQ(IsBadFRect(b), c.empty);
+        if (c.empty) continue;
+        EXPECT_DOUBLE_EQ(b.Left, c.box.Left);
+        EXPECT_DOUBLE_EQ(b.Top, c.box.Top);
+        EXPECT_DOUBLE_EQ(b.Right, c.box.Right);
+        EXPECT_DOUBLE_EQ(b.Bottom, c.box.Bottom);
+        EXPECT_DOUBLE_EQ(b.Z1, c.box.Z1);
     }
 }
 
