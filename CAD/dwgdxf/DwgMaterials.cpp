@@ -136,7 +136,7 @@ void TdwgSpatialFilter::ReadData(TkwBitCursor& c) {
     TFPoint normal, origin;
     DwgRead3BD(c, normal);
     DwgRead3BD(c, origin);
-    const bool display = DwgReadBS(c) != 0;
+    const bool enabled = DwgReadBS(c) != 0;  // a clip turned off shows no frame either
     const bool front = DwgReadBS(c) == 1;
     const double frontDist = front ? DwgReadBD(c) : 0;
     const bool back = DwgReadBS(c) == 1;
@@ -146,7 +146,8 @@ void TdwgSpatialFilter::ReadData(TkwBitCursor& c) {
     if (filter) {
         filter->SetExtrusion(normal);
         filter->SetClipbdorg(origin);
-        filter->SetDisplayBounds(display);
+        filter->SetClipEnabled(enabled);
+        filter->SetDisplayBounds(enabled);
         filter->SetFrontClip(front);
         if (front) filter->SetFrontDist(frontDist);
         filter->SetBackClip(back);

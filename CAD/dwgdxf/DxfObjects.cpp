@@ -102,8 +102,11 @@ void TdxfSpatialFilter::ReadProperty(TdxfReader& AReader) {
             FExtrision.Z = AReader.FloatValue();
             break;
         case 71:
-            if (auto* f = dynamic_cast<TkwCADSpatialFilter*>(FEnt))
-                f->SetDisplayBounds(AReader.IntValue() == 1);
+            // The clip's on/off switch; a clip turned off shows no frame either.
+            if (auto* f = dynamic_cast<TkwCADSpatialFilter*>(FEnt)) {
+                f->SetClipEnabled(AReader.IntValue() == 1);
+                f->SetDisplayBounds(f->ClipEnabled());
+            }
             break;
         case 72:
             FFrontDistDue = AReader.IntValue() == 1;

@@ -327,7 +327,7 @@ void TkwDXFInsert::AfterLoad(TkwDXFConverter* converter) {
     if (!PrepareBlock(converter)) return;
     FBox = Block()->Box();
     CalcMatrix();
-    if (const TkwCADSpatialFilter* clip = FindInsertClip())
+    if (const TkwCADSpatialFilter* clip = FindInsertClip(); clip && clip->ClipEnabled())
         ApplySpatialClip(*clip, converter);
     else if (!IsBadFRect(FBox))
         TransformFRectBox(FBox, FMatrix);

@@ -1,6 +1,7 @@
 #pragma once
 // The SPATIAL_FILTER object that clips an insert: the clip boundary (two points stand for a
-// rectangle by its corners), its transforms, and the front and back clip planes.
+// rectangle by its corners), its transforms, the front and back clip planes, and whether the
+// clip is on at all (a clip turned off keeps its boundary and cuts nothing).
 #include <memory>
 
 #include "CAD/base/TypedLists.h"
@@ -29,6 +30,8 @@ public:
     void SetClipbdorg(const TFPoint& value) { FClipbdorg = value; }
     bool DisplayBounds() const { return FDisplayBounds; }
     void SetDisplayBounds(bool value) { FDisplayBounds = value; }
+    bool ClipEnabled() const { return FClipEnabled; }
+    void SetClipEnabled(bool value) { FClipEnabled = value; }
     bool FrontClip() const { return FFrontClip; }
     void SetFrontClip(bool value) { FFrontClip = value; }
     double FrontDist() const { return FFrontDist; }
@@ -43,6 +46,7 @@ private:
     double FBackDist = 0;
     TFPoint FClipbdorg{0, 0, 0};
     bool FDisplayBounds = false;
+    bool FClipEnabled = true;
     bool FFrontClip = false;
     double FFrontDist = 0;
 };

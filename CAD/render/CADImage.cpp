@@ -211,10 +211,13 @@ bool TkwCADImage::NeedTextAsCurves(const TkwDXFEntity* Entity, const TFMatrix& A
 }
 bool TkwCADImage::GetClipInsert(const TkwDXFEntity* AInsert, const TkwDXFEntity*& AClip) const {
     AClip = nullptr;
-    if (dynamic_cast<const TkwCADClipInsert*>(AInsert))
+    if (dynamic_cast<const TkwCADClipInsert*>(AInsert)) {
         AClip = AInsert;
-    else if (auto* insert = dynamic_cast<const TkwDXFInsert*>(AInsert))
-        AClip = insert->FindInsertClip();
+    } else if (auto* insert = dynamic_cast<const TkwDXFInsert*>(AInsert)) {
+        // A clip turned off keeps its boundary and cuts nothing.
+        const TkwCADSpatialFilter* filter = insert->FindInsertClip();
+        if (filter && filter->ClipEnabled()) AClip = filter;
+    }
     return AClip != nullptr;
 }
 void TkwCADImage::ApplySpatialFilter(const TkwDXFEntity* AEntity, const TkwDXFEntity* AFilter) {

@@ -373,7 +373,7 @@ TEST(DwgMaterials, TheMaterialsDictionaryOwnsItsMaterials) {
 // ----- spatial filters
 
 NamedObjectSpec SpatialFilterObject(TkwDWGVersion v, uint64_t handle, int32_t front, int32_t back,
-                                    int32_t pointCount = 2) {
+                                    int32_t pointCount = 2, int32_t on = 1) {
     return {kSpatialFilterType, handle,
             [=](TkwDWGBits& b, const TextOut&) {
                 b.WriteBS(pointCount);
@@ -381,7 +381,7 @@ NamedObjectSpec SpatialFilterObject(TkwDWGVersion v, uint64_t handle, int32_t fr
                 b.Write2RD(TF2DPoint{3, 4});
                 b.Write3BD({0, 0, -1});
                 b.Write3BD({5, 6, 0});
-                b.WriteBS(1);  // display the boundary
+                b.WriteBS(on);  // the clip turned on or off
                 b.WriteBS(front);
                 if (front == 1) b.WriteBD(7);
                 b.WriteBS(back);
@@ -422,6 +422,7 @@ TEST(DwgSpatialFilters, BoundaryClipsAndTransforms) {
             EXPECT_EQ(f->Bounds()->GetItem(1), (TFPoint{3, 4, 0}));
             EXPECT_EQ(f->Extrusion(), (TFPoint{0, 0, -1}));
             EXPECT_EQ(f->Clipbdorg(), (TFPoint{5, 6, 0}));
+            EXPECT_TRUE(f->ClipEnabled());
             EXPECT_TRUE(f->DisplayBounds());
             EXPECT_EQ(f->FrontClip(), c.FrontClip);
             EXPECT_EQ(f->FrontDist(), c.FrontDist);
@@ -434,6 +435,22 @@ TEST(DwgSpatialFilters, BoundaryClipsAndTransforms) {
             EXPECT_EQ(f->Clip().EZ, (TFPoint{0, 0, 2}));
             EXPECT_EQ(f->Clip().E0, (TFPoint{0, 0, 0}));
         }
+    }
+}
+
+TEST(DwgSpatialFilters, AClipTurnedOffKeepsItsBoundary) {
+    for (TkwDWGVersion v : {acR2000, acR2010}) {
+        SCOPED_TRACE(int(v));
+        const Bytes file = NamedObjectFile(v, {SpatialFilterObject(v, 0x50, 0, 0, 2, 0)});
+        EntityReader reader(nullptr, file);
+        reader.ReadAs(v);
+        EXPECT_EQ(reader.StoredError(), "");
+        auto* f = reader.Object<TkwCADSpatialFilter>(0x50);
+        ASSERT_NE(f, nullptr);
+        EXPECT_FALSE(f->ClipEnabled());
+        EXPECT_FALSE(f->DisplayBounds());
+        EXPECT_EQ(f->Bounds()->Count(), 2);
+        EXPECT_EQ(f->Clip().EX, (TFPoint{2, 0, 0}));  // the fields after it are still in place
     }
 }
 

@@ -97,6 +97,7 @@ TEST(DxfSpatialFilter, FrontDistanceBeforeTheMatrices) {
         EXPECT_EQ((*filter->Bounds())[1], (TFPoint{3, 4, 0}));
         EXPECT_EQ(filter->Extrusion(), (TFPoint{0, 0, -1}));
         EXPECT_EQ(filter->Clipbdorg(), (TFPoint{5, 6, 7}));
+        EXPECT_TRUE(filter->ClipEnabled());
         EXPECT_TRUE(filter->DisplayBounds());
         EXPECT_TRUE(filter->FrontClip());
         EXPECT_EQ(filter->FrontDist(), 2.5);
@@ -109,6 +110,28 @@ TEST(DxfSpatialFilter, FrontDistanceBeforeTheMatrices) {
         EXPECT_EQ(inv.E0, (TFPoint{4, 8, 12}));
         EXPECT_EQ(filter->Clip().EX, (TFPoint{13, 17, 21}));
         EXPECT_EQ(filter->Clip().E0, (TFPoint{16, 20, 24}));
+    }
+}
+
+TEST(DxfSpatialFilter, GroupSeventyOneTurnsTheClipOnOrOff) {
+    for (const char* on : {"0", "1"}) {
+        SCOPED_TRACE(on);
+        const DxfPairs p = InObjects({{0, "SPATIAL_FILTER"},
+                                      {5, "60"},
+                                      {330, "C"},
+                                      {70, "2"},
+                                      {10, "1"},
+                                      {20, "2"},
+                                      {10, "3"},
+                                      {20, "4"},
+                                      {71, on}});
+        auto conv = ReadPairs(p, DxfForm::Text);
+        auto* filter = ObjectByHandle<TkwCADSpatialFilter>(*conv, 0x60);
+        ASSERT_NE(filter, nullptr);
+        const bool enabled = on[0] == '1';
+        EXPECT_EQ(filter->ClipEnabled(), enabled);
+        EXPECT_EQ(filter->DisplayBounds(), enabled);
+        EXPECT_EQ(filter->Bounds()->Count(), 2);  // the boundary is kept either way
     }
 }
 

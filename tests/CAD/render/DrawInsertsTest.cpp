@@ -263,6 +263,27 @@ TEST_P(XClipTest, ARectangleShowsOnlyTheBlockInsideItAndTheFrameWhenAsked) {
     if (HasFailure()) Keep(b, std::string("qel-xclip-") + c.name);
 }
 
+TEST_F(InsertsTest, AClipTurnedOffKeepsItsBoundaryAndCutsNothing) {
+    conv->HeadVarStructPtr()->XClipFrame = 1;
+    TkwDXFBlock* stripes = StripesBlock("STRIPES", kIndexBlue);
+    auto* insert = AddInsert(Space(), stripes, {10, 0, 0}, {1, 1, 1}, {{15, 25, 0}, {60, 75, 0}});
+    TkwCADSpatialFilter* filter = insert->FindInsertClip();
+    filter->SetClipEnabled(false);
+    filter->SetDisplayBounds(false);
+    conv->Loads(insert);
+    // The insert's box is its whole block placed 10 units to the right, not the boundary's.
+    EXPECT_DOUBLE_EQ(insert->Box().Left, 10);
+    EXPECT_DOUBLE_EQ(insert->Box().Right, 110);
+    const Bitmap b = Render();
+    const platform::TRect clip = Device({25, 75, 0, 70, 25, 0});
+    const PixelCounts blue = CountInAndOut(b, kBlue, clip);
+    EXPECT_GT(blue.outside, 200);
+    EXPECT_GT(blue.inside, 500);
+    EXPECT_EQ(CountInAndOut(b, kRed, clip).inside, 0);  // no frame
+    EXPECT_EQ(filter->Bounds()->Count(), 2);
+    if (HasFailure()) Keep(b, "qel-xclip-off");
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, XClipTest,
                          ::testing::Values(XClipCase{"FrameShown", 1, true, true},
                                            XClipCase{"FramesOffInTheDrawing", 0, true, false},
