@@ -399,6 +399,10 @@ void DrawCurve(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     auto* polyline = dynamic_cast<TkwDXFPolyline*>(curve);
     if (polyline && polyline->IsPolygonMesh()) return DrawMesh(APass, *polyline);
     if (polyline && polyline->IsPolyFaceMesh()) return DrawPolyFace(APass, *polyline);
+    // A polyface shows the edges of its faces only; its vertices alone draw nothing.
+    if (polyline && (polyline->Flags() & TkwDXFPolyline::FlagPolyFace) != 0 &&
+        !polyline->IsMesh() && !polyline->PolyFaceVertexIndexes())
+        return;
     const TFPointList* quads = polyline && polyline->Arrows() && polyline->Arrows()->Count() > 3
                                    ? polyline->Arrows()
                                    : nullptr;

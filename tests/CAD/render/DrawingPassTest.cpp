@@ -307,6 +307,28 @@ TEST_F(RoutinesTest, MeshesAndPolyfacesAreDrawnByTheirEdges) {
     EXPECT_EQ(edges[2], (std::vector<DevPoint>{{80, 10}, {70, 30}}));
 }
 
+TEST_F(RoutinesTest, APolyfaceWithoutFaceRecordsDrawsNothing) {
+    // Its vertices are no chain: only faces would be drawn, and it has none.
+    for (const int32_t flags : {TkwDXFPolyline::FlagPolyFace, TkwDXFPolyline::FlagPolyFace | 128}) {
+        SCOPED_TRACE(flags);
+        TearDown();
+        SetUp();
+        out = {};
+        auto faces = MakeEntity<TkwDXFPolyline>();
+        faces->SetFlags(flags);
+        faces->SetMeshM(4);
+        faces->SetMeshN(2);
+        for (TFPoint p :
+             {TFPoint{10, 10, 0}, TFPoint{90, 10, 0}, TFPoint{10, 90, 0}, TFPoint{90, 90, 0}})
+            AddVertex(*faces, p, 64 | 128);
+        Add(model, std::move(faces), "WALLS", 256);
+        Draw();
+        EXPECT_TRUE(out.polylines.empty());
+        EXPECT_TRUE(out.polyPolylines.empty());
+        EXPECT_TRUE(out.polygons.empty());
+    }
+}
+
 TEST_F(RoutinesTest, AWidePolylineFillsItsOutline) {
     auto wide = MakeEntity<TkwDXFPolyline>();
     AddVertex(*wide, {10, 10, 0});
