@@ -5,6 +5,7 @@
 #include <limits>
 #include <span>
 
+#include "CAD/base/Matrices.h"
 #include "platform/core/NumberText.h"
 
 namespace ravlin {
@@ -78,6 +79,9 @@ void TkwSATParser::ParseBody(int32_t r) {
     TkwBody& body = *FBody->back();
     body.FMatrix = matrix;
     body.FMatrixPlus = scale;
+    FWireMatrix = matrix;
+    for (TFPoint* axis : {&FWireMatrix.EX, &FWireMatrix.EY, &FWireMatrix.EZ})
+        *axis = MultiplyFPoint(*axis, scale);
     while (lump > 0 && FParsingStatus && Visit(lump)) lump = ParseLump(body, lump);
 }
 
@@ -292,10 +296,12 @@ void TkwSATParser::ParseStraight(TkwBrepEdge& edge, int32_t c) {
     ReadInterval(data, pos, curve->FRangeaA, curve->FRangeaB);
     edge.SetCurve(std::move(curve));
     if (!TolvaneAvailable && FSink) {
+        const TFPoint a = TransformFPoint(FPoints[0], FWireMatrix);
+        const TFPoint b = TransformFPoint(FPoints[1], FWireMatrix);
         if (FCoEdgeReversed)
-            FSink->AddLine(FPoints[1], FPoints[0]);
+            FSink->AddLine(b, a);
         else
-            FSink->AddLine(FPoints[0], FPoints[1]);
+            FSink->AddLine(a, b);
     }
 }
 

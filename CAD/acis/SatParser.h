@@ -78,6 +78,9 @@ private:
     TkwSatWireSink* FSink = nullptr;
     bool FCoEdgeReversed = false;
     TFPoint FPoints[2]{};
+    // The transform of the body being walked, its scale included: the tree keeps the body's
+    // own coordinates, the wire pictures are placed where the body stands.
+    TFMatrix FWireMatrix{};
     std::vector<std::string> FSATStrings;
     char FDelimiter = ' ';
     char FEofStr = '#';

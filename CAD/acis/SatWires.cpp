@@ -78,12 +78,15 @@ size_t PositionAfter(std::string_view text, std::string_view word) {
 
 void TkwSATParser::AddWireEllipse(const TkwBrepEllipsCurve& curve) {
     if (!FSink) return;
+    const TFMatrix& m = FWireMatrix;
     TkwSatWireEllipse ellipse;
-    ellipse.Center = curve.FCenter;
-    ellipse.Extrusion = curve.FNormal;
-    ellipse.EndPoint = curve.FMajorAxis;
+    ellipse.Center = TransformFPoint(curve.FCenter, m);
+    // A mirroring transform turns the arc's sense: its normal turns with it.
+    const double turn = DotFPoint(CrossFPoint(m.EX, m.EY), m.EZ) < 0 ? -1 : 1;
+    ellipse.Extrusion = MultiplyFPoint(NormalizeFPoint(TransformVector(curve.FNormal, m)), turn);
+    ellipse.EndPoint = TransformVector(curve.FMajorAxis, m);
     ellipse.Ratio = curve.FRadiusRatio;
-    TFPoint start = FPoints[0], end = FPoints[1];
+    TFPoint start = TransformFPoint(FPoints[0], m), end = TransformFPoint(FPoints[1], m);
     if (IsNonDefaultExtrusion(ellipse.Extrusion)) {
         WorldToOCS(ellipse.Center, ellipse.Extrusion);
         WorldToOCS(ellipse.EndPoint, ellipse.Extrusion);
@@ -139,7 +142,7 @@ void TkwSATParser::AddWireSpline(std::string_view data) {
         auto y = x ? tokens.NextNumber() : std::nullopt;
         auto z = y ? tokens.NextNumber() : std::nullopt;
         if (!z) break;
-        spline.Controls.push_back({*x, *y, *z});
+        spline.Controls.push_back(TransformFPoint({*x, *y, *z}, FWireMatrix));
         if (rational) spline.Weights.push_back(tokens.NextNumber().value_or(1.0));
     }
     if (spline.Controls.size() < 2) return;

@@ -143,6 +143,43 @@ TEST(SatParser, TransformGivesMatrixAndScale) {
     EXPECT_EQ(r->Root.Body()[0]->FMatrixPlus, 2.0);
 }
 
+TEST(SatParser, TheBodysTransformPlacesItsWirePictures) {
+    struct Case {
+        const char* name;
+        std::string transform;     // the record's data
+        TFPoint corner0, corner7;  // where the unit box's corners (0,0,0) and (1,1,1) go
+    } cases[] = {
+        {"moved",
+         "1 0 0 0 1 0 0 0 1 46.49 24.6 0 1 no_rotate no_reflect no_shear",
+         {46.49, 24.6, 0},
+         {47.49, 25.6, 1}},
+        {"turned a quarter about Z, doubled and moved",
+         "0 1 0 -1 0 0 0 0 1 5 6 7 2 rotate no_reflect no_shear",
+         {5, 6, 7},
+         {3, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SatBuilder b = qeltest::SatBoxes(1);
+        b.Records().back() = "transform $-1 -1 " + c.transform + " #";
+        auto r = Parse(b.Lines());
+        ASSERT_TRUE(r->Ok);
+        ASSERT_EQ(r->Sink.Lines.size(), 24u);
+        bool seen0 = false, seen7 = false;
+        for (const auto& [a, e] : r->Sink.Lines)
+            for (const TFPoint& p : {a, e}) {
+                seen0 = seen0 || Same(p, c.corner0);
+                seen7 = seen7 || Same(p, c.corner7);
+                EXPECT_FALSE(Same(p, {1, 1, 1})) << "a corner left where the body's data has it";
+            }
+        EXPECT_TRUE(seen0);
+        EXPECT_TRUE(seen7);
+        // The tree keeps the body's own coordinates; the mesher gets the transform with it.
+        const TkwBrepEdge& edge = *FirstFace(r->Root).Loops()[0]->CoEdges()[0]->Edges()[0];
+        EXPECT_TRUE(Same(edge.FPointA, {0, 0, 0}));
+    }
+}
+
 // Some producers count one record further from the validated first face on; the validation
 // notices the record there is no face and takes that and every later reference one lower.
 TEST(SatParser, ReferenceOneRecordTooFarIsTakenOneLower) {
