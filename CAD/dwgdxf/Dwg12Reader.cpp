@@ -115,6 +115,11 @@ TkwDXFEntity* Tdwg11Reader::LayerAt(int32_t index) const {
 TkwDXFEntity* Tdwg11Reader::LTypeAt(int32_t index) const {
     return Dwg12ItemAt(FLTypes, index);
 }
+TkwDXFEntity* Tdwg11Reader::EntityLType(int32_t index) const {
+    if (index == ByBlockLTypeIndex()) return FByBlockLType;
+    if (TkwDXFEntity* entry = LTypeAt(index)) return entry;
+    return FByLayerLType;
+}
 TkwDXFEntity* Tdwg11Reader::StyleAt(int32_t index) const {
     return Dwg12ItemAt(FStyles, index);
 }
@@ -274,6 +279,8 @@ void Tdwg11Reader::BuildDrawing() {
     NameLayoutBlocks();
     ReadStyles();
     ReadLTypes();
+    FByBlockLType = FConverter->FindOrAddTableEntry("BYBLOCK", csLTypes, true);
+    FByLayerLType = FConverter->FindOrAddTableEntry("BYLAYER", csLTypes, true);
     ReadLayers();
     ReadVPorts();
     ReadBlockSection();

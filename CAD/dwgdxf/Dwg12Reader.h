@@ -90,6 +90,8 @@ public:
     std::string ReadChars(size_t count);
     virtual size_t NameSize() const { return 32; }
     virtual int32_t ReadLTypeIndex() { return ReadByte(); }
+    // The line-type index that stands for BYBLOCK.
+    virtual int32_t ByBlockLTypeIndex() const { return 0xFF; }
 
     // ----- the elevation stack: entry 0 is 0.0 and is never popped
     void PushElevation(double value);
@@ -103,6 +105,9 @@ public:
     // ----- tables and blocks by index (null outside)
     TkwDXFEntity* LayerAt(int32_t index) const;
     TkwDXFEntity* LTypeAt(int32_t index) const;
+    // The line type of an entity record's index (-1: none given): BYBLOCK by its own index, an
+    // entry of the table, else BYLAYER.
+    TkwDXFEntity* EntityLType(int32_t index) const;
     TkwDXFEntity* StyleAt(int32_t index) const;
     TkwDXFBlock* BlockAt(int32_t index) const;
     // The index of "STANDARD" among the styles; -1 without one.
@@ -160,6 +165,8 @@ protected:
     int64_t FDone = 0;
     std::vector<Tdwg12BlockEntry> FBlockEntries;
     std::vector<TkwDXFEntity*> FLayers, FLTypes, FStyles, FVPorts;
+    TkwDXFEntity* FByBlockLType = nullptr;
+    TkwDXFEntity* FByLayerLType = nullptr;
     // The layout blocks: 0 the model space, then the paper spaces.
     std::vector<TkwDXFBlock*> FLayouts;
     int32_t FPaperCount = 1;
@@ -179,6 +186,7 @@ public:
     using Tdwg11Reader::Tdwg11Reader;
     size_t NameSize() const override { return 34; }
     int32_t ReadLTypeIndex() override { return ReadWord(); }
+    int32_t ByBlockLTypeIndex() const override { return 0x7FFE; }
 };
 
 // The reader for a version before R13 (acR09, acR10, acR12).

@@ -16,6 +16,7 @@
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/Polylines.h"
+#include "CAD/model/Shape.h"
 #include "CAD/model/Solids.h"
 #include "CAD/model/Text.h"
 #include "CAD/model/Vertices.h"
@@ -99,12 +100,17 @@ void Tdwg12Entity::ReadData(Tdwg11Reader& r) {
     int32_t color = -1, lineType = -1;
     if (FFlags & kDwg12HasColor) color = r.ReadByte();
     if (FFlags & kDwg12HasLType) lineType = r.ReadLTypeIndex();
-    if ((FFlags & kDwg12HasElevation) && ReadsElevation(r)) {
+    const auto readElevation = [&] {
+        if (!(FFlags & kDwg12HasElevation) || !ReadsElevation(r)) return;
         r.PushElevation(r.ReadDouble());
         FElevationPushed = true;
-    }
+    };
+    // R11 and R12 store the thickness before the elevation, the releases before them after it.
+    const bool thicknessFirst = r.Version() >= acR12;
+    if (!thicknessFirst) readElevation();
     const bool thick = (FFlags & kDwg12HasThickness) != 0;
     const double thickness = thick ? r.ReadDouble() : 0.0;
+    if (thicknessFirst) readElevation();
     uint64_t handle = 0;
     const bool hasHandle = (FFlags & kDwg12HasHandle) != 0;
     if (hasHandle)
@@ -118,7 +124,9 @@ void Tdwg12Entity::ReadData(Tdwg11Reader& r) {
     if (TkwDXFConverter* conv = r.Conv()) conv->DoCreate(FEntity);
     if (TkwDXFEntity* l = r.LayerAt(layer)) FEntity->SetLayer(l);
     if (color >= 0) FEntity->SetColorCAD(TkwColorCAD{acIndexColor, uint32_t(color), {}});
-    if (TkwDXFEntity* lt = r.LTypeAt(lineType)) FEntity->SetLType(lt);
+    if (TkwDXFEntity* lt = r.EntityLType(lineType)) FEntity->SetLType(lt);
+    // These releases store no line weight: every entity draws with its layer's.
+    FEntity->SetLineWeight(fLineWeightByLayer);
     if (thick)
         if (auto* pen = dynamic_cast<TkwDXFPenLine*>(FEntity)) pen->SetZThick(thickness);
     if (hasHandle) {
@@ -134,15 +142,14 @@ protected:
     TkwOwned<> CreateEntity() override { return MakeEntity<E>(); }
 };
 
-// A line or a point: in R9 files it always carries an elevation; after R9 the flag only says
-// that its points are 2-D.
+// A line or a point: in R9 files flag bit 2 carries an elevation and the points are always
+// 2-D; after R9 the bit carries none and only says that the points are 2-D.
 template <class E>
 class Tdwg12PointsSimple : public Tdwg12Simple<E> {
 protected:
     bool ReadsElevation(const Tdwg11Reader& r) const override { return r.Version() == acR09; }
-    void ReadHeader(Tdwg11Reader& r) override {
-        Tdwg12Object::ReadHeader(r);
-        if (r.Version() == acR09) this->FFlags |= kDwg12HasElevation;
+    bool FullPoints(const Tdwg11Reader& r) const {
+        return r.Version() >= acR10 && !this->ElevationFlag();
     }
 };
 
@@ -150,8 +157,8 @@ class Tdwg12Line : public Tdwg12PointsSimple<TkwDXFLine> {
 protected:
     void ReadFields(Tdwg11Reader& r) override {
         auto& line = As<TkwDXFLine>();
-        TFPoint start = r.ReadPoint(!ElevationFlag());
-        TFPoint end = r.ReadPoint(!ElevationFlag());
+        TFPoint start = r.ReadPoint(FullPoints(r));
+        TFPoint end = r.ReadPoint(FullPoints(r));
         if (FOptions & 0x1) line.SetExtrusion(r.Read3D());
         if (FOptions & 0x2) {
             start.Z = r.ReadDouble();
@@ -166,10 +173,36 @@ class Tdwg12Point : public Tdwg12PointsSimple<TkwDXFPoint> {
 protected:
     void ReadFields(Tdwg11Reader& r) override {
         auto& point = As<TkwDXFPoint>();
-        TFPoint p = r.ReadPoint(!ElevationFlag());
+        TFPoint p = r.ReadPoint(FullPoints(r));
         if (FOptions & 0x1) point.SetExtrusion(r.Read3D());
         if (FOptions & 0x2) p.Z = r.ReadDouble();
         point.SetPoint(p);
+    }
+};
+
+// 3DLINE and 3DFACE: flag bit 2 carries no elevation. R9 stores a point's Z where its option
+// bit says (bit 0 the first point); later releases store every Z unless flag bit 2 is set.
+template <class E>
+class Tdwg12Spatial : public Tdwg12Simple<E> {
+protected:
+    bool ReadsElevation(const Tdwg11Reader&) const override { return false; }
+    TFPoint ReadCorner(Tdwg11Reader& r, int index) const {
+        TFPoint p;
+        p.X = r.ReadDouble();
+        p.Y = r.ReadDouble();
+        const bool z =
+            r.Version() == acR09 ? (this->FOptions & (1u << index)) != 0 : !this->ElevationFlag();
+        if (z) p.Z = r.ReadDouble();
+        return p;
+    }
+};
+
+class Tdwg12Line3D : public Tdwg12Spatial<TkwDXFLine> {
+protected:
+    void ReadFields(Tdwg11Reader& r) override {
+        auto& line = As<TkwDXFLine>();
+        line.SetPoint(ReadCorner(r, 0));
+        line.SetPoint1(ReadCorner(r, 1));
     }
 };
 
@@ -212,22 +245,14 @@ protected:
 using Tdwg12Solid = Tdwg12Corners<TkwDXFSolid>;
 using Tdwg12Trace = Tdwg12Corners<TkwDXFTrace>;
 
-class Tdwg12Face : public Tdwg12Simple<TkwDXF3dFace> {
+class Tdwg12Face : public Tdwg12Spatial<TkwDXF3dFace> {
 protected:
-    bool ReadsElevation(const Tdwg11Reader&) const override { return false; }
     void ReadFields(Tdwg11Reader& r) override {
         auto& face = As<TkwDXF3dFace>();
-        TFPoint corners[4];
-        for (int i = 0; i < 4; ++i) {
-            corners[i].X = r.ReadDouble();
-            corners[i].Y = r.ReadDouble();
-            const bool z = r.Version() == acR09 ? (FOptions & (1u << i)) != 0 : !ElevationFlag();
-            if (z) corners[i].Z = r.ReadDouble();
-        }
-        face.SetPoint(corners[0]);
-        face.SetPoint1(corners[1]);
-        face.SetPoint2(corners[2]);
-        face.SetPoint3(corners[3]);
+        face.SetPoint(ReadCorner(r, 0));
+        face.SetPoint1(ReadCorner(r, 1));
+        face.SetPoint2(ReadCorner(r, 2));
+        face.SetPoint3(ReadCorner(r, 3));
     }
 };
 
@@ -248,6 +273,20 @@ protected:
         if ((FOptions & 0x80) && r.Version() >= acR10) text.SetExtrusion(r.Read3D());
         if (FOptions & 0x100) text.SetVAlign(r.ReadByte());
         if (TkwDXFEntity* s = r.StyleAt(style)) text.SetStyleQuiet(s);
+    }
+};
+
+// SHAPE: insertion point, size and the shape's number in the shape file its style names.
+class Tdwg12Shape : public Tdwg12Simple<TkwDXFShape> {
+protected:
+    void ReadFields(Tdwg11Reader& r) override {
+        auto& shape = As<TkwDXFShape>();
+        shape.SetPoint(r.ReadPoint(false));
+        shape.SetHeight(r.ReadDouble());
+        shape.SetShapeNumber(r.ReadByte());
+        if (FOptions & 0x1) shape.SetRotation(Dwg12Degrees(r.ReadDouble()));
+        if (FOptions & 0x2)
+            if (TkwDXFEntity* s = r.StyleAt(r.ReadByte())) shape.SetStyleQuiet(s);
     }
 };
 
@@ -467,6 +506,7 @@ protected:
     }
     void ReadFields(Tdwg11Reader& r) override {
         auto& poly = As<TkwDXFPolyline>();
+        poly.SetElevation(r.Elevation());
         if (FOptions & 0x1) {
             const uint8_t flags = r.ReadByte();
             poly.SetFlags(flags);
@@ -481,6 +521,18 @@ protected:
             poly.SetMeshM(r.ReadWord());
             poly.SetMeshN(r.ReadWord());
         }
+    }
+};
+
+// Type 18, a polyline as well: option bit 15 marks it closed.
+class Tdwg12OldPLine : public Tdwg12PLine {
+protected:
+    void ReadFields(Tdwg11Reader& r) override {
+        Tdwg12PLine::ReadFields(r);
+        if (!(FOptions & 0x8000)) return;
+        auto& poly = As<TkwDXFPolyline>();
+        poly.SetFlags(poly.Flags() | 1);
+        poly.SetClosed(true);
     }
 };
 
@@ -523,24 +575,32 @@ protected:
     }
 };
 
-// Drawn from its block, which the record names like an insert; the dimension's own points and
-// values are passed over.
+// Drawn from its block, which the record names like an insert; the definition points, the
+// type and the text follow as the options say. R9 stores every point 2-D.
 class Tdwg12Dim : public Tdwg12CustomInsert {
 protected:
     TkwOwned<> CreateEntity() override { return MakeEntity<TkwDXFDimension>(); }
     void ReadFields(Tdwg11Reader& r) override {
         auto& dim = As<TkwDXFDimension>();
         ReadBlock(r);
-        r.Skip(40);  // dimension line point and text position
+        const bool flat = r.Version() == acR09;
+        const auto point = [&r, flat] { return flat ? r.ReadPoint(false) : r.Read3D(); };
+        dim.SetDefPoint(point());
+        dim.SetMiddlePoint(r.ReadPoint(false));
         if (FOptions & 0x1) dim.SetPoint(r.ReadPoint(false));
-        if (r.Version() < acR12) FOptions &= ~0x1;
-        if ((FOptions & 0x3) == 0x2) dim.SetFlags(r.ReadByte());
-        if (FOptions & 0x4) r.ReadString();
-        for (uint16_t bit : {0x8, 0x10, 0x20, 0x40})
-            if (FOptions & bit) r.Skip(24);
-        for (uint16_t bit : {0x80, 0x100, 0x200, 0x400, 0x800, 0x2000})
-            if (FOptions & bit) r.Skip(8);
-        if (FOptions & 0x4000) r.Read3D();
+        if (FOptions & 0x2) dim.SetFlags(r.ReadByte());
+        if (FOptions & 0x4) dim.SetTextOverride(r.ReadString());
+        if (FOptions & 0x8) dim.SetLinDefPoint1(point());
+        if (FOptions & 0x10) dim.SetLinDefPoint2(point());
+        if (FOptions & 0x20) dim.SetRadDefPoint(point());
+        if (FOptions & 0x40) dim.SetArcDefPoint(point());
+        if (FOptions & 0x80) r.Skip(8);  // leader length
+        if (FOptions & 0x100) dim.Dimangle = RadiansToDegrees(r.ReadDouble());
+        for (uint16_t bit : {0x200, 0x400})
+            if (FOptions & bit) r.Skip(8);  // text direction, extension line slant
+        if (FOptions & 0x800) dim.SetTextRotation(RadiansToDegrees(r.ReadDouble()));
+        if (FOptions & 0x2000) r.Skip(8);
+        if (FOptions & 0x4000) dim.SetExtrusion(r.Read3D());
     }
 };
 
@@ -609,6 +669,8 @@ constexpr TDwg12RecordRow kDwg12RecordTypes[] = {
     {19, MakeDwg12Decoder<Tdwg12PLine>},    {20, MakeDwg12Decoder<Tdwg12Vertex>},
     {22, MakeDwg12Decoder<Tdwg12Face>},     {23, MakeDwg12Decoder<Tdwg12Dim>},
     {24, MakeDwg12Decoder<Tdwg12Viewport>}, {12, MakeDwg12Decoder<Tdwg12StrayBlock>},
+    {4, MakeDwg12Decoder<Tdwg12Shape>},     {21, MakeDwg12Decoder<Tdwg12Line3D>},
+    {18, MakeDwg12Decoder<Tdwg12OldPLine>},
 };
 
 const std::array<TDwg12RecordFactory, 256>& Dwg12RecordTable() {

@@ -1,6 +1,9 @@
 // Every real DWG file of R9 to R12 under the corpus folder loaded whole; the counts of its layers
 // and of the entity kinds this reader decodes are held against the expected-counts.json row of
-// its DXF twin, else against the twin itself read by the DXF reader.
+// its DXF twin, else against the twin itself read by the DXF reader. When the twin is read here,
+// the model space's entities of those kinds are compared one by one as well: layer, line type,
+// points, thickness, a polyline's vertices and elevation, a dimension's type and points. A file
+// of a version this library does not read is passed over; one it should read must load.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,8 +15,12 @@
 #include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/Dimension.h"
 #include "CAD/model/EntryLinks.h"
+#include "CAD/model/Lines.h"
 #include "CAD/model/ModelClasses.h"
+#include "CAD/model/Polylines.h"
+#include "CAD/model/Vertices.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/ExpectedCounts.h"
@@ -62,8 +69,10 @@ Dwg12KindCounts Dwg12KindsOfRow(const qeltest::JsonValue* space) {
     return counts;
 }
 
-// The twin's counts: its row in the folder's expected counts, else the twin read here.
-bool Dwg12TwinCounts(const fs::path& twin, Dwg12SpaceCounts& out) {
+// The twin's counts: its row in the folder's expected counts, else the twin read here (then
+// kept in `read` for the comparison of values).
+bool Dwg12TwinCounts(const fs::path& twin, Dwg12SpaceCounts& out,
+                     TkwConverterRef<TkwDXFConverter>& read) {
     if (auto rows = qeltest::ExpectedCountsIn(twin.parent_path()))
         if (const qeltest::JsonValue* row = rows->Find(twin.filename().string())) {
             const qeltest::JsonValue* layers = row->Find("layers");
@@ -82,7 +91,84 @@ bool Dwg12TwinCounts(const fs::path& twin, Dwg12SpaceCounts& out) {
         return false;
     }
     out = Dwg12CountsOf(*conv);
+    read = std::move(conv);
     return true;
+}
+
+std::string Dwg12KindOf(const TkwDXFEntity* e) {
+    const std::string name = e->EntName();
+    return name.substr(0, name.find(' '));
+}
+
+// The model space's entities of the counted kinds, in drawing order.
+std::vector<const TkwDXFEntity*> Dwg12ModelEntities(const TkwDXFConverter& conv) {
+    std::vector<const TkwDXFEntity*> list;
+    auto* model = dynamic_cast<IkwLayoutLink*>(conv.GetLayout(0));
+    const TkwDXFEntity* block = model ? model->AssignedPaperSpaceBlock() : nullptr;
+    for (int32_t i = 0; block && i < block->Count(); ++i)
+        if (const TkwDXFEntity* e = block->GetEntity(i))
+            for (const char* kind : kDwg12Kinds)
+                if (Dwg12KindOf(e) == kind) list.push_back(e);
+    return list;
+}
+
+std::string Dwg12NameOf(const TkwDXFEntity* e) {
+    return e ? e->Name() : std::string("(none)");
+}
+
+void ExpectDwg12Same(const TFPoint& a, const TFPoint& b, const std::string& field) {
+    EXPECT_NEAR(a.X, b.X, 1e-6) << field;
+    EXPECT_NEAR(a.Y, b.Y, 1e-6) << field;
+    EXPECT_NEAR(a.Z, b.Z, 1e-6) << field;
+}
+
+// The fields both files store, entity by entity; a message names the entity and the field.
+void ExpectDwg12SameEntities(const TkwDXFConverter& dwg, const TkwDXFConverter& dxf) {
+    const auto read = Dwg12ModelEntities(dwg), want = Dwg12ModelEntities(dxf);
+    if (read.size() != want.size()) return;  // the counts above tell
+    for (size_t i = 0; i < read.size(); ++i) {
+        const TkwDXFEntity* a = read[i];
+        const TkwDXFEntity* b = want[i];
+        const std::string kind = Dwg12KindOf(b);
+        SCOPED_TRACE("model entity " + std::to_string(i) + " " + kind);
+        if (Dwg12KindOf(a) != kind) {
+            ADD_FAILURE() << "kind " << Dwg12KindOf(a);
+            continue;
+        }
+        EXPECT_EQ(Dwg12NameOf(a->Layer()), Dwg12NameOf(b->Layer())) << "layer";
+        EXPECT_EQ(Dwg12NameOf(a->LineType()), Dwg12NameOf(b->LineType())) << "line type";
+        EXPECT_EQ(a->ColorCAD().Color, b->ColorCAD().Color) << "colour";
+        auto* vertexA = dynamic_cast<const TkwDXFCustomVertex*>(a);
+        auto* vertexB = dynamic_cast<const TkwDXFCustomVertex*>(b);
+        if (vertexA && vertexB && kind != "DIMENSION")
+            ExpectDwg12Same(vertexA->Point(), vertexB->Point(), "point");
+        auto* lineA = dynamic_cast<const TkwDXFLine*>(a);
+        auto* lineB = dynamic_cast<const TkwDXFLine*>(b);
+        if (lineA && lineB) ExpectDwg12Same(lineA->Point1(), lineB->Point1(), "second point");
+        auto* penA = dynamic_cast<const TkwDXFPenLine*>(a);
+        auto* penB = dynamic_cast<const TkwDXFPenLine*>(b);
+        if (penA && penB) {
+            EXPECT_NEAR(penA->ZThick(), penB->ZThick(), 1e-6) << "thickness";
+        }
+        auto* polyA = dynamic_cast<const TkwDXFPolyline*>(a);
+        auto* polyB = dynamic_cast<const TkwDXFPolyline*>(b);
+        if (polyA && polyB) {
+            EXPECT_EQ(polyA->VertexCount(), polyB->VertexCount()) << "vertices";
+            EXPECT_EQ(polyA->Closed(), polyB->Closed()) << "closed";
+            EXPECT_NEAR(polyA->Elevation(), polyB->Elevation(), 1e-6) << "elevation";
+            for (int32_t v = 0; v < std::min(polyA->VertexCount(), polyB->VertexCount()); ++v)
+                ExpectDwg12Same(polyA->GetVertex(v)->Point(), polyB->GetVertex(v)->Point(),
+                                "vertex " + std::to_string(v));
+        }
+        auto* dimA = dynamic_cast<const TkwDXFDimension*>(a);
+        auto* dimB = dynamic_cast<const TkwDXFDimension*>(b);
+        if (dimA && dimB) {
+            EXPECT_EQ(int(dimA->DimType()), int(dimB->DimType())) << "dimension type";
+            ExpectDwg12Same(dimA->DefPoint(), dimB->DefPoint(), "definition point");
+            ExpectDwg12Same(dimA->LinDefPoint1(), dimB->LinDefPoint1(), "first extension point");
+            ExpectDwg12Same(dimA->LinDefPoint2(), dimB->LinDefPoint2(), "second extension point");
+        }
+    }
 }
 
 }  // namespace
@@ -116,7 +202,8 @@ TEST(Dwg12Corpus, EveryDrawingBeforeR13LoadsAndMatchesItsTwin) {
         ASSERT_GE(conv->LayoutsCount(), 1);
         const fs::path twin = qeltest::DxfTwinOf(path);
         Dwg12SpaceCounts want;
-        if (twin.empty() || !Dwg12TwinCounts(twin, want)) continue;
+        TkwConverterRef<TkwDXFConverter> twinRead;
+        if (twin.empty() || !Dwg12TwinCounts(twin, want, twinRead)) continue;
         SCOPED_TRACE(twin.filename().string());
         paired.Add(version);
         const Dwg12SpaceCounts read = Dwg12CountsOf(*conv);
@@ -128,6 +215,7 @@ TEST(Dwg12Corpus, EveryDrawingBeforeR13LoadsAndMatchesItsTwin) {
             EXPECT_EQ(read.Paper.count(kind) ? read.Paper.at(kind) : 0,
                       want.Paper.count(kind) ? want.Paper.at(kind) : 0);
         }
+        if (twinRead) ExpectDwg12SameEntities(*conv, *twinRead);
     }
     if (checked.Total() == 0) GTEST_SKIP() << "no DWG file before R13 in the corpus folder";
     std::cout << "[ corpus   ] DWG before R13: " << checked.Text() << "; with a DXF twin "

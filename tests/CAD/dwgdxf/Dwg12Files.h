@@ -90,7 +90,10 @@ struct Dwg12Ent {
     Bytes Handle;
     uint16_t PaperLayout = 0;
     Bytes Body;
-    bool WideLType = true;  // R11/R12: the line-type index takes 2 bytes
+    bool WideLType = true;       // R11/R12: the line-type index takes 2 bytes
+    bool ThicknessFirst = true;  // R11/R12: the thickness goes before the elevation
+    // After R9, flag bit 2 of a LINE, POINT, 3DLINE or 3DFACE only says its points are 2-D.
+    bool ElevationStored = true;
 
     Bytes Build() const {
         Dwg12Writer w;
@@ -99,8 +102,9 @@ struct Dwg12Ent {
         if (Extra & kExtraExtData) w.U16(uint16_t(ExtData.size())).Raw(ExtData);
         if (Flags & kEntColor) w.U8(Color);
         if (Flags & kEntLType) WideLType ? w.U16(LType) : w.U8(uint8_t(LType));
-        if (Flags & kEntElevation) w.D(Elevation);
-        if (Flags & kEntThickness) w.D(Thickness);
+        if ((Flags & kEntThickness) && ThicknessFirst) w.D(Thickness);
+        if ((Flags & kEntElevation) && ElevationStored) w.D(Elevation);
+        if ((Flags & kEntThickness) && !ThicknessFirst) w.D(Thickness);
         if (Flags & kEntHandle) w.U8(uint8_t(Handle.size())).Raw(Handle);
         if (Extra & kExtraPaper) w.U16(PaperLayout);
         w.Raw(Body);

@@ -23,6 +23,7 @@
 #include "CAD/model/LineType.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/Polylines.h"
+#include "CAD/model/Shape.h"
 #include "CAD/model/Solids.h"
 #include "CAD/model/Text.h"
 #include "CAD/model/TextStyle.h"
@@ -60,16 +61,18 @@ struct Dwg12Drawing {
         e.Type = type;
         e.Body = std::move(body);
         e.WideLType = R12();
+        e.ThicknessFirst = R12();
         return e;
     }
-    // The points of a LINE or POINT: R9 reads an elevation and 2-D points, even when the flag
-    // byte does not say so. Here the elevation goes right before the points: the header must
-    // hold nothing after it.
-    Bytes LinePoints(std::initializer_list<TFPoint> points, bool elevationInBody = true) const {
+    // The points of a LINE or POINT: 2-D in R9, 3-D after it (flag bit 2 clear).
+    Bytes LinePoints(std::initializer_list<TFPoint> points) const {
         Dwg12Writer w;
-        if (R9() && elevationInBody) w.D(0.0);
         for (const TFPoint& p : points) R9() ? w.P2(p.X, p.Y) : w.P3(p.X, p.Y, p.Z);
         return w.Data();
+    }
+    // A point of a dimension: 2-D in R9.
+    Dwg12Writer& DimPoint(Dwg12Writer& w, const TFPoint& p) const {
+        return R9() ? w.P2(p.X, p.Y) : w.P3(p.X, p.Y, p.Z);
     }
     void Block(uint8_t flags, const std::string& name, uint32_t offset) {
         F.Blocks.Size = kDwg12BlockEntry;
@@ -203,8 +206,8 @@ Bytes Dwg12Sample(const std::string& version) {
     line.LType = 1;
     line.Layer = 1;
     e.push_back(line.Build());
-    Dwg12Ent point = d.E(2, d.LinePoints({{7, 8, 9}}, false));
-    point.Flags = kEntThickness | (d.R9() ? kEntElevation : 0);
+    Dwg12Ent point = d.E(2, d.LinePoints({{7, 8, 9}}));
+    point.Flags = kEntThickness;
     point.Thickness = 2.5;
     e.push_back(point.Build());
     Dwg12Ent circle = d.E(3, Dwg12Writer().P2(10, 10).D(4).Data());
@@ -246,7 +249,9 @@ Bytes Dwg12Sample(const std::string& version) {
         e.push_back(vertex.Build());
     }
     e.push_back(Dwg12EndRecord(17));
-    Dwg12Ent dimension = d.E(23, Dwg12Writer().U16(2).Zeros(40).U8(1).Data());
+    Dwg12Writer dimBody;
+    d.DimPoint(dimBody.U16(2), {0, 0, 0}).P2(0, 0).U8(1);
+    Dwg12Ent dimension = d.E(23, dimBody.Data());
     dimension.Options = 0x2;  // the dimension type follows
     e.push_back(dimension.Build());
     // A viewport on the paper space: its extended data names layout 1 and sets the view.
@@ -260,8 +265,8 @@ Bytes Dwg12Sample(const std::string& version) {
     viewport.ExtData = x.Data();
     viewport.PaperLayout = 1;
     e.push_back(viewport.Build());
-    Dwg12Ent handled = d.E(1, d.LinePoints({{0, 0, 0}, {1, 0, 0}}, false));
-    handled.Flags = kEntHandle | (d.R9() ? kEntElevation : 0);
+    Dwg12Ent handled = d.E(1, d.LinePoints({{0, 0, 0}, {1, 0, 0}}));
+    handled.Flags = kEntHandle;
     handled.Handle = {0x01, 0x2A};
     e.push_back(handled.Build());
     return d.F.Build();
@@ -747,3 +752,188 @@ TEST(Dwg12Records, DeepNestingIsAReadErrorNotACrash) {
     auto l = LoadDwg12(d.F.Build());
     EXPECT_EQ(Dwg12Classes(l->Conv->BlockByName("B")), std::vector<std::string>{"TkwDXFInsert"});
 }
+
+// ----- values as real drawings of each release store them
+
+class Dwg12ValuesTest : public ::testing::TestWithParam<Dwg12Version> {};
+
+TEST_P(Dwg12ValuesTest, EntitiesWithoutLineTypeOrWeightTakeTheirLayers) {
+    Dwg12Drawing d = EmptyDwg12(GetParam().Text);
+    d.LType("DASHED", 2, {0.5, -0.25});
+    Dwg12Ent byBlock = d.E(1, d.LinePoints({{0, 0, 0}, {1, 0, 0}}));
+    byBlock.Flags = kEntLType;
+    byBlock.LType = d.R12() ? 0x7FFE : 0xFF;
+    Dwg12Ent dashed = d.E(1, d.LinePoints({{0, 0, 0}, {1, 0, 0}}));
+    dashed.Flags = kEntLType;
+    d.F.Entities = {d.E(1, d.LinePoints({{0, 0, 0}, {1, 0, 0}})).Build(), byBlock.Build(),
+                    dashed.Build(), d.E(7, Dwg12Writer().P2(0, 0).D(1).Str("t").Data()).Build()};
+    auto l = LoadDwg12(d.F.Build());
+    TkwDXFEntity* model = l->Layout(0);
+    ASSERT_EQ(Dwg12Classes(model).size(), 4u);
+    const auto lineTypeName = [&](int32_t i) {
+        const TkwDXFEntity* lt = model->GetEntity(i)->LineType();
+        return lt ? lt->Name() : std::string("(none)");
+    };
+    EXPECT_EQ(lineTypeName(0), "BYLAYER");
+    EXPECT_EQ(lineTypeName(1), "BYBLOCK");
+    EXPECT_EQ(lineTypeName(2), "DASHED");
+    EXPECT_EQ(lineTypeName(3), "BYLAYER");
+    EXPECT_EQ(Dwg12Nth<TkwDXFText>(model, 3)->LineWeight(), fLineWeightByLayer);
+}
+
+TEST_P(Dwg12ValuesTest, LinesAndPointsAreFlatInR9AndFullAfterItUnlessFlagBit2) {
+    Dwg12Drawing d = EmptyDwg12(GetParam().Text);
+    // Flag bit 2: an elevation and flat points in R9, flat points without an elevation after it.
+    Dwg12Ent flat = d.E(1, Dwg12Writer().P2(2, 3).P2(3, 4).Data());
+    flat.Flags = kEntElevation | kEntColor;
+    flat.Color = 2;
+    flat.Elevation = 5;
+    flat.ElevationStored = d.R9();
+    Dwg12Ent flatPoint = d.E(2, Dwg12Writer().P2(7, 8).Data());
+    flatPoint.Flags = kEntElevation;
+    flatPoint.Elevation = 6;
+    flatPoint.ElevationStored = d.R9();
+    d.F.Entities = {d.E(1, d.LinePoints({{2, 3, 1}, {3, 4, 1}})).Build(), flat.Build(),
+                    d.E(2, d.LinePoints({{1, 2, 3}})).Build(), flatPoint.Build()};
+    auto l = LoadDwg12(d.F.Build());
+    TkwDXFEntity* model = l->Layout(0);
+    ASSERT_EQ(Dwg12Classes(model),
+              (std::vector<std::string>{"TkwDXFLine", "TkwDXFLine", "TkwDXFPoint", "TkwDXFPoint"}));
+    const double z = d.R9() ? 0 : 1;
+    ExpectDwg12Point(Dwg12Nth<TkwDXFLine>(model, 0)->Point(), 2, 3, z);
+    ExpectDwg12Point(Dwg12Nth<TkwDXFLine>(model, 0)->Point1(), 3, 4, z);
+    const double elevation = d.R9() ? 5 : 0;
+    ExpectDwg12Point(Dwg12Nth<TkwDXFLine>(model, 1)->Point(), 2, 3, elevation);
+    ExpectDwg12Point(Dwg12Nth<TkwDXFLine>(model, 1)->Point1(), 3, 4, elevation);
+    EXPECT_EQ(Dwg12Nth<TkwDXFLine>(model, 1)->ColorCAD().Color, 2u);
+    ExpectDwg12Point(Dwg12Nth<TkwDXFPoint>(model, 2)->Point(), 1, 2, d.R9() ? 0 : 3);
+    ExpectDwg12Point(Dwg12Nth<TkwDXFPoint>(model, 3)->Point(), 7, 8, d.R9() ? 6 : 0);
+}
+
+TEST_P(Dwg12ValuesTest, ElevationAndThicknessInTheirReleasesOrder) {
+    Dwg12Drawing d = EmptyDwg12(GetParam().Text);
+    Dwg12Ent circle = d.E(3, Dwg12Writer().P2(1, 1).D(3).Data());
+    circle.Flags = kEntElevation | kEntThickness;
+    circle.Elevation = 10;
+    circle.Thickness = 2;
+    // A 2-D polyline keeps the elevation its record gives, as its vertices do.
+    Dwg12Ent pline = d.E(19);
+    pline.Flags = kEntItems | kEntElevation;
+    pline.Elevation = 2;
+    Dwg12Ent vertex = d.E(20, Dwg12Writer().P2(5, 7).Data());
+    vertex.Flags = kEntElevation;
+    vertex.Elevation = 2;
+    d.F.Entities = {circle.Build(), pline.Build(), vertex.Build(), Dwg12EndRecord(17)};
+    auto l = LoadDwg12(d.F.Build());
+    TkwDXFEntity* model = l->Layout(0);
+    auto* c = Dwg12Nth<TkwDXFCircle>(model, 0);
+    ASSERT_NE(c, nullptr);
+    ExpectDwg12Point(c->Point(), 1, 1, 10);
+    EXPECT_EQ(c->ZThick(), 2);
+    EXPECT_EQ(c->Radius(), 3);
+    auto* poly = Dwg12Nth<TkwDXFPolyline>(model, 1);
+    ASSERT_NE(poly, nullptr);
+    EXPECT_EQ(poly->Elevation(), 2);
+    ASSERT_EQ(poly->VertexCount(), 1);
+    ExpectDwg12Point(poly->GetVertex(0)->Point(), 5, 7, 2);
+}
+
+TEST_P(Dwg12ValuesTest, ShapesAnd3DLines) {
+    Dwg12Drawing d = EmptyDwg12(GetParam().Text);
+    d.Style("STANDARD", "txt");
+    d.Style("", "ltypeshp.shx");
+    Dwg12Ent shape = d.E(4, Dwg12Writer().P2(6, 6).D(1.5).U8(131).D(M_PI / 6).U8(1).Data());
+    shape.Options = 0x1 | 0x2;
+    Dwg12Ent line3d = d.E(21);
+    if (d.R9()) {  // Z values where the options say
+        line3d.Options = 0x2;
+        line3d.Body = Dwg12Writer().P2(5, 9).P2(6, 10).D(1).Data();
+    } else {
+        line3d.Body = Dwg12Writer().P3(5, 9, 0).P3(6, 10, 1).Data();
+    }
+    d.F.Entities = {shape.Build(), line3d.Build()};
+    auto l = LoadDwg12(d.F.Build());
+    TkwDXFEntity* model = l->Layout(0);
+    ASSERT_EQ(Dwg12Classes(model), (std::vector<std::string>{"TkwDXFShape", "TkwDXFLine"}));
+    auto* s = Dwg12Nth<TkwDXFShape>(model, 0);
+    ExpectDwg12Point(s->Point(), 6, 6, 0);
+    EXPECT_EQ(s->Height(), 1.5);
+    EXPECT_EQ(s->ShapeNumber(), 131);
+    EXPECT_FLOAT_EQ(s->Rotation(), 30.0f);
+    ASSERT_NE(s->Style(), nullptr);
+    EXPECT_EQ(dynamic_cast<TkwDXFStyle*>(s->Style())->PrimaryFont(), "ltypeshp.shx");
+    auto* line = Dwg12Nth<TkwDXFLine>(model, 1);
+    ExpectDwg12Point(line->Point(), 5, 9, 0);
+    ExpectDwg12Point(line->Point1(), 6, 10, 1);
+}
+
+// A drawing of two polylines, the second of type 18 closed by its options: both keep their
+// vertices, none is left loose in the model space.
+TEST_P(Dwg12ValuesTest, TwoPolylinesOfBothTypesKeepTheirVertices) {
+    Dwg12Drawing d = EmptyDwg12(GetParam().Text);
+    std::vector<Bytes>& e = d.F.Entities;
+    for (uint8_t type : {19, 18}) {
+        Dwg12Ent pline = d.E(type);
+        if (type == 19) pline.Flags = kEntItems;
+        if (type == 18) pline.Options = 0x8000;
+        e.push_back(pline.Build());
+        for (double x : {5.0, 6.0, 7.0})
+            e.push_back(d.E(20, Dwg12Writer().P2(x, 7).Data()).Build());
+        e.push_back(Dwg12Writer().U8(17).U8(0).U16(12).U16(0).U16(0).I32(0).Data());
+    }
+    auto l = LoadDwg12(d.F.Build());
+    TkwDXFEntity* model = l->Layout(0);
+    ASSERT_EQ(Dwg12Classes(model), (std::vector<std::string>{"TkwDXFPolyline", "TkwDXFPolyline"}));
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* poly = Dwg12Nth<TkwDXFPolyline>(model, i);
+        EXPECT_EQ(poly->VertexCount(), 3) << i;
+        EXPECT_EQ(poly->Closed(), i == 1) << i;
+    }
+}
+
+TEST_P(Dwg12ValuesTest, DimensionTypeAndDefinitionPoints) {
+    struct Case {
+        uint8_t type;
+        uint16_t options;
+    } cases[] = {{1, 0x1e}, {4, 0x2 | 0x4 | 0x20}, {0, 0x1 | 0x2 | 0x8 | 0x10 | 0x100 | 0x800}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        Dwg12Drawing d = EmptyDwg12(GetParam().Text);
+        d.Block(1, "*D", 0xFFFF);
+        Dwg12Writer w;
+        d.DimPoint(w.U16(0), {8, 8, 0}).P2(7.5, 8.5);
+        if (c.options & 0x1) w.P2(1, 1);
+        w.U8(c.type);
+        if (c.options & 0x4) w.Str("<>");
+        if (c.options & 0x8) d.DimPoint(w, {6, 8, 0});
+        if (c.options & 0x10) d.DimPoint(w, {7, 7, 0});
+        if (c.options & 0x20) d.DimPoint(w, {3, 4, 0});
+        if (c.options & 0x100) w.D(M_PI / 2);
+        if (c.options & 0x800) w.D(M_PI / 4);
+        Dwg12Ent dim = d.E(23, w.Data());
+        dim.Options = c.options;
+        d.F.Entities = {dim.Build()};
+        auto l = LoadDwg12(d.F.Build());
+        auto* dimension = Dwg12Nth<TkwDXFDimension>(l->Layout(0), 0);
+        ASSERT_NE(dimension, nullptr);
+        EXPECT_EQ(dimension->Flags(), c.type);
+        ExpectDwg12Point(dimension->DefPoint(), 8, 8, 0);
+        ExpectDwg12Point(dimension->MiddlePoint(), 7.5, 8.5, 0);
+        if (c.options & 0x1) ExpectDwg12Point(dimension->Point(), 1, 1, 0);
+        if (c.options & 0x4) {
+            EXPECT_EQ(dimension->TextOverride(), "<>");
+        }
+        if (c.options & 0x8) ExpectDwg12Point(dimension->LinDefPoint1(), 6, 8, 0);
+        if (c.options & 0x10) ExpectDwg12Point(dimension->LinDefPoint2(), 7, 7, 0);
+        if (c.options & 0x20) ExpectDwg12Point(dimension->RadDefPoint(), 3, 4, 0);
+        if (c.options & 0x100) {
+            EXPECT_DOUBLE_EQ(dimension->Dimangle, 90);
+        }
+        if (c.options & 0x800) {
+            EXPECT_DOUBLE_EQ(dimension->TextRotation(), 45);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, Dwg12ValuesTest, ::testing::ValuesIn(kDwg12Versions),
+                         [](const auto& info) { return std::string(info.param.Text); });
