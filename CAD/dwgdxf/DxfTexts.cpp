@@ -88,14 +88,53 @@ void TdxfAttdef::ReadAppName(TkwCADExtendedData* AData, TdxfReader& AReader) {
 }
 
 void TdxfAttdef::ReadProperty(TdxfReader& AReader) {
-    if (AReader.Code() != 280) return TdxfText::ReadProperty(AReader);
-    // Older files use 280 for the attribute's version.
-    if (AReader.Version() > acR2004) FLockPosition = AReader.IntValue() != 0;
+    const int32_t code = AReader.Code();
+    // From group 101 on, a multi-line attribute's MText repeats the text's groups for its own
+    // frame; only its text belongs to the attribute.
+    if (FMultiLine) {
+        if (code == 1) {
+            FMultiLineText = FMultiLineChunks + CaretControls(AReader.StrValue());
+            FHasMultiLineText = true;
+        } else if (code == 3) {
+            FMultiLineChunks += CaretControls(AReader.StrValue());
+        } else if (code == 1001) {
+            TdxfText::ReadProperty(AReader);
+        }
+        return;
+    }
+    switch (code) {
+        case 100:
+            FAttributeData = FAttributeData ||
+                             platform::SameText(AReader.StrValue(), "AcDbAttribute") ||
+                             platform::SameText(AReader.StrValue(), "AcDbAttributeDefinition");
+            return;
+        case 101:
+            FMultiLine = true;
+            return;
+        case 71:
+        case 72:
+        case 11:
+        case 21:
+        case 31:
+            // After the attribute's version and lock position these are the multi-line part's
+            // kind, count and point, not the text's generation, alignment and second point.
+            if (FAttribute280s >= 2) return;
+            break;
+        case 280:
+            if (FAttributeData) ++FAttribute280s;
+            // Older files use 280 for the attribute's version.
+            if (AReader.Version() > acR2004) FLockPosition = AReader.IntValue() != 0;
+            return;
+        default:
+            break;
+    }
+    TdxfText::ReadProperty(AReader);
 }
 
 void TdxfAttdef::Apply(TdxfReader& AReader) {
     // Attributes keep their vertical alignment in 74; their 73 is the field length.
     FInts[73 - 60] = Int(74);
+    if (FHasMultiLineText) FTexts[0] = FMultiLineText;
     TdxfText::Apply(AReader);
     auto* e = dynamic_cast<TkwDXFAttdef*>(FEnt);
     if (!e) return;

@@ -15,7 +15,8 @@ public:
     void Apply(TdxfReader& AReader) override;
 };
 
-// ATTDEF and ATTRIB: the tag, the flags, the lock position and the "AcDbAttr" data.
+// ATTDEF and ATTRIB: the tag, the flags, the lock position and the "AcDbAttr" data. A
+// multi-line attribute's text comes from its embedded MText; its other fields from before it.
 class TdxfAttdef : public TdxfText {
 public:
     void ReadAppName(TkwCADExtendedData* AData, TdxfReader& AReader) override;
@@ -25,6 +26,13 @@ public:
 private:
     TkwCADExtendedData* FACADAttrExtData = nullptr;
     bool FLockPosition = false;
+    // Past the attribute's subclass marker, its 280 groups (version, lock position) there, and
+    // past the embedded MText's group 101.
+    bool FAttributeData = false;
+    int32_t FAttribute280s = 0;
+    bool FMultiLine = false;
+    std::string FMultiLineChunks, FMultiLineText;
+    bool FHasMultiLineText = false;
 };
 
 class TdxfMText : public TdxfEntity {

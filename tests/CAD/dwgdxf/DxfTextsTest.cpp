@@ -103,6 +103,61 @@ TEST_P(DxfTexts, AttributesTakeTagFlagsAlignmentAndLock) {
     }
 }
 
+// A multi-line attribute (R2018) repeats its frame after the subclass's lock position and then
+// as an embedded MText: the single-line fields come from before those, the text from the MText.
+TEST_P(DxfTexts, MultiLineAttributesKeepTheirSingleLineFields) {
+    for (const char* kind : {"ATTDEF", "ATTRIB"}) {
+        SCOPED_TRACE(kind);
+        const bool attdef = std::string(kind) == "ATTDEF";
+        auto conv = Read(Pairs({{0, kind},
+                                {100, "AcDbEntity"},
+                                {8, "0"},
+                                {100, "AcDbText"},
+                                {10, "1"},
+                                {20, "2"},
+                                {40, "0.5"},
+                                {1, ""},
+                                {72, "1"},
+                                {11, "3"},
+                                {21, "4"},
+                                {100, attdef ? "AcDbAttributeDefinition" : "AcDbAttribute"},
+                                {280, "0"},
+                                {3, "prompt"},
+                                {2, "MULTI"},
+                                {70, "0"},
+                                {74, "3"},
+                                {280, "1"},
+                                {71, attdef ? "4" : "2"},
+                                {72, "0"},
+                                {11, "8"},
+                                {21, "9"},
+                                {101, "Embedded Object"},
+                                {10, "8"},
+                                {20, "9"},
+                                {40, "0.5"},
+                                {41, "0"},
+                                {46, "0"},
+                                {71, "1"},
+                                {72, "5"},
+                                {3, "first\\P"},
+                                {1, "second"},
+                                {73, "1"},
+                                {44, "1"}}),
+                         "AC1032");
+        auto* a = Entity<TkwDXFAttdef>(0);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->Tag(), "MULTI");
+        EXPECT_EQ(a->Value(), "first\\Psecond");
+        EXPECT_EQ(a->HAlign(), 1);
+        EXPECT_EQ(a->VAlign(), 3);
+        EXPECT_EQ(a->Scale(), 1);
+        EXPECT_EQ(a->Generation(), 0);
+        EXPECT_EQ(a->Point(), (TFPoint{1, 2, 0}));
+        EXPECT_EQ(a->Point1(), (TFPoint{3, 4, 0}));
+        EXPECT_TRUE(a->LockPosition());
+    }
+}
+
 TEST_P(DxfTexts, MTextJoinsItsChunksInOrder) {
     auto conv = Read(Pairs({{0, "MTEXT"},
                             {3, "first "},
