@@ -622,6 +622,9 @@ void Player::DrawText(const EmfText& t, uint32_t graphicsMode) {
         font.Height = ToInt(font.Height * sy);
         font.Width = ToInt(font.Width * sx);
         for (int32_t& d : dx) d = ToInt(d * sx);
+        // The angle counts counter-clockwise as the page shows it: under a mapping whose y axis
+        // points up, the device's turns the other way.
+        if (m.M22 < 0) font.Escapement = -font.Escapement;
         c_.SetWorldTransform(baseWorld_);
     }
     // Glyphs beyond any font size the platform renders stay at its largest.

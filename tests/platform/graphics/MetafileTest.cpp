@@ -185,6 +185,44 @@ TEST(Metafile, DamagedRecordsArePassedOverAndTheRestDrawn) {
     EXPECT_EQ(b.Pixel(15, 5), RGBColor(255, 0, 0)) << "the rectangle after it";
 }
 
+// Compatible-mode text turned by its font: the angle counts counter-clockwise as the page
+// shows it, so under a mapping whose y axis points up 270 degrees reads upward, as 90 degrees
+// does under the plain mapping.
+TEST(Metafile, TurnedTextReadsUpwardUnderEitherYAxis) {
+    struct Case {
+        const char* name;
+        bool flipped;
+        int32_t escapement;
+    } cases[] = {{"plain, 90", false, 900}, {"y up, 270", true, 2700}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfWriter w;
+        if (c.flipped) {
+            w.Value(EMR_SETMAPMODE, MM_ANISOTROPIC);
+            w.Point(EMR_SETWINDOWEXTEX, {100, -100});
+            w.Point(EMR_SETWINDOWORGEX, {0, 100});
+            w.Point(EMR_SETVIEWPORTEXTEX, {100, 100});
+        }
+        w.CreateFont(
+            {1, {-16, 0, c.escapement, c.escapement, 400, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans"}});
+        w.Value(EMR_SELECTOBJECT, 1);
+        w.Value(EMR_SETBKMODE, TRANSPARENT);
+        // The reference point lies at (50, 80) on the page either way.
+        const TPoint at = c.flipped ? TPoint{50, 20} : TPoint{50, 80};
+        w.ExtTextOut(EMR_EXTTEXTOUTW, {{}, GM_COMPATIBLE, 0, 0, {at, 6, 0, {}, "Hello!", {}}});
+        Metafile m;
+        m.LoadFromBytes(w.Finish(EmfPictureHeader({100, 100})));
+        Bitmap b = WhiteBitmap(100, 100);
+        m.Draw(b.GetCanvas(), {0, 0, 100, 100});
+        int above = 0, below = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (b.Pixel(x, y) != clWhite) ++(y < 80 ? above : below);
+        EXPECT_GT(above, 0);
+        EXPECT_EQ(below, 0) << "the text runs down from its reference point";
+    }
+}
+
 TEST(Metafile, HugeClipPathsAndPicturesPlayInBoundedTime) {
     // A clip path reaching far beyond the device, in a picture that claims to be enormous: the
     // region is made only for what can be seen, the recording only as large as can be drawn.
