@@ -47,9 +47,11 @@ int32_t CountKind(const TkwDXFEntity& group, TkwCADEntities kind) {
 }
 
 // A face of one loop of one coedge on a circle of radius 2 about the centre, in the plane of the
-// normal; the vertex sits on the circle.
+// normal; the vertex sits on the circle. The body has the transform record of that data, or
+// none.
 std::vector<std::string> SatCircleFace(const std::string& centre, const std::string& normal,
-                                       const std::string& major, const std::string& vertex) {
+                                       const std::string& major, const std::string& vertex,
+                                       const std::string& transform = "") {
     SatBuilder b;
     const int body = b.Add("x", "");
     const int lump = b.Reserve(), shell = b.Reserve(), face = b.Reserve(), loop = b.Reserve();
@@ -69,6 +71,9 @@ std::vector<std::string> SatCircleFace(const std::string& centre, const std::str
           Ref(vert) + " 0 " + Ref(vert) + " 6.28 " + Ref(coedge) + " " + Ref(circle) +
               " forward @7 unknown");
     b.Set(vert, "vertex", Ref(edge) + " " + Ref(b.Add("point", vertex)));
+    if (!transform.empty())
+        b.SetRaw(body, "body $-1 -1 $-1 " + Ref(lump) + " $-1 " +
+                           Ref(b.Add("transform", transform)) + " #");
     return b.Lines();
 }
 
@@ -179,14 +184,33 @@ TEST_F(AcisEntities, CircleEdgesBecomeEllipsesInTheirExtrusionsSystem) {
         const char* what;
         std::string centre, normal, major, vertex;
         TFPoint point, radPt;
+        std::string transform = "";
     };
-    // For the normal +X the object system's axes are world Y, Z and X.
+    // For the normal +X the object system's axes are world Y, Z and X; for -Z they are -X, Y
+    // and -Z.
     const std::vector<Case> cases = {
         {"flat", "1 2 3", "0 0 1", "2 0 0", "3 2 3", {1, 2, 3}, {2, 0, 0}},
         {"standing", "5 2 3", "1 0 0", "0 2 0", "5 4 3", {2, 3, 5}, {2, 0, 0}},
+        {"moved by the body's transform",
+         "1 2 3",
+         "0 0 1",
+         "2 0 0",
+         "3 2 3",
+         {11, 22, 3},
+         {2, 0, 0},
+         "1 0 0 0 1 0 0 0 1 10 20 0 1 no_rotate no_reflect no_shear"},
+        // A mirror in X turns the circle's normal over.
+        {"mirrored by the body's transform",
+         "1 2 3",
+         "0 0 1",
+         "2 0 0",
+         "3 2 3",
+         {1, 2, -3},
+         {2, 0, 0},
+         "-1 0 0 0 1 0 0 0 1 0 0 0 1 no_rotate reflect no_shear"},
     };
     for (const auto& c : cases) {
-        auto* solid = LoadSolid(SatCircleFace(c.centre, c.normal, c.major, c.vertex));
+        auto* solid = LoadSolid(SatCircleFace(c.centre, c.normal, c.major, c.vertex, c.transform));
         const auto ellipses = ChildrenOf<TkwDXFEllipse>(*solid);
         ASSERT_EQ(ellipses.size(), 1u) << c.what;
         const TkwDXFEllipse& e = *ellipses[0];
