@@ -209,6 +209,11 @@ inline Bytes ObjectFile(TkwDWGVersion v, const std::vector<Bytes>& records,
     classes.push_back({504, "AcDbXrecord", "XRECORD", 499});
     classes.push_back({505, "AcDbRasterImage", "IMAGE", 498});
     classes.push_back({506, "AcDbRasterImageDef", "IMAGEDEF", 499});
+    classes.push_back({507, "AcDbExtrudedSurface", "EXTRUDEDSURFACE", 498});
+    classes.push_back({508, "AcDbLoftedSurface", "LOFTEDSURFACE", 498});
+    classes.push_back({509, "AcDbRevolvedSurface", "REVOLVEDSURFACE", 498});
+    classes.push_back({510, "AcDbSweptSurface", "SWEPTSURFACE", 498});
+    classes.push_back({511, "AcDbPlaneSurface", "PLANESURFACE", 498});
     const Bytes classSection = ClassesSection(v, classes);
     Bytes meas;
     Append32(meas, 1);

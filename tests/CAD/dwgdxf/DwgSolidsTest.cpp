@@ -169,6 +169,33 @@ TEST_F(DwgSolidsTest, DataOfLaterFilesComesFromTheDataStorageOnly) {
     }
 }
 
+TEST_F(DwgSolidsTest, SurfacesOfEveryKindAreBodiesWithTheirSatText) {
+    // Each class's data: the ACIS data as a solid's, then fields of the surface kind that are
+    // not read (isoline counts and the like).
+    for (int32_t number = 507; number <= 511; ++number) {
+        SCOPED_TRACE(number);
+        EntitySpec e{number,
+                     0x100,
+                     {},
+                     [](TkwDWGBits& b, TkwDWGVersion) {
+                         WriteAcisHead(b, true);
+                         WriteBlock(b, "body $-1 #\n");
+                         b.WriteBL(0);
+                         b.WriteBS(1);
+                         b.WriteBS(4);
+                         b.WriteBS(4);
+                     },
+                     LayerOnlyHandles};
+        const Bytes file = EntityFile(acR2004, {e});
+        SolidsReader reader(nullptr, file);
+        reader.ReadAs(acR2004);
+        EXPECT_EQ(reader.StoredError(), "");
+        auto* surface = reader.Object<TkwDXFBody>(0x100);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(JoinedLines(*surface), "body $-1 #|");
+    }
+}
+
 TEST_F(DwgSolidsTest, MeshFacesAreBuiltFromItsVertexAndFaceLists) {
     auto conv = MakeConverter<TkwDWGConverter>();
     EntitySpec e{94,
