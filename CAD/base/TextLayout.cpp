@@ -65,9 +65,10 @@ bool AlignText(TkwTextPlacement& p, double a, double h, double w, TFPoint& start
         start.X = w * u.S * p.Scale / 2;
     else if (p.HAlign == thaRight && !(w < 0 && u.X > 0))
         start.X = w * u.S * p.Scale;
-    if (w > 0 && IsStretched(p)) {
+    // A backward text measures negative: it stretches by its size all the same.
+    if (w != 0 && IsStretched(p)) {
         base = p.Point;
-        double k = PlaneDistance(p.Point, p.Point1) / w;
+        double k = PlaneDistance(p.Point, p.Point1) / std::fabs(w);
         if (std::fabs(k) >= 1e-9) {
             if (p.HAlign == thaAligned) {
                 p.Height *= k;
@@ -84,6 +85,13 @@ bool AlignText(TkwTextPlacement& p, double a, double h, double w, TFPoint& start
             }
         }
         NormalizeMirroredRotation(p);
+        // The glyphs run along the rotation, or against it when mirrored in X; a text that runs
+        // from the second point back to the first starts at the second.
+        const double r = DegreesToRadians(p.Rotation);
+        if (u.X *
+                (std::cos(r) * (p.Point1.X - p.Point.X) + std::sin(r) * (p.Point1.Y - p.Point.Y)) <
+            0)
+            base = p.Point1;
     }
     switch (p.VAlign) {
         case tvaBaseline:

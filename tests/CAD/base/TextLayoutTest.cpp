@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -42,6 +43,64 @@ TEST(TextLayout, FitAndAlignedTextsSpanTheirPoints) {
         EXPECT_DOUBLE_EQ(p.Scale, c.scale);
         EXPECT_NEAR(p.Rotation, c.rotation, 1e-9);
         EXPECT_EQ(start, (TFPoint{0, 0, 0}));
+    }
+}
+
+// A backward (mirrored) text measures a negative width; stretched, it still covers the span
+// between its two points, whichever way its glyphs run: they start at the far point when they
+// run back towards the first.
+TEST(TextLayout, MirroredFitAndAlignedTextsSpanTheirPoints) {
+    struct Case {
+        uint8_t halign;
+        bool backward, upsideDown;
+        TFPoint point1;
+        bool startsAtSecond;
+    };
+    const Case cases[] = {
+        {thaFit, true, false, {10, 0, 0}, true},       {thaAligned, true, false, {10, 0, 0}, true},
+        {thaFit, true, false, {0, 10, 0}, true},       {thaFit, true, false, {-10, 0, 0}, true},
+        {thaFit, true, true, {10, 0, 0}, true},        {thaAligned, true, true, {0, 10, 0}, true},
+        {thaFit, false, true, {10, 0, 0}, false},      {thaFit, false, false, {0, 10, 0}, false},
+        {thaAligned, false, false, {10, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << int(c.halign) << " backward " << c.backward << " upside down "
+                     << c.upsideDown << " to " << c.point1.X << "," << c.point1.Y);
+        TkwFontParams metrics;
+        metrics.Above = 10;
+        metrics.Width = 20;
+        metrics.Left = 0, metrics.Right = 20, metrics.Top = 10, metrics.Bottom = 0;
+        TkwTextPlacement p = Justified(c.halign, tvaBaseline, c.point1);
+        p.Backward = c.backward;
+        p.UpsideDown = c.upsideDown;
+        TkwTextFrame frame;
+        ASSERT_TRUE(LayoutSHXText(p, metrics, frame));
+        const TFPoint start = c.startsAtSecond ? c.point1 : TFPoint{};
+        EXPECT_NEAR(frame.StartPoint.X, start.X, 1e-9);
+        EXPECT_NEAR(frame.StartPoint.Y, start.Y, 1e-9);
+        if (c.halign != thaFit) continue;
+        // Along the span the box reaches from one point to the other.
+        const TFRect& b = frame.Box;
+        const bool alongX = c.point1.Y == 0;
+        const double lo = alongX ? b.Left : b.Bottom, hi = alongX ? b.Right : b.Top;
+        const double end = alongX ? c.point1.X : c.point1.Y;
+        EXPECT_NEAR(lo, std::min(0.0, end), 1e-9);
+        EXPECT_NEAR(hi, std::max(0.0, end), 1e-9);
+    }
+}
+
+// A mirrored TrueType text that is upside down as well is turned round: its glyphs run forward
+// again, so it starts at the first point.
+TEST(TextLayout, MirroredTrueTypeFitTextStartsWhereItsGlyphsRunFrom) {
+    for (const bool upsideDown : {false, true}) {
+        TkwTextPlacement p = Justified(thaFit, tvaBaseline, {10, 0, 0});
+        p.WinFont = p.Backward = true;
+        p.UpsideDown = upsideDown;
+        TFPoint start;
+        AlignText(p, 1, upsideDown ? -1 : 1, -5, start);
+        EXPECT_NEAR(start.X, upsideDown ? 0 : 10, 1e-12) << upsideDown;
+        EXPECT_DOUBLE_EQ(p.Scale, 2) << upsideDown;
     }
 }
 
