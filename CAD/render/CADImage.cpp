@@ -205,6 +205,9 @@ bool TkwCADImage::NeedTextAsCurves(const TkwDXFEntity* Entity, const TFMatrix& A
     auto* text = dynamic_cast<const TkwDXFText*>(Entity);
     if (!text) return false;
     if (text->UpsideDown() || text->Backward() || AFontHeight > 8192) return true;
+    // Device text can neither mirror nor leave the drawing plane: a text whose own coordinate
+    // system is turned (a negative extrusion mirrors it) takes its outlines.
+    if (IsNonDefaultExtrusion(text->Extrusion())) return true;
     if (std::fabs(text->Scale() - 1) > 1e-6) return true;
     const double z = text->Point().Z + (text->HasPoint1() ? text->Point1().Z : 0);
     return z != 0 || MatrixHasDistortion(AMatrix, true);

@@ -161,3 +161,35 @@ TEST_F(TextDrawingTest, TextsOfEveryKindMatchTheirReference) {
 
 }  // namespace
 }  // namespace rendertest
+
+// Device text cannot mirror: a text turned over by a negative extrusion runs from its start to
+// the left, as its own coordinate system goes, in model space and on a sheet alike.
+TEST_F(TextDrawingTest, ATextTurnedOverByItsExtrusionDrawsMirrored) {
+    for (const bool onSheet : {false, true}) {
+        SCOPED_TRACE(onSheet ? "sheet" : "model");
+        TearDown();
+        SetUp();
+        TkwDXFLayout* layout = onSheet ? sheet : model;
+        if (onSheet) {
+            AddLine(sheet, {0, 0, 0}, {0, 0, 0}, "0");
+            AddLine(sheet, {100, 100, 0}, {100, 100, 0}, "0");
+        }
+        auto t = MakeEntity<TkwDXFText>();
+        t->SetStyle(Style("TT", "arial.ttf", "Arial"));
+        t->SetText("Abc");
+        t->SetPoint({-70, 40, 0});  // (70, 40) in the world
+        t->SetHeight(20);
+        t->SetExtrusion({0, 0, -1});
+        TkwDXFText* text = Add(layout, std::move(t), "0", 5);
+        const TFRect box = text->Box();
+        ASSERT_LT(box.Right, 70.5);
+        const Bitmap b = Render(layout, 101, 101);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 1; x < b.Width() - 1; ++x)
+                if (b.Pixel(x, y) != platform::clWhite)
+                    ++(x >= box.Left - 1 && x <= box.Right + 1 ? inside : outside);
+        EXPECT_GT(inside, 20);
+        EXPECT_EQ(outside, 0);
+    }
+}
