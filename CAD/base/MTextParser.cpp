@@ -388,6 +388,7 @@ bool TkwMTextParser::ReadFormatCode(TkwMTextRun& run, bool afterBar) {
             run.FontStyle.Exclude(fmStrikeOut);
             break;
         case 'P':
+        case 'N':  // a column break: columns are not laid out, the text goes on as a paragraph
             if (!afterBar) FListCarry.push_back(run);
             break;
         case 'p':

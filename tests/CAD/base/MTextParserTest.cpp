@@ -175,6 +175,20 @@ TEST(MTextParser, ParagraphBreaksGoDownALine) {
     EXPECT_DOUBLE_EQ(blank->Runs()[0].Point1.Y, -3);
 }
 
+// Columns are not laid out: a column break goes on as a paragraph break and never shows as text.
+TEST(MTextParser, AColumnBreakIsAParagraphBreak) {
+    for (const char* text : {"A\\NB", "{A\\NB}"}) {
+        SCOPED_TRACE(text);
+        auto column = Parse(text);
+        auto paragraph = Parse("A\\PB");
+        ASSERT_EQ(column->Runs().size(), 2u);
+        EXPECT_EQ(column->Text(0), "A");
+        EXPECT_EQ(column->Text(1), "B");
+        EXPECT_EQ(column->Runs()[1].Point1.X, paragraph->Runs()[1].Point1.X);
+        EXPECT_EQ(column->Runs()[1].Point1.Y, paragraph->Runs()[1].Point1.Y);
+    }
+}
+
 TEST(MTextLayout, AttachmentShiftsLines) {
     for (auto [align, shift] : {std::pair{2, 3.0}, {3, 6.0}, {1, 0.0}, {5, 3.0}, {9, 6.0}}) {
         auto p = Parse("abcd", 1, 10, static_cast<uint8_t>(align));
