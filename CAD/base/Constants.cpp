@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CAD/base/DwgStamp.h"
 #include "CAD/base/SortedFind.h"
 
 namespace ravlin {
@@ -348,62 +349,16 @@ void BroadcastLogParam(const TkwLogParam& AParam) {
 }
 
 uint8_t GetDWGVersionFromHeader(std::string_view AText, TkwDWGVersion& Version) {
-    if (AText.size() < 4) return 1;
-    const bool ac10 = AText.substr(0, 4) == "AC10";
-    const bool ac2 = AText.substr(0, 4) == "AC2.";
-    if (!ac10 && !ac2) return 1;
     if (AText.size() < 6) return 1;
-    const int nn = (AText[4] & 15) * 10 + (AText[5] & 15);
-    if (ac2) {
-        if (nn != 10 && nn != 21 && nn != 22) return 2;
-        Version = acR09;
+    const std::string_view head = AText.substr(0, 4);
+    if (head != "AC10" && head != "AC2.") return 1;
+    if (const TkwDwgVersionRow* row = FindDwgVersion(AText)) {
+        Version = row->Version;
         return 0;
     }
-    TkwDWGVersion v;
-    switch (nn) {
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-            v = acR09;
-            break;
-        case 6:
-            v = acR10;
-            break;
-        case 9:
-            v = acR12;
-            break;
-        case 12:
-            v = acR13;
-            break;
-        case 13:
-        case 14:
-            v = acR14;
-            break;
-        case 15:
-            v = acR2000;
-            break;
-        case 18:
-            v = acR2004;
-            break;
-        case 21:
-            v = acR2007;
-            break;
-        case 24:
-            v = acR2010;
-            break;
-        case 27:
-            v = acR2013;
-            break;
-        case 32:
-            v = acR2018;
-            break;
-        default:
-            // Unlisted codes below the newest known one are older versions, not newer ones.
-            return nn > 32 ? 3 : 2;
-    }
-    Version = v;
-    return 0;
+    // Unlisted codes below the newest known one are older versions, not newer ones.
+    const int nn = (AText[4] & 15) * 10 + (AText[5] & 15);
+    return head == "AC10" && nn > 32 ? 3 : 2;
 }
 
 TkwExportFormat GetExportFormatOfExt(std::string_view AExt) {

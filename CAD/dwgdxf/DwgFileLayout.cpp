@@ -91,6 +91,16 @@ void DwgRaiseCorrupted() {
     throw EdwgError(DwgCorruptedMessage);
 }
 
+int DwgSectionSlot(std::string_view name, TkwDWGVersion version) {
+    static constexpr std::string_view names[] = {"AcDb:Header",      "AcDb:Classes",
+                                                 "AcDb:Handles",     "AcDb:AcDbObjects",
+                                                 "AcDb:SummaryInfo", "AcDb:Template"};
+    for (int i = 0; i < 6; ++i)
+        if (name == names[i]) return i;
+    if (name == "AcDb:AcDsPrototype_1b" && version >= acR2013) return 6;
+    return -1;
+}
+
 std::span<const uint8_t> DwgCheckedBlock(std::span<const uint8_t> source, int64_t offset,
                                          int64_t size) {
     if (offset < 0 || size < 0 || uint64_t(offset) > source.size() ||
@@ -341,45 +351,9 @@ int32_t ReadDWGTemplateMeasurement(std::span<const uint8_t> section, TkwDWGVersi
 }
 
 std::vector<uint8_t> ReadDWGPreviewBitmap(std::span<const uint8_t> file, uint32_t imageSeeker) {
-    if (imageSeeker >= file.size()) return {};
-    const std::span<const uint8_t> head =
-        file.subspan(imageSeeker, std::min<size_t>(2325, file.size() - imageSeeker));
-    if (!StartsWith(head, DwgPreviewSentinel) || head.size() < 21) return {};
-    const uint8_t entries = head[20];
-    for (uint32_t i = 0; i < entries; ++i) {
-        const size_t at = 21 + 9 * size_t(i);
-        if (at + 9 > head.size()) break;
-        if (head[at] != 2) continue;
-        const uint32_t start = LoadU32(head.data() + at + 1);
-        const uint32_t size = LoadU32(head.data() + at + 5);
-        if (start > file.size() || size > file.size() - start || size < 40) return {};
-        const uint8_t* dib = file.data() + start;
-        const uint32_t biSize = LoadU32(dib);
-        const uint16_t bitCount = LoadU16(dib + 14);
-        const uint32_t compression = LoadU32(dib + 16);
-        const uint32_t colorsUsed = LoadU32(dib + 32);
-        if (biSize < 40 || biSize > size) return {};
-        // The pixels follow the header and the palette; the image size field may be 0.
-        uint64_t palette = 0;
-        if (colorsUsed != 0)
-            palette = uint64_t(colorsUsed) * 4;
-        else if (bitCount <= 8)
-            palette = (uint64_t(1) << bitCount) * 4;
-        if (biSize == 40 && compression == 3) palette += 12;  // the three colour masks
-        const uint64_t pixelOffset = 14 + uint64_t(biSize) + palette;
-        const uint64_t total = uint64_t(size) + 14;
-        if (pixelOffset >= total) return {};
-        std::vector<uint8_t> bmp(static_cast<size_t>(total));
-        const uint32_t total32 = static_cast<uint32_t>(total);
-        const uint32_t offset32 = static_cast<uint32_t>(pixelOffset);
-        bmp[0] = 'B';
-        bmp[1] = 'M';
-        std::memcpy(bmp.data() + 2, &total32, 4);
-        std::memcpy(bmp.data() + 10, &offset32, 4);
-        std::memcpy(bmp.data() + 14, dib, size);
-        return bmp;
-    }
-    return {};
+    const TkwDwgPreviewImage image =
+        ReadDwgPreviewImage(DwgMemoryReader(file), file.size(), imageSeeker, false);
+    return DwgBmpOfDib(image.Bytes);
 }
 
 std::span<const uint8_t> TdwgFileStructure::Section(uint8_t number) const {

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CAD/base/DwgCodes.h"
+#include "CAD/base/DwgStamp.h"
 #include "CAD/base/Enums.h"
 #include "CAD/base/ObjectMap.h"
 #include "CAD/base/StringList.h"
@@ -23,8 +25,6 @@ inline constexpr uint8_t DwgHeaderSentinel[16] = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 
                                                   0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
 inline constexpr uint8_t DwgClassesSentinel[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
                                                    0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
-inline constexpr uint8_t DwgPreviewSentinel[16] = {0x1F, 0x25, 0x6D, 0x07, 0xD4, 0x36, 0x28, 0x28,
-                                                   0x9D, 0x57, 0xCA, 0x3F, 0x9D, 0x44, 0x10, 0x2B};
 
 // The message of every structural fault of a DWG file.
 inline constexpr const char* DwgCorruptedMessage = "DWG file header is corrupted";
@@ -92,10 +92,27 @@ public:
     // The directory with its first Count records numbered; raises when it is too large.
     std::vector<uint8_t> Finish(size_t count);
 
+    // Fills the records from (slot, section) pairs in the order the file lists them: the first
+    // section of a slot that reads stands. ReadSection(section, start) appends its bytes to
+    // Buffer() and leaves out, or Drops from Start, what is damaged.
+    template <class Section, class ReadSection>
+    void Fill(const std::vector<std::pair<int, Section>>& wanted, ReadSection&& readSection) {
+        for (const auto& [slot, section] : wanted) {
+            if (Filled(size_t(slot))) continue;
+            const size_t start = Begin();
+            readSection(section, start);
+            End(size_t(slot), start);
+        }
+    }
+
 private:
     std::vector<uint8_t> FOut;
     size_t FRecords;
 };
+
+// The record of a paged file's section name: 0..5 for the six standard sections, 6 for the data
+// storage of R2013 and later, -1 for a section the reader does not need.
+int DwgSectionSlot(std::string_view name, TkwDWGVersion version);
 
 // The section data a locator record points at; raises unless it lies within Source.
 std::span<const uint8_t> DwgCheckedBlock(std::span<const uint8_t> source, int64_t offset,

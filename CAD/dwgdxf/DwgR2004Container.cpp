@@ -28,18 +28,6 @@ uint64_t UnpackBudget(size_t fileSize) {
     return std::min<uint64_t>(MaxDWGDecompressedSize, uint64_t(fileSize) * 255 + 65536);
 }
 
-// Slot of a section name: 0..5 for the six standard sections, 6 for the data storage of R2013
-// and later, -1 for a section the reader does not need.
-int SlotOfName(std::string_view name, TkwDWGVersion version) {
-    static constexpr std::string_view names[] = {"AcDb:Header",      "AcDb:Classes",
-                                                 "AcDb:Handles",     "AcDb:AcDbObjects",
-                                                 "AcDb:SummaryInfo", "AcDb:Template"};
-    for (int i = 0; i < 6; ++i)
-        if (name == names[i]) return i;
-    if (name == "AcDb:AcDsPrototype_1b" && version >= acR2013) return 6;
-    return -1;
-}
-
 // The unscrambled 108-byte header block at Offset, checked.
 std::vector<uint8_t> ReadHeaderBlock(std::span<const uint8_t> source, uint64_t offset) {
     const auto raw = DwgCheckedBlock(
@@ -219,7 +207,7 @@ std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const u
         const uint64_t pagesBytes = uint64_t(s.PagesAmount) * StreamPageSize;
         if (pagesBytes > sections.size() - at - SectionDescriptionSize) break;
         const size_t next = at + SectionDescriptionSize + static_cast<size_t>(pagesBytes);
-        const int slot = SlotOfName(s.SecName.data(), version);
+        const int slot = DwgSectionSlot(s.SecName.data(), version);
         if (s.PagesAmount != 0 && s.PagesAmount <= uint64_t(arraySize) + 1 && slot >= 0) {
             for (uint32_t i = 0; i < s.PagesAmount; ++i) {
                 const uint8_t* p = d + SectionDescriptionSize + StreamPageSize * i;
@@ -233,9 +221,7 @@ std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const u
     }
     TdwgDirectoryBuilder directory("AC1024", 7, ExpectedDirectorySize(expected, source.size()));
     std::vector<uint8_t>& data = directory.Buffer();
-    for (const auto& [slot, s] : wanted) {
-        if (directory.Filled(size_t(slot))) continue;
-        const size_t start = directory.Begin();
+    directory.Fill(wanted, [&](const TkwDWGR18Section& s, size_t start) {
         try {
             if (s.Compressed == 2) {
                 TR24UpCompressedPageReader reader(source, data);
@@ -248,8 +234,7 @@ std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const u
             directory.Drop(start);  // a damaged section stays missing
         }
         budget -= std::min<uint64_t>(budget, data.size() - start);
-        directory.End(size_t(slot), start);
-    }
+    });
     count = directory.Filled(6) ? 7 : 6;
     return directory.Finish(size_t(count));
 }

@@ -406,15 +406,6 @@ struct PageEntry2007 {
     bool Used = false;
 };
 
-int SlotOfName(std::string_view name) {
-    static constexpr std::string_view names[] = {"AcDb:Header",      "AcDb:Classes",
-                                                 "AcDb:Handles",     "AcDb:AcDbObjects",
-                                                 "AcDb:SummaryInfo", "AcDb:Template"};
-    for (int i = 0; i < 6; ++i)
-        if (name == names[i]) return i;
-    return -1;
-}
-
 void ReadSectionPage(std::span<const uint8_t> source, const std::vector<PageEntry2007>& pages,
                      const TkwDWG2007Section& section, const TkwDWG2007Page& page,
                      std::vector<uint8_t>& data, uint64_t& budget) {
@@ -531,7 +522,7 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
             uint64_t(s.PagesAmount) * PageRecordSize > map.size() - at)
             break;
         const size_t recordsEnd = at + static_cast<size_t>(s.PagesAmount) * PageRecordSize;
-        if (const int slot = SlotOfName(s.SecName); slot >= 0) {
+        if (const int slot = DwgSectionSlot(s.SecName, acR2007); slot >= 0) {
             for (int64_t i = 0; i < s.PagesAmount; ++i) {
                 const uint8_t* p = map.data() + at + PageRecordSize * size_t(i);
                 s.Pages.push_back({LoadR2007<int64_t>(p), LoadR2007<int64_t>(p + 8),
@@ -545,9 +536,7 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
         at = recordsEnd;
     }
     TdwgDirectoryBuilder directory("AC1021", 6, ExpectedDirectorySize(expected, source.size()));
-    for (const auto& [slot, s] : wanted) {
-        if (directory.Filled(size_t(slot))) continue;
-        const size_t start = directory.Begin();
+    directory.Fill(wanted, [&](const TkwDWG2007Section& s, size_t) {
         for (const auto& page : s.Pages) {
             try {
                 ReadSectionPage(source, pages, s, page, directory.Buffer(), budget);
@@ -555,8 +544,7 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
                 // A damaged page is left out.
             }
         }
-        directory.End(size_t(slot), start);
-    }
+    });
     count = 6;
     return directory.Finish(6);
 }

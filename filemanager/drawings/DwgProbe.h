@@ -2,11 +2,12 @@
 // What the file manager reads of a DWG file itself, without loading the drawing: the version
 // string at its start and the preview picture stored in R13 and later files.
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "CAD/base/DwgStamp.h"
 
 namespace qeldesk {
 
@@ -33,8 +34,7 @@ struct TDwgPreview {
     bool PngGeneration = false;  // AC1027 and AC1032 store PNG previews
 };
 
-// Reads `size` bytes at `offset` into `out`; false when the file has not that many there.
-using TDwgReadAt = std::function<bool(uint64_t offset, size_t size, uint8_t* out)>;
+using TDwgReadAt = ravlin::TkwDwgReadAt;
 
 // The stored preview: only BMP and PNG entries, each bounded by the file's size; a DIB gets a
 // file header whose pixels follow its colour table. With blackBackground, an 8-bit preview
