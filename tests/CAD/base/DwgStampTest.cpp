@@ -6,38 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "CAD/base/Constants.h"
+#include "tests/support/DwgPreviewFiles.h"
 
 using namespace ravlin;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using qeltest::Put32;
 
-void Put32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
-struct Entry {
-    uint8_t Code;
-    Bytes Data;
-};
-
-// The version string, the seeker at 0x0D pointing to 0x40, the sentinel and the entries.
-Bytes File(const std::vector<Entry>& entries) {
-    Bytes b(0x40 + 21 + 9 * entries.size(), 0);
-    const std::string version("AC1027\0", 7);
-    std::copy(version.begin(), version.end(), b.begin());
-    Put32(b, DwgImageSeekerOffset, 0x40);
-    std::copy(std::begin(DwgPreviewSentinel), std::end(DwgPreviewSentinel), b.begin() + 0x40);
-    b[0x40 + 20] = uint8_t(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const size_t at = 0x40 + 21 + 9 * i;
-        b[at] = entries[i].Code;
-        Put32(b, at + 1, uint32_t(b.size()));
-        Put32(b, at + 5, uint32_t(entries[i].Data.size()));
-        b.insert(b.end(), entries[i].Data.begin(), entries[i].Data.end());
-    }
-    return b;
+Bytes File(const std::vector<qeltest::Entry>& entries) {
+    return qeltest::Dwg(std::string("AC1027\0", 7), entries);
 }
 
 // A 24-bit 2 x 1 DIB: no colour table, one row of eight bytes.
