@@ -88,13 +88,15 @@ DxfPairs BlockAndInsert(const DxfPairs& AInsertExtra) {
     return p;
 }
 
-// A spatial filter clipping to the rectangle (2, 3)-(4, 5), with identity matrices.
-DxfPairs SpatialFilter(const std::string& AHandle, const std::string& AOwner) {
+// A spatial filter clipping to the rectangle (2, 3)-(4, 5), with identity matrices; AOn "0"
+// turns the clip off.
+DxfPairs SpatialFilter(const std::string& AHandle, const std::string& AOwner,
+                       const std::string& AOn = "1") {
     DxfPairs p;
     p.Add({{0, "SPATIAL_FILTER"}, {5, AHandle}, {330, AOwner}, {100, "AcDbFilter"}});
     p.Add({{100, "AcDbSpatialFilter"}, {70, "2"}, {10, "2"}, {20, "3"}, {10, "4"}, {20, "5"}});
     p.Add({{210, "0"}, {220, "0"}, {230, "1"}, {11, "0"}, {21, "0"}, {31, "0"}});
-    p.Add({{71, "1"}, {72, "0"}, {73, "0"}});
+    p.Add({{71, AOn}, {72, "0"}, {73, "0"}});
     for (int m = 0; m < 2; ++m)
         for (int i = 0; i < 12; ++i) p.Add(40, i % 5 == 0 ? "1" : "0");
     return p;
@@ -107,26 +109,34 @@ TkwDXFInsert* TheInsert(TkwDXFConverter& conv) {
 }
 
 TEST_F(DxfExtensionDictionaries, AnInsertFindsItsClippingFilterThroughItsDictionary) {
-    DxfPairs p = BlockAndInsert(XDictionary("40"));
-    p.Append(Objects(Dictionary("40", "30", {{"ACAD_FILTER", "41"}})
-                         .Append(Dictionary("41", "40", {{"SPATIAL", "42"}}))
-                         .Append(SpatialFilter("42", "41"))));
-    for (DxfForm form : kExtensionForms) {
-        SCOPED_TRACE(FormName(form));
-        TkwDXFConverter* conv = Load(p, form);
-        ASSERT_NE(conv, nullptr);
-        TkwDXFInsert* insert = TheInsert(*conv);
-        ASSERT_NE(insert, nullptr);
-        ASSERT_NE(insert->Dictionary(), nullptr);
-        EXPECT_EQ(insert->Dictionary()->Handle(), 0x40u);
-        const TkwCADSpatialFilter* clip = insert->FindInsertClip();
-        ASSERT_NE(clip, nullptr);
-        EXPECT_EQ(clip->Handle(), 0x42u);
-        // The insert's box is the clipped one, not the block's.
-        EXPECT_DOUBLE_EQ(insert->Box().Left, 2);
-        EXPECT_DOUBLE_EQ(insert->Box().Right, 4);
-        EXPECT_DOUBLE_EQ(insert->Box().Bottom, 3);
-        EXPECT_DOUBLE_EQ(insert->Box().Top, 5);
+    struct Case {
+        const char* On;
+        TFRect Box;  // of the insert
+    } cases[] = {
+        {"1", {2, 5, 0, 4, 3, 0}},    // the clipped part
+        {"0", {0, 10, 0, 10, 0, 0}},  // a clip turned off: the whole block
+    };
+    for (const Case& c : cases) {
+        DxfPairs p = BlockAndInsert(XDictionary("40"));
+        p.Append(Objects(Dictionary("40", "30", {{"ACAD_FILTER", "41"}})
+                             .Append(Dictionary("41", "40", {{"SPATIAL", "42"}}))
+                             .Append(SpatialFilter("42", "41", c.On))));
+        for (DxfForm form : kExtensionForms) {
+            SCOPED_TRACE(std::string("on ") + c.On + ", " + FormName(form));
+            TkwDXFConverter* conv = Load(p, form);
+            ASSERT_NE(conv, nullptr);
+            TkwDXFInsert* insert = TheInsert(*conv);
+            ASSERT_NE(insert, nullptr);
+            ASSERT_NE(insert->Dictionary(), nullptr);
+            EXPECT_EQ(insert->Dictionary()->Handle(), 0x40u);
+            const TkwCADSpatialFilter* clip = insert->FindInsertClip();
+            ASSERT_NE(clip, nullptr);
+            EXPECT_EQ(clip->Handle(), 0x42u);
+            EXPECT_DOUBLE_EQ(insert->Box().Left, c.Box.Left);
+            EXPECT_DOUBLE_EQ(insert->Box().Right, c.Box.Right);
+            EXPECT_DOUBLE_EQ(insert->Box().Bottom, c.Box.Bottom);
+            EXPECT_DOUBLE_EQ(insert->Box().Top, c.Box.Top);
+        }
     }
 }
 
