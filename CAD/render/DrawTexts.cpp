@@ -17,6 +17,7 @@
 #include "CAD/render/DrawingPass.h"
 #include "CAD/render/GlyphDrawing.h"
 #include "platform/core/TextConversion.h"
+#include "platform/graphics/Canvas.h"
 
 namespace ravlin {
 
@@ -126,6 +127,9 @@ private:
         FFont.Height =
             std::max(1, RoundedPixels(FText.Height() * glyphs->HKoef() * FParams.YScale));
         FFont.Width = 0;
+        PickOutlines(*glyphs);
+        // Only the pick bitmap is drawn in this pass.
+        if (!FPass.FCanvas && !Exporting()) return;
         FPass.Pens.SetFont(FFont);
         ApplyDrawModeTextColors(FPass);
         FPass.Pens.SetColor(FColor, ctFont);
@@ -147,9 +151,22 @@ private:
             DrawDeviceText(*glyphs);
     }
 
+    bool Exporting() const { return FPass.Exp.ExpPolyPolygon || FPass.Exp.ExpPolyPolyline; }
+
+    // The pick bitmap takes the outlines filled whatever the canvas shows, so a click on a
+    // letter, or between its strokes, finds the text.
+    void PickOutlines(TkwTextGlyph& AGlyphs) {
+        platform::Canvas* pick = FPass.PickCanvas();
+        if (!pick) return;
+        const bool fill = AGlyphs.FillText();
+        AGlyphs.SetFillText(true);
+        DrawTextExtW(*pick, AGlyphs, FText.Font().Style(), FText.Text(), FText.UnicodeText(),
+                     FMatMul(FText.GetMatrix(), FImage.DeviceMatrix()));
+        AGlyphs.SetFillText(fill);
+    }
+
     // Without glyphs the canvas's own font draws the text; a pixel-high text becomes a stroke.
     void DrawWithoutGlyphs() {
-        if (!FPass.FCanvas) return;
         const DevicePoint start = FPass.GetPoint(FText.StartPoint());
         if (FFont.Height <= 1) {
             const TFRect& box = FText.Box();
@@ -163,8 +180,18 @@ private:
             FPass.OutPolyline(&FText, line, 2);
             return;
         }
+        if (platform::Canvas* pick = FPass.PickCanvas()) {
+            // Smoothed edges would blend into the colours of other elements.
+            platform::TFont font = FFont;
+            font.Color = pick->Pen().Color;
+            font.NoAntialias = true;
+            pick->SetFont(font);
+            WithBaseline(*pick, [&] { pick->TextOut(start.X, start.Y, DisplayText()); });
+        }
+        if (!FPass.FCanvas) return;
         FPass.Pens.SetColor(FColor, ctFont);
-        WithBaseline([&] { FPass.FCanvas->TextOut(start.X, start.Y, DisplayText()); });
+        WithBaseline(*FPass.FCanvas,
+                     [&] { FPass.FCanvas->TextOut(start.X, start.Y, DisplayText()); });
     }
 
     void DrawBox() {
@@ -241,7 +268,7 @@ private:
         if (!wide.empty() && wide[0] > 0x4FFF) FPass.Pens.SetFont(FFont);
         FPass.Pens.SetColor(FColor, ctFont);
         const std::string text = DisplayText();
-        WithBaseline([&] {
+        WithBaseline(*FPass.FCanvas, [&] {
             if (wide.empty()) {
                 FPass.FCanvas->TextOut(start.X, start.Y, text);
                 return;
@@ -258,8 +285,7 @@ private:
 
     // Device text stands on its start point.
     template <class F>
-    void WithBaseline(F&& AOut) {
-        platform::Canvas& canvas = *FPass.FCanvas;
+    static void WithBaseline(platform::Canvas& canvas, F&& AOut) {
         const uint32_t align = canvas.TextAlign();
         const platform::TBkMode bk = canvas.BkMode();
         canvas.SetTextAlign(platform::TA_LEFT | platform::TA_BASELINE);

@@ -95,10 +95,13 @@ struct TFont {
     TColor Color = clBlack;
     int32_t PixelsPerInch = 96;
     uint8_t Charset = 1;  // default character set
+    // Drawn without smoothed edges, in exact colours only (a bitmap whose colours are codes).
+    bool NoAntialias = false;
     bool operator==(const TFont& o) const {
         return Name == o.Name && Height == o.Height && Width == o.Width &&
                Escapement == o.Escapement && Style.Bits() == o.Style.Bits() && Color == o.Color &&
-               PixelsPerInch == o.PixelsPerInch && Charset == o.Charset;
+               PixelsPerInch == o.PixelsPerInch && Charset == o.Charset &&
+               NoAntialias == o.NoAntialias;
     }
     // Size in points, as the class library reports it from Height and PixelsPerInch.
     int32_t Size() const;

@@ -33,7 +33,7 @@ void EnsureGuiApplication() {
 QFont ToQFont(const TFont& f) {
     EnsureGuiApplication();
     QFont font(QString::fromStdString(f.Name));
-    font.setStyleStrategy(QFont::PreferDefault);
+    font.setStyleStrategy(f.NoAntialias ? QFont::NoAntialias : QFont::PreferDefault);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setBold(f.Style.Contains(fsBold));
     font.setItalic(f.Style.Contains(fsItalic));

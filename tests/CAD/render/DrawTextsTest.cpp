@@ -7,6 +7,7 @@
 #include "CAD/model/Shape.h"
 #include "CAD/model/Text.h"
 #include "CAD/model/TextStyle.h"
+#include "CAD/render/SelectionMatrix.h"
 #include "RenderScene.h"
 #include "tests/CAD/base/ShxWriter.h"
 #include "tests/support/Golden.h"
@@ -74,6 +75,7 @@ protected:
         };
     }
 
+    static constexpr int32_t kIndexBlueText = 5;
     shxtest::TempFolder dir;
     TkwSHXSettings saved;
     int polyPolygons = 0;
@@ -148,6 +150,56 @@ TEST_F(TextDrawingTest, ShapesDrawAsText) {
     Draw();
     ASSERT_EQ(out.polyPolylines.size(), 1u);
     EXPECT_EQ(out.polyPolylines[0][0].size(), 5u);
+}
+
+TEST_F(TextDrawingTest, TextsOfEveryWayOfDrawingPickAsThemselves) {
+    struct Case {
+        const char* name;
+        const char* primary;
+        const char* face;
+        double width;
+        TkwTTFMode mode;
+    };
+    const Case cases[] = {
+        {"SHX strokes", "txt.shx", "", 1, ttfAuto},
+        {"device text", "arial.ttf", "Arial", 1, ttfAuto},
+        {"device text asked for", "arial.ttf", "Arial", 1, ttfGDI},
+        {"outlines", "arial.ttf", "Arial", 0.8, ttfAuto},
+        {"outlines only", "arial.ttf", "Arial", 1, ttfPolyPolyline},
+        {"filled outlines", "arial.ttf", "Arial", 1, ttfPolyPolygon},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        TkwDXFText* text =
+            AddText("AB", Style("S", c.primary, c.face), {10, 30, 0}, 40, kIndexBlueText, c.width);
+        image->TTFMode = c.mode;
+        image->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
+        image->SetMatrixMode(1);
+        image->SetVisibleArea({101, 101});
+        const Bitmap b = Render(model, 101, 101);
+        TkwSelectionMatrix& pick = *image->SelectionMatrix();
+        pick.SetPrecision(0);
+        int inked = 0, inkedPicked = 0, picked = 0, blended = 0;
+        for (int y = 0; y < 101; ++y)
+            for (int x = 0; x < 101; ++x) {
+                const platform::TColor code = pick.Bitmap().Pixel(x, y) & 0xFFFFFF;
+                if (code != TkwSelectionMatrix::EmptyColor && code >= uint32_t(pick.CurrColor()))
+                    ++blended;
+                const bool isText = pick.GetElementInMatrix(x, y).Entity == text;
+                picked += isText;
+                if (b.Pixel(x, y) == kBlue) {
+                    ++inked;
+                    inkedPicked += isText;
+                }
+            }
+        ASSERT_GT(inked, 20);
+        EXPECT_GT(picked, 20);
+        // A click on a letter's stroke finds the text.
+        EXPECT_GE(inkedPicked * 10, inked * 9) << inkedPicked << " of " << inked;
+        EXPECT_EQ(blended, 0) << "smoothed edges mix the codes of elements";
+    }
 }
 
 TEST_F(TextDrawingTest, TextsOfEveryKindMatchTheirReference) {
