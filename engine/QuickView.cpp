@@ -275,7 +275,8 @@ void Tfastdwg::resizeEvent(QResizeEvent* e) {
 }
 
 void Tfastdwg::ShowSelectedEntityInfo() {
-    if (FManager->Entities().empty()) return;
+    // A zoom-window drag leaves the selection as it was: only a pick opens its dialog.
+    if (!FManager->Picked() || FManager->Entities().empty()) return;
     TkwDXFEntity* e = FManager->Entities().front();
     if (const auto* text = dynamic_cast<const TkwDXFText*>(e)) {
         const TkwTextFont font = TextFontOf(*text);

@@ -193,6 +193,7 @@ void TkwSelectionManager::MouseUp(TkwDrawingNavigator* Sender, TMouseButton Butt
                                   TShiftState Shift, int32_t X, int32_t Y) {
     if (!FImg || Button != mbLeft) return;
     const bool shift = Shift.Contains(ssShift);
+    FPicked = false;
     if (X == FStartPoint.X && Y == FStartPoint.Y) {
         InvalidateSelection();
         if (FMode == mmSelect && FSelection) {
@@ -205,6 +206,7 @@ void TkwSelectionManager::MouseUp(TkwDrawingNavigator* Sender, TMouseButton Butt
                     FEntities.erase(at);
             }
             FSelection = false;
+            FPicked = true;
         }
     }
     if (FMode == mmMultiSelect) {
@@ -216,6 +218,7 @@ void TkwSelectionManager::MouseUp(TkwDrawingNavigator* Sender, TMouseButton Butt
             if (std::find(FEntities.begin(), FEntities.end(), e) == FEntities.end())
                 FEntities.push_back(e);
         FSelection = false;
+        FPicked = true;
     }
     if (FEntities.empty()) FSelection = false;
     if (FDNavigator) FDNavigator->update();

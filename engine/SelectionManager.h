@@ -58,6 +58,9 @@ public:
 
     // Fired with a null sender after every left-button release while an image is bound.
     TSelectEvent OnSelect;
+    // Whether the last left-button release picked (a click, or a rectangle in the multi-select
+    // mode); a drag that zoomed or panned picked nothing, whatever stays selected.
+    bool Picked() const { return FPicked; }
 
 private:
     void MouseDown(TkwDrawingNavigator* Sender, TMouseButton Button, TShiftState Shift, int32_t X,
@@ -78,6 +81,7 @@ private:
     TkwDXFConverter* FConverter = nullptr;
     TPoint FDownPoint, FCurPoint;
     bool FSelection = false;
+    bool FPicked = false;
     TkwManagerMode FMode = mmSelect;
     std::vector<TkwDXFEntity*> FEntities;
     TPoint FStartPoint;

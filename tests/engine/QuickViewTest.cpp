@@ -2,10 +2,13 @@
 // extension, plot files without selection, closing at any time, also during a load.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
+#include <optional>
 
 #include "ExportFixtures.h"
 #include "NavigatorFixtures.h"
@@ -105,6 +108,60 @@ TEST_F(QuickViewTest, ALoneRayOrXlineIsDrawn) {
             for (int x = 0; x < shown.width(); ++x) ink += shown.pixel(x, y) == 0xFF000000u;
         EXPECT_GT(ink, 20);
     }
+}
+
+// A block DOOR of one diagonal, referenced with one attribute, inside a 100 x 50 frame.
+std::string DoorDxf() {
+    const std::string frame =
+        LinesDxf({{0, 0, 100, 0}, {100, 0, 100, 50}, {100, 50, 0, 50}, {0, 50, 0, 0}});
+    const std::string blocks =
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nDOOR\n70\n2\n10\n0\n20\n0\n30\n0\n"
+        "3\nDOOR\n0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n40\n21\n40\n31\n0\n"
+        "0\nENDBLK\n8\n0\n0\nENDSEC\n";
+    const std::string insert =
+        "0\nINSERT\n8\n0\n66\n1\n2\nDOOR\n10\n30\n20\n5\n30\n0\n"
+        "0\nATTRIB\n8\n0\n10\n80\n20\n5\n30\n0\n40\n3\n1\n90\n2\nWIDTH\n70\n0\n"
+        "0\nSEQEND\n8\n0\n";
+    // The insert goes in front of the frame's lines.
+    std::string entities = frame;
+    entities.insert(entities.find("0\nLINE"), insert);
+    return blocks + entities;
+}
+
+TEST_F(QuickViewTest, APickedBlockOpensItsDialogOnceAndAZoomWindowDoesNotAgain) {
+    Show(Write(dir.Path() / "door.dxf", DoorDxf()));
+    Tfastdwg* w = Window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->Img(), nullptr);
+    TkwDrawingNavigator* nav = w->Navigator();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(nav));
+    nav->Repaint();
+    std::optional<QPoint> door;
+    for (int y = 0; !door && y < nav->height(); ++y)
+        for (int x = 0; !door && x < nav->width(); ++x)
+            if (TkwDXFEntity* e = w->Manager().FindEntity({x, y}); e && e->EntType() == ceInsert)
+                door = QPoint(x, y);
+    ASSERT_TRUE(door.has_value()) << "the block shows nowhere";
+    // Every dialog that opens is noted and closed, as a user would.
+    std::vector<QString> opened;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            opened.push_back(dialog->windowTitle());
+            dialog->close();
+        }
+    });
+    closer.start(10);
+    QTest::mouseClick(nav, Qt::LeftButton, Qt::NoModifier, *door);
+    ASSERT_EQ(opened, std::vector<QString>{" Block:   DOOR"});
+    // A zoom window over the block keeps it selected but picks nothing.
+    const QPoint from(door->x() - 30, door->y() - 30), to(door->x() + 30, door->y() + 30);
+    QTest::mousePress(nav, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(nav, to);
+    QTest::mouseRelease(nav, Qt::LeftButton, Qt::NoModifier, to);
+    QTest::qWait(50);
+    EXPECT_EQ(w->Manager().Entities().size(), 1u);
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST_F(QuickViewTest, DwgInAnyCaseIsWhiteOnBlack) {
