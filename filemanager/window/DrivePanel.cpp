@@ -58,6 +58,18 @@ TMPDriveType VolumeTypeOf(const std::string& fileSystem, const std::string& root
                                           "sshfs", "glusterfs", "davfs", "fuse.davfs2"};
     for (const char* remote : kRemote)
         if (fileSystem == remote) return drtRemote;
+    // What the desktop's file managers show: the root, media mounted for the user, mounts in
+    // /mnt and in the home folder. The rest (boot partitions, snap images, run-time folders)
+    // belongs to the system. Snap images are read-only package files wherever they hang.
+    if (fileSystem == "squashfs" || fileSystem == "overlay") return drtUnavailable;
+    const std::string home = QFile::encodeName(QDir::homePath()).toStdString();
+    const auto under = [&root](const std::string& folder) {
+        return folder.size() > 1 && root.size() > folder.size() && root.rfind(folder, 0) == 0 &&
+               (folder.back() == '/' || root[folder.size()] == '/');
+    };
+    if (root != "/" && !under("/media/") && !under("/run/media/") && !under("/mnt/") &&
+        !under(home) && root != home)
+        return drtUnavailable;
     if (fileSystem == "iso9660" || fileSystem == "udf") return drtCDRom;
     if (fileSystem == "tmpfs" || fileSystem == "ramfs") return drtRamDisk;
     for (const char* media : {"/media/", "/run/media/"})

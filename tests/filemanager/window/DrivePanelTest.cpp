@@ -1,5 +1,6 @@
 // The drive bar: one button per volume of the kinds asked for, its caption and hint, and which
 // button is down.
+#include <QDir>
 #include <QToolButton>
 
 #include "WindowFixture.h"
@@ -132,11 +133,26 @@ TEST(DriveKinds, FileSystemsAndPlacesGiveTheKindOfVolume) {
                  {"vfat", "/run/media/ann/SD", drtRemovable},
                  {"nfs4", "/mnt/nas", drtRemote},
                  {"iso9660", "/media/cd", drtCDRom},
-                 {"tmpfs", "/dev/shm", drtRamDisk},
+                 {"tmpfs", "/mnt/ram", drtRamDisk},
+                 {"ext4", "/mnt/data", drtFixed},
+                 // The system's own mounts are no volume of the user's.
+                 {"tmpfs", "/dev/shm", drtUnavailable},
+                 {"tmpfs", "/run/user/1000", drtUnavailable},
+                 {"vfat", "/boot/efi", drtUnavailable},
+                 {"ext4", "/boot", drtUnavailable},
+                 {"squashfs", "/snap/core22/1380", drtUnavailable},
+                 {"squashfs", "/media/ann/image", drtUnavailable},
+                 {"ext4", "/var/lib/docker", drtUnavailable},
+                 {"ext4", "/mediafiles", drtUnavailable},
+                 {"nfs4", "/srv/share", drtRemote},
                  {"proc", "/proc", drtUnavailable},
                  {"cgroup2", "/sys/fs/cgroup", drtUnavailable},
                  {"", "/x", drtUnavailable}};
     for (const Case& c : cases) EXPECT_EQ(VolumeTypeOf(c.FileSystem, c.Root), c.Type) << c.Root;
+    // A disk mounted in the home folder is the user's.
+    const std::string home = QDir::homePath().toStdString();
+    EXPECT_EQ(VolumeTypeOf("ext4", home + "/disk"), drtFixed);
+    EXPECT_EQ(VolumeTypeOf("ext4", home + "x/disk"), drtUnavailable);
     EXPECT_EQ(TMPDrivePanel::ShortName("/"), "/");
     EXPECT_EQ(TMPDrivePanel::ShortName("/media/ann/USB"), "USB");
 }
