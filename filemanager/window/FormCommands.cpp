@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -281,6 +282,14 @@ void TFormRoller::Step(int height) {
     std::this_thread::sleep_for(std::chrono::milliseconds(FAnimateSpeed));
 }
 
+int TFormRoller::RolledHeight() const {
+    // A window of no height is withdrawn from the screen and nothing reaches it any more, so
+    // the least left is a strip as high as the window's caption bar.
+    const int frameTop = FForm->geometry().top() - FForm->frameGeometry().top();
+    const int caption = FForm->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, FForm);
+    return std::max<int>({RemainHeight, frameTop, caption, 1});
+}
+
 void TFormRoller::SetRollUp(bool rollUp) {
     if (rollUp == FRolledUp || FBusy) return;
     FBusy = true;
@@ -289,25 +298,38 @@ void TFormRoller::SetRollUp(bool rollUp) {
         FHeightBefore = FForm->height();
         FMinimumBefore = FForm->minimumHeight();
         FMaximumBefore = FForm->maximumHeight();
+        // A maximised or full-screen window cannot be sized: it rolls up from where it stands
+        // and takes its state back when it rolls down.
+        FStateBefore = FForm->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+        if (FStateBefore) {
+            const QRect shown = FForm->geometry();
+            FForm->setWindowState(FForm->windowState() & ~FStateBefore);
+            // The desktop puts the window back where it was before it was maximised; it is
+            // then moved back to where it stood.
+            QApplication::processEvents();
+            FForm->setGeometry(shown);
+        }
+        const int remain = RolledHeight();
         FForm->setMinimumHeight(0);
         if (Animate) {
             int step = std::max(2, FHeightBefore / divisor);
-            for (int h = FHeightBefore + step; RemainHeight < h;) {
-                h = std::max<int>(h - step, RemainHeight);
+            for (int h = FHeightBefore + step; remain < h;) {
+                h = std::max(h - step, remain);
                 Step(h);
             }
         }
-        // Only the title bar stays, and the frame cannot size the window.
-        FForm->setFixedHeight(RemainHeight);
+        // The frame cannot size a rolled-up window.
+        FForm->setFixedHeight(remain);
         FRolledUp = true;
     } else {
         FRolledUp = false;
+        const int remain = FForm->height();
         FForm->setMinimumHeight(0);
         FForm->setMaximumHeight(QWIDGETSIZE_MAX);
-        int full = std::max<int>(FHeightBefore, RemainHeight);
+        int full = std::max(FHeightBefore, remain);
         if (Animate) {
             int step = std::max(2, full / divisor);
-            for (int h = RemainHeight - step; h < full;) {
+            for (int h = remain - step; h < full;) {
                 h = std::min(h + step, full);
                 Step(h);
             }
@@ -315,6 +337,8 @@ void TFormRoller::SetRollUp(bool rollUp) {
         FForm->setMinimumHeight(FMinimumBefore);
         FForm->setMaximumHeight(FMaximumBefore);
         FForm->resize(FForm->width(), full);
+        if (FStateBefore) FForm->setWindowState(FForm->windowState() | FStateBefore);
+        FStateBefore = {};
     }
     FBusy = false;
     FCommand->setText(FRolledUp ? HintRollDown : HintRollUp);

@@ -153,14 +153,17 @@ public:
     // Milliseconds between steps, and the steps' size; kept within 1 to 10.
     uint8_t AnimateSpeed() const { return FAnimateSpeed; }
     void SetAnimateSpeed(int speed);
-    // Client height left while rolled up.
+    // Client height left while rolled up; never less than a caption bar's height.
     uint16_t RemainHeight = 0;
+    // True while rolled up and while rolling either way.
+    bool Rolling() const { return FRolledUp || FBusy; }
     const char* HintRollUp = "Roll up";
     const char* HintRollDown = "Roll down";
     std::function<void(TFormRoller& sender, bool rolledUp)> OnRollerChanged;
 
 private:
     void Step(int height);
+    int RolledHeight() const;
 
     QWidget* FForm;
     QAction* FCommand;
@@ -170,6 +173,7 @@ private:
     int FHeightBefore = 0;
     int FMinimumBefore = 0;
     int FMaximumBefore = 0;
+    Qt::WindowStates FStateBefore;
 };
 
 }  // namespace qeldesk

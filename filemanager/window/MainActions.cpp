@@ -11,7 +11,7 @@ const std::vector<TActionDef>& MainActionDefs() {
         {"NewFolder1", "&New Folder", "", "", "File"},
         {"DeleteFolder1", "&Delete Folder", "", "", "File"},
         {"RenameFolder1", "&Rename Folder", "", "", "File"},
-        {"Renameselected1", "Re&name Selected    - F2", "", "", "File"},
+        {"Renameselected1", "Re&name Selected", "F2", "", "File", false, true},
         {"PrintSelectedFile1", "&Print Selected File", "", "", "File"},
         {"Exporttofile1", "&Export  to file", "", "", "File/Report"},
         {"CreateHTML1", "&Simple Html", "", "", "File/HTML"},
@@ -35,12 +35,13 @@ const std::vector<TActionDef>& MainActionDefs() {
         {"Descriptionfieldsnames1", "&Description fields names", "", "", "Edit"},
         // View
         {"A2p", "Two &Panels", "Ctrl+2", "", "View", true},
-        {"aswapp", "&Swap panels", "Ctrl+U", "", "View"},
+        {"aswapp", "S&wap panels", "Ctrl+U", "", "View"},
         {"aTtee", "&Tree", "Ctrl+T", "", "View"},
         {"HideTree1", "&Hide Tree", "", "", "View", true},
         {"HideBottomBar1", "Hide &BottomBar", "", "", "View", true},
-        {"asttop", "&Stay on Top", "", "", "View", true},
-        {"AlwaysOnTop1", "Always on top", "", "Always on top", "View", true},
+        {"asttop", "Stay &on Top", "", "", "View", true},
+        // The state "Stay on Top" shows; kept off the menus and bars, which show that one.
+        {"AlwaysOnTop1", "Always on top", "", "Always on top", "", true},
         {"MinimizeToTray1", "Minimize to System Tray", "", "Minimize to System Tray", "View"},
         {"Roller1", "Roll up", "", "Roll up", "View"},
         {"Sbname", "&Name", "", "", "View/Sort", true},
@@ -91,6 +92,8 @@ std::vector<QAction*> CreateMainActions(QObject* owner) {
         auto* action = new QAction(QString::fromUtf8(def.Caption), owner);
         action->setObjectName(def.Name);
         if (def.Shortcut[0]) action->setShortcut(QKeySequence(QString::fromUtf8(def.Shortcut)));
+        // Shown in the menu's key column, heard only while the menu itself has the keys.
+        if (def.ShortcutShownOnly) action->setShortcutContext(Qt::WidgetShortcut);
         if (def.Hint[0]) {
             action->setToolTip(QString::fromUtf8(def.Hint));
             action->setStatusTip(QString::fromUtf8(def.Hint));

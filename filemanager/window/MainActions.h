@@ -16,6 +16,8 @@ struct TActionDef {
     const char* Hint;
     const char* Menu;  // "File", "Edit", "View", "View/Sort", "Tools", "Help", or empty
     bool Checkable = false;
+    // The shortcut only shows in the menu; the views handle the key themselves.
+    bool ShortcutShownOnly = false;
 };
 
 const std::vector<TActionDef>& MainActionDefs();

@@ -445,6 +445,9 @@ QWidget* Tfrv::CreateRightPanel() {
     PTShellList1->setObjectName("PTShellList1");
     PTShellList1->setModel(FShellModel);
     PTShellList1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A press on selected files keeps them selected for the drag; the window starts the drag.
+    PTShellList1->setDragEnabled(true);
+    PTShellList1->setDragDropMode(QAbstractItemView::DragOnly);
     PTShellList1->installEventFilter(this);
     pnrr->layout()->addWidget(PTShellList1);
     dfsToolBar1 = new QToolBar("Command Line", pnrr);
@@ -493,6 +496,9 @@ void Tfrv::CreateBottomBars() {
         status->addWidget(panel, i == 0 ? 1 : 0);
         StatusBar1.push_back(panel);
     }
+    StatusSelected = new QLabel(status);
+    StatusSelected->setObjectName("StatusSelected");
+    status->addPermanentWidget(StatusSelected);
     status->addPermanentWidget(stpanel);
     stpanel->hide();
     status->hide();
@@ -585,10 +591,18 @@ bool Tfrv::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::Wheel) dgnMouseWheelDown();
         // A click after a wheel turn is a choice again.
         if (event->type() == QEvent::MouseButtonPress) FWheelScroll = false;
+        if (event->type() == QEvent::MouseButtonRelease) ShowSelectionCount();
     }
-    if (((ListView1 && watched == ListView1->viewport()) || (dgn && watched == dgn->viewport())) &&
-        FileDropEvent(event))
-        return true;
+    if (FileDropEvent(watched, event)) return true;
+    if (PTShellList1 && watched == PTShellList1->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            FPanelPress = static_cast<QMouseEvent*>(event)->position().toPoint();
+        else if (event->type() == QEvent::MouseMove &&
+                 SecondPanelMouseMove(static_cast<QMouseEvent*>(event)))
+            return true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            FPanelPress.reset();
+    }
     if (ListView1 && watched == ListView1->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto* mouse = static_cast<QMouseEvent*>(event);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,8 @@ public:
     QPoint FPressPoint;
     bool FPressSet = false;
     bool FDragStarted = false;
+    // The second panel's own press point, while a drag may start from it.
+    std::optional<QPoint> FPanelPress;
     QAction* Openfilelocation1 = nullptr;
     // The "Options" dialog, made after the settings are read and kept to the end.
     std::unique_ptr<TPagesDlg> PagesDlg;
@@ -422,6 +425,9 @@ public:
     QWidget* stpanel = nullptr;
     QProgressBar* FProgress = nullptr;
     std::vector<QLabel*> StatusBar1;
+    // How many files and folders are selected, and their size; empty with none.
+    QLabel* StatusSelected = nullptr;
+    void ShowSelectionCount();
     QMenu* HotDirectories1 = nullptr;
     QMenu* pupfav = nullptr;
     QMenu* pupFilter = nullptr;
@@ -486,6 +492,10 @@ public:
     void Exit2Click();
     // Keys of the window: true when the key is used up.
     bool FKeyDownSeen = false;
+    // Where Tab goes: the thumbnails or the list, whichever is shown; the tree, or the drawing
+    // shown in its place when the tree is squeezed out. Null when none is shown.
+    QWidget* FileViewPane() const;
+    QWidget* TreePane() const;
     bool FormKeyDown(QKeyEvent* key);
     bool FormKeyUp(QKeyEvent* key);
     void ListView1KeyUp(QKeyEvent* key);
@@ -517,7 +527,11 @@ public:
     void DeleteFolder1Click();
     void RenameFolder1Click();
     void File1Click();
-    void DropFileTarget2Drop(const std::vector<std::string>& files);
+    // Copies dropped files into the folder (the current one when empty).
+    void DropFileTarget2Drop(const std::vector<std::string>& files, std::string folder = {});
+    // The folder a drop at a point of a view's viewport goes into: the folder row, cell or tree
+    // item under the pointer, else the folder the view shows; empty where nothing takes drops.
+    std::string DropFolderAt(const QObject* viewport, const QPoint& at) const;
     void EditCopy1Execute();
     void EditCut1Execute();
     void EditPaste1Execute();
@@ -676,7 +690,11 @@ private:
     void ConnectSelection();
     void SelectByMask(QAction* entry, bool select);
     void AskSelectionMask(bool select);
-    bool FileDropEvent(QEvent* event);
+    bool FileDropEvent(const QObject* viewport, QEvent* event);
+    // A press-and-move of the left or right button alone far enough to start a drag.
+    static bool IsDragGesture(const QMouseEvent& event, const QPoint& press);
+    // Starts a drag of the second panel's selected files; true when it did.
+    bool SecondPanelMouseMove(QMouseEvent* event);
     void PutFilesOnClipboard(const std::vector<std::string>& files, bool cut);
     // Copies (or moves) files from elsewhere into folder; files already there are left alone.
     bool BringFilesInto(const std::string& folder, const std::vector<std::string>& files,

@@ -19,11 +19,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 
 #include "filemanager/window/CopyDialog.h"
 #include "filemanager/window/FileOperation.h"
@@ -129,27 +133,82 @@ void Tfrv::ConnectFileCommands() {
     for (QAction* top : menuBar()->actions())
         if (top->menu() && top->menu()->actions().contains(Action("NewFolder1")))
             connect(top->menu(), &QMenu::aboutToShow, this, &Tfrv::File1Click);
-    for (QWidget* view : {static_cast<QWidget*>(ListView1), static_cast<QWidget*>(dgn)}) {
-        auto* area = static_cast<QAbstractScrollArea*>(view);
+    // Files drop onto the list, the thumbnails, the folder tree and the second panel.
+    for (QAbstractScrollArea* area :
+         std::initializer_list<QAbstractScrollArea*>{ListView1, dgn, PTTree, PTShellList1}) {
         area->viewport()->setAcceptDrops(true);
         area->viewport()->installEventFilter(this);
     }
 }
 
-bool Tfrv::FileDropEvent(QEvent* event) {
+std::string Tfrv::DropFolderAt(const QObject* viewport, const QPoint& at) const {
+    const auto folderOf = [this](const TFileObject* record) {
+        if (!record || !record->IsFolder) return FCurrentDir;
+        if (record->Name != "..") return AddTrailingBackslash(FCurrentDir + record->Name);
+        const std::string parent =
+            fs::path(RemoveTrailingBackslash(FCurrentDir)).parent_path().native();
+        return AddTrailingBackslash(parent.empty() ? "/" : parent);
+    };
+    if (viewport == ListView1->viewport()) return folderOf(RecordOfItem(ListView1->itemAt(at)));
+    if (viewport == dgn->viewport()) {
+        int32_t column = 0, row = 0;
+        if (!dgn->CellAt(at, column, row)) return FCurrentDir;
+        const int32_t cell = dgn->CellIndex(row, column);
+        return folderOf(cell >= 0 && cell < FThumbCount ? FThumbCells[size_t(cell)].Record
+                                                        : nullptr);
+    }
+    if (viewport == PTTree->viewport()) {
+        if (PagesDlg && PagesDlg->Checked("cbxDrop")) return {};
+        const QModelIndex node = PTTree->indexAt(at);
+        return node.isValid() ? AddTrailingBackslash(FTreeModel->PathOf(node)) : std::string();
+    }
+    if (viewport == PTShellList1->viewport()) {
+        const QModelIndex entry = PTShellList1->indexAt(at);
+        if (entry.isValid() && FShellModel->isDir(entry))
+            return AddTrailingBackslash(S(FShellModel->filePath(entry)));
+        return AddTrailingBackslash(SecondPanelFolder());
+    }
+    return {};
+}
+
+bool Tfrv::FileDropEvent(const QObject* viewport, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+    const bool view = std::ranges::any_of(
+        std::initializer_list<const QAbstractScrollArea*>{ListView1, dgn, PTTree, PTShellList1},
+        [viewport](const QAbstractScrollArea* area) {
+            return area && area->viewport() == viewport;
+        });
     auto* drop = static_cast<QDropEvent*>(event);
-    if (!drop->mimeData()->hasUrls()) return false;
-    if (type != QEvent::Drop) {
+    if (!view || !drop->mimeData()->hasUrls()) return false;
+    // Entering is always taken, so that the moves over the view are heard.
+    if (type == QEvent::DragEnter) {
         drop->acceptProposedAction();
         return true;
     }
+    const std::string folder = DropFolderAt(viewport, drop->position().toPoint());
     std::vector<std::string> files;
     for (const QUrl& url : drop->mimeData()->urls())
         if (std::string path = PathOfUrl(url); !path.empty()) files.push_back(path);
+    // Files dropped where they already are, or a folder onto itself, stay as they are.
+    std::erase_if(files, [&](const std::string& f) {
+        return SameFolder(FolderOfPath(f), folder) || SameFolder(f, folder);
+    });
+    if (folder.empty() || files.empty()) {
+        drop->ignore();
+        return true;
+    }
     drop->acceptProposedAction();
-    DropFileTarget2Drop(files);
+    if (type == QEvent::Drop) {
+        // The copy runs once the drag is over: its questions and messages then belong to the
+        // window, and the keys go where they went before the drop.
+        QTimer::singleShot(
+            0, this, [this, files, folder, focus = QPointer<QWidget>(QApplication::focusWidget())] {
+                DropFileTarget2Drop(files, folder);
+                activateWindow();
+                if (focus) focus->setFocus();
+            });
+    }
     return true;
 }
 
@@ -565,7 +624,7 @@ bool Tfrv::BringFilesInto(const std::string& folder, const std::vector<std::stri
                           bool move) {
     std::vector<std::string> sources;
     for (const std::string& file : files)
-        if (FolderOfPath(file) != folder) sources.push_back(file);
+        if (!SameFolder(FolderOfPath(file), folder)) sources.push_back(file);
     if (sources.empty()) return false;
     FileOp->SetMode(move ? foMove : foCopy);
     FileOp->SetOptions(kMoveOptions);
@@ -575,8 +634,9 @@ bool Tfrv::BringFilesInto(const std::string& folder, const std::vector<std::stri
     return true;
 }
 
-void Tfrv::DropFileTarget2Drop(const std::vector<std::string>& files) {
-    if (FCurrentDir.empty() || !BringFilesInto(FCurrentDir, files, false)) return;
+void Tfrv::DropFileTarget2Drop(const std::vector<std::string>& files, std::string folder) {
+    if (folder.empty()) folder = FCurrentDir;
+    if (folder.empty() || !BringFilesInto(folder, files, false)) return;
     RefreshFilePanel(false);
     RefreshSecondPanel();
     RefreshTree();

@@ -56,6 +56,9 @@ private:
 
 void Tfrv::ConnectLayout() {
     FStartPanelWidth = FLeftPanelWidth;
+    // Shift+Tab walks the whole window, and the tool bar's buttons take their turn in it.
+    for (QToolButton* button : ToolBar1->findChildren<QToolButton*>())
+        button->setFocusPolicy(Qt::TabFocus);
     struct Command {
         const char* Name;
         void (Tfrv::*Run)();
@@ -180,7 +183,9 @@ void Tfrv::btnStClick() {
 }
 
 void Tfrv::ConnectWindowCommands() {
-    for (const char* name : {"AlwaysOnTop1", "MinimizeToTray1", "Roller1"}) {
+    // Always on top is the "Stay on Top" command and button; the other two have their own.
+    Action("AlwaysOnTop1")->setEnabled(true);
+    for (const char* name : {"MinimizeToTray1", "Roller1"}) {
         Action(name)->setEnabled(true);
         ToolBar1->addAction(Action(name));
     }
@@ -252,19 +257,39 @@ void Tfrv::Exit2Click() {
     QApplication::quit();
 }
 
+namespace {
+
+// Shown to the user: visible, and not squeezed to nothing by a splitter.
+bool OnScreen(const QWidget* w) {
+    return w && w->isVisible() && w->width() > 0 && w->height() > 0;
+}
+
+}  // namespace
+
+QWidget* Tfrv::FileViewPane() const {
+    if (OnScreen(dgn)) return dgn;
+    return OnScreen(ListView1) ? ListView1 : nullptr;
+}
+
+QWidget* Tfrv::TreePane() const {
+    if (OnScreen(PTTree)) return PTTree;
+    // With the tree squeezed out, the drawing shown in its place takes its turn.
+    for (QWidget* w : Panel2->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && OnScreen(w)) return w;
+    return nullptr;
+}
+
 bool Tfrv::FormKeyDown(QKeyEvent* key) {
     FKeyDownSeen = true;
     if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::NoModifier) return false;
     QWidget* focus = QApplication::focusWidget();
     auto inside = [focus](QWidget* w) { return focus && (focus == w || w->isAncestorOf(focus)); };
-    if (inside(PTTree)) {
-        if (dgn->isVisible())
-            dgn->setFocus(Qt::TabFocusReason);
-        else if (ListView1->isVisible())
-            ListView1->setFocus(Qt::TabFocusReason);
-    } else if (inside(ListView1) || inside(dgn)) {
-        PTTree->setFocus(Qt::TabFocusReason);
-    }
+    QWidget* next = nullptr;
+    if (inside(PTTree) || inside(Panel2))
+        next = FileViewPane();
+    else if (inside(ListView1) || inside(dgn))
+        next = TreePane();
+    if (next) next->setFocus(Qt::TabFocusReason);
     return true;  // Tab never reaches a control of the window
 }
 
@@ -280,14 +305,11 @@ bool Tfrv::FormKeyUp(QKeyEvent* key) {
         return true;
     }
     if (FFocusKind == 2 || FFocusKind == 1) {
-        if (dgn->isVisible())
-            dgn->setFocus(Qt::TabFocusReason);
-        else if (ListView1->isVisible())
-            ListView1->setFocus(Qt::TabFocusReason);
-    } else if (pnrr->isVisible()) {
+        if (QWidget* view = FileViewPane()) view->setFocus(Qt::TabFocusReason);
+    } else if (OnScreen(PTShellList1)) {
         PTShellList1->setFocus(Qt::TabFocusReason);
-    } else {
-        PTTree->setFocus(Qt::TabFocusReason);
+    } else if (QWidget* tree = TreePane()) {
+        tree->setFocus(Qt::TabFocusReason);
     }
     UpdateDriveBar();
     SelectTabForFolder();

@@ -44,9 +44,12 @@ void Tfrv::ConnectSelection() {
         const char* Name;
         void (Tfrv::*Run)();
     };
+    // The + and - buttons do what Grey + and Grey - do; their arrows offer the stored masks.
     for (const Command& c : {Command{"SelAll", &Tfrv::SelectAll1Click},
                              Command{"Action1", &Tfrv::ReverrSelection1Click},
-                             Command{"ToolButton10", &Tfrv::ToolButton10Click}}) {
+                             Command{"ToolButton10", &Tfrv::ToolButton10Click},
+                             Command{"ToolButton3", &Tfrv::AddNew1Click},
+                             Command{"ToolButton5", &Tfrv::Addnew2Click}}) {
         Action(c.Name)->setEnabled(true);
         connect(Action(c.Name), &QAction::triggered, this, c.Run);
     }
@@ -59,6 +62,40 @@ void Tfrv::ConnectSelection() {
         connect(item, &QAction::triggered, this, c.Run);
     }
     dgn->viewport()->installEventFilter(this);
+    // The selection model also speaks while the list's own signals are blocked.
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { ShowSelectionCount(); });
+}
+
+void Tfrv::ShowSelectionCount() {
+    if (FClosing || !StatusSelected) return;
+    int32_t files = 0, folders = 0;
+    int64_t size = 0;
+    const auto count = [&](const TFileObject* record) {
+        if (!record || record->Name == "..") return;
+        if (record->IsFolder) {
+            ++folders;
+        } else {
+            ++files;
+            size += record->Size;
+        }
+    };
+    if (ThumbViewShown()) {
+        for (int32_t i = 0; i < FThumbCount; ++i)
+            if (dgn->IsSelected(i)) count(FThumbCells[size_t(i)].Record);
+    } else {
+        for (QTreeWidgetItem* item : ListView1->selectedItems()) count(RecordOfItem(item));
+    }
+    QString text;
+    if (files > 0) text = QString("%1 %2").arg(files).arg(files == 1 ? "file" : "files");
+    if (folders > 0)
+        text += QString("%1%2 %3")
+                    .arg(text.isEmpty() ? "" : ", ")
+                    .arg(folders)
+                    .arg(folders == 1 ? "folder" : "folders");
+    if (!text.isEmpty())
+        text += QString(" selected (%1)").arg(QString::fromStdString(FormatFileSize(size)));
+    StatusSelected->setText(text);
 }
 
 QAction* Tfrv::AddFilterItem(const QString& caption, QAction* before) {
@@ -85,6 +122,7 @@ void Tfrv::SelectAll1Click() {
     } else {
         dgn->SelectAll();
     }
+    ShowSelectionCount();
 }
 
 void Tfrv::ReverrSelection1Click() {
@@ -100,6 +138,7 @@ void Tfrv::ReverrSelection1Click() {
     } else {
         dgn->InvertSelection();
     }
+    ShowSelectionCount();
 }
 
 void Tfrv::SelectByMask(QAction* entry, bool select) {
@@ -129,6 +168,7 @@ void Tfrv::SelectByMask(QAction* entry, bool select) {
         FitThumbGrid();
         ApplySelectionFlags();
     }
+    ShowSelectionCount();
 }
 
 void Tfrv::SelectitemClick(QAction* entry) {

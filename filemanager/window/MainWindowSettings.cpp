@@ -381,7 +381,9 @@ bool Tfrv::FormCloseQuery() {
 }
 
 QRect Tfrv::NormalBounds() const {
-    return windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)
+    const bool rolledUp = FormRoller1 && FormRoller1->Rolling();
+    return rolledUp || windowState() &
+                           (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)
                ? FNormalBounds
                : geometry();
 }
@@ -400,7 +402,7 @@ void Tfrv::moveEvent(QMoveEvent* event) {
 void Tfrv::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     // A rolled-up window keeps the size it will roll down to.
-    bool rolledUp = FormRoller1 && FormRoller1->RollUp();
+    bool rolledUp = FormRoller1 && FormRoller1->Rolling();
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) &&
         isVisible() && !rolledUp)
         FNormalBounds = geometry();

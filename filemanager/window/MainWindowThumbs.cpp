@@ -82,7 +82,10 @@ void Tfrv::ConnectThumbGrid() {
     dgn->OnDrawCell = [this](int32_t column, int32_t row, QPainter& painter, const QRect& rect) {
         dgnDrawCell(column, row, painter, rect);
     };
-    dgn->OnSelectCell = [this](int32_t column, int32_t row) { dgnSelectCell(column, row); };
+    dgn->OnSelectCell = [this](int32_t column, int32_t row) {
+        dgnSelectCell(column, row);
+        ShowSelectionCount();
+    };
     dgn->OnDblClick = [this] { ListView1DblClick(false); };
     dgn->OnMouseMove = [this](QMouseEvent* event) { dgnMouseMove(event); };
     dgn->setContextMenuPolicy(Qt::CustomContextMenu);

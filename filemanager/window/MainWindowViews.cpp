@@ -275,13 +275,19 @@ void Tfrv::SelectFocusedOnly() {
     FDragStarted = false;
 }
 
+bool Tfrv::IsDragGesture(const QMouseEvent& event, const QPoint& press) {
+    const Qt::MouseButtons buttons = event.buttons();
+    if (buttons != Qt::LeftButton && buttons != Qt::RightButton) return false;
+    if (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    // Ten pixels at least, more when the desktop asks for more.
+    const int distance = std::max(10, QApplication::startDragDistance());
+    const QPoint at = event.position().toPoint();
+    return std::abs(at.x() - press.x()) >= distance || std::abs(at.y() - press.y()) >= distance;
+}
+
 void Tfrv::ListView1MouseMove(QMouseEvent* event) {
-    if (!FPressSet) return;
-    Qt::MouseButtons buttons = event->buttons();
-    if (buttons != Qt::LeftButton && buttons != Qt::RightButton) return;
-    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return;
-    QPoint at = event->position().toPoint();
-    if (std::abs(at.x() - FPressPoint.x()) < 10 && std::abs(at.y() - FPressPoint.y()) < 10) return;
+    if (!FPressSet || !IsDragGesture(*event, FPressPoint)) return;
     if (FDragStarted) {
         SelectFocusedOnly();
         return;
@@ -292,6 +298,20 @@ void Tfrv::ListView1MouseMove(QMouseEvent* event) {
     FDragStarted = true;
     FPressSet = false;  // one drag per press
     StartFileDrag(files);
+}
+
+bool Tfrv::SecondPanelMouseMove(QMouseEvent* event) {
+    if (!FPanelPress || !IsDragGesture(*event, *FPanelPress)) return false;
+    const std::string panel = AddTrailingBackslash(SecondPanelFolder());
+    std::vector<std::string> files;
+    for (const std::string& name : SecondPanelSelection()) {
+        std::error_code ec;
+        if (fs::is_regular_file(panel + name, ec)) files.push_back(panel + name);
+    }
+    if (files.empty()) return false;
+    FPanelPress.reset();  // one drag per press
+    StartFileDrag(files);
+    return true;
 }
 
 void Tfrv::Openfilelocation1Click() {

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QListView>
@@ -10,6 +12,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 
 #include "WindowFixture.h"
 #include "filemanager/window/CopyDialog.h"
@@ -355,6 +358,106 @@ TEST_F(FileCommandsTest, DropsCopyOnlyFilesFromElsewhere) {
     EXPECT_EQ(Names(Dir), (std::vector<std::string>{"here.dwg", "there.dwg"}));
     EXPECT_EQ(ReadFile(Out / "there.dwg"), "there");  // a drop copies
     EXPECT_NE(Row("there.dwg"), nullptr);
+}
+
+// Drags the files over the view's viewport to a point and drops them there, as the desktop
+// delivers a drop; whether the view took the drop.
+bool DropOn(QAbstractScrollArea* view, QPoint at, const std::vector<fs::path>& files) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const fs::path& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f));
+    data.setUrls(urls);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+    QApplication::processEvents();
+    return move.isAccepted() && drop.isAccepted();
+}
+
+TEST_F(FileCommandsTest, FilesDropIntoTheFolderUnderThePointer) {
+    File("a.dwg", "a");
+    fs::create_directories(Dir / "sub");
+    fs::create_directories(Out / "deep");
+    WriteFile(Out / "b.dwg", "b");
+    Open();
+    Frv->Action("A2p")->trigger();
+    Frv->PTShellList1->setRootIndex(Frv->FShellModel->setRootPath(QString::fromStdString(Out)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Frv->FShellModel->rowCount(Frv->PTShellList1->rootIndex()) == 2; }, 5000));
+    Frv->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frv.get()));
+    Frv->ListView1->setFocus();
+    Shown.clear();
+    const auto rowAt = [&](const std::string& name) {
+        return Frv->ListView1->visualItemRect(FileRow(name)).center();
+    };
+    const QPoint below(5, Frv->ListView1->viewport()->height() - 3);
+    const auto panelEntry = [&](const char* name) {
+        return Frv->PTShellList1
+            ->visualRect(Frv->FShellModel->index(QString::fromStdString(Out / name)))
+            .center();
+    };
+    struct Case {
+        const char* what;
+        QAbstractScrollArea* view;
+        std::function<QPoint()> at;
+        fs::path file;
+        bool taken;
+        fs::path arrives;
+    };
+    const Case cases[] = {
+        {"own file onto a folder row", Frv->ListView1, [&] { return rowAt("sub"); }, Dir / "a.dwg",
+         true, Dir / "sub" / "a.dwg"},
+        {"other file onto a folder row", Frv->ListView1, [&] { return rowAt("sub"); },
+         Out / "b.dwg", true, Dir / "sub" / "b.dwg"},
+        {"own file onto a file row",
+         Frv->ListView1,
+         [&] { return rowAt("a.dwg"); },
+         Dir / "a.dwg",
+         false,
+         {}},
+        {"own file below the rows",
+         Frv->ListView1,
+         [&] { return below; },
+         Dir / "a.dwg",
+         false,
+         {}},
+        {"other file below the rows", Frv->ListView1, [&] { return below; }, Out / "b.dwg", true,
+         Dir / "b.dwg"},
+        {"onto a folder of the tree", Frv->PTTree,
+         [&] {
+             return Frv->PTTree->visualRect(Frv->FTreeModel->IndexOfPath(Out / "deep")).center();
+         },
+         Dir / "a.dwg", true, Out / "deep" / "a.dwg"},
+        {"onto a folder of the second panel", Frv->PTShellList1, [&] { return panelEntry("deep"); },
+         Out / "b.dwg", true, Out / "deep" / "b.dwg"},
+        {"onto a file of the second panel", Frv->PTShellList1, [&] { return panelEntry("b.dwg"); },
+         Dir / "a.dwg", true, Out / "a.dwg"},
+        {"the panel's own file onto itself",
+         Frv->PTShellList1,
+         [&] { return panelEntry("b.dwg"); },
+         Out / "b.dwg",
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.view == Frv->PTTree) {
+            Frv->PTTree->scrollTo(Frv->FTreeModel->IndexOfPath(Out / "deep"));
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(DropOn(c.view, c.at(), {c.file}), c.taken);
+        if (!c.arrives.empty()) {
+            EXPECT_TRUE(fs::exists(c.arrives)) << c.arrives;
+        }
+    }
+    EXPECT_EQ(Names(Dir), (std::vector<std::string>{"a.dwg", "b.dwg", "sub"}));
+    EXPECT_EQ(Shown, std::vector<std::string>{}) << "no copy onto itself";
+    EXPECT_EQ(QApplication::focusWidget(), Frv->ListView1) << "the keys go where they went";
 }
 
 TEST_F(FileCommandsTest, CopyAndCutPutFilesOnTheClipboardAndPasteBringsThemHere) {

@@ -401,6 +401,44 @@ TEST_F(FolderListingTest, DragStartsTenPixelsAwayWithoutModifiersAndOnlyWithFile
     EXPECT_EQ(Frv->Purged, (std::vector<std::string>{Folder()}));
 }
 
+TEST_F(FolderListingTest, TheSecondPanelDragsItsSelectedFilesPastTheDragDistance) {
+    File("a.dwg", "x");
+    File("b.dwg", "x");
+    fs::create_directory(Dir / "sub");
+    Frv->Action("A2p")->trigger();
+    Frv->resize(1000, 700);
+    Frv->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frv.get()));
+    Frv->PTShellList1->setRootIndex(Frv->FShellModel->setRootPath(QString::fromStdString(Dir)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Frv->FShellModel->rowCount(Frv->PTShellList1->rootIndex()) == 3; }, 5000));
+    QItemSelectionModel* chosen = Frv->PTShellList1->selectionModel();
+    for (const char* name : {"a.dwg", "sub"})
+        chosen->select(Frv->FShellModel->index(QString::fromStdString(Dir / name)),
+                       QItemSelectionModel::Select);
+    QWidget* panel = Frv->PTShellList1->viewport();
+    QApplication::processEvents();
+    const QRect aRect = Frv->PTShellList1->visualRect(
+        Frv->FShellModel->index(QString::fromStdString(Dir / "a.dwg")));
+    ASSERT_FALSE(aRect.isEmpty());
+    const QPoint a = aRect.center();
+    for (const auto& [by, drags] :
+         {std::pair{QPoint(9, 0), false}, std::pair{QPoint(0, 10), true}}) {
+        Frv->Drags.clear();
+        const QPoint to = a + by;
+        auto press = Mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+        QApplication::sendEvent(panel, &press);
+        auto move = Mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        QApplication::sendEvent(panel, &move);
+        auto release = Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        QApplication::sendEvent(panel, &release);
+        EXPECT_EQ(!Frv->Drags.empty(), drags) << to.x() << "," << to.y();
+    }
+    // Only the file goes; the folder stays behind.
+    ASSERT_EQ(Frv->Drags.size(), 1u);
+    EXPECT_EQ(Frv->Drags[0], std::vector<std::string>{Folder() + "a.dwg"});
+}
+
 TEST_F(FolderListingTest, OpenFileLocationSaysWhatIsNoLinkOrPointsNowhere) {
     File("a.dwg", "x");
     fs::create_directory(Dir / "sub");

@@ -3,10 +3,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileSystemModel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -88,6 +92,44 @@ TEST_F(LayoutTest, TabMovesBetweenTreeAndListOnlyAndNeverInsideAControl) {
         QTest::keyClick(before, Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), before) << w->objectName().toStdString();
     }
+}
+
+TEST_F(LayoutTest, TabPassesOverASqueezedTreeAndShiftTabReachesEveryPart) {
+    File("a.dwg");
+    Make();
+    ShowActive();
+    List();
+    // A drawing shown below the tree, its panel stretched over the whole column.
+    Frv->Action("btnFastview")->trigger();
+    auto* drawing = new QWidget(Frv->Panel2);
+    drawing->setObjectName("drawing");
+    drawing->setFocusPolicy(Qt::StrongFocus);
+    Frv->Panel2->layout()->addWidget(drawing);
+    drawing->show();
+    const int column = Frv->PreviewSplitter->height();
+    Frv->PreviewSplitter->setSizes({0, column});
+    QApplication::processEvents();
+    ASSERT_EQ(Frv->PTTree->height(), 0);
+    Frv->ListView1->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), drawing) << "never the tree nobody sees";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Frv->ListView1);
+    // Shift+Tab goes round every part of the window that is shown.
+    bool pathBox = false, toolBar = false, viewer = false;
+    for (int i = 0; i < 200; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        EXPECT_TRUE(now->isVisible()) << now->objectName().toStdString();
+        pathBox |= now == Frv->PTShellCombo1 || Frv->PTShellCombo1->isAncestorOf(now);
+        toolBar |= Frv->ToolBar1->isAncestorOf(now);
+        viewer |= now == drawing;
+        if (now == Frv->ListView1) break;
+    }
+    EXPECT_TRUE(pathBox);
+    EXPECT_TRUE(toolBar);
+    EXPECT_TRUE(viewer);
 }
 
 TEST_F(LayoutTest, BarsAndPanelsShowAndHide) {
@@ -271,13 +313,17 @@ TEST_F(LayoutTest, RollingUpLeavesOnlyTheTitleBarAndAnySpeedWorks) {
     Show(1000, 700);
     TFormRoller* roller = Frv->FormRoller1;
     EXPECT_EQ(roller->AnimateSpeed(), 8);
+    const int caption = Frv->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Frv.get());
+    ASSERT_GT(caption, 1);
     for (int speed : {8, 200, 0}) {
         roller->SetAnimateSpeed(speed);
         EXPECT_GE(roller->AnimateSpeed(), 1);
         EXPECT_LE(roller->AnimateSpeed(), 10);
         Frv->Action("Roller1")->trigger();
         EXPECT_TRUE(roller->RollUp()) << speed;
-        EXPECT_LE(Frv->height(), 1) << speed;
+        // A window of no height would be withdrawn from the screen.
+        EXPECT_EQ(Frv->height(), caption) << speed;
+        EXPECT_TRUE(Frv->isVisible()) << speed;
         EXPECT_EQ(Frv->minimumHeight(), Frv->maximumHeight()) << "the frame cannot size it";
         EXPECT_EQ(Frv->Action("Roller1")->text(), "Roll down");
         Frv->Action("Roller1")->trigger();
@@ -285,6 +331,32 @@ TEST_F(LayoutTest, RollingUpLeavesOnlyTheTitleBarAndAnySpeedWorks) {
         EXPECT_EQ(Frv->height(), 700) << speed;
         EXPECT_EQ(Frv->Action("Roller1")->text(), "Roll up");
     }
+}
+
+TEST_F(LayoutTest, AMaximisedWindowRollsUpReachableAndRollsDownMaximised) {
+    Make();
+    Show(900, 600);
+    Frv->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frv->isMaximized(); }, 2000));
+    QTest::qWait(50);
+    const QRect maximised = Frv->geometry();
+    TFormRoller* roller = Frv->FormRoller1;
+    roller->SetAnimateSpeed(10);
+    Frv->Action("Roller1")->trigger();
+    ASSERT_TRUE(roller->RollUp());
+    EXPECT_FALSE(Frv->isMaximized()) << "a maximised window cannot be sized";
+    EXPECT_TRUE(Frv->isVisible());
+    EXPECT_GT(Frv->height(), 1);
+    EXPECT_LT(Frv->height(), maximised.height() / 4);
+    EXPECT_EQ(Frv->width(), maximised.width());
+    // The menus stay in the strip, so the window can be rolled down by them.
+    EXPECT_LT(Frv->menuBar()->geometry().top(), Frv->height());
+    Frv->Action("Roller1")->trigger();
+    EXPECT_FALSE(roller->RollUp());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Frv->isMaximized(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Frv->geometry() == maximised; }, 2000))
+        << Frv->geometry().height() << " " << maximised.height();
+    Frv->showNormal();
 }
 
 TEST_F(LayoutTest, BackspaceInTheListGoesUpAndRefreshListsAnew) {

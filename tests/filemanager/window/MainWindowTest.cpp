@@ -5,6 +5,7 @@
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTableWidget>
@@ -12,6 +13,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <map>
 
 #include "TestSupport.h"
 #include "filemanager/window/HistoryComboBox.h"
@@ -442,7 +445,7 @@ TEST_F(MainWindowTest, CommandsCarryTheirCaptionsHintsAndShortcuts) {
     const Case cases[] = {
         {"A2p", "Two &Panels", "Ctrl+2", true},
         {"Exit1", "&Exit", "", true},
-        {"aswapp", "&Swap panels", "Ctrl+U", true},
+        {"aswapp", "S&wap panels", "Ctrl+U", true},
         {"aTtee", "&Tree", "Ctrl+T", true},
         {"SelAll", "Select &All", "Ctrl+A", true},
         {"Action1", "&Invert Selection", "Ctrl+R", true},
@@ -450,7 +453,9 @@ TEST_F(MainWindowTest, CommandsCarryTheirCaptionsHintsAndShortcuts) {
         {"ClipToName", "&Browse to Clipboard content", "Shift+F12", true},
         {"Find1", "&Find", "Alt+F7", false},
         {"sbDate", " &Time", "", true},
-        {"asttop", "&Stay on Top", "", true},
+        {"asttop", "Stay &on Top", "", true},
+        // The key stands in the menu's key column, not in the caption.
+        {"Renameselected1", "Re&name Selected", "F2", true},
         {"mnConfig", "&Options", "", true},
     };
     for (const Case& c : cases) {
@@ -471,6 +476,33 @@ TEST_F(MainWindowTest, CommandsCarryTheirCaptionsHintsAndShortcuts) {
     EXPECT_NE(frv->findChild<QToolButton*>("btn2p"), nullptr);
     EXPECT_EQ(Captions(frv->mtabs),
               (QStringList{"&Lock Current folder", "&Rename Tab", "&Delete"}));
+}
+
+TEST_F(MainWindowTest, TheViewMenuOffersStayOnTopOnceAndEachAcceleratorOnce) {
+    auto frv = std::make_unique<RecordingFrv>();
+    for (QAction* top : frv->menuBar()->actions()) {
+        ASSERT_NE(top->menu(), nullptr);
+        if (top->text() != "&View") continue;
+        std::map<QChar, QStringList> byKey;
+        int onTop = 0;
+        for (QAction* a : top->menu()->actions()) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            QString text = a->text();
+            const qsizetype at = text.indexOf('&');
+            if (at >= 0 && at + 1 < text.size()) byKey[text[at + 1].toUpper()] << text;
+            onTop += text.remove('&').contains("on top", Qt::CaseInsensitive);
+        }
+        for (const auto& [key, items] : byKey)
+            EXPECT_EQ(items.size(), 1)
+                << top->text().toStdString() << ": " << items.join(", ").toStdString();
+        EXPECT_LE(onTop, 1) << top->text().toStdString();
+    }
+    int onTopButtons = 0;
+    for (QAction* a : frv->ToolBar1->actions())
+        onTopButtons += a == frv->Action("asttop") || a == frv->Action("AlwaysOnTop1");
+    EXPECT_EQ(onTopButtons, 1);
+    // The shown key does not take F2 from the views, which rename with it themselves.
+    EXPECT_EQ(frv->Action("Renameselected1")->shortcutContext(), Qt::WidgetShortcut);
 }
 
 TEST_F(MainWindowTest, TwoPanelsShowsAndHidesTheRightPanel) {

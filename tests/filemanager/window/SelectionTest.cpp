@@ -3,8 +3,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <filesystem>
 
@@ -12,6 +15,7 @@
 #include "filemanager/window/ConflictDialog.h"
 #include "filemanager/window/CopyDialog.h"
 #include "filemanager/window/FilterDialog.h"
+#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "platform/core/IniFile.h"
@@ -102,6 +106,63 @@ TEST_F(SelectionTest, ANewMaskIsProposedFromTheSelectionStoredAndApplied) {
     Frv->Addnew2Click();
     EXPECT_EQ(asked[1].Caption, "UnSelect files");
     EXPECT_EQ(Selected(), std::vector<std::string>{"d.bak"});
+}
+
+TEST_F(SelectionTest, ThePlusAndMinusButtonsAskForAMaskAndTheirArrowsOfferTheStoredOnes) {
+    Open();
+    SelectOnly({"d.bak"});
+    std::vector<std::string> asked;
+    platform::TScopedDialogAnswerer answer([&asked](const platform::TDialogRequest& r) {
+        asked.push_back(r.Caption);
+        return platform::TDialogAnswer{platform::IDOK, "Drawings| *.dwg"};
+    });
+    auto* plus = Frv->ToolBar1->findChild<QToolButton*>("ToolButton3");
+    auto* minus = Frv->ToolBar1->findChild<QToolButton*>("ToolButton5");
+    ASSERT_NE(plus, nullptr);
+    ASSERT_NE(minus, nullptr);
+    for (QToolButton* button : {plus, minus}) {
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+        EXPECT_TRUE(button->isVisible()) << button->objectName().toStdString();
+    }
+    EXPECT_EQ(plus->menu(), Frv->FSelectMasks->Menu());
+    EXPECT_EQ(minus->menu(), Frv->FUnselectMasks->Menu());
+    // The face of the button, not its arrow.
+    QTest::mouseClick(plus, Qt::LeftButton, Qt::NoModifier, QPoint(4, plus->height() / 2));
+    EXPECT_EQ(asked, std::vector<std::string>{"Select files"});
+    EXPECT_EQ(Selected(), (std::vector<std::string>{"a.dwg", "b.DWG", "d.bak"}));
+    QTest::mouseClick(minus, Qt::LeftButton, Qt::NoModifier, QPoint(4, minus->height() / 2));
+    EXPECT_EQ(asked, (std::vector<std::string>{"Select files", "UnSelect files"}));
+    EXPECT_EQ(Selected(), std::vector<std::string>{"d.bak"});
+}
+
+TEST_F(SelectionTest, TheStatusBarSaysHowManyAreSelected) {
+    Open();
+    auto* shown = Frv->statusBar()->findChild<QLabel*>("StatusSelected");
+    ASSERT_NE(shown, nullptr);
+    const QString oneByte = QString::fromStdString(FormatFileSize(1));
+    struct Case {
+        std::vector<std::string> names;
+        QString text;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"a.dwg"}, "1 file selected (" + oneByte + ")"},
+        {{"a.dwg", "c.txt"},
+         "2 files selected (" + QString::fromStdString(FormatFileSize(2)) + ")"},
+        {{"a.dwg", "folder.dwg"}, "1 file, 1 folder selected (" + oneByte + ")"},
+    };
+    for (const Case& c : cases) {
+        SelectOnly(c.names);
+        EXPECT_EQ(shown->text(), c.text) << c.names.size();
+    }
+    // Commands that select with the list's own signals held back are counted too.
+    SelectOnly({});
+    Frv->SelectAll1Click();
+    EXPECT_TRUE(shown->text().startsWith("4 files selected")) << shown->text().toStdString();
+    Frv->Action("tbLarge")->trigger();
+    SelectOnly({});
+    Frv->SelectAll1Click();
+    EXPECT_TRUE(shown->text().startsWith("4 files")) << shown->text().toStdString();
 }
 
 TEST_F(SelectionTest, AWheelTurnOverTheGridChangesNoSelection) {
