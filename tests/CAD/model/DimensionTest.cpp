@@ -242,6 +242,15 @@ TEST_F(DimensionTest, AlignedTextIsNeverUpsideDown) {
         if (rotation > 360 - 1e-3) rotation -= 360;
         EXPECT_NEAR(rotation, c.Rotation, 1e-3);
     }
+    // A horizontal dimension measured from right to left.
+    for (double dpY : {5.0, -5.0}) {
+        SCOPED_TRACE(dpY);
+        TkwDXFDimension* d = Dimension({10, 0, 0}, {0, 0, 0}, {0, dpY, 0},
+                                       [](TkwDXFDimension& d) { d.SetTextAlign(1); });
+        const auto texts = Children<TkwDXFText>(d);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NEAR(std::fmod(double(texts[0]->Rotation()) + 360, 360.0), 0, 1e-3);
+    }
 }
 
 TEST_F(DimensionTest, DegeneratePointsNeverDivideByZero) {
