@@ -382,6 +382,10 @@ private:
     void FullDraw(platform::Canvas& ACanvas);
     bool EnsureBuffer();
     void DropBuffer();
+    // Whether a move by whole pixels can shift the back buffer instead of drawing it again.
+    bool CanShiftBuffer() const;
+    // The back buffer moved by the pending shift, and only the strips it uncovers drawn.
+    void DrawShiftedBuffer();
     void PaintSizeGrip(QPainter& APainter);
     void UpdateScrollBars();
     void ScrollBarAction(QScrollBar* ABar, int AAction);
@@ -407,6 +411,11 @@ private:
     bool FAutoFocus = false;
     std::unique_ptr<platform::Bitmap> FBufferBMP;
     bool FBufferSaved = false;
+    // Whole-pixel moves since the buffer was last drawn, shown by shifting it.
+    TPoint FBufferShift{0, 0};
+    bool FBufferShifted = false;
+    // The draw matrix the shift leads to; any other change of the view draws the buffer whole.
+    TFMatrix FShiftMatrix;
     bool FCenterAlignment = false;
     std::vector<TkwNavigatorClient*> FClients;
     bool FDrawOnEveryMouseWheel = false;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "CAD/render/CADImage.h"
+#include "CAD/render/SelectionMatrix.h"
 #include "engine/ControlTool.h"
 #include "engine/DrawingNavigator.h"
 #include "platform/graphics/Canvas.h"
@@ -44,12 +45,16 @@ void TkwDrawingNavigator::Paint(QPaintEvent*) {
     FTool->Update();
     if (FUpdateCount > 0) return;
     platform::QtCanvas screen(this);
-    if (FDoubleBuffered && !IsBufferValid() && EnsureBuffer()) {
+    if (FBufferShifted && CanShiftBuffer()) {
+        DrawShiftedBuffer();
+    } else if (FDoubleBuffered && !IsBufferValid() && EnsureBuffer()) {
         platform::Canvas& buffer = FBufferBMP->GetCanvas();
         FullDraw(buffer);
         FlushCanvas(buffer);
         FBufferSaved = true;
     }
+    FBufferShifted = false;
+    FBufferShift = {0, 0};
     if (FDoubleBuffered && FBufferSaved && FBufferBMP)
         screen.Draw(0, 0, *FBufferBMP);
     else
@@ -87,6 +92,42 @@ void TkwDrawingNavigator::FullDraw(platform::Canvas& ACanvas) {
     } catch (const std::exception&) {
         // A drawing that cannot be drawn leaves the background; the navigator goes on.
     }
+}
+
+bool TkwDrawingNavigator::CanShiftBuffer() const {
+    // The snap grid keeps device points, so a view that snaps is drawn whole.
+    const TkwCADImage* image = CADImage();
+    return FDoubleBuffered && FBufferBMP && FBufferSaved && !FPictureChanged && image &&
+           image->SnapDisabled() && FBufferBMP->Width() == width() &&
+           FBufferBMP->Height() == height() &&
+           (IsBufferValid() || (FBufferShifted && FTool->GetDrawMatrix() == FShiftMatrix));
+}
+
+void TkwDrawingNavigator::DrawShiftedBuffer() {
+    const int32_t w = width(), h = height(), dx = FBufferShift.X, dy = FBufferShift.Y;
+    platform::Canvas& buffer = FBufferBMP->GetCanvas();
+    FlushCanvas(buffer);
+    FBufferBMP->Scroll(dx, dy);
+    // The pick bitmap moves with the picture; the strips add their entities to it.
+    TkwCADImage* image = CADImage();
+    TkwSelectionMatrix* pick = image->SelectionMatrix();
+    if (pick) pick->Bitmap().Scroll(dx, dy);
+    // The pick bitmap covers the view inside the scroll bars: what it uncovers is drawn too.
+    const int32_t pw = pick ? std::min(w, pick->Bitmap().Width()) : w;
+    const int32_t ph = pick ? std::min(h, pick->Bitmap().Height()) : h;
+    const TRect columns{dx > 0 ? 0 : pw + dx, 0, dx > 0 ? dx : w, h};
+    const TRect rows{dx > 0 ? dx : 0, dy > 0 ? 0 : ph + dy, dx < 0 ? pw + dx : w, dy > 0 ? dy : h};
+    for (const TRect& strip : {columns, rows}) {
+        if (strip.Right <= strip.Left || strip.Bottom <= strip.Top) continue;
+        // Outside the drawing's box no entity clears what the pick bitmap showed there.
+        if (pick) pick->ClearRect({strip.Left, strip.Top, strip.Right, strip.Bottom});
+        const int32_t saved = buffer.SaveDC();
+        buffer.IntersectClipRect({strip.Left, strip.Top, strip.Right, strip.Bottom});
+        FullDraw(buffer);
+        buffer.RestoreDC(saved);
+    }
+    FlushCanvas(buffer);
+    FBufferSaved = true;
 }
 
 bool TkwDrawingNavigator::EnsureBuffer() {

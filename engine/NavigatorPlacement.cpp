@@ -301,11 +301,23 @@ bool TkwDrawingNavigator::MovePictureRect2D(double ADx, double ADy) {
     if (FState.Contains(dnsMoving)) return false;
     TStateFlag moving(*this, dnsMoving);
     if (TkwCADImage* image = CADImage()) {
+        const bool shift = ADx == std::trunc(ADx) && ADy == std::trunc(ADy) &&
+                           std::fabs(ADx) < width() && std::fabs(ADy) < height() &&
+                           CanShiftBuffer();
+        const bool pictureChanged = FPictureChanged;
         // One repaint for the move, not one per change the image reports.
         TUpdate update(*this);
         image->TranslateDrawMatrix(ADx, ADy, 0);
         FTool->ResetRotCenter(Center());
-        return StoreToolRect();
+        const bool moved = StoreToolRect();
+        if (moved && shift) {
+            // The image reports its new matrix as a changed picture; a shift keeps what it drew.
+            FPictureChanged = pictureChanged;
+            FBufferShift = {FBufferShift.X + int32_t(ADx), FBufferShift.Y + int32_t(ADy)};
+            FBufferShifted = true;
+            FShiftMatrix = FTool->GetDrawMatrix();
+        }
+        return moved;
     }
     const TF2DRect& r = FPictureRect2D;
     return PlacePictureRect({r.Left + ADx, r.Top + ADy, r.Right + ADx, r.Bottom + ADy});

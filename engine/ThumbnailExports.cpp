@@ -84,9 +84,11 @@ std::unique_ptr<platform::Bitmap> DrawThumbnail(const std::string& fileName,
     const int32_t W = std::max(1, image->Width()), H = std::max(1, image->Height());
     if (ThumbnailCancelled) return nullptr;
     const int32_t w = target.Right - target.Left + 1, h = target.Bottom - target.Top + 1;
-    auto bmp = std::make_unique<platform::Bitmap>(w, h, platform::pf24bit);
+    // Drawn in 32 bits, where lines go straight into the pixels, then kept in 24.
+    auto bmp = std::make_unique<platform::Bitmap>(w, h, platform::pf32bit);
     bmp->Fill(inverse ? 0x000000 : 0xFFFFFF);
     bmp->GetCanvas().StretchDraw(FitDrawingRect(W, H, w, h), *image);
+    bmp->SetPixelFormat(platform::pf24bit);
     ReduceTo16Bit(*bmp);
     return bmp;
 }

@@ -109,9 +109,11 @@ TkwSHXFontList::~TkwSHXFontList() = default;
 
 std::string TkwSHXFontList::FindInSearchPath(std::string_view name) const {
     if (name.empty() || IsAbsoluteName(name)) return {};
+    auto [found, added] = FFoundPaths.try_emplace(std::string(name));
+    if (!added) return found->second;
     for (const auto& folder : FSearchPath) {
         std::string r = platform::ResolveFileName(folder.s, name);
-        if (!r.empty() && CachedFileExists(r)) return r;
+        if (!r.empty() && CachedFileExists(r)) return found->second = r;
     }
     return {};
 }

@@ -85,6 +85,7 @@ public:
     // A drawing's own folder goes first, ahead of the process-wide folders.
     void InsertSearchFolder(int index, std::string folder) {
         FSearchPath.Insert(index, std::move(folder));
+        FFoundPaths.clear();
     }
     const TkwStringList& MissedFonts() const { return FMissedFonts; }
     const TkwStringList& ShapeFonts() const { return FShapeFonts; }
@@ -138,6 +139,9 @@ private:
     TkwStringList FStyles;
     std::vector<std::unique_ptr<TkwTextStyle>> FStyleRecords;
     TkwStringList FSearchPath;
+    // What each name searched for was found as ("" for nothing): every text of a style asks
+    // again for the same few names.
+    mutable std::unordered_map<std::string, std::string> FFoundPaths;
     TkwStringList FMissedFonts;
     TkwStringList FSubstFonts;
 };

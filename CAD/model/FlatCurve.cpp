@@ -115,13 +115,17 @@ void TkwCADBasePolyline::AssignEntity(const TkwDXFEntity* source) {
 }
 
 bool TkwCADBasePolyline::GetBoxPoints(const TFPointProc& proc, bool full) const {
-    const TFPointList& points = PolyPoints();
-    if (full && FFlat && !IsBadFRect(FFlat->Box) && points.Count() <= 8) {
-        if (proc)
-            for (const TFPoint& p : points) proc(p);
-    } else {
-        TkwDXFPenLine::GetBoxPoints(proc, full);
+    // Only the full answer needs the points: a curve that keeps them for later (a circle)
+    // gives its box corners without building them.
+    if (full) {
+        const TFPointList& points = PolyPoints();
+        if (FFlat && !IsBadFRect(FFlat->Box) && points.Count() <= 8) {
+            if (proc)
+                for (const TFPoint& p : points) proc(p);
+            return false;
+        }
     }
+    TkwDXFPenLine::GetBoxPoints(proc, full);
     return false;
 }
 

@@ -62,6 +62,7 @@ struct PassRestore {
         if (extra) extra();
         image.SetLineWeightScale(lineWeightScale);
         if (converter) converter->SetParams(nullptr);
+        canvas.EndBatch();
         canvas.RestoreDC(savedDC);
     }
 };
@@ -89,6 +90,8 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
     TkwDXFConverter* converter = FImage.Converter();
     PassRestore restore{FImage, ACanvas, converter, ACanvas.SaveDC(), FImage.LineWeightScale(),
                         nullptr};
+    // Lines of one pen reach the device together, not one call each.
+    ACanvas.BeginBatch();
     const bool wasConverting = FConverting;
     restore.extra = [this, wasConverting] {
         FConverting = wasConverting;
@@ -220,6 +223,8 @@ bool TkwDrawingPass::PrepareCanvas(Canvas& ACanvas, const platform::TRect& ARect
 void TkwDrawingPass::SelectWorkingClip(Canvas& ACanvas, const platform::TRect& ARect,
                                        TkwRegion& AWorking) {
     AWorking.Update(ACanvas);
+    // A clip the caller set (the strip a moved view uncovers) narrows the drawing's box.
+    const bool callerClip = AWorking.HandleAllocated();
     platform::TRect r{0, 0, 0, 0};
     const TFRect& box = FImage.DrawingBox();
     if (!IsBadFRect(box)) {
@@ -241,7 +246,15 @@ void TkwDrawingPass::SelectWorkingClip(Canvas& ACanvas, const platform::TRect& A
     } else if (FImage.UsePlotSetting() && PlotClipRect(*this, plot)) {
         r = plot;
     }
-    if (r.Right > r.Left && r.Bottom > r.Top) AWorking.SetClipRect(r);
+    if (r.Right > r.Left && r.Bottom > r.Top) {
+        if (callerClip) {
+            TkwRegion box;
+            box.SetClipRect(r);
+            AWorking.Intersect(&box);
+        } else {
+            AWorking.SetClipRect(r);
+        }
+    }
     if (AWorking.HandleAllocated()) AWorking.Select(ACanvas);
 }
 

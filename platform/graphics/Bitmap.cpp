@@ -1,6 +1,8 @@
 #include "platform/graphics/Bitmap.h"
 
 #include <QPainter>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/core/Exception.h"
 #include "platform/graphics/BitmapImpl.h"
@@ -170,6 +172,24 @@ void Bitmap::Fill(TColor c) {
     // canvas's ends here and starts again, state and all, with its next drawing.
     if (canvas_) static_cast<ImageCanvas&>(*canvas_).Flush();
     impl_->image.fill(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+}
+
+void Bitmap::Scroll(int32_t dx, int32_t dy) {
+    QImage& img = impl_->image;
+    const int32_t w = img.width(), h = img.height();
+    if (img.isNull() || (dx == 0 && dy == 0) || std::abs(dx) >= w || std::abs(dy) >= h) return;
+    if (canvas_) static_cast<ImageCanvas&>(*canvas_).Flush();
+    const size_t bytes = size_t(img.depth() / 8);
+    const size_t run = size_t(w - std::abs(dx)) * bytes;
+    const size_t from = size_t(dx < 0 ? -dx : 0) * bytes, to = size_t(dx > 0 ? dx : 0) * bytes;
+    auto moveRow = [&](int32_t source, int32_t target) {
+        std::memmove(img.scanLine(target) + to, img.constScanLine(source) + from, run);
+    };
+    // Rows are taken before they are written over.
+    if (dy > 0)
+        for (int32_t y = h - 1; y >= dy; --y) moveRow(y - dy, y);
+    else
+        for (int32_t y = 0; y < h + dy; ++y) moveRow(y - dy, y);
 }
 
 Canvas& Bitmap::GetCanvas() {

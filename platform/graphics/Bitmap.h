@@ -59,6 +59,8 @@ public:
     void SetPixel(int32_t x, int32_t y, TColor c);
     void SetPixelARGB(int32_t x, int32_t y, TARGB c);
     void Fill(TColor c);
+    // Moves the picture by (dx, dy) pixels; what it uncovers keeps its old pixels.
+    void Scroll(int32_t dx, int32_t dy);
 
     // Drawing on a bitmap whose transparent colour is used by the image paths.
     bool Transparent() const { return transparent_; }

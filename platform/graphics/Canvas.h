@@ -46,6 +46,10 @@ public:
     virtual int32_t DpiY() const { return 96; }
     // True for recordings (metafile canvases): output is kept, never culled against the device.
     virtual bool IsMetafile() const { return false; }
+    // While a batch is open a canvas may hold its lines back and draw the runs of one pen
+    // together; any other output, and closing the batch, draws them. Batches nest.
+    virtual void BeginBatch() {}
+    virtual void EndBatch() {}
     double MillimetresPerPixelX() const { return 25.4 / DpiX(); }
 
     // Remembered drawing state.

@@ -193,12 +193,14 @@ void QtCanvas::SetDevice(QPaintDevice* device) {
 }
 
 void QtCanvas::Flush() {
+    DrawPending();
     if (painter_) painter_->end();
     painter_.reset();
     applied_ = 0;
 }
 
 QPainter& QtCanvas::Painter() {
+    DrawPending();
     Ready();
     return *painter_;
 }
@@ -253,9 +255,11 @@ bool QtCanvas::UseRop2() {
     return true;
 }
 
-QPen QtCanvas::MakePen() const {
-    const TPen& t = CurrentState().pen;
-    if (t.Style == psClear) return QPen(Qt::NoPen);
+const QPen& QtCanvas::PenFor(const TPen& t) const {
+    if (penCached_ && penKey_ == t) return penValue_;
+    penKey_ = t;
+    penCached_ = true;
+    if (t.Style == psClear) return penValue_ = QPen(Qt::NoPen);
     QPen pen(ToQColor(t.Color));
     bool thin = t.Width <= 1 && !t.Geometric;
     if (thin) {
@@ -296,7 +300,7 @@ QPen QtCanvas::MakePen() const {
             for (qreal& d : dashes) d /= 3;  // geometric dashes scale with the width
         pen.setDashPattern(dashes);
     }
-    return pen;
+    return penValue_ = pen;
 }
 
 QBrush QtCanvas::MakeBrush(const TBrush& b) const {
@@ -331,6 +335,7 @@ void QtCanvas::FillBrushArea(const QPainterPath& path, const TBrush& b) {
 }
 
 void QtCanvas::DoSetPixel(int32_t x, int32_t y, TColor c) {
+    DrawPending();
     if (!Ready()) return;
     painter_->setCompositionMode(QPainter::CompositionMode_Source);
     painter_->fillRect(QRect(x, y, 1, 1), ToQColor(c));
@@ -338,6 +343,7 @@ void QtCanvas::DoSetPixel(int32_t x, int32_t y, TColor c) {
 }
 
 TColor QtCanvas::DoGetPixel(int32_t x, int32_t y) const {
+    const_cast<QtCanvas*>(this)->DrawPending();
     const QImage* img = Image();
     if (!img) return clInvalid;
     const State& s = CurrentState();
@@ -349,7 +355,66 @@ TColor QtCanvas::DoGetPixel(int32_t x, int32_t y) const {
     return RGBColor(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c)));
 }
 
+bool QtCanvas::CanHoldBack() {
+    const State& s = CurrentState();
+    if (batchDepth_ <= 0 || s.antialias) return false;
+    if (!pendingCounts_.empty() &&
+        (!(s.pen == pendingPen_) || DeviceStateGeneration() != pendingGeneration_))
+        DrawHeldBack();
+    if (pendingCounts_.empty()) {
+        if (!Ready()) return false;
+        pendingPen_ = s.pen;
+        pendingGeneration_ = DeviceStateGeneration();
+    }
+    return true;
+}
+
+void QtCanvas::HoldBack(const TPoint* points, int32_t count, bool closed) {
+    if (count < 2) return;
+    for (int32_t k = 0; k < count; ++k) pendingPoints_.emplace_back(points[k].X, points[k].Y);
+    pendingCounts_.push_back(closed ? -count : count);
+}
+
+void QtCanvas::DrawHeldBack() {
+    QPainter& p = *painter_;
+    if (pendingPen_.Mode != pmNop) {
+        p.setCompositionMode(Rop2Mode(pendingPen_.Mode));
+        p.setPen(PenFor(pendingPen_));
+        p.setBrush(Qt::NoBrush);
+        // Part by part, as single calls draw them: one call of many lines would let the
+        // stroker skip a pixel where one line starts on the end of the last.
+        const QPoint* cur = pendingPoints_.data();
+        for (int32_t n : pendingCounts_) {
+            const int32_t k = std::abs(n);
+            if (n < 0)
+                p.drawPolygon(cur, k);
+            else
+                p.drawPolyline(cur, k);
+            cur += k;
+        }
+    }
+    pendingPoints_.clear();
+    pendingCounts_.clear();
+}
+
+void QtCanvas::BeginBatch() {
+    ++batchDepth_;
+}
+
+void QtCanvas::EndBatch() {
+    if (batchDepth_ > 0 && --batchDepth_ == 0) DrawPending();
+}
+
 void QtCanvas::DoPolyPolyline(const TPoint* points, const int32_t* counts, size_t parts) {
+    if (CanHoldBack()) {
+        for (size_t i = 0; i < parts; ++i) {
+            const int32_t n = std::max(counts[i], 0);
+            HoldBack(points, n, false);
+            points += n;
+        }
+        return;
+    }
+    DrawPending();
     if (!Ready() || !UseRop2()) return;
     QPainter& p = *painter_;
     p.setPen(MakePen());
@@ -367,6 +432,7 @@ void QtCanvas::DoPolyPolyline(const TPoint* points, const int32_t* counts, size_
 }
 
 void QtCanvas::DoPolyPolygon(const TPoint* points, const int32_t* counts, size_t parts) {
+    DrawPending();
     if (!Ready() || !UseRop2()) return;
     QPainter& p = *painter_;
     Qt::FillRule rule = CurrentState().fillMode == pfmWinding ? Qt::WindingFill : Qt::OddEvenFill;
@@ -394,6 +460,7 @@ void QtCanvas::DoPolyPolygon(const TPoint* points, const int32_t* counts, size_t
 }
 
 void QtCanvas::DoEllipse(const TRect& r) {
+    DrawPending();
     if (!Ready() || !UseRop2()) return;
     QPainterPath path;
     path.addEllipse(QRectF(OutlineRect(r)));
@@ -404,6 +471,7 @@ void QtCanvas::DoEllipse(const TRect& r) {
 }
 
 void QtCanvas::DoArc(const TRect& box, TPoint start, TPoint end) {
+    DrawPending();
     if (!Ready() || !UseRop2()) return;
     double a0 = AngleOf(box, start), a1 = AngleOf(box, end);
     double span = a1 - a0;
@@ -414,6 +482,7 @@ void QtCanvas::DoArc(const TRect& box, TPoint start, TPoint end) {
 }
 
 void QtCanvas::DoFillRegion(const Region& r, const TBrush& brush) {
+    DrawPending();
     if (!Ready() || !UseRop2()) return;
     QPainterPath path;
     for (const QRect& rc : r.impl().region) path.addRect(rc);
@@ -421,6 +490,7 @@ void QtCanvas::DoFillRegion(const Region& r, const TBrush& brush) {
 }
 
 void QtCanvas::DoInvertRect(const TRect& r) {
+    DrawPending();
     if (!Ready()) return;
     painter_->setCompositionMode(QPainter::RasterOp_NotDestination);
     painter_->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), Qt::black);
@@ -428,6 +498,17 @@ void QtCanvas::DoInvertRect(const TRect& r) {
 }
 
 void QtCanvas::DoPath(const TPathData& data, bool stroke, bool fill) {
+    // Outlines of thin pens wait with the lines; wide ones join and cap as one path.
+    const TPen& pen = CurrentState().pen;
+    if (stroke && !fill && pen.Width <= 1 && !pen.Geometric && CanHoldBack()) {
+        const TPoint* at = data.Points.data();
+        for (size_t i = 0; i < data.Counts.size(); ++i) {
+            HoldBack(at, data.Counts[i], data.Closed[i]);
+            at += std::max(data.Counts[i], 0);
+        }
+        return;
+    }
+    DrawPending();
     if (!Ready() || !UseRop2()) return;
     QPainterPath path;
     path.setFillRule(CurrentState().fillMode == pfmWinding ? Qt::WindingFill : Qt::OddEvenFill);
@@ -450,6 +531,7 @@ void QtCanvas::DoPath(const TPathData& data, bool stroke, bool fill) {
 
 void QtCanvas::DoText(TPoint pt, const std::string& text, const std::vector<int32_t>& advances,
                       uint32_t options, const TRect* rect) {
+    DrawPending();
     if (!Ready()) return;
     QPainter& p = *painter_;
     const State& s = CurrentState();
@@ -532,6 +614,7 @@ void QtCanvas::DoText(TPoint pt, const std::string& text, const std::vector<int3
 }
 
 void QtCanvas::DoStretchBlt(const TRect& dest, const Bitmap& bmp, const TRect& src, uint32_t rop) {
+    DrawPending();
     if (!Ready()) return;
     QPainter& p = *painter_;
     QRect target(std::min(dest.Left, dest.Right), std::min(dest.Top, dest.Bottom),
@@ -585,6 +668,7 @@ void QtCanvas::DoStretchBlt(const TRect& dest, const Bitmap& bmp, const TRect& s
 }
 
 void QtCanvas::DoFillPathF(const TPathF& path, const TFill& fill) {
+    DrawPending();
     if (!Ready()) return;
     QPainterPath qp;
     qp.setFillRule(path.FillMode == pfmWinding ? Qt::WindingFill : Qt::OddEvenFill);
@@ -609,6 +693,7 @@ void QtCanvas::DoFillPathF(const TPathF& path, const TFill& fill) {
 }
 
 void QtCanvas::DoDrawLineF(TPointF a, TPointF b, double width, const TFill& fill) {
+    DrawPending();
     if (!Ready()) return;
     QPen pen(ToQBrush(fill), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -618,6 +703,7 @@ void QtCanvas::DoDrawLineF(TPointF a, TPointF b, double width, const TFill& fill
 
 void QtCanvas::DoDrawImage(const Bitmap& bmp, const TPointF dest[3], const TRectF& src,
                            const TImageOptions& options) {
+    DrawPending();
     if (!Ready()) return;
     QPainter& p = *painter_;
     const QImage& whole = bmp.impl().image;

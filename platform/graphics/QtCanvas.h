@@ -22,6 +22,8 @@ public:
     // Ends painting, so that the device can be shown or read elsewhere; the next call starts again.
     void Flush();
     QPainter& Painter();
+    void BeginBatch() override;
+    void EndBatch() override;
 
 protected:
     void DoSetPixel(int32_t x, int32_t y, TColor c) override;
@@ -51,13 +53,33 @@ private:
     bool Ready();
     // Sets the composition for pen and brush output; false when the pen mode draws nothing.
     bool UseRop2();
-    QPen MakePen() const;
+    QPen MakePen() const { return PenFor(CurrentState().pen); }
+    // The Qt pen of a pen, made again only when the pen changes.
+    const QPen& PenFor(const TPen& t) const;
     QBrush MakeBrush(const TBrush& b) const;
     void FillBrushArea(const QPainterPath& path, const TBrush& b);
+    // Whether lines of the current pen may wait for the end of the batch: a batch is open and
+    // nothing is blended, so the order within a run of one pen changes no pixel.
+    bool CanHoldBack();
+    // Keeps one part back; a closed figure is kept with a negative count.
+    void HoldBack(const TPoint* points, int32_t count, bool closed);
+    // Draws what was held back, under the device state it was held back in.
+    void DrawPending() {
+        if (!pendingCounts_.empty()) DrawHeldBack();
+    }
+    void DrawHeldBack();
 
     QPaintDevice* device_;
     std::unique_ptr<QPainter> painter_;
     uint64_t applied_ = 0;
+    mutable TPen penKey_;
+    mutable QPen penValue_;
+    mutable bool penCached_ = false;
+    int32_t batchDepth_ = 0;
+    TPen pendingPen_;
+    uint64_t pendingGeneration_ = 0;
+    std::vector<QPoint> pendingPoints_;
+    std::vector<int32_t> pendingCounts_;
     // The Qt font of the last text, made again only when the font changes.
     TFont cachedFont_;
     QFont cachedQFont_;

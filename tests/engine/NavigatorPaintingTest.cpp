@@ -5,9 +5,12 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "CAD/render/SelectionMatrix.h"
 #include "NavigatorFixtures.h"
 
 using namespace navtest;
@@ -230,3 +233,73 @@ TEST_F(NavigatorTest, EachStepOfAShownNavigatorDrawsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Forty lines crossing a 100 x 50 box in every direction.
+std::unique_ptr<TkwCADImage> CrossingLines() {
+    auto image = std::make_unique<TkwCADImage>();
+    TkwDXFConverter* conv = image->Converter();
+    conv->InitializeSectionsBegin();
+    auto* model = dynamic_cast<TkwDXFLayout*>(conv->GetLayout(0));
+    for (int i = 0; i < 40; ++i) {
+        auto line = MakeEntity<TkwDXFLine>();
+        line->SetLine({{double(i * 37 % 101), double(i * 13 % 51), 0},
+                       {double(100 - i * 23 % 97), double(50 - i * 29 % 47), 0}});
+        line->SetLayer(conv->LayerByName("0"));
+        TkwDXFLine* raw = line.get();
+        AddOwnedEntity(model, std::move(line));
+        conv->Loads(raw);
+    }
+    image->GetExtents();
+    return image;
+}
+
+}  // namespace
+
+// A pan by whole pixels moves the back buffer and draws only the strips it uncovers: the
+// picture is the one a whole redraw gives (but for the odd pixel where a line cut by another
+// edge steps elsewhere), the pick bitmap moves with it, and the pass adds the entities of the
+// strips to the pick list instead of starting it again.
+TEST_F(NavigatorTest, APanMovesTheBackBufferAndDrawsOnlyTheUncoveredStrips) {
+    nav->SetDoubleBuffered(true);
+    nav->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(nav.get()));
+    auto owned = CrossingLines();
+    TkwCADImage* image = owned.get();
+    image->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
+    image->SetSelectionMode(smEnabled);
+    nav->Picture().SetGraphic(std::move(owned));
+    ASSERT_TRUE(nav->AlterScale(3, false, {150, 100}));
+    Grab(*nav);
+    const struct {
+        int32_t dx, dy;
+    } moves[] = {{24, 12}, {-30, 0}, {0, -17}, {7, -9}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(std::to_string(m.dx) + "," + std::to_string(m.dy));
+        ASSERT_TRUE(nav->MovePictureRect(m.dx, m.dy));
+        const QImage shifted = Grab(*nav);
+        const int32_t afterPan = image->SelectionMatrix()->CurrColor();
+        const platform::Bitmap pickAfterPan = image->SelectionMatrix()->Bitmap();
+        nav->Repaint();
+        const QImage whole = Grab(*nav);
+        EXPECT_GT(afterPan, image->SelectionMatrix()->CurrColor());
+        int32_t inked = 0, differ = 0;
+        for (int32_t y = 0; y < whole.height(); ++y)
+            for (int32_t x = 0; x < whole.width(); ++x) {
+                inked += whole.pixel(x, y) != qRgb(255, 255, 255);
+                differ += whole.pixel(x, y) != shifted.pixel(x, y);
+            }
+        EXPECT_LT(differ * 50, inked);
+        // Wherever the whole pass left an entity in the pick bitmap, the pan did too.
+        const platform::Bitmap& pick = image->SelectionMatrix()->Bitmap();
+        int32_t picked = 0, missed = 0;
+        for (int32_t y = 0; y < pick.Height(); ++y)
+            for (int32_t x = 0; x < pick.Width(); ++x) {
+                const bool full = pick.Pixel(x, y) != TkwSelectionMatrix::EmptyColor;
+                picked += full;
+                missed += full != (pickAfterPan.Pixel(x, y) != TkwSelectionMatrix::EmptyColor);
+            }
+        EXPECT_LT(missed * 50, picked);
+    }
+}

@@ -6,6 +6,7 @@
 #include <QPdfWriter>
 #include <string>
 
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Region.h"
 
 using namespace platform;
@@ -69,4 +70,94 @@ TEST(QtCanvas, ARegionClipHoldsAfterTheClipWasDropped) {
     std::string row;
     for (int x = 0; x < 20; ++x) row += img.pixel(x, 5) == qRgb(255, 255, 255) ? '.' : '#';
     EXPECT_EQ(row, ".....###....###.....");
+}
+
+namespace {
+
+// Lines of a fixed seed, some leaving the device, with the pen changed now and then.
+void DrawScene(Canvas& c, int32_t kind) {
+    uint32_t seed = 7;
+    auto next = [&seed](int32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 8) % uint32_t(range)) - 10;
+    };
+    const TColor colours[] = {RGBColor(255, 0, 0), RGBColor(0, 128, 0), RGBColor(0, 0, 255)};
+    for (int32_t i = 0; i < 300; ++i) {
+        if (i % 7 == 0) c.SetPenColor(colours[(i / 7) % 3]);
+        if (kind == 1 && i == 150) {
+            // A clip set in the middle of a run of one pen.
+            const Region band(TRect{10, 5, 50, 40});
+            c.SelectClipRegion(&band);
+        }
+        if (kind == 2 && i % 50 == 25) {
+            c.SetBrush({RGBColor(200, 200, 0), bsSolid});
+            c.FillRect({next(60), next(60), next(60) + 20, next(60) + 20});
+        }
+        if (kind == 3 && i == 100) c.SetPenMode(pmXor);
+        if (kind == 4 && i % 40 == 0) c.SetPenWidth(i % 80 == 0 ? 3 : 1);
+        if (i % 5 == 3) {
+            const TPoint poly[4] = {{next(80), next(80)},
+                                    {next(80), next(80)},
+                                    {next(80), next(80)},
+                                    {next(80), next(80)}};
+            if (i % 2) {
+                c.Polyline(poly, 4);
+            } else {
+                // A closed outline, as curves are stroked.
+                c.BeginPath();
+                c.Polyline(poly, 4);
+                c.CloseFigure();
+                c.EndPath();
+                c.StrokePath();
+            }
+        } else {
+            c.MoveTo(next(80), next(80));
+            c.LineTo(next(80), next(80));
+        }
+    }
+}
+
+}  // namespace
+
+// Lines held back in a batch come out as the same pixels as lines drawn one call each, whatever
+// changes between them: pens, clips, fills, raster modes and widths.
+TEST(QtCanvas, ABatchDrawsThePixelsOfSingleCalls) {
+    for (int32_t kind = 0; kind < 5; ++kind) {
+        SCOPED_TRACE(kind);
+        QImage single(64, 64, QImage::Format_RGB32), batched(64, 64, QImage::Format_RGB32);
+        single.fill(Qt::white);
+        batched.fill(Qt::white);
+        {
+            QtCanvas c(&single);
+            DrawScene(c, kind);
+        }
+        {
+            QtCanvas c(&batched);
+            c.BeginBatch();
+            DrawScene(c, kind);
+            c.EndBatch();
+            c.Flush();
+        }
+        EXPECT_TRUE(single == batched);
+    }
+}
+
+// What a batch holds back is drawn before anything reads or draws over it.
+TEST(QtCanvas, ABatchIsDrawnBeforeAPixelIsReadOrCovered) {
+    Bitmap bmp(20, 20);
+    bmp.Fill(clWhite);
+    Canvas& c = bmp.GetCanvas();
+    c.BeginBatch();
+    c.SetPenColor(RGBColor(255, 0, 0));
+    c.MoveTo(0, 5);
+    c.LineTo(20, 5);
+    EXPECT_EQ(c.GetPixel(10, 5), RGBColor(255, 0, 0));
+    c.MoveTo(0, 10);
+    c.LineTo(20, 10);
+    // A fill over the second line comes after it.
+    c.SetBrush({RGBColor(0, 0, 255), bsSolid});
+    c.FillRect({8, 8, 12, 12});
+    c.EndBatch();
+    EXPECT_EQ(bmp.Pixel(10, 10), RGBColor(0, 0, 255));
+    EXPECT_EQ(bmp.Pixel(3, 10), RGBColor(255, 0, 0));
 }
