@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
@@ -62,16 +64,16 @@ private:
     platform::TColor FColor;
 };
 
-// A drawing whose model holds the rectangle (0, 0) - (W, H) drawn as four lines.
-inline std::unique_ptr<TkwCADImage> BoxDrawing(double W, double H) {
+// A drawing whose model holds the lines.
+inline std::unique_ptr<TkwCADImage> LinesDrawing(
+    const std::vector<std::pair<TFPoint, TFPoint>>& lines) {
     auto image = std::make_unique<TkwCADImage>();
     TkwDXFConverter* conv = image->Converter();
     conv->InitializeSectionsBegin();
     auto* model = dynamic_cast<TkwDXFLayout*>(conv->GetLayout(0));
-    const TFPoint c[4] = {{0, 0, 0}, {W, 0, 0}, {W, H, 0}, {0, H, 0}};
-    for (int i = 0; i < 4; ++i) {
+    for (const auto& [from, to] : lines) {
         auto line = MakeEntity<TkwDXFLine>();
-        line->SetLine({c[i], c[(i + 1) % 4]});
+        line->SetLine({from, to});
         line->SetLayer(conv->LayerByName("0"));
         TkwDXFLine* raw = line.get();
         AddOwnedEntity(model, std::move(line));
@@ -79,6 +81,14 @@ inline std::unique_ptr<TkwCADImage> BoxDrawing(double W, double H) {
     }
     image->GetExtents();
     return image;
+}
+
+// A drawing whose model holds the rectangle (0, 0) - (W, H) drawn as four lines.
+inline std::unique_ptr<TkwCADImage> BoxDrawing(double W, double H) {
+    const TFPoint c[4] = {{0, 0, 0}, {W, 0, 0}, {W, H, 0}, {0, H, 0}};
+    std::vector<std::pair<TFPoint, TFPoint>> lines;
+    for (int i = 0; i < 4; ++i) lines.emplace_back(c[i], c[(i + 1) % 4]);
+    return LinesDrawing(lines);
 }
 
 class NavigatorTest : public ::testing::Test {

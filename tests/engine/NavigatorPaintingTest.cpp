@@ -238,21 +238,11 @@ namespace {
 
 // Forty lines crossing a 100 x 50 box in every direction.
 std::unique_ptr<TkwCADImage> CrossingLines() {
-    auto image = std::make_unique<TkwCADImage>();
-    TkwDXFConverter* conv = image->Converter();
-    conv->InitializeSectionsBegin();
-    auto* model = dynamic_cast<TkwDXFLayout*>(conv->GetLayout(0));
-    for (int i = 0; i < 40; ++i) {
-        auto line = MakeEntity<TkwDXFLine>();
-        line->SetLine({{double(i * 37 % 101), double(i * 13 % 51), 0},
-                       {double(100 - i * 23 % 97), double(50 - i * 29 % 47), 0}});
-        line->SetLayer(conv->LayerByName("0"));
-        TkwDXFLine* raw = line.get();
-        AddOwnedEntity(model, std::move(line));
-        conv->Loads(raw);
-    }
-    image->GetExtents();
-    return image;
+    std::vector<std::pair<TFPoint, TFPoint>> lines;
+    for (int i = 0; i < 40; ++i)
+        lines.push_back({{double(i * 37 % 101), double(i * 13 % 51), 0},
+                         {double(100 - i * 23 % 97), double(50 - i * 29 % 47), 0}});
+    return LinesDrawing(lines);
 }
 
 }  // namespace
@@ -272,9 +262,7 @@ TEST_F(NavigatorTest, APanMovesTheBackBufferAndDrawsOnlyTheUncoveredStrips) {
     nav->Picture().SetGraphic(std::move(owned));
     ASSERT_TRUE(nav->AlterScale(3, false, {150, 100}));
     Grab(*nav);
-    const struct {
-        int32_t dx, dy;
-    } moves[] = {{24, 12}, {-30, 0}, {0, -17}, {7, -9}};
+    const struct { int32_t dx, dy; } moves[] = {{24, 12}, {-30, 0}, {0, -17}, {7, -9}};
     for (const auto& m : moves) {
         SCOPED_TRACE(std::to_string(m.dx) + "," + std::to_string(m.dy));
         ASSERT_TRUE(nav->MovePictureRect(m.dx, m.dy));
