@@ -17,7 +17,8 @@ void SetSearchPathFor(const std::string& fileName);
 // The extension of a file name in lower case, with its dot.
 std::string LowerExtension(const std::string& fileName);
 
-// Where a picture of Width x Height lands, fitted and centred, in a target of w x h pixels.
+// Where a picture of Width x Height lands, fitted and centred, in a target whose last column
+// and row are w and h (a target of w + 1 x h + 1 pixels); the rectangle's edges are pixels of it.
 platform::TRect FitDrawingRect(int32_t Width, int32_t Height, int32_t w, int32_t h);
 
 }  // namespace ravlin

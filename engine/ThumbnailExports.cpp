@@ -87,7 +87,7 @@ std::unique_ptr<platform::Bitmap> DrawThumbnail(const std::string& fileName,
     // Drawn in 32 bits, where lines go straight into the pixels, then kept in 24.
     auto bmp = std::make_unique<platform::Bitmap>(w, h, platform::pf32bit);
     bmp->Fill(inverse ? 0x000000 : 0xFFFFFF);
-    bmp->GetCanvas().StretchDraw(FitDrawingRect(W, H, w, h), *image);
+    bmp->GetCanvas().StretchDraw(FitDrawingRect(W, H, w - 1, h - 1), *image);
     bmp->SetPixelFormat(platform::pf24bit);
     ReduceTo16Bit(*bmp);
     return bmp;

@@ -2,8 +2,10 @@
 // colours, cancelling, failures, and every corpus drawing drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CAD/model/ConverterFonts.h"
@@ -110,6 +112,65 @@ TEST_F(ThumbnailExports, ALoneRayOrXlineIsDrawn) {
         const auto [first, last] = InkRows(*t, platform::clWhite);
         ASSERT_GE(first, 0) << "nothing drawn";
         EXPECT_LT(first, last);  // a slanted line, not a dot
+    }
+}
+
+// Every side of a drawing's frame lies inside the bitmap, whatever the target's shape and
+// whatever the file's header says of the extents (stale, or reaching far away): the pixels of
+// each side make a whole run along the bitmap's edge of the ink.
+TEST_F(ThumbnailExports, EveryFrameLiesInsideTheBitmap) {
+    const auto header = [](double x0, double y0, double x1, double y1) {
+        return "0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n10\n" + std::to_string(x0) + "\n20\n" +
+               std::to_string(y0) + "\n30\n0\n9\n$EXTMAX\n10\n" + std::to_string(x1) + "\n20\n" +
+               std::to_string(y1) + "\n30\n0\n0\nENDSEC\n";
+    };
+    const struct Case {
+        const char* Name;
+        std::string Text;
+        int32_t Right, Bottom;
+    } cases[] = {
+        {"square", BoxDxf(100, 100), 49, 49},
+        {"wide target", BoxDxf(100, 100), 99, 59},
+        {"tall target", BoxDxf(100, 100), 59, 99},
+        {"wide drawing", BoxDxf(400, 100), 59, 59},
+        {"tall drawing", BoxDxf(100, 400), 59, 59},
+        {"stale extents", header(0, 0, 10, 10) + BoxDxf(100, 100), 59, 59},
+        {"far extents", header(-5000, -5000, 9000, 9000) + BoxDxf(100, 100), 59, 59},
+        {"frame with a diagonal",
+         LinesDxf({{0, 0, 3000, 0},
+                   {3000, 0, 3000, 2000},
+                   {3000, 2000, 0, 2000},
+                   {0, 2000, 0, 0},
+                   {0, 0, 3000, 2000}}),
+         79, 39},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Thumb t = Draw(Write(dir.Path() / "frame.dxf", c.Text), c.Right, c.Bottom);
+        ASSERT_NE(t, nullptr);
+        int32_t left = t->Width(), right = -1, top = t->Height(), bottom = -1;
+        for (int32_t y = 0; y < t->Height(); ++y)
+            for (int32_t x = 0; x < t->Width(); ++x)
+                if (t->Pixel(x, y) != platform::clWhite) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << "nothing drawn";
+        const auto inkInColumn = [&](int32_t x) {
+            int32_t n = 0;
+            for (int32_t y = top; y <= bottom; ++y) n += t->Pixel(x, y) != platform::clWhite;
+            return n;
+        };
+        const auto inkInRow = [&](int32_t y) {
+            int32_t n = 0;
+            for (int32_t x = left; x <= right; ++x) n += t->Pixel(x, y) != platform::clWhite;
+            return n;
+        };
+        // The extreme ink of each side is a line of the frame, not the ends of the others.
+        EXPECT_GT(inkInColumn(left) * 2, bottom - top);
+        EXPECT_GT(inkInColumn(right) * 2, bottom - top);
+        EXPECT_GT(inkInRow(top) * 2, right - left);
+        EXPECT_GT(inkInRow(bottom) * 2, right - left);
     }
 }
 
