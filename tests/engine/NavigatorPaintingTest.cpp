@@ -291,3 +291,38 @@ TEST_F(NavigatorTest, APanMovesTheBackBufferAndDrawsOnlyTheUncoveredStrips) {
         EXPECT_LT(missed * 50, picked);
     }
 }
+
+// A fitted drawing shows every side of its frame inside the view, for views of every shape.
+TEST_F(NavigatorTest, AFittedFrameShowsEverySideInsideTheView) {
+    nav->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(nav.get()));
+    const struct {
+        double W, H;
+        int32_t Width, Height;
+    } cases[] = {{100, 50, 300, 200}, {100, 100, 300, 200}, {50, 100, 200, 300}, {100, 1, 250, 90}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H));
+        nav->resize(c.Width, c.Height);
+        ShowBox(c.W, c.H);
+        nav->FitToSize();
+        const QImage shown = Grab(*nav);
+        const QRgb paper = shown.pixel(0, 0);
+        int32_t left = shown.width(), right = -1, top = shown.height(), bottom = -1;
+        for (int32_t y = 0; y < shown.height(); ++y)
+            for (int32_t x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != paper) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << "nothing drawn";
+        EXPECT_GE(left, 0);
+        EXPECT_LT(right, c.Width);
+        EXPECT_LT(bottom, c.Height);
+        int32_t inRight = 0, inBottom = 0;
+        for (int32_t y = top; y <= bottom; ++y) inRight += shown.pixel(right, y) != paper;
+        for (int32_t x = left; x <= right; ++x) inBottom += shown.pixel(x, bottom) != paper;
+        // The extreme ink on the right and at the bottom is a side of the frame.
+        EXPECT_GT(inRight * 2, bottom - top);
+        EXPECT_GT(inBottom * 2, right - left);
+    }
+}
