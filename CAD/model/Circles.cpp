@@ -156,6 +156,14 @@ TFRect TkwDXFCircle::Box() const {
     return box;
 }
 
+bool TkwDXFCircle::PutOffPoints(std::vector<TFPoint>& out) const {
+    // Points in the extrusion's plane go to the world as they are made and kept.
+    if (FPendingParts <= 0 || OwnExtrusion()) return false;
+    out.clear();
+    ForEachFlatPoint(FPendingParts, [&out](const TFPoint& p) { out.push_back(p); });
+    return true;
+}
+
 void TkwDXFCircle::MakePendingPoints() {
     Flatten(std::exchange(FPendingParts, 0));
     ExtrudePoints();

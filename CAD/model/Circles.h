@@ -30,6 +30,7 @@ public:
     TFRect Box() const override;
     bool Closed() const override { return true; }
     void SetClosed(bool) override {}
+    bool PutOffPoints(std::vector<TFPoint>& out) const override;
     // The points are flattened already: cuts a thick curve into dashes, then to the world.
     void BuildPoints() override;
     double Area() const override;

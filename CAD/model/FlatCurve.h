@@ -5,6 +5,7 @@
 // is set, elevation and thickness, box.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "CAD/base/Tolerance.h"
 #include "CAD/base/TypedLists.h"
@@ -52,6 +53,16 @@ public:
     }
     bool IsPolyZThickness() const { return ZThick() != 0; }
     int32_t PointCount() const { return PolyPoints().Count(); }
+    // Whether there are points, or two, without making the points the curve put off (a curve
+    // that puts them off has two at least).
+    bool HasPoints() const { return FPendingParts > 0 || FlatPoints().Count() > 0; }
+    bool HasSegment() const { return FPendingParts > 0 || FlatPoints().Count() > 1; }
+    // The points the curve put off, made into `out` and not kept (a drawing pass draws a curve
+    // once and needs no list of its own for it); false when the curve has its points made.
+    virtual bool PutOffPoints(std::vector<TFPoint>& out) const {
+        (void)out;
+        return false;
+    }
     TFPoint GetPolyPoint(int32_t index) const { return PolyPoints()[index]; }
 
 protected:

@@ -67,7 +67,7 @@ bool DrawDeviceCurve(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
                      const TkwCADBasePolyline& ACurve) {
     const TkwCADEntities kind = ACurve.EntType();
     if (kind != ceCircle && kind != ceArc && kind != ceEllipse) return false;
-    if (ACurve.IsPolyZThickness() || ACurve.HasExtrusion() || ACurve.PointCount() < 2) return false;
+    if (ACurve.IsPolyZThickness() || ACurve.HasExtrusion() || !ACurve.HasSegment()) return false;
     UprightAxes axes;
     if (!AxesOf(AEntity, axes) || !DeviceCurvesAllowed(APass)) return false;
     const TFMatrix& m = APass.Params().Matrix;

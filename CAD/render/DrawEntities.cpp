@@ -204,11 +204,17 @@ void DrawOutlineQuads(TkwDrawingPass& APass, const TkwDXFEntity* AEntity, const 
 
 // The curve's own points, solid or cut into its visible dashes.
 void DrawChain(TkwDrawingPass& APass, TkwDXFEntity* AEntity, const TkwCADBasePolyline& ACurve) {
-    const TFPointList& points = ACurve.PolyPoints();
     const bool closed = ACurve.Closed();
     // Points already cut into dashes by the model are drawn as they are.
     const bool preDashed = (ACurve.Flags() & TkwCADBasePolyline::FlagDashed) != 0;
     TkwLines* dashes = preDashed ? nullptr : VisibleDashes(APass, AEntity);
+    // A curve that put its points off keeps putting them off: they are made for this draw only.
+    thread_local std::vector<TFPoint> putOff;
+    if (!dashes && ACurve.PutOffPoints(putOff) && putOff.size() > 1) {
+        DrawPointList(APass, AEntity, std::span<const TFPoint>(putOff), closed);
+        return;
+    }
+    const TFPointList& points = ACurve.PolyPoints();
     if (!dashes) {
         if (points.Count() == 1) {
             APass.OutPixel(AEntity, APass.GetPoint(points[0]), APass.Params().Color);
@@ -395,7 +401,7 @@ void DrawLine(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
 
 void DrawCurve(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     auto* curve = dynamic_cast<TkwCADBasePolyline*>(AEntity);
-    if (!curve || curve->PointCount() == 0) return;
+    if (!curve || !curve->HasPoints()) return;
     auto* polyline = dynamic_cast<TkwDXFPolyline*>(curve);
     if (polyline && polyline->IsPolygonMesh()) return DrawMesh(APass, *polyline);
     if (polyline && polyline->IsPolyFaceMesh()) return DrawPolyFace(APass, *polyline);

@@ -539,3 +539,17 @@ TEST_F(SheetViewportTest, TheSheetAfterAViewportKeepsItsColours) {
 }
 
 }  // namespace
+
+// A circle drawn before its points are made draws the pixels it draws once they are.
+TEST_F(EntityDrawingTest, ACircleDrawsThePixelsOfItsMadePoints) {
+    TkwDXFCircle* big = AddCircle(model, {50, 50, 0}, 40, 5);
+    TkwDXFCircle* small = AddCircle(model, {30, 60, 0}, 6.5, 1);
+    const Bitmap putOff = Picture();
+    ASSERT_GT(CountColor(putOff, kBlue), 100);
+    big->PolyPoints();
+    small->PolyPoints();
+    const Bitmap made = Picture();
+    for (int32_t y = 0; y < made.Height(); ++y)
+        for (int32_t x = 0; x < made.Width(); ++x)
+            ASSERT_EQ(putOff.Pixel(x, y), made.Pixel(x, y)) << x << "," << y;
+}
