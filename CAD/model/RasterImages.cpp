@@ -56,6 +56,8 @@ int32_t TkwCADWipeout::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* n
                                         IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFPenLine::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
+    // Width and height follow from the frame: taken, not read back.
+    if (id.Id == kIdWidth || id.Id == kIdHeight) return 0;
     TkwData* v = XmlValue(node);
     return v && LoadXmlField(id.Id, *v, XmlFields()) ? 0 : -1;
 }

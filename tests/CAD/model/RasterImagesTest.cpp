@@ -276,6 +276,27 @@ TEST(ImageEnt, XmlKeepsTheFrameAndTransparency) {
     EXPECT_EQ(read->TransparentColor(), 0x00FF00u);
 }
 
+// A wipeout read back from its own XML finds every attribute it wrote known: the width and
+// height written for people are taken without complaint, and the frame is kept.
+TEST(Wipeout, XmlRoundTripReportsNothing) {
+    auto wipeout = MakeEntity<TkwCADWipeout>();
+    wipeout->SetUVector({0.5, 0, 0});
+    wipeout->SetVVector({0, 0.25, 0});
+    wipeout->SetSize({10, 20, 0});
+    TkwNode parent;
+    TkwNode* node = wipeout->ToXML(&parent, {});
+    auto read = MakeEntity<TkwCADWipeout>();
+    TkwNode errors;
+    TkwResultNode result(&errors);
+    EXPECT_EQ(read->FromXML(node, &result), 0);
+    for (int32_t i = 0; i < errors.ChildNodesCount(); ++i)
+        ADD_FAILURE()
+            << errors.GetChildNode(i)->GetAttributeByName("Message")->GetValueData()->ValueAsStr();
+    EXPECT_EQ(read->UVector(), wipeout->UVector());
+    EXPECT_EQ(read->VVector(), wipeout->VVector());
+    EXPECT_EQ(read->Size(), wipeout->Size());
+}
+
 // The "Calc" element sets the frame from two corners (Mode 0) or a width, a height and an angle
 // (Mode 1), in pixels of the size read before it.
 TEST(ImageEnt, XmlCalcSetsTheFrame) {
