@@ -217,8 +217,41 @@ bool TdxfAcadTable::ReadCellValue(TdxfReader& AReader) {
     }
 }
 
+// A string value stands in group 1 (and 2 and 3 for its long parts); any value, a number or a
+// date as well, stands as its formatted text in 302. The record's other groups (data type, raw
+// value, format) are not the table's own, though they share its group codes.
+bool TdxfAcadTable::ReadCellValueRecord(TdxfReader& AReader) {
+    const int32_t code = AReader.Code();
+    if (!FInCellValue) {
+        if (code != 301 || Trimmed(AReader.Value()) != "CELL_VALUE") return false;
+        FInCellValue = true;
+        FValueString = false;
+        return true;
+    }
+    TkwAcadTableCell* cell = Cell();
+    switch (code) {
+        case 1:
+        case 2:
+        case 3:
+            FValueString = true;
+            if (cell) cell->SetText(cell->Text() + AReader.UValue());
+            break;
+        case 302:
+            if (cell && !FValueString && cell->Text().empty()) cell->SetText(AReader.UValue());
+            break;
+        case 304:
+            FInCellValue = false;
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
 void TdxfAcadTable::ReadProperty(TdxfReader& AReader) {
-    if (Table() && (ReadTableValue(AReader) || ReadCellValue(AReader))) return;
+    if (Table() &&
+        (ReadCellValueRecord(AReader) || ReadTableValue(AReader) || ReadCellValue(AReader)))
+        return;
     TdxfInsert::ReadProperty(AReader);
 }
 

@@ -21,6 +21,9 @@ private:
     TkwAcadTableCell* Cell() const;
     bool ReadTableValue(TdxfReader& AReader);
     bool ReadCellValue(TdxfReader& AReader);
+    // From R2007 a cell keeps its value in a record of its own, 301 "CELL_VALUE" to 304
+    // "ACVALUE_END"; true for every group of that record.
+    bool ReadCellValueRecord(TdxfReader& AReader);
 
     uint64_t FBlockRecordHandle = 0;
     int32_t FColIndex = 0;
@@ -29,6 +32,9 @@ private:
     bool FIsTableSubClass = false;
     int32_t FRowIndex = 0;
     uint64_t FTableStyleHandle = 0;
+    bool FInCellValue = false;
+    // The value record gave the cell its text as a string (group 1).
+    bool FValueString = false;
 };
 
 class TdxfAcadTableStyle : public TdxfCustomDictionaryItem {

@@ -112,8 +112,8 @@ TEST(DxfAcadTablesCorpus, TablesReadWithTheirCellsAndOwnBlocks) {
     std::cout << "[ corpus   ] tables in " << checked.Text() << "\n";
 }
 
-// A table's own block against the one generated from its cells: the same border lines and, before
-// R2007, as many cell texts.
+// A table's own block against the one generated from its cells: the same border lines and as
+// many cell texts.
 TEST(DxfAcadTablesCorpus, GeneratedBlockMatchesTheFilesBlock) {
     const auto files = qeltest::CorpusDxfFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
@@ -146,12 +146,8 @@ TEST(DxfAcadTablesCorpus, GeneratedBlockMatchesTheFilesBlock) {
                 EXPECT_TRUE(HasSegment(madeLines, line))
                     << "file's " << line.first.X << "," << line.first.Y << " - " << line.second.X
                     << "," << line.second.Y;
-            // From R2007 on a cell keeps its value in records of its own, and the reader gives
-            // fewer cells their texts than the file's block shows: only the lines are compared.
-            if (conv->HeadVarStruct().Version < acR2007) {
-                EXPECT_EQ(BlockChildren<TkwDXFMText>(made).size(),
-                          BlockChildren<TkwDXFMText>(own).size());
-            }
+            EXPECT_EQ(BlockChildren<TkwDXFMText>(made).size(),
+                      BlockChildren<TkwDXFMText>(own).size());
             ++compared;
         }
     }

@@ -117,6 +117,38 @@ TEST_P(DxfAcadTables, TableGetsItsSizesAndItsCellsInRowOrder) {
     EXPECT_NE(Entity<TkwDXFLine>(1), nullptr);
 }
 
+// From R2007 a cell's value is a record of its own: a string in group 1, any other value as its
+// formatted text in 302; the record's data type and flags are not the table's.
+TEST_P(DxfAcadTables, CellValueRecordsGiveTheCellsTheirTexts) {
+    const auto value = [](std::initializer_list<std::pair<int, std::string>> inner) {
+        std::string pairs = Pairs({{171, "1"}, {91, "262144"}, {301, "CELL_VALUE"}});
+        for (const auto& [code, text] : inner) pairs += Pairs({{code, text}});
+        return pairs + Pairs({{304, "ACVALUE_END"}});
+    };
+    auto conv = ReadWithStyle(
+        kTableHead +
+        value({{93, "6"}, {90, "4"}, {1, "Title"}, {94, "0"}, {300, ""}, {302, "Title"}}) +
+        value({{93, "6"}, {90, "2"}, {140, "0.5"}, {94, "0"}, {300, ""}, {302, "0.500000"}}) +
+        value({{93, "4"}, {90, "2"}, {94, "32"}, {300, "%lu2%pr2"}, {302, "35.00%"}}) +
+        value({{93, "6"},
+               {90, "8"},
+               {92, "16"},
+               {310, "E8070B0005000F000000000000000000"},
+               {302, "11/15/2024"}}) +
+        value({{93, "5"}, {90, "1"}, {302, ""}}) + Pairs({{0, "LINE"}}));
+    TkwDXFAcadTable* t = Table();
+    ASSERT_NE(t, nullptr);
+    const char* texts[] = {"Title", "0.500000", "35.00%", "11/15/2024", ""};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(t->GetCell(i % 2, i / 2)->Text(), texts[i]) << i;
+    EXPECT_EQ(t->TableFlags(), 22);
+    EXPECT_EQ(t->NumRows(), 3);
+    EXPECT_EQ(t->NumCols(), 2);
+    // A value of 0.5 is no text height.
+    EXPECT_NE(t->GetCell(1, 0)->TextHeight(), 0.5);
+    EXPECT_TRUE(t->GetCell(0, 1)->AttdefValue().empty());
+    EXPECT_NE(Entity<TkwDXFLine>(1), nullptr);
+}
+
 TEST_P(DxfAcadTables, StyleReadAfterTheTableResolvesAndFormatsItsCells) {
     auto conv = ReadWithStyle(kTableHead + Pairs({{171, "1"}, {1, "x"}}));
     TkwDXFAcadTable* t = Table();
