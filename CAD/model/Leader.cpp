@@ -191,6 +191,18 @@ void TkwDXFLeader::AfterLoad(TkwDXFConverter* converter) {
     BuildArrow(converter, k, angle);
 }
 
+void TkwDXFLeader::BuildCurve(int32_t parts) {
+    // Two vertices make a straight path either way.
+    if (!FIsSpline || FControls.Count() < 3) {
+        TkwDXFSpline::BuildCurve(parts);
+        return;
+    }
+    TFPointList through;
+    through.Assign(FControls);
+    InterpolateThrough(through, parts);
+    if (FlatPoints().Count() == 0) FlatPoints().Assign(FControls);
+}
+
 void TkwDXFLeader::BuildArrow(TkwDXFConverter* converter, int32_t k, double angle) {
     if (!FInsert) return;
     FInsert->SetLayer(Layer());

@@ -37,6 +37,8 @@ public:
     void ReleaseItems() override;
     // Arrow and text points, the knots of a spline path, the path and the arrowhead.
     void AfterLoad(TkwDXFConverter* converter) override;
+    // A curved path runs through the vertices, from the arrow to the last.
+    void BuildCurve(int32_t parts) override;
     void ResolveReferences(TkwDXFConverter* converter) override;
     void SetColorCAD(const TkwColorCAD& value) override;
     void AttachConverter(TkwDXFConverter* converter) override;

@@ -126,14 +126,17 @@ void TkwDXFSpline::AssignEntity(const TkwDXFEntity* source) {
 void TkwDXFSpline::AfterLoad(TkwDXFConverter* converter) {
     FlatPoints().Clear();
     DropExtrusion();
-    const int32_t parts = SplineParts();
+    BuildCurve(SplineParts());
+    TkwCADBasePolyline::AfterLoad(converter);
+}
+
+void TkwDXFSpline::BuildCurve(int32_t parts) {
     if (UsesFitPolyline())
         BuildFitPolyline();
     else if (IsByAngles())
-        InterpolateFitPoints(parts);
+        InterpolateThrough(FFit, parts);
     else
         BuildControlSpline(parts);
-    TkwCADBasePolyline::AfterLoad(converter);
 }
 
 void TkwDXFSpline::BuildPoints() {
@@ -161,24 +164,24 @@ TFPoint TkwDXFSpline::FitEndDerivative(bool atEnd, double) const {
     return t;
 }
 
-void TkwDXFSpline::InterpolateFitPoints(int32_t parts) {
-    // Repeated fit points carry no span: they leave the list for good.
+void TkwDXFSpline::InterpolateThrough(TFPointList& points, int32_t parts) {
+    // Repeated points carry no span: they leave the list for good.
     FLen = 0;
-    for (int32_t i = 1; i < FFit.Count();) {
-        const double d = std::sqrt(SquaredDistanceFPoint(FFit[i], FFit[i - 1]));
+    for (int32_t i = 1; i < points.Count();) {
+        const double d = std::sqrt(SquaredDistanceFPoint(points[i], points[i - 1]));
         if (d == 0) {
-            FFit.Delete(i);
+            points.Delete(i);
             continue;
         }
         FLen += d;
         ++i;
     }
-    const int32_t n = FFit.Count();
+    const int32_t n = points.Count();
     if (n < 2 || !(FLen > 0) || !std::isfinite(FLen)) return;
     std::vector<double> u(size_t(n), 0), h(size_t(n - 1));
     for (int32_t i = 1; i < n; ++i)
         u[size_t(i)] =
-            u[size_t(i - 1)] + std::sqrt(SquaredDistanceFPoint(FFit[i], FFit[i - 1])) / FLen;
+            u[size_t(i - 1)] + std::sqrt(SquaredDistanceFPoint(points[i], points[i - 1])) / FLen;
     u[size_t(n - 1)] = 1;
     for (int32_t i = 0; i + 1 < n; ++i) h[size_t(i)] = u[size_t(i + 1)] - u[size_t(i)];
 
@@ -187,7 +190,7 @@ void TkwDXFSpline::InterpolateFitPoints(int32_t parts) {
     std::vector<double> d[3];
     for (int axis = 0; axis < 3; ++axis) {
         std::vector<double> f(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) f[size_t(i)] = FFit[i].V(axis);
+        for (int32_t i = 0; i < n; ++i) f[size_t(i)] = points[i].V(axis);
         const double start = IsZeroVector(t0) ? NAN : t0.V(axis);
         const double end = IsZeroVector(t1) ? NAN : t1.V(axis);
         d[axis] = SolveDerivatives(f, h, start, end);
@@ -198,7 +201,7 @@ void TkwDXFSpline::InterpolateFitPoints(int32_t parts) {
     FlatPoints().SetCount((n - 1) * parts);
     TFPoint* out = FlatPoints().List();
     for (int32_t j = 0; j + 1 < n; ++j) {
-        const TFPoint a = FFit[j], b = FFit[j + 1];
+        const TFPoint a = points[j], b = points[j + 1];
         const double hj = h[size_t(j)];
         for (int32_t k = 0; k < parts; ++k) {
             const double t = double(k) / parts, s = 1 - t;
@@ -211,7 +214,7 @@ void TkwDXFSpline::InterpolateFitPoints(int32_t parts) {
             *out++ = p;
         }
     }
-    FlatPoints().SetLast(FFit.Last());
+    FlatPoints().SetLast(points.Last());
 }
 
 void TkwDXFSpline::BuildControlSpline(int32_t parts) {

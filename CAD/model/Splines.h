@@ -72,6 +72,11 @@ protected:
     // chord-length parameter that runs from 0 to 1; endSpan is the share of that parameter the
     // end span takes. A zero vector leaves that end free.
     virtual TFPoint FitEndDerivative(bool atEnd, double endSpan) const;
+    // The point chain of the curve, before its box: fitted, interpolated or from the controls.
+    virtual void BuildCurve(int32_t parts);
+    // The cubic through the points, parametrised by chord length, with the end derivatives of
+    // FitEndDerivative; repeated points leave the list.
+    void InterpolateThrough(TFPointList& points, int32_t parts);
 
     TFPoint FBeginningTangent{};
     TFPointList FControls;
@@ -85,7 +90,6 @@ protected:
 
 private:
     void BuildFitPolyline();
-    void InterpolateFitPoints(int32_t parts);
     void BuildControlSpline(int32_t parts);
 };
 

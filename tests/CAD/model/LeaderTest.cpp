@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -103,6 +105,55 @@ TEST_F(LeaderTest, ASplinePathGetsChordLengthKnots) {
     // Loading again gives the same knots, not twice as many.
     l->AfterLoad(conv.get());
     EXPECT_EQ(l->KnotCount(), 7);
+}
+
+// A curved path is a smooth curve through every vertex, from the arrow to the last; a straight
+// one joins the vertices as they are.
+TEST_F(LeaderTest, ASplinePathCurvesThroughItsVertices) {
+    const std::vector<std::vector<TFPoint>> paths = {
+        {{0, 0, 0}, {3, 4, 0}, {3, 10, 0}},
+        {{0, 0, 0}, {10, 5, 0}, {20, 0, 0}, {30, 5, 0}},
+    };
+    for (const auto& vertices : paths) {
+        SCOPED_TRACE(vertices.size());
+        for (const bool spline : {false, true}) {
+            auto* l = conv->MakeObject<TkwDXFLeader>();
+            for (const TFPoint& p : vertices) l->AddControl(p);
+            l->SetIsSpline(spline);
+            l->LoadHooks(conv.get());
+            const int32_t n = l->PointCount();
+            if (!spline) {
+                ASSERT_EQ(n, int32_t(vertices.size()));
+                continue;
+            }
+            ASSERT_GT(n, 4 * int32_t(vertices.size()));
+            // Every vertex lies on the path, the ends at its ends.
+            EXPECT_EQ(l->GetPolyPoint(0), vertices.front());
+            EXPECT_EQ(l->GetPolyPoint(n - 1), vertices.back());
+            for (const TFPoint& v : vertices) {
+                double nearest = 1e9;
+                for (int32_t i = 0; i < n; ++i) {
+                    const TFPoint p = l->GetPolyPoint(i);
+                    nearest = std::min(nearest, std::hypot(p.X - v.X, p.Y - v.Y));
+                }
+                EXPECT_LT(nearest, 1e-9) << v.X << "," << v.Y;
+            }
+            // Between the first two vertices the curve leaves their straight line.
+            double away = 0;
+            const TFPoint a = vertices[0], b = vertices[1];
+            const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+            for (int32_t i = 0; i < n; ++i) {
+                const TFPoint p = l->GetPolyPoint(i);
+                const double along =
+                    ((p.X - a.X) * (b.X - a.X) + (p.Y - a.Y) * (b.Y - a.Y)) / length;
+                if (along <= 0 || along >= length) continue;
+                away = std::max(
+                    away,
+                    std::fabs((p.X - a.X) * (b.Y - a.Y) - (p.Y - a.Y) * (b.X - a.X)) / length);
+            }
+            EXPECT_GT(away, 0.1);
+        }
+    }
 }
 
 TEST_F(LeaderTest, ArrowSizeResetsTheScaleAndIgnoresNegativeSizes) {
