@@ -19,6 +19,8 @@ packages=(
   xvfb
   # fonts the rendering and font tests pin
   fonts-dejavu-core fonts-liberation2
+  # a face with CJK ideographs, for the fallback of full-width characters (its test skips without)
+  fonts-wqy-zenhei
   # locales the number-text tests run under
   locales-all
 )

@@ -82,8 +82,12 @@ std::vector<TkwInstalledFace> ListInstalledFaces() {
     return faces;
 }
 
-std::optional<TkwInstalledFace> MatchFontFace(std::string_view family, bool bold, bool italic) {
-    std::lock_guard guard(configLock);
+namespace {
+
+// The configuration's best face for the family and style, and with a character when one is
+// given. Under configLock.
+std::optional<TkwInstalledFace> MatchFace(std::string_view family, bool bold, bool italic,
+                                          const char32_t* code) {
     FcConfig* c = Config();
     if (!c) return std::nullopt;
     PatternPtr want(FcPatternCreate());
@@ -93,14 +97,38 @@ std::optional<TkwInstalledFace> MatchFontFace(std::string_view family, bool bold
     FcPatternAddInteger(want.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(want.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(want.get(), FC_SCALABLE, FcTrue);
+    if (code) {
+        FcCharSet* chars = FcCharSetCreate();
+        FcCharSetAddChar(chars, *code);
+        FcPatternAddCharSet(want.get(), FC_CHARSET, chars);
+        FcCharSetDestroy(chars);
+    }
     FcConfigSubstitute(c, want.get(), FcMatchPattern);
     FcDefaultSubstitute(want.get());
     FcResult result = FcResultNoMatch;
     PatternPtr found(FcFontMatch(c, want.get(), &result));
     if (!found) return std::nullopt;
+    // The match is the nearest face, which need not have the character after all.
+    FcCharSet* has = nullptr;
+    if (code && (FcPatternGetCharSet(found.get(), FC_CHARSET, 0, &has) != FcResultMatch ||
+                 !FcCharSetHasChar(has, *code)))
+        return std::nullopt;
     TkwInstalledFace f = FaceOf(found.get());
     if (f.File.empty()) return std::nullopt;
     return f;
+}
+
+}  // namespace
+
+std::optional<TkwInstalledFace> MatchFontFace(std::string_view family, bool bold, bool italic) {
+    std::lock_guard guard(configLock);
+    return MatchFace(family, bold, italic, nullptr);
+}
+
+std::optional<TkwInstalledFace> MatchFontFaceWithChar(std::string_view family, bool bold,
+                                                      bool italic, char32_t code) {
+    std::lock_guard guard(configLock);
+    return MatchFace(family, bold, italic, &code);
 }
 
 std::vector<std::string> GetFontFolders() {

@@ -22,6 +22,10 @@ std::vector<TkwInstalledFace> ListInstalledFaces();
 // The face the configuration substitutes for a family and style; none only when no font at all
 // is installed.
 std::optional<TkwInstalledFace> MatchFontFace(std::string_view family, bool bold, bool italic);
+// The face nearest to a family and style that has a glyph for the character; none when no
+// installed face has one.
+std::optional<TkwInstalledFace> MatchFontFaceWithChar(std::string_view family, bool bold,
+                                                      bool italic, char32_t code);
 // The folders the configuration scans for fonts.
 std::vector<std::string> GetFontFolders();
 // Forgets the configuration read so far, so that the next call reads it again.

@@ -138,20 +138,18 @@ struct TkwTextGlyph::Face {
     }
 };
 
-TkwTextGlyph::TkwTextGlyph(std::string_view fontName, TmvFontStyles fontStyle, uint8_t charset)
-    : FFontName(fontName), FFontStyle(fontStyle), FCharset(charset) {
-    FGenerator.SetQualityApproximation(GlyphQuality);
-    const bool bold = fontStyle.Contains(fmBold), italic = fontStyle.Contains(fmItalic);
-    const std::optional<TkwInstalledFace> found = MatchFontFace(fontName, bold, italic);
-    if (!found) return;
+// The face scaled so that its cell (ascent and descent) is GlyphHeight; null when it cannot be
+// opened.
+std::unique_ptr<TkwTextGlyph::Face> TkwTextGlyph::OpenFace(const TkwInstalledFace& found, bool bold,
+                                                           bool italic) {
     auto face = std::make_unique<Face>();
     {
         std::lock_guard guard(libraryLock);
-        if (!Library() || FT_New_Face(Library(), found->File.c_str(), found->Index, &face->Handle))
-            return;
+        if (!Library() || FT_New_Face(Library(), found.File.c_str(), found.Index, &face->Handle))
+            return nullptr;
     }
     FT_Face h = face->Handle;
-    if (!SelectCharmap(h, face->Symbol)) return;
+    if (!SelectCharmap(h, face->Symbol)) return nullptr;
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(h, FT_SFNT_OS2));
     double cell = 0;
     if (os2 && os2->version != 0xFFFF) cell = double(os2->usWinAscent) + os2->usWinDescent;
@@ -159,6 +157,23 @@ TkwTextGlyph::TkwTextGlyph(std::string_view fontName, TmvFontStyles fontStyle, u
     if (cell <= 0) cell = h->units_per_EM;
     if (cell <= 0) cell = 1000;
     face->Scale = GlyphHeight / cell;
+    // A face without the style asked for gets it made up, as a font request would.
+    face->Embolden = bold && !found.Bold;
+    face->BoldStrength = face->Embolden ? std::max<FT_Pos>(1, h->units_per_EM / 24) : 0;
+    face->Shear = italic && !found.Italic ? SyntheticSlant : 0;
+    return face;
+}
+
+TkwTextGlyph::TkwTextGlyph(std::string_view fontName, TmvFontStyles fontStyle, uint8_t charset)
+    : FFontName(fontName), FFontStyle(fontStyle), FCharset(charset) {
+    FGenerator.SetQualityApproximation(GlyphQuality);
+    const bool bold = fontStyle.Contains(fmBold), italic = fontStyle.Contains(fmItalic);
+    const std::optional<TkwInstalledFace> found = MatchFontFace(fontName, bold, italic);
+    if (!found) return;
+    std::unique_ptr<Face> face = OpenFace(*found, bold, italic);
+    if (!face) return;
+    FT_Face h = face->Handle;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(h, FT_SFNT_OS2));
     if (os2 && os2->version != 0xFFFF && os2->sTypoAscender != 0) {
         FAbove = float(std::abs(os2->sTypoAscender) * face->Scale);
         FBelow = float(std::abs(os2->sTypoDescender) * face->Scale);
@@ -166,12 +181,31 @@ TkwTextGlyph::TkwTextGlyph(std::string_view fontName, TmvFontStyles fontStyle, u
         FAbove = float(std::abs(h->ascender) * face->Scale);
         FBelow = float(std::abs(h->descender) * face->Scale);
     }
-    // A face without the style asked for gets it made up, as a font request would.
-    face->Embolden = bold && !found->Bold;
-    face->BoldStrength = face->Embolden ? std::max<FT_Pos>(1, h->units_per_EM / 24) : 0;
-    face->Shear = italic && !found->Italic ? SyntheticSlant : 0;
     FFontFile = found->File;
     FFace = std::move(face);
+}
+
+// East Asian characters (from the CJK radicals on) that the set's face lacks come from another
+// installed face that has them, as the system's own text output takes them: a full-width
+// character then advances by its own width, not by the missing-glyph box. Under FLock.
+TkwTextGlyph::Face* TkwTextGlyph::FaceFor(char32_t code) {
+    constexpr char32_t kFirstEastAsian = 0x2E80;
+    // A text of characters no installed face has asks the configuration only so often.
+    constexpr int32_t kMaxFallbackMisses = 16;
+    if (!FFace || code < kFirstEastAsian || FFace->Index(code) != 0) return FFace.get();
+    for (const std::unique_ptr<Face>& f : FFallbacks)
+        if (f->Index(code) != 0) return f.get();
+    if (FFallbackMisses >= kMaxFallbackMisses) return FFace.get();
+    const bool bold = FFontStyle.Contains(fmBold), italic = FFontStyle.Contains(fmItalic);
+    std::unique_ptr<Face> face;
+    if (const auto found = MatchFontFaceWithChar(FFontName, bold, italic, code))
+        face = OpenFace(*found, bold, italic);
+    if (!face || face->Index(code) == 0) {
+        ++FFallbackMisses;
+        return FFace.get();
+    }
+    FFallbacks.push_back(std::move(face));
+    return FFallbacks.back().get();
 }
 
 TkwTextGlyph::~TkwTextGlyph() = default;
@@ -193,26 +227,26 @@ const TkwGlyph* TkwTextGlyph::Find(char32_t code) const {
 const TkwGlyph* TkwTextGlyph::Load(char32_t code) {
     if (const TkwGlyph* g = Find(code)) return g;
     auto glyph = std::make_unique<TkwGlyph>();
-    if (FFace) {
-        FT_Face h = FFace->Handle;
-        if (FT_Load_Glyph(h, FFace->Index(code),
+    if (Face* face = FaceFor(code)) {
+        FT_Face h = face->Handle;
+        if (FT_Load_Glyph(h, face->Index(code),
                           FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
             h->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
             FT_Outline& outline = h->glyph->outline;
             FT_Pos advance = h->glyph->advance.x;
-            if (FFace->Embolden) {
-                FT_Outline_EmboldenXY(&outline, FFace->BoldStrength, 0);
-                advance += FFace->BoldStrength;
+            if (face->Embolden) {
+                FT_Outline_EmboldenXY(&outline, face->BoldStrength, 0);
+                advance += face->BoldStrength;
             }
             TFPointList curve;
             FGenerator.SetBaseList(&curve);
-            OutlineSink sink{&FGenerator,  &curve,       &glyph->FPolyPolyline,
-                             FFace->Scale, FFace->Shear, {}};
+            OutlineSink sink{&FGenerator, &curve,      &glyph->FPolyPolyline,
+                             face->Scale, face->Shear, {}};
             static const FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
             if (FT_Outline_Decompose(&outline, &funcs, &sink) != 0) glyph->FPolyPolyline.clear();
             sink.CloseLast();
             FGenerator.SetBaseList(nullptr);
-            glyph->FBox.Right = float(advance * FFace->Scale);
+            glyph->FBox.Right = float(advance * face->Scale);
         }
     }
     TkwTTFRect& box = glyph->FBox;

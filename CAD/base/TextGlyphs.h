@@ -18,6 +18,8 @@
 
 namespace ravlin {
 
+struct TkwInstalledFace;
+
 // The height of the font cell (ascent plus descent) the outlines are read at.
 inline constexpr int32_t GlyphHeight = 5472;
 
@@ -113,6 +115,8 @@ public:
 
 private:
     struct Face;
+    static std::unique_ptr<Face> OpenFace(const TkwInstalledFace& found, bool bold, bool italic);
+    Face* FaceFor(char32_t code);
     const TkwGlyph* Find(char32_t code) const;
     const TkwGlyph* Load(char32_t code);
     TFRect LayoutBox(std::string_view text, std::u16string_view textW, const TFMatrix* matrix,
@@ -123,6 +127,9 @@ private:
 
     std::mutex FLock;
     std::unique_ptr<Face> FFace;
+    // Faces of other families for characters FFace lacks.
+    std::vector<std::unique_ptr<Face>> FFallbacks;
+    int32_t FFallbackMisses = 0;
     std::string FFontName, FFontFile;
     TmvFontStyles FFontStyle;
     uint8_t FCharset;

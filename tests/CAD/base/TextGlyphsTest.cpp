@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "CAD/base/Matrices.h"
 #include "platform/core/FileNames.h"
@@ -172,6 +173,36 @@ TEST_F(TextGlyphsTest, MissingCharacterStillAdvances) {
     const TFRect withMissing = set.GetBoxW("", u"A\u4E00B", nullptr, nullptr);
     const TFRect without = set.GetBoxW("", u"AB", nullptr, nullptr);
     EXPECT_GT(Width(withMissing), Width(without));
+}
+
+// The folder of an installed face with CJK ideographs; empty when there is none.
+std::string CjkFontFolder() {
+    for (const char* folder : {"/usr/share/fonts/truetype/wqy", "/usr/share/fonts/opentype/noto"})
+        if (std::filesystem::is_directory(folder)) return folder;
+    return {};
+}
+
+// Ideographs and kana that a Latin face lacks come from a face that has them, as the system's
+// text output takes them: they advance by their full width, more than the face's ascent, not
+// by the missing-glyph box, so a long label does not pile its characters on each other.
+TEST_F(TextGlyphsTest, FullWidthCharactersALatinFaceLacksAdvanceByTheirOwnWidth) {
+    const std::string cjk = CjkFontFolder();
+    if (cjk.empty()) GTEST_SKIP() << "no CJK face installed (fonts-wqy-zenhei or fonts-noto-cjk)";
+    qeltest::UseFontFolders({qeltest::DejaVuFolder(), qeltest::LiberationFolder(), cjk}, "cjk");
+    for (const char* name : {"DejaVu Sans", "Arial"}) {
+        SCOPED_TRACE(name);
+        TkwTextGlyph set(name, {});
+        set.LoadedW("", u"n\u4E2D\u6587\u3042");
+        for (const char32_t c : {U'\u4E2D', U'\u6587', U'\u3042'}) {
+            const TkwGlyph* g = set.Glyph(c);
+            ASSERT_NE(g, nullptr);
+            EXPECT_GT(g->Advance(), set.Above()) << int(c);
+            EXPECT_FALSE(g->PolyPolyline().empty()) << int(c);
+        }
+        EXPECT_FALSE(set.HasGlyph(U'\u4E2D')) << "the face itself still lacks it";
+        // Latin letters stay the face's own.
+        EXPECT_LT(set.Glyph(U'n')->Advance(), set.Above());
+    }
 }
 
 TEST_F(TextGlyphsTest, StylesAFaceLacksAreMadeUp) {
