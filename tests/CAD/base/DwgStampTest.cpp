@@ -12,19 +12,16 @@ using namespace ravlin;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-using qeltest::Put32;
-
-Bytes File(const std::vector<qeltest::Entry>& entries) {
+std::vector<uint8_t> StampFile(const std::vector<qeltest::Entry>& entries) {
     return qeltest::Dwg(std::string("AC1027\0", 7), entries);
 }
 
 // A 24-bit 2 x 1 DIB: no colour table, one row of eight bytes.
-Bytes Dib() {
-    Bytes d(40 + 8, 0);
-    Put32(d, 0, 40);
-    Put32(d, 4, 2);
-    Put32(d, 8, 1);
+std::vector<uint8_t> StampDib() {
+    std::vector<uint8_t> d(40 + 8, 0);
+    qeltest::Put32(d, 0, 40);
+    qeltest::Put32(d, 4, 2);
+    qeltest::Put32(d, 8, 1);
     d[12] = 1;
     d[14] = 24;
     return d;
@@ -63,56 +60,57 @@ TEST(DwgStamp, StampTextEndsAtTheFirstZeroOfSevenBytes) {
 }
 
 TEST(DwgStamp, PreviewTakesTheFirstEntryOfTheKindsAsked) {
-    const Bytes png = {0x89, 'P', 'N', 'G', 1, 2, 3};
-    const Bytes file = File({{1, {7, 7}}, {6, png}, {2, Dib()}});
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 1, 2, 3};
+    const std::vector<uint8_t> file = StampFile({{1, {7, 7}}, {6, png}, {2, StampDib()}});
     const TkwDwgPreviewImage dibOnly = ReadDwgPreviewImage(file, false);
     EXPECT_EQ(dibOnly.Format, TkwDwgPreviewImage::Dib);
-    EXPECT_EQ(dibOnly.Bytes, Dib());
+    EXPECT_EQ(dibOnly.Bytes, StampDib());
     const TkwDwgPreviewImage either = ReadDwgPreviewImage(file, true);
     EXPECT_EQ(either.Format, TkwDwgPreviewImage::Png);
     EXPECT_EQ(either.Bytes, png);
 }
 
 TEST(DwgStamp, PreviewEntriesOutsideTheFileGiveNothing) {
-    Bytes pastEnd = File({{2, Dib()}});
-    Put32(pastEnd, 0x40 + 21 + 5, 0xFFFFFFFF);  // the entry's size
-    Bytes startPastEnd = File({{2, Dib()}});
-    Put32(startPastEnd, 0x40 + 21 + 1, 0xFFFFFFF0);
-    Bytes tableCut = File({{2, Dib()}});
+    std::vector<uint8_t> pastEnd = StampFile({{2, StampDib()}});
+    qeltest::Put32(pastEnd, 0x40 + 21 + 5, 0xFFFFFFFF);  // the entry's size
+    std::vector<uint8_t> startPastEnd = StampFile({{2, StampDib()}});
+    qeltest::Put32(startPastEnd, 0x40 + 21 + 1, 0xFFFFFFF0);
+    std::vector<uint8_t> tableCut = StampFile({{2, StampDib()}});
     tableCut[0x40 + 20] = 200;  // more entries than the file holds
-    Bytes seeker = File({{2, Dib()}});
-    Put32(seeker, DwgImageSeekerOffset, 0xFFFFFFF0);
-    Bytes sentinel = File({{2, Dib()}});
+    std::vector<uint8_t> seeker = StampFile({{2, StampDib()}});
+    qeltest::Put32(seeker, DwgImageSeekerOffset, 0xFFFFFFF0);
+    std::vector<uint8_t> sentinel = StampFile({{2, StampDib()}});
     sentinel[0x40] ^= 1;
     const struct {
         const char* Name;
-        Bytes File;
-    } cases[] = {{"size past the end", pastEnd}, {"start past the end", startPastEnd},
-                 {"table cut short", tableCut},  {"seeker past the end", seeker},
-                 {"sentinel changed", sentinel}, {"no room for a seeker", Bytes(10, 0)}};
+        std::vector<uint8_t> File;
+    } cases[] = {
+        {"size past the end", pastEnd}, {"start past the end", startPastEnd},
+        {"table cut short", tableCut},  {"seeker past the end", seeker},
+        {"sentinel changed", sentinel}, {"no room for a seeker", std::vector<uint8_t>(10, 0)}};
     for (const auto& c : cases)
         EXPECT_EQ(ReadDwgPreviewImage(c.File, true).Format, TkwDwgPreviewImage::None) << c.Name;
 }
 
 TEST(DwgStamp, BmpOfDibPointsPastItsColoursAndRefusesBitmapsLargerThanTheirBytes) {
-    const Bytes bmp = DwgBmpOfDib(Dib());
-    ASSERT_EQ(bmp.size(), 14 + Dib().size());
+    const std::vector<uint8_t> bmp = DwgBmpOfDib(StampDib());
+    ASSERT_EQ(bmp.size(), 14 + StampDib().size());
     EXPECT_EQ(bmp[0], 'B');
     EXPECT_EQ(bmp[10], 14 + 40);  // no colour table
-    Bytes noTable = DwgBmpOfDib(Dib());
+    std::vector<uint8_t> noTable = DwgBmpOfDib(StampDib());
     EXPECT_TRUE(DwgBmpColourTable(noTable).empty());
 
-    Bytes tall = Dib();
-    Put32(tall, 8, 2);  // two rows in the bytes of one
+    std::vector<uint8_t> tall = StampDib();
+    qeltest::Put32(tall, 8, 2);  // two rows in the bytes of one
     EXPECT_TRUE(DwgBmpOfDib(tall).empty());
-    Bytes eightBit = Dib();
+    std::vector<uint8_t> eightBit = StampDib();
     eightBit[14] = 8;
-    Put32(eightBit, 32, 2);  // two colours: the 8-byte table leaves no room for the row
+    qeltest::Put32(eightBit, 32, 2);  // two colours: the 8-byte table leaves no room for the row
     EXPECT_TRUE(DwgBmpOfDib(eightBit).empty());
     eightBit.resize(eightBit.size() + 4);
-    Bytes bmp8 = DwgBmpOfDib(eightBit);
+    std::vector<uint8_t> bmp8 = DwgBmpOfDib(eightBit);
     ASSERT_EQ(bmp8.size(), 14 + 52u);
     EXPECT_EQ(bmp8[10], 14 + 40 + 8);
     EXPECT_EQ(DwgBmpColourTable(bmp8).size(), 8u);
-    EXPECT_TRUE(DwgBmpOfDib(Bytes(39, 0)).empty());
+    EXPECT_TRUE(DwgBmpOfDib(std::vector<uint8_t>(39, 0)).empty());
 }
