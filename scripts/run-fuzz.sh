@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a sanitizer build over fuzz/corpus/<format>/ and the real sample
-# files of that extension from $QEL_CORPUS. With a number of seconds it then fuzzes that long
+# files of that extension from $QEL_CORPUS and $QEL_CORPUS_MORE. With a number of seconds it then fuzzes that long
 # from them; with 0 it only runs each input once, the same on every run. A failing target's
 # whole report is printed; every target runs before the exit code says whether one failed.
 set -euo pipefail
@@ -9,6 +9,8 @@ seconds=${2:-10}
 if [ "$seconds" -gt 0 ]; then limit=(-max_total_time="$seconds"); else limit=(-runs=0); fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus=${QEL_CORPUS:-$root/../shared/corpus}
+samples=("$corpus")
+[ -n "${QEL_CORPUS_MORE:-}" ] && [ "$QEL_CORPUS_MORE" != "$corpus" ] && samples+=("$QEL_CORPUS_MORE")
 
 targets=()
 for target in "$build"/fuzz/fuzz_*; do
@@ -39,14 +41,15 @@ for target in "${targets[@]}"; do
   inputs=$work/$name
   mkdir -p "$inputs"
   [ -d "$root/fuzz/corpus/$format" ] && cp -r "$root/fuzz/corpus/$format/." "$inputs/"
-  if [ -d "$corpus" ]; then
-    # Numbered, so that sample files of the same name in different folders all run.
-    n=0
+  # Numbered, so that sample files of the same name in different folders all run.
+  n=0
+  for folder in "${samples[@]}"; do
+    [ -d "$folder" ] || continue
     while IFS= read -r -d '' file; do
       n=$((n + 1))
       cp "$file" "$inputs/sample-$n-$(basename "$file")"
-    done < <(find "$corpus" -type f -iname "*.$format" -print0)
-  fi
+    done < <(find "$folder" -type f -iname "*.$format" -print0)
+  done
   if "$target" "${limit[@]}" -print_final_stats=0 -artifact_prefix="$artifacts/$name-" "$inputs" >"$work/$name.log" 2>&1; then
     echo "ok $name"
   else

@@ -15,6 +15,9 @@ shards=${QEL_TEST_SHARDS:-4}
 logs=$root/build/logs
 mkdir -p "$logs"
 export QEL_CORPUS=${QEL_CORPUS:-$root/../shared/corpus}
+# A second folder of real files, of the kinds the first lacks: the corpus tests and the fuzz
+# targets read it as well.
+export QEL_CORPUS_MORE=${QEL_CORPUS_MORE:-$root/../shared/corpus-more}
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
@@ -91,6 +94,21 @@ cmake --build build/release -j "$jobs"
 
 stage "tests"
 run_tests build/release tests-release
+
+stage "corpus tests on the second folder of real files"
+if [ -d "$QEL_CORPUS_MORE" ]; then
+  log=$logs/tests-corpus-more.log
+  if QEL_CORPUS=$QEL_CORPUS_MORE ctest --test-dir build/release -j "$jobs" --output-on-failure \
+    --timeout 600 -L corpus -LE x11 >"$log" 2>&1; then
+    grep -E "tests passed|tests failed" "$log"
+  else
+    awk '/^ *[0-9]+\/[0-9]+ Test +#/ { show = $0 !~ / Passed / && $0 !~ /Skipped/ }
+         /tests passed|tests failed/ { show = 1 }
+         show' "$log"
+    echo "FAILED corpus tests on $QEL_CORPUS_MORE (whole output: $log)"
+    exit 1
+  fi
+fi
 
 stage "sanitizer build"
 # One unity batch a target here too: two files of a directory that share a local name fail at

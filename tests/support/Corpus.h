@@ -127,6 +127,8 @@ inline std::string DwgVersionText(const std::filesystem::path& file) {
 // Whether a DWG file's version text is one before R13 ("AC1009", "AC2.10", ...): such files
 // have a layout and a reader of their own.
 inline bool DwgBeforeR13(const std::string& version) {
+    // R1.x and R2.x write a point in the fourth place ("AC1.40", "AC2.10").
+    if (version.size() >= 4 && version.starts_with("AC") && version[3] == '.') return true;
     if (version.size() == 6 && version.starts_with("AC10") &&
         std::isdigit(static_cast<unsigned char>(version[4])) &&
         std::isdigit(static_cast<unsigned char>(version[5])))

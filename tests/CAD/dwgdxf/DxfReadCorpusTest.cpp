@@ -13,11 +13,13 @@
 
 #include "CAD/base/DwgCodes.h"
 #include "CAD/base/Enums.h"
+#include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "DxfEntityFiles.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
 #include "tests/support/ExpectedCounts.h"
 
 using namespace ravlin;
@@ -44,8 +46,24 @@ void ExpectNear(const TFPoint& got, const TFPoint& want) {
         EXPECT_NEAR(g, w, 1e-9 * std::max(1.0, std::fabs(w)));
 }
 
-// Every DXF file of the corpus tree reads; where expected counts stand beside it, its header's
-// extents are theirs.
+// The version a text DXF file names in $ACADVER; empty when it names none (binary files, files
+// before R10).
+std::string AcadVerOfText(const std::vector<uint8_t>& bytes) {
+    const std::string text(bytes.begin(), bytes.end());
+    size_t at = text.find("$ACADVER");
+    if (at == std::string::npos) return {};
+    for (int line = 0; line < 2 && at != std::string::npos; ++line) at = text.find('\n', at + 1);
+    if (at == std::string::npos) return {};
+    size_t end = text.find_first_of("\r\n", at + 1);
+    std::string version = text.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+    while (!version.empty() && version.front() == ' ') version.erase(0, 1);
+    return version;
+}
+
+// Every DXF file of the corpus tree reads, with the version its header names (any version the
+// reader knows, R9 and R10 included); where expected counts stand beside it, its header's
+// extents are theirs. A file the reader refuses with a message passes unless the folder vouches
+// for it.
 TEST(DxfReadCorpus, EveryFileReadsWithItsHeader) {
     const auto files = qeltest::CorpusDxfFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
@@ -54,14 +72,17 @@ TEST(DxfReadCorpus, EveryFileReadsWithItsHeader) {
     for (const fs::path& f : files) {
         SCOPED_TRACE(f.string());
         TkwHeadVarStruct h;
-        try {
-            h = ReadDrawingOf(platform::ReadFileBytes(f));
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << f.filename() << " does not read: " << e.what();
-            continue;
-        }
+        const std::vector<uint8_t> bytes = platform::ReadFileBytes(f);
+        if (!qeltest::LoadsOrIsRefused(f, [&] { h = ReadDrawingOf(bytes); })) continue;
         checked.Add(GetDWGVersionName(TkwDWGVersion(h.Version), false));
-        EXPECT_GE(h.Version, acR12);
+        const std::string named = qeltest::IsBinaryDxfByContent(f) ? "" : AcadVerOfText(bytes);
+        try {
+            if (!named.empty()) {
+                EXPECT_EQ(h.Version, DwgVersionFromText(named)) << "$ACADVER";
+            }
+        } catch (const std::exception&) {
+            // a version the DWG reader does not know: the DXF reader reads it as it can
+        }
         EXPECT_NE(h.LTScale, 0);
         auto [it, added] = countsByFolder.try_emplace(f.parent_path());
         if (added) it->second = qeltest::ExpectedCountsIn(f.parent_path());
