@@ -17,6 +17,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PictureFormats.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
 #include "tests/support/Golden.h"
 
 using namespace navtest;
@@ -86,12 +87,7 @@ TEST_F(NavigatorCorpus, EveryDrawingLoadsFitsAndPaintsAsTheRendererDraws) {
     qeltest::VersionTally checked;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
-        try {
-            nav->LoadFromFile(file.string());
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "does not load: " << e.what();
-            continue;
-        }
+        if (!qeltest::LoadsOrIsRefused(file, [&] { nav->LoadFromFile(file.string()); })) continue;
         TkwCADImage* image = nav->CADImage();
         ASSERT_NE(image, nullptr);
         checked.Add(

@@ -15,6 +15,7 @@
 #include "engine/Exports.h"
 #include "platform/graphics/Bitmap.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
 #include "tests/support/TempFolder.h"
 
 using namespace ravlin;
@@ -248,7 +249,13 @@ TEST_F(ThumbnailCorpus, EveryDrawingGivesAThumbnailAndTwinsAgree) {
         const bool dwg = LowerExtension(file.string()) == ".dwg";
         if (dwg && qeltest::DwgBeforeR13(qeltest::DwgVersionText(file))) continue;
         const Thumb t = Draw(file, 179, 112);
-        ASSERT_NE(t, nullptr);
+        if (!t) {
+            // A file the readers refuse gets no thumbnail; one they read must.
+            TkwDrawingNavigator nav;
+            if (qeltest::LoadsOrIsRefused(file, [&] { nav.LoadFromFile(file.string()); }))
+                ADD_FAILURE() << file.filename() << ": no thumbnail of a drawing that loads";
+            continue;
+        }
         ASSERT_EQ(t->Width(), 180);
         ASSERT_EQ(t->Height(), 113);
         checked.Add(dwg ? qeltest::DwgVersionText(file) : "DXF");

@@ -12,6 +12,7 @@
 #include "CAD/dwgdxf/DwgFileLayout.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
 
 using namespace ravlin;
 namespace fs = std::filesystem;
@@ -55,12 +56,7 @@ TEST(DwgCorpus, SectionDirectoryClassesObjectMapAndPreview) {
             EXPECT_THROW(s.Read(file), EdwgError);
             continue;
         }
-        try {
-            s.Read(file);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << path.filename() << ": " << e.what();
-            continue;
-        }
+        if (!qeltest::LoadsOrIsRefused(path, [&] { s.Read(file); })) continue;
         // Classes of every drawing begin with the dictionary-with-default class.
         ASSERT_FALSE(s.Classes().Records.empty());
         bool dictionary = false;
@@ -122,12 +118,8 @@ TEST(DwgCorpus, EveryDrawingHasItsVersionLayoutClassAndHeader) {
         if (version == versions.end()) continue;
         SCOPED_TRACE(path.string());
         TdwgFileStructure s;
-        try {
-            s.Read(platform::ReadFileBytes(path));
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
+        if (!qeltest::LoadsOrIsRefused(path, [&] { s.Read(platform::ReadFileBytes(path)); }))
             continue;
-        }
         checked.Add(versionText);
         EXPECT_EQ(s.Version(), version->second);
         int index = -1;

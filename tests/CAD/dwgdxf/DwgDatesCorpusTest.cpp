@@ -17,6 +17,7 @@
 #include "platform/core/Streams.h"
 #include "tests/CAD/dwgdxf/DxfTwinPairs.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
 
 using namespace ravlin;
 
@@ -102,12 +103,10 @@ TEST(DwgCorpus, HeaderDatesMatchTheDxfTwin) {
         if (version != "AC1012" && version != "AC1014" && version != "AC1015") continue;
         SCOPED_TRACE(path.string());
         Dates d;
-        try {
-            d = ReadHeaderDates(platform::ReadFileBytes(path), version != "AC1015");
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
+        if (!qeltest::LoadsOrIsRefused(path, [&] {
+                d = ReadHeaderDates(platform::ReadFileBytes(path), version != "AC1015");
+            }))
             continue;
-        }
         checked.Add(version);
         for (const TTimeStamp& stamp : {d.created, d.updated}) {
             EXPECT_GE(stamp.Time, 0);

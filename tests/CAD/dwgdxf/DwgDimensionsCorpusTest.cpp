@@ -23,6 +23,7 @@
 #include "CAD/model/Text.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
 
 using namespace ravlin;
 namespace fs = std::filesystem;
@@ -197,7 +198,8 @@ TEST(DwgDimensionsCorpus, ADimensionRebuiltWithoutItsBlockKeepsItsTextHeightAndA
     int rebuilt = 0;
     for (const fs::path& path : dxfs) {
         SCOPED_TRACE(path.filename().string());
-        auto conv = LoadDimDxf(path);
+        TkwConverterRef<> conv;
+        if (!qeltest::LoadsOrIsRefused(path, [&] { conv = LoadDimDxf(path); })) continue;
         // An R12 file may name no style for a dimension whose block another style drew.
         if (conv->HeadVarStruct().Version < acR13) continue;
         ExpectRebuiltLikeCarried(*conv, rebuilt);
@@ -206,7 +208,8 @@ TEST(DwgDimensionsCorpus, ADimensionRebuiltWithoutItsBlockKeepsItsTextHeightAndA
         if (qeltest::DwgBeforeR13(qeltest::DwgVersionText(path))) continue;
         SCOPED_TRACE(path.filename().string());
         auto conv = MakeConverter<TkwDWGConverter>();
-        LoadDwg(*conv, platform::ReadFileBytes(path));
+        const std::vector<uint8_t> file = platform::ReadFileBytes(path);
+        if (!qeltest::LoadsOrIsRefused(path, [&] { LoadDwg(*conv, file); })) continue;
         ExpectRebuiltLikeCarried(*conv, rebuilt);
     }
     if (rebuilt == 0) GTEST_SKIP() << "no rotated or aligned dimension with a block of its own";

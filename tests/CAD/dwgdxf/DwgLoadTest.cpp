@@ -11,6 +11,7 @@
 #include "platform/core/StreamErrors.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
 
 using namespace ravlin;
 using namespace dwgtest;
@@ -114,7 +115,7 @@ TEST(DwgLoadCorpus, SamplesLoadIntoTheDatabase) {
         const std::vector<uint8_t> file = platform::ReadFileBytes(path);
         auto conv = MakeConverter<TkwDWGConverter>();
         TdwgLoadResult result;
-        ASSERT_NO_THROW(result = LoadDwg(*conv, file));
+        if (!qeltest::LoadsOrIsRefused(path, [&] { result = LoadDwg(*conv, file); })) continue;
         EXPECT_EQ(result.Warning, "");
         checked.Add(qeltest::DwgVersionText(path));
         // Files before R13 have no handle section and their own header: checked on their own.

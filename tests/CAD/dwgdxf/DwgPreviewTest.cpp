@@ -10,6 +10,7 @@
 #include "DwgObjectFiles.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
 
 using namespace ravlin;
 using namespace dwgtest;
@@ -76,16 +77,19 @@ TEST(DwgPreviewCorpus, SamplesWithAPreviewShowItInPlaceOfTheirDrawing) {
         const std::string version = qeltest::DwgVersionText(path);
         // Files before R13 have neither this structure nor its preview.
         if (qeltest::DwgBeforeR13(version)) continue;
-        checked.Add(version);
         const std::vector<uint8_t> file = platform::ReadFileBytes(path);
         TdwgFileStructure structure;
-        structure.Read(file);
+        auto whole = MakeConverter<TkwDWGConverter>();
+        if (!qeltest::LoadsOrIsRefused(path, [&] {
+                structure.Read(file);
+                LoadDwg(*whole, file);
+            }))
+            continue;
+        checked.Add(version);
         const bool stored = !structure.Preview().empty();
         auto conv = MakeConverter<TkwDWGConverter>();
         const TdwgLoadResult result = LoadDwg(*conv, file, {}, true);
         EXPECT_EQ(result.Warning, "");
-        auto whole = MakeConverter<TkwDWGConverter>();
-        LoadDwg(*whole, file);
         const int32_t layers = whole->GetCount(csLayers);
         if (stored) {
             previews.Add(version);

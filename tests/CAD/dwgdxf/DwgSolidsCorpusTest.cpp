@@ -34,6 +34,7 @@
 #include "DxfEntityFiles.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
 #include "tests/support/ExpectedCounts.h"
 
 using namespace ravlin;
@@ -217,12 +218,7 @@ TEST_F(SolidsCorpus, EveryDxfFileHasTheSolidsMeshesAndProxiesCounted) {
     for (const fs::path& path : files) {
         SCOPED_TRACE(path.string());
         TkwConverterRef<> conv;
-        try {
-            conv = dxftest::LoadDxfFile(path);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << path.filename() << " does not load: " << e.what();
-            continue;
-        }
+        if (!qeltest::LoadsOrIsRefused(path, [&] { conv = dxftest::LoadDxfFile(path); })) continue;
         checked.Add(GetDWGVersionName(TkwDWGVersion(conv->HeadVarStruct().Version), false));
         const SolidKinds kinds = ReadSolidKinds(conv->ModelSpaceBlock(), false);
         // From R2013 the data stands in the ACDSDATA section rather than in SAT lines.
@@ -259,12 +255,9 @@ TEST_F(SolidsCorpus, EveryDwgFileHasItsTwinsSolidsMeshesAndTables) {
         if (qeltest::DwgBeforeR13(version)) continue;
         SCOPED_TRACE(path.string());
         auto conv = MakeConverter<TkwDWGConverter>();
-        try {
-            LoadDwg(*conv, platform::ReadFileBytes(path));
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << path.filename() << " does not load: " << e.what();
+        if (!qeltest::LoadsOrIsRefused(path,
+                                       [&] { LoadDwg(*conv, platform::ReadFileBytes(path)); }))
             continue;
-        }
         const SolidKinds kinds = ReadSolidKinds(conv->ModelSpaceBlock(), true);
         EXPECT_EQ(kinds.WithoutData, 0);
         EXPECT_EQ(kinds.WithoutBodies, 0);
@@ -304,12 +297,7 @@ TEST_F(SolidsCorpus, BinaryAcisOfEveryDwgSolidParsesAndItsEnumerationsHaveWords)
         SCOPED_TRACE(path.string());
         const std::vector<uint8_t> bytes = platform::ReadFileBytes(path);
         TdwgFileStructure structure;
-        try {
-            structure.Read(bytes);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << path.filename() << " does not load: " << e.what();
-            continue;
-        }
+        if (!qeltest::LoadsOrIsRefused(path, [&] { structure.Read(bytes); })) continue;
         if (structure.Version() < acR2013) continue;
         auto conv = MakeConverter<TkwDWGConverter>();
         LoadDwg(*conv, bytes);

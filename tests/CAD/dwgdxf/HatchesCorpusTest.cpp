@@ -20,6 +20,7 @@
 #include "DxfEntityFiles.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
 #include "tests/support/ExpectedCounts.h"
 
 using namespace ravlin;
@@ -167,12 +168,9 @@ TEST(HatchesCorpus, EveryDxfFileHasItsExpectedHatches) {
             it->second ? it->second->Find(path.filename().string()) : nullptr;
         SCOPED_TRACE(path.filename().string());
         TkwConverterRef<> conv;
-        try {
-            conv = dxftest::LoadDxfFile(path, CheckedHandles());
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "does not load: " << e.what();
+        if (!qeltest::LoadsOrIsRefused(
+                path, [&] { conv = dxftest::LoadDxfFile(path, CheckedHandles()); }))
             continue;
-        }
         checked.Add(GetDWGVersionName(TkwDWGVersion(conv->HeadVarStruct().Version), false));
         if (!counts) continue;
         EXPECT_EQ(int32_t(HatchesOf(*conv, 0).size()), ExpectedHatches(counts, "modelspace"));
@@ -194,12 +192,9 @@ TEST(HatchesCorpus, EveryDwgFileHasTheHatchesOfItsDxfTwin) {
         const fs::path twinPath = TwinOrSiblingOf(path);
         SCOPED_TRACE(path.filename().string() + " with " + twinPath.filename().string());
         auto conv = MakeConverter<TkwDWGConverter>();
-        try {
-            LoadDwg(*conv, platform::ReadFileBytes(path));
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "does not load: " << e.what();
+        if (!qeltest::LoadsOrIsRefused(path,
+                                       [&] { LoadDwg(*conv, platform::ReadFileBytes(path)); }))
             continue;
-        }
         checked.Add(version);
         if (twinPath.empty()) continue;
         auto [it, added] = countsByFolder.try_emplace(twinPath.parent_path());

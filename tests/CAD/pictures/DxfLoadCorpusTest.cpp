@@ -23,6 +23,7 @@
 #include "platform/graphics/PictureFormats.h"
 #include "tests/CAD/pictures/ImageFileChecks.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
 #include "tests/support/ExpectedCounts.h"
 
 using namespace ravlin;
@@ -303,12 +304,7 @@ TEST_F(DxfLoadCorpus, EveryFileLoadsWithTheCountsBesideIt) {
             platform::TPicture::CreateGraphic("drawing.dxf");
         auto* image = dynamic_cast<TkwCADdxfImage*>(graphic.get());
         ASSERT_NE(image, nullptr) << "no DXF image for " << file.filename();
-        try {
-            image->LoadFromFile(file.string());
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << file.filename() << " does not load: " << e.what();
-            continue;
-        }
+        if (!qeltest::LoadsOrIsRefused(file, [&] { image->LoadFromFile(file.string()); })) continue;
         const TkwDXFConverter& conv = *image->Converter();
         checked.Add(GetDWGVersionName(TkwDWGVersion(conv.HeadVarStruct().Version), false));
         ExpectStandardLineTypesFirst(conv);

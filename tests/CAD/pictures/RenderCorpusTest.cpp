@@ -27,6 +27,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PictureFormats.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
 
 using namespace ravlin;
 namespace fs = std::filesystem;
@@ -145,12 +146,8 @@ std::vector<TLayoutPicture> DrawLayouts(const fs::path& file,
         ADD_FAILURE() << "no drawing image for " << file.filename();
         return pictures;
     }
-    try {
-        image->LoadFromFile(file.string());
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << file.filename() << " does not load: " << e.what();
+    if (!qeltest::LoadsOrIsRefused(file, [&] { image->LoadFromFile(file.string()); }))
         return pictures;
-    }
     if (!hidden.empty()) {
         // In every block, the layouts' own among them.
         const TkwDXFEntity* blocks = image->Converter()->GetSection(csBlocks);
