@@ -3,6 +3,8 @@
 // read so far.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -277,16 +279,31 @@ int32_t ModelCount(const TkwDXFConverter& conv, TkwCADEntities kind) {
     return n;
 }
 
-// Upper-case block name -> the name of the block's layer and its colour.
+// Whether an upper-case block name is an anonymous one ("*U2", "*D5"): a star, a letter, digits.
+bool AnonymousBlockName(const std::string& name) {
+    return name.size() > 2 && name[0] == '*' && std::isalpha(static_cast<unsigned char>(name[1])) &&
+           std::all_of(name.begin() + 2, name.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// Upper-case block name -> the name of the block's layer and its colour. Every save numbers the
+// anonymous blocks anew: they are keyed by their kind and what they hold, not by number.
 std::map<std::string, std::string> BlockLayers(const TkwDXFConverter& conv) {
     std::map<std::string, std::string> read;
+    std::map<std::string, int32_t> anonymous;
     const TkwDXFEntity* blocks = conv.GetSection(csBlocks);
     for (int32_t i = 0; blocks && i < blocks->Count(); ++i) {
         const TkwDXFEntity* block = blocks->GetEntity(i);
         const TkwColorCAD color = block->ColorCAD();
-        read[Upper(block->Name())] = (block->Layer() ? block->Layer()->Name() : "(none)") +
-                                     " colour " + std::to_string(color.Active) + ":" +
-                                     std::to_string(color.Color);
+        const std::string value = (block->Layer() ? block->Layer()->Name() : "(none)") +
+                                  " colour " + std::to_string(color.Active) + ":" +
+                                  std::to_string(color.Color);
+        std::string key = Upper(block->Name());
+        if (AnonymousBlockName(key)) {
+            const std::string kind = key.substr(0, 2) + " anonymous on " + value;
+            key = kind + " #" + std::to_string(++anonymous[kind]);
+        }
+        read[key] = value;
     }
     return read;
 }
@@ -345,7 +362,7 @@ int ForEachTwinPair(
     for (const fs::path& path : files) {
         const fs::path twinPath = qeltest::DxfTwinOf(path);
         const std::string version = qeltest::DwgVersionText(path);
-        if (twinPath.empty() || version.empty() || DwgVersionFromText(version) < acR13) continue;
+        if (twinPath.empty() || version.empty() || qeltest::DwgBeforeR13(version)) continue;
         SCOPED_TRACE(path.filename().string());
         ++pairs;
         TkwConverterRef<TkwDWGConverter> conv;
