@@ -91,6 +91,55 @@ TEST(DxfHeader, VariablesReachTheirFields) {
     }
 }
 
+// Every dimension variable of the header at once, each with a value that shows its conversion.
+TEST(DxfHeader, EveryDimensionVariableReachesItsField) {
+    TkwHeadVarStruct h = DefaultHeadVarStruct();
+    ReadHeader(
+        "9\n$DIMALT\n70\n2\n9\n$DIMALTF\n40\n3.5\n9\n$DIMAPOST\n1\n[in]\n"
+        "9\n$DIMASZ\n40\n0.3\n9\n$DIMSAH\n70\n1\n9\n$DIMBLK\n1\n_DOT\n"
+        "9\n$DIMBLK1\n1\n_OPEN\n9\n$DIMBLK2\n1\n_NONE\n9\n$DIMLDRBLK\n1\n_SMALL\n"
+        "9\n$DIMCLRD\n70\n70000\n9\n$DIMCLRE\n70\n2\n9\n$DIMCLRT\n70\n256\n"
+        "9\n$DIMSD1\n70\n1\n9\n$DIMSD2\n70\n2\n9\n$DIMSE1\n70\n1\n9\n$DIMSE2\n70\n1\n"
+        "9\n$DIMDEC\n70\n5\n9\n$DIMEXE\n40\n0.4\n9\n$DIMEXO\n40\n0.1\n"
+        "9\n$DIMGAP\n40\n-0.2\n9\n$DIMLFAC\n40\n2\n9\n$DIMLWD\n70\n35\n"
+        "9\n$DIMLWE\n70\n-3\n9\n$DIMPOST\n1\n<>mm\n9\n$DIMSCALE\n40\n0\n"
+        "9\n$DIMTAD\n70\n300\n9\n$DIMTIH\n70\n1\n9\n$DIMTIX\n70\n-4\n"
+        "9\n$DIMTOH\n70\n1\n9\n$DIMTXT\n40\n0.25\n9\n$DIMTXSTY\n7\nNOTES\n",
+        h);
+    TkwDimStyle e = DefaultHeadVarStruct().DimProps;
+    e.Alt = true;  // on at any value but 0, unlike the other flags
+    e.AltF = 3.5;
+    e.APost = "[in]";
+    e.Asz = 0.3;
+    e.Sah = true;
+    e.Arrows.Blk = 3;
+    e.Arrows.Blk1 = int8_t(GetArrowTypeByName("_OPEN", 0));
+    e.Arrows.Blk2 = int8_t(GetArrowTypeByName("_NONE", 0));
+    e.Arrows.LrBlk = int8_t(GetArrowTypeByName("_SMALL", 0));
+    e.ClrD.Color = 70000;  // the header keeps the whole number
+    e.ClrE.Color = 2;
+    e.ClrT.Color = 256;
+    e.SD1 = true;
+    e.SD2 = false;
+    e.SE1 = e.SE2 = true;
+    e.Dec = 5;
+    e.Exe = 0.4;
+    e.Exo = 0.1;
+    e.Gap = -0.2;
+    e.LFac = 2;
+    e.LwD = 0.35;
+    e.LwE = -3;
+    e.Post = "<>mm";
+    e.Scale = 0;  // kept as read: only a style entry ignores 0
+    e.Tad = 300;
+    e.Tih = true;
+    e.Tix = -4;
+    e.Toh = true;
+    e.Txt = 0.25;
+    EXPECT_EQ(h.DimProps, e);
+    EXPECT_EQ(h.DimTextStyle, "NOTES");
+}
+
 TEST(DxfHeader, VariablesOutsideTheListChangeNothing) {
     TkwHeadVarStruct h = DefaultHeadVarStruct();
     ReadHeader("9\n$ANGBASE\n50\n90\n9\n$SPLINESEGS\n70\n8\n9\n$LIMMAX\n10\n12\n20\n9\n", h);

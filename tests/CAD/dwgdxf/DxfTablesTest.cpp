@@ -233,6 +233,38 @@ TEST_F(DxfTables, DimensionStylesWithTheirVariablesArrowsAndTextStyle) {
     EXPECT_EQ(conv->BlockByName("_CLOSEDFILLED"), nullptr);
 }
 
+// Each group code of a DIMSTYLE entry, with the values that show how it is taken.
+TEST_F(DxfTables, EveryDimensionStyleCodeReachesItsVariable) {
+    auto conv = Read(Table("DIMSTYLE",
+                           "0\nDIMSTYLE\n105\n30\n2\nAll\n70\n0\n40\n0\n41\n0\n42\n-0.5\n"
+                           "44\n0.6\n73\n2\n74\n1\n75\n1\n76\n1\n77\n259\n140\n-1\n141\n0.09\n"
+                           "144\n-2\n147\n0.3\n173\n1\n174\n-3\n176\n65537\n177\n7\n"
+                           "178\n256\n271\n4\n281\n1\n282\n1\n371\n-1\n372\n200\n"));
+    auto* s = Entry<TkwDXFDimensionStyle>(*conv, csDimStyles, "All");
+    ASSERT_NE(s, nullptr);
+    TkwDimStyle e = DefaultHeadVarStruct().DimProps;
+    // Scale and arrow size of 0 keep what the style had.
+    e.Exo = -0.5;
+    e.Exe = 0.6;
+    e.Tih = false;  // true only at 1
+    e.Toh = e.SE1 = e.SE2 = true;
+    e.Tad = 3;  // a byte
+    e.Txt = -1;
+    e.Cen = 0.09;
+    e.LFac = -2;
+    e.Gap = 0.3;
+    e.Sah = true;
+    e.Tix = -3;
+    e.ClrD.Color = 1;  // an entry keeps the low 16 bits
+    e.ClrE.Color = 7;
+    e.ClrT.Color = 256;
+    e.Dec = 4;
+    e.SD1 = e.SD2 = true;
+    e.LwD = -1;
+    e.LwE = 2;
+    EXPECT_EQ(s->DimProps(), e);
+}
+
 TEST_F(DxfTables, TheActiveViewport) {
     auto conv = Read(Table("VPORT",
                            "0\nVPORT\n2\n*ACTIVE\n12\n10\n22\n20\n40\n50\n41\n1.5\n51\n30\n72\n"

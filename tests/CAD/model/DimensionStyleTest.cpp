@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CAD/base/Colors.h"
 #include "CAD/base/ExtendedData.h"
 #include "CAD/base/XmlParser.h"
 #include "CAD/model/Blocks.h"
@@ -254,6 +255,73 @@ TEST_F(DimensionStyleTest, OverridesTravelAsDStyleData) {
         marked,
         TkwDimNameVals{}.Include(vnDIMTXT).Include(vnDIMTIH).Include(vnDIMCLRD).Include(vnDIMLWE));
     EXPECT_FALSE(s->DIMTIH());
+}
+
+// Every variable an override object can carry: its code, in code order, and its value item.
+TEST_F(DimensionStyleTest, EveryOverrideTravelsAsItsDStyleCode) {
+    TkwDXFDimensionStyle* s = Style("S");
+    auto* o = conv->MakeObject<TkwDXFDimensionProperties>();
+    o->RebaseOnStyle(s);
+    o->SetScale(2);
+    o->SetArrowSize(0.5);
+    o->SetExtLineOffset(0.1);
+    o->SetExtLineExt(0.2);
+    o->SetDIMTIH(true);
+    o->SetDIMTOH(true);
+    o->SetDIMSE1(true);
+    o->SetDIMSE2(true);
+    o->SetTextPosVert(pvAbove);
+    o->SetTextHeight(3);
+    o->SetSizeCenterMark(0.4);
+    o->SetDIMLFAC(5);
+    o->SetTextOffset(0.6);
+    o->SetDIMSAH(true);
+    o->SetDIMTIX(1);
+    TkwColorCAD red, green, blue;
+    MakeColorCAD(acIndexColor, 1, red);
+    MakeColorCAD(acIndexColor, 3, green);
+    MakeColorCAD(acIndexColor, 5, blue);
+    o->SetDIMCLRD(red);
+    o->SetDIMCLRE(green);
+    o->SetDIMCLRT(blue);
+    o->SetDIMDEC(3);
+    o->SetDIMSD1(true);
+    o->SetDIMSD2(true);
+    o->SetDIMLWD(0.35);
+    o->SetDIMLWE(0.5);
+    TkwCADExtendedData data;
+    ASSERT_TRUE(o->GetExtData(data, "ACAD"));
+    std::vector<int32_t> codes;
+    for (int32_t i = 0; i + 1 < data.DataCount(); i += 2) {
+        EXPECT_EQ(data.GetDataCode(i), 1070);
+        codes.push_back(data.Item(i).Int16);
+    }
+    EXPECT_EQ(codes,
+              (std::vector<int32_t>{40,  41,  42,  44,  73,  74,  75,  76,  77,  140, 141, 144,
+                                    147, 173, 174, 176, 177, 178, 271, 281, 282, 371, 372}));
+    // The value items: reals as 1040, the rest as 1070; line weights as their codes.
+    EXPECT_EQ(data.GetDataCode(1), 1040);
+    EXPECT_EQ(data.GetDataCode(17), 1070);
+    EXPECT_EQ(data.Item(17).Int16, 1) << "DIMTAD above";
+    EXPECT_EQ(data.Item(33).Int16, 3) << "DIMCLRE";
+    EXPECT_EQ(data.Item(43).Int16, 35) << "DIMLWD";
+
+    // Back into a fresh override: the same variables, marked.
+    TkwCADExtendedData in;
+    in.AddString(1001, "ACAD");
+    in.AddString(1000, "DSTYLE");
+    in.AddString(1002, "{");
+    for (int32_t i = 0; i < data.DataCount(); ++i)
+        if (data.GetDataCode(i) == 1040)
+            in.AddDouble(1040, data.Item(i).Double);
+        else
+            in.AddInt16(1070, data.Item(i).Int16);
+    in.AddString(1002, "}");
+    auto* r = conv->MakeObject<TkwDXFDimensionProperties>();
+    r->RebaseOnStyle(s);
+    r->SetExtData(in);
+    EXPECT_EQ(r->DimProps(), o->DimProps());
+    EXPECT_EQ(r->PropertiesInit(), o->PropertiesInit());
 }
 
 TEST_F(DimensionStyleTest, ArrowKindsMakeTheirStandardBlocksOnce) {

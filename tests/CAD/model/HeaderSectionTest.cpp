@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "CAD/base/Colors.h"
 #include "CAD/base/XmlParser.h"
 #include "DatabaseFixtures.h"
 
@@ -57,6 +61,55 @@ TEST_F(HeaderSection, RangesOfReadValues) {
     EXPECT_DOUBLE_EQ(h.FilletRadius, -2.0);
     EXPECT_DOUBLE_EQ(h.CELWeight, 0.13);
     EXPECT_TRUE(h.DimProps.Alt);
+}
+
+// The dimension variables as header attributes: their names in order, written and read back.
+TEST_F(HeaderSection, DimensionVariablesWrittenAndReadBack) {
+    TkwDimStyle& d = conv->HeadVarStructPtr()->DimProps;
+    d.Alt = true;
+    d.AltF = 2.5;
+    d.APost = "in";
+    d.Asz = 0.3;
+    d.Sah = true;
+    d.Cen = -0.1;
+    MakeColorCAD(acIndexColor, 3, d.ClrD);
+    MakeColorCAD(acRGBColor, 0x102030, d.ClrE);
+    MakeColorCAD(acIndexColor, 256, d.ClrT);
+    d.SD1 = d.SD2 = d.SE1 = d.SE2 = true;
+    d.Dec = 6;
+    d.Exe = 0.4;
+    d.Exo = 0.2;
+    d.Gap = -0.5;
+    d.LFac = 10;
+    d.LwD = 0.35;
+    d.LwE = -2;
+    d.Post = "mm";
+    d.Scale = 4;
+    d.Tad = 2;
+    d.Tih = d.Toh = true;
+    d.Tix = 1;
+    d.Txt = 0.2;
+    const TkwDimStyle written = d;
+    TkwNode node;
+    header->SaveToXMLNode(&node, {});
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < node.AttributeNodesCount(); ++i) {
+        const std::string name = node.GetAttributeNode(i)->Name();
+        if (name.starts_with("Dim") && name != "DimStyle") names.push_back(name);
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  "DimAlt",   "DimAltF", "DimAPost", "DimAsz",  "DimSah", "DimCen", "DimClrD",
+                  "DimClrE",  "DimClrT", "DimSD1",   "DimSD2",  "DimSE1", "DimSE2", "DimDec",
+                  "DimExe",   "DimExo",  "DimGap",   "DimLFac", "DimLwD", "DimLwE", "DimPost",
+                  "DimScale", "DimTad",  "DimTih",   "DimTix",  "DimToh", "DimTxt"}));
+    d = DefaultHeadVarStruct().DimProps;
+    for (const std::string& name : names) {
+        const TkwNodeSample* a = node.GetAttributeByName(name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(Read(name, a->ValueAsStr()), 0) << name;
+    }
+    EXPECT_EQ(conv->HeadVarStruct().DimProps, written);
 }
 
 TEST_F(HeaderSection, NamesMustExist) {
