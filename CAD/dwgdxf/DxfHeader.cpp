@@ -1,9 +1,7 @@
 #include "CAD/dwgdxf/DxfHeader.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "CAD/base/CodePageNames.h"
@@ -16,34 +14,6 @@
 namespace ravlin {
 
 namespace {
-
-// In the order of their indexes.
-constexpr std::array<std::string_view, 57> kHeadVarNames = {
-    "$HANDSEED",    "$DIMALT",   "$DIMALTF",   "$DIMAPOST", "$DIMCLRD",     "$DIMCLRE",
-    "$DIMCLRT",     "$DIMEXE",   "$DIMEXO",    "$DIMGAP",   "$DIMLFAC",     "$DIMPOST",
-    "$MEASUREMENT", "$UCSORG",   "$UCSXDIR",   "$UCSYDIR",  "$DWGCODEPAGE", "$PDMODE",
-    "$TILEMODE",    "$LTSCALE",  "$DIMASZ",    "$DIMSCALE", "$DIMSTYLE",    "$PDSIZE",
-    "$ACADVER",     "$CECOLOR",  "$CLAYER",    "$CELTYPE",  "$CELTSCALE",   "$CELWEIGHT",
-    "$DIMDEC",      "$DIMTAD",   "$DIMTIH",    "$DIMTIX",   "$DIMTOH",      "$DIMBLK",
-    "$DIMBLK1",     "$DIMBLK2",  "$DIMLDRBLK", "$DIMTXT",   "$TEXTSIZE",    "$FILLETRAD",
-    "$INSUNITS",    "$DIMTXSTY", "$TEXTSTYLE", "$EXTMIN",   "$EXTMAX",      "$INSBASE",
-    "$ATTMODE",     "$DIMSE1",   "$DIMSE2",    "$DIMSD1",   "$DIMSD2",      "$DIMLWD",
-    "$DIMLWE",      "$DIMSAH",   "$XCLIPFRAME"};
-
-using NameIndex = std::pair<std::string_view, int32_t>;
-
-constexpr int32_t kXClipFrameIndex = 56;
-
-const std::vector<NameIndex>& SortedNames() {
-    static const std::vector<NameIndex> names = [] {
-        std::vector<NameIndex> v;
-        for (size_t i = 0; i < kHeadVarNames.size(); ++i)
-            v.emplace_back(kHeadVarNames[i], int32_t(i));
-        std::sort(v.begin(), v.end());
-        return v;
-    }();
-    return names;
-}
 
 TkwColorCAD IndexColor(int32_t index) {
     TkwColorCAD c;
@@ -58,11 +28,74 @@ double Millimetres(double weight) {
 
 }  // namespace
 
-int32_t TdxfHeader::HeadVarIndex(std::string_view AName) {
-    const std::string upper = UpperCaseAscii(AName);
-    const auto& names = SortedNames();
-    const auto it = std::lower_bound(names.begin(), names.end(), NameIndex{upper, -1});
-    return (it != names.end() && it->first == upper) ? it->second : -1;
+// A kept variable: a dimension variable's row, or what a header variable sets.
+struct TdxfHeader::THeadVar {
+    std::string Name;  // with its "$"
+    void (*Copy)(TdxfHeader& x, TdxfReader& r, TkwHeadVarStruct& h) = nullptr;
+    const TkwDimVarRow* Dim = nullptr;
+    bool TakesGroup280 = false;  // newer files write the clip-frame flag as 280, older as 290
+
+    bool operator<(const THeadVar& other) const { return Name < other.Name; }
+};
+
+const TdxfHeader::THeadVar* TdxfHeader::HeadVarOf(std::string_view AName) {
+    using V = THeadVar;
+    static const std::vector<V> vars = [] {
+        std::vector<V> v = {
+            {"$HANDSEED", [](auto& x, auto& r, auto&) { r.SetMaxHandle(x.FHandle); }},
+            {"$MEASUREMENT", [](auto& x, auto&, auto& h) { h.Measurement = x.FInts[10] != 0; }},
+            {"$UCSORG", [](auto& x, auto&, auto& h) { h.UCSORG = x.FPoints[0]; }},
+            {"$UCSXDIR", [](auto& x, auto&, auto& h) { h.UCSXDir = x.FPoints[0]; }},
+            {"$UCSYDIR", [](auto& x, auto&, auto& h) { h.UCSYDir = x.FPoints[0]; }},
+            {"$DWGCODEPAGE",
+             [](auto& x, auto& r, auto& h) {
+                 if (x.FTexts[2].empty()) return;
+                 h.CodePage = DWGCodePageToCodePage(Trimmed(x.FTexts[2]));
+                 r.SetCodePage(h.CodePage);
+             }},
+            {"$PDMODE", [](auto& x, auto&, auto& h) { h.PointDisplayMode = x.FInts[10]; }},
+            {"$TILEMODE", [](auto& x, auto&, auto& h) { h.TileMode = x.FInts[10]; }},
+            {"$LTSCALE",
+             [](auto& x, auto&, auto& h) { h.LTScale = x.FFloats[0] == 0 ? 1.0 : x.FFloats[0]; }},
+            {"$DIMSTYLE",
+             [](auto& x, auto&, auto& h) { h.DimStyle = std::string(Trimmed(x.FTexts[1])); }},
+            {"$PDSIZE", [](auto& x, auto&, auto& h) { h.PointDisplaySize = x.FFloats[0]; }},
+            {"$ACADVER",
+             [](auto& x, auto& r, auto& h) {
+                 h.Version = r.VersionFromString(Trimmed(x.FTexts[0]));
+                 r.SetVersion(h.Version);
+             }},
+            {"$CECOLOR", [](auto& x, auto&, auto& h) { h.CEColor = IndexColor(x.FInts[2]); }},
+            {"$CLAYER", [](auto& x, auto&, auto& h) { h.CLayer = x.FTexts[7]; }},
+            {"$CELTYPE", [](auto& x, auto&, auto& h) { h.CELType = x.FTexts[5]; }},
+            {"$CELTSCALE", [](auto& x, auto&, auto& h) { h.CELTScale = x.FFloats[0]; }},
+            {"$CELWEIGHT",
+             [](auto& x, auto&, auto& h) { h.CELWeight = Millimetres(x.FLineWeight); }},
+            {"$TEXTSIZE", [](auto& x, auto&, auto& h) { h.TextSize = x.FFloats[0]; }},
+            {"$FILLETRAD", [](auto& x, auto&, auto& h) { h.FilletRadius = x.FFloats[0]; }},
+            {"$INSUNITS", [](auto& x, auto&, auto& h) { h.InsUnits = x.FInts[10]; }},
+            {"$TEXTSTYLE", [](auto& x, auto&, auto& h) { h.TextStyle = x.FTexts[6]; }},
+            {"$EXTMIN", [](auto& x, auto&, auto& h) { h.ExtMim = x.FPoints[0]; }},
+            {"$EXTMAX", [](auto& x, auto&, auto& h) { h.ExtMax = x.FPoints[0]; }},
+            {"$INSBASE", [](auto& x, auto&, auto& h) { h.InsBase = x.FPoints[0]; }},
+            {"$ATTMODE",
+             [](auto& x, auto&, auto& h) { h.AttMode = IntToAttributeMode(x.FInts[10]); }},
+            {"$XCLIPFRAME",
+             [](auto& x, auto&, auto& h) { h.XClipFrame = uint8_t(x.FFlag_290 & 0xFF); }, nullptr,
+             true},
+        };
+        for (const TkwDimVarRow& row : DimVarRows())
+            v.push_back({"$" + std::string(row.Name), nullptr, &row});
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    const V key{UpperCaseAscii(AName)};
+    const auto it = std::lower_bound(vars.begin(), vars.end(), key);
+    return (it != vars.end() && it->Name == key.Name) ? &*it : nullptr;
+}
+
+bool TdxfHeader::Keeps(std::string_view AName) {
+    return HeadVarOf(AName) != nullptr;
 }
 
 bool TdxfHeader::IsTerminator(const TdxfObject* AChild) const {
@@ -72,192 +105,55 @@ bool TdxfHeader::IsTerminator(const TdxfObject* AChild) const {
 void TdxfHeader::ReadProperty(TdxfReader& AReader) {
     TdxfEntity::ReadProperty(AReader);
     if (AReader.Code() == 9) {
-        FHeadVarIndex = HeadVarIndex(Trimmed(FTexts[8]));
+        FHeadVar = HeadVarOf(Trimmed(FTexts[8]));
         // A point given without Z keeps Z 0, not the last variable's.
         FPoints[0] = TFPoint{0, 0, 0};
         return;
     }
-    // Newer files write the clip-frame flag as group 280, older ones as 290.
-    if (AReader.Code() == 290 || (AReader.Code() == 280 && FHeadVarIndex == kXClipFrameIndex))
+    if (AReader.Code() == 290 || (AReader.Code() == 280 && FHeadVar && FHeadVar->TakesGroup280))
         FFlag_290 = AReader.IntValue();
     CopyVariable(AReader);
 }
 
 void TdxfHeader::CopyVariable(TdxfReader& AReader) {
-    if (!FHeadVars) return;
-    TkwHeadVarStruct& h = *FHeadVars;
-    TkwDimStyle& d = h.DimProps;
-    switch (FHeadVarIndex) {
-        case 0:
-            AReader.SetMaxHandle(FHandle);
+    if (!FHeadVars || !FHeadVar) return;
+    if (FHeadVar->Dim)
+        CopyDimVariable(*FHeadVar->Dim);
+    else
+        FHeadVar->Copy(*this, AReader, *FHeadVars);
+}
+
+// A header gives numbers as 40, integers as 70 and names as 1, except the text style's 7.
+void TdxfHeader::CopyDimVariable(const TkwDimVarRow& ARow) {
+    TkwDimStyle& d = FHeadVars->DimProps;
+    switch (ARow.Kind) {
+        case TkwDimVarKind::Real:
+            d.*ARow.Real = FFloats[0];
             break;
-        case 1:
-            d.Alt = FInts[10] != 0;
+        case TkwDimVarKind::Int:
+            d.*ARow.Int = FInts[10];
             break;
-        case 2:
-            d.AltF = FFloats[0];
+        case TkwDimVarKind::Flag:
+            d.*ARow.Flag = FInts[10] == 1;
             break;
-        case 3:
-            d.APost = FTexts[0];
+        case TkwDimVarKind::Switch:
+            d.*ARow.Flag = FInts[10] != 0;
             break;
-        case 4:
-            d.ClrD = IndexColor(FInts[10]);
+        case TkwDimVarKind::Color:
+            // The whole number: a style entry keeps its low 16 bits.
+            d.*ARow.Color = IndexColor(FInts[10]);
             break;
-        case 5:
-            d.ClrE = IndexColor(FInts[10]);
+        case TkwDimVarKind::LineWeight:
+            d.*ARow.Real = Millimetres(FInts[10]);
             break;
-        case 6:
-            d.ClrT = IndexColor(FInts[10]);
+        case TkwDimVarKind::Text:
+            d.*ARow.Text = FTexts[0];
             break;
-        case 7:
-            d.Exe = FFloats[0];
+        case TkwDimVarKind::Arrow:
+            d.Arrows.Blks(ARow.Var - 1) = int8_t(GetArrowTypeByName(Trimmed(FTexts[0]), 0));
             break;
-        case 8:
-            d.Exo = FFloats[0];
-            break;
-        case 9:
-            d.Gap = FFloats[0];
-            break;
-        case 10:
-            d.LFac = FFloats[0];
-            break;
-        case 11:
-            d.Post = FTexts[0];
-            break;
-        case 12:
-            h.Measurement = FInts[10] != 0;
-            break;
-        case 13:
-            h.UCSORG = FPoints[0];
-            break;
-        case 14:
-            h.UCSXDir = FPoints[0];
-            break;
-        case 15:
-            h.UCSYDir = FPoints[0];
-            break;
-        case 16:
-            if (!FTexts[2].empty()) {
-                h.CodePage = DWGCodePageToCodePage(Trimmed(FTexts[2]));
-                AReader.SetCodePage(h.CodePage);
-            }
-            break;
-        case 17:
-            h.PointDisplayMode = FInts[10];
-            break;
-        case 18:
-            h.TileMode = FInts[10];
-            break;
-        case 19:
-            h.LTScale = FFloats[0] == 0 ? 1.0 : FFloats[0];
-            break;
-        case 20:
-            d.Asz = FFloats[0];
-            break;
-        case 21:
-            d.Scale = FFloats[0];
-            break;
-        case 22:
-            h.DimStyle = std::string(Trimmed(FTexts[1]));
-            break;
-        case 23:
-            h.PointDisplaySize = FFloats[0];
-            break;
-        case 24:
-            h.Version = AReader.VersionFromString(Trimmed(FTexts[0]));
-            AReader.SetVersion(h.Version);
-            break;
-        case 25:
-            h.CEColor = IndexColor(FInts[2]);
-            break;
-        case 26:
-            h.CLayer = FTexts[7];
-            break;
-        case 27:
-            h.CELType = FTexts[5];
-            break;
-        case 28:
-            h.CELTScale = FFloats[0];
-            break;
-        case 29:
-            h.CELWeight = Millimetres(FLineWeight);
-            break;
-        case 30:
-            d.Dec = FInts[10];
-            break;
-        case 31:
-            d.Tad = FInts[10];
-            break;
-        case 32:
-            d.Tih = FInts[10] == 1;
-            break;
-        case 33:
-            d.Tix = FInts[10];
-            break;
-        case 34:
-            d.Toh = FInts[10] == 1;
-            break;
-        case 35:
-        case 36:
-        case 37:
-        case 38:
-            d.Arrows.Blks(FHeadVarIndex - 35) = int8_t(GetArrowTypeByName(Trimmed(FTexts[0]), 0));
-            break;
-        case 39:
-            d.Txt = FFloats[0];
-            break;
-        case 40:
-            h.TextSize = FFloats[0];
-            break;
-        case 41:
-            h.FilletRadius = FFloats[0];
-            break;
-        case 42:
-            h.InsUnits = FInts[10];
-            break;
-        case 43:
-            h.DimTextStyle = FTexts[6];
-            break;
-        case 44:
-            h.TextStyle = FTexts[6];
-            break;
-        case 45:
-            h.ExtMim = FPoints[0];
-            break;
-        case 46:
-            h.ExtMax = FPoints[0];
-            break;
-        case 47:
-            h.InsBase = FPoints[0];
-            break;
-        case 48:
-            h.AttMode = IntToAttributeMode(FInts[10]);
-            break;
-        case 49:
-            d.SE1 = FInts[10] == 1;
-            break;
-        case 50:
-            d.SE2 = FInts[10] == 1;
-            break;
-        case 51:
-            d.SD1 = FInts[10] == 1;
-            break;
-        case 52:
-            d.SD2 = FInts[10] == 1;
-            break;
-        case 53:
-            d.LwD = Millimetres(FInts[10]);
-            break;
-        case 54:
-            d.LwE = Millimetres(FInts[10]);
-            break;
-        case 55:
-            d.Sah = FInts[10] == 1;
-            break;
-        case kXClipFrameIndex:
-            h.XClipFrame = uint8_t(FFlag_290 & 0xFF);
-            break;
-        default:
+        case TkwDimVarKind::TextStyle:
+            FHeadVars->DimTextStyle = FTexts[6];
             break;
     }
 }

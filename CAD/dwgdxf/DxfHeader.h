@@ -5,6 +5,7 @@
 
 #include "CAD/base/HeaderVars.h"
 #include "CAD/dwgdxf/DxfObject.h"
+#include "CAD/model/DimensionVariables.h"
 
 namespace ravlin {
 
@@ -17,14 +18,17 @@ public:
 
     void SetHeadVars(TkwHeadVarStruct* AHeadVars) { FHeadVars = AHeadVars; }
 
-    // The index of a variable name (upper case, with its "$"); -1 when it is not kept.
-    static int32_t HeadVarIndex(std::string_view AName);
+    // Whether a variable (with its "$", in any case) is kept.
+    static bool Keeps(std::string_view AName);
 
 private:
+    struct THeadVar;
+    static const THeadVar* HeadVarOf(std::string_view AName);
     void CopyVariable(TdxfReader& AReader);
+    void CopyDimVariable(const TkwDimVarRow& ARow);
 
     int32_t FFlag_290 = 0;
-    int32_t FHeadVarIndex = 0;
+    const THeadVar* FHeadVar = nullptr;
     TkwHeadVarStruct* FHeadVars = nullptr;
 };
 

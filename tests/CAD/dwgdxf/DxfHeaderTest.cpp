@@ -60,6 +60,8 @@ TEST(DxfHeader, VariablesReachTheirFields) {
              return h.ExtMim == TFPoint{1, 2, 0} && h.UCSORG.Z == 5;
          }},
         {"version", "9\n$ACADVER\n1\nAC1021\n", [](auto& h) { return h.Version == acR2007; }},
+        {"centre mark size", "9\n$DIMCEN\n40\n-0.09\n",
+         [](auto& h) { return h.DimProps.Cen == -0.09; }},
         {"index colour", "9\n$DIMCLRD\n70\n3\n",
          [](auto& h) {
              return h.DimProps.ClrD.Active == acIndexColor && h.DimProps.ClrD.Color == 3;
@@ -178,12 +180,11 @@ TEST(DxfHeader, VersionAndCodePageDecideHowLaterTextsDecode) {
     }
 }
 
-TEST(DxfHeader, IndexesOfTheKeptVariables) {
-    EXPECT_EQ(TdxfHeader::HeadVarIndex("$HANDSEED"), 0);
-    EXPECT_EQ(TdxfHeader::HeadVarIndex("$acadver"), 24);
-    EXPECT_EQ(TdxfHeader::HeadVarIndex("$XCLIPFRAME"), 56);
-    EXPECT_EQ(TdxfHeader::HeadVarIndex("$ANGBASE"), -1);
-    EXPECT_EQ(TdxfHeader::HeadVarIndex(""), -1);
+TEST(DxfHeader, TheKeptVariables) {
+    for (const char* name : {"$HANDSEED", "$acadver", "$XCLIPFRAME", "$DIMTAD", "$dimldrblk"})
+        EXPECT_TRUE(TdxfHeader::Keeps(name)) << name;
+    for (const char* name : {"$ANGBASE", "", "DIMTAD", "$DIMTFILL"})
+        EXPECT_FALSE(TdxfHeader::Keeps(name)) << name;
 }
 
 }  // namespace
