@@ -274,133 +274,81 @@ void TdxfStyle::ApplyExtData() {
 
 // ---- dimension styles ----
 
+namespace {
+
+// A DIMSTYLE entry's value of one dimension variable.
+void ReadDimVariable(TdxfReader& AReader, TkwDXFDimensionStyle& style, const TkwDimVarRow& row) {
+    switch (row.Kind) {
+        case TkwDimVarKind::Real: {
+            const double v = AReader.FloatValue();
+            if (v != 0 || !row.Has(dvrEntryKeepsNonZero)) style.SetDimReal(row, v);
+            break;
+        }
+        case TkwDimVarKind::Int: {
+            const int32_t v = AReader.IntValue();
+            style.SetDimInt(row, row.Has(dvrEntryByte) ? int32_t(uint8_t(v)) : v);
+            break;
+        }
+        case TkwDimVarKind::Flag:
+            style.SetDimFlag(row, AReader.IntValue() == 1);
+            break;
+        case TkwDimVarKind::Switch:
+            style.SetDimFlag(row, AReader.IntValue() != 0);
+            break;
+        case TkwDimVarKind::Color: {
+            // The low 16 bits: a header keeps the whole number.
+            TkwColorCAD color;
+            color.Color = uint32_t(AReader.IntValue() & 0xFFFF);
+            style.SetDimColor(row, color);
+            break;
+        }
+        case TkwDimVarKind::LineWeight: {
+            const double v = AReader.IntValue();
+            style.SetDimReal(row, v > 0 ? v / 100 : v);
+            break;
+        }
+        case TkwDimVarKind::Text:
+            break;
+        case TkwDimVarKind::Arrow: {
+            // Arrow blocks come by the handles of their records, which follow in BLOCK_RECORD.
+            const uint64_t handle = AReader.HandleValue();
+            if (TkwDXFEntity* record = AReader.GetHBlockRecords(handle))
+                style.SetArrowBlock(row.Var, record);
+            else if (handle != 0)
+                style.SetArrowBlockLink(row.Var, TkwLinkObject(handle, lodtHandle));
+            break;
+        }
+        case TkwDimVarKind::TextStyle: {
+            const uint64_t handle = AReader.HandleValue();
+            if (TkwDXFEntity* text = AReader.GetHStyles(handle))
+                style.SetTextStyle(text);
+            else if (handle != 0)
+                style.SetTextStyleLink(std::make_unique<TkwLinkObject>(handle, lodtHandle));
+            break;
+        }
+    }
+}
+
+}  // namespace
+
 void TdxfDimStyle::ReadProperty(TdxfReader& AReader) {
     TdxfPenTableItem::ReadProperty(AReader);
     auto* style = dynamic_cast<TkwDXFDimensionStyle*>(FEnt);
     if (!style) return;
     const int32_t code = AReader.Code();
-    auto flag = [&] { return AReader.IntValue() == 1; };
-    auto indexColor = [&] {
-        TkwColorCAD color;
-        color.Color = uint32_t(AReader.IntValue() & 0xFFFF);
-        return color;
-    };
-    auto lineWeight = [&] {
-        const double v = AReader.IntValue();
-        return v > 0 ? v / 100 : v;
-    };
-    // Arrow blocks come by the handles of their records, which follow in BLOCK_RECORD.
-    auto arrowBlock = [&](uint8_t slot) {
-        const uint64_t handle = AReader.HandleValue();
-        if (TkwDXFEntity* record = AReader.GetHBlockRecords(handle))
-            style->SetArrowBlock(slot, record);
-        else if (handle != 0)
-            style->SetArrowBlockLink(slot, TkwLinkObject(handle, lodtHandle));
-    };
-    switch (code) {
-        case 2: {
-            TkwDXFConverter* conv = AReader.Conv();
-            if (!conv) break;
-            const TkwHeadVarStruct& header = conv->HeadVarStruct();
-            if (!platform::SameText(Trimmed(FTexts[1]), header.DimStyle)) break;
-            style->SetDimProps(header.DimProps);
-            style->SetTextStyle(AReader.GetStyles(header.DimTextStyle));
-            break;
-        }
-        case 105:
-            FHandle = AReader.HandleValue();
-            break;
-        case 40:
-            if (AReader.FloatValue() != 0) style->SetScale(AReader.FloatValue());
-            break;
-        case 41:
-            if (AReader.FloatValue() != 0) style->SetArrowSize(AReader.FloatValue());
-            break;
-        case 42:
-            style->SetExtLineOffset(AReader.FloatValue());
-            break;
-        case 44:
-            style->SetExtLineExt(AReader.FloatValue());
-            break;
-        case 73:
-            style->SetDIMTIH(flag());
-            break;
-        case 74:
-            style->SetDIMTOH(flag());
-            break;
-        case 75:
-            style->SetDIMSE1(flag());
-            break;
-        case 76:
-            style->SetDIMSE2(flag());
-            break;
-        case 173:
-            style->SetDIMSAH(flag());
-            break;
-        case 281:
-            style->SetDIMSD1(flag());
-            break;
-        case 282:
-            style->SetDIMSD2(flag());
-            break;
-        case 77:
-            style->SetTextPosVert(TkwDimTextPosVert(uint8_t(AReader.IntValue())));
-            break;
-        case 174:
-            style->SetDIMTIX(AReader.IntValue());
-            break;
-        case 271:
-            style->SetDIMDEC(AReader.IntValue());
-            break;
-        case 140:
-            style->SetTextHeight(AReader.FloatValue());
-            break;
-        case 141:
-            style->SetSizeCenterMark(AReader.FloatValue());
-            break;
-        case 144:
-            style->SetDIMLFAC(AReader.FloatValue());
-            break;
-        case 147:
-            style->SetTextOffset(AReader.FloatValue());
-            break;
-        case 176:
-            style->SetDIMCLRD(indexColor());
-            break;
-        case 177:
-            style->SetDIMCLRE(indexColor());
-            break;
-        case 178:
-            style->SetDIMCLRT(indexColor());
-            break;
-        case 340: {
-            const uint64_t handle = AReader.HandleValue();
-            if (TkwDXFEntity* text = AReader.GetHStyles(handle))
-                style->SetTextStyle(text);
-            else if (handle != 0)
-                style->SetTextStyleLink(std::make_unique<TkwLinkObject>(handle, lodtHandle));
-            break;
-        }
-        case 341:
-            arrowBlock(TkwDXFDimensionStyle::SlotLeader);
-            break;
-        case 342:
-            arrowBlock(TkwDXFDimensionStyle::SlotBlk);
-            break;
-        case 343:
-            arrowBlock(TkwDXFDimensionStyle::SlotBlk1);
-            break;
-        case 344:
-            arrowBlock(TkwDXFDimensionStyle::SlotBlk2);
-            break;
-        case 371:
-            style->SetDIMLWD(lineWeight());
-            break;
-        case 372:
-            style->SetDIMLWE(lineWeight());
-            break;
-        default:
-            break;
+    if (const TkwDimVarRow* row = DimVarOfCode(code)) {
+        ReadDimVariable(AReader, *style, *row);
+        return;
+    }
+    if (code == 105) {
+        FHandle = AReader.HandleValue();
+    } else if (code == 2) {
+        TkwDXFConverter* conv = AReader.Conv();
+        if (!conv) return;
+        const TkwHeadVarStruct& header = conv->HeadVarStruct();
+        if (!platform::SameText(Trimmed(FTexts[1]), header.DimStyle)) return;
+        style->SetDimProps(header.DimProps);
+        style->SetTextStyle(AReader.GetStyles(header.DimTextStyle));
     }
 }
 

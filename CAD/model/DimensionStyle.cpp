@@ -26,52 +26,6 @@ namespace {
 constexpr uint8_t kDimStyleIdName = 6;
 constexpr uint8_t kDimStyleIdBlk = 91;  // DimBlk, DimBlk1, DimBlk2, DimRBlk follow
 
-// The variable each dimension-variable attribute of an override object marks.
-struct TkwDimVarMark {
-    uint8_t Id;
-    TkwDimNameVal Var;
-};
-
-constexpr TkwDimVarMark kDimVarMarks[] = {
-    {98, vnDIMASZ},   {99, vnDIMSAH},  {100, vnDIMCEN},   {101, vnDIMCLRD}, {102, vnDIMCLRE},
-    {103, vnDIMCLRT}, {104, vnDIMSD1}, {105, vnDIMSD2},   {106, vnDIMSE1},  {107, vnDIMSE2},
-    {108, vnDIMDEC},  {109, vnDIMEXE}, {110, vnDIMEXO},   {111, vnDIMGAP},  {112, vnDIMLFAC},
-    {113, vnDIMLWD},  {114, vnDIMLWE}, {116, vnDIMSCALE}, {117, vnDIMTAD},  {118, vnDIMTIH},
-    {119, vnDIMTIX},  {120, vnDIMTOH}, {121, vnDIMTXT},
-};
-
-// How a variable travels in "DSTYLE" extended data: its group code and the value item.
-enum class TkwDStyleValue : uint8_t { Real, Flag, Int, Color, Handle, LineWeight };
-
-struct TkwDStylePair {
-    TkwDimNameVal Var;
-    int16_t Code;
-    TkwDStyleValue Value;
-};
-
-constexpr TkwDStylePair kDStylePairs[] = {
-    {vnDIMSCALE, 40, TkwDStyleValue::Real},      {vnDIMASZ, 41, TkwDStyleValue::Real},
-    {vnDIMEXO, 42, TkwDStyleValue::Real},        {vnDIMEXE, 44, TkwDStyleValue::Real},
-    {vnDIMTIH, 73, TkwDStyleValue::Flag},        {vnDIMTOH, 74, TkwDStyleValue::Flag},
-    {vnDIMSE1, 75, TkwDStyleValue::Flag},        {vnDIMSE2, 76, TkwDStyleValue::Flag},
-    {vnDIMTAD, 77, TkwDStyleValue::Int},         {vnDIMTXT, 140, TkwDStyleValue::Real},
-    {vnDIMCEN, 141, TkwDStyleValue::Real},       {vnDIMLFAC, 144, TkwDStyleValue::Real},
-    {vnDIMGAP, 147, TkwDStyleValue::Real},       {vnDIMSAH, 173, TkwDStyleValue::Flag},
-    {vnDIMTIX, 174, TkwDStyleValue::Int},        {vnDIMCLRD, 176, TkwDStyleValue::Color},
-    {vnDIMCLRE, 177, TkwDStyleValue::Color},     {vnDIMCLRT, 178, TkwDStyleValue::Color},
-    {vnDIMDEC, 271, TkwDStyleValue::Int},        {vnDIMSD1, 281, TkwDStyleValue::Flag},
-    {vnDIMSD2, 282, TkwDStyleValue::Flag},       {vnDIMTXSTY, 340, TkwDStyleValue::Handle},
-    {vnDIMLRBLK, 341, TkwDStyleValue::Handle},   {vnDIMBLK, 342, TkwDStyleValue::Handle},
-    {vnDIMBLK1, 343, TkwDStyleValue::Handle},    {vnDIMBLK2, 344, TkwDStyleValue::Handle},
-    {vnDIMLWD, 371, TkwDStyleValue::LineWeight}, {vnDIMLWE, 372, TkwDStyleValue::LineWeight},
-};
-
-const TkwDStylePair* DStylePairOfCode(int32_t code) {
-    for (const TkwDStylePair& p : kDStylePairs)
-        if (p.Code == code) return &p;
-    return nullptr;
-}
-
 bool DStyleInteger(const TkwExtData& item, int64_t& value) {
     switch (item.EType) {
         case edtByte:
@@ -162,6 +116,11 @@ TkwDXFDimensionStyle* TkwDXFDimensionStyle::PropsForVar(uint8_t, bool) {
 void TkwDXFDimensionStyle::SetArrowSize(double value) {
     if (value < 0 || std::isnan(value)) return;
     Write(vnDIMASZ)->FDimProps.Asz = value;
+}
+
+void TkwDXFDimensionStyle::SetDimReal(const TkwDimVarRow& row, double value) {
+    if (row.Has(dvrStyleRefusesNegative) && (value < 0 || std::isnan(value))) return;
+    WriteProps(row).*row.Real = value;
 }
 
 TkwDimTextPosVert TkwDXFDimensionStyle::TextPosVert() const {
@@ -452,104 +411,48 @@ int32_t TkwDXFDimensionProperties::LoadXMLAttribute(const TkwXMLNodeId& id, TkwN
     if (id.Id == kDimStyleIdName) return 0;
     const int32_t r = TkwDXFDimensionStyle::LoadXMLAttribute(id, node, result, isChild);
     if (r == 0)
-        for (const TkwDimVarMark& mark : kDimVarMarks)
-            if (mark.Id == id.Id) FPropertiesInit.Include(mark.Var);
+        if (const TkwDimVarRow* row = DimVarOfXmlId(uint8_t(id.Id)); row && row->Var != kNoDimVar)
+            FPropertiesInit.Include(TkwDimNameVal(row->Var));
     return r;
 }
 
 bool TkwDXFDimensionProperties::GetExtData(TkwCADExtendedData& data, std::string_view) {
     if (FPropertiesInit.Empty()) return false;
-    for (const TkwDStylePair& pair : kDStylePairs) {
-        if (!FPropertiesInit.Contains(pair.Var)) continue;
-        data.AddInt16(1070, pair.Code);
-        switch (pair.Value) {
-            case TkwDStyleValue::Real: {
-                double v = 0;
-                switch (pair.Var) {
-                    case vnDIMSCALE:
-                        v = Scale();
-                        break;
-                    case vnDIMASZ:
-                        v = ArrowSize();
-                        break;
-                    case vnDIMEXO:
-                        v = ExtLineOffset();
-                        break;
-                    case vnDIMEXE:
-                        v = ExtLineExt();
-                        break;
-                    case vnDIMTXT:
-                        v = TextHeight();
-                        break;
-                    case vnDIMCEN:
-                        v = SizeCenterMark();
-                        break;
-                    case vnDIMLFAC:
-                        v = DIMLFAC();
-                        break;
-                    default:
-                        v = TextOffset();
-                        break;
-                }
-                data.AddDouble(1040, v);
+    for (const TkwDimVarRow* row : DimVarRowsByCode()) {
+        if (row->Var == kNoDimVar || !FPropertiesInit.Contains(TkwDimNameVal(row->Var))) continue;
+        data.AddInt16(1070, row->Code);
+        switch (row->Kind) {
+            case TkwDimVarKind::Real:
+                data.AddDouble(1040, DimReal(*row));
                 break;
-            }
-            case TkwDStyleValue::Flag: {
-                bool v = false;
-                switch (pair.Var) {
-                    case vnDIMTIH:
-                        v = DIMTIH();
-                        break;
-                    case vnDIMTOH:
-                        v = DIMTOH();
-                        break;
-                    case vnDIMSE1:
-                        v = DIMSE1();
-                        break;
-                    case vnDIMSE2:
-                        v = DIMSE2();
-                        break;
-                    case vnDIMSAH:
-                        v = DIMSAH();
-                        break;
-                    case vnDIMSD1:
-                        v = DIMSD1();
-                        break;
-                    default:
-                        v = DIMSD2();
-                        break;
-                }
-                data.AddInt16(1070, v ? 1 : 0);
+            case TkwDimVarKind::Flag:
+            case TkwDimVarKind::Switch:
+                data.AddInt16(1070, DimFlag(*row) ? 1 : 0);
                 break;
-            }
-            case TkwDStyleValue::Int: {
-                const int32_t v = pair.Var == vnDIMTAD   ? int32_t(TextPosVert())
-                                  : pair.Var == vnDIMTIX ? DIMTIX()
-                                                         : DIMDEC();
-                data.AddInt16(1070, int16_t(v));
+            case TkwDimVarKind::Int:
+                // DIMTAD goes out as the position the style draws with.
+                data.AddInt16(
+                    1070, int16_t(row->Has(dvrEntryByte) ? int32_t(TextPosVert()) : DimInt(*row)));
                 break;
-            }
-            case TkwDStyleValue::Color: {
-                const TkwColorCAD c = pair.Var == vnDIMCLRD   ? DIMCLRD()
-                                      : pair.Var == vnDIMCLRE ? DIMCLRE()
-                                                              : DIMCLRT();
-                data.AddInt16(1070, int16_t(ColorCADToIndex(c, false, nullptr)));
+            case TkwDimVarKind::Color:
+                data.AddInt16(1070, int16_t(ColorCADToIndex(DimColor(*row), false, nullptr)));
                 break;
-            }
-            case TkwDStyleValue::Handle: {
+            case TkwDimVarKind::Arrow:
+            case TkwDimVarKind::TextStyle: {
                 const TkwDXFEntity* entity = nullptr;
-                if (pair.Var == vnDIMTXSTY) {
+                if (row->Kind == TkwDimVarKind::TextStyle) {
                     entity = TextStyle();
                 } else {
-                    const TkwDXFBlock* block = GetArrowBlock(uint8_t(pair.Var));
+                    const TkwDXFBlock* block = GetArrowBlock(row->Var);
                     entity = block ? block->BlockRecord() : nullptr;
                 }
                 data.AddInt64(1005, int64_t(entity ? entity->Handle() : 0));
                 break;
             }
-            case TkwDStyleValue::LineWeight:
-                data.AddInt16(
-                    1070, int16_t(MMToLineWeightCode(pair.Var == vnDIMLWD ? DIMLWD() : DIMLWE())));
+            case TkwDimVarKind::LineWeight:
+                data.AddInt16(1070, int16_t(MMToLineWeightCode(DimReal(*row))));
+                break;
+            case TkwDimVarKind::Text:
                 break;
         }
     }
@@ -564,124 +467,65 @@ void TkwDXFDimensionProperties::SetExtData(const TkwCADExtendedData& data) {
     if (!dstyle) return;
     FPropertiesInit = {};
     TkwDXFConverter* converter = Converter();
-    const TkwDStylePair* pending = nullptr;
+    const TkwDimVarRow* pending = nullptr;
     for (int32_t i = 1; i < data.DataCount(); ++i) {
         const TkwExtData& item = data.Item(i);
         if (!pending) {
             int64_t code = 0;
             if (item.ECode == 1070 && DStyleInteger(item, code)) {
-                pending = DStylePairOfCode(int32_t(code));
+                pending = DimVarOfCode(int32_t(code));
                 // A code outside the table still takes its value item with it.
                 if (!pending) ++i;
             }
             continue;
         }
-        const TkwDStylePair pair = *std::exchange(pending, nullptr);
+        const TkwDimVarRow& row = *std::exchange(pending, nullptr);
         double real = 0;
         int64_t integer = 0;
         uint64_t handle = 0;
-        switch (pair.Value) {
-            case TkwDStyleValue::Real:
+        switch (row.Kind) {
+            case TkwDimVarKind::Real:
                 if (item.ECode != 1040 || !DStyleReal(item, real)) break;
-                switch (pair.Var) {
-                    case vnDIMSCALE:
-                        SetScale(real);
-                        break;
-                    case vnDIMASZ:
-                        SetArrowSize(real);
-                        break;
-                    case vnDIMEXO:
-                        SetExtLineOffset(real);
-                        break;
-                    case vnDIMEXE:
-                        SetExtLineExt(real);
-                        break;
-                    case vnDIMTXT:
-                        SetTextHeight(std::fabs(real));
-                        break;
-                    case vnDIMCEN:
-                        SetSizeCenterMark(real);
-                        break;
-                    case vnDIMLFAC:
-                        SetDIMLFAC(std::fabs(real));
-                        break;
-                    default:
-                        SetTextOffset(real);
-                        break;
-                }
+                SetDimReal(row, row.Has(dvrXDataMagnitude) ? std::fabs(real) : real);
                 break;
-            case TkwDStyleValue::Flag: {
+            case TkwDimVarKind::Flag:
+            case TkwDimVarKind::Switch:
                 if (item.ECode != 1070 || !DStyleInteger(item, integer)) break;
-                const bool v = integer == 1;
-                switch (pair.Var) {
-                    case vnDIMTIH:
-                        SetDIMTIH(v);
-                        break;
-                    case vnDIMTOH:
-                        SetDIMTOH(v);
-                        break;
-                    case vnDIMSE1:
-                        SetDIMSE1(v);
-                        break;
-                    case vnDIMSE2:
-                        SetDIMSE2(v);
-                        break;
-                    case vnDIMSAH:
-                        SetDIMSAH(v);
-                        break;
-                    case vnDIMSD1:
-                        SetDIMSD1(v);
-                        break;
-                    default:
-                        SetDIMSD2(v);
-                        break;
-                }
+                SetDimFlag(row, integer == 1);
                 break;
-            }
-            case TkwDStyleValue::Int:
+            case TkwDimVarKind::Int:
                 if (item.ECode != 1070 || !DStyleInteger(item, integer)) break;
-                if (pair.Var == vnDIMTAD)
-                    SetTextPosVert(TkwDimTextPosVert(uint8_t(integer)));
-                else if (pair.Var == vnDIMTIX)
-                    SetDIMTIX(int32_t(integer));
-                else
-                    SetDIMDEC(int32_t(integer));
+                SetDimInt(row,
+                          row.Has(dvrEntryByte) ? int32_t(uint8_t(integer)) : int32_t(integer));
                 break;
-            case TkwDStyleValue::Color: {
+            case TkwDimVarKind::Color: {
                 if (item.ECode != 1070 || !DStyleInteger(item, integer)) break;
                 TkwColorCAD color;
                 MakeColorCAD(acIndexColor, uint32_t(integer & 0xFFFF), color);
-                if (pair.Var == vnDIMCLRD)
-                    SetDIMCLRD(color);
-                else if (pair.Var == vnDIMCLRE)
-                    SetDIMCLRE(color);
-                else
-                    SetDIMCLRT(color);
+                SetDimColor(row, color);
                 break;
             }
-            case TkwDStyleValue::Handle: {
+            case TkwDimVarKind::TextStyle:
                 if (item.ECode != 1005 || !DStyleHandle(item, handle)) break;
-                if (pair.Var == vnDIMTXSTY) {
-                    SetTextStyle(DStyleEntryOfHandle(converter, csStyles, handle));
-                } else {
-                    TkwDXFEntity* record = DStyleEntryOfHandle(converter, csBlockRecords, handle);
-                    if (!record)
-                        if (TkwDXFEntity* found = DStyleEntryOfHandle(converter, csBlocks, handle))
-                            record = found;
-                    SetArrowBlock(uint8_t(pair.Var), record);
-                }
+                SetTextStyle(DStyleEntryOfHandle(converter, csStyles, handle));
+                break;
+            case TkwDimVarKind::Arrow: {
+                if (item.ECode != 1005 || !DStyleHandle(item, handle)) break;
+                TkwDXFEntity* record = DStyleEntryOfHandle(converter, csBlockRecords, handle);
+                if (!record)
+                    if (TkwDXFEntity* found = DStyleEntryOfHandle(converter, csBlocks, handle))
+                        record = found;
+                SetArrowBlock(row.Var, record);
                 break;
             }
-            case TkwDStyleValue::LineWeight: {
+            case TkwDimVarKind::LineWeight: {
                 if (item.ECode != 1070 || !DStyleInteger(item, integer)) break;
                 double mm = 0;
-                if (!LineWeightCodeToMM(int32_t(integer), mm)) break;
-                if (pair.Var == vnDIMLWD)
-                    SetDIMLWD(mm);
-                else
-                    SetDIMLWE(mm);
+                if (LineWeightCodeToMM(int32_t(integer), mm)) SetDimReal(row, mm);
                 break;
             }
+            case TkwDimVarKind::Text:
+                break;
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "CAD/base/Constants.h"
 #include "CAD/base/Enums.h"
 #include "CAD/base/HeaderVars.h"
+#include "CAD/model/DimensionVariables.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/LinkObject.h"
 #include "CAD/model/PenEntity.h"
@@ -52,6 +53,19 @@ public:
     void SetTextStyle(TkwDXFEntity* style) override;
     TkwDimStyle DimProps() const override { return FDimProps; }
     void SetDimProps(const TkwDimStyle& props) override { FDimProps = props; }
+
+    // A row's variable, read from and set in the object that holds it; a negative arrow size is
+    // refused as SetArrowSize refuses it.
+    double DimReal(const TkwDimVarRow& row) const { return Props(row).*row.Real; }
+    int32_t DimInt(const TkwDimVarRow& row) const { return Props(row).*row.Int; }
+    bool DimFlag(const TkwDimVarRow& row) const { return Props(row).*row.Flag; }
+    TkwColorCAD DimColor(const TkwDimVarRow& row) const { return Props(row).*row.Color; }
+    void SetDimReal(const TkwDimVarRow& row, double value);
+    void SetDimInt(const TkwDimVarRow& row, int32_t value) { WriteProps(row).*row.Int = value; }
+    void SetDimFlag(const TkwDimVarRow& row, bool value) { WriteProps(row).*row.Flag = value; }
+    void SetDimColor(const TkwDimVarRow& row, const TkwColorCAD& value) {
+        WriteProps(row).*row.Color = value;
+    }
 
     // The object that holds variable var; markSet tells that the variable is being set.
     virtual TkwDXFDimensionStyle* PropsForVar(uint8_t var, bool markSet);
@@ -178,6 +192,13 @@ protected:
         return const_cast<TkwDXFDimensionStyle*>(this)->PropsForVar(var, false);
     }
     TkwDXFDimensionStyle* Write(uint8_t var) { return PropsForVar(var, true); }
+    // A variable no override marks is the object's own.
+    const TkwDimStyle& Props(const TkwDimVarRow& row) const {
+        return row.Var == kNoDimVar ? FDimProps : Read(row.Var)->FDimProps;
+    }
+    TkwDimStyle& WriteProps(const TkwDimVarRow& row) {
+        return row.Var == kNoDimVar ? FDimProps : Write(row.Var)->FDimProps;
+    }
     int32_t OwnKind(uint8_t slot) const;
     TkwDXFBlock* SlotOrBlk(uint8_t slot) const;
 
