@@ -10,6 +10,7 @@
 #include "CAD/base/VectorMath.h"
 #include "CAD/base/XmlIds.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/DimensionVariables.h"
 #include "CAD/model/EntryLinks.h"
 
 namespace ravlin {
@@ -122,34 +123,7 @@ int32_t TkwDXFSectionHeader::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     add(88)->SetValueAsInt(MMToLineWeightCode(h->CELWeight));
     add(89)->SetValueAsStr(h->DimStyle);
     add(90)->SetValueAsStr(h->DimTextStyle);
-    const TkwDimStyle& d = h->DimProps;
-    add(95)->SetValueAsBool(d.Alt);
-    add(96)->SetValueAsDouble(d.AltF);
-    add(97)->SetValueAsStr(d.APost);
-    add(98)->SetValueAsDouble(d.Asz);
-    add(99)->SetValueAsBool(d.Sah);
-    add(100)->SetValueAsDouble(d.Cen);
-    add(101)->SetValueAsColorCAD(d.ClrD);
-    add(102)->SetValueAsColorCAD(d.ClrE);
-    add(103)->SetValueAsColorCAD(d.ClrT);
-    add(104)->SetValueAsBool(d.SD1);
-    add(105)->SetValueAsBool(d.SD2);
-    add(106)->SetValueAsBool(d.SE1);
-    add(107)->SetValueAsBool(d.SE2);
-    add(108)->SetValueAsInt(d.Dec);
-    add(109)->SetValueAsDouble(d.Exe);
-    add(110)->SetValueAsDouble(d.Exo);
-    add(111)->SetValueAsDouble(d.Gap);
-    add(112)->SetValueAsDouble(d.LFac);
-    add(113)->SetValueAsDouble(d.LwD);
-    add(114)->SetValueAsDouble(d.LwE);
-    add(115)->SetValueAsStr(d.Post);
-    add(116)->SetValueAsDouble(d.Scale);
-    add(117)->SetValueAsInt(d.Tad);
-    add(118)->SetValueAsBool(d.Tih);
-    add(119)->SetValueAsInt(d.Tix);
-    add(120)->SetValueAsBool(d.Toh);
-    add(121)->SetValueAsDouble(d.Txt);
+    PutDimVarAttributes(node, h->DimProps, true);
     TFPoint extMin = h->ExtMim, extMax = h->ExtMax;
     TkwDXFConverter* conv = Converter();
     // Extents never stored: the model layout's box stands for them.
@@ -310,7 +284,7 @@ int32_t TkwDXFSectionHeader::LoadHeaderValue(uint8_t id, TkwData& value, TkwHead
         default:
             break;
     }
-    if (id < 95 || id > 121) return -1;
+    if (!DimVarOfXmlId(id)) return -1;
     const int32_t r = LoadDimVarAttribute(id, value, header.DimProps);
     if (auto* link = dynamic_cast<IkwDimStyleLink*>(CurrentDimStyle()))
         link->SetDimProps(header.DimProps);
@@ -318,141 +292,74 @@ int32_t TkwDXFSectionHeader::LoadHeaderValue(uint8_t id, TkwData& value, TkwHead
 }
 
 int32_t LoadDimVarAttribute(uint8_t id, TkwData& value, TkwDimStyle& props) {
+    const TkwDimVarRow* row = DimVarOfXmlId(id);
+    if (!row) return -1;
     const std::string text = value.ValueAsStr();
     bool flag = false;
     double number = 0;
     int32_t integer = 0;
-    auto setBool = [&](bool& field) {
-        if (!ParseBool(text, flag)) return 1;
-        field = flag;
-        return 0;
-    };
-    auto setNumber = [&](double& field, bool nonNegative) {
-        if (!ParseNumber(text, number) || (nonNegative && number < 0)) return 1;
-        field = number;
-        return 0;
-    };
-    auto setInt = [&](int32_t& field) {
-        if (!ParseInt(text, integer)) return 1;
-        field = integer;
-        return 0;
-    };
-    switch (id) {
-        case 95:
-            return setBool(props.Alt);
-        case 96:
-            return setNumber(props.AltF, false);
-        case 97:
-            props.APost = text;
+    switch (row->Kind) {
+        case TkwDimVarKind::Flag:
+        case TkwDimVarKind::Switch:
+            if (!ParseBool(text, flag)) return 1;
+            props.*row->Flag = flag;
             return 0;
-        case 98:
-            return setNumber(props.Asz, true);
-        case 99:
-            return setBool(props.Sah);
-        case 100:
-            return setNumber(props.Cen, false);
-        case 101:
-            props.ClrD = value.ValueAsColorCAD();
+        case TkwDimVarKind::Real:
+        case TkwDimVarKind::LineWeight:
+            if (!ParseNumber(text, number) || (row->Has(dvrXmlNonNegative) && number < 0)) return 1;
+            props.*row->Real = number;
             return 0;
-        case 102:
-            props.ClrE = value.ValueAsColorCAD();
+        case TkwDimVarKind::Int:
+            if (!ParseInt(text, integer)) return 1;
+            if (row->Has(dvrXmlDecimals) && (integer < 0 || integer > 8)) return 1;
+            props.*row->Int = integer;
             return 0;
-        case 103:
-            props.ClrT = value.ValueAsColorCAD();
+        case TkwDimVarKind::Text:
+            props.*row->Text = text;
             return 0;
-        case 104:
-            return setBool(props.SD1);
-        case 105:
-            return setBool(props.SD2);
-        case 106:
-            return setBool(props.SE1);
-        case 107:
-            return setBool(props.SE2);
-        case 108:
-            if (!ParseInt(text, integer) || integer < 0 || integer > 8) return 1;
-            props.Dec = integer;
+        case TkwDimVarKind::Color:
+            props.*row->Color = value.ValueAsColorCAD();
             return 0;
-        case 109:
-            return setNumber(props.Exe, true);
-        case 110:
-            return setNumber(props.Exo, true);
-        case 111:
-            return setNumber(props.Gap, false);
-        case 112:
-            return setNumber(props.LFac, false);
-        case 113:
-            return setNumber(props.LwD, false);
-        case 114:
-            return setNumber(props.LwE, false);
-        case 115:
-            props.Post = text;
-            return 0;
-        case 116:
-            return setNumber(props.Scale, false);
-        case 117:
-            return setInt(props.Tad);
-        case 118:
-            return setBool(props.Tih);
-        case 119:
-            return setInt(props.Tix);
-        case 120:
-            return setBool(props.Toh);
-        case 121:
-            return setNumber(props.Txt, false);
-        default:
-            return -1;
+        case TkwDimVarKind::Arrow:
+        case TkwDimVarKind::TextStyle:
+            break;
+    }
+    return -1;
+}
+
+void PutDimVarAttributes(TkwNode* node, const TkwDimStyle& props, bool values) {
+    for (const TkwDimVarRow& row : DimVarRows()) {
+        if (row.XmlId == 0) continue;
+        TkwNodeAttrib* a = node->AddAttribNV(XMLIdItems[row.XmlId].Name, {});
+        if (!values) continue;
+        TkwData* d = a->ValueData();
+        switch (row.Kind) {
+            case TkwDimVarKind::Flag:
+            case TkwDimVarKind::Switch:
+                d->SetValueAsBool(props.*row.Flag);
+                break;
+            case TkwDimVarKind::Real:
+            case TkwDimVarKind::LineWeight:
+                d->SetValueAsDouble(props.*row.Real);
+                break;
+            case TkwDimVarKind::Int:
+                d->SetValueAsInt(props.*row.Int);
+                break;
+            case TkwDimVarKind::Text:
+                d->SetValueAsStr(props.*row.Text);
+                break;
+            case TkwDimVarKind::Color:
+                d->SetValueAsColorCAD(props.*row.Color);
+                break;
+            case TkwDimVarKind::Arrow:
+            case TkwDimVarKind::TextStyle:
+                break;
+        }
     }
 }
 
 void SaveDimVarAttributes(TkwNode* node, TkwXMLModes mode, const TkwDimStyle& props) {
-    if (!node) return;
-    const bool help = mode.Contains(xmCallHelp);
-    auto add = [&](uint8_t id) -> TkwData* {
-        TkwNodeAttrib* a = node->AddAttribNV(XMLIdItems[id].Name, {});
-        return help ? nullptr : a->ValueData();
-    };
-    auto putBool = [&](uint8_t id, bool v) {
-        if (TkwData* d = add(id)) d->SetValueAsBool(v);
-    };
-    auto putDouble = [&](uint8_t id, double v) {
-        if (TkwData* d = add(id)) d->SetValueAsDouble(v);
-    };
-    auto putInt = [&](uint8_t id, int32_t v) {
-        if (TkwData* d = add(id)) d->SetValueAsInt(v);
-    };
-    auto putStr = [&](uint8_t id, const std::string& v) {
-        if (TkwData* d = add(id)) d->SetValueAsStr(v);
-    };
-    auto putColor = [&](uint8_t id, const TkwColorCAD& v) {
-        if (TkwData* d = add(id)) d->SetValueAsColorCAD(v);
-    };
-    putBool(95, props.Alt);
-    putDouble(96, props.AltF);
-    putStr(97, props.APost);
-    putDouble(98, props.Asz);
-    putBool(99, props.Sah);
-    putDouble(100, props.Cen);
-    putColor(101, props.ClrD);
-    putColor(102, props.ClrE);
-    putColor(103, props.ClrT);
-    putBool(104, props.SD1);
-    putBool(105, props.SD2);
-    putBool(106, props.SE1);
-    putBool(107, props.SE2);
-    putInt(108, props.Dec);
-    putDouble(109, props.Exe);
-    putDouble(110, props.Exo);
-    putDouble(111, props.Gap);
-    putDouble(112, props.LFac);
-    putDouble(113, props.LwD);
-    putDouble(114, props.LwE);
-    putStr(115, props.Post);
-    putDouble(116, props.Scale);
-    putInt(117, props.Tad);
-    putBool(118, props.Tih);
-    putInt(119, props.Tix);
-    putBool(120, props.Toh);
-    putDouble(121, props.Txt);
+    if (node) PutDimVarAttributes(node, props, !mode.Contains(xmCallHelp));
 }
 
 // ---------------------------------------------------------------------------------------------

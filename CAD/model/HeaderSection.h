@@ -75,10 +75,13 @@ public:
     int32_t FromXML(TkwNodeSample* node, IkwResultNode* result);
 };
 
-// Reads the dimension variables (XML ids 95 to 121) into props: 0 taken, 1 refused, -1 not one
-// of them.
+// Reads a dimension variable by the XML id of its row into props: 0 taken, 1 refused, -1 not
+// one of them.
 int32_t LoadDimVarAttribute(uint8_t id, TkwData& value, TkwDimStyle& props);
-// Writes every dimension variable of props as its attribute (XML ids 95 to 121).
+// Writes every dimension variable of props with an XML id as its attribute, in the order of
+// the ids; without values in help mode.
 void SaveDimVarAttributes(TkwNode* node, TkwXMLModes mode, const TkwDimStyle& props);
+// The same, with or without values.
+void PutDimVarAttributes(TkwNode* node, const TkwDimStyle& props, bool values);
 
 }  // namespace ravlin
