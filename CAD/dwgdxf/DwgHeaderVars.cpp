@@ -1,16 +1,91 @@
 #include "CAD/dwgdxf/DwgHeaderVars.h"
 
 #include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "CAD/base/Constants.h"
 #include "CAD/dwgdxf/DwgFileLayout.h"
 #include "CAD/dwgdxf/DwgObject.h"
 #include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/model/DimensionVariables.h"
 
 namespace ravlin {
 
 namespace {
+
+// How a field of the header is coded.
+enum class TdwgHeadField : uint8_t { B, BS, RC, BD, CMC, T, H, TwoBits };
+
+// One field of a header's dimension variables, in file order: its coding, the versions that
+// have it and the dimension variable it sets; the fields without a variable are passed over.
+struct TdwgDimField {
+    TdwgHeadField Type;
+    std::string_view Var = {};
+    TkwDWGVersion From = acR13, To = acR2018;
+};
+
+using F = TdwgHeadField;
+
+// R13 and R14 give the flags and some integers ahead of the rest.
+constexpr TdwgDimField kDimFieldsR13[] = {
+    {F::TwoBits},  // DIMTOL, DIMLIM
+    {F::B, "DIMTIH"}, {F::B, "DIMTOH"}, {F::B, "DIMSE1"},
+    {F::B, "DIMSE2"}, {F::B, "DIMALT"}, {F::B},  // DIMTOFL
+    {F::B, "DIMSAH"}, {F::B, "DIMTIX"}, {F::B},
+    {F::RC},          {F::RC},          {F::B, "DIMSD1"},
+    {F::B, "DIMSD2"}, {F::RC},          {F::RC},
+    {F::RC},          {F::B},           {F::RC},
+    {F::RC},          {F::RC},          {F::RC, "DIMTAD"},
+    {F::BS},          {F::BS},          {F::BS, "DIMDEC"},
+    {F::BS},          {F::BS},          {F::BS},
+    {F::H},  // DIMTXSTY
+};
+
+constexpr TkwDWGVersion kFrom2000 = acR2000, kFrom2007 = acR2007, kFrom2010 = acR2010;
+
+// clang-format off
+constexpr TdwgDimField kDimFields[] = {
+    {F::T, "DIMPOST", kFrom2000}, {F::T, "DIMAPOST", kFrom2000},
+    {F::BD, "DIMSCALE"}, {F::BD, "DIMASZ"}, {F::BD, "DIMEXO"},
+    {F::BD},  // DIMDLI
+    {F::BD, "DIMEXE"}, {F::BD}, {F::BD}, {F::BD}, {F::BD},
+    {F::BD, {}, kFrom2007}, {F::BD, {}, kFrom2007}, {F::BS, {}, kFrom2007},
+    {F::CMC, {}, kFrom2007},  // DIMTFILLCLR
+    {F::TwoBits, {}, kFrom2000},  // DIMTOL, DIMLIM
+    {F::B, "DIMTIH", kFrom2000}, {F::B, "DIMTOH", kFrom2000}, {F::B, "DIMSE1", kFrom2000},
+    {F::B, "DIMSE2", kFrom2000}, {F::BS, "DIMTAD", kFrom2000}, {F::BS, {}, kFrom2000},
+    {F::BS, {}, kFrom2000},
+    {F::BS, {}, kFrom2007},  // DIMARCSYM
+    {F::BD, "DIMTXT"}, {F::BD, "DIMCEN"},
+    {F::BD},  // DIMTSZ
+    {F::BD, "DIMALTF"}, {F::BD, "DIMLFAC"}, {F::BD}, {F::BD}, {F::BD, "DIMGAP"},
+    {F::T, "DIMPOST", acR13, acR14}, {F::T, "DIMAPOST", acR13, acR14},
+    {F::T, "DIMBLK", acR13, acR14}, {F::T, "DIMBLK1", acR13, acR14},
+    {F::T, "DIMBLK2", acR13, acR14},
+    {F::BD, {}, kFrom2000},  // DIMALTRND
+    {F::B, "DIMALT", kFrom2000}, {F::BS, {}, kFrom2000}, {F::B, {}, kFrom2000},
+    {F::B, "DIMSAH", kFrom2000}, {F::B, "DIMTIX", kFrom2000},
+    {F::B, {}, kFrom2000},  // DIMSOXD
+    {F::CMC, "DIMCLRD"}, {F::CMC, "DIMCLRE"}, {F::CMC, "DIMCLRT"},
+    {F::BS, {}, kFrom2000},  // DIMADEC
+    {F::BS, "DIMDEC", kFrom2000},
+    {F::BS, {}, kFrom2000}, {F::BS, {}, kFrom2000}, {F::BS, {}, kFrom2000},
+    {F::BS, {}, kFrom2000}, {F::BS, {}, kFrom2000}, {F::BS, {}, kFrom2000},
+    {F::BS, {}, kFrom2000}, {F::BS, {}, kFrom2000}, {F::BS, {}, kFrom2000},
+    {F::B, "DIMSD1", kFrom2000}, {F::B, "DIMSD2", kFrom2000},
+    {F::BS, {}, kFrom2000}, {F::BS, {}, kFrom2000}, {F::BS, {}, kFrom2000},
+    {F::BS, {}, kFrom2000}, {F::B, {}, kFrom2000}, {F::BS, {}, kFrom2000},
+    {F::B, {}, kFrom2007},  // DIMFXLON
+    {F::B, {}, kFrom2010}, {F::BD, {}, kFrom2010}, {F::T, {}, kFrom2010},
+    {F::BD, {}, kFrom2010}, {F::T, {}, kFrom2010},
+    {F::H, "DIMTXSTY", kFrom2000}, {F::H, "DIMLDRBLK", kFrom2000}, {F::H, "DIMBLK", kFrom2000},
+    {F::H, "DIMBLK1", kFrom2000}, {F::H, "DIMBLK2", kFrom2000},
+    {F::H, {}, kFrom2007}, {F::H, {}, kFrom2007}, {F::H, {}, kFrom2007},
+    {F::BS, "DIMLWD", kFrom2000}, {F::BS, "DIMLWE", kFrom2000},
+};
+// clang-format on
 
 // Reads the section with the decoder helpers: handles from the handle stream and texts from the
 // string stream of R2007 and later, both inline before.
@@ -29,8 +104,8 @@ private:
     void Open(std::span<const uint8_t> section);
     void ReadSettings();
     void ReadSpaceBlock();
-    void ReadDimensionVariables();
-    void ReadDimensionVariablesR13();
+    void ReadDimensionFields(std::span<const TdwgDimField> fields);
+    void StoreDimVariable(const TkwDimVarRow& row, F type);
     void ReadTablesAndRest();
 
     TkwBitCursor& C() { return FDataCursor; }
@@ -104,8 +179,8 @@ void TdwgHeaderDecoder::ReadAll() {
     ReadSettings();
     ReadSpaceBlock();  // paper space
     ReadSpaceBlock();  // model space: its values win
-    if (V <= acR14) ReadDimensionVariablesR13();
-    ReadDimensionVariables();
+    if (V <= acR14) ReadDimensionFields(kDimFieldsR13);
+    ReadDimensionFields(kDimFields);
     ReadTablesAndRest();
 }
 
@@ -176,101 +251,107 @@ void TdwgHeaderDecoder::ReadSpaceBlock() {
     }
 }
 
-void TdwgHeaderDecoder::ReadDimensionVariablesR13() {
-    TkwDimStyle& d = H.Vars.DimProps;
-    BitCursorAdvance(C(), 2);  // DIMTOL, DIMLIM
-    d.Tih = B();
-    d.Toh = B();
-    d.SE1 = B();
-    d.SE2 = B();
-    d.Alt = B();
-    B();  // DIMTOFL
-    d.Sah = B();
-    d.Tix = B();
-    Skip({dfkB, dfkRC, dfkRC});
-    d.SD1 = B();
-    d.SD2 = B();
-    Skip({dfkRC, dfkRC, dfkRC, dfkB, dfkRC, dfkRC, dfkRC});
-    d.Tad = DwgReadRC(C());
-    SkipN(dfkBS, 2);
-    d.Dec = BS();
-    SkipN(dfkBS, 3);
-    ReadHandleRef();  // DIMTXSTY
+void TdwgHeaderDecoder::ReadDimensionFields(std::span<const TdwgDimField> fields) {
+    for (const TdwgDimField& f : fields) {
+        if (V < f.From || V > f.To) continue;
+        if (const TkwDimVarRow* row = f.Var.empty() ? nullptr : DimVarOfName(f.Var)) {
+            StoreDimVariable(*row, f.Type);
+            continue;
+        }
+        switch (f.Type) {
+            case F::B:
+                Skip({dfkB});
+                break;
+            case F::BS:
+                Skip({dfkBS});
+                break;
+            case F::RC:
+                Skip({dfkRC});
+                break;
+            case F::BD:
+                Skip({dfkBD});
+                break;
+            case F::CMC:
+                CMC();
+                break;
+            case F::T:
+                DropText();
+                break;
+            case F::H:
+                ReadHandleRef();
+                break;
+            case F::TwoBits:
+                BitCursorAdvance(C(), 2);
+                break;
+        }
+    }
 }
 
-void TdwgHeaderDecoder::ReadDimensionVariables() {
+void TdwgHeaderDecoder::StoreDimVariable(const TkwDimVarRow& row, F type) {
     TkwDimStyle& d = H.Vars.DimProps;
-    const bool r2000 = V >= acR2000;
-    if (r2000) {
-        d.Post = Text();
-        d.APost = Text();
+    switch (type) {
+        case F::B: {
+            const bool v = B();
+            if (row.Kind == TkwDimVarKind::Int)
+                d.*row.Int = v;
+            else
+                d.*row.Flag = v;
+            break;
+        }
+        case F::BS: {
+            const int32_t v = BS();
+            if (row.Kind == TkwDimVarKind::LineWeight)
+                // The weight itself in hundredths of a millimetre, not an index as in the flags
+                // of CELWEIGHT; the negative values are special.
+                d.*row.Real = v > 0 ? v / 100.0 : v;
+            else
+                d.*row.Int = v;
+            break;
+        }
+        case F::RC:
+            d.*row.Int = DwgReadRC(C());
+            break;
+        case F::BD:
+            d.*row.Real = BD();
+            break;
+        case F::CMC:
+            d.*row.Color = CMC();
+            break;
+        case F::T:
+            if (row.Kind == TkwDimVarKind::Arrow)
+                d.Arrows.Blks(row.Var - 1) =
+                    CheckArrowTypeValue(GetArrowTypeByName(Text(), row.Var == vnDIMBLK ? 0 : 255));
+            else
+                d.*row.Text = Text();
+            break;
+        case F::H: {
+            const uint64_t handle = ReadHandleRef();
+            TdwgHeaderHandles& h = H.Handles;
+            switch (row.Var) {
+                case vnDIMTXSTY:
+                    h.DIMTXTSTY = handle;
+                    break;
+                case vnDIMLRBLK:
+                    h.DIMLDRBLK = handle;
+                    break;
+                case vnDIMBLK:
+                    h.DIMBLK = handle;
+                    break;
+                case vnDIMBLK1:
+                    h.DIMBLK1 = handle;
+                    break;
+                case vnDIMBLK2:
+                    h.DIMBLK2 = handle;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        }
+        case F::TwoBits:
+            BitCursorAdvance(C(), 2);
+            break;
     }
-    d.Scale = BD();
-    d.Asz = BD();
-    d.Exo = BD();
-    BD();  // DIMDLI
-    d.Exe = BD();
-    SkipN(dfkBD, 4);
-    if (V >= acR2007) {
-        Skip({dfkBD, dfkBD, dfkBS});
-        CMC();  // DIMTFILLCLR
-    }
-    if (r2000) {
-        BitCursorAdvance(C(), 2);  // DIMTOL, DIMLIM
-        d.Tih = B();
-        d.Toh = B();
-        d.SE1 = B();
-        d.SE2 = B();
-        d.Tad = BS();
-        SkipN(dfkBS, 2);
-        if (V >= acR2007) BS();  // DIMARCSYM
-    }
-    d.Txt = BD();
-    d.Cen = BD();
-    BD();  // DIMTSZ
-    d.AltF = BD();
-    d.LFac = BD();
-    SkipN(dfkBD, 2);
-    d.Gap = BD();
-    if (!r2000) {
-        d.Post = Text();
-        d.APost = Text();
-        d.Arrows.Blk = CheckArrowTypeValue(GetArrowTypeByName(Text(), 0));
-        d.Arrows.Blk1 = CheckArrowTypeValue(GetArrowTypeByName(Text(), 255));
-        d.Arrows.Blk2 = CheckArrowTypeValue(GetArrowTypeByName(Text(), 255));
-    } else {
-        BD();  // DIMALTRND
-        d.Alt = B();
-        Skip({dfkBS, dfkB});
-        d.Sah = B();
-        d.Tix = B();
-        B();  // DIMSOXD
-    }
-    d.ClrD = CMC();
-    d.ClrE = CMC();
-    d.ClrT = CMC();
-    if (!r2000) return;
-    BS();  // DIMADEC
-    d.Dec = BS();
-    SkipN(dfkBS, 9);
-    d.SD1 = B();
-    d.SD2 = B();
-    Skip({dfkBS, dfkBS, dfkBS, dfkBS, dfkB, dfkBS});
-    if (V >= acR2007) B();  // DIMFXLON
-    if (V >= acR2010) {
-        Skip({dfkB, dfkBD});
-        DropText();
-        BD();
-        DropText();
-    }
-    H.Handles.DIMTXTSTY = ReadHandleRef();
-    H.Handles.DIMLDRBLK = ReadHandleRef();
-    H.Handles.DIMBLK = ReadHandleRef();
-    H.Handles.DIMBLK1 = ReadHandleRef();
-    H.Handles.DIMBLK2 = ReadHandleRef();
-    if (V >= acR2007) SkipHandles(3);
-    d.LwD = DwgLineWeightFromIndex(static_cast<uint32_t>(BS()));
-    d.LwE = DwgLineWeightFromIndex(static_cast<uint32_t>(BS()));
 }
 
 void TdwgHeaderDecoder::ReadTablesAndRest() {

@@ -176,6 +176,23 @@ TEST(DwgCorpus, HeaderVariablesMatchTheDxfTwin) {
                     {"$DIMGAP", 40, v.DimProps.Gap},
                     {"$DIMDEC", 70, double(v.DimProps.Dec)},
                     {"$DIMTAD", 70, double(v.DimProps.Tad)},
+                    {"$DIMEXO", 40, v.DimProps.Exo},
+                    {"$DIMEXE", 40, v.DimProps.Exe},
+                    {"$DIMCEN", 40, v.DimProps.Cen},
+                    {"$DIMLFAC", 40, v.DimProps.LFac},
+                    {"$DIMALTF", 40, v.DimProps.AltF},
+                    {"$DIMALT", 70, double(v.DimProps.Alt)},
+                    {"$DIMTIH", 70, double(v.DimProps.Tih)},
+                    {"$DIMTOH", 70, double(v.DimProps.Toh)},
+                    {"$DIMSE1", 70, double(v.DimProps.SE1)},
+                    {"$DIMSE2", 70, double(v.DimProps.SE2)},
+                    {"$DIMSD1", 70, double(v.DimProps.SD1)},
+                    {"$DIMSD2", 70, double(v.DimProps.SD2)},
+                    {"$DIMSAH", 70, double(v.DimProps.Sah)},
+                    {"$DIMTIX", 70, double(v.DimProps.Tix)},
+                    {"$DIMCLRD", 70, double(v.DimProps.ClrD.Color)},
+                    {"$DIMCLRE", 70, double(v.DimProps.ClrE.Color)},
+                    {"$DIMCLRT", 70, double(v.DimProps.ClrT.Color)},
                     // R2004 and R2007 write it as a Boolean that cannot hold 2; later versions
                     // write the number
                     {"$XCLIPFRAME", 280, double(v.XClipFrame)}};
@@ -187,6 +204,12 @@ TEST(DwgCorpus, HeaderVariablesMatchTheDxfTwin) {
             const double weight = Num(dxf.at("$CELWEIGHT").at(370));
             EXPECT_DOUBLE_EQ(v.CELWeight, weight < 0 ? weight : weight / 100);
         }
+        for (auto [name, kept] :
+             {std::pair{"$DIMLWD", v.DimProps.LwD}, {"$DIMLWE", v.DimProps.LwE}})
+            if (has(name, 70)) {
+                const double weight = Num(dxf.at(name).at(70));
+                EXPECT_DOUBLE_EQ(kept, weight < 0 ? weight : weight / 100) << name;
+            }
         // Dates as stored, without a shift: the drawing's local creation date lies a time
         // zone's offset (whole quarter hours from -12 to +14 hours) from the twin's universal
         // one.
