@@ -612,6 +612,11 @@ bool Tfrv::eventFilter(QObject* watched, QEvent* event) {
             ListView1MouseMove(static_cast<QMouseEvent*>(event));
         } else if (event->type() == QEvent::MouseButtonRelease) {
             FPressSet = false;
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton &&
+                ListView1DblClickAt(mouse->position().toPoint()))
+                return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -167,6 +167,8 @@ public:
     bool HasSelection() const;
     void ListView1SelectItem(QTreeWidgetItem* item, bool selected);
     void ListView1DblClick(bool printVerb = false);
+    // A double click opens the row under the pointer; false when there is none.
+    bool ListView1DblClickAt(const QPoint& at);
     void ListView1MouseDown(QMouseEvent* event);
     void ListView1MouseMove(QMouseEvent* event);
     void Openfilelocation1Click();

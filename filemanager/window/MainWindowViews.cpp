@@ -249,6 +249,24 @@ void Tfrv::ListView1DblClick(bool printVerb) {
     AddDwgToHistory(path);
 }
 
+bool Tfrv::ListView1DblClickAt(const QPoint& at) {
+    // The row under the pointer opens whatever happened between the two clicks: rows renewed
+    // by a refresh in between made the view take the second click for a first one.
+    QTreeWidgetItem* item = ListView1->itemAt(at);
+    const TFileObject* record = item ? RecordOfItem(item) : nullptr;
+    if (!record) return false;
+    const std::string name = record->Name;
+    ListView1->setCurrentItem(item, 0,
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // Selecting it may have renewed the rows once more: the record is looked up by its name.
+    const int32_t index = FFileList.IndexOfFile(name);
+    if (index < 0) return true;
+    FCurrentObject = FFileList[index];
+    FCurrentFile = FCurrentDir + name;
+    ListView1DblClick(false);
+    return true;
+}
+
 void Tfrv::ListView1MouseDown(QMouseEvent* event) {
     FPressPoint = event->position().toPoint();
     FPressSet = true;

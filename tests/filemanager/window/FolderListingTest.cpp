@@ -502,6 +502,40 @@ TEST_F(FolderListingTest, DoubleClickEntersFoldersAndGoesUp) {
     EXPECT_TRUE(Frv->Opened.empty());
 }
 
+TEST_F(FolderListingTest, ADoubleClickOnAFolderEntersItAlsoWhenTheRowsWereRenewedInBetween) {
+    fs::create_directory(Dir / "sub");
+    File("a.dwg", "x");
+    Frv->resize(1000, 700);
+    Frv->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frv.get()));
+    struct Case {
+        const char* what;
+        bool renew;
+    } cases[] = {{"rows kept", false}, {"rows renewed between the clicks", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frv->GoToPath(Folder());
+        ASSERT_EQ(Frv->FCurrentDir, Folder());
+        QWidget* rows = Frv->ListView1->viewport();
+        const QPoint at = Frv->ListView1->visualItemRect(Row("sub")).center();
+        // The second press and its double click come as the desktop sends them; a refresh
+        // that runs while the first click shows its file renews the rows in between.
+        auto press = Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        QApplication::sendEvent(rows, &press);
+        auto release = Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        QApplication::sendEvent(rows, &release);
+        auto again = Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        QApplication::sendEvent(rows, &again);
+        if (c.renew) List();
+        auto dbl = Mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        QApplication::sendEvent(rows, &dbl);
+        auto last = Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        QApplication::sendEvent(rows, &last);
+        EXPECT_EQ(Frv->FCurrentDir, Folder() + "sub/");
+    }
+    EXPECT_TRUE(Frv->Opened.empty());
+}
+
 TEST_F(FolderListingTest, FilterMaskListsMatchingFilesAndEveryFolder) {
     File("a.dwg", "x");
     File("b.bak", "x");
