@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusTipEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "CAD/model/Entity.h"
 #include "CAD/model/Text.h"
 #include "CAD/model/ViewState.h"
+#include "CAD/pictures/DwgImage.h"
 #include "CAD/render/CADImage.h"
 #include "CAD/render/SelectionMatrix.h"
 #include "engine/DrawingNavigator.h"
@@ -56,6 +59,17 @@ std::string FindFontTypesFile() {
     return (config + "/HebFonts.txt").toStdString();
 }
 
+// True when no layout of the drawing holds a single entity: what a damaged or truncated file
+// that a reader takes without complaint gives.
+bool HoldsNothing(const TkwCADImage& image) {
+    const TkwDXFConverter* converter = image.Converter();
+    if (!converter) return false;
+    for (int32_t i = 0; i < converter->LayoutsCount(); ++i)
+        if (const TkwDXFEntity* layout = converter->GetLayout(i); layout && layout->Count() > 0)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 Tfastdwg::Tfastdwg(QWidget* AParent) : QWidget(AParent) {
@@ -78,9 +92,13 @@ Tfastdwg::Tfastdwg(QWidget* AParent) : QWidget(AParent) {
     AddButton(bar, this, "\u21BA", "Rotate Left", [this] { RotateBy(90); });
     AddButton(bar, this, "\u21BB", "Rotate Right", [this] { RotateBy(-90); });
     btn3 = AddButton(bar, this, "B/W", "Background", [this] { SwapBackground(); });
-    bar->addSpacing(15);
+    bar->addSpacing(8);
     cbLayouts = new QComboBox(this);
-    cbLayouts->setFixedWidth(145);
+    // The list gives way first, so the buttons stay whole in a narrow panel.
+    cbLayouts->setMinimumWidth(40);
+    cbLayouts->setMaximumWidth(145);
+    cbLayouts->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    cbLayouts->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbLayouts->setFocusPolicy(Qt::NoFocus);
     connect(cbLayouts, &QComboBox::activated, this, [this](int i) { ChooseLayout(i); });
     bar->addWidget(cbLayouts);
@@ -102,6 +120,17 @@ Tfastdwg::Tfastdwg(QWidget* AParent) : QWidget(AParent) {
         QCoreApplication::processEvents();
     };
     column->addWidget(kw, 1);
+    kw->installEventFilter(this);
+    // A user's zoom or turn ends the fitting to the window's size.
+    kw->OnChangeScale = [this](TkwDrawingNavigator*) {
+        if (!FFitting && !FLoading) FFollowSize = false;
+    };
+    lblError = new QLabel(kw);
+    lblError->setObjectName("lblError");
+    lblError->setAlignment(Qt::AlignCenter);
+    lblError->setWordWrap(true);
+    lblError->setAutoFillBackground(true);
+    lblError->hide();
     FManager = std::make_unique<TkwSelectionManager>();
     FManager->OnSelect = [this](TkwSelectionManager*) { ShowSelectedEntityInfo(); };
 }
@@ -151,47 +180,90 @@ void Tfastdwg::LoadFile(const std::string& AFileName) {
     cbLayouts->setEnabled(false);
     FManager->SetDNavigator(nullptr);
     FImg = nullptr;
+    FLoadError.clear();
+    lblError->hide();
+    std::string failure, warning;
+    {
+        // An empty file reads as an empty drawing; the user is told it is empty.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(AFileName, ec) &&
+            std::filesystem::file_size(AFileName, ec) == 0 && !ec)
+            failure = "the file is empty";
+    }
     SetSearchPathFor(AFileName);
     LoadFontTypes();
     kw->BeginUpdate();
-    try {
-        const std::string shown = ext == ".pdf" ? MetafileOfPdf(AFileName) : AFileName;
-        if (shown.empty())
-            kw->Clear();
-        else
-            kw->LoadFromFile(shown);
-        const bool drawing = ext == ".dwg" || ext == ".dxf";
-        ToolButton4->setVisible(drawing);
-        btn3->setVisible(drawing);
-        if (TkwCADImage* image = kw->CADImage()) {
-            FImg = image;
-            if (drawing) {
-                FManager->SetDNavigator(kw);
-                FImg->SetBackgroundColor(ext == ".dwg" ? kBlack : kWhite);
-                FImg->SetDefaultColor(ext == ".dwg" ? kWhite : kBlack);
+    if (failure.empty()) try {
+            const std::string shown = ext == ".pdf" ? MetafileOfPdf(AFileName) : AFileName;
+            if (shown.empty())
+                kw->Clear();
+            else
+                kw->LoadFromFile(shown);
+            const bool drawing = ext == ".dwg" || ext == ".dxf";
+            ToolButton4->setVisible(drawing);
+            btn3->setVisible(drawing);
+            if (TkwCADImage* image = kw->CADImage()) {
+                FImg = image;
+                if (drawing) {
+                    FManager->SetDNavigator(kw);
+                    FImg->SetBackgroundColor(ext == ".dwg" ? kBlack : kWhite);
+                    FImg->SetDefaultColor(ext == ".dwg" ? kWhite : kBlack);
+                }
+                const int32_t first = std::max(0, GetDefaultLayoutIndex(*FImg->Converter()));
+                FImg->SetCurrentLayout(FImg->GetLayout(first));
+                FImg->SetMatrixMode(1);
+                if (!FImg->SelectionMatrix())
+                    FImg->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
+                cbLayouts->clear();
+                for (int32_t i = 0; i < FImg->LayoutsCount(); ++i)
+                    if (TkwDXFEntity* layout = FImg->GetLayout(i))
+                        cbLayouts->addItem(QString::fromStdString(layout->Name()));
+                cbLayouts->setEnabled(true);
+                cbLayouts->setCurrentIndex(first);
             }
-            const int32_t first = std::max(0, GetDefaultLayoutIndex(*FImg->Converter()));
-            FImg->SetCurrentLayout(FImg->GetLayout(first));
-            FImg->SetMatrixMode(1);
-            if (!FImg->SelectionMatrix())
-                FImg->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
-            cbLayouts->clear();
-            for (int32_t i = 0; i < FImg->LayoutsCount(); ++i)
-                if (TkwDXFEntity* layout = FImg->GetLayout(i))
-                    cbLayouts->addItem(QString::fromStdString(layout->Name()));
-            cbLayouts->setEnabled(true);
-            cbLayouts->setCurrentIndex(first);
+            // A reader that finds nothing at all in a file has failed to read it, said or not.
+            if (!shown.empty() && kw->Empty()) failure = "nothing in it can be shown";
+            if (auto* dwg = dynamic_cast<TkwDWGImage*>(kw->CADImage()); dwg && failure.empty())
+                warning = dwg->LoadWarning();
+            if (failure.empty() && FImg && HoldsNothing(*FImg)) {
+                failure = warning.empty() ? "it holds nothing to draw" : warning;
+                warning.clear();
+            }
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "unknown error";
         }
-    } catch (...) {
-        // A file that cannot be shown leaves the window without a drawing.
-    }
     kw->EndUpdate();
     kw->update();
     kw->SetRectZooming(true);
+    const bool stopped = FLoadingImage && FNextFile;
     FLoadingImage = nullptr;
     FLoading = false;
     btn1->hide();
+    FFollowSize = failure.empty();
+    // A load stopped for the next file is no failure of this one.
+    if (!failure.empty() && !stopped && !FCloseAsked) ShowLoadError(AFileName, failure);
+    // A drawing read in part is shown, and the reader's word on what is missing goes to the
+    // status bar.
+    if (failure.empty() && !warning.empty() && !stopped && !FCloseAsked) {
+        QStatusTipEvent tip(
+            QString::fromStdString(platform::ExtractFileName(AFileName) + ": " + warning));
+        QCoreApplication::sendEvent(this, &tip);
+    }
     if (FCloseAsked) kw->Clear();
+}
+
+void Tfastdwg::ShowLoadError(const std::string& AFileName, const std::string& AReason) {
+    FLoadError = "Cannot show " + platform::ExtractFileName(AFileName) + ": " + AReason;
+    kw->Clear();
+    lblError->setText(QString::fromStdString(FLoadError));
+    lblError->setGeometry(kw->rect());
+    lblError->show();
+    lblError->raise();
+    // The host's status bar hears of it the way Qt passes status tips up to a window.
+    QStatusTipEvent tip(QString::fromStdString(FLoadError));
+    QCoreApplication::sendEvent(this, &tip);
 }
 
 std::string Tfastdwg::MetafileOfPdf(const std::string& APdf) {
@@ -216,7 +288,11 @@ void Tfastdwg::StopLoading() {
 }
 
 void Tfastdwg::FitToWindow() {
-    if (!FLoading) kw->FitToSize();
+    if (FLoading) return;
+    FFitting = true;
+    kw->FitToSize();
+    FFitting = false;
+    FFollowSize = true;
 }
 
 void Tfastdwg::ZoomBy(double AFactor) {
@@ -272,6 +348,21 @@ void Tfastdwg::ChooseLayout(int AIndex) {
 void Tfastdwg::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (!kw->Empty()) kw->setGeometry(kw->geometry());
+}
+
+bool Tfastdwg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == kw && event->type() == QEvent::Resize) {
+        lblError->setGeometry(kw->rect());
+        // Until the user zooms, a larger or smaller window shows the whole drawing again.
+        if (FFollowSize && !FLoading && !kw->Empty())
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (FFollowSize && !FLoading && !kw->Empty()) FitToWindow();
+                },
+                Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Tfastdwg::ShowSelectedEntityInfo() {

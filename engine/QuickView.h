@@ -11,6 +11,7 @@
 #include "CAD/base/HebrewText.h"
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QToolButton;
 
@@ -44,6 +45,12 @@ public:
     QPushButton* StopButton() const { return btn1; }
     QToolButton* PreviousViewButton() const { return ToolButton4; }
     QToolButton* SwapButton() const { return btn3; }
+    // Why the last file could not be shown; empty when it was. The text stands where the
+    // drawing would be and goes to the host as a status tip.
+    const std::string& LoadError() const { return FLoadError; }
+    QLabel* ErrorLabel() const { return lblError; }
+    // True while the drawing follows the window's size: from its load until the user zooms.
+    bool FollowsSize() const { return FFollowSize; }
 
     void FitToWindow();
     void ZoomBy(double AFactor);
@@ -57,6 +64,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildToolBar();
@@ -68,6 +76,7 @@ private:
     // Removes the metafile this window made, and no other file.
     void RemoveTempEmf();
     void ShowSelectedEntityInfo();
+    void ShowLoadError(const std::string& AFileName, const std::string& AReason);
 
     std::string fntName;
     std::string FTempEmf;
@@ -79,6 +88,10 @@ private:
     QToolButton* btn3 = nullptr;
     QComboBox* cbLayouts = nullptr;
     QPushButton* btn1 = nullptr;
+    QLabel* lblError = nullptr;
+    std::string FLoadError;
+    bool FFollowSize = false;
+    bool FFitting = false;
     // The image being read while a load runs, as its progress reports name it.
     TkwCADImage* FLoadingImage = nullptr;
     bool FLoading = false;

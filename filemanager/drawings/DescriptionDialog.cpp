@@ -136,7 +136,8 @@ void TdlgDesc::SetFolder(const std::string& folder) {
         FFolderProps.reset();
         return;
     }
-    if (!FConfig.XmlDescriptions) return;
+    // Without a configuration Describe still keeps comments in the store, so they are read.
+    if (!FConfig.XmlDescriptions && FConfig.FieldConfigLoaded) return;
     for (const std::string& name : FFolderProps->DescribedNames()) FDescribedNames << Q(name);
     FHasDescriptions = !FDescribedNames.isEmpty();
 }
@@ -155,7 +156,18 @@ std::string TdlgDesc::GetFolderFieldText(const std::string& name) const {
 }
 
 std::string TdlgDesc::GetDescription(const std::string& name) const {
-    if (!FConfig.XmlDescriptions || !IsDescribed(name)) return {};
+    if (!IsDescribed(name)) return {};
+    // Without custom fields the one "Description" column has nothing but the comment to show,
+    // and Describe keeps the comment in the store all the same.
+    if (!FConfig.FieldConfigLoaded) {
+        if (!FFolderProps) return {};
+        try {
+            return GetDescriptionText(FConfig, *FFolderProps, name);
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+    if (!FConfig.XmlDescriptions) return {};
     return GetFolderFieldText(name);
 }
 

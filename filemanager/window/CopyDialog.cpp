@@ -3,11 +3,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
@@ -27,6 +30,9 @@ TfdlgCopy::TfdlgCopy(QWidget* parent) : QDialog(parent) {
     setObjectName("dlgCopy");
     setWindowTitle("QEL Copy/Move");
     auto* layout = new QVBoxLayout(this);
+    // The combo box takes the form's width less 10 pixels a side; the layout keeps it so, and
+    // nothing else may set its width, or the form and the box push each other wider for ever.
+    layout->setContentsMargins(10, 10, 10, 10);
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");
     Label1->setWordWrap(true);
@@ -37,7 +43,10 @@ TfdlgCopy::TfdlgCopy(QWidget* parent) : QDialog(parent) {
     // The list is the dialog's history; what is typed joins it only on OK.
     hcmb->setInsertPolicy(QComboBox::NoInsert);
     hcmb->setMaxVisibleItems(MaxTargets);
-    hcmb->setMinimumWidth(420);
+    // A long path in the list must not make the form wider than the screen.
+    hcmb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    hcmb->setMinimumContentsLength(40);
+    hcmb->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(hcmb);
     CheckBox1 = new QCheckBox("With description", this);
     CheckBox1->setObjectName("CheckBox1");
@@ -113,17 +122,23 @@ void TfdlgCopy::showEvent(QShowEvent* event) {
     hcmb->lineEdit()->selectAll();
 }
 
-void TfdlgCopy::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    hcmb->setFixedWidth(std::max(0, width() - 20));
-}
-
 void TfdlgCopy::LoadStorage() {
     platform::TIniFile ini(SettingsFileName());
     int32_t w = ini.ReadInteger(kSection, "Width", 0), h = ini.ReadInteger(kSection, "Height", 0);
-    if (w > 0 && h > 0) resize(w, h);
-    if (ini.ValueExists(kSection, "Left"))
-        move(ini.ReadInteger(kSection, "Left", 0), ini.ReadInteger(kSection, "Top", 0));
+    // A placement kept from a larger screen, or from a form that grew out of bounds, is cut
+    // down to the screen, so OK and Cancel stay in sight.
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect(0, 0, 1024, 768);
+    if (w > 0 && h > 0) resize(std::min(w, screen.width()), std::min(h, screen.height()));
+    if (ini.ValueExists(kSection, "Left")) {
+        QPoint at(ini.ReadInteger(kSection, "Left", 0), ini.ReadInteger(kSection, "Top", 0));
+        at.setX(
+            std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - width())));
+        at.setY(
+            std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - height())));
+        move(at);
+    }
     CheckBox1->setChecked(ini.ReadBool(kSection, "CheckBox1.Checked", false));
     int32_t count = ini.ReadInteger(kSection, "hcmb.Items.Count", 0);
     for (int32_t i = 0; i < count && hcmb->count() < MaxTargets; ++i) {

@@ -47,7 +47,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void LoadStorage();

@@ -5,12 +5,14 @@
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "filemanager/window/ConflictDialog.h"
@@ -24,6 +26,7 @@ namespace qeldesk {
 namespace {
 
 constexpr size_t kChunk = 1 << 20;
+constexpr qint64 kProgressDelay = 500;  // milliseconds of work before the progress window shows
 
 bool Exists(const std::string& path, struct stat* st = nullptr) {
     struct stat local {};
@@ -152,6 +155,22 @@ struct TFileOperation::TState {
     int32_t FirstError = 0;
     bool HaveAll = false;
     TConflictAnswer All;
+    // Time spent working since the start or the last question; the progress window shows
+    // once the work has gone on for half a second.
+    QElapsedTimer Working;
+};
+
+// While a question is open the progress window is out of the way, so that nothing covers the
+// question or takes its clicks; the work's time counts again from its answer.
+class TFileOperation::TQuestion {
+public:
+    TQuestion(TFileOperation& operation, TState& state) : FState(state) {
+        if (operation.FProgress) operation.FProgress->hide();
+    }
+    ~TQuestion() { FState.Working.restart(); }
+
+private:
+    TState& FState;
 };
 
 TFileOperation::TFileOperation(QWidget* owner) : QObject(owner), FOwner(owner) {}
@@ -162,7 +181,11 @@ void TFileOperation::Cancel() {
     FCancelRequested = true;
 }
 
-bool TFileOperation::Step(TState&) {
+bool TFileOperation::Step(TState& state) {
+    if (FProgress && !FProgress->isVisible() && state.Working.elapsed() >= kProgressDelay) {
+        FProgress->show();
+        FProgress->raise();
+    }
     QCoreApplication::processEvents();
     if (OnProgress) OnProgress(*this);
     if (FProgress && FProgress->wasCanceled()) FCancelRequested = true;
@@ -172,6 +195,7 @@ bool TFileOperation::Step(TState&) {
 
 void TFileOperation::Fail(TState& state, const std::string& what, int error) {
     if (!state.FirstError) state.FirstError = error ? error : EIO;
+    TQuestion question(*this, state);
     platform::ShowMessage(what + ": " + std::strerror(error ? error : EIO) + ".", FOwner);
 }
 
@@ -179,6 +203,7 @@ int32_t TFileOperation::Execute() {
     FAborted = false;
     FCancelRequested = false;
     TState state;
+    state.Working.start();
     std::unique_ptr<QProgressDialog> progress;
     if (!FOptions.Contains(fofSilent)) {
         progress = std::make_unique<QProgressDialog>(FOwner);
@@ -187,7 +212,8 @@ int32_t TFileOperation::Execute() {
             QString::fromStdString(FOptions.Contains(fofSimpleProgress) ? FTitle : "QEL:"));
         progress->setCancelButtonText("Cancel");
         progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(500);
+        // The window shows itself never: Step shows it while work runs, and questions hide it.
+        progress->setMinimumDuration(std::numeric_limits<int>::max());
         progress->setRange(0, static_cast<int>(FSource.size()));
         connect(progress.get(), &QProgressDialog::canceled, this, &TFileOperation::Cancel);
         FProgress = progress.get();
@@ -232,8 +258,14 @@ int32_t TFileOperation::RunCopyOrMove(TState& state) {
     }
     int done = 0;
     for (const auto& [source, target] : pairs) {
+        std::error_code ec;
+        const std::string folder = fs::path(target).parent_path().native();
         if (NameOf(source).empty() || NameOf(target).empty()) {
             Fail(state, "Cannot copy " + source + " to " + target, EINVAL);
+        } else if (multi && !folder.empty() && !Exists(folder) &&
+                   (fs::create_directories(folder, ec), ec)) {
+            // A target folder of its own is made without asking, as the single folder is.
+            Fail(state, "Cannot make the folder " + folder, ec.value());
         } else {
             Transfer(state, source, target);
         }
@@ -296,6 +328,7 @@ TConflictAnswer TFileOperation::AskConflict(TState& state, const std::string& so
     if (FOptions.Contains(fofNoConfirmation)) return {TConflictChoice::Replace, true};
     if (FOptions.Contains(fofRenameOnCollision)) return {TConflictChoice::KeepBoth, true};
     TFileConflict conflict{source, target};
+    TQuestion question(*this, state);
     TConflictAnswer answer =
         OnConflict ? OnConflict(conflict) : TConflictDialog::Ask(FOwner, conflict);
     if (answer.ForAll) {
@@ -492,6 +525,7 @@ int32_t TFileOperation::RunDelete(TState& state) {
             paths.size() == 1 ? paths.front() : std::to_string(paths.size()) + " items";
         std::string question =
             trash ? "Move " + what + " to the trash?" : "Delete " + what + " for good?";
+        TQuestion asking(*this, state);
         if (platform::MessageDlg(question, platform::mtConfirmation,
                                  {platform::mbYes, platform::mbNo}, FOwner) != platform::mrYes) {
             FAborted = true;
@@ -506,6 +540,7 @@ int32_t TFileOperation::RunDelete(TState& state) {
             std::string reason;
             if (!MoveToTrash(path, reason)) {
                 if (!state.FirstError) state.FirstError = EIO;
+                TQuestion told(*this, state);
                 platform::ShowMessage("Cannot move " + path + " to the trash: " + reason + ".",
                                       FOwner);
             }

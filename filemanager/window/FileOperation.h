@@ -84,6 +84,7 @@ public:
 
 private:
     struct TState;
+    class TQuestion;
     int32_t RunCopyOrMove(TState& state);
     int32_t RunDelete(TState& state);
     bool Transfer(TState& state, const std::string& source, const std::string& target);

@@ -12,7 +12,24 @@ namespace qeldesk {
 
 namespace {
 
-const char* const RasterExtensions = " .BMP .JPG .GIF .TIF .PCX .PNG .TGA .PCD .PSD .EPS .ICO .CAL";
+// The pictures with thumbnails of their own, and the thumbnail filter's token that switches
+// each on and off: the long spellings go with their short ones.
+struct TPictureExtension {
+    const char* Ext;
+    const char* FilterToken;
+};
+constexpr TPictureExtension PictureExtensions[] = {
+    {".BMP", ".BMP"}, {".JPG", ".JPG"},  {".JPEG", ".JPG"}, {".GIF", ".GIF"},
+    {".TIF", ".TIF"}, {".TIFF", ".TIF"}, {".PCX", ".PCX"},  {".PNG", ".PNG"},
+    {".TGA", ".TGA"}, {".PCD", ".PCD"},  {".PSD", ".PSD"},  {".EPS", ".EPS"},
+    {".ICO", ".ICO"}, {".CAL", ".CAL"},  {".EMF", ".EMF"},  {".WMF", ".WMF"},
+};
+
+const TPictureExtension* PictureExtension(const std::string& upperExt) {
+    for (const TPictureExtension& p : PictureExtensions)
+        if (upperExt == p.Ext) return &p;
+    return nullptr;
+}
 
 // 100-ns ticks between 1601-01-01 and 1970-01-01.
 constexpr int64_t EpochTicks = 116444736000000000LL;
@@ -114,7 +131,7 @@ TFileKind GetFileKind(const std::string& folder, const std::string& name, bool d
         return !target.empty() && fs::is_regular_file(target, ec) ? fkShortcut : fkFolder;
     }
     std::string ext = UpperExtension(name);
-    if (ext.size() != 4) return fkOther;
+    if (ext.size() != 4) return PictureExtension(ext) ? fkRaster : fkOther;
     if (dataCad && ext == ".DC5") return fkDataCad;
     if (dataCad && ext == ".BMP") {
         std::string dc5 = base + name.substr(0, name.size() - 4) + ".dc5";
@@ -128,8 +145,12 @@ TFileKind GetFileKind(const std::string& folder, const std::string& name, bool d
     if (ext == ".PDF") return fkPdf;
     if (ext == ".ECW" && EcwRendererAvailable()) return fkEcw;
     if (ext == ".PLT") return IsNotPostScriptFile(base + name) ? fkPlot : fkOther;
-    if (ExtensionInList(ext, RasterExtensions)) return fkRaster;
-    return fkOther;
+    return PictureExtension(ext) ? fkRaster : fkOther;
+}
+
+std::string ThumbFilterToken(const std::string& upperExt) {
+    const TPictureExtension* picture = PictureExtension(upperExt);
+    return picture ? picture->FilterToken : upperExt;
 }
 
 TFileKind GetPathFileKind(const std::string& path, bool dataCad) {

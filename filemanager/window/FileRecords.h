@@ -108,6 +108,10 @@ TFileKind GetFileKind(const std::string& folder, const std::string& name, bool d
 // The kind of a full path, following a link to its target; never fkShortcut.
 TFileKind GetPathFileKind(const std::string& path, bool dataCad);
 
+// The token of the thumbnail filter that switches thumbnails of the extension on: ".JPG" for
+// ".JPEG", ".TIF" for ".TIFF", the extension itself for the others.
+std::string ThumbFilterToken(const std::string& upperExt);
+
 // Blank-separated extension list test without regard to case (" .BMP .JPG" holds ".jpg").
 bool ExtensionInList(const std::string& upperExt, const std::string& list);
 

@@ -1,12 +1,16 @@
 #include "filemanager/window/MainWindow.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +26,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -37,12 +42,14 @@
 
 #include "filemanager/window/DirectoryWatch.h"
 #include "filemanager/window/DrivePanel.h"
+#include "filemanager/window/FileIcons.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/ListViewLook.h"
 #include "filemanager/window/MainActions.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramStart.h"
+#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/ThumbCache.h"
 #include "filemanager/window/ThumbGrid.h"
@@ -55,6 +62,25 @@ namespace qeldesk {
 Tfrv* Tfrv::FInstance = nullptr;
 
 namespace {
+
+// The second panel's icons: those of the file list. One for the program: the panel's model
+// may still ask for icons from its own thread while the window goes.
+class TPanelIcons : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override {
+        return type == Folder || type == Drive ? FolderIcon() : PlainFileIcon();
+    }
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isDir()) return FolderIcon();
+        const std::string path = QFile::encodeName(info.absoluteFilePath()).toStdString();
+        return FileIconFor(path, GetPathFileKind(path, false));
+    }
+};
+
+TPanelIcons& PanelIcons() {
+    static TPanelIcons icons;
+    return icons;
+}
 
 QToolButton* ButtonOf(QToolBar* bar, QAction* action, const char* name) {
     auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
@@ -291,6 +317,14 @@ QWidget* Tfrv::CreateLeftPanel() {
     PTShellCombo1->setEditable(true);
     // What is typed is a place to go to, not an entry of the list.
     PTShellCombo1->setInsertPolicy(QComboBox::NoInsert);
+    // Folder names are offered in a list under the box and written into it only when chosen:
+    // what stands in the box when Enter is pressed is what the user typed.
+    auto* folders = new QFileSystemModel(PTShellCombo1);
+    folders->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folders->setRootPath(QString());
+    auto* completer = new QCompleter(folders, PTShellCombo1);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    PTShellCombo1->setCompleter(completer);
     connect(PTShellCombo1->lineEdit(), &QLineEdit::returnPressed, this, &Tfrv::PTShellCombo1Accept);
     connect(PTShellCombo1, &QComboBox::activated, this, &Tfrv::PTShellCombo1Select);
     Panel4->setMinimumHeight(PTShellCombo1->sizeHint().height());
@@ -425,6 +459,12 @@ QWidget* Tfrv::CreateRightPanel() {
     PTShellCombo2->setObjectName("PTShellCombo2");
     PTShellCombo2->setEditable(true);
     PTShellCombo2->setMaxVisibleItems(24);
+    PTShellCombo2->setInsertPolicy(QComboBox::NoInsert);
+    PTShellCombo2->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    PTShellCombo2->setMinimumContentsLength(12);
+    PTShellCombo2->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(PTShellCombo2->lineEdit(), &QLineEdit::returnPressed, this, &Tfrv::PTShellCombo2Accept);
+    connect(PTShellCombo2, &QComboBox::activated, this, &Tfrv::PTShellCombo2Select);
     group->addWidget(PTShellCombo2);
     struct Button {
         const char* Name;
@@ -441,6 +481,8 @@ QWidget* Tfrv::CreateRightPanel() {
     pnrr->layout()->addWidget(group);
     FShellModel = new QFileSystemModel(this);
     FShellModel->setReadOnly(false);
+    // The same icons as the file list, theme or not.
+    FShellModel->setIconProvider(&PanelIcons());
     PTShellList1 = new QListView(pnrr);
     PTShellList1->setObjectName("PTShellList1");
     PTShellList1->setModel(FShellModel);
@@ -516,7 +558,16 @@ void Tfrv::A2pExecute() {
     bool on = Action("A2p")->isChecked();
     pnrr->setVisible(on);
     // Collapsed second panel while off: the splitter gives all room to the file panel.
-    if (!on) dfsSplitter2->setSizes({dfsSplitter2->width(), 0});
+    if (!on) {
+        dfsSplitter2->setSizes({dfsSplitter2->width(), 0});
+        return;
+    }
+    // Shown, it gets half the room and a folder to show: the one kept, else the one listed.
+    const QList<int> sizes = dfsSplitter2->sizes();
+    const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
+    if (total > 0 && sizes[1] == 0) dfsSplitter2->setSizes({total - total / 2, total / 2});
+    if (SecondPanelFolder().empty())
+        SetSecondPanelFolder(DirectoryExists(FRightDir) ? FRightDir : FCurrentDir);
 }
 
 void Tfrv::ListView1Resize() {
@@ -581,6 +632,11 @@ void Tfrv::PTShellList1KeyUp(int key, Qt::KeyboardModifiers modifiers) {
 bool Tfrv::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Panel4 && event->type() == QEvent::Resize) Panel4Resize();
     if (watched == Panel2 && event->type() == QEvent::Resize) Panel2Resize();
+    if (watched == Panel2 && event->type() == QEvent::StatusTip) {
+        // The quick view tells why a file cannot be shown.
+        QuickViewStatus(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
     if (watched == TabSet1 && TabSet1DropEvent(event)) return true;
     if (watched == ListView1 && event->type() == QEvent::Resize) ListView1Resize();
     if (watched == PTShellList1 && event->type() == QEvent::KeyRelease) {

@@ -199,6 +199,11 @@ public:
     // work, one cell per turn of the event loop; a new listing or pass ends it.
     void FitThumbGrid();
     bool ThumbViewShown() const;
+    // Makes the file of that name the focused and only selected entry of the view shown, so
+    // that keyboard use goes on from it; nothing happens when it is not listed.
+    void FocusFile(const std::string& name);
+    // The listed file after the last of the deleted ones, else the one before them.
+    std::string NameAfterDeleted(const std::vector<std::string>& deleted) const;
     void dgnDrawCell(int32_t column, int32_t row, QPainter& painter, const QRect& rect);
     void dgnSelectCell(int32_t column, int32_t row);
     void dgnMouseMove(QMouseEvent* event);
@@ -233,6 +238,10 @@ public:
     void seltimerTimer();
     void btnFastviewClick();
     void Panel2Resize();
+    // What the quick view says of the file it was given (why it cannot show it).
+    void QuickViewStatus(const QString& text);
+    // Closes the quick view and greys the preview of a file that is no longer listed.
+    void ForgetShownFile();
     // The preview panel's picture of the focused file.
     void ShowPreviewPicture(TFileObject& record);
     // Work of other parts of the program; they answer empty until those exist.
@@ -317,6 +326,8 @@ public:
     std::map<std::string, int32_t> FExtIcons;
     std::vector<QIcon> FIcons;
     std::vector<TThumbCell> FThumbCells;
+    // The folder of the last listing: going up from it focuses the folder left.
+    std::string FListedDir;
     int32_t FThumbCount = 0;
     bool FListingComplete = true;
     bool FRefreshSuppressed = false;
@@ -482,6 +493,8 @@ public:
     void btnlargeiconClick(int tag);
     int32_t FShellViewStyle = 3;
     std::string SecondPanelFolder() const;
+    // Shows the folder in the second panel and its path in the panel's box.
+    void SetSecondPanelFolder(const std::string& folder);
     void Swappanels1Click();
     void aTteeExecute();
     void HideTree1Click();
@@ -583,6 +596,8 @@ public slots:
     // Enter in the path box: the folder typed is shown, or the user is told it does not exist.
     void PTShellCombo1Accept();
     void PTShellCombo1Select(int index);
+    void PTShellCombo2Accept();
+    void PTShellCombo2Select(int index);
     void ListView1Resize();
 
 protected:

@@ -74,18 +74,37 @@ QString Question(const char* verb, const std::string& folder,
     return QString(verb) + " " + QString::number(names.size()) + " files to Directory:";
 }
 
-// The targets of the names by the mask over the whole target text; a target without a folder
-// lies in folder.
-std::vector<std::string> TargetsOf(const std::string& targetText, const std::string& folder,
+// A target typed without a folder, or with a relative one, lies in base.
+std::string InFolder(const std::string& path, const std::string& base) {
+    return !path.empty() && path.front() == '/' ? path : base + path;
+}
+
+bool HasWildcard(const std::string& text) {
+    return text.find_first_of("*?") != std::string::npos;
+}
+
+// The targets of the names: a mask ("*.bak", "new*", "/out/*.*") over the whole target text
+// turns each name into its target. A text without wildcards is the target of one file; it is
+// the folder the files go into, under their own names, when it names a folder, ends in "/" or
+// when there are several files, so no two files ever get one name.
+std::vector<std::string> TargetsOf(const std::string& targetText, const std::string& base,
                                    const std::vector<std::string>& names) {
-    TTargetMask mask = PrepareTargetMask(targetText);
+    const std::string text = InFolder(targetText, base);
+    const std::string namePart = text.substr(text.rfind('/') + 1);
     std::vector<std::string> targets;
-    for (const std::string& name : names) {
-        std::string target = ApplyTargetMask(mask, name);
-        if (target.empty() || target.front() != '/') target = folder + target;
-        targets.push_back(target);
+    if (!HasWildcard(namePart)) {
+        const bool intoFolder = namePart.empty() || names.size() > 1 || DirectoryExists(text);
+        for (const std::string& name : names)
+            targets.push_back(intoFolder ? AddTrailingBackslash(text) + name : text);
+        return targets;
     }
+    TTargetMask mask = PrepareTargetMask(text);
+    for (const std::string& name : names) targets.push_back(ApplyTargetMask(mask, name));
     return targets;
+}
+
+std::string NameOfTarget(const std::string& target) {
+    return fs::path(target).filename().native();
 }
 
 }  // namespace
@@ -230,8 +249,7 @@ void Tfrv::RefreshSecondPanel() {
     QModelIndex root = PTShellList1->rootIndex();
     if (!root.isValid()) return;
     // The model follows the disk by itself; a new root path makes it read the folder again.
-    QString folder = FShellModel->filePath(root);
-    PTShellList1->setRootIndex(FShellModel->setRootPath(folder));
+    SetSecondPanelFolder(QFile::encodeName(FShellModel->filePath(root)).toStdString());
 }
 
 void Tfrv::RefreshTree() {
@@ -266,10 +284,10 @@ void Tfrv::btnCopyClick() {
         dlgCopy->SetTargetText(SameFolder(folder, FCurrentDir) ? "*.*" : folder + "*.*");
     }
     if (dlgCopy->Execute()) {
-        if (dlgCopy->FTargetDir.empty()) dlgCopy->FTargetDir = FCurrentDir;
-        const std::string targetDir = dlgCopy->FTargetDir;
+        dlgCopy->FTargetDir = InFolder(dlgCopy->FTargetDir, FCurrentDir);
         std::vector<std::string> sources,
-            targets = TargetsOf(S(dlgCopy->TargetText()), targetDir, names);
+            targets = TargetsOf(S(dlgCopy->TargetText()), FCurrentDir, names);
+        const std::string targetDir = FolderOfPath(targets.front());
         for (const std::string& name : names) sources.push_back(FCurrentDir + name);
         FileOp->SetMode(foCopy);
         FileOp->SetOptions(kCopyOptions);
@@ -283,7 +301,7 @@ void Tfrv::btnCopyClick() {
                 const bool here = SameFolder(targetDir, FCurrentDir);
                 for (size_t i = 0; i < names.size(); ++i)
                     if (!here || SameFolder(FolderOfPath(targets[i]), FCurrentDir))
-                        pairs.emplace_back(names[i], fs::path(targets[i]).filename().native());
+                        pairs.emplace_back(names[i], NameOfTarget(targets[i]));
                 if (here)
                     CopyDescriptionsHere(pairs);
                 else
@@ -314,13 +332,13 @@ void Tfrv::CopyRP(bool move) {
             dlgCopy->SetTargetText(SameFolder(FCurrentDir, panel) ? "*.*" : FCurrentDir + "*.*");
         }
         if (dlgCopy->Execute()) {
-            if (dlgCopy->FTargetDir.empty()) dlgCopy->FTargetDir = panel;
+            dlgCopy->FTargetDir = InFolder(dlgCopy->FTargetDir, panel);
             std::vector<std::string> sources;
             for (const std::string& name : names) sources.push_back(panel + name);
             FileOp->SetMode(move ? foMove : foCopy);
             FileOp->SetOptions(kCopyOptions);
             FileOp->SetSource(sources);
-            FileOp->SetDestination(TargetsOf(S(dlgCopy->TargetText()), dlgCopy->FTargetDir, names));
+            FileOp->SetDestination(TargetsOf(S(dlgCopy->TargetText()), panel, names));
             FileOp->Execute();
             RefreshFilePanel(false);
             SelectFocusedOnly();
@@ -361,19 +379,23 @@ void Tfrv::btnMoveClick() {
         dlgCopy->SetTargetText(SameFolder(proposal, FCurrentDir) ? "*.*" : proposal + "*.*");
     }
     if (!dlgCopy->Execute()) return;
-    if (dlgCopy->FTargetDir.empty()) dlgCopy->FTargetDir = FCurrentDir;
-    const std::string targetDir = dlgCopy->FTargetDir;
+    dlgCopy->FTargetDir = InFolder(dlgCopy->FTargetDir, FCurrentDir);
     std::vector<std::string> moved;
     for (const std::string& name : names)
         if (name.find("..") == std::string::npos) moved.push_back(name);
+    if (moved.empty()) return;
     std::vector<std::string> sources;
     for (const std::string& name : moved) sources.push_back(FCurrentDir + name);
-    // Several files go into the folder whatever the mask says.
-    const bool single = names.size() == 1;
+    // The mask gives each file its target, as for a copy: a moved file never takes the mask
+    // itself as its name.
+    const std::vector<std::string> targets =
+        TargetsOf(S(dlgCopy->TargetText()), FCurrentDir, moved);
+    const std::string targetDir = FolderOfPath(targets.front());
     if (dlgCopy->WithDescription() && !SameFolder(targetDir, FCurrentDir)) {
         std::vector<std::pair<std::string, std::string>> pairs;
-        for (const std::string& name : moved)
-            pairs.emplace_back(name, single && !dlgCopy->FMask.empty() ? dlgCopy->FMask : name);
+        for (size_t i = 0; i < moved.size(); ++i)
+            if (SameFolder(FolderOfPath(targets[i]), targetDir))
+                pairs.emplace_back(moved[i], NameOfTarget(targets[i]));
         try {
             CopyDescriptionsTo(targetDir, pairs);
         } catch (const std::exception& e) {
@@ -381,9 +403,9 @@ void Tfrv::btnMoveClick() {
         }
     }
     FileOp->SetMode(foMove);
-    FileOp->SetOptions(kMoveOptions);
+    FileOp->SetOptions(kMoveOptions + TFileOptions{fofMultiDestFiles});
     FileOp->SetSource(sources);
-    FileOp->SetDestination({single ? targetDir + dlgCopy->FMask : targetDir});
+    FileOp->SetDestination(targets);
     if (!sources.empty()) FileOp->Execute();
     SelectFocusedOnly();
     RefreshFilePanel(true);
@@ -419,6 +441,7 @@ void Tfrv::tbDeleteClick() {
     if (names.empty()) return;
     std::vector<std::string> sources;
     for (const std::string& name : names) sources.push_back(FCurrentDir + name);
+    const std::string next = NameAfterDeleted(names);
     auto* backupOption = PagesDlg ? PagesDlg->findChild<QCheckBox*>("cbxNetbk") : nullptr;
     const bool backup = backupOption && backupOption->isChecked() && IsNetworkFolder(FCurrentDir);
     if (!backup) {
@@ -474,6 +497,27 @@ void Tfrv::tbDeleteClick() {
             platform::ShowMessage(step.Problem, this);
         }
     }
+    // The row after the deleted ones takes the focus, or the one before them at the end; a
+    // deletion declined leaves the focus where it was.
+    if (FFileList.IndexOfFile(names.front()) < 0) FocusFile(next);
+}
+
+std::string Tfrv::NameAfterDeleted(const std::vector<std::string>& deleted) const {
+    auto gone = [&deleted](const TFileObject* record) {
+        return !record || std::find(deleted.begin(), deleted.end(), record->Name) != deleted.end();
+    };
+    const int count = ListView1->topLevelItemCount();
+    int last = -1;
+    for (int i = 0; i < count; ++i)
+        if (const TFileObject* r = RecordOfItem(ListView1->topLevelItem(i)); r && gone(r)) last = i;
+    if (last < 0) return {};
+    for (int i = last + 1; i < count; ++i)
+        if (const TFileObject* r = RecordOfItem(ListView1->topLevelItem(i)); !gone(r))
+            return r->Name;
+    for (int i = last - 1; i >= 0; --i)
+        if (const TFileObject* r = RecordOfItem(ListView1->topLevelItem(i)); !gone(r))
+            return r->Name;
+    return {};
 }
 
 void Tfrv::btnRenameClick() {
@@ -500,6 +544,8 @@ void Tfrv::btnRenameClick() {
     // Only the name part counts: a rename never leaves the folder.
     TTargetMask mask = PrepareTargetMask(dlgCopy->FMask);
     bool renamed = false;
+    const TFileObject* focused = RecordOfItem(ListView1->currentItem());
+    std::string focusName = focused ? focused->Name : names.front();
     for (const std::string& name : names) {
         if (name.find("..") != std::string::npos) continue;
         std::string newName = ApplyTargetMask(mask, name);
@@ -517,6 +563,7 @@ void Tfrv::btnRenameClick() {
         FileOp->SetSource({from});
         FileOp->SetDestination({to});
         if (FileOp->Execute() != 0) continue;
+        if (name == focusName) focusName = newName;
         if (dlgCopy->WithDescription()) {
             RenameDescription(name, newName);
             renamed = true;
@@ -531,6 +578,8 @@ void Tfrv::btnRenameClick() {
     }
     RefreshFilePanel(false);
     PurgeMissingEntries(FCurrentDir, FFileList);
+    // The file keeps the focus under its new name.
+    FocusFile(focusName);
     SelectFocusedOnly();
     RefreshSecondPanel();
     RefreshTree();

@@ -58,14 +58,34 @@ void Tfrv::DirTree1Change(bool fromTree) {
     }
 }
 
-void Tfrv::ShowFolderInPathBox(const std::string& folder) {
-    QSignalBlocker quiet(PTShellCombo1);
-    PTShellCombo1->clear();
+namespace {
+
+// A folder box's list: the folder and every folder above it, nothing typed.
+void ShowFolderInBox(QComboBox* box, const std::string& folder) {
+    QSignalBlocker quiet(box);
+    box->clear();
     for (fs::path p(folder);; p = p.parent_path()) {
-        PTShellCombo1->addItem(QFile::decodeName(p.c_str()));
+        box->addItem(QFile::decodeName(p.c_str()));
         if (!p.has_relative_path()) break;
     }
-    PTShellCombo1->setCurrentIndex(0);
+    box->setCurrentIndex(0);
+}
+
+// The path typed into a folder box: "~" is the home folder, a relative path starts at base.
+std::string TypedPath(std::string typed, const std::string& base) {
+    if (typed == "~" || typed.rfind("~/", 0) == 0) {
+        std::string rest = typed.substr(1);
+        typed = RemoveTrailingBackslash(HomeFolder());
+        typed += rest;
+    }
+    fs::path path = fs::path(typed).is_absolute() ? fs::path(typed) : fs::path(base) / typed;
+    return NormalPath(path.native());
+}
+
+}  // namespace
+
+void Tfrv::ShowFolderInPathBox(const std::string& folder) {
+    ShowFolderInBox(PTShellCombo1, folder);
 }
 
 void Tfrv::PTShellCombo1Accept() {
@@ -75,14 +95,7 @@ void Tfrv::PTShellCombo1Accept() {
         ShowFolderInPathBox(shown);
         return;
     }
-    // "~" is the home folder; a relative path starts at the folder listed.
-    if (typed == "~" || typed.rfind("~/", 0) == 0) {
-        std::string rest = typed.substr(1);
-        typed = RemoveTrailingBackslash(HomeFolder());
-        typed += rest;
-    }
-    fs::path path = fs::path(typed).is_absolute() ? fs::path(typed) : fs::path(FCurrentDir) / typed;
-    std::string wanted = NormalPath(path.native());
+    std::string wanted = TypedPath(typed, FCurrentDir);
     if (PathExists(wanted)) {
         GoToPath(wanted);
     } else {
@@ -90,6 +103,32 @@ void Tfrv::PTShellCombo1Accept() {
     }
     // The box shows the folder listed, whatever was typed.
     ShowFolderInPathBox(RemoveTrailingBackslash(FCurrentDir));
+}
+
+void Tfrv::SetSecondPanelFolder(const std::string& folder) {
+    if (folder.empty()) return;
+    const std::string shown = NormalPath(folder);
+    PTShellList1->setRootIndex(FShellModel->setRootPath(QFile::decodeName(shown.c_str())));
+    ShowFolderInBox(PTShellCombo2, shown);
+}
+
+void Tfrv::PTShellCombo2Accept() {
+    const std::string panel = SecondPanelFolder();
+    std::string typed = PTShellCombo2->currentText().trimmed().toStdString();
+    if (!typed.empty()) {
+        std::string wanted =
+            TypedPath(typed, AddTrailingBackslash(panel.empty() ? HomeFolder() : panel));
+        if (DirectoryExists(wanted))
+            SetSecondPanelFolder(wanted);
+        else
+            platform::ShowMessage("The folder " + wanted + " does not exist.", this);
+    }
+    ShowFolderInBox(PTShellCombo2, SecondPanelFolder());
+}
+
+void Tfrv::PTShellCombo2Select(int index) {
+    std::string folder = QFile::encodeName(PTShellCombo2->itemText(index)).toStdString();
+    if (DirectoryExists(folder)) SetSecondPanelFolder(folder);
 }
 
 void Tfrv::PTShellCombo1Select(int index) {
@@ -112,7 +151,7 @@ std::string Tfrv::TargetFolder() const {
 
 void Tfrv::GoToTargetFolder(const std::string& folder) {
     if (SecondPanelIsTarget())
-        PTShellList1->setRootIndex(FShellModel->setRootPath(QFile::decodeName(folder.c_str())));
+        SetSecondPanelFolder(folder);
     else
         SelectTreeFolder(folder);
 }

@@ -107,7 +107,7 @@ void Tfrv::btnupClick() {
     if (!root.isValid()) return;
     QString parent = QFileInfo(FShellModel->filePath(root)).absolutePath();
     if (FShellModel->filePath(root) == "/") return;
-    PTShellList1->setRootIndex(FShellModel->setRootPath(parent));
+    SetSecondPanelFolder(QFile::encodeName(parent).toStdString());
 }
 
 void Tfrv::btnlargeiconClick(int tag) {
@@ -135,8 +135,7 @@ void Tfrv::Swappanels1Click() {
     std::string tree = CurrentTreeFolder();
     std::string second = SecondPanelFolder();
     if (!second.empty() && DirectoryExists(second)) SelectTreeFolder(second);
-    if (!tree.empty())
-        PTShellList1->setRootIndex(FShellModel->setRootPath(QFile::decodeName(tree.c_str())));
+    if (!tree.empty()) SetSecondPanelFolder(tree);
 }
 
 void Tfrv::aTteeExecute() {

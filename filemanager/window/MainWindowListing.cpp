@@ -116,7 +116,7 @@ TFileObject* Tfrv::AddFileObject(TFileListing& listing, const std::string& folde
         ext = UpperExtension(target.substr(slash + 1));
     }
     if (seen != fkFolder && seen != fkOther)
-        made->IconOnly = !ExtensionInList(ext, FThumbFilter);
+        made->IconOnly = !ExtensionInList(ThumbFilterToken(ext), FThumbFilter);
     else
         made->IconOnly = seen == fkOther && !FShellThumbs;
     made->NoThumbnail = true;
@@ -133,6 +133,8 @@ TFileObject* Tfrv::AddFileObject(TFileListing& listing, const std::string& folde
 
 void Tfrv::ListFolder(const std::string& folder) {
     ++FListingSerial;
+    const std::string left = FListedDir;
+    FListedDir = folder.empty() ? folder : AddTrailingBackslash(folder);
     DWatch->SetActive(false);
     SetFilterMasks(FFilterMask);
     setWindowTitle(QString::fromStdString("QEL - " + folder + " (" + FFilterMask + ")"));
@@ -144,6 +146,7 @@ void Tfrv::ListFolder(const std::string& folder) {
     FNewFiles.clear();
     FGoneFiles.clear();
     FCurrentObject = nullptr;
+    ForgetShownFile();
     FSavedFocus = nullptr;
     FThumbCells.clear();
     FThumbCount = 0;
@@ -200,6 +203,10 @@ void Tfrv::ListFolder(const std::string& folder) {
     SortListItems(FSortKind);
     BuildThumbCells();
     FitListColumns();
+    // Gone up: the folder just left is the one focused, as in every file manager.
+    if (left.size() > FListedDir.size() && left.compare(0, FListedDir.size(), FListedDir) == 0)
+        FocusFile(
+            left.substr(FListedDir.size(), left.find('/', FListedDir.size()) - FListedDir.size()));
     ListView1->setUpdatesEnabled(true);
     FListingComplete = true;
     FRefreshSuppressed = false;
@@ -465,6 +472,7 @@ void Tfrv::LoadFolder(const std::string& /*folder*/) {
             }
             delete item;
             if (record == FCurrentObject) FCurrentObject = nullptr;
+            if (FCurrentDir + record->Name == FCurrentFile) ForgetShownFile();
             if (record == FSavedFocus) FSavedFocus = nullptr;
             record->ListPosition = -2;
             record->Name = GoneRecordName;

@@ -97,6 +97,19 @@ void Tfrv::ShowFileProperties() {
     if (drawing && QuickViewOn()) seltimer->Start();
 }
 
+void Tfrv::ForgetShownFile() {
+    if (FCurrentFile.empty()) return;
+    // The file shown belongs to a folder left behind, or is gone: neither the quick view nor
+    // the preview picture may go on showing it.
+    seltimer->Stop();
+    CadCloseDrawing();
+    QPixmap grey(Image1->size());
+    grey.fill(QColor(128, 128, 128));
+    Image1->setPixmap(grey);
+    Image1->show();
+    FCurrentFile.clear();
+}
+
 void Tfrv::ShowPreviewPicture(TFileObject& record) {
     auto icon = [this, &record] {
         if (record.IconIndex >= 0 && record.IconIndex < int32_t(FIcons.size()))
@@ -156,6 +169,10 @@ void Tfrv::btnFastviewClick() {
     if (FNormalPanelHeight > 0) SetSplitterLast(PreviewSplitter, FNormalPanelHeight);
     CadCloseDrawing();
     Image1->show();
+}
+
+void Tfrv::QuickViewStatus(const QString& text) {
+    if (!StatusBar1.empty() && !text.isEmpty()) StatusBar1[0]->setText(text);
 }
 
 void Tfrv::Panel2Resize() {

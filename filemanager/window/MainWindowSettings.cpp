@@ -225,8 +225,7 @@ void Tfrv::ReadPaths(const platform::TIniFile& ini) {
     FStartDir = ini.ReadString("Path", "Dir", HomeFolder());
     if (FStartDir == "?" || !DirectoryExists(FStartDir)) FStartDir = HomeFolder();
     FRightDir = ini.ReadString("Path", "RigthDir", HomeFolder());
-    if (DirectoryExists(FRightDir))
-        PTShellList1->setRootIndex(FShellModel->setRootPath(QString::fromStdString(FRightDir)));
+    if (DirectoryExists(FRightDir)) SetSecondPanelFolder(FRightDir);
     ini.ReadString("ViewOpt", "Style", "");  // not used: the view mode comes from "Layouts"
 }
 
@@ -453,7 +452,9 @@ void Tfrv::WriteWindowState(platform::TIniFile& ini) {
     ini.WriteInteger("Location", "Top", bounds.top());
     ini.WriteInteger("Location", "Width", bounds.width());
     ini.WriteInteger("Location", "Height", bounds.height());
-    ini.WriteInteger("Location", "Leftpanel", FLeftPanelWidth);
+    // The quick view widens the panel for itself; the normal width is the one kept.
+    ini.WriteInteger("Location", "Leftpanel",
+                     QuickViewOn() && FNormalPanelWidth > 0 ? FNormalPanelWidth : FLeftPanelWidth);
     ini.WriteString("Layouts", "Thumbs", ViewModeText().toUpper().toStdString());
     std::string tree = CurrentTreeFolder();
     ini.WriteString("Path", "Dir", tree.empty() ? FStartDir : tree);

@@ -276,6 +276,27 @@ void Tfrv::ListView1MouseDown(QMouseEvent* event) {
             item->setSelected(!item->isSelected());
 }
 
+void Tfrv::FocusFile(const std::string& name) {
+    const int32_t index = name.empty() ? -1 : FFileList.IndexOfFile(name);
+    if (index < 0) return;
+    TFileObject* record = FFileList[index];
+    if (ThumbViewShown()) {
+        for (size_t i = 0; i < FThumbCells.size(); ++i) {
+            if (FThumbCells[i].Record != record) continue;
+            const int32_t cell = static_cast<int32_t>(i);
+            dgn->ClearSelection();
+            dgn->SetCurrentCell(dgn->CellColumn(cell), dgn->CellRow(cell));
+            dgn->SetEntry(cell, TDrawThumb::Selected);
+            dgn->RedrawCell(dgn->CellColumn(cell), dgn->CellRow(cell));
+            return;
+        }
+    } else if (QTreeWidgetItem* item = ItemOfRecord(record)) {
+        ListView1->setCurrentItem(item, 0,
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ListView1->scrollToItem(item);
+    }
+}
+
 void Tfrv::SelectFocusedOnly() {
     if (ThumbViewShown()) {
         dgn->ClearSelection();

@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <optional>
@@ -269,6 +271,93 @@ TEST_F(QuickViewTest, UnreadableFileLeavesAnEmptyWindow) {
     ASSERT_NE(Window(), nullptr);
     EXPECT_FALSE(Window()->StopButton()->isVisible());
     EXPECT_FALSE(Window()->Loading());
+}
+
+// Counts the status tips that reach the host, as a host's main window would show them.
+class TipCatcher : public QObject {
+public:
+    QStringList Tips;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::StatusTip) {
+            Tips << static_cast<QStatusTipEvent*>(event)->tip();
+            return true;
+        }
+        return false;
+    }
+};
+
+// A file the readers cannot read says so where the drawing would be and to the host; the next
+// file that loads takes the message away.
+TEST_F(QuickViewTest, AFileThatCannotBeShownSaysWhy) {
+    const std::string dxf = BoxDxf(100, 50);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } cases[] = {
+        {"empty.dwg", ""},
+        {"text.dwg", "not a drawing"},
+        {"cut.dwg", std::string("AC1015") + std::string(40, '\0')},
+        {"empty.dxf", ""},
+        {"cut.dxf", dxf.substr(0, 12)},
+    };
+    TipCatcher catcher;
+    host->installEventFilter(&catcher);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        catcher.Tips.clear();
+        Show(Write(dir.Path() / c.Name, c.Bytes));
+        Tfastdwg* w = Window();
+        ASSERT_NE(w, nullptr);
+        EXPECT_NE(w->LoadError().find(c.Name), std::string::npos)
+            << w->LoadError() << (w->Img() != nullptr) << w->Navigator()->Empty();
+        EXPECT_TRUE(w->ErrorLabel()->isVisible());
+        EXPECT_EQ(w->ErrorLabel()->text().toStdString(), w->LoadError());
+        EXPECT_EQ(catcher.Tips, QStringList{QString::fromStdString(w->LoadError())});
+        Show(Dxf("good.dxf"));
+        EXPECT_TRUE(w->LoadError().empty());
+        EXPECT_FALSE(w->ErrorLabel()->isVisible());
+        EXPECT_FALSE(w->Navigator()->Empty());
+    }
+}
+
+// The drawing follows the window's size until the user zooms; Fit makes it follow again.
+TEST_F(QuickViewTest, TheDrawingIsFittedAgainOnResizeUntilTheUserZooms) {
+    Show(Dxf("box.dxf"), 200, 150);
+    Tfastdwg* w = Window();
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    const double small = w->Navigator()->Scale();
+    fresizecad(600, 450);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const double large = w->Navigator()->Scale();
+    EXPECT_GT(large, small * 2.5);
+    EXPECT_TRUE(w->FollowsSize());
+    w->ZoomBy(2.0);
+    const double zoomed = w->Navigator()->Scale();
+    EXPECT_FALSE(w->FollowsSize());
+    fresizecad(300, 220);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(w->Navigator()->Scale(), zoomed);
+    w->FitToWindow();
+    fresizecad(600, 450);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(w->Navigator()->Scale(), large, large * 0.01);
+}
+
+// In a narrow panel the layout list gives way, so the whole tool bar stays inside.
+TEST_F(QuickViewTest, TheToolBarFitsANarrowPanel) {
+    Show(Dxf("box.dxf"), 260, 140);
+    Tfastdwg* w = Window();
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+        if (!child->isVisible() || child->parentWidget() != w || child == w->Navigator()) continue;
+        SCOPED_TRACE(child->metaObject()->className());
+        EXPECT_LE(child->geometry().right(), w->width() - 1);
+    }
 }
 
 // A one-rectangle metafile under a ".pdf" name: the fake converter copies it.

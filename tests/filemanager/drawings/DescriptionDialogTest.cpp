@@ -132,6 +132,42 @@ TEST_F(DescriptionDialogTest, OkStoresValuesAndACommentWithoutEmptyLines) {
     EXPECT_EQ(Cell(Frv->sgd, 2), "ACME & Sons") << "the tab follows the dialog";
 }
 
+// What Describe stores shows in the list's description columns, when it is saved and after the
+// folder is listed again: the fields' values, or without fields the comment's first line.
+TEST_F(DescriptionDialogTest, ADescriptionSavedShowsInTheListAndAfterAnotherListing) {
+    const struct {
+        const char* Label;
+        bool Fields;
+        QStringList Shown;
+    } cases[] = {
+        {"three fields", true, {"Ground floor", "", "ACME"}},
+        {"no field configuration", false, {"first line"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        fs::remove(StorePath());
+        if (!c.Fields) fs::remove(ConfigPath());
+        File("a.dwg");
+        Open("a.dwg");
+        Frv->Action("Describe1")->trigger();
+        TdlgDesc& dialog = Dialog();
+        ASSERT_TRUE(dialog.isVisible());
+        if (c.Fields) {
+            SetCell(dialog.sg, 0, "Ground floor");
+            SetCell(dialog.sg, 2, "ACME");
+        }
+        dialog.memo1->setPlainText("first line\nsecond line");
+        dialog.OKBtn->click();
+        EXPECT_EQ(Columns("a.dwg"), c.Shown);
+        Frv->RefreshFilePanel(false);  // the store file changed beside it
+        EXPECT_EQ(Columns("a.dwg"), c.Shown);
+        List();
+        EXPECT_EQ(Columns("a.dwg"), c.Shown);
+        Frv->close();
+        Frv.reset();
+    }
+}
+
 TEST_F(DescriptionDialogTest, DescribeDirectoryCancelChangesNothingAndOkSavesTheAnnotation) {
     Store("<dir>Old note</dir>");
     const std::string before = qeltest::ReadFile(StorePath());

@@ -6,9 +6,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <filesystem>
@@ -190,7 +194,7 @@ TEST_F(FileCommandsTest, TheDialogProposesTheTargetAndKeepsElevenDistinctEntries
     EXPECT_TRUE(again.CheckBox1->isChecked());
 }
 
-TEST_F(FileCommandsTest, MovingSeveralFilesIgnoresTheMaskAndOneFileTakesTheName) {
+TEST_F(FileCommandsTest, MovingSeveralFilesAppliesTheMaskAndOneFileTakesTheName) {
     File("a.dwg", "a");
     File("b.dwg", "b");
     File("c.dwg", "c");
@@ -198,7 +202,7 @@ TEST_F(FileCommandsTest, MovingSeveralFilesIgnoresTheMaskAndOneFileTakesTheName)
     SelectNames({"a.dwg", "b.dwg"});
     AnswerDialog((Out.native() + "/*.bak").c_str());
     Frv->btnMoveClick();
-    EXPECT_EQ(Names(Out), (std::vector<std::string>{"a.dwg", "b.dwg"}));
+    EXPECT_EQ(Names(Out), (std::vector<std::string>{"a.bak", "b.bak"}));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "c.dwg"}));
     SelectNames({"c.dwg"});
     AnswerDialog((Out.native() + "/moved.dwg").c_str());
@@ -583,3 +587,147 @@ TEST_F(FileCommandsTest, FoldersAreMadeDeletedAndRenamed) {
 }
 
 }  // namespace
+
+// The dialog opened by F5, as a user sees it: its width settles, the combo box is the form's
+// width less 20 pixels, and OK and Cancel lie on the screen, even after a placement kept from
+// a form that had grown beyond it.
+TEST_F(FileCommandsTest, TheCopyDialogKeepsItsWidthAndItsButtonsOnTheScreen) {
+    WriteFile(IniPath(),
+              "[Copy]\r\nLeft=0\r\nTop=0\r\nWidth=5312\r\nHeight=160\r\n"
+              "hcmb.Items.Count=1\r\nhcmb.Items.Item0=" +
+                  Out.native() + "/" + std::string(300, 'x') + "/*.*\r\n");
+    File("a.dwg");
+    File("b.dwg");
+    Open();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (bool several : {false, true}) {
+        SCOPED_TRACE(several ? "two files" : "one file");
+        SelectNames(several ? std::vector<std::string>{"a.dwg", "b.dwg"}
+                            : std::vector<std::string>{"a.dwg"});
+        std::vector<int> widths;
+        bool inside = false, narrower = false, cancelled = false, busy = false;
+        TfdlgCopy& d = *Frv->dlgCopy;
+        // Looks at the dialog once it is up, as long as a user would, then presses Cancel.
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (busy || !d.isVisible()) return;
+            busy = true;
+            look.stop();
+            for (int i = 0; i < 6; ++i) {
+                QTest::qWait(150);
+                widths.push_back(d.width());
+            }
+            narrower = d.hcmb->width() == d.width() - 20;
+            inside = screen.contains(
+                         QRect(d.CancelBtn->mapToGlobal(QPoint(0, 0)), d.CancelBtn->size())) &&
+                     screen.contains(QRect(d.OKBtn->mapToGlobal(QPoint(0, 0)), d.OKBtn->size()));
+            QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+            cancelled = true;
+        });
+        look.start();
+        d.OnExecute = nullptr;
+        Frv->btnCopyClick();
+        look.stop();
+        ASSERT_TRUE(cancelled);
+        ASSERT_EQ(widths.size(), 6u);
+        EXPECT_EQ(widths.front(), widths.back());
+        EXPECT_LE(widths.back(), screen.width());
+        EXPECT_TRUE(narrower);
+        EXPECT_TRUE(inside);
+    }
+    EXPECT_TRUE(Names(Out).empty());
+}
+
+struct MaskCase {
+    const char* Command;  // "copy", "move" or "rename"
+    std::vector<std::string> Selected;
+    std::string Mask;
+    std::vector<std::string> Made;  // in the other folder, or here for a rename
+};
+
+// What a mask makes of each selected name, for one file and for several, in every command;
+// the mask itself never becomes a name.
+TEST_F(FileCommandsTest, EveryCommandGivesEachFileItsNameByTheMask) {
+    const MaskCase cases[] = {
+        {"copy", {"plan.dwg"}, "*.bak", {"plan.bak"}},
+        {"copy", {"plan.dwg"}, "new*", {"newplan.dwg"}},
+        {"copy", {"plan.dwg", "README"}, "*.bak", {"README", "plan.bak"}},
+        {"copy", {"plan.dwg", "README"}, "new*", {"newREADME", "newplan.dwg"}},
+        {"copy", {"plan.dwg", "README"}, "", {"README", "plan.dwg"}},
+        {"copy", {"plan.dwg", "README"}, "sub", {"sub"}},
+        {"move", {"plan.dwg"}, "*.bak", {"plan.bak"}},
+        {"move", {"plan.dwg"}, "new*", {"newplan.dwg"}},
+        {"move", {"plan.dwg"}, "other.dwg", {"other.dwg"}},
+        {"move", {"plan.dwg", "README"}, "*.bak", {"README", "plan.bak"}},
+        {"move", {"plan.dwg", "README"}, "new*", {"newREADME", "newplan.dwg"}},
+        {"move", {"plan.dwg", "README"}, "sub", {"sub"}},
+        {"rename", {"plan.dwg"}, "*.bak", {"README", "plan.bak"}},
+        {"rename", {"plan.dwg"}, "new*", {"README", "newplan.dwg"}},
+        {"rename", {"plan.dwg", "README"}, "*.bak", {"README", "plan.bak"}},
+        {"rename", {"plan.dwg", "README"}, "new*", {"newREADME", "newplan.dwg"}},
+    };
+    for (const MaskCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Command) + " " + std::to_string(c.Selected.size()) +
+                     " file(s) to \"" + c.Mask + "\"");
+        fs::remove_all(Dir);
+        fs::remove_all(Out);
+        fs::create_directories(Out);
+        File("plan.dwg", "plan");
+        File("README", "readme");
+        Open();
+        SelectNames(c.Selected);
+        const std::string command = c.Command;
+        AnswerDialog(command == "rename" ? c.Mask.c_str() : (Out.native() + "/" + c.Mask).c_str());
+        if (command == "copy")
+            Frv->btnCopyClick();
+        else if (command == "move")
+            Frv->btnMoveClick();
+        else
+            Frv->btnRenameClick();
+        const fs::path where = command == "rename" ? Dir : Out;
+        EXPECT_EQ(Names(where), c.Made);
+        for (const fs::path& folder : {Dir, Out})
+            for (const auto& e : fs::recursive_directory_iterator(folder))
+                EXPECT_EQ(e.path().filename().native().find_first_of("*?"), std::string::npos)
+                    << e.path();
+        if (fs::is_directory(Out / "sub")) {
+            EXPECT_EQ(Names(Out / "sub"), (std::vector<std::string>{"README", "plan.dwg"}));
+        }
+        Frv.reset();
+    }
+}
+
+// After a rename the file keeps the focus under its new name; after a delete the row after it
+// (or, at the end, the one before) has it, so the keyboard goes on from there.
+TEST_F(FileCommandsTest, RenameAndDeleteLeaveAFocusedRowForTheKeyboard) {
+    for (const char* name : {"a.dwg", "b.dwg", "c.dwg", "d.dwg"}) File(name);
+    Open();
+    auto focused = [this]() -> std::string {
+        QTreeWidgetItem* item = Frv->ListView1->currentItem();
+        if (!item || !item->isSelected()) return "(none)";
+        TFileObject* record = Frv->RecordOfItem(item);
+        return record ? record->Name : "(none)";
+    };
+    SelectNames({"b.dwg"});
+    AnswerDialog("bb.dwg");
+    QTest::keyClick(Frv->ListView1, Qt::Key_F2);
+    ASSERT_TRUE(fs::exists(Dir / "bb.dwg"));
+    EXPECT_EQ(focused(), "bb.dwg");
+
+    platform::TScopedDialogAnswerer yes([](const platform::TDialogRequest&) {
+        return platform::TDialogAnswer{platform::mrYes, {}};
+    });
+    for (bool last : {false, true}) {
+        const std::vector<std::string> before = Rows();
+        const std::string name = last ? before.back() : "bb.dwg";
+        SCOPED_TRACE(name);
+        const size_t at = std::find(before.begin(), before.end(), name) - before.begin();
+        ASSERT_LT(at, before.size()) << ::testing::PrintToString(before);
+        const std::string expected = at + 1 < before.size() ? before[at + 1] : before[at - 1];
+        SelectNames({name});
+        QTest::keyClick(Frv->ListView1, Qt::Key_Delete);
+        ASSERT_FALSE(fs::exists(Dir / name));
+        EXPECT_EQ(focused(), expected);
+    }
+}

@@ -1,8 +1,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QApplication>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "TestSupport.h"
 #include "filemanager/window/FileOperation.h"
@@ -416,3 +422,86 @@ TEST_F(FileOperationTest, KeepBothNamesCountUpBesideTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+bool ProgressShown(QWidget& owner) {
+    auto* progress = owner.findChild<QProgressDialog*>("FileOperationProgress");
+    return progress && progress->isVisible();
+}
+
+}  // namespace
+
+// A question asked in the middle of an operation is the window on top: no progress window
+// covers it however long the user takes, and its buttons answer it.
+TEST_F(FileOperationTest, AQuestionIsNeverCoveredByTheProgressWindow) {
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    TFileOperation op(&owner);
+    op.SetTitle("QEL:");
+    op.SetOptions({fofAllowUndo, fofSimpleProgress});
+
+    WriteFile(S("a.txt"), "new");
+    WriteFile(D("a.txt"), "old");
+    bool coveredAtFirst = true, coveredLater = true, answered = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* question = QApplication::activeModalWidget();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->objectName(), "ConflictDialog");
+        coveredAtFirst = ProgressShown(owner);
+        QTest::qWait(900);  // the user reads the question
+        coveredLater = ProgressShown(owner) || QApplication::activeModalWidget() != question;
+        auto* keepBoth = question->findChild<QPushButton*>("btnKeepBoth");
+        ASSERT_NE(keepBoth, nullptr);
+        QTest::mouseClick(keepBoth, Qt::LeftButton);
+        answered = true;
+    });
+    op.SetMode(foCopy);
+    op.SetSource({S("a.txt")});
+    op.SetDestination({Dst.native()});
+    EXPECT_EQ(op.Execute(), 0);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(coveredAtFirst);
+    EXPECT_FALSE(coveredLater);
+    EXPECT_EQ(ReadFile(D("a.txt")), "old");
+    EXPECT_EQ(ReadFile(D("a (2).txt")), "new");
+    EXPECT_FALSE(ProgressShown(owner));
+
+    // The trash question of a delete, answered slowly, is not covered either.
+    bool coveredDelete = true;
+    platform::TScopedDialogAnswerer slow([&](const platform::TDialogRequest&) {
+        QTest::qWait(900);
+        coveredDelete = ProgressShown(owner);
+        return platform::TDialogAnswer{platform::mrYes, {}};
+    });
+    op.SetMode(foDelete);
+    op.SetSource({D("a (2).txt")});
+    EXPECT_EQ(op.Execute(), 0);
+    EXPECT_FALSE(coveredDelete);
+    EXPECT_FALSE(fs::exists(D("a (2).txt")));
+}
+
+// The progress window shows while slow work runs and is gone when it ends.
+TEST_F(FileOperationTest, TheProgressWindowShowsOnlyWhileWorkRuns) {
+    QWidget owner;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    TFileOperation op(&owner);
+    op.SetOptions({fofSimpleProgress});
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(S(name), name);
+    std::vector<bool> shown;
+    op.OnProgress = [&](TFileOperation&) {
+        shown.push_back(ProgressShown(owner));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));  // a slow disk
+    };
+    op.SetMode(foCopy);
+    op.SetSource({S("a.txt"), S("b.txt"), S("c.txt")});
+    op.SetDestination({Dst.native()});
+    EXPECT_EQ(op.Execute(), 0);
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_FALSE(shown.front());
+    EXPECT_TRUE(shown.back());
+    EXPECT_FALSE(ProgressShown(owner));
+}

@@ -203,7 +203,7 @@ TEST_F(FolderListingTest, KindsOfFiles) {
         const char* Name;
         TFileKind Kind;
     } cases[] = {{"ps.plt", fkOther},   {"hp.plt", fkPlot},     {"a.dwg", fkDwg},
-                 {"pic.png", fkRaster}, {"x.lnk", fkOther},     {"long.jpeg", fkOther},
+                 {"pic.png", fkRaster}, {"x.lnk", fkOther},     {"long.jpeg", fkRaster},
                  {"sub", fkOther},      {"..", fkFolder},       {"tofile", fkShortcut},
                  {"todir", fkFolder},   {"dangling", fkFolder}, {"photo.ecw", fkOther}};
     for (const Case& c : cases) {

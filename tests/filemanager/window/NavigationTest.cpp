@@ -1,6 +1,7 @@
 // Getting to a folder: the folder tree and its places, the path box, and a folder or file
 // handed over on the command line.
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -114,6 +115,47 @@ TEST_F(NavigationTest, PathBoxGoesWhereTheTypedPathLeadsAndShowsTheFolderListed)
     Frv->PTShellCombo1->setCurrentIndex(1);
     emit Frv->PTShellCombo1->activated(1);
     EXPECT_EQ(Frv->FCurrentDir, Dir.parent_path().native() + "/");
+}
+
+// Typing a folder above the one listed and pressing Enter goes there: the box never completes
+// the text by itself into a folder below it.
+TEST_F(NavigationTest, TypingAFolderAboveGoesThereNotToTheCompletedChild) {
+    fs::create_directories(Dir / "sub" / "deeper");
+    fs::create_directories(Dir / "subway");
+    Make();
+    Show();
+    Frv->GoToPath((Dir / "sub" / "deeper").native());
+    ASSERT_EQ(Frv->FCurrentDir, Folder() + "sub/deeper/");
+    QLineEdit* box = Frv->PTShellCombo1->lineEdit();
+    for (const std::string& typed : {(Dir / "sub").native(), Dir.native()}) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QString::fromStdString(typed));
+        EXPECT_EQ(box->text().toStdString(), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(Frv->FCurrentDir, typed + "/");
+        Frv->GoToPath((Dir / "sub" / "deeper").native());
+    }
+}
+
+// Backspace goes up and focuses the folder just left, so Enter goes back into it.
+TEST_F(NavigationTest, BackspaceFocusesTheFolderJustLeft) {
+    fs::create_directories(Dir / "alpha");
+    fs::create_directories(Dir / "sub" / "deeper");
+    File("plan.dwg");
+    Make();
+    Show();
+    Frv->GoToPath((Dir / "sub" / "deeper").native());
+    for (const std::string left : {"deeper", "sub"}) {
+        Frv->ListView1->setFocus();
+        QTest::keyClick(Frv->ListView1, Qt::Key_Backspace);
+        QTreeWidgetItem* item = Frv->ListView1->currentItem();
+        ASSERT_NE(item, nullptr) << left;
+        EXPECT_EQ(item->text(0).toStdString(), left);
+        EXPECT_TRUE(item->isSelected()) << left;
+    }
+    EXPECT_EQ(Frv->FCurrentDir, Folder());
 }
 
 TEST_F(NavigationTest, MessagesStandOverTheMainWindow) {

@@ -2,8 +2,14 @@
 // selection timer by a clock the test moves. A drawing opens 500 ms after the selection stops,
 // every selection closes what was shown, and the preview panel keeps a size per mode.
 #include <QAction>
+#include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QSplitter>
+#include <QStatusTipEvent>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +18,7 @@
 #include "filemanager/window/ClockTimer.h"
 
 using namespace qeldesk;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -228,3 +235,86 @@ TEST(ClockTimer, FiresOnceWhenItsClockReachesTheInterval) {
 }
 
 }  // namespace
+
+// The engine tells why it cannot show a file by a status tip from inside the preview panel;
+// the status bar's first panel shows it.
+TEST_F(QuickViewClientTest, WhyADrawingCannotBeShownGoesToTheStatusBar) {
+    File("a.dwg", "AC1015");
+    Open();
+    CadExports().fshowcad = [](void* parent, const char* file, const char*, int32_t, int32_t,
+                               int32_t, int32_t) {
+        auto* panel = static_cast<QWidget*>(parent);
+        auto* view = new QWidget(panel);  // the engine's window
+        QStatusTipEvent tip(QString("Cannot show ") + file + ": unexpected end of file");
+        QCoreApplication::sendEvent(view, &tip);
+        delete view;
+    };
+    Select("a.dwg");
+    Wait(500);
+    ASSERT_FALSE(Frv->StatusBar1.empty());
+    EXPECT_EQ(Frv->StatusBar1[0]->text().toStdString(),
+              "Cannot show " + Folder() + "a.dwg: unexpected end of file");
+}
+
+// The panel width the quick view was given is not kept as the normal width: after a restart
+// the tree has the width it had before the quick view was switched on.
+TEST_F(QuickViewClientTest, TheQuickViewWidthIsNotKeptAsTheNormalWidth) {
+    File("a.dwg", "AC1015");
+    Open(false);
+    const int normal = Frv->Panel1->width();
+    Frv->Action("btnFastview")->setChecked(true);
+    QSplitterHandle* handle = Frv->Splitter1->handle(1);
+    ASSERT_NE(handle, nullptr);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(handle, grip + QPoint(400, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, grip + QPoint(400, 0));
+    ASSERT_GT(Frv->Panel1->width(), normal + 200);
+    Frv->close();
+    Frv.reset();
+    Make();
+    Show();
+    EXPECT_EQ(Frv->Panel1->width(), normal);
+}
+
+// A drawing shown belongs to its folder and its file: leaving the folder, or the file going
+// away, closes the quick view and greys the preview.
+TEST_F(QuickViewClientTest, ADrawingOfAFolderLeftOrAFileGoneIsNoLongerShown) {
+    File("a.dwg", "AC1015");
+    File("b.dwg", "AC1015");
+    const fs::path other = Root / "other";
+    fs::create_directories(other);
+    qeltest::WriteFile(other / "c.txt", "text");
+    Open();
+    auto grey = [this] {
+        const QImage shown = Frv->Image1->pixmap().toImage();
+        return !shown.isNull() &&
+               shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(128, 128, 128);
+    };
+    const struct {
+        const char* Label;
+        std::function<void()> Leave;
+    } cases[] = {
+        {"another folder", [&] { Frv->GoToPath(other.native()); }},
+        {"the file deleted",
+         [&] {
+             fs::remove(Dir / "a.dwg");
+             Frv->RefreshFilePanel(false);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        List();
+        Select("a.dwg");
+        Wait(500);
+        ASSERT_FALSE(Shown.empty());
+        ASSERT_EQ(Shown.back().File, Folder() + "a.dwg");
+        Log.clear();
+        Frv->Image1->setPixmap(QPixmap());
+        c.Leave();
+        EXPECT_EQ(Log, std::vector<std::string>{"close"});
+        EXPECT_TRUE(grey());
+        Wait(1000);
+        EXPECT_EQ(Log, std::vector<std::string>{"close"});  // nothing armed opens it again
+    }
+}

@@ -264,6 +264,34 @@ TEST_F(ThumbnailPassTest, KindsWithoutAPictureKeepTheirIcons) {
     EXPECT_EQ(Record("a.pdf")->LargeThumbOffset, -1);
 }
 
+// Metafiles and the long spellings of picture extensions get their pictures, switched on and
+// off by the thumbnail filter's tokens (".JPG" for ".jpeg"); other long extensions do not.
+TEST_F(ThumbnailPassTest, MetafilesAndLongPictureExtensionsGetPictures) {
+    const struct {
+        const char* Name;
+        bool Picture;
+    } cases[] = {{"a.emf", true},   {"b.WMF", true}, {"c.jpeg", true},    {"d.JPEG", true},
+                 {"e.tiff", true},  {"f.jpg", true}, {"g.backup", false}, {"h.jpegs", false},
+                 {"i.text", false}, {"j.png", true}};
+    for (const auto& c : cases) File(c.Name);
+    Make();
+    ListAndWait();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NE(Record(c.Name), nullptr);
+        EXPECT_EQ(Record(c.Name)->Kind, c.Picture ? fkRaster : fkOther);
+        EXPECT_EQ(Made.count(c.Name), c.Picture ? 1u : 0u);
+        EXPECT_EQ(Record(c.Name)->NoThumbnail, !c.Picture);
+    }
+    // Without ".JPG" in the filter neither spelling gets a picture.
+    Frv->FThumbFilter = ".BMP .EMF .WMF ";
+    Made.clear();
+    Revisit();
+    EXPECT_TRUE(Record("c.jpeg")->IconOnly);
+    EXPECT_TRUE(Record("f.jpg")->IconOnly);
+    EXPECT_FALSE(Record("a.emf")->IconOnly);
+}
+
 TEST_F(ThumbnailPassTest, GridShowsPicturesAndIconsOnGrey) {
     File("a.pdf");
     Pictures(7);
