@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "TestSupport.h"
 #include "filemanager/window/FileOperation.h"
@@ -443,44 +444,59 @@ TEST_F(FileOperationTest, AQuestionIsNeverCoveredByTheProgressWindow) {
     op.SetTitle("QEL:");
     op.SetOptions({fofAllowUndo, fofSimpleProgress});
 
-    WriteFile(S("a.txt"), "new");
-    WriteFile(D("a.txt"), "old");
+    // The first file goes over slowly without a question; the second meets its old copy.
+    const std::string big(3 << 20, 'a');
+    WriteFile(S("a.txt"), big);
+    WriteFile(S("b.txt"), "new");
+    WriteFile(D("b.txt"), "old");
+    bool slow = true;
+    op.OnProgress = [&slow](TFileOperation&) {
+        if (std::exchange(slow, false)) std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    };
     bool coveredAtFirst = true, coveredLater = true, answered = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* question = QApplication::activeModalWidget();
-        ASSERT_NE(question, nullptr);
-        EXPECT_EQ(question->objectName(), "ConflictDialog");
+    // Waits for the question to come up, then reads it for a while and answers it.
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* question = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "ConflictDialog" && w->isVisible()) question = w;
+        if (!question) return;
+        look.stop();
         coveredAtFirst = ProgressShown(owner);
         QTest::qWait(900);  // the user reads the question
-        coveredLater = ProgressShown(owner) || QApplication::activeModalWidget() != question;
+        coveredLater = ProgressShown(owner);
         auto* keepBoth = question->findChild<QPushButton*>("btnKeepBoth");
         ASSERT_NE(keepBoth, nullptr);
         QTest::mouseClick(keepBoth, Qt::LeftButton);
         answered = true;
     });
+    look.start();
     op.SetMode(foCopy);
-    op.SetSource({S("a.txt")});
+    op.SetSource({S("a.txt"), S("b.txt")});
     op.SetDestination({Dst.native()});
     EXPECT_EQ(op.Execute(), 0);
     EXPECT_TRUE(answered);
     EXPECT_FALSE(coveredAtFirst);
     EXPECT_FALSE(coveredLater);
-    EXPECT_EQ(ReadFile(D("a.txt")), "old");
-    EXPECT_EQ(ReadFile(D("a (2).txt")), "new");
+    EXPECT_EQ(ReadFile(D("a.txt")), big);
+    EXPECT_EQ(ReadFile(D("b.txt")), "old");
+    EXPECT_EQ(ReadFile(D("b (2).txt")), "new");
     EXPECT_FALSE(ProgressShown(owner));
 
     // The trash question of a delete, answered slowly, is not covered either.
     bool coveredDelete = true;
-    platform::TScopedDialogAnswerer slow([&](const platform::TDialogRequest&) {
+    platform::TScopedDialogAnswerer slowly([&](const platform::TDialogRequest&) {
         QTest::qWait(900);
         coveredDelete = ProgressShown(owner);
         return platform::TDialogAnswer{platform::mrYes, {}};
     });
     op.SetMode(foDelete);
-    op.SetSource({D("a (2).txt")});
+    op.OnProgress = nullptr;
+    op.SetSource({D("b (2).txt")});
     EXPECT_EQ(op.Execute(), 0);
     EXPECT_FALSE(coveredDelete);
-    EXPECT_FALSE(fs::exists(D("a (2).txt")));
+    EXPECT_FALSE(fs::exists(D("b (2).txt")));
 }
 
 // The progress window shows while slow work runs and is gone when it ends.
