@@ -121,6 +121,16 @@ protected:
         return names;
     }
 
+    // A fresh folder holding plan.dwg and README, an empty other folder, and a window on them.
+    void OpenPlanAndReadme() {
+        fs::remove_all(Dir);
+        fs::remove_all(Out);
+        fs::create_directories(Out);
+        File("plan.dwg", "plan");
+        File("README", "readme");
+        Open();
+    }
+
     fs::path Out;
     std::string ShownLabel, ShownTarget;
 };
@@ -141,12 +151,7 @@ TEST_F(FileCommandsTest, CopyTurnsEachNameIntoItsTargetByTheMask) {
     };
     for (const CopyCase& c : cases) {
         SCOPED_TRACE(c.Label);
-        fs::remove_all(Dir);
-        fs::remove_all(Out);
-        fs::create_directories(Out);
-        File("plan.dwg", "plan");
-        File("README", "readme");
-        Open();
+        OpenPlanAndReadme();
         SelectNames(c.Selected);
         std::string target =
             c.Target.rfind("<out>", 0) == 0 ? Out.native() + "/" + c.Target.substr(5) : c.Target;
@@ -670,12 +675,7 @@ TEST_F(FileCommandsTest, EveryCommandGivesEachFileItsNameByTheMask) {
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(std::string(c.Command) + " " + std::to_string(c.Selected.size()) +
                      " file(s) to \"" + c.Mask + "\"");
-        fs::remove_all(Dir);
-        fs::remove_all(Out);
-        fs::create_directories(Out);
-        File("plan.dwg", "plan");
-        File("README", "readme");
-        Open();
+        OpenPlanAndReadme();
         SelectNames(c.Selected);
         const std::string command = c.Command;
         AnswerDialog(command == "rename" ? c.Mask.c_str() : (Out.native() + "/" + c.Mask).c_str());
