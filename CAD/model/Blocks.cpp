@@ -229,9 +229,21 @@ bool IsPlainGeometryKind(TkwCADEntities kind) {
 void TkwDXFBlock::GroupLoaded() {
     TkwDXFConverter* conv = Converter();
     FBox = EmptyFRect();
+    // Construction lines are endless: they give an insert no size, or their base points, far
+    // as they may lie, would stretch its box and the drawing's extents with it. A block of
+    // nothing else still takes their base points, as a layout does.
+    TFRect rays = EmptyFRect();
     for (int32_t i = 0, n = Count(); i < n; ++i) {
         TkwDXFEntity* child = GetEntity(i);
         if (!child || !child->Visibility()) continue;
+        if (const TkwCADEntities kind = child->EntType(); kind == ceRay || kind == ceXline) {
+            const TFRect b = child->Box();
+            if (!IsBadFRect(b)) {
+                ExpandFRect(rays, {b.Left, b.Top, b.Z1});
+                ExpandFRect(rays, {b.Right, b.Bottom, b.Z2});
+            }
+            continue;
+        }
         if (!IsPlainGeometryKind(child->EntType())) {
             // A definition with nothing to show inside an insert takes no room.
             if (auto* attdef = dynamic_cast<const TkwDXFAttdef*>(child);
@@ -244,6 +256,7 @@ void TkwDXFBlock::GroupLoaded() {
         ExpandFRect(FBox, {b.Left, b.Top, b.Z1});
         ExpandFRect(FBox, {b.Right, b.Bottom, b.Z2});
     }
+    if (IsBadFRect(FBox)) FBox = rays;
 }
 
 void TkwDXFBlock::ChildListNotify(TkwDXFEntity* entity, TListNotification action) {

@@ -70,7 +70,7 @@ const std::vector<TActionDef>& MainActionDefs() {
         // Tool bar only
         {"btnback", "Back", "Alt+Left", "Back  ( Alt + Left)", ""},
         {"btnforw", "Forward", "Alt+Right", "Forward (Alt+Right)", ""},
-        {"btnFav", "Favorites", "", "Hot Directories (Favorites)", ""},
+        {"btnFav", "Favorits", "", "Hot Directories (Favorits)", ""},
         {"tbLarge", "Large", "", "Large thumbnails", "", true},
         {"tbSmall", "Small", "", "Small thumbnails", "", true},
         {"tbList", "List", "", "List", "", true},

@@ -347,6 +347,30 @@ TEST_F(QuickViewTest, TheDrawingIsFittedAgainOnResizeUntilTheUserZooms) {
     EXPECT_NEAR(w->Navigator()->Scale(), large, large * 0.01);
 }
 
+// A block that holds a construction line far from the rest: the line is endless and gives the
+// insert no size, so the drawing opens on what is drawn.
+TEST_F(QuickViewTest, AConstructionLineInABlockDoesNotStretchTheFirstView) {
+    const std::string dxf =
+        "0\nSECTION\n2\nBLOCKS\n"
+        "0\nBLOCK\n8\n0\n2\nPLAN\n70\n0\n10\n0\n20\n0\n30\n0\n3\nPLAN\n"
+        "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n100\n21\n50\n31\n0\n"
+        "0\nXLINE\n8\n0\n10\n2700000\n20\n-2700000\n30\n0\n11\n0.7071\n21\n0.7071\n31\n0\n"
+        "0\nRAY\n8\n0\n10\n-2700000\n20\n25\n30\n0\n11\n1\n21\n0\n31\n0\n"
+        "0\nENDBLK\n8\n0\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nINSERT\n8\n0\n2\nPLAN\n10\n10\n20\n20\n30\n0\n"
+        "0\nENDSEC\n0\nEOF\n";
+    Show(Write(dir.Path() / "plan.dxf", dxf));
+    Tfastdwg* w = Window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->Img(), nullptr);
+    const TFRect e = w->Img()->Extents();
+    EXPECT_NEAR(e.Left, 10, 1);
+    EXPECT_NEAR(e.Right, 110, 1);
+    EXPECT_NEAR(e.Bottom, 20, 1);
+    EXPECT_NEAR(e.Top, 70, 1);
+}
+
 // In a narrow panel the layout list gives way, so the whole tool bar stays inside.
 TEST_F(QuickViewTest, TheToolBarFitsANarrowPanel) {
     Show(Dxf("box.dxf"), 260, 140);

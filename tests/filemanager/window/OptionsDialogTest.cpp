@@ -393,7 +393,9 @@ TEST_F(OptionsDialogTest, CaptionsReadAsWordsAndKeysStayAsStored) {
         if (label->buddy() == Dlg->htCapture) capture = label;
     ASSERT_NE(capture, nullptr);
     EXPECT_EQ(capture->text(), "&Capture Image");
-    EXPECT_EQ(Frv->Action("btnFav")->text(), "Favorites");
+    // The button and the tray menu spell the favourites alike.
+    EXPECT_EQ(Frv->Action("btnFav")->text(), "Favorits");
+    EXPECT_EQ(Frv->Action("btnFav")->toolTip(), "Hot Directories (Favorits)");
     Dlg->CancelClick();
     EXPECT_TRUE(Ini().ReadBool("Report", "cbxCach", false));
 }
