@@ -364,7 +364,7 @@ TEST_F(QuickViewTest, AConstructionLineInABlockDoesNotStretchTheFirstView) {
     Tfastdwg* w = Window();
     ASSERT_NE(w, nullptr);
     ASSERT_NE(w->Img(), nullptr);
-    const TFRect e = w->Img()->Extents();
+    const TFRect e = w->Img()->PureExtents();
     EXPECT_NEAR(e.Left, 10, 1);
     EXPECT_NEAR(e.Right, 110, 1);
     EXPECT_NEAR(e.Bottom, 20, 1);
