@@ -1,7 +1,9 @@
 // The window's layout and keys: panels, sorting markers, the bottom bar, and the listing kept
 // current on repaint.
+#include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLayout>
 #include <QLineEdit>
@@ -72,6 +74,47 @@ TEST_F(LayoutTest, SwappingExchangesTheFoldersAlsoWithTheSecondPanelHidden) {
     Frv->Action("aswapp")->trigger();
     EXPECT_EQ(Frv->FCurrentDir, Folder() + "right/");
     EXPECT_EQ(SecondFolder(), (Dir / "left").native());
+}
+
+// The second panel opened from the View menu shows a folder with room for it, goes where a
+// path typed into its box leads, and its box names the folder shown, also after a swap.
+TEST_F(LayoutTest, TheSecondPanelShowsAFolderAndFollowsItsBox) {
+    std::filesystem::create_directories(Dir / "left");
+    std::filesystem::create_directories(Dir / "right" / "deeper");
+    File("right/plan.dwg");
+    Make();
+    ShowActive();
+    Frv->GoToPath((Dir / "left").native());
+    Frv->Action("A2p")->trigger();
+    EXPECT_GT(Frv->pnrr->width(), 100);
+    EXPECT_FALSE(SecondFolder().empty());
+    EXPECT_EQ(Frv->PTShellCombo2->currentText().toStdString(), SecondFolder());
+    struct Case {
+        std::string Typed, Shown;
+    } cases[] = {
+        {(Dir / "right").native(), (Dir / "right").native()},
+        {"deeper", (Dir / "right" / "deeper").native()},
+        {"no such folder", (Dir / "right" / "deeper").native()},
+    };
+    QLineEdit* box = Frv->PTShellCombo2->lineEdit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromStdString(c.Typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(SecondFolder(), c.Shown);
+        EXPECT_EQ(Frv->PTShellCombo2->currentText().toStdString(), c.Shown);
+    }
+    Frv->Action("aswapp")->trigger();
+    EXPECT_EQ(SecondFolder(), (Dir / "left").native());
+    EXPECT_EQ(Frv->PTShellCombo2->currentText().toStdString(), (Dir / "left").native());
+    // Files show with the icons of the file list, theme or not.
+    ASSERT_NE(Frv->FShellModel->iconProvider(), nullptr);
+    EXPECT_FALSE(
+        Frv->FShellModel->iconProvider()
+            ->icon(QFileInfo(QString::fromStdString((Dir / "right" / "plan.dwg").native())))
+            .isNull());
 }
 
 TEST_F(LayoutTest, TabMovesBetweenTreeAndListOnlyAndNeverInsideAControl) {
