@@ -27,6 +27,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -74,6 +75,22 @@ public:
         if (info.isDir()) return FolderIcon();
         const std::string path = QFile::encodeName(info.absoluteFilePath()).toStdString();
         return FileIconFor(path, GetPathFileKind(path, false));
+    }
+};
+
+// The folder tabs. A Qt tab bar always has a current tab; while the folder shown has no tab,
+// none is drawn as current.
+class TFolderTabs : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void initStyleOption(QStyleOptionTab* option, int tabIndex) const override {
+        QTabBar::initStyleOption(option, tabIndex);
+        if (property(Tfrv::NoCurrentTabProperty).toBool()) {
+            option->state &= ~QStyle::State_Selected;
+            option->selectedPosition = QStyleOptionTab::NotAdjacent;
+        }
     }
 };
 
@@ -378,7 +395,7 @@ QWidget* Tfrv::CreateFilePanel() {
         if (bpage->height() > 0) FBottomHeight = bpage->height();
     });
     pnll->layout()->addWidget(dfsSplitter1);
-    TabSet1 = new QTabBar(pnll);
+    TabSet1 = new TFolderTabs(pnll);
     TabSet1->setObjectName("TabSet1");
     TabSet1->setShape(QTabBar::RoundedSouth);
     TabSet1->setContextMenuPolicy(Qt::CustomContextMenu);

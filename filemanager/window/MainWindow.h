@@ -107,6 +107,8 @@ public:
     static Tfrv* Instance() { return FInstance; }
     // The detail list's first description column, after name, size and date.
     static constexpr int DescriptionColumn = 3;
+    // Set on TabSet1 while no tab stands for the folder shown.
+    static constexpr const char* NoCurrentTabProperty = "noCurrentTab";
 
     // Messages from later starts and other processes.
     void HandleInstanceMessage(const platform::TInstanceMessage& message);

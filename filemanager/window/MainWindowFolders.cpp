@@ -164,9 +164,11 @@ void Tfrv::SelectTabForFolder() {
     for (size_t i = 0; i < FTabPaths.size() && !folder.empty() && found < 0; ++i)
         if (!FTabPaths[i].Path.empty() && AddTrailingBackslash(FTabPaths[i].Path) == folder)
             found = static_cast<int>(i);
-    // The strip always shows one tab chosen; which tab stands for the folder is FCurrentTab.
+    // Which tab stands for the folder is FCurrentTab; with none, no tab looks chosen.
     FCurrentTab = found;
     if (found >= 0) TabSet1->setCurrentIndex(found);
+    TabSet1->setProperty(NoCurrentTabProperty, found < 0);
+    TabSet1->update();
 }
 
 }  // namespace qeldesk

@@ -269,6 +269,8 @@ void Tfrv::LockClick() {
     AddTab(QString::fromStdString(LastFolderName(path)), {path, 50});
     FCurrentTab = TabSet1->count() - 1;
     TabSet1->setCurrentIndex(FCurrentTab);
+    TabSet1->setProperty(NoCurrentTabProperty, false);
+    TabSet1->update();
 }
 
 void Tfrv::RenameTab1Click() {
@@ -284,6 +286,8 @@ void Tfrv::Delete2Click() {
     FTabPaths.erase(FTabPaths.begin() + FCurrentTab);
     TabSet1->removeTab(FCurrentTab);
     FCurrentTab = -1;
+    TabSet1->setProperty(NoCurrentTabProperty, true);
+    TabSet1->update();
 }
 
 void Tfrv::tabdrpDrop(const std::vector<std::string>& paths) {

@@ -158,6 +158,31 @@ TEST_F(NavigationTest, BackspaceFocusesTheFolderJustLeft) {
     EXPECT_EQ(Frv->FCurrentDir, Folder());
 }
 
+// The tab strip under the list marks a tab as current only while the folder shown is that
+// tab's folder; elsewhere no tab looks chosen.
+TEST_F(NavigationTest, AFolderTabLooksCurrentOnlyInItsOwnFolder) {
+    fs::create_directories(Dir / "sub");
+    Make();
+    Show();
+    Frv->GoToPath((Dir / "sub").native());
+    Frv->LockClick();
+    ASSERT_EQ(Frv->TabSet1->count(), 2);  // the default tab and "sub"
+    auto strip = [this] { return Frv->TabSet1->grab().toImage(); };
+    const QImage inSub = strip();
+    Frv->GoToPath(Dir.native());
+    EXPECT_EQ(Frv->FCurrentTab, -1);
+    const QImage elsewhere = strip();
+    EXPECT_NE(elsewhere, inSub);
+    // The default tab looks the same as the "sub" tab once neither is current.
+    const QRect first = Frv->TabSet1->tabRect(0), second = Frv->TabSet1->tabRect(1);
+    const QImage a = elsewhere.copy(first), b = elsewhere.copy(second);
+    const QColor ca = a.pixelColor(a.width() / 2, 2), cb = b.pixelColor(b.width() / 2, 2);
+    EXPECT_EQ(ca, cb);
+    Frv->GoToPath((Dir / "sub").native());
+    EXPECT_EQ(Frv->FCurrentTab, 1);
+    EXPECT_EQ(strip(), inSub);
+}
+
 TEST_F(NavigationTest, MessagesStandOverTheMainWindow) {
     Make();
     Show();
