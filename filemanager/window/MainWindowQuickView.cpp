@@ -3,6 +3,7 @@
 // View" is on, arms a 500 ms timer that opens it through the engine, so moving through a
 // folder with the cursor keys loads no drawing.
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
 #include <QSplitter>
@@ -48,6 +49,10 @@ QWidget* Tfrv::CreateFolderPage() {
     PTTree->setObjectName("PTTree");
     PTTree->setModel(FTreeModel);
     PTTree->setHeaderHidden(true);
+    // Folder names are shown whole; a deep or long one makes the tree scroll sideways rather
+    // than cut to a letter.
+    PTTree->header()->setStretchLastSection(false);
+    PTTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     Panel2 = new QWidget(PreviewSplitter);
     Panel2->setObjectName("Panel2");
     auto* layout = new QVBoxLayout(Panel2);

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTreeView>
 
@@ -181,6 +183,24 @@ TEST_F(NavigationTest, AFolderTabLooksCurrentOnlyInItsOwnFolder) {
     Frv->GoToPath((Dir / "sub").native());
     EXPECT_EQ(Frv->FCurrentTab, 1);
     EXPECT_EQ(strip(), inSub);
+}
+
+// A deep folder of a long name is shown whole in a narrow tree: the tree scrolls sideways.
+TEST_F(NavigationTest, TreeItemsShowTheirWholeNames) {
+    const std::string name = "a folder with a rather long name";
+    const fs::path deep = Dir / "one" / "two" / "three" / name;
+    fs::create_directories(deep);
+    Make();
+    Show();
+    Frv->GoToPath(deep.native());
+    QTreeView* tree = Frv->PTTree;
+    const QModelIndex node = tree->currentIndex();
+    ASSERT_TRUE(node.isValid());
+    tree->scrollTo(node);
+    QCoreApplication::processEvents();
+    const int needed = tree->visualRect(node).left() + tree->horizontalScrollBar()->value() +
+                       tree->fontMetrics().horizontalAdvance(QString::fromStdString(name));
+    EXPECT_GE(tree->columnWidth(0), needed);
 }
 
 TEST_F(NavigationTest, MessagesStandOverTheMainWindow) {
