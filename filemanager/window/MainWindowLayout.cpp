@@ -7,11 +7,13 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -171,8 +173,26 @@ void Tfrv::LayoutBottomBar() {
         if (auto* b = ToolBar2->findChild<QToolButton*>(name)) buttons.push_back(b);
     FBottomButtonCount = static_cast<int32_t>(buttons.size());
     if (FBottomButtonCount > 0) {
-        int width = (ToolBar2->width() - 2) / FBottomButtonCount;
-        for (QToolButton* b : buttons) b->setFixedWidth(std::max(0, width));
+        // The buttons share the room the bar leaves them: its frame, margins and handle and
+        // the gaps between buttons come off first, or the last button goes behind the
+        // bar's chevron and the others overlap.
+        QStyle* style = ToolBar2->style();
+        const int frame = style->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, ToolBar2) +
+                          style->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, ToolBar2);
+        const int handle =
+            ToolBar2->isMovable()
+                ? style->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, ToolBar2)
+                : 0;
+        const int gap = style->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, ToolBar2);
+        const QMargins margins =
+            ToolBar2->layout() ? ToolBar2->layout()->contentsMargins() : QMargins();
+        const int room = ToolBar2->width() - 2 - 2 * frame - handle - margins.left() -
+                         margins.right() - gap * (FBottomButtonCount - 1);
+        const int width = room / FBottomButtonCount;
+        for (QToolButton* b : buttons) {
+            b->setMinimumWidth(0);
+            b->setFixedWidth(std::max(0, width));
+        }
     }
     cbxCmnds->setFixedWidth(std::max(120, dfsToolBar1->width() - 10));
 }

@@ -3,6 +3,7 @@
 #include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLayout>
@@ -178,13 +179,32 @@ TEST_F(LayoutTest, TabPassesOverASqueezedTreeAndShiftTabReachesEveryPart) {
 TEST_F(LayoutTest, BarsAndPanelsShowAndHide) {
     Make();
     Show();
-    // The bottom buttons share the bar: eight in 410 pixels are 51 wide.
+    // The bottom buttons share the bar, side by side, equally wide and all in sight, whatever
+    // the window's width.
     Frv->ToolBar2->show();
-    Frv->ToolBar2->resize(410, Frv->ToolBar2->height());
-    Frv->LayoutBottomBar();
-    for (const char* name : {"btnOpen", "btnInsert", "btnXref", "btnPrint", "btnCopy", "btnMove",
-                             "btnDelete", "btnRename"})
-        EXPECT_EQ(Frv->ToolBar2->findChild<QToolButton*>(name)->width(), 51) << name;
+    for (int windowWidth : {360, 857, 1600}) {
+        SCOPED_TRACE(windowWidth);
+        Frv->resize(windowWidth, 700);
+        QCoreApplication::processEvents();
+        Frv->LayoutBottomBar();
+        QCoreApplication::processEvents();
+        const int barWidth = Frv->ToolBar2->width();
+        int right = -1, width = -1;
+        for (const char* name : {"btnOpen", "btnInsert", "btnXref", "btnPrint", "btnCopy",
+                                 "btnMove", "btnDelete", "btnRename"}) {
+            QToolButton* b = Frv->ToolBar2->findChild<QToolButton*>(name);
+            ASSERT_NE(b, nullptr) << name;
+            EXPECT_TRUE(b->isVisible()) << name;
+            EXPECT_GE(b->x(), right) << name;
+            EXPECT_LE(b->geometry().right(), barWidth - 1) << name;
+            if (width >= 0) {
+                EXPECT_EQ(b->width(), width) << name;
+            }
+            width = b->width();
+            right = b->geometry().right();
+        }
+        EXPECT_GE(width, (barWidth - 2) / 8 - 12);
+    }
     struct Toggle {
         const char* Action;
         std::vector<QWidget*> Hidden;
