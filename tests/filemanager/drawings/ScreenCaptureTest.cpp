@@ -3,7 +3,10 @@
 // a private X server.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPalette>
 #include <QScreen>
 #include <QTest>
@@ -13,9 +16,11 @@
 #include "TestSupport.h"
 #include "filemanager/drawings/PreviewWindow.h"
 #include "filemanager/drawings/ScreenCapture.h"
+#include "filemanager/window/MainWindow.h"
 #include "platform/graphics/QtImages.h"
 
 using namespace qeldesk;
+using qeldesk::TfrmCapt;
 
 namespace {
 
@@ -102,6 +107,37 @@ TEST_F(CaptureX11, TheCommandWaitsTwoSecondsBeforeItFreezesTheScreen) {
     EXPECT_EQ(Form->tmCapt->interval(), 2000);
     EXPECT_TRUE(Form->tmCapt->isSingleShot());
     EXPECT_FALSE(Form->tmCapt->isActive());
+}
+
+}  // namespace
+
+namespace {
+
+// Tools -> "Capture &image" chosen in the menu of a main window freezes the screen for a drag,
+// as the capture key does.
+TEST_F(CaptureX11, TheToolsMenuStartsACapture) {
+    RegisterScreenCapture();
+    auto frv = std::make_unique<Tfrv>();
+    frv->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frv.get()));
+    QMenu* tools = nullptr;
+    for (QAction* top : frv->menuBar()->actions())
+        if (top->text() == "&Tools") tools = top->menu();
+    ASSERT_NE(tools, nullptr);
+    tools->popup(frv->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tools));
+    QTest::keyClick(tools, Qt::Key_I);
+    TfrmCapt* form = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            form = frv->findChild<TfrmCapt*>("frmCapt");
+            return form && form->isVisible();
+        },
+        5000));
+    if (form) form->hide();
+    frv->close();
+    frv.reset();
+    SetCaptureCommand({});
 }
 
 }  // namespace
