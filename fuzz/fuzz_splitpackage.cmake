@@ -1,0 +1,1 @@
+set(fuzz_splitpackage_DEPS companions_joiner)
