@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/TemporaryFolder.h"
 #include "platform/core/Trash.h"
 
@@ -20,43 +21,15 @@ extern char** environ;
 
 namespace joiner {
 
+using platform::TFileDescriptor;
+using platform::WriteAll;
+
 namespace {
-
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int fd) : fd_(fd) {}
-    ~TFileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    int Get() const { return fd_; }
-    // Closes now, reporting whether the close succeeded (a write may fail only there).
-    bool Close() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 bool IsRegularFile(const std::string& path, uint64_t* size = nullptr) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (size) *size = uint64_t(st.st_size);
-    return true;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= size_t(n);
-    }
     return true;
 }
 

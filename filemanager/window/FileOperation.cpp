@@ -17,6 +17,7 @@
 
 #include "filemanager/window/ConflictDialog.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "platform/core/Trash.h"
 #include "platform/ui/Dialogs.h"
 
 namespace fs = std::filesystem;
@@ -94,47 +95,6 @@ std::string KeepBothName(const std::string& path) {
     }
 }
 
-namespace {
-
-// The user's own trash for a name the toolkit cannot carry (bytes that are no UTF-8): the
-// record is written first and names the path percent-encoded byte for byte; the file follows
-// by a rename, so it is never copied and never lost.
-bool MoveToHomeTrash(const std::string& path, const std::string& dataFolder, std::string& reason) {
-    const std::string trash = dataFolder + "/Trash";
-    std::error_code ec;
-    fs::create_directories(trash + "/files", ec);
-    fs::create_directories(trash + "/info", ec);
-    const std::string base = fs::path(path).filename().native();
-    const std::string absolute = fs::absolute(path, ec).lexically_normal().native();
-    for (int n = 1; n < 10000; ++n) {
-        const std::string name = n == 1 ? base : base + "." + std::to_string(n);
-        const std::string info = trash + "/info/" + name + ".trashinfo";
-        int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            reason = std::strerror(errno);
-            return false;
-        }
-        const std::string text =
-            "[Trash Info]\nPath=" +
-            QByteArray::fromStdString(absolute).toPercentEncoding("/").toStdString() +
-            "\nDeletionDate=" +
-            QDateTime::currentDateTime().toString("yyyy-MM-ddThh:mm:ss").toStdString() + "\n";
-        const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-        ::close(fd);
-        if (!written || ::rename(path.c_str(), (trash + "/files/" + name).c_str()) != 0) {
-            reason = std::strerror(written ? errno : EIO);
-            ::unlink(info.c_str());
-            return false;
-        }
-        return true;
-    }
-    reason = "the trash holds too many files of that name";
-    return false;
-}
-
-}  // namespace
-
 bool MoveToTrash(const std::string& path, std::string& reason) {
     // Without the data folder the toolkit would put the file into a trash of the current
     // folder; with it, the user's own trash is used.
@@ -144,8 +104,10 @@ bool MoveToTrash(const std::string& path, std::string& reason) {
     std::error_code ec;
     fs::create_directories(dataFolder, ec);
     QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    // A name the toolkit cannot carry (bytes that are no UTF-8) goes by our own routine, which
+    // records the path byte for byte.
     if (QFile::encodeName(name).toStdString() != path)
-        return MoveToHomeTrash(path, dataFolder, reason);
+        return platform::MoveToUserTrash(path, reason);
     if (QFile::moveToTrash(name)) return true;
     reason = "the trash does not take it";
     return false;

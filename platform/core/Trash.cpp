@@ -10,6 +10,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/core/FileDescriptor.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -40,17 +42,6 @@ std::string LocalTimeNow() {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
     return text;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
 }
 
 // A copy for a trash on another file system; the target is created exclusively and removed
