@@ -81,10 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const platform::Exception&) {
     }
     // A load that only shows the file's stored preview.
-    try {
-        auto conv = MakeConverter<TkwDWGConverter>();
-        if (preview) LoadDwg(*conv, file, {}, true);
-    } catch (const platform::Exception&) {
+    if (preview) {
+        try {
+            auto conv = MakeConverter<TkwDWGConverter>();
+            LoadDwg(*conv, file, {}, true);
+        } catch (const platform::Exception&) {
+        }
     }
     // Both containers whatever the version code says.
     int32_t count = 0;

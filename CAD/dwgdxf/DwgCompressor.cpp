@@ -26,7 +26,8 @@ TkwDWGCompressor::TkwDWGCompressor() {
 
 void TkwDWGCompressor::Clear() {
     FStream.clear();
-    FHashTable.assign(GetHashTableSize(), 0);
+    // Only packing looks matches up: unpacking, the most of what readers do, never pays for it.
+    FHashTable.clear();
     FDstCur = FDstEnd = nullptr;
     FSrcStart = FSrcCur = FSrcPrev = FSrcEnd = nullptr;
     FSrcLen = 0;
@@ -46,7 +47,7 @@ void TkwDWG2004Compressor::Setup(TkwDWGCompressorStatus status, const uint8_t* s
                                  uint32_t destSize, uint32_t sourceSize, uint8_t* dest) {
     TkwDWGCompressor::Setup(status, source, destSize, sourceSize, dest);
     if (status == cdsCompress) {
-        std::fill(FHashTable.begin(), FHashTable.end(), 0);
+        FHashTable.assign(GetHashTableSize(), 0);
         FSrcCur = source + std::min<uint32_t>(4, sourceSize);
     }
 }
@@ -70,11 +71,11 @@ int32_t TkwDWG2004Compressor::Decompress(const uint8_t* source, uint8_t* dest, u
     uint8_t* const oEnd = out + room;
 
     auto settle = [&] {
-        const size_t produced = static_cast<size_t>(o - out);
+        // Output into the caller's memory is not copied again: readers unpack every page so.
         if (dest)
-            FStream.assign(out, out + produced);
+            FStream.clear();
         else
-            FStream.resize(produced);
+            FStream.resize(static_cast<size_t>(o - out));
         FDstCur = o;
         FSrcCur = src;
     };

@@ -33,8 +33,9 @@ public:
     // Packs the block into Stream and answers the packed size.
     virtual int32_t Compress(const uint8_t* source, uint32_t sourceSize) = 0;
     // Unpacks SourceSize bytes into Dest (at most DestSize bytes), or into Stream when Dest is
-    // null; answers the bytes produced, which Stream then holds. Damaged input raises before
-    // anything is written past the output or read past the source.
+    // null; answers the bytes produced. Stream holds them only when Dest is null, and is empty
+    // otherwise. Damaged input raises before anything is written past the output or read past
+    // the source.
     virtual int32_t Decompress(const uint8_t* source, uint8_t* dest, uint32_t sourceSize,
                                uint32_t destSize) = 0;
 

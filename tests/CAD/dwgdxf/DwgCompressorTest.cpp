@@ -31,7 +31,7 @@ void ExpectRoundTrip(const Bytes& data, const char* what) {
         return;
     }
     EXPECT_EQ(Unpack(packed, static_cast<uint32_t>(data.size())), data) << what;
-    // Into caller memory of exactly the block's size, with Stream holding a copy.
+    // Into caller memory of exactly the block's size, with no copy left in Stream.
     Bytes out(data.size());
     TkwDWG2010Compressor c;
     {
@@ -40,7 +40,7 @@ void ExpectRoundTrip(const Bytes& data, const char* what) {
                   static_cast<int32_t>(data.size()))
             << what;
         EXPECT_EQ(out, data) << what;
-        EXPECT_EQ(c.Stream(), data) << what;
+        EXPECT_TRUE(c.Stream().empty()) << what;
     }
 }
 
