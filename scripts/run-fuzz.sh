@@ -6,7 +6,11 @@
 set -euo pipefail
 build=$1
 seconds=${2:-10}
-if [ "$seconds" -gt 0 ]; then limit=(-max_total_time="$seconds"); else limit=(-runs=0); fi
+# Fuzzing mutates inputs of at most 64 KB (larger sample files are cut to their start), so that
+# each run stays cheap; the sample files themselves run whole once before. The rare-feature
+# bookkeeping of the entropic schedule costs the drawing readers, with their tens of thousands
+# of features, half their runs: plain scheduling finds more in the same time.
+fuzzing=(-max_total_time="$seconds" -max_len=65536 -entropic=0)
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus=${QEL_CORPUS:-$root/../shared/corpus}
 samples=("$corpus")
@@ -50,7 +54,9 @@ for target in "${targets[@]}"; do
       cp "$file" "$inputs/sample-$n-$(basename "$file")"
     done < <(find "$folder" -type f -iname "*.$format" -print0)
   done
-  if "$target" "${limit[@]}" -print_final_stats=0 -artifact_prefix="$artifacts/$name-" "$inputs" >"$work/$name.log" 2>&1; then
+  run=("$target" -print_final_stats=0 -artifact_prefix="$artifacts/$name-")
+  if "${run[@]}" -runs=0 "$inputs" >"$work/$name.log" 2>&1 &&
+    { [ "$seconds" -eq 0 ] || "${run[@]}" "${fuzzing[@]}" "$inputs" >>"$work/$name.log" 2>&1; }; then
     echo "ok $name"
   else
     cat "$work/$name.log"
