@@ -70,13 +70,13 @@ void TdxfReader::DoProgress() {
 
 void TdxfReader::AddExtendedData(TkwDXFEntity* AEntity, TdxfEEDItems&& AItems) {
     FEEDIndex.emplace(AEntity, FDXFEED.size());
-    FDXFEED.emplace_back(AEntity, std::move(AItems));
+    FDXFEED.push_back({AEntity, FStore.Store()->RefOf(AEntity), std::move(AItems)});
 }
 
 void TdxfReader::ForgetExtendedData(const TkwDXFEntity* AEntity) {
     const auto [from, to] = FEEDIndex.equal_range(AEntity);
     for (auto it = from; it != to; ++it) {
-        FDXFEED[it->second] = {nullptr, TdxfEEDItems()};
+        FDXFEED[it->second] = {nullptr, {}, TdxfEEDItems()};
         ++FForgottenEED;
     }
     FEEDIndex.erase(from, to);

@@ -241,15 +241,17 @@ void TdxfReader::FixLayouts(TkwDXFEntity* AModel, TkwDXFEntity* APaper) {
 
 void TdxfReader::DistributeExtendedData() {
     for (auto it = FDXFEED.rbegin(); it != FDXFEED.rend(); ++it) {
-        TkwDXFEntity* entity = it->first;
-        if (!entity) continue;
+        TkwDXFEntity* entity = it->Entity;
+        // Dropped by the database since: its memory may be gone, so it is never read.
+        if (!entity || (it->Ref.Serial != 0 && FStore.Store()->Resolve(it->Ref) != entity))
+            continue;
         // Entities of files without handles get theirs now, so their data has a key.
         if (entity->Handle() == 0) {
             uint64_t handle = 0;
             FConverter->ProvideHandle(handle);
             entity->SetHandle(handle);
         }
-        TdxfEEDItems& items = it->second;
+        TdxfEEDItems& items = it->Items;
         for (size_t i = 0; i < items.Count(); ++i) {
             TkwDXFEntity* appID = GetAppIDEnt(items.Item(i).first);
             if (!appID) continue;

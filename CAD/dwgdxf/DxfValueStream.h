@@ -99,8 +99,9 @@ public:
     void DoCreate(TkwDXFEntity* AEntity);
     // Reports the read position after each object.
     void DoProgress();
-    // Keeps the extended data of an entity until the read ends; the entity must stay alive
-    // or be forgotten.
+    // Keeps the extended data of an entity until the read ends. An entity of the store that
+    // the database drops before then (an external reference's block emptied as it loads) is
+    // passed over; any other must stay alive or be forgotten.
     void AddExtendedData(TkwDXFEntity* AEntity, TdxfEEDItems&& AItems);
     void ForgetExtendedData(const TkwDXFEntity* AEntity);
     // Forgets what the reader keeps of a tree about to be freed: the data of an entity and of
@@ -178,7 +179,12 @@ protected:
     TkwDXFConverter* FConverter;
     // Extended data by entity, in the order read. An entity may have no handle yet (files
     // without handles), so its data cannot wait under its handle.
-    std::vector<std::pair<TkwDXFEntity*, TdxfEEDItems>> FDXFEED;
+    struct TdxfPendingEED {
+        TkwDXFEntity* Entity;
+        TkwStoreRef Ref;  // empty for an entity outside the store
+        TdxfEEDItems Items;
+    };
+    std::vector<TdxfPendingEED> FDXFEED;
     // Where each entity's data stands in FDXFEED, so a freed tree is forgotten in the time of
     // its own size.
     std::unordered_multimap<const TkwDXFEntity*, size_t> FEEDIndex;

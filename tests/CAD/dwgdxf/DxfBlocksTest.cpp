@@ -560,6 +560,32 @@ TEST_P(DxfBlocks, AnInsertOnATableOfTheModelNeverFreesIt) {
     }
 }
 
+// An external reference's block is emptied as the drawing loads, the entities read into it
+// freed: their extended data, handed out only after that, must not reach the database, while
+// the data of an entity that stays does.
+TEST_P(DxfBlocks, ExtendedDataOfEntitiesFreedWithAnExternalBlockIsPassedOver) {
+    const std::string xdata = Pairs({{1001, "ACAD"}, {1000, "kept"}});
+    auto conv = Read(
+        BlocksSection(Pairs({{0, "BLOCK"},
+                             {8, "0"},
+                             {2, "DOOR"},
+                             {70, "4"},
+                             {10, "0"},
+                             {20, "0"},
+                             {1, "no-such-folder/door.dxf"},
+                             {0, "LINE"},
+                             {5, "30"},
+                             {10, "0"},
+                             {20, "0"},
+                             {11, "1"},
+                             {21, "1"}}) +
+                      xdata + Pairs({{0, "ENDBLK"}})) +
+        EntitiesSection(
+            Pairs({{0, "LINE"}, {5, "31"}, {10, "0"}, {20, "0"}, {11, "2"}, {21, "2"}}) + xdata));
+    EXPECT_EQ(conv->EEDItemsCount(0x30), 0);
+    EXPECT_EQ(conv->EEDItemsCount(0x31), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(TextAndBinary, DxfBlocks, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Binary" : "Text"; });
 
