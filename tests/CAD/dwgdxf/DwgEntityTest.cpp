@@ -827,3 +827,36 @@ TEST_F(DwgEntityTest, CountsBeyondTheirObjectFailTheObjectOnly) {
         EXPECT_NE(reader.Object<TkwDXFLine>(0x101), nullptr);
     }
 }
+
+// A damaged map sends every other entry into the middle of the record before it (at each byte
+// of its first few): those entries fail alone, every line they were meant to name and every
+// other line still reads, and the read ends.
+TEST_F(DwgEntityTest, MapEntriesInsideOtherObjectsFailThoseObjectsOnly) {
+    for (TkwDWGVersion v : {acR2000, acR2013}) {
+        SCOPED_TRACE(int(v));
+        std::vector<EntitySpec> lines;
+        for (uint64_t h = 0x100; h < 0x100 + 200; ++h) lines.push_back(UnitLineEntity(h));
+        const auto record = [v](const EntitySpec& e) { return EntityRecord(v, e); };
+        const Bytes sound = FileOfSpecs(acR2000, lines, record);
+        EntityReader probe(nullptr, sound);
+        probe.ReadAs(v);
+        std::map<uint64_t, int32_t> inside;
+        for (size_t i = 1; i < lines.size(); i += 2) {
+            const int32_t before =
+                probe.ObjMap()
+                    .GetMapElement(probe.ObjMap().IndexOfHandle(lines[i - 1].Handle))
+                    .Location;
+            inside[lines[i].Handle] = before + 1 + int32_t(i / 2 % 6);
+        }
+        const Bytes damaged = FileOfSpecs(acR2000, lines, record, inside);
+        EntityReader reader(nullptr, damaged);
+        reader.ReadAs(v);
+        for (const EntitySpec& e : lines) {
+            if (!inside.count(e.Handle)) {
+                EXPECT_NE(reader.Object<TkwDXFLine>(e.Handle), nullptr);
+            }
+        }
+        EXPECT_GT(reader.ObjectsFailed(), 0);
+        EXPECT_LE(reader.ObjectsFailed(), int32_t(inside.size()));
+    }
+}
