@@ -1,0 +1,1 @@
+set(fuzz_cals_DEPS companions_imaging)
