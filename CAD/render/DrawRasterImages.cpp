@@ -14,6 +14,8 @@
 #include "CAD/render/DrawEntities.h"
 #include "CAD/render/DrawingPass.h"
 #include "CAD/render/GraphicPicture.h"
+#include "platform/graphics/DibBitmap.h"
+#include "platform/graphics/Metafile.h"
 
 namespace ravlin {
 
@@ -191,17 +193,59 @@ void DrawRasterImage(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
                       true);
 }
 
+namespace {
+
+// The object's presentation picture drawn into the frame's device box, on a ground of the window
+// colour; false when it has none or it cannot be read.
+bool DrawOlePresentation(platform::Canvas& ACanvas, const TkwDXFOle2Frame& AFrame,
+                         const platform::TRect& ABox) {
+    const TkwOlePresentation& picture = AFrame.Presentation();
+    if (picture.Kind == TkwOlePresentation::opNone) return false;
+    try {
+        platform::Metafile metafile;
+        platform::Bitmap bitmap;
+        if (picture.Kind == TkwOlePresentation::opMetafile) {
+            metafile.LoadFromBytes(picture.Data);
+        } else {
+            const platform::DibParts parts = platform::SplitPackedDib(picture.Data);
+            bitmap = platform::DibToBitmap(platform::DecodeDib(parts.Info, parts.Bits));
+        }
+        const platform::TBrush brush = ACanvas.Brush();
+        ACanvas.SetBrush({platform::clWhite, platform::bsSolid});
+        ACanvas.FillRect(ABox);
+        ACanvas.SetBrush(brush);
+        if (picture.Kind == TkwOlePresentation::opMetafile)
+            ACanvas.StretchDraw(ABox, metafile);
+        else
+            ACanvas.StretchDraw(ABox, bitmap);
+        return true;
+    } catch (const platform::Exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 void DrawOle(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     auto* frame = dynamic_cast<TkwDXFOle2Frame*>(AEntity);
     if (!frame) return;
-    // The object itself is never started here: the frame stands for it.
+    // The object itself is never started here: the picture it keeps of itself stands for it,
+    // or the frame without one.
     const TFPoint a = frame->Point(), b = frame->Point1();
     const TFPoint corners[4] = {a, {b.X, a.Y, a.Z}, b, {a.X, b.Y, b.Z}};
-    if (APass.FPickCanvas && APass.PickColor) {
-        std::vector<DevicePoint> device;
-        for (int i = 0; i < 4; ++i) device.push_back(APass.GetPoint(corners[i]));
+    std::vector<DevicePoint> device;
+    for (int i = 0; i < 4; ++i) device.push_back(APass.GetPoint(corners[i]));
+    if (APass.FPickCanvas && APass.PickColor)
         APass.FPickCanvas->FillRegion(platform::Region(device.data(), 4, platform::pfmWinding),
                                       {APass.PickColor(AEntity), platform::bsSolid});
+    if (APass.FCanvas && !APass.Image().IsIterator()) {
+        platform::TRect box{device[0].X, device[0].Y, device[0].X, device[0].Y};
+        for (const DevicePoint& p : device)
+            box = {std::min(box.Left, p.X), std::min(box.Top, p.Y), std::max(box.Right, p.X),
+                   std::max(box.Bottom, p.Y)};
+        if (box.Right > box.Left && box.Bottom > box.Top &&
+            DrawOlePresentation(*APass.FCanvas, *frame, box))
+            return;
     }
     APass.Pens.SetColor(APass.Params().Color, ctBrush);
     DrawPointList(APass, AEntity, corners, true);

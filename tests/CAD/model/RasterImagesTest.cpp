@@ -12,6 +12,7 @@
 #include "CAD/model/Ole2Frame.h"
 #include "FakePicture.h"
 #include "ModelFakes.h"
+#include "tests/support/CompoundFileBuilder.h"
 
 namespace ravlin {
 namespace {
@@ -537,6 +538,82 @@ TEST(Ole2Frame, KeepsItsBytesAndIsBoxedByItsCorners) {
         EXPECT_EQ(box.Bottom, 20);
         EXPECT_EQ(box.Top, 40);
     }
+}
+
+// ----- the presentation picture of an OLE object
+
+namespace {
+
+std::vector<uint8_t> Le32(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+// A presentation stream of a standard clipboard format and aspect around the data.
+std::vector<uint8_t> PresentationStream(uint32_t format, uint32_t aspect,
+                                        const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> s;
+    for (uint32_t v :
+         {0xFFFFFFFFu, format, 4u, aspect, 0xFFFFFFFFu, 2u, 0u, 100u, 50u, uint32_t(data.size())}) {
+        const auto b = Le32(v);
+        s.insert(s.end(), b.begin(), b.end());
+    }
+    s.insert(s.end(), data.begin(), data.end());
+    return s;
+}
+
+}  // namespace
+
+TEST(Ole2Frame, ThePresentationPictureIsFoundInTheObjectsStreams) {
+    const std::vector<uint8_t> dib = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+    std::vector<uint8_t> emf(88, 0);
+    emf[0] = 1;
+    emf[40] = ' ', emf[41] = 'E', emf[42] = 'M', emf[43] = 'F';
+    using TKind = TkwOlePresentation::TKind;
+    struct Case {
+        const char* name;
+        std::vector<qeltest::CompoundStream> streams;
+        size_t leadIn;
+        TKind kind;
+        std::vector<uint8_t> data;
+    };
+    std::vector<uint8_t> named = {5, 0, 0, 0, 'N', 'a', 'm', 'e', 0};
+    std::vector<uint8_t> cut = PresentationStream(8, 1, dib);
+    cut.resize(cut.size() - 4);
+    const Case cases[] = {
+        {"bitmap", {{"\x02OlePres000", PresentationStream(8, 1, dib)}}, 0, TKind::opDib, dib},
+        {"metafile after the drawing's header",
+         {{"\x01"
+           "CompObj",
+           {1, 2, 3}},
+          {"\x02OlePres000", PresentationStream(3, 1, emf)}},
+         128,
+         TKind::opMetafile,
+         emf},
+        {"the content before the icon",
+         {{"\x02OlePres000", PresentationStream(8, 4, dib)},
+          {"\x02OlePres001", PresentationStream(14, 1, emf)}},
+         0,
+         TKind::opMetafile,
+         emf},
+        {"only an icon", {{"\x02OlePres000", PresentationStream(8, 4, dib)}}, 0, TKind::opDib, dib},
+        {"a picture as the contents", {{"CONTENTS", emf}}, 0, TKind::opMetafile, emf},
+        {"a named format", {{"\x02OlePres000", named}}, 0, TKind::opNone, {}},
+        {"a stream cut short", {{"\x02OlePres000", cut}}, 0, TKind::opNone, {}},
+        {"no presentation", {{"Data", {1, 2, 3}}}, 0, TKind::opNone, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes(c.leadIn, 0x55);
+        const std::vector<uint8_t> file = qeltest::BuildCompoundFile(c.streams);
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        const TkwOlePresentation found = FindOlePresentation(bytes);
+        EXPECT_EQ(found.Kind, c.kind);
+        EXPECT_EQ(found.Data, c.data);
+    }
+    // Damaged or foreign bytes give no picture and raise nothing.
+    const std::vector<uint8_t> signatureOnly = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    EXPECT_EQ(FindOlePresentation(signatureOnly).Kind, TKind::opNone);
+    EXPECT_EQ(FindOlePresentation({}).Kind, TKind::opNone);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/graphics/DibBitmap.h"
 #include "platform/graphics/Metafile.h"
 #include "tests/CAD/render/RenderScene.h"
+#include "tests/support/CompoundFileBuilder.h"
 #include "tests/support/Golden.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"
@@ -280,6 +281,34 @@ TEST_F(ImageDrawingTest, AnOleFrameDrawsItsRectangle) {
     ASSERT_EQ(out.polylines.size(), 1u);
     const std::vector<DevPoint> expected = {{20, 30}, {80, 30}, {80, 70}, {20, 70}, {20, 30}};
     EXPECT_EQ(out.polylines[0], expected);
+}
+
+// An OLE frame shows the picture its object keeps of itself, stretched over the frame; the
+// rectangle only stands in for an object without one.
+TEST_F(ImageDrawingTest, AnOleFrameDrawsItsObjectsPresentationPicture) {
+    // A bitmap of 2 x 2 red pixels, as a presentation of the content.
+    std::vector<uint8_t> dib = platform::EncodeDibInfo(2, 2, 24);
+    for (int row = 0; row < 2; ++row)
+        for (const uint8_t b : {0, 0, 255, 0, 0, 255, 0, 0}) dib.push_back(b);
+    std::vector<uint8_t> stream;
+    for (uint32_t v :
+         {0xFFFFFFFFu, 8u, 4u, 1u, 0xFFFFFFFFu, 2u, 0u, 100u, 50u, uint32_t(dib.size())})
+        for (int i = 0; i < 4; ++i) stream.push_back(uint8_t(v >> (8 * i)));
+    stream.insert(stream.end(), dib.begin(), dib.end());
+    const std::vector<uint8_t> file =
+        qeltest::BuildCompoundFile({{"\x02OlePres000", stream}, {"CONTENTS", {9, 9, 9}}});
+
+    auto frame = MakeEntity<TkwDXFOle2Frame>();
+    frame->SetBinaryData(std::string(128, 'h') + std::string(file.begin(), file.end()));
+    frame->SetPoint({20, 70, 0});
+    frame->SetPoint1({80, 30, 0});
+    Add(model, std::move(frame), "0", 5);
+    const Bitmap b = Render(model, 101, 101);
+    EXPECT_EQ(b.Pixel(50, 50), kRed);
+    EXPECT_EQ(b.Pixel(25, 35), kRed);
+    EXPECT_EQ(b.Pixel(75, 65), kRed);
+    EXPECT_EQ(b.Pixel(10, 50), platform::clWhite);
+    EXPECT_EQ(CountColor(b, kBlue), 0) << "no rectangle over the picture";
 }
 
 TEST_F(ImageDrawingTest, AWebPictureIsNotFetchedWhileDownloadsAreOffAndTheImageDrawsItsFrame) {

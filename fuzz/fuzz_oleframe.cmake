@@ -1,0 +1,1 @@
+set(fuzz_oleframe_DEPS cad_model)
