@@ -177,6 +177,7 @@ void TkwDrawingNavigator::PictureChange() {
 
 void TkwDrawingNavigator::NewCADImage(TkwCADImage& AImage) {
     if (FOrbit3D) FOrbit3D->hide();
+    AImage.SmoothText = true;
     UpdateMaxDim();
     AImage.OnBeforeRotate = [this](TkwCADImage* s) { BeforeImageRotate(s); };
     AImage.OnAfterRotate = [this](TkwCADImage* s) { AfterImageRotate(s); };

@@ -80,6 +80,7 @@ std::unique_ptr<platform::Bitmap> DrawThumbnail(const std::string& fileName,
         cad->SetIsWithoutBorder(true);
         cad->SetBackgroundColor(inverse ? 0x000000 : 0xFFFFFF);
         cad->SetDefaultColor(inverse ? 0xFFFFFF : 0x000000);
+        cad->SmoothText = true;
     }
     const int32_t W = std::max(1, image->Width()), H = std::max(1, image->Height());
     if (ThumbnailCancelled) return nullptr;

@@ -308,6 +308,9 @@ public:
     TkwPrintMode Printing = pntNone;
     TkwCachingRasterMode CachingRasterMode = crmCache;
     TkwTTFMode TTFMode = ttfAuto;
+    // Glyph outlines on the canvas are smoothed: for pictures people look at (thumbnails, the
+    // quick view, the viewer); the pick bitmap is never smoothed.
+    bool SmoothText = false;
     double NullWidth = 0;
 
     TNotifyEvent OnBeforeRotate, OnAfterRotate, OnLayoutBeforeChange, OnLayoutChange,

@@ -215,8 +215,12 @@ private:
         if (FPass.FCanvas && !FPass.Exp.ExpPolyPolygon && !FPass.Exp.ExpPolyPolyline) {
             const bool fill = AGlyphs.FillText();
             AGlyphs.SetFillText(AFill);
-            DrawTextExtW(*FPass.FCanvas, AGlyphs, FText.Font().Style(), FText.Text(),
-                         FText.UnicodeText(), FMatMul(FText.GetMatrix(), FImage.DeviceMatrix()));
+            platform::Canvas& canvas = *FPass.FCanvas;
+            const bool smooth = canvas.Antialiasing();
+            if (FImage.SmoothText) canvas.SetAntialiasing(true);
+            DrawTextExtW(canvas, AGlyphs, FText.Font().Style(), FText.Text(), FText.UnicodeText(),
+                         FMatMul(FText.GetMatrix(), FImage.DeviceMatrix()));
+            canvas.SetAntialiasing(smooth);
             AGlyphs.SetFillText(fill);
         } else {
             OutlinesToHooks(AGlyphs, AFill);

@@ -43,6 +43,7 @@ platform::Bitmap RendererPicture(const fs::path& file, const TkwCADImage& shown,
     if (!image) return b;
     image->LoadFromFile(file.string());
     image->SetCustomDraw(false);
+    image->SmoothText = shown.SmoothText;
     image->SetDrawMatrix(shown.DrawMatrix());
     image->SetVisibleArea({kWidth, kHeight});
     platform::Canvas& c = b.GetCanvas();

@@ -245,3 +245,29 @@ TEST_F(TextDrawingTest, ATextTurnedOverByItsExtrusionDrawsMirrored) {
         EXPECT_EQ(outside, 0);
     }
 }
+
+// Glyph outlines are smoothed for pictures people look at, and only then: the edges of the
+// letters take shades between the text's colour and the ground.
+TEST_F(TextDrawingTest, SmoothTextShadesTheEdgesOfGlyphOutlines) {
+    for (const bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "smooth" : "plain");
+        TearDown();
+        SetUp();
+        // A width factor takes the outlines.
+        AddText("Ab", Style("TT", "arial.ttf", "Arial"), {10, 40, 0}, 20, 5, 0.8);
+        image->SmoothText = smooth;
+        const Bitmap b = Render(model, 101, 101);
+        int text = 0, shades = 0;
+        for (int y = 20; y < 90; ++y)
+            for (int x = 5; x < 95; ++x) {
+                const platform::TColor p = b.Pixel(x, y);
+                text += p == rendertest::kBlue;
+                shades += p != rendertest::kBlue && p != platform::clWhite;
+            }
+        EXPECT_GT(text, 20);
+        if (smooth)
+            EXPECT_GT(shades, 10);
+        else
+            EXPECT_EQ(shades, 0);
+    }
+}
