@@ -85,7 +85,7 @@ const TdxfHeader::THeadVar* TdxfHeader::HeadVarOf(std::string_view AName) {
              true},
         };
         for (const TkwDimVarRow& row : DimVarRows())
-            v.push_back({"$" + std::string(row.Name), nullptr, &row});
+            v.push_back({std::string("$").append(row.Name), nullptr, &row});
         std::sort(v.begin(), v.end());
         return v;
     }();

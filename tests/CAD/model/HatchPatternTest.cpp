@@ -216,7 +216,7 @@ TEST(HatchLines, FamiliesPointingBackwardsMeetTheirDashesReversed) {
                                {20.0, -160.0},
                                {0.0, -180.0},
                                {179.0, 359.0}}) {
-        SCOPED_TRACE(testing::Message() << ahead << " / " << back);
+        SCOPED_TRACE(::testing::Message() << ahead << " / " << back);
         const Segments forward = run(ahead, reversed), backward = run(back, dashes);
         ASSERT_EQ(forward.size(), backward.size());
         ASSERT_GT(forward.size(), 20u);
