@@ -256,3 +256,27 @@ TEST_F(JoinerTest, CopiesThroughChunksOfTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file shorter than its plan (changed after the check) ends the copy at its end: no endless
+// loop on reads that return nothing, and no joined file left.
+TEST_F(JoinerTest, ShortReadStopsTheJoin) {
+    const std::string head(16, 'H');
+    const std::string first = head + Le32(1) + std::string(100, 'p') + Le32(16);
+    WriteFile(First(), first);
+    joiner::TSplitPlan plan;
+    plan.X = 16;
+    plan.N = 1;
+    plan.FirstSize = first.size() + 40000;
+    int fd = ::open(First().c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string problem;
+    const fs::path target = root_ / "tmp" / "joined";
+    EXPECT_FALSE(joiner::JoinParts(fd, First().string(), plan, target.string(), problem));
+    ::close(fd);
+    EXPECT_NE(problem, "");
+    EXPECT_FALSE(fs::exists(target));
+}
+
+}  // namespace
