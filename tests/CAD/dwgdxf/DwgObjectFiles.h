@@ -200,11 +200,12 @@ inline Bytes VersionedRecord(TkwDWGVersion v, const VersionedParts& p) {
 }
 
 // A file of version V with the objects in the given order; Extra is placed behind the objects
-// and Locations overrides a handle's location.
+// and Locations overrides a handle's location. The header variables are the given section, or
+// its sentinel alone.
 inline Bytes ObjectFile(TkwDWGVersion v, const std::vector<Bytes>& records,
                         const std::vector<uint64_t>& handles,
-                        std::map<uint64_t, int32_t> locations = {}) {
-    const Bytes header(std::begin(DwgHeaderSentinel), std::end(DwgHeaderSentinel));
+                        std::map<uint64_t, int32_t> locations = {}, Bytes header = {}) {
+    if (header.empty()) header.assign(std::begin(DwgHeaderSentinel), std::end(DwgHeaderSentinel));
     auto classes = SampleClasses();
     classes.push_back({504, "AcDbXrecord", "XRECORD", 499});
     classes.push_back({505, "AcDbRasterImage", "IMAGE", 498});
