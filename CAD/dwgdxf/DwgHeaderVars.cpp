@@ -29,19 +29,18 @@ struct TdwgDimField {
 using F = TdwgHeadField;
 
 // R13 and R14 give the flags and some integers ahead of the rest.
+// clang-format off
 constexpr TdwgDimField kDimFieldsR13[] = {
     {F::TwoBits},  // DIMTOL, DIMLIM
-    {F::B, "DIMTIH"}, {F::B, "DIMTOH"}, {F::B, "DIMSE1"},
-    {F::B, "DIMSE2"}, {F::B, "DIMALT"}, {F::B},  // DIMTOFL
-    {F::B, "DIMSAH"}, {F::B, "DIMTIX"}, {F::B},
-    {F::RC},          {F::RC},          {F::B, "DIMSD1"},
-    {F::B, "DIMSD2"}, {F::RC},          {F::RC},
-    {F::RC},          {F::B},           {F::RC},
-    {F::RC},          {F::RC},          {F::RC, "DIMTAD"},
-    {F::BS},          {F::BS},          {F::BS, "DIMDEC"},
-    {F::BS},          {F::BS},          {F::BS},
+    {F::B, "DIMTIH"}, {F::B, "DIMTOH"}, {F::B, "DIMSE1"}, {F::B, "DIMSE2"}, {F::B, "DIMALT"},
+    {F::B},  // DIMTOFL
+    {F::B, "DIMSAH"}, {F::B, "DIMTIX"}, {F::B}, {F::RC}, {F::RC},
+    {F::B, "DIMSD1"}, {F::B, "DIMSD2"},
+    {F::RC}, {F::RC}, {F::RC}, {F::B}, {F::RC}, {F::RC}, {F::RC},
+    {F::RC, "DIMTAD"}, {F::BS}, {F::BS}, {F::BS, "DIMDEC"}, {F::BS}, {F::BS}, {F::BS},
     {F::H},  // DIMTXSTY
 };
+// clang-format on
 
 constexpr TkwDWGVersion kFrom2000 = acR2000, kFrom2007 = acR2007, kFrom2010 = acR2010;
 
