@@ -4,17 +4,30 @@ set(QEL_CORPUS_DEFAULT "${PROJECT_SOURCE_DIR}/../shared/corpus")
 set(QEL_TEST_DATA "${PROJECT_SOURCE_DIR}/tests/data")
 
 # qel_add_subsystems([CORE] <dirs...>)
-# Adds each directory that has a CMakeLists.txt, then its tests under tests/. With CORE, every
-# library and test they make is one that must build without Qt.
+# Adds each directory that has a CMakeLists.txt, then its tests under tests/. A directory without
+# one stands for its subdirectories that have one (CAD/import: a library for each file format).
+# With CORE, every library and test they make is one that must build without Qt.
 function(qel_add_subsystems)
   cmake_parse_arguments(ARG "CORE" "" "" ${ARGN})
   set(QEL_CORE ${ARG_CORE})
+  set(dirs "")
   foreach(dir IN LISTS ARG_UNPARSED_ARGUMENTS)
     if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${PROJECT_SOURCE_DIR}/${dir} ${PROJECT_BINARY_DIR}/${dir})
+      list(APPEND dirs ${dir})
+    else()
+      file(GLOB parts LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}
+        CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+      list(SORT parts)
+      foreach(part IN LISTS parts)
+        get_filename_component(part ${part} DIRECTORY)
+        list(APPEND dirs ${part})
+      endforeach()
     endif()
   endforeach()
-  foreach(dir IN LISTS ARG_UNPARSED_ARGUMENTS)
+  foreach(dir IN LISTS dirs)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/${dir} ${PROJECT_BINARY_DIR}/${dir})
+  endforeach()
+  foreach(dir IN LISTS dirs)
     if(QEL_SANITIZE AND dir IN_LIST QEL_SANITIZE_SKIPS_TESTS_OF)
       continue()
     endif()
