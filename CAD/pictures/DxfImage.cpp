@@ -13,23 +13,6 @@ namespace ravlin {
 
 namespace {
 
-// Per thread, so that loads on two threads each see only their own image.
-thread_local const TkwCADdxfImage* tLoadingImage = nullptr;
-
-// The calling thread's loading image for the span of one read, whatever way it ends.
-class TdxfLoadingMark {
-public:
-    explicit TdxfLoadingMark(const TkwCADdxfImage* AImage) : FPrevious(tLoadingImage) {
-        tLoadingImage = AImage;
-    }
-    ~TdxfLoadingMark() { tLoadingImage = FPrevious; }
-    TdxfLoadingMark(const TdxfLoadingMark&) = delete;
-    TdxfLoadingMark& operator=(const TdxfLoadingMark&) = delete;
-
-private:
-    const TkwCADdxfImage* FPrevious;
-};
-
 const char kDxfClassId = 0;
 
 std::mutex& DxfRegistrationLock() {
@@ -71,7 +54,7 @@ void TkwCADdxfImage::LoadFromStream(platform::TStream& Stream) {
     TkwImageWithHandles::LoadFromStream(Stream);
     TkwDXFConverter* conv = Converter();
     if (!conv) throw platform::EReadError("No drawing to read into");
-    TdxfLoadingMark mark(this);
+    TkwLoadingMark mark(this);
     // The file's comment is the image's also when the read raised.
     struct FileInfoKeep {
         TkwCADdxfImage& Image;
@@ -82,14 +65,6 @@ void TkwCADdxfImage::LoadFromStream(platform::TStream& Stream) {
         ApplyViewTwist();
         GetExtents();
     });
-}
-
-bool TkwCADdxfImage::IsLoading() const {
-    return tLoadingImage == this;
-}
-
-const TkwCADdxfImage* TkwCADdxfImage::LoadingImage() {
-    return tLoadingImage;
 }
 
 const TkwImageClass& TkwCADdxfImage::ImageClass() {

@@ -1,7 +1,7 @@
 #pragma once
 // The image of DXF drawings, text and binary, and its registration as the picture format of
 // .dxf files. Loads on different threads never meet: each has its own reader and database,
-// and the marker of the image being loaded is kept per thread.
+// and the marker of the image being loaded is kept per thread (TkwCADImage::LoadingImage).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,10 +29,6 @@ public:
     // The clipboard format "Belmarsk DXF Image".
     static uint16_t ClipboardFormat();
 
-    // True on the thread that runs this image's load, while it runs.
-    bool IsLoading() const;
-    // The image the calling thread is loading, null when none.
-    static const TkwCADdxfImage* LoadingImage();
     // The class the drawing's extension registry makes DXF images by.
     static const TkwImageClass& ImageClass();
 

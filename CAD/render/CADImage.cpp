@@ -330,6 +330,28 @@ void TkwCADImage::StopLoading() {
     FDrawing->StopLoading();
 }
 
+// ----- the load running on this thread
+
+namespace {
+thread_local const TkwCADImage* tLoadingImage = nullptr;
+}  // namespace
+
+TkwCADImage::TkwLoadingMark::TkwLoadingMark(const TkwCADImage* AImage) : FPrevious(tLoadingImage) {
+    tLoadingImage = AImage;
+}
+
+TkwCADImage::TkwLoadingMark::~TkwLoadingMark() {
+    tLoadingImage = FPrevious;
+}
+
+bool TkwCADImage::IsLoading() const {
+    return tLoadingImage == this;
+}
+
+const TkwCADImage* TkwCADImage::LoadingImage() {
+    return tLoadingImage;
+}
+
 // ----- layouts and extents
 
 TFMatrix TkwCADImage::LayoutRotation() const {

@@ -107,6 +107,13 @@ public:
     virtual void SetDefaultViewModePlotSettings();
     virtual void StopLoading();
 
+    // ----- the load running on this thread
+    // True on the thread that runs this image's load, while it runs.
+    bool IsLoading() const;
+    // The image the calling thread is loading, null when none; the viewer's stop command
+    // reaches the load through it.
+    static const TkwCADImage* LoadingImage();
+
     // ----- the drawing pass: its primitive output, pens and export hooks
     // The part of the drawing in a box (drawing coordinates) drawn into a device rectangle.
     void DrawRect(platform::Canvas& ACanvas, const TFRect& SourceRect,
@@ -326,6 +333,19 @@ protected:
     virtual void BeginRotate();
     virtual void EndRotate();
     virtual void DoMatrixChanged();
+
+    // Makes an image the calling thread's loading image for the span of one read, whatever way
+    // it ends; per thread, so that loads on two threads each see only their own image.
+    class TkwLoadingMark {
+    public:
+        explicit TkwLoadingMark(const TkwCADImage* AImage);
+        ~TkwLoadingMark();
+        TkwLoadingMark(const TkwLoadingMark&) = delete;
+        TkwLoadingMark& operator=(const TkwLoadingMark&) = delete;
+
+    private:
+        const TkwCADImage* FPrevious;
+    };
 
 private:
     TFRect LayoutViewBox() const;
