@@ -11,11 +11,11 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/graphics/Dib.h"
 #include "platform/graphics/EmfPlayer.h"
-#include "platform/graphics/EmfReader.h"
-#include "platform/graphics/EmfWriter.h"
-#include "platform/graphics/WmfTranslator.h"
+#include "platform/graphics/base/Dib.h"
+#include "platform/graphics/base/EmfReader.h"
+#include "platform/graphics/base/EmfWriter.h"
+#include "platform/graphics/base/WmfTranslator.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the SHX search path a load of a drawing starts from.
 #include <string>
 
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace ravlin {
 

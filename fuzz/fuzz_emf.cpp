@@ -8,8 +8,8 @@
 #include "platform/core/Exception.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/EmfExport.h"
-#include "platform/graphics/EmfReader.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/base/EmfReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::Metafile m;

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "CAD/base/BaseTypes.h"
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace ravlin {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "CAD/base/Enums.h"
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace ravlin {
 

@@ -3,7 +3,7 @@
 // face and side edges. The quads of a wide polyline's outline are drawn the same way.
 #include <vector>
 
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace ravlin {
 

@@ -12,9 +12,9 @@
 #include "platform/graphics/DibBitmap.h"
 #include "platform/graphics/GraphicConversions.h"
 #include "platform/graphics/Metafile.h"
-#include "platform/graphics/MetafileSizes.h"
 #include "platform/graphics/PictureFormats.h"
 #include "platform/graphics/RasterSizes.h"
+#include "platform/graphics/base/MetafileSizes.h"
 
 namespace ravlin {
 

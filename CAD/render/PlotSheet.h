@@ -1,7 +1,7 @@
 #pragma once
 // What a pass draws around the drawing itself: the sheet of paper under a layout with its
 // plotted window and margins, and the marker of the three axes.
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace ravlin {
 

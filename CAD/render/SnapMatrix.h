@@ -9,7 +9,7 @@
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/Enums.h"
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace ravlin {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace qeldesk {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace platform {
 

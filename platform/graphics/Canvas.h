@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/DrawingTools.h"
 #include "platform/graphics/Fill.h"
-#include "platform/graphics/GraphicsTypes.h"
 #include "platform/graphics/Region.h"
+#include "platform/graphics/base/DrawingTools.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace platform {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/Dib.h"
 #include "platform/graphics/Graphic.h"
+#include "platform/graphics/base/Dib.h"
 
 namespace platform {
 

@@ -7,9 +7,9 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/DibBitmap.h"
-#include "platform/graphics/EmfWriter.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/QtSupport.h"
+#include "platform/graphics/base/EmfWriter.h"
 
 namespace platform {
 

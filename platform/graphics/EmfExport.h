@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 // transform, object table with the stock objects, colours and modes, current position, clip,
 // saved states and paths. Damaged records are passed over; so are records that draw nothing
 // here (escapes, colour management, OpenGL, comments).
-#include "platform/graphics/EmfReader.h"
+#include "platform/graphics/base/EmfReader.h"
 
 namespace platform {
 

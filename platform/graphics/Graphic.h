@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/core/Streams.h"
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace platform {
 

@@ -8,10 +8,10 @@
 #include "platform/graphics/DibBitmap.h"
 #include "platform/graphics/EmfExport.h"
 #include "platform/graphics/EmfPlayer.h"
-#include "platform/graphics/EmfReader.h"
 #include "platform/graphics/PictureFormats.h"
-#include "platform/graphics/WmfTranslator.h"
-#include "platform/graphics/WmfWriter.h"
+#include "platform/graphics/base/EmfReader.h"
+#include "platform/graphics/base/WmfTranslator.h"
+#include "platform/graphics/base/WmfWriter.h"
 
 namespace platform {
 

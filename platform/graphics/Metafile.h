@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/EmfRecords.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/graphics/Picture.h"
+#include "platform/graphics/base/EmfRecords.h"
 
 namespace platform {
 

@@ -5,8 +5,8 @@
 #include <QFont>
 #include <QTransform>
 
-#include "platform/graphics/DrawingTools.h"
 #include "platform/graphics/Fill.h"
+#include "platform/graphics/base/DrawingTools.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace platform {
 

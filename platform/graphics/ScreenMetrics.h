@@ -3,7 +3,7 @@
 // on which display, if any, the process runs on.
 #include <cstdint>
 
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/graphics/Dib.h"
+#include "platform/graphics/base/Dib.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/core/StreamErrors.h"
-#include "platform/graphics/EmfRecords.h"
+#include "platform/graphics/base/EmfRecords.h"
 
 using namespace platform;
 

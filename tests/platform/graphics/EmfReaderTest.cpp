@@ -1,4 +1,4 @@
-#include "platform/graphics/EmfReader.h"
+#include "platform/graphics/base/EmfReader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/graphics/DrawingTools.h"
-#include "platform/graphics/EmfWriter.h"
+#include "platform/graphics/base/DrawingTools.h"
+#include "platform/graphics/base/EmfWriter.h"
 
 using namespace platform;
 

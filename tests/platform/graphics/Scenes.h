@@ -6,7 +6,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/graphics/DrawingTools.h"
+#include "platform/graphics/base/DrawingTools.h"
 
 namespace scenes {
 

@@ -1,4 +1,4 @@
-#include "platform/graphics/WmfTranslator.h"
+#include "platform/graphics/base/WmfTranslator.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <functional>
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/DrawingTools.h"
 #include "platform/graphics/EmfPlayer.h"
-#include "platform/graphics/EmfReader.h"
-#include "platform/graphics/EmfWriter.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/base/DrawingTools.h"
+#include "platform/graphics/base/EmfReader.h"
+#include "platform/graphics/base/EmfWriter.h"
 
 using namespace platform;
 

@@ -1,4 +1,4 @@
-#include "platform/graphics/WmfWriter.h"
+#include "platform/graphics/base/WmfWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include "platform/core/StreamErrors.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/graphics/EmfReader.h"
 #include "platform/graphics/Metafile.h"
-#include "platform/graphics/WmfTranslator.h"
+#include "platform/graphics/base/EmfReader.h"
+#include "platform/graphics/base/WmfTranslator.h"
 
 using namespace platform;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace platform {
 

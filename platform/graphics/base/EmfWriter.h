@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/graphics/EmfRecords.h"
+#include "platform/graphics/base/EmfRecords.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 // its size in millimetres.
 #include <cstdint>
 
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace platform {
 

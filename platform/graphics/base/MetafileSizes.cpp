@@ -1,4 +1,4 @@
-#include "platform/graphics/MetafileSizes.h"
+#include "platform/graphics/base/MetafileSizes.h"
 
 #include <cmath>
 

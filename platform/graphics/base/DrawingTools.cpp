@@ -1,4 +1,4 @@
-#include "platform/graphics/DrawingTools.h"
+#include "platform/graphics/base/DrawingTools.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/core/Set.h"
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/graphics/WmfWriter.h"
+#include "platform/graphics/base/WmfWriter.h"
 
 #include <algorithm>
 #include <climits>
 
 #include "platform/core/StreamErrors.h"
-#include "platform/graphics/EmfRecords.h"
-#include "platform/graphics/WmfTranslator.h"
+#include "platform/graphics/base/EmfRecords.h"
+#include "platform/graphics/base/WmfTranslator.h"
 
 namespace platform {
 

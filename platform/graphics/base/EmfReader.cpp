@@ -1,4 +1,4 @@
-#include "platform/graphics/EmfReader.h"
+#include "platform/graphics/base/EmfReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "platform/core/ByteCursor.h"
 #include "platform/core/TextConversion.h"
-#include "platform/graphics/EmfFields.h"
+#include "platform/graphics/base/EmfFields.h"
 
 namespace platform {
 

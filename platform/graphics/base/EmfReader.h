@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/core/StreamErrors.h"
-#include "platform/graphics/EmfRecords.h"
+#include "platform/graphics/base/EmfRecords.h"
 
 namespace platform {
 

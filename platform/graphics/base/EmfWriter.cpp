@@ -1,4 +1,4 @@
-#include "platform/graphics/EmfWriter.h"
+#include "platform/graphics/base/EmfWriter.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,7 +6,7 @@
 
 #include "platform/core/StreamErrors.h"
 #include "platform/core/TextConversion.h"
-#include "platform/graphics/EmfFields.h"
+#include "platform/graphics/base/EmfFields.h"
 
 namespace platform {
 

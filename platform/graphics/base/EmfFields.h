@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/TextConversion.h"
-#include "platform/graphics/EmfReader.h"
+#include "platform/graphics/base/EmfReader.h"
 
 namespace platform {
 

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/graphics/Dib.h"
-#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/base/Dib.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace platform {
 

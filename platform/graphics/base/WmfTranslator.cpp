@@ -1,4 +1,4 @@
-#include "platform/graphics/WmfTranslator.h"
+#include "platform/graphics/base/WmfTranslator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "platform/core/TextConversion.h"
-#include "platform/graphics/Dib.h"
-#include "platform/graphics/DrawingTools.h"
-#include "platform/graphics/EmfReader.h"
-#include "platform/graphics/EmfWriter.h"
+#include "platform/graphics/base/Dib.h"
+#include "platform/graphics/base/DrawingTools.h"
+#include "platform/graphics/base/EmfReader.h"
+#include "platform/graphics/base/EmfWriter.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/graphics/Dib.h"
+#include "platform/graphics/base/Dib.h"
 
 #include <algorithm>
 #include <bit>
