@@ -1,1 +1,1 @@
-set(bench_emf_DEPS platform_graphics)
+set(bench_emf_DEPS platform_graphics cad_import_metafile)

@@ -9,6 +9,9 @@
 #include <iterator>
 #include <vector>
 
+#include "CAD/import/metafile/MetafileConverter.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/ModelClasses.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/EmfPlayer.h"
@@ -105,6 +108,22 @@ void BM_PlayEmf(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations() * r.Records().size()));
 }
 BENCHMARK(BM_PlayEmf)->Unit(benchmark::kMillisecond);
+
+// Into a drawing database: entities made per second.
+void BM_ConvertEmf(benchmark::State& state) {
+    static const bool registered = (ravlin::RegisterModelClasses(), true);
+    (void)registered;
+    int32_t entities = 0;
+    for (auto _ : state) {
+        auto conv = ravlin::MakeConverter<>();
+        ravlin::TkwConvertMetafileToCad converter(conv.get(), ravlin::TFRect{});
+        converter.Convert(Emf());
+        entities = conv->ModelSpaceBlock()->Count();
+        benchmark::DoNotOptimize(entities);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * entities);
+}
+BENCHMARK(BM_ConvertEmf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

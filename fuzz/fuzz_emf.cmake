@@ -1,1 +1,1 @@
-set(fuzz_emf_DEPS platform_graphics)
+set(fuzz_emf_DEPS platform_graphics cad_import_metafile)

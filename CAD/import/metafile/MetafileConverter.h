@@ -1,0 +1,229 @@
+#pragma once
+// Turns an enhanced metafile into entities of a drawing database. The records are walked in file
+// order over a model of the device context (mapping, world transform, pen, brush, colours,
+// current position, saved states); every drawing record becomes lines, polylines, splines,
+// circles, arcs, ellipses and fills whose points are the record's logical points carried through
+// that model into drawing units. Nothing is drawn. Texts, clip regions and raster records are
+// passed over.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "CAD/base/BaseTypes.h"
+#include "CAD/base/Enums.h"
+#include "platform/graphics/base/EmfReader.h"
+
+namespace ravlin {
+
+class TkwDXFConverter;
+class TkwDXFEntity;
+
+// The colour of no pen and no paint.
+inline constexpr uint32_t MetafileNoneColor = 0x1FFFFFFF;
+
+// Kinds of the objects a metafile creates and selects.
+enum TypeGDIObject : uint8_t { tgStandart, tgPen, tgExtPen, tgBrush, tgPalette, tgFont };
+
+struct TkwLogPen {
+    uint32_t Style = 0;
+    int32_t Width = 0;
+    uint32_t Color = 0;
+    platform::EmfLogBrush Brush;   // an extended pen's brush
+    std::vector<uint32_t> Styles;  // an extended pen's dash lengths; empty for a cosmetic pen
+};
+
+// One created object: the record that made it, its kind and the metafile's index for it.
+struct TGDIObject {
+    uint32_t index = 0;
+    TypeGDIObject tpObject = tgStandart;
+    uint32_t iHandle = 0;
+    TkwLogPen Pen;
+    platform::EmfLogBrush Brush;
+};
+
+struct TParamsDraw {
+    uint8_t ArcDirection = 0;
+    platform::TPoint BeginViewPortCoord;
+    platform::TPoint BeginWindowCoord;
+    uint8_t BkMode = 0;
+    uint32_t BkColor = 0;
+    uint8_t MapMode = 0;
+    uint32_t PolyFillMode = 0;
+    uint32_t Rop = 0;
+    uint32_t StrenchBltMode = 0;
+    platform::TSize SizeViewPort{1, 1};
+    platform::TSize SizeWindow{1, 1};
+    uint8_t TextAlign = 0;
+    uint32_t TextColor = 0;
+};
+
+// The staging record every entity is made from.
+struct TdxfExportData {
+    uint8_t SelfType = 0;  // arcs: 0 circle, 1 arc, 2 ellipse
+    TkwColorCAD Color;     // pen
+    TkwColorCAD ColorCAD;  // fill
+    uint32_t RGBColor = 0;
+    uint32_t HatchStyle = 0;
+    std::vector<TkwDXFEntity*> Boundary;
+    TkwFillStyle FillStyle = fsSolid;
+    bool Closed = false;
+    std::vector<TFPoint> Points;
+    double Ratio = 0, Radius = 0, StartAngle = 0, EndAngle = 0;
+    double Thickness = 0;
+    TkwDXFEntity* LineType = nullptr;
+    std::string Text;  // the line type's name
+    TFPoint Point, Point1, Point2, Point3;
+};
+
+// A 2-D affine transform as the records keep it: x' = x*M11 + y*M21 + Dx, y' = x*M12 + y*M22 + Dy.
+struct TkwXForm {
+    double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
+};
+
+class TkwConvertMetafileToCad {
+public:
+    // Reports the percentage reached and "n/total"; called when it grows by 5 or more.
+    using TProgressEvent = std::function<void(uint8_t percent, const std::string& message)>;
+
+    // Entities go into the model space of the database. An owner box of two equal corners asks
+    // for the metafile's own size; any other box is the place it is fitted into.
+    TkwConvertMetafileToCad(TkwDXFConverter* converter, const TFRect& ownerBox,
+                            TProgressEvent onProgress = {});
+    TkwConvertMetafileToCad(const TkwConvertMetafileToCad&) = delete;
+    TkwConvertMetafileToCad& operator=(const TkwConvertMetafileToCad&) = delete;
+    ~TkwConvertMetafileToCad();
+
+    // Converts an enhanced metafile (a Windows metafile is translated first). False when the
+    // data is no metafile or the conversion failed on the way; what was made stays. The box
+    // given receives the owner box extended by the entities made.
+    bool Convert(std::span<const uint8_t> metafile, TFRect* outBox = nullptr);
+
+    const TF2DPoint& OffsetPoint() const { return FOffsetPoint; }
+    void SetOffsetPoint(const TF2DPoint& value) { FOffsetPoint = value; }
+    bool AlternateBlack() const { return FAlternateBlack; }
+    void SetAlternateBlack(bool value) { FAlternateBlack = value; }
+    bool FillingEntity() const { return FFillingEntity; }
+    void SetFillingEntity(bool value) { FFillingEntity = value; }
+    double LineWeightScale() const { return FKoefPenSize; }
+    void SetLineWeightScale(double value) { FKoefPenSize = value; }
+    // Drawing units per metafile unit; 0 derives it from the header.
+    double Scale() const { return FScale; }
+    void SetScale(double value) { FScale = value; }
+    bool Use01MM() const { return FUse01MM; }
+    void SetUse01MM(bool value) { FUse01MM = value; }
+    // Why the last conversion failed; empty when it did not.
+    const std::string& Error() const { return FError; }
+
+private:
+    // A saved device-context state.
+    struct TkwDCStackItem {
+        platform::EmfLogBrush FDefaultBrush;
+        TkwLogPen FDefaultPen;
+        double FKoefMapMode = -1;
+        TkwXForm FMatrix;
+        TParamsDraw FParamsDraw;
+        int64_t FParamsDrawBrush = -1, FParamsDrawPen = -1;
+        platform::TPoint FPenPos;
+    };
+
+    // ----- the record loop (MetafileConverter.cpp)
+    void ResetDCState();
+    void EnumMetafileRecord(const platform::EmfRecord& r);
+    void DrawingRecord(const platform::EmfRecord& r);
+    void StateRecord(const platform::EmfRecord& r);
+    void ReadHeader(const platform::EmfHeader& header);
+    void ReportProgress(uint32_t done, uint32_t total);
+    void SetMapMode(uint32_t mode);
+    void SetExtent(platform::TSize& extent, platform::TPoint value);
+    void SetWorldTransform(const TkwXForm& m);
+    void ModifyWorldTransform(const platform::EmfModifyWorldTransform& r);
+    void SaveDC();
+    void RestoreDC(int32_t count);
+    void AddGDIObject(TGDIObject entry);
+    void DeleteGDIObject(uint32_t handle);
+    void SelectObject(uint32_t handle);
+    const TGDIObject* FindObject(int64_t handle) const;
+    const TkwLogPen& SelectedPen() const;
+    const platform::EmfLogBrush& SelectedBrush() const;
+
+    // ----- mapping
+    TFPoint MapPoint(platform::TPoint p);
+    TFPoint MapVector(double x, double y) const;
+    // Drawing units per logical unit along each axis, and whether the mapping mirrors.
+    TF2DPoint ExtentScale() const;
+    bool Mirrors() const;
+
+    // ----- entities (MetafileShapes.cpp)
+    void ApplyPen();
+    void SetFillParams(uint32_t color, uint32_t hatch, bool fillFlag, uint32_t brushStyle);
+    TkwColorCAD MapColor(uint32_t c, uint8_t kind) const;
+    void SetLineTypeByStyle(uint32_t style);
+    template <class T>
+    TkwDXFEntity* MakeEntity(bool fillCheck, bool placeFlag);
+    void ApplyExportData(TkwDXFEntity* e);
+    void PlaceEntity(TkwDXFEntity* e, bool placeFlag, bool visibleFill);
+    void FlushPendingFill();
+    void MakeFill(const std::vector<TkwDXFEntity*>& list);
+    void Drop(TkwDXFEntity* e);
+    void DropAll(std::vector<TkwDXFEntity*>& list);
+
+    void Poly(const platform::EmfRecord& r);
+    void PolyPoly(const platform::EmfRecord& r);
+    void MakePolyline(bool closed, bool fill, bool placeFlag);
+    void LineTo(platform::TPoint p);
+    void Pixel(const platform::EmfPixel& r);
+    void Rectangle(const platform::TRect& box);
+    void Ellipse(const platform::TRect& box);
+    void ArcRecord(uint32_t type, const platform::EmfArc& r);
+    bool MakeArc(const platform::EmfArc& r, bool fillCheck, bool placeFlag);
+    void EllipseFromBox(const platform::TRect& box);
+    void AngleArc(const platform::EmfAngleArc& r);
+
+    void BeginPath();
+    void CloseFigure();
+    void EndPathRecord(uint32_t type);
+    void AbortPath();
+    void FreeUnkeptFigures();
+
+    TkwDXFConverter* FConverter;
+    TkwDXFEntity* FLayer = nullptr;
+    TProgressEvent FOnProgress;
+    std::string FError;
+
+    bool FBeginPath = false;
+    uint32_t FCommandIndex = 0;
+    uint8_t FCompleted = 0;
+    TdxfExportData FData;
+    platform::EmfLogBrush FDefaultBrush;
+    TkwLogPen FDefaultPen;
+    bool FFillingEntity = true;
+    bool FAlternateBlack = false;
+    TF2DPoint FOffsetPoint;
+    TFRect FOwnerBox;
+    TFRect FEntitiesBox;
+    std::vector<TkwDCStackItem> FDCStack;
+    bool FDrawedPath = false;
+    platform::TPoint FPenPos;
+    TkwXForm FMatrix;
+    platform::TRect FMetafileBox;
+    platform::TRect FMetafileFrame;
+    TParamsDraw FParamsDraw;
+    // The selected brush and pen by object index; -1 for the default ones.
+    int64_t FParamsDrawBrush = -1, FParamsDrawPen = -1;
+    bool FPathFill = false;  // the fill flag of the figure being drawn
+    std::vector<TkwDXFEntity*> FListEnts;
+    double FKoefMapMode = -1;
+    double FKoefPenSize = 1;
+    double FKoefScale = 1;
+    std::vector<TkwDXFEntity*> FListFiguresInPath;
+    std::vector<TkwDXFEntity*> FHatchInPath;
+    size_t FIndexFirstFigure = 0;
+    std::vector<TGDIObject> FMapGDIObject;
+    double FScale = 0;
+    bool FUse01MM = true;
+    bool FUseBackground = false;
+};
+
+}  // namespace ravlin

@@ -1,0 +1,440 @@
+// Enhanced metafiles written record by record, converted into a drawing, and the entities made
+// compared with what the records draw.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "CAD/import/metafile/MetafileConverter.h"
+#include "CAD/model/Blocks.h"
+#include "CAD/model/Circles.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/Hatches.h"
+#include "CAD/model/Lines.h"
+#include "CAD/model/ModelClasses.h"
+#include "CAD/model/Polylines.h"
+#include "platform/graphics/base/EmfWriter.h"
+
+namespace ravlin {
+namespace {
+
+using platform::EmfWriter;
+
+constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00;
+constexpr uint32_t kNullPen = 0x80000008, kNullBrush = 0x80000005, kLightGrayBrush = 0x80000001;
+
+void Pen(EmfWriter& w, uint32_t index, uint32_t color, int32_t width = 1, uint32_t style = 0) {
+    w.CreatePen({index, style, {width, 0}, color});
+    w.Value(platform::EMR_SELECTOBJECT, index);
+}
+
+void Brush(EmfWriter& w, uint32_t index, uint32_t color, uint32_t style = platform::BS_SOLID,
+           uint32_t hatch = 0) {
+    w.CreateBrush({index, {style, color, hatch}});
+    w.Value(platform::EMR_SELECTOBJECT, index);
+}
+
+void Polygon(EmfWriter& w, std::vector<platform::TPoint> points) {
+    w.Poly(platform::EMR_POLYGON, {{}, std::move(points)});
+}
+
+class MetafileConverterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeEntityClassRegistry();
+        RegisterModelClasses();
+        conv = MakeConverter<>();
+    }
+    void TearDown() override {
+        conv.reset();
+        FreeEntityClassRegistry();
+    }
+
+    // Converts at one drawing unit per metafile unit, y upwards.
+    std::vector<TkwDXFEntity*> Convert(EmfWriter& w, platform::TRect bounds = {0, 0, 1000, 1000}) {
+        platform::EmfHeader header;
+        header.Bounds = bounds;
+        header.Frame = {0, 0, 2540, 2540};
+        const std::vector<uint8_t> file = w.Finish(header);
+        TkwConvertMetafileToCad converter(conv.get(), TFRect{});
+        converter.SetScale(1);
+        EXPECT_TRUE(converter.Convert(file)) << converter.Error();
+        return Entities();
+    }
+    std::vector<TkwDXFEntity*> Entities() const {
+        std::vector<TkwDXFEntity*> result;
+        TkwDXFEntity* model = conv->ModelSpaceBlock();
+        for (int32_t i = 0; i < model->Count(); ++i) result.push_back(model->GetEntity(i));
+        return result;
+    }
+    static std::vector<TkwCADEntities> Kinds(const std::vector<TkwDXFEntity*>& entities) {
+        std::vector<TkwCADEntities> kinds;
+        for (const TkwDXFEntity* e : entities) kinds.push_back(e->EntType());
+        return kinds;
+    }
+
+    TkwConverterRef<> conv;
+};
+
+TEST_F(MetafileConverterTest, PolygonsGiveTheirFillAndAnOutlineOnlyWhereThePenShows) {
+    struct Case {
+        const char* name;
+        uint32_t pen;  // 0: the null pen
+        std::vector<TkwCADEntities> expected;
+    } cases[] = {
+        {"null pen: the fill alone", 0, {ceCurvePolygon}},
+        {"pen of the fill's colour: the fill alone", kRed, {ceCurvePolygon}},
+        {"pen of another colour: fill and outline", kBlue, {ceCurvePolygon, ceLWPolyline}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        EmfWriter w;
+        if (c.pen)
+            Pen(w, 1, c.pen);
+        else
+            w.Value(platform::EMR_SELECTOBJECT, kNullPen);
+        Brush(w, 2, kRed);
+        Polygon(w, {{10, 10}, {110, 10}, {110, 60}});
+        const std::vector<TkwDXFEntity*> made = Convert(w);
+        EXPECT_EQ(Kinds(made), c.expected);
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(made[0]->ColorCAD().Color, 1u) << "red is palette index 1";
+        TearDown();
+    }
+}
+
+TEST_F(MetafileConverterTest, AnOuterAndAnInnerRingBecomeOneFillWithAHole) {
+    EmfWriter w;
+    w.Value(platform::EMR_SELECTOBJECT, kNullPen);
+    Brush(w, 1, kGreen);
+    w.PolyPoly(platform::EMR_POLYPOLYGON,
+               {{},
+                {4, 4},
+                {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {40, 40}, {60, 40}, {60, 60}, {40, 60}}});
+    const std::vector<TkwDXFEntity*> made = Convert(w);
+    ASSERT_EQ(Kinds(made), std::vector<TkwCADEntities>{ceCurvePolygon});
+    EXPECT_EQ(dynamic_cast<TkwCADCurvePolygon*>(made[0])->BoundaryDataCount(), 2);
+}
+
+TEST_F(MetafileConverterTest, BackgroundModeDecidesWhatFillsShow) {
+    {
+        SCOPED_TRACE("a brush of the background colour under TRANSPARENT: the outline alone");
+        EmfWriter w;
+        Pen(w, 1, kBlue);
+        w.Value(platform::EMR_SETBKCOLOR, kRed);
+        w.Value(platform::EMR_SETBKMODE, platform::TRANSPARENT);
+        Brush(w, 2, kRed);
+        w.Rect(platform::EMR_RECTANGLE, {10, 10, 50, 50});
+        EXPECT_EQ(Kinds(Convert(w)), std::vector<TkwCADEntities>{ceLWPolyline});
+    }
+    TearDown();
+    SetUp();
+    {
+        SCOPED_TRACE("after SETBKMODE fills take the background colour until a brush is chosen");
+        EmfWriter w;
+        w.Value(platform::EMR_SELECTOBJECT, kNullPen);
+        Brush(w, 1, kRed);
+        w.Value(platform::EMR_SETBKCOLOR, kBlue);
+        w.Value(platform::EMR_SETBKMODE, platform::OPAQUE);
+        w.Rect(platform::EMR_RECTANGLE, {10, 10, 50, 50});
+        Brush(w, 2, kGreen);
+        w.Rect(platform::EMR_RECTANGLE, {60, 10, 90, 50});
+        const std::vector<TkwDXFEntity*> made = Convert(w);
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_EQ(made[0]->ColorCAD().Color, 5u) << "blue, the background";
+        EXPECT_EQ(made[1]->ColorCAD().Color, 3u) << "green, the new brush";
+    }
+}
+
+TEST_F(MetafileConverterTest, StockObjectsChooseTheirColoursAndTheLightGrayBrushChangesNothing) {
+    EmfWriter w;
+    w.Value(platform::EMR_SELECTOBJECT, kNullPen);
+    Brush(w, 1, kRed);
+    w.Value(platform::EMR_SELECTOBJECT, kLightGrayBrush);
+    w.Rect(platform::EMR_RECTANGLE, {10, 10, 50, 50});
+    // The null pen draws no outline: a lone line is not made.
+    w.Point(platform::EMR_MOVETOEX, {0, 0});
+    w.Point(platform::EMR_LINETO, {100, 100});
+    const std::vector<TkwDXFEntity*> made = Convert(w);
+    ASSERT_EQ(Kinds(made), std::vector<TkwCADEntities>{ceCurvePolygon});
+    EXPECT_EQ(made[0]->ColorCAD().Color, 1u);
+}
+
+TEST_F(MetafileConverterTest, PathsCloseTheirFiguresAndFillWithTheBrushHatch) {
+    {
+        SCOPED_TRACE("two open lines closed by CLOSEFIGURE get a third");
+        EmfWriter w;
+        Pen(w, 1, kBlue);
+        w.Empty(platform::EMR_BEGINPATH);
+        w.Point(platform::EMR_MOVETOEX, {0, 0});
+        w.Point(platform::EMR_LINETO, {100, 0});
+        w.Point(platform::EMR_LINETO, {100, 100});
+        w.Empty(platform::EMR_CLOSEFIGURE);
+        w.Empty(platform::EMR_ENDPATH);
+        w.Rect(platform::EMR_STROKEPATH, {});
+        const std::vector<TkwDXFEntity*> made = Convert(w);
+        ASSERT_EQ(Kinds(made), (std::vector<TkwCADEntities>{ceLine, ceLine, ceLine}));
+        const auto* closing = dynamic_cast<TkwDXFLine*>(made[2]);
+        EXPECT_DOUBLE_EQ(closing->Point().X, 100);
+        EXPECT_DOUBLE_EQ(closing->Point().Y, -100);
+        EXPECT_DOUBLE_EQ(closing->Point1().X, 0);
+        EXPECT_DOUBLE_EQ(closing->Point1().Y, 0);
+    }
+    TearDown();
+    SetUp();
+    {
+        SCOPED_TRACE("a lone polyline is marked closed, and a cross-hatched brush hatches it");
+        EmfWriter w;
+        Pen(w, 1, kBlue);
+        Brush(w, 2, kRed, platform::BS_HATCHED, platform::HS_DIAGCROSS);
+        w.Empty(platform::EMR_BEGINPATH);
+        w.Poly(platform::EMR_POLYLINE, {{}, {{0, 0}, {100, 0}, {100, 100}}});
+        w.Empty(platform::EMR_CLOSEFIGURE);
+        w.Empty(platform::EMR_ENDPATH);
+        w.Rect(platform::EMR_STROKEANDFILLPATH, {});
+        const std::vector<TkwDXFEntity*> made = Convert(w);
+        ASSERT_EQ(Kinds(made), (std::vector<TkwCADEntities>{ceHatch, ceLWPolyline}));
+        EXPECT_EQ(dynamic_cast<TkwCADHatch*>(made[0])->FillStyle(), fsDiagCross);
+        EXPECT_TRUE(dynamic_cast<TkwDXFPolyline*>(made[1])->Closed());
+    }
+}
+
+TEST_F(MetafileConverterTest, PenWidthsBecomeLineWeights) {
+    struct Case {
+        int32_t width;
+        double weight;
+    } cases[] = {{1, -2.0}, {61, 1.0}, {0, -2.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        SetUp();
+        EmfWriter w;
+        Pen(w, 1, kBlue, c.width);
+        w.Point(platform::EMR_LINETO, {100, 0});
+        const std::vector<TkwDXFEntity*> made = Convert(w);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_DOUBLE_EQ(made[0]->LineWeight(), c.weight);
+        TearDown();
+    }
+}
+
+// Where a pixel at logical (10, 20) lands after the mapping records before it.
+TEST_F(MetafileConverterTest, MappingAppliesTheWorldTransformThenWindowAndViewport) {
+    struct Case {
+        const char* name;
+        std::function<void(EmfWriter&)> setup;
+        double x, y;
+    } cases[] = {
+        {"identity: y turns upwards", [](EmfWriter&) {}, 10, -20},
+        {"outside the bounds: the nearest edge",
+         [](EmfWriter& w) {
+             w.SetWorldTransform({1, 0, 0, 1, 5000, 0});
+         },
+         1000, -20},
+        {"window extent under MM_LOMETRIC changes nothing",
+         [](EmfWriter& w) {
+             w.Value(platform::EMR_SETMAPMODE, platform::MM_LOMETRIC);
+             w.Point(platform::EMR_SETWINDOWEXTEX, {1, 10});
+         },
+         10, 20},
+        {"anisotropic 10:1",
+         [](EmfWriter& w) {
+             w.Value(platform::EMR_SETMAPMODE, platform::MM_ANISOTROPIC);
+             w.Point(platform::EMR_SETWINDOWEXTEX, {10, 10});
+             w.Point(platform::EMR_SETVIEWPORTEXTEX, {1, 1});
+         },
+         1, -2},
+        {"a zero extent resets both",
+         [](EmfWriter& w) {
+             w.Value(platform::EMR_SETMAPMODE, platform::MM_ANISOTROPIC);
+             w.Point(platform::EMR_SETWINDOWEXTEX, {10, 10});
+             w.Point(platform::EMR_SETVIEWPORTEXTEX, {0, 1});
+         },
+         10, -20},
+        {"world transform first, then the window origin and the extents",
+         [](EmfWriter& w) {
+             w.SetWorldTransform({1, 0, 0, 1, 10, 0});
+             w.Value(platform::EMR_SETMAPMODE, platform::MM_ANISOTROPIC);
+             w.Point(platform::EMR_SETWINDOWORGEX, {5, 0});
+             w.Point(platform::EMR_SETWINDOWEXTEX, {1, 1});
+             w.Point(platform::EMR_SETVIEWPORTEXTEX, {2, 2});
+         },
+         30, -40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        EmfWriter w;
+        Pen(w, 1, kBlue);
+        c.setup(w);
+        w.Pixel({{10, 20}, kBlue});
+        const std::vector<TkwDXFEntity*> made = Convert(w);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_NEAR(dynamic_cast<TkwDXFPoint*>(made[0])->Point().X, c.x, 1e-6);
+        EXPECT_NEAR(dynamic_cast<TkwDXFPoint*>(made[0])->Point().Y, c.y, 1e-6);
+        TearDown();
+    }
+}
+
+TEST_F(MetafileConverterTest, SizesTakeTheExtentsOfTheMappingAndAreNeverClamped) {
+    EmfWriter w;
+    Pen(w, 1, kBlue);
+    w.Value(platform::EMR_SETMAPMODE, platform::MM_ANISOTROPIC);
+    w.Point(platform::EMR_SETWINDOWEXTEX, {10, 10});
+    w.Point(platform::EMR_SETVIEWPORTEXTEX, {1, 1});
+    // A whole circle: its centre lands on the corner of the bounds, its radius of 500 maps to 50
+    // all the same.
+    w.Arc(platform::EMR_ARC, {{0, 0, 1000, 1000}, {1000, 500}, {1000, 500}});
+    const std::vector<TkwDXFEntity*> made = Convert(w, {200, 200, 300, 300});
+    ASSERT_EQ(Kinds(made), std::vector<TkwCADEntities>{ceCircle});
+    EXPECT_NEAR(dynamic_cast<TkwDXFCircle*>(made[0])->Radius(), 50, 1e-6);
+}
+
+TEST_F(MetafileConverterTest, ArcsRunTheWayThePageDrawsThem) {
+    struct Case {
+        const char* name;
+        uint32_t mapMode, direction;
+        double start, end;
+    } cases[] = {
+        {"counter-clockwise on the page", platform::MM_TEXT, platform::AD_COUNTERCLOCKWISE, 0, 90},
+        {"clockwise on the page", platform::MM_TEXT, platform::AD_CLOCKWISE, 90, 0},
+        {"counter-clockwise, y upwards", platform::MM_LOMETRIC, platform::AD_COUNTERCLOCKWISE, 270,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        EmfWriter w;
+        Pen(w, 1, kBlue);
+        w.Value(platform::EMR_SETMAPMODE, c.mapMode);
+        w.Value(platform::EMR_SETARCDIRECTION, c.direction);
+        // From the box's right end to its top on the page.
+        w.Arc(platform::EMR_ARC, {{0, 0, 100, 100}, {100, 50}, {50, 0}});
+        const std::vector<TkwDXFEntity*> made = Convert(w);
+        ASSERT_EQ(Kinds(made), std::vector<TkwCADEntities>{ceArc});
+        const auto* arc = dynamic_cast<TkwDXFArc*>(made[0]);
+        EXPECT_NEAR(std::fmod(arc->StartAngle() + 360, 360), c.start, 1e-6);
+        EXPECT_NEAR(std::fmod(arc->EndAngle() + 360, 360), c.end, 1e-6);
+        TearDown();
+    }
+}
+
+TEST_F(MetafileConverterTest, ArcToLeavesTheCurrentPositionAtTheArcsEnd) {
+    EmfWriter w;
+    Pen(w, 1, kBlue);
+    w.Arc(platform::EMR_ARCTO, {{0, 0, 100, 100}, {100, 50}, {50, 0}});
+    w.Point(platform::EMR_LINETO, {50, 100});
+    const std::vector<TkwDXFEntity*> made = Convert(w);
+    ASSERT_EQ(Kinds(made), (std::vector<TkwCADEntities>{ceArc, ceLine}));
+    const auto* line = dynamic_cast<TkwDXFLine*>(made[1]);
+    EXPECT_DOUBLE_EQ(line->Point().X, 50);
+    EXPECT_DOUBLE_EQ(line->Point().Y, 0);
+}
+
+TEST_F(MetafileConverterTest, ArcBoxesNearlySquareGiveCirclesAndEllipseRecordsOnlyExactSquares) {
+    EmfWriter w;
+    Pen(w, 1, kBlue);
+    w.Value(platform::EMR_SELECTOBJECT, kNullBrush);
+    w.Arc(platform::EMR_ARC, {{0, 0, 100, 101}, {100, 50}, {100, 50}});
+    w.Arc(platform::EMR_ARC, {{0, 0, 100, 104}, {100, 50}, {100, 50}});
+    w.Rect(platform::EMR_ELLIPSE, {0, 0, 100, 101});
+    w.Rect(platform::EMR_ELLIPSE, {0, 0, 100, 100});
+    EXPECT_EQ(Kinds(Convert(w)),
+              (std::vector<TkwCADEntities>{ceCircle, ceEllipse, ceEllipse, ceCircle}));
+}
+
+TEST_F(MetafileConverterTest, RestoreDCGoesBackAsManyStatesAsItsCountSays) {
+    EmfWriter w;
+    Pen(w, 1, kRed);
+    w.Empty(platform::EMR_SAVEDC);
+    Pen(w, 2, kGreen);
+    w.Empty(platform::EMR_SAVEDC);
+    Pen(w, 3, kBlue);
+    w.Value(platform::EMR_RESTOREDC, uint32_t(-2));
+    w.Point(platform::EMR_LINETO, {100, 0});
+    // The stack is empty now: another restore changes nothing.
+    w.Value(platform::EMR_RESTOREDC, uint32_t(-1));
+    w.Point(platform::EMR_LINETO, {100, 100});
+    const std::vector<TkwDXFEntity*> made = Convert(w);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0]->ColorCAD().Color, 1u) << "the first saved state's red pen";
+    EXPECT_EQ(made[1]->ColorCAD().Color, 1u);
+}
+
+TEST_F(MetafileConverterTest, TheScaleComesFromTheHeaderBoundsAndTheOwnerBox) {
+    struct Case {
+        const char* name;
+        platform::TRect bounds;
+        TFRect owner;
+        double scale;
+        double radius;  // of an arc of radius 100
+    } cases[] = {
+        {"a set scale wins", {0, 0, 200, 100}, {}, 2, 200},
+        {"owner box narrower than tall: the smaller factor",
+         {0, 0, 200, 100},
+         {0, 80, 0, 100, 0, 0},
+         0,
+         50},
+        {"bounds empty across: the other side's factor",
+         {0, 0, 200, 0},
+         {0, 0, 0, 400, 0, 0},
+         0,
+         200},
+        {"both empty: 1", {0, 0, 0, 0}, {0, 10, 0, 10, 0, 0}, 0, 100},
+        {"no scale and a point: the header's size at base 1000",
+         {0, 0, 100, 100},
+         {},
+         0,
+         1000 * 25.4 / 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        EmfWriter w;
+        Pen(w, 1, kBlue);
+        w.AngleArc({{0, 0}, 100, 0, 90});
+        platform::EmfHeader header;
+        header.Bounds = c.bounds;
+        header.Frame = {0, 0, 2540, 2540};
+        TkwConvertMetafileToCad converter(conv.get(), c.owner);
+        converter.SetScale(c.scale);
+        const std::vector<uint8_t> file = w.Finish(header);
+        ASSERT_TRUE(converter.Convert(file));
+        const std::vector<TkwDXFEntity*> made = Entities();
+        ASSERT_EQ(Kinds(made), std::vector<TkwCADEntities>{ceArc});
+        EXPECT_NEAR(dynamic_cast<TkwDXFArc*>(made[0])->Radius(), c.radius, 1e-6);
+        TearDown();
+    }
+}
+
+TEST_F(MetafileConverterTest, ProgressRisesInStepsOfTenForTenRecordsAndTheModelLayoutIsNamed) {
+    EmfWriter w;
+    Pen(w, 1, kBlue);  // two records
+    for (int i = 0; i < 6; ++i) w.Point(platform::EMR_LINETO, {10 * (i + 1), 0});
+    platform::EmfHeader header;
+    header.Bounds = {0, 0, 100, 100};
+    const std::vector<uint8_t> file = w.Finish(header);
+    conv->GetLayout(0)->SetName("model");
+    std::vector<std::string> reports;
+    TkwConvertMetafileToCad converter(conv.get(), {}, [&](uint8_t percent, const std::string& m) {
+        reports.push_back(std::to_string(percent) + " " + m);
+    });
+    ASSERT_TRUE(converter.Convert(file));
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{"10 1/10", "20 2/10", "30 3/10", "40 4/10", "50 5/10",
+                                        "60 6/10", "70 7/10", "80 8/10", "90 9/10", "100 10/10"}));
+    EXPECT_EQ(conv->GetLayout(0)->Name(), "Model");
+}
+
+TEST_F(MetafileConverterTest, DataThatIsNoMetafileFailsWithAReasonAndMakesNothing) {
+    const std::vector<uint8_t> junk(64, 0x41);
+    TkwConvertMetafileToCad converter(conv.get(), {});
+    EXPECT_FALSE(converter.Convert(junk));
+    EXPECT_FALSE(converter.Error().empty());
+    EXPECT_TRUE(Entities().empty());
+}
+
+}  // namespace
+}  // namespace ravlin
