@@ -1,0 +1,396 @@
+#include "CAD/import/cgm/CgmLoad.h"
+
+#include <algorithm>
+#include <array>
+
+#include "CAD/base/TextUtils.h"
+#include "CAD/base/XmlParser.h"
+#include "CAD/import/cgm/CgmElements.h"
+#include "CAD/import/cgm/CgmReaderBin.h"
+#include "CAD/import/cgm/CgmReaderStr.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Entity.h"
+#include "CAD/model/Layouts.h"
+#include "CAD/model/Polylines.h"
+#include "CAD/model/TextStyle.h"
+#include "CAD/model/Vertices.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Streams.h"
+
+namespace ravlin {
+
+namespace {
+
+// A colour table longer than this is a damaged file, not a picture.
+constexpr int64_t kMaxColourTable = 1 << 16;
+
+struct TkwCgmHandlerEntry {
+    uint8_t Class, Id;
+    void (TkwCGMLoader::*Handler)();
+};
+
+}  // namespace
+
+std::unique_ptr<TkwCGMReader> MakeCgmReader(std::vector<uint8_t> ABytes) {
+    try {
+        auto bin = std::make_unique<TkwCGMReaderBin>();
+        bin->InitInternalParams(ABytes);
+        int32_t index = kCgmNoOpElement;
+        while (bin->Position() < bin->Size()) {
+            index = bin->ReadTagHeader();
+            if (index != kCgmNoOpElement) break;
+            bin->DoNextTag();
+        }
+        if (index == 1 && bin->Position() < bin->Size()) {
+            bin->SetPosition(0);
+            return bin;
+        }
+    } catch (const platform::EReadError&) {
+    }
+    auto str = std::make_unique<TkwCGMReaderStr>();
+    str->InitInternalParams(std::move(ABytes));
+    return str;
+}
+
+// ----- the element table's handlers
+
+const TkwCGMLoader::THandler* TkwCGMLoader::HandlerOf(int32_t AIndex) {
+    static const std::array<THandler, kCgmElementCount + 1> handlers = [] {
+        static constexpr TkwCgmHandlerEntry kHandlers[] = {
+            {0, 1, &TkwCGMLoader::DoBeginMetafile},
+            {1, 1, &TkwCGMLoader::DoMetafileVersion},
+            {1, 2, &TkwCGMLoader::DoMetafileDescription},
+            {1, 3, &TkwCGMLoader::DoVDCType},
+            {1, 4, &TkwCGMLoader::DoIntegerPrecision},
+            {1, 5, &TkwCGMLoader::DoRealPrecision},
+            {1, 6, &TkwCGMLoader::DoIndexPrecision},
+            {1, 7, &TkwCGMLoader::DoColourPrecision},
+            {1, 8, &TkwCGMLoader::DoColourIndexPrecision},
+            {1, 9, &TkwCGMLoader::DoMaximumColourIndex},
+            {1, 10, &TkwCGMLoader::DoColourValueExtent},
+            {1, 11, &TkwCGMLoader::DoMetafileElementList},
+            {1, 12, &TkwCGMLoader::DoDefaultsReplacement},
+            {1, 14, &TkwCGMLoader::DoCharacterSetList},
+            {1, 15, &TkwCGMLoader::DoCharacterCoding},
+            {1, 16, &TkwCGMLoader::DoNamePrecision},
+            {1, 19, &TkwCGMLoader::DoColourModel},
+            {2, 1, &TkwCGMLoader::DoScalingMode},
+            {2, 2, &TkwCGMLoader::DoColourSelectionMode},
+            {2, 3, &TkwCGMLoader::DoLineWidthMode},
+            {2, 4, &TkwCGMLoader::DoMarkerSizeMode},
+            {2, 5, &TkwCGMLoader::DoEdgeWidthMode},
+            {2, 6, &TkwCGMLoader::DoVDCExtent},
+            {2, 7, &TkwCGMLoader::DoBackgroundColour},
+            {3, 1, &TkwCGMLoader::DoVDCIntegerPrecision},
+            {3, 2, &TkwCGMLoader::DoVDCRealPrecision},
+            {4, 1, &TkwCGMLoader::DoPolyline},
+            {4, 7, &TkwCGMLoader::DoPolygon},
+            {5, 4, &TkwCGMLoader::DoLineColour},
+            {5, 34, &TkwCGMLoader::DoColourTable},
+        };
+        std::array<THandler, kCgmElementCount + 1> t{};
+        for (const TkwCgmHandlerEntry& e : kHandlers)
+            t[static_cast<size_t>(CgmElementByCode(e.Class, e.Id))] = e.Handler;
+        return t;
+    }();
+    if (AIndex < 0 || AIndex > kCgmElementCount) return nullptr;
+    const THandler* h = &handlers[static_cast<size_t>(AIndex)];
+    return *h ? h : nullptr;
+}
+
+// ----- the load
+
+TkwCGMLoader::TkwCGMLoader(TkwDXFConverter& AConverter) : FConverter(AConverter) {}
+
+TkwCGMLoader::~TkwCGMLoader() = default;
+
+void TkwCGMLoader::PrepareDrawing(TkwDXFConverter& AConverter) {
+    AConverter.InitializeSectionsBegin();
+    AConverter.SetUseSHXFonts(false);
+    if (auto* standard = dynamic_cast<TkwDXFStyle*>(AConverter.StyleByName("STANDARD"))) {
+        standard->SetFontName("Arial");
+        standard->SetPrimaryFont("Arial.ttf");
+    }
+}
+
+void TkwCGMLoader::Report(TProgressStage AStage, int64_t ADone, int64_t ACount) {
+    if (OnProgress) OnProgress(AStage, ADone, ACount);
+}
+
+void TkwCGMLoader::LoadFromStream(platform::TStream& AStream) {
+    FError = false;
+    FStopLoading = false;
+    FConverter.SetLoading(true);
+    try {
+        // Binary from the stream's position; clear text, failing that, from its start.
+        const int64_t start = AStream.Position();
+        std::vector<uint8_t> bytes(
+            static_cast<size_t>(std::max<int64_t>(AStream.Size() - start, 0)));
+        if (!bytes.empty()) AStream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        AStream.SetPosition(start);
+        FReader = MakeCgmReader(std::move(bytes));
+        if (FReader->GetReaderType() == crtTxt && start > 0) {
+            AStream.SetPosition(0);
+            FReader->InitInternalParams(&AStream);
+            AStream.SetPosition(start);
+        }
+        FReader->OnReadError = [this](TkwCGMReader*) {
+            FError = true;
+            FStopLoading = true;
+        };
+    } catch (const std::exception&) {
+        FReader.reset();
+        FError = true;
+    }
+    if (FReader) {
+        FTypeEntity = cgmNone;
+        FMetafileElementListSet = elDrawing;
+        FProfileId.clear();
+        FMetaFileName.clear();
+        FMetafileVersion = 0;
+        FDefaultsDepth = 0;
+        FUpdateProgress = FReader->Size() * 10 / 100;
+        FUpdateProgressCount = 0;
+        Report(psStarting, 1, FReader->Size());
+        FKnownElements = 0;
+        try {
+            RunLoop();
+        } catch (const std::exception&) {
+            FError = true;
+        }
+        // Text in which no element was found is no metafile: an empty drawing is no success.
+        if (FKnownElements == 0) FError = true;
+        Report(psEnding, FReader->Position(), FReader->Size());
+    }
+    FReader.reset();
+    FConverter.SetLoading(false);
+}
+
+void TkwCGMLoader::RunLoop() {
+    TkwCGMReader& r = *FReader;
+    while (r.Position() < r.Size() - 1 && !FStopLoading) {
+        if (r.Position() - FUpdateProgressCount >= FUpdateProgress) {
+            FUpdateProgressCount = r.Position();
+            Report(psRunning, r.Position(), r.Size());
+        }
+        FIndexFunction = r.ReadTagHeader();
+        if (FIndexFunction > kCgmNoOpElement) ++FKnownElements;
+        const int64_t end = r.GetTagEnd();
+        if (OnElement) OnElement(FIndexFunction, r);
+        if (const THandler* h = HandlerOf(FIndexFunction)) (this->*(*h))();
+        r.SetPosition(end);
+    }
+}
+
+// ----- emission
+
+TkwDXFEntity* TkwCGMLoader::ActiveBlock() const {
+    auto* layout = dynamic_cast<TkwDXFLayout*>(FConverter.GetLayout(0));
+    return layout ? layout->PaperSpaceBlock() : nullptr;
+}
+
+void TkwCGMLoader::Emit(TkwDXFEntity* AEntity) {
+    TkwDXFEntity* block = ActiveBlock();
+    FConverter.Loads(AEntity);
+    if (!block || block->AddEntity(AEntity) < 0) {
+        FConverter.DropObject(AEntity);
+        return;
+    }
+    FConverter.DoCreate(AEntity);
+}
+
+TkwColorCAD TkwCGMLoader::LineColour() const {
+    return FReader->ColorToColorCAD(FReader->Context().Line().Colour());
+}
+
+// ----- metafile descriptor
+
+void TkwCGMLoader::DoBeginMetafile() {
+    FMetaFileName = FReader->ReadSF();
+}
+
+void TkwCGMLoader::DoMetafileVersion() {
+    FMetafileVersion = static_cast<int32_t>(FReader->ReadI());
+}
+
+void TkwCGMLoader::DoMetafileDescription() {
+    std::string text = UpperCaseAscii(FReader->ReadSF());
+    for (char& c : text)
+        if (static_cast<uint8_t>(c) < 32) c = ' ';
+    static constexpr std::string_view kKey = "PROFILEID:";
+    const size_t at = text.find(kKey);
+    if (at == std::string::npos) return;
+    const size_t from = at + kKey.size();
+    const size_t quote = text.find('"', from);
+    if (quote != std::string::npos) FProfileId = text.substr(from, quote - from);
+}
+
+void TkwCGMLoader::DoVDCType() {
+    FReader->ReadVDC_Type();
+}
+void TkwCGMLoader::DoIntegerPrecision() {
+    FReader->ReadI_Precision();
+}
+void TkwCGMLoader::DoRealPrecision() {
+    FReader->ReadR_Precision();
+}
+void TkwCGMLoader::DoIndexPrecision() {
+    FReader->ReadIX_Precision();
+}
+void TkwCGMLoader::DoColourPrecision() {
+    FReader->ReadCCO_Precision();
+}
+void TkwCGMLoader::DoColourIndexPrecision() {
+    FReader->ReadCI_Precision();
+}
+void TkwCGMLoader::DoMaximumColourIndex() {
+    FReader->ReadMaximumColourIndex();
+}
+void TkwCGMLoader::DoColourValueExtent() {
+    FReader->ReadColorValuesExtent();
+}
+void TkwCGMLoader::DoMetafileElementList() {
+    FMetafileElementListSet = FReader->MetafileElementList(FMetafileElementListSet);
+}
+void TkwCGMLoader::DoCharacterSetList() {
+    FReader->ReadCharacterSetList();
+}
+void TkwCGMLoader::DoCharacterCoding() {
+    FReader->ReadCharacterCodingAnnouncer();
+}
+void TkwCGMLoader::DoNamePrecision() {
+    FReader->ReadN_Precision();
+}
+void TkwCGMLoader::DoColourModel() {
+    FReader->ReadColorModel();
+}
+
+void TkwCGMLoader::DoDefaultsReplacement() {
+    // Clear text writes the defaults as ordinary elements after this one.
+    if (FReader->GetReaderType() != crtBin) return;
+    if (FDefaultsDepth >= kMaxDefaultsDepth) return;
+    auto* bin = static_cast<TkwCGMReaderBin*>(FReader.get());
+    // The element's bytes, partition headers included, up to its end.
+    const int64_t from = bin->Position();
+    const int64_t to = std::min(bin->GetTagEnd(), bin->Size());
+    std::vector<uint8_t> bytes;
+    if (to > from) {
+        const auto memory = bin->Memory();
+        bytes.assign(memory.begin() + from, memory.begin() + to);
+    }
+    std::unique_ptr<TkwCGMReader> nested = bin->CreateSibling();
+    nested->InitInternalParams(std::move(bytes));
+    nested->AssignedParams(*FReader);
+    nested->OnReadError = FReader->OnReadError;
+    std::swap(FReader, nested);
+    ++FDefaultsDepth;
+    struct TRestore {
+        TkwCGMLoader& L;
+        std::unique_ptr<TkwCGMReader>& Outer;
+        ~TRestore() {
+            --L.FDefaultsDepth;
+            std::swap(L.FReader, Outer);
+        }
+    } restore{*this, nested};
+    RunLoop();
+    // The state the defaults leave is where the rest of the file starts.
+    nested->AssignedParams(*FReader);
+}
+
+// ----- picture descriptor
+
+void TkwCGMLoader::DoScalingMode() {
+    FReader->ReadScalingMode();
+}
+void TkwCGMLoader::DoColourSelectionMode() {
+    FReader->ReadColorSelectionMode();
+}
+void TkwCGMLoader::DoLineWidthMode() {
+    FReader->Precision().SetLineWidthSpecMode(FReader->ReadWidthSpecificationMode());
+}
+void TkwCGMLoader::DoMarkerSizeMode() {
+    FReader->Precision().SetMarkerWidthSpecMode(FReader->ReadWidthSpecificationMode());
+}
+void TkwCGMLoader::DoEdgeWidthMode() {
+    FReader->Precision().SetEdgeWidthSpecMode(FReader->ReadWidthSpecificationMode());
+}
+
+void TkwCGMLoader::DoVDCExtent() {
+    const TFPoint a = FReader->ReadP();
+    const TFPoint b = FReader->ReadP();
+    TFRect r;
+    r.SetTopLeft(a);
+    r.SetBottomRight(b);
+    FReader->Precision().SetVDCExtents(r);
+}
+
+void TkwCGMLoader::DoBackgroundColour() {
+    FReader->ContainerCGMData().SetBackgroundColour(FReader->ColorToRGB(FReader->ReadCD()));
+}
+
+void TkwCGMLoader::DoVDCIntegerPrecision() {
+    FReader->ReadVDC_I_Precision();
+}
+void TkwCGMLoader::DoVDCRealPrecision() {
+    FReader->ReadVDC_R_Precision();
+}
+
+// ----- attributes
+
+void TkwCGMLoader::DoLineColour() {
+    FReader->Context().Line().SetColour(FReader->ReadCgmColor());
+}
+
+void TkwCGMLoader::DoColourTable() {
+    const int64_t start = FReader->ReadCI().Index;
+    if (start >= kMaxColourTable) return;
+    std::vector<uint32_t>& table = FReader->ContainerCGMData().TableColor();
+    const uint32_t foreground = FReader->ContainerCGMData().ForegroundColour();
+    auto i = static_cast<size_t>(start);
+    if (i >= table.size()) table.resize(i + 1, foreground);
+    while (!FReader->IsTagEOF() && i < static_cast<size_t>(kMaxColourTable)) {
+        const uint32_t rgb = FReader->ColorToRGB(FReader->ReadCD());
+        if (i < table.size())
+            table[i] = rgb;
+        else
+            table.push_back(rgb);
+        ++i;
+    }
+}
+
+// ----- primitives
+
+void TkwCGMLoader::DoPolyline() {
+    ReadPolyline(false);
+}
+
+void TkwCGMLoader::DoPolygon() {
+    ReadPolyline(true);
+}
+
+void TkwCGMLoader::ReadPolyline(bool AClosed) {
+    auto* poly = static_cast<TkwDXFLWPolyline*>(FConverter.Keep(MakeEntity<TkwDXFLWPolyline>()));
+    // What was read before an error is drawn; the error still ends the load.
+    std::exception_ptr error;
+    try {
+        while (!FReader->IsTagEOF()) {
+            auto vertex = MakeEntity<TkwDXFVertex>();
+            vertex->SetPoint(FReader->ReadP());
+            AddOwnedEntity(poly, std::move(vertex));
+        }
+    } catch (const std::exception&) {
+        error = std::current_exception();
+    }
+    if (poly->VertexCount() == 0) {
+        FConverter.DropObject(poly);
+    } else {
+        poly->SetClosed(AClosed);
+        FTypeEntity = AClosed ? cgmPolygone : cgmPolyline;
+        poly->SetColorCAD(LineColour());
+        Emit(poly);
+        FTypeEntity = cgmNone;
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+}  // namespace ravlin

@@ -1,0 +1,155 @@
+#pragma once
+// The load of a Computer Graphics Metafile into a drawing database: the choice of the
+// encoding (binary when the data starts, after no-op elements, with BEGIN METAFILE; clear text
+// otherwise), the element loop with its table of handlers, progress and stopping. A load never
+// raises: it ends with the error flag set and keeps what it made.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "CAD/import/cgm/CgmReader.h"
+
+namespace platform {
+class TStream;
+}
+
+namespace ravlin {
+
+class TkwDXFConverter;
+class TkwDXFEntity;
+enum TProgressStage : uint8_t;
+
+// The kind of the primitive being converted.
+enum TkwCgmTypeEntity : uint8_t {
+    cgmNone,
+    cgmArc3Point,
+    cgmArc3PointClose,
+    cgmCircle,
+    cgmCircularArcCenter,
+    cgmCircularArcCenterReversed,
+    cgmCircularArcCenterClose,
+    cgmEllipse,
+    cgmEllipticalArc,
+    cgmEllipticalArcClose,
+    cgmPolygone,
+    cgmPolyline,
+    cgmRectangle,
+    cgmText,
+    cgmRestrictedText,
+    cgmAppendText,
+    cgmPolyBezier,
+    cgmDisjtPolyline,
+    cgmMarker,
+    cgmConnectingEdge,
+    cgmHyperbolicArc,
+    cgmParabolicArc,
+    cgmNonUniformBSpline,
+    cgmNonUniformRationalBSpline,
+    cgmPolyMarker,
+    cgmPolygonSet
+};
+
+using TkwCgmProgressEvent = std::function<void(TProgressStage Stage, int64_t Done, int64_t Count)>;
+
+// The reader that serves the bytes: binary when, after no-op elements, the first element is
+// BEGIN METAFILE; clear text otherwise. Positioned at 0, state reset.
+std::unique_ptr<TkwCGMReader> MakeCgmReader(std::vector<uint8_t> ABytes);
+
+class TkwCGMLoader {
+public:
+    // Defaults replacements nested deeper than this are passed over: each would otherwise
+    // start one more nested reader.
+    static constexpr int32_t kMaxDefaultsDepth = 4;
+
+    explicit TkwCGMLoader(TkwDXFConverter& AConverter);
+    ~TkwCGMLoader();
+    TkwCGMLoader(const TkwCGMLoader&) = delete;
+    TkwCGMLoader& operator=(const TkwCGMLoader&) = delete;
+
+    // The database settings a CGM drawing starts from: its tables, TrueType text, Arial as
+    // the standard style's font.
+    static void PrepareDrawing(TkwDXFConverter& AConverter);
+
+    // Reads the stream from its position (binary) or from its start (clear text) into the
+    // database, the loading protocol around it. Never raises.
+    void LoadFromStream(platform::TStream& AStream);
+    // Ends the element loop before the next element; may be called from the loading thread
+    // while it runs (through message processing) or from another thread.
+    void StopLoading() { FStopLoading = true; }
+
+    bool Error() const { return FError; }
+    const std::string& MetaFileName() const { return FMetaFileName; }
+    int32_t MetafileVersion() const { return FMetafileVersion; }
+    const std::string& ProfileId() const { return FProfileId; }
+    TkwCgmElementsList MetafileElementListSet() const { return FMetafileElementListSet; }
+    // The running load's reader; null outside a load.
+    TkwCGMReader* Reader() const { return FReader.get(); }
+
+    TkwCgmProgressEvent OnProgress;
+    // Heard before each element is handled, with its table index (tests trace the loop).
+    std::function<void(int32_t AIndex, TkwCGMReader& AReader)> OnElement;
+
+private:
+    using THandler = void (TkwCGMLoader::*)();
+    static const THandler* HandlerOf(int32_t AIndex);
+
+    void RunLoop();
+    void Report(TProgressStage AStage, int64_t ADone, int64_t ACount);
+    // The block new entities go to.
+    TkwDXFEntity* ActiveBlock() const;
+    // Hands a finished entity to the database and the active block.
+    void Emit(TkwDXFEntity* AEntity);
+    TkwColorCAD LineColour() const;
+
+    // ----- handlers
+    void DoBeginMetafile();
+    void DoMetafileVersion();
+    void DoMetafileDescription();
+    void DoVDCType();
+    void DoIntegerPrecision();
+    void DoRealPrecision();
+    void DoIndexPrecision();
+    void DoColourPrecision();
+    void DoColourIndexPrecision();
+    void DoMaximumColourIndex();
+    void DoColourValueExtent();
+    void DoMetafileElementList();
+    void DoDefaultsReplacement();
+    void DoCharacterSetList();
+    void DoCharacterCoding();
+    void DoNamePrecision();
+    void DoColourModel();
+    void DoScalingMode();
+    void DoColourSelectionMode();
+    void DoLineWidthMode();
+    void DoMarkerSizeMode();
+    void DoEdgeWidthMode();
+    void DoVDCExtent();
+    void DoBackgroundColour();
+    void DoVDCIntegerPrecision();
+    void DoVDCRealPrecision();
+    void DoPolyline();
+    void DoPolygon();
+    void DoLineColour();
+    void DoColourTable();
+    void ReadPolyline(bool AClosed);
+
+    TkwDXFConverter& FConverter;
+    std::unique_ptr<TkwCGMReader> FReader;
+    bool FError = false;
+    std::atomic<bool> FStopLoading = false;
+    int32_t FIndexFunction = -1;
+    int32_t FDefaultsDepth = 0;
+    int64_t FKnownElements = 0;
+    TkwCgmTypeEntity FTypeEntity = cgmNone;
+    TkwCgmElementsList FMetafileElementListSet = elDrawing;
+    std::string FMetaFileName;
+    int32_t FMetafileVersion = 0;
+    std::string FProfileId;
+    int64_t FUpdateProgress = 0;
+    int64_t FUpdateProgressCount = 0;
+};
+
+}  // namespace ravlin
