@@ -101,16 +101,16 @@ void TDescriptionCommands::AddDescriptionColumns() {
 }
 
 void TDescriptionCommands::Connect() {
-    auto command = [this](const char* name, void (TDescriptionCommands::*slot)()) {
+    auto command = [this](MainAction name, void (TDescriptionCommands::*slot)()) {
         QAction* action = FFrv.Action(name);
         action->setEnabled(true);
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    FFrv.pupView->addAction(command("Describe1", &TDescriptionCommands::Describe1Click));
-    command("DescribeDirectory1", &TDescriptionCommands::DescribeDirectory1Click);
-    command("Descriptionfieldsnames1", &TDescriptionCommands::Descri1Click);
-    command("ImportDescriptions1", &TDescriptionCommands::ImportDescriptions1Click);
+    FFrv.pupView->addAction(command(MainAction::Describe1, &TDescriptionCommands::Describe1Click));
+    command(MainAction::DescribeDirectory1, &TDescriptionCommands::DescribeDirectory1Click);
+    command(MainAction::Descriptionfieldsnames1, &TDescriptionCommands::Descri1Click);
+    command(MainAction::ImportDescriptions1, &TDescriptionCommands::ImportDescriptions1Click);
     connect(FDialog.get(), &QDialog::finished, this, &TDescriptionCommands::DialogFinished);
     connect(FFrv.Button1, &QPushButton::clicked, this, &TDescriptionCommands::Button1Click);
     // Any edit of the tab offers to keep it.
@@ -257,7 +257,7 @@ void TDescriptionCommands::Describe1Click() {
 }
 
 void TDescriptionCommands::DescribeDirectory1Click() {
-    QString caption = FFrv.Action("DescribeDirectory1")->text();
+    QString caption = FFrv.Action(MainAction::DescribeDirectory1)->text();
     FDialog->DescribeDirectory(caption, FFrv.FCurrentDir, FFrv.Panel3->text().toStdString());
 }
 
@@ -271,7 +271,7 @@ void TDescriptionCommands::DialogFinished(int result) {
 }
 
 void TDescriptionCommands::Descri1Click() {
-    QString title = FFrv.Action("Descriptionfieldsnames1")->text().remove('&');
+    QString title = FFrv.Action(MainAction::Descriptionfieldsnames1)->text().remove('&');
     FDialog->ChooseVisibleFields(title, FieldConfigFile(FFrv.FProgramDir),
                                  WritableFieldConfigFile());
 }

@@ -1,108 +1,244 @@
 #include "filemanager/window/MainActions.h"
 
-#include <QAction>
-#include <QKeySequence>
+#include "filemanager/window/MainWindow.h"
 
 namespace qeldesk {
 
-const std::vector<TActionDef>& MainActionDefs() {
-    static const std::vector<TActionDef> defs = {
-        // File
-        {"NewFolder1", "&New Folder", "", "", "File"},
-        {"DeleteFolder1", "&Delete Folder", "", "", "File"},
-        {"RenameFolder1", "&Rename Folder", "", "", "File"},
-        {"Renameselected1", "Re&name Selected", "F2", "", "File", false, true},
-        {"PrintSelectedFile1", "&Print Selected File", "", "", "File"},
-        {"Exporttofile1", "&Export  to file", "", "", "File/Report"},
-        {"CreateHTML1", "&Simple Html", "", "", "File/HTML"},
-        {"mnAlbum", "Print &Album", "", "", "File"},
-        {"mmPdf", "Export to Pd&f", "", "", "File"},
-        {"Pack1", "&Pack   Alt-F5", "", "", "File"},
-        {"Unpack1", "&Unpack", "", "", "File"},
-        {"Exit1", "&Exit", "", "", "File"},
-        // Edit
-        {"EditCopy1", "&Copy", "Ctrl+C", "", "Edit"},
-        {"EditCut1", "Cu&t", "Ctrl+X", "", "Edit"},
-        {"EditPaste1", "&Paste", "Ctrl+V", "", "Edit"},
-        {"SelAll", "Select &All", "Ctrl+A", "", "Edit"},
-        {"Action1", "&Invert Selection", "Ctrl+R", "", "Edit"},
-        {"nameToClip", "&Copy File(s) path to Clipboard", "F12", "", "Edit"},
-        {"ClipToName", "&Browse to Clipboard content", "Shift+F12", "", "Edit"},
-        {"Find1", "&Find", "Alt+F7", "Find", "Edit"},
-        {"Describe1", "&Describe", "", "", "Edit"},
-        {"DescribeDirectory1", "&Describe Directory", "", "", "Edit"},
-        {"ImportDescriptions1", "&Import Descriptions", "", "", "Edit"},
-        {"Descriptionfieldsnames1", "&Description fields names", "", "", "Edit"},
-        // View
-        {"A2p", "Two &Panels", "Ctrl+2", "", "View", true},
-        {"aswapp", "S&wap panels", "Ctrl+U", "", "View"},
-        {"aTtee", "&Tree", "Ctrl+T", "", "View"},
-        {"HideTree1", "&Hide Tree", "", "", "View", true},
-        {"HideBottomBar1", "Hide &BottomBar", "", "", "View", true},
-        {"asttop", "Stay &on Top", "", "", "View", true},
-        // The state "Stay on Top" shows; kept off the menus and bars, which show that one.
-        {"AlwaysOnTop1", "Always on top", "", "Always on top", "", true},
-        {"MinimizeToTray1", "Minimize to System Tray", "", "Minimize to System Tray", "View"},
-        {"Roller1", "Roll up", "", "Roll up", "View"},
-        {"Sbname", "&Name", "", "", "View/Sort", true},
-        {"sbsize", "&Size", "", "", "View/Sort", true},
-        {"sbDate", " &Time", "", "", "View/Sort", true},
-        {"Sbtype", "&Type", "", "", "View/Sort", true},
-        {"tbRefresh", "&Refresh", "", "", "View"},
-        {"aViewer", "Fullscreen View", "F3", "", "View"},
-        {"viewonly", "Fullscreen View (Shift)", "Shift+F3", "", ""},
-        {"view2004", "Fullscreen View (Ctrl)", "Ctrl+F3", "", ""},
-        // Tools
-        {"BatchProcessor1", "AutoCAD &Batch Processor", "", "", "Tools"},
-        {"ConvertDWGDXFDWF1", "Convert DWG/DXF/DWF", "", "", "Tools"},
-        {"SendPlt1", "Send *.plt to plotter", "", "", "Tools"},
-        {"Captureimage1", "Capture &image", "", "", "Tools"},
-        {"MapNetworkDrive1", "&Map Network Drive", "", "", "Tools"},
-        {"DisconnectNetworkDrive1", "&Disconnect Network Drive", "", "", "Tools"},
-        {"CopyDisk1", "&Copy Disk", "", "", "Tools"},
-        {"FormatDisk1", "&FormatDisk", "", "", "Tools"},
-        {"RegisterQELOCXs1", "Register QEL OCXs", "", "", "Tools"},
-        {"MemoryBoost1", "M&emoryBoost", "", "", "Tools"},
-        {"mnConfig", "&Options", "", "", "Tools"},
-        // Help
-        {"Contens1", "&Contents", "", "", "Help"},
-        {"About1", "&About", "", "", "Help"},
-        // Tool bar only
-        {"btnback", "Back", "Alt+Left", "Back  ( Alt + Left)", ""},
-        {"btnforw", "Forward", "Alt+Right", "Forward (Alt+Right)", ""},
-        {"btnFav", "Favorits", "", "Hot Directories (Favorits)", ""},
-        {"tbLarge", "Large", "", "Large thumbnails", "", true},
-        {"tbSmall", "Small", "", "Small thumbnails", "", true},
-        {"tbList", "List", "", "List", "", true},
-        {"btnsort", "Sort", "", "Sort by", ""},
-        {"ToolButton10", "Filter", "", "Filter", ""},
-        {"ToolButton3", "+", "", "Add to selection (Grey +)", ""},
-        {"ToolButton5", "-", "", "Remove from selection (Grey -)", ""},
-        {"tbDelete", "Delete", "", "Delete Item(s)", ""},
-        {"btnFastview", "Fast View", "", "DWG/PLT Fast View", "", true},
-        {"tbView", "View", "", "View", ""},
-        {"tbVolo", "Read only", "", "Read DWG in AutoCAD read only", ""},
-    };
-    return defs;
+namespace {
+
+using A = MainAction;
+constexpr TActionFlags kCheck{afCheckable};
+
+// Rows of commands no feature works yet, or whose feature connects them itself.
+constexpr TActionDef Supplied(MainAction id, const char* name, const char* caption,
+                              const char* shortcut, const char* hint, const char* place,
+                              TActionFlags flags = {}) {
+    return {id, name, caption, shortcut, hint, place, nullptr, arSupplied, flags};
 }
 
-std::vector<QAction*> CreateMainActions(QObject* owner) {
-    std::vector<QAction*> actions;
-    for (const TActionDef& def : MainActionDefs()) {
-        auto* action = new QAction(QString::fromUtf8(def.Caption), owner);
-        action->setObjectName(def.Name);
-        if (def.Shortcut[0]) action->setShortcut(QKeySequence(QString::fromUtf8(def.Shortcut)));
-        // Shown in the menu's key column, heard only while the menu itself has the keys.
-        if (def.ShortcutShownOnly) action->setShortcutContext(Qt::WidgetShortcut);
-        if (def.Hint[0]) {
-            action->setToolTip(QString::fromUtf8(def.Hint));
-            action->setStatusTip(QString::fromUtf8(def.Hint));
-        }
-        action->setCheckable(def.Checkable);
-        action->setEnabled(false);
-        actions.push_back(action);
-    }
-    return actions;
+constexpr TActionDef kDefs[] = {
+    // File
+    {A::NewFolder1, "NewFolder1", "&New Folder", "", "", "File",
+     [](Tfrv& w) { w.NewFolder1Click(); }},
+    {A::DeleteFolder1, "DeleteFolder1", "&Delete Folder", "", "", "File",
+     [](Tfrv& w) { w.DeleteFolder1Click(); }, arTreeFolder},
+    {A::RenameFolder1, "RenameFolder1", "&Rename Folder", "", "", "File",
+     [](Tfrv& w) { w.RenameFolder1Click(); }, arTreeFolder},
+    {A::Renameselected1,
+     "Renameselected1",
+     "Re&name Selected",
+     "F2",
+     "",
+     "File",
+     [](Tfrv& w) { w.btnRenameClick(); },
+     arAlways,
+     {afShortcutShownOnly}},
+    {A::PrintSelectedFile1, "PrintSelectedFile1", "&Print Selected File", "", "", "File",
+     [](Tfrv& w) { w.ListView1DblClick(true); }},
+    Supplied(A::Exporttofile1, "Exporttofile1", "&Export  to file", "", "", "File/Report"),
+    Supplied(A::CreateHTML1, "CreateHTML1", "&Simple Html", "", "", "File/HTML"),
+    Supplied(A::mnAlbum, "mnAlbum", "Print &Album", "", "", "File"),
+    Supplied(A::mmPdf, "mmPdf", "Export to Pd&f", "", "", "File"),
+    Supplied(A::Pack1, "Pack1", "&Pack   Alt-F5", "", "", "File"),
+    Supplied(A::Unpack1, "Unpack1", "&Unpack", "", "", "File"),
+    {A::Exit1, "Exit1", "&Exit", "", "", "File", [](Tfrv& w) { w.Exit1Click(); }},
+    // Edit
+    {A::EditCopy1, "EditCopy1", "&Copy", "Ctrl+C", "", "Edit",
+     [](Tfrv& w) { w.EditCopy1Execute(); }},
+    {A::EditCut1,
+     "EditCut1",
+     "Cu&t",
+     "Ctrl+X",
+     "",
+     "Edit",
+     [](Tfrv& w) { w.EditCut1Execute(); },
+     arAlways,
+     {afHidden}},
+    {A::EditPaste1, "EditPaste1", "&Paste", "Ctrl+V", "", "Edit",
+     [](Tfrv& w) { w.EditPaste1Execute(); }},
+    {A::SelAll, "SelAll", "Select &All", "Ctrl+A", "", "Edit",
+     [](Tfrv& w) { w.SelectAll1Click(); }},
+    {A::Action1, "Action1", "&Invert Selection", "Ctrl+R", "", "Edit",
+     [](Tfrv& w) { w.ReverrSelection1Click(); }},
+    {A::nameToClip, "nameToClip", "&Copy File(s) path to Clipboard", "F12", "", "Edit",
+     [](Tfrv& w) { w.nameToClipExecute(); }},
+    {A::ClipToName, "ClipToName", "&Browse to Clipboard content", "Shift+F12", "", "Edit",
+     [](Tfrv& w) { w.ClipToNameExecute(); }},
+    Supplied(A::Find1, "Find1", "&Find", "Alt+F7", "Find", "Edit"),
+    Supplied(A::Describe1, "Describe1", "&Describe", "", "", "Edit"),
+    Supplied(A::DescribeDirectory1, "DescribeDirectory1", "&Describe Directory", "", "", "Edit"),
+    Supplied(A::ImportDescriptions1, "ImportDescriptions1", "&Import Descriptions", "", "", "Edit"),
+    Supplied(A::Descriptionfieldsnames1, "Descriptionfieldsnames1", "&Description fields names", "",
+             "", "Edit"),
+    // View
+    {A::A2p, "A2p", "Two &Panels", "Ctrl+2", "", "View", [](Tfrv& w) { w.A2pExecute(); }, arAlways,
+     kCheck, "btn2p"},
+    {A::aswapp, "aswapp", "S&wap panels", "Ctrl+U", "", "View",
+     [](Tfrv& w) { w.Swappanels1Click(); }},
+    {A::aTtee, "aTtee", "&Tree", "Ctrl+T", "", "View", [](Tfrv& w) { w.aTteeExecute(); }},
+    {A::HideTree1, "HideTree1", "&Hide Tree", "", "", "View", [](Tfrv& w) { w.HideTree1Click(); },
+     arAlways, kCheck},
+    {A::HideBottomBar1, "HideBottomBar1", "Hide &BottomBar", "", "", "View",
+     [](Tfrv& w) { w.HideBottomBar1Click(); }, arAlways, kCheck},
+    {A::asttop, "asttop", "Stay &on Top", "", "", "View", [](Tfrv& w) { w.btnStClick(); }, arAlways,
+     kCheck, "btnSt"},
+    // The state "Stay on Top" shows, worked by the window's always-on-top helper; kept off the
+    // menus and bars, which show that one.
+    {A::AlwaysOnTop1, "AlwaysOnTop1", "Always on top", "", "Always on top", "", nullptr, arAlways,
+     kCheck},
+    {A::MinimizeToTray1, "MinimizeToTray1", "Minimize to System Tray", "",
+     "Minimize to System Tray", "View"},
+    {A::Roller1, "Roller1", "Roll up", "", "Roll up", "View"},
+    {A::Sbname, "Sbname", "&Name", "", "", "View/Sort", [](Tfrv& w) { w.SortbyName1Click(1); },
+     arAlways, kCheck},
+    {A::sbsize, "sbsize", "&Size", "", "", "View/Sort", [](Tfrv& w) { w.SortbyName1Click(2); },
+     arAlways, kCheck},
+    {A::sbDate, "sbDate", " &Time", "", "", "View/Sort", [](Tfrv& w) { w.SortbyName1Click(3); },
+     arAlways, kCheck},
+    {A::Sbtype, "Sbtype", "&Type", "", "", "View/Sort", [](Tfrv& w) { w.SortbyName1Click(4); },
+     arAlways, kCheck},
+    {A::tbRefresh, "tbRefresh", "&Refresh", "", "", "View", [](Tfrv& w) { w.tbRefreshClick(); }},
+    Supplied(A::aViewer, "aViewer", "Fullscreen View", "F3", "", "View"),
+    Supplied(A::viewonly, "viewonly", "Fullscreen View (Shift)", "Shift+F3", "", ""),
+    Supplied(A::view2004, "view2004", "Fullscreen View (Ctrl)", "Ctrl+F3", "", ""),
+    // Tools
+    Supplied(A::BatchProcessor1, "BatchProcessor1", "AutoCAD &Batch Processor", "", "", "Tools"),
+    // Shown once a converter program is found.
+    Supplied(A::ConvertDWGDXFDWF1, "ConvertDWGDXFDWF1", "Convert DWG/DXF/DWF", "", "", "Tools",
+             {afHidden}),
+    Supplied(A::SendPlt1, "SendPlt1", "Send *.plt to plotter", "", "", "Tools"),
+    {A::Captureimage1, "Captureimage1", "Capture &image", "", "", "Tools",
+     [](Tfrv& w) { w.Captureimage1Click(); }, arCapture},
+    Supplied(A::MapNetworkDrive1, "MapNetworkDrive1", "&Map Network Drive", "", "", "Tools"),
+    Supplied(A::DisconnectNetworkDrive1, "DisconnectNetworkDrive1", "&Disconnect Network Drive", "",
+             "", "Tools"),
+    Supplied(A::CopyDisk1, "CopyDisk1", "&Copy Disk", "", "", "Tools"),
+    Supplied(A::FormatDisk1, "FormatDisk1", "&FormatDisk", "", "", "Tools"),
+    Supplied(A::RegisterQELOCXs1, "RegisterQELOCXs1", "Register QEL OCXs", "", "", "Tools"),
+    Supplied(A::MemoryBoost1, "MemoryBoost1", "M&emoryBoost", "", "", "Tools"),
+    {A::mnConfig, "mnConfig", "&Options", "", "", "Tools", [](Tfrv& w) { w.mnConfigClick(); }},
+    // Help
+    {A::Contens1, "Contens1", "&Contents", "", "", "Help", [](Tfrv& w) { w.Contens1Click(); }},
+    Supplied(A::About1, "About1", "&About", "", "", "Help"),
+    // The top tool bar
+    {A::btnback, "btnback", "Back", "Alt+Left", "Back  ( Alt + Left)", "",
+     [](Tfrv& w) { w.btnbackClick(); }, arBackList},
+    {A::btnforw, "btnforw", "Forward", "Alt+Right", "Forward (Alt+Right)", "",
+     [](Tfrv& w) { w.btnforwClick(); }, arForwardList},
+    // All menu: the hot folders.
+    {A::btnFav, "btnFav", "Favorits", "", "Hot Directories (Favorits)", ""},
+    {A::tbLarge, "tbLarge", "Large", "", "Large thumbnails", "",
+     [](Tfrv& w) { w.tbSmallClick(w.Action(A::tbLarge)); }, arAlways, kCheck},
+    {A::tbSmall, "tbSmall", "Small", "", "Small thumbnails", "",
+     [](Tfrv& w) { w.tbSmallClick(w.Action(A::tbSmall)); }, arAlways, kCheck},
+    {A::tbList, "tbList", "List", "", "List", "", [](Tfrv& w) { w.tbListClick(); }, arAlways,
+     kCheck},
+    Supplied(A::btnsort, "btnsort", "Sort", "", "Sort by", ""),
+    {A::ToolButton10, "ToolButton10", "Filter", "", "Filter", "",
+     [](Tfrv& w) { w.ToolButton10Click(); }},
+    // The + and - buttons do what Grey + and Grey - do; their arrows offer the stored masks.
+    {A::ToolButton3, "ToolButton3", "+", "", "Add to selection (Grey +)", "",
+     [](Tfrv& w) { w.AddNew1Click(); }},
+    {A::ToolButton5, "ToolButton5", "-", "", "Remove from selection (Grey -)", "",
+     [](Tfrv& w) { w.Addnew2Click(); }},
+    {A::tbDelete, "tbDelete", "Delete", "", "Delete Item(s)", "",
+     [](Tfrv& w) { w.tbDeleteClick(); }},
+    {A::btnFastview,
+     "btnFastview",
+     "Fast View",
+     "",
+     "DWG/PLT Fast View",
+     "",
+     [](Tfrv& w) { w.btnFastviewClick(); },
+     arAlways,
+     {afCheckable, afOnToggle}},
+    Supplied(A::tbView, "tbView", "View", "", "View", ""),
+    Supplied(A::tbVolo, "tbVolo", "Read only", "", "Read DWG in AutoCAD read only", ""),
+    // The pop-up menus
+    {A::Newfilter1, "Newfilter1", "&New filter", "", "", "pupFilter",
+     [](Tfrv& w) { w.Newfilter1Click(); }},
+    {A::AddNew1, "AddNew1", "Add New", "", "", "pupSel", [](Tfrv& w) { w.AddNew1Click(); }},
+    {A::Addnew2, "Addnew2", "Add new", "", "", "pupUnselect", [](Tfrv& w) { w.Addnew2Click(); }},
+    {A::Lock, "Lock", "&Lock Current folder", "", "", "mtabs", [](Tfrv& w) { w.LockClick(); }},
+    {A::RenameTab1, "RenameTab1", "&Rename Tab", "", "", "mtabs",
+     [](Tfrv& w) { w.RenameTab1Click(); }},
+    {A::Delete2, "Delete2", "&Delete", "", "", "mtabs", [](Tfrv& w) { w.Delete2Click(); }},
+    {A::AddCurrent1, "AddCurrent1", "&Add current dir", "", "", "HotDirectories1",
+     [](Tfrv& w) { w.AddCurrent1Click(); }},
+    {A::KeepSelectedinHistory1, "KeepSelectedinHistory1", "&Keep Selected in History", "", "",
+     "pupView", [](Tfrv& w) { w.KeepSelectedinHistory1Click(); }},
+    // The shell's own context menu has no counterpart here.
+    Supplied(A::context, "context", "&MSE context ", "", "", "pupView", {afHidden}),
+    {A::Property1, "Property1", "P&roperties", "", "", "pupView",
+     [](Tfrv& w) { w.Property1Click(); }},
+    {A::Openfilelocation1, "Openfilelocation1", "Open file location", "", "", "pupView",
+     [](Tfrv& w) { w.Openfilelocation1Click(); }},
+    // The bottom button bar; its keys are answered by the file views.
+    Supplied(A::btnOpen, "btnOpen", "&Open ", "", "", "ToolBar2"),
+    Supplied(A::btnInsert, "btnInsert", "Insert", "", "", "ToolBar2"),
+    Supplied(A::btnXref, "btnXref", "XRef", "", "", "ToolBar2"),
+    Supplied(A::btnPrint, "btnPrint", "&Plot", "", "", "ToolBar2"),
+    {A::btnCopy,
+     "btnCopy",
+     "F5  Copy",
+     "",
+     "",
+     "ToolBar2",
+     [](Tfrv& w) { w.btnCopyClick(); },
+     arAlways,
+     {},
+     nullptr,
+     "F5"},
+    {A::btnMove,
+     "btnMove",
+     "F6 &Move",
+     "",
+     "",
+     "ToolBar2",
+     [](Tfrv& w) { w.btnMoveClick(); },
+     arAlways,
+     {},
+     nullptr,
+     "F6"},
+    {A::btnDelete,
+     "btnDelete",
+     "F8 &Delete",
+     "",
+     "",
+     "ToolBar2",
+     [](Tfrv& w) { w.tbDeleteClick(); },
+     arAlways,
+     {},
+     nullptr,
+     "Del, F8"},
+    {A::btnRename,
+     "btnRename",
+     "F2 &Rename",
+     "",
+     "",
+     "ToolBar2",
+     [](Tfrv& w) { w.btnRenameClick(); },
+     arAlways,
+     {},
+     nullptr,
+     "F2"},
+};
+
+constexpr bool RowsInEnumOrder() {
+    for (size_t i = 0; i < std::size(kDefs); ++i)
+        if (static_cast<size_t>(kDefs[i].Id) != i) return false;
+    return std::size(kDefs) == static_cast<size_t>(MainAction::Count);
+}
+static_assert(RowsInEnumOrder(), "one row per MainAction, in the enumeration's order");
+
+}  // namespace
+
+std::span<const TActionDef> MainActionDefs() {
+    return kDefs;
+}
+
+const TActionDef& MainActionDef(MainAction action) {
+    return kDefs[static_cast<size_t>(action)];
 }
 
 }  // namespace qeldesk

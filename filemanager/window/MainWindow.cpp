@@ -120,7 +120,7 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     FInstance = this;
     setObjectName("frv");
     setWindowTitle("QELdesk");
-    FActions = CreateMainActions(this);
+    CreateActions();
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(10000);
@@ -141,8 +141,6 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     ConnectFileCommands();
     ConnectSelection();
     PagesDlg = std::make_unique<TPagesDlg>(this, this);
-    Action("mnConfig")->setEnabled(true);
-    connect(Action("mnConfig"), &QAction::triggered, this, [this] { PagesDlg->ShowOptions(); });
 }
 
 Tfrv::~Tfrv() {
@@ -163,10 +161,55 @@ void Tfrv::UnregisterHotKey(int32_t id) {
     FHotKeys->Unregister(id);
 }
 
-QAction* Tfrv::Action(const char* name) const {
-    for (QAction* a : FActions)
-        if (a->objectName() == QLatin1String(name)) return a;
-    return nullptr;
+void Tfrv::CreateActions() {
+    for (const TActionDef& def : MainActionDefs()) {
+        auto* action = new QAction(QString::fromUtf8(def.Caption), this);
+        action->setObjectName(def.Name);
+        if (def.Shortcut[0]) action->setShortcut(QKeySequence(QString::fromUtf8(def.Shortcut)));
+        // Shown in the menu's key column, heard only while the menu itself has the keys.
+        if (def.Flags.Contains(afShortcutShownOnly)) action->setShortcutContext(Qt::WidgetShortcut);
+        if (def.Hint[0]) {
+            action->setToolTip(QString::fromUtf8(def.Hint));
+            action->setStatusTip(QString::fromUtf8(def.Hint));
+        }
+        action->setCheckable(def.Flags.Contains(afCheckable));
+        if (def.Flags.Contains(afHidden)) action->setVisible(false);
+        action->setEnabled(false);
+        FActions[static_cast<size_t>(def.Id)] = action;
+    }
+}
+
+bool Tfrv::ActionRuleHolds(TActionRule rule) const {
+    switch (rule) {
+        case arAlways:
+            return true;
+        case arSupplied:
+            return false;
+        case arCapture:
+            return CanCapture();
+        case arTreeFolder:
+            return PTTree->currentIndex().isValid();
+        case arBackList:
+            return !pupleft->actions().isEmpty();
+        case arForwardList:
+            return !pupright->actions().isEmpty();
+    }
+    return false;
+}
+
+void Tfrv::UpdateActionStates(TActionRule rule) {
+    for (const TActionDef& def : MainActionDefs())
+        if (def.Rule == rule) Action(def.Id)->setEnabled(ActionRuleHolds(rule));
+}
+
+std::optional<MainAction> Tfrv::ViewKeyAction(const QKeyEvent& key) const {
+    for (const TActionDef& def : MainActionDefs()) {
+        if (!def.ViewKeys[0]) continue;
+        const QKeySequence keys(QString::fromUtf8(def.ViewKeys));
+        for (int i = 0; i < keys.count(); ++i)
+            if (keys[i].key() == key.key()) return def.Id;
+    }
+    return std::nullopt;
 }
 
 void Tfrv::CreateControls() {
@@ -215,21 +258,10 @@ void Tfrv::CreateMenus() {
         }
         return nullptr;
     };
-    const auto& defs = MainActionDefs();
-    for (size_t i = 0; i < defs.size(); ++i) {
-        if (!defs[i].Menu[0]) continue;
-        if (QString(defs[i].Name) == "Exit1") menuFor("File")->addSeparator();
-        menuFor(defs[i].Menu)->addAction(FActions[i]);
-    }
-    Action("EditCut1")->setVisible(false);
-    Action("ConvertDWGDXFDWF1")->setVisible(false);
-    Panel3 = new QLabel(this);
-    Panel3->setObjectName("Panel3");
-    bar->setCornerWidget(Panel3, Qt::TopRightCorner);
-
-    auto makeMenu = [this](const char* name) {
+    auto makeMenu = [&](const char* name) {
         auto* menu = new QMenu(this);
         menu->setObjectName(name);
+        menus.emplace_back(name, menu);
         return menu;
     };
     pupleft = makeMenu("pupleft");
@@ -240,70 +272,58 @@ void Tfrv::CreateMenus() {
     pupUnselect = makeMenu("pupUnselect");
     mtabs = makeMenu("mtabs");
     pupView = makeMenu("pupView");
-    auto disabledItem = [](QMenu* menu, const char* name, const char* caption) {
-        QAction* a = menu->addAction(caption);
-        a->setObjectName(name);
-        a->setEnabled(false);
-        return a;
-    };
-    pupFilter->addSeparator();
-    disabledItem(pupFilter, "Newfilter1", "&New filter");
-    pupSel->addSeparator();
-    disabledItem(pupSel, "AddNew1", "Add New");
-    pupUnselect->addSeparator();
-    disabledItem(pupUnselect, "Addnew2", "Add new");
-    disabledItem(mtabs, "Lock", "&Lock Current folder");
-    disabledItem(mtabs, "RenameTab1", "&Rename Tab");
-    disabledItem(mtabs, "Delete2", "&Delete");
     HotDirectories1 = pupView->addMenu("&Hot Directories");
     HotDirectories1->setObjectName("HotDirectories1");
-    HotDirectories1->addSeparator();
-    disabledItem(HotDirectories1, "AddCurrent1", "&Add current dir");
-    disabledItem(pupView, "KeepSelectedinHistory1", "&Keep Selected in History");
-    disabledItem(pupView, "context", "&MSE context ");
-    disabledItem(pupView, "Property1", "P&roperties");
+    menus.emplace_back("HotDirectories1", HotDirectories1);
+    // The filters, the stored masks and the hot folders go above the fixed items.
+    for (QMenu* menu : {pupFilter, pupSel, pupUnselect, HotDirectories1}) menu->addSeparator();
+    for (const TActionDef& def : MainActionDefs()) {
+        if (!def.Place[0] || QLatin1String(def.Place) == QLatin1String("ToolBar2")) continue;
+        if (def.Id == MainAction::Exit1) menuFor("File")->addSeparator();
+        menuFor(def.Place)->addAction(Action(def.Id));
+    }
+    Panel3 = new QLabel(this);
+    Panel3->setObjectName("Panel3");
+    bar->setCornerWidget(Panel3, Qt::TopRightCorner);
 }
 
 void Tfrv::CreateToolBars() {
     ToolBar1 = addToolBar("ToolBar1");
     ToolBar1->setObjectName("ToolBar1");
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto withMenu = [this](const char* action, QMenu* menu) {
+    auto add = [this](MainAction action) {
+        const TActionDef& def = MainActionDef(action);
         ToolBar1->addAction(Action(action));
-        QToolButton* button = ButtonOf(ToolBar1, Action(action), action);
+        return ButtonOf(ToolBar1, Action(action), def.Button ? def.Button : def.Name);
+    };
+    auto withMenu = [&](MainAction action, QMenu* menu) {
+        QToolButton* button = add(action);
         button->setMenu(menu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
+        return button;
     };
-    withMenu("btnback", pupleft);
-    withMenu("btnforw", pupright);
-    withMenu("btnFav", pupfav);
+    using A = MainAction;
+    withMenu(A::btnback, pupleft);
+    withMenu(A::btnforw, pupright);
+    // The favourites button is all menu.
+    withMenu(A::btnFav, pupfav)->setPopupMode(QToolButton::InstantPopup);
     ToolBar1->addSeparator();
     // One view is on at a time: its button stays pressed.
     auto* views = new QActionGroup(this);
-    for (const char* name : {"tbLarge", "tbSmall", "tbList"}) {
-        views->addAction(Action(name));
-        ToolBar1->addAction(Action(name));
-        ButtonOf(ToolBar1, Action(name), name);
+    for (A view : {A::tbLarge, A::tbSmall, A::tbList}) {
+        views->addAction(Action(view));
+        add(view);
     }
     auto* sortMenu = new QMenu(this);
-    for (const char* name : {"Sbname", "sbsize", "sbDate", "Sbtype"})
-        sortMenu->addAction(Action(name));
-    withMenu("btnsort", sortMenu);
-    withMenu("ToolButton10", pupFilter);
-    withMenu("ToolButton3", pupSel);
-    withMenu("ToolButton5", pupUnselect);
+    for (A sort : {A::Sbname, A::sbsize, A::sbDate, A::Sbtype}) sortMenu->addAction(Action(sort));
+    withMenu(A::btnsort, sortMenu);
+    withMenu(A::ToolButton10, pupFilter);
+    withMenu(A::ToolButton3, pupSel);
+    withMenu(A::ToolButton5, pupUnselect);
     ToolBar1->addSeparator();
-    struct Plain {
-        const char* Action;
-        const char* Button;
-    };
-    for (const Plain& p :
-         {Plain{"tbDelete", "tbDelete"}, Plain{"Find1", "btnFind"},
-          Plain{"btnFastview", "btnFastview"}, Plain{"tbView", "tbView"}, Plain{"tbVolo", "tbVolo"},
-          Plain{"A2p", "btn2p"}, Plain{"asttop", "btnSt"}}) {
-        ToolBar1->addAction(Action(p.Action));
-        ButtonOf(ToolBar1, Action(p.Action), p.Button);
-    }
+    for (A plain : {A::tbDelete, A::Find1, A::btnFastview, A::tbView, A::tbVolo, A::A2p, A::asttop,
+                    A::MinimizeToTray1, A::Roller1})
+        add(plain);
     addToolBarBreak();
     dfsdrivebar = addToolBar("dfsdrivebar");
     dfsdrivebar->setObjectName("dfsdrivebar");
@@ -524,17 +544,10 @@ void Tfrv::CreateBottomBars() {
     ToolBar2 = new QToolBar("ToolBar2", this);
     ToolBar2->setObjectName("ToolBar2");
     ToolBar2->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    struct Button {
-        const char* Name;
-        const char* Caption;
-    };
-    for (const Button& b :
-         {Button{"btnOpen", "&Open "}, Button{"btnInsert", "Insert"}, Button{"btnXref", "XRef"},
-          Button{"btnPrint", "&Plot"}, Button{"btnCopy", "F5  Copy"}, Button{"btnMove", "F6 &Move"},
-          Button{"btnDelete", "F8 &Delete"}, Button{"btnRename", "F2 &Rename"}}) {
-        QAction* a = ToolBar2->addAction(b.Caption);
-        a->setEnabled(false);
-        ButtonOf(ToolBar2, a, b.Name);
+    for (const TActionDef& def : MainActionDefs()) {
+        if (QLatin1String(def.Place) != QLatin1String("ToolBar2")) continue;
+        ToolBar2->addAction(Action(def.Id));
+        ButtonOf(ToolBar2, Action(def.Id), def.Name);
     }
     addToolBar(Qt::BottomToolBarArea, ToolBar2);
     ToolBar2->hide();
@@ -564,15 +577,22 @@ void Tfrv::CreateBottomBars() {
 }
 
 void Tfrv::ConnectActions() {
-    Action("Exit1")->setEnabled(true);
-    connect(Action("Exit1"), &QAction::triggered, this, &Tfrv::Exit1Click);
-    Action("A2p")->setEnabled(true);
-    connect(Action("A2p"), &QAction::triggered, this, &Tfrv::A2pExecute);
+    for (const TActionDef& def : MainActionDefs()) {
+        QAction* action = Action(def.Id);
+        // The tree's choice is checked as the File menu opens.
+        action->setEnabled(def.Rule == arTreeFolder || ActionRuleHolds(def.Rule));
+        if (!def.Run) continue;
+        auto run = [this, run = def.Run] { run(*this); };
+        if (def.Flags.Contains(afOnToggle))
+            connect(action, &QAction::toggled, this, run);
+        else
+            connect(action, &QAction::triggered, this, run);
+    }
     connect(qApp, &QApplication::focusChanged, this, &Tfrv::ActiveControlChanged);
 }
 
 void Tfrv::A2pExecute() {
-    bool on = Action("A2p")->isChecked();
+    bool on = Action(MainAction::A2p)->isChecked();
     pnrr->setVisible(on);
     // Collapsed second panel while off: the splitter gives all room to the file panel.
     if (!on) {
@@ -590,6 +610,10 @@ void Tfrv::A2pExecute() {
 void Tfrv::ListView1Resize() {
     FitListColumns();
     ListView1->viewport()->update();
+}
+
+void Tfrv::mnConfigClick() {
+    PagesDlg->ShowOptions();
 }
 
 void Tfrv::Exit1Click() {

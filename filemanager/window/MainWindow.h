@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,7 @@
 
 #include "filemanager/window/DescriptionPort.h"
 #include "filemanager/window/FileRecords.h"
+#include "filemanager/window/MainActions.h"
 #include "filemanager/window/PictureMakers.h"
 #include "platform/system/InstanceMessage.h"
 
@@ -277,7 +279,11 @@ public:
     bool OpenWithAssociatedViewer(const std::string& path);
     virtual void StartFileDrag(const std::vector<std::string>& files);
 
-    QAction* Action(const char* name) const;
+    QAction* Action(MainAction action) const { return FActions[static_cast<size_t>(action)]; }
+    // Enables or disables every command of the rule as the rule holds now.
+    void UpdateActionStates(TActionRule rule);
+    // The command the file list and the thumbnails answer a key release with, if any.
+    std::optional<MainAction> ViewKeyAction(const QKeyEvent& key) const;
     // The folder chosen in the tree, without a trailing "/"; empty with none.
     std::string CurrentTreeFolder() const;
     void SelectTreeFolder(const std::string& folder);
@@ -362,7 +368,6 @@ public:
     bool FDragStarted = false;
     // The second panel's own press point, while a drag may start from it.
     std::optional<QPoint> FPanelPress;
-    QAction* Openfilelocation1 = nullptr;
     // The "Options" dialog, made after the settings are read and kept to the end.
     std::unique_ptr<TPagesDlg> PagesDlg;
     // The description feature, when the program has one; made with the window.
@@ -506,6 +511,7 @@ public:
     void btnStClick();
     void tbRefreshClick();
     void Contens1Click();
+    void mnConfigClick();
     void Exit2Click();
     // Keys of the window: true when the key is used up.
     bool FKeyDownSeen = false;
@@ -687,7 +693,9 @@ private:
     void RenewDescriptions();
     std::unique_ptr<QFileIconProvider> FIconProvider;
     static Tfrv* FInstance;
-    std::vector<QAction*> FActions;
+    std::array<QAction*, static_cast<size_t>(MainAction::Count)> FActions{};
+    void CreateActions();
+    bool ActionRuleHolds(TActionRule rule) const;
     std::string FHistoryText;
     bool FHistoryLoaded = false;
     bool FFirstIdleDone = false;

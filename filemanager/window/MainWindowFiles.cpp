@@ -114,43 +114,8 @@ void Tfrv::ConnectFileCommands() {
     FileOp->setObjectName("FileOp");
     FileOp->SetTitle("QEL:");
     dlgCopy = new TfdlgCopy(this);
-    struct Command {
-        const char* Name;
-        void (Tfrv::*Run)();
-    };
-    for (const Command& c : {Command{"EditCopy1", &Tfrv::EditCopy1Execute},
-                             Command{"EditCut1", &Tfrv::EditCut1Execute},
-                             Command{"EditPaste1", &Tfrv::EditPaste1Execute},
-                             Command{"NewFolder1", &Tfrv::NewFolder1Click},
-                             Command{"DeleteFolder1", &Tfrv::DeleteFolder1Click},
-                             Command{"RenameFolder1", &Tfrv::RenameFolder1Click},
-                             Command{"Renameselected1", &Tfrv::btnRenameClick},
-                             Command{"tbDelete", &Tfrv::tbDeleteClick}}) {
-        Action(c.Name)->setEnabled(true);
-        connect(Action(c.Name), &QAction::triggered, this, c.Run);
-    }
-    for (const Command& c :
-         {Command{"btnCopy", &Tfrv::btnCopyClick}, Command{"btnMove", &Tfrv::btnMoveClick},
-          Command{"btnDelete", &Tfrv::tbDeleteClick},
-          Command{"btnRename", &Tfrv::btnRenameClick}}) {
-        for (QAction* a : ToolBar2->actions()) {
-            QWidget* button = ToolBar2->widgetForAction(a);
-            if (!button || button->objectName() != c.Name) continue;
-            a->setEnabled(true);
-            connect(a, &QAction::triggered, this, c.Run);
-        }
-    }
-    for (const Command& c : {Command{"KeepSelectedinHistory1", &Tfrv::KeepSelectedinHistory1Click},
-                             Command{"Property1", &Tfrv::Property1Click}}) {
-        auto* a = pupView->findChild<QAction*>(c.Name);
-        if (!a) continue;
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, c.Run);
-    }
-    // The shell's own context menu has no counterpart here.
-    if (auto* context = pupView->findChild<QAction*>("context")) context->setVisible(false);
     for (QAction* top : menuBar()->actions())
-        if (top->menu() && top->menu()->actions().contains(Action("NewFolder1")))
+        if (top->menu() && top->menu()->actions().contains(Action(MainAction::NewFolder1)))
             connect(top->menu(), &QMenu::aboutToShow, this, &Tfrv::File1Click);
     // Files drop onto the list, the thumbnails, the folder tree and the second panel.
     for (QAbstractScrollArea* area :
@@ -664,9 +629,7 @@ void Tfrv::RenameFolder1Click() {
 }
 
 void Tfrv::File1Click() {
-    const bool node = PTTree->currentIndex().isValid();
-    Action("DeleteFolder1")->setEnabled(node);
-    Action("RenameFolder1")->setEnabled(node);
+    UpdateActionStates(arTreeFolder);
 }
 
 bool Tfrv::BringFilesInto(const std::string& folder, const std::vector<std::string>& files,

@@ -61,19 +61,6 @@ void Tfrv::ConnectLayout() {
     // Shift+Tab walks the whole window, and the tool bar's buttons take their turn in it.
     for (QToolButton* button : ToolBar1->findChildren<QToolButton*>())
         button->setFocusPolicy(Qt::TabFocus);
-    struct Command {
-        const char* Name;
-        void (Tfrv::*Run)();
-    };
-    for (const Command& c :
-         {Command{"aswapp", &Tfrv::Swappanels1Click}, Command{"aTtee", &Tfrv::aTteeExecute},
-          Command{"HideTree1", &Tfrv::HideTree1Click},
-          Command{"HideBottomBar1", &Tfrv::HideBottomBar1Click},
-          Command{"asttop", &Tfrv::btnStClick}, Command{"tbRefresh", &Tfrv::tbRefreshClick},
-          Command{"Contens1", &Tfrv::Contens1Click}}) {
-        Action(c.Name)->setEnabled(true);
-        connect(Action(c.Name), &QAction::triggered, this, c.Run);
-    }
     // The second panel's tool bar: up one level and the four views.
     struct PanelButton {
         const char* Name;
@@ -97,7 +84,7 @@ void Tfrv::ConnectLayout() {
     connect(dfsSplitter2, &QSplitter::splitterMoved, this, [this] {
         // Dragging the second panel shut or open is the splitter's maximise and restore.
         bool open = dfsSplitter2->sizes().value(1) > 0;
-        if (open != Action("A2p")->isChecked()) Action("A2p")->setChecked(open);
+        if (open != Action(MainAction::A2p)->isChecked()) Action(MainAction::A2p)->setChecked(open);
     });
     FKeyPreview = new TKeyPreview(
         this, [this](QObject* watched, QEvent* event) { return FilterWindowKeys(watched, event); });
@@ -150,7 +137,7 @@ void Tfrv::aTteeExecute() {
 }
 
 void Tfrv::HideTree1Click() {
-    Panel1->setVisible(!Action("HideTree1")->isChecked());
+    Panel1->setVisible(!Action(MainAction::HideTree1)->isChecked());
 }
 
 void Tfrv::SetDriveBarExpanded(bool expanded) {
@@ -161,7 +148,7 @@ void Tfrv::SetDriveBarExpanded(bool expanded) {
 }
 
 void Tfrv::HideBottomBar1Click() {
-    bool hide = Action("HideBottomBar1")->isChecked();
+    bool hide = Action(MainAction::HideBottomBar1)->isChecked();
     ToolBar2->setVisible(!hide);
     statusBar()->setVisible(!hide);
 }
@@ -198,21 +185,14 @@ void Tfrv::LayoutBottomBar() {
 }
 
 void Tfrv::btnStClick() {
-    FormTopmost1->SetTopmost(Action("asttop")->isChecked());
+    FormTopmost1->SetTopmost(Action(MainAction::asttop)->isChecked());
 }
 
 void Tfrv::ConnectWindowCommands() {
     // Always on top is the "Stay on Top" command and button; the other two have their own.
-    Action("AlwaysOnTop1")->setEnabled(true);
-    for (const char* name : {"MinimizeToTray1", "Roller1"}) {
-        Action(name)->setEnabled(true);
-        ToolBar1->addAction(Action(name));
-    }
-    Action("Captureimage1")->setEnabled(CanCapture());
-    connect(Action("Captureimage1"), &QAction::triggered, this, &Tfrv::Captureimage1Click);
-    FormTopmost1 = new TFormTopmost(this, Action("AlwaysOnTop1"));
+    FormTopmost1 = new TFormTopmost(this, Action(MainAction::AlwaysOnTop1));
     FormTopmost1->OnTopmostChanged = [this](TFormTopmost&, bool on) {
-        Action("asttop")->setChecked(on);
+        Action(MainAction::asttop)->setChecked(on);
     };
     pupTray = new QMenu(this);
     pupTray->setObjectName("pupTray");
@@ -227,11 +207,11 @@ void Tfrv::ConnectWindowCommands() {
     QAction* exit = pupTray->addAction("Exit");
     exit->setObjectName("Exit2");
     connect(exit, &QAction::triggered, this, &Tfrv::Exit2Click);
-    FormTrayIcon1 = new TFormTrayIcon(this, Action("MinimizeToTray1"));
+    FormTrayIcon1 = new TFormTrayIcon(this, Action(MainAction::MinimizeToTray1));
     FormTrayIcon1->SetPopupMenu(pupTray);
     FormTrayIcon1->SetPopupMenuRestoreItem(restore);
     FormTrayIcon1->OnClick = [this](TFormTrayIcon&) { FormTrayIcon1Click(); };
-    FormRoller1 = new TFormRoller(this, Action("Roller1"));
+    FormRoller1 = new TFormRoller(this, Action(MainAction::Roller1));
     FormRoller1->SetAnimateSpeed(8);
 }
 
@@ -357,26 +337,13 @@ void Tfrv::ListView1KeyUp(QKeyEvent* key) {
             return;
         }
     }
-    switch (key->key()) {
-        case Qt::Key_Insert:
-        case Qt::Key_F7:
-            NewSubfolder();
-            return;
-        case Qt::Key_Delete:
-        case Qt::Key_F8:
-            tbDeleteClick();
-            return;
-        case Qt::Key_F2:
-            btnRenameClick();
-            return;
-        case Qt::Key_F5:
-            btnCopyClick();
-            return;
-        case Qt::Key_F6:
-            btnMoveClick();
-            return;
-        default:
-            break;
+    if (key->key() == Qt::Key_Insert || key->key() == Qt::Key_F7) {
+        NewSubfolder();
+        return;
+    }
+    if (std::optional<MainAction> command = ViewKeyAction(*key)) {
+        MainActionDef(*command).Run(*this);
+        return;
     }
     if (key->key() == Qt::Key_Backspace) {
         QModelIndex node = PTTree->currentIndex();

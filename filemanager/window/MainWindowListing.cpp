@@ -173,13 +173,13 @@ void Tfrv::ListFolder(const std::string& folder) {
         }
     }
     ShowTotals();
-    if (Action("Sbname")->isChecked())
+    if (Action(MainAction::Sbname)->isChecked())
         FSortKind = 1;
-    else if (Action("sbsize")->isChecked())
+    else if (Action(MainAction::sbsize)->isChecked())
         FSortKind = 2;
-    else if (Action("sbDate")->isChecked())
+    else if (Action(MainAction::sbDate)->isChecked())
         FSortKind = 3;
-    else if (Action("Sbtype")->isChecked())
+    else if (Action(MainAction::Sbtype)->isChecked())
         FSortKind = 4;
     else if (FSortKind > 0)
         FSortKind = 0;  // a column sort stays with the arrow that shows it

@@ -132,7 +132,7 @@ void Tfrv::InitOnFirstIdle(const std::vector<std::string>& params) {
         if (!FClosing) DirTree1Change(true);
     });
     bool converter = PathExists(FProgramDir + "libquorvex.so");
-    Action("ConvertDWGDXFDWF1")->setVisible(converter);
+    Action(MainAction::ConvertDWGDXFDWF1)->setVisible(converter);
     if (findSwitch) btnFindClick(nullptr);
 }
 

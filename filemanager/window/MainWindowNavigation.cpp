@@ -69,36 +69,13 @@ std::string LastFolderName(const std::string& path) {
 // Back and forward.
 
 void Tfrv::ConnectNavigation() {
-    for (const char* name : {"btnback", "btnforw", "btnFav", "nameToClip", "ClipToName"})
-        Action(name)->setEnabled(true);
-    connect(Action("btnback"), &QAction::triggered, this, &Tfrv::btnbackClick);
-    connect(Action("btnforw"), &QAction::triggered, this, &Tfrv::btnforwClick);
-    // The favourites button is all menu.
-    if (auto* fav = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(Action("btnFav"))))
-        fav->setPopupMode(QToolButton::InstantPopup);
     connect(pupfav, &QMenu::aboutToShow, this, &Tfrv::pupfavPopup);
     connect(HotDirectories1, &QMenu::aboutToShow, this, &Tfrv::HotDirectories1Click);
-    QAction* add = HotDirectories1->findChild<QAction*>("AddCurrent1");
-    add->setEnabled(true);
-    connect(add, &QAction::triggered, this, &Tfrv::AddCurrent1Click);
     connect(TabSet1, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index >= 0) TabSet1Change(index);
     });
-    struct TabCommand {
-        const char* Name;
-        void (Tfrv::*Command)();
-    };
-    for (const TabCommand& c :
-         {TabCommand{"Lock", &Tfrv::LockClick}, TabCommand{"RenameTab1", &Tfrv::RenameTab1Click},
-          TabCommand{"Delete2", &Tfrv::Delete2Click}}) {
-        QAction* a = mtabs->findChild<QAction*>(c.Name);
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, c.Command);
-    }
     TabSet1->setAcceptDrops(true);
     TabSet1->installEventFilter(this);
-    connect(Action("nameToClip"), &QAction::triggered, this, &Tfrv::nameToClipExecute);
-    connect(Action("ClipToName"), &QAction::triggered, this, &Tfrv::ClipToNameExecute);
     UpdateHistoryButtons();
 }
 
@@ -116,8 +93,8 @@ void Tfrv::RecordFolderChange(const std::string& left, const std::string& shown)
 }
 
 void Tfrv::UpdateHistoryButtons() {
-    Action("btnback")->setEnabled(!pupleft->actions().isEmpty());
-    Action("btnforw")->setEnabled(!pupright->actions().isEmpty());
+    UpdateActionStates(arBackList);
+    UpdateActionStates(arForwardList);
 }
 
 void Tfrv::MoveThroughHistory(tmru& from, tmru& to, QAction* chosen) {
@@ -189,7 +166,7 @@ QAction* Tfrv::MakeHotItem(const QString& folder, QObject* owner) {
 }
 
 void Tfrv::HotDirectories1Click() {
-    QAction* add = HotDirectories1->findChild<QAction*>("AddCurrent1");
+    QAction* add = Action(MainAction::AddCurrent1);
     add->setText(kAddCurrent);
     for (QAction* item : HotFolderItems()) {
         bool here = item->text().toStdString() == FCurrentDir;
@@ -204,7 +181,7 @@ void Tfrv::pupfavPopup() {
         pupfav->removeAction(old);
         if (old->parent() == pupfav) delete old;
     }
-    QAction* add = HotDirectories1->findChild<QAction*>("AddCurrent1");
+    QAction* add = Action(MainAction::AddCurrent1);
     for (QAction* item : HotFolderItems()) {
         QAction* copy = MakeHotItem(item->text(), pupfav);
         copy->setObjectName("hot1");
@@ -219,7 +196,7 @@ void Tfrv::pupfavPopup() {
 }
 
 void Tfrv::AddCurrent1Click() {
-    QAction* add = HotDirectories1->findChild<QAction*>("AddCurrent1");
+    QAction* add = Action(MainAction::AddCurrent1);
     if (add->text() == kRemoveCurrent) {
         for (QAction* item : HotFolderItems()) {
             if (item->text().toStdString() != FCurrentDir) continue;

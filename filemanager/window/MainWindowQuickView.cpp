@@ -72,14 +72,11 @@ QWidget* Tfrv::CreateFolderPage() {
     seltimer = new TClockTimer(QuickViewDelayMs, this);
     seltimer->setObjectName("seltimer");
     seltimer->OnTimer = [this] { seltimerTimer(); };
-    QAction* fastView = Action("btnFastview");
-    fastView->setEnabled(true);
-    connect(fastView, &QAction::toggled, this, [this] { btnFastviewClick(); });
     return PreviewSplitter;
 }
 
 bool Tfrv::QuickViewOn() const {
-    return Action("btnFastview")->isChecked();
+    return Action(MainAction::btnFastview)->isChecked();
 }
 
 void Tfrv::ShowFileProperties() {

@@ -40,27 +40,6 @@ public:
 }  // namespace
 
 void Tfrv::ConnectSelection() {
-    struct Command {
-        const char* Name;
-        void (Tfrv::*Run)();
-    };
-    // The + and - buttons do what Grey + and Grey - do; their arrows offer the stored masks.
-    for (const Command& c : {Command{"SelAll", &Tfrv::SelectAll1Click},
-                             Command{"Action1", &Tfrv::ReverrSelection1Click},
-                             Command{"ToolButton10", &Tfrv::ToolButton10Click},
-                             Command{"ToolButton3", &Tfrv::AddNew1Click},
-                             Command{"ToolButton5", &Tfrv::Addnew2Click}}) {
-        Action(c.Name)->setEnabled(true);
-        connect(Action(c.Name), &QAction::triggered, this, c.Run);
-    }
-    for (const Command& c :
-         {Command{"AddNew1", &Tfrv::AddNew1Click}, Command{"Addnew2", &Tfrv::Addnew2Click},
-          Command{"Newfilter1", &Tfrv::Newfilter1Click}}) {
-        auto* item = findChild<QAction*>(c.Name);
-        if (!item) continue;
-        item->setEnabled(true);
-        connect(item, &QAction::triggered, this, c.Run);
-    }
     dgn->viewport()->installEventFilter(this);
     // The selection model also speaks while the list's own signals are blocked.
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -112,7 +112,7 @@ std::string DrawnFamily(const std::string& name) {
 
 void Tfrv::FormCreate() {
     // 1-2: flags and program state.
-    Action("btnFastview")->setVisible(true);
+    Action(MainAction::btnFastview)->setVisible(true);
     FOsKind = 3;
     FFocusKind = 2;
     FProgramDir = ProgramFolder();
@@ -252,9 +252,9 @@ void Tfrv::ReadFilters(const platform::TIniFile& ini) {
 
 void Tfrv::ReadViewMode(const platform::TIniFile& ini) {
     std::string thumbs = Upper(ini.ReadString("Layouts", "Thumbs", "LIST"));
-    Action(thumbs == "LARGE"   ? "tbLarge"
-           : thumbs == "SMALL" ? "tbSmall"
-                               : "tbList")
+    Action(thumbs == "LARGE"   ? MainAction::tbLarge
+           : thumbs == "SMALL" ? MainAction::tbSmall
+                               : MainAction::tbList)
         ->setChecked(true);
 }
 
@@ -332,8 +332,7 @@ void Tfrv::SelectFilterItem(int32_t index) {
 }
 
 void Tfrv::ShowSortKind() {
-    const char* names[] = {"Sbname", "sbsize", "sbDate", "Sbtype"};
-    for (int k = 1; k <= 4; ++k) Action(names[k - 1])->setChecked(FSortKind == k);
+    for (int k = 1; k <= 4; ++k) Action(SortKindActions[k - 1])->setChecked(FSortKind == k);
     FMarkedColumn = SortColumnOf(FSortKind);
     ShowSortIndicator();
 }
@@ -409,8 +408,8 @@ void Tfrv::resizeEvent(QResizeEvent* event) {
 }
 
 QString Tfrv::ViewModeText() const {
-    if (Action("tbLarge")->isChecked()) return "Large";
-    if (Action("tbSmall")->isChecked()) return "Small";
+    if (Action(MainAction::tbLarge)->isChecked()) return "Large";
+    if (Action(MainAction::tbSmall)->isChecked()) return "Small";
     return "List";
 }
 

@@ -17,8 +17,7 @@ int Tfrv::SortColumnOf(int32_t sortKind) {
 }
 
 void Tfrv::SortbyName1Click(int32_t sortKind) {
-    static const char* const names[] = {"Sbname", "sbsize", "sbDate", "Sbtype"};
-    for (int k = 1; k <= 4; ++k) Action(names[k - 1])->setChecked(sortKind == k);
+    for (int k = 1; k <= 4; ++k) Action(SortKindActions[k - 1])->setChecked(sortKind == k);
     FSortKind = sortKind;
     MarkSortColumn(SortColumnOf(sortKind));
     SaveSelectionFlags();

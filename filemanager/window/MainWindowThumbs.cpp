@@ -73,7 +73,7 @@ bool Tfrv::ThumbViewShown() const {
 }
 
 void Tfrv::FitThumbGrid() {
-    QSize size = Action("tbLarge")->isChecked() ? FLargeThumbSize : FSmallThumbSize;
+    QSize size = Action(MainAction::tbLarge)->isChecked() ? FLargeThumbSize : FSmallThumbSize;
     dgn->SetCells(FThumbCount, size.width() + TDrawThumb::GridLineWidth + 8,
                   size.height() + TDrawThumb::GridLineWidth + 5);
 }
@@ -91,11 +91,6 @@ void Tfrv::ConnectThumbGrid() {
     dgn->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dgn, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pupView->popup(dgn->viewport()->mapToGlobal(at)); });
-    for (const char* name : {"tbLarge", "tbSmall"}) {
-        QAction* button = Action(name);
-        button->setEnabled(true);
-        connect(button, &QAction::triggered, this, [this, button] { tbSmallClick(button); });
-    }
     Thumbcancel = new QToolButton(stpanel);
     Thumbcancel->setObjectName("Thumbcancel");
     Thumbcancel->setText("Stop Tumbnailing");
@@ -127,7 +122,7 @@ void Tfrv::dgnDrawCell(int32_t column, int32_t row, QPainter& painter, const QRe
         }
         return;
     }
-    QImage picture = StoredPicture(*record, Action("tbLarge")->isChecked());
+    QImage picture = StoredPicture(*record, Action(MainAction::tbLarge)->isChecked());
     if (!picture.isNull())
         painter.drawImage(rect.left() + (rect.width() - picture.width()) / 2, rect.top() + 5,
                           picture);

@@ -60,15 +60,15 @@ void Tfrv::ApplyViewLook() {
 }
 
 QAction* Tfrv::PressedViewButton() const {
-    for (const char* name : {"tbLarge", "tbSmall"})
-        if (Action(name)->isChecked()) return Action(name);
-    return Action("tbList");
+    for (MainAction view : {MainAction::tbLarge, MainAction::tbSmall})
+        if (Action(view)->isChecked()) return Action(view);
+    return Action(MainAction::tbList);
 }
 
 void Tfrv::SetViewMode(QAction* button) {
     button->setChecked(true);
     ApplyViewLook();
-    if (button == Action("tbList")) {
+    if (button == Action(MainAction::tbList)) {
         dgn->hide();
         dgn->setEnabled(false);
         ListView1->setIconSize(QSize(16, 16));
@@ -93,7 +93,7 @@ void Tfrv::tbSmallClick(QAction* button) {
 
 void Tfrv::tbListClick() {
     SaveSelectionFlags();
-    SetViewMode(Action("tbList"));
+    SetViewMode(Action(MainAction::tbList));
     ApplySelectionFlags();
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = ListView1->topLevelItem(i);
@@ -402,21 +402,6 @@ void Tfrv::ConnectListing() {
     });
     connect(ListView1, &QTreeWidget::itemActivated, this, [this] { ListView1DblClick(false); });
     ListView1->viewport()->installEventFilter(this);
-    Action("tbList")->setEnabled(true);
-    connect(Action("tbList"), &QAction::triggered, this, &Tfrv::tbListClick);
-    Action("PrintSelectedFile1")->setEnabled(true);
-    connect(Action("PrintSelectedFile1"), &QAction::triggered, this,
-            [this] { ListView1DblClick(true); });
-    Openfilelocation1 = new QAction("Open file location", this);
-    Openfilelocation1->setObjectName("Openfilelocation1");
-    connect(Openfilelocation1, &QAction::triggered, this, &Tfrv::Openfilelocation1Click);
-    pupView->addAction(Openfilelocation1);
-    const char* sorts[] = {"Sbname", "sbsize", "sbDate", "Sbtype"};
-    for (int k = 0; k < 4; ++k) {
-        QAction* a = Action(sorts[k]);
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, [this, k] { SortbyName1Click(k + 1); });
-    }
     ListView1->installEventFilter(this);  // its resizing refits the columns
 }
 

@@ -100,7 +100,7 @@ TEST_F(DescriptionDialogTest, WithoutConfigurationOneDescriptionColumnAndAMessag
 TEST_F(DescriptionDialogTest, DescribingAFileWithoutAnEntryWritesABareEntry) {
     File("a.dwg");
     Open("a.dwg");
-    Frv->Action("Describe1")->trigger();
+    Frv->Action(MainAction::Describe1)->trigger();
     TdlgDesc& dialog = Dialog();
     ASSERT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.Label1->text().toStdString(), "Description for: " + Folder() + "a.dwg");
@@ -116,7 +116,7 @@ TEST_F(DescriptionDialogTest, DescribingAFileWithoutAnEntryWritesABareEntry) {
 TEST_F(DescriptionDialogTest, OkStoresValuesAndACommentWithoutEmptyLines) {
     File("a.dwg");
     Open("a.dwg");
-    Frv->Action("Describe1")->trigger();
+    Frv->Action(MainAction::Describe1)->trigger();
     TdlgDesc& dialog = Dialog();
     SetCell(dialog.sg, 0, "Ground floor");
     SetCell(dialog.sg, 2, "ACME & Sons");
@@ -149,7 +149,7 @@ TEST_F(DescriptionDialogTest, ADescriptionSavedShowsInTheListAndAfterAnotherList
         if (!c.Fields) fs::remove(ConfigPath());
         File("a.dwg");
         Open("a.dwg");
-        Frv->Action("Describe1")->trigger();
+        Frv->Action(MainAction::Describe1)->trigger();
         TdlgDesc& dialog = Dialog();
         ASSERT_TRUE(dialog.isVisible());
         if (c.Fields) {
@@ -173,7 +173,7 @@ TEST_F(DescriptionDialogTest, DescribeDirectoryCancelChangesNothingAndOkSavesThe
     const std::string before = qeltest::ReadFile(StorePath());
     Open();
     EXPECT_EQ(Frv->Panel3->text(), "Old note");
-    Frv->Action("DescribeDirectory1")->trigger();
+    Frv->Action(MainAction::DescribeDirectory1)->trigger();
     TdlgDesc& dialog = Dialog();
     ASSERT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.sg->isHidden());
@@ -183,7 +183,7 @@ TEST_F(DescriptionDialogTest, DescribeDirectoryCancelChangesNothingAndOkSavesThe
     EXPECT_EQ(Frv->Panel3->text(), "Old note");
     EXPECT_EQ(qeltest::ReadFile(StorePath()), before);
 
-    Frv->Action("DescribeDirectory1")->trigger();
+    Frv->Action(MainAction::DescribeDirectory1)->trigger();
     dialog.Edit1->setText("New note");
     dialog.OKBtn->click();
     EXPECT_EQ(Frv->Panel3->text(), "New note");
@@ -220,7 +220,7 @@ TEST_F(DescriptionDialogTest, TabEditIsDroppedWithoutKeepChangeAndKeptWithIt) {
 
 TEST_F(DescriptionDialogTest, ChoosingVisibleFieldsWritesThemToTheConfigFolder) {
     Open();
-    Frv->Action("Descriptionfieldsnames1")->trigger();
+    Frv->Action(MainAction::Descriptionfieldsnames1)->trigger();
     platform::TDualListDialog& fields = *Dialog().dlfields;
     ASSERT_TRUE(fields.isVisible());
     EXPECT_EQ(fields.windowTitle(), "Description fields names");
@@ -245,7 +245,7 @@ TEST_F(DescriptionDialogTest, ImportMatchesNamesExactlyAndKeepsComments) {
     platform::TScopedDialogAnswerer answer([this](const platform::TDialogRequest&) {
         return platform::TDialogAnswer{1, (Root / "import.txt").native()};
     });
-    Frv->Action("ImportDescriptions1")->trigger();
+    Frv->Action(MainAction::ImportDescriptions1)->trigger();
     EXPECT_EQ(Columns("plan.dwg"), (QStringList{"P1", "1", ""}));
     EXPECT_EQ(Columns("Plan.dwg"), (QStringList{"", "", ""}));
     EXPECT_EQ(Columns("x.dwg"), (QStringList{"X1", "", ""}));
@@ -364,10 +364,10 @@ TEST_F(KeywordsTest, DialogsAndTabsGrabToPictures) {
     Frv->dfsSplitter1->setSizes({300, 300});
     Frv->Memo2->setPlainText("Issued for tender");
     Grab(Frv.get(), "descriptions-tab.png");
-    Frv->Action("Describe1")->trigger();
+    Frv->Action(MainAction::Describe1)->trigger();
     Grab(&Dialog(), "edit-description.png");
     Dialog().CancelBtn->click();
-    Frv->Action("Descriptionfieldsnames1")->trigger();
+    Frv->Action(MainAction::Descriptionfieldsnames1)->trigger();
     Grab(Dialog().dlfields.get(), "description-fields.png");
     Dialog().dlfields->reject();
     TdlgKeys* keys = OpenKeywords();

@@ -113,7 +113,7 @@ TEST_F(DrawingCorpusTest, AStoredPreviewFillsThePreviewImage) {
 TEST_F(DrawingCorpusTest, ADrawingInTheQuickView) {
     Make();
     Show(1280, 900);
-    Frv->Action("btnFastview")->setChecked(true);
+    Frv->Action(MainAction::btnFastview)->setChecked(true);
     Frv->GoToPath(Folder.native());
     QTRY_VERIFY_WITH_TIMEOUT(!Frv->ThumbnailPassRunning(), 600000);
     const std::string drawing = R2004Drawing();

@@ -393,7 +393,7 @@ TEST_F(FileCommandsTest, FilesDropIntoTheFolderUnderThePointer) {
     fs::create_directories(Out / "deep");
     WriteFile(Out / "b.dwg", "b");
     Open();
-    Frv->Action("A2p")->trigger();
+    Frv->Action(MainAction::A2p)->trigger();
     Frv->PTShellList1->setRootIndex(Frv->FShellModel->setRootPath(QString::fromStdString(Out)));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Frv->FShellModel->rowCount(Frv->PTShellList1->rootIndex()) == 2; }, 5000));
@@ -506,7 +506,7 @@ TEST_F(FileCommandsTest, TheSecondPanelCopiesAndMovesIntoTheFolderShown) {
     WriteFile(Out / "c.dwg", "c");
     WriteFile(Out / "m.dwg", "m");
     Open();
-    Frv->Action("A2p")->setChecked(true);
+    Frv->Action(MainAction::A2p)->setChecked(true);
     Frv->A2pExecute();
     QModelIndex root = Frv->FShellModel->setRootPath(QString::fromStdString(Out.native()));
     Frv->PTShellList1->setRootIndex(root);
@@ -729,5 +729,40 @@ TEST_F(FileCommandsTest, RenameAndDeleteLeaveAFocusedRowForTheKeyboard) {
         QTest::keyClick(Frv->ListView1, Qt::Key_Delete);
         ASSERT_FALSE(fs::exists(Dir / name));
         EXPECT_EQ(focused(), expected);
+    }
+}
+
+// The file views answer the bottom bar's keys on release with the bar's commands; copy and move
+// go into the other folder, the bar's buttons do the same.
+TEST_F(FileCommandsTest, TheBottomBarsKeysAndButtonsRunItsCommands) {
+    struct KeyCase {
+        const char* What;
+        Qt::Key Key;  // or, with none, the button named
+        const char* Button;
+        std::vector<std::string> InDir, InOut;
+    } cases[] = {
+        {"F5", Qt::Key_F5, nullptr, {"README", "plan.dwg"}, {"plan.dwg"}},
+        {"F6", Qt::Key_F6, nullptr, {"README"}, {"plan.dwg"}},
+        {"F8", Qt::Key_F8, nullptr, {"README"}, {}},
+        {"Delete", Qt::Key_Delete, nullptr, {"README"}, {}},
+        {"btnCopy", Qt::Key_unknown, "btnCopy", {"README", "plan.dwg"}, {"plan.dwg"}},
+        {"btnMove", Qt::Key_unknown, "btnMove", {"README"}, {"plan.dwg"}},
+        {"btnDelete", Qt::Key_unknown, "btnDelete", {"README"}, {}},
+    };
+    platform::TScopedDialogAnswerer yes([](const platform::TDialogRequest&) {
+        return platform::TDialogAnswer{platform::mrYes, {}};
+    });
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        OpenPlanAndReadme();
+        SelectNames({"plan.dwg"});
+        AnswerDialog((Out.native() + "/").c_str());
+        if (c.Button)
+            Frv->findChild<QToolButton*>(c.Button)->click();
+        else
+            QTest::keyClick(Frv->ListView1, c.Key);
+        EXPECT_EQ(Names(Dir), c.InDir);
+        EXPECT_EQ(Names(Out), c.InOut);
+        Frv.reset();
     }
 }

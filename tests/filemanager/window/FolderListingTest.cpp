@@ -123,10 +123,9 @@ protected:
         int32_t i = Frv->FFileList.IndexOfFile(name);
         return i < 0 ? nullptr : Frv->FFileList[i];
     }
-    void SortBy(const char* action) {
-        for (const char* a : {"Sbname", "sbsize", "sbDate", "Sbtype"})
-            Frv->Action(a)->setChecked(false);
-        if (action) Frv->Action(action)->setChecked(true);
+    void SortBy(MainAction action) {
+        for (MainAction a : SortKindActions) Frv->Action(a)->setChecked(false);
+        Frv->Action(action)->setChecked(true);
     }
     void Select(std::initializer_list<const char*> names) {
         Frv->ListView1->clearSelection();
@@ -150,7 +149,7 @@ TEST_F(FolderListingTest, ListsUpFolderFirstThenFoldersThenFilesInCollationOrder
     File("C.dxf", "x");
     fs::create_directory(Dir / "sub");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    SortBy("Sbname");
+    SortBy(MainAction::Sbname);
     List();
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "sub", "a.txt", "b.dwg", "C.dxf"}));
@@ -165,15 +164,15 @@ TEST_F(FolderListingTest, SortKindsAndDescendingKeepUpFolderAndFoldersFirst) {
     File("mid.txt", std::string(100, 'x'), 100);
     fs::create_directory(Dir / "sub");
     struct Case {
-        const char* Action;
+        MainAction Action;
         bool Descending;
         std::vector<std::string> Files;
     } cases[] = {
-        {"sbsize", false, {"big.dwg", "mid.txt", "small.dwg"}},
-        {"sbDate", false, {"small.dwg", "mid.txt", "big.dwg"}},
-        {"Sbtype", false, {"big.dwg", "small.dwg", "mid.txt"}},
-        {"sbsize", true, {"small.dwg", "mid.txt", "big.dwg"}},
-        {"Sbname", true, {"small.dwg", "mid.txt", "big.dwg"}},
+        {MainAction::sbsize, false, {"big.dwg", "mid.txt", "small.dwg"}},
+        {MainAction::sbDate, false, {"small.dwg", "mid.txt", "big.dwg"}},
+        {MainAction::Sbtype, false, {"big.dwg", "small.dwg", "mid.txt"}},
+        {MainAction::sbsize, true, {"small.dwg", "mid.txt", "big.dwg"}},
+        {MainAction::Sbname, true, {"small.dwg", "mid.txt", "big.dwg"}},
     };
     for (const Case& c : cases) {
         SortBy(c.Action);
@@ -181,7 +180,8 @@ TEST_F(FolderListingTest, SortKindsAndDescendingKeepUpFolderAndFoldersFirst) {
         List();
         std::vector<std::string> want{"..", "sub"};
         want.insert(want.end(), c.Files.begin(), c.Files.end());
-        EXPECT_EQ(Rows(), want) << c.Action << (c.Descending ? " descending" : "");
+        EXPECT_EQ(Rows(), want) << MainActionDef(c.Action).Name
+                                << (c.Descending ? " descending" : "");
     }
 }
 
@@ -300,7 +300,7 @@ TEST_F(FolderListingTest, VanishedFileLosesItsRowOnceAndLaterRefreshesSeeNoChang
     File("plan", "x");
     File("plan_old.dwg", "x");
     File("keep.dwg", "x");
-    SortBy("Sbname");
+    SortBy(MainAction::Sbname);
     List();
     EXPECT_TRUE(Frv->RefreshFolderChanges(Folder()));
     fs::remove(Dir / "plan");
@@ -346,7 +346,7 @@ TEST_F(FolderListingTest, NewAndRewrittenFilesAreApplied) {
 
 TEST_F(FolderListingTest, SelectionAndFocusSurviveARebuild) {
     for (const char* n : {"a.dwg", "b.dwg", "c.dwg"}) File(n, "x");
-    SortBy("Sbname");
+    SortBy(MainAction::Sbname);
     List();
     Select({"b.dwg", "c.dwg"});
     File("0.dwg", "x");
@@ -367,7 +367,7 @@ TEST_F(FolderListingTest, DragStartsTenPixelsAwayWithoutModifiersAndOnlyWithFile
     File("a.dwg", "x");
     File("b.dwg", "x");
     fs::create_directory(Dir / "sub");
-    SortBy("Sbname");
+    SortBy(MainAction::Sbname);
     List();
     Select({"a.dwg", "b.dwg", "sub"});
     struct Case {
@@ -405,7 +405,7 @@ TEST_F(FolderListingTest, TheSecondPanelDragsItsSelectedFilesPastTheDragDistance
     File("a.dwg", "x");
     File("b.dwg", "x");
     fs::create_directory(Dir / "sub");
-    Frv->Action("A2p")->trigger();
+    Frv->Action(MainAction::A2p)->trigger();
     Frv->resize(1000, 700);
     Frv->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Frv.get()));
@@ -470,7 +470,7 @@ TEST_F(FolderListingTest, OpenFileLocationShowsTheTargetWhereTheActivePaneIs) {
     File("far/a.dwg", "x");
     fs::create_symlink(Dir / "far" / "a.dwg", Dir / "link");
     Frv->GoToPath(Folder());
-    Frv->Action("A2p")->setChecked(true);
+    Frv->Action(MainAction::A2p)->setChecked(true);
     Frv->A2pExecute();
     Select({"link"});
     Frv->FActivePane = 4;
@@ -542,7 +542,7 @@ TEST_F(FolderListingTest, FilterMaskListsMatchingFilesAndEveryFolder) {
     File("c.txt", "x");
     fs::create_directory(Dir / "sub.bak");
     Frv->FFilterMask = "*.dwg;-*.bak";
-    SortBy("Sbname");
+    SortBy(MainAction::Sbname);
     List();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "sub.bak", "a.dwg"}));
     EXPECT_EQ(Status(), "Total 1 file, 1 folder (" + FormatFileSize(1) + ")");
@@ -676,7 +676,7 @@ TEST_F(FolderListingTest, GrabListedFolder) {
     fs::create_directory(Dir / "sub");
     Frv->resize(1000, 700);
     Frv->show();
-    SortBy("Sbname");
+    SortBy(MainAction::Sbname);
     List();
     const char* out = std::getenv("QEL_RENDER_OUT");
     fs::path folder = out ? fs::path(out) : Root;

@@ -70,9 +70,9 @@ TEST_F(LayoutTest, SwappingExchangesTheFoldersAlsoWithTheSecondPanelHidden) {
     Frv->GoToPath((Dir / "left").native());
     Frv->PTShellList1->setRootIndex(
         Frv->FShellModel->setRootPath(QString::fromStdString((Dir / "right").native())));
-    ASSERT_FALSE(Frv->Action("A2p")->isChecked());
-    EXPECT_EQ(Frv->Action("aswapp")->shortcut(), QKeySequence("Ctrl+U"));
-    Frv->Action("aswapp")->trigger();
+    ASSERT_FALSE(Frv->Action(MainAction::A2p)->isChecked());
+    EXPECT_EQ(Frv->Action(MainAction::aswapp)->shortcut(), QKeySequence("Ctrl+U"));
+    Frv->Action(MainAction::aswapp)->trigger();
     EXPECT_EQ(Frv->FCurrentDir, Folder() + "right/");
     EXPECT_EQ(SecondFolder(), (Dir / "left").native());
 }
@@ -86,7 +86,7 @@ TEST_F(LayoutTest, TheSecondPanelShowsAFolderAndFollowsItsBox) {
     Make();
     ShowActive();
     Frv->GoToPath((Dir / "left").native());
-    Frv->Action("A2p")->trigger();
+    Frv->Action(MainAction::A2p)->trigger();
     EXPECT_GT(Frv->pnrr->width(), 100);
     EXPECT_FALSE(SecondFolder().empty());
     EXPECT_EQ(Frv->PTShellCombo2->currentText().toStdString(), SecondFolder());
@@ -107,7 +107,7 @@ TEST_F(LayoutTest, TheSecondPanelShowsAFolderAndFollowsItsBox) {
         EXPECT_EQ(SecondFolder(), c.Shown);
         EXPECT_EQ(Frv->PTShellCombo2->currentText().toStdString(), c.Shown);
     }
-    Frv->Action("aswapp")->trigger();
+    Frv->Action(MainAction::aswapp)->trigger();
     EXPECT_EQ(SecondFolder(), (Dir / "left").native());
     EXPECT_EQ(Frv->PTShellCombo2->currentText().toStdString(), (Dir / "left").native());
     // Files show with the icons of the file list, theme or not.
@@ -121,7 +121,7 @@ TEST_F(LayoutTest, TheSecondPanelShowsAFolderAndFollowsItsBox) {
 TEST_F(LayoutTest, TabMovesBetweenTreeAndListOnlyAndNeverInsideAControl) {
     File("a.dwg");
     Make();
-    Frv->Action("A2p")->trigger();
+    Frv->Action(MainAction::A2p)->trigger();
     ShowActive();
     List();
     Frv->PTTree->setFocus();
@@ -144,7 +144,7 @@ TEST_F(LayoutTest, TabPassesOverASqueezedTreeAndShiftTabReachesEveryPart) {
     ShowActive();
     List();
     // A drawing shown below the tree, its panel stretched over the whole column.
-    Frv->Action("btnFastview")->trigger();
+    Frv->Action(MainAction::btnFastview)->trigger();
     auto* drawing = new QWidget(Frv->Panel2);
     drawing->setObjectName("drawing");
     drawing->setFocusPolicy(Qt::StrongFocus);
@@ -206,18 +206,19 @@ TEST_F(LayoutTest, BarsAndPanelsShowAndHide) {
         EXPECT_GE(width, (barWidth - 2) / 8 - 12);
     }
     struct Toggle {
-        const char* Action;
+        MainAction Action;
         std::vector<QWidget*> Hidden;
-    } toggles[] = {{"HideTree1", {Frv->Panel1}},
-                   {"HideBottomBar1", {Frv->ToolBar2, Frv->statusBar()}}};
+    } toggles[] = {{MainAction::HideTree1, {Frv->Panel1}},
+                   {MainAction::HideBottomBar1, {Frv->ToolBar2, Frv->statusBar()}}};
     for (const Toggle& t : toggles) {
+        const char* name = MainActionDef(t.Action).Name;
         Frv->Action(t.Action)->trigger();
-        for (QWidget* w : t.Hidden) EXPECT_FALSE(w->isVisible()) << t.Action;
+        for (QWidget* w : t.Hidden) EXPECT_FALSE(w->isVisible()) << name;
         Frv->Action(t.Action)->trigger();
-        for (QWidget* w : t.Hidden) EXPECT_TRUE(w->isVisible()) << t.Action;
+        for (QWidget* w : t.Hidden) EXPECT_TRUE(w->isVisible()) << name;
     }
-    Frv->Action("HideTree1")->trigger();
-    Frv->Action("aTtee")->trigger();
+    Frv->Action(MainAction::HideTree1)->trigger();
+    Frv->Action(MainAction::aTtee)->trigger();
     EXPECT_TRUE(Frv->Panel1->isVisible()) << "the tree mode brings the tree back";
     // The second panel's views and its way up.
     Frv->btnlargeiconClick(0);
@@ -234,16 +235,17 @@ TEST_F(LayoutTest, BarsAndPanelsShowAndHide) {
 TEST_F(LayoutTest, AlwaysOnTopTwiceReturnsTheWindowToNormal) {
     Make();
     Show();
-    for (const char* command : {"AlwaysOnTop1", "asttop"}) {
-        Frv->Action(command)->trigger();
+    for (MainAction action : {MainAction::AlwaysOnTop1, MainAction::asttop}) {
+        const char* command = MainActionDef(action).Name;
+        Frv->Action(action)->trigger();
         EXPECT_TRUE(Frv->windowFlags() & Qt::WindowStaysOnTopHint) << command;
-        EXPECT_TRUE(Frv->Action("asttop")->isChecked());
-        EXPECT_TRUE(Frv->Action("AlwaysOnTop1")->isChecked());
+        EXPECT_TRUE(Frv->Action(MainAction::asttop)->isChecked());
+        EXPECT_TRUE(Frv->Action(MainAction::AlwaysOnTop1)->isChecked());
         EXPECT_TRUE(Frv->isVisible());
-        Frv->Action(command)->trigger();
+        Frv->Action(action)->trigger();
         EXPECT_FALSE(Frv->windowFlags() & Qt::WindowStaysOnTopHint) << command;
-        EXPECT_FALSE(Frv->Action("asttop")->isChecked());
-        EXPECT_FALSE(Frv->Action("AlwaysOnTop1")->isChecked());
+        EXPECT_FALSE(Frv->Action(MainAction::asttop)->isChecked());
+        EXPECT_FALSE(Frv->Action(MainAction::AlwaysOnTop1)->isChecked());
     }
 }
 
@@ -253,7 +255,7 @@ TEST_F(LayoutTest, TrayClicksHideAndRestoreTheWindow) {
     TFormTrayIcon* tray = Frv->FormTrayIcon1;
     // Without a tray the command says so and the window stays.
     tray->TrayAvailable = [] { return false; };
-    Frv->Action("MinimizeToTray1")->trigger();
+    Frv->Action(MainAction::MinimizeToTray1)->trigger();
     EXPECT_TRUE(Frv->isVisible());
     EXPECT_EQ(Shown.size(), 1u);
     tray->TrayAvailable = [] { return true; };
@@ -269,7 +271,7 @@ TEST_F(LayoutTest, TrayClicksHideAndRestoreTheWindow) {
     emit tray->Icon()->activated(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(Frv->isVisible());
     // Going to a hot folder brings the window back from the tray.
-    Frv->Action("MinimizeToTray1")->trigger();
+    Frv->Action(MainAction::MinimizeToTray1)->trigger();
     ASSERT_FALSE(Frv->isVisible());
     Frv->hotclick(Dir.native());
     EXPECT_TRUE(Frv->isVisible());
@@ -303,12 +305,12 @@ TEST_F(LayoutTest, TrayIconAnimatesSoundsAndShowsItsBalloon) {
     TWin2kInfoBalloon balloon;
     balloon.Enabled = true;
     tray->SetWin2kInfoBalloon(balloon);
-    Frv->Action("MinimizeToTray1")->trigger();
+    Frv->Action(MainAction::MinimizeToTray1)->trigger();
     Frv->FormTrayIcon1Click();
     EXPECT_TRUE(balloons.empty());
     EXPECT_EQ(sounds, (std::vector<std::string>{"Minimize", "RestoreUp"}));
     tray->Options.Exclude(oPlaySysActionSounds);
-    Frv->Action("MinimizeToTray1")->trigger();
+    Frv->Action(MainAction::MinimizeToTray1)->trigger();
     Frv->FormTrayIcon1Click();
     EXPECT_EQ(sounds.size(), 2u) << "sounds are an option";
 
@@ -382,17 +384,17 @@ TEST_F(LayoutTest, RollingUpLeavesOnlyTheTitleBarAndAnySpeedWorks) {
         roller->SetAnimateSpeed(speed);
         EXPECT_GE(roller->AnimateSpeed(), 1);
         EXPECT_LE(roller->AnimateSpeed(), 10);
-        Frv->Action("Roller1")->trigger();
+        Frv->Action(MainAction::Roller1)->trigger();
         EXPECT_TRUE(roller->RollUp()) << speed;
         // A window of no height would be withdrawn from the screen.
         EXPECT_EQ(Frv->height(), caption) << speed;
         EXPECT_TRUE(Frv->isVisible()) << speed;
         EXPECT_EQ(Frv->minimumHeight(), Frv->maximumHeight()) << "the frame cannot size it";
-        EXPECT_EQ(Frv->Action("Roller1")->text(), "Roll down");
-        Frv->Action("Roller1")->trigger();
+        EXPECT_EQ(Frv->Action(MainAction::Roller1)->text(), "Roll down");
+        Frv->Action(MainAction::Roller1)->trigger();
         EXPECT_FALSE(roller->RollUp());
         EXPECT_EQ(Frv->height(), 700) << speed;
-        EXPECT_EQ(Frv->Action("Roller1")->text(), "Roll up");
+        EXPECT_EQ(Frv->Action(MainAction::Roller1)->text(), "Roll up");
     }
 }
 
@@ -405,7 +407,7 @@ TEST_F(LayoutTest, AMaximisedWindowRollsUpReachableAndRollsDownMaximised) {
     const QRect maximised = Frv->geometry();
     TFormRoller* roller = Frv->FormRoller1;
     roller->SetAnimateSpeed(10);
-    Frv->Action("Roller1")->trigger();
+    Frv->Action(MainAction::Roller1)->trigger();
     ASSERT_TRUE(roller->RollUp());
     EXPECT_FALSE(Frv->isMaximized()) << "a maximised window cannot be sized";
     EXPECT_TRUE(Frv->isVisible());
@@ -414,7 +416,7 @@ TEST_F(LayoutTest, AMaximisedWindowRollsUpReachableAndRollsDownMaximised) {
     EXPECT_EQ(Frv->width(), maximised.width());
     // The menus stay in the strip, so the window can be rolled down by them.
     EXPECT_LT(Frv->menuBar()->geometry().top(), Frv->height());
-    Frv->Action("Roller1")->trigger();
+    Frv->Action(MainAction::Roller1)->trigger();
     EXPECT_FALSE(roller->RollUp());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Frv->isMaximized(); }, 2000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Frv->geometry() == maximised; }, 2000))
@@ -432,7 +434,7 @@ TEST_F(LayoutTest, BackspaceInTheListGoesUpAndRefreshListsAnew) {
     EXPECT_EQ(Frv->FCurrentDir, Folder());
     Frv->DWatch->SetActive(false);
     File("new.dwg");
-    Frv->Action("tbRefresh")->trigger();
+    Frv->Action(MainAction::tbRefresh)->trigger();
     EXPECT_NE(Row("new.dwg"), nullptr);
     EXPECT_TRUE(Frv->DWatch->Active());
 }
@@ -455,7 +457,7 @@ TEST_F(LayoutTest, GrabOfTheWindowWithTwoPanelsTabsAndTheDriveBar) {
     Frv->GoToPath((Dir / "details").native());
     Frv->LockClick();
     List();
-    Frv->Action("A2p")->trigger();
+    Frv->Action(MainAction::A2p)->trigger();
     Frv->PTShellList1->setRootIndex(
         Frv->FShellModel->setRootPath(QString::fromStdString(Dir.native())));
     QTest::qWait(300);

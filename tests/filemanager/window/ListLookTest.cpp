@@ -129,13 +129,14 @@ TEST_F(ListLookTest, ViewButtonStaysPressedForTheViewThatIsOn) {
     auto* list = Frv->findChild<QToolButton*>("tbList");
     for (int click = 0; click < 2; ++click) {
         list->click();
-        EXPECT_TRUE(Frv->Action("tbList")->isChecked()) << "click " << click;
+        EXPECT_TRUE(Frv->Action(MainAction::tbList)->isChecked()) << "click " << click;
         EXPECT_TRUE(Frv->ListView1->isVisible());
     }
-    for (const char* name : {"tbLarge", "tbSmall"}) {
+    for (MainAction view : {MainAction::tbLarge, MainAction::tbSmall}) {
+        const char* name = MainActionDef(view).Name;
         Frv->findChild<QToolButton*>(name)->click();
-        EXPECT_TRUE(Frv->Action(name)->isChecked()) << name;
-        EXPECT_FALSE(Frv->Action("tbList")->isChecked()) << name;
+        EXPECT_TRUE(Frv->Action(view)->isChecked()) << name;
+        EXPECT_FALSE(Frv->Action(MainAction::tbList)->isChecked()) << name;
         EXPECT_TRUE(Frv->dgn->isVisible()) << name;
         EXPECT_FALSE(Frv->ListView1->isVisible()) << name;
     }

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include <map>
+#include <set>
 
 #include "TestSupport.h"
 #include "filemanager/window/HistoryComboBox.h"
@@ -85,8 +86,8 @@ TEST_F(MainWindowTest, DefaultsWithoutASettingsFile) {
     auto frv = std::make_unique<RecordingFrv>();
     EXPECT_TRUE(frv->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(frv->geometry(), QRect(383, 118, 857, 714));
-    EXPECT_TRUE(frv->Action("tbList")->isChecked());
-    EXPECT_FALSE(frv->Action("tbLarge")->isChecked());
+    EXPECT_TRUE(frv->Action(MainAction::tbList)->isChecked());
+    EXPECT_FALSE(frv->Action(MainAction::tbLarge)->isChecked());
     EXPECT_EQ(frv->FSortKind, 0);
     EXPECT_EQ(Captions(frv->pupFilter),
               (QStringList{"All |*.*", "Autocad Drawing |*.dwg",
@@ -250,9 +251,9 @@ TEST_F(MainWindowTest, ClosingWritesTheGoldenSettingsAndReopeningReadsThem) {
     auto frv = std::make_unique<RecordingFrv>();
     EXPECT_FALSE(frv->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(frv->FSortKind, 3);
-    EXPECT_TRUE(frv->Action("sbDate")->isChecked());
-    EXPECT_FALSE(frv->Action("tbList")->isChecked());
-    EXPECT_TRUE(frv->Action("tbSmall")->isChecked());
+    EXPECT_TRUE(frv->Action(MainAction::sbDate)->isChecked());
+    EXPECT_FALSE(frv->Action(MainAction::tbList)->isChecked());
+    EXPECT_TRUE(frv->Action(MainAction::tbSmall)->isChecked());
     EXPECT_EQ(frv->FLargeThumbSize, QSize(255, 255));
     EXPECT_TRUE(frv->FDwgHighRes);
     EXPECT_FALSE(frv->FDwgDrawMissing);
@@ -437,35 +438,37 @@ TEST_F(MainWindowTest, FirstStartWithTheFindSwitchListsTheSavedFolder) {
 TEST_F(MainWindowTest, CommandsCarryTheirCaptionsHintsAndShortcuts) {
     auto frv = std::make_unique<RecordingFrv>();
     struct Case {
-        const char* Name;
+        MainAction Id;
         const char* Caption;
         const char* Shortcut;
         bool Enabled;
     };
     const Case cases[] = {
-        {"A2p", "Two &Panels", "Ctrl+2", true},
-        {"Exit1", "&Exit", "", true},
-        {"aswapp", "S&wap panels", "Ctrl+U", true},
-        {"aTtee", "&Tree", "Ctrl+T", true},
-        {"SelAll", "Select &All", "Ctrl+A", true},
-        {"Action1", "&Invert Selection", "Ctrl+R", true},
-        {"nameToClip", "&Copy File(s) path to Clipboard", "F12", true},
-        {"ClipToName", "&Browse to Clipboard content", "Shift+F12", true},
-        {"Find1", "&Find", "Alt+F7", false},
-        {"sbDate", " &Time", "", true},
-        {"asttop", "Stay &on Top", "", true},
+        {MainAction::A2p, "Two &Panels", "Ctrl+2", true},
+        {MainAction::Exit1, "&Exit", "", true},
+        {MainAction::aswapp, "S&wap panels", "Ctrl+U", true},
+        {MainAction::aTtee, "&Tree", "Ctrl+T", true},
+        {MainAction::SelAll, "Select &All", "Ctrl+A", true},
+        {MainAction::Action1, "&Invert Selection", "Ctrl+R", true},
+        {MainAction::nameToClip, "&Copy File(s) path to Clipboard", "F12", true},
+        {MainAction::ClipToName, "&Browse to Clipboard content", "Shift+F12", true},
+        {MainAction::Find1, "&Find", "Alt+F7", false},
+        {MainAction::sbDate, " &Time", "", true},
+        {MainAction::asttop, "Stay &on Top", "", true},
         // The key stands in the menu's key column, not in the caption.
-        {"Renameselected1", "Re&name Selected", "F2", true},
-        {"mnConfig", "&Options", "", true},
+        {MainAction::Renameselected1, "Re&name Selected", "F2", true},
+        {MainAction::mnConfig, "&Options", "", true},
     };
     for (const Case& c : cases) {
-        QAction* a = frv->Action(c.Name);
-        ASSERT_NE(a, nullptr) << c.Name;
-        EXPECT_EQ(a->text(), c.Caption) << c.Name;
-        EXPECT_EQ(a->shortcut(), QKeySequence(c.Shortcut)) << c.Name;
-        EXPECT_EQ(a->isEnabled(), c.Enabled) << c.Name;
+        QAction* a = frv->Action(c.Id);
+        const char* name = MainActionDef(c.Id).Name;
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->objectName(), name);
+        EXPECT_EQ(a->text(), c.Caption) << name;
+        EXPECT_EQ(a->shortcut(), QKeySequence(c.Shortcut)) << name;
+        EXPECT_EQ(a->isEnabled(), c.Enabled) << name;
     }
-    EXPECT_FALSE(frv->Action("EditCut1")->isVisible());
+    EXPECT_FALSE(frv->Action(MainAction::EditCut1)->isVisible());
     auto* back = frv->findChild<QToolButton*>("btnback");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->toolTip(), "Back  ( Alt + Left)");
@@ -476,6 +479,41 @@ TEST_F(MainWindowTest, CommandsCarryTheirCaptionsHintsAndShortcuts) {
     EXPECT_NE(frv->findChild<QToolButton*>("btn2p"), nullptr);
     EXPECT_EQ(Captions(frv->mtabs),
               (QStringList{"&Lock Current folder", "&Rename Tab", "&Delete"}));
+}
+
+// Each row of the command table is one action, listed by the menu or bar the row names and
+// nowhere else, enabled by its rule; a command whose work no feature of this window supplies
+// stays off.
+TEST_F(MainWindowTest, EveryCommandStandsWhereItsRowPlacesIt) {
+    auto frv = std::make_unique<RecordingFrv>();
+    std::map<QAction*, QStringList> placesOf;
+    // The sort button's menu, which has no name, repeats the sort kinds of the View menu.
+    for (QMenu* menu : frv->findChildren<QMenu*>())
+        if (!(menu->title() + menu->objectName()).isEmpty())
+            for (QAction* a : menu->actions()) placesOf[a] << menu->title() + menu->objectName();
+    for (QAction* a : frv->ToolBar2->actions()) placesOf[a] << "ToolBar2";
+    std::set<QAction*> seen;
+    for (const TActionDef& def : MainActionDefs()) {
+        SCOPED_TRACE(def.Name);
+        QAction* a = frv->Action(def.Id);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(seen.insert(a).second);
+        EXPECT_EQ(a->objectName(), def.Name);
+        EXPECT_EQ(a->isCheckable(), def.Flags.Contains(afCheckable));
+        EXPECT_EQ(a->isVisible(), !def.Flags.Contains(afHidden));
+        const QString place = QString(def.Place).section('/', -1);
+        if (place.isEmpty()) {
+            EXPECT_TRUE(placesOf[a].isEmpty()) << placesOf[a].join(", ").toStdString();
+        } else {
+            ASSERT_EQ(placesOf[a].size(), 1) << placesOf[a].join(", ").toStdString();
+            EXPECT_TRUE(placesOf[a][0].remove('&').contains(place, Qt::CaseInsensitive))
+                << placesOf[a][0].toStdString();
+        }
+        // A hidden action counts as disabled.
+        if (a->isVisible() && (def.Rule == arSupplied || def.Rule == arAlways)) {
+            EXPECT_EQ(a->isEnabled(), def.Rule == arAlways);
+        }
+    }
 }
 
 TEST_F(MainWindowTest, TheViewMenuOffersStayOnTopOnceAndEachAcceleratorOnce) {
@@ -499,20 +537,21 @@ TEST_F(MainWindowTest, TheViewMenuOffersStayOnTopOnceAndEachAcceleratorOnce) {
     }
     int onTopButtons = 0;
     for (QAction* a : frv->ToolBar1->actions())
-        onTopButtons += a == frv->Action("asttop") || a == frv->Action("AlwaysOnTop1");
+        onTopButtons +=
+            a == frv->Action(MainAction::asttop) || a == frv->Action(MainAction::AlwaysOnTop1);
     EXPECT_EQ(onTopButtons, 1);
     // The shown key does not take F2 from the views, which rename with it themselves.
-    EXPECT_EQ(frv->Action("Renameselected1")->shortcutContext(), Qt::WidgetShortcut);
+    EXPECT_EQ(frv->Action(MainAction::Renameselected1)->shortcutContext(), Qt::WidgetShortcut);
 }
 
 TEST_F(MainWindowTest, TwoPanelsShowsAndHidesTheRightPanel) {
     auto frv = std::make_unique<RecordingFrv>();
     frv->show();
     EXPECT_FALSE(frv->pnrr->isVisible());
-    frv->Action("A2p")->trigger();
-    EXPECT_TRUE(frv->Action("A2p")->isChecked());
+    frv->Action(MainAction::A2p)->trigger();
+    EXPECT_TRUE(frv->Action(MainAction::A2p)->isChecked());
     EXPECT_TRUE(frv->pnrr->isVisible());
-    frv->Action("A2p")->trigger();
+    frv->Action(MainAction::A2p)->trigger();
     EXPECT_FALSE(frv->pnrr->isVisible());
 }
 

@@ -280,8 +280,8 @@ protected:
             out.push_back(fs::path(RemoveTrailingBackslash(a->text().toStdString())).filename());
         return out;
     }
-    bool BackOn() const { return Frv->Action("btnback")->isEnabled(); }
-    bool ForwardOn() const { return Frv->Action("btnforw")->isEnabled(); }
+    bool BackOn() const { return Frv->Action(MainAction::btnback)->isEnabled(); }
+    bool ForwardOn() const { return Frv->Action(MainAction::btnforw)->isEnabled(); }
 };
 
 TEST_F(HistoryTest, BackGoesToTheFolderBeforeAndForwardReturns) {
@@ -361,7 +361,7 @@ TEST_F(HotFolderTest, ATwelfthHotFolderReplacesTheTenth) {
                                                "h3", "h2", "h0"}));
     // The folder shown is checked, and the add item offers to remove it.
     Frv->HotDirectories1Click();
-    QAction* add = Frv->HotDirectories1->findChild<QAction*>("AddCurrent1");
+    QAction* add = Frv->Action(MainAction::AddCurrent1);
     EXPECT_EQ(add->text(), "Remove current dir from list");
     EXPECT_TRUE(Frv->HotFolderItems()[0]->isChecked());
     EXPECT_FALSE(Frv->HotFolderItems()[1]->isChecked());

@@ -116,14 +116,14 @@ TEST_F(OpeningFilesTest, PrintingSaysWhyItFailed) {
         Shown.clear();
         fs::remove(Tools / "lp");
         if (c.Status >= 0) Script("lp", c.Status, c.Said);
-        Frv->Action("PrintSelectedFile1")->trigger();
+        Frv->Action(MainAction::PrintSelectedFile1)->trigger();
         ASSERT_TRUE(WaitForMessage()) << c.What;
         EXPECT_EQ(Shown, (std::vector<std::string>{c.Message})) << c.What;
     }
     // A print command that takes the file says nothing.
     Shown.clear();
     Script("lp", 0);
-    Frv->Action("PrintSelectedFile1")->trigger();
+    Frv->Action(MainAction::PrintSelectedFile1)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ArgsOf("lp").empty(); }, 10000));
     EXPECT_EQ(ArgsOf("lp"), "-- " + Plan() + "\n");
     QTest::qWait(100);

@@ -394,8 +394,8 @@ TEST_F(OptionsDialogTest, CaptionsReadAsWordsAndKeysStayAsStored) {
     ASSERT_NE(capture, nullptr);
     EXPECT_EQ(capture->text(), "&Capture Image");
     // The button and the tray menu spell the favourites alike.
-    EXPECT_EQ(Frv->Action("btnFav")->text(), "Favorits");
-    EXPECT_EQ(Frv->Action("btnFav")->toolTip(), "Hot Directories (Favorits)");
+    EXPECT_EQ(Frv->Action(MainAction::btnFav)->text(), "Favorits");
+    EXPECT_EQ(Frv->Action(MainAction::btnFav)->toolTip(), "Hot Directories (Favorits)");
     Dlg->CancelClick();
     EXPECT_TRUE(Ini().ReadBool("Report", "cbxCach", false));
 }

@@ -57,7 +57,7 @@ protected:
         Make();
         Show();
         Frv->seltimer->SetClock([this] { return Now; });
-        Frv->Action("btnFastview")->setChecked(quickView);
+        Frv->Action(MainAction::btnFastview)->setChecked(quickView);
         List();
     }
     void Wait(int64_t ms) {
@@ -167,7 +167,7 @@ TEST_F(QuickViewClientTest, SwitchingKeepsAPanelSizeForEachMode) {
         ASSERT_EQ(Frv->Panel2->height(), height);
     };
     const auto normal = sizes();
-    QAction* fastView = Frv->Action("btnFastview");
+    QAction* fastView = Frv->Action(MainAction::btnFastview);
     fastView->setChecked(true);
     EXPECT_EQ(sizes(), normal);  // nothing remembered yet for the quick view
     EXPECT_TRUE(Frv->Image1->isHidden());
@@ -188,11 +188,11 @@ TEST_F(QuickViewClientTest, SwitchingOnShowsTheFocusedDrawingAndOffClosesIt) {
     Select("a.dwg");
     Wait(1000);
     EXPECT_TRUE(Shown.empty());
-    Frv->Action("btnFastview")->setChecked(true);
+    Frv->Action(MainAction::btnFastview)->setChecked(true);
     Wait(500);
     ASSERT_EQ(Shown.size(), 1u);
     Log.clear();
-    Frv->Action("btnFastview")->setChecked(false);
+    Frv->Action(MainAction::btnFastview)->setChecked(false);
     EXPECT_EQ(Log, std::vector<std::string>{"close"});
 }
 
@@ -262,7 +262,7 @@ TEST_F(QuickViewClientTest, TheQuickViewWidthIsNotKeptAsTheNormalWidth) {
     File("a.dwg", "AC1015");
     Open(false);
     const int normal = Frv->Panel1->width();
-    Frv->Action("btnFastview")->setChecked(true);
+    Frv->Action(MainAction::btnFastview)->setChecked(true);
     QSplitterHandle* handle = Frv->Splitter1->handle(1);
     ASSERT_NE(handle, nullptr);
     const QPoint grip = handle->rect().center();

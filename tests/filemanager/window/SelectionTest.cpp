@@ -159,7 +159,7 @@ TEST_F(SelectionTest, TheStatusBarSaysHowManyAreSelected) {
     SelectOnly({});
     Frv->SelectAll1Click();
     EXPECT_TRUE(shown->text().startsWith("4 files selected")) << shown->text().toStdString();
-    Frv->Action("tbLarge")->trigger();
+    Frv->Action(MainAction::tbLarge)->trigger();
     SelectOnly({});
     Frv->SelectAll1Click();
     EXPECT_TRUE(shown->text().startsWith("4 files")) << shown->text().toStdString();
@@ -167,7 +167,7 @@ TEST_F(SelectionTest, TheStatusBarSaysHowManyAreSelected) {
 
 TEST_F(SelectionTest, AWheelTurnOverTheGridChangesNoSelection) {
     Open();
-    Frv->tbSmallClick(Frv->Action("tbSmall"));
+    Frv->tbSmallClick(Frv->Action(MainAction::tbSmall));
     ASSERT_TRUE(Frv->ThumbViewShown());
     Frv->dgn->SetEntry(1, TDrawThumb::Selected);
     std::vector<uint8_t> before;

@@ -40,36 +40,48 @@ TEST_F(SortingTest, HeaderClicksSortAndShowTheArrow) {
     using Names = std::vector<std::string>;
     struct Step {
         const char* What;
-        int Column;          // a header clicked, or -1
-        const char* Action;  // else a sort command
+        int Column;                        // a header clicked, or -1
+        std::optional<MainAction> Action;  // else a sort command
         Names Order;
         std::pair<int, Qt::SortOrder> Arrow;
     } steps[] = {
-        {"name", 0, nullptr, {"..", "sub", "a.dxf", "b.dwg", "c.dwg"}, {0, Qt::AscendingOrder}},
+        {"name",
+         0,
+         std::nullopt,
+         {"..", "sub", "a.dxf", "b.dwg", "c.dwg"},
+         {0, Qt::AscendingOrder}},
         {"name again",
          0,
-         nullptr,
+         std::nullopt,
          {"..", "sub", "c.dwg", "b.dwg", "a.dxf"},
          {0, Qt::DescendingOrder}},
         // The size keeps the turned order: smallest first, the arrow pointing up the sizes.
-        {"size", 1, nullptr, {"..", "sub", "a.dxf", "c.dwg", "b.dwg"}, {1, Qt::AscendingOrder}},
+        {"size",
+         1,
+         std::nullopt,
+         {"..", "sub", "a.dxf", "c.dwg", "b.dwg"},
+         {1, Qt::AscendingOrder}},
         {"size again",
          1,
-         nullptr,
+         std::nullopt,
          {"..", "sub", "b.dwg", "c.dwg", "a.dxf"},
          {1, Qt::DescendingOrder}},
-        {"type", -1, "Sbtype", {"..", "sub", "b.dwg", "c.dwg", "a.dxf"}, {-1, Qt::AscendingOrder}},
+        {"type",
+         -1,
+         MainAction::Sbtype,
+         {"..", "sub", "b.dwg", "c.dwg", "a.dxf"},
+         {-1, Qt::AscendingOrder}},
     };
     for (const Step& s : steps) {
         if (s.Column >= 0)
             ClickHeader(s.Column);
         else
-            Frv->Action(s.Action)->trigger();
+            Frv->Action(*s.Action)->trigger();
         EXPECT_EQ(Rows(), s.Order) << s.What;
         EXPECT_EQ(Arrow(), s.Arrow) << s.What;
     }
-    EXPECT_TRUE(Frv->Action("Sbtype")->isChecked());
-    EXPECT_FALSE(Frv->Action("Sbname")->isChecked());
+    EXPECT_TRUE(Frv->Action(MainAction::Sbtype)->isChecked());
+    EXPECT_FALSE(Frv->Action(MainAction::Sbname)->isChecked());
 }
 
 TEST_F(SortingTest, DescriptionColumnSortsByItsTextAndStaysSortedInTheNextFolder) {
