@@ -1,5 +1,6 @@
 #include "engine/EngineStart.h"
 
+#include "CAD/pictures/CgmImage.h"
 #include "CAD/pictures/DwgImage.h"
 #include "CAD/pictures/DxfImage.h"
 #include "platform/graphics/Metafile.h"
@@ -12,6 +13,7 @@ void StartEngine() {
     platform::RegisterMetafileFormats();
     RegisterDxfImageFormat();
     RegisterDwgImageFormat();
+    RegisterCgmImageFormat();
 }
 
 }  // namespace ravlin

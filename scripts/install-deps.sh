@@ -23,6 +23,8 @@ packages=(
   fonts-wqy-zenhei
   # locales the number-text tests run under
   locales-all
+  # GNU plotutils writes the CGM pictures the CGM reader's tests compare
+  plotutils
 )
 
 missing=()

@@ -138,6 +138,12 @@ std::string_view TkwCGMReaderStr::Token() const {
     return FBuffer[static_cast<size_t>(FBufferIndex)];
 }
 
+std::string_view TkwCGMReaderStr::NextToken() const {
+    const int64_t next = FBufferIndex + 1;
+    if (next < 0 || next >= static_cast<int64_t>(FBuffer.size())) return {};
+    return FBuffer[static_cast<size_t>(next)];
+}
+
 std::string_view TkwCGMReaderStr::NumberToken() const {
     const std::string_view t = Token();
     size_t first = 0;
@@ -218,14 +224,19 @@ int32_t TkwCGMReaderStr::ReadWidthModeValue() {
 int32_t TkwCGMReaderStr::ReadCloseSpec() {
     return ReadKeyword(kCloseTypes);
 }
+int32_t TkwCGMReaderStr::ReadIndexOrKeyword(TkwKeywords ATable) {
+    // Writers give these as the index itself, as the binary encoding does.
+    if (!NextToken().empty() && IsDigit(NextToken()[0])) return static_cast<int32_t>(ReadIX());
+    return ReadKeyword(ATable) + 1;
+}
 int32_t TkwCGMReaderStr::ReadLineCap() {
-    return ReadKeyword(kLineCaps) + 1;
+    return ReadIndexOrKeyword(kLineCaps);
 }
 int32_t TkwCGMReaderStr::ReadDashCap() {
-    return ReadKeyword(kDashCaps) + 1;
+    return ReadIndexOrKeyword(kDashCaps);
 }
 int32_t TkwCGMReaderStr::ReadLineJoin() {
-    return ReadKeyword(kLineJoins) + 1;
+    return ReadIndexOrKeyword(kLineJoins);
 }
 
 int32_t TkwCGMReaderStr::ReadVisibility() {

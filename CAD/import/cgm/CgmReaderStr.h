@@ -74,7 +74,10 @@ public:
 
 private:
     std::string_view Token() const;
+    std::string_view NextToken() const;
     std::string_view NumberToken() const;
+    // An index written as a number, or a keyword of the table counted from 1.
+    int32_t ReadIndexOrKeyword(std::span<const std::string_view> ATable);
     // The next token's place in a keyword table, -1 when absent.
     int32_t ReadKeyword(std::span<const std::string_view> ATable);
     void FlushToken(std::string& AText);

@@ -263,6 +263,23 @@ TEST(CgmClearTextReader, StateElementsByKeyword) {
     }
 }
 
+TEST(CgmClearTextReader, CapsAndJoinsAsIndicesOrKeywords) {
+    // Keywords count from 1 as the binary indices do; writers also give the index itself.
+    auto r = TextReader("LINECAP 2 3; EDGECAP butt MATCH; LINEJOIN mitre; LINEJOIN 4; LINECAP x;");
+    r->ReadTagHeader();
+    EXPECT_EQ(r->ReadLineCap(), 2);
+    EXPECT_EQ(r->ReadDashCap(), 3);
+    r->ReadTagHeader();
+    EXPECT_EQ(r->ReadLineCap(), 2);
+    EXPECT_EQ(r->ReadDashCap(), 3);
+    r->ReadTagHeader();
+    EXPECT_EQ(r->ReadLineJoin(), 2);
+    r->ReadTagHeader();
+    EXPECT_EQ(r->ReadLineJoin(), 4);
+    r->ReadTagHeader();
+    EXPECT_EQ(r->ReadLineCap(), 0);
+}
+
 TEST(CgmClearTextReader, HexadecimalRunsReadAsBits) {
     auto r = TextReader("CELLARRAY 0FF0 A5;");
     r->ReadTagHeader();

@@ -1,0 +1,1 @@
+set(bench_cgm_DEPS cad_cgm)

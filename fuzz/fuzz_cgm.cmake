@@ -1,0 +1,1 @@
+set(fuzz_cgm_DEPS cad_cgm)

@@ -1,0 +1,91 @@
+// The image of CGM files: its picture format, the load as a picture (marked as the thread's
+// loading image, stoppable, never raising) and the drawing of what it read.
+#include <gtest/gtest.h>
+
+#include "CAD/model/Converter.h"
+#include "CAD/model/Layouts.h"
+#include "CAD/model/Polylines.h"
+#include "CAD/pictures/CgmImage.h"
+#include "CAD/render/StretchToBitmap.h"
+#include "platform/core/Streams.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/PictureFormats.h"
+#include "tests/CAD/import/cgm/CgmFiles.h"
+
+using namespace ravlin;
+
+namespace {
+
+int32_t EntitiesDrawn(TkwCGMImage& image) {
+    auto* layout = dynamic_cast<TkwDXFLayout*>(image.GetLayout(0));
+    TkwDXFEntity* block = layout ? layout->PaperSpaceBlock() : nullptr;
+    return block ? block->Count() : 0;
+}
+
+cgmtest::Bytes Lines(int count) {
+    cgmtest::Writer w;
+    w.BeginMetafile("lines");
+    for (int i = 0; i < count; ++i) w.Line({{0, i * 100}, {1000, i * 100}});
+    w.EndMetafile();
+    return w.bytes;
+}
+
+TEST(CgmImageFormat, CgmFilesMakeCgmImages) {
+    RegisterCgmImageFormat();
+    const auto format = platform::TPicture::FindFormat("cgm");
+    ASSERT_TRUE(format.has_value());
+    EXPECT_EQ(format->Description, "CGM image");
+    auto graphic = platform::TPicture::CreateGraphic("plan.CGM");
+    EXPECT_NE(dynamic_cast<TkwCGMImage*>(graphic.get()), nullptr);
+    EXPECT_EQ(FileExtensionClass("dir/plan.cgm"), &TkwCGMImage::ImageClass());
+    EXPECT_NE(TkwCGMImage::ClipboardFormat(), 0);
+    UnregisterCgmImageFormat();
+    EXPECT_FALSE(platform::TPicture::FindFormat("cgm").has_value());
+    EXPECT_EQ(FileExtensionClass("plan.cgm"), nullptr);
+}
+
+TEST(CgmImage, LoadsAndDraws) {
+    RegisterCgmImageFormat();
+    TkwCGMImage image;
+    const cgmtest::Bytes bytes = Lines(3);
+    platform::TMemoryViewStream stream(bytes);
+    image.LoadFromStream(stream);
+    EXPECT_FALSE(image.Error());
+    EXPECT_EQ(EntitiesDrawn(image), 3);
+    EXPECT_FALSE(image.IsLoading());
+    EXPECT_NEAR(image.PureExtents().Right - image.PureExtents().Left, 1000, 1e-6);
+    platform::Bitmap picture(64, 64);
+    StretchGraphicToBitmap(image, picture);
+    int32_t dark = 0;
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x) dark += (picture.Pixel(x, y) & 0xFFFFFF) == 0;
+    EXPECT_GT(dark, 64) << "the lines are drawn";
+}
+
+TEST(CgmImage, TheLoadIsTheThreadsLoadingImageAndStops) {
+    RegisterCgmImageFormat();
+    TkwCGMImage image;
+    int32_t made = 0;
+    image.Converter()->OnCreate = [&](TkwObject* object) {
+        EXPECT_TRUE(image.IsLoading());
+        EXPECT_EQ(TkwCADImage::LoadingImage(), &image);
+        if (dynamic_cast<TkwDXFLWPolyline*>(object) && ++made == 2) image.StopLoading();
+    };
+    const cgmtest::Bytes bytes = Lines(6);
+    platform::TMemoryViewStream stream(bytes);
+    image.LoadFromStream(stream);
+    EXPECT_EQ(EntitiesDrawn(image), 2);
+    EXPECT_FALSE(image.Error());
+    EXPECT_EQ(TkwCADImage::LoadingImage(), nullptr);
+}
+
+TEST(CgmImage, DataThatIsNoMetafileGivesAnEmptyDrawingAndTheErrorFlag) {
+    TkwCGMImage image;
+    const cgmtest::Bytes bytes = {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n', 0xE2, 0xE3};
+    platform::TMemoryViewStream stream(bytes);
+    EXPECT_NO_THROW(image.LoadFromStream(stream));
+    EXPECT_TRUE(image.Error());
+    EXPECT_EQ(EntitiesDrawn(image), 0);
+}
+
+}  // namespace
