@@ -96,7 +96,7 @@ public:
     // Resolves the link and loads the block; true when there is something to draw.
     bool PrepareBlock(TkwDXFConverter* converter);
     // What a block's box needs of a child insert: its block loaded and its own box made.
-    void LoadBlockForBox(TkwDXFConverter* converter);
+    virtual void LoadBlockForBox(TkwDXFConverter* converter);
 
 protected:
     // The insert's expansion for the current iteration record; the multiple insert runs it

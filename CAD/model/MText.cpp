@@ -409,15 +409,57 @@ void TkwDXFMText::PlaceBlock(TkwDXFConverter* converter) {
 }
 
 void TkwDXFMText::AfterLoad(TkwDXFConverter* converter) {
-    // The insert's own loading is left out: the block is built here.
+    // The insert's own loading is left out: the block is built by the layout.
     TkwDXFCustomVertex::AfterLoad(converter);
     if (!Style() && converter) SetStyle(converter->StyleByName("STANDARD"));
     FBox = EmptyFRect();
+    FLayout = TLayout::Due;
+    FLayoutConverter = converter;
+    // Put off only in the MText's own database, which outlives it; any other is the caller's
+    // and may be gone by the time the MText is drawn.
+    if (!converter || converter != Converter()) EnsureLayout();
+}
+
+void TkwDXFMText::LoadBlockForBox(TkwDXFConverter* converter) {
+    if (FLayout == TLayout::NotLoaded && converter) AfterLoad(converter);
+}
+
+void TkwDXFMText::EnsureLayout() {
+    if (FLayout != TLayout::Due) return;
+    // Marked first: measuring the block asks this MText nothing, but a damaged drawing may
+    // nest it in its own runs.
+    FLayout = TLayout::Made;
+    LayOut(std::exchange(FLayoutConverter, nullptr));
+}
+
+void TkwDXFMText::LayOut(TkwDXFConverter* converter) {
     if (!ParseText(converter, nullptr, FAlign, 0, ByLayerColorCAD())) {
         if (!Layer() && converter) SetLayer(converter->LayerByName("0"));
         return;
     }
     PlaceBlock(converter);
+}
+
+// The layout is part of what the MText is; asking for it makes a due layout.
+TFRect TkwDXFMText::Box() const {
+    const_cast<TkwDXFMText*>(this)->EnsureLayout();
+    return FBox;
+}
+
+TkwDXFBlock* TkwDXFMText::OwnBlock() const {
+    const_cast<TkwDXFMText*>(this)->EnsureLayout();
+    return FOwnBlock.Get();
+}
+
+TkwDXFEntity* TkwDXFMText::InsertBlock() const {
+    const_cast<TkwDXFMText*>(this)->EnsureLayout();
+    return TkwDXFInsert::InsertBlock();
+}
+
+int32_t TkwDXFMText::IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
+                                     const TkwCADEntityProc& finishProc) {
+    EnsureLayout();
+    return TkwDXFInsert::IterateFiltered(converter, proc, finishProc);
 }
 
 // ----- the tolerance
@@ -548,7 +590,10 @@ void TkwDXFTolerance::AfterLoad(TkwDXFConverter* converter) {
         if (TkwDXFEntity* dimStyle = DimStyle()) SetStyle(dimStyle->GetTextStyle());
     if (!Style() && converter) SetStyle(converter->StyleByName("STANDARD"));
     if (Height() == 0) SetHeight(props.Txt);
-    // The frame is built at the overall scale; the insert keeps its own scale.
+    TkwDXFMText::AfterLoad(converter);
+}
+
+void TkwDXFTolerance::LayOut(TkwDXFConverter* converter) {
     const TFPoint saved = Scale();
     const double k = ScaleFactor();
     struct Restore {
@@ -557,7 +602,7 @@ void TkwDXFTolerance::AfterLoad(TkwDXFConverter* converter) {
         ~Restore() { self->TkwDXFInsert::SetScale(scale); }
     } restore{this, saved};
     TkwDXFInsert::SetScale({saved.X * k, saved.Y * k, saved.Z * k});
-    TkwDXFMText::AfterLoad(converter);
+    TkwDXFMText::LayOut(converter);
 }
 
 bool TkwDXFTolerance::ParseText(TkwDXFConverter* converter, std::vector<TkwDXFEntity*>* cells,

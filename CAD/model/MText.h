@@ -1,9 +1,11 @@
 #pragma once
 // Multi-line formatted text (MTEXT) and the geometric tolerance frame (TOLERANCE). An MText is
-// an insert of a block of its own: loading cuts its string into runs of single-line text in
+// an insert of a block of its own: its layout cuts the string into runs of single-line text in
 // that block, lays them out in lines, and places the block by the attachment point, the
-// direction and the rotation. A tolerance is an MText laid out as frame cells whose size, text
-// style and gap come from a dimension style with overrides of its own.
+// direction and the rotation. Loading only marks the layout due; it is made when the MText is
+// first drawn, asked for its box or its block, so a load lays each MText out once at most. A
+// tolerance is an MText laid out as frame cells whose size, text style and gap come from a
+// dimension style with overrides of its own.
 //
 // The block and everything in it belong to the drawing database like every other object; the
 // MText names its block and rebuilds it on each load.
@@ -42,6 +44,12 @@ public:
     void BeforeFree() override;
     void ReleaseItems() override;
     void AfterLoad(TkwDXFConverter* converter) override;
+    // Its own load builds its block: a block measuring it only needs it loaded once.
+    void LoadBlockForBox(TkwDXFConverter* converter) override;
+    TFRect Box() const override;
+    TkwDXFEntity* InsertBlock() const override;
+    int32_t IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
+                            const TkwCADEntityProc& finishProc) override;
     void ResolveReferences(TkwDXFConverter* converter) override;
     TkwDXFEntity* DropReference(TkwObject* object) override;
     void AssignEntity(const TkwDXFEntity* source) override;
@@ -83,10 +91,16 @@ public:
     const std::string& Text() const { return FText; }
     void SetText(std::string_view value) { FText = value; }
 
-    // The block of runs; null before the first load.
-    TkwDXFBlock* OwnBlock() const { return FOwnBlock.Get(); }
+    // The block of runs, laid out; null before the first load.
+    TkwDXFBlock* OwnBlock() const;
+    // Makes the layout a load marked due; the box, block and matrix are current after it.
+    void EnsureLayout();
+    // True while a load's layout waits to be made.
+    bool LayoutDue() const { return FLayout == TLayout::Due; }
 
 protected:
+    // Cuts, lays out and places the block: what a due layout runs.
+    virtual void LayOut(TkwDXFConverter* converter);
     // Made on first use: in the database when there is one.
     TkwDXFBlock* EnsureBlock(TkwDXFConverter* converter);
     // Drops the runs and lines of the block.
@@ -105,6 +119,9 @@ private:
     TkwTableItem FTextStyleItem;
     std::string FText;
     TkwOwnPart<TkwDXFBlock> FOwnBlock;
+    enum class TLayout : uint8_t { NotLoaded, Due, Made };
+    TLayout FLayout = TLayout::NotLoaded;
+    TkwDXFConverter* FLayoutConverter = nullptr;
 };
 
 // Frame size, text style and gap from a dimension style; the gap and the overall scale may be
@@ -149,6 +166,10 @@ public:
     bool HasGAP() const { return FGAP.has_value(); }
     // The overall scale override, else the style's DIMSCALE; 0 reads as 1.
     double ScaleFactor() const;
+
+protected:
+    // The frame is built at the overall scale; the insert keeps its own scale.
+    void LayOut(TkwDXFConverter* converter) override;
 
 private:
     TkwColorCAD FDimlineColor;

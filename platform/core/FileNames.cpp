@@ -55,10 +55,16 @@ std::string ExtractFileDir(std::string_view path) {
 }
 
 std::string ExtractFileExt(std::string_view path) {
-    const std::string name = ExtractFileName(path);
+    // Looked at in place: font look-ups ask this for every text measured.
+    const size_t sep = LastSeparator(path);
+    std::string_view name = path;
+    if (sep != std::string_view::npos)
+        name = path.substr(sep + 1);
+    else if (HasDriveLetter(path))
+        name = path.substr(2);
     const size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return {};
-    return name.substr(dot);
+    if (dot == std::string_view::npos) return {};
+    return std::string(name.substr(dot));
 }
 
 std::string ChangeFileExt(std::string_view path, std::string_view ext) {

@@ -1,5 +1,7 @@
 #include "platform/core/TextCase.h"
 
+#include <algorithm>
+
 #include "platform/core/TextConversion.h"
 
 namespace platform {
@@ -48,7 +50,18 @@ std::string FoldCase(std::string_view utf8) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-    return a == b || FoldCase(a) == FoldCase(b);
+    // ASCII, the usual case, is compared in place: folding copies only from the first other
+    // character on. Folding never empties a character, so an ASCII text and a longer one differ.
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]);
+        const unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80) return FoldCase(a.substr(i)) == FoldCase(b.substr(i));
+        if (x == y) continue;
+        const unsigned char lower = x | 0x20;
+        if (lower != (y | 0x20) || lower < 'a' || lower > 'z') return false;
+    }
+    return a.size() == b.size();
 }
 
 }  // namespace platform

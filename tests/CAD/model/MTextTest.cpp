@@ -181,14 +181,72 @@ TEST_F(MTextLoading, RebuildingAndDroppingFreeTheBlockAndItsRuns) {
     const int32_t before = conv->ObjectsCount();
     TkwDXFMText* m = MText("A\\PA\\PA");
     m->LoadHooks(conv.get());
+    ASSERT_FALSE(IsBadFRect(m->Box()));
     const int32_t loaded = conv->ObjectsCount();
     EXPECT_GT(loaded, before + 3);
     m->LoadHooks(conv.get());
+    ASSERT_FALSE(IsBadFRect(m->Box()));
     EXPECT_EQ(conv->ObjectsCount(), loaded);
     TkwDXFBlock* block = m->OwnBlock();
     conv->DropObject(m);
     EXPECT_FALSE(conv->Holds(block));
     EXPECT_EQ(conv->ObjectsCount(), before);
+}
+
+TEST_F(MTextLoading, LayoutIsMadeWhenFirstAskedAndOncePerLoad) {
+    TkwDXFMText* m = MText("A\\PA");
+    m->SetPoint({10, 20, 0});
+    const int32_t before = conv->ObjectsCount();
+    m->LoadHooks(conv.get());
+    // Loading only marks the layout due: no runs yet.
+    EXPECT_TRUE(m->LayoutDue());
+    EXPECT_EQ(conv->ObjectsCount(), before);
+    // Each way in makes it: the box, the block, and a drawing pass.
+    using TAsk = void (*)(TkwDXFMText&, TkwDXFConverter&);
+    const std::pair<const char*, TAsk> asks[] = {
+        {"box", [](TkwDXFMText& e, TkwDXFConverter&) { (void)e.Box(); }},
+        {"own block", [](TkwDXFMText& e, TkwDXFConverter&) { (void)e.OwnBlock(); }},
+        {"insert block", [](TkwDXFMText& e, TkwDXFConverter&) { (void)e.InsertBlock(); }},
+        {"drawing", [](TkwDXFMText& e, TkwDXFConverter& c) {
+             e.IterateFiltered(
+                 &c, [](TkwDXFEntity*) { return 0; }, nullptr);
+         }}};
+    for (const auto& [name, ask] : asks) {
+        SCOPED_TRACE(name);
+        m->LoadHooks(conv.get());
+        ask(*m, *conv);
+        EXPECT_FALSE(m->LayoutDue());
+        EXPECT_EQ(Children<TkwDXFText>(m).size(), 2u);
+        EXPECT_NEAR(m->Box().Left, 10, 1e-6);
+        EXPECT_NEAR(m->Box().Top, 20, 1e-6);
+    }
+
+    // A block measuring its MText after the load lays it out once: the runs stay the ones made.
+    auto* block = conv->MakeObject<TkwDXFBlock>();
+    block->SetName("B");
+    TkwDXFMText* inside = MText("A A A");
+    ASSERT_GE(block->AddEntity(inside), 0);
+    inside->LoadHooks(conv.get());
+    (void)inside->Box();
+    const std::vector<TkwDXFText*> runs = Children<TkwDXFText>(inside);
+    ASSERT_FALSE(runs.empty());
+    std::vector<TkwStoreRef> refs;
+    for (TkwDXFText* run : runs) refs.push_back(conv->RefOf(run));
+    block->SetIsLoaded(false);
+    block->LoadHooks(conv.get());
+    // By reference, not by address: a run made again may take a freed one's place.
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(conv->Resolve(refs[i]), runs[i]);
+    EXPECT_FALSE(IsBadFRect(block->Box()));
+    EXPECT_NEAR(block->Box().Left, inside->Box().Left, 1e-9);
+    // A block loaded before its MText lays the MText out for its box.
+    auto* late = conv->MakeObject<TkwDXFBlock>();
+    late->SetName("C");
+    TkwDXFMText* unloaded = MText("A");
+    unloaded->AttachConverter(conv.get());
+    ASSERT_GE(late->AddEntity(unloaded), 0);
+    late->LoadHooks(conv.get());
+    EXPECT_FALSE(unloaded->LayoutDue());
+    EXPECT_FALSE(IsBadFRect(late->Box()));
 }
 
 TEST_F(MTextLoading, UnderlineCodesMakeTheTextAnMText) {

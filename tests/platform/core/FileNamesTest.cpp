@@ -60,6 +60,12 @@ TEST(FileNames, SameTextFoldsLettersBeyondAscii) {
     EXPECT_TRUE(SameText("ŁÓDŹ ΑΩ", "łódź αω"));
     EXPECT_FALSE(SameText("plan1", "plan2"));
     EXPECT_FALSE(SameText("a\xC3", "a\xE3"));  // stray bytes stay themselves
+    // Only letters fold: signs a case bit apart stay apart, and so do texts of other lengths.
+    EXPECT_FALSE(SameText("@[\\]^", "`{|}~"));
+    EXPECT_FALSE(SameText("plan", "plans"));
+    EXPECT_FALSE(SameText("plan", "planÄ"));
+    EXPECT_TRUE(SameText("Plan Ä", "pLAN ä"));
+    EXPECT_TRUE(SameText("", ""));
 }
 
 class ResolverTree : public ::testing::Test {
