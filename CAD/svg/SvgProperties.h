@@ -178,8 +178,9 @@ struct TsvgFontFields {
     uint8_t Decoration = 0;
 };
 
-// Containers, groups, polylines and links.
-class TsvgProperties : public TsvgPropertiesPenBrush {
+// Stores the font fields over the set it extends.
+template <class Base>
+class TsvgFontLayer : public Base {
 public:
     std::string FontFamily() const override { return FFont.Family; }
     void SetFontFamily(const std::string& value) override { FFont.Family = value; }
@@ -191,42 +192,33 @@ public:
     void SetFontVariant(uint8_t value) override { FFont.Variant = value; }
     float FontWeight() const override { return FFont.Weight; }
     void SetFontWeight(float value) override { FFont.Weight = value; }
-    TkwPropertiesMasks SupportedMask() const override;
     uint8_t TextAnchor() const override { return FFont.Anchor; }
     void SetTextAnchor(uint8_t value) override { FFont.Anchor = value; }
     uint8_t TextDecoration() const override { return FFont.Decoration; }
     void SetTextDecoration(uint8_t value) override { FFont.Decoration = value; }
-    std::unique_ptr<TsvgPropertiesBase> Create() const override;
-    void Assign(const TsvgPropertiesBase& source) override;
 
-private:
+protected:
     TsvgFontFields FFont;
 };
 
+// Containers, groups, polylines and links.
+class TsvgProperties : public TsvgFontLayer<TsvgPropertiesPenBrush> {
+public:
+    TkwPropertiesMasks SupportedMask() const override;
+    std::unique_ptr<TsvgPropertiesBase> Create() const override;
+    void Assign(const TsvgPropertiesBase& source) override;
+};
+
 // Texts: a fill and a plain stroke besides the font.
-class TsvgPropertiesFont : public TsvgPropertiesBase {
+class TsvgPropertiesFont : public TsvgFontLayer<TsvgPropertiesBase> {
 public:
     TkwFillColor FillColor() const override { return FFillColor; }
     void SetFillColor(const TkwFillColor& value) override { FFillColor = value; }
-    std::string FontFamily() const override { return FFont.Family; }
-    void SetFontFamily(const std::string& value) override { FFont.Family = value; }
-    uint8_t FontStretch() const override { return FFont.Stretch; }
-    void SetFontStretch(uint8_t value) override { FFont.Stretch = value; }
-    TmvFontStyles FontStyles() const override { return FFont.Styles; }
-    void SetFontStyles(TmvFontStyles value) override { FFont.Styles = value; }
-    uint8_t FontVariant() const override { return FFont.Variant; }
-    void SetFontVariant(uint8_t value) override { FFont.Variant = value; }
-    float FontWeight() const override { return FFont.Weight; }
-    void SetFontWeight(float value) override { FFont.Weight = value; }
     TkwPropertiesMasks SupportedMask() const override;
     uint32_t StrokeColor() const override { return FStrokeColor; }
     void SetStrokeColor(uint32_t value) override { FStrokeColor = value; }
     double StrokeWidth() const override { return FStrokeWidth; }
     void SetStrokeWidth(double value) override { FStrokeWidth = value; }
-    uint8_t TextAnchor() const override { return FFont.Anchor; }
-    void SetTextAnchor(uint8_t value) override { FFont.Anchor = value; }
-    uint8_t TextDecoration() const override { return FFont.Decoration; }
-    void SetTextDecoration(uint8_t value) override { FFont.Decoration = value; }
     std::unique_ptr<TsvgPropertiesBase> Create() const override;
     void Assign(const TsvgPropertiesBase& source) override;
 
@@ -234,7 +226,6 @@ private:
     TkwFillColor FFillColor;
     uint32_t FStrokeColor = clSvgNone;
     double FStrokeWidth = 1.0;
-    TsvgFontFields FFont;
 };
 
 // The set an element of the kind gets: 1 pen and brush, 2 font, anything else the full set.
