@@ -227,7 +227,8 @@ bool SvgArcCenter(uint8_t arcFlags, TFPoint& center, double angle, double& rx, d
     if (arcFlags != 1 && arcFlags != 2) k = -k;
     const double cx = k * rx * y1 / ry, cy = -k * ry * x1 / rx;
     center = {c * cx - s * cy + (start.X + end.X) / 2, s * cx + c * cy + (start.Y + end.Y) / 2, 0};
-    return std::isfinite(center.X) && std::isfinite(center.Y);
+    return std::isfinite(center.X) && std::isfinite(center.Y) && std::isfinite(rx) &&
+           std::isfinite(ry);
 }
 
 double ArcBulgeByRadius(const TFPoint& p1, const TFPoint& p2, double r) {

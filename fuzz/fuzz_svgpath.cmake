@@ -1,0 +1,1 @@
+set(fuzz_svgpath_DEPS cad_svg)
