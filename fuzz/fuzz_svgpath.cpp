@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "CAD/svg/SvgPathData.h"
-#include "CAD/svg/SvgRoutines.h"
+#include "CAD/import/svg/SvgPathData.h"
+#include "CAD/import/svg/SvgRoutines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ravlin;

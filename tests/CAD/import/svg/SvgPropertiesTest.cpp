@@ -1,4 +1,4 @@
-#include "CAD/svg/SvgProperties.h"
+#include "CAD/import/svg/SvgProperties.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CAD/svg/SvgRoutines.h"
+#include "CAD/import/svg/SvgRoutines.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +186,8 @@ TEST(SvgRoutines, BulgesColoursAndFonts) {
     EXPECT_EQ(ApplyAlphaToColor(0xFF0000, 0.25), 0xBFFF0000u);
     EXPECT_EQ(ApplyAlphaToColor(0x12345678, 1), 0x00345678u);
     EXPECT_EQ(ApplyAlphaToColor(0x123456, 0), 0xFF123456u);
+    EXPECT_EQ(ApplyAlphaToColor(clSvgByBlock, 0.5), clSvgByBlock);
+    EXPECT_EQ(ApplyAlphaToColor(clSvgByLayer, 1), clSvgByLayer);
     // White at the opacities whose transparency byte would make a special word stays a colour.
     for (int step = 0; step <= 1000; ++step) {
         const uint32_t c = ApplyAlphaToColor(0xFFFFFF, step / 1000.0);

@@ -1,4 +1,4 @@
-#include "CAD/svg/SvgPathData.h"
+#include "CAD/import/svg/SvgPathData.h"
 
 #include <gtest/gtest.h>
 

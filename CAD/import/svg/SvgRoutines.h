@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CAD/base/BaseTypes.h"
-#include "CAD/svg/SvgProperties.h"
+#include "CAD/import/svg/SvgProperties.h"
 
 namespace ravlin {
 
@@ -81,7 +81,8 @@ double FontSizeToHeight(std::string_view fontName, double size);
 double FontHeightToSize(std::string_view fontName, double height);
 
 // The colour with the opacity as a transparency in its top byte (0 opaque, 255 invisible).
-// The words that mean no paint, by layer and by block are never produced for a real colour.
+// The words that mean no paint, by layer and by block are never produced for a real colour;
+// by layer and by block stay what they are.
 uint32_t ApplyAlphaToColor(uint32_t color, double opacity);
 
 }  // namespace ravlin

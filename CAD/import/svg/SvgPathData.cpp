@@ -1,4 +1,4 @@
-#include "CAD/svg/SvgPathData.h"
+#include "CAD/import/svg/SvgPathData.h"
 
 #include <algorithm>
 #include <array>
@@ -11,10 +11,10 @@
 #include "CAD/base/Constants.h"
 #include "CAD/base/CurveGenerator.h"
 #include "CAD/base/TypedLists.h"
+#include "CAD/import/svg/SvgRoutines.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Polylines.h"
 #include "CAD/model/Vertices.h"
-#include "CAD/svg/SvgRoutines.h"
 
 namespace ravlin {
 

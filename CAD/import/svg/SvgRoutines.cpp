@@ -1,4 +1,4 @@
-#include "CAD/svg/SvgRoutines.h"
+#include "CAD/import/svg/SvgRoutines.h"
 
 #include <algorithm>
 #include <array>
@@ -269,6 +269,9 @@ double FontHeightToSize(std::string_view, double height) {
 }
 
 uint32_t ApplyAlphaToColor(uint32_t color, double opacity) {
+    // A colour by layer or by block has no RGB value to carry a transparency: its low bits
+    // would read as white.
+    if (color == clSvgByLayer || color == clSvgByBlock) return color;
     uint32_t transparency;
     if (!(opacity > 0))
         transparency = 255;
