@@ -203,6 +203,8 @@ void TkwSVGContainer::AfterLoad(TkwDXFConverter* converter) {
     FMatrix = IdentityMatrix();
     if (CanBuild()) {
         TkwDXFConverter* conv = Converter();
+        // The entities built take the element's layer: it needs one first.
+        if (!Layer()) SetLayer(conv->LayerByName("0"));
         EnsureBlockName();
         ClearGeneratedEntities();
         BuildEntities();
