@@ -73,7 +73,8 @@ struct TkwConverterParams {
 // A container of the wrong class given for a well-known section.
 class EInvalidCast : public platform::Exception {
 public:
-    EInvalidCast() : platform::Exception("Invalid class typecast") {}
+    explicit EInvalidCast(const std::string& AMessage = "Invalid class typecast")
+        : platform::Exception(AMessage) {}
 };
 
 using TNotifyEvent = std::function<void(TkwObject* sender)>;

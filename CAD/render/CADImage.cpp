@@ -597,15 +597,16 @@ TFPoint TkwCADImage::GetCADCoords(double AXScaled, double AYScaled) const {
 
 TFPoint TkwCADImage::GetCADCoords(double AXScaled, double AYScaled, TFPoint& CoordsInUCS) const {
     const TFPoint p = GetCADCoords(AXScaled, AYScaled);
-    if (!FCurrentLayout) {
-        CoordsInUCS = p;
-        return p;
-    }
+    CoordsInUCS = PointToUCS(p);
+    return p;
+}
+
+TFPoint TkwCADImage::PointToUCS(const TFPoint& APoint) const {
+    if (!FCurrentLayout) return APoint;
     // The UCS matrix holds the UCS axes as rows: each coordinate is a dot product.
     const TFMatrix u = FDrawing->GetUCS(FCurrentLayout);
-    CoordsInUCS = {DotFPoint(p, u.EX) + u.E0.X, DotFPoint(p, u.EY) + u.E0.Y,
-                   DotFPoint(p, u.EZ) + u.E0.Z};
-    return p;
+    return {DotFPoint(APoint, u.EX) + u.E0.X, DotFPoint(APoint, u.EY) + u.E0.Y,
+            DotFPoint(APoint, u.EZ) + u.E0.Z};
 }
 
 TkwCurrentView TkwCADImage::CurrentView() const {

@@ -211,6 +211,8 @@ public:
     // Y from the bottom).
     TFPoint GetCADCoords(double AXScaled, double AYScaled) const;
     TFPoint GetCADCoords(double AXScaled, double AYScaled, TFPoint& CoordsInUCS) const;
+    // A drawing point in the user coordinate system of the current layout.
+    TFPoint PointToUCS(const TFPoint& APoint) const;
     const TPoint& VisibleArea() const { return FVisibleArea; }
     void SetVisibleArea(const TPoint& Value) { FVisibleArea = Value; }
     TkwCurrentView CurrentView() const;
@@ -233,6 +235,8 @@ public:
     // Empties the grid, sizes it to the visible area and, once a pass has drawn, walks the
     // current layout again to fill it, drawing nothing.
     void SetObjectSnapMask(TObjectSnapState AValue);
+    // The mask alone, the grid kept: for modes the grid does not depend on.
+    void StoreObjectSnapMask(TObjectSnapState AValue) { FObjectSnapMask = AValue; }
     // No mode wanted, or osDisabled among them.
     bool SnapDisabled() const {
         return FObjectSnapMask.Empty() || FObjectSnapMask.Contains(osDisabled);
