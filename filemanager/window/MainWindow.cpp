@@ -44,6 +44,7 @@
 #include "filemanager/window/DirectoryWatch.h"
 #include "filemanager/window/DrivePanel.h"
 #include "filemanager/window/FileIcons.h"
+#include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/ListViewLook.h"
@@ -75,22 +76,6 @@ public:
         if (info.isDir()) return FolderIcon();
         const std::string path = QFile::encodeName(info.absoluteFilePath()).toStdString();
         return FileIconFor(path, GetPathFileKind(path, false));
-    }
-};
-
-// The folder tabs. A Qt tab bar always has a current tab; while the folder shown has no tab,
-// none is drawn as current.
-class TFolderTabs : public QTabBar {
-public:
-    using QTabBar::QTabBar;
-
-protected:
-    void initStyleOption(QStyleOptionTab* option, int tabIndex) const override {
-        QTabBar::initStyleOption(option, tabIndex);
-        if (property(Tfrv::NoCurrentTabProperty).toBool()) {
-            option->state &= ~QStyle::State_Selected;
-            option->selectedPosition = QStyleOptionTab::NotAdjacent;
-        }
     }
 };
 
@@ -415,15 +400,11 @@ QWidget* Tfrv::CreateFilePanel() {
         if (bpage->height() > 0) FBottomHeight = bpage->height();
     });
     pnll->layout()->addWidget(dfsSplitter1);
-    TabSet1 = new TFolderTabs(pnll);
-    TabSet1->setObjectName("TabSet1");
-    TabSet1->setShape(QTabBar::RoundedSouth);
+    FFolderTabs = new TFolderTabs(pnll);
+    TabSet1 = FFolderTabs->Bar();
     TabSet1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TabSet1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { mtabs->popup(TabSet1->mapToGlobal(at)); });
-    TabSet1->addTab(" ");  // measures the strip's height before the tabs are read
-    TabSet1->setMinimumHeight(TabSet1->sizeHint().height());
-    TabSet1->removeTab(0);
     pnll->layout()->addWidget(TabSet1);
     return pnll;
 }
@@ -678,7 +659,6 @@ bool Tfrv::eventFilter(QObject* watched, QEvent* event) {
         QuickViewStatus(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
-    if (watched == TabSet1 && TabSet1DropEvent(event)) return true;
     if (watched == ListView1 && event->type() == QEvent::Resize) ListView1Resize();
     if (watched == PTShellList1 && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -63,6 +63,7 @@ namespace qeldesk {
 class TClockTimer;
 class TDirectoryWatch;
 class TFileOperation;
+class TFolderTabs;
 class TfdlgCopy;
 class TfFilter;
 class TFormRoller;
@@ -77,12 +78,6 @@ struct TThumbPair;
 class THistoryComboBox;
 class TPagesDlg;
 class tmru;
-
-// A folder tab's target: a path, or a special folder when the path is empty.
-struct thotpath {
-    std::string Path;
-    int32_t SpecialFolder = 50;
-};
 
 // One cell of the thumbnail grid, in display order.
 struct TThumbCell {
@@ -109,8 +104,6 @@ public:
     static Tfrv* Instance() { return FInstance; }
     // The detail list's first description column, after name, size and date.
     static constexpr int DescriptionColumn = 3;
-    // Set on TabSet1 while no tab stands for the folder shown.
-    static constexpr const char* NoCurrentTabProperty = "noCurrentTab";
 
     // Messages from later starts and other processes.
     void HandleInstanceMessage(const platform::TInstanceMessage& message);
@@ -457,8 +450,8 @@ public:
     QMenu* pupright = nullptr;
     QMenu* mtabs = nullptr;
     QMenu* pupView = nullptr;
-    std::vector<thotpath> FTabPaths;
-    int32_t FCurrentTab = -1;  // the tab of the folder shown, -1 for none
+    // The folder tabs: their targets, the tab of the folder shown and their settings.
+    TFolderTabs& FolderTabs() const { return *FFolderTabs; }
     // The pane that had the focus last: 0 folder tree, 1 file list, 2 archive list, 4 second
     // panel. Commands that go to a folder go to the second panel while it is 4 and shown.
     int32_t FActivePane = 0;
@@ -641,14 +634,12 @@ private:
     void ReadFavourites(const platform::TIniFile& ini);
     void ReadFilters(const platform::TIniFile& ini);
     void ReadViewMode(const platform::TIniFile& ini);
-    void ReadTabs(const platform::TIniFile& ini);
     void ReadToolButtons(const platform::TIniFile& ini);
     void CreateRecentLists();
 
     // Settings written at destruction.
     void WriteWindowState(platform::TIniFile& ini);
     void WriteLists(platform::TIniFile& ini);
-    void WriteTabs(platform::TIniFile& ini);
     void WriteFavourites(platform::TIniFile& ini);
     void WriteFilters(platform::TIniFile& ini);
 
@@ -660,7 +651,6 @@ private:
     // The path box shows the folder listed, its parents in the drop-down.
     void ShowFolderInPathBox(const std::string& folder);
 
-    void AddTab(const QString& caption, const thotpath& target);
     QString ViewModeText() const;
     QRect NormalBounds() const;
     void changeEvent(QEvent* event) override;
@@ -712,7 +702,7 @@ private:
     void RecordFolderChange(const std::string& left, const std::string& shown);
     void MoveThroughHistory(tmru& from, tmru& to, QAction* chosen);
     QAction* MakeHotItem(const QString& folder, QObject* owner);
-    bool TabSet1DropEvent(QEvent* event);
+    TFolderTabs* FFolderTabs = nullptr;
     void ConnectFileCommands();
     void ConnectSelection();
     void SelectByMask(QAction* entry, bool select);

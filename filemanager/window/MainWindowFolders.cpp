@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
@@ -157,18 +158,7 @@ void Tfrv::GoToTargetFolder(const std::string& folder) {
 }
 
 void Tfrv::SelectTabForFolder() {
-    // Choosing a tab here must not navigate.
-    QSignalBlocker quiet(TabSet1);
-    std::string folder = TargetFolder();
-    int found = -1;
-    for (size_t i = 0; i < FTabPaths.size() && !folder.empty() && found < 0; ++i)
-        if (!FTabPaths[i].Path.empty() && AddTrailingBackslash(FTabPaths[i].Path) == folder)
-            found = static_cast<int>(i);
-    // Which tab stands for the folder is FCurrentTab; with none, no tab looks chosen.
-    FCurrentTab = found;
-    if (found >= 0) TabSet1->setCurrentIndex(found);
-    TabSet1->setProperty(NoCurrentTabProperty, found < 0);
-    TabSet1->update();
+    FFolderTabs->ShowFolder(TargetFolder());
 }
 
 }  // namespace qeldesk

@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "filemanager/window/DrivePanel.h"
+#include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
@@ -35,35 +36,6 @@ namespace {
 const QString kAddCurrent = "Add current dir to list";
 const QString kRemoveCurrent = "Remove current dir from list";
 
-// The folder of a tab's special-folder number; empty for numbers without one here.
-std::string SpecialFolderPath(int32_t number) {
-    struct Special {
-        int32_t Number;
-        QStandardPaths::StandardLocation Location;
-    };
-    static constexpr Special kSpecial[] = {
-        {0, QStandardPaths::DesktopLocation},  {5, QStandardPaths::DocumentsLocation},
-        {13, QStandardPaths::MusicLocation},   {14, QStandardPaths::MoviesLocation},
-        {16, QStandardPaths::DesktopLocation}, {39, QStandardPaths::PicturesLocation},
-        {40, QStandardPaths::HomeLocation},    {46, QStandardPaths::DocumentsLocation},
-        {35, QStandardPaths::AppDataLocation}, {28, QStandardPaths::GenericDataLocation},
-        {32, QStandardPaths::TempLocation},    {33, QStandardPaths::CacheLocation},
-    };
-    for (const Special& s : kSpecial) {
-        if (s.Number != number) continue;
-        QString path = QStandardPaths::writableLocation(s.Location);
-        return QFile::encodeName(path).toStdString();
-    }
-    return {};
-}
-
-// The last folder name of a path, one trailing "/" ignored; the root is "/".
-std::string LastFolderName(const std::string& path) {
-    std::string folder = RemoveTrailingBackslash(path);
-    if (folder.empty() || folder == "/") return "/";
-    return fs::path(folder).filename().native();
-}
-
 }  // namespace
 
 // Back and forward.
@@ -71,11 +43,7 @@ std::string LastFolderName(const std::string& path) {
 void Tfrv::ConnectNavigation() {
     connect(pupfav, &QMenu::aboutToShow, this, &Tfrv::pupfavPopup);
     connect(HotDirectories1, &QMenu::aboutToShow, this, &Tfrv::HotDirectories1Click);
-    connect(TabSet1, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0) TabSet1Change(index);
-    });
-    TabSet1->setAcceptDrops(true);
-    TabSet1->installEventFilter(this);
+    connect(FFolderTabs, &TFolderTabs::FolderChosen, this, &Tfrv::GoToTargetFolder);
     UpdateHistoryButtons();
 }
 
@@ -220,85 +188,27 @@ void Tfrv::AddCurrent1Click() {
 // Folder tabs.
 
 void Tfrv::TabSet1Change(int index) {
-    if (index < 0 || index >= static_cast<int>(FTabPaths.size())) return;
-    const thotpath& target = FTabPaths[size_t(index)];
-    FCurrentTab = index;
-    std::string folder =
-        target.Path.empty() ? SpecialFolderPath(target.SpecialFolder) : target.Path;
-    if (!folder.empty() && DirectoryExists(folder)) GoToTargetFolder(folder);
+    FFolderTabs->Choose(index);
 }
 
 int32_t Tfrv::FindTabForCurrentFolder() const {
-    if (FTabPaths.empty()) return -1;
-    std::string folder = TargetFolder();
-    if (folder.empty()) return -1;
-    for (size_t i = 0; i < FTabPaths.size(); ++i)
-        if (!FTabPaths[i].Path.empty() && AddTrailingBackslash(FTabPaths[i].Path) == folder)
-            return static_cast<int32_t>(i);
-    return -1;
+    return FFolderTabs->Find(TargetFolder());
 }
 
 void Tfrv::LockClick() {
-    if (FindTabForCurrentFolder() >= 0) return;
-    std::string path = TargetFolder();
-    if (path.empty()) return;
-    QSignalBlocker quiet(TabSet1);
-    AddTab(QString::fromStdString(LastFolderName(path)), {path, 50});
-    FCurrentTab = TabSet1->count() - 1;
-    TabSet1->setCurrentIndex(FCurrentTab);
-    TabSet1->setProperty(NoCurrentTabProperty, false);
-    TabSet1->update();
+    FFolderTabs->Lock(TargetFolder());
 }
 
 void Tfrv::RenameTab1Click() {
-    if (FCurrentTab < 0 || FCurrentTab >= TabSet1->count()) return;
-    std::string caption = TabSet1->tabText(FCurrentTab).toStdString();
-    if (platform::InputQuery("Rename Tab", "New sub directory", caption, this))
-        TabSet1->setTabText(FCurrentTab, QString::fromStdString(caption));
+    FFolderTabs->RenameCurrent();
 }
 
 void Tfrv::Delete2Click() {
-    if (FCurrentTab < 0 || FCurrentTab >= TabSet1->count()) return;
-    QSignalBlocker quiet(TabSet1);
-    FTabPaths.erase(FTabPaths.begin() + FCurrentTab);
-    TabSet1->removeTab(FCurrentTab);
-    FCurrentTab = -1;
-    TabSet1->setProperty(NoCurrentTabProperty, true);
-    TabSet1->update();
+    FFolderTabs->DeleteCurrent();
 }
 
 void Tfrv::tabdrpDrop(const std::vector<std::string>& paths) {
-    if (paths.empty()) return;
-    std::string folder = paths.front();
-    if (!DirectoryExists(folder)) folder = fs::path(RemoveTrailingBackslash(folder)).parent_path();
-    if (!DirectoryExists(folder)) return;
-    folder = folder == "/" ? folder : RemoveTrailingBackslash(folder);
-    for (const thotpath& tab : FTabPaths)
-        if (!tab.Path.empty() && AddTrailingBackslash(tab.Path) == AddTrailingBackslash(folder))
-            return;
-    QSignalBlocker quiet(TabSet1);
-    int current = TabSet1->currentIndex();
-    AddTab(QString::fromStdString(LastFolderName(folder)), {folder, 50});
-    TabSet1->setCurrentIndex(current);
-}
-
-bool Tfrv::TabSet1DropEvent(QEvent* event) {
-    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (!drag->mimeData()->hasUrls()) return false;
-        drag->setDropAction(Qt::CopyAction);
-        drag->accept();
-        return true;
-    }
-    if (event->type() != QEvent::Drop) return false;
-    auto* drop = static_cast<QDropEvent*>(event);
-    std::vector<std::string> paths;
-    for (const QUrl& url : drop->mimeData()->urls())
-        if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
-    drop->setDropAction(Qt::CopyAction);
-    drop->accept();
-    tabdrpDrop(paths);
-    return true;
+    FFolderTabs->AddDropped(paths);
 }
 
 // The drive bar.

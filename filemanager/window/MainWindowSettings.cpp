@@ -33,6 +33,7 @@
 #include "filemanager/window/FormCommands.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/MainIni.h"
+#include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"
@@ -154,7 +155,7 @@ void Tfrv::FormCreate() {
     FSortDescending = false;
     FSmallThumbSize = QSize(70, 52);
     FFocusName.clear();
-    ReadTabs(ini);
+    FFolderTabs->Read(ini);
     ReadToolButtons(ini);
     CreateRecentLists();
     FreeMainIni();
@@ -256,41 +257,6 @@ void Tfrv::ReadViewMode(const platform::TIniFile& ini) {
            : thumbs == "SMALL" ? MainAction::tbSmall
                                : MainAction::tbList)
         ->setChecked(true);
-}
-
-void Tfrv::ReadTabs(const platform::TIniFile& ini) {
-    QSignalBlocker block(TabSet1);
-    while (TabSet1->count() > 0) TabSet1->removeTab(0);
-    FTabPaths.clear();
-    int32_t count = ini.ReadInteger("tabs", "count", 0);
-    count = std::min<int32_t>(count, static_cast<int32_t>(ini.ReadSection("tabs").size()));
-    for (int32_t i = 1; i <= count; ++i) {
-        std::string value = ini.ReadString("tabs", std::to_string(i), "");
-        size_t first = value.find(';');
-        // A value without ";" names the folder it opens.
-        if (first == std::string::npos) {
-            AddTab(QString::fromStdString(value), {value, 50});
-            continue;
-        }
-        std::string rest = value.substr(first + 1);
-        size_t second = rest.find(';');
-        thotpath target{rest.substr(0, second), 50};
-        if (second != std::string::npos) {
-            int32_t kind = 0;
-            std::string kindText = rest.substr(second + 1);
-            auto [end, ec] =
-                std::from_chars(kindText.data(), kindText.data() + kindText.size(), kind);
-            if (ec == std::errc() && end == kindText.data() + kindText.size())
-                target.SpecialFolder = kind;
-        }
-        AddTab(QString::fromStdString(value.substr(0, first)), target);
-    }
-    if (TabSet1->count() == 0) AddTab(QString::fromStdString(HomeFolder()), {"", 5});
-}
-
-void Tfrv::AddTab(const QString& caption, const thotpath& target) {
-    TabSet1->addTab(caption);
-    FTabPaths.push_back(target);
 }
 
 void Tfrv::ReadToolButtons(const platform::TIniFile& ini) {
@@ -490,7 +456,7 @@ void Tfrv::WriteLists(platform::TIniFile& ini) {
     for (int c = 0; c <= last; ++c)
         ini.WriteInteger("Columns", platform::NumberedKey("c", c),
                          c == last ? FLastColumnWidth : ListView1->columnWidth(c));
-    WriteTabs(ini);
+    FFolderTabs->Write(ini);
     ini.EraseSection("Buttons");
     for (size_t i = 0; i < FToolButtons.size(); ++i)
         ini.WriteString("buttons", platform::NumberedKey("b", static_cast<int64_t>(i + 1)),
@@ -505,17 +471,6 @@ void Tfrv::WriteLists(platform::TIniFile& ini) {
     cbxCmnds->SaveHistory();
     cbxCmnds->SetHIni(nullptr);
     ini.WriteString("Thumbfilters", "s", FThumbFilter);
-}
-
-void Tfrv::WriteTabs(platform::TIniFile& ini) {
-    ini.EraseSection("tabs");
-    ini.WriteInteger("tabs", "count", TabSet1->count());
-    for (int i = 0; i < TabSet1->count(); ++i) {
-        const thotpath& target = FTabPaths[static_cast<size_t>(i)];
-        ini.WriteString("tabs", std::to_string(i + 1),
-                        TabSet1->tabText(i).toStdString() + ";" + target.Path + ";" +
-                            std::to_string(target.SpecialFolder));
-    }
 }
 
 void Tfrv::WriteFavourites(platform::TIniFile& ini) {

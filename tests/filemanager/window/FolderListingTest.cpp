@@ -21,6 +21,7 @@
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/FolderTabs.h"
 #include "platform/ui/Dialogs.h"
 
 namespace fs = std::filesystem;
@@ -646,17 +647,16 @@ TEST_F(FolderListingTest, ChangedFileKeepsItsRowWithFreshColumns) {
 
 TEST_F(FolderListingTest, FolderChangeSavesTheFolderLeftAndFollowsTabsAndDrives) {
     fs::create_directory(Dir / "sub");
-    Frv->TabSet1->addTab("sub");
-    Frv->FTabPaths.push_back({(Dir / "sub").native(), 50});
+    Frv->FolderTabs().Add("sub", {(Dir / "sub").native(), 50});
     int subTab = Frv->TabSet1->count() - 1;
     Frv->GoToPath(Folder());
     EXPECT_TRUE(Frv->Flushed.empty()) << "nothing was described before";
-    EXPECT_EQ(Frv->FCurrentTab, -1);
+    EXPECT_EQ(Frv->FolderTabs().Current(), -1);
     Frv->sg->setItem(0, 1, new QTableWidgetItem("old drawing"));
     QString caption = Frv->sg->item(0, 0)->text();
     Frv->GoToPath(Folder() + "sub/");
     EXPECT_EQ(Frv->Flushed, (std::vector<std::string>{Folder()}));
-    EXPECT_EQ(Frv->FCurrentTab, subTab);
+    EXPECT_EQ(Frv->FolderTabs().Current(), subTab);
     EXPECT_EQ(Frv->TabSet1->currentIndex(), subTab);
     EXPECT_EQ(Frv->FDriveFolders[PathMountPoint(Folder())], Folder() + "sub/");
     EXPECT_EQ(Frv->Panel3->text().toStdString(), "note of " + Folder() + "sub/");

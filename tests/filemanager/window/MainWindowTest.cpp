@@ -21,6 +21,7 @@
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"
+#include "filemanager/window/FolderTabs.h"
 #include "platform/core/IniFile.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
@@ -97,8 +98,8 @@ TEST_F(MainWindowTest, DefaultsWithoutASettingsFile) {
     EXPECT_TRUE(frv->pupFilter->actions()[0]->isChecked());
     ASSERT_EQ(frv->TabSet1->count(), 1);
     EXPECT_EQ(frv->TabSet1->tabText(0).toStdString(), HomeFolder());
-    EXPECT_EQ(frv->FTabPaths[0].Path, "");
-    EXPECT_EQ(frv->FTabPaths[0].SpecialFolder, 5);
+    EXPECT_EQ(frv->FolderTabs().Paths()[0].Path, "");
+    EXPECT_EQ(frv->FolderTabs().Paths()[0].SpecialFolder, 5);
     EXPECT_EQ(frv->FStartDir, HomeFolder());
     EXPECT_EQ(frv->FLargeThumbSize, QSize(180, 113));
     EXPECT_EQ(frv->FSmallThumbSize, QSize(70, 52));
@@ -267,10 +268,10 @@ TEST_F(MainWindowTest, ClosingWritesTheGoldenSettingsAndReopeningReadsThem) {
     EXPECT_EQ(Captions(frv->pupleft), (QStringList{"/back/one", "/back/two"}));
     // A tab value without ";" opens the folder its caption names.
     ASSERT_EQ(frv->TabSet1->count(), 4);
-    EXPECT_EQ(frv->FTabPaths[2].Path, (Home / "work").string());
-    EXPECT_EQ(frv->FTabPaths[2].SpecialFolder, 50);
-    EXPECT_EQ(frv->FTabPaths[3].Path, "/p");
-    EXPECT_EQ(frv->FTabPaths[1].SpecialFolder, 5);
+    EXPECT_EQ(frv->FolderTabs().Paths()[2].Path, (Home / "work").string());
+    EXPECT_EQ(frv->FolderTabs().Paths()[2].SpecialFolder, 50);
+    EXPECT_EQ(frv->FolderTabs().Paths()[3].Path, "/p");
+    EXPECT_EQ(frv->FolderTabs().Paths()[1].SpecialFolder, 5);
     EXPECT_FALSE(frv->FDrivePanelItem->isVisible());
     Close(frv);
     EXPECT_EQ(Ini(), kGolden);

@@ -18,6 +18,7 @@
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
+#include "filemanager/window/FolderTabs.h"
 
 namespace fs = std::filesystem;
 using namespace qeldesk;
@@ -172,7 +173,7 @@ TEST_F(NavigationTest, AFolderTabLooksCurrentOnlyInItsOwnFolder) {
     auto strip = [this] { return Frv->TabSet1->grab().toImage(); };
     const QImage inSub = strip();
     Frv->GoToPath(Dir.native());
-    EXPECT_EQ(Frv->FCurrentTab, -1);
+    EXPECT_EQ(Frv->FolderTabs().Current(), -1);
     const QImage elsewhere = strip();
     EXPECT_NE(elsewhere, inSub);
     // The default tab looks the same as the "sub" tab once neither is current.
@@ -181,7 +182,7 @@ TEST_F(NavigationTest, AFolderTabLooksCurrentOnlyInItsOwnFolder) {
     const QColor ca = a.pixelColor(a.width() / 2, 2), cb = b.pixelColor(b.width() / 2, 2);
     EXPECT_EQ(ca, cb);
     Frv->GoToPath((Dir / "sub").native());
-    EXPECT_EQ(Frv->FCurrentTab, 1);
+    EXPECT_EQ(Frv->FolderTabs().Current(), 1);
     EXPECT_EQ(strip(), inSub);
 }
 
@@ -429,9 +430,9 @@ TEST_F(TabTest, LockingAddsOneTabAndDropsAddTabsForNewFolders) {
     Frv->LockClick();
     ASSERT_EQ(Frv->TabSet1->count(), before + 1);
     EXPECT_EQ(Captions().back(), "bridge");
-    EXPECT_EQ(Frv->FTabPaths.back().Path, Folder() + "bridge/");
-    EXPECT_EQ(Frv->FTabPaths.back().SpecialFolder, 50);
-    EXPECT_EQ(Frv->FCurrentTab, before);
+    EXPECT_EQ(Frv->FolderTabs().Paths().back().Path, Folder() + "bridge/");
+    EXPECT_EQ(Frv->FolderTabs().Paths().back().SpecialFolder, 50);
+    EXPECT_EQ(Frv->FolderTabs().Current(), before);
     // Dropping a folder that has a tab, or a path that is gone, adds nothing; a file adds its
     // folder's tab, without changing the tab chosen or the folder shown.
     Frv->tabdrpDrop({(Dir / "bridge").native()});
@@ -440,7 +441,7 @@ TEST_F(TabTest, LockingAddsOneTabAndDropsAddTabsForNewFolders) {
     Frv->tabdrpDrop({(Dir / "other" / "plan.dwg").native(), Dir.native()});
     ASSERT_EQ(Frv->TabSet1->count(), before + 2);
     EXPECT_EQ(Captions().back(), "other");
-    EXPECT_EQ(Frv->FTabPaths.back().Path, Folder() + "other");
+    EXPECT_EQ(Frv->FolderTabs().Paths().back().Path, Folder() + "other");
     EXPECT_EQ(Frv->TabSet1->currentIndex(), before);
     EXPECT_EQ(Shown(), "bridge");
     // Renaming asks for the caption; deleting leaves no tab chosen and goes nowhere.
@@ -454,7 +455,7 @@ TEST_F(TabTest, LockingAddsOneTabAndDropsAddTabsForNewFolders) {
     EXPECT_EQ(Captions()[size_t(before)], "Bridge works");
     Frv->Delete2Click();
     EXPECT_EQ(Frv->TabSet1->count(), before + 1);
-    EXPECT_EQ(Frv->FCurrentTab, -1);
+    EXPECT_EQ(Frv->FolderTabs().Current(), -1);
     EXPECT_EQ(Captions().back(), "other");
     EXPECT_EQ(Shown(), "bridge");
 }
