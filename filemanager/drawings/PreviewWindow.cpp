@@ -22,7 +22,7 @@
 
 #include "filemanager/drawings/PictureFitting.h"
 #include "filemanager/window/MainIni.h"
-#include "filemanager/window/MainWindow.h"
+#include "filemanager/window/WindowPort.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Metafile.h"
@@ -83,7 +83,8 @@ void TPictureView::paintEvent(QPaintEvent*) {
         painter.drawImage(0, 0, FImage);
 }
 
-TfmPreview::TfmPreview(QWidget* owner) : QWidget(owner, Qt::Window) {
+TfmPreview::TfmPreview(QWidget* owner)
+    : QWidget(owner, Qt::Window), FWindow(dynamic_cast<const TWindowPort*>(owner)) {
     setObjectName("fmPreview");
     setWindowTitle("Preview");
     CreateControls();
@@ -183,7 +184,7 @@ void TfmPreview::ScrollTo(const QPoint& position) {
 }
 
 std::string TfmPreview::CurrentFolder() const {
-    return Tfrv::Instance() ? Tfrv::Instance()->FCurrentDir : std::string();
+    return FWindow ? FWindow->CurrentFolder() : std::string();
 }
 
 void TfmPreview::showEvent(QShowEvent* event) {

@@ -21,6 +21,8 @@ class QToolBar;
 
 namespace qeldesk {
 
+class TWindowPort;
+
 // The picture control: its image over its whole area, or at its own size.
 class TPictureView : public QWidget {
 public:
@@ -116,6 +118,8 @@ private:
                 const std::function<bool(const std::string& path)>& write);
     // The folder of the main window, with "/" at its end; empty without one.
     std::string CurrentFolder() const;
+    // The main window when it owns the preview.
+    const TWindowPort* FWindow = nullptr;
 
     QToolBar* FToolBar = nullptr;
     QWidget* FContent = nullptr;

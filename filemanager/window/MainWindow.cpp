@@ -61,8 +61,6 @@
 
 namespace qeldesk {
 
-Tfrv* Tfrv::FInstance = nullptr;
-
 namespace {
 
 // The second panel's icons: those of the file list. One for the program: the panel's model
@@ -102,7 +100,6 @@ QWidget* Column(QWidget* parent, const char* name) {
 }  // namespace
 
 Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
-    FInstance = this;
     setObjectName("frv");
     setWindowTitle("QELdesk");
     CreateActions();
@@ -135,7 +132,6 @@ Tfrv::~Tfrv() {
     PagesDlg.reset();  // saves its stored switches while the window still stands
     FormDestroy();
     FDescriptions.reset();  // its dialog and its store go while the window still stands
-    if (FInstance == this) FInstance = nullptr;
 }
 
 bool Tfrv::RegisterHotKey(int32_t id, QKeyCombination key) {

@@ -24,6 +24,7 @@
 #include "filemanager/window/FileRecords.h"
 #include "filemanager/window/MainActions.h"
 #include "filemanager/window/PictureMakers.h"
+#include "filemanager/window/WindowPort.h"
 #include "platform/system/InstanceMessage.h"
 
 class QAction;
@@ -95,13 +96,13 @@ using TCaptureCommand = std::function<void(Tfrv& frv)>;
 void SetCaptureCommand(TCaptureCommand command);
 const TCaptureCommand& CaptureCommand();
 
-class Tfrv : public QMainWindow {
+class Tfrv : public QMainWindow, public TWindowPort {
     Q_OBJECT
 public:
     explicit Tfrv(QWidget* parent = nullptr);
     ~Tfrv() override;
 
-    static Tfrv* Instance() { return FInstance; }
+    std::string CurrentFolder() const override { return FCurrentDir; }
     // The detail list's first description column, after name, size and date.
     static constexpr int DescriptionColumn = 3;
 
@@ -682,7 +683,6 @@ private:
     void ReadDrawingProperties(const std::string& path, TFileObject& record, bool clearOthers);
     void RenewDescriptions();
     std::unique_ptr<QFileIconProvider> FIconProvider;
-    static Tfrv* FInstance;
     std::array<QAction*, static_cast<size_t>(MainAction::Count)> FActions{};
     void CreateActions();
     bool ActionRuleHolds(TActionRule rule) const;
