@@ -44,6 +44,7 @@
 #include "filemanager/window/DirectoryWatch.h"
 #include "filemanager/window/DrivePanel.h"
 #include "filemanager/window/FileIcons.h"
+#include "filemanager/window/FolderHistory.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/HistoryComboBox.h"

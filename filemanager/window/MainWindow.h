@@ -64,6 +64,7 @@ namespace qeldesk {
 class TClockTimer;
 class TDirectoryWatch;
 class TFileOperation;
+class TFolderHistory;
 class TFolderTabs;
 class TfdlgCopy;
 class TfFilter;
@@ -310,7 +311,7 @@ public:
     QSize FSmallThumbSize{70, 52};
     std::string FCacheFolder;
     std::vector<std::string> FToolButtons;
-    std::unique_ptr<tmru> FSelectMasks, FUnselectMasks, FBackList, FForwardList;
+    std::unique_ptr<tmru> FSelectMasks, FUnselectMasks;
 
     // The current folder's records and what the last refresh found.
     TFileListing FFileList;
@@ -460,9 +461,7 @@ public:
     std::string TargetFolder() const;
     void GoToTargetFolder(const std::string& folder);
 
-    // Back and forward: the back list holds the folders left, newest first, the forward list
-    // the folders gone back from. A move through them is not recorded again.
-    bool FHistoryNavigating = false;
+    // Back and forward through the folders visited.
     void btnbackClick();
     void btnforwClick();
     void BackClick(QAction* item);
@@ -700,7 +699,8 @@ private:
     bool FilterWindowKeys(QObject* watched, QEvent* event);
     void ConnectWindowCommands();
     void RecordFolderChange(const std::string& left, const std::string& shown);
-    void MoveThroughHistory(tmru& from, tmru& to, QAction* chosen);
+    // Made with the settings, gone before they are written.
+    std::unique_ptr<TFolderHistory> FHistory;
     QAction* MakeHotItem(const QString& folder, QObject* owner);
     TFolderTabs* FFolderTabs = nullptr;
     void ConnectFileCommands();

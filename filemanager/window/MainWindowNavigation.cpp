@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "filemanager/window/DrivePanel.h"
+#include "filemanager/window/FolderHistory.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
@@ -48,16 +49,7 @@ void Tfrv::ConnectNavigation() {
 }
 
 void Tfrv::RecordFolderChange(const std::string& left, const std::string& shown) {
-    if (FHistoryNavigating) {
-        FHistoryNavigating = false;
-        return;
-    }
-    // The back list holds the folders left, so Back goes to the one before; a reload of the
-    // folder shown adds nothing.
-    if (left.empty() || left == shown) return;
-    FBackList->AddHistoryItem(QString::fromStdString(left), 0);
-    FForwardList->Clear();
-    UpdateHistoryButtons();
+    if (FHistory) FHistory->Record(left, shown);
 }
 
 void Tfrv::UpdateHistoryButtons() {
@@ -65,36 +57,20 @@ void Tfrv::UpdateHistoryButtons() {
     UpdateActionStates(arForwardList);
 }
 
-void Tfrv::MoveThroughHistory(tmru& from, tmru& to, QAction* chosen) {
-    int32_t index = from.IndexOfItem(chosen);
-    if (index < 0) return;
-    std::string shown = TargetFolder();
-    if (!shown.empty()) to.AddHistoryItem(QString::fromStdString(shown), 0);
-    // The entries passed over go to the other list, the nearest ending on top.
-    for (int32_t i = 0; i < index; ++i) to.Push(from.Pop());
-    std::unique_ptr<QAction> target(from.Pop());
-    UpdateHistoryButtons();
-    FHistoryNavigating = true;
-    hotclick(target->text().toStdString());
-    // A move that ended in the second panel or went nowhere records nothing later either.
-    FHistoryNavigating = false;
-    UpdateHistoryButtons();
-}
-
 void Tfrv::btnbackClick() {
-    if (QAction* top = pupleft->actions().value(0)) BackClick(top);
+    if (FHistory) FHistory->Back();
 }
 
 void Tfrv::btnforwClick() {
-    if (QAction* top = pupright->actions().value(0)) FwdClick(top);
+    if (FHistory) FHistory->Forward();
 }
 
 void Tfrv::BackClick(QAction* item) {
-    MoveThroughHistory(*FBackList, *FForwardList, item);
+    if (FHistory) FHistory->Back(item);
 }
 
 void Tfrv::FwdClick(QAction* item) {
-    MoveThroughHistory(*FForwardList, *FBackList, item);
+    if (FHistory) FHistory->Forward(item);
 }
 
 // Hot folders.

@@ -33,6 +33,7 @@
 #include "filemanager/window/FormCommands.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/MainIni.h"
+#include "filemanager/window/FolderHistory.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
@@ -274,11 +275,10 @@ void Tfrv::CreateRecentLists() {
                                             [this](QAction* item) { UnSelectitemClick(item); });
     FUnselectMasks->AddFixed("All | *.*");
     FUnselectMasks->LoadMasks();
-    FBackList = std::make_unique<tmru>(pupleft, 0, "Histback", iniName,
-                                       [this](QAction* item) { BackClick(item); });
-    FBackList->LoadHistory();
-    FForwardList = std::make_unique<tmru>(pupright, 0, "Histfwd", iniName,
-                                          [this](QAction* item) { FwdClick(item); });
+    FHistory = std::make_unique<TFolderHistory>(
+        pupleft, pupright, iniName, [this] { return TargetFolder(); }, this);
+    connect(FHistory.get(), &TFolderHistory::FolderChosen, this, &Tfrv::hotclick);
+    connect(FHistory.get(), &TFolderHistory::ListsChanged, this, &Tfrv::UpdateHistoryButtons);
     UpdateHistoryButtons();
 }
 
@@ -399,8 +399,7 @@ void Tfrv::FormDestroy() {
     });
     FSelectMasks.reset();
     FUnselectMasks.reset();
-    FBackList.reset();
-    FForwardList.reset();
+    FHistory.reset();
     Guarded("Destroy 5", [this] {
         OpenMainIni();
         WriteLists(*MainIni);
