@@ -48,6 +48,7 @@
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/HistoryComboBox.h"
+#include "filemanager/window/HotFolders.h"
 #include "filemanager/window/ListViewLook.h"
 #include "filemanager/window/MainActions.h"
 #include "filemanager/window/OptionsDialog.h"
@@ -264,6 +265,8 @@ void Tfrv::CreateMenus() {
         if (def.Id == MainAction::Exit1) menuFor("File")->addSeparator();
         menuFor(def.Place)->addAction(Action(def.Id));
     }
+    FHotFolders = new THotFolders(HotDirectories1, Action(MainAction::AddCurrent1), this);
+    connect(FHotFolders, &THotFolders::FolderChosen, this, &Tfrv::hotclick);
     Panel3 = new QLabel(this);
     Panel3->setObjectName("Panel3");
     bar->setCornerWidget(Panel3, Qt::TopRightCorner);

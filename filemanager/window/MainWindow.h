@@ -66,6 +66,7 @@ class TDirectoryWatch;
 class TFileOperation;
 class TFolderHistory;
 class TFolderTabs;
+class THotFolders;
 class TfdlgCopy;
 class TfFilter;
 class TFormRoller;
@@ -701,7 +702,7 @@ private:
     void RecordFolderChange(const std::string& left, const std::string& shown);
     // Made with the settings, gone before they are written.
     std::unique_ptr<TFolderHistory> FHistory;
-    QAction* MakeHotItem(const QString& folder, QObject* owner);
+    THotFolders* FHotFolders = nullptr;
     TFolderTabs* FFolderTabs = nullptr;
     void ConnectFileCommands();
     void ConnectSelection();

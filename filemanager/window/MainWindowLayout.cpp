@@ -27,6 +27,7 @@
 #include "filemanager/window/DrivePanel.h"
 #include "filemanager/window/FormCommands.h"
 #include "filemanager/window/HistoryComboBox.h"
+#include "filemanager/window/HotFolders.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/ThumbCache.h"
@@ -223,16 +224,7 @@ void Tfrv::FormTrayIcon1Click() {
 }
 
 void Tfrv::pupTrayPopup() {
-    for (QAction* old : OpenFavorits1->actions()) {
-        OpenFavorits1->removeAction(old);
-        if (old->parent() == OpenFavorits1) delete old;
-    }
-    for (QAction* item : HotFolderItems()) {
-        QAction* copy = MakeHotItem(item->text(), OpenFavorits1);
-        copy->setObjectName("hot1");
-        copy->setChecked(item->text().toStdString() == FCurrentDir);
-        OpenFavorits1->addAction(copy);
-    }
+    FHotFolders->CopyInto(OpenFavorits1, FCurrentDir);
 }
 
 void Tfrv::tbRefreshClick() {

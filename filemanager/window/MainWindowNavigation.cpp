@@ -21,6 +21,7 @@
 #include "filemanager/window/DrivePanel.h"
 #include "filemanager/window/FolderHistory.h"
 #include "filemanager/window/FolderTabs.h"
+#include "filemanager/window/HotFolders.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
@@ -33,9 +34,6 @@ namespace fs = std::filesystem;
 namespace qeldesk {
 
 namespace {
-
-const QString kAddCurrent = "Add current dir to list";
-const QString kRemoveCurrent = "Remove current dir from list";
 
 }  // namespace
 
@@ -81,84 +79,31 @@ void Tfrv::hotclick(const std::string& folder) {
     } else if (platform::MessageBox(
                    this, "The directory  doesn't exists.\r\nRemove it from Hot List?", "QELdesk",
                    platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES) {
-        for (QAction* item : HotFolderItems()) {
-            if (item->text().toStdString() != folder) continue;
-            HotDirectories1->removeAction(item);
-            delete item;
-            break;
-        }
+        FHotFolders->Remove(folder);
     }
     RestoreFromTrayIfHidden();
 }
 
 QList<QAction*> Tfrv::HotFolderItems() const {
-    QList<QAction*> folders;
-    for (QAction* item : HotDirectories1->actions()) {
-        if (item->isSeparator()) break;
-        folders << item;
-    }
-    return folders;
-}
-
-QAction* Tfrv::MakeHotItem(const QString& folder, QObject* owner) {
-    auto* item = new QAction(folder, owner);
-    item->setObjectName("hot0");
-    item->setCheckable(true);
-    connect(item, &QAction::triggered, this,
-            [this, item] { hotclick(item->text().toStdString()); });
-    return item;
+    return FHotFolders->Items();
 }
 
 void Tfrv::HotDirectories1Click() {
-    QAction* add = Action(MainAction::AddCurrent1);
-    add->setText(kAddCurrent);
-    for (QAction* item : HotFolderItems()) {
-        bool here = item->text().toStdString() == FCurrentDir;
-        item->setChecked(here);
-        if (here) add->setText(kRemoveCurrent);
-    }
+    FHotFolders->MarkFolder(FCurrentDir);
 }
 
 void Tfrv::pupfavPopup() {
     HotDirectories1Click();
-    for (QAction* old : pupfav->actions()) {
-        pupfav->removeAction(old);
-        if (old->parent() == pupfav) delete old;
-    }
-    QAction* add = Action(MainAction::AddCurrent1);
-    for (QAction* item : HotFolderItems()) {
-        QAction* copy = MakeHotItem(item->text(), pupfav);
-        copy->setObjectName("hot1");
-        copy->setChecked(item->isChecked());
-        pupfav->addAction(copy);
-    }
+    FHotFolders->CopyInto(pupfav, FCurrentDir);
     pupfav->addSeparator();
-    auto* addCopy = new QAction(add->text(), pupfav);
+    auto* addCopy = new QAction(Action(MainAction::AddCurrent1)->text(), pupfav);
     addCopy->setObjectName("hot1");
     connect(addCopy, &QAction::triggered, this, &Tfrv::AddCurrent1Click);
     pupfav->addAction(addCopy);
 }
 
 void Tfrv::AddCurrent1Click() {
-    QAction* add = Action(MainAction::AddCurrent1);
-    if (add->text() == kRemoveCurrent) {
-        for (QAction* item : HotFolderItems()) {
-            if (item->text().toStdString() != FCurrentDir) continue;
-            HotDirectories1->removeAction(item);
-            delete item;
-            break;
-        }
-        return;
-    }
-    if (FCurrentDir.empty()) return;
-    // Eleven folders at most: a twelfth replaces the tenth.
-    if (HotDirectories1->actions().size() > 12) {
-        QAction* tenth = HotDirectories1->actions()[9];
-        HotDirectories1->removeAction(tenth);
-        delete tenth;
-    }
-    QAction* item = MakeHotItem(QString::fromStdString(FCurrentDir), HotDirectories1);
-    HotDirectories1->insertAction(HotDirectories1->actions().value(0), item);
+    FHotFolders->AddOrRemove(FCurrentDir);
 }
 
 // Folder tabs.

@@ -32,6 +32,7 @@
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/FormCommands.h"
 #include "filemanager/window/HistoryComboBox.h"
+#include "filemanager/window/HotFolders.h"
 #include "filemanager/window/MainIni.h"
 #include "filemanager/window/FolderHistory.h"
 #include "filemanager/window/FolderTabs.h"
@@ -232,14 +233,7 @@ void Tfrv::ReadPaths(const platform::TIniFile& ini) {
 }
 
 void Tfrv::ReadFavourites(const platform::TIniFile& ini) {
-    if (ini.ValueExists("HotList", "0")) return;
-    int position = 0;
-    for (const auto& [key, value] : ini.ReadSectionValues("HotDir")) {
-        QAction* item = MakeHotItem(QString::fromStdString(value), HotDirectories1);
-        item->setObjectName("hot" + QString::number(position));
-        HotDirectories1->insertAction(HotDirectories1->actions().value(position), item);
-        ++position;
-    }
+    FHotFolders->Read(ini);
 }
 
 void Tfrv::ReadFilters(const platform::TIniFile& ini) {
@@ -473,10 +467,7 @@ void Tfrv::WriteLists(platform::TIniFile& ini) {
 }
 
 void Tfrv::WriteFavourites(platform::TIniFile& ini) {
-    ini.EraseSection("HotDir");
-    auto items = HotDirectories1->actions();
-    for (int i = 0; i + 2 < items.size(); ++i)
-        ini.WriteString("HotDir", std::to_string(i), items[i]->text().toStdString());
+    FHotFolders->Write(ini);
 }
 
 void Tfrv::WriteFilters(platform::TIniFile& ini) {
