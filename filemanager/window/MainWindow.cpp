@@ -42,6 +42,7 @@
 #include <functional>
 
 #include "filemanager/window/DirectoryWatch.h"
+#include "filemanager/window/DriveBar.h"
 #include "filemanager/window/DrivePanel.h"
 #include "filemanager/window/FileIcons.h"
 #include "filemanager/window/FolderHistory.h"
@@ -310,24 +311,13 @@ void Tfrv::CreateToolBars() {
                     A::MinimizeToTray1, A::Roller1})
         add(plain);
     addToolBarBreak();
-    dfsdrivebar = addToolBar("dfsdrivebar");
-    dfsdrivebar->setObjectName("dfsdrivebar");
-    MPDrivePanel1 = new TMPDrivePanel(dfsdrivebar);
-    MPDrivePanel1->setObjectName("MPDrivePanel1");
-    MPDrivePanel1->SetDriveTypes(MPDrivePanel1->DriveTypes() - TMPDriveTypes{drtUnavailable});
-    MPDrivePanel1->SetAllowAllUp(true);
-    MPDrivePanel1->SetGroupIndex(1);
-    MPDrivePanel1->OnClickButton = [this](TMPDrivePanel&, QToolButton*, const std::string& root) {
-        MPDrivePanel1ClickButton(root);
-    };
-    btnDriveBar = new QToolButton(dfsdrivebar);
-    btnDriveBar->setObjectName("btnDriveBar");
-    btnDriveBar->setToolTip("Drive Bar");
-    btnDriveBar->setAutoRaise(true);
-    connect(btnDriveBar, &QToolButton::clicked, this, [this] { SetDriveBarExpanded(!FDrivesMin); });
-    dfsdrivebar->addWidget(btnDriveBar);
-    FDrivePanelItem = dfsdrivebar->addWidget(MPDrivePanel1);
-    SetDriveBarExpanded(FDrivesMin);
+    FDriveBar = new TDriveBar(this);
+    dfsdrivebar = FDriveBar->Bar();
+    addToolBar(dfsdrivebar);
+    MPDrivePanel1 = FDriveBar->Panel();
+    btnDriveBar = FDriveBar->Button();
+    FDrivePanelItem = FDriveBar->PanelItem();
+    connect(FDriveBar, &TDriveBar::FolderChosen, this, &Tfrv::GoToTargetFolder);
 }
 
 QWidget* Tfrv::CreateLeftPanel() {

@@ -63,6 +63,7 @@ namespace qeldesk {
 
 class TClockTimer;
 class TDirectoryWatch;
+class TDriveBar;
 class TFileOperation;
 class TFolderHistory;
 class TFolderTabs;
@@ -342,9 +343,8 @@ public:
     std::string FDescribedDir;
     // The current folder's thumbnails, made by the thumbnail pass; none while no cell exists.
     std::unique_ptr<platform::TFileStream> FSwapStream;
-    // The last folder shown on each mount, by mount point.
-    std::map<std::string, std::string> FDriveFolders;
-    std::string FCurrentDrive;
+    // The drive bar, with the last folder shown on each volume.
+    TDriveBar& DriveBar() const { return *FDriveBar; }
     // Started after every refresh is applied; what a change should trigger is left open.
     QTimer* Timer1 = nullptr;
     // Watches the folder listed; what it reports is picked up by the next repaint.
@@ -372,7 +372,6 @@ public:
     // Settings that later features use and that are written back as read.
     int32_t FLeftPanelWidth = 189;
     bool FMaximized = true;
-    bool FDrivesMin = true;
     int32_t FIMBackGround = 0, FIMTextHighLight = 0, FIMHighLight = 0, FLstBackGround = 0;
     bool FListHotTracking = false, FListGridLines = false;
     std::string FImgFontName, FLstFontName;
@@ -703,6 +702,7 @@ private:
     // Made with the settings, gone before they are written.
     std::unique_ptr<TFolderHistory> FHistory;
     THotFolders* FHotFolders = nullptr;
+    TDriveBar* FDriveBar = nullptr;
     TFolderTabs* FFolderTabs = nullptr;
     void ConnectFileCommands();
     void ConnectSelection();

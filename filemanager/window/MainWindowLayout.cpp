@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "filemanager/window/DirectoryWatch.h"
+#include "filemanager/window/DriveBar.h"
 #include "filemanager/window/DrivePanel.h"
 #include "filemanager/window/FormCommands.h"
 #include "filemanager/window/HistoryComboBox.h"
@@ -142,10 +143,7 @@ void Tfrv::HideTree1Click() {
 }
 
 void Tfrv::SetDriveBarExpanded(bool expanded) {
-    FDrivesMin = expanded;
-    // A widget on a tool bar shows and hides through its item.
-    FDrivePanelItem->setVisible(expanded);
-    btnDriveBar->setArrowType(expanded ? Qt::LeftArrow : Qt::RightArrow);
+    FDriveBar->SetExpanded(expanded);
 }
 
 void Tfrv::HideBottomBar1Click() {

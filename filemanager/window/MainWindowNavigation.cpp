@@ -18,7 +18,7 @@
 #include <QUrl>
 #include <filesystem>
 
-#include "filemanager/window/DrivePanel.h"
+#include "filemanager/window/DriveBar.h"
 #include "filemanager/window/FolderHistory.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/HotFolders.h"
@@ -135,27 +135,11 @@ void Tfrv::tabdrpDrop(const std::vector<std::string>& paths) {
 // The drive bar.
 
 void Tfrv::MPDrivePanel1ClickButton(const std::string& drive) {
-    auto last = FDriveFolders.find(drive);
-    std::string folder =
-        last != FDriveFolders.end() && DirectoryExists(last->second) ? last->second : drive;
-    GoToTargetFolder(folder);
+    FDriveBar->Click(drive);
 }
 
 void Tfrv::UpdateDriveBar() {
-    std::string folder = TargetFolder();
-    if (folder.empty()) return;
-    std::string drive = PathMountPoint(folder);
-    if (drive.empty()) return;
-    FCurrentDrive = drive;
-    FDriveFolders[drive] = folder;
-    if (!MPDrivePanel1 || !MPDrivePanel1->HasButtons()) return;
-    // Pressing the button must not navigate; the event comes back whatever happens.
-    auto handler = std::move(MPDrivePanel1->OnClickButton);
-    try {
-        MPDrivePanel1->SetDrive(drive);
-    } catch (const std::exception&) {
-    }
-    MPDrivePanel1->OnClickButton = std::move(handler);
+    FDriveBar->ShowFolder(TargetFolder());
 }
 
 // The clipboard.

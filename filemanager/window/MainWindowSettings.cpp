@@ -34,6 +34,7 @@
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/HotFolders.h"
 #include "filemanager/window/MainIni.h"
+#include "filemanager/window/DriveBar.h"
 #include "filemanager/window/FolderHistory.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/MainWindow.h"
@@ -435,7 +436,7 @@ void Tfrv::WriteWindowState(platform::TIniFile& ini) {
     ini.WriteBool("Colors", "ListGridLines", FListGridLines);
     ini.WriteInteger("Bottompanel", "height", FBottomHeight);
     ini.WriteBool("Bottompanel", "Minimize", FBottomMinimize);
-    ini.WriteBool("Location", "drivesmin", FDrivesMin);
+    ini.WriteBool("Location", "drivesmin", FDriveBar->Expanded());
     if (QuickViewOn()) {
         FImageW = Panel1->width();
         FImageH = Panel2->height();

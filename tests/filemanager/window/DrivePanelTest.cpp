@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 #include "filemanager/window/DrivePanel.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/DriveBar.h"
 #include "platform/core/Exception.h"
 
 using namespace qeldesk;
@@ -181,12 +182,12 @@ TEST_F(DriveBarTest, TheBarFollowsTheFolderAndItsButtonsGoToTheLastFolderOnTheVo
     Frv->GoToPath((Dir / "sub").native());
     EXPECT_EQ(Frv->MPDrivePanel1->Drive(), Mount);
     EXPECT_EQ(Frv->FCurrentDir, Folder() + "sub/") << "pressing the button went nowhere";
-    EXPECT_EQ(Frv->FDriveFolders[Mount], Folder() + "sub/");
+    EXPECT_EQ(Frv->DriveBar().LastFolders()[Mount], Folder() + "sub/");
     List();
-    Frv->FDriveFolders["/"] = Folder() + "sub/";
+    Frv->DriveBar().LastFolders()["/"] = Folder() + "sub/";
     Frv->MPDrivePanel1ClickButton("/");
     EXPECT_EQ(Frv->FCurrentDir, Folder() + "sub/");
-    Frv->FDriveFolders["/"] = Folder() + "gone/";
+    Frv->DriveBar().LastFolders()["/"] = Folder() + "gone/";
     Frv->MPDrivePanel1ClickButton("/");
     EXPECT_EQ(Frv->FCurrentDir, "/");
 }

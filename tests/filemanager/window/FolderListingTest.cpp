@@ -22,6 +22,7 @@
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/FolderTabs.h"
+#include "filemanager/window/DriveBar.h"
 #include "platform/ui/Dialogs.h"
 
 namespace fs = std::filesystem;
@@ -485,7 +486,7 @@ TEST_F(FolderListingTest, OpenFileLocationShowsTheTargetWhereTheActivePaneIs) {
     Select({"link"});
     Frv->Openfilelocation1Click();
     EXPECT_EQ(Frv->FCurrentDir, Folder() + "far/");
-    EXPECT_EQ(Frv->FDriveFolders[PathMountPoint(Folder())], Folder() + "far/");
+    EXPECT_EQ(Frv->DriveBar().LastFolders()[PathMountPoint(Folder())], Folder() + "far/");
 }
 
 TEST_F(FolderListingTest, DoubleClickEntersFoldersAndGoesUp) {
@@ -658,7 +659,7 @@ TEST_F(FolderListingTest, FolderChangeSavesTheFolderLeftAndFollowsTabsAndDrives)
     EXPECT_EQ(Frv->Flushed, (std::vector<std::string>{Folder()}));
     EXPECT_EQ(Frv->FolderTabs().Current(), subTab);
     EXPECT_EQ(Frv->TabSet1->currentIndex(), subTab);
-    EXPECT_EQ(Frv->FDriveFolders[PathMountPoint(Folder())], Folder() + "sub/");
+    EXPECT_EQ(Frv->DriveBar().LastFolders()[PathMountPoint(Folder())], Folder() + "sub/");
     EXPECT_EQ(Frv->Panel3->text().toStdString(), "note of " + Folder() + "sub/");
     EXPECT_EQ(Frv->sg->item(0, 0)->text().trimmed(), caption.trimmed())
         << "the bottom panels keep their captions";
