@@ -22,8 +22,8 @@
 
 #include "filemanager/drawings/PictureFitting.h"
 #include "filemanager/window/MainIni.h"
-#include "filemanager/window/WindowPort.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/WindowPort.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/QtImages.h"

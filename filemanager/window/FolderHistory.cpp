@@ -10,8 +10,8 @@ namespace qeldesk {
 TFolderHistory::TFolderHistory(QMenu* back, QMenu* forward, const std::string& iniName,
                                std::function<std::string()> shownFolder, QObject* parent)
     : QObject(parent), FShownFolder(std::move(shownFolder)) {
-    FBack = std::make_unique<tmru>(back, 0, "Histback", iniName,
-                                   [this](QAction* item) { Back(item); });
+    FBack =
+        std::make_unique<tmru>(back, 0, "Histback", iniName, [this](QAction* item) { Back(item); });
     FBack->LoadHistory();
     FForward = std::make_unique<tmru>(forward, 0, "Histfwd", iniName,
                                       [this](QAction* item) { Forward(item); });

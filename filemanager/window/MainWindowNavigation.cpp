@@ -33,10 +33,6 @@ namespace fs = std::filesystem;
 
 namespace qeldesk {
 
-namespace {
-
-}  // namespace
-
 // Back and forward.
 
 void Tfrv::ConnectNavigation() {

@@ -29,14 +29,14 @@
 #include <sstream>
 
 #include "filemanager/window/CadClient.h"
+#include "filemanager/window/DriveBar.h"
+#include "filemanager/window/FolderHistory.h"
+#include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/FormCommands.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/HotFolders.h"
 #include "filemanager/window/MainIni.h"
-#include "filemanager/window/DriveBar.h"
-#include "filemanager/window/FolderHistory.h"
-#include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"

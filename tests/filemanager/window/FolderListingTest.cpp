@@ -17,12 +17,12 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "filemanager/window/DriveBar.h"
+#include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
-#include "filemanager/window/FolderTabs.h"
-#include "filemanager/window/DriveBar.h"
 #include "platform/ui/Dialogs.h"
 
 namespace fs = std::filesystem;

@@ -18,10 +18,10 @@
 #include <set>
 
 #include "TestSupport.h"
+#include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"
-#include "filemanager/window/FolderTabs.h"
 #include "platform/core/IniFile.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/ui/Dialogs.h"

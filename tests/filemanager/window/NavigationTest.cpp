@@ -13,12 +13,12 @@
 #include <QTreeView>
 
 #include "WindowFixture.h"
+#include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
-#include "filemanager/window/FolderTabs.h"
 
 namespace fs = std::filesystem;
 using namespace qeldesk;
