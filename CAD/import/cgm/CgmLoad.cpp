@@ -21,9 +21,6 @@ namespace ravlin {
 
 namespace {
 
-// A colour table longer than this is a damaged file, not a picture.
-constexpr int64_t kMaxColourTable = 1 << 16;
-
 struct TkwCgmHandlerEntry {
     uint8_t Class, Id;
     void (TkwCGMLoader::*Handler)();
@@ -84,9 +81,30 @@ const TkwCGMLoader::THandler* TkwCGMLoader::HandlerOf(int32_t AIndex) {
             {3, 1, &TkwCGMLoader::DoVDCIntegerPrecision},
             {3, 2, &TkwCGMLoader::DoVDCRealPrecision},
             {4, 1, &TkwCGMLoader::DoPolyline},
+            {4, 2, &TkwCGMLoader::DoDisjointPolyline},
+            {4, 3, &TkwCGMLoader::DoPolymarker},
             {4, 7, &TkwCGMLoader::DoPolygon},
+            {4, 11, &TkwCGMLoader::DoRectangle},
+            {4, 12, &TkwCGMLoader::DoCircle},
+            {4, 13, &TkwCGMLoader::DoArc3Point},
+            {4, 14, &TkwCGMLoader::DoArc3PointClose},
+            {4, 15, &TkwCGMLoader::DoArcCentre},
+            {4, 16, &TkwCGMLoader::DoArcCentreClose},
+            {5, 2, &TkwCGMLoader::DoLineType},
+            {5, 3, &TkwCGMLoader::DoLineWidth},
             {5, 4, &TkwCGMLoader::DoLineColour},
+            {5, 6, &TkwCGMLoader::DoMarkerType},
+            {5, 8, &TkwCGMLoader::DoMarkerColour},
+            {5, 22, &TkwCGMLoader::DoInteriorStyle},
+            {5, 23, &TkwCGMLoader::DoFillColour},
+            {5, 24, &TkwCGMLoader::DoHatchIndex},
+            {5, 27, &TkwCGMLoader::DoEdgeType},
+            {5, 28, &TkwCGMLoader::DoEdgeWidth},
+            {5, 29, &TkwCGMLoader::DoEdgeColour},
+            {5, 30, &TkwCGMLoader::DoEdgeVisibility},
             {5, 34, &TkwCGMLoader::DoColourTable},
+            {5, 37, &TkwCGMLoader::DoLineCap},
+            {5, 38, &TkwCGMLoader::DoLineJoin},
         };
         std::array<THandler, kCgmElementCount + 1> t{};
         for (const TkwCgmHandlerEntry& e : kHandlers)
@@ -180,27 +198,6 @@ void TkwCGMLoader::RunLoop() {
         if (const THandler* h = HandlerOf(FIndexFunction)) (this->*(*h))();
         r.SetPosition(end);
     }
-}
-
-// ----- emission
-
-TkwDXFEntity* TkwCGMLoader::ActiveBlock() const {
-    auto* layout = dynamic_cast<TkwDXFLayout*>(FConverter.GetLayout(0));
-    return layout ? layout->PaperSpaceBlock() : nullptr;
-}
-
-void TkwCGMLoader::Emit(TkwDXFEntity* AEntity) {
-    TkwDXFEntity* block = ActiveBlock();
-    FConverter.Loads(AEntity);
-    if (!block || block->AddEntity(AEntity) < 0) {
-        FConverter.DropObject(AEntity);
-        return;
-    }
-    FConverter.DoCreate(AEntity);
-}
-
-TkwColorCAD TkwCGMLoader::LineColour() const {
-    return FReader->ColorToColorCAD(FReader->Context().Line().Colour());
 }
 
 // ----- metafile descriptor
@@ -333,64 +330,6 @@ void TkwCGMLoader::DoVDCIntegerPrecision() {
 }
 void TkwCGMLoader::DoVDCRealPrecision() {
     FReader->ReadVDC_R_Precision();
-}
-
-// ----- attributes
-
-void TkwCGMLoader::DoLineColour() {
-    FReader->Context().Line().SetColour(FReader->ReadCgmColor());
-}
-
-void TkwCGMLoader::DoColourTable() {
-    const int64_t start = FReader->ReadCI().Index;
-    if (start >= kMaxColourTable) return;
-    std::vector<uint32_t>& table = FReader->ContainerCGMData().TableColor();
-    const uint32_t foreground = FReader->ContainerCGMData().ForegroundColour();
-    auto i = static_cast<size_t>(start);
-    if (i >= table.size()) table.resize(i + 1, foreground);
-    while (!FReader->IsTagEOF() && i < static_cast<size_t>(kMaxColourTable)) {
-        const uint32_t rgb = FReader->ColorToRGB(FReader->ReadCD());
-        if (i < table.size())
-            table[i] = rgb;
-        else
-            table.push_back(rgb);
-        ++i;
-    }
-}
-
-// ----- primitives
-
-void TkwCGMLoader::DoPolyline() {
-    ReadPolyline(false);
-}
-
-void TkwCGMLoader::DoPolygon() {
-    ReadPolyline(true);
-}
-
-void TkwCGMLoader::ReadPolyline(bool AClosed) {
-    auto* poly = static_cast<TkwDXFLWPolyline*>(FConverter.Keep(MakeEntity<TkwDXFLWPolyline>()));
-    // What was read before an error is drawn; the error still ends the load.
-    std::exception_ptr error;
-    try {
-        while (!FReader->IsTagEOF()) {
-            auto vertex = MakeEntity<TkwDXFVertex>();
-            vertex->SetPoint(FReader->ReadP());
-            AddOwnedEntity(poly, std::move(vertex));
-        }
-    } catch (const std::exception&) {
-        error = std::current_exception();
-    }
-    if (poly->VertexCount() == 0) {
-        FConverter.DropObject(poly);
-    } else {
-        poly->SetClosed(AClosed);
-        FTypeEntity = AClosed ? cgmPolygone : cgmPolyline;
-        poly->SetColorCAD(LineColour());
-        Emit(poly);
-        FTypeEntity = cgmNone;
-    }
-    if (error) std::rethrow_exception(error);
 }
 
 }  // namespace ravlin

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "CAD/import/cgm/CgmReader.h"
@@ -99,9 +100,18 @@ private:
     void Report(TProgressStage AStage, int64_t ADone, int64_t ACount);
     // The block new entities go to.
     TkwDXFEntity* ActiveBlock() const;
-    // Hands a finished entity to the database and the active block.
-    void Emit(TkwDXFEntity* AEntity);
-    TkwColorCAD LineColour() const;
+    // Gives each finished entity of the primitive its attributes, then hands it to the
+    // database and the active block; the kind returns to none.
+    void Emit(std::span<TkwDXFEntity* const> AEntities);
+    void Emit(TkwDXFEntity* AEntity) { Emit(std::span<TkwDXFEntity* const>(&AEntity, 1)); }
+    // Colour, line weight, visibility, pen style and line type from the attributes of the
+    // primitive's kind; loads the entity.
+    void ApplyAttributes(TkwDXFEntity* AEntity);
+    // 297 times the VDC extent's longer side over the default integer extent's.
+    double PatternScale() const;
+    // A new entity the reader keeps until it is emitted or dropped.
+    template <class T>
+    T* Make();
 
     // ----- handlers
     void DoBeginMetafile();
@@ -132,9 +142,36 @@ private:
     void DoVDCRealPrecision();
     void DoPolyline();
     void DoPolygon();
-    void DoLineColour();
-    void DoColourTable();
+    void DoDisjointPolyline();
+    void DoPolymarker();
+    void DoRectangle();
+    void DoCircle();
+    void DoArc3Point();
+    void DoArc3PointClose();
+    void DoArcCentre();
+    void DoArcCentreClose();
     void ReadPolyline(bool AClosed);
+    // An arc of the circle through centre and radius from one direction to another (degrees),
+    // with its closing lines for the close forms (-1: open, 0: pie, 1: chord).
+    void EmitArc(const TFPoint& ACentre, double ARadius, double AStart, double AEnd, int32_t AClose,
+                 TkwCgmTypeEntity AKind);
+
+    // ----- attributes
+    void DoLineType();
+    void DoLineWidth();
+    void DoLineColour();
+    void DoMarkerType();
+    void DoMarkerColour();
+    void DoInteriorStyle();
+    void DoFillColour();
+    void DoHatchIndex();
+    void DoEdgeType();
+    void DoEdgeWidth();
+    void DoEdgeColour();
+    void DoEdgeVisibility();
+    void DoColourTable();
+    void DoLineCap();
+    void DoLineJoin();
 
     TkwDXFConverter& FConverter;
     std::unique_ptr<TkwCGMReader> FReader;

@@ -1,0 +1,224 @@
+// The graphical primitives of CGM as entities, in VDC units as read.
+#include <cmath>
+#include <exception>
+#include <numbers>
+#include <vector>
+
+#include "CAD/import/cgm/CgmElements.h"
+#include "CAD/import/cgm/CgmLoad.h"
+#include "CAD/model/Circles.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Entity.h"
+#include "CAD/model/Lines.h"
+#include "CAD/model/Polylines.h"
+#include "CAD/model/Vertices.h"
+
+namespace ravlin {
+
+namespace {
+
+double Degrees(const TFPoint& AVector) {
+    return std::atan2(AVector.Y, AVector.X) * 180 / std::numbers::pi;
+}
+
+TFPoint OnCircle(const TFPoint& ACentre, double ARadius, double ADegrees) {
+    const double a = ADegrees * std::numbers::pi / 180;
+    return {ACentre.X + ARadius * std::cos(a), ACentre.Y + ARadius * std::sin(a), 0};
+}
+
+// Whether the direction lies on the counter-clockwise arc from one direction to another.
+bool OnArc(double AStart, double AEnd, double AAngle) {
+    const auto norm = [](double a) { return std::fmod(std::fmod(a, 360) + 360, 360); };
+    return norm(AAngle - AStart) <= norm(AEnd - AStart);
+}
+
+void AddVertex(TkwDXFLWPolyline* APoly, const TFPoint& APoint) {
+    auto vertex = MakeEntity<TkwDXFVertex>();
+    vertex->SetPoint(APoint);
+    AddOwnedEntity(APoly, std::move(vertex));
+}
+
+}  // namespace
+
+template <class T>
+T* TkwCGMLoader::Make() {
+    return static_cast<T*>(FConverter.Keep(MakeEntity<T>()));
+}
+
+void TkwCGMLoader::DoPolyline() {
+    ReadPolyline(false);
+}
+
+void TkwCGMLoader::DoPolygon() {
+    ReadPolyline(true);
+}
+
+void TkwCGMLoader::ReadPolyline(bool AClosed) {
+    auto* poly = Make<TkwDXFLWPolyline>();
+    // What was read before an error is drawn; the error still ends the load.
+    std::exception_ptr error;
+    try {
+        while (!FReader->IsTagEOF()) AddVertex(poly, FReader->ReadP());
+    } catch (const std::exception&) {
+        error = std::current_exception();
+    }
+    if (poly->VertexCount() == 0) {
+        FConverter.DropObject(poly);
+    } else {
+        poly->SetClosed(AClosed);
+        FTypeEntity = AClosed ? cgmPolygone : cgmPolyline;
+        Emit(poly);
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+void TkwCGMLoader::DoDisjointPolyline() {
+    std::vector<TkwDXFEntity*> lines;
+    std::exception_ptr error;
+    try {
+        while (!FReader->IsTagEOF()) {
+            auto* line = Make<TkwDXFLine>();
+            lines.push_back(line);
+            line->SetPoint(FReader->ReadP());
+            line->SetPoint1(FReader->ReadP());
+        }
+    } catch (const std::exception&) {
+        error = std::current_exception();
+    }
+    FTypeEntity = cgmPolyline;
+    Emit(lines);
+    if (error) std::rethrow_exception(error);
+}
+
+void TkwCGMLoader::DoPolymarker() {
+    const TkwMarkerPropery& marker = FReader->Context().Marker();
+    double s = marker.Width * 0.5;
+    if (marker.SpecMode() == wsmScaled) {
+        const TFRect& e = FReader->Precision().VDCExtents();
+        const double side = std::max(std::abs(e.Right - e.Left), std::abs(e.Bottom - e.Top));
+        if (side != 0) s /= side;
+    }
+    std::vector<double> angles;
+    switch (marker.EType) {
+        case 2:
+            angles = {0, 90};
+            break;
+        case 3:
+            angles = {30, -30, 90};
+            break;
+        case 5:
+            angles = {45, 135};
+            break;
+        default:
+            break;
+    }
+    std::vector<TkwDXFEntity*> made;
+    std::exception_ptr error;
+    try {
+        while (!FReader->IsTagEOF()) {
+            const TFPoint p = FReader->ReadP();
+            if (marker.EType == 1 || marker.EType == 4) {
+                auto* circle = Make<TkwDXFCircle>();
+                circle->SetPoint(p);
+                circle->SetRadius(s);
+                made.push_back(circle);
+            }
+            for (double a : angles) {
+                auto* line = Make<TkwDXFLine>();
+                line->SetPoint(OnCircle(p, s, a));
+                line->SetPoint1(OnCircle(p, -s, a));
+                made.push_back(line);
+            }
+        }
+    } catch (const std::exception&) {
+        error = std::current_exception();
+    }
+    FTypeEntity = cgmMarker;
+    Emit(made);
+    if (error) std::rethrow_exception(error);
+}
+
+void TkwCGMLoader::DoRectangle() {
+    const TFPoint a = FReader->ReadP();
+    const TFPoint b = FReader->ReadP();
+    auto* poly = Make<TkwDXFLWPolyline>();
+    for (const TFPoint& p :
+         {TFPoint{b.X, b.Y, 0}, TFPoint{a.X, b.Y, 0}, TFPoint{a.X, a.Y, 0}, TFPoint{b.X, a.Y, 0}})
+        AddVertex(poly, p);
+    poly->SetClosed(true);
+    FTypeEntity = cgmRectangle;
+    Emit(poly);
+}
+
+void TkwCGMLoader::DoCircle() {
+    const TFPoint centre = FReader->ReadP();
+    const double radius = FReader->ReadVDC();
+    if (!(radius > 0)) return;
+    auto* circle = Make<TkwDXFCircle>();
+    circle->SetPoint(centre);
+    circle->SetRadius(radius);
+    FTypeEntity = cgmCircle;
+    Emit(circle);
+}
+
+void TkwCGMLoader::EmitArc(const TFPoint& ACentre, double ARadius, double AStart, double AEnd,
+                           int32_t AClose, TkwCgmTypeEntity AKind) {
+    if (std::abs(AEnd - AStart) < 1e-9) AEnd += 360;
+    auto* arc = Make<TkwDXFArc>();
+    arc->SetPoint(ACentre);
+    arc->SetRadius(ARadius);
+    arc->SetStartAngle(AStart);
+    arc->SetEndAngle(AEnd);
+    std::vector<TkwDXFEntity*> made{arc};
+    if (AClose >= 0) {
+        // The arc's ends joined straight (chord) or through the centre (pie).
+        auto* closing = Make<TkwDXFLWPolyline>();
+        AddVertex(closing, OnCircle(ACentre, ARadius, AStart));
+        if (AClose == 0) AddVertex(closing, ACentre);
+        AddVertex(closing, OnCircle(ACentre, ARadius, AEnd));
+        made.push_back(closing);
+    }
+    FTypeEntity = AKind;
+    Emit(made);
+}
+
+void TkwCGMLoader::DoArc3Point() {
+    const TFPoint s = FReader->ReadP();
+    const TFPoint m = FReader->ReadP();
+    const TFPoint e = FReader->ReadP();
+    const bool closed = FIndexFunction == CgmElementByCode(4, 14);
+    const int32_t close = closed ? FReader->ReadCloseSpec() : -1;
+    // The circle through the three points; none for points on one line.
+    const double ax = m.X - s.X, ay = m.Y - s.Y, bx = e.X - s.X, by = e.Y - s.Y;
+    const double det = 2 * (ax * by - ay * bx);
+    if (std::abs(det) < 1e-9) return;
+    const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
+    const TFPoint centre{s.X + (by * a2 - ay * b2) / det, s.Y + (ax * b2 - bx * a2) / det, 0};
+    const double radius = std::hypot(s.X - centre.X, s.Y - centre.Y);
+    double start = Degrees({s.X - centre.X, s.Y - centre.Y, 0});
+    double end = Degrees({e.X - centre.X, e.Y - centre.Y, 0});
+    if (!OnArc(start, end, Degrees({m.X - centre.X, m.Y - centre.Y, 0}))) std::swap(start, end);
+    EmitArc(centre, radius, start, end, close, closed ? cgmArc3PointClose : cgmArc3Point);
+}
+
+void TkwCGMLoader::DoArc3PointClose() {
+    DoArc3Point();
+}
+
+void TkwCGMLoader::DoArcCentre() {
+    const TFPoint centre = FReader->ReadP();
+    const TFPoint from = FReader->ReadP();
+    const TFPoint to = FReader->ReadP();
+    const double radius = FReader->ReadVDC();
+    const bool closed = FIndexFunction == CgmElementByCode(4, 16);
+    const int32_t close = closed ? FReader->ReadCloseSpec() : -1;
+    if (!(radius > 0)) return;
+    EmitArc(centre, radius, Degrees(from), Degrees(to), close,
+            closed ? cgmCircularArcCenterClose : cgmCircularArcCenter);
+}
+
+void TkwCGMLoader::DoArcCentreClose() {
+    DoArcCentre();
+}
+
+}  // namespace ravlin
