@@ -1,7 +1,8 @@
 // The thumbnail pass over a folder of 1,000 files, half of them pictures and half drawings with
 // stored previews: the cold pass makes every pair and fills the folder's cache file, the cached
 // pass of a second visit takes every pair from it. The time is the pass alone, from the end of
-// the listing to its last cell. QEL_BENCH_SMALL takes 100 files.
+// the listing to its last cell. The cold pass runs with one worker and with one a core (the
+// argument, 0). QEL_BENCH_SMALL takes 100 files.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -87,6 +88,7 @@ void BM_ColdPass(benchmark::State& state) {
         frv.reset();
         fs::remove_all(folder.Root / "cache");
         frv = std::make_unique<qeldesk::Tfrv>();
+        frv->FThumbWorkers = int32_t(state.range(0));
         state.SetIterationTime(Visit(*frv, folder.Files));
     }
     Finish(state, frv);
@@ -106,6 +108,6 @@ void BM_CachedPass(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ColdPass)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdPass)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CachedPass)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -79,6 +79,8 @@ class TFolderTreeModel;
 class TGridLineDelegate;
 class TThumbCache;
 struct TThumbPair;
+struct TPictureOrder;
+struct TMadePictures;
 class THistoryComboBox;
 class TPagesDlg;
 class tmru;
@@ -306,6 +308,10 @@ public:
     bool FClosing = false;
     bool FStopThumbnails = false;
     bool FThumbnailing = false;
+    // The thumbnail pass's workers (0: one a core), and how long one file may take before its
+    // cell gives up and shows the file's icon.
+    int32_t FThumbWorkers = 0;
+    std::chrono::milliseconds FThumbTimeLimit{20000};
     // Set by Refresh: stored pictures count as stale until the next pass ends.
     bool FRebuildThumbs = false;
     int32_t FBottomButtonCount = 8;
@@ -661,19 +667,41 @@ private:
     void ConnectListing();
     void ConnectThumbGrid();
     void CreateSwapStream();
-    void ThumbnailStep(uint64_t pass, const std::string& folder, int32_t cell);
+    // The pass hands cells to its workers while one is free, and ends when every cell is made
+    // or given up; the engine's kinds are made on this thread, one a step.
+    struct TThumbWork;
+    struct TThumbJob;
+    struct TCachePair;
+    struct TThumbJobs;
+    enum class TCellStart : uint8_t { Skipped, MadeHere, Worker };
+    TThumbJobs& ThumbJobs();
+    void QueueThumbnailStep(uint64_t pass);
+    void ThumbnailStep(uint64_t pass);
+    TCellStart StartCellThumbnail(const std::string& folder, int32_t cell);
+    void CellPicturesMade(uint64_t pass, int32_t cell, TMadePictures& made);
+    // Gives up the cells over their time.
+    void CheckThumbnailTimes();
+    // Tells the workers to give up their cells; what they make then is dropped.
+    void AbandonThumbnailJobs();
+    // At the window's end: waits for the workers.
+    void StopThumbnailWorkers();
     void FinishThumbnails();
     // Makes a cell's pictures when its kind gets any.
     void MakeCellThumbnail(const std::string& folder, int32_t cell);
     // The pictures of records a refresh found new or changed.
     void MakeNewThumbnails(const std::vector<TFileObject*>& records);
-    bool MakePictures(TFileKind kind, TFileObject* record, const TPictureRequest& request);
-    // The cached pair of the file, as the cache keeps it.
-    bool FetchCachedThumbnail(const std::string& folder, const std::string& name,
-                              std::vector<uint8_t>& blob);
+    TPictureOrder PictureOrder(const std::string& folder, const std::string& name, TFileKind kind,
+                               const TFileObject* record, bool cellMode) const;
+    // A current pair from the cache, stored for the cell; false when the file needs making.
+    bool TakeCachedPictures(TThumbJob& job, TFileObject& record, int32_t cell);
+    void KeepMadePictures(const TThumbJob& job, TFileObject& record, int32_t cell,
+                          TMadePictures& made);
+    // The pairs the pass made go to the folder's cache file at once, at its end.
+    void WriteCachedPairs();
     void StorePictures(TFileObject& record, const TThumbPair& pair);
     void StorePackedPictures(TFileObject& record, const std::vector<uint8_t>& blob);
     std::unique_ptr<TThumbCache> FThumbCache;
+    std::shared_ptr<TThumbJobs> FThumbJobs;
     uint64_t FThumbPass = 0;
     uint64_t FThumbPassListing = 0;  // the listing the pass works on
     uint64_t FThumbsDone = 0;        // the last listing whose pass ended

@@ -381,6 +381,7 @@ std::string Tfrv::CurrentTreeFolder() const {
 void Tfrv::FormDestroy() {
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     CadCloseDrawing();
+    StopThumbnailWorkers();
     CacheSave();
     Guarded("Destroy 1", [] {
         std::error_code ec;

@@ -10,8 +10,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "filemanager/window/CadClient.h"
@@ -24,6 +29,69 @@
 #include "platform/graphics/DibBitmap.h"
 
 namespace qeldesk {
+
+// What a cell's making needs, copied off the window so that a worker can run it.
+struct TPictureOrder {
+    std::string Folder;
+    std::string Name;
+    TFileKind Kind = fkOther;
+    bool IconOnly = false;
+    bool DwgHighRes = false;
+    bool ShellThumbs = false;
+    bool MakeLarge = false;
+    QSize Large;
+    QSize Small;
+    bool BlackBackground = false;
+    bool DrawMissingPreview = false;
+    TPictureMaker Maker;
+    std::string MakerName;          // the file the maker reads, when not the cell's own
+    bool AlwaysMade = false;        // the picture stands whatever the maker answers
+    bool FailureShowsIcon = false;  // without a picture the cell shows the file's icon
+};
+
+struct TMadePictures {
+    bool Made = false;
+    bool NoThumbnail = false;
+    TThumbPair Pair;               // a cell's two pictures as bitmap files
+    platform::Bitmap SmallBitmap;  // a single picture: the bitmap itself
+};
+
+// Told by the window to give up; the time the worker began, 0 before.
+struct Tfrv::TThumbWork {
+    std::atomic<bool> Stop{false};
+    std::atomic<int64_t> Started{0};
+};
+
+// A cell in a worker's hands, as the window keeps it.
+struct Tfrv::TThumbJob {
+    std::string Folder;
+    std::string Name;
+    TFileKind Kind = fkOther;
+    int64_t FileTime = 0;
+    bool UseCache = false;
+    bool Found = false;  // the cache holds an entry of the file, current or not
+    std::shared_ptr<TThumbWork> Work;
+};
+
+// A new pair for the folder's cache file.
+struct Tfrv::TCachePair {
+    std::string Folder;
+    std::string Name;
+    TThumbPair Pair;
+    int64_t FileTime = 0;
+    bool Found = false;
+};
+
+struct Tfrv::TThumbJobs {
+    QThreadPool Pool;
+    // Looks for cells over their time while workers hold any.
+    QTimer Clock;
+    std::map<int32_t, TThumbJob> Running;
+    int32_t Next = 0;       // the next cell to hand out
+    uint64_t Stepping = 0;  // the pass whose step is under way
+    std::string Folder;
+    std::vector<TCachePair> CachePairs;
+};
 
 namespace {
 
@@ -64,6 +132,80 @@ std::string DataCadPreviewName(const std::string& folder, const std::string& nam
     for (const char* ext : {".BMP", ".bmp"})
         if (PathExists(folder + base + ext)) return base + ext;
     return base + ".BMP";
+}
+
+// The kinds a worker makes: pictures, stored previews and the desktop's thumbnails. Shortcuts,
+// and the kinds the engine draws, stay on the window's thread with the engine.
+bool WorkerMakesKind(TFileKind kind, bool dwgHighRes, bool dwgDrawMissing) {
+    switch (kind) {
+        case fkRaster:
+        case fkDataCad:
+        case fkPdf:
+        case fkOther:
+            return true;
+        case fkDwg:
+            return !dwgHighRes && !dwgDrawMissing;
+        default:
+            return false;
+    }
+}
+
+// Picks the maker of the order's kind; an order without one makes nothing.
+void ChooseMaker(TPictureOrder& order) {
+    const TPictureMakers& makers = PictureMakers();
+    switch (order.Kind) {
+        case fkDwg:
+            order.Maker = order.DwgHighRes ? makers.RenderDwgThumbnail : makers.LoadDwgThumbnail;
+            return;
+        case fkDxf:
+        case fkPlot:
+            if (!order.IconOnly) order.Maker = makers.RenderCadThumbnail;
+            return;
+        case fkDataCad:
+            order.Maker = makers.LoadPreviewBitmap;
+            order.MakerName = DataCadPreviewName(order.Folder, order.Name);
+            return;
+        case fkPdf:
+        case fkOther:
+            if (order.Kind == fkPdf || order.ShellThumbs) {
+                order.Maker = makers.LoadShellThumbnail;
+                order.FailureShowsIcon = true;
+                return;
+            }
+            [[fallthrough]];
+        default:
+            // Whatever a loader leaves in the bitmaps is the picture, as for a damaged image.
+            order.Maker = makers.LoadPreviewBitmap;
+            order.AlwaysMade = true;
+            return;
+    }
+}
+
+// Runs the order's maker into bitmaps of its own. Reads nothing of the window, so that a
+// worker may run it.
+TMadePictures MakeOrderedPictures(const TPictureOrder& order, std::function<bool()> stop) {
+    TMadePictures made;
+    platform::Bitmap small(order.Small.width(), order.Small.height(), platform::pf24bit);
+    platform::Bitmap large;
+    if (order.MakeLarge)
+        large = platform::Bitmap(order.Large.width(), order.Large.height(), platform::pf24bit);
+    TPictureRequest request{order.Folder, order.MakerName.empty() ? order.Name : order.MakerName,
+                            order.MakeLarge, small, large};
+    request.BlackBackground = order.BlackBackground;
+    request.DrawMissingPreview = order.DrawMissingPreview;
+    request.StopRequested = std::move(stop);
+    const bool given = order.Maker && order.Maker(request);
+    made.Made = order.AlwaysMade ? bool(order.Maker) : given;
+    made.NoThumbnail = order.FailureShowsIcon && !given;
+    if (!made.Made) return made;
+    if (order.MakeLarge) {
+        made.Pair.Small = BitmapFileBytes(small);
+        made.Pair.Large = BitmapFileBytes(large);
+    } else {
+        small.SetPixelFormat(platform::pf24bit);
+        made.SmallBitmap = std::move(small);
+    }
+    return made;
 }
 
 }  // namespace
@@ -246,6 +388,8 @@ void Tfrv::StartThumbnailProgress() {
 
 void Tfrv::StopThumbnailing() {
     FThumbnailing = false;
+    if (FThumbJobs)
+        for (auto& [cell, job] : FThumbJobs->Running) job.Work->Stop = true;
     CadCancelDraw();
     stpanel->hide();
 }
@@ -257,6 +401,7 @@ void Tfrv::ThumbcancelClick() {
 void Tfrv::BuildThumbnails() {
     FStopThumbnails = false;
     FListingComplete = true;
+    AbandonThumbnailJobs();
     const uint64_t pass = ++FThumbPass;
     FThumbPassListing = FListingSerial;
     if (FThumbCount == 0) {
@@ -264,41 +409,170 @@ void Tfrv::BuildThumbnails() {
         return;
     }
     StartThumbnailProgress();
-    std::string folder = FCurrentDir;
-    QMetaObject::invokeMethod(
-        this, [this, pass, folder] { ThumbnailStep(pass, folder, 0); }, Qt::QueuedConnection);
+    TThumbJobs& jobs = ThumbJobs();
+    jobs.Pool.setMaxThreadCount(
+        std::max(1, FThumbWorkers > 0 ? FThumbWorkers : QThread::idealThreadCount()));
+    jobs.Folder = FCurrentDir;
+    jobs.Next = 0;
+    QueueThumbnailStep(pass);
 }
 
-void Tfrv::ThumbnailStep(uint64_t pass, const std::string& folder, int32_t cell) {
+Tfrv::TThumbJobs& Tfrv::ThumbJobs() {
+    if (!FThumbJobs) {
+        FThumbJobs = std::make_shared<TThumbJobs>();
+        FThumbJobs->Clock.setInterval(50);
+        connect(&FThumbJobs->Clock, &QTimer::timeout, this, &Tfrv::CheckThumbnailTimes);
+    }
+    return *FThumbJobs;
+}
+
+void Tfrv::QueueThumbnailStep(uint64_t pass) {
+    QMetaObject::invokeMethod(
+        this, [this, pass] { ThumbnailStep(pass); }, Qt::QueuedConnection);
+}
+
+void Tfrv::ThumbnailStep(uint64_t pass) {
     // A new listing or pass took over: this one leaves the records alone.
     if (pass != FThumbPass || FThumbPassListing != FListingSerial || FClosing) return;
+    TThumbJobs& jobs = ThumbJobs();
+    // Entered again from the events a drawing's load lets run: the step under way queues the
+    // next one when the drawing is done.
+    if (jobs.Stepping == pass) return;
+    jobs.Stepping = pass;
+    struct Done {
+        uint64_t& Pass;
+        ~Done() { Pass = 0; }
+    } done{jobs.Stepping};
     if (FStopThumbnails) {
+        AbandonThumbnailJobs();
         StopThumbnailing();
         FThumbsDone = FThumbPassListing;
         return;
     }
-    if (cell >= FThumbCount) {
-        FinishThumbnails();
-        return;
+    // Cells go to the workers while one is free; a cell made here (from the cache, or drawn by
+    // the engine, which keeps to this thread) lets events run before the next.
+    while (jobs.Next < FThumbCount && int32_t(jobs.Running.size()) < jobs.Pool.maxThreadCount()) {
+        const int32_t cell = jobs.Next++;
+        if (TFileObject* record = FThumbCells[size_t(cell)].Record;
+            record && record->WantsThumbnail) {
+            QApplication::setApplicationDisplayName(
+                QString("QEL:%1(%2)").arg(cell + 1).arg(FThumbCount));
+            char status[64];
+            std::snprintf(status, sizeof status, "Loaded %5d Files from %d", cell + 1, FThumbCount);
+            if (StatusBar1.size() > 1) StatusBar1[1]->setText(status);
+            FProgress->setValue(cell + 1);
+        }
+        if (!FThumbnailing) continue;
+        if (StartCellThumbnail(jobs.Folder, cell) == TCellStart::MadeHere) {
+            QueueThumbnailStep(pass);
+            return;
+        }
+        // The made cell may have ended this pass: a drawing's load lets events run.
+        if (pass != FThumbPass || FThumbPassListing != FListingSerial || FClosing) return;
     }
-    if (TFileObject* record = FThumbCells[size_t(cell)].Record; record && record->WantsThumbnail) {
-        QApplication::setApplicationDisplayName(
-            QString("QEL:%1(%2)").arg(cell + 1).arg(FThumbCount));
-        char status[64];
-        std::snprintf(status, sizeof status, "Loaded %5d Files from %d", cell + 1, FThumbCount);
-        if (StatusBar1.size() > 1) StatusBar1[1]->setText(status);
-        FProgress->setValue(cell + 1);
+    if (jobs.Next >= FThumbCount && jobs.Running.empty()) FinishThumbnails();
+}
+
+Tfrv::TCellStart Tfrv::StartCellThumbnail(const std::string& folder, int32_t cell) {
+    TFileObject* record = FThumbCells[size_t(cell)].Record;
+    if (!record || !PassMakesKind(record->Kind)) return TCellStart::Skipped;
+    const TFileKind kind = record->Kind;
+    if (kind == fkShortcut || !WorkerMakesKind(kind, FDwgHighRes, FDwgDrawMissing)) {
+        MakeCellThumbnail(folder, cell);
+        return TCellStart::MadeHere;
     }
-    if (FThumbnailing) MakeCellThumbnail(folder, cell);
-    QMetaObject::invokeMethod(
-        this, [this, pass, folder, cell] { ThumbnailStep(pass, folder, cell + 1); },
-        Qt::QueuedConnection);
+    record->CellIndex = cell;
+    FThumbCells[size_t(cell)].MadeIndex = cell;
+    if (record->IsFolder || record->IconOnly || (!FShellThumbs && kind == fkOther))
+        return TCellStart::Skipped;
+    TThumbJob job;
+    job.Folder = folder;
+    job.Name = record->Name;
+    job.Kind = kind;
+    job.FileTime = record->WriteTime;
+    record->NoThumbnail = false;
+    if (TakeCachedPictures(job, *record, cell)) return TCellStart::Skipped;
+    if (kind == fkDwg && record->DwgVersion == 0) ReadDwgVersion(folder + record->Name, *record);
+    job.Work = std::make_shared<TThumbWork>();
+    TThumbJobs& jobs = ThumbJobs();
+    const uint64_t pass = FThumbPass;
+    jobs.Pool.start([this, pass, cell,
+                     order = PictureOrder(folder, record->Name, kind, record, true),
+                     work = job.Work] {
+        work->Started = std::chrono::steady_clock::now().time_since_epoch().count();
+        auto made = std::make_shared<TMadePictures>(
+            MakeOrderedPictures(order, [work] { return work->Stop.load(); }));
+        QMetaObject::invokeMethod(
+            this, [this, pass, cell, made] { CellPicturesMade(pass, cell, *made); },
+            Qt::QueuedConnection);
+    });
+    jobs.Running.emplace(cell, std::move(job));
+    if (!jobs.Clock.isActive()) jobs.Clock.start();
+    return TCellStart::Worker;
+}
+
+void Tfrv::CellPicturesMade(uint64_t pass, int32_t cell, TMadePictures& made) {
+    if (!FThumbJobs || pass != FThumbPass) return;
+    auto found = FThumbJobs->Running.find(cell);
+    // A cell given up for its time shows its icon whatever comes late.
+    if (found == FThumbJobs->Running.end()) return;
+    TThumbJob job = std::move(found->second);
+    FThumbJobs->Running.erase(found);
+    if (FThumbPassListing != FListingSerial || FClosing) return;
+    if (TFileObject* record = FThumbCells[size_t(cell)].Record)
+        KeepMadePictures(job, *record, cell, made);
+    ThumbnailStep(pass);
+}
+
+void Tfrv::CheckThumbnailTimes() {
+    if (!FThumbJobs) return;
+    TThumbJobs& jobs = *FThumbJobs;
+    const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const int64_t limit =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(FThumbTimeLimit).count();
+    bool late = false;
+    for (auto it = jobs.Running.begin(); it != jobs.Running.end();) {
+        const int64_t started = it->second.Work->Started;
+        if (started == 0 || now - started <= limit) {
+            ++it;
+            continue;
+        }
+        // The file could not be made in its time: its cell shows the file's icon, and the
+        // worker is told to give up.
+        it->second.Work->Stop = true;
+        const int32_t cell = it->first;
+        if (TFileObject* record = FThumbCells[size_t(cell)].Record) {
+            record->NoThumbnail = true;
+            if (ThumbViewShown()) dgn->RedrawCell(dgn->CellColumn(cell), dgn->CellRow(cell));
+        }
+        it = jobs.Running.erase(it);
+        late = true;
+    }
+    if (jobs.Running.empty()) jobs.Clock.stop();
+    if (late) ThumbnailStep(FThumbPass);
+}
+
+void Tfrv::AbandonThumbnailJobs() {
+    if (!FThumbJobs) return;
+    for (auto& [cell, job] : FThumbJobs->Running) job.Work->Stop = true;
+    FThumbJobs->Running.clear();
+    FThumbJobs->Clock.stop();
+    WriteCachedPairs();
+}
+
+void Tfrv::StopThumbnailWorkers() {
+    if (!FThumbJobs) return;
+    AbandonThumbnailJobs();
+    FThumbJobs->Pool.clear();
+    // Results still on their way are dropped with the window.
+    FThumbJobs->Pool.waitForDone();
 }
 
 void Tfrv::FinishThumbnails() {
     StopThumbnailing();
     FThumbsDone = FThumbPassListing;
     FRebuildThumbs = false;
+    WriteCachedPairs();
     CacheSave();
     if (StatusBar1.size() > 1) StatusBar1[1]->clear();
     setWindowTitle(QString::fromStdString("QEL - " + FCurrentDir + " (" + FFilterMask + ")"));
@@ -313,6 +587,7 @@ void Tfrv::MakeNewThumbnails(const std::vector<TFileObject*>& records) {
             ReadDwgVersion(FCurrentDir + record->Name, *record);
         MakeCellThumbnail(FCurrentDir, cell);
     }
+    WriteCachedPairs();
 }
 
 void Tfrv::MakeCellThumbnail(const std::string& folder, int32_t cell) {
@@ -336,39 +611,77 @@ void Tfrv::MakeCellThumbnail(const std::string& folder, int32_t cell) {
     }
 }
 
-bool Tfrv::FetchCachedThumbnail(const std::string& folder, const std::string& name,
-                                std::vector<uint8_t>& blob) {
-    if (!ThumbCache().CacheHasEntry(folder, name)) return false;
-    blob = ThumbCache().CacheReadBlob(folder, name);
+bool Tfrv::TakeCachedPictures(TThumbJob& job, TFileObject& record, int32_t cell) {
+    job.UseCache = job.Kind != fkOther && !(PagesDlg && PagesDlg->Checked("cbxCach"));
+    if (!job.UseCache) return false;
+    std::vector<uint8_t> packed;
+    try {
+        TThumbCache& cache = ThumbCache();
+        job.Found = cache.CacheHasEntry(job.Folder, job.Name);
+        if (!job.Found || FRebuildThumbs ||
+            cache.CacheEntryTime(job.Folder, job.Name) != job.FileTime)
+            return false;
+        packed = cache.CacheReadBlob(job.Folder, job.Name);
+    } catch (const std::exception&) {
+        job.Found = false;
+        WriteLogEntry("Cach", "name", job.Folder + job.Name);
+        return false;
+    }
+    // A pair from the cache goes to the swap file as the cache keeps it, compressed: it is
+    // unpacked only when its cell is drawn.
+    StorePackedPictures(record, packed);
+    if (ThumbViewShown()) dgn->RedrawCell(dgn->CellColumn(cell), dgn->CellRow(cell));
     return true;
 }
 
-bool Tfrv::MakePictures(TFileKind kind, TFileObject* record, const TPictureRequest& request) {
-    const TPictureMakers& makers = PictureMakers();
-    auto run = [&request](const TPictureMaker& maker) { return maker && maker(request); };
-    switch (kind) {
-        case fkDwg:
-            return run(FDwgHighRes ? makers.RenderDwgThumbnail : makers.LoadDwgThumbnail);
-        case fkDxf:
-        case fkPlot:
-            return (!record || !record->IconOnly) && run(makers.RenderCadThumbnail);
-        case fkDataCad: {
-            TPictureRequest preview = request;
-            preview.Name = DataCadPreviewName(request.Folder, request.Name);
-            return makers.LoadPreviewBitmap && makers.LoadPreviewBitmap(preview);
-        }
-        case fkPdf:
-        case fkOther:
-            if (kind == fkPdf || FShellThumbs) {
-                bool made = run(makers.LoadShellThumbnail);
-                if (!made && record) record->NoThumbnail = true;
-                return made;
-            }
-            [[fallthrough]];
-        default:
-            // Whatever a loader leaves in the bitmaps is the picture, as for a damaged image.
-            return makers.LoadPreviewBitmap ? (run(makers.LoadPreviewBitmap), true) : false;
+void Tfrv::KeepMadePictures(const TThumbJob& job, TFileObject& record, int32_t cell,
+                            TMadePictures& made) {
+    if (!made.Made) {
+        record.NoThumbnail = true;
+        return;
     }
+    if (made.NoThumbnail) record.NoThumbnail = true;
+    StorePictures(record, made.Pair);
+    if (ThumbViewShown()) dgn->RedrawCell(dgn->CellColumn(cell), dgn->CellRow(cell));
+    // Kept for the end of the pass: the cache file is written once, with every new pair.
+    if (job.UseCache)
+        ThumbJobs().CachePairs.push_back(
+            {job.Folder, job.Name, std::move(made.Pair), job.FileTime, job.Found});
+}
+
+void Tfrv::WriteCachedPairs() {
+    if (!FThumbJobs || FThumbJobs->CachePairs.empty()) return;
+    std::vector<TCachePair> pairs = std::move(FThumbJobs->CachePairs);
+    FThumbJobs->CachePairs.clear();
+    for (const TCachePair& p : pairs) {
+        try {
+            if (p.Found)
+                ThumbCache().CacheReplaceEntry(p.Folder, p.Name, p.Pair, p.FileTime);
+            else
+                ThumbCache().CacheAddEntry(p.Folder, p.Name, p.Pair, p.FileTime);
+        } catch (const std::exception&) {
+            WriteLogEntry("Cach", "name", p.Folder + p.Name);
+        }
+    }
+    CacheSave();
+}
+
+TPictureOrder Tfrv::PictureOrder(const std::string& folder, const std::string& name, TFileKind kind,
+                                 const TFileObject* record, bool cellMode) const {
+    TPictureOrder order;
+    order.Folder = folder;
+    order.Name = name;
+    order.Kind = kind;
+    order.IconOnly = record && record->IconOnly;
+    order.DwgHighRes = FDwgHighRes;
+    order.ShellThumbs = FShellThumbs;
+    order.MakeLarge = cellMode;
+    order.Large = FLargeThumbSize;
+    order.Small = FSmallThumbSize;
+    order.BlackBackground = PagesDlg && PagesDlg->ItemIndex("rdTBack") == 0;
+    order.DrawMissingPreview = FDwgDrawMissing;
+    ChooseMaker(order);
+    return order;
 }
 
 bool Tfrv::MakeThumbnail(const std::string& folderIn, const std::string& nameIn, int32_t mode,
@@ -393,74 +706,41 @@ bool Tfrv::MakeThumbnail(const std::string& folderIn, const std::string& nameIn,
         record->NoThumbnail = false;
     else if (!image || image->Empty())
         return false;
-    bool logIt = false;
-    const bool useCache =
-        cellMode && kind != fkOther && !(PagesDlg && PagesDlg->Checked("cbxCach"));
-    bool found = false, valid = false;
-    // A pair from the cache goes to the swap file as the cache keeps it, compressed: it is
-    // unpacked only when its cell is drawn.
-    std::vector<uint8_t> packed;
-    if (useCache) {
-        try {
-            found = ThumbCache().CacheHasEntry(folder, name);
-            if (found && !FRebuildThumbs)
-                valid = ThumbCache().CacheEntryTime(folder, name) == fileTime &&
-                        FetchCachedThumbnail(folder, name, packed);
-        } catch (const std::exception&) {
-            found = valid = false;
-            logIt = true;
-        }
+    TThumbJob job;
+    job.Folder = folder;
+    job.Name = name;
+    job.Kind = kind;
+    job.FileTime = fileTime;
+    if (cellMode && TakeCachedPictures(job, *record, cellIndex)) return true;
+    if (kind == fkDwg && record && record->DwgVersion == 0) ReadDwgVersion(folder + name, *record);
+    TPictureOrder order = PictureOrder(folder, name, kind, record, cellMode);
+    if (!cellMode) order.Small = QSize(image->Width(), image->Height());
+    // The engine keeps to this thread: a file that takes too long is cancelled from the
+    // events its load lets run.
+    bool late = false;
+    QTimer limit;
+    if (cellMode) {
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, this, [&late] {
+            late = true;
+            CadCancelDraw();
+        });
+        limit.start(FThumbTimeLimit);
     }
-    bool made = valid;
-    TThumbPair pair;
-    platform::Bitmap small, large;
-    if (!valid) {
-        if (cellMode) {
-            large = platform::Bitmap(FLargeThumbSize.width(), FLargeThumbSize.height(),
-                                     platform::pf24bit);
-            small = platform::Bitmap(FSmallThumbSize.width(), FSmallThumbSize.height(),
-                                     platform::pf24bit);
-        } else {
-            small = platform::Bitmap(image->Width(), image->Height(), platform::pf24bit);
-        }
-        if (kind == fkDwg && record && record->DwgVersion == 0)
-            ReadDwgVersion(folder + name, *record);
-        TPictureRequest request{folder, name, cellMode, small, large};
-        request.BlackBackground = PagesDlg && PagesDlg->ItemIndex("rdTBack") == 0;
-        request.DrawMissingPreview = FDwgDrawMissing;
-        if (cellMode) request.StopRequested = [this] { return FStopThumbnails || !FThumbnailing; };
-        // A drawing's load lets events run: a new listing may free the record meanwhile.
-        const uint64_t listing = FListingSerial;
-        made = MakePictures(kind, record, request);
-        if (listing != FListingSerial || FClosing) return false;
-        if (made) {
-            pair.Small = BitmapFileBytes(small);
-            if (cellMode) pair.Large = BitmapFileBytes(large);
-        }
-    }
+    // A drawing's load lets events run: a new listing may free the record meanwhile.
+    const uint64_t listing = FListingSerial;
+    TMadePictures made = MakeOrderedPictures(order, [this, cellMode, &late] {
+        return cellMode && (late || FStopThumbnails || !FThumbnailing);
+    });
+    if (listing != FListingSerial || FClosing) return false;
+    if (late) made = {};
     if (!cellMode) {
-        if (made) *image = small;
-    } else if (valid) {
-        StorePackedPictures(*record, packed);
-        if (ThumbViewShown()) dgn->RedrawCell(dgn->CellColumn(cellIndex), dgn->CellRow(cellIndex));
-    } else if (made) {
-        StorePictures(*record, pair);
-        if (ThumbViewShown()) dgn->RedrawCell(dgn->CellColumn(cellIndex), dgn->CellRow(cellIndex));
-        if (useCache && !valid) {
-            try {
-                if (found)
-                    ThumbCache().CacheReplaceEntry(folder, name, pair, fileTime);
-                else
-                    ThumbCache().CacheAddEntry(folder, name, pair, fileTime);
-            } catch (const std::exception&) {
-                logIt = true;
-            }
-        }
-    } else {
-        record->NoThumbnail = true;
+        if (made.Made) *image = std::move(made.SmallBitmap);
+        if (made.NoThumbnail && record) record->NoThumbnail = true;
+        return made.Made;
     }
-    if (logIt) WriteLogEntry("Cach", "name", folder + name);
-    return made;
+    KeepMadePictures(job, *record, cellIndex, made);
+    return made.Made;
 }
 
 }  // namespace qeldesk

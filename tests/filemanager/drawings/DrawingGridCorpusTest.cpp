@@ -70,6 +70,8 @@ TEST_F(DrawingCorpusTest, EveryDrawingOfTheFolderGetsAThumbnail) {
     Show(1280, 900);
     // The default filter leaves DXF files as icons.
     Frv->FThumbFilter += ".DXF .PLT ";
+    // Sanitizer builds draw many times slower: no drawing of the folder is to be given up.
+    Frv->FThumbTimeLimit = std::chrono::minutes(10);
     for (const char* view : {"tbLarge", "tbSmall"}) {
         SCOPED_TRACE(view);
         Frv->findChild<QToolButton*>(view)->click();

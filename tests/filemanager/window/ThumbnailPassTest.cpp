@@ -5,12 +5,17 @@
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "WindowFixture.h"
 #include "filemanager/window/OptionsDialog.h"
@@ -27,9 +32,13 @@ class ThumbnailPassTest : public qeltest::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        // Pictures of one colour per file, counted by name.
+        // Pictures of one colour per file, counted by name. The pass's workers call it: what
+        // OnMake does to the window it posts to the window's thread.
         PictureMakers().LoadPreviewBitmap = [this](const TPictureRequest& r) {
-            ++Made[r.Name];
+            {
+                std::lock_guard hold(MadeLock);
+                ++Made[r.Name];
+            }
             if (OnMake) OnMake(r);
             platform::TColor colour =
                 platform::RGBColor(uint8_t(r.Name[0] * 37), uint8_t(r.Name.size() * 20), 90);
@@ -63,7 +72,8 @@ protected:
         ListAndWait();
     }
     void WaitForPass() { QTRY_VERIFY_WITH_TIMEOUT(!Frv->ThumbnailPassRunning(), 20000); }
-    int TotalMade() const {
+    int TotalMade() {
+        std::lock_guard hold(MadeLock);
         int total = 0;
         for (const auto& [name, count] : Made) total += count;
         return total;
@@ -74,6 +84,12 @@ protected:
     }
     std::string CachePath() const { return Frv->FCacheFolder + "/" + CacheFileName(Folder()); }
 
+    // Runs f on the window's thread, after what is queued there already.
+    void OnWindowThread(std::function<void()> f) {
+        QMetaObject::invokeMethod(Frv.get(), std::move(f), Qt::QueuedConnection);
+    }
+
+    std::mutex MadeLock;
     std::map<std::string, int> Made;
     std::function<void(const TPictureRequest&)> OnMake;
 };
@@ -88,7 +104,7 @@ TEST_F(ThumbnailPassTest, TitlesCountTheCellsAndEndWithTheProgramsName) {
     });
     bool progressShown = false;
     OnMake = [&](const TPictureRequest&) {
-        progressShown = progressShown || !Frv->stpanel->isHidden();
+        OnWindowThread([&] { progressShown = progressShown || !Frv->stpanel->isHidden(); });
     };
     ListAndWait();
     std::vector<std::string> expected;
@@ -112,8 +128,10 @@ TEST_F(ThumbnailPassTest, StopAfterThreeCellsLeavesTheRestAsIcons) {
     Pictures(10);
     Make();
     Show();
+    // One worker: the stop comes before a fourth file is handed out.
+    Frv->FThumbWorkers = 1;
     OnMake = [&](const TPictureRequest&) {
-        if (TotalMade() == 3) Frv->Thumbcancel->click();
+        if (TotalMade() == 3) OnWindowThread([&] { Frv->Thumbcancel->click(); });
     };
     ListAndWait();
     EXPECT_EQ(TotalMade(), 3);
@@ -129,12 +147,12 @@ TEST_F(ThumbnailPassTest, ANewListingEndsThePassBeforeItTouchesTheNewRecords) {
     fs::create_directories(Dir / "sub");
     for (const char* n : {"x.png", "y.png"}) qeltest::WriteFile(Dir / "sub" / n, "x");
     Make();
+    Frv->FThumbWorkers = 1;
     std::vector<std::string> folders;
     OnMake = [&](const TPictureRequest& r) {
         folders.push_back(r.Folder);
         // The user picks another folder while the pass is at its second cell.
-        if (folders.size() == 2)
-            QTimer::singleShot(0, Frv.get(), [&] { Frv->GoToPath((Dir / "sub").native()); });
+        if (folders.size() == 2) OnWindowThread([&] { Frv->GoToPath((Dir / "sub").native()); });
     };
     ListAndWait();
     const std::string sub = (Dir / "sub").native() + "/";
@@ -147,6 +165,93 @@ TEST_F(ThumbnailPassTest, ANewListingEndsThePassBeforeItTouchesTheNewRecords) {
     EXPECT_EQ(Frv->FCurrentDir, sub);
     EXPECT_EQ(Made["x.png"], 1);
     EXPECT_EQ(QApplication::applicationDisplayName(), "QEL");
+}
+
+TEST_F(ThumbnailPassTest, WorkersMakeEveryFileAndTheCacheIsWrittenOnceAtTheEnd) {
+    constexpr int Files = 40, Workers = 4;
+    Pictures(Files);
+    Make();
+    Frv->FThumbWorkers = Workers;
+    // The first files wait for each other: the pass must have them in hand at once.
+    std::mutex lock;
+    std::condition_variable met;
+    int inside = 0, most = 0;
+    // The cache file opens with the first look into it; it grows only at the end.
+    std::set<uintmax_t> cacheSizes;
+    OnMake = [&](const TPictureRequest&) {
+        std::unique_lock hold(lock);
+        std::error_code ec;
+        cacheSizes.insert(fs::file_size(CachePath(), ec));
+        most = std::max(most, ++inside);
+        met.notify_all();
+        met.wait_for(hold, std::chrono::seconds(5), [&] { return most >= Workers; });
+        --inside;
+    };
+    ListAndWait();
+    EXPECT_EQ(most, Workers);
+    EXPECT_EQ(cacheSizes.size(), 1u) << "nothing is written while the pass runs";
+    for (int i = 0; i < Files; ++i) {
+        SCOPED_TRACE(Picture(i));
+        EXPECT_EQ(Made[Picture(i)], 1);
+        TFileObject* r = Record(Picture(i));
+        ASSERT_TRUE(r);
+        EXPECT_FALSE(r->NoThumbnail);
+        EXPECT_EQ(Frv->StoredPicture(*r, true).size(), Frv->FLargeThumbSize);
+        EXPECT_EQ(Frv->StoredPicture(*r, false).size(), Frv->FSmallThumbSize);
+    }
+    EXPECT_GT(fs::file_size(CachePath()), *cacheSizes.begin());
+    {
+        TThumbCache cache(Frv->FCacheFolder);
+        EXPECT_EQ(cache.CacheEntryNames(Folder()).size(), size_t(Files));
+    }
+    Revisit();
+    EXPECT_EQ(TotalMade(), Files) << "the second visit takes every pair from the cache";
+}
+
+// A file that takes longer than the limit gives up its cell, which shows the file's icon; the
+// other files are made meanwhile and the pass ends. Pictures are made by the workers, drawings
+// by the engine on the window's thread: both keep the limit.
+TEST_F(ThumbnailPassTest, AFileOverItsTimeShowsItsIconAndTheOthersGoOn) {
+    for (const char* slow : {"slow.png", "slow.dxf"}) {
+        SCOPED_TRACE(slow);
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        Pictures(6);
+        File(slow);
+        Make();
+        Frv->FThumbFilter += ".DXF ";
+        Frv->FThumbWorkers = 2;
+        Frv->FThumbTimeLimit = std::chrono::milliseconds(200);
+        const std::string cacheFolder = Frv->FCacheFolder;
+        // Held until told to stop, as a load that hangs would be but for its time limit.
+        std::atomic<bool> told{false}, ended{false};
+        auto hang = [&](const TPictureRequest& r) {
+            const auto start = std::chrono::steady_clock::now();
+            while (!(r.StopRequested && r.StopRequested()) &&
+                   std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+                if (QThread::currentThread() == qApp->thread()) QApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            told = r.StopRequested && r.StopRequested();
+            ended = true;
+            return true;
+        };
+        PictureMakers().RenderCadThumbnail = hang;
+        OnMake = [&](const TPictureRequest& r) {
+            if (r.Name == slow) hang(r);
+        };
+        ListAndWait();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, 20000));
+        EXPECT_TRUE(told) << "the file was told to give up";
+        EXPECT_TRUE(Record(slow)->NoThumbnail);
+        for (int i = 0; i < 6; ++i) EXPECT_FALSE(Record(Picture(i))->NoThumbnail) << i;
+        Frv.reset();
+        TThumbCache cache(cacheFolder);
+        EXPECT_FALSE(cache.CacheHasEntry(Folder(), slow));
+        EXPECT_EQ(cache.CacheEntryNames(Folder()).size(), 6u);
+        PictureMakers().RenderCadThumbnail = nullptr;
+        OnMake = nullptr;
+    }
 }
 
 TEST_F(ThumbnailPassTest, ASecondVisitTakesEveryPictureFromTheCache) {
