@@ -27,11 +27,14 @@ bool InsideInsert(const TkwDXFConverter* converter) {
 
 // ----- the definition
 
+std::array<TkwXmlField, 2> TkwDXFAttdef::XmlFields() {
+    return {{{kIdTag, XmlProperty<&TkwDXFAttdef::Tag, &TkwDXFAttdef::SetTag>(this)},
+             {kIdValue, XmlProperty<&TkwDXFAttdef::FValue, &TkwDXFAttdef::SetValue>(this)}}};
+}
+
 int32_t TkwDXFAttdef::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     SaveTextXml(node, mode, false);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdTag, mode)) d->SetValueAsStr(Tag());
-    if (TkwData* d = AddXmlAttribute(node, kIdValue, mode)) d->SetValueAsStr(FValue);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
@@ -40,18 +43,7 @@ int32_t TkwDXFAttdef::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* no
     // The text follows from the tag or the value.
     if (id.Id == kIdText) return 0;
     const int32_t r = TkwDXFText::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    if (id.Id == kIdTag) {
-        SetTag(value->ValueAsStr());
-        return 0;
-    }
-    if (id.Id == kIdValue) {
-        SetValue(value->ValueAsStr());
-        return 0;
-    }
-    return -1;
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 std::string TkwDXFAttdef::EntName() const {

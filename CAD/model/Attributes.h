@@ -1,6 +1,7 @@
 #pragma once
 // Attribute definitions (ATTDEF) inside blocks and the attributes (ATTRIB) that inserts carry
 // for them. A definition shows its tag; an attribute shows its value.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 #include "CAD/model/Text.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFAttdef : public TkwDXFText {
     KW_DECLARE_OBJECT_CLASS()
@@ -25,6 +28,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 2> XmlFields();
     std::string GetStrValue() const override { return FValue; }
     TkwCADEntities EntType() const override { return ceAttdef; }
     // The tag and " = " after the first blank of the text's name.

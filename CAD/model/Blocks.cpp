@@ -30,33 +30,23 @@ TkwOwned<TkwDXFBlock> MakeBlock() {
     return block;
 }
 
-int32_t TkwDXFBlock::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
-    TkwDXFGroupEntity::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdName, mode)) d->SetValueAsStr(Name());
+std::array<TkwXmlField, 2> TkwDXFBlock::XmlFields() {
     const bool moved =
         std::fabs(FOffset.X) > 1e-9 || std::fabs(FOffset.Y) > 1e-9 || std::fabs(FOffset.Z) > 1e-9;
-    if (TkwData* d = AddXmlAttributeIf(node, kIdBasePoint, mode, moved))
-        d->SetValueAsFPoint(FOffset);
+    return {{{kIdName, XmlProperty<&TkwDXFBlock::Name, &TkwDXFBlock::SetName>(this)},
+             XmlUnlessDefault({kIdBasePoint, &FOffset}, !moved)}};
+}
+
+int32_t TkwDXFBlock::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFGroupEntity::SaveToXMLNode(node, mode);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFBlock::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                       IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFGroupEntity::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    switch (id.Id) {
-        case kIdName:
-            SetName(value->ValueAsStr());
-            return 0;
-        case kIdBasePoint:
-            FOffset = value->ValueAsFPoint();
-            return 0;
-        default:
-            return -1;
-    }
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 std::string TkwDXFBlock::Name() const {

@@ -1,6 +1,7 @@
 #pragma once
 // Blocks: named groups of entities with a base point, placed by inserts. A block knows its
 // record in the BLOCK_RECORD table, which goes with it, and the inserts that use it.
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "CAD/model/ReferenceHolders.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFAttdef;
 class TkwDXFViewport;
@@ -37,6 +40,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 2> XmlFields();
     bool Complex() const override { return true; }
     std::string Name() const override;
     void SetName(std::string_view value) override;

@@ -128,8 +128,7 @@ int32_t Tkw2DLine::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                     IkwResultNode* result, bool isChild) {
     const int32_t r = Tkw2DCurve::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
-    TkwData* v = XmlValue(node);
-    return v && LoadXmlField(id.Id, *v, XmlFields()) ? 0 : -1;
+    return LoadXmlFields(id, node, result, XmlFields());
 }
 
 void Tkw2DLine::AssignCurve(const Tkw2DCurve* curve) {
@@ -170,8 +169,7 @@ int32_t Tkw2DArc::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                    IkwResultNode* result, bool isChild) {
     const int32_t r = Tkw2DPoints::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
-    TkwData* v = XmlValue(node);
-    return v && LoadXmlField(id.Id, *v, XmlFields()) ? 0 : -1;
+    return LoadXmlFields(id, node, result, XmlFields());
 }
 
 void Tkw2DArc::AssignCurve(const Tkw2DCurve* curve) {
@@ -251,8 +249,7 @@ int32_t Tkw2DEllipse::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* no
                                        IkwResultNode* result, bool isChild) {
     const int32_t r = Tkw2DArc::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
-    TkwData* v = XmlValue(node);
-    return v && LoadXmlField(id.Id, *v, XmlFields()) ? 0 : -1;
+    return LoadXmlFields(id, node, result, XmlFields());
 }
 
 void Tkw2DEllipse::AssignCurve(const Tkw2DCurve* curve) {

@@ -225,39 +225,23 @@ bool TkwBrepIndexFace::FillGeneratedGroup() {
 
 // ----- TkwBrepObjectTopology
 
+std::array<TkwXmlField, 4> TkwBrepObjectTopology::XmlFields() {
+    return {{{kIdOriginalName, &FOriginalName},
+             XmlUnlessDefault({kIdVolume, &FVolume}, !(FVolume > 0)),
+             {kIdBrepArea, &FArea},
+             {kIdCenterMass, &FCenterMass}}};
+}
+
 int32_t TkwBrepObjectTopology::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwBrepGroupChild::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdOriginalName, mode)) d->SetValueAsStr(FOriginalName);
-    if (TkwData* d = AddXmlAttributeIf(node, kIdVolume, mode, FVolume > 0))
-        d->SetValueAsDouble(FVolume);
-    if (TkwData* d = AddXmlAttribute(node, kIdBrepArea, mode)) d->SetValueAsDouble(FArea);
-    if (TkwData* d = AddXmlAttribute(node, kIdCenterMass, mode)) d->SetValueAsFPoint(FCenterMass);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwBrepObjectTopology::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                                 IkwResultNode* result, bool isChild) {
     const int32_t r = TkwBrepGroupChild::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    switch (id.Id) {
-        case kIdOriginalName:
-            FOriginalName = value->ValueAsStr();
-            return 0;
-        case kIdVolume:
-            FVolume = value->ValueAsDouble();
-            return 0;
-        case kIdBrepArea:
-            FArea = value->ValueAsDouble();
-            return 0;
-        case kIdCenterMass:
-            FCenterMass = value->ValueAsFPoint();
-            return 0;
-        default:
-            return -1;
-    }
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwBrepObjectTopology::AssignEntity(const TkwDXFEntity* source) {

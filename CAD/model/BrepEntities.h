@@ -3,6 +3,7 @@
 // that holds a mesher context, and the pieces the mesh creator makes (one mesh face by index,
 // the mass figures of one topology segment). The mesher turns faces into wires and triangles
 // that come back as ordinary entities; without a mesher nothing is meshed.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "CAD/model/GroupEntity.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFPenLine;
 
@@ -162,6 +165,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 4> XmlFields();
     void AssignEntity(const TkwDXFEntity* source) override;
 
     TFPoint CenterMass() const { return FCenterMass; }

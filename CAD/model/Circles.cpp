@@ -21,28 +21,36 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFCircle, TkwCADBasePolyline, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFArc, TkwDXFCircle, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFEllipse, TkwDXFArc, {})
 
-namespace {}  // namespace
+namespace {
+
+// Asked only of an arc.
+double ArcHeightOf(const TkwDXFCircle* arc) {
+    return static_cast<const TkwDXFArc*>(arc)->GetArcHeight();
+}
+
+}  // namespace
+
+// The length, the area and an arc's height follow from the curve: written for readers of the
+// file only.
+std::array<TkwXmlField, 4> TkwDXFCircle::XmlFields() {
+    return {{{kIdRadius, XmlProperty<&TkwDXFCircle::FRadius, &TkwDXFCircle::SetRadius>(this)},
+             {kIdLength, XmlProperty<&TkwDXFCircle::Length, &XmlUnread>(this)},
+             {kIdArea, XmlProperty<&TkwDXFCircle::Area, &XmlUnread>(this)},
+             {kIdHeight, XmlProperty<&ArcHeightOf, &XmlUnread>(this)}}};
+}
 
 int32_t TkwDXFCircle::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwCADBasePolyline::SaveToXMLNode(node, mode);
-    if (node) SaveCurveAttributes(node, mode);
+    if (!node) return 0;
+    const std::array<TkwXmlField, 4> fields = XmlFields();
+    SaveXmlFields(node, mode, std::span(fields).first(XmlCurveFields()));
     return 0;
-}
-
-void TkwDXFCircle::SaveCurveAttributes(TkwNode* node, TkwXMLModes mode) const {
-    AddXmlDouble(node, kIdRadius, mode, FRadius);
-    AddXmlDouble(node, kIdLength, mode, Length());
-    AddXmlDouble(node, kIdArea, mode, Area());
 }
 
 int32_t TkwDXFCircle::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                        IkwResultNode* result, bool isChild) {
-    int32_t r = TkwCADBasePolyline::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || id.Id != kIdRadius) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    SetRadius(value->ValueAsDouble());
-    return 0;
+    const int32_t r = TkwCADBasePolyline::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwDXFCircle::SetRadius(double value) {
@@ -202,27 +210,20 @@ void TkwDXFCircle::AssignEntity(const TkwDXFEntity* source) {
 
 // ---------------------------------------------------------------------------------------------
 
-int32_t TkwDXFArc::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
-    TkwDXFCircle::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    AddXmlDouble(node, kIdEndAngle, mode, FEndAngle);
-    AddXmlDouble(node, kIdStartAngle, mode, FStartAngle);
-    return 0;
+std::array<TkwXmlField, 2> TkwDXFArc::XmlFields() {
+    return {{{kIdEndAngle, &FEndAngle}, {kIdStartAngle, &FStartAngle}}};
 }
 
-void TkwDXFArc::SaveCurveAttributes(TkwNode* node, TkwXMLModes mode) const {
-    TkwDXFCircle::SaveCurveAttributes(node, mode);
-    AddXmlDouble(node, kIdHeight, mode, GetArcHeight());
+int32_t TkwDXFArc::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFCircle::SaveToXMLNode(node, mode);
+    if (node) SaveXmlFields(node, mode, XmlFields());
+    return 0;
 }
 
 int32_t TkwDXFArc::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                     IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFCircle::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || (id.Id != kIdEndAngle && id.Id != kIdStartAngle)) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    (id.Id == kIdEndAngle ? FEndAngle : FStartAngle) = value->ValueAsDouble();
-    return 0;
+    const int32_t r = TkwDXFCircle::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwDXFArc::AssignEntity(const TkwDXFEntity* source) {
@@ -283,26 +284,22 @@ TFPoint TkwDXFArc::PointAtAngle(double angle) const {
 
 // ---------------------------------------------------------------------------------------------
 
+std::array<TkwXmlField, 2> TkwDXFEllipse::XmlFields() {
+    return {{{kIdRadPt, &FRadPt}, {kIdRatio, &FRatio}}};
+}
+
 int32_t TkwDXFEllipse::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFArc::SaveToXMLNode(node, mode);
     if (!node) return 0;
+    SaveXmlFields(node, mode, XmlFields());
     node->RemoveAttributeByName(XMLIdItems[1].Name, true);
-    if (TkwData* d = AddXmlAttribute(node, kIdRadPt, mode)) d->SetValueAsFPoint(FRadPt);
-    AddXmlDouble(node, kIdRatio, mode, FRatio);
     return 0;
 }
 
 int32_t TkwDXFEllipse::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                         IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFArc::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || (id.Id != kIdRadPt && id.Id != kIdRatio)) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    if (id.Id == kIdRadPt)
-        FRadPt = value->ValueAsFPoint();
-    else
-        FRatio = value->ValueAsDouble();
-    return 0;
+    const int32_t r = TkwDXFArc::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwDXFEllipse::AfterLoad(TkwDXFConverter* converter) {

@@ -1,12 +1,15 @@
 #pragma once
 // CIRCLE, ARC and ELLIPSE: each describes itself by a centre, two radii, a rotation and a start
 // and end angle, and one routine turns that into a fixed number of points.
+#include <array>
 #include <cstdint>
 #include <optional>
 
 #include "CAD/model/FlatCurve.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 // What the flattening needs of a circular or elliptic curve; angles in degrees.
 struct TkwCurveParams {
@@ -23,6 +26,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 4> XmlFields();
     TkwCADEntities EntType() const override { return ceCircle; }
     void AfterLoad(TkwDXFConverter* converter) override;
     void AssignEntity(const TkwDXFEntity* source) override;
@@ -37,7 +41,9 @@ public:
     double Length() const override;
 
     virtual TkwCurveParams GetCurveParams() const;
-    virtual void SaveCurveAttributes(TkwNode* node, TkwXMLModes mode) const;
+    // How many of the circle's XML fields the curve writes: an arc adds its height, an ellipse
+    // writes none of them.
+    virtual size_t XmlCurveFields() const { return 3; }
 
     double Radius() const { return FRadius; }
     // A radius of 1e-9 or less is refused.
@@ -65,6 +71,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 2> XmlFields();
     TkwCADEntities EntType() const override { return ceArc; }
     void AssignEntity(const TkwDXFEntity* source) override;
     // True when the angles differ by whole turns.
@@ -74,7 +81,7 @@ public:
     double Length() const override;
     // The counter-clockwise sweep from the start to the end angle.
     TkwCurveParams GetCurveParams() const override;
-    void SaveCurveAttributes(TkwNode* node, TkwXMLModes mode) const override;
+    size_t XmlCurveFields() const override { return 4; }
 
     // Distance of the arc's middle from the middle of its chord.
     double GetArcHeight() const;
@@ -103,6 +110,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 2> XmlFields();
     TkwCADEntities EntType() const override { return ceEllipse; }
     // Centre and axis come in world coordinates; they go to the extrusion's system once.
     void AfterLoad(TkwDXFConverter* converter) override;
@@ -110,7 +118,7 @@ public:
     double Area() const override { return 0.0; }
     double Length() const override { return 0.0; }
     TkwCurveParams GetCurveParams() const override;
-    void SaveCurveAttributes(TkwNode*, TkwXMLModes) const override {}
+    size_t XmlCurveFields() const override { return 0; }
 
     // End of the major axis relative to the centre.
     TFPoint RadPt() const { return FRadPt; }

@@ -7,21 +7,20 @@ namespace ravlin {
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFCustomColor, TkwDXFPenTableItem, {})
 
+std::array<TkwXmlField, 1> TkwDXFCustomColor::XmlFields() {
+    return {{{kIdColor, &FColor}}};
+}
+
 int32_t TkwDXFCustomColor::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFPenTableItem::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* v = AddXmlAttribute(node, kIdColor, mode)) v->SetValueAsColorCAD(FColor);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFCustomColor::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                             IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFPenTableItem::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || id.Id != kIdColor) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    FColor = value->ValueAsColorCAD();
-    return 0;
+    const int32_t r = TkwDXFPenTableItem::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwDXFCustomColor::AssignEntity(const TkwDXFEntity* source) {

@@ -1,8 +1,11 @@
 #pragma once
 // Table entries that carry a colour of their own: the base of layers and multiline styles.
+#include <array>
 #include "CAD/model/PenEntity.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFCustomColor : public TkwDXFPenTableItem {
     KW_DECLARE_OBJECT_CLASS()
@@ -10,6 +13,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 1> XmlFields();
     TkwColorCAD ColorCAD() const override { return FColor; }
     void SetColorCAD(const TkwColorCAD& value) override { FColor = value; }
     void AssignEntity(const TkwDXFEntity* source) override;

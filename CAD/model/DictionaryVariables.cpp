@@ -7,21 +7,21 @@ namespace ravlin {
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFDictionaryVar, TkwDXFDictionary, {})
 
+std::array<TkwXmlField, 1> TkwDXFDictionaryVar::XmlFields() {
+    return {{{kIdDictValue,
+              XmlProperty<&TkwDXFDictionaryVar::Value, &TkwDXFDictionaryVar::SetValue>(this)}}};
+}
+
 int32_t TkwDXFDictionaryVar::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFDictionary::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* v = AddXmlAttribute(node, kIdDictValue, mode)) v->SetValueAsStr(FValue);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFDictionaryVar::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                               IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFDictionary::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || id.Id != kIdDictValue) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    SetValue(value->ValueAsStr());
-    return 0;
+    const int32_t r = TkwDXFDictionary::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwDXFDictionaryVar::AssignEntity(const TkwDXFEntity* source) {

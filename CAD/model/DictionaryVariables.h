@@ -1,11 +1,14 @@
 #pragma once
 // The DICTIONARYVAR object: a named string variable of the drawing, kept in the OBJECTS section.
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "CAD/model/Table.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFDictionaryVar : public TkwDXFDictionary {
     KW_DECLARE_OBJECT_CLASS()
@@ -15,6 +18,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 1> XmlFields();
     void AssignEntity(const TkwDXFEntity* source) override;
     std::string EntName() const override;
     std::string Value() const override { return FValue; }

@@ -22,6 +22,7 @@
 #include "CAD/model/LineType.h"
 #include "CAD/model/LooseObjects.h"
 #include "CAD/model/ReferenceHolders.h"
+#include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
@@ -184,67 +185,64 @@ void TkwDXFEntity::Reload() {
     if (TkwDXFConverter* conv = Converter()) LoadHooks(conv);
 }
 
+namespace {
+
+// A line weight in millimetres, or one of the negative kinds.
+TkwXmlTaken TakeEntityLineWeight(TkwDXFEntity* e, TkwData& value) {
+    const double v = value.ValueAsDouble();
+    if (v < 0) {
+        if (v != fLineWeightByLayer && v != fLineWeightByBlock && v != fLineWeightDefault)
+            return TkwXmlTaken::Refused;
+        e->SetLineWeight(v);
+    } else {
+        e->SetLineWeight(MMToLineWeightCode(v) / 100.0);
+    }
+    return TkwXmlTaken::Yes;
+}
+
+std::string EntityLineTypeName(const TkwDXFEntity* e) {
+    return e->LineType()->Name();
+}
+
+TkwXmlTaken TakeEntityLineType(TkwDXFEntity* e, TkwData& value) {
+    if (TkwDXFConverter* conv = e->Converter())
+        e->SetLineType(conv->LineTypeFromXMLValue(value.ValueAsStr()));
+    return TkwXmlTaken::Yes;
+}
+
+TkwXmlTaken TakeEntityHandleAlias(TkwDXFEntity* e, TkwData& value) {
+    if (TkwDXFConverter* conv = e->Converter()) conv->SaveHandleAlias(value.ValueAsStr(), e);
+    return TkwXmlTaken::Yes;
+}
+
+}  // namespace
+
+std::array<TkwXmlField, 5> TkwDXFEntity::XmlFields() {
+    const TkwDXFEntity* lineType = LineType();
+    return {
+        {XmlUnlessDefault({1, XmlProperty<&TkwDXFEntity::LineWeight, &TakeEntityLineWeight>(this)},
+                          LineWeight() == fLineWeightByLayer),
+         XmlIfPresent({7, XmlProperty<&TkwDXFEntity::Handle, &TkwDXFEntity::SetHandle>(this)},
+                      Handle() != 0),
+         XmlUnlessDefault({2, XmlProperty<&TkwDXFEntity::Flags, &TkwDXFEntity::SetFlags>(this)},
+                          Flags() == 0),
+         XmlIfPresent(
+             XmlUnlessDefault({5, XmlProperty<&EntityLineTypeName, &TakeEntityLineType>(this)},
+                              lineType && UpperCaseAscii(lineType->Name()) == "BYLAYER"),
+             lineType != nullptr),
+         {160, XmlProperty<nullptr, &TakeEntityHandleAlias>(this)}}};
+}
+
 int32_t TkwDXFEntity::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwListObject::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    const bool help = mode.Contains(xmCallHelp);
-    const bool defaults = mode.Contains(xmlGetDefaultValue);
-    auto add = [&](uint8_t id) -> TkwData* {
-        TkwNodeAttrib* a = node->AddAttribNV(XMLIdItems[id].Name, {});
-        return help ? nullptr : a->ValueData();
-    };
-    if (LineWeight() != fLineWeightByLayer || defaults || help)
-        if (TkwData* d = add(1)) d->SetValueAsDouble(LineWeight());
-    if (Handle() != 0 || help)
-        if (TkwData* d = add(7)) d->SetValueAsHandle(Handle());
-    if (Flags() != 0 || defaults || help)
-        if (TkwData* d = add(2)) d->SetValueAsInt(Flags());
-    if (help) {
-        add(5);
-    } else if (const TkwDXFEntity* lt = LineType()) {
-        std::string name = lt->Name();
-        if (defaults || UpperCaseAscii(name) != "BYLAYER") add(5)->SetValueAsStr(name);
-    }
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFEntity::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                        IkwResultNode* result, bool isChild) {
-    int32_t r = TkwListObject::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    TkwData* value = AttributeValue(node);
-    if (!value) return -1;
-    switch (id.Id) {
-        case 1: {
-            double v = value->ValueAsDouble();
-            if (v < 0) {
-                if (v != fLineWeightByLayer && v != fLineWeightByBlock && v != fLineWeightDefault) {
-                    AddXMLError(this, ResultNodeOf(result), 0, 1, node);
-                    return 1;
-                }
-                SetLineWeight(v);
-            } else {
-                SetLineWeight(MMToLineWeightCode(v) / 100.0);
-            }
-            return 0;
-        }
-        case 2:
-            SetFlags(value->ValueAsInt());
-            return 0;
-        case 7:
-            SetHandle(value->ValueAsHandle());
-            return 0;
-        case 5:
-            if (TkwDXFConverter* conv = Converter())
-                SetLineType(conv->LineTypeFromXMLValue(value->ValueAsStr()));
-            return 0;
-        case 160:
-            if (TkwDXFConverter* conv = Converter())
-                conv->SaveHandleAlias(value->ValueAsStr(), this);
-            return 0;
-        default:
-            return -1;
-    }
+    const int32_t r = TkwListObject::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 int32_t TkwDXFEntity::LoadXMLChildren(TkwNodeSample* node, IkwResultNode* result) {

@@ -6,6 +6,7 @@
 // Teardown runs in two phases while the object is still whole: Clear(true), then BeforeFree
 // (contents and registrations), then ReleaseItems (auxiliary lists and holders), then the
 // destructors. TkwEntityFree does this; own entities through TkwOwned.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 namespace ravlin {
 
 class TkwDXFConverter;
+struct TkwXmlField;
 class TkwDXFEntity;
 class TkwLines;
 class TkwLooseObjects;
@@ -101,6 +103,7 @@ public:
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
     int32_t LoadXMLChildren(TkwNodeSample* node, IkwResultNode* result) override;
+    std::array<TkwXmlField, 5> XmlFields();
     // The object's own element, then its children.
     TkwNode* ToXML(TkwNode* parent, TkwXMLModes mode);
     virtual void SubEntitiesToXML(TkwNode* node, TkwXMLModes mode);

@@ -66,42 +66,24 @@ void TkwCADHelix::AssignEntity(const TkwDXFEntity* source) {
     }
 }
 
+std::array<TkwXmlField, 5> TkwCADHelix::XmlFields() {
+    return {{{kIdStart, &FStart},
+             {kIdRadius, &FRadius},
+             {kIdTurns, &FTurns},
+             {kIdTurnHeight, &FTurnHeight},
+             {kIdClockwise, &FClockwise}}};
+}
+
 int32_t TkwCADHelix::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFSpline::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdStart, mode)) d->SetValueAsFPoint(FStart);
-    if (TkwData* d = AddXmlAttribute(node, kIdRadius, mode)) d->SetValueAsDouble(FRadius);
-    if (TkwData* d = AddXmlAttribute(node, kIdTurns, mode)) d->SetValueAsDouble(FTurns);
-    if (TkwData* d = AddXmlAttribute(node, kIdTurnHeight, mode)) d->SetValueAsDouble(FTurnHeight);
-    if (TkwData* d = AddXmlAttribute(node, kIdClockwise, mode)) d->SetValueAsBool(FClockwise);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwCADHelix::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                       IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFSpline::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    switch (id.Id) {
-        case kIdStart:
-            FStart = value->ValueAsFPoint();
-            return 0;
-        case kIdRadius:
-            FRadius = value->ValueAsDouble();
-            return 0;
-        case kIdTurns:
-            FTurns = value->ValueAsDouble();
-            return 0;
-        case kIdTurnHeight:
-            FTurnHeight = value->ValueAsDouble();
-            return 0;
-        case kIdClockwise:
-            FClockwise = value->ValueAsBool();
-            return 0;
-        default:
-            return -1;
-    }
+    const int32_t r = TkwDXFSpline::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 }  // namespace ravlin

@@ -1,11 +1,14 @@
 #pragma once
 // The HELIX: a spiral around the Z axis through the entity's point, turned into the fit points
 // of a spline after loading.
+#include <array>
 #include <cstdint>
 
 #include "CAD/model/Splines.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwCADHelix : public TkwDXFSpline {
     KW_DECLARE_OBJECT_CLASS()
@@ -19,6 +22,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 5> XmlFields();
     TkwCADEntities EntType() const override { return ceHelix; }
     void AfterLoad(TkwDXFConverter* converter) override;
     void AssignEntity(const TkwDXFEntity* source) override;

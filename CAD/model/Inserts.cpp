@@ -47,62 +47,68 @@ uint64_t HandleOfXmlName(std::string_view value) {
 
 }  // namespace
 
-int32_t TkwDXFInsert::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
-    TkwDXFCustomVertex::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdBlockName, mode)) d->SetValueAsStr(Name());
-    SaveInsertAttributes(node, mode);
-    return 0;
+namespace {
+
+// A block by name, or by handle when the name is one.
+TkwXmlTaken TakeInsertBlock(TkwDXFInsert* insert, TkwData& value) {
+    TkwDXFConverter* conv = insert->Converter();
+    if (!conv) return TkwXmlTaken::Yes;
+    const std::string name = value.ValueAsStr();
+    if (const uint64_t handle = HandleOfXmlName(name)) {
+        const TkwDXFEntity* blocks = conv->GetSection(csBlocks);
+        const int32_t i = blocks ? blocks->IndexOfHandle(handle) : -1;
+        insert->SetBlock(i >= 0 ? blocks->GetEntity(i) : nullptr);
+    } else {
+        insert->SetBlock(conv->BlockByName(name));
+    }
+    return TkwXmlTaken::Yes;
 }
 
-void TkwDXFInsert::SaveInsertAttributes(TkwNode* node, TkwXMLModes mode) {
-    if (TkwData* d = AddXmlAttribute(node, kIdExtrusion, mode)) d->SetValueAsFPoint(FExtrusion);
-    if (TkwData* d = AddXmlAttribute(node, kIdAngle, mode)) d->SetValueAsDouble(FAngle);
-    if (TkwData* d = AddXmlAttribute(node, kIdPScale, mode)) d->SetValueAsFPoint(FScale);
+TkwXmlTaken TakeInsertAngle(TkwDXFInsert* insert, TkwData& value) {
+    insert->SetAngle(value.ValueAsSingle());
+    return TkwXmlTaken::Yes;
+}
+
+}  // namespace
+
+std::array<TkwXmlField, 4> TkwDXFInsert::XmlFields() {
+    return {
+        {{kIdBlockName, XmlProperty<&TkwDXFInsert::Name, &TakeInsertBlock>(this)},
+         {kIdExtrusion, XmlProperty<&TkwDXFInsert::FExtrusion, &TkwDXFInsert::SetExtrusion>(this)},
+         {kIdAngle, XmlProperty<&TkwDXFInsert::FAngle, &TakeInsertAngle>(this)},
+         {kIdPScale, XmlProperty<&TkwDXFInsert::FScale, &TkwDXFInsert::SetScale>(this)}}};
+}
+
+int32_t TkwDXFInsert::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
+    TkwDXFCustomVertex::SaveToXMLNode(node, mode);
+    if (node) SaveXmlFields(node, mode, XmlFields());
+    return 0;
 }
 
 int32_t TkwDXFInsert::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                        IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFCustomVertex::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    switch (id.Id) {
-        case kIdBlockName: {
-            TkwDXFConverter* conv = Converter();
-            if (!conv) return 0;
-            const std::string name = value->ValueAsStr();
-            if (const uint64_t handle = HandleOfXmlName(name)) {
-                const TkwDXFEntity* blocks = conv->GetSection(csBlocks);
-                const int32_t i = blocks ? blocks->IndexOfHandle(handle) : -1;
-                SetBlock(i >= 0 ? blocks->GetEntity(i) : nullptr);
-            } else {
-                SetBlock(conv->BlockByName(name));
-            }
-            return 0;
-        }
-        case kIdExtrusion:
-            SetExtrusion(value->ValueAsFPoint());
-            return 0;
-        case kIdAngle:
-            SetAngle(value->ValueAsSingle());
-            return 0;
-        case kIdPScale:
-            SetScale(value->ValueAsFPoint());
-            return 0;
-        default:
-            return -1;
-    }
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
+}
+
+std::array<TkwXmlField, 4> TkwCADMInsert::XmlFields() {
+    return {
+        {{kIdColumnCount, XmlProperty<&TkwCADMInsert::NumCols, &TkwCADMInsert::SetNumCols>(this)},
+         {kIdRowCount, XmlProperty<&TkwCADMInsert::NumRows, &TkwCADMInsert::SetNumRows>(this)},
+         {kIdColSpacing, &FColSpacing},
+         {kIdRowSpacing, &FRowSpacing}}};
 }
 
 int32_t TkwCADMInsert::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFInsert::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdColumnCount, mode)) d->SetValueAsInt(FNumCols);
-    if (TkwData* d = AddXmlAttribute(node, kIdRowCount, mode)) d->SetValueAsInt(FNumRows);
-    if (TkwData* d = AddXmlAttribute(node, kIdColSpacing, mode)) d->SetValueAsDouble(FColSpacing);
-    if (TkwData* d = AddXmlAttribute(node, kIdRowSpacing, mode)) d->SetValueAsDouble(FRowSpacing);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
+}
+
+int32_t TkwCADMInsert::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                        IkwResultNode* result, bool isChild) {
+    const int32_t r = TkwDXFInsert::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 // ----- attributes

@@ -1,6 +1,7 @@
 #pragma once
 // Inserts place a block moved, scaled, rotated and tilted; the clipped insert limits its box and
 // the multiple insert repeats the block on a grid of cells.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +13,8 @@
 #include "CAD/model/Vertices.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwCADSpatialFilter;
 class TkwDXFAttdef;
@@ -29,6 +32,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 4> XmlFields();
     TFRect Box() const override { return FBox; }
     // The children of an insert are its attributes.
     int32_t Count() const override { return FAttribs->Count(); }
@@ -75,7 +79,6 @@ public:
     virtual TFPoint GetBasePoint() const;
     virtual void ResetMatrix();
     // "Extrusion", "Angle" and "PScale".
-    virtual void SaveInsertAttributes(TkwNode* node, TkwXMLModes mode);
 
     TkwDXFBlock* Block() const;
     // A block is kept as its record; any other entity as the record itself.
@@ -159,6 +162,9 @@ public:
     TkwCADMInsert() = default;
 
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
+    int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
+                             bool isChild) override;
+    std::array<TkwXmlField, 4> XmlFields();
     TFRect Box() const override;
     int32_t IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                             const TkwCADEntityProc& finishProc) override;

@@ -10,6 +10,7 @@
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/LineType.h"
+#include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
@@ -119,19 +120,22 @@ void TkwDXFLayer::AssignEntity(const TkwDXFEntity* source) {
     FIsPlotting = s->IsPlotting();
 }
 
+std::array<TkwXmlField, 6> TkwDXFLayer::XmlFields() {
+    return {
+        {{kIdVisible, &FVisible},
+         {kIdLocked, XmlProperty<&TkwDXFLayer::Locked, &TkwDXFLayer::SetLocked>(this)},
+         {kIdFrozen, XmlProperty<&TkwDXFLayer::Frozen, &TkwDXFLayer::SetFrozen>(this)},
+         {kIdFrozenByNewViewPort,
+          XmlProperty<&TkwDXFLayer::IsFrozenByNewViewPort, &TkwDXFLayer::SetIsFrozenByNewViewPort>(
+              this)},
+         {kIdXrefLink, XmlProperty<&TkwDXFLayer::XrefLink, &TkwDXFLayer::SetXrefLink>(this)},
+         {kIdIsPlotting,
+          XmlProperty<&TkwDXFLayer::IsPlotting, &TkwDXFLayer::SetIsPlotting>(this)}}};
+}
+
 int32_t TkwDXFLayer::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFCustomColor::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    const bool help = mode.Contains(xmCallHelp);
-    const std::pair<uint8_t, bool> values[] = {
-        {kIdVisible, FVisible},    {kIdLocked, Locked()},
-        {kIdFrozen, Frozen()},     {kIdFrozenByNewViewPort, IsFrozenByNewViewPort()},
-        {kIdXrefLink, XrefLink()}, {kIdIsPlotting, IsPlotting()},
-    };
-    for (const auto& [id, value] : values) {
-        TkwNodeAttrib* a = node->AddAttribNV(XMLIdItems[id].Name, {});
-        if (!help) a->ValueData()->SetValueAsBool(value);
-    }
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
@@ -153,32 +157,8 @@ int32_t TkwDXFLayer::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* nod
         }
         return r;
     }
-    int32_t r = TkwDXFCustomColor::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    TkwData* value = node ? node->GetValueData() : nullptr;
-    if (!value) return -1;
-    switch (id.Id) {
-        case kIdVisible:
-            FVisible = value->ValueAsBool();
-            return 0;
-        case kIdLocked:
-            SetLocked(value->ValueAsBool());
-            return 0;
-        case kIdFrozen:
-            SetFrozen(value->ValueAsBool());
-            return 0;
-        case kIdFrozenByNewViewPort:
-            SetIsFrozenByNewViewPort(value->ValueAsBool());
-            return 0;
-        case kIdXrefLink:
-            SetXrefLink(value->ValueAsBool());
-            return 0;
-        case kIdIsPlotting:
-            FIsPlotting = value->ValueAsBool();
-            return 0;
-        default:
-            return -1;
-    }
+    const int32_t r = TkwDXFCustomColor::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 }  // namespace ravlin

@@ -1,6 +1,7 @@
 #pragma once
 // The LAYER table record: the state every entity on a layer inherits (visibility, freezing,
 // locking, plotting, colour, line weight and line type).
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 #include "platform/core/Exception.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class EkwIncorrectNameLayer : public platform::Exception {
 public:
@@ -37,6 +40,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 6> XmlFields();
     // The line type's pattern, the shared continuous one without a line type.
     TkwLines* Lines() const override;
     TkwDXFEntity* LineType() const override { return FLineTypeItem.Item(); }

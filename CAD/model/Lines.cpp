@@ -25,25 +25,24 @@ TFPoint Raised(const TFPoint& p, double z) {
 }
 }  // namespace
 
+std::array<TkwXmlField, 3> TkwDXFLine::XmlFields() {
+    // Length and angle follow from the points: written for readers of the file only.
+    return {{{kIdPoint1, &FPoint1},
+             {kIdLength, XmlProperty<&TkwDXFLine::Length, &XmlUnread>(this)},
+             XmlUnlessDefault({kIdAngle, XmlProperty<&TkwDXFLine::Angle, &XmlUnread>(this)},
+                              Angle() == 0)}};
+}
+
 int32_t TkwDXFLine::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFPenLine::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdPoint1, mode)) d->SetValueAsFPoint(FPoint1);
-    if (TkwData* d = AddXmlAttribute(node, kIdLength, mode)) d->SetValueAsDouble(Length());
-    const double angle = Angle();
-    if (TkwData* d = AddXmlAttributeIf(node, kIdAngle, mode, angle != 0))
-        d->SetValueAsDouble(angle);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFLine::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                      IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFPenLine::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || id.Id != kIdPoint1) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    FPoint1 = value->ValueAsFPoint();
-    return 0;
+    const int32_t r = TkwDXFPenLine::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 TFRect TkwDXFLine::Box() const {

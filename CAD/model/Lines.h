@@ -1,6 +1,7 @@
 #pragma once
 // The LINE and POINT entities. A point may carry a small figure of strokes built after loading
 // from the drawing's point display mode and size.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "CAD/model/Vertices.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFLine : public TkwDXFPenLine {
     KW_DECLARE_OBJECT_CLASS()
@@ -17,6 +20,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 3> XmlFields();
     TFRect Box() const override;
     TkwCADEntities EntType() const override { return ceLine; }
     // Gives the line the layer "0" when it has none; a line takes no default line type.

@@ -166,21 +166,20 @@ TkwCADMLine::TkwCADMLine() {
 
 TkwCADMLine::~TkwCADMLine() = default;
 
+std::array<TkwXmlField, 1> TkwCADMLine::XmlFields() {
+    return {{{kIdMLineJustify, &FJustify}}};
+}
+
 int32_t TkwCADMLine::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFInsert::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdMLineJustify, mode)) d->SetValueAsInt(FJustify);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwCADMLine::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                       IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFInsert::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    TkwData* value = XmlValue(node);
-    if (!value || id.Id != kIdMLineJustify) return -1;
-    FJustify = uint8_t(value->ValueAsInt());
-    return 0;
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 TkwMVertex* TkwCADMLine::GetItem(int32_t index) const {

@@ -3,6 +3,7 @@
 // run of vertices each carrying one parameter list per element. The readers store the vertices
 // as the file gives them; loading turns them into polylines, and a fill outline when the style
 // asks for one, inside the multiline's own block, which is drawn as an insert's block.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "CAD/model/ReferenceHolders.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFBlock;
 
@@ -126,6 +129,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 1> XmlFields();
     // The children of a multiline are its vertices.
     int32_t Count() const override { return ItemsCount(); }
     TkwDXFEntity* GetEntity(int32_t index) const override { return GetItem(index); }

@@ -158,41 +158,38 @@ TkwDXFMText::TkwDXFMText() : FPoint1{kUnset, kUnset, 0} {}
 
 TkwDXFMText::~TkwDXFMText() = default;
 
+namespace {
+
+std::string MTextStyleName(const TkwDXFMText* text) {
+    return text->Style()->Name();
+}
+
+TkwXmlTaken TakeMTextStyle(TkwDXFMText* text, TkwData& value) {
+    if (TkwDXFConverter* c = text->Converter()) text->SetStyle(c->StyleByName(value.ValueAsStr()));
+    return TkwXmlTaken::Yes;
+}
+
+}  // namespace
+
+std::array<TkwXmlField, 4> TkwDXFMText::XmlFields() {
+    const TkwDXFStyle* style = Style();
+    return {{{kIdHeight, &FHeight},
+             XmlIfPresent({kIdStyleName, XmlProperty<&MTextStyleName, &TakeMTextStyle>(this)},
+                          style != nullptr),
+             {kIdRectWidth, &FRectWidth},
+             {kIdTextValue, &FText}}};
+}
+
 int32_t TkwDXFMText::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFInsert::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdHeight, mode)) d->SetValueAsDouble(FHeight);
-    if (mode.Contains(xmCallHelp))
-        AddXmlAttribute(node, kIdStyleName, mode);
-    else if (const TkwDXFStyle* style = Style())
-        if (TkwData* d = AddXmlAttribute(node, kIdStyleName, mode)) d->SetValueAsStr(style->Name());
-    if (TkwData* d = AddXmlAttribute(node, kIdRectWidth, mode)) d->SetValueAsDouble(FRectWidth);
-    if (TkwData* d = AddXmlAttribute(node, kIdTextValue, mode)) d->SetValueAsStr(FText);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFMText::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                       IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFInsert::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    TkwData* v = XmlValue(node);
-    if (!v) return -1;
-    switch (id.Id) {
-        case kIdHeight:
-            FHeight = v->ValueAsDouble();
-            return 0;
-        case kIdStyleName:
-            if (TkwDXFConverter* c = Converter()) SetStyle(c->StyleByName(v->ValueAsStr()));
-            return 0;
-        case kIdRectWidth:
-            FRectWidth = static_cast<float>(v->ValueAsDouble());
-            return 0;
-        case kIdTextValue:
-            FText = v->ValueAsStr();
-            return 0;
-        default:
-            return -1;
-    }
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 TkwDXFEntity* TkwDXFMText::GetTextStyle() const {
@@ -466,33 +463,25 @@ int32_t TkwDXFMText::IterateFiltered(TkwDXFConverter* converter, const TkwCADEnt
 
 TkwDXFTolerance::TkwDXFTolerance() : FDimlineColor(ByLayerColorCAD()) {}
 
+std::array<TkwXmlField, 2> TkwDXFTolerance::XmlFields() {
+    return {
+        {XmlOnlyIf({kIdDimScaleOverall, XmlProperty<&TkwDXFTolerance::FDimScaleOverall,
+                                                    &TkwDXFTolerance::SetDimScaleOverall>(this)},
+                   FDimScaleOverall.has_value()),
+         XmlOnlyIf({kIdDimGap, XmlProperty<&TkwDXFTolerance::FGAP, &TkwDXFTolerance::SetGAP>(this)},
+                   FGAP.has_value())}};
+}
+
 int32_t TkwDXFTolerance::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFMText::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (FDimScaleOverall)
-        if (TkwData* d = AddXmlAttribute(node, kIdDimScaleOverall, mode))
-            d->SetValueAsDouble(*FDimScaleOverall);
-    if (FGAP)
-        if (TkwData* d = AddXmlAttribute(node, kIdDimGap, mode)) d->SetValueAsDouble(*FGAP);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFTolerance::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                           IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFMText::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    TkwData* v = XmlValue(node);
-    if (!v) return -1;
-    switch (id.Id) {
-        case kIdDimScaleOverall:
-            SetDimScaleOverall(static_cast<float>(v->ValueAsDouble()));
-            return 0;
-        case kIdDimGap:
-            SetGAP(v->ValueAsDouble());
-            return 0;
-        default:
-            return -1;
-    }
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 bool TkwDXFTolerance::WriteExtDataHeader(TkwCADExtendedData& data, std::string_view appID) {

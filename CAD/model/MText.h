@@ -9,6 +9,7 @@
 //
 // The block and everything in it belong to the drawing database like every other object; the
 // MText names its block and rebuilds it on each load.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@
 #include "CAD/model/ReferenceHolders.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFBlock;
 class TkwDXFStyle;
@@ -38,6 +41,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 4> XmlFields();
     TkwCADEntities EntType() const override { return ceMText; }
     TkwDXFEntity* GetTextStyle() const override;
     void AttachConverter(TkwDXFConverter* converter) override;
@@ -134,6 +138,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 2> XmlFields();
     bool WriteExtDataHeader(TkwCADExtendedData& data, std::string_view appID) override;
     void WriteExtDataFooter(TkwCADExtendedData& data) override;
     TkwCADEntities EntType() const override { return ceTolerance; }

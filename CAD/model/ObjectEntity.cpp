@@ -4,6 +4,7 @@
 #include "CAD/base/Constants.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/LinkObject.h"
+#include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
@@ -19,33 +20,50 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFObjectEntity, TkwDXFEntity, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFObjectEntityColor, TkwDXFObjectEntity, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFSeqend, TkwDXFObjectEntity, {})
 
+namespace {
+
+std::string ObjectEntityLayerName(const TkwDXFObjectEntity* e) {
+    return e->Layer()->Name();
+}
+
+// A layer the drawing lacks is reported; the entity keeps its own.
+TkwXmlTaken TakeObjectEntityLayer(TkwDXFObjectEntity* e, TkwData& value) {
+    TkwDXFConverter* conv = e->Converter();
+    if (!conv) return TkwXmlTaken::Yes;
+    TkwDXFEntity* layer = conv->LayerFromXMLValue(value.ValueAsStr());
+    if (!layer) return TkwXmlTaken::Noted;
+    e->SetLayer(layer);
+    return TkwXmlTaken::Yes;
+}
+
+TkwColorCAD ObjectEntityColor(const TkwDXFObjectEntityColor* e) {
+    return e->TkwDXFObjectEntityColor::ColorCAD();
+}
+
+void SetObjectEntityColor(TkwDXFObjectEntityColor* e, TkwColorCAD color) {
+    e->TkwDXFObjectEntityColor::SetColorCAD(color);
+}
+
+}  // namespace
+
+std::array<TkwXmlField, 1> TkwDXFObjectEntity::XmlFields() {
+    const TkwDXFEntity* layer = Layer();
+    return {{XmlIfPresent(
+        XmlUnlessDefault({4, XmlProperty<&ObjectEntityLayerName, &TakeObjectEntityLayer>(this)},
+                         layer && layer->Name() == "0"),
+        layer != nullptr)}};
+}
+
 int32_t TkwDXFObjectEntity::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFEntity::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (mode.Contains(xmCallHelp)) {
-        node->AddAttribNV(XMLIdItems[4].Name, {});
-    } else if (const TkwDXFEntity* layer = Layer()) {
-        std::string name = layer->Name();
-        if (mode.Contains(xmlGetDefaultValue) || name != "0")
-            node->AddAttribNV(XMLIdItems[4].Name, {})->ValueData()->SetValueAsStr(name);
-    }
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFObjectEntity::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                              IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFEntity::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || id.Id != 4) return r;
-    TkwData* value = node ? node->GetValueData() : nullptr;
-    TkwDXFConverter* conv = Converter();
-    if (conv && value) {
-        TkwDXFEntity* layer = conv->LayerFromXMLValue(value->ValueAsStr());
-        if (layer)
-            SetLayer(layer);
-        else
-            AddXMLError(this, result ? result->GetResultNode() : nullptr, 0, 4, node);
-    }
-    return 0;
+    const int32_t r = TkwDXFEntity::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 TkwDXFConverter* TkwDXFObjectEntity::Converter() const {
@@ -182,26 +200,22 @@ void TkwDXFObjectEntityColor::SetHyperLinkValue(std::string_view value) {
         FRareProps->HyperLink.clear();
 }
 
+std::array<TkwXmlField, 1> TkwDXFObjectEntityColor::XmlFields() {
+    return {{XmlUnlessDefault(
+        {9, XmlProperty<&ObjectEntityColor, &SetObjectEntityColor>(this)},
+        IsEqualColorCAD(TkwDXFObjectEntityColor::ColorCAD(), ByLayerColorCAD()))}};
+}
+
 int32_t TkwDXFObjectEntityColor::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFObjectEntity::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    bool help = mode.Contains(xmCallHelp);
-    const TkwColorCAD color = TkwDXFObjectEntityColor::ColorCAD();
-    if (help || mode.Contains(xmlGetDefaultValue) || !IsEqualColorCAD(color, ByLayerColorCAD())) {
-        TkwNodeAttrib* a = node->AddAttribNV(XMLIdItems[9].Name, {});
-        if (!help) a->ValueData()->SetValueAsColorCAD(color);
-    }
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFObjectEntityColor::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                                   IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFObjectEntity::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || id.Id != 9) return r;
-    TkwData* value = node ? node->GetValueData() : nullptr;
-    if (!value) return -1;
-    TkwDXFObjectEntityColor::SetColorCAD(value->ValueAsColorCAD());
-    return 0;
+    const int32_t r = TkwDXFObjectEntity::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwDXFObjectEntityColor::AssignEntity(const TkwDXFEntity* source) {

@@ -1,6 +1,7 @@
 #pragma once
 // The first entity classes with data: handle, database, layer, flags and pen style; the colour
 // and hyperlink of most graphic entities; and the end-of-sequence marker.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +11,8 @@
 #include "CAD/model/ReferenceHolders.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 // Makes the group of generated sub-entities; the group unit installs it when the library starts.
 using TkwGroupFactory = TkwOwned<> (*)();
@@ -28,6 +31,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 1> XmlFields();
     bool NeedsHandle() const override { return true; }
     TkwDXFConverter* Converter() const override;
     void FreeGeneratedGroup() override;
@@ -107,6 +111,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 1> XmlFields();
     void AssignEntity(const TkwDXFEntity* source) override;
 
 private:

@@ -1,27 +1,26 @@
 #include "CAD/model/OwneredItem.h"
 
 #include "CAD/base/Constants.h"
+#include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFOwneredItem, TkwDXFEntity, {})
 
+std::array<TkwXmlField, 1> TkwDXFOwneredItem::XmlFields() {
+    return {{{6, XmlProperty<&TkwDXFOwneredItem::Name, &TkwDXFOwneredItem::SetName>(this)}}};
+}
+
 int32_t TkwDXFOwneredItem::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFEntity::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    TkwNodeAttrib* a = node->AddAttribNV(XMLIdItems[6].Name, {});
-    if (!mode.Contains(xmCallHelp)) a->ValueData()->SetValueAsStr(Name());
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFOwneredItem::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                             IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFEntity::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || id.Id != 6) return r;
-    TkwData* value = node ? node->GetValueData() : nullptr;
-    if (!value) return -1;
-    SetName(value->ValueAsStr());
-    return 0;
+    const int32_t r = TkwDXFEntity::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwDXFOwneredItem::BeforeFree() {

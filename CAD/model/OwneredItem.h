@@ -1,6 +1,7 @@
 #pragma once
 // Base of named table records and non-graphic objects: a handle, and a name and owner kept in
 // the entry's own named item, whose count is what reference holders count.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include "CAD/model/ReferenceHolders.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFOwneredItem : public TkwDXFEntity {
     KW_DECLARE_OBJECT_CLASS()
@@ -18,6 +21,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 1> XmlFields();
     bool NeedsHandle() const override { return true; }
     TkwOwneredItem* GetOwneredItem() override { return &FNamedItem; }
     uint64_t Handle() const override { return FHandle; }

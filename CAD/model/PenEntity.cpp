@@ -7,6 +7,7 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/LinkObject.h"
+#include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
@@ -16,25 +17,23 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFPenTableItem, TkwDXFOwneredItem, {})
 
 namespace {}
 
+std::array<TkwXmlField, 1> TkwDXFPenEntity::XmlFields() {
+    return {{XmlUnlessDefault(
+        {kIdLineTypeScale,
+         XmlProperty<&TkwDXFPenEntity::LineTypeScale, &TkwDXFPenEntity::SetLineTypeScale>(this)},
+        LineTypeScale() == 1.0)}};
+}
+
 int32_t TkwDXFPenEntity::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFObjectEntityColor::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    bool help = mode.Contains(xmCallHelp);
-    if (help || mode.Contains(xmlGetDefaultValue) || LineTypeScale() != 1.0) {
-        TkwNodeAttrib* a = node->AddAttribNV(XMLIdItems[kIdLineTypeScale].Name, {});
-        if (!help) a->ValueData()->SetValueAsDouble(LineTypeScale());
-    }
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFPenEntity::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                           IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFObjectEntityColor::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || id.Id != kIdLineTypeScale) return r;
-    TkwData* value = node ? node->GetValueData() : nullptr;
-    if (!value) return -1;
-    SetLineTypeScale(value->ValueAsDouble());
-    return 0;
+    const int32_t r = TkwDXFObjectEntityColor::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwDXFPenEntity::SetLineTypeScale(double value) {

@@ -2,6 +2,7 @@
 // The thin layers between the data-holding bases and the concrete entities and table records:
 // a line-type scale, a counted line-type reference with the rule that picks the dash pattern,
 // and the standard flags word of table records.
+#include <array>
 #include <cstdint>
 
 #include "CAD/model/ObjectEntity.h"
@@ -9,6 +10,8 @@
 #include "CAD/model/ReferenceHolders.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFPenEntity : public TkwDXFObjectEntityColor {
     KW_DECLARE_OBJECT_CLASS()
@@ -18,6 +21,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 1> XmlFields();
     double LineTypeScale() const override { return FRareProps ? FRareProps->LineTypeScale : 1.0; }
     // A scale is a size: its sign carries nothing.
     void SetLineTypeScale(double value) override;

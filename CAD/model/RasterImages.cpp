@@ -58,8 +58,7 @@ int32_t TkwCADWipeout::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* n
     if (r != -1) return r;
     // Width and height follow from the frame: taken, not read back.
     if (id.Id == kIdWidth || id.Id == kIdHeight) return 0;
-    TkwData* v = XmlValue(node);
-    return v && LoadXmlField(id.Id, *v, XmlFields()) ? 0 : -1;
+    return LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwCADWipeout::BeforeFree() {
@@ -131,21 +130,20 @@ void TkwCADWipeout::SetHeight(double value) {
 // ---------------------------------------------------------------------------------------------
 // TkwDXFImageDef
 
+std::array<TkwXmlField, 1> TkwDXFImageDef::XmlFields() {
+    return {{{kIdFileName, &FFileName}}};
+}
+
 int32_t TkwDXFImageDef::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFOwneredItem::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdFileName, mode)) d->SetValueAsStr(FFileName);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFImageDef::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                          IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFOwneredItem::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || id.Id != kIdFileName) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    FFileName = value->ValueAsStr();
-    return 0;
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwDXFImageDef::BeforeFree() {

@@ -87,6 +87,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 1> XmlFields();
     // Every image using the definition lets it go.
     void BeforeFree() override;
     void ReleaseItems() override;

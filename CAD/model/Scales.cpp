@@ -2,43 +2,28 @@
 
 #include "CAD/base/Constants.h"
 #include "CAD/base/XmlIds.h"
+#include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFScale, TkwDXFOwneredItem, {})
 
+std::array<TkwXmlField, 3> TkwDXFScale::XmlFields() {
+    return {{{kIdDescription, &FDescription},
+             {kIdLayoutScale, &FLayoutScale},
+             {kIdModelScale, &FModelScale}}};
+}
+
 int32_t TkwDXFScale::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFOwneredItem::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    const bool help = mode.Contains(xmCallHelp);
-    TkwNodeAttrib* a = node->AddAttribNV(XMLIdItems[kIdDescription].Name, {});
-    if (!help) a->ValueData()->SetValueAsStr(FDescription);
-    a = node->AddAttribNV(XMLIdItems[kIdLayoutScale].Name, {});
-    if (!help) a->ValueData()->SetValueAsDouble(FLayoutScale);
-    a = node->AddAttribNV(XMLIdItems[kIdModelScale].Name, {});
-    if (!help) a->ValueData()->SetValueAsDouble(FModelScale);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFScale::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                       IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFOwneredItem::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    TkwData* value = node ? node->GetValueData() : nullptr;
-    if (!value) return -1;
-    switch (id.Id) {
-        case kIdDescription:
-            FDescription = value->ValueAsStr();
-            return 0;
-        case kIdLayoutScale:
-            FLayoutScale = value->ValueAsDouble();
-            return 0;
-        case kIdModelScale:
-            FModelScale = value->ValueAsDouble();
-            return 0;
-        default:
-            return -1;
-    }
+    const int32_t r = TkwDXFOwneredItem::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 }  // namespace ravlin

@@ -18,22 +18,20 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFSolid, TkwDXFLine, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFTrace, TkwDXFSolid, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXF3dFace, TkwDXFSolid, {})
 
+std::array<TkwXmlField, 2> TkwDXFSolid::XmlFields() {
+    return {{{kIdPoint2, &FPoint2}, {kIdPoint3, &FPoint3}}};
+}
+
 int32_t TkwDXFSolid::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFLine::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdPoint2, mode)) d->SetValueAsFPoint(FPoint2);
-    if (TkwData* d = AddXmlAttribute(node, kIdPoint3, mode)) d->SetValueAsFPoint(FPoint3);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFSolid::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                       IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFLine::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || (id.Id != kIdPoint2 && id.Id != kIdPoint3)) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    (id.Id == kIdPoint2 ? FPoint2 : FPoint3) = value->ValueAsFPoint();
-    return 0;
+    const int32_t r = TkwDXFLine::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 int32_t TkwDXFSolid::GetPoints(TkwPoints4& points, bool addZThick, bool extruding) const {

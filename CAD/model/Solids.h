@@ -1,12 +1,15 @@
 #pragma once
 // The four-cornered SOLID, TRACE and 3DFACE entities, with the orientation flags of their two
 // triangles that the renderer fills them by.
+#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "CAD/model/Lines.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFSolid : public TkwDXFLine {
     KW_DECLARE_OBJECT_CLASS()
@@ -22,6 +25,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 2> XmlFields();
     TFRect Box() const override;
     TkwCADEntities EntType() const override { return ceSolid; }
     void ReleaseItems() override;

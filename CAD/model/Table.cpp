@@ -2,6 +2,7 @@
 
 #include "CAD/base/Constants.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
@@ -17,22 +18,23 @@ TkwDXFTable::TkwDXFTable()
     : FNamedItem(std::make_unique<TkwNamedItem>(this)),
       FNameIndex(std::make_unique<TkwNameIndex>()) {}
 
+std::array<TkwXmlField, 1> TkwDXFTable::XmlFields() {
+    return {{{kXMLIdName, XmlProperty<&TkwDXFTable::Name, &TkwDXFTable::SetName>(this)}}};
+}
+
 int32_t TkwDXFTable::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFGroup::SaveToXMLNode(node, mode);
     if (!node) return 0;
+    // The name, which says which table it is, is written in help too.
+    SaveXmlFields(node, TkwXMLModes(mode).Exclude(xmCallHelp), XmlFields());
     node->RemoveAttributeByName(XMLIdItems[kXMLIdLayer].Name, true);
-    node->AddAttribNV(XMLIdItems[kXMLIdName].Name, {})->ValueData()->SetValueAsStr(Name());
     return 0;
 }
 
 int32_t TkwDXFTable::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                       IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFGroup::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || id.Id != kXMLIdName) return r;
-    TkwData* value = node ? node->GetValueData() : nullptr;
-    if (!value) return -1;
-    SetName(value->ValueAsStr());
-    return 0;
+    const int32_t r = TkwDXFGroup::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 int32_t TkwDXFTable::AddToNameIndex(TkwDXFEntity* entity) {

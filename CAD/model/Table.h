@@ -2,6 +2,7 @@
 // Named containers: symbol tables, dictionaries and sections. A table keeps its children in a
 // name index (case-insensitive, duplicates accepted) and its own name in a named item, so
 // renaming a table re-indexes it in its owner.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 
 namespace ravlin {
 
+struct TkwXmlField;
+
 class TkwDXFTable : public TkwDXFGroup {
     KW_DECLARE_OBJECT_CLASS()
 public:
@@ -19,6 +22,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 1> XmlFields();
     int32_t AddToNameIndex(TkwDXFEntity* entity) override;
     int32_t RemoveFromNameIndex(TkwDXFEntity* entity) override;
     bool Complex() const override { return true; }

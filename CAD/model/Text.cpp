@@ -60,55 +60,45 @@ TkwDXFText::~TkwDXFText() = default;
 
 // ----- XML
 
+namespace {
+
+std::string TextStyleNameOf(const TkwDXFText* text) {
+    return text->Style()->Name();
+}
+
+TkwXmlTaken TakeTextStyle(TkwDXFText* text, TkwData& value) {
+    if (TkwDXFConverter* c = text->Converter()) text->SetStyle(c->StyleByName(value.ValueAsStr()));
+    return TkwXmlTaken::Yes;
+}
+
+}  // namespace
+
+std::array<TkwXmlField, 6> TkwDXFText::XmlFields(bool withText) {
+    return {{{kIdHeight, XmlProperty<&TkwDXFText::Height, &TkwDXFText::SetHeight>(this)},
+             {kIdRotation, &FRotation},
+             {kIdWidthFactor, XmlProperty<&TkwDXFText::XScale, &TkwDXFText::SetXScale>(this)},
+             {kIdObliqueAngle,
+              XmlProperty<&TkwDXFText::FObliqueAngle, &TkwDXFText::SetObliqueAngle>(this)},
+             XmlOnlyIf({kIdText, XmlProperty<&TkwDXFText::FText, &TkwDXFText::SetText>(this)},
+                       withText),
+             XmlIfPresent({kIdStyleName, XmlProperty<&TextStyleNameOf, &TakeTextStyle>(this)},
+                          Style() != nullptr)}};
+}
+
 int32_t TkwDXFText::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     return SaveTextXml(node, mode, true);
 }
 
 int32_t TkwDXFText::SaveTextXml(TkwNode* node, TkwXMLModes mode, bool withText) {
     TkwDXFCustomVertex::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdHeight, mode)) d->SetValueAsDouble(Height());
-    if (TkwData* d = AddXmlAttribute(node, kIdRotation, mode)) d->SetValueAsDouble(FRotation);
-    if (TkwData* d = AddXmlAttribute(node, kIdWidthFactor, mode)) d->SetValueAsDouble(XScale());
-    if (TkwData* d = AddXmlAttribute(node, kIdObliqueAngle, mode))
-        d->SetValueAsDouble(FObliqueAngle);
-    if (withText)
-        if (TkwData* d = AddXmlAttribute(node, kIdText, mode)) d->SetValueAsStr(FText);
-    if (mode.Contains(xmCallHelp))
-        AddXmlAttribute(node, kIdStyleName, mode);
-    else if (const TkwDXFStyle* style = Style())
-        if (TkwData* d = AddXmlAttribute(node, kIdStyleName, mode)) d->SetValueAsStr(style->Name());
+    if (node) SaveXmlFields(node, mode, XmlFields(withText));
     return 0;
 }
 
 int32_t TkwDXFText::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                      IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFCustomVertex::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    TkwData* v = XmlValue(node);
-    if (!v) return -1;
-    switch (id.Id) {
-        case kIdHeight:
-            SetHeight(v->ValueAsDouble());
-            return 0;
-        case kIdRotation:
-            FRotation = float(v->ValueAsDouble());
-            return 0;
-        case kIdWidthFactor:
-            SetXScale(float(v->ValueAsDouble()));
-            return 0;
-        case kIdObliqueAngle:
-            SetObliqueAngle(v->ValueAsDouble());
-            return 0;
-        case kIdText:
-            SetText(v->ValueAsStr());
-            return 0;
-        case kIdStyleName:
-            if (TkwDXFConverter* c = Converter()) SetStyle(c->StyleByName(v->ValueAsStr()));
-            return 0;
-        default:
-            return -1;
-    }
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 // ----- entity contract

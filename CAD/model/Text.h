@@ -3,6 +3,7 @@
 // string, alignment points, justification, named style and its own height, width factor,
 // slant, mirroring and font. Once loaded it holds the string in the forms its font draws and
 // its layout: the matrix from text units to world, the start point and the world box.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@
 #include "CAD/model/Vertices.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFMText;
 class TkwDXFStyle;
@@ -165,6 +168,7 @@ public:
 protected:
     // The attributes of a text, the string among them when asked.
     int32_t SaveTextXml(TkwNode* node, TkwXMLModes mode, bool withText);
+    std::array<TkwXmlField, 6> XmlFields(bool withText = true);
     // The text as its fonts see it, from the entity's state.
     TkwTextLine MakeLine(TkwDXFConverter* converter) const;
     // Shapes convert each character to the ANSI code page by itself.

@@ -111,71 +111,51 @@ bool TkwDXFStyle::GetExtData(TkwCADExtendedData& data, std::string_view appID) {
     return true;
 }
 
+namespace {
+
+// The face follows the file again.
+TkwXmlTaken TakeStylePrimaryFont(TkwDXFStyle* style, TkwData& value) {
+    style->SetPrimaryFont(value.ValueAsStr());
+    style->SetFontName({});
+    style->SetFontStyle({});
+    style->DeriveFontName();
+    return TkwXmlTaken::Yes;
+}
+
+int32_t StyleFontStyleBits(const TkwDXFStyle* style) {
+    return int32_t(style->FontStyle().Bits());
+}
+
+void SetStyleFontStyleBits(TkwDXFStyle* style, int32_t bits) {
+    style->SetFontStyle(TmvFontStyles::FromBits(uint64_t(uint32_t(bits))));
+}
+
+}  // namespace
+
+std::array<TkwXmlField, 9> TkwDXFStyle::XmlFields() {
+    return {{{kIdWidthFactor, &FWidthFactor},
+             {kIdObliqueAngle, &FObliqueAngle},
+             {kIdTextGenFlags, &FTextGenFlags},
+             {kIdLastHeightUsed, &FLastHeightUsed},
+             XmlIfPresent({kIdPrimaryFont,
+                           XmlProperty<&TkwDXFStyle::FPrimaryFont, &TakeStylePrimaryFont>(this)},
+                          !FPrimaryFont.empty()),
+             XmlIfPresent({kIdBigFont, &FBigFont}, !FBigFont.empty()),
+             XmlIfPresent({kIdFontName, &FFontName}, !FFontName.empty()),
+             {kIdFixedHeight, &FFixedHeight},
+             {kIdFontStyle, XmlProperty<&StyleFontStyleBits, &SetStyleFontStyleBits>(this)}}};
+}
+
 int32_t TkwDXFStyle::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFPenTableItem::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    const bool help = mode.Contains(xmCallHelp);
-    if (TkwData* v = AddXmlAttribute(node, kIdWidthFactor, mode)) v->SetValueAsDouble(FWidthFactor);
-    if (TkwData* v = AddXmlAttribute(node, kIdObliqueAngle, mode))
-        v->SetValueAsDouble(FObliqueAngle);
-    if (TkwData* v = AddXmlAttribute(node, kIdTextGenFlags, mode)) v->SetValueAsInt(FTextGenFlags);
-    if (TkwData* v = AddXmlAttribute(node, kIdLastHeightUsed, mode))
-        v->SetValueAsDouble(FLastHeightUsed);
-    if (!FPrimaryFont.empty() || help)
-        if (TkwData* v = AddXmlAttribute(node, kIdPrimaryFont, mode))
-            v->SetValueAsStr(FPrimaryFont);
-    if (!FBigFont.empty() || help)
-        if (TkwData* v = AddXmlAttribute(node, kIdBigFont, mode)) v->SetValueAsStr(FBigFont);
-    if (!FFontName.empty() || help)
-        if (TkwData* v = AddXmlAttribute(node, kIdFontName, mode)) v->SetValueAsStr(FFontName);
-    if (TkwData* v = AddXmlAttribute(node, kIdFixedHeight, mode)) v->SetValueAsDouble(FFixedHeight);
-    if (TkwData* v = AddXmlAttribute(node, kIdFontStyle, mode))
-        v->SetValueAsInt(int32_t(FFontStyle.Bits()));
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFStyle::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                       IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFPenTableItem::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    TkwData* v = XmlValue(node);
-    if (!v) return -1;
-    switch (id.Id) {
-        case kIdWidthFactor:
-            FWidthFactor = float(v->ValueAsDouble());
-            break;
-        case kIdObliqueAngle:
-            FObliqueAngle = float(v->ValueAsDouble());
-            break;
-        case kIdTextGenFlags:
-            FTextGenFlags = uint8_t(v->ValueAsInt());
-            break;
-        case kIdLastHeightUsed:
-            FLastHeightUsed = float(v->ValueAsDouble());
-            break;
-        case kIdPrimaryFont:
-            // The face follows the file again.
-            FPrimaryFont = v->ValueAsStr();
-            FFontName.clear();
-            FFontStyle = {};
-            DeriveFontName();
-            break;
-        case kIdBigFont:
-            FBigFont = v->ValueAsStr();
-            break;
-        case kIdFontName:
-            FFontName = v->ValueAsStr();
-            break;
-        case kIdFixedHeight:
-            FFixedHeight = float(v->ValueAsDouble());
-            break;
-        case kIdFontStyle:
-            FFontStyle = TmvFontStyles::FromBits(uint64_t(uint32_t(v->ValueAsInt())));
-            break;
-        default:
-            return -1;
-    }
-    return 0;
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 }  // namespace ravlin

@@ -3,6 +3,7 @@
 // with an optional big font, or a TrueType face) and their default width factor, slant,
 // generation flags and fixed height. Once loaded, a style registers itself with the drawing's
 // SHX font list, which resolves its font files.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include "CAD/model/PenEntity.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 struct TkwTextStyle;
 
@@ -27,6 +30,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 9> XmlFields();
     // Accepts only the "ACAD" application.
     bool WriteExtDataHeader(TkwCADExtendedData& data, std::string_view appID) override;
     void WriteExtDataFooter(TkwCADExtendedData&) override {}

@@ -38,8 +38,7 @@ int32_t TkwDXFVport::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* nod
                                       IkwResultNode* result, bool isChild) {
     int32_t r = TkwDXFPenTableItem::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
-    TkwData* v = XmlValue(node);
-    return v && LoadXmlField(id.Id, *v, XmlFields()) ? 0 : -1;
+    return LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwDXFVport::AfterLoad(TkwDXFConverter* converter) {

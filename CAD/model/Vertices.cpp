@@ -18,21 +18,21 @@ namespace {
 constexpr TFPoint kDefaultExtrusion{0, 0, 1};
 }  // namespace
 
+std::array<TkwXmlField, 1> TkwDXFCustomVertex::XmlFields() {
+    return {
+        {{kIdPoint, XmlProperty<&TkwDXFCustomVertex::Point, &TkwDXFCustomVertex::SetPoint>(this)}}};
+}
+
 int32_t TkwDXFCustomVertex::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFObjectEntityLineType::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdPoint, mode)) d->SetValueAsFPoint(Point());
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFCustomVertex::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                              IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFObjectEntityLineType::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || id.Id != kIdPoint) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    SetPoint(value->ValueAsFPoint());
-    return 0;
+    const int32_t r = TkwDXFObjectEntityLineType::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 TFRect TkwDXFCustomVertex::Box() const {
@@ -47,27 +47,27 @@ void TkwDXFCustomVertex::AssignEntity(const TkwDXFEntity* source) {
 
 // ---------------------------------------------------------------------------------------------
 
+std::array<TkwXmlField, 2> TkwDXFPenLine::XmlFields() {
+    return {
+        {XmlUnlessDefault(
+             {kIdThickness, XmlProperty<&TkwDXFPenLine::ZThick, &TkwDXFPenLine::SetZThick>(this)},
+             ZThick() == 0),
+         XmlUnlessDefault(
+             {kIdExtrusion,
+              XmlProperty<&TkwDXFPenLine::Extrusion, &TkwDXFPenLine::SetExtrusion>(this)},
+             !HasExtrusion())}};
+}
+
 int32_t TkwDXFPenLine::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFCustomVertex::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttributeIf(node, kIdThickness, mode, ZThick() != 0))
-        d->SetValueAsDouble(ZThick());
-    if (TkwData* d = AddXmlAttributeIf(node, kIdExtrusion, mode, HasExtrusion()))
-        d->SetValueAsFPoint(Extrusion());
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFPenLine::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                         IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFCustomVertex::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || (id.Id != kIdExtrusion && id.Id != kIdThickness)) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    if (id.Id == kIdExtrusion)
-        SetExtrusion(value->ValueAsFPoint());
-    else
-        SetZThick(value->ValueAsDouble());
-    return 0;
+    const int32_t r = TkwDXFCustomVertex::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwDXFPenLine::SetZThick(double value) {
@@ -159,43 +159,34 @@ void TkwDXFPenLine::SetLWeight(int32_t value) {
 
 // ---------------------------------------------------------------------------------------------
 
+std::array<TkwXmlField, 4> TkwDXFVertex::XmlFields() {
+    const bool widths = FStartWidth != 0 || FEndWidth != 0;
+    return {
+        {{kIdPoint, &FPoint},
+         XmlUnlessDefault(
+             {kIdBulge, XmlProperty<&TkwDXFVertex::FBulge, &TkwDXFVertex::SetBulge>(this)},
+             FBulge == 0),
+         XmlUnlessDefault(
+             {kIdStartWidth,
+              XmlProperty<&TkwDXFVertex::FStartWidth, &TkwDXFVertex::SetStartWidth>(this)},
+             !widths),
+         XmlUnlessDefault(
+             {kIdEndWidth, XmlProperty<&TkwDXFVertex::FEndWidth, &TkwDXFVertex::SetEndWidth>(this)},
+             !widths)}};
+}
+
 int32_t TkwDXFVertex::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFEntity::SaveToXMLNode(node, mode);
     if (!node) return 0;
+    SaveXmlFields(node, mode, XmlFields());
     node->RemoveAttributeByName(XMLIdItems[1].Name, true);  // a vertex has no line weight
-    if (TkwData* d = AddXmlAttribute(node, kIdPoint, mode)) d->SetValueAsFPoint(FPoint);
-    if (TkwData* d = AddXmlAttributeIf(node, kIdBulge, mode, FBulge != 0))
-        d->SetValueAsDouble(FBulge);
-    const bool widths = FStartWidth != 0 || FEndWidth != 0;
-    if (TkwData* d = AddXmlAttributeIf(node, kIdStartWidth, mode, widths))
-        d->SetValueAsDouble(FStartWidth);
-    if (TkwData* d = AddXmlAttributeIf(node, kIdEndWidth, mode, widths))
-        d->SetValueAsDouble(FEndWidth);
     return 0;
 }
 
 int32_t TkwDXFVertex::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                        IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFEntity::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    switch (id.Id) {
-        case kIdPoint:
-            FPoint = value->ValueAsFPoint();
-            return 0;
-        case kIdBulge:
-            SetBulge(value->ValueAsDouble());
-            return 0;
-        case kIdStartWidth:
-            SetStartWidth(value->ValueAsDouble());
-            return 0;
-        case kIdEndWidth:
-            SetEndWidth(value->ValueAsDouble());
-            return 0;
-        default:
-            return -1;
-    }
+    const int32_t r = TkwDXFEntity::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwDXFVertex::ReleaseItems() {

@@ -10,6 +10,8 @@
 
 namespace ravlin {
 
+struct TkwXmlField;
+
 class TkwDXFCustomVertex : public TkwDXFObjectEntityLineType {
     KW_DECLARE_OBJECT_CLASS()
 public:
@@ -18,6 +20,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 1> XmlFields();
     bool IsGeometric() const override { return true; }
     TFRect Box() const override;
     void AssignEntity(const TkwDXFEntity* source) override;
@@ -38,6 +41,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 2> XmlFields();
     // (0, 0, 1) is never stored.
     TFPoint Extrusion() const override;
     void SetExtrusion(const TFPoint& value) override;
@@ -80,6 +84,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 4> XmlFields();
     bool NeedsHandle() const override { return false; }
     TFRect Box() const override {
         return {FPoint.X, FPoint.Y, FPoint.Z, FPoint.X, FPoint.Y, FPoint.Z};

@@ -298,8 +298,7 @@ int32_t TkwDXFViewport::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* 
                                          IkwResultNode* result, bool isChild) {
     int32_t r = TkwDXFPenEntity::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
-    TkwData* v = XmlValue(node);
-    return v && LoadXmlField(id.Id, *v, XmlFields()) ? 0 : -1;
+    return LoadXmlFields(id, node, result, XmlFields());
 }
 
 void RegisterViewportClass() {

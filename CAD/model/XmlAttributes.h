@@ -2,8 +2,12 @@
 // Small helpers for the XML attributes of model objects, addressed by their attribute ids.
 #include <charconv>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "CAD/base/Constants.h"
@@ -35,52 +39,156 @@ inline TkwData* XmlValue(TkwNodeSample* node) {
     return node ? node->GetValueData() : nullptr;
 }
 
-// An attribute kept whole in one field of an object, so that one table of them serves both the
-// XML save and the XML load of a class. A uint64_t field is a handle; a 2-D point is written
-// as a point with Z 0.
-struct TkwXmlField {
-    uint8_t Id;
-    std::variant<TFPoint*, TF2DPoint*, double*, float*, int32_t*, bool*, uint64_t*> Field;
+// What a load did with an attribute's value.
+enum class TkwXmlTaken : uint8_t {
+    Yes,
+    Unknown,  // not an attribute of the object after all: reported as unsupported
+    Refused,  // out of range: an error names the attribute and the load stops
+    Noted,    // not usable: an error names the attribute and the load goes on
 };
 
-// Adds the attributes of the fields in the order of the table.
-inline void SaveXmlFields(TkwNode* node, TkwXMLModes mode, std::span<const TkwXmlField> fields) {
-    struct Put {
-        TkwData* v;
-        void operator()(const TFPoint* p) const { v->SetValueAsFPoint(*p); }
-        void operator()(const TF2DPoint* p) const { v->SetValueAsFPoint({p->X, p->Y, 0}); }
-        void operator()(const double* d) const { v->SetValueAsDouble(*d); }
-        void operator()(const float* d) const { v->SetValueAsDouble(*d); }
-        void operator()(const int32_t* i) const { v->SetValueAsInt(*i); }
-        void operator()(const bool* b) const { v->SetValueAsBool(*b); }
-        void operator()(const uint64_t* h) const { v->SetValueAsHandle(*h); }
-    };
-    for (const TkwXmlField& f : fields)
-        if (TkwData* v = AddXmlAttribute(node, f.Id, mode)) std::visit(Put{v}, f.Field);
+// An attribute reached through the object's own functions: Save puts its value, Load takes one.
+// Without Save the attribute is only read; without Load it is only written.
+struct TkwXmlAccess {
+    void* Self = nullptr;
+    void (*Save)(const void* self, TkwData& value) = nullptr;
+    TkwXmlTaken (*Load)(void* self, TkwData& value) = nullptr;
+};
+
+// One attribute of a class's XML form, so that one table of them, in the order they are
+// written, serves both the XML save and the XML load of the class. A uint8_t or int32_t field is
+// written as an integer, a uint64_t field as a handle, a 2-D point as a point with Z 0. The save
+// writes the attribute only when it is Present, and then only when it Differs from its default
+// unless defaults are asked for; help lists every attribute it could write, unless not Listed.
+struct TkwXmlField {
+    uint8_t Id;
+    std::variant<TFPoint*, TF2DPoint*, double*, float*, int32_t*, uint8_t*, bool*, uint64_t*,
+                 std::string*, TkwColorCAD*, TkwXmlAccess>
+        Field;
+    bool Differs = true;
+    bool Present = true;
+    bool Listed = true;
+};
+
+// The field, written only when its value is not the default or defaults are asked for.
+inline TkwXmlField XmlUnlessDefault(TkwXmlField field, bool atDefault) {
+    field.Differs = !atDefault;
+    return field;
 }
 
-// Reads the value into the field of the attribute id; false when no field has that id.
-inline bool LoadXmlField(uint8_t id, TkwData& value, std::span<const TkwXmlField> fields) {
-    struct Get {
-        TkwData& v;
-        void operator()(TFPoint* p) const { *p = v.ValueAsFPoint(); }
-        void operator()(TF2DPoint* p) const {
-            const TFPoint f = v.ValueAsFPoint();
-            *p = {f.X, f.Y};
-        }
-        void operator()(double* d) const { *d = v.ValueAsDouble(); }
-        void operator()(float* d) const { *d = static_cast<float>(v.ValueAsDouble()); }
-        void operator()(int32_t* i) const { *i = v.ValueAsInt(); }
-        void operator()(bool* b) const { *b = v.ValueAsBool(); }
-        void operator()(uint64_t* h) const { *h = v.ValueAsHandle(); }
-    };
-    for (const TkwXmlField& f : fields)
-        if (f.Id == id) {
-            std::visit(Get{value}, f.Field);
-            return true;
-        }
-    return false;
+// The field, written only when there is something to write.
+inline TkwXmlField XmlIfPresent(TkwXmlField field, bool present) {
+    field.Present = present;
+    return field;
 }
+
+// The field, part of this object's form only when present: help does not list it otherwise.
+inline TkwXmlField XmlOnlyIf(TkwXmlField field, bool present) {
+    field.Present = field.Listed = present;
+    return field;
+}
+
+template <class T>
+struct TkwXmlIsOptional : std::false_type {};
+template <class T>
+struct TkwXmlIsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+void PutXmlValue(TkwData& v, const T& value) {
+    if constexpr (TkwXmlIsOptional<T>::value)
+        PutXmlValue(v, *value);
+    else if constexpr (std::is_same_v<T, bool>)
+        v.SetValueAsBool(value);
+    else if constexpr (std::is_floating_point_v<T>)
+        v.SetValueAsDouble(value);
+    else if constexpr (std::is_same_v<T, uint64_t>)
+        v.SetValueAsHandle(value);
+    else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
+        v.SetValueAsInt(int32_t(value));
+    else if constexpr (std::is_same_v<T, TFPoint>)
+        v.SetValueAsFPoint(value);
+    else if constexpr (std::is_same_v<T, TkwColorCAD>)
+        v.SetValueAsColorCAD(value);
+    else
+        v.SetValueAsStr(value);
+}
+
+template <class T>
+T TakeXmlValue(TkwData& v) {
+    if constexpr (std::is_same_v<T, bool>)
+        return v.ValueAsBool();
+    else if constexpr (std::is_floating_point_v<T>)
+        return T(v.ValueAsDouble());
+    else if constexpr (std::is_same_v<T, uint64_t>)
+        return v.ValueAsHandle();
+    else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
+        return T(v.ValueAsInt());
+    else if constexpr (std::is_same_v<T, TFPoint>)
+        return v.ValueAsFPoint();
+    else if constexpr (std::is_same_v<T, TkwColorCAD>)
+        return v.ValueAsColorCAD();
+    else
+        return T(v.ValueAsStr());
+}
+
+template <class F>
+struct TkwXmlSetterOf;
+template <class C, class R, class P>
+struct TkwXmlSetterOf<R (C::*)(P)> {
+    using Arg = std::remove_cvref_t<P>;
+};
+template <class C, class R, class P>
+struct TkwXmlSetterOf<R (*)(C*, P)> {
+    using Arg = std::remove_cvref_t<P>;
+};
+
+// An attribute through a getter and a setter of self (or nullptr for none). The getter may be a
+// const member giving the value or writing it into a TkwData&; the setter a member taking the
+// value, or a member or free function taking the TkwData& and answering a TkwXmlTaken.
+template <auto Get, auto Set = nullptr, class C>
+TkwXmlAccess XmlProperty(C* self) {
+    TkwXmlAccess a;
+    a.Self = self;
+    if constexpr (!std::is_null_pointer_v<decltype(Get)>)
+        a.Save = [](const void* s, TkwData& v) {
+            const C* c = static_cast<const C*>(s);
+            if constexpr (std::is_invocable_v<decltype(Get), const C*, TkwData&>)
+                std::invoke(Get, c, v);
+            else
+                PutXmlValue(
+                    v, std::remove_cvref_t<decltype(std::invoke(Get, c))>(std::invoke(Get, c)));
+        };
+    if constexpr (!std::is_null_pointer_v<decltype(Set)>)
+        a.Load = [](void* s, TkwData& v) -> TkwXmlTaken {
+            C* c = static_cast<C*>(s);
+            if constexpr (std::is_invocable_r_v<TkwXmlTaken, decltype(Set), TkwData&>) {
+                return Set(v);
+            } else if constexpr (std::is_invocable_r_v<TkwXmlTaken, decltype(Set), C*, TkwData&>) {
+                return std::invoke(Set, c, v);
+            } else {
+                // A setter taking a view is handed a string that outlives the call.
+                using Arg = typename TkwXmlSetterOf<decltype(Set)>::Arg;
+                using Held =
+                    std::conditional_t<std::is_same_v<Arg, std::string_view>, std::string, Arg>;
+                std::invoke(Set, c, TakeXmlValue<Held>(v));
+                return TkwXmlTaken::Yes;
+            }
+        };
+    return a;
+}
+
+// The load of an attribute written for readers of the file only: taken, not read back.
+inline TkwXmlTaken XmlUnread(TkwData&) {
+    return TkwXmlTaken::Yes;
+}
+
+// Adds the attributes of the fields in the order of the table.
+void SaveXmlFields(TkwNode* node, TkwXMLModes mode, std::span<const TkwXmlField> fields);
+
+// Reads the attribute into the field of its id: -1 when no field has the id or the node holds
+// no value, 1 when the value is refused (an error names the attribute), otherwise 0.
+int32_t LoadXmlFields(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
+                      std::span<const TkwXmlField> fields);
 
 // "$" and a hexadecimal handle; 0 for anything else.
 inline uint64_t HandleOfXMLValue(std::string_view value) {

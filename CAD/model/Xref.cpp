@@ -76,22 +76,31 @@ TkwDXFXref* FindXrefInLoad(TkwDXFConverter* converter, std::string_view path) {
 
 // ----- the reference
 
+namespace {
+
+// Another path loads the reference from there.
+TkwXmlTaken TakeXrefPath(TkwDXFXref* xref, TkwData& value) {
+    const std::string path = value.ValueAsStr();
+    if (!IsEqualText(path, xref->Path())) xref->LoadFromPath(xref->Converter(), path, nullptr);
+    return TkwXmlTaken::Yes;
+}
+
+}  // namespace
+
+std::array<TkwXmlField, 1> TkwDXFXref::XmlFields() {
+    return {{{kIdFileName, XmlProperty<&TkwDXFXref::Path, &TakeXrefPath>(this)}}};
+}
+
 int32_t TkwDXFXref::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFOwneredItem::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdFileName, mode)) d->SetValueAsStr(FPath);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFXref::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                      IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFOwneredItem::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || id.Id != kIdFileName) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    const std::string path = value->ValueAsStr();
-    if (!IsEqualText(path, FPath)) LoadFromPath(Converter(), path, nullptr);
-    return 0;
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 TkwDXFEntity* TkwDXFXref::Layer() const {

@@ -1,6 +1,7 @@
 #pragma once
 // External references: the drawing of another file, loaded into an image of its own and drawn
 // as the content of the block that holds the reference.
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include "CAD/model/OwneredItem.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFBlock;
 class TkwDXFInsert;
@@ -26,6 +29,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 1> XmlFields();
     bool IsGeometric() const override { return true; }
     TFRect Box() const override { return FBox; }
     TkwCADEntities EntType() const override { return ceXRef; }
