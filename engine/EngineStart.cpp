@@ -3,6 +3,7 @@
 #include "CAD/pictures/CgmImage.h"
 #include "CAD/pictures/DwgImage.h"
 #include "CAD/pictures/DxfImage.h"
+#include "CAD/pictures/HpglImage.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/RasterPictures.h"
 
@@ -14,6 +15,7 @@ void StartEngine() {
     RegisterDxfImageFormat();
     RegisterDwgImageFormat();
     RegisterCgmImageFormat();
+    RegisterHpglImageFormat();
 }
 
 }  // namespace ravlin

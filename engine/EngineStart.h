@@ -3,8 +3,8 @@
 // the navigator, the quick view and the thumbnail exports load by extension.
 namespace ravlin {
 
-// Raster pictures, metafiles, DXF and DWG drawings. Each registration changes nothing when
-// repeated, so every entry point calls this.
+// Raster pictures, metafiles, DXF and DWG drawings and plot files. Each registration changes
+// nothing when repeated, so every entry point calls this.
 void StartEngine();
 
 }  // namespace ravlin

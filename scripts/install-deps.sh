@@ -23,7 +23,8 @@ packages=(
   fonts-wqy-zenhei
   # locales the number-text tests run under
   locales-all
-  # GNU plotutils writes the CGM pictures the CGM reader's tests compare
+  # GNU plotutils writes the CGM pictures the CGM reader's tests compare and a plot file
+  # the plot reader's tests draw
   plotutils
 )
 

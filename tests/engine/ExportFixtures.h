@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CAD/render/CADImage.h"
+#include "engine/EngineStart.h"
 #include "platform/graphics/PictureFormats.h"
 
 namespace exporttest {
@@ -51,7 +52,9 @@ public:
     }
 };
 
+// In place of the plot format the engine registers when it starts.
 inline void RegisterFakePlot() {
+    ravlin::StartEngine();
     static const int id = 0;
     platform::TPicture::RegisterFileFormat(
         "plt", "Plot file", [] { return std::make_unique<FakePlotImage>(); }, &id);

@@ -1,0 +1,1 @@
+set(fuzz_hpgl_DEPS cad_hpgl)
