@@ -49,13 +49,17 @@ uint64_t TdwgUndefinedEntity::DataEnd(const TkwBitCursor& c) const {
 void TdwgACISEntity::ReadEntityData(TkwBitCursor& c) {
     auto& acis = EntityAs<TkwDXFACISEntity>();
     acis.SetProprietaryData({});
-    const bool encoded = DwgReadBB(c) != 0;
-    acis.SetEncoded(encoded);
+    acis.SetEncoded(DwgReadBB(c) != 0);
     if (Version() >= acR2013 && FReader->DataStorage()) {
         ReadFromDataStorage();
     } else if (DwgReadRC(c) == kAcisDataVersionByte) {
-        DwgReadBD(c);
-        if (encoded)
+        // The RC and the BD take the data's version, a BS of 1 or 2 in its one-byte form: the
+        // BD's code is its last two bits, 1.0 for version 1 (SAT text in blocks) and 0.0 for
+        // version 2 (binary data up to its end marker). The version, not the bits before it,
+        // says which: surfaces and the later files store both forms behind the same bits.
+        const bool blocks = DwgReadBD(c) == 1.0;
+        acis.SetEncoded(blocks);
+        if (blocks)
             ReadBlocks(c);
         else
             ReadRaw(c);

@@ -167,8 +167,17 @@ inline Bytes VersionedRecord(TkwDWGVersion v, const VersionedParts& p) {
         handleAndEED.WriteBS(0);
     TkwDWGBits type;
     if (v >= acR2010) {
-        type.WriteBB(0);
-        type.WriteRC(uint8_t(p.Type));
+        // The type in its shortest form: a byte, a byte above 0x1F0 (the classes), or a short.
+        if (p.Type < 256) {
+            type.WriteBB(0);
+            type.WriteRC(uint8_t(p.Type));
+        } else if (p.Type >= 0x1F0 && p.Type < 0x2F0) {
+            type.WriteBB(1);
+            type.WriteRC(uint8_t(p.Type - 0x1F0));
+        } else {
+            type.WriteBB(2);
+            type.WriteRS(uint16_t(p.Type));
+        }
     } else {
         type.WriteBS(p.Type);
     }

@@ -21,9 +21,11 @@
 #include "DwgDataStorageSection.h"
 #include "DwgEntityFiles.h"
 #include "ProxyGraphicsRecords.h"
+#include "tests/CAD/acis/SabWriter.h"
 
 using namespace ravlin;
 using namespace dwgtest;
+using qeltest::SabWriter;
 
 namespace {
 
@@ -42,12 +44,19 @@ public:
     }
 };
 
-// The ACIS head that leaves the data in the object: BB form, then RC 64 and a BD.
-void WriteAcisHead(TkwDWGBits& b, bool blocks) {
-    b.WriteBB(blocks ? 1 : 0);
-    b.WriteRC(uint8_t(64));
-    b.WriteBD(1.0);
+// The ACIS head as files store it: a clear bit (there is data), a second bit, and the data's
+// version as a BS: 1 for SAT text in blocks, 2 for binary data up to its end marker.
+void WriteAcisHead(TkwDWGBits& b, int32_t version, bool secondBit = true) {
+    b.WriteBit(false);
+    b.WriteBit(secondBit);
+    b.WriteBS(version);
 }
+
+const std::string kBinaryEndMarker(
+    "End\x0E\x02of\x0E\x04"
+    "ACIS\x0D\x04"
+    "data",
+    17);
 
 void WriteBlock(TkwDWGBits& b, const std::string& bytes) {
     b.WriteBL(int32_t(bytes.size()));
@@ -84,7 +93,7 @@ TEST_F(DwgSolidsTest, BlockFormGivesTheSatTextOfItsBlocks) {
                      0x100,
                      {},
                      [&k](TkwDWGBits& b, TkwDWGVersion) {
-                         WriteAcisHead(b, true);
+                         WriteAcisHead(b, 1);
                          for (const std::string& block : k.blocks) WriteBlock(b, block);
                          b.WriteBL(0);
                      },
@@ -105,11 +114,7 @@ TEST_F(DwgSolidsTest, RawFormEndsAtItsMarkerOrAtTheObjectsEnd) {
     // 3000 bytes of lines of 100, then the binary end marker and bytes that are not read.
     std::string lines;
     for (int i = 0; i < 30; ++i) lines += std::string(99, char('a' + i % 26)) + "\n";
-    const std::string marker(
-        "End\x0E\x02of\x0E\x04"
-        "ACIS\x0D\x04"
-        "data",
-        17);
+    const std::string& marker = kBinaryEndMarker;
     struct Case {
         const char* name;
         TkwDWGVersion v;
@@ -127,7 +132,7 @@ TEST_F(DwgSolidsTest, RawFormEndsAtItsMarkerOrAtTheObjectsEnd) {
                      0x100,
                      {},
                      [&k](TkwDWGBits& b, TkwDWGVersion) {
-                         WriteAcisHead(b, false);
+                         WriteAcisHead(b, 2);
                          b.WriteBytes(k.data.data(), uint32_t(k.data.size()));
                      },
                      LayerOnlyHandles};
@@ -151,7 +156,7 @@ TEST_F(DwgSolidsTest, DataOfLaterFilesComesFromTheDataStorageOnly) {
                  0x100,
                  {},
                  [](TkwDWGBits& b, TkwDWGVersion) {
-                     WriteAcisHead(b, true);
+                     WriteAcisHead(b, 1);
                      WriteBlock(b, "not read");
                      b.WriteBL(0);
                  },
@@ -178,7 +183,7 @@ TEST_F(DwgSolidsTest, SurfacesOfEveryKindAreBodiesWithTheirSatText) {
                      0x100,
                      {},
                      [](TkwDWGBits& b, TkwDWGVersion) {
-                         WriteAcisHead(b, true);
+                         WriteAcisHead(b, 1);
                          WriteBlock(b, "body $-1 #\n");
                          b.WriteBL(0);
                          b.WriteBS(1);
@@ -193,6 +198,56 @@ TEST_F(DwgSolidsTest, SurfacesOfEveryKindAreBodiesWithTheirSatText) {
         auto* surface = reader.Object<TkwDXFBody>(0x100);
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(JoinedLines(*surface), "body $-1 #|");
+    }
+}
+
+// The version of the data, not the bit before it, tells SAT text in blocks from binary data:
+// older files' surfaces keep SAT text, later ones binary data, behind either value of the bit.
+TEST_F(DwgSolidsTest, SurfacesReadTheFormTheirDataVersionNames) {
+    SabWriter sab;
+    sab.Body();
+    const std::string binary(sab.Bytes().begin(), sab.Bytes().end());
+    struct Case {
+        const char* name;
+        TkwDWGVersion v;
+        int32_t dataVersion;
+        bool secondBit;
+    } cases[] = {
+        {"R2004, SAT blocks, bit set", acR2004, 1, true},
+        {"R2004, SAT blocks, bit clear", acR2004, 1, false},
+        {"R2007, binary, bit set", acR2007, 2, true},
+        {"R2010, binary, bit clear", acR2010, 2, false},
+    };
+    for (const Case& k : cases) {
+        for (int32_t number = 507; number <= 511; ++number) {
+            SCOPED_TRACE(std::string(k.name) + ", class " + std::to_string(number));
+            EntitySpec e{number,
+                         0x100,
+                         {},
+                         [&k, &binary](TkwDWGBits& b, TkwDWGVersion) {
+                             WriteAcisHead(b, k.dataVersion, k.secondBit);
+                             if (k.dataVersion == 1) {
+                                 WriteBlock(b, "body $-1 #\n");
+                                 b.WriteBL(0);
+                             } else {
+                                 const std::string data = binary + kBinaryEndMarker;
+                                 b.WriteBytes(data.data(), uint32_t(data.size()));
+                             }
+                             // Fields of the surface kind that are not read: isoline counts.
+                             b.WriteBS(4);
+                             b.WriteBS(4);
+                         },
+                         LayerOnlyHandles};
+            const Bytes file = EntityFile(k.v, {e});
+            SolidsReader reader(nullptr, file);
+            reader.ReadAs(k.v);
+            EXPECT_EQ(reader.StoredError(), "");
+            auto* surface = reader.Object<TkwDXFBody>(0x100);
+            ASSERT_NE(surface, nullptr);
+            EXPECT_EQ(surface->Encoded(), k.dataVersion == 1);
+            const std::string lines = JoinedLines(*surface);
+            EXPECT_NE(lines.find("body $-1"), std::string::npos) << lines;
+        }
     }
 }
 
