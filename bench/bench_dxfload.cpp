@@ -1,10 +1,11 @@
 // Loading whole DXF files into a drawing database as the viewer's DXF image does, extents
 // included, but without the image, so that the program holds only what the load needs: the
 // largest DXF of the corpus (or the file named by QEL_BENCH_FILE), a generated drawing of
-// 260,000 entities and a layer table of 50,000 entries named alike. Reports the bytes read per
-// second and the peak memory of the load.
+// 260,000 entities, its first 4 and 64 KB as a fuzz input, and a layer table of 50,000 entries
+// named alike. Reports the bytes read per second and the peak memory of the load.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -176,6 +177,17 @@ void LoadGeneratedFile(benchmark::State& state) {
     Load(state, bytes);
 }
 BENCHMARK(LoadGeneratedFile)->Unit(benchmark::kMillisecond);
+
+// The generated drawing's first 4 or 64 KB, cut inside an entity, as the fuzz target meets its
+// inputs: many small loads, where what a database costs to set up and to tear down weighs as
+// much as the data.
+void LoadCutFile(benchmark::State& state) {
+    static const std::vector<uint8_t> whole = GeneratedDXF();
+    const std::vector<uint8_t> bytes(
+        whole.begin(), whole.begin() + std::min(whole.size(), size_t(state.range(0))));
+    Load(state, bytes);
+}
+BENCHMARK(LoadCutFile)->Arg(4096)->Arg(65536)->Unit(benchmark::kMicrosecond);
 
 // 50,000 layers (1,000 with QEL_BENCH_SMALL) that all bear one name (argument 0) or one prefix
 // and a growing number (argument 1).

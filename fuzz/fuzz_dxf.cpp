@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <memory>
 #include <span>
-#include <vector>
 
 #include "CAD/base/Enums.h"
 #include "CAD/dwgdxf/DxfLoad.h"
@@ -63,8 +62,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // An exact-size copy, so that the sanitizer sees any read behind the data.
-    const std::vector<uint8_t> bytes(data, data + size);
+    // The fuzzer hands over a copy of exactly that size, so the sanitizer sees any read behind
+    // the data.
+    const std::span<const uint8_t> bytes(data, size);
     // Blocks, layouts and table entries are made by class name.
     static const bool registered = (RegisterModelClasses(), true);
     (void)registered;

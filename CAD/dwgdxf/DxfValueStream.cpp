@@ -350,28 +350,38 @@ std::string TdxfReader::UValue() const {
 }
 
 std::string_view TdxfReader::NameValue(std::string& ADecoded) const {
+    // A value kept aside lasts only until the next pair.
+    if (FValueSize >= 0) return PairValue(ADecoded);
+    ADecoded = UValue();
+    return ADecoded;
+}
+
+std::string_view TdxfReader::PairValue(std::string& ADecoded) const {
     const std::string_view v = Value();
-    if (FValueSize >= 0 && IsAscii(v) && v.find('\\') == std::string_view::npos) return v;
+    if (IsAscii(v) && v.find('\\') == std::string_view::npos) return v;
     ADecoded = UValue();
     return ADecoded;
 }
 
 int32_t TdxfReader::IntValue() {
     if (GroupCodeKindOf(FCode) == kKindInteger) return FInt;
+    std::string decoded;
     int32_t v = 0;
-    FInt = platform::TryParseInt(Trimmed(UValue()), v) ? v : 0;
+    FInt = platform::TryParseInt(Trimmed(PairValue(decoded)), v) ? v : 0;
     return FInt;
 }
 
 double TdxfReader::FloatValue() {
     if (GroupCodeKindOf(FCode) == kKindReal) return FDouble;
-    FDouble = StrToFloatPrefix(Trimmed(UValue()), 0);
+    std::string decoded;
+    FDouble = StrToFloatPrefix(Trimmed(PairValue(decoded)), 0);
     return FDouble;
 }
 
 uint64_t TdxfReader::HandleValue() {
     if (GroupCodeKindOf(FCode) == kKindHandle) return FHandle;
-    FHandle = uint64_t(HexToInt64Def(Trimmed(UValue()), 0));
+    std::string decoded;
+    FHandle = uint64_t(HexToInt64Def(Trimmed(PairValue(decoded)), 0));
     return FHandle;
 }
 
@@ -497,7 +507,8 @@ void TdxfBinReader::Next() {
 }
 
 uint64_t TdxfBinReader::HandleValue() {
-    FHandle = uint64_t(HexToInt64Def(Trimmed(UValue()), 0));
+    std::string decoded;
+    FHandle = uint64_t(HexToInt64Def(Trimmed(PairValue(decoded)), 0));
     return FHandle;
 }
 

@@ -56,6 +56,9 @@ public:
     // UValue as a view: of the file's bytes where they need no decoding (valid for the whole
     // read), otherwise of ADecoded, which then holds the value.
     std::string_view NameValue(std::string& ADecoded) const;
+    // UValue as a view valid until the next pair: of the value itself where it needs no
+    // decoding, otherwise of ADecoded. Numbers read from text take it, without a copy.
+    std::string_view PairValue(std::string& ADecoded) const;
     virtual int32_t IntValue();
     virtual double FloatValue();
     virtual uint64_t HandleValue();

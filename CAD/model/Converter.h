@@ -557,9 +557,9 @@ private:
         bool Owned = false;
     };
     // In chunks, so that growing never moves a place. Each chunk after the first two is twice
-    // the one before: a small drawing keeps small ones, a large drawing's last few are large
-    // blocks and fault in by huge pages.
-    static constexpr uint32_t kStoreChunkBits = 12;
+    // the one before: a small drawing keeps small ones (an empty database fills a part of the
+    // first), a large drawing's last few are large blocks and fault in by huge pages.
+    static constexpr uint32_t kStoreChunkBits = 8;
     static constexpr uint32_t kStoreChunk = 1u << kStoreChunkBits;
     // Chunk 0 holds the first kStoreChunk places, chunk k >= 1 those from kStoreChunk << (k - 1).
     static uint32_t ChunkOfSlot(uint32_t index) {
