@@ -652,7 +652,7 @@ void TkwSVGContainer::AssignEntity(const TkwDXFEntity* source) {
     TkwDXFEntity* own = BlockRecord();
     TkwDXFInsert::AssignEntity(source);
     SetBlockRecord(own);
-    if (const TkwDXFBlock* from = s->Block(); from && from != Block()) {
+    if (const TkwDXFBlock* from = s->Block(); from && from != Block() && CopiesBlock()) {
         if (from->Count() > 0) ClearOwnBlock();
         CopyBlockEntities(*from);
     }

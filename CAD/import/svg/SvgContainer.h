@@ -52,6 +52,9 @@ public:
     virtual int32_t PropertiesKind() const { return 3; }
     virtual TsvgEntity GetSVGType() const { return svgContainer; }
     virtual TFMatrix GetSVGMatrix() const { return TransformMatrix(); }
+    // Whether a copy takes the block's contents: a link's are made from what it names when it
+    // is built, and copying them could copy a copy that holds the copy being made.
+    virtual bool CopiesBlock() const { return true; }
     // One item of the record that the container does not read itself.
     virtual void SetSVGExtDataItem(int16_t /*code*/, const TkwExtData& /*item*/) {}
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CAD/import/svg/SvgGroups.h"
 #include "CAD/import/svg/SvgRoutines.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Circles.h"
@@ -348,6 +349,7 @@ void RegisterSvgEntityClasses() {
     RegisterModelClass<TkwSVGImageEnt>();
     RegisterModelClass<TkwSVGPoly>();
     RegisterModelClass<TkwSVGPath>();
+    RegisterSvgGroupClasses();
 }
 
 }  // namespace ravlin

@@ -210,8 +210,8 @@ private:
     TkwSvgPathData FData;
 };
 
-// Registers the element classes under the group "SVG", keyed by their TsvgEntity value, and by
-// class name. Running it again changes nothing.
+// Registers the element classes (shapes, groups, links and uses) under the group "SVG", keyed by
+// their TsvgEntity value, and by class name. Running it again changes nothing.
 void RegisterSvgEntityClasses();
 
 }  // namespace ravlin
