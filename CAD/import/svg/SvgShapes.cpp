@@ -5,6 +5,7 @@
 
 #include "CAD/import/svg/SvgGroups.h"
 #include "CAD/import/svg/SvgRoutines.h"
+#include "CAD/import/svg/SvgTexts.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/ClassRegistration.h"
@@ -337,6 +338,8 @@ void RegisterSvgEntityClasses() {
         {svgImage, [] { return TkwOwned<>(MakeEntity<TkwSVGImageEnt>()); }},
         {svgPolyline, [] { return TkwOwned<>(MakeEntity<TkwSVGPoly>()); }},
         {svgPath, [] { return TkwOwned<>(MakeEntity<TkwSVGPath>()); }},
+        {svgText, [] { return TkwOwned<>(MakeEntity<TkwSVGText>()); }},
+        {svgTextPath, [] { return TkwOwned<>(MakeEntity<TkwSVGTextPath>()); }},
     };
     for (const Entry& e : kEntries) RegisterEntityClass(kSvgClassGroup, e.Kind, e.Factory);
     RegisterModelClass<TkwSVGContainer>();
@@ -349,6 +352,8 @@ void RegisterSvgEntityClasses() {
     RegisterModelClass<TkwSVGImageEnt>();
     RegisterModelClass<TkwSVGPoly>();
     RegisterModelClass<TkwSVGPath>();
+    RegisterModelClass<TkwSVGText>();
+    RegisterModelClass<TkwSVGTextPath>();
     RegisterSvgGroupClasses();
 }
 

@@ -47,6 +47,8 @@ public:
     void SetY1(double value) { FPoint1.Y = value; }
 
 protected:
+    explicit TkwSVGPoint(int32_t propertiesKind) : TkwSVGEntity(propertiesKind) {}
+
     TF2DPoint FPoint1{};
 };
 

@@ -32,7 +32,6 @@ TkwOwned<TkwSVGRect> Square(double side, std::string_view id = {}) {
 
 TEST_F(SvgDrawing, EveryElementKindIsMadeByTheRegistry) {
     for (int kind = svgContainer; kind <= svgImage; ++kind) {
-        if (kind == svgText || kind == svgTextPath) continue;  // texts come with their own unit
         TkwOwned<> made = CreateRegisteredEntity("SVG", kind, conv.get(), nullptr);
         auto* element = dynamic_cast<TkwSVGContainer*>(made.get());
         ASSERT_NE(element, nullptr) << kind;
