@@ -49,10 +49,7 @@ double SvgItemNumber(const TkwExtData& item) {
     }
 }
 
-namespace {
-
-// Whole numbers of any item type; a real one out of range saturates.
-int64_t ItemInt(const TkwExtData& item) {
+int64_t SvgItemInt(const TkwExtData& item) {
     switch (item.EType) {
         case edtByte:
             return item.Byte;
@@ -70,7 +67,7 @@ int64_t ItemInt(const TkwExtData& item) {
     }
 }
 
-}  // namespace
+namespace {}  // namespace
 
 TFPoint SvgItemPoint(const TkwExtData& item) {
     if (item.EType == edtF3DPoint) return item.Point;
@@ -688,7 +685,7 @@ bool TkwSVGContainer::ApplyRecordField(const TkwExtData& item) {
         {126, &TkwSVGContainer::SetOpacity},          {127, &TkwSVGContainer::SetStrokeDashOffset}};
     for (const ByteField& f : kByteFields)
         if (f.Code == item.ECode) {
-            (this->*f.Set)(uint8_t(ItemInt(item)));
+            (this->*f.Set)(uint8_t(SvgItemInt(item)));
             return true;
         }
     for (const RealField& f : kRealFields)
@@ -706,7 +703,7 @@ void TkwSVGContainer::SetExtData(const TkwCADExtendedData& data) {
     bool useMatrix = false;
     for (const TkwExtData& item : SvgRecordItems(data)) {
         if (ApplyRecordField(item)) continue;
-        const int64_t whole = ItemInt(item);
+        const int64_t whole = SvgItemInt(item);
         switch (item.ECode) {
             case 10:
                 matrix.EX = SvgItemPoint(item);

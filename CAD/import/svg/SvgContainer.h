@@ -169,6 +169,8 @@ std::vector<TkwExtData> SvgRecordItems(const TkwCADExtendedData& data);
 // A record item's number whatever its type (0 for a text or point), and its point (X and Y of a
 // 2-D one).
 double SvgItemNumber(const TkwExtData& item);
+// Its whole number: a real one out of range saturates, a NaN is 0.
+int64_t SvgItemInt(const TkwExtData& item);
 TFPoint SvgItemPoint(const TkwExtData& item);
 
 // One boundary path of the entity's outline added to a curve polygon: circles, arcs,

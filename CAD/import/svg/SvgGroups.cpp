@@ -126,7 +126,7 @@ void TkwSVGGroup::SetSVGExtDataItem(int16_t code, const TkwExtData& item) {
     };
     switch (code) {
         case 72:
-            box().Mode = uint8_t(std::clamp(SvgItemNumber(item), 0.0, 255.0));
+            box().Mode = uint8_t(std::clamp<int64_t>(SvgItemInt(item), 0, 255));
             break;
         case 18: {
             const TF2DPoint p = Point2D(item);
@@ -141,7 +141,7 @@ void TkwSVGGroup::SetSVGExtDataItem(int16_t code, const TkwExtData& item) {
             break;
         }
         case 73:
-            FClipPolyPoints = (int64_t(std::clamp(SvgItemNumber(item), 0.0, 255.0)) & 1) != 0;
+            FClipPolyPoints = (SvgItemInt(item) & 1) != 0;
             break;
         case 444:
             // A count is a hint only: the points themselves are what is kept.

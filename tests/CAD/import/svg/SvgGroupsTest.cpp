@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "CAD/base/Matrices.h"
 #include "CAD/import/svg/SvgRoutines.h"
 #include "CAD/model/EntityClassRegistry.h"
@@ -54,6 +56,15 @@ TEST_F(SvgDrawing, GroupsReadTheirRecords) {
     data.AddPoint2D(16, {5, 6});
     data.AddPoint2D(17, {70, 80});
     TkwOwned<> made = CreateRegisteredEntity("SVG", svgGroupDim, conv.get(), &data);
+    // Numbers that are no numbers read as 0.
+    TkwCADExtendedData broken;
+    broken.AddDouble(72, std::nan(""));
+    broken.AddDouble(73, std::nan(""));
+    broken.AddDouble(60, std::nan(""));
+    TkwOwned<> nan = CreateRegisteredEntity("SVG", svgGroup, conv.get(), &broken);
+    ASSERT_NE(dynamic_cast<TkwSVGGroup*>(nan.get()), nullptr);
+    EXPECT_EQ(static_cast<TkwSVGGroup*>(nan.get())->ViewBox().Mode, 0);
+    EXPECT_FALSE(static_cast<TkwSVGGroup*>(nan.get())->ClipPolyPoints());
     auto* dim = dynamic_cast<TkwSVGGroupDim*>(made.get());
     ASSERT_NE(dim, nullptr);
     EXPECT_EQ(dim->ViewBox().Mode, 11);
