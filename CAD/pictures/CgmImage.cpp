@@ -1,5 +1,6 @@
 #include "CAD/pictures/CgmImage.h"
 
+#include <cmath>
 #include <mutex>
 
 #include "CAD/import/cgm/CgmLoad.h"
@@ -56,6 +57,7 @@ void TkwCGMImage::LoadFromStream(platform::TStream& Stream) {
     };
     FLoader->LoadFromStream(Stream);
     FError = FLoader->Error();
+    if (TkwDXFEntity* shown = FLoader->CurrentLayout()) SetCurrentLayout(shown);
     FLoader.reset();
     ApplyViewTwist();
     GetExtents();
@@ -69,7 +71,13 @@ void TkwCGMImage::StopLoading() {
 void TkwCGMImage::ApplyLineWeight(const TkwDXFEntity* Entity) {
     TkwVectorImage::ApplyLineWeight(Entity);
     TkwPens& pens = Pass().Pens;
-    if (!Entity || pens.FPenWidth <= 1) return;
+    if (!Entity) return;
+    // CGM widths are lengths of the picture (VDC units): the pen grows and shrinks with it.
+    if (IsShowLineWeight() && Entity->LineWeight() > 0) {
+        const TFMatrix& m = IterateMatrix();
+        pens.SetPenWidth(Entity->LineWeight() * std::hypot(m.EX.X, m.EX.Y) * LineWeightScale());
+    }
+    if (pens.FPenWidth <= 1) return;
     const auto style = static_cast<uint32_t>(Entity->GetEndCapStyle() | Entity->GetJoinStyle());
     pens.SetGeometricPenMiter(TkwPens::PS_GEOMETRIC | style, 10);
 }

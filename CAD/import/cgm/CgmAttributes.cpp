@@ -7,7 +7,6 @@
 #include "CAD/import/cgm/CgmLoad.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Entity.h"
-#include "CAD/model/Layouts.h"
 
 namespace ravlin {
 
@@ -57,11 +56,6 @@ std::string LineTypeName(int64_t AType) {
 }  // namespace
 
 // ----- emission
-
-TkwDXFEntity* TkwCGMLoader::ActiveBlock() const {
-    auto* layout = dynamic_cast<TkwDXFLayout*>(FConverter.GetLayout(0));
-    return layout ? layout->PaperSpaceBlock() : nullptr;
-}
 
 void TkwCGMLoader::Emit(std::span<TkwDXFEntity* const> AEntities) {
     for (TkwDXFEntity* e : AEntities) {

@@ -55,6 +55,8 @@ const TkwCGMLoader::THandler* TkwCGMLoader::HandlerOf(int32_t AIndex) {
     static const std::array<THandler, kCgmElementCount + 1> handlers = [] {
         static constexpr TkwCgmHandlerEntry kHandlers[] = {
             {0, 1, &TkwCGMLoader::DoBeginMetafile},
+            {0, 3, &TkwCGMLoader::DoBeginPicture},
+            {0, 4, &TkwCGMLoader::DoBeginPictureBody},
             {1, 1, &TkwCGMLoader::DoMetafileVersion},
             {1, 2, &TkwCGMLoader::DoMetafileDescription},
             {1, 3, &TkwCGMLoader::DoVDCType},
@@ -80,6 +82,8 @@ const TkwCGMLoader::THandler* TkwCGMLoader::HandlerOf(int32_t AIndex) {
             {2, 7, &TkwCGMLoader::DoBackgroundColour},
             {3, 1, &TkwCGMLoader::DoVDCIntegerPrecision},
             {3, 2, &TkwCGMLoader::DoVDCRealPrecision},
+            {3, 5, &TkwCGMLoader::DoClipRectangle},
+            {3, 6, &TkwCGMLoader::DoClipIndicator},
             {4, 1, &TkwCGMLoader::DoPolyline},
             {4, 2, &TkwCGMLoader::DoDisjointPolyline},
             {4, 3, &TkwCGMLoader::DoPolymarker},
@@ -138,6 +142,8 @@ void TkwCGMLoader::Report(TProgressStage AStage, int64_t ADone, int64_t ACount) 
 void TkwCGMLoader::LoadFromStream(platform::TStream& AStream) {
     FError = false;
     FStopLoading = false;
+    FCurrentLayout = FConverter.GetLayout(0);
+    FInsertVDC = FInsertClip = nullptr;
     FConverter.SetLoading(true);
     try {
         // Binary from the stream's position; clear text, failing that, from its start.
@@ -173,6 +179,11 @@ void TkwCGMLoader::LoadFromStream(platform::TStream& AStream) {
         FKnownElements = 0;
         try {
             RunLoop();
+        } catch (const std::exception&) {
+            FError = true;
+        }
+        try {
+            CloseInserts(true);
         } catch (const std::exception&) {
             FError = true;
         }

@@ -20,6 +20,7 @@ namespace ravlin {
 
 class TkwDXFConverter;
 class TkwDXFEntity;
+class TkwDXFInsert;
 enum TProgressStage : uint8_t;
 
 // The kind of the primitive being converted.
@@ -87,6 +88,8 @@ public:
     TkwCgmElementsList MetafileElementListSet() const { return FMetafileElementListSet; }
     // The running load's reader; null outside a load.
     TkwCGMReader* Reader() const { return FReader.get(); }
+    // The layout of the last picture; the model when the file has none.
+    TkwDXFEntity* CurrentLayout() const { return FCurrentLayout; }
 
     TkwCgmProgressEvent OnProgress;
     // Heard before each element is handled, with its table index (tests trace the loop).
@@ -156,6 +159,16 @@ private:
     void EmitArc(const TFPoint& ACentre, double ARadius, double AStart, double AEnd, int32_t AClose,
                  TkwCgmTypeEntity AKind);
 
+    // ----- pictures and clipping
+    void DoBeginPicture();
+    void DoBeginPictureBody();
+    void DoClipRectangle();
+    void DoClipIndicator();
+    // A clipping insert of a new block, scaled, clipped to the rectangle, in the active block.
+    TkwDXFInsert* OpenInsert(const TFPoint& AScale, const TFRect& ARect);
+    // Loads the clipping insert and, with APictureBody, the picture-body insert, and forgets them.
+    void CloseInserts(bool APictureBody);
+
     // ----- attributes
     void DoLineType();
     void DoLineWidth();
@@ -185,6 +198,10 @@ private:
     std::string FMetaFileName;
     int32_t FMetafileVersion = 0;
     std::string FProfileId;
+    TkwDXFEntity* FCurrentLayout = nullptr;
+    TkwDXFInsert* FInsertVDC = nullptr;
+    TkwDXFInsert* FInsertClip = nullptr;
+    uint32_t FBlockNumber = 0;
     int64_t FUpdateProgress = 0;
     int64_t FUpdateProgressCount = 0;
 };

@@ -2,6 +2,8 @@
 // loading image, stoppable, never raising) and the drawing of what it read.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "CAD/model/Converter.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/Polylines.h"
@@ -60,6 +62,32 @@ TEST(CgmImage, LoadsAndDraws) {
     for (int32_t y = 0; y < 64; ++y)
         for (int32_t x = 0; x < 64; ++x) dark += (picture.Pixel(x, y) & 0xFFFFFF) == 0;
     EXPECT_GT(dark, 64) << "the lines are drawn";
+}
+
+// Dark pixels of the image drawn into a small bitmap.
+int32_t DarkPixels(TkwCGMImage& image) {
+    platform::Bitmap picture(64, 64);
+    StretchGraphicToBitmap(image, picture);
+    int32_t dark = 0;
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x) dark += (picture.Pixel(x, y) & 0xFFFFFF) == 0;
+    return dark;
+}
+
+TEST(CgmImage, APictureBodyDrawsItsContentAtItsScale) {
+    RegisterCgmImageFormat();
+    TkwCGMImage image;
+    // A cross over the whole extent, the lines a hundredth of it wide: thin, but seen.
+    const std::string text =
+        "BEGMF 'p'; BEGPIC 'p'; VDCEXT (0,0) (1000,1000); LINEWIDTH 10; BEGPICBODY; "
+        "LINE (0,0) (1000,1000); LINE (0,1000) (1000,0); ENDPIC; ENDMF;";
+    platform::TMemoryViewStream stream(
+        {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    image.LoadFromStream(stream);
+    EXPECT_FALSE(image.Error());
+    const int32_t dark = DarkPixels(image);
+    EXPECT_GT(dark, 64);
+    EXPECT_LT(dark, 64 * 64 / 4);
 }
 
 TEST(CgmImage, TheLoadIsTheThreadsLoadingImageAndStops) {

@@ -11,7 +11,9 @@
 
 #include "CAD/import/cgm/CgmElements.h"
 #include "CAD/import/cgm/CgmLoad.h"
+#include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/Inserts.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/ModelClasses.h"
 #include "platform/core/Streams.h"
@@ -154,6 +156,19 @@ std::string Decode(TkwCGMReader& r, std::string_view keyword) {
     return out.str();
 }
 
+// The entities a block shows, through the inserts it holds.
+int32_t CountDrawn(const TkwDXFEntity* ABlock, int32_t ADepth = 0) {
+    int32_t n = 0;
+    for (int32_t i = 0; ABlock && ADepth < 8 && i < ABlock->Count(); ++i) {
+        const TkwDXFEntity* e = ABlock->GetEntity(i);
+        if (const auto* insert = dynamic_cast<const TkwDXFInsert*>(e))
+            n += CountDrawn(insert->Block(), ADepth + 1);
+        else
+            ++n;
+    }
+    return n;
+}
+
 struct TTraced {
     std::vector<std::string> Trace;
     int32_t Entities = 0;
@@ -177,8 +192,8 @@ TTraced LoadTraced(const std::vector<uint8_t>& bytes) {
     platform::TMemoryViewStream stream(bytes);
     loader.LoadFromStream(stream);
     result.Error = loader.Error();
-    auto* layout = dynamic_cast<TkwDXFLayout*>(conv->GetLayout(0));
-    result.Entities = layout && layout->PaperSpaceBlock() ? layout->PaperSpaceBlock()->Count() : 0;
+    auto* layout = dynamic_cast<TkwDXFLayout*>(loader.CurrentLayout());
+    result.Entities = layout ? CountDrawn(layout->PaperSpaceBlock()) : 0;
     return result;
 }
 
