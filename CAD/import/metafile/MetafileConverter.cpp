@@ -1,6 +1,7 @@
 #include "CAD/import/metafile/MetafileConverter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <exception>
 
@@ -283,8 +284,8 @@ void TkwConvertMetafileToCad::DrawingRecord(const EmfRecord& r) {
 // The drawing units the header asks for: the owner box, the scale, or the metafile's own size.
 void TkwConvertMetafileToCad::ReadHeader(const EmfHeader& header) {
     FMetafileBox = header.Bounds;
-    const TF2DPoint s{std::fabs(double(header.Bounds.Right - header.Bounds.Left)),
-                      std::fabs(double(header.Bounds.Top - header.Bounds.Bottom))};
+    const platform::TRect& b = header.Bounds;
+    const TF2DPoint s{std::fabs(double(b.Right) - b.Left), std::fabs(double(b.Top) - b.Bottom)};
     TF2DPoint t;
     const bool ownerPoint = std::fabs(FOwnerBox.Left - FOwnerBox.Right) < 1e-9 &&
                             std::fabs(FOwnerBox.Top - FOwnerBox.Bottom) < 1e-9;
@@ -294,8 +295,11 @@ void TkwConvertMetafileToCad::ReadHeader(const EmfHeader& header) {
         TMetafileSizeInfo info;
         info.Bounds = header.Bounds;
         info.Frame = header.Frame;
-        info.MMWidth = header.Frame.Right - header.Frame.Left;
-        info.MMHeight = header.Frame.Bottom - header.Frame.Top;
+        const platform::TRect& f = header.Frame;
+        info.MMWidth =
+            int32_t(std::clamp<int64_t>(int64_t(f.Right) - f.Left, INT32_MIN, INT32_MAX));
+        info.MMHeight =
+            int32_t(std::clamp<int64_t>(int64_t(f.Bottom) - f.Top, INT32_MIN, INT32_MAX));
         const TPointF size = GetMetafileSizeMM(info, 1000);
         t = {size.X, size.Y};
     } else {
@@ -459,10 +463,10 @@ TF2DPoint TkwConvertMetafileToCad::ExtentScale() const {
             std::fabs(double(d.SizeViewPort.cy)) / d.SizeWindow.cy};
 }
 
-TFPoint TkwConvertMetafileToCad::MapPoint(platform::TPoint p) {
+TFPoint TkwConvertMetafileToCad::MapPoint(double px, double py) const {
     const TkwXForm& m = FMatrix;
-    const double wx = p.X * m.M11 + p.Y * m.M21 + m.Dx;
-    const double wy = p.X * m.M12 + p.Y * m.M22 + m.Dy;
+    const double wx = px * m.M11 + py * m.M21 + m.Dx;
+    const double wy = px * m.M12 + py * m.M22 + m.Dy;
     const TF2DPoint k = ExtentScale();
     const TParamsDraw& d = FParamsDraw;
     double x = (wx - d.BeginWindowCoord.X) * k.X + d.BeginViewPortCoord.X;

@@ -149,7 +149,8 @@ private:
     const platform::EmfLogBrush& SelectedBrush() const;
 
     // ----- mapping
-    TFPoint MapPoint(platform::TPoint p);
+    TFPoint MapPoint(platform::TPoint p) const { return MapPoint(p.X, p.Y); }
+    TFPoint MapPoint(double x, double y) const;
     TFPoint MapVector(double x, double y) const;
     // Drawing units per logical unit along each axis, and whether the mapping mirrors.
     TF2DPoint ExtentScale() const;

@@ -322,11 +322,13 @@ void TkwConvertMetafileToCad::Pixel(const EmfPixel& r) {
     MakeEntity<TkwDXFPoint>(false, false);
 }
 
+// Rectangles and ellipses turn with the world transform: all four corners are mapped, and an
+// ellipse's axes are the mapped half sides.
 void TkwConvertMetafileToCad::Rectangle(const platform::TRect& box) {
     ApplyPen();
     SetFillParams(FParamsDraw.BkColor, 0, true, 0);
-    const TFPoint a = MapPoint({box.Left, box.Top}), b = MapPoint({box.Right, box.Bottom});
-    FData.Points = {{a.X, a.Y, 0}, {b.X, a.Y, 0}, {b.X, b.Y, 0}, {a.X, b.Y, 0}};
+    FData.Points = {MapPoint(box.Left, box.Top), MapPoint(box.Right, box.Top),
+                    MapPoint(box.Right, box.Bottom), MapPoint(box.Left, box.Bottom)};
     MakePolyline(true, true, false);
     FPathFill = FBeginPath;
 }
@@ -334,17 +336,18 @@ void TkwConvertMetafileToCad::Rectangle(const platform::TRect& box) {
 void TkwConvertMetafileToCad::Ellipse(const platform::TRect& box) {
     ApplyPen();
     SetFillParams(FParamsDraw.BkColor, 0, true, 0);
-    const TFPoint a = MapPoint({box.Left, box.Top}), b = MapPoint({box.Right, box.Bottom});
-    FData.Point = {(a.X + b.X) / 2, (a.Y + b.Y) / 2, 0};
-    const double hx = std::fabs(b.X - a.X) / 2, hy = std::fabs(b.Y - a.Y) / 2;
-    if (hx == hy) {
-        FData.Radius = hy;
+    FData.Point = MapPoint((double(box.Left) + box.Right) / 2, (double(box.Top) + box.Bottom) / 2);
+    const TFPoint h = MapVector((double(box.Right) - box.Left) / 2, 0);
+    const TFPoint v = MapVector(0, (double(box.Bottom) - box.Top) / 2);
+    const double a = std::hypot(h.X, h.Y), b = std::hypot(v.X, v.Y);
+    if (a == b) {
+        FData.Radius = a;
         MakeEntity<TkwDXFCircle>(true, false);
         return;
     }
-    FData.Point1 = hy >= hx ? TFPoint{0, hy, 0} : TFPoint{hx, 0, 0};
-    FData.Ratio = hy >= hx ? hx / hy : hy / hx;
-    FData.Radius = std::max(hx, hy);
+    FData.Point1 = b >= a ? v : h;
+    FData.Ratio = std::min(a, b) / std::max(a, b);
+    FData.Radius = std::max(a, b);
     FData.StartAngle = 0;
     FData.EndAngle = 360;
     MakeEntity<TkwDXFEllipse>(true, false);

@@ -9,9 +9,12 @@ bool IsSmallMetafile(const TMetafileSizeInfo& info) {
 }
 
 TPointF GetMetafileSizeMM(const TMetafileSizeInfo& info, double scale) {
-    TPointF size{std::fabs(double(info.Bounds.Width())), std::fabs(double(info.Bounds.Height()))};
-    const TPointF frame{std::fabs(info.Frame.Width() / 100.0),
-                        std::fabs(info.Frame.Height() / 100.0)};
+    // In doubles: the sides of a hostile header do not fit 32 bits.
+    const TRect& b = info.Bounds;
+    const TRect& f = info.Frame;
+    TPointF size{std::fabs(double(b.Right) - b.Left), std::fabs(double(b.Bottom) - b.Top)};
+    const TPointF frame{std::fabs((double(f.Right) - f.Left) / 100.0),
+                        std::fabs((double(f.Bottom) - f.Top) / 100.0)};
     double ratio = 1;
     if (size.X == 0 && size.Y == 0) {
         size = {info.MMWidth / 100.0, info.MMHeight / 100.0};

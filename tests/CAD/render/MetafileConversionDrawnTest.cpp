@@ -1,0 +1,146 @@
+// A metafile converted into a drawing and drawn shows what the metafile player shows of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "CAD/import/metafile/MetafileConverter.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/EntityClassRegistry.h"
+#include "CAD/model/ModelClasses.h"
+#include "CAD/render/CADImage.h"
+#include "CAD/render/StretchToBitmap.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/EmfPlayer.h"
+#include "platform/graphics/base/EmfWriter.h"
+
+namespace ravlin {
+namespace {
+
+constexpr int32_t kSide = 200;
+
+bool Inked(const platform::Bitmap& m, int x, int y) {
+    return m.Pixel(x, y) != platform::clWhite;
+}
+
+// The box of a picture's ink: its frame, which both pictures draw on the metafile's bounds.
+platform::TRect InkBox(const platform::Bitmap& m) {
+    platform::TRect box{m.Width(), m.Height(), -1, -1};
+    for (int y = 0; y < m.Height(); ++y)
+        for (int x = 0; x < m.Width(); ++x)
+            if (Inked(m, x, y)) {
+                box.Left = std::min(box.Left, x);
+                box.Top = std::min(box.Top, y);
+                box.Right = std::max(box.Right, x);
+                box.Bottom = std::max(box.Bottom, y);
+            }
+    return box;
+}
+
+// The share of the inked pixels of one picture that have an inked pixel of the other within
+// `reach` pixels, each picture taken relative to its frame (the renderer leaves a margin).
+double Covered(const platform::Bitmap& a, const platform::Bitmap& b, int reach) {
+    const platform::TRect fa = InkBox(a), fb = InkBox(b);
+    if (fa.Width() <= 0 || fb.Width() <= 0) return 0;
+    const double sx = double(fb.Width()) / fa.Width(), sy = double(fb.Height()) / fa.Height();
+    int total = 0, covered = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            if (!Inked(a, x, y)) continue;
+            ++total;
+            const int bx = fb.Left + int(std::lround((x - fa.Left) * sx));
+            const int by = fb.Top + int(std::lround((y - fa.Top) * sy));
+            bool near = false;
+            for (int dy = -reach; dy <= reach && !near; ++dy)
+                for (int dx = -reach; dx <= reach && !near; ++dx) {
+                    const int u = bx + dx, v = by + dy;
+                    near = u >= 0 && v >= 0 && u < b.Width() && v < b.Height() && Inked(b, u, v);
+                }
+            covered += near;
+        }
+    return total == 0 ? 1 : double(covered) / total;
+}
+
+TEST(MetafileConversionDrawn, EachShapeLandsWhereThePlayerDrawsIt) {
+    struct Case {
+        const char* name;
+        std::function<void(platform::EmfWriter&)> draw;
+    } cases[] = {
+        {"a filled polygon with an outline",
+         [](platform::EmfWriter& w) {
+             w.Poly(platform::EMR_POLYGON, {{}, {{20, 20}, {180, 40}, {90, 170}}});
+         }},
+        {"a ring with a hole",
+         [](platform::EmfWriter& w) {
+             w.PolyPoly(platform::EMR_POLYPOLYGON, {{},
+                                                    {4, 4},
+                                                    {{20, 20},
+                                                     {180, 20},
+                                                     {180, 180},
+                                                     {20, 180},
+                                                     {70, 70},
+                                                     {130, 70},
+                                                     {130, 130},
+                                                     {70, 130}}});
+         }},
+        {"arcs both ways and an ellipse",
+         [](platform::EmfWriter& w) {
+             w.Value(platform::EMR_SELECTOBJECT, platform::ENHMETA_STOCK_OBJECT | 5);  // no fill
+             w.Arc(platform::EMR_ARC, {{20, 20, 180, 180}, {180, 100}, {100, 20}});
+             w.Value(platform::EMR_SETARCDIRECTION, platform::AD_CLOCKWISE);
+             w.Arc(platform::EMR_ARC, {{50, 50, 150, 150}, {150, 100}, {100, 50}});
+             w.Rect(platform::EMR_ELLIPSE, {30, 120, 170, 170});
+         }},
+        {"a turned square under a window and viewport mapping",
+         [](platform::EmfWriter& w) {
+             w.SetWorldTransform({0.7071f, 0.7071f, -0.7071f, 0.7071f, 200, 0});
+             w.Value(platform::EMR_SETMAPMODE, platform::MM_ANISOTROPIC);
+             w.Point(platform::EMR_SETWINDOWORGEX, {20, 0});
+             w.Point(platform::EMR_SETWINDOWEXTEX, {20, 20});
+             w.Point(platform::EMR_SETVIEWPORTEXTEX, {10, 10});
+             w.Rect(platform::EMR_RECTANGLE, {40, 40, 240, 240});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::EmfWriter w;
+        w.CreatePen({1, 0, {1, 0}, 0});
+        w.Value(platform::EMR_SELECTOBJECT, 1);
+        w.CreateBrush({2, {platform::BS_SOLID, 0x00C000, 0}});
+        w.Value(platform::EMR_SELECTOBJECT, 2);
+        c.draw(w);
+        // A frame on the bounds, so that both pictures fit the same box.
+        w.SetWorldTransform({});
+        w.Point(platform::EMR_SETWINDOWORGEX, {0, 0});
+        w.Value(platform::EMR_SETMAPMODE, platform::MM_TEXT);
+        w.Value(platform::EMR_SELECTOBJECT, platform::ENHMETA_STOCK_OBJECT | 5);
+        w.Rect(platform::EMR_RECTANGLE, {0, 0, kSide - 1, kSide - 1});
+        const std::vector<uint8_t> file = w.Finish(platform::EmfPictureHeader({kSide, kSide}));
+
+        platform::Bitmap played(kSide, kSide);
+        played.Fill(platform::clWhite);
+        platform::PlayEmf(platform::EmfReader(file), played.GetCanvas());
+
+        FreeEntityClassRegistry();
+        RegisterModelClasses();
+        TkwCADImage image;
+        image.Converter()->InitializeSectionsBegin();
+        TkwConvertMetafileToCad converter(image.Converter(), TFRect{});
+        converter.SetScale(1);
+        ASSERT_TRUE(converter.Convert(file)) << converter.Error();
+        image.GetExtents();
+        platform::Bitmap drawn(kSide, kSide);
+        drawn.Fill(platform::clWhite);
+        StretchGraphicToBitmap(image, drawn);
+
+        // Within two pixels both ways: rounding and line widths differ, places do not.
+        EXPECT_GE(Covered(played, drawn, 2), 0.97);
+        EXPECT_GE(Covered(drawn, played, 2), 0.97);
+    }
+    FreeEntityClassRegistry();
+}
+
+}  // namespace
+}  // namespace ravlin
