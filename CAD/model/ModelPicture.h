@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,10 @@ struct TkwPictureServices {
     std::function<std::unique_ptr<TkwModelPicture>(TkwCADFill& AFill, int32_t AWidth,
                                                    int32_t AHeight)>
         ExportFill;
+    // A raster picture of pixels (0xAARRGGBB, rows top down); null when it cannot be made.
+    std::function<std::unique_ptr<TkwModelPicture>(int32_t AWidth, int32_t AHeight,
+                                                   std::span<const uint32_t> APixels)>
+        FromPixels;
 };
 
 // What the graphics side installed; nothing loads before it does.

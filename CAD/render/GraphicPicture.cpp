@@ -174,6 +174,17 @@ std::unique_ptr<TkwModelPicture> ExportFill(TkwCADFill& AFill, int32_t AWidth, i
     return std::make_unique<TkwGraphicPicture>(std::move(metafile));
 }
 
+std::unique_ptr<TkwModelPicture> PictureFromPixels(int32_t AWidth, int32_t AHeight,
+                                                   std::span<const uint32_t> APixels) {
+    if (AWidth <= 0 || AHeight <= 0 || APixels.size() != size_t(AWidth) * size_t(AHeight))
+        return nullptr;
+    platform::DibImage image;
+    image.Width = AWidth;
+    image.Height = AHeight;
+    image.Pixels.assign(APixels.begin(), APixels.end());
+    return std::make_unique<TkwGraphicPicture>(platform::DibToBitmap(image));
+}
+
 }  // namespace
 
 void InstallPictureServices() {
@@ -182,6 +193,7 @@ void InstallPictureServices() {
     TkwPictureServices& services = PictureServices();
     if (!services.Load) services.Load = LoadPicture;
     if (!services.ExportFill) services.ExportFill = ExportFill;
+    if (!services.FromPixels) services.FromPixels = PictureFromPixels;
 }
 
 }  // namespace ravlin

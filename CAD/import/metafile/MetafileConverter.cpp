@@ -174,6 +174,11 @@ void TkwConvertMetafileToCad::EnumMetafileRecord(const EmfRecord& r) {
             return EndPathRecord(r.Type);
         case EMR_ABORTPATH:
             return AbortPath();
+        case EMR_BITBLT:
+        case EMR_STRETCHBLT:
+        case EMR_STRETCHDIBITS:
+        case EMR_TRANSPARENTBLT:
+            return Blit(r);
         default:
             return StateRecord(r);
     }
@@ -277,7 +282,7 @@ void TkwConvertMetafileToCad::DrawingRecord(const EmfRecord& r) {
             entry.iHandle = ReadEmfPalette(r).Index;
             return AddGDIObject(std::move(entry));
         default:
-            return;  // texts, clipping, raster records and the rest change nothing here
+            return;  // texts, clipping and the rest change nothing here
     }
 }
 

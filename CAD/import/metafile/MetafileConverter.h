@@ -182,6 +182,11 @@ private:
     void EllipseFromBox(const platform::TRect& box);
     void AngleArc(const platform::EmfAngleArc& r);
 
+    // ----- raster records (MetafileRasters.cpp)
+    void Blit(const platform::EmfRecord& r);
+    bool BlitPixels(const platform::EmfBlit& b, platform::TSize src, uint32_t rop,
+                    uint32_t brushColor, std::vector<uint32_t>& pixels) const;
+
     void BeginPath();
     void CloseFigure();
     void EndPathRecord(uint32_t type);

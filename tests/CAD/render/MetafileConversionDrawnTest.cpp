@@ -14,6 +14,7 @@
 #include "CAD/render/StretchToBitmap.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/EmfPlayer.h"
+#include "platform/graphics/base/Dib.h"
 #include "platform/graphics/base/EmfWriter.h"
 
 namespace ravlin {
@@ -101,6 +102,25 @@ TEST(MetafileConversionDrawn, EachShapeLandsWhereThePlayerDrawsIt) {
              w.Point(platform::EMR_SETWINDOWEXTEX, {20, 20});
              w.Point(platform::EMR_SETVIEWPORTEXTEX, {10, 10});
              w.Rect(platform::EMR_RECTANGLE, {40, 40, 240, 240});
+         }},
+        {"a bitmap, and one turned over",
+         [](platform::EmfWriter& w) {
+             platform::DibImage image;
+             image.Width = image.Height = 4;
+             for (int i = 0; i < 16; ++i)
+                 image.Pixels.push_back(i < 8 ? 0xFF0000FFu : 0xFFFFFFFFu);  // blue top half
+             static const std::vector<uint8_t> info = platform::EncodeDibInfo(4, 4, 24);
+             static const std::vector<uint8_t> bits = platform::EncodeDibBits(image, 24, false);
+             platform::EmfBlit b;
+             b.SrcSize = {4, 4};
+             b.Rop = 0x00CC0020;
+             b.Bitmap = {info, bits};
+             b.Dest = {20, 20};
+             b.DestSize = {60, 60};
+             w.Blit(platform::EMR_STRETCHDIBITS, b);
+             b.Dest = {120, 180};
+             b.DestSize = {60, -60};
+             w.Blit(platform::EMR_STRETCHDIBITS, b);
          }},
     };
     for (const Case& c : cases) {

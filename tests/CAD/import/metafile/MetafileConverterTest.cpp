@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "CAD/model/Lines.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/Polylines.h"
+#include "CAD/model/RasterImages.h"
+#include "CAD/model/Solids.h"
+#include "platform/graphics/base/Dib.h"
 #include "platform/graphics/base/EmfWriter.h"
 
 namespace ravlin {
@@ -426,6 +430,113 @@ TEST_F(MetafileConverterTest, ProgressRisesInStepsOfTenForTenRecordsAndTheModelL
               (std::vector<std::string>{"10 1/10", "20 2/10", "30 3/10", "40 4/10", "50 5/10",
                                         "60 6/10", "70 7/10", "80 8/10", "90 9/10", "100 10/10"}));
     EXPECT_EQ(conv->GetLayout(0)->Name(), "Model");
+}
+
+// A STRETCHDIBITS of a 24-bit bitmap of the given size into a destination rectangle.
+platform::EmfBlit DibBlit(int32_t w, int32_t h, platform::TPoint at, platform::TSize size,
+                          std::vector<uint8_t>& info, std::vector<uint8_t>& bits) {
+    platform::DibImage image;
+    image.Width = w;
+    image.Height = h;
+    image.Pixels.assign(size_t(w) * size_t(h), 0xFF112233u);
+    info = platform::EncodeDibInfo(w, h, 24);
+    bits = platform::EncodeDibBits(image, 24, false);
+    platform::EmfBlit b;
+    b.Dest = at;
+    b.DestSize = size;
+    b.SrcSize = {w, h};
+    b.Rop = 0x00CC0020;
+    b.Bitmap = {info, bits};
+    return b;
+}
+
+TEST_F(MetafileConverterTest, BlitsBecomeImagesSolidsOrPoints) {
+    std::vector<uint8_t> info, bits;
+    struct Case {
+        const char* name;
+        std::function<void(EmfWriter&)> blit;
+        std::vector<TkwCADEntities> expected;
+    } cases[] = {
+        {"a brush copy with a blue brush: one solid",
+         [](EmfWriter& w) {
+             Brush(w, 1, kBlue);
+             platform::EmfBlit b;
+             b.Dest = {10, 10};
+             b.DestSize = {40, 20};
+             b.Rop = 0x00F00021;  // PATCOPY
+             w.Blit(platform::EMR_BITBLT, b);
+         },
+         {ceSolid}},
+        {"a brush copy in the background colour: nothing",
+         [](EmfWriter& w) {
+             Brush(w, 1, 0xFFFFFF);
+             platform::EmfBlit b;
+             b.Dest = {10, 10};
+             b.DestSize = {40, 20};
+             b.Rop = 0x00F00021;
+             w.Blit(platform::EMR_BITBLT, b);
+         },
+         {}},
+        {"one source pixel: a point",
+         [&](EmfWriter& w) {
+             w.Blit(platform::EMR_STRETCHDIBITS, DibBlit(1, 1, {5, 5}, {30, 30}, info, bits));
+         },
+         {cePoint}},
+        {"a bitmap: an image",
+         [&](EmfWriter& w) {
+             w.Blit(platform::EMR_STRETCHDIBITS, DibBlit(4, 2, {10, 10}, {40, 20}, info, bits));
+         },
+         {ceImageEnt}},
+        {"5000 x 5000 pixels: dropped",
+         [&](EmfWriter& w) {
+             platform::EmfBlit b = DibBlit(2, 2, {0, 0}, {10, 10}, info, bits);
+             b.SrcSize = {5000, 5000};
+             w.Blit(platform::EMR_STRETCHDIBITS, b);
+         },
+         {}},
+        {"bits shorter than the source: refused",
+         [&](EmfWriter& w) {
+             platform::EmfBlit b = DibBlit(2, 2, {0, 0}, {10, 10}, info, bits);
+             b.SrcSize = {4999, 5000};
+             w.Blit(platform::EMR_STRETCHDIBITS, b);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        EmfWriter w;
+        Pen(w, 9, kRed);
+        c.blit(w);
+        const std::vector<TkwDXFEntity*> made = Convert(w);
+        EXPECT_EQ(Kinds(made), c.expected);
+        if (!made.empty() && made[0]->EntType() == ceSolid) {
+            EXPECT_EQ(made[0]->ColorCAD().Color, 5u) << "blue";
+        }
+        TearDown();
+    }
+}
+
+TEST_F(MetafileConverterTest, ABitmapSpansItsDestinationAndAMirroredHeightTurnsItOver) {
+    std::vector<uint8_t> info, bits;
+    for (const int32_t height : {20, -20}) {
+        SCOPED_TRACE(height);
+        SetUp();
+        EmfWriter w;
+        const int32_t top = height > 0 ? 10 : 30;
+        w.Blit(platform::EMR_STRETCHDIBITS, DibBlit(4, 2, {10, top}, {40, height}, info, bits));
+        const std::vector<TkwDXFEntity*> made = Convert(w);
+        ASSERT_EQ(Kinds(made), std::vector<TkwCADEntities>{ceImageEnt});
+        const auto* image = dynamic_cast<TkwDXFImageEnt*>(made[0]);
+        // Lower left at page (10, 30) or, turned over, upper left at page (10, 10).
+        EXPECT_DOUBLE_EQ(image->Point().X, 10);
+        EXPECT_DOUBLE_EQ(image->Point().Y, height > 0 ? -30 : -10);
+        EXPECT_DOUBLE_EQ(image->UVector().X, 10);
+        EXPECT_DOUBLE_EQ(image->VVector().Y, height > 0 ? 10 : -10);
+        EXPECT_DOUBLE_EQ(image->Size().X, 4);
+        EXPECT_DOUBLE_EQ(image->Size().Y, 2);
+        TearDown();
+    }
 }
 
 TEST_F(MetafileConverterTest, DataThatIsNoMetafileFailsWithAReasonAndMakesNothing) {
