@@ -68,7 +68,7 @@ TkwDrawingNavigator::TkwDrawingNavigator(QWidget* AParent)
                                   const std::string& Msg) {
         DoProgress(Sender, Stage, Percent, Redraw, R, Msg);
     };
-    FRectangle = std::make_unique<TkwRectangle>();
+    FRectangle = std::make_unique<TkwRectangle>(this);
     FSnapControl = std::make_unique<TSnapControl>(this);
     FTool = std::make_unique<TkwControlTool>(this);
     FOrbit3D = new TkwNaviOrbit3D(this);
@@ -93,6 +93,7 @@ TkwDrawingNavigator::~TkwDrawingNavigator() {
     FPicture->OnProgress = nullptr;
     FSysMenuIcons.reset();
     FSnapControl.reset();
+    FRectangle.reset();
     FTool.reset();
     FActualGraphic.reset();
     FPicture.reset();

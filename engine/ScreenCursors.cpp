@@ -74,6 +74,20 @@ QCursor HandFlat() {
 
 QCursor ScreenCursor(int32_t AIndex) {
     static std::array<std::optional<QCursor>, 7> made;
+    switch (AIndex) {
+        case crSizeNESW:
+            return QCursor(Qt::SizeBDiagCursor);
+        case crSizeNS:
+            return QCursor(Qt::SizeVerCursor);
+        case crSizeNWSE:
+            return QCursor(Qt::SizeFDiagCursor);
+        case crSizeWE:
+            return QCursor(Qt::SizeHorCursor);
+        case crSizeAll:
+            return QCursor(Qt::SizeAllCursor);
+        default:
+            break;
+    }
     if (AIndex < 1 || AIndex > 6) return QCursor(Qt::ArrowCursor);
     std::optional<QCursor>& c = made[size_t(AIndex)];
     if (!c) {

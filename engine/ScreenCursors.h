@@ -8,6 +8,9 @@
 namespace ravlin {
 
 inline constexpr int32_t crOrbitX = 1, crOrbitY = 2, crOrbitZ = 3, crOrbitXY = 4;
+// The system's size cursors, by the numbers the edit frame's grips use.
+inline constexpr int32_t crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9,
+                         crSizeAll = -22;
 
 QCursor ScreenCursor(int32_t AIndex);
 

@@ -59,10 +59,6 @@ double SnapPointDistance(const TFPoint& A, const TFPoint& B) {
     return std::sqrt(SquaredDistanceFPoint(A, B));
 }
 
-TFPoint SnapMiddle(const TFPoint& A, const TFPoint& B) {
-    return MultiplyFPoint(AddFPoint(A, B), 0.5);
-}
-
 bool IsUnset(const TFPoint& P) {
     return IsEqualFPoints(P, UndefinedFPoint(), 1e-9);
 }
@@ -551,9 +547,9 @@ bool TSnapControl::SnapToSegments(TPass& APass, TkwDXFEntity& AEntity, const TFP
         APass.Candidate = foot;
     } else if (search.BestOpen && !IsCurveKind(AEntity) && APass.Modes.Contains(osMiddle) &&
                std::fabs(c - L / 2) < L / 4 &&
-               InBox(APass.Box, SnapMiddle(seg.Point1, seg.Point2))) {
+               InBox(APass.Box, MidFPoint(seg.Point1, seg.Point2))) {
         APass.Found.Include(osMiddle);
-        APass.Candidate = SnapMiddle(seg.Point1, seg.Point2);
+        APass.Candidate = MidFPoint(seg.Point1, seg.Point2);
     } else {
         APass.Candidate =
             L <= 1e-6
