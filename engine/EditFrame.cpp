@@ -56,6 +56,18 @@ int32_t MarkerCursor(TkwRectangleMarker AID) {
     }
 }
 
+// A rectangle in an item's own pen and brush; the canvas gets its own back afterwards.
+void StyledRectangle(platform::Canvas& ACanvas, const platform::TPen& APen,
+                     const platform::TBrush& ABrush, const TRect& R) {
+    const platform::TPen pen = ACanvas.Pen();
+    const platform::TBrush brush = ACanvas.Brush();
+    ACanvas.SetPen(APen);
+    ACanvas.SetBrush(ABrush);
+    ACanvas.Rectangle({R.Left, R.Top, R.Right, R.Bottom});
+    ACanvas.SetPen(pen);
+    ACanvas.SetBrush(brush);
+}
+
 TRect GrownRect(const TPoint& P, int32_t AHalf) {
     return {P.X - AHalf, P.Y - AHalf, P.X + AHalf, P.Y + AHalf};
 }
@@ -106,13 +118,7 @@ void TkwMarker::Paint(platform::Canvas& ACanvas) {
     const TRect r = BoundsRect();
     if (r.Right >= r.Left && r.Bottom >= r.Top && FVisible) {
         FVisibility = true;
-        const platform::TPen pen = ACanvas.Pen();
-        const platform::TBrush brush = ACanvas.Brush();
-        ACanvas.SetPen(FPen);
-        ACanvas.SetBrush(FBrush);
-        ACanvas.Rectangle({r.Left, r.Top, r.Right, r.Bottom});
-        ACanvas.SetPen(pen);
-        ACanvas.SetBrush(brush);
+        StyledRectangle(ACanvas, FPen, FBrush, r);
     }
     FVisibility = FPosition.X != -1e20 && FPosition.Y != 1e20;
 }
@@ -483,14 +489,7 @@ void TkwRectangle::Paint(platform::Canvas* ACanvas) {
 
 void TkwRectangle::DrawFrame(platform::Canvas& ACanvas) {
     if (IsBadFPoint(FMarkers[rmTL]->Position()) || FMarkers[rmTL]->Position().X == -1e20) return;
-    const TRect r = Rect();
-    const platform::TPen pen = ACanvas.Pen();
-    const platform::TBrush brush = ACanvas.Brush();
-    ACanvas.SetPen(FPen);
-    ACanvas.SetBrush(FBrush);
-    ACanvas.Rectangle({r.Left, r.Top, r.Right, r.Bottom});
-    ACanvas.SetPen(pen);
-    ACanvas.SetBrush(brush);
+    StyledRectangle(ACanvas, FPen, FBrush, Rect());
 }
 
 void TkwRectangle::PaintMarkers(platform::Canvas& ACanvas) {
