@@ -108,6 +108,16 @@ enum class MainAction : uint8_t {
     btnMove,
     btnDelete,
     btnRename,
+    // The second panel's tool bar
+    btnup,
+    btnlargeicon,
+    btnSmallicins,
+    btnList,
+    btnDetail,
+    // The tray icon's menu
+    Restore1,
+    CaptureImage2,
+    Exit2,
     Count
 };
 
@@ -138,8 +148,9 @@ struct TActionDef {
     const char* Shortcut;  // in the key-sequence text form, or empty
     const char* Hint;
     // The menu or bar that lists it in table order: "File", "Edit", "View", "View/Sort",
-    // "Tools", "Help", "File/Report", "File/HTML", a pop-up menu's name or "ToolBar2"; empty
-    // for the top tool bar, which lays its buttons out itself, and for commands shown nowhere.
+    // "Tools", "Help", "File/Report", "File/HTML", a pop-up menu's name, or the bottom bar
+    // "ToolBar2" or the second panel's bar "PTGroup1"; empty for the top tool bar, which lays
+    // its buttons out itself, and for commands shown nowhere.
     const char* Place;
     void (*Run)(Tfrv& frv) = nullptr;
     TActionRule Rule = arAlways;

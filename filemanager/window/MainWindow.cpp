@@ -261,11 +261,16 @@ void Tfrv::CreateMenus() {
     menus.emplace_back("HotDirectories1", HotDirectories1);
     // The filters, the stored masks and the hot folders go above the fixed items.
     for (QMenu* menu : {pupFilter, pupSel, pupUnselect, HotDirectories1}) menu->addSeparator();
+    pupTray = makeMenu("pupTray");
     for (const TActionDef& def : MainActionDefs()) {
-        if (!def.Place[0] || QLatin1String(def.Place) == QLatin1String("ToolBar2")) continue;
-        if (def.Id == MainAction::Exit1) menuFor("File")->addSeparator();
-        menuFor(def.Place)->addAction(Action(def.Id));
+        QMenu* menu = def.Place[0] ? menuFor(def.Place) : nullptr;
+        if (!menu) continue;  // a tool bar's, placed with its bar
+        if (def.Id == MainAction::Exit1) menu->addSeparator();
+        menu->addAction(Action(def.Id));
     }
+    OpenFavorits1 = new QMenu("&Open Favorits", pupTray);
+    OpenFavorits1->setObjectName("OpenFavorits1");
+    pupTray->insertMenu(Action(MainAction::Exit2), OpenFavorits1);
     FHotFolders = new THotFolders(HotDirectories1, Action(MainAction::AddCurrent1), this);
     connect(FHotFolders, &THotFolders::FolderChosen, this, &Tfrv::hotclick);
     Panel3 = new QLabel(this);
@@ -474,18 +479,7 @@ QWidget* Tfrv::CreateRightPanel() {
     connect(PTShellCombo2->lineEdit(), &QLineEdit::returnPressed, this, &Tfrv::PTShellCombo2Accept);
     connect(PTShellCombo2, &QComboBox::activated, this, &Tfrv::PTShellCombo2Select);
     group->addWidget(PTShellCombo2);
-    struct Button {
-        const char* Name;
-        const char* Hint;
-    };
-    for (const Button& b : {Button{"btnup", "Up one level"}, Button{"btnlargeicon", "Large Icons"},
-                            Button{"btnSmallicins", "Small Icons"}, Button{"btnList", "List"},
-                            Button{"btnDetail", "Detail"}}) {
-        QAction* a = group->addAction(b.Hint);
-        a->setToolTip(b.Hint);
-        a->setEnabled(false);
-        ButtonOf(group, a, b.Name);
-    }
+    AddPlacedActions(group);
     pnrr->layout()->addWidget(group);
     FShellModel = new QFileSystemModel(this);
     FShellModel->setReadOnly(false);
@@ -515,11 +509,7 @@ void Tfrv::CreateBottomBars() {
     ToolBar2 = new QToolBar("ToolBar2", this);
     ToolBar2->setObjectName("ToolBar2");
     ToolBar2->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const TActionDef& def : MainActionDefs()) {
-        if (QLatin1String(def.Place) != QLatin1String("ToolBar2")) continue;
-        ToolBar2->addAction(Action(def.Id));
-        ButtonOf(ToolBar2, Action(def.Id), def.Name);
-    }
+    AddPlacedActions(ToolBar2);
     addToolBar(Qt::BottomToolBarArea, ToolBar2);
     ToolBar2->hide();
     QStatusBar* status = statusBar();
@@ -545,6 +535,14 @@ void Tfrv::CreateBottomBars() {
     status->addPermanentWidget(stpanel);
     stpanel->hide();
     status->hide();
+}
+
+void Tfrv::AddPlacedActions(QToolBar* bar) {
+    for (const TActionDef& def : MainActionDefs()) {
+        if (bar->objectName() != QLatin1String(def.Place)) continue;
+        bar->addAction(Action(def.Id));
+        ButtonOf(bar, Action(def.Id), def.Name);
+    }
 }
 
 void Tfrv::ConnectActions() {

@@ -624,6 +624,8 @@ private:
     QWidget* CreateRightPanel();
     void CreateBottomBars();
     void ConnectActions();
+    // The commands the table places on the bar named so, as its buttons.
+    void AddPlacedActions(QToolBar* bar);
 
     // Life cycle.
     void FormCreate();

@@ -63,25 +63,6 @@ void Tfrv::ConnectLayout() {
     // Shift+Tab walks the whole window, and the tool bar's buttons take their turn in it.
     for (QToolButton* button : ToolBar1->findChildren<QToolButton*>())
         button->setFocusPolicy(Qt::TabFocus);
-    // The second panel's tool bar: up one level and the four views.
-    struct PanelButton {
-        const char* Name;
-        int Tag;
-    };
-    for (const PanelButton& b :
-         {PanelButton{"btnup", -1}, PanelButton{"btnlargeicon", 0}, PanelButton{"btnSmallicins", 1},
-          PanelButton{"btnList", 2}, PanelButton{"btnDetail", 3}}) {
-        auto* button = pnrr->findChild<QToolButton*>(b.Name);
-        if (!button) continue;
-        QAction* a = button->defaultAction();
-        a->setEnabled(true);
-        a->setCheckable(b.Tag >= 0);
-        a->setChecked(b.Tag == 3);
-        if (b.Tag < 0)
-            connect(a, &QAction::triggered, this, &Tfrv::btnupClick);
-        else
-            connect(a, &QAction::triggered, this, [this, b] { btnlargeiconClick(b.Tag); });
-    }
     btnlargeiconClick(3);
     connect(dfsSplitter2, &QSplitter::splitterMoved, this, [this] {
         // Dragging the second panel shut or open is the splitter's maximise and restore.
@@ -102,11 +83,9 @@ void Tfrv::btnupClick() {
 }
 
 void Tfrv::btnlargeiconClick(int tag) {
-    for (const char* name : {"btnlargeicon", "btnSmallicins", "btnList", "btnDetail"})
-        if (auto* b = pnrr->findChild<QToolButton*>(name))
-            b->defaultAction()->setChecked(
-                QString(name) ==
-                QStringList({"btnlargeicon", "btnSmallicins", "btnList", "btnDetail"}).value(tag));
+    const MainAction views[] = {MainAction::btnlargeicon, MainAction::btnSmallicins,
+                                MainAction::btnList, MainAction::btnDetail};
+    for (int k = 0; k < 4; ++k) Action(views[k])->setChecked(k == tag);
     bool icons = tag == 0 || tag == 1;
     PTShellList1->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
     PTShellList1->setFlow(tag == 2 || icons ? QListView::LeftToRight : QListView::TopToBottom);
@@ -193,22 +172,10 @@ void Tfrv::ConnectWindowCommands() {
     FormTopmost1->OnTopmostChanged = [this](TFormTopmost&, bool on) {
         Action(MainAction::asttop)->setChecked(on);
     };
-    pupTray = new QMenu(this);
-    pupTray->setObjectName("pupTray");
-    QAction* restore = pupTray->addAction("&Restore");
-    restore->setObjectName("Restore1");
-    QAction* capture = pupTray->addAction("&Capture Image");
-    capture->setObjectName("CaptureImage2");
-    connect(capture, &QAction::triggered, this, &Tfrv::Captureimage1Click);
-    OpenFavorits1 = pupTray->addMenu("&Open Favorits");
-    OpenFavorits1->setObjectName("OpenFavorits1");
     connect(pupTray, &QMenu::aboutToShow, this, &Tfrv::pupTrayPopup);
-    QAction* exit = pupTray->addAction("Exit");
-    exit->setObjectName("Exit2");
-    connect(exit, &QAction::triggered, this, &Tfrv::Exit2Click);
     FormTrayIcon1 = new TFormTrayIcon(this, Action(MainAction::MinimizeToTray1));
     FormTrayIcon1->SetPopupMenu(pupTray);
-    FormTrayIcon1->SetPopupMenuRestoreItem(restore);
+    FormTrayIcon1->SetPopupMenuRestoreItem(Action(MainAction::Restore1));
     FormTrayIcon1->OnClick = [this](TFormTrayIcon&) { FormTrayIcon1Click(); };
     FormRoller1 = new TFormRoller(this, Action(MainAction::Roller1));
     FormRoller1->SetAnimateSpeed(8);

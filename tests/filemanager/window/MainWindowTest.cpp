@@ -492,7 +492,8 @@ TEST_F(MainWindowTest, EveryCommandStandsWhereItsRowPlacesIt) {
     for (QMenu* menu : frv->findChildren<QMenu*>())
         if (!(menu->title() + menu->objectName()).isEmpty())
             for (QAction* a : menu->actions()) placesOf[a] << menu->title() + menu->objectName();
-    for (QAction* a : frv->ToolBar2->actions()) placesOf[a] << "ToolBar2";
+    for (QToolBar* bar : {frv->ToolBar2, frv->findChild<QToolBar*>("PTGroup1")})
+        for (QAction* a : bar->actions()) placesOf[a] << bar->objectName();
     std::set<QAction*> seen;
     for (const TActionDef& def : MainActionDefs()) {
         SCOPED_TRACE(def.Name);
