@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "filemanager/drawings/PreviewWindow.h"
-#include "filemanager/window/MainWindow.h"
+#include "filemanager/window/WindowPort.h"
 #include "platform/graphics/QtImages.h"
 #include "platform/ui/Dialogs.h"
 
@@ -38,18 +38,18 @@ QImage TfrmCapt::GrabScreen() {
     return screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-void TfrmCapt::Start(Tfrv& frv) {
-    FFrv = &frv;
-    frv.setWindowState(frv.windowState() | Qt::WindowMinimized);
+void TfrmCapt::Start(QWidget& window) {
+    FWindow = &window;
+    window.setWindowState(window.windowState() | Qt::WindowMinimized);
     tmCapt->start();
 }
 
 void TfrmCapt::tmCaptTimer() {
     tmCapt->stop();
     QImage screen = GrabScreen();
-    if (FFrv) FFrv->setWindowState(FFrv->windowState() & ~Qt::WindowMinimized);
+    if (FWindow) FWindow->setWindowState(FWindow->windowState() & ~Qt::WindowMinimized);
     if (screen.isNull()) {
-        platform::ShowMessage("Capturing the screen is not available on this desktop.", FFrv);
+        platform::ShowMessage("Capturing the screen is not available on this desktop.", FWindow);
         return;
     }
     ShowFrozen(screen);
@@ -131,21 +131,23 @@ void TfrmCapt::FormClose() {
 }
 
 void TfrmCapt::ShowPreview() {
-    QWidget* owner = FFrv ? static_cast<QWidget*>(FFrv) : parentWidget();
+    QWidget* owner = FWindow ? FWindow : parentWidget();
     auto* preview = new TfmPreview(owner);
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    if (FFrv && FFrv->CollectSelectedFiles() > 0)
-        preview->FFileName = FFrv->FCurrentDir + FFrv->FSelectedFiles.front().first;
+    if (auto* window = dynamic_cast<TWindowPort*>(FWindow)) {
+        const std::string selected = window->FirstSelectedPath();
+        if (!selected.empty()) preview->FFileName = selected;
+    }
     preview->FBitmap = &FCaptured;
     preview->setWindowModality(Qt::ApplicationModal);
     preview->show();
 }
 
 void RegisterScreenCapture() {
-    SetCaptureCommand([](Tfrv& frv) {
-        auto* form = frv.findChild<TfrmCapt*>("frmCapt", Qt::FindDirectChildrenOnly);
-        if (!form) form = new TfrmCapt(&frv);
-        form->Start(frv);
+    SetCaptureCommand([](QWidget& window) {
+        auto* form = window.findChild<TfrmCapt*>("frmCapt", Qt::FindDirectChildrenOnly);
+        if (!form) form = new TfrmCapt(&window);
+        form->Start(window);
     });
 }
 

@@ -16,7 +16,6 @@ class QTimer;
 
 namespace qeldesk {
 
-class Tfrv;
 class TfmPreview;
 
 class TfrmCapt : public QWidget {
@@ -26,7 +25,7 @@ public:
     ~TfrmCapt() override;
 
     // The capture command: the window is minimised and the screen frozen two seconds later.
-    void Start(Tfrv& frv);
+    void Start(QWidget& window);
     // The screen as it is now; a null picture where it cannot be read (Wayland).
     static QImage GrabScreen();
     // Shows the frozen screen full-size for the user to drag over.
@@ -54,7 +53,7 @@ private:
     QPoint PicturePoint(const QPointF& at) const;
     void ShowPreview();
 
-    Tfrv* FFrv = nullptr;
+    QWidget* FWindow = nullptr;
     QImage FScreen;
     platform::Bitmap FCaptured;
     QPoint FPress, FRelease, FBandEnd;

@@ -93,14 +93,6 @@ struct TThumbCell {
     bool Selected = false;
 };
 
-class Tfrv;
-
-// The screen capture as the window starts it; the feature lives above the window and plugs
-// itself in at start.
-using TCaptureCommand = std::function<void(Tfrv& frv)>;
-void SetCaptureCommand(TCaptureCommand command);
-const TCaptureCommand& CaptureCommand();
-
 class Tfrv : public QMainWindow, public TWindowPort {
     Q_OBJECT
 public:
@@ -108,6 +100,7 @@ public:
     ~Tfrv() override;
 
     std::string CurrentFolder() const override { return FCurrentDir; }
+    std::string FirstSelectedPath() override;
     // The detail list's first description column, after name, size and date.
     static constexpr int DescriptionColumn = 3;
 

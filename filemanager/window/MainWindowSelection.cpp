@@ -86,6 +86,10 @@ QAction* Tfrv::AddFilterItem(const QString& caption, QAction* before) {
     return item;
 }
 
+std::string Tfrv::FirstSelectedPath() {
+    return CollectSelectedFiles() > 0 ? FCurrentDir + FSelectedFiles.front().first : std::string();
+}
+
 void Tfrv::SelectAll1Click() {
     TBusyCursor busy;
     QSignalBlocker quietList(ListView1);

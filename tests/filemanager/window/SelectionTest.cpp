@@ -300,3 +300,18 @@ TEST_F(SelectionTest, DialogsAreGrabbedToPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the features above the window ask of it: the folder listed and the first file selected.
+TEST_F(SelectionTest, TheWindowTellsItsFolderAndFirstSelectedFileThroughItsPort) {
+    Open();
+    TWindowPort& port = *Frv;
+    EXPECT_EQ(port.CurrentFolder(), Folder());
+    SelectOnly({});
+    EXPECT_EQ(port.FirstSelectedPath(), "");
+    SelectOnly({"c.txt"});
+    EXPECT_EQ(port.FirstSelectedPath(), Folder() + "c.txt");
+}
+
+}  // namespace
