@@ -676,6 +676,8 @@ private:
     void CellPicturesMade(uint64_t pass, int32_t cell, TMadePictures& made);
     // Gives up the cells over their time.
     void CheckThumbnailTimes();
+    // Tells a worker to give up its cell and counts it until it returns.
+    void GiveUp(TThumbWork& work);
     // Tells the workers to give up their cells; what they make then is dropped.
     void AbandonThumbnailJobs();
     // At the window's end: waits for the workers.

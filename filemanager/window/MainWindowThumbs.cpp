@@ -60,6 +60,9 @@ struct TMadePictures {
 struct Tfrv::TThumbWork {
     std::atomic<bool> Stop{false};
     std::atomic<int64_t> Started{0};
+    // Running, done, or given up by the window while still running.
+    enum TState : int { Running, Done, GivenUp };
+    std::atomic<int> State{Running};
 };
 
 // A cell in a worker's hands, as the window keeps it.
@@ -87,6 +90,10 @@ struct Tfrv::TThumbJobs {
     // Looks for cells over their time while workers hold any.
     QTimer Clock;
     std::map<int32_t, TThumbJob> Running;
+    int32_t Workers = 1;
+    // Workers still busy with a cell given up: each has a thread beside the pool's own, so
+    // that files that never return cannot hold up the pass.
+    std::shared_ptr<std::atomic<int32_t>> BusyGivenUp = std::make_shared<std::atomic<int32_t>>(0);
     int32_t Next = 0;       // the next cell to hand out
     uint64_t Stepping = 0;  // the pass whose step is under way
     std::string Folder;
@@ -410,8 +417,7 @@ void Tfrv::BuildThumbnails() {
     }
     StartThumbnailProgress();
     TThumbJobs& jobs = ThumbJobs();
-    jobs.Pool.setMaxThreadCount(
-        std::max(1, FThumbWorkers > 0 ? FThumbWorkers : QThread::idealThreadCount()));
+    jobs.Workers = std::max(1, FThumbWorkers > 0 ? FThumbWorkers : QThread::idealThreadCount());
     jobs.Folder = FCurrentDir;
     jobs.Next = 0;
     QueueThumbnailStep(pass);
@@ -451,7 +457,8 @@ void Tfrv::ThumbnailStep(uint64_t pass) {
     }
     // Cells go to the workers while one is free; a cell made here (from the cache, or drawn by
     // the engine, which keeps to this thread) lets events run before the next.
-    while (jobs.Next < FThumbCount && int32_t(jobs.Running.size()) < jobs.Pool.maxThreadCount()) {
+    jobs.Pool.setMaxThreadCount(jobs.Workers + std::max(0, jobs.BusyGivenUp->load()));
+    while (jobs.Next < FThumbCount && int32_t(jobs.Running.size()) < jobs.Workers) {
         const int32_t cell = jobs.Next++;
         if (TFileObject* record = FThumbCells[size_t(cell)].Record;
             record && record->WantsThumbnail) {
@@ -498,10 +505,12 @@ Tfrv::TCellStart Tfrv::StartCellThumbnail(const std::string& folder, int32_t cel
     const uint64_t pass = FThumbPass;
     jobs.Pool.start([this, pass, cell,
                      order = PictureOrder(folder, record->Name, kind, record, true),
-                     work = job.Work] {
+                     work = job.Work, givenUp = jobs.BusyGivenUp] {
         work->Started = std::chrono::steady_clock::now().time_since_epoch().count();
         auto made = std::make_shared<TMadePictures>(
             MakeOrderedPictures(order, [work] { return work->Stop.load(); }));
+        int running = TThumbWork::Running;
+        if (!work->State.compare_exchange_strong(running, TThumbWork::Done)) --*givenUp;
         QMetaObject::invokeMethod(
             this, [this, pass, cell, made] { CellPicturesMade(pass, cell, *made); },
             Qt::QueuedConnection);
@@ -539,7 +548,7 @@ void Tfrv::CheckThumbnailTimes() {
         }
         // The file could not be made in its time: its cell shows the file's icon, and the
         // worker is told to give up.
-        it->second.Work->Stop = true;
+        GiveUp(*it->second.Work);
         const int32_t cell = it->first;
         if (TFileObject* record = FThumbCells[size_t(cell)].Record) {
             record->NoThumbnail = true;
@@ -552,9 +561,16 @@ void Tfrv::CheckThumbnailTimes() {
     if (late) ThumbnailStep(FThumbPass);
 }
 
+void Tfrv::GiveUp(TThumbWork& work) {
+    work.Stop = true;
+    int running = TThumbWork::Running;
+    if (work.State.compare_exchange_strong(running, TThumbWork::GivenUp))
+        ++*ThumbJobs().BusyGivenUp;
+}
+
 void Tfrv::AbandonThumbnailJobs() {
     if (!FThumbJobs) return;
-    for (auto& [cell, job] : FThumbJobs->Running) job.Work->Stop = true;
+    for (auto& [cell, job] : FThumbJobs->Running) GiveUp(*job.Work);
     FThumbJobs->Running.clear();
     FThumbJobs->Clock.stop();
     WriteCachedPairs();

@@ -210,25 +210,33 @@ TEST_F(ThumbnailPassTest, WorkersMakeEveryFileAndTheCacheIsWrittenOnceAtTheEnd) 
 
 // A file that takes longer than the limit gives up its cell, which shows the file's icon; the
 // other files are made meanwhile and the pass ends. Pictures are made by the workers, drawings
-// by the engine on the window's thread: both keep the limit.
+// by the engine on the window's thread: both keep the limit. A worker that does not listen
+// keeps its thread, and the pass goes on beside it. The slow file sorts first.
 TEST_F(ThumbnailPassTest, AFileOverItsTimeShowsItsIconAndTheOthersGoOn) {
-    for (const char* slow : {"slow.png", "slow.dxf"}) {
-        SCOPED_TRACE(slow);
+    const struct {
+        const char* Slow;
+        int Workers;
+        bool Deaf;  // never asks whether to stop
+    } cases[] = {{"a-slow.png", 2, false}, {"a-slow.dxf", 2, false}, {"a-slow.png", 1, true}};
+    for (const auto& c : cases) {
+        const std::string slow = c.Slow;
+        SCOPED_TRACE(slow + (c.Deaf ? ", deaf" : ""));
         fs::remove_all(Dir);
         fs::create_directories(Dir);
         Pictures(6);
         File(slow);
         Make();
         Frv->FThumbFilter += ".DXF ";
-        Frv->FThumbWorkers = 2;
+        Frv->FThumbWorkers = c.Workers;
         Frv->FThumbTimeLimit = std::chrono::milliseconds(200);
         const std::string cacheFolder = Frv->FCacheFolder;
-        // Held until told to stop, as a load that hangs would be but for its time limit.
-        std::atomic<bool> told{false}, ended{false};
+        // Held until told to stop (or, deaf, let go), as a load that hangs would be.
+        std::atomic<bool> told{false}, ended{false}, letGo{false};
         auto hang = [&](const TPictureRequest& r) {
             const auto start = std::chrono::steady_clock::now();
-            while (!(r.StopRequested && r.StopRequested()) &&
-                   std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+            auto asked = [&] { return !c.Deaf && r.StopRequested && r.StopRequested(); };
+            while (!asked() && !letGo &&
+                   std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
                 if (QThread::currentThread() == qApp->thread()) QApplication::processEvents();
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
@@ -241,6 +249,11 @@ TEST_F(ThumbnailPassTest, AFileOverItsTimeShowsItsIconAndTheOthersGoOn) {
             if (r.Name == slow) hang(r);
         };
         ListAndWait();
+        EXPECT_FALSE(Frv->ThumbnailPassRunning());
+        if (c.Deaf) {
+            EXPECT_FALSE(ended) << "the pass ended beside the deaf worker";
+        }
+        letGo = true;
         ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, 20000));
         EXPECT_TRUE(told) << "the file was told to give up";
         EXPECT_TRUE(Record(slow)->NoThumbnail);
