@@ -62,11 +62,8 @@ void TkwHPGLImage::LoadFromStream(platform::TStream& Stream) {
     TkwVectorImage::LoadFromStream(Stream);
     TkwDXFConverter* conv = Converter();
     if (!conv) throw platform::EReadError("No drawing to read into");
-    // A load this one interrupts on the same thread is stopped; that image is still loading
-    // further up this thread's stack and takes this one's result when it is read.
-    auto* previous = const_cast<TkwCADImage*>(LoadingImage());
-    if (previous == this) previous = nullptr;
-    if (previous && previous->Converter()) previous->Converter()->StopLoading();
+    // A load that starts inside another on this thread (an external reference of the drawing
+    // loading) is marked for its span and leaves the other one to go on.
     TkwLoadingMark mark(this);
     struct TLoadEnd {
         TkwDXFConverter& Conv;
@@ -91,7 +88,6 @@ void TkwHPGLImage::LoadFromStream(platform::TStream& Stream) {
         data->PlotWindowAreaMax = {box.Right, box.Top};
         data->PaperImageOrigin = {std::fabs(box.Left), std::fabs(box.Bottom)};
     }
-    if (previous) previous->Assign(this);
     FPage = page;
     // The extents were applied before the plot size was known.
     UpdatePaperSize();

@@ -14,8 +14,8 @@ public:
     // An empty plot drawing; the paper A4 upright until a load says otherwise.
     TkwHPGLImage();
 
-    // Reads the rest of the stream as a plot file, plain or gzip-packed. A load started while
-    // another image loads on this thread stops that one, which then takes this one's result.
+    // Reads the rest of the stream as a plot file, plain or gzip-packed. A load inside another
+    // image's load on this thread (an external reference) leaves that load alone.
     void LoadFromStream(platform::TStream& Stream) override;
     void Assign(const platform::TGraphic* Source) override;
     void ApplyExtents(const TFRect& ABox, bool AIsDefinedSpace) override;

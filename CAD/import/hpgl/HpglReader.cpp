@@ -64,6 +64,7 @@ TkwHPGLReader::~TkwHPGLReader() {
         plot->SetHPGLReader(nullptr);
     ClearPolyBuffer();
     FDrops.reset();
+    if (FInPlace && FDXFConverter->Source() == FInPlace.get()) FDXFConverter->SetSource(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,7 +176,16 @@ void TkwHPGLReader::ReportProgress(TkwPlotProgressStage Stage) {
 void TkwHPGLReader::ReadFile() {
     if (!FStream) return;
     FLblTerm = 3;
-    FDXFConverter->SetSourceStream(*FStream);
+    if (auto* memory = dynamic_cast<platform::TCustomMemoryStream*>(FStream)) {
+        // Bytes in memory already are read where they are: a folder of thumbnails reads each
+        // file once.
+        const std::span<const uint8_t> bytes = memory->Bytes();
+        const size_t at = size_t(std::clamp<int64_t>(memory->Position(), 0, int64_t(bytes.size())));
+        FInPlace = std::make_unique<platform::TMemoryViewStream>(bytes.subspan(at));
+        FDXFConverter->SetSource(FInPlace.get());
+    } else {
+        FDXFConverter->SetSourceStream(*FStream);
+    }
     TakeZipMember();
     // Whatever way the read ends, nothing points into the data afterwards.
     struct TDataPointers {

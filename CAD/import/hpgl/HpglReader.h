@@ -227,8 +227,8 @@ private:
     // Drops of merged entities share one sweep of the database's records per batch.
     std::unique_ptr<TkwDropBatch> FDrops;
     int32_t FDropsInBatch = 0;
-    // The bytes of a ZIP member or narrowed text while they are the data.
-    std::unique_ptr<platform::TMemoryStream> FData;
+    // The caller's bytes when they are in memory already: the data, read in place.
+    std::unique_ptr<platform::TMemoryViewStream> FInPlace;
 };
 
 }  // namespace ravlin

@@ -16,6 +16,8 @@
 #include "CAD/model/FileExtensionRegistry.h"
 #include "CAD/model/FlatEntities.h"
 #include "CAD/model/Layouts.h"
+#include "CAD/model/Xref.h"
+#include "CAD/pictures/DxfImage.h"
 #include "CAD/pictures/HpglImage.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
@@ -111,6 +113,27 @@ TEST_F(HpglImage, LoadsThroughTheExtensionRegistryAndDraws) {
     EXPECT_EQ(TkwCADImage::LoadingImage(), nullptr);
     EXPECT_EQ(image->GetLayout(0)->Name(), "Page01");
     EXPECT_GT(DrawnPixels(*image), 100);
+}
+
+TEST_F(HpglImage, APlotFileReferencedByADrawingLoadsThroughTheExtensionRegistry) {
+    RegisterDxfImageFormat();
+    qeltest::TempFolder folder;
+    std::ofstream(folder.Path() / "part.plt", std::ios::binary) << "IN;PD;PA400,0,400,400;";
+    const std::string host =
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nPART\n70\n4\n10\n0\n20\n0\n30\n0\n3\nPART\n"
+        "1\npart.plt\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nPART\n"
+        "10\n5\n20\n0\n30\n0\n0\nENDSEC\n0\nEOF\n";
+    std::ofstream(folder.Path() / "host.dxf", std::ios::binary) << host;
+    std::unique_ptr<TkwConverterOwner> image = TkwCADdxfImage::ImageClass().Create();
+    image->LoadFromFile((folder.Path() / "host.dxf").string());
+    TkwDXFConverter* conv = image->Converter();
+    ASSERT_EQ(conv->XRefs().size(), 1u);
+    auto* xref = dynamic_cast<TkwDXFXref*>(conv->XRefs()[0]);
+    ASSERT_NE(xref, nullptr);
+    auto* plot = dynamic_cast<TkwHPGLImage*>(xref->CADImage());
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->GetLayout(0)->Name(), "Page01");
+    EXPECT_EQ(plot->GetLayout(0)->Count(), 1);
 }
 
 TEST_F(HpglImage, APlotOfGnuPlotutilsLoadsAndDraws) {

@@ -1,0 +1,1 @@
+set(bench_hpgl_DEPS cad_pictures)
