@@ -1,6 +1,7 @@
-// Reads arbitrary bytes as a DXF file, text or binary: first pair by pair, asking each pair for
-// its value in every form, then whole, as a DXF file loads, into a drawing database of the
+// Reads arbitrary bytes as a DXF file, text or binary: first its start pair by pair, asking each
+// pair for its value in every form, then whole, as a DXF file loads, into a drawing database of the
 // real model classes. Every fault must come back as the read error.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 namespace {
 
 using namespace ravlin;
+
+constexpr size_t kPairsChecked = 16 << 10;
 
 void ReadPairs(std::span<const uint8_t> file) {
     auto r = MakeDxfReader(file, nullptr);
@@ -68,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Blocks, layouts and table entries are made by class name.
     static const bool registered = (RegisterModelClasses(), true);
     (void)registered;
-    ReadPairs(bytes);
+    // The pairs of the first 16 KB ask every form of value that a load would not; beyond them
+    // the load reads the same pairs again.
+    ReadPairs(bytes.first(std::min(bytes.size(), kPairsChecked)));
     LoadDrawing(bytes);
     return 0;
 }

@@ -112,7 +112,14 @@ void TdxfReader::SetSynthValue(std::string_view AValue) {
 }
 
 void TdxfReader::SkipLine() {
-    while (FPos < FLimit && FData[FPos] != '\r' && FData[FPos] != '\n') ++FPos;
+    // The first LF, then a CR before it: the library's scans take long values faster than a
+    // loop over their bytes.
+    const uint8_t* const from = FData + FPos;
+    const size_t left = FLimit - FPos;
+    const void* lf = std::memchr(from, '\n', left);
+    const size_t line = lf ? size_t(static_cast<const uint8_t*>(lf) - from) : left;
+    const void* cr = std::memchr(from, '\r', line);
+    FPos += cr ? size_t(static_cast<const uint8_t*>(cr) - from) : line;
 }
 
 // Optional sign and decimal digits; the line must end behind them or blanks follow. Anything
