@@ -177,6 +177,34 @@ TEST_F(MTextLoading, DirectionVectorOrAngleTurnsTheBlock) {
     EXPECT_NEAR(m->Box().Bottom, -4, 1e-9);
 }
 
+// A file keeps an MText seen from below as its extrusion (0, 0, -1) with a direction in the
+// world: its insertion point is a world point, and its lines run along the direction with the
+// extrusion's turn. Without a direction the text runs along the x axis of its own system, which
+// points to the world's left.
+TEST_F(MTextLoading, NegativeExtrusionMirrorsTheBlockAboutItsInsertionPoint) {
+    struct Case {
+        const char* name;
+        bool direction;
+        double left, top, right, bottom;
+    } cases[] = {
+        // "AA" is 5.6 long and hangs 4 below its top line, which the turn puts above it.
+        {"direction along x", true, 100, 54, 105.6, 50},
+        {"no direction", false, 94.4, 50, 100, 46},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TkwDXFMText* m = MText("AA");
+        m->SetPoint({100, 50, 0});
+        m->SetExtrusion({0, 0, -1});
+        if (k.direction) m->SetPoint1({1, 0, 0});
+        m->LoadHooks(conv.get());
+        EXPECT_NEAR(m->Box().Left, k.left, 1e-6);
+        EXPECT_NEAR(m->Box().Top, k.top, 1e-6);
+        EXPECT_NEAR(m->Box().Right, k.right, 1e-6);
+        EXPECT_NEAR(m->Box().Bottom, k.bottom, 1e-6);
+    }
+}
+
 TEST_F(MTextLoading, RebuildingAndDroppingFreeTheBlockAndItsRuns) {
     const int32_t before = conv->ObjectsCount();
     TkwDXFMText* m = MText("A\\PA\\PA");
