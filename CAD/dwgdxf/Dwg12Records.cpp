@@ -8,6 +8,7 @@
 #include "CAD/base/ExtendedData.h"
 #include "CAD/dwgdxf/Dwg12Reader.h"
 #include "CAD/dwgdxf/DwgError.h"
+#include "CAD/dwgdxf/DwgTypes.h"
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Circles.h"
@@ -656,21 +657,30 @@ std::unique_ptr<Tdwg12Object> MakeDwg12Decoder() {
 }
 
 struct TDwg12RecordRow {
-    int32_t Type;
+    Dwg12Type Type;
     TDwg12RecordFactory Make;
 };
 
 constexpr TDwg12RecordRow kDwg12RecordTypes[] = {
-    {1, MakeDwg12Decoder<Tdwg12Line>},      {2, MakeDwg12Decoder<Tdwg12Point>},
-    {3, MakeDwg12Decoder<Tdwg12Circle>},    {7, MakeDwg12Decoder<Tdwg12Text>},
-    {8, MakeDwg12Decoder<Tdwg12Arc>},       {9, MakeDwg12Decoder<Tdwg12Trace>},
-    {11, MakeDwg12Decoder<Tdwg12Solid>},    {14, MakeDwg12Decoder<Tdwg12Insert>},
-    {15, MakeDwg12Decoder<Tdwg12Attdef>},   {16, MakeDwg12Decoder<Tdwg12Attrib>},
-    {19, MakeDwg12Decoder<Tdwg12PLine>},    {20, MakeDwg12Decoder<Tdwg12Vertex>},
-    {22, MakeDwg12Decoder<Tdwg12Face>},     {23, MakeDwg12Decoder<Tdwg12Dim>},
-    {24, MakeDwg12Decoder<Tdwg12Viewport>}, {12, MakeDwg12Decoder<Tdwg12StrayBlock>},
-    {4, MakeDwg12Decoder<Tdwg12Shape>},     {21, MakeDwg12Decoder<Tdwg12Line3D>},
-    {18, MakeDwg12Decoder<Tdwg12OldPLine>},
+    {Dwg12Type::Line, MakeDwg12Decoder<Tdwg12Line>},
+    {Dwg12Type::Point, MakeDwg12Decoder<Tdwg12Point>},
+    {Dwg12Type::Circle, MakeDwg12Decoder<Tdwg12Circle>},
+    {Dwg12Type::Text, MakeDwg12Decoder<Tdwg12Text>},
+    {Dwg12Type::Arc, MakeDwg12Decoder<Tdwg12Arc>},
+    {Dwg12Type::Trace, MakeDwg12Decoder<Tdwg12Trace>},
+    {Dwg12Type::Solid, MakeDwg12Decoder<Tdwg12Solid>},
+    {Dwg12Type::Insert, MakeDwg12Decoder<Tdwg12Insert>},
+    {Dwg12Type::Attdef, MakeDwg12Decoder<Tdwg12Attdef>},
+    {Dwg12Type::Attrib, MakeDwg12Decoder<Tdwg12Attrib>},
+    {Dwg12Type::Polyline, MakeDwg12Decoder<Tdwg12PLine>},
+    {Dwg12Type::Vertex, MakeDwg12Decoder<Tdwg12Vertex>},
+    {Dwg12Type::Face3D, MakeDwg12Decoder<Tdwg12Face>},
+    {Dwg12Type::Dimension, MakeDwg12Decoder<Tdwg12Dim>},
+    {Dwg12Type::Viewport, MakeDwg12Decoder<Tdwg12Viewport>},
+    {Dwg12Type::StrayBlock, MakeDwg12Decoder<Tdwg12StrayBlock>},
+    {Dwg12Type::Shape, MakeDwg12Decoder<Tdwg12Shape>},
+    {Dwg12Type::Line3D, MakeDwg12Decoder<Tdwg12Line3D>},
+    {Dwg12Type::OldPolyline, MakeDwg12Decoder<Tdwg12OldPLine>},
 };
 
 const std::array<TDwg12RecordFactory, 256>& Dwg12RecordTable() {

@@ -9,6 +9,7 @@
 #include "CAD/dwgdxf/DwgBits.h"
 #include "CAD/dwgdxf/DwgR2004Container.h"
 #include "CAD/dwgdxf/DwgR2007Container.h"
+#include "CAD/dwgdxf/DwgTypes.h"
 #include "platform/core/TextConversion.h"
 
 namespace ravlin {
@@ -41,46 +42,45 @@ std::string ReadAnsiTV(TkwBitCursor& c, uint32_t codePage) {
 
 struct ClassNameRow {
     const char* Name;
-    int32_t Type;
+    DwgType Type;
 };
 constexpr ClassNameRow ClassNameTable[] = {
-    {"LWPOLYLINE", 77},
-    {"HATCH", 78},
-    {"LAYOUT", 82},
-    {"IMAGE", 54},
-    {"IMAGEDEF", 55},
-    {"SORTENTSTABLE", 58},
-    {"OLE2FRAME", 74},
-    {"ACAD_TABLE", 84},
-    {"WIPEOUT", 85},
-    {"WIPEOUTVARIABLES", 86},
-    {"MPOLYGON", 87},
-    {"SURFACE", 88},
-    {"PLANESURFACE", 88},
-    {"EXTRUDEDSURFACE", 88},
-    {"LOFTEDSURFACE", 88},
-    {"NURBSURFACE", 88},
-    {"REVOLVEDSURFACE", 88},
-    {"SWEPTSURFACE", 88},
-    {"DBCOLOR", 89},
-    {"TABLESTYLE", 90},
-    {"RASTERVARIABLES", 91},
-    {"PLOTSETTINGS", 92},
-    {"ACIDBLOCKREFERENCE", 7},
-    {"DICTIONARYVAR", 93},
-    {"XRECORD", 79},
-    {"MESH", 94},
-    {"SCALE", 95},
-    {"MATERIAL", 96},
-    {"ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS", 97},
-    {"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", 97},
-    {"ACDB_LEADEROBJECTCONTEXTDATA_CLASS", 97},
-    {"ACDB_MTEXTOBJECTCONTEXTDATA_CLASS", 97},
-    {"ACDB_ALDIMOBJECTCONTEXTDATA_CLASS", 97},
-    {"SPATIAL_FILTER", 98},
+    {"LWPOLYLINE", DwgType::LWPolyline},
+    {"HATCH", DwgType::Hatch},
+    {"LAYOUT", DwgType::Layout},
+    {"IMAGE", DwgType::Image},
+    {"IMAGEDEF", DwgType::ImageDef},
+    {"SORTENTSTABLE", DwgType::SortEntsTable},
+    {"OLE2FRAME", DwgType::Ole2Frame},
+    {"ACAD_TABLE", DwgType::AcadTable},
+    {"WIPEOUT", DwgType::Wipeout},
+    {"WIPEOUTVARIABLES", DwgType::WipeoutVariables},
+    {"MPOLYGON", DwgType::MPolygon},
+    {"SURFACE", DwgType::Surface},
+    {"PLANESURFACE", DwgType::Surface},
+    {"EXTRUDEDSURFACE", DwgType::Surface},
+    {"LOFTEDSURFACE", DwgType::Surface},
+    {"NURBSURFACE", DwgType::Surface},
+    {"REVOLVEDSURFACE", DwgType::Surface},
+    {"SWEPTSURFACE", DwgType::Surface},
+    {"DBCOLOR", DwgType::DbColor},
+    {"TABLESTYLE", DwgType::TableStyle},
+    {"RASTERVARIABLES", DwgType::RasterVariables},
+    {"PLOTSETTINGS", DwgType::PlotSettings},
+    {"ACIDBLOCKREFERENCE", DwgType::Insert},
+    {"DICTIONARYVAR", DwgType::DictionaryVar},
+    {"XRECORD", DwgType::XRecord},
+    {"MESH", DwgType::Mesh},
+    {"SCALE", DwgType::Scale},
+    {"MATERIAL", DwgType::Material},
+    {"ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS", DwgType::ObjectContextData},
+    {"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", DwgType::ObjectContextData},
+    {"ACDB_LEADEROBJECTCONTEXTDATA_CLASS", DwgType::ObjectContextData},
+    {"ACDB_MTEXTOBJECTCONTEXTDATA_CLASS", DwgType::ObjectContextData},
+    {"ACDB_ALDIMOBJECTCONTEXTDATA_CLASS", DwgType::ObjectContextData},
+    {"SPATIAL_FILTER", DwgType::SpatialFilter},
 };
 
-constexpr int32_t ProxyEntityType = 83;
 constexpr int32_t EntityClassId = 0x1F2;
 // Classes are numbered from 500 with 16-bit numbers; a number above this is damage.
 constexpr int32_t MaxClassNumber = 0xFFFF;
@@ -158,7 +158,7 @@ std::vector<uint8_t> TdwgDirectoryBuilder::Finish(size_t count) {
 int32_t DwgClassTypeByName(std::string_view dxfName) {
     const std::string upper = UpperCaseAscii(std::string(dxfName));
     for (const auto& row : ClassNameTable)
-        if (upper == row.Name) return row.Type;
+        if (upper == row.Name) return int32_t(row.Type);
     return 0;
 }
 
@@ -249,13 +249,13 @@ void ReadDWGClasses(std::span<const uint8_t> section, TkwDWGVersion version, uin
         }
         if (rec.Number < 500 || rec.Number > MaxClassNumber) continue;
         int32_t type = DwgClassTypeByName(rec.DXFName);
-        if (type == 0 && rec.ItemClassId == EntityClassId) type = ProxyEntityType;
+        if (type == 0 && rec.ItemClassId == EntityClassId) type = int32_t(DwgType::ProxyEntity);
         rec.InternalType = type;
         if (type != 0) {
             const size_t index = static_cast<size_t>(rec.Number - 500);
             if (classes.Classes.size() <= index) classes.Classes.resize(index + 1, 0);
             classes.Classes[index] = type;
-            if (type != ProxyEntityType && !rec.ClassName.empty())
+            if (type != int32_t(DwgType::ProxyEntity) && !rec.ClassName.empty())
                 classes.AcDbClasses.AddObject(rec.ClassName,
                                               TkwStringList::IntToObject(rec.Number));
         }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/dwgdxf/DwgTypes.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ImageVariables.h"
 #include "CAD/model/Ole2Frame.h"
@@ -15,8 +16,6 @@ namespace ravlin {
 namespace {
 
 // The internal types that tell the group-code layouts from the plain ones.
-constexpr int32_t kImageInternalType = 54;
-constexpr int32_t kImageDefInternalType = 55;
 constexpr int32_t kFirstClassNumber = 500;
 // What comes before the first group code of those layouts.
 constexpr uint64_t kGroupCodeLead = 103;
@@ -48,7 +47,7 @@ uint64_t TdwgWipeOut::EntityDataEnd(const TkwBitCursor& c) const {
 void TdwgWipeOut::ReadEntityData(TkwBitCursor& c) {
     auto& frame = EntityAs<TkwCADWipeout>();
     const int32_t classVersion = DwgReadBL(c);
-    if (IsPictureClass(FReader, classVersion, kImageInternalType)) {
+    if (IsPictureClass(FReader, classVersion, int32_t(DwgType::Image))) {
         ReadGroupCodeData(c);
         return;
     }
@@ -176,7 +175,7 @@ void TdwgImageDef::ReadData(TkwBitCursor& c) {
     ReadObjectCommon(c);
     const int32_t classVersion = DwgReadBL(c);
     std::string name;
-    if (IsPictureClass(FReader, classVersion, kImageDefInternalType)) {
+    if (IsPictureClass(FReader, classVersion, int32_t(DwgType::ImageDef))) {
         const uint64_t end = v < acR2007 && FBitSize > 0
                                  ? std::min(c.End, FObjectBeginning + uint64_t(FBitSize))
                                  : c.End;

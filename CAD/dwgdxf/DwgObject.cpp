@@ -21,6 +21,7 @@
 #include "CAD/dwgdxf/DwgSolids.h"
 #include "CAD/dwgdxf/DwgTables.h"
 #include "CAD/dwgdxf/DwgTexts.h"
+#include "CAD/dwgdxf/DwgTypes.h"
 #include "CAD/dwgdxf/DwgViewports.h"
 #include "CAD/model/AcadTable.h"
 #include "CAD/model/AcisEntities.h"
@@ -88,99 +89,106 @@ uint64_t DwgResolveHandle(uint8_t code, uint64_t value, uint64_t reference) {
 
 namespace {
 
-constexpr int32_t kMaxInternalType = 98;
+using TdwgObjectClasses = std::array<TdwgObjectClass, kMaxDwgType + 1>;
 
-using TdwgObjectClasses = std::array<TdwgObjectClass, kMaxInternalType + 1>;
+struct TdwgTypeRow {
+    DwgType Type;
+    TdwgObjectClass Class;
+};
 
-// The decoders built into the reader, by internal type.
+// The decoders built into the reader.
+const TdwgTypeRow kDwgBuiltInTypes[] = {
+    // A block comes with its record, as the drawing keeps blocks.
+    {DwgType::Block,
+     {DwgClassOf<TdwgBlock, TkwDXFBlock>().Decoder, []() -> TkwOwned<> { return MakeBlock(); }}},
+    {DwgType::Text, DwgClassOf<TdwgText, TkwDXFText>()},
+    {DwgType::Attrib, DwgClassOf<TdwgAttrib, TkwDXFAttrib>()},
+    {DwgType::Attdef, DwgClassOf<TdwgAttdef, TkwDXFAttdef>()},
+    {DwgType::Insert, DwgClassOf<TdwgInsert, TkwDXFInsert>()},
+    {DwgType::MInsert, DwgClassOf<TdwgMInsert, TkwCADMInsert>()},
+    {DwgType::Vertex2D, DwgClassOf<TdwgVertex2D, TkwDXFVertex>()},
+    {DwgType::Vertex3D, DwgClassOf<TdwgVertex, TkwDXFVertex>()},
+    {DwgType::VertexMesh, DwgClassOf<TdwgVertex, TkwDXFVertex>()},
+    {DwgType::VertexPFace, DwgClassOf<TdwgVertex, TkwDXFVertex>()},
+    {DwgType::VertexPFaceFace, DwgClassOf<TdwgVertexFace, TkwDXFVertex>()},
+    {DwgType::Polyline2D, DwgClassOf<TdwgPolyline, TkwDXFPolyline>()},
+    {DwgType::Polyline3D, DwgClassOf<TdwgPolyline3D, TkwDXFPolyline>()},
+    {DwgType::Arc, DwgClassOf<TdwgArc, TkwDXFArc>()},
+    {DwgType::Circle, DwgClassOf<TdwgCircle, TkwDXFCircle>()},
+    {DwgType::Line, DwgClassOf<TdwgLine, TkwDXFLine>()},
+    {DwgType::DimOrdinate, DwgClassOf<TdwgDimOrdinate, TkwDXFDimension>()},
+    {DwgType::DimLinear, DwgClassOf<TdwgDimLinear, TkwDXFDimension>()},
+    {DwgType::DimAligned, DwgClassOf<TdwgDimAligned, TkwDXFDimension>()},
+    {DwgType::DimAngular3P, DwgClassOf<TdwgDimAngular3P, TkwDXFDimension>()},
+    {DwgType::DimAngular2L, DwgClassOf<TdwgDimAngular2L, TkwDXFDimension>()},
+    {DwgType::DimRadius, DwgClassOf<TdwgDimRadius, TkwDXFDimension>()},
+    {DwgType::DimDiameter, DwgClassOf<TdwgDimDiameter, TkwDXFDimension>()},
+    {DwgType::Point, DwgClassOf<TdwgPoint, TkwDXFPoint>()},
+    {DwgType::Face3D, DwgClassOf<Tdwg3DFace, TkwDXF3dFace>()},
+    {DwgType::PolylinePFace, DwgClassOf<TdwgPFace, TkwDXFPolyline>()},
+    {DwgType::PolylineMesh, DwgClassOf<TdwgPolyMesh, TkwDXFPolyline>()},
+    {DwgType::Solid, DwgClassOf<TdwgSolid, TkwDXFSolid>()},
+    {DwgType::Trace, DwgClassOf<TdwgTrace, TkwDXFTrace>()},
+    {DwgType::Shape, DwgClassOf<TdwgShape, TkwDXFShape>()},
+    {DwgType::Viewport, DwgClassOf<TdwgViewport, TkwDXFViewport>()},
+    {DwgType::Ellipse, DwgClassOf<TdwgEllipse, TkwDXFEllipse>()},
+    {DwgType::Spline, DwgClassOf<TdwgSpline, TkwDXFSpline>()},
+    {DwgType::Ray, DwgClassOf<TdwgRay, TkwDXFRay>()},
+    {DwgType::XLine, DwgClassOf<TdwgXLine, TkwDXFXline>()},
+    {DwgType::LWPolyline, DwgClassOf<TdwgLWPline, TkwDXFLWPolyline>()},
+    {DwgType::Hatch, DwgClassOf<TdwgHatch, TkwCADHatch>()},
+    {DwgType::MPolygon, DwgClassOf<TdwgMPolygon, TkwCADMPolygon>()},
+    // Tables and named objects; the block-record control is read by the reader's own.
+    {DwgType::MText, DwgClassOf<TdwgMText, TkwDXFMText>()},
+    {DwgType::Leader, DwgClassOf<TdwgLeader, TkwDXFLeader>()},
+    {DwgType::Tolerance, DwgClassOf<TdwgTolerance, TkwDXFTolerance>()},
+    {DwgType::MLine, DwgClassOf<TdwgMLine, TkwCADMLine>()},
+    {DwgType::Dictionary, DwgClassOf<TdwgDictionary, TkwDXFDictionary>()},
+    {DwgType::BlockRecord, DwgClassOf<TdwgBlockRecord, TkwDXFBlockRecord>()},
+    {DwgType::LayerControl, DwgClassOf<TdwgLayerControl, TkwDXFTable>()},
+    {DwgType::Layer, DwgClassOf<TdwgLayer, TkwDXFLayer>()},
+    {DwgType::StyleControl, DwgClassOf<TdwgStyleControl, TkwDXFTable>()},
+    {DwgType::Style, DwgClassOf<TdwgStyle, TkwDXFStyle>()},
+    {DwgType::LineTypeControl, DwgClassOf<TdwgLTControl, TkwDXFTable>()},
+    {DwgType::LineType, DwgClassOf<TdwgLType, TkwDXFLineType>()},
+    {DwgType::SortEntsTable, DwgClassOf<TdwgSortEntsTable, TkwDXFSortEntsTable>()},
+    {DwgType::VPortControl, DwgClassOf<TdwgVPortControl, TkwDXFTable>()},
+    {DwgType::VPort, DwgClassOf<TdwgVPort, TkwDXFVport>()},
+    {DwgType::AppIdControl, DwgClassOf<TdwgAppIDControl, TkwDXFTable>()},
+    {DwgType::AppId, DwgClassOf<TdwgAppID, TkwDXFAppID>()},
+    {DwgType::DimStyleControl, DwgClassOf<TdwgDimStyleControl, TkwDXFTable>()},
+    {DwgType::DimStyle, DwgClassOf<TdwgDimStyle, TkwDXFDimensionStyle>()},
+    {DwgType::MLineStyle, DwgClassOf<TdwgMLStyle, TkwMLineStyle>()},
+    {DwgType::XRecord, DwgClassOf<TdwgXRecord, TkwDXFXRecord>()},
+    {DwgType::Layout, DwgClassOf<TdwgLayout, TkwDXFLayout>()},
+    {DwgType::DbColor, DwgClassOf<TdwgDbColor, TkwDXFCustomColor>()},
+    {DwgType::PlotSettings, DwgClassOf<TdwgPlotSettings, TkwDXFPlotSettings>()},
+    {DwgType::DictionaryVar, DwgClassOf<TdwgDictionaryVar, TkwDXFDictionaryVar>()},
+    // Solids, proxies, meshes and tables; surfaces are read as bodies.
+    {DwgType::Region, DwgClassOf<TdwgRegion, TkwDXFRegion>()},
+    {DwgType::Solid3D, DwgClassOf<Tdwg3dSolid, TkwDXF3dSolid>()},
+    {DwgType::Body, DwgClassOf<TdwgBody, TkwDXFBody>()},
+    {DwgType::Surface, DwgClassOf<TdwgBody, TkwDXFBody>()},
+    {DwgType::ProxyEntity, DwgClassOf<TdwgProxy, TkwDXFProxy>()},
+    {DwgType::AcadTable, DwgClassOf<TdwgAcadTable, TkwDXFInsert>()},
+    {DwgType::TableStyle, DwgClassOf<TdwgAcadTableStyle, TkwDXFAcadTableStyle>()},
+    {DwgType::Mesh, DwgClassOf<TdwgMesh, TkwDXFProxy>()},
+    {DwgType::Scale, DwgClassOf<TdwgScale, TkwDXFScale>()},
+    {DwgType::Material, DwgClassOf<TdwgMaterial, TkwDXFMaterial>()},
+    {DwgType::ObjectContextData, DwgClassOf<TdwgObjectContextData, TkwDXFObjectContextData>()},
+    {DwgType::SpatialFilter, DwgClassOf<TdwgSpatialFilter, TkwCADSpatialFilter>()},
+    // Pictures: frames, their definitions and settings, and OLE frames.
+    {DwgType::Image, DwgClassOf<TdwgImageEnt, TkwDXFImageEnt>()},
+    {DwgType::ImageDef, DwgClassOf<TdwgImageDef, TkwDXFImageDef>()},
+    {DwgType::Ole2Frame, DwgClassOf<TdwgOLE2Frame, TkwDXFOle2Frame>()},
+    {DwgType::Wipeout, DwgClassOf<TdwgWipeOut, TkwCADWipeout>()},
+    {DwgType::WipeoutVariables, DwgClassOf<TdwgWipeoutVar, TkwCADWipeoutVariables>()},
+    {DwgType::RasterVariables, DwgClassOf<TdwgRasterVariables, TkwCADRasterVariables>()},
+};
+
 TdwgObjectClasses BuiltInObjectClasses() {
     TdwgObjectClasses t{};
-    // A block comes with its record, as the drawing keeps blocks.
-    t[4] = {DwgClassOf<TdwgBlock, TkwDXFBlock>().Decoder,
-            []() -> TkwOwned<> { return MakeBlock(); }};
-    t[1] = DwgClassOf<TdwgText, TkwDXFText>();
-    t[2] = DwgClassOf<TdwgAttrib, TkwDXFAttrib>();
-    t[3] = DwgClassOf<TdwgAttdef, TkwDXFAttdef>();
-    t[7] = DwgClassOf<TdwgInsert, TkwDXFInsert>();
-    t[8] = DwgClassOf<TdwgMInsert, TkwCADMInsert>();
-    t[10] = DwgClassOf<TdwgVertex2D, TkwDXFVertex>();
-    t[11] = DwgClassOf<TdwgVertex, TkwDXFVertex>();
-    t[12] = DwgClassOf<TdwgVertex, TkwDXFVertex>();
-    t[13] = DwgClassOf<TdwgVertex, TkwDXFVertex>();
-    t[14] = DwgClassOf<TdwgVertexFace, TkwDXFVertex>();
-    t[15] = DwgClassOf<TdwgPolyline, TkwDXFPolyline>();
-    t[16] = DwgClassOf<TdwgPolyline3D, TkwDXFPolyline>();
-    t[17] = DwgClassOf<TdwgArc, TkwDXFArc>();
-    t[18] = DwgClassOf<TdwgCircle, TkwDXFCircle>();
-    t[19] = DwgClassOf<TdwgLine, TkwDXFLine>();
-    t[20] = DwgClassOf<TdwgDimOrdinate, TkwDXFDimension>();
-    t[21] = DwgClassOf<TdwgDimLinear, TkwDXFDimension>();
-    t[22] = DwgClassOf<TdwgDimAligned, TkwDXFDimension>();
-    t[23] = DwgClassOf<TdwgDimAngular3P, TkwDXFDimension>();
-    t[24] = DwgClassOf<TdwgDimAngular2L, TkwDXFDimension>();
-    t[25] = DwgClassOf<TdwgDimRadius, TkwDXFDimension>();
-    t[26] = DwgClassOf<TdwgDimDiameter, TkwDXFDimension>();
-    t[27] = DwgClassOf<TdwgPoint, TkwDXFPoint>();
-    t[28] = DwgClassOf<Tdwg3DFace, TkwDXF3dFace>();
-    t[29] = DwgClassOf<TdwgPFace, TkwDXFPolyline>();
-    t[30] = DwgClassOf<TdwgPolyMesh, TkwDXFPolyline>();
-    t[31] = DwgClassOf<TdwgSolid, TkwDXFSolid>();
-    t[32] = DwgClassOf<TdwgTrace, TkwDXFTrace>();
-    t[33] = DwgClassOf<TdwgShape, TkwDXFShape>();
-    t[34] = DwgClassOf<TdwgViewport, TkwDXFViewport>();
-    t[35] = DwgClassOf<TdwgEllipse, TkwDXFEllipse>();
-    t[36] = DwgClassOf<TdwgSpline, TkwDXFSpline>();
-    t[40] = DwgClassOf<TdwgRay, TkwDXFRay>();
-    t[41] = DwgClassOf<TdwgXLine, TkwDXFXline>();
-    t[77] = DwgClassOf<TdwgLWPline, TkwDXFLWPolyline>();
-    t[78] = DwgClassOf<TdwgHatch, TkwCADHatch>();
-    t[87] = DwgClassOf<TdwgMPolygon, TkwCADMPolygon>();
-    // Tables and named objects; the block-record control (48) is read by the reader's own.
-    t[44] = DwgClassOf<TdwgMText, TkwDXFMText>();
-    t[45] = DwgClassOf<TdwgLeader, TkwDXFLeader>();
-    t[46] = DwgClassOf<TdwgTolerance, TkwDXFTolerance>();
-    t[47] = DwgClassOf<TdwgMLine, TkwCADMLine>();
-    t[42] = DwgClassOf<TdwgDictionary, TkwDXFDictionary>();
-    t[49] = DwgClassOf<TdwgBlockRecord, TkwDXFBlockRecord>();
-    t[50] = DwgClassOf<TdwgLayerControl, TkwDXFTable>();
-    t[51] = DwgClassOf<TdwgLayer, TkwDXFLayer>();
-    t[52] = DwgClassOf<TdwgStyleControl, TkwDXFTable>();
-    t[53] = DwgClassOf<TdwgStyle, TkwDXFStyle>();
-    t[56] = DwgClassOf<TdwgLTControl, TkwDXFTable>();
-    t[57] = DwgClassOf<TdwgLType, TkwDXFLineType>();
-    t[58] = DwgClassOf<TdwgSortEntsTable, TkwDXFSortEntsTable>();
-    t[64] = DwgClassOf<TdwgVPortControl, TkwDXFTable>();
-    t[65] = DwgClassOf<TdwgVPort, TkwDXFVport>();
-    t[66] = DwgClassOf<TdwgAppIDControl, TkwDXFTable>();
-    t[67] = DwgClassOf<TdwgAppID, TkwDXFAppID>();
-    t[68] = DwgClassOf<TdwgDimStyleControl, TkwDXFTable>();
-    t[69] = DwgClassOf<TdwgDimStyle, TkwDXFDimensionStyle>();
-    t[73] = DwgClassOf<TdwgMLStyle, TkwMLineStyle>();
-    t[79] = DwgClassOf<TdwgXRecord, TkwDXFXRecord>();
-    t[82] = DwgClassOf<TdwgLayout, TkwDXFLayout>();
-    t[89] = DwgClassOf<TdwgDbColor, TkwDXFCustomColor>();
-    t[92] = DwgClassOf<TdwgPlotSettings, TkwDXFPlotSettings>();
-    t[93] = DwgClassOf<TdwgDictionaryVar, TkwDXFDictionaryVar>();
-    // Solids, proxies, meshes and tables; surfaces are read as bodies.
-    t[37] = DwgClassOf<TdwgRegion, TkwDXFRegion>();
-    t[38] = DwgClassOf<Tdwg3dSolid, TkwDXF3dSolid>();
-    t[39] = DwgClassOf<TdwgBody, TkwDXFBody>();
-    t[88] = DwgClassOf<TdwgBody, TkwDXFBody>();
-    t[83] = DwgClassOf<TdwgProxy, TkwDXFProxy>();
-    t[84] = DwgClassOf<TdwgAcadTable, TkwDXFInsert>();
-    t[90] = DwgClassOf<TdwgAcadTableStyle, TkwDXFAcadTableStyle>();
-    t[94] = DwgClassOf<TdwgMesh, TkwDXFProxy>();
-    t[95] = DwgClassOf<TdwgScale, TkwDXFScale>();
-    t[96] = DwgClassOf<TdwgMaterial, TkwDXFMaterial>();
-    t[97] = DwgClassOf<TdwgObjectContextData, TkwDXFObjectContextData>();
-    t[98] = DwgClassOf<TdwgSpatialFilter, TkwCADSpatialFilter>();
-    // Pictures: frames, their definitions and settings, and OLE frames.
-    t[54] = DwgClassOf<TdwgImageEnt, TkwDXFImageEnt>();
-    t[55] = DwgClassOf<TdwgImageDef, TkwDXFImageDef>();
-    t[74] = DwgClassOf<TdwgOLE2Frame, TkwDXFOle2Frame>();
-    t[85] = DwgClassOf<TdwgWipeOut, TkwCADWipeout>();
-    t[86] = DwgClassOf<TdwgWipeoutVar, TkwCADWipeoutVariables>();
-    t[91] = DwgClassOf<TdwgRasterVariables, TkwCADRasterVariables>();
+    for (const TdwgTypeRow& row : kDwgBuiltInTypes) t[size_t(row.Type)] = row.Class;
     return t;
 }
 
@@ -192,28 +200,29 @@ TdwgObjectClasses& ObjectClasses() {
 }  // namespace
 
 void RegisterDwgObjectClass(int32_t internalType, TdwgObjectClass cls) {
-    if (internalType > 0 && internalType <= kMaxInternalType) ObjectClasses()[internalType] = cls;
+    if (internalType > 0 && internalType <= kMaxDwgType) ObjectClasses()[internalType] = cls;
 }
 
 void UnregisterDwgObjectClass(int32_t internalType) {
-    if (internalType > 0 && internalType <= kMaxInternalType)
+    if (internalType > 0 && internalType <= kMaxDwgType)
         ObjectClasses()[internalType] = BuiltInObjectClasses()[internalType];
 }
 
 const TdwgObjectClass* FindDwgObjectClass(int32_t internalType) {
-    if (internalType <= 0 || internalType > kMaxInternalType) return nullptr;
+    if (internalType <= 0 || internalType > kMaxDwgType) return nullptr;
     const TdwgObjectClass& cls = ObjectClasses()[internalType];
     return cls.Decoder && cls.Entity ? &cls : nullptr;
 }
 
 int32_t DwgInternalType(int32_t rawType, const std::vector<int32_t>& classes) {
-    if (rawType == 54 || rawType == 55) return 0;
+    // The file's own numbers where this reader keeps two classes are not those classes.
+    if (rawType == int32_t(DwgType::Image) || rawType == int32_t(DwgType::ImageDef)) return 0;
     if (rawType >= 500) {
         const size_t i = static_cast<size_t>(rawType - 500);
         return i < classes.size() ? classes[i] : 0;
     }
-    if (rawType == 498) return 83;
-    return rawType > kMaxInternalType ? 0 : rawType;
+    if (rawType == 498) return int32_t(DwgType::ProxyEntity);
+    return rawType > kMaxDwgType ? 0 : rawType;
 }
 
 TdwgObject::TdwgObject() = default;

@@ -28,8 +28,9 @@ bool SamePoint(const TF2DPoint& a, const TF2DPoint& b) {
     return IsEqualF2DPoints(a, b, kDefaultEps);
 }
 
-void AddBool(TkwNode* node, uint8_t id, TkwXMLModes mode, bool value) {
-    if (TkwData* d = AddXmlAttribute(node, id, mode)) d->SetValueAsBool(value);
+TkwXmlTaken TakeSplineDegree(Tkw2DSpline* spline, TkwData& value) {
+    spline->SetDegree(uint8_t(std::clamp(value.ValueAsInt(), 0, 255)));
+    return TkwXmlTaken::Yes;
 }
 
 TF2DPoint PointOf(TkwData* value) {
@@ -287,10 +288,14 @@ void Tkw2DEllipse::GetEllipseParams(double& major, double& minor, double& sinRot
 // ---------------------------------------------------------------------------------------------
 // Tkw2DPolyline
 
+std::array<TkwXmlField, 1> Tkw2DPolyline::XmlFields() {
+    return {{{kIdClosed, XmlProperty<&Tkw2DPolyline::Closed, &Tkw2DPolyline::SetClosed>(this)}}};
+}
+
 int32_t Tkw2DPolyline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     Tkw2DPoints::SaveToXMLNode(node, mode);
     if (!node) return 0;
-    AddBool(node, kIdClosed, mode, Closed());
+    SaveXmlFields(node, mode, XmlFields());
     const bool help = mode.Contains(xmCallHelp);
     const bool allBulges = help || mode.Contains(xmlGetDefaultValue);
     TkwNode* list = node->AddChildNV(XMLIdItems[kIdVertexes].Name, {});
@@ -317,11 +322,7 @@ int32_t Tkw2DPolyline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* n
         ReadVertexes(node);
         return 0;
     }
-    if (id.Id != kIdClosed) return -1;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    SetClosed(value->ValueAsBool());
-    return 0;
+    return LoadXmlFields(id, node, result, XmlFields());
 }
 
 void Tkw2DPolyline::ReadVertexes(TkwNodeSample* node) {
@@ -421,12 +422,16 @@ void Tkw2DPolyline::Clear() {
 // ---------------------------------------------------------------------------------------------
 // Tkw2DSpline
 
+std::array<TkwXmlField, 3> Tkw2DSpline::XmlFields() {
+    return {{{kIdDegree, XmlProperty<&Tkw2DSpline::Degree, &TakeSplineDegree>(this)},
+             {kIdPeriodic, XmlProperty<&Tkw2DSpline::Periodic, &Tkw2DSpline::SetPeriodic>(this)},
+             {kIdRational, XmlProperty<&Tkw2DSpline::Rational, &Tkw2DSpline::SetRational>(this)}}};
+}
+
 int32_t Tkw2DSpline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     Tkw2DPoints::SaveToXMLNode(node, mode);
     if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdDegree, mode)) d->SetValueAsInt(Degree());
-    AddBool(node, kIdPeriodic, mode, Periodic());
-    AddBool(node, kIdRational, mode, Rational());
+    SaveXmlFields(node, mode, XmlFields());
     AddListChild(node, kIdControlPoints, mode, &FControls);
     AddListChild(node, kIdKnotsPoints, mode, &FKnots);
     AddListChild(node, kIdWeights, mode, FWeights.get());
@@ -448,17 +453,8 @@ int32_t Tkw2DSpline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* nod
             if (!FWeights) FWeights = std::make_unique<TkwSingleList>();
             ListFromXML(*FWeights, node);
             return 0;
-        case kIdDegree:
-            SetDegree(uint8_t(std::clamp(node->ValueAsInt(), 0, 255)));
-            return 0;
-        case kIdPeriodic:
-            SetPeriodic(node->ValueAsBool());
-            return 0;
-        case kIdRational:
-            SetRational(node->ValueAsBool());
-            return 0;
         default:
-            return -1;
+            return LoadXmlFields(id, node, result, XmlFields());
     }
 }
 

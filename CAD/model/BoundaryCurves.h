@@ -182,6 +182,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 1> XmlFields();
     void AssignCurve(const Tkw2DCurve* curve) override;
     // The last vertex; the last computed point when there are none.
     TF2DPoint EndPoint() const override;
@@ -229,6 +230,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 3> XmlFields();
     void AssignCurve(const Tkw2DCurve* curve) override;
     TkwEdgeType EdgeType() const override { return etSpline; }
     void CalcPoints() override;

@@ -10,6 +10,7 @@
 #include "CAD/model/Layer.h"
 #include "CAD/model/StandardObjects.h"
 #include "CAD/model/TextStyle.h"
+#include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
@@ -316,43 +317,43 @@ void TkwDXFEntitySample::SetDimLrBlk(int32_t value) {
 
 // ----- XML and life cycle
 
+namespace {
+
+std::string SampleLayerName(const TkwDXFEntitySample* sample) {
+    return sample->Layer()->Name();
+}
+
+// A layer that cannot be had leaves the attribute unsupported.
+TkwXmlTaken TakeSampleLayer(TkwDXFEntitySample* sample, TkwData& value) {
+    if (TkwDXFConverter* conv = sample->Converter())
+        sample->SetLayer(conv->LayerFromXMLValue(value.ValueAsStr()));
+    return sample->Layer() ? TkwXmlTaken::Yes : TkwXmlTaken::Unknown;
+}
+
+}  // namespace
+
+std::array<TkwXmlField, 2> TkwDXFEntitySample::XmlFields() {
+    const TkwDXFEntity* layer = Layer();
+    return {{XmlUnlessDefault(
+                 {kSampleIdLineTypeScale, XmlProperty<&TkwDXFEntitySample::LineTypeScale,
+                                                      &TkwDXFEntitySample::SetLineTypeScale>(this)},
+                 LineTypeScale() == 1.0),
+             XmlIfPresent(XmlUnlessDefault({kSampleIdLayer,
+                                            XmlProperty<&SampleLayerName, &TakeSampleLayer>(this)},
+                                           layer && layer->Name() == "0"),
+                          layer != nullptr)}};
+}
+
 int32_t TkwDXFEntitySample::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFEntitySampleCustom::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    const bool help = mode.Contains(xmCallHelp);
-    const bool defaults = mode.Contains(xmlGetDefaultValue);
-    if (LineTypeScale() != 1.0 || defaults || help)
-        node->AddAttribNV(XMLIdItems[kSampleIdLineTypeScale].Name, {})
-            ->ValueData()
-            ->SetValueAsDouble(LineTypeScale());
-    const TkwDXFEntity* layer = Layer();
-    const std::string layerName = layer ? layer->Name() : std::string();
-    if (help)
-        node->AddAttribNV(XMLIdItems[kSampleIdLayer].Name, {});
-    else if (layer && (layerName != "0" || defaults))
-        node->AddAttribNV(XMLIdItems[kSampleIdLayer].Name, {})
-            ->ValueData()
-            ->SetValueAsStr(layerName);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFEntitySample::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                              IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFEntitySampleCustom::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || !node) return r;
-    TkwData* value = node->GetValueData();
-    if (!value) return -1;
-    switch (id.Id) {
-        case kSampleIdLineTypeScale:
-            SetLineTypeScale(value->ValueAsDouble());
-            return 0;
-        case kSampleIdLayer:
-            if (TkwDXFConverter* conv = Converter())
-                SetLayer(conv->LayerFromXMLValue(value->ValueAsStr()));
-            return Layer() ? 0 : -1;
-        default:
-            return -1;
-    }
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwDXFEntitySample::AfterLoad(TkwDXFConverter* converter) {

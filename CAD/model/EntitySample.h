@@ -4,12 +4,15 @@
 // object keeps almost nothing itself: it reads and writes the header variables of its drawing,
 // keeps the current dimension style in step with the dimension settings, and announces every
 // change through OnBeforeChange and OnAfterChange.
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "CAD/model/HeaderSection.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFImageEnt;
 
@@ -20,6 +23,7 @@ public:
     // "LineTypeScale" and "Layer"; a layer that cannot be had answers -1.
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 2> XmlFields();
     void AfterLoad(TkwDXFConverter* converter) override;
     void AssignEntity(const TkwDXFEntity* source) override;
 

@@ -107,12 +107,14 @@ TkwHatchStyle TkwCADHatchPatternData::GenerateHatchLines(TFPointList& parsedLine
 // ---------------------------------------------------------------------------------------------
 // XML
 
+std::array<TkwXmlField, 3> TkwCADHatchPatternData::XmlFields() {
+    return {{{kIdName, &FName}, {kIdAngle, &FAngle}, {kIdScale, &FScale}}};
+}
+
 int32_t TkwCADHatchPatternData::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwListObject::SaveToXMLNode(node, mode);
     if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdName, mode)) d->SetValueAsStr(FName);
-    if (TkwData* d = AddXmlAttribute(node, kIdAngle, mode)) d->SetValueAsDouble(FAngle);
-    if (TkwData* d = AddXmlAttribute(node, kIdScale, mode)) d->SetValueAsDouble(FScale);
+    SaveXmlFields(node, mode, XmlFields());
     if (mode.Contains(xmCallHelp)) {
         node->AddChildNV(NameOf(kIdPattren), {});
         return 0;
@@ -141,20 +143,11 @@ int32_t TkwCADHatchPatternData::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNode
     const int32_t r = TkwListObject::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1 || !node) return r;
     switch (id.Id) {
-        case kIdName:
-            FName = node->ValueAsStr();
-            return 0;
-        case kIdAngle:
-            FAngle = node->ValueAsDouble();
-            return 0;
-        case kIdScale:
-            FScale = node->ValueAsDouble();
-            return 0;
         case kIdPattren:
             ReadPattern(node);
             return 0;
         default:
-            return -1;
+            return LoadXmlFields(id, node, result, XmlFields());
     }
 }
 

@@ -2,6 +2,7 @@
 // The pattern of a hatch: its name, angle and scale and its families of lines, turned and
 // scaled as the hatch's pattern angle and scale change, and the segments they give inside the
 // hatch's boundary polylines.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 
 namespace ravlin {
 
+struct TkwXmlField;
+
 class TkwCADHatchPatternData : public TkwListObject {
     KW_DECLARE_OBJECT_CLASS()
 public:
@@ -18,6 +21,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 3> XmlFields();
 
     // The angle and scale last applied by DoAngle and DoScale.
     double Angle() const { return FAngle; }

@@ -34,13 +34,17 @@ constexpr Preset kPresets[] = {
 
 }  // namespace
 
+std::array<TkwXmlField, 2> TkwCADHatch::XmlFields() {
+    return {{{kIdPatternAngle,
+              XmlProperty<&TkwCADHatch::PatternAngle, &TkwCADHatch::SetPatternAngle>(this)},
+             {kIdPatternScale,
+              XmlProperty<&TkwCADHatch::PatternScale, &TkwCADHatch::SetPatternScale>(this)}}};
+}
+
 int32_t TkwCADHatch::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwCADCurvePolygon::SaveToXMLNode(node, mode);
     if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdPatternAngle, mode))
-        d->SetValueAsDouble(PatternAngle());
-    if (TkwData* d = AddXmlAttribute(node, kIdPatternScale, mode))
-        d->SetValueAsDouble(PatternScale());
+    SaveXmlFields(node, mode, XmlFields());
     // Every record, whatever the caller asked for.
     FHatchPatternData.ToXML(node, {});
     return 0;
@@ -51,18 +55,12 @@ int32_t TkwCADHatch::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* nod
     const int32_t r = TkwCADCurvePolygon::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1 || !node) return r;
     switch (id.Id) {
-        case kIdPatternAngle:
-            SetPatternAngle(node->ValueAsDouble());
-            return 0;
-        case kIdPatternScale:
-            SetPatternScale(node->ValueAsDouble());
-            return 0;
         case kIdPattrens:
             FHatchPatternData.ClearPatterns(true);
             FHatchPatternData.FromXML(node, result);
             return 0;
         default:
-            return -1;
+            return LoadXmlFields(id, node, result, XmlFields());
     }
 }
 

@@ -2,6 +2,7 @@
 // HATCH: a curve polygon filled solid, by a simple line style or by a pattern of line families,
 // whose pattern becomes line segments inside its boundaries when it loads; and MPOLYGON, a
 // hatch with an offset, its own fill colour and a solid-fill flag.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include "CAD/model/PolyPolygons.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwCADHatch : public TkwCADCurvePolygon {
     KW_DECLARE_OBJECT_CLASS()
@@ -18,6 +21,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 2> XmlFields();
     TkwCADEntities EntType() const override { return ceHatch; }
     double LineWeight() const override { return FLineWeight; }
     void SetLineWeight(double value) override { FLineWeight = value; }

@@ -304,52 +304,48 @@ void TkwDXFLayout::AddRaysToBox(const std::vector<TkwDXFEntity*>& rays) {
 
 // ----- XML
 
+namespace {
+
+std::string LayoutBlockName(const TkwDXFLayout* layout) {
+    return layout->AssignedPaperSpaceBlock()->Name();
+}
+
+}  // namespace
+
+// A block by name or by handle, read as stored: the block does not learn its layout here.
+TkwXmlTaken TkwDXFLayout::TakeXmlPaperSpaceBlock(TkwData& value) {
+    TkwDXFConverter* conv = Converter();
+    TkwDXFGroup* blocks = conv ? conv->GetSection(csBlocks) : nullptr;
+    const std::string text = value.ValueAsStr();
+    TkwDXFEntity* block = nullptr;
+    if (blocks)
+        block = text.starts_with('$')
+                    ? blocks->FindEntByHandle(HandleOfXMLValue(text), false, false)
+                    : blocks->FindEntByName(text);
+    FPaperSpaceBlock = block;
+    return TkwXmlTaken::Yes;
+}
+
+std::array<TkwXmlField, 4> TkwDXFLayout::XmlFields() {
+    return {
+        {XmlIfPresent({kIdPaperSpaceBlock,
+                       XmlProperty<&LayoutBlockName, &TkwDXFLayout::TakeXmlPaperSpaceBlock>(this)},
+                      FPaperSpaceBlock != nullptr),
+         XmlUnlessDefault({kIdUCSOrigin, &FUCSOrigin}, IsEqualFPoints(FUCSOrigin, TFPoint{})),
+         XmlUnlessDefault({kIdUCSXDir, &FUCSXDir}, IsEqualFPoints(FUCSXDir, TFPoint{})),
+         XmlUnlessDefault({kIdUCSYDir, &FUCSYDir}, IsEqualFPoints(FUCSYDir, TFPoint{}))}};
+}
+
 int32_t TkwDXFLayout::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFOwneredItem::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (mode.Contains(xmCallHelp) || FPaperSpaceBlock)
-        if (TkwData* v = AddXmlAttribute(node, kIdPaperSpaceBlock, mode))
-            v->SetValueAsStr(FPaperSpaceBlock->Name());
-    const std::pair<uint8_t, const TFPoint*> points[] = {
-        {kIdUCSOrigin, &FUCSOrigin}, {kIdUCSXDir, &FUCSXDir}, {kIdUCSYDir, &FUCSYDir}};
-    for (const auto& [id, point] : points)
-        if (TkwData* v = AddXmlAttributeIf(node, id, mode, !IsEqualFPoints(*point, TFPoint{})))
-            v->SetValueAsFPoint(*point);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFLayout::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                        IkwResultNode* result, bool isChild) {
-    int32_t r = TkwDXFOwneredItem::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    TkwData* v = XmlValue(node);
-    if (!v) return -1;
-    switch (id.Id) {
-        case kIdUCSXDir:
-            FUCSXDir = v->ValueAsFPoint();
-            return 0;
-        case kIdUCSYDir:
-            FUCSYDir = v->ValueAsFPoint();
-            return 0;
-        case kIdUCSOrigin:
-            FUCSOrigin = v->ValueAsFPoint();
-            return 0;
-        case kIdPaperSpaceBlock: {
-            TkwDXFConverter* conv = Converter();
-            TkwDXFGroup* blocks = conv ? conv->GetSection(csBlocks) : nullptr;
-            const std::string text = v->ValueAsStr();
-            TkwDXFEntity* block = nullptr;
-            if (blocks)
-                block = text.starts_with('$')
-                            ? blocks->FindEntByHandle(HandleOfXMLValue(text), false, false)
-                            : blocks->FindEntByName(text);
-            // Read as stored: the block does not learn its layout here.
-            FPaperSpaceBlock = block;
-            return 0;
-        }
-        default:
-            return -1;
-    }
+    const int32_t r = TkwDXFOwneredItem::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 }  // namespace ravlin

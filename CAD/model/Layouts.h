@@ -2,6 +2,7 @@
 // The LAYOUT object: the model layout ("Model") or a paper-space sheet. It names the block that
 // holds its entities, carries its own plot settings, UCS and extents, and is the unit the
 // renderer draws. Its child operations are those of its paper-space block.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,10 @@
 
 namespace ravlin {
 
+struct TkwXmlField;
+enum class TkwXmlTaken : uint8_t;
+class TkwData;
+
 class TkwDXFBlockRecord;
 
 class TkwDXFLayout : public TkwDXFOwneredItem, public IkwLayoutLink {
@@ -23,6 +28,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 4> XmlFields();
     TFRect Box() const override { return FBox; }
     int32_t Count() const override;
     TkwDXFEntity* GetEntity(int32_t index) const override;
@@ -89,6 +95,7 @@ public:
     void SetUCSYDir(const TFPoint& value) { FUCSYDir = value; }
 
 private:
+    TkwXmlTaken TakeXmlPaperSpaceBlock(TkwData& value);
     bool ExcludedFromBox(TkwDXFEntity* child, TkwDXFConverter* converter) const;
     void AddRaysToBox(const std::vector<TkwDXFEntity*>& rays);
 

@@ -32,25 +32,23 @@ TkwColorCAD RGBColor(uint32_t rgb) {
 // ---------------------------------------------------------------------------------------------
 // TkwCADPolyPolygon
 
+std::array<TkwXmlField, 2> TkwCADPolyPolygon::XmlFields() {
+    return {{{kIdHatchName,
+              XmlProperty<&TkwCADPolyPolygon::HatchName, &TkwCADPolyPolygon::SetHatchName>(this)},
+             {kIdSolidFill,
+              XmlProperty<&TkwCADPolyPolygon::SolidFill, &TkwCADPolyPolygon::SetSolidFill>(this)}}};
+}
+
 int32_t TkwCADPolyPolygon::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFObjectEntityLineType::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdHatchName, mode)) d->SetValueAsStr(HatchName());
-    if (TkwData* d = AddXmlAttribute(node, kIdSolidFill, mode)) d->SetValueAsBool(SolidFill());
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwCADPolyPolygon::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                             IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFObjectEntityLineType::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || (id.Id != kIdSolidFill && id.Id != kIdHatchName)) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    if (id.Id == kIdSolidFill)
-        SetSolidFill(value->ValueAsBool());
-    else
-        SetHatchName(value->ValueAsStr());
-    return 0;
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 TFRect TkwCADPolyPolygon::Box() const {
@@ -179,12 +177,20 @@ void TkwCADGradientPolygon::SetGradientName(std::string_view value) {
 // ---------------------------------------------------------------------------------------------
 // TkwCADCurvePolygon
 
+std::array<TkwXmlField, 3> TkwCADCurvePolygon::XmlFields() {
+    return {
+        {{kIdElevation,
+          XmlProperty<&TkwCADCurvePolygon::FElevation, &TkwCADCurvePolygon::SetElevation>(this)},
+         {kIdExtrusion,
+          XmlProperty<&TkwCADCurvePolygon::FExtrusion, &TkwCADCurvePolygon::SetExtrusion>(this)},
+         {kIdOffset,
+          XmlProperty<&TkwCADCurvePolygon::Offset, &TkwCADCurvePolygon::SetOffset>(this)}}};
+}
+
 int32_t TkwCADCurvePolygon::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwCADGradientPolygon::SaveToXMLNode(node, mode);
     if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdElevation, mode)) d->SetValueAsFPoint(FElevation);
-    if (TkwData* d = AddXmlAttribute(node, kIdExtrusion, mode)) d->SetValueAsFPoint(FExtrusion);
-    if (TkwData* d = AddXmlAttribute(node, kIdOffset, mode)) d->SetValueAsFPoint(Offset());
+    SaveXmlFields(node, mode, XmlFields());
     FBoundaryData.ToXML(node, mode);
     return 0;
 }
@@ -198,22 +204,7 @@ int32_t TkwCADCurvePolygon::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSamp
         FBoundaryData.FromXML(node, result);
         return 0;
     }
-    // What SaveToXMLNode writes reads back.
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    switch (id.Id) {
-        case kIdElevation:
-            SetElevation(value->ValueAsFPoint());
-            return 0;
-        case kIdExtrusion:
-            SetExtrusion(value->ValueAsFPoint());
-            return 0;
-        case kIdOffset:
-            SetOffset(value->ValueAsFPoint());
-            return 0;
-        default:
-            return -1;
-    }
+    return LoadXmlFields(id, node, result, XmlFields());
 }
 
 bool TkwCADCurvePolygon::HasElevationOrExtrusion() const {

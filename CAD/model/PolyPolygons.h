@@ -14,6 +14,8 @@
 
 namespace ravlin {
 
+struct TkwXmlField;
+
 class TkwCADPolyPolygon : public TkwDXFObjectEntityLineType {
     KW_DECLARE_OBJECT_CLASS()
 public:
@@ -22,6 +24,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 2> XmlFields();
     bool IsGeometric() const override { return true; }
     TFRect Box() const override;
     TkwCADEntities EntType() const override { return cePolyPolygon; }
@@ -101,6 +104,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 3> XmlFields();
     TkwCADEntities EntType() const override { return ceCurvePolygon; }
     TFPoint Extrusion() const override { return FExtrusion; }
     void SetExtrusion(const TFPoint& value) override { FExtrusion = value; }

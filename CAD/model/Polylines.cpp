@@ -30,27 +30,34 @@ bool DifferBeyond(const TFPoint& a, const TFPoint& b, double eps) {
 // ---------------------------------------------------------------------------------------------
 // XML
 
+namespace {
+
+// A 3-D polyline has no width.
+TkwXmlTaken TakePolylineGlobalWidth(TkwDXFPolyline* polyline, TkwData& value) {
+    const double width = value.ValueAsDouble();
+    if (width < 0) return TkwXmlTaken::Refused;
+    if (!polyline->Polyline3D()) polyline->SetGlobalWidth(width);
+    return TkwXmlTaken::Yes;
+}
+
+}  // namespace
+
+std::array<TkwXmlField, 1> TkwDXFPolyline::XmlFields() {
+    return {{XmlUnlessDefault(
+        {kIdGlobalWidth, XmlProperty<&TkwDXFPolyline::GlobalWidth, &TakePolylineGlobalWidth>(this)},
+        !(FGlobalW != 0 && !Polyline3D()))}};
+}
+
 int32_t TkwDXFPolyline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwCADBasePolyline::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttributeIf(node, kIdGlobalWidth, mode, FGlobalW != 0 && !Polyline3D()))
-        d->SetValueAsDouble(FGlobalW);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwDXFPolyline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                          IkwResultNode* result, bool isChild) {
-    int32_t r = TkwCADBasePolyline::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || id.Id != kIdGlobalWidth) return r;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    const double width = value->ValueAsDouble();
-    if (width < 0) {
-        AddXMLError(this, result ? result->GetResultNode() : nullptr, 0, kIdGlobalWidth, node);
-        return 1;
-    }
-    if (!Polyline3D()) FGlobalW = width;
-    return 0;
+    const int32_t r = TkwCADBasePolyline::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 // ---------------------------------------------------------------------------------------------

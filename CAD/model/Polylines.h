@@ -2,6 +2,7 @@
 // POLYLINE in all its forms (2-D with bulges and widths, 3-D, polygon mesh, poly-face mesh) and
 // LWPOLYLINE. The vertices are children; after loading they become the computed point chain, and
 // polylines with width get the quadrilaterals of their outline.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "CAD/model/LooseObjects.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwCreatorSegments;
 
@@ -28,6 +31,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 1> XmlFields();
     // The vertices, or the lines and arcs made in import mode when arcs are not kept as curves.
     int32_t Count() const override;
     TkwDXFEntity* GetEntity(int32_t index) const override;

@@ -38,27 +38,26 @@ TkwCADWipeout::TkwCADWipeout() {
     FFlags = FlagShowImage | FlagShowUnaligned | FlagUseClipping;
 }
 
-std::array<TkwXmlField, 3> TkwCADWipeout::XmlFields() {
-    return {{{kIdUVector, &FUVector}, {kIdVVector, &FVVector}, {kIdSize, &FSize}}};
+// Width and height follow from the frame: written for readers of the file, taken without being
+// read back.
+std::array<TkwXmlField, 5> TkwCADWipeout::XmlFields() {
+    return {{{kIdUVector, &FUVector},
+             {kIdVVector, &FVVector},
+             {kIdSize, &FSize},
+             {kIdWidth, XmlProperty<&TkwCADWipeout::Width, &XmlUnread>(this)},
+             {kIdHeight, XmlProperty<&TkwCADWipeout::Height, &XmlUnread>(this)}}};
 }
 
 int32_t TkwCADWipeout::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFPenLine::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    SaveXmlFields(node, mode, XmlFields());
-    // Written for readers of the file; they follow from the fields above.
-    AddXmlDouble(node, kIdWidth, mode, Width());
-    AddXmlDouble(node, kIdHeight, mode, Height());
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwCADWipeout::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                         IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFPenLine::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    // Width and height follow from the frame: taken, not read back.
-    if (id.Id == kIdWidth || id.Id == kIdHeight) return 0;
-    return LoadXmlFields(id, node, result, XmlFields());
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwCADWipeout::BeforeFree() {
@@ -211,18 +210,62 @@ TkwDXFImageEnt::TkwDXFImageEnt() {
     FFlags = FlagShowImage | FlagShowUnaligned;
 }
 
+namespace {
+
+void ImageKeyColor(const TkwDXFImageEnt* image, TkwData& value) {
+    value.SetValueAsColor(image->TransparentColor());
+}
+
+TkwXmlTaken TakeImageKeyColor(TkwDXFImageEnt* image, TkwData& value) {
+    image->SetTransparentColor(value.ValueAsColor());
+    return TkwXmlTaken::Yes;
+}
+
+uint64_t ImageDefHandle(const TkwDXFImageEnt* image) {
+    return image->ImageDef()->Handle();
+}
+
+// The definition of that handle; the transparency read before it stays.
+TkwXmlTaken TakeImageDef(TkwDXFImageEnt* image, TkwData& value) {
+    TkwDXFConverter* conv = image->Converter();
+    TkwDXFGroup* defs = conv ? conv->GetSection(csImageDefs) : nullptr;
+    const uint64_t handle = value.ValueAsHandle();
+    auto* def =
+        defs ? dynamic_cast<TkwDXFImageDef*>(defs->FindEntByHandle(handle, false, false)) : nullptr;
+    const bool transparency = image->Transparency();
+    const uint32_t key = image->TransparentColor();
+    image->SetImageDef(def);
+    image->SetTransparency(transparency);
+    image->SetTransparentColor(key);
+    image->SetSize(def ? def->Size() : TFPoint{});
+    return TkwXmlTaken::Yes;
+}
+
+// A picture of the image's own, sized in pixels.
+TkwXmlTaken TakeImageFile(TkwDXFImageEnt* image, TkwData& value) {
+    std::unique_ptr<TkwModelPicture> picture;
+    if (PictureServices().Load)
+        picture = PictureServices().Load(value.ValueAsStr(), image->Converter());
+    if (picture) image->SetImage(*picture);
+    const TkwModelPicture* own = image->Picture();
+    image->SetSize(own ? TFPoint{double(own->Width()), double(own->Height()), 0} : TFPoint{});
+    return TkwXmlTaken::Yes;
+}
+
+}  // namespace
+
+std::array<TkwXmlField, 4> TkwDXFImageEnt::XmlFields() {
+    return {{{kIdTransparency,
+              XmlProperty<&TkwDXFImageEnt::Transparency, &TkwDXFImageEnt::SetTransparency>(this)},
+             {kIdTransparentColor, XmlProperty<&ImageKeyColor, &TakeImageKeyColor>(this)},
+             XmlIfPresent({kIdImageDef, XmlProperty<&ImageDefHandle, &TakeImageDef>(this)},
+                          FImageDef != nullptr),
+             {kIdFileName, XmlProperty<nullptr, &TakeImageFile>(this)}}};
+}
+
 int32_t TkwDXFImageEnt::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwCADWipeout::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdTransparency, mode))
-        d->SetValueAsBool(Transparency());
-    if (TkwData* d = AddXmlAttribute(node, kIdTransparentColor, mode))
-        d->SetValueAsColor(FTransparentColor);
-    // Help lists the attribute; otherwise only a definition has a handle to write.
-    if (mode.Contains(xmCallHelp))
-        AddXmlAttribute(node, kIdImageDef, mode);
-    else if (FImageDef)
-        AddXmlAttribute(node, kIdImageDef, mode)->SetValueAsHandle(FImageDef->Handle());
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
@@ -234,39 +277,7 @@ int32_t TkwDXFImageEnt::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* 
         CalcFrame(node);
         return 0;
     }
-    if (id.Id != kIdTransparency && id.Id != kIdTransparentColor && id.Id != kIdImageDef &&
-        id.Id != kIdFileName)
-        return -1;
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    if (id.Id == kIdTransparency) {
-        SetTransparency(value->ValueAsBool());
-    } else if (id.Id == kIdTransparentColor) {
-        FTransparentColor = value->ValueAsColor();
-    } else if (id.Id == kIdFileName) {
-        // A picture of the image's own, sized in pixels.
-        std::unique_ptr<TkwModelPicture> picture;
-        if (PictureServices().Load)
-            picture = PictureServices().Load(value->ValueAsStr(), Converter());
-        if (picture) SetImage(*picture);
-        FSize = FPicture ? TFPoint{double(FPicture->Width()), double(FPicture->Height()), 0}
-                         : TFPoint{};
-    } else {
-        TkwDXFConverter* conv = Converter();
-        TkwDXFGroup* defs = conv ? conv->GetSection(csImageDefs) : nullptr;
-        const uint64_t handle = value->ValueAsHandle();
-        auto* def = defs
-                        ? dynamic_cast<TkwDXFImageDef*>(defs->FindEntByHandle(handle, false, false))
-                        : nullptr;
-        // The transparency read before the definition stays.
-        const bool transparency = Transparency();
-        const uint32_t key = FTransparentColor;
-        SetImageDef(def);
-        SetTransparency(transparency);
-        FTransparentColor = key;
-        FSize = def ? def->Size() : TFPoint{};
-    }
-    return 0;
+    return LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwDXFImageEnt::CalcFrame(TkwNodeSample* node) {

@@ -76,7 +76,7 @@ protected:
 
 private:
     // The attributes kept whole in one field each, in the order they are written.
-    std::array<TkwXmlField, 3> XmlFields();
+    std::array<TkwXmlField, 5> XmlFields();
 };
 
 class TkwDXFImageDef : public TkwDXFOwneredItem {
@@ -128,6 +128,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 4> XmlFields();
     TkwCADEntities EntType() const override { return ceImageEnt; }
     void BeforeFree() override;
     void ReleaseItems() override;

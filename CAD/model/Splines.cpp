@@ -266,11 +266,7 @@ bool TkwDXFSpline::GetExtData(TkwCADExtendedData& data, std::string_view appID) 
 int32_t TkwDXFSpline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwCADBasePolyline::SaveToXMLNode(node, mode);
     if (!node) return 0;
-    if (TkwData* d = AddXmlAttribute(node, kIdDegree, mode)) d->SetValueAsInt(FDegree);
-    if (TkwData* d = AddXmlAttribute(node, kIdStartTangentVector, mode))
-        d->SetValueAsFPoint(FBeginningTangent);
-    if (TkwData* d = AddXmlAttribute(node, kIdEndTangentVector, mode))
-        d->SetValueAsFPoint(FEndingTangent);
+    SaveXmlFields(node, mode, XmlFields());
     struct Child {
         uint8_t id;
         const TkwBaseList* list;
@@ -286,6 +282,12 @@ int32_t TkwDXFSpline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
             ListToXML(*c.list, node->AddChildNV(XMLIdItems[c.id].Name, {}), c.item);
     }
     return 0;
+}
+
+std::array<TkwXmlField, 3> TkwDXFSpline::XmlFields() {
+    return {{{kIdDegree, &FDegree},
+             {kIdStartTangentVector, &FBeginningTangent},
+             {kIdEndTangentVector, &FEndingTangent}}};
 }
 
 int32_t TkwDXFSpline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
@@ -304,21 +306,7 @@ int32_t TkwDXFSpline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* no
         default:
             break;
     }
-    TkwData* value = XmlValue(node);
-    if (!value) return -1;
-    switch (id.Id) {
-        case kIdStartTangentVector:
-            FBeginningTangent = value->ValueAsFPoint();
-            return 0;
-        case kIdEndTangentVector:
-            FEndingTangent = value->ValueAsFPoint();
-            return 0;
-        case kIdDegree:
-            FDegree = uint8_t(value->ValueAsInt());
-            return 0;
-        default:
-            return -1;
-    }
+    return LoadXmlFields(id, node, result, XmlFields());
 }
 
 }  // namespace ravlin

@@ -1,12 +1,15 @@
 #pragma once
 // The SPLINE entity (also the base of the helix): degree, control points with knots and
 // optional weights, or fit points with end tangents, turned after loading into a point chain.
+#include <array>
 #include <cstdint>
 
 #include "CAD/base/TypedLists.h"
 #include "CAD/model/FlatCurve.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 class TkwDXFSpline : public TkwCADBasePolyline {
     KW_DECLARE_OBJECT_CLASS()
@@ -20,6 +23,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 3> XmlFields();
     // Only the library's own application name is written by splines.
     bool WriteExtDataHeader(TkwCADExtendedData& data, std::string_view appID) override;
     void WriteExtDataFooter(TkwCADExtendedData& data) override;

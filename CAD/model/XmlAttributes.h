@@ -24,17 +24,6 @@ inline TkwData* AddXmlAttribute(TkwNode* node, uint8_t id, TkwXMLModes mode) {
     return mode.Contains(xmCallHelp) ? nullptr : a->ValueData();
 }
 
-// Adds an attribute that is written only when it differs from its default.
-inline TkwData* AddXmlAttributeIf(TkwNode* node, uint8_t id, TkwXMLModes mode, bool differs) {
-    if (!differs && !mode.Contains(xmlGetDefaultValue) && !mode.Contains(xmCallHelp))
-        return nullptr;
-    return AddXmlAttribute(node, id, mode);
-}
-
-inline void AddXmlDouble(TkwNode* node, uint8_t id, TkwXMLModes mode, double value) {
-    if (TkwData* d = AddXmlAttribute(node, id, mode)) d->SetValueAsDouble(value);
-}
-
 inline TkwData* XmlValue(TkwNodeSample* node) {
     return node ? node->GetValueData() : nullptr;
 }
