@@ -25,7 +25,13 @@ function(qel_add_subsystems)
     endif()
   endforeach()
   foreach(dir IN LISTS dirs)
-    add_subdirectory(${PROJECT_SOURCE_DIR}/${dir} ${PROJECT_BINARY_DIR}/${dir})
+    # Where the sanitizer build runs no tests of a directory, its targets are built only as far
+    # as other targets need them.
+    if(QEL_SANITIZE AND dir IN_LIST QEL_SANITIZE_SKIPS_TESTS_OF)
+      add_subdirectory(${PROJECT_SOURCE_DIR}/${dir} ${PROJECT_BINARY_DIR}/${dir} EXCLUDE_FROM_ALL)
+    else()
+      add_subdirectory(${PROJECT_SOURCE_DIR}/${dir} ${PROJECT_BINARY_DIR}/${dir})
+    endif()
   endforeach()
   foreach(dir IN LISTS dirs)
     if(QEL_SANITIZE AND dir IN_LIST QEL_SANITIZE_SKIPS_TESTS_OF)
@@ -176,13 +182,9 @@ function(qel_test name)
     QEL_CORPUS_DEFAULT="${QEL_CORPUS_DEFAULT}" QEL_TEST_DATA="${QEL_TEST_DATA}")
   _qel_unity(${name})
   # A test's own code does little work but is slow to compile (the test macros expand to much):
-  # little or no optimisation there, while the libraries under test keep theirs. It halves the
+  # no optimisation there, while the libraries under test keep theirs. It more than halves the
   # time the test programs take to build.
-  if(QEL_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0)
-  else()
-    target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
-  endif()
+  target_compile_options(${name} PRIVATE -O0)
   if(QEL_SANITIZE AND QEL_FUZZ_COVERAGE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # Coverage feedback serves the fuzz targets; the tests' own code needs none.
     target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)

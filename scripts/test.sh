@@ -89,7 +89,7 @@ stage "release build"
 # headers and build the shared inline code once a target (a developer's build keeps small
 # batches, so that an edit recompiles little).
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_UNITY_BATCH_SIZE=0 \
-  -DQEL_TEST_SHARDS="$shards" >/dev/null
+  -DQEL_TEST_SHARDS="$shards" -DQEL_BENCH_OPTIMIZE=OFF >/dev/null
 cmake --build build/release -j "$jobs"
 
 stage "tests"
