@@ -314,13 +314,13 @@ void TkwCGMLoader::DoColourSelectionMode() {
     FReader->ReadColorSelectionMode();
 }
 void TkwCGMLoader::DoLineWidthMode() {
-    FReader->Precision().SetLineWidthSpecMode(FReader->ReadWidthSpecificationMode());
+    FReader->Precision().SetLineWidthSpecMode(FReader->ReadWidthMode());
 }
 void TkwCGMLoader::DoMarkerSizeMode() {
-    FReader->Precision().SetMarkerWidthSpecMode(FReader->ReadWidthSpecificationMode());
+    FReader->Precision().SetMarkerWidthSpecMode(FReader->ReadWidthMode());
 }
 void TkwCGMLoader::DoEdgeWidthMode() {
-    FReader->Precision().SetEdgeWidthSpecMode(FReader->ReadWidthSpecificationMode());
+    FReader->Precision().SetEdgeWidthSpecMode(FReader->ReadWidthMode());
 }
 
 void TkwCGMLoader::DoVDCExtent() {

@@ -218,7 +218,7 @@ TkwCgmInteriorStyle TkwCGMReader::ReadInteriorStyle() {
     }
 }
 
-TkwCgmWidthSpecMode TkwCGMReader::ReadWidthSpecificationMode() {
+TkwCgmWidthSpecMode TkwCGMReader::ReadWidthMode() {
     const int32_t v = ReadWidthModeValue();
     return static_cast<TkwCgmWidthSpecMode>(v >= 1 && v <= 3 ? v : 0);
 }

@@ -129,7 +129,7 @@ public:
     TkwCgmTextHorizontalAlignment ReadTextHorizontalAlignment();
     TkwCgmTextVerticalAlignment ReadTextVerticalAlignment();
     TkwCgmInteriorStyle ReadInteriorStyle();
-    TkwCgmWidthSpecMode ReadWidthSpecificationMode();
+    TkwCgmWidthSpecMode ReadWidthMode();
 
     // ----- reads that change the metafile state
     void ReadVDC_Type();
