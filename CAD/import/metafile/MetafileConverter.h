@@ -165,6 +165,8 @@ private:
     TkwDXFEntity* MakeEntity(bool fillCheck, bool placeFlag);
     void ApplyExportData(TkwDXFEntity* e);
     void PlaceEntity(TkwDXFEntity* e, bool placeFlag, bool visibleFill);
+    // Onto the converter's layer in model space.
+    void AddToDrawing(TkwDXFEntity* e);
     void FlushPendingFill();
     void MakeFill(const std::vector<TkwDXFEntity*>& list);
     void Drop(TkwDXFEntity* e);

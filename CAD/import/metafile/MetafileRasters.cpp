@@ -20,10 +20,6 @@ constexpr double kMaxBlitPixels = 2.5e7;
 constexpr uint32_t kSrcCopy = 0x00CC0020, kSrcPaint = 0x00EE0086, kSrcAnd = 0x008800C6,
                    kSrcInvert = 0x00660046, kNotSrcCopy = 0x00330008;
 
-uint32_t ArgbOfColorRef(uint32_t c) {
-    return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-}
-
 // The source pixel put over the destination pixel by the raster operation.
 uint32_t Combine(uint32_t rop, uint32_t s, uint32_t d) {
     switch (rop) {
@@ -112,7 +108,7 @@ bool TkwConvertMetafileToCad::BlitPixels(const platform::EmfBlit& b, platform::T
     uint32_t back = brushColor;
     if ((back == 0 || back == MetafileNoneColor) && rop == kSrcAnd)
         back = FParamsDraw.BkColor != 0 ? FParamsDraw.BkColor : 0xFFFFFF;
-    const uint32_t d = ArgbOfColorRef(back);
+    const uint32_t d = platform::ColorToOpaqueARGB(back);
     pixels.resize(size_t(src.cx) * size_t(src.cy));
     // The source rectangle starts at the record's source point, kept within the bitmap.
     const int32_t x0 = std::clamp(b.Src.X, 0, dib.Width - src.cx);

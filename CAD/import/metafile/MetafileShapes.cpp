@@ -209,12 +209,16 @@ void TkwConvertMetafileToCad::PlaceEntity(TkwDXFEntity* e, bool placeFlag, bool 
     } else if (visibleFill) {
         FListEnts.push_back(e);
     } else {
-        e->SetLayer(FLayer);
-        FConverter->ModelSpaceBlock()->AddEntity(e);
+        AddToDrawing(e);
     }
     FConverter->Loads(e);
     UnionRectWithBox(FEntitiesBox, e->Box());
     FData.Points.clear();
+}
+
+void TkwConvertMetafileToCad::AddToDrawing(TkwDXFEntity* e) {
+    e->SetLayer(FLayer);
+    FConverter->ModelSpaceBlock()->AddEntity(e);
 }
 
 void TkwConvertMetafileToCad::FlushPendingFill() {
@@ -227,8 +231,7 @@ void TkwConvertMetafileToCad::FlushPendingFill() {
     MakeFill(group);
     if (!outlined) return DropAll(group);
     for (TkwDXFEntity* e : group) {
-        e->SetLayer(FLayer);
-        FConverter->ModelSpaceBlock()->AddEntity(e);
+        AddToDrawing(e);
     }
 }
 
@@ -516,8 +519,7 @@ void TkwConvertMetafileToCad::EndPathRecord(uint32_t type) {
                                    [](TkwDXFEntity* e) { return !IsNoneColor(e->ColorCAD()); });
     if (stroke && drawn) {
         for (TkwDXFEntity* e : FListFiguresInPath) {
-            e->SetLayer(FLayer);
-            FConverter->ModelSpaceBlock()->AddEntity(e);
+            AddToDrawing(e);
         }
         FDrawedPath = true;
     }
