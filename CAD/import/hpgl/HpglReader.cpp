@@ -318,7 +318,6 @@ void TkwHPGLReader::ExecuteCommand(uint16_t Mnemonic) {
         uint16_t Mnemonic;
         THandler Handler;
     };
-    // Labels and their settings are read past here; their text is not drawn yet.
     static constexpr TCommand kCommands[] = {
         {::ravlin::Mnemonic("AA"), [](TkwHPGLReader& r) { r.DoArc(false); }},
         {::ravlin::Mnemonic("AR"), [](TkwHPGLReader& r) { r.DoArc(true); }},
@@ -328,11 +327,11 @@ void TkwHPGLReader::ExecuteCommand(uint16_t Mnemonic) {
         {::ravlin::Mnemonic("BR"), [](TkwHPGLReader& r) { r.DoBezier(true); }},
         {::ravlin::Mnemonic("CI"), [](TkwHPGLReader& r) { r.DoCI(); }},
         {::ravlin::Mnemonic("CO"), [](TkwHPGLReader& r) { r.DoCO(); }},
-        {::ravlin::Mnemonic("CP"), [](TkwHPGLReader& r) { r.ReadParameters(false); }},
+        {::ravlin::Mnemonic("CP"), [](TkwHPGLReader& r) { r.DoCP(); }},
         {::ravlin::Mnemonic("DF"), [](TkwHPGLReader& r) { r.SetDefaults(); }},
         {::ravlin::Mnemonic("IN"), [](TkwHPGLReader& r) { r.SetDefaults(); }},
-        {::ravlin::Mnemonic("DI"), [](TkwHPGLReader& r) { r.ReadParameters(false); }},
-        {::ravlin::Mnemonic("DR"), [](TkwHPGLReader& r) { r.ReadParameters(false); }},
+        {::ravlin::Mnemonic("DI"), [](TkwHPGLReader& r) { r.DoDI(); }},
+        {::ravlin::Mnemonic("DR"), [](TkwHPGLReader& r) { r.DoDI(); }},
         {::ravlin::Mnemonic("DT"), [](TkwHPGLReader& r) { r.DoDT(); }},
         {::ravlin::Mnemonic("EA"), [](TkwHPGLReader& r) { r.DoRect(false, false); }},
         {::ravlin::Mnemonic("ER"), [](TkwHPGLReader& r) { r.DoRect(true, false); }},
@@ -343,7 +342,7 @@ void TkwHPGLReader::ExecuteCommand(uint16_t Mnemonic) {
         {::ravlin::Mnemonic("IP"), [](TkwHPGLReader& r) { r.DoIP(); }},
         {::ravlin::Mnemonic("IW"), [](TkwHPGLReader& r) { r.DoIW(); }},
         {::ravlin::Mnemonic("LB"), [](TkwHPGLReader& r) { r.DoLB(); }},
-        {::ravlin::Mnemonic("LO"), [](TkwHPGLReader& r) { r.ReadParameters(false); }},
+        {::ravlin::Mnemonic("LO"), [](TkwHPGLReader& r) { r.DoLO(); }},
         {::ravlin::Mnemonic("LT"), [](TkwHPGLReader& r) { r.DoLT(); }},
         {::ravlin::Mnemonic("MC"), [](TkwHPGLReader& r) { r.DoMC(); }},
         {::ravlin::Mnemonic("NR"), [](TkwHPGLReader& r) { r.DoPG(); }},
@@ -361,9 +360,9 @@ void TkwHPGLReader::ExecuteCommand(uint16_t Mnemonic) {
         {::ravlin::Mnemonic("RR"), [](TkwHPGLReader& r) { r.DoRect(true, true); }},
         {::ravlin::Mnemonic("RO"), [](TkwHPGLReader& r) { r.DoRO(); }},
         {::ravlin::Mnemonic("SC"), [](TkwHPGLReader& r) { r.DoSC(); }},
-        {::ravlin::Mnemonic("SI"), [](TkwHPGLReader& r) { r.ReadParameters(false); }},
-        {::ravlin::Mnemonic("SR"), [](TkwHPGLReader& r) { r.ReadParameters(false); }},
-        {::ravlin::Mnemonic("SL"), [](TkwHPGLReader& r) { r.ReadParameters(false); }},
+        {::ravlin::Mnemonic("SI"), [](TkwHPGLReader& r) { r.DoSI(); }},
+        {::ravlin::Mnemonic("SR"), [](TkwHPGLReader& r) { r.DoSR(); }},
+        {::ravlin::Mnemonic("SL"), [](TkwHPGLReader& r) { r.DoSL(); }},
         {::ravlin::Mnemonic("SP"), [](TkwHPGLReader& r) { r.DoSP(); }},
         {::ravlin::Mnemonic("UL"), [](TkwHPGLReader& r) { r.DoUL(); }},
     };
@@ -563,22 +562,6 @@ void TkwHPGLReader::DoCO() {
     if (AtEnd() || *FPos == ';') return;
     ++FPos;
     while (!AtEnd() && NextByte() != '"') {
-    }
-}
-
-void TkwHPGLReader::DoDT() {
-    if (AtEnd()) return;
-    const uint8_t c = *FPos;
-    if (c == ';') return;
-    ++FPos;
-    if (c != 0) FLblTerm = c;
-    if (!AtEnd() && *FPos == ',') ++FPos;
-    if (!AtEnd() && (*FPos == '0' || *FPos == '1')) ++FPos;
-    if (!AtEnd() && *FPos == ';') ++FPos;
-}
-
-void TkwHPGLReader::DoLB() {
-    while (!AtEnd() && NextByte() != FLblTerm) {
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "CAD/base/BaseTypes.h"
@@ -23,6 +24,7 @@ class TkwDXFConverter;
 class TkwDXFLayer;
 class TkwDXFLayout;
 class TkwDXFLineType;
+class TkwDXFText;
 class TkwFlatHatch;
 class TkwFlatPoly;
 class TkwDropBatch;
@@ -86,6 +88,7 @@ public:
     double LineTypeScale() const { return FLtypeScale; }
     TkwDXFLineType* CurrentLineType() const { return FLType; }
     int32_t LayoutNum() const { return FLayoutNum; }
+    uint8_t LabelTerminator() const { return FLblTerm; }
     // Raster operation of MC, kept for the raster reader.
     int32_t RasterOperation() const { return FRasterOp; }
 
@@ -126,9 +129,25 @@ private:
     void DoBP();
     void DoCO();
     void DoPG();
+    void NewPage();
+
+    // ----- labels
     void DoDT();
     void DoLB();
-    void NewPage();
+    void DoSI();
+    void DoSR();
+    void DoSL();
+    void DoDI();
+    void DoLO();
+    void DoCP();
+    // One piece of a label line as a text at the pen, the pen moved behind it.
+    void EmitLabel(std::string_view Piece);
+    // A text in the label style at the origin, loaded for its box; the caller drops it.
+    TkwDXFText* LabelText(std::string_view Text, double Height, double Scale);
+    double TextHeight() const;
+    double TextWidth() const;
+    // The width factor of labels: the absolute width, or a "W" measured against the relative one.
+    double TextScale();
 
     // ----- pens, line types and the entity route
     uint32_t PenColor(bool Shaded) const;

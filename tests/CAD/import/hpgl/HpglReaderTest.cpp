@@ -13,7 +13,10 @@
 #include "CAD/model/LineType.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/Splines.h"
+#include "CAD/model/Text.h"
+#include "CAD/model/TextStyle.h"
 #include "PlotFiles.h"
+#include "tests/support/TestFonts.h"
 
 namespace ravlin {
 namespace {
@@ -336,6 +339,128 @@ TEST_F(HpglReader, StopLoadingEndsAfterTheInstructionInProgress) {
     EXPECT_NE(conv->LTypeByName("CONTINUOUS"), nullptr);
     EXPECT_NE(conv->LTypeByName("LType_017"), nullptr);
     EXPECT_NE(conv->StyleByName("STANDARD"), nullptr);
+}
+
+class HpglLabels : public HpglReader {
+protected:
+    static void SetUpTestSuite() {
+        RegisterModelClasses();
+        qeltest::PinTestFonts();
+    }
+    static std::vector<TkwDXFText*> Texts(const TPlot& plot) {
+        std::vector<TkwDXFText*> texts;
+        for (int32_t i = 0; i < plot.Count(); ++i)
+            if (auto* text = dynamic_cast<TkwDXFText*>(plot.Entity(i))) texts.push_back(text);
+        return texts;
+    }
+    static double Width(const TkwDXFText& text) { return text.Box().Right - text.Box().Left; }
+};
+
+TEST_F(HpglLabels, TerminatorsAndLineBreaks) {
+    TPlot at("IN;DT@;PA400,400;LBAB@;PA0,0;PD;PA40,0;");
+    auto texts = Texts(at);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->Text(), "AB");
+    EXPECT_EQ(texts[0]->Style()->Name(), "STANDARD");
+    EXPECT_EQ(texts[0]->Point(), (TFPoint{10, 10, 0}));
+    EXPECT_EQ(at.Reader->LabelTerminator(), '@');
+    EXPECT_EQ(TPlot("DT@;IN;").Reader->LabelTerminator(), 3);
+    // The pen stands behind the label: the line after it starts where the pen is.
+    EXPECT_NEAR(TPlot("IN;PA400,400;LBAB\x03").Reader->PenPos().X, 400 + Width(*texts[0]) * 40,
+                1e-6);
+    // A label without its terminator ends with the data.
+    EXPECT_EQ(Texts(TPlot("IN;LBopen end")).at(0)->Text(), "open end");
+
+    TPlot lines("IN;PA400,400;LBAB\r\nCD\x03");
+    texts = Texts(lines);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1]->Text(), "CD");
+    EXPECT_EQ(texts[1]->Point(), texts[0]->Point());
+
+    // Empty and blank pieces make nothing and leave the pen.
+    for (const char* blank :
+         {"IN;PA400,0;LB\x03", "IN;PA400,0;LB   \x03", "IN;PA400,0;LB\x01 \x02\x03"}) {
+        TPlot plot(blank);
+        EXPECT_EQ(plot.Count(), 0) << blank;
+        EXPECT_EQ(plot.Reader->PenPos(), (TFPoint{400, 0, 0})) << blank;
+    }
+    // Bytes above 127 are the characters of their codes.
+    EXPECT_EQ(Texts(TPlot("IN;LB\xB0\xE9\x03")).at(0)->Text(), "\u00B0\u00E9");
+}
+
+TEST_F(HpglLabels, SizeSlantDirectionAndOrigin) {
+    const struct {
+        const char* plot;
+        double height, scale, slant, rotation;
+        uint8_t align;
+    } cases[] = {
+        {"IN;SI0.2,0.3;LBA\x03", 3.15, 1.6 * 0.2 / 0.3, 0, 0, 0},
+        {"IN;SI;LBA\x03", 4.057, 1, 0, 0, 0},
+        {"IN;LBA\x03", 4.057, 0.4, 0, 0, 0},
+        {"IN;SL1;LBA\x03", 4.057, 0.4, 45.0000008, 0, 0},
+        {"IN;SL1;SL;LBA\x03", 4.057, 0.4, 0, 0, 0},
+        {"IN;DI0,1;LBA\x03", 4.057, 0.4, 0, 90, 0},
+        {"IN;DR-1,0;LBA\x03", 4.057, 0.4, 0, 180, 0},
+        {"IN;RO90;DI0,1;LBA\x03", 4.057, 0.4, 0, 180, 0},
+        {"IN;DI0,1;DI;LBA\x03", 4.057, 0.4, 0, 0, 0},
+        {"IN;LO5;LBA\x03", 4.057, 0.4, 0, 0, 1},
+        {"IN;LO16;LBA\x03", 4.057, 0.4, 0, 0, 1},
+        {"IN;LO8;LBA\x03", 4.057, 0.4, 0, 0, 2},
+        {"IN;LO2;LBA\x03", 4.057, 0.4, 0, 0, 0},
+        {"IN;LO5;LO;LBA\x03", 4.057, 0.4, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TPlot plot(c.plot);
+        auto texts = Texts(plot);
+        ASSERT_EQ(texts.size(), 1u) << c.plot;
+        EXPECT_NEAR(texts[0]->Height(), c.height, 1e-5) << c.plot;
+        EXPECT_NEAR(texts[0]->Scale(), c.scale, 1e-5) << c.plot;
+        EXPECT_NEAR(texts[0]->ObliqueAngle(), c.slant, 1e-5) << c.plot;
+        EXPECT_NEAR(texts[0]->Rotation(), c.rotation, 1e-4) << c.plot;
+        EXPECT_EQ(texts[0]->HAlign(), c.align) << c.plot;
+        EXPECT_EQ(texts[0]->VAlign(), 0) << c.plot;
+    }
+    // Relative size: percentages of P2 - P1, the width a "W" measures.
+    TPlot relative("IN;IP0,0,4000,4000;SR;LBW\x03");
+    auto texts = Texts(relative);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NEAR(texts[0]->Height(), 1.5, 1e-5);
+    EXPECT_NEAR(Width(*texts[0]), 0.0075 * 0.025 * 4000, 1e-3);
+    EXPECT_NE(texts[0]->Scale(), 1);
+    // Slant and alignment survive IN; size and direction do not.
+    TPlot kept("IN;SL1;LO5;SI1,1;DI0,1;IN;LBA\x03");
+    EXPECT_NEAR(Texts(kept).at(0)->ObliqueAngle(), 45, 1e-4);
+    EXPECT_EQ(Texts(kept).at(0)->HAlign(), 1);
+    EXPECT_NEAR(Texts(kept).at(0)->Height(), 4.057, 1e-5);
+    EXPECT_EQ(Texts(kept).at(0)->Rotation(), 0);
+}
+
+TEST_F(HpglLabels, CharacterPlotMovesThePenByCells) {
+    // The cell is the box of a "Q" in the current size.
+    TPlot q("IN;SI0.2,0.3;LBQ\x03");
+    ASSERT_EQ(Texts(q).size(), 1u);
+    const TFRect cell = Texts(q)[0]->Box();
+    const double w = cell.Right - cell.Left, h = std::abs(cell.Top - cell.Bottom);
+
+    TPlot spaces("IN;SI0.2,0.3;PA400,400;CP2,0;");
+    EXPECT_NEAR(spaces.Reader->PenPos().X, 400 + 2 * 40 * w, 1e-6);
+    EXPECT_NEAR(spaces.Reader->PenPos().Y, 400, 1e-6);
+    TPlot turned("IN;SI0.2,0.3;DI0,1;PA400,400;CP2,0;");
+    EXPECT_NEAR(turned.Reader->PenPos().X, 400, 1e-6);
+    EXPECT_NEAR(turned.Reader->PenPos().Y, 400 + 2 * 40 * w, 1e-6);
+    // Alone: a line down, 1.7 cells, back to where the label line began.
+    TPlot feed(
+        "IN;SI0.2,0.3;PA400,400;LBABC\x03"
+        "CP;");
+    EXPECT_NEAR(feed.Reader->PenPos().X, 400, 1e-6);
+    EXPECT_NEAR(feed.Reader->PenPos().Y, 400 - 68 * h, 1e-6);
+    TPlot next(
+        "IN;SI0.2,0.3;PA400,400;LBAB\x03"
+        "CP;LBCD\x03");
+    ASSERT_EQ(Texts(next).size(), 2u);
+    EXPECT_NEAR(Texts(next)[1]->Point().X, 10, 1e-6);
+    EXPECT_NEAR(Texts(next)[1]->Point().Y, 10 - 68 * h / 40, 1e-6);
+    EXPECT_EQ(TPlot("IN;PA400,400;CP1;").Reader->PenPos(), (TFPoint{400, 400, 0}));
 }
 
 }  // namespace
