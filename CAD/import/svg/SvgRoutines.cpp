@@ -18,16 +18,6 @@ bool IsListSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',';
 }
 
-bool IsXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view TrimXml(std::string_view s) {
-    while (!s.empty() && IsXmlSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsXmlSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // The matrix of one transform function, or none for an unknown name or argument count.
 std::optional<TFMatrix> TransformFunction(std::string_view name,
                                           const std::vector<std::string_view>& items) {
@@ -52,6 +42,16 @@ std::optional<TFMatrix> TransformFunction(std::string_view name,
 }
 
 }  // namespace
+
+bool IsXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view TrimXml(std::string_view s) {
+    while (!s.empty() && IsXmlSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsXmlSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
 
 std::vector<std::string_view> SplitSvgList(std::string_view text) {
     std::vector<std::string_view> items;

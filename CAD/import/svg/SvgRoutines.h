@@ -13,6 +13,10 @@
 
 namespace ravlin {
 
+bool IsXmlSpace(char c);
+// Without XML white space at either end.
+std::string_view TrimXml(std::string_view s);
+
 // The items of a list value, split at every run of XML white space and commas.
 std::vector<std::string_view> SplitSvgList(std::string_view text);
 
