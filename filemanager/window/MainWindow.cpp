@@ -56,9 +56,8 @@
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
-#include "filemanager/window/ThumbCache.h"
 #include "filemanager/window/ThumbGrid.h"
-#include "platform/core/Streams.h"
+#include "filemanager/window/ThumbStore.h"
 #include "platform/system/GlobalHotKeys.h"
 #include "platform/ui/Dialogs.h"
 
@@ -106,6 +105,7 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     setObjectName("frv");
     setWindowTitle("QELdesk");
     CreateActions();
+    FThumbStore = std::make_unique<TThumbStore>();
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(10000);

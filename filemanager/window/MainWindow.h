@@ -54,7 +54,6 @@ class QTreeWidget;
 class QWidget;
 
 namespace platform {
-class TFileStream;
 class TGlobalHotKeys;
 class TIniFile;
 }  // namespace platform
@@ -77,8 +76,7 @@ class TMPDrivePanel;
 class TDrawThumb;
 class TFolderTreeModel;
 class TGridLineDelegate;
-class TThumbCache;
-struct TThumbPair;
+class TThumbStore;
 struct TPictureOrder;
 struct TMadePictures;
 class THistoryComboBox;
@@ -206,8 +204,6 @@ public:
     // The large picture of a cell from the swap file, for the preview image; null when the
     // cell has none.
     QImage ShowStoredPreview(int32_t cellIndex);
-    // A record's picture from the swap file; null when it has none.
-    QImage StoredPicture(const TFileObject& record, bool large);
     void BuildThumbnails();
     // True from a listing until its pass has visited every cell or was ended.
     bool ThumbnailPassRunning() const { return FThumbsDone != FListingSerial; }
@@ -220,10 +216,8 @@ public:
     bool MakeThumbnail(const std::string& folder, const std::string& name, int32_t mode,
                        platform::Bitmap* image, TFileKind kind, int64_t fileTime,
                        int32_t cellIndex);
-    // The thumbnail cache, made at first use in FCacheFolder.
-    TThumbCache& ThumbCache();
-    void CacheForgetFolder();
-    void CacheSave();
+    // The swap file of the folder listed and the thumbnail cache.
+    TThumbStore& ThumbStore() const { return *FThumbStore; }
 
     // The focused file changed: the preview panel shows its picture, a drawing is armed for the
     // quick view, the bottom tabs and the status bar show it.
@@ -305,12 +299,9 @@ public:
     // cell gives up and shows the file's icon.
     int32_t FThumbWorkers = 0;
     std::chrono::milliseconds FThumbTimeLimit{20000};
-    // Set by Refresh: stored pictures count as stale until the next pass ends.
-    bool FRebuildThumbs = false;
     int32_t FBottomButtonCount = 8;
     QSize FLargeThumbSize{180, 113};
     QSize FSmallThumbSize{70, 52};
-    std::string FCacheFolder;
     std::vector<std::string> FToolButtons;
     std::unique_ptr<tmru> FSelectMasks, FUnselectMasks;
 
@@ -340,8 +331,6 @@ public:
     bool FDataCad = false;
     // The folder whose descriptions the last listing opened; flushed when another is listed.
     std::string FDescribedDir;
-    // The current folder's thumbnails, made by the thumbnail pass; none while no cell exists.
-    std::unique_ptr<platform::TFileStream> FSwapStream;
     // The drive bar, with the last folder shown on each volume.
     TDriveBar& DriveBar() const { return *FDriveBar; }
     // Started after every refresh is applied; what a change should trigger is left open.
@@ -661,12 +650,10 @@ private:
 
     void ConnectListing();
     void ConnectThumbGrid();
-    void CreateSwapStream();
     // The pass hands cells to its workers while one is free, and ends when every cell is made
     // or given up; the engine's kinds are made on this thread, one a step.
     struct TThumbWork;
     struct TThumbJob;
-    struct TCachePair;
     struct TThumbJobs;
     enum class TCellStart : uint8_t { Skipped, MadeHere, Worker };
     TThumbJobs& ThumbJobs();
@@ -693,11 +680,7 @@ private:
     bool TakeCachedPictures(TThumbJob& job, TFileObject& record, int32_t cell);
     void KeepMadePictures(const TThumbJob& job, TFileObject& record, int32_t cell,
                           TMadePictures& made);
-    // The pairs the pass made go to the folder's cache file at once, at its end.
-    void WriteCachedPairs();
-    void StorePictures(TFileObject& record, const TThumbPair& pair);
-    void StorePackedPictures(TFileObject& record, const std::vector<uint8_t>& blob);
-    std::unique_ptr<TThumbCache> FThumbCache;
+    std::unique_ptr<TThumbStore> FThumbStore;
     std::shared_ptr<TThumbJobs> FThumbJobs;
     uint64_t FThumbPass = 0;
     uint64_t FThumbPassListing = 0;  // the listing the pass works on

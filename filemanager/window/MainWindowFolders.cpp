@@ -14,6 +14,7 @@
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/ThumbStore.h"
 #include "platform/ui/Dialogs.h"
 
 namespace fs = std::filesystem;
@@ -22,7 +23,7 @@ namespace qeldesk {
 
 void Tfrv::DirTree1Change(bool fromTree) {
     StopThumbnailing();
-    CacheForgetFolder();
+    FThumbStore->Save();
     ClearBottomPanels();
     std::string folder = CurrentTreeFolder();
     if (folder.empty()) return;
@@ -34,7 +35,7 @@ void Tfrv::DirTree1Change(bool fromTree) {
     FListingComplete = false;
     FThumbCount = 0;
     for (QLabel* panel : StatusBar1) panel->clear();
-    CacheSave();
+    FThumbStore->Save();
     RecordFolderChange(FCurrentDir, path);
     FCurrentDir = path;
     ShowFolderInPathBox(folder);

@@ -20,7 +20,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <filesystem>
 #include <functional>
 
 #include "filemanager/window/DirectoryWatch.h"
@@ -31,10 +30,8 @@
 #include "filemanager/window/HotFolders.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramUtils.h"
-#include "filemanager/window/ThumbCache.h"
 #include "filemanager/window/ThumbGrid.h"
-
-namespace fs = std::filesystem;
+#include "filemanager/window/ThumbStore.h"
 
 namespace qeldesk {
 
@@ -193,13 +190,8 @@ void Tfrv::pupTrayPopup() {
 }
 
 void Tfrv::tbRefreshClick() {
-    FRebuildThumbs = true;
-    // The folder's cache is made anew: forgotten first, so nothing writes it back.
-    CacheForgetFolder();
-    if (!FCurrentDir.empty() && !FCacheFolder.empty()) {
-        std::error_code ec;
-        fs::remove(CacheFileName(FCurrentDir), ec);
-    }
+    FThumbStore->SetRebuilding(true);
+    FThumbStore->RenewFolder(FCurrentDir);
     // The tree and the second panel follow the disk by themselves.
     DirTree1Change(false);
 }

@@ -23,8 +23,8 @@
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/ThumbStore.h"
 #include "filemanager/window/WildcardMasks.h"
-#include "platform/core/Streams.h"
 
 namespace qeldesk {
 
@@ -184,8 +184,8 @@ void Tfrv::ListFolder(const std::string& folder) {
     else if (FSortKind > 0)
         FSortKind = 0;  // a column sort stays with the arrow that shows it
     SetViewMode(PressedViewButton());
-    FSwapStream.reset();
-    if (FThumbCount > 0) CreateSwapStream();
+    FThumbStore->CloseSwap();
+    if (FThumbCount > 0) FThumbStore->OpenSwap(folder);
     bool dwgProperties = PagesDlg && PagesDlg->Checked("cbxDWGProp");
     QList<QTreeWidgetItem*> items;
     items.reserve(FFileList.Count());
@@ -217,18 +217,6 @@ void Tfrv::ListFolder(const std::string& folder) {
     QTimer::singleShot(0, this, [this, serial] {
         if (serial == FListingSerial && !FClosing) BuildThumbnails();
     });
-}
-
-void Tfrv::CreateSwapStream() {
-    try {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(SwapFileName()).parent_path(),
-                                            ec);
-        FSwapStream = std::make_unique<platform::TFileStream>(SwapFileName(), platform::fmCreate);
-    } catch (const std::exception&) {
-        // without a swap file the thumbnails are made again when they are needed
-        FSwapStream.reset();
-    }
 }
 
 void Tfrv::ReadDrawingProperties(const std::string& path, TFileObject& record, bool clearOthers) {
@@ -501,7 +489,7 @@ void Tfrv::LoadFolder(const std::string& /*folder*/) {
         BuildThumbCells();
         std::vector<TFileObject*> applied = std::move(FNewFiles);
         FNewFiles.clear();
-        if (!FThumbCells.empty() && !FSwapStream) CreateSwapStream();
+        if (!FThumbCells.empty() && !FThumbStore->SwapOpen()) FThumbStore->OpenSwap(FCurrentDir);
         MakeNewThumbnails(applied);
         SortListItems(FSortKind);
         BuildThumbCells();

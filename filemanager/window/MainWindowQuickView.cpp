@@ -16,6 +16,7 @@
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
+#include "filemanager/window/ThumbStore.h"
 #include "platform/graphics/QtImages.h"
 #include "platform/ui/Dialogs.h"
 
@@ -121,7 +122,7 @@ void Tfrv::ShowPreviewPicture(TFileObject& record) {
     if (kind == fkFolder || kind == fkOther || kind == fkDwf) return icon();
     if ((kind == fkDwg || UpperExtension(record.Name) == ".DXF") && QuickViewOn()) return icon();
     if (kind == fkDwg && record.DwgVersion == 0) ReadDwgVersion(FCurrentFile, record);
-    if (QImage stored = StoredPicture(record, true); !stored.isNull())
+    if (QImage stored = FThumbStore->StoredPicture(record, true); !stored.isNull())
         return Image1->setPixmap(QPixmap::fromImage(stored));
     if (record.IconOnly && (kind == fkPlot || kind == fkDxf)) return icon();
     platform::Bitmap picture(std::max(1, Image1->width()), std::max(1, Image1->height()),

@@ -42,6 +42,7 @@
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
+#include "filemanager/window/ThumbStore.h"
 #include "platform/system/GlobalHotKeys.h"
 
 namespace qeldesk {
@@ -137,7 +138,7 @@ void Tfrv::FormCreate() {
     if (FMaximized) setWindowState(windowState() | Qt::WindowMaximized);
     ReadPaths(ini);
     ReadFavourites(ini);
-    FCacheFolder = ini.ReadString("Cache", "FolderName", DefaultThumbCacheFolder());
+    FThumbStore->SetCacheFolder(ini.ReadString("Cache", "FolderName", DefaultThumbCacheFolder()));
     cbxCmnds->SetHIni(MainIni.get());
     cbxCmnds->SetKey("CmdLine");
     cbxCmnds->LoadHistory();
@@ -382,7 +383,7 @@ void Tfrv::FormDestroy() {
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     CadCloseDrawing();
     StopThumbnailWorkers();
-    CacheSave();
+    FThumbStore->Save();
     Guarded("Destroy 1", [] {
         std::error_code ec;
         std::filesystem::remove(SwapFileName(), ec);

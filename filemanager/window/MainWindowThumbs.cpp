@@ -25,6 +25,7 @@
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/ThumbCache.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbStore.h"
 #include "platform/core/Streams.h"
 #include "platform/graphics/DibBitmap.h"
 
@@ -76,15 +77,6 @@ struct Tfrv::TThumbJob {
     std::shared_ptr<TThumbWork> Work;
 };
 
-// A new pair for the folder's cache file.
-struct Tfrv::TCachePair {
-    std::string Folder;
-    std::string Name;
-    TThumbPair Pair;
-    int64_t FileTime = 0;
-    bool Found = false;
-};
-
 struct Tfrv::TThumbJobs {
     QThreadPool Pool;
     // Looks for cells over their time while workers hold any.
@@ -97,7 +89,6 @@ struct Tfrv::TThumbJobs {
     int32_t Next = 0;       // the next cell to hand out
     uint64_t Stepping = 0;  // the pass whose step is under way
     std::string Folder;
-    std::vector<TCachePair> CachePairs;
 };
 
 namespace {
@@ -271,7 +262,7 @@ void Tfrv::dgnDrawCell(int32_t column, int32_t row, QPainter& painter, const QRe
         }
         return;
     }
-    QImage picture = StoredPicture(*record, Action(MainAction::tbLarge)->isChecked());
+    QImage picture = FThumbStore->StoredPicture(*record, Action(MainAction::tbLarge)->isChecked());
     if (!picture.isNull())
         painter.drawImage(rect.left() + (rect.width() - picture.width()) / 2, rect.top() + 5,
                           picture);
@@ -304,86 +295,10 @@ void Tfrv::dgnMouseMove(QMouseEvent*) {
     FDragStarted = false;
 }
 
-QImage Tfrv::StoredPicture(const TFileObject& record, bool large) {
-    const int64_t offset = large ? record.LargeThumbOffset : record.SmallThumbOffset;
-    const uint32_t size = large ? record.LargeThumbSize : record.SmallThumbSize;
-    if (!FSwapStream || record.LargeThumbOffset < 0 || size == 0) return {};
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    try {
-        const int64_t position = FSwapStream->Position();
-        FSwapStream->SetPosition(offset);
-        FSwapStream->ReadBuffer(bytes.data(), size);
-        FSwapStream->SetPosition(position);
-    } catch (const std::exception&) {
-        return {};
-    }
-    if (!record.ThumbsPacked) return QImage::fromData(bytes, "BMP");
-    try {
-        const TThumbPair pair = UnpackThumbBlob(
-            {reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())});
-        const std::vector<uint8_t>& picture = large ? pair.Large : pair.Small;
-        return QImage::fromData(picture.data(), int(picture.size()), "BMP");
-    } catch (const ECacheError&) {
-        // The folder's cache is made anew at the next visit.
-        try {
-            ThumbCache().CacheDeleteFolder(FCurrentDir);
-        } catch (const ECacheError&) {
-        }
-        WriteLogEntry("Cach", "name", FCurrentDir + record.Name);
-        return {};
-    }
-}
-
 QImage Tfrv::ShowStoredPreview(int32_t cellIndex) {
     if (cellIndex < 0 || cellIndex >= FThumbCount || !FThumbCells[size_t(cellIndex)].Record)
         return {};
-    return StoredPicture(*FThumbCells[size_t(cellIndex)].Record, true);
-}
-
-void Tfrv::StorePictures(TFileObject& record, const TThumbPair& pair) {
-    if (!FSwapStream) return;
-    // Appends go to the end; readers put the position back.
-    const int64_t large = FSwapStream->Seek(0, platform::soEnd);
-    FSwapStream->WriteBuffer(pair.Large.data(), int64_t(pair.Large.size()));
-    const int64_t small = FSwapStream->Position();
-    FSwapStream->WriteBuffer(pair.Small.data(), int64_t(pair.Small.size()));
-    record.LargeThumbOffset = large;
-    record.LargeThumbSize = uint32_t(pair.Large.size());
-    record.SmallThumbOffset = small;
-    record.SmallThumbSize = uint32_t(pair.Small.size());
-    record.ThumbsPacked = false;
-}
-
-void Tfrv::StorePackedPictures(TFileObject& record, const std::vector<uint8_t>& blob) {
-    if (!FSwapStream) return;
-    const int64_t at = FSwapStream->Seek(0, platform::soEnd);
-    FSwapStream->WriteBuffer(blob.data(), int64_t(blob.size()));
-    record.LargeThumbOffset = record.SmallThumbOffset = at;
-    record.LargeThumbSize = record.SmallThumbSize = uint32_t(blob.size());
-    record.ThumbsPacked = true;
-}
-
-TThumbCache& Tfrv::ThumbCache() {
-    if (!FThumbCache) FThumbCache = std::make_unique<TThumbCache>(FCacheFolder);
-    return *FThumbCache;
-}
-
-void Tfrv::CacheForgetFolder() {
-    if (!FThumbCache) return;
-    try {
-        FThumbCache->CacheForgetFolder();
-    } catch (const ECacheError&) {
-        // the cache starts anew at its next open
-    }
-}
-
-void Tfrv::CacheSave() {
-    if (!FThumbCache) return;
-    try {
-        FThumbCache->CacheSave();
-    } catch (const ECacheError&) {
-        // the cache starts anew at its next open
-    }
+    return FThumbStore->StoredPicture(*FThumbCells[size_t(cellIndex)].Record, true);
 }
 
 void Tfrv::StartThumbnailProgress() {
@@ -573,7 +488,7 @@ void Tfrv::AbandonThumbnailJobs() {
     for (auto& [cell, job] : FThumbJobs->Running) GiveUp(*job.Work);
     FThumbJobs->Running.clear();
     FThumbJobs->Clock.stop();
-    WriteCachedPairs();
+    FThumbStore->WriteKept();
 }
 
 void Tfrv::StopThumbnailWorkers() {
@@ -587,9 +502,9 @@ void Tfrv::StopThumbnailWorkers() {
 void Tfrv::FinishThumbnails() {
     StopThumbnailing();
     FThumbsDone = FThumbPassListing;
-    FRebuildThumbs = false;
-    WriteCachedPairs();
-    CacheSave();
+    FThumbStore->SetRebuilding(false);
+    FThumbStore->WriteKept();
+    FThumbStore->Save();
     if (StatusBar1.size() > 1) StatusBar1[1]->clear();
     setWindowTitle(QString::fromStdString("QEL - " + FCurrentDir + " (" + FFilterMask + ")"));
     QApplication::setApplicationDisplayName("QEL");
@@ -603,7 +518,7 @@ void Tfrv::MakeNewThumbnails(const std::vector<TFileObject*>& records) {
             ReadDwgVersion(FCurrentDir + record->Name, *record);
         MakeCellThumbnail(FCurrentDir, cell);
     }
-    WriteCachedPairs();
+    FThumbStore->WriteKept();
 }
 
 void Tfrv::MakeCellThumbnail(const std::string& folder, int32_t cell) {
@@ -630,22 +545,10 @@ void Tfrv::MakeCellThumbnail(const std::string& folder, int32_t cell) {
 bool Tfrv::TakeCachedPictures(TThumbJob& job, TFileObject& record, int32_t cell) {
     job.UseCache = job.Kind != fkOther && !(PagesDlg && PagesDlg->Checked("cbxCach"));
     if (!job.UseCache) return false;
-    std::vector<uint8_t> packed;
-    try {
-        TThumbCache& cache = ThumbCache();
-        job.Found = cache.CacheHasEntry(job.Folder, job.Name);
-        if (!job.Found || FRebuildThumbs ||
-            cache.CacheEntryTime(job.Folder, job.Name) != job.FileTime)
-            return false;
-        packed = cache.CacheReadBlob(job.Folder, job.Name);
-    } catch (const std::exception&) {
-        job.Found = false;
-        WriteLogEntry("Cach", "name", job.Folder + job.Name);
-        return false;
-    }
-    // A pair from the cache goes to the swap file as the cache keeps it, compressed: it is
-    // unpacked only when its cell is drawn.
-    StorePackedPictures(record, packed);
+    std::optional<std::vector<uint8_t>> packed =
+        FThumbStore->CachedPair(job.Folder, job.Name, job.FileTime, job.Found);
+    if (!packed) return false;
+    FThumbStore->StorePacked(record, *packed);
     if (ThumbViewShown()) dgn->RedrawCell(dgn->CellColumn(cell), dgn->CellRow(cell));
     return true;
 }
@@ -657,29 +560,11 @@ void Tfrv::KeepMadePictures(const TThumbJob& job, TFileObject& record, int32_t c
         return;
     }
     if (made.NoThumbnail) record.NoThumbnail = true;
-    StorePictures(record, made.Pair);
+    FThumbStore->Store(record, made.Pair);
     if (ThumbViewShown()) dgn->RedrawCell(dgn->CellColumn(cell), dgn->CellRow(cell));
     // Kept for the end of the pass: the cache file is written once, with every new pair.
     if (job.UseCache)
-        ThumbJobs().CachePairs.push_back(
-            {job.Folder, job.Name, std::move(made.Pair), job.FileTime, job.Found});
-}
-
-void Tfrv::WriteCachedPairs() {
-    if (!FThumbJobs || FThumbJobs->CachePairs.empty()) return;
-    std::vector<TCachePair> pairs = std::move(FThumbJobs->CachePairs);
-    FThumbJobs->CachePairs.clear();
-    for (const TCachePair& p : pairs) {
-        try {
-            if (p.Found)
-                ThumbCache().CacheReplaceEntry(p.Folder, p.Name, p.Pair, p.FileTime);
-            else
-                ThumbCache().CacheAddEntry(p.Folder, p.Name, p.Pair, p.FileTime);
-        } catch (const std::exception&) {
-            WriteLogEntry("Cach", "name", p.Folder + p.Name);
-        }
-    }
-    CacheSave();
+        FThumbStore->Keep(job.Folder, job.Name, std::move(made.Pair), job.FileTime, job.Found);
 }
 
 TPictureOrder Tfrv::PictureOrder(const std::string& folder, const std::string& name, TFileKind kind,

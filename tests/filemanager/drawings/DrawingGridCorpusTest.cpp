@@ -17,6 +17,7 @@
 #include "filemanager/window/CadClient.h"
 #include "filemanager/window/ClockTimer.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbStore.h"
 #include "tests/support/Corpus.h"
 
 namespace fs = std::filesystem;
@@ -87,7 +88,7 @@ TEST_F(DrawingCorpusTest, EveryDrawingOfTheFolderGetsAThumbnail) {
             SCOPED_TRACE(r.Name);
             ++drawings;
             EXPECT_FALSE(r.NoThumbnail);
-            const QImage large = Frv->StoredPicture(r, true);
+            const QImage large = Frv->ThumbStore().StoredPicture(r, true);
             ASSERT_EQ(large.size(), Frv->FLargeThumbSize);
             // More than ground, frame and a grey cross, but for a new empty drawing (about 30 KB).
             if (fs::file_size(Folder / r.Name) > 50000) {

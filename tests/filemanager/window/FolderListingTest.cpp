@@ -23,6 +23,7 @@
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/ThumbStore.h"
 #include "platform/ui/Dialogs.h"
 
 namespace fs = std::filesystem;
@@ -560,15 +561,15 @@ TEST_F(FolderListingTest, FilterMaskListsMatchingFilesAndEveryFolder) {
 
 TEST_F(FolderListingTest, SwapFileIsMadeEmptyOnceTheFolderHasCells) {
     List();
-    EXPECT_EQ(Frv->FSwapStream, nullptr) << "\"..\" makes no cell";
+    EXPECT_FALSE(Frv->ThumbStore().SwapOpen()) << "\"..\" makes no cell";
     File("a.dwg", "x");
     ASSERT_FALSE(Frv->RefreshFolderChanges(Folder()));
     Frv->LoadFolder(Folder());
-    ASSERT_NE(Frv->FSwapStream, nullptr);
+    ASSERT_TRUE(Frv->ThumbStore().SwapOpen());
     EXPECT_EQ(fs::file_size(SwapFileName()), 0u);
     qeltest::WriteFile(SwapFileName(), "old thumbnails");
     List();
-    ASSERT_NE(Frv->FSwapStream, nullptr);
+    ASSERT_TRUE(Frv->ThumbStore().SwapOpen());
     EXPECT_EQ(fs::file_size(SwapFileName()), 0u) << "each listing starts it empty";
 }
 

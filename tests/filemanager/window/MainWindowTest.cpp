@@ -22,6 +22,7 @@
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"
+#include "filemanager/window/ThumbStore.h"
 #include "platform/core/IniFile.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
@@ -105,7 +106,7 @@ TEST_F(MainWindowTest, DefaultsWithoutASettingsFile) {
     EXPECT_EQ(frv->FSmallThumbSize, QSize(70, 52));
     EXPECT_EQ(frv->FOsKind, 3);
     EXPECT_EQ(frv->FFocusKind, 2);
-    EXPECT_EQ(frv->FCacheFolder, DefaultThumbCacheFolder());
+    EXPECT_EQ(frv->ThumbStore().CacheFolder(), DefaultThumbCacheFolder());
     EXPECT_EQ(Captions(frv->pupSel), (QStringList{"All | *.*", "-", "Add New"}));
     EXPECT_EQ(frv->sg->rowCount(), 5);
     EXPECT_EQ(frv->sg->item(3, 0)->text(), " Keywords ");
@@ -259,7 +260,7 @@ TEST_F(MainWindowTest, ClosingWritesTheGoldenSettingsAndReopeningReadsThem) {
     EXPECT_TRUE(frv->FDwgHighRes);
     EXPECT_FALSE(frv->FDwgDrawMissing);
     EXPECT_EQ(frv->FFilterMask, "*.plt");
-    EXPECT_EQ(frv->FCacheFolder, "/var/cache/qel");
+    EXPECT_EQ(frv->ThumbStore().CacheFolder(), "/var/cache/qel");
     EXPECT_EQ(frv->FToolButtons,
               (std::vector<std::string>{"Notepad=/usr/bin/gedit=1", "Calc=/usr/bin/bc=0"}));
     EXPECT_EQ(frv->ListView1->columnWidth(0), 300);

@@ -21,6 +21,7 @@
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ThumbCache.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbStore.h"
 #include "platform/core/IniFile.h"
 
 namespace fs = std::filesystem;
@@ -82,7 +83,9 @@ protected:
         int32_t index = Frv->FFileList.IndexOfFile(name);
         return index < 0 ? nullptr : Frv->FFileList[index];
     }
-    std::string CachePath() const { return Frv->FCacheFolder + "/" + CacheFileName(Folder()); }
+    std::string CachePath() const {
+        return Frv->ThumbStore().CacheFolder() + "/" + CacheFileName(Folder());
+    }
 
     // Runs f on the window's thread, after what is queued there already.
     void OnWindowThread(std::function<void()> f) {
@@ -119,8 +122,8 @@ TEST_F(ThumbnailPassTest, TitlesCountTheCellsAndEndWithTheProgramsName) {
         TFileObject* r = Record(Picture(i));
         ASSERT_TRUE(r);
         EXPECT_FALSE(r->NoThumbnail);
-        EXPECT_EQ(Frv->StoredPicture(*r, true).size(), Frv->FLargeThumbSize);
-        EXPECT_EQ(Frv->StoredPicture(*r, false).size(), Frv->FSmallThumbSize);
+        EXPECT_EQ(Frv->ThumbStore().StoredPicture(*r, true).size(), Frv->FLargeThumbSize);
+        EXPECT_EQ(Frv->ThumbStore().StoredPicture(*r, false).size(), Frv->FSmallThumbSize);
     }
 }
 
@@ -196,12 +199,12 @@ TEST_F(ThumbnailPassTest, WorkersMakeEveryFileAndTheCacheIsWrittenOnceAtTheEnd) 
         TFileObject* r = Record(Picture(i));
         ASSERT_TRUE(r);
         EXPECT_FALSE(r->NoThumbnail);
-        EXPECT_EQ(Frv->StoredPicture(*r, true).size(), Frv->FLargeThumbSize);
-        EXPECT_EQ(Frv->StoredPicture(*r, false).size(), Frv->FSmallThumbSize);
+        EXPECT_EQ(Frv->ThumbStore().StoredPicture(*r, true).size(), Frv->FLargeThumbSize);
+        EXPECT_EQ(Frv->ThumbStore().StoredPicture(*r, false).size(), Frv->FSmallThumbSize);
     }
     EXPECT_GT(fs::file_size(CachePath()), *cacheSizes.begin());
     {
-        TThumbCache cache(Frv->FCacheFolder);
+        TThumbCache cache(Frv->ThumbStore().CacheFolder());
         EXPECT_EQ(cache.CacheEntryNames(Folder()).size(), size_t(Files));
     }
     Revisit();
@@ -229,7 +232,7 @@ TEST_F(ThumbnailPassTest, AFileOverItsTimeShowsItsIconAndTheOthersGoOn) {
         Frv->FThumbFilter += ".DXF ";
         Frv->FThumbWorkers = c.Workers;
         Frv->FThumbTimeLimit = std::chrono::milliseconds(200);
-        const std::string cacheFolder = Frv->FCacheFolder;
+        const std::string cacheFolder = Frv->ThumbStore().CacheFolder();
         // Held until told to stop (or, deaf, let go), as a load that hangs would be.
         std::atomic<bool> told{false}, ended{false}, letGo{false};
         auto hang = [&](const TPictureRequest& r) {
@@ -272,11 +275,11 @@ TEST_F(ThumbnailPassTest, ASecondVisitTakesEveryPictureFromTheCache) {
     Make();
     ListAndWait();
     ASSERT_EQ(TotalMade(), 5);
-    QImage first = Frv->StoredPicture(*Record("p2.png"), true);
+    QImage first = Frv->ThumbStore().StoredPicture(*Record("p2.png"), true);
     ASSERT_TRUE(fs::exists(CachePath()));
     Revisit();
     EXPECT_EQ(TotalMade(), 5) << "nothing is decoded again";
-    EXPECT_EQ(Frv->StoredPicture(*Record("p2.png"), true), first);
+    EXPECT_EQ(Frv->ThumbStore().StoredPicture(*Record("p2.png"), true), first);
     // A file written since is made again, and only its pair goes to the cache.
     fs::last_write_time(Dir / "p3.png",
                         fs::last_write_time(Dir / "p3.png") + std::chrono::hours(1));
@@ -285,8 +288,8 @@ TEST_F(ThumbnailPassTest, ASecondVisitTakesEveryPictureFromTheCache) {
     EXPECT_EQ(Made["p3.png"], 2);
     EXPECT_EQ(TotalMade(), 6);
     EXPECT_GT(fs::file_size(CachePath()), size);
-    TThumbCache cache(Frv->FCacheFolder);
-    Frv->CacheSave();
+    TThumbCache cache(Frv->ThumbStore().CacheFolder());
+    Frv->ThumbStore().Save();
     EXPECT_TRUE(cache.CacheHasEntry(Folder(), "p3.png"));
     EXPECT_EQ(cache.EntryCount(), 5);
     EXPECT_EQ(cache.CacheEntryTime(Folder(), "p3.png"), Record("p3.png")->WriteTime);
@@ -325,14 +328,15 @@ TEST_F(ThumbnailPassTest, ADamagedCachedPictureIsLoggedAndMadeAgainNextTime) {
     Revisit();
     EXPECT_EQ(TotalMade(), 3) << "cached pairs are taken as they are";
     int missing = 0;
-    for (int i = 0; i < 3; ++i) missing += Frv->StoredPicture(*Record(Picture(i)), true).isNull();
+    for (int i = 0; i < 3; ++i)
+        missing += Frv->ThumbStore().StoredPicture(*Record(Picture(i)), true).isNull();
     EXPECT_EQ(missing, 1);
     platform::TIniFile log(LogFileName());
     EXPECT_NE(log.ReadString("Cach", "name", ""), "");
     Revisit();
     EXPECT_EQ(TotalMade(), 6) << "the folder's cache was made anew";
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(Frv->StoredPicture(*Record(Picture(i)), true).isNull());
+        EXPECT_FALSE(Frv->ThumbStore().StoredPicture(*Record(Picture(i)), true).isNull());
 }
 
 TEST_F(ThumbnailPassTest, RebuildAndDisabledCacheMakeEveryPicture) {
@@ -341,13 +345,34 @@ TEST_F(ThumbnailPassTest, RebuildAndDisabledCacheMakeEveryPicture) {
     ListAndWait();
     Frv->GoToPath(Home.native());
     WaitForPass();
-    Frv->FRebuildThumbs = true;
+    Frv->ThumbStore().SetRebuilding(true);
     ListAndWait();
     EXPECT_EQ(TotalMade(), 6);
-    EXPECT_FALSE(Frv->FRebuildThumbs) << "cleared at the end of the pass";
+    EXPECT_FALSE(Frv->ThumbStore().Rebuilding()) << "cleared at the end of the pass";
     Frv->PagesDlg->SetChecked("cbxCach", true);
     Revisit();
     EXPECT_EQ(TotalMade(), 9);
+}
+
+// Refresh deletes the folder's cache file in the cache folder, so that it is written anew
+// rather than growing by the replaced pairs; a file of that name elsewhere is left alone.
+TEST_F(ThumbnailPassTest, RefreshMakesTheFoldersCacheFileAnew) {
+    Pictures(3);
+    Make();
+    ListAndWait();
+    ASSERT_TRUE(fs::exists(CachePath()));
+    const auto size = fs::file_size(CachePath());
+    const fs::path before = fs::current_path();
+    fs::current_path(Home);
+    qeltest::WriteFile(Home / CacheFileName(Folder()), "not a cache");
+    Frv->Action(MainAction::tbRefresh)->trigger();
+    const bool deleted = !fs::exists(CachePath());
+    WaitForPass();
+    fs::current_path(before);
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(fs::exists(Home / CacheFileName(Folder())));
+    EXPECT_EQ(TotalMade(), 6);
+    EXPECT_EQ(fs::file_size(CachePath()), size) << "the same pictures, no dead space";
 }
 
 TEST_F(ThumbnailPassTest, AFailingCacheIsLoggedAndThePictureStillMade) {
@@ -432,7 +457,7 @@ TEST_F(ThumbnailPassTest, GridShowsPicturesAndIconsOnGrey) {
             << view << ": the icon stands on grey";
         int32_t picture = Record("p4.png")->CellIndex;
         QRect prect = Frv->dgn->CellRect(Frv->dgn->CellColumn(picture), Frv->dgn->CellRow(picture));
-        QColor fill = Frv->StoredPicture(*Record("p4.png"), false).pixelColor(3, 3);
+        QColor fill = Frv->ThumbStore().StoredPicture(*Record("p4.png"), false).pixelColor(3, 3);
         EXPECT_EQ(shot.pixelColor(prect.center().x(), prect.top() + 10), fill) << view;
     }
 }
