@@ -26,6 +26,8 @@ packages=(
   # GNU plotutils writes the CGM pictures the CGM reader's tests compare and a plot file
   # the plot reader's tests draw
   plotutils
+  # an independent reader of compound files, which the OLE storage tests read back with
+  python3-olefile
 )
 
 missing=()
