@@ -58,6 +58,7 @@
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/ThumbStore.h"
+#include "filemanager/window/WindowSettings.h"
 #include "platform/system/GlobalHotKeys.h"
 #include "platform/ui/Dialogs.h"
 
@@ -106,6 +107,8 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle("QELdesk");
     CreateActions();
     FThumbStore = std::make_unique<TThumbStore>();
+    FSettings = new TWindowSettings(this);
+    connect(FSettings, &TWindowSettings::LookChanged, this, &Tfrv::ApplyViewLook);
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(10000);

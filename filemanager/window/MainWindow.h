@@ -77,6 +77,7 @@ class TDrawThumb;
 class TFolderTreeModel;
 class TGridLineDelegate;
 class TThumbStore;
+class TWindowSettings;
 struct TPictureOrder;
 struct TMadePictures;
 class THistoryComboBox;
@@ -218,6 +219,8 @@ public:
                        int32_t cellIndex);
     // The swap file of the folder listed and the thumbnail cache.
     TThumbStore& ThumbStore() const { return *FThumbStore; }
+    // The look of the views, the tool buttons and the paths kept for later features.
+    TWindowSettings& Settings() const { return *FSettings; }
 
     // The focused file changed: the preview panel shows its picture, a drawing is armed for the
     // quick view, the bottom tabs and the status bar show it.
@@ -302,7 +305,6 @@ public:
     int32_t FBottomButtonCount = 8;
     QSize FLargeThumbSize{180, 113};
     QSize FSmallThumbSize{70, 52};
-    std::vector<std::string> FToolButtons;
     std::unique_ptr<tmru> FSelectMasks, FUnselectMasks;
 
     // The current folder's records and what the last refresh found.
@@ -360,15 +362,10 @@ public:
     // Settings that later features use and that are written back as read.
     int32_t FLeftPanelWidth = 189;
     bool FMaximized = true;
-    int32_t FIMBackGround = 0, FIMTextHighLight = 0, FIMHighLight = 0, FLstBackGround = 0;
-    bool FListHotTracking = false, FListGridLines = false;
-    std::string FImgFontName, FLstFontName;
-    int32_t FImgFontColor = 0, FLstFontColor = 0;
-    bool FImgFontBold = false, FLstFontBold = false;
     bool FBottomMinimize = true;
     int32_t FBottomHeight = 166;
     int32_t FImageW = 0, FImageH = 0;
-    std::string FVolo, FPcpDir, FPcpFile, FRightDir;
+    std::string FRightDir;
     int32_t FLastColumnWidth = 200;
 
     // Controls.
@@ -624,7 +621,6 @@ private:
     void ReadFavourites(const platform::TIniFile& ini);
     void ReadFilters(const platform::TIniFile& ini);
     void ReadViewMode(const platform::TIniFile& ini);
-    void ReadToolButtons(const platform::TIniFile& ini);
     void CreateRecentLists();
 
     // Settings written at destruction.
@@ -634,7 +630,6 @@ private:
     void WriteFilters(platform::TIniFile& ini);
 
     // Steps of later features, answering their defaults until those exist.
-    void AddToolButton(const std::string& definition);
     void LoadHistory();
     void SaveHistory();
     void ShowSortKind();
@@ -681,6 +676,7 @@ private:
     void KeepMadePictures(const TThumbJob& job, TFileObject& record, int32_t cell,
                           TMadePictures& made);
     std::unique_ptr<TThumbStore> FThumbStore;
+    TWindowSettings* FSettings = nullptr;
     std::shared_ptr<TThumbJobs> FThumbJobs;
     uint64_t FThumbPass = 0;
     uint64_t FThumbPassListing = 0;  // the listing the pass works on

@@ -7,8 +7,6 @@
 #include <QDate>
 #include <QDebug>
 #include <QFileSystemModel>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
@@ -43,6 +41,7 @@
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/ThumbStore.h"
+#include "filemanager/window/WindowSettings.h"
 #include "platform/system/GlobalHotKeys.h"
 
 namespace qeldesk {
@@ -56,9 +55,6 @@ constexpr const char* kDefaultThumbFilter =
 constexpr const char* kDefaultFilters[] = {"All |*.*", "Autocad Drawing |*.dwg",
                                            "All Graphics |*.dwg;*.bmp;*.jpg;*.gif;*.wmf;*.emf",
                                            "Raster |*.bmp;*.jpg;*.gif;*.wmf;*.emf"};
-constexpr int32_t clBtnFace = int32_t(0xFF00000F), clWindow = int32_t(0xFF000005),
-                  clWindowText = int32_t(0xFF000008);
-
 // The trace of the closing steps; shown when the category "qeldesk.trace" is switched on.
 Q_LOGGING_CATEGORY(lcTrace, "qeldesk.trace", QtWarningMsg)
 
@@ -105,14 +101,6 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// The family a font name is drawn with: an alias such as "Sans Serif" becomes the font it
-// stands for, so the name kept is the one the font box can show.
-std::string DrawnFamily(const std::string& name) {
-    QString family = QString::fromStdString(name);
-    if (QFontDatabase::families().contains(family)) return name;
-    return QFontInfo(QFont(family)).family().toStdString();
-}
-
 }  // namespace
 
 void Tfrv::FormCreate() {
@@ -132,9 +120,7 @@ void Tfrv::FormCreate() {
     ReadLocation(ini);
     ReadColorsAndFonts(ini);
     ReadColumns(ini);
-    FVolo = ini.ReadString("Applications", "Volo", "");
-    FPcpDir = ini.ReadString("Files", "PcpDir", "");
-    FPcpFile = ini.ReadString("Files", "PcpFile", "");
+    FSettings->ReadKept(ini);
     if (FMaximized) setWindowState(windowState() | Qt::WindowMaximized);
     ReadPaths(ini);
     ReadFavourites(ini);
@@ -160,7 +146,6 @@ void Tfrv::FormCreate() {
     FSmallThumbSize = QSize(70, 52);
     FFocusName.clear();
     FFolderTabs->Read(ini);
-    ReadToolButtons(ini);
     CreateRecentLists();
     FreeMainIni();
     // 25: the Properties grid.
@@ -191,19 +176,7 @@ void Tfrv::ReadLocation(const platform::TIniFile& ini) {
 }
 
 void Tfrv::ReadColorsAndFonts(const platform::TIniFile& ini) {
-    FIMBackGround = ini.ReadColor("Colors", "IMBackGround", clBtnFace);
-    FIMTextHighLight = ini.ReadColor("Colors", "IMTextHighLight", 0x00FFFFFF);
-    FIMHighLight = ini.ReadColor("Colors", "IMHighLight", 0x00808000);
-    FLstBackGround = ini.ReadColor("Colors", "LstBackGround", clWindow);
-    FListHotTracking = ini.ReadBool("Colors", "ListHotTracking", false);
-    FListGridLines = ini.ReadBool("Colors", "ListGridLines", false);
-    std::string listFont = ListView1->font().family().toStdString();
-    FImgFontName = DrawnFamily(ini.ReadString("Fonts", "ImgFontname", listFont));
-    FImgFontColor = ini.ReadColor("Fonts", "ImgFontColor", clWindowText);
-    FImgFontBold = ini.ReadBool("Fonts", "ImgFontBold", false);
-    FLstFontName = DrawnFamily(ini.ReadString("Fonts", "LstFontname", listFont));
-    FLstFontColor = ini.ReadColor("Fonts", "LstFontColor", clWindowText);
-    FLstFontBold = ini.ReadBool("Fonts", "LstFontBold", false);
+    FSettings->ReadLook(ini, ListView1->font().family().toStdString());
     ApplyViewLook();
 }
 
@@ -256,11 +229,6 @@ void Tfrv::ReadViewMode(const platform::TIniFile& ini) {
         ->setChecked(true);
 }
 
-void Tfrv::ReadToolButtons(const platform::TIniFile& ini) {
-    FToolButtons.clear();
-    for (const auto& [key, value] : ini.ReadSectionValues("buttons")) AddToolButton(value);
-}
-
 void Tfrv::CreateRecentLists() {
     std::string iniName = SettingsFileName();
     FSelectMasks = std::make_unique<tmru>(pupSel, 1, "Selected", iniName,
@@ -276,10 +244,6 @@ void Tfrv::CreateRecentLists() {
     connect(FHistory.get(), &TFolderHistory::FolderChosen, this, &Tfrv::hotclick);
     connect(FHistory.get(), &TFolderHistory::ListsChanged, this, &Tfrv::UpdateHistoryButtons);
     UpdateHistoryButtons();
-}
-
-void Tfrv::AddToolButton(const std::string& definition) {
-    FToolButtons.push_back(definition);
 }
 
 void Tfrv::SelectFilterItem(int32_t index) {
@@ -423,19 +387,8 @@ void Tfrv::WriteWindowState(platform::TIniFile& ini) {
                         ? FShellModel->filePath(PTShellList1->rootIndex())
                         : QString();
     ini.WriteString("Path", "RigthDir", right.isEmpty() ? FRightDir : right.toStdString());
-    ini.WriteColor("Colors", "IMBackGround", FIMBackGround);
-    ini.WriteColor("Colors", "IMTextHighLight", FIMTextHighLight);
-    ini.WriteColor("Colors", "IMHighLight", FIMHighLight);
-    ini.WriteColor("Colors", "LstBackGround", FLstBackGround);
-    ini.WriteString("Fonts", "ImgFontname", FImgFontName);
-    ini.WriteColor("Fonts", "ImgFontColor", FImgFontColor);
-    ini.WriteBool("Fonts", "ImgFontBold", FImgFontBold);
-    ini.WriteString("Fonts", "LstFontname", FLstFontName);
-    ini.WriteColor("Fonts", "LstFontColor", FLstFontColor);
-    ini.WriteBool("Fonts", "LstFontBold", FLstFontBold);
+    FSettings->WriteLook(ini);
     ini.WriteInteger("Sort", "Kind", FSortKind);
-    ini.WriteBool("Colors", "ListHotTracking", FListHotTracking);
-    ini.WriteBool("Colors", "ListGridLines", FListGridLines);
     ini.WriteInteger("Bottompanel", "height", FBottomHeight);
     ini.WriteBool("Bottompanel", "Minimize", FBottomMinimize);
     ini.WriteBool("Location", "drivesmin", FDriveBar->Expanded());
@@ -453,13 +406,7 @@ void Tfrv::WriteLists(platform::TIniFile& ini) {
         ini.WriteInteger("Columns", platform::NumberedKey("c", c),
                          c == last ? FLastColumnWidth : ListView1->columnWidth(c));
     FFolderTabs->Write(ini);
-    ini.EraseSection("Buttons");
-    for (size_t i = 0; i < FToolButtons.size(); ++i)
-        ini.WriteString("buttons", platform::NumberedKey("b", static_cast<int64_t>(i + 1)),
-                        FToolButtons[i]);
-    ini.WriteString("Applications", "Volo", FVolo);
-    if (!FPcpDir.empty()) ini.WriteString("Files", "PcpDir", FPcpDir);
-    if (!FPcpFile.empty()) ini.WriteString("Files", "PcpFile", FPcpFile);
+    FSettings->WriteKept(ini);
     ini.WriteString("ViewOpt", "Style", ViewModeText().toStdString());
     WriteFavourites(ini);
     WriteFilters(ini);

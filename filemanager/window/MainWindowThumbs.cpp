@@ -26,6 +26,7 @@
 #include "filemanager/window/ThumbCache.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/ThumbStore.h"
+#include "filemanager/window/WindowSettings.h"
 #include "platform/core/Streams.h"
 #include "platform/graphics/DibBitmap.h"
 
@@ -240,17 +241,18 @@ void Tfrv::ConnectThumbGrid() {
 
 void Tfrv::dgnDrawCell(int32_t column, int32_t row, QPainter& painter, const QRect& rect) {
     const int32_t index = dgn->CellIndex(row, column);
+    const TViewLook& look = FSettings->Look();
     if (!FListingComplete || index >= FThumbCount) {
-        painter.fillRect(rect, ColorOf(FIMBackGround));
+        painter.fillRect(rect, ColorOf(look.IMBackGround));
         return;
     }
     const bool selected = dgn->IsSelected(index);
-    painter.fillRect(rect, ColorOf(selected ? FIMHighLight : FIMBackGround));
+    painter.fillRect(rect, ColorOf(selected ? look.IMHighLight : look.IMBackGround));
     TFileObject* record = FThumbCells[size_t(index)].Record;
     if (!record) return;
     QString name = QFile::decodeName(record->Name.c_str());
     QRect text = rect.adjusted(2, 0, -2, -2);
-    painter.setPen(ColorOf(selected ? FIMTextHighLight : FImgFontColor));
+    painter.setPen(ColorOf(selected ? look.IMTextHighLight : look.ImgFontColor));
     painter.drawText(text, Qt::AlignHCenter | Qt::AlignBottom,
                      painter.fontMetrics().elidedText(name, Qt::ElideRight, text.width()));
     if (record->NoThumbnail) {

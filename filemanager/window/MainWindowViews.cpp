@@ -21,6 +21,7 @@
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/QtText.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/WindowSettings.h"
 #include "platform/system/ShellOpen.h"
 #include "platform/ui/Dialogs.h"
 
@@ -39,21 +40,22 @@ std::string Sentence(std::string text) {
 }  // namespace
 
 void Tfrv::ApplyViewLook() {
+    const TViewLook& look = FSettings->Look();
     QPalette grid = dgn->palette();
-    grid.setColor(QPalette::Base, ColorOf(FIMBackGround));
-    grid.setColor(QPalette::Text, ColorOf(FImgFontColor));
+    grid.setColor(QPalette::Base, ColorOf(look.IMBackGround));
+    grid.setColor(QPalette::Text, ColorOf(look.ImgFontColor));
     dgn->setPalette(grid);
     QFont gridFont = dgn->font();
-    gridFont.setFamily(QString::fromStdString(FImgFontName));
-    gridFont.setBold(FImgFontBold);
+    gridFont.setFamily(QString::fromStdString(look.ImgFontName));
+    gridFont.setBold(look.ImgFontBold);
     dgn->setFont(gridFont);
-    SetListColors(ListView1, ColorOf(FLstBackGround), ColorOf(FLstFontColor));
+    SetListColors(ListView1, ColorOf(look.LstBackGround), ColorOf(look.LstFontColor));
     QFont font = ListView1->font();
-    font.setFamily(QString::fromStdString(FLstFontName));
-    font.setBold(FLstFontBold);
+    font.setFamily(QString::fromStdString(look.LstFontName));
+    font.setBold(look.LstFontBold);
     ListView1->setFont(font);
-    ListView1->setMouseTracking(FListHotTracking);
-    FGridLines->SetGridLines(FListGridLines);
+    ListView1->setMouseTracking(look.ListHotTracking);
+    FGridLines->SetGridLines(look.ListGridLines);
     ListView1->viewport()->update();
     FitListColumns();  // a bolder or wider font needs wider columns
     dgn->viewport()->update();

@@ -25,6 +25,7 @@
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/WindowSettings.h"
 #include "platform/ui/Dialogs.h"
 
 namespace qeldesk {
@@ -117,35 +118,32 @@ TPagesDlg::TPagesDlg(Tfrv* frv, QWidget* parent) : QDialog(parent), FFrv(frv) {
     connect(FStoredChecks["cbxDatacad"], &QCheckBox::toggled, this, &TPagesDlg::cbxDatacadClick);
     connect(FStoredChecks["cbxIcad"], &QCheckBox::toggled, this, &TPagesDlg::cbxDatacadClick);
     // Appearance switches are in force at once; Cancel does not take them back.
-    connect(cbxGrid, &QCheckBox::toggled, this, [this](bool on) {
-        FFrv->FListGridLines = on;
-        FFrv->ApplyViewLook();
-    });
-    connect(cbxtrack, &QCheckBox::toggled, this, [this](bool on) {
-        FFrv->FListHotTracking = on;
-        FFrv->ApplyViewLook();
-    });
-    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
-        FFrv->FLstFontBold = on;
-        FFrv->ApplyViewLook();
-    });
-    connect(CheckBox2, &QCheckBox::toggled, this, [this](bool on) {
-        FFrv->FImgFontBold = on;
-        FFrv->ApplyViewLook();
-    });
+    connect(cbxGrid, &QCheckBox::toggled, this,
+            [this](bool on) { SetLook(&TViewLook::ListGridLines, on); });
+    connect(cbxtrack, &QCheckBox::toggled, this,
+            [this](bool on) { SetLook(&TViewLook::ListHotTracking, on); });
+    connect(CheckBox1, &QCheckBox::toggled, this,
+            [this](bool on) { SetLook(&TViewLook::LstFontBold, on); });
+    connect(CheckBox2, &QCheckBox::toggled, this,
+            [this](bool on) { SetLook(&TViewLook::ImgFontBold, on); });
     FormCreate();
 }
 
+template <typename T>
+void TPagesDlg::SetLook(T TViewLook::*field, T value) {
+    TViewLook look = FFrv->Settings().Look();
+    look.*field = std::move(value);
+    FFrv->Settings().SetLook(look);
+}
+
 void TPagesDlg::AddColorButton(QWidget* group, const char* name, const char* caption,
-                               int32_t automatic, int32_t Tfrv::*field) {
+                               int32_t automatic, int32_t TViewLook::*field) {
     auto* button = new TColorPickerButton(caption, automatic, &FCustomColors, group);
     button->setObjectName(name);
     group->layout()->addWidget(button);
     FColorButtons.emplace_back(button, field);
-    connect(button, &TColorPickerButton::ColorChanged, this, [this, field](int32_t color) {
-        FFrv->*field = color;
-        FFrv->ApplyViewLook();
-    });
+    connect(button, &TColorPickerButton::ColorChanged, this,
+            [this, field](int32_t color) { SetLook(field, color); });
     connect(button, &TColorPickerButton::CustomColorsChanged, this, &TPagesDlg::SaveCustomColors);
 }
 
@@ -177,18 +175,19 @@ void TPagesDlg::CreateAppearancePage() {
     look->layout()->addWidget(views);
 
     QGroupBox* list = Group(views, "File list");
-    AddColorButton(list, "ColorBtn1", "&Background color", clBtnFace, &Tfrv::FLstBackGround);
-    AddColorButton(list, "ColorBtn2", "&Text color", clWindowText, &Tfrv::FLstFontColor);
+    AddColorButton(list, "ColorBtn1", "&Background color", clBtnFace, &TViewLook::LstBackGround);
+    AddColorButton(list, "ColorBtn2", "&Text color", clWindowText, &TViewLook::LstFontColor);
     FontComboBox1 = AddFontRow(list, "FontComboBox1", CheckBox1, "CheckBox1");
     cbxtrack = AddCheck(list, "cbxtrack", "&Hot tracking on", false, false);
     cbxGrid = AddCheck(list, "cbxGrid", "Display &grid lines", false, false);
     static_cast<QVBoxLayout*>(list->layout())->addStretch(1);
 
     QGroupBox* thumbs = Group(views, "Thumbnails");
-    AddColorButton(thumbs, "ColorBtn3", "&Background color", clBtnFace, &Tfrv::FIMBackGround);
-    AddColorButton(thumbs, "ColorBtn5", "&Text color", clWindowText, &Tfrv::FImgFontColor);
-    AddColorButton(thumbs, "ColorBtn4", "&Highlight color", clHighlight, &Tfrv::FIMHighLight);
-    AddColorButton(thumbs, "ColorBtn6", "&Text Highlight color", clWindow, &Tfrv::FIMTextHighLight);
+    AddColorButton(thumbs, "ColorBtn3", "&Background color", clBtnFace, &TViewLook::IMBackGround);
+    AddColorButton(thumbs, "ColorBtn5", "&Text color", clWindowText, &TViewLook::ImgFontColor);
+    AddColorButton(thumbs, "ColorBtn4", "&Highlight color", clHighlight, &TViewLook::IMHighLight);
+    AddColorButton(thumbs, "ColorBtn6", "&Text Highlight color", clWindow,
+                   &TViewLook::IMTextHighLight);
     FontComboBox2 = AddFontRow(thumbs, "FontComboBox2", CheckBox2, "CheckBox2");
     AddRadios(thumbs, "rdTBack", "DWG thumbnail background", {"Black", "White"}, 0);
     EndPage(look);
@@ -470,22 +469,19 @@ void TPagesDlg::FormCreate() {
     FreeMainIni();
     RestoreStored();
     RegisterCaptureHotKey();
-    for (auto& [button, field] : FColorButtons) button->SetColor(FFrv->*field);
+    const TViewLook& look = FFrv->Settings().Look();
+    for (auto& [button, field] : FColorButtons) button->SetColor(look.*field);
     cbxMaximize->setChecked(FFrv->FMaximized);
-    cbxGrid->setChecked(FFrv->FListGridLines);
-    cbxtrack->setChecked(FFrv->FListHotTracking);
-    CheckBox1->setChecked(FFrv->FLstFontBold);
-    CheckBox2->setChecked(FFrv->FImgFontBold);
-    FontComboBox1->setCurrentFont(QFont(QString::fromStdString(FFrv->FLstFontName)));
-    FontComboBox2->setCurrentFont(QFont(QString::fromStdString(FFrv->FImgFontName)));
-    connect(FontComboBox1, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
-        FFrv->FLstFontName = f.family().toStdString();
-        FFrv->ApplyViewLook();
-    });
-    connect(FontComboBox2, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
-        FFrv->FImgFontName = f.family().toStdString();
-        FFrv->ApplyViewLook();
-    });
+    cbxGrid->setChecked(look.ListGridLines);
+    cbxtrack->setChecked(look.ListHotTracking);
+    CheckBox1->setChecked(look.LstFontBold);
+    CheckBox2->setChecked(look.ImgFontBold);
+    FontComboBox1->setCurrentFont(QFont(QString::fromStdString(look.LstFontName)));
+    FontComboBox2->setCurrentFont(QFont(QString::fromStdString(look.ImgFontName)));
+    connect(FontComboBox1, &QFontComboBox::currentFontChanged, this,
+            [this](const QFont& f) { SetLook(&TViewLook::LstFontName, f.family().toStdString()); });
+    connect(FontComboBox2, &QFontComboBox::currentFontChanged, this,
+            [this](const QFont& f) { SetLook(&TViewLook::ImgFontName, f.family().toStdString()); });
     cbxDatacadClick();
 }
 

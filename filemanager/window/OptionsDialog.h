@@ -21,6 +21,7 @@ namespace qeldesk {
 
 class TColorPickerButton;
 class Tfrv;
+struct TViewLook;
 
 // The font folders of the options joined with ";", handed to the engine.
 extern std::string ViewerFontPaths;
@@ -83,7 +84,7 @@ private:
     void CreateBrowserPage();
     void CreateExternalViewersPage();
     void AddColorButton(QWidget* group, const char* name, const char* caption, int32_t automatic,
-                        int32_t Tfrv::*field);
+                        int32_t TViewLook::*field);
     // A labelled font box with its Bold switch beside it.
     QFontComboBox* AddFontRow(QWidget* group, const char* name, QCheckBox*& bold,
                               const char* boldName);
@@ -106,7 +107,10 @@ private:
     std::string FCacheAtCreation;
     std::string FAcceptedCaptureKey;
     // The colour buttons with the window's colour each edits, and their shared custom colours.
-    std::vector<std::pair<TColorPickerButton*, int32_t Tfrv::*>> FColorButtons;
+    std::vector<std::pair<TColorPickerButton*, int32_t TViewLook::*>> FColorButtons;
+    // Changes one switch of the views' look.
+    template <typename T>
+    void SetLook(T TViewLook::*field, T value);
     std::vector<int32_t> FCustomColors;
 };
 

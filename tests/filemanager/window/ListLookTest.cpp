@@ -16,6 +16,7 @@
 #include "filemanager/window/DrivePanel.h"
 #include "filemanager/window/ListViewLook.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/WindowSettings.h"
 
 namespace fs = std::filesystem;
 using namespace qeldesk;
@@ -50,11 +51,12 @@ TEST_F(ListLookTest, SelectedRowStandsOutWithEveryLookOfTheList) {
                        {"white", 0xFFFFFF}};
     for (const Look& look : backgrounds) {
         for (int options = 0; options < 8; ++options) {
-            Frv->FLstBackGround = look.Background;
-            Frv->FListGridLines = options & 1;
-            Frv->FListHotTracking = options & 2;
-            Frv->FLstFontBold = options & 4;
-            Frv->ApplyViewLook();
+            TViewLook shown = Frv->Settings().Look();
+            shown.LstBackGround = look.Background;
+            shown.ListGridLines = options & 1;
+            shown.ListHotTracking = options & 2;
+            shown.LstFontBold = options & 4;
+            Frv->Settings().SetLook(shown);
             Select("b.dwg");
             QImage shot = Frv->ListView1->viewport()->grab().toImage();
             // The empty end of the rows, where only background and selection are drawn.
@@ -78,8 +80,9 @@ TEST_F(ListLookTest, ColumnsFitTheirTextsAndTheLastFillsTheList) {
     File("a-drawing-with-a-rather-long-name-of-many-words.dwg", std::string(123456, 'x'));
     File("b.dwg");
     Make();
-    Frv->FLstFontBold = true;
-    Frv->ApplyViewLook();
+    TViewLook look = Frv->Settings().Look();
+    look.LstFontBold = true;
+    Frv->Settings().SetLook(look);
     Show();
     List();
     QTreeWidget* list = Frv->ListView1;

@@ -23,6 +23,7 @@
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/ThumbStore.h"
+#include "filemanager/window/WindowSettings.h"
 #include "platform/core/IniFile.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
@@ -261,7 +262,7 @@ TEST_F(MainWindowTest, ClosingWritesTheGoldenSettingsAndReopeningReadsThem) {
     EXPECT_FALSE(frv->FDwgDrawMissing);
     EXPECT_EQ(frv->FFilterMask, "*.plt");
     EXPECT_EQ(frv->ThumbStore().CacheFolder(), "/var/cache/qel");
-    EXPECT_EQ(frv->FToolButtons,
+    EXPECT_EQ(frv->Settings().ToolButtons(),
               (std::vector<std::string>{"Notepad=/usr/bin/gedit=1", "Calc=/usr/bin/bc=0"}));
     EXPECT_EQ(frv->ListView1->columnWidth(0), 300);
     EXPECT_EQ(frv->cbxCmnds->count(), 2);
@@ -279,8 +280,8 @@ TEST_F(MainWindowTest, ClosingWritesTheGoldenSettingsAndReopeningReadsThem) {
     auto again = std::make_unique<RecordingFrv>();
     EXPECT_EQ(again->FStartDir, (Home / "work").string());
     EXPECT_EQ(again->FLeftPanelWidth, 230);
-    EXPECT_EQ(again->FIMHighLight, 0x800000);
-    EXPECT_EQ(again->FLstFontName, "DejaVu Sans Mono");
+    EXPECT_EQ(again->Settings().Look().IMHighLight, 0x800000);
+    EXPECT_EQ(again->Settings().Look().LstFontName, "DejaVu Sans Mono");
     Close(again);
     EXPECT_EQ(Ini(), kGolden);
 }

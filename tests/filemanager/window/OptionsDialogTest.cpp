@@ -22,6 +22,7 @@
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"
+#include "filemanager/window/WindowSettings.h"
 #include "platform/core/IniFile.h"
 #include "platform/system/GlobalHotKeys.h"
 #include "platform/ui/Dialogs.h"
@@ -91,10 +92,10 @@ TEST_F(OptionsDialogTest, DeleteWithoutSelectionStillRewritesTheViewersOnOk) {
 
 TEST_F(OptionsDialogTest, GridLinesTickedStayOnAfterCancel) {
     Start();
-    ASSERT_FALSE(Frv->FListGridLines);
+    ASSERT_FALSE(Frv->Settings().Look().ListGridLines);
     Dlg->cbxGrid->setChecked(true);
     Dlg->CancelClick();
-    EXPECT_TRUE(Frv->FListGridLines);
+    EXPECT_TRUE(Frv->Settings().Look().ListGridLines);
     EXPECT_TRUE(Dlg->cbxGrid->isChecked());
 }
 
@@ -103,8 +104,9 @@ TEST_F(OptionsDialogTest, ListFontChosenIsAppliedAtOnceAndKeptAfterCancel) {
     Dlg->FontComboBox1->setCurrentFont(QFont("DejaVu Sans Mono"));
     Dlg->CheckBox1->setChecked(true);
     Dlg->CancelClick();
-    EXPECT_EQ(Frv->FLstFontName, Dlg->FontComboBox1->currentFont().family().toStdString());
-    EXPECT_EQ(Frv->ListView1->font().family().toStdString(), Frv->FLstFontName);
+    EXPECT_EQ(Frv->Settings().Look().LstFontName,
+              Dlg->FontComboBox1->currentFont().family().toStdString());
+    EXPECT_EQ(Frv->ListView1->font().family().toStdString(), Frv->Settings().Look().LstFontName);
     EXPECT_TRUE(Frv->ListView1->font().bold());
 }
 
@@ -122,14 +124,14 @@ TEST_F(OptionsDialogTest, ColourDropDownsOfferTheDefaultThePaletteAndOtherColour
     ASSERT_NE(automatic, nullptr);
     EXPECT_EQ(automatic->text(), "Default");
     automatic->trigger();
-    EXPECT_EQ(Frv->FLstBackGround, button->AutomaticColor());
+    EXPECT_EQ(Frv->Settings().Look().LstBackGround, button->AutomaticColor());
     EXPECT_EQ(Frv->ListView1->palette().color(QPalette::Base),
               Tfrv::ColorOf(button->AutomaticColor()));
     MenuAction(button, "Default");
     auto* red = button->DropDown()->findChild<QToolButton*>("clRed");
     ASSERT_NE(red, nullptr);
     red->click();
-    EXPECT_EQ(Frv->FLstBackGround, 0x0000FF);
+    EXPECT_EQ(Frv->Settings().Look().LstBackGround, 0x0000FF);
     // "&Other colors..." takes any colour and keeps it among the custom colours.
     QAction* other = MenuAction(button, "OtherColors");
     ASSERT_NE(other, nullptr);
@@ -139,7 +141,7 @@ TEST_F(OptionsDialogTest, ColourDropDownsOfferTheDefaultThePaletteAndOtherColour
     ASSERT_NE(picker, nullptr);
     picker->setCurrentColor(QColor(1, 2, 3));
     picker->accept();
-    EXPECT_EQ(Frv->FLstBackGround, 0x030201);
+    EXPECT_EQ(Frv->Settings().Look().LstBackGround, 0x030201);
     EXPECT_EQ(Ini().ReadInteger("Palette0", "Count", 0), 1);
     EXPECT_EQ(Ini().ReadString("Palette0", "Item0", ""), "$00030201");
     Dlg->CancelClick();
@@ -359,7 +361,7 @@ TEST_F(OptionsDialogTest, FontShownIsTheFontStored) {
         fs::remove(IniPath());
         Start(ini);
         std::string shown = Dlg->FontComboBox1->currentFont().family().toStdString();
-        EXPECT_EQ(shown, Frv->FLstFontName) << stored;
+        EXPECT_EQ(shown, Frv->Settings().Look().LstFontName) << stored;
         Frv->close();
         Frv.reset();
         EXPECT_EQ(Ini().ReadString("Fonts", "LstFontname", ""), shown) << stored;
