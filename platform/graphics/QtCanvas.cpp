@@ -7,6 +7,7 @@
 #include <QRadialGradient>
 #include <QStringView>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -170,6 +171,193 @@ TextRoute RouteText(const QTransform& m, const QFont& font) {
     return TextRoute::Glyphs;
 }
 
+// Thin solid lines of an opaque pen written straight into a 32-bit image. Qt's aliased cosmetic
+// stroker sets the same pixels, but builds a path a call and reads every pixel back to blend
+// it; this steps through the same fixed-point positions, with the same rules where the
+// segments of one figure meet and the same cut at the device's edges, and only stores.
+class ThinLines {
+public:
+    ThinLines(uchar* bits, qsizetype bytesPerLine, QSize device, const QRect& clip, QRgb colour,
+              QPointF offset)
+        : bits_(bits),
+          stride_(bytesPerLine / 4),
+          clip_(clip),
+          colour_(colour),
+          offset_(offset),
+          xmin_(-1),
+          ymin_(-1),
+          xmax_(device.width() + 1),
+          ymax_(device.height() + 1) {}
+
+    // One figure of count points; a closed one goes back to its first point.
+    void Figure(const QPoint* points, int32_t count, bool closed) {
+        last_ = {kNoPixel, kNoPixel};
+        lastDir_ = kNone;
+        lastAxisAligned_ = false;
+        const QPointF first = At(points[0]);
+        // A ring starts knowing where its last segment ends, so the first joins it cleanly.
+        const bool repeated = points[0] == points[count - 1];
+        if (closed || repeated)
+            Segment(At(points[repeated && count > 2 ? count - 2 : count - 1]), first, false);
+        QPointF from = first;
+        for (int32_t k = 1; k < count; ++k) {
+            const QPointF to = At(points[k]);
+            Segment(from, to, true);
+            from = to;
+        }
+        if (closed) Segment(from, first, true);
+    }
+
+private:
+    enum Direction : uint8_t {
+        kNone = 0,
+        kDown = 1,
+        kUp = 2,
+        kVertical = 3,
+        kRight = 4,
+        kLeft = 8,
+        kHorizontal = 12
+    };
+    static constexpr int kNoPixel = INT_MIN;
+    struct Pixel {
+        int x, y;
+        bool operator==(const Pixel&) const = default;
+    };
+
+    QPointF At(QPoint p) const { return QPointF(p) + offset_; }
+
+    // Cuts the segment to a pixel beyond the device; false when nothing is left. A cut end
+    // forgets the last pixel, so the next segment does not join onto it.
+    bool Cut(double& x1, double& y1, double& x2, double& y2) {
+        auto cutStart = [&](double& a1, double& b1, double a2, double b2, double lo, double hi) {
+            if (a1 < lo) {
+                if (a2 <= lo) return false;
+                b1 += (b2 - b1) / (a2 - a1) * (lo - a1);
+                a1 = lo;
+            } else if (a1 > hi) {
+                if (a2 >= hi) return false;
+                b1 += (b2 - b1) / (a2 - a1) * (hi - a1);
+                a1 = hi;
+            }
+            return true;
+        };
+        auto cutEnd = [&](double a1, double b1, double& a2, double& b2, double lo, double hi) {
+            if (a2 < lo || a2 > hi) {
+                const double edge = a2 < lo ? lo : hi;
+                last_.x = kNoPixel;
+                b2 += (b2 - b1) / (a2 - a1) * (edge - a2);
+                a2 = edge;
+            }
+        };
+        if (!cutStart(x1, y1, x2, y2, xmin_, xmax_)) return last_.x = kNoPixel, false;
+        cutEnd(x1, y1, x2, y2, xmin_, xmax_);
+        if (!cutStart(y1, x1, y2, x2, ymin_, ymax_)) return last_.x = kNoPixel, false;
+        cutEnd(y1, x1, y2, x2, ymin_, ymax_);
+        return true;
+    }
+
+    void Plot(int x, int y) {
+        if (x < clip_.left() || x > clip_.right() || y < clip_.top() || y > clip_.bottom()) return;
+        reinterpret_cast<QRgb*>(bits_)[qsizetype(y) * stride_ + x] = colour_;
+    }
+
+    // One segment, stepped along its longer axis in 16.16 fixed point from 26.6 ends. Without
+    // draw it only notes where it ends and which way it went.
+    void Segment(QPointF p, QPointF q, bool draw) {
+        if (!draw) last_ = {kNoPixel, kNoPixel};
+        double x1 = p.x(), y1 = p.y(), x2 = q.x(), y2 = q.y();
+        if (!Cut(x1, y1, x2, y2)) return;
+        const int fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.),
+                  fy2 = int(y2 * 64.);
+        const bool steep = std::abs(fx2 - fx1) < std::abs(fy2 - fy1);
+        if (!steep && fx1 == fx2) return;
+        // a runs along the longer axis, b across it.
+        int a1 = steep ? fy1 : fx1, b1 = steep ? fx1 : fy1;
+        int a2 = steep ? fy2 : fx2, b2 = steep ? fx2 : fy2;
+        const bool back = a1 > a2;
+        if (back) {
+            std::swap(a1, a2);
+            std::swap(b1, b2);
+        }
+        const uint8_t dir = steep ? (back ? kUp : kDown) : (back ? kLeft : kRight);
+        const int inc = int(int64_t(b2 - b1) * 65536 / (a2 - a1));
+        int b = b1 * 1024;
+        bool startMoved = false;
+        // Turning back along the same axis moves the joint half a pixel.
+        if (draw && (lastDir_ ^ (steep ? kVertical : kHorizontal)) == dir) {
+            if (back) {
+                a2 += 32;
+            } else {
+                startMoved = true;
+                a1 -= 32;
+                b -= inc >> 1;
+            }
+        }
+        int a = (a1 + 32) >> 6, aEnd = (a2 + 32) >> 6;
+        if (startMoved && (steep ? last_.y : last_.x) == a + 1) ++a;
+        if (a == aEnd) return;
+        b += ((a * 64) + (inc > 0 ? 32 : 0) - a1) * inc >> 6;
+        auto pixel = [steep](int along, int across) {
+            return steep ? Pixel{across, along} : Pixel{along, across};
+        };
+        Pixel start = pixel(a, b >> 16), end = pixel(aEnd - 1, (b + (aEnd - a - 1) * inc) >> 16);
+        if (back) std::swap(start, end);
+        const bool axisAligned = std::abs(inc) < (1 << 14);
+        if (draw && last_.x != kNoPixel) {
+            const int gapX = std::abs(last_.x - start.x), gapY = std::abs(last_.y - start.y);
+            if (start == last_) {
+                // The joint is set once.
+                if (back) {
+                    --aEnd;
+                } else {
+                    ++a;
+                    b += inc;
+                }
+            } else if (lastDir_ != dir && ((axisAligned && lastAxisAligned_ && last_.x != start.x &&
+                                            last_.y != start.y) ||
+                                           gapX > 1 || gapY > 1)) {
+                // A corner that would leave a gap gets one more pixel.
+                if (back) {
+                    ++aEnd;
+                } else {
+                    --a;
+                    b -= inc;
+                }
+            } else if (lastDir_ == dir && gapX <= 1 && gapY > 1) {
+                b += inc >> 1;
+                const int across = back ? b >> 16 : (b + (aEnd - a - 1) * inc) >> 16;
+                (steep ? end.x : end.y) = across;
+            }
+        }
+        lastDir_ = dir;
+        lastAxisAligned_ = axisAligned;
+        if (draw) {
+            if (steep) {
+                do {
+                    Plot(b >> 16, a);
+                    b += inc;
+                } while (++a < aEnd);
+            } else {
+                do {
+                    Plot(a, b >> 16);
+                    b += inc;
+                } while (++a < aEnd);
+            }
+        }
+        last_ = end;
+    }
+
+    uchar* bits_;
+    qsizetype stride_;
+    QRect clip_;
+    QRgb colour_;
+    QPointF offset_;
+    double xmin_, ymin_, xmax_, ymax_;
+    Pixel last_{kNoPixel, kNoPixel};
+    uint8_t lastDir_ = kNone;
+    bool lastAxisAligned_ = false;
+};
+
 QString CodePointAt(const QString& s, qsizetype& i) {
     qsizetype start = i;
     if (QChar::isHighSurrogate(s.at(i).unicode()) && i + 1 < s.size() &&
@@ -202,6 +390,8 @@ void QtCanvas::Flush() {
 QPainter& QtCanvas::Painter() {
     DrawPending();
     Ready();
+    // The caller may change the painter's clip, which the lines written here would not see.
+    lineClip_.reset();
     return *painter_;
 }
 
@@ -228,6 +418,12 @@ bool QtCanvas::Ready() {
             painter_.reset();
             return false;
         }
+        // The buffer the painter writes into, for lines written without it.
+        lineBits_ = nullptr;
+        if (device_->devType() == QInternal::Image) {
+            const auto* img = static_cast<const QImage*>(device_);
+            lineBits_ = const_cast<uchar*>(img->constBits());
+        }
         applied_ = 0;
     }
     if (applied_ != DeviceStateGeneration()) {
@@ -238,8 +434,11 @@ bool QtCanvas::Ready() {
         p.setWorldTransform(QTransform());
         // Clipping stays on, to the whole device when there is no clip: once switched off,
         // a region clip set afterwards is not always honoured.
-        p.setClipRegion(s.clip ? s.clip->impl().region
-                               : QRegion(0, 0, device_->width(), device_->height()));
+        const QRegion clip =
+            s.clip ? s.clip->impl().region : QRegion(0, 0, device_->width(), device_->height());
+        p.setClipRegion(clip);
+        lineClip_ =
+            clip.rectCount() <= 1 ? std::optional<QRect>(clip.boundingRect()) : std::nullopt;
         p.setWorldTransform(ToQTransform(s.world) *
                             QTransform::fromTranslate(s.origin.X, s.origin.Y));
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -375,9 +574,37 @@ void QtCanvas::HoldBack(const TPoint* points, int32_t count, bool closed) {
     pendingCounts_.push_back(closed ? -count : count);
 }
 
+bool QtCanvas::WriteHeldBack() {
+    QPainter& p = *painter_;
+    if (!lineBits_ || !lineClip_ || pendingPen_.Mode != pmCopy || pendingPen_.Style != psSolid ||
+        pendingPen_.Width > 1 || pendingPen_.Geometric || p.opacity() != 1.0)
+        return false;
+    const auto* img = static_cast<const QImage*>(device_);
+    const QImage::Format f = img->format();
+    if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
+         f != QImage::Format_ARGB32_Premultiplied) ||
+        img->devicePixelRatio() != 1.0 || img->width() > 8192 || img->height() > 8192 ||
+        img->constBits() != lineBits_)
+        return false;
+    const QTransform& m = p.worldTransform();
+    if (m.type() > QTransform::TxTranslate || m.dx() != std::trunc(m.dx()) ||
+        m.dy() != std::trunc(m.dy()) || std::fabs(m.dx()) > 1e9 || std::fabs(m.dy()) > 1e9)
+        return false;
+    const QRgb colour = ToQColor(pendingPen_.Color).rgba();
+    ThinLines lines(lineBits_, img->bytesPerLine(), img->size(), *lineClip_ & img->rect(), colour,
+                    QPointF(m.dx(), m.dy()));
+    const QPoint* cur = pendingPoints_.data();
+    for (int32_t n : pendingCounts_) {
+        const int32_t k = std::abs(n);
+        lines.Figure(cur, k, n < 0);
+        cur += k;
+    }
+    return true;
+}
+
 void QtCanvas::DrawHeldBack() {
     QPainter& p = *painter_;
-    if (pendingPen_.Mode != pmNop) {
+    if (pendingPen_.Mode != pmNop && !WriteHeldBack()) {
         p.setCompositionMode(Rop2Mode(pendingPen_.Mode));
         p.setPen(PenFor(pendingPen_));
         p.setBrush(Qt::NoBrush);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <memory>
+#include <optional>
 
 #include "platform/graphics/Canvas.h"
 
@@ -68,6 +69,9 @@ private:
         if (!pendingCounts_.empty()) DrawHeldBack();
     }
     void DrawHeldBack();
+    // Writes what was held back straight into the image when Qt would set the same pixels
+    // (thin solid opaque lines, a rectangle clip, a whole-pixel shift); false when it cannot.
+    bool WriteHeldBack();
 
     QPaintDevice* device_;
     std::unique_ptr<QPainter> painter_;
@@ -80,6 +84,9 @@ private:
     uint64_t pendingGeneration_ = 0;
     std::vector<QPoint> pendingPoints_;
     std::vector<int32_t> pendingCounts_;
+    // The image's pixels as the painter holds them, and the clip when it is one rectangle.
+    uchar* lineBits_ = nullptr;
+    std::optional<QRect> lineClip_;
     // The Qt font of the last text, made again only when the font changes.
     TFont cachedFont_;
     QFont cachedQFont_;

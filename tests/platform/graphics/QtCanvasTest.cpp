@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QPainter>
 #include <QPdfWriter>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/QtSupport.h"
 #include "platform/graphics/Region.h"
 
 using namespace platform;
@@ -139,6 +142,110 @@ TEST(QtCanvas, ABatchDrawsThePixelsOfSingleCalls) {
             c.Flush();
         }
         EXPECT_TRUE(single == batched);
+    }
+}
+
+namespace {
+
+// Figures that stress where segments meet: steps of a pixel or two in every direction, turns
+// back on themselves, long lines leaving the device far out, rings closed by a repeated point.
+std::vector<std::vector<TPoint>> Figures(uint32_t seed, int32_t size) {
+    auto next = [&seed](int32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 8) % uint32_t(range));
+    };
+    std::vector<std::vector<TPoint>> figures;
+    for (int32_t i = 0; i < 400; ++i) {
+        std::vector<TPoint> f{{next(size), next(size)}};
+        const int32_t kind = i % 4, count = 2 + next(12);
+        for (int32_t k = 1; k < count; ++k) {
+            const TPoint& p = f.back();
+            if (kind == 0)
+                f.push_back({p.X + next(7) - 3, p.Y + next(7) - 3});
+            else if (kind == 1)
+                f.push_back({next(size * 3) - size, next(size * 3) - size});
+            else if (kind == 2)
+                f.push_back({p.X + (k % 2 ? 9 : -8), p.Y + next(3) - 1});
+            else
+                f.push_back({next(size), next(size)});
+        }
+        if (i % 7 == 0) f.push_back(f.front());
+        if (i % 50 == 0) f = {{-2000000, 5}, {size / 2, size / 3}, {size + 900000, -700000}};
+        figures.push_back(std::move(f));
+    }
+    return figures;
+}
+
+}  // namespace
+
+// Thin lines of a batch, written without the painter, set exactly the pixels Qt sets for the
+// same figures: in each 32-bit format, under a clip rectangle or none, shifted by the origin.
+TEST(QtCanvas, BatchedThinLinesSetThePixelsOfQtsStroker) {
+    const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32,
+                                      QImage::Format_ARGB32_Premultiplied};
+    struct Case {
+        TRect clip;
+        TPoint origin;
+    };
+    const Case cases[] = {{{0, 0, 0, 0}, {0, 0}},
+                          {{7, 3, 61, 50}, {0, 0}},
+                          {{0, 0, 0, 0}, {-13, 21}},
+                          {{20, 0, 90, 90}, {5, -6}}};
+    const int32_t size = 90;
+    for (QImage::Format format : formats) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << format << " clip " << c.clip.Left << " origin " << c.origin.X);
+            const auto figures = Figures(uint32_t(format) * 31 + uint32_t(c.clip.Left), size);
+            QImage expected(size, size, format), written(size, size, format);
+            expected.fill(qRgb(255, 255, 255));
+            written.fill(qRgb(255, 255, 255));
+            {
+                QPainter p(&expected);
+                if (c.clip.Right > 0)
+                    p.setClipRect(QRect(c.clip.Left, c.clip.Top, c.clip.Width(), c.clip.Height()));
+                p.translate(c.origin.X, c.origin.Y);
+                QPen pen(Qt::black, 0);
+                pen.setCosmetic(true);
+                pen.setCapStyle(Qt::FlatCap);
+                for (size_t i = 0; i < figures.size(); ++i) {
+                    pen.setColor(ToQColor(TColor(i * 0x2F1B07u) & 0xFFFFFF));
+                    p.setPen(pen);
+                    std::vector<QPoint> q;
+                    for (const TPoint& t : figures[i]) q.emplace_back(t.X, t.Y);
+                    if (i % 3 == 2)
+                        p.drawPolygon(q.data(), int(q.size()));
+                    else
+                        p.drawPolyline(q.data(), int(q.size()));
+                }
+            }
+            {
+                QtCanvas canvas(&written);
+                if (c.clip.Right > 0) canvas.IntersectClipRect(c.clip);
+                canvas.SetViewportOrg(c.origin);
+                canvas.BeginBatch();
+                for (size_t i = 0; i < figures.size(); ++i) {
+                    canvas.SetPenColor(TColor(i * 0x2F1B07u) & 0xFFFFFF);
+                    const auto& f = figures[i];
+                    if (i % 3 == 2) {
+                        canvas.BeginPath();
+                        canvas.Polyline(f.data(), f.size());
+                        canvas.CloseFigure();
+                        canvas.EndPath();
+                        canvas.StrokePath();
+                    } else {
+                        canvas.Polyline(f.data(), f.size());
+                    }
+                }
+                canvas.EndBatch();
+                canvas.Flush();
+            }
+            int32_t differing = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    differing += expected.pixel(x, y) != written.pixel(x, y);
+            EXPECT_EQ(differing, 0);
+        }
     }
 }
 
