@@ -54,16 +54,22 @@ bool IsStockBrush(uint32_t stock) {
 bool IsStockPen(uint32_t stock) {
     return stock == 6 || stock == 7 || stock == 8 || stock == 19;
 }
+bool IsStockFont(uint32_t stock) {
+    return stock >= 10 && stock <= 17;
+}
 
 }  // namespace
 
 TkwConvertMetafileToCad::TkwConvertMetafileToCad(TkwDXFConverter* converter, const TFRect& ownerBox,
-                                                 TProgressEvent onProgress)
+                                                 TProgressEvent onProgress,
+                                                 std::shared_ptr<IkwTextRectFinder> textsList)
     : FConverter(converter),
       FOnProgress(std::move(onProgress)),
       FOwnerBox(ownerBox),
-      FEntitiesBox(EmptyFRect()) {
+      FEntitiesBox(EmptyFRect()),
+      FTextsList(std::move(textsList)) {
     FLayer = FConverter->LayerByName(FConverter->CurrentLayerName());
+    ListTargetTexts();
 }
 
 // What a failed conversion left pending stays in the database's store, which frees it.
@@ -118,6 +124,8 @@ void TkwConvertMetafileToCad::ResetDCState() {
     FDefaultPen = {};
     FDefaultPen.Width = 1;
     FDefaultBrush = {BS_SOLID, 0xFFFFFF, 0};
+    FDefaultFont = {};
+    FParamsText = -1;
     FKoefMapMode = -1;
     FMatrix = {};
 }
@@ -179,6 +187,9 @@ void TkwConvertMetafileToCad::EnumMetafileRecord(const EmfRecord& r) {
         case EMR_STRETCHDIBITS:
         case EMR_TRANSPARENTBLT:
             return Blit(r);
+        case EMR_EXTTEXTOUTA:
+        case EMR_EXTTEXTOUTW:
+            return ExtTextOut(r);
         default:
             return StateRecord(r);
     }
@@ -273,10 +284,13 @@ void TkwConvertMetafileToCad::DrawingRecord(const EmfRecord& r) {
             AddGDIObject(std::move(entry));
             return FlushPendingFill();
         }
-        case EMR_EXTCREATEFONTINDIRECTW:
+        case EMR_EXTCREATEFONTINDIRECTW: {
+            EmfCreateFont f = ReadEmfCreateFont(r);
             entry.tpObject = tgFont;
-            entry.iHandle = ReadEmfCreateFont(r).Index;
+            entry.iHandle = f.Index;
+            entry.Font = std::move(f.Font);
             return AddGDIObject(std::move(entry));
+        }
         case EMR_CREATEPALETTE:
             entry.tpObject = tgPalette;
             entry.iHandle = ReadEmfPalette(r).Index;
@@ -376,7 +390,7 @@ void TkwConvertMetafileToCad::ModifyWorldTransform(const EmfModifyWorldTransform
 
 void TkwConvertMetafileToCad::SaveDC() {
     FDCStack.push_back({FDefaultBrush, FDefaultPen, FKoefMapMode, FMatrix, FParamsDraw,
-                        FParamsDrawBrush, FParamsDrawPen, FPenPos});
+                        FParamsDrawBrush, FParamsDrawPen, FPenPos, FDefaultFont, FParamsText});
 }
 
 // A negative count goes back that many saved states; a positive one names the state by its depth.
@@ -400,6 +414,8 @@ void TkwConvertMetafileToCad::RestoreDC(int32_t count) {
     FParamsDrawBrush = FindObject(item.FParamsDrawBrush) ? item.FParamsDrawBrush : -1;
     FParamsDrawPen = FindObject(item.FParamsDrawPen) ? item.FParamsDrawPen : -1;
     FPenPos = item.FPenPos;
+    FDefaultFont = item.FDefaultFont;
+    FParamsText = FindObject(item.FParamsText) ? item.FParamsText : -1;
     FDCStack.resize(keep);
 }
 
@@ -417,6 +433,7 @@ void TkwConvertMetafileToCad::DeleteGDIObject(uint32_t handle) {
     if (it == FMapGDIObject.end()) return;
     if (FParamsDrawBrush == int64_t(handle)) FParamsDrawBrush = -1;
     if (FParamsDrawPen == int64_t(handle)) FParamsDrawPen = -1;
+    if (FParamsText == int64_t(handle)) FParamsText = -1;
     FMapGDIObject.erase(it);
 }
 
@@ -434,6 +451,7 @@ void TkwConvertMetafileToCad::SelectObject(uint32_t handle) {
             FParamsDrawBrush = handle;
             FUseBackground = false;
         }
+        if (o->tpObject == tgFont) FParamsText = handle;
         return;
     }
     // A stock object, by its number with or without the stock bit.
@@ -445,6 +463,8 @@ void TkwConvertMetafileToCad::SelectObject(uint32_t handle) {
     } else if (IsStockPen(stock)) {
         FParamsDrawPen = -1;
         FDefaultPen.Color = StockObjectColor(stock);
+    } else if (IsStockFont(stock)) {
+        FParamsText = -1;
     }
 }
 
@@ -456,6 +476,11 @@ const TkwLogPen& TkwConvertMetafileToCad::SelectedPen() const {
 const EmfLogBrush& TkwConvertMetafileToCad::SelectedBrush() const {
     const TGDIObject* o = FindObject(FParamsDrawBrush);
     return o ? o->Brush : FDefaultBrush;
+}
+
+const EmfLogFont& TkwConvertMetafileToCad::SelectedFont() const {
+    const TGDIObject* o = FindObject(FParamsText);
+    return o ? o->Font : FDefaultFont;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,10 +3,11 @@
 // order over a model of the device context (mapping, world transform, pen, brush, colours,
 // current position, saved states); every drawing record becomes lines, polylines, splines,
 // circles, arcs, ellipses and fills whose points are the record's logical points carried through
-// that model into drawing units. Nothing is drawn. Texts, clip regions and raster records are
-// passed over.
+// that model into drawing units, texts into TEXT entities. Nothing is drawn.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +20,37 @@ namespace ravlin {
 
 class TkwDXFConverter;
 class TkwDXFEntity;
+class TkwDXFStyle;
+class TkwDXFText;
+
+// A font as a text of the drawing takes it.
+struct TkwFontFace {
+    double Height = 0;       // drawing units
+    bool FontFound = false;  // a known font: fitting a text into its box takes one step at most
+    std::string FontName;    // TrueType face
+    TmvFontStyles FontStyle;
+    int32_t Orientation = 0;  // tenths of a degree
+    double Rotation = 0;      // degrees
+    std::string SHXFont;      // the SHX font file; empty for a TrueType face
+    double ObliqueAngle = 0;  // degrees
+};
+
+// The face of a logical font: bold above weight 400, the face name, the height's size and the
+// escapement as the rotation.
+TkwFontFace FontFaceFromLogFont(const platform::EmfLogFont& lf);
+
+// Names the text a glyph path draws, from the bounds of the path; the caller of the conversion
+// supplies it (the system has none of its own).
+class IkwTextRectFinder {
+public:
+    struct TextItem {
+        TkwFontFace Face;
+        std::string Text;
+    };
+    virtual ~IkwTextRectFinder() = default;
+    // Nothing when no known text lies there; `partial` tells a match of part of the text.
+    virtual std::optional<TextItem> FindTextRect(const TFRect& pathBounds, bool& partial) = 0;
+};
 
 // The colour of no pen and no paint.
 inline constexpr uint32_t MetafileNoneColor = 0x1FFFFFFF;
@@ -41,6 +73,7 @@ struct TGDIObject {
     uint32_t iHandle = 0;
     TkwLogPen Pen;
     platform::EmfLogBrush Brush;
+    platform::EmfLogFont Font;
 };
 
 struct TParamsDraw {
@@ -89,8 +122,10 @@ public:
 
     // Entities go into the model space of the database. An owner box of two equal corners asks
     // for the metafile's own size; any other box is the place it is fitted into.
+    // The texts already in the model space are listed, so that the same text is not made again.
     TkwConvertMetafileToCad(TkwDXFConverter* converter, const TFRect& ownerBox,
-                            TProgressEvent onProgress = {});
+                            TProgressEvent onProgress = {},
+                            std::shared_ptr<IkwTextRectFinder> textsList = {});
     TkwConvertMetafileToCad(const TkwConvertMetafileToCad&) = delete;
     TkwConvertMetafileToCad& operator=(const TkwConvertMetafileToCad&) = delete;
     ~TkwConvertMetafileToCad();
@@ -113,6 +148,14 @@ public:
     void SetScale(double value) { FScale = value; }
     bool Use01MM() const { return FUse01MM; }
     void SetUse01MM(bool value) { FUse01MM = value; }
+    // A new text equal to one listed (same text, about the same box) is dropped.
+    bool SkipDuplicateTexts() const { return FSkipDuplicateTexts; }
+    void SetSkipDuplicateTexts(bool value) { FSkipDuplicateTexts = value; }
+    // Glyph-path texts the finder names are confirmed by drawing both and comparing.
+    bool CheckGlyphTextsByRaster() const { return FCheckGlyphTextsByRaster; }
+    void SetCheckGlyphTextsByRaster(bool value) { FCheckGlyphTextsByRaster = value; }
+    bool AcceptPartialTextRects() const { return FAcceptPartialTextRects; }
+    void SetAcceptPartialTextRects(bool value) { FAcceptPartialTextRects = value; }
     // Why the last conversion failed; empty when it did not.
     const std::string& Error() const { return FError; }
 
@@ -126,6 +169,16 @@ private:
         TParamsDraw FParamsDraw;
         int64_t FParamsDrawBrush = -1, FParamsDrawPen = -1;
         platform::TPoint FPenPos;
+        platform::EmfLogFont FDefaultFont;
+        int64_t FParamsText = -1;
+    };
+
+    // A text of the target with its box, so that the same text is not made twice.
+    struct TkwMetafileTextListItem {
+        TFRect FRect;
+        std::string FText;
+        TkwDXFText* FTextObject = nullptr;  // not owned
+        bool IsEqual(const TFRect& rect, std::string_view text) const;
     };
 
     // ----- the record loop (MetafileConverter.cpp)
@@ -147,6 +200,7 @@ private:
     const TGDIObject* FindObject(int64_t handle) const;
     const TkwLogPen& SelectedPen() const;
     const platform::EmfLogBrush& SelectedBrush() const;
+    const platform::EmfLogFont& SelectedFont() const;
 
     // ----- mapping
     TFPoint MapPoint(platform::TPoint p) const { return MapPoint(p.X, p.Y); }
@@ -188,6 +242,18 @@ private:
     void Blit(const platform::EmfRecord& r);
     bool BlitPixels(const platform::EmfBlit& b, platform::TSize src, uint32_t rop,
                     uint32_t brushColor, std::vector<uint32_t>& pixels) const;
+
+    // ----- texts (MetafileTexts.cpp)
+    void ListTargetTexts();
+    const TkwMetafileTextListItem* FindText(const TFRect& rect, std::string_view text) const;
+    void ExtTextOut(const platform::EmfRecord& r);
+    double WorldTextAngle() const;
+    double TextHeightFromFont(const platform::EmfLogFont& lf) const;
+    TkwDXFText* MakeTextChecked(const std::string& text, bool fit, const TkwColorCAD& color,
+                                const TkwFontFace& face, const platform::TRect& box);
+    TkwDXFText* MakeText(const std::string& text, bool fit, const TkwColorCAD& color,
+                         const TkwFontFace& face, const TFRect& box);
+    TkwDXFStyle* StyleForFace(const TkwFontFace& face);
 
     void BeginPath();
     void CloseFigure();
@@ -232,6 +298,13 @@ private:
     double FScale = 0;
     bool FUse01MM = true;
     bool FUseBackground = false;
+    platform::EmfLogFont FDefaultFont;
+    int64_t FParamsText = -1;  // the selected font by object index; -1 for the default one
+    std::vector<TkwMetafileTextListItem> FExtractedTexts;
+    std::shared_ptr<IkwTextRectFinder> FTextsList;
+    bool FSkipDuplicateTexts = true;
+    bool FCheckGlyphTextsByRaster = true;
+    bool FAcceptPartialTextRects = false;
 };
 
 }  // namespace ravlin

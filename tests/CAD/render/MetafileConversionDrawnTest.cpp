@@ -16,6 +16,7 @@
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/base/Dib.h"
 #include "platform/graphics/base/EmfWriter.h"
+#include "tests/support/TestFonts.h"
 
 namespace ravlin {
 namespace {
@@ -65,9 +66,14 @@ double Covered(const platform::Bitmap& a, const platform::Bitmap& b, int reach) 
 }
 
 TEST(MetafileConversionDrawn, EachShapeLandsWhereThePlayerDrawsIt) {
+    qeltest::PinTestFonts();
     struct Case {
         const char* name;
         std::function<void(platform::EmfWriter&)> draw;
+        // Pixels two inks may lie apart: rounding and line widths differ, places do not. Texts
+        // are a little smaller in the drawing (their height is 0.605 of the font's), so their
+        // strokes may lie further in.
+        int reach = 2;
     } cases[] = {
         {"a filled polygon with an outline",
          [](platform::EmfWriter& w) {
@@ -122,6 +128,24 @@ TEST(MetafileConversionDrawn, EachShapeLandsWhereThePlayerDrawsIt) {
              b.DestSize = {60, -60};
              w.Blit(platform::EMR_STRETCHDIBITS, b);
          }},
+        {"a text on its baseline",
+         [](platform::EmfWriter& w) {
+             platform::EmfCreateFont f;
+             f.Index = 3;
+             f.Font.Height = -40;
+             f.Font.Weight = 400;
+             f.Font.FaceName = "Arial";
+             w.CreateFont(f);
+             w.Value(platform::EMR_SELECTOBJECT, 3);
+             w.Value(platform::EMR_SETBKMODE, platform::TRANSPARENT);
+             w.Value(platform::EMR_SETTEXTALIGN, 24);  // TA_BASELINE
+             platform::EmfExtTextOut t;
+             t.Bounds = {20, 70, 180, 110};
+             t.Text.Reference = {20, 100};
+             t.Text.Text = "HEX";
+             w.ExtTextOut(platform::EMR_EXTTEXTOUTW, t);
+         },
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,9 +179,12 @@ TEST(MetafileConversionDrawn, EachShapeLandsWhereThePlayerDrawsIt) {
         drawn.Fill(platform::clWhite);
         StretchGraphicToBitmap(image, drawn);
 
-        // Within two pixels both ways: rounding and line widths differ, places do not.
-        EXPECT_GE(Covered(played, drawn, 2), 0.97);
-        EXPECT_GE(Covered(drawn, played, 2), 0.97);
+        EXPECT_GE(Covered(played, drawn, c.reach), 0.97);
+        EXPECT_GE(Covered(drawn, played, c.reach), 0.97);
+        if (HasFailure()) {
+            played.SaveToFile("/tmp/qel-mf-played.png");
+            drawn.SaveToFile("/tmp/qel-mf-drawn.png");
+        }
     }
     FreeEntityClassRegistry();
 }

@@ -18,8 +18,11 @@
 #include "CAD/model/Polylines.h"
 #include "CAD/model/RasterImages.h"
 #include "CAD/model/Solids.h"
+#include "CAD/model/Text.h"
+#include "CAD/model/TextStyle.h"
 #include "platform/graphics/base/Dib.h"
 #include "platform/graphics/base/EmfWriter.h"
+#include "tests/support/TestFonts.h"
 
 namespace ravlin {
 namespace {
@@ -57,13 +60,16 @@ protected:
     }
 
     // Converts at one drawing unit per metafile unit, y upwards.
-    std::vector<TkwDXFEntity*> Convert(EmfWriter& w, platform::TRect bounds = {0, 0, 1000, 1000}) {
+    std::vector<TkwDXFEntity*> Convert(
+        EmfWriter& w, platform::TRect bounds = {0, 0, 1000, 1000},
+        const std::function<void(TkwConvertMetafileToCad&)>& options = {}) {
         platform::EmfHeader header;
         header.Bounds = bounds;
         header.Frame = {0, 0, 2540, 2540};
         const std::vector<uint8_t> file = w.Finish(header);
         TkwConvertMetafileToCad converter(conv.get(), TFRect{});
         converter.SetScale(1);
+        if (options) options(converter);
         EXPECT_TRUE(converter.Convert(file)) << converter.Error();
         return Entities();
     }
@@ -537,6 +543,176 @@ TEST_F(MetafileConverterTest, ABitmapSpansItsDestinationAndAMirroredHeightTurnsI
         EXPECT_DOUBLE_EQ(image->Size().Y, 2);
         TearDown();
     }
+}
+
+// A font selected as object `index`.
+void Font(EmfWriter& w, uint32_t index, int32_t height, std::string face = "Arial",
+          int32_t weight = 400, uint8_t italic = 0) {
+    platform::EmfCreateFont f;
+    f.Index = index;
+    f.Font.Height = height;
+    f.Font.Weight = weight;
+    f.Font.Italic = italic;
+    f.Font.FaceName = std::move(face);
+    w.CreateFont(f);
+    w.Value(platform::EMR_SELECTOBJECT, index);
+}
+
+void TextOut(EmfWriter& w, std::string text, platform::TPoint at,
+             platform::TRect bounds = {0, 0, 60, 20}) {
+    platform::EmfExtTextOut t;
+    t.Bounds = bounds;
+    t.Text.Reference = at;
+    t.Text.Text = std::move(text);
+    w.ExtTextOut(platform::EMR_EXTTEXTOUTW, t);
+}
+
+std::vector<TkwDXFText*> Texts(const std::vector<TkwDXFEntity*>& entities) {
+    std::vector<TkwDXFText*> texts;
+    for (TkwDXFEntity* e : entities)
+        if (auto* t = dynamic_cast<TkwDXFText*>(e); t && e->EntType() == ceText) texts.push_back(t);
+    return texts;
+}
+
+TEST_F(MetafileConverterTest, TextRecordsBecomeTexts) {
+    qeltest::PinTestFonts();
+    struct Case {
+        const char* name;
+        std::function<void(EmfWriter&)> draw;
+        bool skipDuplicates;
+        // The texts made, and everything made.
+        std::function<void(const std::vector<TkwDXFText*>&, const std::vector<TkwDXFEntity*>&)>
+            check;
+    } cases[] = {
+        {"the same text at the same place twice: one text",
+         [](EmfWriter& w) {
+             Font(w, 1, -20);
+             TextOut(w, "Valve", {100, 100});
+             TextOut(w, "Valve", {100, 100});
+             TextOut(w, "Valve", {400, 100});
+         },
+         true,
+         [](const std::vector<TkwDXFText*>& texts, const std::vector<TkwDXFEntity*>&) {
+             ASSERT_EQ(texts.size(), 2u);
+             EXPECT_DOUBLE_EQ(texts[1]->Point().X, 400);
+         }},
+        {"the same text twice without skipping duplicates: two texts",
+         [](EmfWriter& w) {
+             Font(w, 1, -20);
+             TextOut(w, "Valve", {100, 100});
+             TextOut(w, "Valve", {100, 100});
+         },
+         false,
+         [](const std::vector<TkwDXFText*>& texts, const std::vector<TkwDXFEntity*>&) {
+             EXPECT_EQ(texts.size(), 2u);
+         }},
+        {"a zero before the count ends the string; an empty string makes nothing",
+         [](EmfWriter& w) {
+             Font(w, 1, -20);
+             TextOut(w, std::string("AB\0CD", 5), {100, 100});
+             TextOut(w, std::string("\0X", 2), {100, 300});
+         },
+         true,
+         [](const std::vector<TkwDXFText*>& texts, const std::vector<TkwDXFEntity*>&) {
+             ASSERT_EQ(texts.size(), 1u);
+             EXPECT_EQ(texts[0]->Text(), "AB");
+         }},
+        {"height -20 at scale 1 gives 12.1; baseline alignment starts at the reference point",
+         [](EmfWriter& w) {
+             Font(w, 1, -20);
+             w.Value(platform::EMR_SETTEXTALIGN, 24);  // TA_BASELINE
+             TextOut(w, "Pump", {100, 200});
+         },
+         true,
+         [](const std::vector<TkwDXFText*>& texts, const std::vector<TkwDXFEntity*>&) {
+             ASSERT_EQ(texts.size(), 1u);
+             EXPECT_NEAR(texts[0]->Height(), 12.1, 1e-5);
+             EXPECT_DOUBLE_EQ(texts[0]->Point().X, 100);
+             EXPECT_DOUBLE_EQ(texts[0]->Point().Y, -200);
+             EXPECT_EQ(texts[0]->Rotation(), 0);
+         }},
+        {"top alignment starts at the box's lower left",
+         [](EmfWriter& w) {
+             Font(w, 1, -20);
+             TextOut(w, "Pump", {100, 200}, {0, 0, 60, 20});
+         },
+         true,
+         [](const std::vector<TkwDXFText*>& texts, const std::vector<TkwDXFEntity*>&) {
+             ASSERT_EQ(texts.size(), 1u);
+             EXPECT_DOUBLE_EQ(texts[0]->Point().X, 100);
+             EXPECT_DOUBLE_EQ(texts[0]->Point().Y, -220);
+         }},
+        {"TA_UPDATECP starts at the current position and leaves it",
+         [](EmfWriter& w) {
+             Font(w, 1, -20);
+             Pen(w, 2, kBlue);
+             w.Value(platform::EMR_SETTEXTALIGN, 24 | 1);
+             w.Point(platform::EMR_MOVETOEX, {300, 400});
+             TextOut(w, "Pump", {5, 5});
+             w.Point(platform::EMR_LINETO, {350, 400});
+         },
+         true,
+         [](const std::vector<TkwDXFText*>& texts, const std::vector<TkwDXFEntity*>& made) {
+             ASSERT_EQ(texts.size(), 1u);
+             EXPECT_DOUBLE_EQ(texts[0]->Point().X, 300);
+             EXPECT_DOUBLE_EQ(texts[0]->Point().Y, -400);
+             const auto* line = dynamic_cast<TkwDXFLine*>(made.back());
+             ASSERT_NE(line, nullptr);
+             EXPECT_DOUBLE_EQ(line->Point().X, 300) << "the line starts where the text did";
+         }},
+        {"turned by -30 degrees by the world transform: +30",
+         [](EmfWriter& w) {
+             const float c = float(std::cos(M_PI / 6)), s = float(std::sin(M_PI / 6));
+             w.SetWorldTransform({c, -s, s, c, 0, 0});
+             Font(w, 1, -20);
+             TextOut(w, "Pump", {100, 300});
+         },
+         true,
+         [](const std::vector<TkwDXFText*>& texts, const std::vector<TkwDXFEntity*>&) {
+             ASSERT_EQ(texts.size(), 1u);
+             EXPECT_NEAR(texts[0]->Rotation(), 30, 1e-4);
+         }},
+        {"a bold italic face: the style of the face and number 3, slanted by 15 degrees",
+         [](EmfWriter& w) {
+             Font(w, 1, -20, "Arial", 700, 1);
+             TextOut(w, "Pump", {100, 300});
+         },
+         true,
+         [](const std::vector<TkwDXFText*>& texts, const std::vector<TkwDXFEntity*>&) {
+             ASSERT_EQ(texts.size(), 1u);
+             const TkwDXFStyle* style = texts[0]->Style();
+             ASSERT_NE(style, nullptr);
+             EXPECT_EQ(style->Name(), "Arial3");
+             EXPECT_EQ(style->FontName(), "Arial");
+             EXPECT_EQ(style->ObliqueAngle(), 15);
+             EXPECT_EQ(texts[0]->ObliqueAngle(), 15);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        EmfWriter w;
+        w.Value(platform::EMR_SETTEXTCOLOR, kRed);
+        c.draw(w);
+        const std::vector<TkwDXFEntity*> made =
+            Convert(w, {0, 0, 1000, 1000},
+                    [&](TkwConvertMetafileToCad& m) { m.SetSkipDuplicateTexts(c.skipDuplicates); });
+        const std::vector<TkwDXFText*> texts = Texts(made);
+        c.check(texts, made);
+        for (const TkwDXFText* t : texts) EXPECT_EQ(t->ColorCAD().Color, 1u) << "red";
+        TearDown();
+    }
+}
+
+TEST_F(MetafileConverterTest, ATextAlreadyInTheDrawingIsNotMadeAgain) {
+    qeltest::PinTestFonts();
+    for (int pass = 0; pass < 2; ++pass) {
+        EmfWriter w;
+        Font(w, 1, -20);
+        TextOut(w, "Valve", {100, 100});
+        Convert(w);
+    }
+    EXPECT_EQ(Texts(Entities()).size(), 1u);
 }
 
 TEST_F(MetafileConverterTest, DataThatIsNoMetafileFailsWithAReasonAndMakesNothing) {
