@@ -77,6 +77,7 @@ TkwConvertMetafileToCad::~TkwConvertMetafileToCad() = default;
 
 bool TkwConvertMetafileToCad::Convert(std::span<const uint8_t> metafile, TFRect* outBox) {
     FError.clear();
+    FCrossingBudget = 50'000'000;
     FCommandIndex = 1;
     FCompleted = 0;
     try {
@@ -105,6 +106,7 @@ bool TkwConvertMetafileToCad::Convert(std::span<const uint8_t> metafile, TFRect*
     }
     FlushPendingFill();
     FreeUnkeptFigures();
+    LoadClips();
     FConverter->DoExtents();
     return true;
 }
@@ -190,6 +192,19 @@ void TkwConvertMetafileToCad::EnumMetafileRecord(const EmfRecord& r) {
         case EMR_EXTTEXTOUTA:
         case EMR_EXTTEXTOUTW:
             return ExtTextOut(r);
+        case EMR_INTERSECTCLIPRECT:
+            return IntersectClipRect(ReadEmfRect(r));
+        case EMR_EXTSELECTCLIPRGN:
+            return SelectClipRegion(ReadEmfSelectClipRegion(r));
+        case EMR_OFFSETCLIPRGN:
+            return OffsetClip(ReadEmfPoint(r));
+        case EMR_SELECTCLIPPATH:
+            return SelectClipPath(ReadEmfValue(r));
+        case EMR_FILLRGN:
+        case EMR_FRAMERGN:
+        case EMR_INVERTRGN:
+        case EMR_PAINTRGN:
+            return PaintRegion(r);
         default:
             return StateRecord(r);
     }
@@ -390,18 +405,24 @@ void TkwConvertMetafileToCad::ModifyWorldTransform(const EmfModifyWorldTransform
 
 void TkwConvertMetafileToCad::SaveDC() {
     FDCStack.push_back({FDefaultBrush, FDefaultPen, FKoefMapMode, FMatrix, FParamsDraw,
-                        FParamsDrawBrush, FParamsDrawPen, FPenPos, FDefaultFont, FParamsText});
+                        FParamsDrawBrush, FParamsDrawPen, FPenPos, FDefaultFont, FParamsText,
+                        FClipRgn});
 }
 
 // A negative count goes back that many saved states; a positive one names the state by its depth.
 void TkwConvertMetafileToCad::RestoreDC(int32_t count) {
     FlushPendingFill();
-    if (FDCStack.empty()) return;
+    if (FDCStack.empty()) {
+        FClipRgn.Clear();
+        return;
+    }
     size_t keep = 0;
     if (count < 0)
         keep = FDCStack.size() - std::min<size_t>(FDCStack.size(), size_t(-int64_t(count)));
+    else if (count > 0 && size_t(count) <= FDCStack.size())
+        keep = size_t(count) - 1;
     else if (count > 0)
-        keep = std::min<size_t>(FDCStack.size(), size_t(count) - 1);
+        return;  // deeper than the states saved
     else
         keep = FDCStack.size() - 1;
     const TkwDCStackItem& item = FDCStack[keep];
@@ -416,6 +437,7 @@ void TkwConvertMetafileToCad::RestoreDC(int32_t count) {
     FPenPos = item.FPenPos;
     FDefaultFont = item.FDefaultFont;
     FParamsText = FindObject(item.FParamsText) ? item.FParamsText : -1;
+    FClipRgn = item.FClipRgn;
     FDCStack.resize(keep);
 }
 
@@ -494,13 +516,21 @@ TF2DPoint TkwConvertMetafileToCad::ExtentScale() const {
 }
 
 TFPoint TkwConvertMetafileToCad::MapPoint(double px, double py) const {
+    const TF2DPoint d = LogicalToDevice(px, py);
+    return DeviceToDrawing(d.X, d.Y);
+}
+
+TF2DPoint TkwConvertMetafileToCad::LogicalToDevice(double px, double py) const {
     const TkwXForm& m = FMatrix;
     const double wx = px * m.M11 + py * m.M21 + m.Dx;
     const double wy = px * m.M12 + py * m.M22 + m.Dy;
     const TF2DPoint k = ExtentScale();
     const TParamsDraw& d = FParamsDraw;
-    double x = (wx - d.BeginWindowCoord.X) * k.X + d.BeginViewPortCoord.X;
-    double y = (wy - d.BeginWindowCoord.Y) * k.Y + d.BeginViewPortCoord.Y;
+    return {(wx - d.BeginWindowCoord.X) * k.X + d.BeginViewPortCoord.X,
+            (wy - d.BeginWindowCoord.Y) * k.Y + d.BeginViewPortCoord.Y};
+}
+
+TFPoint TkwConvertMetafileToCad::DeviceToDrawing(double x, double y) const {
     // Drawn content lies within the bounds: a point outside lands on their nearest edge.
     const platform::TRect& b = FMetafileBox;
     if (b.Left <= b.Right) x = std::clamp(x, double(b.Left), double(b.Right));

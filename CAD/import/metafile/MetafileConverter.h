@@ -18,8 +18,11 @@
 
 namespace ravlin {
 
+class TkwCADSpatialFilter;
+class TkwDXFBlock;
 class TkwDXFConverter;
 class TkwDXFEntity;
+class TkwDXFInsert;
 class TkwDXFStyle;
 class TkwDXFText;
 
@@ -160,6 +163,29 @@ public:
     const std::string& Error() const { return FError; }
 
 private:
+    // A clip of the metafile: a reference of a block, at the origin and unscaled, whose spatial
+    // filter is the clip's outline (or the two corners of a rectangle).
+    struct TkwRegionClip {
+        uint32_t FClipMode = 5;  // RGN_AND 1 ... RGN_COPY 5
+        TkwCADSpatialFilter* FFilter = nullptr;
+        TkwDXFInsert* FInsert = nullptr;
+        TkwRegionClip* FOwner = nullptr;  // the enclosing clip; null at the top
+        TFRect Box() const;
+    };
+    // The clip of the device context, copied by SaveDC: the current clip and, when it is a union
+    // of rectangles, those rectangles in device units.
+    struct TkwRegion {
+        TkwRegionClip* FClip = nullptr;
+        bool FIsClipping = false;
+        bool FHasRects = false;
+        std::vector<platform::TRect> FRects;
+        void Clear() {
+            FIsClipping = false;
+            FHasRects = false;
+            FRects.clear();
+        }
+    };
+
     // A saved device-context state.
     struct TkwDCStackItem {
         platform::EmfLogBrush FDefaultBrush;
@@ -171,6 +197,7 @@ private:
         platform::TPoint FPenPos;
         platform::EmfLogFont FDefaultFont;
         int64_t FParamsText = -1;
+        TkwRegion FClipRgn;
     };
 
     // A text of the target with its box, so that the same text is not made twice.
@@ -205,6 +232,9 @@ private:
     // ----- mapping
     TFPoint MapPoint(platform::TPoint p) const { return MapPoint(p.X, p.Y); }
     TFPoint MapPoint(double x, double y) const;
+    // Logical units to device units (world transform, window and viewport) and device units on.
+    TF2DPoint LogicalToDevice(double x, double y) const;
+    TFPoint DeviceToDrawing(double x, double y) const;
     TFPoint MapVector(double x, double y) const;
     // Drawing units per logical unit along each axis, and whether the mapping mirrors.
     TF2DPoint ExtentScale() const;
@@ -254,6 +284,27 @@ private:
     TkwDXFText* MakeText(const std::string& text, bool fit, const TkwColorCAD& color,
                          const TkwFontFace& face, const TFRect& box);
     TkwDXFStyle* StyleForFace(const TkwFontFace& face);
+
+    // ----- regions and clipping (MetafileClips.cpp)
+    void IntersectClipRect(const platform::TRect& r);
+    void SelectClipRegion(const platform::EmfSelectClipRegion& r);
+    void OffsetClip(platform::TPoint offset);
+    void SelectClipPath(uint32_t mode);
+    void InitFromData(const std::vector<platform::TRect>& rects, uint32_t mode,
+                      TkwRegionClip* parent);
+    void MakeClip(std::vector<TFPoint> outline, uint32_t mode, TkwDXFBlock* block,
+                  TkwRegionClip* parent);
+    void MakeClip(TFRect rect, uint32_t mode, TkwRegionClip* parent);
+    TkwRegionClip* FindClip(const TFRect& box) const;
+    void UseClip(TkwRegionClip* clip);
+    TkwRegionClip* NewClip(uint32_t mode, TkwRegionClip* parent, TkwDXFBlock* block);
+    void MoveToTop(TkwRegionClip* clip);
+    void LoadClips();
+    void LoadClip(TkwRegionClip* clip);
+    uint32_t CurClipMode() const;
+    // The block entities go to while the region clips; the model space otherwise.
+    TkwDXFEntity* TargetBlock() const;
+    void PaintRegion(const platform::EmfRecord& r);
 
     void BeginPath();
     void CloseFigure();
@@ -305,6 +356,11 @@ private:
     bool FSkipDuplicateTexts = true;
     bool FCheckGlyphTextsByRaster = true;
     bool FAcceptPartialTextRects = false;
+    TkwRegion FClipRgn;
+    std::vector<std::unique_ptr<TkwRegionClip>> FLoadStack;
+    uint32_t FClipBlocks = 0;
+    // Edge pairs the clip outlines may still test for crossings; hostile paths stop here.
+    int64_t FCrossingBudget = 0;
 };
 
 }  // namespace ravlin

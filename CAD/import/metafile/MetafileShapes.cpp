@@ -218,7 +218,14 @@ void TkwConvertMetafileToCad::PlaceEntity(TkwDXFEntity* e, bool placeFlag, bool 
 
 void TkwConvertMetafileToCad::AddToDrawing(TkwDXFEntity* e) {
     e->SetLayer(FLayer);
-    FConverter->ModelSpaceBlock()->AddEntity(e);
+    TkwDXFEntity* block = TargetBlock();
+    // A fill under a combining clip comes after what its clip's owner holds.
+    const uint32_t mode = CurClipMode();
+    if (dynamic_cast<TkwCADCurvePolygon*>(e) && FClipRgn.FIsClipping && FClipRgn.FClip &&
+        FClipRgn.FClip->FOwner && mode >= 1 && mode <= 4 && !IsNoneColor(FData.ColorCAD) &&
+        !(FData.ColorCAD.Active == acIndexColor && FData.ColorCAD.Color == 7))
+        MoveToTop(FClipRgn.FClip);
+    block->AddEntity(e);
 }
 
 void TkwConvertMetafileToCad::FlushPendingFill() {
@@ -262,6 +269,9 @@ void TkwConvertMetafileToCad::Poly(const EmfRecord& r) {
     ApplyPen();
     const bool fromPosition = r.Type == EMR_POLYBEZIERTO || r.Type == EMR_POLYLINETO ||
                               r.Type == EMR_POLYBEZIERTO16 || r.Type == EMR_POLYLINETO16;
+    const bool polygon = r.Type == EMR_POLYGON || r.Type == EMR_POLYGON16;
+    // Before the points are gathered: the fill it flushes is made from the staging record.
+    if (polygon) SetFillParams(FParamsDraw.BkColor, 0, true, 0);
     FData.Points.clear();
     if (fromPosition) FData.Points.push_back(MapPoint(FPenPos));
     for (const platform::TPoint& p : poly.Points) FData.Points.push_back(MapPoint(p));
@@ -276,7 +286,6 @@ void TkwConvertMetafileToCad::Poly(const EmfRecord& r) {
             break;
         case EMR_POLYGON:
         case EMR_POLYGON16:
-            SetFillParams(FParamsDraw.BkColor, 0, true, 0);
             MakePolyline(true, true, false);
             break;
         default:

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "CAD/import/metafile/MetafileConverter.h"
@@ -128,6 +129,35 @@ TEST(MetafileConversionDrawn, EachShapeLandsWhereThePlayerDrawsIt) {
              b.DestSize = {60, -60};
              w.Blit(platform::EMR_STRETCHDIBITS, b);
          }},
+        {"a polygon cut by a clip rectangle within another, then by a clip path",
+         [](platform::EmfWriter& w) {
+             w.Rect(platform::EMR_INTERSECTCLIPRECT, {20, 20, 120, 120});
+             w.Rect(platform::EMR_INTERSECTCLIPRECT, {60, 60, 180, 180});
+             w.Poly(platform::EMR_POLYGON, {{}, {{10, 10}, {190, 10}, {190, 190}, {10, 190}}});
+             w.Empty(platform::EMR_SAVEDC);
+             w.Empty(platform::EMR_BEGINPATH);
+             w.Poly(platform::EMR_POLYGON, {{}, {{130, 130}, {190, 130}, {160, 190}}});
+             w.Empty(platform::EMR_ENDPATH);
+             w.Value(platform::EMR_SELECTCLIPPATH, 5);  // RGN_COPY
+             w.Rect(platform::EMR_RECTANGLE, {100, 100, 200, 200});
+             w.Value(platform::EMR_RESTOREDC, uint32_t(-1));
+         }},
+        {"regions painted, filled, framed and inverted",
+         [](platform::EmfWriter& w) {
+             platform::EmfRegionPaint p;
+             p.BrushIndex = 2;
+             p.Stroke = {3, 3};
+             const auto paint = [&](uint32_t type, std::vector<platform::TRect> rects) {
+                 p.Region.Rects = std::move(rects);
+                 p.Region.RegionSize = uint32_t(p.Region.Rects.size() * 16);
+                 p.Bounds = {0, 0, 199, 199};
+                 w.RegionPaint(type, p);
+             };
+             paint(platform::EMR_PAINTRGN, {{20, 20, 80, 50}, {20, 50, 50, 80}});
+             paint(platform::EMR_FILLRGN, {{120, 20, 180, 80}});
+             paint(platform::EMR_FRAMERGN, {{20, 120, 80, 150}, {20, 150, 50, 180}});
+             paint(platform::EMR_INVERTRGN, {{120, 120, 180, 180}});
+         }},
         {"a text on its baseline",
          [](platform::EmfWriter& w) {
              platform::EmfCreateFont f;
@@ -156,6 +186,7 @@ TEST(MetafileConversionDrawn, EachShapeLandsWhereThePlayerDrawsIt) {
         w.Value(platform::EMR_SELECTOBJECT, 2);
         c.draw(w);
         // A frame on the bounds, so that both pictures fit the same box.
+        w.SelectClipRegion({});
         w.SetWorldTransform({});
         w.Point(platform::EMR_SETWINDOWORGEX, {0, 0});
         w.Value(platform::EMR_SETMAPMODE, platform::MM_TEXT);
@@ -182,8 +213,9 @@ TEST(MetafileConversionDrawn, EachShapeLandsWhereThePlayerDrawsIt) {
         EXPECT_GE(Covered(played, drawn, c.reach), 0.97);
         EXPECT_GE(Covered(drawn, played, c.reach), 0.97);
         if (HasFailure()) {
-            played.SaveToFile("/tmp/qel-mf-played.png");
-            drawn.SaveToFile("/tmp/qel-mf-drawn.png");
+            const std::string name = std::to_string(&c - cases);
+            played.SaveToFile("/tmp/qel-mf-played-" + name + ".png");
+            drawn.SaveToFile("/tmp/qel-mf-drawn-" + name + ".png");
         }
     }
     FreeEntityClassRegistry();

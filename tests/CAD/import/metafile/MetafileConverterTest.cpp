@@ -13,11 +13,14 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/Hatches.h"
+#include "CAD/model/Inserts.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/Polylines.h"
 #include "CAD/model/RasterImages.h"
 #include "CAD/model/Solids.h"
+#include "CAD/model/SpatialFilters.h"
+#include "CAD/model/Table.h"
 #include "CAD/model/Text.h"
 #include "CAD/model/TextStyle.h"
 #include "platform/graphics/base/Dib.h"
@@ -114,6 +117,21 @@ TEST_F(MetafileConverterTest, PolygonsGiveTheirFillAndAnOutlineOnlyWhereThePenSh
         EXPECT_EQ(made[0]->ColorCAD().Color, 1u) << "red is palette index 1";
         TearDown();
     }
+}
+
+// The fill of the first polygon is made as the second begins; the second keeps its points.
+TEST_F(MetafileConverterTest, PolygonsInARowEachGiveTheirFill) {
+    EmfWriter w;
+    w.Value(platform::EMR_SELECTOBJECT, kNullPen);
+    Brush(w, 1, kRed);
+    Polygon(w, {{10, 10}, {110, 10}, {110, 60}});
+    Polygon(w, {{200, 10}, {300, 10}, {300, 60}});
+    Polygon(w, {{400, 10}, {500, 10}, {500, 60}});
+    const std::vector<TkwDXFEntity*> made = Convert(w);
+    ASSERT_EQ(Kinds(made),
+              (std::vector<TkwCADEntities>{ceCurvePolygon, ceCurvePolygon, ceCurvePolygon}));
+    EXPECT_NEAR(made[1]->Box().Left, 200, 1e-6);
+    EXPECT_NEAR(made[2]->Box().Left, 400, 1e-6);
 }
 
 TEST_F(MetafileConverterTest, AnOuterAndAnInnerRingBecomeOneFillWithAHole) {
@@ -362,6 +380,8 @@ TEST_F(MetafileConverterTest, RestoreDCGoesBackAsManyStatesAsItsCountSays) {
     Pen(w, 2, kGreen);
     w.Empty(platform::EMR_SAVEDC);
     Pen(w, 3, kBlue);
+    // A depth beyond the two states saved restores nothing.
+    w.Value(platform::EMR_RESTOREDC, 3);
     w.Value(platform::EMR_RESTOREDC, uint32_t(-2));
     w.Point(platform::EMR_LINETO, {100, 0});
     // The stack is empty now: another restore changes nothing.
@@ -713,6 +733,291 @@ TEST_F(MetafileConverterTest, ATextAlreadyInTheDrawingIsNotMadeAgain) {
         Convert(w);
     }
     EXPECT_EQ(Texts(Entities()).size(), 1u);
+}
+
+// The clip inserts of the model space with their filters' points and their blocks' entities.
+struct ClipSeen {
+    TkwDXFInsert* insert;
+    std::vector<TFPoint> bounds;
+    int32_t held;
+};
+
+std::vector<ClipSeen> Clips(const std::vector<TkwDXFEntity*>& entities) {
+    std::vector<ClipSeen> clips;
+    for (TkwDXFEntity* e : entities) {
+        auto* insert = dynamic_cast<TkwDXFInsert*>(e);
+        if (!insert) continue;
+        ClipSeen seen{insert, {}, insert->Block() ? insert->Block()->Count() : -1};
+        if (const TkwCADSpatialFilter* filter = insert->FindInsertClip())
+            for (int32_t i = 0; i < filter->Bounds()->Count(); ++i)
+                seen.bounds.push_back((*filter->Bounds())[i]);
+        clips.push_back(seen);
+    }
+    return clips;
+}
+
+std::vector<std::pair<double, double>> XY(const std::vector<TFPoint>& points) {
+    std::vector<std::pair<double, double>> xy;
+    for (const TFPoint& p : points) xy.emplace_back(p.X, p.Y);
+    return xy;
+}
+
+void Line(EmfWriter& w, platform::TPoint a, platform::TPoint b) {
+    w.Point(platform::EMR_MOVETOEX, a);
+    w.Point(platform::EMR_LINETO, b);
+}
+
+void ClipPath(EmfWriter& w, const std::vector<std::vector<platform::TPoint>>& polygons) {
+    w.Empty(platform::EMR_BEGINPATH);
+    for (const auto& polygon : polygons) Polygon(w, polygon);
+    w.Empty(platform::EMR_ENDPATH);
+    w.Value(platform::EMR_SELECTCLIPPATH, 5);  // RGN_COPY
+}
+
+void ClipRegion(EmfWriter& w, std::vector<platform::TRect> rects, uint32_t mode = 5) {
+    platform::EmfSelectClipRegion c;
+    c.Mode = mode;
+    c.HasRegion = true;
+    c.Region.Rects = std::move(rects);
+    c.Region.RegionSize = uint32_t(c.Region.Rects.size() * 16);
+    w.SelectClipRegion(c);
+}
+
+TEST_F(MetafileConverterTest, ClipsBecomeFilteredInsertsOfTheBlocksTheyHold) {
+    using XYs = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* name;
+        std::function<void(EmfWriter&)> draw;
+        std::function<void(const std::vector<ClipSeen>&, const std::vector<TkwDXFEntity*>&)> check;
+    } cases[] = {
+        {"two equal clip rectangles: one block and one insert",
+         [](EmfWriter& w) {
+             w.Rect(platform::EMR_INTERSECTCLIPRECT, {100, 100, 300, 200});
+             Line(w, {0, 0}, {500, 500});
+             w.Rect(platform::EMR_INTERSECTCLIPRECT, {100, 100, 300, 200});
+             Line(w, {0, 500}, {500, 0});
+         },
+         [](const std::vector<ClipSeen>& clips, const std::vector<TkwDXFEntity*>& made) {
+             ASSERT_EQ(made.size(), 1u);
+             ASSERT_EQ(clips.size(), 1u);
+             EXPECT_EQ(clips[0].held, 2);
+             EXPECT_EQ(XY(clips[0].bounds), (XYs{{100, -100}, {300, -200}}));
+         }},
+        {"a second clip rectangle keeps only what lies within the first",
+         [](EmfWriter& w) {
+             w.Rect(platform::EMR_INTERSECTCLIPRECT, {100, 100, 300, 300});
+             w.Rect(platform::EMR_INTERSECTCLIPRECT, {200, 200, 400, 400});
+             Line(w, {0, 0}, {500, 500});
+         },
+         [](const std::vector<ClipSeen>& clips, const std::vector<TkwDXFEntity*>&) {
+             ASSERT_EQ(clips.size(), 2u);
+             EXPECT_EQ(clips[1].held, 1);
+             EXPECT_EQ(XY(clips[1].bounds),
+                       (XYs{{200, -200}, {200, -300}, {300, -300}, {300, -200}, {200, -200}}));
+         }},
+        {"a region of two rectangles stacked edge to edge: one rectangle",
+         [](EmfWriter& w) {
+             ClipRegion(w, {{100, 100, 300, 200}, {100, 200, 300, 300}});
+             Line(w, {0, 0}, {500, 500});
+         },
+         [](const std::vector<ClipSeen>& clips, const std::vector<TkwDXFEntity*>&) {
+             ASSERT_EQ(clips.size(), 1u);
+             EXPECT_EQ(XY(clips[0].bounds),
+                       (XYs{{100, -100}, {100, -300}, {300, -300}, {300, -100}, {100, -100}}));
+         }},
+        {"two rectangles apart: down both left sides and up both right sides",
+         [](EmfWriter& w) {
+             ClipRegion(w, {{0, 0, 10, 10}, {20, 20, 30, 30}});
+             Line(w, {0, 0}, {500, 500});
+         },
+         [](const std::vector<ClipSeen>& clips, const std::vector<TkwDXFEntity*>&) {
+             ASSERT_EQ(clips.size(), 1u);
+             EXPECT_EQ(XY(clips[0].bounds), (XYs{{0, 0},
+                                                 {0, -10},
+                                                 {20, -20},
+                                                 {20, -30},
+                                                 {30, -30},
+                                                 {30, -20},
+                                                 {10, -10},
+                                                 {10, 0},
+                                                 {0, 0}}));
+         }},
+        {"region data whose size disagrees with its count: no clip",
+         [](EmfWriter& w) {
+             platform::EmfSelectClipRegion c;
+             c.HasRegion = true;
+             c.Region.Rects = {{0, 0, 10, 10}};
+             c.Region.RegionSize = 32;
+             w.SelectClipRegion(c);
+             Line(w, {0, 0}, {500, 500});
+         },
+         [](const std::vector<ClipSeen>& clips, const std::vector<TkwDXFEntity*>& made) {
+             EXPECT_TRUE(clips.empty());
+             EXPECT_EQ(Kinds(made), std::vector<TkwCADEntities>{ceLine});
+         }},
+        {"a clip path of two polygons: two inserts of one block",
+         [](EmfWriter& w) {
+             ClipPath(w, {{{0, 0}, {100, 0}, {100, 100}}, {{200, 0}, {300, 0}, {300, 100}}});
+             Line(w, {0, 0}, {500, 500});
+         },
+         [](const std::vector<ClipSeen>& clips, const std::vector<TkwDXFEntity*>&) {
+             ASSERT_EQ(clips.size(), 2u);
+             EXPECT_EQ(clips[0].insert->Block(), clips[1].insert->Block());
+             EXPECT_EQ(clips[0].held, 1);
+             EXPECT_EQ(XY(clips[0].bounds), (XYs{{0, 0}, {100, 0}, {100, -100}, {0, 0}}));
+             EXPECT_EQ(XY(clips[1].bounds), (XYs{{200, 0}, {300, 0}, {300, -100}, {200, 0}}));
+         }},
+        {"a bow tie is cut at its crossing into two parts running the same way",
+         [](EmfWriter& w) {
+             ClipPath(w, {{{0, 0}, {100, 100}, {100, 0}, {0, 100}}});
+             Line(w, {0, 0}, {500, 500});
+         },
+         [](const std::vector<ClipSeen>& clips, const std::vector<TkwDXFEntity*>&) {
+             ASSERT_EQ(clips.size(), 1u);
+             EXPECT_EQ(
+                 XY(clips[0].bounds),
+                 (XYs{{0, 0}, {50, -50}, {100, 0}, {100, -100}, {50, -50}, {0, -100}, {0, 0}}));
+         }},
+        {"a clip path without area: no clip",
+         [](EmfWriter& w) {
+             ClipPath(w, {{{0, 0}, {100, 0}, {200, 0}}});
+             Line(w, {0, 0}, {500, 500});
+         },
+         [](const std::vector<ClipSeen>& clips, const std::vector<TkwDXFEntity*>& made) {
+             EXPECT_TRUE(clips.empty());
+             EXPECT_EQ(Kinds(made), std::vector<TkwCADEntities>{ceLine});
+         }},
+        {"RESTOREDC brings the saved clip back, and an empty region ends clipping",
+         [](EmfWriter& w) {
+             w.Rect(platform::EMR_INTERSECTCLIPRECT, {100, 100, 300, 300});
+             w.Empty(platform::EMR_SAVEDC);
+             w.Rect(platform::EMR_INTERSECTCLIPRECT, {200, 200, 400, 400});
+             Line(w, {0, 0}, {500, 500});
+             w.Value(platform::EMR_RESTOREDC, uint32_t(-1));
+             Line(w, {0, 500}, {500, 0});
+             Line(w, {0, 250}, {500, 250});
+             platform::EmfSelectClipRegion none;
+             w.SelectClipRegion(none);
+             Line(w, {250, 0}, {250, 500});
+         },
+         [](const std::vector<ClipSeen>& clips, const std::vector<TkwDXFEntity*>& made) {
+             ASSERT_EQ(clips.size(), 2u);
+             EXPECT_EQ(clips[0].held, 2) << "the saved clip holds the lines after the restore";
+             EXPECT_EQ(clips[1].held, 1);
+             EXPECT_EQ(Kinds(made), (std::vector<TkwCADEntities>{ceInsert, ceInsert, ceLine}));
+         }},
+        {"an offset moves the clip",
+         [](EmfWriter& w) {
+             w.Rect(platform::EMR_INTERSECTCLIPRECT, {100, 100, 300, 200});
+             w.Point(platform::EMR_OFFSETCLIPRGN, {50, 10});
+             Line(w, {0, 0}, {500, 500});
+         },
+         [](const std::vector<ClipSeen>& clips, const std::vector<TkwDXFEntity*>&) {
+             ASSERT_EQ(clips.size(), 2u);
+             EXPECT_EQ(clips[0].held, 0);
+             EXPECT_EQ(clips[1].held, 1);
+             EXPECT_EQ(XY(clips[1].bounds), (XYs{{150, -110}, {350, -210}}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        EmfWriter w;
+        Pen(w, 1, kBlue);
+        c.draw(w);
+        const std::vector<TkwDXFEntity*> made = Convert(w);
+        c.check(Clips(made), made);
+        TearDown();
+    }
+}
+
+// What a reader of the drawing finds of a clip: the filter under the insert's dictionary, the
+// dictionary among the objects, and a block of its own.
+TEST_F(MetafileConverterTest, AClipsFilterAndDictionariesAreInTheDrawing) {
+    EmfWriter w;
+    Pen(w, 1, kBlue);
+    w.Rect(platform::EMR_INTERSECTCLIPRECT, {100, 100, 300, 200});
+    Line(w, {0, 0}, {500, 500});
+    const std::vector<ClipSeen> clips = Clips(Convert(w));
+    ASSERT_EQ(clips.size(), 1u);
+    TkwDXFInsert* insert = clips[0].insert;
+    EXPECT_NE(insert->Handle(), 0u);
+    TkwDXFEntity* dictionary = conv->GetDictionary(insert->Handle());
+    ASSERT_NE(dictionary, nullptr);
+    EXPECT_EQ(dictionary->Name(), "DICTIONARY");
+    const TkwDXFEntity* filters = dictionary->FindEntByName("ACAD_FILTER");
+    ASSERT_NE(filters, nullptr);
+    const auto* spatial =
+        dynamic_cast<const TkwCADSpatialFilter*>(filters->FindEntByName("SPATIAL"));
+    ASSERT_NE(spatial, nullptr);
+    EXPECT_EQ(spatial, insert->FindInsertClip());
+    EXPECT_TRUE(spatial->ClipEnabled());
+    EXPECT_GE(conv->GetSection(csObjects)->IndexOfEntity(dictionary), 0);
+    ASSERT_NE(insert->Block(), nullptr);
+    EXPECT_EQ(insert->Block()->Name().substr(0, 2), "MF");
+    EXPECT_EQ(conv->BlockByName(insert->Block()->Name()), insert->Block());
+    EXPECT_EQ(insert->Scale().X, 1);
+    // The insert's box is its clip's.
+    EXPECT_NEAR(insert->Box().Left, 100, 1e-6);
+    EXPECT_NEAR(insert->Box().Right, 300, 1e-6);
+}
+
+TEST_F(MetafileConverterTest, RegionPaintingGivesAPictureOfTheRegion) {
+    struct Case {
+        const char* name;
+        uint32_t type;
+        platform::TRect bounds;
+        std::vector<platform::TRect> rects;
+        bool made;
+    } cases[] = {
+        {"PAINTRGN", platform::EMR_PAINTRGN, {10, 10, 39, 29}, {{10, 10, 40, 30}}, true},
+        {"FILLRGN", platform::EMR_FILLRGN, {10, 10, 39, 29}, {{10, 10, 40, 30}}, true},
+        {"FRAMERGN", platform::EMR_FRAMERGN, {10, 10, 39, 29}, {{10, 10, 40, 30}}, true},
+        {"INVERTRGN", platform::EMR_INVERTRGN, {10, 10, 39, 29}, {{10, 10, 40, 30}}, true},
+        {"bounds far beyond the region: the picture spans the region",
+         platform::EMR_PAINTRGN,
+         {-2000000000, -2000000000, 2000000000, 2000000000},
+         {{10, 10, 40, 30}},
+         true},
+        {"a region of 5000 x 5000 pixels: nothing",
+         platform::EMR_PAINTRGN,
+         {0, 0, 5000, 5000},
+         {{0, 0, 5000, 5000}},
+         false},
+        {"a region outside its bounds: nothing",
+         platform::EMR_PAINTRGN,
+         {0, 0, 5, 5},
+         {{10, 10, 40, 30}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        EmfWriter w;
+        Brush(w, 1, kBlue);
+        platform::EmfRegionPaint p;
+        p.Bounds = c.bounds;
+        p.BrushIndex = 1;
+        p.Stroke = {2, 2};
+        p.Region.Rects = c.rects;
+        p.Region.RegionSize = uint32_t(c.rects.size() * 16);
+        w.RegionPaint(c.type, p);
+        const std::vector<TkwDXFEntity*> made = Convert(w, {0, 0, 10000, 10000});
+        if (!c.made) {
+            EXPECT_TRUE(made.empty());
+            TearDown();
+            continue;
+        }
+        ASSERT_EQ(Kinds(made), std::vector<TkwCADEntities>{ceImageEnt});
+        const auto* image = dynamic_cast<TkwDXFImageEnt*>(made[0]);
+        EXPECT_DOUBLE_EQ(image->Size().X, 30);
+        EXPECT_DOUBLE_EQ(image->Size().Y, 20);
+        EXPECT_DOUBLE_EQ(image->Point().X, 10);
+        EXPECT_DOUBLE_EQ(image->Point().Y, -30);
+        EXPECT_DOUBLE_EQ(image->UVector().X, 1);
+        EXPECT_DOUBLE_EQ(image->VVector().Y, 1);
+        TearDown();
+    }
 }
 
 TEST_F(MetafileConverterTest, DataThatIsNoMetafileFailsWithAReasonAndMakesNothing) {
