@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a plot file, as its picture loads one: gzip unpacked, the first
-// member of a ZIP archive, UTF-16 narrowed, the instructions run into a plot drawing. Only a
-// conversion error of a number may end an instruction; nothing may escape but a read error.
+// member of a ZIP archive, UTF-16 narrowed, the instructions, PJL lines and PCL sequences run
+// into a plot drawing. Only a conversion error of a number may end an instruction; nothing may
+// escape but a read error or a raster row beyond its buffer.
 #include <cstdint>
 #include <vector>
 

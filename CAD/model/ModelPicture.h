@@ -55,6 +55,9 @@ struct TkwPictureServices {
     std::function<std::unique_ptr<TkwModelPicture>(int32_t AWidth, int32_t AHeight,
                                                    std::span<const uint32_t> APixels)>
         FromPixels;
+    // A raster picture of a bitmap block (its 40-byte header, colours and rows, bottom-up)
+    // in its own pixel format; null when it cannot be made.
+    std::function<std::unique_ptr<TkwModelPicture>(std::span<const uint8_t> ADib)> FromDib;
 };
 
 // What the graphics side installed; nothing loads before it does.

@@ -185,6 +185,32 @@ std::unique_ptr<TkwModelPicture> PictureFromPixels(int32_t AWidth, int32_t AHeig
     return std::make_unique<TkwGraphicPicture>(platform::DibToBitmap(image));
 }
 
+// The block behind a file header, read as a bitmap file: the pixel format stays, so a 1-bit
+// raster is a monochrome picture.
+std::unique_ptr<TkwModelPicture> PictureFromDib(std::span<const uint8_t> ADib) {
+    if (ADib.size() < 40) return nullptr;
+    const uint32_t infoSize = 40 + 4 * (uint32_t(ADib[32]) | uint32_t(ADib[33]) << 8 |
+                                        uint32_t(ADib[34]) << 16 | uint32_t(ADib[35]) << 24);
+    std::vector<uint8_t> file(14 + ADib.size(), 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, uint32_t(file.size()));
+    put32(10, 14 + infoSize);
+    std::copy(ADib.begin(), ADib.end(), file.begin() + 14);
+    auto bitmap = std::make_unique<platform::TkwBitmap>();
+    try {
+        platform::TMemoryViewStream stream(file);
+        bitmap->LoadFromStream(stream);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (bitmap->Empty()) return nullptr;
+    return std::make_unique<TkwGraphicPicture>(std::move(bitmap));
+}
+
 }  // namespace
 
 void InstallPictureServices() {
@@ -194,6 +220,7 @@ void InstallPictureServices() {
     if (!services.Load) services.Load = LoadPicture;
     if (!services.ExportFill) services.ExportFill = ExportFill;
     if (!services.FromPixels) services.FromPixels = PictureFromPixels;
+    if (!services.FromDib) services.FromDib = PictureFromDib;
 }
 
 }  // namespace ravlin

@@ -10,27 +10,19 @@
 #include <string_view>
 
 #include "CAD/base/Unzip.h"
+#include "CAD/base/XmlParser.h"
 #include "CAD/import/hpgl/HpglConverter.h"
 #include "CAD/import/hpgl/HpglValues.h"
+#include "CAD/import/hpgl/PclReader.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Layouts.h"
+#include "CAD/model/PlotSettings.h"
 #include "platform/core/ConvertError.h"
 #include "platform/core/TextConversion.h"
 
 namespace ravlin {
 
 namespace {
-
-constexpr uint8_t kFormFeed = 12;
-constexpr uint8_t kEscape = 27;
-
-bool IsAsciiLetter(uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-uint8_t UpperAscii(uint8_t c) {
-    return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c;
-}
 
 constexpr uint16_t Mnemonic(const char (&name)[3]) {
     return uint16_t((uint8_t(name[0]) << 8) | uint8_t(name[1]));
@@ -51,7 +43,7 @@ double TokenValue(std::string_view token) {
 }  // namespace
 
 TkwHPGLReader::TkwHPGLReader(TkwDXFConverter* Conv, platform::TStream* S)
-    : FDXFConverter(Conv), FStream(S) {
+    : FDXFConverter(Conv), FStream(S), FPCLReader(std::make_unique<TpclReader>(*this)) {
     if (auto* plot = dynamic_cast<TkwHPGLConverter*>(Conv)) plot->SetHPGLReader(this);
     for (int32_t key = 0; key < kHPLineTypeKeys; ++key) FUserLineType[size_t(key)] = {key, 0};
     FCommandParameters.reserve(64);
@@ -212,6 +204,7 @@ void TkwHPGLReader::ReadFile() {
     FDrops = std::make_unique<TkwDropBatch>(FDXFConverter);
     ReadCommands();
     EndFlatHatch();
+    if (FPCLReader->HasRows()) FPCLReader->BuildRaster();
     FinishClipWindow();
     FDrops.reset();
     ReportProgress(ppsEnding);
@@ -291,9 +284,9 @@ void TkwHPGLReader::ReadCommands() {
         } else if (c == kFormFeed) {
             NewPage();
         } else if (c == kEscape) {
-            SkipEscape();
+            EscapeSequence();
         } else if (c == '@') {
-            SkipLine();
+            AtSequence();
         } else if (IsAsciiLetter(c)) {
             const uint8_t* before = FPos;
             const uint8_t d = NextCommandByte();
@@ -388,36 +381,6 @@ void TkwHPGLReader::SkipUnknown() {
         if (c == 0 || c == kFormFeed || c == kEscape || c == ';' || c >= 65) return;
         ++FPos;
     }
-}
-
-void TkwHPGLReader::SkipEscape() {
-    // ESC, a parameterised character and a group character, then values each closed by a
-    // parameter character (lower case goes on, upper case ends); "W" carries that many bytes.
-    if (AtEnd()) return;
-    const uint8_t first = NextByte();
-    if (first < 0x21 || first > 0x2F) return;  // a two-character sequence
-    if (!AtEnd() && *FPos >= 0x60 && *FPos <= 0x7E) ++FPos;
-    while (!AtEnd()) {
-        int64_t value = 0;
-        bool negative = false;
-        while (!AtEnd() &&
-               ((*FPos >= '0' && *FPos <= '9') || *FPos == '+' || *FPos == '-' || *FPos == '.')) {
-            const uint8_t c = *FPos++;
-            if (c == '-') negative = true;
-            if (c >= '0' && c <= '9' && value < (int64_t(1) << 40)) value = value * 10 + (c - '0');
-        }
-        if (AtEnd()) return;
-        const uint8_t parameter = *FPos;
-        if (parameter < 0x40 || parameter > 0x7E) return;
-        ++FPos;
-        if ((parameter == 'W' || parameter == 'w') && !negative)
-            FPos += std::min<int64_t>(value, FLimit - FPos);
-        if (parameter < 0x60) return;
-    }
-}
-
-void TkwHPGLReader::SkipLine() {
-    while (!AtEnd() && *FPos != '\n') ++FPos;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -591,6 +554,8 @@ void TkwHPGLReader::NewPage() {
     char name[24];
     std::snprintf(name, sizeof name, "Page%.2d", FLayoutNum);
     FLayout->SetName(name);
+    if (const TkwDXFPlotSettings* settings = BuildPlotSettings())
+        FLayout->SetPlotSettings(settings);
     FDXFConverter->Loads(FLayout);
     FLayout->SetCADSpace(cs2D);
     FEmpty = true;

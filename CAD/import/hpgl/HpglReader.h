@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,8 @@ namespace ravlin {
 
 class TkwCADClipInsert;
 class TkwDXFConverter;
+class TkwDXFImageEnt;
+class TkwDXFPlotSettings;
 class TkwDXFLayer;
 class TkwDXFLayout;
 class TkwDXFLineType;
@@ -28,6 +31,9 @@ class TkwDXFText;
 class TkwFlatHatch;
 class TkwFlatPoly;
 class TkwDropBatch;
+class TkwNode;
+class TkwParser;
+class TpclReader;
 
 // Progress of a read: the stage (starting 0, running 1, ending 2), the byte reached and the
 // bytes in all.
@@ -91,8 +97,19 @@ public:
     uint8_t LabelTerminator() const { return FLblTerm; }
     // Raster operation of MC, kept for the raster reader.
     int32_t RasterOperation() const { return FRasterOp; }
+    int32_t RasterResolution() const { return FRTLRes; }
+    // A job's PJL declared the PCL language.
+    bool IsPCL() const { return FIsPCL; }
+    const TpclReader& PclReader() const { return *FPCLReader; }
+    // A PJL setting of the job ("NAME=value"), empty when it gave none.
+    std::string PjlSetting(std::string_view Name) const;
+    // The plot settings every page takes, made once from the job's PJL settings; null while
+    // there are none.
+    const TkwDXFPlotSettings* BuildPlotSettings();
 
 private:
+    friend class TpclReader;
+
     // ----- reading primitives
     uint8_t NextByte() { return FPos < FLimit ? *FPos++ : 0; }
     uint8_t NextCommandByte();
@@ -117,8 +134,6 @@ private:
     void ReadCommands();
     void ExecuteCommand(uint16_t Mnemonic);
     void SkipUnknown();
-    void SkipEscape();
-    void SkipLine();
     void SetDefaults();
     void ComputeScale(TFPoint& Target) const;
     void DoIP();
@@ -148,6 +163,18 @@ private:
     double TextWidth() const;
     // The width factor of labels: the absolute width, or a "W" measured against the relative one.
     double TextScale();
+
+    // ----- printer jobs: PJL lines and escape sequences
+    // Reads up to and with the first byte of the set (answered, 0 at the end of the data).
+    uint8_t SkipTo(std::string_view Stops);
+    // Steps back onto the byte just read when it is one of the set, so that it is read again;
+    // only after a skip that stopped on one (else the escape before it would be read forever).
+    void BackUpTo(std::string_view Stops);
+    void EscapeSequence();
+    void PercentSequence();
+    void AtSequence();
+    void PjlLine(std::string_view Line);
+    TkwNode* PjlNode();
 
     // ----- pens, line types and the entity route
     uint32_t PenColor(bool Shaded) const;
@@ -248,6 +275,12 @@ private:
     int32_t FDropsInBatch = 0;
     // The caller's bytes when they are in memory already: the data, read in place.
     std::unique_ptr<platform::TMemoryViewStream> FInPlace;
+    std::unique_ptr<TpclReader> FPCLReader;
+    TkwDXFImageEnt* FImgEnt = nullptr;
+    bool FIsPCL = false;
+    // One node "PJL" whose attributes are the job's settings; made with the first.
+    std::unique_ptr<TkwParser> FXMLParser;
+    TkwOwned<TkwDXFPlotSettings> FPlotSttings;
 };
 
 }  // namespace ravlin

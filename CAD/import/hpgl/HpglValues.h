@@ -28,6 +28,17 @@ inline int32_t RoundToInt(double value) {
 
 inline constexpr double kDefaultPenWidth = 0.35;
 
+inline constexpr uint8_t kFormFeed = 12;
+inline constexpr uint8_t kEscape = 27;
+
+inline bool IsAsciiLetter(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+inline uint8_t UpperAscii(uint8_t c) {
+    return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c;
+}
+
 // Pens 0 and 1 and those above 7 have no colour of their own; 2 to 7 red, green, yellow,
 // blue, purple and aqua ($00BBGGRR).
 inline uint32_t DefaultPenColor(int32_t pen) {

@@ -16,6 +16,7 @@
 #include "CAD/model/FileExtensionRegistry.h"
 #include "CAD/model/FlatEntities.h"
 #include "CAD/model/Layouts.h"
+#include "CAD/model/RasterImages.h"
 #include "CAD/model/Xref.h"
 #include "CAD/pictures/DxfImage.h"
 #include "CAD/pictures/HpglImage.h"
@@ -163,10 +164,47 @@ TEST_F(HpglImage, APlotOfGnuPlotutilsLoadsAndDraws) {
     EXPECT_GT(DrawnPixels(*image, folder.Path() / "graph.png"), 500);
 }
 
+TEST_F(HpglImage, APclJobOfGnuPlotutilsLoadsAndDraws) {
+    qeltest::TempFolder folder;
+    const fs::path file = folder.Path() / "graph.pcl";
+    const std::string command =
+        "printf '0 0\\n1 1\\n2 0\\n3 2\\n' | graph -T meta 2>/dev/null | "
+        "plot -T pcl > '" +
+        file.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0 || !fs::exists(file) || fs::file_size(file) == 0)
+        GTEST_SKIP() << "GNU plotutils (graph, plot) not installed";
+    auto image = std::make_unique<TkwHPGLImage>();
+    image->LoadFromFile(file.string());
+    TkwDXFEntity* page = image->GetLayout(0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_GT(page->Count(), 0);
+    EXPECT_GT(DrawnPixels(*image, folder.Path() / "graph-pcl.png"), 500);
+}
+
+TEST_F(HpglImage, APclRasterIsDrawnAsItsPicture) {
+    // Forty rows of a 64-dot bar, half black, at 75 dots an inch.
+    std::string job = "\x1B*t75R\x1B*r1A\x1B*b0M";
+    for (int row = 0; row < 40; ++row)
+        job += "\x1B*b8W" + std::string(4, '\xFF') + std::string(4, '\0');
+    job += "\x1B*rB";
+    auto image = Load(job);
+    TkwDXFEntity* page = image->GetLayout(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->Count(), 1);
+    auto* raster = dynamic_cast<TkwDXFImageEnt*>(page->GetEntity(0));
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NE(raster->Picture(), nullptr);
+    // A raster of a plot lies across the page: the picture is turned with its frame.
+    EXPECT_EQ(raster->Picture()->Width(), 40);
+    EXPECT_EQ(raster->Picture()->Height(), 64);
+    EXPECT_TRUE(raster->IsMonoChrome());
+    EXPECT_GT(DrawnPixels(*image), 1000);
+}
+
 using HpglImageCorpus = HpglImage;
 
-// A plot file that loads with nothing in it has been misread, unless it is a printer file of
-// PCL raster, which is read in a later step.
+// A plot file that loads with nothing in it has been misread, unless it is a printer file,
+// which may hold nothing the reader draws.
 bool MayLoadEmpty(const fs::path& file) {
     const std::string ext = qeltest::LowerExtension(file);
     return ext == ".pcl" || ext == ".prn" || ext == ".spl" || ext == ".rtl";
