@@ -38,6 +38,31 @@ public:
     // The pieces a writer cuts the picture into so each holds at most 7340032 bytes of pixels;
     // 0 for an empty picture or a metafile small enough to go whole.
     virtual int32_t TileCount() const { return Empty() ? 0 : 1; }
+
+    // ----- what the writers ask
+    // The columns and rows of those pieces and the size of a whole one (the last column and row
+    // take what is left); false when the picture cannot be cut.
+    virtual bool GetTiling(int32_t& ACols, int32_t& ARows, int32_t& ATileWidth,
+                           int32_t& ATileHeight) const {
+        (void)ACols, (void)ARows, (void)ATileWidth, (void)ATileHeight;
+        return false;
+    }
+    // The extension a file of the picture is saved with: ".BMP" for a bitmap, else its kind's
+    // own; empty when it cannot be saved.
+    virtual std::string SaveExtension() const { return {}; }
+    // Writes the picture as a file of its SaveExtension kind; false when it could not.
+    virtual bool SaveToFile(const std::string& AFileName) const {
+        (void)AFileName;
+        return false;
+    }
+    // The compound file of a static OLE object of a piece of the picture (pixels from the top
+    // left) in a clipboard format: 2 bitmap, 3 metafile picture, 14 enhanced metafile (the whole
+    // picture). Empty when it cannot be made.
+    virtual std::string OleStorage(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight,
+                                   uint32_t AFormat) const {
+        (void)ALeft, (void)ATop, (void)AWidth, (void)AHeight, (void)AFormat;
+        return {};
+    }
 };
 
 struct TkwPictureServices {

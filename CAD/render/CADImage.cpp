@@ -13,12 +13,14 @@
 #include "CAD/model/SpatialFilters.h"
 #include "CAD/model/Text.h"
 #include "CAD/model/VPortRecord.h"
+#include "CAD/model/Viewport.h"
 #include "CAD/render/ColorResolution.h"
 #include "CAD/render/ConverterDrawing.h"
 #include "CAD/render/DrawRasterImages.h"
 #include "CAD/render/DrawingPass.h"
 #include "CAD/render/GraphicPicture.h"
 #include "CAD/render/ViewTransform.h"
+#include "platform/graphics/PictureFormats.h"
 
 namespace ravlin {
 
@@ -652,6 +654,103 @@ TkwOwned<TkwDXFVport> TkwCADImage::MakeActiveVPort(uint64_t AHandle) const {
     r->SetUCSXDir({1, 0, 0});
     r->SetUCSYDir({0, 1, 0});
     return r;
+}
+
+TkwOwned<> TkwCADImage::CreateActiveViewport(uint64_t AHandle) const {
+    const TkwCurrentView v = CurrentView();
+    TkwOwned<TkwDXFViewport> r = MakeEntity<TkwDXFViewport>();
+    r->SetHandle(AHandle);
+    r->SetPSpaceCenter(v.Center);
+    r->SetPSpaceWidth(v.Width);
+    r->SetPSpaceHeight(v.Height);
+    r->SetMSpaceCenter(v.Center);
+    r->SetMSpaceHeight(v.Height);
+    r->SetViewDirection(v.Direction);
+    r->SetViewTarget(v.Target);
+    r->SetViewTwistAngle(float(v.Twist));
+    r->SetFrontClipPlane(0);
+    r->SetBackClipPlane(0);
+    r->SetStatusField(1);
+    r->SetThisID(1);
+    return r;
+}
+
+TkwOwned<> TkwCADImage::CreateActiveVport(uint64_t AHandle) const {
+    return MakeActiveVPort(AHandle);
+}
+
+TkwDrawSettings TkwCADImage::DrawSettings() const {
+    TkwDrawSettings s;
+    s.BackgroundColor = FBackgroundColor;
+    s.DefaultColor = FDefaultColor;
+    s.NullWidth = NullWidth;
+    s.LineWeightScale = FLineWeightScale;
+    s.BorderSize = FBorder.Size;
+    s.DrawMode = FDrawMode;
+    s.TTFMode = TTFMode;
+    s.BorderType = FBorder.Type;
+    s.Printing = Printing;
+    s.IsShowLineWeight = FIsShowLineWeight;
+    s.IsWithoutBorder = FBorder.Without;
+    s.ShowImages = FShowImages;
+    s.UseWinEllipse = FUseWinEllipse;
+    s.DimensionsVisible = FDimensionsVisible;
+    s.TextVisible = FTextVisible;
+    s.UsePlotSetting = FUsePlotSetting;
+    return s;
+}
+
+void TkwCADImage::SetDrawSettings(const TkwDrawSettings& Value) {
+    SetBackgroundColor(Value.BackgroundColor);
+    SetDefaultColor(Value.DefaultColor);
+    NullWidth = Value.NullWidth;
+    FLineWeightScale = Value.LineWeightScale;
+    FBorder.Size = Value.BorderSize;
+    SetDrawMode(TkwDXFDrawMode(Value.DrawMode));
+    TTFMode = TkwTTFMode(Value.TTFMode);
+    FBorder.Type = TkwBorderType(Value.BorderType);
+    Printing = TkwPrintMode(Value.Printing);
+    SetIsShowLineWeight(Value.IsShowLineWeight);
+    SetIsWithoutBorder(Value.IsWithoutBorder);
+    SetShowImages(Value.ShowImages);
+    SetUseWinEllipse(Value.UseWinEllipse);
+    SetDimensionsVisible(Value.DimensionsVisible);
+    SetTextVisible(Value.TextVisible);
+    FUsePlotSetting = Value.UsePlotSetting;
+}
+
+std::unique_ptr<TkwConverterOwner> TkwCADImage::CreateCopy() const {
+    std::unique_ptr<platform::TGraphic> made = platform::TPicture::CreateGraphicLike(*this);
+    std::unique_ptr<TkwCADImage> copy(dynamic_cast<TkwCADImage*>(made.get()));
+    if (copy)
+        made.release();
+    else
+        copy = std::make_unique<TkwCADImage>();
+    copy->Assign(this);
+    return copy;
+}
+
+void TkwCADImage::ReplayDraw(const TkwReplayHooks& AHooks, const platform::TRect& ARect) {
+    TkwDrawingPass& pass = *FPass;
+    struct TRestore {
+        TkwCADImage& Image;
+        TkwDrawingPass& Pass;
+        TkwReplayHooks Saved;
+        bool Iterator, PassIterator;
+        ~TRestore() {
+            Pass.Exp = std::move(Saved.Exp);
+            Pass.Pens.Hooks = std::move(Saved.Pen);
+            static_cast<TkwRegionHooks&>(Pass) = std::move(Saved.Region);
+            Pass.FIsIterator = PassIterator;
+            Image.SetIsIterator(Iterator);
+        }
+    } restore{*this, pass, {pass.Exp, pass.Pens.Hooks, pass}, IsIterator(), pass.FIsIterator};
+    pass.Exp = AHooks.Exp;
+    pass.Pens.Hooks = AHooks.Pen;
+    static_cast<TkwRegionHooks&>(pass) = AHooks.Region;
+    pass.FIsIterator = true;
+    SetIsIterator(true);
+    pass.DrawRectInt(ARect, -1);
 }
 
 // ----- the pick bitmap

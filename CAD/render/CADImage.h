@@ -93,7 +93,7 @@ public:
     // filter in its extension dictionary.
     virtual bool GetClipInsert(const TkwDXFEntity* AInsert, const TkwDXFEntity*& AClip) const;
     virtual void ApplySpatialFilter(const TkwDXFEntity* AEntity, const TkwDXFEntity* AFilter);
-    virtual void SetCurrentLayout(TkwDXFEntity* Value);
+    void SetCurrentLayout(TkwDXFEntity* Value) override;
     virtual void SetDefaultPlotSettings(bool ALeft, bool ANeedSaveSize);
     virtual void ApplyExtents(const TFRect& ABox, bool AIsDefinedSpace);
     virtual void SetMillimetres(bool Value) { FMillimetres = Value ? 1 : 0; }
@@ -139,7 +139,7 @@ public:
     // ----- drawing and layouts
     TkwDXFConverter* Converter() const override { return FDrawing->Converter(); }
     TkwImageDrawing& Drawing() const { return *FDrawing; }
-    TkwDXFEntity* CurrentLayout() const { return FCurrentLayout; }
+    TkwDXFEntity* CurrentLayout() const override { return FCurrentLayout; }
     int32_t LayoutsCount() const { return FDrawing->LayoutsCount(); }
     TkwDXFEntity* GetLayout(int32_t Index) const { return FDrawing->GetLayout(Index); }
     // Recomputes the drawing's extents and shows the current layout again (the model when none).
@@ -148,7 +148,7 @@ public:
     const std::string& FileName() const { return FFileName; }
 
     // ----- extents and size
-    const TFRect& Extents() const { return FExtents; }
+    const TFRect& Extents() const override { return FExtents; }
     const TFRect& PureExtents() const { return FRanges.Pure; }
     const TFPoint& Center() const { return FCenter; }
     double XMin() const { return FRanges.XMin; }
@@ -197,8 +197,8 @@ public:
     double ZRotate() const { return FZRotate; }
 
     // ----- clipping box, relative to the extents' top-left corner
-    const TFRect* ClippingRect() const { return FClippingRect.get(); }
-    void SetClippingRect(const TFRect* Value);
+    const TFRect* ClippingRect() const override { return FClippingRect.get(); }
+    void SetClippingRect(const TFRect* Value) override;
     TkwClipping Clipping() const;
     void SetClipping(const TkwClipping& Value);
     // Sets the clipping box from a box in drawing coordinates.
@@ -218,6 +218,18 @@ public:
     TkwCurrentView CurrentView() const;
     // The current view as the "*ACTIVE" VPORT record, for the exporters.
     TkwOwned<TkwDXFVport> MakeActiveVPort(uint64_t AHandle) const;
+
+    // ----- what the writers use (TkwConverterOwner)
+    TkwDrawSettings DrawSettings() const override;
+    void SetDrawSettings(const TkwDrawSettings& Value) override;
+    // An image of the same registered kind (else of this class) that shares the drawing.
+    std::unique_ptr<TkwConverterOwner> CreateCopy() const override;
+    // A viewport of the current view: its centre and size on paper and in the model, view
+    // direction, target and twist.
+    TkwOwned<> CreateActiveViewport(uint64_t AHandle) const override;
+    TkwOwned<> CreateActiveVport(uint64_t AHandle) const override;
+    // The pass in iteration mode with the hooks set, put back afterwards whatever happens.
+    void ReplayDraw(const TkwReplayHooks& AHooks, const platform::TRect& ARect) override;
 
     // ----- the pick bitmap, attached by a viewer
     TkwSelectionMatrix* SelectionMatrix() const { return FSelectionMatrix.get(); }
@@ -303,7 +315,7 @@ public:
     void SetLineWeightScale(double Value) { FLineWeightScale = Value; }
     // Lines "colour=width in millimetres".
     std::vector<std::string>& ColorToLineWeight() { return FColorToLineWeight; }
-    const std::string& FileInfo() const { return FFileInfo; }
+    const std::string& FileInfo() const override { return FFileInfo; }
     void SetFileInfo(std::string Value) { FFileInfo = std::move(Value); }
     const TGuid& Guid() const { return FGuid; }
     // Where the throttle of progress reports takes its time from.

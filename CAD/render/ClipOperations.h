@@ -5,13 +5,15 @@
 #include <functional>
 #include <memory>
 
+#include "CAD/model/ExportHooks.h"
 #include "CAD/render/ClipRegions.h"
 
 namespace ravlin {
 
 class TkwDXFEntity;
 
-class TkwClipOperations {
+// The region hooks (ExpSaveDC, ExpRestoreDC, ExpClipRgn, ExpFillRgn) are the pass's own.
+class TkwClipOperations : public TkwRegionHooks {
 public:
     TkwClipOperations();
     virtual ~TkwClipOperations();
@@ -28,10 +30,6 @@ public:
     TkwRegion FCanvasRegion;
     std::unique_ptr<TkwRegionStack> FRegionStack;
 
-    std::function<void()> ExpSaveDC;
-    std::function<void()> ExpRestoreDC;
-    std::function<void(const platform::TRect* ARects, int32_t ACount)> ExpClipRgn;
-    std::function<void(const platform::TRect* ARects, int32_t ACount)> ExpFillRgn;
     // The colour an entity is drawn in on the pick bitmap.
     std::function<platform::TColor(const TkwDXFEntity* AEntity)> PickColor;
 

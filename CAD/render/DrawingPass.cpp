@@ -743,6 +743,7 @@ void TkwDrawingPass::OutClosedPolyline(const TkwDXFEntity* AEntity, const platfo
                                        int32_t ACount) {
     if (Exp.ExpPolyline || !FCanvas || FImage.IsIterator() || ACount < 3) {
         OutPolyline(AEntity, APoints, ACount);
+        if (Exp.ExpCloseFigure && ACount > 0) Exp.ExpCloseFigure();
         return;
     }
     FCanvas->BeginPath();

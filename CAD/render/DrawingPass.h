@@ -2,7 +2,7 @@
 // One drawing pass of an image: the current layout is walked, every entity is judged (culled by
 // its device box, hidden by its layer, drawn as one pixel when it is that small) and drawn by
 // the routine of its kind through the few primitive outputs below. Each output goes to an
-// exporter's hook instead of the canvas when the hook is set.
+// exporter's hook (CAD/model/ExportHooks.h) instead of the canvas when the hook is set.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CAD/base/BaseTypes.h"
+#include "CAD/model/ExportHooks.h"
 #include "CAD/render/ClipOperations.h"
 #include "CAD/render/DrawInserts.h"
 #include "CAD/render/Pens.h"
@@ -23,27 +24,6 @@ class TkwLines;
 class TkwModelPicture;
 class TkwSelectionMatrix;
 struct TkwCADIterate;
-
-struct TkwExportHooks {
-    std::function<void(platform::TPoint P, uint32_t AColor)> ExpPixel;
-    std::function<void(const platform::TPoint* APoints, int32_t ACount)> ExpPolyline;
-    std::function<void(const platform::TPoint* APoints, const int32_t* ACounts, int32_t ACount)>
-        ExpPolyPolyline;
-    std::function<void(const platform::TPoint* APoints, int32_t ACount)> ExpPolygon;
-    std::function<void(const platform::TPoint* APoints, const int32_t* ACounts, int32_t ACount)>
-        ExpPolyPolygon;
-    // The bounding box corners, then the points giving the start and end directions.
-    std::function<void(const std::array<int32_t, 8>& ACoords)> ExpArc;
-    // A picture stretched into a device rectangle.
-    std::function<void(const platform::TRect& ARect, const TkwModelPicture& AImage)> ExpImage;
-    // A picture into the device parallelogram of its frame: the insertion corner, the corner
-    // along U, the corner along V and the far corner.
-    std::function<void(platform::TPoint P, platform::TPoint P1, platform::TPoint P2,
-                       platform::TPoint P3, const TkwModelPicture& AImage)>
-        ExpImageUV;
-    // Called once per entity of an exporter's pass.
-    std::function<void()> ExpProgress;
-};
 
 class TkwDrawingPass : public TkwClipOperations {
 public:

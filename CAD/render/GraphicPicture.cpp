@@ -12,6 +12,7 @@
 #include "platform/graphics/DibBitmap.h"
 #include "platform/graphics/GraphicConversions.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/OleDataObject.h"
 #include "platform/graphics/PictureFormats.h"
 #include "platform/graphics/RasterSizes.h"
 #include "platform/graphics/base/MetafileSizes.h"
@@ -73,18 +74,76 @@ std::unique_ptr<TkwModelPicture> TkwGraphicPicture::Clone() const {
 
 int32_t TkwGraphicPicture::TileCount() const {
     if (Empty()) return 0;
-    platform::TPixelFormat format = FBitmap ? FBitmap->PixelFormat() : platform::pfCustom;
-    if (FGraphic) {
-        if (const auto* metafile = dynamic_cast<const platform::Metafile*>(FGraphic.get())) {
-            platform::TMetafileSizeInfo info;
-            info.Bytes = metafile->EmfSize();
-            if (platform::IsSmallMetafile(info)) return 0;
-        }
-        format = platform::GetGraphicPixelFormat(FGraphic.get());
+    if (const auto* metafile = dynamic_cast<const platform::Metafile*>(FGraphic.get())) {
+        platform::TMetafileSizeInfo info;
+        info.Bytes = metafile->EmfSize();
+        if (platform::IsSmallMetafile(info)) return 0;
     }
+    int32_t cols = 0, rows = 0, tileWidth = 0, tileHeight = 0;
+    GetTiling(cols, rows, tileWidth, tileHeight);
+    return cols * rows;
+}
+
+bool TkwGraphicPicture::GetTiling(int32_t& ACols, int32_t& ARows, int32_t& ATileWidth,
+                                  int32_t& ATileHeight) const {
+    if (Empty()) return false;
+    const platform::TPixelFormat format =
+        FGraphic ? platform::GetGraphicPixelFormat(FGraphic.get())
+                 : (FBitmap ? FBitmap->PixelFormat() : platform::pfCustom);
     platform::TPoint last, tile;
     platform::GetImageTiling(Width(), Height(), format, last, tile);
-    return (last.X + 1) * (last.Y + 1);
+    ACols = last.X + 1;
+    ARows = last.Y + 1;
+    ATileWidth = tile.X;
+    ATileHeight = tile.Y;
+    return true;
+}
+
+std::string TkwGraphicPicture::SaveExtension() const {
+    if (!FGraphic || dynamic_cast<const platform::TkwBitmap*>(FGraphic.get())) return ".BMP";
+    if (dynamic_cast<const platform::Metafile*>(FGraphic.get())) return ".emf";
+    return {};
+}
+
+bool TkwGraphicPicture::SaveToFile(const std::string& AFileName) const {
+    if (Empty() || SaveExtension().empty()) return false;
+    try {
+        Graphic().SaveToFile(AFileName);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string TkwGraphicPicture::OleStorage(int32_t ALeft, int32_t ATop, int32_t AWidth,
+                                          int32_t AHeight, uint32_t AFormat) const {
+    if (Empty() || AWidth <= 0 || AHeight <= 0) return {};
+    const platform::TRect whole{-ALeft, -ATop, Width() - ALeft, Height() - ATop};
+    std::vector<uint8_t> bytes;
+    try {
+        if (AFormat == platform::CF_ENHMETAFILE) {
+            bytes = platform::GraphicToOleStorage(Graphic(), AFormat);
+        } else if (AFormat == platform::CF_METAFILEPICT) {
+            platform::Metafile piece;
+            piece.SetMMWidth(int32_t(int64_t(AWidth) * 2540 / 96));
+            piece.SetMMHeight(int32_t(int64_t(AHeight) * 2540 / 96));
+            {
+                platform::MetafileCanvas canvas(piece);
+                canvas.StretchDraw(whole, Graphic());
+            }
+            bytes = platform::GraphicToOleStorage(piece, AFormat);
+        } else {
+            platform::Bitmap piece(AWidth, AHeight, platform::pf24bit);
+            piece.Fill(platform::clWhite);
+            piece.GetCanvas().Draw(-ALeft, -ATop, DrawingBitmap());
+            platform::TkwBitmap graphic;
+            graphic.Assign(piece);
+            bytes = platform::GraphicToOleStorage(graphic, AFormat);
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return {bytes.begin(), bytes.end()};
 }
 
 void TkwGraphicPicture::RotateQuarterTurns(int32_t ATurns) {

@@ -26,6 +26,13 @@ public:
     void RotateQuarterTurns(int32_t ATurns) override;
     std::unique_ptr<TkwModelPicture> Reduced(int32_t AFactor, int32_t AMaxSide) const override;
     int32_t TileCount() const override;
+    bool GetTiling(int32_t& ACols, int32_t& ARows, int32_t& ATileWidth,
+                   int32_t& ATileHeight) const override;
+    std::string SaveExtension() const override;
+    bool SaveToFile(const std::string& AFileName) const override;
+    // A bitmap piece is copied out; a metafile piece redrawn into a metafile of its size.
+    std::string OleStorage(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight,
+                           uint32_t AFormat) const override;
 
     // A picture made from a bitmap gets its graphic on first use.
     platform::TGraphic& Graphic() const;

@@ -5,21 +5,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "CAD/model/ExportHooks.h"
 #include "CAD/render/ImageTypes.h"
 #include "platform/graphics/Canvas.h"
 
 namespace ravlin {
-
-enum TkwColorType : uint8_t { ctPen, ctBrush, ctFont, ctBrushClear };
-
-struct TkwPenHooks {
-    std::function<void(uint32_t AColor, TkwColorType AType)> ExpSetColor;
-    std::function<void(int32_t AStyle, TkwColorType AType)> ExpSetStyle;
-    std::function<void(const platform::TFont& AFont)> ExpSetFont;
-    std::function<void(double AWidth)> ExpSetPenWidth;
-    std::function<void(uint32_t AStyle)> ExpSetPenGeometric;
-    std::function<void(float ALimit)> ExpSetPenMiterLimit;
-};
 
 class TkwPens {
 public:
