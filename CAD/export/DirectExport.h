@@ -1,0 +1,229 @@
+#pragma once
+// The base of the writers that serialise the drawing database itself, entity by entity (DXF and
+// DWG). It owns what both formats share: the version, the drawing properties and custom summary
+// entries, the names of spaces and blocks, the order blocks are visited in, temporary handles
+// (the drawing's maximum handle is put back after every export), raster images written as
+// picture files beside the output or as OLE frames, entities written through the polylines of
+// their generated group, and a default paper-space viewport. Every temporary model object an
+// export makes is made through the drawing database and dropped through it when the export
+// ends, also when it raises.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "CAD/base/StringList.h"
+#include "CAD/export/CADExport.h"
+#include "CAD/model/DrawingProps.h"
+#include "CAD/model/RasterImages.h"
+
+namespace ravlin {
+
+class TkwCADWipeout;
+class TkwDXFEntity;
+class TkwDXFOle2Frame;
+class TkwDXFViewport;
+
+// What a writer is told of the entity it writes (the DWG writer uses every field).
+struct TkwDirectExportData {
+    uint64_t OwnerHandle = 0;
+    uint8_t EntMode = 2;
+    uint64_t PrevEntHandle = 0;
+    uint64_t NextEntHandle = 0;
+    uint16_t OwnerDWGCode = 0;
+    TkwDXFEntity* Owner = nullptr;
+    uint16_t EntDWGCode = 0;
+    bool UseEntCode = false;  // EntDWGCode replaces the entity's own code
+};
+
+TkwDirectExportData MakeDirectExportData(uint8_t AEntMode, uint16_t AOwnerDWGCode,
+                                         TkwDXFEntity* AOwner, uint16_t AEntDWGCode,
+                                         uint64_t ANextEntHandle, uint64_t APrevEntHandle,
+                                         uint64_t AOwnerHandle);
+
+// The image definition an export makes for an image it saved as a file.
+class TkwDXFImageDefExport : public TkwDXFImageDef {
+    KW_DECLARE_OBJECT_CLASS()
+public:
+    TkwDXFImageDefExport() = default;
+    TkwDXFImageEnt* ImageEnt() const { return FImageEnt; }
+    void SetImageEnt(TkwDXFImageEnt* value) { FImageEnt = value; }
+    // Width and height of the saved picture in pixels, Z 0.
+    const TFPoint& ImageSize() const { return FImageSize; }
+    void SetImageSize(const TFPoint& value) { FImageSize = value; }
+
+private:
+    TkwDXFImageEnt* FImageEnt = nullptr;
+    TFPoint FImageSize{};
+};
+
+// How a raster image is written.
+enum TkwImageExportMode : uint8_t {
+    iemImageDef,  // an IMAGE entity with the drawing's own definition
+    iemOle,       // OLE frames
+    iemFile       // a picture file beside the output and an IMAGE entity
+};
+
+class TkwCADDirectExport : public TkwCADExport {
+public:
+    // The block, the name it is written under, and its layout's index (-1 for a plain block).
+    using TBlockProc =
+        std::function<void(TkwDXFEntity* ABlock, const std::string& AExportName, int32_t ALayout)>;
+    // A writer's procedure for one entity an image turns into; 1 when it wrote it.
+    using TWriteProc =
+        std::function<int32_t(TkwDXFEntity* AEntity, const TkwDirectExportData& AData)>;
+
+    // The picture file kinds an image may be saved as.
+    static constexpr std::array<std::string_view, 9> ImageFileExtensions = {
+        ".BMP", ".PNG", ".JPG", ".TIF", ".JPEG", ".GIF", ".PCX", ".EMF", ".WMF"};
+
+    explicit TkwCADDirectExport(TkwConverterOwner* ACADImage);
+    ~TkwCADDirectExport() override;
+
+    TkwDXFConverter* GetConverter() const override;
+    // The version, and the title, author, keywords and subject.
+    void ApplyParams(const TkwExportParams& AExportParams) override;
+
+    TkwConverterOwner* CADImage() const { return FCADImage; }
+    TkwDWGVersion Version() const { return FVersion; }
+    virtual void SetVersion(TkwDWGVersion AValue) { FVersion = AValue; }
+    // Images that are not turned by an odd angle become OLE frames (else picture files).
+    bool ConvertImageToOLE() const { return FConvertImageToOLE; }
+    void SetConvertImageToOLE(bool AValue) { FConvertImageToOLE = AValue; }
+    // An extra registered application whose extended data goes with every entity.
+    const std::string& XDataAppName() const { return FXDataAppName; }
+    void SetXDataAppName(std::string AValue) { FXDataAppName = std::move(AValue); }
+    // The DXF writer's two comment lines.
+    bool OutFileInfo() const { return FOutFileInfo; }
+    void SetOutFileInfo(bool AValue) { FOutFileInfo = AValue; }
+
+    // Drawing properties by their number: empty for a missing one; writing '' removes it.
+    std::string DrwProp(TkwDrwProp AProp) const;
+    void SetDrwProp(TkwDrwProp AProp, std::string_view AValue);
+    std::string DrwPropTitle() const { return DrwProp(dpTitle); }
+    std::string DrwPropAuthor() const { return DrwProp(dpAuthor); }
+    const TkwStringList& DrwPropInfo() const { return FDrwPropInfo; }
+    const TkwStringList& DrwPropCustomSummaryInfo() const { return FDrwPropCustomSummaryInfo; }
+    // Ignored for an empty key or value and when ten entries exist (also for one of their
+    // keys); otherwise sets the entry, replacing one of the same key.
+    virtual void AddCustomSummaryInfo(std::string_view AKey, std::string_view AValue);
+    virtual void DeleteCustomSummaryInfo(std::string_view AKey);
+    virtual void ResetDrawingProperties() { InitDrawingProperties(); }
+
+    static bool IsRedlineName(std::string_view AName);
+
+protected:
+    // Remembers the maximum handle, clears the per-export state, learns the output's folder
+    // and name when it is a file, and has the writer write it all; the maximum handle is put
+    // back whatever happens.
+    void ExportToStream(platform::TStream& S) override;
+
+    // Blocks that are not a layout's space (model space, paper space and "REDLINE" left out;
+    // a block without a name named by a number of this export), then the paper-space block of
+    // every layout after the model but the active paper layout.
+    virtual void ForEachBlock(const TBlockProc& AProc);
+    virtual void FreeExportData(bool& AClearState) { (void)AClearState; }
+    virtual void ClearExportState();
+    virtual int32_t LineWeightToCode(bool AFlag, double AWeight) {
+        (void)AFlag, (void)AWeight;
+        return 5;
+    }
+    virtual void InitDrawingProperties();
+    // The next free handle of the drawing, which becomes its maximum until the export ends.
+    virtual uint64_t NewHandle();
+    virtual void ExportEntity(TkwDXFEntity* AEntity, const TkwDirectExportData& AData) {
+        (void)AEntity, (void)AData;
+    }
+    // A dimension block's name "…kwDimN" becomes "kwDim0N".
+    virtual std::string GetExportBlockName(std::string_view AName) const;
+    virtual std::string GetModelSpaceName() const;
+    virtual std::string GetPaperSpaceName() const;
+    // The layout written as the active paper space: the current one unless it is the model,
+    // else the first paper layout; none without one.
+    virtual TkwDXFEntity* GetPaperLayout() const;
+    virtual uint64_t GetNextEntityHandle(const TkwDXFEntity* AList, int32_t AIndex) {
+        (void)AList, (void)AIndex;
+        return 0;
+    }
+    virtual uint64_t GetPrevEntityHandle(const TkwDXFEntity* AList, int32_t AIndex) {
+        (void)AList, (void)AIndex;
+        return 0;
+    }
+    // The writer writes the whole file here.
+    virtual void WriteFile(platform::TStream& S) { (void)S; }
+    // Told that OLE frames were made.
+    virtual void SetOleFrameVariable(int32_t AValue) { (void)AValue; }
+
+    // ----- helpers both writers share
+    // "#" and blanks become "_" up to R14, "?" always.
+    std::string MakeValidTableName(std::string_view AName) const;
+    TkwImageExportMode GetImageExportMode(const TkwDXFImageEnt* AImage) const;
+    // The image's pixel vectors and size, scaled to the definition made for it when it has one.
+    void GetImageVectors(const TkwDXFImageEnt* AImage, TFPoint& AU, TFPoint& ASize,
+                         TFPoint& AV) const;
+    static bool HasImageDef(const TkwDXFImageEnt* AImage);
+    static uint64_t GetImageDefHandle(const TkwDXFImageEnt* AImage);
+    // Saves the picture as the export's next file (out/plan/plan_2.BMP for out/plan.dxf) and
+    // writes the image with a definition naming it; 0 when nothing was written (no picture, a
+    // kind of file not allowed, the folder or the file not made).
+    int32_t ExportImageToFile(TkwDXFImageEnt* AImage, const TkwDirectExportData& AData,
+                              const TWriteProc& AWriteProc, uint64_t AHandle);
+    // Writes the image as OLE frames; 1 when it did.
+    int32_t ExportImageAsOle(TkwDXFImageEnt* AImage, const TkwDirectExportData& AData,
+                             bool ADwgHandles, const TWriteProc& AWriteProc);
+    // The image as frames of tiles of at most 7340032 bytes of pixels (a small metafile whole),
+    // each handed to the procedure and dropped again. False when a piece could not be made.
+    bool ConvertImageToOleFrames(TkwDXFImageEnt* AImage, const TkwDirectExportData& AData,
+                                 bool ADwgHandles, const TWriteProc& AWriteProc);
+    // Whether the entity has a generated group with children, building one for this export
+    // when it has none.
+    bool PrepareGroupPolylines(TkwDXFEntity* AEntity);
+    // The children of the entity's generated group, each through ExportEntity; raises "Group is
+    // not supported" when it has none.
+    bool ExportGroupAsPolylines(TkwDXFEntity* AEntity, const TkwDirectExportData& AData);
+    // A viewport over the whole layout, made through the drawing database; the caller drops it
+    // (DropTemporary) after writing it.
+    TkwDXFViewport* CreateLayoutViewport(const TkwDXFEntity* ALayout, uint64_t AHandle);
+    // Drops an object this export made through the database.
+    void DropTemporary(TkwDXFEntity* AObject);
+    static TFPoint GetLayoutExtMax(const TkwDXFEntity* ALayout);
+    static TFPoint GetLayoutExtMin(const TkwDXFEntity* ALayout);
+    static TFPoint GetLayoutLimMax(const TkwDXFEntity* ALayout) { return GetLayoutExtMax(ALayout); }
+    static TFPoint GetLayoutLimMin(const TkwDXFEntity* ALayout) { return GetLayoutExtMin(ALayout); }
+    static bool IsClipBoundaryOpen(const TkwCADWipeout& AWipeout);
+    static int32_t GetWipeoutClipCount(const TkwCADWipeout& AWipeout);
+    // The 128 bytes before a frame's OLE data; the frame is numbered within the export, so two
+    // exports of one drawing give the same bytes.
+    void FillOleHeader(const TkwDXFOle2Frame& AFrame, std::array<uint8_t, 128>& AHeader);
+
+    // Of the output file, without extension; empty when not writing to a file.
+    const std::filesystem::path& PathDir() const { return FPathDir; }
+    const std::string& FileName() const { return FFileName; }
+    int32_t ExportImageFileIndex() const { return FExportImageFileIndex; }
+    const std::vector<TkwDXFImageDefExport*>& ImageDefList() const { return FImageDefList; }
+
+private:
+    uint32_t NumberOf(const TkwDXFEntity* AObject);
+
+    TkwConverterOwner* FCADImage;
+    std::filesystem::path FPathDir;
+    std::string FFileName;
+    bool FConvertImageToOLE = true;
+    std::vector<TkwDXFImageDefExport*> FImageDefList;
+    TkwDWGVersion FVersion = acR2000;
+    std::string FXDataAppName;
+    TkwStringList FDrwPropInfo;
+    TkwStringList FDrwPropCustomSummaryInfo;
+    int32_t FExportImageFileIndex = 1;
+    bool FOutFileInfo = true;
+    std::vector<TkwDXFEntity*> FGroupsToFree;
+    // Objects numbered for this export (unnamed blocks, OLE frames), in the order first asked.
+    std::unordered_map<const TkwDXFEntity*, uint32_t> FNumbers;
+};
+
+}  // namespace ravlin

@@ -1,0 +1,425 @@
+#include "CAD/export/DirectExport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CAD/model/Blocks.h"
+#include "CAD/model/Ole2Frame.h"
+#include "CAD/model/RasterImages.h"
+#include "CAD/render/GraphicPicture.h"
+#include "platform/core/CompoundFile.h"
+#include "platform/graphics/RasterSizes.h"
+#include "tests/CAD/render/RenderScene.h"
+#include "tests/support/OleFileCheck.h"
+#include "tests/support/TempFolder.h"
+
+namespace ravlin {
+namespace {
+
+// A writer that writes nothing of its own: its pass is given by the test, and it records what
+// the base hands it.
+class TRecordingWriter : public TkwCADDirectExport {
+public:
+    using TkwCADDirectExport::ConvertImageToOleFrames;
+    using TkwCADDirectExport::ExportImageAsOle;
+    using TkwCADDirectExport::ExportImageToFile;
+    using TkwCADDirectExport::FillOleHeader;
+    using TkwCADDirectExport::ForEachBlock;
+    using TkwCADDirectExport::GetImageExportMode;
+    using TkwCADDirectExport::NewHandle;
+    using TkwCADDirectExport::TkwCADDirectExport;
+
+    struct TWritten {
+        std::string Kind;  // "IMAGE" or "OLE2FRAME"
+        std::string DefFile;
+        TFPoint First, Second;
+        std::string Data;
+    };
+    std::function<void(TRecordingWriter&)> Pass;
+    std::vector<TWritten> Written;
+
+    // Writes every image of the model the way the base chooses.
+    void WriteImages(TkwDXFEntity* AModel) {
+        const TWriteProc write = [this](TkwDXFEntity* AEntity, const TkwDirectExportData&) {
+            TWritten w;
+            if (auto* frame = dynamic_cast<TkwDXFOle2Frame*>(AEntity)) {
+                w = {"OLE2FRAME", "", frame->Point(), frame->Point1(), frame->BinaryData()};
+            } else {
+                auto* image = dynamic_cast<TkwDXFImageEnt*>(AEntity);
+                w.Kind = "IMAGE";
+                if (image->ImageDefExport()) w.DefFile = image->ImageDefExport()->FileName();
+            }
+            Written.push_back(w);
+            return 1;
+        };
+        for (int32_t i = 0; i < AModel->Count(); ++i) {
+            auto* image = dynamic_cast<TkwDXFImageEnt*>(AModel->GetEntity(i));
+            if (!image) continue;
+            switch (GetImageExportMode(image)) {
+                case iemImageDef:
+                    write(image, {});
+                    break;
+                case iemOle:
+                    ExportImageAsOle(image, {}, false, write);
+                    break;
+                case iemFile:
+                    ExportImageToFile(image, {}, write, NewHandle());
+                    break;
+            }
+        }
+    }
+
+protected:
+    void WriteFile(platform::TStream& S) override {
+        S.WriteString("drawing");
+        if (Pass) Pass(*this);
+    }
+};
+
+class DirectExportTest : public rendertest::SceneTest {
+protected:
+    TkwDXFImageEnt* AddImage(platform::Bitmap APicture, TFPoint AAt, double AWidth,
+                             double AAngle = 0) {
+        auto e = MakeEntity<TkwDXFImageEnt>();
+        const double w = APicture.Width(), h = APicture.Height();
+        e->SetImage(TkwGraphicPicture(std::move(APicture)));
+        e->SetSize({w, h, 0});
+        const double a = AAngle * M_PI / 180, px = AWidth / w;
+        e->SetUVector({px * std::cos(a), px * std::sin(a), 0});
+        e->SetVVector({-px * std::sin(a), px * std::cos(a), 0});
+        e->SetPoint(AAt);
+        return Add(model, std::move(e), "0", 7);
+    }
+    static platform::Bitmap Picture(int32_t w, int32_t h) {
+        platform::Bitmap b(w, h, platform::pf24bit);
+        b.Fill(platform::RGBColor(200, 30, 30));
+        return b;
+    }
+};
+
+TEST_F(DirectExportTest, CustomSummaryEntriesKeepAtMostTenKeys) {
+    TRecordingWriter writer(image.get());
+    writer.AddCustomSummaryInfo("Client", "ACME");
+    writer.AddCustomSummaryInfo("Empty", "");
+    writer.AddCustomSummaryInfo("", "no key");
+    writer.AddCustomSummaryInfo("Client", "Belmont");
+    EXPECT_EQ(writer.DrwPropCustomSummaryInfo().Text(), "Client=Belmont\r\n");
+    for (int i = 2; i <= 10; ++i)
+        writer.AddCustomSummaryInfo("K" + std::to_string(i), std::to_string(i));
+    ASSERT_EQ(writer.DrwPropCustomSummaryInfo().Count(), 10);
+    writer.AddCustomSummaryInfo("Eleventh", "refused");
+    writer.AddCustomSummaryInfo("Client", "refused too");
+    EXPECT_EQ(writer.DrwPropCustomSummaryInfo().IndexOfName("Eleventh"), -1);
+    EXPECT_EQ(writer.DrwPropCustomSummaryInfo().Values("Client"), "Belmont");
+    writer.DeleteCustomSummaryInfo("K5");
+    writer.AddCustomSummaryInfo("Eleventh", "now fits");
+    EXPECT_EQ(writer.DrwPropCustomSummaryInfo().Values("Eleventh"), "now fits");
+
+    // The defaults: title and comment, and who saved it when the drawing says.
+    writer.ResetDrawingProperties();
+    EXPECT_EQ(writer.DrwPropCustomSummaryInfo().Count(), 0);
+    EXPECT_EQ(writer.DrwPropInfo().Text(), "2=Dravolt\r\n6=Created by Belmarsk Ltd.\r\n");
+    image->SetFileInfo("reader 1.0");
+    TkwExportParams params;
+    params.Title = "Plan";
+    params.Author = "R. Ames";
+    params.Version = acR2013;
+    writer.ResetDrawingProperties();
+    writer.ApplyParams(params);
+    EXPECT_EQ(writer.DrwPropTitle(), "Plan");
+    EXPECT_EQ(writer.DrwProp(dpSavedBy), "reader 1.0");
+    EXPECT_EQ(writer.DrwPropAuthor(), "R. Ames");
+    EXPECT_EQ(writer.Version(), acR2013);
+}
+
+TEST_F(DirectExportTest, BlocksAreVisitedWithoutSpacesAndRedlineAndUnnamedOnesGetANumber) {
+    for (const char* name : {"DOOR", "redline", "*Model_Space", "*PAPER_SPACE", "A_kwDim7"})
+        conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", name);
+    auto unnamed = MakeEntity<TkwDXFBlock>();
+    ASSERT_GE(AddOwnedEntity(conv->GetSection(csBlocks), std::move(unnamed)), 0);
+    TkwOwned<TkwDXFLayout> third = MakeEntity<TkwDXFLayout>();
+    TkwDXFLayout* layout3 = third.get();
+    ASSERT_GE(conv->AddLayout(third.release()), 0);
+    TkwDXFEntity* paper3 = layout3->PaperSpaceBlock();
+    image->SetCurrentLayout(model);
+
+    TRecordingWriter writer(image.get());
+    writer.SetVersion(acR2000);
+    std::vector<std::string> seen;
+    std::vector<int32_t> layouts;
+    auto visit = [&](TkwDXFEntity* ABlock, const std::string& AName, int32_t ALayout) {
+        seen.push_back(AName);
+        layouts.push_back(ALayout);
+        if (ALayout > 0) {
+            EXPECT_EQ(ABlock, paper3);
+        }
+    };
+    writer.ForEachBlock(visit);
+    // The sheet is the active paper space: only the third layout's space is listed.
+    EXPECT_EQ(seen, (std::vector<std::string>{"DOOR", "kwDim07", "1", "*PAPER_SPACE2"}));
+    EXPECT_EQ(layouts, (std::vector<int32_t>{-1, -1, -1, 2}));
+    // Asked again in the same export, the unnamed block keeps its number.
+    seen.clear();
+    writer.ForEachBlock(visit);
+    EXPECT_EQ(seen[2], "1");
+}
+
+TEST_F(DirectExportTest, HandlesGivenInAnExportAreGivenAgainAndTheMaximumComesBack) {
+    BuildModel();
+    const uint64_t maximum = conv->MaxHandle();
+    std::vector<uint64_t> entityHandles;
+    for (int32_t i = 0; i < model->Count(); ++i)
+        entityHandles.push_back(model->GetEntity(i)->Handle());
+
+    TRecordingWriter writer(image.get());
+    std::vector<std::vector<uint64_t>> given;
+    bool raise = false;
+    writer.Pass = [&](TRecordingWriter& w) {
+        given.emplace_back();
+        for (int i = 0; i < 3; ++i) given.back().push_back(w.NewHandle());
+        w.RaiseExportError(raise, "Write failed");
+    };
+    platform::TMemoryStream first, second, third;
+    writer.SaveToStream(first);
+    EXPECT_EQ(conv->MaxHandle(), maximum);
+    raise = true;
+    EXPECT_THROW(writer.SaveToStream(second), platform::Exception);
+    EXPECT_EQ(conv->MaxHandle(), maximum);
+    raise = false;
+    writer.SaveToStream(third);
+    ASSERT_EQ(given.size(), 3u);
+    EXPECT_EQ(given[0], (std::vector<uint64_t>{maximum + 1, maximum + 2, maximum + 3}));
+    EXPECT_EQ(given[1], given[0]);
+    EXPECT_EQ(given[2], given[0]);
+    for (int32_t i = 0; i < model->Count(); ++i)
+        EXPECT_EQ(model->GetEntity(i)->Handle(), entityHandles[size_t(i)]);
+}
+
+TEST_F(DirectExportTest, ImagesGoToFilesBesideTheOutputOrToOleFrames) {
+    AddImage(Picture(8, 6), {0, 0, 0}, 40);       // upright
+    AddImage(Picture(8, 6), {50, 0, 0}, 40, 30);  // turned by 30 degrees
+    AddImage(Picture(8, 6), {0, 50, 0}, 40, 90);  // a quarter turn
+    qeltest::TempFolder folder;
+    const std::filesystem::path out = folder.Path() / "out";
+    std::filesystem::create_directory(out);
+
+    struct Case {
+        bool toFile, convertToOle;
+        std::vector<std::string> kinds;
+    };
+    const Case cases[] = {
+        {true, true, {"OLE2FRAME", "IMAGE", "OLE2FRAME"}},
+        {true, false, {"IMAGE", "IMAGE", "IMAGE"}},
+        // Without a file to write beside, everything goes as OLE frames.
+        {false, false, {"OLE2FRAME", "OLE2FRAME", "OLE2FRAME"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.toFile << c.convertToOle);
+        std::filesystem::remove_all(out / "plan");
+        TRecordingWriter writer(image.get());
+        writer.SetConvertImageToOLE(c.convertToOle);
+        writer.Pass = [&](TRecordingWriter& w) { w.WriteImages(model); };
+        const uint64_t maximum = conv->MaxHandle();
+        const int32_t objects = conv->ObjectsCount();
+        if (c.toFile) {
+            writer.SaveToFile(out / "plan.dxf");
+        } else {
+            platform::TMemoryStream stream;
+            writer.SaveToStream(stream);
+        }
+        std::vector<std::string> kinds;
+        for (const auto& w : writer.Written) kinds.push_back(w.Kind);
+        EXPECT_EQ(kinds, c.kinds);
+        // The definitions, frames and handles of the export are gone again.
+        EXPECT_EQ(conv->ObjectsCount(), objects);
+        EXPECT_EQ(conv->MaxHandle(), maximum);
+        for (int32_t i = 0; i < model->Count(); ++i)
+            EXPECT_EQ(dynamic_cast<TkwDXFImageEnt*>(model->GetEntity(i))->ImageDefExport(),
+                      nullptr);
+        if (!c.toFile) continue;
+        std::vector<std::string> files;
+        for (const auto& w : writer.Written)
+            if (w.Kind == "IMAGE") files.push_back(w.DefFile);
+        ASSERT_FALSE(files.empty());
+        EXPECT_EQ(files[0], ".\\plan\\plan_2.BMP");
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::string name = "plan_" + std::to_string(i + 2) + ".BMP";
+            EXPECT_EQ(files[i], ".\\plan\\" + name);
+            platform::Bitmap saved;
+            ASSERT_TRUE(saved.LoadFromFile((out / "plan" / name).string())) << name;
+            EXPECT_EQ(saved.Width(), 8);
+            EXPECT_EQ(saved.Pixel(3, 3), platform::RGBColor(200, 30, 30));
+        }
+    }
+}
+
+// The frames of one image cover its box: corners from the tiles' pixels.
+void ExpectFramesCover(const std::vector<TRecordingWriter::TWritten>& AFrames, const TFRect& ABox) {
+    double area = 0;
+    for (const auto& f : AFrames) {
+        EXPECT_GE(f.First.X, ABox.Left - 1e-6);
+        EXPECT_LE(f.Second.X, ABox.Right + 1e-6);
+        EXPECT_GE(f.First.Y, ABox.Bottom - 1e-6);
+        EXPECT_LE(f.Second.Y, ABox.Top + 1e-6);
+        area += (f.Second.X - f.First.X) * (f.Second.Y - f.First.Y);
+    }
+    EXPECT_NEAR(area, (ABox.Right - ABox.Left) * (ABox.Top - ABox.Bottom), 1e-6);
+}
+
+TEST_F(DirectExportTest, LargeImagesAreCutIntoTilesOfAtMostSevenMegabytes) {
+    struct Case {
+        int32_t w, h;
+        size_t frames;
+    };
+    // 2048 x 3584 pixels of 24 bits are three times 7340032 bytes.
+    const Case cases[] = {{100, 100, 1}, {2048, 3584, 4}, {2049, 3584, 6}, {2048, 3585, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        TkwDXFImageEnt* e = AddImage(Picture(c.w, c.h), {10, 20, 0}, 50);
+        TRecordingWriter writer(image.get());
+        std::vector<TRecordingWriter::TWritten> frames;
+        writer.Pass = [&](TRecordingWriter& w) {
+            w.ConvertImageToOleFrames(
+                e, {}, false, [&](TkwDXFEntity* f, const TkwDirectExportData&) {
+                    auto* frame = dynamic_cast<TkwDXFOle2Frame*>(f);
+                    frames.push_back({"", "", frame->Point(), frame->Point1(), {}});
+                    EXPECT_EQ(frame->Presentation().Kind, TkwOlePresentation::opDib);
+                    return 1;
+                });
+        };
+        platform::TMemoryStream stream;
+        writer.SaveToStream(stream);
+        EXPECT_EQ(frames.size(), c.frames);
+        ExpectFramesCover(frames, e->Box());
+        conv->RemoveEntity(e, true);
+    }
+}
+
+// A picture of any size that hands out tiny OLE objects, for tilings no bitmap here can hold.
+class TThinPicture : public TkwModelPicture {
+public:
+    TThinPicture(int32_t w, int32_t h) : FW(w), FH(h) {}
+    bool Empty() const override { return false; }
+    int32_t Width() const override { return FW; }
+    int32_t Height() const override { return FH; }
+    std::unique_ptr<TkwModelPicture> Clone() const override {
+        return std::make_unique<TThinPicture>(FW, FH);
+    }
+    void RotateQuarterTurns(int32_t) override {}
+    std::unique_ptr<TkwModelPicture> Reduced(int32_t, int32_t) const override { return nullptr; }
+    bool GetTiling(int32_t& ACols, int32_t& ARows, int32_t& ATileW,
+                   int32_t& ATileH) const override {
+        platform::TPoint last, tile;
+        platform::GetImageTiling(FW, FH, platform::pf24bit, last, tile);
+        ACols = last.X + 1, ARows = last.Y + 1, ATileW = tile.X, ATileH = tile.Y;
+        return true;
+    }
+    std::string OleStorage(int32_t, int32_t, int32_t AW, int32_t AH, uint32_t) const override {
+        EXPECT_GT(AW, 0);
+        EXPECT_GT(AH, 0);
+        return "ole";
+    }
+
+private:
+    int32_t FW, FH;
+};
+
+TEST_F(DirectExportTest, AOnePixelWideImageIsTiledWithoutDividingByZero) {
+    auto e = MakeEntity<TkwDXFImageEnt>();
+    e->SetImage(TThinPicture(1, 100000000));
+    e->SetSize({1, 100000000, 0});
+    e->SetUVector({1, 0, 0});
+    e->SetVVector({0, 1e-6, 0});
+    TkwDXFImageEnt* image1 = Add(model, std::move(e), "0", 7);
+    TRecordingWriter writer(image.get());
+    std::vector<TRecordingWriter::TWritten> frames;
+    writer.Pass = [&](TRecordingWriter& w) {
+        EXPECT_TRUE(w.ConvertImageToOleFrames(
+            image1, {}, false, [&](TkwDXFEntity* f, const TkwDirectExportData&) {
+                auto* frame = dynamic_cast<TkwDXFOle2Frame*>(f);
+                frames.push_back({"", "", frame->Point(), frame->Point1(), {}});
+                return 1;
+            }));
+    };
+    platform::TMemoryStream stream;
+    writer.SaveToStream(stream);
+    // 300000000 bytes need 41 budgets: seven tiles a side of at least one pixel, and one more
+    // row for the rest.
+    EXPECT_EQ(frames.size(), 8u);
+    ExpectFramesCover(frames, image1->Box());
+}
+
+TEST_F(DirectExportTest, FramesCarryAStaticObjectAndTheirHeader) {
+    TkwDXFImageEnt* e = AddImage(Picture(100, 100), {10, 20, 0}, 50);
+    TRecordingWriter writer(image.get());
+    std::array<uint8_t, 128> header{}, again{};
+    std::string data;
+    writer.Pass = [&](TRecordingWriter& w) {
+        w.ConvertImageToOleFrames(e, {}, false, [&](TkwDXFEntity* f, const TkwDirectExportData&) {
+            auto* frame = dynamic_cast<TkwDXFOle2Frame*>(f);
+            frame->SetTileModeDescriptor(0);
+            w.FillOleHeader(*frame, header);
+            w.FillOleHeader(*frame, again);
+            data = frame->BinaryData();
+            return 1;
+        });
+    };
+    platform::TMemoryStream stream;
+    writer.SaveToStream(stream);
+    EXPECT_EQ(header, again);
+
+    auto u16 = [&](size_t at) { return uint16_t(header[at] | header[at + 1] << 8); };
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, header.data() + at, 4);
+        return v;
+    };
+    auto d = [&](size_t at) {
+        double v;
+        std::memcpy(&v, header.data() + at, 8);
+        return v;
+    };
+    EXPECT_EQ(u16(0), 0x5580);
+    const double corners[4][2] = {{10, 20}, {60, 20}, {60, 70}, {10, 70}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(d(2 + 24 * i), corners[i][0]) << i;
+        EXPECT_DOUBLE_EQ(d(10 + 24 * i), corners[i][1]) << i;
+        EXPECT_EQ(d(18 + 24 * i), 0) << i;
+    }
+    EXPECT_EQ(u32(98), 1u);  // the first frame numbered in this export
+    EXPECT_EQ(u32(102), 1u);
+    EXPECT_EQ(u32(106), 256u);
+    EXPECT_EQ(u32(110), uint32_t(TkwDXFOle2Frame::kTypeEmbedded));
+    EXPECT_EQ(u16(114), 1);
+    EXPECT_EQ(u32(116), 0u);
+    EXPECT_EQ(u32(120), 1u);
+    EXPECT_EQ(u32(124), data.size());
+
+    // A second export gives the same bytes.
+    const std::array<uint8_t, 128> first = header;
+    const std::string firstData = data;
+    platform::TMemoryStream stream2;
+    writer.SaveToStream(stream2);
+    EXPECT_EQ(header, first);
+    EXPECT_EQ(data, firstData);
+
+    const std::vector<uint8_t> bytes(data.begin(), data.end());
+    const platform::CompoundFile file(bytes);
+    EXPECT_TRUE(file.ReadRootStream("\x02OlePres000"));
+    qeltest::TempFolder folder;
+    platform::WriteFileBytes(folder.Path() / "frame.ole", bytes);
+    const qeltest::OleFileListing listing = qeltest::ListWithOleFile(folder.Path() / "frame.ole");
+    if (!listing.Available) GTEST_SKIP() << "python3-olefile is not installed";
+    EXPECT_NE(listing.Text.find("\\x02OlePres000 "), std::string::npos) << listing.Text;
+    EXPECT_NE(listing.Text.find("\\x01CompObj "), std::string::npos) << listing.Text;
+}
+
+}  // namespace
+}  // namespace ravlin
