@@ -7,6 +7,8 @@
 #include "CAD/import/cgm/CgmLoad.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Entity.h"
+#include "CAD/model/MText.h"
+#include "CAD/model/Text.h"
 
 namespace ravlin {
 
@@ -106,6 +108,19 @@ void TkwCGMLoader::ApplyAttributes(TkwDXFEntity* AEntity) {
     const auto* line = dynamic_cast<const TkwLineProperty*>(attributes);
     if (!line) {
         FConverter.Loads(AEntity);
+        const TFPoint d = RestrictedTextOffset();
+        if (attributes == &c.Text() && (d.X != 0 || d.Y != 0)) {
+            const auto moved = [&d](const TFPoint& p) {
+                return TFPoint{p.X + d.X, p.Y + d.Y, p.Z};
+            };
+            if (auto* text = dynamic_cast<TkwDXFText*>(AEntity)) {
+                text->SetPoint(moved(text->Point()));
+                if (text->HasPoint1()) text->SetPoint1(moved(text->Point1()));
+            } else if (auto* mtext = dynamic_cast<TkwDXFMText*>(AEntity)) {
+                mtext->SetPoint(moved(mtext->Point()));
+            }
+            FConverter.Loads(AEntity);
+        }
         return;
     }
     const double largest = kLargestWidth[std::min<size_t>(line->SpecMode(), 3)];

@@ -72,6 +72,7 @@ const TkwCGMLoader::THandler* TkwCGMLoader::HandlerOf(int32_t AIndex) {
             {1, 14, &TkwCGMLoader::DoCharacterSetList},
             {1, 15, &TkwCGMLoader::DoCharacterCoding},
             {1, 16, &TkwCGMLoader::DoNamePrecision},
+            {1, 13, &TkwCGMLoader::DoFontList},
             {1, 19, &TkwCGMLoader::DoColourModel},
             {2, 1, &TkwCGMLoader::DoScalingMode},
             {2, 2, &TkwCGMLoader::DoColourSelectionMode},
@@ -87,6 +88,9 @@ const TkwCGMLoader::THandler* TkwCGMLoader::HandlerOf(int32_t AIndex) {
             {4, 1, &TkwCGMLoader::DoPolyline},
             {4, 2, &TkwCGMLoader::DoDisjointPolyline},
             {4, 3, &TkwCGMLoader::DoPolymarker},
+            {4, 4, &TkwCGMLoader::DoText},
+            {4, 5, &TkwCGMLoader::DoRestrictedText},
+            {4, 6, &TkwCGMLoader::DoAppendText},
             {4, 7, &TkwCGMLoader::DoPolygon},
             {4, 11, &TkwCGMLoader::DoRectangle},
             {4, 12, &TkwCGMLoader::DoCircle},
@@ -99,6 +103,16 @@ const TkwCGMLoader::THandler* TkwCGMLoader::HandlerOf(int32_t AIndex) {
             {5, 4, &TkwCGMLoader::DoLineColour},
             {5, 6, &TkwCGMLoader::DoMarkerType},
             {5, 8, &TkwCGMLoader::DoMarkerColour},
+            {5, 10, &TkwCGMLoader::DoTextFontIndex},
+            {5, 11, &TkwCGMLoader::DoTextPrecision},
+            {5, 12, &TkwCGMLoader::DoCharacterExpansion},
+            {5, 14, &TkwCGMLoader::DoTextColour},
+            {5, 15, &TkwCGMLoader::DoCharacterHeight},
+            {5, 16, &TkwCGMLoader::DoCharacterOrientation},
+            {5, 17, &TkwCGMLoader::DoTextPath},
+            {5, 18, &TkwCGMLoader::DoTextAlignment},
+            {5, 19, &TkwCGMLoader::DoCharacterSetIndex},
+            {5, 20, &TkwCGMLoader::DoAltCharacterSetIndex},
             {5, 22, &TkwCGMLoader::DoInteriorStyle},
             {5, 23, &TkwCGMLoader::DoFillColour},
             {5, 24, &TkwCGMLoader::DoHatchIndex},
@@ -173,12 +187,20 @@ void TkwCGMLoader::LoadFromStream(platform::TStream& AStream) {
         FMetaFileName.clear();
         FMetafileVersion = 0;
         FDefaultsDepth = 0;
+        FFontStyles.clear();
+        FRestText = nullptr;
+        FDeltaWidth = FDeltaHeight = 0;
         FUpdateProgress = FReader->Size() * 10 / 100;
         FUpdateProgressCount = 0;
         Report(psStarting, 1, FReader->Size());
         FKnownElements = 0;
         try {
             RunLoop();
+        } catch (const std::exception&) {
+            FError = true;
+        }
+        try {
+            if (FRestText) EmitWaitingText(cgmRestrictedText);
         } catch (const std::exception&) {
             FError = true;
         }

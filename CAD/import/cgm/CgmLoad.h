@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "CAD/import/cgm/CgmReader.h"
 
@@ -21,6 +22,8 @@ namespace ravlin {
 class TkwDXFConverter;
 class TkwDXFEntity;
 class TkwDXFInsert;
+class TkwDXFStyle;
+class TkwDXFText;
 enum TProgressStage : uint8_t;
 
 // The kind of the primitive being converted.
@@ -154,6 +157,36 @@ private:
     void DoArcCentre();
     void DoArcCentreClose();
     void ReadPolyline(bool AClosed);
+
+    // ----- texts
+    void DoFontList();
+    void DoText();
+    void DoRestrictedText();
+    void DoAppendText();
+    void DoTextFontIndex();
+    void DoTextPrecision();
+    void DoCharacterExpansion();
+    void DoTextColour();
+    void DoCharacterHeight();
+    void DoCharacterOrientation();
+    void DoTextPath();
+    void DoTextAlignment();
+    void DoCharacterSetIndex();
+    void DoAltCharacterSetIndex();
+    // The text style of a font index; none without a font list or for index 0.
+    TkwDXFStyle* StyleOfFont(int64_t AIndex) const;
+    // The character height, or a hundredth of the VDC extent's longer side when it is 0.
+    double TextHeight() const;
+    // The multiline-text codes that set font, height and colour before a piece.
+    static std::string PieceFormat(const TkwDXFStyle* AStyle, double AHeight,
+                                   const TkwColorCAD& AColour);
+    // Adds a piece to the waiting text, which becomes a multiline text at the first piece.
+    void AppendToWaitingText(const std::string& APiece);
+    void EmitWaitingText(TkwCgmTypeEntity AKind);
+    // Rotation, upside-down and path of a final text.
+    void OrientText(TkwDXFText* AText) const;
+    // How far a restricted text's box moves its insertion point for the alignment and path.
+    TFPoint RestrictedTextOffset() const;
     // An arc of the circle through centre and radius from one direction to another (degrees),
     // with its closing lines for the close forms (-1: open, 0: pie, 1: chord).
     void EmitArc(const TFPoint& ACentre, double ARadius, double AStart, double AEnd, int32_t AClose,
@@ -202,6 +235,12 @@ private:
     TkwDXFInsert* FInsertVDC = nullptr;
     TkwDXFInsert* FInsertClip = nullptr;
     uint32_t FBlockNumber = 0;
+    // Item k: the text style of font index k; item 0 stays empty.
+    std::vector<TkwDXFStyle*> FFontStyles;
+    // A text whose last piece has not come yet.
+    TkwDXFEntity* FRestText = nullptr;
+    double FDeltaWidth = 0;
+    double FDeltaHeight = 0;
     int64_t FUpdateProgress = 0;
     int64_t FUpdateProgressCount = 0;
 };

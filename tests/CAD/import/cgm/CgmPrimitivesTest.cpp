@@ -9,10 +9,14 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/Lines.h"
+#include "CAD/model/MText.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/Polylines.h"
+#include "CAD/model/Text.h"
+#include "CAD/model/TextStyle.h"
 #include "CAD/model/Vertices.h"
 #include "platform/core/Streams.h"
+#include "tests/CAD/import/cgm/CgmFiles.h"
 
 namespace ravlin {
 namespace {
@@ -22,19 +26,25 @@ protected:
     static void SetUpTestSuite() { RegisterModelClasses(); }
     // The entities one clear-text file makes, in order.
     std::vector<TkwDXFEntity*> Load(std::string_view text) {
+        SCOPED_TRACE(text);
+        const std::string file = "BEGMF 't'; " + std::string(text) + " ENDMF;";
+        return LoadBytes({reinterpret_cast<const uint8_t*>(file.data()), file.size()});
+    }
+    std::vector<TkwDXFEntity*> LoadBytes(std::span<const uint8_t> bytes) {
         Conv = MakeConverter<TkwDXFConverter>();
         TkwCGMLoader::PrepareDrawing(*Conv);
         TkwCGMLoader loader(*Conv);
-        const std::string file = "BEGMF 't'; " + std::string(text) + " ENDMF;";
-        platform::TMemoryViewStream stream(
-            {reinterpret_cast<const uint8_t*>(file.data()), file.size()});
+        platform::TMemoryViewStream stream(bytes);
         loader.LoadFromStream(stream);
-        EXPECT_FALSE(loader.Error()) << text;
+        EXPECT_FALSE(loader.Error());
         std::vector<TkwDXFEntity*> result;
         auto* layout = dynamic_cast<TkwDXFLayout*>(Conv->GetLayout(0));
         TkwDXFEntity* block = layout->PaperSpaceBlock();
         for (int32_t i = 0; i < block->Count(); ++i) result.push_back(block->GetEntity(i));
         return result;
+    }
+    TkwDXFEntity* StyleNamed(std::string_view name) {
+        return Conv->FindOrAddTableEntry(name, csStyles, false);
     }
     TkwConverterRef<> Conv;
 };
@@ -157,6 +167,123 @@ TEST_F(CgmPrimitives, EdgesAndColours) {
     // Line type 1 is solid: no line type.
     e = Load("LINETYPE 1; LINE (0,0) (1,1);");
     EXPECT_EQ(e[0]->LineType(), nullptr);
+}
+
+TEST_F(CgmPrimitives, TextsTakeHeightAlignmentPathAndOrientation) {
+    struct Case {
+        const char* Text;
+        const char* String;
+        double Height, Rotation;
+        int32_t HAlign, VAlign;
+        bool UpsideDown;
+        double X, Y;
+    };
+    const Case cases[] = {
+        {"CHARHEIGHT 12; TEXT (10,20) FINAL 'ab';", "ab", 12, 0, 0, 0, false, 10, 20},
+        // No height: a hundredth of the extent's longer side.
+        {"CHARHEIGHT 0; TEXT (10,20) FINAL 'ab';", "ab", 327.67, 0, 0, 0, false, 10, 20},
+        {"CHAREXPAN 0.5; TEXTALIGN CTR TOP 0 0; TEXT (0,0) FINAL 'ab';", "ab", 32.767, 0, 1, 3,
+         false, 0, 0},
+        {"TEXTALIGN RIGHT HALF 0 0; TEXT (0,0) FINAL 'ab';", "ab", 32.767, 0, 2, 2, false, 0, 0},
+        {"TEXTALIGN CONTHORIZ BOTTOM 0 0; TEXT (0,0) FINAL 'ab';", "ab", 32.767, 0, 2, 1, false, 0,
+         0},
+        {"TEXTPATH LEFT; TEXT (0,0) FINAL 'abc';", "cba", 32.767, 0, 0, 0, false, 0, 0},
+        {"TEXTPATH UP; TEXT (0,0) FINAL 'abc';", "abc", 32.767, 90, 0, 0, false, 0, 0},
+        {"TEXTPATH DOWN; TEXT (0,0) FINAL 'abc';", "abc", 32.767, 270, 0, 0, false, 0, 0},
+        {"CHARORI -1 0 0 1; TEXT (0,0) FINAL 'ab';", "ab", 32.767, 90, 0, 0, false, 0, 0},
+        {"CHARORI 0 -1 1 0; TEXT (0,0) FINAL 'ab';", "ab", 32.767, 0, 0, 0, true, 0, 0},
+        {"CHARORI 0 1 -1 0; TEXT (0,0) FINAL 'ab';", "ab", 32.767, 180, 0, 0, true, 0, 0},
+        // A restricted text's box moves the point by the alignment: centre and top.
+        {"TEXTALIGN CTR TOP 0 0; RESTRTEXT 100 20 (0,0) FINAL 'ab';", "ab", 32.767, 0, 1, 3, false,
+         -50, 20},
+        {"TEXTPATH LEFT; RESTRTEXT 100 20 (0,0) FINAL 'ab';", "ba", 32.767, 0, 0, 0, false, -100,
+         0},
+        {"TEXTALIGN CONTHORIZ CONTVERT 0.25 0.5; RESTRTEXT 100 20 (0,0) FINAL 'ab';", "ab", 32.767,
+         0, 2, 0, false, -25, 10},
+        {"TEXTPATH DOWN; RESTRTEXT 100 20 (0,0) FINAL 'ab';", "ab", 32.767, 270, 0, 0, false, -50,
+         20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const auto e = Load(c.Text);
+        ASSERT_EQ(Kinds(e), "TkwDXFText");
+        auto* t = dynamic_cast<TkwDXFText*>(e[0]);
+        EXPECT_EQ(t->Text(), c.String);
+        EXPECT_NEAR(t->Height(), c.Height, 1e-4);
+        EXPECT_NEAR(t->Rotation(), c.Rotation, 1e-4);
+        EXPECT_EQ(t->HAlign(), c.HAlign);
+        EXPECT_EQ(t->VAlign(), c.VAlign);
+        EXPECT_EQ(t->UpsideDown(), c.UpsideDown);
+        EXPECT_NEAR(t->Point1().X, c.X, 1e-9);
+        EXPECT_NEAR(t->Point1().Y, c.Y, 1e-9);
+    }
+    const auto e = Load("CHAREXPAN 0.5; TEXT (0,0) FINAL 'ab';");
+    EXPECT_NEAR(dynamic_cast<TkwDXFText*>(e[0])->Scale(), 0.5, 1e-6);
+}
+
+TEST_F(CgmPrimitives, FontListGivesTextStyles) {
+    const auto e = Load(
+        "FONTLIST 'Futura BT Medium (W1)', 'Futura BT (W1)', 'Helvetica PS Bold Italic', "
+        "'a/b:c'; TEXTFONTINDEX 2; TEXT (0,0) FINAL 'x'; TEXTFONTINDEX 9; TEXT (0,0) FINAL 'y';");
+    struct Case {
+        const char* Style;
+        const char* Font;
+        bool Bold, Italic;
+    };
+    const Case cases[] = {
+        // " BT" moves before the parenthesis; right before it, it stays.
+        {"Futura BT Medium (W1)", "Futura Medium BT (W1)", false, false},
+        {"Futura BT (W1)", "Futura BT (W1)", false, false},
+        {"Helvetica PS Bold Italic", "Helvetica Bold Italic", true, true},
+        {"a b c", "a b c", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Style);
+        auto* style = dynamic_cast<TkwDXFStyle*>(StyleNamed(c.Style));
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->FontName(), c.Font);
+        EXPECT_EQ(style->FontStyle().Contains(fmBold), c.Bold);
+        EXPECT_EQ(style->FontStyle().Contains(fmItalic), c.Italic);
+        EXPECT_FALSE(style->PrimaryFont().empty());
+    }
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(dynamic_cast<TkwDXFText*>(e[0])->Style(), StyleNamed("Futura BT (W1)"));
+    // An index past the list takes its last font.
+    EXPECT_EQ(dynamic_cast<TkwDXFText*>(e[1])->Style(), StyleNamed("a b c"));
+}
+
+TEST_F(CgmPrimitives, TextPiecesBecomeOneMultilineText) {
+    const auto count = [](const std::string& s, std::string_view what) {
+        size_t n = 0;
+        for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+        return n;
+    };
+    // Clear text, real coordinates: the heights are written with a point.
+    auto e = Load(
+        "VDCTYPE REAL; FONTLIST 'Times'; TEXTFONTINDEX 1; CHARHEIGHT 2.5; "
+        "TEXT (1,2) NOTFINAL 'one'; CHARHEIGHT 4; APNDTEXT 0 'two'; APNDTEXT 1 'three'; "
+        "LINE (0,0) (1,1);");
+    ASSERT_EQ(Kinds(e), "TkwDXFMText TkwDXFLWPolyline");
+    auto* m = dynamic_cast<TkwDXFMText*>(e[0]);
+    EXPECT_EQ(m->Text(), "\\fTimes;\\h2.5;\\c0;one\\fTimes;\\h4;\\c0;two\\fTimes;\\h4;\\c0;three");
+    EXPECT_NEAR(m->Point().Y, 2, 1e-9);
+    // Binary: the same pieces; a text left waiting at the end is drawn too.
+    cgmtest::Writer w;
+    w.BeginMetafile()
+        .Element(1, 13, cgmtest::Params{}.Str("Times"))
+        .Element(5, 10, cgmtest::Params{}.I16(1))
+        .Element(5, 15, cgmtest::Params{}.I16(25))
+        .Element(4, 4, cgmtest::Params{}.Point(1, 2).I16(0).Str("one"))
+        .Element(4, 6, cgmtest::Params{}.I16(0).Str("two"))
+        .Element(4, 6, cgmtest::Params{}.I16(1).Str("three"))
+        .Element(4, 4, cgmtest::Params{}.Point(1, 2).I16(0).Str("four"))
+        .EndMetafile();
+    e = LoadBytes(w.bytes);
+    ASSERT_EQ(Kinds(e), "TkwDXFMText TkwDXFText");
+    m = dynamic_cast<TkwDXFMText*>(e[0]);
+    EXPECT_EQ(count(m->Text(), "\\h25;"), 3u);
+    EXPECT_TRUE(m->Text().ends_with("three"));
+    EXPECT_EQ(dynamic_cast<TkwDXFText*>(e[1])->Text(), "four");
 }
 
 }  // namespace
