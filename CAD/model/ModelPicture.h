@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ravlin {
 
@@ -83,6 +84,10 @@ struct TkwPictureServices {
     // A raster picture of a bitmap block (its 40-byte header, colours and rows, bottom-up)
     // in its own pixel format; null when it cannot be made.
     std::function<std::unique_ptr<TkwModelPicture>(std::span<const uint8_t> ADib)> FromDib;
+    // The entity alone drawn as the viewer draws it, its box stretched over a white bitmap of
+    // the size: the pixels as 0xRRGGBB, rows top down; empty when it cannot be drawn.
+    std::function<std::vector<uint32_t>(TkwDXFEntity& AEntity, int32_t AWidth, int32_t AHeight)>
+        RenderToPixels;
 };
 
 // What the graphics side installed; nothing loads before it does.

@@ -9,6 +9,8 @@
 #include "CAD/render/CADImage.h"
 #include "CAD/render/ImagePictures.h"
 #include "CAD/render/LentDrawing.h"
+#include "CAD/render/StretchToBitmap.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/DibBitmap.h"
 #include "platform/graphics/GraphicConversions.h"
 #include "platform/graphics/Metafile.h"
@@ -270,6 +272,20 @@ std::unique_ptr<TkwModelPicture> PictureFromDib(std::span<const uint8_t> ADib) {
     return std::make_unique<TkwGraphicPicture>(std::move(bitmap));
 }
 
+std::vector<uint32_t> RenderToPixels(TkwDXFEntity& AEntity, int32_t AWidth, int32_t AHeight) {
+    if (AWidth <= 0 || AHeight <= 0) return {};
+    TkwLentDrawing drawing;
+    drawing.Lend(&AEntity);
+    platform::Bitmap bitmap(AWidth, AHeight, platform::pf24bit);
+    bitmap.Fill(platform::clWhite);
+    StretchGraphicToBitmap(drawing.Prepare(), bitmap);
+    std::vector<uint32_t> pixels(size_t(AWidth) * size_t(AHeight));
+    for (int32_t y = 0; y < AHeight; ++y)
+        for (int32_t x = 0; x < AWidth; ++x)
+            pixels[size_t(y) * size_t(AWidth) + size_t(x)] = bitmap.Pixel(x, y) & 0xFFFFFF;
+    return pixels;
+}
+
 }  // namespace
 
 void InstallPictureServices() {
@@ -280,6 +296,7 @@ void InstallPictureServices() {
     if (!services.ExportFill) services.ExportFill = ExportFill;
     if (!services.FromPixels) services.FromPixels = PictureFromPixels;
     if (!services.FromDib) services.FromDib = PictureFromDib;
+    if (!services.RenderToPixels) services.RenderToPixels = RenderToPixels;
 }
 
 }  // namespace ravlin

@@ -516,6 +516,27 @@ TF2DPoint TkwConvertMetafileToCad::ExtentScale() const {
 }
 
 TFPoint TkwConvertMetafileToCad::MapPoint(double px, double py) const {
+    if (FPathFill) {
+        TParamsPath& b = FParamsPath;
+        const TkwXForm& m = FMatrix;
+        const double wx = px * m.M11 + py * m.M21 + m.Dx, wy = px * m.M12 + py * m.M22 + m.Dy;
+        const auto whole = [](double v) {
+            return int32_t(std::lround(std::clamp(v, -2147483648.0, 2147483647.0)));
+        };
+        const int32_t x = whole(px), y = whole(py);
+        if (!b.IsInitRect) {
+            b.IsInitRect = true;
+            b.PathRect = {x, y, x, y};
+            b.PathFRect = {wx, wy, 0, wx, wy, 0};
+        }
+        b.PathRect = {std::min(b.PathRect.Left, x), std::min(b.PathRect.Top, y),
+                      std::max(b.PathRect.Right, x), std::max(b.PathRect.Bottom, y)};
+        b.PathFRect.Left = std::min(b.PathFRect.Left, wx);
+        b.PathFRect.Right = std::max(b.PathFRect.Right, wx);
+        b.PathFRect.Top = std::min(b.PathFRect.Top, wy);
+        b.PathFRect.Bottom = std::max(b.PathFRect.Bottom, wy);
+        ++b.PointCount;
+    }
     const TF2DPoint d = LogicalToDevice(px, py);
     return DeviceToDrawing(d.X, d.Y);
 }

@@ -159,6 +159,9 @@ public:
     void SetCheckGlyphTextsByRaster(bool value) { FCheckGlyphTextsByRaster = value; }
     bool AcceptPartialTextRects() const { return FAcceptPartialTextRects; }
     void SetAcceptPartialTextRects(bool value) { FAcceptPartialTextRects = value; }
+    // The text style of a face: "<face><style number>" for TrueType, "<SHX file><oblique>" for
+    // SHX; made and loaded when the drawing has none of that name.
+    TkwDXFStyle* StyleForFace(const TkwFontFace& face);
     // Why the last conversion failed; empty when it did not.
     const std::string& Error() const { return FError; }
 
@@ -198,6 +201,14 @@ private:
         platform::EmfLogFont FDefaultFont;
         int64_t FParamsText = -1;
         TkwRegion FClipRgn;
+    };
+
+    // The bounds of the points mapped while the fill flag is set: the glyph-text check's place.
+    struct TParamsPath {
+        bool IsInitRect = false;
+        TFRect PathFRect;          // through the world transform, logical units
+        platform::TRect PathRect;  // the raw logical points
+        uint32_t PointCount = 0;
     };
 
     // A text of the target with its box, so that the same text is not made twice.
@@ -283,7 +294,12 @@ private:
                                 const TkwFontFace& face, const platform::TRect& box);
     TkwDXFText* MakeText(const std::string& text, bool fit, const TkwColorCAD& color,
                          const TkwFontFace& face, const TFRect& box);
-    TkwDXFStyle* StyleForFace(const TkwFontFace& face);
+    // True when the finder names the text a fill's boundary group draws and drawing that text
+    // looks like the group: the text is made in the group's place.
+    bool TextFromGlyphPath(const std::vector<TkwDXFEntity*>& group);
+    bool ConfirmGlyphText(const IkwTextRectFinder::TextItem& item,
+                          const std::vector<TkwDXFEntity*>& group, std::string& text);
+    void ResetPathBounds();
 
     // ----- regions and clipping (MetafileClips.cpp)
     void IntersectClipRect(const platform::TRect& r);
@@ -338,6 +354,7 @@ private:
     // The selected brush and pen by object index; -1 for the default ones.
     int64_t FParamsDrawBrush = -1, FParamsDrawPen = -1;
     bool FPathFill = false;  // the fill flag of the figure being drawn
+    mutable TParamsPath FParamsPath;
     std::vector<TkwDXFEntity*> FListEnts;
     double FKoefMapMode = -1;
     double FKoefPenSize = 1;

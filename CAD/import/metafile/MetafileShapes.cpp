@@ -232,6 +232,7 @@ void TkwConvertMetafileToCad::FlushPendingFill() {
     if (FListEnts.empty()) return;
     std::vector<TkwDXFEntity*> group;
     group.swap(FListEnts);
+    if (FParamsPath.PointCount >= 8 && TextFromGlyphPath(group)) return DropAll(group);
     const bool outlined = std::any_of(group.begin(), group.end(), [&](TkwDXFEntity* e) {
         return !IsNoneColor(e->ColorCAD()) && !IsEqualColorCAD(e->ColorCAD(), FData.ColorCAD);
     });
@@ -483,6 +484,7 @@ void TkwConvertMetafileToCad::FreeUnkeptFigures() {
 
 void TkwConvertMetafileToCad::BeginPath() {
     FreeUnkeptFigures();
+    ResetPathBounds();
     FPathFill = true;
     FBeginPath = true;
 }
@@ -523,10 +525,11 @@ void TkwConvertMetafileToCad::EndPathRecord(uint32_t type) {
     } else if (FParamsDraw.PolyFillMode == 2) {
         boundary = FListFiguresInPath;
     }
-    if (fill && !boundary.empty()) MakeFill(boundary);
+    const bool glyphs = !boundary.empty() && TextFromGlyphPath(boundary);
+    if (fill && !boundary.empty() && !glyphs) MakeFill(boundary);
     const bool drawn = std::any_of(FListFiguresInPath.begin(), FListFiguresInPath.end(),
                                    [](TkwDXFEntity* e) { return !IsNoneColor(e->ColorCAD()); });
-    if (stroke && drawn) {
+    if (stroke && drawn && !glyphs) {
         for (TkwDXFEntity* e : FListFiguresInPath) {
             AddToDrawing(e);
         }
@@ -534,11 +537,17 @@ void TkwConvertMetafileToCad::EndPathRecord(uint32_t type) {
     }
     FreeUnkeptFigures();
     FPathFill = false;
+    ResetPathBounds();
 }
 
 void TkwConvertMetafileToCad::AbortPath() {
     FreeUnkeptFigures();
     FPathFill = false;
+    ResetPathBounds();
+}
+
+void TkwConvertMetafileToCad::ResetPathBounds() {
+    FParamsPath = {};
 }
 
 }  // namespace ravlin

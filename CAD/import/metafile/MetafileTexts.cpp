@@ -10,6 +10,8 @@
 #include "CAD/base/TextGlyphs.h"
 #include "CAD/import/metafile/MetafileConverter.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/Hatches.h"
+#include "CAD/model/ModelPicture.h"
 #include "CAD/model/Text.h"
 #include "CAD/model/TextStyle.h"
 
@@ -40,6 +42,63 @@ TFPoint TextInsertPoint(TFPoint c1, TFPoint c2, bool shx, uint8_t textAlign, dou
         default:
             return c1;
     }
+}
+
+// The characters last to first.
+std::string ReversedText(std::string_view text) {
+    std::vector<std::string_view> characters;
+    for (size_t i = 0; i < text.size();) {
+        size_t n = 1;
+        while (i + n < text.size() && (uint8_t(text[i + n]) & 0xC0) == 0x80) ++n;
+        characters.push_back(text.substr(i, n));
+        i += n;
+    }
+    std::string reversed;
+    for (auto it = characters.rbegin(); it != characters.rend(); ++it) reversed += *it;
+    return reversed;
+}
+
+std::string TrimmedText(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// Two pictures of the same size, white where nothing is drawn.
+struct GlyphRaster {
+    int32_t Width = 0, Height = 0;
+    std::vector<uint32_t> Pixels;
+    // A square of side 2s + 1 about (x, y), clipped to the picture, without ink.
+    bool Blank(int32_t x, int32_t y, int32_t s) const {
+        for (int32_t v = std::max(y - s, 0); v <= std::min(y + s, Height - 1); ++v)
+            for (int32_t u = std::max(x - s, 0); u <= std::min(x + s, Width - 1); ++u)
+                if ((Pixels[size_t(v) * size_t(Width) + size_t(u)] & 0xFFFFFF) != 0xFFFFFF)
+                    return false;
+        return true;
+    }
+};
+
+// Whether the glyphs' ink lies where the text's does, cell by cell: a column of the glyphs is
+// read for each column of the text from the text's first ink on, so that their left ends meet.
+bool CompareGlyphRasters(const GlyphRaster& r1, const GlyphRaster& r2, int32_t s, bool turned) {
+    int32_t w = std::min(r1.Width, r2.Width);
+    const int32_t h = std::min(r1.Height, r2.Height);
+    if (7 * h < w) w = std::max(int32_t(std::lround(w / 7.0)), 7 * h);
+    w = std::min(w, std::min(r1.Width, r2.Width));
+    int32_t hits = 0, misses = 0, x2 = 0;
+    bool inked = false;
+    for (int32_t x = 0; x < w; x += 2 * s) {
+        for (int32_t y = 0; y < h; y += 2 * s) {
+            if (r1.Blank(x, y, s)) continue;
+            inked = true;
+            if (r2.Blank(x2, y, s))
+                ++misses;
+            else
+                ++hits;
+        }
+        if (inked) x2 += 2 * s;
+    }
+    return hits > 0 && double(misses) / (hits + misses) < (turned ? 0.44 : 0.38);
 }
 
 }  // namespace
@@ -182,6 +241,76 @@ TkwDXFText* TkwConvertMetafileToCad::MakeText(const std::string& text, bool fit,
         r = ratio();
     }
     return e;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Glyph paths
+
+bool TkwConvertMetafileToCad::TextFromGlyphPath(const std::vector<TkwDXFEntity*>& group) {
+    if (!FParamsPath.IsInitRect || FBeginPath || !FTextsList) return false;
+    bool partial = false;
+    const std::optional<IkwTextRectFinder::TextItem> item =
+        FTextsList->FindTextRect(FParamsPath.PathFRect, partial);
+    // A partial match may be asked for, but no drawing of the whole text confirms it.
+    if (!item || partial) return false;
+    // The points mapped from here on are the text's, not the path's.
+    const bool pathFill = FPathFill;
+    FPathFill = false;
+    std::string text;
+    const bool confirmed = ConfirmGlyphText(*item, group, text);
+    if (confirmed) MakeTextChecked(text, true, FData.ColorCAD, item->Face, FParamsPath.PathRect);
+    FPathFill = pathFill;
+    if (confirmed) ResetPathBounds();
+    return confirmed;
+}
+
+bool TkwConvertMetafileToCad::ConfirmGlyphText(const IkwTextRectFinder::TextItem& item,
+                                               const std::vector<TkwDXFEntity*>& group,
+                                               std::string& text) {
+    const auto& render = PictureServices().RenderToPixels;
+    if (!FCheckGlyphTextsByRaster || !render) return false;
+    const TkwColorCAD ink{acIndexColor, 7, {}};
+    auto* fill = FConverter->MakeObject<TkwCADCurvePolygon>();
+    fill->SetColorCAD(ink);
+    TFRect box;
+    fill->SetBoundariesFromEntities(group, false, box);
+    FConverter->Loads(fill);
+    const platform::TRect& r = FParamsPath.PathRect;
+    const TFPoint c1 = MapPoint(r.Left, r.Top), c2 = MapPoint(r.Right, r.Bottom);
+    const std::string trimmed = TrimmedText(item.Text);
+    bool matched = false;
+    for (const std::string& candidate : {trimmed, ReversedText(trimmed)}) {
+        if (candidate.empty()) break;
+        TkwDXFText* t = MakeText(candidate, true, ink, item.Face, {c1.X, c1.Y, 0, c2.X, c2.Y, 0});
+        // Cells of four pixels on a picture at least eight times the text's size, within
+        // about half a million pixels.
+        const TFRect tb = t->Box();
+        int64_t a = std::llround(std::clamp(tb.Right - tb.Left, 0.0, 1e6));
+        int64_t b = std::llround(std::clamp(tb.Top - tb.Bottom, 0.0, 1e6));
+        const int64_t c = std::max<int64_t>(std::max(a, b) / 4, 8);
+        int32_t cell = 4;
+        if (a * b > 479999 || a * c * b * c > 479999) {
+            if (a * b * 16 < 480000) a *= 4, b *= 4;
+            cell = 1;
+        } else {
+            a *= c, b *= c;
+        }
+        GlyphRaster r1{int32_t(a), int32_t(b), {}}, r2 = r1;
+        if (a > 0 && b > 0 && a * b <= 480000) {
+            r1.Pixels = render(*t, r1.Width, r1.Height);
+            r2.Pixels = render(*fill, r2.Width, r2.Height);
+        }
+        Drop(t);
+        const size_t size = size_t(a) * size_t(b);
+        if (size == 0 || r1.Pixels.size() != size || r2.Pixels.size() != size) break;
+        if (CompareGlyphRasters(r1, r2, cell, std::fabs(item.Face.Rotation) > 1e-9)) {
+            text = candidate;
+            matched = true;
+            break;
+        }
+    }
+    Drop(fill);
+    return matched;
 }
 
 // One style per face: "<face><style number>" for TrueType, "<file><oblique>" for SHX.

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "CAD/base/Boxes.h"
+#include "CAD/base/TextGlyphs.h"
 #include "CAD/import/metafile/MetafileConverter.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/ModelClasses.h"
+#include "CAD/model/Text.h"
 #include "CAD/render/CADImage.h"
 #include "CAD/render/StretchToBitmap.h"
 #include "platform/graphics/Bitmap.h"
@@ -217,6 +220,119 @@ TEST(MetafileConversionDrawn, EachShapeLandsWhereThePlayerDrawsIt) {
             played.SaveToFile("/tmp/qel-mf-played-" + name + ".png");
             drawn.SaveToFile("/tmp/qel-mf-drawn-" + name + ".png");
         }
+    }
+    FreeEntityClassRegistry();
+}
+
+// Names one text wherever it is asked, or nothing.
+class NamingFinder : public IkwTextRectFinder {
+public:
+    NamingFinder(std::optional<TextItem> item, bool partial)
+        : FItem(std::move(item)), FPartial(partial) {}
+    std::optional<TextItem> FindTextRect(const TFRect& bounds, bool& partial) override {
+        Asked.push_back(bounds);
+        partial = FPartial;
+        return FItem;
+    }
+    std::vector<TFRect> Asked;
+
+private:
+    std::optional<TextItem> FItem;
+    bool FPartial;
+};
+
+// The outlines of a text in Arial as a filled path, 30 units high from (20, 100) up.
+void GlyphPath(platform::EmfWriter& w, std::string_view text) {
+    TkwPolyPolyline contours;
+    ContainerOfTextGlyphs()
+        .FindOrAdd("Arial", {})
+        ->GetPolyPolylineW(text, {}, {}, nullptr, &contours);
+    TFRect box = EmptyFRect();
+    for (const auto& contour : contours)
+        for (const TFPoint& p : contour) ExpandFRectXY(box, p);
+    const double k = 30 / (box.Top - box.Bottom);
+    w.Empty(platform::EMR_BEGINPATH);
+    for (const auto& contour : contours) {
+        platform::EmfPoly poly;
+        for (const TFPoint& p : contour)
+            poly.Points.push_back({int32_t(std::lround(20 + (p.X - box.Left) * k)),
+                                   int32_t(std::lround(100 - (p.Y - box.Bottom) * k))});
+        w.Poly(platform::EMR_POLYGON, poly);
+        w.Empty(platform::EMR_CLOSEFIGURE);
+    }
+    w.Empty(platform::EMR_ENDPATH);
+    w.Rect(platform::EMR_FILLPATH, {});
+}
+
+TEST(MetafileConversionDrawn, AGlyphPathTheFinderNamesAndThatLooksLikeItBecomesAText) {
+    qeltest::PinTestFonts();
+    struct Case {
+        const char* name;
+        const char* named;  // null: the finder knows no text there
+        bool partial;
+        bool fontFound;
+        const char* made;  // null: the glyphs stay a fill
+    } cases[] = {
+        {"named", "HEX", false, true, "HEX"},
+        {"named with blanks around it", " HEX ", false, true, "HEX"},
+        {"named backwards", "XEH", false, true, "HEX"},
+        {"named by an unknown font", "HEX", false, false, "HEX"},
+        {"not named", nullptr, false, true, nullptr},
+        {"named as another text", "OOO", false, true, nullptr},
+        {"named in part", "HEX", true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreeEntityClassRegistry();
+        RegisterModelClasses();
+        platform::EmfWriter w;
+        w.CreateBrush({1, {platform::BS_SOLID, 0x0000FF, 0}});
+        w.Value(platform::EMR_SELECTOBJECT, 1);
+        w.Value(platform::EMR_SELECTOBJECT, platform::ENHMETA_STOCK_OBJECT | 8);  // no pen
+        w.Value(platform::EMR_SETTEXTALIGN, 24);                                  // TA_BASELINE
+        GlyphPath(w, "HEX");
+        const std::vector<uint8_t> file = w.Finish(platform::EmfPictureHeader({kSide, kSide}));
+        std::optional<IkwTextRectFinder::TextItem> item;
+        if (c.named) {
+            item.emplace();
+            item->Text = c.named;
+            item->Face.FontName = "Arial";
+            item->Face.FontFound = c.fontFound;
+            // Far too high for the place: fitting brings it down to the glyphs' size.
+            item->Face.Height = 200;
+        }
+        auto finder = std::make_shared<NamingFinder>(item, c.partial);
+        TkwCADImage image;
+        image.Converter()->InitializeSectionsBegin();
+        TkwConvertMetafileToCad converter(image.Converter(), TFRect{}, {}, finder);
+        converter.SetScale(1);
+        ASSERT_TRUE(converter.Convert(file)) << converter.Error();
+        ASSERT_EQ(finder->Asked.size(), 1u);
+        // Where the glyphs lie in logical units.
+        EXPECT_NEAR(finder->Asked[0].Left, 20, 1);
+        EXPECT_NEAR(finder->Asked[0].Bottom, 100, 1);
+        std::vector<TkwDXFText*> texts;
+        int32_t fills = 0;
+        const TkwDXFEntity* model = image.Converter()->ModelSpaceBlock();
+        for (int32_t i = 0; i < model->Count(); ++i) {
+            TkwDXFEntity* e = model->GetEntity(i);
+            if (e->EntType() == ceText) texts.push_back(dynamic_cast<TkwDXFText*>(e));
+            if (e->EntType() == ceCurvePolygon) ++fills;
+        }
+        if (!c.made) {
+            EXPECT_TRUE(texts.empty());
+            EXPECT_EQ(fills, 1);
+            continue;
+        }
+        EXPECT_EQ(fills, 0);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0]->Text(), c.made);
+        EXPECT_EQ(texts[0]->ColorCAD().Color, 1u) << "the fill's red";
+        // Fitted into the glyphs' box: its diagonal within a tenth of the box's.
+        const TFRect b = texts[0]->Box();
+        const double glyphs = std::hypot(finder->Asked[0].Right - finder->Asked[0].Left,
+                                         finder->Asked[0].Bottom - finder->Asked[0].Top);
+        EXPECT_NEAR(std::hypot(b.Right - b.Left, b.Top - b.Bottom), glyphs, glyphs / 10);
     }
     FreeEntityClassRegistry();
 }

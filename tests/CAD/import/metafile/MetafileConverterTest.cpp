@@ -724,6 +724,45 @@ TEST_F(MetafileConverterTest, TextRecordsBecomeTexts) {
     }
 }
 
+TEST_F(MetafileConverterTest, EachFaceHasItsOwnTextStyle) {
+    struct Case {
+        const char* name;
+        TkwFontFace face;
+        const char* style;
+        const char* primaryFont;
+        double oblique;
+    } cases[] = {
+        {"an SHX font: its file and the rounded slant",
+         {2.5, false, "", {}, 0, 0, "romans.shx", 15.4},
+         "romans.shx15",
+         "romans.shx",
+         15.4},
+        {"an SHX font in a folder: the file name alone",
+         {2.5, false, "", {}, 0, 0, "/fonts/txt.shx", 0},
+         "txt.shx0",
+         "/fonts/txt.shx",
+         0},
+        {"a bold italic TrueType face: the face, style number 3, slanted",
+         {2.5, true, "Arial", {fmBold, fmItalic}, 0, 0, "", 0},
+         "Arial3",
+         nullptr,
+         15},
+        {"an upright TrueType face", {2.5, true, "Arial", {}, 0, 0, "", 0}, "Arial0", nullptr, 0},
+    };
+    TkwConvertMetafileToCad converter(conv.get(), TFRect{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TkwDXFStyle* style = converter.StyleForFace(c.face);
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->Name(), c.style);
+        if (c.primaryFont) {
+            EXPECT_EQ(style->PrimaryFont(), c.primaryFont);
+        }
+        EXPECT_FLOAT_EQ(style->ObliqueAngle(), float(c.oblique));
+        EXPECT_EQ(converter.StyleForFace(c.face), style) << "made once";
+    }
+}
+
 TEST_F(MetafileConverterTest, ATextAlreadyInTheDrawingIsNotMadeAgain) {
     qeltest::PinTestFonts();
     for (int pass = 0; pass < 2; ++pass) {
