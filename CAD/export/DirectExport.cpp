@@ -10,7 +10,9 @@
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ConverterOwner.h"
+#include "CAD/model/DimensionStyle.h"
 #include "CAD/model/Layouts.h"
+#include "CAD/model/LinePattern.h"
 #include "CAD/model/ModelPicture.h"
 #include "CAD/model/Ole2Frame.h"
 #include "CAD/model/Viewport.h"
@@ -169,6 +171,8 @@ void TkwCADDirectExport::ClearExportState() {
     }
     FExportImageFileIndex = 1;
     for (TkwDXFEntity* entity : std::exchange(FGroupsToFree, {})) entity->FreeGeneratedGroup();
+    // The last made first: a dimension style goes before the text style made for it.
+    while (!FTemporaries.empty()) DropTemporary(FTemporaries.back());
     FNumbers.clear();
 }
 
@@ -231,6 +235,18 @@ std::string TkwCADDirectExport::MakeValidTableName(std::string_view AName) const
     for (char& c : out)
         if (c == '?' || (FVersion <= acR14 && (c == '#' || c == ' '))) c = '_';
     return out;
+}
+
+void TkwCADDirectExport::GetLineTypePatternText(const TkwDXFEntity* ALineType, double& ALength,
+                                                std::string& APattern) {
+    ALength = 0;
+    APattern.clear();
+    const TkwLines* lines = ALineType ? ALineType->Lines() : nullptr;
+    for (int32_t i = 0; lines && i < lines->ElementsCount(); ++i) {
+        const double dash = lines->GetElement(i)->Dash;
+        ALength += std::fabs(dash);
+        APattern += dash > 0 ? '_' : (dash < 0 ? ' ' : '.');
+    }
 }
 
 TkwImageExportMode TkwCADDirectExport::GetImageExportMode(const TkwDXFImageEnt* AImage) const {
@@ -404,7 +420,7 @@ bool TkwCADDirectExport::ExportGroupAsPolylines(TkwDXFEntity* AEntity,
 
 TkwDXFViewport* TkwCADDirectExport::CreateLayoutViewport(const TkwDXFEntity* ALayout,
                                                          uint64_t AHandle) {
-    auto* viewport = GetConverter()->MakeObject<TkwDXFViewport>();
+    auto* viewport = KeepTemporary(GetConverter()->MakeObject<TkwDXFViewport>());
     const TFRect box = ALayout ? ALayout->Box() : TFRect{};
     const TFPoint centre{(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2, 0};
     viewport->SetHandle(AHandle);
@@ -424,8 +440,42 @@ TkwDXFViewport* TkwCADDirectExport::CreateLayoutViewport(const TkwDXFEntity* ALa
     return viewport;
 }
 
+TkwDXFEntity* TkwCADDirectExport::CreateActiveViewport(uint64_t AHandle) {
+    TkwOwned<> made = FCADImage->CreateActiveViewport(AHandle);
+    return made ? KeepTemporary(GetConverter()->Adopt(std::move(made))) : nullptr;
+}
+
+TkwDXFEntity* TkwCADDirectExport::CreateActiveVport(uint64_t AHandle) {
+    TkwOwned<> made = FCADImage->CreateActiveVport(AHandle);
+    return made ? KeepTemporary(GetConverter()->Adopt(std::move(made))) : nullptr;
+}
+
+TkwDXFDimensionStyle* TkwCADDirectExport::CreateExportDimStyle(uint64_t AHandle) {
+    TkwDXFConverter* converter = GetConverter();
+    const TkwHeadVarStruct header = converter->HeadVarStruct();
+    auto* style = KeepTemporary(converter->MakeObject<TkwDXFDimensionStyle>());
+    style->InitProps(&header);
+    style->SetHandle(AHandle);
+    TkwDimStyle props = style->DimProps();
+    props.Tih = true;
+    props.Toh = true;
+    props.SE1 = false;
+    props.SE2 = false;
+    props.Cen = 0;
+    props.SD1 = false;
+    props.SD2 = false;
+    style->SetDimProps(props);
+    const std::string name =
+        UpperCaseAscii(header.TextStyle.empty() ? "STANDARD" : header.TextStyle);
+    TkwDXFEntity* text = converter->FindOrAddTableEntry(name, csStyles, false);
+    if (!text) text = KeepTemporary(converter->FindOrAddTableEntry(name, csStyles, true));
+    style->SetTextStyle(text);
+    return style;
+}
+
 void TkwCADDirectExport::DropTemporary(TkwDXFEntity* AObject) {
     if (!AObject) return;
+    std::erase(FTemporaries, AObject);
     // A later object may be made at the same address: it gets a number of its own.
     FNumbers.erase(AObject);
     GetConverter()->DropObject(AObject);

@@ -25,6 +25,7 @@
 namespace ravlin {
 
 class TkwCADWipeout;
+class TkwDXFDimensionStyle;
 class TkwDXFEntity;
 class TkwDXFOle2Frame;
 class TkwDXFViewport;
@@ -162,6 +163,9 @@ protected:
     // ----- helpers both writers share
     // "#" and blanks become "_" up to R14, "?" always.
     std::string MakeValidTableName(std::string_view AName) const;
+    // The summed dash lengths, and one character an element: "_" a dash, " " a gap, "." a dot.
+    static void GetLineTypePatternText(const TkwDXFEntity* ALineType, double& ALength,
+                                       std::string& APattern);
     TkwImageExportMode GetImageExportMode(const TkwDXFImageEnt* AImage) const;
     // The image's pixel vectors and size, scaled to the definition made for it when it has one.
     void GetImageVectors(const TkwDXFImageEnt* AImage, TFPoint& AU, TFPoint& ASize,
@@ -186,9 +190,17 @@ protected:
     // The children of the entity's generated group, each through ExportEntity; raises "Group is
     // not supported" when it has none.
     bool ExportGroupAsPolylines(TkwDXFEntity* AEntity, const TkwDirectExportData& AData);
-    // A viewport over the whole layout, made through the drawing database; the caller drops it
-    // (DropTemporary) after writing it.
+    // Objects made for writing: through the drawing database, dropped when the export ends
+    // (or earlier through DropTemporary).
+    // A viewport over the whole layout.
     TkwDXFViewport* CreateLayoutViewport(const TkwDXFEntity* ALayout, uint64_t AHandle);
+    // The image's current view as a viewport and as the "*ACTIVE" VPORT entry.
+    TkwDXFEntity* CreateActiveViewport(uint64_t AHandle);
+    TkwDXFEntity* CreateActiveVport(uint64_t AHandle);
+    // A dimension style of the header's variables with texts inside and horizontal, both
+    // extension and dimension lines shown, no centre mark, and the header's text style (made
+    // for the export when the drawing has none of that name).
+    TkwDXFDimensionStyle* CreateExportDimStyle(uint64_t AHandle);
     // Drops an object this export made through the database.
     void DropTemporary(TkwDXFEntity* AObject);
     static TFPoint GetLayoutExtMax(const TkwDXFEntity* ALayout);
@@ -209,6 +221,11 @@ protected:
 
 private:
     uint32_t NumberOf(const TkwDXFEntity* AObject);
+    template <class T>
+    T* KeepTemporary(T* AObject) {
+        if (AObject) FTemporaries.push_back(AObject);
+        return AObject;
+    }
 
     TkwConverterOwner* FCADImage;
     std::filesystem::path FPathDir;
@@ -222,6 +239,7 @@ private:
     int32_t FExportImageFileIndex = 1;
     bool FOutFileInfo = true;
     std::vector<TkwDXFEntity*> FGroupsToFree;
+    std::vector<TkwDXFEntity*> FTemporaries;
     // Objects numbered for this export (unnamed blocks, OLE frames), in the order first asked.
     std::unordered_map<const TkwDXFEntity*, uint32_t> FNumbers;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CAD/model/Blocks.h"
+#include "CAD/model/DimensionStyle.h"
 #include "CAD/model/Ole2Frame.h"
 #include "CAD/model/RasterImages.h"
 #include "CAD/render/GraphicPicture.h"
@@ -28,11 +29,22 @@ namespace {
 class TRecordingWriter : public TkwCADDirectExport {
 public:
     using TkwCADDirectExport::ConvertImageToOleFrames;
+    using TkwCADDirectExport::CreateActiveViewport;
+    using TkwCADDirectExport::CreateActiveVport;
+    using TkwCADDirectExport::CreateExportDimStyle;
+    using TkwCADDirectExport::CreateLayoutViewport;
+    using TkwCADDirectExport::ExportGroupAsPolylines;
     using TkwCADDirectExport::ExportImageAsOle;
     using TkwCADDirectExport::ExportImageToFile;
     using TkwCADDirectExport::FillOleHeader;
     using TkwCADDirectExport::ForEachBlock;
+    using TkwCADDirectExport::GetExportBlockName;
     using TkwCADDirectExport::GetImageExportMode;
+    using TkwCADDirectExport::GetLineTypePatternText;
+    using TkwCADDirectExport::GetModelSpaceName;
+    using TkwCADDirectExport::GetPaperSpaceName;
+    using TkwCADDirectExport::GetWipeoutClipCount;
+    using TkwCADDirectExport::MakeValidTableName;
     using TkwCADDirectExport::NewHandle;
     using TkwCADDirectExport::TkwCADDirectExport;
 
@@ -169,6 +181,111 @@ TEST_F(DirectExportTest, BlocksAreVisitedWithoutSpacesAndRedlineAndUnnamedOnesGe
     seen.clear();
     writer.ForEachBlock(visit);
     EXPECT_EQ(seen[2], "1");
+}
+
+TEST_F(DirectExportTest, NamesFollowTheVersion) {
+    TRecordingWriter writer(image.get());
+    struct Case {
+        TkwDWGVersion version;
+        const char* model;
+        const char* paper;
+        const char* table;
+    };
+    const Case cases[] = {{acR12, "$MODEL_SPACE", "$PAPER_SPACE", "A_B_C_"},
+                          {acR14, "*MODEL_SPACE", "*PAPER_SPACE", "A_B_C_"},
+                          {acR2000, "*MODEL_SPACE", "*PAPER_SPACE", "A#B C_"}};
+    for (const Case& c : cases) {
+        writer.SetVersion(c.version);
+        EXPECT_EQ(writer.GetModelSpaceName(), c.model);
+        EXPECT_EQ(writer.GetPaperSpaceName(), c.paper);
+        EXPECT_EQ(writer.MakeValidTableName("A#B C?"), c.table);
+    }
+    EXPECT_EQ(writer.GetExportBlockName("*DkwDim12"), "kwDim012");
+    EXPECT_EQ(writer.GetExportBlockName("kwDim"), "kwDim0");
+    EXPECT_EQ(writer.GetExportBlockName("DOOR"), "DOOR");
+    double length = -1;
+    std::string pattern = "x";
+    const double parts[] = {0.5, -0.25, 0, -0.25};
+    TkwDXFEntity* dashDot = conv->AddStandardLineType("DASHDOT_X", false, 3, parts);
+    TRecordingWriter::GetLineTypePatternText(dashDot, length, pattern);
+    EXPECT_DOUBLE_EQ(length, 1.0);
+    EXPECT_EQ(pattern, "_ . ");
+    TRecordingWriter::GetLineTypePatternText(nullptr, length, pattern);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(pattern, "");
+    EXPECT_TRUE(TkwCADDirectExport::IsRedlineName("ReDline"));
+    EXPECT_FALSE(TkwCADDirectExport::IsRedlineName("REDLINES"));
+}
+
+TEST_F(DirectExportTest, ObjectsMadeForWritingAreDroppedWhenTheExportEnds) {
+    conv->HeadVarStructPtr()->TextStyle = "Notes";
+    image->SetCurrentLayout(model);
+    image->GetExtents();
+    sheet->SetBox({10, 150, 0, 210, 50, 0});
+    const int32_t objects = conv->ObjectsCount();
+    const int32_t styles = conv->GetCount(csStyles);
+    TRecordingWriter writer(image.get());
+    bool raise = false;
+    writer.Pass = [&](TRecordingWriter& w) {
+        TkwDXFViewport* vp = w.CreateLayoutViewport(sheet, 0x51);
+        EXPECT_EQ(vp->Handle(), 0x51u);
+        EXPECT_EQ(vp->PSpaceCenter(), (TFPoint{110, 100, 0}));
+        EXPECT_EQ(vp->MSpaceCenter(), (TFPoint{110, 100, 0}));
+        EXPECT_DOUBLE_EQ(vp->PSpaceWidth(), 200);
+        EXPECT_DOUBLE_EQ(vp->PSpaceHeight(), 100);
+        EXPECT_DOUBLE_EQ(vp->MSpaceHeight(), 100);
+        EXPECT_EQ(vp->Flags(), 32800);
+        EXPECT_EQ(vp->ThisID(), 1);
+        EXPECT_EQ(vp->ViewDirection(), (TFPoint{0, 0, 1}));
+
+        TkwDXFDimensionStyle* dim = w.CreateExportDimStyle(0x52);
+        const TkwDimStyle p = dim->DimProps();
+        EXPECT_TRUE(p.Tih && p.Toh);
+        EXPECT_FALSE(p.SE1 || p.SE2 || p.SD1 || p.SD2);
+        EXPECT_EQ(p.Cen, 0);
+        ASSERT_NE(dim->TextStyle(), nullptr);
+        EXPECT_EQ(dim->TextStyle()->Name(), "NOTES");
+        EXPECT_EQ(conv->GetCount(csStyles), styles + 1);
+
+        TkwDXFEntity* active = w.CreateActiveViewport(0x53);
+        ASSERT_NE(active, nullptr);
+        EXPECT_EQ(active->Handle(), 0x53u);
+        TkwDXFEntity* vport = w.CreateActiveVport(0x54);
+        ASSERT_NE(vport, nullptr);
+        EXPECT_EQ(vport->Name(), "*ACTIVE");
+        w.RaiseExportError(raise, "Write failed");
+    };
+    for (const bool r : {false, true}) {
+        raise = r;
+        platform::TMemoryStream stream;
+        if (r)
+            EXPECT_THROW(writer.SaveToStream(stream), platform::Exception);
+        else
+            writer.SaveToStream(stream);
+        EXPECT_EQ(conv->ObjectsCount(), objects);
+        EXPECT_EQ(conv->GetCount(csStyles), styles);
+    }
+}
+
+TEST_F(DirectExportTest, AnOpenWipeoutBoundaryGetsItsClosingPoint) {
+    struct Case {
+        uint8_t type;
+        std::vector<TF2DPoint> points;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {1, {{0, 0}, {4, 3}}, 2},                      // rectangular: two corners
+        {2, {{0, 0}, {4, 0}, {4, 3}}, 4},              // open polygon
+        {2, {{0, 0}, {4, 0}, {4, 3}, {0, 0}}, 4},      // closed already
+        {2, {{0, 0}, {4, 0}, {4, 3}, {1e-10, 0}}, 4},  // closed within the tolerance
+        {2, {{0, 0}}, 1},
+    };
+    for (const Case& c : cases) {
+        TkwCADWipeout wipeout;
+        wipeout.SetClippingBoundaryType(c.type);
+        for (const TF2DPoint& p : c.points) wipeout.AddPoint(p.X, p.Y);
+        EXPECT_EQ(TRecordingWriter::GetWipeoutClipCount(wipeout), c.count) << c.points.size();
+    }
 }
 
 TEST_F(DirectExportTest, HandlesGivenInAnExportAreGivenAgainAndTheMaximumComesBack) {
@@ -310,7 +427,9 @@ public:
     int32_t Width() const override { return FW; }
     int32_t Height() const override { return FH; }
     std::unique_ptr<TkwModelPicture> Clone() const override {
-        return std::make_unique<TThinPicture>(FW, FH);
+        auto copy = std::make_unique<TThinPicture>(FW, FH);
+        copy->Failing = Failing;
+        return copy;
     }
     void RotateQuarterTurns(int32_t) override {}
     std::unique_ptr<TkwModelPicture> Reduced(int32_t, int32_t) const override { return nullptr; }
@@ -324,12 +443,41 @@ public:
     std::string OleStorage(int32_t, int32_t, int32_t AW, int32_t AH, uint32_t) const override {
         EXPECT_GT(AW, 0);
         EXPECT_GT(AH, 0);
-        return "ole";
+        return Failing ? "" : "ole";
     }
+    bool Failing = false;
 
 private:
     int32_t FW, FH;
 };
+
+// What cannot be written is reported, never passed over as written.
+TEST_F(DirectExportTest, WhatCannotBeWrittenIsReported) {
+    TkwDXFLine* line = AddLine(model, {0, 0, 0}, {10, 10, 0}, "0");
+    TThinPicture failing(40, 30);
+    failing.Failing = true;
+    auto e = MakeEntity<TkwDXFImageEnt>();
+    e->SetImage(failing);
+    e->SetSize({40, 30, 0});
+    TkwDXFImageEnt* broken = Add(model, std::move(e), "0", 7);
+    int32_t written = 0;
+    TRecordingWriter writer(image.get());
+    writer.Pass = [&](TRecordingWriter& w) {
+        EXPECT_EQ(w.ExportImageAsOle(
+                      broken, {}, false,
+                      [&](TkwDXFEntity*, const TkwDirectExportData&) { return ++written; }),
+                  0);
+        w.ExportGroupAsPolylines(line, {});
+    };
+    platform::TMemoryStream stream;
+    try {
+        writer.SaveToStream(stream);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const platform::Exception& error) {
+        EXPECT_STREQ(error.what(), "Group is not supported");
+    }
+    EXPECT_EQ(written, 0);
+}
 
 TEST_F(DirectExportTest, AOnePixelWideImageIsTiledWithoutDividingByZero) {
     auto e = MakeEntity<TkwDXFImageEnt>();

@@ -342,7 +342,6 @@ TEST_F(ReplayCorpus, TheReplayGivesWhatTheRendererDraws) {
         loaded->GetExtents();
         TRecordingReplay replay(loaded);
         replay.SetXSize(400);
-        platform::TRect page;
         TFRect box = loaded->Extents();
         const double larger = std::max(box.Right - box.Left, std::fabs(box.Top - box.Bottom));
         if (!(larger > 0)) continue;
