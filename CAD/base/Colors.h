@@ -80,5 +80,11 @@ bool LineWeightCodeToMM(int32_t code, double& mm);
 // The standard value at or below MM (211 at most); MM rounded when not positive.
 int32_t MMToLineWeightCode(double mm);
 int32_t LineWeightToDWGIndex(double mm);
+// A reader's line-weight code as the model keeps it: by layer, by block and default stay as they
+// are, any other negative code reads as by layer, and the rest are hundredths of a millimetre.
+inline double LineWeightOfCode(int32_t code) {
+    if (code >= 0) return code / 100.0;
+    return code >= LineWeightDefault ? code : LineWeightByLayer;
+}
 
 }  // namespace ravlin

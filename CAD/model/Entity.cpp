@@ -79,6 +79,13 @@ TkwOwned<> MakeEntityOfClass(const TkwObjectClass& cls) {
     return CreateObjectAs<TkwDXFEntity, TkwEntityFree>(cls);
 }
 
+TkwDXFEntity* DeleteListedEntity(TList* list, int32_t index) {
+    if (!list || index < 0 || index >= list->Count()) return nullptr;
+    auto* entity = static_cast<TkwDXFEntity*>(list->Get(index));
+    list->Delete(index);
+    return entity;
+}
+
 void ClearEntityList(TkwDXFEntity& owner, TList* list, bool doFree) {
     if (!list) return;
     if (!doFree) return list->Clear();
@@ -292,8 +299,8 @@ int32_t TkwDXFEntity::LoadXMLChildren(TkwNodeSample* node, IkwResultNode* result
         TkwDXFEntity* e = created.get();
         if (AddOwnedEntity(this, std::move(created)) < 0) continue;
         if (e->FromXML(child, result) == 1) {
-            RemoveEntity(e);
-            FreeChild(*this, e);
+            // An owner that cannot give a child up keeps it: freed, it would still be listed.
+            if (RemoveEntity(e)) FreeChild(*this, e);
             continue;
         }
         if (resultNode)

@@ -55,6 +55,10 @@ TkwOwned<> MakeEntityOfClass(const TkwObjectClass& cls);
 // freed by its owner: owner's loose store, or its database; the list only names them.
 void ClearEntityList(TkwDXFEntity& owner, TList* list, bool doFree);
 
+// Takes the entry at index out of one of an owner's lists of entities and answers it (null when
+// there is none); it stays alive and its owner's (see FreeChild).
+TkwDXFEntity* DeleteListedEntity(TList* list, int32_t index);
+
 // Frees a child that owner no longer lists through its owner: owner's loose store when that
 // holds it, else its database. A child neither holds is left to whoever owns it.
 void FreeChild(TkwDXFEntity& owner, TkwDXFEntity* child);

@@ -74,10 +74,7 @@ void TkwDXFGroup::Clear(bool doFree) {
 }
 
 TkwDXFEntity* TkwDXFGroup::DeleteEntity(int32_t index) {
-    if (index < 0 || index >= FEntities->Count()) return nullptr;
-    void* item = FEntities->Get(index);
-    FEntities->Delete(index);
-    return static_cast<TkwDXFEntity*>(item);
+    return DeleteListedEntity(FEntities.get(), index);
 }
 
 void TkwDXFGroup::ExchangeEntity(int32_t index1, int32_t index2) {

@@ -139,6 +139,10 @@ bool TkwDXFInsert::InsertEntity(int32_t index, TkwDXFEntity* entity) {
     return true;
 }
 
+TkwDXFEntity* TkwDXFInsert::DeleteEntity(int32_t index) {
+    return DeleteListedEntity(FAttribs.get(), index);
+}
+
 void TkwDXFInsert::Clear(bool doFree) {
     TkwDXFCustomVertex::Clear(doFree);
     TkwDropBatch batch(doFree ? Converter() : nullptr);

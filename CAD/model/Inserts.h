@@ -40,6 +40,7 @@ public:
     void SetEntity(int32_t index, TkwDXFEntity* entity) override;
     // Only attributes are taken.
     bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
+    TkwDXFEntity* DeleteEntity(int32_t index) override;
     void Clear(bool doFree) override;
     void ReleaseItems() override;
     TkwLooseObjects* LooseObjects(bool make) override;

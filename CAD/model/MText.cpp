@@ -6,6 +6,7 @@
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
+#include "CAD/base/Colors.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/UnicodeParser.h"
 #include "CAD/base/VectorMath.h"
@@ -205,7 +206,7 @@ bool TkwDXFMText::HasPoint1() const {
 }
 
 void TkwDXFMText::SetLWeight(int32_t value) {
-    if (LineWeight() == 0) SetLineWeight(value / 100.0);
+    if (LineWeight() == 0) SetLineWeight(LineWeightOfCode(value));
 }
 
 void TkwDXFMText::SetAngle(float value) {

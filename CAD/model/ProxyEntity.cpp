@@ -35,6 +35,10 @@ bool TkwDXFProxy::InsertEntity(int32_t index, TkwDXFEntity* entity) {
     return true;
 }
 
+TkwDXFEntity* TkwDXFProxy::DeleteEntity(int32_t index) {
+    return DeleteListedEntity(FEntities.get(), index);
+}
+
 void TkwDXFProxy::Clear(bool doFree) {
     TkwDXFPenLine::Clear(doFree);
     TkwDropBatch batch(doFree ? Converter() : nullptr);

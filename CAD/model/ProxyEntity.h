@@ -32,6 +32,7 @@ public:
     void AfterLoad(TkwDXFConverter* converter) override;
     void Clear(bool doFree) override;
     bool InsertEntity(int32_t index, TkwDXFEntity* entity) override;
+    TkwDXFEntity* DeleteEntity(int32_t index) override;
     TkwLooseObjects* LooseObjects(bool make) override;
 
 private:

@@ -193,7 +193,7 @@ void TkwDXFText::AssignEntity(const TkwDXFEntity* source) {
 }
 
 void TkwDXFText::SetLWeight(int32_t value) {
-    if (FLineWeight == 0) FLineWeight = value / 100.0;
+    if (FLineWeight == 0) FLineWeight = LineWeightOfCode(value);
 }
 
 std::string TkwDXFText::GetSHXFont() const {

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 
+#include "CAD/base/Colors.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/VectorMath.h"
 #include "CAD/base/XmlIds.h"
@@ -154,7 +155,7 @@ void TkwDXFPenLine::AssignEntity(const TkwDXFEntity* source) {
 }
 
 void TkwDXFPenLine::SetLWeight(int32_t value) {
-    if (LineWeight() == fLineWeightByLayer) SetLineWeight(value / 100.0);
+    if (LineWeight() == fLineWeightByLayer) SetLineWeight(LineWeightOfCode(value));
 }
 
 // ---------------------------------------------------------------------------------------------

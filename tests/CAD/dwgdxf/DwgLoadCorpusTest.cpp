@@ -19,6 +19,7 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Colors.h"
 #include "CAD/base/Constants.h"
+#include "CAD/base/XmlDocument.h"
 #include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
@@ -590,6 +591,50 @@ TEST(DwgLoadCorpus, ShapesFindTheirShapeFile) {
     SHXSettings() = saved;
     std::cout << "shapes checked: DWG " << found["DWG"] << ", DXF " << found["DXF"] << "\n";
     if (found.empty()) GTEST_SKIP() << "no shapes in drawings beside a shape file";
+}
+
+// Adds the entities of the classes the XML form names among the children of owner and theirs
+// (a proxy's, an insert's attributes, a polyline's vertices) to row, by class.
+void CountXmlClasses(const TkwDXFEntity* owner, std::map<std::string, int32_t>& row) {
+    for (int32_t k = 0; k < owner->Count(); ++k) {
+        const TkwDXFEntity* e = owner->GetEntity(k);
+        if (!e || !FindRegisteredClass(e->GetXMLName())) continue;
+        ++row[std::string(e->ClassType().ClassName)];
+        CountXmlClasses(e, row);
+    }
+}
+
+// What a drawing read back from its XML form should hold again: those entities in each block
+// by name, model space among them.
+std::map<std::string, std::map<std::string, int32_t>> XmlClassCounts(const TkwDXFConverter& conv) {
+    std::map<std::string, std::map<std::string, int32_t>> counts;
+    const TkwDXFEntity* blocks = conv.GetSection(csBlocks);
+    for (int32_t i = 0; blocks && i < blocks->Count(); ++i)
+        CountXmlClasses(blocks->GetEntity(i), counts[Upper(blocks->GetEntity(i)->Name())]);
+    return counts;
+}
+
+// A drawing read from DWG, written as XML and read back into a new drawing, gives the entities
+// of every class the XML form names again.
+TEST(DwgLoadCorpus, XmlOfEachDrawingReadsBack) {
+    const auto files = qeltest::CorpusFiles(".dwg");
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
+    RegisterModelClasses();
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.string());
+        auto conv = MakeConverter<TkwDWGConverter>();
+        if (!qeltest::LoadsOrIsRefused(path,
+                                       [&] { LoadDwg(*conv, platform::ReadFileBytes(path)); }))
+            continue;
+        TkwNode root;
+        TkwNode* written = conv->ToXML(&root, TkwXMLModes{xmAddSubEntities});
+        ASSERT_NE(written, nullptr);
+        auto copy = MakeConverter<TkwDXFConverter>();
+        copy->InitializeSectionsBegin();
+        copy->InitializeSectionsEnd(true);
+        EXPECT_EQ(copy->FromXML(written, nullptr), 0);
+        EXPECT_EQ(XmlClassCounts(*copy), XmlClassCounts(*conv));
+    }
 }
 
 }  // namespace

@@ -161,6 +161,44 @@ TEST_F(DrawingXml, LayerAndLineTypeReferences) {
     EXPECT_EQ(made->Name(), "NEWLAYER");
 }
 
+// A child whose load is refused leaves an owner that lists only what it lists: a proxy, an
+// insert and a polyline go on with their next child.
+TEST_F(DrawingXml, AChildWhoseLoadIsRefusedLeavesItsOwner) {
+    const struct {
+        const char* text;
+        std::string kept;
+    } cases[] = {
+        {"<Drawing><dvlProxy Handle='$A0'><SubEntities><dvlText Handle='$A1' LineWeight='-0.02'/>"
+         "<dvlText Handle='$A2' Text='kept'/></SubEntities></dvlProxy></Drawing>",
+         "TkwDXFText"},
+        {"<Drawing><dvlInsert Handle='$B0'><SubEntities><dvlAttrib Handle='$B1' LineWeight='-0.5'/>"
+         "<dvlAttrib Handle='$B2' Tag='KEPT'/></SubEntities></dvlInsert></Drawing>",
+         "TkwDXFAttrib"},
+        {"<Drawing><dvlPolyline Handle='$C0'><SubEntities><dvlVertex Handle='$C1' "
+         "LineWeight='-7'/><dvlVertex Handle='$C2'/></SubEntities></dvlPolyline></Drawing>",
+         "TkwDXFVertex"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TkwParser parser;
+        ASSERT_TRUE(parser.LoadFromString(c.text));
+        TkwNode errors;
+        TkwResultNode result(&errors);
+        EXPECT_EQ(conv->FromXML(parser.ROOT().GetNode(0), &result), 0);
+        TkwDXFEntity* model = conv->ModelSpaceBlock();
+        TkwDXFEntity* owner = model->GetEntity(model->Count() - 1);
+        ASSERT_NE(owner, nullptr);
+        ASSERT_EQ(owner->Count(), 1);
+        ASSERT_NE(owner->GetEntity(0), nullptr);
+        EXPECT_EQ(owner->GetEntity(0)->ClassType().ClassName, c.kept);
+        EXPECT_EQ(owner->GetEntity(0)->Handle(), owner->Handle() + 2);
+        bool reported = false;
+        for (int32_t i = 0; i < errors.ChildNodesCount(); ++i)
+            reported |= errors.GetChildNode(i)->Name() == "Error";
+        EXPECT_TRUE(reported);
+    }
+}
+
 // The classes of a group's children and how many of each.
 std::map<std::string, int32_t> ClassCounts(const TkwDXFEntity* group) {
     std::map<std::string, int32_t> counts;

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "CAD/base/XmlParser.h"
+#include "CAD/model/MText.h"
+#include "CAD/model/Text.h"
 #include "ModelFakes.h"
 
 namespace ravlin {
@@ -44,6 +46,34 @@ TEST(PenLine, LineWeightCodeOnlyWhileByLayer) {
     e->SetLineWeight(0.25);
     e->SetLWeight(50);
     EXPECT_DOUBLE_EQ(e->LineWeight(), 0.25);
+}
+
+// A reader's code of a kind (by layer, by block, default) gives that kind, not hundredths of it;
+// an unknown negative code reads as by layer.
+TEST(PenLine, ReaderLineWeightKindsStayKinds) {
+    const struct {
+        int32_t code;
+        double weight;
+    } cases[] = {{-1, fLineWeightByLayer},
+                 {-2, fLineWeightByBlock},
+                 {-3, fLineWeightDefault},
+                 {-7, fLineWeightByLayer},
+                 {0, 0.0},
+                 {50, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto line = MakeEntity<TkwDXFPenLine>();
+        line->SetLWeight(c.code);
+        EXPECT_DOUBLE_EQ(line->LineWeight(), c.weight);
+        auto text = MakeEntity<TkwDXFText>();
+        text->SetLWeight(c.code);
+        EXPECT_DOUBLE_EQ(text->LineWeight(), c.weight);
+        // A formatted text takes a code only while its weight is 0.
+        auto mtext = MakeEntity<TkwDXFMText>();
+        mtext->SetLineWeight(0);
+        mtext->SetLWeight(c.code);
+        EXPECT_DOUBLE_EQ(mtext->LineWeight(), c.weight);
+    }
 }
 
 // Weights are kept in a byte where they can be and elsewhere when not: every one reads back
