@@ -36,7 +36,7 @@ const TkwDXFEntity* OwnerInsertOf(const TkwDXFEntity* insert) {
 
 // A layer of a drawing loaded as an external reference stands for the host drawing's layer.
 TkwDXFEntity* HostLayer(TkwDXFEntity* layer) {
-    if (auto* own = dynamic_cast<TkwDXFLayer*>(layer))
+    if (TkwDXFLayer* own = AsLayer(layer))
         if (TkwDXFLayer* main = own->MainDrawingLayer()) return main;
     return layer;
 }
@@ -51,10 +51,6 @@ TkwDXFEntity* RealLayer(const TkwDXFEntity* insert) {
         if (layer && !IsLayerZero(layer)) return layer;
     }
     return first;
-}
-
-bool CarriesLineWeight(const TkwDXFEntity* entity) {
-    return dynamic_cast<const TkwDXFObjectEntityLineType*>(entity) != nullptr;
 }
 
 void ScalePoints(TFPointList& points, const TFPoint& s) {
@@ -168,7 +164,7 @@ uint32_t ResolveEntityColor(const TkwDXFEntity* entity, const TkwDXFEntity* inse
 }
 
 double ContainerLineWeight(const TkwDXFEntity* entity, const TkwDXFEntity* insert) {
-    if (!CarriesLineWeight(entity) || !entity->IsThinLine()) return 0;
+    if (!entity->HasPenLineType() || !entity->IsThinLine()) return 0;
     double w = entity->LineWeight();
     if (w >= 0) return w;
     if (w < -2) w = 0;

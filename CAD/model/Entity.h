@@ -198,6 +198,9 @@ public:
                                     const TkwCADEntityProc& finishProc);
     virtual bool IsInIterateBox(TkwDXFConverter* converter) const;
     virtual bool IsThinLine() const { return true; }
+    // A pen entity with a line type and weight of its own; asked of every entity a drawing pass
+    // draws, where a cast down the class tree would cost more than the rest of the judging.
+    virtual bool HasPenLineType() const { return false; }
 
     // Teardown, see the file comment.
     virtual void BeforeFree();

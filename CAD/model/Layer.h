@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "CAD/model/ColorTableEntries.h"
 #include "CAD/model/ReferenceHolders.h"
@@ -27,7 +28,8 @@ void RegisterLineTypeAndLayerClasses();
 bool LayerNameCheckDefault();
 void SetLayerNameCheckDefault(bool value);
 
-class TkwDXFLayer : public TkwDXFCustomColor {
+// No class derives from a layer, so an exact type check finds one (see AsLayer below).
+class TkwDXFLayer final : public TkwDXFCustomColor {
     KW_DECLARE_OBJECT_CLASS()
 public:
     static constexpr int32_t FlagFrozen = 1;
@@ -95,5 +97,16 @@ private:
     bool FFrozenByViewPort = false;
     bool FIsCheckName;
 };
+
+// The entity as a layer, or null: one comparison of types, where a cast would search the class
+// tree (the drawing pass asks it of every entity's layer).
+inline const TkwDXFLayer* AsLayer(const TkwDXFEntity* AEntity) {
+    return AEntity && typeid(*AEntity) == typeid(TkwDXFLayer)
+               ? static_cast<const TkwDXFLayer*>(AEntity)
+               : nullptr;
+}
+inline TkwDXFLayer* AsLayer(TkwDXFEntity* AEntity) {
+    return const_cast<TkwDXFLayer*>(AsLayer(static_cast<const TkwDXFEntity*>(AEntity)));
+}
 
 }  // namespace ravlin

@@ -35,6 +35,8 @@ class TkwDXFObjectEntityLineType : public TkwDXFPenEntity {
 public:
     TkwDXFObjectEntityLineType() = default;
 
+    bool HasPenLineType() const final { return true; }
+
     // The pattern drawn with: the own line type unless it is BYLAYER, else the layer's.
     TkwLines* Lines() const override;
     TkwDXFEntity* LineType() const override { return FLineTypeItem.Item(); }

@@ -400,7 +400,7 @@ bool TkwDrawingPass::IsEntityShown(const TkwDXFEntity* AEntity) const {
     if (const TkwDXFEntity* layer = ResolveEntityLayer(AEntity, Params().Insert)) {
         if (!layer->Visible() && !AEntity->IsInsert()) return false;
         if ((layer->Flags() & TkwDXFLayer::FlagFrozen) != 0) return false;
-        if (auto* real = dynamic_cast<const TkwDXFLayer*>(layer)) {
+        if (const TkwDXFLayer* real = AsLayer(layer)) {
             if (real->IsFrozenByViewPort()) return false;
             if (FImage.IsPlotting && !real->IsPlotting()) return false;
         }
@@ -688,7 +688,7 @@ void TkwDrawingPass::LeaveViewport(TkwDXFViewport* AViewport) {
 
 double TkwDrawingPass::LineWeightInPixels(const TkwDXFEntity* AEntity) const {
     double mm = ContainerLineWeight(AEntity, Params().Insert);
-    if (dynamic_cast<const TkwDXFObjectEntityLineType*>(AEntity)) mm = FImage.ScaleLineWeight(mm);
+    if (AEntity->HasPenLineType()) mm = FImage.ScaleLineWeight(mm);
     return LineWeightPixels(mm, FMmToPixelX, FImage.NullWidth);
 }
 

@@ -391,7 +391,7 @@ QPainter& QtCanvas::Painter() {
     DrawPending();
     Ready();
     // The caller may change the painter's clip, which the lines written here would not see.
-    lineClip_.reset();
+    lineTarget_.reset();
     return *painter_;
 }
 
@@ -437,12 +437,11 @@ bool QtCanvas::Ready() {
         const QRegion clip =
             s.clip ? s.clip->impl().region : QRegion(0, 0, device_->width(), device_->height());
         p.setClipRegion(clip);
-        lineClip_ =
-            clip.rectCount() <= 1 ? std::optional<QRect>(clip.boundingRect()) : std::nullopt;
         p.setWorldTransform(ToQTransform(s.world) *
                             QTransform::fromTranslate(s.origin.X, s.origin.Y));
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         applied_ = DeviceStateGeneration();
+        FindLineTarget(clip);
     }
     return true;
 }
@@ -574,25 +573,31 @@ void QtCanvas::HoldBack(const TPoint* points, int32_t count, bool closed) {
     pendingCounts_.push_back(closed ? -count : count);
 }
 
-bool QtCanvas::WriteHeldBack() {
-    QPainter& p = *painter_;
-    if (!lineBits_ || !lineClip_ || pendingPen_.Mode != pmCopy || pendingPen_.Style != psSolid ||
-        pendingPen_.Width > 1 || pendingPen_.Geometric || p.opacity() != 1.0)
-        return false;
+void QtCanvas::FindLineTarget(const QRegion& clip) {
+    lineTarget_.reset();
+    if (!lineBits_ || clip.rectCount() > 1 || painter_->opacity() != 1.0) return;
     const auto* img = static_cast<const QImage*>(device_);
     const QImage::Format f = img->format();
     if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
          f != QImage::Format_ARGB32_Premultiplied) ||
-        img->devicePixelRatio() != 1.0 || img->width() > 8192 || img->height() > 8192 ||
-        img->constBits() != lineBits_)
-        return false;
-    const QTransform& m = p.worldTransform();
+        img->devicePixelRatio() != 1.0 || img->width() > 8192 || img->height() > 8192)
+        return;
+    const QTransform& m = painter_->worldTransform();
     if (m.type() > QTransform::TxTranslate || m.dx() != std::trunc(m.dx()) ||
         m.dy() != std::trunc(m.dy()) || std::fabs(m.dx()) > 1e9 || std::fabs(m.dy()) > 1e9)
+        return;
+    lineTarget_ = LineTarget{clip.boundingRect() & img->rect(), QPointF(m.dx(), m.dy())};
+}
+
+bool QtCanvas::WriteHeldBack() {
+    if (!lineTarget_ || pendingPen_.Mode != pmCopy || pendingPen_.Style != psSolid ||
+        pendingPen_.Width > 1 || pendingPen_.Geometric)
         return false;
-    const QRgb colour = ToQColor(pendingPen_.Color).rgba();
-    ThinLines lines(lineBits_, img->bytesPerLine(), img->size(), *lineClip_ & img->rect(), colour,
-                    QPointF(m.dx(), m.dy()));
+    const auto* img = static_cast<const QImage*>(device_);
+    // A copy made of the image since the painter began may have moved its pixels.
+    if (img->constBits() != lineBits_) return false;
+    ThinLines lines(lineBits_, img->bytesPerLine(), img->size(), lineTarget_->clip,
+                    ToQColor(pendingPen_.Color).rgba(), lineTarget_->offset);
     const QPoint* cur = pendingPoints_.data();
     for (int32_t n : pendingCounts_) {
         const int32_t k = std::abs(n);

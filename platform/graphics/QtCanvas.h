@@ -72,6 +72,7 @@ private:
     // Writes what was held back straight into the image when Qt would set the same pixels
     // (thin solid opaque lines, a rectangle clip, a whole-pixel shift); false when it cannot.
     bool WriteHeldBack();
+    void FindLineTarget(const QRegion& clip);
 
     QPaintDevice* device_;
     std::unique_ptr<QPainter> painter_;
@@ -84,9 +85,15 @@ private:
     uint64_t pendingGeneration_ = 0;
     std::vector<QPoint> pendingPoints_;
     std::vector<int32_t> pendingCounts_;
-    // The image's pixels as the painter holds them, and the clip when it is one rectangle.
+    // The image's pixels as the painter holds them.
     uchar* lineBits_ = nullptr;
-    std::optional<QRect> lineClip_;
+    // Where thin lines may be written without the painter, found when the state is applied:
+    // the clip within the image and the whole-pixel shift of the transform.
+    struct LineTarget {
+        QRect clip;
+        QPointF offset;
+    };
+    std::optional<LineTarget> lineTarget_;
     // The Qt font of the last text, made again only when the font changes.
     TFont cachedFont_;
     QFont cachedQFont_;
