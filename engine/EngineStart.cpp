@@ -4,6 +4,7 @@
 #include "CAD/pictures/DwgImage.h"
 #include "CAD/pictures/DxfImage.h"
 #include "CAD/pictures/HpglImage.h"
+#include "CAD/pictures/SvgImage.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/RasterPictures.h"
 
@@ -16,6 +17,7 @@ void StartEngine() {
     RegisterDwgImageFormat();
     RegisterCgmImageFormat();
     RegisterHpglImageFormat();
+    RegisterSvgImageFormat();
 }
 
 }  // namespace ravlin

@@ -6,6 +6,9 @@
 
 namespace ravlin {
 
+// The stages of a long operation's progress reports.
+enum TProgressStage : uint8_t { psStarting, psRunning, psEnding };
+
 enum TkwDWGVersion : uint8_t {
     acR09,
     acR10,

@@ -12,12 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CAD/base/Enums.h"
 #include "CAD/base/XmlDocument.h"
 #include "platform/core/Streams.h"
 
 namespace ravlin {
 
-enum TProgressStage : uint8_t { psStarting, psRunning, psEnding };
 using TkwProgressEvent = std::function<void(TProgressStage stage, int32_t done, int32_t count)>;
 using TkwObjProcBool = std::function<bool()>;
 using TkwNodeFactory = std::function<std::unique_ptr<TkwNodeSample>()>;

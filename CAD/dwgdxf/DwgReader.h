@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CAD/base/Enums.h"
 #include "CAD/base/HeaderVars.h"
 #include "CAD/dwgdxf/DwgFileLayout.h"
 #include "CAD/dwgdxf/DwgHeaderVars.h"
@@ -23,7 +24,6 @@ namespace ravlin {
 class TkwDXFConverter;
 class TkwSegmentedFile;
 
-enum TProgressStage : uint8_t { psStarting, psRunning, psEnding };
 using TdwgProgressEvent = std::function<void(TProgressStage stage, int32_t done, int32_t count)>;
 
 // Handles of the drawing's well-known objects, taken from the header and completed while the

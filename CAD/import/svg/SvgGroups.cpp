@@ -157,13 +157,21 @@ void TkwSVGGroup::SetSVGExtDataItem(int16_t code, const TkwExtData& item) {
 
 TFMatrix TkwSVGGroupDim::GetSVGMatrix() const {
     const TkwDXFBlock* block = OwnBlock();
-    const TFRect box = block ? block->Box() : EmptyFRect();
     const TkwViewBox viewBox = ViewBox();
+    // With a view box the content's own extents do not matter.
+    const TFRect box = HasViewBox() ? TFRect{viewBox.X, viewBox.Y + viewBox.Height,
+                                             0,         viewBox.X + viewBox.Width,
+                                             viewBox.Y, 0}
+                       : block      ? block->Box()
+                                    : EmptyFRect();
     const TF2DPoint point = FPoint1.value_or(TF2DPoint{0, 0});
     const TF2DPoint size = FSize.value_or(TF2DPoint{0, 0});
     const TFMatrix v = ViewBoxMatrix(HasViewBox() ? &viewBox : nullptr, FPoint1 ? &point : nullptr,
                                      FSize ? &size : nullptr, box);
-    return FMatMul(v, GroupMatrix());
+    // The view box's corner moves to the origin before the content is scaled into the size.
+    if (!HasViewBox() || !block) return FMatMul(v, TransformMatrix());
+    const TFMatrix corner = MakeTranslationMatrixXYZ(-viewBox.X, -viewBox.Y, 0);
+    return FMatMul(FMatMul(corner, v), TransformMatrix());
 }
 
 void TkwSVGGroupDim::AssignEntity(const TkwDXFEntity* source) {
@@ -241,6 +249,28 @@ void TkwSVGLink::SetSVGExtDataItem(int16_t code, const TkwExtData& item) {
 
 namespace {
 
+// No budget while none is in force.
+thread_local int64_t gCopyBudget = -1;
+
+}  // namespace
+
+TkwSvgCopyBudget::TkwSvgCopyBudget(int64_t copies) : FSaved(gCopyBudget) {
+    gCopyBudget = copies;
+}
+
+TkwSvgCopyBudget::~TkwSvgCopyBudget() {
+    gCopyBudget = FSaved;
+}
+
+bool TkwSvgCopyBudget::Take() {
+    if (gCopyBudget < 0) return true;
+    if (gCopyBudget == 0) return false;
+    --gCopyBudget;
+    return true;
+}
+
+namespace {
+
 // A copy of the element at the end of the block, styled by the owner; its own children copied
 // again beneath it so that they inherit from the copy.
 void CloneReferenced(TkwDXFBlock& block, const TkwSVGContainer& source, TkwSVGContainer& owner) {
@@ -248,16 +278,22 @@ void CloneReferenced(TkwDXFBlock& block, const TkwSVGContainer& source, TkwSVGCo
     // Copies load their children as they are made, before their own style parent is final:
     // a backstop on the nesting, whatever the chains say.
     static thread_local int nesting = 0;
-    if (!conv || nesting > 4 * TkwSVGUse::kMaxCopyDepth) return;
+    // Loading a copy loads its children again, and a use among them copies anew: chains of
+    // uses cost far more than the copies they leave. One outermost copy makes this many at most.
+    static thread_local int made = 0;
+    if (nesting == 0) made = 0;
+    if (!conv || nesting > 4 * TkwSVGUse::kMaxCopyDepth || ++made > TkwSVGUse::kMaxCopies ||
+        !TkwSvgCopyBudget::Take())
+        return;
     struct Nesting {
         Nesting() { ++nesting; }
         ~Nesting() { --nesting; }
     } scope;
-    TkwOwned<> made = MakeEntityOfClass(source.ClassType());
-    auto* copy = dynamic_cast<TkwSVGContainer*>(made.get());
+    TkwOwned<> entity = MakeEntityOfClass(source.ClassType());
+    auto* copy = dynamic_cast<TkwSVGContainer*>(entity.get());
     if (!copy) return;
     block.SetIsLoaded(false);
-    conv->Adopt(std::move(made));
+    conv->Adopt(std::move(entity));
     if (block.AddEntity(copy) < 0) return conv->DropObject(copy);
     // The children the copy loads as it copies them look up through it to the owner.
     copy->SetSvgOwner(&owner);

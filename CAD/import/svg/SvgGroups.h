@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CAD/import/svg/SvgRoutines.h"
 #include "CAD/import/svg/SvgShapes.h"
 
 namespace ravlin {
@@ -106,10 +107,11 @@ public:
     void FindEref(TkwDXFConverter* converter);
     // Whether an element may be the one named.
     virtual bool IsErefClass(const TkwSVGContainer& element) const;
+    // The element named, as the reader found it.
+    void SetEref(TkwSVGContainer* element);
 
 protected:
     explicit TkwSVGLink(int32_t propertiesKind) : TkwSVGEntity(propertiesKind) {}
-    void SetEref(TkwSVGContainer* element);
 
 private:
     TkwStoreRef FEref;
@@ -123,6 +125,8 @@ class TkwSVGUse : public TkwSVGLink {
 public:
     // Copies made by uses inside copies go no deeper than this.
     static constexpr int kMaxCopyDepth = 8;
+    // Copies one outermost use makes with everything it loads again, at most.
+    static constexpr int kMaxCopies = 2000;
 
     TkwSVGUse() : TkwSVGLink(1) {}
 
@@ -152,6 +156,21 @@ private:
     bool NamesItsOwnAncestor() const;
 
     TF2DPoint FPoint1{}, FSize{};
+};
+
+// While one lives on a thread, the copies that uses make there share its budget: a reader
+// keeps a whole document's copies bounded, however its uses nest and reload.
+class TkwSvgCopyBudget {
+public:
+    explicit TkwSvgCopyBudget(int64_t copies);
+    ~TkwSvgCopyBudget();
+    TkwSvgCopyBudget(const TkwSvgCopyBudget&) = delete;
+    TkwSvgCopyBudget& operator=(const TkwSvgCopyBudget&) = delete;
+    // One copy from the budget in force; false once it is spent.
+    static bool Take();
+
+private:
+    int64_t FSaved;
 };
 
 // Depth first through the block: a group or a leaf element whose id is the id (compared

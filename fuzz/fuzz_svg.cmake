@@ -1,0 +1,1 @@
+set(fuzz_svg_DEPS cad_svg)
