@@ -7,6 +7,7 @@
 #include "CAD/base/Colors.h"
 #include "CAD/base/TextUtils.h"
 #include "CAD/base/Tolerance.h"
+#include "CAD/import/svg/SvgGroups.h"
 #include "CAD/import/svg/SvgRoutines.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/BoundaryCurves.h"
@@ -27,6 +28,8 @@ namespace {
 
 // Style parents are set by the model; a chain this long is a loop.
 constexpr int kMaxStyleDepth = 4096;
+
+thread_local bool gCopyContents = true;
 
 }  // namespace
 
@@ -127,6 +130,14 @@ TkwSVGContainer::TkwSVGContainer(int32_t propertiesKind)
     FProperties->SetStrokeColor(clSvgByBlock);
     FProperties->SetStrokeWidth(fLineWeightByBlock);
     FProperties->SetFillColor(MakeFillColor(clSvgByBlock));
+}
+
+bool TkwSVGContainer::CopyContents() {
+    return gCopyContents;
+}
+
+void TkwSVGContainer::SetCopyContents(bool value) {
+    gCopyContents = value;
 }
 
 TkwColorCAD TkwSVGContainer::svgConvertARGBToColorCAD(uint32_t color) {
@@ -630,6 +641,8 @@ void TkwSVGContainer::CopyBlockEntities(const TkwDXFBlock& source) {
         const TkwDXFEntity* from = source.GetEntity(i);
         TkwOwned<> copy = from ? MakeEntityOfClass(from->ClassType()) : nullptr;
         if (!copy) continue;
+        // Copies of elements count against the copies a document may make.
+        if ((from->EntClass() & 0xFF) == gtSVG && !TkwSvgCopyBudget::Take()) break;
         TkwDXFEntity* raw = copy.get();
         if (!PlaceInBlock(std::move(copy), -1)) continue;
         raw->AssignEntity(from);
@@ -649,7 +662,8 @@ void TkwSVGContainer::AssignEntity(const TkwDXFEntity* source) {
     TkwDXFEntity* own = BlockRecord();
     TkwDXFInsert::AssignEntity(source);
     SetBlockRecord(own);
-    if (const TkwDXFBlock* from = s->Block(); from && from != Block() && CopiesBlock()) {
+    if (const TkwDXFBlock* from = s->Block();
+        from && from != Block() && CopiesBlock() && gCopyContents) {
         if (from->Count() > 0) ClearOwnBlock();
         CopyBlockEntities(*from);
     }

@@ -136,6 +136,9 @@ public:
     void EnsureBlockName();
 
     static TkwColorCAD svgConvertARGBToColorCAD(uint32_t color);
+    // While off on a thread, a copy takes no block contents: its maker copies them itself.
+    static bool CopyContents();
+    static void SetCopyContents(bool value);
 
 protected:
     // The class's property set: 1 pen and brush, 2 font, 3 the full set.

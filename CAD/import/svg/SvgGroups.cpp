@@ -297,11 +297,21 @@ void CloneReferenced(TkwDXFBlock& block, const TkwSVGContainer& source, TkwSVGCo
     if (block.AddEntity(copy) < 0) return conv->DropObject(copy);
     // The children the copy loads as it copies them look up through it to the owner.
     copy->SetSvgOwner(&owner);
-    copy->AssignEntity(&source);
+    const TsvgEntity kind = source.GetSVGType();
+    const bool reclone =
+        (kind == svgContainer || kind == svgGroup) && source.OwnBlock() && copy->OwnBlock();
+    {
+        // Children copied below need no copy made and loaded first.
+        struct Contents {
+            bool saved = TkwSVGContainer::CopyContents();
+            explicit Contents(bool copy) { TkwSVGContainer::SetCopyContents(copy); }
+            ~Contents() { TkwSVGContainer::SetCopyContents(saved); }
+        } contents(!reclone && TkwSVGContainer::CopyContents());
+        copy->AssignEntity(&source);
+    }
     copy->SetSvgOwner(&owner);
     copy->SetVisibility(true);
-    const TsvgEntity kind = source.GetSVGType();
-    if ((kind == svgContainer || kind == svgGroup) && source.OwnBlock() && copy->OwnBlock()) {
+    if (reclone) {
         TkwDXFBlock& inner = *copy->OwnBlock();
         inner.Clear(true);
         inner.SetIsLoaded(false);

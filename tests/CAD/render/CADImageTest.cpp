@@ -19,7 +19,6 @@
 #include "platform/graphics/Bitmap.h"
 
 using namespace ravlin;
-using platform::TProgressStage;
 
 namespace {
 
@@ -86,7 +85,9 @@ public:
     void SetBaseFolder(const std::string& f) override { baseFolder = f; }
     int64_t Pos() const override { return pos; }
     int64_t Count() const override { return count; }
-    void HookReadProgress(std::function<void(TProgressStage)> r) override { report = std::move(r); }
+    void HookReadProgress(std::function<void(platform::TProgressStage)> r) override {
+        report = std::move(r);
+    }
 
     std::vector<Layout> layouts;
     int32_t active = 0;
@@ -96,7 +97,7 @@ public:
     platform::TMemoryStream source;
     std::string fileName, baseFolder;
     int64_t pos = 0, count = 1;
-    std::function<void(TProgressStage)> report;
+    std::function<void(platform::TProgressStage)> report;
 };
 
 struct ImageFixture : ::testing::Test {
@@ -281,8 +282,8 @@ TEST_F(ImageFixture, TheDefaultViewIsTheDrawingsOwnTwist) {
 TEST_F(ImageFixture, ProgressIsThrottledToOneReportPerBucket) {
     uint64_t now = 5000;
     image.SetTickSource([&] { return now; });
-    std::vector<std::pair<TProgressStage, int>> events;
-    image.OnProgress = [&](platform::TGraphic*, TProgressStage s, uint8_t p, bool,
+    std::vector<std::pair<platform::TProgressStage, int>> events;
+    image.OnProgress = [&](platform::TGraphic*, platform::TProgressStage s, uint8_t p, bool,
                            const platform::TRect&,
                            const std::string&) { events.emplace_back(s, p); };
     image.DoProgressPercent(platform::psStarting, 0, 10);
@@ -291,7 +292,7 @@ TEST_F(ImageFixture, ProgressIsThrottledToOneReportPerBucket) {
     now += 256;
     image.DoProgressPercent(platform::psRunning, 2, 3);
     image.DoProgressPercent(platform::psEnding, 10, 10);
-    using P = std::pair<TProgressStage, int>;
+    using P = std::pair<platform::TProgressStage, int>;
     EXPECT_EQ(events, (std::vector<P>{{platform::psStarting, 0},
                                       {platform::psRunning, 67},
                                       {platform::psEnding, 100}}));
@@ -309,7 +310,7 @@ TEST_F(ImageFixture, ReadsReportTheirPositionAndThenLoadingEntities) {
     std::vector<int> percents;
     ASSERT_TRUE(drawing->report);
     drawing->report(platform::psStarting);  // no handler yet: nothing at all
-    image.OnProgress = [&](platform::TGraphic*, TProgressStage, uint8_t p, bool,
+    image.OnProgress = [&](platform::TGraphic*, platform::TProgressStage, uint8_t p, bool,
                            const platform::TRect&, const std::string& msg) {
         percents.push_back(p);
         texts.push_back(msg);
@@ -417,7 +418,7 @@ TEST_F(ImageFixture, AssignSharesTheDrawingAndCopiesTheView) {
 
 TEST_F(ImageFixture, ADestroyedCopyLeavesTheReadReportsWithTheOriginal) {
     int events = 0;
-    image.OnProgress = [&](platform::TGraphic*, TProgressStage, uint8_t, bool,
+    image.OnProgress = [&](platform::TGraphic*, platform::TProgressStage, uint8_t, bool,
                            const platform::TRect&, const std::string&) { ++events; };
     {
         TkwCADImage copy(std::make_shared<FakeDrawing>());

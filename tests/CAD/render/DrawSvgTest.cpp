@@ -2,10 +2,13 @@
 // curves of paths, and transformations, against a reference picture.
 #include <gtest/gtest.h>
 
+#include "CAD/import/svg/SvgGroups.h"
 #include "CAD/import/svg/SvgRoutines.h"
 #include "CAD/import/svg/SvgShapes.h"
+#include "CAD/import/svg/SvgTexts.h"
 #include "tests/CAD/render/RenderScene.h"
 #include "tests/support/Golden.h"
+#include "tests/support/TestFonts.h"
 
 using namespace ravlin;
 using namespace rendertest;
@@ -65,6 +68,46 @@ TEST_F(SvgDrawingTest, ShapesDrawWithTheirStrokesAndFills) {
     AddSvg(std::move(line), clSvgNone, kRed);
 
     qeltest::ExpectMatchesReference(Picture(), "svg-shapes");
+}
+
+TEST_F(SvgDrawingTest, TextsDrawInTheirFillWithOutlinesInAnotherStroke) {
+    qeltest::PinTestFonts();
+    // SVG's downward Y, as the outermost svg element turns it: y 0 at the top of the picture.
+    auto page = MakeEntity<TkwSVGGroup>();
+    TFMatrix flip = IdentityMatrix();
+    flip.EY = {0, -1, 0};
+    flip.E0 = {0, 100, 0};
+    page->SetTransformMatrix(flip);
+    page->SetFontName("Liberation Sans");
+    page->SetFontSize(24);
+    page->SetStrokeColor(clSvgNone);
+    page->SetFillColor(MakeFillColor(0));
+    TkwSVGGroup* group = page.get();
+    ASSERT_GE(AddOwnedEntity(model, std::move(page)), 0);
+    const struct {
+        const char* text;
+        double x, y;
+        uint32_t stroke, fill;
+        uint8_t anchor;
+    } texts[] = {
+        {"SVG", 5, 30, clSvgNone, kBlue, 0},
+        {"Ab", 50, 65, kRed, 0, 1},
+        {"x", 95, 95, 0, 0, 2},
+    };
+    for (const auto& t : texts) {
+        auto text = MakeEntity<TkwSVGText>();
+        text->SetText(t.text);
+        text->SetPoint1({t.x, t.y, 0});
+        text->SetStrokeColor(t.stroke);
+        text->SetFillColor(MakeFillColor(t.fill));
+        text->SetTextAnchor(t.anchor);
+        TkwSVGText* raw = text.get();
+        ASSERT_GE(AddOwnedEntity(group->OwnBlock(), std::move(text)), 0);
+        raw->SetSvgOwner(group);
+        conv->Loads(raw);
+    }
+    conv->Loads(group);
+    qeltest::ExpectMatchesReference(Picture(), "svg-texts");
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+set(bench_svg_DEPS cad_svg)
