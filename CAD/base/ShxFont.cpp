@@ -47,6 +47,9 @@ uint8_t InfoByte(std::span<const uint8_t> def, size_t pos) {
     return pos < def.size() ? def[pos] : 0;
 }
 
+// Paths are made of names drawings give, so a map that holds this many starts again.
+constexpr size_t kMaxCachedPaths = 1024;
+
 struct ExistenceCaches {
     std::mutex mutex;
     std::map<std::string, bool> files;
@@ -116,6 +119,7 @@ bool CachedFileExists(const std::string& path) {
     if (it != c.files.end()) return it->second;
     std::error_code ec;
     const bool exists = !path.empty() && std::filesystem::is_regular_file(path, ec);
+    if (c.files.size() >= kMaxCachedPaths) c.files.clear();
     c.files.emplace(path, exists);
     return exists;
 }
@@ -127,6 +131,7 @@ bool CachedDirectoryExists(const std::string& path) {
     if (it != c.folders.end()) return it->second;
     std::error_code ec;
     const bool exists = !path.empty() && std::filesystem::is_directory(path, ec);
+    if (c.folders.size() >= kMaxCachedPaths) c.folders.clear();
     c.folders.emplace(path, exists);
     return exists;
 }

@@ -484,37 +484,54 @@ std::string MakeGlyphSetKey(std::string_view fontName, TmvFontStyles fontStyle) 
     return std::string(fontName) + std::to_string(fontStyle.Bits());
 }
 
+size_t TkwContainerOfTextGlyphs::Add(std::string_view fontName, TmvFontStyles fontStyle,
+                                     uint8_t charset) {
+    std::string key = MakeGlyphSetKey(fontName, fontStyle);
+    auto set = std::make_shared<TkwTextGlyph>(fontName, fontStyle, charset);
+    set->LoadedW({});
+    if (FContainer.size() >= MaxSets)
+        FContainer.erase(
+            std::min_element(FContainer.begin(), FContainer.end(),
+                             [](const Item& a, const Item& b) { return a.Used < b.Used; }));
+    const auto at =
+        std::upper_bound(FContainer.begin(), FContainer.end(), key,
+                         [](const std::string& k, const Item& item) { return k < item.Key; });
+    const auto added = FContainer.insert(at, Item{std::move(key), std::move(set), ++FUseClock});
+    return size_t(added - FContainer.begin());
+}
+
 TkwTextGlyph* TkwContainerOfTextGlyphs::AddTextGlyphsByFont(std::string_view fontName,
                                                             TmvFontStyles fontStyle,
                                                             uint8_t charset) {
     std::lock_guard guard(FLock);
-    std::string key = MakeGlyphSetKey(fontName, fontStyle);
-    auto set = std::make_unique<TkwTextGlyph>(fontName, fontStyle, charset);
-    set->LoadedW({});
-    TkwTextGlyph* result = set.get();
-    const auto at =
-        std::upper_bound(FContainer.begin(), FContainer.end(), key,
-                         [](const std::string& k, const auto& item) { return k < item.first; });
-    FContainer.emplace(at, std::move(key), std::move(set));
-    return result;
+    return FContainer[Add(fontName, fontStyle, charset)].Set.get();
 }
 
 TkwTextGlyph* TkwContainerOfTextGlyphs::AddTextGlyphsByFont(const TmvExtFont& font) {
     return AddTextGlyphsByFont(font.Name(), font.Style(), font.Charset());
 }
 
-TkwTextGlyph* TkwContainerOfTextGlyphs::FindOrAdd(std::string_view fontName,
-                                                  TmvFontStyles fontStyle, uint8_t charset) {
+std::shared_ptr<TkwTextGlyph> TkwContainerOfTextGlyphs::FindOrAdd(std::string_view fontName,
+                                                                  TmvFontStyles fontStyle,
+                                                                  uint8_t charset) {
     std::lock_guard guard(FLock);
     const int32_t i = Find(MakeGlyphSetKey(fontName, fontStyle));
-    return i >= 0 ? FContainer[size_t(i)].second.get()
-                  : AddTextGlyphsByFont(fontName, fontStyle, charset);
+    return FContainer[i >= 0 ? size_t(i) : Add(fontName, fontStyle, charset)].Set;
 }
 
-int32_t TkwContainerOfTextGlyphs::Find(const std::string& key) const {
+int32_t TkwContainerOfTextGlyphs::Find(const std::string& key) {
     const auto it = FindSorted(FContainer, key,
-                               [](const auto& item) -> const std::string& { return item.first; });
-    return it != FContainer.end() ? int32_t(it - FContainer.begin()) : -1;
+                               [](const Item& item) -> const std::string& { return item.Key; });
+    if (it == FContainer.end()) return -1;
+    it->Used = ++FUseClock;
+    return int32_t(it - FContainer.begin());
+}
+
+std::shared_ptr<TkwTextGlyph> TkwContainerOfTextGlyphs::FindSet(std::string_view fontName,
+                                                                TmvFontStyles fontStyle) {
+    std::lock_guard guard(FLock);
+    const int32_t i = Find(MakeGlyphSetKey(fontName, fontStyle));
+    return i >= 0 ? FContainer[size_t(i)].Set : nullptr;
 }
 
 int32_t TkwContainerOfTextGlyphs::IndexOf(std::string_view fontName, TmvFontStyles fontStyles) {
@@ -524,7 +541,7 @@ int32_t TkwContainerOfTextGlyphs::IndexOf(std::string_view fontName, TmvFontStyl
 
 TkwTextGlyph* TkwContainerOfTextGlyphs::GetTextGlyph(int32_t index) {
     std::lock_guard guard(FLock);
-    return index >= 0 && size_t(index) < FContainer.size() ? FContainer[size_t(index)].second.get()
+    return index >= 0 && size_t(index) < FContainer.size() ? FContainer[size_t(index)].Set.get()
                                                            : nullptr;
 }
 
@@ -565,9 +582,9 @@ TkwContainerOfTextGlyphs& ContainerOfTextGlyphs() {
 }
 
 bool HasGlyph(const TmvExtFont& font, char32_t code) {
-    TkwTextGlyph* set =
-        ContainerOfTextGlyphs().FindOrAdd(font.Name(), font.Style(), font.Charset());
-    return set->HasGlyph(code);
+    return ContainerOfTextGlyphs()
+        .FindOrAdd(font.Name(), font.Style(), font.Charset())
+        ->HasGlyph(code);
 }
 
 }  // namespace ravlin

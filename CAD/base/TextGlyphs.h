@@ -144,21 +144,29 @@ private:
 // The face name followed by the style bits in decimal: "Arial1" for bold Arial.
 std::string MakeGlyphSetKey(std::string_view fontName, TmvFontStyles fontStyle);
 
+// The glyph sets of the process. It keeps the MaxSets sets asked for last: a drawing's font
+// names can be anything, and each set holds an open face and its outlines. A set that goes is
+// made again when asked for; a handle from FindOrAdd keeps its set alive meanwhile.
 class TkwContainerOfTextGlyphs {
 public:
+    static constexpr size_t MaxSets = 64;
+
     TkwContainerOfTextGlyphs() = default;
     TkwContainerOfTextGlyphs(const TkwContainerOfTextGlyphs&) = delete;
     TkwContainerOfTextGlyphs& operator=(const TkwContainerOfTextGlyphs&) = delete;
 
     // Creates and loads a set under its key; callers look it up with IndexOf first, holding the
-    // lock around both.
+    // lock around both and for as long as they use the set.
     TkwTextGlyph* AddTextGlyphsByFont(std::string_view fontName, TmvFontStyles fontStyle,
                                       uint8_t charset);
     TkwTextGlyph* AddTextGlyphsByFont(const TmvExtFont& font);
     // The set of a face and style; added when absent, all under the lock.
-    TkwTextGlyph* FindOrAdd(std::string_view fontName, TmvFontStyles fontStyle,
-                            uint8_t charset = 1);
+    std::shared_ptr<TkwTextGlyph> FindOrAdd(std::string_view fontName, TmvFontStyles fontStyle,
+                                            uint8_t charset = 1);
+    // The set of a face and style when the container holds it; null otherwise.
+    std::shared_ptr<TkwTextGlyph> FindSet(std::string_view fontName, TmvFontStyles fontStyle);
     int32_t IndexOf(std::string_view fontName, TmvFontStyles fontStyles);
+    // Valid while the caller holds the lock.
     TkwTextGlyph* GetTextGlyph(int32_t index);
     int32_t Count();
 
@@ -171,12 +179,20 @@ public:
     void Clear();
 
 private:
-    int32_t Find(const std::string& key) const;
+    struct Item {
+        std::string Key;
+        std::shared_ptr<TkwTextGlyph> Set;
+        uint64_t Used = 0;
+    };
+    // Under FLock: a found set counts as used now; an added set makes room first.
+    int32_t Find(const std::string& key);
+    size_t Add(std::string_view fontName, TmvFontStyles fontStyle, uint8_t charset);
 
     std::recursive_mutex FLock;
     int32_t FLockDepth = 0;
     // Sorted by key; equal keys keep their order of adding.
-    std::vector<std::pair<std::string, std::unique_ptr<TkwTextGlyph>>> FContainer;
+    std::vector<Item> FContainer;
+    uint64_t FUseClock = 0;
     int32_t FRefs = 0;
 };
 

@@ -184,7 +184,7 @@ void ResolveTrueTypeFont(TkwTextLine& line, TkwDXFConverter* converter, TkwDXFEn
 }
 
 void LayoutTrueTypeLine(TkwTextLine& line) {
-    TkwTextGlyph* glyphs =
+    const std::shared_ptr<TkwTextGlyph> glyphs =
         ContainerOfTextGlyphs().FindOrAdd(line.Font.Name(), line.Font.Style(), line.Font.Charset());
     if (!glyphs) return;
     // Laid out once in font units and placed twice: to find the width, and where it goes. The

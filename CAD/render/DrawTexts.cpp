@@ -113,9 +113,12 @@ private:
 
     void DrawTrueType() {
         FPass.Pens.SetColor(FColor, ctBrushClear);
+        // A TrueType text's set may have made room for others since the text was laid out.
+        const TmvExtFont& font = FText.Font();
         auto& container = ContainerOfTextGlyphs();
-        TkwTextGlyph* glyphs =
-            container.GetTextGlyph(container.IndexOf(FText.Font().Name(), FText.Font().Style()));
+        const std::shared_ptr<TkwTextGlyph> glyphs =
+            FText.WinFont() ? container.FindOrAdd(font.Name(), font.Style(), font.Charset())
+                            : container.FindSet(font.Name(), font.Style());
         if (!glyphs) {
             DrawWithoutGlyphs();
             return;

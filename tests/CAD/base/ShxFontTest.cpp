@@ -290,6 +290,18 @@ TEST(ShxFont, KnownBigFontsGiveCodePages) {
     EXPECT_EQ(font.CodePage(), 950);
 }
 
+// Whether a font file is there is asked once, but the paths come from drawings: the cache
+// starts again once it is full instead of growing with every name.
+TEST(ShxFont, FileExistenceCacheIsBounded) {
+    shxtest::TempFolder dir;
+    const std::string late = (dir.Path() / "late.shx").string();
+    ASSERT_FALSE(CachedFileExists(late));
+    dir.Write("late.shx", {1});
+    EXPECT_FALSE(CachedFileExists(late)) << "the answer is kept";
+    for (int i = 0; i < 1100; ++i) CachedFileExists((dir.Path() / std::to_string(i)).string());
+    EXPECT_TRUE(CachedFileExists(late)) << "asked again after the cache started over";
+}
+
 // Every SHX file of the corpus tree loads, and each of its shapes is found by its number, by
 // its name when it has one, and draws.
 TEST(ShxFontCorpus, RealShapeFilesLoadAndDraw) {

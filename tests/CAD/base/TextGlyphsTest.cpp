@@ -238,7 +238,9 @@ TEST_F(TextGlyphsTest, ContainerKeysByFaceAndStyle) {
     EXPECT_EQ(container.IndexOf("Arial", {}), -1);
     EXPECT_EQ(container.GetTextGlyph(0), set);
     EXPECT_EQ(container.GetTextGlyph(1), nullptr);
-    EXPECT_EQ(container.FindOrAdd("Arial", {fmBold}), set);
+    EXPECT_EQ(container.FindOrAdd("Arial", {fmBold}).get(), set);
+    EXPECT_EQ(container.FindSet("Arial", {fmBold}).get(), set);
+    EXPECT_EQ(container.FindSet("Arial", {fmItalic}), nullptr) << "not added by a look-up";
     TmvExtFont font;
     font.SetName("DejaVu Sans");
     container.AddTextGlyphsByFont(font);
@@ -254,6 +256,27 @@ TEST_F(TextGlyphsTest, ContainerKeysByFaceAndStyle) {
     EXPECT_EQ(container.Count(), 0);
     container.Release();
     EXPECT_EQ(container.Count(), 0) << "the count does not go below 0";
+}
+
+// Font names come from drawings, any number of them: the container keeps the sets asked for
+// last, and a set that goes stays usable for whoever holds it.
+TEST_F(TextGlyphsTest, ContainerKeepsTheSetsUsedLast) {
+    TkwContainerOfTextGlyphs container;
+    const std::shared_ptr<TkwTextGlyph> first = container.FindOrAdd("DejaVu Sans", {});
+    const std::shared_ptr<TkwTextGlyph> held = container.FindOrAdd("No Such Face 0", {});
+    for (size_t i = 1; i < TkwContainerOfTextGlyphs::MaxSets + 8; ++i) {
+        container.FindOrAdd("No Such Face " + std::to_string(i), {});
+        // Used all along, so never the one to go.
+        EXPECT_EQ(container.FindOrAdd("DejaVu Sans", {}), first);
+    }
+    EXPECT_EQ(container.Count(), int32_t(TkwContainerOfTextGlyphs::MaxSets));
+    EXPECT_EQ(container.FindSet("No Such Face 0", {}), nullptr) << "the least used went first";
+    EXPECT_NE(container.FindSet("No Such Face 70", {}), nullptr);
+    held->LoadedW("Ab");
+    EXPECT_GT(held->Glyph(U'A')->Advance(), 0) << "a handle keeps its set alive";
+    const std::shared_ptr<TkwTextGlyph> again = container.FindOrAdd("No Such Face 0", {});
+    EXPECT_NE(again, held) << "made again when asked for";
+    EXPECT_EQ(again->FontFile(), held->FontFile());
 }
 
 }  // namespace
