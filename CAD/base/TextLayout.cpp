@@ -173,13 +173,16 @@ TkwFontParams FontParamsOfSHXBox(const TkwSHXTextBox& box) {
 
 bool LayoutSHXText(TkwTextPlacement& p, const TkwFontParams& metrics, TkwTextFrame& frame) {
     if (metrics.Above == 0) return false;
-    const double k = p.Height / metrics.Above;
-    TFRect box{metrics.Left * k, metrics.Top * k, 0, metrics.Right * k, metrics.Bottom * k, 0};
+    double k = p.Height / metrics.Above;
+    const double top = metrics.Top * k, bottom = metrics.Bottom * k;
     const TkwTextSigns u = TextSigns(p);
-    const double a = p.UpsideDown ? 2 * box.Bottom - box.Top : box.Bottom + box.Top;
+    const double a = p.UpsideDown ? 2 * bottom - top : bottom + top;
     TFMatrix m = TextBaseMatrix(p);
     TFPoint start;
     if (AlignText(p, a, p.Height * u.Y, metrics.Width * k * u.X, start)) m = TextBaseMatrix(p);
+    // An aligned text's height was fitted to its span.
+    k = p.Height / metrics.Above;
+    TFRect box{metrics.Left * k, metrics.Top * k, 0, metrics.Right * k, metrics.Bottom * k, 0};
     m = FMatMul(m, ScaleMatrix(p.Scale, 1, 1));
     m = FMatMul(m, GetExtrusionRotationMatrix(p.Extrusion, u.X * u.Y * p.Rotation));
     m = FMatMul(m, MakeScaleMatrix({u.X, u.Y, 1}, start));

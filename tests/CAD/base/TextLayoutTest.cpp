@@ -79,14 +79,16 @@ TEST(TextLayout, MirroredFitAndAlignedTextsSpanTheirPoints) {
         const TFPoint start = c.startsAtSecond ? c.point1 : TFPoint{};
         EXPECT_NEAR(frame.StartPoint.X, start.X, 1e-9);
         EXPECT_NEAR(frame.StartPoint.Y, start.Y, 1e-9);
-        if (c.halign != thaFit) continue;
-        // Along the span the box reaches from one point to the other.
+        // Along the span the box reaches from one point to the other; across it, an aligned
+        // text is as high as the fit made it (a width of 2 at height 1 over a span of 10).
         const TFRect& b = frame.Box;
         const bool alongX = c.point1.Y == 0;
         const double lo = alongX ? b.Left : b.Bottom, hi = alongX ? b.Right : b.Top;
         const double end = alongX ? c.point1.X : c.point1.Y;
         EXPECT_NEAR(lo, std::min(0.0, end), 1e-9);
         EXPECT_NEAR(hi, std::max(0.0, end), 1e-9);
+        const double across = alongX ? b.Top - b.Bottom : b.Right - b.Left;
+        EXPECT_NEAR(across, c.halign == thaAligned ? 5 : 1, 1e-9);
     }
 }
 
