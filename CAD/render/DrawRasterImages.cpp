@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "CAD/base/Matrices.h"
@@ -195,33 +196,51 @@ void DrawRasterImage(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
 
 namespace {
 
-// The object's presentation picture drawn into the frame's device box, on a ground of the window
-// colour; false when it has none or it cannot be read.
-bool DrawOlePresentation(platform::Canvas& ACanvas, const TkwDXFOle2Frame& AFrame,
-                         const platform::TRect& ABox) {
+// The picture the object keeps of itself; null when it has none or it cannot be read.
+std::unique_ptr<TkwGraphicPicture> OlePresentation(const TkwDXFOle2Frame& AFrame) {
     const TkwOlePresentation& picture = AFrame.Presentation();
-    if (picture.Kind == TkwOlePresentation::opNone) return false;
+    if (picture.Kind == TkwOlePresentation::opNone) return nullptr;
     try {
-        platform::Metafile metafile;
-        platform::Bitmap bitmap;
         if (picture.Kind == TkwOlePresentation::opMetafile) {
-            metafile.LoadFromBytes(picture.Data);
-        } else {
-            const platform::DibParts parts = platform::SplitPackedDib(picture.Data);
-            bitmap = platform::DibToBitmap(platform::DecodeDib(parts.Info, parts.Bits));
+            auto metafile = std::make_unique<platform::Metafile>();
+            metafile->LoadFromBytes(picture.Data);
+            return std::make_unique<TkwGraphicPicture>(std::move(metafile));
         }
-        const platform::TBrush brush = ACanvas.Brush();
-        ACanvas.SetBrush({platform::clWhite, platform::bsSolid});
-        ACanvas.FillRect(ABox);
-        ACanvas.SetBrush(brush);
-        if (picture.Kind == TkwOlePresentation::opMetafile)
-            ACanvas.StretchDraw(ABox, metafile);
-        else
-            ACanvas.StretchDraw(ABox, bitmap);
-        return true;
+        const platform::DibParts parts = platform::SplitPackedDib(picture.Data);
+        return std::make_unique<TkwGraphicPicture>(
+            platform::DibToBitmap(platform::DecodeDib(parts.Info, parts.Bits)));
     } catch (const platform::Exception&) {
-        return false;
+        return nullptr;
     }
+}
+
+// The picture upright in the frame's device box, on a ground of the window colour; an exporter
+// gets it with the frame's corners.
+void PutOlePresentation(TkwDrawingPass& APass, const TFPoint (&ACorners)[4],
+                        const platform::TRect& ABox, const TkwGraphicPicture& APicture) {
+    if (APass.Image().IsIterator()) {
+        if (APass.Exp.ExpImageUV) {
+            // Insertion, along U, along V and far: the frame's lower left first.
+            const TFPoint lo{std::min(ACorners[0].X, ACorners[2].X),
+                             std::min(ACorners[0].Y, ACorners[2].Y), ACorners[0].Z};
+            const TFPoint hi{std::max(ACorners[0].X, ACorners[2].X),
+                             std::max(ACorners[0].Y, ACorners[2].Y), ACorners[0].Z};
+            APass.Exp.ExpImageUV(APass.GetPoint(lo), APass.GetPoint({hi.X, lo.Y, lo.Z}),
+                                 APass.GetPoint({lo.X, hi.Y, lo.Z}), APass.GetPoint(hi), APicture);
+        } else {
+            APass.Exp.ExpImage(ABox, APicture);
+        }
+        return;
+    }
+    platform::Canvas& canvas = *APass.FCanvas;
+    const platform::TBrush brush = canvas.Brush();
+    canvas.SetBrush({platform::clWhite, platform::bsSolid});
+    canvas.FillRect(ABox);
+    canvas.SetBrush(brush);
+    if (APicture.IsMetafile())
+        canvas.StretchDraw(ABox, APicture.Graphic());
+    else
+        canvas.StretchDraw(ABox, APicture.DrawingBitmap());
 }
 
 }  // namespace
@@ -238,14 +257,17 @@ void DrawOle(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     if (APass.FPickCanvas && APass.PickColor)
         APass.FPickCanvas->FillRegion(platform::Region(device.data(), 4, platform::pfmWinding),
                                       {APass.PickColor(AEntity), platform::bsSolid});
-    if (APass.FCanvas && !APass.Image().IsIterator()) {
+    const bool exporting = APass.Exp.ExpImageUV || APass.Exp.ExpImage;
+    if (APass.Image().IsIterator() ? exporting : APass.FCanvas != nullptr) {
         platform::TRect box{device[0].X, device[0].Y, device[0].X, device[0].Y};
         for (const DevicePoint& p : device)
             box = {std::min(box.Left, p.X), std::min(box.Top, p.Y), std::max(box.Right, p.X),
                    std::max(box.Bottom, p.Y)};
-        if (box.Right > box.Left && box.Bottom > box.Top &&
-            DrawOlePresentation(*APass.FCanvas, *frame, box))
-            return;
+        if (box.Right > box.Left && box.Bottom > box.Top)
+            if (const auto picture = OlePresentation(*frame)) {
+                PutOlePresentation(APass, corners, box, *picture);
+                return;
+            }
     }
     APass.Pens.SetColor(APass.Params().Color, ctBrush);
     DrawPointList(APass, AEntity, corners, true);

@@ -283,10 +283,8 @@ TEST_F(ImageDrawingTest, AnOleFrameDrawsItsRectangle) {
     EXPECT_EQ(out.polylines[0], expected);
 }
 
-// An OLE frame shows the picture its object keeps of itself, stretched over the frame; the
-// rectangle only stands in for an object without one.
-TEST_F(ImageDrawingTest, AnOleFrameDrawsItsObjectsPresentationPicture) {
-    // A bitmap of 2 x 2 red pixels, as a presentation of the content.
+// The data of an OLE frame whose object keeps a bitmap of 2 x 2 red pixels as its picture.
+std::string OleDataWithRedPicture() {
     std::vector<uint8_t> dib = platform::EncodeDibInfo(2, 2, 24);
     for (int row = 0; row < 2; ++row)
         for (const uint8_t b : {0, 0, 255, 0, 0, 255, 0, 0}) dib.push_back(b);
@@ -297,9 +295,14 @@ TEST_F(ImageDrawingTest, AnOleFrameDrawsItsObjectsPresentationPicture) {
     stream.insert(stream.end(), dib.begin(), dib.end());
     const std::vector<uint8_t> file =
         qeltest::BuildCompoundFile({{"\x02OlePres000", stream}, {"CONTENTS", {9, 9, 9}}});
+    return std::string(128, 'h') + std::string(file.begin(), file.end());
+}
 
+// An OLE frame shows the picture its object keeps of itself, stretched over the frame; the
+// rectangle only stands in for an object without one.
+TEST_F(ImageDrawingTest, AnOleFrameDrawsItsObjectsPresentationPicture) {
     auto frame = MakeEntity<TkwDXFOle2Frame>();
-    frame->SetBinaryData(std::string(128, 'h') + std::string(file.begin(), file.end()));
+    frame->SetBinaryData(OleDataWithRedPicture());
     frame->SetPoint({20, 70, 0});
     frame->SetPoint1({80, 30, 0});
     Add(model, std::move(frame), "0", 5);
@@ -309,6 +312,51 @@ TEST_F(ImageDrawingTest, AnOleFrameDrawsItsObjectsPresentationPicture) {
     EXPECT_EQ(b.Pixel(75, 65), kRed);
     EXPECT_EQ(b.Pixel(10, 50), platform::clWhite);
     EXPECT_EQ(CountColor(b, kBlue), 0) << "no rectangle over the picture";
+}
+
+// An exporter's pass gets the frame's picture upright over the frame's corners, as a screen
+// shows it, and the rectangle only for a frame without one.
+TEST_F(ImageDrawingTest, AnExportersPassGetsTheOleFramesPictureInsteadOfItsRectangle) {
+    for (const bool withPicture : {true, false}) {
+        SCOPED_TRACE(withPicture);
+        auto made = MakeEntity<TkwDXFOle2Frame>();
+        made->SetBinaryData(withPicture ? OleDataWithRedPicture()
+                                        : std::string("\xD0\xCF\x11\xE0", 4));
+        made->SetPoint({20, 70, 0});
+        made->SetPoint1({80, 30, 0});
+        TkwDXFOle2Frame* frame = Add(model, std::move(made), "0", 5);
+        Outputs exported;
+        exported.Hook(image->Pass());
+        std::vector<std::array<DevPoint, 4>> corners;
+        image->Pass().Exp.ExpImageUV = [&](DevPoint p, DevPoint p1, DevPoint p2, DevPoint p3,
+                                           const TkwModelPicture& picture) {
+            corners.push_back({p, p1, p2, p3});
+            const TkwGraphicPicture* graphic = AsGraphicPicture(&picture);
+            ASSERT_NE(graphic, nullptr);
+            ASSERT_EQ(graphic->Width(), 2);
+            ASSERT_EQ(graphic->Height(), 2);
+            EXPECT_EQ(graphic->DrawingBitmap().Pixel(1, 1), kRed);
+        };
+        image->SetCurrentLayout(model);
+        image->GetExtents();
+        image->SetIsIterator(true);
+        image->Pass().DrawRectInt({0, 0, 100, 100}, 1);  // drawing units
+        image->SetIsIterator(false);
+        image->Pass().Exp = {};
+        const auto rectangles = std::count_if(exported.polylines.begin(), exported.polylines.end(),
+                                              [](const auto& p) { return p.size() == 5; });
+        if (withPicture) {
+            ASSERT_EQ(corners.size(), 1u);
+            EXPECT_EQ(corners[0],
+                      (std::array<DevPoint, 4>{DevPoint{20, 30}, {80, 30}, {20, 70}, {80, 70}}));
+            EXPECT_EQ(rectangles, 0);
+        } else {
+            EXPECT_TRUE(corners.empty());
+            EXPECT_EQ(rectangles, 1);
+        }
+        model->RemoveEntity(frame);
+        frame->Free();
+    }
 }
 
 TEST_F(ImageDrawingTest, AWebPictureIsNotFetchedWhileDownloadsAreOffAndTheImageDrawsItsFrame) {
