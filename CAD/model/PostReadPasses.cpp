@@ -27,26 +27,41 @@ namespace ravlin {
 namespace {
 
 // Remembers the objects a walk has reached: those the database stores by their place in the
-// store (a drawing's worth of entities, without a look-up each), any other by address.
+// store (without a look-up each), any other by address. A walk is made for every block and
+// object tree, so it keeps only the run of places it has met: a block's objects lie together.
 class TkwReachedObjects {
 public:
-    explicit TkwReachedObjects(const TkwDXFConverter* AConv) : FConv(AConv) {
-        if (FConv) FSerials.reserve(size_t(FConv->ObjectsCount()));
-    }
+    explicit TkwReachedObjects(const TkwDXFConverter* AConv) : FConv(AConv) {}
     // True the first time only.
     bool Reach(const TkwDXFEntity* AObject) {
         const TkwStoreRef ref = FConv ? FConv->RefOf(AObject) : TkwStoreRef{};
         if (ref.Serial == 0) return FOthers.insert(AObject).second;
-        if (ref.Slot >= FSerials.size()) FSerials.resize(size_t(ref.Slot) + 1 + ref.Slot / 2, 0);
-        if (FSerials[ref.Slot] == ref.Serial) return false;
-        FSerials[ref.Slot] = ref.Serial;
+        uint32_t& serial = SerialAt(ref.Slot);
+        if (serial == ref.Serial) return false;
+        serial = ref.Serial;
         return true;
     }
 
 private:
+    // The run grows by half again towards a place outside it, so a walk costs its own size.
+    uint32_t& SerialAt(uint32_t slot) {
+        if (FSerials.empty()) FFirst = slot;
+        if (slot < FFirst) {
+            const uint32_t grow = std::max<uint32_t>(FFirst - slot, uint32_t(FSerials.size() / 2));
+            const uint32_t first = FFirst - std::min(FFirst, grow);
+            FSerials.insert(FSerials.begin(), FFirst - first, 0);
+            FFirst = first;
+        }
+        const size_t i = slot - FFirst;
+        if (i >= FSerials.size()) FSerials.resize(i + 1 + i / 2, 0);
+        return FSerials[i];
+    }
+
     const TkwDXFConverter* FConv;
-    // By slot: the serial of the object reached there. A drawing's worth: one large block.
+    // The serial of the object reached at each place from FFirst on; a drawing's worth is one
+    // large block.
     std::vector<uint32_t, TkwLargeBlockAllocator<uint32_t>> FSerials;
+    uint32_t FFirst = 0;
     std::unordered_set<const TkwDXFEntity*> FOthers;
 };
 
