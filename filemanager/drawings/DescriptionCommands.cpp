@@ -16,7 +16,8 @@
 #include "filemanager/drawings/DescriptionImport.h"
 #include "filemanager/drawings/KeywordsDialog.h"
 #include "filemanager/drawings/TextFiles.h"
-#include "filemanager/window/MainWindow.h"
+#include "filemanager/window/FileRecords.h"
+#include "filemanager/window/MainActions.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "platform/ui/Dialogs.h"
@@ -67,9 +68,10 @@ std::string KeywordsFile(const std::string& programFolder) {
     return UserOrProgramFile(programFolder, KeywordsFileName);
 }
 
-TDescriptionCommands::TDescriptionCommands(Tfrv& frv) : FFrv(frv) {
-    FDialog =
-        std::make_unique<TdlgDesc>(frv, LoadConfiguration(FieldConfigFile(frv.FProgramDir), &frv));
+TDescriptionCommands::TDescriptionCommands(TDescriptionHost& window)
+    : FWindow(window), FControls(window.DescriptionControls()) {
+    FDialog = std::make_unique<TdlgDesc>(
+        window, LoadConfiguration(FieldConfigFile(window.ProgramDir()), FControls.Window));
     AddDescriptionColumns();
     Connect();
 }
@@ -85,43 +87,41 @@ TDescriptionCommands::~TDescriptionCommands() {
 void TDescriptionCommands::AddDescriptionColumns() {
     const TFieldConfig& config = FDialog->Config();
     if (!config.FieldConfigLoaded) return;  // the window's one "Description" column stays
-    QTreeWidget* list = FFrv.ListView1;
-    list->setColumnCount(Tfrv::DescriptionColumn + config.VisibleFieldCount);
+    QTreeWidget* list = FControls.List;
+    list->setColumnCount(DescriptionColumn + config.VisibleFieldCount);
     QTreeWidgetItem* header = list->headerItem();
     for (int p = 0; p < config.VisibleFieldCount; ++p) {
-        int column = Tfrv::DescriptionColumn + p;
+        int column = DescriptionColumn + p;
         header->setText(column, QText(config.Caption(p)));
         if (config.RightToLeftText) header->setTextAlignment(column, Qt::AlignRight);
         list->setColumnWidth(column, 80);
-        auto* panel = new QLabel(FFrv.statusBar());
-        panel->setObjectName(QString("StatusPanel%1").arg(FFrv.StatusBar1.size()));
-        FFrv.statusBar()->addWidget(panel);
-        FFrv.StatusBar1.push_back(panel);
+        FWindow.AddStatusPanel();
     }
 }
 
 void TDescriptionCommands::Connect() {
     auto command = [this](MainAction name, void (TDescriptionCommands::*slot)()) {
-        QAction* action = FFrv.Action(name);
+        QAction* action = FWindow.Action(name);
         action->setEnabled(true);
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    FFrv.pupView->addAction(command(MainAction::Describe1, &TDescriptionCommands::Describe1Click));
+    FControls.ViewMenu->addAction(
+        command(MainAction::Describe1, &TDescriptionCommands::Describe1Click));
     command(MainAction::DescribeDirectory1, &TDescriptionCommands::DescribeDirectory1Click);
     command(MainAction::Descriptionfieldsnames1, &TDescriptionCommands::Descri1Click);
     command(MainAction::ImportDescriptions1, &TDescriptionCommands::ImportDescriptions1Click);
     connect(FDialog.get(), &QDialog::finished, this, &TDescriptionCommands::DialogFinished);
-    connect(FFrv.Button1, &QPushButton::clicked, this, &TDescriptionCommands::Button1Click);
+    connect(FControls.Keep, &QPushButton::clicked, this, &TDescriptionCommands::Button1Click);
     // Any edit of the tab offers to keep it.
-    connect(FFrv.sgd, &QTableWidget::itemChanged, FFrv.Panel8, &QWidget::show);
-    connect(FFrv.Memo2, &QPlainTextEdit::textChanged, FFrv.Panel8, &QWidget::show);
-    connect(FFrv.btnNewkey, &QPushButton::clicked, this, &TDescriptionCommands::btnNewkeyClick);
-    connect(FFrv.btnAddkeytolist, &QPushButton::clicked, this,
+    connect(FControls.Grid, &QTableWidget::itemChanged, FControls.KeepBar, &QWidget::show);
+    connect(FControls.Comment, &QPlainTextEdit::textChanged, FControls.KeepBar, &QWidget::show);
+    connect(FControls.NewKey, &QPushButton::clicked, this, &TDescriptionCommands::btnNewkeyClick);
+    connect(FControls.AddKeyToList, &QPushButton::clicked, this,
             &TDescriptionCommands::btnAddkeytolistClick);
-    connect(FFrv.btnSavekeysnow, &QPushButton::clicked, this,
+    connect(FControls.SaveKeysNow, &QPushButton::clicked, this,
             &TDescriptionCommands::btnSavekeysnowClick);
-    connect(FFrv.mkeys, &QPlainTextEdit::textChanged, this,
+    connect(FControls.Keywords, &QPlainTextEdit::textChanged, this,
             &TDescriptionCommands::EnableKeywordSaving);
 }
 
@@ -147,7 +147,7 @@ std::string TDescriptionCommands::GetFolderAnnotation() {
 }
 
 void TDescriptionCommands::SetupFieldGrid() {
-    FDialog->SetupFieldGrid(FFrv.sgd);
+    FDialog->SetupFieldGrid(FControls.Grid);
 }
 
 void TDescriptionCommands::FillDescriptionColumns(const std::string& text, QTreeWidgetItem* item) {
@@ -155,10 +155,10 @@ void TDescriptionCommands::FillDescriptionColumns(const std::string& text, QTree
 }
 
 void TDescriptionCommands::LoadDsrFile(const std::string& name) {
-    if (FindDsrFile(FFrv.FCurrentDir, name).empty()) return;
+    if (FindDsrFile(FWindow.CurrentFolder(), name).empty()) return;
     TFileObject* record = nullptr;
-    for (int32_t i = 0; i < FFrv.FFileList.Count() && !record; ++i) {
-        TFileObject* r = FFrv.FFileList[i];
+    for (int32_t i = 0; i < FWindow.FileList().Count() && !record; ++i) {
+        TFileObject* r = FWindow.FileList()[i];
         if (r->SyncState != ssGone && QText(r->Name).compare(QText(name), Qt::CaseInsensitive) == 0)
             record = r;
     }
@@ -169,7 +169,7 @@ void TDescriptionCommands::LoadDsrFile(const std::string& name) {
     record->Description = JoinLines(lines);
     auto* item = static_cast<QTreeWidgetItem*>(record->ListItem);
     FDialog->FillListItem(record->Description, item);
-    if (item && item == FFrv.ListView1->currentItem() && item->isSelected())
+    if (item && item == FControls.List->currentItem() && item->isSelected())
         ShowDescriptionInStatus(record->Description);
 }
 
@@ -189,11 +189,11 @@ void TDescriptionCommands::CopyEntriesHere(const TNamePairs& names) {
         store->CopyEntryTo(name, targetName, store);
         if (!FDialog->FDescribedNames.contains(QText(targetName), Qt::CaseInsensitive))
             FDialog->FDescribedNames << QText(targetName);
-        int32_t from = FFrv.FFileList.IndexOfFile(name);
-        int32_t to = FFrv.FFileList.IndexOfFile(targetName);
+        int32_t from = FWindow.FileList().IndexOfFile(name);
+        int32_t to = FWindow.FileList().IndexOfFile(targetName);
         if (to < 0) continue;
-        TFileObject* record = FFrv.FFileList[to];
-        if (from >= 0) record->Memo = FFrv.FFileList[from]->Memo;
+        TFileObject* record = FWindow.FileList()[to];
+        if (from >= 0) record->Memo = FWindow.FileList()[from]->Memo;
         record->Description = FDialog->GetDescription(targetName);
         FDialog->FillListItem(record->Description, static_cast<QTreeWidgetItem*>(record->ListItem));
     }
@@ -210,8 +210,8 @@ void TDescriptionCommands::RenameEntry(const std::string& oldName, const std::st
 
 void TDescriptionCommands::ShowFileDescription(TFileObject* record) {
     {
-        QSignalBlocker quiet(FFrv.Memo2);
-        FFrv.Memo2->clear();
+        QSignalBlocker quiet(FControls.Comment);
+        FControls.Comment->clear();
     }
     FDialog->FCurrentObject = record;
     FDialog->ShowInDescriptionsTab(record && !record->Description.empty() ? record->Name
@@ -222,7 +222,7 @@ void TDescriptionCommands::ShowFileDescription(TFileObject* record) {
 void TDescriptionCommands::ShowDescriptionInStatus(const std::string& text) {
     const TFieldConfig& config = FDialog->Config();
     std::vector<std::string> cells = DescriptionCells(config, text);
-    std::vector<QLabel*>& panels = FFrv.StatusBar1;
+    const std::vector<QLabel*>& panels = FWindow.StatusPanels();
     if (!config.FieldConfigLoaded) {
         // One panel for the whole text: its lines side by side.
         std::string joined;
@@ -232,38 +232,31 @@ void TDescriptionCommands::ShowDescriptionInStatus(const std::string& text) {
         return;
     }
     for (size_t i = 0; i < cells.size(); ++i) {
-        size_t panel = static_cast<size_t>(Tfrv::DescriptionColumn) + i;
+        size_t panel = static_cast<size_t>(DescriptionColumn) + i;
         if (panel < panels.size()) panels[panel]->setText(QText(cells[i]));
     }
 }
 
-TFileObject* TDescriptionCommands::CurrentRecord() {
-    if (!FFrv.FCurrentObject) {
-        FFrv.FCurrentObject = FFrv.RecordOfItem(FFrv.ListView1->currentItem());
-        if (FFrv.FCurrentObject) FFrv.FCurrentFile = FFrv.FCurrentDir + FFrv.FCurrentObject->Name;
-    }
-    return FFrv.FCurrentObject;
-}
-
 void TDescriptionCommands::Describe1Click() {
-    if (PathDriveType(FFrv.FCurrentDir) == DRIVE_CDROM) {
-        platform::ShowMessage("Can't write to CD", &FFrv);
+    if (PathDriveType(FWindow.CurrentFolder()) == DRIVE_CDROM) {
+        platform::ShowMessage("Can't write to CD", FControls.Window);
         return;
     }
-    if (!FFrv.HasSelection()) return;
-    TFileObject* record = CurrentRecord();
+    if (!FWindow.HasSelection()) return;
+    TFileObject* record = FWindow.FocusedRecord(true);
     if (!record || !record->ListItem) return;
-    FDialog->DescribeFile(record, FFrv.FCurrentFile);
+    FDialog->DescribeFile(record, FWindow.FocusedFile());
 }
 
 void TDescriptionCommands::DescribeDirectory1Click() {
-    QString caption = FFrv.Action(MainAction::DescribeDirectory1)->text();
-    FDialog->DescribeDirectory(caption, FFrv.FCurrentDir, FFrv.Panel3->text().toStdString());
+    QString caption = FWindow.Action(MainAction::DescribeDirectory1)->text();
+    FDialog->DescribeDirectory(caption, FWindow.CurrentFolder(),
+                               FControls.FolderAnnotation->text().toStdString());
 }
 
 void TDescriptionCommands::DialogFinished(int result) {
     if (FDialog->FDirectoryMode) {
-        FFrv.Panel3->setText(QText(FDialog->FAnnotation));
+        FControls.FolderAnnotation->setText(QText(FDialog->FAnnotation));
         return;
     }
     if (result == QDialog::Accepted && FDialog->FCurrentObject)
@@ -271,21 +264,21 @@ void TDescriptionCommands::DialogFinished(int result) {
 }
 
 void TDescriptionCommands::Descri1Click() {
-    QString title = FFrv.Action(MainAction::Descriptionfieldsnames1)->text().remove('&');
-    FDialog->ChooseVisibleFields(title, FieldConfigFile(FFrv.FProgramDir),
+    QString title = FWindow.Action(MainAction::Descriptionfieldsnames1)->text().remove('&');
+    FDialog->ChooseVisibleFields(title, FieldConfigFile(FWindow.ProgramDir()),
                                  WritableFieldConfigFile());
 }
 
 void TDescriptionCommands::ImportDescriptions1Click() {
     std::string fileName;
-    if (!platform::OpenFileDialog(&FFrv, "", "Txt (*.txt)|*.txt|CSV (*.csv)|*.csv|All|*.*",
-                                  fileName))
+    if (!platform::OpenFileDialog(FControls.Window, "",
+                                  "Txt (*.txt)|*.txt|CSV (*.csv)|*.csv|All|*.*", fileName))
         return;
     std::string text;
     try {
         text = ReadUserTextFile(fileName);
     } catch (const std::exception& e) {
-        platform::ShowMessage(e.what(), &FFrv);
+        platform::ShowMessage(e.what(), FControls.Window);
         return;
     }
     tprops* store = FDialog->FolderProps();
@@ -293,8 +286,8 @@ void TDescriptionCommands::ImportDescriptions1Click() {
     const TFieldConfig& config = FDialog->Config();
     std::vector<std::string> names;
     std::vector<TFileObject*> records;
-    for (int i = 0; i < FFrv.ListView1->topLevelItemCount(); ++i) {
-        TFileObject* record = FFrv.RecordOfItem(FFrv.ListView1->topLevelItem(i));
+    for (int i = 0; i < FControls.List->topLevelItemCount(); ++i) {
+        TFileObject* record = FWindow.RecordOfItem(FControls.List->topLevelItem(i));
         if (!record) continue;
         names.push_back(record->Name);
         records.push_back(record);
@@ -315,30 +308,30 @@ void TDescriptionCommands::ImportDescriptions1Click() {
 void TDescriptionCommands::Button1Click() {
     TFileObject* record = FDialog->FCurrentObject;
     if (!record) return;
-    if (!FDialog->SaveFromGrid(record, FFrv.sgd, FFrv.Memo2)) return;
+    if (!FDialog->SaveFromGrid(record, FControls.Grid, FControls.Comment)) return;
     ShowDescriptionInStatus(record->Description);
-    FFrv.Panel8->hide();
+    FControls.KeepBar->hide();
 }
 
 void TDescriptionCommands::EnableKeywordSaving() {
-    FFrv.btnAddkeytolist->setEnabled(true);
-    FFrv.btnSavekeysnow->setEnabled(true);
+    FControls.AddKeyToList->setEnabled(true);
+    FControls.SaveKeysNow->setEnabled(true);
 }
 
 void TDescriptionCommands::btnNewkeyClick() {
-    if (!FFrv.FCurrentObject) return;
+    if (!FWindow.FocusedRecord(false)) return;
     TKeywordTree tree;
     try {
-        tree = LoadKeywordFile(KeywordsFile(FFrv.FProgramDir));
+        tree = LoadKeywordFile(KeywordsFile(FWindow.ProgramDir()));
     } catch (const std::exception& e) {
-        platform::ShowMessage(e.what(), &FFrv);
+        platform::ShowMessage(e.what(), FControls.Window);
         return;
     }
-    auto* dialog = new TdlgKeys(tree, &FFrv);
+    auto* dialog = new TdlgKeys(tree, FControls.Window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->Memo1->setPlainText(FFrv.mkeys->toPlainText());
+    dialog->Memo1->setPlainText(FControls.Keywords->toPlainText());
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        FFrv.mkeys->setPlainText(dialog->Memo1->toPlainText());
+        FControls.Keywords->setPlainText(dialog->Memo1->toPlainText());
         EnableKeywordSaving();
     });
     dialog->setWindowModality(Qt::ApplicationModal);
@@ -347,34 +340,36 @@ void TDescriptionCommands::btnNewkeyClick() {
 
 void TDescriptionCommands::btnAddkeytolistClick() {
     tprops* store = FDialog->FolderProps();
-    if (!FFrv.FCurrentObject || !store) return;
+    TFileObject* record = FWindow.FocusedRecord(false);
+    if (!record || !store) return;
     std::string keywords;
-    std::vector<std::string> lines = SplitLines(FFrv.mkeys->toPlainText().toStdString());
+    std::vector<std::string> lines = SplitLines(FControls.Keywords->toPlainText().toStdString());
     for (size_t i = 0; i < lines.size(); ++i) keywords += (i ? "," : "") + lines[i];
-    store->SetDwgKeywords(FFrv.FCurrentObject->Name, keywords);
+    store->SetDwgKeywords(record->Name, keywords);
     try {
         store->SaveToFile();
     } catch (const EDescriptionStoreError& e) {
-        platform::ShowMessage(e.what(), &FFrv);
+        platform::ShowMessage(e.what(), FControls.Window);
     }
 }
 
 void TDescriptionCommands::btnSavekeysnowClick() {
     tprops* store = FDialog->FolderProps();
-    std::string fileName = FFrv.FCurrentDir;
-    if (!store || !platform::SaveFileDialog(&FFrv, "Save Script File", "Autocad Script Files|*.scr",
-                                            fileName))
+    std::string fileName = FWindow.CurrentFolder();
+    if (!store || !platform::SaveFileDialog(FControls.Window, "Save Script File",
+                                            "Autocad Script Files|*.scr", fileName))
         return;
     if (fs::path(fileName).extension().empty()) fileName += ".SCR";
     try {
-        store->WriteKeywordScript(fileName, FFrv.FCurrentDir, FFrv.FProgramDir);
+        store->WriteKeywordScript(fileName, FWindow.CurrentFolder(), FWindow.ProgramDir());
     } catch (const std::exception& e) {
-        platform::ShowMessage(e.what(), &FFrv);
+        platform::ShowMessage(e.what(), FControls.Window);
     }
 }
 
 void RegisterDescriptions() {
-    SetDescriptionPortMaker([](Tfrv& frv) { return std::make_unique<TDescriptionCommands>(frv); });
+    SetDescriptionPortMaker(
+        [](TDescriptionHost& window) { return std::make_unique<TDescriptionCommands>(window); });
 }
 
 }  // namespace qeldesk

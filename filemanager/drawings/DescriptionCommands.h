@@ -12,7 +12,6 @@
 namespace qeldesk {
 
 class TdlgDesc;
-class Tfrv;
 
 // The field configuration in use: the one in the config folder, else the one beside the program.
 std::string FieldConfigFile(const std::string& programFolder);
@@ -23,7 +22,7 @@ std::string KeywordsFile(const std::string& programFolder);
 class TDescriptionCommands : public QObject, public TDescriptionPort {
     Q_OBJECT
 public:
-    explicit TDescriptionCommands(Tfrv& frv);
+    explicit TDescriptionCommands(TDescriptionHost& window);
     ~TDescriptionCommands() override;
 
     TdlgDesc& Dialog() { return *FDialog; }
@@ -59,11 +58,10 @@ private:
     void AddDescriptionColumns();
     void Connect();
     void DialogFinished(int result);
-    // The focused file's record, made current when none is; null when there is none.
-    TFileObject* CurrentRecord();
     void EnableKeywordSaving();
 
-    Tfrv& FFrv;
+    TDescriptionHost& FWindow;
+    const TDescriptionControls FControls;
     std::unique_ptr<TdlgDesc> FDialog;
 };
 

@@ -18,7 +18,7 @@
 
 #include "filemanager/drawings/DescriptionImport.h"
 #include "filemanager/drawings/TextFiles.h"
-#include "filemanager/window/MainWindow.h"
+#include "filemanager/window/FileRecords.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DualListDialog.h"
@@ -57,8 +57,10 @@ void SetDirection(QWidget* widget, bool rightToLeft) {
 
 }  // namespace
 
-TdlgDesc::TdlgDesc(Tfrv& frv, TFieldConfig config)
-    : QDialog(&frv), FFrv(frv), FConfig(std::move(config)) {
+TdlgDesc::TdlgDesc(TDescriptionHost& window, TFieldConfig config)
+    : QDialog(window.DescriptionControls().Window),
+      FWindow(window.DescriptionControls()),
+      FConfig(std::move(config)) {
     CreateControls();
     for (QWidget* w :
          {static_cast<QWidget*>(sg), static_cast<QWidget*>(memo1), static_cast<QWidget*>(Edit1)})
@@ -193,7 +195,7 @@ void TdlgDesc::PurgeMissingEntries(const std::string& folder, const TFileListing
     try {
         FFolderProps->SaveToFile();
     } catch (const EDescriptionStoreError& e) {
-        platform::ShowMessage(e.what(), &FFrv);
+        platform::ShowMessage(e.what(), FWindow.Window);
     }
 }
 
@@ -201,13 +203,13 @@ void TdlgDesc::FillListItem(const std::string& text, QTreeWidgetItem* item) cons
     if (!item) return;
     std::vector<std::string> cells = DescriptionCells(FConfig, text);
     for (size_t i = 0; i < cells.size(); ++i)
-        item->setText(Tfrv::DescriptionColumn + static_cast<int>(i), Q(cells[i]));
+        item->setText(DescriptionColumn + static_cast<int>(i), Q(cells[i]));
 }
 
 void TdlgDesc::SetupFieldGrid(QTableWidget* grid) const {
     if (FConfig.RightToLeftText) {
-        SetDirection(FFrv.sgd, true);
-        SetDirection(FFrv.Memo2, true);
+        SetDirection(FWindow.Grid, true);
+        SetDirection(FWindow.Comment, true);
     }
     if (FConfig.FieldConfigLoaded) {
         QSignalBlocker quiet(grid);
@@ -238,21 +240,22 @@ void TdlgDesc::LoadFileDescription(const std::string& name) {
 void TdlgDesc::ShowInDescriptionsTab(const std::string& name) {
     if (!FConfig.XmlDescriptions) return;
     LoadFileDescription(name);
-    SetupFieldGrid(FFrv.sgd);
+    SetupFieldGrid(FWindow.Grid);
     {
         // Filling the tab is no edit of the user's.
-        QSignalBlocker quietGrid(FFrv.sgd), quietMemo(FFrv.Memo2);
-        for (int r = 0; r < FConfig.VisibleFieldCount && r < FFrv.sgd->rowCount(); ++r)
-            SetCell(FFrv.sgd, r, 1, Q(CellText(sg, r, 1)), true);
-        FFrv.Memo2->setPlainText(memo1->toPlainText());
+        QSignalBlocker quietGrid(FWindow.Grid), quietMemo(FWindow.Comment);
+        for (int r = 0; r < FConfig.VisibleFieldCount && r < FWindow.Grid->rowCount(); ++r)
+            SetCell(FWindow.Grid, r, 1, Q(CellText(sg, r, 1)), true);
+        FWindow.Comment->setPlainText(memo1->toPlainText());
     }
-    FFrv.Panel8->hide();
+    FWindow.KeepBar->hide();
 }
 
 bool TdlgDesc::SaveFromGrid(TFileObject* record, QTableWidget* grid, QPlainTextEdit* memo) {
     if (!record) return false;
     if (!FFolderProps) {
-        platform::ShowMessage("The descriptions of " + FFolder + " cannot be read.", &FFrv);
+        platform::ShowMessage("The descriptions of " + FFolder + " cannot be read.",
+                              FWindow.Window);
         return false;
     }
     std::vector<std::string> values;
@@ -262,7 +265,7 @@ bool TdlgDesc::SaveFromGrid(TFileObject* record, QTableWidget* grid, QPlainTextE
         FFolderProps->UpdateFileEntry(record->Name, values, comment, FConfig.VisibleFieldOrder,
                                       FConfig.FieldCount);
     } catch (const std::exception& e) {
-        platform::ShowMessage(e.what(), &FFrv);
+        platform::ShowMessage(e.what(), FWindow.Window);
         return false;
     }
     if (!IsDescribed(record->Name)) FDescribedNames << Q(record->Name);
@@ -274,7 +277,7 @@ bool TdlgDesc::SaveFromGrid(TFileObject* record, QTableWidget* grid, QPlainTextE
     try {
         FFolderProps->SaveToFile();
     } catch (const EDescriptionStoreError& e) {
-        platform::ShowMessage(e.what(), &FFrv);
+        platform::ShowMessage(e.what(), FWindow.Window);
         return false;
     }
     return true;
@@ -287,7 +290,7 @@ bool TdlgDesc::ImportDsrFile(const std::string& name) {
     try {
         text = ReadUserTextFile(path);
     } catch (const std::exception& e) {
-        platform::ShowMessage(e.what(), &FFrv);
+        platform::ShowMessage(e.what(), FWindow.Window);
         return false;
     }
     memo1->setPlainText(Q(text));
@@ -297,7 +300,7 @@ bool TdlgDesc::ImportDsrFile(const std::string& name) {
                                       FConfig.VisibleFieldOrder, FConfig.FieldCount);
         FFolderProps->SaveToFile();
     } catch (const std::exception& e) {
-        platform::ShowMessage(e.what(), &FFrv);
+        platform::ShowMessage(e.what(), FWindow.Window);
         return false;
     }
     if (!IsDescribed(name)) FDescribedNames << Q(name);
@@ -341,7 +344,7 @@ void TdlgDesc::ChooseVisibleFields(const QString& title, const std::string& sour
             }
             SaveVisibleFields(FConfig, targetFile);
         } catch (const std::exception& e) {
-            platform::ShowMessage(e.what(), &FFrv);
+            platform::ShowMessage(e.what(), FWindow.Window);
         }
     });
     dlfields->setWindowModality(Qt::ApplicationModal);
@@ -375,11 +378,11 @@ void TdlgDesc::OKBtnClick() {
         // The tab shows the stored values even while hidden: a later "Keep Change" there
         // would otherwise write its older values over them.
         {
-            QSignalBlocker quietGrid(FFrv.sgd), quietMemo(FFrv.Memo2);
-            for (int r = 0; r < sg->rowCount() && r < FFrv.sgd->rowCount(); ++r)
-                SetCell(FFrv.sgd, r, 1, Q(CellText(sg, r, 1)), true);
-            FFrv.Memo2->setPlainText(memo1->toPlainText());
-            FFrv.Panel8->hide();
+            QSignalBlocker quietGrid(FWindow.Grid), quietMemo(FWindow.Comment);
+            for (int r = 0; r < sg->rowCount() && r < FWindow.Grid->rowCount(); ++r)
+                SetCell(FWindow.Grid, r, 1, Q(CellText(sg, r, 1)), true);
+            FWindow.Comment->setPlainText(memo1->toPlainText());
+            FWindow.KeepBar->hide();
         }
     } else {
         FAnnotation = Edit1->text().toStdString();
@@ -395,7 +398,7 @@ void TdlgDesc::SaveAnnotation() {
     try {
         FFolderProps->SaveToFile();
     } catch (const EDescriptionStoreError& e) {
-        platform::ShowMessage(e.what(), &FFrv);
+        platform::ShowMessage(e.what(), FWindow.Window);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "filemanager/drawings/DescriptionFields.h"
 #include "filemanager/drawings/DescriptionStore.h"
+#include "filemanager/window/DescriptionPort.h"
 
 class QLabel;
 class QLineEdit;
@@ -27,13 +28,12 @@ class TDualListDialog;
 namespace qeldesk {
 
 class TFileListing;
-class Tfrv;
 struct TFileObject;
 
 class TdlgDesc : public QDialog {
     Q_OBJECT
 public:
-    TdlgDesc(Tfrv& frv, TFieldConfig config);
+    TdlgDesc(TDescriptionHost& window, TFieldConfig config);
     ~TdlgDesc() override;
 
     const TFieldConfig& Config() const { return FConfig; }
@@ -109,7 +109,7 @@ private:
     bool IsDescribed(const std::string& name) const;
     void SaveAnnotation();
 
-    Tfrv& FFrv;
+    const TDescriptionControls FWindow;
     TFieldConfig FConfig;
     std::unique_ptr<tprops> FFolderProps;
 };

@@ -1,19 +1,73 @@
 #pragma once
 // The description feature as the main window sees it. The feature lives above the window and
 // plugs itself in at start; a window without it lists folders without descriptions.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
 
 namespace qeldesk {
 
 class TFileListing;
-class Tfrv;
 struct TFileObject;
+enum class MainAction : uint8_t;
+
+// The detail list's first description column, after name, size and date.
+constexpr int DescriptionColumn = 3;
+
+// The window's controls the description feature fills and answers.
+struct TDescriptionControls {
+    QWidget* Window = nullptr;  // the parent of the feature's dialogs and messages
+    QTreeWidget* List = nullptr;
+    QMenu* ViewMenu = nullptr;  // the file views' context menu
+    QLabel* FolderAnnotation = nullptr;
+    // The Descriptions tab: the field grid, the comment below it, and the bar above it with
+    // "Keep Change".
+    QTableWidget* Grid = nullptr;
+    QPlainTextEdit* Comment = nullptr;
+    QWidget* KeepBar = nullptr;
+    QPushButton* Keep = nullptr;
+    // The Keywords tab.
+    QPlainTextEdit* Keywords = nullptr;
+    QPushButton* NewKey = nullptr;
+    QPushButton* AddKeyToList = nullptr;
+    QPushButton* SaveKeysNow = nullptr;
+};
+
+// The main window as the description feature sees it.
+class TDescriptionHost {
+public:
+    virtual TDescriptionControls DescriptionControls() const = 0;
+    // The folder listed, ending in "/", and the program's folder.
+    virtual std::string CurrentFolder() const = 0;
+    virtual std::string ProgramDir() const = 0;
+    virtual TFileListing& FileList() = 0;
+    virtual TFileObject* RecordOfItem(QTreeWidgetItem* item) const = 0;
+    virtual bool HasSelection() const = 0;
+    // The focused file's record, null when there is none; fromList makes the list's current row
+    // the focused file when none is. FocusedFile is its path.
+    virtual TFileObject* FocusedRecord(bool fromList) = 0;
+    virtual std::string FocusedFile() const = 0;
+    virtual QAction* Action(MainAction action) const = 0;
+    // The status bar's panels, from the left; a new one goes at the end.
+    virtual const std::vector<QLabel*>& StatusPanels() const = 0;
+    virtual void AddStatusPanel() = 0;
+
+protected:
+    ~TDescriptionHost() = default;
+};
 
 class TDescriptionPort {
 public:
@@ -44,7 +98,8 @@ public:
     virtual void RenameEntry(const std::string& oldName, const std::string& newName) = 0;
 };
 
-using TDescriptionPortMaker = std::function<std::unique_ptr<TDescriptionPort>(Tfrv& frv)>;
+using TDescriptionPortMaker =
+    std::function<std::unique_ptr<TDescriptionPort>(TDescriptionHost& window)>;
 
 // The maker every new main window calls; an empty one leaves windows without descriptions.
 void SetDescriptionPortMaker(TDescriptionPortMaker maker);

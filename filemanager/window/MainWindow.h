@@ -92,7 +92,7 @@ struct TThumbCell {
     bool Selected = false;
 };
 
-class Tfrv : public QMainWindow, public TWindowPort {
+class Tfrv : public QMainWindow, public TWindowPort, public TDescriptionHost {
     Q_OBJECT
 public:
     explicit Tfrv(QWidget* parent = nullptr);
@@ -100,8 +100,14 @@ public:
 
     std::string CurrentFolder() const override { return FCurrentDir; }
     std::string FirstSelectedPath() override;
-    // The detail list's first description column, after name, size and date.
-    static constexpr int DescriptionColumn = 3;
+    // The window as the description feature sees it.
+    TDescriptionControls DescriptionControls() const override;
+    std::string ProgramDir() const override { return FProgramDir; }
+    TFileListing& FileList() override { return FFileList; }
+    TFileObject* FocusedRecord(bool fromList) override;
+    std::string FocusedFile() const override { return FCurrentFile; }
+    const std::vector<QLabel*>& StatusPanels() const override { return StatusBar1; }
+    void AddStatusPanel() override;
 
     // Messages from later starts and other processes.
     void HandleInstanceMessage(const platform::TInstanceMessage& message);
@@ -135,7 +141,7 @@ public:
     void SortListItems(int32_t sortKind);
     void FillListItem(QTreeWidgetItem* item, int32_t recordIndex, bool withIcon);
     void BuildThumbCells();
-    TFileObject* RecordOfItem(QTreeWidgetItem* item) const;
+    TFileObject* RecordOfItem(QTreeWidgetItem* item) const override;
     QTreeWidgetItem* ItemOfRecord(const TFileObject* record) const;
     int32_t IconIndexFor(const std::string& path, const std::string& upperExt, TFileKind kind,
                          bool isFolder, bool ownIcon);
@@ -159,7 +165,7 @@ public:
     void ApplySelectionFlags();
     int32_t CollectSelectedFiles();
     std::vector<std::string> PrepareDragFiles();
-    bool HasSelection() const;
+    bool HasSelection() const override;
     void ListView1SelectItem(QTreeWidgetItem* item, bool selected);
     void ListView1DblClick(bool printVerb = false);
     // A double click opens the row under the pointer; false when there is none.
@@ -268,7 +274,9 @@ public:
     bool OpenWithAssociatedViewer(const std::string& path);
     virtual void StartFileDrag(const std::vector<std::string>& files);
 
-    QAction* Action(MainAction action) const { return FActions[static_cast<size_t>(action)]; }
+    QAction* Action(MainAction action) const override {
+        return FActions[static_cast<size_t>(action)];
+    }
     // Enables or disables every command of the rule as the rule holds now.
     void UpdateActionStates(TActionRule rule);
     // The command the file list and the thumbnails answer a key release with, if any.

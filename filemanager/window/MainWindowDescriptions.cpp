@@ -1,6 +1,8 @@
 // The main window's side of the description feature: every call goes to the feature when the
 // program has one; without it the list has one "Description" column and folders have none.
-#include <QTreeWidgetItem>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTreeWidget>
 
 #include "filemanager/window/MainWindow.h"
 
@@ -21,6 +23,38 @@ void SetDescriptionPortMaker(TDescriptionPortMaker maker) {
 
 const TDescriptionPortMaker& DescriptionPortMaker() {
     return Maker();
+}
+
+TDescriptionControls Tfrv::DescriptionControls() const {
+    TDescriptionControls c;
+    c.Window = const_cast<Tfrv*>(this);
+    c.List = ListView1;
+    c.ViewMenu = pupView;
+    c.FolderAnnotation = Panel3;
+    c.Grid = sgd;
+    c.Comment = Memo2;
+    c.KeepBar = Panel8;
+    c.Keep = Button1;
+    c.Keywords = mkeys;
+    c.NewKey = btnNewkey;
+    c.AddKeyToList = btnAddkeytolist;
+    c.SaveKeysNow = btnSavekeysnow;
+    return c;
+}
+
+TFileObject* Tfrv::FocusedRecord(bool fromList) {
+    if (!FCurrentObject && fromList) {
+        FCurrentObject = RecordOfItem(ListView1->currentItem());
+        if (FCurrentObject) FCurrentFile = FCurrentDir + FCurrentObject->Name;
+    }
+    return FCurrentObject;
+}
+
+void Tfrv::AddStatusPanel() {
+    auto* panel = new QLabel(statusBar());
+    panel->setObjectName(QString("StatusPanel%1").arg(StatusBar1.size()));
+    statusBar()->addWidget(panel);
+    StatusBar1.push_back(panel);
 }
 
 void Tfrv::OpenFolderDescriptions(const std::string& folder) {

@@ -60,7 +60,7 @@ protected:
     }
     QStringList Columns(const std::string& name) const {
         QStringList out;
-        for (int c = Tfrv::DescriptionColumn; c < Frv->ListView1->columnCount(); ++c)
+        for (int c = DescriptionColumn; c < Frv->ListView1->columnCount(); ++c)
             out << Row(name)->text(c);
         return out;
     }

@@ -60,7 +60,7 @@ TEST_F(DescriptionsFollowFilesTest, ACopyHereTakesTheDescriptionAndComment) {
     EXPECT_EQ(store.GetMemo("ba.dwg"), "note");
     EXPECT_EQ(store.GetMemo("a.dwg"), "note");
     ASSERT_NE(Row("ba.dwg"), nullptr);
-    EXPECT_EQ(Row("ba.dwg")->text(Tfrv::DescriptionColumn).toStdString(), "Plan A");
+    EXPECT_EQ(Row("ba.dwg")->text(DescriptionColumn).toStdString(), "Plan A");
 }
 
 TEST_F(DescriptionsFollowFilesTest, ACopyElsewhereFillsThatFoldersStoreUnderTheTargetName) {

@@ -579,9 +579,9 @@ TEST_F(FolderListingTest, DescriptionColumnShowsTheFirstLineOfTheDescription) {
     Frv->Descriptions["a.dwg"] = "first line\r\nsecond line\r\n";
     List();
     EXPECT_EQ(Frv->OpenedStores, (std::vector<std::string>{Folder()}));
-    EXPECT_EQ(Row("a.dwg")->text(Tfrv::DescriptionColumn).toStdString(), "first line");
-    EXPECT_EQ(Row("b.dwg")->text(Tfrv::DescriptionColumn).toStdString(), "");
-    EXPECT_EQ(Frv->ListView1->headerItem()->text(Tfrv::DescriptionColumn), "Description");
+    EXPECT_EQ(Row("a.dwg")->text(DescriptionColumn).toStdString(), "first line");
+    EXPECT_EQ(Row("b.dwg")->text(DescriptionColumn).toStdString(), "");
+    EXPECT_EQ(Frv->ListView1->headerItem()->text(DescriptionColumn), "Description");
 }
 
 TEST_F(FolderListingTest, DrawingPropertiesFillTheDescriptionColumnWhenSwitchedOn) {
@@ -606,16 +606,16 @@ TEST_F(FolderListingTest, DrawingPropertiesFillTheDescriptionColumnWhenSwitchedO
     Frv->PagesDlg->SetChecked("cbxDWGProp", true);
     List();
     for (const Case& c : cases) {
-        EXPECT_EQ(Row(c.Name)->text(Tfrv::DescriptionColumn).toStdString(), c.Column) << c.Name;
+        EXPECT_EQ(Row(c.Name)->text(DescriptionColumn).toStdString(), c.Column) << c.Name;
         EXPECT_EQ(Record(c.Name)->DwgVersion, c.Version) << c.Name;
     }
-    EXPECT_EQ(Row("note.txt")->text(Tfrv::DescriptionColumn).toStdString(), "from the store");
+    EXPECT_EQ(Row("note.txt")->text(DescriptionColumn).toStdString(), "from the store");
     EXPECT_EQ(Frv->VersionReads.size(), std::size(cases)) << "only drawings are probed";
     Frv->PagesDlg->SetChecked("cbxDWGProp", false);
     Frv->VersionReads.clear();
     List();
     EXPECT_TRUE(Frv->VersionReads.empty());
-    EXPECT_EQ(Row("new.dwg")->text(Tfrv::DescriptionColumn).toStdString(), "from the store");
+    EXPECT_EQ(Row("new.dwg")->text(DescriptionColumn).toStdString(), "from the store");
 }
 
 TEST_F(FolderListingTest, ChangedDescriptionStoreRenewsEveryRow) {
@@ -628,8 +628,8 @@ TEST_F(FolderListingTest, ChangedDescriptionStoreRenewsEveryRow) {
     ASSERT_FALSE(Frv->RefreshFolderChanges(Folder()));
     Frv->LoadFolder(Folder());
     EXPECT_EQ(Frv->OpenedStores.size(), 2u);
-    EXPECT_EQ(Row("a.dwg")->text(Tfrv::DescriptionColumn).toStdString(), "described later");
-    EXPECT_EQ(Row("b.txt")->text(Tfrv::DescriptionColumn).toStdString(), "also later");
+    EXPECT_EQ(Row("a.dwg")->text(DescriptionColumn).toStdString(), "described later");
+    EXPECT_EQ(Row("b.txt")->text(DescriptionColumn).toStdString(), "also later");
 }
 
 TEST_F(FolderListingTest, ChangedFileKeepsItsRowWithFreshColumns) {
@@ -642,7 +642,7 @@ TEST_F(FolderListingTest, ChangedFileKeepsItsRowWithFreshColumns) {
     Frv->LoadFolder(Folder());
     EXPECT_EQ(Row("a.dwg"), row);
     EXPECT_EQ(row->text(1).toStdString(), FormatFileSize(6));
-    EXPECT_EQ(row->text(Tfrv::DescriptionColumn).toStdString(), "kept");
+    EXPECT_EQ(row->text(DescriptionColumn).toStdString(), "kept");
     EXPECT_TRUE(Frv->Timer1->isActive()) << "every apply starts the ten-second timer";
     EXPECT_EQ(Frv->Timer1->interval(), 10000);
 }

@@ -97,10 +97,10 @@ TEST_F(ListLookTest, ColumnsFitTheirTextsAndTheLastFillsTheList) {
     EXPECT_EQ(used, list->viewport()->width()) << "the last column fills the list";
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
     // A wider window gives the room to the last column.
-    int description = list->columnWidth(Tfrv::DescriptionColumn);
+    int description = list->columnWidth(DescriptionColumn);
     Frv->resize(1600, 800);
     QApplication::processEvents();
-    EXPECT_GT(list->columnWidth(Tfrv::DescriptionColumn), description);
+    EXPECT_GT(list->columnWidth(DescriptionColumn), description);
 }
 
 TEST_F(ListLookTest, NoEmptyBarsAndNoProgressWithoutWork) {

@@ -85,17 +85,17 @@ TEST_F(SortingTest, HeaderClicksSortAndShowTheArrow) {
 }
 
 TEST_F(SortingTest, DescriptionColumnSortsByItsTextAndStaysSortedInTheNextFolder) {
-    Row("a.dxf")->setText(Tfrv::DescriptionColumn, "zeta");
-    Row("c.dwg")->setText(Tfrv::DescriptionColumn, "alpha");
-    ClickHeader(Tfrv::DescriptionColumn);
-    EXPECT_EQ(Frv->FSortKind, -Tfrv::DescriptionColumn);
+    Row("a.dxf")->setText(DescriptionColumn, "zeta");
+    Row("c.dwg")->setText(DescriptionColumn, "alpha");
+    ClickHeader(DescriptionColumn);
+    EXPECT_EQ(Frv->FSortKind, -DescriptionColumn);
     // Rows without a description come last.
     EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "sub", "c.dwg", "a.dxf", "b.dwg"}));
-    EXPECT_EQ(Arrow().first, Tfrv::DescriptionColumn);
+    EXPECT_EQ(Arrow().first, DescriptionColumn);
     Frv->GoToPath(Dir.native() + "/sub");
     Frv->GoToPath(Dir.native());
-    EXPECT_EQ(Frv->FSortKind, -Tfrv::DescriptionColumn);
-    EXPECT_EQ(Arrow().first, Tfrv::DescriptionColumn);
+    EXPECT_EQ(Frv->FSortKind, -DescriptionColumn);
+    EXPECT_EQ(Arrow().first, DescriptionColumn);
 }
 
 }  // namespace
