@@ -181,15 +181,15 @@ TEST_F(DriveBarTest, TheBarFollowsTheFolderAndItsButtonsGoToTheLastFolderOnTheVo
     Make();
     Frv->GoToPath((Dir / "sub").native());
     EXPECT_EQ(Frv->MPDrivePanel1->Drive(), Mount);
-    EXPECT_EQ(Frv->FCurrentDir, Folder() + "sub/") << "pressing the button went nowhere";
+    EXPECT_EQ(Frv->CurrentFolder(), Folder() + "sub/") << "pressing the button went nowhere";
     EXPECT_EQ(Frv->DriveBar().LastFolders()[Mount], Folder() + "sub/");
     List();
     Frv->DriveBar().LastFolders()["/"] = Folder() + "sub/";
     Frv->MPDrivePanel1ClickButton("/");
-    EXPECT_EQ(Frv->FCurrentDir, Folder() + "sub/");
+    EXPECT_EQ(Frv->CurrentFolder(), Folder() + "sub/");
     Frv->DriveBar().LastFolders()["/"] = Folder() + "gone/";
     Frv->MPDrivePanel1ClickButton("/");
-    EXPECT_EQ(Frv->FCurrentDir, "/");
+    EXPECT_EQ(Frv->CurrentFolder(), "/");
 }
 
 }  // namespace

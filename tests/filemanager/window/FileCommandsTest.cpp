@@ -394,9 +394,10 @@ TEST_F(FileCommandsTest, FilesDropIntoTheFolderUnderThePointer) {
     WriteFile(Out / "b.dwg", "b");
     Open();
     Frv->Action(MainAction::A2p)->trigger();
-    Frv->PTShellList1->setRootIndex(Frv->FShellModel->setRootPath(QString::fromStdString(Out)));
+    Frv->SetSecondPanelFolder(Out.native());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Frv->FShellModel->rowCount(Frv->PTShellList1->rootIndex()) == 2; }, 5000));
+        [&] { return Frv->PTShellList1->model()->rowCount(Frv->PTShellList1->rootIndex()) == 2; },
+        5000));
     Frv->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Frv.get()));
     Frv->ListView1->setFocus();
@@ -508,9 +509,10 @@ TEST_F(FileCommandsTest, TheSecondPanelCopiesAndMovesIntoTheFolderShown) {
     Open();
     Frv->Action(MainAction::A2p)->setChecked(true);
     Frv->A2pExecute();
-    QModelIndex root = Frv->FShellModel->setRootPath(QString::fromStdString(Out.native()));
-    Frv->PTShellList1->setRootIndex(root);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Frv->FShellModel->rowCount(root) == 2; }, 5000));
+    Frv->SetSecondPanelFolder(Out.native());
+    const QModelIndex root = Frv->PTShellList1->rootIndex();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Frv->PTShellList1->model()->rowCount(root) == 2; }, 5000));
     auto choose = [this](const char* name) {
         QModelIndex item = Frv->FShellModel->index(QString::fromStdString((Out / name).native()));
         Frv->PTShellList1->setCurrentIndex(item);

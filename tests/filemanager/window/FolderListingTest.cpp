@@ -60,7 +60,7 @@ public:
     void PurgeMissingEntries(const std::string& folder, const TFileListing&) override {
         Purged.push_back(folder);
     }
-    std::string GetFolderAnnotation() override { return "note of " + FCurrentDir; }
+    std::string GetFolderAnnotation() override { return "note of " + CurrentFolder(); }
     void ReadDwgVersion(const std::string& path, TFileObject& record) override {
         VersionReads.push_back(NameOf(path));
         record.DwgVersion = DwgVersions[NameOf(path)];
@@ -412,9 +412,10 @@ TEST_F(FolderListingTest, TheSecondPanelDragsItsSelectedFilesPastTheDragDistance
     Frv->resize(1000, 700);
     Frv->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Frv.get()));
-    Frv->PTShellList1->setRootIndex(Frv->FShellModel->setRootPath(QString::fromStdString(Dir)));
+    Frv->SetSecondPanelFolder(Dir.native());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Frv->FShellModel->rowCount(Frv->PTShellList1->rootIndex()) == 3; }, 5000));
+        [&] { return Frv->PTShellList1->model()->rowCount(Frv->PTShellList1->rootIndex()) == 3; },
+        5000));
     QItemSelectionModel* chosen = Frv->PTShellList1->selectionModel();
     for (const char* name : {"a.dwg", "sub"})
         chosen->select(Frv->FShellModel->index(QString::fromStdString(Dir / name)),
@@ -464,7 +465,7 @@ TEST_F(FolderListingTest, OpenFileLocationSaysWhatIsNoLinkOrPointsNowhere) {
         Select({c.Selected});
         Frv->Openfilelocation1Click();
         EXPECT_EQ(Shown, (std::vector<std::string>{c.Message})) << c.Selected;
-        EXPECT_EQ(Frv->FCurrentDir, Folder());
+        EXPECT_EQ(Frv->CurrentFolder(), Folder());
     }
 }
 
@@ -478,15 +479,13 @@ TEST_F(FolderListingTest, OpenFileLocationShowsTheTargetWhereTheActivePaneIs) {
     Select({"link"});
     Frv->FActivePane = 4;
     Frv->Openfilelocation1Click();
-    EXPECT_EQ(
-        QFile::encodeName(Frv->FShellModel->filePath(Frv->PTShellList1->rootIndex())).toStdString(),
-        (Dir / "far").native());
-    EXPECT_EQ(Frv->FCurrentDir, Folder()) << "the tree stays where it was";
+    EXPECT_EQ(Frv->SecondPanelFolder(), (Dir / "far").native());
+    EXPECT_EQ(Frv->CurrentFolder(), Folder()) << "the tree stays where it was";
     // With the list active the tree goes there.
     Frv->FActivePane = 1;
     Select({"link"});
     Frv->Openfilelocation1Click();
-    EXPECT_EQ(Frv->FCurrentDir, Folder() + "far/");
+    EXPECT_EQ(Frv->CurrentFolder(), Folder() + "far/");
     EXPECT_EQ(Frv->DriveBar().LastFolders()[PathMountPoint(Folder())], Folder() + "far/");
 }
 
@@ -494,14 +493,14 @@ TEST_F(FolderListingTest, DoubleClickEntersFoldersAndGoesUp) {
     fs::create_directory(Dir / "sub");
     File("sub/in.dwg", "x");
     Frv->GoToPath(Folder());
-    ASSERT_EQ(Frv->FCurrentDir, Folder());
+    ASSERT_EQ(Frv->CurrentFolder(), Folder());
     Select({"sub"});
     Frv->ListView1DblClick();
-    EXPECT_EQ(Frv->FCurrentDir, Folder() + "sub/");
+    EXPECT_EQ(Frv->CurrentFolder(), Folder() + "sub/");
     EXPECT_NE(Row("in.dwg"), nullptr);
     Select({".."});
     Frv->ListView1DblClick();
-    EXPECT_EQ(Frv->FCurrentDir, Folder());
+    EXPECT_EQ(Frv->CurrentFolder(), Folder());
     EXPECT_TRUE(Frv->Opened.empty());
 }
 
@@ -518,7 +517,7 @@ TEST_F(FolderListingTest, ADoubleClickOnAFolderEntersItAlsoWhenTheRowsWereRenewe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Frv->GoToPath(Folder());
-        ASSERT_EQ(Frv->FCurrentDir, Folder());
+        ASSERT_EQ(Frv->CurrentFolder(), Folder());
         QWidget* rows = Frv->ListView1->viewport();
         const QPoint at = Frv->ListView1->visualItemRect(Row("sub")).center();
         // The second press and its double click come as the desktop sends them; a refresh
@@ -534,7 +533,7 @@ TEST_F(FolderListingTest, ADoubleClickOnAFolderEntersItAlsoWhenTheRowsWereRenewe
         QApplication::sendEvent(rows, &dbl);
         auto last = Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
         QApplication::sendEvent(rows, &last);
-        EXPECT_EQ(Frv->FCurrentDir, Folder() + "sub/");
+        EXPECT_EQ(Frv->CurrentFolder(), Folder() + "sub/");
     }
     EXPECT_TRUE(Frv->Opened.empty());
 }

@@ -68,12 +68,11 @@ TEST_F(LayoutTest, SwappingExchangesTheFoldersAlsoWithTheSecondPanelHidden) {
     std::filesystem::create_directories(Dir / "right");
     Make();
     Frv->GoToPath((Dir / "left").native());
-    Frv->PTShellList1->setRootIndex(
-        Frv->FShellModel->setRootPath(QString::fromStdString((Dir / "right").native())));
+    Frv->SetSecondPanelFolder((Dir / "right").native());
     ASSERT_FALSE(Frv->Action(MainAction::A2p)->isChecked());
     EXPECT_EQ(Frv->Action(MainAction::aswapp)->shortcut(), QKeySequence("Ctrl+U"));
     Frv->Action(MainAction::aswapp)->trigger();
-    EXPECT_EQ(Frv->FCurrentDir, Folder() + "right/");
+    EXPECT_EQ(Frv->CurrentFolder(), Folder() + "right/");
     EXPECT_EQ(SecondFolder(), (Dir / "left").native());
 }
 
@@ -226,8 +225,7 @@ TEST_F(LayoutTest, BarsAndPanelsShowAndHide) {
     Frv->btnlargeiconClick(3);
     EXPECT_EQ(Frv->PTShellList1->viewMode(), QListView::ListMode);
     EXPECT_FALSE(Frv->PTShellList1->isWrapping());
-    Frv->PTShellList1->setRootIndex(
-        Frv->FShellModel->setRootPath(QString::fromStdString(Dir.native())));
+    Frv->SetSecondPanelFolder(Dir.native());
     Frv->btnupClick();
     EXPECT_EQ(SecondFolder(), Dir.parent_path().native());
 }
@@ -275,7 +273,7 @@ TEST_F(LayoutTest, TrayClicksHideAndRestoreTheWindow) {
     ASSERT_FALSE(Frv->isVisible());
     Frv->hotclick(Dir.native());
     EXPECT_TRUE(Frv->isVisible());
-    EXPECT_EQ(Frv->FCurrentDir, Folder());
+    EXPECT_EQ(Frv->CurrentFolder(), Folder());
     // The tray menu lists the hot folders when it opens.
     Frv->HotDirectories1Click();
     Frv->AddCurrent1Click();
@@ -431,7 +429,7 @@ TEST_F(LayoutTest, BackspaceInTheListGoesUpAndRefreshListsAnew) {
     Frv->GoToPath((Dir / "sub").native());
     Frv->ListView1->setFocus();
     QTest::keyClick(Frv->ListView1, Qt::Key_Backspace);
-    EXPECT_EQ(Frv->FCurrentDir, Folder());
+    EXPECT_EQ(Frv->CurrentFolder(), Folder());
     Frv->DWatch->SetActive(false);
     File("new.dwg");
     Frv->Action(MainAction::tbRefresh)->trigger();
@@ -458,8 +456,7 @@ TEST_F(LayoutTest, GrabOfTheWindowWithTwoPanelsTabsAndTheDriveBar) {
     Frv->LockClick();
     List();
     Frv->Action(MainAction::A2p)->trigger();
-    Frv->PTShellList1->setRootIndex(
-        Frv->FShellModel->setRootPath(QString::fromStdString(Dir.native())));
+    Frv->SetSecondPanelFolder(Dir.native());
     QTest::qWait(300);
     SetVolumeSource(nullptr);
     EXPECT_TRUE(Frv->pnrr->isVisible());

@@ -378,7 +378,7 @@ TEST_F(MainWindowTest, InstanceCommands) {
     auto frv = std::make_unique<RecordingFrv>();
     frv->InitOnFirstIdle({});
     const std::string start = (Home / "start").string() + "/";
-    EXPECT_EQ(frv->FCurrentDir, start);
+    EXPECT_EQ(frv->CurrentFolder(), start);
     struct Case {
         uint32_t Count;
         std::string Params;
@@ -391,15 +391,15 @@ TEST_F(MainWindowTest, InstanceCommands) {
     };
     for (const Case& c : unchanged) {
         frv->HandleInstanceCommand(c.Count, c.Params);
-        EXPECT_EQ(frv->FCurrentDir, start) << c.Params;
+        EXPECT_EQ(frv->CurrentFolder(), start) << c.Params;
     }
     EXPECT_EQ(frv->Finds, 1);
     frv->HandleInstanceCommand(2, (Home / "other dir").string() + "\r\nignored");
-    EXPECT_EQ(frv->FCurrentDir, (Home / "other dir").string() + "/");
+    EXPECT_EQ(frv->CurrentFolder(), (Home / "other dir").string() + "/");
     EXPECT_EQ(frv->Finds, 1);
     // A file is shown selected in its folder.
     frv->HandleInstanceCommand(1, (Home / "file.dwg").string());
-    EXPECT_EQ(frv->FCurrentDir, Home.string() + "/");
+    EXPECT_EQ(frv->CurrentFolder(), Home.string() + "/");
     ASSERT_NE(frv->FCurrentObject, nullptr);
     EXPECT_EQ(frv->FCurrentObject->Name, "file.dwg");
     ASSERT_EQ(frv->ListView1->selectedItems().size(), 1);
@@ -427,14 +427,14 @@ TEST_F(MainWindowTest, FirstStartWithTheFindSwitchListsTheSavedFolder) {
     WriteIni("[Path]\r\nDir=" + (Home / "saved").string() + "\r\n");
     auto frv = std::make_unique<RecordingFrv>();
     frv->InitOnFirstIdle({"/f"});
-    EXPECT_EQ(frv->FCurrentDir, (Home / "saved").string() + "/");
+    EXPECT_EQ(frv->CurrentFolder(), (Home / "saved").string() + "/");
     EXPECT_EQ(frv->Finds, 1);
     EXPECT_TRUE(Shown.empty());
     auto absolute = std::make_unique<RecordingFrv>();
     fs::create_directories(Home / "f");
     absolute->InitOnFirstIdle(
         {(Home / "f").string()});  // an absolute path is a folder, not a switch
-    EXPECT_EQ(absolute->FCurrentDir, (Home / "f").string() + "/");
+    EXPECT_EQ(absolute->CurrentFolder(), (Home / "f").string() + "/");
     EXPECT_EQ(absolute->Finds, 0);
 }
 

@@ -47,9 +47,9 @@ TEST_F(NavigationTest, TreeStartsAtHomeAndStillReachesTheRoot) {
     QModelIndex at = Frv->PTTree->currentIndex();
     EXPECT_EQ(TreeCaption(at), "bridge");
     EXPECT_EQ(TreeCaption(at.parent().parent()), "Home");
-    EXPECT_EQ(Frv->FCurrentDir, (Home / "projects" / "bridge").native() + "/");
+    EXPECT_EQ(Frv->CurrentFolder(), (Home / "projects" / "bridge").native() + "/");
     Frv->SelectTreeFolder(Dir.native());
-    EXPECT_EQ(Frv->FCurrentDir, Folder());
+    EXPECT_EQ(Frv->CurrentFolder(), Folder());
     QModelIndex top = Frv->PTTree->currentIndex();
     while (top.parent().isValid()) top = top.parent();
     EXPECT_EQ(Frv->FTreeModel->PathOf(top), "/");
@@ -98,7 +98,7 @@ TEST_F(NavigationTest, PathBoxGoesWhereTheTypedPathLeadsAndShowsTheFolderListed)
         box->clear();
         QTest::keyClicks(box, QString::fromStdString(c.Typed));
         QTest::keyClick(box, Qt::Key_Return);
-        EXPECT_EQ(Frv->FCurrentDir, c.Listed) << c.Typed;
+        EXPECT_EQ(Frv->CurrentFolder(), c.Listed) << c.Typed;
         std::string listed = NormalPath(c.Listed);
         EXPECT_EQ(Frv->PTShellCombo1->currentText().toStdString(), listed) << c.Typed;
         // The drop-down holds the folder and the folders above it, nothing typed.
@@ -117,7 +117,7 @@ TEST_F(NavigationTest, PathBoxGoesWhereTheTypedPathLeadsAndShowsTheFolderListed)
     // A folder above, chosen from the drop-down, is listed.
     Frv->PTShellCombo1->setCurrentIndex(1);
     emit Frv->PTShellCombo1->activated(1);
-    EXPECT_EQ(Frv->FCurrentDir, Dir.parent_path().native() + "/");
+    EXPECT_EQ(Frv->CurrentFolder(), Dir.parent_path().native() + "/");
 }
 
 // Typing a folder above the one listed and pressing Enter goes there: the box never completes
@@ -128,7 +128,7 @@ TEST_F(NavigationTest, TypingAFolderAboveGoesThereNotToTheCompletedChild) {
     Make();
     Show();
     Frv->GoToPath((Dir / "sub" / "deeper").native());
-    ASSERT_EQ(Frv->FCurrentDir, Folder() + "sub/deeper/");
+    ASSERT_EQ(Frv->CurrentFolder(), Folder() + "sub/deeper/");
     QLineEdit* box = Frv->PTShellCombo1->lineEdit();
     for (const std::string& typed : {(Dir / "sub").native(), Dir.native()}) {
         box->setFocus();
@@ -137,7 +137,7 @@ TEST_F(NavigationTest, TypingAFolderAboveGoesThereNotToTheCompletedChild) {
         QTest::keyClicks(box, QString::fromStdString(typed));
         EXPECT_EQ(box->text().toStdString(), typed);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        EXPECT_EQ(Frv->FCurrentDir, typed + "/");
+        EXPECT_EQ(Frv->CurrentFolder(), typed + "/");
         Frv->GoToPath((Dir / "sub" / "deeper").native());
     }
 }
@@ -158,7 +158,7 @@ TEST_F(NavigationTest, BackspaceFocusesTheFolderJustLeft) {
         EXPECT_EQ(item->text(0).toStdString(), left);
         EXPECT_TRUE(item->isSelected()) << left;
     }
-    EXPECT_EQ(Frv->FCurrentDir, Folder());
+    EXPECT_EQ(Frv->CurrentFolder(), Folder());
 }
 
 // The tab strip under the list marks a tab as current only while the folder shown is that
@@ -221,12 +221,12 @@ TEST_F(NavigationTest, AFileGivenAtStartOrLaterIsShownSelectedInItsFolder) {
     File("a.dwg");
     Make();
     Frv->InitOnFirstIdle({(Dir / "sub" / "b.dwg").native()});
-    EXPECT_EQ(Frv->FCurrentDir, Folder() + "sub/");
+    EXPECT_EQ(Frv->CurrentFolder(), Folder() + "sub/");
     ASSERT_NE(Frv->FCurrentObject, nullptr);
     EXPECT_EQ(Frv->FCurrentObject->Name, "b.dwg");
     EXPECT_EQ(Frv->ListView1->currentItem(), Row("b.dwg"));
     Frv->HandleInstanceCommand(1, (Dir / "a.dwg").native());
-    EXPECT_EQ(Frv->FCurrentDir, Folder());
+    EXPECT_EQ(Frv->CurrentFolder(), Folder());
     ASSERT_EQ(Frv->ListView1->selectedItems().size(), 1);
     EXPECT_EQ(Frv->ListView1->selectedItems()[0], Row("a.dwg"));
 }
@@ -273,7 +273,7 @@ protected:
     }
     void Visit(const std::string& name) { Frv->SelectTreeFolder((Dir / name).native()); }
     std::string Shown() const {
-        return fs::path(RemoveTrailingBackslash(Frv->FCurrentDir)).filename().native();
+        return fs::path(RemoveTrailingBackslash(Frv->CurrentFolder())).filename().native();
     }
     static std::vector<std::string> Entries(QMenu* menu) {
         std::vector<std::string> out;
@@ -393,7 +393,7 @@ TEST_F(HotFolderTest, AHotFolderThatIsGoneIsRemovedOnlyWhenTheUserSaysYes) {
         asked,
         (std::vector<std::string>{"The directory  doesn't exists.\r\nRemove it from Hot List?"}));
     EXPECT_EQ(Hot(), (std::vector<std::string>{"gone"}));
-    EXPECT_EQ(Frv->FCurrentDir, Folder());
+    EXPECT_EQ(Frv->CurrentFolder(), Folder());
     answer = platform::IDYES;
     Frv->HotFolderItems()[0]->trigger();
     EXPECT_TRUE(Hot().empty());
@@ -416,9 +416,9 @@ TEST_F(TabTest, AStoredTabOpensItsFolder) {
     Make();
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Work", Dir.native()}));
     Frv->TabSet1Change(0);
-    EXPECT_EQ(Frv->FCurrentDir, Folder() + "work/");
+    EXPECT_EQ(Frv->CurrentFolder(), Folder() + "work/");
     Frv->TabSet1Change(1);
-    EXPECT_EQ(Frv->FCurrentDir, Folder());
+    EXPECT_EQ(Frv->CurrentFolder(), Folder());
 }
 
 TEST_F(TabTest, LockingAddsOneTabAndDropsAddTabsForNewFolders) {
@@ -479,10 +479,10 @@ TEST_F(HistoryTest, ClipboardPathsGoBothWays) {
     // A path whose folder does not exist does nothing.
     QGuiApplication::clipboard()->setText(QString::fromStdString(Folder() + "nope/c.dwg"));
     Frv->ClipToNameExecute();
-    EXPECT_EQ(Frv->FCurrentDir, Folder());
+    EXPECT_EQ(Frv->CurrentFolder(), Folder());
     QGuiApplication::clipboard()->setText(QString::fromStdString(Folder() + "sub/c.dwg\n"));
     Frv->ClipToNameExecute();
-    EXPECT_EQ(Frv->FCurrentDir, Folder() + "sub/");
+    EXPECT_EQ(Frv->CurrentFolder(), Folder() + "sub/");
     ASSERT_NE(Frv->FCurrentObject, nullptr);
     EXPECT_EQ(Frv->FCurrentObject->Name, "c.dwg");
     ASSERT_EQ(Frv->ListView1->selectedItems().size(), 1);

@@ -69,7 +69,7 @@ protected:
     void Revisit() {
         Frv->GoToPath(Home.native());
         WaitForPass();
-        ASSERT_EQ(Frv->FCurrentDir, Home.native() + "/");
+        ASSERT_EQ(Frv->CurrentFolder(), Home.native() + "/");
         ListAndWait();
     }
     void WaitForPass() { QTRY_VERIFY_WITH_TIMEOUT(!Frv->ThumbnailPassRunning(), 20000); }
@@ -165,7 +165,7 @@ TEST_F(ThumbnailPassTest, ANewListingEndsThePassBeforeItTouchesTheNewRecords) {
     EXPECT_LE(switched, 3u);
     EXPECT_EQ(std::vector<std::string>(folders.begin() + long(switched), folders.end()),
               std::vector<std::string>(2, sub));
-    EXPECT_EQ(Frv->FCurrentDir, sub);
+    EXPECT_EQ(Frv->CurrentFolder(), sub);
     EXPECT_EQ(Made["x.png"], 1);
     EXPECT_EQ(QApplication::applicationDisplayName(), "QEL");
 }
