@@ -60,8 +60,12 @@ std::string LineTypeName(int64_t AType) {
 // ----- emission
 
 void TkwCGMLoader::Emit(std::span<TkwDXFEntity* const> AEntities) {
+    for (TkwDXFEntity* e : AEntities) ApplyAttributes(e);
+    const TkwCgmInteriorStyle interior = FReader->Context().Hatch().InteriorStyle;
+    if ((interior == isSolid || interior == isHatch) &&
+        (GroupOfKind(FTypeEntity) == geEdge || FCADCurvePolygon))
+        AddBoundaries(AEntities);
     for (TkwDXFEntity* e : AEntities) {
-        ApplyAttributes(e);
         TkwDXFEntity* block = ActiveBlock();
         if (!block || block->AddEntity(e) < 0) {
             FConverter.DropObject(e);

@@ -92,12 +92,17 @@ const TkwCGMLoader::THandler* TkwCGMLoader::HandlerOf(int32_t AIndex) {
             {4, 5, &TkwCGMLoader::DoRestrictedText},
             {4, 6, &TkwCGMLoader::DoAppendText},
             {4, 7, &TkwCGMLoader::DoPolygon},
+            {4, 8, &TkwCGMLoader::DoPolygonSet},
             {4, 11, &TkwCGMLoader::DoRectangle},
             {4, 12, &TkwCGMLoader::DoCircle},
             {4, 13, &TkwCGMLoader::DoArc3Point},
             {4, 14, &TkwCGMLoader::DoArc3PointClose},
             {4, 15, &TkwCGMLoader::DoArcCentre},
             {4, 16, &TkwCGMLoader::DoArcCentreClose},
+            {4, 17, &TkwCGMLoader::DoEllipse},
+            {4, 18, &TkwCGMLoader::DoEllipse},
+            {4, 19, &TkwCGMLoader::DoEllipse},
+            {4, 26, &TkwCGMLoader::DoPolyBezier},
             {5, 2, &TkwCGMLoader::DoLineType},
             {5, 3, &TkwCGMLoader::DoLineWidth},
             {5, 4, &TkwCGMLoader::DoLineColour},
@@ -190,6 +195,8 @@ void TkwCGMLoader::LoadFromStream(platform::TStream& AStream) {
         FFontStyles.clear();
         FRestText = nullptr;
         FDeltaWidth = FDeltaHeight = 0;
+        FCADCurvePolygon = nullptr;
+        FClearHatches.clear();
         FUpdateProgress = FReader->Size() * 10 / 100;
         FUpdateProgressCount = 0;
         Report(psStarting, 1, FReader->Size());
@@ -201,6 +208,8 @@ void TkwCGMLoader::LoadFromStream(platform::TStream& AStream) {
         }
         try {
             if (FRestText) EmitWaitingText(cgmRestrictedText);
+            if (FCADCurvePolygon) FinishFill(nullptr);
+            ClearHatches();
         } catch (const std::exception&) {
             FError = true;
         }

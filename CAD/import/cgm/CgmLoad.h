@@ -19,6 +19,8 @@ class TStream;
 
 namespace ravlin {
 
+class TkwCADCurvePolygon;
+class TkwCADHatch;
 class TkwDXFConverter;
 class TkwDXFEntity;
 class TkwDXFInsert;
@@ -157,6 +159,10 @@ private:
     void DoArcCentre();
     void DoArcCentreClose();
     void ReadPolyline(bool AClosed);
+    void DoPolygonSet();
+    void DoPolyBezier();
+    // ELLIPSE and the elliptical arcs from their conjugate diameters.
+    void DoEllipse();
 
     // ----- texts
     void DoFontList();
@@ -191,6 +197,19 @@ private:
     // with its closing lines for the close forms (-1: open, 0: pie, 1: chord).
     void EmitArc(const TFPoint& ACentre, double ARadius, double AStart, double AEnd, int32_t AClose,
                  TkwCgmTypeEntity AKind);
+
+    // ----- fill areas
+    // A solid curve polygon, or a hatch for the hatch interior, in the active block; with an
+    // origin the hatch takes its lines from the hatch index at once.
+    void StartFill(const TFPoint* AOrigin);
+    // Loads the open fill area; a hatch still without lines takes the hatch index here.
+    void FinishFill(const TFPoint* AOrigin);
+    // The entities' outlines as edges of the open fill area's last loop, or of a fill area of
+    // their own.
+    void AddBoundaries(std::span<TkwDXFEntity* const> AEntities);
+    void ApplyHatchIndex(TkwCADHatch* AHatch, const TFPoint& AOrigin);
+    // Hatches left without lines go on the frozen layer "clearhatches" with one wide line.
+    void ClearHatches();
 
     // ----- pictures and clipping
     void DoBeginPicture();
@@ -237,6 +256,9 @@ private:
     uint32_t FBlockNumber = 0;
     // Item k: the text style of font index k; item 0 stays empty.
     std::vector<TkwDXFStyle*> FFontStyles;
+    TkwCADCurvePolygon* FCADCurvePolygon = nullptr;
+    TFRect FBoxByCurvePolygon;
+    std::vector<TkwCADHatch*> FClearHatches;
     // A text whose last piece has not come yet.
     TkwDXFEntity* FRestText = nullptr;
     double FDeltaWidth = 0;

@@ -4,11 +4,14 @@
 #include <numbers>
 #include <vector>
 
+#include "CAD/base/Arcs.h"
+#include "CAD/base/CurveGenerator.h"
 #include "CAD/import/cgm/CgmElements.h"
 #include "CAD/import/cgm/CgmLoad.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Entity.h"
+#include "CAD/model/GeometryRoutines.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/Polylines.h"
 #include "CAD/model/Vertices.h"
@@ -36,6 +39,14 @@ void AddVertex(TkwDXFLWPolyline* APoly, const TFPoint& APoint) {
     auto vertex = MakeEntity<TkwDXFVertex>();
     vertex->SetPoint(APoint);
     AddOwnedEntity(APoly, std::move(vertex));
+}
+
+TFPoint Minus(const TFPoint& A, const TFPoint& B) {
+    return {A.X - B.X, A.Y - B.Y, 0};
+}
+
+TFPoint Plus(const TFPoint& A, const TFPoint& B) {
+    return {A.X + B.X, A.Y + B.Y, 0};
 }
 
 }  // namespace
@@ -219,6 +230,151 @@ void TkwCGMLoader::DoArcCentre() {
 
 void TkwCGMLoader::DoArcCentreClose() {
     DoArcCentre();
+}
+
+void TkwCGMLoader::DoPolygonSet() {
+    std::vector<TkwDXFEntity*> pieces;
+    TkwDXFLWPolyline* piece = nullptr;
+    TFPoint first;
+    std::exception_ptr error;
+    try {
+        while (!FReader->IsTagEOF()) {
+            const TFPoint p = FReader->ReadP();
+            const int32_t flag = FReader->ReadVisibility();
+            const bool visible = (flag & 1) != 0;
+            if (!piece) {
+                first = p;
+            } else {
+                AddVertex(piece, p);
+                if (piece->Visibility() == visible) {
+                    if ((flag & 2) != 0) {
+                        AddVertex(piece, first);
+                        piece = nullptr;
+                    }
+                    continue;
+                }
+            }
+            // A new piece where the visibility of the edges changes.
+            piece = Make<TkwDXFLWPolyline>();
+            piece->SetVisibility(visible);
+            pieces.push_back(piece);
+            AddVertex(piece, p);
+            if ((flag & 2) != 0) {
+                AddVertex(piece, first);
+                piece = nullptr;
+            }
+        }
+    } catch (const std::exception&) {
+        error = std::current_exception();
+    }
+    std::vector<TkwDXFEntity*> hidden;
+    for (TkwDXFEntity* e : pieces)
+        if (!e->Visibility()) hidden.push_back(e);
+    FTypeEntity = cgmPolygone;
+    Emit(pieces);
+    // The edge attributes made every piece visible: the file's invisible edges stay hidden.
+    for (TkwDXFEntity* e : hidden) e->SetVisibility(false);
+    if (error) std::rethrow_exception(error);
+}
+
+void TkwCGMLoader::DoPolyBezier() {
+    const int64_t continuity = FReader->ReadIX();
+    std::vector<TFPoint> points;
+    std::exception_ptr error;
+    try {
+        while (!FReader->IsTagEOF()) {
+            // Continuous curves share their ends: each after the first starts at the last point.
+            size_t n = 0;
+            if (continuity == 2 && !points.empty()) {
+                points.push_back(points.back());
+                n = 1;
+            }
+            for (; n < 4 && !FReader->IsTagEOF(); ++n) points.push_back(FReader->ReadP());
+        }
+    } catch (const std::exception&) {
+        error = std::current_exception();
+    }
+    if (!points.empty()) {
+        auto* poly = Make<TkwDXFLWPolyline>();
+        TFPointList generated;
+        TkwGeneratorShapeEdge generator;
+        generator.SetNumberSplinePart(static_cast<uint32_t>(FConverter.NumberOfPartsInSpline()));
+        generator.SetQualityApproximation(4);
+        generator.SetBaseList(&generated);
+        for (size_t i = 0; i + 4 <= points.size(); i += 4)
+            generator.CreateCubicSpline(points[i], points[i + 1], points[i + 2], points[i + 3]);
+        generator.SetBaseList(nullptr);
+        for (int32_t i = 0; i < generated.Count(); ++i) AddVertex(poly, generated[i]);
+        FTypeEntity = cgmPolyBezier;
+        Emit(poly);
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+void TkwCGMLoader::DoEllipse() {
+    const bool arc = FIndexFunction != CgmElementByCode(4, 17);
+    const bool closed = FIndexFunction == CgmElementByCode(4, 19);
+    const TFPoint c = FReader->ReadP();
+    const TFPoint p1 = FReader->ReadP();
+    const TFPoint p2 = FReader->ReadP();
+    TFPoint from, to;
+    if (arc) {
+        from = FReader->ReadP();
+        to = FReader->ReadP();
+    }
+    const int32_t close = closed ? FReader->ReadCloseSpec() : -1;
+    const TkwCgmTypeEntity kind =
+        closed ? cgmEllipticalArcClose : (arc ? cgmEllipticalArc : cgmEllipse);
+    const TFPoint d1 = Minus(p1, c), d2 = Minus(p2, c);
+    const double between = std::fmod(std::abs(Degrees(d2) - Degrees(d1)), 90);
+    const bool axes = between < 1e-9 || 90 - between < 1e-9;
+    TFPoint a1 = p1, a2 = p2;
+    const bool found = axes || GetConjugateEllipseAxes(c, p1, p2, a1, a2);
+    const TFPoint start = Plus(c, from), end = Plus(c, to);
+    TkwOwned<TkwDXFEllipse> made;
+    if (found)
+        made = CreateEllipseFromPoints(c, a1, a2, arc ? &end : nullptr, arc ? &start : nullptr);
+    if (made) {
+        // Conjugate diameters turning clockwise run the arc the other way.
+        if (arc && -d1.Y * d2.X + d1.X * d2.Y <= 0) {
+            const double s = made->StartAngle();
+            made->SetStartAngle(made->EndAngle());
+            made->SetEndAngle(s);
+        }
+    } else {
+        // The longer semi-diameter as the major axis; a zero one takes the other's length.
+        double l1 = std::hypot(d1.X, d1.Y), l2 = std::hypot(d2.X, d2.Y);
+        if (l1 == 0 && l2 == 0) return;
+        if (l1 == 0) l1 = l2;
+        if (l2 == 0) l2 = l1;
+        made = MakeEntity<TkwDXFEllipse>();
+        made->SetPoint(c);
+        const TFPoint major = l1 >= l2 ? d1 : d2;
+        made->SetRadPt(std::hypot(major.X, major.Y) > 0 ? major : TFPoint{l1, 0, 0});
+        made->SetRatio(std::min(l1, l2) / std::max(l1, l2));
+        made->SetStartAngle(0);
+        made->SetEndAngle(360);
+        if (arc) {
+            const double a = GetEllipseParamAngle(c, made->RadPt(), start, true, made->Ratio());
+            const double b = GetEllipseParamAngle(c, made->RadPt(), end, true, made->Ratio());
+            const bool fromLarger = Degrees(from) >= Degrees(to);
+            made->SetStartAngle(fromLarger ? a : b);
+            made->SetEndAngle(fromLarger ? b : a);
+        }
+    }
+    auto* ellipse = static_cast<TkwDXFEllipse*>(FConverter.Keep(std::move(made)));
+    FConverter.Loads(ellipse);
+    std::vector<TkwDXFEntity*> entities{ellipse};
+    const TFPointList& outline = ellipse->PolyPoints();
+    if (close >= 0 && outline.Count() > 0) {
+        auto* closing = Make<TkwDXFLWPolyline>();
+        AddVertex(closing, outline[0]);
+        if (close == 0) AddVertex(closing, c);
+        AddVertex(closing, outline[outline.Count() - 1]);
+        entities.push_back(closing);
+    }
+    FTypeEntity = kind;
+    Emit(entities);
 }
 
 }  // namespace ravlin

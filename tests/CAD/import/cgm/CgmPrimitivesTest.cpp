@@ -1,12 +1,18 @@
 // Primitives to entities and the attributes they take.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
+#include "CAD/base/Boxes.h"
 #include "CAD/import/cgm/CgmLoad.h"
+#include "CAD/model/BoundaryCurves.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/Hatches.h"
+#include "CAD/model/Layer.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/MText.h"
@@ -78,6 +84,15 @@ TEST_F(CgmPrimitives, ElementsGiveTheirEntities) {
             EXPECT_NEAR(a->EndAngle(), end, 1e-9);
         };
     };
+    const auto ellipse = [](double major, double ratio, double start, double end) {
+        return [=](const std::vector<TkwDXFEntity*>& e) {
+            auto* a = dynamic_cast<TkwDXFEllipse*>(e[0]);
+            EXPECT_NEAR(std::hypot(a->RadPt().X, a->RadPt().Y), major, 1e-6);
+            EXPECT_NEAR(a->Ratio(), ratio, 1e-6);
+            EXPECT_NEAR(a->StartAngle(), start, 1e-6);
+            EXPECT_NEAR(a->EndAngle(), end, 1e-6);
+        };
+    };
     const Case cases[] = {
         {"DISJTLINE (0,0)(1,1) (2,2)(3,5);", "TkwDXFLine TkwDXFLine",
          [](const auto& e) { EXPECT_EQ(dynamic_cast<TkwDXFLine*>(e[1])->Point1().Y, 5); }},
@@ -113,6 +128,40 @@ TEST_F(CgmPrimitives, ElementsGiveTheirEntities) {
          }},
         {"MARKERTYPE 1; MARKER (5,5);", "TkwDXFCircle", {}},
         {"MARKERTYPE 9; MARKER (5,5);", "", {}},
+        {"ELLIPSE (0,0) (0,5) (10,0);", "TkwDXFEllipse", ellipse(10, 0.5, 0, 360)},
+        {"ELLIPARC (0,0) (10,0) (0,5) (1,0) (0,1);", "TkwDXFEllipse", ellipse(10, 0.5, 0, 90)},
+        // Diameters turning clockwise: the arc runs the other way round.
+        {"ELLIPARC (0,0) (0,5) (10,0) (1,0) (0,1);", "TkwDXFEllipse", ellipse(10, 0.5, 90, 0)},
+        // Skewed diameters (10,0) and (5,5): axes a, b with a^2 + b^2 = 150 and a b = 50.
+        {"ELLIPSE (0,0) (10,0) (5,5);", "TkwDXFEllipse",
+         ellipse(std::sqrt(75 + std::sqrt(3125.0)),
+                 std::sqrt((75 - std::sqrt(3125.0)) / (75 + std::sqrt(3125.0))), 0, 360)},
+        {"ELLIPARCCLOSE (0,0) (10,0) (0,5) (1,0) (0,1) PIE;", "TkwDXFEllipse TkwDXFLWPolyline",
+         [](const auto& e) {
+             EXPECT_EQ(dynamic_cast<TkwDXFLWPolyline*>(e[1])->VertexCount(), 3);
+             EXPECT_NEAR(VertexOf(e[1], 0).X, 10, 1e-6);
+             EXPECT_NEAR(VertexOf(e[1], 1).X, 0, 1e-9);
+             EXPECT_NEAR(VertexOf(e[1], 2).Y, 5, 1e-6);
+         }},
+        {"ELLIPSE (0,0) (0,0) (0,0);", "", {}},
+        {"POLYBEZIER 1 (0,0) (0,10) (10,10) (10,0);", "TkwDXFLWPolyline",
+         [](const auto& e) {
+             auto* p = dynamic_cast<TkwDXFLWPolyline*>(e[0]);
+             double top = 0;
+             for (int32_t i = 0; i < p->VertexCount(); ++i) top = std::max(top, VertexOf(p, i).Y);
+             EXPECT_NEAR(top, 7.5, 0.05);
+             EXPECT_EQ(VertexOf(p, p->VertexCount() - 1).X, 10);
+             EXPECT_FALSE(p->Closed());
+         }},
+        // Continuous: the second curve starts where the first ends.
+        {"POLYBEZIER 2 (0,0) (0,10) (10,10) (10,0) (10,-10) (20,-10) (20,0);", "TkwDXFLWPolyline",
+         [](const auto& e) {
+             auto* p = dynamic_cast<TkwDXFLWPolyline*>(e[0]);
+             double low = 0;
+             for (int32_t i = 0; i < p->VertexCount(); ++i) low = std::min(low, VertexOf(p, i).Y);
+             EXPECT_NEAR(low, -7.5, 0.05);
+             EXPECT_EQ(VertexOf(p, p->VertexCount() - 1).X, 20);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -167,6 +216,138 @@ TEST_F(CgmPrimitives, EdgesAndColours) {
     // Line type 1 is solid: no line type.
     e = Load("LINETYPE 1; LINE (0,0) (1,1);");
     EXPECT_EQ(e[0]->LineType(), nullptr);
+}
+
+// The edges of a loop, one letter each: l line, a arc, e ellipse, p polyline.
+std::string EdgeLetters(const Tkw2DBoundaryList* loop) {
+    std::string s;
+    for (int32_t i = 0; i < loop->Count(); ++i) {
+        switch (loop->Items(i)->EdgeType()) {
+            case etLine:
+                s += 'l';
+                break;
+            case etArc:
+                s += 'a';
+                break;
+            case etEllipse:
+                s += 'e';
+                break;
+            case etPolyline:
+                s += 'p';
+                break;
+            default:
+                s += '?';
+                break;
+        }
+    }
+    return s;
+}
+
+TEST_F(CgmPrimitives, FilledShapesGiveFillAreas) {
+    struct Case {
+        const char* Text;
+        const char* Kinds;
+        uint8_t LoopType;
+        const char* Edges;
+    };
+    const Case cases[] = {
+        // The fill comes first, under the outline it is made of.
+        {"INTSTYLE SOLID; POLYGON (0,0) (10,0) (10,10);", "TkwCADCurvePolygon TkwDXFLWPolyline", 7,
+         "p"},
+        {"INTSTYLE SOLID; RECT (0,0) (10,10);", "TkwCADCurvePolygon TkwDXFLWPolyline", 7, "p"},
+        {"INTSTYLE SOLID; CIRCLE (0,0) 5;", "TkwCADCurvePolygon TkwDXFCircle", 1, "a"},
+        {"INTSTYLE SOLID; ARCCTRCLOSE (0,0) (1,0) (0,1) 10 PIE;",
+         "TkwCADCurvePolygon TkwDXFArc TkwDXFLWPolyline", 1, "all"},
+        {"INTSTYLE SOLID; ELLIPSE (0,0) (10,0) (0,5);", "TkwCADCurvePolygon TkwDXFEllipse", 1, "e"},
+        {"INTSTYLE HATCH; HATCHINDEX 2; POLYGONSET (0,0) VIS (10,0) INVIS (10,10) CLOSEVIS;",
+         "TkwCADHatch TkwDXFLWPolyline TkwDXFLWPolyline TkwDXFLWPolyline", 1, "lll"},
+        // Open shapes and hollow interiors fill nothing.
+        {"INTSTYLE SOLID; LINE (0,0) (10,0) (10,10);", "TkwDXFLWPolyline", 0, ""},
+        {"INTSTYLE HOLLOW; POLYGON (0,0) (10,0) (10,10);", "TkwDXFLWPolyline", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const auto e = Load(std::string("COLRTABLE 2 255 0 0; FILLCOLR 2; ") + c.Text);
+        ASSERT_EQ(Kinds(e), c.Kinds);
+        auto* fill = dynamic_cast<TkwCADCurvePolygon*>(e[0]);
+        if (!fill) continue;
+        EXPECT_EQ(fill->ColorCAD(), (TkwColorCAD{acRGBColor, 0x0000FF, {}}));
+        ASSERT_EQ(fill->BoundaryDataCount(), 1);
+        Tkw2DBoundaryList* loop = fill->GetBoundaryData(0);
+        EXPECT_EQ(loop->BoundaryType(), c.LoopType);
+        EXPECT_EQ(EdgeLetters(loop), c.Edges);
+        EXPECT_FALSE(IsBadFRect(fill->Box()));
+    }
+}
+
+TEST_F(CgmPrimitives, HatchIndexGivesTheHatch) {
+    struct Case {
+        int32_t Index;
+        const char* Name;
+        size_t Lines;
+        double Angle;  // of the first line
+        bool Clear;
+    };
+    const Case cases[] = {
+        {1, "HORIZONTAL", 1, 0, false},
+        {2, "VERTICAL", 1, 90, false},
+        {6, "HORIZONTAL/VERTICAL SLOPE CROSS", 2, 45, false},
+        // No lines of their own: one wide line on the frozen layer of clear hatches.
+        {0, "HATCH", 1, 0, true},
+        {-3, "Hatch Style 3", 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Index);
+        const auto e =
+            Load("INTSTYLE HATCH; HATCHINDEX " + std::to_string(c.Index) + "; RECT (0,0) (10,5);");
+        ASSERT_EQ(Kinds(e), "TkwCADHatch TkwDXFLWPolyline");
+        auto* hatch = dynamic_cast<TkwCADHatch*>(e[0]);
+        EXPECT_EQ(hatch->HatchName(), c.Name);
+        const auto& lines = hatch->HatchPatternData().Patterns();
+        ASSERT_EQ(lines.size(), c.Lines);
+        EXPECT_NEAR(lines[0].LineAngle, c.Angle, 1e-9);
+        auto* layer = dynamic_cast<TkwDXFLayer*>(hatch->Layer());
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->Name() == "clearhatches", c.Clear);
+        if (!c.Clear) {
+            EXPECT_NEAR(hatch->PatternScale(), 297, 1e-9);
+            continue;
+        }
+        EXPECT_TRUE(layer->Frozen());
+        EXPECT_FALSE(layer->Visible());
+        EXPECT_NEAR(lines[0].Offset.X, 20, 1e-9);
+        EXPECT_NEAR(lines[0].Offset.Y, 20, 1e-9);
+    }
+}
+
+TEST_F(CgmPrimitives, PolygonSetsKeepTheirHiddenEdges) {
+    struct Case {
+        const char* Flags[3];
+        std::vector<std::vector<std::pair<double, double>>> Pieces;
+        std::vector<bool> Shown;
+    };
+    const Case cases[] = {
+        {{"VIS", "VIS", "CLOSEVIS"}, {{{0, 0}, {10, 0}, {10, 10}, {0, 0}}}, {true}},
+        {{"VIS", "INVIS", "CLOSEVIS"},
+         {{{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}, {{10, 10}, {0, 0}}},
+         {true, false, true}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("EDGEVIS ON; POLYGONSET (0,0) ") + c.Flags[0] +
+                                 " (10,0) " + c.Flags[1] + " (10,10) " + c.Flags[2] + ";";
+        SCOPED_TRACE(text);
+        const auto e = Load(text);
+        ASSERT_EQ(e.size(), c.Pieces.size());
+        for (size_t i = 0; i < e.size(); ++i) {
+            auto* p = dynamic_cast<TkwDXFLWPolyline*>(e[i]);
+            ASSERT_EQ(p->VertexCount(), static_cast<int32_t>(c.Pieces[i].size()));
+            for (size_t k = 0; k < c.Pieces[i].size(); ++k) {
+                EXPECT_EQ(VertexOf(p, static_cast<int32_t>(k)).X, c.Pieces[i][k].first);
+                EXPECT_EQ(VertexOf(p, static_cast<int32_t>(k)).Y, c.Pieces[i][k].second);
+            }
+            EXPECT_EQ(p->Visibility(), c.Shown[i]) << i;
+        }
+    }
 }
 
 TEST_F(CgmPrimitives, TextsTakeHeightAlignmentPathAndOrientation) {
