@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <string>
 
 #include "CAD/import/cgm/CgmLoad.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Entity.h"
+#include "CAD/model/LineType.h"
 #include "CAD/model/MText.h"
 #include "CAD/model/Text.h"
 
@@ -20,7 +22,18 @@ constexpr int64_t kMaxColourTable = 1 << 16;
 // The widest width each spec mode accepts; a wider one falls back to the default.
 constexpr std::array<double, 4> kLargestWidth = {512, 16, 512, 512};
 
-TkwCgmGroupElements GroupOfKind(TkwCgmTypeEntity AKind) {
+// The drawing's line type of a CGM line type; its name without the drawing's prefix.
+std::string LineTypeName(int64_t AType) {
+    static constexpr const char* kNames[] = {"SOLID", "ISO dash", "ISO dot", "ISO dash dot",
+                                             "ISO dash double-dot"};
+    if (AType >= 1 && AType <= 5) return std::string("CGM ") + kNames[AType - 1];
+    if (AType < 0) return "CGM Line Type " + std::to_string(-AType);
+    return "CONTINUOUS";
+}
+
+}  // namespace
+
+TkwCgmGroupElements CgmGroupOfKind(TkwCgmTypeEntity AKind) {
     switch (AKind) {
         case cgmNone:
             return geNone;
@@ -46,24 +59,17 @@ TkwCgmGroupElements GroupOfKind(TkwCgmTypeEntity AKind) {
     }
 }
 
-// The drawing's line type of a CGM line type; its name without the drawing's prefix.
-std::string LineTypeName(int64_t AType) {
-    static constexpr const char* kNames[] = {"SOLID", "ISO dash", "ISO dot", "ISO dash dot",
-                                             "ISO dash double-dot"};
-    if (AType >= 1 && AType <= 5) return std::string("CGM ") + kNames[AType - 1];
-    if (AType < 0) return "CGM Line Type " + std::to_string(-AType);
-    return "CONTINUOUS";
-}
-
-}  // namespace
-
 // ----- emission
 
 void TkwCGMLoader::Emit(std::span<TkwDXFEntity* const> AEntities) {
+    if (FRegion && FRegion->IsConnectionEdge && !AEntities.empty()) {
+        FRegion->IsConnectionEdge = false;
+        EmitConnectingEdge(FRegion->ConnectionPoint, FRegion->FirstPointElement);
+    }
     for (TkwDXFEntity* e : AEntities) ApplyAttributes(e);
     const TkwCgmInteriorStyle interior = FReader->Context().Hatch().InteriorStyle;
     if ((interior == isSolid || interior == isHatch) &&
-        (GroupOfKind(FTypeEntity) == geEdge || FCADCurvePolygon))
+        (CgmGroupOfKind(FTypeEntity) == geEdge || FCADCurvePolygon))
         AddBoundaries(AEntities);
     for (TkwDXFEntity* e : AEntities) {
         TkwDXFEntity* block = ActiveBlock();
@@ -89,11 +95,18 @@ void TkwCGMLoader::ApplyAttributes(TkwDXFEntity* AEntity) {
     const TkwHatchProperty& fill = c.Hatch();
     const TkwProperty* attributes = nullptr;
     bool visible = true, fillOnly = false;
-    switch (GroupOfKind(FTypeEntity)) {
+    switch (CgmGroupOfKind(FTypeEntity)) {
         case geNone:
             return;
         case geLine:
-            attributes = &c.Line();
+            if (!FRegion) {
+                attributes = &c.Line();
+                break;
+            }
+            // Inside a figure lines are edges of its area.
+            attributes = &c.Edge();
+            visible = c.Edge().Visibility;
+            fillOnly = !visible && fill.InteriorStyle == isHollow;
             break;
         case geMarker:
             attributes = &c.Marker();
@@ -229,6 +242,61 @@ void TkwCGMLoader::DoLineJoin() {
     const uint16_t bits = join == 1 || join == 3 ? 0x0000 : (join == 4 ? 0x1000 : 0x2000);
     uint16_t& style = FReader->Context().Line().PenStyle;
     style = static_cast<uint16_t>((style & ~0xF000) | bits);
+}
+
+// ----- definitions
+
+void TkwCGMLoader::DoLineEdgeTypeDefinition() {
+    const int64_t index = FReader->ReadIX();
+    if (index >= 0) return;
+    const std::string name = LineTypeName(index);
+    if (FConverter.LTypeByName(name)) return;
+    FReader->ReadSS(FReader->Context().Line().SpecMode());
+    // Dash, gap, dash, ...: what was read before an error still makes the line type.
+    std::vector<double> parts;
+    std::exception_ptr error;
+    try {
+        while (!FReader->IsTagEOF()) {
+            const double length = static_cast<double>(FReader->ReadI()) * 0.25;
+            parts.push_back(parts.size() % 2 == 0 ? length : -length);
+        }
+    } catch (const std::exception&) {
+        error = std::current_exception();
+    }
+    if (auto* ltype =
+            dynamic_cast<TkwDXFLineType*>(FConverter.FindOrAddTableEntry(name, csLTypes, true))) {
+        ltype->SetDashPattern(parts, true);
+        FConverter.Loads(ltype);
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+void TkwCGMLoader::DoHatchStyleDefinition() {
+    const auto index = static_cast<int32_t>(FReader->ReadIX());
+    auto found = std::find_if(FHatchStyles.begin(), FHatchStyles.end(),
+                              [index](const TkwCgmHatchStyle& s) { return s.Index == index; });
+    if (found == FHatchStyles.end()) {
+        FHatchStyles.push_back({});
+        found = FHatchStyles.end() - 1;
+        found->Index = index;
+    }
+    TkwCgmHatchStyle& style = *found;
+    style.Indicator = FReader->ReadE();
+    const TkwCgmWidthSpecMode mode = FReader->Context().Hatch().SpecMode();
+    const double bx = FReader->ReadSS(mode), by = FReader->ReadSS(mode);
+    const double ox = FReader->ReadSS(mode), oy = FReader->ReadSS(mode);
+    style.BasePoint = {bx, by, 0};
+    style.OffsetPoint = {ox, oy, 0};
+    style.Length = FReader->ReadSS(mode);
+    // Each width and type takes a byte at least: a count beyond the element's data is damage.
+    const int64_t left = std::max<int64_t>(FReader->GetTagEnd() - FReader->Position(), 0);
+    const int64_t count = std::clamp<int64_t>(FReader->ReadI(), 0, left);
+    style.GapWidths.clear();
+    style.LineTypes.clear();
+    for (int64_t i = 0; i < count && !FReader->IsTagEOF(); ++i)
+        style.GapWidths.push_back(FReader->ReadI());
+    for (int64_t i = 0; i < count && !FReader->IsTagEOF(); ++i)
+        style.LineTypes.push_back(FReader->ReadIX());
 }
 
 }  // namespace ravlin

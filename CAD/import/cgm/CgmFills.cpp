@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "CAD/base/Boxes.h"
@@ -47,6 +48,8 @@ std::vector<TFPoint> OutlineOf(const TkwDXFLWPolyline& APoly) {
         for (int32_t i = 0; i < APoly.VertexCount(); ++i)
             points.push_back(APoly.GetVertex(i)->Point());
     }
+    if (APoly.Closed() && !points.empty() && !Coincide(points.front(), points.back()))
+        points.push_back(points.front());
     return points;
 }
 
@@ -139,10 +142,21 @@ void TkwCGMLoader::ApplyHatchIndex(TkwCADHatch* AHatch, const TFPoint& AOrigin) 
     static constexpr TkwFillStyle kStyles[] = {fsHorizontal, fsVertical, fsBDiagonal,
                                                fsFDiagonal,  fsCross,    fsDiagCross};
     const int32_t h = FReader->Context().Hatch().HatchIndex;
-    if (h >= 1 && h <= 6)
+    const auto defined =
+        std::find_if(FHatchStyles.begin(), FHatchStyles.end(),
+                     [h](const TkwCgmHatchStyle& s) { return s.Index == h && h < 0; });
+    if (h >= 1 && h <= 6) {
         AHatch->SetFillStyle(kStyles[h - 1]);
-    else
+    } else if (defined != FHatchStyles.end()) {
+        // One line through the origin along the style's second direction.
+        AHatch->SetFillStyle(fsCAD);
+        AHatch->ClearHatchPatternData();
+        const TFPoint& d = defined->OffsetPoint;
+        const double angle = std::atan2(d.Y, d.X) * 180 / std::numbers::pi;
+        AHatch->AddPatternData({}, angle < 0 ? angle + 360 : angle, -1);
+    } else {
         AHatch->SetFillStyle(fsClear);
+    }
     AHatch->SetHatchName(HatchName(h));
     AHatch->SetPatternScale(PatternScale());
     AHatch->SetOffset(AOrigin);
@@ -203,6 +217,7 @@ void TkwCGMLoader::AddBoundaries(std::span<TkwDXFEntity* const> AEntities) {
         }
         AddEdges(*loop, *e);
     }
+    if (FRegion && FRegion->IsCloseRegion) CloseRegion(true);
     if (started) FinishFill(nullptr);
 }
 
@@ -227,6 +242,80 @@ void TkwCGMLoader::ClearHatches() {
         FConverter.Loads(hatch);
     }
     FClearHatches.clear();
+}
+
+// ----- figures
+
+void TkwCGMLoader::SetKind(TkwCgmTypeEntity AKind) {
+    FTypeEntity = AKind;
+    // A closed shape inside a figure ends the region before it and has a loop of its own.
+    if (AKind != cgmConnectingEdge && CgmGroupOfKind(AKind) == geEdge && FRegion &&
+        FCADCurvePolygon) {
+        CloseRegion(true);
+        FRegion->IsCloseRegion = true;
+    }
+}
+
+void TkwCGMLoader::RecordRegion(const TFPoint& AFirst, const TFPoint& ALast) {
+    if (!FRegion) return;
+    FRegion->FirstPointElement = AFirst;
+    FRegion->LastPointElement = ALast;
+    if (!FRegion->IsInitStartPoint) {
+        FRegion->StartPointRegion = AFirst;
+        FRegion->IsInitStartPoint = true;
+    }
+}
+
+void TkwCGMLoader::EmitConnectingEdge(const TFPoint& AFrom, const TFPoint& ATo) {
+    const TkwCgmTypeEntity kind = FTypeEntity;
+    auto* line = Make<TkwDXFLine>();
+    line->SetPoint(AFrom);
+    line->SetPoint1(ATo);
+    FTypeEntity = cgmConnectingEdge;
+    Emit(line);
+    FTypeEntity = kind;
+}
+
+void TkwCGMLoader::CloseRegion(bool ANewLoop) {
+    if (FRegion && FRegion->IsInitStartPoint) {
+        FRegion->IsInitStartPoint = false;
+        if (FRegion->IsConnectionEdge) {
+            FRegion->IsConnectionEdge = false;
+            EmitConnectingEdge(FRegion->LastPointElement, FRegion->StartPointRegion);
+        } else if (FRegion->IsCloseRegion) {
+            FRegion->IsCloseRegion = false;
+        } else if (FCADCurvePolygon) {
+            // The area closes along a line that is not drawn.
+            if (Tkw2DBoundaryList* loop = FCADCurvePolygon->BoundaryDataLast())
+                AddLineEdge(*loop, FRegion->LastPointElement, FRegion->StartPointRegion);
+        }
+    }
+    if (ANewLoop && FCADCurvePolygon) FCADCurvePolygon->AddBoundaryList(kLoopOfEdges);
+}
+
+void TkwCGMLoader::DoBeginFigure() {
+    if (FCADCurvePolygon) FinishFill(nullptr);
+    StartFill(nullptr);
+    FRegion.emplace();
+    CloseRegion(true);
+}
+
+void TkwCGMLoader::DoNewRegion() {
+    CloseRegion(true);
+}
+
+void TkwCGMLoader::DoConnectingEdge() {
+    if (!FRegion) return;
+    FRegion->IsConnectionEdge = true;
+    FRegion->ConnectionPoint = FRegion->LastPointElement;
+}
+
+void TkwCGMLoader::DoEndFigure() {
+    CloseRegion(false);
+    FRegion.reset();
+    const TFPoint origin =
+        IsBadFRect(FBoxByCurvePolygon) ? TFPoint{} : FBoxByCurvePolygon.TopLeft();
+    FinishFill(&origin);
 }
 
 }  // namespace ravlin

@@ -57,6 +57,8 @@ const TkwCGMLoader::THandler* TkwCGMLoader::HandlerOf(int32_t AIndex) {
             {0, 1, &TkwCGMLoader::DoBeginMetafile},
             {0, 3, &TkwCGMLoader::DoBeginPicture},
             {0, 4, &TkwCGMLoader::DoBeginPictureBody},
+            {0, 8, &TkwCGMLoader::DoBeginFigure},
+            {0, 9, &TkwCGMLoader::DoEndFigure},
             {1, 1, &TkwCGMLoader::DoMetafileVersion},
             {1, 2, &TkwCGMLoader::DoMetafileDescription},
             {1, 3, &TkwCGMLoader::DoVDCType},
@@ -81,10 +83,13 @@ const TkwCGMLoader::THandler* TkwCGMLoader::HandlerOf(int32_t AIndex) {
             {2, 5, &TkwCGMLoader::DoEdgeWidthMode},
             {2, 6, &TkwCGMLoader::DoVDCExtent},
             {2, 7, &TkwCGMLoader::DoBackgroundColour},
+            {2, 17, &TkwCGMLoader::DoLineEdgeTypeDefinition},
+            {2, 18, &TkwCGMLoader::DoHatchStyleDefinition},
             {3, 1, &TkwCGMLoader::DoVDCIntegerPrecision},
             {3, 2, &TkwCGMLoader::DoVDCRealPrecision},
             {3, 5, &TkwCGMLoader::DoClipRectangle},
             {3, 6, &TkwCGMLoader::DoClipIndicator},
+            {3, 10, &TkwCGMLoader::DoNewRegion},
             {4, 1, &TkwCGMLoader::DoPolyline},
             {4, 2, &TkwCGMLoader::DoDisjointPolyline},
             {4, 3, &TkwCGMLoader::DoPolymarker},
@@ -102,6 +107,7 @@ const TkwCGMLoader::THandler* TkwCGMLoader::HandlerOf(int32_t AIndex) {
             {4, 17, &TkwCGMLoader::DoEllipse},
             {4, 18, &TkwCGMLoader::DoEllipse},
             {4, 19, &TkwCGMLoader::DoEllipse},
+            {4, 21, &TkwCGMLoader::DoConnectingEdge},
             {4, 26, &TkwCGMLoader::DoPolyBezier},
             {5, 2, &TkwCGMLoader::DoLineType},
             {5, 3, &TkwCGMLoader::DoLineWidth},
@@ -197,6 +203,8 @@ void TkwCGMLoader::LoadFromStream(platform::TStream& AStream) {
         FDeltaWidth = FDeltaHeight = 0;
         FCADCurvePolygon = nullptr;
         FClearHatches.clear();
+        FHatchStyles.clear();
+        FRegion.reset();
         FUpdateProgress = FReader->Size() * 10 / 100;
         FUpdateProgressCount = 0;
         Report(psStarting, 1, FReader->Size());
@@ -208,6 +216,7 @@ void TkwCGMLoader::LoadFromStream(platform::TStream& AStream) {
         }
         try {
             if (FRestText) EmitWaitingText(cgmRestrictedText);
+            FRegion.reset();
             if (FCADCurvePolygon) FinishFill(nullptr);
             ClearHatches();
         } catch (const std::exception&) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -57,6 +58,32 @@ enum TkwCgmTypeEntity : uint8_t {
     cgmPolyMarker,
     cgmPolygonSet
 };
+
+// A hatch style a HATCH STYLE DEFINITION gives a negative hatch index.
+struct TkwCgmHatchStyle {
+    int32_t Index = 0;
+    int32_t Indicator = 0;
+    TFPoint BasePoint;
+    TFPoint OffsetPoint;
+    double Length = 0;
+    std::vector<int64_t> GapWidths;
+    std::vector<int64_t> LineTypes;
+};
+
+// The open figure: where its region started and where its last primitive began and ended.
+struct TkwCgmRegion {
+    TFPoint ConnectionPoint;
+    TFPoint FirstPointElement;
+    bool IsCloseRegion = false;
+    bool IsConnectionEdge = false;
+    bool IsInitStartPoint = false;
+    TFPoint LastPointElement;
+    TFPoint StartPointRegion;
+};
+
+// The attributes a kind takes: lines, markers, edges (the closed kinds and connecting edges) or
+// texts.
+TkwCgmGroupElements CgmGroupOfKind(TkwCgmTypeEntity AKind);
 
 using TkwCgmProgressEvent = std::function<void(TProgressStage Stage, int64_t Done, int64_t Count)>;
 
@@ -211,6 +238,21 @@ private:
     // Hatches left without lines go on the frozen layer "clearhatches" with one wide line.
     void ClearHatches();
 
+    // ----- figures
+    void DoBeginFigure();
+    void DoEndFigure();
+    void DoNewRegion();
+    void DoConnectingEdge();
+    // The kind of the primitive being converted; a closed one inside a figure ends the region
+    // before it and takes a loop of its own.
+    void SetKind(TkwCgmTypeEntity AKind);
+    // The first and last point of the primitive's outline, for the open figure.
+    void RecordRegion(const TFPoint& AFirst, const TFPoint& ALast);
+    // Joins the region's end to its start (drawn when a connecting edge is pending) and, with
+    // ANewLoop, starts a new loop of the fill area.
+    void CloseRegion(bool ANewLoop);
+    void EmitConnectingEdge(const TFPoint& AFrom, const TFPoint& ATo);
+
     // ----- pictures and clipping
     void DoBeginPicture();
     void DoBeginPictureBody();
@@ -237,6 +279,8 @@ private:
     void DoColourTable();
     void DoLineCap();
     void DoLineJoin();
+    void DoLineEdgeTypeDefinition();
+    void DoHatchStyleDefinition();
 
     TkwDXFConverter& FConverter;
     std::unique_ptr<TkwCGMReader> FReader;
@@ -259,6 +303,8 @@ private:
     TkwCADCurvePolygon* FCADCurvePolygon = nullptr;
     TFRect FBoxByCurvePolygon;
     std::vector<TkwCADHatch*> FClearHatches;
+    std::vector<TkwCgmHatchStyle> FHatchStyles;
+    std::optional<TkwCgmRegion> FRegion;
     // A text whose last piece has not come yet.
     TkwDXFEntity* FRestText = nullptr;
     double FDeltaWidth = 0;

@@ -77,7 +77,9 @@ void TkwCGMLoader::ReadPolyline(bool AClosed) {
         FConverter.DropObject(poly);
     } else {
         poly->SetClosed(AClosed);
-        FTypeEntity = AClosed ? cgmPolygone : cgmPolyline;
+        SetKind(AClosed ? cgmPolygone : cgmPolyline);
+        RecordRegion(poly->GetVertex(0)->Point(),
+                     poly->GetVertex(poly->VertexCount() - 1)->Point());
         Emit(poly);
     }
     if (error) std::rethrow_exception(error);
@@ -157,7 +159,8 @@ void TkwCGMLoader::DoRectangle() {
          {TFPoint{b.X, b.Y, 0}, TFPoint{a.X, b.Y, 0}, TFPoint{a.X, a.Y, 0}, TFPoint{b.X, a.Y, 0}})
         AddVertex(poly, p);
     poly->SetClosed(true);
-    FTypeEntity = cgmRectangle;
+    SetKind(cgmRectangle);
+    RecordRegion(b, {b.X, a.Y, 0});
     Emit(poly);
 }
 
@@ -168,12 +171,14 @@ void TkwCGMLoader::DoCircle() {
     auto* circle = Make<TkwDXFCircle>();
     circle->SetPoint(centre);
     circle->SetRadius(radius);
-    FTypeEntity = cgmCircle;
+    SetKind(cgmCircle);
     Emit(circle);
 }
 
 void TkwCGMLoader::EmitArc(const TFPoint& ACentre, double ARadius, double AStart, double AEnd,
                            int32_t AClose, TkwCgmTypeEntity AKind) {
+    SetKind(AKind);
+    RecordRegion(OnCircle(ACentre, ARadius, AStart), OnCircle(ACentre, ARadius, AEnd));
     if (std::abs(AEnd - AStart) < 1e-9) AEnd += 360;
     auto* arc = Make<TkwDXFArc>();
     arc->SetPoint(ACentre);
@@ -189,7 +194,6 @@ void TkwCGMLoader::EmitArc(const TFPoint& ACentre, double ARadius, double AStart
         AddVertex(closing, OnCircle(ACentre, ARadius, AEnd));
         made.push_back(closing);
     }
-    FTypeEntity = AKind;
     Emit(made);
 }
 
@@ -270,7 +274,7 @@ void TkwCGMLoader::DoPolygonSet() {
     std::vector<TkwDXFEntity*> hidden;
     for (TkwDXFEntity* e : pieces)
         if (!e->Visibility()) hidden.push_back(e);
-    FTypeEntity = cgmPolygone;
+    SetKind(cgmPolygone);
     Emit(pieces);
     // The edge attributes made every piece visible: the file's invisible edges stay hidden.
     for (TkwDXFEntity* e : hidden) e->SetVisibility(false);
@@ -362,6 +366,7 @@ void TkwCGMLoader::DoEllipse() {
             made->SetEndAngle(fromLarger ? b : a);
         }
     }
+    SetKind(kind);
     auto* ellipse = static_cast<TkwDXFEllipse*>(FConverter.Keep(std::move(made)));
     FConverter.Loads(ellipse);
     std::vector<TkwDXFEntity*> entities{ellipse};
@@ -373,7 +378,7 @@ void TkwCGMLoader::DoEllipse() {
         AddVertex(closing, outline[outline.Count() - 1]);
         entities.push_back(closing);
     }
-    FTypeEntity = kind;
+    if (outline.Count() > 0) RecordRegion(outline[0], outline[outline.Count() - 1]);
     Emit(entities);
 }
 

@@ -14,6 +14,8 @@
 #include "CAD/model/Hatches.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/Layouts.h"
+#include "CAD/model/LinePattern.h"
+#include "CAD/model/LineType.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/MText.h"
 #include "CAD/model/ModelClasses.h"
@@ -318,6 +320,90 @@ TEST_F(CgmPrimitives, HatchIndexGivesTheHatch) {
         EXPECT_NEAR(lines[0].Offset.X, 20, 1e-9);
         EXPECT_NEAR(lines[0].Offset.Y, 20, 1e-9);
     }
+}
+
+TEST_F(CgmPrimitives, DefinitionsGiveLineTypesAndHatchStyles) {
+    // Dash, gap, dash of a quarter of the lengths given.
+    auto e = Load("LINEEDGETYPEDEF -2 4 8 4 2; LINETYPE -2; LINE (0,0) (100,0);");
+    ASSERT_EQ(e.size(), 1u);
+    auto* ltype = dynamic_cast<TkwDXFLineType*>(e[0]->LineType());
+    ASSERT_NE(ltype, nullptr);
+    EXPECT_EQ(ltype->Name(), "CGM Line Type 2");
+    ASSERT_NE(ltype->Lines(), nullptr);
+    EXPECT_NEAR(ltype->Lines()->PatternLength(), 3.5, 1e-9);
+    // A hatch style gives one line along its second direction.
+    e = Load(
+        "HATCHSTYLEDEF -3 0 1 0 0 1 10 1 5 1; INTSTYLE HATCH; HATCHINDEX -3; "
+        "RECT (0,0) (10,5);");
+    ASSERT_EQ(Kinds(e), "TkwCADHatch TkwDXFLWPolyline");
+    auto* hatch = dynamic_cast<TkwCADHatch*>(e[0]);
+    EXPECT_EQ(hatch->HatchName(), "Hatch Style 3");
+    ASSERT_EQ(hatch->HatchPatternData().Patterns().size(), 1u);
+    EXPECT_NEAR(hatch->HatchPatternData().Patterns()[0].LineAngle, 90, 1e-9);
+    EXPECT_NE(hatch->Layer()->Name(), "clearhatches");
+}
+
+TEST_F(CgmPrimitives, HugeCountsEndAtOnce) {
+    // A colour index at the top of 32 bits and a hatch style claiming 2^31 - 1 gap widths.
+    cgmtest::Writer w;
+    w.BeginMetafile()
+        .Element(1, 4, cgmtest::Params{}.I16(32))
+        .Element(1, 8, cgmtest::Params{}.I16(32))
+        .Element(5, 34, cgmtest::Params{}.Raw({0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3}))
+        .Element(2, 18,
+                 cgmtest::Params{}
+                     .I16(-3)
+                     .I16(0)
+                     .Point(1, 0)
+                     .Point(0, 1)
+                     .I16(10)
+                     .Raw({0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 5})
+                     .I16(1))
+        .Element(5, 22, cgmtest::Params{}.I16(3))
+        .Element(5, 24, cgmtest::Params{}.I16(-3))
+        .Element(4, 11, cgmtest::Params{}.Point(0, 0).Point(10, 5))
+        .EndMetafile();
+    const auto e = LoadBytes(w.bytes);
+    ASSERT_EQ(Kinds(e), "TkwCADHatch TkwDXFLWPolyline");
+    EXPECT_EQ(dynamic_cast<TkwCADHatch*>(e[0])->HatchPatternData().Patterns().size(), 1u);
+}
+
+TEST_F(CgmPrimitives, FiguresMakeOneAreaOfTheirPrimitives) {
+    struct Case {
+        const char* Text;
+        const char* Kinds;
+        const char* Edges;  // sorted
+    };
+    const Case cases[] = {
+        // The region closes from the arc's end back to the start along an undrawn line.
+        {"LINE (0,0) (10,0); ARCCTR (20,0) (1,0) (0,1) 5;",
+         "TkwCADCurvePolygon TkwDXFLWPolyline TkwDXFArc", "all"},
+        // A connecting edge is drawn from the line's end to the arc's start.
+        {"LINE (0,0) (10,0); CONNEDGE; ARCCTR (20,0) (-1,0) (0,1) 5;",
+         "TkwCADCurvePolygon TkwDXFLWPolyline TkwDXFLine TkwDXFArc", "alll"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const auto e = Load(std::string("INTSTYLE SOLID; BEGFIGURE; ") + c.Text + " ENDFIGURE;");
+        ASSERT_EQ(Kinds(e), c.Kinds);
+        auto* fill = dynamic_cast<TkwCADCurvePolygon*>(e[0]);
+        ASSERT_EQ(fill->BoundaryDataCount(), 1);
+        // Loading puts the edges in chain order.
+        std::string edges = EdgeLetters(fill->GetBoundaryData(0));
+        std::sort(edges.begin(), edges.end());
+        EXPECT_EQ(edges, c.Edges);
+    }
+    // A closed shape takes a loop of its own.
+    const auto e = Load(
+        "INTSTYLE SOLID; BEGFIGURE; POLYGON (0,0) (10,0) (10,10); NEWREGION; "
+        "RECT (20,0) (30,10); ENDFIGURE;");
+    ASSERT_EQ(Kinds(e), "TkwCADCurvePolygon TkwDXFLWPolyline TkwDXFLWPolyline");
+    auto* fill = dynamic_cast<TkwCADCurvePolygon*>(e[0]);
+    std::string loops;
+    for (int32_t i = 0; i < fill->BoundaryDataCount(); ++i)
+        if (fill->GetBoundaryData(i)->Count() > 0)
+            loops += "[" + EdgeLetters(fill->GetBoundaryData(i)) + "]";
+    EXPECT_EQ(loops, "[lll][llll]");
 }
 
 TEST_F(CgmPrimitives, PolygonSetsKeepTheirHiddenEdges) {
