@@ -1,7 +1,6 @@
 #include "CAD/model/Inserts.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
@@ -36,25 +35,12 @@ TkwDXFInsert::TkwDXFInsert()
 
 namespace {
 
-// "$" and a hexadecimal handle; 0 for anything else.
-uint64_t HandleOfXmlName(std::string_view value) {
-    if (value.size() < 2 || value[0] != '$') return 0;
-    uint64_t handle = 0;
-    const char* end = value.data() + value.size();
-    auto [ptr, ec] = std::from_chars(value.data() + 1, end, handle, 16);
-    return (ec == std::errc() && ptr == end) ? handle : 0;
-}
-
-}  // namespace
-
-namespace {
-
 // A block by name, or by handle when the name is one.
 TkwXmlTaken TakeInsertBlock(TkwDXFInsert* insert, TkwData& value) {
     TkwDXFConverter* conv = insert->Converter();
     if (!conv) return TkwXmlTaken::Yes;
     const std::string name = value.ValueAsStr();
-    if (const uint64_t handle = HandleOfXmlName(name)) {
+    if (const uint64_t handle = HandleOfXMLValue(name)) {
         const TkwDXFEntity* blocks = conv->GetSection(csBlocks);
         const int32_t i = blocks ? blocks->IndexOfHandle(handle) : -1;
         insert->SetBlock(i >= 0 ? blocks->GetEntity(i) : nullptr);
