@@ -86,13 +86,13 @@ void TkwDimStyleOverrides::TakeCurrentStyle(TkwDXFConverter* converter) {
         SetStyle(converter->DimensionStyleByName(converter->HeadVarStruct().DimStyle));
 }
 
-TkwDXFEntity* TkwDimStyleOverrides::StyleOfXML(TkwDXFConverter* converter, TkwNodeSample& node) {
+TkwDXFEntity* TkwDimStyleOverrides::StyleOfXML(TkwDXFConverter* converter, TkwData& value) {
     const TkwDXFGroup* styles = converter ? converter->GetSection(csDimStyles) : nullptr;
     if (!styles) return nullptr;
-    const std::string value = node.ValueAsStr();
-    if (!value.empty() && value[0] == '$')
-        return styles->FindEntByHandle(node.ValueAsHandle(), false, false);
-    return styles->FindEntByName(value);
+    const std::string text = value.ValueAsStr();
+    if (!text.empty() && text[0] == '$')
+        return styles->FindEntByHandle(value.ValueAsHandle(), false, false);
+    return styles->FindEntByName(text);
 }
 
 void TkwDimStyleOverrides::SaveOverridesToXML(TkwNode* node, TkwXMLModes mode) const {

@@ -55,57 +55,16 @@ public:
     // The drawing's current dimension style for an entity read from XML without one.
     void TakeCurrentStyle(TkwDXFConverter* converter);
     // The style an XML value names: "$" and a handle, else a name; null when none is found.
-    static TkwDXFEntity* StyleOfXML(TkwDXFConverter* converter, TkwNodeSample& node);
+    static TkwDXFEntity* StyleOfXML(TkwDXFConverter* converter, TkwData& value);
     // The "Properties" child holding what the override object overrides, if anything.
     void SaveOverridesToXML(TkwNode* node, TkwXMLModes mode) const;
     // Overrides read from the "Properties" child, on the style when nothing is overridden yet.
     void LoadOverridesFromXML(const TkwDXFEntity& owner, TkwNodeSample* node,
                               IkwResultNode* result);
-    // The XML attributes every owner reads alike: the style, the overrides, the arrow kind and
-    // size; -1 for any other. A style keeps the arrow kind and size read before it; owner's
-    // arrow kind is the variable arrowVariable.
-    template <class TOwner>
-    int32_t LoadXMLAttribute(TOwner& owner, uint8_t id, TkwNodeSample* node, IkwResultNode* result,
-                             TkwDimNameVal arrowVariable);
 
 private:
     TkwTableItem FStyleItem;
     TkwOwnPart<TkwDXFDimensionProperties> FProperties;
 };
-
-template <class TOwner>
-int32_t TkwDimStyleOverrides::LoadXMLAttribute(TOwner& owner, uint8_t id, TkwNodeSample* node,
-                                               IkwResultNode* result, TkwDimNameVal arrowVariable) {
-    TakeCurrentStyle(owner.Converter());
-    if (!node) return -1;
-    switch (id) {
-        case kIdArrowSize:
-            owner.SetArrowSize(node->ValueAsDouble());
-            return 0;
-        case kIdDimStyle: {
-            TkwDXFEntity* style = StyleOfXML(owner.Converter(), *node);
-            if (!style) return 0;
-            TkwDXFDimensionStyle* p = owner.Properties();
-            const int32_t kind = owner.ArrowType();
-            const double size = p->ArrowSize();
-            const TkwDimNameVals marked = p->PropertiesInit();
-            SetStyle(style);
-            if (marked.Contains(arrowVariable)) owner.SetArrowType(uint8_t(kind));
-            if (marked.Contains(vnDIMASZ)) p->SetArrowSize(size);
-            return 0;
-        }
-        case kIdProperties:
-            LoadOverridesFromXML(owner, node, result);
-            return 0;
-        case kIdArrowType: {
-            const int32_t kind = node->ValueAsInt();
-            if (kind >= -1 && kind <= 20 && kind != owner.ArrowType())
-                owner.SetArrowType(uint8_t(kind));
-            return 0;
-        }
-        default:
-            return -1;
-    }
-}
 
 }  // namespace ravlin

@@ -7,6 +7,7 @@
 #include "CAD/model/Blocks.h"
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/DimStyleXml.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
@@ -161,33 +162,24 @@ void TkwDXFDimension::SetExtData(const TkwCADExtendedData& data) {
         Properties()->SetExtData(data);
 }
 
+std::array<TkwXmlField, 9> TkwDXFDimension::XmlFields() {
+    const bool arcs = DimType() > dmtAligned && DimType() != dmtOrdinate;
+    return {{XmlDimStyleField<&TkwDXFDimension::FStyle, vnDIMBLK>(this, Style() != nullptr),
+             {kIdDefPoint, &FDefPoint},
+             {kIdLinDefPoint1, &FLinDefPoint1},
+             {kIdLinDefPoint2, &FLinDefPoint2},
+             {kIdMiddlePoint, &FMiddlePoint},
+             XmlIfPresent({kIdArcDefPoint, &FArcDefPoint}, arcs),
+             XmlIfPresent({kIdRadDefPoint, &FRadDefPoint}, arcs),
+             XmlArrowTypeField(this),
+             XmlArrowSizeField(this)}};
+}
+
 int32_t TkwDXFDimension::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFInsert::SaveToXMLNode(node, mode);
     if (!node) return 0;
-    auto point = [&](uint8_t id, const TFPoint& p) {
-        if (TkwData* v = AddXmlAttribute(node, id, mode)) v->SetValueAsFPoint(p);
-    };
-    if (mode.Contains(xmCallHelp)) {
-        AddXmlAttribute(node, kIdDimStyle, mode);
-        FStyle.SaveOverridesToXML(node, mode);
-        for (uint8_t id : {kIdDefPoint, kIdLinDefPoint1, kIdLinDefPoint2, kIdMiddlePoint,
-                           kIdArcDefPoint, kIdRadDefPoint})
-            AddXmlAttribute(node, id, mode);
-    } else {
-        if (const TkwDXFDimensionStyle* style = Style())
-            AddXmlAttribute(node, kIdDimStyle, mode)->SetValueAsStr(style->Name());
-        FStyle.SaveOverridesToXML(node, mode);
-        point(kIdDefPoint, FDefPoint);
-        point(kIdLinDefPoint1, FLinDefPoint1);
-        point(kIdLinDefPoint2, FLinDefPoint2);
-        point(kIdMiddlePoint, FMiddlePoint);
-        if (DimType() > dmtAligned && DimType() != dmtOrdinate) {
-            point(kIdArcDefPoint, FArcDefPoint);
-            point(kIdRadDefPoint, FRadDefPoint);
-        }
-    }
-    if (TkwData* v = AddXmlAttribute(node, kIdArrowType, mode)) v->SetValueAsInt(ArrowType());
-    if (TkwData* v = AddXmlAttribute(node, kIdArrowSize, mode)) v->SetValueAsDouble(ArrowSize());
+    SaveXmlFields(node, mode, XmlFields());
+    FStyle.SaveOverridesToXML(node, mode);
     return 0;
 }
 
@@ -195,30 +187,10 @@ int32_t TkwDXFDimension::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample*
                                           IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFInsert::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
-    const int32_t shared = FStyle.LoadXMLAttribute(*this, id.Id, node, result, vnDIMBLK);
-    if (shared != -1 || !node) return shared;
-    switch (id.Id) {
-        case kIdArcDefPoint:
-            FArcDefPoint = node->ValueAsFPoint();
-            return 0;
-        case kIdDefPoint:
-            FDefPoint = node->ValueAsFPoint();
-            return 0;
-        case kIdLinDefPoint1:
-            FLinDefPoint1 = node->ValueAsFPoint();
-            return 0;
-        case kIdLinDefPoint2:
-            FLinDefPoint2 = node->ValueAsFPoint();
-            return 0;
-        case kIdMiddlePoint:
-            FMiddlePoint = node->ValueAsFPoint();
-            return 0;
-        case kIdRadDefPoint:
-            FRadDefPoint = node->ValueAsFPoint();
-            return 0;
-        default:
-            return -1;
-    }
+    FStyle.TakeCurrentStyle(Converter());
+    if (id.Id != kIdProperties || !node) return LoadXmlFields(id, node, result, XmlFields());
+    FStyle.LoadOverridesFromXML(*this, node, result);
+    return 0;
 }
 
 void RegisterDimensionClasses() {

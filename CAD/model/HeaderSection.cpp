@@ -12,6 +12,7 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/DimensionVariables.h"
 #include "CAD/model/EntryLinks.h"
+#include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
@@ -48,6 +49,141 @@ bool IsPointMode(int32_t mode) {
 bool SamePoint(const TFPoint& a, const TFPoint& b) {
     return std::fabs(a.X - b.X) <= 1e-9 && std::fabs(a.Y - b.Y) <= 1e-9 &&
            std::fabs(a.Z - b.Z) <= 1e-9;
+}
+
+bool AnyNumber(double) {
+    return true;
+}
+
+bool Positive(double value) {
+    return value > 0;
+}
+
+bool AnyInt(int32_t) {
+    return true;
+}
+
+bool UnitsCode(int32_t value) {
+    return value >= 0 && value <= 20;
+}
+
+bool AttributeMode(int32_t value) {
+    return value >= attDisable && value <= attEnable;
+}
+
+// The record a header attribute reads: the drawing's, or the library's defaults without one
+// (only help asks for those).
+const TkwHeadVarStruct& VarsOf(const TkwDXFSectionHeader* header) {
+    return *header->GetPHeadVarStruct(true);
+}
+
+TkwHeadVarStruct& VarsOf(TkwDXFSectionHeader* header) {
+    return *header->Converter()->HeadVarStructPtr();
+}
+
+template <auto Member>
+void PutVar(const TkwDXFSectionHeader* header, TkwData& value) {
+    PutXmlValue(value, VarsOf(header).*Member);
+}
+
+template <auto Member>
+void PutVarAsInt(const TkwDXFSectionHeader* header, TkwData& value) {
+    value.SetValueAsInt(static_cast<int32_t>(VarsOf(header).*Member));
+}
+
+template <auto Member>
+TkwXmlTaken TakeVar(TkwDXFSectionHeader* header, TkwData& value) {
+    auto& field = VarsOf(header).*Member;
+    field = TakeXmlValue<std::remove_reference_t<decltype(field)>>(value);
+    return TkwXmlTaken::Yes;
+}
+
+template <auto Member, bool (*Valid)(double)>
+TkwXmlTaken TakeNumber(TkwDXFSectionHeader* header, TkwData& value) {
+    double number = 0;
+    if (!ParseNumber(value.ValueAsStr(), number) || !Valid(number)) return TkwXmlTaken::Refused;
+    VarsOf(header).*Member = number;
+    return TkwXmlTaken::Yes;
+}
+
+template <auto Member, bool (*Valid)(int32_t)>
+TkwXmlTaken TakeInt(TkwDXFSectionHeader* header, TkwData& value) {
+    int32_t integer = 0;
+    if (!ParseInt(value.ValueAsStr(), integer) || !Valid(integer)) return TkwXmlTaken::Refused;
+    auto& field = VarsOf(header).*Member;
+    field = static_cast<std::remove_reference_t<decltype(field)>>(integer);
+    return TkwXmlTaken::Yes;
+}
+
+// The name of an entry the drawing has in section.
+template <auto Member, TConvSection Section>
+TkwXmlTaken TakeEntryName(TkwDXFSectionHeader* header, TkwData& value) {
+    const std::string name = value.ValueAsStr();
+    const TkwDXFGroup* group = header->Converter()->GetSection(Section);
+    if (!group || !group->FindEntByName(name)) return TkwXmlTaken::Refused;
+    VarsOf(header).*Member = name;
+    return TkwXmlTaken::Yes;
+}
+
+void PutVersion(const TkwDXFSectionHeader* header, TkwData& value) {
+    value.SetValueAsStr(
+        GetDWGVersionName(static_cast<TkwDWGVersion>(VarsOf(header).Version), false));
+}
+
+void PutCodePage(const TkwDXFSectionHeader* header, TkwData& value) {
+    value.SetValueAsStr(CodePageToDXFName(VarsOf(header).CodePage));
+}
+
+void PutLineWeight(const TkwDXFSectionHeader* header, TkwData& value) {
+    value.SetValueAsInt(MMToLineWeightCode(VarsOf(header).CELWeight));
+}
+
+// A line-weight code: one of the kinds or a standard weight.
+TkwXmlTaken TakeLineWeight(TkwDXFSectionHeader* header, TkwData& value) {
+    int32_t code = 0;
+    double weight = 0;
+    if (!ParseInt(value.ValueAsStr(), code) || !LineWeightCodeToMM(code, weight))
+        return TkwXmlTaken::Refused;
+    VarsOf(header).CELWeight = weight;
+    return TkwXmlTaken::Yes;
+}
+
+TkwXmlTaken TakeDimStyle(TkwDXFSectionHeader* header, TkwData& value) {
+    const TkwDXFGroup* styles = header->Converter()->GetSection(csDimStyles);
+    TkwDXFEntity* style = styles ? styles->FindEntByName(value.ValueAsStr()) : nullptr;
+    if (!style) return TkwXmlTaken::Refused;
+    header->SetCurrentDimStyle(style, VarsOf(header));
+    return TkwXmlTaken::Yes;
+}
+
+TkwXmlTaken TakeDimTextStyle(TkwDXFSectionHeader* header, TkwData& value) {
+    const TkwDXFGroup* styles = header->Converter()->GetSection(csStyles);
+    TkwDXFEntity* style = styles ? styles->FindEntByName(value.ValueAsStr()) : nullptr;
+    if (!style) return TkwXmlTaken::Refused;
+    if (auto* link = dynamic_cast<IkwDimStyleLink*>(header->CurrentDimStyle()))
+        link->SetTextStyle(style);
+    VarsOf(header).DimTextStyle = style->Name();
+    return TkwXmlTaken::Yes;
+}
+
+// Extents never stored: the model layout's box stands for them.
+std::pair<TFPoint, TFPoint> SavedExtents(const TkwDXFSectionHeader* header) {
+    const TkwHeadVarStruct& h = VarsOf(header);
+    TkwDXFConverter* conv = header->Converter();
+    if (SamePoint(h.ExtMim, h.ExtMax) && IsEqualFPoints(h.ExtMim, TFPoint{}) && conv &&
+        conv->LayoutsCount() > 0) {
+        const TFRect box = conv->GetLayout(0)->Box();
+        return {{box.Left, box.Bottom, 0}, {box.Right, box.Top, 0}};
+    }
+    return {h.ExtMim, h.ExtMax};
+}
+
+void PutExtMin(const TkwDXFSectionHeader* header, TkwData& value) {
+    value.SetValueAsFPoint(SavedExtents(header).first);
+}
+
+void PutExtMax(const TkwDXFSectionHeader* header, TkwData& value) {
+    value.SetValueAsFPoint(SavedExtents(header).second);
 }
 
 }  // namespace
@@ -105,49 +241,62 @@ const TkwHeadVarStruct* TkwDXFSectionHeader::GetPHeadVarStruct(bool getDefault) 
     return getDefault ? &DefaultHeadVarStruct() : nullptr;
 }
 
+std::array<TkwXmlField, 25> TkwDXFSectionHeader::XmlFields() {
+    using H = TkwHeadVarStruct;
+    return {{
+        {kIdACADVer, XmlProperty<&PutVersion, &XmlUnread>(this)},
+        {kIdCodePage, XmlProperty<&PutCodePage, &XmlUnread>(this)},
+        {kIdTextStyle,
+         XmlProperty<&PutVar<&H::TextStyle>, &TakeEntryName<&H::TextStyle, csStyles>>(this)},
+        {kIdCLayer, XmlProperty<&PutVar<&H::CLayer>, &TakeEntryName<&H::CLayer, csLayers>>(this)},
+        {kIdCELType,
+         XmlProperty<&PutVar<&H::CELType>, &TakeEntryName<&H::CELType, csLTypes>>(this)},
+        {kIdCEColor, XmlProperty<&PutVar<&H::CEColor>, &TakeVar<&H::CEColor>>(this)},
+        {kIdCELTScale,
+         XmlProperty<&PutVar<&H::CELTScale>, &TakeNumber<&H::CELTScale, &Positive>>(this)},
+        {kIdCELWeight, XmlProperty<&PutLineWeight, &TakeLineWeight>(this)},
+        {kIdDimStyle, XmlProperty<&PutVar<&H::DimStyle>, &TakeDimStyle>(this)},
+        {kIdDIMTXSTY, XmlProperty<&PutVar<&H::DimTextStyle>, &TakeDimTextStyle>(this)},
+        // The dimension variables stand here.
+        {kIdEXTMIN, XmlProperty<&PutExtMin, &TakeVar<&H::ExtMim>>(this)},
+        {kIdExtMax, XmlProperty<&PutExtMax, &TakeVar<&H::ExtMax>>(this)},
+        {kIdFILLETRAD,
+         XmlProperty<&PutVar<&H::FilletRadius>, &TakeNumber<&H::FilletRadius, &AnyNumber>>(this)},
+        {kIdInsUnits, XmlProperty<&PutVar<&H::InsUnits>, &TakeInt<&H::InsUnits, &UnitsCode>>(this)},
+        {kIdLTScale, XmlProperty<&PutVar<&H::LTScale>, &TakeNumber<&H::LTScale, &Positive>>(this)},
+        {kIdMeasurement,
+         XmlProperty<&PutVarAsInt<&H::Measurement>, &TakeInt<&H::Measurement, &AnyInt>>(this)},
+        {kIdPDMODE,
+         XmlProperty<&PutVar<&H::PointDisplayMode>, &TakeInt<&H::PointDisplayMode, &IsPointMode>>(
+             this)},
+        {kIdPDSIZE,
+         XmlProperty<&PutVar<&H::PointDisplaySize>, &TakeNumber<&H::PointDisplaySize, &AnyNumber>>(
+             this)},
+        {kIdTextSize,
+         XmlProperty<&PutVar<&H::TextSize>, &TakeNumber<&H::TextSize, &AnyNumber>>(this)},
+        {kIdTileMode, XmlProperty<&PutVar<&H::TileMode>, &TakeInt<&H::TileMode, &AnyInt>>(this)},
+        {kIdUCSORG, XmlProperty<&PutVar<&H::UCSORG>, &TakeVar<&H::UCSORG>>(this)},
+        {kIdUCSXDir, XmlProperty<&PutVar<&H::UCSXDir>, &TakeVar<&H::UCSXDir>>(this)},
+        {kIdUCSYDir, XmlProperty<&PutVar<&H::UCSYDir>, &TakeVar<&H::UCSYDir>>(this)},
+        {kIdInsBase, XmlProperty<&PutVar<&H::InsBase>, &TakeVar<&H::InsBase>>(this)},
+        {kIdAttmode,
+         XmlProperty<&PutVarAsInt<&H::AttMode>, &TakeInt<&H::AttMode, &AttributeMode>>(this)},
+    }};
+}
+
 int32_t TkwDXFSectionHeader::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFSectionForXMLExport::SaveToXMLNode(node, mode);
     if (!node) return 0;
     node->Clear();
     const TkwHeadVarStruct* h = GetPHeadVarStruct(mode.Contains(xmCallHelp));
     if (!h) return 0;
-    auto add = [&](uint8_t id) { return node->AddAttribNV(XMLIdItems[id].Name, {})->ValueData(); };
-    add(kIdName)->SetValueAsStr(Name());
-    add(81)->SetValueAsStr(GetDWGVersionName(static_cast<TkwDWGVersion>(h->Version), false));
-    add(82)->SetValueAsStr(CodePageToDXFName(h->CodePage));
-    add(83)->SetValueAsStr(h->TextStyle);
-    add(84)->SetValueAsStr(h->CLayer);
-    add(85)->SetValueAsStr(h->CELType);
-    add(86)->SetValueAsColorCAD(h->CEColor);
-    add(87)->SetValueAsDouble(h->CELTScale);
-    add(88)->SetValueAsInt(MMToLineWeightCode(h->CELWeight));
-    add(89)->SetValueAsStr(h->DimStyle);
-    add(90)->SetValueAsStr(h->DimTextStyle);
+    node->AddAttribNV(XMLIdItems[kIdName].Name, {})->ValueData()->SetValueAsStr(Name());
+    // Help lists the values too: those of the library's defaults without a drawing.
+    const auto fields = XmlFields();
+    const std::span<const TkwXmlField> all(fields);
+    SaveXmlFields(node, {}, all.first(10));
     PutDimVarAttributes(node, h->DimProps, true);
-    TFPoint extMin = h->ExtMim, extMax = h->ExtMax;
-    TkwDXFConverter* conv = Converter();
-    // Extents never stored: the model layout's box stands for them.
-    if (SamePoint(extMin, extMax) && IsEqualFPoints(extMin, TFPoint{}) && conv &&
-        conv->LayoutsCount() > 0) {
-        const TFRect box = conv->GetLayout(0)->Box();
-        extMin = {box.Left, box.Bottom, 0};
-        extMax = {box.Right, box.Top, 0};
-    }
-    add(122)->SetValueAsFPoint(extMin);
-    add(123)->SetValueAsFPoint(extMax);
-    add(124)->SetValueAsDouble(h->FilletRadius);
-    add(125)->SetValueAsInt(h->InsUnits);
-    add(126)->SetValueAsDouble(h->LTScale);
-    add(127)->SetValueAsInt(h->Measurement ? 1 : 0);
-    add(128)->SetValueAsInt(h->PointDisplayMode);
-    add(129)->SetValueAsDouble(h->PointDisplaySize);
-    add(130)->SetValueAsDouble(h->TextSize);
-    add(131)->SetValueAsInt(h->TileMode);
-    add(132)->SetValueAsFPoint(h->UCSORG);
-    add(133)->SetValueAsFPoint(h->UCSXDir);
-    add(134)->SetValueAsFPoint(h->UCSYDir);
-    add(135)->SetValueAsFPoint(h->InsBase);
-    add(136)->SetValueAsInt(static_cast<int32_t>(h->AttMode));
+    SaveXmlFields(node, {}, all.subspan(10));
     return 0;
 }
 
@@ -158,7 +307,12 @@ int32_t TkwDXFSectionHeader::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSam
     TkwDXFConverter* conv = Converter();
     TkwData* value = node ? node->GetValueData() : nullptr;
     if (!conv || !value) return -1;
-    r = LoadHeaderValue(id.Id, *value, *conv->HeadVarStructPtr());
+    r = LoadXmlFields(id, node, nullptr, XmlFields());
+    if (r == -1 && DimVarOfXmlId(id.Id)) {
+        r = LoadDimVarAttribute(id.Id, *value, conv->HeadVarStructPtr()->DimProps);
+        if (auto* link = dynamic_cast<IkwDimStyleLink*>(CurrentDimStyle()))
+            link->SetDimProps(conv->HeadVarStruct().DimProps);
+    }
     if (r == 1) AddXMLError(this, result ? result->GetResultNode() : nullptr, 0, 1, node);
     return r;
 }
@@ -175,120 +329,6 @@ void TkwDXFSectionHeader::SetCurrentDimStyle(TkwDXFEntity* dimStyle, TkwHeadVarS
     if (const TkwDXFEntity* text = dimStyle->GetTextStyle()) header.DimTextStyle = text->Name();
     if (auto* link = dynamic_cast<IkwDimStyleLink*>(dimStyle)) header.DimProps = link->DimProps();
     FAccess->DoAfterChange(prtDimStyle);
-}
-
-int32_t TkwDXFSectionHeader::LoadHeaderValue(uint8_t id, TkwData& value, TkwHeadVarStruct& header) {
-    TkwDXFConverter* conv = Converter();
-    const std::string text = value.ValueAsStr();
-    auto entryOf = [&](TConvSection section) -> TkwDXFEntity* {
-        const TkwDXFGroup* group = conv->GetSection(section);
-        return group ? group->FindEntByName(text) : nullptr;
-    };
-    double number = 0;
-    int32_t integer = 0;
-    switch (id) {
-        case 81:
-        case 82:
-            return 0;
-        case 83:
-        case 84:
-        case 85: {
-            static const TConvSection sections[] = {csStyles, csLayers, csLTypes};
-            if (!entryOf(sections[id - 83])) return 1;
-            (id == 83 ? header.TextStyle : id == 84 ? header.CLayer : header.CELType) = text;
-            return 0;
-        }
-        case 86:
-            header.CEColor = value.ValueAsColorCAD();
-            return 0;
-        case 87:
-        case 126:
-            if (!ParseNumber(text, number) || number <= 0) return 1;
-            (id == 87 ? header.CELTScale : header.LTScale) = number;
-            return 0;
-        case 124:
-        case 129:
-        case 130:
-            if (!ParseNumber(text, number)) return 1;
-            (id == 124   ? header.FilletRadius
-             : id == 129 ? header.PointDisplaySize
-                         : header.TextSize) = number;
-            return 0;
-        case 88:
-            if (!ParseInt(text, integer) || !LineWeightCodeToMM(integer, number)) return 1;
-            header.CELWeight = number;
-            return 0;
-        case 89: {
-            TkwDXFEntity* dimStyle = entryOf(csDimStyles);
-            if (!dimStyle) return 1;
-            SetCurrentDimStyle(dimStyle, header);
-            return 0;
-        }
-        case 90: {
-            TkwDXFEntity* textStyle = entryOf(csStyles);
-            if (!textStyle) return 1;
-            if (auto* link = dynamic_cast<IkwDimStyleLink*>(CurrentDimStyle()))
-                link->SetTextStyle(textStyle);
-            header.DimTextStyle = textStyle->Name();
-            return 0;
-        }
-        case 122:
-        case 123:
-        case 132:
-        case 133:
-        case 134:
-        case 135: {
-            const TFPoint p = value.ValueAsFPoint();
-            switch (id) {
-                case 122:
-                    header.ExtMim = p;
-                    break;
-                case 123:
-                    header.ExtMax = p;
-                    break;
-                case 132:
-                    header.UCSORG = p;
-                    break;
-                case 133:
-                    header.UCSXDir = p;
-                    break;
-                case 134:
-                    header.UCSYDir = p;
-                    break;
-                default:
-                    header.InsBase = p;
-                    break;
-            }
-            return 0;
-        }
-        case 125:
-            if (!ParseInt(text, integer) || integer < 0 || integer > 20) return 1;
-            header.InsUnits = integer;
-            return 0;
-        case 127:
-            if (!ParseInt(text, integer)) return 1;
-            header.Measurement = integer != 0;
-            return 0;
-        case 128:
-            if (!ParseInt(text, integer) || !IsPointMode(integer)) return 1;
-            header.PointDisplayMode = integer;
-            return 0;
-        case 131:
-            if (!ParseInt(text, integer)) return 1;
-            header.TileMode = integer;
-            return 0;
-        case 136:
-            if (!ParseInt(text, integer) || integer < attDisable || integer > attEnable) return 1;
-            header.AttMode = static_cast<TkwAttributeMode>(integer);
-            return 0;
-        default:
-            break;
-    }
-    if (!DimVarOfXmlId(id)) return -1;
-    const int32_t r = LoadDimVarAttribute(id, value, header.DimProps);
-    if (auto* link = dynamic_cast<IkwDimStyleLink*>(CurrentDimStyle()))
-        link->SetDimProps(header.DimProps);
-    return r;
 }
 
 int32_t LoadDimVarAttribute(uint8_t id, TkwData& value, TkwDimStyle& props) {

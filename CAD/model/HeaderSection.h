@@ -2,6 +2,7 @@
 // The two sections that exist only for the drawing's XML form: HEADER, which carries the
 // header variables, and ENTITIES, which carries the model-space entities; and the small
 // drawing object through which header variables are changed with change notices.
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -10,6 +11,8 @@
 #include "CAD/model/Sections.h"
 
 namespace ravlin {
+
+struct TkwXmlField;
 
 using TkwObjChangeProperties = std::function<void(TkwObject* sender, TkwPropertyType code)>;
 
@@ -56,12 +59,13 @@ public:
     // null.
     const TkwHeadVarStruct* GetPHeadVarStruct(bool getDefault) const;
     TkwDXFEntitySampleCustom* Access() const { return FAccess.get(); }
+    // The header variables outside the dimension variables, in the order they are written.
+    std::array<TkwXmlField, 25> XmlFields();
+    // The drawing's current dimension style, and making one current with its variables.
+    TkwDXFEntity* CurrentDimStyle() const;
+    void SetCurrentDimStyle(TkwDXFEntity* dimStyle, TkwHeadVarStruct& header);
 
 private:
-    int32_t LoadHeaderValue(uint8_t id, TkwData& value, TkwHeadVarStruct& header);
-    void SetCurrentDimStyle(TkwDXFEntity* dimStyle, TkwHeadVarStruct& header);
-    TkwDXFEntity* CurrentDimStyle() const;
-
     TkwOwned<TkwDXFEntitySampleCustom> FAccess;
 };
 

@@ -11,6 +11,7 @@
 #include "CAD/model/Blocks.h"
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/DimStyleXml.h"
 #include "CAD/model/StandardObjects.h"
 #include "CAD/model/XmlAttributes.h"
 
@@ -280,17 +281,33 @@ bool TkwDXFLeader::GetExtData(TkwCADExtendedData& data, std::string_view appID) 
 
 // ---- XML ----
 
+namespace {
+
+// The path's kind: 1 a spline through the vertices, 0 straight segments.
+int32_t LeaderPathTypeOf(const TkwDXFLeader* leader) {
+    return leader->IsSpline() ? 1 : 0;
+}
+
+TkwXmlTaken TakeLeaderPathType(TkwDXFLeader* leader, TkwData& value) {
+    leader->SetIsSpline(value.ValueAsInt() != 0);
+    return TkwXmlTaken::Yes;
+}
+
+}  // namespace
+
+std::array<TkwXmlField, 5> TkwDXFLeader::XmlFields() {
+    return {{{kIdArrowhead, &FArrowhead},
+             XmlDimStyleField<&TkwDXFLeader::FStyle, vnDIMLRBLK>(this, true),
+             {kIdLeaderPathType, XmlProperty<&LeaderPathTypeOf, &TakeLeaderPathType>(this)},
+             XmlArrowTypeField(this),
+             XmlArrowSizeField(this)}};
+}
+
 int32_t TkwDXFLeader::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFSpline::SaveToXMLNode(node, mode);
     if (!node) return 0;
-    if (TkwData* v = AddXmlAttribute(node, kIdArrowhead, mode)) v->SetValueAsBool(FArrowhead);
-    if (TkwData* v = AddXmlAttribute(node, kIdDimStyle, mode))
-        if (const TkwDXFDimensionStyle* style = DimStyle()) v->SetValueAsStr(style->Name());
-    if (TkwData* v = AddXmlAttribute(node, kIdLeaderPathType, mode))
-        v->SetValueAsInt(FIsSpline ? 1 : 0);
+    SaveXmlFields(node, mode, XmlFields());
     FStyle.SaveOverridesToXML(node, mode);
-    if (TkwData* v = AddXmlAttribute(node, kIdArrowType, mode)) v->SetValueAsInt(ArrowType());
-    if (TkwData* v = AddXmlAttribute(node, kIdArrowSize, mode)) v->SetValueAsDouble(ArrowSize());
     return 0;
 }
 
@@ -298,18 +315,10 @@ int32_t TkwDXFLeader::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* no
                                        IkwResultNode* result, bool isChild) {
     const int32_t r = TkwDXFSpline::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
-    const int32_t shared = FStyle.LoadXMLAttribute(*this, id.Id, node, result, vnDIMLRBLK);
-    if (shared != -1 || !node) return shared;
-    switch (id.Id) {
-        case kIdArrowhead:
-            FArrowhead = node->ValueAsBool();
-            return 0;
-        case kIdLeaderPathType:
-            FIsSpline = node->ValueAsInt() != 0;
-            return 0;
-        default:
-            return -1;
-    }
+    FStyle.TakeCurrentStyle(Converter());
+    if (id.Id != kIdProperties || !node) return LoadXmlFields(id, node, result, XmlFields());
+    FStyle.LoadOverridesFromXML(*this, node, result);
+    return 0;
 }
 
 void RegisterLeaderClasses() {

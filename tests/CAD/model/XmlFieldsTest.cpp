@@ -8,8 +8,10 @@
 #include "CAD/base/XmlDocument.h"
 #include "CAD/base/XmlWriter.h"
 #include "CAD/model/Circles.h"
+#include "CAD/model/Dimension.h"
 #include "CAD/model/Helix.h"
 #include "CAD/model/Inserts.h"
+#include "CAD/model/Leader.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/MText.h"
 #include "CAD/model/Solids.h"
@@ -118,6 +120,21 @@ TEST(XmlFields, EachClassReadsBackWhatItWrote) {
                                 m.SetColSpacing(10);
                                 m.SetRowSpacing(12.5);
                             }),
+        Case<TkwDXFDimension>("dimension",
+                              [](TkwDXFDimension& d) {
+                                  d.SetDefPoint({10, 5, 0});
+                                  d.SetLinDefPoint1({0, 0, 0});
+                                  d.SetLinDefPoint2({10, 0, 0});
+                                  d.SetMiddlePoint({5, 5, 0});
+                                  d.SetArrowSize(0.25);
+                                  d.SetArrowType(3);
+                              }),
+        Case<TkwDXFLeader>("leader",
+                           [](TkwDXFLeader& l) {
+                               l.SetIsSpline(true);
+                               l.SetArrowSize(0.5);
+                               l.SetArrowType(5);
+                           }),
         Case<TkwCADHelix>("helix",
                           [](TkwCADHelix& h) {
                               h.SetStart({1, 0, 0});
