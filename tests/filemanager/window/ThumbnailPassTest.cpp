@@ -231,7 +231,8 @@ TEST_F(ThumbnailPassTest, AFileOverItsTimeShowsItsIconAndTheOthersGoOn) {
         Make();
         Frv->FThumbFilter += ".DXF ";
         Frv->FThumbWorkers = c.Workers;
-        Frv->FThumbTimeLimit = std::chrono::milliseconds(200);
+        // Far above what a small picture takes on a busy machine: only the hung file reaches it.
+        Frv->FThumbTimeLimit = std::chrono::seconds(2);
         const std::string cacheFolder = Frv->ThumbStore().CacheFolder();
         // Held until told to stop (or, deaf, let go), as a load that hangs would be.
         std::atomic<bool> told{false}, ended{false}, letGo{false};
