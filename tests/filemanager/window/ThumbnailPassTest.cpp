@@ -363,7 +363,11 @@ TEST_F(ThumbnailPassTest, RefreshMakesTheFoldersCacheFileAnew) {
     ListAndWait();
     ASSERT_TRUE(fs::exists(CachePath()));
     const auto size = fs::file_size(CachePath());
-    const fs::path before = fs::current_path();
+    // The window moves the working folder with the folder listed, and an earlier test's folder
+    // may be gone by now: go back to the temporary folder then.
+    std::error_code ec;
+    fs::path before = fs::current_path(ec);
+    if (ec) before = fs::temp_directory_path();
     fs::current_path(Home);
     qeltest::WriteFile(Home / CacheFileName(Folder()), "not a cache");
     Frv->Action(MainAction::tbRefresh)->trigger();
