@@ -24,6 +24,26 @@ inline std::string LowerExtension(const std::filesystem::path& file) {
     return e;
 }
 
+// Where the corpus tests write the pictures they draw to be looked at: $QEL_RENDER_OUT when set,
+// else a folder under the one the tests run in.
+inline std::filesystem::path RenderOutputFolder() {
+    const char* env = std::getenv("QEL_RENDER_OUT");
+    return env && *env ? std::filesystem::path(env)
+                       : std::filesystem::current_path() / "render-corpus";
+}
+
+// A text fit to stand in a file name: letters, digits, '-' and '_' kept, the rest '_'.
+inline std::string SafeFileName(std::string name) {
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+    return name;
+}
+
+// A sample file's path below the corpus folder as one file name, for the picture drawn of it.
+inline std::string CorpusPictureStem(const std::filesystem::path& file) {
+    return SafeFileName(std::filesystem::relative(file, CorpusFolder()).string());
+}
+
 // Every regular file below the corpus folder that keep(path) accepts, sorted; empty when the
 // folder is absent.
 template <class Keep>

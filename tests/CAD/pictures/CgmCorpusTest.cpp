@@ -3,8 +3,6 @@
 // (into QEL_RENDER_OUT when set, else under the build folder) so it can be looked at.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -24,11 +22,6 @@ using namespace ravlin;
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path CgmRenderFolder() {
-    const char* env = std::getenv("QEL_RENDER_OUT");
-    return env && *env ? fs::path(env) : fs::current_path() / "render-corpus";
-}
 
 // How many elements of the file the reader turns into entities.
 int32_t ConvertedElements(const fs::path& file) {
@@ -50,7 +43,7 @@ TEST(CgmCorpus, EveryMetafileLoadsOrEndsWithTheErrorFlag) {
     const auto files = qeltest::CorpusFiles(".cgm");
     if (files.empty()) GTEST_SKIP() << "no .cgm files in " << qeltest::CorpusFolder();
     RegisterCgmImageFormat();
-    const fs::path out = CgmRenderFolder();
+    const fs::path out = qeltest::RenderOutputFolder();
     fs::create_directories(out);
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
@@ -71,9 +64,7 @@ TEST(CgmCorpus, EveryMetafileLoadsOrEndsWithTheErrorFlag) {
             EXPECT_EQ(ConvertedElements(file), 0)
                 << file.filename() << " loads as an empty drawing";
         }
-        std::string name = fs::relative(file, qeltest::CorpusFolder()).string();
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
+        const std::string name = qeltest::CorpusPictureStem(file);
         platform::Bitmap picture(640, 480);
         StretchGraphicToBitmap(*image, picture);
         EXPECT_TRUE(picture.SaveToFile((out / (name + ".png")).string()));

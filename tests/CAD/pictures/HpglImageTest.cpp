@@ -137,15 +137,19 @@ TEST_F(HpglImage, APlotFileReferencedByADrawingLoadsThroughTheExtensionRegistry)
     EXPECT_EQ(plot->GetLayout(0)->Count(), 1);
 }
 
+// A small graph plotted by GNU plotutils into `file` in the plot language `type`; false when
+// the tools are not installed.
+bool PlotutilsGraph(const fs::path& file, const char* type) {
+    const std::string command =
+        "printf '0 0\\n1 1\\n2 0\\n3 2\\n' | graph -T meta 2>/dev/null | plot -T " +
+        std::string(type) + " > '" + file.string() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0 && fs::exists(file) && fs::file_size(file) > 0;
+}
+
 TEST_F(HpglImage, APlotOfGnuPlotutilsLoadsAndDraws) {
     qeltest::TempFolder folder;
     const fs::path file = folder.Path() / "graph.plt";
-    const std::string command =
-        "printf '0 0\\n1 1\\n2 0\\n3 2\\n' | graph -T meta 2>/dev/null | "
-        "plot -T hpgl > '" +
-        file.string() + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0 || !fs::exists(file) || fs::file_size(file) == 0)
-        GTEST_SKIP() << "GNU plotutils (graph, plot) not installed";
+    if (!PlotutilsGraph(file, "hpgl")) GTEST_SKIP() << "GNU plotutils (graph, plot) not installed";
     auto image = std::make_unique<TkwHPGLImage>();
     image->LoadFromFile(file.string());
     TkwDXFEntity* page = image->GetLayout(0);
@@ -167,12 +171,7 @@ TEST_F(HpglImage, APlotOfGnuPlotutilsLoadsAndDraws) {
 TEST_F(HpglImage, APclJobOfGnuPlotutilsLoadsAndDraws) {
     qeltest::TempFolder folder;
     const fs::path file = folder.Path() / "graph.pcl";
-    const std::string command =
-        "printf '0 0\\n1 1\\n2 0\\n3 2\\n' | graph -T meta 2>/dev/null | "
-        "plot -T pcl > '" +
-        file.string() + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0 || !fs::exists(file) || fs::file_size(file) == 0)
-        GTEST_SKIP() << "GNU plotutils (graph, plot) not installed";
+    if (!PlotutilsGraph(file, "pcl")) GTEST_SKIP() << "GNU plotutils (graph, plot) not installed";
     auto image = std::make_unique<TkwHPGLImage>();
     image->LoadFromFile(file.string());
     TkwDXFEntity* page = image->GetLayout(0);

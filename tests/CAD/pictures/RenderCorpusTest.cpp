@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -55,11 +53,6 @@ struct TLayoutPicture {
     fs::path File;  // where it was written
 };
 
-fs::path OutputFolder() {
-    const char* env = std::getenv("QEL_RENDER_OUT");
-    return env && *env ? fs::path(env) : fs::current_path() / "render-corpus";
-}
-
 std::map<std::string, int32_t> CountClasses(const TkwDXFEntity& layout) {
     std::map<std::string, int32_t> counts;
     for (int32_t i = 0, n = layout.Count(); i < n; ++i)
@@ -98,12 +91,6 @@ bool MustShowSomething(const TkwDXFEntity& layout) {
         lonelyLine = e->EntType() == ceRay || e->EntType() == ceXline;
     }
     return drawn > 1 || (drawn == 1 && !lonelyLine);
-}
-
-std::string SafeName(std::string name) {
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
-    return name;
 }
 
 bool IsBlank(const Bitmap& b) {
@@ -165,11 +152,11 @@ std::vector<TLayoutPicture> DrawLayouts(const fs::path& file,
         image->GetExtents();
     }
     image->SetStretch(false);
-    const fs::path out = OutputFolder();
+    const fs::path out = qeltest::RenderOutputFolder();
     fs::create_directories(out);
     // Named by the path below the corpus folder, extension and all, so that files of one name in
     // two folders, or of one drawing in two forms, all stay.
-    const std::string stem = SafeName(fs::relative(file, qeltest::CorpusFolder()).string()) +
+    const std::string stem = qeltest::CorpusPictureStem(file) +
                              (hidden.empty() ? "" : "-partial" + std::to_string(hidden.size()));
     for (int32_t i = 0; i < image->LayoutsCount(); ++i) {
         TkwDXFEntity* layout = image->GetLayout(i);
@@ -178,7 +165,8 @@ std::vector<TLayoutPicture> DrawLayouts(const fs::path& file,
         p.MustShowSomething = MustShowSomething(*layout);
         p.Classes = CountClasses(*layout);
         p.Picture = Bitmap(kWidth, kHeight);
-        p.File = out / (stem + "-" + std::to_string(i) + "-" + SafeName(p.Name) + ".png");
+        p.File =
+            out / (stem + "-" + std::to_string(i) + "-" + qeltest::SafeFileName(p.Name) + ".png");
         try {
             image->SetCurrentLayout(layout);
             StretchGraphicToBitmap(*image, p.Picture);

@@ -3,8 +3,6 @@
 // written as a PNG (into QEL_RENDER_OUT when set, else under the build folder).
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -21,18 +19,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path SvgRenderFolder() {
-    const char* env = std::getenv("QEL_RENDER_OUT");
-    return env && *env ? fs::path(env) : fs::current_path() / "render-corpus";
-}
-
 TEST(SvgCorpus, EveryDocumentLoadsOrFailsWithTheReadersError) {
     auto files = qeltest::CorpusFiles(".svg");
     const auto packed = qeltest::CorpusFiles(".svgz");
     files.insert(files.end(), packed.begin(), packed.end());
     if (files.empty()) GTEST_SKIP() << "no .svg or .svgz files in " << qeltest::CorpusFolder();
     RegisterSvgImageFormat();
-    const fs::path out = SvgRenderFolder();
+    const fs::path out = qeltest::RenderOutputFolder();
     fs::create_directories(out);
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
@@ -54,9 +47,7 @@ TEST(SvgCorpus, EveryDocumentLoadsOrFailsWithTheReadersError) {
         if (elements == 0)
             std::cout << "[ empty    ] " << file.filename().string()
                       << ": no document the parser takes, or nothing drawn\n";
-        std::string name = fs::relative(file, qeltest::CorpusFolder()).string();
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
+        const std::string name = qeltest::CorpusPictureStem(file);
         platform::Bitmap picture(640, 480);
         StretchGraphicToBitmap(*image, picture);
         EXPECT_TRUE(picture.SaveToFile((out / (name + ".png")).string()));
