@@ -615,7 +615,7 @@ std::map<std::string, std::map<std::string, int32_t>> XmlClassCounts(const TkwDX
 }
 
 // A drawing read from DWG, written as XML and read back into a new drawing, gives the entities
-// of every class the XML form names again.
+// of every class the XML form names again, block by block.
 TEST(DwgLoadCorpus, XmlOfEachDrawingReadsBack) {
     const auto files = qeltest::CorpusFiles(".dwg");
     QEL_SKIP_WITHOUT_CORPUS(files, ".dwg");
@@ -633,7 +633,11 @@ TEST(DwgLoadCorpus, XmlOfEachDrawingReadsBack) {
         copy->InitializeSectionsBegin();
         copy->InitializeSectionsEnd(true);
         EXPECT_EQ(copy->FromXML(written, nullptr), 0);
-        EXPECT_EQ(XmlClassCounts(*copy), XmlClassCounts(*conv));
+        // Every block comes back whole; the copy may hold more, as a dimension of an R9-R12
+        // drawing builds its block and arrow blocks anew when read from XML.
+        auto copied = XmlClassCounts(*copy);
+        for (const auto& [name, classes] : XmlClassCounts(*conv))
+            EXPECT_EQ(copied[name], classes) << "block " << name;
     }
 }
 
