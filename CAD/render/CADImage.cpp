@@ -720,12 +720,12 @@ void TkwCADImage::SetDrawSettings(const TkwDrawSettings& Value) {
 }
 
 std::unique_ptr<TkwConverterOwner> TkwCADImage::CreateCopy() const {
+    // A picture of this one's own format if it is a drawing, else a plain drawing picture.
     std::unique_ptr<platform::TGraphic> made = platform::TPicture::CreateGraphicLike(*this);
-    std::unique_ptr<TkwCADImage> copy(dynamic_cast<TkwCADImage*>(made.get()));
-    if (copy)
-        made.release();
-    else
-        copy = std::make_unique<TkwCADImage>();
+    std::unique_ptr<TkwCADImage> copy =
+        dynamic_cast<TkwCADImage*>(made.get())
+            ? std::unique_ptr<TkwCADImage>(static_cast<TkwCADImage*>(made.release()))
+            : std::make_unique<TkwCADImage>();
     copy->Assign(this);
     return copy;
 }
