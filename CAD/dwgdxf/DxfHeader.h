@@ -1,11 +1,13 @@
 #pragma once
 // The HEADER section of a DXF file: the variables the drawing keeps as typed fields are copied
-// into the database's header record as their values are read; the others are read and ignored.
+// into the database's header record as their values are read, by the rows of the header
+// variable table; the others are read and ignored.
 #include <cstdint>
 
 #include "CAD/base/HeaderVars.h"
 #include "CAD/dwgdxf/DxfObject.h"
 #include "CAD/model/DimensionVariables.h"
+#include "CAD/model/HeaderVariables.h"
 
 namespace ravlin {
 
@@ -22,13 +24,11 @@ public:
     static bool Keeps(std::string_view AName);
 
 private:
-    struct THeadVar;
-    static const THeadVar* HeadVarOf(std::string_view AName);
     void CopyVariable(TdxfReader& AReader);
-    void CopyDimVariable(const TkwDimVarRow& ARow);
+    void CopyDimVariable(const TkwHeadVarRow& AHeadRow);
 
     int32_t FFlag_290 = 0;
-    const THeadVar* FHeadVar = nullptr;
+    const TkwHeadVarRow* FHeadVar = nullptr;
     TkwHeadVarStruct* FHeadVars = nullptr;
 };
 

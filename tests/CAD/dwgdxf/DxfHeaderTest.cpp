@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "CAD/base/Enums.h"
@@ -185,6 +186,42 @@ TEST(DxfHeader, TheKeptVariables) {
         EXPECT_TRUE(TdxfHeader::Keeps(name)) << name;
     for (const char* name : {"$ANGBASE", "", "DIMTAD", "$DIMTFILL"})
         EXPECT_FALSE(TdxfHeader::Keeps(name)) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// The group a header gives each kind of dimension variable in.
+int16_t HeaderCodeOf(TkwDimVarKind kind) {
+    switch (kind) {
+        case TkwDimVarKind::Real:
+            return 40;
+        case TkwDimVarKind::Text:
+        case TkwDimVarKind::Arrow:
+            return 1;
+        case TkwDimVarKind::TextStyle:
+            return 7;
+        default:
+            return 70;
+    }
+}
+
+// The header table and the dimension-variable table must agree: a dimension variable missing
+// from the header rows is neither read nor written in a HEADER section.
+TEST(DxfHeader, EveryDimensionVariableHasItsHeaderRow) {
+    for (const TkwDimVarRow& dim : DimVarRows()) {
+        const std::string name = "$" + std::string(dim.Name);
+        SCOPED_TRACE(name);
+        const TkwHeadVarRow* row = HeadVarOfName(name);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->DimRow(), &dim);
+        EXPECT_EQ(row->Code, HeaderCodeOf(dim.Kind));
+        EXPECT_TRUE(row->Has(hvrWritten));
+    }
+    std::set<std::string_view> names;
+    for (const TkwHeadVarRow& row : HeadVarRows())
+        EXPECT_TRUE(names.insert(row.Name).second) << row.Name << " twice";
 }
 
 }  // namespace
