@@ -5,13 +5,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "filemanager/window/MainWindow.h"
+#include "filemanager/window/FileFilters.h"
 
 namespace qeldesk {
 
@@ -54,19 +53,9 @@ QPushButton* MakeButton(QWidget* parent, QBoxLayout* layout, const char* name,
     return b;
 }
 
-// The filter items of the menu: everything before its separator.
-QList<QAction*> FilterItems(QMenu* menu) {
-    QList<QAction*> items;
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator()) break;
-        items << a;
-    }
-    return items;
-}
-
 }  // namespace
 
-TfFilter::TfFilter(Tfrv& frv) : QDialog(&frv), FFrv(frv) {
+TfFilter::TfFilter(TFileFilters& filters, QWidget* parent) : QDialog(parent), FFilters(filters) {
     setObjectName("fFilter");
     setWindowTitle("Filters");
     auto* layout = new QVBoxLayout(this);
@@ -140,9 +129,10 @@ int TfFilter::Execute() {
 
 void TfFilter::FormShow() {
     FClosed = false;
-    QList<QAction*> items = FilterItems(FFrv.pupFilter);
+    QList<QAction*> items = FFilters.Items();
     gr->clearContents();
-    gr->setRowCount(static_cast<int>(FFrv.pupFilter->actions().size()) + 1);
+    // The header row, the filters and two empty rows for new ones.
+    gr->setRowCount(static_cast<int>(items.size()) + 3);
     gr->setItem(0, 0, new QTableWidgetItem("Filter Name"));
     gr->setItem(0, 1, new QTableWidgetItem("Type (e.g. *.bak;b*.dwg)"));
     for (int i = 0; i < items.size(); ++i) {
@@ -155,7 +145,7 @@ void TfFilter::FormShow() {
             new QTableWidgetItem(named ? caption.section('|', 1).trimmed() : caption.trimmed()));
     }
     gr->setCurrentCell(1, 0);
-    const QString filter = QString::fromStdString(FFrv.FThumbFilter);
+    const QString filter = QString::fromStdString(FFilters.ThumbKinds());
     for (size_t i = 0; i < ThumbKinds().size(); ++i) {
         const TThumbKind& kind = ThumbKinds()[i];
         Boxes[i]->setChecked(!kind.Test || filter.contains(kind.Test));
@@ -174,23 +164,16 @@ void TfFilter::btnDeleteClick() {
 }
 
 void TfFilter::Button1Click() {
-    QMenu* menu = FFrv.pupFilter;
-    for (QAction* item : FilterItems(menu)) {
-        menu->removeAction(item);
-        item->deleteLater();
-    }
-    QAction* separator = menu->actions().value(0);
-    int index = 0;
+    QStringList captions;
     for (int r = 1; r < gr->rowCount(); ++r) {
         QString name = gr->item(r, 0) ? gr->item(r, 0)->text() : QString();
         QString mask = gr->item(r, 1) ? gr->item(r, 1)->text() : QString();
         // A row without a mask is no filter.
         if (mask.trimmed().isEmpty()) continue;
-        FFrv.AddFilterItem(name + " |" + mask, separator);
-        ++index;
+        captions << name + " |" + mask;
     }
     const int current = gr->currentRow();
-    if (current >= 1 && current - 1 < index) FFrv.SelectFilterItem(current - 1);
+    FFilters.Replace(captions, current >= 1 ? current - 1 : -1);
     accept();
 }
 
@@ -210,10 +193,7 @@ void TfFilter::FormClose() {
     std::string filter;
     for (size_t i = 0; i < ThumbKinds().size(); ++i)
         if (Boxes[i]->isChecked()) filter += ThumbKinds()[i].Token;
-    FFrv.FThumbFilter = filter;
-    FFrv.FShellThumbs = Box("cbxWin")->isChecked();
-    FFrv.FDwgDrawMissing = Box("cbxDWGB")->isChecked();
-    FFrv.FDwgHighRes = Box("cbxDWGH")->isChecked();
+    FFilters.SetThumbKinds(filter);
 }
 
 void TfFilter::done(int result) {

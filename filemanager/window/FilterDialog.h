@@ -14,7 +14,7 @@ class QTableWidget;
 
 namespace qeldesk {
 
-class Tfrv;
+class TFileFilters;
 
 // One check box of the thumbnail page: the token it writes, the text that checks it when the
 // dialog opens (none: it starts checked), and whether "Enable All" and "Disable All" set it.
@@ -30,7 +30,7 @@ const std::vector<TThumbKind>& ThumbKinds();
 class TfFilter : public QDialog {
     Q_OBJECT
 public:
-    explicit TfFilter(Tfrv& frv);
+    TfFilter(TFileFilters& filters, QWidget* parent);
 
     // Shows the dialog modally; a test answers through OnExecute instead.
     int Execute();
@@ -61,7 +61,7 @@ protected:
     void done(int result) override;
 
 private:
-    Tfrv& FFrv;
+    TFileFilters& FFilters;
     bool FClosed = false;
 };
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "filemanager/window/MenuItems.h"
 #include "platform/core/IniFile.h"
 
 namespace qeldesk {
@@ -18,12 +19,7 @@ THotFolders::THotFolders(QMenu* menu, QAction* addCurrent, QObject* parent)
     : QObject(parent), FMenu(menu), FAddCurrent(addCurrent) {}
 
 QList<QAction*> THotFolders::Items() const {
-    QList<QAction*> folders;
-    for (QAction* item : FMenu->actions()) {
-        if (item->isSeparator()) break;
-        folders << item;
-    }
-    return folders;
+    return ItemsAboveSeparator(FMenu);
 }
 
 QAction* THotFolders::MakeItem(const QString& folder, QObject* owner) {

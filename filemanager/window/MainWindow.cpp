@@ -44,6 +44,7 @@
 #include "filemanager/window/DirectoryWatch.h"
 #include "filemanager/window/DriveBar.h"
 #include "filemanager/window/DrivePanel.h"
+#include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FileIcons.h"
 #include "filemanager/window/FolderHistory.h"
 #include "filemanager/window/FolderTabs.h"
@@ -275,6 +276,8 @@ void Tfrv::CreateMenus() {
     OpenFavorits1->setObjectName("OpenFavorits1");
     pupTray->insertMenu(Action(MainAction::Exit2), OpenFavorits1);
     FHotFolders = new THotFolders(HotDirectories1, Action(MainAction::AddCurrent1), this);
+    FFilters = new TFileFilters(pupFilter, this);
+    connect(FFilters, &TFileFilters::FilterClicked, this, [this] { DirTree1Change(false); });
     connect(FHotFolders, &THotFolders::FolderChosen, this, &Tfrv::hotclick);
     Panel3 = new QLabel(this);
     Panel3->setObjectName("Panel3");

@@ -63,6 +63,7 @@ namespace qeldesk {
 class TClockTimer;
 class TDirectoryWatch;
 class TDriveBar;
+class TFileFilters;
 class TFileOperation;
 class TFolderHistory;
 class TFolderTabs;
@@ -298,11 +299,6 @@ public:
     QWidget* FFocused = nullptr;
     int32_t FSortKind = 0;
     bool FSortDescending = false;
-    std::string FThumbFilter;
-    std::string FFilterMask;
-    bool FShellThumbs = false;
-    bool FDwgDrawMissing = false;
-    bool FDwgHighRes = false;
     bool FClosing = false;
     bool FStopThumbnails = false;
     bool FThumbnailing = false;
@@ -572,10 +568,8 @@ public:
     void AddNew1Click();
     void Addnew2Click();
     void Newfilter1Click();
-    void pupFilterItemClick(QAction* item);
-    void SelectFilterItem(int32_t index);
-    // A filter item with its click, placed before the given item of the filter menu.
-    QAction* AddFilterItem(const QString& caption, QAction* before);
+    // The filter menu's items, the filter chosen and the kinds of files that get thumbnails.
+    TFileFilters& Filters() const { return *FFilters; }
     void ToolButton10Click();
     void dgnMouseWheelDown();
     // Set by a wheel turn over the grid: the grid's next cell choice is not a selection.
@@ -627,7 +621,6 @@ private:
     void ReadColumns(const platform::TIniFile& ini);
     void ReadPaths(const platform::TIniFile& ini);
     void ReadFavourites(const platform::TIniFile& ini);
-    void ReadFilters(const platform::TIniFile& ini);
     void ReadViewMode(const platform::TIniFile& ini);
     void CreateRecentLists();
 
@@ -635,7 +628,6 @@ private:
     void WriteWindowState(platform::TIniFile& ini);
     void WriteLists(platform::TIniFile& ini);
     void WriteFavourites(platform::TIniFile& ini);
-    void WriteFilters(platform::TIniFile& ini);
 
     // Steps of later features, answering their defaults until those exist.
     void LoadHistory();
@@ -716,6 +708,7 @@ private:
     THotFolders* FHotFolders = nullptr;
     TDriveBar* FDriveBar = nullptr;
     TFolderTabs* FFolderTabs = nullptr;
+    TFileFilters* FFilters = nullptr;
     void ConnectFileCommands();
     void ConnectSelection();
     void SelectByMask(QAction* entry, bool select);

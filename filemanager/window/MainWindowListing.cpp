@@ -18,13 +18,13 @@
 #include <unordered_map>
 
 #include "filemanager/window/DirectoryWatch.h"
+#include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FileIcons.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/ThumbStore.h"
-#include "filemanager/window/WildcardMasks.h"
 
 namespace qeldesk {
 
@@ -116,9 +116,9 @@ TFileObject* Tfrv::AddFileObject(TFileListing& listing, const std::string& folde
         ext = UpperExtension(target.substr(slash + 1));
     }
     if (seen != fkFolder && seen != fkOther)
-        made->IconOnly = !ExtensionInList(ThumbFilterToken(ext), FThumbFilter);
+        made->IconOnly = !ExtensionInList(ThumbFilterToken(ext), FFilters->ThumbKinds());
     else
-        made->IconOnly = seen == fkOther && !FShellThumbs;
+        made->IconOnly = seen == fkOther && !FFilters->ShellThumbs();
     made->NoThumbnail = true;
     made->WantsThumbnail = true;
     bool ownIcon = kind == fkShortcut || (!ext.empty() && ExtensionInList(ext, OwnIconExtensions));
@@ -136,8 +136,7 @@ void Tfrv::ListFolder(const std::string& folder) {
     const std::string left = FListedDir;
     FListedDir = folder.empty() ? folder : AddTrailingBackslash(folder);
     DWatch->SetActive(false);
-    SetFilterMasks(FFilterMask);
-    setWindowTitle(QString::fromStdString("QEL - " + folder + " (" + FFilterMask + ")"));
+    setWindowTitle(QString::fromStdString("QEL - " + folder + " (" + FFilters->Mask() + ")"));
     FDescribedDir = folder;
     OpenFolderDescriptions(folder);
     ListView1->setUpdatesEnabled(false);
@@ -162,7 +161,7 @@ void Tfrv::ListFolder(const std::string& folder) {
     std::vector<TDirEntry> entries = ReadFolderEntries(folder);
     FFileList.Reserve(entries.size());
     for (const TDirEntry& entry : entries) {
-        if (!entry.IsFolder && !MatchesFilterMasks(entry.Name)) continue;
+        if (!entry.IsFolder && !FFilters->Passes(entry.Name)) continue;
         TFileKind kind = GetFileKind(folder, entry.Name, entry.IsLink);
         if (kind != fkFolder && kind != fkDataCadPreview) ++FThumbCount;
         CountEntry(entry);
@@ -393,7 +392,7 @@ bool Tfrv::RefreshFolderChanges(const std::string& folder) {
     }
     std::string base = AddTrailingBackslash(folder);
     for (const TDirEntry& entry : ReadFolderEntries(base)) {
-        if (!entry.IsFolder && !MatchesFilterMasks(entry.Name)) continue;
+        if (!entry.IsFolder && !FFilters->Passes(entry.Name)) continue;
         CountEntry(entry);
         auto found = byName.find(entry.Name);
         if (found == byName.end() || found->second->SyncState == ssGone) {

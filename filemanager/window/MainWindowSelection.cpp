@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FilterDialog.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramUtils.h"
@@ -75,15 +76,6 @@ void Tfrv::ShowSelectionCount() {
     if (!text.isEmpty())
         text += QString(" selected (%1)").arg(QString::fromStdString(FormatFileSize(size)));
     StatusSelected->setText(text);
-}
-
-QAction* Tfrv::AddFilterItem(const QString& caption, QAction* before) {
-    auto* item = new QAction(caption, pupFilter);
-    item->setCheckable(true);
-    pupFilter->insertAction(before, item);
-    item->setObjectName("pFilter" + QString::number(pupFilter->actions().indexOf(item)));
-    connect(item, &QAction::triggered, this, [this, item] { pupFilterItemClick(item); });
-    return item;
 }
 
 std::string Tfrv::FirstSelectedPath() {
@@ -190,29 +182,18 @@ void Tfrv::Newfilter1Click() {
                               "Enter <Filter name>| <wildcard> (e.g. Text| *.txt;*.doc) _ ", answer,
                               this))
         return;
-    for (QAction* a : pupFilter->actions()) a->setChecked(false);
-    QAction* separator = nullptr;
-    for (QAction* a : pupFilter->actions())
-        if (a->isSeparator()) separator = a;
-    QAction* item = AddFilterItem(QString::fromStdString(answer), separator);
-    item->setChecked(true);
-    FFilterMask = MaskTextOf(item->text());
-    DirTree1Change(false);
-}
-
-void Tfrv::pupFilterItemClick(QAction* item) {
-    SelectFilterItem(static_cast<int32_t>(pupFilter->actions().indexOf(item)));
+    FFilters->AddChosen(QString::fromStdString(answer));
     DirTree1Change(false);
 }
 
 void Tfrv::ToolButton10Click() {
-    const std::string mask = FFilterMask, thumbs = FThumbFilter;
+    const std::string mask = FFilters->Mask(), thumbs = FFilters->ThumbKinds();
     {
-        TfFilter dialog(*this);
+        TfFilter dialog(*FFilters, this);
         if (FilterDialogHook) dialog.OnExecute = FilterDialogHook;
         dialog.Execute();
     }
-    if (mask == FFilterMask && thumbs == FThumbFilter) return;
+    if (mask == FFilters->Mask() && thumbs == FFilters->ThumbKinds()) return;
     FThumbCount = 0;
     DirTree1Change(false);
 }

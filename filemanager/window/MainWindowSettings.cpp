@@ -28,6 +28,7 @@
 
 #include "filemanager/window/CadClient.h"
 #include "filemanager/window/DriveBar.h"
+#include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FolderHistory.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/FolderTree.h"
@@ -50,11 +51,6 @@ bool IsBricsCAD = false;
 
 namespace {
 
-constexpr const char* kDefaultThumbFilter =
-    ".DWG .BMP .JPG .GIF .WMF .EMF .PCX .DC5 .PNG .TGA .PCD .PSD .EPS .ICO .TIF .PDF";
-constexpr const char* kDefaultFilters[] = {"All |*.*", "Autocad Drawing |*.dwg",
-                                           "All Graphics |*.dwg;*.bmp;*.jpg;*.gif;*.wmf;*.emf",
-                                           "Raster |*.bmp;*.jpg;*.gif;*.wmf;*.emf"};
 // The trace of the closing steps; shown when the category "qeldesk.trace" is switched on.
 Q_LOGGING_CATEGORY(lcTrace, "qeldesk.trace", QtWarningMsg)
 
@@ -128,18 +124,10 @@ void Tfrv::FormCreate() {
     cbxCmnds->SetHIni(MainIni.get());
     cbxCmnds->SetKey("CmdLine");
     cbxCmnds->LoadHistory();
-    FThumbFilter = ini.ReadString("Thumbfilters", "s", kDefaultThumbFilter);
-    std::string filter = Upper(FThumbFilter);
-    FShellThumbs = filter.find("WINDOWS") != std::string::npos;
-    FDwgDrawMissing = filter.find("DWGB") != std::string::npos;
-    FDwgHighRes = filter.find("DWGH") != std::string::npos;
-    ReadFilters(ini);
+    FFilters->Read(ini);
     IsBricsCAD =
         Upper(ini.ReadString("Applications", "Acad", "")).find("BRICSCAD") != std::string::npos;
     FLargeThumbSize = IsBricsCAD ? QSize(255, 255) : QSize(180, 113);
-    int32_t filterIndex = ini.ReadInteger("FilterIndex", "I", 0);
-    if (filterIndex <= static_cast<int32_t>(pupFilter->actions().size()) - 3)
-        SelectFilterItem(filterIndex);
     ReadViewMode(ini);
     FClosing = false;
     FSortDescending = false;
@@ -211,16 +199,6 @@ void Tfrv::ReadFavourites(const platform::TIniFile& ini) {
     FHotFolders->Read(ini);
 }
 
-void Tfrv::ReadFilters(const platform::TIniFile& ini) {
-    std::vector<std::string> filters;
-    for (const std::string& item : ini.ReadList("Filters"))
-        if (!QString::fromStdString(item).trimmed().isEmpty()) filters.push_back(item);
-    if (filters.empty()) filters.assign(std::begin(kDefaultFilters), std::end(kDefaultFilters));
-    QAction* separator = pupFilter->actions().front();
-    for (const std::string& filter : filters)
-        AddFilterItem(QString::fromStdString(filter), separator);
-}
-
 void Tfrv::ReadViewMode(const platform::TIniFile& ini) {
     std::string thumbs = Upper(ini.ReadString("Layouts", "Thumbs", "LIST"));
     Action(thumbs == "LARGE"   ? MainAction::tbLarge
@@ -244,17 +222,6 @@ void Tfrv::CreateRecentLists() {
     connect(FHistory.get(), &TFolderHistory::FolderChosen, this, &Tfrv::hotclick);
     connect(FHistory.get(), &TFolderHistory::ListsChanged, this, &Tfrv::UpdateHistoryButtons);
     UpdateHistoryButtons();
-}
-
-void Tfrv::SelectFilterItem(int32_t index) {
-    auto items = pupFilter->actions();
-    for (int i = 0; i < items.size(); ++i) items[i]->setChecked(i == index);
-    if (index >= 0 && index < items.size()) {
-        // A caption without "|" is all mask.
-        QString caption = items[index]->text();
-        FFilterMask =
-            (caption.contains('|') ? caption.section('|', 1) : caption).trimmed().toStdString();
-    }
 }
 
 void Tfrv::ShowSortKind() {
@@ -409,30 +376,15 @@ void Tfrv::WriteLists(platform::TIniFile& ini) {
     FSettings->WriteKept(ini);
     ini.WriteString("ViewOpt", "Style", ViewModeText().toStdString());
     WriteFavourites(ini);
-    WriteFilters(ini);
+    FFilters->Write(ini);
     cbxCmnds->SetHIni(&ini);
     cbxCmnds->SaveHistory();
     cbxCmnds->SetHIni(nullptr);
-    ini.WriteString("Thumbfilters", "s", FThumbFilter);
+    FFilters->WriteThumbKinds(ini);
 }
 
 void Tfrv::WriteFavourites(platform::TIniFile& ini) {
     FHotFolders->Write(ini);
-}
-
-void Tfrv::WriteFilters(platform::TIniFile& ini) {
-    auto items = pupFilter->actions();
-    int32_t checked = 0;
-    for (int i = 0; i < items.size(); ++i)
-        if (items[i]->isChecked()) {
-            checked = i;
-            break;
-        }
-    ini.WriteInteger("FilterIndex", "I", checked);
-    if (items.size() <= 2) return;
-    std::vector<std::string> filters;
-    for (int i = 0; i + 2 < items.size(); ++i) filters.push_back(items[i]->text().toStdString());
-    ini.WriteList("Filters", filters);
 }
 
 }  // namespace qeldesk

@@ -20,6 +20,7 @@
 #include <cstdio>
 
 #include "filemanager/window/CadClient.h"
+#include "filemanager/window/FileFilters.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramUtils.h"
@@ -401,13 +402,14 @@ Tfrv::TCellStart Tfrv::StartCellThumbnail(const std::string& folder, int32_t cel
     TFileObject* record = FThumbCells[size_t(cell)].Record;
     if (!record || !PassMakesKind(record->Kind)) return TCellStart::Skipped;
     const TFileKind kind = record->Kind;
-    if (kind == fkShortcut || !WorkerMakesKind(kind, FDwgHighRes, FDwgDrawMissing)) {
+    if (kind == fkShortcut ||
+        !WorkerMakesKind(kind, FFilters->DwgHighRes(), FFilters->DwgDrawMissing())) {
         MakeCellThumbnail(folder, cell);
         return TCellStart::MadeHere;
     }
     record->CellIndex = cell;
     FThumbCells[size_t(cell)].MadeIndex = cell;
-    if (record->IsFolder || record->IconOnly || (!FShellThumbs && kind == fkOther))
+    if (record->IsFolder || record->IconOnly || (!FFilters->ShellThumbs() && kind == fkOther))
         return TCellStart::Skipped;
     TThumbJob job;
     job.Folder = folder;
@@ -508,7 +510,7 @@ void Tfrv::FinishThumbnails() {
     FThumbStore->WriteKept();
     FThumbStore->Save();
     if (StatusBar1.size() > 1) StatusBar1[1]->clear();
-    setWindowTitle(QString::fromStdString("QEL - " + FCurrentDir + " (" + FFilterMask + ")"));
+    setWindowTitle(QString::fromStdString("QEL - " + FCurrentDir + " (" + FFilters->Mask() + ")"));
     QApplication::setApplicationDisplayName("QEL");
 }
 
@@ -533,7 +535,7 @@ void Tfrv::MakeCellThumbnail(const std::string& folder, int32_t cell) {
                 MakeThumbnail(folder, record->Name, 1, nullptr, record->Kind, record->WriteTime,
                               cell);
         } else if (!record->IsFolder && !record->IconOnly &&
-                   (FShellThumbs || record->Kind != fkOther)) {
+                   (FFilters->ShellThumbs() || record->Kind != fkOther)) {
             MakeThumbnail(folder, record->Name, 1, nullptr, record->Kind, record->WriteTime, cell);
         }
         if (listing != FListingSerial || FClosing) return;  // the cells are another listing's
@@ -576,13 +578,13 @@ TPictureOrder Tfrv::PictureOrder(const std::string& folder, const std::string& n
     order.Name = name;
     order.Kind = kind;
     order.IconOnly = record && record->IconOnly;
-    order.DwgHighRes = FDwgHighRes;
-    order.ShellThumbs = FShellThumbs;
+    order.DwgHighRes = FFilters->DwgHighRes();
+    order.ShellThumbs = FFilters->ShellThumbs();
     order.MakeLarge = cellMode;
     order.Large = FLargeThumbSize;
     order.Small = FSmallThumbSize;
     order.BlackBackground = PagesDlg && PagesDlg->ItemIndex("rdTBack") == 0;
-    order.DrawMissingPreview = FDwgDrawMissing;
+    order.DrawMissingPreview = FFilters->DwgDrawMissing();
     ChooseMaker(order);
     return order;
 }

@@ -8,8 +8,6 @@ namespace qeldesk {
 
 namespace {
 
-std::vector<std::string> FilterList;
-
 std::string Trimmed(std::string_view text) {
     size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
     return b == std::string_view::npos ? std::string() : std::string(text.substr(b, e - b + 1));
@@ -98,19 +96,17 @@ std::vector<std::string> SplitMaskText(std::string_view maskText) {
     return masks;
 }
 
-void SetFilterMasks(std::string_view maskText) {
-    FilterList.clear();
+TFilterMasks::TFilterMasks(std::string_view maskText) {
     for (std::string& mask : SplitMaskText(maskText))
-        if (std::find(FilterList.begin(), FilterList.end(), mask) == FilterList.end())
-            FilterList.push_back(std::move(mask));
+        if (std::find(FMasks.begin(), FMasks.end(), mask) == FMasks.end())
+            FMasks.push_back(std::move(mask));
 }
 
-bool MatchesFilterMasks(std::string_view name) {
+bool TFilterMasks::Matches(std::string_view name) const {
     if (name.empty()) return true;
-    if (FilterList.empty()) return false;
     std::string lower = Lower(name);
     bool included = false, hasInclusion = false;
-    for (const std::string& mask : FilterList) {
+    for (const std::string& mask : FMasks) {
         if (mask.front() == '-') {
             if (MatchesWildcard(lower, std::string_view(mask).substr(1))) return false;
         } else {

@@ -14,11 +14,17 @@ std::string CompleteMask(std::string_view mask);
 // The completed masks of a mask text, in their order; an empty text gives "*".
 std::vector<std::string> SplitMaskText(std::string_view maskText);
 
-// Rebuilds the filter list the folder listing checks names against.
-void SetFilterMasks(std::string_view maskText);
-// True when the filter list lets the name be listed: no exclusion matches it, and an inclusion
-// matches it or the list holds none. An empty name passes; an empty list lets nothing pass.
-bool MatchesFilterMasks(std::string_view name);
+// The filter list the folder listing checks names against, made from a filter's mask text.
+class TFilterMasks {
+public:
+    explicit TFilterMasks(std::string_view maskText = {});
+    // True when the name may be listed: no exclusion matches it, and an inclusion matches it or
+    // the list holds none. An empty name passes.
+    bool Matches(std::string_view name) const;
+
+private:
+    std::vector<std::string> FMasks;
+};
 // True when any mask of the text matches the name, whatever its case; "-" is an ordinary
 // character here. An empty text or name matches.
 bool MatchesMaskText(std::string_view maskText, std::string_view name);

@@ -16,6 +16,7 @@
 #include "filemanager/drawings/ImagePreviews.h"
 #include "filemanager/window/CadClient.h"
 #include "filemanager/window/ClockTimer.h"
+#include "filemanager/window/FileFilters.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/ThumbStore.h"
 #include "tests/support/Corpus.h"
@@ -70,7 +71,7 @@ TEST_F(DrawingCorpusTest, EveryDrawingOfTheFolderGetsAThumbnail) {
     Make();
     Show(1280, 900);
     // The default filter leaves DXF files as icons.
-    Frv->FThumbFilter += ".DXF .PLT ";
+    Frv->Filters().SetThumbKinds(Frv->Filters().ThumbKinds() + ".DXF .PLT ");
     // Sanitizer builds draw many times slower: no drawing of the folder is to be given up.
     Frv->FThumbTimeLimit = std::chrono::minutes(10);
     for (const char* view : {"tbLarge", "tbSmall"}) {

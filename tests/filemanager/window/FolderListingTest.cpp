@@ -18,6 +18,7 @@
 
 #include "TestSupport.h"
 #include "filemanager/window/DriveBar.h"
+#include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
@@ -157,7 +158,7 @@ TEST_F(FolderListingTest, ListsUpFolderFirstThenFoldersThenFilesInCollationOrder
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "sub", "a.txt", "b.dwg", "C.dxf"}));
     EXPECT_EQ(Frv->windowTitle().toStdString(),
-              "QEL - " + Folder() + " (" + Frv->FFilterMask + ")");
+              "QEL - " + Folder() + " (" + Frv->Filters().Mask() + ")");
     EXPECT_EQ(Frv->FFileList.IndexOfFile("."), -1);
 }
 
@@ -543,7 +544,7 @@ TEST_F(FolderListingTest, FilterMaskListsMatchingFilesAndEveryFolder) {
     File("b.bak", "x");
     File("c.txt", "x");
     fs::create_directory(Dir / "sub.bak");
-    Frv->FFilterMask = "*.dwg;-*.bak";
+    Frv->Filters().AddChosen("*.dwg;-*.bak");
     SortBy(MainAction::Sbname);
     List();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "sub.bak", "a.dwg"}));

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "TestSupport.h"
+#include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/ProgramFolders.h"
@@ -258,9 +259,9 @@ TEST_F(MainWindowTest, ClosingWritesTheGoldenSettingsAndReopeningReadsThem) {
     EXPECT_FALSE(frv->Action(MainAction::tbList)->isChecked());
     EXPECT_TRUE(frv->Action(MainAction::tbSmall)->isChecked());
     EXPECT_EQ(frv->FLargeThumbSize, QSize(255, 255));
-    EXPECT_TRUE(frv->FDwgHighRes);
-    EXPECT_FALSE(frv->FDwgDrawMissing);
-    EXPECT_EQ(frv->FFilterMask, "*.plt");
+    EXPECT_TRUE(frv->Filters().DwgHighRes());
+    EXPECT_FALSE(frv->Filters().DwgDrawMissing());
+    EXPECT_EQ(frv->Filters().Mask(), "*.plt");
     EXPECT_EQ(frv->ThumbStore().CacheFolder(), "/var/cache/qel");
     EXPECT_EQ(frv->Settings().ToolButtons(),
               (std::vector<std::string>{"Notepad=/usr/bin/gedit=1", "Calc=/usr/bin/bc=0"}));

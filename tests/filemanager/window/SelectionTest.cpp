@@ -14,6 +14,7 @@
 #include "WindowFixture.h"
 #include "filemanager/window/ConflictDialog.h"
 #include "filemanager/window/CopyDialog.h"
+#include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FilterDialog.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
@@ -194,11 +195,11 @@ TEST_F(SelectionTest, FilterMenuItemsNewFiltersAndAnIndexBeyondTheLast) {
     Open();
     EXPECT_EQ(FilterCaptions(), (std::vector<std::string>{"All |*.*", "Drawings |*.dwg"}));
     for (QAction* a : Frv->pupFilter->actions()) EXPECT_FALSE(a->isChecked());
-    EXPECT_EQ(Frv->FFilterMask, "");
+    EXPECT_EQ(Frv->Filters().Mask(), "");
     EXPECT_EQ(Rows().size(), 6u);  // "..", the folder and four files
 
     Frv->pupFilter->actions()[1]->trigger();
-    EXPECT_EQ(Frv->FFilterMask, "*.dwg");
+    EXPECT_EQ(Frv->Filters().Mask(), "*.dwg");
     EXPECT_EQ(SortedRows(), (std::vector<std::string>{"..", "a.dwg", "b.DWG", "folder.dwg"}));
 
     platform::TScopedDialogAnswerer answer([](const platform::TDialogRequest& r) {
@@ -216,7 +217,7 @@ TEST_F(SelectionTest, FilterMenuItemsNewFiltersAndAnIndexBeyondTheLast) {
 
 TEST_F(SelectionTest, TheFiltersDialogEditsTheFiltersAndTheThumbnailKinds) {
     Open();
-    Frv->FThumbFilter = ".DWG .PNG .DWGH ";
+    Frv->Filters().SetThumbKinds(".DWG .PNG .DWGH ");
     bool shown = false;
     Frv->FilterDialogHook = [&shown](TfFilter& d) {
         shown = true;
@@ -251,11 +252,11 @@ TEST_F(SelectionTest, TheFiltersDialogEditsTheFiltersAndTheThumbnailKinds) {
                                         "All Graphics |*.dwg;*.bmp;*.jpg;*.gif;*.wmf;*.emf",
                                         "Raster |*.bmp;*.jpg;*.gif;*.wmf;*.emf"}));
     EXPECT_TRUE(Frv->pupFilter->actions()[1]->isChecked());
-    EXPECT_EQ(Frv->FFilterMask, "*.dwg;*.bmp;*.jpg;*.gif;*.wmf;*.emf");
-    EXPECT_EQ(Frv->FThumbFilter, ".ECW .WINDOWS .DWGH ");
-    EXPECT_TRUE(Frv->FShellThumbs);
-    EXPECT_TRUE(Frv->FDwgHighRes);
-    EXPECT_FALSE(Frv->FDwgDrawMissing);
+    EXPECT_EQ(Frv->Filters().Mask(), "*.dwg;*.bmp;*.jpg;*.gif;*.wmf;*.emf");
+    EXPECT_EQ(Frv->Filters().ThumbKinds(), ".ECW .WINDOWS .DWGH ");
+    EXPECT_TRUE(Frv->Filters().ShellThumbs());
+    EXPECT_TRUE(Frv->Filters().DwgHighRes());
+    EXPECT_FALSE(Frv->Filters().DwgDrawMissing());
     EXPECT_EQ(SortedRows(), (std::vector<std::string>{"..", "a.dwg", "b.DWG", "folder.dwg"}));
 
     // Cancel keeps the filters but still writes the thumbnail kinds.
@@ -266,7 +267,7 @@ TEST_F(SelectionTest, TheFiltersDialogEditsTheFiltersAndTheThumbnailKinds) {
     };
     Frv->ToolButton10Click();
     EXPECT_EQ(FilterCaptions().front(), "Autocad Drawing |*.dwg");
-    EXPECT_NE(Frv->FThumbFilter.find(".BMP "), std::string::npos);
+    EXPECT_NE(Frv->Filters().ThumbKinds().find(".BMP "), std::string::npos);
 }
 
 // Pictures of the dialogs, to be looked at.
@@ -289,7 +290,7 @@ TEST_F(SelectionTest, DialogsAreGrabbedToPictures) {
     TConflictDialog conflict(Frv.get(), {Folder() + "a.dwg", Folder() + "c.txt"});
     save(&conflict, "conflict-dialog.png");
 
-    TfFilter filters(*Frv);
+    TfFilter filters(Frv->Filters(), Frv.get());
     filters.FormShow();
     save(&filters, "filters-files.png");
     filters.PageControl1->setCurrentIndex(1);

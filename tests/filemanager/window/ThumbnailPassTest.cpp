@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "WindowFixture.h"
+#include "filemanager/window/FileFilters.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ThumbCache.h"
 #include "filemanager/window/ThumbGrid.h"
@@ -229,7 +230,7 @@ TEST_F(ThumbnailPassTest, AFileOverItsTimeShowsItsIconAndTheOthersGoOn) {
         Pictures(6);
         File(slow);
         Make();
-        Frv->FThumbFilter += ".DXF ";
+        Frv->Filters().SetThumbKinds(Frv->Filters().ThumbKinds() + ".DXF ");
         Frv->FThumbWorkers = c.Workers;
         // Far above what a small picture takes on a busy machine: only the hung file reaches it.
         Frv->FThumbTimeLimit = std::chrono::seconds(2);
@@ -432,7 +433,7 @@ TEST_F(ThumbnailPassTest, MetafilesAndLongPictureExtensionsGetPictures) {
         EXPECT_EQ(Record(c.Name)->NoThumbnail, !c.Picture);
     }
     // Without ".JPG" in the filter neither spelling gets a picture.
-    Frv->FThumbFilter = ".BMP .EMF .WMF ";
+    Frv->Filters().SetThumbKinds(".BMP .EMF .WMF ");
     Made.clear();
     Revisit();
     EXPECT_TRUE(Record("c.jpeg")->IconOnly);

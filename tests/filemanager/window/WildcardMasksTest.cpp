@@ -155,10 +155,8 @@ TEST(WildcardMasks, FilterMasksDecideWhatIsListed) {
         {"*.dwg;;", "x.txt", true},  // but an empty piece between two is "**"
         {"*.dwg", "", true},
     };
-    for (const FilterCase& c : cases) {
-        SetFilterMasks(c.Masks);
-        EXPECT_EQ(MatchesFilterMasks(c.Name), c.Listed) << c.Masks << " / " << c.Name;
-    }
+    for (const FilterCase& c : cases)
+        EXPECT_EQ(TFilterMasks(c.Masks).Matches(c.Name), c.Listed) << c.Masks << " / " << c.Name;
 }
 
 }  // namespace
