@@ -1,12 +1,16 @@
 #include "platform/graphics/QtCanvas.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QStringView>
+#include <QTextLayout>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -367,7 +371,172 @@ QString CodePointAt(const QString& s, qsizetype& i) {
     return s.mid(start, i - start);
 }
 
+// Text Qt lays out in one item of one font engine, left to right, and draws without
+// decorations comes out of its glyph run exactly as out of drawText. Marks, controls, format
+// characters and right-to-left scripts are shaped, reordered or drawn otherwise, so they stay
+// with drawText.
+bool RunDrawsLikeText(const QString& s, const QFont& font, const QList<QGlyphRun>& runs) {
+    if (runs.size() != 1 || font.underline() || font.strikeOut() || font.overline()) return false;
+    for (QChar c : s) {
+        switch (c.category()) {
+            case QChar::Mark_NonSpacing:
+            case QChar::Mark_SpacingCombining:
+            case QChar::Mark_Enclosing:
+            case QChar::Other_Control:
+            case QChar::Other_Format:
+            case QChar::Other_Surrogate:
+                return false;
+            default:
+                break;
+        }
+        switch (c.direction()) {
+            case QChar::DirL:
+            case QChar::DirEN:
+            case QChar::DirES:
+            case QChar::DirET:
+            case QChar::DirCS:
+            case QChar::DirWS:
+            case QChar::DirON:
+                break;
+            default:
+                return false;
+        }
+        if (c.unicode() == 0xAD) return false;  // a soft hyphen shows only at a line's end
+    }
+    return true;
+}
+
+// Bumped when fonts are added to or removed from the application, which may change the engine
+// a font resolves to.
+std::atomic<uint32_t> fontGeneration{0};
+
+void WatchFontDatabase() {
+    static const bool watching = [] {
+        QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged,
+                         [] { fontGeneration.fetch_add(1, std::memory_order_relaxed); });
+        return true;
+    }();
+    (void)watching;
+}
+
 }  // namespace
+
+// Texts as Qt lays them out, kept across frames a font at a time: a drawing draws the same
+// strings in the same few fonts every frame, and shaping them again cost a tenth of a frame.
+class TextShapes {
+public:
+    struct Text {
+        QList<QGlyphRun> runs;  // empty when Qt draws the text itself
+        double width = 0;
+        bool used = true;
+    };
+    struct Font {
+        QFont font;
+        double ascent = 0, descent = 0;
+        QHash<QString, Text> texts;
+    };
+
+    // Chooses the font of the texts asked for next.
+    void UseFont(const QFont& font) {
+        Refresh();
+        wanted_ = font;
+        for (const auto& f : fonts_)
+            if (f->font == font) {
+                current_ = f.get();
+                return;
+            }
+        if (fonts_.size() >= kMaxFonts) Clear();
+        auto f = std::make_unique<Font>();
+        f->font = font;
+        const QFontMetricsF fm(font);
+        f->ascent = fm.ascent();
+        f->descent = fm.descent();
+        current_ = f.get();
+        fonts_.push_back(std::move(f));
+    }
+    const Font& CurrentFont() const { return *current_; }
+
+    const Text& Shape(const QString& s) {
+        if (Refresh()) UseFont(wanted_);
+        auto it = current_->texts.find(s);
+        if (it != current_->texts.end()) {
+            it->used = true;
+            return *it;
+        }
+        if (count_ >= kMaxTexts) Sweep();
+        ++count_;
+        return *current_->texts.insert(s, Laid(current_->font, s));
+    }
+
+private:
+    static constexpr size_t kMaxTexts = 16384, kMaxFonts = 64;
+
+    static Text Laid(const QFont& font, const QString& s) {
+        Text t;
+        t.width = QFontMetricsF(font).horizontalAdvance(s);
+        QTextLayout layout(s, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) return t;
+        line.setLineWidth(1e9);
+        layout.endLayout();
+        QList<QGlyphRun> runs = layout.glyphRuns();
+        if (!RunDrawsLikeText(s, font, runs)) return t;
+        // Onto the baseline, where drawText puts its point.
+        const double ascent = line.ascent();
+        QList<QPointF> at = runs[0].positions();
+        for (QPointF& p : at) p.ry() -= ascent;
+        runs[0].setPositions(at);
+        t.runs = std::move(runs);
+        return t;
+    }
+
+    // Drops the texts not drawn since the last sweep, and everything when all were.
+    void Sweep() {
+        size_t kept = 0;
+        for (auto& f : fonts_) {
+            for (auto it = f->texts.begin(); it != f->texts.end();) {
+                if (it->used) {
+                    it->used = false;
+                    ++it;
+                    ++kept;
+                } else {
+                    it = f->texts.erase(it);
+                }
+            }
+        }
+        if (kept >= kMaxTexts / 2) {
+            for (auto& f : fonts_) f->texts.clear();
+            kept = 0;
+        }
+        count_ = kept;
+    }
+
+    // Forgets everything when the application's fonts changed; true when it did.
+    bool Refresh() {
+        const uint32_t generation = fontGeneration.load(std::memory_order_relaxed);
+        if (generation == generation_) return false;
+        Clear();
+        generation_ = generation;
+        return true;
+    }
+
+    void Clear() {
+        fonts_.clear();
+        current_ = nullptr;
+        count_ = 0;
+    }
+
+    std::vector<std::unique_ptr<Font>> fonts_;
+    QFont wanted_;
+    Font* current_ = nullptr;
+    size_t count_ = 0;
+    uint32_t generation_ = fontGeneration.load(std::memory_order_relaxed);
+};
 
 QtCanvas::QtCanvas(QPaintDevice* device) : device_(device) {}
 
@@ -772,24 +941,33 @@ void QtCanvas::DoText(TPoint pt, const std::string& text, const std::vector<int3
         p.fillRect(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()),
                    ToQColor(s.brush.Color));
     if (text.empty()) return;
+    if (!shapes_) shapes_ = std::make_unique<TextShapes>();
     if (!fontCached_ || !(cachedFont_ == s.font)) {
         cachedQFont_ = ToQFont(s.font);
         cachedFont_ = s.font;
         fontCached_ = true;
+        WatchFontDatabase();
+        shapes_->UseFont(cachedQFont_);
     }
     const QFont& font = cachedQFont_;
-    QFontMetricsF fm(font);
-    QString qs = QString::fromStdString(text);
+    const QString qs = QString::fromStdString(text);
+    const bool perChar = !advances.empty();
     std::vector<QString> chars;
-    for (qsizetype i = 0; i < qs.size();) chars.push_back(CodePointAt(qs, i));
-    bool perChar = !advances.empty();
+    // Copies: a later text may move or sweep the cache's entries.
+    std::vector<TextShapes::Text> shaped;
     double width = 0;
     if (perChar) {
-        for (size_t i = 0; i < chars.size(); ++i)
-            width += i < advances.size() ? advances[i] : fm.horizontalAdvance(chars[i]);
+        for (qsizetype i = 0; i < qs.size();) chars.push_back(CodePointAt(qs, i));
+        for (size_t i = 0; i < chars.size(); ++i) {
+            shaped.push_back(shapes_->Shape(chars[i]));
+            width += i < advances.size() ? advances[i] : shaped.back().width;
+        }
     } else {
-        width = fm.horizontalAdvance(qs);
+        shaped.push_back(shapes_->Shape(qs));
+        width = shaped.back().width;
     }
+    // Read after shaping, which may have swept and refilled the cache.
+    const double ascent = shapes_->CurrentFont().ascent, descent = shapes_->CurrentFont().descent;
     double x0 = 0;
     switch (s.textAlign & TA_HMASK) {
         case TA_CENTER:
@@ -807,10 +985,10 @@ void QtCanvas::DoText(TPoint pt, const std::string& text, const std::vector<int3
             baseline = 0;
             break;
         case TA_BOTTOM:
-            baseline = -fm.descent();
+            baseline = -descent;
             break;
         default:
-            baseline = fm.ascent();
+            baseline = ascent;
             break;
     }
     p.save();
@@ -820,26 +998,30 @@ void QtCanvas::DoText(TPoint pt, const std::string& text, const std::vector<int3
     p.translate(pt.X, pt.Y);
     if (s.font.Escapement != 0) p.rotate(-s.font.Escapement / 10.0);
     if (s.brush.Style != bsClear)
-        p.fillRect(QRectF(x0, baseline - fm.ascent(), width, fm.ascent() + fm.descent()),
-                   ToQColor(s.brush.Color));
+        p.fillRect(QRectF(x0, baseline - ascent, width, ascent + descent), ToQColor(s.brush.Color));
     const TextRoute route = RouteText(p.combinedTransform(), font);
     QPainterPath outline;
-    auto draw = [&](QPointF at, const QString& str) {
-        if (route == TextRoute::Glyphs)
-            p.drawText(at, str);
-        else if (route == TextRoute::Outline)
+    auto draw = [&](QPointF at, const QString& str, const TextShapes::Text& shape) {
+        if (route == TextRoute::Outline) {
             outline.addText(at, font, str);
+        } else if (route == TextRoute::Glyphs) {
+            // drawText starts at x cut toward zero to its 1/64 pixel grid.
+            if (shape.runs.isEmpty() || !(std::fabs(at.x()) < 1e6))
+                p.drawText(at, str);
+            else
+                p.drawGlyphRun(QPointF(std::trunc(at.x() * 64) / 64, at.y()), shape.runs[0]);
+        }
     };
     p.setFont(font);
     p.setPen(ToQColor(s.font.Color));
     if (perChar) {
         double x = x0;
         for (size_t i = 0; i < chars.size(); ++i) {
-            draw(QPointF(x, baseline), chars[i]);
-            x += i < advances.size() ? advances[i] : fm.horizontalAdvance(chars[i]);
+            draw(QPointF(x, baseline), chars[i], shaped[i]);
+            x += i < advances.size() ? advances[i] : shaped[i].width;
         }
     } else {
-        draw(QPointF(x0, baseline), qs);
+        draw(QPointF(x0, baseline), qs, shaped[0]);
     }
     if (route == TextRoute::Outline) p.fillPath(outline, ToQColor(s.font.Color));
     p.restore();

@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class TextShapes;
+
 class QtCanvas : public Canvas {
 public:
     // The device must outlive the canvas; the painter starts on the first drawing call.
@@ -98,6 +100,8 @@ private:
     TFont cachedFont_;
     QFont cachedQFont_;
     bool fontCached_ = false;
+    // Texts shaped in earlier frames.
+    std::unique_ptr<TextShapes> shapes_;
 };
 
 class Bitmap;

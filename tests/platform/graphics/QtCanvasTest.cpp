@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <string>
@@ -267,4 +268,173 @@ TEST(QtCanvas, ABatchIsDrawnBeforeAPixelIsReadOrCovered) {
     c.EndBatch();
     EXPECT_EQ(bmp.Pixel(10, 10), RGBColor(0, 0, 255));
     EXPECT_EQ(bmp.Pixel(3, 10), RGBColor(255, 0, 0));
+}
+
+namespace {
+
+struct TextCase {
+    const char* text;
+    const char* font;
+    int32_t height;
+    int32_t escapement;
+    uint32_t align;
+    bool advances;  // each character placed 9 pixels on from the last
+    TFontStyles style;
+    bool noAntialias;
+};
+
+TFont FontOf(const TextCase& c) {
+    TFont f;
+    f.Name = c.font;
+    f.Height = c.height;
+    f.Escapement = c.escapement;
+    f.Style = c.style;
+    f.NoAntialias = c.noAntialias;
+    f.Color = RGBColor(20, 40, 200);
+    return f;
+}
+
+// The text as Qt's own drawText puts it on the image, placed the way the canvas places it.
+QImage QtsText(const TextCase& c, QSize size, QPoint at) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const QFont font = ToQFont(FontOf(c));
+    const QFontMetricsF fm(font);
+    const QString s = QString::fromUtf8(c.text);
+    std::vector<QString> chars;
+    for (char32_t u : s.toUcs4()) chars.push_back(QString::fromUcs4(&u, 1));
+    const double width = c.advances ? 9.0 * double(chars.size()) : fm.horizontalAdvance(s);
+    const uint32_t h = c.align & TA_HMASK, v = c.align & TA_VMASK;
+    const double x0 = h == TA_CENTER ? -width / 2 : h == TA_RIGHT ? -width : 0;
+    const double y = v == TA_BASELINE ? 0 : v == TA_BOTTOM ? -fm.descent() : fm.ascent();
+    p.translate(at);
+    p.rotate(-c.escapement / 10.0);
+    p.setFont(font);
+    p.setPen(ToQColor(FontOf(c).Color));
+    if (!c.advances) {
+        p.drawText(QPointF(x0, y), s);
+        return img;
+    }
+    for (size_t i = 0; i < chars.size(); ++i)
+        p.drawText(QPointF(x0 + 9.0 * double(i), y), chars[i]);
+    return img;
+}
+
+void CanvasText(QtCanvas& canvas, const TextCase& c, QPoint at) {
+    canvas.SetFont(FontOf(c));
+    canvas.SetTextAlign(c.align);
+    canvas.SetBrushStyle(bsClear);
+    const std::string text = c.text;
+    if (!c.advances) {
+        canvas.TextOut(at.x(), at.y(), text);
+        return;
+    }
+    const std::vector<int32_t> advances(text.size(), 9);
+    canvas.ExtTextOut(at.x(), at.y(), 0, nullptr, text, advances.data());
+}
+
+const TextCase kTexts[] = {
+    {"Plan 1:50", "DejaVu Sans", -13, 0, TA_LEFT | TA_BASELINE, false, {}, false},
+    {"AVATAR To Wa office", "Liberation Serif", -17, 450, TA_CENTER | TA_TOP, false, {}, false},
+    {"\xc3\x98 12.5 \xc2\xb1"
+     "0.1\xc2\xb0",
+     "DejaVu Sans",
+     -11,
+     300,
+     TA_RIGHT | TA_BOTTOM,
+     false,
+     {},
+     false},
+    {"Section A-A", "Liberation Sans", -9, 900, TA_LEFT | TA_BASELINE, true, {fsBold}, false},
+    {"Kote", "DejaVu Sans Mono", -15, 1800, TA_CENTER | TA_BASELINE, true, {}, true},
+    {"Fil\xc3\xa9 fi", "No Such Family", -12, 100, TA_CENTER | TA_TOP, false, {fsItalic}, false},
+    {"\xe4\xb8\xad\xe6\x96\x87",
+     "WenQuanYi Zen Hei",
+     -14,
+     0,
+     TA_LEFT | TA_BASELINE,
+     false,
+     {},
+     false},
+    // Mixed scripts, marks, right-to-left text and decorations keep to Qt's drawText.
+    {"Plan \xe4\xb8\xad\xe6\x96\x87",
+     "DejaVu Sans",
+     -13,
+     0,
+     TA_LEFT | TA_BASELINE,
+     false,
+     {},
+     false},
+    {"e\xcc\x81\xcc\xa3 x", "DejaVu Sans", -16, 0, TA_LEFT | TA_BASELINE, false, {}, false},
+    {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d abc",
+     "DejaVu Sans",
+     -13,
+     0,
+     TA_RIGHT | TA_BASELINE,
+     false,
+     {},
+     false},
+    {"Under",
+     "DejaVu Sans",
+     -13,
+     150,
+     TA_LEFT | TA_BASELINE,
+     false,
+     {fsUnderline, fsStrikeOut},
+     false},
+};
+
+}  // namespace
+
+// Texts drawn again in a later frame come out of what the first frame laid out: both frames
+// set the pixels of Qt's drawText, whatever the script, font, angle, alignment or advances.
+TEST(QtCanvas, TextKeptFromAnEarlierFrameSetsThePixelsOfQtsText) {
+    const QSize size(160, 120);
+    const QPoint at(80, 60);
+    QImage img(size, QImage::Format_RGB32);
+    QtCanvas canvas(&img);
+    for (int frame = 0; frame < 2; ++frame) {
+        for (const TextCase& c : kTexts) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame << " '" << c.text << "'");
+            img.fill(Qt::white);
+            CanvasText(canvas, c, at);
+            canvas.Flush();
+            EXPECT_TRUE(img == QtsText(c, size, at));
+        }
+    }
+}
+
+// A canvas that laid a text out shows no stale glyphs when the next frame changes the text,
+// its font, style or size: it draws what a fresh canvas draws.
+TEST(QtCanvas, ALaidOutTextFollowsChangesOfTextFontAndSize) {
+    const TextCase first = {"Plan 1:50",           "DejaVu Sans", -13, 0,
+                            TA_LEFT | TA_BASELINE, true,          {},  false};
+    TextCase changes[] = {first, first, first, first, first, first};
+    changes[0].text = "Plan 1:20";
+    changes[1].font = "Liberation Serif";
+    changes[2].height = -14;
+    changes[3].style = {fsBold};
+    changes[4].noAntialias = true;
+    changes[5].advances = false;
+    const QSize size(120, 40);
+    const QPoint at(10, 25);
+    for (const TextCase& next : changes) {
+        SCOPED_TRACE(testing::Message() << next.text << " " << next.font << " " << next.height);
+        QImage img(size, QImage::Format_RGB32), fresh(size, QImage::Format_RGB32);
+        fresh.fill(Qt::white);
+        {
+            QtCanvas canvas(&fresh);
+            CanvasText(canvas, next, at);
+        }
+        QtCanvas canvas(&img);
+        img.fill(Qt::white);
+        CanvasText(canvas, first, at);
+        canvas.Flush();
+        img.fill(Qt::white);
+        CanvasText(canvas, next, at);
+        canvas.Flush();
+        EXPECT_TRUE(img == fresh);
+    }
 }
