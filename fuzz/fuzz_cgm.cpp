@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a CGM: element by element through each encoding's reader, asking
 // every element for points, strings and colours whatever it is, then whole, as a CGM loads,
-// into a drawing database. A read error may end a walk; the load itself never raises.
+// into a drawing database, its raster cells handed over as pixels. A read error may end a walk;
+// the load itself never raises.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "CAD/import/cgm/CgmReaderStr.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ModelClasses.h"
+#include "CAD/model/ModelPicture.h"
 #include "platform/core/StreamErrors.h"
 #include "platform/core/Streams.h"
 
@@ -71,7 +73,18 @@ void LoadDrawing(const std::vector<uint8_t>& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so that the sanitizer sees any read behind the data.
     const std::vector<uint8_t> bytes(data, data + size);
-    static const bool registered = (RegisterModelClasses(), true);
+    static const bool registered = [] {
+        RegisterModelClasses();
+        // Decoded cells reach the picture side whole: one pixel for each cell of the bitmap.
+        PictureServices().FromPixels = [](int32_t AWidth, int32_t AHeight,
+                                          std::span<const uint32_t> APixels) {
+            if (AWidth <= 0 || AHeight <= 0 ||
+                APixels.size() != static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight))
+                abort();
+            return std::unique_ptr<TkwModelPicture>();
+        };
+        return true;
+    }();
     (void)registered;
     TkwCGMReaderBin bin;
     WalkElements(bin, bytes);

@@ -5,6 +5,7 @@
 
 #include "CAD/base/TextUtils.h"
 #include "CAD/base/XmlParser.h"
+#include "CAD/import/cgm/CgmDecompress.h"
 #include "CAD/import/cgm/CgmElements.h"
 #include "CAD/import/cgm/CgmReaderBin.h"
 #include "CAD/import/cgm/CgmReaderStr.h"
@@ -59,6 +60,8 @@ const TkwCGMLoader::THandler* TkwCGMLoader::HandlerOf(int32_t AIndex) {
             {0, 4, &TkwCGMLoader::DoBeginPictureBody},
             {0, 8, &TkwCGMLoader::DoBeginFigure},
             {0, 9, &TkwCGMLoader::DoEndFigure},
+            {0, 19, &TkwCGMLoader::DoBeginTileArray},
+            {0, 20, &TkwCGMLoader::DoEndTileArray},
             {1, 1, &TkwCGMLoader::DoMetafileVersion},
             {1, 2, &TkwCGMLoader::DoMetafileDescription},
             {1, 3, &TkwCGMLoader::DoVDCType},
@@ -98,6 +101,7 @@ const TkwCGMLoader::THandler* TkwCGMLoader::HandlerOf(int32_t AIndex) {
             {4, 6, &TkwCGMLoader::DoAppendText},
             {4, 7, &TkwCGMLoader::DoPolygon},
             {4, 8, &TkwCGMLoader::DoPolygonSet},
+            {4, 9, &TkwCGMLoader::DoCellArray},
             {4, 11, &TkwCGMLoader::DoRectangle},
             {4, 12, &TkwCGMLoader::DoCircle},
             {4, 13, &TkwCGMLoader::DoArc3Point},
@@ -109,6 +113,8 @@ const TkwCGMLoader::THandler* TkwCGMLoader::HandlerOf(int32_t AIndex) {
             {4, 19, &TkwCGMLoader::DoEllipse},
             {4, 21, &TkwCGMLoader::DoConnectingEdge},
             {4, 26, &TkwCGMLoader::DoPolyBezier},
+            {4, 28, &TkwCGMLoader::DoBitonalTile},
+            {4, 29, &TkwCGMLoader::DoTile},
             {5, 2, &TkwCGMLoader::DoLineType},
             {5, 3, &TkwCGMLoader::DoLineWidth},
             {5, 4, &TkwCGMLoader::DoLineColour},
@@ -205,6 +211,7 @@ void TkwCGMLoader::LoadFromStream(platform::TStream& AStream) {
         FClearHatches.clear();
         FHatchStyles.clear();
         FRegion.reset();
+        FTileArray.reset();
         FUpdateProgress = FReader->Size() * 10 / 100;
         FUpdateProgressCount = 0;
         Report(psStarting, 1, FReader->Size());

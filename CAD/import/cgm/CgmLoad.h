@@ -27,6 +27,8 @@ class TkwDXFEntity;
 class TkwDXFInsert;
 class TkwDXFStyle;
 class TkwDXFText;
+class TkwDecompressor;
+struct TkwCgmTileArray;
 enum TProgressStage : uint8_t;
 
 // The kind of the primitive being converted.
@@ -263,6 +265,20 @@ private:
     // Loads the clipping insert and, with APictureBody, the picture-body insert, and forgets them.
     void CloseInserts(bool APictureBody);
 
+    // ----- raster elements
+    void DoCellArray();
+    void DoBeginTileArray();
+    void DoBitonalTile();
+    void DoTile();
+    void DoEndTileArray();
+    // One cell's colour in the current colour precision, read as bits of the cell data.
+    uint32_t ReadCellColour();
+    // The tile's place in the open array's bitmap; false for a tile beyond the array.
+    bool NextTileOffset(TPoint& AOffset);
+    // The decoded bitmap as an image of one pixel a U and a V step from its lower left corner.
+    void PlaceImage(const TkwDecompressor& ABitmap, const TFPoint& APoint, const TFPoint& AU,
+                    const TFPoint& AV);
+
     // ----- attributes
     void DoLineType();
     void DoLineWidth();
@@ -305,6 +321,7 @@ private:
     std::vector<TkwCADHatch*> FClearHatches;
     std::vector<TkwCgmHatchStyle> FHatchStyles;
     std::optional<TkwCgmRegion> FRegion;
+    std::unique_ptr<TkwCgmTileArray> FTileArray;
     // A text whose last piece has not come yet.
     TkwDXFEntity* FRestText = nullptr;
     double FDeltaWidth = 0;

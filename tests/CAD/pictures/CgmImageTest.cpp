@@ -2,6 +2,7 @@
 // loading image, stoppable, never raising) and the drawing of what it read.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "CAD/model/Converter.h"
@@ -88,6 +89,41 @@ TEST(CgmImage, APictureBodyDrawsItsContentAtItsScale) {
     const int32_t dark = DarkPixels(image);
     EXPECT_GT(dark, 64);
     EXPECT_LT(dark, 64 * 64 / 4);
+}
+
+TEST(CgmImage, ATileArrayIsDrawnWithItsCells) {
+    RegisterCgmImageFormat();
+    TkwCGMImage image;
+    // Two tiles of 8 x 8 cells, white background and black foreground, in blocks of 4 x 4
+    // cells: a check pattern, then black over white.
+    cgmtest::Writer w;
+    w.BeginMetafile("tiles");
+    w.Element(5, 34, cgmtest::Params{}.U8(0).Raw({255, 255, 255, 0, 0, 0}));
+    cgmtest::Params array;
+    array.Point(0, 8).I16(0).I16(1).I16(2).I16(1).I16(8).I16(8).Raw({0, 0, 0, 0, 0, 0, 0, 0});
+    w.Element(0, 19, array.I16(0).I16(0).I16(16).I16(8));
+    for (int tile = 0; tile < 2; ++tile) {
+        cgmtest::Params cells;
+        cells.I16(5).I16(0).U8(0).U8(1).U8(0);
+        for (int y = 0; y < 8; ++y)
+            cells.U8(tile == 0 ? (y < 4 ? 0xF0 : 0x0F) : (y < 4 ? 0xFF : 0));
+        w.Element(4, 28, cells);
+    }
+    w.Element(0, 20).EndMetafile();
+    platform::TMemoryViewStream stream(w.bytes);
+    image.LoadFromStream(stream);
+    EXPECT_FALSE(image.Error());
+    platform::Bitmap picture(64, 32);
+    StretchGraphicToBitmap(image, picture);
+    if (const char* out = std::getenv("QEL_RENDER_OUT"))
+        picture.SaveToFile(std::string(out) + "/cgm-tile-array.png");
+    // The middle of each block of cells.
+    for (int32_t by = 0; by < 2; ++by)
+        for (int32_t bx = 0; bx < 4; ++bx) {
+            const bool black = bx < 2 ? (bx + by) % 2 == 0 : by == 0;
+            const uint32_t pixel = picture.Pixel(bx * 16 + 8, by * 16 + 8) & 0xFFFFFF;
+            EXPECT_EQ(pixel, black ? 0u : 0xFFFFFFu) << bx << ", " << by;
+        }
 }
 
 TEST(CgmImage, TheLoadIsTheThreadsLoadingImageAndStops) {
