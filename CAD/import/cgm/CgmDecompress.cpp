@@ -366,7 +366,7 @@ struct TkwJpegError {
 
 void JpegQuiet(j_common_ptr) {}
 
-// Baseline JPEG bytes as 0xRRGGBB pixels; false when they are no picture or one too large.
+// Baseline JPEG bytes as 0xAARRGGBB pixels; false when they are no picture or one too large.
 bool DecodeJpeg(const std::vector<uint8_t>& AData, int32_t& AWidth, int32_t& AHeight,
                 std::vector<uint32_t>& APixels, std::vector<uint8_t>& ARow) {
     if (AData.empty()) return false;
@@ -399,7 +399,8 @@ bool DecodeJpeg(const std::vector<uint8_t>& AData, int32_t& AWidth, int32_t& AHe
         jpeg_read_scanlines(&info, &row, 1);
         for (size_t x = 0; x < static_cast<size_t>(AWidth); ++x)
             APixels[y * static_cast<size_t>(AWidth) + x] =
-                uint32_t{ARow[3 * x]} << 16 | uint32_t{ARow[3 * x + 1]} << 8 | ARow[3 * x + 2];
+                0xFF000000 | uint32_t{ARow[3 * x]} << 16 | uint32_t{ARow[3 * x + 1]} << 8 |
+                ARow[3 * x + 2];
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -425,7 +426,8 @@ bool DecodePng(const std::vector<uint8_t>& AData, int32_t& AWidth, int32_t& AHei
     AHeight = static_cast<int32_t>(image.height);
     APixels.resize(rgb.size() / 3);
     for (size_t i = 0; i < APixels.size(); ++i)
-        APixels[i] = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+        APixels[i] = 0xFF000000 | uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 |
+                     rgb[3 * i + 2];
     return true;
 }
 
@@ -434,7 +436,8 @@ bool DecodePng(const std::vector<uint8_t>& AData, int32_t& AWidth, int32_t& AHei
 bool TkwDecompressor::BeforeDecompress() {
     const int64_t w = int64_t{FNumberOfCells.X} * FNumberOfTiles.X;
     const int64_t h = int64_t{FNumberOfCells.Y} * FNumberOfTiles.Y;
-    if (w <= 0 || h <= 0 || w * h > kMaxPixels) {
+    // Each side alone first: their product could pass 64 bits.
+    if (w <= 0 || h <= 0 || w > kMaxPixels || h > kMaxPixels || w * h > kMaxPixels) {
         FWidth = FHeight = 1;
         FPixels.assign(1, kWhite);
         FCompression = ctReserved;
@@ -522,8 +525,8 @@ bool TkwDecompressor::DecodeCells() {
                     break;
                 }
                 const int64_t count = runs ? FReader->ReadBits(16) : 1;
-                const uint32_t colour =
-                    FProcReadColor ? FProcReadColor() : FColors[FReader->ReadBit() ? 1 : 0];
+                const uint32_t colour = FProcReadColor ? 0xFF000000 | FProcReadColor()
+                                                       : FColors[FReader->ReadBit() ? 1 : 0];
                 PutRun(x, count, colour);
                 x += count;
             }

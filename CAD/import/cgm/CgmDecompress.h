@@ -1,5 +1,6 @@
 #pragma once
-// The cells of CGM raster elements decoded into a plain pixel buffer (0xRRGGBB, rows top down):
+// The cells of CGM raster elements decoded into a plain pixel buffer (0xAARRGGBB, opaque, rows
+// top down):
 // packed and run-length cells, two-dimensional fax coding (T.6) with its uncompressed mode,
 // baseline JPEG and PNG. The cells are read through the bit stream of the element's reader, so
 // both encodings decode alike. Other codings are known by their number and leave their cells
@@ -32,16 +33,18 @@ class TkwDecompressor {
 public:
     // A bitmap above this many pixels is taken as too large for memory.
     static constexpr int64_t kMaxPixels = int64_t{1} << 25;
-    static constexpr uint32_t kWhite = 0xFFFFFF;
-    static constexpr uint32_t kBlack = 0;
+    static constexpr uint32_t kWhite = 0xFFFFFFFF;
+    static constexpr uint32_t kBlack = 0xFF000000;
 
+    // A cell's colour as 0xRRGGBB.
     using TkwProcReadColor = std::function<uint32_t()>;
     using TkwProcReadAlignBytes = std::function<void()>;
 
+    // Colours are 0xRRGGBB, made opaque.
     uint32_t Background() const { return FColors[0]; }
-    void SetBackground(uint32_t AValue) { FColors[0] = AValue; }
+    void SetBackground(uint32_t AValue) { FColors[0] = 0xFF000000 | AValue; }
     uint32_t Foreground() const { return FColors[1]; }
-    void SetForeground(uint32_t AValue) { FColors[1] = AValue; }
+    void SetForeground(uint32_t AValue) { FColors[1] = 0xFF000000 | AValue; }
     TkwCgmCompressionType Compression() const { return FCompression; }
     void SetCompression(TkwCgmCompressionType AValue) { FCompression = AValue; }
     TPoint NumberOfCells() const { return FNumberOfCells; }
@@ -56,11 +59,6 @@ public:
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
     const std::vector<uint32_t>& Pixels() const { return FPixels; }
-    uint32_t Pixel(int32_t AX, int32_t AY) const {
-        return FPixels[static_cast<size_t>(AY) * static_cast<size_t>(FWidth) +
-                       static_cast<size_t>(AX)];
-    }
-
     // A white bitmap of cells times tiles in each direction. Empty or too large for memory
     // (counted in 64 bits), it becomes 1 x 1 with the compression ctReserved: false.
     bool BeforeDecompress();

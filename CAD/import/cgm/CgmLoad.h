@@ -273,6 +273,8 @@ private:
     void DoEndTileArray();
     // One cell's colour in the current colour precision, read as bits of the cell data.
     uint32_t ReadCellColour();
+    // The coding and the row padding a tile starts with.
+    void ReadTileCoding();
     // The tile's place in the open array's bitmap; false for a tile beyond the array.
     bool NextTileOffset(TPoint& AOffset);
     // The decoded bitmap as an image of one pixel a U and a V step from its lower left corner.

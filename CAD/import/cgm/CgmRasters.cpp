@@ -64,12 +64,9 @@ void TkwCGMLoader::PlaceImage(const TkwDecompressor& ABitmap, const TFPoint& APo
     image->SetVVector(AV);
     image->SetSize({double(ABitmap.Width()), double(ABitmap.Height()), 0});
     image->SetClippingBoundaryType(1);
-    if (const auto& fromPixels = PictureServices().FromPixels) {
-        std::vector<uint32_t> argb(ABitmap.Pixels().size());
-        for (size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000 | ABitmap.Pixels()[i];
-        if (auto picture = fromPixels(ABitmap.Width(), ABitmap.Height(), argb))
+    if (const auto& fromPixels = PictureServices().FromPixels)
+        if (auto picture = fromPixels(ABitmap.Width(), ABitmap.Height(), ABitmap.Pixels()))
             image->SetImage(*picture);
-    }
     FConverter.Loads(image);
     if (block->AddEntity(image) < 0) {
         FConverter.DropObject(image);
@@ -152,13 +149,18 @@ TkwCgmCompressionType CompressionOf(int64_t AValue) {
 
 }  // namespace
 
+void TkwCGMLoader::ReadTileCoding() {
+    TkwCgmTileArray& t = *FTileArray;
+    t.Decompressor.SetCompression(CompressionOf(FReader->ReadIX()));
+    t.RowPadding = static_cast<int32_t>(std::clamp<int64_t>(FReader->ReadI(), 0, INT32_MAX));
+}
+
 void TkwCGMLoader::DoBitonalTile() {
     if (!FTileArray) return;
     TkwCGMReader& r = *FReader;
     TkwCgmTileArray& t = *FTileArray;
     TkwDecompressor& d = t.Decompressor;
-    d.SetCompression(CompressionOf(r.ReadIX()));
-    t.RowPadding = static_cast<int32_t>(std::clamp<int64_t>(r.ReadI(), 0, INT32_MAX));
+    ReadTileCoding();
     d.SetBackground(ReaderToRgb(r.ColorToRGB(r.ReadCgmColor())));
     d.SetForeground(ReaderToRgb(r.ColorToRGB(r.ReadCgmColor())));
     TPoint offset;
@@ -171,10 +173,8 @@ void TkwCGMLoader::DoBitonalTile() {
 void TkwCGMLoader::DoTile() {
     if (!FTileArray) return;
     TkwCGMReader& r = *FReader;
-    TkwCgmTileArray& t = *FTileArray;
-    TkwDecompressor& d = t.Decompressor;
-    d.SetCompression(CompressionOf(r.ReadIX()));
-    t.RowPadding = static_cast<int32_t>(std::clamp<int64_t>(r.ReadI(), 0, INT32_MAX));
+    TkwDecompressor& d = FTileArray->Decompressor;
+    ReadTileCoding();
     r.SaveColorParams();
     struct TRestore {
         TkwCGMReader& R;

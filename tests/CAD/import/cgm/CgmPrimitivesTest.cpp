@@ -24,37 +24,17 @@
 #include "CAD/model/TextStyle.h"
 #include "CAD/model/Vertices.h"
 #include "platform/core/Streams.h"
+#include "tests/CAD/import/cgm/CgmDrawing.h"
 #include "tests/CAD/import/cgm/CgmFiles.h"
 
 namespace ravlin {
 namespace {
 
-class CgmPrimitives : public ::testing::Test {
+class CgmPrimitives : public CgmDrawingTest {
 protected:
-    static void SetUpTestSuite() { RegisterModelClasses(); }
-    // The entities one clear-text file makes, in order.
-    std::vector<TkwDXFEntity*> Load(std::string_view text) {
-        SCOPED_TRACE(text);
-        const std::string file = "BEGMF 't'; " + std::string(text) + " ENDMF;";
-        return LoadBytes({reinterpret_cast<const uint8_t*>(file.data()), file.size()});
-    }
-    std::vector<TkwDXFEntity*> LoadBytes(std::span<const uint8_t> bytes) {
-        Conv = MakeConverter<TkwDXFConverter>();
-        TkwCGMLoader::PrepareDrawing(*Conv);
-        TkwCGMLoader loader(*Conv);
-        platform::TMemoryViewStream stream(bytes);
-        loader.LoadFromStream(stream);
-        EXPECT_FALSE(loader.Error());
-        std::vector<TkwDXFEntity*> result;
-        auto* layout = dynamic_cast<TkwDXFLayout*>(Conv->GetLayout(0));
-        TkwDXFEntity* block = layout->PaperSpaceBlock();
-        for (int32_t i = 0; i < block->Count(); ++i) result.push_back(block->GetEntity(i));
-        return result;
-    }
     TkwDXFEntity* StyleNamed(std::string_view name) {
         return Conv->FindOrAddTableEntry(name, csStyles, false);
     }
-    TkwConverterRef<> Conv;
 };
 
 TFPoint VertexOf(TkwDXFEntity* e, int32_t i) {

@@ -18,6 +18,7 @@
 #include "CAD/model/ModelPicture.h"
 #include "CAD/model/RasterImages.h"
 #include "platform/core/Streams.h"
+#include "tests/CAD/import/cgm/CgmDrawing.h"
 #include "tests/CAD/import/cgm/CgmFiles.h"
 
 namespace ravlin {
@@ -50,32 +51,16 @@ public:
     std::vector<uint32_t> Pixels;
 };
 
-class CgmRasters : public ::testing::Test {
+class CgmRasters : public CgmDrawingTest {
 public:
     static void SetUpTestSuite() {
-        RegisterModelClasses();
+        CgmDrawingTest::SetUpTestSuite();
         PictureServices().FromPixels = [](int32_t w, int32_t h, std::span<const uint32_t> p) {
             return std::make_unique<TPixelPicture>(w, h, std::vector<uint32_t>(p.begin(), p.end()));
         };
     }
     static void TearDownTestSuite() { PictureServices().FromPixels = nullptr; }
 
-    std::vector<TkwDXFEntity*> LoadBytes(std::span<const uint8_t> bytes) {
-        Conv = MakeConverter<TkwDXFConverter>();
-        TkwCGMLoader::PrepareDrawing(*Conv);
-        TkwCGMLoader loader(*Conv);
-        platform::TMemoryViewStream stream(bytes);
-        loader.LoadFromStream(stream);
-        EXPECT_FALSE(loader.Error());
-        std::vector<TkwDXFEntity*> result;
-        TkwDXFEntity* block = dynamic_cast<TkwDXFLayout*>(Conv->GetLayout(0))->PaperSpaceBlock();
-        for (int32_t i = 0; i < block->Count(); ++i) result.push_back(block->GetEntity(i));
-        return result;
-    }
-    std::vector<TkwDXFEntity*> LoadText(std::string_view text) {
-        const std::string file = "BEGMF 't'; " + std::string(text) + " ENDMF;";
-        return LoadBytes({reinterpret_cast<const uint8_t*>(file.data()), file.size()});
-    }
     // The one image the file makes, or null (with a failure).
     const TkwDXFImageEnt* OnlyImage(const std::vector<TkwDXFEntity*>& made) {
         std::vector<const TkwDXFImageEnt*> images;
@@ -94,7 +79,6 @@ public:
             for (int32_t x = 0; x < p.W; ++x) all.push_back(p.Rgb(x, y));
         return all;
     }
-    TkwConverterRef<> Conv;
 };
 
 // A binary metafile whose colour table starts red, blue, green, then the elements.
@@ -131,9 +115,8 @@ TEST_F(CgmRasters, CellArraysOfEveryPrecisionAndModeGiveTheirCells) {
         };
     };
     const auto text = [](std::string elements) {
-        return [elements](CgmRasters& t) {
-            return t.LoadText(std::string(kTextTable) + " " + elements);
-        };
+        return
+            [elements](CgmRasters& t) { return t.Load(std::string(kTextTable) + " " + elements); };
     };
     const Case cases[] = {
         // Each row starts on a new byte, in binary on an even one: two bytes a row.
@@ -521,6 +504,10 @@ TEST_F(CgmRasters, SurplusTilesAndHugeArraysEndCleanly) {
         w.Element(0, 20).EndMetafile();
         EXPECT_TRUE(LoadBytes(w.bytes).empty());
     }
+    // Sides whose product passes 64 bits.
+    EXPECT_TRUE(Load("BEGTILEARRAY (0,100) 0 270 2147483647 2147483647 2147483647 2147483647 "
+                     "0.0 0.0 0 0 1 1; ENDTILEARRAY;")
+                    .empty());
 }
 
 }  // namespace
