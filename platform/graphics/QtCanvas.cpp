@@ -260,9 +260,41 @@ private:
         return true;
     }
 
-    void Plot(int x, int y) {
-        if (x < clip_.left() || x > clip_.right() || y < clip_.top() || y > clip_.bottom()) return;
-        reinterpret_cast<QRgb*>(bits_)[qsizetype(y) * stride_ + x] = colour_;
+    // Sets count pixels from a along the longer axis, at b >> 16 across it, b stepping by inc.
+    // The clip along the axis shortens the run; the one across it is tested a pixel only when
+    // the run's ends show that it crosses it. Members are read once: a store through the pixel
+    // pointer may alias them.
+    void Run(bool steep, int a, int count, int b, int inc) const {
+        const int alongLo = steep ? clip_.top() : clip_.left();
+        const int alongHi = steep ? clip_.bottom() : clip_.right();
+        const int acrossLo = steep ? clip_.left() : clip_.top();
+        const int acrossHi = steep ? clip_.right() : clip_.bottom();
+        int end = std::min(a + count, alongHi + 1);
+        if (a < alongLo) {
+            b += (alongLo - a) * inc;
+            a = alongLo;
+        }
+        if (a >= end) return;
+        const int first = b >> 16, last = (b + (end - 1 - a) * inc) >> 16;
+        const bool crosses = std::min(first, last) < acrossLo || std::max(first, last) > acrossHi;
+        const QRgb colour = colour_;
+        const qsizetype stride = stride_;
+        // Along the axis a pixel is one step (row or column) on, across it one step of the other.
+        const qsizetype alongStep = steep ? stride : 1, acrossStep = steep ? 1 : stride;
+        QRgb* at = reinterpret_cast<QRgb*>(bits_) + qsizetype(a) * alongStep;
+        if (!crosses && steep) {
+            for (; a < end; ++a, at += stride, b += inc) at[b >> 16] = colour;
+            return;
+        }
+        if (!crosses) {
+            for (; a < end; ++a, ++at, b += inc) at[qsizetype(b >> 16) * stride] = colour;
+            return;
+        }
+        for (; a < end; ++a, at += alongStep, b += inc) {
+            const int across = b >> 16;
+            if (across >= acrossLo && across <= acrossHi)
+                at[qsizetype(across) * acrossStep] = colour;
+        }
     }
 
     // One segment, stepped along its longer axis in 16.16 fixed point from 26.6 ends. Without
@@ -335,19 +367,8 @@ private:
         }
         lastDir_ = dir;
         lastAxisAligned_ = axisAligned;
-        if (draw) {
-            if (steep) {
-                do {
-                    Plot(b >> 16, a);
-                    b += inc;
-                } while (++a < aEnd);
-            } else {
-                do {
-                    Plot(a, b >> 16);
-                    b += inc;
-                } while (++a < aEnd);
-            }
-        }
+        // One pixel at least, even where the joint moved the start onto the end.
+        if (draw) Run(steep, a, std::max(aEnd - a, 1), b, inc);
         last_ = end;
     }
 
