@@ -65,7 +65,7 @@ void RunListing(benchmark::State& state, bool warm) {
             state.ResumeTiming();
         }
         frv->ListFolder(folder.Path);
-        benchmark::DoNotOptimize(frv->FTotalCount);
+        benchmark::DoNotOptimize(frv->FileList().Count());
     }
     state.counters["files/s"] =
         benchmark::Counter(double(folder.Count) * state.iterations(), benchmark::Counter::kIsRate);

@@ -1,4 +1,5 @@
 #include "filemanager/window/MainWindow.h"
+#include "filemanager/window/FolderPanel.h"
 
 #include <QAbstractFileIconProvider>
 #include <QAction>
@@ -372,6 +373,7 @@ QWidget* Tfrv::CreateFilePanel() {
     auto* views = Column(dfsSplitter1, "FileViews");
     ListView1 = new QTreeWidget(views);
     ListView1->setObjectName("ListView1");
+    FFolderPanel = new TFolderPanel(ListView1, this);
     ListView1->setHeaderLabels({"File Name", "Size", "Date", "Description"});
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -579,7 +581,7 @@ void Tfrv::A2pExecute() {
     const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
     if (total > 0 && sizes[1] == 0) dfsSplitter2->setSizes({total - total / 2, total / 2});
     if (SecondPanelFolder().empty())
-        SetSecondPanelFolder(DirectoryExists(FRightDir) ? FRightDir : FCurrentDir);
+        SetSecondPanelFolder(DirectoryExists(FRightDir) ? FRightDir : CurrentFolder());
 }
 
 void Tfrv::ListView1Resize() {

@@ -64,6 +64,7 @@ class TClockTimer;
 class TDirectoryWatch;
 class TDriveBar;
 class TFileFilters;
+class TFolderPanel;
 class TFileOperation;
 class TFolderHistory;
 class TFolderTabs;
@@ -99,12 +100,12 @@ public:
     explicit Tfrv(QWidget* parent = nullptr);
     ~Tfrv() override;
 
-    std::string CurrentFolder() const override { return FCurrentDir; }
+    std::string CurrentFolder() const override;
     std::string FirstSelectedPath() override;
     // The window as the description feature sees it.
     TDescriptionControls DescriptionControls() const override;
     std::string ProgramDir() const override { return FProgramDir; }
-    TFileListing& FileList() override { return FFileList; }
+    TFileListing& FileList() override;
     TFileObject* FocusedRecord(bool fromList) override;
     std::string FocusedFile() const override { return FCurrentFile; }
     const std::vector<QLabel*>& StatusPanels() const override { return StatusBar1; }
@@ -134,12 +135,8 @@ public:
     void ListFolder(const std::string& folder);
     bool RefreshFolderChanges(const std::string& folder);
     void LoadFolder(const std::string& folder);
-    TFileObject* AddFileObject(TFileListing& listing, const std::string& folder,
-                               const TDirEntry& entry, TFileKind kind);
     TFileKind GetFileKind(const std::string& folder, const std::string& name, bool isLink = false);
     TFileKind GetPathFileKind(const std::string& path);
-    int32_t CompareListItems(QTreeWidgetItem* item1, QTreeWidgetItem* item2, int32_t sortKind);
-    void SortListItems(int32_t sortKind);
     void FillListItem(QTreeWidgetItem* item, int32_t recordIndex, bool withIcon);
     void BuildThumbCells();
     TFileObject* RecordOfItem(QTreeWidgetItem* item) const override;
@@ -147,7 +144,6 @@ public:
     int32_t IconIndexFor(const std::string& path, const std::string& upperExt, TFileKind kind,
                          bool isFolder, bool ownIcon);
     // The status text of the listing: how many files, how many folders, and the files' size.
-    void CountEntry(const TDirEntry& entry);
     void ShowTotals();
     // Size and date columns fit their texts, the name column its names within half the list,
     // and the last column fills the rest.
@@ -182,11 +178,6 @@ public:
     // Sorting: by one of the sort kinds 1 to 4, or by a list column (kind -column).
     void SortbyName1Click(int32_t sortKind);
     void ListView1ColumnClick(int column);
-    // Marks the column the list is sorted by; marking it again turns the order around.
-    void MarkSortColumn(int column);
-    void ShowSortIndicator();
-    // The list column of a sort kind, -1 for the type, which has none.
-    static int SortColumnOf(int32_t sortKind);
 
     // Folder changes: the tree's choice, the drive bar and the folder tabs follow it.
     // fromTree: the tree's own change, which does nothing when the folder is the one shown.
@@ -287,7 +278,6 @@ public:
     void SelectTreeFolder(const std::string& folder);
 
     // State that other parts read.
-    std::string FCurrentDir;
     std::string FProgramDir;
     std::string FStartDir;
     std::string FFocusName;
@@ -297,8 +287,6 @@ public:
     int32_t FPrevFocusKind = 2;
     QWidget* FPrevFocused = nullptr;
     QWidget* FFocused = nullptr;
-    int32_t FSortKind = 0;
-    bool FSortDescending = false;
     bool FClosing = false;
     bool FStopThumbnails = false;
     bool FThumbnailing = false;
@@ -311,16 +299,10 @@ public:
     QSize FSmallThumbSize{70, 52};
     std::unique_ptr<tmru> FSelectMasks, FUnselectMasks;
 
-    // The current folder's records and what the last refresh found.
-    TFileListing FFileList;
-    std::vector<TFileObject*> FNewFiles, FGoneFiles;
     TFileObject* FCurrentObject = nullptr;
     std::string FCurrentFile;
     // The listing in which the list last showed FCurrentObject's properties.
     uint64_t FShownListing = 0;
-    int32_t FTotalCount = 0;  // files listed; folders and ".." are not files
-    int32_t FFolderCount = 0;
-    int64_t FTotalSize = 0;
     std::string FLastTreePath;
     std::string FLinkTarget;
     std::string FLastExt;
@@ -352,7 +334,6 @@ public:
     std::vector<std::pair<std::string, TFileObject*>> FSelectedFiles;
     TFileObject* FSavedFocus = nullptr;
     bool FApplyingSelection = false;
-    int32_t FMarkedColumn = -1;  // the column the sort arrow stands on
     QPoint FPressPoint;
     bool FPressSet = false;
     bool FDragStarted = false;
@@ -570,6 +551,8 @@ public:
     void Newfilter1Click();
     // The filter menu's items, the filter chosen and the kinds of files that get thumbnails.
     TFileFilters& Filters() const { return *FFilters; }
+    // The folder shown: its records, the totals and the order of the list.
+    TFolderPanel& FolderPanel() const { return *FFolderPanel; }
     void ToolButton10Click();
     void dgnMouseWheelDown();
     // Set by a wheel turn over the grid: the grid's next cell choice is not a selection.
@@ -709,6 +692,9 @@ private:
     TDriveBar* FDriveBar = nullptr;
     TFolderTabs* FFolderTabs = nullptr;
     TFileFilters* FFilters = nullptr;
+    TFolderPanel* FFolderPanel = nullptr;
+    // A record of the listing for a folder entry, its icon and thumbnail wishes set.
+    TFileObject* AddFileObject(const std::string& folder, const TDirEntry& entry, TFileKind kind);
     void ConnectFileCommands();
     void ConnectSelection();
     void SelectByMask(QAction* entry, bool select);

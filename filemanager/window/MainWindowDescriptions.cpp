@@ -4,6 +4,7 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
+#include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/MainWindow.h"
 
 namespace qeldesk {
@@ -45,7 +46,7 @@ TDescriptionControls Tfrv::DescriptionControls() const {
 TFileObject* Tfrv::FocusedRecord(bool fromList) {
     if (!FCurrentObject && fromList) {
         FCurrentObject = RecordOfItem(ListView1->currentItem());
-        if (FCurrentObject) FCurrentFile = FCurrentDir + FCurrentObject->Name;
+        if (FCurrentObject) FCurrentFile = CurrentFolder() + FCurrentObject->Name;
     }
     return FCurrentObject;
 }

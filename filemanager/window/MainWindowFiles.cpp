@@ -31,6 +31,7 @@
 
 #include "filemanager/window/CopyDialog.h"
 #include "filemanager/window/FileOperation.h"
+#include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/MainWindow.h"
@@ -127,16 +128,16 @@ void Tfrv::ConnectFileCommands() {
 
 std::string Tfrv::DropFolderAt(const QObject* viewport, const QPoint& at) const {
     const auto folderOf = [this](const TFileObject* record) {
-        if (!record || !record->IsFolder) return FCurrentDir;
-        if (record->Name != "..") return AddTrailingBackslash(FCurrentDir + record->Name);
+        if (!record || !record->IsFolder) return CurrentFolder();
+        if (record->Name != "..") return AddTrailingBackslash(CurrentFolder() + record->Name);
         const std::string parent =
-            fs::path(RemoveTrailingBackslash(FCurrentDir)).parent_path().native();
+            fs::path(RemoveTrailingBackslash(CurrentFolder())).parent_path().native();
         return AddTrailingBackslash(parent.empty() ? "/" : parent);
     };
     if (viewport == ListView1->viewport()) return folderOf(RecordOfItem(ListView1->itemAt(at)));
     if (viewport == dgn->viewport()) {
         int32_t column = 0, row = 0;
-        if (!dgn->CellAt(at, column, row)) return FCurrentDir;
+        if (!dgn->CellAt(at, column, row)) return CurrentFolder();
         const int32_t cell = dgn->CellIndex(row, column);
         return folderOf(cell >= 0 && cell < FThumbCount ? FThumbCells[size_t(cell)].Record
                                                         : nullptr);
@@ -205,9 +206,9 @@ std::string Tfrv::BackupFolder(const std::string& folder) {
 }
 
 void Tfrv::RefreshFilePanel(bool purge) {
-    if (FCurrentDir.empty()) return;
-    if (!RefreshFolderChanges(FCurrentDir)) LoadFolder(FCurrentDir);
-    if (purge) PurgeMissingEntries(FCurrentDir, FFileList);
+    if (CurrentFolder().empty()) return;
+    if (!RefreshFolderChanges(CurrentFolder())) LoadFolder(CurrentFolder());
+    if (purge) PurgeMissingEntries(CurrentFolder(), FileList());
 }
 
 void Tfrv::RefreshSecondPanel() {
@@ -239,21 +240,21 @@ void Tfrv::btnCopyClick() {
     for (const auto& [name, record] : FSelectedFiles) names.push_back(name);
     const std::string second = SecondPanelFolder();
     const std::string folder =
-        pnrr->isVisibleTo(this) && !second.empty() ? AddTrailingBackslash(second) : FCurrentDir;
-    dlgCopy->Label1->setText(Question("Copy", FCurrentDir, names));
+        pnrr->isVisibleTo(this) && !second.empty() ? AddTrailingBackslash(second) : CurrentFolder();
+    dlgCopy->Label1->setText(Question("Copy", CurrentFolder(), names));
     if (names.size() == 1) {
         dlgCopy->FMask = names.front();
         dlgCopy->SetTargetText(folder + names.front());
     } else {
         dlgCopy->FMask = "*.*";
-        dlgCopy->SetTargetText(SameFolder(folder, FCurrentDir) ? "*.*" : folder + "*.*");
+        dlgCopy->SetTargetText(SameFolder(folder, CurrentFolder()) ? "*.*" : folder + "*.*");
     }
     if (dlgCopy->Execute()) {
-        dlgCopy->FTargetDir = InFolder(dlgCopy->FTargetDir, FCurrentDir);
+        dlgCopy->FTargetDir = InFolder(dlgCopy->FTargetDir, CurrentFolder());
         std::vector<std::string> sources,
-            targets = TargetsOf(S(dlgCopy->TargetText()), FCurrentDir, names);
+            targets = TargetsOf(S(dlgCopy->TargetText()), CurrentFolder(), names);
         const std::string targetDir = FolderOfPath(targets.front());
-        for (const std::string& name : names) sources.push_back(FCurrentDir + name);
+        for (const std::string& name : names) sources.push_back(CurrentFolder() + name);
         FileOp->SetMode(foCopy);
         FileOp->SetOptions(kCopyOptions);
         FileOp->SetSource(sources);
@@ -263,9 +264,9 @@ void Tfrv::btnCopyClick() {
             RefreshFilePanel(false);
             try {
                 std::vector<std::pair<std::string, std::string>> pairs;
-                const bool here = SameFolder(targetDir, FCurrentDir);
+                const bool here = SameFolder(targetDir, CurrentFolder());
                 for (size_t i = 0; i < names.size(); ++i)
-                    if (!here || SameFolder(FolderOfPath(targets[i]), FCurrentDir))
+                    if (!here || SameFolder(FolderOfPath(targets[i]), CurrentFolder()))
                         pairs.emplace_back(names[i], NameOfTarget(targets[i]));
                 if (here)
                     CopyDescriptionsHere(pairs);
@@ -274,7 +275,7 @@ void Tfrv::btnCopyClick() {
             } catch (const std::exception& e) {
                 platform::ShowMessage(e.what(), this);
             }
-            PurgeMissingEntries(FCurrentDir, FFileList);
+            PurgeMissingEntries(CurrentFolder(), FileList());
         }
     }
     RefreshFilePanel(false);
@@ -291,10 +292,11 @@ void Tfrv::CopyRP(bool move) {
         dlgCopy->Label1->setText(Question(move ? "Move" : "Copy", panel, names));
         if (names.size() == 1) {
             dlgCopy->FMask = names.front();
-            dlgCopy->SetTargetText(FCurrentDir + names.front());
+            dlgCopy->SetTargetText(CurrentFolder() + names.front());
         } else {
             dlgCopy->FMask = "*.*";
-            dlgCopy->SetTargetText(SameFolder(FCurrentDir, panel) ? "*.*" : FCurrentDir + "*.*");
+            dlgCopy->SetTargetText(SameFolder(CurrentFolder(), panel) ? "*.*"
+                                                                      : CurrentFolder() + "*.*");
         }
         if (dlgCopy->Execute()) {
             dlgCopy->FTargetDir = InFolder(dlgCopy->FTargetDir, panel);
@@ -332,31 +334,31 @@ void Tfrv::btnMoveClick() {
     for (const auto& [name, record] : FSelectedFiles) names.push_back(name);
     const std::string second = SecondPanelFolder();
     const std::string proposal =
-        pnrr->isVisibleTo(this) && !second.empty() ? AddTrailingBackslash(second) : FCurrentDir;
+        pnrr->isVisibleTo(this) && !second.empty() ? AddTrailingBackslash(second) : CurrentFolder();
     if (dlgCopy->FTargetDir.empty()) dlgCopy->FTargetDir = proposal;
     if (names.size() == 1 && names.front().find("..") != std::string::npos) return;
-    dlgCopy->Label1->setText(Question("Move", FCurrentDir, names));
+    dlgCopy->Label1->setText(Question("Move", CurrentFolder(), names));
     if (names.size() == 1) {
         dlgCopy->FMask = names.front();
         dlgCopy->SetTargetText(proposal + names.front());
     } else {
         dlgCopy->FMask = "*.*";
-        dlgCopy->SetTargetText(SameFolder(proposal, FCurrentDir) ? "*.*" : proposal + "*.*");
+        dlgCopy->SetTargetText(SameFolder(proposal, CurrentFolder()) ? "*.*" : proposal + "*.*");
     }
     if (!dlgCopy->Execute()) return;
-    dlgCopy->FTargetDir = InFolder(dlgCopy->FTargetDir, FCurrentDir);
+    dlgCopy->FTargetDir = InFolder(dlgCopy->FTargetDir, CurrentFolder());
     std::vector<std::string> moved;
     for (const std::string& name : names)
         if (name.find("..") == std::string::npos) moved.push_back(name);
     if (moved.empty()) return;
     std::vector<std::string> sources;
-    for (const std::string& name : moved) sources.push_back(FCurrentDir + name);
+    for (const std::string& name : moved) sources.push_back(CurrentFolder() + name);
     // The mask gives each file its target, as for a copy: a moved file never takes the mask
     // itself as its name.
     const std::vector<std::string> targets =
-        TargetsOf(S(dlgCopy->TargetText()), FCurrentDir, moved);
+        TargetsOf(S(dlgCopy->TargetText()), CurrentFolder(), moved);
     const std::string targetDir = FolderOfPath(targets.front());
-    if (dlgCopy->WithDescription() && !SameFolder(targetDir, FCurrentDir)) {
+    if (dlgCopy->WithDescription() && !SameFolder(targetDir, CurrentFolder())) {
         std::vector<std::pair<std::string, std::string>> pairs;
         for (size_t i = 0; i < moved.size(); ++i)
             if (SameFolder(FolderOfPath(targets[i]), targetDir))
@@ -394,7 +396,7 @@ void Tfrv::tbDeleteClick() {
             FileOp->SetSource(sources);
             FileOp->SetDestination({panel});
             FileOp->Execute();
-            if (SameFolder(panel, FCurrentDir)) RefreshFilePanel(true);
+            if (SameFolder(panel, CurrentFolder())) RefreshFilePanel(true);
         }
         RefreshSecondPanel();
         return;
@@ -405,15 +407,16 @@ void Tfrv::tbDeleteClick() {
         if (name.find("..") == std::string::npos) names.push_back(name);
     if (names.empty()) return;
     std::vector<std::string> sources;
-    for (const std::string& name : names) sources.push_back(FCurrentDir + name);
+    for (const std::string& name : names) sources.push_back(CurrentFolder() + name);
     const std::string next = NameAfterDeleted(names);
     auto* backupOption = PagesDlg ? PagesDlg->findChild<QCheckBox*>("cbxNetbk") : nullptr;
-    const bool backup = backupOption && backupOption->isChecked() && IsNetworkFolder(FCurrentDir);
+    const bool backup =
+        backupOption && backupOption->isChecked() && IsNetworkFolder(CurrentFolder());
     if (!backup) {
         FileOp->SetMode(foDelete);
         FileOp->SetOptions(kMoveOptions);
         FileOp->SetSource(sources);
-        FileOp->SetDestination({FCurrentDir});
+        FileOp->SetDestination({CurrentFolder()});
         FileOp->Execute();
     } else {
         std::string question = names.size() == 1 ? "Are you sure to delete " + names.front() + " ?"
@@ -423,7 +426,7 @@ void Tfrv::tbDeleteClick() {
                                  {platform::mbYes, platform::mbNo}, this) != platform::mrYes)
             return;
         // The files leave the network drive for a local folder, and go to the trash from there.
-        const std::string bak = BackupFolder(FCurrentDir);
+        const std::string bak = BackupFolder(CurrentFolder());
         std::error_code ec;
         fs::create_directories(bak, ec);
         FileOp->SetMode(foMove);
@@ -453,7 +456,7 @@ void Tfrv::tbDeleteClick() {
     for (const Step& step :
          {Step{"Problem with updating directory", [this] { RefreshFilePanel(false); }},
           Step{"Problem with Sincronization of directory",
-               [this] { PurgeMissingEntries(FCurrentDir, FFileList); }},
+               [this] { PurgeMissingEntries(CurrentFolder(), FileList()); }},
           Step{"Problem with refreshing of Right Panel", [this] { RefreshSecondPanel(); }},
           Step{"Problem with refreshing of the Rtee", [this] { RefreshTree(); }}}) {
         try {
@@ -464,7 +467,7 @@ void Tfrv::tbDeleteClick() {
     }
     // The row after the deleted ones takes the focus, or the one before them at the end; a
     // deletion declined leaves the focus where it was.
-    if (FFileList.IndexOfFile(names.front()) < 0) FocusFile(next);
+    if (FileList().IndexOfFile(names.front()) < 0) FocusFile(next);
 }
 
 std::string Tfrv::NameAfterDeleted(const std::vector<std::string>& deleted) const {
@@ -490,7 +493,7 @@ void Tfrv::btnRenameClick() {
     std::vector<std::string> names;
     for (const auto& [name, record] : FSelectedFiles) names.push_back(name);
     if (names.size() == 1) {
-        const std::string path = FCurrentDir + names.front();
+        const std::string path = CurrentFolder() + names.front();
         if (IsFileInUse(path)) {
             platform::MessageDlg("Cannot rename " + path +
                                      ".\r\nThis file in use by another program.\r\nYou must "
@@ -498,10 +501,10 @@ void Tfrv::btnRenameClick() {
                                  platform::mtWarning, {platform::mbOK}, this);
             return;
         }
-        dlgCopy->Label1->setText(Question("Rename", FCurrentDir, names));
+        dlgCopy->Label1->setText(Question("Rename", CurrentFolder(), names));
         dlgCopy->FMask = names.front();
     } else {
-        dlgCopy->Label1->setText(Question("Rename", FCurrentDir, names));
+        dlgCopy->Label1->setText(Question("Rename", CurrentFolder(), names));
         dlgCopy->FMask = "*.*";
     }
     dlgCopy->SetTargetText(dlgCopy->FMask);
@@ -515,7 +518,7 @@ void Tfrv::btnRenameClick() {
         if (name.find("..") != std::string::npos) continue;
         std::string newName = ApplyTargetMask(mask, name);
         if (newName.empty() || newName == name || newName.find('/') != std::string::npos) continue;
-        const std::string from = FCurrentDir + name, to = FCurrentDir + newName;
+        const std::string from = CurrentFolder() + name, to = CurrentFolder() + newName;
         std::error_code ec;
         if ((PathExists(to) || fs::is_symlink(to, ec)) && !fs::equivalent(from, to, ec) &&
             platform::MessageDlg("Whould you like to replace the existing file " + to,
@@ -542,7 +545,7 @@ void Tfrv::btnRenameClick() {
         }
     }
     RefreshFilePanel(false);
-    PurgeMissingEntries(FCurrentDir, FFileList);
+    PurgeMissingEntries(CurrentFolder(), FileList());
     // The file keeps the focus under its new name.
     FocusFile(focusName);
     SelectFocusedOnly();
@@ -554,10 +557,10 @@ void Tfrv::NewSubfolder() {
     std::string name;
     if (!platform::InputQuery("QEL", "New sub directory", name, this) || name.empty()) return;
     std::error_code ec;
-    fs::create_directories(FCurrentDir + name, ec);
+    fs::create_directories(CurrentFolder() + name, ec);
     if (ec)
         platform::ShowMessage(
-            "Cannot make the folder " + FCurrentDir + name + ": " + ec.message() + ".", this);
+            "Cannot make the folder " + CurrentFolder() + name + ": " + ec.message() + ".", this);
     RefreshFilePanel(true);
     RefreshSecondPanel();
     RefreshTree();
@@ -647,7 +650,7 @@ bool Tfrv::BringFilesInto(const std::string& folder, const std::vector<std::stri
 }
 
 void Tfrv::DropFileTarget2Drop(const std::vector<std::string>& files, std::string folder) {
-    if (folder.empty()) folder = FCurrentDir;
+    if (folder.empty()) folder = CurrentFolder();
     if (folder.empty() || !BringFilesInto(folder, files, false)) return;
     RefreshFilePanel(false);
     RefreshSecondPanel();
@@ -716,14 +719,14 @@ void Tfrv::EditPaste1Execute() {
         if (std::string path = PathOfUrl(url); !path.empty()) files.push_back(path);
     const bool cut = data->data(kCutMark).startsWith("cut");
     const std::string folder =
-        SecondPanelIsTarget() ? AddTrailingBackslash(SecondPanelFolder()) : FCurrentDir;
+        SecondPanelIsTarget() ? AddTrailingBackslash(SecondPanelFolder()) : CurrentFolder();
     if (folder.empty()) return;
     bool done = BringFilesInto(folder, files, cut);
     // Moved files are no longer where the clipboard says.
     if (done && cut) QApplication::clipboard()->clear();
     if (SecondPanelIsTarget()) {
         RefreshSecondPanel();
-        if (SameFolder(folder, FCurrentDir)) RefreshFilePanel(true);
+        if (SameFolder(folder, CurrentFolder())) RefreshFilePanel(true);
         return;
     }
     RefreshFilePanel(true);
@@ -735,11 +738,11 @@ void Tfrv::KeepSelectedinHistory1Click() {
     std::vector<std::string> sources, targets;
     for (const auto& [name, record] : FSelectedFiles) {
         if (name.find("..") != std::string::npos || (record && record->IsFolder)) continue;
-        const std::string path = FCurrentDir + name;
+        const std::string path = CurrentFolder() + name;
         std::string target;
         try {
             std::error_code ec;
-            fs::create_directories(FCurrentDir + "History", ec);
+            fs::create_directories(CurrentFolder() + "History", ec);
             target = NextHistoryFileName(path);
         } catch (const std::exception& e) {
             platform::ShowMessage(e.what(), this);
@@ -776,7 +779,7 @@ void Tfrv::Property1Click() {
     if (!HasSelection() || CollectSelectedFiles() == 0) return;
     std::vector<std::string> paths;
     for (const auto& [name, record] : FSelectedFiles)
-        paths.push_back(NormalPath(FCurrentDir + name));
+        paths.push_back(NormalPath(CurrentFolder() + name));
     if (!ShowItemProperties(paths))
         platform::ShowMessage(
             "No file manager of the desktop answers, so the properties cannot be shown.", this);

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
@@ -36,8 +37,8 @@ void Tfrv::DirTree1Change(bool fromTree) {
     FThumbCount = 0;
     for (QLabel* panel : StatusBar1) panel->clear();
     FThumbStore->Save();
-    RecordFolderChange(FCurrentDir, path);
-    FCurrentDir = path;
+    RecordFolderChange(CurrentFolder(), path);
+    FFolderPanel->SetFolder(path);
     ShowFolderInPathBox(folder);
     UpdateDriveBar();
     SelectTabForFolder();
@@ -50,7 +51,7 @@ void Tfrv::DirTree1Change(bool fromTree) {
     }
     FCurrentObject = nullptr;
     SetupFieldGrid();
-    ListFolder(FCurrentDir);
+    ListFolder(CurrentFolder());
     Panel3->setText(QString::fromStdString(GetFolderAnnotation()));
     FRefreshSuppressed = false;
     if (FReturnToFront) {
@@ -92,19 +93,19 @@ void Tfrv::ShowFolderInPathBox(const std::string& folder) {
 
 void Tfrv::PTShellCombo1Accept() {
     std::string typed = PTShellCombo1->currentText().trimmed().toStdString();
-    std::string shown = RemoveTrailingBackslash(FCurrentDir);
+    std::string shown = RemoveTrailingBackslash(CurrentFolder());
     if (typed.empty()) {
         ShowFolderInPathBox(shown);
         return;
     }
-    std::string wanted = TypedPath(typed, FCurrentDir);
+    std::string wanted = TypedPath(typed, CurrentFolder());
     if (PathExists(wanted)) {
         GoToPath(wanted);
     } else {
         platform::ShowMessage("The folder " + wanted + " does not exist.", this);
     }
     // The box shows the folder listed, whatever was typed.
-    ShowFolderInPathBox(RemoveTrailingBackslash(FCurrentDir));
+    ShowFolderInPathBox(RemoveTrailingBackslash(CurrentFolder()));
 }
 
 void Tfrv::SetSecondPanelFolder(const std::string& folder) {
@@ -136,7 +137,7 @@ void Tfrv::PTShellCombo2Select(int index) {
 void Tfrv::PTShellCombo1Select(int index) {
     std::string folder = QFile::encodeName(PTShellCombo1->itemText(index)).toStdString();
     if (DirectoryExists(folder)) SelectTreeFolder(folder);
-    ShowFolderInPathBox(RemoveTrailingBackslash(FCurrentDir));
+    ShowFolderInPathBox(RemoveTrailingBackslash(CurrentFolder()));
 }
 
 bool Tfrv::SecondPanelIsTarget() const {
@@ -144,7 +145,7 @@ bool Tfrv::SecondPanelIsTarget() const {
 }
 
 std::string Tfrv::TargetFolder() const {
-    if (!SecondPanelIsTarget()) return FCurrentDir;
+    if (!SecondPanelIsTarget()) return CurrentFolder();
     QModelIndex root = PTShellList1->rootIndex();
     QString folder = root.isValid() ? FShellModel->filePath(root) : QString();
     return folder.isEmpty() ? std::string()

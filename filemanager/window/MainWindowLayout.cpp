@@ -25,6 +25,7 @@
 #include "filemanager/window/DirectoryWatch.h"
 #include "filemanager/window/DriveBar.h"
 #include "filemanager/window/DrivePanel.h"
+#include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/FormCommands.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/HotFolders.h"
@@ -186,12 +187,12 @@ void Tfrv::FormTrayIcon1Click() {
 }
 
 void Tfrv::pupTrayPopup() {
-    FHotFolders->CopyInto(OpenFavorits1, FCurrentDir);
+    FHotFolders->CopyInto(OpenFavorits1, CurrentFolder());
 }
 
 void Tfrv::tbRefreshClick() {
     FThumbStore->SetRebuilding(true);
-    FThumbStore->RenewFolder(FCurrentDir);
+    FThumbStore->RenewFolder(CurrentFolder());
     // The tree and the second panel follow the disk by themselves.
     DirTree1Change(false);
 }
@@ -342,18 +343,18 @@ void Tfrv::paintEvent(QPaintEvent* event) {
 }
 
 void Tfrv::FormPaint() {
-    if (FCurrentDir.empty() || FPaintRefreshQueued || FClosing) return;
+    if (CurrentFolder().empty() || FPaintRefreshQueued || FClosing) return;
     auto now = std::chrono::steady_clock::now();
     if (!FFolderChanged && now - FLastPaintRefresh < std::chrono::seconds(1)) return;
     // The listing changes its widgets: that waits until the paint is over.
     FPaintRefreshQueued = true;
     QTimer::singleShot(0, this, [this] {
         FPaintRefreshQueued = false;
-        if (FCurrentDir.empty() || FClosing) return;
+        if (CurrentFolder().empty() || FClosing) return;
         FFolderChanged = false;
         FLastPaintRefresh = std::chrono::steady_clock::now();
         try {
-            if (!RefreshFolderChanges(FCurrentDir)) LoadFolder(FCurrentDir);
+            if (!RefreshFolderChanges(CurrentFolder())) LoadFolder(CurrentFolder());
         } catch (const std::exception&) {
             qDebug() << "problem";
         }

@@ -20,6 +20,7 @@
 #include "filemanager/window/DirectoryWatch.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FileIcons.h"
+#include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramFolders.h"
@@ -35,27 +36,6 @@ const QString DescriptionStoreName = QStringLiteral("qelfiles.xml");
 
 // Extensions whose files carry their own icon: asked one by one, never cached.
 const char* const OwnIconExtensions = ".EXE,.ICO,.ANI,.CUR,.PIF,.JOB,.CPL,.DESKTOP,.APPIMAGE";
-
-std::string Counted(int32_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-std::string TotalText(int32_t files, int32_t folders, int64_t size) {
-    std::string text = "Total " + Counted(files, "file", "files");
-    if (folders > 0) text += ", " + Counted(folders, "folder", "folders");
-    return text + " (" + FormatFileSize(size) + ")";
-}
-
-int Sign(int64_t v) {
-    return v < 0 ? -1 : (v > 0 ? 1 : 0);
-}
-
-// The user's locale, made again when the locale changed.
-QCollator& NameCollator() {
-    static QCollator collator;
-    if (collator.locale() != QLocale()) collator = QCollator(QLocale());
-    return collator;
-}
 
 }  // namespace
 
@@ -95,8 +75,17 @@ int32_t Tfrv::IconIndexFor(const std::string& path, const std::string& upperExt,
     return index;
 }
 
-TFileObject* Tfrv::AddFileObject(TFileListing& listing, const std::string& folder,
-                                 const TDirEntry& entry, TFileKind kind) {
+std::string Tfrv::CurrentFolder() const {
+    return FFolderPanel->Folder();
+}
+
+TFileListing& Tfrv::FileList() {
+    return FFolderPanel->Records();
+}
+
+TFileObject* Tfrv::AddFileObject(const std::string& folder, const TDirEntry& entry,
+                                 TFileKind kind) {
+    TFileListing& listing = FileList();
     auto made = std::make_unique<TFileObject>();
     made->Name = entry.Name;
     made->Size = entry.Size;
@@ -135,15 +124,14 @@ void Tfrv::ListFolder(const std::string& folder) {
     ++FListingSerial;
     const std::string left = FListedDir;
     FListedDir = folder.empty() ? folder : AddTrailingBackslash(folder);
+    FFolderPanel->SetFolder(FListedDir);
     DWatch->SetActive(false);
     setWindowTitle(QString::fromStdString("QEL - " + folder + " (" + FFilters->Mask() + ")"));
     FDescribedDir = folder;
     OpenFolderDescriptions(folder);
     ListView1->setUpdatesEnabled(false);
     ListView1->clear();
-    FFileList.Clear();
-    FNewFiles.clear();
-    FGoneFiles.clear();
+    FFolderPanel->Clear();
     FCurrentObject = nullptr;
     ForgetShownFile();
     FSavedFocus = nullptr;
@@ -155,41 +143,38 @@ void Tfrv::ListFolder(const std::string& folder) {
     }
     FListingComplete = false;
     FRefreshSuppressed = true;
-    FTotalSize = 0;
-    FTotalCount = 0;
-    FFolderCount = 0;
     std::vector<TDirEntry> entries = ReadFolderEntries(folder);
-    FFileList.Reserve(entries.size());
+    FileList().Reserve(entries.size());
     for (const TDirEntry& entry : entries) {
         if (!entry.IsFolder && !FFilters->Passes(entry.Name)) continue;
         TFileKind kind = GetFileKind(folder, entry.Name, entry.IsLink);
         if (kind != fkFolder && kind != fkDataCadPreview) ++FThumbCount;
-        CountEntry(entry);
+        FFolderPanel->Count(entry);
         try {
-            AddFileObject(FFileList, folder, entry, kind);
+            AddFileObject(folder, entry, kind);
         } catch (const std::exception&) {
             // a record that cannot be made leaves its entry out
         }
     }
     ShowTotals();
     if (Action(MainAction::Sbname)->isChecked())
-        FSortKind = 1;
+        FFolderPanel->SetSortKind(1);
     else if (Action(MainAction::sbsize)->isChecked())
-        FSortKind = 2;
+        FFolderPanel->SetSortKind(2);
     else if (Action(MainAction::sbDate)->isChecked())
-        FSortKind = 3;
+        FFolderPanel->SetSortKind(3);
     else if (Action(MainAction::Sbtype)->isChecked())
-        FSortKind = 4;
-    else if (FSortKind > 0)
-        FSortKind = 0;  // a column sort stays with the arrow that shows it
+        FFolderPanel->SetSortKind(4);
+    else if (FFolderPanel->SortKind() > 0)
+        FFolderPanel->SetSortKind(0);  // a column sort stays with the arrow that shows it
     SetViewMode(PressedViewButton());
     FThumbStore->CloseSwap();
     if (FThumbCount > 0) FThumbStore->OpenSwap(folder);
     bool dwgProperties = PagesDlg && PagesDlg->Checked("cbxDWGProp");
     QList<QTreeWidgetItem*> items;
-    items.reserve(FFileList.Count());
-    for (int32_t i = 0; i < FFileList.Count(); ++i) {
-        TFileObject* record = FFileList[i];
+    items.reserve(FileList().Count());
+    for (int32_t i = 0; i < FileList().Count(); ++i) {
+        TFileObject* record = FileList()[i];
         if (dwgProperties && record->Kind == fkDwg) {
             if (record->DwgVersion == 0) ReadDwgVersion(folder + record->Name, *record);
             ReadDrawingProperties(folder + record->Name, *record, false);
@@ -199,7 +184,7 @@ void Tfrv::ListFolder(const std::string& folder) {
         items.push_back(item);
     }
     ListView1->addTopLevelItems(items);
-    SortListItems(FSortKind);
+    FFolderPanel->Sort(FFolderPanel->SortKind());
     BuildThumbCells();
     FitListColumns();
     // Gone up: the folder just left is the one focused, as in every file manager.
@@ -232,20 +217,9 @@ void Tfrv::ReadDrawingProperties(const std::string& path, TFileObject& record, b
     }
 }
 
-void Tfrv::CountEntry(const TDirEntry& entry) {
-    if (entry.Name == "..") return;
-    if (entry.IsFolder) {
-        ++FFolderCount;
-        return;
-    }
-    ++FTotalCount;
-    FTotalSize += entry.Size;
-}
-
 void Tfrv::ShowTotals() {
     if (!StatusBar1.empty())
-        StatusBar1[0]->setText(
-            QString::fromStdString(TotalText(FTotalCount, FFolderCount, FTotalSize)));
+        StatusBar1[0]->setText(QString::fromStdString(FFolderPanel->TotalsText()));
 }
 
 void Tfrv::FitListColumns() {
@@ -275,7 +249,7 @@ void Tfrv::FitListColumns() {
 }
 
 void Tfrv::FillListItem(QTreeWidgetItem* item, int32_t recordIndex, bool withIcon) {
-    TFileObject* record = FFileList[recordIndex];
+    TFileObject* record = FileList()[recordIndex];
     item->setText(0, QFile::decodeName(record->Name.c_str()));
     item->setText(1, QString::fromStdString(FormatFileSize(record->Size)));
     item->setText(2, QString::fromStdString(FormatFileTime(FileTimeToSystem(record->WriteTime))));
@@ -288,73 +262,11 @@ void Tfrv::FillListItem(QTreeWidgetItem* item, int32_t recordIndex, bool withIco
 }
 
 TFileObject* Tfrv::RecordOfItem(QTreeWidgetItem* item) const {
-    if (!item) return nullptr;
-    bool ok = false;
-    int32_t index = item->data(0, Qt::UserRole).toInt(&ok);
-    if (!ok || index < 0 || index >= FFileList.Count()) return nullptr;
-    return FFileList[index];
+    return FFolderPanel->RecordOfItem(item);
 }
 
 QTreeWidgetItem* Tfrv::ItemOfRecord(const TFileObject* record) const {
-    return record ? static_cast<QTreeWidgetItem*>(record->ListItem) : nullptr;
-}
-
-int32_t Tfrv::CompareListItems(QTreeWidgetItem* item1, QTreeWidgetItem* item2, int32_t sortKind) {
-    TFileObject* r1 = RecordOfItem(item1);
-    TFileObject* r2 = RecordOfItem(item2);
-    bool up1 = r1 ? r1->Name == ".." : item1->text(0) == "..";
-    bool up2 = r2 ? r2->Name == ".." : item2->text(0) == "..";
-    if (up1 != up2) return up1 ? -1 : 1;
-    bool dir1 = r1 && r1->IsFolder, dir2 = r2 && r2->IsFolder;
-    if (dir1 != dir2) return dir1 ? -1 : 1;
-    int32_t result = 0;
-    if (sortKind < 0) {
-        int column = -sortKind;  // sub-item -kind - 1, after the name column
-        bool has1 = column < item1->columnCount() && !item1->text(column).isEmpty();
-        bool has2 = column < item2->columnCount() && !item2->text(column).isEmpty();
-        if (!has1 && !has2)
-            result = item1->text(0).compare(item2->text(0), Qt::CaseInsensitive);
-        else if (!has1 || !has2)
-            result = has1 ? -1 : 1;
-        else
-            result = item1->text(column).compare(item2->text(column), Qt::CaseInsensitive);
-    } else if (r1 && r2) {
-        switch (sortKind) {
-            case 1:
-                result = NameCollator().compare(item1->text(0), item2->text(0));
-                if (result == 0) result = r1->Name.compare(r2->Name);
-                break;
-            case 2:
-                result = Sign(r2->Size - r1->Size);
-                break;
-            case 3:
-                result = Sign(r2->WriteTime - r1->WriteTime);
-                break;
-            case 4: {
-                QString e1 = QString::fromStdString(UpperExtension(r1->Name));
-                QString e2 = QString::fromStdString(UpperExtension(r2->Name));
-                result = e1.compare(e2, Qt::CaseInsensitive);
-                if (result == 0)
-                    result = item1->text(0).compare(item2->text(0), Qt::CaseInsensitive);
-                break;
-            }
-            default:
-                // Unsorted: the order the folder gave stays (comparing positions would turn
-                // the list around at every apply).
-                break;
-        }
-    }
-    return FSortDescending ? -result : result;
-}
-
-void Tfrv::SortListItems(int32_t sortKind) {
-    QList<QTreeWidgetItem*> items = ListView1->invisibleRootItem()->takeChildren();
-    std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        return CompareListItems(a, b, sortKind) < 0;
-    });
-    ListView1->addTopLevelItems(items);
-    for (int i = 0; i < items.size(); ++i)
-        if (TFileObject* record = RecordOfItem(items[i])) record->ListPosition = i;
+    return TFolderPanel::ItemOfRecord(record);
 }
 
 void Tfrv::BuildThumbCells() {
@@ -378,75 +290,35 @@ void Tfrv::BuildThumbCells() {
 }
 
 bool Tfrv::RefreshFolderChanges(const std::string& folder) {
-    FNewFiles.clear();
-    FGoneFiles.clear();
-    FTotalSize = 0;
-    FTotalCount = 0;
-    FFolderCount = 0;
-    std::unordered_map<std::string, TFileObject*> byName;
-    byName.reserve(FFileList.Count());
-    for (int32_t i = 0; i < FFileList.Count(); ++i) {
-        TFileObject* r = FFileList[i];
-        if (r->SyncState != ssGone) r->SyncState = ssNotSeen;
-        if (r->ListPosition != -2) byName.emplace(r->Name, r);  // first of a name wins
-    }
     std::string base = AddTrailingBackslash(folder);
-    for (const TDirEntry& entry : ReadFolderEntries(base)) {
-        if (!entry.IsFolder && !FFilters->Passes(entry.Name)) continue;
-        CountEntry(entry);
-        auto found = byName.find(entry.Name);
-        if (found == byName.end() || found->second->SyncState == ssGone) {
+    const bool unchanged = FFolderPanel->Rescan(
+        ReadFolderEntries(base),
+        [this](const TDirEntry& entry) { return entry.IsFolder || FFilters->Passes(entry.Name); },
+        [&](const TDirEntry& entry) -> TFileObject* {
             TFileKind kind = GetFileKind(base, entry.Name, entry.IsLink);
             TFileObject* record = nullptr;
             try {
-                record = AddFileObject(FFileList, base, entry, kind);
+                record = AddFileObject(base, entry, kind);
             } catch (const std::exception&) {
-                continue;
+                return nullptr;
             }
-            // Held in the list unshown until LoadFolder gives it an item.
-            record->SyncState = ssNew;
-            record->ListPosition = -1;
-            record->CellIndex = -1;
             record->Description.clear();
             if (kind == fkDwg) ReadDwgVersion(base + entry.Name, *record);
-            FNewFiles.push_back(record);
-            continue;
-        }
-        TFileObject* record = found->second;
-        record->SyncState = ssUnchanged;
-        if (record->ListItem == nullptr && record->ListPosition == -1) {
-            // found new by an earlier refresh that was never applied
-            record->SyncState = ssNew;
-            FNewFiles.push_back(record);
-        } else if (record->WriteTime != entry.WriteTime || record->Size != entry.Size) {
-            record->WriteTime = entry.WriteTime;
-            record->Size = entry.Size;
-            record->CellIndex = -1;
-            record->SyncState = ssChanged;
-            FNewFiles.push_back(record);
-        }
-    }
+            return record;
+        });
     ShowTotals();
-    for (int32_t i = 0; i < FFileList.Count(); ++i) {
-        TFileObject* r = FFileList[i];
-        // Only records whose removal was not applied yet: one vanished file must not make
-        // every later refresh report a change.
-        if (r->SyncState == ssNotSeen || (r->SyncState == ssGone && r->ListPosition != -2)) {
-            r->SyncState = ssGone;
-            FGoneFiles.push_back(r);
-        }
-    }
-    return FNewFiles.empty() && FGoneFiles.empty();
+    return unchanged;
 }
 
 void Tfrv::LoadFolder(const std::string& /*folder*/) {
     SaveSelectionFlags();
-    if (!FRefreshSuppressed && (!FGoneFiles.empty() || !FNewFiles.empty())) {
+    if (!FRefreshSuppressed &&
+        (!FFolderPanel->GoneFiles().empty() || !FFolderPanel->NewFiles().empty())) {
         FRefreshSuppressed = true;
         FListingComplete = false;
         std::string focusName = FCurrentObject ? FCurrentObject->Name : std::string();
         ListView1->setUpdatesEnabled(false);
-        for (TFileObject* record : FGoneFiles) {
+        for (TFileObject* record : FFolderPanel->TakeGoneFiles()) {
             QTreeWidgetItem* item = ItemOfRecord(record);
             if (!item) {
                 for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
@@ -459,7 +331,7 @@ void Tfrv::LoadFolder(const std::string& /*folder*/) {
             }
             delete item;
             if (record == FCurrentObject) FCurrentObject = nullptr;
-            if (FCurrentDir + record->Name == FCurrentFile) ForgetShownFile();
+            if (CurrentFolder() + record->Name == FCurrentFile) ForgetShownFile();
             if (record == FSavedFocus) FSavedFocus = nullptr;
             record->ListPosition = -2;
             record->Name = GoneRecordName;
@@ -467,9 +339,9 @@ void Tfrv::LoadFolder(const std::string& /*folder*/) {
             record->ListItem = nullptr;
             record->Selected = false;
         }
-        FGoneFiles.clear();
         bool storeChanged = false;
-        for (TFileObject* record : FNewFiles) {
+        std::vector<TFileObject*> applied = FFolderPanel->TakeNewFiles();
+        for (TFileObject* record : applied) {
             record->LargeThumbOffset = -1;
             auto* item = ItemOfRecord(record);
             if (item) {
@@ -486,15 +358,14 @@ void Tfrv::LoadFolder(const std::string& /*folder*/) {
         }
         if (storeChanged) RenewDescriptions();
         BuildThumbCells();
-        std::vector<TFileObject*> applied = std::move(FNewFiles);
-        FNewFiles.clear();
-        if (!FThumbCells.empty() && !FThumbStore->SwapOpen()) FThumbStore->OpenSwap(FCurrentDir);
+        if (!FThumbCells.empty() && !FThumbStore->SwapOpen())
+            FThumbStore->OpenSwap(CurrentFolder());
         MakeNewThumbnails(applied);
-        SortListItems(FSortKind);
+        FFolderPanel->Sort(FFolderPanel->SortKind());
         BuildThumbCells();
         if (!focusName.empty()) {
-            for (int32_t i = 0; i < FFileList.Count(); ++i) {
-                TFileObject* r = FFileList[i];
+            for (int32_t i = 0; i < FileList().Count(); ++i) {
+                TFileObject* r = FileList()[i];
                 if (r->ListPosition != -2 && r->Name == focusName) {
                     r->Selected = true;
                     FSavedFocus = FCurrentObject = r;
@@ -514,13 +385,13 @@ void Tfrv::LoadFolder(const std::string& /*folder*/) {
 }
 
 void Tfrv::RenewDescriptions() {
-    OpenFolderDescriptions(FCurrentDir);
+    OpenFolderDescriptions(CurrentFolder());
     bool dwgProperties = PagesDlg && PagesDlg->Checked("cbxDWGProp");
-    for (int32_t i = 0; i < FFileList.Count(); ++i) {
-        TFileObject* record = FFileList[i];
+    for (int32_t i = 0; i < FileList().Count(); ++i) {
+        TFileObject* record = FileList()[i];
         if (record->SyncState == ssGone) continue;
         if (dwgProperties)
-            ReadDrawingProperties(FCurrentDir + record->Name, *record, true);
+            ReadDrawingProperties(CurrentFolder() + record->Name, *record, true);
         else
             record->Description = GetDescription(record->Name);
         FillDescriptionColumns(record->Description, ItemOfRecord(record));

@@ -20,6 +20,7 @@
 
 #include "filemanager/window/DriveBar.h"
 #include "filemanager/window/FolderHistory.h"
+#include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/HotFolders.h"
 #include "filemanager/window/MainWindow.h"
@@ -85,12 +86,12 @@ QList<QAction*> Tfrv::HotFolderItems() const {
 }
 
 void Tfrv::HotDirectories1Click() {
-    FHotFolders->MarkFolder(FCurrentDir);
+    FHotFolders->MarkFolder(CurrentFolder());
 }
 
 void Tfrv::pupfavPopup() {
     HotDirectories1Click();
-    FHotFolders->CopyInto(pupfav, FCurrentDir);
+    FHotFolders->CopyInto(pupfav, CurrentFolder());
     pupfav->addSeparator();
     auto* addCopy = new QAction(Action(MainAction::AddCurrent1)->text(), pupfav);
     addCopy->setObjectName("hot1");
@@ -99,7 +100,7 @@ void Tfrv::pupfavPopup() {
 }
 
 void Tfrv::AddCurrent1Click() {
-    FHotFolders->AddOrRemove(FCurrentDir);
+    FHotFolders->AddOrRemove(CurrentFolder());
 }
 
 // Folder tabs.
@@ -145,9 +146,9 @@ void Tfrv::nameToClipExecute() {
     if (count == 0) return;
     std::string text;
     if (count == 1) {
-        text = FCurrentDir + FSelectedFiles.front().first;
+        text = CurrentFolder() + FSelectedFiles.front().first;
     } else {
-        for (const auto& [name, record] : FSelectedFiles) text += FCurrentDir + name + "\r\n";
+        for (const auto& [name, record] : FSelectedFiles) text += CurrentFolder() + name + "\r\n";
     }
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
@@ -159,11 +160,11 @@ void Tfrv::ClipToNameExecute() {
     std::string folder = path.parent_path().native();
     if (folder.empty() || !DirectoryExists(folder)) return;
     SelectTreeFolder(folder);
-    if (AddTrailingBackslash(folder) != FCurrentDir) return;
+    if (AddTrailingBackslash(folder) != CurrentFolder()) return;
     std::string name = path.filename().native();
-    int32_t index = FFileList.IndexOfFile(name);
+    int32_t index = FileList().IndexOfFile(name);
     if (index < 0) return;
-    TFileObject* record = FFileList[index];
+    TFileObject* record = FileList()[index];
     record->Selected = true;
     SelectFileByName(name);
     if (ThumbViewShown()) {

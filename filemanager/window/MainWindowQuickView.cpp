@@ -13,6 +13,7 @@
 #include "filemanager/window/CadClient.h"
 #include "filemanager/window/ClockTimer.h"
 #include "filemanager/window/FileIcons.h"
+#include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
@@ -83,7 +84,7 @@ bool Tfrv::QuickViewOn() const {
 void Tfrv::ShowFileProperties() {
     TFileObject* record = FCurrentObject;
     if (record) {
-        FCurrentFile = FCurrentDir + record->Name;
+        FCurrentFile = CurrentFolder() + record->Name;
         seltimer->Stop();
         QPixmap grey(Image1->size());
         grey.fill(QColor(128, 128, 128));
@@ -127,7 +128,7 @@ void Tfrv::ShowPreviewPicture(TFileObject& record) {
     if (record.IconOnly && (kind == fkPlot || kind == fkDxf)) return icon();
     platform::Bitmap picture(std::max(1, Image1->width()), std::max(1, Image1->height()),
                              platform::pf24bit);
-    if (MakeThumbnail(FCurrentDir, record.Name, 0, &picture, kind, record.WriteTime,
+    if (MakeThumbnail(CurrentFolder(), record.Name, 0, &picture, kind, record.WriteTime,
                       record.CellIndex) &&
         FCurrentObject == &record)
         Image1->setPixmap(QPixmap::fromImage(platform::ToQImage(picture)));

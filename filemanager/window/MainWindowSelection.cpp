@@ -11,6 +11,7 @@
 
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FilterDialog.h"
+#include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
@@ -79,7 +80,8 @@ void Tfrv::ShowSelectionCount() {
 }
 
 std::string Tfrv::FirstSelectedPath() {
-    return CollectSelectedFiles() > 0 ? FCurrentDir + FSelectedFiles.front().first : std::string();
+    return CollectSelectedFiles() > 0 ? CurrentFolder() + FSelectedFiles.front().first
+                                      : std::string();
 }
 
 void Tfrv::SelectAll1Click() {
@@ -121,8 +123,8 @@ void Tfrv::SelectByMask(QAction* entry, bool select) {
     if (list) list->CheckOnly(entry);
     const std::string masks = MaskTextOf(entry->text());
     SaveSelectionFlags();
-    for (int32_t i = 0; i < FFileList.Count(); ++i) {
-        TFileObject* record = FFileList[i];
+    for (int32_t i = 0; i < FileList().Count(); ++i) {
+        TFileObject* record = FileList()[i];
         if (record->IsFolder || !record->ListItem || record->SyncState == ssGone) continue;
         const std::string& caption = record->Name;
         if (select) {

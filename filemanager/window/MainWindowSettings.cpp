@@ -30,6 +30,7 @@
 #include "filemanager/window/DriveBar.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FolderHistory.h"
+#include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/FormCommands.h"
@@ -130,7 +131,7 @@ void Tfrv::FormCreate() {
     FLargeThumbSize = IsBricsCAD ? QSize(255, 255) : QSize(180, 113);
     ReadViewMode(ini);
     FClosing = false;
-    FSortDescending = false;
+    FFolderPanel->SetDescending(false);
     FSmallThumbSize = QSize(70, 52);
     FFocusName.clear();
     FFolderTabs->Read(ini);
@@ -159,7 +160,7 @@ void Tfrv::ReadLocation(const platform::TIniFile& ini) {
         {std::max(1, FNormalBounds.height() - FBottomHeight), FBottomMinimize ? 0 : FBottomHeight});
     FImageW = ini.ReadInteger("Layouts", "imagew", 0);
     FImageH = ini.ReadInteger("Layouts", "imageh", 0);
-    FSortKind = ini.ReadInteger("Sort", "Kind", 0);
+    FFolderPanel->SetSortKind(ini.ReadInteger("Sort", "Kind", 0));
     ShowSortKind();
 }
 
@@ -225,9 +226,9 @@ void Tfrv::CreateRecentLists() {
 }
 
 void Tfrv::ShowSortKind() {
-    for (int k = 1; k <= 4; ++k) Action(SortKindActions[k - 1])->setChecked(FSortKind == k);
-    FMarkedColumn = SortColumnOf(FSortKind);
-    ShowSortIndicator();
+    for (int k = 1; k <= 4; ++k)
+        Action(SortKindActions[k - 1])->setChecked(FFolderPanel->SortKind() == k);
+    FFolderPanel->ShowSortKindColumn();
 }
 
 void Tfrv::LoadHistory() {
@@ -355,7 +356,7 @@ void Tfrv::WriteWindowState(platform::TIniFile& ini) {
                         : QString();
     ini.WriteString("Path", "RigthDir", right.isEmpty() ? FRightDir : right.toStdString());
     FSettings->WriteLook(ini);
-    ini.WriteInteger("Sort", "Kind", FSortKind);
+    ini.WriteInteger("Sort", "Kind", FFolderPanel->SortKind());
     ini.WriteInteger("Bottompanel", "height", FBottomHeight);
     ini.WriteBool("Bottompanel", "Minimize", FBottomMinimize);
     ini.WriteBool("Location", "drivesmin", FDriveBar->Expanded());

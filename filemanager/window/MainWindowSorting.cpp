@@ -5,23 +5,18 @@
 #include <QListView>
 #include <QTreeWidget>
 
+#include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ThumbGrid.h"
 
 namespace qeldesk {
 
-int Tfrv::SortColumnOf(int32_t sortKind) {
-    // Name, size and time have their columns; the type has none.
-    if (sortKind >= 1 && sortKind <= 3) return sortKind - 1;
-    return sortKind < 0 ? -sortKind : -1;
-}
-
 void Tfrv::SortbyName1Click(int32_t sortKind) {
     for (int k = 1; k <= 4; ++k) Action(SortKindActions[k - 1])->setChecked(sortKind == k);
-    FSortKind = sortKind;
-    MarkSortColumn(SortColumnOf(sortKind));
+    FFolderPanel->SetSortKind(sortKind);
+    FFolderPanel->MarkSortColumn(TFolderPanel::SortColumnOf(sortKind));
     SaveSelectionFlags();
-    SortListItems(FSortKind);
+    FFolderPanel->Sort(FFolderPanel->SortKind());
     BuildThumbCells();
     ApplySelectionFlags();
     dgn->viewport()->update();
@@ -38,26 +33,7 @@ void Tfrv::ListView1ColumnClick(int column) {
     else if (column > 0)
         SortbyName1Click(-column);
     else
-        ShowSortIndicator();  // the header turned its arrow by itself
-}
-
-void Tfrv::MarkSortColumn(int column) {
-    if (column >= 0 && column == FMarkedColumn) FSortDescending = !FSortDescending;
-    FMarkedColumn = column;
-    ShowSortIndicator();
-}
-
-void Tfrv::ShowSortIndicator() {
-    QHeaderView* header = ListView1->header();
-    if (FMarkedColumn < 0) {
-        header->setSortIndicatorShown(false);
-        return;
-    }
-    // Sizes and times sort largest and newest first: the arrow shows the order as it is seen.
-    bool largestFirst = FSortKind == 2 || FSortKind == 3;
-    bool descending = FSortDescending != largestFirst;
-    header->setSortIndicator(FMarkedColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    header->setSortIndicatorShown(true);
+        FFolderPanel->ShowSortIndicator();  // the header turned its arrow by itself
 }
 
 }  // namespace qeldesk

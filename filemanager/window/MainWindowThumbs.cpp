@@ -21,6 +21,7 @@
 
 #include "filemanager/window/CadClient.h"
 #include "filemanager/window/FileFilters.h"
+#include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramUtils.h"
@@ -272,7 +273,7 @@ void Tfrv::dgnDrawCell(int32_t column, int32_t row, QPainter& painter, const QRe
 }
 
 void Tfrv::dgnSelectCell(int32_t column, int32_t row) {
-    if (FApplyingSelection || FClosing || FFileList.Count() == 0 || FThumbCells.empty()) return;
+    if (FApplyingSelection || FClosing || FileList().Count() == 0 || FThumbCells.empty()) return;
     if (FWheelScroll) {
         FWheelScroll = false;
         return;
@@ -281,7 +282,7 @@ void Tfrv::dgnSelectCell(int32_t column, int32_t row) {
     if (index < 0 || index >= FThumbCount) return;
     FCurrentObject = FThumbCells[size_t(index)].Record;
     if (!FCurrentObject) return;
-    FCurrentFile = FCurrentDir + FCurrentObject->Name;
+    FCurrentFile = CurrentFolder() + FCurrentObject->Name;
     ShowFileProperties();
 }
 
@@ -336,7 +337,7 @@ void Tfrv::BuildThumbnails() {
     StartThumbnailProgress();
     TThumbJobs& jobs = ThumbJobs();
     jobs.Workers = std::max(1, FThumbWorkers > 0 ? FThumbWorkers : QThread::idealThreadCount());
-    jobs.Folder = FCurrentDir;
+    jobs.Folder = CurrentFolder();
     jobs.Next = 0;
     QueueThumbnailStep(pass);
 }
@@ -510,7 +511,8 @@ void Tfrv::FinishThumbnails() {
     FThumbStore->WriteKept();
     FThumbStore->Save();
     if (StatusBar1.size() > 1) StatusBar1[1]->clear();
-    setWindowTitle(QString::fromStdString("QEL - " + FCurrentDir + " (" + FFilters->Mask() + ")"));
+    setWindowTitle(
+        QString::fromStdString("QEL - " + CurrentFolder() + " (" + FFilters->Mask() + ")"));
     QApplication::setApplicationDisplayName("QEL");
 }
 
@@ -519,8 +521,8 @@ void Tfrv::MakeNewThumbnails(const std::vector<TFileObject*>& records) {
         const int32_t cell = record->CellIndex;
         if (cell < 0 || cell >= FThumbCount || FThumbCells[size_t(cell)].Record != record) continue;
         if (record->Kind == fkDwg && record->DwgVersion == 0)
-            ReadDwgVersion(FCurrentDir + record->Name, *record);
-        MakeCellThumbnail(FCurrentDir, cell);
+            ReadDwgVersion(CurrentFolder() + record->Name, *record);
+        MakeCellThumbnail(CurrentFolder(), cell);
     }
     FThumbStore->WriteKept();
 }

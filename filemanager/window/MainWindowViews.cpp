@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/ListViewLook.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
@@ -107,10 +108,10 @@ void Tfrv::tbListClick() {
 
 void Tfrv::SaveSelectionFlags() {
     FSavedFocus = FCurrentObject;
-    if (FFileList.Count() == 0) return;
+    if (FileList().Count() == 0) return;
     if (!ThumbViewShown()) {
-        for (int32_t i = 0; i < FFileList.Count(); ++i) {
-            TFileObject* r = FFileList[i];
+        for (int32_t i = 0; i < FileList().Count(); ++i) {
+            TFileObject* r = FileList()[i];
             if (auto* item = ItemOfRecord(r)) r->Selected = item->isSelected();
         }
     } else {
@@ -123,11 +124,11 @@ void Tfrv::SaveSelectionFlags() {
 }
 
 void Tfrv::ApplySelectionFlags() {
-    if (FFileList.Count() == 0) return;
+    if (FileList().Count() == 0) return;
     FApplyingSelection = true;
     if (!ThumbViewShown()) {
-        for (int32_t i = 0; i < FFileList.Count(); ++i) {
-            TFileObject* r = FFileList[i];
+        for (int32_t i = 0; i < FileList().Count(); ++i) {
+            TFileObject* r = FileList()[i];
             if (auto* item = ItemOfRecord(r)) item->setSelected(r->Selected);
         }
         if (auto* focus = ItemOfRecord(FSavedFocus)) {
@@ -175,15 +176,15 @@ std::vector<std::string> Tfrv::PrepareDragFiles() {
     std::vector<std::string> files;
     int32_t collected = CollectSelectedFiles();
     for (auto& [name, record] : FSelectedFiles) {
-        name = FCurrentDir + name;
+        name = CurrentFolder() + name;
         std::error_code ec;
-        if (name != FCurrentDir + ".." && fs::is_regular_file(name, ec)) files.push_back(name);
+        if (name != CurrentFolder() + ".." && fs::is_regular_file(name, ec)) files.push_back(name);
     }
     if (static_cast<int32_t>(files.size()) < collected) {
         // Folders and vanished files are not dragged; the folder may have changed under us.
         // The tree and the second panel follow the file system by themselves.
-        if (!RefreshFolderChanges(FCurrentDir)) LoadFolder(FCurrentDir);
-        PurgeMissingEntries(FCurrentDir, FFileList);
+        if (!RefreshFolderChanges(CurrentFolder())) LoadFolder(CurrentFolder());
+        PurgeMissingEntries(CurrentFolder(), FileList());
     }
     return files;
 }
@@ -223,13 +224,13 @@ bool Tfrv::OpenWithAssociatedViewer(const std::string& path) {
 }
 
 void Tfrv::ListView1SelectItem(QTreeWidgetItem* item, bool selected) {
-    if (FApplyingSelection || FClosing || FFileList.Count() == 0 || !item || !selected) return;
+    if (FApplyingSelection || FClosing || FileList().Count() == 0 || !item || !selected) return;
     TFileObject* record = RecordOfItem(item);
     if (!record) return;
     // The focus and the selection both report one click: the file is shown once.
     const bool shown = record == FCurrentObject && FShownListing == FListingSerial;
     FCurrentObject = record;
-    FCurrentFile = FCurrentDir + FCurrentObject->Name;
+    FCurrentFile = CurrentFolder() + FCurrentObject->Name;
     if (item == ListView1->currentItem() && !shown) {
         FShownListing = FListingSerial;
         ShowFileProperties();
@@ -239,9 +240,10 @@ void Tfrv::ListView1SelectItem(QTreeWidgetItem* item, bool selected) {
 void Tfrv::ListView1DblClick(bool printVerb) {
     if (!HasSelection() || TryOpenArchive()) return;
     if (!FCurrentObject) return;
-    std::string path = FCurrentDir + FCurrentObject->Name;
+    std::string path = CurrentFolder() + FCurrentObject->Name;
     if (FCurrentObject->Name == "..") {
-        std::string parent = fs::path(RemoveTrailingBackslash(FCurrentDir)).parent_path().native();
+        std::string parent =
+            fs::path(RemoveTrailingBackslash(CurrentFolder())).parent_path().native();
         SelectTreeFolder(parent.empty() ? "/" : parent);
     } else if (FCurrentObject->IsFolder) {
         SelectTreeFolder(path);
@@ -261,10 +263,10 @@ bool Tfrv::ListView1DblClickAt(const QPoint& at) {
     ListView1->setCurrentItem(item, 0,
                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     // Selecting it may have renewed the rows once more: the record is looked up by its name.
-    const int32_t index = FFileList.IndexOfFile(name);
+    const int32_t index = FileList().IndexOfFile(name);
     if (index < 0) return true;
-    FCurrentObject = FFileList[index];
-    FCurrentFile = FCurrentDir + name;
+    FCurrentObject = FileList()[index];
+    FCurrentFile = CurrentFolder() + name;
     ListView1DblClick(false);
     return true;
 }
@@ -279,9 +281,9 @@ void Tfrv::ListView1MouseDown(QMouseEvent* event) {
 }
 
 void Tfrv::FocusFile(const std::string& name) {
-    const int32_t index = name.empty() ? -1 : FFileList.IndexOfFile(name);
+    const int32_t index = name.empty() ? -1 : FileList().IndexOfFile(name);
     if (index < 0) return;
-    TFileObject* record = FFileList[index];
+    TFileObject* record = FileList()[index];
     if (ThumbViewShown()) {
         for (size_t i = 0; i < FThumbCells.size(); ++i) {
             if (FThumbCells[i].Record != record) continue;
@@ -358,7 +360,7 @@ bool Tfrv::SecondPanelMouseMove(QMouseEvent* event) {
 void Tfrv::Openfilelocation1Click() {
     if (!HasSelection() || CollectSelectedFiles() == 0) return;
     // ".." stands for the parent folder, which is what the user is told about.
-    std::string path = NormalPath(FCurrentDir + FSelectedFiles.front().first);
+    std::string path = NormalPath(CurrentFolder() + FSelectedFiles.front().first);
     std::error_code ec;
     if (!fs::is_symlink(path, ec)) {
         const char* what = fs::is_directory(path, ec) ? "The folder " : "The file ";
@@ -376,14 +378,14 @@ void Tfrv::Openfilelocation1Click() {
 }
 
 void Tfrv::SelectFileByName(const std::string& name) {
-    int32_t index = FFileList.IndexOfFile(name);
-    QTreeWidgetItem* item = index < 0 ? nullptr : ItemOfRecord(FFileList[index]);
+    int32_t index = FileList().IndexOfFile(name);
+    QTreeWidgetItem* item = index < 0 ? nullptr : ItemOfRecord(FileList()[index]);
     if (!item) return;
     ListView1->setCurrentItem(item, 0,
                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ListView1->scrollToItem(item);
-    FCurrentObject = FFileList[index];
-    FCurrentFile = FCurrentDir + name;
+    FCurrentObject = FileList()[index];
+    FCurrentFile = CurrentFolder() + name;
 }
 
 void Tfrv::ClearBottomPanels() {

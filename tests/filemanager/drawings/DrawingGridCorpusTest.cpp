@@ -83,8 +83,8 @@ TEST_F(DrawingCorpusTest, EveryDrawingOfTheFolderGetsAThumbnail) {
         QApplication::processEvents();
         Save(Frv->grab().toImage(), std::string("corpus-grid-") + view + ".png");
         int drawings = 0;
-        for (int32_t i = 0; i < Frv->FFileList.Count(); ++i) {
-            const TFileObject& r = *Frv->FFileList[i];
+        for (int32_t i = 0; i < Frv->FileList().Count(); ++i) {
+            const TFileObject& r = *Frv->FileList()[i];
             if (r.Kind != fkDwg && r.Kind != fkDxf) continue;
             SCOPED_TRACE(r.Name);
             ++drawings;

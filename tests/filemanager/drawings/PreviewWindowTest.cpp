@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         Make();
-        Frv->FCurrentDir = Folder();
+        Frv->ListFolder(Folder());
         Picture = platform::Bitmap(200, 100, platform::pf24bit);
         Picture.Fill(platform::RGBColor(30, 120, 220));
         for (int32_t x = 0; x < 200; ++x) Picture.SetPixel(x, 50, platform::clBlack);
@@ -150,7 +150,7 @@ TEST_F(PreviewWindowTest, AttachWritesTheFoldersPictureAndAsksBeforeReplacing) {
     auto preview = Open(&Picture);
     fs::create_directories(Dir / "Plans");
     const fs::path plans = Dir / "Plans" / "Plans.jpg";
-    Frv->FCurrentDir = (Dir / "Plans").native() + "/";
+    Frv->ListFolder((Dir / "Plans").native() + "/");
     {
         auto answer = Answer({platform::mrNo, {}});
         preview->btnAttClick();
@@ -173,7 +173,7 @@ TEST_F(PreviewWindowTest, AttachWritesTheFoldersPictureAndAsksBeforeReplacing) {
     }
     EXPECT_EQ(QImage(QString::fromStdString(plans.native())).size(), QSize(200, 100));
     // The root folder has no name for the picture.
-    Frv->FCurrentDir = "/";
+    Frv->ListFolder("/");
     Asked.clear();
     auto answer = Answer({platform::mrYes, {}});
     preview->btnAttClick();

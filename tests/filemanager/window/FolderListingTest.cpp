@@ -19,6 +19,7 @@
 #include "TestSupport.h"
 #include "filemanager/window/DriveBar.h"
 #include "filemanager/window/FileFilters.h"
+#include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
@@ -107,10 +108,7 @@ protected:
         SetTime(Dir / name, secondsAgo);
     }
     std::string Folder() const { return Dir.native() + "/"; }
-    void List() {
-        Frv->FCurrentDir = Folder();
-        Frv->ListFolder(Folder());
-    }
+    void List() { Frv->ListFolder(Folder()); }
     std::vector<std::string> Rows() const {
         std::vector<std::string> out;
         for (int i = 0; i < Frv->ListView1->topLevelItemCount(); ++i)
@@ -124,8 +122,8 @@ protected:
         return nullptr;
     }
     TFileObject* Record(const std::string& name) const {
-        int32_t i = Frv->FFileList.IndexOfFile(name);
-        return i < 0 ? nullptr : Frv->FFileList[i];
+        int32_t i = Frv->FileList().IndexOfFile(name);
+        return i < 0 ? nullptr : Frv->FileList()[i];
     }
     void SortBy(MainAction action) {
         for (MainAction a : SortKindActions) Frv->Action(a)->setChecked(false);
@@ -159,7 +157,7 @@ TEST_F(FolderListingTest, ListsUpFolderFirstThenFoldersThenFilesInCollationOrder
     EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "sub", "a.txt", "b.dwg", "C.dxf"}));
     EXPECT_EQ(Frv->windowTitle().toStdString(),
               "QEL - " + Folder() + " (" + Frv->Filters().Mask() + ")");
-    EXPECT_EQ(Frv->FFileList.IndexOfFile("."), -1);
+    EXPECT_EQ(Frv->FileList().IndexOfFile("."), -1);
 }
 
 TEST_F(FolderListingTest, SortKindsAndDescendingKeepUpFolderAndFoldersFirst) {
@@ -180,7 +178,7 @@ TEST_F(FolderListingTest, SortKindsAndDescendingKeepUpFolderAndFoldersFirst) {
     };
     for (const Case& c : cases) {
         SortBy(c.Action);
-        Frv->FSortDescending = c.Descending;
+        Frv->FolderPanel().SetDescending(c.Descending);
         List();
         std::vector<std::string> want{"..", "sub"};
         want.insert(want.end(), c.Files.begin(), c.Files.end());
@@ -279,7 +277,7 @@ TEST_F(FolderListingTest, SparseFileOfThreeGibibytesKeepsItsSize) {
     fs::resize_file(Dir / "big.dwg", size);
     List();
     EXPECT_EQ(Record("big.dwg")->Size, size);
-    EXPECT_EQ(Frv->FTotalSize, size);
+    EXPECT_EQ(Frv->FolderPanel().TotalSize(), size);
     EXPECT_EQ(Row("big.dwg")->text(1).toStdString(), FormatFileSize(size));
 }
 
@@ -553,8 +551,8 @@ TEST_F(FolderListingTest, FilterMaskListsMatchingFilesAndEveryFolder) {
     File("d.txt", "x");
     File("e.DWG", "x");
     EXPECT_FALSE(Frv->RefreshFolderChanges(Folder()));
-    ASSERT_EQ(Frv->FNewFiles.size(), 1u);
-    EXPECT_EQ(Frv->FNewFiles[0]->Name, "e.DWG");
+    ASSERT_EQ(Frv->FolderPanel().NewFiles().size(), 1u);
+    EXPECT_EQ(Frv->FolderPanel().NewFiles()[0]->Name, "e.DWG");
     Frv->LoadFolder(Folder());
     EXPECT_TRUE(Frv->RefreshFolderChanges(Folder()));
 }

@@ -19,6 +19,7 @@
 
 #include "TestSupport.h"
 #include "filemanager/window/FileFilters.h"
+#include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/ProgramFolders.h"
@@ -92,7 +93,7 @@ TEST_F(MainWindowTest, DefaultsWithoutASettingsFile) {
     EXPECT_EQ(frv->geometry(), QRect(383, 118, 857, 714));
     EXPECT_TRUE(frv->Action(MainAction::tbList)->isChecked());
     EXPECT_FALSE(frv->Action(MainAction::tbLarge)->isChecked());
-    EXPECT_EQ(frv->FSortKind, 0);
+    EXPECT_EQ(frv->FolderPanel().SortKind(), 0);
     EXPECT_EQ(Captions(frv->pupFilter),
               (QStringList{"All |*.*", "Autocad Drawing |*.dwg",
                            "All Graphics |*.dwg;*.bmp;*.jpg;*.gif;*.wmf;*.emf",
@@ -254,7 +255,7 @@ TEST_F(MainWindowTest, ClosingWritesTheGoldenSettingsAndReopeningReadsThem) {
     WriteIni(kFullSettings);
     auto frv = std::make_unique<RecordingFrv>();
     EXPECT_FALSE(frv->windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(frv->FSortKind, 3);
+    EXPECT_EQ(frv->FolderPanel().SortKind(), 3);
     EXPECT_TRUE(frv->Action(MainAction::sbDate)->isChecked());
     EXPECT_FALSE(frv->Action(MainAction::tbList)->isChecked());
     EXPECT_TRUE(frv->Action(MainAction::tbSmall)->isChecked());

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 
 #include "WindowFixture.h"
+#include "filemanager/window/FolderPanel.h"
 
 namespace fs = std::filesystem;
 using namespace qeldesk;
@@ -88,13 +89,13 @@ TEST_F(SortingTest, DescriptionColumnSortsByItsTextAndStaysSortedInTheNextFolder
     Row("a.dxf")->setText(DescriptionColumn, "zeta");
     Row("c.dwg")->setText(DescriptionColumn, "alpha");
     ClickHeader(DescriptionColumn);
-    EXPECT_EQ(Frv->FSortKind, -DescriptionColumn);
+    EXPECT_EQ(Frv->FolderPanel().SortKind(), -DescriptionColumn);
     // Rows without a description come last.
     EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "sub", "c.dwg", "a.dxf", "b.dwg"}));
     EXPECT_EQ(Arrow().first, DescriptionColumn);
     Frv->GoToPath(Dir.native() + "/sub");
     Frv->GoToPath(Dir.native());
-    EXPECT_EQ(Frv->FSortKind, -DescriptionColumn);
+    EXPECT_EQ(Frv->FolderPanel().SortKind(), -DescriptionColumn);
     EXPECT_EQ(Arrow().first, DescriptionColumn);
 }
 

@@ -81,8 +81,8 @@ protected:
         return total;
     }
     TFileObject* Record(const std::string& name) const {
-        int32_t index = Frv->FFileList.IndexOfFile(name);
-        return index < 0 ? nullptr : Frv->FFileList[index];
+        int32_t index = Frv->FileList().IndexOfFile(name);
+        return index < 0 ? nullptr : Frv->FileList()[index];
     }
     std::string CachePath() const {
         return Frv->ThumbStore().CacheFolder() + "/" + CacheFileName(Folder());
