@@ -1,5 +1,7 @@
 #include "CAD/pictures/SvgImage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -92,7 +94,16 @@ void TkwSVGImage::ApplyLineWeight(const TkwDXFEntity* Entity) {
     TkwVectorImage::ApplyLineWeight(Entity);
     const TkwSVGContainer* element = StrokeOwner(Entity, DrawParams());
     TkwPens& pens = Pass().Pens;
-    if (!element || pens.FPenWidth <= 1) return;
+    if (!element) return;
+    // Stroke widths are lengths of the document: the pen grows and shrinks with the picture,
+    // unless the stroke is non-scaling.
+    if (IsShowLineWeight() && Entity && Entity->LineWeight() > 0) {
+        const TFMatrix& m = IterateMatrix();
+        const double scale = element->VectorEffect() ? 1 : std::hypot(m.EX.X, m.EX.Y);
+        pens.SetPenWidth(
+            std::max(1.0, std::round(Entity->LineWeight() * scale * LineWeightScale())));
+    }
+    if (pens.FPenWidth <= 1) return;
     static constexpr uint32_t kCaps[] = {platform::PS_ENDCAP_FLAT, platform::PS_ENDCAP_ROUND,
                                          platform::PS_ENDCAP_SQUARE};
     static constexpr uint32_t kJoins[] = {platform::PS_JOIN_MITER, platform::PS_JOIN_ROUND,

@@ -87,9 +87,12 @@ TFMatrix TkwSVGGroup::GetSVGMatrix() const {
 }
 
 TFRect TkwSVGGroup::Box() const {
-    if (FViewBox) return {0, FViewBox->Height, 0, FViewBox->Width, 0, 0};
-    if (FClipBox) {
-        TFRect box = *FClipBox;
+    // The view box or the clip box, where the group's matrix puts it.
+    if (FViewBox || FClipBox) {
+        TFRect box = FViewBox ? TFRect{FViewBox->X, FViewBox->Y + FViewBox->Height,
+                                       0,           FViewBox->X + FViewBox->Width,
+                                       FViewBox->Y, 0}
+                              : *FClipBox;
         TransformFRectBox(box, FMatrix);
         return box;
     }

@@ -9,6 +9,7 @@
 #include "CAD/import/svg/SvgConverter.h"
 #include "CAD/import/svg/SvgGroups.h"
 #include "CAD/import/svg/SvgRoutines.h"
+#include "CAD/import/svg/SvgShapeNodes.h"
 #include "CAD/import/svg/SvgStructureNodes.h"
 #include "CAD/model/Blocks.h"
 #include "platform/core/Streams.h"
@@ -34,6 +35,13 @@ const std::pair<const char*, TkwNodeFactory>* NodeClassTable(size_t& count) {
         {"use", NodeOf<TsvgNode_USE>()},
         {"switch", NodeOf<TsvgNode_SWITCH>()},
         {"clippath", NodeOf<TsvgNode_CLIPPATH>()},
+        {"circle", NodeOf<TsvgNode_CIRCLE>()},
+        {"ellipse", NodeOf<TsvgNode_ELLIPSE>()},
+        {"line", NodeOf<TsvgNode_LINE>()},
+        {"rect", NodeOf<TsvgNode_RECT>()},
+        {"polyline", NodeOf<TsvgNode_POLYLINE>()},
+        {"polygon", NodeOf<TsvgNode_POLYGON>()},
+        {"path", NodeOf<TsvgNode_PATH>()},
         {"html", NodeOf<TkwNodeHTML>()},
         {"head", NodeOf<TkwNodeHTML>()},
         {"body", NodeOf<TkwNodeHTML>()},

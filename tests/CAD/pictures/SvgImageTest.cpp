@@ -1,5 +1,6 @@
 // The image of SVG documents: its picture formats, packed documents told by their signature,
-// empty and unreadable streams, and the colours black and white strokes draw in.
+// empty and unreadable streams, the colours black and white strokes draw in, and documents
+// drawn against reference pictures.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,9 +10,13 @@
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Lines.h"
 #include "CAD/pictures/SvgImage.h"
+#include "CAD/render/StretchToBitmap.h"
 #include "platform/core/Streams.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PictureFormats.h"
 #include "tests/CAD/import/hpgl/PlotFiles.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TestFonts.h"
 
 using namespace ravlin;
 
@@ -34,6 +39,55 @@ protected:
     void SetUp() override { RegisterSvgImageFormat(); }
     void TearDown() override { UnregisterSvgImageFormat(); }
 };
+
+// The document drawn 300 pixels wide, keeping its proportions.
+platform::Bitmap DrawDocument(std::string_view document) {
+    TkwSVGImage image;
+    LoadBytes(image, document);
+    image.SetIsWithoutBorder(true);
+    const int32_t height = image.Width() > 0 ? 300 * image.Height() / image.Width() : 0;
+    platform::Bitmap b(300, std::max(height, 1), platform::pf32bit);
+    StretchGraphicToBitmap(image, b);
+    return b;
+}
+
+// Every shape, every path command in both forms, transforms, uses of symbols and style sheets.
+// Known differences from other viewers: the picture spans what is drawn, not the document's
+// size; rules keyed by an element name apply by the kind of shape made ("polyline" for both
+// polylines and polygons); the colour words cyan, magenta and the grey spellings are unknown.
+constexpr std::string_view kShapesDocument = R"X(<?xml version="1.0"?>
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
+     width="300" height="200" viewBox="0 0 300 200">
+  <style type="text/css"><![CDATA[
+    .outline { fill: none; stroke: #000080; stroke-width: 3 }
+    .orange { fill: #ffa500 }
+  ]]></style>
+  <defs>
+    <symbol id="star" viewBox="0 0 20 20">
+      <polygon points="10,0 13,7 20,7 14,12 16,20 10,15 4,20 6,12 0,7 7,7"/>
+    </symbol>
+  </defs>
+  <rect x="5" y="5" width="60" height="40" fill="#4080ff" stroke="black"/>
+  <rect x="75" y="5" width="60" height="40" rx="10" ry="10" class="outline"/>
+  <circle cx="170" cy="25" r="20" fill="green"/>
+  <ellipse cx="240" cy="25" rx="45" ry="15" fill="none" stroke="red" stroke-width="4"/>
+  <line x1="5" y1="60" x2="135" y2="90" stroke="fuchsia" stroke-width="5"/>
+  <polyline points="150,90 170,60 190,90 210,60 230,90" class="outline"/>
+  <polygon points="245,60 290,60 268,95" stroke="black" class="orange"/>
+  <path d="M 5 110 L 45 110 H 55 V 150 h -10 v -10 l -20 10 Z" fill="#c0c0c0" stroke="black"/>
+  <path d="m 70 150 c 0 -40 40 -40 40 0 s 40 40 40 0" class="outline"/>
+  <path d="M 160 150 Q 180 100 200 150 T 240 150" fill="none" stroke="teal" stroke-width="2"/>
+  <path d="M 250 130 a 20 20 0 1 1 40 0 A 20 10 30 0 0 250 130 z" fill="#ff8080" stroke="brown"/>
+  <g transform="translate(10 160) rotate(10) scale(1.5 1)">
+    <rect width="30" height="20" fill="purple"/>
+  </g>
+  <use xlink:href="#star" x="100" y="165" width="30" height="30"/>
+  <use href="#star" x="150" y="165" width="30" height="30" transform="rotate(15 165 180)"/>
+</svg>)X";
+
+TEST_F(SvgImages, ShapesOfADocumentDraw) {
+    qeltest::ExpectMatchesReference(DrawDocument(kShapesDocument), "svg-doc-shapes");
+}
 
 TEST_F(SvgImages, SvgAndSvgzFilesMakeSvgImages) {
     for (const char* ext : {"svg", "svgz"}) {

@@ -162,6 +162,12 @@ TEST_F(SvgReading, TheOutermostSvgFlipsYAndMapsItsViewBoxIntoItsSize) {
     EXPECT_NEAR(corner.Y, 0, 1e-9);
     EXPECT_NEAR(far.X, 200, 1e-9);
     EXPECT_NEAR(far.Y, -100, 1e-9);
+    // The box is the size where the picture is drawn, below the X axis after the flip.
+    const TFRect box = root->Box();
+    EXPECT_NEAR(box.Left, 0, 1e-9);
+    EXPECT_NEAR(box.Right, 200, 1e-9);
+    EXPECT_NEAR(box.Top, 0, 1e-9);
+    EXPECT_NEAR(box.Bottom, -100, 1e-9);
     // The root states what everything inherits.
     EXPECT_EQ(root->FontName(), "Arial");
     EXPECT_FLOAT_EQ(root->FontSize(), 12);
