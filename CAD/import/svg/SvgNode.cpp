@@ -364,14 +364,11 @@ double TsvgNode::ValueAsDoubleDim(TkwNodeSample& attrib, int32_t axis,
 
 void TsvgNode::ReadStyleElement() {
     if (!FReader) return;
-    std::vector<std::string> texts;
-    if (HasChildNodes()) {
-        for (int32_t i = 0; i < ChildNodesCount(); ++i)
-            if (TkwNodeSample* child = GetChildNode(i); child && child->NodeType() == ntCData)
-                texts.emplace_back(TrimXml(child->ValueAsStr()));
-    } else {
-        texts.push_back(TextAsStr());
-    }
+    // The character data and every CDATA section; a comment among them takes nothing away.
+    std::vector<std::string> texts{TextAsStr()};
+    for (int32_t i = 0; i < ChildNodesCount(); ++i)
+        if (TkwNodeSample* child = GetChildNode(i); child && child->NodeType() == ntCData)
+            texts.emplace_back(TrimXml(child->ValueAsStr()));
     for (const std::string& text : texts)
         for (const auto& [key, declarations] : ParseStyleRules(StripStyleComments(text)))
             FReader->AddStyleRule(key, declarations);

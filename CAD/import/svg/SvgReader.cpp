@@ -11,6 +11,7 @@
 #include "CAD/import/svg/SvgRoutines.h"
 #include "CAD/import/svg/SvgShapeNodes.h"
 #include "CAD/import/svg/SvgStructureNodes.h"
+#include "CAD/import/svg/SvgTextNodes.h"
 #include "CAD/model/Blocks.h"
 #include "platform/core/Streams.h"
 
@@ -42,6 +43,10 @@ const std::pair<const char*, TkwNodeFactory>* NodeClassTable(size_t& count) {
         {"polyline", NodeOf<TsvgNode_POLYLINE>()},
         {"polygon", NodeOf<TsvgNode_POLYGON>()},
         {"path", NodeOf<TsvgNode_PATH>()},
+        {"text", NodeOf<TsvgNode_TEXT>()},
+        {"tspan", NodeOf<TsvgNode_TSPAN>()},
+        {"tref", NodeOf<TsvgNode_TREF>()},
+        {"textpath", NodeOf<TsvgNode_TEXTPATH>()},
         {"html", NodeOf<TkwNodeHTML>()},
         {"head", NodeOf<TkwNodeHTML>()},
         {"body", NodeOf<TkwNodeHTML>()},
@@ -136,6 +141,11 @@ void TsvgReader::ReadStream(platform::TStream& stream) {
     if (OnProgress) OnProgress(psStarting, 0, 100);
     bool failed = false;
     TkwSvgCopyBudget copies(kMaxDocumentCopies);
+    FParser = &parser;
+    struct Forget {
+        TkwParser*& parser;
+        ~Forget() { parser = nullptr; }
+    } forget{FParser};
     try {
         LoadEntities(parser);
     } catch (...) {
@@ -331,6 +341,25 @@ void TsvgReader::ResolvePendingLinks() {
 
 // ---------------------------------------------------------------------------------------------
 // Serving the nodes
+
+TkwNodeSample* TsvgReader::FindNodeByID(std::string_view id) const {
+    return FParser ? TkwParser::FindNode(id, &FParser->ROOT()) : nullptr;
+}
+
+std::string TsvgReader::CollectNodeText(TkwNodeSample& node) const {
+    std::string text;
+    // Depth first, without recursion: the document may nest as deep as the parser allows.
+    std::vector<TkwNodeSample*> stack{&node};
+    while (!stack.empty()) {
+        TkwNodeSample* at = stack.back();
+        stack.pop_back();
+        if (at->NodeType() != ntElement) continue;
+        text += at->TextAsStr();
+        for (int32_t i = at->ChildNodesCount() - 1; i >= 0; --i)
+            if (TkwNodeSample* child = at->GetChildNode(i)) stack.push_back(child);
+    }
+    return text;
+}
 
 bool TsvgReader::FindStyleRule(std::string_view key, std::string& declarations) const {
     std::string prefix(key);

@@ -86,6 +86,11 @@ public:
     // retried once after the walk.
     TkwSVGContainer* FindEntityByID(TkwSVGContainer* owner, std::string_view id);
 
+    // The element of the document with the id, while a document is read; null otherwise.
+    TkwNodeSample* FindNodeByID(std::string_view id) const;
+    // An element's character data, then that of each child in order.
+    std::string CollectNodeText(TkwNodeSample& node) const;
+
     // ----- the style sheet: one line "key=declarations" a rule, sorted, no line twice
     // The declarations of the first rule of the key in sorted order; false when none has it.
     bool FindStyleRule(std::string_view key, std::string& declarations) const;
@@ -126,6 +131,7 @@ private:
 
     TkwSVGConverter& FConv;
     TkwSVGGroup* FDefs = nullptr;
+    TkwParser* FParser = nullptr;
     std::set<std::string> FStyles;
     std::optional<TF2DPoint> FSVGSize;
     std::vector<std::pair<TkwNodeSample*, TkwTagID>> FBufferList;

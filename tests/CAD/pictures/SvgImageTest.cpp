@@ -141,4 +141,25 @@ TEST_F(SvgImages, BlackAndWhiteDrawInTheDefaultAndBackgroundColours) {
     EXPECT_EQ(image.GetPolyFillMode(), 2);
 }
 
+// Texts in the pinned fonts: runs that continue one another, anchors, a text reference and a
+// text along a path.
+constexpr std::string_view kTextsDocument = R"X(<?xml version="1.0"?>
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
+     width="300" height="150" viewBox="0 0 300 150">
+  <rect width="300" height="150" fill="none" stroke="gray" stroke-width="4"/>
+  <defs><text id="word">Defined</text>
+    <path id="arc" d="M 20 140 Q 150 60 280 140"/></defs>
+  <text x="10" y="30" font-family="Liberation Sans" font-size="24">Hello<tspan fill="red"
+    font-weight="bold">World</tspan><tspan x="10" dy="26" fill="blue">Next line</tspan></text>
+  <text x="290" y="30" text-anchor="end" font-size="16">end</text>
+  <text x="150" y="90" text-anchor="middle" font-size="18">mid<tspan fill="green">dle</tspan></text>
+  <text x="200" y="60" font-size="14"><tref xlink:href="#word"/></text>
+  <text font-size="14" fill="purple"><textPath xlink:href="#arc">along, the arc</textPath></text>
+</svg>)X";
+
+TEST_F(SvgImages, TextsOfADocumentDraw) {
+    qeltest::PinTestFonts();
+    qeltest::ExpectMatchesReference(DrawDocument(kTextsDocument), "svg-doc-texts");
+}
+
 }  // namespace

@@ -130,5 +130,18 @@ TEST_F(SvgShapeNodes, ShapesTakeTheirStyleAndInheritTheRest) {
     EXPECT_EQ(shapes[1]->FillColor(), MakeFillColor(clSvgNone));
 }
 
+TEST_F(SvgShapeNodes, AStyleElementWithACommentKeepsItsRules) {
+    for (const char* style : {
+             "<style>.c { fill: red } <!-- a note --></style>",
+             "<style><!-- a note --> .c { fill: red }</style>",
+             "<style><!-- a note --><![CDATA[ .c { fill: red } ]]></style>",
+         }) {
+        Read(std::string("<svg>") + style + "<rect class='c' width='1' height='1'/></svg>");
+        auto* rect = Only<TkwSVGRect>();
+        ASSERT_NE(rect, nullptr) << style;
+        EXPECT_EQ(rect->FillColor(), MakeFillColor(0x0000FF)) << style;
+    }
+}
+
 }  // namespace
 }  // namespace ravlin::testing
