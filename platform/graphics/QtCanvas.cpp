@@ -427,6 +427,14 @@ bool RunDrawsLikeText(const QString& s, const QFont& font, const QList<QGlyphRun
     return true;
 }
 
+// Whether two fonts make the same Qt font: colour and angle are the painter's, so texts of
+// many colours in one font do not make it again.
+bool SameQFont(const TFont& a, const TFont& b) {
+    return a.Name == b.Name && a.Height == b.Height && a.Width == b.Width &&
+           a.Style.Bits() == b.Style.Bits() && a.PixelsPerInch == b.PixelsPerInch &&
+           a.Charset == b.Charset && a.NoAntialias == b.NoAntialias;
+}
+
 // Bumped when fonts are added to or removed from the application, which may change the engine
 // a font resolves to.
 std::atomic<uint32_t> fontGeneration{0};
@@ -963,7 +971,7 @@ void QtCanvas::DoText(TPoint pt, const std::string& text, const std::vector<int3
                    ToQColor(s.brush.Color));
     if (text.empty()) return;
     if (!shapes_) shapes_ = std::make_unique<TextShapes>();
-    if (!fontCached_ || !(cachedFont_ == s.font)) {
+    if (!fontCached_ || !SameQFont(cachedFont_, s.font)) {
         cachedQFont_ = ToQFont(s.font);
         cachedFont_ = s.font;
         fontCached_ = true;

@@ -411,15 +411,16 @@ TEST(QtCanvas, TextKeptFromAnEarlierFrameSetsThePixelsOfQtsText) {
 TEST(QtCanvas, ALaidOutTextFollowsChangesOfTextFontAndSize) {
     const TextCase first = {"Plan 1:50",           "DejaVu Sans", -13, 0,
                             TA_LEFT | TA_BASELINE, true,          {},  false};
-    TextCase changes[] = {first, first, first, first, first, first};
+    TextCase changes[] = {first, first, first, first, first, first, first};
     changes[0].text = "Plan 1:20";
     changes[1].font = "Liberation Serif";
     changes[2].height = -14;
     changes[3].style = {fsBold};
     changes[4].noAntialias = true;
     changes[5].advances = false;
-    const QSize size(120, 40);
-    const QPoint at(10, 25);
+    changes[6].escapement = 450;
+    const QSize size(120, 80);
+    const QPoint at(10, 60);
     for (const TextCase& next : changes) {
         SCOPED_TRACE(testing::Message() << next.text << " " << next.font << " " << next.height);
         QImage img(size, QImage::Format_RGB32), fresh(size, QImage::Format_RGB32);
