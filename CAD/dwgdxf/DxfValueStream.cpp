@@ -12,6 +12,7 @@
 #include "CAD/base/Constants.h"
 #include "CAD/base/Enums.h"
 #include "CAD/base/TextUtils.h"
+#include "CAD/model/DrawingProps.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextConversion.h"
@@ -402,6 +403,10 @@ void TdxfReader::AddComment() {
     // Files from that source hold Cyrillic text without saying so in their header.
     if (s.find("DOZARIRID") != std::string::npos) FCodePage = DWGCodePageToCodePage("ANSI_1251");
     FFileInfo.push_back(std::move(s));
+}
+
+bool TdxfReader::WrittenByThisLibrary() const {
+    return !FFileInfo.empty() && FFileInfo.front() == UpperCaseAscii(DefaultDrawingComment());
 }
 
 std::string TdxfReader::FileInfo() const {

@@ -79,6 +79,9 @@ public:
     // The last comment, upper-cased; empty when there is none.
     std::string FileInfo() const;
     const std::vector<std::string>& FileInfoList() const { return FFileInfo; }
+    // Whether the file's first comment is the library's default drawing comment, which its
+    // DXF writer puts first.
+    bool WrittenByThisLibrary() const;
     // Lines read so far: two per pair, for error messages.
     int32_t Line() const { return FLine; }
     // A flag another thread may raise to end the read after the current pair.

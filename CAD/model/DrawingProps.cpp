@@ -40,7 +40,8 @@ T* FindOrAddObject(TkwDXFConverter& conv, std::string_view className, std::strin
 }  // namespace
 
 std::string_view DefaultDrawingComment() {
-    return "Created by Belmarsk Ltd.";
+    // The DXF reader knows files of this library by this text as their first comment.
+    return "Created by Belmarsk Ltd. https://www.belmarsk.example";
 }
 
 std::string DrwProp(TkwDXFConverter& AConverter, TkwDrwProp AProp) {

@@ -21,7 +21,8 @@ enum TkwDrwProp : int32_t {
     dpRevisionNumber = 9,
 };
 
-// The comment a new drawing carries.
+// The comment a new drawing carries, and the first comment of the DXF files this library
+// writes.
 std::string_view DefaultDrawingComment();
 
 std::string DrwProp(TkwDXFConverter& AConverter, TkwDrwProp AProp);

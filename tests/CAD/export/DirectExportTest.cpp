@@ -137,7 +137,8 @@ TEST_F(DirectExportTest, CustomSummaryEntriesKeepAtMostTenKeys) {
     // The defaults: title and comment, and who saved it when the drawing says.
     writer.ResetDrawingProperties();
     EXPECT_EQ(writer.DrwPropCustomSummaryInfo().Count(), 0);
-    EXPECT_EQ(writer.DrwPropInfo().Text(), "2=Dravolt\r\n6=Created by Belmarsk Ltd.\r\n");
+    EXPECT_EQ(writer.DrwPropInfo().Text(),
+              "2=Dravolt\r\n6=Created by Belmarsk Ltd. https://www.belmarsk.example\r\n");
     image->SetFileInfo("reader 1.0");
     TkwExportParams params;
     params.Title = "Plan";

@@ -1,0 +1,291 @@
+// The DXF writer: the group lines, the version's rules and the sections, each file read back
+// through our DXF reader.
+#include "CAD/export/CADtoDXF.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <locale>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CAD/base/Colors.h"
+#include "CAD/base/DwgCodes.h"
+#include "CAD/dwgdxf/DxfLoad.h"
+#include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/export/DxfGroupWriter.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/DrawingProps.h"
+#include "platform/core/Streams.h"
+#include "tests/CAD/render/RenderScene.h"
+
+namespace ravlin {
+namespace {
+
+using Pairs = std::vector<std::pair<int32_t, std::string>>;
+
+// The pairs of an ASCII DXF file, each code line and value line without its CR LF.
+Pairs PairsOf(const std::string& AFile) {
+    Pairs pairs;
+    size_t at = 0;
+    auto line = [&] {
+        const size_t end = AFile.find("\r\n", at);
+        std::string s = AFile.substr(at, end - at);
+        at = end == std::string::npos ? AFile.size() : end + 2;
+        return s;
+    };
+    while (at < AFile.size()) {
+        const int32_t code = std::stoi(line());
+        pairs.emplace_back(code, line());
+    }
+    return pairs;
+}
+
+// The value groups of a header variable; empty when the file has none.
+Pairs HeaderVariable(const Pairs& APairs, std::string_view AName) {
+    Pairs groups;
+    for (size_t i = 0; i < APairs.size(); ++i) {
+        if (APairs[i].first != 9 || APairs[i].second != AName) continue;
+        for (size_t j = i + 1; j < APairs.size() && APairs[j].first != 9 && APairs[j].first != 0;
+             ++j)
+            groups.push_back(APairs[j]);
+    }
+    return groups;
+}
+
+// A comma as the decimal separator of C and of C++ streams while it lives.
+class TCommaLocale {
+public:
+    TCommaLocale() : FSaved(std::locale::global(std::locale(std::locale(), new TComma))) {
+        const char* c = std::setlocale(LC_NUMERIC, nullptr);
+        FSavedC = c ? c : "C";
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+            if (std::setlocale(LC_NUMERIC, name)) break;
+    }
+    ~TCommaLocale() {
+        std::locale::global(FSaved);
+        std::setlocale(LC_NUMERIC, FSavedC.c_str());
+    }
+
+private:
+    struct TComma : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    std::locale FSaved;
+    std::string FSavedC;
+};
+
+TEST(DxfGroupWriter, GroupLinesIgnoreTheProcessLocale) {
+    TCommaLocale comma;
+    struct Case {
+        double Value;
+        const char* Text;
+    } cases[] = {
+        {0.1, "0.1"},
+        {100.0, "100"},
+        {1e-7, "1E-7"},
+        {-2.5, "-2.5"},
+        {0, "0"},
+        {-0.0, "0"},
+        {0.00001, "0.00001"},
+        {0.000009, "9E-6"},
+        {1.5e20, "1.5E20"},
+        {1e15, "1E15"},
+        {999999999999999.0, "999999999999999"},
+        {1.0 / 3, "0.333333333333333"},
+        {0.1 + 0.2, "0.3"},
+        {2.0 / 3 * 1e6, "666666.666666667"},
+        {-123456789012345678.0, "-1.23456789012346E17"},
+    };
+    for (const Case& c : cases) {
+        char text[32];
+        EXPECT_EQ(std::string(text, FormatDxfReal(text, c.Value)), c.Text) << c.Value;
+    }
+
+    platform::TMemoryStream stream;
+    {
+        TkwDxfGroupWriter out(stream, false, 1252);
+        out.Code(0);
+        out.Str(0, "SECTION");
+        out.Int(5, -12);
+        out.Float(10, 2.5);
+        out.Int(1001, 7);
+        out.Hex(5, 0x1a3f);
+        out.Str(1, "");
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size())),
+              "  0\r\n  0\r\nSECTION\r\n  5\r\n-12\r\n 10\r\n2.5\r\n1001\r\n7\r\n"
+              "  5\r\n1A3F\r\n  1\r\n\r\n");
+}
+
+TEST(DxfGroupWriter, TextsInTheCodePageOrUtf8) {
+    const std::string text = "\xC3\x84\xC3\x96 \xCE\xB1";  // A-umlaut, O-umlaut, alpha
+    struct Case {
+        bool Utf8;
+        std::string Written;
+    } cases[] = {
+        {false, "\xC4\xD6 \\U+03B1"},
+        {true, text},
+    };
+    for (const Case& c : cases) {
+        platform::TMemoryStream stream;
+        {
+            TkwDxfGroupWriter out(stream, c.Utf8, 1252);
+            out.Str(1, text);
+            out.Str(1, std::string(100, 'x') + text);
+        }
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size())),
+            "  1\r\n" + c.Written + "\r\n  1\r\n" + std::string(100, 'x') + c.Written + "\r\n")
+            << c.Utf8;
+    }
+}
+
+// The drawing of the renderer's tests: a model and a sheet, layers shown, off and frozen.
+class CADtoDXFTest : public rendertest::SceneTest {
+protected:
+    std::string Write(TkwDWGVersion AVersion) {
+        TkwCADtoDXF writer(image.get());
+        writer.SetVersion(AVersion);
+        platform::TMemoryStream stream;
+        writer.SaveToStream(stream);
+        return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    }
+    // The file read back through our DXF reader.
+    TkwConverterRef<> ReadBack(const std::string& AFile, std::string* AInfo = nullptr) {
+        auto copy = MakeConverter<TkwDXFConverter>();
+        platform::TMemoryStream stream;
+        stream.WriteBuffer(AFile.data(), int64_t(AFile.size()));
+        stream.SetPosition(0);
+        std::string info;
+        LoadDxf(*copy, stream, AInfo ? *AInfo : info);
+        return copy;
+    }
+};
+
+constexpr TkwDWGVersion kVersions[] = {acR12, acR2000, acR2007, acR2018};
+
+TEST_F(CADtoDXFTest, HeaderValuesReadBack) {
+    TkwHeadVarStruct& h = *conv->HeadVarStructPtr();
+    h.TextSize = 2.5;
+    h.FilletRadius = 0.125;
+    h.PointDisplayMode = 34;
+    h.PointDisplaySize = -5;
+    h.InsUnits = 4;
+    h.Measurement = true;
+    h.AttMode = attEnable;
+    h.CEColor = {acIndexColor, 3, {}};
+    h.CELWeight = 0.35;
+    h.CELTScale = 2;
+    h.UCSORG = {1, 2, 3};
+    h.InsBase = {10, 20, 0};
+    TkwDimStyle& d = h.DimProps;
+    d.Tad = 1;
+    d.Dec = 3;
+    d.Asz = 0.25;
+    d.Scale = 2;
+    d.Txt = 3.5;
+    d.Alt = true;
+    d.SE1 = true;
+    d.Tix = 1;
+    d.Post = "<> mm";
+    d.ClrD = {acIndexColor, 5, {}};
+    d.LwD = 0.5;
+    // Two different ends: $DIMBLK stays empty.
+    d.Arrows.Blks(0) = 0;
+    d.Arrows.Blks(1) = 5;
+    d.Arrows.Blks(2) = 6;
+    d.Arrows.Blks(3) = 7;
+    for (TkwDWGVersion version : kVersions) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        auto copy = ReadBack(Write(version));
+        const TkwHeadVarStruct& r = copy->HeadVarStruct();
+        EXPECT_EQ(r.TextSize, h.TextSize);
+        EXPECT_EQ(r.FilletRadius, h.FilletRadius);
+        EXPECT_EQ(r.PointDisplayMode, h.PointDisplayMode);
+        EXPECT_EQ(r.PointDisplaySize, h.PointDisplaySize);
+        EXPECT_EQ(r.InsUnits, h.InsUnits);
+        EXPECT_EQ(r.Measurement, h.Measurement);
+        EXPECT_EQ(r.AttMode, h.AttMode);
+        EXPECT_EQ(r.CEColor, h.CEColor);
+        EXPECT_EQ(r.CELWeight, h.CELWeight);
+        EXPECT_EQ(r.CELTScale, h.CELTScale);
+        EXPECT_EQ(r.UCSORG.Z, 3);
+        EXPECT_EQ(r.InsBase.Y, 20);
+        EXPECT_EQ(r.CLayer, h.CLayer);
+        EXPECT_EQ(r.Version, version);
+        EXPECT_EQ(r.DimProps, h.DimProps);
+    }
+}
+
+TEST_F(CADtoDXFTest, OneArrowForBothEndsIsWrittenOnce) {
+    TkwArrows& arrows = conv->HeadVarStructPtr()->DimProps.Arrows;
+    arrows.Blks(0) = 3;
+    arrows.Blks(1) = 3;
+    arrows.Blks(2) = 3;
+    arrows.Blks(3) = -1;  // none set
+    const Pairs pairs = PairsOf(Write(acR2000));
+    EXPECT_EQ(HeaderVariable(pairs, "$DIMBLK"), (Pairs{{1, "_DOT"}}));
+    EXPECT_EQ(HeaderVariable(pairs, "$DIMBLK1"), (Pairs{{1, ""}}));
+    EXPECT_EQ(HeaderVariable(pairs, "$DIMBLK2"), (Pairs{{1, ""}}));
+    EXPECT_EQ(HeaderVariable(pairs, "$DIMLDRBLK"), (Pairs{{1, ""}}));
+}
+
+TEST_F(CADtoDXFTest, VersionRules) {
+    conv->HeadVarStructPtr()->XClipFrame = 2;
+    struct Case {
+        TkwDWGVersion Version;
+        const char* AcadVer;
+        const char* ClipFrame;
+        bool HandSeed;
+    } cases[] = {
+        {acR12, "AC1009", "1", false},  {acR2000, "AC1015", "1", true},
+        {acR2007, "AC1021", "1", true}, {acR2010, "AC1024", "2", true},
+        {acR2018, "AC1032", "2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.AcadVer);
+        const Pairs pairs = PairsOf(Write(c.Version));
+        EXPECT_EQ(HeaderVariable(pairs, "$ACADVER"), (Pairs{{1, c.AcadVer}}));
+        EXPECT_EQ(HeaderVariable(pairs, "$XCLIPFRAME"), (Pairs{{290, c.ClipFrame}}));
+        // Two layouts: the drawing has no paper limits of its own.
+        EXPECT_TRUE(HeaderVariable(pairs, "$PLIMMIN").empty());
+        const Pairs seed = HeaderVariable(pairs, "$HANDSEED");
+        ASSERT_EQ(seed.size(), c.HandSeed ? 1u : 0u);
+        if (!c.HandSeed) continue;
+        EXPECT_EQ(seed[0].first, 5);
+        ASSERT_EQ(seed[0].second.size(), 16u);
+        EXPECT_EQ(seed[0].second.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+        const uint64_t next = std::stoull(seed[0].second, nullptr, 16);
+        for (const auto& [code, value] : pairs) {
+            if (code == 5 && value != seed[0].second) {
+                EXPECT_LT(std::stoull(value, nullptr, 16), next) << value;
+            }
+        }
+    }
+}
+
+TEST_F(CADtoDXFTest, TheFirstCommentMarksFilesOfThisLibrary) {
+    const std::string file = Write(acR2000);
+    const Pairs pairs = PairsOf(file);
+    ASSERT_FALSE(pairs.empty());
+    EXPECT_EQ(pairs[0],
+              (std::pair<int32_t, std::string>{999, std::string(DefaultDrawingComment())}));
+    auto target = MakeConverter<TkwDXFConverter>();
+    TdxfReader written({reinterpret_cast<const uint8_t*>(file.data()), file.size()}, target.get());
+    written.Read();
+    EXPECT_TRUE(written.WrittenByThisLibrary());
+
+    const std::string other =
+        "999\r\nCreated by someone else\r\n" + file.substr(file.find("  0\r\nSECTION"));
+    TdxfReader foreign({reinterpret_cast<const uint8_t*>(other.data()), other.size()},
+                       target.get());
+    foreign.Read();
+    EXPECT_FALSE(foreign.WrittenByThisLibrary());
+}
+
+}  // namespace
+}  // namespace ravlin
