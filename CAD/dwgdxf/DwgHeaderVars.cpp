@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "CAD/base/Constants.h"
+#include "CAD/dwgdxf/DwgDimFields.h"
 #include "CAD/dwgdxf/DwgFileLayout.h"
 #include "CAD/dwgdxf/DwgObject.h"
 #include "CAD/dwgdxf/DwgReader.h"
@@ -15,18 +16,7 @@ namespace ravlin {
 
 namespace {
 
-// How a field of the header is coded.
-enum class TdwgHeadField : uint8_t { B, BS, RC, BD, CMC, T, H, TwoBits };
-
-// One field of a header's dimension variables, in file order: its coding, the versions that
-// have it and the dimension variable it sets; the fields without a variable are passed over.
-struct TdwgDimField {
-    TdwgHeadField Type;
-    std::string_view Var = {};
-    TkwDWGVersion From = acR13, To = acR2018;
-};
-
-using F = TdwgHeadField;
+using F = TdwgDimFieldType;
 
 // R13 and R14 give the flags and some integers ahead of the rest.
 // clang-format off
@@ -252,7 +242,7 @@ void TdwgHeaderDecoder::ReadSpaceBlock() {
 
 void TdwgHeaderDecoder::ReadDimensionFields(std::span<const TdwgDimField> fields) {
     for (const TdwgDimField& f : fields) {
-        if (V < f.From || V > f.To) continue;
+        if (!f.In(V)) continue;
         if (const TkwDimVarRow* row = f.Var.empty() ? nullptr : DimVarOfName(f.Var)) {
             StoreDimVariable(*row, f.Type);
             continue;
@@ -263,6 +253,9 @@ void TdwgHeaderDecoder::ReadDimensionFields(std::span<const TdwgDimField> fields
                 break;
             case F::BS:
                 Skip({dfkBS});
+                break;
+            case F::BL:
+                Skip({dfkBL});
                 break;
             case F::RC:
                 Skip({dfkRC});
@@ -309,6 +302,9 @@ void TdwgHeaderDecoder::StoreDimVariable(const TkwDimVarRow& row, F type) {
         }
         case F::RC:
             d.*row.Int = DwgReadRC(C());
+            break;
+        case F::BL:
+            d.*row.Int = DwgReadBL(C());
             break;
         case F::BD:
             d.*row.Real = BD();

@@ -8,11 +8,13 @@
 #include "CAD/base/TextCompare.h"
 #include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DwgBlocks.h"
+#include "CAD/dwgdxf/DwgDimFields.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/DimensionStyle.h"
+#include "CAD/model/DimensionVariables.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/LineType.h"
@@ -239,66 +241,89 @@ void TdwgLType::Finish(TdwgReader* reader) {
 
 namespace {
 
+using DF = TdwgDimFieldType;
+using DR = TdwgDimFieldRule;
+constexpr TkwDWGVersion kDimR14 = acR14, kDimR2000 = acR2000, kDimR2007 = acR2007,
+                        kDimR2010 = acR2010, kDimLast = acR2018;
+
+// R13 and R14 give the flags and integers first and name their arrow blocks; R2000 and later
+// begin with the texts and keep the integers after the sizes.
+// clang-format off
+constexpr TdwgDimField kDimStyleFields[] = {
+    {DF::TwoBits, {}, acR13, kDimR14},  // DIMTOL, DIMLIM
+    {DF::B, "DIMTIH", acR13, kDimR14}, {DF::B, "DIMTOH", acR13, kDimR14},
+    {DF::B, "DIMSE1", acR13, kDimR14}, {DF::B, "DIMSE2", acR13, kDimR14},
+    {DF::B, "DIMALT", acR13, kDimR14},
+    {DF::B, {}, acR13, kDimR14},  // DIMTOFL
+    {DF::B, "DIMSAH", acR13, kDimR14}, {DF::B, "DIMTIX", acR13, kDimR14},
+    {DF::B, {}, acR13, kDimR14},  // DIMSOXD
+    {DF::RC, {}, acR13, kDimR14}, {DF::RC, {}, acR13, kDimR14},  // DIMALTD, DIMZIN
+    {DF::B, "DIMSD1", acR13, kDimR14}, {DF::B, "DIMSD2", acR13, kDimR14},
+    {DF::RC, {}, acR13, kDimR14}, {DF::RC, {}, acR13, kDimR14}, {DF::RC, {}, acR13, kDimR14},
+    {DF::B, {}, acR13, kDimR14},
+    {DF::RC, {}, acR13, kDimR14}, {DF::RC, {}, acR13, kDimR14}, {DF::RC, {}, acR13, kDimR14},
+    {DF::RC, "DIMTAD", acR13, kDimR14, DR::Placement},
+    {DF::BS, {}, acR13, kDimR14}, {DF::BS, {}, acR13, kDimR14},  // DIMUNIT, DIMAUNIT
+    {DF::BS, "DIMDEC", acR13, kDimR14},
+    {DF::BS, {}, acR13, kDimR14}, {DF::BS, {}, acR13, kDimR14}, {DF::BS, {}, acR13, kDimR14},
+    {DF::T, "DIMPOST", kDimR2000}, {DF::T, "DIMAPOST", kDimR2000},
+    {DF::BD, "DIMSCALE", acR13, kDimLast, DR::ZeroIsHeaderScale},
+    {DF::BD, "DIMASZ"}, {DF::BD, "DIMEXO"},
+    {DF::BD},  // DIMDLI
+    {DF::BD, "DIMEXE"},
+    {DF::BD}, {DF::BD}, {DF::BD}, {DF::BD},  // DIMRND, DIMDLE, DIMTP, DIMTM
+    // DIMFXL, DIMJOGANG, DIMTFILL, then DIMTFILLCLR as a bare colour.
+    {DF::BD, {}, kDimR2007}, {DF::BD, {}, kDimR2007}, {DF::BS, {}, kDimR2007},
+    {DF::BS, {}, kDimR2007}, {DF::BL, {}, kDimR2007}, {DF::RC, {}, kDimR2007},
+    {DF::TwoBits, {}, kDimR2000},  // DIMTOL, DIMLIM
+    {DF::B, "DIMTIH", kDimR2000}, {DF::B, "DIMTOH", kDimR2000},
+    {DF::B, "DIMSE1", kDimR2000}, {DF::B, "DIMSE2", kDimR2000},
+    {DF::BS, "DIMTAD", kDimR2000, kDimLast, DR::Placement},
+    {DF::BS, {}, kDimR2000}, {DF::BS, {}, kDimR2000},  // DIMZIN, DIMAZIN
+    {DF::BS, {}, kDimR2007},  // DIMARCSYM
+    {DF::BD, "DIMTXT"}, {DF::BD, "DIMCEN"},
+    {DF::BD}, {DF::BD},  // DIMTSZ, DIMALTF
+    {DF::BD, "DIMLFAC"},
+    {DF::BD}, {DF::BD},  // DIMTVP, DIMTFAC
+    {DF::BD, "DIMGAP"},
+    {DF::T, {}, acR13, kDimR14}, {DF::T, {}, acR13, kDimR14},  // DIMPOST, DIMAPOST
+    {DF::T, "DIMBLK", acR13, kDimR14}, {DF::T, "DIMBLK1", acR13, kDimR14},
+    {DF::T, "DIMBLK2", acR13, kDimR14},
+    {DF::CMC, "DIMCLRD", acR13, kDimR14}, {DF::CMC, "DIMCLRE", acR13, kDimR14},
+    {DF::CMC, "DIMCLRT", acR13, kDimR14},
+    {DF::BD, {}, kDimR2000}, {DF::B, {}, kDimR2000}, {DF::BS, {}, kDimR2000},  // DIMALTRND, DIMALT, DIMALTD
+    {DF::B, {}, kDimR2000},  // DIMTOFL
+    {DF::B, "DIMSAH", kDimR2000}, {DF::B, "DIMTIX", kDimR2000},
+    {DF::B, {}, kDimR2000},  // DIMSOXD
+    {DF::CMC, "DIMCLRD", kDimR2000}, {DF::CMC, "DIMCLRE", kDimR2000},
+    {DF::CMC, "DIMCLRT", kDimR2000},
+    {DF::BS, {}, kDimR2000},  // DIMADEC
+    {DF::BS, "DIMDEC", kDimR2000},
+    {DF::BS, {}, kDimR2000}, {DF::BS, {}, kDimR2000}, {DF::BS, {}, kDimR2000},  // DIMTDEC DIMALTU DIMALTTD
+    {DF::BS, {}, kDimR2000}, {DF::BS, {}, kDimR2000}, {DF::BS, {}, kDimR2000},
+    {DF::BS, {}, kDimR2000}, {DF::BS, {}, kDimR2000}, {DF::BS, {}, kDimR2000},
+    {DF::B, "DIMSD1", kDimR2000}, {DF::B, "DIMSD2", kDimR2000},
+    {DF::BS, {}, kDimR2000}, {DF::BS, {}, kDimR2000}, {DF::BS, {}, kDimR2000},
+    {DF::BS, {}, kDimR2000}, {DF::B, {}, kDimR2000}, {DF::BS, {}, kDimR2000},
+    {DF::B, {}, kDimR2007},  // DIMFXLON
+    // DIMTXTDIRECTION, DIMALTMZF, DIMALTMZS, DIMMZF, DIMMZS
+    {DF::B, {}, kDimR2010}, {DF::BD, {}, kDimR2010}, {DF::T, {}, kDimR2010},
+    {DF::BD, {}, kDimR2010}, {DF::T, {}, kDimR2010},
+    {DF::BS, "DIMLWD", kDimR2000}, {DF::BS, "DIMLWE", kDimR2000},
+};
+// clang-format on
+
 // A line weight of the file: positive values are hundredths of a millimetre, the others the
 // by-layer, by-block and default codes.
 double DimStyleLineWeight(int32_t stored) {
     return stored > 0 ? stored * 0.01 : stored;
 }
 
-// The groups of variables both layouts store, each in its own order.
-void ReadDimScaleGroup(TkwBitCursor& c, TkwDXFDimensionStyle& s, double headerScale) {
-    const double scale = DwgReadBD(c);
-    s.SetScale(scale == 0 ? headerScale : scale);
-    s.SetArrowSize(DwgReadBD(c));
-    s.SetExtLineOffset(DwgReadBD(c));
-    DwgReadBD(c);  // DIMDLI
-    s.SetExtLineExt(DwgReadBD(c));
-    static constexpr uint8_t kRest[] = {dfkBD, dfkBD, dfkBD, dfkBD};  // DIMRND DIMDLE DIMTP DIMTM
-    DwgSkipFields(c, kRest);
-}
-
-void ReadDimTextGroup(TkwBitCursor& c, TkwDXFDimensionStyle& s) {
-    s.SetTextHeight(DwgReadBD(c));
-    s.SetSizeCenterMark(DwgReadBD(c));
-    static constexpr uint8_t kSizes[] = {dfkBD, dfkBD};  // DIMTSZ DIMALTF
-    DwgSkipFields(c, kSizes);
-    s.SetDIMLFAC(DwgReadBD(c));
-    DwgSkipFields(c, kSizes);  // DIMTVP DIMTFAC
-    s.SetTextOffset(DwgReadBD(c));
-}
-
-void ReadDimFlagGroup(TkwBitCursor& c, TkwDXFDimensionStyle& s) {
-    static constexpr uint8_t kTolLim[] = {dfkB, dfkB};
-    DwgSkipFields(c, kTolLim);
-    s.SetDIMTIH(DwgReadB(c) == 1);
-    s.SetDIMTOH(DwgReadB(c) != 0);
-    s.SetDIMSE1(DwgReadB(c) != 0);
-    s.SetDIMSE2(DwgReadB(c) != 0);
-}
-
-void ReadDimArrowFlags(TkwBitCursor& c, TkwDXFDimensionStyle& s) {
-    DwgReadB(c);  // DIMTOFL
-    s.SetDIMSAH(DwgReadB(c) != 0);
-    s.SetDIMTIX(DwgReadB(c));
-    DwgReadB(c);  // DIMSOXD
-}
-
-void ReadDimLineSuppression(TkwBitCursor& c, TkwDXFDimensionStyle& s) {
-    s.SetDIMSD1(DwgReadB(c) != 0);
-    s.SetDIMSD2(DwgReadB(c) != 0);
-}
-
-void ReadDimDecimals(TkwBitCursor& c, TkwDXFDimensionStyle& s) {
-    s.SetDIMDEC(DwgReadBS(c));
-    static constexpr uint8_t kRest[] = {dfkBS, dfkBS, dfkBS};  // DIMTDEC DIMALTU DIMALTTD
-    DwgSkipFields(c, kRest);
-}
-
-TkwDimTextPosVert DimTextPosVert(int32_t value) {
-    return static_cast<TkwDimTextPosVert>(std::clamp(value, 0, int32_t(pvJIS)));
-}
-
 }  // namespace
+
+std::span<const TdwgDimField> DwgDimStyleFields() {
+    return kDimStyleFields;
+}
 
 TkwDXFEntity* TdwgDimStyle::GetOwnerEntity(TdwgReader* reader) {
     return OwnerOrSection(reader, csDimStyles);
@@ -318,10 +343,7 @@ void TdwgDimStyle::ReadData(TkwBitCursor& c) {
                (!header.Vars.DimStyle.empty() && IsEqualText(header.Vars.DimStyle, FEntryName));
     // The current style starts from the header's values; the entry's own fields follow.
     if (FCurrent) style.InitProps(&header.Vars);
-    if (FReader->Version() <= acR14)
-        ReadLayoutR14(c);
-    else
-        ReadLayoutR2000(c);
+    ReadFields(c, style);
     style.SetFlags(FFlags | DwgReadB(c));
     ReadOwnerAndReactors(c);
     FTextStyle = ReadHandleRef();
@@ -335,35 +357,72 @@ void TdwgDimStyle::ReadData(TkwBitCursor& c) {
         for (int i = 0; i < 3; ++i) ReadHandleRef();  // DIMLTYPE DIMLTEX1 DIMLTEX2
 }
 
-void TdwgDimStyle::ReadLayoutR14(TkwBitCursor& c) {
-    auto& s = dynamic_cast<TkwDXFDimensionStyle&>(*FEntityPtr);
-    ReadDimFlagGroup(c, s);
-    TkwDimStyle props = s.DimProps();
-    props.Alt = DwgReadB(c) != 0;
-    s.SetDimProps(props);
-    ReadDimArrowFlags(c, s);
-    static constexpr uint8_t kAltZin[] = {dfkRC, dfkRC};
-    DwgSkipFields(c, kAltZin);
-    ReadDimLineSuppression(c, s);
-    static constexpr uint8_t kJustify[] = {dfkRC, dfkRC, dfkRC, dfkB};
-    DwgSkipFields(c, kJustify);
-    static constexpr uint8_t kZeros[] = {dfkRC, dfkRC, dfkRC};
-    DwgSkipFields(c, kZeros);
-    s.SetTextPosVert(DimTextPosVert(DwgReadRC(c)));
-    static constexpr uint8_t kUnits[] = {dfkBS, dfkBS};
-    DwgSkipFields(c, kUnits);
-    ReadDimDecimals(c, s);
-    ReadDimScaleGroup(c, s, FReader->Header().Vars.DimProps.Scale);
-    ReadDimTextGroup(c, s);
+void TdwgDimStyle::ReadFields(TkwBitCursor& c, TkwDXFDimensionStyle& s) {
+    const TkwDWGVersion version = FReader->Version();
+    std::array<std::string, 3> arrowNames;
     std::string text;
-    ReadText(text);  // DIMPOST
-    ReadText(text);  // DIMAPOST
-    std::array<std::string, 3> names;
-    for (std::string& name : names) ReadText(name);
-    SetArrowsByName(names);
-    s.SetDIMCLRD(ReadColor(c));
-    s.SetDIMCLRE(ReadColor(c));
-    s.SetDIMCLRT(ReadColor(c));
+    for (const TdwgDimField& f : kDimStyleFields) {
+        if (!f.In(version)) continue;
+        const TkwDimVarRow* row = f.Var.empty() ? nullptr : DimVarOfName(f.Var);
+        switch (f.Type) {
+            case DF::B: {
+                const bool on = DwgReadB(c) != 0;
+                if (!row) break;
+                if (row->Kind == TkwDimVarKind::Int)
+                    s.SetDimInt(*row, on);
+                else
+                    s.SetDimFlag(*row, on);
+                break;
+            }
+            case DF::RC:
+            case DF::BS: {
+                const int32_t value = f.Type == DF::RC ? DwgReadRC(c) : DwgReadBS(c);
+                if (!row) break;
+                if (row->Kind == TkwDimVarKind::LineWeight)
+                    s.SetDimReal(*row, DimStyleLineWeight(value));
+                else if (f.Rule == DR::Placement)
+                    s.SetDimInt(*row, std::clamp(value, 0, int32_t(pvJIS)));
+                else
+                    s.SetDimInt(*row, value);
+                break;
+            }
+            case DF::BL:
+                DwgReadBL(c);
+                break;
+            case DF::BD: {
+                const double value = DwgReadBD(c);
+                if (!row) break;
+                if (f.Rule == DR::ZeroIsHeaderScale && value == 0)
+                    s.SetDimReal(*row, FReader->Header().Vars.DimProps.Scale);
+                else
+                    s.SetDimReal(*row, value);
+                break;
+            }
+            case DF::CMC: {
+                const TkwColorCAD color = ReadColor(c);
+                if (row) s.SetDimColor(*row, color);
+                break;
+            }
+            case DF::T:
+                ReadText(text);
+                if (!row) break;
+                if (row->Kind == TkwDimVarKind::Arrow) {
+                    arrowNames[size_t(row->Var - vnDIMBLK)] = text;
+                } else {
+                    TkwDimStyle props = s.DimProps();
+                    props.*row->Text = text;
+                    s.SetDimProps(props);
+                }
+                break;
+            case DF::H:
+                ReadHandleRef();
+                break;
+            case DF::TwoBits:
+                BitCursorAdvance(c, 2);
+                break;
+        }
+    }
+    if (version <= acR14) SetArrowsByName(arrowNames);
 }
 
 void TdwgDimStyle::SetArrowsByName(const std::array<std::string, 3>& names) {
@@ -380,51 +439,6 @@ void TdwgDimStyle::SetArrowsByName(const std::array<std::string, 3>& names) {
         if (!name.empty()) FArrows[size_t(i)] = TkwLinkObject(name);
     }
     s.SetDimProps(props);
-}
-
-void TdwgDimStyle::ReadLayoutR2000(TkwBitCursor& c) {
-    auto& s = dynamic_cast<TkwDXFDimensionStyle&>(*FEntityPtr);
-    const TkwDWGVersion v = FReader->Version();
-    TkwDimStyle props = s.DimProps();
-    ReadText(props.Post);
-    ReadText(props.APost);
-    s.SetDimProps(props);
-    ReadDimScaleGroup(c, s, FReader->Header().Vars.DimProps.Scale);
-    if (v >= acR2007) {
-        // DIMFXL DIMJOGANG DIMTFILL, then DIMTFILLCLR as a bare colour.
-        static constexpr uint8_t kFill[] = {dfkBD, dfkBD, dfkBS, dfkBS, dfkBL, dfkRC};
-        DwgSkipFields(c, kFill);
-    }
-    ReadDimFlagGroup(c, s);
-    s.SetTextPosVert(DimTextPosVert(DwgReadBS(c)));
-    static constexpr uint8_t kZin[] = {dfkBS, dfkBS};
-    DwgSkipFields(c, kZin);
-    if (v >= acR2007) DwgReadBS(c);  // DIMARCSYM
-    ReadDimTextGroup(c, s);
-    static constexpr uint8_t kAlt[] = {dfkBD, dfkB, dfkBS};  // DIMALTRND DIMALT DIMALTD
-    DwgSkipFields(c, kAlt);
-    ReadDimArrowFlags(c, s);
-    s.SetDIMCLRD(ReadColor(c));
-    s.SetDIMCLRE(ReadColor(c));
-    s.SetDIMCLRT(ReadColor(c));
-    DwgReadBS(c);  // DIMADEC
-    ReadDimDecimals(c, s);
-    static constexpr uint8_t kUnits[] = {dfkBS, dfkBS, dfkBS, dfkBS, dfkBS, dfkBS};
-    DwgSkipFields(c, kUnits);
-    ReadDimLineSuppression(c, s);
-    static constexpr uint8_t kTol[] = {dfkBS, dfkBS, dfkBS, dfkBS, dfkB, dfkBS};
-    DwgSkipFields(c, kTol);
-    if (v >= acR2007) DwgReadB(c);  // DIMFXLON
-    if (v >= acR2010) {
-        std::string text;
-        DwgReadB(c);   // DIMTXTDIRECTION
-        DwgReadBD(c);  // DIMALTMZF
-        ReadText(text);
-        DwgReadBD(c);  // DIMMZF
-        ReadText(text);
-    }
-    s.SetDIMLWD(DimStyleLineWeight(DwgReadBS(c)));
-    s.SetDIMLWE(DimStyleLineWeight(DwgReadBS(c)));
 }
 
 void TdwgDimStyle::Finish(TdwgReader* reader) {

@@ -13,6 +13,8 @@
 
 namespace ravlin {
 
+class TkwDXFDimensionStyle;
+
 // The head every table entry shares: its name and flags, then after the owner, reactors and
 // extension dictionary the handle of the external reference's block, which is dropped.
 class TdwgTableItem : public TdwgObject {
@@ -88,8 +90,8 @@ public:
     const std::optional<TkwLinkObject>& ArrowLink(int slot) const { return FArrows.at(slot - 1); }
 
 private:
-    void ReadLayoutR14(TkwBitCursor& c);
-    void ReadLayoutR2000(TkwBitCursor& c);
+    // The variables by the DIMSTYLE field list of the file's version.
+    void ReadFields(TkwBitCursor& c, TkwDXFDimensionStyle& s);
     // R13 and R14 name their arrow blocks; an empty name of the current style takes the
     // header's kind.
     void SetArrowsByName(const std::array<std::string, 3>& names);

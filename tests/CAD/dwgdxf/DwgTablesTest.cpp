@@ -9,10 +9,12 @@
 
 #include "CAD/base/Constants.h"
 #include "CAD/base/DwgCodes.h"
+#include "CAD/dwgdxf/DwgDimFields.h"
 #include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DwgTables.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/DimensionStyle.h"
+#include "CAD/model/DimensionVariables.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/MText.h"
@@ -837,6 +839,20 @@ TEST(DwgTables, R14ToleranceSizesDivideByTheScaleOfItsStyle) {
         ASSERT_NE(t, nullptr);
         EXPECT_DOUBLE_EQ(t->Height(), k.Height);
         EXPECT_DOUBLE_EQ(t->GAP(), k.Gap);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A name in a DIMSTYLE field list that is not a dimension variable would be passed over in
+// silence, losing the variable.
+TEST(DwgTables, EveryNamedDimStyleFieldIsADimensionVariable) {
+    for (const TdwgDimField& f : DwgDimStyleFields()) {
+        if (!f.Var.empty()) {
+            EXPECT_NE(DimVarOfName(f.Var), nullptr) << f.Var;
+        }
     }
 }
 
