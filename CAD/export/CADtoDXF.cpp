@@ -129,10 +129,14 @@ void TkwCADtoDXF::WriteFile(platform::TStream& S) {
         std::unique_ptr<TkwDxfGroupWriter>& Out;
         ~TRelease() { Out.reset(); }
     } release{FOut};
+    FMadeBlockRecords.clear();
     DoProgress(psStarting, 0);
     const int64_t seedAt = WriteHeaderSection();
     DoProgress(psRunning, 1);
+    if (Version() >= acR13) WriteClassesSection();
+    WriteTablesSection();
     DoProgress(psRunning, 9);
+    WriteBlocksSection();
     DoProgress(psRunning, 34);
     WriteSectionStart("ENTITIES");
     WriteSectionEnd();

@@ -6,14 +6,18 @@
 // are written by the rows of the header-variable table, the table entries by the field tables
 // the readers use.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CAD/export/DirectExport.h"
 
 namespace ravlin {
 
+class TkwCADExtendedData;
+class TkwDXFDimensionStyle;
 class TkwDxfGroupWriter;
 struct TkwHeadVarRow;
 struct TkwHeadVarStruct;
@@ -26,8 +30,13 @@ public:
     // $INSUNITS written as centimetres.
     bool isCm = false;
 
+    // A text with its carriage returns as "^M" and its line feeds as "^J".
+    static std::string EscapeLineBreaks(std::string_view AText);
+
 protected:
     void WriteFile(platform::TStream& S) override;
+    // A dimension block's name "…kwDim…" becomes the anonymous "*…kwDim…".
+    std::string GetExportBlockName(std::string_view AName) const override;
     // Weights of 0 and less rounded and kept (by layer, by block, default); the others as the
     // standard weight at or below them, in hundredths of a millimetre.
     int32_t LineWeightToCode(bool AFlag, double AWeight) override;
@@ -51,10 +60,60 @@ protected:
     void WriteColor(const TkwColorCAD& AColor, int32_t ASign);
     void WriteSectionStart(std::string_view AName);
     void WriteSectionEnd();
+    void WriteTableStart(const TkwDXFEntity* ATable, std::string_view AName);
+    void WriteTableEnd();
+    // The record's type, handle (a new one for 0), subclasses, name and flags (none when
+    // negative).
+    void WriteTableRecordHeader(uint64_t AHandle, std::string_view AType, int32_t AFlags,
+                                std::string_view AName, std::string_view ASubclass);
+    // Upper-cased before R2000.
+    void WriteBlockName(std::string_view AName);
+    // The valid table name of the entity's layer; "0" without one.
+    std::string GetLayerName(const TkwDXFEntity* AEntity) const;
+    // A block by its record's handle, anything else by its own; raises "No handle: %s" for
+    // an object without one.
+    uint64_t GetBlockRecordHandle(const TkwDXFEntity* AObject) const;
+    // The extended data of the object's applications, then what the drawing keeps under its
+    // handle, an application at a time; a block naming an application the file lacks is left
+    // out. Whether anything was written.
+    bool WriteXData(TkwDXFEntity* AEntity);
     // "AC" and the version's number.
     std::string GetVersionString() const;
 
 private:
+    // The registered applications of an export: the drawing's, then those the writer adds.
+    struct TAppIDs {
+        struct TApp {
+            std::string Name;
+            uint64_t Handle = 0;
+            int32_t Flags = 0;
+        };
+        std::vector<TApp> Items;  // in the order of the APPID table, ACAD first
+        void Load(TkwCADtoDXF& AWriter);
+        const TApp* Find(std::string_view AName) const;
+        const TApp* FindByHandle(uint64_t AHandle) const;
+        // The applications in the order of their handles.
+        std::vector<TApp> ByHandle() const;
+    };
+
+    void WriteClassesSection();
+    void WriteTablesSection();
+    void WriteAppIDTable();
+    void WriteBlockRecords();
+    void WriteBlockRecord(TkwDXFEntity* ABlock, const std::string& AName);
+    uint64_t BlockRecordHandle(const TkwDXFEntity* ABlock, const std::string& AName);
+    void WriteStyleTable();
+    void WriteLineTypeTable();
+    void WriteLineType(const TkwDXFEntity* AType, std::string_view AName);
+    void WriteLayerTable();
+    void WriteVPortTable();
+    void WriteDimStyleTable();
+    void WriteDimStyle(TkwDXFDimensionStyle& AStyle);
+    void WriteBlocksSection();
+    void WriteBlock(TkwDXFEntity* ABlock, const std::string& AName);
+    bool ResolvesExtendedData(const TkwCADExtendedData& AData) const;
+    void WriteExtendedData(const TkwCADExtendedData& AData);
+
     // The header's variables; answers where the handle seed goes, -1 when it has none.
     int64_t WriteHeaderSection();
     void WriteHeaderVariable(const TkwHeadVarRow& ARow, const TkwHeadVarStruct& AVars,
@@ -65,6 +124,9 @@ private:
 
     std::unique_ptr<TkwDxfGroupWriter> FOut;
     int32_t FHandleCode = 5;
+    TAppIDs FAppIDs;
+    // Handles of the block records the drawing lacks, by upper-case name.
+    std::map<std::string, uint64_t> FMadeBlockRecords;
 };
 
 }  // namespace ravlin

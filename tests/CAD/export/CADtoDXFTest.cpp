@@ -14,11 +14,14 @@
 
 #include "CAD/base/Colors.h"
 #include "CAD/base/DwgCodes.h"
+#include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/export/DxfGroupWriter.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/DimensionStyle.h"
 #include "CAD/model/DrawingProps.h"
+#include "CAD/model/TextStyle.h"
 #include "platform/core/Streams.h"
 #include "tests/CAD/render/RenderScene.h"
 
@@ -144,9 +147,14 @@ TEST(DxfGroupWriter, TextsInTheCodePageOrUtf8) {
     }
 }
 
-// The drawing of the renderer's tests: a model and a sheet, layers shown, off and frozen.
+// The drawing of the renderer's tests (a model and a sheet, layers shown, off and frozen),
+// finished as a load finishes it.
 class CADtoDXFTest : public rendertest::SceneTest {
 protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        conv->InitializeSectionsEnd(true);
+    }
     std::string Write(TkwDWGVersion AVersion) {
         TkwCADtoDXF writer(image.get());
         writer.SetVersion(AVersion);
@@ -285,6 +293,163 @@ TEST_F(CADtoDXFTest, TheFirstCommentMarksFilesOfThisLibrary) {
                        target.get());
     foreign.Read();
     EXPECT_FALSE(foreign.WrittenByThisLibrary());
+}
+
+// The records of a table (or of the BLOCKS section for "BLOCK"): each record's pairs from its
+// 0 group up to the next.
+std::vector<Pairs> Records(const Pairs& APairs, std::string_view AType) {
+    std::vector<Pairs> records;
+    for (size_t i = 0; i < APairs.size(); ++i) {
+        if (APairs[i] != std::pair<int32_t, std::string>{0, std::string(AType)}) continue;
+        Pairs record;
+        for (size_t j = i + 1; j < APairs.size() && APairs[j].first != 0; ++j)
+            record.push_back(APairs[j]);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::string ValueOf(const Pairs& ARecord, int32_t ACode) {
+    for (const auto& [code, value] : ARecord)
+        if (code == ACode) return value;
+    return "<none>";
+}
+
+std::vector<std::string> NamesOf(const std::vector<Pairs>& ARecords) {
+    std::vector<std::string> names;
+    for (const Pairs& r : ARecords) names.push_back(ValueOf(r, 2));
+    return names;
+}
+
+TEST_F(CADtoDXFTest, TablesAndBlocks) {
+    Layer("REDLINE", 2);
+    TkwDXFEntity* rgb = Layer("RGB OFF", 1);
+    rgb->SetColorCAD({acRGBColor, MakeDWordFromBytes(0x12, 0x34, 0x56, 0), {}});
+    rgb->SetVisible(false);
+    TkwDXFEntity* plain = Layer("PLAIN", 1);
+    plain->SetColor(ColorValueByLayer);
+    plain->SetVisible(false);
+    for (std::string_view name : {"kwDim12", "*kwDim5", "Redline"})
+        conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", name);
+    // A line type ahead of CONTINUOUS.
+    TkwDXFGroup* types = conv->GetSection(csLTypes);
+    TkwDXFEntity* continuous = types->FindEntByName("CONTINUOUS");
+    ASSERT_NE(continuous, nullptr);
+    conv->FindOrAddTableEntry("DASHED", csLTypes, true);
+    types->ExchangeEntity(types->IndexOfEntity(continuous), types->Count() - 1);
+
+    struct Case {
+        TkwDWGVersion Version;
+        bool Handles;
+    } cases[] = {{acR12, false}, {acR2000, true}, {acR2018, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(GetDWGVersionName(c.Version, false));
+        const Pairs pairs = PairsOf(Write(c.Version));
+        const auto classes = Records(pairs, "CLASS");
+        EXPECT_EQ(classes.size(), c.Version >= acR13 ? 5u : 0u);
+        for (const Pairs& cls : classes)
+            EXPECT_EQ(ValueOf(cls, 91), c.Version >= acR2004 ? "1" : "<none>");
+
+        EXPECT_EQ(NamesOf(Records(pairs, "APPID")).front(), "ACAD");
+        const auto layers = Records(pairs, "LAYER");
+        const auto layerNames = NamesOf(layers);
+        EXPECT_EQ(std::count(layerNames.begin(), layerNames.end(), "REDLINE"), 0);
+        const auto layer = [&](std::string_view name) {
+            for (const Pairs& r : layers)
+                if (ValueOf(r, 2) == name) return r;
+            return Pairs{};
+        };
+        EXPECT_EQ(ValueOf(layer("OFF"), 62), "-3");
+        EXPECT_EQ(ValueOf(layer("PLAIN"), 62), "-7");
+        // Blanks become "_" up to R14.
+        const Pairs rgbRecord = layer(c.Version <= acR14 ? "RGB_OFF" : "RGB OFF");
+        EXPECT_EQ(ValueOf(rgbRecord, 62), "-" + ValueOf(rgbRecord, 62).substr(1));
+        EXPECT_EQ(ValueOf(rgbRecord, 420), std::to_string(0x123456));
+
+        const auto types = NamesOf(Records(pairs, "LTYPE"));
+        ASSERT_FALSE(types.empty());
+        EXPECT_EQ(types.front(), "CONTINUOUS");
+        EXPECT_EQ(Records(pairs, "VIEW").size(), 0u);
+        EXPECT_EQ(Records(pairs, "UCS").size(), 0u);
+        for (std::string_view table : {"VIEW", "UCS"})
+            EXPECT_NE(std::find(pairs.begin(), pairs.end(),
+                                std::pair<int32_t, std::string>{2, std::string(table)}),
+                      pairs.end());
+
+        const auto blocks = NamesOf(Records(pairs, "BLOCK"));
+        const auto has = [&](const std::vector<std::string>& names, std::string name) {
+            if (c.Version < acR2000) name = UpperCaseAscii(name);
+            return std::find(names.begin(), names.end(), name) != names.end();
+        };
+        EXPECT_TRUE(has(blocks, "*kwDim12"));
+        EXPECT_TRUE(has(blocks, "*kwDim5"));
+        EXPECT_FALSE(has(blocks, "kwDim12"));
+        EXPECT_FALSE(has(blocks, "Redline"));
+        const std::string paper = c.Version < acR14 ? "$PAPER_SPACE" : "*PAPER_SPACE";
+        EXPECT_TRUE(has(blocks, paper));
+        if (c.Version >= acR14) {
+            EXPECT_TRUE(has(NamesOf(Records(pairs, "BLOCK_RECORD")), paper));
+        }
+
+        // No handle, owner or subclass in R12.
+        for (const auto& [code, value] : pairs) {
+            if (c.Handles) break;
+            EXPECT_TRUE(code != 5 && code != 105 && code != 330 && code != 100)
+                << code << " " << value;
+        }
+    }
+}
+
+// Tables written and read back give the same entries and values.
+TEST_F(CADtoDXFTest, TablesReadBack) {
+    auto* style = dynamic_cast<TkwDXFStyle*>(conv->FindOrAddTableEntry("NOTES", csStyles, true));
+    ASSERT_NE(style, nullptr);
+    style->SetPrimaryFont("txt.shx");
+    style->SetWidthFactor(0.75f);
+    style->SetObliqueAngle(15);
+    auto* dim =
+        dynamic_cast<TkwDXFDimensionStyle*>(conv->FindOrAddTableEntry("MM", csDimStyles, true));
+    ASSERT_NE(dim, nullptr);
+    dim->SetTextHeight(3.5);
+    dim->SetTextPosVert(pvAbove);
+    dim->SetDIMDEC(3);
+    dim->SetDIMCLRD({acIndexColor, 5, {}});
+    dim->SetDIMLWD(0.35);
+    dim->SetTextStyle(style);
+    for (TkwDWGVersion version : kVersions) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        auto copy = ReadBack(Write(version));
+        for (TConvSection section : {csLayers, csStyles, csLTypes, csDimStyles}) {
+            // R12 files have no DIMSTYLE table.
+            if (section == csDimStyles && version < acR14) continue;
+            std::vector<std::string> written, read;
+            for (int32_t i = 0; i < conv->GetCount(section); ++i)
+                written.push_back(UpperCaseAscii(conv->GetSection(section)->GetEntity(i)->Name()));
+            for (int32_t i = 0; i < copy->GetCount(section); ++i)
+                read.push_back(UpperCaseAscii(copy->GetSection(section)->GetEntity(i)->Name()));
+            // A drawing without layer 0 gets it in the file.
+            if (section == csLayers && !conv->GetSection(csLayers)->FindEntByName("0"))
+                written.push_back("0");
+            std::sort(written.begin(), written.end());
+            std::sort(read.begin(), read.end());
+            EXPECT_EQ(read, written) << int(section);
+        }
+        auto* notes = dynamic_cast<TkwDXFStyle*>(copy->StyleByName("NOTES"));
+        ASSERT_NE(notes, nullptr);
+        EXPECT_EQ(notes->PrimaryFont(), "txt.shx");
+        EXPECT_FLOAT_EQ(notes->WidthFactor(), 0.75f);
+        EXPECT_FLOAT_EQ(notes->ObliqueAngle(), 15);
+        auto* mm = dynamic_cast<TkwDXFDimensionStyle*>(copy->DimensionStyleByName("MM"));
+        ASSERT_NE(mm, nullptr);
+        if (version >= acR14) {
+            EXPECT_EQ(mm->DimProps(), dim->DimProps());
+            ASSERT_NE(mm->GetTextStyle(), nullptr);
+            EXPECT_EQ(mm->GetTextStyle()->Name(), "NOTES");
+        }
+        auto* walls = copy->LayerByName("WALLS");
+        EXPECT_EQ(walls->ColorCAD(), conv->LayerByName("WALLS")->ColorCAD());
+        EXPECT_FALSE(copy->LayerByName("OFF")->Visible());
+    }
 }
 
 }  // namespace
