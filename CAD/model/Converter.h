@@ -263,6 +263,8 @@ public:
     // A null object removes the record; answers 0 when nothing was stored, else 1.
     virtual int32_t SetEEDItem(uint64_t handle, uint64_t key, TkwObject* object);
     virtual void DropEEDItems(uint64_t handle);
+    // The keys (APPID handles) of the objects stored for the handle, ascending.
+    std::vector<uint64_t> EEDItemKeys(uint64_t handle) const;
     // Every entity's object under the key goes; entities left with none lose their record.
     void DropEEDItemsOfKey(uint64_t key);
     // Takes the object under the key of the entity's handle: 1 when stored, 0 for a null object

@@ -175,6 +175,13 @@ int32_t TkwDXFConverter::PutEEDItem(uint64_t handle, uint64_t key,
     return 1;
 }
 
+std::vector<uint64_t> TkwDXFConverter::EEDItemKeys(uint64_t handle) const {
+    std::vector<uint64_t> keys;
+    if (auto it = FEntityEEDItems.find(handle); it != FEntityEEDItems.end())
+        for (const auto& item : it->second) keys.push_back(item.first);
+    return keys;
+}
+
 void TkwDXFConverter::DropEEDItems(uint64_t handle) {
     auto it = FEntityEEDItems.find(handle);
     if (it == FEntityEEDItems.end()) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/model/Entity.h"
@@ -75,6 +76,12 @@ public:
     // made without a database, owned by the caller. Null when the image has no view.
     virtual TkwOwned<> CreateActiveViewport(uint64_t AHandle) const;
     virtual TkwOwned<> CreateActiveVport(uint64_t AHandle) const;
+    // The current layout drawn stretched over a picture of that size: its pixels row by row
+    // from the top, 0xAARRGGBB; empty when the image cannot draw.
+    virtual std::vector<uint32_t> DrawPixels(int32_t AWidth, int32_t AHeight) {
+        (void)AWidth, (void)AHeight;
+        return {};
+    }
     // Draws the current layout into the device rectangle through the hooks only: no canvas.
     virtual void ReplayDraw(const TkwReplayHooks& AHooks, const platform::TRect& ARect) {
         (void)AHooks, (void)ARect;

@@ -20,6 +20,8 @@
 #include "CAD/render/DrawingPass.h"
 #include "CAD/render/GraphicPicture.h"
 #include "CAD/render/ViewTransform.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/DibBitmap.h"
 #include "platform/graphics/PictureFormats.h"
 
 namespace ravlin {
@@ -90,6 +92,13 @@ void TkwCADImage::UnhookRead() {
 
 void TkwCADImage::Draw(platform::Canvas& ACanvas, const platform::TRect& Rect) {
     FPass->Draw(ACanvas, Rect);
+}
+
+std::vector<uint32_t> TkwCADImage::DrawPixels(int32_t AWidth, int32_t AHeight) {
+    platform::Bitmap picture(AWidth, AHeight, platform::pf24bit);
+    picture.Fill(static_cast<platform::TColor>(GetBackgroundDrawColor()));
+    Draw(picture.GetCanvas(), platform::TRect{0, 0, AWidth, AHeight});
+    return platform::BitmapToDib(picture).Pixels;
 }
 
 void TkwCADImage::DrawRect(platform::Canvas& ACanvas, const TFRect& SourceRect,

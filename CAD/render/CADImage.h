@@ -58,6 +58,7 @@ public:
 
     // ----- the graphic
     void Draw(platform::Canvas& ACanvas, const platform::TRect& Rect) override;
+    std::vector<uint32_t> DrawPixels(int32_t AWidth, int32_t AHeight) override;
     void LoadFromStream(platform::TStream& Stream) override;
     void SaveToStream(platform::TStream& Stream) override;
     // Reads the file; its folder becomes the drawing's base folder. The process's current

@@ -1,0 +1,186 @@
+#pragma once
+// The DWG writer: writes the drawing database of an image as an R2000 file ("AC1015") or as the
+// paged R2004 file ("AC1018"), and no other version. Every section is built in its own buffer
+// first: the R2000 layout needs each section's size before the first byte goes out, and the
+// R2004 layout cuts each into pages.
+//
+// The writer's buffers, by index: 0 header variables, 1 classes, 2 object map, 3 object free
+// space, 4 template, 5 auxiliary header, 6 the R2000 file header, 7 preview, 8 objects, 9 the
+// R2000 second file header; R2004 adds 10 summary information, 11 application information and
+// 12 the file dependency list (16 buffers in all).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CAD/base/StringList.h"
+#include "CAD/export/DirectExport.h"
+#include "CAD/export/DwgCreatedElements.h"
+
+namespace ravlin {
+
+class TkwDWGBits;
+
+class EDWGExportError : public platform::Exception {
+public:
+    using platform::Exception::Exception;
+};
+
+// Buffer indexes.
+enum TkwDWGSectionBuffer : uint8_t {
+    dsbHeaderVars,
+    dsbClasses,
+    dsbObjectMap,
+    dsbObjFreeSpace,
+    dsbTemplate,
+    dsbAuxHeader,
+    dsbFileHeader,
+    dsbPreview,
+    dsbObjects,
+    dsbSecondHeader,
+    dsbSummaryInfo,
+    dsbAppInfo,
+    dsbFileDepList
+};
+
+// Internal type codes of entities and objects the writer writes through a class number.
+inline constexpr uint16_t dwgCodeMPolygon = 3001, dwgCodeWipeout = 3002, dwgCodeImage = 3003,
+                          dwgCodeImageDef = 3005, dwgCodeMPolygonAlt = 3006,
+                          dwgCodeRasterVariables = 3009, dwgCodePointAlt = 3010;
+// The built-in type codes the frame itself needs.
+inline constexpr uint16_t dwgCodeVertex2D = 10, dwgCodeLayer = 51;
+
+class TkwCADtoDWG : public TkwCADDirectExport {
+public:
+    static constexpr int32_t FileHeaderSectionIndex = dsbFileHeader;
+
+    explicit TkwCADtoDWG(TkwConverterOwner* ACADImage);
+    ~TkwCADtoDWG() override;
+
+    TkwExceptClass GetExceptionClass() const override;
+    // acR2000 and acR2004 only; another version raises and leaves the version as it was.
+    void SetVersion(TkwDWGVersion AValue) override;
+
+    uint16_t DWGCodePage() const { return FDWGCodePage; }
+    uint8_t MaintenanceVersion() const { return FMaintenanceVersion; }
+    int32_t SectionCount() const { return Version() == acR2004 ? 16 : FileHeaderSectionIndex + 4; }
+    int32_t SectionBufferCount() const { return static_cast<int32_t>(FSections.size()); }
+    const std::vector<uint8_t>& SectionBuffer(int32_t AIndex) const { return FSections.at(AIndex); }
+
+protected:
+    void FreeExportData(bool& AClearState) override;
+    void ClearExportState() override;
+    int32_t LineWeightToCode(bool AFlag, double AWeight) override;
+    uint64_t GetNextEntityHandle(const TkwDXFEntity* AList, int32_t AIndex) override;
+    uint64_t GetPrevEntityHandle(const TkwDXFEntity* AList, int32_t AIndex) override;
+    void WriteFile(platform::TStream& S) override;
+
+    // ----- what the object writers fill in
+    // The objects the writer makes itself, before anything is written.
+    virtual void RegisterCreatedObjects() {}
+    // Every object into buffer 8.
+    virtual void WriteObjects() {}
+    // The header variables into buffer 0; this frame writes the section without variables.
+    virtual void WriteHeaderVariables(double ACreated, double AModified, uint64_t AHandSeed);
+    // The preview as a BMP file of 180 x 85 pixels, 8 bits a pixel.
+    virtual std::vector<uint8_t> PreviewBitmap();
+
+    // Whether the drawing has table styles, and how many block references are clipped.
+    virtual bool HasTableStyles() const;
+    virtual int32_t CountClipInserts() const;
+
+    // ----- section buffers
+    // Appends the whole bytes of the stream between the sentinels (each optional).
+    void WriteSectionData(int32_t AIndex, const TkwDWGBits& ABits, bool AClear,
+                          const uint8_t* ABeginSentinel = nullptr,
+                          const uint8_t* AEndSentinel = nullptr);
+    void AppendFill(int32_t AIndex, uint8_t AByte, size_t ACount);
+    std::vector<uint8_t>& Buffer(int32_t AIndex);
+    std::unique_ptr<TkwDWGBits> NewBits() const;
+
+    // ----- classes, registry and object framing
+    virtual void WriteClassesSection(uint32_t APadding);
+    // 0 for a name not written.
+    uint16_t ClassNumber(std::string_view ADXFName) const;
+    // The code written for an internal code: a class number, POINT, or the code itself.
+    uint16_t MapObjectCode(uint16_t ACode) const;
+    uint32_t ObjectTypeBitSize(uint16_t ACode) const;
+    uint64_t ResolveHandle(TkwDXFEntity* AEntity, bool AAddIfMissing, bool AFirstOfGroup,
+                           bool ARaiseIfNone, std::string_view AName, uint16_t ADWGObjCode);
+    // AEntMode 3 is a non-graphical object, 0 to 2 an entity owned by a block, in paper space,
+    // in model space. Answers the bit position of the size placeholder.
+    int64_t WriteCommonData(uint16_t ACode, TkwDWGBits& ABits, uint8_t AEntMode,
+                            TkwDXFEntity* AEntity, const std::vector<uint64_t>* AReactors,
+                            uint64_t AHandle);
+    void WriteExtendedData(TkwDWGBits& ABits, TkwDXFEntity* AEntity);
+    // The common handle references of an entity: owner, extension dictionary, neighbours,
+    // layer and line type.
+    void AddEntityHandles(TkwDWGHandleArray& AHandles, TkwDXFEntity* AEntity,
+                          const TkwDirectExportData& AData);
+    void FinishObject(TkwDWGBits& ABits, const TkwDWGHandleArray& AHandles, uint16_t ACode,
+                      uint64_t AHandle);
+    uint64_t AddCreatedElement(std::string_view AName, uint64_t AOwnerHandle, uint64_t AHandle,
+                               uint16_t ACode);
+    // Application name -> handle of its APPID object; 0 for an application without one.
+    void RegisterAppID(std::string_view AName, uint64_t AHandle);
+    uint64_t AppIDHandle(std::string_view AName) const;
+    uint64_t LayerHandle(std::string_view AName) const;
+
+    // ----- R2000 layout
+    void WriteObjectMap();
+    void WriteSecondHeader(uint32_t ALocation, const std::vector<uint8_t>& ARecords,
+                           uint64_t AHandSeed);
+    void WriteR2000File(platform::TStream& S, uint64_t AHandSeed);
+    uint32_t ObjectsFileOffset() const;
+
+    // ----- auxiliary sections
+    void WriteAuxHeader(uint64_t AHandSeed, double ACreated, double AModified);
+    void WriteTemplate(bool AMetric);
+    void WriteObjFreeSpace(uint32_t AObjectCount, uint32_t AObjectsOffset, double AModified);
+    void WriteSummaryInfo(double ACreated, double AModified);
+    void WriteAppInfo();
+    void WriteFileDepList();
+    // Where the header data and the bitmap begin, from the section's start.
+    void WritePreview(uint32_t AFileOffset, uint32_t& AHeaderAt, uint32_t& ABitmapAt);
+
+    // ----- R2004 layout
+    void WriteR2004File(platform::TStream& S);
+
+    TkwDWGCreatedElements& ObjectsMap() { return FObjectsMap; }
+    TkwDWGCreatedElements& CreatedElements() { return FCreatedElements; }
+    const std::map<std::string, uint16_t, std::less<>>& Classes() const { return FClasses; }
+    const TkwStringList& ScalesDictionary() const { return FScalesDictionary; }
+    const TkwStringList& VariableDictionary() const { return FVariableDictionary; }
+    uint32_t CodePage() const { return FCodePage; }
+
+private:
+    void MakeSections();
+    void WriteExtendedDataOf(TkwDWGBits& ABits, const TkwCADExtendedData& AData);
+
+    std::vector<std::vector<uint8_t>> FSections;
+    uint8_t FMaintenanceVersion = 6;
+    uint8_t FOrigFileSavedVer = 0;
+    uint8_t FOrigFileSavedReleaseVer = 0;
+    std::map<std::string, uint16_t, std::less<>> FClasses;  // DXF name -> class number
+    TkwDWGCreatedElements FObjectsMap;
+    TkwDWGCreatedElements FCreatedElements;
+    uint16_t FDWGCodePage = 0;
+    uint32_t FCodePage = 0;
+    uint64_t FModelSpaceHandle = 0;
+    uint64_t FPaperSpaceHandle = 0;
+    TkwStringList FScalesDictionary;
+    TkwStringList FVariableDictionary;
+    // Entities given a handle by this export; each goes back to 0 when it ends.
+    std::vector<TkwDXFEntity*> FEntitiesWithAddedHandles;
+    struct TNoCaseLess {
+        using is_transparent = void;
+        bool operator()(std::string_view A, std::string_view B) const;
+    };
+    std::map<std::string, uint64_t, TNoCaseLess> FAppNameToID;
+    // Where the preview's header data and bitmap begin in its section.
+    uint32_t FPreviewHeaderAt = 0, FPreviewBitmapAt = 0;
+};
+
+}  // namespace ravlin
