@@ -125,6 +125,18 @@ bool TkwFlatEntity::Add(const TkwDXFEntity* entity) {
     return false;
 }
 
+void TkwFlatHatch::AddPolygon(std::span<const TFPoint> corners) {
+    if (corners.empty()) return;
+    const auto count = static_cast<int32_t>(corners.size());
+    FCounts.Add(1);
+    FCounts.Add(count);
+    for (const TFPoint& p : corners) {
+        AddPointXYZ(p.X, p.Y, 0);
+        ExpandFRect(FBox, p);
+    }
+    FCounts.Add(count);
+}
+
 int32_t TkwFlatEntity::AddSegmentPoint(const TFPoint& point, bool createNewSegment) {
     if (createNewSegment || FCounts.Count() == 0) FCounts.Add(0);
     FCounts.SetLast(FCounts.Last() + 1);

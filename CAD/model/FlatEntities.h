@@ -8,6 +8,7 @@
 // polygon, the number k of its boundaries, their k point counts, then its total point count.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "CAD/base/Tolerance.h"
@@ -119,6 +120,8 @@ public:
     TkwCADEntities EntType() const override { return ceFlatHatch; }
     // A polygon of the same colour that keeps the counts below the limit.
     bool Accepts(const TkwDXFEntity* entity) const override;
+    // One polygon of one boundary, given by its corners; none for no corner.
+    void AddPolygon(std::span<const TFPoint> corners);
     // Each polygon becomes a solid MPolygon with one path of lines a boundary.
     bool FillGeneratedGroup() override;
 };

@@ -9,6 +9,7 @@
 #include "CAD/import/cgm/CgmElements.h"
 #include "CAD/import/cgm/CgmReaderBin.h"
 #include "CAD/import/cgm/CgmReaderStr.h"
+#include "CAD/import/cgm/CgmSeismic.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Entity.h"
 #include "CAD/model/Layouts.h"
@@ -102,6 +103,7 @@ const TkwCGMLoader::THandler* TkwCGMLoader::HandlerOf(int32_t AIndex) {
             {4, 7, &TkwCGMLoader::DoPolygon},
             {4, 8, &TkwCGMLoader::DoPolygonSet},
             {4, 9, &TkwCGMLoader::DoCellArray},
+            {4, 10, &TkwCGMLoader::DoGeneralizedDrawingPrimitive},
             {4, 11, &TkwCGMLoader::DoRectangle},
             {4, 12, &TkwCGMLoader::DoCircle},
             {4, 13, &TkwCGMLoader::DoArc3Point},
@@ -212,6 +214,7 @@ void TkwCGMLoader::LoadFromStream(platform::TStream& AStream) {
         FHatchStyles.clear();
         FRegion.reset();
         FTileArray.reset();
+        FSism.reset();
         FUpdateProgress = FReader->Size() * 10 / 100;
         FUpdateProgressCount = 0;
         Report(psStarting, 1, FReader->Size());

@@ -28,6 +28,7 @@ class TkwDXFInsert;
 class TkwDXFStyle;
 class TkwDXFText;
 class TkwDecompressor;
+class TkwSism;
 struct TkwCgmTileArray;
 enum TProgressStage : uint8_t;
 
@@ -94,6 +95,9 @@ using TkwCgmProgressEvent = std::function<void(TProgressStage Stage, int64_t Don
 std::unique_ptr<TkwCGMReader> MakeCgmReader(std::vector<uint8_t> ABytes);
 
 class TkwCGMLoader {
+    // The seismic interpreter draws with the loader's reader, database and active block.
+    friend class TkwSism;
+
 public:
     // Defaults replacements nested deeper than this are passed over: each would otherwise
     // start one more nested reader.
@@ -281,6 +285,9 @@ private:
     void PlaceImage(const TkwDecompressor& ABitmap, const TFPoint& APoint, const TFPoint& AU,
                     const TFPoint& AV);
 
+    // Seismic traces: the display set-up (-4) and one trace (-5).
+    void DoGeneralizedDrawingPrimitive();
+
     // ----- attributes
     void DoLineType();
     void DoLineWidth();
@@ -324,6 +331,7 @@ private:
     std::vector<TkwCgmHatchStyle> FHatchStyles;
     std::optional<TkwCgmRegion> FRegion;
     std::unique_ptr<TkwCgmTileArray> FTileArray;
+    std::unique_ptr<TkwSism> FSism;
     // A text whose last piece has not come yet.
     TkwDXFEntity* FRestText = nullptr;
     double FDeltaWidth = 0;
