@@ -50,6 +50,8 @@ TkwDXFEntity* TkwCGMLoader::ActiveBlock() const {
 }
 
 void TkwCGMLoader::DoBeginPicture() {
+    // A figure left open ends with its picture, so that nothing of the next one joins its area.
+    if (FRegion) DoEndFigure();
     const std::string name = FReader->ReadSF();
     auto* layout = dynamic_cast<TkwDXFLayout*>(FCurrentLayout);
     if (layout && HoldsOnlyInserts(layout->PaperSpaceBlock())) {

@@ -204,6 +204,8 @@ int32_t TkwCGMReaderStr::ReadScalingModeValue() {
     return ReadKeyword(kScalingModes);
 }
 int32_t TkwCGMReaderStr::ReadTextPieceValue() {
+    // Some writers give the flag as the number the binary encoding holds.
+    if (!NextToken().empty() && IsDigit(NextToken()[0])) return ReadE();
     return ReadKeyword(kTextPieces);
 }
 int32_t TkwCGMReaderStr::ReadHorzAlignValue() {

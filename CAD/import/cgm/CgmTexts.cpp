@@ -228,11 +228,12 @@ void TkwCGMLoader::DoText() {
 }
 
 void TkwCGMLoader::DoAppendText() {
-    const int32_t final = FReader->ReadE();
+    // Read as TEXT reads it: clear text writes the flag as FINAL or NOTFINAL.
+    const bool final = FReader->ReadTextPiece() != 0;
     const std::string string = ControlsToSpaces(FReader->ReadSF());
     if (!FRestText) return;
     AppendToWaitingText(string);
-    if ((final & 0xFFFF) != 0) EmitWaitingText(cgmAppendText);
+    if (final) EmitWaitingText(cgmAppendText);
 }
 
 void TkwCGMLoader::AppendToWaitingText(const std::string& APiece) {

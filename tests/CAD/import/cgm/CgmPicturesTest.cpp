@@ -6,10 +6,12 @@
 
 #include "CAD/import/cgm/CgmLoad.h"
 #include "CAD/model/Blocks.h"
+#include "CAD/model/BoundaryCurves.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/ModelClasses.h"
+#include "CAD/model/PolyPolygons.h"
 #include "CAD/model/Polylines.h"
 #include "CAD/model/Solids.h"
 #include "platform/core/Streams.h"
@@ -113,6 +115,29 @@ TEST_F(CgmPictures, ClipRectangleAndIndicatorOpenOneClippingInsert) {
     EXPECT_EQ(clip->ClipBox().Bottom, 2);
     ASSERT_EQ(clip->Block()->Count(), 1);
     EXPECT_NE(dynamic_cast<TkwDXFLWPolyline*>(body->Block()->GetEntity(2)), nullptr);
+}
+
+TEST_F(CgmPictures, AFigureLeftOpenEndsWithItsPicture) {
+    Load(
+        "BEGPIC 'a'; BEGPICBODY; INTSTYLE SOLID; BEGFIGURE; LINE (0,0) (10,0) (10,10); "
+        "BEGPIC 'b'; BEGPICBODY; LINE (0,0) (5,5); ENDPIC;");
+    TkwCADClipInsert* a = InsertIn(LayoutBlock(0));
+    TkwCADClipInsert* b = InsertIn(LayoutBlock(1));
+    ASSERT_TRUE(a && b);
+    const auto fillIn = [](TkwDXFEntity* block) -> TkwCADCurvePolygon* {
+        for (int32_t i = 0; i < block->Count(); ++i)
+            if (auto* fill = dynamic_cast<TkwCADCurvePolygon*>(block->GetEntity(i))) return fill;
+        return nullptr;
+    };
+    TkwCADCurvePolygon* fill = fillIn(a->Block());
+    ASSERT_NE(fill, nullptr);
+    ASSERT_EQ(fill->BoundaryDataCount(), 1);
+    EXPECT_EQ(fill->GetBoundaryData(0)->Count(), 3)
+        << "the polyline's two edges and the closing one";
+    EXPECT_EQ(fillIn(b->Block()), nullptr);
+    ASSERT_EQ(b->Block()->Count(), 2) << "the background and the line";
+    // Outside a figure the line takes the line attributes: drawn, not a hidden edge.
+    EXPECT_TRUE(b->Block()->GetEntity(1)->Visibility());
 }
 
 }  // namespace

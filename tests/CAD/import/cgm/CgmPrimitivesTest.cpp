@@ -514,6 +514,12 @@ TEST_F(CgmPrimitives, TextPiecesBecomeOneMultilineText) {
     auto* m = dynamic_cast<TkwDXFMText*>(e[0]);
     EXPECT_EQ(m->Text(), "\\fTimes;\\h2.5;\\c0;one\\fTimes;\\h4;\\c0;two\\fTimes;\\h4;\\c0;three");
     EXPECT_NEAR(m->Point().Y, 2, 1e-9);
+    // The flag as a keyword: the final piece draws the text before the line.
+    e = Load(
+        "TEXT (1,2) NOTFINAL 'one'; APNDTEXT NOTFINAL 'two'; APNDTEXT FINAL 'three'; "
+        "LINE (0,0) (1,1);");
+    ASSERT_EQ(Kinds(e), "TkwDXFMText TkwDXFLWPolyline");
+    EXPECT_TRUE(dynamic_cast<TkwDXFMText*>(e[0])->Text().ends_with("three"));
     // Binary: the same pieces; a text left waiting at the end is drawn too.
     cgmtest::Writer w;
     w.BeginMetafile()
