@@ -59,6 +59,22 @@ TDialogAnswerer SetDialogAnswerer(TDialogAnswerer answerer) {
     return std::exchange(Answerer(), std::move(answerer));
 }
 
+namespace {
+TDialogRunner& Runner() {
+    static TDialogRunner runner;
+    return runner;
+}
+}  // namespace
+
+TDialogRunner SetDialogRunner(TDialogRunner runner) {
+    return std::exchange(Runner(), std::move(runner));
+}
+
+int32_t ExecDialog(QDialog& dialog) {
+    if (Runner()) return Runner()(dialog);
+    return dialog.exec();
+}
+
 std::string DialogFilterText(std::string_view filter) {
     std::string out;
     while (!filter.empty()) {

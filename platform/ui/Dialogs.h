@@ -9,6 +9,7 @@
 
 #include "platform/core/Set.h"
 
+class QDialog;
 class QPrinter;
 class QWidget;
 
@@ -89,6 +90,13 @@ public:
 private:
     TDialogAnswerer FPrevious;
 };
+
+// Runs a dialog of the caller's own as a modal one and returns its result. A test sets a runner
+// that receives the dialog as it would be shown, sets its controls and returns the result
+// (QDialog::Accepted, or what the dialog's buttons give to done()) without a modal loop.
+using TDialogRunner = std::function<int32_t(QDialog& dialog)>;
+TDialogRunner SetDialogRunner(TDialogRunner runner);
+int32_t ExecDialog(QDialog& dialog);
 
 // The window a dialog asked for by parent stands over: parent itself, else the active window,
 // else the application's main window. A dialog without one can open behind the window it

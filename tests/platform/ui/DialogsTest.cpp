@@ -132,3 +132,17 @@ TEST(Dialogs, FilterText) {
 }
 
 }  // namespace
+
+TEST(Dialogs, RunnerGetsTheCallersOwnDialog) {
+    App();
+    QDialog dialog;
+    dialog.setWindowTitle("Own");
+    QDialog* seen = nullptr;
+    TDialogRunner previous = SetDialogRunner([&](QDialog& d) {
+        seen = &d;
+        return int32_t(mrYesToAll);
+    });
+    EXPECT_EQ(ExecDialog(dialog), mrYesToAll);
+    SetDialogRunner(std::move(previous));
+    EXPECT_EQ(seen, &dialog);
+}

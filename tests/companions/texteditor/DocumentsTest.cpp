@@ -1,0 +1,387 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QStatusBar>
+#include <csignal>
+
+#include "EditorTestSupport.h"
+#include "companions/texteditor/EditorOptions.h"
+#include "platform/core/IniFile.h"
+#include "tests/support/CadLinkPeer.h"
+
+namespace fs = std::filesystem;
+using namespace qeltedit;
+using platform::TDialogAnswer;
+using platform::TDialogKind;
+using platform::TDialogRequest;
+using qeltest::EditorTest;
+
+namespace {
+
+TEST_F(EditorTest, UntitledNumbersAreReused) {
+    MakeForm();
+    Form->FileNew();
+    Form->FileNew();
+    EXPECT_EQ(TabTitles(), (QStringList{"Untitled1", "Untitled2"}));
+    Doc(0)->DoClose();
+    Settle();
+    Form->FileNew();
+    EXPECT_EQ(TabTitles(), (QStringList{"Untitled2", "Untitled1"}));
+    // Saving Untitled2 under a name gives its number back.
+    std::string target = (Dir() / "a.txt").string();
+    Answer = [&](const TDialogRequest& r) {
+        return r.Kind == TDialogKind::SaveFile ? TDialogAnswer{1, target} : TDialogAnswer{};
+    };
+    Doc(0)->TextControl()->setText("two");
+    ASSERT_TRUE(Doc(0)->DoSaveAs());
+    EXPECT_EQ(TabTitles(), (QStringList{"a.txt", "Untitled1"}));
+    EXPECT_EQ(qeltest::ReadAll(target), "two");
+    // The standard filter for a document without a highlighter.
+    ASSERT_EQ(RequestsOf(TDialogKind::SaveFile).size(), 1u);
+    EXPECT_EQ(RequestsOf(TDialogKind::SaveFile)[0]->Filter, StandardFilter);
+    Form->FileNew();
+    EXPECT_EQ(TabTitles().back(), "Untitled2");
+}
+
+TEST_F(EditorTest, OpeningAnOpenFileSwitchesToItsTab) {
+    std::string a = File("a.txt", "a\n");
+    std::string b = File("b.txt", "b\n");
+    MakeForm();
+    Form->OpenFile(a);
+    Form->OpenFile(b);
+    EXPECT_EQ(Form->Pages()->currentIndex(), 1);
+    Form->OpenFile((Dir() / "A.TXT").string());  // names compared without regard to case
+    EXPECT_EQ(Form->Pages()->count(), 2);
+    EXPECT_EQ(Form->Pages()->currentIndex(), 0);
+    EXPECT_EQ(Active(), Doc(0));
+    // A name that does not exist opens as an empty document under that name.
+    Form->OpenFile((Dir() / "new.txt").string());
+    EXPECT_EQ(Form->Pages()->count(), 3);
+    EXPECT_TRUE(Doc(2)->TextControl()->text().isEmpty());
+}
+
+TEST_F(EditorTest, RecentFilesKeepTheFiveLastClosed) {
+    MakeForm();
+    for (int i = 1; i <= 6; ++i) Form->OpenFile(File("f" + std::to_string(i) + ".txt", "x"));
+    for (int i = 0; i < 6; ++i) Doc(0)->DoClose();
+    Settle();
+    TCommandsDataModule& c = Form->Commands();
+    ASSERT_EQ(c.RecentFileCount(), 5u);
+    EXPECT_EQ(c.RecentFile(0), (Dir() / "f6.txt").string());
+    EXPECT_EQ(c.RecentFile(4), (Dir() / "f2.txt").string());
+    EXPECT_EQ(c.RecentFile(5), "");
+    // The same path in other letters stays once, in its new form, first.
+    c.AddRecentFile((Dir() / "F3.TXT").string());
+    EXPECT_EQ(c.RecentFileCount(), 5u);
+    EXPECT_EQ(c.RecentFile(0), (Dir() / "F3.TXT").string());
+    // Opening a file takes it out of the list.
+    Form->OpenFile((Dir() / "f6.txt").string());
+    for (size_t i = 0; i < c.RecentFileCount(); ++i)
+        EXPECT_NE(c.RecentFile(i), (Dir() / "f6.txt").string());
+}
+
+TEST_F(EditorTest, NumericPadKeys) {
+    MakeForm();
+    Form->FileNew();
+    QsciScintilla* text = Doc(0)->TextControl();
+    text->setText("one\ntwo\nthree\nfour\n");
+    text->setCursorPosition(2, 2);
+    QApplication::clipboard()->clear();
+    QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier, "+");
+    QApplication::sendEvent(text, &plus);
+    EXPECT_EQ(QApplication::clipboard()->text(), "three\n");
+    int line = -1, index = -1;
+    text->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(index, 2);
+    EXPECT_FALSE(text->hasSelectedText());
+    EXPECT_EQ(text->text(), "one\ntwo\nthree\nfour\n");  // the key typed nothing
+    // With a selection: copied, then dropped with the caret at its start.
+    text->setSelection(0, 1, 1, 2);
+    QApplication::sendEvent(text, &plus);
+    EXPECT_EQ(QApplication::clipboard()->text(), "ne\ntw");
+    EXPECT_FALSE(text->hasSelectedText());
+    text->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(index, 1);
+    // Numeric-pad - cuts, * undoes the cut, Insert pastes.
+    text->setSelection(3, 0, 3, 4);
+    QKeyEvent minus(QEvent::KeyPress, Qt::Key_Minus, Qt::KeypadModifier, "-");
+    QApplication::sendEvent(text, &minus);
+    EXPECT_EQ(text->text(), "one\ntwo\nthree\n\n");
+    QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::KeypadModifier, "*");
+    QApplication::sendEvent(text, &star);
+    EXPECT_EQ(text->text(), "one\ntwo\nthree\nfour\n");
+}
+
+TEST_F(EditorTest, BookmarksToggleAndGo) {
+    MakeForm();
+    Form->FileNew();
+    TEditorForm* d = Doc(0);
+    d->TextControl()->setText("a\nb\nc\nd\n");
+    d->TextControl()->setCursorPosition(2, 0);
+    d->ToggleBookmark(3);
+    EXPECT_EQ(d->BookmarkLine(3), 2);
+    d->TextControl()->setCursorPosition(0, 0);
+    QKeyEvent go(QEvent::KeyPress, Qt::Key_3, Qt::ControlModifier, "3");
+    QApplication::sendEvent(d->TextControl(), &go);
+    EXPECT_EQ(d->CaretPosition(), QPoint(1, 3));
+    d->ToggleBookmark(3);  // on its own line: cleared
+    EXPECT_EQ(d->BookmarkLine(3), -1);
+}
+
+TEST_F(EditorTest, CloseAsksAboutUnsavedChanges) {
+    std::string a = File("a.txt", "old\n");
+    MakeForm();
+    Form->OpenFile(a);
+    TEditorForm* d = Doc(0);
+    d->TextControl()->setText("changed\n");
+    ASSERT_TRUE(d->IsModified());
+    Form->UpdateStatus();
+    EXPECT_EQ(Form->StatusText(1), "Modified");
+    EXPECT_EQ(Form->StatusText(2), "Insert");
+    EXPECT_EQ(Form->StatusText(0), QString::asprintf(" %6d:%3d ", 1, 1));
+    struct Case {
+        int32_t Answer;
+        int Tabs;
+        const char* File;
+    };
+    // Cancel keeps the tab; Yes saves and closes.
+    const Case cases[] = {{platform::IDCANCEL, 1, "old\n"}, {platform::IDYES, 0, "changed\n"}};
+    for (const Case& c : cases) {
+        Requests.clear();
+        Answer = [&](const TDialogRequest&) { return TDialogAnswer{c.Answer, {}}; };
+        d->DoClose();
+        Settle();
+        ASSERT_EQ(RequestsOf(TDialogKind::MessageBox).size(), 1u);
+        EXPECT_EQ(RequestsOf(TDialogKind::MessageBox)[0]->Text,
+                  "The text in the \"a.txt\" file has changed.\n\nDo you want to save the "
+                  "modifications?");
+        EXPECT_EQ(RequestsOf(TDialogKind::MessageBox)[0]->Caption, "QEL Text Editor");
+        EXPECT_EQ(Form->Pages()->count(), c.Tabs);
+        EXPECT_EQ(qeltest::ReadAll(a), c.File);
+    }
+}
+
+TEST_F(EditorTest, ClosingTheWindowAsksEveryDocument) {
+    MakeForm();
+    Form->FileNew();
+    Form->FileNew();
+    Doc(0)->TextControl()->setText("x");
+    Answer = [&](const TDialogRequest&) { return TDialogAnswer{platform::IDCANCEL, {}}; };
+    EXPECT_FALSE(Form->close());
+    EXPECT_EQ(Form->Pages()->count(), 2);
+    Answer = [&](const TDialogRequest&) { return TDialogAnswer{platform::IDNO, {}}; };
+    EXPECT_TRUE(Form->close());
+}
+
+TEST_F(EditorTest, ReloadAsksAndKeepsTheTextOfAVanishedFile) {
+    std::string a = File("a.txt", "disk\n");
+    MakeForm();
+    Form->OpenFile(a);
+    TEditorForm* d = Doc(0);
+    d->TextControl()->setText("mine\n");
+    qeltest::WriteAll(a, "disk 2\n");
+    // Cancel: nothing changes.
+    Answer = [&](const TDialogRequest&) { return TDialogAnswer{platform::IDCANCEL, {}}; };
+    d->DoReload();
+    EXPECT_EQ(RequestsOf(TDialogKind::MessageBox).size(), 1u);
+    EXPECT_EQ(d->TextControl()->text(), "mine\n");
+    // No: the file's text replaces the changes.
+    Answer = [&](const TDialogRequest&) { return TDialogAnswer{platform::IDNO, {}}; };
+    d->DoReload();
+    EXPECT_EQ(d->TextControl()->text(), "disk 2\n");
+    EXPECT_FALSE(d->IsModified());
+    // The file is gone: the text stays, and the user is told.
+    d->TextControl()->setText("only copy\n");
+    fs::remove(a);
+    Requests.clear();
+    d->DoReload();
+    EXPECT_EQ(d->TextControl()->text(), "only copy\n");
+    ASSERT_EQ(RequestsOf(TDialogKind::MessageBox).size(), 1u);
+    EXPECT_NE(RequestsOf(TDialogKind::MessageBox)[0]->Text.find("no longer exists"),
+              std::string::npos);
+}
+
+TEST_F(EditorTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
+    // A folder that takes no new file, and a disk that fills up part way (a file size limit
+    // stands in for it).
+    enum TWay { ReadOnlyFolder, DiskFull };
+    for (TWay way : {ReadOnlyFolder, DiskFull}) {
+        if (way == ReadOnlyFolder && ::geteuid() == 0) continue;  // root writes into any folder
+        fs::path folder = Dir() / (way == ReadOnlyFolder ? "ro" : "full");
+        fs::create_directory(folder);
+        std::string a = (folder / "a.txt").string();
+        qeltest::WriteAll(a, "old\n");
+        MakeForm();
+        Form->OpenFile(a);
+        TEditorForm* d = Doc(0);
+        d->TextControl()->setText(QString(100000, 'n'));
+        Requests.clear();
+        Answer = [&](const TDialogRequest&) { return TDialogAnswer{platform::IDOK, {}}; };
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        if (way == ReadOnlyFolder) ::chmod(folder.c_str(), 0500);
+        if (way == DiskFull) {
+            rlimit small{4096, limit.rlim_max};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        bool saved = d->DoSave();
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, previous);
+        ::chmod(folder.c_str(), 0700);
+        EXPECT_FALSE(saved) << way;
+        EXPECT_TRUE(d->IsModified()) << way;
+        EXPECT_EQ(qeltest::ReadAll(a), "old\n") << way;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+            << way;
+        ASSERT_EQ(RequestsOf(TDialogKind::MessageBox).size(), 1u);
+        EXPECT_EQ(RequestsOf(TDialogKind::MessageBox)[0]->Flags & 0xF0, platform::MB_ICONERROR);
+        Answer = [&](const TDialogRequest&) { return TDialogAnswer{platform::IDNO, {}}; };
+        Form.reset();
+    }
+}
+
+TEST_F(EditorTest, BytesSurviveOpenAndSave) {
+    std::string raw("latin \xE9\r\nnul \x00 end", 18);
+    std::string a = File("raw.txt", raw);
+    MakeForm();
+    Form->OpenFile(a);
+    Doc(0)->TextControl()->setModified(true);
+    ASSERT_TRUE(Doc(0)->DoSave());
+    EXPECT_EQ(qeltest::ReadAll(a), raw);
+}
+
+TEST_F(EditorTest, SaveAsOfAnAutoLispDocumentOffersNoFileTypes) {
+    std::string lsp = File("x.lsp", "(princ)\n");
+    std::string cpp = File("x.h", "int x;\n");
+    MakeForm();
+    Form->OpenFile(lsp);
+    Form->OpenFile(cpp);
+    Doc(0)->DoSaveAs();
+    Doc(1)->DoSaveAs();
+    auto saves = RequestsOf(TDialogKind::SaveFile);
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves[0]->Filter, "");
+    EXPECT_EQ(saves[1]->Filter, "C++ files (*.cpp,*.h,*.hpp)|*.cpp;*.h;*.hpp");
+    EXPECT_EQ(saves[0]->Value, lsp);  // the dialog proposes the current name
+}
+
+TEST_F(EditorTest, SettingsRoundTrip) {
+    MakeForm();
+    Form->setGeometry(40, 50, 700, 500);
+    Form->Commands().SearchHistory() = {"a", "b"};
+    Form->Commands().ReplaceHistory() = {"c"};
+    Form->Options().TabWidth = 3;
+    Form->OpenFile(File("r.txt", "r"));
+    Form->Action(actViewStatusBar)->trigger();  // hidden
+    Form.reset();
+    platform::TIniFile ini(Settings);
+    EXPECT_EQ(ini.ReadString("SerarchReplace", "SearchHistory", ""), "a~!b");
+    EXPECT_EQ(ini.ReadString("SerarchReplace", "ReplaceHistory", ""), "c");
+    EXPECT_EQ(ini.ReadString("MRUFiles", "MRUFile1", ""), (Dir() / "r.txt").string());
+    EXPECT_FALSE(ini.ValueExists("MRUFiles", "MRUFile2"));
+    EXPECT_EQ(ini.ReadInteger("Main", "Width", 0), 700);
+    EXPECT_EQ(ini.ReadInteger("Main", "ShowStatusbar", 1), 0);
+    MakeForm();
+    EXPECT_EQ(Form->Commands().SearchHistory(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Form->Commands().ReplaceHistory(), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(Form->Commands().RecentFile(0), (Dir() / "r.txt").string());
+    EXPECT_EQ(Form->Options().TabWidth, 3);
+    EXPECT_EQ(Form->geometry().size(), QSize(700, 500));
+    EXPECT_FALSE(Form->Action(actViewStatusBar)->isChecked());
+}
+
+TEST_F(EditorTest, SettingsDefaults) {
+    struct Case {
+        const char* Text;  // nullptr: no settings file
+        QSize Size;
+    };
+    const QSize formSize = [&] {
+        MakeForm();
+        return Form->size();
+    }();
+    Form.reset();
+    const Case cases[] = {
+        {nullptr, formSize},
+        {"[Main]\r\nWidth=0\r\nHeight=300\r\n", formSize},
+        {"[Main]\r\nWidth=500\r\nHeight=0\r\n", formSize},
+        {"[Main]\r\nWidth=500\r\nHeight=300\r\n", QSize(500, 300)},
+    };
+    for (const Case& c : cases) {
+        fs::remove(Settings);
+        if (c.Text) {
+            fs::create_directories(fs::path(Settings).parent_path());
+            qeltest::WriteAll(Settings, c.Text);
+        }
+        MakeForm();
+        EXPECT_EQ(Form->size(), c.Size) << (c.Text ? c.Text : "none");
+        EXPECT_TRUE(Form->Action(actViewStatusBar)->isChecked());
+        EXPECT_EQ(Form->Commands().RecentFileCount(), 0u);
+        EXPECT_TRUE(Form->Commands().SearchHistory().empty());
+        Form.reset();
+    }
+}
+
+TEST_F(EditorTest, RunSendsTheLoadCommandThroughTheLink) {
+    qeltest::PrivateRuntimeFolder runtime;
+    fs::create_directory(Dir() / "a b");
+    std::string plain = (Dir() / "a b" / "X.LSP").string();
+    std::string quoted = (Dir() / "a b" / "q\"x.lsp").string();
+    qeltest::WriteAll(plain, "(princ)\n");
+    qeltest::WriteAll(quoted, "(princ)\n");
+    MakeForm();
+    // No one serves the link: one warning, and the document is saved all the same.
+    Form->OpenFile(plain);
+    Doc(0)->TextControl()->setText("(princ 1)\n");
+    Doc(0)->RunDocument();
+    auto boxes = RequestsOf(TDialogKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->Text, "Problem with establish DDE Link");
+    EXPECT_EQ(boxes[0]->Caption, "QEL Message");
+    EXPECT_EQ(boxes[0]->Flags & 0xF0, platform::MB_ICONWARNING);
+    EXPECT_FALSE(Doc(0)->IsModified());
+    EXPECT_EQ(qeltest::ReadAll(plain), "(princ 1)\n");
+    // A peer that answers as the second service gets one command per Run, the quote escaped.
+    qeltest::CadLinkPeer peer("AutoCAD.r16.DDE");
+    ASSERT_TRUE(peer.Listening());
+    Form->OpenFile(quoted);
+    for (std::string path : {plain, quoted}) {
+        Form->OpenFile(path);
+        Active()->RunDocument();
+    }
+    const auto& got = peer.WaitFor(4);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].Text, "System");
+    EXPECT_EQ(got[1].Text, "(load \"" + plain + "\")\r");
+    EXPECT_EQ(got[3].Text, "(load \"" + (Dir() / "a b").string() + "/q\\\"x.lsp\")\r");
+    EXPECT_EQ(RequestsOf(TDialogKind::MessageBox).size(), 1u);
+    // An untitled document has nothing to run.
+    Form->FileNew();
+    Form->UpdateStatus();
+    EXPECT_FALSE(Form->Commands().Action(actFileRun)->isEnabled());
+}
+
+TEST_F(EditorTest, GrabMainWindowWithTwoTabsAndTheAboutBox) {
+    MakeForm();
+    Form->OpenFile(File("a.h", "#include <x>\n// comment\nint main() { return 0; }\n"));
+    Form->OpenFile(File("b.lsp", "(defun c:hi () (princ \"hi\"))\n"));
+    Form->resize(760, 480);
+    Form->show();
+    QApplication::processEvents();
+    fs::path folder = qeltest::GrabFolder(Dir());
+    EXPECT_TRUE(Form->grab().save(QString::fromStdString((folder / "qeltedit-main.png").string())));
+    Runner = [&](QDialog& d) {
+        d.adjustSize();
+        EXPECT_TRUE(
+            d.grab().save(QString::fromStdString((folder / "qeltedit-about.png").string())));
+        return int32_t(QDialog::Accepted);
+    };
+    Form->Action(actHelpAbout)->trigger();
+    EXPECT_EQ(Dialogs, (std::vector<std::string>{"About Calvor Text Editor"}));
+}
+
+}  // namespace
