@@ -4,8 +4,11 @@
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -258,8 +261,32 @@ void TEditorForm::DoClose() {
     if (ConfirmDiscardOrSave()) CloseDocument();
 }
 
+namespace {
+
+// Each page headed by the document's name on the left and the time of printing on the right.
+class TEditorPrinter : public QsciPrinter {
+public:
+    TEditorPrinter(QString title) : FTitle(std::move(title)), FTime(QDateTime::currentDateTime()) {}
+    void formatPage(QPainter& painter, bool drawing, QRect& area, int) override {
+        QFontMetrics metrics(painter.font());
+        if (drawing) {
+            painter.drawText(area.left(), area.top() + metrics.ascent(), FTitle);
+            QString time = QLocale().toString(FTime, QLocale::ShortFormat);
+            painter.drawText(area.right() - metrics.horizontalAdvance(time),
+                             area.top() + metrics.ascent(), time);
+        }
+        area.setTop(area.top() + metrics.height() * 3 / 2);
+    }
+
+private:
+    QString FTitle;
+    QDateTime FTime;
+};
+
+}  // namespace
+
 void TEditorForm::DoPrint() {
-    QsciPrinter printer;
+    TEditorPrinter printer(Q(FFileName.empty() ? DisplayTitle() : FFileName));
     if (!platform::PrintDialog(this, printer)) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     printer.setDocName(Q(FFileName.empty() ? DisplayTitle() : FFileName));
@@ -442,6 +469,37 @@ void TEditorForm::CopySelectionOrLine() {
     FText->SendScintilla(QsciScintilla::SCI_COPYRANGE, static_cast<unsigned long>(from), to);
 }
 
+bool TEditorForm::RunKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
+    constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    constexpr Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+    struct TKeyCommand {
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        int Message;                // a command of the control, or 0
+        void (TEditorForm::*Do)();  // else one of ours
+    };
+    static const TKeyCommand keys[] = {
+        {Qt::Key_I, shiftCtrl, 0, &TEditorForm::DoIndent},
+        {Qt::Key_U, shiftCtrl, 0, &TEditorForm::DoUnindent},
+        {Qt::Key_B, shiftCtrl, 0, &TEditorForm::DoMatchBracket},
+        {Qt::Key_F11, {}, 0, &TEditorForm::DoMatchBracket},
+        {Qt::Key_F12, {}, 0, &TEditorForm::DoMatchBracket},
+        {Qt::Key_T, ctrl, QsciScintilla::SCI_DELWORDRIGHT, nullptr},
+        {Qt::Key_Y, ctrl, QsciScintilla::SCI_LINEDELETE, nullptr},
+        {Qt::Key_Y, shiftCtrl, QsciScintilla::SCI_DELLINERIGHT, nullptr},
+        {Qt::Key_M, ctrl, QsciScintilla::SCI_NEWLINE, nullptr},
+    };
+    for (const TKeyCommand& k : keys) {
+        if (k.Key != key || k.Modifiers != modifiers) continue;
+        if (k.Message)
+            FText->SendScintilla(static_cast<unsigned>(k.Message));
+        else
+            (this->*k.Do)();
+        return true;
+    }
+    return false;
+}
+
 bool TEditorForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FText && event->type() == QEvent::FocusIn) Activated();
     if (watched != FText || event->type() != QEvent::KeyPress)
@@ -473,6 +531,7 @@ bool TEditorForm::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
     }
+    if (RunKeyCommand(key->key(), key->modifiers() & ~Qt::KeypadModifier)) return true;
     int digit = key->key() - Qt::Key_0;
     Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     if (digit >= 0 && digit <= 9 && (mods & Qt::ControlModifier)) {

@@ -104,6 +104,8 @@ private:
     void ShowPopupMenu(const QPoint& at);
     void Activated();
     void TextChanged();
+    // The control's own keys of the editor; true when key was one of them.
+    bool RunKeyCommand(int key, Qt::KeyboardModifiers modifiers);
     // One undo step that changes every line of the selection, or the caret's line.
     void ForSelectedLines(void (QsciScintilla::*change)(int line));
     void StatusChange();

@@ -3,7 +3,9 @@
 #include <unistd.h>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QStatusBar>
+#include <QUrl>
 #include <csignal>
 
 #include "EditorTestSupport.h"
@@ -382,6 +384,138 @@ TEST_F(EditorTest, GrabMainWindowWithTwoTabsAndTheAboutBox) {
     };
     Form->Action(actHelpAbout)->trigger();
     EXPECT_EQ(Dialogs, (std::vector<std::string>{"About Calvor Text Editor"}));
+}
+
+TEST_F(EditorTest, KeysOfTheTextControl) {
+    MakeForm();
+    Form->FileNew();
+    QsciScintilla* t = Doc(0)->TextControl();
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+    struct Case {
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        const char* After;
+    };
+    const Case cases[] = {
+        {Qt::Key_Y, ctrl, "(a b)\nthree\n"},
+        {Qt::Key_T, ctrl, "two\n(a b)\nthree\n"},
+        {Qt::Key_Y, shiftCtrl, "\n(a b)\nthree\n"},
+        {Qt::Key_M, ctrl, "\none two\n(a b)\nthree\n"},
+        {Qt::Key_I, shiftCtrl, "        one two\n(a b)\nthree\n"},
+    };
+    for (const Case& c : cases) {
+        t->setText("one two\n(a b)\nthree\n");
+        t->setCursorPosition(0, 0);
+        QKeyEvent key(QEvent::KeyPress, c.Key, c.Modifiers);
+        QApplication::sendEvent(t, &key);
+        EXPECT_EQ(t->text().toStdString(), c.After) << c.Key;
+    }
+    // The brackets: from the opening one to its partner and back.
+    for (int key : {Qt::Key_F11, Qt::Key_F12}) {
+        t->setText("one two\n(a b)\nthree\n");
+        t->setCursorPosition(1, 0);
+        QKeyEvent match(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(t, &match);
+        EXPECT_EQ(Doc(0)->CaretPosition(), QPoint(6, 2)) << key;  // beside its partner
+    }
+}
+
+TEST_F(EditorTest, GotoLineTakesOnlyANumber) {
+    MakeForm();
+    Form->FileNew();
+    Doc(0)->TextControl()->setText("1\n2\n3\n4\n");
+    struct Case {
+        const char* Answer;
+        int Line;  // the caret's line after it, from 1
+    };
+    const Case cases[] = {{"3", 3}, {"x", 3}, {"", 3}, {"2x", 3}, {"1", 1}, {"99", 5}};
+    for (const Case& c : cases) {
+        Answer = [&](const TDialogRequest& r) {
+            EXPECT_EQ(r.Caption, "Go to Line Number");
+            EXPECT_EQ(r.Text, "Enter Line Number");
+            return TDialogAnswer{1, c.Answer};
+        };
+        Doc(0)->DoGotoLine();
+        EXPECT_EQ(Doc(0)->CaretPosition().y(), c.Line) << c.Answer;
+    }
+}
+
+TEST_F(EditorTest, FileListsAndDroppedFiles) {
+    std::string a = File("a.txt", "a");
+    std::string b = File("b.txt", "b");
+    MakeForm();
+    Form->OpenFile(a);
+    Form->FileNew();
+    Form->OpenFile(b);
+    std::string list = (Dir() / "list.txt").string();
+    Answer = [&](const TDialogRequest& r) {
+        bool file = r.Kind == TDialogKind::SaveFile || r.Kind == TDialogKind::OpenFile;
+        return file ? TDialogAnswer{1, list} : TDialogAnswer{};
+    };
+    Form->SaveFileList();
+    // The last document first; an untitled one as an empty line.
+    EXPECT_EQ(qeltest::ReadAll(list), b + "\n\n" + a + "\n");
+    Form->CloseAll();
+    Settle();
+    ASSERT_EQ(Form->Pages()->count(), 0);
+    Form->LoadFileList();
+    EXPECT_EQ(TabTitles(), (QStringList{"b.txt", "Untitled1", "a.txt"}));
+    EXPECT_EQ(Form->LastFilesList(), list);
+    Form->CloseAll();
+    Settle();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(a)),
+                  QUrl::fromLocalFile(QString::fromStdString(b))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    Form->show();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QApplication::sendEvent(Form.get(), &drop);
+    EXPECT_EQ(TabTitles(), (QStringList{"a.txt", "b.txt"}));
+}
+
+TEST_F(EditorTest, ToolButtonsDecideSelectionModeAndLineNumbers) {
+    MakeForm();
+    Form->FileNew();
+    QsciScintilla* t = Doc(0)->TextControl();
+    struct Case {
+        TMainAction Button;
+        long Mode;
+    };
+    const Case cases[] = {{actColumnSelection, QsciScintilla::SC_SEL_RECTANGLE},
+                          {actLineSelection, QsciScintilla::SC_SEL_LINES},
+                          {actNormalSelection, QsciScintilla::SC_SEL_STREAM}};
+    for (const Case& c : cases) {
+        Form->Action(c.Button)->trigger();
+        EXPECT_EQ(t->SendScintilla(QsciScintilla::SCI_GETSELECTIONMODE), c.Mode) << c.Button;
+        // Only one of the three is down.
+        int down = 0;
+        for (TMainAction a : {actNormalSelection, actColumnSelection, actLineSelection})
+            down += Form->Action(a)->isChecked();
+        EXPECT_EQ(down, 1);
+    }
+    Form->Action(actLineNumbers)->trigger();
+    EXPECT_FALSE(Doc(0)->LineNumbersShown());
+    Form->FileNew();
+    Doc(1)->SetLineNumbersShown(true);
+    Form->Pages()->setCurrentIndex(0);
+    EXPECT_FALSE(Form->Action(actLineNumbers)->isChecked());
+    Form->Pages()->setCurrentIndex(1);
+    EXPECT_TRUE(Form->Action(actLineNumbers)->isChecked());
+}
+
+TEST_F(EditorTest, TheFirstTabsFileEndsOnTopOfTheRecentList) {
+    std::string a = File("a.txt", "a");
+    std::string b = File("b.txt", "b");
+    MakeForm();
+    Form->OpenFile(a);
+    Form->OpenFile(b);
+    Form.reset();
+    platform::TIniFile ini(Settings);
+    EXPECT_EQ(ini.ReadString("MRUFiles", "MRUFile1", ""), a);
+    EXPECT_EQ(ini.ReadString("MRUFiles", "MRUFile2", ""), b);
 }
 
 }  // namespace
