@@ -1,7 +1,6 @@
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/FolderPanel.h"
 
-#include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -38,7 +37,6 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <cerrno>
 #include <cstring>
 #include <functional>
 
@@ -58,6 +56,7 @@
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
+#include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/ThumbStore.h"
 #include "filemanager/window/WindowSettings.h"
@@ -67,25 +66,6 @@
 namespace qeldesk {
 
 namespace {
-
-// The second panel's icons: those of the file list. One for the program: the panel's model
-// may still ask for icons from its own thread while the window goes.
-class TPanelIcons : public QAbstractFileIconProvider {
-public:
-    QIcon icon(IconType type) const override {
-        return type == Folder || type == Drive ? FolderIcon() : PlainFileIcon();
-    }
-    QIcon icon(const QFileInfo& info) const override {
-        if (info.isDir()) return FolderIcon();
-        const std::string path = QFile::encodeName(info.absoluteFilePath()).toStdString();
-        return FileIconFor(path, GetPathFileKind(path, false));
-    }
-};
-
-TPanelIcons& PanelIcons() {
-    static TPanelIcons icons;
-    return icons;
-}
 
 QToolButton* ButtonOf(QToolBar* bar, QAction* action, const char* name) {
     auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
@@ -476,32 +456,14 @@ QWidget* Tfrv::CreateRightPanel() {
     pnrr = Column(this, "pnrr");
     auto* group = new QToolBar("PTGroup1", pnrr);
     group->setObjectName("PTGroup1");
-    PTShellCombo2 = new QComboBox(group);
-    PTShellCombo2->setObjectName("PTShellCombo2");
-    PTShellCombo2->setEditable(true);
-    PTShellCombo2->setMaxVisibleItems(24);
-    PTShellCombo2->setInsertPolicy(QComboBox::NoInsert);
-    PTShellCombo2->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    PTShellCombo2->setMinimumContentsLength(12);
-    PTShellCombo2->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FSecondPanel = new TSecondPanel(group, pnrr, this);
+    PTShellCombo2 = FSecondPanel->PathBox();
+    PTShellList1 = FSecondPanel->List();
     connect(PTShellCombo2->lineEdit(), &QLineEdit::returnPressed, this, &Tfrv::PTShellCombo2Accept);
     connect(PTShellCombo2, &QComboBox::activated, this, &Tfrv::PTShellCombo2Select);
-    group->addWidget(PTShellCombo2);
     AddPlacedActions(group);
     pnrr->layout()->addWidget(group);
-    FShellModel = new QFileSystemModel(this);
-    FShellModel->setReadOnly(false);
-    // The same icons as the file list, theme or not.
-    FShellModel->setIconProvider(&PanelIcons());
-    PTShellList1 = new QListView(pnrr);
-    PTShellList1->setObjectName("PTShellList1");
-    PTShellList1->setModel(FShellModel);
-    PTShellList1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // A press on selected files keeps them selected for the drag; the window starts the drag.
-    PTShellList1->setDragEnabled(true);
-    PTShellList1->setDragDropMode(QAbstractItemView::DragOnly);
     PTShellList1->installEventFilter(this);
-    pnrr->layout()->addWidget(PTShellList1);
     dfsToolBar1 = new QToolBar("Command Line", pnrr);
     dfsToolBar1->setObjectName("dfsToolBar1");
     cbxCmnds = new THistoryComboBox(dfsToolBar1);
@@ -580,8 +542,8 @@ void Tfrv::A2pExecute() {
     const QList<int> sizes = dfsSplitter2->sizes();
     const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
     if (total > 0 && sizes[1] == 0) dfsSplitter2->setSizes({total - total / 2, total / 2});
-    if (SecondPanelFolder().empty())
-        SetSecondPanelFolder(DirectoryExists(FRightDir) ? FRightDir : CurrentFolder());
+    if (FSecondPanel->Folder().empty())
+        FSecondPanel->SetFolder(DirectoryExists(FRightDir) ? FRightDir : CurrentFolder());
 }
 
 void Tfrv::ListView1Resize() {
@@ -630,21 +592,7 @@ void Tfrv::PTShellList1KeyUp(int key, Qt::KeyboardModifiers modifiers) {
     if ((key != Qt::Key_Insert && key != Qt::Key_F7) ||
         (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
         return;
-    QModelIndex parent = PTShellList1->rootIndex();
-    if (!parent.isValid()) return;
-    QString name = "New Folder";
-    for (int n = 2; QDir(FShellModel->filePath(parent)).exists(name); ++n)
-        name = QString("New Folder (%1)").arg(n);
-    QModelIndex created = FShellModel->mkdir(parent, name);
-    if (!created.isValid()) {
-        int error = errno;
-        std::string folder = QFile::encodeName(FShellModel->filePath(parent)).toStdString();
-        platform::ShowMessage("A new folder cannot be made in " + folder +
-                                  (error ? ": " + std::string(std::strerror(error)) : "") + ".",
-                              this);
-        return;
-    }
-    PTShellList1->edit(created);
+    FSecondPanel->MakeNewFolder();
 }
 
 bool Tfrv::eventFilter(QObject* watched, QEvent* event) {

@@ -35,7 +35,6 @@ class QKeyEvent;
 class QMouseEvent;
 class QPainter;
 class QTreeWidgetItem;
-class QFileSystemModel;
 class QLabel;
 class QListView;
 class QMenu;
@@ -65,6 +64,7 @@ class TDirectoryWatch;
 class TDriveBar;
 class TFileFilters;
 class TFolderPanel;
+class TSecondPanel;
 class TFileOperation;
 class TFolderHistory;
 class TFolderTabs;
@@ -401,7 +401,6 @@ public:
     QWidget* Panel4 = nullptr;
     QComboBox* PTShellCombo2 = nullptr;
     QListView* PTShellList1 = nullptr;
-    QFileSystemModel* FShellModel = nullptr;
     QToolBar* dfsToolBar1 = nullptr;
     THistoryComboBox* cbxCmnds = nullptr;
     QSplitter* Splitter1 = nullptr;
@@ -461,10 +460,6 @@ public:
     void btnupClick();
     // The second panel's view: 0 large icons, 1 small icons, 2 list, 3 details.
     void btnlargeiconClick(int tag);
-    int32_t FShellViewStyle = 3;
-    std::string SecondPanelFolder() const;
-    // Shows the folder in the second panel and its path in the panel's box.
-    void SetSecondPanelFolder(const std::string& folder);
     void Swappanels1Click();
     void aTteeExecute();
     void HideTree1Click();
@@ -553,6 +548,8 @@ public:
     TFileFilters& Filters() const { return *FFilters; }
     // The folder shown: its records, the totals and the order of the list.
     TFolderPanel& FolderPanel() const { return *FFolderPanel; }
+    // The second panel: its folder, view style and selection.
+    TSecondPanel& SecondPanel() const { return *FSecondPanel; }
     void ToolButton10Click();
     void dgnMouseWheelDown();
     // Set by a wheel turn over the grid: the grid's next cell choice is not a selection.
@@ -693,6 +690,7 @@ private:
     TFolderTabs* FFolderTabs = nullptr;
     TFileFilters* FFilters = nullptr;
     TFolderPanel* FFolderPanel = nullptr;
+    TSecondPanel* FSecondPanel = nullptr;
     // A record of the listing for a folder entry, its icon and thumbnail wishes set.
     TFileObject* AddFileObject(const std::string& folder, const TDirEntry& entry, TFileKind kind);
     void ConnectFileCommands();
@@ -708,7 +706,6 @@ private:
     // Copies (or moves) files from elsewhere into folder; files already there are left alone.
     bool BringFilesInto(const std::string& folder, const std::vector<std::string>& files,
                         bool move);
-    std::vector<std::string> SecondPanelSelection() const;
 };
 
 }  // namespace qeldesk

@@ -39,6 +39,7 @@
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/QtText.h"
+#include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/WildcardMasks.h"
 #include "platform/ui/Dialogs.h"
@@ -147,12 +148,7 @@ std::string Tfrv::DropFolderAt(const QObject* viewport, const QPoint& at) const 
         const QModelIndex node = PTTree->indexAt(at);
         return node.isValid() ? AddTrailingBackslash(FTreeModel->PathOf(node)) : std::string();
     }
-    if (viewport == PTShellList1->viewport()) {
-        const QModelIndex entry = PTShellList1->indexAt(at);
-        if (entry.isValid() && FShellModel->isDir(entry))
-            return AddTrailingBackslash(S(FShellModel->filePath(entry)));
-        return AddTrailingBackslash(SecondPanelFolder());
-    }
+    if (viewport == PTShellList1->viewport()) return FSecondPanel->DropFolderAt(at);
     return {};
 }
 
@@ -212,22 +208,12 @@ void Tfrv::RefreshFilePanel(bool purge) {
 }
 
 void Tfrv::RefreshSecondPanel() {
-    QModelIndex root = PTShellList1->rootIndex();
-    if (!root.isValid()) return;
-    // The model follows the disk by itself; a new root path makes it read the folder again.
-    SetSecondPanelFolder(QFile::encodeName(FShellModel->filePath(root)).toStdString());
+    FSecondPanel->Refresh();
 }
 
 void Tfrv::RefreshTree() {
     std::string folder = CurrentTreeFolder();
     if (!folder.empty()) FTreeModel->RefreshFolder(folder);
-}
-
-std::vector<std::string> Tfrv::SecondPanelSelection() const {
-    std::vector<std::string> names;
-    for (const QModelIndex& index : PTShellList1->selectionModel()->selectedIndexes())
-        if (index.column() == 0) names.push_back(S(FShellModel->fileName(index)));
-    return names;
 }
 
 void Tfrv::btnCopyClick() {
@@ -238,7 +224,7 @@ void Tfrv::btnCopyClick() {
     if (!HasSelection() || CollectSelectedFiles() == 0) return;
     std::vector<std::string> names;
     for (const auto& [name, record] : FSelectedFiles) names.push_back(name);
-    const std::string second = SecondPanelFolder();
+    const std::string second = FSecondPanel->Folder();
     const std::string folder =
         pnrr->isVisibleTo(this) && !second.empty() ? AddTrailingBackslash(second) : CurrentFolder();
     dlgCopy->Label1->setText(Question("Copy", CurrentFolder(), names));
@@ -286,8 +272,8 @@ void Tfrv::btnCopyClick() {
 
 void Tfrv::CopyRP(bool move) {
     if (!PTShellList1->currentIndex().isValid()) return;
-    std::vector<std::string> names = SecondPanelSelection();
-    const std::string panel = AddTrailingBackslash(SecondPanelFolder());
+    std::vector<std::string> names = FSecondPanel->Selection();
+    const std::string panel = AddTrailingBackslash(FSecondPanel->Folder());
     if (!names.empty()) {
         dlgCopy->Label1->setText(Question(move ? "Move" : "Copy", panel, names));
         if (names.size() == 1) {
@@ -316,12 +302,7 @@ void Tfrv::CopyRP(bool move) {
 }
 
 void Tfrv::UnselectPR() {
-    QModelIndex focus = PTShellList1->currentIndex();
-    PTShellList1->selectionModel()->clearSelection();
-    if (focus.isValid()) {
-        PTShellList1->selectionModel()->select(focus, QItemSelectionModel::Select);
-        PTShellList1->scrollTo(focus);
-    }
+    FSecondPanel->SelectFocusedOnly();
 }
 
 void Tfrv::btnMoveClick() {
@@ -332,7 +313,7 @@ void Tfrv::btnMoveClick() {
     if (!HasSelection() || CollectSelectedFiles() == 0) return;
     std::vector<std::string> names;
     for (const auto& [name, record] : FSelectedFiles) names.push_back(name);
-    const std::string second = SecondPanelFolder();
+    const std::string second = FSecondPanel->Folder();
     const std::string proposal =
         pnrr->isVisibleTo(this) && !second.empty() ? AddTrailingBackslash(second) : CurrentFolder();
     if (dlgCopy->FTargetDir.empty()) dlgCopy->FTargetDir = proposal;
@@ -387,9 +368,9 @@ void Tfrv::tbDeleteClick() {
         return;
     }
     if (SecondPanelIsTarget()) {
-        const std::string panel = AddTrailingBackslash(SecondPanelFolder());
+        const std::string panel = AddTrailingBackslash(FSecondPanel->Folder());
         std::vector<std::string> sources;
-        for (const std::string& name : SecondPanelSelection()) sources.push_back(panel + name);
+        for (const std::string& name : FSecondPanel->Selection()) sources.push_back(panel + name);
         if (!sources.empty()) {
             FileOp->SetMode(foDelete);
             FileOp->SetOptions(kMoveOptions);
@@ -672,9 +653,9 @@ void Tfrv::PutFilesOnClipboard(const std::vector<std::string>& files, bool cut) 
 
 void Tfrv::EditCopy1Execute() {
     if (SecondPanelIsTarget()) {
-        const std::string panel = AddTrailingBackslash(SecondPanelFolder());
+        const std::string panel = AddTrailingBackslash(FSecondPanel->Folder());
         std::vector<std::string> files;
-        for (const std::string& name : SecondPanelSelection()) files.push_back(panel + name);
+        for (const std::string& name : FSecondPanel->Selection()) files.push_back(panel + name);
         if (!files.empty()) PutFilesOnClipboard(files, false);
         return;
     }
@@ -691,9 +672,9 @@ void Tfrv::EditCut1Execute() {
     // Cut marks the files for moving; the paste moves them. Nothing is deleted before the files
     // have arrived.
     if (SecondPanelIsTarget()) {
-        const std::string panel = AddTrailingBackslash(SecondPanelFolder());
+        const std::string panel = AddTrailingBackslash(FSecondPanel->Folder());
         std::vector<std::string> files;
-        for (const std::string& name : SecondPanelSelection()) files.push_back(panel + name);
+        for (const std::string& name : FSecondPanel->Selection()) files.push_back(panel + name);
         if (!files.empty()) PutFilesOnClipboard(files, true);
         RefreshSecondPanel();
         return;
@@ -719,7 +700,7 @@ void Tfrv::EditPaste1Execute() {
         if (std::string path = PathOfUrl(url); !path.empty()) files.push_back(path);
     const bool cut = data->data(kCutMark).startsWith("cut");
     const std::string folder =
-        SecondPanelIsTarget() ? AddTrailingBackslash(SecondPanelFolder()) : CurrentFolder();
+        SecondPanelIsTarget() ? AddTrailingBackslash(FSecondPanel->Folder()) : CurrentFolder();
     if (folder.empty()) return;
     bool done = BringFilesInto(folder, files, cut);
     // Moved files are no longer where the clipboard says.

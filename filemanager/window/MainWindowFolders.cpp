@@ -15,6 +15,7 @@
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbStore.h"
 #include "platform/ui/Dialogs.h"
 
@@ -63,17 +64,6 @@ void Tfrv::DirTree1Change(bool fromTree) {
 
 namespace {
 
-// A folder box's list: the folder and every folder above it, nothing typed.
-void ShowFolderInBox(QComboBox* box, const std::string& folder) {
-    QSignalBlocker quiet(box);
-    box->clear();
-    for (fs::path p(folder);; p = p.parent_path()) {
-        box->addItem(QFile::decodeName(p.c_str()));
-        if (!p.has_relative_path()) break;
-    }
-    box->setCurrentIndex(0);
-}
-
 // The path typed into a folder box: "~" is the home folder, a relative path starts at base.
 std::string TypedPath(std::string typed, const std::string& base) {
     if (typed == "~" || typed.rfind("~/", 0) == 0) {
@@ -108,30 +98,23 @@ void Tfrv::PTShellCombo1Accept() {
     ShowFolderInPathBox(RemoveTrailingBackslash(CurrentFolder()));
 }
 
-void Tfrv::SetSecondPanelFolder(const std::string& folder) {
-    if (folder.empty()) return;
-    const std::string shown = NormalPath(folder);
-    PTShellList1->setRootIndex(FShellModel->setRootPath(QFile::decodeName(shown.c_str())));
-    ShowFolderInBox(PTShellCombo2, shown);
-}
-
 void Tfrv::PTShellCombo2Accept() {
-    const std::string panel = SecondPanelFolder();
+    const std::string panel = FSecondPanel->Folder();
     std::string typed = PTShellCombo2->currentText().trimmed().toStdString();
     if (!typed.empty()) {
         std::string wanted =
             TypedPath(typed, AddTrailingBackslash(panel.empty() ? HomeFolder() : panel));
         if (DirectoryExists(wanted))
-            SetSecondPanelFolder(wanted);
+            FSecondPanel->SetFolder(wanted);
         else
             platform::ShowMessage("The folder " + wanted + " does not exist.", this);
     }
-    ShowFolderInBox(PTShellCombo2, SecondPanelFolder());
+    ShowFolderInBox(PTShellCombo2, FSecondPanel->Folder());
 }
 
 void Tfrv::PTShellCombo2Select(int index) {
     std::string folder = QFile::encodeName(PTShellCombo2->itemText(index)).toStdString();
-    if (DirectoryExists(folder)) SetSecondPanelFolder(folder);
+    if (DirectoryExists(folder)) FSecondPanel->SetFolder(folder);
 }
 
 void Tfrv::PTShellCombo1Select(int index) {
@@ -146,15 +129,13 @@ bool Tfrv::SecondPanelIsTarget() const {
 
 std::string Tfrv::TargetFolder() const {
     if (!SecondPanelIsTarget()) return CurrentFolder();
-    QModelIndex root = PTShellList1->rootIndex();
-    QString folder = root.isValid() ? FShellModel->filePath(root) : QString();
-    return folder.isEmpty() ? std::string()
-                            : AddTrailingBackslash(QFile::encodeName(folder).toStdString());
+    const std::string folder = FSecondPanel->Folder();
+    return folder.empty() ? folder : AddTrailingBackslash(folder);
 }
 
 void Tfrv::GoToTargetFolder(const std::string& folder) {
     if (SecondPanelIsTarget())
-        SetSecondPanelFolder(folder);
+        FSecondPanel->SetFolder(folder);
     else
         SelectTreeFolder(folder);
 }

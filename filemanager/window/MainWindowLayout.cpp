@@ -31,6 +31,7 @@
 #include "filemanager/window/HotFolders.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/ThumbStore.h"
 
@@ -73,37 +74,21 @@ void Tfrv::ConnectLayout() {
 }
 
 void Tfrv::btnupClick() {
-    QModelIndex root = PTShellList1->rootIndex();
-    if (!root.isValid()) return;
-    QString parent = QFileInfo(FShellModel->filePath(root)).absolutePath();
-    if (FShellModel->filePath(root) == "/") return;
-    SetSecondPanelFolder(QFile::encodeName(parent).toStdString());
+    FSecondPanel->GoUp();
 }
 
 void Tfrv::btnlargeiconClick(int tag) {
     const MainAction views[] = {MainAction::btnlargeicon, MainAction::btnSmallicins,
                                 MainAction::btnList, MainAction::btnDetail};
     for (int k = 0; k < 4; ++k) Action(views[k])->setChecked(k == tag);
-    bool icons = tag == 0 || tag == 1;
-    PTShellList1->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
-    PTShellList1->setFlow(tag == 2 || icons ? QListView::LeftToRight : QListView::TopToBottom);
-    PTShellList1->setWrapping(tag != 3);
-    PTShellList1->setIconSize(tag == 0 ? QSize(32, 32) : QSize(16, 16));
-    PTShellList1->setResizeMode(QListView::Adjust);
-    FShellViewStyle = tag;
-}
-
-std::string Tfrv::SecondPanelFolder() const {
-    QModelIndex root = PTShellList1->rootIndex();
-    QString folder = root.isValid() ? FShellModel->filePath(root) : QString();
-    return QFile::encodeName(folder).toStdString();
+    FSecondPanel->SetViewStyle(tag);
 }
 
 void Tfrv::Swappanels1Click() {
     std::string tree = CurrentTreeFolder();
-    std::string second = SecondPanelFolder();
+    std::string second = FSecondPanel->Folder();
     if (!second.empty() && DirectoryExists(second)) SelectTreeFolder(second);
-    if (!tree.empty()) SetSecondPanelFolder(tree);
+    if (!tree.empty()) FSecondPanel->SetFolder(tree);
 }
 
 void Tfrv::aTteeExecute() {

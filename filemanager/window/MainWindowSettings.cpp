@@ -42,6 +42,7 @@
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
+#include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbStore.h"
 #include "filemanager/window/WindowSettings.h"
 #include "platform/system/GlobalHotKeys.h"
@@ -192,7 +193,7 @@ void Tfrv::ReadPaths(const platform::TIniFile& ini) {
     FStartDir = ini.ReadString("Path", "Dir", HomeFolder());
     if (FStartDir == "?" || !DirectoryExists(FStartDir)) FStartDir = HomeFolder();
     FRightDir = ini.ReadString("Path", "RigthDir", HomeFolder());
-    if (DirectoryExists(FRightDir)) SetSecondPanelFolder(FRightDir);
+    if (DirectoryExists(FRightDir)) FSecondPanel->SetFolder(FRightDir);
     ini.ReadString("ViewOpt", "Style", "");  // not used: the view mode comes from "Layouts"
 }
 
@@ -351,10 +352,8 @@ void Tfrv::WriteWindowState(platform::TIniFile& ini) {
     ini.WriteString("Layouts", "Thumbs", ViewModeText().toUpper().toStdString());
     std::string tree = CurrentTreeFolder();
     ini.WriteString("Path", "Dir", tree.empty() ? FStartDir : tree);
-    QString right = PTShellList1->rootIndex().isValid()
-                        ? FShellModel->filePath(PTShellList1->rootIndex())
-                        : QString();
-    ini.WriteString("Path", "RigthDir", right.isEmpty() ? FRightDir : right.toStdString());
+    const std::string right = FSecondPanel->Folder();
+    ini.WriteString("Path", "RigthDir", right.empty() ? FRightDir : right);
     FSettings->WriteLook(ini);
     ini.WriteInteger("Sort", "Kind", FFolderPanel->SortKind());
     ini.WriteInteger("Bottompanel", "height", FBottomHeight);

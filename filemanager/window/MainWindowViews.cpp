@@ -21,6 +21,7 @@
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/QtText.h"
+#include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/WindowSettings.h"
 #include "platform/system/ShellOpen.h"
@@ -345,9 +346,9 @@ void Tfrv::ListView1MouseMove(QMouseEvent* event) {
 
 bool Tfrv::SecondPanelMouseMove(QMouseEvent* event) {
     if (!FPanelPress || !IsDragGesture(*event, *FPanelPress)) return false;
-    const std::string panel = AddTrailingBackslash(SecondPanelFolder());
+    const std::string panel = AddTrailingBackslash(FSecondPanel->Folder());
     std::vector<std::string> files;
-    for (const std::string& name : SecondPanelSelection()) {
+    for (const std::string& name : FSecondPanel->Selection()) {
         std::error_code ec;
         if (fs::is_regular_file(panel + name, ec)) files.push_back(panel + name);
     }

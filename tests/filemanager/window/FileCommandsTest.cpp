@@ -394,7 +394,7 @@ TEST_F(FileCommandsTest, FilesDropIntoTheFolderUnderThePointer) {
     WriteFile(Out / "b.dwg", "b");
     Open();
     Frv->Action(MainAction::A2p)->trigger();
-    Frv->SetSecondPanelFolder(Out.native());
+    Frv->SecondPanel().SetFolder(Out.native());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Frv->PTShellList1->model()->rowCount(Frv->PTShellList1->rootIndex()) == 2; },
         5000));
@@ -408,7 +408,7 @@ TEST_F(FileCommandsTest, FilesDropIntoTheFolderUnderThePointer) {
     const QPoint below(5, Frv->ListView1->viewport()->height() - 3);
     const auto panelEntry = [&](const char* name) {
         return Frv->PTShellList1
-            ->visualRect(Frv->FShellModel->index(QString::fromStdString(Out / name)))
+            ->visualRect(ShellModel(*Frv)->index(QString::fromStdString(Out / name)))
             .center();
     };
     struct Case {
@@ -509,12 +509,12 @@ TEST_F(FileCommandsTest, TheSecondPanelCopiesAndMovesIntoTheFolderShown) {
     Open();
     Frv->Action(MainAction::A2p)->setChecked(true);
     Frv->A2pExecute();
-    Frv->SetSecondPanelFolder(Out.native());
+    Frv->SecondPanel().SetFolder(Out.native());
     const QModelIndex root = Frv->PTShellList1->rootIndex();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return Frv->PTShellList1->model()->rowCount(root) == 2; }, 5000));
     auto choose = [this](const char* name) {
-        QModelIndex item = Frv->FShellModel->index(QString::fromStdString((Out / name).native()));
+        QModelIndex item = ShellModel(*Frv)->index(QString::fromStdString((Out / name).native()));
         Frv->PTShellList1->setCurrentIndex(item);
         Frv->PTShellList1->selectionModel()->select(item, QItemSelectionModel::ClearAndSelect);
         Frv->FActivePane = 4;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "WindowFixture.h"
 #include "filemanager/window/DriveBar.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FolderPanel.h"
@@ -411,18 +412,18 @@ TEST_F(FolderListingTest, TheSecondPanelDragsItsSelectedFilesPastTheDragDistance
     Frv->resize(1000, 700);
     Frv->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Frv.get()));
-    Frv->SetSecondPanelFolder(Dir.native());
+    Frv->SecondPanel().SetFolder(Dir.native());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Frv->PTShellList1->model()->rowCount(Frv->PTShellList1->rootIndex()) == 3; },
         5000));
     QItemSelectionModel* chosen = Frv->PTShellList1->selectionModel();
     for (const char* name : {"a.dwg", "sub"})
-        chosen->select(Frv->FShellModel->index(QString::fromStdString(Dir / name)),
+        chosen->select(ShellModel(*Frv)->index(QString::fromStdString(Dir / name)),
                        QItemSelectionModel::Select);
     QWidget* panel = Frv->PTShellList1->viewport();
     QApplication::processEvents();
     const QRect aRect = Frv->PTShellList1->visualRect(
-        Frv->FShellModel->index(QString::fromStdString(Dir / "a.dwg")));
+        ShellModel(*Frv)->index(QString::fromStdString(Dir / "a.dwg")));
     ASSERT_FALSE(aRect.isEmpty());
     const QPoint a = aRect.center();
     for (const auto& [by, drags] :
@@ -478,7 +479,7 @@ TEST_F(FolderListingTest, OpenFileLocationShowsTheTargetWhereTheActivePaneIs) {
     Select({"link"});
     Frv->FActivePane = 4;
     Frv->Openfilelocation1Click();
-    EXPECT_EQ(Frv->SecondPanelFolder(), (Dir / "far").native());
+    EXPECT_EQ(Frv->SecondPanel().Folder(), (Dir / "far").native());
     EXPECT_EQ(Frv->CurrentFolder(), Folder()) << "the tree stays where it was";
     // With the list active the tree goes there.
     Frv->FActivePane = 1;

@@ -37,7 +37,7 @@ protected:
         Frv->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Frv.get()));
     }
-    std::string SecondFolder() const { return Frv->SecondPanelFolder(); }
+    std::string SecondFolder() const { return Frv->SecondPanel().Folder(); }
 };
 
 TEST_F(LayoutTest, AChangeOnDiskShowsAtTheNextRepaint) {
@@ -68,7 +68,7 @@ TEST_F(LayoutTest, SwappingExchangesTheFoldersAlsoWithTheSecondPanelHidden) {
     std::filesystem::create_directories(Dir / "right");
     Make();
     Frv->GoToPath((Dir / "left").native());
-    Frv->SetSecondPanelFolder((Dir / "right").native());
+    Frv->SecondPanel().SetFolder((Dir / "right").native());
     ASSERT_FALSE(Frv->Action(MainAction::A2p)->isChecked());
     EXPECT_EQ(Frv->Action(MainAction::aswapp)->shortcut(), QKeySequence("Ctrl+U"));
     Frv->Action(MainAction::aswapp)->trigger();
@@ -110,9 +110,10 @@ TEST_F(LayoutTest, TheSecondPanelShowsAFolderAndFollowsItsBox) {
     EXPECT_EQ(SecondFolder(), (Dir / "left").native());
     EXPECT_EQ(Frv->PTShellCombo2->currentText().toStdString(), (Dir / "left").native());
     // Files show with the icons of the file list, theme or not.
-    ASSERT_NE(Frv->FShellModel->iconProvider(), nullptr);
+    ASSERT_NE(ShellModel(*Frv)->iconProvider(), nullptr);
     EXPECT_FALSE(
-        Frv->FShellModel->iconProvider()
+        ShellModel(*Frv)
+            ->iconProvider()
             ->icon(QFileInfo(QString::fromStdString((Dir / "right" / "plan.dwg").native())))
             .isNull());
 }
@@ -225,7 +226,7 @@ TEST_F(LayoutTest, BarsAndPanelsShowAndHide) {
     Frv->btnlargeiconClick(3);
     EXPECT_EQ(Frv->PTShellList1->viewMode(), QListView::ListMode);
     EXPECT_FALSE(Frv->PTShellList1->isWrapping());
-    Frv->SetSecondPanelFolder(Dir.native());
+    Frv->SecondPanel().SetFolder(Dir.native());
     Frv->btnupClick();
     EXPECT_EQ(SecondFolder(), Dir.parent_path().native());
 }
@@ -456,7 +457,7 @@ TEST_F(LayoutTest, GrabOfTheWindowWithTwoPanelsTabsAndTheDriveBar) {
     Frv->LockClick();
     List();
     Frv->Action(MainAction::A2p)->trigger();
-    Frv->SetSecondPanelFolder(Dir.native());
+    Frv->SecondPanel().SetFolder(Dir.native());
     QTest::qWait(300);
     SetVolumeSource(nullptr);
     EXPECT_TRUE(Frv->pnrr->isVisible());

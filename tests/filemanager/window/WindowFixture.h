@@ -1,6 +1,8 @@
 #pragma once
 // A main window in a private home, a folder of files for it to show, and every dialog it would
 // have shown with the window it would have stood over.
+#include <QFileSystemModel>
+#include <QListView>
 #include <QTest>
 #include <QTreeWidget>
 #include <memory>
@@ -10,9 +12,15 @@
 #include "TestSupport.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
+#include "filemanager/window/SecondPanel.h"
 #include "platform/ui/Dialogs.h"
 
 namespace qeltest {
+
+// The second panel's model, as its list holds it.
+inline QFileSystemModel* ShellModel(const qeldesk::Tfrv& frv) {
+    return qobject_cast<QFileSystemModel*>(frv.PTShellList1->model());
+}
 
 class WindowTest : public PrivateHome {
 protected:
