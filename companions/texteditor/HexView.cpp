@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolBar>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/core/FileNames.h"
@@ -92,6 +93,12 @@ void THexView::UpdateScrollBar() {
         static_cast<int>(std::max<int64_t>(1, VisibleRows() / FScale)));
 }
 
+int64_t THexView::Readable() const {
+    // Pages of the map past the file's end fault: a file cut short by another program since it
+    // was mapped is shown only as far as it still goes.
+    return FFile ? std::min<int64_t>(FSize, FFile->size()) : 0;
+}
+
 int64_t THexView::TopRow() const {
     return std::min<int64_t>(static_cast<int64_t>(verticalScrollBar()->value()) * FScale,
                              std::max<int64_t>(0, RowCount() - 1));
@@ -119,7 +126,7 @@ QString THexView::OffsetText(int64_t offset) const {
 QString THexView::RowText(int64_t row) const {
     if (row < 0 || row >= RowCount()) return {};
     int64_t start = row * BytesPerRow;
-    int count = static_cast<int>(std::min<int64_t>(BytesPerRow, FSize - start));
+    int count = static_cast<int>(std::clamp<int64_t>(Readable() - start, 0, BytesPerRow));
     QString hex, chars;
     for (int i = 0; i < BytesPerRow; ++i) {
         if (i < count) {
@@ -151,6 +158,7 @@ void THexView::paintEvent(QPaintEvent*) {
         p.drawText(hexLeft + i * 3 * cw, fm.ascent(), Hex2(static_cast<uint8_t>(i)));
     int64_t top = TopRow();
     int rows = VisibleRows() + 1;
+    const int64_t readable = Readable();
     for (int r = 0; r < rows && top + r < RowCount(); ++r) {
         int64_t row = top + r;
         int y = rh + kMargin + r * rh;
@@ -163,7 +171,7 @@ void THexView::paintEvent(QPaintEvent*) {
             p.setPen(Qt::black);
         }
         p.drawText(kMargin, y + fm.ascent(), OffsetText(start));
-        int count = static_cast<int>(std::min<int64_t>(BytesPerRow, FSize - start));
+        int count = static_cast<int>(std::clamp<int64_t>(readable - start, 0, BytesPerRow));
         for (int i = 0; i < count; ++i) {
             uint8_t b = FData[start + i];
             p.setPen(i % 2 ? QColor(Qt::blue) : kNavy);

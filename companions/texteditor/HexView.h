@@ -30,6 +30,8 @@ public:
     void Clear();
 
     int64_t DataSize() const { return FSize; }
+    // The bytes that may be read now: the file may have been cut short since it was mapped.
+    int64_t Readable() const;
     int64_t RowCount() const { return (FSize + BytesPerRow - 1) / BytesPerRow; }
     int64_t TopRow() const;
     void ScrollToRow(int64_t row);

@@ -43,6 +43,20 @@ TEST_F(EditorTest, HexViewerShowsSixteenBytesARowFromTheFirst) {
     EXPECT_TRUE(window.grab().save(QString::fromStdString((folder / "qeltedit-hex.png").string())));
 }
 
+TEST_F(EditorTest, HexViewerOfAFileCutShortReadsNoFurther) {
+    std::string bin = File("cut.bin", std::string(20000, 'a'));
+    Tfhex window({"/h", bin}, "");
+    Activate(window);
+    ASSERT_EQ(window.View()->DataSize(), 20000);
+    fs::resize_file(bin, 10);  // by another program, while shown
+    EXPECT_TRUE(window.View()->RowText(0).endsWith("aaaaaaaaaa"));
+    EXPECT_EQ(window.View()->RowText(0).count('a'), 10);
+    EXPECT_FALSE(window.View()->RowText(1000).contains('a'));
+    window.View()->ScrollToRow(1000);
+    window.show();
+    QApplication::processEvents();
+}
+
 TEST_F(EditorTest, HexViewerOfAMissingFileIsEmpty) {
     Tfhex window({"/h", (Dir() / "none.bin").string()}, "");
     Activate(window);
