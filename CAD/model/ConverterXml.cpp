@@ -149,6 +149,8 @@ int32_t TkwDXFConverter::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample*
     selected->AttachConverter(this);
     if (auto* entities = dynamic_cast<TkwDXFSectionEntities*>(selected))
         entities->FromXML(node, result);
+    else if (auto* header = dynamic_cast<TkwDXFSectionHeader*>(selected))
+        header->FromXML(node, result);
     else
         selected->FromXML(node, result);
     return 0;

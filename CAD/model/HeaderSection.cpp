@@ -166,6 +166,23 @@ TkwXmlTaken TakeDimTextStyle(TkwDXFSectionHeader* header, TkwData& value) {
     return TkwXmlTaken::Yes;
 }
 
+// The message of a refused header attribute: a name the drawing has no entry of, a line weight
+// that is no standard weight, or a value out of its range.
+uint8_t RefusalOf(uint8_t id) {
+    switch (id) {
+        case kIdTextStyle:
+        case kIdCLayer:
+        case kIdCELType:
+        case kIdDimStyle:
+        case kIdDIMTXSTY:
+            return 6;
+        case kIdCELWeight:
+            return 1;
+        default:
+            return 4;
+    }
+}
+
 // Extents never stored: the model layout's box stands for them.
 std::pair<TFPoint, TFPoint> SavedExtents(const TkwDXFSectionHeader* header) {
     const TkwHeadVarStruct& h = VarsOf(header);
@@ -313,8 +330,25 @@ int32_t TkwDXFSectionHeader::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSam
         if (auto* link = dynamic_cast<IkwDimStyleLink*>(CurrentDimStyle()))
             link->SetDimProps(conv->HeadVarStruct().DimProps);
     }
-    if (r == 1) AddXMLError(this, result ? result->GetResultNode() : nullptr, 0, 1, node);
+    if (r == 1)
+        AddXMLError(this, result ? result->GetResultNode() : nullptr, 0, RefusalOf(id.Id), node);
     return r;
+}
+
+// Every attribute is read: a refused variable keeps its value and is reported, and those after
+// it are still taken (a drawing's header comes before the tables its names refer to).
+int32_t TkwDXFSectionHeader::FromXML(TkwNodeSample* node, IkwResultNode* result) {
+    if (!node) return 0;
+    int32_t refused = 0;
+    for (int32_t i = 0, n = node->AttributeNodesCount(); i < n; ++i) {
+        TkwNodeSample* attribute = node->GetAttributeNode(i);
+        const TkwXMLNodeId id = ResolveXMLName(attribute->Name());
+        const int32_t r = id.Id == 0 ? -1 : LoadXMLAttribute(id, attribute, result, false);
+        if (r == -1 && result) AddXMLError(this, result->GetResultNode(), 0, 0, attribute);
+        if (r == 1) refused = 1;
+    }
+    if (refused == 0) Reload();
+    return refused;
 }
 
 TkwDXFEntity* TkwDXFSectionHeader::CurrentDimStyle() const {

@@ -54,6 +54,8 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    // Reads every attribute, also after one is refused; 1 when one was.
+    int32_t FromXML(TkwNodeSample* node, IkwResultNode* result);
     void ReleaseItems() override;
     // The database's record; without a database the library's defaults when asked for, else
     // null.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -288,6 +289,40 @@ TEST_F(DrawingXml, ADrawingWrittenAndReadBackKeepsItsContent) {
     auto* copyHatch = FirstOf<TkwCADHatch>(copyModel);
     ASSERT_NE(copyHatch, nullptr);
     ASSERT_EQ(copyHatch->BoundaryDataCount(), 1);
+}
+
+}  // namespace
+}  // namespace ravlin
+
+namespace ravlin {
+namespace {
+
+// The header comes before the tables: a current layer the new drawing does not have yet is
+// refused with its own reason, and the variables after it are still read.
+TEST_F(DrawingXml, AHeaderVariableRefusedLeavesTheOthersRead) {
+    conv->LayerByName("WALLS");
+    TkwHeadVarStruct& h = *conv->HeadVarStructPtr();
+    h.CLayer = "WALLS";
+    h.TextSize = 7;
+    h.DimProps.Dec = 5;
+    TkwNode root;
+    TkwNode* written = conv->ToXML(&root, TkwXMLModes{xmAddSubEntities});
+    ASSERT_NE(written, nullptr);
+    auto copy = MakeConverter();
+    copy->InitializeSectionsBegin();
+    copy->InitializeSectionsEnd(true);
+    TkwNode errors;
+    TkwResultNode result(&errors);
+    copy->FromXML(written, &result);
+    EXPECT_EQ(copy->HeadVarStruct().TextSize, 7);
+    EXPECT_EQ(copy->HeadVarStruct().DimProps.Dec, 5);
+    std::vector<std::string> messages;
+    for (int32_t i = 0; i < errors.ChildNodesCount(); ++i)
+        if (TkwNodeSample* m = errors.GetChildNode(i)->GetAttributeByName("Message"))
+            messages.push_back(m->ValueAsStr());
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Not the correct name."), messages.end());
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), "The lineweight value is out of range."),
+              messages.end());
 }
 
 }  // namespace
