@@ -315,28 +315,48 @@ void TkwDXFDimensionStyle::AssignEntity(const TkwDXFEntity* source) {
     FTextStyleItem.SetItem(s->FTextStyleItem.Item());
 }
 
+template <uint8_t Slot>
+std::string TkwDXFDimensionStyle::ArrowBlockName() const {
+    return FBlks[Slot - 1u] ? FBlks[Slot - 1u]->Name() : std::string();
+}
+
+// A name read back becomes the slot's arrow kind.
+template <uint8_t Slot>
+TkwXmlTaken TkwDXFDimensionStyle::TakeArrowName(TkwData& value) {
+    SetArrowKind(int8_t(GetArrowTypeByName(UpperCaseAscii(value.ValueAsStr()), 255)), Slot);
+    return TkwXmlTaken::Yes;
+}
+
+std::array<TkwXmlField, 4> TkwDXFDimensionStyle::ArrowXmlFields() {
+    using S = TkwDXFDimensionStyle;
+    return {{
+        {kDimStyleIdBlk,
+         XmlProperty<&S::ArrowBlockName<SlotBlk>, &S::TakeArrowName<SlotBlk>>(this)},
+        {kDimStyleIdBlk + 1,
+         XmlProperty<&S::ArrowBlockName<SlotBlk1>, &S::TakeArrowName<SlotBlk1>>(this)},
+        {kDimStyleIdBlk + 2,
+         XmlProperty<&S::ArrowBlockName<SlotBlk2>, &S::TakeArrowName<SlotBlk2>>(this)},
+        {kDimStyleIdBlk + 3,
+         XmlProperty<&S::ArrowBlockName<SlotLeader>, &S::TakeArrowName<SlotLeader>>(this)},
+    }};
+}
+
 int32_t TkwDXFDimensionStyle::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFPenTableItem::SaveToXMLNode(node, mode);
     if (!node) return 0;
-    for (uint8_t slot = SlotBlk; slot <= SlotLeader; ++slot)
-        if (TkwData* v = AddXmlAttribute(node, uint8_t(kDimStyleIdBlk + slot - 1), mode))
-            v->SetValueAsStr(FBlks[slot - 1u] ? FBlks[slot - 1u]->Name() : std::string());
+    SaveXmlFields(node, mode, ArrowXmlFields());
     SaveDimVarAttributes(node, mode, FDimProps);
     return 0;
 }
 
 int32_t TkwDXFDimensionStyle::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                                IkwResultNode* result, bool isChild) {
-    const int32_t r = TkwDXFPenTableItem::LoadXMLAttribute(id, node, result, isChild);
+    int32_t r = TkwDXFPenTableItem::LoadXMLAttribute(id, node, result, isChild);
+    if (r != -1) return r;
+    r = LoadXmlFields(id, node, result, ArrowXmlFields());
     if (r != -1) return r;
     TkwData* v = XmlValue(node);
-    if (!v) return -1;
-    if (id.Id >= kDimStyleIdBlk && id.Id < kDimStyleIdBlk + 4) {
-        const int8_t kind = int8_t(GetArrowTypeByName(UpperCaseAscii(v->ValueAsStr()), 255));
-        SetArrowKind(kind, uint8_t(id.Id - kDimStyleIdBlk + 1));
-        return 0;
-    }
-    return LoadDimVarAttribute(uint8_t(id.Id), *v, FDimProps);
+    return v ? LoadDimVarAttribute(uint8_t(id.Id), *v, FDimProps) : -1;
 }
 
 void TkwDXFDimensionStyle::SaveOverridesToXML(TkwNode* node, TkwXMLModes mode) {

@@ -27,6 +27,9 @@ class TkwDXFBlock;
 
 enum TkwDimTextPosVert : uint8_t { pvCenter, pvAbove, pvOutSide, pvJIS };
 
+struct TkwXmlField;
+enum class TkwXmlTaken : uint8_t;
+
 class TkwDXFDimensionStyle : public TkwDXFPenTableItem, public IkwDimStyleLink {
     KW_DECLARE_OBJECT_CLASS()
 public:
@@ -206,6 +209,13 @@ protected:
     TkwDXFConverter* FConverter = nullptr;
 
 private:
+    // The arrow blocks' attributes, one a slot in slot order, serving save and load.
+    std::array<TkwXmlField, 4> ArrowXmlFields();
+    template <uint8_t Slot>
+    std::string ArrowBlockName() const;
+    template <uint8_t Slot>
+    TkwXmlTaken TakeArrowName(TkwData& value);
+
     std::array<TkwDXFBlock*, 4> FBlks{};
     std::array<std::optional<TkwLinkObject>, 4> FBlkLinks;
     TkwTableItem FTextStyleItem;
