@@ -28,6 +28,8 @@ packages=(
   plotutils
   # an independent reader of compound files, which the OLE storage tests read back with
   python3-olefile
+  # an independent reader of DXF files, whose audit the DXF writer's tests pass
+  python3-ezdxf
 )
 
 missing=()

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <locale>
 #include <map>
 #include <memory>
@@ -15,18 +20,25 @@
 #include "CAD/base/Colors.h"
 #include "CAD/base/DwgCodes.h"
 #include "CAD/base/TextUtils.h"
+#include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/export/DxfGroupWriter.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/DimensionStyle.h"
 #include "CAD/model/DrawingProps.h"
+#include "CAD/model/ExtendedDataItem.h"
 #include "CAD/model/TextStyle.h"
 #include "platform/core/Streams.h"
 #include "tests/CAD/render/RenderScene.h"
+#include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
+#include "tests/support/TempFolder.h"
 
 namespace ravlin {
 namespace {
+
+namespace fs = std::filesystem;
 
 using Pairs = std::vector<std::pair<int32_t, std::string>>;
 
@@ -449,6 +461,171 @@ TEST_F(CADtoDXFTest, TablesReadBack) {
         auto* walls = copy->LayerByName("WALLS");
         EXPECT_EQ(walls->ColorCAD(), conv->LayerByName("WALLS")->ColorCAD());
         EXPECT_FALSE(copy->LayerByName("OFF")->Visible());
+    }
+}
+
+// Extended data an application keeps on a block and a layer is written after them and read
+// back under the same application.
+TEST_F(CADtoDXFTest, ExtendedDataReadsBack) {
+    TkwDXFEntity* app = conv->FindOrAddTableEntry("SURVEYOR", csAppID, true);
+    ASSERT_NE(app, nullptr);
+    if (app->Handle() == 0) conv->RegisterHandle(app);
+    TkwDXFEntity* door = conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", "DOOR");
+    conv->RegisterHandle(door);
+    TkwDXFEntity* walls = conv->LayerByName("WALLS");
+    if (walls->Handle() == 0) conv->RegisterHandle(walls);
+    for (TkwDXFEntity* owner : {door, walls}) {
+        auto data = std::make_unique<TkwCADExtendedData>();
+        data->AddString(1001, "SURVEYOR");
+        data->AddString(1000, "plot 12");
+        data->AddInt16(1070, 5);
+        data->AddDouble(1040, 2.5);
+        data->AddPoint(1010, {1, 2, 3});
+        conv->SetEntityEEDItem(owner, std::make_unique<TkwExtendedDataItem>(std::move(data)),
+                               app->Handle());
+    }
+    for (TkwDWGVersion version : kVersions) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        auto copy = ReadBack(Write(version));
+        const TkwDXFEntity* copyApp = copy->GetSection(csAppID)->FindEntByName("SURVEYOR");
+        ASSERT_NE(copyApp, nullptr);
+        TkwDXFEntity* copyDoor = nullptr;
+        for (int32_t i = 0; i < copy->GetCount(csBlocks); ++i)
+            if (IsEqualText(copy->GetBlock(i)->Name(), "DOOR")) copyDoor = copy->GetBlock(i);
+        for (const TkwDXFEntity* owner :
+             {static_cast<const TkwDXFEntity*>(copyDoor),
+              static_cast<const TkwDXFEntity*>(copy->LayerByName("WALLS"))}) {
+            ASSERT_NE(owner, nullptr);
+            // R12 keeps no extended data on table entries.
+            if (version < acR14 && owner != copyDoor) continue;
+            auto* item = dynamic_cast<TkwExtendedDataItem*>(
+                copy->GetEEDItem(owner->Handle(), copyApp->Handle()));
+            ASSERT_NE(item, nullptr) << owner->Name();
+            const TkwCADExtendedData& d = item->Data();
+            ASSERT_EQ(d.DataCount(), 5);
+            EXPECT_EQ(d.Item(1).Bytes, "plot 12");
+            EXPECT_EQ(d.Item(2).Int16, 5);
+            EXPECT_EQ(d.Item(3).Double, 2.5);
+            EXPECT_EQ(d.Item(4).Point.Z, 3);
+        }
+    }
+}
+
+// Audits a DXF file with an independent reader (python3-ezdxf, installed by the install
+// script): its report, and whether the reader is there at all.
+struct TEzdxfAudit {
+    bool Available = false;
+    bool Clean = false;
+    std::string Report;
+};
+
+TEzdxfAudit AuditWithEzdxf(const fs::path& AFile) {
+    TEzdxfAudit out;
+    if (!fs::exists("/usr/bin/python3")) return out;
+    const fs::path script = AFile.parent_path() / "audit_ezdxf.py";
+    std::ofstream(script) << "import sys\n"
+                             "try:\n"
+                             "    import ezdxf\n"
+                             "except ImportError:\n"
+                             "    sys.exit(3)\n"
+                             "doc = ezdxf.readfile(sys.argv[1])\n"
+                             "auditor = doc.audit()\n"
+                             "for e in auditor.errors:\n"
+                             "    print(e.message)\n"
+                             "sys.exit(1 if auditor.has_errors else 0)\n";
+    const std::string command =
+        "/usr/bin/python3 '" + script.string() + "' '" + AFile.string() + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out.Report += buffer;
+    const int status = ::pclose(pipe);
+    out.Available = !(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    out.Clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return out;
+}
+
+// R12 files, of an empty drawing and of the test drawing with its tables and blocks, pass an
+// independent reader's audit. Later versions need OBJECTS, which this writer does not write yet.
+TEST_F(CADtoDXFTest, R12FilesPassAnIndependentAudit) {
+    conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", "DOOR");
+    auto empty = std::make_unique<TkwCADImage>();
+    empty->Converter()->InitializeSectionsBegin();
+    empty->Converter()->InitializeSectionsEnd(true);
+    qeltest::TempFolder folder;
+    for (TkwConverterOwner* drawing : {static_cast<TkwConverterOwner*>(image.get()),
+                                       static_cast<TkwConverterOwner*>(empty.get())}) {
+        TkwCADtoDXF writer(drawing);
+        writer.SetVersion(acR12);
+        const fs::path file = folder.Path() / "r12.dxf";
+        writer.SaveToFile(file);
+        const TEzdxfAudit audit = AuditWithEzdxf(file);
+        if (!audit.Available) GTEST_SKIP() << "python3-ezdxf is not installed";
+        EXPECT_TRUE(audit.Clean) << audit.Report;
+    }
+}
+
+// A drawing loaded by the test, handed to the writer as its image.
+class THeldDrawing : public TkwConverterOwner {
+public:
+    explicit THeldDrawing(TkwDXFConverter& AConv) : FConv(AConv) {}
+    TkwDXFConverter* Converter() const override { return &FConv; }
+
+private:
+    TkwDXFConverter& FConv;
+};
+
+// The tables a written file must give back: layers, line types, text styles and the blocks
+// that are not spaces or anonymous.
+std::map<std::string, int32_t> TableCounts(const TkwDXFConverter& AConv) {
+    int32_t blocks = 0;
+    for (int32_t i = 0; i < AConv.GetCount(csBlocks); ++i) {
+        const std::string name = AConv.GetBlock(i)->Name();
+        if (!name.empty() && name[0] != '*' && name[0] != '$') ++blocks;
+    }
+    return {{"layers", AConv.GetCount(csLayers)},
+            {"linetypes", AConv.GetCount(csLTypes)},
+            {"textstyles", AConv.GetCount(csStyles)},
+            {"blocks", blocks}};
+}
+
+// Every drawing of the corpus, from DXF and from DWG, written as R2000 and R2018 DXF, reads
+// back with the tables our reader found in it.
+TEST(CADtoDXFCorpus, WrittenDrawingsReadBackWithTheirTables) {
+    std::vector<fs::path> files = qeltest::CorpusFiles(".dxf");
+    for (const fs::path& dwg : qeltest::CorpusFiles(".dwg")) files.push_back(dwg);
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
+    RegisterModelClasses();
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        TkwConverterRef<> source;
+        const bool read = qeltest::LoadsOrIsRefused(path, [&] {
+            if (qeltest::LowerExtension(path) == ".dwg") {
+                auto dwg = MakeConverter<TkwDWGConverter>();
+                LoadDwg(*dwg, platform::ReadFileBytes(path));
+                source.reset(dwg.release());
+            } else {
+                source = MakeConverter<TkwDXFConverter>();
+                platform::TMemoryStream file;
+                file.LoadFromFile(path.string());
+                std::string info;
+                LoadDxf(*source, file, info);
+            }
+        });
+        if (!read) continue;
+        THeldDrawing image(*source);
+        for (TkwDWGVersion version : {acR2000, acR2018}) {
+            SCOPED_TRACE(GetDWGVersionName(version, false));
+            TkwCADtoDXF writer(&image);
+            writer.SetVersion(version);
+            platform::TMemoryStream written;
+            writer.SaveToStream(written);
+            written.SetPosition(0);
+            auto copy = MakeConverter<TkwDXFConverter>();
+            std::string info;
+            LoadDxf(*copy, written, info);
+            EXPECT_EQ(TableCounts(*copy), TableCounts(*source));
+        }
     }
 }
 
