@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <functional>
+#include <iostream>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,8 +19,11 @@
 #include "CAD/dwgdxf/DwgObject.h"
 #include "CAD/dwgdxf/DwgR2004Container.h"
 #include "CAD/model/ExtendedDataItem.h"
+#include "CAD/pictures/DxfImage.h"
 #include "platform/graphics/base/Dib.h"
 #include "tests/CAD/render/RenderScene.h"
+#include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
 
 namespace ravlin {
 namespace {
@@ -59,6 +64,7 @@ public:
     bool TableStyles = false;
     int32_t ClipInserts = 0;
     std::function<void(TDwgStandInWriter&)> Pass;
+    uint64_t BlockControl = 0;
     // The section buffers as the last export left them.
     std::vector<Bytes> Kept;
 
@@ -78,8 +84,10 @@ protected:
     bool HasTableStyles() const override { return TableStyles; }
     int32_t CountClipInserts() const override { return ClipInserts; }
     void RegisterCreatedObjects() override {
-        for (uint16_t code : {48, 50, 52, 56, 60, 62, 64, 66, 68, 70})
-            AddCreatedElement("", 0, 0, code);
+        for (uint16_t code : {48, 50, 52, 56, 60, 62, 64, 66, 68, 70}) {
+            const uint64_t handle = AddCreatedElement("", 0, 0, code);
+            if (code == 48) BlockControl = handle;
+        }
     }
     void WriteObjects() override {
         for (uint64_t h : Handles) WriteStandIn(h);
@@ -231,6 +239,15 @@ TEST_F(DwgExportTest, R2000FileHeaderLocatorsAndSecondHeader) {
         EXPECT_EQ(length, s.Records()[i].Size) << i;
     }
     EXPECT_EQ(DwgReadBS(c), 14);
+    // The handle seed, then the control objects in their order: the block control first.
+    const uint8_t seedBytes = DwgReadRC(c);
+    EXPECT_EQ(DwgReadRC(c), 0);
+    BitCursorAdvance(c, 8 * seedBytes);
+    const uint8_t blockBytes = DwgReadRC(c);
+    EXPECT_EQ(DwgReadRC(c), 1);
+    uint64_t block = 0;
+    for (uint8_t i = 0; i < blockBytes; ++i) block = (block << 8) | DwgReadRC(c);
+    EXPECT_EQ(block, writer->BlockControl);
     // The stream before the checksum is the size less 14.
     const size_t crcAt = second + 16 + size - 14;
     EXPECT_EQ(U16(file.data() + crcAt), UpdateCRC16(file.data() + second + 16, 0xC0C1, size - 14));
@@ -385,6 +402,19 @@ TEST_F(DwgExportTest, ResolveHandleOfCreatedElements) {
     } catch (const platform::Exception& e) {
         EXPECT_STREQ(e.what(), "Handle is invalid");
     }
+}
+
+TEST_F(DwgExportTest, AnObjectWithoutHandleIsRefused) {
+    auto writer = Writer(acR2000);
+    auto bits = writer->NewBits();
+    writer->WriteCommonData(42, *bits, 3, nullptr, nullptr, 0);
+    try {
+        writer->FinishObject(*bits, {}, 42, 0);
+        ADD_FAILURE();
+    } catch (const EDWGExportError& e) {
+        EXPECT_STREQ(e.what(), "Handle is invalid");
+    }
+    EXPECT_EQ(writer->ObjectsMap().Count(), 0);
 }
 
 TEST_F(DwgExportTest, HandlesGivenDuringAnExportAreTakenBack) {
@@ -584,6 +614,8 @@ TEST_F(DwgExportTest, SummaryInformationTexts) {
     writer->SetDrwProp(dpTitle, "");
     writer->AddCustomSummaryInfo("Client", "Someone=else");
     writer->SetDrwProp(dpSubject, "Plans");
+    // An entry without "=" is a name with an empty value.
+    const_cast<TkwStringList&>(writer->DrwPropCustomSummaryInfo()).Add("Lonely");
     Export(*writer);
     const std::vector<uint8_t>& info = writer->Kept[dsbSummaryInfo];
     ASSERT_GE(info.size(), 3u);
@@ -594,9 +626,11 @@ TEST_F(DwgExportTest, SummaryInformationTexts) {
     ReadDWGSummaryInfo(info, acR2004, read);
     ASSERT_TRUE(read.Read);
     EXPECT_EQ(read.Subject, "Plans");
-    ASSERT_EQ(read.Custom.size(), 1u);
+    ASSERT_EQ(read.Custom.size(), 2u);
     EXPECT_EQ(read.Custom[0].first, "Client");
     EXPECT_EQ(read.Custom[0].second, "Someone=else");
+    EXPECT_EQ(read.Custom[1].first, "Lonely");
+    EXPECT_EQ(read.Custom[1].second, "");
 }
 
 TEST_F(DwgExportTest, R2000PreviewIsFoundThroughTheFileHeader) {
@@ -880,6 +914,121 @@ TEST_F(DwgExportTest, R2004PreviewIsFoundThroughTheFileHeader) {
     const platform::DibImage pixels = platform::DecodeDib(parts.Info, parts.Bits);
     EXPECT_EQ(pixels.At(0, 0) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(pixels.At(179, 84) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace ravlin
+
+namespace ravlin {
+namespace {
+
+bool SameExtDataValue(const TkwExtData& A, const TkwExtData& B) {
+    switch (A.EType) {
+        case edtString:
+        case edtBinary:
+            return A.Bytes == B.Bytes;
+        case edtInt64:
+            return A.Int64 == B.Int64;
+        case edtDouble:
+            return A.Double == B.Double;
+        case edtInt16:
+            return A.Int16 == B.Int16;
+        case edtInt:
+            return A.Int == B.Int;
+        case edtByte:
+            return A.Byte == B.Byte;
+        case edtF3DPoint:
+            return A.Point.X == B.Point.X && A.Point.Y == B.Point.Y && A.Point.Z == B.Point.Z;
+        default:
+            return true;
+    }
+}
+
+// An item as the DWG form keeps it: braces as a byte, a layer name as its layer's handle, a
+// plain point with three coordinates.
+TkwExtData AsDwgKeepsIt(const TkwExtData& AItem, TkwDXFConverter& AConverter) {
+    TkwExtData out;
+    out.ECode = AItem.ECode;
+    out.EType = AItem.EType;
+    out.Bytes = AItem.Bytes;
+    out.Point = AItem.Point;
+    if (AItem.EType == edtString && AItem.ECode == 1002) {
+        out.EType = edtByte;
+        out.Byte = AItem.Bytes == "}" ? 1 : 0;
+    } else if (AItem.EType == edtString && AItem.ECode == 1003) {
+        out.EType = edtInt64;
+        const TkwDXFEntity* layer = AConverter.FindOrAddTableEntry(AItem.Bytes, csLayers, false);
+        out.Int64 = layer ? static_cast<int64_t>(layer->Handle()) : 0;
+    } else if (AItem.EType == edtF2DPoint) {
+        out.EType = edtF3DPoint;
+        out.Point = {AItem.Point2D.X, AItem.Point2D.Y, 0};
+    } else {
+        out.Point = AItem.Point;
+    }
+    return out;
+}
+
+// Every object of the drawing's sections and blocks that keeps extended data.
+void CollectWithExtendedData(const TkwDXFConverter& AConverter, const TkwDXFEntity* AList,
+                             int ADepth, std::set<const TkwDXFEntity*>& ASeen,
+                             std::vector<TkwDXFEntity*>& AOut) {
+    for (int32_t i = 0; AList && i < AList->Count(); ++i) {
+        TkwDXFEntity* e = AList->GetEntity(i);
+        if (!e || !ASeen.insert(e).second) continue;
+        if (e->Handle() != 0 && !AConverter.EEDItemKeys(e->Handle()).empty()) AOut.push_back(e);
+        if (ADepth > 0) CollectWithExtendedData(AConverter, e, ADepth - 1, ASeen, AOut);
+    }
+}
+
+// The extended data of the sample drawings, written as the writer writes it and read back by
+// our DWG reader, gives the items the drawing holds. (The DWG reader keeps extended data to
+// itself; the DXF reader hands it to the drawing.)
+TEST(DwgExtendedDataCorpus, ItemsReadBackAsTheDrawingHoldsThem) {
+    const auto files = qeltest::CorpusDxfFiles();
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
+    size_t drawings = 0, applications = 0;
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        TkwCADdxfImage image;
+        if (!qeltest::LoadsOrIsRefused(path, [&] { image.LoadFromFile(path.string()); })) continue;
+        TkwDXFConverter& conv = *image.Converter();
+        TDwgStandInWriter writer(&image);
+        const TkwDXFGroup* apps = conv.GetSection(csAppID);
+        for (int32_t i = 0; apps && i < apps->Count(); ++i)
+            writer.RegisterAppID(apps->GetEntity(i)->Name(), apps->GetEntity(i)->Handle());
+        std::set<const TkwDXFEntity*> seen;
+        std::vector<TkwDXFEntity*> holders;
+        for (int32_t s = 0; s <= int32_t(csObjects); ++s)
+            CollectWithExtendedData(conv, conv.GetSection(TConvSection(s)), 2, seen, holders);
+        for (int32_t b = 0; b < conv.GetCount(csBlocks); ++b)
+            CollectWithExtendedData(conv, conv.GetBlock(b), 1, seen, holders);
+        for (TkwDXFEntity* e : holders) {
+            auto bits = writer.NewBits();
+            writer.WriteExtendedData(*bits, e);
+            TDwgEEDProbe probe;
+            TkwBitCursor c = MakeBitCursor(bits->Bytes());
+            ASSERT_NO_THROW(probe.ReadEED(c)) << std::hex << e->Handle();
+            EXPECT_EQ(c.Pos, bits->BitSize()) << std::hex << e->Handle();
+            for (const auto& [app, read] : probe.EEDDataList()) {
+                const auto* kept =
+                    dynamic_cast<const TkwExtendedDataItem*>(conv.GetEEDItem(e->Handle(), app));
+                if (!kept) continue;  // made by the entity itself (a hyperlink)
+                const TkwCADExtendedData& d = kept->Data();
+                ++applications;
+                ASSERT_EQ(read->DataCount(), d.DataCount()) << std::hex << e->Handle();
+                for (int32_t k = 1; k < d.DataCount(); ++k) {
+                    const TkwExtData a = AsDwgKeepsIt(d.Item(k), conv);
+                    const TkwExtData& b = read->Item(k);
+                    EXPECT_EQ(a.ECode, b.ECode) << k;
+                    EXPECT_EQ(int(a.EType), int(b.EType)) << k << " code " << a.ECode;
+                    EXPECT_TRUE(SameExtDataValue(a, b)) << k << " code " << a.ECode;
+                }
+            }
+        }
+        ++drawings;
+    }
+    std::cout << "[ corpus   ] extended data written as DWG and read back: " << applications
+              << " applications of " << drawings << " drawings\n";
 }
 
 }  // namespace
