@@ -616,6 +616,14 @@ void TkwCADtoDWG::WriteExtendedDataOf(TkwDWGBits& ABits, const TkwCADExtendedDat
     ABits.WriteBytes(items->Bytes().data(), items->Size());
 }
 
+void TkwCADtoDWG::AddObjectHandles(TkwDWGHandleArray& AHandles, uint64_t AOwnerHandle,
+                                   const std::vector<uint64_t>* AReactors) {
+    AHandles.push_back({AOwnerHandle, 4});
+    if (AReactors)
+        for (const uint64_t reactor : *AReactors) AHandles.push_back({reactor, 4});
+    if (Version() == acR2000) AHandles.push_back({0, 3});
+}
+
 void TkwCADtoDWG::AddEntityHandles(TkwDWGHandleArray& AHandles, TkwDXFEntity* AEntity,
                                    const TkwDirectExportData& AData) {
     const bool r2000 = Version() == acR2000;

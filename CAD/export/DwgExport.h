@@ -119,6 +119,10 @@ protected:
     // layer and line type.
     void AddEntityHandles(TkwDWGHandleArray& AHandles, TkwDXFEntity* AEntity,
                           const TkwDirectExportData& AData);
+    // The common handle references of a non-graphical object: owner, reactors and, in R2000,
+    // the extension dictionary.
+    void AddObjectHandles(TkwDWGHandleArray& AHandles, uint64_t AOwnerHandle,
+                          const std::vector<uint64_t>* AReactors);
     void FinishObject(TkwDWGBits& ABits, const TkwDWGHandleArray& AHandles, uint16_t ACode,
                       uint64_t AHandle);
     uint64_t AddCreatedElement(std::string_view AName, uint64_t AOwnerHandle, uint64_t AHandle,

@@ -45,6 +45,7 @@ class TDwgStandInWriter : public TkwCADtoDWG {
 public:
     using TkwCADtoDWG::AddCreatedElement;
     using TkwCADtoDWG::AddEntityHandles;
+    using TkwCADtoDWG::AddObjectHandles;
     using TkwCADtoDWG::AppendFill;
     using TkwCADtoDWG::CreatedElements;
     using TkwCADtoDWG::FinishObject;
@@ -72,7 +73,9 @@ public:
         auto bits = NewBits();
         WriteCommonData(42, *bits, 3, nullptr, nullptr, AHandle);
         for (size_t i = 0; i < APayload; ++i) bits->WriteRC(static_cast<uint8_t>(AHandle + i));
-        FinishObject(*bits, {{0, 4}}, 42, AHandle);
+        TkwDWGHandleArray handles;
+        AddObjectHandles(handles, BlockControl, nullptr);
+        FinishObject(*bits, handles, 42, AHandle);
     }
 
 protected:
@@ -138,6 +141,22 @@ std::vector<TMapPage> DecodeObjectMap(std::span<const uint8_t> AMap) {
     }
     EXPECT_EQ(at, AMap.size());
     return pages;
+}
+
+TEST_F(DwgExportTest, ProgressRunsFromStartToEnd) {
+    for (TkwDWGVersion version : {acR2000, acR2004}) {
+        auto writer = Writer(version, {0x40});
+        std::vector<std::pair<int, int>> seen;
+        writer->OnProgress = [&](TkwCADExport*, TProgressStage AStage, uint8_t APercent, bool,
+                                 const platform::TRect&, const std::string&) {
+            seen.emplace_back(int(AStage), int(APercent));
+        };
+        Export(*writer);
+        const std::vector<std::pair<int, int>> expected = {
+            {psStarting, 0}, {psRunning, 10}, {psRunning, 70}, {psRunning, 80},
+            {psRunning, 90}, {psRunning, 95}, {psEnding, 100}};
+        EXPECT_EQ(seen, expected) << int(version);
+    }
 }
 
 TEST_F(DwgExportTest, OnlyR2000AndR2004AreWritten) {
@@ -983,7 +1002,10 @@ void CollectWithExtendedData(const TkwDXFConverter& AConverter, const TkwDXFEnti
 // The extended data of the sample drawings, written as the writer writes it and read back by
 // our DWG reader, gives the items the drawing holds. (The DWG reader keeps extended data to
 // itself; the DXF reader hands it to the drawing.)
-TEST(DwgExtendedDataCorpus, ItemsReadBackAsTheDrawingHoldsThem) {
+// The model's classes registered, as a load of a whole drawing needs them.
+class DwgExtendedDataCorpus : public rendertest::SceneTest {};
+
+TEST_F(DwgExtendedDataCorpus, ItemsReadBackAsTheDrawingHoldsThem) {
     const auto files = qeltest::CorpusDxfFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     size_t drawings = 0, applications = 0;
