@@ -35,6 +35,7 @@ TFolderPanel::TFolderPanel(QTreeWidget* list, QObject* parent) : QObject(parent)
 
 void TFolderPanel::Clear() {
     FRecords.Clear();
+    FFocused = FSavedFocus = nullptr;
     FNewFiles.clear();
     FGoneFiles.clear();
     FFileCount = FFolderCount = 0;
@@ -47,6 +48,11 @@ TFileObject* TFolderPanel::RecordOfItem(QTreeWidgetItem* item) const {
     int32_t index = item->data(0, Qt::UserRole).toInt(&ok);
     if (!ok || index < 0 || index >= FRecords.Count()) return nullptr;
     return FRecords[index];
+}
+
+void TFolderPanel::Forget(const TFileObject* record) {
+    if (record == FFocused) FFocused = nullptr;
+    if (record == FSavedFocus) FSavedFocus = nullptr;
 }
 
 QTreeWidgetItem* TFolderPanel::ItemOfRecord(const TFileObject* record) {

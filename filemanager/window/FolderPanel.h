@@ -29,9 +29,17 @@ public:
     // The records of the listing; a record that went away stays, named so, until the next one.
     TFileListing& Records() { return FRecords; }
     const TFileListing& Records() const { return FRecords; }
-    // A new listing: no records, nothing found by a refresh, no totals.
+    // A new listing: no records, none focused, nothing found by a refresh, no totals.
     void Clear();
     TFileObject* RecordOfItem(QTreeWidgetItem* item) const;
+    // The record of the focused row, and the one focused when the selection was last saved,
+    // which a row rebuilt takes the focus back to; null with none.
+    TFileObject* Focused() const { return FFocused; }
+    void SetFocused(TFileObject* record) { FFocused = record; }
+    TFileObject* SavedFocus() const { return FSavedFocus; }
+    void SetSavedFocus(TFileObject* record) { FSavedFocus = record; }
+    // A record whose file went away is focused no more.
+    void Forget(const TFileObject* record);
     static QTreeWidgetItem* ItemOfRecord(const TFileObject* record);
 
     // The totals of the status text: files, folders and the files' size; ".." is neither.
@@ -72,6 +80,8 @@ private:
     QTreeWidget* FList;
     std::string FFolder;
     TFileListing FRecords;
+    TFileObject* FFocused = nullptr;
+    TFileObject* FSavedFocus = nullptr;
     std::vector<TFileObject*> FNewFiles, FGoneFiles;
     int32_t FFileCount = 0;  // files listed; folders and ".." are not files
     int32_t FFolderCount = 0;

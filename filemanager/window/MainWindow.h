@@ -299,9 +299,8 @@ public:
     QSize FSmallThumbSize{70, 52};
     std::unique_ptr<tmru> FSelectMasks, FUnselectMasks;
 
-    TFileObject* FCurrentObject = nullptr;
     std::string FCurrentFile;
-    // The listing in which the list last showed FCurrentObject's properties.
+    // The listing in which the list last showed the focused record's properties.
     uint64_t FShownListing = 0;
     std::string FLastTreePath;
     std::string FLinkTarget;
@@ -332,7 +331,6 @@ public:
     // The system-wide capture key, registered by the Options dialog under CaptureHotKeyId.
     std::unique_ptr<platform::TGlobalHotKeys> FHotKeys;
     std::vector<std::pair<std::string, TFileObject*>> FSelectedFiles;
-    TFileObject* FSavedFocus = nullptr;
     bool FApplyingSelection = false;
     QPoint FPressPoint;
     bool FPressSet = false;

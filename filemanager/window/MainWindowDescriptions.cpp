@@ -44,11 +44,11 @@ TDescriptionControls Tfrv::DescriptionControls() const {
 }
 
 TFileObject* Tfrv::FocusedRecord(bool fromList) {
-    if (!FCurrentObject && fromList) {
-        FCurrentObject = RecordOfItem(ListView1->currentItem());
-        if (FCurrentObject) FCurrentFile = CurrentFolder() + FCurrentObject->Name;
+    if (!FFolderPanel->Focused() && fromList) {
+        FFolderPanel->SetFocused(RecordOfItem(ListView1->currentItem()));
+        if (FFolderPanel->Focused()) FCurrentFile = CurrentFolder() + FFolderPanel->Focused()->Name;
     }
-    return FCurrentObject;
+    return FFolderPanel->Focused();
 }
 
 void Tfrv::AddStatusPanel() {

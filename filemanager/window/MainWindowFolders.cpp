@@ -50,7 +50,7 @@ void Tfrv::DirTree1Change(bool fromTree) {
         } catch (const std::exception&) {
         }
     }
-    FCurrentObject = nullptr;
+    FFolderPanel->SetFocused(nullptr);
     SetupFieldGrid();
     ListFolder(CurrentFolder());
     Panel3->setText(QString::fromStdString(GetFolderAnnotation()));

@@ -132,9 +132,7 @@ void Tfrv::ListFolder(const std::string& folder) {
     ListView1->setUpdatesEnabled(false);
     ListView1->clear();
     FFolderPanel->Clear();
-    FCurrentObject = nullptr;
     ForgetShownFile();
-    FSavedFocus = nullptr;
     FThumbCells.clear();
     FThumbCount = 0;
     if (folder.empty()) {
@@ -316,7 +314,8 @@ void Tfrv::LoadFolder(const std::string& /*folder*/) {
         (!FFolderPanel->GoneFiles().empty() || !FFolderPanel->NewFiles().empty())) {
         FRefreshSuppressed = true;
         FListingComplete = false;
-        std::string focusName = FCurrentObject ? FCurrentObject->Name : std::string();
+        std::string focusName =
+            FFolderPanel->Focused() ? FFolderPanel->Focused()->Name : std::string();
         ListView1->setUpdatesEnabled(false);
         for (TFileObject* record : FFolderPanel->TakeGoneFiles()) {
             QTreeWidgetItem* item = ItemOfRecord(record);
@@ -330,9 +329,8 @@ void Tfrv::LoadFolder(const std::string& /*folder*/) {
                 }
             }
             delete item;
-            if (record == FCurrentObject) FCurrentObject = nullptr;
+            FFolderPanel->Forget(record);
             if (CurrentFolder() + record->Name == FCurrentFile) ForgetShownFile();
-            if (record == FSavedFocus) FSavedFocus = nullptr;
             record->ListPosition = -2;
             record->Name = GoneRecordName;
             record->CellIndex = -1;
@@ -368,7 +366,8 @@ void Tfrv::LoadFolder(const std::string& /*folder*/) {
                 TFileObject* r = FileList()[i];
                 if (r->ListPosition != -2 && r->Name == focusName) {
                     r->Selected = true;
-                    FSavedFocus = FCurrentObject = r;
+                    FFolderPanel->SetFocused(r);
+                    FFolderPanel->SetSavedFocus(r);
                     ShowFileProperties();
                     break;
                 }

@@ -82,7 +82,7 @@ bool Tfrv::QuickViewOn() const {
 }
 
 void Tfrv::ShowFileProperties() {
-    TFileObject* record = FCurrentObject;
+    TFileObject* record = FFolderPanel->Focused();
     if (record) {
         FCurrentFile = CurrentFolder() + record->Name;
         seltimer->Stop();
@@ -130,7 +130,7 @@ void Tfrv::ShowPreviewPicture(TFileObject& record) {
                              platform::pf24bit);
     if (MakeThumbnail(CurrentFolder(), record.Name, 0, &picture, kind, record.WriteTime,
                       record.CellIndex) &&
-        FCurrentObject == &record)
+        FFolderPanel->Focused() == &record)
         Image1->setPixmap(QPixmap::fromImage(platform::ToQImage(picture)));
 }
 
@@ -163,7 +163,7 @@ void Tfrv::btnFastviewClick() {
         FNormalPanelHeight = Panel2->height();
         if (FImageW > 0) SetSplitterFirst(Splitter1, FImageW);
         if (FImageH > 0) SetSplitterLast(PreviewSplitter, FImageH);
-        if (FCurrentObject) ShowFileProperties();
+        if (FFolderPanel->Focused()) ShowFileProperties();
         return;
     }
     seltimer->Stop();

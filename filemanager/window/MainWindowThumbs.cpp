@@ -280,9 +280,9 @@ void Tfrv::dgnSelectCell(int32_t column, int32_t row) {
     }
     const int32_t index = dgn->CellIndex(row, column);
     if (index < 0 || index >= FThumbCount) return;
-    FCurrentObject = FThumbCells[size_t(index)].Record;
-    if (!FCurrentObject) return;
-    FCurrentFile = CurrentFolder() + FCurrentObject->Name;
+    FFolderPanel->SetFocused(FThumbCells[size_t(index)].Record);
+    if (!FFolderPanel->Focused()) return;
+    FCurrentFile = CurrentFolder() + FFolderPanel->Focused()->Name;
     ShowFileProperties();
 }
 

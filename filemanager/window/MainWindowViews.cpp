@@ -108,7 +108,7 @@ void Tfrv::tbListClick() {
 }
 
 void Tfrv::SaveSelectionFlags() {
-    FSavedFocus = FCurrentObject;
+    FFolderPanel->SetSavedFocus(FFolderPanel->Focused());
     if (FileList().Count() == 0) return;
     if (!ThumbViewShown()) {
         for (int32_t i = 0; i < FileList().Count(); ++i) {
@@ -132,7 +132,7 @@ void Tfrv::ApplySelectionFlags() {
             TFileObject* r = FileList()[i];
             if (auto* item = ItemOfRecord(r)) item->setSelected(r->Selected);
         }
-        if (auto* focus = ItemOfRecord(FSavedFocus)) {
+        if (auto* focus = ItemOfRecord(FFolderPanel->SavedFocus())) {
             ListView1->setCurrentItem(focus, 0, QItemSelectionModel::NoUpdate);
             ListView1->scrollToItem(focus);
         }
@@ -141,7 +141,7 @@ void Tfrv::ApplySelectionFlags() {
         for (size_t i = 0; i < FThumbCells.size(); ++i) {
             TThumbCell& cell = FThumbCells[i];
             const int32_t index = int32_t(i);
-            if (cell.Record && cell.Record == FSavedFocus)
+            if (cell.Record && cell.Record == FFolderPanel->SavedFocus())
                 dgn->SetCurrentCell(dgn->CellColumn(index), dgn->CellRow(index));
             cell.Selected = cell.Record && cell.Record->Selected;
             dgn->SetEntry(index, cell.Selected ? TDrawThumb::Selected : TDrawThumb::NotSelected);
@@ -229,9 +229,9 @@ void Tfrv::ListView1SelectItem(QTreeWidgetItem* item, bool selected) {
     TFileObject* record = RecordOfItem(item);
     if (!record) return;
     // The focus and the selection both report one click: the file is shown once.
-    const bool shown = record == FCurrentObject && FShownListing == FListingSerial;
-    FCurrentObject = record;
-    FCurrentFile = CurrentFolder() + FCurrentObject->Name;
+    const bool shown = record == FFolderPanel->Focused() && FShownListing == FListingSerial;
+    FFolderPanel->SetFocused(record);
+    FCurrentFile = CurrentFolder() + FFolderPanel->Focused()->Name;
     if (item == ListView1->currentItem() && !shown) {
         FShownListing = FListingSerial;
         ShowFileProperties();
@@ -240,13 +240,13 @@ void Tfrv::ListView1SelectItem(QTreeWidgetItem* item, bool selected) {
 
 void Tfrv::ListView1DblClick(bool printVerb) {
     if (!HasSelection() || TryOpenArchive()) return;
-    if (!FCurrentObject) return;
-    std::string path = CurrentFolder() + FCurrentObject->Name;
-    if (FCurrentObject->Name == "..") {
+    if (!FFolderPanel->Focused()) return;
+    std::string path = CurrentFolder() + FFolderPanel->Focused()->Name;
+    if (FFolderPanel->Focused()->Name == "..") {
         std::string parent =
             fs::path(RemoveTrailingBackslash(CurrentFolder())).parent_path().native();
         SelectTreeFolder(parent.empty() ? "/" : parent);
-    } else if (FCurrentObject->IsFolder) {
+    } else if (FFolderPanel->Focused()->IsFolder) {
         SelectTreeFolder(path);
     } else if (printVerb || !OpenWithAssociatedViewer(path)) {
         ShellOpen(path, printVerb ? "print" : "");
@@ -266,7 +266,7 @@ bool Tfrv::ListView1DblClickAt(const QPoint& at) {
     // Selecting it may have renewed the rows once more: the record is looked up by its name.
     const int32_t index = FileList().IndexOfFile(name);
     if (index < 0) return true;
-    FCurrentObject = FileList()[index];
+    FFolderPanel->SetFocused(FileList()[index]);
     FCurrentFile = CurrentFolder() + name;
     ListView1DblClick(false);
     return true;
@@ -385,7 +385,7 @@ void Tfrv::SelectFileByName(const std::string& name) {
     ListView1->setCurrentItem(item, 0,
                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ListView1->scrollToItem(item);
-    FCurrentObject = FileList()[index];
+    FFolderPanel->SetFocused(FileList()[index]);
     FCurrentFile = CurrentFolder() + name;
 }
 

@@ -134,7 +134,7 @@ protected:
         Frv->ListView1->clearSelection();
         for (const char* n : names) Row(n)->setSelected(true);
         Frv->ListView1->setCurrentItem(Row(*names.begin()), 0, QItemSelectionModel::NoUpdate);
-        Frv->FCurrentObject = Record(*names.begin());
+        Frv->FolderPanel().SetFocused(Record(*names.begin()));
     }
     std::string Status() const { return Frv->StatusBar1[0]->text().toStdString(); }
 

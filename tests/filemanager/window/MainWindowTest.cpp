@@ -402,8 +402,8 @@ TEST_F(MainWindowTest, InstanceCommands) {
     // A file is shown selected in its folder.
     frv->HandleInstanceCommand(1, (Home / "file.dwg").string());
     EXPECT_EQ(frv->CurrentFolder(), Home.string() + "/");
-    ASSERT_NE(frv->FCurrentObject, nullptr);
-    EXPECT_EQ(frv->FCurrentObject->Name, "file.dwg");
+    ASSERT_NE(frv->FolderPanel().Focused(), nullptr);
+    EXPECT_EQ(frv->FolderPanel().Focused()->Name, "file.dwg");
     ASSERT_EQ(frv->ListView1->selectedItems().size(), 1);
     EXPECT_EQ(frv->ListView1->selectedItems()[0]->text(0), "file.dwg");
     EXPECT_TRUE(Shown.empty());

@@ -222,8 +222,8 @@ TEST_F(NavigationTest, AFileGivenAtStartOrLaterIsShownSelectedInItsFolder) {
     Make();
     Frv->InitOnFirstIdle({(Dir / "sub" / "b.dwg").native()});
     EXPECT_EQ(Frv->CurrentFolder(), Folder() + "sub/");
-    ASSERT_NE(Frv->FCurrentObject, nullptr);
-    EXPECT_EQ(Frv->FCurrentObject->Name, "b.dwg");
+    ASSERT_NE(Frv->FolderPanel().Focused(), nullptr);
+    EXPECT_EQ(Frv->FolderPanel().Focused()->Name, "b.dwg");
     EXPECT_EQ(Frv->ListView1->currentItem(), Row("b.dwg"));
     Frv->HandleInstanceCommand(1, (Dir / "a.dwg").native());
     EXPECT_EQ(Frv->CurrentFolder(), Folder());
@@ -483,8 +483,8 @@ TEST_F(HistoryTest, ClipboardPathsGoBothWays) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(Folder() + "sub/c.dwg\n"));
     Frv->ClipToNameExecute();
     EXPECT_EQ(Frv->CurrentFolder(), Folder() + "sub/");
-    ASSERT_NE(Frv->FCurrentObject, nullptr);
-    EXPECT_EQ(Frv->FCurrentObject->Name, "c.dwg");
+    ASSERT_NE(Frv->FolderPanel().Focused(), nullptr);
+    EXPECT_EQ(Frv->FolderPanel().Focused()->Name, "c.dwg");
     ASSERT_EQ(Frv->ListView1->selectedItems().size(), 1);
     EXPECT_EQ(Frv->ListView1->selectedItems()[0], Row("c.dwg"));
 }

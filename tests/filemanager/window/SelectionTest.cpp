@@ -178,9 +178,9 @@ TEST_F(SelectionTest, AWheelTurnOverTheGridChangesNoSelection) {
     QApplication::sendEvent(Frv->dgn->viewport(), &wheel);
     EXPECT_TRUE(Frv->FWheelScroll);
     // The grid's next cell report after the turn is no choice of the user's.
-    TFileObject* focused = Frv->FCurrentObject;
+    TFileObject* focused = Frv->FolderPanel().Focused();
     Frv->dgnSelectCell(0, 0);
-    EXPECT_EQ(Frv->FCurrentObject, focused);
+    EXPECT_EQ(Frv->FolderPanel().Focused(), focused);
     EXPECT_FALSE(Frv->FWheelScroll);
     for (int32_t i = 0; i < Frv->dgn->CellCount(); ++i)
         EXPECT_EQ(Frv->dgn->Entry(i), before[size_t(i)]) << i;

@@ -487,7 +487,7 @@ TEST_F(ThumbnailPassTest, SelectionSurvivesSwitchingViews) {
     QTest::mouseClick(
         Frv->dgn->viewport(), Qt::LeftButton, {},
         Frv->dgn->CellRect(Frv->dgn->CellColumn(cell), Frv->dgn->CellRow(cell)).center());
-    EXPECT_EQ(Frv->FCurrentObject, Record("p5.png"));
+    EXPECT_EQ(Frv->FolderPanel().Focused(), Record("p5.png"));
     Frv->findChild<QToolButton*>("tbList")->click();
     EXPECT_EQ(Frv->ListView1->selectedItems().size(), 1);
     EXPECT_EQ(Frv->ListView1->currentItem()->text(0), "p5.png");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/SecondPanel.h"
