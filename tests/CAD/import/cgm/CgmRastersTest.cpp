@@ -360,6 +360,16 @@ TEST_F(CgmRasters, TilesOfAnArrayLieSideBySideInOneImage) {
     EXPECT_NEAR(image->VVector().Y, 1, 1e-12);
 }
 
+TEST_F(CgmRasters, ClearTextTilesReadTheirCellsFromHexadecimalRuns) {
+    // One tile of 8 x 2 cells: its rows FF and 00, background red, foreground blue.
+    const TPixelPicture* p = PixelsOf(OnlyImage(
+        Load(std::string(kTextTable) +
+             " BEGTILEARRAY (0,8) 0 270 1 1 8 2 0.0 0.0 0 0 8 2; BITONALTILE 5 0 0 1 0 FF00; "
+             "ENDTILEARRAY;")));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Rows(*p), Expected(8, 2, [](int32_t, int32_t y) { return y == 0 ? kBlue : kRed; }));
+}
+
 TEST_F(CgmRasters, Group4TilesDecodeBitForBitInWhiteAndBlack) {
     // Rows of unrelated runs of 1 to 90 cells: mostly horizontal codes of every length.
     std::vector<std::vector<bool>> noise(24, std::vector<bool>(300));
