@@ -116,6 +116,12 @@ void TkwCADtoDXF::WriteSectionEnd() {
     WriteStr(0, "ENDSEC");
 }
 
+int32_t TkwCADtoDXF::TextCodePage() const {
+    // UTF-8 has no DXF name: the library's code page stands for it.
+    const int32_t page = GetConverter()->HeadVarStruct().CodePage;
+    return page == 0 || page == 65001 ? platform::AnsiCodePage() : page;
+}
+
 std::string TkwCADtoDXF::GetVersionString() const {
     return GetDWGVersionName(Version(), false);
 }
@@ -124,7 +130,7 @@ std::string TkwCADtoDXF::GetVersionString() const {
 
 void TkwCADtoDXF::WriteFile(platform::TStream& S) {
     // From R2007 texts are UTF-8; before, the library's code page with escapes.
-    FOut = std::make_unique<TkwDxfGroupWriter>(S, Version() >= acR2007, platform::AnsiCodePage());
+    FOut = std::make_unique<TkwDxfGroupWriter>(S, Version() >= acR2007, TextCodePage());
     struct TRelease {
         std::unique_ptr<TkwDxfGroupWriter>& Out;
         ~TRelease() { Out.reset(); }

@@ -79,6 +79,9 @@ protected:
     bool WriteXData(TkwDXFEntity* AEntity);
     // "AC" and the version's number.
     std::string GetVersionString() const;
+    // The code page $DWGCODEPAGE names and texts before R2007 are written in: the drawing's,
+    // or the library's for a drawing without one or in UTF-8.
+    int32_t TextCodePage() const;
 
 private:
     // The registered applications of an export: the drawing's, then those the writer adds.

@@ -28,6 +28,7 @@
 #include "CAD/model/DimensionStyle.h"
 #include "CAD/model/DrawingProps.h"
 #include "CAD/model/ExtendedDataItem.h"
+#include "CAD/model/LinePattern.h"
 #include "CAD/model/TextStyle.h"
 #include "platform/core/Streams.h"
 #include "tests/CAD/render/RenderScene.h"
@@ -627,6 +628,81 @@ TEST(CADtoDXFCorpus, WrittenDrawingsReadBackWithTheirTables) {
             EXPECT_EQ(TableCounts(*copy), TableCounts(*source));
         }
     }
+}
+
+// A line type of a dash, a text and a shape between gaps reads back element by element; R12
+// keeps the dashes only.
+TEST_F(CADtoDXFTest, LineTypeElementsReadBack) {
+    TkwDXFEntity* styleEntry = conv->FindOrAddTableEntry("STANDARD", csStyles, true);
+    if (styleEntry->Handle() == 0) conv->RegisterHandle(styleEntry);
+    TkwDXFEntity* type = conv->FindOrAddTableEntry("FENCE", csLTypes, true);
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(type->Lines(), nullptr);
+    const auto element = [&](double dash, uint8_t complex, std::string text, uint16_t shape) {
+        auto e = std::make_unique<TkwLTypeElement>();
+        e->Dash = dash;
+        e->ComplexType = complex;
+        e->Text = std::move(text);
+        e->ShapeNumber = shape;
+        e->Scale = 0.5;
+        e->Rotation = 15;
+        e->XOffset = -0.25;
+        e->YOffset = 0.125;
+        if (complex != 0) e->Style = styleEntry;
+        type->Lines()->Add(std::move(e));
+    };
+    element(1.0, 0, "", 0);
+    element(-0.5, 2, "X", 0);
+    element(-0.5, 4, "", 132);
+    for (TkwDWGVersion version : kVersions) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        auto copy = ReadBack(Write(version));
+        TkwDXFEntity* read = copy->GetSection(csLTypes)->FindEntByName("FENCE");
+        ASSERT_NE(read, nullptr);
+        ASSERT_NE(read->Lines(), nullptr);
+        ASSERT_EQ(read->Lines()->ElementsCount(), 3);
+        for (int32_t i = 0; i < 3; ++i) {
+            const TkwLTypeElement& w = *type->Lines()->GetElement(i);
+            const TkwLTypeElement& r = *read->Lines()->GetElement(i);
+            EXPECT_EQ(r.Dash, w.Dash) << i;
+            if (version < acR13) continue;
+            EXPECT_EQ(r.ComplexType, w.ComplexType) << i;
+            if (w.ComplexType == 0) continue;
+            EXPECT_EQ(r.Text, w.Text) << i;
+            EXPECT_EQ(r.ShapeNumber, w.ShapeNumber) << i;
+            EXPECT_EQ(r.Scale, w.Scale) << i;
+            EXPECT_EQ(r.Rotation, w.Rotation) << i;
+            EXPECT_EQ(r.XOffset, w.XOffset) << i;
+            EXPECT_EQ(r.YOffset, w.YOffset) << i;
+        }
+    }
+}
+
+// Names outside ASCII: UTF-8 from R2007, the code page with escapes before.
+TEST_F(CADtoDXFTest, TextsInTheVersionsEncoding) {
+    Layer("\xC3\x84\xC3\x96\xCE\xB1", 1);  // A-umlaut, O-umlaut, alpha
+    struct Case {
+        TkwDWGVersion Version;
+        std::string Written;
+    } cases[] = {
+        {acR2000, "\xC4\xD6\\U+03B1"},
+        {acR2007, "\xC3\x84\xC3\x96\xCE\xB1"},
+        {acR2018, "\xC3\x84\xC3\x96\xCE\xB1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(GetDWGVersionName(c.Version, false));
+        const std::string file = Write(c.Version);
+        EXPECT_NE(file.find("  2\r\n" + c.Written + "\r\n"), std::string::npos);
+        auto copy = ReadBack(file);
+        EXPECT_NE(copy->GetSection(csLayers)->FindEntByName("\xC3\x84\xC3\x96\xCE\xB1"), nullptr);
+    }
+    // A drawing of another code page is written in the page its header names.
+    conv->HeadVarStructPtr()->CodePage = 1251;
+    Layer("\xD0\x96", 1);  // Cyrillic Zhe
+    const std::string file = Write(acR2000);
+    EXPECT_EQ(HeaderVariable(PairsOf(file), "$DWGCODEPAGE"), (Pairs{{3, "ANSI_1251"}}));
+    EXPECT_NE(file.find("  2\r\n\xC6\r\n"), std::string::npos);
+    EXPECT_NE(ReadBack(file)->GetSection(csLayers)->FindEntByName("\xD0\x96"), nullptr);
 }
 
 }  // namespace
