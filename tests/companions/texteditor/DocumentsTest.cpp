@@ -3,7 +3,10 @@
 #include <unistd.h>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QUrl>
 #include <csignal>
@@ -516,6 +519,51 @@ TEST_F(EditorTest, TheFirstTabsFileEndsOnTopOfTheRecentList) {
     platform::TIniFile ini(Settings);
     EXPECT_EQ(ini.ReadString("MRUFiles", "MRUFile1", ""), a);
     EXPECT_EQ(ini.ReadString("MRUFiles", "MRUFile2", ""), b);
+}
+
+TEST_F(EditorTest, RecentFilesMenuOpensItsEntries) {
+    std::string a = File("a.txt", "a");
+    MakeForm();
+    QMenu* file = Form->menuBar()->actions()[0]->menu();
+    QMenu* recent = nullptr;
+    for (QAction* action : file->actions())
+        if (action->menu() && action->text() == "&Recent Files") recent = action->menu();
+    ASSERT_NE(recent, nullptr);
+    emit file->aboutToShow();
+    EXPECT_FALSE(recent->isEnabled());  // nothing closed yet
+    Form->OpenFile(a);
+    Doc(0)->DoClose();
+    Settle();
+    emit file->aboutToShow();
+    EXPECT_TRUE(recent->isEnabled());
+    emit recent->aboutToShow();
+    ASSERT_EQ(recent->actions().size(), 1);
+    EXPECT_EQ(recent->actions()[0]->text().toStdString(), a);
+    recent->actions()[0]->trigger();
+    EXPECT_EQ(TabTitles(), (QStringList{"a.txt"}));
+    EXPECT_EQ(Form->Commands().RecentFileCount(), 0u);  // open again: out of the list
+}
+
+TEST_F(EditorTest, OptionsReachEveryDocument) {
+    MakeForm();
+    Form->FileNew();
+    Form->FileNew();
+    Runner = [](QDialog& d) {
+        QList<QSpinBox*> boxes = d.findChildren<QSpinBox*>();
+        EXPECT_EQ(boxes.size(), 3);  // font height, tab width, right edge
+        if (boxes.size() == 3) boxes[1]->setValue(3);
+        return int32_t(QDialog::Accepted);
+    };
+    Form->Action(actToolsOptions)->trigger();
+    EXPECT_EQ(Form->Options().TabWidth, 3);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Doc(i)->TextControl()->tabWidth(), 3);
+    // Cancel changes nothing.
+    Runner = [](QDialog& d) {
+        for (QSpinBox* box : d.findChildren<QSpinBox*>()) box->setValue(box->minimum());
+        return int32_t(QDialog::Rejected);
+    };
+    Form->Action(actToolsOptions)->trigger();
+    EXPECT_EQ(Form->Options().TabWidth, 3);
 }
 
 }  // namespace
