@@ -573,6 +573,10 @@ QtCanvas::~QtCanvas() {
     Flush();
 }
 
+void QtCanvas::ForgetTexts() {
+    shapes_.reset();
+}
+
 void QtCanvas::SetDevice(QPaintDevice* device) {
     Flush();
     device_ = device;
@@ -970,15 +974,32 @@ void QtCanvas::DoText(TPoint pt, const std::string& text, const std::vector<int3
         p.fillRect(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()),
                    ToQColor(s.brush.Color));
     if (text.empty()) return;
-    if (!shapes_) shapes_ = std::make_unique<TextShapes>();
-    if (!fontCached_ || !SameQFont(cachedFont_, s.font)) {
+    const bool fontChanged = !fontCached_ || !SameQFont(cachedFont_, s.font);
+    if (fontChanged) {
         cachedQFont_ = ToQFont(s.font);
         cachedFont_ = s.font;
         fontCached_ = true;
-        WatchFontDatabase();
-        shapes_->UseFont(cachedQFont_);
     }
     const QFont& font = cachedQFont_;
+    p.save();
+    if (rect && (options & ETO_CLIPPED))
+        p.setClipRect(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()),
+                      Qt::IntersectClip);
+    p.translate(pt.X, pt.Y);
+    if (s.font.Escapement != 0) p.rotate(-s.font.Escapement / 10.0);
+    const TextRoute route = RouteText(p.combinedTransform(), font);
+    // Text too small to show, without a background, is not laid out at all.
+    if (route == TextRoute::Nothing && s.brush.Style == bsClear) {
+        p.restore();
+        return;
+    }
+    if (!shapes_) {
+        shapes_ = std::make_unique<TextShapes>();
+        WatchFontDatabase();
+        shapes_->UseFont(font);
+    } else if (fontChanged) {
+        shapes_->UseFont(font);
+    }
     const QString qs = QString::fromStdString(text);
     const bool perChar = !advances.empty();
     std::vector<QString> chars;
@@ -1020,15 +1041,8 @@ void QtCanvas::DoText(TPoint pt, const std::string& text, const std::vector<int3
             baseline = ascent;
             break;
     }
-    p.save();
-    if (rect && (options & ETO_CLIPPED))
-        p.setClipRect(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()),
-                      Qt::IntersectClip);
-    p.translate(pt.X, pt.Y);
-    if (s.font.Escapement != 0) p.rotate(-s.font.Escapement / 10.0);
     if (s.brush.Style != bsClear)
         p.fillRect(QRectF(x0, baseline - ascent, width, ascent + descent), ToQColor(s.brush.Color));
-    const TextRoute route = RouteText(p.combinedTransform(), font);
     QPainterPath outline;
     auto draw = [&](QPointF at, const QString& str, const TextShapes::Text& shape) {
         if (route == TextRoute::Outline) {
@@ -1186,6 +1200,7 @@ ImageCanvas::ImageCanvas(Bitmap* bitmap) : QtCanvas(&bitmap->impl().image), bitm
 
 void ImageCanvas::Rebind(Bitmap* bitmap) {
     bitmap_ = bitmap;
+    ForgetTexts();
 }
 
 const QImage* ImageCanvas::Image() const {

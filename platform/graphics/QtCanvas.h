@@ -50,6 +50,10 @@ protected:
     // The image behind the device when it is one (for pixel reads), else null.
     virtual const QImage* Image() const { return nullptr; }
     void SetDevice(QPaintDevice* device);
+    // Drops the texts laid out so far. A bitmap handed on (kept as a picture, or given to
+    // another thread) keeps none: they hold font engines of the thread that drew them, and
+    // memory a finished picture has no use for.
+    void ForgetTexts();
 
 private:
     // Starts the painter and brings it up to the current state; false when nothing may be drawn.

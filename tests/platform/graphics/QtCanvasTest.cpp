@@ -439,3 +439,22 @@ TEST(QtCanvas, ALaidOutTextFollowsChangesOfTextFontAndSize) {
         EXPECT_TRUE(img == fresh);
     }
 }
+
+// A bitmap handed on drops its canvas's laid-out texts; its texts drawn afterwards, in a font
+// the canvas already had, are laid out again and come out as on a fresh bitmap.
+TEST(QtCanvas, AMovedBitmapLaysItsTextsOutAgain) {
+    const TextCase c = {"Plan 1:50", "DejaVu Sans", -13, 0, TA_LEFT | TA_BASELINE, true, {}, false};
+    auto draw = [&c](Bitmap& bmp) {
+        bmp.Fill(clWhite);
+        auto& canvas = static_cast<QtCanvas&>(bmp.GetCanvas());
+        CanvasText(canvas, c, {5, 20});
+        canvas.Flush();
+    };
+    Bitmap fresh(80, 30), first(80, 30);
+    draw(fresh);
+    draw(first);
+    Bitmap moved(std::move(first));
+    draw(moved);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 80; ++x) ASSERT_EQ(moved.Pixel(x, y), fresh.Pixel(x, y));
+}
