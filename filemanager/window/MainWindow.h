@@ -160,7 +160,9 @@ public:
     void tbListClick();
     void SaveSelectionFlags();
     void ApplySelectionFlags();
-    int32_t CollectSelectedFiles();
+    // The records selected in the view shown, in its order, and their names.
+    std::vector<TFileObject*> SelectedRecords() const;
+    std::vector<std::string> SelectedNames() const;
     std::vector<std::string> PrepareDragFiles();
     bool HasSelection() const override;
     void ListView1SelectItem(QTreeWidgetItem* item, bool selected);
@@ -330,7 +332,6 @@ public:
     void FormPaint();
     // The system-wide capture key, registered by the Options dialog under CaptureHotKeyId.
     std::unique_ptr<platform::TGlobalHotKeys> FHotKeys;
-    std::vector<std::pair<std::string, TFileObject*>> FSelectedFiles;
     bool FApplyingSelection = false;
     QPoint FPressPoint;
     bool FPressSet = false;

@@ -221,9 +221,8 @@ void Tfrv::btnCopyClick() {
         CopyRP(false);
         return;
     }
-    if (!HasSelection() || CollectSelectedFiles() == 0) return;
-    std::vector<std::string> names;
-    for (const auto& [name, record] : FSelectedFiles) names.push_back(name);
+    std::vector<std::string> names = SelectedNames();
+    if (!HasSelection() || names.empty()) return;
     const std::string second = FSecondPanel->Folder();
     const std::string folder =
         pnrr->isVisibleTo(this) && !second.empty() ? AddTrailingBackslash(second) : CurrentFolder();
@@ -310,9 +309,8 @@ void Tfrv::btnMoveClick() {
         CopyRP(true);
         return;
     }
-    if (!HasSelection() || CollectSelectedFiles() == 0) return;
-    std::vector<std::string> names;
-    for (const auto& [name, record] : FSelectedFiles) names.push_back(name);
+    std::vector<std::string> names = SelectedNames();
+    if (!HasSelection() || names.empty()) return;
     const std::string second = FSecondPanel->Folder();
     const std::string proposal =
         pnrr->isVisibleTo(this) && !second.empty() ? AddTrailingBackslash(second) : CurrentFolder();
@@ -382,9 +380,9 @@ void Tfrv::tbDeleteClick() {
         RefreshSecondPanel();
         return;
     }
-    if (!HasSelection() || CollectSelectedFiles() == 0) return;
+    if (!HasSelection()) return;
     std::vector<std::string> names;
-    for (const auto& [name, record] : FSelectedFiles)
+    for (const std::string& name : SelectedNames())
         if (name.find("..") == std::string::npos) names.push_back(name);
     if (names.empty()) return;
     std::vector<std::string> sources;
@@ -470,9 +468,8 @@ std::string Tfrv::NameAfterDeleted(const std::vector<std::string>& deleted) cons
 }
 
 void Tfrv::btnRenameClick() {
-    if (!HasSelection() || CollectSelectedFiles() == 0) return;
-    std::vector<std::string> names;
-    for (const auto& [name, record] : FSelectedFiles) names.push_back(name);
+    std::vector<std::string> names = SelectedNames();
+    if (!HasSelection() || names.empty()) return;
     if (names.size() == 1) {
         const std::string path = CurrentFolder() + names.front();
         if (IsFileInUse(path)) {
@@ -715,10 +712,12 @@ void Tfrv::EditPaste1Execute() {
 }
 
 void Tfrv::KeepSelectedinHistory1Click() {
-    if (!HasSelection() || CollectSelectedFiles() == 0) return;
+    const std::vector<TFileObject*> selected = SelectedRecords();
+    if (!HasSelection() || selected.empty()) return;
     std::vector<std::string> sources, targets;
-    for (const auto& [name, record] : FSelectedFiles) {
-        if (name.find("..") != std::string::npos || (record && record->IsFolder)) continue;
+    for (const TFileObject* record : selected) {
+        const std::string& name = record->Name;
+        if (name.find("..") != std::string::npos || record->IsFolder) continue;
         const std::string path = CurrentFolder() + name;
         std::string target;
         try {
@@ -757,10 +756,11 @@ bool Tfrv::ShowItemProperties(const std::vector<std::string>& paths) {
 }
 
 void Tfrv::Property1Click() {
-    if (!HasSelection() || CollectSelectedFiles() == 0) return;
+    if (!HasSelection()) return;
     std::vector<std::string> paths;
-    for (const auto& [name, record] : FSelectedFiles)
+    for (const std::string& name : SelectedNames())
         paths.push_back(NormalPath(CurrentFolder() + name));
+    if (paths.empty()) return;
     if (!ShowItemProperties(paths))
         platform::ShowMessage(
             "No file manager of the desktop answers, so the properties cannot be shown.", this);

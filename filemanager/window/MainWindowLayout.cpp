@@ -253,9 +253,9 @@ bool Tfrv::FormKeyUp(QKeyEvent* key) {
 void Tfrv::ListView1KeyUp(QKeyEvent* key) {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     if (mods == Qt::ControlModifier && key->key() == Qt::Key_J) {
-        if (CollectSelectedFiles() > 0) {
-            QString text = cbxCmnds->currentText() + " \"" +
-                           QFile::decodeName(FSelectedFiles.front().first.c_str()) + "\"";
+        if (const std::vector<std::string> names = SelectedNames(); !names.empty()) {
+            QString text =
+                cbxCmnds->currentText() + " \"" + QFile::decodeName(names.front().c_str()) + "\"";
             cbxCmnds->setEditText(text);
         }
         return;

@@ -142,13 +142,13 @@ void Tfrv::UpdateDriveBar() {
 // The clipboard.
 
 void Tfrv::nameToClipExecute() {
-    int32_t count = CollectSelectedFiles();
-    if (count == 0) return;
+    const std::vector<std::string> names = SelectedNames();
+    if (names.empty()) return;
     std::string text;
-    if (count == 1) {
-        text = CurrentFolder() + FSelectedFiles.front().first;
+    if (names.size() == 1) {
+        text = CurrentFolder() + names.front();
     } else {
-        for (const auto& [name, record] : FSelectedFiles) text += CurrentFolder() + name + "\r\n";
+        for (const std::string& name : names) text += CurrentFolder() + name + "\r\n";
     }
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }

@@ -80,8 +80,8 @@ void Tfrv::ShowSelectionCount() {
 }
 
 std::string Tfrv::FirstSelectedPath() {
-    return CollectSelectedFiles() > 0 ? CurrentFolder() + FSelectedFiles.front().first
-                                      : std::string();
+    const std::vector<std::string> names = SelectedNames();
+    return !names.empty() ? CurrentFolder() + names.front() : std::string();
 }
 
 void Tfrv::SelectAll1Click() {
@@ -158,8 +158,9 @@ void Tfrv::UnSelectitemClick(QAction* entry) {
 
 void Tfrv::AskSelectionMask(bool select) {
     std::string proposal = "*.";
-    if (HasSelection() && CollectSelectedFiles() > 0)
-        proposal = "*" + fs::path(FSelectedFiles.front().first).extension().native();
+    if (HasSelection())
+        if (const std::vector<std::string> names = SelectedNames(); !names.empty())
+            proposal = "*" + fs::path(names.front()).extension().native();
     if (!platform::InputQuery(select ? "Select files" : "UnSelect files",
                               "Enter <Selection name>| <wildcard> (e.g. Text| *.txt;*.doc))",
                               proposal, this))

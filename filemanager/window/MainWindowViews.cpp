@@ -156,32 +156,38 @@ bool Tfrv::HasSelection() const {
     return !ListView1->selectedItems().isEmpty();
 }
 
-int32_t Tfrv::CollectSelectedFiles() {
-    FSelectedFiles.clear();
+std::vector<TFileObject*> Tfrv::SelectedRecords() const {
+    std::vector<TFileObject*> records;
     if (ThumbViewShown()) {
         for (int32_t i = 0; i < FThumbCount; ++i) {
             TFileObject* record = FThumbCells[size_t(i)].Record;
-            if (dgn->IsSelected(i) && record) FSelectedFiles.emplace_back(record->Name, record);
+            if (dgn->IsSelected(i) && record) records.push_back(record);
         }
     } else {
         for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = ListView1->topLevelItem(i);
             if (!item->isSelected()) continue;
-            if (TFileObject* r = RecordOfItem(item)) FSelectedFiles.emplace_back(r->Name, r);
+            if (TFileObject* r = RecordOfItem(item)) records.push_back(r);
         }
     }
-    return static_cast<int32_t>(FSelectedFiles.size());
+    return records;
+}
+
+std::vector<std::string> Tfrv::SelectedNames() const {
+    std::vector<std::string> names;
+    for (const TFileObject* record : SelectedRecords()) names.push_back(record->Name);
+    return names;
 }
 
 std::vector<std::string> Tfrv::PrepareDragFiles() {
     std::vector<std::string> files;
-    int32_t collected = CollectSelectedFiles();
-    for (auto& [name, record] : FSelectedFiles) {
-        name = CurrentFolder() + name;
+    const std::vector<std::string> names = SelectedNames();
+    for (const std::string& name : names) {
+        const std::string path = CurrentFolder() + name;
         std::error_code ec;
-        if (name != CurrentFolder() + ".." && fs::is_regular_file(name, ec)) files.push_back(name);
+        if (name != ".." && fs::is_regular_file(path, ec)) files.push_back(path);
     }
-    if (static_cast<int32_t>(files.size()) < collected) {
+    if (files.size() < names.size()) {
         // Folders and vanished files are not dragged; the folder may have changed under us.
         // The tree and the second panel follow the file system by themselves.
         if (!RefreshFolderChanges(CurrentFolder())) LoadFolder(CurrentFolder());
@@ -315,7 +321,6 @@ void Tfrv::SelectFocusedOnly() {
         for (QTreeWidgetItem* item : ListView1->selectedItems())
             if (item != focus) item->setSelected(false);
     }
-    FSelectedFiles.clear();
     FDragStarted = false;
 }
 
@@ -359,9 +364,10 @@ bool Tfrv::SecondPanelMouseMove(QMouseEvent* event) {
 }
 
 void Tfrv::Openfilelocation1Click() {
-    if (!HasSelection() || CollectSelectedFiles() == 0) return;
+    const std::vector<std::string> names = SelectedNames();
+    if (!HasSelection() || names.empty()) return;
     // ".." stands for the parent folder, which is what the user is told about.
-    std::string path = NormalPath(CurrentFolder() + FSelectedFiles.front().first);
+    std::string path = NormalPath(CurrentFolder() + names.front());
     std::error_code ec;
     if (!fs::is_symlink(path, ec)) {
         const char* what = fs::is_directory(path, ec) ? "The folder " : "The file ";

@@ -291,9 +291,7 @@ TEST_F(FileCommandsTest, ANameThatIsNotUtf8CopiesAndRenamesUnchanged) {
     File(odd, "odd");
     Open();
     SelectNames({odd});
-    Frv->CollectSelectedFiles();
-    ASSERT_EQ(Frv->FSelectedFiles.size(), 1u);
-    ASSERT_EQ(Frv->FSelectedFiles[0].first, odd);
+    ASSERT_EQ(Frv->SelectedNames(), std::vector<std::string>{odd});
     AnswerDialog((Out.native() + "/*.*").c_str());
     Frv->btnCopyClick();
     EXPECT_EQ(Names(Out), std::vector<std::string>{odd});

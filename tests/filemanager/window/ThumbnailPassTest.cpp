@@ -478,9 +478,8 @@ TEST_F(ThumbnailPassTest, SelectionSurvivesSwitchingViews) {
     std::string second = Frv->ListView1->topLevelItem(4)->text(0).toStdString();
     Frv->findChild<QToolButton*>("tbLarge")->click();
     ASSERT_TRUE(Frv->ThumbViewShown());
-    Frv->CollectSelectedFiles();
-    std::set<std::string> names;
-    for (const auto& [name, record] : Frv->FSelectedFiles) names.insert(name);
+    const std::vector<std::string> selected = Frv->SelectedNames();
+    const std::set<std::string> names(selected.begin(), selected.end());
     EXPECT_EQ(names, (std::set<std::string>{"p2.png", second}));
     // A click in the grid selects that cell alone and makes its file current.
     int32_t cell = Record("p5.png")->CellIndex;
