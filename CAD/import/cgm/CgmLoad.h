@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CAD/import/cgm/CgmReader.h"
+#include "CAD/model/Converter.h"
 
 namespace platform {
 class TStream;
@@ -22,7 +23,6 @@ namespace ravlin {
 
 class TkwCADCurvePolygon;
 class TkwCADHatch;
-class TkwDXFConverter;
 class TkwDXFEntity;
 class TkwDXFInsert;
 class TkwDXFStyle;
@@ -152,7 +152,9 @@ private:
     double PatternScale() const;
     // A new entity the reader keeps until it is emitted or dropped.
     template <class T>
-    T* Make();
+    T* Make() {
+        return static_cast<T*>(FConverter.Keep(MakeEntity<T>()));
+    }
 
     // ----- handlers
     void DoBeginMetafile();

@@ -51,11 +51,6 @@ TFPoint Plus(const TFPoint& A, const TFPoint& B) {
 
 }  // namespace
 
-template <class T>
-T* TkwCGMLoader::Make() {
-    return static_cast<T*>(FConverter.Keep(MakeEntity<T>()));
-}
-
 void TkwCGMLoader::DoPolyline() {
     ReadPolyline(false);
 }
