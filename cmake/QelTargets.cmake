@@ -195,6 +195,13 @@ function(qel_test name)
     # Coverage feedback serves the fuzz targets; the tests' own code needs none.
     target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
+  if(QEL_SANITIZE)
+    # UBSan's checks of every pointer use and sum in the tests' own code cost a fifth of their
+    # compile at -O0 and judge only that code. The libraries under test keep every check; the
+    # tests keep ASan whole, and of UBSan the checks of what a library hands them: an object's
+    # dynamic type, enum and bool values.
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined -fsanitize=vptr,enum,bool)
+  endif()
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
