@@ -299,7 +299,10 @@ public:
     int32_t FBottomButtonCount = 8;
     QSize FLargeThumbSize{180, 113};
     QSize FSmallThumbSize{70, 52};
-    std::unique_ptr<tmru> FSelectMasks, FUnselectMasks;
+    // The stored masks of the + (select) and - (unselect) buttons; null once the window closed.
+    tmru* SelectionMasks(bool select) const {
+        return select ? FSelectMasks.get() : FUnselectMasks.get();
+    }
 
     std::string FCurrentFile;
     // The listing in which the list last showed the focused record's properties.
@@ -695,6 +698,7 @@ private:
     void ConnectFileCommands();
     void ConnectSelection();
     void SelectByMask(QAction* entry, bool select);
+    std::unique_ptr<tmru> FSelectMasks, FUnselectMasks;
     void AskSelectionMask(bool select);
     bool FileDropEvent(const QObject* viewport, QEvent* event);
     // A press-and-move of the left or right button alone far enough to start a drag.

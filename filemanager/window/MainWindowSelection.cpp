@@ -119,7 +119,7 @@ void Tfrv::ReverrSelection1Click() {
 }
 
 void Tfrv::SelectByMask(QAction* entry, bool select) {
-    tmru* list = select ? FSelectMasks.get() : FUnselectMasks.get();
+    tmru* list = SelectionMasks(select);
     if (list) list->CheckOnly(entry);
     const std::string masks = MaskTextOf(entry->text());
     SaveSelectionFlags();
@@ -165,7 +165,7 @@ void Tfrv::AskSelectionMask(bool select) {
                               "Enter <Selection name>| <wildcard> (e.g. Text| *.txt;*.doc))",
                               proposal, this))
         return;
-    tmru* list = select ? FSelectMasks.get() : FUnselectMasks.get();
+    tmru* list = SelectionMasks(select);
     if (!list) return;
     QAction* entry = list->AddMask(QString::fromStdString(proposal));
     SelectByMask(entry, select);

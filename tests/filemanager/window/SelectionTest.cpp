@@ -78,14 +78,14 @@ TEST_F(SelectionTest, SelectAllAndInvertLeaveFoldersAlone) {
 TEST_F(SelectionTest, SelectingByMaskAddsAndUnselectingRemovesOnlyMatches) {
     Open();
     SelectOnly({"c.txt"});
-    Frv->SelectitemClick(MaskEntry(*Frv->FSelectMasks, "Drawings | *.dwg"));
+    Frv->SelectitemClick(MaskEntry(*Frv->SelectionMasks(true), "Drawings | *.dwg"));
     // Any case matches; the folder and ".." never; what was selected stays.
     EXPECT_EQ(Selected(), (std::vector<std::string>{"a.dwg", "b.DWG", "c.txt"}));
-    EXPECT_TRUE(Frv->FSelectMasks->Menu()->actions()[1]->isChecked());
-    Frv->UnSelectitemClick(MaskEntry(*Frv->FUnselectMasks, "*.DWG;*.bak"));
+    EXPECT_TRUE(Frv->SelectionMasks(true)->Menu()->actions()[1]->isChecked());
+    Frv->UnSelectitemClick(MaskEntry(*Frv->SelectionMasks(false), "*.DWG;*.bak"));
     EXPECT_EQ(Selected(), std::vector<std::string>{"c.txt"});
     SelectOnly({});
-    Frv->SelectitemClick(Frv->FSelectMasks->Menu()->actions()[0]);  // "All | *.*"
+    Frv->SelectitemClick(Frv->SelectionMasks(true)->Menu()->actions()[0]);  // "All | *.*"
     EXPECT_EQ(Selected(), (std::vector<std::string>{"a.dwg", "b.DWG", "c.txt", "d.bak"}));
 }
 
@@ -103,7 +103,7 @@ TEST_F(SelectionTest, ANewMaskIsProposedFromTheSelectionStoredAndApplied) {
     EXPECT_EQ(asked[0].Text, "Enter <Selection name>| <wildcard> (e.g. Text| *.txt;*.doc))");
     EXPECT_EQ(asked[0].Value, "*.bak");
     EXPECT_EQ(Selected(), (std::vector<std::string>{"c.txt", "d.bak"}));
-    EXPECT_EQ(Frv->FSelectMasks->Menu()->actions()[1]->text(), "Texts| *.txt");
+    EXPECT_EQ(Frv->SelectionMasks(true)->Menu()->actions()[1]->text(), "Texts| *.txt");
     Frv->Addnew2Click();
     EXPECT_EQ(asked[1].Caption, "UnSelect files");
     EXPECT_EQ(Selected(), std::vector<std::string>{"d.bak"});
@@ -125,8 +125,8 @@ TEST_F(SelectionTest, ThePlusAndMinusButtonsAskForAMaskAndTheirArrowsOfferTheSto
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
         EXPECT_TRUE(button->isVisible()) << button->objectName().toStdString();
     }
-    EXPECT_EQ(plus->menu(), Frv->FSelectMasks->Menu());
-    EXPECT_EQ(minus->menu(), Frv->FUnselectMasks->Menu());
+    EXPECT_EQ(plus->menu(), Frv->SelectionMasks(true)->Menu());
+    EXPECT_EQ(minus->menu(), Frv->SelectionMasks(false)->Menu());
     // The face of the button, not its arrow.
     QTest::mouseClick(plus, Qt::LeftButton, Qt::NoModifier, QPoint(4, plus->height() / 2));
     EXPECT_EQ(asked, std::vector<std::string>{"Select files"});
