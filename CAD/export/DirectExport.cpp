@@ -4,15 +4,19 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <unordered_set>
 
 #include "CAD/base/Boxes.h"
 #include "CAD/base/TextUtils.h"
+#include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ConverterOwner.h"
 #include "CAD/model/DimensionStyle.h"
+#include "CAD/model/Inserts.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/LinePattern.h"
+#include "CAD/model/MText.h"
 #include "CAD/model/ModelPicture.h"
 #include "CAD/model/Ole2Frame.h"
 #include "CAD/model/Viewport.h"
@@ -247,6 +251,39 @@ void TkwCADDirectExport::GetLineTypePatternText(const TkwDXFEntity* ALineType, d
         ALength += std::fabs(dash);
         APattern += dash > 0 ? '_' : (dash < 0 ? ' ' : '.');
     }
+}
+
+std::string TkwCADDirectExport::GetAttribText(const TkwDXFEntity* AEntity) {
+    switch (AEntity ? AEntity->EntType() : ceEntity) {
+        case ceText:
+            return static_cast<const TkwDXFText*>(AEntity)->Text();
+        case ceMText:
+            return static_cast<const TkwDXFMText*>(AEntity)->Text();
+        case ceAttdef:
+        case ceAttrib:
+            return static_cast<const TkwDXFAttdef*>(AEntity)->Value();
+        default:
+            return {};
+    }
+}
+
+int32_t TkwCADDirectExport::CountClipInserts() const {
+    const TkwDXFConverter* converter = GetConverter();
+    if (!converter) return 0;
+    // The model's entities are reached both as a block and as the ENTITIES section: a set, so
+    // a reference is counted once.
+    std::unordered_set<const TkwDXFEntity*> clipped;
+    auto collect = [&clipped](const TkwDXFEntity* AList) {
+        for (int32_t i = 0; AList && i < AList->Count(); ++i) {
+            const TkwDXFEntity* entity = AList->GetEntity(i);
+            if (entity && entity->EntType() == ceInsert &&
+                static_cast<const TkwDXFInsert*>(entity)->FindInsertClip())
+                clipped.insert(entity);
+        }
+    };
+    for (int32_t i = 0; i < converter->GetCount(csBlocks); ++i) collect(converter->GetBlock(i));
+    collect(converter->GetSection(csEntities));
+    return static_cast<int32_t>(clipped.size());
 }
 
 TkwImageExportMode TkwCADDirectExport::GetImageExportMode(const TkwDXFImageEnt* AImage) const {

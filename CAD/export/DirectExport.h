@@ -166,6 +166,12 @@ protected:
     // The summed dash lengths, and one character an element: "_" a dash, " " a gap, "." a dot.
     static void GetLineTypePatternText(const TkwDXFEntity* ALineType, double& ALength,
                                        std::string& APattern);
+    // What a text-like entity says: the text of a TEXT or MTEXT, the value of an attribute or
+    // its definition; '' for anything else.
+    static std::string GetAttribText(const TkwDXFEntity* AEntity);
+    // How many block references are spatially clipped (ACAD_FILTER / SPATIAL in their
+    // extension dictionary); the writers declare the filter class only when there are some.
+    virtual int32_t CountClipInserts() const;
     TkwImageExportMode GetImageExportMode(const TkwDXFImageEnt* AImage) const;
     // The image's pixel vectors and size, scaled to the definition made for it when it has one.
     void GetImageVectors(const TkwDXFImageEnt* AImage, TFPoint& AU, TFPoint& ASize,

@@ -321,21 +321,6 @@ bool TkwCADtoDWG::HasTableStyles() const {
     return converter && converter->GetCount(csTableStyles) > 0;
 }
 
-int32_t TkwCADtoDWG::CountClipInserts() const {
-    const TkwDXFConverter* converter = GetConverter();
-    if (!converter) return 0;
-    int32_t count = 0;
-    auto countIn = [&count](const TkwDXFEntity* AList) {
-        for (int32_t i = 0; AList && i < AList->Count(); ++i)
-            if (const auto* insert = dynamic_cast<const TkwDXFInsert*>(AList->GetEntity(i));
-                insert && insert->FindInsertClip())
-                ++count;
-    };
-    for (int32_t i = 0; i < converter->GetCount(csBlocks); ++i) countIn(converter->GetBlock(i));
-    countIn(converter->GetSection(csEntities));
-    return count;
-}
-
 void TkwCADtoDWG::WriteClassesSection(uint32_t APadding) {
     FClasses.clear();
     const bool r2004 = Version() == acR2004;

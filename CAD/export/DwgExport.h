@@ -87,9 +87,8 @@ protected:
     // The preview as a BMP file of 180 x 85 pixels, 8 bits a pixel.
     virtual std::vector<uint8_t> PreviewBitmap();
 
-    // Whether the drawing has table styles, and how many block references are clipped.
+    // Whether the drawing has table styles.
     virtual bool HasTableStyles() const;
-    virtual int32_t CountClipInserts() const;
 
     // ----- section buffers
     // Appends the whole bytes of the stream between the sentinels (each optional).

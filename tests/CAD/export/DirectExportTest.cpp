@@ -7,13 +7,20 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/DimensionStyle.h"
+#include "CAD/model/MText.h"
 #include "CAD/model/Ole2Frame.h"
 #include "CAD/model/RasterImages.h"
+#include "CAD/model/Shape.h"
+#include "CAD/model/SpatialFilters.h"
+#include "CAD/model/Table.h"
+#include "CAD/model/Text.h"
 #include "CAD/render/GraphicPicture.h"
 #include "platform/core/CompoundFile.h"
 #include "platform/graphics/RasterSizes.h"
@@ -29,6 +36,7 @@ namespace {
 class TRecordingWriter : public TkwCADDirectExport {
 public:
     using TkwCADDirectExport::ConvertImageToOleFrames;
+    using TkwCADDirectExport::CountClipInserts;
     using TkwCADDirectExport::CreateActiveViewport;
     using TkwCADDirectExport::CreateActiveVport;
     using TkwCADDirectExport::CreateExportDimStyle;
@@ -38,6 +46,7 @@ public:
     using TkwCADDirectExport::ExportImageToFile;
     using TkwCADDirectExport::FillOleHeader;
     using TkwCADDirectExport::ForEachBlock;
+    using TkwCADDirectExport::GetAttribText;
     using TkwCADDirectExport::GetExportBlockName;
     using TkwCADDirectExport::GetImageExportMode;
     using TkwCADDirectExport::GetLineTypePatternText;
@@ -182,6 +191,94 @@ TEST_F(DirectExportTest, BlocksAreVisitedWithoutSpacesAndRedlineAndUnnamedOnesGe
     seen.clear();
     writer.ForEachBlock(visit);
     EXPECT_EQ(seen[2], "1");
+}
+
+TEST_F(DirectExportTest, TheTextOfTextsAndTheValueOfAttributesAreWritten) {
+    auto text = MakeEntity<TkwDXFText>();
+    text->SetText("Hall ^ 1");
+    auto mtext = MakeEntity<TkwDXFMText>();
+    mtext->SetText("A\\PB\tC");
+    auto attdef = MakeEntity<TkwDXFAttdef>();
+    attdef->SetText("prompt text");
+    attdef->SetTag("ROOM");
+    attdef->SetValue("101");
+    auto attrib = MakeEntity<TkwDXFAttrib>();
+    attrib->SetTag("ROOM");
+    attrib->SetValue("Kitchen");
+    auto emptyAttrib = MakeEntity<TkwDXFAttrib>();
+    emptyAttrib->SetText("not the value");
+    // A shape derives from the text but has no text of its own to write.
+    auto shape = MakeEntity<TkwDXFShape>();
+    shape->SetText("BOX");
+    auto line = MakeEntity<TkwDXFLine>();
+    const struct {
+        const char* what;
+        const TkwDXFEntity* entity;
+        const char* expected;
+    } cases[] = {{"TEXT", text.get(), "Hall ^ 1"},
+                 {"MTEXT", mtext.get(), "A\\PB\tC"},
+                 {"ATTDEF", attdef.get(), "101"},
+                 {"ATTRIB", attrib.get(), "Kitchen"},
+                 {"ATTRIB without value", emptyAttrib.get(), ""},
+                 {"SHAPE", shape.get(), ""},
+                 {"LINE", line.get(), ""},
+                 {"nothing", nullptr, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TRecordingWriter::GetAttribText(c.entity), c.expected) << c.what;
+}
+
+TEST_F(DirectExportTest, OnlySpatiallyClippedBlockReferencesAreCounted) {
+    TkwDXFEntity* door = conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", "DOOR");
+    ASSERT_NE(door, nullptr);
+    uint64_t handle = 0x7000;
+    // The extension dictionary of the entity, with ACAD_FILTER and, when asked, SPATIAL in it.
+    auto keepFilter = [&](TkwDXFEntity& AOwner, bool ASpatial) {
+        auto filters = MakeEntity<TkwDXFDictionary>();
+        filters->SetName("ACAD_FILTER");
+        if (ASpatial) {
+            auto spatial = MakeEntity<TkwCADSpatialFilter>();
+            spatial->SetName("SPATIAL");
+            AddOwnedEntity(filters.get(), std::move(spatial));
+        }
+        auto dictionary = MakeEntity<TkwDXFDictionary>();
+        AddOwnedEntity(dictionary.get(), std::move(filters));
+        conv->SetDictionary(AOwner.Handle(), conv->Keep(std::move(dictionary)));
+    };
+    enum TFilter { fNone, fSpatial, fNoSpatial };
+    auto addTo = [&](TkwDXFEntity* AOwner, TkwOwned<TkwDXFEntity> AEntity, TFilter AFilter) {
+        AEntity->SetHandle(handle++);
+        AEntity->AttachConverter(conv);
+        TkwDXFEntity* raw = AEntity.get();
+        ASSERT_GE(AddOwnedEntity(AOwner, std::move(AEntity)), 0);
+        if (AFilter != fNone) keepFilter(*raw, AFilter == fSpatial);
+    };
+    auto insert = [&] {
+        auto e = MakeEntity<TkwDXFInsert>();
+        e->SetBlock(door);
+        return TkwOwned<TkwDXFEntity>(std::move(e));
+    };
+    // Each step adds to the same drawing; the count is the drawing's after the step.
+    const struct {
+        const char* what;
+        std::function<void()> add;
+        int32_t expected;
+    } steps[] = {
+        {"a plain reference in the model", [&] { addTo(model, insert(), fNone); }, 0},
+        {"a clipped reference in the model", [&] { addTo(model, insert(), fSpatial); }, 1},
+        {"a clipped reference inside a block", [&] { addTo(door, insert(), fSpatial); }, 2},
+        {"a clipped reference on a sheet", [&] { addTo(sheet, insert(), fSpatial); }, 3},
+        {"ACAD_FILTER without SPATIAL", [&] { addTo(model, insert(), fNoSpatial); }, 3},
+        {"an MTEXT with a spatial filter",
+         [&] { addTo(model, MakeEntity<TkwDXFMText>(), fSpatial); }, 3},
+        {"a line with a spatial filter", [&] { addTo(model, MakeEntity<TkwDXFLine>(), fSpatial); },
+         3},
+    };
+    TRecordingWriter writer(image.get());
+    EXPECT_EQ(writer.CountClipInserts(), 0) << "an empty drawing";
+    for (const auto& step : steps) {
+        step.add();
+        EXPECT_EQ(writer.CountClipInserts(), step.expected) << step.what;
+    }
 }
 
 TEST_F(DirectExportTest, NamesFollowTheVersion) {
