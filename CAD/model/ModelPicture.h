@@ -31,6 +31,8 @@ public:
     // The colour the file marks transparent (a PNG's), when it names one.
     virtual bool FileTransparentColor(uint32_t& /*AColor*/) const { return false; }
     virtual std::unique_ptr<TkwModelPicture> Clone() const = 0;
+    // The picture as a bitmap: a copy of one that is a bitmap already.
+    virtual std::unique_ptr<TkwModelPicture> AsBitmap() const { return Clone(); }
     // Quarter turns counter-clockwise; a vector picture becomes a raster first.
     virtual void RotateQuarterTurns(int32_t ATurns) = 0;
     // A copy for drawing large pictures: each side divided by the factor, or, with factor 0,
@@ -84,6 +86,11 @@ struct TkwPictureServices {
     // A raster picture of a bitmap block (its 40-byte header, colours and rows, bottom-up)
     // in its own pixel format; null when it cannot be made.
     std::function<std::unique_ptr<TkwModelPicture>(std::span<const uint8_t> ADib)> FromDib;
+    // The bytes of a picture file of the kind the extension names ("png", "jpg", ...), decoded
+    // in memory through the picture formats; null when they cannot be read. Never raises.
+    std::function<std::unique_ptr<TkwModelPicture>(std::string_view AExtension,
+                                                   std::span<const uint8_t> ABytes)>
+        FromEncoded;
     // The entity alone drawn as the viewer draws it, its box stretched over a white bitmap of
     // the size: the pixels as 0xRRGGBB, rows top down; empty when it cannot be drawn.
     std::function<std::vector<uint32_t>(TkwDXFEntity& AEntity, int32_t AWidth, int32_t AHeight)>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -70,6 +71,9 @@ void TkwSVGImage::LoadFromStream(platform::TStream& Stream) {
     } end{*conv};
     conv->SetLoading(true);
     conv->ResetStopped();
+    conv->SetDocumentFolder(FileName().empty()
+                                ? std::string()
+                                : std::filesystem::path(FileName()).parent_path().string());
     if (TkwDXFEntity* model = GetLayout(0)) SetCurrentLayout(model);
     const int64_t start = Stream.Position();
     if (Stream.Size() - start <= 0) {

@@ -1,6 +1,7 @@
 #include "CAD/render/GraphicPicture.h"
 
 #include <filesystem>
+#include <typeinfo>
 #include <vector>
 
 #include "CAD/model/Converter.h"
@@ -72,6 +73,15 @@ std::unique_ptr<TkwModelPicture> TkwGraphicPicture::Clone() const {
     std::unique_ptr<platform::TGraphic> copy = platform::CloneGraphic(Graphic());
     if (!copy) return nullptr;
     return std::make_unique<TkwGraphicPicture>(std::move(copy));
+}
+
+std::unique_ptr<TkwModelPicture> TkwGraphicPicture::AsBitmap() const {
+    // The engine's own bitmap already; a decoded file (a PNG, a JPEG...) becomes one.
+    if (Empty() || (FGraphic ? typeid(*FGraphic) == typeid(platform::TkwBitmap) : true))
+        return Clone();
+    std::unique_ptr<platform::TkwBitmap> bitmap = platform::CreateBitmapFromGraphic(Graphic());
+    if (!bitmap) return nullptr;
+    return std::make_unique<TkwGraphicPicture>(std::move(bitmap));
 }
 
 int32_t TkwGraphicPicture::TileCount() const {
@@ -272,6 +282,18 @@ std::unique_ptr<TkwModelPicture> PictureFromDib(std::span<const uint8_t> ADib) {
     return std::make_unique<TkwGraphicPicture>(std::move(bitmap));
 }
 
+std::unique_ptr<TkwModelPicture> PictureFromEncoded(std::string_view AExtension,
+                                                    std::span<const uint8_t> ABytes) {
+    try {
+        std::unique_ptr<platform::TGraphic> graphic =
+            platform::LoadGraphicFromMemory(ABytes, std::string(AExtension));
+        if (!graphic || graphic->Empty()) return nullptr;
+        return std::make_unique<TkwGraphicPicture>(std::move(graphic));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 std::vector<uint32_t> RenderToPixels(TkwDXFEntity& AEntity, int32_t AWidth, int32_t AHeight) {
     if (AWidth <= 0 || AHeight <= 0) return {};
     TkwLentDrawing drawing;
@@ -296,6 +318,7 @@ void InstallPictureServices() {
     if (!services.ExportFill) services.ExportFill = ExportFill;
     if (!services.FromPixels) services.FromPixels = PictureFromPixels;
     if (!services.FromDib) services.FromDib = PictureFromDib;
+    if (!services.FromEncoded) services.FromEncoded = PictureFromEncoded;
     if (!services.RenderToPixels) services.RenderToPixels = RenderToPixels;
 }
 

@@ -50,8 +50,16 @@ const TkwCADStyleFill* TkwSVGConverter::PaintServer(std::string_view id) const {
     return it == FGradientStyles.end() ? nullptr : it->second.get();
 }
 
-void TkwSVGConverter::AddPaintServer(std::string_view id, std::unique_ptr<TkwCADStyleFill> fill) {
-    FGradientStyles.try_emplace(std::string(id), std::move(fill));
+TkwCADStyleFill* TkwSVGConverter::AddPaintServer(std::string_view id,
+                                                 std::unique_ptr<TkwCADStyleFill> fill) {
+    auto [it, added] = FGradientStyles.try_emplace(std::string(id), nullptr);
+    if (!it->second) it->second = std::move(fill);
+    return it->second.get();
+}
+
+void TkwSVGConverter::BeforeDestroy() {
+    FGradientStyles.clear();
+    TkwDXFConverter::BeforeDestroy();
 }
 
 TkwSVGGroup* CreateDefinitionGroup(TkwSVGConverter& converter) {

@@ -35,10 +35,18 @@ public:
     void AddClipOutlines(std::string_view id, TkwSvgOutlines outlines);
 
     // Paint servers (gradients and patterns) by id, letter case ignored; the first of an id
-    // stays. A server may be named before its fill is known (null).
+    // stays. A server may be named before its fill is known (null), and is filled in later.
     bool HasPaintServer(std::string_view id) const;
     const TkwCADStyleFill* PaintServer(std::string_view id) const;
-    void AddPaintServer(std::string_view id, std::unique_ptr<TkwCADStyleFill> fill);
+    // The fill the id holds from now on: the one given, or the one it held before.
+    TkwCADStyleFill* AddPaintServer(std::string_view id, std::unique_ptr<TkwCADStyleFill> fill);
+    // A pattern's elements need the database until they are gone.
+    void BeforeDestroy() override;
+
+    // The folder of the document's file: images the document names as files are read from it
+    // and below it only. Empty for a document that came from no file.
+    const std::string& DocumentFolder() const { return FDocumentFolder; }
+    void SetDocumentFolder(std::string_view folder) { FDocumentFolder = folder; }
 
     // The progress message of the load ("Loading file...", "Loading entities...").
     std::string FMsg;
@@ -52,6 +60,7 @@ private:
     std::multimap<std::string, TkwSvgOutlines, NoCaseLess> FClipPolyPolylines;
     std::map<std::string, std::unique_ptr<TkwCADStyleFill>, NoCaseLess> FGradientStyles;
     std::atomic<bool> FStopped = false;
+    std::string FDocumentFolder;
 };
 
 // The hidden definitions group "*DEFS" of a reader: its block "*DEFS" is held by the group, and

@@ -324,8 +324,7 @@ void TsvgNode::ApplyFill(TkwSVGContainer& entity, std::string_view value) {
     const std::string id = ParseUrlRef(value);
     if (id.empty()) {
         fill.Color = ParseColorValue(value);
-    } else if (const TkwCADStyleFill* server =
-                   FReader ? FReader->Conv().PaintServer(id) : nullptr) {
+    } else if (const TkwCADStyleFill* server = FReader ? FReader->GetPaintServer(id) : nullptr) {
         fill.IsStyle = true;
         fill.Style = server;
     }

@@ -8,6 +8,7 @@
 #include "CAD/base/Unzip.h"
 #include "CAD/import/svg/SvgConverter.h"
 #include "CAD/import/svg/SvgGroups.h"
+#include "CAD/import/svg/SvgPaintNodes.h"
 #include "CAD/import/svg/SvgRoutines.h"
 #include "CAD/import/svg/SvgShapeNodes.h"
 #include "CAD/import/svg/SvgStructureNodes.h"
@@ -43,6 +44,10 @@ const std::pair<const char*, TkwNodeFactory>* NodeClassTable(size_t& count) {
         {"polyline", NodeOf<TsvgNode_POLYLINE>()},
         {"polygon", NodeOf<TsvgNode_POLYGON>()},
         {"path", NodeOf<TsvgNode_PATH>()},
+        {"image", NodeOf<TsvgNode_IMAGE>()},
+        {"lineargradient", NodeOf<TsvgNode_LGRADIENT>()},
+        {"radialgradient", NodeOf<TsvgNode_RGRADIENT>()},
+        {"pattern", NodeOf<TsvgNode_PATTERN>()},
         {"text", NodeOf<TsvgNode_TEXT>()},
         {"tspan", NodeOf<TsvgNode_TSPAN>()},
         {"tref", NodeOf<TsvgNode_TREF>()},
@@ -341,6 +346,42 @@ void TsvgReader::ResolvePendingLinks() {
 
 // ---------------------------------------------------------------------------------------------
 // Serving the nodes
+
+void TsvgReader::RegisterImage(TkwSVGContainer* entity) {
+    auto* image = dynamic_cast<TkwSVGImageEnt*>(entity);
+    if (!image) return;
+    if (FImagesConverted) return image->ConvertToBitmap();
+    FImages.push_back(FConv.RefOf(image));
+    if (FImages.size() < kMaxImages) return;
+    // Images made inside clip paths may be gone again.
+    for (const TkwStoreRef ref : FImages)
+        if (auto* listed = dynamic_cast<TkwSVGImageEnt*>(FConv.Resolve(ref))) {
+            listed->ConvertToBitmap();
+            FConv.Loads(listed);
+        }
+    FImages.clear();
+    FImagesConverted = true;
+}
+
+TkwCADStyleFill* TsvgReader::RegisterPaintServer(std::string_view id,
+                                                 std::unique_ptr<TkwCADStyleFill> fill) {
+    return FConv.AddPaintServer(id, std::move(fill));
+}
+
+const TkwCADStyleFill* TsvgReader::GetPaintServer(std::string_view id) {
+    if (FConv.HasPaintServer(id)) return FConv.PaintServer(id);
+    auto* node = dynamic_cast<TsvgNode*>(FindNodeByID(id));
+    const TkwSVGNodeID kind = node ? node->SVGNodeID() : niDefault;
+    if (kind != niLGRADIENT && kind != niRGRADIENT) {
+        RegisterPaintServer(id, nullptr);
+        return nullptr;
+    }
+    if (FPaintNesting >= kMaxNesting) return nullptr;
+    Nest nest(FPaintNesting);
+    node->SetReader(this);
+    node->CreateEntity(nullptr);
+    return FConv.PaintServer(id);
+}
 
 TkwNodeSample* TsvgReader::FindNodeByID(std::string_view id) const {
     return FParser ? TkwParser::FindNode(id, &FParser->ROOT()) : nullptr;

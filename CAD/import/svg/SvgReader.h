@@ -3,6 +3,7 @@
 // turns them into elements of the SVG drawing model inside a TkwSVGConverter. It also serves
 // the nodes: the style sheet, the units of lengths, reference look-up and progress.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@ class TStream;
 
 namespace ravlin {
 
+class TkwCADStyleFill;
 class TkwDXFBlock;
 class TkwDXFEntity;
 class TkwSVGContainer;
@@ -91,6 +93,19 @@ public:
     // An element's character data, then that of each child in order.
     std::string CollectNodeText(TkwNodeSample& node) const;
 
+    // An image element made: from the kMaxImages-th image of a document on, every picture is
+    // turned into a bitmap, the ones registered before too.
+    static constexpr size_t kMaxImages = 1024;
+    void RegisterImage(TkwSVGContainer* entity);
+
+    // ----- paint servers
+    // Registers the fill under the id unless the id holds one already; answers the one held.
+    TkwCADStyleFill* RegisterPaintServer(std::string_view id,
+                                         std::unique_ptr<TkwCADStyleFill> fill);
+    // The paint server of the id, null when there is none. A gradient of the document not
+    // converted yet is read now; anything else not registered yet stays without one.
+    const TkwCADStyleFill* GetPaintServer(std::string_view id);
+
     // ----- the style sheet: one line "key=declarations" a rule, sorted, no line twice
     // The declarations of the first rule of the key in sorted order; false when none has it.
     bool FindStyleRule(std::string_view key, std::string& declarations) const;
@@ -132,6 +147,11 @@ private:
     TkwSVGConverter& FConv;
     TkwSVGGroup* FDefs = nullptr;
     TkwParser* FParser = nullptr;
+    // The images whose pictures keep their formats so far; unused once the limit was reached.
+    std::vector<TkwStoreRef> FImages;
+    bool FImagesConverted = false;
+    // Gradients read ahead of their place, each for a reference of the one before.
+    int32_t FPaintNesting = 0;
     std::set<std::string> FStyles;
     std::optional<TF2DPoint> FSVGSize;
     std::vector<std::pair<TkwNodeSample*, TkwTagID>> FBufferList;

@@ -1,10 +1,18 @@
 #include "CAD/import/svg/SvgShapeNodes.h"
 
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "CAD/base/TextUtils.h"
 #include "CAD/base/XmlValues.h"
 #include "CAD/import/svg/SvgConverter.h"
 #include "CAD/import/svg/SvgReader.h"
 #include "CAD/import/svg/SvgRoutines.h"
 #include "CAD/import/svg/SvgShapes.h"
+#include "CAD/model/ImageFiles.h"
+#include "CAD/model/ModelPicture.h"
+#include "platform/core/Streams.h"
 
 namespace ravlin {
 
@@ -26,7 +34,116 @@ TkwSVGContainer* Built(TsvgNode& node, T* shape) {
     return shape;
 }
 
+// Image files larger than this are not read.
+constexpr uintmax_t kMaxImageFileSize = uintmax_t(64) << 20;
+
+struct TImageType {
+    std::string_view Mime, Extension;
+};
+constexpr TImageType kImageTypes[] = {
+    {"image/png", "png"},   {"image/jpeg", "jpg"},     {"image/jpg", "jpg"}, {"image/pjpeg", "jpg"},
+    {"image/bmp", "bmp"},   {"image/x-ms-bmp", "bmp"}, {"image/gif", "gif"}, {"image/tiff", "tif"},
+    {"image/webp", "webp"}, {"image/svg+xml", "svg"},
+};
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string PercentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int hi = text[i] == '%' && i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int lo = hi >= 0 ? HexDigit(text[i + 2]) : -1;
+        if (lo < 0) {
+            out += text[i];
+            continue;
+        }
+        out += char(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+std::unique_ptr<TkwModelPicture> DecodePicture(std::string_view extension, std::string_view bytes) {
+    const auto& decode = PictureServices().FromEncoded;
+    if (extension.empty() || bytes.empty() || !decode) return nullptr;
+    return decode(extension,
+                  std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// "data:[type][;parameters][;base64],data"
+std::unique_ptr<TkwModelPicture> DataUriPicture(std::string_view uri) {
+    uri.remove_prefix(5);
+    const size_t comma = uri.find(',');
+    if (comma == std::string_view::npos) return nullptr;
+    const std::string head = LowerCaseAscii(uri.substr(0, comma));
+    const std::string_view data = uri.substr(comma + 1);
+    const std::string_view type = TrimXml(std::string_view(head).substr(0, head.find(';')));
+    const bool base64 = head.find(";base64") != std::string::npos;
+    return DecodePicture(SvgImageExtension(type),
+                         base64 ? DecodeBase64(data) : PercentDecode(data));
+}
+
+bool IsInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
+        if (p == path.end() || *p != *f) return false;
+    return true;
+}
+
 }  // namespace
+
+std::string_view SvgImageExtension(std::string_view mimeType) {
+    for (const TImageType& t : kImageTypes)
+        if (SameTextAscii(t.Mime, mimeType)) return t.Extension;
+    return {};
+}
+
+std::string ResolveSvgImageFile(std::string_view href, std::string_view folder) {
+    namespace fs = std::filesystem;
+    std::string name(TrimXml(href));
+    if (name.empty() || folder.empty() || IsWebAddress(name)) return {};
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    // A scheme ("file:", "http:") or a drive ("C:") before the first folder separator.
+    const size_t colon = name.find(':');
+    if (colon != std::string::npos && colon < name.find('/')) return {};
+    if (name.front() == '/') return {};
+    const fs::path relative = fs::path(name).lexically_normal();
+    if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") return {};
+    std::error_code ec;
+    const fs::path base = fs::canonical(fs::path(folder), ec);
+    if (ec) return {};
+    // Links are followed before the check, so none leads out of the folder.
+    const fs::path file = fs::canonical(base / relative, ec);
+    if (ec || !IsInside(file, base) || !fs::is_regular_file(file, ec)) return {};
+    return file.string();
+}
+
+std::unique_ptr<TkwModelPicture> LoadSvgImagePicture(std::string_view href,
+                                                     std::string_view folder) {
+    href = TrimXml(href);
+    if (href.size() >= 5 && SameTextAscii(href.substr(0, 5), "data:")) return DataUriPicture(href);
+    const std::string file = ResolveSvgImageFile(href, folder);
+    if (file.empty()) return nullptr;
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxImageFileSize) return nullptr;
+    try {
+        const std::vector<uint8_t> bytes = platform::ReadFileBytes(file);
+        std::string extension = std::filesystem::path(file).extension().string();
+        if (!extension.empty()) extension.erase(0, 1);
+        return DecodePicture(LowerCaseAscii(extension),
+                             {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
 
 void ParsePointsList(TkwSVGPoly& entity, std::string_view text) {
     std::string number;
@@ -227,6 +344,35 @@ void TsvgNode_PATH::Assign(const TkwNodeSample& source) {
         FPathData = s->FPathData;
         FPathLength = s->FPathLength;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// image
+
+std::unique_ptr<TkwNodeSample> TsvgNode_IMAGE::NewInstance() const {
+    return std::make_unique<TsvgNode_IMAGE>();
+}
+
+TkwSVGContainer* TsvgNode_IMAGE::CreateEntity(TkwSVGContainer* owner) {
+    FHRef.clear();
+    auto* image = MakeShape<TkwSVGImageEnt>(*this, owner);
+    if (!image) return nullptr;
+    TsvgReader& reader = *Reader();
+    if (FHRef.empty()) {
+        reader.RemoveEntity(image);
+        return nullptr;
+    }
+    image->SetImage(LoadSvgImagePicture(FHRef, reader.Conv().DocumentFolder()));
+    reader.RegisterImage(image);
+    return Built(*this, image);
+}
+
+void TsvgNode_IMAGE::ApplyElementAttribute(TkwSVGContainer& entity, TkwTagID tag,
+                                           TkwNodeSample& attribute) {
+    if (tag == idHref)
+        FHRef = attribute.ValueAsStr();
+    else
+        TsvgNode_RECT::ApplyElementAttribute(entity, tag, attribute);
 }
 
 }  // namespace ravlin

@@ -1,7 +1,8 @@
 #pragma once
 // The node classes of the SVG elements that draw shapes: circle, ellipse, line, rect, polyline,
-// polygon and path. Each makes its shape element of the model from the element's
+// polygon, path and image. Each makes its shape element of the model from the element's
 // attributes; the element builds its geometry when it is loaded.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 
 namespace ravlin {
 
+class TkwModelPicture;
 class TkwSVGPoly;
 
 class TsvgNode_CIRCLE : public TsvgNode {
@@ -77,6 +79,32 @@ private:
     std::string FPathData;
     double FPathLength = 0;
 };
+
+// A picture from a data: address, decoded in memory by its type, or from a file in the
+// document's folder or below it; anything else leaves the element without a picture.
+class TsvgNode_IMAGE : public TsvgNode_RECT {
+public:
+    std::unique_ptr<TkwNodeSample> NewInstance() const override;
+    TkwSVGNodeID SVGNodeID() const override { return niIMAGE; }
+    // Nothing without a reference.
+    TkwSVGContainer* CreateEntity(TkwSVGContainer* owner) override;
+    void ApplyElementAttribute(TkwSVGContainer& entity, TkwTagID tag,
+                               TkwNodeSample& attribute) override;
+
+private:
+    std::string FHRef;
+};
+
+// The extension of the picture files of an image type ("image/png" gives "png"); empty for a
+// type no picture format reads.
+std::string_view SvgImageExtension(std::string_view mimeType);
+// The file a relative reference names inside the folder; empty for a web address, a scheme, an
+// absolute path, one that leaves the folder (also through a link) or no regular file.
+std::string ResolveSvgImageFile(std::string_view href, std::string_view folder);
+// The picture of a data: address or of a file the reference names in the folder; null when
+// there is none or it cannot be read.
+std::unique_ptr<TkwModelPicture> LoadSvgImagePicture(std::string_view href,
+                                                     std::string_view folder);
 
 // The number pairs of a points attribute; an X left without its Y is dropped.
 void ParsePointsList(TkwSVGPoly& entity, std::string_view text);

@@ -215,6 +215,14 @@ void TkwSVGImageEnt::SetImage(const TkwModelPicture* picture) {
     FPicture = picture ? picture->Clone() : nullptr;
 }
 
+void TkwSVGImageEnt::SetImage(std::unique_ptr<TkwModelPicture> picture) {
+    FPicture = std::move(picture);
+}
+
+void TkwSVGImageEnt::ConvertToBitmap() {
+    if (FPicture) FPicture = FPicture->AsBitmap();
+}
+
 void TkwSVGImageEnt::BuildEntities() {
     if (!FPicture) return TkwSVGRect::BuildEntities();
     auto image = MakeEntity<TkwDXFImageEnt>();

@@ -158,6 +158,10 @@ public:
     const TkwModelPicture* Img() const { return FPicture.get(); }
     // A copy of the picture; null removes it.
     void SetImage(const TkwModelPicture* picture);
+    // Takes the picture itself.
+    void SetImage(std::unique_ptr<TkwModelPicture> picture);
+    // The picture turns into a bitmap, whatever format it came in.
+    void ConvertToBitmap();
 
 private:
     std::unique_ptr<TkwModelPicture> FPicture;

@@ -12,11 +12,17 @@ namespace ravlin {
 
 namespace {
 
-// The root of the inheritance chain states every property.
+// The outermost svg flips Y and states every property.
 void SetDocumentDefaults(TkwSVGContainer& e) {
     TFMatrix flip = IdentityMatrix();
     flip.EY = {0, -1, 0};
     e.SetTransformMatrix(flip);
+    SetSvgDefaults(e);
+}
+
+}  // namespace
+
+void SetSvgDefaults(TkwSVGContainer& e) {
     e.SetFillColor(MakeFillColor(0));
     e.SetFillRule(0);
     e.SetFillOpacity(1);
@@ -40,6 +46,8 @@ void SetDocumentDefaults(TkwSVGContainer& e) {
     e.SetEntVis(0);
     e.SetOpacity(1);
 }
+
+namespace {
 
 bool GivesClipOutline(TsvgEntity type) {
     return type == svgCircle || type == svgEllipse || type == svgPolyline || type == svgRect ||

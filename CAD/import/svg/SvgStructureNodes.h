@@ -12,6 +12,9 @@ namespace ravlin {
 
 class TkwSVGGroup;
 
+// Every property stated with its initial value, as at the root of an inheritance chain.
+void SetSvgDefaults(TkwSVGContainer& e);
+
 class TsvgNode_A : public TsvgNode {
 public:
     std::unique_ptr<TkwNodeSample> NewInstance() const override;

@@ -1,21 +1,28 @@
 // The image of SVG documents: its picture formats, packed documents told by their signature,
-// empty and unreadable streams, the colours black and white strokes draw in, and documents
-// drawn against reference pictures.
+// empty and unreadable streams, the colours black and white strokes draw in, the pictures of
+// image elements, and documents drawn against reference pictures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "CAD/import/svg/SvgConverter.h"
 #include "CAD/import/svg/SvgGroups.h"
+#include "CAD/import/svg/SvgShapes.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Lines.h"
 #include "CAD/pictures/SvgImage.h"
+#include "CAD/render/GraphicPicture.h"
 #include "CAD/render/StretchToBitmap.h"
 #include "platform/core/Streams.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PictureFormats.h"
+#include "platform/graphics/RasterPictures.h"
 #include "tests/CAD/import/hpgl/PlotFiles.h"
 #include "tests/support/Golden.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestFonts.h"
 
 using namespace ravlin;
@@ -160,6 +167,204 @@ constexpr std::string_view kTextsDocument = R"X(<?xml version="1.0"?>
 TEST_F(SvgImages, TextsOfADocumentDraw) {
     qeltest::PinTestFonts();
     qeltest::ExpectMatchesReference(DrawDocument(kTextsDocument), "svg-doc-texts");
+}
+
+// The bytes of a small picture file of the kind the extension names, as the graphics layer
+// writes it.
+std::string PictureFileBytes(const std::string& ext, platform::TColor colour) {
+    qeltest::TempFolder folder("qel-svg-picture");
+    platform::Bitmap b(4, 3, platform::pf24bit);
+    b.Fill(colour);
+    const std::filesystem::path file = folder.Path() / ("p." + ext);
+    EXPECT_TRUE(b.SaveToFile(file.string())) << ext;
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(file);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::string Base64(std::string_view bytes) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t left = bytes.size() - i;
+        const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 |
+                           (left > 1 ? uint32_t(uint8_t(bytes[i + 1])) << 8 : 0) |
+                           (left > 2 ? uint32_t(uint8_t(bytes[i + 2])) : 0);
+        out += kDigits[v >> 18 & 63];
+        out += kDigits[v >> 12 & 63];
+        out += left > 1 ? kDigits[v >> 6 & 63] : '=';
+        out += left > 2 ? kDigits[v & 63] : '=';
+    }
+    return out;
+}
+
+void CollectImagePictures(const TkwDXFEntity* block, std::vector<const TkwModelPicture*>& list) {
+    for (int32_t i = 0; block && i < block->Count(); ++i) {
+        const TkwDXFEntity* e = block->GetEntity(i);
+        if (const auto* picture = dynamic_cast<const TkwSVGImageEnt*>(e))
+            list.push_back(picture->Img());
+        else if (const auto* group = dynamic_cast<const TkwSVGGroup*>(e))
+            CollectImagePictures(group->OwnBlock(), list);
+    }
+}
+
+// The pictures of the document's image elements in order, null for one without.
+std::vector<const TkwModelPicture*> ImagePictures(TkwSVGImage& image) {
+    std::vector<const TkwModelPicture*> list;
+    CollectImagePictures(image.Converter()->ModelSpaceBlock(), list);
+    return list;
+}
+
+int32_t TempFilesNamed(std::string_view prefix) {
+    int32_t count = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        count += entry.path().filename().string().starts_with(prefix);
+    return count;
+}
+
+TEST_F(SvgImages, DataAddressesDecodeInMemoryByTheirType) {
+    const std::string png = Base64(PictureFileBytes("png", platform::TColor(0x0000FF)));
+    const std::string jpeg = Base64(PictureFileBytes("jpg", platform::TColor(0xFF0000)));
+    const struct {
+        std::string href;
+        bool picture;
+    } cases[] = {
+        {"data:image/png;base64," + png, true},
+        {" data:image/jpeg;base64," + jpeg, true},
+        {"DATA:IMAGE/PNG;charset=x;BASE64," + png, true},
+        // A type no picture format reads, or none, gives no picture; nor do bytes that are not
+        // of the type.
+        {"data:image/x-unknown;base64," + png, false},
+        {"data:;base64," + png, false},
+        {"data:image/png;base64", false},
+        {"data:image/png;base64,AAAA", false},
+        {"http://example.com/p.png", false},
+        {"www.example.com/p.png", false},
+    };
+    const int32_t tempFiles = TempFilesNamed("svgimage");
+    std::string document = "<svg>";
+    for (const auto& c : cases) document += "<image width='4' height='3' href='" + c.href + "'/>";
+    document += "</svg>";
+    TkwSVGImage image;
+    LoadBytes(image, document);
+    const auto pictures = ImagePictures(image);
+    ASSERT_EQ(pictures.size(), std::size(cases));
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i] != nullptr, cases[i].picture) << cases[i].href.substr(0, 40);
+        if (pictures[i]) {
+            EXPECT_EQ(pictures[i]->Width(), 4);
+        }
+    }
+    EXPECT_EQ(TempFilesNamed("svgimage"), tempFiles) << "no file is written";
+}
+
+TEST_F(SvgImages, FilesAreReadFromTheDocumentsFolderOnly) {
+    qeltest::TempFolder outer("qel-svg-files");
+    const std::filesystem::path folder = outer.Path() / "doc";
+    std::filesystem::create_directories(folder / "sub");
+    const std::string png = PictureFileBytes("png", platform::TColor(0x008000));
+    for (const auto& at : {folder / "p.png", folder / "sub" / "q.png", outer.Path() / "x.png"})
+        std::ofstream(at, std::ios::binary) << png;
+    std::error_code ec;
+    std::filesystem::create_symlink(outer.Path() / "x.png", folder / "link.png", ec);
+    const struct {
+        std::string href;
+        bool picture;
+    } cases[] = {
+        {"p.png", true},
+        {"sub/q.png", true},
+        {"sub/../p.png", true},
+        {"sub\\q.png", true},
+        {"../x.png", false},
+        {"sub/../../x.png", false},
+        {(outer.Path() / "x.png").string(), false},
+        {"file:p.png", false},
+        {"file://" + (folder / "p.png").string(), false},
+        {"link.png", false},
+        {"missing.png", false},
+        {"sub", false},
+    };
+    std::string document = "<svg>";
+    for (const auto& c : cases) document += "<image width='4' height='3' href='" + c.href + "'/>";
+    document += "</svg>";
+    const std::filesystem::path file = folder / "doc.svg";
+    std::ofstream(file) << document;
+    TkwSVGImage image;
+    image.LoadFromFile(file.string());
+    const auto pictures = ImagePictures(image);
+    ASSERT_EQ(pictures.size(), std::size(cases));
+    for (size_t i = 0; i < pictures.size(); ++i)
+        EXPECT_EQ(pictures[i] != nullptr, cases[i].picture) << cases[i].href;
+    // A document that came from no file reads no file at all.
+    TkwSVGImage fromStream;
+    LoadBytes(fromStream, document);
+    for (const TkwModelPicture* picture : ImagePictures(fromStream)) EXPECT_EQ(picture, nullptr);
+}
+
+TEST_F(SvgImages, FromTheThousandAndTwentyFourthImageOnEveryPictureIsABitmap) {
+    const std::string element = "<image width='4' height='3' href='data:image/png;base64," +
+                                Base64(PictureFileBytes("png", platform::TColor(0x0000FF))) + "'/>";
+    for (const size_t count : {size_t(1023), size_t(1024)}) {
+        std::string document = "<svg>";
+        for (size_t i = 0; i < count; ++i) document += element;
+        document += "</svg>";
+        TkwSVGImage image;
+        LoadBytes(image, document);
+        const auto pictures = ImagePictures(image);
+        ASSERT_EQ(pictures.size(), count);
+        size_t bitmaps = 0;
+        for (const TkwModelPicture* picture : pictures) {
+            ASSERT_NE(picture, nullptr);
+            const TkwGraphicPicture* graphic = AsGraphicPicture(picture);
+            ASSERT_NE(graphic, nullptr);
+            bitmaps +=
+                dynamic_cast<const platform::TRasterPicture*>(&graphic->Graphic()) == nullptr;
+        }
+        EXPECT_EQ(bitmaps, count < 1024 ? 0 : count) << count;
+    }
+}
+
+TEST_F(SvgImages, APackedDocumentDrawsAsThePlainOne) {
+    qeltest::ExpectMatchesReference(DrawDocument(ravlin::testing::Gzip(kShapesDocument)),
+                                    "svg-doc-shapes");
+}
+
+// Gradients in both units, with stops of opacity and references, patterns in the user space
+// and in the box, and an embedded picture. Known differences from other viewers: a pattern's
+// content is stretched with its tile in the box's units, and a fill that names a pattern
+// standing later in the document is black.
+std::string PaintsDocument() {
+    return R"X(<?xml version="1.0"?>
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
+     width="300" height="200" viewBox="0 0 300 200">
+  <defs>
+    <linearGradient id="lin"><stop offset="0" stop-color="red"/>
+      <stop offset="0.5" style="stop-color:yellow;stop-opacity:0.5"/>
+      <stop offset="100%" stop-color="blue"/></linearGradient>
+    <linearGradient id="down" xlink:href="#lin" x1="0" y1="0" x2="0" y2="1"/>
+    <radialGradient id="rad" cx="0.5" cy="0.5" r="0.5" fx="0.3" fy="0.3">
+      <stop offset="0" stop-color="white"/><stop offset="1" stop-color="green"/></radialGradient>
+    <linearGradient id="user" gradientUnits="userSpaceOnUse" x1="160" y1="0" x2="290" y2="0">
+      <stop offset="0" stop-color="black"/><stop offset="1" stop-color="orange"/></linearGradient>
+    <pattern id="stripes" width="20" height="20" patternUnits="userSpaceOnUse">
+      <rect width="10" height="20" fill="#e0e0ff"/></pattern>
+    <pattern id="dots" width="0.25" height="0.5">
+      <circle cx="8" cy="8" r="6" fill="purple"/></pattern>
+  </defs>
+  <rect width="300" height="200" fill="url(#stripes)"/>
+  <rect x="10" y="10" width="130" height="50" fill="url(#lin)" stroke="black"/>
+  <rect x="160" y="10" width="130" height="50" fill="url(#user)"/>
+  <circle cx="75" cy="120" r="45" fill="url(#rad)"/>
+  <ellipse cx="225" cy="120" rx="60" ry="40" fill="url(#down)"/>
+  <rect x="20" y="170" width="120" height="25" fill="url(#dots)" stroke="purple"/>
+  <image x="180" y="165" width="80" height="30" preserveAspectRatio="none" xlink:href="data:image/png;base64,)X" +
+           Base64(PictureFileBytes("png", platform::TColor(0x00A000))) + R"X("/>
+</svg>)X";
+}
+
+TEST_F(SvgImages, PaintsAndPicturesOfADocumentDraw) {
+    qeltest::ExpectMatchesReference(DrawDocument(PaintsDocument()), "svg-doc-paints");
 }
 
 }  // namespace
