@@ -14,6 +14,7 @@ namespace ravlin {
 
 class TkwCADFill;
 class TkwDXFConverter;
+class TkwDXFEntity;
 
 class TkwModelPicture {
 public:

@@ -77,8 +77,9 @@ std::unique_ptr<TkwModelPicture> TkwGraphicPicture::Clone() const {
 
 std::unique_ptr<TkwModelPicture> TkwGraphicPicture::AsBitmap() const {
     // The engine's own bitmap already; a decoded file (a PNG, a JPEG...) becomes one.
-    if (Empty() || (FGraphic ? typeid(*FGraphic) == typeid(platform::TkwBitmap) : true))
-        return Clone();
+    if (Empty() || !FGraphic) return Clone();
+    const platform::TGraphic& graphic = *FGraphic;
+    if (typeid(graphic) == typeid(platform::TkwBitmap)) return Clone();
     std::unique_ptr<platform::TkwBitmap> bitmap = platform::CreateBitmapFromGraphic(Graphic());
     if (!bitmap) return nullptr;
     return std::make_unique<TkwGraphicPicture>(std::move(bitmap));
