@@ -21,6 +21,7 @@
 #include "CAD/model/ModelClasses.h"
 #include "platform/core/Streams.h"
 #include "tests/CAD/import/hpgl/PlotFiles.h"
+#include "tests/CAD/import/svg/SvgDocument.h"
 
 namespace ravlin {
 namespace {
@@ -91,17 +92,11 @@ protected:
     }
 };
 
-class SvgReading : public ::testing::Test {
+class SvgReading : public testing::SvgDocument {
 protected:
     void SetUp() override {
-        FreeEntityClassRegistry();
-        RegisterModelClasses();
-        RegisterSvgEntityClasses();
+        SvgDocument::SetUp();
         conv = MakeConverter<TkwSVGConverter>();
-    }
-    void TearDown() override {
-        conv.reset();
-        FreeEntityClassRegistry();
     }
 
     template <class Reader = WithShapes<TsvgReader>>
@@ -126,13 +121,6 @@ protected:
             if (auto* e = dynamic_cast<TkwSVGContainer*>(model->GetEntity(i))) list.push_back(e);
         return list;
     }
-    static std::vector<TkwSVGContainer*> Children(const TkwSVGContainer* e) {
-        std::vector<TkwSVGContainer*> list;
-        const TkwDXFBlock* block = e ? e->OwnBlock() : nullptr;
-        for (int32_t i = 0; block && i < block->Count(); ++i)
-            if (auto* c = dynamic_cast<TkwSVGContainer*>(block->GetEntity(i))) list.push_back(c);
-        return list;
-    }
     TkwSVGContainer* Root() const {
         const auto top = Top();
         return top.empty() ? nullptr : top.front();
@@ -145,7 +133,6 @@ protected:
         TProgressStage stage;
         int32_t done, count;
     };
-    TkwConverterRef<TkwSVGConverter> conv;
     std::vector<Event> events;
     int32_t stopAt = -1, stopCount = -1;
 };
