@@ -26,6 +26,18 @@
 #include "platform/graphics/PictureFormats.h"
 #include "tests/CAD/import/cgm/CgmFiles.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_CGM_TEST_LSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_CGM_TEST_LSAN 1
+#endif
+#ifdef QEL_CGM_TEST_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace ravlin;
 
 namespace {
@@ -203,6 +215,10 @@ public:
         const auto call4 = [this](const char* name) {
             return reinterpret_cast<int (*)(TPlotter*, double, double, double, double)>(Sym(name));
         };
+#ifdef QEL_CGM_TEST_LSAN
+        // libplot's PNG writer leaves its info structures behind; they are not ours to judge.
+        const __lsan::ScopedDisabler foreign;
+#endif
         char* bytes = nullptr;
         size_t size = 0;
         FILE* out = open_memstream(&bytes, &size);
@@ -257,7 +273,9 @@ public:
     }
 
 private:
-    void* Sym(const char* AName) const { return FHandle ? dlsym(FHandle, AName) : nullptr; }
+    void* Sym(const char* AName) const {
+        return FHandle ? dlsym(FHandle, AName) : nullptr;
+    }
     void* FHandle;
 };
 
