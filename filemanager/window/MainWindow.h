@@ -65,11 +65,10 @@ class TDriveBar;
 class TFileFilters;
 class TFolderPanel;
 class TSecondPanel;
-class TFileOperation;
+class TFileCommands;
 class TFolderHistory;
 class TFolderTabs;
 class THotFolders;
-class TfdlgCopy;
 class TfFilter;
 class TFormRoller;
 class TFormTopmost;
@@ -495,10 +494,9 @@ public:
 
     // File operations: copy, move, delete and rename of the selection (also out of the second
     // panel), folders made, deleted and renamed, drops, the clipboard and history copies. Every
-    // copy, move and delete runs through FileOp; copy, move and rename ask their target in
-    // dlgCopy.
-    TFileOperation* FileOp = nullptr;
-    TfdlgCopy* dlgCopy = nullptr;
+    // copy, move and delete runs through the file commands' operation; copy, move and rename ask
+    // their target in its dialog.
+    TFileCommands& FileCommands() const { return *FFileCommands; }
     void btnCopyClick();
     void btnMoveClick();
     void tbDeleteClick();
@@ -705,10 +703,7 @@ private:
     static bool IsDragGesture(const QMouseEvent& event, const QPoint& press);
     // Starts a drag of the second panel's selected files; true when it did.
     bool SecondPanelMouseMove(QMouseEvent* event);
-    void PutFilesOnClipboard(const std::vector<std::string>& files, bool cut);
-    // Copies (or moves) files from elsewhere into folder; files already there are left alone.
-    bool BringFilesInto(const std::string& folder, const std::vector<std::string>& files,
-                        bool move);
+    TFileCommands* FFileCommands = nullptr;
 };
 
 }  // namespace qeldesk

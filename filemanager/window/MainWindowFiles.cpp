@@ -13,7 +13,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileSystemModel>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -29,8 +28,7 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include "filemanager/window/CopyDialog.h"
-#include "filemanager/window/FileOperation.h"
+#include "filemanager/window/FileCommands.h"
 #include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/HistoryComboBox.h"
@@ -41,7 +39,6 @@
 #include "filemanager/window/QtText.h"
 #include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbGrid.h"
-#include "filemanager/window/WildcardMasks.h"
 #include "platform/ui/Dialogs.h"
 
 namespace fs = std::filesystem;
@@ -50,61 +47,6 @@ namespace qeldesk {
 
 namespace {
 
-const TFileOptions kCopyOptions{fofAllowUndo, fofMultiDestFiles, fofSimpleProgress};
-const TFileOptions kMoveOptions{fofAllowUndo, fofSimpleProgress};
-constexpr const char* kCutMark = "x-special/gnome-copied-files";
-
-std::string PathOfUrl(const QUrl& url) {
-    if (!url.isLocalFile()) return {};
-    return QByteArray::fromPercentEncoding(
-               url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority))
-        .toStdString();
-}
-
-bool SameFolder(const std::string& a, const std::string& b) {
-    return NormalPath(a) == NormalPath(b);
-}
-
-std::string FolderOfPath(const std::string& path) {
-    return AddTrailingBackslash(fs::path(path).parent_path().native());
-}
-
-// "Copy \"/a/b.dwg\" to" for one file, "Copy 3 files to Directory:" for several.
-QString Question(const char* verb, const std::string& folder,
-                 const std::vector<std::string>& names) {
-    if (names.size() == 1) return QString(verb) + " \"" + Q(folder + names.front()) + "\" to";
-    return QString(verb) + " " + QString::number(names.size()) + " files to Directory:";
-}
-
-// A target typed without a folder, or with a relative one, lies in base.
-std::string InFolder(const std::string& path, const std::string& base) {
-    return !path.empty() && path.front() == '/' ? path : base + path;
-}
-
-bool HasWildcard(const std::string& text) {
-    return text.find_first_of("*?") != std::string::npos;
-}
-
-// The targets of the names: a mask ("*.bak", "new*", "/out/*.*") over the whole target text
-// turns each name into its target. A text without wildcards is the target of one file; it is
-// the folder the files go into, under their own names, when it names a folder, ends in "/" or
-// when there are several files, so no two files ever get one name.
-std::vector<std::string> TargetsOf(const std::string& targetText, const std::string& base,
-                                   const std::vector<std::string>& names) {
-    const std::string text = InFolder(targetText, base);
-    const std::string namePart = text.substr(text.rfind('/') + 1);
-    std::vector<std::string> targets;
-    if (!HasWildcard(namePart)) {
-        const bool intoFolder = namePart.empty() || names.size() > 1 || DirectoryExists(text);
-        for (const std::string& name : names)
-            targets.push_back(intoFolder ? AddTrailingBackslash(text) + name : text);
-        return targets;
-    }
-    TTargetMask mask = PrepareTargetMask(text);
-    for (const std::string& name : names) targets.push_back(ApplyTargetMask(mask, name));
-    return targets;
-}
-
 std::string NameOfTarget(const std::string& target) {
     return fs::path(target).filename().native();
 }
@@ -112,10 +54,7 @@ std::string NameOfTarget(const std::string& target) {
 }  // namespace
 
 void Tfrv::ConnectFileCommands() {
-    FileOp = new TFileOperation(this);
-    FileOp->setObjectName("FileOp");
-    FileOp->SetTitle("QEL:");
-    dlgCopy = new TfdlgCopy(this);
+    FFileCommands = new TFileCommands(this);
     for (QAction* top : menuBar()->actions())
         if (top->menu() && top->menu()->actions().contains(Action(MainAction::NewFolder1)))
             connect(top->menu(), &QMenu::aboutToShow, this, &Tfrv::File1Click);
@@ -168,9 +107,7 @@ bool Tfrv::FileDropEvent(const QObject* viewport, QEvent* event) {
         return true;
     }
     const std::string folder = DropFolderAt(viewport, drop->position().toPoint());
-    std::vector<std::string> files;
-    for (const QUrl& url : drop->mimeData()->urls())
-        if (std::string path = PathOfUrl(url); !path.empty()) files.push_back(path);
+    std::vector<std::string> files = TFileCommands::LocalFiles(*drop->mimeData());
     // Files dropped where they already are, or a folder onto itself, stay as they are.
     std::erase_if(files, [&](const std::string& f) {
         return SameFolder(FolderOfPath(f), folder) || SameFolder(f, folder);
@@ -226,26 +163,12 @@ void Tfrv::btnCopyClick() {
     const std::string second = FSecondPanel->Folder();
     const std::string folder =
         pnrr->isVisibleTo(this) && !second.empty() ? AddTrailingBackslash(second) : CurrentFolder();
-    dlgCopy->Label1->setText(Question("Copy", CurrentFolder(), names));
-    if (names.size() == 1) {
-        dlgCopy->FMask = names.front();
-        dlgCopy->SetTargetText(folder + names.front());
-    } else {
-        dlgCopy->FMask = "*.*";
-        dlgCopy->SetTargetText(SameFolder(folder, CurrentFolder()) ? "*.*" : folder + "*.*");
-    }
-    if (dlgCopy->Execute()) {
-        dlgCopy->FTargetDir = InFolder(dlgCopy->FTargetDir, CurrentFolder());
-        std::vector<std::string> sources,
-            targets = TargetsOf(S(dlgCopy->TargetText()), CurrentFolder(), names);
+    if (FFileCommands->AskTarget("Copy", CurrentFolder(), names, folder)) {
+        std::vector<std::string> sources, targets = FFileCommands->Targets(CurrentFolder(), names);
         const std::string targetDir = FolderOfPath(targets.front());
         for (const std::string& name : names) sources.push_back(CurrentFolder() + name);
-        FileOp->SetMode(foCopy);
-        FileOp->SetOptions(kCopyOptions);
-        FileOp->SetSource(sources);
-        FileOp->SetDestination(targets);
-        int32_t result = FileOp->Execute();
-        if (result == 0 && !FileOp->AbortByUser() && dlgCopy->WithDescription()) {
+        int32_t result = FFileCommands->CopyEach(sources, targets, false);
+        if (result == 0 && !FFileCommands->AbortByUser() && FFileCommands->WithDescription()) {
             RefreshFilePanel(false);
             try {
                 std::vector<std::pair<std::string, std::string>> pairs;
@@ -274,24 +197,10 @@ void Tfrv::CopyRP(bool move) {
     std::vector<std::string> names = FSecondPanel->Selection();
     const std::string panel = AddTrailingBackslash(FSecondPanel->Folder());
     if (!names.empty()) {
-        dlgCopy->Label1->setText(Question(move ? "Move" : "Copy", panel, names));
-        if (names.size() == 1) {
-            dlgCopy->FMask = names.front();
-            dlgCopy->SetTargetText(CurrentFolder() + names.front());
-        } else {
-            dlgCopy->FMask = "*.*";
-            dlgCopy->SetTargetText(SameFolder(CurrentFolder(), panel) ? "*.*"
-                                                                      : CurrentFolder() + "*.*");
-        }
-        if (dlgCopy->Execute()) {
-            dlgCopy->FTargetDir = InFolder(dlgCopy->FTargetDir, panel);
+        if (FFileCommands->AskTarget(move ? "Move" : "Copy", panel, names, CurrentFolder())) {
             std::vector<std::string> sources;
             for (const std::string& name : names) sources.push_back(panel + name);
-            FileOp->SetMode(move ? foMove : foCopy);
-            FileOp->SetOptions(kCopyOptions);
-            FileOp->SetSource(sources);
-            FileOp->SetDestination(TargetsOf(S(dlgCopy->TargetText()), panel, names));
-            FileOp->Execute();
+            FFileCommands->CopyEach(sources, FFileCommands->Targets(panel, names), move);
             RefreshFilePanel(false);
             SelectFocusedOnly();
             UnselectPR();
@@ -314,18 +223,9 @@ void Tfrv::btnMoveClick() {
     const std::string second = FSecondPanel->Folder();
     const std::string proposal =
         pnrr->isVisibleTo(this) && !second.empty() ? AddTrailingBackslash(second) : CurrentFolder();
-    if (dlgCopy->FTargetDir.empty()) dlgCopy->FTargetDir = proposal;
+    FFileCommands->ProposeTargetFolder(proposal);
     if (names.size() == 1 && names.front().find("..") != std::string::npos) return;
-    dlgCopy->Label1->setText(Question("Move", CurrentFolder(), names));
-    if (names.size() == 1) {
-        dlgCopy->FMask = names.front();
-        dlgCopy->SetTargetText(proposal + names.front());
-    } else {
-        dlgCopy->FMask = "*.*";
-        dlgCopy->SetTargetText(SameFolder(proposal, CurrentFolder()) ? "*.*" : proposal + "*.*");
-    }
-    if (!dlgCopy->Execute()) return;
-    dlgCopy->FTargetDir = InFolder(dlgCopy->FTargetDir, CurrentFolder());
+    if (!FFileCommands->AskTarget("Move", CurrentFolder(), names, proposal)) return;
     std::vector<std::string> moved;
     for (const std::string& name : names)
         if (name.find("..") == std::string::npos) moved.push_back(name);
@@ -334,10 +234,9 @@ void Tfrv::btnMoveClick() {
     for (const std::string& name : moved) sources.push_back(CurrentFolder() + name);
     // The mask gives each file its target, as for a copy: a moved file never takes the mask
     // itself as its name.
-    const std::vector<std::string> targets =
-        TargetsOf(S(dlgCopy->TargetText()), CurrentFolder(), moved);
+    const std::vector<std::string> targets = FFileCommands->Targets(CurrentFolder(), moved);
     const std::string targetDir = FolderOfPath(targets.front());
-    if (dlgCopy->WithDescription() && !SameFolder(targetDir, CurrentFolder())) {
+    if (FFileCommands->WithDescription() && !SameFolder(targetDir, CurrentFolder())) {
         std::vector<std::pair<std::string, std::string>> pairs;
         for (size_t i = 0; i < moved.size(); ++i)
             if (SameFolder(FolderOfPath(targets[i]), targetDir))
@@ -348,11 +247,7 @@ void Tfrv::btnMoveClick() {
             platform::ShowMessage(e.what(), this);
         }
     }
-    FileOp->SetMode(foMove);
-    FileOp->SetOptions(kMoveOptions + TFileOptions{fofMultiDestFiles});
-    FileOp->SetSource(sources);
-    FileOp->SetDestination(targets);
-    if (!sources.empty()) FileOp->Execute();
+    if (!sources.empty()) FFileCommands->CopyEach(sources, targets, true);
     SelectFocusedOnly();
     RefreshFilePanel(true);
     RefreshSecondPanel();
@@ -370,11 +265,7 @@ void Tfrv::tbDeleteClick() {
         std::vector<std::string> sources;
         for (const std::string& name : FSecondPanel->Selection()) sources.push_back(panel + name);
         if (!sources.empty()) {
-            FileOp->SetMode(foDelete);
-            FileOp->SetOptions(kMoveOptions);
-            FileOp->SetSource(sources);
-            FileOp->SetDestination({panel});
-            FileOp->Execute();
+            FFileCommands->Delete(sources, panel);
             if (SameFolder(panel, CurrentFolder())) RefreshFilePanel(true);
         }
         RefreshSecondPanel();
@@ -385,18 +276,14 @@ void Tfrv::tbDeleteClick() {
     for (const std::string& name : SelectedNames())
         if (name.find("..") == std::string::npos) names.push_back(name);
     if (names.empty()) return;
-    std::vector<std::string> sources;
-    for (const std::string& name : names) sources.push_back(CurrentFolder() + name);
     const std::string next = NameAfterDeleted(names);
     auto* backupOption = PagesDlg ? PagesDlg->findChild<QCheckBox*>("cbxNetbk") : nullptr;
     const bool backup =
         backupOption && backupOption->isChecked() && IsNetworkFolder(CurrentFolder());
     if (!backup) {
-        FileOp->SetMode(foDelete);
-        FileOp->SetOptions(kMoveOptions);
-        FileOp->SetSource(sources);
-        FileOp->SetDestination({CurrentFolder()});
-        FileOp->Execute();
+        std::vector<std::string> sources;
+        for (const std::string& name : names) sources.push_back(CurrentFolder() + name);
+        FFileCommands->Delete(sources, CurrentFolder());
     } else {
         std::string question = names.size() == 1 ? "Are you sure to delete " + names.front() + " ?"
                                                  : "Are you sure to delete " +
@@ -405,27 +292,7 @@ void Tfrv::tbDeleteClick() {
                                  {platform::mbYes, platform::mbNo}, this) != platform::mrYes)
             return;
         // The files leave the network drive for a local folder, and go to the trash from there.
-        const std::string bak = BackupFolder(CurrentFolder());
-        std::error_code ec;
-        fs::create_directories(bak, ec);
-        FileOp->SetMode(foMove);
-        FileOp->SetOptions(kMoveOptions);
-        FileOp->SetSource(sources);
-        FileOp->SetDestination({bak});
-        FileOp->Execute();
-        std::vector<std::string> backed;
-        for (const std::string& name : names)
-            if (PathExists(bak + name) || fs::is_symlink(bak + name, ec))
-                backed.push_back(bak + name);
-        if (!backed.empty()) {
-            FileOp->SetMode(foDelete);
-            FileOp->SetOptions(kMoveOptions + TFileOptions{fofNoConfirmation});
-            FileOp->SetSource(backed);
-            FileOp->SetDestination({bak});
-            FileOp->Execute();
-        }
-        // Only an empty backup folder goes; whatever could not be trashed stays in it.
-        fs::remove(bak, ec);
+        FFileCommands->DeleteByWayOf(CurrentFolder(), names, BackupFolder(CurrentFolder()));
     }
     SelectFocusedOnly();
     struct Step {
@@ -479,22 +346,14 @@ void Tfrv::btnRenameClick() {
                                  platform::mtWarning, {platform::mbOK}, this);
             return;
         }
-        dlgCopy->Label1->setText(Question("Rename", CurrentFolder(), names));
-        dlgCopy->FMask = names.front();
-    } else {
-        dlgCopy->Label1->setText(Question("Rename", CurrentFolder(), names));
-        dlgCopy->FMask = "*.*";
     }
-    dlgCopy->SetTargetText(dlgCopy->FMask);
-    if (!dlgCopy->Execute()) return;
-    // Only the name part counts: a rename never leaves the folder.
-    TTargetMask mask = PrepareTargetMask(dlgCopy->FMask);
+    if (!FFileCommands->AskNewNames(CurrentFolder(), names)) return;
     bool renamed = false;
     const TFileObject* focused = RecordOfItem(ListView1->currentItem());
     std::string focusName = focused ? focused->Name : names.front();
     for (const std::string& name : names) {
         if (name.find("..") != std::string::npos) continue;
-        std::string newName = ApplyTargetMask(mask, name);
+        std::string newName = FFileCommands->NewName(name);
         if (newName.empty() || newName == name || newName.find('/') != std::string::npos) continue;
         const std::string from = CurrentFolder() + name, to = CurrentFolder() + newName;
         std::error_code ec;
@@ -503,14 +362,9 @@ void Tfrv::btnRenameClick() {
                                  platform::mtWarning, {platform::mbYes, platform::mbNo},
                                  this) != platform::mrYes)
             continue;
-        // The old file is replaced by the rename itself, never deleted first.
-        FileOp->SetMode(foRename);
-        FileOp->SetOptions({fofSilent, fofNoConfirmation});
-        FileOp->SetSource({from});
-        FileOp->SetDestination({to});
-        if (FileOp->Execute() != 0) continue;
+        if (!FFileCommands->Rename(from, to)) continue;
         if (name == focusName) focusName = newName;
-        if (dlgCopy->WithDescription()) {
+        if (FFileCommands->WithDescription()) {
             RenameDescription(name, newName);
             renamed = true;
         }
@@ -573,28 +427,8 @@ void Tfrv::DeleteFolder1Click() {
     const std::string folder = CurrentTreeFolder();
     if (folder.empty() || folder == "/") return;
     auto* backupOption = PagesDlg ? PagesDlg->findChild<QCheckBox*>("cbxNetbk") : nullptr;
-    if (backupOption && backupOption->isChecked() && IsNetworkFolder(folder)) {
-        const std::string bak = BackupFolder(folder);
-        std::error_code ec;
-        fs::create_directories(fs::path(NormalPath(bak)).parent_path(), ec);
-        FileOp->SetMode(foMove);
-        FileOp->SetOptions({fofSilent});
-        FileOp->SetSource({folder});
-        FileOp->SetDestination({NormalPath(bak)});
-        if (FileOp->Execute() == 0) {
-            FileOp->SetMode(foDelete);
-            FileOp->SetOptions({fofAllowUndo, fofSilent});
-            FileOp->SetSource({NormalPath(bak)});
-            FileOp->Execute();
-        }
-        fs::remove(fs::path(NormalPath(bak)).parent_path(), ec);
-    } else {
-        FileOp->SetMode(foDelete);
-        FileOp->SetOptions(kMoveOptions);
-        FileOp->SetSource({folder});
-        FileOp->SetDestination({folder});
-        FileOp->Execute();
-    }
+    const bool backup = backupOption && backupOption->isChecked() && IsNetworkFolder(folder);
+    FFileCommands->DeleteFolder(folder, backup ? BackupFolder(folder) : std::string());
     if (!DirectoryExists(folder)) {
         std::string parent = fs::path(folder).parent_path().native();
         FTreeModel->RefreshFolder(parent.empty() ? "/" : parent);
@@ -613,39 +447,12 @@ void Tfrv::File1Click() {
     UpdateActionStates(arTreeFolder);
 }
 
-bool Tfrv::BringFilesInto(const std::string& folder, const std::vector<std::string>& files,
-                          bool move) {
-    std::vector<std::string> sources;
-    for (const std::string& file : files)
-        if (!SameFolder(FolderOfPath(file), folder)) sources.push_back(file);
-    if (sources.empty()) return false;
-    FileOp->SetMode(move ? foMove : foCopy);
-    FileOp->SetOptions(kMoveOptions);
-    FileOp->SetSource(sources);
-    FileOp->SetDestination({folder});
-    FileOp->Execute();
-    return true;
-}
-
 void Tfrv::DropFileTarget2Drop(const std::vector<std::string>& files, std::string folder) {
     if (folder.empty()) folder = CurrentFolder();
-    if (folder.empty() || !BringFilesInto(folder, files, false)) return;
+    if (folder.empty() || !FFileCommands->BringFilesInto(folder, files, false)) return;
     RefreshFilePanel(false);
     RefreshSecondPanel();
     RefreshTree();
-}
-
-void Tfrv::PutFilesOnClipboard(const std::vector<std::string>& files, bool cut) {
-    auto* data = new QMimeData;
-    QList<QUrl> urls;
-    QByteArray marked = cut ? "cut" : "copy";
-    for (const std::string& f : files) {
-        urls << FileUrl(f);
-        marked += "\n" + FileUrl(f).toEncoded();
-    }
-    data->setUrls(urls);
-    data->setData(kCutMark, marked);
-    QApplication::clipboard()->setMimeData(data);
 }
 
 void Tfrv::EditCopy1Execute() {
@@ -653,7 +460,7 @@ void Tfrv::EditCopy1Execute() {
         const std::string panel = AddTrailingBackslash(FSecondPanel->Folder());
         std::vector<std::string> files;
         for (const std::string& name : FSecondPanel->Selection()) files.push_back(panel + name);
-        if (!files.empty()) PutFilesOnClipboard(files, false);
+        if (!files.empty()) TFileCommands::PutFilesOnClipboard(files, false);
         return;
     }
     if (cbxCmnds->lineEdit() && cbxCmnds->lineEdit()->hasFocus()) {
@@ -662,7 +469,7 @@ void Tfrv::EditCopy1Execute() {
     }
     if (!HasSelection()) return;
     std::vector<std::string> files = PrepareDragFiles();
-    if (!files.empty()) PutFilesOnClipboard(files, false);
+    if (!files.empty()) TFileCommands::PutFilesOnClipboard(files, false);
 }
 
 void Tfrv::EditCut1Execute() {
@@ -672,7 +479,7 @@ void Tfrv::EditCut1Execute() {
         const std::string panel = AddTrailingBackslash(FSecondPanel->Folder());
         std::vector<std::string> files;
         for (const std::string& name : FSecondPanel->Selection()) files.push_back(panel + name);
-        if (!files.empty()) PutFilesOnClipboard(files, true);
+        if (!files.empty()) TFileCommands::PutFilesOnClipboard(files, true);
         RefreshSecondPanel();
         return;
     }
@@ -682,7 +489,7 @@ void Tfrv::EditCut1Execute() {
     }
     if (!HasSelection()) return;
     std::vector<std::string> files = PrepareDragFiles();
-    if (!files.empty()) PutFilesOnClipboard(files, true);
+    if (!files.empty()) TFileCommands::PutFilesOnClipboard(files, true);
 }
 
 void Tfrv::EditPaste1Execute() {
@@ -690,16 +497,13 @@ void Tfrv::EditPaste1Execute() {
         cbxCmnds->lineEdit()->paste();
         return;
     }
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!data || !data->hasUrls()) return;
     std::vector<std::string> files;
-    for (const QUrl& url : data->urls())
-        if (std::string path = PathOfUrl(url); !path.empty()) files.push_back(path);
-    const bool cut = data->data(kCutMark).startsWith("cut");
+    bool cut = false;
+    if (!TFileCommands::ClipboardFiles(files, cut)) return;
     const std::string folder =
         SecondPanelIsTarget() ? AddTrailingBackslash(FSecondPanel->Folder()) : CurrentFolder();
     if (folder.empty()) return;
-    bool done = BringFilesInto(folder, files, cut);
+    bool done = FFileCommands->BringFilesInto(folder, files, cut);
     // Moved files are no longer where the clipboard says.
     if (done && cut) QApplication::clipboard()->clear();
     if (SecondPanelIsTarget()) {
@@ -732,11 +536,7 @@ void Tfrv::KeepSelectedinHistory1Click() {
         targets.push_back(target);
     }
     if (sources.empty()) return;
-    FileOp->SetMode(foCopy);
-    FileOp->SetOptions(kCopyOptions);
-    FileOp->SetSource(sources);
-    FileOp->SetDestination(targets);
-    FileOp->Execute();
+    FFileCommands->CopyEach(sources, targets, false);
     RefreshFilePanel(false);
 }
 

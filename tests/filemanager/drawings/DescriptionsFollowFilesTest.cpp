@@ -7,6 +7,7 @@
 #include "filemanager/drawings/DescriptionCommands.h"
 #include "filemanager/drawings/DescriptionStore.h"
 #include "filemanager/window/CopyDialog.h"
+#include "filemanager/window/FileCommands.h"
 #include "tests/filemanager/window/WindowFixture.h"
 
 namespace fs = std::filesystem;
@@ -42,7 +43,7 @@ protected:
         Row("a.dwg")->setSelected(true);
         Frv->ListView1->setCurrentItem(Row("a.dwg"), 0, QItemSelectionModel::NoUpdate);
         Frv->FActivePane = 1;
-        Frv->dlgCopy->OnExecute = [target](TfdlgCopy& d) {
+        Frv->FileCommands().TargetDialog().OnExecute = [target](TfdlgCopy& d) {
             d.SetTargetText(target);
             d.CheckBox1->setChecked(true);
             d.OKBtnClick();

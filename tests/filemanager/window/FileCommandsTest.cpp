@@ -20,6 +20,7 @@
 
 #include "WindowFixture.h"
 #include "filemanager/window/CopyDialog.h"
+#include "filemanager/window/FileCommands.h"
 #include "filemanager/window/FileOperation.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/OptionsDialog.h"
@@ -86,7 +87,8 @@ protected:
     void AnswerDialog(const char* answer, bool withDescription = false) {
         const bool cancel = !answer;
         std::string target = answer ? answer : "";
-        Frv->dlgCopy->OnExecute = [this, cancel, target, withDescription](TfdlgCopy& d) {
+        Frv->FileCommands().TargetDialog().OnExecute = [this, cancel, target,
+                                                        withDescription](TfdlgCopy& d) {
             ShownLabel = d.Label1->text().toStdString();
             ShownTarget = d.TargetText().toStdString();
             if (cancel) return int(QDialog::Rejected);
@@ -178,7 +180,7 @@ TEST_F(FileCommandsTest, TheDialogProposesTheTargetAndKeepsElevenDistinctEntries
     EXPECT_EQ(ShownLabel, "Copy 2 files to Directory:");
     EXPECT_EQ(ShownTarget, "*.*");
 
-    TfdlgCopy& d = *Frv->dlgCopy;
+    TfdlgCopy& d = Frv->FileCommands().TargetDialog();
     for (int i = 0; i < 14; ++i) {
         d.SetTargetText(Out.native() + "/t" + std::to_string(i) + "/*.*");
         d.OKBtnClick();
@@ -220,18 +222,19 @@ TEST_F(FileCommandsTest, CopyPassesDotDotOnWhileMoveDeleteAndRenameSkipIt) {
     Open();
     SelectNames({"..", "a.dwg"});
     AnswerDialog((Out.native() + "/*.*").c_str());
-    Frv->FileOp->OnConflict = [](const TFileConflict&) {
+    Frv->FileCommands().Operation().OnConflict = [](const TFileConflict&) {
         return TConflictAnswer{TConflictChoice::Skip, true};
     };
     Frv->btnCopyClick();
-    EXPECT_EQ(Frv->FileOp->Source(),
+    EXPECT_EQ(Frv->FileCommands().Operation().Source(),
               (std::vector<std::string>{Folder() + "..", Folder() + "a.dwg"}));
     Shown.clear();
     fs::remove(Out / "a.dwg");
 
     SelectNames({"..", "a.dwg"});
     Frv->btnMoveClick();
-    EXPECT_EQ(Frv->FileOp->Source(), std::vector<std::string>{Folder() + "a.dwg"});
+    EXPECT_EQ(Frv->FileCommands().Operation().Source(),
+              std::vector<std::string>{Folder() + "a.dwg"});
     EXPECT_TRUE(fs::exists(Out / "a.dwg"));
 
     File("b.dwg");
@@ -243,7 +246,8 @@ TEST_F(FileCommandsTest, CopyPassesDotDotOnWhileMoveDeleteAndRenameSkipIt) {
 
     SelectNames({"..", "b.txt"});
     Frv->tbDeleteClick();  // the question is answered with OK, which is no Yes
-    EXPECT_EQ(Frv->FileOp->Source(), std::vector<std::string>{Folder() + "b.txt"});
+    EXPECT_EQ(Frv->FileCommands().Operation().Source(),
+              std::vector<std::string>{Folder() + "b.txt"});
 }
 
 TEST_F(FileCommandsTest, RenamingWithAMaskLosesNoFileAndReplacesOnlyWhenTold) {
@@ -611,7 +615,7 @@ TEST_F(FileCommandsTest, TheCopyDialogKeepsItsWidthAndItsButtonsOnTheScreen) {
                             : std::vector<std::string>{"a.dwg"});
         std::vector<int> widths;
         bool inside = false, narrower = false, cancelled = false, busy = false;
-        TfdlgCopy& d = *Frv->dlgCopy;
+        TfdlgCopy& d = Frv->FileCommands().TargetDialog();
         // Looks at the dialog once it is up, as long as a user would, then presses Cancel.
         QTimer look;
         look.setInterval(20);

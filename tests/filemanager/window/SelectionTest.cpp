@@ -14,6 +14,7 @@
 #include "WindowFixture.h"
 #include "filemanager/window/ConflictDialog.h"
 #include "filemanager/window/CopyDialog.h"
+#include "filemanager/window/FileCommands.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FilterDialog.h"
 #include "filemanager/window/ProgramUtils.h"
@@ -279,7 +280,7 @@ TEST_F(SelectionTest, DialogsAreGrabbedToPictures) {
         EXPECT_TRUE(w->grab().save(QString::fromStdString((PictureFolder() / name).native())));
         w->hide();
     };
-    TfdlgCopy& copy = *Frv->dlgCopy;
+    TfdlgCopy& copy = Frv->FileCommands().TargetDialog();
     copy.Label1->setText(QString::fromStdString("Copy 2 files to Directory:"));
     copy.hcmb->addItem("/home/user/projects/*.bak");
     copy.SetTargetText(Folder() + "*.*");
