@@ -30,6 +30,8 @@ packages=(
   python3-olefile
   # an independent reader of DXF files, whose audit the DXF writer's tests pass
   python3-ezdxf
+  # an independent SVG renderer, whose pictures the SVG reader's drawings are compared with
+  librsvg2-bin
 )
 
 missing=()

@@ -22,6 +22,7 @@
 #include "platform/graphics/RasterPictures.h"
 #include "tests/CAD/import/hpgl/PlotFiles.h"
 #include "tests/support/Golden.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFonts.h"
 
@@ -47,13 +48,13 @@ protected:
     void TearDown() override { UnregisterSvgImageFormat(); }
 };
 
-// The document drawn 300 pixels wide, keeping its proportions.
-platform::Bitmap DrawDocument(std::string_view document) {
+// The document drawn `width` pixels wide, keeping its proportions.
+platform::Bitmap DrawDocument(std::string_view document, int32_t width = 300) {
     TkwSVGImage image;
     LoadBytes(image, document);
     image.SetIsWithoutBorder(true);
-    const int32_t height = image.Width() > 0 ? 300 * image.Height() / image.Width() : 0;
-    platform::Bitmap b(300, std::max(height, 1), platform::pf32bit);
+    const int32_t height = image.Width() > 0 ? width * image.Height() / image.Width() : 0;
+    platform::Bitmap b(width, std::max(height, 1), platform::pf32bit);
     StretchGraphicToBitmap(image, b);
     return b;
 }
@@ -365,6 +366,100 @@ std::string PaintsDocument() {
 
 TEST_F(SvgImages, PaintsAndPicturesOfADocumentDraw) {
     qeltest::ExpectMatchesReference(DrawDocument(PaintsDocument()), "svg-doc-paints");
+}
+
+// Each square of `factor` x `factor` pixels as one pixel of their mean colour: a line one
+// renderer smooths over two pixels and the other draws on one looks alike from there on.
+platform::Bitmap Reduced(const platform::Bitmap& image, int32_t factor) {
+    platform::Bitmap out(image.Width() / factor, image.Height() / factor, platform::pf32bit);
+    for (int32_t y = 0; y < out.Height(); ++y)
+        for (int32_t x = 0; x < out.Width(); ++x) {
+            uint32_t sum[3] = {0, 0, 0};
+            for (int32_t dy = 0; dy < factor; ++dy)
+                for (int32_t dx = 0; dx < factor; ++dx) {
+                    const platform::TColor c = image.Pixel(x * factor + dx, y * factor + dy);
+                    for (int i = 0; i < 3; ++i) sum[i] += (c >> (8 * i)) & 0xFF;
+                }
+            platform::TColor mean = 0;
+            for (int i = 0; i < 3; ++i) mean |= (sum[i] / uint32_t(factor * factor)) << (8 * i);
+            out.SetPixel(x, y, mean);
+        }
+    return out;
+}
+
+// Whether the colour `image` has at (x, y) lies outside the range of colours `other` has next
+// to it, channel by channel, with a margin: a smoothed edge blends the colours on its two sides,
+// and edges of the two renderers may lie a pixel apart.
+bool OutsideColoursNear(const platform::Bitmap& image, const platform::Bitmap& other, int32_t x,
+                        int32_t y) {
+    constexpr int kMargin = 48;
+    const platform::TColor c = image.Pixel(x, y);
+    for (int shift = 0; shift < 24; shift += 8) {
+        int low = 255, high = 0;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                const platform::TColor near = other.Pixel(x + dx, y + dy);
+                if (near == platform::clInvalid) continue;
+                low = std::min(low, int((near >> shift) & 0xFF));
+                high = std::max(high, int((near >> shift) & 0xFF));
+            }
+        const int v = int((c >> shift) & 0xFF);
+        if (v < low - kMargin || v > high + kMargin) return true;
+    }
+    return false;
+}
+
+// An independent renderer draws the same documents: a shape missing, misplaced, turned the
+// wrong way or painted in a wrong colour shows as an area that differs. The documents start
+// with a white rectangle of their size, so that what we draw spans the document. Left out:
+// texts (the two take other default fonts and place glyphs their own way) and the box-unit
+// pattern, whose content we stretch with its tile.
+TEST_F(SvgImages, DocumentsDrawAsAnIndependentRendererDrawsThem) {
+    if (!std::filesystem::exists("/usr/bin/rsvg-convert"))
+        GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+    qeltest::TempFolder folder("qel-svg-compare");
+    // Both documents are 300 x 200.
+    const auto comparable = [](std::string document) {
+        const size_t dots = document.find(R"(<rect x="20" y="170")");
+        if (dots != std::string::npos) document.erase(dots, document.find('>', dots) + 1 - dots);
+        const size_t at = document.find('>', document.find("<svg")) + 1;
+        return document.insert(at, R"(<rect width="300" height="200" fill="white"/>)");
+    };
+    const struct {
+        const char* name;
+        std::string document;
+    } cases[] = {
+        {"shapes", comparable(std::string(kShapesDocument))},
+        {"paints", comparable(PaintsDocument())},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path svg = folder.Path() / (std::string(c.name) + ".svg");
+        const std::filesystem::path png = folder.Path() / (std::string(c.name) + ".png");
+        std::ofstream(svg) << c.document;
+        // Drawn at twice the size and compared at the size of the references.
+        const platform::Bitmap ours = DrawDocument(c.document, 600);
+        const qeltest::CommandResult run = qeltest::RunCommand(
+            "/usr/bin/rsvg-convert -b white -w " + std::to_string(ours.Width()) + " -h " +
+            std::to_string(ours.Height()) + " -o '" + png.string() + "' '" + svg.string() + "'");
+        ASSERT_EQ(run.ExitCode, 0) << run.Output;
+        platform::Bitmap theirs;
+        ASSERT_TRUE(theirs.LoadFromFile(png.string())) << c.name;
+        ASSERT_EQ(theirs.Width(), ours.Width()) << c.name;
+        ASSERT_EQ(theirs.Height(), ours.Height()) << c.name;
+        const platform::Bitmap a = Reduced(ours, 2), b = Reduced(theirs, 2);
+        int32_t apart = 0;
+        for (int32_t y = 0; y < a.Height(); ++y)
+            for (int32_t x = 0; x < a.Width(); ++x)
+                apart += OutsideColoursNear(a, b, x, y) || OutsideColoursNear(b, a, x, y);
+        const int32_t pixels = a.Width() * a.Height();
+        EXPECT_LT(apart * 1000, pixels)
+            << c.name << ": " << apart << " of " << pixels << " pixels differ";
+        if (const char* out = std::getenv("QEL_RENDER_OUT")) {
+            ours.SaveToFile(std::string(out) + "/svg-ours-" + c.name + ".png");
+            std::filesystem::copy_file(png, std::string(out) + "/svg-theirs-" + c.name + ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    }
 }
 
 }  // namespace
