@@ -268,7 +268,18 @@ TEST(XmlValues, ColourValues) {
     EXPECT_EQ(ParseColorValue(""), 0u);
     EXPECT_EQ(ParseColorValue("rgb(0, 128, 255)"), 0xFF8000u);
     EXPECT_EQ(ColorByName("CornflowerBlue"), 0x6495EDu);
-    EXPECT_EQ(ColorByName("magenta"), 0u);  // not in this library's table
+    // Every keyword of the SVG list, also the second spellings of one colour.
+    const struct {
+        const char* name;
+        uint32_t rgb;
+    } keywords[] = {
+        {"cyan", 0x00FFFF},      {"aqua", 0x00FFFF},           {"magenta", 0xFF00FF},
+        {"fuchsia", 0xFF00FF},   {"grey", 0x808080},           {"gray", 0x808080},
+        {"lightgray", 0xD3D3D3}, {"lightgrey", 0xD3D3D3},      {"darkslategrey", 0x2F4F4F},
+        {"dimgrey", 0x696969},   {"bisque", 0xFFE4C4},         {"blanchedalmond", 0xFFEBCD},
+        {"slategrey", 0x708090}, {"lightslategrey", 0x778899}, {"darkgrey", 0xA9A9A9},
+    };
+    for (const auto& k : keywords) EXPECT_EQ(ColorByName(k.name), k.rgb) << k.name;
     EXPECT_EQ(ExpandShortHexColor("#abc"), 0xAABBCCu);
 }
 

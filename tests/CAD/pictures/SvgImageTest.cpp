@@ -62,7 +62,7 @@ platform::Bitmap DrawDocument(std::string_view document, int32_t width = 300) {
 // Every shape, every path command in both forms, transforms, uses of symbols and style sheets.
 // Known differences from other viewers: the picture spans what is drawn, not the document's
 // size; rules keyed by an element name apply by the kind of shape made ("polyline" for both
-// polylines and polygons); the colour words cyan, magenta and the grey spellings are unknown.
+// polylines and polygons).
 constexpr std::string_view kShapesDocument = R"X(<?xml version="1.0"?>
 <svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
      width="300" height="200" viewBox="0 0 300 200">
