@@ -17,6 +17,7 @@
 #include "filemanager/drawings/DrawingThumbnails.h"
 #include "filemanager/drawings/ImagePreviews.h"
 #include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ThumbPanel.h"
 
 namespace fs = std::filesystem;
 
@@ -88,7 +89,7 @@ void BM_ColdPass(benchmark::State& state) {
         frv.reset();
         fs::remove_all(folder.Root / "cache");
         frv = std::make_unique<qeldesk::Tfrv>();
-        frv->FThumbWorkers = int32_t(state.range(0));
+        frv->ThumbPanel().SetWorkers(int32_t(state.range(0)));
         state.SetIterationTime(Visit(*frv, folder.Files));
     }
     Finish(state, frv);

@@ -58,6 +58,7 @@
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"
 #include "filemanager/window/WindowSettings.h"
 #include "platform/system/GlobalHotKeys.h"
@@ -370,10 +371,7 @@ QWidget* Tfrv::CreateFilePanel() {
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pupView->popup(ListView1->viewport()->mapToGlobal(at)); });
     views->layout()->addWidget(ListView1);
-    dgn = new TDrawThumb(views);
-    dgn->setObjectName("dgn");
-    dgn->hide();
-    views->layout()->addWidget(dgn);
+    FThumbPanel = new TThumbPanel(views, this);
     dfsSplitter1->addWidget(views);
     CreateBottomPages();
     dfsSplitter1->addWidget(bpage);
@@ -569,8 +567,8 @@ void Tfrv::ActiveControlChanged(QWidget*, QWidget* now) {
     int32_t kind = -1;
     if (now == PTTree || PTTree->isAncestorOf(now))
         kind = 2;
-    else if (now == ListView1 || now == dgn || ListView1->isAncestorOf(now) ||
-             dgn->isAncestorOf(now))
+    else if (now == ListView1 || now == FThumbPanel->Grid() || ListView1->isAncestorOf(now) ||
+             FThumbPanel->Grid()->isAncestorOf(now))
         kind = 0;
     else if (now == PTShellList1 || PTShellList1->isAncestorOf(now))
         kind = 1;
@@ -608,10 +606,10 @@ bool Tfrv::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         PTShellList1KeyUp(key->key(), key->modifiers());
     }
-    if (dgn && watched == dgn->viewport()) {
+    if (FThumbPanel && watched == FThumbPanel->Grid()->viewport()) {
         if (event->type() == QEvent::Wheel) dgnMouseWheelDown();
         // A click after a wheel turn is a choice again.
-        if (event->type() == QEvent::MouseButtonPress) FWheelScroll = false;
+        if (event->type() == QEvent::MouseButtonPress) FThumbPanel->SetWheelScroll(false);
         if (event->type() == QEvent::MouseButtonRelease) ShowSelectionCount();
     }
     if (FileDropEvent(watched, event)) return true;

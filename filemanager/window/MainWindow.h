@@ -9,7 +9,6 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
-#include <QSize>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -74,9 +73,9 @@ class TFormRoller;
 class TFormTopmost;
 class TFormTrayIcon;
 class TMPDrivePanel;
-class TDrawThumb;
 class TFolderTreeModel;
 class TGridLineDelegate;
+class TThumbPanel;
 class TThumbStore;
 class TWindowSettings;
 struct TPictureOrder;
@@ -84,14 +83,6 @@ struct TMadePictures;
 class THistoryComboBox;
 class TPagesDlg;
 class tmru;
-
-// One cell of the thumbnail grid, in display order.
-struct TThumbCell {
-    int32_t RecordIndex = 0;
-    int32_t MadeIndex = 0;
-    TFileObject* Record = nullptr;
-    bool Selected = false;
-};
 
 class Tfrv : public QMainWindow, public TWindowPort, public TDescriptionHost {
     Q_OBJECT
@@ -218,6 +209,8 @@ public:
                        int32_t cellIndex);
     // The swap file of the folder listed and the thumbnail cache.
     TThumbStore& ThumbStore() const { return *FThumbStore; }
+    // The grid with its cells and their selection, and how the pass runs.
+    TThumbPanel& ThumbPanel() const { return *FThumbPanel; }
     // The look of the views, the tool buttons and the paths kept for later features.
     TWindowSettings& Settings() const { return *FSettings; }
 
@@ -289,15 +282,7 @@ public:
     QWidget* FPrevFocused = nullptr;
     QWidget* FFocused = nullptr;
     bool FClosing = false;
-    bool FStopThumbnails = false;
-    bool FThumbnailing = false;
-    // The thumbnail pass's workers (0: one a core), and how long one file may take before its
-    // cell gives up and shows the file's icon.
-    int32_t FThumbWorkers = 0;
-    std::chrono::milliseconds FThumbTimeLimit{20000};
     int32_t FBottomButtonCount = 8;
-    QSize FLargeThumbSize{180, 113};
-    QSize FSmallThumbSize{70, 52};
     // The stored masks of the + (select) and - (unselect) buttons; null once the window closed.
     tmru* SelectionMasks(bool select) const {
         return select ? FSelectMasks.get() : FUnselectMasks.get();
@@ -311,10 +296,8 @@ public:
     std::string FLastExt;
     std::map<std::string, int32_t> FExtIcons;
     std::vector<QIcon> FIcons;
-    std::vector<TThumbCell> FThumbCells;
     // The folder of the last listing: going up from it focuses the folder left.
     std::string FListedDir;
-    int32_t FThumbCount = 0;
     bool FListingComplete = true;
     bool FRefreshSuppressed = false;
     // Bumped by every new listing; deferred work of a listing runs only while it is current.
@@ -379,7 +362,6 @@ public:
     QLabel* Panel3 = nullptr;
     QTreeWidget* ListView1 = nullptr;
     TGridLineDelegate* FGridLines = nullptr;
-    TDrawThumb* dgn = nullptr;
     QToolButton* Thumbcancel = nullptr;
     QTabWidget* bpage = nullptr;
     QTableWidget* sg = nullptr;
@@ -552,8 +534,6 @@ public:
     TSecondPanel& SecondPanel() const { return *FSecondPanel; }
     void ToolButton10Click();
     void dgnMouseWheelDown();
-    // Set by a wheel turn over the grid: the grid's next cell choice is not a selection.
-    bool FWheelScroll = false;
     // Answers the "Filters" dialog in place of the user (tests).
     std::function<int(TfFilter& dialog)> FilterDialogHook;
 
@@ -691,6 +671,7 @@ private:
     TFileFilters* FFilters = nullptr;
     TFolderPanel* FFolderPanel = nullptr;
     TSecondPanel* FSecondPanel = nullptr;
+    TThumbPanel* FThumbPanel = nullptr;
     // A record of the listing for a folder entry, its icon and thumbnail wishes set.
     TFileObject* AddFileObject(const std::string& folder, const TDirEntry& entry, TFileKind kind);
     void ConnectFileCommands();

@@ -39,6 +39,7 @@
 #include "filemanager/window/QtText.h"
 #include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "platform/ui/Dialogs.h"
 
 namespace fs = std::filesystem;
@@ -59,8 +60,8 @@ void Tfrv::ConnectFileCommands() {
         if (top->menu() && top->menu()->actions().contains(Action(MainAction::NewFolder1)))
             connect(top->menu(), &QMenu::aboutToShow, this, &Tfrv::File1Click);
     // Files drop onto the list, the thumbnails, the folder tree and the second panel.
-    for (QAbstractScrollArea* area :
-         std::initializer_list<QAbstractScrollArea*>{ListView1, dgn, PTTree, PTShellList1}) {
+    for (QAbstractScrollArea* area : std::initializer_list<QAbstractScrollArea*>{
+             ListView1, FThumbPanel->Grid(), PTTree, PTShellList1}) {
         area->viewport()->setAcceptDrops(true);
         area->viewport()->installEventFilter(this);
     }
@@ -75,13 +76,7 @@ std::string Tfrv::DropFolderAt(const QObject* viewport, const QPoint& at) const 
         return AddTrailingBackslash(parent.empty() ? "/" : parent);
     };
     if (viewport == ListView1->viewport()) return folderOf(RecordOfItem(ListView1->itemAt(at)));
-    if (viewport == dgn->viewport()) {
-        int32_t column = 0, row = 0;
-        if (!dgn->CellAt(at, column, row)) return CurrentFolder();
-        const int32_t cell = dgn->CellIndex(row, column);
-        return folderOf(cell >= 0 && cell < FThumbCount ? FThumbCells[size_t(cell)].Record
-                                                        : nullptr);
-    }
+    if (viewport == FThumbPanel->Grid()->viewport()) return folderOf(FThumbPanel->RecordAt(at));
     if (viewport == PTTree->viewport()) {
         if (PagesDlg && PagesDlg->Checked("cbxDrop")) return {};
         const QModelIndex node = PTTree->indexAt(at);
@@ -95,7 +90,8 @@ bool Tfrv::FileDropEvent(const QObject* viewport, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
     const bool view = std::ranges::any_of(
-        std::initializer_list<const QAbstractScrollArea*>{ListView1, dgn, PTTree, PTShellList1},
+        std::initializer_list<const QAbstractScrollArea*>{ListView1, FThumbPanel->Grid(), PTTree,
+                                                          PTShellList1},
         [viewport](const QAbstractScrollArea* area) {
             return area && area->viewport() == viewport;
         });

@@ -16,6 +16,7 @@
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/SecondPanel.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"
 #include "platform/ui/Dialogs.h"
 
@@ -35,7 +36,7 @@ void Tfrv::DirTree1Change(bool fromTree) {
     FRefreshSuppressed = true;
     if (!DirectoryExists(path)) return;  // refreshes stay off until a folder is shown
     FListingComplete = false;
-    FThumbCount = 0;
+    FThumbPanel->SetCount(0);
     for (QLabel* panel : StatusBar1) panel->clear();
     FThumbStore->Save();
     RecordFolderChange(CurrentFolder(), path);

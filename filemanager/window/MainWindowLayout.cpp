@@ -33,6 +33,7 @@
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"
 
 namespace qeldesk {
@@ -201,7 +202,7 @@ bool OnScreen(const QWidget* w) {
 }  // namespace
 
 QWidget* Tfrv::FileViewPane() const {
-    if (OnScreen(dgn)) return dgn;
+    if (OnScreen(FThumbPanel->Grid())) return FThumbPanel->Grid();
     return OnScreen(ListView1) ? ListView1 : nullptr;
 }
 
@@ -221,7 +222,7 @@ bool Tfrv::FormKeyDown(QKeyEvent* key) {
     QWidget* next = nullptr;
     if (inside(PTTree) || inside(Panel2))
         next = FileViewPane();
-    else if (inside(ListView1) || inside(dgn))
+    else if (inside(ListView1) || inside(FThumbPanel->Grid()))
         next = TreePane();
     if (next) next->setFocus(Qt::TabFocusReason);
     return true;  // Tab never reaches a control of the window
@@ -299,8 +300,8 @@ bool Tfrv::FilterWindowKeys(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::KeyPress) return FormKeyDown(key);
     if (FormKeyUp(key)) return true;
-    if (widget == ListView1 || ListView1->isAncestorOf(widget) || widget == dgn ||
-        dgn->isAncestorOf(widget))
+    if (widget == ListView1 || ListView1->isAncestorOf(widget) || widget == FThumbPanel->Grid() ||
+        FThumbPanel->Grid()->isAncestorOf(widget))
         ListView1KeyUp(key);
     return false;
 }

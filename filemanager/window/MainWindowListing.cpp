@@ -25,6 +25,7 @@
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"
 
 namespace qeldesk {
@@ -133,8 +134,7 @@ void Tfrv::ListFolder(const std::string& folder) {
     ListView1->clear();
     FFolderPanel->Clear();
     ForgetShownFile();
-    FThumbCells.clear();
-    FThumbCount = 0;
+    FThumbPanel->ClearCells();
     if (folder.empty()) {
         ListView1->setUpdatesEnabled(true);
         return;
@@ -143,10 +143,11 @@ void Tfrv::ListFolder(const std::string& folder) {
     FRefreshSuppressed = true;
     std::vector<TDirEntry> entries = ReadFolderEntries(folder);
     FileList().Reserve(entries.size());
+    int32_t pictures = 0;
     for (const TDirEntry& entry : entries) {
         if (!entry.IsFolder && !FFilters->Passes(entry.Name)) continue;
         TFileKind kind = GetFileKind(folder, entry.Name, entry.IsLink);
-        if (kind != fkFolder && kind != fkDataCadPreview) ++FThumbCount;
+        if (kind != fkFolder && kind != fkDataCadPreview) ++pictures;
         FFolderPanel->Count(entry);
         try {
             AddFileObject(folder, entry, kind);
@@ -154,6 +155,7 @@ void Tfrv::ListFolder(const std::string& folder) {
             // a record that cannot be made leaves its entry out
         }
     }
+    FThumbPanel->SetCount(pictures);
     ShowTotals();
     if (Action(MainAction::Sbname)->isChecked())
         FFolderPanel->SetSortKind(1);
@@ -167,7 +169,7 @@ void Tfrv::ListFolder(const std::string& folder) {
         FFolderPanel->SetSortKind(0);  // a column sort stays with the arrow that shows it
     SetViewMode(PressedViewButton());
     FThumbStore->CloseSwap();
-    if (FThumbCount > 0) FThumbStore->OpenSwap(folder);
+    if (FThumbPanel->Count() > 0) FThumbStore->OpenSwap(folder);
     bool dwgProperties = PagesDlg && PagesDlg->Checked("cbxDWGProp");
     QList<QTreeWidgetItem*> items;
     items.reserve(FileList().Count());
@@ -272,18 +274,18 @@ void Tfrv::BuildThumbCells() {
         return r->ListPosition != -2 && r->Kind != fkFolder && r->Kind != fkDataCadPreview &&
                r->WantsThumbnail;
     };
-    FThumbCells.clear();
+    std::vector<TFileObject*> cells;
     int32_t cell = 0;
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         TFileObject* record = RecordOfItem(ListView1->topLevelItem(i));
         if (!record) continue;
         record->CellIndex = cell;
         if (fills(record)) {
-            FThumbCells.push_back({record->RecordIndex, record->RecordIndex, record, false});
+            cells.push_back(record);
             ++cell;
         }
     }
-    FThumbCount = static_cast<int32_t>(FThumbCells.size());
+    FThumbPanel->SetCells(std::move(cells));
     FitThumbGrid();
 }
 
@@ -356,7 +358,7 @@ void Tfrv::LoadFolder(const std::string& /*folder*/) {
         }
         if (storeChanged) RenewDescriptions();
         BuildThumbCells();
-        if (!FThumbCells.empty() && !FThumbStore->SwapOpen())
+        if (!FThumbPanel->Cells().empty() && !FThumbStore->SwapOpen())
             FThumbStore->OpenSwap(CurrentFolder());
         MakeNewThumbnails(applied);
         FFolderPanel->Sort(FFolderPanel->SortKind());

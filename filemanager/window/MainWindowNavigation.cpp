@@ -28,6 +28,7 @@
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "platform/ui/Dialogs.h"
 
 namespace fs = std::filesystem;
@@ -167,16 +168,7 @@ void Tfrv::ClipToNameExecute() {
     TFileObject* record = FileList()[index];
     record->Selected = true;
     SelectFileByName(name);
-    if (ThumbViewShown()) {
-        for (size_t i = 0; i < FThumbCells.size(); ++i) {
-            if (FThumbCells[i].Record != record) continue;
-            int32_t cell = static_cast<int32_t>(i);
-            FThumbCells[i].Selected = true;
-            dgn->SetCurrentCell(dgn->CellColumn(cell), dgn->CellRow(cell));
-            dgn->SetEntry(cell, TDrawThumb::Selected);
-            dgn->viewport()->update();
-        }
-    }
+    if (ThumbViewShown()) FThumbPanel->SelectRecord(record, false);
     ShowFileProperties();
 }
 

@@ -16,6 +16,7 @@
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/WildcardMasks.h"
 #include "platform/ui/Dialogs.h"
 
@@ -42,7 +43,7 @@ public:
 }  // namespace
 
 void Tfrv::ConnectSelection() {
-    dgn->viewport()->installEventFilter(this);
+    FThumbPanel->Grid()->viewport()->installEventFilter(this);
     // The selection model also speaks while the list's own signals are blocked.
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ShowSelectionCount(); });
@@ -62,8 +63,7 @@ void Tfrv::ShowSelectionCount() {
         }
     };
     if (ThumbViewShown()) {
-        for (int32_t i = 0; i < FThumbCount; ++i)
-            if (dgn->IsSelected(i)) count(FThumbCells[size_t(i)].Record);
+        for (const TFileObject* record : FThumbPanel->SelectedRecords()) count(record);
     } else {
         for (QTreeWidgetItem* item : ListView1->selectedItems()) count(RecordOfItem(item));
     }
@@ -97,7 +97,7 @@ void Tfrv::SelectAll1Click() {
         }
         ListView1->viewport()->update();
     } else {
-        dgn->SelectAll();
+        FThumbPanel->Grid()->SelectAll();
     }
     ShowSelectionCount();
 }
@@ -113,7 +113,7 @@ void Tfrv::ReverrSelection1Click() {
         }
         ListView1->viewport()->update();
     } else {
-        dgn->InvertSelection();
+        FThumbPanel->Grid()->InvertSelection();
     }
     ShowSelectionCount();
 }
@@ -197,12 +197,12 @@ void Tfrv::ToolButton10Click() {
         dialog.Execute();
     }
     if (mask == FFilters->Mask() && thumbs == FFilters->ThumbKinds()) return;
-    FThumbCount = 0;
+    FThumbPanel->SetCount(0);
     DirTree1Change(false);
 }
 
 void Tfrv::dgnMouseWheelDown() {
-    FWheelScroll = true;
+    FThumbPanel->SetWheelScroll(true);
 }
 
 }  // namespace qeldesk

@@ -43,6 +43,7 @@
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/SecondPanel.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"
 #include "filemanager/window/WindowSettings.h"
 #include "platform/system/GlobalHotKeys.h"
@@ -129,11 +130,11 @@ void Tfrv::FormCreate() {
     FFilters->Read(ini);
     IsBricsCAD =
         Upper(ini.ReadString("Applications", "Acad", "")).find("BRICSCAD") != std::string::npos;
-    FLargeThumbSize = IsBricsCAD ? QSize(255, 255) : QSize(180, 113);
+    FThumbPanel->SetLargeSize(IsBricsCAD ? QSize(255, 255) : QSize(180, 113));
     ReadViewMode(ini);
     FClosing = false;
     FFolderPanel->SetDescending(false);
-    FSmallThumbSize = QSize(70, 52);
+    FThumbPanel->SetSmallSize(QSize(70, 52));
     FFocusName.clear();
     FFolderTabs->Read(ini);
     CreateRecentLists();
@@ -269,7 +270,7 @@ bool Tfrv::FormCloseQuery() {
     Timer1->stop();
     pnrr->hide();
     setWindowState(windowState() | Qt::WindowMinimized);
-    FStopThumbnails = true;
+    FThumbPanel->SetStopAsked(true);
     return true;
 }
 

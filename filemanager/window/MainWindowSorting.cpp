@@ -8,6 +8,7 @@
 #include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbPanel.h"
 
 namespace qeldesk {
 
@@ -19,7 +20,7 @@ void Tfrv::SortbyName1Click(int32_t sortKind) {
     FFolderPanel->Sort(FFolderPanel->SortKind());
     BuildThumbCells();
     ApplySelectionFlags();
-    dgn->viewport()->update();
+    FThumbPanel->Grid()->viewport()->update();
 }
 
 void Tfrv::ListView1ColumnClick(int column) {

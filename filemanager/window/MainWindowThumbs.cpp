@@ -27,6 +27,7 @@
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/ThumbCache.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"
 #include "filemanager/window/WindowSettings.h"
 #include "platform/core/Streams.h"
@@ -212,16 +213,15 @@ TMadePictures MakeOrderedPictures(const TPictureOrder& order, std::function<bool
 }  // namespace
 
 bool Tfrv::ThumbViewShown() const {
-    return dgn->isVisibleTo(this) && !ListView1->isVisibleTo(this);
+    return FThumbPanel->Grid()->isVisibleTo(this) && !ListView1->isVisibleTo(this);
 }
 
 void Tfrv::FitThumbGrid() {
-    QSize size = Action(MainAction::tbLarge)->isChecked() ? FLargeThumbSize : FSmallThumbSize;
-    dgn->SetCells(FThumbCount, size.width() + TDrawThumb::GridLineWidth + 8,
-                  size.height() + TDrawThumb::GridLineWidth + 5);
+    FThumbPanel->Fit(Action(MainAction::tbLarge)->isChecked());
 }
 
 void Tfrv::ConnectThumbGrid() {
+    TDrawThumb* dgn = FThumbPanel->Grid();
     dgn->OnDrawCell = [this](int32_t column, int32_t row, QPainter& painter, const QRect& rect) {
         dgnDrawCell(column, row, painter, rect);
     };
@@ -233,7 +233,7 @@ void Tfrv::ConnectThumbGrid() {
     dgn->OnMouseMove = [this](QMouseEvent* event) { dgnMouseMove(event); };
     dgn->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dgn, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pupView->popup(dgn->viewport()->mapToGlobal(at)); });
+            [this, dgn](const QPoint& at) { pupView->popup(dgn->viewport()->mapToGlobal(at)); });
     Thumbcancel = new QToolButton(stpanel);
     Thumbcancel->setObjectName("Thumbcancel");
     Thumbcancel->setText("Stop Tumbnailing");
@@ -242,15 +242,16 @@ void Tfrv::ConnectThumbGrid() {
 }
 
 void Tfrv::dgnDrawCell(int32_t column, int32_t row, QPainter& painter, const QRect& rect) {
-    const int32_t index = dgn->CellIndex(row, column);
+    const TDrawThumb& dgn = *FThumbPanel->Grid();
+    const int32_t index = dgn.CellIndex(row, column);
     const TViewLook& look = FSettings->Look();
-    if (!FListingComplete || index >= FThumbCount) {
+    if (!FListingComplete || index >= FThumbPanel->Count()) {
         painter.fillRect(rect, ColorOf(look.IMBackGround));
         return;
     }
-    const bool selected = dgn->IsSelected(index);
+    const bool selected = dgn.IsSelected(index);
     painter.fillRect(rect, ColorOf(selected ? look.IMHighLight : look.IMBackGround));
-    TFileObject* record = FThumbCells[size_t(index)].Record;
+    TFileObject* record = FThumbPanel->Record(index);
     if (!record) return;
     QString name = QFile::decodeName(record->Name.c_str());
     QRect text = rect.adjusted(2, 0, -2, -2);
@@ -273,14 +274,15 @@ void Tfrv::dgnDrawCell(int32_t column, int32_t row, QPainter& painter, const QRe
 }
 
 void Tfrv::dgnSelectCell(int32_t column, int32_t row) {
-    if (FApplyingSelection || FClosing || FileList().Count() == 0 || FThumbCells.empty()) return;
-    if (FWheelScroll) {
-        FWheelScroll = false;
+    if (FApplyingSelection || FClosing || FileList().Count() == 0 || FThumbPanel->Cells().empty())
+        return;
+    if (FThumbPanel->WheelScroll()) {
+        FThumbPanel->SetWheelScroll(false);
         return;
     }
-    const int32_t index = dgn->CellIndex(row, column);
-    if (index < 0 || index >= FThumbCount) return;
-    FFolderPanel->SetFocused(FThumbCells[size_t(index)].Record);
+    const int32_t index = FThumbPanel->Grid()->CellIndex(row, column);
+    if (index < 0 || index >= FThumbPanel->Count()) return;
+    FFolderPanel->SetFocused(FThumbPanel->Record(index));
     if (!FFolderPanel->Focused()) return;
     FCurrentFile = CurrentFolder() + FFolderPanel->Focused()->Name;
     ShowFileProperties();
@@ -300,20 +302,20 @@ void Tfrv::dgnMouseMove(QMouseEvent*) {
 }
 
 QImage Tfrv::ShowStoredPreview(int32_t cellIndex) {
-    if (cellIndex < 0 || cellIndex >= FThumbCount || !FThumbCells[size_t(cellIndex)].Record)
-        return {};
-    return FThumbStore->StoredPicture(*FThumbCells[size_t(cellIndex)].Record, true);
+    const TFileObject* record = FThumbPanel->Record(cellIndex);
+    if (!record) return {};
+    return FThumbStore->StoredPicture(*record, true);
 }
 
 void Tfrv::StartThumbnailProgress() {
-    FProgress->setMaximum(FThumbCount);
+    FProgress->setMaximum(FThumbPanel->Count());
     FProgress->setValue(0);
-    FThumbnailing = true;
+    FThumbPanel->SetThumbnailing(true);
     stpanel->show();
 }
 
 void Tfrv::StopThumbnailing() {
-    FThumbnailing = false;
+    FThumbPanel->SetThumbnailing(false);
     if (FThumbJobs)
         for (auto& [cell, job] : FThumbJobs->Running) job.Work->Stop = true;
     CadCancelDraw();
@@ -325,18 +327,19 @@ void Tfrv::ThumbcancelClick() {
 }
 
 void Tfrv::BuildThumbnails() {
-    FStopThumbnails = false;
+    FThumbPanel->SetStopAsked(false);
     FListingComplete = true;
     AbandonThumbnailJobs();
     const uint64_t pass = ++FThumbPass;
     FThumbPassListing = FListingSerial;
-    if (FThumbCount == 0) {
+    if (FThumbPanel->Count() == 0) {
         FinishThumbnails();
         return;
     }
     StartThumbnailProgress();
     TThumbJobs& jobs = ThumbJobs();
-    jobs.Workers = std::max(1, FThumbWorkers > 0 ? FThumbWorkers : QThread::idealThreadCount());
+    const int32_t workers = FThumbPanel->Workers();
+    jobs.Workers = std::max(1, workers > 0 ? workers : QThread::idealThreadCount());
     jobs.Folder = CurrentFolder();
     jobs.Next = 0;
     QueueThumbnailStep(pass);
@@ -368,7 +371,7 @@ void Tfrv::ThumbnailStep(uint64_t pass) {
         uint64_t& Pass;
         ~Done() { Pass = 0; }
     } done{jobs.Stepping};
-    if (FStopThumbnails) {
+    if (FThumbPanel->StopAsked()) {
         AbandonThumbnailJobs();
         StopThumbnailing();
         FThumbsDone = FThumbPassListing;
@@ -377,18 +380,17 @@ void Tfrv::ThumbnailStep(uint64_t pass) {
     // Cells go to the workers while one is free; a cell made here (from the cache, or drawn by
     // the engine, which keeps to this thread) lets events run before the next.
     jobs.Pool.setMaxThreadCount(jobs.Workers + std::max(0, jobs.BusyGivenUp->load()));
-    while (jobs.Next < FThumbCount && int32_t(jobs.Running.size()) < jobs.Workers) {
+    const int32_t count = FThumbPanel->Count();
+    while (jobs.Next < count && int32_t(jobs.Running.size()) < jobs.Workers) {
         const int32_t cell = jobs.Next++;
-        if (TFileObject* record = FThumbCells[size_t(cell)].Record;
-            record && record->WantsThumbnail) {
-            QApplication::setApplicationDisplayName(
-                QString("QEL:%1(%2)").arg(cell + 1).arg(FThumbCount));
+        if (TFileObject* record = FThumbPanel->Record(cell); record && record->WantsThumbnail) {
+            QApplication::setApplicationDisplayName(QString("QEL:%1(%2)").arg(cell + 1).arg(count));
             char status[64];
-            std::snprintf(status, sizeof status, "Loaded %5d Files from %d", cell + 1, FThumbCount);
+            std::snprintf(status, sizeof status, "Loaded %5d Files from %d", cell + 1, count);
             if (StatusBar1.size() > 1) StatusBar1[1]->setText(status);
             FProgress->setValue(cell + 1);
         }
-        if (!FThumbnailing) continue;
+        if (!FThumbPanel->Thumbnailing()) continue;
         if (StartCellThumbnail(jobs.Folder, cell) == TCellStart::MadeHere) {
             QueueThumbnailStep(pass);
             return;
@@ -396,11 +398,11 @@ void Tfrv::ThumbnailStep(uint64_t pass) {
         // The made cell may have ended this pass: a drawing's load lets events run.
         if (pass != FThumbPass || FThumbPassListing != FListingSerial || FClosing) return;
     }
-    if (jobs.Next >= FThumbCount && jobs.Running.empty()) FinishThumbnails();
+    if (jobs.Next >= FThumbPanel->Count() && jobs.Running.empty()) FinishThumbnails();
 }
 
 Tfrv::TCellStart Tfrv::StartCellThumbnail(const std::string& folder, int32_t cell) {
-    TFileObject* record = FThumbCells[size_t(cell)].Record;
+    TFileObject* record = FThumbPanel->Record(cell);
     if (!record || !PassMakesKind(record->Kind)) return TCellStart::Skipped;
     const TFileKind kind = record->Kind;
     if (kind == fkShortcut ||
@@ -409,7 +411,6 @@ Tfrv::TCellStart Tfrv::StartCellThumbnail(const std::string& folder, int32_t cel
         return TCellStart::MadeHere;
     }
     record->CellIndex = cell;
-    FThumbCells[size_t(cell)].MadeIndex = cell;
     if (record->IsFolder || record->IconOnly || (!FFilters->ShellThumbs() && kind == fkOther))
         return TCellStart::Skipped;
     TThumbJob job;
@@ -448,8 +449,7 @@ void Tfrv::CellPicturesMade(uint64_t pass, int32_t cell, TMadePictures& made) {
     TThumbJob job = std::move(found->second);
     FThumbJobs->Running.erase(found);
     if (FThumbPassListing != FListingSerial || FClosing) return;
-    if (TFileObject* record = FThumbCells[size_t(cell)].Record)
-        KeepMadePictures(job, *record, cell, made);
+    if (TFileObject* record = FThumbPanel->Record(cell)) KeepMadePictures(job, *record, cell, made);
     ThumbnailStep(pass);
 }
 
@@ -458,7 +458,8 @@ void Tfrv::CheckThumbnailTimes() {
     TThumbJobs& jobs = *FThumbJobs;
     const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
     const int64_t limit =
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(FThumbTimeLimit).count();
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(FThumbPanel->TimeLimit())
+            .count();
     bool late = false;
     for (auto it = jobs.Running.begin(); it != jobs.Running.end();) {
         const int64_t started = it->second.Work->Started;
@@ -470,9 +471,9 @@ void Tfrv::CheckThumbnailTimes() {
         // worker is told to give up.
         GiveUp(*it->second.Work);
         const int32_t cell = it->first;
-        if (TFileObject* record = FThumbCells[size_t(cell)].Record) {
+        if (TFileObject* record = FThumbPanel->Record(cell)) {
             record->NoThumbnail = true;
-            if (ThumbViewShown()) dgn->RedrawCell(dgn->CellColumn(cell), dgn->CellRow(cell));
+            if (ThumbViewShown()) FThumbPanel->RedrawCell(cell);
         }
         it = jobs.Running.erase(it);
         late = true;
@@ -519,7 +520,7 @@ void Tfrv::FinishThumbnails() {
 void Tfrv::MakeNewThumbnails(const std::vector<TFileObject*>& records) {
     for (TFileObject* record : records) {
         const int32_t cell = record->CellIndex;
-        if (cell < 0 || cell >= FThumbCount || FThumbCells[size_t(cell)].Record != record) continue;
+        if (cell < 0 || FThumbPanel->Record(cell) != record) continue;
         if (record->Kind == fkDwg && record->DwgVersion == 0)
             ReadDwgVersion(CurrentFolder() + record->Name, *record);
         MakeCellThumbnail(CurrentFolder(), cell);
@@ -528,7 +529,7 @@ void Tfrv::MakeNewThumbnails(const std::vector<TFileObject*>& records) {
 }
 
 void Tfrv::MakeCellThumbnail(const std::string& folder, int32_t cell) {
-    TFileObject* record = FThumbCells[size_t(cell)].Record;
+    TFileObject* record = FThumbPanel->Record(cell);
     if (!record || !PassMakesKind(record->Kind)) return;
     const uint64_t listing = FListingSerial;
     try {
@@ -542,7 +543,6 @@ void Tfrv::MakeCellThumbnail(const std::string& folder, int32_t cell) {
         }
         if (listing != FListingSerial || FClosing) return;  // the cells are another listing's
         record->CellIndex = cell;
-        FThumbCells[size_t(cell)].MadeIndex = cell;
     } catch (const std::exception&) {
         // the cell keeps what it shows
     }
@@ -555,7 +555,7 @@ bool Tfrv::TakeCachedPictures(TThumbJob& job, TFileObject& record, int32_t cell)
         FThumbStore->CachedPair(job.Folder, job.Name, job.FileTime, job.Found);
     if (!packed) return false;
     FThumbStore->StorePacked(record, *packed);
-    if (ThumbViewShown()) dgn->RedrawCell(dgn->CellColumn(cell), dgn->CellRow(cell));
+    if (ThumbViewShown()) FThumbPanel->RedrawCell(cell);
     return true;
 }
 
@@ -567,7 +567,7 @@ void Tfrv::KeepMadePictures(const TThumbJob& job, TFileObject& record, int32_t c
     }
     if (made.NoThumbnail) record.NoThumbnail = true;
     FThumbStore->Store(record, made.Pair);
-    if (ThumbViewShown()) dgn->RedrawCell(dgn->CellColumn(cell), dgn->CellRow(cell));
+    if (ThumbViewShown()) FThumbPanel->RedrawCell(cell);
     // Kept for the end of the pass: the cache file is written once, with every new pair.
     if (job.UseCache)
         FThumbStore->Keep(job.Folder, job.Name, std::move(made.Pair), job.FileTime, job.Found);
@@ -583,8 +583,8 @@ TPictureOrder Tfrv::PictureOrder(const std::string& folder, const std::string& n
     order.DwgHighRes = FFilters->DwgHighRes();
     order.ShellThumbs = FFilters->ShellThumbs();
     order.MakeLarge = cellMode;
-    order.Large = FLargeThumbSize;
-    order.Small = FSmallThumbSize;
+    order.Large = FThumbPanel->LargeSize();
+    order.Small = FThumbPanel->SmallSize();
     order.BlackBackground = PagesDlg && PagesDlg->ItemIndex("rdTBack") == 0;
     order.DrawMissingPreview = FFilters->DwgDrawMissing();
     ChooseMaker(order);
@@ -606,8 +606,7 @@ bool Tfrv::MakeThumbnail(const std::string& folderIn, const std::string& nameIn,
             name = FLinkTarget.substr(slash + 1);
         }
     }
-    TFileObject* record =
-        cellIndex >= 0 && cellIndex < FThumbCount ? FThumbCells[size_t(cellIndex)].Record : nullptr;
+    TFileObject* record = FThumbPanel->Record(cellIndex);
     if (cellMode && !record) return false;
     if (cellMode)
         record->NoThumbnail = false;
@@ -632,12 +631,12 @@ bool Tfrv::MakeThumbnail(const std::string& folderIn, const std::string& nameIn,
             late = true;
             CadCancelDraw();
         });
-        limit.start(FThumbTimeLimit);
+        limit.start(FThumbPanel->TimeLimit());
     }
     // A drawing's load lets events run: a new listing may free the record meanwhile.
     const uint64_t listing = FListingSerial;
     TMadePictures made = MakeOrderedPictures(order, [this, cellMode, &late] {
-        return cellMode && (late || FStopThumbnails || !FThumbnailing);
+        return cellMode && (late || FThumbPanel->StopAsked() || !FThumbPanel->Thumbnailing());
     });
     if (listing != FListingSerial || FClosing) return false;
     if (late) made = {};

@@ -23,6 +23,7 @@
 #include "filemanager/window/QtText.h"
 #include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/WindowSettings.h"
 #include "platform/system/ShellOpen.h"
 #include "platform/ui/Dialogs.h"
@@ -43,6 +44,7 @@ std::string Sentence(std::string text) {
 
 void Tfrv::ApplyViewLook() {
     const TViewLook& look = FSettings->Look();
+    TDrawThumb* dgn = FThumbPanel->Grid();
     QPalette grid = dgn->palette();
     grid.setColor(QPalette::Base, ColorOf(look.IMBackGround));
     grid.setColor(QPalette::Text, ColorOf(look.ImgFontColor));
@@ -72,6 +74,7 @@ QAction* Tfrv::PressedViewButton() const {
 void Tfrv::SetViewMode(QAction* button) {
     button->setChecked(true);
     ApplyViewLook();
+    TDrawThumb* dgn = FThumbPanel->Grid();
     if (button == Action(MainAction::tbList)) {
         dgn->hide();
         dgn->setEnabled(false);
@@ -116,11 +119,7 @@ void Tfrv::SaveSelectionFlags() {
             if (auto* item = ItemOfRecord(r)) r->Selected = item->isSelected();
         }
     } else {
-        for (size_t i = 0; i < FThumbCells.size(); ++i) {
-            TThumbCell& cell = FThumbCells[i];
-            cell.Selected = dgn->IsSelected(int32_t(i));
-            if (cell.Record) cell.Record->Selected = cell.Selected;
-        }
+        FThumbPanel->SaveSelection();
     }
 }
 
@@ -136,39 +135,24 @@ void Tfrv::ApplySelectionFlags() {
             ListView1->setCurrentItem(focus, 0, QItemSelectionModel::NoUpdate);
             ListView1->scrollToItem(focus);
         }
-    } else if (!FThumbCells.empty()) {
-        dgn->ClearSelection();
-        for (size_t i = 0; i < FThumbCells.size(); ++i) {
-            TThumbCell& cell = FThumbCells[i];
-            const int32_t index = int32_t(i);
-            if (cell.Record && cell.Record == FFolderPanel->SavedFocus())
-                dgn->SetCurrentCell(dgn->CellColumn(index), dgn->CellRow(index));
-            cell.Selected = cell.Record && cell.Record->Selected;
-            dgn->SetEntry(index, cell.Selected ? TDrawThumb::Selected : TDrawThumb::NotSelected);
-        }
-        dgn->viewport()->update();
+    } else {
+        FThumbPanel->ApplySelection(FFolderPanel->SavedFocus());
     }
     FApplyingSelection = false;
 }
 
 bool Tfrv::HasSelection() const {
-    if (ThumbViewShown()) return dgn->HasSelection();
+    if (ThumbViewShown()) return FThumbPanel->HasSelection();
     return !ListView1->selectedItems().isEmpty();
 }
 
 std::vector<TFileObject*> Tfrv::SelectedRecords() const {
+    if (ThumbViewShown()) return FThumbPanel->SelectedRecords();
     std::vector<TFileObject*> records;
-    if (ThumbViewShown()) {
-        for (int32_t i = 0; i < FThumbCount; ++i) {
-            TFileObject* record = FThumbCells[size_t(i)].Record;
-            if (dgn->IsSelected(i) && record) records.push_back(record);
-        }
-    } else {
-        for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = ListView1->topLevelItem(i);
-            if (!item->isSelected()) continue;
-            if (TFileObject* r = RecordOfItem(item)) records.push_back(r);
-        }
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = ListView1->topLevelItem(i);
+        if (!item->isSelected()) continue;
+        if (TFileObject* r = RecordOfItem(item)) records.push_back(r);
     }
     return records;
 }
@@ -292,15 +276,7 @@ void Tfrv::FocusFile(const std::string& name) {
     if (index < 0) return;
     TFileObject* record = FileList()[index];
     if (ThumbViewShown()) {
-        for (size_t i = 0; i < FThumbCells.size(); ++i) {
-            if (FThumbCells[i].Record != record) continue;
-            const int32_t cell = static_cast<int32_t>(i);
-            dgn->ClearSelection();
-            dgn->SetCurrentCell(dgn->CellColumn(cell), dgn->CellRow(cell));
-            dgn->SetEntry(cell, TDrawThumb::Selected);
-            dgn->RedrawCell(dgn->CellColumn(cell), dgn->CellRow(cell));
-            return;
-        }
+        FThumbPanel->SelectRecord(record, true);
     } else if (QTreeWidgetItem* item = ItemOfRecord(record)) {
         ListView1->setCurrentItem(item, 0,
                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -310,11 +286,7 @@ void Tfrv::FocusFile(const std::string& name) {
 
 void Tfrv::SelectFocusedOnly() {
     if (ThumbViewShown()) {
-        dgn->ClearSelection();
-        if (dgn->Col() >= 0) {
-            dgn->SetEntry(dgn->CellIndex(dgn->Row(), dgn->Col()), TDrawThumb::Selected);
-            dgn->RedrawCell(dgn->Col(), dgn->Row());
-        }
+        FThumbPanel->SelectCurrentOnly();
     } else {
         if (ListView1->topLevelItemCount() == 0) return;
         QTreeWidgetItem* focus = ListView1->currentItem();

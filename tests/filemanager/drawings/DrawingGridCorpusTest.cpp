@@ -18,6 +18,7 @@
 #include "filemanager/window/ClockTimer.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"
 #include "tests/support/Corpus.h"
 
@@ -73,13 +74,13 @@ TEST_F(DrawingCorpusTest, EveryDrawingOfTheFolderGetsAThumbnail) {
     // The default filter leaves DXF files as icons.
     Frv->Filters().SetThumbKinds(Frv->Filters().ThumbKinds() + ".DXF .PLT ");
     // Sanitizer builds draw many times slower: no drawing of the folder is to be given up.
-    Frv->FThumbTimeLimit = std::chrono::minutes(10);
+    Frv->ThumbPanel().SetTimeLimit(std::chrono::minutes(10));
     for (const char* view : {"tbLarge", "tbSmall"}) {
         SCOPED_TRACE(view);
         Frv->findChild<QToolButton*>(view)->click();
         Frv->GoToPath(Folder.native());
         QTRY_VERIFY_WITH_TIMEOUT(!Frv->ThumbnailPassRunning(), 600000);
-        ASSERT_TRUE(Frv->dgn->isVisible());
+        ASSERT_TRUE(Frv->ThumbPanel().Grid()->isVisible());
         QApplication::processEvents();
         Save(Frv->grab().toImage(), std::string("corpus-grid-") + view + ".png");
         int drawings = 0;
@@ -90,7 +91,7 @@ TEST_F(DrawingCorpusTest, EveryDrawingOfTheFolderGetsAThumbnail) {
             ++drawings;
             EXPECT_FALSE(r.NoThumbnail);
             const QImage large = Frv->ThumbStore().StoredPicture(r, true);
-            ASSERT_EQ(large.size(), Frv->FLargeThumbSize);
+            ASSERT_EQ(large.size(), Frv->ThumbPanel().LargeSize());
             // More than ground, frame and a grey cross, but for a new empty drawing (about 30 KB).
             if (fs::file_size(Folder / r.Name) > 50000) {
                 EXPECT_GT(Colours(large), 3);

@@ -26,6 +26,7 @@
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramUtils.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"
 #include "platform/ui/Dialogs.h"
 
@@ -245,10 +246,10 @@ TEST_F(FolderListingTest, DataCadPreviewBitmapHasNoCell) {
     File("b.bmp", "x");
     Frv->FDataCad = true;
     List();
-    EXPECT_EQ(Frv->FThumbCount, 2);
+    EXPECT_EQ(Frv->ThumbPanel().Count(), 2);
     EXPECT_EQ(Record("a.bmp")->Kind, fkDataCadPreview);
     std::vector<std::string> cells;
-    for (const TThumbCell& c : Frv->FThumbCells) cells.push_back(c.Record->Name);
+    for (const TFileObject* c : Frv->ThumbPanel().Cells()) cells.push_back(c->Name);
     std::sort(cells.begin(), cells.end());
     EXPECT_EQ(cells, (std::vector<std::string>{"a.dc5", "b.bmp"}));
 }

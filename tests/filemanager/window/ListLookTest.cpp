@@ -16,6 +16,7 @@
 #include "filemanager/window/DrivePanel.h"
 #include "filemanager/window/ListViewLook.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/WindowSettings.h"
 
 namespace fs = std::filesystem;
@@ -140,7 +141,7 @@ TEST_F(ListLookTest, ViewButtonStaysPressedForTheViewThatIsOn) {
         Frv->findChild<QToolButton*>(name)->click();
         EXPECT_TRUE(Frv->Action(view)->isChecked()) << name;
         EXPECT_FALSE(Frv->Action(MainAction::tbList)->isChecked()) << name;
-        EXPECT_TRUE(Frv->dgn->isVisible()) << name;
+        EXPECT_TRUE(Frv->ThumbPanel().Grid()->isVisible()) << name;
         EXPECT_FALSE(Frv->ListView1->isVisible()) << name;
     }
 }

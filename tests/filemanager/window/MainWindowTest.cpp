@@ -24,6 +24,7 @@
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"
 #include "filemanager/window/WindowSettings.h"
 #include "platform/core/IniFile.h"
@@ -105,8 +106,8 @@ TEST_F(MainWindowTest, DefaultsWithoutASettingsFile) {
     EXPECT_EQ(frv->FolderTabs().Paths()[0].Path, "");
     EXPECT_EQ(frv->FolderTabs().Paths()[0].SpecialFolder, 5);
     EXPECT_EQ(frv->FStartDir, HomeFolder());
-    EXPECT_EQ(frv->FLargeThumbSize, QSize(180, 113));
-    EXPECT_EQ(frv->FSmallThumbSize, QSize(70, 52));
+    EXPECT_EQ(frv->ThumbPanel().LargeSize(), QSize(180, 113));
+    EXPECT_EQ(frv->ThumbPanel().SmallSize(), QSize(70, 52));
     EXPECT_EQ(frv->FOsKind, 3);
     EXPECT_EQ(frv->FFocusKind, 2);
     EXPECT_EQ(frv->ThumbStore().CacheFolder(), DefaultThumbCacheFolder());
@@ -259,7 +260,7 @@ TEST_F(MainWindowTest, ClosingWritesTheGoldenSettingsAndReopeningReadsThem) {
     EXPECT_TRUE(frv->Action(MainAction::sbDate)->isChecked());
     EXPECT_FALSE(frv->Action(MainAction::tbList)->isChecked());
     EXPECT_TRUE(frv->Action(MainAction::tbSmall)->isChecked());
-    EXPECT_EQ(frv->FLargeThumbSize, QSize(255, 255));
+    EXPECT_EQ(frv->ThumbPanel().LargeSize(), QSize(255, 255));
     EXPECT_TRUE(frv->Filters().DwgHighRes());
     EXPECT_FALSE(frv->Filters().DwgDrawMissing());
     EXPECT_EQ(frv->Filters().Mask(), "*.plt");

@@ -20,6 +20,7 @@
 #include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "platform/core/IniFile.h"
 
 using namespace qeldesk;
@@ -171,20 +172,22 @@ TEST_F(SelectionTest, AWheelTurnOverTheGridChangesNoSelection) {
     Open();
     Frv->tbSmallClick(Frv->Action(MainAction::tbSmall));
     ASSERT_TRUE(Frv->ThumbViewShown());
-    Frv->dgn->SetEntry(1, TDrawThumb::Selected);
+    Frv->ThumbPanel().Grid()->SetEntry(1, TDrawThumb::Selected);
     std::vector<uint8_t> before;
-    for (int32_t i = 0; i < Frv->dgn->CellCount(); ++i) before.push_back(Frv->dgn->Entry(i));
-    QWheelEvent wheel(QPointF(10, 10), Frv->dgn->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+    for (int32_t i = 0; i < Frv->ThumbPanel().Grid()->CellCount(); ++i)
+        before.push_back(Frv->ThumbPanel().Grid()->Entry(i));
+    QWheelEvent wheel(QPointF(10, 10),
+                      Frv->ThumbPanel().Grid()->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(Frv->dgn->viewport(), &wheel);
-    EXPECT_TRUE(Frv->FWheelScroll);
+    QApplication::sendEvent(Frv->ThumbPanel().Grid()->viewport(), &wheel);
+    EXPECT_TRUE(Frv->ThumbPanel().WheelScroll());
     // The grid's next cell report after the turn is no choice of the user's.
     TFileObject* focused = Frv->FolderPanel().Focused();
     Frv->dgnSelectCell(0, 0);
     EXPECT_EQ(Frv->FolderPanel().Focused(), focused);
-    EXPECT_FALSE(Frv->FWheelScroll);
-    for (int32_t i = 0; i < Frv->dgn->CellCount(); ++i)
-        EXPECT_EQ(Frv->dgn->Entry(i), before[size_t(i)]) << i;
+    EXPECT_FALSE(Frv->ThumbPanel().WheelScroll());
+    for (int32_t i = 0; i < Frv->ThumbPanel().Grid()->CellCount(); ++i)
+        EXPECT_EQ(Frv->ThumbPanel().Grid()->Entry(i), before[size_t(i)]) << i;
 }
 
 TEST_F(SelectionTest, FilterMenuItemsNewFiltersAndAnIndexBeyondTheLast) {

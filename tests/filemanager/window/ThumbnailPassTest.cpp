@@ -22,6 +22,7 @@
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ThumbCache.h"
 #include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"
 #include "platform/core/IniFile.h"
 
@@ -123,8 +124,8 @@ TEST_F(ThumbnailPassTest, TitlesCountTheCellsAndEndWithTheProgramsName) {
         TFileObject* r = Record(Picture(i));
         ASSERT_TRUE(r);
         EXPECT_FALSE(r->NoThumbnail);
-        EXPECT_EQ(Frv->ThumbStore().StoredPicture(*r, true).size(), Frv->FLargeThumbSize);
-        EXPECT_EQ(Frv->ThumbStore().StoredPicture(*r, false).size(), Frv->FSmallThumbSize);
+        EXPECT_EQ(Frv->ThumbStore().StoredPicture(*r, true).size(), Frv->ThumbPanel().LargeSize());
+        EXPECT_EQ(Frv->ThumbStore().StoredPicture(*r, false).size(), Frv->ThumbPanel().SmallSize());
     }
 }
 
@@ -133,14 +134,14 @@ TEST_F(ThumbnailPassTest, StopAfterThreeCellsLeavesTheRestAsIcons) {
     Make();
     Show();
     // One worker: the stop comes before a fourth file is handed out.
-    Frv->FThumbWorkers = 1;
+    Frv->ThumbPanel().SetWorkers(1);
     OnMake = [&](const TPictureRequest&) {
         if (TotalMade() == 3) OnWindowThread([&] { Frv->Thumbcancel->click(); });
     };
     ListAndWait();
     EXPECT_EQ(TotalMade(), 3);
     int icons = 0;
-    for (const TThumbCell& cell : Frv->FThumbCells) icons += cell.Record->NoThumbnail;
+    for (const TFileObject* cell : Frv->ThumbPanel().Cells()) icons += cell->NoThumbnail;
     EXPECT_EQ(icons, 7);
     EXPECT_FALSE(Frv->stpanel->isVisible());
     EXPECT_EQ(QApplication::applicationDisplayName(), "QEL");
@@ -151,7 +152,7 @@ TEST_F(ThumbnailPassTest, ANewListingEndsThePassBeforeItTouchesTheNewRecords) {
     fs::create_directories(Dir / "sub");
     for (const char* n : {"x.png", "y.png"}) qeltest::WriteFile(Dir / "sub" / n, "x");
     Make();
-    Frv->FThumbWorkers = 1;
+    Frv->ThumbPanel().SetWorkers(1);
     std::vector<std::string> folders;
     OnMake = [&](const TPictureRequest& r) {
         folders.push_back(r.Folder);
@@ -175,7 +176,7 @@ TEST_F(ThumbnailPassTest, WorkersMakeEveryFileAndTheCacheIsWrittenOnceAtTheEnd) 
     constexpr int Files = 40, Workers = 4;
     Pictures(Files);
     Make();
-    Frv->FThumbWorkers = Workers;
+    Frv->ThumbPanel().SetWorkers(Workers);
     // The first files wait for each other: the pass must have them in hand at once.
     std::mutex lock;
     std::condition_variable met;
@@ -200,8 +201,8 @@ TEST_F(ThumbnailPassTest, WorkersMakeEveryFileAndTheCacheIsWrittenOnceAtTheEnd) 
         TFileObject* r = Record(Picture(i));
         ASSERT_TRUE(r);
         EXPECT_FALSE(r->NoThumbnail);
-        EXPECT_EQ(Frv->ThumbStore().StoredPicture(*r, true).size(), Frv->FLargeThumbSize);
-        EXPECT_EQ(Frv->ThumbStore().StoredPicture(*r, false).size(), Frv->FSmallThumbSize);
+        EXPECT_EQ(Frv->ThumbStore().StoredPicture(*r, true).size(), Frv->ThumbPanel().LargeSize());
+        EXPECT_EQ(Frv->ThumbStore().StoredPicture(*r, false).size(), Frv->ThumbPanel().SmallSize());
     }
     EXPECT_GT(fs::file_size(CachePath()), *cacheSizes.begin());
     {
@@ -231,9 +232,9 @@ TEST_F(ThumbnailPassTest, AFileOverItsTimeShowsItsIconAndTheOthersGoOn) {
         File(slow);
         Make();
         Frv->Filters().SetThumbKinds(Frv->Filters().ThumbKinds() + ".DXF ");
-        Frv->FThumbWorkers = c.Workers;
+        Frv->ThumbPanel().SetWorkers(c.Workers);
         // Far above what a small picture takes on a busy machine: only the hung file reaches it.
-        Frv->FThumbTimeLimit = std::chrono::seconds(2);
+        Frv->ThumbPanel().SetTimeLimit(std::chrono::seconds(2));
         const std::string cacheFolder = Frv->ThumbStore().CacheFolder();
         // Held until told to stop (or, deaf, let go), as a load that hangs would be.
         std::atomic<bool> told{false}, ended{false}, letGo{false};
@@ -450,19 +451,22 @@ TEST_F(ThumbnailPassTest, GridShowsPicturesAndIconsOnGrey) {
     for (const char* view : {"tbLarge", "tbSmall"}) {
         Frv->findChild<QToolButton*>(view)->click();
         ListAndWait();
-        ASSERT_TRUE(Frv->dgn->isVisible());
+        ASSERT_TRUE(Frv->ThumbPanel().Grid()->isVisible());
         QApplication::processEvents();
-        QImage shot = Frv->dgn->viewport()->grab().toImage();
+        QImage shot = Frv->ThumbPanel().Grid()->viewport()->grab().toImage();
         shot.save(QString::fromStdString(
             (PictureFolder() / (std::string("grid-") + view + ".png")).native()));
         // a.pdf sorts first with the name order of the folder, or anywhere: find its cell.
         int32_t cell = Record("a.pdf")->CellIndex;
         ASSERT_GE(cell, 0);
-        QRect rect = Frv->dgn->CellRect(Frv->dgn->CellColumn(cell), Frv->dgn->CellRow(cell));
+        QRect rect = Frv->ThumbPanel().Grid()->CellRect(Frv->ThumbPanel().Grid()->CellColumn(cell),
+                                                        Frv->ThumbPanel().Grid()->CellRow(cell));
         EXPECT_EQ(shot.pixelColor(rect.left() + 12, rect.top() + 12), QColor(128, 128, 128))
             << view << ": the icon stands on grey";
         int32_t picture = Record("p4.png")->CellIndex;
-        QRect prect = Frv->dgn->CellRect(Frv->dgn->CellColumn(picture), Frv->dgn->CellRow(picture));
+        QRect prect =
+            Frv->ThumbPanel().Grid()->CellRect(Frv->ThumbPanel().Grid()->CellColumn(picture),
+                                               Frv->ThumbPanel().Grid()->CellRow(picture));
         QColor fill = Frv->ThumbStore().StoredPicture(*Record("p4.png"), false).pixelColor(3, 3);
         EXPECT_EQ(shot.pixelColor(prect.center().x(), prect.top() + 10), fill) << view;
     }
@@ -483,9 +487,12 @@ TEST_F(ThumbnailPassTest, SelectionSurvivesSwitchingViews) {
     EXPECT_EQ(names, (std::set<std::string>{"p2.png", second}));
     // A click in the grid selects that cell alone and makes its file current.
     int32_t cell = Record("p5.png")->CellIndex;
-    QTest::mouseClick(
-        Frv->dgn->viewport(), Qt::LeftButton, {},
-        Frv->dgn->CellRect(Frv->dgn->CellColumn(cell), Frv->dgn->CellRow(cell)).center());
+    QTest::mouseClick(Frv->ThumbPanel().Grid()->viewport(), Qt::LeftButton, {},
+                      Frv->ThumbPanel()
+                          .Grid()
+                          ->CellRect(Frv->ThumbPanel().Grid()->CellColumn(cell),
+                                     Frv->ThumbPanel().Grid()->CellRow(cell))
+                          .center());
     EXPECT_EQ(Frv->FolderPanel().Focused(), Record("p5.png"));
     Frv->findChild<QToolButton*>("tbList")->click();
     EXPECT_EQ(Frv->ListView1->selectedItems().size(), 1);
