@@ -32,5 +32,7 @@ struct TdwgDimField {
 
 // The fields of a DIMSTYLE object's data after its entry name and flags, up to its handles.
 std::span<const TdwgDimField> DwgDimStyleFields();
+// The dimension fields of the header variables section, in its order.
+std::span<const TdwgDimField> DwgHeaderDimFields();
 
 }  // namespace ravlin

@@ -399,6 +399,10 @@ void TdwgHeaderDecoder::ReadTablesAndRest() {
 
 }  // namespace
 
+std::span<const TdwgDimField> DwgHeaderDimFields() {
+    return kDimFields;
+}
+
 void ReadDwgHeaderVariables(TdwgReader& reader, std::span<const uint8_t> section,
                             TdwgHeaderVariables& h) {
     TdwgHeaderDecoder decoder(reader, section, h);

@@ -19,8 +19,6 @@ namespace {
 
 constexpr uint8_t kClassesBegin[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
                                        0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
-constexpr uint8_t kHeaderBegin[16] = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
-                                      0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
 constexpr uint8_t kFileHeaderSentinel[16] = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
                                              0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
 
@@ -140,6 +138,8 @@ bool TkwCADtoDWG::TNoCaseLess::operator()(std::string_view A, std::string_view B
 TkwCADtoDWG::TkwCADtoDWG(TkwConverterOwner* ACADImage) : TkwCADDirectExport(ACADImage) {
     FMaintenanceVersion = 6;
     MakeSections();
+    // The base's constructor reset the drawing properties before this writer existed.
+    FillScaleLists();
     FObjectsMap.SetFindBeforeAdd(false);
     // The drawing's code page, or the one this library writes texts in when it names none; a
     // code page without a DWG number gets number 0.
@@ -202,6 +202,10 @@ void TkwCADtoDWG::ClearExportState() {
     FAppNameToID.clear();
     FModelSpaceHandle = 0;
     FPaperSpaceHandle = 0;
+    FCreatedEndBlk.clear();
+    FBlockRecordHandles.clear();
+    // Dropped with the base's temporaries.
+    FAddedViewPort = nullptr;
     FPreviewHeaderAt = FPreviewBitmapAt = 0;
 }
 
@@ -305,15 +309,6 @@ void TkwCADtoDWG::WriteFile(platform::TStream& S) {
     DoProgress(psEnding, 100);
 }
 
-void TkwCADtoDWG::WriteHeaderVariables(double ACreated, double AModified, uint64_t AHandSeed) {
-    (void)ACreated, (void)AModified, (void)AHandSeed;
-    auto bits = NewBits();
-    bits->WriteRL(0);
-    bits->WriteCRC8(0xC0C1, false);
-    const TEndSentinel end(kHeaderBegin);
-    WriteSectionData(dsbHeaderVars, *bits, true, kHeaderBegin, end.Bytes);
-}
-
 // ----- classes
 
 bool TkwCADtoDWG::HasTableStyles() const {
@@ -407,10 +402,8 @@ uint64_t TkwCADtoDWG::AppIDHandle(std::string_view AName) const {
     return it == FAppNameToID.end() ? 0 : it->second;
 }
 
-uint64_t TkwCADtoDWG::LayerHandle(std::string_view AName) const {
-    const TkwDXFConverter* converter = GetConverter();
-    const TkwDXFEntity* layer = converter ? FindTableEntry(*converter, csLayers, AName) : nullptr;
-    return layer ? layer->Handle() : 0;
+uint64_t TkwCADtoDWG::LayerHandle(std::string_view AName) {
+    return TableEntryHandle(csLayers, AName);
 }
 
 uint64_t TkwCADtoDWG::ResolveHandle(TkwDXFEntity* AEntity, bool AAddIfMissing, bool AFirstOfGroup,

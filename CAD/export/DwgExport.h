@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@
 namespace ravlin {
 
 class TkwDWGBits;
+class TkwDXFViewport;
+struct TdwgDimField;
+struct TkwDimStyle;
+enum TConvSection : uint8_t;
 
 class EDWGExportError : public platform::Exception {
 public:
@@ -62,6 +67,8 @@ public:
     TkwExceptClass GetExceptionClass() const override;
     // acR2000 and acR2004 only; another version raises and leaves the version as it was.
     void SetVersion(TkwDWGVersion AValue) override;
+    // The base's, then the annotation scales and the dictionary variables every file lists.
+    void ResetDrawingProperties() override;
 
     uint16_t DWGCodePage() const { return FDWGCodePage; }
     uint8_t MaintenanceVersion() const { return FMaintenanceVersion; }
@@ -78,12 +85,18 @@ protected:
     void WriteFile(platform::TStream& S) override;
 
     // ----- what the object writers fill in
-    // The objects the writer makes itself, before anything is written.
-    virtual void RegisterCreatedObjects() {}
-    // Every object into buffer 8.
-    virtual void WriteObjects() {}
-    // The header variables into buffer 0; this frame writes the section without variables.
+    // The objects the writer makes itself, before anything is written: the UCS, VIEW and
+    // viewport-entity-header controls, the named dictionaries, "Layout1" for a drawing with
+    // only the model, and a viewport entity header for each paper layout's overall viewport.
+    virtual void RegisterCreatedObjects();
+    // Every object into buffer 8: the tables, the block records, the dictionaries.
+    virtual void WriteObjects();
+    // The header variables into buffer 0.
     virtual void WriteHeaderVariables(double ACreated, double AModified, uint64_t AHandSeed);
+    // The handles of the entities a block owns in the file and of the inserts that use it;
+    // none until entities are written.
+    virtual void ListBlockEntities(TkwDXFEntity* ABlock, std::vector<uint64_t>& AEntities,
+                                   std::vector<uint64_t>& AInserts);
     // The preview as a BMP file of 180 x 85 pixels, 8 bits a pixel.
     virtual std::vector<uint8_t> PreviewBitmap();
 
@@ -129,7 +142,56 @@ protected:
     // Application name -> handle of its APPID object; 0 for an application without one.
     void RegisterAppID(std::string_view AName, uint64_t AHandle);
     uint64_t AppIDHandle(std::string_view AName) const;
-    uint64_t LayerHandle(std::string_view AName) const;
+    uint64_t LayerHandle(std::string_view AName);
+
+    // ----- tables (DwgTables.cpp)
+    void WriteAppIdTable();
+    void WriteCreatedControls();
+    void WriteBlockRecords();
+    void WriteBlockRecord(TkwDXFEntity* ABlock, const std::string& AName, uint8_t AEntMode,
+                          uint64_t ALayoutHandle);
+    void WriteStyles();
+    void WriteLineTypes();
+    void WriteLayers();
+    void WriteViewportTable();
+    void WriteDimStyles();
+    // One control object listing AEntries (code 2) and then AExtra (code 3).
+    void WriteControl(uint16_t ACode, const std::vector<uint64_t>& AEntries,
+                      const std::vector<uint64_t>& AExtra = {});
+    // The handle of a control object, made on first use.
+    uint64_t ControlHandle(uint16_t ACode);
+    // The entry's handle; one it lacks is given for this export only.
+    uint64_t EntryHandle(TkwDXFEntity* AEntry);
+    // The handle of the table entry of that name in the drawing, else of the one the writer
+    // made for the file (layer "0", STANDARD, BYBLOCK, BYLAYER); 0 for none.
+    uint64_t TableEntryHandle(TConvSection ASection, std::string_view AName);
+    uint64_t BlockRecordHandle(const TkwDXFEntity* ABlock) const;
+    // The record handle of the block of that name; 0 for none.
+    uint64_t BlockRecordHandleByName(std::string_view AName) const;
+    void WriteEntryHead(TkwDWGBits& ABits, std::string_view AName, bool A64Flag, bool AXref);
+    // The dimension fields of a DIMSTYLE object or of the header, as the readers' field list
+    // gives them; a field no style keeps takes the next of AFixed.
+    void WriteDimFields(TkwDWGBits& ABits, std::span<const TdwgDimField> AFields,
+                        std::span<const double> AFixed, const TkwDimStyle& AProps, bool AHeader);
+    // The text style or arrow block a header dimension variable names.
+    uint64_t HeaderDimHandle(std::string_view AVar, const TkwDimStyle& AProps);
+
+    // ----- dictionaries and objects (DwgDictionaries.cpp)
+    void WriteDictionaries();
+    void WriteDictionary(const std::vector<std::pair<uint64_t, std::string>>& AEntries,
+                         bool AHardOwner, uint64_t AOwner, uint64_t AHandle);
+    void WriteLayout(TkwDXFEntity* ALayout, int32_t ATabOrder, std::string_view AName,
+                     uint64_t AOwner, uint64_t AHandle);
+    void WritePlotSettings(TkwDWGBits& ABits, const TkwDXFEntity* ALayout, bool APaper);
+    void WriteMLineStyles(uint64_t ADictionary);
+    void WriteScales(uint64_t ADictionary);
+    void WriteDictionaryVars(uint64_t ADictionary);
+    void WriteDrawingPropertiesRecord(uint64_t AOwner, uint64_t AHandle);
+    // Handle of a named dictionary the writer made; 0 for none.
+    uint64_t DictionaryHandle(std::string_view AName);
+    // Whether an object of that handle is in the objects section.
+    bool IsWritten(uint64_t AHandle);
+    void FillScaleLists();
 
     // ----- R2000 layout
     void WriteObjectMap();
@@ -182,6 +244,12 @@ private:
         bool operator()(std::string_view A, std::string_view B) const;
     };
     std::map<std::string, uint64_t, TNoCaseLess> FAppNameToID;
+    // Block record handle -> its ENDBLK's handle.
+    std::map<uint64_t, uint64_t> FCreatedEndBlk;
+    // The handles of the blocks' records in the file, made for those without one.
+    std::map<const TkwDXFEntity*, uint64_t> FBlockRecordHandles;
+    // The overall viewport made for the current paper layout when it has none.
+    TkwDXFViewport* FAddedViewPort = nullptr;
     // Where the preview's header data and bitmap begin in its section.
     uint32_t FPreviewHeaderAt = 0, FPreviewBitmapAt = 0;
 };

@@ -608,7 +608,9 @@ TEST_F(DwgExportTest, AuxiliarySections) {
     } seeds[] = {{0x7FFFFFFE, 0x7FFFFFFE}, {0x7FFFFFFF, 0xFFFFFFFF}, {0x100000000ull, 0xFFFFFFFF}};
     for (const auto& s : seeds) {
         auto writer = Writer(acR2000);
-        conv->SetMaxHandle(s.Seed - 11);  // the ten control objects take handles first
+        // The ten control objects, the 33 scales and the 3 dictionary variables take handles
+        // first.
+        conv->SetMaxHandle(s.Seed - 47);
         const Bytes file = Export(*writer);
         const std::vector<uint8_t>& aux = writer->Kept[dsbAuxHeader];
         (void)file;
