@@ -97,6 +97,17 @@ bool TkwCADtoDWG::IsWritten(uint64_t AHandle) {
     return AHandle != 0 && FObjectsMap.IndexOf(AHandle, false) >= 0;
 }
 
+std::vector<uint64_t> TkwCADtoDWG::CreatedHandles(uint16_t ACode) {
+    int32_t first = -1;
+    const int32_t count = FCreatedElements.CountOf(ACode, first);
+    std::vector<uint64_t> made;
+    for (int32_t i = first; i >= 0 && i < first + count; ++i)
+        made.push_back(FCreatedElements.GetElement(i).Handle);
+    // Made in their list's order, so their handles ascend with it.
+    std::sort(made.begin(), made.end());
+    return made;
+}
+
 uint64_t TkwCADtoDWG::DictionaryHandle(std::string_view AName) {
     int32_t first = -1;
     const int32_t count = FCreatedElements.CountOf(dwgDictionary, first);
@@ -350,13 +361,7 @@ void TkwCADtoDWG::WriteLayout(TkwDXFEntity* ALayout, int32_t ATabOrder, std::str
 
 void TkwCADtoDWG::WriteScales(uint64_t ADictionary) {
     const uint16_t code = ClassNumber("SCALE");
-    int32_t first = -1;
-    const int32_t count = FCreatedElements.CountOf(code, first);
-    std::vector<uint64_t> made;
-    for (int32_t i = first; i >= 0 && i < first + count; ++i)
-        made.push_back(FCreatedElements.GetElement(i).Handle);
-    // Made in the list's order, so their handles ascend with it.
-    std::sort(made.begin(), made.end());
+    const std::vector<uint64_t> made = CreatedHandles(code);
     RaiseExportError(
         made.size() != size_t(FScalesDictionary.Count()) || made.size() > std::size(kScales),
         "Lists are not equal");
@@ -381,12 +386,7 @@ void TkwCADtoDWG::WriteScales(uint64_t ADictionary) {
 
 void TkwCADtoDWG::WriteDictionaryVars(uint64_t ADictionary) {
     const uint16_t code = ClassNumber("DICTIONARYVAR");
-    int32_t first = -1;
-    const int32_t count = FCreatedElements.CountOf(code, first);
-    std::vector<uint64_t> made;
-    for (int32_t i = first; i >= 0 && i < first + count; ++i)
-        made.push_back(FCreatedElements.GetElement(i).Handle);
-    std::sort(made.begin(), made.end());
+    const std::vector<uint64_t> made = CreatedHandles(code);
     RaiseExportError(made.size() != size_t(FVariableDictionary.Count()), "Lists are not equal");
     std::vector<std::pair<uint64_t, std::string>> entries;
     for (size_t i = 0; i < made.size(); ++i)

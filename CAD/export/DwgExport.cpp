@@ -105,17 +105,6 @@ uint8_t LineTypeFlags(const TkwDXFEntity* AEntity) {
 }
 
 TkwDXFEntity* FindTableEntry(const TkwDXFConverter& AConverter, TConvSection ASection,
-                             std::string_view AName) {
-    const TkwDXFGroup* table = AConverter.GetSection(ASection);
-    if (!table) return nullptr;
-    for (int32_t i = 0; i < table->Count(); ++i) {
-        TkwDXFEntity* entry = table->GetEntity(i);
-        if (entry && SameTextAscii(entry->Name(), AName)) return entry;
-    }
-    return nullptr;
-}
-
-TkwDXFEntity* FindTableEntry(const TkwDXFConverter& AConverter, TConvSection ASection,
                              uint64_t AHandle) {
     const TkwDXFGroup* table = AConverter.GetSection(ASection);
     if (!table || AHandle == 0) return nullptr;
@@ -130,6 +119,17 @@ TkwDXFEntity* FindTableEntry(const TkwDXFConverter& AConverter, TConvSection ASe
 constexpr size_t kMaxExtDataTextBytes = 254;
 
 }  // namespace
+
+TkwDXFEntity* FindTableEntry(const TkwDXFConverter& AConverter, TConvSection ASection,
+                             std::string_view AName) {
+    const TkwDXFGroup* table = AConverter.GetSection(ASection);
+    if (!table) return nullptr;
+    for (int32_t i = 0; i < table->Count(); ++i) {
+        TkwDXFEntity* entry = table->GetEntity(i);
+        if (entry && SameTextAscii(entry->Name(), AName)) return entry;
+    }
+    return nullptr;
+}
 
 bool TkwCADtoDWG::TNoCaseLess::operator()(std::string_view A, std::string_view B) const {
     return CompareTextAscii(A, B) < 0;

@@ -33,6 +33,10 @@ public:
     using platform::Exception::Exception;
 };
 
+// The entry of that name in a table of the drawing (case ignored); null for none.
+TkwDXFEntity* FindTableEntry(const TkwDXFConverter& AConverter, TConvSection ASection,
+                             std::string_view AName);
+
 // Buffer indexes.
 enum TkwDWGSectionBuffer : uint8_t {
     dsbHeaderVars,
@@ -189,6 +193,8 @@ protected:
     void WriteDrawingPropertiesRecord(uint64_t AOwner, uint64_t AHandle);
     // Handle of a named dictionary the writer made; 0 for none.
     uint64_t DictionaryHandle(std::string_view AName);
+    // The handles of the elements the writer made with that code, ascending.
+    std::vector<uint64_t> CreatedHandles(uint16_t ACode);
     // Whether an object of that handle is in the objects section.
     bool IsWritten(uint64_t AHandle);
     void FillScaleLists();

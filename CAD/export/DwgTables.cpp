@@ -32,17 +32,6 @@ namespace {
 
 constexpr size_t kLTypeTextArea = 256;
 
-TkwDXFEntity* EntryByName(const TkwDXFConverter& AConverter, TConvSection ASection,
-                          std::string_view AName) {
-    const TkwDXFGroup* table = AConverter.GetSection(ASection);
-    if (!table) return nullptr;
-    for (int32_t i = 0; i < table->Count(); ++i) {
-        TkwDXFEntity* entry = table->GetEntity(i);
-        if (entry && SameTextAscii(entry->Name(), AName)) return entry;
-    }
-    return nullptr;
-}
-
 uint16_t EntryCodeOf(TConvSection ASection) {
     switch (ASection) {
         case csLayers:
@@ -197,7 +186,7 @@ uint64_t TkwCADtoDWG::TableEntryHandle(TConvSection ASection, std::string_view A
         if (SameTextAscii(FCreatedElements.GetElement(i).Name, AName))
             return FCreatedElements.GetElement(i).Handle;
     const TkwDXFConverter* converter = GetConverter();
-    return converter ? EntryHandle(EntryByName(*converter, ASection, AName)) : 0;
+    return converter ? EntryHandle(FindTableEntry(*converter, ASection, AName)) : 0;
 }
 
 uint64_t TkwCADtoDWG::BlockRecordHandle(const TkwDXFEntity* ABlock) const {
@@ -239,11 +228,11 @@ void TkwCADtoDWG::WriteObjects() {
         TkwDXFGroup* table = converter->GetSection(section);
         for (int32_t i = 0; table && i < table->Count(); ++i) EntryHandle(table->GetEntity(i));
     }
-    if (!EntryByName(*converter, csLayers, "0")) AddCreatedElement("0", 0, 0, dwgLayer);
-    if (!EntryByName(*converter, csStyles, "STANDARD"))
+    if (!FindTableEntry(*converter, csLayers, "0")) AddCreatedElement("0", 0, 0, dwgLayer);
+    if (!FindTableEntry(*converter, csStyles, "STANDARD"))
         AddCreatedElement("STANDARD", 0, 0, dwgStyle);
     for (const char* name : {"BYBLOCK", "BYLAYER"})
-        if (!EntryByName(*converter, csLTypes, name)) AddCreatedElement(name, 0, 0, dwgLType);
+        if (!FindTableEntry(*converter, csLTypes, name)) AddCreatedElement(name, 0, 0, dwgLType);
     WriteAppIdTable();
     WriteCreatedControls();
     WriteBlockRecords();
@@ -290,7 +279,7 @@ void TkwCADtoDWG::WriteAppIdTable() {
     std::vector<uint64_t> entries;
     for (const std::string& name : names) {
         if (name.empty() || AppIDHandle(name) != 0) continue;
-        uint64_t handle = EntryHandle(EntryByName(*converter, csAppID, name));
+        uint64_t handle = EntryHandle(FindTableEntry(*converter, csAppID, name));
         if (handle == 0) handle = AddCreatedElement(name, control, 0, dwgAppId);
         RegisterAppID(name, handle);
         auto bits = NewBits();
@@ -489,7 +478,7 @@ void TkwCADtoDWG::WriteStyles() {
         FinishObject(*bits, handles, dwgStyle, AHandle);
         entries.push_back(AHandle);
     };
-    if (!EntryByName(*converter, csStyles, "STANDARD"))
+    if (!FindTableEntry(*converter, csStyles, "STANDARD"))
         write(TableEntryHandle(csStyles, "STANDARD"), nullptr);
     const TkwDXFGroup* table = converter->GetSection(csStyles);
     for (int32_t i = 0; table && i < table->Count(); ++i)
@@ -563,7 +552,7 @@ void TkwCADtoDWG::WriteLineTypes() {
     }
     std::vector<uint64_t> standard;
     for (const char* name : {"BYBLOCK", "BYLAYER"}) {
-        const TkwDXFEntity* type = EntryByName(*converter, csLTypes, name);
+        const TkwDXFEntity* type = FindTableEntry(*converter, csLTypes, name);
         const uint64_t handle = TableEntryHandle(csLTypes, name);
         write(handle, type, name);
         standard.push_back(handle);
@@ -618,7 +607,7 @@ void TkwCADtoDWG::WriteLayers() {
         else
             entries.push_back(AHandle);
     };
-    if (!EntryByName(*converter, csLayers, "0")) write(TableEntryHandle(csLayers, "0"), nullptr);
+    if (!FindTableEntry(*converter, csLayers, "0")) write(TableEntryHandle(csLayers, "0"), nullptr);
     const TkwDXFGroup* table = converter->GetSection(csLayers);
     for (int32_t i = 0; table && i < table->Count(); ++i) {
         auto* layer = dynamic_cast<TkwDXFLayer*>(table->GetEntity(i));
@@ -713,7 +702,7 @@ void TkwCADtoDWG::WriteDimStyles() {
         FinishObject(*bits, handles, dwgDimStyle, handle);
         entries.push_back(handle);
     };
-    if (!EntryByName(*converter, csDimStyles, "STANDARD")) {
+    if (!FindTableEntry(*converter, csDimStyles, "STANDARD")) {
         TkwDXFDimensionStyle* standard = CreateExportDimStyle(NewHandle());
         standard->SetName("STANDARD");
         write(*standard);
