@@ -136,6 +136,9 @@ void TkwCADtoDXF::WriteFile(platform::TStream& S) {
         ~TRelease() { Out.reset(); }
     } release{FOut};
     FMadeBlockRecords.clear();
+    FMadeHandles.clear();
+    // Decided before CLASSES, which declares the variable's class when frames are made.
+    FContentOleByImage = ImagesBecomeOle();
     DoProgress(psStarting, 0);
     const int64_t seedAt = WriteHeaderSection();
     DoProgress(psRunning, 1);
@@ -144,9 +147,10 @@ void TkwCADtoDXF::WriteFile(platform::TStream& S) {
     DoProgress(psRunning, 9);
     WriteBlocksSection();
     DoProgress(psRunning, 34);
-    WriteSectionStart("ENTITIES");
-    WriteSectionEnd();
+    WriteEntitiesSection();
     DoProgress(psRunning, 99);
+    // R12 has no OBJECTS section: its readers refuse one.
+    if (Version() >= acR13) WriteObjectsSection();
     WriteStr(0, "EOF");
     if (seedAt >= 0) {
         char seed[kSeedWidth];

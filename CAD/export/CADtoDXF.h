@@ -1,7 +1,7 @@
 #pragma once
 // The ASCII DXF writer: the drawing database written section by section in the order of the
-// format (HEADER, CLASSES, TABLES, BLOCKS, ENTITIES) through one group writer. Handles of the
-// drawing are kept, objects that exist only in the file get new ones, and $HANDSEED is written
+// format (HEADER, CLASSES, TABLES, BLOCKS, ENTITIES, OBJECTS) through one group writer. Handles of
+// the drawing are kept, objects that exist only in the file get new ones, and $HANDSEED is written
 // last, over a placeholder, as the first handle the file does not use. The header variables
 // are written by the rows of the header-variable table, the table entries by the field tables
 // the readers use.
@@ -16,7 +16,11 @@
 
 namespace ravlin {
 
+class Tkw2DBoundaryList;
 class TkwCADExtendedData;
+class TkwDXFPlotSettings;
+class TkwDXFViewport;
+class TkwModelPicture;
 class TkwDXFDimensionStyle;
 class TkwDxfGroupWriter;
 struct TkwHeadVarRow;
@@ -40,6 +44,9 @@ protected:
     // Weights of 0 and less rounded and kept (by layer, by block, default); the others as the
     // standard weight at or below them, in hundredths of a millimetre.
     int32_t LineWeightToCode(bool AFlag, double AWeight) override;
+    // One entity of any kind as its record, its records or the entities that stand for it.
+    void ExportEntity(TkwDXFEntity* AEntity, const TkwDirectExportData& AData) override;
+    void SetOleFrameVariable(int32_t AValue) override;
 
     // ----- group primitives every section uses
     void WriteCode(int32_t ACode);
@@ -75,8 +82,8 @@ protected:
     uint64_t GetBlockRecordHandle(const TkwDXFEntity* AObject) const;
     // The extended data of the object's applications, then what the drawing keeps under its
     // handle, an application at a time; a block naming an application the file lacks is left
-    // out. Whether anything was written.
-    bool WriteXData(TkwDXFEntity* AEntity);
+    // out (AOwnData false: only the drawing's). Whether anything was written.
+    bool WriteXData(TkwDXFEntity* AEntity, bool AOwnData = true);
     // "AC" and the version's number.
     std::string GetVersionString() const;
     // The code page $DWGCODEPAGE names and texts before R2007 are written in: the drawing's,
@@ -125,11 +132,78 @@ private:
     // The variables a writer takes from the drawing rather than the header record.
     void WriteDrawingVariable(const TkwHeadVarRow& ARow);
 
+    // ----- ENTITIES (CADtoDXFEntities.cpp)
+    using TEntityWriter = void (TkwCADtoDXF::*)(TkwDXFEntity* AEntity);
+    static TEntityWriter EntityWriter(TkwCADEntities AKind);
+    void WriteEntitiesSection();
+    void WriteLayoutEntities(TkwDXFEntity* ALayout);
+    // The record's type, handle, the reference's extension dictionary, paper mode and layer
+    // (the entity's when ALayer is empty).
+    void WriteEntityStart(const TkwDXFEntity* AEntity, std::string_view AName,
+                          std::string_view ALayer);
+    void WriteEntityHeaderAs(TkwDXFEntity* AEntity, std::string_view AName,
+                             std::string_view ASubclass);
+    void WriteEntityHeader(TkwDXFEntity* AEntity);
+    void WriteExtrusion(const TFPoint& AExtrusion);
+    void WriteThickness(double AThickness);
+    void WriteLineTypeName(const TkwDXFEntity* ALineType);
+    void WriteOCSPointAsWorld(int32_t ACode, TFPoint APoint, const TFPoint& AExtrusion);
+    void WritePointToOCS(int32_t ACode, TFPoint APoint, const TFPoint& AExtrusion);
+    void WriteSeqEnd();
+    void WritePointEntity(TkwDXFEntity* AEntity);
+    void WriteLine(TkwDXFEntity* AEntity);
+    void WriteSolid(TkwDXFEntity* AEntity);
+    void WriteCircle(TkwDXFEntity* AEntity);
+    void WriteEllipse(TkwDXFEntity* AEntity);
+    void WritePolylines(TkwDXFEntity* AEntity);
+    void WriteHeavyPolyline(TkwDXFEntity* AEntity, bool AFromLight);
+    void WriteLightPolyline(TkwDXFEntity* AEntity);
+    void WriteFlattenedPolyline(TkwDXFEntity* AEntity);
+    void WriteSpline(TkwDXFEntity* AEntity);
+    void WriteLeader(TkwDXFEntity* AEntity);
+    void WriteInsert(TkwDXFEntity* AEntity);
+    void WriteDimension(TkwDXFEntity* AEntity);
+    void WriteTolerance(TkwDXFEntity* AEntity);
+    void WriteMText(TkwDXFEntity* AEntity);
+    void WriteShape(TkwDXFEntity* AEntity);
+    void WriteText(TkwDXFEntity* AEntity);
+    void WriteImage(TkwDXFEntity* AEntity);
+    int32_t WriteImageRecord(TkwDXFEntity* AEntity);
+    void WriteViewport(TkwDXFEntity* AEntity);
+    void WriteMViewData(const TkwDXFViewport& AViewport);
+    void WriteGroupAsPolylines(TkwDXFEntity* AEntity);
+    void WriteHatch(TkwDXFEntity* AEntity);
+    void WriteHatchPath(const Tkw2DBoundaryList& APath, bool AMPolygon);
+    void WriteOle2Frame(TkwDXFEntity* AEntity);
+    void WriteAcadTable(TkwDXFEntity* AEntity);
+    void WriteFlatHatch(TkwDXFEntity* AEntity);
+    void WriteProxy(TkwDXFEntity* AEntity);
+    void WriteMLine(TkwDXFEntity* AEntity);
+    void WriteRay(TkwDXFEntity* AEntity);
+
+    // ----- OBJECTS (CADtoDXFObjects.cpp)
+    void WriteObjectsSection();
+    void WriteObjectStart(std::string_view AType, std::string_view ASubclass, uint64_t AOwner,
+                          uint64_t AHandle);
+    void WriteDictionaryStart(uint64_t AOwner, uint64_t AHandle);
+    void WriteDictionaryEntry(std::string_view AName, uint64_t AHandle);
+    void WritePlotSettings(const TkwDXFPlotSettings& ASettings, bool AWithStart, bool AIsModel,
+                           uint64_t AOwner);
+    void WriteImageDef(TkwDXFEntity* ADef, const TkwModelPicture* APicture, uint64_t AOwner);
+    void WriteSpatialFilters();
+    // The object's handle, or one given to it for this export (the same each time asked).
+    uint64_t ObjectHandle(const TkwDXFEntity* AObject);
+
     std::unique_ptr<TkwDxfGroupWriter> FOut;
+    bool FPaperMode = false;
+    bool FHasViewPortWindow = false;
+    bool FContentOleByImage = false;
     int32_t FHandleCode = 5;
     TAppIDs FAppIDs;
     // Handles of the block records the drawing lacks, by upper-case name.
     std::map<std::string, uint64_t> FMadeBlockRecords;
+    // Handles of objects without one, for this export.
+    std::map<const TkwDXFEntity*, uint64_t> FMadeHandles;
 };
 
 }  // namespace ravlin

@@ -158,12 +158,13 @@ void TkwCADtoDXF::WriteExtendedData(const TkwCADExtendedData& AData) {
     }
 }
 
-bool TkwCADtoDXF::WriteXData(TkwDXFEntity* AEntity) {
+bool TkwCADtoDXF::WriteXData(TkwDXFEntity* AEntity, bool AOwnData) {
     if (!AEntity) return false;
     std::vector<uint64_t> written;
     // The object's own data of the applications the library writes itself.
     for (std::string_view name : {std::string_view("ACAD"), std::string_view("AcDbAttr"),
                                   std::string_view(XDataAppName()), std::string_view("PE_URL")}) {
+        if (!AOwnData) break;
         if (name.empty() || (name == "AcDbAttr" && Version() >= acR2007)) continue;
         const TAppIDs::TApp* app = FAppIDs.Find(name);
         if (!app) continue;

@@ -41,6 +41,15 @@ constexpr TDxfClassRow kDxfTableClasses[] = {
     {"TABLESTYLE", "TableStyle", "ObjectDBX Classes", 2047, false},
     {"ACAD_TABLE", "Table", "ObjectDBX Classes", 1025, true},
 };
+// The classes of objects a drawing may have, each with its count.
+constexpr TDxfClassRow kDxfPlotSettingsClass = {"PLOTSETTINGS", "PlotSettings", "ObjectDBX Classes",
+                                                0, false};
+constexpr TDxfClassRow kDxfRasterVariablesClass = {"RASTERVARIABLES", "RasterVariables", "ISM", 0,
+                                                   false};
+constexpr TDxfClassRow kDxfDictionaryVarClass = {"DICTIONARYVAR", "DictionaryVar",
+                                                 "ObjectDBX Classes", 0, false};
+constexpr TDxfClassRow kDxfSpatialFilterClass = {"SPATIAL_FILTER", "SpatialFilter",
+                                                 "ObjectDBX Classes", 0, false};
 
 constexpr int32_t kXrefFlags = 16 | 32 | 64;
 
@@ -56,8 +65,8 @@ TkwDXFEntity* SpaceBlockOf(const TkwDXFEntity* ALayout) {
     return link ? link->AssignedPaperSpaceBlock() : nullptr;
 }
 
-int32_t CountOf(const TkwDXFGroup* ASection) {
-    return ASection ? ASection->Count() : 0;
+int32_t CountOf(const TkwDXFEntity* AList) {
+    return AList ? AList->Count() : 0;
 }
 
 }  // namespace
@@ -160,6 +169,17 @@ void TkwCADtoDXF::WriteClassesSection() {
         write(kDxfTableClasses[0], tableStyles);
         write(kDxfTableClasses[1], 1);
     }
+    // Each as its object in OBJECTS is written.
+    const TkwDXFGroup* objects = GetConverter()->GetSection(csObjects);
+    const TkwDXFEntity* plotSettings = objects ? objects->FindEntByName("PLOTSETTINGS") : nullptr;
+    if (CountOf(plotSettings) > 0) write(kDxfPlotSettingsClass, plotSettings->Count());
+    if (objects && objects->FindEntByName("RASTERVARIABLES")) write(kDxfRasterVariablesClass, 1);
+    const TkwDXFEntity* variables =
+        objects ? objects->FindEntByName("AcDbVariableDictionary") : nullptr;
+    if (FContentOleByImage || (variables && variables->FindEntByName("OLEFRAME")))
+        write(kDxfDictionaryVarClass, 1);
+    if (const int32_t clipped = CountClipInserts(); clipped > 0)
+        write(kDxfSpatialFilterClass, clipped);
     WriteSectionEnd();
 }
 

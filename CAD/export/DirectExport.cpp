@@ -138,6 +138,11 @@ bool TkwCADDirectExport::IsRedlineName(std::string_view AName) {
     return UpperCaseAscii(AName) == "REDLINE";
 }
 
+bool TkwCADDirectExport::IsOnRedlineLayer(const TkwDXFEntity* AEntity) {
+    const TkwDXFEntity* layer = AEntity ? AEntity->Layer() : nullptr;
+    return layer && IsRedlineName(layer->Name());
+}
+
 void TkwCADDirectExport::ExportToStream(platform::TStream& S) {
     TkwDXFConverter* converter = GetConverter();
     RaiseExportError(converter == nullptr, "No drawing to export");
@@ -294,6 +299,24 @@ TkwImageExportMode TkwCADDirectExport::GetImageExportMode(const TkwDXFImageEnt* 
         !IsQuarterTurn(DirectionDegrees(Minus(AImage->Point2(), origin))) || !FConvertImageToOLE)
         return iemFile;
     return iemOle;
+}
+
+bool TkwCADDirectExport::ImagesBecomeOle() const {
+    const TkwDXFConverter* converter = GetConverter();
+    if (!converter) return false;
+    const auto any = [this](const TkwDXFEntity* AList) {
+        for (int32_t i = 0; AList && i < AList->Count(); ++i) {
+            const auto* image = dynamic_cast<const TkwDXFImageEnt*>(AList->GetEntity(i));
+            if (image && image->EntType() == ceImageEnt && !IsOnRedlineLayer(image) &&
+                !image->Empty() && GetImageExportMode(image) == iemOle)
+                return true;
+        }
+        return false;
+    };
+    if (any(converter->ModelLayout()) || any(GetPaperLayout())) return true;
+    for (int32_t i = 0; i < converter->GetCount(csBlocks); ++i)
+        if (any(converter->GetBlock(i))) return true;
+    return false;
 }
 
 void TkwCADDirectExport::GetImageVectors(const TkwDXFImageEnt* AImage, TFPoint& AU, TFPoint& ASize,

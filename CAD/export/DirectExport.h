@@ -117,6 +117,8 @@ public:
     virtual void ResetDrawingProperties() { InitDrawingProperties(); }
 
     static bool IsRedlineName(std::string_view AName);
+    // Entities on a layer named REDLINE are left out with the layer.
+    static bool IsOnRedlineLayer(const TkwDXFEntity* AEntity);
 
 protected:
     // Remembers the maximum handle, clears the per-export state, learns the output's folder
@@ -173,6 +175,10 @@ protected:
     // extension dictionary); the writers declare the filter class only when there are some.
     virtual int32_t CountClipInserts() const;
     TkwImageExportMode GetImageExportMode(const TkwDXFImageEnt* AImage) const;
+    // Whether the export turns an image of the drawing (model, the paper layout written or a
+    // block) into OLE frames: known before anything is written, so that the classes and
+    // objects that depend on it agree with the entities.
+    bool ImagesBecomeOle() const;
     // The image's pixel vectors and size, scaled to the definition made for it when it has one.
     void GetImageVectors(const TkwDXFImageEnt* AImage, TFPoint& AU, TFPoint& ASize,
                          TFPoint& AV) const;

@@ -31,6 +31,7 @@
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/TextStyle.h"
 #include "platform/core/Streams.h"
+#include "tests/CAD/export/DxfWriterTestSupport.h"
 #include "tests/CAD/render/RenderScene.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/CorpusRefusals.h"
@@ -40,37 +41,7 @@ namespace ravlin {
 namespace {
 
 namespace fs = std::filesystem;
-
-using Pairs = std::vector<std::pair<int32_t, std::string>>;
-
-// The pairs of an ASCII DXF file, each code line and value line without its CR LF.
-Pairs PairsOf(const std::string& AFile) {
-    Pairs pairs;
-    size_t at = 0;
-    auto line = [&] {
-        const size_t end = AFile.find("\r\n", at);
-        std::string s = AFile.substr(at, end - at);
-        at = end == std::string::npos ? AFile.size() : end + 2;
-        return s;
-    };
-    while (at < AFile.size()) {
-        const int32_t code = std::stoi(line());
-        pairs.emplace_back(code, line());
-    }
-    return pairs;
-}
-
-// The value groups of a header variable; empty when the file has none.
-Pairs HeaderVariable(const Pairs& APairs, std::string_view AName) {
-    Pairs groups;
-    for (size_t i = 0; i < APairs.size(); ++i) {
-        if (APairs[i].first != 9 || APairs[i].second != AName) continue;
-        for (size_t j = i + 1; j < APairs.size() && APairs[j].first != 9 && APairs[j].first != 0;
-             ++j)
-            groups.push_back(APairs[j]);
-    }
-    return groups;
-}
+using namespace dxftest;
 
 // A comma as the decimal separator of C and of C++ streams while it lives.
 class TCommaLocale {
@@ -159,33 +130,6 @@ TEST(DxfGroupWriter, TextsInTheCodePageOrUtf8) {
             << c.Utf8;
     }
 }
-
-// The drawing of the renderer's tests (a model and a sheet, layers shown, off and frozen),
-// finished as a load finishes it.
-class CADtoDXFTest : public rendertest::SceneTest {
-protected:
-    void SetUp() override {
-        SceneTest::SetUp();
-        conv->InitializeSectionsEnd(true);
-    }
-    std::string Write(TkwDWGVersion AVersion) {
-        TkwCADtoDXF writer(image.get());
-        writer.SetVersion(AVersion);
-        platform::TMemoryStream stream;
-        writer.SaveToStream(stream);
-        return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
-    }
-    // The file read back through our DXF reader.
-    TkwConverterRef<> ReadBack(const std::string& AFile, std::string* AInfo = nullptr) {
-        auto copy = MakeConverter<TkwDXFConverter>();
-        platform::TMemoryStream stream;
-        stream.WriteBuffer(AFile.data(), int64_t(AFile.size()));
-        stream.SetPosition(0);
-        std::string info;
-        LoadDxf(*copy, stream, AInfo ? *AInfo : info);
-        return copy;
-    }
-};
 
 constexpr TkwDWGVersion kVersions[] = {acR12, acR2000, acR2007, acR2018};
 
@@ -306,32 +250,6 @@ TEST_F(CADtoDXFTest, TheFirstCommentMarksFilesOfThisLibrary) {
                        target.get());
     foreign.Read();
     EXPECT_FALSE(foreign.WrittenByThisLibrary());
-}
-
-// The records of a table (or of the BLOCKS section for "BLOCK"): each record's pairs from its
-// 0 group up to the next.
-std::vector<Pairs> Records(const Pairs& APairs, std::string_view AType) {
-    std::vector<Pairs> records;
-    for (size_t i = 0; i < APairs.size(); ++i) {
-        if (APairs[i] != std::pair<int32_t, std::string>{0, std::string(AType)}) continue;
-        Pairs record;
-        for (size_t j = i + 1; j < APairs.size() && APairs[j].first != 0; ++j)
-            record.push_back(APairs[j]);
-        records.push_back(std::move(record));
-    }
-    return records;
-}
-
-std::string ValueOf(const Pairs& ARecord, int32_t ACode) {
-    for (const auto& [code, value] : ARecord)
-        if (code == ACode) return value;
-    return "<none>";
-}
-
-std::vector<std::string> NamesOf(const std::vector<Pairs>& ARecords) {
-    std::vector<std::string> names;
-    for (const Pairs& r : ARecords) names.push_back(ValueOf(r, 2));
-    return names;
 }
 
 TEST_F(CADtoDXFTest, TablesAndBlocks) {
@@ -512,40 +430,6 @@ TEST_F(CADtoDXFTest, ExtendedDataReadsBack) {
     }
 }
 
-// Audits a DXF file with an independent reader (python3-ezdxf, installed by the install
-// script): its report, and whether the reader is there at all.
-struct TEzdxfAudit {
-    bool Available = false;
-    bool Clean = false;
-    std::string Report;
-};
-
-TEzdxfAudit AuditWithEzdxf(const fs::path& AFile) {
-    TEzdxfAudit out;
-    if (!fs::exists("/usr/bin/python3")) return out;
-    const fs::path script = AFile.parent_path() / "audit_ezdxf.py";
-    std::ofstream(script) << "import sys\n"
-                             "try:\n"
-                             "    import ezdxf\n"
-                             "except ImportError:\n"
-                             "    sys.exit(3)\n"
-                             "doc = ezdxf.readfile(sys.argv[1])\n"
-                             "auditor = doc.audit()\n"
-                             "for e in auditor.errors:\n"
-                             "    print(e.message)\n"
-                             "sys.exit(1 if auditor.has_errors else 0)\n";
-    const std::string command =
-        "/usr/bin/python3 '" + script.string() + "' '" + AFile.string() + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out.Report += buffer;
-    const int status = ::pclose(pipe);
-    out.Available = !(WIFEXITED(status) && WEXITSTATUS(status) == 3);
-    out.Clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return out;
-}
-
 // R12 files, of an empty drawing and of the test drawing with its tables and blocks, pass an
 // independent reader's audit. Later versions need OBJECTS, which this writer does not write yet.
 TEST_F(CADtoDXFTest, R12FilesPassAnIndependentAudit) {
@@ -565,16 +449,6 @@ TEST_F(CADtoDXFTest, R12FilesPassAnIndependentAudit) {
         EXPECT_TRUE(audit.Clean) << audit.Report;
     }
 }
-
-// A drawing loaded by the test, handed to the writer as its image.
-class THeldDrawing : public TkwConverterOwner {
-public:
-    explicit THeldDrawing(TkwDXFConverter& AConv) : FConv(AConv) {}
-    TkwDXFConverter* Converter() const override { return &FConv; }
-
-private:
-    TkwDXFConverter& FConv;
-};
 
 // The tables a written file must give back: layers, line types, text styles and the blocks
 // that are not spaces or anonymous.

@@ -1,0 +1,446 @@
+// The DXF writer's ENTITIES and OBJECTS: the records of each kind, the edge cases of the
+// format, and files read back through our DXF reader and audited by an independent one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "CAD/base/DwgCodes.h"
+#include "CAD/base/TextUtils.h"
+#include "CAD/export/CADtoDXF.h"
+#include "CAD/model/Attributes.h"
+#include "CAD/model/Blocks.h"
+#include "CAD/model/Circles.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/MText.h"
+#include "CAD/model/Ole2Frame.h"
+#include "CAD/model/Polylines.h"
+#include "CAD/model/RasterImages.h"
+#include "CAD/model/Solids.h"
+#include "CAD/model/SpatialFilters.h"
+#include "CAD/model/Table.h"
+#include "CAD/model/Text.h"
+#include "CAD/render/GraphicPicture.h"
+#include "tests/CAD/export/DxfWriterTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+namespace ravlin {
+namespace {
+
+using namespace dxftest;
+
+constexpr TkwDWGVersion kAllVersions[] = {acR12, acR2000, acR2007, acR2018};
+
+// The records of one section, in order, each as its type and pairs.
+std::vector<std::pair<std::string, Pairs>> SectionRecords(const Pairs& APairs,
+                                                          std::string_view ASection) {
+    std::vector<std::pair<std::string, Pairs>> records;
+    bool in = false;
+    for (size_t i = 0; i < APairs.size(); ++i) {
+        const auto& [code, value] = APairs[i];
+        if (code == 2 && i > 0 && APairs[i - 1] == std::pair<int32_t, std::string>{0, "SECTION"})
+            in = value == ASection;
+        if (!in || code != 0 || value == "SECTION") {
+            if (in && code != 0 && !records.empty()) records.back().second.push_back(APairs[i]);
+            continue;
+        }
+        if (value == "ENDSEC") break;
+        records.push_back({value, {}});
+    }
+    return records;
+}
+
+std::vector<std::string> ValuesOf(const Pairs& ARecord, int32_t ACode) {
+    std::vector<std::string> values;
+    for (const auto& [code, value] : ARecord)
+        if (code == ACode) values.push_back(value);
+    return values;
+}
+
+class DxfEntitiesTest : public CADtoDXFTest {
+protected:
+    // The drawing as built, its sheet kept although empty (finishing a load drops it).
+    void SetUp() override { rendertest::SceneTest::SetUp(); }
+    template <class T>
+    T* AddTo(TkwDXFLayout* ALayout, TkwOwned<T> AEntity, std::string_view ALayer = "0") {
+        return Add(ALayout, std::move(AEntity), ALayer, 256);
+    }
+    // The records the entities of the model (or of the sheet) gave, in order.
+    std::vector<std::pair<std::string, Pairs>> Entities(TkwDWGVersion AVersion,
+                                                        bool APaper = false) {
+        auto records = SectionRecords(PairsOf(Write(AVersion)), "ENTITIES");
+        // In R12 a VERTEX or SEQEND of the sheet carries no 67 of its own.
+        std::erase_if(records,
+                      [APaper](const auto& r) { return (ValueOf(r.second, 67) == "1") != APaper; });
+        return records;
+    }
+    TkwDXFBlock* Block(std::string_view AName) {
+        auto* block = dynamic_cast<TkwDXFBlock*>(
+            conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", AName));
+        auto line = MakeEntity<TkwDXFLine>();
+        line->SetLine({{0, 0, 0}, {1, 1, 0}});
+        TkwDXFLine* raw = line.get();
+        AddOwnedEntity(block, std::move(line));
+        conv->Loads(raw);
+        conv->Loads(block);
+        return block;
+    }
+    TkwDXFInsert* Insert(TkwDXFBlock* ABlock, TFPoint AAt) {
+        auto insert = MakeEntity<TkwDXFInsert>();
+        insert->SetBlock(ABlock);
+        insert->SetPoint(AAt);
+        return AddTo(model, std::move(insert));
+    }
+};
+
+TEST_F(DxfEntitiesTest, EllipseAnglesOnlyForAnArc) {
+    struct Case {
+        double Start, End;
+        bool Angles;
+    } cases[] = {{0, 0, false}, {90, 90, false}, {0, 180, true}};
+    for (const Case& c : cases) {
+        model->Clear(true);
+        auto ellipse = MakeEntity<TkwDXFEllipse>();
+        ellipse->SetPoint({10, 20, 0});
+        ellipse->SetRadPt({5, 0, 0});
+        ellipse->SetRatio(0.5);
+        ellipse->SetStartAngle(c.Start);
+        ellipse->SetEndAngle(c.End);
+        AddTo(model, std::move(ellipse));
+        const auto records = Entities(acR2000);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].first, "ELLIPSE");
+        EXPECT_EQ(ValuesOf(records[0].second, 41).size(), c.Angles ? 1u : 0u) << c.Start;
+        EXPECT_EQ(ValuesOf(records[0].second, 42).size(), c.Angles ? 1u : 0u) << c.Start;
+        EXPECT_EQ(ValueOf(records[0].second, 11), "5");
+    }
+}
+
+TEST_F(DxfEntitiesTest, MTextInPiecesOf250) {
+    struct Case {
+        std::string Text;
+        std::vector<size_t> Pieces3;
+        size_t Last;
+    } cases[] = {
+        {std::string(600, 'a'), {250, 250}, 100},
+        {std::string(249, 'a') + "^J" + std::string(349, 'b'), {249, 250}, 101},
+        {std::string(250, 'a'), {}, 250},
+        {"", {}, 0},
+    };
+    for (const Case& c : cases) {
+        model->Clear(true);
+        auto text = MakeEntity<TkwDXFMText>();
+        text->SetText(c.Text);
+        text->SetHeight(2.5);
+        AddTo(model, std::move(text));
+        const auto records = Entities(acR2000);
+        ASSERT_EQ(records.size(), 1u);
+        std::vector<size_t> pieces;
+        for (const std::string& piece : ValuesOf(records[0].second, 3))
+            pieces.push_back(piece.size());
+        EXPECT_EQ(pieces, c.Pieces3) << c.Text.size();
+        const auto ones = ValuesOf(records[0].second, 1);
+        ASSERT_EQ(ones.size(), 1u);
+        EXPECT_EQ(ones[0].size(), c.Last);
+        // The pieces make the text again.
+        std::string whole;
+        for (const std::string& piece : ValuesOf(records[0].second, 3)) whole += piece;
+        EXPECT_EQ(whole + ones[0], c.Text);
+    }
+}
+
+// A light-weight polyline in R12 becomes POLYLINE, VERTEX and SEQEND; its vertices carry its
+// layer and the SEQEND layer "0".
+TEST_F(DxfEntitiesTest, LightPolylineAsHeavyInR12) {
+    auto poly = MakeEntity<TkwDXFLWPolyline>();
+    TkwDXFLWPolyline* raw = poly.get();
+    for (TFPoint p : {TFPoint{0, 0, 0}, TFPoint{10, 0, 0}, TFPoint{10, 10, 0}})
+        rendertest::AddVertex(*raw, p);
+    AddTo(model, std::move(poly), "WALLS");
+    struct Case {
+        TkwDWGVersion Version;
+        std::vector<std::string> Types;
+    } cases[] = {
+        {acR12, {"POLYLINE", "VERTEX", "VERTEX", "VERTEX", "SEQEND"}},
+        {acR2000, {"LWPOLYLINE"}},
+    };
+    for (const Case& c : cases) {
+        const auto records = Entities(c.Version);
+        std::vector<std::string> types;
+        for (const auto& r : records) types.push_back(r.first);
+        EXPECT_EQ(types, c.Types);
+        for (const auto& [type, record] : records)
+            EXPECT_EQ(ValueOf(record, 8), type == "SEQEND" ? "0" : "WALLS") << type;
+    }
+}
+
+TEST_F(DxfEntitiesTest, OleFrameDataInLinesOf32Bytes) {
+    auto frame = MakeEntity<TkwDXFOle2Frame>();
+    frame->SetBinaryData(std::string(1000, '\x5A'));
+    frame->SetPoint({0, 10, 0});
+    frame->SetPoint1({20, 0, 0});
+    AddTo(model, std::move(frame));
+    const auto records = Entities(acR2000);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(ValueOf(records[0].second, 90), "1128");
+    const auto lines = ValuesOf(records[0].second, 310);
+    // The header's four lines, then 31 full lines of data and one of 8 bytes.
+    ASSERT_EQ(lines.size(), 4u + 32u);
+    for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 64u) << i;
+    EXPECT_EQ(lines[4], std::string(32 * 2, ' ')
+                            .replace(0, 64,
+                                     "5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A"
+                                     "5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A"));
+    EXPECT_EQ(lines.back(), "5A5A5A5A5A5A5A5A");
+    EXPECT_EQ(ValueOf(records[0].second, 1), "OLE");
+}
+
+// The written sheet has a viewport of ID 1 at the end unless one was written.
+TEST_F(DxfEntitiesTest, SheetWithoutOverallViewportGetsOne) {
+    AddLine(sheet, {0, 0, 0}, {10, 0, 0}, "0");
+    const auto viewports = [&] {
+        std::vector<std::string> ids;
+        const auto records = Entities(acR2000, true);
+        for (const auto& [type, record] : records)
+            if (type == "VIEWPORT") ids.push_back(ValueOf(record, 69));
+        EXPECT_FALSE(records.empty());
+        if (!records.empty()) {
+            EXPECT_EQ(records.back().first, ids.empty() ? "LINE" : "VIEWPORT");
+        }
+        return ids;
+    };
+    EXPECT_EQ(viewports(), (std::vector<std::string>{"1"}));
+    auto own = MakeEntity<TkwDXFViewport>();
+    own->SetThisID(1);
+    own->SetPSpaceWidth(50);
+    own->SetPSpaceHeight(40);
+    AddTo(sheet, std::move(own));
+    AddLine(sheet, {0, 5, 0}, {10, 5, 0}, "0");
+    const auto records = Entities(acR2000, true);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().first, "LINE");
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const auto& r) { return r.first == "VIEWPORT"; }),
+              1);
+}
+
+TEST_F(DxfEntitiesTest, ExtrusionWrittenOnce) {
+    for (TkwCADEntities kind : {ceSolid, ceTrace}) {
+        model->Clear(true);
+        TkwOwned<TkwDXFSolid> solid = kind == ceSolid
+                                          ? MakeEntity<TkwDXFSolid>()
+                                          : TkwOwned<TkwDXFSolid>(MakeEntity<TkwDXFTrace>());
+        solid->SetExtrusion({0, 0, -1});
+        solid->SetPoint2({1, 1, 0});
+        AddTo(model, std::move(solid));
+        const auto records = Entities(acR2000);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(ValuesOf(records[0].second, 210), (std::vector<std::string>{"0"})) << kind;
+        EXPECT_EQ(ValuesOf(records[0].second, 230), (std::vector<std::string>{"-1"})) << kind;
+    }
+}
+
+// Nothing of REDLINE reaches the file: not its layer, its blocks, references to them, nor
+// what stands on the layer.
+TEST_F(DxfEntitiesTest, RedlineLeftOut) {
+    Insert(Block("Redline"), {0, 0, 0});
+    Insert(Block("DOOR"), {5, 0, 0});
+    AddLine(model, {0, 0, 0}, {1, 0, 0}, "REDLINE");
+    AddLine(model, {0, 0, 0}, {2, 0, 0}, "WALLS");
+    for (TkwDWGVersion version : {acR12, acR2000}) {
+        const Pairs pairs = PairsOf(Write(version));
+        std::vector<std::string> types;
+        for (const auto& [type, record] : SectionRecords(pairs, "ENTITIES")) {
+            if (type == "VIEWPORT") continue;
+            types.push_back(type);
+            EXPECT_NE(UpperCaseAscii(ValueOf(record, 8)), "REDLINE");
+            EXPECT_NE(UpperCaseAscii(ValueOf(record, 2)), "REDLINE");
+        }
+        EXPECT_EQ(types, (std::vector<std::string>{"INSERT", "LINE"}));
+        EXPECT_EQ(ReadBack(Write(version))->GetSection(csLayers)->FindEntByName("REDLINE"),
+                  nullptr);
+    }
+}
+
+// The root dictionary's entries, for a drawing without images, plot settings, table styles,
+// raster or dictionary variables.
+TEST_F(DxfEntitiesTest, RootDictionaryOfABareDrawing) {
+    struct Case {
+        TkwDWGVersion Version;
+        std::vector<std::string> Entries;
+        bool Layouts;
+    } cases[] = {
+        {acR14, {"ACAD_GROUP", "ACAD_MATERIAL", "ACAD_WIPEOUT_VARS", "ACAD_MLINESTYLE"}, false},
+        {acR2000,
+         {"ACAD_GROUP", "ACAD_MATERIAL", "ACAD_WIPEOUT_VARS", "ACAD_MLINESTYLE", "ACAD_LAYOUT"},
+         true},
+        {acR2018,
+         {"ACAD_GROUP", "ACAD_MATERIAL", "ACAD_WIPEOUT_VARS", "ACAD_MLINESTYLE", "ACAD_LAYOUT"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(GetDWGVersionName(c.Version, false));
+        const auto objects = SectionRecords(PairsOf(Write(c.Version)), "OBJECTS");
+        ASSERT_FALSE(objects.empty());
+        EXPECT_EQ(objects[0].first, "DICTIONARY");
+        EXPECT_EQ(ValuesOf(objects[0].second, 3), c.Entries);
+        const auto layouts = std::count_if(objects.begin(), objects.end(),
+                                           [](const auto& r) { return r.first == "LAYOUT"; });
+        EXPECT_EQ(layouts, c.Layouts ? 2 : 0);
+        // The standard multiline style, of two elements.
+        const auto style = std::find_if(objects.begin(), objects.end(),
+                                        [](const auto& r) { return r.first == "MLINESTYLE"; });
+        ASSERT_NE(style, objects.end());
+        EXPECT_EQ(ValueOf(style->second, 2), "STANDARD");
+        EXPECT_EQ(ValuesOf(style->second, 49), (std::vector<std::string>{"0.5", "-0.5"}));
+    }
+}
+
+// An image written as OLE frames sets the OLEFRAME variable to 0 in the same file that
+// declares its class, also on the first save (the class used to follow the entities).
+TEST_F(DxfEntitiesTest, ImageAsOleFramesDeclaresTheVariableClass) {
+    auto image = MakeEntity<TkwDXFImageEnt>();
+    platform::Bitmap bitmap(8, 6, platform::pf24bit);
+    bitmap.Fill(platform::RGBColor(200, 30, 30));
+    image->SetImage(TkwGraphicPicture(std::move(bitmap)));
+    image->SetSize({8, 6, 0});
+    image->SetUVector({1, 0, 0});
+    image->SetVVector({0, 1, 0});
+    AddTo(model, std::move(image));
+    for (TkwDWGVersion version : {acR2000, acR2018}) {
+        const Pairs pairs = PairsOf(Write(version));
+        const auto entities = SectionRecords(pairs, "ENTITIES");
+        ASSERT_FALSE(entities.empty());
+        EXPECT_EQ(entities[0].first, "OLE2FRAME");
+        const auto classes = NamesOf(Records(pairs, "CLASS"));
+        std::vector<std::string> records;
+        for (const Pairs& cls : Records(pairs, "CLASS")) records.push_back(ValueOf(cls, 1));
+        EXPECT_NE(std::find(records.begin(), records.end(), "DICTIONARYVAR"), records.end());
+        const auto objects = SectionRecords(pairs, "OBJECTS");
+        const auto var = std::find_if(objects.begin(), objects.end(),
+                                      [](const auto& r) { return r.first == "DICTIONARYVAR"; });
+        ASSERT_NE(var, objects.end());
+        EXPECT_EQ(ValueOf(var->second, 1), "0");
+        EXPECT_NE(std::find(objects[0].second.begin(), objects[0].second.end(),
+                            std::pair<int32_t, std::string>{3, "AcDbVariableDictionary"}),
+                  objects[0].second.end());
+    }
+    // A drawing without such images declares no variable class.
+    model->Clear(true);
+    std::vector<std::string> records;
+    for (const Pairs& cls : Records(PairsOf(Write(acR2000)), "CLASS"))
+        records.push_back(ValueOf(cls, 1));
+    EXPECT_EQ(std::find(records.begin(), records.end(), "DICTIONARYVAR"), records.end());
+}
+
+// A clipped reference: its extension dictionary, the ACAD_FILTER dictionary and the filter
+// that dictionary owns; turned and moved, the clip reads back with the same matrices.
+TEST_F(DxfEntitiesTest, ClippedReferenceWritesItsFilter) {
+    TkwDXFInsert* insert = Insert(Block("DOOR"), {5, 0, 0});
+    insert->SetHandle(0x300);
+    auto filters = MakeEntity<TkwDXFDictionary>();
+    filters->SetName("ACAD_FILTER");
+    filters->SetHandle(0x302);
+    auto spatial = MakeEntity<TkwCADSpatialFilter>();
+    spatial->SetName("SPATIAL");
+    spatial->SetHandle(0x303);
+    TkwCADSpatialFilter* filter = spatial.get();
+    for (TFPoint p : {TFPoint{0, 0, 0}, TFPoint{4, 0, 0}, TFPoint{4, 3, 0}})
+        filter->Bounds()->Add(p);
+    TFMatrix inverse;
+    inverse.EX = {0, 1, 0};
+    inverse.EY = {-1, 0, 0};
+    inverse.E0 = {-5, 2, 0};
+    TFMatrix clip;
+    clip.EX = {0.5, 0.25, 0};
+    clip.E0 = {7, 8, 0};
+    filter->SetInvBlkTransform(inverse);
+    filter->SetClip(clip);
+    AddOwnedEntity(filters.get(), std::move(spatial));
+    auto extension = MakeEntity<TkwDXFDictionary>();
+    extension->SetHandle(0x301);
+    AddOwnedEntity(extension.get(), std::move(filters));
+    conv->SetDictionary(insert->Handle(), conv->Keep(std::move(extension)));
+    ASSERT_NE(insert->FindInsertClip(), nullptr);
+    for (TkwDWGVersion version : {acR2000, acR2018}) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        const std::string file = Write(version);
+        const Pairs pairs = PairsOf(file);
+        const auto entities = SectionRecords(pairs, "ENTITIES");
+        ASSERT_FALSE(entities.empty());
+        EXPECT_EQ(entities[0].first, "INSERT");
+        EXPECT_EQ(ValueOf(entities[0].second, 360), "301");
+        const auto objects = SectionRecords(pairs, "OBJECTS");
+        std::map<std::string, Pairs> byHandle;
+        for (const auto& [type, record] : objects) byHandle[type + ValueOf(record, 5)] = record;
+        ASSERT_TRUE(byHandle.count("DICTIONARY301"));
+        EXPECT_EQ(ValueOf(byHandle["DICTIONARY301"], 330), "300");
+        ASSERT_TRUE(byHandle.count("DICTIONARY302"));
+        EXPECT_EQ(ValueOf(byHandle["DICTIONARY302"], 330), "301");
+        ASSERT_TRUE(byHandle.count("SPATIAL_FILTER303"));
+        EXPECT_EQ(ValueOf(byHandle["SPATIAL_FILTER303"], 330), "302");
+
+        auto copy = ReadBack(file);
+        TkwDXFInsert* back = nullptr;
+        for (int32_t i = 0; i < copy->ModelLayout()->Count() && !back; ++i)
+            back = dynamic_cast<TkwDXFInsert*>(copy->ModelLayout()->GetEntity(i));
+        ASSERT_NE(back, nullptr);
+        const TkwCADSpatialFilter* readFilter = back->FindInsertClip();
+        ASSERT_NE(readFilter, nullptr);
+        EXPECT_EQ(readFilter->InvBlkTransform(), inverse);
+        EXPECT_EQ(readFilter->Clip(), clip);
+        EXPECT_EQ(readFilter->Bounds()->Count(), 3);
+    }
+}
+
+// One entity of each common kind, in model and sheet, written in every version: an
+// independent reader's audit finds nothing.
+TEST_F(DxfEntitiesTest, FilesPassAnIndependentAudit) {
+    BuildModel();
+    BuildSheet();
+    auto arc = MakeEntity<TkwDXFArc>();
+    arc->SetPoint({5, 5, 0});
+    arc->SetRadius(3);
+    arc->SetEndAngle(90);
+    AddTo(model, std::move(arc));
+    auto ellipse = MakeEntity<TkwDXFEllipse>();
+    ellipse->SetRadPt({5, 0, 0});
+    ellipse->SetRatio(0.5);
+    AddTo(model, std::move(ellipse));
+    auto text = MakeEntity<TkwDXFText>();
+    text->SetText("Note ^ caret");
+    text->SetHeight(2);
+    AddTo(model, std::move(text));
+    auto poly = MakeEntity<TkwDXFLWPolyline>();
+    for (TFPoint p : {TFPoint{0, 0, 0}, TFPoint{10, 0, 0}}) rendertest::AddVertex(*poly, p);
+    AddTo(model, std::move(poly));
+    Insert(Block("DOOR"), {5, 5, 0});
+    auto solid = MakeEntity<TkwDXFSolid>();
+    solid->SetPoint1({1, 0, 0});
+    solid->SetPoint2({0, 1, 0});
+    solid->SetPoint3({1, 1, 0});
+    AddTo(model, std::move(solid));
+    qeltest::TempFolder folder;
+    for (TkwDWGVersion version : kAllVersions) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        // R12 knows no MTEXT: the Part writes it as it is, so it joins from R2000.
+        if (version == acR2000) {
+            auto mtext = MakeEntity<TkwDXFMText>();
+            mtext->SetText(std::string(300, 'm'));
+            mtext->SetHeight(2);
+            AddTo(model, std::move(mtext));
+        }
+        TkwCADtoDXF writer(image.get());
+        writer.SetVersion(version);
+        const fs::path file = folder.Path() / "audit.dxf";
+        writer.SaveToFile(file);
+        const TEzdxfAudit audit = AuditWithEzdxf(file);
+        if (!audit.Available) GTEST_SKIP() << "python3-ezdxf is not installed";
+        EXPECT_TRUE(audit.Clean) << audit.Report;
+    }
+}
+
+}  // namespace
+}  // namespace ravlin
