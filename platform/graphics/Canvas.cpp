@@ -283,6 +283,49 @@ void Canvas::FillRegion(const Region& r, const TBrush& brush) {
     DoFillRegion(r, brush);
 }
 
+void Canvas::FloodFill(int32_t x, int32_t y, TColor color, TFillStyle style) {
+    const TRect box = ClipBox();
+    if (x < box.Left || x >= box.Right || y < box.Top || y >= box.Bottom) return;
+    const int32_t w = box.Width();
+    std::vector<uint8_t> done(size_t(w) * size_t(box.Height()));
+    auto Fills = [&](int32_t px, int32_t py) {
+        uint8_t& d = done[size_t(py - box.Top) * size_t(w) + size_t(px - box.Left)];
+        if (d) return false;
+        const TColor c = GetPixel(px, py);
+        if (c == clInvalid || (c == color) != (style == fsSurface)) {
+            d = 2;  // read once: not part of the area
+            return false;
+        }
+        return true;
+    };
+    // Scan-line fill: each seed grows into its whole run on the row, whose neighbour rows give
+    // one seed for each run they touch.
+    std::vector<TPoint> seeds{{x, y}};
+    std::vector<TRect> runs;
+    while (!seeds.empty()) {
+        const TPoint s = seeds.back();
+        seeds.pop_back();
+        if (!Fills(s.X, s.Y)) continue;
+        int32_t l = s.X, r = s.X;
+        while (l > box.Left && Fills(l - 1, s.Y)) --l;
+        while (r + 1 < box.Right && Fills(r + 1, s.Y)) ++r;
+        std::fill_n(
+            done.begin() + ptrdiff_t(size_t(s.Y - box.Top) * size_t(w) + size_t(l - box.Left)),
+            r - l + 1, uint8_t(1));
+        runs.push_back({l, s.Y, r + 1, s.Y + 1});
+        for (int32_t ny : {s.Y - 1, s.Y + 1}) {
+            if (ny < box.Top || ny >= box.Bottom) continue;
+            bool inRun = false;
+            for (int32_t px = l; px <= r; ++px) {
+                const bool f = Fills(px, ny);
+                if (f && !inRun) seeds.push_back({px, ny});
+                inRun = f;
+            }
+        }
+    }
+    if (!runs.empty()) FillRegion(Region::FromRects(runs));
+}
+
 void Canvas::InvertRect(const TRect& rect) {
     TRect r = NormalizeRect(rect);
     if (!r.IsEmpty()) DoInvertRect(r);

@@ -124,6 +124,10 @@ public:
     void FillRegion(const Region& r);  // with the canvas's brush
     void FillRegion(const Region& r, const TBrush& brush);
     void InvertRect(const TRect& r);
+    // Fills with the brush the pixels connected to (x, y) that have the colour (fsSurface), or
+    // that do not have it (fsBorder: up to a border of that colour). Fills nothing on a device
+    // whose pixels cannot be read back, or when (x, y) is outside or not such a pixel.
+    void FloodFill(int32_t x, int32_t y, TColor color, TFillStyle style);
 
     // Paths: between BeginPath and EndPath the line and area calls add figures instead of drawing.
     void BeginPath();

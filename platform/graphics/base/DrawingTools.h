@@ -75,6 +75,9 @@ enum TBrushStyle : uint8_t {
     bsDiagCross
 };
 
+// What a flood fill fills: the area of one colour (surface) or up to a border colour (border).
+enum TFillStyle : uint8_t { fsSurface, fsBorder };
+
 struct TBrush {
     TColor Color = clWhite;
     TBrushStyle Style = bsSolid;
