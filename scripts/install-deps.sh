@@ -32,6 +32,8 @@ packages=(
   python3-ezdxf
   # an independent SVG renderer, whose pictures the SVG reader's drawings are compared with
   librsvg2-bin
+  # poppler reads back the PDF pages the report printer's tests print
+  poppler-utils
 )
 
 missing=()

@@ -24,6 +24,8 @@ public:
     int32_t DpiY() const override;
     // Ends painting, so that the device can be shown or read elsewhere; the next call starts again.
     void Flush();
+    // Starts painting now (a printer starts its job); false when the device refuses.
+    bool Begin() { return Ready(); }
     QPainter& Painter();
     void BeginBatch() override;
     void EndBatch() override;
