@@ -52,15 +52,22 @@ TEST_F(ReportModelTest, WithoutPagingOverflowingLinesPileUpAtThePrintableBottom)
     prn->SetFont(Font(12));
     prn->SetDetailTopBottom(1, 10);
     WriteLines(*prn, 80);
+    // The last line, wider than the others, lands on the pile where it can be seen.
+    const std::string wide(30, 'W');
+    prn->NextLine();
+    prn->WriteText(wide, -5, prn->GetYPosition());
+    const float width = prn->PixelsToInchesX(prn->GetTextWidth(wide));
+    const float lh = prn->GetLineHeight();
     EXPECT_EQ(prn->ReportPageTotal(), 1);
     prn->EndReport();
     ASSERT_EQ(PdfPages(), 1);
     const QImage page = Render(1);
-    const QRect ink = InkBox(page);
     // A4 is 11.69 inches high; the printer leaves half an inch at the bottom.
-    const int printableBottom = int((297 / 25.4 - 0.5) * 72);
-    EXPECT_LE(ink.bottom(), printableBottom + 1);
-    EXPECT_GT(ink.bottom(), printableBottom - 20);
+    const float printableBottom = 297 / 25.4f - 0.5f;
+    const QRect pile =
+        InkBox(page, QRect(0, int((printableBottom - lh) * 72), page.width(), int(lh * 72) + 1));
+    EXPECT_NEAR(pile.right() / 72.0, 0.5 + width, 0.1);
+    EXPECT_LE(InkBox(page).bottom(), int(printableBottom * 72) + 1);
 }
 
 TEST_F(ReportModelTest, TheEleventhPushSavesNothingAndLaterPopsDoNothing) {
