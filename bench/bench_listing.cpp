@@ -69,7 +69,7 @@ void RunListing(benchmark::State& state, bool warm) {
     }
     state.counters["files/s"] =
         benchmark::Counter(double(folder.Count) * state.iterations(), benchmark::Counter::kIsRate);
-    frv->FClosing = true;
+    frv->close();
     frv.reset();
 }
 

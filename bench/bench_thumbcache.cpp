@@ -77,7 +77,7 @@ double Visit(qeldesk::Tfrv& frv, const fs::path& folder) {
 void Finish(benchmark::State& state, std::unique_ptr<qeldesk::Tfrv>& frv) {
     state.counters["files/s"] = benchmark::Counter(double(TheFolder().Count) * state.iterations(),
                                                    benchmark::Counter::kIsRate);
-    frv->FClosing = true;
+    frv->close();
     frv.reset();
 }
 

@@ -271,40 +271,24 @@ public:
     std::string CurrentTreeFolder() const;
     void SelectTreeFolder(const std::string& folder);
 
-    // State that other parts read.
-    std::string FProgramDir;
-    std::string FStartDir;
-    std::string FFocusName;
-    bool FReturnToFront = false;
+    // The kind of system, and the kind of pane that has the keys: 0 file list, 1 second panel,
+    // 2 folder tree.
     int32_t FOsKind = 3;
     int32_t FFocusKind = 2;
-    int32_t FPrevFocusKind = 2;
-    QWidget* FPrevFocused = nullptr;
-    QWidget* FFocused = nullptr;
-    bool FClosing = false;
-    int32_t FBottomButtonCount = 8;
+    // The folder listed starts there; the start folder.
+    const std::string& StartDir() const { return FStartDir; }
+    // DataCAD drawings and their previews are told apart from other files.
+    bool DataCad() const { return FDataCad; }
+    void SetDataCad(bool on) { FDataCad = on; }
+    // The system-wide capture key, registered by the Options dialog under CaptureHotKeyId.
+    platform::TGlobalHotKeys& HotKeys() const { return *FHotKeys; }
+    // The description feature, when the program has one; null without.
+    TDescriptionPort* Descriptions() const { return FDescriptions.get(); }
     // The stored masks of the + (select) and - (unselect) buttons; null once the window closed.
     tmru* SelectionMasks(bool select) const {
         return select ? FSelectMasks.get() : FUnselectMasks.get();
     }
 
-    std::string FCurrentFile;
-    // The listing in which the list last showed the focused record's properties.
-    uint64_t FShownListing = 0;
-    std::string FLastTreePath;
-    std::string FLinkTarget;
-    std::string FLastExt;
-    std::map<std::string, int32_t> FExtIcons;
-    std::vector<QIcon> FIcons;
-    // The folder of the last listing: going up from it focuses the folder left.
-    std::string FListedDir;
-    bool FListingComplete = true;
-    bool FRefreshSuppressed = false;
-    // Bumped by every new listing; deferred work of a listing runs only while it is current.
-    uint64_t FListingSerial = 0;
-    bool FDataCad = false;
-    // The folder whose descriptions the last listing opened; flushed when another is listed.
-    std::string FDescribedDir;
     // The drive bar, with the last folder shown on each volume.
     TDriveBar& DriveBar() const { return *FDriveBar; }
     // Started after every refresh is applied; what a change should trigger is left open.
@@ -315,27 +299,12 @@ public:
     // A repaint refreshes the listing when the watcher saw a change of the folder, or when a
     // second has passed since the last refresh it made.
     void FormPaint();
-    // The system-wide capture key, registered by the Options dialog under CaptureHotKeyId.
-    std::unique_ptr<platform::TGlobalHotKeys> FHotKeys;
-    bool FApplyingSelection = false;
-    QPoint FPressPoint;
-    bool FPressSet = false;
-    bool FDragStarted = false;
-    // The second panel's own press point, while a drag may start from it.
-    std::optional<QPoint> FPanelPress;
     // The "Options" dialog, made after the settings are read and kept to the end.
     std::unique_ptr<TPagesDlg> PagesDlg;
-    // The description feature, when the program has one; made with the window.
-    std::unique_ptr<TDescriptionPort> FDescriptions;
 
     // Settings that later features use and that are written back as read.
     int32_t FLeftPanelWidth = 189;
     bool FMaximized = true;
-    bool FBottomMinimize = true;
-    int32_t FBottomHeight = 166;
-    int32_t FImageW = 0, FImageH = 0;
-    std::string FRightDir;
-    int32_t FLastColumnWidth = 200;
 
     // Controls.
     QToolBar* ToolBar1 = nullptr;
@@ -351,12 +320,8 @@ public:
     QWidget* Panel2 = nullptr;
     QLabel* Image1 = nullptr;
     TClockTimer* seltimer = nullptr;
-    // Panel sizes of the mode that is off: the normal ones taken when the quick view goes on,
-    // the quick view's (FImageW, FImageH) when it goes off; 0 while never taken.
-    int32_t FNormalPanelWidth = 0, FNormalPanelHeight = 0;
     QComboBox* PTShellCombo1 = nullptr;  // the path box above the tree
     QTreeView* PTTree = nullptr;
-    TFolderTreeModel* FTreeModel = nullptr;
     QTreeWidget* HistoryTree = nullptr;
     QWidget* pnll = nullptr;
     QLabel* Panel3 = nullptr;
@@ -406,9 +371,8 @@ public:
     QMenu* pupView = nullptr;
     // The folder tabs: their targets, the tab of the folder shown and their settings.
     TFolderTabs& FolderTabs() const { return *FFolderTabs; }
-    // The pane that had the focus last: 0 folder tree, 1 file list, 2 archive list, 4 second
-    // panel. Commands that go to a folder go to the second panel while it is 4 and shown.
-    int32_t FActivePane = 0;
+    // Commands that go to a folder go to the second panel while it had the focus last and is
+    // shown.
     bool SecondPanelIsTarget() const;
     std::string TargetFolder() const;
     void GoToTargetFolder(const std::string& folder);
@@ -454,8 +418,6 @@ public:
     void Contens1Click();
     void mnConfigClick();
     void Exit2Click();
-    // Keys of the window: true when the key is used up.
-    bool FKeyDownSeen = false;
     // Where Tab goes: the thumbnails or the list, whichever is shown; the tree, or the drawing
     // shown in its place when the tree is squeezed out. Null when none is shown.
     QWidget* FileViewPane() const;
@@ -463,7 +425,6 @@ public:
     bool FormKeyDown(QKeyEvent* key);
     bool FormKeyUp(QKeyEvent* key);
     void ListView1KeyUp(QKeyEvent* key);
-    int32_t FStartPanelWidth = 189;
     // Always on top, the tray icon with its menu, and rolling up.
     TFormTopmost* FormTopmost1 = nullptr;
     TFormTrayIcon* FormTrayIcon1 = nullptr;
@@ -549,11 +510,60 @@ public slots:
     void ListView1Resize();
 
 protected:
+    // The folder whose descriptions the last listing opened.
+    const std::string& DescribedDir() const { return FDescribedDir; }
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::string FProgramDir;
+    std::string FStartDir;
+    QWidget* FFocused = nullptr;
+    // The folder whose descriptions the last listing opened; flushed when another is listed.
+    std::string FDescribedDir;
+    QPoint FPressPoint;
+    std::string FFocusName;
+    bool FReturnToFront = false;
+    int32_t FPrevFocusKind = 2;
+    QWidget* FPrevFocused = nullptr;
+    bool FClosing = false;
+    int32_t FBottomButtonCount = 8;
+    std::string FCurrentFile;
+    // The listing in which the list last showed the focused record's properties.
+    uint64_t FShownListing = 0;
+    std::string FLastTreePath;
+    std::string FLinkTarget;
+    std::string FLastExt;
+    std::map<std::string, int32_t> FExtIcons;
+    std::vector<QIcon> FIcons;
+    // The folder of the last listing: going up from it focuses the folder left.
+    std::string FListedDir;
+    bool FListingComplete = true;
+    bool FRefreshSuppressed = false;
+    // Bumped by every new listing; deferred work of a listing runs only while it is current.
+    uint64_t FListingSerial = 0;
+    bool FDataCad = false;
+    // The system-wide capture key, registered by the Options dialog under CaptureHotKeyId.
+    std::unique_ptr<platform::TGlobalHotKeys> FHotKeys;
+    bool FApplyingSelection = false;
+    bool FPressSet = false;
+    bool FDragStarted = false;
+    // The second panel's own press point, while a drag may start from it.
+    std::optional<QPoint> FPanelPress;
+    // The description feature, when the program has one; made with the window.
+    std::unique_ptr<TDescriptionPort> FDescriptions;
+    bool FBottomMinimize = true;
+    int32_t FBottomHeight = 166;
+    int32_t FImageW = 0, FImageH = 0;
+    std::string FRightDir;
+    int32_t FLastColumnWidth = 200;
+    // Panel sizes of the mode that is off: the normal ones taken when the quick view goes on,
+    // the quick view's (FImageW, FImageH) when it goes off; 0 while never taken.
+    int32_t FNormalPanelWidth = 0, FNormalPanelHeight = 0;
+    // Keys of the window: true when the key is used up.
+    bool FKeyDownSeen = false;
+    int32_t FStartPanelWidth = 189;
     // Building the window.
     void CreateControls();
     void CreateMenus();
@@ -672,6 +682,11 @@ private:
     TFolderPanel* FFolderPanel = nullptr;
     TSecondPanel* FSecondPanel = nullptr;
     TThumbPanel* FThumbPanel = nullptr;
+    // The folder tree's places and folders.
+    TFolderTreeModel* FTreeModel = nullptr;
+    // The pane that had the focus last: 0 folder tree, 1 file list, 2 archive list, 4 second
+    // panel.
+    int32_t FActivePane = 0;
     // A record of the listing for a folder entry, its icon and thumbnail wishes set.
     TFileObject* AddFileObject(const std::string& folder, const TDirEntry& entry, TFileKind kind);
     void ConnectFileCommands();

@@ -536,7 +536,7 @@ void TPagesDlg::RestoreStored() {
         StoredSection, "htCapture", htCapture->keySequence().toString().toStdString()))));
     FAcceptedCaptureKey = htCapture->keySequence().toString().toStdString();
     FreeMainIni();
-    FFrv->FDataCad = Checked("cbxDatacad");
+    FFrv->SetDataCad(Checked("cbxDatacad"));
 }
 
 void TPagesDlg::SaveStored() {
@@ -566,7 +566,7 @@ void TPagesDlg::cbxDatacadClick() {
     bool on = Checked("cbxDatacad");
     dlgDatacadexe->setEnabled(on);
     dlgDatacadview->setEnabled(on);
-    FFrv->FDataCad = on;
+    FFrv->SetDataCad(on);
 }
 
 void TPagesDlg::BuildFontPathList() {

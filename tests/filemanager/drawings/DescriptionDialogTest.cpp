@@ -48,7 +48,7 @@ protected:
         if (!focused.empty()) Select(focused);
     }
     TDescriptionCommands& Commands() const {
-        return *dynamic_cast<TDescriptionCommands*>(Frv->FDescriptions.get());
+        return *dynamic_cast<TDescriptionCommands*>(Frv->Descriptions());
     }
     TdlgDesc& Dialog() const { return Commands().Dialog(); }
     static void SetCell(QTableWidget* grid, int row, const QString& text) {

@@ -42,7 +42,7 @@ protected:
         Frv->ListView1->clearSelection();
         Row("a.dwg")->setSelected(true);
         Frv->ListView1->setCurrentItem(Row("a.dwg"), 0, QItemSelectionModel::NoUpdate);
-        Frv->FActivePane = 1;
+        FocusPane(Frv->ListView1);
         Frv->FileCommands().TargetDialog().OnExecute = [target](TfdlgCopy& d) {
             d.SetTargetText(target);
             d.CheckBox1->setChecked(true);

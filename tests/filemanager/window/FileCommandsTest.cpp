@@ -113,8 +113,7 @@ protected:
             FileRow(n)->setSelected(true);
         }
         Frv->ListView1->setCurrentItem(FileRow(names.front()), 0, QItemSelectionModel::NoUpdate);
-        Frv->ListView1->setFocus();
-        Frv->FActivePane = 1;
+        FocusPane(Frv->ListView1);
     }
     std::vector<std::string> Names(const fs::path& folder) const {
         std::vector<std::string> names;
@@ -442,7 +441,7 @@ TEST_F(FileCommandsTest, FilesDropIntoTheFolderUnderThePointer) {
          Dir / "b.dwg"},
         {"onto a folder of the tree", Frv->PTTree,
          [&] {
-             return Frv->PTTree->visualRect(Frv->FTreeModel->IndexOfPath(Out / "deep")).center();
+             return Frv->PTTree->visualRect(TreeModel(*Frv)->IndexOfPath(Out / "deep")).center();
          },
          Dir / "a.dwg", true, Out / "deep" / "a.dwg"},
         {"onto a folder of the second panel", Frv->PTShellList1, [&] { return panelEntry("deep"); },
@@ -459,7 +458,7 @@ TEST_F(FileCommandsTest, FilesDropIntoTheFolderUnderThePointer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.view == Frv->PTTree) {
-            Frv->PTTree->scrollTo(Frv->FTreeModel->IndexOfPath(Out / "deep"));
+            Frv->PTTree->scrollTo(TreeModel(*Frv)->IndexOfPath(Out / "deep"));
             QApplication::processEvents();
         }
         EXPECT_EQ(DropOn(c.view, c.at(), {c.file}), c.taken);
@@ -519,7 +518,7 @@ TEST_F(FileCommandsTest, TheSecondPanelCopiesAndMovesIntoTheFolderShown) {
         QModelIndex item = ShellModel(*Frv)->index(QString::fromStdString((Out / name).native()));
         Frv->PTShellList1->setCurrentIndex(item);
         Frv->PTShellList1->selectionModel()->select(item, QItemSelectionModel::ClearAndSelect);
-        Frv->FActivePane = 4;
+        FocusPane(Frv->PTShellList1);
     };
     choose("c.dwg");
     AnswerDialog((Folder() + "c.dwg").c_str());
@@ -581,9 +580,9 @@ TEST_F(FileCommandsTest, FoldersAreMadeDeletedAndRenamed) {
     Frv->SelectTreeFolder((Dir / "sub").native());
     QModelIndex node = Frv->PTTree->currentIndex();
     ASSERT_TRUE(node.isValid());
-    EXPECT_TRUE(Frv->FTreeModel->flags(node) & Qt::ItemIsEditable);
-    EXPECT_FALSE(Frv->FTreeModel->setData(node, "other", Qt::EditRole));
-    EXPECT_TRUE(Frv->FTreeModel->setData(node, "renamed", Qt::EditRole));
+    EXPECT_TRUE(TreeModel(*Frv)->flags(node) & Qt::ItemIsEditable);
+    EXPECT_FALSE(TreeModel(*Frv)->setData(node, "other", Qt::EditRole));
+    EXPECT_TRUE(TreeModel(*Frv)->setData(node, "renamed", Qt::EditRole));
     EXPECT_TRUE(fs::is_directory(Dir / "renamed" / "deeper"));
 
     Frv->SelectTreeFolder((Dir / "renamed").native());

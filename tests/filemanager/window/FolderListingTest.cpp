@@ -60,7 +60,7 @@ public:
         auto found = Descriptions.find(name);
         return found == Descriptions.end() ? std::string() : found->second;
     }
-    void FlushDescriptions() override { Flushed.push_back(FDescribedDir); }
+    void FlushDescriptions() override { Flushed.push_back(DescribedDir()); }
     void PurgeMissingEntries(const std::string& folder, const TFileListing&) override {
         Purged.push_back(folder);
     }
@@ -244,7 +244,7 @@ TEST_F(FolderListingTest, DataCadPreviewBitmapHasNoCell) {
     File("a.dc5", "x");
     File("a.bmp", "x");
     File("b.bmp", "x");
-    Frv->FDataCad = true;
+    Frv->SetDataCad(true);
     List();
     EXPECT_EQ(Frv->ThumbPanel().Count(), 2);
     EXPECT_EQ(Record("a.bmp")->Kind, fkDataCadPreview);
@@ -478,12 +478,16 @@ TEST_F(FolderListingTest, OpenFileLocationShowsTheTargetWhereTheActivePaneIs) {
     Frv->Action(MainAction::A2p)->setChecked(true);
     Frv->A2pExecute();
     Select({"link"});
-    Frv->FActivePane = 4;
+    Frv->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frv.get()));
+    qeltest::FocusPane(*Frv, Frv->PTShellList1);
+    ASSERT_TRUE(Frv->SecondPanelIsTarget());
     Frv->Openfilelocation1Click();
     EXPECT_EQ(Frv->SecondPanel().Folder(), (Dir / "far").native());
     EXPECT_EQ(Frv->CurrentFolder(), Folder()) << "the tree stays where it was";
     // With the list active the tree goes there.
-    Frv->FActivePane = 1;
+    qeltest::FocusPane(*Frv, Frv->ListView1);
+    ASSERT_FALSE(Frv->SecondPanelIsTarget());
     Select({"link"});
     Frv->Openfilelocation1Click();
     EXPECT_EQ(Frv->CurrentFolder(), Folder() + "far/");

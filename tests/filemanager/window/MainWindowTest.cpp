@@ -105,7 +105,7 @@ TEST_F(MainWindowTest, DefaultsWithoutASettingsFile) {
     EXPECT_EQ(frv->TabSet1->tabText(0).toStdString(), HomeFolder());
     EXPECT_EQ(frv->FolderTabs().Paths()[0].Path, "");
     EXPECT_EQ(frv->FolderTabs().Paths()[0].SpecialFolder, 5);
-    EXPECT_EQ(frv->FStartDir, HomeFolder());
+    EXPECT_EQ(frv->StartDir(), HomeFolder());
     EXPECT_EQ(frv->ThumbPanel().LargeSize(), QSize(180, 113));
     EXPECT_EQ(frv->ThumbPanel().SmallSize(), QSize(70, 52));
     EXPECT_EQ(frv->FOsKind, 3);
@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, StartFolderFallsBackToHome) {
     for (const Case& c : cases) {
         WriteIni("[Path]\r\nDir=" + c.Dir + "\r\n");
         auto frv = std::make_unique<RecordingFrv>();
-        EXPECT_EQ(frv->FStartDir, c.Start) << c.Dir;
+        EXPECT_EQ(frv->StartDir(), c.Start) << c.Dir;
         frv.reset();
     }
 }
@@ -281,7 +281,7 @@ TEST_F(MainWindowTest, ClosingWritesTheGoldenSettingsAndReopeningReadsThem) {
     Close(frv);
     EXPECT_EQ(Ini(), kGolden);
     auto again = std::make_unique<RecordingFrv>();
-    EXPECT_EQ(again->FStartDir, (Home / "work").string());
+    EXPECT_EQ(again->StartDir(), (Home / "work").string());
     EXPECT_EQ(again->FLeftPanelWidth, 230);
     EXPECT_EQ(again->Settings().Look().IMHighLight, 0x800000);
     EXPECT_EQ(again->Settings().Look().LstFontName, "DejaVu Sans Mono");

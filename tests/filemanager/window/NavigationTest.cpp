@@ -38,9 +38,9 @@ TEST_F(NavigationTest, TreeStartsAtHomeAndStillReachesTheRoot) {
     ASSERT_GE(tree->rowCount(), 2);
     QModelIndex first = tree->index(0, 0);
     EXPECT_EQ(TreeCaption(first), "Home");
-    EXPECT_EQ(Frv->FTreeModel->PathOf(first), NormalPath(HomeFolder()));
+    EXPECT_EQ(qeltest::TreeModel(*Frv)->PathOf(first), NormalPath(HomeFolder()));
     QModelIndex last = tree->index(tree->rowCount() - 1, 0);
-    EXPECT_EQ(Frv->FTreeModel->PathOf(last), "/");
+    EXPECT_EQ(qeltest::TreeModel(*Frv)->PathOf(last), "/");
     // A folder in the home folder is reached through Home, any other through the root.
     fs::create_directories(Home / "projects" / "bridge");
     Frv->SelectTreeFolder((Home / "projects" / "bridge").native());
@@ -52,7 +52,7 @@ TEST_F(NavigationTest, TreeStartsAtHomeAndStillReachesTheRoot) {
     EXPECT_EQ(Frv->CurrentFolder(), Folder());
     QModelIndex top = Frv->PTTree->currentIndex();
     while (top.parent().isValid()) top = top.parent();
-    EXPECT_EQ(Frv->FTreeModel->PathOf(top), "/");
+    EXPECT_EQ(qeltest::TreeModel(*Frv)->PathOf(top), "/");
 }
 
 TEST_F(NavigationTest, TreeShowsFoldersMadeAndRemovedOnDisk) {

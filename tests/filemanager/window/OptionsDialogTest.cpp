@@ -232,9 +232,9 @@ TEST_F(OptionsDialogTest, CaptureKeyNeedsCtrlOrAltAndIsOneKey) {
 
 TEST_F(OptionsDialogTest, CaptureKeyIsNotHeldWhereTheDisplayAllowsNoSystemKeys) {
     Start();
-    ASSERT_FALSE(Frv->FHotKeys->Available()) << "the tests run offscreen";
+    ASSERT_FALSE(Frv->HotKeys().Available()) << "the tests run offscreen";
     EXPECT_FALSE(Dlg->RegisterCaptureHotKey());
-    EXPECT_FALSE(Frv->FHotKeys->IsRegistered(CaptureHotKeyId));
+    EXPECT_FALSE(Frv->HotKeys().IsRegistered(CaptureHotKeyId));
 }
 
 TEST_F(OptionsDialogTest, BricsCadInAnyLetterCase) {
@@ -283,7 +283,7 @@ TEST_F(OptionsDialogTest, StoredControlsRoundTripThroughReport) {
     Dlg->SetChecked("cbxDatacad", true);
     Dlg->findChild<QGroupBox*>("rgDelimiter")->findChildren<QRadioButton*>()[2]->setChecked(true);
     Dlg->dlgDatacadexe->setText("/opt/dc/dc.exe");
-    EXPECT_TRUE(Frv->FDataCad);
+    EXPECT_TRUE(Frv->DataCad());
     Dlg->CancelClick();
     EXPECT_TRUE(Ini().ReadBool("Report", "cbxQuote", false));
     Restart();
@@ -292,7 +292,7 @@ TEST_F(OptionsDialogTest, StoredControlsRoundTripThroughReport) {
     EXPECT_EQ(Dlg->ItemIndex("rgDelimiter"), 2);
     EXPECT_EQ(Dlg->dlgDatacadexe->text().toStdString(), "/opt/dc/dc.exe");
     EXPECT_TRUE(Dlg->dlgDatacadexe->isEnabled());
-    EXPECT_TRUE(Frv->FDataCad);
+    EXPECT_TRUE(Frv->DataCad());
 }
 
 TEST_F(OptionsDialogTest, GrabEveryPage) {

@@ -37,8 +37,7 @@ protected:
         Make();
         Show();
         List();
-        Frv->ListView1->setFocus();
-        Frv->FActivePane = 1;
+        FocusPane(Frv->ListView1);
     }
     std::vector<std::string> Selected() const {
         std::vector<std::string> names;

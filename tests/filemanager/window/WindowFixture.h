@@ -1,9 +1,11 @@
 #pragma once
 // A main window in a private home, a folder of files for it to show, and every dialog it would
 // have shown with the window it would have stood over.
+#include <QApplication>
 #include <QFileSystemModel>
 #include <QListView>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "filemanager/window/FolderPanel.h"
+#include "filemanager/window/FolderTree.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/SecondPanel.h"
@@ -21,6 +24,20 @@ namespace qeltest {
 // The second panel's model, as its list holds it.
 inline QFileSystemModel* ShellModel(const qeldesk::Tfrv& frv) {
     return qobject_cast<QFileSystemModel*>(frv.PTShellList1->model());
+}
+
+// Gives the keys to a pane of the shown window, as a click into it does: commands then go to
+// the folder that pane shows.
+inline void FocusPane(qeldesk::Tfrv& frv, QWidget* pane) {
+    frv.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frv));
+    pane->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), pane);
+}
+
+// The folder tree's model, as its view holds it.
+inline qeldesk::TFolderTreeModel* TreeModel(const qeldesk::Tfrv& frv) {
+    return qobject_cast<qeldesk::TFolderTreeModel*>(frv.PTTree->model());
 }
 
 class WindowTest : public PrivateHome {
@@ -61,6 +78,7 @@ protected:
         Frv->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Frv.get()));
     }
+    void FocusPane(QWidget* pane) { qeltest::FocusPane(*Frv, pane); }
     void File(const std::string& name, const std::string& bytes = "x") {
         WriteFile(Dir / name, bytes);
     }
