@@ -86,12 +86,12 @@ std::unique_ptr<TdxfObject> Renew(std::unique_ptr<TdxfObject> ASpare) {
 
 // Names are upper case here; the look-up folds the file's name to upper case.
 const TdxfNameRow kRows[] = {
-    {"", nullptr, Reader<TdxfEntity>},
-    {"SEQEND", nullptr, Reader<TdxfSeqend>},
-    {"EOF", nullptr, Reader<TdxfSeqend>},
-    {"ENDSEC", nullptr, Reader<TdxfEndSeq>},
-    {"ENDTAB", nullptr, Reader<TdxfEndTab>},
-    {"ENDBLK", nullptr, Reader<TdxfEndBlock>},
+    {"", nullptr, Reader<TdxfEntity>, Renew<TdxfEntity>},
+    {"SEQEND", nullptr, Reader<TdxfSeqend>, Renew<TdxfSeqend>},
+    {"EOF", nullptr, Reader<TdxfSeqend>, Renew<TdxfSeqend>},
+    {"ENDSEC", nullptr, Reader<TdxfEndSeq>, Renew<TdxfEndSeq>},
+    {"ENDTAB", nullptr, Reader<TdxfEndTab>, Renew<TdxfEndTab>},
+    {"ENDBLK", nullptr, Reader<TdxfEndBlock>, Renew<TdxfEndBlock>},
     {"HEADER", Model<TkwDXFSection>, Reader<TdxfHeader>},
     {"CLASSES", Model<TkwDXFSection>, Reader<TdxfClasses>},
     {"THUMBNAILIMAGE", Model<TkwDXFSection>, Reader<TdxfCustomSection>},
@@ -173,6 +173,10 @@ const TdxfNameRow kRows[] = {
     {"OLE2FRAME", Model<TkwDXFOle2Frame>, Reader<TdxfOLE>},
 };
 
+const TdxfNameRow kUnknownRow{"", nullptr, Reader<TdxfEntity>, Renew<TdxfEntity>};
+const TdxfNameRow kUnknownGraphicsRow{"", nullptr, Reader<TdxfGraphicsProxy>,
+                                      Renew<TdxfGraphicsProxy>};
+
 constexpr size_t kMaxNameLength = 32;
 
 struct SortedRows {
@@ -190,6 +194,10 @@ const SortedRows& Table() {
 }
 
 }  // namespace
+
+const TdxfNameRow& UnknownDxfNameRow(bool AHoldsEntities) {
+    return AHoldsEntities ? kUnknownGraphicsRow : kUnknownRow;
+}
 
 const TdxfNameRow* FindDxfName(std::string_view AName) {
     if (AName.size() > kMaxNameLength) return nullptr;

@@ -22,5 +22,8 @@ struct TdxfNameRow {
 
 // The row of a name, whatever its case; null when the table has none.
 const TdxfNameRow* FindDxfName(std::string_view AName);
+// The row of a name the table lacks: a plain entity reader, or where entities stand one that
+// keeps the graphics the entity carries.
+const TdxfNameRow& UnknownDxfNameRow(bool AHoldsEntities);
 
 }  // namespace ravlin

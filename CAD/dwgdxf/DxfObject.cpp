@@ -4,7 +4,6 @@
 
 #include "CAD/base/Colors.h"
 #include "CAD/dwgdxf/DxfNameTable.h"
-#include "CAD/dwgdxf/DxfProxies.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/ObjectEntity.h"
 #include "CAD/model/PenEntity.h"
@@ -84,20 +83,14 @@ void TdxfObject::Apply(TdxfReader& AReader) {
 std::unique_ptr<TdxfObject> TdxfObject::CreateChild(TdxfReader& AReader, std::string_view AName) {
     if (FDepth >= kMaxDepth) throw platform::EReadError("Objects nested too deeply");
     std::unique_ptr<TdxfObject> child;
-    if (const TdxfNameRow* row = AReader.RowOf(AName)) {
-        if (FSpare && FSpare->FRow == row)
-            child = row->Renew(std::move(FSpare));
-        else
-            child = row->Reader();
-        if (row->Renew) child->FRow = row;
-        if (row->Model) {
-            child->SetEnt(AReader, row->Model());
-            AReader.DoCreate(child->FEnt);
-        }
-    } else if (HoldsEntities()) {
-        child = std::make_unique<TdxfGraphicsProxy>();
-    } else {
-        child = std::make_unique<TdxfEntity>();
+    const TdxfNameRow* row = AReader.RowOf(AName);
+    if (!row) row = &UnknownDxfNameRow(HoldsEntities());
+    if (row->Renew) child = AReader.TakeSpare(row);
+    if (!child) child = row->Reader();
+    if (row->Renew) child->FRow = row;
+    if (row->Model) {
+        child->SetEnt(AReader, row->Model());
+        AReader.DoCreate(child->FEnt);
     }
     child->FOwner = this;
     child->FDepth = FDepth + 1;
@@ -161,8 +154,9 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, std::string_view AName) {
             child->DropEnt();
         }
     }
-    // Read to the end and holding nothing, it can be renewed for the next child of its row.
-    if (child->FRow && !child->FEnt && !child->FObj) FSpare = std::move(FObj);
+    // Read to the end and holding nothing, it can be renewed for the next object of its row.
+    if (child->FRow && !child->FEnt && !child->FObj)
+        AReader.KeepSpare(child->FRow, std::move(FObj));
     return result;
 }
 

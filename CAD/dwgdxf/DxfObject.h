@@ -108,10 +108,9 @@ protected:
     std::array<std::string, 9> FTexts;
     TdxfObject* FOwner = nullptr;
     std::unique_ptr<TdxfObject> FObj;
-    // The row that made this object, when it renews its readers in place; the last such child
-    // read waits as FSpare for the next child of its row.
+    // The row that made this object, when it renews its readers in place; read to its end, the
+    // object waits with the reader for the next object of its row.
     const TdxfNameRow* FRow = nullptr;
-    std::unique_ptr<TdxfObject> FSpare;
     TdxfEEDItems FEEDItems;
     TkwCADExtendedData* FACADExtData = nullptr;
     // How deep below the root reader this object stands.

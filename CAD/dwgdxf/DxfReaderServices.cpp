@@ -10,6 +10,7 @@
 #include "CAD/base/Constants.h"
 #include "CAD/dwgdxf/DxfDictionaries.h"
 #include "CAD/dwgdxf/DxfNameTable.h"
+#include "CAD/dwgdxf/DxfObject.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
@@ -36,6 +37,21 @@ const TdxfNameRow* TdxfReader::RowOf(std::string_view AName) {
         FRowKnown = true;
     }
     return FRowOfName;
+}
+
+std::unique_ptr<TdxfObject> TdxfReader::TakeSpare(const TdxfNameRow* ARow) {
+    for (auto& [row, spare] : FSpares)
+        if (row == ARow && spare) return ARow->Renew(std::move(spare));
+    return nullptr;
+}
+
+void TdxfReader::KeepSpare(const TdxfNameRow* ARow, std::unique_ptr<TdxfObject> AObject) {
+    for (auto& [row, spare] : FSpares)
+        if (row == ARow) {
+            spare = std::move(AObject);
+            return;
+        }
+    FSpares.emplace_back(ARow, std::move(AObject));
 }
 
 void TdxfReader::NoteHandle(uint64_t AHandle) {

@@ -1,6 +1,7 @@
 #include "CAD/dwgdxf/DxfValueStream.h"
 
 #include "CAD/dwgdxf/DxfDictionaries.h"
+#include "CAD/dwgdxf/DxfObject.h"
 
 #include <bit>
 #include <charconv>

@@ -27,6 +27,7 @@ class TStream;
 namespace ravlin {
 
 class TdxfDictionaryLinks;
+class TdxfObject;
 struct TdxfNameRow;
 class TkwDXFConverter;
 class TkwDXFEntity;
@@ -168,6 +169,10 @@ public:
     // The reader row of a (0, name) pair, as FindDxfName; a run of objects of one name is
     // looked up once.
     const TdxfNameRow* RowOf(std::string_view AName);
+    // A reader object of that row read to its end and holding nothing, made new in place for
+    // the next object of its row; null when there is none.
+    std::unique_ptr<TdxfObject> TakeSpare(const TdxfNameRow* ARow);
+    void KeepSpare(const TdxfNameRow* ARow, std::unique_ptr<TdxfObject> AObject);
 
     // Where the objects this read makes are kept.
     TkwReaderStore& Store() { return FStore; }
@@ -211,6 +216,9 @@ protected:
     std::string FRowName;
     const TdxfNameRow* FRowOfName = nullptr;
     bool FRowKnown = false;
+    // One finished reader object of each renewing row: objects of a few kinds alternate
+    // through a section, and each reader object is a kilobyte to allocate and clear.
+    std::vector<std::pair<const TdxfNameRow*, std::unique_ptr<TdxfObject>>> FSpares;
     // Entries found in a table by name, each kept while the table's name index is unchanged:
     // a drawing's entities name a few dozen layers and line types over and over. A name is
     // kept in the first free of kFoundProbes places from the one of its hash, or else in that
