@@ -456,10 +456,14 @@ void TMWPrintObject::NextLine() {
     FCurrentX = PixelsToInchesX(FLeftMargin);
 }
 
-void TMWPrintObject::BreakTest(float y) {
-    if (!FRecording || !AutomaticPaging) return;
-    const float next = y == -1 ? FCurrentY + GetLineHeight() : FCurrentY;
-    if (FDetailBottom / FScale < next) NewPage();
+bool TMWPrintObject::BreakTest(float y) {
+    if (!FRecording || !AutomaticPaging) return false;
+    // Where the line written ends: the next line's, or the current one's.
+    const float lh = GetLineHeight();
+    const float end = (y == -1 ? FCurrentY + lh : FCurrentY) + lh;
+    if (!(FDetailBottom / FScale < end)) return false;
+    NewPage();
+    return true;
 }
 
 void TMWPrintObject::CompletePage() {

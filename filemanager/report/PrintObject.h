@@ -281,7 +281,7 @@ private:
     float FromPixelsX(int32_t px) const;
     float FromInchesX(float inches) const;
     // The page-break test of a text's Y marker: true when the page broke.
-    void BreakTest(float y);
+    bool BreakTest(float y);
     // Shapes: recorded values to target pixels.
     int32_t ShapeX(double v) const;
     int32_t ShapeY(double v) const;

@@ -66,7 +66,8 @@ void TMWPrintObject::WriteText(const std::string& text, float x, float y) {
         py = std::max(std::min(InchesToPixelsY(y), bottom), FTopOffset);
         FCurrentY = y;
     } else if (y == -1) {
-        BreakTest(-1);
+        // The next line of a new page is its first, at the detail top.
+        if (BreakTest(-1)) FCurrentY = FDetailTop - GetLineHeight();
         py = InchesToPixelsY(FCurrentY + GetLineHeight());
         FCurrentY += GetLineHeight();
     } else if (y == -2) {

@@ -50,6 +50,35 @@ TEST_F(ReportLayoutTest, TextMarkersContinueTheLineOrStartAtTheMargin) {
     EXPECT_TRUE(Band(page, 5 + lh, 2 * lh).isNull());
 }
 
+TEST_F(ReportLayoutTest, TextsFillTheirBackgroundUnlessTransparentAndTurnByTheirAngle) {
+    for (bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent);
+        auto prn = Make();
+        prn->Transparent = transparent;
+        prn->BeginReport();
+        prn->SetFont(Font(12));
+        prn->SetBrushColor(platform::clBlack);
+        prn->FillRect(1, 1, 4, 2);
+        prn->SetBrushColor(platform::clWhite);
+        prn->WriteText("over the bar", 1.5f, 1.3f);
+        prn->SetFontAngle(90);
+        prn->WriteText("Turned upwards", 5, 6);
+        prn->EndReport();
+        const QImage page = Render(1);
+        // White shows inside the black bar only where a text filled its background.
+        bool anyWhite = false;
+        for (int y = 74; y < 142 && !anyWhite; ++y)
+            for (int x = 74; x < 286; ++x)
+                if (qGray(page.pixel(x, y)) > 200) {
+                    anyWhite = true;
+                    break;
+                }
+        EXPECT_EQ(anyWhite, !transparent);
+        const QRect turned = Band(page, 3, 3.2f);
+        EXPECT_GT(turned.height(), 3 * turned.width());
+    }
+}
+
 TEST_F(ReportLayoutTest, TheTabMovesWrittenTextsButNotAlignedOnes) {
     struct Case {
         const char* call;

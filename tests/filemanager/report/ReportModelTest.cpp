@@ -12,7 +12,11 @@ using qeltest::InkBox;
 
 namespace {
 
-class ReportModelTest : public qeltest::ReportTest {};
+class ReportModelTest : public qeltest::ReportTest {
+protected:
+    // Three pages whose lines run from the detail top at 1 inch to above 10 inches.
+    void CheckPages(float lh);
+};
 
 // Lines written at GetYPosition after each NextLine, as a list report writes its rows.
 void WriteLines(TMWPrintObject& prn, int count) {
@@ -23,26 +27,39 @@ void WriteLines(TMWPrintObject& prn, int count) {
 }
 
 TEST_F(ReportModelTest, AutomaticPagingBreaksBeforeTheDetailBottom) {
-    auto prn = Make();
-    prn->BeginReport();
-    prn->SetFont(Font(12));
-    prn->SetAutomaticPaging(true);
-    prn->SetDetailTopBottom(1, 10);
-    const float lh = prn->GetLineHeight();
-    // The lines one page holds: the next line must end above the detail bottom.
-    int perPage = 0;
-    for (float y = 1 - lh + lh; !(10 < y + lh); y += lh) ++perPage;
-    WriteLines(*prn, perPage * 2 + 3);
-    EXPECT_EQ(prn->ReportPageTotal(), 3);
-    prn->EndReport();
+    // Rows after NextLine at GetYPosition, or texts on the next line by the marker Y = -1.
+    for (bool marker : {false, true}) {
+        SCOPED_TRACE(marker);
+        auto prn = Make();
+        prn->BeginReport();
+        prn->SetFont(Font(12));
+        prn->SetAutomaticPaging(true);
+        prn->SetDetailTopBottom(1, 10);
+        const float lh = prn->GetLineHeight();
+        // The lines one page holds: the next line must end above the detail bottom.
+        int perPage = 0;
+        for (float y = 1 - lh + lh; !(10 < y + lh); y += lh) ++perPage;
+        if (marker) {
+            for (int i = 0; i < perPage * 2 + 3; ++i) prn->WriteText("Line", -5, -1);
+        } else {
+            WriteLines(*prn, perPage * 2 + 3);
+        }
+        EXPECT_EQ(prn->ReportPageTotal(), 3);
+        prn->EndReport();
+        CheckPages(lh);
+    }
+}
+
+void ReportModelTest::CheckPages(float lh) {
     ASSERT_EQ(PdfPages(), 3);
     const QImage one = Render(1), two = Render(2);
     const QRect ink1 = InkBox(one), ink2 = InkBox(two);
+    EXPECT_GE(ink1.top(), 72);
+    EXPECT_LT(ink1.top(), int((1 + lh / 2) * 72));
     EXPECT_LE(ink1.bottom(), 10 * 72);
     EXPECT_GT(ink1.bottom(), int((10 - 2 * lh) * 72));
     // The new page starts at the detail top.
-    EXPECT_GE(ink2.top(), 72);
-    EXPECT_LT(ink2.top(), int((1 + lh / 2) * 72));
+    EXPECT_EQ(ink2.top(), ink1.top());
     EXPECT_TRUE(Messages.empty());
 }
 
@@ -147,6 +164,16 @@ TEST_F(ReportModelTest, PaperSizesKeepTheirPrinterCodes) {
         // The printer has its own paper back.
         EXPECT_EQ(prn->Printer().pageLayout().pageSize().id(), QPageSize::A5);
     }
+}
+
+TEST_F(ReportModelTest, PrinterSettingsGiveThePaperAndOrientation) {
+    auto prn = Make();
+    prn->Printer().setPageSize(QPageSize(QPageSize::Legal));
+    prn->Printer().setPageOrientation(QPageLayout::Landscape);
+    prn->ReadPrinterSettings();
+    EXPECT_EQ(prn->PaperSize, PAPER_LEGAL);
+    EXPECT_EQ(prn->Orientation, poLandscape);
+    EXPECT_FALSE(prn->Active());
 }
 
 TEST_F(ReportModelTest, MillimetresAndPixelsPrintAsTheirInches) {
