@@ -1,5 +1,6 @@
 #include "CAD/model/Circles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -107,19 +108,29 @@ TFPoint CurvePoint(const TkwCurveParams& c, const TFPoint& centre, double cosine
 }  // namespace
 
 template <class Visit>
-void TkwDXFCircle::ForEachFlatPoint(int32_t parts, Visit visit) const {
+void TkwDXFCircle::ForEachFlatPoint(int32_t parts, Visit visit, int32_t stride) const {
     const TkwCurveParams c = GetCurveParams();
     const double start = DegreesToRadians(c.StartAngle);
     const double end = DegreesToRadians(c.EndAngle);
     const double step = (end - start) / parts;
     const TFPoint centre = Point();
+    // The last point ends the curve also when the stride does not reach it.
+    const auto next = [parts, stride](int32_t i) {
+        return i < parts ? std::min(i + stride, parts) : i + 1;
+    };
     if (const TkwWholeTurn* turn = WholeTurnOf(c, parts)) {
-        for (const auto& [cosine, sine] : turn->Steps) visit(CurvePoint(c, centre, cosine, sine));
+        for (int32_t i = 0; i <= parts; i = next(i))
+            visit(
+                CurvePoint(c, centre, turn->Steps[size_t(i)].first, turn->Steps[size_t(i)].second));
         return;
     }
+    // The angles add up step by step all the same, so a point skipped changes none kept.
     double a = start;
-    for (int32_t i = 0; i <= parts; ++i, a += step)
-        visit(CurvePoint(c, centre, std::cos(a), std::sin(a)));
+    for (int32_t i = 0, kept = 0; i <= parts; ++i, a += step)
+        if (i == kept) {
+            visit(CurvePoint(c, centre, std::cos(a), std::sin(a)));
+            kept = next(i);
+        }
 }
 
 std::optional<TFRect> TkwDXFCircle::WholeTurnBox(int32_t parts) const {
@@ -164,11 +175,30 @@ TFRect TkwDXFCircle::Box() const {
     return box;
 }
 
-bool TkwDXFCircle::PutOffPoints(std::vector<TFPoint>& out) const {
+int32_t TkwDXFCircle::PointStride(double chordHeight) const {
+    // Thick or simplified points are not the parts of the curve alone.
+    const int32_t parts = FPendingParts > 0 ? FPendingParts : FlatPoints().Count() - 1;
+    if (ZThick() != 0 || parts < 2 || (FPendingParts <= 0 && parts != CircleParts())) return 1;
+    const TkwCurveParams c = GetCurveParams();
+    // An elliptic curve is a circle of its major radius squeezed: its chords stray no further.
+    const double radius = std::max(std::fabs(c.Major), std::fabs(c.Minor));
+    const double sweep = std::fabs(DegreesToRadians(c.EndAngle) - DegreesToRadians(c.StartAngle));
+    if (!(chordHeight > 0) || !std::isfinite(radius) || !std::isfinite(sweep)) return 1;
+    // A chord of angle a strays radius * (1 - cos(a / 2)) from its arc at the most.
+    const double widest = 2 * std::acos(std::max(-1.0, 1 - chordHeight / radius));
+    // A closed curve keeps four chords at least.
+    const int32_t fewest = Closed() ? 4 : 1;
+    for (int32_t stride = parts / fewest; stride > 1; --stride)
+        if (parts % stride == 0 && sweep * stride / parts <= widest) return stride;
+    return 1;
+}
+
+bool TkwDXFCircle::PutOffPoints(std::vector<TFPoint>& out, int32_t stride) const {
     // Points in the extrusion's plane go to the world as they are made and kept.
     if (FPendingParts <= 0 || OwnExtrusion()) return false;
     out.clear();
-    ForEachFlatPoint(FPendingParts, [&out](const TFPoint& p) { out.push_back(p); });
+    ForEachFlatPoint(
+        FPendingParts, [&out](const TFPoint& p) { out.push_back(p); }, std::max(stride, 1));
     return true;
 }
 

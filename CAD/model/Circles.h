@@ -34,7 +34,8 @@ public:
     TFRect Box() const override;
     bool Closed() const override { return true; }
     void SetClosed(bool) override {}
-    bool PutOffPoints(std::vector<TFPoint>& out) const override;
+    int32_t PointStride(double chordHeight) const override;
+    bool PutOffPoints(std::vector<TFPoint>& out, int32_t stride) const override;
     // The points are flattened already: cuts a thick curve into dashes, then to the world.
     void BuildPoints() override;
     double Area() const override;
@@ -59,8 +60,9 @@ private:
     // The box of a whole circle's points without walking them; none when it needs the walk.
     std::optional<TFRect> WholeTurnBox(int32_t parts) const;
     // Each point of the curve cut into that many parts, in object coordinates.
+    // Each stride-th of them.
     template <class Visit>
-    void ForEachFlatPoint(int32_t parts, Visit visit) const;
+    void ForEachFlatPoint(int32_t parts, Visit visit, int32_t stride = 1) const;
 };
 
 class TkwDXFArc : public TkwDXFCircle {

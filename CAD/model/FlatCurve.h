@@ -57,10 +57,19 @@ public:
     // that puts them off has two at least).
     bool HasPoints() const { return FPendingParts > 0 || FlatPoints().Count() > 0; }
     bool HasSegment() const { return FPendingParts > 0 || FlatPoints().Count() > 1; }
-    // The points the curve put off, made into `out` and not kept (a drawing pass draws a curve
-    // once and needs no list of its own for it); false when the curve has its points made.
-    virtual bool PutOffPoints(std::vector<TFPoint>& out) const {
+    // Every how many of its points still keep each chord within that height of the curve (the
+    // last point always among them): a curve a few pixels wide needs few of its points. 1 for a
+    // curve whose points are not all on one arc.
+    virtual int32_t PointStride(double chordHeight) const {
+        (void)chordHeight;
+        return 1;
+    }
+    // Every stride-th of the points the curve put off (stride from PointStride), made into `out`
+    // and not kept (a drawing pass draws a curve once and needs no list of its own for it);
+    // false when the curve has its points made.
+    virtual bool PutOffPoints(std::vector<TFPoint>& out, int32_t stride) const {
         (void)out;
+        (void)stride;
         return false;
     }
     TFPoint GetPolyPoint(int32_t index) const { return PolyPoints()[index]; }

@@ -38,9 +38,11 @@ bool DeviceCurvesAllowed(const TkwDrawingPass& APass) {
     return view.X == 0 && view.Y == 0 && view.Z > 0;
 }
 
-// The axes of a circle, an arc, or an ellipse whose major axis runs along X or Y.
-bool AxesOf(const TkwDXFEntity* AEntity, UprightAxes& AAxes) {
-    if (auto* ellipse = dynamic_cast<const TkwDXFEllipse*>(AEntity)) {
+// The axes of a circle, an arc, or an ellipse whose major axis runs along X or Y; the kind
+// tells the class (a cast that fails walks the class tree, for every circle of a drawing).
+bool AxesOf(const TkwCADBasePolyline& ACurve, UprightAxes& AAxes) {
+    if (ACurve.EntType() == ceEllipse) {
+        const auto* ellipse = static_cast<const TkwDXFEllipse*>(&ACurve);
         const TFPoint major = ellipse->RadPt();
         const double length = std::hypot(major.X, major.Y);
         const double minor = length * std::fabs(ellipse->Ratio());
@@ -54,11 +56,9 @@ bool AxesOf(const TkwDXFEntity* AEntity, UprightAxes& AAxes) {
         }
         return true;
     }
-    if (auto* circle = dynamic_cast<const TkwDXFCircle*>(AEntity)) {
-        AAxes = {circle->Radius(), circle->Radius()};
-        return true;
-    }
-    return false;
+    const double radius = static_cast<const TkwDXFCircle&>(ACurve).Radius();
+    AAxes = {radius, radius};
+    return true;
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ bool DrawDeviceCurve(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
     if (kind != ceCircle && kind != ceArc && kind != ceEllipse) return false;
     if (ACurve.IsPolyZThickness() || ACurve.HasExtrusion() || !ACurve.HasSegment()) return false;
     UprightAxes axes;
-    if (!AxesOf(AEntity, axes) || !DeviceCurvesAllowed(APass)) return false;
+    if (!DeviceCurvesAllowed(APass) || !AxesOf(ACurve, axes)) return false;
     const TFMatrix& m = APass.Params().Matrix;
     const DevicePoint c = APass.GetPoint(ACurve.Point());
     const double rx = std::round(std::fabs(axes.X * m.EX.X));

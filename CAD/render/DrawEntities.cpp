@@ -6,6 +6,7 @@
 
 #include "CAD/base/Matrices.h"
 #include "CAD/base/TypedLists.h"
+#include "CAD/base/VectorMath.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EffectiveProperties.h"
@@ -33,6 +34,23 @@ bool Touches(DevicePoint a, DevicePoint b) {
 // The length in drawing units that a number of pixels covers under the current matrix.
 double PixelLength(const TkwDrawingPass& APass, double APixels) {
     return GetMatrixRelativeSize(APass.Params().Matrix, APixels);
+}
+
+// A curve on a device is drawn with as few of its points as keep each chord within this many
+// device units of it: a tenth of a pixel leaves the pixels as they were with all the points.
+constexpr double kChordPixels = 0.1;
+
+// The drawing length of kChordPixels on the device, or 0 where a curve keeps all its points
+// (exporters, whose units need not be pixels).
+double DeviceChordHeight(const TkwDrawingPass& APass) {
+    if (APass.Image().IsIterator() || APass.Exp.ExpPolyline) return 0;
+    // The largest stretch of any drawing vector onto the device's x and y.
+    const TFMatrix& m = APass.Params().Matrix;
+    const TFPoint x{m.EX.X, m.EY.X, m.EZ.X}, y{m.EX.Y, m.EY.Y, m.EZ.Y};
+    const double xx = DotFPoint(x, x), yy = DotFPoint(y, y), xy = DotFPoint(x, y);
+    const double half = (xx - yy) / 2;
+    const double stretch = std::sqrt((xx + yy) / 2 + std::sqrt(half * half + xy * xy));
+    return stretch > 0 && std::isfinite(stretch) ? kChordPixels / stretch : 0;
 }
 
 void OneMorePixel(const TkwDrawingPass& APass, std::vector<DevicePoint>& points) {
@@ -210,7 +228,8 @@ void DrawChain(TkwDrawingPass& APass, TkwDXFEntity* AEntity, const TkwCADBasePol
     TkwLines* dashes = preDashed ? nullptr : VisibleDashes(APass, AEntity);
     // A curve that put its points off keeps putting them off: they are made for this draw only.
     thread_local std::vector<TFPoint> putOff;
-    if (!dashes && ACurve.PutOffPoints(putOff) && putOff.size() > 1) {
+    const int32_t stride = dashes ? 1 : ACurve.PointStride(DeviceChordHeight(APass));
+    if (!dashes && ACurve.PutOffPoints(putOff, stride) && putOff.size() > 1) {
         DrawPointList(APass, AEntity, std::span<const TFPoint>(putOff), closed);
         return;
     }
@@ -220,8 +239,15 @@ void DrawChain(TkwDrawingPass& APass, TkwDXFEntity* AEntity, const TkwCADBasePol
             APass.OutPixel(AEntity, APass.GetPoint(points[0]), APass.Params().Color);
             return;
         }
-        DrawPointList(APass, AEntity, std::span<const TFPoint>(points.begin(), points.end()),
-                      closed);
+        std::span<const TFPoint> drawn(points.begin(), points.end());
+        if (stride > 1) {
+            // The same points as when put off, so a curve looks the same either way.
+            putOff.clear();
+            for (size_t i = 0; i < drawn.size(); i += size_t(stride)) putOff.push_back(drawn[i]);
+            if ((drawn.size() - 1) % size_t(stride) != 0) putOff.push_back(drawn.back());
+            drawn = putOff;
+        }
+        DrawPointList(APass, AEntity, drawn, closed);
         return;
     }
     ScaledPattern scaled(APass, AEntity, *dashes);
@@ -372,7 +398,11 @@ void DrawDashedSegments(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
 }
 
 void DrawLine(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
-    auto* line = dynamic_cast<TkwDXFLine*>(AEntity);
+    // Lines, rays and construction lines are all lines: the kind tells without a cast.
+    const TkwCADEntities kind = AEntity->EntType();
+    auto* line = kind == ceLine || kind == ceRay || kind == ceXline
+                     ? static_cast<TkwDXFLine*>(AEntity)
+                     : dynamic_cast<TkwDXFLine*>(AEntity);
     if (!line) return;
     TkwLines* dashes = VisibleDashes(APass, AEntity);
     if (line->ZThick() != 0 && !dashes) {
@@ -400,9 +430,13 @@ void DrawLine(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
 }
 
 void DrawCurve(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
-    auto* curve = dynamic_cast<TkwCADBasePolyline*>(AEntity);
+    // Only the circle's classes answer these kinds: a drawing of many circles casts none.
+    const TkwCADEntities kind = AEntity->EntType();
+    const bool round = kind == ceCircle || kind == ceArc || kind == ceEllipse;
+    auto* curve = round ? static_cast<TkwCADBasePolyline*>(AEntity)
+                        : dynamic_cast<TkwCADBasePolyline*>(AEntity);
     if (!curve || !curve->HasPoints()) return;
-    auto* polyline = dynamic_cast<TkwDXFPolyline*>(curve);
+    auto* polyline = round ? nullptr : dynamic_cast<TkwDXFPolyline*>(curve);
     if (polyline && polyline->IsPolygonMesh()) return DrawMesh(APass, *polyline);
     if (polyline && polyline->IsPolyFaceMesh()) return DrawPolyFace(APass, *polyline);
     // A polyface shows the edges of its faces only; its vertices alone draw nothing.

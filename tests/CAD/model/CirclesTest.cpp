@@ -325,5 +325,71 @@ TEST(FlatCurve, BoxBeforeThePointsIsTheBoxOfThePoints) {
     }
 }
 
+// A curve drawn with every stride-th of its points: the points are those it makes, bit for bit,
+// whether still put off or made, the last one always among them, and the stride is the longest
+// that keeps every chord within the height of the curve and a closed curve at four chords.
+TEST(FlatCurve, FewerPointsKeepTheirChordsWithinTheHeight) {
+    struct Case {
+        const char* what;
+        int parts;
+        double start, end;  // an arc when they differ
+        double ratio;       // an ellipse when not 0
+        double thickness;
+        double height;
+        int stride;
+    } cases[] = {
+        {"circle, a tenth of its radius", 48, 0, 0, 0, 0, 1, 6},
+        {"circle, a hundredth", 48, 0, 0, 0, 0, 0.1, 2},
+        {"circle, a ten-thousandth", 48, 0, 0, 0, 0, 0.001, 1},
+        {"circle, past its radius", 48, 0, 0, 0, 0, 50, 12},
+        {"circle of odd parts", 7, 0, 0, 0, 0, 50, 1},
+        {"no height", 48, 0, 0, 0, 0, 0, 1},
+        {"thick circle", 48, 0, 0, 0, 2, 1, 1},
+        {"arc, a tenth", 48, 30, 250, 0, 0, 1, 8},
+        {"arc, past its radius", 48, 30, 250, 0, 0, 50, 48},
+        {"ellipse, a tenth of its major radius", 48, 0, 0, 0.5, 0, 1, 6},
+    };
+    for (const Case& c : cases) {
+        PartsConverter conv;
+        conv.Parts = c.parts;
+        const auto make = [&c, &conv] {
+            TkwOwned<TkwDXFCircle> curve;
+            if (c.ratio != 0) {
+                auto ellipse = MakeEntity<TkwDXFEllipse>();
+                ellipse->SetRadPt({10, 0, 0});
+                ellipse->SetRatio(c.ratio);
+                curve = std::move(ellipse);
+            } else if (c.start != c.end) {
+                curve = MakeArc({}, 10, c.start, c.end);
+            } else {
+                curve = MakeEntity<TkwDXFCircle>();
+            }
+            curve->SetPoint({-3.25, 7.5, 1});
+            curve->SetRadius(10);
+            curve->SetZThick(c.thickness);
+            return Loaded(std::move(curve), &conv);
+        };
+        TkwOwned<TkwDXFCircle> putOff = make(), made = make();
+        const int32_t stride = putOff->PointStride(c.height);
+        EXPECT_EQ(stride, c.stride) << c.what;
+        const TFPointList& all = made->PolyPoints();
+        EXPECT_EQ(made->PointStride(c.height), stride) << c.what << ", points made";
+        if (c.thickness != 0) continue;
+        std::vector<TFPoint> drawn;
+        ASSERT_TRUE(putOff->PutOffPoints(drawn, stride)) << c.what;
+        ASSERT_EQ(int(drawn.size()), c.parts / stride + 1) << c.what;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const TFPoint expected = all[int32_t(i) * stride];
+            ASSERT_EQ(std::memcmp(&drawn[i], &expected, sizeof(TFPoint)), 0)
+                << c.what << " point " << i;
+        }
+        if (stride == 1) continue;
+        const TkwCurveParams p = putOff->GetCurveParams();
+        const double chord =
+            stride * (DegreesToRadians(p.EndAngle) - DegreesToRadians(p.StartAngle)) / c.parts;
+        EXPECT_LE(10 * (1 - std::cos(chord / 2)), c.height) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace ravlin
