@@ -1,1 +1,1 @@
-set(bench_resample_DEPS filemanager_window)
+set(bench_resample_DEPS platform_graphics)

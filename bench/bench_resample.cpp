@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "filemanager/window/Resample.h"
+#include "platform/graphics/Resample.h"
 
 namespace {
 
@@ -25,11 +25,11 @@ platform::Bitmap Source() {
 
 void BM_Resample(benchmark::State& state) {
     static const platform::Bitmap source = Source();
-    const qeldesk::TResampleFilter& filter = qeldesk::ResampleFilters[size_t(state.range(0))];
+    const platform::TResampleFilter& filter = platform::ResampleFilters[size_t(state.range(0))];
     state.SetLabel(filter.Name);
     for (auto _ : state) {
         platform::Bitmap target(180, 113, platform::pf24bit);
-        qeldesk::ResampleBitmap(source, target, filter.Filter, filter.Width);
+        platform::ResampleBitmap(source, target, filter.Filter, filter.Width);
         benchmark::DoNotOptimize(target.ScanLine(0));
     }
     state.counters["MP/s"] = benchmark::Counter(

@@ -7,8 +7,8 @@
 #include "filemanager/drawings/PictureFitting.h"
 #include "filemanager/window/CadClient.h"
 #include "filemanager/window/OptionsDialog.h"
-#include "filemanager/window/Resample.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/Resample.h"
 
 namespace qeldesk {
 
@@ -20,10 +20,10 @@ constexpr platform::TColor FrameBlue = platform::RGBColor(0, 0, 255);
 // Every resampling here reaches three pixels out, whatever the kernel's own width.
 constexpr float Support = 3.0f;
 
-const TResampleFilter& Filter(const char* name) {
-    for (const TResampleFilter& f : ResampleFilters)
+const platform::TResampleFilter& Filter(const char* name) {
+    for (const platform::TResampleFilter& f : platform::ResampleFilters)
         if (std::string_view(f.Name) == name) return f;
-    return ResampleFilters[0];
+    return platform::ResampleFilters[0];
 }
 
 platform::TRect Exclusive(const QRect& r) {
@@ -44,7 +44,7 @@ void FillWith(platform::Bitmap& b, platform::TColor colour) {
 // The picture fitted into target, centred; stretched as it is or, with filter, resampled to
 // the fitted size first.
 void PlaceFitted(const platform::Bitmap& picture, platform::Bitmap& target,
-                 const TResampleFilter* filter) {
+                 const platform::TResampleFilter* filter) {
     const QRect fitted = FitRectKeepAspect(Whole(target), Whole(picture), true);
     if (fitted.isEmpty()) return;
     if (!filter) {
@@ -52,7 +52,7 @@ void PlaceFitted(const platform::Bitmap& picture, platform::Bitmap& target,
         return;
     }
     platform::Bitmap resampled(fitted.width(), fitted.height(), platform::pf24bit);
-    ResampleBitmap(picture, resampled, filter->Filter, Support);
+    platform::ResampleBitmap(picture, resampled, filter->Filter, Support);
     target.GetCanvas().Draw(fitted.left(), fitted.top(), resampled);
 }
 

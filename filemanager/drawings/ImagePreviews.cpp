@@ -10,7 +10,6 @@
 #include "filemanager/drawings/PictureFitting.h"
 #include "filemanager/drawings/ShellThumbnails.h"
 #include "filemanager/window/FileRecords.h"
-#include "filemanager/window/Resample.h"
 #include "platform/core/Streams.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/DibBitmap.h"
@@ -20,6 +19,7 @@
 #include "platform/graphics/PcxPicture.h"
 #include "platform/graphics/QtImages.h"
 #include "platform/graphics/RasterPictures.h"
+#include "platform/graphics/Resample.h"
 
 namespace qeldesk {
 
@@ -27,7 +27,7 @@ namespace {
 
 // Reductions of raster pictures: a tent over the source pixels each target pixel covers, which
 // smooths the steps of bilevel drawings too.
-const TResampleFilter& Reduction = ResampleFilters[1];
+const platform::TResampleFilter& Reduction = platform::ResampleFilters[1];
 
 // A decoded file: a vector picture, or pixels.
 struct TWorkingPicture {
@@ -129,7 +129,7 @@ void ReduceInto(const platform::Bitmap& picture, platform::Bitmap& target) {
                                      WholeOf(picture.Width(), picture.Height()), true);
     if (fitted.isEmpty()) return;
     platform::Bitmap reduced(fitted.width(), fitted.height(), platform::pf24bit);
-    ResampleBitmap(picture, reduced, Reduction.Filter, Reduction.Width);
+    platform::ResampleBitmap(picture, reduced, Reduction.Filter, Reduction.Width);
     target.GetCanvas().Draw(fitted.left(), fitted.top(), reduced);
 }
 

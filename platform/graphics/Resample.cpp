@@ -1,4 +1,4 @@
-#include "filemanager/window/Resample.h"
+#include "platform/graphics/Resample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "platform/graphics/GraphicConversions.h"
 
-namespace qeldesk {
+namespace platform {
 
 namespace {
 
@@ -168,4 +168,4 @@ void ResampleBitmap(const platform::Bitmap& source, platform::Bitmap& destinatio
     ResampleColumns(work, destination, Contributions(sh, dh, filter, width));
 }
 
-}  // namespace qeldesk
+}  // namespace platform

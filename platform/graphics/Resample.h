@@ -1,13 +1,14 @@
 #pragma once
 // Resampling of 24-bit bitmaps by a separable filter: rows first into a work bitmap, then
-// columns. Thumbnails of pictures are shrunk (or enlarged) with it.
+// columns. Thumbnails of pictures are shrunk (or enlarged) with it, and the image editor zooms with
+// its filters.
 #include <array>
 #include <cstdint>
 
 #include "platform/core/Exception.h"
 #include "platform/graphics/Bitmap.h"
 
-namespace qeldesk {
+namespace platform {
 
 using TFilterFunction = float (*)(float x);
 
@@ -26,4 +27,4 @@ extern const std::array<TResampleFilter, 7> ResampleFilters;
 void ResampleBitmap(const platform::Bitmap& source, platform::Bitmap& destination,
                     TFilterFunction filter, float width);
 
-}  // namespace qeldesk
+}  // namespace platform

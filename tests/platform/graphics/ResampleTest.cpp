@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "filemanager/window/Resample.h"
+#include "platform/graphics/Resample.h"
 
-using namespace qeldesk;
+using namespace platform;
 using platform::Bitmap;
 
 namespace {
