@@ -134,7 +134,53 @@ void PutRow(const TPcxHeader& h, const uint8_t* line, const std::vector<uint32_t
     }
 }
 
+// One plane's line run-length coded: runs of up to 63 bytes, and a byte with both top bits
+// set always as a run, since alone it would read as a count.
+void PackLine(const uint8_t* line, size_t size, std::vector<uint8_t>& out) {
+    for (size_t i = 0; i < size;) {
+        size_t run = 1;
+        while (i + run < size && run < 63 && line[i + run] == line[i]) ++run;
+        if (run > 1 || (line[i] & 0xC0) == 0xC0) out.push_back(uint8_t(0xC0 | run));
+        out.push_back(line[i]);
+        i += run;
+    }
+}
+
+void PutU16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+    out[at] = uint8_t(value);
+    out[at + 1] = uint8_t(value >> 8);
+}
+
 }  // namespace
+
+std::vector<uint8_t> WritePcxPicture(const Bitmap& picture) {
+    const int32_t width = picture.Width(), height = picture.Height();
+    if (width <= 0 || height <= 0) throw EInvalidGraphic("Image is not valid");
+    const size_t bpl = (size_t(width) + 1) & ~size_t(1);
+    std::vector<uint8_t> out(kPcxHeaderSize);
+    out[0] = 0x0A;
+    out[1] = 5;  // 24-bit pictures came with version 5
+    out[2] = 1;
+    out[3] = 8;
+    PutU16(out, 8, uint32_t(width - 1));
+    PutU16(out, 10, uint32_t(height - 1));
+    PutU16(out, 12, 96);
+    PutU16(out, 14, 96);
+    out[65] = 3;
+    PutU16(out, 66, uint32_t(bpl));
+    PutU16(out, 68, 1);  // colour, not grey
+    const size_t step = picture.PixelFormat() == pf24bit ? 3 : 4;
+    std::vector<uint8_t> plane(bpl);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = picture.ScanLine(y);
+        // Planes red, green, blue; the row holds blue, green, red.
+        for (size_t channel = 3; channel-- > 0;) {
+            for (int32_t x = 0; x < width; ++x) plane[size_t(x)] = row[size_t(x) * step + channel];
+            PackLine(plane.data(), bpl, out);
+        }
+    }
+    return out;
+}
 
 Bitmap ReadPcxPicture(std::span<const uint8_t> bytes) {
     TPcxHeader h{};

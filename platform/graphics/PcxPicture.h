@@ -4,6 +4,7 @@
 // one), and 24 or 32 bits in three or four planes; run-length coded or plain.
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/graphics/Bitmap.h"
 
@@ -14,5 +15,9 @@ namespace platform {
 // not reach stay black.
 Bitmap ReadPcxPicture(std::span<const uint8_t> bytes);
 Bitmap ReadDcxPicture(std::span<const uint8_t> bytes);
+
+// A 24-bit, three-plane, run-length coded PCX file of the bitmap's pixels; raises
+// EInvalidGraphic for an empty bitmap.
+std::vector<uint8_t> WritePcxPicture(const Bitmap& picture);
 
 }  // namespace platform

@@ -316,4 +316,25 @@ std::vector<uint8_t> EncodeDibBits(const DibImage& img, uint16_t bitCount, bool 
     return out;
 }
 
+std::vector<uint8_t> EncodeCoreBitmapFile(const DibImage& image) {
+    // The core header keeps each side in 16 bits.
+    if (image.Width <= 0 || image.Height <= 0 || image.Width > 0xFFFF || image.Height > 0xFFFF)
+        throw EReadError("Bitmap too large for a core header");
+    const std::vector<uint8_t> bits = EncodeDibBits(image, 24, false);
+    constexpr uint32_t offset = 14 + 12;
+    std::vector<uint8_t> out(offset + bits.size());
+    auto put = [&](size_t at, uint32_t v, size_t size) { std::memcpy(out.data() + at, &v, size); };
+    out[0] = 'B';
+    out[1] = 'M';
+    put(2, uint32_t(offset + bits.size()), 4);
+    put(10, offset, 4);
+    put(14, 12, 4);
+    put(18, uint32_t(image.Width), 2);
+    put(20, uint32_t(image.Height), 2);
+    put(22, 1, 2);
+    put(24, 24, 2);
+    std::copy(bits.begin(), bits.end(), out.begin() + offset);
+    return out;
+}
+
 }  // namespace platform

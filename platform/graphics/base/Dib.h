@@ -68,4 +68,8 @@ DibParts SplitPackedDib(std::span<const uint8_t> packed, uint32_t usage = 0);
 std::vector<uint8_t> EncodeDibInfo(int32_t width, int32_t height, uint16_t bitCount);
 std::vector<uint8_t> EncodeDibBits(const DibImage& image, uint16_t bitCount, bool premultiply);
 
+// A bitmap file ("BM", file header, 12-byte core header) of the pixels at 24 bits, the form the
+// oldest readers take.
+std::vector<uint8_t> EncodeCoreBitmapFile(const DibImage& image);
+
 }  // namespace platform

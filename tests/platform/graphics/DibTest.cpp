@@ -239,3 +239,24 @@ TEST(Dib, PackedBitmapsSplitAfterTheirTable) {
     packed.resize(46);
     EXPECT_THROW(SplitPackedDib(packed), EReadError);
 }
+
+TEST(Dib, CoreBitmapFilesReadBackWithTheirPixels) {
+    // Odd widths pad each row; the file is bottom-up like every bitmap file.
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{5, 4}}) {
+        DibImage image{w, h, false, {}};
+        for (int32_t i = 0; i < w * h; ++i)
+            image.Pixels.push_back(0xFF000000u | uint32_t(i * 0x0A1B2C));
+        const std::vector<uint8_t> file = EncodeCoreBitmapFile(image);
+        ASSERT_EQ(file[0], 'B');
+        uint32_t size = 0, offset = 0;
+        std::memcpy(&size, file.data() + 2, 4);
+        std::memcpy(&offset, file.data() + 10, 4);
+        EXPECT_EQ(size, file.size());
+        const DibParts parts = SplitPackedDib(std::span(file).subspan(14));
+        EXPECT_EQ(ReadDibHeader(parts.Info).HeaderSize, 12u);
+        EXPECT_EQ(offset, 14 + parts.Info.size());
+        const DibImage back = DecodeDib(parts.Info, parts.Bits);
+        EXPECT_EQ(back.Pixels, image.Pixels) << w << " x " << h;
+    }
+    EXPECT_THROW(EncodeCoreBitmapFile(DibImage{0x10000, 1, false, {}}), EReadError);
+}

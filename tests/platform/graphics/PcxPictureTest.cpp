@@ -217,3 +217,27 @@ TEST(PcxPicture, DcxShowsItsFirstPage) {
 }
 
 }  // namespace
+
+TEST(PcxPicture, WrittenPicturesReadBackPixelForPixel) {
+    // Odd widths pad the planes; long runs split at 63; bytes of 0xC0 and above go as runs of one.
+    struct Case {
+        int32_t Width, Height;
+        TPixelFormat Format;
+    };
+    for (const Case& c : {Case{1, 1, pf24bit}, Case{7, 3, pf32bit}, Case{130, 2, pf24bit}}) {
+        Bitmap source(c.Width, c.Height, c.Format);
+        for (int32_t y = 0; y < c.Height; ++y)
+            for (int32_t x = 0; x < c.Width; ++x)
+                source.SetPixel(x, y,
+                                x < 70 ? RGBColor(200, 0xC0, 255)
+                                       : RGBColor(uint8_t(x * 37), uint8_t(y * 91), 0xC1));
+        const std::vector<uint8_t> file = WritePcxPicture(source);
+        const Bitmap back = ReadPcxPicture(file);
+        ASSERT_EQ(back.Width(), c.Width);
+        ASSERT_EQ(back.Height(), c.Height);
+        for (int32_t y = 0; y < c.Height; ++y)
+            for (int32_t x = 0; x < c.Width; ++x)
+                ASSERT_EQ(At(back, x, y), source.Pixel(x, y)) << x << "," << y;
+    }
+    EXPECT_THROW(WritePcxPicture(Bitmap()), EInvalidGraphic);
+}
