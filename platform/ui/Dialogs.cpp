@@ -8,6 +8,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -219,25 +220,31 @@ bool InputQuery(std::string_view caption, std::string_view prompt, std::string& 
 namespace {
 
 bool FileDialog(TDialogKind kind, QWidget* parent, std::string_view title, std::string_view filter,
-                std::string& path) {
+                std::string& path, int32_t* filterIndex = nullptr) {
     TDialogAnswer answer;
     parent = DialogParent(parent);
-    TDialogRequest request{kind, std::string(title), {},    path, std::string(filter),
-                           0,    mtCustom,           parent};
+    const int32_t first = filterIndex ? std::max(*filterIndex, 0) : 0;
+    TDialogRequest request{
+        kind, std::string(title), {}, path, std::string(filter), uint32_t(first), mtCustom, parent};
     if (Answered(request, answer)) {
         if (answer.Result) path = answer.Value;
+        if (answer.Result && filterIndex)
+            *filterIndex = answer.FilterIndex < 0 ? first : answer.FilterIndex;
         return answer.Result != 0;
     }
     QString chosen;
     QString filters = Q(DialogFilterText(filter));
+    QStringList entries = filters.split(";;");
+    QString selected = first < entries.size() ? entries[first] : QString();
     if (kind == TDialogKind::OpenFile)
         chosen = QFileDialog::getOpenFileName(parent, Q(title), Q(path), filters);
     else if (kind == TDialogKind::SaveFile)
-        chosen = QFileDialog::getSaveFileName(parent, Q(title), Q(path), filters);
+        chosen = QFileDialog::getSaveFileName(parent, Q(title), Q(path), filters, &selected);
     else
         chosen = QFileDialog::getExistingDirectory(parent, Q(title), Q(path));
     if (chosen.isEmpty()) return false;
     path = chosen.toStdString();
+    if (filterIndex) *filterIndex = int32_t(std::max<qsizetype>(entries.indexOf(selected), 0));
     return true;
 }
 
@@ -251,6 +258,11 @@ bool OpenFileDialog(QWidget* parent, std::string_view title, std::string_view fi
 bool SaveFileDialog(QWidget* parent, std::string_view title, std::string_view filter,
                     std::string& fileName) {
     return FileDialog(TDialogKind::SaveFile, parent, title, filter, fileName);
+}
+
+bool SaveFileDialog(QWidget* parent, std::string_view title, std::string_view filter,
+                    std::string& fileName, int32_t& filterIndex) {
+    return FileDialog(TDialogKind::SaveFile, parent, title, filter, fileName, &filterIndex);
 }
 
 bool SelectDirectory(QWidget* parent, std::string_view caption, std::string& directory) {

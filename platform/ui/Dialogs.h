@@ -63,14 +63,16 @@ struct TDialogRequest {
     std::string Text;    // message, or the prompt of an input box
     std::string Value;   // default input, or the initial file or folder
     std::string Filter;  // file dialogs: "Name|*.ext|Name|*.a;*.b"
-    uint32_t Flags = 0;  // MessageBox flags, or the bits of the TMsgDlgButtons
+    uint32_t Flags = 0;  // MessageBox flags, the bits of the TMsgDlgButtons, or the filter
+                         // entry a file dialog shows first (from 0)
     TMsgDlgType DlgType = mtCustom;
     QWidget* Parent = nullptr;  // the window the dialog stands over
 };
 
 struct TDialogAnswer {
-    int32_t Result = 0;  // IDOK.., mrOk.., or 1/0 for accepted/cancelled
-    std::string Value;   // the text or path chosen; for Print, a PDF file to print into
+    int32_t Result = 0;        // IDOK.., mrOk.., or 1/0 for accepted/cancelled
+    std::string Value;         // the text or path chosen; for Print, a PDF file to print into
+    int32_t FilterIndex = -1;  // file dialogs: the filter entry chosen; -1 keeps the first shown
 };
 
 using TDialogAnswerer = std::function<TDialogAnswer(const TDialogRequest&)>;
@@ -117,6 +119,10 @@ bool OpenFileDialog(QWidget* parent, std::string_view title, std::string_view fi
                     std::string& fileName);
 bool SaveFileDialog(QWidget* parent, std::string_view title, std::string_view filter,
                     std::string& fileName);
+// Also shows the filter entry filterIndex (from 0) first and returns the one chosen there, for
+// formats that share an extension.
+bool SaveFileDialog(QWidget* parent, std::string_view title, std::string_view filter,
+                    std::string& fileName, int32_t& filterIndex);
 bool SelectDirectory(QWidget* parent, std::string_view caption, std::string& directory);
 // The print dialog; true when the user chose to print, with the printer set up.
 bool PrintDialog(QWidget* parent, QPrinter& printer);
