@@ -11,7 +11,7 @@ packages=(
   # libraries the engine and the programs call
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libopenjp2-7-dev
   libfreetype-dev libfontconfig-dev libarchive-dev libcups2-dev libsane-dev
-  libcurl4-openssl-dev libfribidi-dev
+  libcurl4-openssl-dev libfribidi-dev libgif-dev
   # Qt 6 for the canvas, the widgets and the programs
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
   libqt6opengl6-dev libgl-dev libqscintilla2-qt6-dev libxcb1-dev

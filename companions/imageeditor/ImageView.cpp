@@ -1,0 +1,368 @@
+#include "companions/imageeditor/ImageView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/graphics/QtImages.h"
+#include "platform/graphics/Resample.h"
+
+namespace rastiv {
+
+namespace {
+
+const QColor ViewGround(235, 242, 255);
+constexpr double MinZoom = 0.5, MaxZoom = 6400;
+constexpr int32_t CirclePoints = 64;
+// Presses closer together than this are clicks, not drags.
+constexpr int32_t DragSlack = 4;
+
+bool IsSeparator(const QPoint& p) {
+    return p.x() == SelectionSeparator;
+}
+
+}  // namespace
+
+TImageView::TImageView(QWidget* parent) : QAbstractScrollArea(parent) {
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, ViewGround);
+    setPalette(ground);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    SetMouseMode(mmSelect);
+}
+
+void TImageView::SetImage(QImage image) {
+    FImage = std::move(image);
+    FShown = QImage();
+    FShownZoom = 0;
+    Deselect();
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+QSizeF TImageView::ScaledSize() const {
+    return QSizeF(FImage.width() * FZoom / 100.0, FImage.height() * FZoom / 100.0);
+}
+
+QPointF TImageView::Origin() const {
+    const QSizeF scaled = ScaledSize();
+    const QSize port = viewport()->size();
+    const double x = scaled.width() < port.width() ? (port.width() - scaled.width()) / 2
+                                                   : -horizontalScrollBar()->value();
+    const double y = scaled.height() < port.height() ? (port.height() - scaled.height()) / 2
+                                                     : -verticalScrollBar()->value();
+    return QPointF(std::floor(x), std::floor(y));
+}
+
+QPoint TImageView::ToBitmap(const QPointF& viewportPoint) const {
+    const QPointF o = Origin();
+    return QPoint(int(std::floor((viewportPoint.x() - o.x()) * 100.0 / FZoom)),
+                  int(std::floor((viewportPoint.y() - o.y()) * 100.0 / FZoom)));
+}
+
+QPointF TImageView::ToViewport(const QPointF& bitmapPoint) const {
+    return Origin() + bitmapPoint * (FZoom / 100.0);
+}
+
+void TImageView::UpdateScrollBars() {
+    const QSizeF scaled = ScaledSize();
+    const QSize port = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(scaled.width())) - port.width()));
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(scaled.height())) - port.height()));
+    horizontalScrollBar()->setPageStep(port.width());
+    verticalScrollBar()->setPageStep(port.height());
+}
+
+void TImageView::SetZoom(double percent) {
+    ZoomAround(percent, QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
+}
+
+void TImageView::ZoomAround(double percent, const QPointF& at) {
+    percent = std::clamp(percent, MinZoom, MaxZoom);
+    const QPointF fixed = (at - Origin()) * (100.0 / FZoom);
+    FZoom = percent;
+    UpdateScrollBars();
+    const QPointF moved = fixed * (FZoom / 100.0) - at;
+    horizontalScrollBar()->setValue(int(std::lround(moved.x())));
+    verticalScrollBar()->setValue(int(std::lround(moved.y())));
+    viewport()->update();
+    emit ZoomChanged(FZoom);
+}
+
+void TImageView::Fit() {
+    if (FImage.isNull()) return;
+    const QSize room = maximumViewportSize();
+    SetZoom(
+        std::min(room.width() * 100.0 / FImage.width(), room.height() * 100.0 / FImage.height()));
+}
+
+void TImageView::FitWidth() {
+    if (FImage.isNull()) return;
+    SetZoom(maximumViewportSize().width() * 100.0 / FImage.width());
+}
+
+void TImageView::SetZoomFilter(int32_t filter) {
+    FZoomFilter = std::clamp(filter, 0, ZoomFilterCount - 1);
+    viewport()->update();
+}
+
+void TImageView::SetMouseMode(TMouseMode mode) {
+    FMouseMode = mode;
+    FPolygonOpen = false;
+    static const Qt::CursorShape cursors[] = {Qt::CrossCursor,    Qt::CrossCursor,
+                                              Qt::CrossCursor,    Qt::PointingHandCursor,
+                                              Qt::OpenHandCursor, Qt::SizeAllCursor};
+    viewport()->setCursor(cursors[mode]);
+}
+
+void TImageView::Deselect() {
+    FSelection.clear();
+    FWandMask = QImage();
+    FPolygonOpen = false;
+    FDragging = false;
+    FSelectionShown = true;
+    viewport()->update();
+}
+
+void TImageView::SetSelectionShown(bool shown) {
+    FSelectionShown = shown;
+    viewport()->update();
+}
+
+void TImageView::ScrollBy(int32_t dx, int32_t dy) {
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
+}
+
+const QImage& TImageView::Shown() {
+    if (FShownZoom != FZoom || FShownFilter != FZoomFilter) {
+        FShownZoom = FZoom;
+        FShownFilter = FZoomFilter;
+        FShown = QImage();
+        const QSize size = ScaledSize().toSize();
+        if (FZoom < 100 && FZoomFilter > 0 && !size.isEmpty()) {
+            const platform::TResampleFilter& f = platform::ResampleFilters[size_t(FZoomFilter)];
+            platform::Bitmap target(size.width(), size.height(), platform::pf24bit);
+            platform::ResampleBitmap(platform::FromQImage(FImage), target, f.Filter, f.Width);
+            FShown = platform::ToQImage(target);
+        }
+    }
+    return FShown;
+}
+
+void TImageView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), ViewGround);
+    if (FImage.isNull()) return;
+    const QPointF origin = Origin();
+    if (const QImage& shown = Shown(); !shown.isNull()) {
+        painter.drawImage(origin, shown);
+    } else {
+        // Only the source pixels in sight, each a block of the zoom's size.
+        const QRect seen = QRect(ToBitmap(QPoint(0, 0)), ToBitmap(viewport()->rect().bottomRight()))
+                               .adjusted(-1, -1, 1, 1)
+                               .intersected(FImage.rect());
+        if (!seen.isEmpty())
+            painter.drawImage(QRectF(ToViewport(seen.topLeft()), seen.size() * (FZoom / 100.0)),
+                              FImage, seen);
+    }
+    if (!FSelectionShown) return;
+    if (!FWandMask.isNull()) {
+        QImage tint(FWandMask.size(), QImage::Format_ARGB32);
+        tint.fill(Qt::transparent);
+        for (int y = 0; y < tint.height(); ++y) {
+            const uchar* m = FWandMask.constScanLine(y);
+            auto* t = reinterpret_cast<QRgb*>(tint.scanLine(y));
+            for (int x = 0; x < tint.width(); ++x)
+                if (m[x]) t[x] = qRgba(0, 0, 160, 90);
+        }
+        painter.drawImage(QRectF(origin, ScaledSize()), tint);
+    }
+    QPen dash(Qt::black, 1, Qt::DashLine);
+    painter.setPen(dash);
+    QPolygonF shape;
+    auto flush = [&] {
+        if (shape.size() > 1) painter.drawPolygon(shape);
+        shape.clear();
+    };
+    for (const QPoint& p : FSelection) {
+        if (IsSeparator(p)) {
+            flush();
+            continue;
+        }
+        shape << ToViewport(QPointF(p) + QPointF(0.5, 0.5));
+    }
+    flush();
+}
+
+void TImageView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void TImageView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+void TImageView::StartSelection(bool adding) {
+    if (!adding) {
+        FSelection.clear();
+        FWandMask = QImage();
+    } else if (!FSelection.empty()) {
+        FSelection.push_back(QPoint(SelectionSeparator, 0));
+    }
+    FSelectionShown = true;
+    FDragFrom = FSelection.size();
+}
+
+void TImageView::FinishDrag(const QPointF& to) {
+    FSelection.resize(FDragFrom);
+    const QPoint a = ToBitmap(FDragStart), b = ToBitmap(to);
+    const QRect box = QRect(a, b).normalized();
+    if (box.width() <= 1 || box.height() <= 1) {
+        // Nothing dragged: no shape, and no separator before it.
+        if (!FSelection.empty() && IsSeparator(FSelection.back())) FSelection.pop_back();
+        return;
+    }
+    if (FMouseMode == mmSelect) {
+        FSelection.insert(FSelection.end(),
+                          {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()});
+        return;
+    }
+    const QPointF centre = QRectF(box).center();
+    for (int32_t i = 0; i < CirclePoints; ++i) {
+        const double t = 2 * std::numbers::pi * i / CirclePoints;
+        FSelection.push_back(
+            QPoint(int(std::lround(centre.x() + box.width() / 2.0 * std::cos(t))),
+                   int(std::lround(centre.y() + box.height() / 2.0 * std::sin(t)))));
+    }
+}
+
+void TImageView::SelectByWand(const QPoint& at, bool adding) {
+    if (!adding) FSelection.clear();
+    if (FImage.isNull() || !FImage.rect().contains(at)) return;
+    if (!adding || FWandMask.isNull()) {
+        FWandMask = QImage(FImage.size(), QImage::Format_Grayscale8);
+        FWandMask.fill(0);
+    }
+    const QImage rgb = FImage.convertToFormat(QImage::Format_RGB32);
+    const QRgb seed = rgb.pixel(at);
+    auto near = [&](QRgb c) {
+        return std::abs(qRed(c) - qRed(seed)) <= FWandTolerance &&
+               std::abs(qGreen(c) - qGreen(seed)) <= FWandTolerance &&
+               std::abs(qBlue(c) - qBlue(seed)) <= FWandTolerance;
+    };
+    std::vector<QPoint> stack{at};
+    FWandMask.scanLine(at.y())[at.x()] = 255;
+    while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        for (const QPoint& d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+            const QPoint n = p + d;
+            if (!rgb.rect().contains(n) || FWandMask.constScanLine(n.y())[n.x()]) continue;
+            if (!near(rgb.pixel(n))) continue;
+            FWandMask.scanLine(n.y())[n.x()] = 255;
+            stack.push_back(n);
+        }
+    }
+    FSelectionShown = true;
+}
+
+void TImageView::mousePressEvent(QMouseEvent* event) {
+    const QPointF at = event->position();
+    if (event->button() == Qt::RightButton) {
+        if (FMouseMode == mmZoom)
+            ZoomAround(FZoom / 1.5, at);
+        else
+            emit PopupRequested(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    const bool adding = event->modifiers() & Qt::ShiftModifier;
+    FDragStart = FDragNow = at;
+    switch (FMouseMode) {
+        case mmSelect:
+        case mmSelectCircle:
+            StartSelection(adding);
+            FDragging = true;
+            break;
+        case mmSelectPolygon:
+            if (!FPolygonOpen) {
+                StartSelection(adding);
+                FPolygonOpen = true;
+            }
+            FSelection.push_back(ToBitmap(at));
+            break;
+        case mmMagicWand:
+            SelectByWand(ToBitmap(at), adding);
+            break;
+        case mmHand:
+            viewport()->setCursor(Qt::ClosedHandCursor);
+            FDragging = true;
+            break;
+        case mmZoom:
+            FDragging = true;
+            break;
+    }
+    viewport()->update();
+}
+
+void TImageView::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF at = event->position();
+    emit BitmapMouseMove(ToBitmap(at));
+    if (!FDragging) return;
+    if (FMouseMode == mmHand) {
+        ScrollBy(FDragNow.x() - at.x(), FDragNow.y() - at.y());
+    } else if (FMouseMode == mmSelect || FMouseMode == mmSelectCircle) {
+        FinishDrag(at);
+    }
+    FDragNow = at;
+    viewport()->update();
+}
+
+void TImageView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!FDragging || event->button() != Qt::LeftButton) return;
+    FDragging = false;
+    const QPointF at = event->position();
+    switch (FMouseMode) {
+        case mmSelect:
+        case mmSelectCircle:
+            FinishDrag(at);
+            break;
+        case mmHand:
+            viewport()->setCursor(Qt::OpenHandCursor);
+            break;
+        case mmZoom:
+            if ((at - FDragStart).manhattanLength() > DragSlack) {
+                const QRect box = QRectF(FDragStart, at).normalized().toRect();
+                const QPointF centre = (QPointF(ToBitmap(box.center())));
+                SetZoom(std::min(FZoom * viewport()->width() / box.width(),
+                                 FZoom * viewport()->height() / box.height()));
+                const QPointF now = ToViewport(centre);
+                ScrollBy(int(now.x() - viewport()->width() / 2.0),
+                         int(now.y() - viewport()->height() / 2.0));
+            } else {
+                ZoomAround(FZoom * 1.5, at);
+            }
+            break;
+        default:
+            break;
+    }
+    viewport()->update();
+}
+
+void TImageView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double click ends the polygon being traced; the next click starts another selection.
+    if (FMouseMode == mmSelectPolygon && event->button() == Qt::LeftButton) {
+        FPolygonOpen = false;
+        return;
+    }
+    mousePressEvent(event);
+}
+
+}  // namespace rastiv

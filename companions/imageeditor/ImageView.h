@@ -1,0 +1,106 @@
+#pragma once
+// The image editor's view: the picture zoomed with the chosen filter and scrolled, and the
+// mouse modes that select in it (rectangles, polygons, circles, the magic wand), scroll it by
+// dragging, or zoom it. Selections are kept in bitmap coordinates.
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <cstdint>
+#include <vector>
+
+namespace rastiv {
+
+enum TMouseMode : uint8_t {
+    mmSelect,
+    mmSelectPolygon,
+    mmSelectCircle,
+    mmMagicWand,
+    mmHand,
+    mmZoom,
+};
+
+// Several polygons follow each other in a selection, each after the first behind a point whose
+// x is this value.
+inline constexpr int32_t SelectionSeparator = 0xFFFFF;
+
+// The zoom filters by number, as the settings keep them: 0 none, then the resampling kernels
+// from triangle to Mitchell.
+inline constexpr int32_t ZoomFilterCount = 7;
+inline constexpr int32_t DefaultZoomFilter = 4;  // B-spline
+
+class TImageView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TImageView(QWidget* parent = nullptr);
+
+    const QImage& Image() const { return FImage; }
+    void SetImage(QImage image);
+
+    double Zoom() const { return FZoom; }  // percent
+    void SetZoom(double percent);
+    void Fit();
+    void FitWidth();
+    int32_t ZoomFilter() const { return FZoomFilter; }
+    void SetZoomFilter(int32_t filter);
+
+    TMouseMode MouseMode() const { return FMouseMode; }
+    void SetMouseMode(TMouseMode mode);
+    int32_t MagicWandTolerance() const { return FWandTolerance; }
+    void SetMagicWandTolerance(int32_t tolerance) { FWandTolerance = tolerance; }
+
+    // The selection's points (rectangles and circles as their outlines, polygons as traced),
+    // polygons apart by separators; the magic wand's pixels as a mask of the picture's size.
+    const std::vector<QPoint>& SelectionPoints() const { return FSelection; }
+    const QImage& SelectionMask() const { return FWandMask; }
+    bool HasSelection() const { return !FSelection.empty() || !FWandMask.isNull(); }
+    void Deselect();
+    // Hides the selection without a mode of its own.
+    void SetSelectionShown(bool shown);
+
+    // Between the viewport's pixels and the bitmap's.
+    QPoint ToBitmap(const QPointF& viewportPoint) const;
+    QPointF ToViewport(const QPointF& bitmapPoint) const;
+    void ScrollBy(int32_t dx, int32_t dy);
+
+signals:
+    void ZoomChanged(double percent);
+    void BitmapMouseMove(const QPoint& bitmapPoint);
+    void PopupRequested(const QPoint& globalPoint);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QPointF Origin() const;  // where the bitmap's top-left lands in the viewport
+    QSizeF ScaledSize() const;
+    void UpdateScrollBars();
+    const QImage& Shown();  // the picture at the zoom, resampled when it shrinks
+    void StartSelection(bool adding);
+    void FinishDrag(const QPointF& to);
+    void SelectByWand(const QPoint& at, bool adding);
+    void ZoomAround(double percent, const QPointF& viewportPoint);
+
+    QImage FImage;
+    QImage FShown;  // cache of the resampled picture
+    double FShownZoom = 0;
+    int32_t FShownFilter = -1;
+    double FZoom = 100;
+    int32_t FZoomFilter = DefaultZoomFilter;
+    TMouseMode FMouseMode = mmSelect;
+    int32_t FWandTolerance = 15;
+    std::vector<QPoint> FSelection;
+    QImage FWandMask;
+    bool FSelectionShown = true;
+    bool FPolygonOpen = false;  // clicks add points to the last polygon
+    bool FDragging = false;
+    QPointF FDragStart;  // viewport
+    QPointF FDragNow;
+    size_t FDragFrom = 0;  // where the dragged shape starts in the selection
+};
+
+}  // namespace rastiv
