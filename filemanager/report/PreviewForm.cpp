@@ -40,6 +40,7 @@ TPreviewForm::TPreviewForm(TMWPrintObject* printObject, QWidget* parent)
     setObjectName("PreviewForm");
     setWindowTitle("Print Preview");
     resize(620, 460);
+    setMinimumWidth(480);
     QFont font = this->font();
     font.setBold(true);
     font.setPixelSize(14);

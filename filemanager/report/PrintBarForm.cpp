@@ -21,7 +21,9 @@ QColor ToQt(platform::TColor c) {
 }  // namespace
 
 TPrintBarForm::TPrintBarForm(TMWPrintObject* printObject, bool printing)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), FPrintObject(printObject) {
+    // Owned by a modal window that prints (the preview), or that window would block its Cancel.
+    : QWidget(QApplication::activeModalWidget(), Qt::Tool | Qt::FramelessWindowHint),
+      FPrintObject(printObject) {
     setObjectName("PrintBarForm");
     setFixedSize(287, 87);
     auto* panel = new QFrame(this);

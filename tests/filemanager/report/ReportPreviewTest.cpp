@@ -243,6 +243,34 @@ TEST_F(ReportPreviewTest, PrintingFromAZoomedPreviewPrintsAtFullScale) {
     EXPECT_NE(PdfText(2).find("Page text 3"), std::string::npos);
 }
 
+TEST_F(ReportPreviewTest, CancelReachesTheProgressWindowOverTheModalPreview) {
+    auto prn = MakePreview();
+    prn->ShowProgress = true;
+    prn->BeforePrint = [&](TMWPrintObject* p) {
+        TPrintBarForm* bar = p->ProgressForm();
+        QPushButton* cancel = bar->findChild<QPushButton*>("CancelBtn");
+        QObject::connect(bar->findChild<QProgressBar*>("PrintBar"), &QProgressBar::valueChanged,
+                         bar, [bar, cancel](int v) {
+                             if (v != 50) return;
+                             // Through the window system, where a blocked window drops it.
+                             const QPoint at = cancel->mapTo(bar, cancel->rect().center());
+                             QTest::mouseClick(bar->windowHandle(), Qt::LeftButton, {}, at);
+                         });
+    };
+    Record(*prn, 4);
+    InPreview = [&](TPreviewForm& form) {
+        // Shown as exec shows it: modal over the application.
+        form.setWindowModality(Qt::ApplicationModal);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        Child<QPushButton>("PrintBtn")->click();
+        form.hide();
+    };
+    prn->EndReport();
+    EXPECT_EQ(Messages, std::vector<std::string>{"Abort printing?"});
+    EXPECT_EQ(PdfPages(), 3);
+}
+
 TEST_F(ReportPreviewTest, ACancelledPageRangePrintsNothing) {
     auto prn = Make();
     prn->ShowPrintDialog = true;
