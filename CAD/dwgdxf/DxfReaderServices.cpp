@@ -161,7 +161,7 @@ TkwDXFEntity* FindByHandle(TkwDXFEntity* table, uint64_t handle) {
 
 }  // namespace
 
-TkwDXFEntity* TdxfReader::FindEntry(TdxfFoundEntries& AFound, TkwDXFEntity* ATable,
+TkwDXFEntity* TdxfReader::FindEntry(std::unique_ptr<TdxfFoundEntries>& AFound, TkwDXFEntity* ATable,
                                     std::string_view AName,
                                     TkwDXFEntity* (*AAccept)(TkwDXFEntity*)) {
     if (!ATable || ATable->Count() == 0) return nullptr;
@@ -174,12 +174,13 @@ TkwDXFEntity* TdxfReader::FindEntry(TdxfFoundEntries& AFound, TkwDXFEntity* ATab
         return entry && AAccept ? AAccept(entry) : entry;
     };
     if (stamp == 0) return find();
+    if (!AFound) AFound = std::make_unique<TdxfFoundEntries>();
     // The places from the name's own onwards; one kept for an older state of the table is
     // free again.
     const size_t home = std::hash<std::string_view>()(AName);
     TdxfFoundEntry* free = nullptr;
     for (size_t i = 0; i < kFoundProbes; ++i) {
-        TdxfFoundEntry& found = AFound[(home + i) % AFound.size()];
+        TdxfFoundEntry& found = (*AFound)[(home + i) % AFound->size()];
         if (found.Stamp != stamp) {
             if (!free) free = &found;
         } else if (found.Name == AName) {
@@ -188,7 +189,7 @@ TkwDXFEntity* TdxfReader::FindEntry(TdxfFoundEntries& AFound, TkwDXFEntity* ATab
     }
     TkwDXFEntity* entry = find();
     if (entry) {
-        TdxfFoundEntry& place = free ? *free : AFound[home % AFound.size()];
+        TdxfFoundEntry& place = free ? *free : (*AFound)[home % AFound->size()];
         place.Stamp = stamp;
         place.Name.assign(AName);
         place.Entry = entry;

@@ -230,8 +230,9 @@ protected:
     };
     using TdxfFoundEntries = std::array<TdxfFoundEntry, 64>;
     static constexpr size_t kFoundProbes = 4;
-    TdxfFoundEntries FFoundLayers;
-    TdxfFoundEntries FFoundLTypes;
+    // Made at the first look-up: a reader of pairs alone needs none.
+    std::unique_ptr<TdxfFoundEntries> FFoundLayers;
+    std::unique_ptr<TdxfFoundEntries> FFoundLTypes;
 
     const uint8_t* FData;  // first byte of the data
     size_t FLimit;         // size of the data
@@ -254,7 +255,8 @@ protected:
 private:
     // The entry of that name in the table, as the table finds it; AAccept, when given, turns
     // away entries of the wrong kind.
-    TkwDXFEntity* FindEntry(TdxfFoundEntries& AFound, TkwDXFEntity* ATable, std::string_view AName,
+    TkwDXFEntity* FindEntry(std::unique_ptr<TdxfFoundEntries>& AFound, TkwDXFEntity* ATable,
+                            std::string_view AName,
                             TkwDXFEntity* (*AAccept)(TkwDXFEntity*) = nullptr);
     // Steps of Read, in DxfReadingPass.cpp.
     void EnsureNamedObjects();

@@ -70,6 +70,14 @@ TkwOwned<> CreateRegisteredEntity(std::string_view name, int32_t key, TkwDXFConv
     return entity;
 }
 
+bool IsEntityClassRegistered(std::string_view name, int32_t key) {
+    std::shared_lock lock(RegistryMutex());
+    const auto& registry = TheRegistry();
+    if (!registry) return false;
+    const auto it = registry->find(name);
+    return it != registry->end() && it->second.contains(key);
+}
+
 void FreeEntityClassRegistry() {
     std::unique_lock lock(RegistryMutex());
     TheRegistry().reset();

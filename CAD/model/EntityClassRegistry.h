@@ -16,6 +16,8 @@ void RegisterEntityClass(std::string_view name, int32_t key, TkwEntityFactory fa
 // to the database, its extended data set from extData when given.
 TkwOwned<> CreateRegisteredEntity(std::string_view name, int32_t key, TkwDXFConverter* converter,
                                   const TkwCADExtendedData* extData);
+// Whether CreateRegisteredEntity would make one, without making it.
+bool IsEntityClassRegistered(std::string_view name, int32_t key);
 void FreeEntityClassRegistry();
 
 }  // namespace ravlin

@@ -34,7 +34,7 @@ void TkwDXFGroup::ReleaseItems() {
     TkwDXFObjectEntity::ReleaseItems();
     // Whatever is still listed is not ours to free: drop it without notifications.
     FEntities->SetOnNotify(nullptr);
-    FEntities.reset(new TListNotify);
+    FEntities->Clear();
     // What the group was handed and still owns goes with it.
     FLoose.reset();
 }

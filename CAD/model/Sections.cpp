@@ -1,5 +1,7 @@
 #include "CAD/model/Sections.h"
 
+#include <utility>
+
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/EntryLinks.h"
@@ -41,14 +43,29 @@ void TkwDXFSectionBlocks::ChildListNotify(TkwDXFEntity* entity, TListNotificatio
     TkwDXFSection::ChildListNotify(entity, action);
 }
 
+namespace {
+
+template <class T>
+TkwOwned<> MakeFrame() {
+    return MakeEntity<T>();
+}
+
+// The classes of the database's own frame, made without the registry.
+constexpr std::pair<std::string_view, TkwOwned<> (*)()> kFrameClasses[] = {
+    {"TkwDXFGroup", MakeFrame<TkwDXFGroup>},
+    {"TkwDXFTable", MakeFrame<TkwDXFTable>},
+    {"TkwDXFDictionary", MakeFrame<TkwDXFDictionary>},
+    {"TkwDXFSection", MakeFrame<TkwDXFSection>},
+    {"TkwDXFSectionTables", MakeFrame<TkwDXFSectionTables>},
+    {"TkwDXFSectionObjects", MakeFrame<TkwDXFSectionObjects>},
+    {"TkwDXFSectionBlocks", MakeFrame<TkwDXFSectionBlocks>},
+};
+
+}  // namespace
+
 TkwOwned<> NewEntityOfClass(std::string_view className) {
-    if (className == "TkwDXFGroup") return MakeEntity<TkwDXFGroup>();
-    if (className == "TkwDXFTable") return MakeEntity<TkwDXFTable>();
-    if (className == "TkwDXFDictionary") return MakeEntity<TkwDXFDictionary>();
-    if (className == "TkwDXFSection") return MakeEntity<TkwDXFSection>();
-    if (className == "TkwDXFSectionTables") return MakeEntity<TkwDXFSectionTables>();
-    if (className == "TkwDXFSectionObjects") return MakeEntity<TkwDXFSectionObjects>();
-    if (className == "TkwDXFSectionBlocks") return MakeEntity<TkwDXFSectionBlocks>();
+    for (const auto& [name, make] : kFrameClasses)
+        if (className == name) return make();
     return CreateRegisteredEntity(className, 0, nullptr, nullptr);
 }
 
@@ -57,7 +74,10 @@ TkwOwned<> NewEntityOfClass(std::string_view className) {
 namespace ravlin {
 
 bool IsEntityClassKnown(std::string_view className) {
-    return NewEntityOfClass(className) != nullptr;
+    // Asked for every table of every new database: nothing is made to answer.
+    for (const auto& frame : kFrameClasses)
+        if (className == frame.first) return true;
+    return IsEntityClassRegistered(className, 0);
 }
 
 }  // namespace ravlin
