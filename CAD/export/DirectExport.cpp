@@ -275,8 +275,9 @@ std::string TkwCADDirectExport::GetAttribText(const TkwDXFEntity* AEntity) {
 int32_t TkwCADDirectExport::CountClipInserts() const {
     const TkwDXFConverter* converter = GetConverter();
     if (!converter) return 0;
-    // The model's entities are reached both as a block and as the ENTITIES section: a set, so
-    // a reference is counted once.
+    // The model's entities are reached both as a block and through the model layout: a set, so
+    // a reference is counted once. The layout's block is taken as it is: asking the drawing for
+    // its ENTITIES would make the block, with handles the export then takes back.
     std::unordered_set<const TkwDXFEntity*> clipped;
     auto collect = [&clipped](const TkwDXFEntity* AList) {
         for (int32_t i = 0; AList && i < AList->Count(); ++i) {
@@ -287,7 +288,8 @@ int32_t TkwCADDirectExport::CountClipInserts() const {
         }
     };
     for (int32_t i = 0; i < converter->GetCount(csBlocks); ++i) collect(converter->GetBlock(i));
-    collect(converter->GetSection(csEntities));
+    if (const auto* model = dynamic_cast<const TkwDXFLayout*>(converter->GetLayout(0)))
+        collect(model->AssignedPaperSpaceBlock());
     return static_cast<int32_t>(clipped.size());
 }
 
@@ -541,14 +543,20 @@ void TkwCADDirectExport::DropTemporary(TkwDXFEntity* AObject) {
     GetConverter()->DropObject(AObject);
 }
 
+// The lowest and the highest corner of the layout's box (its top is the larger Y); a layout
+// without extents gives the origin.
 TFPoint TkwCADDirectExport::GetLayoutExtMax(const TkwDXFEntity* ALayout) {
     const auto* layout = dynamic_cast<const TkwDXFLayout*>(ALayout);
-    return layout ? layout->ExtMax() : TFPoint{};
+    const TFRect box = layout ? layout->Box() : TFRect{};
+    if (!layout || box.Left > box.Right) return {};
+    return {box.Right, std::max(box.Top, box.Bottom), std::max(box.Z1, box.Z2)};
 }
 
 TFPoint TkwCADDirectExport::GetLayoutExtMin(const TkwDXFEntity* ALayout) {
     const auto* layout = dynamic_cast<const TkwDXFLayout*>(ALayout);
-    return layout ? layout->ExtMin() : TFPoint{};
+    const TFRect box = layout ? layout->Box() : TFRect{};
+    if (!layout || box.Left > box.Right) return {};
+    return {box.Left, std::min(box.Top, box.Bottom), std::min(box.Z1, box.Z2)};
 }
 
 bool TkwCADDirectExport::IsClipBoundaryOpen(const TkwCADWipeout& AWipeout) {

@@ -151,8 +151,10 @@ void TkwCADtoDWG::WriteHeaderVariables(double ACreated, double AModified, uint64
     zero3(6);
     const TkwDXFEntity* model = converter->GetLayout(0);
     b.Write3BD(h.InsBase);
-    b.Write3BD(GetLayoutExtMin(model));
-    b.Write3BD(GetLayoutExtMax(model));
+    // The extents the drawing keeps; the model's box for a drawing that never stored any.
+    const bool stored = !(h.ExtMim == TFPoint{} && h.ExtMax == TFPoint{});
+    b.Write3BD(stored ? h.ExtMim : GetLayoutExtMin(model));
+    b.Write3BD(stored ? h.ExtMax : GetLayoutExtMax(model));
     point2(GetLayoutLimMin(model));
     point2(GetLayoutLimMax(model));
     b.WriteBD(0);

@@ -331,8 +331,9 @@ void TkwCADtoDWG::WriteBlockRecords() {
                    : 0;
     };
     auto* model = dynamic_cast<TkwDXFLayout*>(converter->GetLayout(0));
+    // A space without its block yet is written empty: asking the layout for one would make it
+    // in the drawing.
     TkwDXFEntity* modelBlock = model ? model->AssignedPaperSpaceBlock() : nullptr;
-    if (!modelBlock) modelBlock = converter->ModelSpaceBlock();
     auto* paper = dynamic_cast<TkwDXFLayout*>(GetPaperLayout());
     // Without a paper layout the paper space is an empty block that only the file has.
     TkwDXFEntity* paperBlock = paper ? paper->AssignedPaperSpaceBlock() : nullptr;

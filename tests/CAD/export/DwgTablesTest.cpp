@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -11,7 +12,9 @@
 
 #include "CAD/dwgdxf/DwgBitCursor.h"
 #include "CAD/dwgdxf/DwgFileLayout.h"
+#include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DwgObject.h"
+#include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/export/DwgExport.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/DimensionStyle.h"
@@ -45,6 +48,8 @@ public:
     // The objects section and the object map as the last export left them.
     std::vector<uint8_t> Objects;
     std::vector<TkwDWGCreatedElement> Map;
+    uint16_t LayoutClass = 0;
+    std::vector<uint8_t> HeaderVars;
 
 protected:
     void ForEachBlock(const TBlockProc& AProc) override {
@@ -57,6 +62,8 @@ protected:
     void WriteFile(platform::TStream& S) override {
         TkwCADtoDWG::WriteFile(S);
         Objects = SectionBuffer(dsbObjects);
+        LayoutClass = ClassNumber("LAYOUT");
+        HeaderVars = SectionBuffer(dsbHeaderVars);
         Map.clear();
         for (int32_t i = 0; i < ObjectsMap().Count(); ++i)
             Map.push_back(ObjectsMap().GetElement(i));
@@ -256,6 +263,8 @@ protected:
 TEST_F(DwgTablesTest, DrawingWithoutEntitiesReadsBack) {
     for (TkwDWGVersion version : {acR2000, acR2004}) {
         SCOPED_TRACE(int(version));
+        // The export makes no block in the drawing (the model's is asked for as it is).
+        const int32_t blocks = conv->GetCount(csBlocks);
         auto writer = Writer(version);
         const TFileBytes file = SaveDwg(*writer);
         auto read = LoadDwgBytes(file);
@@ -263,6 +272,14 @@ TEST_F(DwgTablesTest, DrawingWithoutEntitiesReadsBack) {
         EXPECT_EQ(SetOf(NamesOf(back, csLayers)),
                   (std::set<std::string>{"0", "WALLS", "OFF", "FROZEN"}));
         EXPECT_EQ(NamesOf(back, csLayers).front(), "0");
+        // A second export of the unchanged drawing writes the same objects, and the handles
+        // the first gave out are gone again.
+        const uint64_t maxHandle = conv->MaxHandle();
+        const std::vector<uint8_t> first = writer->Objects;
+        SaveDwg(*writer);
+        EXPECT_EQ(writer->Objects, first);
+        EXPECT_EQ(conv->MaxHandle(), maxHandle);
+        EXPECT_EQ(conv->GetCount(csBlocks), blocks);
     }
 }
 
@@ -518,7 +535,7 @@ TEST_F(DwgTablesTest, ScaleListAndLayoutOfADrawingWithOnlyTheModel) {
         auto writer = Writer(version);
         SaveDwg(*writer);
         std::vector<std::pair<std::string, int32_t>> layouts;
-        const uint16_t layoutClass = 508;
+        const uint16_t layoutClass = writer->LayoutClass;
         for (TDecodedObject d : ObjectsOf(*writer, layoutClass, version)) {
             TkwBitCursor& c = d.Data;
             ReadTV(c);
@@ -561,6 +578,28 @@ TEST_F(DwgTablesTest, OverallViewportHeaderIsNamedOne) {
     }
 }
 
+// Whether the text lies in the bit stream as a bit-coded length and its bytes, at any bit.
+bool HasBitText(const std::vector<uint8_t>& ABytes, const std::string& AText) {
+    for (int shift = 0; shift < 8; ++shift) {
+        std::string shifted;
+        for (size_t i = 0; i + 1 < ABytes.size(); ++i)
+            shifted.push_back(char(uint8_t((ABytes[i] << shift) | (ABytes[i + 1] >> (8 - shift)))));
+        if (shifted.find(AText) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The two GUID texts of the header are the same in every file.
+TEST_F(DwgTablesTest, HeaderGuidsAreConstant) {
+    for (TkwDWGVersion version : {acR2000, acR2004}) {
+        conv->HeadVarStructPtr()->TextSize = version == acR2000 ? 1.5 : 7;
+        auto writer = Writer(version);
+        SaveDwg(*writer);
+        EXPECT_TRUE(HasBitText(writer->HeaderVars, "{E44D33DF-D2B9-48AE-8431-27F629E25DDD}"));
+        EXPECT_TRUE(HasBitText(writer->HeaderVars, "{FAEB1C32-E019-11D5-929B-00C0DF256EC4}"));
+    }
+}
+
 // Header variables: TILEMODE by the current layout, a missing CLAYER as no layer, DIMTXT and
 // DIMLFAC of 0 written as 2.5 and 1.0 and other values as they are.
 TEST_F(DwgTablesTest, HeaderVariablesReadBack) {
@@ -598,6 +637,98 @@ TEST_F(DwgTablesTest, HeaderVariablesReadBack) {
             EXPECT_EQ(b.InsUnits, 6);
         }
     }
+}
+
+}  // namespace
+}  // namespace ravlin
+
+namespace ravlin {
+namespace {
+
+// A drawing loaded by the test, handed to the writer as its image.
+class TDwgHeldDrawing : public TkwConverterOwner {
+public:
+    explicit TDwgHeldDrawing(TkwDXFConverter& AConv) : FConv(AConv) {}
+    TkwDXFConverter* Converter() const override { return &FConv; }
+
+private:
+    TkwDXFConverter& FConv;
+};
+
+// The tables a written file gives back: layers, line types, text styles and the blocks that
+// are not spaces or anonymous.
+std::map<std::string, int32_t> DwgTableCounts(const TkwDXFConverter& AConv) {
+    int32_t blocks = 0;
+    for (int32_t i = 0; i < AConv.GetCount(csBlocks); ++i) {
+        const std::string name = AConv.GetBlock(i)->Name();
+        if (!name.empty() && name[0] != '*' && name[0] != '$') ++blocks;
+    }
+    return {{"layers", AConv.GetCount(csLayers)},
+            {"linetypes", AConv.GetCount(csLTypes)},
+            {"textstyles", AConv.GetCount(csStyles)},
+            {"blocks", blocks}};
+}
+
+void ExpectSamePoint(const TFPoint& A, const TFPoint& B, const char* AName) {
+    EXPECT_DOUBLE_EQ(A.X, B.X) << AName;
+    EXPECT_DOUBLE_EQ(A.Y, B.Y) << AName;
+    EXPECT_DOUBLE_EQ(A.Z, B.Z) << AName;
+}
+
+// Every drawing of the corpus, from DXF and from DWG, written as R2000 and R2004 without its
+// entities, reads back with the tables, blocks and header variables our reader found in it,
+// and its file has a layout for each of the drawing's.
+TEST(DwgTablesCorpus, WrittenDrawingsReadBackWithTheirTables) {
+    std::vector<std::filesystem::path> files = qeltest::CorpusFiles(".dxf");
+    for (const auto& dwg : qeltest::CorpusFiles(".dwg")) files.push_back(dwg);
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
+    RegisterModelClasses();
+    size_t written = 0;
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        TkwConverterRef<> source;
+        const bool read = qeltest::LoadsOrIsRefused(path, [&] {
+            if (qeltest::LowerExtension(path) == ".dwg") {
+                auto dwg = MakeConverter<TkwDWGConverter>();
+                LoadDwg(*dwg, platform::ReadFileBytes(path));
+                source.reset(dwg.release());
+            } else {
+                source = MakeConverter<TkwDXFConverter>();
+                platform::TMemoryStream file;
+                file.LoadFromFile(path.string());
+                std::string info;
+                LoadDxf(*source, file, info);
+            }
+        });
+        if (!read) continue;
+        TDwgHeldDrawing image(*source);
+        const TkwHeadVarStruct& h = source->HeadVarStruct();
+        for (TkwDWGVersion version : {acR2000, acR2004}) {
+            SCOPED_TRACE(int(version));
+            TDwgTablesWriter writer(&image);
+            writer.SetVersion(version);
+            const TFileBytes file = SaveDwg(writer);
+            auto copy = MakeConverter<TkwDWGConverter>();
+            const TdwgLoadResult result = LoadDwg(*copy, file);
+            EXPECT_EQ(result.Warning, "");
+            EXPECT_EQ(DwgTableCounts(*copy), DwgTableCounts(*source));
+            const TkwHeadVarStruct& b = copy->HeadVarStruct();
+            EXPECT_DOUBLE_EQ(b.TextSize, h.TextSize);
+            EXPECT_DOUBLE_EQ(b.LTScale, h.LTScale);
+            EXPECT_EQ(UpperCaseAscii(b.CLayer), UpperCaseAscii(h.CLayer));
+            EXPECT_EQ(b.InsUnits, h.InsUnits);
+            ExpectSamePoint(b.ExtMim, h.ExtMim, "EXTMIN");
+            ExpectSamePoint(b.ExtMax, h.ExtMax, "EXTMAX");
+            // Sheets without entities are dropped by the reader: the file's own layouts count.
+            size_t layouts = 0;
+            for (const TkwDWGCreatedElement& e : writer.Map)
+                layouts += e.DWGObjCode == writer.LayoutClass;
+            EXPECT_EQ(layouts, size_t(std::max(source->LayoutsCount(), 2)));
+            ++written;
+        }
+    }
+    std::cout << "[ corpus   ] drawings written as DWG without entities and read back: " << written
+              << "\n";
 }
 
 }  // namespace
