@@ -27,6 +27,7 @@
 #include "CAD/pictures/DwgImage.h"
 #include "CAD/pictures/DxfImage.h"
 #include "platform/core/Streams.h"
+#include "tests/CAD/export/CorpusDrawings.h"
 #include "tests/CAD/render/RenderScene.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/CorpusRefusals.h"
@@ -687,19 +688,8 @@ TEST(DwgTablesCorpus, WrittenDrawingsReadBackWithTheirTables) {
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         TkwConverterRef<> source;
-        const bool read = qeltest::LoadsOrIsRefused(path, [&] {
-            if (qeltest::LowerExtension(path) == ".dwg") {
-                auto dwg = MakeConverter<TkwDWGConverter>();
-                LoadDwg(*dwg, platform::ReadFileBytes(path));
-                source.reset(dwg.release());
-            } else {
-                source = MakeConverter<TkwDXFConverter>();
-                platform::TMemoryStream file;
-                file.LoadFromFile(path.string());
-                std::string info;
-                LoadDxf(*source, file, info);
-            }
-        });
+        const bool read =
+            qeltest::LoadsOrIsRefused(path, [&] { source = exporttest::LoadCorpusDrawing(path); });
         if (!read) continue;
         TDwgHeldDrawing image(*source);
         const TkwHeadVarStruct& h = source->HeadVarStruct();
