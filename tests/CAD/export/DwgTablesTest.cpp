@@ -181,6 +181,49 @@ std::vector<std::string> DictionaryNames(TDecodedObject AObject) {
     return names;
 }
 
+// A LAYOUT object's plot settings, name and tab order.
+struct TDecodedLayout {
+    TkwPlotSettingsData Plot;
+    int32_t PlotFlags = 0;
+    std::string Name;
+    int32_t TabOrder = -1;
+};
+
+TDecodedLayout DecodeLayout(TDecodedObject AObject, TkwDWGVersion AVersion) {
+    TDecodedLayout out;
+    TkwPlotSettingsData& p = out.Plot;
+    TkwBitCursor& c = AObject.Data;
+    p.PageSetupName = ReadTV(c);
+    p.PrintOrConfigName = ReadTV(c);
+    out.PlotFlags = DwgReadBS(c);
+    p.UnprintableMargin.Left = DwgReadBD(c);
+    p.UnprintableMargin.Bottom = DwgReadBD(c);
+    p.UnprintableMargin.Right = DwgReadBD(c);
+    p.UnprintableMargin.Top = DwgReadBD(c);
+    p.PlotPaperSize.X = DwgReadBD(c);
+    p.PlotPaperSize.Y = DwgReadBD(c);
+    p.PaperSize = ReadTV(c);
+    p.PlotOrigin.X = DwgReadBD(c);
+    p.PlotOrigin.Y = DwgReadBD(c);
+    p.PlotPaperUnits = TkwPlotPaperUnits(DwgReadBS(c));
+    p.PlotRotation = TkwPlotRotation(DwgReadBS(c));
+    p.PlotType = TkwPlotType(DwgReadBS(c));
+    for (int i = 0; i < 4; ++i) DwgReadBD(c);  // the plot window
+    if (AVersion == acR2000) p.PlotViewName = ReadTV(c);
+    p.NumeratorOfCustomPrintScale = DwgReadBD(c);
+    p.DenominatorOfCustomPrintScale = DwgReadBD(c);
+    p.CurrentStyleSheet = ReadTV(c);
+    p.StandardScaleType = uint8_t(DwgReadBS(c));
+    p.FloatingPointScaleFactor = DwgReadBD(c);
+    p.PaperImageOrigin.X = DwgReadBD(c);
+    p.PaperImageOrigin.Y = DwgReadBD(c);
+    if (AVersion == acR2004)
+        for (int i = 0; i < 3; ++i) DwgReadBS(c);
+    out.Name = ReadTV(c);
+    out.TabOrder = DwgReadBS(c);
+    return out;
+}
+
 class DwgTablesTest : public rendertest::SceneTest {
 protected:
     void SetUp() override {
@@ -353,6 +396,32 @@ TEST_F(DwgTablesTest, RichDrawingReadsBackWithItsTables) {
             if (const TkwDXFEntity* b = back.GetBlock(i)) blocks.insert(b->Name());
         for (const char* name : {"DOOR", "WINDOW", "TREE", "*U3"})
             EXPECT_TRUE(blocks.count(name)) << name;
+        // The layouts with their plot settings, as the file has them (our reader drops sheets
+        // without entities).
+        std::map<std::string, TDecodedLayout> layouts;
+        for (const TDecodedObject& d : ObjectsOf(*writer, writer->LayoutClass, version)) {
+            TDecodedLayout layout = DecodeLayout(d, version);
+            layouts[layout.Name] = layout;
+        }
+        ASSERT_EQ(layouts.size(), 3u);
+        EXPECT_EQ(layouts["Model"].TabOrder, 0);
+        EXPECT_EQ(layouts["Sheet A"].TabOrder, 1);
+        EXPECT_EQ(layouts["Sheet B"].TabOrder, 2);
+        EXPECT_EQ(layouts["Sheet A"].PlotFlags | 16, 688);
+        EXPECT_EQ(layouts["Model"].PlotFlags | 16, 11952);
+        const TkwPlotSettingsData& plot = layouts["Sheet B"].Plot;
+        const auto* sheetB = dynamic_cast<TkwDXFLayout*>(conv->LayoutByName("Sheet B"));
+        TkwPlotSettingsData want = sheetB->PlotSettings()->Data();
+        // Written without a page setup, style sheet, plot view or standard scale type.
+        want.PageSetupName.clear();
+        want.CurrentStyleSheet.clear();
+        want.PlotViewName.clear();
+        want.StandardScaleType = 0;
+        want.PlotLayoutFlags = {};
+        want.PlotWindowAreaMin = want.PlotWindowAreaMax = {};
+        want.ShadePlotMode = want.ShadePlotResolutionLevel = want.ShadePlotCustomDPI = 0;
+        EXPECT_EQ(plot, want);
+        EXPECT_EQ(plot.PrintOrConfigName, "Plotter.pc3");
         // Header variables.
         const TkwHeadVarStruct& h = back.HeadVarStruct();
         EXPECT_DOUBLE_EQ(h.TextSize, 3.25);
@@ -537,25 +606,9 @@ TEST_F(DwgTablesTest, ScaleListAndLayoutOfADrawingWithOnlyTheModel) {
         SaveDwg(*writer);
         std::vector<std::pair<std::string, int32_t>> layouts;
         const uint16_t layoutClass = writer->LayoutClass;
-        for (TDecodedObject d : ObjectsOf(*writer, layoutClass, version)) {
-            TkwBitCursor& c = d.Data;
-            ReadTV(c);
-            ReadTV(c);
-            DwgReadBS(c);
-            for (int i = 0; i < 6; ++i) DwgReadBD(c);
-            ReadTV(c);
-            DwgReadBD(c), DwgReadBD(c);
-            DwgReadBS(c), DwgReadBS(c), DwgReadBS(c);
-            for (int i = 0; i < 4; ++i) DwgReadBD(c);
-            if (version == acR2000) ReadTV(c);
-            DwgReadBD(c), DwgReadBD(c);
-            ReadTV(c);
-            DwgReadBS(c);
-            DwgReadBD(c);
-            DwgReadBD(c), DwgReadBD(c);
-            if (version == acR2004) DwgReadBS(c), DwgReadBS(c), DwgReadBS(c);
-            const std::string name = ReadTV(c);
-            layouts.emplace_back(name, DwgReadBS(c));
+        for (const TDecodedObject& d : ObjectsOf(*writer, layoutClass, version)) {
+            const TDecodedLayout layout = DecodeLayout(d, version);
+            layouts.emplace_back(layout.Name, layout.TabOrder);
         }
         std::sort(layouts.begin(), layouts.end(),
                   [](const auto& A, const auto& B) { return A.second < B.second; });
