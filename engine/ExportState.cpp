@@ -19,12 +19,14 @@ std::string HostProgramFolder() {
         QCoreApplication::applicationDirPath().toStdString());
 }
 
-void SetSearchPathFor(const std::string& fileName) {
-    TkwSHXSettings& settings = SHXSettings();
-    settings.UseSHXFonts = true;
+std::string SearchPathFor(const std::string& fileName, const std::string& fontPath) {
     // Each database composes it again and drops the empty entries.
-    settings.SearchPath = platform::ExtractFileDir(fileName) + ";" + EngineFontPath() + ";" +
-                          HostProgramFolder() + "fonts";
+    return platform::ExtractFileDir(fileName) + ";" + fontPath + ";" + HostProgramFolder() +
+           "fonts";
+}
+
+void SetSearchPathFor(const std::string& fileName) {
+    SetSHXSearchPath(SearchPathFor(fileName, EngineFontPath()));
 }
 
 std::string LowerExtension(const std::string& fileName) {

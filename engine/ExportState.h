@@ -14,6 +14,8 @@ std::string HostProgramFolder();
 // The drawing's folder, the engine font path and the host's fonts folder become the SHX search
 // path of the databases made from now on, with SHX fonts on.
 void SetSearchPathFor(const std::string& fileName);
+// That path for fontPath in place of the engine font path.
+std::string SearchPathFor(const std::string& fileName, const std::string& fontPath);
 // The extension of a file name in lower case, with its dot.
 std::string LowerExtension(const std::string& fileName);
 

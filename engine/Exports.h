@@ -35,6 +35,12 @@ RAVLIN_EXPORT platform::Bitmap* fDrawBmp(const char* fileName, const char* fontP
 RAVLIN_EXPORT void fFreeBmp(platform::Bitmap* bitmap);
 // Stops the thumbnail load that runs and makes the running fDrawBmp answer null.
 RAVLIN_EXPORT void fCancelDraw();
+// fDrawBmp for any thread, several at once: the SHX fonts are searched for in the drawing's
+// folder and fontPath, and the draw answers null once stop(context) answers non-zero (asked
+// during the load and after it). fCancelDraw does not reach it.
+RAVLIN_EXPORT platform::Bitmap* fDrawBmpOnThread(const char* fileName, const char* fontPath,
+                                                 int32_t right, int32_t bottom, int32_t inverse,
+                                                 int32_t (*stop)(void* context), void* context);
 }
 
 // The forms for hosts built on the same toolkit. fDrawCad lets a read failure through.

@@ -2,7 +2,9 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
+#include "CAD/model/ConverterFonts.h"
 #include "CAD/pictures/DwgImage.h"
 #include "CAD/pictures/DxfImage.h"
 #include "engine/EngineStart.h"
@@ -58,21 +60,23 @@ void ReduceTo16Bit(platform::Bitmap& bmp) {
     }
 }
 
-}  // namespace
-
-std::unique_ptr<platform::Bitmap> DrawThumbnail(const std::string& fileName,
-                                                const platform::TRect& target, bool inverse) {
-    StartEngine();
-    ThumbnailCancelled = false;
+// Loads and draws; stop is asked during the load (which it stops) and after it.
+std::unique_ptr<platform::Bitmap> LoadAndDraw(const std::string& fileName,
+                                              const platform::TRect& target, bool inverse,
+                                              const std::function<bool()>& stop,
+                                              const platform::TGraphic::TProgressEvent& progress) {
     const std::string ext = LowerExtension(fileName);
-    if (ext == ".dxf" || ext == ".dwg") SetSearchPathFor(fileName);
     std::unique_ptr<platform::TGraphic> image = ImageFor(ext);
     auto* cad = dynamic_cast<TkwCADImage*>(image.get());
-    TLoadingThumbnail loading(cad);
-    // How a host's cancel button reaches fCancelDraw during the load.
-    image->OnProgress = [](platform::TGraphic*, platform::TProgressStage, uint8_t, bool,
-                           const platform::TRect&,
-                           const std::string&) { QCoreApplication::processEvents(); };
+    // Only the window's draw is reached by fCancelDraw.
+    std::optional<TLoadingThumbnail> loading;
+    if (progress) loading.emplace(cad);
+    image->OnProgress = progress
+                            ? progress
+                            : [&stop, cad](platform::TGraphic*, platform::TProgressStage, uint8_t,
+                                           bool, const platform::TRect&, const std::string&) {
+                                  if (cad && stop()) cad->StopLoading();
+                              };
     image->LoadFromFile(fileName);
     image->OnProgress = nullptr;
     if (cad) {
@@ -83,7 +87,7 @@ std::unique_ptr<platform::Bitmap> DrawThumbnail(const std::string& fileName,
         cad->SmoothText = true;
     }
     const int32_t W = std::max(1, image->Width()), H = std::max(1, image->Height());
-    if (ThumbnailCancelled) return nullptr;
+    if (stop()) return nullptr;
     const int32_t w = target.Right - target.Left + 1, h = target.Bottom - target.Top + 1;
     // Drawn in 32 bits, where lines go straight into the pixels, then kept in 24.
     auto bmp = std::make_unique<platform::Bitmap>(w, h, platform::pf32bit);
@@ -92,6 +96,30 @@ std::unique_ptr<platform::Bitmap> DrawThumbnail(const std::string& fileName,
     bmp->SetPixelFormat(platform::pf24bit);
     ReduceTo16Bit(*bmp);
     return bmp;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::Bitmap> DrawThumbnail(const std::string& fileName,
+                                                const platform::TRect& target, bool inverse) {
+    StartEngine();
+    ThumbnailCancelled = false;
+    const std::string ext = LowerExtension(fileName);
+    if (ext == ".dxf" || ext == ".dwg") SetSearchPathFor(fileName);
+    // How a host's cancel button reaches fCancelDraw during the load.
+    return LoadAndDraw(
+        fileName, target, inverse, [] { return ThumbnailCancelled; },
+        [](platform::TGraphic*, platform::TProgressStage, uint8_t, bool, const platform::TRect&,
+           const std::string&) { QCoreApplication::processEvents(); });
+}
+
+std::unique_ptr<platform::Bitmap> DrawThumbnailOnThread(const std::string& fileName,
+                                                        const std::string& fontPath,
+                                                        const platform::TRect& target, bool inverse,
+                                                        const std::function<bool()>& stop) {
+    StartEngine();
+    TkwThreadSHXSearchPath fonts(SearchPathFor(fileName, fontPath));
+    return LoadAndDraw(fileName, target, inverse, stop, nullptr);
 }
 
 void CancelThumbnail() {
@@ -121,6 +149,19 @@ void fFreeBmp(platform::Bitmap* bitmap) {
 
 void fCancelDraw() {
     CancelThumbnail();
+}
+
+platform::Bitmap* fDrawBmpOnThread(const char* fileName, const char* fontPath, int32_t right,
+                                   int32_t bottom, int32_t inverse, int32_t (*stop)(void* context),
+                                   void* context) {
+    try {
+        return DrawThumbnailOnThread(fileName ? fileName : "", fontPath ? fontPath : "",
+                                     {0, 0, right, bottom}, (inverse & 0xFF) != 0,
+                                     [stop, context] { return stop && stop(context) != 0; })
+            .release();
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 void fDrawCad(const std::string& fileName, const std::string& fontPath, platform::Canvas& canvas,

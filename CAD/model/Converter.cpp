@@ -27,7 +27,7 @@ TkwDXFConverter::TkwDXFConverter(const TkwConverterParams& params)
       FFileName(params.FileName) {
     if (params.CheckHandles) EnableGeneratedHandles();
     BuildTree();
-    const TkwSHXSettings& shx = SHXSettings();
+    const TkwSHXSettings shx = CurrentSHXSettings();
     std::vector<std::string> folders;
     if (shx.UseCADSupportFolders) folders = CADSupportFolders();
     FSHXFonts = std::make_unique<TkwSHXFontList>(ComposeSHXSearchPath(folders, shx.SearchPath),

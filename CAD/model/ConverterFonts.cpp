@@ -1,5 +1,7 @@
 #include "CAD/model/ConverterFonts.h"
 
+#include <mutex>
+#include <optional>
 #include <set>
 
 #include "CAD/base/Folders.h"
@@ -12,9 +14,52 @@
 
 namespace ravlin {
 
+namespace {
+
+std::mutex& SHXSettingsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+thread_local std::optional<std::string> tThreadSearchPath;
+
+}  // namespace
+
 TkwSHXSettings& SHXSettings() {
     static TkwSHXSettings settings;
     return settings;
+}
+
+TkwSHXSettings CurrentSHXSettings() {
+    TkwSHXSettings copy;
+    {
+        std::lock_guard<std::mutex> hold(SHXSettingsLock());
+        copy = SHXSettings();
+    }
+    if (tThreadSearchPath) {
+        copy.SearchPath = *tThreadSearchPath;
+        copy.UseSHXFonts = true;
+    }
+    return copy;
+}
+
+void SetSHXSearchPath(std::string path) {
+    std::lock_guard<std::mutex> hold(SHXSettingsLock());
+    TkwSHXSettings& settings = SHXSettings();
+    settings.UseSHXFonts = true;
+    settings.SearchPath = std::move(path);
+}
+
+TkwThreadSHXSearchPath::TkwThreadSHXSearchPath(std::string path)
+    : FOuter(tThreadSearchPath.value_or(std::string())), FHadOuter(tThreadSearchPath.has_value()) {
+    tThreadSearchPath = std::move(path);
+}
+
+TkwThreadSHXSearchPath::~TkwThreadSHXSearchPath() {
+    if (FHadOuter)
+        tThreadSearchPath = std::move(FOuter);
+    else
+        tThreadSearchPath.reset();
 }
 
 std::vector<std::string> CADSupportFolders() {

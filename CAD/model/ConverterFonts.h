@@ -21,7 +21,28 @@ struct TkwSHXSettings {
     bool UseCADSupportFolders = true;
 };
 
+// Written at start-up; the search path changes later only through SetSHXSearchPath.
 TkwSHXSettings& SHXSettings();
+// The settings a new database starts from: this thread's search path when one is set
+// (TkwThreadSHXSearchPath), else the process-wide settings, copied under their lock.
+TkwSHXSettings CurrentSHXSettings();
+// The search path of the databases made from now on, with SHX fonts on; safe beside loads on
+// other threads.
+void SetSHXSearchPath(std::string path);
+
+// While it lives, the databases this thread makes search path for SHX fonts: a worker's
+// loads take their own folder whatever the process-wide setting says.
+class TkwThreadSHXSearchPath {
+public:
+    explicit TkwThreadSHXSearchPath(std::string path);
+    ~TkwThreadSHXSearchPath();
+    TkwThreadSHXSearchPath(const TkwThreadSHXSearchPath&) = delete;
+    TkwThreadSHXSearchPath& operator=(const TkwThreadSHXSearchPath&) = delete;
+
+private:
+    std::string FOuter;
+    bool FHadOuter;
+};
 
 // The folders of the process-wide support-folder list that hold stroke fonts.
 std::vector<std::string> CADSupportFolders();

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CAD/model/ConverterFonts.h"
@@ -227,6 +228,69 @@ TEST_F(ThumbnailExports, FontPathGivenIsKeptAndTheSearchPathHasNoEmptyEntry) {
     EXPECT_EQ(EngineFontPath(), fonts);
     EXPECT_NE(SHXSettings().SearchPath.find(fonts), std::string::npos);
     EngineFontPath().clear();
+}
+
+// Drawings that touch the shared parts of a load and a draw: text with its fonts, circles,
+// lines of several layers and colours.
+std::string MixedDxf(int seed) {
+    std::string text = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 40; ++i) {
+        const int a = (seed * 37 + i * 11) % 97, b = (seed * 13 + i * 29) % 89;
+        text += "0\nLINE\n8\nL" + std::to_string(i % 3) + "\n62\n" + std::to_string(1 + i % 7) +
+                "\n10\n" + std::to_string(a) + "\n20\n" + std::to_string(b) + "\n11\n" +
+                std::to_string(b) + "\n21\n" + std::to_string(a) + "\n";
+        text += "0\nCIRCLE\n8\n0\n10\n" + std::to_string(a) + "\n20\n" + std::to_string(b) +
+                "\n40\n" + std::to_string(1 + i % 9) + "\n";
+    }
+    text += "0\nTEXT\n8\n0\n10\n5\n20\n5\n40\n" + std::to_string(4 + seed) + "\n1\nDrawing " +
+            std::to_string(seed) + "\n";
+    return text + "0\nENDSEC\n0\nEOF\n";
+}
+
+int32_t StopAlways(void*) {
+    return 1;
+}
+
+TEST_F(ThumbnailExports, DrawsOnSeveralThreadsGiveThePicturesOfOneAtATime) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i)
+        files.push_back(Write(dir.Path() / ("d" + std::to_string(i) + ".dxf"), MixedDxf(i)));
+    const auto bytesOf = [](const platform::Bitmap* b) {
+        std::vector<uint8_t> bytes;
+        if (!b) return bytes;
+        for (int32_t y = 0; y < b->Height(); ++y)
+            bytes.insert(bytes.end(), b->ScanLine(y), b->ScanLine(y) + b->Width() * 3);
+        return bytes;
+    };
+    std::vector<std::vector<uint8_t>> alone;
+    for (const std::string& file : files) {
+        const Thumb drawn = Draw(file, 119, 79);
+        ASSERT_NE(drawn, nullptr) << file;
+        alone.push_back(bytesOf(drawn.get()));
+    }
+    // Each thread draws every file, starting at a different one, twice over.
+    constexpr int Threads = 4;
+    std::vector<std::vector<std::vector<uint8_t>>> made(Threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < Threads; ++t)
+        workers.emplace_back([&, t] {
+            made[t].resize(files.size());
+            for (size_t n = 0; n < 2 * files.size(); ++n) {
+                const size_t i = (n + size_t(t)) % files.size();
+                const Thumb drawn(
+                    fDrawBmpOnThread(files[i].c_str(), "", 119, 79, 0, nullptr, nullptr));
+                made[t][i] = bytesOf(drawn.get());
+            }
+        });
+    for (std::thread& w : workers) w.join();
+    for (int t = 0; t < Threads; ++t)
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_TRUE(made[t][i] == alone[i]) << "thread " << t << ", " << files[i];
+    // A stop asked answers null; the window's draw is not reached by it.
+    EXPECT_EQ(Thumb(fDrawBmpOnThread(files[0].c_str(), "", 119, 79, 0, StopAlways, nullptr)),
+              nullptr);
+    EXPECT_EQ(Thumb(fDrawBmpOnThread(nullptr, nullptr, 9, 9, 0, nullptr, nullptr)), nullptr);
+    EXPECT_NE(Draw(files[0], 119, 79), nullptr);
 }
 
 class ThumbnailCorpus : public ThumbnailExports {};
