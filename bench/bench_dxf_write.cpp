@@ -1,9 +1,11 @@
 // Writing a drawing as DXF, as the conversion exports do: a drawing built here of 200,000
 // lines, 50,000 circles, 20,000 polylines and 10,000 texts on 20 layers (a fiftieth with
-// QEL_BENCH_SMALL), or the drawing in QEL_BENCH_FILE, written into memory as R2000 and R2018.
+// QEL_BENCH_SMALL), or the drawing in QEL_BENCH_FILE, written as R2000 and R2018 into a stream
+// that only counts the bytes.
 // Reports the bytes written per second and the peak memory of the writing.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -27,6 +29,27 @@
 namespace {
 
 using namespace ravlin;
+
+// Where the file goes: nowhere, its size counted, so that the writer alone is measured.
+class TCountingStream : public platform::TStream {
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void*, int64_t count) override {
+        FPosition += count;
+        FSize = std::max(FSize, FPosition);
+        return count;
+    }
+    int64_t Seek(int64_t offset, platform::TSeekOrigin origin) override {
+        FPosition = origin == platform::soBeginning ? offset
+                    : origin == platform::soCurrent ? FPosition + offset
+                                                    : FSize + offset;
+        return FPosition;
+    }
+    int64_t Size() override { return FSize; }
+
+private:
+    int64_t FPosition = 0, FSize = 0;
+};
 
 // The drawing handed to the writer.
 class THeld : public TkwConverterOwner {
@@ -123,10 +146,9 @@ void WriteDxf(benchmark::State& state) {
     for (auto _ : state) {
         TkwCADtoDXF writer(&drawing);
         writer.SetVersion(version);
-        platform::TMemoryStream out;
+        TCountingStream out;
         writer.SaveToStream(out);
         written += out.Size();
-        benchmark::DoNotOptimize(out.Memory());
     }
     state.SetBytesProcessed(written);
     state.counters["MB"] = double(written) / double(state.iterations()) / (1 << 20);

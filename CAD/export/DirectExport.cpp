@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "CAD/base/Boxes.h"
+#include "CAD/base/TextCompare.h"
 #include "CAD/base/TextUtils.h"
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
@@ -135,7 +136,7 @@ void TkwCADDirectExport::InitDrawingProperties() {
 }
 
 bool TkwCADDirectExport::IsRedlineName(std::string_view AName) {
-    return UpperCaseAscii(AName) == "REDLINE";
+    return IsEqualText(AName, "REDLINE");
 }
 
 bool TkwCADDirectExport::IsOnRedlineLayer(const TkwDXFEntity* AEntity) {

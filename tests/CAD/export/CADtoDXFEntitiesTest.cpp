@@ -27,6 +27,7 @@
 #include "CAD/model/Table.h"
 #include "CAD/model/Text.h"
 #include "CAD/model/TextStyle.h"
+#include "CAD/pictures/DxfImage.h"
 #include "CAD/render/GraphicPicture.h"
 #include "tests/CAD/export/DxfWriterTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -662,6 +663,72 @@ TEST_F(DxfEntitiesTest, TwoExportsAreIdentical) {
         EXPECT_EQ(text(first), text(second));
         EXPECT_EQ(text(first), Write(version));
     }
+}
+
+// A turned, moved reference clipped by a frame of its own: the file read back draws it
+// clipped where the original is, and the clip cuts away most of the block.
+TEST_F(DxfEntitiesTest, ClipReadBackDrawsWhereItsFrameIs) {
+    auto* plate = dynamic_cast<TkwDXFBlock*>(
+        conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", "PLATE"));
+    auto fill = MakeEntity<TkwDXFSolid>();
+    fill->SetPoint({0, 0, 0});
+    fill->SetPoint1({40, 0, 0});
+    fill->SetPoint2({0, 40, 0});
+    fill->SetPoint3({40, 40, 0});
+    fill->SetColorCAD({acIndexColor, 1, {}});
+    fill->SetLayer(conv->LayerByName("0"));
+    AddOwnedEntity(plate, std::move(fill));
+    conv->Loads(plate);
+    // Two far dots fix the extents of both drawings.
+    AddLine(model, {-60, -60, 0}, {-60, -60, 0}, "0");
+    AddLine(model, {120, 120, 0}, {120, 120, 0}, "0");
+    auto filters = MakeEntity<TkwDXFDictionary>();
+    filters->SetName("ACAD_FILTER");
+    auto spatial = MakeEntity<TkwCADSpatialFilter>();
+    spatial->SetName("SPATIAL");
+    for (TFPoint p : {TFPoint{5, 5, 0}, TFPoint{20, 5, 0}, TFPoint{20, 15, 0}, TFPoint{5, 15, 0}})
+        spatial->Bounds()->Add(p);
+    spatial->SetClipbdorg({2, 1, 0});
+    AddOwnedEntity(filters.get(), std::move(spatial));
+    auto extension = MakeEntity<TkwDXFDictionary>();
+    AddOwnedEntity(extension.get(), std::move(filters));
+    conv->SetDictionary(0x400, conv->Keep(std::move(extension)));
+    auto reference = MakeEntity<TkwDXFInsert>();
+    reference->SetHandle(0x400);
+    reference->SetBlock(plate);
+    reference->SetPoint({30, 10, 0});
+    reference->SetAngle(30);
+    TkwDXFInsert* insert = AddTo(model, std::move(reference));
+    ASSERT_NE(insert->FindInsertClip(), nullptr);
+
+    const platform::Bitmap original = Render(model, 200, 200);
+    const int32_t originalRed = rendertest::CountColor(original, rendertest::kRed);
+    for (TkwDWGVersion version : {acR2000, acR2018}) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        const std::string file = Write(version);
+        platform::TMemoryStream stream;
+        stream.WriteBuffer(file.data(), int64_t(file.size()));
+        stream.SetPosition(0);
+        TkwCADdxfImage drawn;
+        drawn.LoadFromStream(stream);
+        drawn.SetCurrentLayout(drawn.Converter()->ModelLayout());
+        drawn.GetExtents();
+        drawn.SetIsWithoutBorder(true);
+        platform::Bitmap b(200, 200, platform::pf32bit);
+        b.Fill(platform::clWhite);
+        drawn.Draw(b.GetCanvas(), {0, 0, 199, 199});
+        const int32_t red = rendertest::CountColor(b, rendertest::kRed);
+        EXPECT_GT(red, 0);
+        int32_t apart = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                apart += (b.Pixel(x, y) == rendertest::kRed) !=
+                         (original.Pixel(x, y) == rendertest::kRed);
+        EXPECT_LE(apart, originalRed / 20) << red << " red, " << originalRed << " before";
+    }
+    // The frame keeps a small part of the plate.
+    EXPECT_GT(originalRed, 0);
+    EXPECT_LT(originalRed, 200 * 200 / 8);
 }
 
 }  // namespace
