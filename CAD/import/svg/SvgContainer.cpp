@@ -7,6 +7,7 @@
 #include "CAD/base/Colors.h"
 #include "CAD/base/TextUtils.h"
 #include "CAD/base/Tolerance.h"
+#include "CAD/import/svg/SvgConverter.h"
 #include "CAD/import/svg/SvgGroups.h"
 #include "CAD/import/svg/SvgRoutines.h"
 #include "CAD/model/Blocks.h"
@@ -228,13 +229,17 @@ void TkwSVGContainer::EnsureBlockName() {
     TkwDXFConverter* conv = Converter();
     if (!block || !conv || !block->Name().empty()) return;
     // Counted from the database's number of blocks, so a drawing names its blocks the same on
-    // every run and the first try is mostly free.
+    // every run, and never below a number given before: uses drop the blocks of the copies they
+    // make again while later names stay, and each new name would try them all in turn.
     TkwDXFGroup* blocks = conv->GetSection(csBlocks);
-    uint64_t n = uint64_t(conv->GetCount(csBlocks)) + 1;
+    auto* svg = dynamic_cast<TkwSVGConverter*>(conv);
+    uint64_t n = std::max<uint64_t>(uint64_t(conv->GetCount(csBlocks)) + 1,
+                                    svg ? svg->NextBlockNumber() : 0);
     std::string name;
     do {
         name = "*IB-" + std::to_string(n++);
     } while (conv->BlockByName(name));
+    if (svg) svg->SetNextBlockNumber(n);
     block->SetName(name);
     block->SetFlags(TkwDXFBlock::FlagAnonymous);
     conv->Loads(block);

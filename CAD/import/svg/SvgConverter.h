@@ -47,6 +47,9 @@ public:
     // and below it only. Empty for a document that came from no file.
     const std::string& DocumentFolder() const { return FDocumentFolder; }
     void SetDocumentFolder(std::string_view folder) { FDocumentFolder = folder; }
+    // The least number the next anonymous block of an element is named by.
+    uint64_t NextBlockNumber() const { return FNextBlockNumber; }
+    void SetNextBlockNumber(uint64_t value) { FNextBlockNumber = value; }
 
     // The progress message of the load ("Loading file...", "Loading entities...").
     std::string FMsg;
@@ -61,6 +64,7 @@ private:
     std::map<std::string, std::unique_ptr<TkwCADStyleFill>, NoCaseLess> FGradientStyles;
     std::atomic<bool> FStopped = false;
     std::string FDocumentFolder;
+    uint64_t FNextBlockNumber = 0;
 };
 
 // The hidden definitions group "*DEFS" of a reader: its block "*DEFS" is held by the group, and
