@@ -1,1 +1,1 @@
-set(bench_thumbcache_DEPS filemanager_drawings)
+set(bench_thumbcache_DEPS filemanager_drawings filemanager_window)

@@ -12,14 +12,14 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "filemanager/common/FileRecords.h"
+#include "filemanager/common/ProgramFolders.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/drawings/DescriptionDialog.h"
 #include "filemanager/drawings/DescriptionImport.h"
 #include "filemanager/drawings/KeywordsDialog.h"
 #include "filemanager/drawings/TextFiles.h"
-#include "filemanager/window/FileRecords.h"
 #include "filemanager/window/MainActions.h"
-#include "filemanager/window/ProgramFolders.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "platform/ui/Dialogs.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "filemanager/window/DescriptionPort.h"
+#include "filemanager/common/DescriptionPort.h"
 
 namespace qeldesk {
 

@@ -16,10 +16,10 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "filemanager/common/FileRecords.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/drawings/DescriptionImport.h"
 #include "filemanager/drawings/TextFiles.h"
-#include "filemanager/window/FileRecords.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DualListDialog.h"
 

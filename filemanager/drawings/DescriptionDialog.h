@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "filemanager/common/DescriptionPort.h"
 #include "filemanager/drawings/DescriptionFields.h"
 #include "filemanager/drawings/DescriptionStore.h"
-#include "filemanager/window/DescriptionPort.h"
 
 class QLabel;
 class QLineEdit;

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <fstream>
 
+#include "filemanager/common/CadClient.h"
 #include "filemanager/drawings/DwgProbe.h"
 #include "filemanager/drawings/PictureFitting.h"
-#include "filemanager/window/CadClient.h"
-#include "filemanager/window/OptionsDialog.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Resample.h"
 

@@ -4,7 +4,7 @@
 // files. The pass of the file panel asks for them through the program's picture makers.
 #include <string>
 
-#include "filemanager/window/PictureMakers.h"
+#include "filemanager/common/PictureMakers.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace qeldesk {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "filemanager/common/FileRecords.h"
 #include "filemanager/drawings/PictureFitting.h"
 #include "filemanager/drawings/ShellThumbnails.h"
-#include "filemanager/window/FileRecords.h"
 #include "platform/core/Streams.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/DibBitmap.h"

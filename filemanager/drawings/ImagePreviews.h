@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "filemanager/window/PictureMakers.h"
+#include "filemanager/common/PictureMakers.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphic.h"
 

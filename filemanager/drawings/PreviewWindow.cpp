@@ -20,10 +20,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "filemanager/common/MainIni.h"
+#include "filemanager/common/ProgramUtils.h"
+#include "filemanager/common/WindowPort.h"
 #include "filemanager/drawings/PictureFitting.h"
-#include "filemanager/window/MainIni.h"
-#include "filemanager/window/ProgramUtils.h"
-#include "filemanager/window/WindowPort.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/QtImages.h"

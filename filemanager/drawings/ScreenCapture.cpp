@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "filemanager/common/WindowPort.h"
 #include "filemanager/drawings/PreviewWindow.h"
-#include "filemanager/window/WindowPort.h"
 #include "platform/graphics/QtImages.h"
 #include "platform/ui/Dialogs.h"
 

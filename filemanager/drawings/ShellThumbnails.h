@@ -6,7 +6,7 @@
 #include <QSize>
 #include <string>
 
-#include "filemanager/window/PictureMakers.h"
+#include "filemanager/common/PictureMakers.h"
 
 namespace qeldesk {
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "filemanager/window/ProgramUtils.h"
+#include "filemanager/common/ProgramUtils.h"
 
 namespace qeldesk {
 

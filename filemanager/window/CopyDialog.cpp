@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "filemanager/window/ProgramFolders.h"
-#include "filemanager/window/ProgramUtils.h"
+#include "filemanager/common/ProgramFolders.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/QtText.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/Dialogs.h"

@@ -3,8 +3,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/DrivePanel.h"
-#include "filemanager/window/ProgramUtils.h"
 
 namespace qeldesk {
 

@@ -9,9 +9,9 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/CopyDialog.h"
 #include "filemanager/window/FileOperation.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/QtText.h"
 #include "filemanager/window/WildcardMasks.h"
 

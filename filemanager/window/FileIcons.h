@@ -7,7 +7,7 @@
 
 class QLabel;
 
-#include "filemanager/window/FileRecords.h"
+#include "filemanager/common/FileRecords.h"
 
 namespace qeldesk {
 

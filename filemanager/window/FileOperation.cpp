@@ -15,8 +15,8 @@
 #include <limits>
 #include <memory>
 
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/ConflictDialog.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "platform/core/Trash.h"
 #include "platform/ui/Dialogs.h"
 

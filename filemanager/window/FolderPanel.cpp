@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "filemanager/window/ProgramUtils.h"
+#include "filemanager/common/ProgramUtils.h"
 
 namespace qeldesk {
 

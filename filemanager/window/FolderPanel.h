@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "filemanager/window/FileRecords.h"
+#include "filemanager/common/FileRecords.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;

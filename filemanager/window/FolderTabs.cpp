@@ -11,8 +11,8 @@
 #include <charconv>
 #include <filesystem>
 
-#include "filemanager/window/ProgramFolders.h"
-#include "filemanager/window/ProgramUtils.h"
+#include "filemanager/common/ProgramFolders.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/Dialogs.h"
 

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "filemanager/window/ProgramFolders.h"
-#include "filemanager/window/ProgramUtils.h"
+#include "filemanager/common/ProgramFolders.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/QtText.h"
 
 namespace qeldesk {

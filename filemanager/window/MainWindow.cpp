@@ -40,6 +40,7 @@
 #include <cstring>
 #include <functional>
 
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/DirectoryWatch.h"
 #include "filemanager/window/DriveBar.h"
 #include "filemanager/window/DrivePanel.h"
@@ -54,7 +55,6 @@
 #include "filemanager/window/MainActions.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramStart.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbGrid.h"

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "filemanager/window/DescriptionPort.h"
-#include "filemanager/window/FileRecords.h"
+#include "filemanager/common/DescriptionPort.h"
+#include "filemanager/common/FileRecords.h"
+#include "filemanager/common/PictureMakers.h"
+#include "filemanager/common/WindowPort.h"
 #include "filemanager/window/MainActions.h"
-#include "filemanager/window/PictureMakers.h"
-#include "filemanager/window/WindowPort.h"
 #include "platform/system/InstanceMessage.h"
 
 class QAction;

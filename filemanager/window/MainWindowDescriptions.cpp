@@ -9,23 +9,6 @@
 
 namespace qeldesk {
 
-namespace {
-
-TDescriptionPortMaker& Maker() {
-    static TDescriptionPortMaker maker;
-    return maker;
-}
-
-}  // namespace
-
-void SetDescriptionPortMaker(TDescriptionPortMaker maker) {
-    Maker() = std::move(maker);
-}
-
-const TDescriptionPortMaker& DescriptionPortMaker() {
-    return Maker();
-}
-
 TDescriptionControls Tfrv::DescriptionControls() const {
     TDescriptionControls c;
     c.Window = const_cast<Tfrv*>(this);

@@ -28,14 +28,14 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "filemanager/common/ProgramFolders.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/FileCommands.h"
 #include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
-#include "filemanager/window/ProgramFolders.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/QtText.h"
 #include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbGrid.h"

@@ -10,11 +10,11 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "filemanager/common/ProgramFolders.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/MainWindow.h"
-#include "filemanager/window/ProgramFolders.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"

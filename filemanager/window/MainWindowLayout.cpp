@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/DirectoryWatch.h"
 #include "filemanager/window/DriveBar.h"
 #include "filemanager/window/DrivePanel.h"
@@ -30,7 +31,6 @@
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/HotFolders.h"
 #include "filemanager/window/MainWindow.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/ThumbPanel.h"

@@ -17,14 +17,14 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "filemanager/common/ProgramFolders.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/DirectoryWatch.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FileIcons.h"
 #include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
-#include "filemanager/window/ProgramFolders.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"
 

@@ -9,11 +9,11 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "filemanager/common/ProgramFolders.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/MainWindow.h"
-#include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "platform/ui/Dialogs.h"
 
 namespace qeldesk {
@@ -74,23 +74,6 @@ void Tfrv::HandleCopyData(const std::string& text) {
 
 void Tfrv::HandleHotKey(int32_t id) {
     if (id == CaptureHotKeyId) Captureimage1Click();
-}
-
-namespace {
-
-TCaptureCommand& TheCaptureCommand() {
-    static TCaptureCommand command;
-    return command;
-}
-
-}  // namespace
-
-void SetCaptureCommand(TCaptureCommand command) {
-    TheCaptureCommand() = std::move(command);
-}
-
-const TCaptureCommand& CaptureCommand() {
-    return TheCaptureCommand();
 }
 
 void Tfrv::Captureimage1Click() {

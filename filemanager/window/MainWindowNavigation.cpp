@@ -18,14 +18,14 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "filemanager/common/ProgramFolders.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/DriveBar.h"
 #include "filemanager/window/FolderHistory.h"
 #include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/HotFolders.h"
 #include "filemanager/window/MainWindow.h"
-#include "filemanager/window/ProgramFolders.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/ThumbPanel.h"

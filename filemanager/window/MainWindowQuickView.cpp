@@ -10,7 +10,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "filemanager/window/CadClient.h"
+#include "filemanager/common/CadClient.h"
 #include "filemanager/window/ClockTimer.h"
 #include "filemanager/window/FileIcons.h"
 #include "filemanager/window/FolderPanel.h"

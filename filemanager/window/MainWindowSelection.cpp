@@ -9,11 +9,11 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FilterDialog.h"
 #include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/MainWindow.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/ThumbPanel.h"

@@ -26,7 +26,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "filemanager/window/CadClient.h"
+#include "filemanager/common/CadClient.h"
+#include "filemanager/common/MainIni.h"
+#include "filemanager/common/ProgramFolders.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/DriveBar.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FolderHistory.h"
@@ -36,11 +39,8 @@
 #include "filemanager/window/FormCommands.h"
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/HotFolders.h"
-#include "filemanager/window/MainIni.h"
 #include "filemanager/window/MainWindow.h"
-#include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbPanel.h"

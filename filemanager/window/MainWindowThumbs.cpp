@@ -19,12 +19,12 @@
 #include <atomic>
 #include <cstdio>
 
-#include "filemanager/window/CadClient.h"
+#include "filemanager/common/CadClient.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/ThumbCache.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/ThumbPanel.h"

@@ -15,11 +15,11 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/ListViewLook.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/QtText.h"
 #include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbGrid.h"

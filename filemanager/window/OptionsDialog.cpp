@@ -19,18 +19,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "filemanager/common/CadClient.h"
+#include "filemanager/common/MainIni.h"
+#include "filemanager/common/ProgramFolders.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/ColorPickerButton.h"
-#include "filemanager/window/MainIni.h"
 #include "filemanager/window/MainWindow.h"
-#include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/WindowSettings.h"
 #include "platform/ui/Dialogs.h"
 
 namespace qeldesk {
-
-std::string ViewerFontPaths;
 
 namespace {
 

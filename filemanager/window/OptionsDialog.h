@@ -23,8 +23,6 @@ class TColorPickerButton;
 class Tfrv;
 struct TViewLook;
 
-// The font folders of the options joined with ";", handed to the engine.
-extern std::string ViewerFontPaths;
 // The base CAD application's path names BricsCAD.
 extern bool IsBricsCAD;
 

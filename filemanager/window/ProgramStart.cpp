@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/FormCommands.h"
 #include "filemanager/window/MainWindow.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "platform/system/SingleInstance.h"
 
 namespace qeldesk {

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "filemanager/common/FileRecords.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/FileIcons.h"
-#include "filemanager/window/FileRecords.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/QtText.h"
 #include "platform/ui/Dialogs.h"
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "filemanager/window/FileRecords.h"
+#include "filemanager/common/FileRecords.h"
 #include "filemanager/window/ThumbGrid.h"
 
 namespace qeldesk {

@@ -4,9 +4,9 @@
 #include <QImage>
 #include <filesystem>
 
-#include "filemanager/window/FileRecords.h"
-#include "filemanager/window/ProgramFolders.h"
-#include "filemanager/window/ProgramUtils.h"
+#include "filemanager/common/FileRecords.h"
+#include "filemanager/common/ProgramFolders.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/ThumbCache.h"
 #include "platform/core/Streams.h"
 

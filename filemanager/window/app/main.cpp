@@ -1,9 +1,9 @@
 #include "engine/Exports.h"
+#include "filemanager/common/CadClient.h"
 #include "filemanager/drawings/DescriptionCommands.h"
 #include "filemanager/drawings/DrawingThumbnails.h"
 #include "filemanager/drawings/ImagePreviews.h"
 #include "filemanager/drawings/ScreenCapture.h"
-#include "filemanager/window/CadClient.h"
 #include "filemanager/window/ProgramStart.h"
 
 int main(int argc, char** argv) {

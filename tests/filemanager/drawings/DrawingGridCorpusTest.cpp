@@ -12,9 +12,9 @@
 
 #include "WindowFixture.h"
 #include "engine/Exports.h"
+#include "filemanager/common/CadClient.h"
 #include "filemanager/drawings/DrawingThumbnails.h"
 #include "filemanager/drawings/ImagePreviews.h"
-#include "filemanager/window/CadClient.h"
 #include "filemanager/window/ClockTimer.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/ThumbGrid.h"

@@ -9,8 +9,8 @@
 #include "DwgFixtures.h"
 #include "TestSupport.h"
 #include "WindowFixture.h"
+#include "filemanager/common/CadClient.h"
 #include "filemanager/drawings/DrawingThumbnails.h"
-#include "filemanager/window/CadClient.h"
 #include "platform/graphics/QtImages.h"
 
 namespace fs = std::filesystem;

@@ -4,9 +4,9 @@
 #include <QToolButton>
 
 #include "WindowFixture.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/DriveBar.h"
 #include "filemanager/window/DrivePanel.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "platform/core/Exception.h"
 
 using namespace qeldesk;

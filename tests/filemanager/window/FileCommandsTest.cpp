@@ -19,12 +19,12 @@
 #include <functional>
 
 #include "WindowFixture.h"
+#include "filemanager/common/ProgramFolders.h"
 #include "filemanager/window/CopyDialog.h"
 #include "filemanager/window/FileCommands.h"
 #include "filemanager/window/FileOperation.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/OptionsDialog.h"
-#include "filemanager/window/ProgramFolders.h"
 
 using namespace qeldesk;
 using namespace qeltest;

@@ -18,11 +18,11 @@
 #include <set>
 
 #include "TestSupport.h"
+#include "filemanager/common/ProgramFolders.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/HistoryComboBox.h"
-#include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"

@@ -13,11 +13,11 @@
 #include <QTreeView>
 
 #include "WindowFixture.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramStart.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
 
 namespace fs = std::filesystem;

@@ -17,10 +17,11 @@
 #include <QTreeWidget>
 
 #include "TestSupport.h"
+#include "filemanager/common/CadClient.h"
+#include "filemanager/common/ProgramFolders.h"
 #include "filemanager/window/ColorPickerButton.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
-#include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/WindowSettings.h"
 #include "platform/core/IniFile.h"

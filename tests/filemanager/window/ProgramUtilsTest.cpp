@@ -1,4 +1,4 @@
-#include "filemanager/window/ProgramUtils.h"
+#include "filemanager/common/ProgramUtils.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <QTableWidget>
 
 #include "TestSupport.h"
-#include "filemanager/window/ProgramFolders.h"
+#include "filemanager/common/ProgramFolders.h"
 #include "platform/core/IniFile.h"
 
 namespace fs = std::filesystem;

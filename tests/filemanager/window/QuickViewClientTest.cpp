@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "WindowFixture.h"
-#include "filemanager/window/CadClient.h"
+#include "filemanager/common/CadClient.h"
 #include "filemanager/window/ClockTimer.h"
 
 using namespace qeldesk;

@@ -12,12 +12,12 @@
 #include <filesystem>
 
 #include "WindowFixture.h"
+#include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/ConflictDialog.h"
 #include "filemanager/window/CopyDialog.h"
 #include "filemanager/window/FileCommands.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FilterDialog.h"
-#include "filemanager/window/ProgramUtils.h"
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/ThumbPanel.h"

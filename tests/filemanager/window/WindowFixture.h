@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "filemanager/common/ProgramFolders.h"
 #include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/MainWindow.h"
-#include "filemanager/window/ProgramFolders.h"
 #include "filemanager/window/SecondPanel.h"
 #include "platform/ui/Dialogs.h"
 

@@ -1,6 +1,6 @@
-#include "filemanager/window/MainIni.h"
+#include "filemanager/common/MainIni.h"
 
-#include "filemanager/window/ProgramFolders.h"
+#include "filemanager/common/ProgramFolders.h"
 
 namespace qeldesk {
 

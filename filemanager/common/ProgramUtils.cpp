@@ -1,4 +1,4 @@
-#include "filemanager/window/ProgramUtils.h"
+#include "filemanager/common/ProgramUtils.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "filemanager/window/ProgramFolders.h"
+#include "filemanager/common/ProgramFolders.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/Dialogs.h"
 

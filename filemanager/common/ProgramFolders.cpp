@@ -1,4 +1,4 @@
-#include "filemanager/window/ProgramFolders.h"
+#include "filemanager/common/ProgramFolders.h"
 
 #include <QCoreApplication>
 #include <cstdlib>

@@ -1,9 +1,11 @@
-#include "filemanager/window/CadClient.h"
+#include "filemanager/common/CadClient.h"
 
 #include <memory>
 #include <utility>
 
 namespace qeldesk {
+
+std::string ViewerFontPaths;
 
 TCadExports& CadExports() {
     static TCadExports exports;

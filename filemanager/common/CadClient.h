@@ -29,6 +29,9 @@ struct TCadExports {
 
 TCadExports& CadExports();
 
+// The font folders of the options joined with ";", handed to the engine.
+extern std::string ViewerFontPaths;
+
 // Opens the file in the engine's quick-view window inside parent; left and top are the panel's
 // screen position.
 void CadShowDrawing(QWidget* parent, const std::string& path, const std::string& fontPaths,

@@ -1,4 +1,4 @@
-#include "filemanager/window/PictureMakers.h"
+#include "filemanager/common/PictureMakers.h"
 
 namespace qeldesk {
 

@@ -1,4 +1,4 @@
-#include "filemanager/window/FileRecords.h"
+#include "filemanager/common/FileRecords.h"
 
 #include <sys/stat.h>
 
