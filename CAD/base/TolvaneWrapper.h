@@ -15,12 +15,16 @@ namespace ravlin {
 
 inline constexpr const char* kTolvaneLibraryName = "Tolvane.dll";
 
+// The CGM reader has a TkwContext of its own: a namespace of their own keeps the two classes
+// apart at link time, where unoptimised code would otherwise build one as the other.
+inline namespace mesher {
 // The mesher's handle of one face being meshed; owned by the face that made it.
 struct TkwContext {
     int32_t MagicBegin = 0;
     void* Context = nullptr;
     int32_t MagicEnd = 0;
 };
+}  // namespace mesher
 using PkwContext = TkwContext*;
 
 // Callbacks through which the mesher reports its results.
