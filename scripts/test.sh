@@ -81,7 +81,8 @@ run_tests() {
   return 1
 }
 
-stage "format" serial
+# The format check runs its files in parallel batches.
+stage "format"
 bash scripts/check-format.sh
 
 stage "release build"
