@@ -38,8 +38,11 @@ mkdir -p "$artifacts"
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 
-failed=()
-for target in "${targets[@]}"; do
+# Each target runs in a process of its own, as many at once as there are cores; the verdicts are
+# printed in the targets' order once all have run.
+jobs=${QEL_JOBS:-$(nproc)}
+run_target() {
+  local target=$1 name format inputs n folder file
   name=$(basename "$target")
   format=${name#fuzz_}
   inputs=$work/$name
@@ -54,15 +57,33 @@ for target in "${targets[@]}"; do
       cp "$file" "$inputs/sample-$n-$(basename "$file")"
     done < <(find "$folder" -type f -iname "*.$format" -print0)
   done
-  run=("$target" -print_final_stats=0 -artifact_prefix="$artifacts/$name-")
+  local run=("$target" -print_final_stats=0 -artifact_prefix="$artifacts/$name-")
   if "${run[@]}" -runs=0 "$inputs" >"$work/$name.log" 2>&1 &&
     { [ "$seconds" -eq 0 ] || "${run[@]}" "${fuzzing[@]}" "$inputs" >>"$work/$name.log" 2>&1; }; then
+    touch "$work/$name.ok"
+  fi
+  rm -rf "$inputs"
+}
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_target "$target" &
+  running=$((running + 1))
+done
+wait
+
+failed=()
+for target in "${targets[@]}"; do
+  name=$(basename "$target")
+  if [ -e "$work/$name.ok" ]; then
     echo "ok $name"
   else
-    cat "$work/$name.log"
+    cat "$work/$name.log" 2>/dev/null || true
     echo "FAILED $name"
     failed+=("$name")
   fi
-  rm -rf "$inputs"
 done
 [ ${#failed[@]} -eq 0 ] || { echo "FAILED fuzz targets: ${failed[*]}"; exit 1; }

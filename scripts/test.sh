@@ -127,7 +127,8 @@ stage "tests under the sanitizers"
 run_tests build/sanitize tests-sanitize
 
 # Each input once, so the result is the same on every run; QEL_FUZZ_SECONDS=N fuzzes N seconds.
-stage "fuzz targets over their seeds and the sample files" serial
+# The targets run side by side, one a core.
+stage "fuzz targets over their seeds and the sample files"
 bash scripts/run-fuzz.sh build/sanitize "$fuzz_seconds"
 
 stage "benchmarks, once each on a small input" serial
