@@ -234,12 +234,13 @@ void TImageView::FinishDrag(const QPointF& to) {
                           {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()});
         return;
     }
-    const QPointF centre = QRectF(box).center();
+    // Through the corners' pixels, not around them.
+    const QPointF centre((box.left() + box.right()) / 2.0, (box.top() + box.bottom()) / 2.0);
+    const double rx = (box.right() - box.left()) / 2.0, ry = (box.bottom() - box.top()) / 2.0;
     for (int32_t i = 0; i < CirclePoints; ++i) {
         const double t = 2 * std::numbers::pi * i / CirclePoints;
-        FSelection.push_back(
-            QPoint(int(std::lround(centre.x() + box.width() / 2.0 * std::cos(t))),
-                   int(std::lround(centre.y() + box.height() / 2.0 * std::sin(t)))));
+        FSelection.push_back(QPoint(int(std::lround(centre.x() + rx * std::cos(t))),
+                                    int(std::lround(centre.y() + ry * std::sin(t)))));
     }
 }
 

@@ -55,6 +55,7 @@ public:
     void Deselect();
     // Hides the selection without a mode of its own.
     void SetSelectionShown(bool shown);
+    bool SelectionShown() const { return FSelectionShown; }
 
     // Between the viewport's pixels and the bitmap's.
     QPoint ToBitmap(const QPointF& viewportPoint) const;

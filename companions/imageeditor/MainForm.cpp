@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -14,12 +17,14 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTransform>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "companions/imageeditor/ImageFiles.h"
 #include "companions/imageeditor/ImageView.h"
+#include "companions/imageeditor/Scanner.h"
 #include "companions/imaging/CalsToTiff.h"
 #include "platform/core/ConvertError.h"
 #include "platform/core/FileNames.h"
@@ -229,9 +234,8 @@ void TMainForm::CreateActions() {
                 [this, a = action](bool down) { ChooseMode(a, down); });
     }
     FActions[actModeSelect]->setChecked(true);
-    // Scanning has no device layer here yet.
-    FActions[actSelectScanner]->setEnabled(false);
-    FActions[actAcquire]->setEnabled(false);
+    connect(FActions[actSelectScanner], &QAction::triggered, this, [this] { SelectScanner(); });
+    connect(FActions[actAcquire], &QAction::triggered, this, [this] { Acquire(); });
 }
 
 void TMainForm::CreateMenus() {
@@ -304,6 +308,14 @@ void TMainForm::ShowLoaded(const std::string& path) {
     QApplication::setApplicationDisplayName(QString::fromStdString(AppTitle + path));
 }
 
+void TMainForm::ShowPicture(QImage image) {
+    FView->SetImage(std::move(image));
+    const QSize room = FView->maximumViewportSize();
+    if (FView->Image().width() > room.width() || FView->Image().height() > room.height() ||
+        FView->Zoom() < 100)
+        FView->Fit();
+}
+
 void TMainForm::OpenCommandLineFile() {
     if (FArgs.empty()) {
         FView->setFocus();
@@ -347,11 +359,7 @@ void TMainForm::LoadImageFile(const std::string& path) {
                              this);
         return;
     }
-    FView->SetImage(std::move(image));
-    const QSize room = FView->maximumViewportSize();
-    if (FView->Image().width() > room.width() || FView->Image().height() > room.height() ||
-        FView->Zoom() < 100)
-        FView->Fit();
+    ShowPicture(std::move(image));
     FFileType = info.FileType;
     FDpi = info.Dpi;
     ShowZoom();
@@ -494,6 +502,55 @@ void TMainForm::ExportSelectedPolygons() {
     }
     FPolygonBuffer = std::move(polygons);
     FView->Deselect();
+}
+
+void TMainForm::SelectScanner() {
+    std::string error;
+    const std::vector<TScannerDevice> devices = ScannerDevices(error);
+    if (devices.empty()) {
+        platform::MessageDlg(error.empty() ? "No scanner found" : error, platform::mtError,
+                             platform::TMsgDlgButtons{platform::mbOK}, this);
+        return;
+    }
+    QDialog dialog(this);
+    dialog.setWindowTitle("Select Source");
+    auto* list = new QListWidget(&dialog);
+    for (const TScannerDevice& d : devices) {
+        list->addItem(QString::fromStdString(d.Name + "  " + d.Description));
+        if (d.Name == FScannerDevice) list->setCurrentRow(list->count() - 1);
+    }
+    if (list->currentRow() < 0) list->setCurrentRow(0);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (platform::ExecDialog(dialog) != QDialog::Accepted || list->currentRow() < 0) return;
+    FScannerDevice = devices[size_t(list->currentRow())].Name;
+}
+
+void TMainForm::Acquire() {
+    std::string device = FScannerDevice, error;
+    if (device.empty()) {
+        const std::vector<TScannerDevice> devices = ScannerDevices(error);
+        if (!devices.empty()) device = devices.front().Name;
+    }
+    QImage image;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool scanned = !device.empty() && ScanImage(device, image, error);
+    QApplication::restoreOverrideCursor();
+    if (!scanned) {
+        platform::MessageDlg(error.empty() ? "No scanner found" : error, platform::mtError,
+                             platform::TMsgDlgButtons{platform::mbOK}, this);
+        return;
+    }
+    ShowPicture(std::move(image));
+    FFileType.clear();
+    FDpi = 0;
+    ShowZoom();
+    ShowImageStatus(FFileType, FDpi);
 }
 
 void TMainForm::ApplyZoomText(const QString& text) {

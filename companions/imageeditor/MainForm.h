@@ -2,6 +2,7 @@
 // The image editor's main window: the view, its tool bar and zoom box, the menus, the status
 // bar, loading and stepping through a folder's pictures, Save As, Compare, the polygon buffer's
 // DXF export and the settings; and the files it deletes when it ends.
+#include <QImage>
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
@@ -82,6 +83,10 @@ public:
     void AddSelectedPolygonsToBuffer();
     void ClearPolygonBuffer() { FPolygonBuffer.reset(); }
     void ExportSelectedPolygons();
+    // The scanner list to choose the device Acquire scans from, and one scan into the view.
+    void SelectScanner();
+    void Acquire();
+    const std::string& ScannerDevice() const { return FScannerDevice; }
     // The zoom box's text: "Fit" or a percentage.
     void ApplyZoomText(const QString& text);
 
@@ -112,6 +117,7 @@ private:
     void ShowZoom();
     void ShowImageStatus(const std::string& fileType, int32_t dpi);
     void ShowLoaded(const std::string& path);
+    void ShowPicture(QImage image);
     void OpenClick();
     void RotateBy(int32_t degrees);
     bool HandleKey(int key, bool numpad, bool press);
@@ -130,6 +136,7 @@ private:
     std::vector<std::string> FFolderList;
     int32_t FFolderIndex = -1;
     int64_t FDifferingPixels = 0;
+    std::string FScannerDevice;  // SANE's name; empty: the first device found
     std::string FFileType;
     int32_t FDpi = 0;
     TAnnotationStyle FStyle;
