@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -450,20 +448,6 @@ TEST_F(CADtoDXFTest, R12FilesPassAnIndependentAudit) {
     }
 }
 
-// The tables a written file must give back: layers, line types, text styles and the blocks
-// that are not spaces or anonymous.
-std::map<std::string, int32_t> TableCounts(const TkwDXFConverter& AConv) {
-    int32_t blocks = 0;
-    for (int32_t i = 0; i < AConv.GetCount(csBlocks); ++i) {
-        const std::string name = AConv.GetBlock(i)->Name();
-        if (!name.empty() && name[0] != '*' && name[0] != '$') ++blocks;
-    }
-    return {{"layers", AConv.GetCount(csLayers)},
-            {"linetypes", AConv.GetCount(csLTypes)},
-            {"textstyles", AConv.GetCount(csStyles)},
-            {"blocks", blocks}};
-}
-
 // Every drawing of the corpus, from DXF and from DWG, written as R2000 and R2018 DXF, reads
 // back with the tables our reader found in it.
 TEST(CADtoDXFCorpus, WrittenDrawingsReadBackWithTheirTables) {
@@ -499,7 +483,7 @@ TEST(CADtoDXFCorpus, WrittenDrawingsReadBackWithTheirTables) {
             auto copy = MakeConverter<TkwDXFConverter>();
             std::string info;
             LoadDxf(*copy, written, info);
-            EXPECT_EQ(TableCounts(*copy), TableCounts(*source));
+            EXPECT_EQ(exporttest::TableCounts(*copy), exporttest::TableCounts(*source));
         }
     }
 }

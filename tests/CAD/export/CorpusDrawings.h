@@ -1,12 +1,15 @@
 #pragma once
-// A corpus drawing loaded for a writer's test: a DWG file through the DWG load, anything else
+// A corpus drawing loaded for a writer's test, held as the image a writer takes, and the tables a
+// written file must give back. The drawing: a DWG file through the DWG load, anything else
 // through the DXF load; the load's error reaches the caller.
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/ConverterOwner.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
 
@@ -24,6 +27,29 @@ inline TkwConverterRef<> LoadCorpusDrawing(const std::filesystem::path& APath) {
     std::string info;
     LoadDxf(*dxf, file, info);
     return dxf;
+}
+
+// A drawing loaded by the test, handed to the writer as its image.
+class THeldDrawing : public TkwConverterOwner {
+public:
+    explicit THeldDrawing(TkwDXFConverter& AConv) : FConv(AConv) {}
+    TkwDXFConverter* Converter() const override { return &FConv; }
+
+private:
+    TkwDXFConverter& FConv;
+};
+
+// Layers, line types, text styles and the blocks that are not spaces or anonymous.
+inline std::map<std::string, int32_t> TableCounts(const TkwDXFConverter& AConv) {
+    int32_t blocks = 0;
+    for (int32_t i = 0; i < AConv.GetCount(csBlocks); ++i) {
+        const std::string name = AConv.GetBlock(i)->Name();
+        if (!name.empty() && name[0] != '*' && name[0] != '$') ++blocks;
+    }
+    return {{"layers", AConv.GetCount(csLayers)},
+            {"linetypes", AConv.GetCount(csLTypes)},
+            {"textstyles", AConv.GetCount(csStyles)},
+            {"blocks", blocks}};
 }
 
 }  // namespace ravlin::exporttest

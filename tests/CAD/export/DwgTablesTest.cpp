@@ -699,30 +699,6 @@ TEST_F(DwgTablesTest, HeaderVariablesReadBack) {
 namespace ravlin {
 namespace {
 
-// A drawing loaded by the test, handed to the writer as its image.
-class TDwgHeldDrawing : public TkwConverterOwner {
-public:
-    explicit TDwgHeldDrawing(TkwDXFConverter& AConv) : FConv(AConv) {}
-    TkwDXFConverter* Converter() const override { return &FConv; }
-
-private:
-    TkwDXFConverter& FConv;
-};
-
-// The tables a written file gives back: layers, line types, text styles and the blocks that
-// are not spaces or anonymous.
-std::map<std::string, int32_t> DwgTableCounts(const TkwDXFConverter& AConv) {
-    int32_t blocks = 0;
-    for (int32_t i = 0; i < AConv.GetCount(csBlocks); ++i) {
-        const std::string name = AConv.GetBlock(i)->Name();
-        if (!name.empty() && name[0] != '*' && name[0] != '$') ++blocks;
-    }
-    return {{"layers", AConv.GetCount(csLayers)},
-            {"linetypes", AConv.GetCount(csLTypes)},
-            {"textstyles", AConv.GetCount(csStyles)},
-            {"blocks", blocks}};
-}
-
 void ExpectSamePoint(const TFPoint& A, const TFPoint& B, const char* AName) {
     EXPECT_DOUBLE_EQ(A.X, B.X) << AName;
     EXPECT_DOUBLE_EQ(A.Y, B.Y) << AName;
@@ -744,7 +720,7 @@ TEST(DwgTablesCorpus, WrittenDrawingsReadBackWithTheirTables) {
         const bool read =
             qeltest::LoadsOrIsRefused(path, [&] { source = exporttest::LoadCorpusDrawing(path); });
         if (!read) continue;
-        TDwgHeldDrawing image(*source);
+        exporttest::THeldDrawing image(*source);
         const TkwHeadVarStruct& h = source->HeadVarStruct();
         for (TkwDWGVersion version : {acR2000, acR2004}) {
             SCOPED_TRACE(int(version));
@@ -754,7 +730,7 @@ TEST(DwgTablesCorpus, WrittenDrawingsReadBackWithTheirTables) {
             auto copy = MakeConverter<TkwDWGConverter>();
             const TdwgLoadResult result = LoadDwg(*copy, file);
             EXPECT_EQ(result.Warning, "");
-            EXPECT_EQ(DwgTableCounts(*copy), DwgTableCounts(*source));
+            EXPECT_EQ(exporttest::TableCounts(*copy), exporttest::TableCounts(*source));
             const TkwHeadVarStruct& b = copy->HeadVarStruct();
             EXPECT_DOUBLE_EQ(b.TextSize, h.TextSize);
             EXPECT_DOUBLE_EQ(b.LTScale, h.LTScale);

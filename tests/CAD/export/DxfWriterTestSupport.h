@@ -3,8 +3,6 @@
 // drawing with a writer and our reader, and an independent reader's audit.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +14,9 @@
 #include "CAD/export/CADtoDXF.h"
 #include "CAD/model/Converter.h"
 #include "platform/core/Streams.h"
+#include "tests/CAD/export/CorpusDrawings.h"
 #include "tests/CAD/render/RenderScene.h"
+#include "tests/support/RunCommand.h"
 
 namespace ravlin::dxftest {
 
@@ -128,26 +128,14 @@ inline TEzdxfAudit AuditWithEzdxf(const fs::path& AFile) {
                              "for e in auditor.errors:\n"
                              "    print(e.message)\n"
                              "sys.exit(1 if auditor.has_errors else 0)\n";
-    const std::string command =
-        "/usr/bin/python3 '" + script.string() + "' '" + AFile.string() + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out.Report += buffer;
-    const int status = ::pclose(pipe);
-    out.Available = !(WIFEXITED(status) && WEXITSTATUS(status) == 3);
-    out.Clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const qeltest::CommandResult run =
+        qeltest::RunCommand("/usr/bin/python3 '" + script.string() + "' '" + AFile.string() + "'");
+    out.Report = run.Output;
+    out.Available = run.ExitCode != 3;
+    out.Clean = run.ExitCode == 0;
     return out;
 }
 
-// A drawing loaded by the test, handed to the writer as its image.
-class THeldDrawing : public TkwConverterOwner {
-public:
-    explicit THeldDrawing(TkwDXFConverter& AConv) : FConv(AConv) {}
-    TkwDXFConverter* Converter() const override { return &FConv; }
-
-private:
-    TkwDXFConverter& FConv;
-};
+using exporttest::THeldDrawing;
 
 }  // namespace ravlin::dxftest
