@@ -134,6 +134,11 @@ void TkwCADtoDWG::WriteDictionary(const std::vector<std::pair<uint64_t, std::str
     FinishObject(*bits, handles, dwgDictionary, AHandle);
 }
 
+void TkwCADtoDWG::WriteNamedDictionary(
+    const std::vector<std::pair<uint64_t, std::string>>& AEntries, uint64_t AHandle) {
+    WriteDictionary(AEntries, false, DictionaryHandle("DICTIONARY (NAMED OBJECTS)"), AHandle);
+}
+
 void TkwCADtoDWG::WriteDictionaries() {
     const uint64_t root = DictionaryHandle("DICTIONARY (NAMED OBJECTS)");
     std::vector<std::pair<uint64_t, std::string>> entries;
@@ -239,8 +244,7 @@ void TkwCADtoDWG::WriteMLineStyles(uint64_t ADictionary) {
             entries.emplace_back(EntryHandle(style), style->Name());
             written.push_back(style);
         }
-    const uint64_t root = DictionaryHandle("DICTIONARY (NAMED OBJECTS)");
-    WriteDictionary(entries, false, root, ADictionary);
+    WriteNamedDictionary(entries, ADictionary);
     for (TkwMLineStyle* style : written) {
         const uint64_t handle = style->Handle();
         auto bits = NewBits();
@@ -367,8 +371,7 @@ void TkwCADtoDWG::WriteScales(uint64_t ADictionary) {
         "Lists are not equal");
     std::vector<std::pair<uint64_t, std::string>> entries;
     for (size_t i = 0; i < made.size(); ++i) entries.emplace_back(made[i], kScales[i].Key);
-    const uint64_t root = DictionaryHandle("DICTIONARY (NAMED OBJECTS)");
-    WriteDictionary(entries, false, root, ADictionary);
+    WriteNamedDictionary(entries, ADictionary);
     const std::vector<uint64_t> reactors = {ADictionary};
     for (size_t i = 0; i < made.size(); ++i) {
         auto bits = NewBits();
@@ -391,8 +394,7 @@ void TkwCADtoDWG::WriteDictionaryVars(uint64_t ADictionary) {
     std::vector<std::pair<uint64_t, std::string>> entries;
     for (size_t i = 0; i < made.size(); ++i)
         entries.emplace_back(made[i], FVariableDictionary.Names(int32_t(i)));
-    const uint64_t root = DictionaryHandle("DICTIONARY (NAMED OBJECTS)");
-    WriteDictionary(entries, false, root, ADictionary);
+    WriteNamedDictionary(entries, ADictionary);
     const std::vector<uint64_t> reactors = {ADictionary};
     for (size_t i = 0; i < made.size(); ++i) {
         auto bits = NewBits();

@@ -184,6 +184,9 @@ protected:
     void WriteDictionaries();
     void WriteDictionary(const std::vector<std::pair<uint64_t, std::string>>& AEntries,
                          bool AHardOwner, uint64_t AOwner, uint64_t AHandle);
+    // A dictionary of the named-objects dictionary, holding AEntries.
+    void WriteNamedDictionary(const std::vector<std::pair<uint64_t, std::string>>& AEntries,
+                              uint64_t AHandle);
     void WriteLayout(TkwDXFEntity* ALayout, int32_t ATabOrder, std::string_view AName,
                      uint64_t AOwner, uint64_t AHandle);
     void WritePlotSettings(TkwDWGBits& ABits, const TkwDXFEntity* ALayout, bool APaper);
@@ -254,7 +257,8 @@ private:
     std::map<uint64_t, uint64_t> FCreatedEndBlk;
     // The handles of the blocks' records in the file, made for those without one.
     std::map<const TkwDXFEntity*, uint64_t> FBlockRecordHandles;
-    // The overall viewport made for the current paper layout when it has none.
+    // The overall viewport made for the current paper layout when it has none: the database's,
+    // dropped with the export's temporaries.
     TkwDXFViewport* FAddedViewPort = nullptr;
     // Where the preview's header data and bitmap begin in its section.
     uint32_t FPreviewHeaderAt = 0, FPreviewBitmapAt = 0;
