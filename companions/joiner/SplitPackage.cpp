@@ -9,8 +9,7 @@ namespace {
 bool ReadInt32(const TReadAt& readAt, uint64_t offset, int32_t& value) {
     uint8_t bytes[4];
     if (!readAt(offset, bytes, 4)) return false;
-    value = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                    uint32_t(bytes[3]) << 24);
+    value = platform::GetLe32(bytes);
     return true;
 }
 
@@ -39,15 +38,6 @@ bool ReadSplitPlan(uint64_t firstSize, const TReadAt& readAt, TSplitPlan& plan,
         return false;
     }
     return true;
-}
-
-std::string SplitPartName(std::string_view firstFile, int32_t part) {
-    size_t nameStart = firstFile.rfind('/');
-    nameStart = nameStart == std::string_view::npos ? 0 : nameStart + 1;
-    size_t dot = firstFile.rfind('.');
-    std::string_view base =
-        dot != std::string_view::npos && dot >= nameStart ? firstFile.substr(0, dot) : firstFile;
-    return std::string(base) + ".0" + std::to_string(part);
 }
 
 bool CheckSplitPartSize(const TSplitPlan& plan, int32_t part, const std::string& partName,

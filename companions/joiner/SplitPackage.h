@@ -1,9 +1,6 @@
 #pragma once
-// The layout of a split package as the joiner reads it from its own program file (the first
-// file): the joiner program itself, then at offset X the part count N, then payload 0 up to the
-// last 4 bytes, which hold X (all integers 32-bit signed little-endian). Parts 1 .. N-1 are whole
-// files beside it named "<first file without extension>.0<i>" (set.01 ... set.09, set.010) and
-// are each exactly as long as the first file, but the last, which holds the remainder.
+// The joiner's reading of a split package (layout in platform/core/SplitLayout.h). Parts 1 ..
+// N-1 are each exactly as long as the first file, but the last, which holds the remainder.
 //
 // Nothing here trusts the trailer: X must lie inside the first file before its last 4 bytes and
 // N in 1 .. kMaxSplitParts, and the parts must have the lengths the packer gives them.
@@ -13,10 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/SplitLayout.h"
+
 namespace joiner {
 
-// The packer's part count fits far below this; a larger N is a damaged trailer.
-constexpr int32_t kMaxSplitParts = 99999;
+using platform::kMaxSplitParts;
+using platform::SplitPartName;
 
 struct TSplitPlan {
     int32_t X = 0;
@@ -33,10 +32,6 @@ using TReadAt = std::function<bool(uint64_t offset, uint8_t* out, size_t size)>;
 // names what is wrong with the package, for the warning.
 bool ReadSplitPlan(uint64_t firstSize, const TReadAt& readAt, TSplitPlan& plan,
                    std::string& problem);
-
-// The path of part file `part` (1 .. N-1) of the package whose first file is `firstFile`: the
-// extension (from the last dot of the file name) removed, then ".0" and the number.
-std::string SplitPartName(std::string_view firstFile, int32_t part);
 
 // Checks the length of part `part` against the plan: parts 1 .. N-2 exactly as long as the first
 // file, the last one 1 .. that long. False with `problem` set otherwise.
