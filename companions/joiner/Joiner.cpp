@@ -96,6 +96,14 @@ bool JoinParts(int firstFd, const std::string& firstFile, const TSplitPlan& plan
         problem = "The joined file " + target + " cannot be created: " + std::strerror(errno);
         return false;
     }
+    // The creation mode passes through the user's mask, which may take the execution bit away.
+    if (::fchmod(out.Get(), 0700) != 0) {
+        problem =
+            "The joined file " + target + " cannot be made executable: " + std::strerror(errno);
+        out.Close();
+        ::unlink(target.c_str());
+        return false;
+    }
     auto buffer = std::make_unique<uint8_t[]>(kCopyBufferSize);
     bool ok = ::lseek(firstFd, off_t(plan.PayloadBegin()), SEEK_SET) >= 0 &&
               CopyBytes(firstFd, out.Get(), plan.PayloadEnd() - plan.PayloadBegin(), buffer.get(),

@@ -88,12 +88,12 @@ protected:
         return joined;
     }
 
-    // Runs set.exe as a user would, without a display; returns its exit code.
-    int Run() {
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR='" +
-                              (root_ / "tmp").string() + "' XDG_DATA_HOME='" +
-                              (root_ / "data").string() + "' '" + First().string() + "' 2>'" +
-                              (root_ / "stderr").string() + "'";
+    // Runs set.exe as a user would, without a display, under `umask`; returns its exit code.
+    int Run(const char* umask = "022") {
+        std::string command =
+            std::string("umask ") + umask + "; env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR='" +
+            (root_ / "tmp").string() + "' XDG_DATA_HOME='" + (root_ / "data").string() + "' '" +
+            First().string() + "' 2>'" + (root_ / "stderr").string() + "'";
         int status = std::system(command.c_str());
         stderr_ = ReadFile(root_ / "stderr");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -157,6 +157,13 @@ TEST_F(JoinerTest, JoinsRunsAndTrashes) {
             EXPECT_TRUE(fs::exists(root_ / "pkg" / "set.010"));
         }
     }
+}
+
+// The joined file is made executable whatever the user's file-creation mask takes away.
+TEST_F(JoinerTest, RunsUnderAMaskWithoutExecution) {
+    std::string joined = WritePackage(2, 100, 60);
+    EXPECT_EQ(Run("177"), 0);
+    ExpectJoinedAndRun(joined);
 }
 
 TEST_F(JoinerTest, MissingPartWarnsAndDoesNothing) {
