@@ -32,22 +32,6 @@ int32_t ChildCount(const TkwDXFEntity* AList) {
     return AList ? AList->Count() : 0;
 }
 
-// The clipped references of the drawing, each once.
-std::vector<TkwDXFInsert*> ClippedInserts(const TkwDXFConverter& AConv) {
-    std::vector<TkwDXFInsert*> found;
-    const auto collect = [&found](const TkwDXFEntity* AList) {
-        for (int32_t i = 0; i < ChildCount(AList); ++i) {
-            auto* insert = dynamic_cast<TkwDXFInsert*>(AList->GetEntity(i));
-            if (insert && insert->EntType() == ceInsert && insert->FindInsertClip() &&
-                std::find(found.begin(), found.end(), insert) == found.end())
-                found.push_back(insert);
-        }
-    };
-    for (int32_t i = 0; i < AConv.LayoutsCount(); ++i) collect(AConv.GetLayout(i));
-    for (int32_t i = 0; i < AConv.GetCount(csBlocks); ++i) collect(AConv.GetBlock(i));
-    return found;
-}
-
 }  // namespace
 
 void TkwCADtoDXF::SetOleFrameVariable(int32_t AValue) {
@@ -374,7 +358,7 @@ void TkwCADtoDXF::WriteImageDef(TkwDXFEntity* ADef, const TkwModelPicture* APict
 }
 
 void TkwCADtoDXF::WriteSpatialFilters() {
-    for (TkwDXFInsert* insert : ClippedInserts(*GetConverter())) {
+    for (TkwDXFInsert* insert : ClippedInserts()) {
         if (IsOnRedlineLayer(insert)) continue;
         TkwDXFEntity* extension = insert->Dictionary();
         TkwDXFEntity* filters = extension ? extension->FindEntByName("ACAD_FILTER") : nullptr;
@@ -407,10 +391,8 @@ void TkwCADtoDXF::WriteSpatialFilters() {
         if (filter->FrontClip()) WriteFloat(40, filter->FrontDist());
         WriteInt(73, filter->BackClip() ? 1 : 0);
         if (filter->BackClip()) WriteFloat(41, filter->BackDist());
-        // Row by row: of each row the X-axis, Y-axis, Z-axis and origin components.
         for (const TFMatrix* m : {&filter->InvBlkTransform(), &filter->Clip()})
-            for (int32_t row = 0; row < 3; ++row)
-                for (int32_t column = 0; column < 4; ++column) WriteFloat(40, m->M(column, row));
+            for (const double value : SpatialFilterMatrixValues(*m)) WriteFloat(40, value);
         WriteXData(filter);
     }
 }

@@ -273,25 +273,39 @@ std::string TkwCADDirectExport::GetAttribText(const TkwDXFEntity* AEntity) {
     }
 }
 
-int32_t TkwCADDirectExport::CountClipInserts() const {
+std::vector<TkwDXFInsert*> TkwCADDirectExport::ClippedInserts() const {
+    std::vector<TkwDXFInsert*> found;
     const TkwDXFConverter* converter = GetConverter();
-    if (!converter) return 0;
+    if (!converter) return found;
     // The model's entities are reached both as a block and through the model layout: a set, so
-    // a reference is counted once. The layout's block is taken as it is: asking the drawing for
+    // a reference is listed once. The layout's block is taken as it is: asking the drawing for
     // its ENTITIES would make the block, with handles the export then takes back.
-    std::unordered_set<const TkwDXFEntity*> clipped;
-    auto collect = [&clipped](const TkwDXFEntity* AList) {
+    std::unordered_set<const TkwDXFEntity*> seen;
+    auto collect = [&](const TkwDXFEntity* AList) {
         for (int32_t i = 0; AList && i < AList->Count(); ++i) {
-            const TkwDXFEntity* entity = AList->GetEntity(i);
+            TkwDXFEntity* entity = AList->GetEntity(i);
             if (entity && entity->EntType() == ceInsert &&
-                static_cast<const TkwDXFInsert*>(entity)->FindInsertClip())
-                clipped.insert(entity);
+                static_cast<const TkwDXFInsert*>(entity)->FindInsertClip() &&
+                seen.insert(entity).second)
+                found.push_back(static_cast<TkwDXFInsert*>(entity));
         }
     };
-    for (int32_t i = 0; i < converter->GetCount(csBlocks); ++i) collect(converter->GetBlock(i));
     if (const auto* model = dynamic_cast<const TkwDXFLayout*>(converter->GetLayout(0)))
         collect(model->AssignedPaperSpaceBlock());
-    return static_cast<int32_t>(clipped.size());
+    for (int32_t i = 0; i < converter->GetCount(csBlocks); ++i) collect(converter->GetBlock(i));
+    return found;
+}
+
+int32_t TkwCADDirectExport::CountClipInserts() const {
+    return static_cast<int32_t>(ClippedInserts().size());
+}
+
+std::array<double, 12> TkwCADDirectExport::SpatialFilterMatrixValues(const TFMatrix& AMatrix) {
+    std::array<double, 12> values{};
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t axis = 0; axis < 4; ++axis)
+            values[size_t(row * 4 + axis)] = AMatrix.M(axis, row);
+    return values;
 }
 
 TkwImageExportMode TkwCADDirectExport::GetImageExportMode(const TkwDXFImageEnt* AImage) const {

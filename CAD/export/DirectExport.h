@@ -27,6 +27,7 @@ namespace ravlin {
 class TkwCADWipeout;
 class TkwDXFDimensionStyle;
 class TkwDXFEntity;
+class TkwDXFInsert;
 class TkwDXFOle2Frame;
 class TkwDXFViewport;
 
@@ -174,6 +175,11 @@ protected:
     // How many block references are spatially clipped (ACAD_FILTER / SPATIAL in their
     // extension dictionary); the writers declare the filter class only when there are some.
     virtual int32_t CountClipInserts() const;
+    // The clipped block references of the drawing, each once.
+    std::vector<TkwDXFInsert*> ClippedInserts() const;
+    // A spatial filter's matrix as both formats keep it: row by row, of each row the X-axis,
+    // Y-axis, Z-axis and origin components.
+    static std::array<double, 12> SpatialFilterMatrixValues(const TFMatrix& AMatrix);
     TkwImageExportMode GetImageExportMode(const TkwDXFImageEnt* AImage) const;
     // Whether the export turns an image of the drawing (model, the paper layout written or a
     // block) into OLE frames: known before anything is written, so that the classes and

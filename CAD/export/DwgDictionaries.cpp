@@ -12,9 +12,11 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/DrawingProps.h"
 #include "CAD/model/ImageVariables.h"
+#include "CAD/model/Inserts.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/MLines.h"
 #include "CAD/model/PlotSettings.h"
+#include "CAD/model/SpatialFilters.h"
 #include "CAD/model/Viewport.h"
 #include "platform/core/TextConversion.h"
 
@@ -216,6 +218,41 @@ void TkwCADtoDWG::WriteDictionaries() {
         TkwDWGHandleArray handles;
         AddObjectHandles(handles, root, nullptr);
         FinishObject(*bits, handles, code, rasterHandle);
+    }
+    WriteSpatialFilters();
+}
+
+void TkwCADtoDWG::WriteSpatialFilters() {
+    const uint16_t code = ClassNumber("SPATIAL_FILTER");
+    for (TkwDXFInsert* insert : ClippedInserts()) {
+        if (IsOnRedlineLayer(insert)) continue;
+        TkwDXFEntity* extension = insert->Dictionary();
+        TkwDXFEntity* filters = extension ? extension->FindEntByName("ACAD_FILTER") : nullptr;
+        TkwCADSpatialFilter* filter = insert->FindInsertClip();
+        if (!filters || !filter || !IsWritten(insert->Handle())) continue;
+        const uint64_t extensionHandle = EntryHandle(extension);
+        const uint64_t filtersHandle = EntryHandle(filters);
+        const uint64_t filterHandle = EntryHandle(filter);
+        WriteDictionary({{filtersHandle, "ACAD_FILTER"}}, true, insert->Handle(), extensionHandle);
+        WriteDictionary({{filterHandle, "SPATIAL"}}, true, extensionHandle, filtersHandle);
+        const std::vector<uint64_t> reactors{filtersHandle};
+        auto bits = NewBits();
+        WriteCommonData(code, *bits, 3, nullptr, &reactors, filterHandle);
+        const TFPointList& bounds = *filter->Bounds();
+        bits->WriteBS(bounds.Count());
+        for (int32_t i = 0; i < bounds.Count(); ++i) bits->Write2RD(bounds[i]);
+        bits->Write3BD(filter->Extrusion());
+        bits->Write3BD(filter->Clipbdorg());
+        bits->WriteBS(filter->ClipEnabled() ? 1 : 0);
+        bits->WriteBS(filter->FrontClip() ? 1 : 0);
+        if (filter->FrontClip()) bits->WriteBD(filter->FrontDist());
+        bits->WriteBS(filter->BackClip() ? 1 : 0);
+        if (filter->BackClip()) bits->WriteBD(filter->BackDist());
+        for (const TFMatrix* m : {&filter->InvBlkTransform(), &filter->Clip()})
+            for (const double value : SpatialFilterMatrixValues(*m)) bits->WriteBD(value);
+        TkwDWGHandleArray handles;
+        AddObjectHandles(handles, filtersHandle, &reactors);
+        FinishObject(*bits, handles, code, filterHandle);
     }
 }
 

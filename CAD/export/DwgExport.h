@@ -194,6 +194,8 @@ protected:
     void WriteScales(uint64_t ADictionary);
     void WriteDictionaryVars(uint64_t ADictionary);
     void WriteDrawingPropertiesRecord(uint64_t AOwner, uint64_t AHandle);
+    // The extension dictionaries of the clipped block references written, with their filters.
+    void WriteSpatialFilters();
     // Handle of a named dictionary the writer made; 0 for none.
     uint64_t DictionaryHandle(std::string_view AName);
     // The handles of the elements the writer made with that code, ascending.
