@@ -126,6 +126,25 @@ protected:
         EXPECT_FALSE(fs::exists(TrashFiles() / "$$set.exe"));
     }
 
+    // Cuts the plain self-extracting package `plain` as the packer does into parts of
+    // `partSize` bytes, with the joiner at the head of the first; returns N.
+    int32_t CutLikeThePacker(const std::string& plain, uint64_t partSize) {
+        const uint64_t total = platform::SplitTotalSize(stub_.size(), plain.size());
+        const auto n = int32_t(platform::SplitPartCount(total, partSize));
+        std::string first = stub_ + Le32(n);
+        size_t at = size_t(partSize - first.size() - platform::kSplitOffsetSize);
+        first += plain.substr(0, at) + Le32(int32_t(stub_.size()));
+        EXPECT_EQ(first.size(), partSize);
+        WriteFile(First(), first);
+        fs::permissions(First(), fs::perms::owner_all);
+        for (int32_t k = 1; k < n; ++k) {
+            WriteFile(joiner::SplitPartName(First().string(), k), plain.substr(at, partSize));
+            at += size_t(partSize);
+        }
+        EXPECT_GE(at, plain.size()) << "the parts leave bytes out";
+        return n;
+    }
+
     fs::path root_;
     std::string stub_;
     std::string stderr_;
@@ -156,6 +175,33 @@ TEST_F(JoinerTest, JoinsRunsAndTrashes) {
         if (c.n == 11) {
             EXPECT_TRUE(fs::exists(root_ / "pkg" / "set.010"));
         }
+    }
+}
+
+// What the packer cuts, the joiner joins back into the plain package byte for byte: a last part
+// that fills its part size or holds a single byte, and parts numbered past 9.
+TEST_F(JoinerTest, JoinsWhatThePackerCuts) {
+    const uint64_t partSize = stub_.size() + 500;
+    const uint64_t joinerAndTrailer = stub_.size() + platform::kSplitOverhead;
+    struct Case {
+        const char* what;
+        uint64_t plainSize;
+        int32_t n;
+    } cases[] = {
+        {"two parts", 700, 2},
+        {"a full last part", 3 * partSize - joinerAndTrailer, 3},
+        {"a last part of 1 byte", 2 * partSize - joinerAndTrailer + 1, 3},
+        {"eleven parts", 10 * partSize + 7, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        const std::string plain = Script(size_t(c.plainSize));
+        EXPECT_EQ(CutLikeThePacker(plain, partSize), c.n);
+        const std::string last = joiner::SplitPartName(First().string(), c.n - 1);
+        EXPECT_LE(fs::file_size(last), partSize);
+        EXPECT_EQ(Run(), 0);
+        ExpectJoinedAndRun(plain);
     }
 }
 
