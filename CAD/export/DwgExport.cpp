@@ -204,6 +204,10 @@ void TkwCADtoDWG::ClearExportState() {
     FPaperSpaceHandle = 0;
     FCreatedEndBlk.clear();
     FBlockRecordHandles.clear();
+    FModelBlock = FPaperBlock = nullptr;
+    FInsertsOfBlocks.clear();
+    FInsertsListed = false;
+    FCreatedSeqEnd.clear();
     // Dropped with the base's temporaries.
     FAddedViewPort = nullptr;
     FPreviewHeaderAt = FPreviewBitmapAt = 0;
@@ -225,18 +229,6 @@ int32_t TkwCADtoDWG::LineWeightToCode(bool AFlag, double AWeight) {
         }
     }
     return SnapLineWeight(static_cast<int32_t>(std::lround(AWeight * 100)));
-}
-
-uint64_t TkwCADtoDWG::GetNextEntityHandle(const TkwDXFEntity* AList, int32_t AIndex) {
-    if (!AList || AIndex + 1 < 0 || AIndex + 1 >= AList->Count()) return 0;
-    const TkwDXFEntity* next = AList->GetEntity(AIndex + 1);
-    return next ? next->Handle() : 0;
-}
-
-uint64_t TkwCADtoDWG::GetPrevEntityHandle(const TkwDXFEntity* AList, int32_t AIndex) {
-    if (!AList || AIndex - 1 < 0 || AIndex - 1 >= AList->Count()) return 0;
-    const TkwDXFEntity* prev = AList->GetEntity(AIndex - 1);
-    return prev ? prev->Handle() : 0;
 }
 
 std::unique_ptr<TkwDWGBits> TkwCADtoDWG::NewBits() const {

@@ -62,6 +62,9 @@ inline constexpr uint16_t dwgCodeMPolygon = 3001, dwgCodeWipeout = 3002, dwgCode
 inline constexpr uint16_t dwgCodeVertex2D = 10, dwgCodeLayer = 51;
 
 class TkwCADtoDWG : public TkwCADDirectExport {
+    // The family writers of the entities use the object framing.
+    friend class TkwDWGEntityWriter;
+
 public:
     static constexpr int32_t FileHeaderSectionIndex = dsbFileHeader;
 
@@ -87,6 +90,9 @@ protected:
     uint64_t GetNextEntityHandle(const TkwDXFEntity* AList, int32_t AIndex) override;
     uint64_t GetPrevEntityHandle(const TkwDXFEntity* AList, int32_t AIndex) override;
     void WriteFile(platform::TStream& S) override;
+    // One entity as its DWG type with what belongs to it (DwgEntities.cpp); left out when it
+    // stands on a REDLINE layer.
+    void ExportEntity(TkwDXFEntity* AEntity, const TkwDirectExportData& AData) override;
 
     // ----- what the object writers fill in
     // The objects the writer makes itself, before anything is written: the UCS, VIEW and
@@ -97,8 +103,7 @@ protected:
     virtual void WriteObjects();
     // The header variables into buffer 0.
     virtual void WriteHeaderVariables(double ACreated, double AModified, uint64_t AHandSeed);
-    // The handles of the entities a block owns in the file and of the inserts that use it;
-    // none until entities are written.
+    // The handles of the entities a block owns in the file and of the inserts that use it.
     virtual void ListBlockEntities(TkwDXFEntity* ABlock, std::vector<uint64_t>& AEntities,
                                    std::vector<uint64_t>& AInserts);
     // The preview as a BMP file of 180 x 85 pixels, 8 bits a pixel.
@@ -180,6 +185,14 @@ protected:
     // The text style or arrow block a header dimension variable names.
     uint64_t HeaderDimHandle(std::string_view AVar, const TkwDimStyle& AProps);
 
+    // ----- entities (DwgEntities.cpp)
+    // The entities of the model (mode 2) or of the sheet written (mode 1), in their order.
+    void WriteSpaceEntities(TkwDXFEntity* ABlock, uint8_t AEntMode, uint64_t AOwner);
+    static bool IsEntityWritten(const TkwDXFEntity* AEntity);
+    // The handle the entity is written under: the first or last of its generated group when
+    // it is written as one.
+    uint64_t WrittenHandle(TkwDXFEntity* AEntity, bool AFirst);
+
     // ----- dictionaries and objects (DwgDictionaries.cpp)
     void WriteDictionaries();
     void WriteDictionary(const std::vector<std::pair<uint64_t, std::string>>& AEntries,
@@ -259,6 +272,13 @@ private:
     std::map<uint64_t, uint64_t> FCreatedEndBlk;
     // The handles of the blocks' records in the file, made for those without one.
     std::map<const TkwDXFEntity*, uint64_t> FBlockRecordHandles;
+    TkwDXFEntity* FModelBlock = nullptr;
+    TkwDXFEntity* FPaperBlock = nullptr;
+    // Block -> the handles of the inserts of it, listed at the first block record.
+    std::map<const TkwDXFEntity*, std::vector<uint64_t>> FInsertsOfBlocks;
+    bool FInsertsListed = false;
+    // Entity -> the SEQEND written for its attributes or vertices.
+    std::map<const TkwDXFEntity*, uint64_t> FCreatedSeqEnd;
     // The overall viewport made for the current paper layout when it has none: the database's,
     // dropped with the export's temporaries.
     TkwDXFViewport* FAddedViewPort = nullptr;

@@ -214,8 +214,7 @@ void TdwgR18SectionMapBuilder::MakeSysSections() {
     std::vector<uint8_t> map(DWGSysPageHeaderSize, 0);
     const uint32_t count = static_cast<uint32_t>(FSections.size());
     for (const uint32_t v : {count, 2u, kLargePage, 0u, count})
-        map.insert(map.end(), reinterpret_cast<const uint8_t*>(&v),
-                   reinterpret_cast<const uint8_t*>(&v) + 4);
+        for (int shift = 0; shift < 32; shift += 8) map.push_back(static_cast<uint8_t>(v >> shift));
     map.erase(map.begin(), map.begin() + DWGSysPageHeaderSize);
     for (const TkwDWGR18PageBuilder* s : byOrder) {
         uint8_t desc[96] = {};

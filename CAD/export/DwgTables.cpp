@@ -150,7 +150,7 @@ void TkwCADtoDWG::RegisterCreatedObjects() {
         header.OwnerHandle = EntryHandle(first);
         header.Location = 1;
         header.DWGObjCode = dwgVpEntHdr;
-        header.Name = "1";
+        header.Name.assign(1, '1');
         header.Handles.push_back({vpControl, 4});
         if (Version() == acR2000) header.Handles.push_back({0, 3});
         header.Handles.push_back({0, 5});
@@ -203,13 +203,6 @@ uint64_t TkwCADtoDWG::BlockRecordHandleByName(std::string_view AName) const {
 
 // ----- objects pass
 
-void TkwCADtoDWG::ListBlockEntities(TkwDXFEntity* ABlock, std::vector<uint64_t>& AEntities,
-                                    std::vector<uint64_t>& AInserts) {
-    (void)ABlock;
-    AEntities.clear();
-    AInserts.clear();
-}
-
 void TkwCADtoDWG::WriteObjects() {
     TBlockNamesGuard names;
     int32_t position = 0;
@@ -236,6 +229,8 @@ void TkwCADtoDWG::WriteObjects() {
     WriteAppIdTable();
     WriteCreatedControls();
     WriteBlockRecords();
+    WriteSpaceEntities(FModelBlock, 2, FModelSpaceHandle);
+    WriteSpaceEntities(FPaperBlock, 1, FPaperSpaceHandle);
     WriteStyles();
     WriteLineTypes();
     WriteLayers();
@@ -360,6 +355,8 @@ void TkwCADtoDWG::WriteBlockRecords() {
         TkwDXFEntity* record = BlockRecordOf(r.Block);
         FBlockRecordHandles[r.Block] = record ? EntryHandle(record) : NewHandle();
     }
+    FModelBlock = modelBlock;
+    FPaperBlock = paperBlock;
     FModelSpaceHandle = modelBlock ? FBlockRecordHandles[modelBlock] : NewHandle();
     FPaperSpaceHandle = paperBlock ? FBlockRecordHandles[paperBlock] : NewHandle();
     std::vector<uint64_t> entries;

@@ -28,6 +28,7 @@
 #include "CAD/pictures/DxfImage.h"
 #include "platform/core/Streams.h"
 #include "tests/CAD/export/CorpusDrawings.h"
+#include "tests/CAD/export/DwgWriterTestSupport.h"
 #include "tests/CAD/render/RenderScene.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/CorpusRefusals.h"
@@ -35,7 +36,7 @@
 namespace ravlin {
 namespace {
 
-using TFileBytes = std::vector<uint8_t>;
+using namespace dwgtest;
 
 // The writer with the parts the tests look into.
 class TDwgTablesWriter : public TkwCADtoDWG {
@@ -70,23 +71,6 @@ protected:
             Map.push_back(ObjectsMap().GetElement(i));
     }
 };
-
-TFileBytes SaveDwg(TkwCADtoDWG& AWriter) {
-    platform::TMemoryStream stream;
-    AWriter.SaveToStream(stream);
-    return TFileBytes(stream.Memory(), stream.Memory() + stream.Size());
-}
-
-// Reads the file with our DWG reader; a warning names an object it could not read.
-std::unique_ptr<TkwDWGImage> LoadDwgBytes(const TFileBytes& AFile) {
-    auto image = std::make_unique<TkwDWGImage>();
-    platform::TMemoryStream stream;
-    stream.Write(AFile.data(), static_cast<int64_t>(AFile.size()));
-    stream.SetPosition(0);
-    image->LoadFromStream(stream);
-    EXPECT_EQ(image->LoadWarning(), "");
-    return image;
-}
 
 std::vector<std::string> NamesOf(const TkwDXFConverter& AConv, TConvSection ASection) {
     std::vector<std::string> names;
