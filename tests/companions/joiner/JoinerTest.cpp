@@ -88,12 +88,16 @@ protected:
         return joined;
     }
 
-    // Runs set.exe as a user would, without a display, under `umask`; returns its exit code.
-    int Run(const char* umask = "022") {
-        std::string command =
-            std::string("umask ") + umask + "; env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR='" +
-            (root_ / "tmp").string() + "' XDG_DATA_HOME='" + (root_ / "data").string() + "' '" +
-            First().string() + "' 2>'" + (root_ / "stderr").string() + "'";
+    // Runs set.exe as a user would, without a display unless `display` names one, under
+    // `umask`, with `path` as PATH when given; returns its exit code.
+    int Run(const char* umask = "022", const std::string& display = "",
+            const std::string& path = "") {
+        std::string command = std::string("umask ") + umask + "; env -u DISPLAY -u WAYLAND_DISPLAY";
+        if (!display.empty()) command += " DISPLAY='" + display + "'";
+        if (!path.empty()) command += " PATH='" + path + "'";
+        command += " TMPDIR='" + (root_ / "tmp").string() + "' XDG_DATA_HOME='" +
+                   (root_ / "data").string() + "' '" + First().string() + "' 2>'" +
+                   (root_ / "stderr").string() + "'";
         int status = std::system(command.c_str());
         stderr_ = ReadFile(root_ / "stderr");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -222,6 +226,46 @@ TEST_F(JoinerTest, MissingPartWarnsAndDoesNothing) {
     fs::create_directory(part2);
     EXPECT_EQ(Run(), 0);
     ExpectNothingDone("File " + part2 + "does not exist");
+}
+
+// With a display the warning is also shown by the first dialog program found: stand-ins in a
+// folder of their own record how they were called.
+TEST_F(JoinerTest, WarningGoesToADialogWhenADisplayIsPresent) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> programs;
+        const char* display;
+        const char* call;  // the recorded arguments, "" for none
+    } cases[] = {
+        {"zenity first",
+         {"zenity", "kdialog", "xmessage"},
+         ":7",
+         "zenity|--warning|--no-markup|--text=@|"},
+        {"kdialog", {"kdialog", "xmessage"}, ":7", "kdialog|--sorry|@|"},
+        {"xmessage last", {"xmessage"}, ":7", "xmessage|-center|@|"},
+        {"no display", {"zenity"}, "", ""},
+        {"no dialog program", {}, ":7", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        WritePackage(3, 100, 50);
+        const std::string part1 = joiner::SplitPartName(First().string(), 1);
+        fs::remove(part1);
+        const fs::path bin = root_ / "bin";
+        fs::create_directory(bin);
+        for (const char* program : c.programs) {
+            WriteFile(bin / program, "#!/bin/sh\nprintf '%s|' \"${0##*/}\" \"$@\" > '" +
+                                         (root_ / "dialog").string() + "'\n");
+            fs::permissions(bin / program, fs::perms::owner_all);
+        }
+        EXPECT_EQ(Run("022", c.display, bin.string()), 0);
+        const std::string warning = "File " + part1 + "does not exist";
+        ExpectNothingDone(warning);
+        std::string call = c.call;
+        if (size_t at = call.find('@'); at != std::string::npos) call.replace(at, 1, warning);
+        EXPECT_EQ(ReadFile(root_ / "dialog"), call);
+    }
 }
 
 TEST_F(JoinerTest, DamagedPackageWarnsAndRunsNothing) {
