@@ -1,6 +1,7 @@
 #include "companions/imageeditor/ImageFiles.h"
 
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QImageReader>
@@ -8,10 +9,12 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "companions/imaging/Jpeg2000.h"
 #include "platform/core/FileNames.h"
 #include "platform/core/Streams.h"
 #include "platform/graphics/GraphicConversions.h"
@@ -19,6 +22,8 @@
 #include "platform/graphics/PcxPicture.h"
 #include "platform/graphics/QtImages.h"
 #include "platform/graphics/base/Dib.h"
+
+namespace fs = std::filesystem;
 
 namespace rastiv {
 
@@ -49,6 +54,17 @@ bool LooksLikeMetafile(std::span<const uint8_t> bytes) {
     return bytes.size() >= 22 && std::memcmp(bytes.data(), placeable, 4) == 0;
 }
 
+QImage Jpeg2000Image(std::span<const uint8_t> bytes, std::string& error) {
+    imaging::TJpeg2000Picture picture;
+    if (!imaging::ReadJpeg2000(bytes, picture, error)) return {};
+    QImage image(picture.Width, picture.Height,
+                 picture.HasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int32_t y = 0; y < picture.Height; ++y)
+        std::memcpy(image.scanLine(y), picture.Pixels.data() + size_t(y) * size_t(picture.Width),
+                    size_t(picture.Width) * 4);
+    return image;
+}
+
 QImage DrawMetafile(std::span<const uint8_t> bytes) {
     platform::Metafile metafile;
     metafile.LoadFromBytes(bytes);
@@ -64,12 +80,18 @@ std::vector<uint8_t> BytesOrNone(const std::string& path) {
     }
 }
 
-bool WriteGif(const QImage& image, const std::string& path) {
+int AppendGifBytes(GifFileType* gif, const GifByteType* data, int length) {
+    auto& out = *static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out.insert(out.end(), data, data + length);
+    return length;
+}
+
+bool GifFile(const QImage& image, std::vector<uint8_t>& out) {
     // Up to 256 colours exactly; more are reduced by the toolkit's dithering to its palette.
     const QImage indexed = image.convertToFormat(QImage::Format_Indexed8);
     if (indexed.isNull()) return false;
     int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    GifFileType* gif = EGifOpen(&out, AppendGifBytes, &error);
     if (!gif) return false;
     ColorMapObject* map = GifMakeMapObject(256, nullptr);
     const QList<QRgb> table = indexed.colorTable();
@@ -88,6 +110,41 @@ bool WriteGif(const QImage& image, const std::string& path) {
     GifFreeMapObject(map);
     ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
     return ok;
+}
+
+// JPEG, TIFF, PNG and Windows bitmaps, and whatever else the toolkit writes, by extension.
+bool ToolkitFile(const QImage& image, const std::string& ext, std::vector<uint8_t>& out,
+                 std::string& error) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QByteArray::fromStdString(ext.substr(ext.empty() ? 0 : 1)));
+    if (!writer.write(image)) {
+        error = writer.errorString().toStdString();
+        return false;
+    }
+    out.assign(data.begin(), data.end());
+    return true;
+}
+
+// Written beside the target and renamed over it, so a failed save leaves the old file whole.
+bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
+    const fs::path target(path);
+    fs::path temp = target;
+    temp += ".rastiv-" + std::to_string(::getpid());
+    std::error_code ec;
+    try {
+        platform::WriteFileBytes(temp, bytes);
+        const fs::file_status old = fs::status(target, ec);
+        if (!ec && fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
+        fs::rename(temp, target, ec);
+        if (!ec) return true;
+        error = "Cannot write " + path + ": " + ec.message();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    fs::remove(temp, ec);
+    return false;
 }
 
 std::vector<uint8_t> CoreBitmapFile(const QImage& image) {
@@ -141,7 +198,7 @@ bool IsAcceptedByExtension(const std::string& path) {
 bool IsImageByContent(const std::string& path) {
     const std::vector<uint8_t> bytes = BytesOrNone(path);
     if (bytes.empty()) return false;
-    if (LooksLikePcx(bytes) || LooksLikeMetafile(bytes)) return true;
+    if (LooksLikePcx(bytes) || LooksLikeMetafile(bytes) || imaging::IsJpeg2000(bytes)) return true;
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                               qsizetype(bytes.size()));
     QBuffer buffer(&data);
@@ -180,6 +237,9 @@ bool ReadImageFile(const std::string& path, QImage& image, TImageInfo& info, std
         if (IsMetafileExtension(ext) || LooksLikeMetafile(bytes)) {
             image = DrawMetafile(bytes);
             info.FileType = bytes.size() > 3 && bytes[0] == 1 && bytes[1] == 0 ? "EMF" : "WMF";
+        } else if (imaging::IsJpeg2000(bytes)) {
+            image = Jpeg2000Image(bytes, error);
+            info.FileType = "JPEG 2000";
         } else if (LooksLikePcx(bytes)) {
             image = platform::ToQImage(platform::ReadPcxPicture(bytes));
             info.FileType = "PCX";
@@ -220,29 +280,25 @@ bool WriteImageFile(const QImage& image, const std::string& path, int32_t format
         error = "There is no image to save";
         return false;
     }
+    std::vector<uint8_t> bytes;
     try {
         if (format == sfPcx) {
-            platform::WriteFileBytes(path, platform::WritePcxPicture(platform::FromQImage(image)));
-            return true;
-        }
-        if (format == sfOs2Bitmap) {
-            platform::WriteFileBytes(path, CoreBitmapFile(image));
-            return true;
-        }
-        if (format == sfGif) {
-            if (WriteGif(image, path)) return true;
-            error = "Cannot write " + path;
+            bytes = platform::WritePcxPicture(platform::FromQImage(image));
+        } else if (format == sfOs2Bitmap) {
+            bytes = CoreBitmapFile(image);
+        } else if (format == sfGif) {
+            if (!GifFile(image, bytes)) {
+                error = "Cannot write " + path;
+                return false;
+            }
+        } else if (!ToolkitFile(image, platform::ExtractFileExt(path), bytes, error)) {
             return false;
         }
     } catch (const std::exception& e) {
         error = e.what();
         return false;
     }
-    // JPEG, TIFF, PNG and Windows bitmaps, and whatever else the toolkit writes by extension.
-    QImageWriter writer(QString::fromStdString(path));
-    if (writer.write(image)) return true;
-    error = writer.errorString().toStdString();
-    return false;
+    return ReplaceFile(path, bytes, error);
 }
 
 }  // namespace rastiv

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -61,7 +62,9 @@ struct TActionText {
 const TActionText ActionTexts[] = {
     {actSelectScanner, "&Select scanner", ""},
     {actAcquire, "&Acquire", "Acquire"},
+    {actNew, "&New", ""},
     {actOpen, "&Open", "Open|"},
+    {actSave, "&Save", ""},
     {actClose, "&Close", ""},
     {actSaveAs, "Save &As...", "Save as|"},
     {actCompare, "Compare With Another Image", ""},
@@ -163,8 +166,18 @@ TMainForm::TMainForm(std::vector<std::string> args, std::string settingsFile)
     ground.setColor(QPalette::Window, FormGround);
     setPalette(ground);
     resize(800, 600);
-    FView = new TImageView(this);
-    setCentralWidget(FView);
+    auto* centre = new QWidget(this);
+    auto* column = new QVBoxLayout(centre);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    FView = new TImageView(centre);
+    column->addWidget(FView, 1);
+    FProgress = new QProgressBar(centre);
+    FProgress->setFixedHeight(6);
+    FProgress->setTextVisible(false);
+    FProgress->setRange(0, 100);
+    column->addWidget(FProgress);
+    setCentralWidget(centre);
     CreateActions();
     CreateMenus();
     CreateToolBar();
@@ -209,6 +222,10 @@ void TMainForm::CreateActions() {
         FActions[t.Action] = action;
     }
     FActions[actOpen]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    FActions[actNew]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    FActions[actSave]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(FActions[actNew], &QAction::triggered, this, [this] { NewImage(); });
+    connect(FActions[actSave], &QAction::triggered, this, [this] { Save(); });
     connect(FActions[actOpen], &QAction::triggered, this, [this] { OpenClick(); });
     connect(FActions[actClose], &QAction::triggered, this, &QWidget::close);
     connect(FActions[actSaveAs], &QAction::triggered, this, [this] { SaveAs(); });
@@ -247,6 +264,12 @@ void TMainForm::CreateMenus() {
     file->addAction(FActions[actDxfExport]);
     file->addSeparator();
     file->addAction(FActions[actClose]);
+    // Never shown, but their shortcuts answer.
+    for (TMainAction a : {actNew, actSave}) {
+        file->addAction(FActions[a]);
+        FActions[a]->setVisible(false);
+        addAction(FActions[a]);
+    }
     QAction* exit = file->addAction("E&xit");
     exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -332,14 +355,27 @@ void TMainForm::OpenCommandLineFile() {
     FView->setFocus();
 }
 
+void TMainForm::ShowBlank(const std::string& name) {
+    QImage blank(BlankSide, BlankSide, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    FView->SetImage(std::move(blank));
+    FSavedFile.clear();
+    FFileType.clear();
+    FDpi = 0;
+    ShowLoaded(name);
+}
+
+void TMainForm::ResetProgress() {
+    FProgress->setValue(0);
+}
+
+void TMainForm::NewImage() {
+    ShowBlank("New1.jpg");
+}
+
 void TMainForm::LoadImageFile(const std::string& path) {
     if (!Exists(path)) {
-        QImage blank(BlankSide, BlankSide, QImage::Format_RGB32);
-        blank.fill(Qt::white);
-        FView->SetImage(std::move(blank));
-        FFileType.clear();
-        FDpi = 0;
-        ShowLoaded(path);
+        ShowBlank(path);
         return;
     }
     std::string source = path;
@@ -360,8 +396,10 @@ void TMainForm::LoadImageFile(const std::string& path) {
         return;
     }
     ShowPicture(std::move(image));
+    FSavedFile.clear();
     FFileType = info.FileType;
     FDpi = info.Dpi;
+    ResetProgress();
     ShowZoom();
     ShowImageStatus(FFileType, FDpi);
     ShowLoaded(path);
@@ -405,8 +443,34 @@ void TMainForm::SaveAs() {
                              this);
         return;
     }
+    FSavedFile = path;
+    FSavedFormat = format;
     if (FDeleteSwitch && SameFile(path, FCommandLineFile)) FSavedOverCommandLineFile = true;
+    ResetProgress();
     ShowImageStatus(FFileType, FDpi);
+}
+
+void TMainForm::Save() {
+    if (FSavedFile.empty()) {
+        SaveAs();
+        return;
+    }
+    std::string error;
+    if (!WriteImageFile(FView->Image(), FSavedFile, FSavedFormat, error)) {
+        platform::MessageDlg(error, platform::mtError, platform::TMsgDlgButtons{platform::mbOK},
+                             this);
+        return;
+    }
+    ResetProgress();
+    ShowImageStatus(FFileType, FDpi);
+}
+
+void TMainForm::UpdateMenus() {
+    for (QAction* action : FActions) action->setEnabled(true);
+    FZoomBox->setEnabled(true);
+    for (const auto& [action, mode] : ModeButtons)
+        if (FActions[action]->isChecked()) FView->SetMouseMode(mode);
+    ShowZoom();
 }
 
 void TMainForm::Compare() {
@@ -623,6 +687,11 @@ bool TMainForm::HandleKey(int key, bool numpad, bool press) {
         default:
             return false;
     }
+}
+
+bool TMainForm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) UpdateMenus();
+    return QMainWindow::event(event);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

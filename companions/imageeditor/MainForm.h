@@ -16,6 +16,7 @@
 class QComboBox;
 class QLabel;
 class QMenu;
+class QProgressBar;
 
 namespace imaging {
 class TRasterConversions;
@@ -28,7 +29,9 @@ class TImageView;
 enum TMainAction : uint8_t {
     actSelectScanner,
     actAcquire,
+    actNew,
     actOpen,
+    actSave,
     actClose,
     actSaveAs,
     actCompare,
@@ -76,6 +79,10 @@ public:
     // The start's opening of the command-line file (run on the first idle moment).
     void OpenCommandLineFile();
     void LoadImageFile(const std::string& path);
+    // The blank picture under the name "New1.jpg".
+    void NewImage();
+    // Saves under the name the last Save As chose; without one it is Save As.
+    void Save();
     void PreviousImage();
     void NextImage();
     void SaveAs();
@@ -94,6 +101,9 @@ public:
     QAction* Action(TMainAction action) const { return FActions[action]; }
     QComboBox* ZoomBox() const { return FZoomBox; }
     QMenu* Popup() const { return FPopup; }
+    QProgressBar* Progress() const { return FProgress; }
+    // What the window re-enables and shows again whenever it becomes the active window.
+    void UpdateMenus();
     QString StatusText(int panel) const;
     bool DeleteSwitch() const { return FDeleteSwitch; }
     const std::vector<std::string>& FolderList() const { return FFolderList; }
@@ -106,6 +116,7 @@ public:
     void SetAnnotationStyle(const TAnnotationStyle& style) { FStyle = style; }
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -118,6 +129,8 @@ private:
     void ShowImageStatus(const std::string& fileType, int32_t dpi);
     void ShowLoaded(const std::string& path);
     void ShowPicture(QImage image);
+    void ShowBlank(const std::string& name);
+    void ResetProgress();
     void OpenClick();
     void RotateBy(int32_t degrees);
     bool HandleKey(int key, bool numpad, bool press);
@@ -130,6 +143,8 @@ private:
     std::string FCommandLineFile;
     std::string FNavigationFile;
     std::string FOpenFileName;  // the open dialog's current file
+    std::string FSavedFile;     // where the last Save As wrote, until another picture is shown
+    int32_t FSavedFormat = -1;
     bool FDeleteSwitch = false;
     bool FSavedOverCommandLineFile = false;
     bool FKeepCommandLineFile = false;
@@ -145,6 +160,7 @@ private:
     TImageView* FView = nullptr;
     QComboBox* FZoomBox = nullptr;
     QMenu* FPopup = nullptr;
+    QProgressBar* FProgress = nullptr;
     std::array<QLabel*, 4> FPanels{};
     std::array<QAction*, MainActionCount> FActions{};
 };

@@ -2,6 +2,7 @@
 // a folder, the files it deletes at its end, the zoom box, the keys and the settings.
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "platform/core/IniFile.h"
 #include "tests/companions/imageeditor/ImageEditorTestSupport.h"
 #include "tests/companions/imaging/CalsFixtures.h"
+#include "tests/companions/imaging/Jpeg2000Fixtures.h"
 
 namespace fs = std::filesystem;
 using namespace rastiv;
@@ -188,6 +190,10 @@ TEST_F(ImageEditorTest, PreviousAndNextWalkTheFilesOfTheSameExtension) {
 TEST_F(ImageEditorTest, FilesAreAcceptedByExtensionOrContent) {
     std::ofstream(Dir() / "readme.xyz") << "Just some text, no picture at all.\n";
     std::ofstream(Dir() / "broken.EMF") << "not a metafile";
+    const std::vector<uint8_t> jp2 = qeltest::Encode(
+        26, 14, {{8, false, [](int32_t x, int32_t) { return x * 9; }}}, OPJ_CLRSPC_GRAY, true);
+    std::ofstream(Dir() / "scan.xyz", std::ios::binary)
+        .write(reinterpret_cast<const char*>(jp2.data()), std::streamsize(jp2.size()));
     struct Case {
         std::string File;
         bool Unknown;     // "Unknown file format"
@@ -196,6 +202,7 @@ TEST_F(ImageEditorTest, FilesAreAcceptedByExtensionOrContent) {
     };
     const Case cases[] = {
         {Picture("photo.xyz", RampImage(33, 21)), false, false, QSize(33, 21)},
+        {(Dir() / "scan.xyz").string(), false, false, QSize(26, 14)},
         {(Dir() / "readme.xyz").string(), true, false, QSize(0, 0)},
         // Taken by its name, so its content is only looked at by the load.
         {(Dir() / "broken.EMF").string(), false, true, QSize(0, 0)},
@@ -215,6 +222,10 @@ TEST_F(ImageEditorTest, FilesAreAcceptedByExtensionOrContent) {
             EXPECT_NE(messages[0]->Text, "Unknown file format");
         }
         EXPECT_EQ(form.View().Image().size(), c.Shown);
+        if (c.File.ends_with("scan.xyz")) {
+            EXPECT_EQ(form.View().Image().pixel(3, 5) & 0xFFFFFF, 0x1B1B1Bu);
+            EXPECT_TRUE(form.StatusText(1).endsWith("FileType=JPEG 2000"));
+        }
         if (c.Shown == QSize(300, 300)) {
             EXPECT_EQ(Caption(), "QEL Image View:  " + c.File);
         }
@@ -419,4 +430,87 @@ TEST_F(ImageEditorTest, SaveAsWritesEveryFormatOfItsList) {
         }
         EXPECT_EQ(Caption(), target);
     }
+}
+
+TEST_F(ImageEditorTest, AFailedSaveReportsItAndLeavesTheFileAsItWas) {
+    // Wider than a JPEG can be: the writer fails after it has started.
+    const QImage wide = RampImage(70000, 1);
+    struct Case {
+        const char* Name;
+        QImage Image;
+    };
+    for (const Case& c : {Case{"too wide for JPEG", wide}, Case{"no image", QImage()}}) {
+        SCOPED_TRACE(c.Name);
+        const fs::path target = Dir() / "keep.jpg";
+        std::ofstream(target, std::ios::binary) << "the user's old file";
+        std::string error;
+        EXPECT_FALSE(WriteImageFile(c.Image, target.string(), sfJpeg, error));
+        EXPECT_FALSE(error.empty());
+        std::ifstream in(target, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's old file");
+        EXPECT_EQ(std::distance(fs::directory_iterator(Dir()), fs::directory_iterator()), 1)
+            << "no temporary file left";
+    }
+}
+
+TEST_F(ImageEditorTest, HiddenNewAndSaveAnswerTheirShortcuts) {
+    const std::string file = Picture("x.png", RampImage(40, 30));
+    TMainForm& form = Start({file});
+    struct Case {
+        TMainAction Action;
+        QKeySequence Keys;
+    };
+    for (const Case& c : {Case{actNew, QKeySequence(Qt::CTRL | Qt::Key_N)},
+                          Case{actSave, QKeySequence(Qt::CTRL | Qt::Key_S)}}) {
+        EXPECT_FALSE(form.Action(c.Action)->isVisible());
+        EXPECT_EQ(form.Action(c.Action)->shortcut(), c.Keys);
+        EXPECT_TRUE(form.actions().contains(form.Action(c.Action))) << "answers while hidden";
+    }
+    // Save before any Save As is Save As; after it, Save writes there again.
+    const std::string target = (Dir() / "saved.pcx").string();
+    Answer = [&](const platform::TDialogRequest&) {
+        platform::TDialogAnswer a{1, target};
+        a.FilterIndex = sfPcx;
+        return a;
+    };
+    form.Action(actSave)->trigger();
+    ASSERT_EQ(RequestsOf(platform::TDialogKind::SaveFile).size(), 1u);
+    form.View().SetImage(RampImage(12, 9));
+    Requests.clear();
+    form.Action(actSave)->trigger();
+    EXPECT_TRUE(Requests.empty());
+    QImage back;
+    TImageInfo info;
+    std::string error;
+    ASSERT_TRUE(ReadImageFile(target, back, info, error)) << error;
+    EXPECT_EQ(back.size(), QSize(12, 9));
+    EXPECT_EQ(info.FileType, "PCX");
+
+    form.Action(actNew)->trigger();
+    EXPECT_EQ(form.View().Image().size(), QSize(300, 300));
+    EXPECT_EQ(Caption(), "QEL Image View:  New1.jpg");
+    Requests.clear();
+    form.Action(actSave)->trigger();
+    EXPECT_EQ(RequestsOf(platform::TDialogKind::SaveFile).size(), 1u)
+        << "a new picture has no file";
+}
+
+TEST_F(ImageEditorTest, ActivationReenablesTheMenusAndTheProgressBarIsThin) {
+    TMainForm& form = Start({Picture("x.png", RampImage(1200, 900))});
+    EXPECT_EQ(form.Progress()->height(), 6);
+    EXPECT_FALSE(form.Progress()->isTextVisible());
+    EXPECT_EQ(form.Progress()->value(), 0);
+    for (TMainAction a : {actSaveAs, actAcquire, actModeHand}) form.Action(a)->setEnabled(false);
+    form.ZoomBox()->setEnabled(false);
+    form.Action(actModeHand)->setChecked(true);
+    form.View().SetMouseMode(mmSelect);
+    form.ZoomBox()->setEditText("777");
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&form, &activate);
+    for (TMainAction a : {actSaveAs, actAcquire, actModeHand})
+        EXPECT_TRUE(form.Action(a)->isEnabled());
+    EXPECT_TRUE(form.ZoomBox()->isEnabled());
+    EXPECT_EQ(form.View().MouseMode(), mmHand);
+    EXPECT_EQ(form.ZoomBox()->currentText().toStdString(),
+              std::to_string(std::lround(form.View().Zoom())));
 }

@@ -1,0 +1,1 @@
+set(fuzz_jpeg2000_DEPS companions_imaging)
