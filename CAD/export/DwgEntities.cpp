@@ -76,8 +76,8 @@ constexpr TFamilyRow kFamilies[] = {
     {47, 47, &TkwDWGEntityWriter::WriteMLineData, false},
     {74, 74, &TkwDWGEntityWriter::WriteOle2FrameData, false},
     {77, 77, &TkwDWGEntityWriter::WriteLWPolylineData, false},
-    {78, 78, &TkwDWGEntityWriter::WriteHatchData, false},
-    {dwgCodeMPolygon, dwgCodeMPolygon, &TkwDWGEntityWriter::WriteHatchData, false},
+    {78, 78, &TkwDWGEntityWriter::WriteHatch, true},
+    {dwgCodeMPolygon, dwgCodeMPolygon, &TkwDWGEntityWriter::WriteHatch, true},
     {dwgCodeWipeout, dwgCodeImage, &TkwDWGEntityWriter::WriteImageData, true},
     {3006, 3007, &TkwDWGEntityWriter::WriteAsGroup, true},
 };

@@ -6,6 +6,8 @@
 // itself (through Framed, ExportEntity or the generated group). A family that answers false
 // wrote nothing: the entity becomes an invisible POINT.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "CAD/export/DwgCreatedElements.h"
 
@@ -14,7 +16,11 @@ namespace ravlin {
 class TkwCADtoDWG;
 class TkwDWGBits;
 class TkwDXFEntity;
+class TkwDXFImageEnt;
 struct TkwDirectExportData;
+
+// "^I" and "^J" of a drawing's text as the tab and line feed a DWG text holds.
+std::string DwgTextWithBreaks(std::string_view AText);
 
 class TkwDWGEntityWriter {
 public:
@@ -67,6 +73,17 @@ public:
     bool WriteAsGroup();         // whole: the entities of the generated group
     // The code of a dimension, by its kind.
     uint16_t DimensionCode() const;
+    // The hatch framed, a gradient in its first colour where the file has no gradients.
+    bool WriteHatch();  // 78, 3001: whole
+
+private:
+    uint64_t DimStyleHandle(TkwDXFEntity* AStyle);
+    void WriteGradient();
+    bool WriteImageFields();
+    // The image or wipeout framed, then the image's definition.
+    bool WriteImageEntity();
+    void WriteImageDefinition(const TkwDXFImageEnt& AImage);
+    bool WriteImageAsOle(TkwDXFImageEnt& AImage);
 
 private:
     uint16_t EntityCode() const;

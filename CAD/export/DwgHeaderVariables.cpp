@@ -9,8 +9,10 @@
 #include "CAD/export/DwgExport.h"
 #include "CAD/export/DwgObjectCodes.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/ConverterOwner.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/Sections.h"
+#include "CAD/model/Viewport.h"
 
 namespace ravlin {
 

@@ -82,17 +82,6 @@ protected:
                       [APaper](const auto& r) { return (ValueOf(r.second, 67) == "1") != APaper; });
         return records;
     }
-    TkwDXFBlock* Block(std::string_view AName) {
-        auto* block = dynamic_cast<TkwDXFBlock*>(
-            conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", AName));
-        auto line = MakeEntity<TkwDXFLine>();
-        line->SetLine({{0, 0, 0}, {1, 1, 0}});
-        TkwDXFLine* raw = line.get();
-        AddOwnedEntity(block, std::move(line));
-        conv->Loads(raw);
-        conv->Loads(block);
-        return block;
-    }
     // An upright picture of 8 x 6 pixels, one unit a pixel.
     void AddImage() {
         auto image = MakeEntity<TkwDXFImageEnt>();
@@ -262,8 +251,8 @@ TEST_F(DxfEntitiesTest, ExtrusionWrittenOnce) {
 // Nothing of REDLINE reaches the file: not its layer, its blocks, references to them, nor
 // what stands on the layer.
 TEST_F(DxfEntitiesTest, RedlineLeftOut) {
-    Insert(Block("Redline"), {0, 0, 0});
-    Insert(Block("DOOR"), {5, 0, 0});
+    Insert(LineBlock("Redline"), {0, 0, 0});
+    Insert(LineBlock("DOOR"), {5, 0, 0});
     AddLine(model, {0, 0, 0}, {1, 0, 0}, "REDLINE");
     AddLine(model, {0, 0, 0}, {2, 0, 0}, "WALLS");
     for (TkwDWGVersion version : {acR12, acR2000}) {
@@ -348,7 +337,7 @@ TEST_F(DxfEntitiesTest, ImageAsOleFramesDeclaresTheVariableClass) {
 // A clipped reference: its extension dictionary, the ACAD_FILTER dictionary and the filter
 // that dictionary owns; turned and moved, the clip reads back with the same matrices.
 TEST_F(DxfEntitiesTest, ClippedReferenceWritesItsFilter) {
-    TkwDXFInsert* insert = Insert(Block("DOOR"), {5, 0, 0});
+    TkwDXFInsert* insert = Insert(LineBlock("DOOR"), {5, 0, 0});
     insert->SetHandle(0x300);
     auto filters = MakeEntity<TkwDXFDictionary>();
     filters->SetName("ACAD_FILTER");
@@ -426,7 +415,7 @@ TEST_F(DxfEntitiesTest, FilesPassAnIndependentAudit) {
     auto poly = MakeEntity<TkwDXFLWPolyline>();
     for (TFPoint p : {TFPoint{0, 0, 0}, TFPoint{10, 0, 0}}) rendertest::AddVertex(*poly, p);
     AddTo(model, std::move(poly));
-    Insert(Block("DOOR"), {5, 5, 0});
+    Insert(LineBlock("DOOR"), {5, 5, 0});
     auto solid = MakeEntity<TkwDXFSolid>();
     solid->SetPoint1({1, 0, 0});
     solid->SetPoint2({0, 1, 0});
@@ -606,7 +595,7 @@ TEST_F(DxfEntitiesTest, EveryKindReadsBack) {
     frame->SetPoint({100, 40, 0});
     frame->SetPoint1({130, 20, 0});
     add(std::move(frame), 14);
-    TkwDXFBlock* door = Block("DOOR");
+    TkwDXFBlock* door = LineBlock("DOOR");
     auto insert = MakeEntity<TkwDXFInsert>();
     insert->AttachConverter(conv);
     insert->SetBlock(door);
@@ -649,7 +638,7 @@ TEST_F(DxfEntitiesTest, TwoExportsAreIdentical) {
     BuildModel();
     BuildSheet();
     AddImage();
-    Insert(Block("DOOR"), {5, 5, 0});
+    Insert(LineBlock("DOOR"), {5, 5, 0});
     for (TkwDWGVersion version : kAllVersions) {
         SCOPED_TRACE(GetDWGVersionName(version, false));
         TkwCADtoDXF writer(image.get());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CAD/base/Colors.h"
+#include "CAD/model/Blocks.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
@@ -89,6 +90,18 @@ protected:
         auto line = MakeEntity<TkwDXFLine>();
         line->SetLine({a, b});
         return Add(layout, std::move(line), layer, color);
+    }
+    // A block of that name holding one line.
+    TkwDXFBlock* LineBlock(std::string_view name) {
+        auto* block = dynamic_cast<TkwDXFBlock*>(
+            conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", name));
+        auto line = MakeEntity<TkwDXFLine>();
+        line->SetLine({{0, 0, 0}, {1, 1, 0}});
+        TkwDXFLine* raw = line.get();
+        AddOwnedEntity(block, std::move(line));
+        conv->Loads(raw);
+        conv->Loads(block);
+        return block;
     }
     TkwDXFCircle* AddCircle(TkwDXFLayout* layout, TFPoint c, double r, int32_t color) {
         auto circle = MakeEntity<TkwDXFCircle>();

@@ -1,0 +1,161 @@
+// The DWG writer's annotation entities: dimensions of every kind, leaders and tolerance frames.
+#include "CAD/base/Angles.h"
+#include "CAD/dwgdxf/DwgBits.h"
+#include "CAD/export/DwgEntityWriter.h"
+#include "CAD/export/DwgExport.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Dimension.h"
+#include "CAD/model/DimensionStyle.h"
+#include "CAD/model/Leader.h"
+#include "CAD/model/MText.h"
+
+namespace ravlin {
+
+namespace {
+
+// The DWG type of each dimension kind, by the kind the model keeps in its flags.
+constexpr uint16_t kDimensionCodes[] = {
+    21,  // rotated, horizontal or vertical (DIMENSION_LINEAR)
+    22,  // aligned
+    24,  // angular by two lines
+    26,  // diameter
+    25,  // radius
+    23,  // angular by three points
+    20,  // ordinate
+};
+
+constexpr int32_t kDimOwnBlock = 32, kDimOrdinateX = 64;
+
+}  // namespace
+
+std::string DwgTextWithBreaks(std::string_view AText) {
+    std::string out;
+    out.reserve(AText.size());
+    for (size_t i = 0; i < AText.size(); ++i) {
+        if (AText[i] == '^' && i + 1 < AText.size() &&
+            (AText[i + 1] == 'I' || AText[i + 1] == 'J')) {
+            out += AText[++i] == 'I' ? '\t' : '\n';
+            continue;
+        }
+        out += AText[i];
+    }
+    return out;
+}
+
+uint16_t TkwDWGEntityWriter::DimensionCode() const {
+    int32_t kind = Entity->Flags() & 7;
+    // Kind 7 is no kind of its own: the other writers take it as aligned.
+    if (kind == 7) kind = 1;
+    return kDimensionCodes[kind];
+}
+
+uint64_t TkwDWGEntityWriter::DimStyleHandle(TkwDXFEntity* AStyle) {
+    if (AStyle && AStyle->Handle() != 0) return AStyle->Handle();
+    return Out.TableEntryHandle(csDimStyles, AStyle ? AStyle->Name() : std::string("STANDARD"));
+}
+
+bool TkwDWGEntityWriter::WriteDimensionData() {
+    auto* e = static_cast<TkwDXFDimension*>(Entity);
+    const int32_t flags = e->Flags();
+    Bits->Write3BD(e->Extrusion());
+    const TFPoint middle = e->MiddlePoint();
+    Bits->Write2RD(middle);
+    Bits->WriteBD(middle.Z);
+    // Bit 1: the text stands where the dimension puts it; bit 2: the block is the dimension's
+    // alone.
+    uint8_t fileFlags = 8;
+    if (!(flags & TkwDXFDimension::FlagUserText)) fileFlags |= 1;
+    if (flags & kDimOwnBlock) fileFlags |= 2;
+    Bits->WriteRC(fileFlags);
+    Bits->WriteTV(e->TextOverride(), Out.CodePage(), false);
+    Bits->WriteBD(DegreesToRadians(e->TextRotation()));
+    Bits->WriteBD(0);  // horizontal direction
+    Bits->Write3BD(e->Scale());
+    Bits->WriteBD(DegreesToRadians(e->Angle()));
+    Bits->WriteBS(5);  // attachment: middle centre
+    Bits->WriteBS(1);  // line spacing "at least"
+    Bits->WriteBD(1.0);
+    Bits->WriteBD(-1.0);  // measurement not known
+    Bits->Write2RD(e->Point());
+    switch (Code) {
+        case 21:
+        case 22:
+            Bits->Write3BD(e->LinDefPoint1());
+            Bits->Write3BD(e->LinDefPoint2());
+            Bits->Write3BD(e->DefPoint());
+            Bits->WriteBD(0);  // extension-line rotation
+            if (Code == 21) Bits->WriteBD(DegreesToRadians(e->Dimangle));
+            break;
+        case 20:
+            Bits->Write3BD(e->DefPoint());
+            Bits->Write3BD(e->LinDefPoint1());
+            Bits->Write3BD(e->LinDefPoint2());
+            Bits->WriteRC(uint8_t(flags & kDimOrdinateX ? 1 : 0));
+            break;
+        case 23:
+            Bits->Write3BD(e->DefPoint());
+            Bits->Write3BD(e->LinDefPoint1());
+            Bits->Write3BD(e->LinDefPoint2());
+            Bits->Write3BD(e->RadDefPoint());
+            break;
+        case 24:
+            Bits->Write2RD(e->ArcDefPoint());
+            Bits->Write3BD(e->LinDefPoint1());
+            Bits->Write3BD(e->LinDefPoint2());
+            Bits->Write3BD(e->RadDefPoint());
+            Bits->Write3BD(e->DefPoint());
+            break;
+        case 25:
+            Bits->Write3BD(e->DefPoint());
+            Bits->Write3BD(e->RadDefPoint());
+            Bits->WriteBD(0);  // leader length
+            break;
+        default:
+            // A diameter names the far point of the chord first.
+            Bits->Write3BD(e->RadDefPoint());
+            Bits->Write3BD(e->DefPoint());
+            Bits->WriteBD(0);  // leader length
+            break;
+    }
+    Handles.push_back({DimStyleHandle(e->Style()), 5});
+    Handles.push_back({Out.BlockRecordHandle(e->Block()), 5});
+    return true;
+}
+
+bool TkwDWGEntityWriter::WriteLeaderData() {
+    auto* e = static_cast<TkwDXFLeader*>(Entity);
+    Bits->WriteBit(false);
+    Bits->WriteBS(3);  // no annotation
+    Bits->WriteBS(e->IsSpline() ? 1 : 0);
+    const int32_t count = e->ControlCount();
+    Bits->WriteBL(count > 0 ? count : 1);
+    for (int32_t i = 0; i < count; ++i) Bits->Write3BD(e->GetControlPoint(i));
+    if (count == 0) Bits->Write3BD({0, 0, 0});
+    Bits->Write3BD(count > 0 ? e->GetControlPoint(0) : TFPoint{0, 0, 0});
+    Bits->Write3BD(e->Extrusion());
+    Bits->Write3BD({1, 0, 0});  // x direction
+    Bits->Write3BD({0, 0, 0});  // offset to the block's insertion point
+    Bits->Write3BD({0, 0, 0});  // end point projection
+    Bits->WriteBD(0);           // box height
+    Bits->WriteBD(0);           // box width
+    Bits->WriteBit(false);      // hook line against the x direction
+    Bits->WriteBit(e->Arrowhead());
+    Bits->WriteBS(8);
+    Bits->WriteBit(false);
+    Bits->WriteBit(false);
+    Handles.push_back({0, 5});  // no annotation
+    Handles.push_back({DimStyleHandle(e->DimStyle()), 5});
+    return true;
+}
+
+bool TkwDWGEntityWriter::WriteToleranceData() {
+    auto* e = static_cast<TkwDXFTolerance*>(Entity);
+    Bits->Write3BD(e->Point());
+    Bits->Write3BD(e->HasPoint1() ? e->Point1() : TFPoint{1, 0, 0});
+    Bits->Write3BD(e->Extrusion());
+    Bits->WriteTV(DwgTextWithBreaks(e->Text()), Out.CodePage(), true);
+    Handles.push_back({DimStyleHandle(e->DimStyle()), 5});
+    return true;
+}
+
+}  // namespace ravlin
