@@ -1,4 +1,5 @@
 #include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ArchivePort.h"
 #include "filemanager/window/FolderPanel.h"
 
 #include <QAction>
@@ -121,6 +122,7 @@ Tfrv::~Tfrv() {
     PagesDlg.reset();  // saves its stored switches while the window still stands
     FormDestroy();
     FDescriptions.reset();  // its dialog and its store go while the window still stands
+    FArchive.reset();       // with its work folder
 }
 
 bool Tfrv::RegisterHotKey(int32_t id, QKeyCombination key) {
@@ -572,6 +574,8 @@ void Tfrv::ActiveControlChanged(QWidget*, QWidget* now) {
         kind = 0;
     else if (now == PTShellList1 || PTShellList1->isAncestorOf(now))
         kind = 1;
+    else if (now == ListView2)
+        FActivePane = 2;
     FPrevFocused = FFocused;
     FFocused = now;
     if (kind >= 0) {

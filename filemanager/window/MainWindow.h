@@ -58,6 +58,7 @@ class TIniFile;
 
 namespace qeldesk {
 
+class TArchivePort;
 class TClockTimer;
 class TDirectoryWatch;
 class TDriveBar;
@@ -250,7 +251,11 @@ public:
     // The description columns of a row; without a field configuration the first line of the
     // text goes into the one "Description" column.
     virtual void FillDescriptionColumns(const std::string& text, QTreeWidgetItem* item);
-    virtual bool TryOpenArchive() { return false; }
+    // The archive panel, when the program has one: the focused file shown in its tab.
+    bool TryOpenArchive();
+    TArchivePort* Archive() const { return FArchive.get(); }
+    // The archive list had the keys last: the file commands act on its entries.
+    bool ArchivePaneActive() const { return FActivePane == 2; }
     virtual void AddDwgToHistory(const std::string&) {}
     // The shell's verbs ("" = default, "print") and the drag of files out of the window. A
     // verb that fails tells the user why.
@@ -553,6 +558,7 @@ private:
     std::optional<QPoint> FPanelPress;
     // The description feature, when the program has one; made with the window.
     std::unique_ptr<TDescriptionPort> FDescriptions;
+    std::unique_ptr<TArchivePort> FArchive;
     bool FBottomMinimize = true;
     int32_t FBottomHeight = 166;
     int32_t FImageW = 0, FImageH = 0;

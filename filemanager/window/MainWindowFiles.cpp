@@ -30,6 +30,7 @@
 
 #include "filemanager/common/ProgramFolders.h"
 #include "filemanager/common/ProgramUtils.h"
+#include "filemanager/window/ArchivePort.h"
 #include "filemanager/window/FileCommands.h"
 #include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/FolderTree.h"
@@ -149,7 +150,15 @@ void Tfrv::RefreshTree() {
     if (!folder.empty()) FTreeModel->RefreshFolder(folder);
 }
 
+bool Tfrv::TryOpenArchive() {
+    return FArchive && FArchive->TryOpenArchive();
+}
+
 void Tfrv::btnCopyClick() {
+    if (FArchive && ArchivePaneActive()) {
+        FArchive->CopyEntries(false);
+        return;
+    }
     if (SecondPanelIsTarget()) {
         CopyRP(false);
         return;
@@ -210,6 +219,10 @@ void Tfrv::UnselectPR() {
 }
 
 void Tfrv::btnMoveClick() {
+    if (FArchive && ArchivePaneActive()) {
+        FArchive->CopyEntries(true);
+        return;
+    }
     if (SecondPanelIsTarget()) {
         CopyRP(true);
         return;
@@ -251,6 +264,10 @@ void Tfrv::btnMoveClick() {
 }
 
 void Tfrv::tbDeleteClick() {
+    if (FArchive && ArchivePaneActive()) {
+        FArchive->DeleteEntries();
+        return;
+    }
     if (FActivePane == 0 && PTTree->isVisibleTo(this)) {
         DeleteFolder1Click();
         RefreshTree();

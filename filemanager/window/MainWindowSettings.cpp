@@ -30,6 +30,7 @@
 #include "filemanager/common/MainIni.h"
 #include "filemanager/common/ProgramFolders.h"
 #include "filemanager/common/ProgramUtils.h"
+#include "filemanager/window/ArchivePort.h"
 #include "filemanager/window/DriveBar.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FolderHistory.h"
@@ -113,6 +114,7 @@ void Tfrv::FormCreate() {
         FDescriptions = DescriptionPortMaker()(*this);
         SetupFieldGrid();
     }
+    if (ArchivePortMaker()) FArchive = ArchivePortMaker()(*this);
     FBottomButtonCount = 8;
     OpenMainIni();
     const platform::TIniFile& ini = *MainIni;

@@ -1,0 +1,1 @@
+set(fuzz_archive_DEPS platform_archive)
