@@ -201,7 +201,11 @@ std::vector<TPackItem> CollectPackItems(const std::string& folder,
         return items;
     }
     for (const std::string& name : names) {
-        const fs::path path = base / name;
+        // Only what lies below the folder: ".." (the parent's row of a listing) and names
+        // leading out would put the folder's surroundings into the archive.
+        const fs::path path = (base / name).lexically_normal();
+        const fs::path relative = path.lexically_relative(base.lexically_normal());
+        if (relative.empty() || relative == "." || *relative.begin() == "..") continue;
         std::error_code error;
         const fs::file_status status = fs::symlink_status(path, error);
         if (fs::is_directory(status))

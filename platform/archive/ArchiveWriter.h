@@ -18,7 +18,7 @@ struct TPackItem {
 
 // The files to pack from `folder`: each name of `names` (files, or folders with every file below
 // them), or the whole folder when `names` is empty; stored relative to `folder`. Links are not
-// followed.
+// followed, and names that do not lie below the folder ("..") are left out.
 std::vector<TPackItem> CollectPackItems(const std::string& folder,
                                         const std::vector<std::string>& names);
 

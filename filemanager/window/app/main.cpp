@@ -1,4 +1,5 @@
 #include "engine/Exports.h"
+#include "filemanager/archive/ArchivePanel.h"
 #include "filemanager/common/CadClient.h"
 #include "filemanager/drawings/DescriptionCommands.h"
 #include "filemanager/drawings/DrawingThumbnails.h"
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
     qeldesk::RegisterDrawingThumbnails();
     qeldesk::RegisterDescriptions();
     qeldesk::RegisterScreenCapture();
+    qeldesk::RegisterArchivePanel();
     return qeldesk::RunProgram(argc, argv);
 }

@@ -96,7 +96,9 @@ TEST_F(ArchiveFiles, PackedFolderListsBackWithFoldersTimesSizesAndCrcs) {
 }
 
 TEST_F(ArchiveFiles, SelectedNamesPackTheirFilesAndFoldersRelativeToTheSourceFolder) {
-    auto items = platform::CollectPackItems((Dir / "src").string(), {"plan.dwg", "sub/deeper"});
+    // "..", the parent's row of a listing, and names leading out are left out.
+    auto items = platform::CollectPackItems(
+        (Dir / "src").string(), {"..", "plan.dwg", ".", "sub/deeper", "../other", "/etc"});
     std::vector<std::string> stored;
     for (const auto& item : items) stored.push_back(item.Stored);
     EXPECT_EQ(stored, (std::vector<std::string>{"plan.dwg", "sub/deeper/empty.bin",
