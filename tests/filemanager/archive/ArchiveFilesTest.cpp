@@ -236,6 +236,28 @@ TEST_F(ArchiveFiles, AddingReplacesSameNamesAndDeletingTheLastEntryRemovesTheArc
     EXPECT_EQ(qeltest::FilesBelow(Dir).size(), SourceFiles().size());  // no temporary left
 }
 
+// Passwords reach libarchive through its passphrase callback: asked until one fits or the
+// user gives up, which ends as a damaged archive does.
+TEST_F(ArchiveFiles, EncryptedEntriesAskForTheirPassword) {
+    const fs::path archive = Dir / "secret.zip";
+    ASSERT_TRUE(
+        qeltest::MakeArchive(archive, {{"plan.txt", "hidden text", ""}}, false, "open sesame"));
+    platform::TArchiveReader reader(archive.string());
+    std::vector<std::string> tries = {"wrong", "open sesame"};
+    int asked = 0;
+    reader.OnPassword = [&]() -> std::optional<std::string> {
+        return asked < int(tries.size()) ? std::optional<std::string>(tries[size_t(asked++)])
+                                         : std::nullopt;
+    };
+    const auto entries = reader.List();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Crc, Crc("hidden text"));
+    EXPECT_EQ(asked, 2);
+    platform::TArchiveReader refused(archive.string());
+    refused.OnPassword = []() -> std::optional<std::string> { return std::nullopt; };
+    EXPECT_THROW(refused.List(), platform::EArchiveError);
+}
+
 TEST(ArchiveKinds, PackersAndReadersByExtension) {
     const struct {
         const char* Path;

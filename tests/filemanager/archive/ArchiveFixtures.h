@@ -16,11 +16,17 @@ struct TFixtureEntry {
     std::string LinkTarget;  // a symbolic link when set
 };
 
-// A ZIP (or, with tar, a TAR) at path; false when libarchive refused something.
+// A ZIP (or, with tar, a TAR) at path; false when libarchive refused something. With a
+// password the ZIP's entries are encrypted.
 inline bool MakeArchive(const std::filesystem::path& path,
-                        const std::vector<TFixtureEntry>& entries, bool tar = false) {
+                        const std::vector<TFixtureEntry>& entries, bool tar = false,
+                        const char* password = nullptr) {
     archive* a = archive_write_new();
     tar ? archive_write_set_format_pax_restricted(a) : archive_write_set_format_zip(a);
+    if (password) {
+        archive_write_set_options(a, "zip:encryption=zipcrypt");
+        archive_write_set_passphrase(a, password);
+    }
     bool ok = archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
     for (const TFixtureEntry& e : entries) {
         archive_entry* entry = archive_entry_new();

@@ -251,6 +251,77 @@ TEST_F(ArchivePanelTest, SelfExtractingPackagesNeedTheirStubs) {
     EXPECT_FALSE(fs::exists(Dir / "w.exe"));
 }
 
+TEST_F(ArchivePanelTest, ColumnsSortByTheirKindAndReverseOnASecondClick) {
+    ASSERT_TRUE(qeltest::MakeArchive(Dir / "a.zip", {{"b.txt", std::string(100, 'b'), ""},
+                                                     {"A.txt", std::string(9, 'a'), ""},
+                                                     {"x/c.txt", std::string(20, 'c'), ""}}));
+    ASSERT_TRUE(Panel->OpenArchive((Dir / "a.zip").string()));
+    Panel->ColumnClick(TArchivePanel::colName);
+    EXPECT_EQ(Column(TArchivePanel::colName),
+              (std::vector<std::string>{"A.txt", "b.txt", "c.txt"}));
+    Panel->ColumnClick(TArchivePanel::colSize);
+    EXPECT_EQ(Column(TArchivePanel::colSize), (std::vector<std::string>{"9", "20", "100"}));
+    Panel->ColumnClick(TArchivePanel::colSize);
+    EXPECT_EQ(Column(TArchivePanel::colSize), (std::vector<std::string>{"100", "20", "9"}));
+}
+
+TEST_F(ArchivePanelTest, DroppedFilesAreAddedToTheOpenArchive) {
+    ASSERT_TRUE(qeltest::MakeArchive(Dir / "a.zip", {{"old.txt", "old", ""}}));
+    File("in/new.dwg", "new drawing");
+    File("in/deep/more.txt", "more");
+    ASSERT_TRUE(Panel->OpenArchive((Dir / "a.zip").string()));
+    Panel->DropFiles({(Dir / "in" / "new.dwg").string(), (Dir / "in" / "deep").string()});
+    Frv->ListView2->sortItems(TArchivePanel::colName, Qt::AscendingOrder);
+    EXPECT_EQ(Column(TArchivePanel::colName),
+              (std::vector<std::string>{"more.txt", "new.dwg", "old.txt"}));
+    EXPECT_EQ(Column(TArchivePanel::colFolder), (std::vector<std::string>{"deep/", "", ""}));
+}
+
+// Part sizes that cannot hold the heads of a split package are refused with a message before
+// anything is written; a size that can makes the package and its parts.
+TEST_F(ArchivePanelTest, SplitPackagesRefuseTooSmallPartsBeforeWriting) {
+    const fs::path program = Root / "program";
+    qeltest::WriteFile(program / "qelpack.stb", std::string(3000, 's'));
+    qeltest::WriteFile(program / "split.stb", std::string(2000, 'j'));
+    // Bytes that do not pack smaller, so that the package needs parts.
+    std::string noise(300000, '\0');
+    uint32_t seed = 7;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
+    File("src/big.bin", noise);
+    File("src/small.txt", "small");
+    qeldesk::TdtZip module(Frv.get(), program.string());
+    module.FSourceDir = (Dir / "src").string();
+    module.FPackFolder = true;
+    module.FMultiPart = true;
+    module.FTargetFile = (Dir / "pkg.exe").string();
+    for (int32_t kb : {0, 1, 4, -3}) {
+        Shown.clear();
+        module.FPartSize = kb;
+        EXPECT_FALSE(module.MakeSelfExtractor()) << kb;
+        ASSERT_EQ(Shown.size(), 1u) << kb;
+        EXPECT_EQ(Shown[0].rfind("The part size is too small", 0), 0u) << Shown[0];
+        EXPECT_EQ(qeltest::FilesBelow(Dir),
+                  (std::vector<std::string>{"src/big.bin", "src/small.txt"}));
+    }
+    module.FPartSize = 100;
+    EXPECT_TRUE(module.MakeSelfExtractor());
+    EXPECT_EQ(fs::file_size(Dir / "pkg.exe"), 102400u);
+    EXPECT_TRUE(fs::exists(Dir / "pkg.01"));
+    // The temporary ZIP went with the package made.
+    EXPECT_TRUE(qeltest::FilesBelow(module.GetWorkFolder()).empty());
+}
+
+TEST_F(ArchivePanelTest, TheWorkFolderGoesWithTheWindow) {
+    const std::string work = Panel->Module().GetWorkFolder();
+    ASSERT_FALSE(work.empty());
+    qeltest::WriteFile(fs::path(work) / "sub" / "left.txt", "x");
+    Frv.reset();
+    EXPECT_FALSE(fs::exists(work));
+}
+
 TEST_F(ArchivePanelTest, GrabArchiveTabAndPackDialog) {
     ASSERT_TRUE(qeltest::MakeArchive(Dir / "a.zip", {{"plan.dwg", std::string(5000, 'p'), ""},
                                                      {"sub/notes.txt", "notes", ""},
