@@ -1,10 +1,12 @@
 #include "engine/EngineStart.h"
 
+#include "CAD/export/metafile/MetafileExport.h"
 #include "CAD/pictures/CgmImage.h"
 #include "CAD/pictures/DwgImage.h"
 #include "CAD/pictures/DxfImage.h"
 #include "CAD/pictures/HpglImage.h"
 #include "CAD/pictures/SvgImage.h"
+#include "CAD/render/FormatImageBases.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/RasterPictures.h"
 
@@ -18,6 +20,7 @@ void StartEngine() {
     RegisterCgmImageFormat();
     RegisterHpglImageFormat();
     RegisterSvgImageFormat();
+    SetMetafileImageClass(&TkwVectorImage::ImageClass());
 }
 
 }  // namespace ravlin

@@ -1,5 +1,6 @@
 #include "CAD/render/FormatImageBases.h"
 
+#include "CAD/model/FileExtensionRegistry.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/PlotSettings.h"
 #include "CAD/render/ConverterDrawing.h"
@@ -15,6 +16,12 @@ TkwConverterParams TkwImageWithHandles::ConverterParams() {
 }
 
 TkwVectorImage::TkwVectorImage() : TkwCADImage(MakeConverterDrawing()) {}
+
+const TkwImageClass& TkwVectorImage::ImageClass() {
+    static const TkwImageClass vectorClass("TkwVectorImage", nullptr,
+                                           [] { return std::make_unique<TkwVectorImage>(); });
+    return vectorClass;
+}
 
 void TkwVectorImage::SetDefaultPlotSettings(bool ALeft, bool ANeedSaveSize) {
     TkwDXFConverter* db = Converter();

@@ -5,6 +5,7 @@
 
 namespace ravlin {
 
+class TkwImageClass;
 struct TkwConverterParams;
 
 class TkwImageWithHandles : public TkwCADImage {
@@ -29,6 +30,9 @@ public:
     // its box.
     void SetDefaultPlotSettings(bool ALeft, bool ANeedSaveSize) override;
     void SetDefaultViewModePlotSettings() override;
+
+    // The class of a plain vector image: what converted metafiles are made into.
+    static const TkwImageClass& ImageClass();
 };
 
 }  // namespace ravlin

@@ -94,6 +94,8 @@ bool TkwConvertMetafileToCad::Convert(std::span<const uint8_t> metafile, TFRect*
             ReportProgress(FCommandIndex, total);
             ++FCommandIndex;
         }
+        // A file cut short converts only in part: what was made is kept, the call fails.
+        FError = reader.Error();
     } catch (const std::exception& e) {
         FError = e.what();
         return false;
@@ -108,7 +110,7 @@ bool TkwConvertMetafileToCad::Convert(std::span<const uint8_t> metafile, TFRect*
     FreeUnkeptFigures();
     LoadClips();
     FConverter->DoExtents();
-    return true;
+    return FError.empty();
 }
 
 void TkwConvertMetafileToCad::ResetDCState() {

@@ -134,7 +134,8 @@ public:
     ~TkwConvertMetafileToCad();
 
     // Converts an enhanced metafile (a Windows metafile is translated first). False when the
-    // data is no metafile or the conversion failed on the way; what was made stays. The box
+    // data is no metafile, the conversion failed on the way or the records end before the
+    // metafile's last one (a file cut short); what was made stays. The box
     // given receives the owner box extended by the entities made.
     bool Convert(std::span<const uint8_t> metafile, TFRect* outBox = nullptr);
 

@@ -1067,5 +1067,23 @@ TEST_F(MetafileConverterTest, DataThatIsNoMetafileFailsWithAReasonAndMakesNothin
     EXPECT_TRUE(Entities().empty());
 }
 
+// A file cut short converts what it holds, but the call fails: it is not the whole picture.
+TEST_F(MetafileConverterTest, AMetafileCutShortKeepsWhatWasMadeAndFails) {
+    EmfWriter w;
+    Pen(w, 1, kBlue);
+    Line(w, {0, 0}, {100, 100});
+    Line(w, {0, 100}, {100, 0});
+    platform::EmfHeader header;
+    header.Bounds = {0, 0, 1000, 1000};
+    header.Frame = {0, 0, 2540, 2540};
+    std::vector<uint8_t> file = w.Finish(header);
+    file.resize(file.size() - 8);  // the end-of-file record runs past the end
+    TkwConvertMetafileToCad converter(conv.get(), {});
+    converter.SetScale(1);
+    EXPECT_FALSE(converter.Convert(file));
+    EXPECT_NE(converter.Error().find("past the end"), std::string::npos) << converter.Error();
+    EXPECT_EQ(Entities().size(), 2u);
+}
+
 }  // namespace
 }  // namespace ravlin
