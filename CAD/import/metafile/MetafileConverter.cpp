@@ -1,6 +1,7 @@
 #include "CAD/import/metafile/MetafileConverter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <exception>
@@ -58,16 +59,30 @@ bool IsStockFont(uint32_t stock) {
     return stock >= 10 && stock <= 17;
 }
 
+std::atomic<bool> gResolveSHXTexts{false};
+
 }  // namespace
+
+bool ResolveSHXTexts() {
+    return gResolveSHXTexts.load();
+}
+
+void SetResolveSHXTexts(bool AValue) {
+    gResolveSHXTexts.store(AValue);
+}
 
 TkwConvertMetafileToCad::TkwConvertMetafileToCad(TkwDXFConverter* converter, const TFRect& ownerBox,
                                                  TProgressEvent onProgress,
-                                                 std::shared_ptr<IkwTextRectFinder> textsList)
+                                                 std::shared_ptr<IkwTextRectFinder> textsList,
+                                                 const TkwSHXIndexFile& shxIndex)
     : FConverter(converter),
       FOnProgress(std::move(onProgress)),
       FOwnerBox(ownerBox),
       FEntitiesBox(EmptyFRect()),
       FTextsList(std::move(textsList)) {
+    if (ResolveSHXTexts())
+        FSHXResolver = std::make_unique<TkwSHXResolver>(FConverter, shxIndex.Name, shxIndex.Encript,
+                                                        shxIndex.Decript);
     FLayer = FConverter->LayerByName(FConverter->CurrentLayerName());
     ListTargetTexts();
 }
@@ -108,6 +123,7 @@ bool TkwConvertMetafileToCad::Convert(std::span<const uint8_t> metafile, TFRect*
     }
     FlushPendingFill();
     FreeUnkeptFigures();
+    if (FSHXResolver) ReadBackSHXTexts();
     LoadClips();
     FConverter->DoExtents();
     return FError.empty();

@@ -14,6 +14,7 @@
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/Enums.h"
+#include "CAD/import/metafile/SHXResolver.h"
 #include "platform/graphics/base/EmfReader.h"
 
 namespace ravlin {
@@ -118,6 +119,18 @@ struct TkwXForm {
     double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
 };
 
+// Whether conversions made from now on turn SHX stroke texts back into texts. Off by default,
+// and nothing in the system turns it on.
+bool ResolveSHXTexts();
+void SetResolveSHXTexts(bool AValue);
+
+// The SHX glyph index a conversion reads or builds: its file (none for an empty name) and the
+// caller's ciphers of the file's text (null: plain XML).
+struct TkwSHXIndexFile {
+    std::string Name;
+    TkwCriptMethod Encript, Decript;
+};
+
 class TkwConvertMetafileToCad {
 public:
     // Reports the percentage reached and "n/total"; called when it grows by 5 or more.
@@ -126,9 +139,11 @@ public:
     // Entities go into the model space of the database. An owner box of two equal corners asks
     // for the metafile's own size; any other box is the place it is fitted into.
     // The texts already in the model space are listed, so that the same text is not made again.
+    // While ResolveSHXTexts is on, the SHX index is opened here.
     TkwConvertMetafileToCad(TkwDXFConverter* converter, const TFRect& ownerBox,
                             TProgressEvent onProgress = {},
-                            std::shared_ptr<IkwTextRectFinder> textsList = {});
+                            std::shared_ptr<IkwTextRectFinder> textsList = {},
+                            const TkwSHXIndexFile& shxIndex = {});
     TkwConvertMetafileToCad(const TkwConvertMetafileToCad&) = delete;
     TkwConvertMetafileToCad& operator=(const TkwConvertMetafileToCad&) = delete;
     ~TkwConvertMetafileToCad();
@@ -301,6 +316,8 @@ private:
     bool ConfirmGlyphText(const IkwTextRectFinder::TextItem& item,
                           const std::vector<TkwDXFEntity*>& group, std::string& text);
     void ResetPathBounds();
+    // The words of SHX strokes as texts in the model space; their strokes leave the drawing.
+    void ReadBackSHXTexts();
 
     // ----- regions and clipping (MetafileClips.cpp)
     void IntersectClipRect(const platform::TRect& r);
@@ -371,6 +388,7 @@ private:
     int64_t FParamsText = -1;  // the selected font by object index; -1 for the default one
     std::vector<TkwMetafileTextListItem> FExtractedTexts;
     std::shared_ptr<IkwTextRectFinder> FTextsList;
+    std::unique_ptr<TkwSHXResolver> FSHXResolver;
     bool FSkipDuplicateTexts = true;
     bool FCheckGlyphTextsByRaster = true;
     bool FAcceptPartialTextRects = false;

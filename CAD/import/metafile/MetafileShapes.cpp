@@ -138,6 +138,9 @@ TkwDXFEntity* TkwConvertMetafileToCad::MakeEntity(bool fillCheck, bool placeFlag
     T* e = FConverter->MakeObject<T>();
     ApplyExportData(e);
     PlaceEntity(e, placeFlag, visibleFill);
+    // Only strokes that went straight into the drawing: path figures and outlines of a pending
+    // fill may still be dropped.
+    if (FSHXResolver && !(FBeginPath && !placeFlag) && !visibleFill) FSHXResolver->AddEntity(e);
     return e;
 }
 

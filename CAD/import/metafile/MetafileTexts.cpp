@@ -339,4 +339,26 @@ TkwDXFStyle* TkwConvertMetafileToCad::StyleForFace(const TkwFontFace& face) {
     return style;
 }
 
+// ---------------------------------------------------------------------------------------------
+// SHX stroke texts
+
+void TkwConvertMetafileToCad::ReadBackSHXTexts() {
+    // The texts go into the model space whatever clip the metafile ended with.
+    FClipRgn.FIsClipping = false;
+    const uint8_t textAlign = FParamsDraw.TextAlign;
+    FParamsDraw.TextAlign = 0;
+    FSHXResolver->BeginRead();
+    TkwSHXText word;
+    while (FSHXResolver->ReadText(word)) {
+        TkwFontFace face;
+        face.SHXFont = word.Font;
+        face.ObliqueAngle = word.ObliqueAngle;
+        face.Rotation = word.Angle;
+        face.Height = std::round(word.Box.Top - word.Box.Bottom);
+        PlaceEntity(MakeText(word.Text, true, word.Color, face, word.Box), true, false);
+    }
+    FSHXResolver->Clear();
+    FParamsDraw.TextAlign = textAlign;
+}
+
 }  // namespace ravlin
