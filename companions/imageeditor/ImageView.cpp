@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "companions/imageeditor/AnnotationLayer.h"
 #include "platform/graphics/QtImages.h"
 #include "platform/graphics/Resample.h"
 
@@ -120,6 +121,53 @@ void TImageView::SetMouseMode(TMouseMode mode) {
     viewport()->setCursor(cursors[mode]);
 }
 
+QPointF TImageView::BitmapPoint(const QPointF& viewportPoint) const {
+    return (viewportPoint - Origin()) * (100.0 / FZoom);
+}
+
+QImage TImageView::SelectionArea() const {
+    // Painted in 32 bits, which every painter draws on, through the outline's own pixels.
+    QImage drawn(FImage.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::black);
+    {
+        QPainter painter(&drawn);
+        painter.setPen(QPen(Qt::white, 0));
+        painter.setBrush(Qt::white);
+        QPolygon polygon;
+        auto flush = [&] {
+            if (!polygon.isEmpty()) painter.drawPolygon(polygon);
+            polygon.clear();
+        };
+        for (const QPoint& p : FSelection) {
+            if (IsSeparator(p))
+                flush();
+            else
+                polygon << p;
+        }
+        flush();
+    }
+    QImage mask = drawn.convertToFormat(QImage::Format_Grayscale8);
+    if (FWandMask.size() == mask.size())
+        for (int y = 0; y < mask.height(); ++y) {
+            uchar* line = mask.scanLine(y);
+            const uchar* wand = FWandMask.constScanLine(y);
+            for (int x = 0; x < mask.width(); ++x) line[x] = std::max(line[x], wand[x]);
+        }
+    return mask;
+}
+
+QRect TImageView::SelectionRect() const {
+    QRect rect;
+    for (const QPoint& p : FSelection)
+        if (!IsSeparator(p)) rect |= QRect(p, QSize(1, 1));
+    for (int y = 0; y < FWandMask.height(); ++y) {
+        const uchar* line = FWandMask.constScanLine(y);
+        for (int x = 0; x < FWandMask.width(); ++x)
+            if (line[x]) rect |= QRect(x, y, 1, 1);
+    }
+    return rect.intersected(FImage.rect());
+}
+
 void TImageView::Deselect() {
     FSelection.clear();
     FWandMask = QImage();
@@ -170,6 +218,13 @@ void TImageView::paintEvent(QPaintEvent*) {
         if (!seen.isEmpty())
             painter.drawImage(QRectF(ToViewport(seen.topLeft()), seen.size() * (FZoom / 100.0)),
                               FImage, seen);
+    }
+    if (FLayer) {
+        painter.save();
+        painter.translate(origin);
+        painter.scale(FZoom / 100.0, FZoom / 100.0);
+        FLayer->Draw(painter);
+        painter.restore();
     }
     if (!FSelectionShown) return;
     if (!FWandMask.isNull()) {
@@ -284,6 +339,12 @@ void TImageView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() != Qt::LeftButton) return;
+    if (FClickTaker && FClickTaker(ToBitmap(at))) return;
+    if (FLayer && FLayer->Press(BitmapPoint(at))) {
+        FLayerDragging = true;
+        viewport()->update();
+        return;
+    }
     const bool adding = event->modifiers() & Qt::ShiftModifier;
     FDragStart = FDragNow = at;
     switch (FMouseMode) {
@@ -316,6 +377,11 @@ void TImageView::mousePressEvent(QMouseEvent* event) {
 void TImageView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = event->position();
     emit BitmapMouseMove(ToBitmap(at));
+    if (FLayerDragging) {
+        FLayer->Move(BitmapPoint(at));
+        viewport()->update();
+        return;
+    }
     if (!FDragging) return;
     if (FMouseMode == mmHand) {
         ScrollBy(FDragNow.x() - at.x(), FDragNow.y() - at.y());
@@ -327,6 +393,12 @@ void TImageView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TImageView::mouseReleaseEvent(QMouseEvent* event) {
+    if (FLayerDragging && event->button() == Qt::LeftButton) {
+        FLayerDragging = false;
+        FLayer->Release(BitmapPoint(event->position()));
+        viewport()->update();
+        return;
+    }
     if (!FDragging || event->button() != Qt::LeftButton) return;
     FDragging = false;
     const QPointF at = event->position();
@@ -358,6 +430,11 @@ void TImageView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TImageView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (FLayer && FLayer->Tool() == atClosedPolygon && event->button() == Qt::LeftButton) {
+        FLayer->DoubleClick();
+        viewport()->update();
+        return;
+    }
     // A double click ends the polygon being traced; the next click starts another selection.
     if (FMouseMode == mmSelectPolygon && event->button() == Qt::LeftButton) {
         FPolygonOpen = false;

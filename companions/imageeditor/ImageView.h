@@ -5,9 +5,12 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace rastiv {
+
+class TAnnotationLayer;
 
 enum TMouseMode : uint8_t {
     mmSelect,
@@ -53,12 +56,29 @@ public:
     const QImage& SelectionMask() const { return FWandMask; }
     bool HasSelection() const { return !FSelection.empty() || !FWandMask.isNull(); }
     void Deselect();
+    // The selected pixels as a mask of the picture's size (alpha 255 where selected), and the
+    // rectangle around them (empty without a selection).
+    QImage SelectionArea() const;
+    QRect SelectionRect() const;
+    // A left click first goes to the taker; when it takes it (true) nothing else happens.
+    void SetClickTaker(std::function<bool(const QPoint& bitmapPoint)> taker) {
+        FClickTaker = std::move(taker);
+    }
+    // The annotation objects drawn over the picture; while the layer has a tool, the left
+    // button's presses, drags and double clicks go to it.
+    void SetAnnotationLayer(TAnnotationLayer* layer) { FLayer = layer; }
+    // 0 inclusive, 1 exclusive, 2 general.
+    int32_t MagicWandMode() const { return FWandMode; }
+    void SetMagicWandMode(int32_t mode) { FWandMode = mode; }
+    bool DelayedFiltering() const { return FDelayedFiltering; }
+    void SetDelayedFiltering(bool delayed) { FDelayedFiltering = delayed; }
     // Hides the selection without a mode of its own.
     void SetSelectionShown(bool shown);
     bool SelectionShown() const { return FSelectionShown; }
 
     // Between the viewport's pixels and the bitmap's.
     QPoint ToBitmap(const QPointF& viewportPoint) const;
+    QPointF BitmapPoint(const QPointF& viewportPoint) const;  // unrounded
     QPointF ToViewport(const QPointF& bitmapPoint) const;
     void ScrollBy(int32_t dx, int32_t dy);
 
@@ -97,6 +117,11 @@ private:
     std::vector<QPoint> FSelection;
     QImage FWandMask;
     bool FSelectionShown = true;
+    bool FDelayedFiltering = false;
+    int32_t FWandMode = 2;
+    TAnnotationLayer* FLayer = nullptr;
+    bool FLayerDragging = false;
+    std::function<bool(const QPoint&)> FClickTaker;
     bool FPolygonOpen = false;  // clicks add points to the last polygon
     bool FDragging = false;
     QPointF FDragStart;  // viewport

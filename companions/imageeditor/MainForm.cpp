@@ -23,8 +23,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "companions/imageeditor/AnnotationLayer.h"
 #include "companions/imageeditor/ImageFiles.h"
 #include "companions/imageeditor/ImageView.h"
+#include "companions/imageeditor/PropertiesPanel.h"
 #include "companions/imageeditor/Scanner.h"
 #include "companions/imaging/CalsToTiff.h"
 #include "platform/core/ConvertError.h"
@@ -83,6 +85,29 @@ const TActionText ActionTexts[] = {
     {actNextImage, "Next Image", "Next Image"},
     {actAddPolygonsToBuffer, "&Add Selected Polygons to Buffer", ""},
     {actClearPolygonBuffer, "C&lear Poligon Buffer", ""},
+    {actUndo, "&Undo", "Undo|"},
+    {actCut, "Cu&t", "Cut|"},
+    {actCopy, "&Copy", "Copy|"},
+    {actPaste, "&Paste", "Paste|"},
+    {actPasteToRect, "P&aste to Rect", ""},
+    {actPasteToPoint, "Pas&te to Point", ""},
+    {actFillSelected, "&Fill selected", ""},
+    {actCrop, "Crop", "Crop|"},
+    {actUnselect, "&Unselect", ""},
+    {actNegative, "&Negative", ""},
+    {actGrayScale, "&Gray scale", ""},
+    {actReduceColors, "Reduce colors", ""},
+    {actRemoveNoise, "Remove Noise", ""},
+    {actConvertBW, "Convert to BW", ""},
+    {actEdgeDetection, "Edge Detection", ""},
+    {actSkewDetection, "Skew Detection", ""},
+    {actResize, "&Resize", ""},
+    {actResample, "Re&sample", ""},
+    {actClear, "&Clear", ""},
+    {actRotate, "&Rotate", ""},
+    {actVerticalFlip, "&Vertical flip", ""},
+    {actHorizontalFlip, "&Horizontal flip", ""},
+    {actZoomProperties, "Zoom properties...", ""},
 };
 
 // The mouse modes of the six buttons, in their order.
@@ -160,6 +185,7 @@ std::string ZoomText(double zoom) {
 TMainForm::TMainForm(std::vector<std::string> args, std::string settingsFile)
     : FArgs(std::move(args)),
       FSettingsFile(std::move(settingsFile)),
+      FLayer(std::make_unique<TAnnotationLayer>()),
       FConversions(std::make_unique<imaging::TRasterConversions>()) {
     setWindowTitle(EditorCaption);
     QPalette ground = palette();
@@ -167,11 +193,18 @@ TMainForm::TMainForm(std::vector<std::string> args, std::string settingsFile)
     setPalette(ground);
     resize(800, 600);
     auto* centre = new QWidget(this);
-    auto* column = new QVBoxLayout(centre);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto* sides = new QHBoxLayout(centre);
+    sides->setContentsMargins(0, 0, 0, 0);
+    sides->setSpacing(0);
+    FProperties = new TPropertiesPanel(centre);
+    sides->addWidget(FProperties);
+    auto* column = new QVBoxLayout;
     column->setSpacing(0);
+    sides->addLayout(column, 1);
     FView = new TImageView(centre);
+    FView->SetAnnotationLayer(FLayer.get());
     column->addWidget(FView, 1);
+    column->addWidget(CreateToolPanel(centre));
     FProgress = new QProgressBar(centre);
     FProgress->setFixedHeight(6);
     FProgress->setTextVisible(false);
@@ -195,6 +228,11 @@ TMainForm::TMainForm(std::vector<std::string> args, std::string settingsFile)
     });
     connect(FView, &TImageView::PopupRequested, this,
             [this](const QPoint& at) { FPopup->popup(at); });
+    FView->SetClickTaker([this](const QPoint& at) { return TakeViewClick(at); });
+    FLayer->OnPlaced = [this](TAnnotation& object) { AnnotationPlaced(object); };
+    connect(FProperties, &TPropertiesPanel::ApplyClicked, this, [this] { ApplyProperties(); });
+    connect(FProperties, &TPropertiesPanel::PickPenColor, this, [this] { FPickPenColor = true; });
+    connect(FProperties, &TPropertiesPanel::PickFillColor, this, [this] { FPickFillColor = true; });
     qApp->installEventFilter(this);
 
     if (!FArgs.empty()) {
@@ -223,6 +261,10 @@ void TMainForm::CreateActions() {
     }
     FActions[actOpen]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     FActions[actNew]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    FActions[actCut]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    FActions[actCopy]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    FActions[actPaste]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    ConnectEditActions();
     FActions[actSave]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(FActions[actNew], &QAction::triggered, this, [this] { NewImage(); });
     connect(FActions[actSave], &QAction::triggered, this, [this] { Save(); });
@@ -242,11 +284,11 @@ void TMainForm::CreateActions() {
             [this] { AddSelectedPolygonsToBuffer(); });
     connect(FActions[actClearPolygonBuffer], &QAction::triggered, this,
             [this] { ClearPolygonBuffer(); });
-    auto* modes = new QActionGroup(this);
-    modes->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    FModeGroup = new QActionGroup(this);
+    FModeGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const auto& [action, mode] : ModeButtons) {
         FActions[action]->setCheckable(true);
-        modes->addAction(FActions[action]);
+        FModeGroup->addAction(FActions[action]);
         connect(FActions[action], &QAction::toggled, this,
                 [this, a = action](bool down) { ChooseMode(a, down); });
     }
@@ -273,7 +315,22 @@ void TMainForm::CreateMenus() {
     QAction* exit = file->addAction("E&xit");
     exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(exit, &QAction::triggered, this, &QWidget::close);
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    for (TMainAction a : {actUndo, actCut, actCopy, actPaste, actPasteToRect, actPasteToPoint,
+                          actFillSelected, actCrop})
+        edit->addAction(FActions[a]);
+    QMenu* image = menuBar()->addMenu("&Image");
+    for (TMainAction a : {actNegative, actGrayScale, actReduceColors, actRemoveNoise, actConvertBW,
+                          actEdgeDetection, actSkewDetection, actResize, actResample, actClear})
+        image->addAction(FActions[a]);
+    QMenu* tools = menuBar()->addMenu("&Tools");
+    for (TMainAction a : {actRotate, actVerticalFlip, actHorizontalFlip, actZoomProperties})
+        tools->addAction(FActions[a]);
     FPopup = new QMenu(this);
+    FPopup->addAction(FActions[actCopy]);
+    FPopup->addAction(FActions[actPaste]);
+    FPopup->addAction("P&aste Rect", this, [this] { PasteToRect(); });
+    FPopup->addAction(FActions[actUnselect]);
     FPopup->addAction(FActions[actAddPolygonsToBuffer]);
     FPopup->addAction(FActions[actClearPolygonBuffer]);
 }
@@ -282,6 +339,8 @@ void TMainForm::CreateToolBar() {
     QToolBar* bar = addToolBar("Tools");
     bar->setObjectName("ToolBar");
     for (TMainAction a : {actAcquire, actOpen, actSaveAs}) bar->addAction(FActions[a]);
+    bar->addSeparator();
+    for (TMainAction a : {actUndo, actCut, actCopy, actPaste, actCrop}) bar->addAction(FActions[a]);
     bar->addSeparator();
     FZoomBox = new QComboBox(bar);
     FZoomBox->setEditable(true);
@@ -301,6 +360,8 @@ void TMainForm::ChooseMode(TMainAction action, bool down) {
     for (const auto& [a, mode] : ModeButtons) {
         if (a != action) continue;
         if (down) {
+            FLayer->DeselectAll();
+            FLayer->SetTool(atNone, ObjectStyle());
             FView->SetMouseMode(mode);
             FView->SetSelectionShown(true);
         } else if (std::none_of(ModeButtons.begin(), ModeButtons.end(),
@@ -390,6 +451,7 @@ void TMainForm::LoadImageFile(const std::string& path) {
     QImage image;
     TImageInfo info;
     std::string error;
+    FLayer->Clear();
     if (!ReadImageFile(source, image, info, error)) {
         platform::MessageDlg(error, platform::mtError, platform::TMsgDlgButtons{platform::mbOK},
                              this);
@@ -437,6 +499,7 @@ void TMainForm::SaveAs() {
     int32_t format = path.empty() ? 0 : std::max(SaveFormatOf(path), 0);
     if (!platform::SaveFileDialog(this, "Save As", SaveFilter(), path, format)) return;
     setWindowTitle(QString::fromStdString(path));
+    BurnAnnotations();
     std::string error;
     if (!WriteImageFile(FView->Image(), path, format, error)) {
         platform::MessageDlg(error, platform::mtError, platform::TMsgDlgButtons{platform::mbOK},
@@ -467,6 +530,7 @@ void TMainForm::Save() {
 
 void TMainForm::UpdateMenus() {
     for (QAction* action : FActions) action->setEnabled(true);
+    FActions[actUndo]->setEnabled(CanUndo());
     FZoomBox->setEnabled(true);
     for (const auto& [action, mode] : ModeButtons)
         if (FActions[action]->isChecked()) FView->SetMouseMode(mode);
@@ -634,15 +698,6 @@ void TMainForm::ApplyZoomText(const QString& text) {
     FView->setFocus();
 }
 
-void TMainForm::RotateBy(int32_t degrees) {
-    if (FView->Image().isNull()) return;
-    // Counter-clockwise on screen, as the angle is measured.
-    QImage turned =
-        FView->Image().transformed(QTransform().rotate(-degrees), Qt::SmoothTransformation);
-    FView->SetImage(std::move(turned));
-    ShowImageStatus(FFileType, FDpi);
-}
-
 bool TMainForm::HandleKey(int key, bool numpad, bool press) {
     const int32_t quarter = FView->viewport()->width() / 4;
     if (press) {
@@ -744,6 +799,8 @@ void TMainForm::ReadSettings() {
     style.FontSize = ini.ReadInteger("Annotation", "FontSize", style.FontSize);
     style.FontStyle = ini.ReadInteger("Annotation", "FontStyle", style.FontStyle);
     FStyle = style;
+    ShowStyleInPanel();
+    ApplyProperties();
 }
 
 void TMainForm::WriteSettings() {

@@ -6,13 +6,16 @@
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "companions/imageeditor/Annotations.h"
 #include "companions/imageeditor/PolygonExport.h"
 
+class QActionGroup;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -24,7 +27,9 @@ class TRasterConversions;
 
 namespace rastiv {
 
+class TAnnotationLayer;
 class TImageView;
+class TPropertiesPanel;
 
 enum TMainAction : uint8_t {
     actSelectScanner,
@@ -50,6 +55,29 @@ enum TMainAction : uint8_t {
     actNextImage,
     actAddPolygonsToBuffer,
     actClearPolygonBuffer,
+    actUndo,
+    actCut,
+    actCopy,
+    actPaste,
+    actPasteToRect,
+    actPasteToPoint,
+    actFillSelected,
+    actCrop,
+    actUnselect,
+    actNegative,
+    actGrayScale,
+    actReduceColors,
+    actRemoveNoise,
+    actConvertBW,
+    actEdgeDetection,
+    actSkewDetection,
+    actResize,
+    actResample,
+    actClear,
+    actRotate,
+    actVerticalFlip,
+    actHorizontalFlip,
+    actZoomProperties,
     MainActionCount
 };
 
@@ -59,11 +87,11 @@ inline constexpr const char* AppTitle = "QEL Lumo:";
 
 // What new annotation objects look like; kept with the settings.
 struct TAnnotationStyle {
-    int32_t PenColor = 0x000000;  // 0x00BBGGRR
-    int32_t FillColor = 0xFFFFFF;
-    int32_t PenWidth = 1;
-    std::string FontName = "Sans Serif";
-    int32_t FontSize = 10;
+    int32_t PenColor = 0x0000FF;   // 0x00BBGGRR: red
+    int32_t FillColor = 0x00FFFF;  // yellow
+    int32_t PenWidth = 2;
+    std::string FontName = "MS Sans Serif";
+    int32_t FontSize = 12;
     int32_t FontStyle = 0;  // bits: bold 1, italic 2, underline 4, strike-out 8
     bool operator==(const TAnnotationStyle&) const = default;
 };
@@ -96,6 +124,34 @@ public:
     const std::string& ScannerDevice() const { return FScannerDevice; }
     // The zoom box's text: "Fit" or a percentage.
     void ApplyZoomText(const QString& text);
+
+    // Edit, Image and Tools commands (the dialogs' commands ask first).
+    void Undo();
+    bool CanUndo() const { return !FUndoImage.isNull(); }
+    void CopySelection();
+    void CutSelection();
+    void Paste();
+    void PasteToRect();
+    // What a click in the view does while "Paste to Point" waits for it.
+    void PasteAtPoint(const QPoint& at);
+    bool PasteAtPointPending() const { return FPasteAtPointPending; }
+    void FillSelected();
+    void Crop();
+    void AskReduceColors();
+    void RemoveNoise();
+    void ConvertToBW();
+    void DetectSkew();
+    void AskResize(bool resample);
+    void AskRotate();
+    void AskZoomProperties();
+
+    // The annotation tools under the view and the properties panel's Apply.
+    void ChooseTool(TAnnotationTool tool);
+    void DeleteAnnotations();
+    void ApplyProperties();
+    TAnnotationLayer& Annotations() const { return *FLayer; }
+    TPropertiesPanel& Properties() const { return *FProperties; }
+    const std::vector<QWidget*>& ToolButtons() const { return FToolButtons; }
 
     TImageView& View() const { return *FView; }
     QAction* Action(TMainAction action) const { return FActions[action]; }
@@ -133,6 +189,19 @@ private:
     void ResetProgress();
     void OpenClick();
     void RotateBy(int32_t degrees);
+    void ConnectEditActions();
+    QWidget* CreateToolPanel(QWidget* parent);
+    TObjectStyle ObjectStyle() const;
+    void AnnotationPlaced(TAnnotation& object);
+    void ShowStyleInPanel();
+    // A left click in the view while a paste or a colour pick waits for it.
+    bool TakeViewClick(const QPoint& at);
+    // The annotation objects drawn into the picture, as before saving it.
+    void BurnAnnotations();
+    // Runs a command on the picture, keeping the picture before it for Undo.
+    void ApplyEdit(const std::function<QImage(const QImage&)>& command);
+    // The selection's bounding rectangle, or the whole picture without one.
+    QRect SelectedRect() const;
     bool HandleKey(int key, bool numpad, bool press);
     void ReadSettings();
     void WriteSettings();
@@ -145,6 +214,14 @@ private:
     std::string FOpenFileName;  // the open dialog's current file
     std::string FSavedFile;     // where the last Save As wrote, until another picture is shown
     int32_t FSavedFormat = -1;
+    QImage FUndoImage;  // the picture before the last command; null once undone
+    bool FPasteAtPointPending = false;
+    bool FPickPenColor = false;
+    bool FPickFillColor = false;
+    std::unique_ptr<TAnnotationLayer> FLayer;
+    TPropertiesPanel* FProperties = nullptr;
+    QActionGroup* FModeGroup = nullptr;
+    std::vector<QWidget*> FToolButtons;
     bool FDeleteSwitch = false;
     bool FSavedOverCommandLineFile = false;
     bool FKeepCommandLineFile = false;

@@ -9,35 +9,9 @@
 
 using namespace rastiv;
 using qeltest::ImageEditorTest;
+using qeltest::TMouse;
 
 namespace {
-
-// Mouse events at bitmap points, through the view's viewport.
-struct TMouse {
-    TImageView& View;
-
-    QPointF At(const QPoint& bitmap) const {
-        return View.ToViewport(QPointF(bitmap) + QPointF(0.5, 0.5));
-    }
-    void Send(QEvent::Type type, const QPointF& at, Qt::MouseButton button,
-              Qt::KeyboardModifiers mods = Qt::NoModifier) const {
-        const Qt::MouseButtons down = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
-        QMouseEvent event(type, at, View.viewport()->mapToGlobal(at), button, down, mods);
-        QApplication::sendEvent(View.viewport(), &event);
-    }
-    void Drag(const QPoint& from, const QPoint& to,
-              Qt::KeyboardModifiers mods = Qt::NoModifier) const {
-        const QPointF a = At(from), b = At(to);
-        Send(QEvent::MouseButtonPress, a, Qt::LeftButton, mods);
-        Send(QEvent::MouseMove, (a + b) / 2, Qt::LeftButton, mods);
-        Send(QEvent::MouseMove, b, Qt::LeftButton, mods);
-        Send(QEvent::MouseButtonRelease, b, Qt::LeftButton, mods);
-    }
-    void Click(const QPoint& at, Qt::MouseButton button = Qt::LeftButton) const {
-        Send(QEvent::MouseButtonPress, At(at), button);
-        Send(QEvent::MouseButtonRelease, At(at), button);
-    }
-};
 
 int64_t MaskCount(const QImage& mask) {
     int64_t n = 0;
