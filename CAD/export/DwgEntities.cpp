@@ -187,7 +187,12 @@ void TkwDWGEntityWriter::WriteAsPoint() {
     struct TDrop {
         TkwCADtoDWG& Out;
         TkwDXFEntity* Point;
-        ~TDrop() { Out.DropTemporary(Point); }
+        // Freed under the entity's handle, it would take the entity's extension dictionary
+        // and extended data with it.
+        ~TDrop() {
+            Point->SetHandle(0);
+            Out.DropTemporary(Point);
+        }
     } drop{Out, point};
     point->AssignEntity(Entity);
     point->SetVisible(false);

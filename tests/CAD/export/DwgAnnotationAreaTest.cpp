@@ -16,9 +16,12 @@
 #include "CAD/model/Lines.h"
 #include "CAD/model/MLines.h"
 #include "CAD/model/MText.h"
+#include "CAD/model/Ole2Frame.h"
 #include "CAD/model/RasterImages.h"
 #include "CAD/model/SpatialFilters.h"
+#include "CAD/model/Table.h"
 #include "CAD/model/Viewport.h"
+#include "CAD/render/GraphicPicture.h"
 #include "tests/CAD/export/DwgWriterTestSupport.h"
 #include "tests/CAD/export/DxfWriterTestSupport.h"
 #include "tests/CAD/render/RenderScene.h"
@@ -311,6 +314,50 @@ TEST_F(DwgAnnotationAreaTest, PicturesMultilinesAndViewportsReadBack) {
         EXPECT_NEAR(readView->ViewTwistAngle(), 15, 1e-4);
         ASSERT_EQ(readView->FrozenLayers().Count(), 1);
         EXPECT_EQ(uint64_t(readView->FrozenLayers()[0]), 0x250u);
+    }
+}
+
+// A kind the file cannot hold is written as a point under its handle; the drawing's entity
+// keeps its extension dictionary after the export.
+TEST_F(DwgAnnotationAreaTest, SubstitutePointLeavesTheEntityItsObjects) {
+    auto path = MakeEntity<rendertest::InsertOfKind<cePath>>();
+    path->SetBlock(LineBlock("PATH"));
+    TkwDXFEntity* entity = AddTo(model, std::move(path));
+    entity->SetHandle(0x500);
+    auto extension = MakeEntity<TkwDXFDictionary>();
+    TkwDXFEntity* dictionary = conv->Keep(std::move(extension));
+    conv->SetDictionary(0x500, dictionary);
+    for (TkwDWGVersion version : kBothVersions) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        auto back = RoundTrip(version);
+        const auto points = Of<TkwDXFPoint>(*back, cePoint);
+        ASSERT_EQ(points.size(), 1u);
+        EXPECT_EQ(points[0]->Handle(), 0x500u);
+        EXPECT_EQ(entity->Dictionary(), dictionary);
+    }
+}
+
+// A picture without a definition, upright, is written as an OLE frame over the image's place,
+// under the handle the image's piece has in the file.
+TEST_F(DwgAnnotationAreaTest, EmbeddedPictureBecomesAnOleFrame) {
+    auto picture = MakeEntity<TkwDXFImageEnt>();
+    platform::Bitmap bitmap(8, 6, platform::pf24bit);
+    bitmap.Fill(platform::RGBColor(200, 30, 30));
+    picture->SetImage(TkwGraphicPicture(std::move(bitmap)));
+    picture->SetPoint({2, 3, 0});
+    picture->SetSize({8, 6, 0});
+    picture->SetUVector({1, 0, 0});
+    picture->SetVVector({0, 1, 0});
+    AddTo(model, std::move(picture));
+    for (TkwDWGVersion version : kBothVersions) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        auto back = RoundTrip(version);
+        EXPECT_TRUE(Of<TkwDXFImageEnt>(*back, ceImageEnt).empty());
+        const auto frames = Of<TkwDXFOle2Frame>(*back, ceOle2Frame);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_FALSE(frames[0]->BinaryData().empty());
+        EXPECT_NEAR(frames[0]->Point1().X - frames[0]->Point().X, 8, 1e-6);
+        EXPECT_NEAR(frames[0]->Point1().Y - frames[0]->Point().Y, 6, 1e-6);
     }
 }
 
