@@ -4,10 +4,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "CAD/base/Constants.h"
 #include "CAD/dwgdxf/DwgDimFields.h"
 #include "CAD/dwgdxf/DwgFileLayout.h"
+#include "CAD/dwgdxf/DwgHeaderFields.h"
 #include "CAD/dwgdxf/DwgObject.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/DimensionVariables.h"
@@ -76,6 +78,161 @@ constexpr TdwgDimField kDimFields[] = {
 };
 // clang-format on
 
+using HT = TdwgHeadType;
+using HV = TdwgHeadVar;
+using HS = TkwHeadVarStruct;
+
+// The fields the writer writes after the last the reader reads are those of R2000 and R2004.
+constexpr TkwDWGVersion kWrittenTo = acR2004;
+
+// clang-format off
+constexpr TdwgHeadField kHeaderFields[] = {
+    {HT::BLL, "REQUIREDVERSIONS", {}, 0, acR2013},
+    {HT::BD, {}, {}, 412148564080.0}, {HT::BD, {}, {}, 1}, {HT::BD, {}, {}, 1}, {HT::BD, {}, {}, 1},
+    {.Type = HT::T, .Text = "m"}, {HT::T}, {HT::T}, {HT::T},
+    {HT::BL}, {HT::BL},
+    {HT::BS, {}, {}, 0, acR13, acR14},
+    {HT::H, {}, HV::ViewportEntityHeader, 0, acR13, acR2000},
+    {HT::B, "DIMASO", {}, 1}, {HT::B, "DIMSHO", {}, 1}, {HT::B, "DIMSAV", {}, 0, acR13, acR14},
+    {HT::B, "PLINEGEN"}, {HT::B, "ORTHOMODE"}, {HT::B, "REGENMODE", {}, 1},
+    {HT::B, "FILLMODE", {}, 1}, {HT::B, "QTEXTMODE"}, {HT::B, "PSLTSCALE", {}, 1},
+    {HT::B, "LIMCHECK"}, {HT::B, "BLIPMODE", {}, 0, acR13, acR14}, {HT::B, {}, {}, 0, acR2004},
+    {HT::B, "USRTIMER", {}, 1}, {HT::B, "SKPOLY"}, {HT::B, "ANGDIR"}, {HT::B, "SPLFRAME"},
+    {HT::B, "ATTREQ", {}, 0, acR13, acR14}, {HT::B, "ATTDIA", {}, 0, acR13, acR14},
+    {HT::B, "MIRRTEXT"}, {HT::B, "WORLDVIEW", {}, 1}, {HT::B, "WIREFRAME", {}, 0, acR13, acR14},
+    {.Type = HT::B, .Name = "TILEMODE", .Var = HV::TileMode, .Int = &HS::TileMode},
+    {HT::B, "PLIMCHECK"}, {HT::B, "VISRETAIN", {}, 1}, {HT::B, "DELOBJ", {}, 0, acR13, acR14},
+    {HT::B, "DISPSILH"}, {HT::B, "PELLIPSE"},
+    {HT::BS, "PROXYGRAPHICS", {}, 1}, {HT::BS, "DRAGMODE", {}, 0, acR13, acR14},
+    {HT::BS, "TREEDEPTH", {}, 3020}, {HT::BS, "LUNITS", {}, 2}, {HT::BS, "LUPREC", {}, 4},
+    {HT::BS, "AUNITS"}, {HT::BS, "AUPREC"}, {HT::BS, "OSMODE", {}, 0, acR13, acR14},
+    {HT::BS, "ATTMODE", HV::AttMode},
+    {HT::BS, "COORDS", {}, 0, acR13, acR14},
+    {.Type = HT::BS, .Name = "PDMODE", .Int = &HS::PointDisplayMode},
+    {HT::BS, "PICKSTYLE", {}, 0, acR13, acR14},
+    {HT::BL, {}, {}, 0, acR2004}, {HT::BL, {}, {}, 0, acR2004}, {HT::BL, {}, {}, 0, acR2004},
+    {HT::BS, "USERI1"}, {HT::BS, "USERI2"}, {HT::BS, "USERI3"}, {HT::BS, "USERI4"},
+    {HT::BS, "USERI5"}, {HT::BS, "SPLINESEGS", {}, 8}, {HT::BS, "SURFU", {}, 6},
+    {HT::BS, "SURFV", {}, 6}, {HT::BS, "SURFTYPE", {}, 6}, {HT::BS, "SURFTAB1", {}, 6},
+    {HT::BS, "SURFTAB2", {}, 6}, {HT::BS, "SPLINETYPE", {}, 6}, {HT::BS, "SHADEDGE", {}, 3},
+    {HT::BS, "SHADEDIF", {}, 70}, {HT::BS, "UNITMODE"}, {HT::BS, "MAXACTVP", {}, 64},
+    {HT::BS, "ISOLINES", HV::Isolines, 4}, {HT::BS, "CMLJUST"}, {HT::BS, "TEXTQLTY", {}, 50},
+    {.Type = HT::BD, .Name = "LTSCALE", .Real = &HS::LTScale},
+    {.Type = HT::BD, .Name = "TEXTSIZE", .Real = &HS::TextSize},
+    {HT::BD, "TRACEWID", {}, 1}, {HT::BD, "SKETCHINC", {}, 1},
+    {.Type = HT::BD, .Name = "FILLETRAD", .Real = &HS::FilletRadius},
+    {HT::BD, "THICKNESS"}, {HT::BD, "ANGBASE"},
+    {.Type = HT::BD, .Name = "PDSIZE", .Real = &HS::PointDisplaySize},
+    {HT::BD, "PLINEWID"}, {HT::BD, "USERR1"}, {HT::BD, "USERR2"}, {HT::BD, "USERR3"},
+    {HT::BD, "USERR4"}, {HT::BD, "USERR5"}, {HT::BD, "CHAMFERA"}, {HT::BD, "CHAMFERB"},
+    {HT::BD, "CHAMFERC"}, {HT::BD, "CHAMFERD"}, {HT::BD, "FACETRES", {}, 0.5},
+    {HT::BD, "CMLSCALE", {}, 20},
+    {.Type = HT::BD, .Name = "CELTSCALE", .Real = &HS::CELTScale},
+    {.Type = HT::T, .Name = "MENUNAME", .Text = "."},
+    {HT::Stamp, "TDCREATE", HV::Created}, {HT::Stamp, "TDUPDATE", HV::Modified},
+    {HT::BL, {}, {}, 0, acR2004}, {HT::BL, {}, {}, 0, acR2004}, {HT::BL, {}, {}, 0, acR2004},
+    {HT::Stamp, "TDINDWG", HV::EditingTime}, {HT::Stamp, "TDUSRTIMER"},
+    {.Type = HT::CMC, .Name = "CECOLOR", .Color = &HS::CEColor},
+    {HT::HandSeed, "HANDSEED", HV::HandSeed},
+    {HT::H, "CLAYER", HV::CLayer}, {HT::H, "TEXTSTYLE", HV::TextStyle},
+    {HT::H, "CELTYPE", HV::CELType}, {HT::H, "CMATERIAL", {}, 0, acR2007},
+    {HT::H, "DIMSTYLE", HV::DimStyle}, {HT::H, "CMLSTYLE", HV::CMLStyle},
+    {HT::BD, "PSVPSCALE", {}, 0, acR2000},
+    // Paper space, then model space.
+    {HT::BD3, "PINSBASE"}, {HT::BD3, "PEXTMIN", HV::PaperExtMin},
+    {HT::BD3, "PEXTMAX", HV::PaperExtMax},
+    {HT::RD2, "PLIMMIN", HV::PaperLimMin}, {HT::RD2, "PLIMMAX", HV::PaperLimMax},
+    {HT::BD, "PELEVATION"}, {HT::BD3, "PUCSORG"}, {HT::BD3, "PUCSXDIR", HV::PaperUcsXDir},
+    {HT::BD3, "PUCSYDIR", HV::PaperUcsYDir}, {HT::H, "PUCSNAME"},
+    {HT::H, "PUCSORTHOREF", {}, 0, acR2000}, {HT::BS, "PUCSORTHOVIEW", {}, 0, acR2000},
+    {HT::H, "PUCSBASE", {}, 0, acR2000},
+    {HT::BD3, "PUCSORGTOP", {}, 0, acR2000}, {HT::BD3, "PUCSORGBOTTOM", {}, 0, acR2000},
+    {HT::BD3, "PUCSORGLEFT", {}, 0, acR2000}, {HT::BD3, "PUCSORGRIGHT", {}, 0, acR2000},
+    {HT::BD3, "PUCSORGFRONT", {}, 0, acR2000}, {HT::BD3, "PUCSORGBACK", {}, 0, acR2000},
+    {.Type = HT::BD3, .Name = "INSBASE", .Point = &HS::InsBase},
+    {.Type = HT::BD3, .Name = "EXTMIN", .Var = HV::ExtMin, .Point = &HS::ExtMim},
+    {.Type = HT::BD3, .Name = "EXTMAX", .Var = HV::ExtMax, .Point = &HS::ExtMax},
+    {HT::RD2, "LIMMIN", HV::LimMin}, {HT::RD2, "LIMMAX", HV::LimMax}, {HT::BD, "ELEVATION"},
+    {.Type = HT::BD3, .Name = "UCSORG", .Point = &HS::UCSORG},
+    {.Type = HT::BD3, .Name = "UCSXDIR", .Point = &HS::UCSXDir},
+    {.Type = HT::BD3, .Name = "UCSYDIR", .Point = &HS::UCSYDir},
+    {HT::H, "UCSNAME"},
+    {HT::H, "UCSORTHOREF", {}, 0, acR2000}, {HT::BS, "UCSORTHOVIEW", {}, 0, acR2000},
+    {HT::H, "UCSBASE", {}, 0, acR2000},
+    {HT::BD3, "UCSORGTOP", {}, 0, acR2000}, {HT::BD3, "UCSORGBOTTOM", {}, 0, acR2000},
+    {HT::BD3, "UCSORGLEFT", {}, 0, acR2000}, {HT::BD3, "UCSORGRIGHT", {}, 0, acR2000},
+    {HT::BD3, "UCSORGFRONT", {}, 0, acR2000}, {HT::BD3, "UCSORGBACK", {}, 0, acR2000},
+    {HT::Dims},
+    {HT::HOwner, "BLOCK_RECORD control", HV::BlockControl},
+    {HT::HOwner, "LAYER control", HV::LayerControl},
+    {HT::HOwner, "STYLE control", HV::StyleControl},
+    {HT::HOwner, "LTYPE control", HV::LTypeControl}, {HT::HOwner, "VIEW control", HV::ViewControl},
+    {HT::HOwner, "UCS control", HV::UcsControl}, {HT::HOwner, "VPORT control", HV::VPortControl},
+    {HT::HOwner, "APPID control", HV::AppIdControl},
+    {HT::HOwner, "DIMSTYLE control", HV::DimStyleControl},
+    {HT::HOwner, "VX control", HV::VpEntHdrControl, 0, acR13, acR2000},
+    {HT::H, "ACAD_GROUP", HV::GroupDict}, {HT::H, "ACAD_MLINESTYLE", HV::MLStyleDict},
+    {HT::HOwner, "NAMED OBJECTS", HV::NamedObjects},
+    {HT::BS, "TSTACKALIGN", {}, 1, acR2000}, {HT::BS, "TSTACKSIZE", {}, 70, acR2000},
+    {HT::T, "HYPERLINKBASE", {}, 0, acR2000}, {HT::T, "STYLESHEET", {}, 0, acR2000},
+    {HT::H, "ACAD_LAYOUT", HV::LayoutDict, 0, acR2000},
+    {HT::H, "ACAD_PLOTSETTINGS", HV::PlotSettingsDict, 0, acR2000},
+    {HT::H, "ACAD_PLOTSTYLENAME", {}, 0, acR2000},
+    {HT::H, "ACAD_MATERIAL", HV::MaterialDict, 0, acR2004},
+    {HT::H, "ACAD_COLOR", HV::ColorDict, 0, acR2004},
+    {HT::H, "ACAD_VISUALSTYLE", {}, 0, acR2007}, {HT::H, {}, {}, 0, acR2013},
+    {HT::BL, "FLAGS", HV::Flags, 0, acR2000},
+    {.Type = HT::BS, .Name = "INSUNITS", .From = acR2000, .Int = &HS::InsUnits},
+    {HT::PlotStyle, "CEPSNTYPE", {}, 0, acR2000},
+    {HT::T, "FINGERPRINTGUID", {}, 0, acR2000, acR2018, "{E44D33DF-D2B9-48AE-8431-27F629E25DDD}"},
+    {HT::T, "VERSIONGUID", {}, 0, acR2000, acR2018, "{FAEB1C32-E019-11D5-929B-00C0DF256EC4}"},
+    {HT::RC, "SORTENTS", {}, 0, acR2004}, {HT::RC, "INDEXCTL", {}, 0, acR2004},
+    {HT::RC, "HIDETEXT", {}, 0, acR2004},
+    {.Type = HT::RC, .Name = "XCLIPFRAME", .From = acR2004, .Byte = &HS::XClipFrame},
+    {HT::RC, "DIMASSOC", {}, 0, acR2004}, {HT::RC, "HALOGAP", {}, 0, acR2004},
+    {HT::BS, "OBSCUREDCOLOR", {}, 0, acR2004}, {HT::BS, "INTERSECTIONCOLOR", {}, 0, acR2004},
+    {HT::RC, "OBSCUREDLTYPE", {}, 0, acR2004}, {HT::RC, "INTERSECTIONDISPLAY", {}, 0, acR2004},
+    {HT::T, "PROJECTNAME", {}, 0, acR2004},
+    {HT::H, "*PAPER_SPACE", HV::PaperSpaceBlock}, {HT::H, "*MODEL_SPACE", HV::ModelSpaceBlock},
+    {HT::H, "BYLAYER", HV::LTByLayer}, {HT::H, "BYBLOCK", HV::LTByBlock},
+    {HT::H, "CONTINUOUS", HV::LTContinuous},
+    {HT::ReaderEnd},
+    {HT::BS, {}, {}, -1, acR2000, kWrittenTo}, {HT::BS, {}, {}, -1, acR2000, kWrittenTo},
+    {HT::BS, {}, {}, -1, acR2000, kWrittenTo}, {HT::BS, {}, {}, -1, acR2000, kWrittenTo},
+    {HT::BL, {}, {}, -1, acR2004, kWrittenTo}, {HT::BL, {}, {}, -1, acR2004, kWrittenTo},
+    {HT::B, {}, {}, 1, acR2004, kWrittenTo},
+};
+// clang-format on
+
+// Where the reader keeps the handles of the section.
+// clang-format off
+constexpr std::pair<TdwgHeadVar, uint64_t TdwgHeaderHandles::*> kVarHandles[] = {
+    {HV::CLayer, &TdwgHeaderHandles::CLAYER}, {HV::TextStyle, &TdwgHeaderHandles::TEXTSTYLE},
+    {HV::CELType, &TdwgHeaderHandles::CELTYPE}, {HV::DimStyle, &TdwgHeaderHandles::DIMSTYLE},
+    {HV::CMLStyle, &TdwgHeaderHandles::CMLSTYLE},
+};
+using HVars = TdwgHeaderVariables;
+constexpr std::pair<TdwgHeadVar, uint64_t HVars::*> kObjectHandles[] = {
+    {HV::BlockControl, &HVars::BlockRecordControl}, {HV::LayerControl, &HVars::LayerControl},
+    {HV::StyleControl, &HVars::StyleControl}, {HV::LTypeControl, &HVars::LTypeControl},
+    {HV::VPortControl, &HVars::VPortControl}, {HV::AppIdControl, &HVars::AppIDControl},
+    {HV::DimStyleControl, &HVars::DimStyleControl}, {HV::MLStyleDict, &HVars::MLStylesDict},
+    {HV::NamedObjects, &HVars::NamedObjects}, {HV::LayoutDict, &HVars::LayoutsDict},
+    {HV::PlotSettingsDict, &HVars::PlotSettingsDict}, {HV::MaterialDict, &HVars::MaterialDict},
+    {HV::ColorDict, &HVars::Colors}, {HV::PaperSpaceBlock, &HVars::PaperSpaceBlockRecord},
+    {HV::ModelSpaceBlock, &HVars::ModelSpaceBlockRecord}, {HV::LTByLayer, &HVars::LTByLayer},
+    {HV::LTByBlock, &HVars::LTByBlock}, {HV::LTContinuous, &HVars::LTContinious},
+};
+// clang-format on
+
+uint64_t* HandleOf(TdwgHeaderVariables& h, TdwgHeadVar var) {
+    for (const auto& [v, field] : kVarHandles)
+        if (v == var) return &(h.Handles.*field);
+    for (const auto& [v, field] : kObjectHandles)
+        if (v == var) return &(h.*field);
+    return nullptr;
+}
+
 // Reads the section with the decoder helpers: handles from the handle stream and texts from the
 // string stream of R2007 and later, both inline before.
 class TdwgHeaderDecoder : public TdwgObject {
@@ -91,21 +248,14 @@ public:
 
 private:
     void Open(std::span<const uint8_t> section);
-    void ReadSettings();
-    void ReadSpaceBlock();
+    TdwgHeadValue ReadField(TdwgHeadType type);
+    void Keep(TdwgHeadVar var, const TdwgHeadValue& value);
     void ReadDimensionFields(std::span<const TdwgDimField> fields);
     void StoreDimVariable(const TkwDimVarRow& row, F type);
-    void ReadTablesAndRest();
 
     TkwBitCursor& C() { return FDataCursor; }
     void Skip(std::initializer_list<uint8_t> kinds) {
         DwgSkipFields(C(), {kinds.begin(), kinds.size()});
-    }
-    void SkipN(uint8_t kind, int n) {
-        for (int i = 0; i < n; ++i) DwgSkipFields(C(), {&kind, 1});
-    }
-    void SkipHandles(int n) {
-        for (int i = 0; i < n; ++i) ReadHandleRef();
     }
     void DropText() {
         std::string s;
@@ -119,17 +269,7 @@ private:
     bool B() { return DwgReadB(C()) != 0; }
     int32_t BS() { return DwgReadBS(C()); }
     double BD() { return DwgReadBD(C()); }
-    TFPoint P3() {
-        TFPoint p;
-        DwgRead3BD(C(), p);
-        return p;
-    }
     TkwColorCAD CMC() { return ReadColor(C()); }
-    TDateTime Date() {
-        const int32_t day = DwgReadBL(C());
-        const int32_t msec = DwgReadBL(C());
-        return DWGDateToDateTime(day, msec, 0);
-    }
 
     TdwgReader& R;
     TkwDWGVersion V;
@@ -165,78 +305,109 @@ void TdwgHeaderDecoder::Open(std::span<const uint8_t> section) {
 }
 
 void TdwgHeaderDecoder::ReadAll() {
-    ReadSettings();
-    ReadSpaceBlock();  // paper space
-    ReadSpaceBlock();  // model space: its values win
-    if (V <= acR14) ReadDimensionFields(kDimFieldsR13);
-    ReadDimensionFields(kDimFields);
-    ReadTablesAndRest();
+    for (const TdwgHeadField& f : kHeaderFields) {
+        if (!f.In(V)) continue;
+        if (f.Type == TdwgHeadType::ReaderEnd) break;
+        if (f.Type == TdwgHeadType::Dims) {
+            if (V <= acR14) ReadDimensionFields(kDimFieldsR13);
+            ReadDimensionFields(kDimFields);
+            continue;
+        }
+        const TdwgHeadValue value = ReadField(f.Type);
+        f.Store(value, H.Vars);
+        Keep(f.Var, value);
+    }
 }
 
-void TdwgHeaderDecoder::ReadSettings() {
-    TkwHeadVarStruct& v = H.Vars;
-    if (V >= acR2013) DwgReadBLL(C());  // REQUIREDVERSIONS
-    SkipN(dfkBD, 4);
-    for (int i = 0; i < 4; ++i) DropText();
-    SkipN(dfkBL, 2);
-    if (V <= acR14) BS();
-    if (V <= acR2000) ReadHandleRef();  // current viewport entity header
-    const int flags = V <= acR14 ? 20 : (V == acR2000 ? 15 : 16);
-    BitCursorAdvance(C(), flags);
-    v.TileMode = B();
-    H.DefaultLayoutIndex = 1 - v.TileMode;
-    BitCursorAdvance(C(), V <= acR14 ? 5 : 4);
-    SkipN(dfkBS, V <= acR14 ? 8 : 6);
-    v.AttMode = IntToAttributeMode(BS());
-    if (V <= acR14) BS();  // COORDS
-    v.PointDisplayMode = BS();
-    if (V <= acR14) BS();  // PICKSTYLE
-    if (V >= acR2004) SkipN(dfkBL, 3);
-    SkipN(dfkBS, 16);
-    H.Units = BS();  // ISOLINES
-    SkipN(dfkBS, 2);
-    v.LTScale = BD();
-    v.TextSize = BD();
-    SkipN(dfkBD, 2);
-    v.FilletRadius = BD();
-    SkipN(dfkBD, 2);
-    v.PointDisplaySize = BD();
-    SkipN(dfkBD, 12);
-    v.CELTScale = BD();
-    DropText();  // MENUNAME
-    H.Created = Date();
-    H.Modified = Date();
-    if (V >= acR2004) SkipN(dfkBL, 3);
-    H.TotalEditingTime.Date = DwgReadBL(C());
-    H.TotalEditingTime.Time = DwgReadBL(C());
-    SkipN(dfkBL, 2);  // TDUSRTIMER
-    v.CEColor = CMC();
-    uint8_t code = 0;
-    H.MaxHandle = DwgReadH(C(), code);  // in the data stream in every version
-    H.Handles.CLAYER = ReadHandleRef();
-    H.Handles.TEXTSTYLE = ReadHandleRef();
-    H.Handles.CELTYPE = ReadHandleRef();
-    if (V >= acR2007) ReadHandleRef();  // CMATERIAL
-    H.Handles.DIMSTYLE = ReadHandleRef();
-    H.Handles.CMLSTYLE = ReadHandleRef();
-    if (V >= acR2000) BD();  // PSVPSCALE
+TdwgHeadValue TdwgHeaderDecoder::ReadField(TdwgHeadType type) {
+    TdwgHeadValue v;
+    switch (type) {
+        case TdwgHeadType::B:
+            v.Real = B();
+            break;
+        case TdwgHeadType::BS:
+            v.Real = BS();
+            break;
+        case TdwgHeadType::BL:
+            v.Real = DwgReadBL(C());
+            break;
+        case TdwgHeadType::BLL:
+            v.Real = static_cast<double>(DwgReadBLL(C()));
+            break;
+        case TdwgHeadType::RC:
+            v.Real = DwgReadRC(C());
+            break;
+        case TdwgHeadType::BD:
+            v.Real = BD();
+            break;
+        case TdwgHeadType::RD2:
+            v.Point.X = DwgReadRD(C());
+            v.Point.Y = DwgReadRD(C());
+            break;
+        case TdwgHeadType::BD3:
+            DwgRead3BD(C(), v.Point);
+            break;
+        case TdwgHeadType::T:
+            ReadText(v.Text);
+            break;
+        case TdwgHeadType::CMC:
+            v.Color = CMC();
+            break;
+        case TdwgHeadType::Stamp:
+            v.Stamp.Date = DwgReadBL(C());
+            v.Stamp.Time = DwgReadBL(C());
+            break;
+        case TdwgHeadType::HandSeed: {
+            uint8_t code = 0;
+            v.Handle = DwgReadH(C(), code);
+            break;
+        }
+        case TdwgHeadType::H:
+        case TdwgHeadType::HOwner:
+            v.Handle = ReadHandleRef();
+            break;
+        case TdwgHeadType::PlotStyle:
+            v.Real = BS();
+            if (v.Real == 3) v.Handle = ReadHandleRef();
+            break;
+        case TdwgHeadType::Dims:
+        case TdwgHeadType::ReaderEnd:
+            break;
+    }
+    return v;
 }
 
-void TdwgHeaderDecoder::ReadSpaceBlock() {
-    TkwHeadVarStruct& v = H.Vars;
-    v.InsBase = P3();
-    v.ExtMim = P3();
-    v.ExtMax = P3();
-    Skip({dfk2RD, dfk2RD, dfkBD});
-    v.UCSORG = P3();
-    v.UCSXDir = P3();
-    v.UCSYDir = P3();
-    ReadHandleRef();  // UCSNAME
-    if (V >= acR2000) {
-        ReadHandleRef();
-        BS();
-        ReadHandleRef();
-        SkipN(dfk3BD, 6);
+void TdwgHeaderDecoder::Keep(TdwgHeadVar var, const TdwgHeadValue& value) {
+    switch (var) {
+        case HV::TileMode:
+            H.DefaultLayoutIndex = 1 - H.Vars.TileMode;
+            break;
+        case HV::AttMode:
+            H.Vars.AttMode = IntToAttributeMode(static_cast<int32_t>(value.Real));
+            break;
+        case HV::Isolines:
+            H.Units = static_cast<int32_t>(value.Real);
+            break;
+        case HV::Created:
+            H.Created = DWGDateToDateTime(value.Stamp.Date, value.Stamp.Time, 0);
+            break;
+        case HV::Modified:
+            H.Modified = DWGDateToDateTime(value.Stamp.Date, value.Stamp.Time, 0);
+            break;
+        case HV::EditingTime:
+            H.TotalEditingTime = value.Stamp;
+            break;
+        case HV::HandSeed:
+            H.MaxHandle = value.Handle;
+            break;
+        case HV::Flags: {
+            const auto flags = static_cast<uint32_t>(static_cast<int32_t>(value.Real));
+            H.Vars.CELWeight = DwgLineWeightFromIndex(flags & 0x1F);
+            break;
+        }
+        default:
+            if (uint64_t* handle = HandleOf(H, var)) *handle = value.Handle;
+            break;
     }
 }
 
@@ -349,55 +520,40 @@ void TdwgHeaderDecoder::StoreDimVariable(const TkwDimVarRow& row, F type) {
     }
 }
 
-void TdwgHeaderDecoder::ReadTablesAndRest() {
-    H.BlockRecordControl = ReadHandleRef();
-    H.LayerControl = ReadHandleRef();
-    H.StyleControl = ReadHandleRef();
-    H.LTypeControl = ReadHandleRef();
-    SkipHandles(2);  // view and UCS controls
-    H.VPortControl = ReadHandleRef();
-    H.AppIDControl = ReadHandleRef();
-    H.DimStyleControl = ReadHandleRef();
-    if (V <= acR2000) ReadHandleRef();  // viewport entity header control
-    ReadHandleRef();                    // group dictionary
-    H.MLStylesDict = ReadHandleRef();
-    H.NamedObjects = ReadHandleRef();
-    if (V >= acR2000) {
-        SkipN(dfkBS, 2);
-        DropText();
-        DropText();
-        H.LayoutsDict = ReadHandleRef();
-        H.PlotSettingsDict = ReadHandleRef();
-        ReadHandleRef();  // plot styles
-    }
-    if (V >= acR2004) {
-        H.MaterialDict = ReadHandleRef();
-        H.Colors = ReadHandleRef();
-    }
-    if (V >= acR2007) ReadHandleRef();  // visual styles
-    if (V >= acR2013) ReadHandleRef();
-    if (V >= acR2000) {
-        const uint32_t flags = static_cast<uint32_t>(DwgReadBL(C()));
-        H.Vars.CELWeight = DwgLineWeightFromIndex(flags & 0x1F);
-        H.Vars.InsUnits = BS();
-        if (BS() == 3) ReadHandleRef();  // CPSNID
-        DropText();
-        DropText();
-    }
-    if (V >= acR2004) {
-        SkipN(dfkRC, 3);
-        H.Vars.XClipFrame = DwgReadRC(C());
-        Skip({dfkRC, dfkRC, dfkBS, dfkBS, dfkRC, dfkRC});
-        DropText();  // PROJECTNAME
-    }
-    H.PaperSpaceBlockRecord = ReadHandleRef();
-    H.ModelSpaceBlockRecord = ReadHandleRef();
-    H.LTByLayer = ReadHandleRef();
-    H.LTByBlock = ReadHandleRef();
-    H.LTContinious = ReadHandleRef();
+}  // namespace
+
+bool TdwgHeadField::Load(const TkwHeadVarStruct& AVars, TdwgHeadValue& V) const {
+    if (Real)
+        V.Real = AVars.*Real;
+    else if (Int)
+        V.Real = AVars.*Int;
+    else if (Byte)
+        V.Real = AVars.*Byte;
+    else if (Point)
+        V.Point = AVars.*Point;
+    else if (Color)
+        V.Color = AVars.*Color;
+    else
+        return false;
+    return true;
 }
 
-}  // namespace
+void TdwgHeadField::Store(const TdwgHeadValue& V, TkwHeadVarStruct& AVars) const {
+    if (Real)
+        AVars.*Real = V.Real;
+    else if (Int)
+        AVars.*Int = static_cast<int32_t>(V.Real);
+    else if (Byte)
+        AVars.*Byte = static_cast<uint8_t>(V.Real);
+    else if (Point)
+        AVars.*Point = V.Point;
+    else if (Color)
+        AVars.*Color = V.Color;
+}
+
+std::span<const TdwgHeadField> DwgHeaderFields() {
+    return kHeaderFields;
+}
 
 std::span<const TdwgDimField> DwgHeaderDimFields() {
     return kDimFields;

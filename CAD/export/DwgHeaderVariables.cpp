@@ -1,11 +1,13 @@
 // The DWG writer's header variables section: the drawing-wide settings in the order of the
 // R2000 and R2004 headers, with the handles of the objects the pass wrote.
 #include <cmath>
+#include <utility>
 
 #include "CAD/base/DwgCodes.h"
 #include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DwgBits.h"
 #include "CAD/dwgdxf/DwgDimFields.h"
+#include "CAD/dwgdxf/DwgHeaderFields.h"
 #include "CAD/export/DwgExport.h"
 #include "CAD/export/DwgObjectCodes.h"
 #include "CAD/model/Converter.h"
@@ -44,6 +46,73 @@ constexpr double kHeaderDimFixed[] = {
 };
 // clang-format on
 
+// The control objects of the header, by the code the writer files them under.
+constexpr std::pair<TdwgHeadVar, uint16_t> kControls[] = {
+    {TdwgHeadVar::BlockControl, dwgBlockControl},
+    {TdwgHeadVar::LayerControl, dwgLayerControl},
+    {TdwgHeadVar::StyleControl, dwgStyleControl},
+    {TdwgHeadVar::LTypeControl, dwgLTypeControl},
+    {TdwgHeadVar::ViewControl, dwgViewControl},
+    {TdwgHeadVar::UcsControl, dwgUcsControl},
+    {TdwgHeadVar::VPortControl, dwgVPortControl},
+    {TdwgHeadVar::AppIdControl, dwgAppIdControl},
+    {TdwgHeadVar::DimStyleControl, dwgDimStyleControl},
+    {TdwgHeadVar::VpEntHdrControl, dwgVpEntHdrControl},
+};
+
+void WriteHeaderField(TkwDWGBits& b, TdwgHeadType AType, const TdwgHeadValue& V,
+                      uint32_t ACodePage) {
+    switch (AType) {
+        case TdwgHeadType::B:
+            b.WriteBit(V.Real != 0);
+            break;
+        case TdwgHeadType::BS:
+            b.WriteBS(static_cast<int32_t>(V.Real));
+            break;
+        case TdwgHeadType::BL:
+            b.WriteBL(static_cast<int32_t>(V.Real));
+            break;
+        case TdwgHeadType::RC:
+            b.WriteRC(static_cast<uint8_t>(V.Real));
+            break;
+        case TdwgHeadType::BD:
+            b.WriteBD(V.Real);
+            break;
+        case TdwgHeadType::RD2:
+            b.Write2RD(TF2DPoint{V.Point.X, V.Point.Y});
+            break;
+        case TdwgHeadType::BD3:
+            b.Write3BD(V.Point);
+            break;
+        case TdwgHeadType::T:
+            b.WriteTV(V.Text, ACodePage, false);
+            break;
+        case TdwgHeadType::CMC:
+            b.WriteCMC(V.Color);
+            break;
+        case TdwgHeadType::Stamp:
+            b.WriteJulianDateInt(V.Stamp, true, true);
+            break;
+        case TdwgHeadType::HandSeed:
+            b.WriteHandle(V.Handle, 0);
+            break;
+        case TdwgHeadType::H:
+            b.WriteHandle(V.Handle, 5);
+            break;
+        case TdwgHeadType::HOwner:
+            b.WriteHandle(V.Handle, 3);
+            break;
+        case TdwgHeadType::PlotStyle:
+            b.WriteBS(static_cast<int32_t>(V.Real));
+            if (V.Real == 3) b.WriteHandle(V.Handle, 5);
+            break;
+        case TdwgHeadType::BLL:  // R2013 and later only
+        case TdwgHeadType::Dims:
+        case TdwgHeadType::ReaderEnd:
+            break;
+    }
+}
+
 }  // namespace
 
 uint64_t TkwCADtoDWG::HeaderDimHandle(std::string_view AVar, const TkwDimStyle& AProps) {
@@ -63,155 +132,168 @@ uint64_t TkwCADtoDWG::HeaderDimHandle(std::string_view AVar, const TkwDimStyle& 
 }
 
 void TkwCADtoDWG::WriteHeaderVariables(double ACreated, double AModified, uint64_t AHandSeed) {
+    using HV = TdwgHeadVar;
     TkwDXFConverter* converter = GetConverter();
     const TkwHeadVarStruct h = converter->HeadVarStruct();
-    const bool r2000 = Version() == acR2000, r2004 = !r2000;
-    auto bits = NewBits();
-    TkwDWGBits& b = *bits;
-    auto bds = [&b](std::initializer_list<double> AValues) {
-        for (const double v : AValues) b.WriteBD(v);
-    };
-    auto bss = [&b](std::initializer_list<int32_t> AValues) {
-        for (const int32_t v : AValues) b.WriteBS(v);
-    };
-    auto flags = [&b](std::initializer_list<bool> AValues) {
-        for (const bool v : AValues) b.WriteBit(v);
-    };
-    auto bls = [&b](int32_t AValue, int ACount) {
-        for (int i = 0; i < ACount; ++i) b.WriteBL(AValue);
-    };
-    auto text = [&](std::string_view AValue) { b.WriteTV(AValue, FCodePage, false); };
-    auto zero3 = [&b](int ACount) {
-        for (int i = 0; i < ACount; ++i) b.Write3BD(TFPoint{});
-    };
-    auto point2 = [&b](const TFPoint& P) { b.Write2RD(TF2DPoint{P.X, P.Y}); };
-
-    b.WriteRL(0xFFFFFFFF);
-    bds({412148564080.0, 1.0, 1.0, 1.0});
-    for (std::string_view t : {"m", "", "", ""}) text(t);
-    bls(0, 2);
     TkwDXFEntity* paper = GetPaperLayout();
-    if (r2000) {
-        // The viewport entity header made for the current sheet's overall viewport.
-        uint64_t current = 0;
+    const TkwDXFEntity* model = converter->GetLayout(0);
+    auto stamp = [](double ADate) {
+        TTimeStamp s;
+        DateTimeToDWGDate(ADate, s.Date, s.Time);
+        return s;
+    };
+    // The viewport entity header made for the current sheet's overall viewport.
+    auto currentViewport = [&] {
         int32_t first = -1;
         const int32_t count = FCreatedElements.CountOf(dwgVpEntHdr, first);
         const auto* layout = dynamic_cast<const TkwDXFLayout*>(paper);
         const TkwDXFEntity* block = layout ? layout->AssignedPaperSpaceBlock() : nullptr;
-        for (int32_t i = first; i >= 0 && i < first + count && current == 0; ++i) {
+        for (int32_t i = first; i >= 0 && i < first + count; ++i) {
             const TkwDWGCreatedElement& e = FCreatedElements.GetElement(i);
             if ((FAddedViewPort && e.OwnerHandle == FAddedViewPort->Handle()) ||
                 (block && block->FindEntByHandle(e.OwnerHandle, false, false)))
-                current = e.Handle;
+                return e.Handle;
         }
-        b.WriteHandle(current, 5);
-    }
-    flags({true, true, false, false, true, true, false, true, false});  // DIMASO to LIMCHECK
-    if (r2004) b.WriteBit(false);
-    flags({true, false, false, false, false, true});  // USRTIMER to WORLDVIEW
-    const TkwDXFEntity* current = CADImage() ? CADImage()->CurrentLayout() : nullptr;
-    b.WriteBit(!current || current == converter->GetLayout(0));  // TILEMODE
-    flags({false, true, false, false});                          // PLIMCHECK to PELLIPSE
-    bss({1, 3020, 2, 4, 0, 0, int32_t(h.AttMode), h.PointDisplayMode});
-    if (r2004) bls(0, 3);
-    bss({0, 0, 0, 0, 0, 8, 6, 6, 6, 6, 6, 6, 3, 70, 0, 64, 4, 0, 50});  // USERI1 to TEXTQLTY
-    bds({h.LTScale, h.TextSize, 1.0, 1.0, h.FilletRadius, 0, 0, h.PointDisplaySize, 0});
-    bds({0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5, 20.0, h.CELTScale});  // USERR1 to CELTSCALE
-    text(".");
-    b.WriteJulianDateInt(ACreated, true, true);
-    b.WriteJulianDateInt(AModified, true, true);
-    if (r2004) bls(0, 3);
-    const double editing = converter->DrwPropTotalEditingTime;
-    const double days = std::floor(editing);
-    b.WriteBL(static_cast<int32_t>(days));
-    b.WriteBL(static_cast<int32_t>(std::llround((editing - days) * 86400000.0)));
-    bls(0, 2);  // TDUSRTIMER
-    b.WriteCMC(h.CEColor);
-    b.WriteHandle(AHandSeed, 0);
-    b.WriteHandle(TableEntryHandle(csLayers, h.CLayer), 5);
-    b.WriteHandle(TableEntryHandle(csStyles, h.TextStyle), 5);
-    b.WriteHandle(TableEntryHandle(csLTypes, h.CELType), 5);
-    b.WriteHandle(TableEntryHandle(csDimStyles, h.DimStyle), 5);
-    const TkwDXFGroup* mlines = converter->GetSection(csMLineStyles);
-    b.WriteHandle(mlines && mlines->Count() > 0 ? EntryHandle(mlines->GetEntity(0)) : 0, 5);
-    b.WriteBD(0);  // PSVPSCALE
-
-    // Paper space, then model space.
-    b.Write3BD(TFPoint{});
-    b.Write3BD(GetLayoutExtMin(paper));
-    b.Write3BD(GetLayoutExtMax(paper));
-    point2(GetLayoutLimMin(paper));
-    point2(GetLayoutLimMax(paper));
-    b.WriteBD(0);
-    b.Write3BD(TFPoint{});
-    b.Write3BD(TFPoint{1, 0, 0});
-    b.Write3BD(TFPoint{0, 1, 0});
-    b.WriteHandle(0, 5);
-    b.WriteHandle(0, 5);
-    b.WriteBS(0);
-    b.WriteHandle(0, 5);
-    zero3(6);
-    const TkwDXFEntity* model = converter->GetLayout(0);
-    b.Write3BD(h.InsBase);
+        return uint64_t(0);
+    };
     // The extents the drawing keeps; the model's box for a drawing that never stored any.
     const bool stored = !(h.ExtMim == TFPoint{} && h.ExtMax == TFPoint{});
-    b.Write3BD(stored ? h.ExtMim : GetLayoutExtMin(model));
-    b.Write3BD(stored ? h.ExtMax : GetLayoutExtMax(model));
-    point2(GetLayoutLimMin(model));
-    point2(GetLayoutLimMax(model));
-    b.WriteBD(0);
-    b.Write3BD(h.UCSORG);
-    b.Write3BD(h.UCSXDir);
-    b.Write3BD(h.UCSYDir);
-    b.WriteHandle(0, 5);
-    b.WriteHandle(0, 5);
-    b.WriteBS(0);
-    b.WriteHandle(0, 5);
-    zero3(6);
+    // The values this writer works out; false for those it leaves to the drawing or the default.
+    auto value = [&](HV AVar, TdwgHeadValue& V) {
+        switch (AVar) {
+            case HV::ViewportEntityHeader:
+                V.Handle = currentViewport();
+                break;
+            case HV::TileMode: {
+                const TkwDXFEntity* current = CADImage() ? CADImage()->CurrentLayout() : nullptr;
+                V.Real = !current || current == model;
+                break;
+            }
+            case HV::AttMode:
+                V.Real = int32_t(h.AttMode);
+                break;
+            case HV::Created:
+                V.Stamp = stamp(ACreated);
+                break;
+            case HV::Modified:
+                V.Stamp = stamp(AModified);
+                break;
+            case HV::EditingTime: {
+                const double editing = converter->DrwPropTotalEditingTime;
+                const double days = std::floor(editing);
+                V.Stamp.Date = static_cast<int32_t>(days);
+                V.Stamp.Time = static_cast<int32_t>(std::llround((editing - days) * 86400000.0));
+                break;
+            }
+            case HV::HandSeed:
+                V.Handle = AHandSeed;
+                break;
+            case HV::CLayer:
+                V.Handle = TableEntryHandle(csLayers, h.CLayer);
+                break;
+            case HV::TextStyle:
+                V.Handle = TableEntryHandle(csStyles, h.TextStyle);
+                break;
+            case HV::CELType:
+                V.Handle = TableEntryHandle(csLTypes, h.CELType);
+                break;
+            case HV::DimStyle:
+                V.Handle = TableEntryHandle(csDimStyles, h.DimStyle);
+                break;
+            case HV::CMLStyle: {
+                const TkwDXFGroup* mlines = converter->GetSection(csMLineStyles);
+                V.Handle = mlines && mlines->Count() > 0 ? EntryHandle(mlines->GetEntity(0)) : 0;
+                break;
+            }
+            case HV::PaperExtMin:
+                V.Point = GetLayoutExtMin(paper);
+                break;
+            case HV::PaperExtMax:
+                V.Point = GetLayoutExtMax(paper);
+                break;
+            case HV::PaperLimMin:
+                V.Point = GetLayoutLimMin(paper);
+                break;
+            case HV::PaperLimMax:
+                V.Point = GetLayoutLimMax(paper);
+                break;
+            case HV::PaperUcsXDir:
+                V.Point = TFPoint{1, 0, 0};
+                break;
+            case HV::PaperUcsYDir:
+                V.Point = TFPoint{0, 1, 0};
+                break;
+            case HV::ExtMin:
+                V.Point = stored ? h.ExtMim : GetLayoutExtMin(model);
+                break;
+            case HV::ExtMax:
+                V.Point = stored ? h.ExtMax : GetLayoutExtMax(model);
+                break;
+            case HV::LimMin:
+                V.Point = GetLayoutLimMin(model);
+                break;
+            case HV::LimMax:
+                V.Point = GetLayoutLimMax(model);
+                break;
+            case HV::GroupDict:
+                V.Handle = DictionaryHandle("ACAD_GROUP");
+                break;
+            case HV::MLStyleDict:
+                V.Handle = DictionaryHandle("ACAD_MLINESTYLE");
+                break;
+            case HV::NamedObjects:
+                V.Handle = DictionaryHandle("DICTIONARY (NAMED OBJECTS)");
+                break;
+            case HV::LayoutDict:
+                V.Handle = DictionaryHandle("ACAD_LAYOUT");
+                break;
+            case HV::MaterialDict:
+                V.Handle = DictionaryHandle("ACAD_MATERIAL");
+                break;
+            case HV::Flags:
+                V.Real = (LineWeightToCode(true, h.CELWeight) & 0x1F) | 0x2A00;
+                break;
+            case HV::PaperSpaceBlock:
+                V.Handle = FPaperSpaceHandle;
+                break;
+            case HV::ModelSpaceBlock:
+                V.Handle = FModelSpaceHandle;
+                break;
+            case HV::LTByLayer:
+                V.Handle = TableEntryHandle(csLTypes, "BYLAYER");
+                break;
+            case HV::LTByBlock:
+                V.Handle = TableEntryHandle(csLTypes, "BYBLOCK");
+                break;
+            case HV::LTContinuous:
+                V.Handle = TableEntryHandle(csLTypes, "CONTINUOUS");
+                break;
+            default:
+                for (const auto& [var, code] : kControls)
+                    if (var == AVar) {
+                        V.Handle = ControlHandle(code);
+                        return true;
+                    }
+                return false;
+        }
+        return true;
+    };
 
-    WriteDimFields(b, DwgHeaderDimFields(), kHeaderDimFixed, h.DimProps, true);
-
-    for (uint16_t control :
-         {dwgBlockControl, dwgLayerControl, dwgStyleControl, dwgLTypeControl, dwgViewControl,
-          dwgUcsControl, dwgVPortControl, dwgAppIdControl, dwgDimStyleControl})
-        b.WriteHandle(ControlHandle(control), 3);
-    if (r2000) b.WriteHandle(ControlHandle(dwgVpEntHdrControl), 3);
-    b.WriteHandle(DictionaryHandle("ACAD_GROUP"), 5);
-    b.WriteHandle(DictionaryHandle("ACAD_MLINESTYLE"), 5);
-    b.WriteHandle(DictionaryHandle("DICTIONARY (NAMED OBJECTS)"), 3);
-    bss({1, 70});
-    text("");
-    text("");
-    b.WriteHandle(DictionaryHandle("ACAD_LAYOUT"), 5);
-    b.WriteHandle(0, 5);
-    b.WriteHandle(0, 5);
-    if (r2004) {
-        b.WriteHandle(DictionaryHandle("ACAD_MATERIAL"), 5);
-        b.WriteHandle(0, 5);
-    }
-    b.WriteBL((LineWeightToCode(true, h.CELWeight) & 0x1F) | 0x2A00);
-    b.WriteBS(h.InsUnits);
-    b.WriteBS(0);  // CEPSNTYPE
-    text("{E44D33DF-D2B9-48AE-8431-27F629E25DDD}");
-    text("{FAEB1C32-E019-11D5-929B-00C0DF256EC4}");
-    if (r2004) {
-        for (int i = 0; i < 3; ++i) b.WriteRC(uint8_t(0));  // SORTENTS, INDEXCTL, HIDETEXT
-        b.WriteRC(h.XClipFrame);
-        b.WriteRC(uint8_t(0));  // DIMASSOC
-        b.WriteRC(uint8_t(0));  // HALOGAP
-        bss({0, 0});            // OBSCUREDCOLOR, INTERSECTIONCOLOR
-        b.WriteRC(uint8_t(0));
-        b.WriteRC(uint8_t(0));
-        text("");  // PROJECTNAME
-    }
-    b.WriteHandle(FPaperSpaceHandle, 5);
-    b.WriteHandle(FModelSpaceHandle, 5);
-    for (const char* name : {"BYLAYER", "BYBLOCK", "CONTINUOUS"})
-        b.WriteHandle(TableEntryHandle(csLTypes, name), 5);
-    bss({-1, -1, -1, -1});
-    if (r2004) {
-        bls(-1, 2);
-        b.WriteBit(true);
+    auto bits = NewBits();
+    TkwDWGBits& b = *bits;
+    b.WriteRL(0xFFFFFFFF);
+    for (const TdwgHeadField& f : DwgHeaderFields()) {
+        if (!f.In(Version()) || f.Type == TdwgHeadType::ReaderEnd) continue;
+        if (f.Type == TdwgHeadType::Dims) {
+            WriteDimFields(b, DwgHeaderDimFields(), kHeaderDimFixed, h.DimProps, true);
+            continue;
+        }
+        TdwgHeadValue v;
+        if (!(f.Var != HV::None && value(f.Var, v)) && !f.Load(h, v)) {
+            v.Real = f.Default;
+            v.Text = f.Text;
+        }
+        WriteHeaderField(b, f.Type, v, FCodePage);
     }
     b.SeekInBits(b.BitSize(), soBeginning);
     b.UpdateRL(0, b.Size() - 4);

@@ -12,10 +12,14 @@
 
 #include "CAD/dwgdxf/DwgBitCursor.h"
 #include "CAD/dwgdxf/DwgFileLayout.h"
+#include "CAD/dwgdxf/DwgHeaderFields.h"
+#include "CAD/dwgdxf/DwgHeaderVars.h"
 #include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DwgObject.h"
+#include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/dwgdxf/DxfLoad.h"
 #include "CAD/export/DwgExport.h"
+#include "CAD/export/DwgObjectCodes.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/DimensionStyle.h"
 #include "CAD/model/DrawingProps.h"
@@ -673,6 +677,90 @@ TEST_F(DwgTablesTest, HeaderVariablesReadBack) {
             EXPECT_DOUBLE_EQ(b.TextSize, 4.5);
             EXPECT_DOUBLE_EQ(b.LTScale, 0.25);
             EXPECT_EQ(b.InsUnits, 6);
+        }
+    }
+}
+
+// Every field of the drawing's header variables named in the header's field list, and the
+// values reader and writer each work out (dates, editing time, attribute mode, line weight,
+// the handles of the tables), read back as written: a field written in another width than it
+// is read shifts every field behind it.
+TEST_F(DwgTablesTest, HeaderFieldsReadBackAsWritten) {
+    TkwHeadVarStruct& h = *conv->HeadVarStructPtr();
+    int32_t n = 0;
+    for (const TdwgHeadField& f : DwgHeaderFields()) {
+        TdwgHeadValue v;
+        ++n;
+        // Flags on (TILEMODE: the model is the current layout), numbers of their own.
+        v.Real = f.Type == TdwgHeadType::B || f.Type == TdwgHeadType::RC ? 1 : f.Int ? n : n + 0.25;
+        v.Point = TFPoint{double(n), n + 0.5, -n - 0.125};
+        v.Color.Color = uint32_t(n % 250 + 1);
+        f.Store(v, h);
+    }
+    h.AttMode = attDisable;
+    h.CELWeight = 0.35;
+    conv->FindOrAddTableEntry("DASHED", csLTypes, true)->Lines()->Initialize({5.0, -2.5});
+    conv->FindOrAddTableEntry("MM", csDimStyles, true);
+    h.CLayer = "0";
+    h.CELType = "DASHED";
+    h.TextStyle = "STANDARD";
+    h.DimStyle = "MM";
+    conv->DrwPropCreatedDateTime = 45000.25;
+    conv->DrwPropModifiedDateTime = 45100.5;
+    conv->DrwPropTotalEditingTime = 1.75;
+    for (TkwDWGVersion version : {acR2000, acR2004}) {
+        SCOPED_TRACE(int(version));
+        auto writer = Writer(version);
+        const TFileBytes file = SaveDwg(*writer);
+        TdwgReader reader(nullptr, file);
+        reader.ReadStructure();
+        const TdwgHeaderVariables& back = reader.Header();
+        ASSERT_TRUE(back.Read);
+        int32_t compared = 0;
+        for (const TdwgHeadField& f : DwgHeaderFields()) {
+            TdwgHeadValue want, got;
+            if (!f.In(version) || !f.Load(h, want)) continue;
+            f.Load(back.Vars, got);
+            EXPECT_EQ(got.Real, want.Real) << f.Name;
+            EXPECT_EQ(got.Point, want.Point) << f.Name;
+            EXPECT_EQ(got.Color, want.Color) << f.Name;
+            ++compared;
+        }
+        EXPECT_EQ(compared, version == acR2000 ? 15 : 16);
+        EXPECT_EQ(back.Vars.AttMode, attDisable);
+        EXPECT_DOUBLE_EQ(back.Vars.CELWeight, 0.35);
+        EXPECT_EQ(back.DefaultLayoutIndex, 0);
+        EXPECT_NEAR(back.Created, 45000.25, 1e-6);
+        EXPECT_NEAR(back.Modified, 45100.5, 1e-6);
+        EXPECT_EQ(back.TotalEditingTime.Date, 1);
+        EXPECT_EQ(back.TotalEditingTime.Time, 64800000);
+        // The handles name objects of their kind.
+        std::map<uint64_t, int32_t> kinds;
+        for (const TkwDWGCreatedElement& e : writer->Map) kinds[e.Handle] = e.DWGObjCode;
+        EXPECT_GT(back.MaxHandle, kinds.rbegin()->first);
+        const std::pair<uint64_t, int32_t> handles[] = {
+            {back.BlockRecordControl, dwgBlockControl},
+            {back.LayerControl, dwgLayerControl},
+            {back.StyleControl, dwgStyleControl},
+            {back.LTypeControl, dwgLTypeControl},
+            {back.VPortControl, dwgVPortControl},
+            {back.AppIDControl, dwgAppIdControl},
+            {back.DimStyleControl, dwgDimStyleControl},
+            {back.NamedObjects, dwgDictionary},
+            {back.MLStylesDict, dwgDictionary},
+            {back.LayoutsDict, dwgDictionary},
+            {back.LTByLayer, dwgLType},
+            {back.LTByBlock, dwgLType},
+            {back.PaperSpaceBlockRecord, dwgBlockHeader},
+            {back.ModelSpaceBlockRecord, dwgBlockHeader},
+            {back.Handles.CLAYER, dwgLayer},
+            {back.Handles.TEXTSTYLE, dwgStyle},
+            {back.Handles.CELTYPE, dwgLType},
+            {back.Handles.DIMSTYLE, dwgDimStyle},
+        };
+        for (const auto& [handle, kind] : handles) EXPECT_EQ(kinds[handle], kind) << handle;
+        if (version == acR2004) {
+            EXPECT_EQ(kinds[back.MaterialDict], dwgDictionary);
         }
     }
 }
