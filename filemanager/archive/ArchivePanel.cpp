@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -204,14 +205,18 @@ bool TArchivePanel::OpenArchive(const std::string& path) {
     }
     QMimeDatabase mimes;
     list->setSortingEnabled(false);
+    // The archive's path, where the tab is pointed at.
+    FWindow.bpage->setTabToolTip(FWindow.bpage->indexOf(list), Q(path));
     for (const platform::TArchiveEntry& entry : entries) {
         auto* item = new TEntryItem(list);
         item->setText(colName, Q(entry.Name));
         item->setText(colFolder, Q(entry.Folder));
         item->setText(colDate, EntryDate(entry.Time));
         item->setText(colSize, QString::number(entry.Size));
-        item->setText(
-            colType, mimes.mimeTypeForFile(Q(entry.Name), QMimeDatabase::MatchExtension).comment());
+        const QMimeType mime = mimes.mimeTypeForFile(Q(entry.Name), QMimeDatabase::MatchExtension);
+        item->setText(colType, mime.comment());
+        item->setIcon(colName,
+                      QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName())));
         item->setText(colCrc, QString("%1").arg(entry.Crc, 8, 16, QChar('0')).toUpper());
         item->setData(colName, Qt::UserRole, qlonglong(entry.Index));
         item->setData(colName, Qt::UserRole + 1, Q(entry.StoredName()));
@@ -431,6 +436,9 @@ void TArchivePanel::ListViewKeyUp(int key, Qt::KeyboardModifiers modifiers) {
             break;
         case Qt::Key_F6:
             CopyEntries(true);
+            break;
+        case Qt::Key_F2:
+            FWindow.btnRenameClick();
             break;
         default:
             break;

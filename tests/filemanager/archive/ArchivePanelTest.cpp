@@ -18,6 +18,7 @@
 #include "filemanager/archive/ArchiveModule.h"
 #include "filemanager/archive/ArchivePanel.h"
 #include "filemanager/archive/PackDialog.h"
+#include "platform/core/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -161,6 +162,40 @@ TEST_F(ArchivePanelTest, DeletingTheOnlyEntryRemovesTheArchive) {
     texts.clear();
     EXPECT_FALSE(module.DeleteSelectedEntries({}, &deleted));
     EXPECT_EQ(texts, std::vector<std::string>{"No files selected to delete"});
+}
+
+// Packing a folder into an archive inside it, again and again, never packs the archive into
+// itself; the second pack adds to the first.
+TEST_F(ArchivePanelTest, AnArchiveInsideThePackedFolderIsNotPackedIntoItself) {
+    File("plan.dwg", "drawing");
+    qeldesk::TdtZip& module = Panel->Module();
+    module.FSourceDir = Dir.string();
+    module.FPackFolder = true;
+    module.FTargetFile = (Dir / "w.zip").string();
+    ASSERT_TRUE(module.Pack());
+    File("later.txt", "later");
+    ASSERT_TRUE(module.Pack());
+    ASSERT_TRUE(Panel->OpenArchive(module.FTargetFile));
+    Frv->ListView2->sortItems(TArchivePanel::colName, Qt::AscendingOrder);
+    EXPECT_EQ(Column(TArchivePanel::colName), (std::vector<std::string>{"later.txt", "plan.dwg"}));
+}
+
+TEST_F(ArchivePanelTest, PackChoicesAndHistoryAreKeptInThePackSection) {
+    qeldesk::TfrmPack& pack = Panel->PackDialog();
+    pack.cbxSfx->setChecked(true);
+    pack.SetPacker(4);
+    for (const char* path : {"/tmp/a.ZIP", "/tmp/b.GZ"}) {
+        pack.cbxzipfile->setEditText(path);
+        pack.OKBtnClick();
+    }
+    platform::TIniFile ini((Root / "kept.ini").string());
+    pack.WriteSettings(ini);
+    qeldesk::TfrmPack again;
+    again.ReadSettings(ini);
+    EXPECT_TRUE(again.cbxSfx->isChecked());
+    EXPECT_EQ(again.PackerCaption(), "GZ");
+    ASSERT_EQ(again.cbxzipfile->count(), 2);
+    EXPECT_EQ(again.cbxzipfile->itemText(0), "/tmp/b.GZ");
 }
 
 TEST_F(ArchivePanelTest, HistoryKeepsElevenPathsNewestFirst) {
