@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <numbers>
 
@@ -677,6 +678,16 @@ bool TkwSHXIndex::ReadFromFile(const std::string& AFileName) {
 }
 
 bool TkwSHXIndex::ReadFromText(std::string_view AText) {
+    try {
+        return ParseText(AText);
+    } catch (const std::exception&) {
+        // A value of the wrong type.
+        Clear();
+        return false;
+    }
+}
+
+bool TkwSHXIndex::ParseText(std::string_view AText) {
     Clear();
     TkwParser xml;
     if (!xml.LoadFromBytes(AText) || xml.ROOT().Count() < 1) return false;

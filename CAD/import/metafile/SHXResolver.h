@@ -126,6 +126,7 @@ private:
         std::vector<TkwArcsItem> Items;
     };
     void Clear();
+    bool ParseText(std::string_view AText);
 
     TkwCriptMethod FEncript, FDecript;
     std::vector<TkwLinesItem> FIndexForLines;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -55,6 +56,12 @@ struct Seen {
     std::vector<long> Box;
     bool operator==(const Seen&) const = default;
 };
+
+void PrintTo(const Seen& s, std::ostream* out) {
+    *out << s.Kind << " (";
+    for (long v : s.Box) *out << ' ' << v;
+    *out << " )";
+}
 
 std::vector<Seen> SeenIn(const TkwDXFEntity* block) {
     std::vector<Seen> seen;
@@ -162,8 +169,17 @@ TEST_F(MetafileExportTest, DwgSaveByExtensionWritesAFileOurReaderOpens) {
     ASSERT_GT(file.size(), 6u);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "AC1018") << "R2004 by default";
     auto read = MakeConverter<TkwDWGConverter>();
-    EXPECT_NO_THROW(LoadDwg(*read, file));
-    EXPECT_NE(read->ModelSpaceBlock(), nullptr);
+    ASSERT_NO_THROW(LoadDwg(*read, file));
+    // Every entity comes back: as itself, or as the invisible point the DWG writer puts in the
+    // place of a kind it does not write yet.
+    const std::vector<Seen> direct = Direct(PlanMetafile());
+    std::vector<Seen> seen = SeenIn(read->ModelSpaceBlock());
+    EXPECT_EQ(seen.size(), direct.size());
+    std::erase_if(seen, [](const Seen& s) { return s.Kind == "POINT"; });
+    for (const Seen& s : seen)
+        EXPECT_NE(std::find(direct.begin(), direct.end(), s), direct.end())
+            << ::testing::PrintToString(s);
+    EXPECT_GE(seen.size(), 3u) << "the fills and the ellipse at least";
 
     // The version is the front end's, whatever the name says.
     e.SetVersion(acR2000);

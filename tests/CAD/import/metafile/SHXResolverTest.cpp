@@ -356,7 +356,7 @@ TEST_F(SHXResolverTest, DamagedIndexTextsAreRefused) {
          {damaged("<PrevNode>-1</PrevNode>", "<PrevNode>999</PrevNode>"),
           damaged("<SHXStartNodes>0", "<SHXStartNodes>77"), damaged("<Symbols>0", "<Symbols>99"),
           damaged("<Position>0", "<Position>40"), damaged("</SHXNodes>", ""),
-          std::string("not xml at all")}) {
+          damaged("<Lines>", "<Lines<"), std::string("not xml at all")}) {
         EXPECT_FALSE(read.ReadFromText(text));
         EXPECT_TRUE(read.Nodes().empty());
     }

@@ -1,0 +1,1 @@
+set(fuzz_shxindex_DEPS cad_import_metafile)
