@@ -12,6 +12,7 @@
 #include "companions/imageeditor/ImageGeometry.h"
 #include "companions/imageeditor/ImageView.h"
 #include "companions/imageeditor/MainForm.h"
+#include "companions/imageeditor/PreviewDialog.h"
 #include "platform/ui/Dialogs.h"
 
 namespace rastiv {
@@ -172,6 +173,12 @@ void TMainForm::AskZoomProperties() {
     FView->SetDelayedFiltering(dialog.Delayed());
 }
 
+void TMainForm::AskPreview(bool effects) {
+    TfPreviews dialog(FView->Image(), effects ? EffectsPages() : ColorAdjustPages(), this);
+    if (!Accepted(dialog)) return;
+    ApplyEdit([&](const QImage& image) { return dialog.Applied(image); });
+}
+
 void TMainForm::ConnectEditActions() {
     auto on = [this](TMainAction action, auto slot) {
         connect(FActions[action], &QAction::triggered, this, slot);
@@ -201,6 +208,8 @@ void TMainForm::ConnectEditActions() {
     on(actHorizontalFlip,
        [this] { ApplyEdit([](const QImage& image) { return Flipped(image, false); }); });
     on(actZoomProperties, [this] { AskZoomProperties(); });
+    on(actColorAdjust, [this] { AskPreview(false); });
+    on(actEffects, [this] { AskPreview(true); });
     FActions[actUndo]->setEnabled(false);
 }
 

@@ -54,7 +54,10 @@ void Measure(const std::vector<TColorCount>& colors, TBox& box) {
             lo = std::min(lo, ChannelOf(colors[i].Color, ch));
             hi = std::max(hi, ChannelOf(colors[i].Color, ch));
         }
-        if (hi - lo > box.Range) box.Range = hi - lo, box.Channel = ch;
+        if (hi - lo > box.Range) {
+            box.Range = hi - lo;
+            box.Channel = ch;
+        }
     }
 }
 
@@ -147,8 +150,10 @@ int32_t AutomaticThreshold(const QImage& image) {
     }
     int64_t total = 0;
     double sum = 0;
-    for (int i = 0; i < 256; ++i)
-        total += histogram[size_t(i)], sum += double(i) * histogram[size_t(i)];
+    for (int i = 0; i < 256; ++i) {
+        total += histogram[size_t(i)];
+        sum += double(i) * histogram[size_t(i)];
+    }
     double sumBelow = 0, best = -1;
     int64_t below = 0;
     int32_t threshold = 128;
@@ -159,7 +164,10 @@ int32_t AutomaticThreshold(const QImage& image) {
             const double mLight = (sum - sumBelow) / double(total - below);
             const double between =
                 double(below) * double(total - below) * (mDark - mLight) * (mDark - mLight);
-            if (between > best) best = between, threshold = t;
+            if (between > best) {
+                best = between;
+                threshold = t;
+            }
         }
         below += histogram[size_t(t)];
         sumBelow += double(t) * histogram[size_t(t)];

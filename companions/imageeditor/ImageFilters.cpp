@@ -18,12 +18,6 @@ constexpr double SkewStep = 0.1;
 // Enough dark pixels to measure a page; more are sampled evenly.
 constexpr size_t MaxSkewSamples = 40000;
 
-QRgb At(const QImage& image, int x, int y) {
-    x = std::clamp(x, 0, image.width() - 1);
-    y = std::clamp(y, 0, image.height() - 1);
-    return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
-}
-
 int Median9(std::array<int, 9> v) {
     std::nth_element(v.begin(), v.begin() + 4, v.end());
     return v[4];
@@ -54,7 +48,7 @@ QImage NoiseRemoved(const QImage& image) {
         for (int x = 0; x < in.width(); ++x) {
             std::array<int, 9> r{}, g{}, b{};
             for (int i = 0; i < 9; ++i) {
-                const QRgb c = At(in, x + i % 3 - 1, y + i / 3 - 1);
+                const QRgb c = ClampedPixel(in, x + i % 3 - 1, y + i / 3 - 1);
                 r[size_t(i)] = qRed(c);
                 g[size_t(i)] = qGreen(c);
                 b[size_t(i)] = qBlue(c);
@@ -68,7 +62,7 @@ QImage NoiseRemoved(const QImage& image) {
 QImage Edges(const QImage& image) {
     const QImage in = Rgb32(image);
     QImage out(in.size(), QImage::Format_RGB32);
-    auto grey = [&](int x, int y) { return qGray(At(in, x, y)); };
+    auto grey = [&](int x, int y) { return qGray(ClampedPixel(in, x, y)); };
     for (int y = 0; y < in.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < in.width(); ++x) {
@@ -107,8 +101,10 @@ double SkewAngle(const QImage& image) {
         const double angle = i * SkewStep;
         const double s = Sharpness(dark, angle, in.height(), in.width());
         // Equal sharpness: the smaller turn.
-        if (s > bestSharpness || (s == bestSharpness && std::abs(angle) < std::abs(best)))
-            bestSharpness = s, best = angle;
+        if (s > bestSharpness || (s == bestSharpness && std::abs(angle) < std::abs(best))) {
+            bestSharpness = s;
+            best = angle;
+        }
     }
     // Rows along y + x tan(a) level the lines that rise by tan(a): turning right by a levels them.
     return -best;

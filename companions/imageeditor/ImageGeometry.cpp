@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/graphics/QtImages.h"
@@ -11,6 +12,12 @@ namespace rastiv {
 
 QImage Rgb32(const QImage& image) {
     return image.convertToFormat(QImage::Format_RGB32);
+}
+
+QRgb ClampedPixel(const QImage& rgb32, int x, int y) {
+    x = std::clamp(x, 0, rgb32.width() - 1);
+    y = std::clamp(y, 0, rgb32.height() - 1);
+    return reinterpret_cast<const QRgb*>(rgb32.constScanLine(y))[x];
 }
 
 QImage Flipped(const QImage& image, bool vertical) {

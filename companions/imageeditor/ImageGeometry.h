@@ -15,6 +15,8 @@ inline constexpr QRgb ProcessorBackground = 0xFFEBF2FF;
 
 // A 32-bit copy of any picture, the form every command works on.
 QImage Rgb32(const QImage& image);
+// The pixel of a 32-bit picture, positions beyond an edge taking the edge's pixel.
+QRgb ClampedPixel(const QImage& rgb32, int x, int y);
 
 QImage Flipped(const QImage& image, bool vertical);
 

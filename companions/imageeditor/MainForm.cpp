@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -26,6 +28,7 @@
 #include "companions/imageeditor/AnnotationLayer.h"
 #include "companions/imageeditor/ImageFiles.h"
 #include "companions/imageeditor/ImageView.h"
+#include "companions/imageeditor/PrintDialog.h"
 #include "companions/imageeditor/PropertiesPanel.h"
 #include "companions/imageeditor/Scanner.h"
 #include "companions/imaging/CalsToTiff.h"
@@ -108,6 +111,10 @@ const TActionText ActionTexts[] = {
     {actVerticalFlip, "&Vertical flip", ""},
     {actHorizontalFlip, "&Horizontal flip", ""},
     {actZoomProperties, "Zoom properties...", ""},
+    {actPrinterSetup, "Printer &setup", ""},
+    {actPrint, "&Print", "Print"},
+    {actColorAdjust, "Color &Adjust...", ""},
+    {actEffects, "&Effects...", ""},
 };
 
 // The mouse modes of the six buttons, in their order.
@@ -203,6 +210,12 @@ TMainForm::TMainForm(std::vector<std::string> args, std::string settingsFile)
     sides->addLayout(column, 1);
     FView = new TImageView(centre);
     FView->SetAnnotationLayer(FLayer.get());
+    FPrinter = std::make_unique<QPrinter>();
+    FPrint = new TfPrint(this);
+    FPrint->OnPrinterSetup = [this] {
+        PrinterSetup();
+        return FPrinter->paperRect(QPrinter::Inch).size();
+    };
     column->addWidget(FView, 1);
     column->addWidget(CreateToolPanel(centre));
     FProgress = new QProgressBar(centre);
@@ -294,6 +307,8 @@ void TMainForm::CreateActions() {
     }
     FActions[actModeSelect]->setChecked(true);
     connect(FActions[actSelectScanner], &QAction::triggered, this, [this] { SelectScanner(); });
+    connect(FActions[actPrinterSetup], &QAction::triggered, this, [this] { PrinterSetup(); });
+    connect(FActions[actPrint], &QAction::triggered, this, [this] { Print(); });
     connect(FActions[actAcquire], &QAction::triggered, this, [this] { Acquire(); });
 }
 
@@ -304,6 +319,8 @@ void TMainForm::CreateMenus() {
     file->addAction(FActions[actSaveAs]);
     file->addAction(FActions[actCompare]);
     file->addAction(FActions[actDxfExport]);
+    file->addAction(FActions[actPrinterSetup]);
+    file->addAction(FActions[actPrint]);
     file->addSeparator();
     file->addAction(FActions[actClose]);
     // Never shown, but their shortcuts answer.
@@ -320,11 +337,13 @@ void TMainForm::CreateMenus() {
                           actFillSelected, actCrop})
         edit->addAction(FActions[a]);
     QMenu* image = menuBar()->addMenu("&Image");
-    for (TMainAction a : {actNegative, actGrayScale, actReduceColors, actRemoveNoise, actConvertBW,
-                          actEdgeDetection, actSkewDetection, actResize, actResample, actClear})
+    for (TMainAction a :
+         {actColorAdjust, actNegative, actGrayScale, actReduceColors, actRemoveNoise, actConvertBW,
+          actEdgeDetection, actSkewDetection, actResize, actResample, actClear})
         image->addAction(FActions[a]);
     QMenu* tools = menuBar()->addMenu("&Tools");
-    for (TMainAction a : {actRotate, actVerticalFlip, actHorizontalFlip, actZoomProperties})
+    for (TMainAction a :
+         {actEffects, actRotate, actVerticalFlip, actHorizontalFlip, actZoomProperties})
         tools->addAction(FActions[a]);
     FPopup = new QMenu(this);
     FPopup->addAction(FActions[actCopy]);
@@ -338,7 +357,7 @@ void TMainForm::CreateMenus() {
 void TMainForm::CreateToolBar() {
     QToolBar* bar = addToolBar("Tools");
     bar->setObjectName("ToolBar");
-    for (TMainAction a : {actAcquire, actOpen, actSaveAs}) bar->addAction(FActions[a]);
+    for (TMainAction a : {actAcquire, actOpen, actSaveAs, actPrint}) bar->addAction(FActions[a]);
     bar->addSeparator();
     for (TMainAction a : {actUndo, actCut, actCopy, actPaste, actCrop}) bar->addAction(FActions[a]);
     bar->addSeparator();
@@ -791,6 +810,11 @@ void TMainForm::ReadSettings() {
     setWindowState(ini.ReadInteger("Formstate", "size", 1) == 1 ? Qt::WindowNoState
                                                                 : Qt::WindowMaximized);
     FView->SetZoomFilter(ini.ReadInteger("Zoom", "Filter", DefaultZoomFilter));
+    for (size_t i = 0; i < PrintEditNames.size(); ++i) {
+        QLineEdit* edit = FPrint->Edit(TPrintEdit(i));
+        edit->setText(QString::fromStdString(
+            ini.ReadString("Print", PrintEditNames[i], edit->text().toStdString())));
+    }
     TAnnotationStyle style;
     style.PenColor = ini.ReadColor("Annotation", "PenColor", style.PenColor);
     style.FillColor = ini.ReadColor("Annotation", "FillColor", style.FillColor);
@@ -818,12 +842,67 @@ void TMainForm::WriteSettings() {
     }
     ini.WriteInteger("Formstate", "size", normal ? 1 : 0);
     ini.WriteInteger("Zoom", "Filter", FView->ZoomFilter());
+    for (size_t i = 0; i < PrintEditNames.size(); ++i)
+        ini.WriteString("Print", PrintEditNames[i],
+                        FPrint->Edit(TPrintEdit(i))->text().toStdString());
     ini.WriteColor("Annotation", "PenColor", FStyle.PenColor);
     ini.WriteColor("Annotation", "FillColor", FStyle.FillColor);
     ini.WriteInteger("Annotation", "PenWidth", FStyle.PenWidth);
     ini.WriteString("Annotation", "FontName", FStyle.FontName);
     ini.WriteInteger("Annotation", "FontSize", FStyle.FontSize);
     ini.WriteInteger("Annotation", "FontStyle", FStyle.FontStyle);
+}
+
+std::string TMainForm::PrinterSetupFile() const {
+    if (FSettingsFile.empty()) return {};
+    return platform::JoinPath(platform::ExtractFileDir(FSettingsFile), "PrintrSetup.cfg");
+}
+
+void TMainForm::PrinterSetup() {
+    if (!platform::PrintDialog(this, *FPrinter)) return;
+    const std::string file = PrinterSetupFile();
+    if (file.empty()) return;
+    std::error_code ec;
+    fs::create_directories(platform::ExtractFileDir(file), ec);
+    try {
+        platform::TIniFile ini(file);
+        ini.WriteString("Printer", "Name", FPrinter->printerName().toStdString());
+        ini.WriteString("Printer", "OutputFile", FPrinter->outputFileName().toStdString());
+        ini.WriteInteger("Printer", "Landscape",
+                         FPrinter->pageLayout().orientation() == QPageLayout::Landscape);
+    } catch (const std::exception& e) {
+        platform::MessageDlg(e.what(), platform::mtError, platform::TMsgDlgButtons{platform::mbOK},
+                             this);
+    }
+}
+
+void TMainForm::RestorePrinter() {
+    const std::string file = PrinterSetupFile();
+    if (!Exists(file)) return;
+    const platform::TIniFile ini(file);
+    const QString name = QString::fromStdString(ini.ReadString("Printer", "Name", ""));
+    const QString output = QString::fromStdString(ini.ReadString("Printer", "OutputFile", ""));
+    // A printer that is no longer installed is not restored.
+    if (!output.isEmpty()) {
+        FPrinter->setOutputFormat(QPrinter::PdfFormat);
+        FPrinter->setOutputFileName(output);
+    } else if (!name.isEmpty() && QPrinterInfo::availablePrinterNames().contains(name)) {
+        FPrinter->setPrinterName(name);
+    } else {
+        return;
+    }
+    FPrinter->setPageOrientation(ini.ReadInteger("Printer", "Landscape", 0)
+                                     ? QPageLayout::Landscape
+                                     : QPageLayout::Portrait);
+}
+
+void TMainForm::Print() {
+    if (FView->Image().isNull()) return;
+    RestorePrinter();
+    FPrint->SetPicture(FView->Image(), FDpi > 0 ? FDpi : 96,
+                       FPrinter->paperRect(QPrinter::Inch).size());
+    if (platform::ExecDialog(*FPrint) != QDialog::Accepted) return;
+    FPrint->PrintOn(*FPrinter);
 }
 
 std::string SettingsFileName() {

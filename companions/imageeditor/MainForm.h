@@ -19,6 +19,7 @@ class QActionGroup;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QProgressBar;
 
 namespace imaging {
@@ -30,6 +31,7 @@ namespace rastiv {
 class TAnnotationLayer;
 class TImageView;
 class TPropertiesPanel;
+class TfPrint;
 
 enum TMainAction : uint8_t {
     actSelectScanner,
@@ -78,6 +80,10 @@ enum TMainAction : uint8_t {
     actVerticalFlip,
     actHorizontalFlip,
     actZoomProperties,
+    actPrinterSetup,
+    actPrint,
+    actColorAdjust,
+    actEffects,
     MainActionCount
 };
 
@@ -144,6 +150,15 @@ public:
     void AskResize(bool resample);
     void AskRotate();
     void AskZoomProperties();
+    // The preview dialog of Color Adjust, or of Effects.
+    void AskPreview(bool effects);
+
+    // The printer set-up dialog, its choice kept in "PrintrSetup.cfg" beside the settings; and
+    // the print dialog for the picture, printing on OK.
+    void PrinterSetup();
+    void Print();
+    TfPrint& PrintForm() const { return *FPrint; }
+    std::string PrinterSetupFile() const;
 
     // The annotation tools under the view and the properties panel's Apply.
     void ChooseTool(TAnnotationTool tool);
@@ -198,6 +213,7 @@ private:
     bool TakeViewClick(const QPoint& at);
     // The annotation objects drawn into the picture, as before saving it.
     void BurnAnnotations();
+    void RestorePrinter();
     // Runs a command on the picture, keeping the picture before it for Undo.
     void ApplyEdit(const std::function<QImage(const QImage&)>& command);
     // The selection's bounding rectangle, or the whole picture without one.
@@ -222,6 +238,8 @@ private:
     TPropertiesPanel* FProperties = nullptr;
     QActionGroup* FModeGroup = nullptr;
     std::vector<QWidget*> FToolButtons;
+    std::unique_ptr<QPrinter> FPrinter;
+    TfPrint* FPrint = nullptr;
     bool FDeleteSwitch = false;
     bool FSavedOverCommandLineFile = false;
     bool FKeepCommandLineFile = false;

@@ -87,14 +87,14 @@ TEST_F(ImageEditorTest, CancelInEveryDialogLeavesThePicture) {
         ++shown;
         return QDialog::Rejected;
     });
-    for (TMainAction a :
-         {actReduceColors, actConvertBW, actResize, actResample, actRotate, actZoomProperties}) {
+    for (TMainAction a : {actReduceColors, actConvertBW, actResize, actResample, actRotate,
+                          actZoomProperties, actColorAdjust, actEffects, actPrint}) {
         SCOPED_TRACE(form.Action(a)->text().toStdString());
         form.Action(a)->trigger();
         EXPECT_EQ(form.View().Image(), before);
         EXPECT_FALSE(form.CanUndo());
     }
-    EXPECT_EQ(shown, 5) << "Reduce colors asks through an input box";
+    EXPECT_EQ(shown, 8) << "Reduce colors asks through an input box";
     EXPECT_EQ(RequestsOf(platform::TDialogKind::InputQuery).size(), 1u);
     EXPECT_EQ(RequestsOf(platform::TDialogKind::InputQuery)[0]->Caption, "Reduce Colors");
     EXPECT_EQ(RequestsOf(platform::TDialogKind::InputQuery)[0]->Text, "Insert colors of image:");

@@ -34,6 +34,13 @@ inline QImage RampImage(int width, int height) {
     return image;
 }
 
+// A picture of one colour.
+inline QImage FlatImage(int width, int height, QRgb color) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
 // Sets an environment variable for one scope.
 class ScopedEnv {
 public:

@@ -13,15 +13,10 @@
 #include "tests/companions/imageeditor/ImageEditorTestSupport.h"
 
 using namespace rastiv;
+using qeltest::FlatImage;
 using qeltest::RampImage;
 
 namespace {
-
-QImage Filled(int w, int h, QRgb c) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(c);
-    return image;
-}
 
 QSet<QRgb> ColorsOf(const QImage& image) {
     QSet<QRgb> colors;
@@ -54,12 +49,12 @@ TEST(ImageCommands, PointOperationsGiveTheExpectedPixels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const QImage out = c.Command(Filled(5, 4, c.From));
+        const QImage out = c.Command(FlatImage(5, 4, c.From));
         ASSERT_EQ(out.size(), QSize(5, 4));
         EXPECT_EQ(out.pixel(2, 3), c.To);
     }
     // Clear fills with the processor's background, 16773867 as a colour value.
-    const QRgb background = Cleared(Filled(1, 1, 0)).pixel(0, 0);
+    const QRgb background = Cleared(FlatImage(1, 1, 0)).pixel(0, 0);
     EXPECT_EQ(qRed(background) | qGreen(background) << 8 | qBlue(background) << 16, 16773867);
 }
 
@@ -84,14 +79,14 @@ TEST(ImageCommands, ReduceColorsKeepsAtMostTheAskedNumber) {
         EXPECT_LT(mean, n == 2 ? 140 : n == 16 ? 40 : 12);
     }
     // Few colours stay as they are; fewer than two asked changes nothing.
-    const QImage two = Filled(4, 4, qRgb(1, 2, 3));
+    const QImage two = FlatImage(4, 4, qRgb(1, 2, 3));
     EXPECT_EQ(ReduceColors(two, 16), two);
     EXPECT_EQ(ReduceColors(ramp, 0), ramp.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST(ImageCommands, BlackAndWhiteByThresholdAutomaticallyAndByDither) {
     // Two grey levels: the automatic threshold parts them.
-    QImage two = Filled(40, 20, qRgb(60, 60, 60));
+    QImage two = FlatImage(40, 20, qRgb(60, 60, 60));
     QPainter(&two).fillRect(20, 0, 20, 20, QColor(180, 180, 180));
     const int32_t t = AutomaticThreshold(two);
     EXPECT_GT(t, 60);
@@ -102,7 +97,7 @@ TEST(ImageCommands, BlackAndWhiteByThresholdAutomaticallyAndByDither) {
     // Ordered dither: only black and white, as much white as the grey level asks for.
     for (int level : {0, 64, 128, 191, 255}) {
         SCOPED_TRACE(level);
-        const QImage out = OrderedDitherBW(Filled(32, 32, qRgb(level, level, level)));
+        const QImage out = OrderedDitherBW(FlatImage(32, 32, qRgb(level, level, level)));
         EXPECT_TRUE(ColorsOf(out).subtract({qRgb(0, 0, 0), qRgb(255, 255, 255)}).isEmpty());
         int white = 0;
         for (int y = 0; y < 32; ++y)
@@ -126,7 +121,7 @@ TEST(ImageCommands, FlipsAndRotationsTurnToTheLeft) {
             EXPECT_EQ(right.pixel(4 - y, x), ramp.pixel(x, y)) << x << "," << y;
         }
     // 45 degrees: the corners get the background; antialiasing blends the edges.
-    const QImage black = Filled(40, 40, qRgb(0, 0, 0));
+    const QImage black = FlatImage(40, 40, qRgb(0, 0, 0));
     const QImage smooth = Rotated(black, 45, true), sharp = Rotated(black, 45, false);
     EXPECT_NEAR(smooth.width(), 57, 1);
     EXPECT_EQ(smooth.pixel(1, 1), ProcessorBackground);
@@ -134,7 +129,7 @@ TEST(ImageCommands, FlipsAndRotationsTurnToTheLeft) {
     EXPECT_GT(ColorsOf(smooth).size(), 4) << "blended edge pixels";
     EXPECT_LE(ColorsOf(sharp).size(), 2);
     // Turned left by 45: a mark at the middle of the top edge moves towards the left.
-    QImage marked = Filled(40, 40, qRgb(255, 255, 255));
+    QImage marked = FlatImage(40, 40, qRgb(255, 255, 255));
     QPainter(&marked).fillRect(18, 0, 4, 4, Qt::black);
     const QImage turned = Rotated(marked, 45, false);
     QPoint dark;
@@ -166,7 +161,7 @@ TEST(ImageCommands, CanvasResizeAndResampling) {
             checker.setPixel(x, y, (x + y) % 2 ? qRgb(0, 0, 0) : qRgb(200, 200, 200));
     for (int32_t filter = 0; filter < 7; ++filter) {
         SCOPED_TRACE(filter);
-        const QImage flat = Resampled(Filled(30, 20, qRgb(90, 140, 30)), 13, 7, filter);
+        const QImage flat = Resampled(FlatImage(30, 20, qRgb(90, 140, 30)), 13, 7, filter);
         ASSERT_EQ(flat.size(), QSize(13, 7));
         const QRgb c = flat.pixel(6, 3);
         EXPECT_NEAR(qRed(c), 90, 4);
@@ -190,7 +185,7 @@ TEST(ImageCommands, CropFillAndPaste) {
     const QImage filled = rastiv::Filled(ramp, mask, qRgb(1, 2, 3));
     EXPECT_EQ(filled.pixel(3, 4), qRgb(1, 2, 3));
     EXPECT_EQ(filled.pixel(4, 4), ramp.pixel(4, 4));
-    const QImage clip = Filled(4, 2, qRgb(250, 0, 0));
+    const QImage clip = FlatImage(4, 2, qRgb(250, 0, 0));
     const QImage atPoint = PastedAt(ramp, clip, QPoint(10, 20));
     EXPECT_EQ(atPoint.pixel(10, 20), qRgb(250, 0, 0));
     EXPECT_EQ(atPoint.pixel(13, 21), qRgb(250, 0, 0));
@@ -202,12 +197,12 @@ TEST(ImageCommands, CropFillAndPaste) {
 }
 
 TEST(ImageCommands, NoiseEdgesAndSkew) {
-    QImage noisy = Filled(30, 30, qRgb(120, 120, 120));
+    QImage noisy = FlatImage(30, 30, qRgb(120, 120, 120));
     for (QPoint p : {QPoint(3, 3), QPoint(15, 20), QPoint(29, 0)})
         noisy.setPixel(p, qRgb(255, 0, 0));
     EXPECT_EQ(ColorsOf(NoiseRemoved(noisy)), QSet<QRgb>{qRgb(120, 120, 120)});
 
-    QImage square = Filled(40, 40, qRgb(255, 255, 255));
+    QImage square = FlatImage(40, 40, qRgb(255, 255, 255));
     QPainter(&square).fillRect(10, 10, 20, 20, Qt::black);
     const QImage edges = Edges(square);
     EXPECT_GT(Grey(edges, 10, 20), 128) << "the border";
@@ -216,7 +211,7 @@ TEST(ImageCommands, NoiseEdgesAndSkew) {
     EXPECT_EQ(Grey(edges, 3, 3), 0) << "outside";
 
     // Ruled lines turned 3 degrees to the left: measured and straightened.
-    QImage page = Filled(400, 300, qRgb(255, 255, 255));
+    QImage page = FlatImage(400, 300, qRgb(255, 255, 255));
     {
         QPainter painter(&page);
         for (int y = 20; y < 300; y += 25) painter.fillRect(30, y, 340, 3, Qt::black);
@@ -226,5 +221,5 @@ TEST(ImageCommands, NoiseEdgesAndSkew) {
     EXPECT_NEAR(angle, -3, 0.2);
     EXPECT_NEAR(SkewAngle(Rotated(skewed, angle, true, qRgb(255, 255, 255))), 0, 0.2);
     EXPECT_NEAR(SkewAngle(page), 0, 0.05);
-    EXPECT_EQ(SkewAngle(Filled(20, 20, qRgb(255, 255, 255))), 0);
+    EXPECT_EQ(SkewAngle(FlatImage(20, 20, qRgb(255, 255, 255))), 0);
 }
