@@ -44,8 +44,6 @@ constexpr std::array<uint16_t, ceXline + 1> kKindCodes = [] {
     return t;
 }();
 
-constexpr uint16_t kCodeSeqEnd = 6;
-
 struct TFamilyRow {
     uint16_t First, Last;  // the codes of the family
     TkwDWGEntityWriter::TFamily Write;
@@ -252,7 +250,9 @@ void TkwCADtoDWG::ListBlockEntities(TkwDXFEntity* ABlock, std::vector<uint64_t>&
         auto collect = [&](TkwDXFEntity* AList) {
             for (int32_t i = 0; AList && i < AList->Count(); ++i) {
                 auto* insert = dynamic_cast<TkwDXFInsert*>(AList->GetEntity(i));
-                if (insert && IsEntityWritten(insert) && insert->Block())
+                // MTEXT and tolerances are inserts of blocks of their own.
+                if (insert && (insert->EntType() == ceInsert || insert->EntType() == ceACADTable) &&
+                    IsEntityWritten(insert) && insert->Block())
                     FInsertsOfBlocks[insert->Block()].push_back(EntryHandle(insert));
             }
         };
@@ -337,7 +337,7 @@ bool TkwDWGEntityWriter::WriteEllipseData() {
     const auto& ellipse = static_cast<const TkwDXFEllipse&>(*Entity);
     const TFPoint extrusion = ellipse.Extrusion();
     TFPoint centre = ellipse.Point(), axis = ellipse.RadPt();
-    if (!(extrusion.X == 0 && extrusion.Y == 0 && extrusion.Z == 1)) {
+    if (IsNonDefaultExtrusion(extrusion)) {
         OCSPointToWorld(centre, extrusion);
         OCSPointToWorld(axis, extrusion);
     }

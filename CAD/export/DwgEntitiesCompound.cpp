@@ -1,39 +1,415 @@
 // The DWG writer's entities that own others or keep texts: texts and attributes, inserts with
 // their attributes, polylines with their vertices, light polylines, splines, MTEXT and shapes.
+#include <cmath>
+
+#include "CAD/base/Angles.h"
+#include "CAD/base/Matrices.h"
+#include "CAD/dwgdxf/DwgBits.h"
 #include "CAD/export/DwgEntityWriter.h"
+#include "CAD/export/DwgExport.h"
+#include "CAD/model/Attributes.h"
+#include "CAD/model/Blocks.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Inserts.h"
+#include "CAD/model/MText.h"
+#include "CAD/model/Polylines.h"
+#include "CAD/model/Shape.h"
+#include "CAD/model/Splines.h"
+#include "CAD/model/Text.h"
+#include "CAD/model/TextStyle.h"
 
 namespace ravlin {
 
+namespace {
+
+constexpr uint16_t kSeqEndCode = 6;
+
+// The fields a TEXT's data flags tell present.
+enum : uint8_t {
+    kTextElevation = 1,
+    kTextAlignment = 2,
+    kTextOblique = 4,
+    kTextRotation = 8,
+    kTextWidth = 16,
+    kTextGeneration = 32,
+    kTextHAlign = 64,
+    kTextVAlign = 128,
+};
+
+// An oblique angle as the format keeps it: within (-85, 85] degrees as drawn, in radians.
+double ObliqueRadians(double ADegrees) {
+    double a = std::fabs(ADegrees);
+    if (a > 85 && a <= 180)
+        a -= 180;
+    else if (a > 180 && a < 275)
+        a += 180;
+    if (ADegrees < 0) a = -a;
+    return DegreesToRadians(a);
+}
+
+// MTEXT's and TOLERANCE's codes for tabs and line breaks as the characters they stand for.
+std::string MTextFileText(std::string_view AText) {
+    std::string out;
+    out.reserve(AText.size());
+    for (size_t i = 0; i < AText.size(); ++i) {
+        if (AText[i] == '^' && i + 1 < AText.size() &&
+            (AText[i + 1] == 'I' || AText[i + 1] == 'J')) {
+            out += AText[i + 1] == 'I' ? '\t' : '\n';
+            ++i;
+        } else {
+            out += AText[i];
+        }
+    }
+    return out;
+}
+
+bool Near(double A, double B) {
+    return std::fabs(A - B) <= 1e-9;
+}
+
+}  // namespace
+
+// ----- owned objects
+
+std::vector<TkwDXFEntity*> TkwDWGEntityWriter::WrittenChildren() const {
+    std::vector<TkwDXFEntity*> children;
+    // A polyline may list the lines and arcs it was drawn with instead of its vertices.
+    if (const auto* poly = dynamic_cast<const TkwDXFPolyline*>(Entity)) {
+        for (int32_t i = 0; i < poly->VertexCount(); ++i) children.push_back(poly->GetVertex(i));
+        return children;
+    }
+    for (int32_t i = 0; i < Entity->Count(); ++i)
+        if (TkwDXFEntity* child = Entity->GetEntity(i); TkwCADtoDWG::IsEntityWritten(child))
+            children.push_back(child);
+    return children;
+}
+
+void TkwDWGEntityWriter::WriteOwned(const std::vector<TkwDXFEntity*>& AChildren) {
+    const uint64_t owner = Entity->Handle();
+    // The SEQEND first: the owner refers to it and the readers look for it by that handle.
+    uint64_t& seqEnd = Out.FCreatedSeqEnd[Entity];
+    if (seqEnd == 0) seqEnd = Out.NewHandle();
+    const TkwDirectExportData end = MakeDirectExportData(0, Code, Entity, 0, 0, 0, owner);
+    auto bits = Out.NewBits();
+    Out.WriteCommonData(kSeqEndCode, *bits, 0, nullptr, nullptr, seqEnd);
+    TkwDWGHandleArray handles;
+    Out.AddEntityHandles(handles, nullptr, end);
+    Out.FinishObject(*bits, handles, kSeqEndCode, seqEnd);
+    std::vector<uint64_t> written;
+    for (TkwDXFEntity* child : AChildren) written.push_back(Out.EntryHandle(child));
+    for (size_t i = 0; i < AChildren.size(); ++i)
+        Out.ExportEntity(
+            AChildren[i],
+            MakeDirectExportData(0, Code, Entity, 0, i + 1 < written.size() ? written[i + 1] : 0,
+                                 i > 0 ? written[i - 1] : 0, owner));
+    if (R2004()) {
+        for (const uint64_t h : written) Handles.push_back({h, 3});
+    } else {
+        Handles.push_back({written.empty() ? 0 : written.front(), 4});
+        Handles.push_back({written.empty() ? 0 : written.back(), 4});
+    }
+    Handles.push_back({seqEnd, 3});
+}
+
+// ----- texts
+
 bool TkwDWGEntityWriter::WriteTextData() {
-    return false;
+    const auto* text = dynamic_cast<const TkwDXFText*>(Entity);
+    if (!text) return false;
+    TFPoint point = text->Point();
+    const bool second = text->HasPoint1();
+    TFPoint align = second ? text->Point1() : point;
+    if (second && (text->HAlign() != 0 || text->VAlign() != 0) && Near(align.X, point.X) &&
+        Near(align.Y, point.Y)) {
+        point = text->StartPoint();
+        align = point;
+    }
+    const double oblique = ObliqueRadians(text->ObliqueAngle());
+    const double rotation = DegreesToRadians(text->Rotation());
+    const double width = text->Scale();
+    uint8_t present = 0;
+    if (point.Z != 0) present |= kTextElevation;
+    if (second) present |= kTextAlignment;
+    if (oblique != 0) present |= kTextOblique;
+    if (rotation != 0) present |= kTextRotation;
+    if (width != 0) present |= kTextWidth;
+    if (text->Generation() != 0) present |= kTextGeneration;
+    if (text->HAlign() != 0) present |= kTextHAlign;
+    if (text->VAlign() != 0) present |= kTextVAlign;
+    Bits->WriteRC(static_cast<uint8_t>(~present));
+    if (present & kTextElevation) Bits->WriteRD(point.Z);
+    Bits->Write2RD(point);
+    if (present & kTextAlignment) {
+        Bits->WriteDD(align.X, point.X);
+        Bits->WriteDD(align.Y, point.Y);
+    }
+    Bits->WriteBE(text->Extrusion());
+    Bits->WriteBT(0);
+    if (present & kTextOblique) Bits->WriteRD(oblique);
+    if (present & kTextRotation) Bits->WriteRD(rotation);
+    Bits->WriteRD(text->Height());
+    if (present & kTextWidth) Bits->WriteRD(width);
+    Bits->WriteTV(TkwCADtoDWG::GetAttribText(text), Out.FCodePage, false);
+    if (present & kTextGeneration) Bits->WriteBS(text->Generation());
+    if (present & kTextHAlign) Bits->WriteBS(text->HAlign());
+    if (present & kTextVAlign) Bits->WriteBS(text->VAlign());
+    if (const auto* attdef = dynamic_cast<const TkwDXFAttdef*>(text)) {
+        Bits->WriteTV(attdef->Tag(), Out.FCodePage, false);
+        Bits->WriteBS(0);
+        Bits->WriteRC(static_cast<uint8_t>(attdef->Flags()));
+        if (Code == 3) Bits->WriteTV("", Out.FCodePage, false);
+    }
+    Handles.push_back({StyleHandle(text->Style()), 5});
+    return true;
 }
 
-bool TkwDWGEntityWriter::WriteInsertData() {
-    return false;
-}
-
-bool TkwDWGEntityWriter::WriteVertexData() {
-    return false;
-}
-
-bool TkwDWGEntityWriter::WritePolylineData() {
-    return false;
-}
-
-bool TkwDWGEntityWriter::WriteShapeData() {
-    return false;
-}
-
-bool TkwDWGEntityWriter::WriteSplineData() {
-    return false;
+uint64_t TkwDWGEntityWriter::StyleHandle(const TkwDXFEntity* AStyle) const {
+    const uint64_t handle = AStyle ? Out.TableEntryHandle(csStyles, AStyle->Name()) : 0;
+    return handle != 0 ? handle : Out.TableEntryHandle(csStyles, "STANDARD");
 }
 
 bool TkwDWGEntityWriter::WriteMTextData() {
-    return false;
+    const auto* text = dynamic_cast<const TkwDXFMText*>(Entity);
+    if (!text) return false;
+    Bits->Write3BD(text->Point());
+    Bits->Write3BD(text->Extrusion());
+    Bits->Write3BD(text->HasPoint1() ? text->Point1() : TFPoint{1, 0, 0});
+    Bits->WriteBD(text->RectWidth());
+    Bits->WriteBD(text->Height());
+    Bits->WriteBS(text->Align());
+    Bits->WriteBS(1);
+    Bits->WriteBD(0);
+    Bits->WriteBD(0);
+    Bits->WriteTV(MTextFileText(TkwCADtoDWG::GetAttribText(text)), Out.FCodePage, true);
+    Bits->WriteBS(text->LineSpacingStyle());
+    Bits->WriteBD(text->LineSpacingFactor());
+    Bits->WriteBit(false);
+    if (R2004()) Bits->WriteBL(0);
+    Handles.push_back({StyleHandle(text->Style()), 5});
+    return true;
+}
+
+bool TkwDWGEntityWriter::WriteShapeData() {
+    const auto* shape = dynamic_cast<const TkwDXFShape*>(Entity);
+    if (!shape) return false;
+    Bits->Write3BD(shape->Point());
+    Bits->WriteBD(shape->Height());
+    Bits->WriteBD(DegreesToRadians(shape->Rotation()));
+    Bits->WriteBD(shape->Scale());
+    Bits->WriteBD(DegreesToRadians(shape->ObliqueAngle()));
+    Bits->WriteBD(0);
+    Bits->WriteBS(shape->ShapeNumber());
+    Bits->Write3BD(shape->Extrusion());
+    Handles.push_back({StyleHandle(shape->Style()), 5});
+    return true;
+}
+
+// ----- inserts
+
+bool TkwDWGEntityWriter::WriteInsertData() {
+    const auto* insert = dynamic_cast<const TkwDXFInsert*>(Entity);
+    if (!insert) return false;
+    TkwDXFBlock* block = insert->Block();
+    // A reference to a REDLINE block stands as a point.
+    if (block && TkwCADtoDWG::IsRedlineName(block->Name())) return false;
+    Bits->Write3BD(insert->Point());
+    const TFPoint s = insert->Scale();
+    if (Near(s.X, 1) && Near(s.Y, 1) && Near(s.Z, 1)) {
+        Bits->WriteBB(3);
+    } else if (s.X == s.Y && s.X == s.Z) {
+        Bits->WriteBB(2);
+        Bits->WriteRD(s.X);
+    } else if (s.X == 1) {
+        Bits->WriteBB(1);
+        Bits->WriteDD(s.Y, 1.0);
+        Bits->WriteDD(s.Z, 1.0);
+    } else {
+        Bits->WriteBB(0);
+        Bits->WriteRD(s.X);
+        Bits->WriteDD(s.Y, s.X);
+        Bits->WriteDD(s.Z, s.X);
+    }
+    Bits->WriteBD(DegreesToRadians(insert->Angle()));
+    Bits->Write3BD(insert->Extrusion());
+    const std::vector<TkwDXFEntity*> attribs = WrittenChildren();
+    Bits->WriteBit(!attribs.empty());
+    if (R2004() && !attribs.empty()) Bits->WriteBL(static_cast<int32_t>(attribs.size()));
+    if (const auto* array = dynamic_cast<const TkwCADMInsert*>(insert); array && Code == 8) {
+        Bits->WriteBS(array->NumCols());
+        Bits->WriteBS(array->NumRows());
+        Bits->WriteBD(array->ColSpacing());
+        Bits->WriteBD(array->RowSpacing());
+    }
+    uint64_t record = block ? Out.BlockRecordHandle(block) : 0;
+    if (record == 0 && block) record = Out.BlockRecordHandleByName(block->Name());
+    Handles.push_back({record, 5});
+    if (!attribs.empty()) WriteOwned(attribs);
+    return true;
+}
+
+// ----- polylines
+
+bool TkwDWGEntityWriter::WritePolylineData() {
+    const auto* poly = dynamic_cast<const TkwDXFPolyline*>(Entity);
+    if (!poly) return false;
+    const std::vector<TkwDXFEntity*> vertices = WrittenChildren();
+    switch (Code) {
+        case 15: {
+            Bits->WriteBS(poly->Closed() ? 1 : 0);
+            Bits->WriteBS(0);
+            const double global = poly->GlobalWidth();
+            Bits->WriteBD(poly->StartWidth() != 0 ? poly->StartWidth() : global);
+            Bits->WriteBD(poly->EndWidth() != 0 ? poly->EndWidth() : global);
+            Bits->WriteBT(poly->ZThick());
+            Bits->WriteBD(poly->Elevation());
+            Bits->WriteBE(poly->Extrusion());
+            break;
+        }
+        case 16:
+            Bits->WriteRC(uint8_t(0));
+            Bits->WriteRC(static_cast<uint8_t>(poly->Closed() ? 1 : 0));
+            break;
+        case 29: {
+            int32_t faces = 0;
+            for (const TkwDXFEntity* v : vertices)
+                if (v->Flags() == TkwDXFVertex::FlagPolyFaceRecord) ++faces;
+            Bits->WriteBS(static_cast<int32_t>(vertices.size()) - faces);
+            Bits->WriteBS(faces);
+            break;
+        }
+        default:
+            Bits->WriteBS(poly->Flags());
+            Bits->WriteBS(0);
+            Bits->WriteBS(poly->MeshM());
+            Bits->WriteBS(poly->MeshN());
+            Bits->WriteBS(0);
+            Bits->WriteBS(0);
+            break;
+    }
+    if (R2004()) Bits->WriteBL(static_cast<int32_t>(vertices.size()));
+    WriteOwned(vertices);
+    return true;
+}
+
+bool TkwDWGEntityWriter::WriteVertexData() {
+    const auto* vertex = dynamic_cast<const TkwDXFVertex*>(Entity);
+    if (!vertex) return false;
+    if (Code == 14) {
+        for (int i = 1; i <= 4; ++i) Bits->WriteBS(vertex->PolyFaceVertexIndex(i));
+        return true;
+    }
+    Bits->WriteRC(static_cast<uint8_t>(vertex->Flags()));
+    TFPoint point = vertex->Point();
+    if (Code != 10) {
+        // Stored in world coordinates, kept in those of the polyline.
+        const TFPoint extrusion = Data.Owner ? Data.Owner->Extrusion() : TFPoint{0, 0, 1};
+        Bits->Write3BDPreExtruded(point, extrusion);
+        return true;
+    }
+    Bits->Write3BD(point);
+    const double start = vertex->StartWidth(), end = vertex->EndWidth();
+    if (start != 0 && Near(start, end)) {
+        Bits->WriteBD(-start);
+    } else {
+        Bits->WriteBD(start);
+        Bits->WriteBD(end);
+    }
+    Bits->WriteBD(vertex->Bulge());
+    Bits->WriteBD(0);
+    return true;
 }
 
 bool TkwDWGEntityWriter::WriteLWPolylineData() {
-    return false;
+    const auto* poly = dynamic_cast<const TkwDXFPolyline*>(Entity);
+    if (!poly) return false;
+    const int32_t count = poly->VertexCount();
+    const TFPoint extrusion = poly->Extrusion();
+    bool bulges = false, widths = false;
+    for (int32_t i = 0; i < count; ++i) {
+        const TkwDXFVertex* v = poly->GetVertex(i);
+        bulges = bulges || v->Bulge() != 0;
+        widths = widths || v->StartWidth() != 0 || v->EndWidth() != 0;
+    }
+    int32_t flags = 0;
+    if (poly->GlobalWidth() != 0) flags |= 4;
+    if (poly->Elevation() != 0) flags |= 8;
+    if (poly->ZThick() != 0) flags |= 2;
+    if (poly->Closed()) flags |= 512;
+    if (!Near(extrusion.X, 0) || !Near(extrusion.Y, 0) || !Near(extrusion.Z, 1)) flags |= 1;
+    if (bulges) flags |= 16;
+    if (widths) flags |= 32;
+    Bits->WriteBS(flags);
+    if (flags & 4) Bits->WriteBD(poly->GlobalWidth());
+    if (flags & 8) Bits->WriteBD(poly->Elevation());
+    if (flags & 2) Bits->WriteBD(poly->ZThick());
+    if (flags & 1) Bits->Write3BD(extrusion);
+    Bits->WriteBL(count == 0 ? 2 : count);
+    if (bulges) Bits->WriteBL(count);
+    if (widths) Bits->WriteBL(count);
+    if (count == 0) {
+        Bits->Write2RD(TF2DPoint{0, 0});
+        Bits->WriteDD(0, 0);
+        Bits->WriteDD(0, 0);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const TFPoint p = poly->GetVertex(i)->Point();
+        if (i == 0) {
+            Bits->Write2RD(p);
+        } else {
+            const TFPoint prev = poly->GetVertex(i - 1)->Point();
+            Bits->WriteDD(p.X, prev.X);
+            Bits->WriteDD(p.Y, prev.Y);
+        }
+    }
+    for (int32_t i = 0; bulges && i < count; ++i) Bits->WriteBD(poly->GetVertex(i)->Bulge());
+    for (int32_t i = 0; widths && i < count; ++i) {
+        Bits->WriteBD(poly->GetVertex(i)->StartWidth());
+        Bits->WriteBD(poly->GetVertex(i)->EndWidth());
+    }
+    return true;
+}
+
+// ----- splines
+
+bool TkwDWGEntityWriter::WriteSplineData() {
+    const auto* spline = dynamic_cast<const TkwDXFSpline*>(Entity);
+    if (!spline) return false;
+    const int32_t knots = spline->KnotCount(), controls = spline->ControlCount();
+    const bool manyKnots = knots > controls + 4;
+    if (!manyKnots && !spline->IsByAngles()) {
+        const int32_t weights = spline->WeightCount();
+        Bits->WriteBS(1);
+        Bits->WriteBS(spline->Degree());
+        Bits->WriteBit((spline->Flags() & 4) != 0);
+        Bits->WriteBit(spline->Closed());
+        Bits->WriteBit((spline->Flags() & 1) != 0);
+        Bits->WriteBD(1e-7);
+        Bits->WriteBD(1e-7);
+        Bits->WriteBL(knots);
+        Bits->WriteBL(controls);
+        Bits->WriteBit(weights > 0);
+        for (int32_t i = 0; i < knots; ++i) Bits->WriteBD(spline->GetKnot(i));
+        for (int32_t i = 0; i < controls; ++i) {
+            Bits->Write3BD(spline->GetControlPoint(i));
+            if (weights > 0) Bits->WriteBD(i < weights ? spline->GetWeight(i) : 0.0);
+        }
+        return true;
+    }
+    Bits->WriteBS(2);
+    Bits->WriteBS(spline->Degree());
+    Bits->WriteBD(1e-10);
+    Bits->Write3BD(spline->BeginningTangent());
+    Bits->Write3BD(spline->EndingTangent());
+    if (manyKnots) {
+        const TFPointList& points = spline->PolyPoints();
+        Bits->WriteBL(points.Count());
+        for (int32_t i = 0; i < points.Count(); ++i) Bits->Write3BD(points[i]);
+    } else {
+        const int32_t count = spline->FitCount();
+        Bits->WriteBL(count);
+        for (int32_t i = 0; i < count; ++i) Bits->Write3BD(spline->GetFitPoint(i));
+    }
+    return true;
 }
 
 }  // namespace ravlin

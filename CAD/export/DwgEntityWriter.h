@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CAD/export/DwgCreatedElements.h"
 
@@ -87,6 +88,13 @@ private:
 
 private:
     uint16_t EntityCode() const;
+    // The attributes of an insert or the vertices of a polyline that go into the file.
+    std::vector<TkwDXFEntity*> WrittenChildren() const;
+    // The entity's SEQEND and then its children, each owned by the entity; the entity's
+    // references to them go into Handles.
+    void WriteOwned(const std::vector<TkwDXFEntity*>& AChildren);
+    // The text style's handle; STANDARD's for none.
+    uint64_t StyleHandle(const TkwDXFEntity* AStyle) const;
 };
 
 }  // namespace ravlin

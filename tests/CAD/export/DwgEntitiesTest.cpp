@@ -3,13 +3,21 @@
 // for the kinds a DWG file cannot hold.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "CAD/dwgdxf/DwgBits.h"
+#include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
+#include "CAD/model/Circles.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/Inserts.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/Lines.h"
+#include "CAD/model/Polylines.h"
+#include "CAD/model/Text.h"
 #include "tests/CAD/export/DwgWriterTestSupport.h"
 #include "tests/CAD/render/RenderScene.h"
 
@@ -19,6 +27,50 @@ namespace {
 using namespace dwgtest;
 
 constexpr TkwDWGVersion kDwgVersions[] = {acR2000, acR2004};
+
+// The writer with the objects section and its map as the last export left them.
+class TDwgEntitiesWriter : public TkwCADtoDWG {
+public:
+    using TkwCADtoDWG::TkwCADtoDWG;
+
+    std::vector<uint8_t> Objects;
+    std::vector<TkwDWGCreatedElement> Map;
+
+    // The objects of a type code in the order they were written.
+    std::vector<TDecodedObject> ObjectsOf(uint16_t ACode) const {
+        std::vector<TkwDWGCreatedElement> sorted;
+        for (const TkwDWGCreatedElement& e : Map)
+            if (e.DWGObjCode == ACode) sorted.push_back(e);
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto& A, const auto& B) { return A.Location < B.Location; });
+        std::vector<TDecodedObject> out;
+        for (const TkwDWGCreatedElement& e : sorted)
+            out.push_back(DecodeObject(Objects, e, Version(), true));
+        return out;
+    }
+    int32_t LocationOf(uint64_t AHandle) const {
+        for (const TkwDWGCreatedElement& e : Map)
+            if (e.Handle == AHandle) return e.Location;
+        return -1;
+    }
+
+protected:
+    void WriteFile(platform::TStream& S) override {
+        TkwCADtoDWG::WriteFile(S);
+        Objects = SectionBuffer(dsbObjects);
+        Map.clear();
+        for (int32_t i = 0; i < ObjectsMap().Count(); ++i)
+            Map.push_back(ObjectsMap().GetElement(i));
+    }
+};
+
+// Every handle reference of an object, in order.
+std::vector<uint64_t> RefsOf(TDecodedObject& AObject) {
+    std::vector<uint64_t> refs;
+    const uint64_t end = uint64_t(AObject.Bytes.size()) * 8;
+    while (AObject.Refs.Pos + 8 <= end) refs.push_back(ReadRef(AObject.Refs));
+    return refs;
+}
 
 class DwgEntitiesTest : public rendertest::SceneTest {
 protected:
@@ -30,6 +82,10 @@ protected:
         TkwCADtoDWG writer(image.get());
         writer.SetVersion(AVersion);
         return SaveDwg(writer);
+    }
+    template <class T>
+    T* AddTo(TkwDXFLayout* ALayout, TkwOwned<T> AEntity, std::string_view ALayer = "0") {
+        return Add(ALayout, std::move(AEntity), ALayer, 256);
     }
     TkwDXFBlock* Block(std::string_view AName) {
         return dynamic_cast<TkwDXFBlock*>(
@@ -100,6 +156,269 @@ TEST_F(DwgEntitiesTest, LinesReadBackInEverySpace) {
         std::vector<uint64_t> after;
         for (const TkwDXFEntity* e : LinesOf(model)) after.push_back(e->Handle());
         EXPECT_EQ(after, handles);
+    }
+}
+
+// An insert's SEQEND and attributes are in the objects section before the INSERT, which refers
+// to its attributes and last to the SEQEND; the attributes read back with their values.
+TEST_F(DwgEntitiesTest, InsertWritesItsAttributesAndSeqEndFirst) {
+    TkwDXFBlock* door = Block("DOOR");
+    auto insert = MakeEntity<TkwDXFInsert>();
+    insert->AttachConverter(conv);
+    insert->SetBlock(door);
+    insert->SetPoint({90, 80, 0});
+    insert->SetScale({2, 3, 1});
+    insert->SetAngle(30);
+    for (const char* tag : {"WIDTH", "HEIGHT"}) {
+        auto attrib = MakeEntity<TkwDXFAttrib>();
+        attrib->SetTag(tag);
+        attrib->SetValue(std::string(tag) + " value");
+        attrib->SetPoint({90, 85, 0});
+        attrib->SetHeight(2);
+        attrib->SetLayer(conv->LayerByName("0"));
+        AddOwnedEntity(insert.get(), std::move(attrib));
+    }
+    AddTo(model, std::move(insert));
+    for (TkwDWGVersion version : kDwgVersions) {
+        SCOPED_TRACE(int(version));
+        TDwgEntitiesWriter writer(image.get());
+        writer.SetVersion(version);
+        auto read = LoadDwgBytes(SaveDwg(writer));
+        std::vector<TDecodedObject> inserts = writer.ObjectsOf(7);
+        std::vector<TDecodedObject> seqEnds = writer.ObjectsOf(6);
+        std::vector<TDecodedObject> attribs = writer.ObjectsOf(2);
+        ASSERT_EQ(inserts.size(), 1u);
+        ASSERT_EQ(seqEnds.size(), 1u);
+        ASSERT_EQ(attribs.size(), 2u);
+        const int32_t at = writer.LocationOf(inserts[0].Handle);
+        EXPECT_LT(writer.LocationOf(seqEnds[0].Handle), writer.LocationOf(attribs[0].Handle));
+        EXPECT_LT(writer.LocationOf(attribs[1].Handle), at);
+        const std::vector<uint64_t> refs = RefsOf(inserts[0]);
+        ASSERT_GE(refs.size(), 4u);
+        EXPECT_EQ(refs.back(), seqEnds[0].Handle);
+        // R2000: the first and the last attribute; R2004: each of them.
+        EXPECT_EQ(refs[refs.size() - 3], attribs[0].Handle);
+        EXPECT_EQ(refs[refs.size() - 2], attribs[1].Handle);
+        auto* back = dynamic_cast<TkwDXFInsert*>(read->Converter()->GetLayout(0)->GetEntity(0));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->Block()->Name(), "DOOR");
+        EXPECT_NEAR(back->Angle(), 30, 1e-4);
+        EXPECT_EQ(back->Scale(), (TFPoint{2, 3, 1}));
+        ASSERT_EQ(back->Count(), 2);
+        for (int32_t i = 0; i < 2; ++i) {
+            auto* a = dynamic_cast<TkwDXFAttrib*>(back->GetEntity(i));
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->Tag(), i == 0 ? "WIDTH" : "HEIGHT");
+            EXPECT_EQ(a->Value(), std::string(a->Tag()) + " value");
+        }
+    }
+}
+
+// Polylines of each class come back with their vertices; vertices without handles are
+// written under handles of the export, which are 0 again afterwards.
+TEST_F(DwgEntitiesTest, PolylinesAndTheirVerticesReadBack) {
+    auto flat = MakeEntity<TkwDXFPolyline>();
+    rendertest::AddVertex(*flat, {0, 0, 0})->SetBulge(0.5);
+    TkwDXFVertex* wide = rendertest::AddVertex(*flat, {10, 0, 0});
+    wide->SetStartWidth(1.5);
+    wide->SetEndWidth(1.5);
+    TkwDXFVertex* tapered = rendertest::AddVertex(*flat, {10, 10, 0});
+    tapered->SetStartWidth(1);
+    tapered->SetEndWidth(2);
+    flat->SetClosed(true);
+    AddTo(model, std::move(flat));
+    auto spatial = MakeEntity<TkwDXFPolyline>();
+    spatial->SetPolyline3D(true);
+    for (TFPoint p : {TFPoint{0, 0, 1}, TFPoint{5, 5, 2}, TFPoint{9, 1, -3}})
+        rendertest::AddVertex(*spatial, p, TkwDXFVertex::Flag3DVertex);
+    AddTo(model, std::move(spatial));
+    auto light = MakeEntity<TkwDXFLWPolyline>();
+    for (TFPoint p : {TFPoint{0, 60, 0}, TFPoint{15, 70, 0}, TFPoint{30, 60, 0}})
+        rendertest::AddVertex(*light, p);
+    light->GetVertex(1)->SetBulge(-0.25);
+    light->GetVertex(2)->SetStartWidth(0.5);
+    AddTo(model, std::move(light));
+    std::vector<TkwDXFPolyline*> written;
+    for (int32_t i = 0; i < model->Count(); ++i)
+        written.push_back(dynamic_cast<TkwDXFPolyline*>(model->GetEntity(i)));
+    for (TkwDWGVersion version : kDwgVersions) {
+        SCOPED_TRACE(int(version));
+        TDwgEntitiesWriter writer(image.get());
+        writer.SetVersion(version);
+        auto read = LoadDwgBytes(SaveDwg(writer));
+        EXPECT_EQ(writer.ObjectsOf(10).size(), 3u);
+        EXPECT_EQ(writer.ObjectsOf(11).size(), 3u);
+        for (const TkwDXFPolyline* poly : written)
+            for (int32_t k = 0; k < poly->VertexCount(); ++k)
+                EXPECT_EQ(poly->GetVertex(k)->Handle(), 0u);
+        const TkwDXFEntity* back = read->Converter()->GetLayout(0);
+        ASSERT_EQ(back->Count(), int32_t(written.size()));
+        for (size_t i = 0; i < written.size(); ++i) {
+            SCOPED_TRACE(i);
+            auto* got = dynamic_cast<TkwDXFPolyline*>(back->GetEntity(int32_t(i)));
+            ASSERT_NE(got, nullptr);
+            const TkwDXFPolyline& want = *written[i];
+            EXPECT_EQ(got->EntType(), want.EntType());
+            EXPECT_EQ(got->Closed(), want.Closed());
+            EXPECT_EQ(got->Polyline3D(), want.Polyline3D());
+            ASSERT_EQ(got->VertexCount(), want.VertexCount());
+            for (int32_t k = 0; k < want.VertexCount(); ++k) {
+                const TkwDXFVertex &g = *got->GetVertex(k), &w = *want.GetVertex(k);
+                EXPECT_EQ(g.Point(), w.Point()) << k;
+                EXPECT_DOUBLE_EQ(g.Bulge(), w.Bulge()) << k;
+                EXPECT_DOUBLE_EQ(g.StartWidth(), w.StartWidth()) << k;
+                EXPECT_DOUBLE_EQ(g.EndWidth(), w.EndWidth()) << k;
+            }
+        }
+    }
+}
+
+// The data flags byte of a TEXT tells the fields written (a set bit: left out); each case
+// reads back with its values.
+TEST_F(DwgEntitiesTest, TextDataFlagsTellTheFieldsWritten) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TkwDXFText&)> Set;
+        uint8_t Flags;
+    };
+    const TCase cases[] = {
+        {"plain", [](TkwDXFText&) {}, 239},
+        {"raised and turned",
+         [](TkwDXFText& T) {
+             T.SetPoint({1, 2, 5});
+             T.SetRotation(45);
+         },
+         uint8_t(~(1 | 8 | 16))},
+        {"oblique, aligned right",
+         [](TkwDXFText& T) {
+             T.SetObliqueAngle(15);
+             T.SetHAlign(2);
+             T.SetPoint1({30, 2, 0});
+         },
+         uint8_t(~(2 | 4 | 16 | 64))},
+        {"no width factor", [](TkwDXFText& T) { T.SetScale(0); }, 255},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        model->Clear(true);
+        auto text = MakeEntity<TkwDXFText>();
+        text->SetPoint({1, 2, 0});
+        text->SetHeight(2.5);
+        text->SetText("Plan north");
+        text->SetPoint1({TkwDXFText::UnsetCoordinate, TkwDXFText::UnsetCoordinate, 0});
+        c.Set(*text);
+        TkwDXFText* written = AddTo(model, std::move(text));
+        for (TkwDWGVersion version : kDwgVersions) {
+            SCOPED_TRACE(int(version));
+            TDwgEntitiesWriter writer(image.get());
+            writer.SetVersion(version);
+            auto read = LoadDwgBytes(SaveDwg(writer));
+            std::vector<TDecodedObject> texts = writer.ObjectsOf(1);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(DwgReadRC(texts[0].Data), c.Flags);
+            auto* back = dynamic_cast<TkwDXFText*>(read->Converter()->GetLayout(0)->GetEntity(0));
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->Text(), "Plan north");
+            EXPECT_EQ(back->Point(), written->Point());
+            EXPECT_DOUBLE_EQ(back->Height(), 2.5);
+            EXPECT_NEAR(back->Rotation(), written->Rotation(), 1e-4);
+            EXPECT_NEAR(back->ObliqueAngle(), written->ObliqueAngle(), 1e-4);
+            EXPECT_EQ(back->HAlign(), written->HAlign());
+            if (written->Scale() != 0) {
+                EXPECT_DOUBLE_EQ(back->Scale(), written->Scale());
+            }
+        }
+    }
+}
+
+// Arc angles are written in radians; an ellipse whose angles are equal is a whole one.
+TEST_F(DwgEntitiesTest, ArcInRadiansAndEqualEllipseAnglesAWholeEllipse) {
+    auto arc = MakeEntity<TkwDXFArc>();
+    arc->SetPoint({60, 50, 0});
+    arc->SetRadius(5);
+    arc->SetStartAngle(30);
+    arc->SetEndAngle(200);
+    AddTo(model, std::move(arc));
+    auto ellipse = MakeEntity<TkwDXFEllipse>();
+    ellipse->SetPoint({80, 20, 0});
+    ellipse->SetRadPt({10, 5, 0});
+    ellipse->SetRatio(0.4);
+    ellipse->SetStartAngle(90);
+    ellipse->SetEndAngle(90);
+    AddTo(model, std::move(ellipse));
+    for (TkwDWGVersion version : kDwgVersions) {
+        SCOPED_TRACE(int(version));
+        TDwgEntitiesWriter writer(image.get());
+        writer.SetVersion(version);
+        auto read = LoadDwgBytes(SaveDwg(writer));
+        std::vector<TDecodedObject> arcs = writer.ObjectsOf(17);
+        ASSERT_EQ(arcs.size(), 1u);
+        TkwBitCursor& c = arcs[0].Data;
+        TFPoint p;
+        DwgRead3BD(c, p);
+        EXPECT_EQ(DwgReadBD(c), 5);
+        DwgReadBT(c, version);
+        DwgReadBE(c, version, p);
+        EXPECT_NEAR(DwgReadBD(c), M_PI / 6, 1e-12);
+        EXPECT_NEAR(DwgReadBD(c), 200 * M_PI / 180, 1e-12);
+        std::vector<TDecodedObject> ellipses = writer.ObjectsOf(35);
+        ASSERT_EQ(ellipses.size(), 1u);
+        TkwBitCursor& e = ellipses[0].Data;
+        for (int i = 0; i < 3; ++i) DwgRead3BD(e, p);
+        EXPECT_EQ(DwgReadBD(e), 0.4);
+        EXPECT_EQ(DwgReadBD(e), 0);
+        EXPECT_EQ(DwgReadBD(e), 2 * M_PI);
+        const TkwDXFEntity* back = read->Converter()->GetLayout(0);
+        ASSERT_EQ(back->Count(), 2);
+        auto* gotArc = dynamic_cast<TkwDXFArc*>(back->GetEntity(0));
+        ASSERT_NE(gotArc, nullptr);
+        EXPECT_NEAR(gotArc->StartAngle(), 30, 1e-9);
+        EXPECT_NEAR(gotArc->EndAngle(), 200, 1e-9);
+        auto* gotEllipse = dynamic_cast<TkwDXFEllipse*>(back->GetEntity(1));
+        ASSERT_NE(gotEllipse, nullptr);
+        EXPECT_NEAR(gotEllipse->EndAngle() - gotEllipse->StartAngle(), 360, 1e-9);
+    }
+}
+
+template <TkwCADEntities Kind>
+class LineOfKind : public TkwDXFLine {
+public:
+    TkwCADEntities EntType() const override { return Kind; }
+};
+
+// Kinds a DWG file cannot hold stand as invisible POINTs at their place under their own
+// handles; a handle the export gave is taken back, and the points are not left in the drawing.
+TEST_F(DwgEntitiesTest, KindsWithoutATypeBecomeInvisiblePoints) {
+    auto path = MakeEntity<LineOfKind<cePath>>();
+    path->SetLine({{3, 4, 0}, {5, 6, 0}});
+    TkwDXFEntity* withHandle = AddTo(model, std::move(path), "WALLS");
+    withHandle->SetHandle(0x4242);
+    auto surface = MakeEntity<LineOfKind<ceSurface>>();
+    surface->SetLine({{7, 8, 0}, {9, 9, 0}});
+    TkwDXFEntity* without = AddTo(model, std::move(surface), "WALLS");
+    without->SetHandle(0);
+    const int32_t stored = conv->ObjectsCount();
+    for (TkwDWGVersion version : kDwgVersions) {
+        SCOPED_TRACE(int(version));
+        TDwgEntitiesWriter writer(image.get());
+        writer.SetVersion(version);
+        auto read = LoadDwgBytes(SaveDwg(writer));
+        std::vector<TDecodedObject> points = writer.ObjectsOf(27);
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_EQ(points[0].Handle, 0x4242u);
+        EXPECT_NE(points[1].Handle, 0u);
+        EXPECT_EQ(without->Handle(), 0u);
+        EXPECT_EQ(conv->ObjectsCount(), stored);
+        const TkwDXFEntity* back = read->Converter()->GetLayout(0);
+        ASSERT_EQ(back->Count(), 2);
+        for (int32_t i = 0; i < 2; ++i) {
+            auto* point = dynamic_cast<TkwDXFPoint*>(back->GetEntity(i));
+            ASSERT_NE(point, nullptr);
+            EXPECT_FALSE(point->Visibility());
+            EXPECT_EQ(point->Layer()->Name(), "WALLS");
+            EXPECT_EQ(point->Point(), i == 0 ? (TFPoint{3, 4, 0}) : (TFPoint{7, 8, 0}));
+        }
+        EXPECT_EQ(back->GetEntity(0)->Handle(), 0x4242u);
     }
 }
 

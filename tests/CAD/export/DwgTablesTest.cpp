@@ -88,67 +88,6 @@ std::set<std::string> SetOf(std::vector<std::string> ANames) {
     return {ANames.begin(), ANames.end()};
 }
 
-// One object of the objects section taken apart: its type, handle, data after the common head
-// and handle references.
-struct TDecodedObject {
-    int32_t Type = 0;
-    uint64_t Handle = 0;
-    TkwBitCursor Data;
-    TkwBitCursor Refs;
-    std::vector<uint8_t> Bytes;
-};
-
-TDecodedObject DecodeObject(const std::vector<uint8_t>& AObjects, const TkwDWGCreatedElement& AAt,
-                            TkwDWGVersion AVersion, bool AEntity = false) {
-    TDecodedObject o;
-    size_t at = size_t(AAt.Location);
-    uint32_t size = 0;
-    for (int shift = 0;; shift += 15) {
-        const uint16_t w = uint16_t(AObjects[at] | (AObjects[at + 1] << 8));
-        at += 2;
-        size |= uint32_t(w & 0x7FFF) << shift;
-        if (!(w & 0x8000)) break;
-    }
-    o.Bytes.assign(AObjects.begin() + long(at), AObjects.begin() + long(at + size));
-    TkwBitCursor c = MakeBitCursor(o.Bytes);
-    o.Type = DwgReadBS(c);
-    const uint32_t bits = uint32_t(DwgReadRL(c));
-    uint8_t code = 0;
-    o.Handle = DwgReadH(c, code);
-    EXPECT_EQ(DwgReadBS(c), 0);  // no extended data
-    if (AEntity) {
-        DwgReadB(c);
-        DwgReadBB(c);
-    }
-    DwgReadBL(c);
-    if (!AEntity && AVersion == acR2004) DwgReadB(c);
-    if (AEntity) {
-        DwgReadB(c);
-        DwgReadBS(c);  // colour by layer
-        DwgReadBD(c);
-        DwgReadBB(c);
-        DwgReadBB(c);
-        DwgReadBS(c);
-        DwgReadRC(c);
-    }
-    o.Data = c;
-    o.Refs = MakeBitCursor(o.Bytes);
-    o.Refs.Pos = bits;
-    return o;
-}
-
-std::string ReadTV(TkwBitCursor& c) {
-    const int32_t n = DwgReadBS(c);
-    std::string s(size_t(n), '\0');
-    if (n > 0) DwgReadRaw(c, s.data(), size_t(n));
-    return s;
-}
-
-uint64_t ReadRef(TkwBitCursor& c) {
-    uint8_t code = 0;
-    return DwgReadH(c, code);
-}
-
 // The objects of a type code, decoded.
 std::vector<TDecodedObject> ObjectsOf(const TDwgTablesWriter& W, uint16_t ACode,
                                       TkwDWGVersion AVersion, bool AEntity = false) {
