@@ -19,14 +19,63 @@
 #include "CAD/model/Polylines.h"
 #include "CAD/model/Text.h"
 #include "tests/CAD/export/DwgWriterTestSupport.h"
+#include "tests/CAD/export/EveryKindDrawing.h"
 #include "tests/CAD/render/RenderScene.h"
 
 namespace ravlin {
 namespace {
 
 using namespace dwgtest;
+using namespace exporttest;
 
 constexpr TkwDWGVersion kDwgVersions[] = {acR2000, acR2004};
+
+// What a kind reads back as when the writer does not write it as itself: another kind, or an
+// invisible POINT for the kinds no family writes yet. ceEntity: the entities of its generated
+// group (a POINT without one).
+TkwCADEntities ReadBackKind(TkwCADEntities AKind) {
+    switch (AKind) {
+        case ceHelix:
+            return ceSpline;
+        case ceACADTable:
+            return ceInsert;
+        case ceRegion:
+        case ceBody:
+        case ce3DSolid:
+        case ceIges:
+        case ceStep:
+        case ceBrep:
+        case ceFlatHatch:
+        case ceProxy:
+        case ceFlatPoly:
+        case ceFlatPoly3D:
+            return ceEntity;
+        case ceDimension:
+        case ceLeader:
+        case ceTolerance:
+        case ceMLine:
+        case ceHatch:
+        case ceGradient:
+        case cePolyPolygon:
+        case ceGradientPolygon:
+        case ceCurvePolygon:
+        case ceMPolygon:
+        case ceImageEnt:
+        case ceWipeOut:
+        case ceOle2Frame:
+        case ceViewport:
+        case cePath:
+        case ceSurface:
+        case ceXRef:
+        case cePattern:
+        case ceSolidObject:
+        case ceSeqEnd:
+        case ceEntity:
+            return cePoint;
+        default:
+            return AKind;
+    }
+}
 
 // The writer with the objects section and its map as the last export left them.
 class TDwgEntitiesWriter : public TkwCADtoDWG {
@@ -419,6 +468,45 @@ TEST_F(DwgEntitiesTest, KindsWithoutATypeBecomeInvisiblePoints) {
             EXPECT_EQ(point->Point(), i == 0 ? (TFPoint{3, 4, 0}) : (TFPoint{7, 8, 0}));
         }
         EXPECT_EQ(back->GetEntity(0)->Handle(), 0x4242u);
+    }
+}
+
+// The writers' drawing with one entity of each kind reads back as the same canonical dump,
+// coordinates within 1e-9; a kind written as something else reads back as what stands for it.
+TEST_F(DwgEntitiesTest, EveryKindReadsBack) {
+    AddEveryKind(*conv, LineBlock("DOOR"), [&](TkwOwned<TkwDXFEntity> AEntity, int32_t AColor) {
+        return Add(model, std::move(AEntity), "WALLS", AColor);
+    });
+    for (TkwDWGVersion version : kDwgVersions) {
+        SCOPED_TRACE(int(version));
+        auto read = LoadDwgBytes(Write(version));
+        // What each entity reads back as; a substitute compares by its kind alone.
+        std::vector<TDumpRow> want;
+        std::vector<bool> substitute;
+        for (int32_t i = 0; i < model->Count(); ++i) {
+            TkwDXFEntity* e = model->GetEntity(i);
+            const TkwCADEntities kind = ReadBackKind(e->EntType());
+            if (kind == e->EntType()) {
+                DumpEntity(e, version, want);
+            } else if (kind == ceEntity && e->BuildGeneratedGroup() > 0) {
+                const TkwDXFEntity* group = e->GeneratedGroup();
+                for (int32_t k = 0; k < group->Count(); ++k)
+                    DumpEntity(group->GetEntity(k), version, want);
+                e->FreeGeneratedGroup();
+            } else {
+                e->FreeGeneratedGroup();
+                want.push_back({DumpKind(cePoint, version), "WALLS", {}, 0, {}});
+            }
+            substitute.resize(want.size(), kind != e->EntType());
+        }
+        std::vector<TDumpRow> got = Dump(*read->Converter()->GetLayout(0), version);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            if (!substitute[i]) continue;
+            EXPECT_EQ(got[i].Kind, want[i].Kind) << i;
+            want[i] = got[i];
+        }
+        ExpectSameDump(got, want, 1e-9);
     }
 }
 
