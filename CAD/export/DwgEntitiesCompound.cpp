@@ -47,22 +47,6 @@ double ObliqueRadians(double ADegrees) {
     return DegreesToRadians(a);
 }
 
-// MTEXT's and TOLERANCE's codes for tabs and line breaks as the characters they stand for.
-std::string MTextFileText(std::string_view AText) {
-    std::string out;
-    out.reserve(AText.size());
-    for (size_t i = 0; i < AText.size(); ++i) {
-        if (AText[i] == '^' && i + 1 < AText.size() &&
-            (AText[i + 1] == 'I' || AText[i + 1] == 'J')) {
-            out += AText[i + 1] == 'I' ? '\t' : '\n';
-            ++i;
-        } else {
-            out += AText[i];
-        }
-    }
-    return out;
-}
-
 bool Near(double A, double B) {
     return std::fabs(A - B) <= 1e-9;
 }
@@ -180,7 +164,7 @@ bool TkwDWGEntityWriter::WriteMTextData() {
     Bits->WriteBS(1);
     Bits->WriteBD(0);
     Bits->WriteBD(0);
-    Bits->WriteTV(MTextFileText(TkwCADtoDWG::GetAttribText(text)), Out.FCodePage, true);
+    Bits->WriteTV(DwgTextWithBreaks(TkwCADtoDWG::GetAttribText(text)), Out.FCodePage, true);
     Bits->WriteBS(text->LineSpacingStyle());
     Bits->WriteBD(text->LineSpacingFactor());
     Bits->WriteBit(false);

@@ -31,7 +31,7 @@ using namespace exporttest;
 constexpr TkwDWGVersion kDwgVersions[] = {acR2000, acR2004};
 
 // What a kind reads back as when the writer does not write it as itself: another kind, or an
-// invisible POINT for the kinds no family writes yet. ceEntity: the entities of its generated
+// invisible POINT for the kinds a DWG file cannot hold. ceEntity: the entities of its generated
 // group (a POINT without one).
 TkwCADEntities ReadBackKind(TkwCADEntities AKind) {
     switch (AKind) {
@@ -50,20 +50,6 @@ TkwCADEntities ReadBackKind(TkwCADEntities AKind) {
         case ceFlatPoly:
         case ceFlatPoly3D:
             return ceEntity;
-        case ceDimension:
-        case ceLeader:
-        case ceTolerance:
-        case ceMLine:
-        case ceHatch:
-        case ceGradient:
-        case cePolyPolygon:
-        case ceGradientPolygon:
-        case ceCurvePolygon:
-        case ceMPolygon:
-        case ceImageEnt:
-        case ceWipeOut:
-        case ceOle2Frame:
-        case ceViewport:
         case cePath:
         case ceSurface:
         case ceXRef:
