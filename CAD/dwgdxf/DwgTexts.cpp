@@ -18,18 +18,6 @@ namespace ravlin {
 
 namespace {
 
-// The data flags of R2000 and later: a set bit means the field is stored.
-enum : int32_t {
-    kHasElevation = 1,
-    kHasAlignment = 2,
-    kHasOblique = 4,
-    kHasRotation = 8,
-    kHasWidth = 16,
-    kHasGeneration = 32,
-    kHasHAlign = 64,
-    kHasVAlign = 128,
-};
-
 float Degrees(double radians) {
     return static_cast<float>(RadiansToDegrees(radians));
 }
@@ -104,23 +92,23 @@ void TdwgText::ReadEntityData(TkwBitCursor& c) {
         return;
     }
     FDataFlags = ~int32_t(DwgReadRC(c)) & 0xFF;
-    const double elevation = (FDataFlags & kHasElevation) ? DwgReadRD(c) : 0;
+    const double elevation = (FDataFlags & dtfElevation) ? DwgReadRD(c) : 0;
     DwgRead2RDWithZ(c, FPoint, elevation);
-    if (FDataFlags & kHasAlignment) {
+    if (FDataFlags & dtfAlignment) {
         FPoint1.X = DwgReadDD(c, FPoint.X);
         FPoint1.Y = DwgReadDD(c, FPoint.Y);
         FPoint1.Z = elevation;
     }
     DwgReadBE(c, v, FExtrusion);
     DwgReadBT(c, v);
-    if (FDataFlags & kHasOblique) FObliqueAngle = Degrees(DwgReadRD(c));
-    if (FDataFlags & kHasRotation) FRotation = Degrees(DwgReadRD(c));
+    if (FDataFlags & dtfOblique) FObliqueAngle = Degrees(DwgReadRD(c));
+    if (FDataFlags & dtfRotation) FRotation = Degrees(DwgReadRD(c));
     FHeight = DwgReadRD(c);
-    if (FDataFlags & kHasWidth) FScale = DwgReadRD(c);
+    if (FDataFlags & dtfWidth) FScale = DwgReadRD(c);
     ReadText(FText);
-    if (FDataFlags & kHasGeneration) FGeneration = static_cast<uint8_t>(DwgReadBS(c));
-    if (FDataFlags & kHasHAlign) FHAlign = static_cast<uint8_t>(DwgReadBS(c));
-    if (FDataFlags & kHasVAlign) FVAlign = static_cast<uint8_t>(DwgReadBS(c));
+    if (FDataFlags & dtfGeneration) FGeneration = static_cast<uint8_t>(DwgReadBS(c));
+    if (FDataFlags & dtfHAlign) FHAlign = static_cast<uint8_t>(DwgReadBS(c));
+    if (FDataFlags & dtfVAlign) FVAlign = static_cast<uint8_t>(DwgReadBS(c));
 }
 
 void TdwgText::ReadData(TkwBitCursor& c) {

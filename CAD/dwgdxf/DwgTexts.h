@@ -12,6 +12,18 @@
 
 namespace ravlin {
 
+// The data flags of a TEXT of R2000 and later: a set bit means the field is left out.
+enum TdwgTextField : uint8_t {
+    dtfElevation = 1,
+    dtfAlignment = 2,
+    dtfOblique = 4,
+    dtfRotation = 8,
+    dtfWidth = 16,
+    dtfGeneration = 32,
+    dtfHAlign = 64,
+    dtfVAlign = 128,
+};
+
 class TdwgText : public TdwgEntity {
 public:
     // A hyperlink block sets the text's hyperlink.

@@ -5,6 +5,7 @@
 #include "CAD/base/Angles.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/dwgdxf/DwgBits.h"
+#include "CAD/dwgdxf/DwgTexts.h"
 #include "CAD/export/DwgEntityWriter.h"
 #include "CAD/export/DwgExport.h"
 #include "CAD/model/Attributes.h"
@@ -23,18 +24,6 @@ namespace ravlin {
 namespace {
 
 constexpr uint16_t kSeqEndCode = 6;
-
-// The fields a TEXT's data flags tell present.
-enum : uint8_t {
-    kTextElevation = 1,
-    kTextAlignment = 2,
-    kTextOblique = 4,
-    kTextRotation = 8,
-    kTextWidth = 16,
-    kTextGeneration = 32,
-    kTextHAlign = 64,
-    kTextVAlign = 128,
-};
 
 // An oblique angle as the format keeps it: within (-85, 85] degrees as drawn, in radians.
 double ObliqueRadians(double ADegrees) {
@@ -112,31 +101,31 @@ bool TkwDWGEntityWriter::WriteTextData() {
     const double rotation = DegreesToRadians(text->Rotation());
     const double width = text->Scale();
     uint8_t present = 0;
-    if (point.Z != 0) present |= kTextElevation;
-    if (second) present |= kTextAlignment;
-    if (oblique != 0) present |= kTextOblique;
-    if (rotation != 0) present |= kTextRotation;
-    if (width != 0) present |= kTextWidth;
-    if (text->Generation() != 0) present |= kTextGeneration;
-    if (text->HAlign() != 0) present |= kTextHAlign;
-    if (text->VAlign() != 0) present |= kTextVAlign;
+    if (point.Z != 0) present |= dtfElevation;
+    if (second) present |= dtfAlignment;
+    if (oblique != 0) present |= dtfOblique;
+    if (rotation != 0) present |= dtfRotation;
+    if (width != 0) present |= dtfWidth;
+    if (text->Generation() != 0) present |= dtfGeneration;
+    if (text->HAlign() != 0) present |= dtfHAlign;
+    if (text->VAlign() != 0) present |= dtfVAlign;
     Bits->WriteRC(static_cast<uint8_t>(~present));
-    if (present & kTextElevation) Bits->WriteRD(point.Z);
+    if (present & dtfElevation) Bits->WriteRD(point.Z);
     Bits->Write2RD(point);
-    if (present & kTextAlignment) {
+    if (present & dtfAlignment) {
         Bits->WriteDD(align.X, point.X);
         Bits->WriteDD(align.Y, point.Y);
     }
     Bits->WriteBE(text->Extrusion());
     Bits->WriteBT(0);
-    if (present & kTextOblique) Bits->WriteRD(oblique);
-    if (present & kTextRotation) Bits->WriteRD(rotation);
+    if (present & dtfOblique) Bits->WriteRD(oblique);
+    if (present & dtfRotation) Bits->WriteRD(rotation);
     Bits->WriteRD(text->Height());
-    if (present & kTextWidth) Bits->WriteRD(width);
+    if (present & dtfWidth) Bits->WriteRD(width);
     Bits->WriteTV(TkwCADtoDWG::GetAttribText(text), Out.FCodePage, false);
-    if (present & kTextGeneration) Bits->WriteBS(text->Generation());
-    if (present & kTextHAlign) Bits->WriteBS(text->HAlign());
-    if (present & kTextVAlign) Bits->WriteBS(text->VAlign());
+    if (present & dtfGeneration) Bits->WriteBS(text->Generation());
+    if (present & dtfHAlign) Bits->WriteBS(text->HAlign());
+    if (present & dtfVAlign) Bits->WriteBS(text->VAlign());
     if (const auto* attdef = dynamic_cast<const TkwDXFAttdef*>(text)) {
         Bits->WriteTV(attdef->Tag(), Out.FCodePage, false);
         Bits->WriteBS(0);
