@@ -201,6 +201,9 @@ function(qel_test name)
     # tests keep ASan whole, and of UBSan the checks of what a library hands them: an object's
     # dynamic type, enum and bool values.
     target_compile_options(${name} PRIVATE -fno-sanitize=undefined -fsanitize=vptr,enum,bool)
+    # Checks that judge only what the code produces (an outside program's audit of a written
+    # file) run once, in the release build.
+    target_compile_definitions(${name} PRIVATE QEL_UNDER_SANITIZERS)
   endif()
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)

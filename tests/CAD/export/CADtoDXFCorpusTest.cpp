@@ -200,7 +200,16 @@ TEST(CADtoDXFCorpus, WrittenDrawingsAuditReadBackAndDraw) {
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     RegisterDxfImageFormat();
     qeltest::TempFolder folder;
-    bool audited = false;
+    // Written files are audited sixteen at a time: one process for many, the folder kept small.
+    std::vector<fs::path> written;
+    std::string noAudit;
+    auto audit = [&] {
+        const TEzdxfAudit result = AuditWithEzdxf(written);
+        if (!result.Available) noAudit = result.Report;
+        EXPECT_TRUE(!result.Available || result.Clean) << result.Report;
+        for (const fs::path& file : written) fs::remove(file);
+        written.clear();
+    };
     for (const fs::path& path : files) {
         SCOPED_TRACE(path.filename().string());
         std::unique_ptr<TkwCADImage> source;
@@ -216,16 +225,13 @@ TEST(CADtoDXFCorpus, WrittenDrawingsAuditReadBackAndDraw) {
         const platform::Bitmap original = DrawModel(*source);
         for (TkwDWGVersion version : {acR2000, acR2018}) {
             SCOPED_TRACE(GetDWGVersionName(version, false));
-            const fs::path file = folder.Path() / "written.dxf";
+            const fs::path file = folder.Path() / (qeltest::CorpusPictureStem(path) + "_" +
+                                                   GetDWGVersionName(version, false) + ".dxf");
+            written.push_back(file);
             {
                 TkwCADtoDXF writer(source.get());
                 writer.SetVersion(version);
                 writer.SaveToFile(file);
-            }
-            const TEzdxfAudit audit = AuditWithEzdxf(file);
-            if (audit.Available) {
-                audited = true;
-                EXPECT_TRUE(audit.Clean) << audit.Report;
             }
             std::unique_ptr<TkwCADImage> copy = LoadImage(file);
             const TkwDXFConverter& read = *copy->Converter();
@@ -247,8 +253,10 @@ TEST(CADtoDXFCorpus, WrittenDrawingsAuditReadBackAndDraw) {
                     (out / ("dxfwrite_" + qeltest::CorpusPictureStem(path) + ".png")).string());
             }
         }
+        if (written.size() >= 16) audit();
     }
-    if (!audited) std::cout << "[ skipped  ] python3-ezdxf is not installed: no audit\n";
+    if (!written.empty()) audit();
+    if (!noAudit.empty()) std::cout << "[ skipped  ] no independent audit: " << noAudit << "\n";
 }
 
 }  // namespace

@@ -424,9 +424,9 @@ TEST_F(DxfEntitiesTest, FilesPassAnIndependentAudit) {
     solid->SetPoint3({1, 1, 0});
     AddTo(model, std::move(solid));
     qeltest::TempFolder folder;
+    std::vector<fs::path> files;
     for (TkwDWGVersion version : kAllVersions) {
-        SCOPED_TRACE(GetDWGVersionName(version, false));
-        // R12 knows no MTEXT: the Part writes it as it is, so it joins from R2000.
+        // R12 knows no MTEXT and the writer does not convert it, so it joins from R2000.
         if (version == acR2000) {
             auto mtext = MakeEntity<TkwDXFMText>();
             mtext->SetText(std::string(300, 'm'));
@@ -435,12 +435,12 @@ TEST_F(DxfEntitiesTest, FilesPassAnIndependentAudit) {
         }
         TkwCADtoDXF writer(image.get());
         writer.SetVersion(version);
-        const fs::path file = folder.Path() / "audit.dxf";
-        writer.SaveToFile(file);
-        const TEzdxfAudit audit = AuditWithEzdxf(file);
-        if (!audit.Available) GTEST_SKIP() << "python3-ezdxf is not installed";
-        EXPECT_TRUE(audit.Clean) << audit.Report;
+        files.push_back(folder.Path() / (GetDWGVersionName(version, false) + ".dxf"));
+        writer.SaveToFile(files.back());
     }
+    const TEzdxfAudit audit = AuditWithEzdxf(files);
+    if (!audit.Available) GTEST_SKIP() << audit.Report;
+    EXPECT_TRUE(audit.Clean) << audit.Report;
 }
 
 // A drawing with one entity of each kind the writer writes, written in every version, reads

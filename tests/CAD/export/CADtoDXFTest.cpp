@@ -436,16 +436,17 @@ TEST_F(CADtoDXFTest, R12FilesPassAnIndependentAudit) {
     empty->Converter()->InitializeSectionsBegin();
     empty->Converter()->InitializeSectionsEnd(true);
     qeltest::TempFolder folder;
+    std::vector<fs::path> files;
     for (TkwConverterOwner* drawing : {static_cast<TkwConverterOwner*>(image.get()),
                                        static_cast<TkwConverterOwner*>(empty.get())}) {
         TkwCADtoDXF writer(drawing);
         writer.SetVersion(acR12);
-        const fs::path file = folder.Path() / "r12.dxf";
-        writer.SaveToFile(file);
-        const TEzdxfAudit audit = AuditWithEzdxf(file);
-        if (!audit.Available) GTEST_SKIP() << "python3-ezdxf is not installed";
-        EXPECT_TRUE(audit.Clean) << audit.Report;
+        files.push_back(folder.Path() / ("r12_" + std::to_string(files.size()) + ".dxf"));
+        writer.SaveToFile(files.back());
     }
+    const TEzdxfAudit audit = AuditWithEzdxf(files);
+    if (!audit.Available) GTEST_SKIP() << audit.Report;
+    EXPECT_TRUE(audit.Clean) << audit.Report;
 }
 
 // Every drawing of the corpus, from DXF and from DWG, written as R2000 and R2018 DXF, reads

@@ -106,33 +106,47 @@ protected:
     }
 };
 
-// Audits a DXF file with an independent reader (python3-ezdxf, installed by the install
-// script): its report, and whether the reader is there at all.
+// Audits DXF files with an independent reader (python3-ezdxf, installed by the install script),
+// all in one process: starting it costs more than auditing a small file. Without the reader,
+// or in the sanitizer build (it writes the bytes the release build audits), the audit does not
+// run and the report says why.
 struct TEzdxfAudit {
     bool Available = false;
     bool Clean = false;
     std::string Report;
 };
 
-inline TEzdxfAudit AuditWithEzdxf(const fs::path& AFile) {
+inline TEzdxfAudit AuditWithEzdxf(const std::vector<fs::path>& AFiles) {
     TEzdxfAudit out;
-    if (!fs::exists("/usr/bin/python3")) return out;
-    const fs::path script = AFile.parent_path() / "audit_ezdxf.py";
-    std::ofstream(script) << "import sys\n"
-                             "try:\n"
-                             "    import ezdxf\n"
-                             "except ImportError:\n"
-                             "    sys.exit(3)\n"
-                             "doc = ezdxf.readfile(sys.argv[1])\n"
-                             "auditor = doc.audit()\n"
-                             "for e in auditor.errors:\n"
-                             "    print(e.message)\n"
-                             "sys.exit(1 if auditor.has_errors else 0)\n";
-    const qeltest::CommandResult run =
-        qeltest::RunCommand("/usr/bin/python3 '" + script.string() + "' '" + AFile.string() + "'");
-    out.Report = run.Output;
+#ifdef QEL_UNDER_SANITIZERS
+    out.Report = "the release build runs the independent audit";
+    return out;
+#endif
+    out.Report = "python3-ezdxf is not installed";
+    if (!fs::exists("/usr/bin/python3") || AFiles.empty()) return out;
+    const fs::path script = AFiles.front().parent_path() / "audit_ezdxf.py";
+    std::ofstream(script)
+        << "import sys\n"
+           "try:\n"
+           "    import ezdxf\n"
+           "except ImportError:\n"
+           "    sys.exit(3)\n"
+           "failed = False\n"
+           "for name in sys.argv[1:]:\n"
+           "    try:\n"
+           "        errors = [e.message for e in ezdxf.readfile(name).audit().errors]\n"
+           "    except Exception as e:\n"
+           "        errors = [repr(e)]\n"
+           "    for message in errors:\n"
+           "        print(name + ': ' + message)\n"
+           "    failed = failed or bool(errors)\n"
+           "sys.exit(1 if failed else 0)\n";
+    std::string command = "/usr/bin/python3 '" + script.string() + "'";
+    for (const fs::path& file : AFiles) command += " '" + file.string() + "'";
+    const qeltest::CommandResult run = qeltest::RunCommand(command);
     out.Available = run.ExitCode != 3;
     out.Clean = run.ExitCode == 0;
+    out.Report = run.Output;
     return out;
 }
 
