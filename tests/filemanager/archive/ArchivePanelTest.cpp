@@ -357,6 +357,41 @@ TEST_F(ArchivePanelTest, TheWorkFolderGoesWithTheWindow) {
     EXPECT_FALSE(fs::exists(work));
 }
 
+// The window's shell verb as the test sees it.
+class OpeningWindow : public qeldesk::Tfrv {
+public:
+    void ShellOpen(const std::string& path, const std::string& verb) override {
+        Opened.push_back({path, qeltest::ReadFile(path), verb});
+    }
+    struct TOpened {
+        std::string Path, Bytes, Verb;
+    };
+    std::vector<TOpened> Opened;
+};
+
+// Enter runs the entry: extracted into the work folder and opened with the desktop's default
+// program; Ctrl+A and Ctrl+R select all rows and invert the selection.
+TEST_F(ArchivePanelTest, KeysRunSelectAllAndInvertTheSelection) {
+    auto* window = Make<OpeningWindow>();
+    Panel = dynamic_cast<TArchivePanel*>(window->Archive());
+    ASSERT_NE(Panel, nullptr);
+    ASSERT_TRUE(qeltest::MakeArchive(
+        Dir / "a.zip", {{"sub/plan.txt", "the plan", ""}, {"other.txt", "other", ""}}));
+    ASSERT_TRUE(Panel->OpenArchive((Dir / "a.zip").string()));
+    QTreeWidget* list = window->ListView2;
+    QTest::keyRelease(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list->selectedItems().size(), 2);
+    QTest::keyRelease(list, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    list->topLevelItem(0)->setSelected(true);
+    QTest::keyRelease(list, Qt::Key_Return);
+    ASSERT_EQ(window->Opened.size(), 1u);
+    const std::string work = Panel->Module().GetWorkFolder();
+    EXPECT_EQ(window->Opened[0].Path, work + "/sub/plan.txt");
+    EXPECT_EQ(window->Opened[0].Bytes, "the plan");
+    EXPECT_EQ(window->Opened[0].Verb, "");
+}
+
 TEST_F(ArchivePanelTest, GrabArchiveTabAndPackDialog) {
     ASSERT_TRUE(qeltest::MakeArchive(Dir / "a.zip", {{"plan.dwg", std::string(5000, 'p'), ""},
                                                      {"sub/notes.txt", "notes", ""},
