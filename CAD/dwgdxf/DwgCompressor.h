@@ -1,6 +1,7 @@
 #pragma once
 // The LZ77 variant that packs the data pages, the page map and the section map of paged DWG
 // files: literal runs and back-references of three sizes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,6 +21,10 @@ enum TkwDWGCompressorStatus : uint8_t { cdsCompress, cdsDecompress };
 // The most a decompression produces whatever size it is asked for; a back-reference gains at
 // most 255 bytes per source byte, so a block may also not claim more than that.
 inline constexpr uint32_t MaxDWGDecompressedSize = 256u << 20;
+// The most all sections of a paged file may unpack to: what its bytes can plausibly hold.
+inline uint64_t DwgUnpackBudget(size_t fileSize) {
+    return std::min<uint64_t>(MaxDWGDecompressedSize, uint64_t(fileSize) * 255 + 65536);
+}
 
 class TkwDWGCompressor {
 public:

@@ -7,6 +7,7 @@
 // raises EdwgError.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <utility>
@@ -74,6 +75,27 @@ inline size_t ExpectedDirectorySize(uint64_t announced, size_t fileSize) {
     return static_cast<size_t>(std::min<uint64_t>(announced, uint64_t(fileSize) * 64 + (1 << 20)));
 }
 
+// A little-endian value at P, in bytes already checked to hold it.
+template <typename T>
+T DwgLoadLE(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The sections of a paged file's section map that the reader needs, in the order the map lists
+// them, with the bytes they announce.
+template <class Section>
+struct TdwgWantedSections {
+    std::vector<std::pair<int, Section>> List;
+    uint64_t Announced = 0;
+
+    void Add(int slot, Section&& section, uint64_t announced) {
+        Announced += announced;
+        List.emplace_back(slot, std::move(section));
+    }
+};
+
 // Makes the rebuilt directory in place: each section's pages are unpacked straight behind the
 // header, so no page is copied twice.
 class TdwgDirectoryBuilder {
@@ -96,8 +118,8 @@ public:
     // section of a slot that reads stands. ReadSection(section, start) appends its bytes to
     // Buffer() and leaves out, or Drops from Start, what is damaged.
     template <class Section, class ReadSection>
-    void Fill(const std::vector<std::pair<int, Section>>& wanted, ReadSection&& readSection) {
-        for (const auto& [slot, section] : wanted) {
+    void Fill(const TdwgWantedSections<Section>& wanted, ReadSection&& readSection) {
+        for (const auto& [slot, section] : wanted.List) {
             if (Filled(size_t(slot))) continue;
             const size_t start = Begin();
             readSection(section, start);

@@ -12,21 +12,9 @@ namespace ravlin {
 
 namespace {
 
-template <typename T>
-T Load(const uint8_t* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 constexpr char FileId[12] = "AcFssFcAJMB";
 constexpr size_t SectionDescriptionSize = 96;
 constexpr size_t StreamPageSize = 16;
-
-// The most all sections of a file may unpack to: what its bytes can plausibly hold.
-uint64_t UnpackBudget(size_t fileSize) {
-    return std::min<uint64_t>(MaxDWGDecompressedSize, uint64_t(fileSize) * 255 + 65536);
-}
 
 // The unscrambled 108-byte header block at Offset, checked.
 std::vector<uint8_t> ReadHeaderBlock(std::span<const uint8_t> source, uint64_t offset) {
@@ -55,11 +43,11 @@ int32_t ReadSystemPage(std::span<const uint8_t> source, uint32_t expectedType, u
     const auto head = DwgCheckedBlock(source, static_cast<int64_t>(fileOffset), 20);
     uint8_t header[20];
     std::memcpy(header, head.data(), 20);
-    const uint32_t type = Load<uint32_t>(header);
-    const uint32_t unpacked = Load<uint32_t>(header + 4);
-    const uint32_t packed = Load<uint32_t>(header + 8);
-    const uint32_t method = Load<uint32_t>(header + 12);
-    const uint32_t checksum = Load<uint32_t>(header + 16);
+    const uint32_t type = DwgLoadLE<uint32_t>(header);
+    const uint32_t unpacked = DwgLoadLE<uint32_t>(header + 4);
+    const uint32_t packed = DwgLoadLE<uint32_t>(header + 8);
+    const uint32_t method = DwgLoadLE<uint32_t>(header + 12);
+    const uint32_t checksum = DwgLoadLE<uint32_t>(header + 16);
     if (type != expectedType || method != 2 || packed == 0 || unpacked == 0) DwgRaiseCorrupted();
     const auto data = DwgCheckedBlock(source, static_cast<int64_t>(fileOffset) + 20, packed);
     // A packed byte unpacks to at most 255 bytes.
@@ -143,19 +131,19 @@ std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const u
     const uint8_t* h = block.data();
     std::vector<uint8_t> zeroed = block;
     std::memset(zeroed.data() + 0x68, 0, 4);
-    if (UpdateCRC32(zeroed.data(), 0, zeroed.size()) != Load<uint32_t>(h + 0x68) ||
-        std::memcmp(h, FileId, 12) != 0 || Load<uint32_t>(h + 0x0C) != 0 ||
-        Load<uint32_t>(h + 0x10) != 0x6C || Load<uint32_t>(h + 0x14) != 4 ||
-        Load<uint32_t>(h + 0x44) != 0x20 || Load<uint32_t>(h + 0x48) != 0x80 ||
-        Load<uint32_t>(h + 0x4C) != 0x40)
+    if (UpdateCRC32(zeroed.data(), 0, zeroed.size()) != DwgLoadLE<uint32_t>(h + 0x68) ||
+        std::memcmp(h, FileId, 12) != 0 || DwgLoadLE<uint32_t>(h + 0x0C) != 0 ||
+        DwgLoadLE<uint32_t>(h + 0x10) != 0x6C || DwgLoadLE<uint32_t>(h + 0x14) != 4 ||
+        DwgLoadLE<uint32_t>(h + 0x44) != 0x20 || DwgLoadLE<uint32_t>(h + 0x48) != 0x80 ||
+        DwgLoadLE<uint32_t>(h + 0x4C) != 0x40)
         DwgRaiseCorrupted();
-    if (ReadHeaderBlock(source, Load<uint64_t>(h + 0x34)) != block) DwgRaiseCorrupted();
+    if (ReadHeaderBlock(source, DwgLoadLE<uint64_t>(h + 0x34)) != block) DwgRaiseCorrupted();
 
-    const int32_t lastPageId = Load<int32_t>(h + 0x28);
-    const uint64_t lastPageEnd = Load<uint64_t>(h + 0x2C);
-    const uint64_t pageMapAddress = Load<uint64_t>(h + 0x54);
-    const uint32_t sectionMapId = Load<uint32_t>(h + 0x5C);
-    const uint32_t arraySize = Load<uint32_t>(h + 0x60);
+    const int32_t lastPageId = DwgLoadLE<int32_t>(h + 0x28);
+    const uint64_t lastPageEnd = DwgLoadLE<uint64_t>(h + 0x2C);
+    const uint64_t pageMapAddress = DwgLoadLE<uint64_t>(h + 0x54);
+    const uint32_t sectionMapId = DwgLoadLE<uint32_t>(h + 0x5C);
+    const uint32_t arraySize = DwgLoadLE<uint32_t>(h + 0x60);
     // Every page takes at least its 32-byte header in the file.
     if (arraySize > source.size() / 32 + 16 || pageMapAddress > source.size()) DwgRaiseCorrupted();
 
@@ -165,8 +153,8 @@ std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const u
     uint64_t address = 0x100;
     int64_t lastNumber = 0;
     for (size_t at = 0; at + 8 <= map.size();) {
-        const int32_t number = Load<int32_t>(map.data() + at);
-        const uint32_t size = Load<uint32_t>(map.data() + at + 4);
+        const int32_t number = DwgLoadLE<int32_t>(map.data() + at);
+        const uint32_t size = DwgLoadLE<uint32_t>(map.data() + at + 4);
         at += 8;
         if (number >= 0) {
             if (uint32_t(number) > arraySize) DwgRaiseCorrupted();
@@ -184,24 +172,24 @@ std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const u
     std::vector<uint8_t> sections;
     ReadSystemPage(source, DwgSectionMapType, static_cast<uint64_t>(pages[sectionMapId].FileOffset),
                    sections);
-    if (sections.size() < 20 || Load<uint32_t>(sections.data() + 4) != 2 ||
-        Load<uint32_t>(sections.data() + 8) != 0x7400 || Load<uint32_t>(sections.data() + 12) != 0)
+    if (sections.size() < 20 || DwgLoadLE<uint32_t>(sections.data() + 4) != 2 ||
+        DwgLoadLE<uint32_t>(sections.data() + 8) != 0x7400 ||
+        DwgLoadLE<uint32_t>(sections.data() + 12) != 0)
         DwgRaiseCorrupted();
 
-    uint64_t budget = UnpackBudget(source.size());
+    uint64_t budget = DwgUnpackBudget(source.size());
     // The sections wanted, each once: the first that reads stands.
-    std::vector<std::pair<int, TkwDWGR18Section>> wanted;
-    uint64_t expected = 0;
+    TdwgWantedSections<TkwDWGR18Section> wanted;
     for (size_t at = 20; at + SectionDescriptionSize <= sections.size();) {
         const uint8_t* d = sections.data() + at;
         TkwDWGR18Section s;
-        s.DataSize = Load<uint64_t>(d);
-        s.PagesAmount = Load<uint32_t>(d + 8);
-        s.PageSize = Load<uint32_t>(d + 12);
-        s.Unknown = Load<uint32_t>(d + 16);
-        s.Compressed = Load<uint32_t>(d + 20);
-        s.SectID = Load<uint32_t>(d + 24);
-        s.Encrypted = Load<uint32_t>(d + 28);
+        s.DataSize = DwgLoadLE<uint64_t>(d);
+        s.PagesAmount = DwgLoadLE<uint32_t>(d + 8);
+        s.PageSize = DwgLoadLE<uint32_t>(d + 12);
+        s.Unknown = DwgLoadLE<uint32_t>(d + 16);
+        s.Compressed = DwgLoadLE<uint32_t>(d + 20);
+        s.SectID = DwgLoadLE<uint32_t>(d + 24);
+        s.Encrypted = DwgLoadLE<uint32_t>(d + 28);
         std::memcpy(s.SecName.data(), d + 32, 64);
         s.SecName[63] = '\0';
         const uint64_t pagesBytes = uint64_t(s.PagesAmount) * StreamPageSize;
@@ -211,15 +199,16 @@ std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const u
         if (s.PagesAmount != 0 && s.PagesAmount <= uint64_t(arraySize) + 1 && slot >= 0) {
             for (uint32_t i = 0; i < s.PagesAmount; ++i) {
                 const uint8_t* p = d + SectionDescriptionSize + StreamPageSize * i;
-                s.Pages.push_back(
-                    {Load<uint32_t>(p), Load<uint32_t>(p + 4), Load<uint64_t>(p + 8)});
+                s.Pages.push_back({DwgLoadLE<uint32_t>(p), DwgLoadLE<uint32_t>(p + 4),
+                                   DwgLoadLE<uint64_t>(p + 8)});
             }
-            expected += std::min<uint64_t>(s.DataSize, budget);
-            wanted.emplace_back(slot, std::move(s));
+            const uint64_t announced = std::min<uint64_t>(s.DataSize, budget);
+            wanted.Add(slot, std::move(s), announced);
         }
         at = next;
     }
-    TdwgDirectoryBuilder directory("AC1024", 7, ExpectedDirectorySize(expected, source.size()));
+    TdwgDirectoryBuilder directory("AC1024", 7,
+                                   ExpectedDirectorySize(wanted.Announced, source.size()));
     std::vector<uint8_t>& data = directory.Buffer();
     directory.Fill(wanted, [&](const TkwDWGR18Section& s, size_t start) {
         try {

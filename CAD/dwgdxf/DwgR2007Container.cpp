@@ -15,21 +15,10 @@ namespace ravlin {
 
 namespace {
 
-template <typename T>
-T LoadR2007(const uint8_t* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 constexpr size_t FileHeaderSize = 0x110;
 constexpr uint64_t PagesBase = 0x480;
 constexpr size_t SectionRecordSize = 64;
 constexpr size_t PageRecordSize = 56;
-
-uint64_t UnpackBudgetR2007(size_t fileSize) {
-    return std::min<uint64_t>(MaxDWGDecompressedSize, uint64_t(fileSize) * 255 + 65536);
-}
 
 // The order in which a literal's source bytes go out: a group of 32 as four groups of 8 from the
 // back, a shorter remainder by this table.
@@ -380,7 +369,7 @@ namespace {
 // Size bytes.
 std::vector<uint8_t> ReadSystemPage2007(std::span<const uint8_t> source, int64_t pageOffset,
                                         int64_t packed, int64_t size, int64_t factor) {
-    const uint64_t budget = UnpackBudgetR2007(source.size());
+    const uint64_t budget = DwgUnpackBudget(source.size());
     if (pageOffset < 0 || packed <= 0 || size <= 0 || factor <= 0 ||
         uint64_t(packed) > source.size() || uint64_t(size) > budget || factor > 0xFFFF ||
         uint64_t(pageOffset) > source.size() - std::min<uint64_t>(source.size(), PagesBase))
@@ -449,7 +438,7 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
     std::vector<uint8_t> plain;
     Deinterleave(plain, coded, 3 * 239, DwgSystemCoder(), 3);
     if (plain.size() < 32) DwgRaiseCorrupted();
-    const int32_t headerPacked = LoadR2007<int32_t>(plain.data() + 24);
+    const int32_t headerPacked = DwgLoadLE<int32_t>(plain.data() + 24);
     if (headerPacked > static_cast<int32_t>(FileHeaderSize))
         throw EdwgError("Error in DWG 2007 header");
     std::vector<uint8_t> header(FileHeaderSize, 0);
@@ -462,15 +451,15 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
                      header.size());
     }
     const uint8_t* h = header.data();
-    const int64_t pageMapFactor = LoadR2007<int64_t>(h + 0x18);
-    const int64_t pageMapOffset = LoadR2007<int64_t>(h + 0x38);
-    const int64_t pageMapPacked = LoadR2007<int64_t>(h + 0x50);
-    const int64_t pageMapSize = LoadR2007<int64_t>(h + 0x58);
-    const int64_t largestId = LoadR2007<int64_t>(h + 0x68);
-    const int64_t sectionMapPacked = LoadR2007<int64_t>(h + 0xB0);
-    const int64_t sectionMapId = LoadR2007<int64_t>(h + 0xC0);
-    const int64_t sectionMapSize = LoadR2007<int64_t>(h + 0xC8);
-    const int64_t sectionMapFactor = LoadR2007<int64_t>(h + 0xD8);
+    const int64_t pageMapFactor = DwgLoadLE<int64_t>(h + 0x18);
+    const int64_t pageMapOffset = DwgLoadLE<int64_t>(h + 0x38);
+    const int64_t pageMapPacked = DwgLoadLE<int64_t>(h + 0x50);
+    const int64_t pageMapSize = DwgLoadLE<int64_t>(h + 0x58);
+    const int64_t largestId = DwgLoadLE<int64_t>(h + 0x68);
+    const int64_t sectionMapPacked = DwgLoadLE<int64_t>(h + 0xB0);
+    const int64_t sectionMapId = DwgLoadLE<int64_t>(h + 0xC0);
+    const int64_t sectionMapSize = DwgLoadLE<int64_t>(h + 0xC8);
+    const int64_t sectionMapFactor = DwgLoadLE<int64_t>(h + 0xD8);
     // Every page takes room in the file.
     if (largestId < 0 || uint64_t(largestId) > source.size() / 32 + 16) DwgRaiseCorrupted();
 
@@ -479,8 +468,8 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
     std::vector<PageEntry2007> pages(static_cast<size_t>(largestId) + 2);
     uint64_t running = 0;
     for (size_t at = 0; at + 16 <= pageMap.size(); at += 16) {
-        const int64_t size = LoadR2007<int64_t>(pageMap.data() + at);
-        const int64_t rawId = LoadR2007<int64_t>(pageMap.data() + at + 8);
+        const int64_t size = DwgLoadLE<int64_t>(pageMap.data() + at);
+        const int64_t rawId = DwgLoadLE<int64_t>(pageMap.data() + at + 8);
         const uint64_t id = rawId < 0 ? 0 - uint64_t(rawId) : uint64_t(rawId);
         if (id > uint64_t(largestId)) continue;
         if (size < 0 || uint64_t(size) > source.size() || running > source.size())
@@ -494,21 +483,20 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
     const std::vector<uint8_t> map = ReadSystemPage2007(
         source, pages[sectionMapId].Offset, sectionMapPacked, sectionMapSize, sectionMapFactor);
 
-    uint64_t budget = UnpackBudgetR2007(source.size());
+    uint64_t budget = DwgUnpackBudget(source.size());
     // The sections wanted, each once: the first that reads stands.
-    std::vector<std::pair<int, TkwDWG2007Section>> wanted;
-    uint64_t expected = 0;
+    TdwgWantedSections<TkwDWG2007Section> wanted;
     for (size_t at = 0; at + SectionRecordSize <= map.size();) {
         const uint8_t* r = map.data() + at;
         TkwDWG2007Section s;
-        s.DataSize = LoadR2007<int64_t>(r);
-        s.PageSize = LoadR2007<int64_t>(r + 8);
-        s.Encrypted = LoadR2007<int64_t>(r + 16);
-        s.Unknown1 = LoadR2007<int64_t>(r + 24);
-        s.SecNameLen = LoadR2007<int64_t>(r + 32);
-        s.Unknown2 = LoadR2007<int64_t>(r + 40);
-        s.Encoded = LoadR2007<int64_t>(r + 48);
-        s.PagesAmount = LoadR2007<int64_t>(r + 56);
+        s.DataSize = DwgLoadLE<int64_t>(r);
+        s.PageSize = DwgLoadLE<int64_t>(r + 8);
+        s.Encrypted = DwgLoadLE<int64_t>(r + 16);
+        s.Unknown1 = DwgLoadLE<int64_t>(r + 24);
+        s.SecNameLen = DwgLoadLE<int64_t>(r + 32);
+        s.Unknown2 = DwgLoadLE<int64_t>(r + 40);
+        s.Encoded = DwgLoadLE<int64_t>(r + 48);
+        s.PagesAmount = DwgLoadLE<int64_t>(r + 56);
         at += SectionRecordSize;
         if (s.SecNameLen == 0 && s.PagesAmount == 0) continue;
         if (s.SecNameLen < 0 || uint64_t(s.SecNameLen) > map.size() - at) break;
@@ -525,17 +513,18 @@ std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t
         if (const int slot = DwgSectionSlot(s.SecName, acR2007); slot >= 0) {
             for (int64_t i = 0; i < s.PagesAmount; ++i) {
                 const uint8_t* p = map.data() + at + PageRecordSize * size_t(i);
-                s.Pages.push_back({LoadR2007<int64_t>(p), LoadR2007<int64_t>(p + 8),
-                                   LoadR2007<int64_t>(p + 16), LoadR2007<int64_t>(p + 24),
-                                   LoadR2007<int64_t>(p + 32), LoadR2007<int64_t>(p + 40),
-                                   LoadR2007<int64_t>(p + 48)});
+                s.Pages.push_back({DwgLoadLE<int64_t>(p), DwgLoadLE<int64_t>(p + 8),
+                                   DwgLoadLE<int64_t>(p + 16), DwgLoadLE<int64_t>(p + 24),
+                                   DwgLoadLE<int64_t>(p + 32), DwgLoadLE<int64_t>(p + 40),
+                                   DwgLoadLE<int64_t>(p + 48)});
             }
-            expected += uint64_t(std::max<int64_t>(s.DataSize, 0));
-            wanted.emplace_back(slot, std::move(s));
+            const uint64_t announced = uint64_t(std::max<int64_t>(s.DataSize, 0));
+            wanted.Add(slot, std::move(s), announced);
         }
         at = recordsEnd;
     }
-    TdwgDirectoryBuilder directory("AC1021", 6, ExpectedDirectorySize(expected, source.size()));
+    TdwgDirectoryBuilder directory("AC1021", 6,
+                                   ExpectedDirectorySize(wanted.Announced, source.size()));
     directory.Fill(wanted, [&](const TkwDWG2007Section& s, size_t) {
         for (const auto& page : s.Pages) {
             try {
