@@ -1,7 +1,8 @@
 #pragma once
 // The object type numbers of DWG files, named. DwgType: the types of an R13 and later object
 // head, with numbers of this reader's own (from 54, and 83 to 98) for the classes a drawing
-// declares by name; Dwg12Type: the entity kinds of an R9 to R12 entity record.
+// declares by name; Dwg12Type: the entity kinds of an R9 to R12 entity record. The DWG writer's
+// codes are these numbers under its own names.
 #include <cstdint>
 
 namespace ravlin {
@@ -52,6 +53,7 @@ enum class DwgType : int32_t {
     Leader = 45,
     Tolerance = 46,
     MLine = 47,
+    BlockControl = 48,
     BlockRecord = 49,
     LayerControl = 50,
     Layer = 51,
@@ -62,12 +64,18 @@ enum class DwgType : int32_t {
     LineTypeControl = 56,
     LineType = 57,
     SortEntsTable = 58,
+    ViewControl = 60,
+    View = 61,
+    UcsControl = 62,
+    Ucs = 63,
     VPortControl = 64,
     VPort = 65,
     AppIdControl = 66,
     AppId = 67,
     DimStyleControl = 68,
     DimStyle = 69,
+    VpEntHdrControl = 70,
+    VpEntHdr = 71,
     MLineStyle = 73,
     Ole2Frame = 74,
     LWPolyline = 77,
