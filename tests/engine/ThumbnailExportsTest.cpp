@@ -9,7 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "CAD/export/metafile/MetafileExport.h"
 #include "CAD/model/ConverterFonts.h"
+#include "CAD/model/FileExtensionRegistry.h"
+#include "CAD/render/FormatImageBases.h"
 #include "ExportFixtures.h"
 #include "NavigatorFixtures.h"
 #include "engine/ExportState.h"
@@ -82,6 +85,14 @@ TEST_F(ThumbnailExports, ExtensionChoosesTheReader) {
     EXPECT_EQ(FakePlotImage::Loads, 0);
     EXPECT_NE(Draw(Write(dir.Path() / "PEN.PLT", "IN;"), 49, 49), nullptr);
     EXPECT_EQ(FakePlotImage::Loads, 1);
+}
+
+// The engine's metafile conversions load into the renderer's vector image, set at its start.
+TEST_F(ThumbnailExports, MetafilesConvertIntoVectorImages) {
+    const TkwImageClass* imageClass = MetafileImageClass();
+    ASSERT_NE(imageClass, nullptr);
+    EXPECT_EQ(imageClass->Name(), "TkwVectorImage");
+    EXPECT_NE(dynamic_cast<TkwVectorImage*>(imageClass->Create().get()), nullptr);
 }
 
 TEST_F(ThumbnailExports, BitmapTakesTheTargetsSizeAndFitsTheDrawing) {
