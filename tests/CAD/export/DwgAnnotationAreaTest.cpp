@@ -121,6 +121,65 @@ TEST_F(DwgAnnotationAreaTest, DimensionsReadBackAsTheirKind) {
     }
 }
 
+// A clipped reference, turned and moved, whose filter's matrices have no two equal values: the
+// DWG and the DXF writer both give back the same clip through their readers.
+TEST_F(DwgAnnotationAreaTest, ClippedReferenceReadsBackTheSameThroughBothFormats) {
+    auto reference = MakeEntity<TkwDXFInsert>();
+    reference->SetBlock(LineBlock("DOOR"));
+    reference->SetPoint({5, 2, 0});
+    reference->SetAngle(30);
+    TkwDXFInsert* insert = AddTo(model, std::move(reference));
+    insert->SetHandle(0x300);
+    auto filters = MakeEntity<TkwDXFDictionary>();
+    filters->SetName("ACAD_FILTER");
+    filters->SetHandle(0x302);
+    auto spatial = MakeEntity<TkwCADSpatialFilter>();
+    spatial->SetName("SPATIAL");
+    spatial->SetHandle(0x303);
+    TkwCADSpatialFilter* filter = spatial.get();
+    for (TFPoint p : {TFPoint{0, 0, 0}, TFPoint{4, 0, 0}, TFPoint{4, 3, 0}, TFPoint{1, 3, 0}})
+        filter->Bounds()->Add(p);
+    filter->SetClipbdorg({1.5, 0.5, 0});
+    TFMatrix inverse, clip;
+    for (int32_t i = 0; i < 12; ++i) {
+        inverse.V(i) = 1 + i * 0.25;
+        clip.V(i) = -3 - i * 0.5;
+    }
+    filter->SetInvBlkTransform(inverse);
+    filter->SetClip(clip);
+    AddOwnedEntity(filters.get(), std::move(spatial));
+    auto extension = MakeEntity<TkwDXFDictionary>();
+    extension->SetHandle(0x301);
+    AddOwnedEntity(extension.get(), std::move(filters));
+    conv->SetDictionary(insert->Handle(), conv->Keep(std::move(extension)));
+    ASSERT_NE(insert->FindInsertClip(), nullptr);
+    const auto expectSameClip = [&](TkwDXFConverter& ABack) {
+        TkwDXFInsert* read = nullptr;
+        for (int32_t i = 0; i < ABack.ModelLayout()->Count() && !read; ++i)
+            read = dynamic_cast<TkwDXFInsert*>(ABack.ModelLayout()->GetEntity(i));
+        ASSERT_NE(read, nullptr);
+        const TkwCADSpatialFilter* readFilter = read->FindInsertClip();
+        ASSERT_NE(readFilter, nullptr);
+        EXPECT_EQ(readFilter->InvBlkTransform(), inverse);
+        EXPECT_EQ(readFilter->Clip(), clip);
+        EXPECT_EQ(readFilter->Clipbdorg(), (TFPoint{1.5, 0.5, 0}));
+        EXPECT_EQ(readFilter->Bounds()->Count(), 4);
+    };
+    for (TkwDWGVersion version : kBothVersions) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        {
+            SCOPED_TRACE("DXF");
+            auto copy = ReadBack(Write(version));
+            expectSameClip(*copy);
+        }
+        {
+            SCOPED_TRACE("DWG");
+            auto back = RoundTrip(version);
+            expectSameClip(*back->Converter());
+        }
+    }
+}
+
 // A gradient fill: an R2000 file has no gradient and shows the first colour; an R2004 file
 // keeps both colours, the angle and the name.
 TEST_F(DwgAnnotationAreaTest, GradientHatchByVersion) {
