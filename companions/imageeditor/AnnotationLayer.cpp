@@ -40,6 +40,8 @@ bool TAnnotationLayer::Press(const QPointF& at) {
         return true;
     }
     if (FPlacing && FTool == atClosedPolygon) {
+        // The last point follows the mouse: a click fixes it and starts the next.
+        FObjects.back().Points.back() = at;
         FObjects.back().Points.push_back(at);
         return true;
     }

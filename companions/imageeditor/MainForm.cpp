@@ -350,6 +350,8 @@ void TMainForm::CreateMenus() {
     FPopup->addAction(FActions[actPaste]);
     FPopup->addAction("P&aste Rect", this, [this] { PasteToRect(); });
     FPopup->addAction(FActions[actUnselect]);
+    FPopup->addAction("Select Annotation &Object", this, [this] { ChooseTool(atSelectObject); });
+    FPopup->addAction("P&roperties", this, [this] { FProperties->show(); });
     FPopup->addAction(FActions[actAddPolygonsToBuffer]);
     FPopup->addAction(FActions[actClearPolygonBuffer]);
 }

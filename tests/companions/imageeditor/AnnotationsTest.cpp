@@ -1,6 +1,8 @@
 // Annotation objects placed through the tool buttons under the view: seen in a grab of the
 // view, burnt into the picture Save As writes, and restyled by the properties panel's Apply.
+#include <QFontDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -149,4 +151,51 @@ TEST_F(ImageEditorTest, PickTakesTheColourUnderTheMouse) {
     emit form.Properties().PickFillColor();
     mouse.Click(QPoint(10, 20));
     EXPECT_EQ(form.Properties().FillColor(), QColor(Qt::white));
+}
+
+TEST_F(ImageEditorTest, PolygonToolPopupAndFontButton) {
+    TMainForm& form = Start({Picture("white.png", White(120, 90))});
+    TImageView& view = form.View();
+    view.SetZoom(100);
+    const TMouse mouse{view};
+    QStringList entries;
+    for (const QAction* a : form.Popup()->actions())
+        if (!a->isSeparator()) entries << a->text();
+    EXPECT_EQ(entries, QStringList({"&Copy", "&Paste", "P&aste Rect", "&Unselect",
+                                    "Select Annotation &Object", "P&roperties",
+                                    "&Add Selected Polygons to Buffer", "C&lear Poligon Buffer"}));
+    // The closed polygon takes a point a click and ends at the double click.
+    ToolButton(form, "Zoom Out")->click();
+    for (QPoint p : {QPoint(10, 10), QPoint(60, 10), QPoint(60, 50)}) mouse.Click(p);
+    mouse.Send(QEvent::MouseButtonDblClick, mouse.At(QPoint(60, 50)), Qt::LeftButton);
+    ASSERT_EQ(form.Annotations().Objects().size(), 1u);
+    const TAnnotation& polygon = form.Annotations().Objects()[0];
+    EXPECT_EQ(polygon.Kind, akPolyline);
+    EXPECT_TRUE(polygon.Closed);
+    EXPECT_EQ(polygon.Points.size(), 3u);
+    EXPECT_EQ(form.Annotations().Tool(), atSelectObject);
+
+    // The font dialog starts from the labels and writes its choice back into them.
+    TPropertiesPanel& panel = form.Properties();
+    QFont chosen("DejaVu Sans");
+    chosen.setPointSize(15);
+    chosen.setBold(true);
+    chosen.setItalic(true);
+    int shown = 0;
+    const platform::TDialogRunner old = platform::SetDialogRunner([&](QDialog& d) {
+        auto* fonts = dynamic_cast<QFontDialog*>(&d);
+        if (!fonts) return int32_t(QDialog::Rejected);
+        ++shown;
+        EXPECT_EQ(fonts->currentFont().pointSize(), 12);
+        fonts->setCurrentFont(chosen);
+        return int32_t(QDialog::Accepted);
+    });
+    panel.FontButton()->click();
+    EXPECT_EQ(panel.StyleLabel()->text(), "Bold,Italic");
+    EXPECT_EQ(panel.SizeLabel()->text(), "15");
+    panel.SizeLabel()->setText("x");
+    panel.FontButton()->click();
+    platform::SetDialogRunner(old);
+    EXPECT_EQ(shown, 1) << "a size that is no number stops the Font button";
+    EXPECT_FALSE(RequestsOf(platform::TDialogKind::MessageBox).empty());
 }

@@ -42,8 +42,10 @@ int32_t RunDialog(QDialog& dialog, const std::function<void(D&)>& set, const std
     set(*d);
     QApplication::processEvents();
     if (!grab.empty()) {
-        const char* out = std::getenv("QEL_RENDER_OUT");
-        if (out) d->grab().save(QString::fromStdString(std::string(out) + "/" + grab));
+        const QPixmap picture = d->grab();
+        EXPECT_FALSE(picture.isNull()) << grab;
+        if (const char* out = std::getenv("QEL_RENDER_OUT"))
+            picture.save(QString::fromStdString(std::string(out) + "/" + grab));
     }
     return QDialog::Accepted;
 }
