@@ -1,1 +1,1 @@
-set(bench_thumbcache_DEPS filemanager_drawings filemanager_window)
+set(bench_thumbcache_DEPS filemanager_drawings filemanager_window ravlin_engine)

@@ -3,6 +3,9 @@
 // pass of a second visit takes every pair from it. The time is the pass alone, from the end of
 // the listing to its last cell. The cold pass runs with one worker and with one a core (the
 // argument, 0). QEL_BENCH_SMALL takes 100 files.
+// The drawn pass runs cold over real drawings: every DWG, DXF and plot file below the folders of
+// QEL_BENCH_DRAWINGS (":"-separated; else the corpus and the benchmark samples beside it), the
+// corpus's four times over, drawn by the engine where they keep no preview.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,8 +17,11 @@
 #include <memory>
 
 #include "BenchDwgFiles.h"
+#include "engine/Exports.h"
+#include "filemanager/common/CadClient.h"
 #include "filemanager/drawings/DrawingThumbnails.h"
 #include "filemanager/drawings/ImagePreviews.h"
+#include "filemanager/window/FileFilters.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ThumbPanel.h"
 
@@ -53,6 +59,47 @@ Folder& TheFolder() {
     return folder;
 }
 
+// Copies of the drawings, inside the pictures' folder's root so that they go with it.
+struct Drawings {
+    fs::path Files;
+    int Count = 0;
+    Drawings() {
+        Files = TheFolder().Root / "drawings";
+        fs::create_directories(Files);
+        const char* env = std::getenv("QEL_BENCH_DRAWINGS");
+        const char* corpusEnv = std::getenv("QEL_CORPUS");
+        const fs::path corpus = corpusEnv && *corpusEnv ? corpusEnv : QEL_CORPUS_DEFAULT;
+        std::vector<std::pair<fs::path, int>> roots;  // a folder and its copies
+        if (env && *env) {
+            for (const QString& root : QString(env).split(':', Qt::SkipEmptyParts))
+                roots.emplace_back(root.toStdString(), 1);
+        } else {
+            roots = {{corpus, 4}, {corpus.parent_path() / "bench", 1}};
+        }
+        std::error_code ec;
+        for (const auto& [root, copies] : roots)
+            for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+                 it.increment(ec)) {
+                const std::string ext = QString::fromStdString(it->path().extension().string())
+                                            .toLower()
+                                            .toStdString();
+                if (!it->is_regular_file() || (ext != ".dwg" && ext != ".dxf" && ext != ".plt"))
+                    continue;
+                for (int copy = 0; copy < copies; ++copy) {
+                    const fs::path to = Files / (std::to_string(Count++) + "-" +
+                                                 it->path().filename().string());
+                    fs::copy_file(it->path(), to, ec);
+                    fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, ec);
+                }
+            }
+    }
+};
+
+Drawings& TheDrawings() {
+    static Drawings drawings;
+    return drawings;
+}
+
 QApplication& App() {
     static int argc = 1;
     static char name[] = "bench_thumbcache";
@@ -61,6 +108,7 @@ QApplication& App() {
         auto* made = new QApplication(argc, argv);
         qeldesk::RegisterImagePreviews();
         qeldesk::RegisterDrawingThumbnails();
+        qeldesk::CadExports() = {fshowcad, fresizecad, fclosecad, fDrawBmp, fFreeBmp, fCancelDraw};
         return made;
     }();
     return *app;
@@ -74,9 +122,9 @@ double Visit(qeldesk::Tfrv& frv, const fs::path& folder) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void Finish(benchmark::State& state, std::unique_ptr<qeldesk::Tfrv>& frv) {
-    state.counters["files/s"] = benchmark::Counter(double(TheFolder().Count) * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
+void Finish(benchmark::State& state, std::unique_ptr<qeldesk::Tfrv>& frv, int files) {
+    state.counters["files/s"] =
+        benchmark::Counter(double(files) * state.iterations(), benchmark::Counter::kIsRate);
     frv->close();
     frv.reset();
 }
@@ -92,7 +140,24 @@ void BM_ColdPass(benchmark::State& state) {
         frv->ThumbPanel().SetWorkers(int32_t(state.range(0)));
         state.SetIterationTime(Visit(*frv, folder.Files));
     }
-    Finish(state, frv);
+    Finish(state, frv, folder.Count);
+}
+
+// Every drawing drawn where it has no preview, DXF and plot files too.
+void BM_ColdDrawnPass(benchmark::State& state) {
+    App();
+    Drawings& drawings = TheDrawings();
+    std::unique_ptr<qeldesk::Tfrv> frv;
+    for (auto _ : state) {
+        frv.reset();
+        fs::remove_all(TheFolder().Root / "cache");
+        frv = std::make_unique<qeldesk::Tfrv>();
+        frv->Filters().SetThumbKinds(".DWG .DXF .PLT DWGB");
+        frv->ThumbPanel().SetWorkers(int32_t(state.range(0)));
+        frv->ThumbPanel().SetTimeLimit(std::chrono::minutes(5));
+        state.SetIterationTime(Visit(*frv, drawings.Files));
+    }
+    Finish(state, frv, drawings.Count);
 }
 
 void BM_CachedPass(benchmark::State& state) {
@@ -104,11 +169,12 @@ void BM_CachedPass(benchmark::State& state) {
         Visit(*frv, folder.Empty);
         state.SetIterationTime(Visit(*frv, folder.Files));
     }
-    Finish(state, frv);
+    Finish(state, frv, folder.Count);
 }
 
 }  // namespace
 
 BENCHMARK(BM_ColdPass)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdDrawnPass)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CachedPass)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
