@@ -80,14 +80,13 @@ struct Drawings {
         for (const auto& [root, copies] : roots)
             for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
                  it.increment(ec)) {
-                const std::string ext = QString::fromStdString(it->path().extension().string())
-                                            .toLower()
-                                            .toStdString();
+                const std::string ext =
+                    QString::fromStdString(it->path().extension().string()).toLower().toStdString();
                 if (!it->is_regular_file() || (ext != ".dwg" && ext != ".dxf" && ext != ".plt"))
                     continue;
                 for (int copy = 0; copy < copies; ++copy) {
-                    const fs::path to = Files / (std::to_string(Count++) + "-" +
-                                                 it->path().filename().string());
+                    const fs::path to =
+                        Files / (std::to_string(Count++) + "-" + it->path().filename().string());
                     fs::copy_file(it->path(), to, ec);
                     fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, ec);
                 }
@@ -108,7 +107,8 @@ QApplication& App() {
         auto* made = new QApplication(argc, argv);
         qeldesk::RegisterImagePreviews();
         qeldesk::RegisterDrawingThumbnails();
-        qeldesk::CadExports() = {fshowcad, fresizecad, fclosecad, fDrawBmp, fFreeBmp, fCancelDraw};
+        qeldesk::CadExports() = {fshowcad, fresizecad,  fclosecad,       fDrawBmp,
+                                 fFreeBmp, fCancelDraw, fDrawBmpOnThread};
         return made;
     }();
     return *app;

@@ -25,6 +25,12 @@ struct TCadExports {
     // Frees what fDrawBmp gave, in the library that made it.
     std::function<void(platform::Bitmap* bitmap)> fFreeBmp;
     std::function<void()> fCancelDraw;
+    // fDrawBmp for any thread, several at once, stopped by stop(context) rather than
+    // fCancelDraw. Without it every drawing is drawn on the window's thread.
+    std::function<platform::Bitmap*(const char* fileName, const char* fontPath, int32_t right,
+                                    int32_t bottom, int32_t inverse, int32_t (*stop)(void* context),
+                                    void* context)>
+        fDrawBmpOnThread;
 };
 
 TCadExports& CadExports();
@@ -43,5 +49,11 @@ void CadResizeView(int32_t width, int32_t height);
 bool CadDrawBitmap(const std::string& path, const std::string& fontPaths, platform::Bitmap& target,
                    bool blackBackground, const platform::TRect& rect);
 void CadCancelDraw();
+// Whether the engine draws on threads other than the window's.
+bool CadDrawsOnAnyThread();
+// CadDrawBitmap for any thread, of target's size; stop is asked during the load and after it.
+bool CadDrawBitmapOnThread(const std::string& path, const std::string& fontPaths,
+                           platform::Bitmap& target, bool blackBackground,
+                           const std::function<bool()>& stop);
 
 }  // namespace qeldesk

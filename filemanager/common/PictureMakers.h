@@ -32,6 +32,11 @@ struct TPictureRequest {
     bool BlackBackground = false;
     bool DrawMissingPreview = false;
     std::function<bool()> StopRequested;
+    // Made on a worker of the pass: the engine draws there through its call for any thread,
+    // stopped by StopRequested; else on the window's thread. The font folders handed to it are
+    // copied by the window's thread.
+    bool OnWorker = false;
+    std::string FontPaths;
 };
 
 // False when the maker had no picture to give.

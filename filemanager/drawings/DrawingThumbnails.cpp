@@ -76,10 +76,17 @@ platform::Bitmap& DrawTarget(const TPictureRequest& r) {
     return r.MakeLarge && !r.Large.Empty() ? r.Large : r.Small;
 }
 
+bool StopAsked(const TPictureRequest& r) {
+    return r.StopRequested && r.StopRequested();
+}
+
 bool EngineDraws(const TPictureRequest& r, platform::Bitmap& into, bool blackBackground) {
-    const bool drawn = CadDrawBitmap(r.Folder + r.Name, ViewerFontPaths, into, blackBackground,
+    if (r.OnWorker)
+        return CadDrawBitmapOnThread(r.Folder + r.Name, r.FontPaths, into, blackBackground,
+                                     r.StopRequested);
+    const bool drawn = CadDrawBitmap(r.Folder + r.Name, r.FontPaths, into, blackBackground,
                                      {0, 0, into.Width() - 1, into.Height() - 1});
-    if (r.StopRequested && r.StopRequested()) CadCancelDraw();
+    if (StopAsked(r)) CadCancelDraw();
     return drawn;
 }
 
@@ -90,6 +97,8 @@ bool RenderThumbnail(const TPictureRequest& r, bool blackBackground) {
     platform::Bitmap drawn(width, height, platform::pf24bit);
     if (!EngineDraws(r, drawn, blackBackground) || drawn.Width() != width ||
         drawn.Height() != height) {
+        // A draw stopped midway is no picture: kept, it would stand for the file in the cache.
+        if (StopAsked(r)) return false;
         FillWith(r.Small, NoPreviewGrey);
         if (r.MakeLarge) FillWith(r.Large, NoPreviewGrey);
         return true;
@@ -132,7 +141,10 @@ bool LoadDwgThumbnail(const TPictureRequest& r) {
         }
         const platform::Bitmap& size = DrawTarget(r);
         work = platform::Bitmap(size.Width(), size.Height(), platform::pf24bit);
-        if (!EngineDraws(r, work, r.BlackBackground)) work = {};
+        if (!EngineDraws(r, work, r.BlackBackground)) {
+            if (StopAsked(r)) return false;
+            work = {};
+        }
     } else if (!work.LoadFromMemory(preview.Bmp.data(), preview.Bmp.size())) {
         work = {};
     }

@@ -645,6 +645,9 @@ private:
     void MakeCellThumbnail(const std::string& folder, int32_t cell);
     // The pictures of records a refresh found new or changed.
     void MakeNewThumbnails(const std::vector<TFileObject*>& records);
+    // A shortcut turned into the folder, name and kind of the file it points to (left as it is
+    // when that cannot be found); false when that file gets no picture.
+    bool FollowShortcut(std::string& folder, std::string& name, TFileKind& kind);
     TPictureOrder PictureOrder(const std::string& folder, const std::string& name, TFileKind kind,
                                const TFileObject* record, bool cellMode) const;
     // A current pair from the cache, stored for the cell; false when the file needs making.

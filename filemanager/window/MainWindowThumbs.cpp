@@ -48,6 +48,8 @@ struct TPictureOrder {
     QSize Small;
     bool BlackBackground = false;
     bool DrawMissingPreview = false;
+    bool OnWorker = false;
+    std::string FontPaths;
     TPictureMaker Maker;
     std::string MakerName;          // the file the maker reads, when not the cell's own
     bool AlwaysMade = false;        // the picture stands whatever the maker answers
@@ -136,9 +138,10 @@ std::string DataCadPreviewName(const std::string& folder, const std::string& nam
     return base + ".BMP";
 }
 
-// The kinds a worker makes: pictures, stored previews and the desktop's thumbnails. Shortcuts,
-// and the kinds the engine draws, stay on the window's thread with the engine.
-bool WorkerMakesKind(TFileKind kind, bool dwgHighRes, bool dwgDrawMissing) {
+// The kinds a worker makes: pictures, stored previews and the desktop's thumbnails, and the
+// drawings the engine draws when it draws on any thread; else those stay on the window's thread
+// with the engine.
+bool WorkerMakesKind(TFileKind kind, bool dwgEngineDraws, bool engineOnAnyThread) {
     switch (kind) {
         case fkRaster:
         case fkDataCad:
@@ -146,7 +149,10 @@ bool WorkerMakesKind(TFileKind kind, bool dwgHighRes, bool dwgDrawMissing) {
         case fkOther:
             return true;
         case fkDwg:
-            return !dwgHighRes && !dwgDrawMissing;
+            return engineOnAnyThread || !dwgEngineDraws;
+        case fkDxf:
+        case fkPlot:
+            return engineOnAnyThread;
         default:
             return false;
     }
@@ -196,6 +202,8 @@ TMadePictures MakeOrderedPictures(const TPictureOrder& order, std::function<bool
     request.BlackBackground = order.BlackBackground;
     request.DrawMissingPreview = order.DrawMissingPreview;
     request.StopRequested = std::move(stop);
+    request.OnWorker = order.OnWorker;
+    request.FontPaths = order.FontPaths;
     const bool given = order.Maker && order.Maker(request);
     made.Made = order.AlwaysMade ? bool(order.Maker) : given;
     made.NoThumbnail = order.FailureShowsIcon && !given;
@@ -401,41 +409,50 @@ void Tfrv::ThumbnailStep(uint64_t pass) {
     if (jobs.Next >= FThumbPanel->Count() && jobs.Running.empty()) FinishThumbnails();
 }
 
-Tfrv::TCellStart Tfrv::StartCellThumbnail(const std::string& folder, int32_t cell) {
+Tfrv::TCellStart Tfrv::StartCellThumbnail(const std::string& listed, int32_t cell) {
     TFileObject* record = FThumbPanel->Record(cell);
     if (!record || !PassMakesKind(record->Kind)) return TCellStart::Skipped;
-    const TFileKind kind = record->Kind;
-    if (kind == fkShortcut ||
-        !WorkerMakesKind(kind, FFilters->DwgHighRes(), FFilters->DwgDrawMissing())) {
-        MakeCellThumbnail(folder, cell);
+    // A shortcut's cell shows the file it points to.
+    std::string folder = listed, name = record->Name;
+    TFileKind kind = record->Kind;
+    const bool shortcut = kind == fkShortcut;
+    if (shortcut && !FollowShortcut(folder, name, kind)) {
+        record->CellIndex = cell;
+        return TCellStart::Skipped;
+    }
+    if (!WorkerMakesKind(kind, FFilters->DwgHighRes() || FFilters->DwgDrawMissing(),
+                         CadDrawsOnAnyThread())) {
+        MakeCellThumbnail(listed, cell);
         return TCellStart::MadeHere;
     }
     record->CellIndex = cell;
-    if (record->IsFolder || record->IconOnly || (!FFilters->ShellThumbs() && kind == fkOther))
+    if (!shortcut &&
+        (record->IsFolder || record->IconOnly || (!FFilters->ShellThumbs() && kind == fkOther)))
         return TCellStart::Skipped;
     TThumbJob job;
     job.Folder = folder;
-    job.Name = record->Name;
+    job.Name = name;
     job.Kind = kind;
     job.FileTime = record->WriteTime;
     record->NoThumbnail = false;
     if (TakeCachedPictures(job, *record, cell)) return TCellStart::Skipped;
-    if (kind == fkDwg && record->DwgVersion == 0) ReadDwgVersion(folder + record->Name, *record);
+    if (kind == fkDwg && record->DwgVersion == 0) ReadDwgVersion(folder + name, *record);
     job.Work = std::make_shared<TThumbWork>();
+    TPictureOrder order = PictureOrder(folder, name, kind, record, true);
+    order.OnWorker = true;
     TThumbJobs& jobs = ThumbJobs();
     const uint64_t pass = FThumbPass;
-    jobs.Pool.start([this, pass, cell,
-                     order = PictureOrder(folder, record->Name, kind, record, true),
-                     work = job.Work, givenUp = jobs.BusyGivenUp] {
-        work->Started = std::chrono::steady_clock::now().time_since_epoch().count();
-        auto made = std::make_shared<TMadePictures>(
-            MakeOrderedPictures(order, [work] { return work->Stop.load(); }));
-        int running = TThumbWork::Running;
-        if (!work->State.compare_exchange_strong(running, TThumbWork::Done)) --*givenUp;
-        QMetaObject::invokeMethod(
-            this, [this, pass, cell, made] { CellPicturesMade(pass, cell, *made); },
-            Qt::QueuedConnection);
-    });
+    jobs.Pool.start(
+        [this, pass, cell, order = std::move(order), work = job.Work, givenUp = jobs.BusyGivenUp] {
+            work->Started = std::chrono::steady_clock::now().time_since_epoch().count();
+            auto made = std::make_shared<TMadePictures>(
+                MakeOrderedPictures(order, [work] { return work->Stop.load(); }));
+            int running = TThumbWork::Running;
+            if (!work->State.compare_exchange_strong(running, TThumbWork::Done)) --*givenUp;
+            QMetaObject::invokeMethod(
+                this, [this, pass, cell, made] { CellPicturesMade(pass, cell, *made); },
+                Qt::QueuedConnection);
+        });
     jobs.Running.emplace(cell, std::move(job));
     if (!jobs.Clock.isActive()) jobs.Clock.start();
     return TCellStart::Worker;
@@ -573,6 +590,17 @@ void Tfrv::KeepMadePictures(const TThumbJob& job, TFileObject& record, int32_t c
         FThumbStore->Keep(job.Folder, job.Name, std::move(made.Pair), job.FileTime, job.Found);
 }
 
+bool Tfrv::FollowShortcut(std::string& folder, std::string& name, TFileKind& kind) {
+    FLinkTarget = ResolveLink(folder + name);
+    if (FLinkTarget.empty() || !PathExists(FLinkTarget)) return true;
+    kind = GetPathFileKind(FLinkTarget);
+    if (kind == fkOther) return false;
+    const size_t slash = FLinkTarget.rfind('/');
+    folder = FLinkTarget.substr(0, slash + 1);
+    name = FLinkTarget.substr(slash + 1);
+    return true;
+}
+
 TPictureOrder Tfrv::PictureOrder(const std::string& folder, const std::string& name, TFileKind kind,
                                  const TFileObject* record, bool cellMode) const {
     TPictureOrder order;
@@ -587,6 +615,7 @@ TPictureOrder Tfrv::PictureOrder(const std::string& folder, const std::string& n
     order.Small = FThumbPanel->SmallSize();
     order.BlackBackground = PagesDlg && PagesDlg->ItemIndex("rdTBack") == 0;
     order.DrawMissingPreview = FFilters->DwgDrawMissing();
+    order.FontPaths = ViewerFontPaths;
     ChooseMaker(order);
     return order;
 }
@@ -596,16 +625,7 @@ bool Tfrv::MakeThumbnail(const std::string& folderIn, const std::string& nameIn,
                          int32_t cellIndex) {
     std::string folder = folderIn, name = nameIn;
     const bool cellMode = mode != 0;
-    if (kind == fkShortcut) {
-        FLinkTarget = ResolveLink(folder + name);
-        if (!FLinkTarget.empty() && PathExists(FLinkTarget)) {
-            kind = GetPathFileKind(FLinkTarget);
-            if (kind == fkOther) return false;
-            size_t slash = FLinkTarget.rfind('/');
-            folder = FLinkTarget.substr(0, slash + 1);
-            name = FLinkTarget.substr(slash + 1);
-        }
-    }
+    if (kind == fkShortcut && !FollowShortcut(folder, name, kind)) return false;
     TFileObject* record = FThumbPanel->Record(cellIndex);
     if (cellMode && !record) return false;
     if (cellMode)

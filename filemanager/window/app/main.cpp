@@ -8,7 +8,8 @@
 #include "filemanager/window/ProgramStart.h"
 
 int main(int argc, char** argv) {
-    qeldesk::CadExports() = {fshowcad, fresizecad, fclosecad, fDrawBmp, fFreeBmp, fCancelDraw};
+    qeldesk::CadExports() = {fshowcad, fresizecad,  fclosecad,       fDrawBmp,
+                             fFreeBmp, fCancelDraw, fDrawBmpOnThread};
     qeldesk::RegisterImagePreviews();
     qeldesk::RegisterDrawingThumbnails();
     qeldesk::RegisterDescriptions();

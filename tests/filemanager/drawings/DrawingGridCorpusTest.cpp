@@ -45,7 +45,8 @@ protected:
         for (const auto& [folder, count] : counts)
             if (count > Drawings) Folder = folder, Drawings = count;
         if (Folder.empty()) GTEST_SKIP() << "no drawings in the corpus folder (set QEL_CORPUS)";
-        CadExports() = {fshowcad, fresizecad, fclosecad, fDrawBmp, fFreeBmp, fCancelDraw};
+        CadExports() = {fshowcad, fresizecad,  fclosecad,       fDrawBmp,
+                        fFreeBmp, fCancelDraw, fDrawBmpOnThread};
         RegisterImagePreviews();
         RegisterDrawingThumbnails();
     }

@@ -24,6 +24,9 @@ constexpr QRgb Red = qRgb(255, 0, 0), Blue = qRgb(0, 0, 255), Grey = qRgb(128, 1
 struct TDrawCall {
     std::string File;
     int32_t Right, Bottom, Inverse;
+    std::string Fonts;
+    bool OnThread = false;  // through the call for any thread
+    bool Stopped = false;   // asked to stop, by its stop or through fCancelDraw
 };
 
 class DrawingThumbnailsTest : public PrivateHome {
@@ -31,14 +34,15 @@ protected:
     void SetUp() override {
         PrivateHome::SetUp();
         CadExports() = {};
-        CadExports().fDrawBmp = [this](const char* file, const char*, int32_t, int32_t,
-                                       int32_t right, int32_t bottom,
-                                       int32_t inverse) -> platform::Bitmap* {
-            Draws.push_back({file, right, bottom, inverse});
-            if (!EngineDraws) return nullptr;
-            auto* bmp = new platform::Bitmap(right + 1, bottom + 1, platform::pf24bit);
-            bmp->Fill(platform::RGBColor(0, 160, 0));
-            return bmp;
+        CadExports().fDrawBmp = [this](const char* file, const char* fonts, int32_t, int32_t,
+                                       int32_t right, int32_t bottom, int32_t inverse) {
+            // A stop reaches the window's draw through fCancelDraw.
+            return Drawn({file, right, bottom, inverse, fonts, false, Stop});
+        };
+        CadExports().fDrawBmpOnThread = [this](const char* file, const char* fonts, int32_t right,
+                                               int32_t bottom, int32_t inverse,
+                                               int32_t (*stop)(void*), void* context) {
+            return Drawn({file, right, bottom, inverse, fonts, true, stop(context) != 0});
         };
         CadExports().fFreeBmp = [](platform::Bitmap* b) { delete b; };
         CadExports().fCancelDraw = [this] { ++Cancels; };
@@ -46,6 +50,13 @@ protected:
     void TearDown() override {
         CadExports() = {};
         PrivateHome::TearDown();
+    }
+    platform::Bitmap* Drawn(const TDrawCall& call) {
+        Draws.push_back(call);
+        if (!EngineDraws || call.Stopped) return nullptr;
+        auto* bmp = new platform::Bitmap(call.Right + 1, call.Bottom + 1, platform::pf24bit);
+        bmp->Fill(platform::RGBColor(0, 160, 0));
+        return bmp;
     }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::ofstream(Root / name, std::ios::binary)
@@ -63,6 +74,8 @@ protected:
         r.BlackBackground = black;
         r.DrawMissingPreview = drawMissing;
         r.StopRequested = [this] { return Stop; };
+        r.OnWorker = OnWorker;
+        r.FontPaths = "/fonts/a/;/fonts/b/";
         return maker(r);
     }
     static QImage Image(const platform::Bitmap& b) { return platform::ToQImage(b); }
@@ -88,6 +101,7 @@ protected:
     std::vector<TDrawCall> Draws;
     bool EngineDraws = true;
     bool Stop = false;
+    bool OnWorker = false;
     int Cancels = 0;
 };
 
@@ -192,6 +206,37 @@ TEST_F(DrawingThumbnailsTest, AStopDuringTheDrawingCancelsTheEngine) {
     Stop = true;
     Make(RenderCadThumbnail, dxf);
     EXPECT_EQ(Cancels, 1);
+}
+
+// A worker's request is drawn through the engine's call for any thread, with the request's
+// font folders, and stopped through it: the window's cancel is not called.
+TEST_F(DrawingThumbnailsTest, OnAWorkerTheEngineDrawsThroughItsCallForAnyThread) {
+    const std::string dwg = Write("n.dwg", Dwg(Version("AC1015\0"), {}));
+    const std::string dxf = Write("p.dxf", {'0'});
+    const struct {
+        bool (*Maker)(const TPictureRequest&);
+        const std::string& Name;
+    } cases[] = {{LoadDwgThumbnail, dwg}, {RenderDwgThumbnail, dwg}, {RenderCadThumbnail, dxf}};
+    for (const bool worker : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name + (worker ? " on a worker" : " on the window's thread"));
+            OnWorker = worker;
+            Stop = false;
+            Draws.clear();
+            ASSERT_TRUE(Make(c.Maker, c.Name));
+            ASSERT_EQ(Draws.size(), 1u);
+            EXPECT_EQ(Draws[0].OnThread, worker);
+            EXPECT_EQ(Draws[0].Fonts, "/fonts/a/;/fonts/b/");
+            EXPECT_EQ(Draws[0].Right, 179);
+            EXPECT_EQ(Draws[0].Bottom, 112);
+            EXPECT_EQ(Image(Large).pixel(90, 56), qRgb(0, 160, 0));
+            // A stopped draw is no picture, not the grey of a failed one that the cache keeps.
+            Stop = true;
+            const int cancels = Cancels;
+            EXPECT_FALSE(Make(c.Maker, c.Name));
+            ASSERT_EQ(Draws.size(), 2u);
+            EXPECT_EQ(Cancels - cancels, worker ? 0 : 1);
+        }
 }
 
 TEST_F(DrawingThumbnailsTest, NoPreviewMarkIsAGreyCross) {

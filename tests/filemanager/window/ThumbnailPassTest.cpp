@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "WindowFixture.h"
+#include "filemanager/common/CadClient.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ThumbCache.h"
@@ -52,6 +53,7 @@ protected:
     }
     void TearDown() override {
         PictureMakers() = {};
+        CadExports() = {};
         QApplication::setApplicationDisplayName(QString());
         WindowTest::TearDown();
     }
@@ -270,6 +272,62 @@ TEST_F(ThumbnailPassTest, AFileOverItsTimeShowsItsIconAndTheOthersGoOn) {
         EXPECT_EQ(cache.CacheEntryNames(Folder()).size(), 6u);
         PictureMakers().RenderCadThumbnail = nullptr;
         OnMake = nullptr;
+    }
+}
+
+// Drawings go to the workers when the engine draws on any thread, a shortcut as the file it
+// points to; without that call they stay on the window's thread, where the window's draw keeps.
+TEST_F(ThumbnailPassTest, DrawingsGoToTheWorkersWhenTheEngineDrawsOnAnyThread) {
+    File("a.dxf");
+    File("b.plt", "IN;SP1;PD10,10;");
+    File("c.dwg");
+    Pictures(2);
+    fs::create_symlink(Dir / "a.dxf", Dir / "d-link");
+    std::mutex lock;
+    struct TDrawn {
+        std::string Name;
+        bool WindowThread, OnWorker;
+    };
+    std::vector<TDrawn> drawn;
+    const TPictureMaker draw = [&](const TPictureRequest& r) {
+        {
+            std::lock_guard hold(lock);
+            drawn.push_back({r.Name, QThread::currentThread() == qApp->thread(), r.OnWorker});
+        }
+        r.Small.Fill(platform::clBlack);
+        if (r.MakeLarge) r.Large.Fill(platform::clBlack);
+        return true;
+    };
+    PictureMakers().RenderCadThumbnail = draw;
+    PictureMakers().RenderDwgThumbnail = draw;
+    for (const bool anyThread : {false, true}) {
+        SCOPED_TRACE(anyThread ? "the engine draws on any thread" : "on the window's only");
+        drawn.clear();
+        CadExports() = {};
+        if (anyThread)
+            CadExports().fDrawBmpOnThread = [](const char*, const char*, int32_t, int32_t, int32_t,
+                                               int32_t (*)(void*),
+                                               void*) -> platform::Bitmap* { return nullptr; };
+        Make();
+        Frv->Filters().SetThumbKinds(Frv->Filters().ThumbKinds() + ".DXF .PLT DWGH ");
+        Frv->ThumbPanel().SetWorkers(2);
+        fs::remove_all(Frv->ThumbStore().CacheFolder());
+        ListAndWait();
+        std::set<std::string> names;
+        for (const TDrawn& d : drawn) {
+            SCOPED_TRACE(d.Name);
+            names.insert(d.Name);
+            EXPECT_EQ(d.WindowThread, !anyThread);
+            EXPECT_EQ(d.OnWorker, anyThread);
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"a.dxf", "b.plt", "c.dwg"}));
+        for (const char* name : {"a.dxf", "b.plt", "c.dwg", "d-link"}) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(Record(name));
+            EXPECT_FALSE(Record(name)->NoThumbnail);
+            EXPECT_FALSE(Frv->ThumbStore().StoredPicture(*Record(name), true).isNull());
+        }
+        Frv.reset();
     }
 }
 
