@@ -1,6 +1,8 @@
 #include "CAD/base/ExtendedData.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -10,6 +12,7 @@ namespace {
 
 // The first max characters of a UTF-8 text, never splitting a character.
 std::string_view LeadingChars(std::string_view s, size_t max) {
+    if (s.size() <= max) return s;  // no more characters than bytes
     size_t chars = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
@@ -32,21 +35,6 @@ const TkwExtData& EmptyItem() {
     return empty;
 }
 
-TkwExtData MakeItem(TkwExtDataType type, int16_t code) {
-    TkwExtData d;
-    d.EType = type;
-    d.ECode = code;
-    return d;
-}
-
-// An item whose whole value is one field.
-template <auto Field, class T>
-TkwExtData MakeItem(TkwExtDataType type, int16_t code, const T& value) {
-    TkwExtData d = MakeItem(type, code);
-    d.*Field = value;
-    return d;
-}
-
 }  // namespace
 
 void TkwCADExtendedData::SetSorted(bool value) {
@@ -65,66 +53,78 @@ std::unique_ptr<TkwCADExtendedData> TkwCADExtendedData::Create() const {
     return std::make_unique<TkwCADExtendedData>();
 }
 
-int32_t TkwCADExtendedData::Append(TkwExtData&& item) {
-    if (Sorted()) {
-        auto it =
-            std::upper_bound(FData.begin(), FData.end(), item.ECode,
-                             [](int16_t code, const TkwExtData& d) { return code < d.ECode; });
-        auto pos = FData.insert(it, std::move(item));
-        return static_cast<int32_t>(pos - FData.begin());
-    }
-    FData.push_back(std::move(item));
-    return static_cast<int32_t>(FData.size() - 1);
+TkwExtData& TkwCADExtendedData::NewItem(TkwExtDataType type, int16_t code, int32_t& position) {
+    auto at = FData.end();
+    if (Sorted())
+        at = std::upper_bound(FData.begin(), FData.end(), code,
+                              [](int16_t c, const TkwExtData& d) { return c < d.ECode; });
+    // Made in place: a load adds thousands of items.
+    TkwExtData& d = *FData.emplace(at);
+    d.EType = type;
+    d.ECode = code;
+    position = static_cast<int32_t>(&d - FData.data());
+    return d;
+}
+
+template <auto Field, class T>
+int32_t TkwCADExtendedData::Put(TkwExtDataType type, int16_t code, const T& value) {
+    int32_t position;
+    NewItem(type, code, position).*Field = value;
+    return position;
 }
 
 int32_t TkwCADExtendedData::AddByte(int16_t code, uint8_t data) {
-    return Append(MakeItem<&TkwExtData::Byte>(edtByte, code, data));
+    return Put<&TkwExtData::Byte>(edtByte, code, data);
 }
 
 int32_t TkwCADExtendedData::AddInt16(int16_t code, int16_t data) {
-    return Append(MakeItem<&TkwExtData::Int16>(edtInt16, code, data));
+    return Put<&TkwExtData::Int16>(edtInt16, code, data);
 }
 
 int32_t TkwCADExtendedData::AddInt(int16_t code, int32_t data) {
-    return Append(MakeItem<&TkwExtData::Int>(edtInt, code, data));
+    return Put<&TkwExtData::Int>(edtInt, code, data);
 }
 
 int32_t TkwCADExtendedData::AddInt64(int16_t code, int64_t data) {
-    return Append(MakeItem<&TkwExtData::Int64>(edtInt64, code, data));
+    return Put<&TkwExtData::Int64>(edtInt64, code, data);
 }
 
 int32_t TkwCADExtendedData::AddSingle(int16_t code, float data) {
-    return Append(MakeItem<&TkwExtData::Single>(edtSingle, code, data));
+    return Put<&TkwExtData::Single>(edtSingle, code, data);
 }
 
 int32_t TkwCADExtendedData::AddDouble(int16_t code, double data) {
-    return Append(MakeItem<&TkwExtData::Double>(edtDouble, code, data));
+    return Put<&TkwExtData::Double>(edtDouble, code, data);
 }
 
 int32_t TkwCADExtendedData::AddString(int16_t code, std::string_view data) {
-    TkwExtData d = MakeItem(edtString, code);
-    d.Bytes = LeadingChars(data, MaxStringLength);
-    return Append(std::move(d));
+    int32_t position;
+    NewItem(edtString, code, position).Bytes = LeadingChars(data, MaxStringLength);
+    return position;
 }
 
 int32_t TkwCADExtendedData::AddPoint(int16_t code, const TFPoint& data) {
-    return Append(MakeItem<&TkwExtData::Point>(edtF3DPoint, code, data));
+    return Put<&TkwExtData::Point>(edtF3DPoint, code, data);
 }
 
 int32_t TkwCADExtendedData::AddPoint2D(int16_t code, const TF2DPoint& data) {
-    return Append(MakeItem<&TkwExtData::Point2D>(edtF2DPoint, code, data));
+    return Put<&TkwExtData::Point2D>(edtF2DPoint, code, data);
 }
 
 int32_t TkwCADExtendedData::AddObject(int16_t code, TkwObject* data) {
-    return Append(MakeItem<&TkwExtData::Object>(edtObject, code, data));
+    return Put<&TkwExtData::Object>(edtObject, code, data);
 }
 
 int32_t TkwCADExtendedData::AddBinary(int16_t code, uint8_t count, const uint8_t* data) {
-    TkwExtData d = MakeItem(edtBinary, code);
-    d.Bytes.assign(size_t(count) + 1, '\0');
-    d.Bytes[0] = static_cast<char>(count);
-    if (data) std::copy(data, data + count, d.Bytes.begin() + 1);
-    return Append(std::move(d));
+    const size_t at = FBlocks.size();
+    // A block of this container copied into it again moves with the store as it grows.
+    const std::less<const uint8_t*> before;
+    const bool own = data && !before(data, FBlocks.data()) && before(data, FBlocks.data() + at);
+    const size_t from = own ? size_t(data - FBlocks.data()) : 0;
+    FBlocks.resize(at + 1 + count);  // zeros where there is no data
+    FBlocks[at] = count;
+    if (data && count > 0) std::memcpy(&FBlocks[at + 1], own ? &FBlocks[from] : data, count);
+    return Put<&TkwExtData::Block>(edtBinary, code, int64_t(at));
 }
 
 int32_t TkwCADExtendedData::AddBinary(int16_t code, std::string_view hexData) {
@@ -184,6 +184,7 @@ void TkwCADExtendedData::AssignData(const TkwCADExtendedData& source) {
     FData.reserve(source.FData.size());
     // Items are already in the source's order; sorted or not, they stay in it.
     for (const TkwExtData& d : source.FData) FData.push_back(d);
+    FBlocks = source.FBlocks;
 }
 
 int32_t TkwCADExtendedData::Locate(int32_t index) const {
@@ -269,8 +270,22 @@ TkwObject* TkwCADExtendedData::GetDataObject(int32_t index) const {
 
 const uint8_t* TkwCADExtendedData::GetDataBinary(int32_t index) const {
     const TkwExtData* d = Find(index, edtBinary);
-    if (!d || d->Bytes.empty()) return nullptr;
-    return reinterpret_cast<const uint8_t*>(d->Bytes.data());
+    return d ? BinaryOf(*d).data() : nullptr;
+}
+
+void TkwCADExtendedData::ReserveBlocks(size_t bytes) {
+    FBlocks.reserve(FBlocks.size() + bytes);
+}
+
+void TkwCADExtendedData::FitBlocks() {
+    if (FBlocks.capacity() > 2 * FBlocks.size()) FBlocks.shrink_to_fit();
+}
+
+std::span<const uint8_t> TkwCADExtendedData::BinaryOf(const TkwExtData& item) const {
+    if (item.EType != edtBinary || item.Block < 0 || size_t(item.Block) >= FBlocks.size())
+        return {};
+    const size_t at = size_t(item.Block);
+    return {FBlocks.data() + at, size_t(FBlocks[at]) + 1};
 }
 
 void TkwCADExtendedData::SetDataByte(int32_t index, uint8_t value) {
@@ -299,6 +314,7 @@ void TkwCADExtendedData::ChangeType(int32_t position, TkwExtDataType newType) {
     d.Bytes.clear();
     d.Bytes.shrink_to_fit();
     if (newType == edtObject) d.Object = nullptr;
+    if (newType == edtBinary) d.Block = -1;
 }
 
 void TkwCADExtendedData::Delete(int32_t index) {
@@ -310,6 +326,7 @@ void TkwCADExtendedData::Delete(int32_t index) {
 
 void TkwCADExtendedData::Clear() {
     std::vector<TkwExtData>().swap(FData);
+    std::vector<uint8_t>().swap(FBlocks);
 }
 
 int32_t TkwCADExtendedData::IndexOfCode(int16_t code) const {

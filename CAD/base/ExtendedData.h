@@ -3,6 +3,7 @@
 // group codes only by number; readers fill it, the model and the writers pass it on.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,9 @@ enum TkwExtDataType : uint8_t {
     edtObject
 };
 
-// One item. Scalars and points live in the item itself; a string or binary block is held by
-// the item; an object is a reference only.
+// One item. Scalars and points live in the item itself; a string is held by the item; a binary
+// block by its container, in one store for all its blocks (a load reads thousands of them); an
+// object is a reference only.
 struct TkwExtData {
     TkwExtDataType EType = edtUndefined;
     int16_t ECode = 0;
@@ -43,8 +45,10 @@ struct TkwExtData {
         TF2DPoint Point2D;
         TFPoint Point;
         TkwObject* Object;
+        // edtBinary: where its block starts in its container's store; -1 for none.
+        int64_t Block;
     };
-    // edtString: the text; edtBinary: the length byte, then the data bytes.
+    // edtString: the text.
     std::string Bytes;
 
     TkwExtData() : Point{0, 0, 0} {}
@@ -85,6 +89,10 @@ public:
     // Two hexadecimal digits a byte; an odd last digit is ignored; at most 255 bytes are kept,
     // since the block's length is one byte.
     int32_t AddBinary(int16_t code, std::string_view hexData);
+    // Room for binary blocks of so many bytes more, for a reader that knows how much its
+    // record holds at most; FitBlocks gives back most of what was not taken.
+    void ReserveBlocks(size_t bytes);
+    void FitBlocks();
     // A count item (edtInt) under codeCount, then one item per point; -1 for an empty list.
     int32_t AddListPoints(int16_t codeCount, int16_t codePoint, const std::vector<TFPoint>& list);
     int32_t AddListPoints2D(int16_t codeCount, int16_t codePoint,
@@ -117,6 +125,9 @@ public:
     TkwObject* GetDataObject(int32_t index) const;
     // The block (length byte first); null when absent or not binary.
     const uint8_t* GetDataBinary(int32_t index) const;
+    // The block of one of this container's items: the length byte, then the data bytes; empty
+    // when it is not binary or has none.
+    std::span<const uint8_t> BinaryOf(const TkwExtData& item) const;
 
     void SetDataByte(int32_t index, uint8_t value);
     void SetDataInt64(int32_t index, int64_t value);
@@ -137,7 +148,11 @@ public:
     int32_t ExtractEEDType(std::string& groupName, int32_t maxDataIndex, int32_t& entTypeNum) const;
 
 private:
-    int32_t Append(TkwExtData&& item);
+    // A new item of type and code, empty, at its place; position receives where.
+    TkwExtData& NewItem(TkwExtDataType type, int16_t code, int32_t& position);
+    // A new item whose whole value is one field.
+    template <auto Field, class T>
+    int32_t Put(TkwExtDataType type, int16_t code, const T& value);
     // The position an index stands for, -1 when absent.
     int32_t Locate(int32_t index) const;
     const TkwExtData* Find(int32_t index, TkwExtDataType type) const;
@@ -148,6 +163,8 @@ private:
     TkwExtData* FindMutable(int32_t index);
 
     std::vector<TkwExtData> FData;
+    // The binary items' blocks, one after the other; a deleted item's stays until Clear.
+    std::vector<uint8_t> FBlocks;
     uint8_t FFlags = 0;
 };
 

@@ -225,7 +225,13 @@ void TdwgXRecord::ReadData(TkwBitCursor& c) {
         TkwBitCursor run = BitCursorLimited(c, c.Pos + uint64_t(bytes) * 8);
         auto texts = MakeDwgStringReader(FReader->Version(), &run, FReader->CodePage(), false);
         TkwCADExtendedData scratch;
-        DwgReadXRecordItems(run, *texts, record && record->Data() ? *record->Data() : scratch);
+        TkwCADExtendedData& data = record && record->Data() ? *record->Data() : scratch;
+        // A large record's binary chunks take no more than its bytes: room once, not grown
+        // chunk by chunk.
+        const bool large = bytes > 4096;
+        if (large) data.ReserveBlocks(size_t(bytes));
+        DwgReadXRecordItems(run, *texts, data);
+        if (large) data.FitBlocks();
         c.Pos = run.End;
     }
     if (FReader->Version() >= acR2000) DwgReadBS(c);  // cloning flag

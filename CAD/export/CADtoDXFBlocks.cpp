@@ -145,9 +145,10 @@ void TkwCADtoDXF::WriteExtendedData(const TkwCADExtendedData& AData) {
             case edtBinary: {
                 // The length byte, then the bytes, written as hexadecimal digits.
                 std::string hex;
-                for (size_t b = 1; b < item.Bytes.size(); ++b) {
-                    hex += "0123456789ABCDEF"[uint8_t(item.Bytes[b]) >> 4];
-                    hex += "0123456789ABCDEF"[uint8_t(item.Bytes[b]) & 15];
+                const std::span<const uint8_t> block = AData.BinaryOf(item);
+                for (size_t b = 1; b < block.size(); ++b) {
+                    hex += "0123456789ABCDEF"[block[b] >> 4];
+                    hex += "0123456789ABCDEF"[block[b] & 15];
                 }
                 WriteStr(code, hex);
                 break;

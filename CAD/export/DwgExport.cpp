@@ -570,10 +570,12 @@ void TkwCADtoDWG::WriteExtendedDataOf(TkwDWGBits& ABits, const TkwCADExtendedDat
             case edtF3DPoint:
                 items->Write3RD(item.Point);
                 break;
-            case edtBinary:
+            case edtBinary: {
                 // The length byte and the data, as kept.
-                items->WriteBytes(item.Bytes.data(), static_cast<uint32_t>(item.Bytes.size()));
+                const std::span<const uint8_t> block = AData.BinaryOf(item);
+                items->WriteBytes(block.data(), static_cast<uint32_t>(block.size()));
                 break;
+            }
             default:
                 break;
         }

@@ -125,6 +125,20 @@ TEST(ExtendedData, BinaryBlocks) {
     b = d.GetDataBinary(3);
     EXPECT_EQ(b[0], 255);  // capped, not wrapped to 300 mod 256
     EXPECT_EQ(b[255], 0xAA);
+    EXPECT_EQ(d.BinaryOf(d.Item(0)).size(), 4u);
+    d.AddString(1000, "text");
+    EXPECT_TRUE(d.BinaryOf(d.Item(4)).empty());
+    // Blocks stay with their items when others go or move.
+    d.Delete(0);
+    EXPECT_EQ(d.GetDataBinary(1)[1], 0x0A);
+    d.SetSorted(true);
+    d.AddBinary(10, 1, bytes);
+    EXPECT_EQ(d.GetDataCode(0), 10);
+    EXPECT_EQ(d.GetDataBinary(0)[1], 1);
+    EXPECT_EQ(d.GetDataBinary(2)[2], 0xFF);
+    // A block copied from the container itself, as the store grows under it.
+    ASSERT_EQ(d.AddBinary(20, 255, d.GetDataBinary(3) + 1), 1);
+    EXPECT_EQ(d.GetDataBinary(1)[255], 0xAA);
 }
 
 TEST(ExtendedData, UseCodeAddressesByGroupCode) {

@@ -48,8 +48,10 @@ std::vector<uint8_t> BinaryBytes(const TkwCADExtendedData& data, int16_t code) {
     std::vector<uint8_t> bytes;
     for (int32_t i = 0; i < data.DataCount(); ++i) {
         if (data.GetDataCode(i) != code || data.Item(i).EType != edtBinary) continue;
-        const std::string& b = data.Item(i).Bytes;
-        EXPECT_EQ(size_t(uint8_t(b[0])), b.size() - 1) << "length byte of item " << i;
+        const std::span<const uint8_t> b = data.BinaryOf(data.Item(i));
+        EXPECT_FALSE(b.empty()) << "item " << i;
+        if (b.empty()) continue;
+        EXPECT_EQ(size_t(b[0]), b.size() - 1) << "length byte of item " << i;
         bytes.insert(bytes.end(), b.begin() + 1, b.end());
     }
     return bytes;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -943,11 +944,16 @@ TEST_F(DwgExportTest, R2004PreviewIsFoundThroughTheFileHeader) {
 namespace ravlin {
 namespace {
 
-bool SameExtDataValue(const TkwExtData& A, const TkwExtData& B) {
+// Items of the containers AData and BData.
+bool SameExtDataValue(const TkwCADExtendedData& AData, const TkwExtData& A,
+                      const TkwCADExtendedData& BData, const TkwExtData& B) {
     switch (A.EType) {
         case edtString:
-        case edtBinary:
             return A.Bytes == B.Bytes;
+        case edtBinary: {
+            const std::span<const uint8_t> a = AData.BinaryOf(A), b = BData.BinaryOf(B);
+            return std::equal(a.begin(), a.end(), b.begin(), b.end());
+        }
         case edtInt64:
             return A.Int64 == B.Int64;
         case edtDouble:
@@ -1045,7 +1051,7 @@ TEST_F(DwgExtendedDataCorpus, ItemsReadBackAsTheDrawingHoldsThem) {
                     const TkwExtData& b = read->Item(k);
                     EXPECT_EQ(a.ECode, b.ECode) << k;
                     EXPECT_EQ(int(a.EType), int(b.EType)) << k << " code " << a.ECode;
-                    EXPECT_TRUE(SameExtDataValue(a, b)) << k << " code " << a.ECode;
+                    EXPECT_TRUE(SameExtDataValue(d, a, *read, b)) << k << " code " << a.ECode;
                 }
             }
         }
