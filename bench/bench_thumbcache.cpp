@@ -129,35 +129,31 @@ void Finish(benchmark::State& state, std::unique_ptr<qeldesk::Tfrv>& frv, int fi
     frv.reset();
 }
 
-void BM_ColdPass(benchmark::State& state) {
-    App();
-    Folder& folder = TheFolder();
-    std::unique_ptr<qeldesk::Tfrv> frv;
-    for (auto _ : state) {
-        frv.reset();
-        fs::remove_all(folder.Root / "cache");
-        frv = std::make_unique<qeldesk::Tfrv>();
-        frv->ThumbPanel().SetWorkers(int32_t(state.range(0)));
-        state.SetIterationTime(Visit(*frv, folder.Files));
-    }
-    Finish(state, frv, folder.Count);
-}
-
-// Every drawing drawn where it has no preview, DXF and plot files too.
-void BM_ColdDrawnPass(benchmark::State& state) {
-    App();
-    Drawings& drawings = TheDrawings();
+// Passes over files from an empty cache, each with a new window that thumbKinds (when given)
+// sets the thumbnail filter of.
+void ColdPasses(benchmark::State& state, const fs::path& files, int count, const char* thumbKinds) {
     std::unique_ptr<qeldesk::Tfrv> frv;
     for (auto _ : state) {
         frv.reset();
         fs::remove_all(TheFolder().Root / "cache");
         frv = std::make_unique<qeldesk::Tfrv>();
-        frv->Filters().SetThumbKinds(".DWG .DXF .PLT DWGB");
+        if (thumbKinds) frv->Filters().SetThumbKinds(thumbKinds);
         frv->ThumbPanel().SetWorkers(int32_t(state.range(0)));
         frv->ThumbPanel().SetTimeLimit(std::chrono::minutes(5));
-        state.SetIterationTime(Visit(*frv, drawings.Files));
+        state.SetIterationTime(Visit(*frv, files));
     }
-    Finish(state, frv, drawings.Count);
+    Finish(state, frv, count);
+}
+
+void BM_ColdPass(benchmark::State& state) {
+    App();
+    ColdPasses(state, TheFolder().Files, TheFolder().Count, nullptr);
+}
+
+// Every drawing drawn where it has no preview, DXF and plot files too.
+void BM_ColdDrawnPass(benchmark::State& state) {
+    App();
+    ColdPasses(state, TheDrawings().Files, TheDrawings().Count, ".DWG .DXF .PLT DWGB");
 }
 
 void BM_CachedPass(benchmark::State& state) {
