@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 namespace ravlin {
 
@@ -44,6 +45,8 @@ constexpr std::array<const char*, teCount> kEntryNames = {
     "kwInitParser"};
 
 struct TkwTolvaneState {
+    // Loads on several threads try the library once; what they read after it is settled.
+    std::mutex Lock;
     void* Module = nullptr;
     bool LoadTried = false;
     std::string Folder;
@@ -74,6 +77,7 @@ int32_t CallEntry(TkwTolvaneEntry entry, Args... args) {
 
 void LoadTolvaneLibrary(const std::string& folder) {
     TkwTolvaneState& state = TolvaneState();
+    const std::lock_guard hold(state.Lock);
     if (state.LoadTried || gDisabledInProcess) return;
     state.LoadTried = true;
     std::string path = folder;
@@ -88,6 +92,7 @@ void LoadTolvaneLibrary(const std::string& folder) {
 
 void UnloadTolvaneLibrary() {
     TkwTolvaneState& state = TolvaneState();
+    const std::lock_guard hold(state.Lock);
     state.Entries.fill(nullptr);
     if (state.Module) dlclose(state.Module);
     state.Module = nullptr;

@@ -48,6 +48,10 @@ void SetLTypeOutlineMaker(TkwLTypeOutlineMaker maker) {
     OutlineMaker() = std::move(maker);
 }
 
+bool HasLTypeOutlineMaker() {
+    return bool(OutlineMaker());
+}
+
 int32_t MaxPatternRepeats() {
     return gMaxPatternRepeats.load(std::memory_order_relaxed);
 }

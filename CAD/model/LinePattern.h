@@ -53,6 +53,7 @@ struct TkwLTypeOutline {
 using TkwLTypeOutlineMaker =
     std::function<void(const TkwLTypeElement&, TkwDXFConverter*, TkwLTypeOutline&)>;
 void SetLTypeOutlineMaker(TkwLTypeOutlineMaker maker);
+bool HasLTypeOutlineMaker();
 
 // A path needing more repetitions than this is drawn solid; shared by every pattern.
 int32_t MaxPatternRepeats();

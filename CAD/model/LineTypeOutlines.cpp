@@ -92,7 +92,8 @@ void MakeLTypeOutline(const TkwLTypeElement& element, TkwDXFConverter* converter
 }
 
 void InstallLTypeOutlineMaker() {
-    SetLTypeOutlineMaker(MakeLTypeOutline);
+    // Set once: loads on other threads read it while a new load registers the classes.
+    if (!HasLTypeOutlineMaker()) SetLTypeOutlineMaker(MakeLTypeOutline);
 }
 
 }  // namespace ravlin

@@ -1,6 +1,7 @@
 #include "CAD/render/GraphicPicture.h"
 
 #include <filesystem>
+#include <mutex>
 #include <typeinfo>
 #include <vector>
 
@@ -314,6 +315,9 @@ std::vector<uint32_t> RenderToPixels(TkwDXFEntity& AEntity, int32_t AWidth, int3
 void InstallPictureServices() {
     // Metafiles copy as metafiles, and image files may be metafiles too.
     platform::RegisterMetafileFormats();
+    // Images made on several threads at once: one fills the services, the others see them.
+    static std::mutex lock;
+    const std::lock_guard hold(lock);
     TkwPictureServices& services = PictureServices();
     if (!services.Load) services.Load = LoadPicture;
     if (!services.ExportFill) services.ExportFill = ExportFill;
