@@ -1,5 +1,6 @@
 #include "CAD/model/BlockRecords.h"
 
+#include <atomic>
 #include <cassert>
 #include <utility>
 
@@ -15,7 +16,8 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFBlockRecords, TkwDXFTable, {})
 
 namespace {
 
-TkwBlockFactory gBlockFactory = nullptr;
+// Set again by each load's class registration while loads on other threads make records.
+std::atomic<TkwBlockFactory> gBlockFactory{nullptr};
 
 IkwBlockBackLinks* Links(TkwDXFEntity* block) {
     return dynamic_cast<IkwBlockBackLinks*>(block);
@@ -24,7 +26,7 @@ IkwBlockBackLinks* Links(TkwDXFEntity* block) {
 }  // namespace
 
 void SetBlockFactory(TkwBlockFactory factory) {
-    gBlockFactory = factory;
+    gBlockFactory.store(factory, std::memory_order_relaxed);
 }
 
 TkwDXFBlockRecord* BlockRecordOf(const TkwDXFEntity* block) {
@@ -40,7 +42,8 @@ TkwDXFEntity* BlockOf(const TkwDXFEntity* record) {
 // ----- the record
 
 TkwDXFBlockRecord::TkwDXFBlockRecord() {
-    if (gBlockFactory) FOwnedBlock = gBlockFactory(this);
+    if (const TkwBlockFactory factory = gBlockFactory.load(std::memory_order_relaxed))
+        FOwnedBlock = factory(this);
     FBlock = FOwnedBlock.get();
 }
 
