@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DxfLoad.h"
@@ -12,6 +13,7 @@
 #include "CAD/model/ConverterOwner.h"
 #include "platform/core/Streams.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
 
 namespace ravlin::exporttest {
 
@@ -27,6 +29,20 @@ inline TkwConverterRef<> LoadCorpusDrawing(const std::filesystem::path& APath) {
     std::string info;
     LoadDxf(*dxf, file, info);
     return dxf;
+}
+
+// The corpus's drawings a writer's corpus check writes: the DXF files, then the DWG files.
+inline std::vector<std::filesystem::path> WriterCorpusFiles() {
+    std::vector<std::filesystem::path> files = qeltest::CorpusFiles(".dxf");
+    for (const auto& dwg : qeltest::CorpusFiles(".dwg")) files.push_back(dwg);
+    return files;
+}
+
+// The drawing of a corpus file; null for one our readers refuse with a clear error.
+inline TkwConverterRef<> LoadCorpusDrawingOrRefused(const std::filesystem::path& APath) {
+    TkwConverterRef<> drawing;
+    qeltest::LoadsOrIsRefused(APath, [&] { drawing = LoadCorpusDrawing(APath); });
+    return drawing;
 }
 
 // A drawing loaded by the test, handed to the writer as its image.

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,9 +21,12 @@
 #include "CAD/model/Lines.h"
 #include "CAD/model/Polylines.h"
 #include "CAD/model/Text.h"
+#include "tests/CAD/export/CorpusDrawings.h"
 #include "tests/CAD/export/DwgWriterTestSupport.h"
 #include "tests/CAD/export/EveryKindDrawing.h"
 #include "tests/CAD/render/RenderScene.h"
+#include "tests/support/Corpus.h"
+#include "tests/support/CorpusRefusals.h"
 
 namespace ravlin {
 namespace {
@@ -83,6 +89,7 @@ public:
             out.push_back(DecodeObject(Objects, e, Version(), true));
         return out;
     }
+    TkwDXFEntity* PaperLayout() const { return GetPaperLayout(); }
     int32_t LocationOf(uint64_t AHandle) const {
         for (const TkwDWGCreatedElement& e : Map)
             if (e.Handle == AHandle) return e.Location;
@@ -494,6 +501,101 @@ TEST_F(DwgEntitiesTest, EveryKindReadsBack) {
         }
         ExpectSameDump(got, want, 1e-9);
     }
+}
+
+// The key a kind is counted under: the hatch kinds read back as one.
+int32_t CountKey(TkwCADEntities AKind) {
+    switch (AKind) {
+        case ceGradient:
+        case cePolyPolygon:
+        case ceGradientPolygon:
+        case ceCurvePolygon:
+            return ceHatch;
+        default:
+            return AKind;
+    }
+}
+
+// Kinds whose counts the corpus check leaves alone: an image becomes one OLE frame or several
+// as its pixels need.
+bool IsCounted(int32_t AKey) {
+    return AKey != ceImageEnt && AKey != ceOle2Frame;
+}
+
+// Per kind, what a written file holds of an entity as our reader reads it back.
+void CountWritten(TkwDXFEntity* AEntity, std::map<int32_t, int32_t>& ACounts) {
+    if (!AEntity || TkwCADtoDWG::IsOnRedlineLayer(AEntity)) return;
+    TkwCADEntities kind = ReadBackKind(AEntity->EntType());
+    if (const auto* insert = dynamic_cast<const TkwDXFInsert*>(AEntity);
+        insert && kind == ceInsert && insert->Block() &&
+        TkwCADtoDWG::IsRedlineName(insert->Block()->Name()))
+        kind = cePoint;
+    if (kind == ceEntity) {
+        // The entities of its generated group, made for the count when it has none.
+        const bool made = AEntity->GeneratedGroup() == nullptr;
+        if (made) AEntity->BuildGeneratedGroup();
+        const TkwDXFEntity* group = AEntity->GeneratedGroup();
+        const int32_t children = group ? group->Count() : 0;
+        for (int32_t i = 0; i < children; ++i) CountWritten(group->GetEntity(i), ACounts);
+        if (made) AEntity->FreeGeneratedGroup();
+        if (children > 0) return;
+        kind = cePoint;
+    }
+    ++ACounts[CountKey(kind)];
+}
+
+std::map<int32_t, int32_t> CountsOf(const TkwDXFEntity* ABlock, bool AWritten) {
+    std::map<int32_t, int32_t> counts;
+    for (int32_t i = 0; ABlock && i < ABlock->Count(); ++i) {
+        TkwDXFEntity* e = ABlock->GetEntity(i);
+        if (AWritten)
+            CountWritten(e, counts);
+        else if (e)
+            ++counts[CountKey(e->EntType())];
+    }
+    std::erase_if(counts, [](const auto& AKindCount) { return !IsCounted(AKindCount.first); });
+    return counts;
+}
+
+const TkwDXFEntity* SpaceBlock(const TkwDXFEntity* ALayout) {
+    const auto* layout = dynamic_cast<const TkwDXFLayout*>(ALayout);
+    return layout ? layout->AssignedPaperSpaceBlock() : nullptr;
+}
+
+// Every drawing of the corpus, from DXF and from DWG, written as R2000 and R2004, reads back
+// with the entities of its model and of its sheet counted kind by kind as the writer writes
+// them: each as itself, or as what stands for it (ReadBackKind).
+TEST(DwgEntitiesCorpus, WrittenDrawingsReadBackWithTheirEntities) {
+    const std::vector<std::filesystem::path> files = exporttest::WriterCorpusFiles();
+    QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
+    RegisterModelClasses();
+    size_t written = 0;
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        TkwConverterRef<> source = exporttest::LoadCorpusDrawingOrRefused(path);
+        if (!source) continue;
+        exporttest::THeldDrawing image(*source);
+        for (TkwDWGVersion version : kDwgVersions) {
+            SCOPED_TRACE(int(version));
+            TDwgEntitiesWriter writer(&image);
+            writer.SetVersion(version);
+            const TFileBytes file = SaveDwg(writer);
+            auto copy = MakeConverter<TkwDWGConverter>();
+            const TdwgLoadResult result = LoadDwg(*copy, file);
+            EXPECT_EQ(result.Warning, "");
+            EXPECT_EQ(CountsOf(SpaceBlock(copy->GetLayout(0)), false),
+                      CountsOf(SpaceBlock(source->GetLayout(0)), true));
+            const TkwDXFEntity* paper = writer.PaperLayout();
+            const TkwDXFEntity* paperBack = paper ? copy->LayoutByName(paper->Name()) : nullptr;
+            std::map<int32_t, int32_t> sheet = CountsOf(SpaceBlock(paper), true);
+            if (paperBack || !sheet.empty()) {
+                EXPECT_EQ(CountsOf(SpaceBlock(paperBack), false), sheet);
+            }
+            ++written;
+        }
+    }
+    std::cout << "[ corpus   ] drawings written as DWG with their entities and read back: "
+              << written << "\n";
 }
 
 }  // namespace

@@ -716,21 +716,18 @@ void ExpectSamePoint(const TFPoint& A, const TFPoint& B, const char* AName) {
     EXPECT_DOUBLE_EQ(A.Z, B.Z) << AName;
 }
 
-// Every drawing of the corpus, from DXF and from DWG, written as R2000 and R2004 without its
-// entities, reads back with the tables, blocks and header variables our reader found in it,
-// and its file has a layout for each of the drawing's.
+// Every drawing of the corpus, from DXF and from DWG, written as R2000 and R2004, reads back with
+// the tables, blocks and header variables our reader found in it, and its file has a layout for
+// each of the drawing's.
 TEST(DwgTablesCorpus, WrittenDrawingsReadBackWithTheirTables) {
-    std::vector<std::filesystem::path> files = qeltest::CorpusFiles(".dxf");
-    for (const auto& dwg : qeltest::CorpusFiles(".dwg")) files.push_back(dwg);
+    const std::vector<std::filesystem::path> files = exporttest::WriterCorpusFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     RegisterModelClasses();
     size_t written = 0;
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
-        TkwConverterRef<> source;
-        const bool read =
-            qeltest::LoadsOrIsRefused(path, [&] { source = exporttest::LoadCorpusDrawing(path); });
-        if (!read) continue;
+        TkwConverterRef<> source = exporttest::LoadCorpusDrawingOrRefused(path);
+        if (!source) continue;
         exporttest::THeldDrawing image(*source);
         const TkwHeadVarStruct& h = source->HeadVarStruct();
         for (TkwDWGVersion version : {acR2000, acR2004}) {
@@ -757,7 +754,7 @@ TEST(DwgTablesCorpus, WrittenDrawingsReadBackWithTheirTables) {
             ++written;
         }
     }
-    std::cout << "[ corpus   ] drawings written as DWG without entities and read back: " << written
+    std::cout << "[ corpus   ] drawings written as DWG and read back with their tables: " << written
               << "\n";
 }
 
