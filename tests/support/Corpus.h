@@ -186,3 +186,12 @@ private:
     if ((files).empty())                                                                \
     GTEST_SKIP() << "no " ext " files in the corpus folder " << qeltest::CorpusFolder() \
                  << " (set QEL_CORPUS)"
+
+// Ends a comparison of two readings or drawings of the same files as skipped in the sanitizer
+// build: the release build compares them, and the sanitizer build reads and draws each file in
+// the tests that judge one file at a time.
+#ifdef QEL_UNDER_SANITIZERS
+#define QEL_COMPARED_IN_THE_RELEASE_BUILD() GTEST_SKIP() << "compared in the release build"
+#else
+#define QEL_COMPARED_IN_THE_RELEASE_BUILD() static_cast<void>(0)
+#endif

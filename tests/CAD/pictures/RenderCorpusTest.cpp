@@ -263,6 +263,7 @@ const std::set<std::string_view> kNotReadFromDwg = {"TkwDXFMText", "TkwDXFAcadTa
                                                     "TkwDXFProxy"};
 
 TEST_F(RenderCorpus, DwgDrawsLikeItsDxfTwin) {
+    QEL_COMPARED_IN_THE_RELEASE_BUILD();
     int32_t pairs = 0;
     for (const fs::path& dwg : qeltest::CorpusFiles(".dwg")) {
         const fs::path dxf = qeltest::DxfTwinOf(dwg);
@@ -298,6 +299,7 @@ TEST_F(RenderCorpus, DwgDrawsLikeItsDxfTwin) {
 // The paper layouts of a DWG drawn like those of its DXF twin of the same name, within the
 // tolerance of the model pictures; their viewports show the model as the twin's do.
 TEST_F(RenderCorpus, DwgSheetsDrawLikeTheDxfTwins) {
+    QEL_COMPARED_IN_THE_RELEASE_BUILD();
     int32_t sheets = 0;
     for (const fs::path& dwg : qeltest::CorpusFiles(".dwg")) {
         const fs::path dxf = qeltest::DxfTwinOf(dwg);
