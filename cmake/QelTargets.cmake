@@ -145,6 +145,8 @@ function(qel_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   if(ARG_QT)
+    # A class's meta-object code is included at the end of its .cpp ("moc_<Name>.cpp"), so it
+    # compiles in the target's unity unit instead of a file of its own that reads Qt again.
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
   if(ARG_DEPS)

@@ -516,3 +516,5 @@ void TkwDrawingNavigator::UpdateMaxDim() {
 }
 
 }  // namespace ravlin
+
+#include "moc_DrawingNavigator.cpp"

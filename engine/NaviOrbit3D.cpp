@@ -38,3 +38,5 @@ void TkwNaviOrbit3D::hideEvent(QHideEvent* Event) {
 }
 
 }  // namespace ravlin
+
+#include "moc_NaviOrbit3D.cpp"

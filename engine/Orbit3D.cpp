@@ -179,3 +179,5 @@ void TkwCustomOrbit3D::DoBeforeRotate(int32_t AAxis, double AAngle) {
 }
 
 }  // namespace ravlin
+
+#include "moc_Orbit3D.cpp"

@@ -381,3 +381,5 @@ void Tfastdwg::ShowSelectedEntityInfo() {
 }
 
 }  // namespace ravlin
+
+#include "moc_QuickView.cpp"

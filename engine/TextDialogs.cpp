@@ -312,3 +312,5 @@ void TfrmGrid::done(int AResult) {
 }
 
 }  // namespace ravlin
+
+#include "moc_TextDialogs.cpp"

@@ -444,3 +444,5 @@ void TImageView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 }  // namespace rastiv
+
+#include "moc_ImageView.cpp"

@@ -926,3 +926,5 @@ int RunProgram(int argc, char** argv) {
 }
 
 }  // namespace rastiv
+
+#include "moc_MainForm.cpp"

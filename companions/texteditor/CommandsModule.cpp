@@ -245,3 +245,5 @@ void TCommandsDataModule::FreeUntitledNumber(int32_t number) {
 }
 
 }  // namespace qeltedit
+
+#include "moc_CommandsModule.cpp"

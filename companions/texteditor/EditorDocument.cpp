@@ -589,3 +589,5 @@ void TEditorFactory::Forget(TEditorForm* document) {
 }
 
 }  // namespace qeltedit
+
+#include "moc_EditorDocument.cpp"

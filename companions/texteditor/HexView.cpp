@@ -260,3 +260,5 @@ bool Tfhex::event(QEvent* event) {
 }
 
 }  // namespace qeltedit
+
+#include "moc_HexView.cpp"

@@ -411,3 +411,5 @@ TdlgAbout::TdlgAbout(QWidget* parent) : QDialog(parent) {
 }
 
 }  // namespace qeltedit
+
+#include "moc_MainForm.cpp"

@@ -290,3 +290,5 @@ bool SearchReplaceText(TEditorForm& document, bool replace, bool backwards) {
 }
 
 }  // namespace qeltedit
+
+#include "moc_SearchReplace.cpp"

@@ -524,3 +524,5 @@ void RegisterArchivePanel() {
 }
 
 }  // namespace qeldesk
+
+#include "moc_ArchivePanel.cpp"

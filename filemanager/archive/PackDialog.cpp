@@ -174,3 +174,5 @@ void TfrmPack::OKBtnClick() {
 }
 
 }  // namespace qeldesk
+
+#include "moc_PackDialog.cpp"

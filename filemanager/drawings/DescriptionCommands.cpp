@@ -373,3 +373,5 @@ void RegisterDescriptions() {
 }
 
 }  // namespace qeldesk
+
+#include "moc_DescriptionCommands.cpp"

@@ -442,3 +442,5 @@ bool TdlgDesc::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace qeldesk
+
+#include "moc_DescriptionDialog.cpp"

@@ -90,3 +90,5 @@ void TdlgKeys::Button1Click() {
 }
 
 }  // namespace qeldesk
+
+#include "moc_KeywordsDialog.cpp"

@@ -429,3 +429,5 @@ void TfmPreview::btnAttClick() {
 }
 
 }  // namespace qeldesk
+
+#include "moc_PreviewWindow.cpp"

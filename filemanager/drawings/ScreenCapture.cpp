@@ -152,3 +152,5 @@ void RegisterScreenCapture() {
 }
 
 }  // namespace qeldesk
+
+#include "moc_ScreenCapture.cpp"

@@ -129,3 +129,5 @@ void TColorPickerButton::RebuildMenu() {
 }
 
 }  // namespace qeldesk
+
+#include "moc_ColorPickerButton.cpp"

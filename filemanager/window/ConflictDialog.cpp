@@ -83,3 +83,5 @@ TConflictAnswer TConflictDialog::Ask(QWidget* parent, const TFileConflict& confl
 }
 
 }  // namespace qeldesk
+
+#include "moc_ConflictDialog.cpp"

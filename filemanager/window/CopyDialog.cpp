@@ -166,3 +166,5 @@ void TfdlgCopy::SaveStorage() {
 }
 
 }  // namespace qeldesk
+
+#include "moc_CopyDialog.cpp"

@@ -326,3 +326,5 @@ void TDirectoryWatch::Deliver() {
 }
 
 }  // namespace qeldesk
+
+#include "moc_DirectoryWatch.cpp"

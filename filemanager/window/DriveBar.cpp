@@ -59,3 +59,5 @@ void TDriveBar::Click(const std::string& drive) {
 }
 
 }  // namespace qeldesk
+
+#include "moc_DriveBar.cpp"

@@ -249,3 +249,5 @@ void TMPDrivePanel::ButtonClick(QToolButton* button) {
 }
 
 }  // namespace qeldesk
+
+#include "moc_DrivePanel.cpp"

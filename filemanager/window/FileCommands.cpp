@@ -235,3 +235,5 @@ std::vector<std::string> TFileCommands::LocalFiles(const QMimeData& data) {
 }
 
 }  // namespace qeldesk
+
+#include "moc_FileCommands.cpp"

@@ -115,3 +115,5 @@ void TFileFilters::SetThumbKinds(const std::string& tokens) {
 }
 
 }  // namespace qeldesk
+
+#include "moc_FileFilters.cpp"

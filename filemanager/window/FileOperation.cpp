@@ -518,3 +518,5 @@ int32_t TFileOperation::RunDelete(TState& state) {
 }
 
 }  // namespace qeldesk
+
+#include "moc_FileOperation.cpp"

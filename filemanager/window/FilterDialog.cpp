@@ -202,3 +202,5 @@ void TfFilter::done(int result) {
 }
 
 }  // namespace qeldesk
+
+#include "moc_FilterDialog.cpp"

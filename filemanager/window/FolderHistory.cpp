@@ -59,3 +59,5 @@ void TFolderHistory::Move(tmru& from, tmru& to, QAction* chosen) {
 }
 
 }  // namespace qeldesk
+
+#include "moc_FolderHistory.cpp"

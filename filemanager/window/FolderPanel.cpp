@@ -227,3 +227,5 @@ void TFolderPanel::ShowSortIndicator() {
 }
 
 }  // namespace qeldesk
+
+#include "moc_FolderPanel.cpp"

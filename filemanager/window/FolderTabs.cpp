@@ -217,3 +217,5 @@ bool TFolderTabs::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace qeldesk
+
+#include "moc_FolderTabs.cpp"

@@ -289,3 +289,5 @@ std::string TFolderTreeModel::PathOf(const QModelIndex& index) const {
 }
 
 }  // namespace qeldesk
+
+#include "moc_FolderTree.cpp"

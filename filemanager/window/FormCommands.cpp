@@ -346,3 +346,5 @@ void TFormRoller::SetRollUp(bool rollUp) {
 }
 
 }  // namespace qeldesk
+
+#include "moc_FormCommands.cpp"

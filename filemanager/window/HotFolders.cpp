@@ -97,3 +97,5 @@ void THotFolders::CopyInto(QMenu* menu, const std::string& shown) {
 }
 
 }  // namespace qeldesk
+
+#include "moc_HotFolders.cpp"

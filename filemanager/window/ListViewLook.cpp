@@ -49,3 +49,5 @@ void SetListColors(QWidget* list, const QColor& background, const QColor& text) 
 }
 
 }  // namespace qeldesk
+
+#include "moc_ListViewLook.cpp"

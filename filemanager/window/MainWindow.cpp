@@ -646,3 +646,5 @@ bool Tfrv::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace qeldesk
+
+#include "moc_MainWindow.cpp"

@@ -670,3 +670,5 @@ void TPagesDlg::ShowOptions() {
 }
 
 }  // namespace qeldesk
+
+#include "moc_OptionsDialog.cpp"

@@ -157,3 +157,5 @@ void TSecondPanel::MakeNewFolder() {
 }
 
 }  // namespace qeldesk
+
+#include "moc_SecondPanel.cpp"

@@ -322,3 +322,5 @@ void TDrawThumb::keyReleaseEvent(QKeyEvent* event) {
 }
 
 }  // namespace qeldesk
+
+#include "moc_ThumbGrid.cpp"

@@ -101,3 +101,5 @@ void TThumbPanel::SelectCurrentOnly() {
 }
 
 }  // namespace qeldesk
+
+#include "moc_ThumbPanel.cpp"

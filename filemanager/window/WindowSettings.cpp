@@ -95,3 +95,5 @@ void TWindowSettings::WriteKept(platform::TIniFile& ini) const {
 }
 
 }  // namespace qeldesk
+
+#include "moc_WindowSettings.cpp"

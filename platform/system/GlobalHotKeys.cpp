@@ -172,3 +172,5 @@ bool TGlobalHotKeys::IsRegistered(int32_t id) const {
 }
 
 }  // namespace platform
+
+#include "moc_GlobalHotKeys.cpp"

@@ -160,3 +160,5 @@ TInstanceClaim ClaimInstance(const std::string& name, const TInstanceMessage& me
 }
 
 }  // namespace platform
+
+#include "moc_SingleInstance.cpp"

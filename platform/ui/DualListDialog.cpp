@@ -134,3 +134,5 @@ void TDualListDialog::UpdateButtons() {
 }
 
 }  // namespace platform
+
+#include "moc_DualListDialog.cpp"
