@@ -160,7 +160,7 @@ TEST_F(MetafileExportTest, DxfSaveReadsBackWithTheEntitiesOfTheDirectConversion)
     EXPECT_EQ(clipped, 1);
 }
 
-TEST_F(MetafileExportTest, DwgSaveByExtensionWritesAFileOurReaderOpens) {
+TEST_F(MetafileExportTest, DwgSaveReadsBackWithTheEntitiesOfTheDirectConversion) {
     TkwDXFExport e;
     e.LoadFromFile(Write("plan.emf", PlanMetafile()));
     e.SaveToFile(folder.Path() / "plan.DWG");
@@ -170,21 +170,17 @@ TEST_F(MetafileExportTest, DwgSaveByExtensionWritesAFileOurReaderOpens) {
     EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "AC1018") << "R2004 by default";
     auto read = MakeConverter<TkwDWGConverter>();
     ASSERT_NO_THROW(LoadDwg(*read, file));
-    // Every entity comes back: as itself, or as the invisible point the DWG writer puts in the
-    // place of a kind it does not write yet.
     const std::vector<Seen> direct = Direct(PlanMetafile());
-    std::vector<Seen> seen = SeenIn(read->ModelSpaceBlock());
-    EXPECT_EQ(seen.size(), direct.size());
-    std::erase_if(seen, [](const Seen& s) { return s.Kind == "POINT"; });
-    for (const Seen& s : seen)
-        EXPECT_NE(std::find(direct.begin(), direct.end(), s), direct.end())
-            << ::testing::PrintToString(s);
-    EXPECT_GE(seen.size(), 3u) << "the fills and the ellipse at least";
+    EXPECT_EQ(SeenIn(read->ModelSpaceBlock()), direct);
 
     // The version is the front end's, whatever the name says.
     e.SetVersion(acR2000);
     e.SaveToFile(folder.Path() / "plan2.dwg");
-    EXPECT_EQ(FileText(folder.Path() / "plan2.dwg").substr(0, 6), "AC1015");
+    const Bytes r2000 = platform::ReadFileBytes(folder.Path() / "plan2.dwg");
+    EXPECT_EQ(std::string(r2000.begin(), r2000.begin() + 6), "AC1015");
+    auto read2000 = MakeConverter<TkwDWGConverter>();
+    ASSERT_NO_THROW(LoadDwg(*read2000, r2000));
+    EXPECT_EQ(SeenIn(read2000->ModelSpaceBlock()), direct);
 }
 
 TEST_F(MetafileExportTest, FormatFollowsTheExtensionOrKeepsTheEarlierChoice) {
