@@ -191,3 +191,5 @@ bool TfZProp::Delayed() const {
 }
 
 }  // namespace rastiv
+
+#include "moc_EditorDialogs.cpp"

@@ -155,3 +155,5 @@ void TfPreviews::ShowPreview() {
 }
 
 }  // namespace rastiv
+
+#include "moc_PreviewDialog.cpp"

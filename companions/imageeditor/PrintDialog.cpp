@@ -156,3 +156,5 @@ void TfPrint::PrintOn(QPrinter& printer) const {
 }
 
 }  // namespace rastiv
+
+#include "moc_PrintDialog.cpp"

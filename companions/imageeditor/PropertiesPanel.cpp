@@ -180,3 +180,5 @@ int32_t TPropertiesPanel::WandTolerance() const {
 }
 
 }  // namespace rastiv
+
+#include "moc_PropertiesPanel.cpp"
