@@ -107,7 +107,6 @@ private:
     void RowChosen();
 
     std::vector<tat> datr;
-    bool isCancel = false;
     QTableWidget* grid;
     QLineEdit* edt1;
     QPushButton* btnH;
