@@ -91,11 +91,18 @@ std::vector<std::vector<TContributor>> Contributions(int32_t src, int32_t dst,
         const int32_t right = int32_t(std::ceil(centre + reach));
         std::vector<TContributor>& list = lists[size_t(i)];
         list.reserve(size_t(2 * reach + 1));
+        float sum = 0.0f;
         for (int32_t j = left; j <= right; ++j) {
             float weight =
                 shrinking ? filter((centre - float(j)) * scale) * scale : filter(centre - float(j));
-            if (weight != 0.0f) list.push_back({MirroredPixel(j, src), weight});
+            if (weight == 0.0f) continue;
+            list.push_back({MirroredPixel(j, src), weight});
+            sum += weight;
         }
+        // The sampled filter's weights add up to nearly one only: scaled to one, a flat area
+        // keeps its colour.
+        if (sum != 0.0f)
+            for (TContributor& c : list) c.Weight /= sum;
     }
     return lists;
 }

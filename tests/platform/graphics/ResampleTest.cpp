@@ -47,14 +47,15 @@ struct Reference {
         float scale = Scale(s, d);
         float centre = float(i) / scale;
         float reach = scale < 1 ? Filter.Width / scale : Filter.Width;
-        double sum = 0;
+        double sum = 0, weights = 0;
         for (int32_t j = int32_t(std::floor(centre - reach));
              j <= int32_t(std::ceil(centre + reach)); ++j) {
             double w = scale < 1 ? double(Filter.Filter((centre - float(j)) * scale) * scale)
                                  : double(Filter.Filter(centre - float(j)));
             sum += w * read(Mirror(j, s));
+            weights += w;
         }
-        return sum;
+        return weights != 0 ? sum / weights : sum;
     }
     static int Channel(double v) { return int(std::clamp(std::lrint(v), 0L, 255L)); }
 
@@ -133,6 +134,22 @@ TEST(Resample, OnePixelToThreeByThreeKeepsItsColour) {
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 3; ++x)
             EXPECT_EQ(target.Pixel(x, y), platform::RGBColor(200, 100, 50)) << x << "," << y;
+}
+
+// The weights of each output pixel add up to one: a flat picture keeps its colour exactly, shrunk
+// or enlarged, with every kernel.
+TEST(Resample, AFlatPictureKeepsItsColour) {
+    Bitmap source(37, 23, platform::pf24bit);
+    source.Fill(platform::RGBColor(128, 64, 250));
+    for (const TResampleFilter& filter : ResampleFilters)
+        for (auto [w, h] : {std::pair{12, 7}, std::pair{90, 61}, std::pair{5, 40}}) {
+            Bitmap target(w, h, platform::pf24bit);
+            ResampleBitmap(source, target, filter.Filter, filter.Width);
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x)
+                    ASSERT_EQ(target.Pixel(x, y), platform::RGBColor(128, 64, 250))
+                        << filter.Name << " " << w << "x" << h << " at " << x << "," << y;
+        }
 }
 
 TEST(Resample, BoxAtTheSameSizeCopies) {
