@@ -264,21 +264,18 @@ void TkwCADtoDWG::ListBlockEntities(TkwDXFEntity* ABlock, std::vector<uint64_t>&
 
 void TkwCADtoDWG::WriteSpaceEntities(TkwDXFEntity* ABlock, uint8_t AEntMode, uint64_t AOwner) {
     if (!ABlock) return;
-    std::vector<TkwDXFEntity*> entities;
-    if (AEntMode == 1 && FAddedViewPort) entities.push_back(FAddedViewPort);
-    for (int32_t i = 0; i < ABlock->Count(); ++i) entities.push_back(ABlock->GetEntity(i));
-    // The neighbours of the viewport made for the sheet: it is not in the block's list.
-    const bool added = AEntMode == 1 && FAddedViewPort;
-    for (size_t i = 0; i < entities.size(); ++i) {
-        TkwDXFEntity* entity = entities[i];
+    // The viewport made for the sheet is not in the block's list: it goes first.
+    TkwDXFEntity* added = AEntMode == 1 ? FAddedViewPort : nullptr;
+    if (added)
+        ExportEntity(added, MakeDirectExportData(AEntMode, dwgBlockHeader, nullptr, 0,
+                                                 GetNextEntityHandle(ABlock, -1), 0, AOwner));
+    for (int32_t i = 0; i < ABlock->Count(); ++i) {
+        TkwDXFEntity* entity = ABlock->GetEntity(i);
         if (!IsEntityWritten(entity)) continue;
-        const int32_t index = static_cast<int32_t>(i) - (added ? 1 : 0);
-        uint64_t prev = index < 0 ? 0 : GetPrevEntityHandle(ABlock, index);
-        uint64_t next =
-            index < 0 ? GetNextEntityHandle(ABlock, -1) : GetNextEntityHandle(ABlock, index);
-        if (added && index >= 0 && prev == 0) prev = EntryHandle(FAddedViewPort);
-        ExportEntity(
-            entity, MakeDirectExportData(AEntMode, dwgBlockHeader, nullptr, 0, next, prev, AOwner));
+        uint64_t prev = GetPrevEntityHandle(ABlock, i);
+        if (added && prev == 0) prev = EntryHandle(added);
+        ExportEntity(entity, MakeDirectExportData(AEntMode, dwgBlockHeader, nullptr, 0,
+                                                  GetNextEntityHandle(ABlock, i), prev, AOwner));
     }
 }
 
