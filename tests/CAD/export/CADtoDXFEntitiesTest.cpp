@@ -29,6 +29,7 @@
 #include "CAD/model/TextStyle.h"
 #include "CAD/pictures/DxfImage.h"
 #include "CAD/render/GraphicPicture.h"
+#include "tests/CAD/export/ClippedInsert.h"
 #include "tests/CAD/export/DxfWriterTestSupport.h"
 #include "tests/CAD/export/EveryKindDrawing.h"
 #include "tests/support/TempFolder.h"
@@ -340,16 +341,7 @@ TEST_F(DxfEntitiesTest, ImageAsOleFramesDeclaresTheVariableClass) {
 // that dictionary owns; turned and moved, the clip reads back with the same matrices.
 TEST_F(DxfEntitiesTest, ClippedReferenceWritesItsFilter) {
     TkwDXFInsert* insert = Insert(LineBlock("DOOR"), {5, 0, 0});
-    insert->SetHandle(0x300);
-    auto filters = MakeEntity<TkwDXFDictionary>();
-    filters->SetName("ACAD_FILTER");
-    filters->SetHandle(0x302);
-    auto spatial = MakeEntity<TkwCADSpatialFilter>();
-    spatial->SetName("SPATIAL");
-    spatial->SetHandle(0x303);
-    TkwCADSpatialFilter* filter = spatial.get();
-    for (TFPoint p : {TFPoint{0, 0, 0}, TFPoint{4, 0, 0}, TFPoint{4, 3, 0}})
-        filter->Bounds()->Add(p);
+    TkwCADSpatialFilter* filter = AddClip(*conv, *insert, {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}});
     TFMatrix inverse;
     inverse.EX = {0, 1, 0};
     inverse.EY = {-1, 0, 0};
@@ -359,11 +351,6 @@ TEST_F(DxfEntitiesTest, ClippedReferenceWritesItsFilter) {
     clip.E0 = {7, 8, 0};
     filter->SetInvBlkTransform(inverse);
     filter->SetClip(clip);
-    AddOwnedEntity(filters.get(), std::move(spatial));
-    auto extension = MakeEntity<TkwDXFDictionary>();
-    extension->SetHandle(0x301);
-    AddOwnedEntity(extension.get(), std::move(filters));
-    conv->SetDictionary(insert->Handle(), conv->Keep(std::move(extension)));
     ASSERT_NE(insert->FindInsertClip(), nullptr);
     for (TkwDWGVersion version : {acR2000, acR2018}) {
         SCOPED_TRACE(GetDWGVersionName(version, false));

@@ -22,6 +22,7 @@
 #include "CAD/model/Table.h"
 #include "CAD/model/Viewport.h"
 #include "CAD/render/GraphicPicture.h"
+#include "tests/CAD/export/ClippedInsert.h"
 #include "tests/CAD/export/DwgWriterTestSupport.h"
 #include "tests/CAD/export/DxfWriterTestSupport.h"
 #include "tests/CAD/render/RenderScene.h"
@@ -129,16 +130,8 @@ TEST_F(DwgAnnotationAreaTest, ClippedReferenceReadsBackTheSameThroughBothFormats
     reference->SetPoint({5, 2, 0});
     reference->SetAngle(30);
     TkwDXFInsert* insert = AddTo(model, std::move(reference));
-    insert->SetHandle(0x300);
-    auto filters = MakeEntity<TkwDXFDictionary>();
-    filters->SetName("ACAD_FILTER");
-    filters->SetHandle(0x302);
-    auto spatial = MakeEntity<TkwCADSpatialFilter>();
-    spatial->SetName("SPATIAL");
-    spatial->SetHandle(0x303);
-    TkwCADSpatialFilter* filter = spatial.get();
-    for (TFPoint p : {TFPoint{0, 0, 0}, TFPoint{4, 0, 0}, TFPoint{4, 3, 0}, TFPoint{1, 3, 0}})
-        filter->Bounds()->Add(p);
+    TkwCADSpatialFilter* filter =
+        exporttest::AddClip(*conv, *insert, {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {1, 3, 0}});
     filter->SetClipbdorg({1.5, 0.5, 0});
     TFMatrix inverse, clip;
     for (int32_t i = 0; i < 12; ++i) {
@@ -147,11 +140,6 @@ TEST_F(DwgAnnotationAreaTest, ClippedReferenceReadsBackTheSameThroughBothFormats
     }
     filter->SetInvBlkTransform(inverse);
     filter->SetClip(clip);
-    AddOwnedEntity(filters.get(), std::move(spatial));
-    auto extension = MakeEntity<TkwDXFDictionary>();
-    extension->SetHandle(0x301);
-    AddOwnedEntity(extension.get(), std::move(filters));
-    conv->SetDictionary(insert->Handle(), conv->Keep(std::move(extension)));
     ASSERT_NE(insert->FindInsertClip(), nullptr);
     const auto expectSameClip = [&](TkwDXFConverter& ABack) {
         TkwDXFInsert* read = nullptr;
