@@ -287,6 +287,9 @@ void TkwCADtoDXF::WriteLineTypeTable() {
         if (const TkwDXFEntity* type = types->GetEntity(i))
             order.insert(IsEqualText(type->Name(), "CONTINUOUS") ? order.begin() : order.end(),
                          type);
+    // Layers without a line type name CONTINUOUS: the file defines it, first.
+    if (order.empty() || !IsEqualText(order.front()->Name(), "CONTINUOUS"))
+        WriteLineType(nullptr, "CONTINUOUS");
     for (const TkwDXFEntity* type : order) WriteLineType(type, type->Name());
     for (std::string_view standard : {"ByBlock", "ByLayer"})
         if (std::none_of(order.begin(), order.end(),

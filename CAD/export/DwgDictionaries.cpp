@@ -260,16 +260,18 @@ void TkwCADtoDWG::WriteMLineStyles(uint64_t ADictionary) {
     TkwDXFConverter* converter = GetConverter();
     const TkwDXFGroup* styles = converter->GetSection(csMLineStyles);
     const TkwDXFGroup* types = converter->GetSection(csLTypes);
-    // The file counts line types from the first after BYBLOCK and BYLAYER; those two have
+    // A line type's place in the control, which CONTINUOUS leads; BYBLOCK and BYLAYER have
     // numbers of their own.
     auto lineTypeIndex = [&](const TkwDXFEntity* AType) -> int32_t {
         if (!AType || SameTextAscii(AType->Name(), "BYLAYER")) return 0x7FFF;
         if (SameTextAscii(AType->Name(), "BYBLOCK")) return 0x7FFE;
-        int32_t index = 0;
+        if (SameTextAscii(AType->Name(), "CONTINUOUS")) return 0;
+        int32_t index = 1;
         for (int32_t i = 0; types && i < types->Count(); ++i) {
             const TkwDXFEntity* t = types->GetEntity(i);
             if (t == AType) return index;
-            if (t && !SameTextAscii(t->Name(), "BYBLOCK") && !SameTextAscii(t->Name(), "BYLAYER"))
+            if (t && !SameTextAscii(t->Name(), "BYBLOCK") && !SameTextAscii(t->Name(), "BYLAYER") &&
+                !SameTextAscii(t->Name(), "CONTINUOUS"))
                 ++index;
         }
         return 0x7FFF;

@@ -224,7 +224,7 @@ void TkwCADtoDWG::WriteObjects() {
     if (!FindTableEntry(*converter, csLayers, "0")) AddCreatedElement("0", 0, 0, dwgLayer);
     if (!FindTableEntry(*converter, csStyles, "STANDARD"))
         AddCreatedElement("STANDARD", 0, 0, dwgStyle);
-    for (const char* name : {"BYBLOCK", "BYLAYER"})
+    for (const char* name : {"BYBLOCK", "BYLAYER", "CONTINUOUS"})
         if (!FindTableEntry(*converter, csLTypes, name)) AddCreatedElement(name, 0, 0, dwgLType);
     WriteAppIdTable();
     WriteCreatedControls();
@@ -537,11 +537,16 @@ void TkwCADtoDWG::WriteLineTypes() {
         bits->WriteBytes(area.data(), static_cast<uint32_t>(area.size()));
         FinishObject(*bits, handles, dwgLType, AHandle);
     };
+    // CONTINUOUS leads the control, also when the writer made it (layers without a line type
+    // and the header name it); multiline styles count their line types from it.
     std::vector<uint64_t> entries;
+    const TkwDXFEntity* continuous = FindTableEntry(*converter, csLTypes, "CONTINUOUS");
+    entries.push_back(TableEntryHandle(csLTypes, "CONTINUOUS"));
+    write(entries.back(), continuous, "CONTINUOUS");
     const TkwDXFGroup* table = converter->GetSection(csLTypes);
     for (int32_t i = 0; table && i < table->Count(); ++i) {
         TkwDXFEntity* type = table->GetEntity(i);
-        if (!type || SameTextAscii(type->Name(), "BYBLOCK") ||
+        if (!type || type == continuous || SameTextAscii(type->Name(), "BYBLOCK") ||
             SameTextAscii(type->Name(), "BYLAYER"))
             continue;
         const uint64_t handle = EntryHandle(type);

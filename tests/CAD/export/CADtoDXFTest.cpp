@@ -329,6 +329,29 @@ TEST_F(CADtoDXFTest, TablesAndBlocks) {
     }
 }
 
+// A drawing without CONTINUOUS still defines it first: layers without a line type name it.
+TEST_F(CADtoDXFTest, ContinuousIsDefinedWhenTheDrawingLacksIt) {
+    TkwDXFEntity* continuous = conv->GetSection(csLTypes)->FindEntByName("CONTINUOUS");
+    ASSERT_NE(continuous, nullptr);
+    continuous->SetName("OLD_CONTINUOUS");
+    for (TkwDWGVersion version : {acR12, acR2000}) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        const Pairs pairs = PairsOf(Write(version));
+        const auto types = NamesOf(Records(pairs, "LTYPE"));
+        ASSERT_FALSE(types.empty());
+        EXPECT_EQ(types.front(), "CONTINUOUS");
+        EXPECT_EQ(std::count(types.begin(), types.end(), "CONTINUOUS"), 1);
+        for (const Pairs& layer : Records(pairs, "LAYER")) {
+            const std::string type = ValueOf(layer, 6);
+            EXPECT_NE(std::find_if(types.begin(), types.end(),
+                                   [&](const std::string& t) { return IsEqualText(t, type); }),
+                      types.end())
+                << ValueOf(layer, 2) << " names " << type;
+        }
+    }
+    EXPECT_EQ(continuous->Name(), "OLD_CONTINUOUS");
+}
+
 // Tables written and read back give the same entries and values.
 TEST_F(CADtoDXFTest, TablesReadBack) {
     auto* style = dynamic_cast<TkwDXFStyle*>(conv->FindOrAddTableEntry("NOTES", csStyles, true));

@@ -472,7 +472,10 @@ TEST_F(DwgEntitiesTest, EveryKindReadsBack) {
     });
     for (TkwDWGVersion version : kDwgVersions) {
         SCOPED_TRACE(int(version));
-        auto read = LoadDwgBytes(Write(version));
+        const TFileBytes file = Write(version);
+        // The writer takes its dates from the drawing: a second export is the same file.
+        EXPECT_TRUE(Write(version) == file);
+        auto read = LoadDwgBytes(file);
         // What each entity reads back as; a substitute compares by its kind alone.
         std::vector<TDumpRow> want;
         std::vector<bool> substitute;

@@ -370,13 +370,15 @@ TEST_F(DwgTablesTest, RichDrawingReadsBackWithItsTables) {
 namespace ravlin {
 namespace {
 
-// Without layer "0", style STANDARD and line types BYBLOCK and BYLAYER the file still has
-// them, layer "0" leads the layer control, and the drawing is as it was.
+// Without layer "0", style STANDARD and line types BYBLOCK, BYLAYER and CONTINUOUS the file
+// still has them, layer "0" leads the layer control, the header and the layers name CONTINUOUS,
+// and the drawing is as it was.
 TEST_F(DwgTablesTest, MissingStandardEntriesAreWrittenAndTheDrawingStaysAsItWas) {
     for (auto [section, name] : {std::pair{csLayers, "0"},
                                  {csStyles, "STANDARD"},
                                  {csLTypes, "BYBLOCK"},
-                                 {csLTypes, "BYLAYER"}})
+                                 {csLTypes, "BYLAYER"},
+                                 {csLTypes, "CONTINUOUS"}})
         if (TkwDXFEntity* e = conv->GetSection(section)->FindEntByName(name))
             e->SetName(std::string("OLD_") + name);
     const std::vector<std::string> layersBefore = NamesOf(*conv, csLayers);
@@ -385,12 +387,24 @@ TEST_F(DwgTablesTest, MissingStandardEntriesAreWrittenAndTheDrawingStaysAsItWas)
     for (TkwDWGVersion version : {acR2000, acR2004}) {
         SCOPED_TRACE(int(version));
         auto writer = Writer(version);
-        auto read = LoadDwgBytes(SaveDwg(*writer));
+        const TFileBytes file = SaveDwg(*writer);
+        auto read = LoadDwgBytes(file);
         const TkwDXFConverter& back = *read->Converter();
         EXPECT_TRUE(SetOf(NamesOf(back, csLayers)).count("0"));
         EXPECT_TRUE(SetOf(NamesOf(back, csStyles)).count("STANDARD"));
         EXPECT_TRUE(SetOf(NamesOf(back, csLTypes)).count("BYBLOCK"));
         EXPECT_TRUE(SetOf(NamesOf(back, csLTypes)).count("BYLAYER"));
+        const TkwDXFEntity* continuous = back.GetSection(csLTypes)->FindEntByName("CONTINUOUS");
+        ASSERT_NE(continuous, nullptr);
+        const TkwDXFEntity* zero = back.GetSection(csLayers)->FindEntByName("0");
+        ASSERT_NE(zero, nullptr);
+        EXPECT_EQ(zero->LineType(), continuous);
+        TdwgReader reader(nullptr, file);
+        reader.ReadStructure();
+        EXPECT_NE(reader.Header().LTContinious, 0u);
+        std::map<uint64_t, int32_t> kinds;
+        for (const TkwDWGCreatedElement& e : writer->Map) kinds[e.Handle] = e.DWGObjCode;
+        EXPECT_EQ(kinds[reader.Header().LTContinious], dwgLType);
         // The control lists layer "0" first, though the drawing has it nowhere.
         const auto controls = ObjectsOf(*writer, 50, version);
         ASSERT_EQ(controls.size(), 1u);
