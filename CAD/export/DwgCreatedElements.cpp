@@ -96,6 +96,15 @@ int32_t TkwDWGCreatedElements::AddElement(uint64_t AHandle, int32_t ALocation, u
     return AddElement(e);
 }
 
+void TkwDWGCreatedElements::Append(TkwDWGCreatedElement&& AValue) {
+    if (FSortBy != seHandle) {
+        FSortBy = seHandle;
+        FSorted = false;
+    }
+    if (FSorted && !FElements.empty() && AValue.Handle < FElements.back().Handle) FSorted = false;
+    FElements.push_back(std::move(AValue));
+}
+
 void TkwDWGCreatedElements::Clear() {
     FElements.clear();
     FSorted = true;

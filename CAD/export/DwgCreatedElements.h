@@ -50,7 +50,11 @@ public:
     int32_t AddElement(uint64_t AHandle, int32_t ALocation, uint16_t ADWGObjCode,
                        std::string_view AName, uint64_t AOwnerHandle, TkwObject* AObject,
                        int32_t ASize);
+    // At the end, whatever the order: the list is sorted by handle when next asked. For a
+    // long list filled in an order of its own, where AddElement would move the tail each time.
+    void Append(TkwDWGCreatedElement&& AValue);
     void Clear();
+    void Reserve(size_t ACount) { FElements.reserve(ACount); }
     // Sorts by code; AIndex is the first element of the code (-1 for none), the result how many
     // follow it with that code.
     int32_t CountOf(uint16_t ADWGObjCode, int32_t& AIndex);

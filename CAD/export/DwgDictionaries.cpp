@@ -96,7 +96,7 @@ void TkwCADtoDWG::ResetDrawingProperties() {
 }
 
 bool TkwCADtoDWG::IsWritten(uint64_t AHandle) {
-    return AHandle != 0 && FObjectsMap.IndexOf(AHandle, false) >= 0;
+    return AHandle != 0 && FWrittenHandles.count(AHandle) != 0;
 }
 
 std::vector<uint64_t> TkwCADtoDWG::CreatedHandles(uint16_t ACode) {

@@ -199,6 +199,7 @@ void TkwCADtoDWG::ClearExportState() {
     FClasses.clear();
     FCreatedElements.Clear();
     FObjectsMap.Clear();
+    FWrittenHandles.clear();
     FAppNameToID.clear();
     FModelSpaceHandle = 0;
     FPaperSpaceHandle = 0;
@@ -265,6 +266,11 @@ void TkwCADtoDWG::WriteFile(platform::TStream& S) {
     WriteClassesSection(r2000 ? 512 : 8);
     DoProgress(psRunning, 10);
     Buffer(dsbObjects).clear();
+    // Room for about one object a handle, so that neither grows copy by copy.
+    const size_t objects = size_t(std::min<uint64_t>(converter->MaxHandle(), 1u << 24)) + 1024;
+    FObjectsMap.Reserve(objects);
+    FWrittenHandles.reserve(objects);
+    Buffer(dsbObjects).reserve(objects * 48);
     if (!r2000) {
         // The objects section of a paged file starts with this word; its first object lies at 4.
         auto bits = NewBits();
@@ -632,8 +638,13 @@ void TkwCADtoDWG::FinishObject(TkwDWGBits& ABits, const TkwDWGHandleArray& AHand
     ABits.SeekInBits(ABits.BitSize(), soBeginning);
     ABits.WriteCRC8(0xC0C1, false);
     std::vector<uint8_t>& objects = Buffer(dsbObjects);
-    FObjectsMap.AddElement(AHandle, static_cast<int32_t>(objects.size()), ACode, "", 0, nullptr,
-                           static_cast<int32_t>(ABits.Size()));
+    TkwDWGCreatedElement element;
+    element.Handle = AHandle;
+    element.Location = static_cast<int32_t>(objects.size());
+    element.DWGObjCode = ACode;
+    element.Size = static_cast<int32_t>(ABits.Size());
+    FObjectsMap.Append(std::move(element));
+    FWrittenHandles.insert(AHandle);
     const auto bytes = ABits.Bytes();
     objects.insert(objects.end(), bytes.begin(), bytes.end());
 }

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "CAD/base/StringList.h"
@@ -253,7 +254,8 @@ private:
     uint8_t FOrigFileSavedVer = 0;
     uint8_t FOrigFileSavedReleaseVer = 0;
     std::map<std::string, uint16_t, std::less<>> FClasses;  // DXF name -> class number
-    TkwDWGCreatedElements FObjectsMap;
+    TkwDWGCreatedElements FObjectsMap;  // in writing order until the object map sorts it
+    std::unordered_set<uint64_t> FWrittenHandles;
     TkwDWGCreatedElements FCreatedElements;
     uint16_t FDWGCodePage = 0;
     uint32_t FCodePage = 0;
