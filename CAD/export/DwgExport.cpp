@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CAD/base/Checksums.h"
 #include "CAD/base/DwgCodes.h"
 #include "CAD/base/ExtendedData.h"
 #include "CAD/base/TextUtils.h"
@@ -266,8 +267,14 @@ void TkwCADtoDWG::WriteFile(platform::TStream& S) {
     WriteClassesSection(r2000 ? 512 : 8);
     DoProgress(psRunning, 10);
     Buffer(dsbObjects).clear();
-    // Room for about one object a handle, so that neither grows copy by copy.
-    const size_t objects = size_t(std::min<uint64_t>(converter->MaxHandle(), 1u << 24)) + 1024;
+    // Room for about an object a handle and an entity, so that neither grows copy by copy
+    // (room not written to takes no memory).
+    size_t objects = size_t(std::min<uint64_t>(converter->MaxHandle(), 1u << 24)) + 1024;
+    for (int32_t i = 0; i < converter->LayoutsCount(); ++i)
+        if (const TkwDXFEntity* layout = converter->GetLayout(i))
+            objects += size_t(layout->Count());
+    for (int32_t i = 0; i < converter->GetCount(csBlocks); ++i)
+        if (const TkwDXFEntity* block = converter->GetBlock(i)) objects += size_t(block->Count());
     FObjectsMap.Reserve(objects);
     FWrittenHandles.reserve(objects);
     Buffer(dsbObjects).reserve(objects * 48);
@@ -633,20 +640,30 @@ void TkwCADtoDWG::FinishObject(TkwDWGBits& ABits, const TkwDWGHandleArray& AHand
     ABits.SeekInBits(ABits.BitSize(), soBeginning);
     ABits.UpdateRL(ObjectTypeBitSize(ACode), static_cast<uint32_t>(ABits.Position()));
     for (const TkwDWGHandle& h : AHandles) ABits.WriteHandle(h.Handle, h.Code);
-    const uint32_t size = ABits.Size();
-    ABits.InsertMS(0, size);
-    ABits.SeekInBits(ABits.BitSize(), soBeginning);
-    ABits.WriteCRC8(0xC0C1, false);
+    // The record goes straight into the section: its size as a modular short, its bytes and
+    // the check value of both.
+    const auto bytes = ABits.Bytes();
     std::vector<uint8_t>& objects = Buffer(dsbObjects);
+    const size_t start = objects.size();
+    uint32_t size = static_cast<uint32_t>(bytes.size());
+    do {
+        uint16_t word = size & 0x7FFF;
+        size >>= 15;
+        if (size) word |= 0x8000;
+        objects.push_back(static_cast<uint8_t>(word));
+        objects.push_back(static_cast<uint8_t>(word >> 8));
+    } while (size);
+    objects.insert(objects.end(), bytes.begin(), bytes.end());
+    const uint16_t crc = UpdateCRC16(objects.data() + start, 0xC0C1, objects.size() - start);
+    objects.push_back(static_cast<uint8_t>(crc));
+    objects.push_back(static_cast<uint8_t>(crc >> 8));
     TkwDWGCreatedElement element;
     element.Handle = AHandle;
-    element.Location = static_cast<int32_t>(objects.size());
+    element.Location = static_cast<int32_t>(start);
     element.DWGObjCode = ACode;
-    element.Size = static_cast<int32_t>(ABits.Size());
+    element.Size = static_cast<int32_t>(objects.size() - start);
     FObjectsMap.Append(std::move(element));
     FWrittenHandles.insert(AHandle);
-    const auto bytes = ABits.Bytes();
-    objects.insert(objects.end(), bytes.begin(), bytes.end());
 }
 
 }  // namespace ravlin
