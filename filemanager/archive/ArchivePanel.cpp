@@ -233,6 +233,15 @@ std::vector<std::string> TArchivePanel::SelectedEntries() const {
     return names;
 }
 
+std::string TArchivePanel::FocusedEntry() const {
+    QTreeWidgetItem* item = FWindow.ListView2->currentItem();
+    return item ? StoredName(item) : std::string();
+}
+
+std::string TArchivePanel::ExtractToWork(const std::string& storedName) {
+    return FModule->ExtractItemToWork(storedName);
+}
+
 void TArchivePanel::ColumnClick(int column) {
     FSortDown = column == FSortColumn ? !FSortDown : false;
     FSortColumn = column;

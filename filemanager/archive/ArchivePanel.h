@@ -33,6 +33,8 @@ public:
     bool TryOpenArchive() override;
     void CopyEntries(bool move) override;
     void DeleteEntries() override;
+    std::string FocusedEntry() const override;
+    std::string ExtractToWork(const std::string& storedName) override;
 
     // Reads the archive into the list; false (with the warning shown) when it cannot be read.
     bool OpenArchive(const std::string& path);

@@ -21,4 +21,9 @@ const TCaptureCommand& CaptureCommand() {
     return TheCaptureCommand();
 }
 
+TViewerSupport& ViewerSupport() {
+    static TViewerSupport support;
+    return support;
+}
+
 }  // namespace qeldesk

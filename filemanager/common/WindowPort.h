@@ -25,4 +25,16 @@ using TCaptureCommand = std::function<void(QWidget& window)>;
 void SetCaptureCommand(TCaptureCommand command);
 const TCaptureCommand& CaptureCommand();
 
+// What the viewer commands take from the drawing features, which plug it in at start; without
+// them no picture is previewed and no file passes for a DWG file.
+struct TViewerSupport {
+    // Shows a picture file in the "Preview" window over owner; closed runs once the window is
+    // gone.
+    std::function<void(QWidget& owner, const std::string& path, std::function<void()> closed)>
+        ShowInPreviewWindow;
+    // Whether the file starts as a DWG file does.
+    std::function<bool(const std::string& path)> HasDwgSignature;
+};
+TViewerSupport& ViewerSupport();
+
 }  // namespace qeldesk

@@ -23,9 +23,11 @@
 #include "filemanager/common/MainIni.h"
 #include "filemanager/common/ProgramUtils.h"
 #include "filemanager/common/WindowPort.h"
+#include "filemanager/drawings/DwgProbe.h"
 #include "filemanager/drawings/PictureFitting.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/PictureFormats.h"
 #include "platform/graphics/QtImages.h"
 #include "platform/ui/Dialogs.h"
 
@@ -426,6 +428,29 @@ void TfmPreview::btnAttClick() {
     QImage image = PictureImage();
     if (image.isNull() || !image.save(QString::fromStdString(path), "JPG"))
         platform::ShowMessage("Cannot save " + path + ".", this);
+}
+
+void RegisterViewerSupport() {
+    ViewerSupport().HasDwgSignature = [](const std::string& path) { return HasDwgSignature(path); };
+    ViewerSupport().ShowInPreviewWindow = [](QWidget& owner, const std::string& path,
+                                             std::function<void()> closed) {
+        auto picture = std::make_shared<platform::TPicture>();
+        try {
+            picture->LoadFromFile(path);
+        } catch (const std::exception& error) {
+            platform::ShowMessage(path + ": " + error.what(), &owner);
+            closed();
+            return;
+        }
+        auto* preview = new TfmPreview(&owner);
+        preview->setAttribute(Qt::WA_DeleteOnClose);
+        preview->FMetafile = picture->Graphic();
+        preview->FFileName = path;
+        // The picture lives as long as the window shows it.
+        QObject::connect(preview, &QObject::destroyed, [picture, closed] { closed(); });
+        preview->setWindowModality(Qt::ApplicationModal);
+        preview->show();
+    };
 }
 
 }  // namespace qeldesk

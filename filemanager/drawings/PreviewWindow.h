@@ -131,4 +131,7 @@ private:
     bool FPanning = false;
 };
 
+// Lets the viewer commands show picture files in this window and tell DWG files by their start.
+void RegisterViewerSupport();
+
 }  // namespace qeldesk

@@ -3,6 +3,7 @@
 // itself in at start; a window without it opens no archives.
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace qeldesk {
 
@@ -18,6 +19,10 @@ public:
     // selected entries, delete removes them from the archive.
     virtual void CopyEntries(bool move) = 0;
     virtual void DeleteEntries() = 0;
+    // The stored name (folder and name) of the entry the list has focused; empty with none.
+    virtual std::string FocusedEntry() const = 0;
+    // Extracts the entry into the work folder: its path there, empty when it was not extracted.
+    virtual std::string ExtractToWork(const std::string& storedName) = 0;
 };
 
 using TArchivePortMaker = std::function<std::unique_ptr<TArchivePort>(Tfrv& window)>;

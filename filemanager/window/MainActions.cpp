@@ -1,6 +1,7 @@
 #include "filemanager/window/MainActions.h"
 
 #include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ViewerRouting.h"
 
 namespace qeldesk {
 
@@ -88,9 +89,12 @@ constexpr TActionDef kDefs[] = {
     {A::Sbtype, "Sbtype", "&Type", "", "", "View/Sort", [](Tfrv& w) { w.SortbyName1Click(4); },
      arAlways, kCheck},
     {A::tbRefresh, "tbRefresh", "&Refresh", "", "", "View", [](Tfrv& w) { w.tbRefreshClick(); }},
-    Supplied(A::aViewer, "aViewer", "Fullscreen View", "F3", "", "View"),
-    Supplied(A::viewonly, "viewonly", "Fullscreen View (Shift)", "Shift+F3", "", ""),
-    Supplied(A::view2004, "view2004", "Fullscreen View (Ctrl)", "Ctrl+F3", "", ""),
+    {A::aViewer, "aViewer", "Fullscreen View", "F3", "", "View",
+     [](Tfrv& w) { w.ViewerRouting().aViewerExecute(); }},
+    {A::viewonly, "viewonly", "Fullscreen View (Shift)", "Shift+F3", "", "",
+     [](Tfrv& w) { w.ViewerRouting().viewonlyExecute(); }},
+    {A::view2004, "view2004", "Fullscreen View (Ctrl)", "Ctrl+F3", "", "",
+     [](Tfrv& w) { w.ViewerRouting().view2004Execute(); }},
     // Tools
     Supplied(A::BatchProcessor1, "BatchProcessor1", "AutoCAD &Batch Processor", "", "", "Tools"),
     // Shown once a converter program is found.
@@ -135,7 +139,7 @@ constexpr TActionDef kDefs[] = {
      [](Tfrv& w) { w.tbDeleteClick(); }},
     {A::btnFastview, "btnFastview", "Fast View", "", "DWG/PLT Fast View", "",
      [](Tfrv& w) { w.btnFastviewClick(); }, arAlways, kToggle},
-    Supplied(A::tbView, "tbView", "View", "", "View", ""),
+    {A::tbView, "tbView", "View", "", "View", "", [](Tfrv& w) { w.ViewerRouting().tbViewClick(); }},
     Supplied(A::tbVolo, "tbVolo", "Read only", "", "Read DWG in AutoCAD read only", ""),
     // The pop-up menus
     {A::Newfilter1, "Newfilter1", "&New filter", "", "", "pupFilter",

@@ -61,6 +61,7 @@
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"
+#include "filemanager/window/ViewerRouting.h"
 #include "filemanager/window/WindowSettings.h"
 #include "platform/system/GlobalHotKeys.h"
 #include "platform/ui/Dialogs.h"
@@ -113,6 +114,7 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     ConnectFileCommands();
     ConnectSelection();
     PagesDlg = std::make_unique<TPagesDlg>(this, this);
+    FViewerRouting = new TViewerRouting(*this);
 }
 
 Tfrv::~Tfrv() {

@@ -79,6 +79,7 @@ class TGridLineDelegate;
 class TThumbPanel;
 class TThumbStore;
 class TWindowSettings;
+class TViewerRouting;
 struct TPictureOrder;
 struct TMadePictures;
 class THistoryComboBox;
@@ -96,6 +97,8 @@ public:
     // The window as the description feature sees it.
     TDescriptionControls DescriptionControls() const override;
     std::string ProgramDir() const override { return FProgramDir; }
+    // Where the companions and outside programs are looked for (tests put stand-ins there).
+    void SetProgramDir(std::string folder) { FProgramDir = std::move(folder); }
     TFileListing& FileList() override;
     TFileObject* FocusedRecord(bool fromList) override;
     std::string FocusedFile() const override { return FCurrentFile; }
@@ -214,6 +217,8 @@ public:
     TThumbPanel& ThumbPanel() const { return *FThumbPanel; }
     // The look of the views, the tool buttons and the paths kept for later features.
     TWindowSettings& Settings() const { return *FSettings; }
+    // "Fullscreen View" and "Open as".
+    TViewerRouting& ViewerRouting() const { return *FViewerRouting; }
 
     // The focused file changed: the preview panel shows its picture, a drawing is armed for the
     // quick view, the bottom tabs and the status bar show it.
@@ -656,6 +661,7 @@ private:
                           TMadePictures& made);
     std::unique_ptr<TThumbStore> FThumbStore;
     TWindowSettings* FSettings = nullptr;
+    TViewerRouting* FViewerRouting = nullptr;
     std::shared_ptr<TThumbJobs> FThumbJobs;
     uint64_t FThumbPass = 0;
     uint64_t FThumbPassListing = 0;  // the listing the pass works on

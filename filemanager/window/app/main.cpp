@@ -4,6 +4,7 @@
 #include "filemanager/drawings/DescriptionCommands.h"
 #include "filemanager/drawings/DrawingThumbnails.h"
 #include "filemanager/drawings/ImagePreviews.h"
+#include "filemanager/drawings/PreviewWindow.h"
 #include "filemanager/drawings/ScreenCapture.h"
 #include "filemanager/window/ProgramStart.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     qeldesk::CadExports() = {fshowcad, fresizecad,  fclosecad,       fDrawBmp,
                              fFreeBmp, fCancelDraw, fDrawBmpOnThread};
     qeldesk::RegisterImagePreviews();
+    qeldesk::RegisterViewerSupport();
     qeldesk::RegisterDrawingThumbnails();
     qeldesk::RegisterDescriptions();
     qeldesk::RegisterScreenCapture();
