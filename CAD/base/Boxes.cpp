@@ -8,13 +8,6 @@
 
 namespace ravlin {
 
-bool IsBadFRect(const TFRect& r) {
-    if (std::isnan(r.Left) || std::isnan(r.Top) || std::isnan(r.Z1) || std::isnan(r.Right) ||
-        std::isnan(r.Bottom) || std::isnan(r.Z2))
-        return true;
-    return r.Right < r.Left || r.Top < r.Bottom || r.Z2 < r.Z1;
-}
-
 bool IntersectF2DRect(const TF2DRect& a, const TF2DRect& b, TF2DRect* r) {
     const TF2DRect x{std::max(a.Left, b.Left), std::min(a.Top, b.Top), std::min(a.Right, b.Right),
                      std::max(a.Bottom, b.Bottom)};

@@ -46,7 +46,10 @@ inline void InflateFRect(TFRect& r, double dx, double dy, double dz) {
     r.Z2 += dz;
 }
 
-bool IsBadFRect(const TFRect& r);
+// A box with a NaN side is bad too: every comparison with it fails.
+inline bool IsBadFRect(const TFRect& r) {
+    return !(r.Left <= r.Right && r.Bottom <= r.Top && r.Z1 <= r.Z2);
+}
 inline bool IsBadF2DRect(const TF2DRect& r) {
     return r.Right < r.Left || r.Top < r.Bottom;
 }

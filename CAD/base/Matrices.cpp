@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <numbers>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "CAD/base/Angles.h"
 
@@ -175,7 +178,13 @@ int32_t RoundSaturated(double v) {
     if (std::isnan(v)) return 0;
     if (v >= kLimit) return 2147483647;
     if (v <= -kLimit) return -2147483647;
+#if defined(__SSE2__)
+    // Rounds by the current mode, as nearbyint does, without its call: every point drawn
+    // comes here.
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
     return static_cast<int32_t>(std::nearbyint(v));
+#endif
 }
 
 }  // namespace

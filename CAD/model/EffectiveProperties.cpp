@@ -1,6 +1,8 @@
 #include "CAD/model/EffectiveProperties.h"
 
 #include <algorithm>
+#include <string_view>
+#include <typeinfo>
 
 #include "CAD/base/Colors.h"
 #include "CAD/base/Matrices.h"
@@ -8,6 +10,7 @@
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/LinePattern.h"
+#include "CAD/model/LineType.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/Polylines.h"
 #include "CAD/model/WidePolylineOutline.h"
@@ -22,7 +25,7 @@ constexpr int kMaxInsertDepth = 4096;
 constexpr double kScaleThreshold = 1e-100;
 
 bool IsLayerZero(const TkwDXFEntity* layer) {
-    return layer && layer->Name() == "0";
+    return layer && TableEntryHasName(layer, "0");
 }
 
 bool IsColorMarker(uint32_t c) {
@@ -129,6 +132,15 @@ void DashCurve(const TkwCADBasePolyline& curve, TkwLines& lines, bool linegen, T
 
 }  // namespace
 
+bool TableEntryHasName(const TkwDXFEntity* entry, std::string_view name) {
+    // Types compared by address, which misses nothing here but a few names read by copy: an
+    // equality test of unequal types compares their names.
+    const std::type_info* type = &typeid(*entry);
+    if (type == &typeid(TkwDXFLineType) || type == &typeid(TkwDXFLayer))
+        return static_cast<const TkwDXFOwneredItem*>(entry)->NamedItem().Name() == name;
+    return entry->Name() == name;
+}
+
 TkwDXFEntity* ResolveEntityLayer(const TkwDXFEntity* entity, const TkwDXFEntity* insert) {
     TkwDXFEntity* layer = HostLayer(entity->Layer());
     if (insert && (!layer || IsLayerZero(layer))) return RealLayer(insert);
@@ -186,12 +198,13 @@ double ContainerLineWeight(const TkwDXFEntity* entity, const TkwDXFEntity* inser
 TkwLines* ResolveEntityLines(const TkwDXFEntity* entity, const TkwCADIterate* params,
                              TkwLines** layerLines) {
     if (layerLines) *layerLines = nullptr;
-    TkwLines* lines = entity->Lines();
-    if (const TkwDXFEntity* lineType = entity->LineType()) {
-        const std::string name = lineType->Name();
-        if (name == "BYBLOCK") {
+    // The entity's own answer counts only without a line type.
+    const TkwDXFEntity* lineType = entity->LineType();
+    TkwLines* lines = lineType ? nullptr : entity->Lines();
+    if (lineType) {
+        if (TableEntryHasName(lineType, "BYBLOCK")) {
             lines = params ? params->LType : nullptr;
-        } else if (name == "BYLAYER") {
+        } else if (TableEntryHasName(lineType, "BYLAYER")) {
             const TkwDXFEntity* layer =
                 ResolveEntityLayer(entity, params ? params->Insert : nullptr);
             lines = layer ? layer->Lines() : nullptr;

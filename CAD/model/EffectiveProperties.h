@@ -4,6 +4,7 @@
 // "0" or with a by-block value takes it from the innermost insert outward. Also laying a dash
 // pattern onto an entity's points.
 #include <cstdint>
+#include <string_view>
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/TypedLists.h"
@@ -13,6 +14,10 @@ namespace ravlin {
 class TkwDXFEntity;
 class TkwLines;
 struct TkwCADIterate;
+
+// Whether a table entry (a layer, a line type) has the name; layers and line types are read in
+// place, as the drawing pass asks this of every entity and a copied name costs more than the rest.
+bool TableEntryHasName(const TkwDXFEntity* entry, std::string_view name);
 
 // The entity's layer (its top-level drawing's layer for a layer of an external reference);
 // inside an insert a missing layer or layer "0" gives the insert's own.

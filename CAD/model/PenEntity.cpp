@@ -5,6 +5,7 @@
 #include "CAD/base/Constants.h"
 #include "CAD/base/XmlIds.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/EffectiveProperties.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/LinkObject.h"
 #include "CAD/model/XmlAttributes.h"
@@ -56,7 +57,7 @@ void TkwDXFPenEntity::AssignEntity(const TkwDXFEntity* source) {
 
 TkwLines* TkwDXFObjectEntityLineType::Lines() const {
     const TkwDXFEntity* lineType = LineType();
-    if (lineType && lineType->Name() != "BYLAYER") return lineType->Lines();
+    if (lineType && !TableEntryHasName(lineType, "BYLAYER")) return lineType->Lines();
     if (const TkwDXFEntity* layer = Layer()) return layer->Lines();
     return DefaultContinuousLines();
 }

@@ -331,8 +331,21 @@ void Canvas::InvertRect(const TRect& rect) {
     if (!r.IsEmpty()) DoInvertRect(r);
 }
 
+void Canvas::ClearPath() {
+    // Emptied rather than freed: a drawing strokes a path for every circle. One of a large fill
+    // gives its room back.
+    constexpr size_t kKeptPoints = 4096;
+    if (path_.Points.capacity() > kKeptPoints) {
+        path_ = {};
+        return;
+    }
+    path_.Points.clear();
+    path_.Counts.clear();
+    path_.Closed.clear();
+}
+
 void Canvas::BeginPath() {
-    path_ = {};
+    ClearPath();
     pathOpen_ = true;
     pathFigureOpen_ = false;
 }
@@ -340,7 +353,7 @@ void Canvas::EndPath() {
     pathOpen_ = false;
 }
 void Canvas::AbortPath() {
-    path_ = {};
+    ClearPath();
     pathOpen_ = false;
 }
 void Canvas::CloseFigure() {
@@ -349,15 +362,15 @@ void Canvas::CloseFigure() {
 }
 void Canvas::StrokePath() {
     if (!pathOpen_ && !path_.Counts.empty()) DoPath(path_, true, false);
-    path_ = {};
+    ClearPath();
 }
 void Canvas::FillPath() {
     if (!pathOpen_ && !path_.Counts.empty()) DoPath(path_, false, true);
-    path_ = {};
+    ClearPath();
 }
 void Canvas::StrokeAndFillPath() {
     if (!pathOpen_ && !path_.Counts.empty()) DoPath(path_, true, true);
-    path_ = {};
+    ClearPath();
 }
 
 void Canvas::TextOut(int32_t x, int32_t y, const std::string& text) {

@@ -218,6 +218,7 @@ private:
         if (device) ++deviceGeneration_;
     }
     void AddFigure(const TPoint* points, size_t count, bool closed);
+    void ClearPath();
 
     State state_;
     std::vector<State> saved_;

@@ -181,17 +181,17 @@ TextRoute RouteText(const QTransform& m, const QFont& font) {
 // segments of one figure meet and the same cut at the device's edges, and only stores.
 class ThinLines {
 public:
-    ThinLines(uchar* bits, qsizetype bytesPerLine, QSize device, const QRect& clip, QRgb colour,
-              QPointF offset)
+    ThinLines(uchar* bits, qsizetype bytesPerLine, QSize device, const QRect& clip, QPointF offset)
         : bits_(bits),
           stride_(bytesPerLine / 4),
           clip_(clip),
-          colour_(colour),
           offset_(offset),
           xmin_(-1),
           ymin_(-1),
           xmax_(device.width() + 1),
           ymax_(device.height() + 1) {}
+
+    void SetColour(QRgb colour) { colour_ = colour; }
 
     // One figure of count points; a closed one goes back to its first point.
     void Figure(const QPoint* points, int32_t count, bool closed) {
@@ -375,7 +375,7 @@ private:
     uchar* bits_;
     qsizetype stride_;
     QRect clip_;
-    QRgb colour_;
+    QRgb colour_ = 0;
     QPointF offset_;
     double xmin_, ymin_, xmax_, ymax_;
     Pixel last_{kNoPixel, kNoPixel};
@@ -446,6 +446,11 @@ void WatchFontDatabase() {
         return true;
     }();
     (void)watching;
+}
+
+// A pen whose lines may be written straight into the image: thin, solid, copy mode.
+bool WritesStraight(const TPen& pen) {
+    return pen.Mode == pmCopy && pen.Style == psSolid && pen.Width <= 1 && !pen.Geometric;
 }
 
 }  // namespace
@@ -758,9 +763,19 @@ TColor QtCanvas::DoGetPixel(int32_t x, int32_t y) const {
 bool QtCanvas::CanHoldBack() {
     const State& s = CurrentState();
     if (batchDepth_ <= 0 || s.antialias) return false;
-    if (!pendingCounts_.empty() &&
-        (!(s.pen == pendingPen_) || DeviceStateGeneration() != pendingGeneration_))
-        DrawHeldBack();
+    if (!pendingCounts_.empty()) {
+        const bool sameDevice = DeviceStateGeneration() == pendingGeneration_;
+        if (!sameDevice) {
+            DrawHeldBack();
+        } else if (!(s.pen == pendingPen_)) {
+            // Lines written straight into the image keep their own colour: a drawing whose
+            // colour changes every line still goes out in one batch.
+            if (lineTarget_ && WritesStraight(s.pen) && WritesStraight(pendingPen_))
+                pendingPen_ = s.pen;
+            else
+                DrawHeldBack();
+        }
+    }
     if (pendingCounts_.empty()) {
         if (!Ready()) return false;
         pendingPen_ = s.pen;
@@ -773,6 +788,7 @@ void QtCanvas::HoldBack(const TPoint* points, int32_t count, bool closed) {
     if (count < 2) return;
     for (int32_t k = 0; k < count; ++k) pendingPoints_.emplace_back(points[k].X, points[k].Y);
     pendingCounts_.push_back(closed ? -count : count);
+    pendingColours_.push_back(pendingPen_.Color);
 }
 
 void QtCanvas::FindLineTarget(const QRegion& clip) {
@@ -792,17 +808,17 @@ void QtCanvas::FindLineTarget(const QRegion& clip) {
 }
 
 bool QtCanvas::WriteHeldBack() {
-    if (!lineTarget_ || pendingPen_.Mode != pmCopy || pendingPen_.Style != psSolid ||
-        pendingPen_.Width > 1 || pendingPen_.Geometric)
-        return false;
+    if (!lineTarget_ || !WritesStraight(pendingPen_)) return false;
     const auto* img = static_cast<const QImage*>(device_);
     // A copy made of the image since the painter began may have moved its pixels.
     if (img->constBits() != lineBits_) return false;
     ThinLines lines(lineBits_, img->bytesPerLine(), img->size(), lineTarget_->clip,
-                    ToQColor(pendingPen_.Color).rgba(), lineTarget_->offset);
+                    lineTarget_->offset);
     const QPoint* cur = pendingPoints_.data();
-    for (int32_t n : pendingCounts_) {
-        const int32_t k = std::abs(n);
+    for (size_t f = 0; f < pendingCounts_.size(); ++f) {
+        const int32_t n = pendingCounts_[f], k = std::abs(n);
+        const TColor c = pendingColours_[f];
+        lines.SetColour(qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
         lines.Figure(cur, k, n < 0);
         cur += k;
     }
@@ -813,13 +829,19 @@ void QtCanvas::DrawHeldBack() {
     QPainter& p = *painter_;
     if (pendingPen_.Mode != pmNop && !WriteHeldBack()) {
         p.setCompositionMode(Rop2Mode(pendingPen_.Mode));
-        p.setPen(PenFor(pendingPen_));
         p.setBrush(Qt::NoBrush);
         // Part by part, as single calls draw them: one call of many lines would let the
-        // stroker skip a pixel where one line starts on the end of the last.
+        // stroker skip a pixel where one line starts on the end of the last. Held-back pens
+        // differ in their colour at most.
+        TPen pen = pendingPen_;
+        p.setPen(PenFor(pen));
         const QPoint* cur = pendingPoints_.data();
-        for (int32_t n : pendingCounts_) {
-            const int32_t k = std::abs(n);
+        for (size_t f = 0; f < pendingCounts_.size(); ++f) {
+            if (pendingColours_[f] != pen.Color) {
+                pen.Color = pendingColours_[f];
+                p.setPen(PenFor(pen));
+            }
+            const int32_t n = pendingCounts_[f], k = std::abs(n);
             if (n < 0)
                 p.drawPolygon(cur, k);
             else
@@ -829,6 +851,7 @@ void QtCanvas::DrawHeldBack() {
     }
     pendingPoints_.clear();
     pendingCounts_.clear();
+    pendingColours_.clear();
 }
 
 void QtCanvas::BeginBatch() {

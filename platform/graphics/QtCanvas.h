@@ -93,6 +93,8 @@ private:
     uint64_t pendingGeneration_ = 0;
     std::vector<QPoint> pendingPoints_;
     std::vector<int32_t> pendingCounts_;
+    // The colour of each held-back part.
+    std::vector<TColor> pendingColours_;
     // The image's pixels as the painter holds them.
     uchar* lineBits_ = nullptr;
     // Where thin lines may be written without the painter, found when the state is applied:

@@ -193,6 +193,9 @@ TEST(Matrices, IntegerConversionSaturatesWithTheSign) {
         TPoint expected;
     } cases[] = {
         {{2.5, -2.5, 0}, {2, -2}},
+        // Halves go to the even neighbour, up to the last values kept.
+        {{0.5, 1.5, 0}, {0, 2}},
+        {{2147483646.5, -2147483645.5, 0}, {2147483646, -2147483646}},
         {{3.5, 1e10, 0}, {4, 2147483647}},
         {{-1e10, -3e9, 0}, {-2147483647, -2147483647}},
         {{-2147483647.0, 2147483647.0, 0}, {-2147483647, 2147483647}},
