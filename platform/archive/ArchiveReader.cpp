@@ -21,6 +21,8 @@ namespace {
 
 // A hole in a sparse entry counts as zeros; one beyond this is a damaged header, not a file.
 constexpr int64_t kMaxHole = int64_t(1) << 30;
+// Handed out block by block for holes; one copy for every kind of pass.
+constexpr uint8_t kZeros[4096] = {};
 
 struct TArchiveFree {
     void operator()(archive* a) const { archive_read_free(a); }
@@ -103,7 +105,6 @@ public:
     // Hands the current entry's data to `take` block by block, holes as zeros; raises on damage.
     template <class TTake>
     void ReadData(TTake&& take) {
-        static const uint8_t kZeros[65536] = {};
         int64_t at = 0;
         for (;;) {
             const void* block = nullptr;
