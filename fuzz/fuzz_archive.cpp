@@ -1,6 +1,7 @@
-// Archive listing and extraction over arbitrary bytes (ZIP, TAR and the rest libarchive reads):
-// a damaged archive raises only EArchiveError, a refused entry is never written, and every file
-// written lies below the target folder, which is emptied after each input.
+// Archive listing and extraction over arbitrary bytes (ZIP, TAR and the rest libarchive reads),
+// also as the archive of a self-extracting package: a damaged archive raises only EArchiveError,
+// a refused entry is never written, and every file written lies below the target folder, which
+// is emptied after each input.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/archive/ArchiveReader.h"
+#include "platform/archive/SelfExtractor.h"
 
 namespace {
 
@@ -25,7 +27,14 @@ const std::filesystem::path& Target() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::span<const uint8_t> bytes(data, size);
+    std::span<const uint8_t> bytes(data, size);
+    try {
+        const auto payload = platform::FindSelfExtractPayload(bytes);
+        if (payload.Zip.data() < data || payload.Zip.data() + payload.Zip.size() != data + size)
+            std::abort();
+        bytes = payload.Zip;
+    } catch (const platform::EArchiveError&) {
+    }
     size_t refused = 0;
     try {
         for (const platform::TArchiveEntry& entry : platform::TArchiveReader(bytes).List()) {
