@@ -194,4 +194,69 @@ QImage OrderedDitherBW(const QImage& image) {
     });
 }
 
+namespace {
+
+// Marks, from the pixels already marked in `mask`, every 4-connected pixel `take` accepts.
+template <class TTake>
+void Grow(QImage& mask, std::vector<QPoint> stack, TTake take) {
+    while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        for (const QPoint& d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+            const QPoint n = p + d;
+            if (!mask.rect().contains(n) || mask.constScanLine(n.y())[n.x()] || !take(n)) continue;
+            mask.scanLine(n.y())[n.x()] = 255;
+            stack.push_back(n);
+        }
+    }
+}
+
+// Sets every pixel of `mask` that no path of unmarked pixels joins to the picture's border.
+void FillHoles(QImage& mask) {
+    QImage outside(mask.size(), QImage::Format_Grayscale8);
+    outside.fill(0);
+    std::vector<QPoint> border;
+    auto start = [&](int x, int y) {
+        if (mask.constScanLine(y)[x] || outside.constScanLine(y)[x]) return;
+        outside.scanLine(y)[x] = 255;
+        border.emplace_back(x, y);
+    };
+    for (int x = 0; x < mask.width(); ++x) start(x, 0), start(x, mask.height() - 1);
+    for (int y = 0; y < mask.height(); ++y) start(0, y), start(mask.width() - 1, y);
+    Grow(outside, std::move(border), [&](const QPoint& n) { return !mask.constScanLine(n.y())[n.x()]; });
+    for (int y = 0; y < mask.height(); ++y) {
+        uchar* m = mask.scanLine(y);
+        const uchar* o = outside.constScanLine(y);
+        for (int x = 0; x < mask.width(); ++x)
+            if (!o[x]) m[x] = 255;
+    }
+}
+
+}  // namespace
+
+QImage MagicWandMask(const QImage& image, const QPoint& seed, int32_t tolerance, int32_t mode) {
+    QImage mask(image.size(), QImage::Format_Grayscale8);
+    mask.fill(0);
+    if (!image.rect().contains(seed)) return mask;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb from = rgb.pixel(seed);
+    auto near = [&](QRgb c) {
+        return std::abs(qRed(c) - qRed(from)) <= tolerance &&
+               std::abs(qGreen(c) - qGreen(from)) <= tolerance &&
+               std::abs(qBlue(c) - qBlue(from)) <= tolerance;
+    };
+    if (mode == wmGeneral) {
+        for (int y = 0; y < rgb.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            uchar* m = mask.scanLine(y);
+            for (int x = 0; x < rgb.width(); ++x) m[x] = near(line[x]) ? 255 : 0;
+        }
+        return mask;
+    }
+    mask.scanLine(seed.y())[seed.x()] = 255;
+    Grow(mask, {seed}, [&](const QPoint& n) { return near(rgb.pixel(n)); });
+    if (mode == wmInclusive) FillHoles(mask);
+    return mask;
+}
+
 }  // namespace rastiv

@@ -22,4 +22,14 @@ QImage ThresholdBW(const QImage& image, int32_t threshold);
 // Black and white through an 8 x 8 ordered (Bayer) dither of the grey levels.
 QImage OrderedDitherBW(const QImage& image);
 
+// How the magic wand grows from the clicked pixel over pixels whose red, green and blue each lie
+// within the tolerance of its own.
+enum TWandMode : int32_t {
+    wmInclusive,  // the connected pixels and every hole they enclose
+    wmExclusive,  // the connected pixels only
+    wmGeneral,    // every such pixel of the picture, connected or not
+};
+// The magic wand's pixels: 255 in a mask of the picture's size (8-bit grey), 0 elsewhere.
+QImage MagicWandMask(const QImage& image, const QPoint& seed, int32_t tolerance, int32_t mode);
+
 }  // namespace rastiv

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "companions/imageeditor/AnnotationLayer.h"
+#include "companions/imageeditor/ImageColors.h"
 #include "platform/graphics/QtImages.h"
 #include "platform/graphics/Resample.h"
 
@@ -35,6 +36,12 @@ TImageView::TImageView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     SetMouseMode(mmSelect);
+    FFilterDelay.setSingleShot(true);
+    FFilterDelay.setInterval(300);
+    connect(&FFilterDelay, &QTimer::timeout, this, [this] {
+        FFilterDue = true;
+        viewport()->update();
+    });
 }
 
 void TImageView::SetImage(QImage image) {
@@ -188,18 +195,29 @@ void TImageView::ScrollBy(int32_t dx, int32_t dy) {
 }
 
 const QImage& TImageView::Shown() {
-    if (FShownZoom != FZoom || FShownFilter != FZoomFilter) {
+    if (FShownZoom == FZoom && FShownFilter == FZoomFilter) return FShown;
+    FShown = QImage();
+    const QSize size = ScaledSize().toSize();
+    if (FZoom >= 100 || FZoomFilter <= 0 || size.isEmpty()) {
         FShownZoom = FZoom;
         FShownFilter = FZoomFilter;
-        FShown = QImage();
-        const QSize size = ScaledSize().toSize();
-        if (FZoom < 100 && FZoomFilter > 0 && !size.isEmpty()) {
-            const platform::TResampleFilter& f = platform::ResampleFilters[size_t(FZoomFilter)];
-            platform::Bitmap target(size.width(), size.height(), platform::pf24bit);
-            platform::ResampleBitmap(platform::FromQImage(FImage), target, f.Filter, f.Width);
-            FShown = platform::ToQImage(target);
-        }
+        return FShown;
     }
+    // Each new zoom restarts the pause; the plain pixels are drawn meanwhile.
+    if (FDelayedFiltering && !FFilterDue) {
+        if (!FFilterDelay.isActive() || FDelayedZoom != FZoom) {
+            FDelayedZoom = FZoom;
+            FFilterDelay.start();
+        }
+        return FShown;
+    }
+    FFilterDue = false;
+    FShownZoom = FZoom;
+    FShownFilter = FZoomFilter;
+    const platform::TResampleFilter& f = platform::ResampleFilters[size_t(FZoomFilter)];
+    platform::Bitmap target(size.width(), size.height(), platform::pf24bit);
+    platform::ResampleBitmap(platform::FromQImage(FImage), target, f.Filter, f.Width);
+    FShown = platform::ToQImage(target);
     return FShown;
 }
 
@@ -302,30 +320,15 @@ void TImageView::FinishDrag(const QPointF& to) {
 void TImageView::SelectByWand(const QPoint& at, bool adding) {
     if (!adding) FSelection.clear();
     if (FImage.isNull() || !FImage.rect().contains(at)) return;
-    if (!adding || FWandMask.isNull()) {
-        FWandMask = QImage(FImage.size(), QImage::Format_Grayscale8);
-        FWandMask.fill(0);
-    }
-    const QImage rgb = FImage.convertToFormat(QImage::Format_RGB32);
-    const QRgb seed = rgb.pixel(at);
-    auto near = [&](QRgb c) {
-        return std::abs(qRed(c) - qRed(seed)) <= FWandTolerance &&
-               std::abs(qGreen(c) - qGreen(seed)) <= FWandTolerance &&
-               std::abs(qBlue(c) - qBlue(seed)) <= FWandTolerance;
-    };
-    std::vector<QPoint> stack{at};
-    FWandMask.scanLine(at.y())[at.x()] = 255;
-    while (!stack.empty()) {
-        const QPoint p = stack.back();
-        stack.pop_back();
-        for (const QPoint& d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
-            const QPoint n = p + d;
-            if (!rgb.rect().contains(n) || FWandMask.constScanLine(n.y())[n.x()]) continue;
-            if (!near(rgb.pixel(n))) continue;
-            FWandMask.scanLine(n.y())[n.x()] = 255;
-            stack.push_back(n);
+    QImage mask = MagicWandMask(FImage, at, FWandTolerance, FWandMode);
+    if (adding && !FWandMask.isNull()) {
+        for (int y = 0; y < mask.height(); ++y) {
+            uchar* m = mask.scanLine(y);
+            const uchar* had = FWandMask.constScanLine(y);
+            for (int x = 0; x < mask.width(); ++x) m[x] |= had[x];
         }
     }
+    FWandMask = std::move(mask);
     FSelectionShown = true;
 }
 

@@ -4,6 +4,7 @@
 // dragging, or zoom it. Selections are kept in bitmap coordinates.
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -70,6 +71,8 @@ public:
     // 0 inclusive, 1 exclusive, 2 general.
     int32_t MagicWandMode() const { return FWandMode; }
     void SetMagicWandMode(int32_t mode) { FWandMode = mode; }
+    // With delayed filtering a new zoom shows the plain pixels first and the filtered picture
+    // once zooming has paused, so stepping through zooms of a large picture stays quick.
     bool DelayedFiltering() const { return FDelayedFiltering; }
     void SetDelayedFiltering(bool delayed) { FDelayedFiltering = delayed; }
     // Hides the selection without a mode of its own.
@@ -118,7 +121,10 @@ private:
     QImage FWandMask;
     bool FSelectionShown = true;
     bool FDelayedFiltering = false;
-    int32_t FWandMode = 2;
+    bool FFilterDue = false;  // the pause after a zoom has passed
+    double FDelayedZoom = 0;  // the zoom the pause is for
+    QTimer FFilterDelay;
+    int32_t FWandMode = 0;
     TAnnotationLayer* FLayer = nullptr;
     bool FLayerDragging = false;
     std::function<bool(const QPoint&)> FClickTaker;

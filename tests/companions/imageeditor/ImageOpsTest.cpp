@@ -223,3 +223,38 @@ TEST(ImageCommands, NoiseEdgesAndSkew) {
     EXPECT_NEAR(SkewAngle(page), 0, 0.05);
     EXPECT_EQ(SkewAngle(FlatImage(20, 20, qRgb(255, 255, 255))), 0);
 }
+
+TEST(ImageCommands, MagicWandModesTakeConnectedHolesOrEveryNearPixel) {
+    // White ground; a black square ring with a white hole; a separate black block; one pixel
+    // of the ring a little lighter than black.
+    QImage image = FlatImage(40, 20, qRgb(255, 255, 255));
+    QPainter painter(&image);
+    painter.fillRect(2, 2, 12, 12, Qt::black);
+    painter.fillRect(5, 5, 6, 6, Qt::white);
+    painter.fillRect(30, 5, 4, 4, Qt::black);
+    painter.end();
+    image.setPixel(2, 8, qRgb(10, 10, 10));
+    const int ring = 12 * 12 - 6 * 6, hole = 6 * 6, block = 4 * 4;
+    const struct {
+        const char* Name;
+        int32_t Mode, Tolerance;
+        int Count;
+    } cases[] = {
+        {"exclusive: the ring only", wmExclusive, 15, ring},
+        {"inclusive: the ring and its hole", wmInclusive, 15, ring + hole},
+        {"general: every near pixel", wmGeneral, 15, ring + block},
+        {"the lighter pixel is left out at tolerance 0", wmExclusive, 0, ring - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QImage mask = MagicWandMask(image, {3, 3}, c.Tolerance, c.Mode);
+        ASSERT_EQ(mask.size(), image.size());
+        int count = 0;
+        for (int y = 0; y < mask.height(); ++y)
+            for (int x = 0; x < mask.width(); ++x) count += mask.constScanLine(y)[x] == 255;
+        EXPECT_EQ(count, c.Count);
+        EXPECT_EQ(mask.constScanLine(0)[0], 0) << "the ground is never taken";
+    }
+    EXPECT_EQ(MagicWandMask(image, {-1, 3}, 15, wmGeneral).pixel(3, 3) & 0xFF, 0u)
+        << "a click outside the picture takes nothing";
+}

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 
 #include "tests/companions/imageeditor/ImageEditorTestSupport.h"
 
@@ -117,4 +118,29 @@ TEST_F(ImageEditorTest, HandScrollsAndZoomClicksZoom) {
         100.0 * std::min(view.viewport()->width() / 100.0, view.viewport()->height() / 50.0), 5);
     EXPECT_EQ(form.ZoomBox()->currentText().toStdString(),
               std::to_string(std::lround(view.Zoom())));
+}
+
+TEST_F(ImageEditorTest, DelayedFilteringShowsPlainPixelsUntilZoomingPauses) {
+    // One-pixel black and white columns: shrunk to half with a filter they turn grey, drawn
+    // plain they stay black or white.
+    QImage stripes(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    TMainForm& form = Start({Picture("stripes.png", stripes)});
+    TImageView& view = form.View();
+    auto greyInMiddle = [&] {
+        const QImage seen = view.viewport()->grab().toImage();
+        const QPointF mid = view.ToViewport(QPointF(200, 150));
+        const int grey = qGray(seen.pixel(mid.toPoint()));
+        return grey > 60 && grey < 195;
+    };
+    view.SetZoomFilter(1);  // triangle
+    view.SetZoom(50);
+    EXPECT_TRUE(greyInMiddle()) << "without the delay the filter applies at once";
+
+    view.SetDelayedFiltering(true);
+    view.SetZoom(40);
+    EXPECT_FALSE(greyInMiddle()) << "right after the zoom the plain pixels are shown";
+    EXPECT_TRUE(QTest::qWaitFor(greyInMiddle, 3000)) << "the filtered picture follows";
 }
