@@ -223,7 +223,8 @@ void FillHoles(QImage& mask) {
     };
     for (int x = 0; x < mask.width(); ++x) start(x, 0), start(x, mask.height() - 1);
     for (int y = 0; y < mask.height(); ++y) start(0, y), start(mask.width() - 1, y);
-    Grow(outside, std::move(border), [&](const QPoint& n) { return !mask.constScanLine(n.y())[n.x()]; });
+    Grow(outside, std::move(border),
+         [&](const QPoint& n) { return !mask.constScanLine(n.y())[n.x()]; });
     for (int y = 0; y < mask.height(); ++y) {
         uchar* m = mask.scanLine(y);
         const uchar* o = outside.constScanLine(y);

@@ -52,8 +52,7 @@ protected:
     std::vector<std::string> Package(const std::vector<qeltest::TFixtureEntry>& entries,
                                      uint64_t partSize = 0) {
         EXPECT_TRUE(qeltest::MakeArchive(Dir / "data.zip", entries));
-        const qeldesk::TPackageSources sources{QEL_QELPACK, QEL_MERGO,
-                                               (Dir / "data.zip").string()};
+        const qeldesk::TPackageSources sources{QEL_QELPACK, QEL_MERGO, (Dir / "data.zip").string()};
         fs::create_directories(Dir / "pkg");
         return qeldesk::WritePackage(sources, (Dir / "pkg" / "set.exe").string(), partSize);
     }
@@ -122,7 +121,8 @@ TEST(SelfExtractPayload, IsFoundOnlyAfterAWholeImageAndTextBlock) {
     ASSERT_EQ(platform::ElfImageSize(AsBytes(stub)), stub.size());
     const std::string block = qeldesk::SelfExtractTextBlock();
     const std::string package = stub + block + "PKzip";
-    const platform::TSelfExtractPayload payload = platform::FindSelfExtractPayload(AsBytes(package));
+    const platform::TSelfExtractPayload payload =
+        platform::FindSelfExtractPayload(AsBytes(package));
     EXPECT_EQ(payload.Lines,
               (std::vector<std::string>{"Y", "QEL Selfextract archive", "Packed by QELdesk"}));
     EXPECT_EQ(std::string(payload.Zip.begin(), payload.Zip.end()), "PKzip");
