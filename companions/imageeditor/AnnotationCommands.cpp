@@ -2,7 +2,12 @@
 // its Apply, the colour picks, and the objects burnt into the picture before it is saved.
 #include <QActionGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QToolButton>
+#include <utility>
 
 #include "companions/imageeditor/AnnotationLayer.h"
 #include "companions/imageeditor/ImageView.h"
@@ -14,24 +19,118 @@ namespace rastiv {
 
 namespace {
 
+// Each button's picture, drawn on a 24 x 24 pixel square.
+using TDrawIcon = void (*)(QPainter&);
+
 struct TToolButton {
     TAnnotationTool Tool;
     const char* Hint;
+    TDrawIcon Draw;
 };
+
+const QColor kInk(30, 30, 30);
+const QColor kFill(90, 140, 220);
 
 // In the panel's order; the two ellipse buttons share their hint.
 const TToolButton AnnotationToolButtons[] = {
-    {atArrow, "New Arrow annotation"},
-    {atClosedPolygon, "Zoom Out"},
-    {atFreehand, "New freehand annotation"},
-    {atLine, "New line annotation"},
-    {atBox, "New box annotation"},
-    {atFilledBox, "New filled box annotation"},
-    {atFilledEllipse, "New filled ellipse annotation"},
-    {atEllipse, "New filled ellipse annotation"},
-    {atHighlight, "New highlight annotation"},
-    {atText, "New text annotation"},
-    {atNotes, "New notes annotation"},
+    {atArrow, "New Arrow annotation",
+     [](QPainter& p) {
+         p.drawLine(4, 20, 17, 7);
+         p.setBrush(kInk);
+         p.drawPolygon(QPolygon({QPoint(20, 4), QPoint(12, 7), QPoint(17, 12)}));
+     }},
+    {atClosedPolygon, "Zoom Out",
+     [](QPainter& p) {
+         p.drawPolygon(QPolygon({QPoint(4, 19), QPoint(8, 5), QPoint(19, 8), QPoint(16, 20)}));
+     }},
+    {atFreehand, "New freehand annotation",
+     [](QPainter& p) {
+         QPainterPath path(QPointF(3, 16));
+         path.cubicTo(8, 2, 12, 24, 20, 7);
+         p.drawPath(path);
+     }},
+    {atLine, "New line annotation", [](QPainter& p) { p.drawLine(4, 20, 20, 4); }},
+    {atBox, "New box annotation", [](QPainter& p) { p.drawRect(4, 6, 16, 12); }},
+    {atFilledBox, "New filled box annotation",
+     [](QPainter& p) {
+         p.setBrush(kFill);
+         p.drawRect(4, 6, 16, 12);
+     }},
+    {atFilledEllipse, "New filled ellipse annotation",
+     [](QPainter& p) {
+         p.setBrush(kFill);
+         p.drawEllipse(3, 6, 18, 12);
+     }},
+    {atEllipse, "New filled ellipse annotation", [](QPainter& p) { p.drawEllipse(3, 6, 18, 12); }},
+    {atHighlight, "New highlight annotation",
+     [](QPainter& p) {
+         p.fillRect(3, 8, 18, 9, QColor(255, 230, 0));
+         p.drawLine(5, 12, 19, 12);
+     }},
+    {atText, "New text annotation",
+     [](QPainter& p) {
+         p.drawLine(6, 20, 12, 4);
+         p.drawLine(12, 4, 18, 20);
+         p.drawLine(8, 14, 16, 14);
+     }},
+    {atNotes, "New notes annotation",
+     [](QPainter& p) {
+         p.setBrush(QColor(255, 245, 160));
+         p.drawRect(4, 3, 16, 18);
+         for (int y = 8; y <= 16; y += 4) p.drawLine(7, y, 17, y);
+     }},
+};
+
+void DrawDelete(QPainter& p) {
+    p.setPen(QPen(QColor(190, 30, 30), 2.5));
+    p.drawLine(6, 6, 18, 18);
+    p.drawLine(18, 6, 6, 18);
+}
+
+void DrawProperties(QPainter& p) {
+    const QColor colors[] = {QColor(220, 50, 50), QColor(60, 170, 60), QColor(60, 90, 220)};
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(colors[i]);
+        p.drawEllipse(QPoint(i == 1 ? 12 : 7 + i * 5, i == 1 ? 7 : 16), 5, 5);
+    }
+}
+
+QIcon ToolIcon(TDrawIcon draw) {
+    QPixmap picture(24, 24);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kInk, 1.6));
+    draw(painter);
+    return QIcon(picture);
+}
+
+// A text typed where it shows: a frameless editor over the text box. Leaving it or Ctrl+Enter
+// keeps what was typed, Escape drops it.
+class TInPlaceText : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    std::function<void(bool keep)> OnDone;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (event->key() == Qt::Key_Escape) return Done(false);
+        if (enter && (event->modifiers() & Qt::ControlModifier)) return Done(true);
+        QPlainTextEdit::keyPressEvent(event);
+        // Keys it has no use for stop here instead of reaching the window's own keys.
+        event->accept();
+    }
+    void keyReleaseEvent(QKeyEvent* event) override { event->accept(); }
+    void focusOutEvent(QFocusEvent* event) override {
+        QPlainTextEdit::focusOutEvent(event);
+        Done(true);
+    }
+
+private:
+    void Done(bool keep) {
+        if (auto done = std::exchange(OnDone, nullptr)) done(keep);
+    }
 };
 
 QColor FromBgr(int32_t bgr) {
@@ -42,10 +141,11 @@ int32_t ToBgr(const QColor& c) {
     return c.red() | c.green() << 8 | c.blue() << 16;
 }
 
-QToolButton* Button(QWidget* parent, const QString& hint, const QString& text) {
+QToolButton* Button(QWidget* parent, const QString& hint, TDrawIcon draw) {
     auto* button = new QToolButton(parent);
     button->setToolTip(hint);
-    button->setText(text);
+    button->setIcon(ToolIcon(draw));
+    button->setIconSize(QSize(24, 24));
     return button;
 }
 
@@ -57,16 +157,15 @@ QWidget* TMainForm::CreateToolPanel(QWidget* parent) {
     row->setContentsMargins(0, 2, 0, 2);
     // Stretches on both sides keep the group centred however wide the window is.
     row->addStretch(1);
-    int n = 0;
     for (const TToolButton& t : AnnotationToolButtons) {
-        QToolButton* button = Button(panel, t.Hint, QString::number(++n));
+        QToolButton* button = Button(panel, t.Hint, t.Draw);
         connect(button, &QToolButton::clicked, this, [this, tool = t.Tool] { ChooseTool(tool); });
         FToolButtons.push_back(button);
         row->addWidget(button);
     }
-    QToolButton* remove = Button(panel, "Delete annotation", "Del");
+    QToolButton* remove = Button(panel, "Delete annotation", DrawDelete);
     connect(remove, &QToolButton::clicked, this, [this] { DeleteAnnotations(); });
-    QToolButton* properties = Button(panel, "Set Properties", "P");
+    QToolButton* properties = Button(panel, "Set Properties", DrawProperties);
     connect(properties, &QToolButton::clicked, this,
             [this] { FProperties->setVisible(!FProperties->isVisible()); });
     FToolButtons.push_back(remove);
@@ -102,10 +201,27 @@ void TMainForm::DeleteAnnotations() {
 }
 
 void TMainForm::AnnotationPlaced(TAnnotation& object) {
-    if (object.Kind != akText) return;
-    std::string text;
-    if (platform::InputQuery("Text annotation", "Text:", text, this))
-        object.Text = QString::fromStdString(text);
+    if (object.Kind != akText || object.Points.size() < 2) return;
+    // By place, not by reference: the objects may move while the editor is open.
+    const size_t index = size_t(&object - FLayer->Objects().data());
+    const QRectF box = QRectF(object.Points[0], object.Points[1]).normalized();
+    auto* editor = new TInPlaceText(FView->viewport());
+    editor->setFrameShape(QFrame::NoFrame);
+    QFont font = object.Font;
+    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * FView->Zoom() / 100.0);
+    editor->setFont(font);
+    editor->setPlainText(object.Text);
+    editor->setGeometry(
+        QRectF(FView->ToViewport(box.topLeft()), FView->ToViewport(box.bottomRight())).toRect());
+    editor->OnDone = [this, editor, index](bool keep) {
+        std::vector<TAnnotation>& objects = FLayer->Objects();
+        if (keep && index < objects.size()) objects[index].Text = editor->toPlainText();
+        editor->hide();
+        editor->deleteLater();
+        FView->viewport()->update();
+    };
+    editor->show();
+    editor->setFocus();
 }
 
 void TMainForm::ApplyProperties() {

@@ -778,9 +778,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         // The zoom box's own editing keys stay with it.
         const bool inZoomBox =
             FZoomBox->isAncestorOf(static_cast<QWidget*>(watched)) || watched == FZoomBox;
+        // A text typed over an annotation keeps every key.
         const bool editing =
-            inZoomBox && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
-                          key->key() == Qt::Key_Home);
+            watched->inherits("QPlainTextEdit") ||
+            (inZoomBox && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+                           key->key() == Qt::Key_Home));
         if (!editing && !key->isAutoRepeat() &&
             HandleKey(key->key(), key->modifiers() & Qt::KeypadModifier, type == QEvent::KeyPress))
             return true;

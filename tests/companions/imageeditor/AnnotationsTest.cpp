@@ -3,7 +3,9 @@
 #include <QFontDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -198,4 +200,52 @@ TEST_F(ImageEditorTest, PolygonToolPopupAndFontButton) {
     platform::SetDialogRunner(old);
     EXPECT_EQ(shown, 1) << "a size that is no number stops the Font button";
     EXPECT_FALSE(RequestsOf(platform::TDialogKind::MessageBox).empty());
+}
+
+TEST_F(ImageEditorTest, TextsAreTypedWhereTheyShow) {
+    TMainForm& form = Start({Picture("white.png", White(300, 200))});
+    TImageView& view = form.View();
+    view.SetZoom(100);
+    const TMouse mouse{view};
+    const auto& objects = form.Annotations().Objects();
+    enum TEnd { CtrlEnter, Escape, FocusLeaves };
+    const struct {
+        const char* Name;
+        const char* Hint;
+        TEnd End;
+        QString Kept;
+    } cases[] = {
+        {"Ctrl+Enter keeps the text", "New text annotation", CtrlEnter, "two\nlines"},
+        {"Escape drops what was typed", "New notes annotation", Escape, ""},
+        {"leaving the editor keeps the text", "New text annotation", FocusLeaves, "two\nlines"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const size_t before = objects.size();
+        ToolButton(form, c.Hint)->click();
+        mouse.Drag(QPoint(20, 30), QPoint(160, 90));
+        ASSERT_EQ(objects.size(), before + 1);
+        auto* editor = view.viewport()->findChild<QPlainTextEdit*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_NEAR(editor->geometry().left(), view.ToViewport(QPointF(20, 30)).x(), 1);
+        EXPECT_NEAR(editor->geometry().width(), 140, 2);
+        // Keys the window takes for itself elsewhere (Home fits, arrows scroll) edit here.
+        QTest::keyClicks(editor, "lines");
+        QTest::keyClick(editor, Qt::Key_Home);
+        QTest::keyClicks(editor, "two");
+        QTest::keyClick(editor, Qt::Key_Return);
+        if (c.End == CtrlEnter) QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        if (c.End == Escape) QTest::keyClick(editor, Qt::Key_Escape);
+        if (c.End == FocusLeaves) {
+            QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+            QApplication::sendEvent(editor, &out);
+        }
+        EXPECT_EQ(objects.back().Text, c.Kept);
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_TRUE(form.isVisible()) << "Escape ends the typing, not the program";
+        EXPECT_EQ(view.Zoom(), 100) << "Home moved the cursor, it did not fit the picture";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view.viewport()->findChild<QPlainTextEdit*>(), nullptr);
+    }
 }
