@@ -5,8 +5,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 
 #include "companions/imageeditor/AnnotationLayer.h"
