@@ -132,6 +132,7 @@ TArchivePanel::TArchivePanel(Tfrv& window)
         return action;
     };
     command(MainAction::Pack1, &TArchivePanel::btnzipClick)->setShortcut(QKeySequence("Alt+F5"));
+    command(MainAction::btnzip, &TArchivePanel::btnzipClick);
     command(MainAction::Unpack1, &TArchivePanel::Unpack1Click);
     OpenMainIni();
     FPack->ReadSettings(*MainIni);

@@ -141,6 +141,7 @@ constexpr TActionDef kDefs[] = {
      [](Tfrv& w) { w.btnFastviewClick(); }, arAlways, kToggle},
     {A::tbView, "tbView", "View", "", "View", "", [](Tfrv& w) { w.ViewerRouting().tbViewClick(); }},
     Supplied(A::tbVolo, "tbVolo", "Read only", "", "Read DWG in AutoCAD read only", ""),
+    Supplied(A::btnzip, "btnzip", "Pack", "", "Pack selected", ""),
     // The pop-up menus
     {A::Newfilter1, "Newfilter1", "&New filter", "", "", "pupFilter",
      [](Tfrv& w) { w.Newfilter1Click(); }},

@@ -87,6 +87,7 @@ enum class MainAction : uint8_t {
     btnFastview,
     tbView,
     tbVolo,
+    btnzip,
     // The pop-up menus of the filter, selection and tab buttons, the hot folders and the views
     Newfilter1,
     AddNew1,

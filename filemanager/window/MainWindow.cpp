@@ -304,8 +304,8 @@ void Tfrv::CreateToolBars() {
     withMenu(A::ToolButton3, pupSel);
     withMenu(A::ToolButton5, pupUnselect);
     ToolBar1->addSeparator();
-    for (A plain : {A::tbDelete, A::Find1, A::btnFastview, A::tbView, A::tbVolo, A::A2p, A::asttop,
-                    A::MinimizeToTray1, A::Roller1})
+    for (A plain : {A::tbDelete, A::Find1, A::btnFastview, A::tbView, A::tbVolo, A::btnzip,
+                    A::A2p, A::asttop, A::MinimizeToTray1, A::Roller1})
         add(plain);
     addToolBarBreak();
     FDriveBar = new TDriveBar(this);
@@ -580,10 +580,10 @@ void Tfrv::ActiveControlChanged(QWidget*, QWidget* now) {
         FActivePane = 2;
     FPrevFocused = FFocused;
     FFocused = now;
-    if (kind >= 0) {
-        // Entering a pane makes it the target of folder commands; the drive bar and the tabs
-        // follow the folder it shows.
-        FActivePane = kind == 2 ? 0 : (kind == 0 ? 1 : 4);
+    if (kind >= 0) FActivePane = kind == 2 ? 0 : (kind == 0 ? 1 : 4);
+    // Entering a pane makes it the target of folder commands; the drive bar and the tabs
+    // follow the folder it works in.
+    if (kind >= 0 || now == ListView2) {
         UpdateDriveBar();
         SelectTabForFolder();
     }
@@ -602,6 +602,8 @@ void Tfrv::PTShellList1KeyUp(int key, Qt::KeyboardModifiers modifiers) {
 bool Tfrv::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Panel4 && event->type() == QEvent::Resize) Panel4Resize();
     if (watched == Panel2 && event->type() == QEvent::Resize) Panel2Resize();
+    // A click on the preview brings the list's selection back into view.
+    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) ApplySelectionFlags();
     if (watched == Panel2 && event->type() == QEvent::StatusTip) {
         // The quick view tells why a file cannot be shown.
         QuickViewStatus(static_cast<QStatusTipEvent*>(event)->tip());

@@ -63,6 +63,7 @@ QWidget* Tfrv::CreateFolderPage() {
     Image1->setObjectName("Image1");
     Image1->setScaledContents(true);
     Image1->setMinimumSize(1, 1);
+    Image1->installEventFilter(this);
     layout->addWidget(Image1);
     PreviewSplitter->addWidget(PTTree);
     PreviewSplitter->addWidget(Panel2);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QUrl>
 
 #include "ArchiveFixtures.h"
@@ -18,6 +19,7 @@
 #include "filemanager/archive/ArchiveModule.h"
 #include "filemanager/archive/ArchivePanel.h"
 #include "filemanager/archive/PackDialog.h"
+#include "filemanager/window/DriveBar.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
@@ -414,3 +416,35 @@ TEST_F(ArchivePanelTest, GrabArchiveTabAndPackDialog) {
 }
 
 }  // namespace
+
+TEST_F(ArchivePanelTest, TheToolButtonAndTheMenuOpenThePackDialog) {
+    File("a.txt", "x");
+    List();
+    Frv->ListView1->selectAll();
+    int shown = 0;
+    auto previous = platform::SetDialogRunner([&](QDialog& dialog) {
+        shown += dynamic_cast<qeldesk::TfrmPack*>(&dialog) != nullptr;
+        return int32_t(QDialog::Rejected);
+    });
+    for (auto action : {qeldesk::MainAction::btnzip, qeldesk::MainAction::Pack1})
+        Frv->Action(action)->trigger();
+    platform::SetDialogRunner(previous);
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(Frv->ToolBar1->actions().contains(Frv->Action(qeldesk::MainAction::btnzip)));
+}
+
+TEST_F(ArchivePanelTest, EnteringTheArchiveListShowsItsFolderOnTheDriveBar) {
+    ASSERT_TRUE(qeltest::MakeArchive(Dir / "a.zip", {{"inside.txt", "x", ""}}));
+    List();
+    Select("a.zip");
+    ASSERT_TRUE(Frv->TryOpenArchive());
+    Show();
+    Frv->DriveBar().LastFolders().clear();
+    Frv->ListView2->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(Frv->ListView2->hasFocus());
+    EXPECT_TRUE(Frv->ArchivePaneActive());
+    const auto& last = Frv->DriveBar().LastFolders();
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last.begin()->second, Frv->CurrentFolder());
+}
