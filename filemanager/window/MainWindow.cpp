@@ -304,8 +304,8 @@ void Tfrv::CreateToolBars() {
     withMenu(A::ToolButton3, pupSel);
     withMenu(A::ToolButton5, pupUnselect);
     ToolBar1->addSeparator();
-    for (A plain : {A::tbDelete, A::Find1, A::btnFastview, A::tbView, A::tbVolo, A::btnzip,
-                    A::A2p, A::asttop, A::MinimizeToTray1, A::Roller1})
+    for (A plain : {A::tbDelete, A::Find1, A::btnFastview, A::tbView, A::tbVolo, A::btnzip, A::A2p,
+                    A::asttop, A::MinimizeToTray1, A::Roller1})
         add(plain);
     addToolBarBreak();
     FDriveBar = new TDriveBar(this);
