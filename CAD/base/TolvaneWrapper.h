@@ -15,8 +15,8 @@ namespace ravlin {
 
 inline constexpr const char* kTolvaneLibraryName = "Tolvane.dll";
 
-// The CGM reader has a TkwContext of its own: a namespace of their own keeps the two classes
-// apart at link time, where unoptimised code would otherwise build one as the other.
+// A name short enough to recur (the CGM reader's attribute context had it): a namespace of its
+// own keeps the class apart at link time, where unoptimised code would build one as the other.
 inline namespace mesher {
 // The mesher's handle of one face being meshed; owned by the face that made it.
 struct TkwContext {

@@ -90,7 +90,7 @@ double TkwCGMLoader::PatternScale() const {
 }
 
 void TkwCGMLoader::ApplyAttributes(TkwDXFEntity* AEntity) {
-    TkwContext& c = FReader->Context();
+    TkwCGMContext& c = FReader->Context();
     const TkwPrecisions& p = FReader->Precision();
     const TkwHatchProperty& fill = c.Hatch();
     const TkwProperty* attributes = nullptr;

@@ -146,7 +146,7 @@ void TkwCGMLoader::CloseInserts(bool APictureBody) {
 }
 
 void TkwCGMLoader::DoClipRectangle() {
-    TkwContext& c = FReader->Context();
+    TkwCGMContext& c = FReader->Context();
     if (c.ClipIndicator) {
         CloseInserts(false);
         c.ClipIndicator = false;
@@ -158,7 +158,7 @@ void TkwCGMLoader::DoClipRectangle() {
 }
 
 void TkwCGMLoader::DoClipIndicator() {
-    TkwContext& c = FReader->Context();
+    TkwCGMContext& c = FReader->Context();
     if (c.ClipIndicator) CloseInserts(false);
     // Clear text writes the indicator as ON or OFF.
     c.ClipIndicator = FReader->ReadVisibility() != 0;

@@ -151,7 +151,7 @@ public:
     TkwContainer& ContainerCGMData() { return *FContainerCGMData; }
     const TkwContainer& ContainerCGMData() const { return *FContainerCGMData; }
     TkwPrecisions& Precision() { return FContainerCGMData->Precision(); }
-    TkwContext& Context() { return FContainerCGMData->Context(); }
+    TkwCGMContext& Context() { return FContainerCGMData->Context(); }
     void SaveColorParams();
     void RestoreColorParams();
     // Metric scaling: millimetres per VDC unit; else the extent's width over its height.

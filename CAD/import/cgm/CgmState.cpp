@@ -176,11 +176,11 @@ void TkwTextProperty::Reset(TkwCGMReaderType AReaderType) {
 
 // ----- context
 
-TkwContext::TkwContext() {
-    TkwContext::Reset(crtUnknown);
+TkwCGMContext::TkwCGMContext() {
+    TkwCGMContext::Reset(crtUnknown);
 }
 
-void TkwContext::Assign(const TkwContext& AContext) {
+void TkwCGMContext::Assign(const TkwCGMContext& AContext) {
     FEdge.Assign(AContext.FEdge);
     FHatch.Assign(AContext.FHatch);
     FLine.Assign(AContext.FLine);
@@ -196,7 +196,7 @@ void TkwContext::Assign(const TkwContext& AContext) {
     SymbolLibraryIndex = AContext.SymbolLibraryIndex;
 }
 
-void TkwContext::Reset(TkwCGMReaderType AReaderType) {
+void TkwCGMContext::Reset(TkwCGMReaderType AReaderType) {
     AspectSourceFlags = 0;
     AuxiliaryColour = TkwCgmColor::FromIndex(1);
     ClipIndicator = true;
@@ -297,7 +297,7 @@ void TkwPrecisions::SetColourModel(TkwCgmColorModel Value) {
 
 void TkwPrecisions::SetColourSelectionMode(TkwCgmColorMode Value) {
     FColourSelectionMode = Value;
-    TkwContext& c = FOwner.Context();
+    TkwCGMContext& c = FOwner.Context();
     for (TkwProperty* p : std::initializer_list<TkwProperty*>{&c.Line(), &c.Edge(), &c.Marker(),
                                                               &c.Hatch(), &c.Text()})
         p->ResetColourUnlessSet();
@@ -310,7 +310,7 @@ void TkwPrecisions::SetVDCType(TkwCgmVDCType Value) {
 
 void TkwPrecisions::SetVDCExtents(const TFRect& Value) {
     FVDCExtents = Value;
-    TkwContext& c = FOwner.Context();
+    TkwCGMContext& c = FOwner.Context();
     for (TkwMarkerPropery* p :
          std::initializer_list<TkwMarkerPropery*>{&c.Line(), &c.Marker(), &c.Edge()})
         if (p->SpecMode() == wsmAbsolute) p->Width = GetDefaultWidth(p);
@@ -350,7 +350,7 @@ void TkwPrecisions::SetInteriorStyleSpecMode(TkwCgmWidthSpecMode Value) {
 // ----- container
 
 TkwContainer::TkwContainer()
-    : FContext(std::make_unique<TkwContext>()),
+    : FContext(std::make_unique<TkwCGMContext>()),
       FPrecision(std::make_unique<TkwPrecisions>(*this)) {}
 
 TkwContainer::~TkwContainer() = default;

@@ -211,12 +211,12 @@ public:
 
 // ----- the context of attributes
 
-class TkwContext {
+class TkwCGMContext {
 public:
-    TkwContext();
-    void Assign(const TkwContext& AContext);
+    TkwCGMContext();
+    void Assign(const TkwCGMContext& AContext);
     virtual void Reset(TkwCGMReaderType AReaderType);
-    virtual ~TkwContext() = default;
+    virtual ~TkwCGMContext() = default;
 
     TkwEdgeProperty& Edge() { return FEdge; }
     TkwHatchProperty& Hatch() { return FHatch; }
@@ -368,8 +368,8 @@ public:
     void Assign(const TkwContainer& ASource);
     void Reset(TkwCGMReaderType AReaderType);
 
-    TkwContext& Context() { return *FContext; }
-    const TkwContext& Context() const { return *FContext; }
+    TkwCGMContext& Context() { return *FContext; }
+    const TkwCGMContext& Context() const { return *FContext; }
     TkwPrecisions& Precision() { return *FPrecision; }
     const TkwPrecisions& Precision() const { return *FPrecision; }
     // Item i: the RGB colour (red in the low byte) of colour index i; item 0 the background.
@@ -384,7 +384,7 @@ public:
     uint32_t GetColorByIndex(int64_t AIndex) const;
 
 private:
-    std::unique_ptr<TkwContext> FContext;
+    std::unique_ptr<TkwCGMContext> FContext;
     std::unique_ptr<TkwPrecisions> FPrecision;
     std::vector<uint32_t> FTableColor;
 };

@@ -1,6 +1,6 @@
-// This program links every reader. Two of them have a class of the same name: the mesher's
-// handle of a B-rep face and the CGM reader's attribute context. Unoptimised code calls such a
-// constructor by its linker name, which must lead to the right class.
+// This program links every reader. The mesher's handle of a B-rep face has a name short enough to
+// recur (the CGM reader's attribute context had it): unoptimised code calls a constructor by its
+// linker name, which must lead to the right class.
 #include <gtest/gtest.h>
 
 #include <memory>
