@@ -235,3 +235,59 @@ function(qel_test name)
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS corpus)
   endif()
 endfunction()
+
+# qel_one_program(<name> <kind> <driver source> SOURCES <files...> DEPS <targets...>)
+# The programs of <kind> (bench, fuzz) made of the SOURCES as one program of one unit (see
+# cmake/QelOneUnit.cmake), with the driver source that picks a program at the start.
+function(qel_one_program name kind driver)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_unit.cpp)
+  list(JOIN ARG_SOURCES "|" joined)
+  add_custom_command(OUTPUT ${unit}
+    COMMAND ${CMAKE_COMMAND} -DKIND=${kind} -DOUT=${unit} "-DSOURCES=${joined}"
+      -P ${PROJECT_SOURCE_DIR}/cmake/QelOneUnit.cmake
+    DEPENDS ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/QelOneUnit.cmake
+    COMMENT "Writing the unit of ${name}" VERBATIM)
+  add_executable(${name} ${unit} ${driver})
+  # The unit reads a program's own includes ("Local.h") from where the program's file is.
+  set(dirs "")
+  foreach(src IN LISTS ARG_SOURCES)
+    get_filename_component(dir ${src} DIRECTORY)
+    list(APPEND dirs ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  target_include_directories(${name} PRIVATE ${dirs})
+  list(REMOVE_DUPLICATES ARG_DEPS)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# qel_tools(<kind> <one program> <driver source>)
+# A program of each <kind>_<name>.cpp of the calling directory (bench, fuzz), linking the
+# libraries that <kind>_<name>.cmake beside it sets in <kind>_<name>_DEPS. With <one program> on,
+# also <kind>_all of them all (qel_one_program), and the programs apart only when asked for by
+# name. Sets QEL_TOOLS to the programs made.
+function(qel_tools kind one driver)
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${kind}_*.cpp)
+  set(sources "")
+  set(deps "")
+  set(programs "")
+  foreach(src IN LISTS files)
+    get_filename_component(name ${src} NAME_WE)
+    include(${CMAKE_CURRENT_SOURCE_DIR}/${name}.cmake OPTIONAL)
+    qel_tool(${name} ${src} DEPS ${${name}_DEPS})
+    if(NOT TARGET ${name})
+      continue()
+    endif()
+    list(APPEND sources ${src})
+    list(APPEND deps ${${name}_DEPS})
+    list(APPEND programs ${name})
+    if(one)
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+  endforeach()
+  if(one AND sources)
+    qel_one_program(${kind}_all ${kind} ${driver} SOURCES ${sources} DEPS ${deps})
+    list(APPEND programs ${kind}_all)
+  endif()
+  set(QEL_TOOLS ${programs} PARENT_SCOPE)
+endfunction()

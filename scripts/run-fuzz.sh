@@ -16,10 +16,20 @@ corpus=${QEL_CORPUS:-$root/../shared/corpus}
 samples=("$corpus")
 [ -n "${QEL_CORPUS_MORE:-}" ] && [ "$QEL_CORPUS_MORE" != "$corpus" ] && samples+=("$QEL_CORPUS_MORE")
 
+# A build of the targets as one program (QEL_FUZZ_ONE_PROGRAM) runs each input once; fuzzing for
+# a time takes the targets apart.
 targets=()
-for target in "$build"/fuzz/fuzz_*; do
-  [ -x "$target" ] && targets+=("$target")
-done
+one=""
+if [ "$seconds" -eq 0 ] && [ -x "$build/fuzz/fuzz_all" ]; then
+  one=$build/fuzz/fuzz_all
+  while IFS= read -r format; do
+    targets+=("fuzz_$format")
+  done < <(env -u QEL_FUZZ_TARGET "$one")
+else
+  for target in "$build"/fuzz/fuzz_*; do
+    [ -x "$target" ] && [ "$(basename "$target")" != fuzz_all ] && targets+=("$(basename "$target")")
+  done
+fi
 if [ ${#targets[@]} -eq 0 ]; then
   echo "no fuzz targets in $build/fuzz (is it a sanitizer build?)"
   exit 1
@@ -42,8 +52,7 @@ trap 'exit 130' INT TERM
 # printed in the targets' order once all have run.
 jobs=${QEL_JOBS:-$(nproc)}
 run_target() {
-  local target=$1 name format inputs n folder file
-  name=$(basename "$target")
+  local name=$1 format inputs n folder file
   format=${name#fuzz_}
   inputs=$work/$name
   mkdir -p "$inputs"
@@ -57,7 +66,9 @@ run_target() {
       cp "$file" "$inputs/sample-$n-$(basename "$file")"
     done < <(find "$folder" -type f -iname "*.$format" -print0)
   done
-  local run=("$target" -print_final_stats=0 -artifact_prefix="$artifacts/$name-")
+  local run=("$build/fuzz/$name")
+  [ -n "$one" ] && run=(env QEL_FUZZ_TARGET="$format" "$one")
+  run+=(-print_final_stats=0 -artifact_prefix="$artifacts/$name-")
   if "${run[@]}" -runs=0 "$inputs" >"$work/$name.log" 2>&1 &&
     { [ "$seconds" -eq 0 ] || "${run[@]}" "${fuzzing[@]}" "$inputs" >>"$work/$name.log" 2>&1; }; then
     touch "$work/$name.ok"
@@ -76,8 +87,7 @@ done
 wait
 
 failed=()
-for target in "${targets[@]}"; do
-  name=$(basename "$target")
+for name in "${targets[@]}"; do
   if [ -e "$work/$name.ok" ]; then
     echo "ok $name"
   else

@@ -89,8 +89,10 @@ stage "release build"
 # One unity batch a target, as in the sanitizer build: fewer, larger compiles read the shared
 # headers and build the shared inline code once a target (a developer's build keeps small
 # batches, so that an edit recompiles little).
+# The benchmarks run once each here: one program of them all (bench_all <topic>) builds in a
+# fraction of the time of a program a topic.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_UNITY_BATCH_SIZE=0 \
-  -DQEL_TEST_SHARDS="$shards" -DQEL_BENCH_OPTIMIZE=OFF >/dev/null
+  -DQEL_TEST_SHARDS="$shards" -DQEL_BENCH_OPTIMIZE=OFF -DQEL_BENCH_ONE_PROGRAM=ON >/dev/null
 cmake --build build/release -j "$jobs"
 
 stage "tests"
@@ -114,13 +116,16 @@ fi
 stage "sanitizer build"
 # One unity batch a target here too: two files of a directory that share a local name fail at
 # once, not only when files added later put them into the same batch of a developer's build.
-# Running the fuzz targets over fixed inputs needs no coverage feedback; fuzzing for a time does.
+# Running the fuzz targets over fixed inputs needs no coverage feedback, nor a program a target
+# (one program of them all builds in a fraction of the time); fuzzing for a time needs both.
 fuzz_seconds=${QEL_FUZZ_SECONDS:-0}
 fuzz_coverage=OFF
-[ "$fuzz_seconds" -gt 0 ] && fuzz_coverage=ON
+fuzz_one=ON
+[ "$fuzz_seconds" -gt 0 ] && fuzz_coverage=ON && fuzz_one=OFF
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQEL_SANITIZE=ON \
-  -DQEL_UNITY_BATCH_SIZE=0 -DQEL_FUZZ_COVERAGE=$fuzz_coverage -DQEL_TEST_SHARDS="$shards" >/dev/null
+  -DQEL_UNITY_BATCH_SIZE=0 -DQEL_FUZZ_COVERAGE=$fuzz_coverage -DQEL_FUZZ_ONE_PROGRAM=$fuzz_one \
+  -DQEL_TEST_SHARDS="$shards" >/dev/null
 cmake --build build/sanitize -j "$jobs"
 
 stage "tests under the sanitizers"
@@ -134,11 +139,10 @@ bash scripts/run-fuzz.sh build/sanitize "$fuzz_seconds"
 stage "benchmarks, once each on a small input" serial
 export QEL_BENCH_SMALL=1
 failed=()
-for b in build/release/bench/bench_*; do
-  [ -x "$b" ] || continue
-  name=$(basename "$b")
+for topic in $(build/release/bench/bench_all); do
+  name=bench_$topic
   rc=0
-  "$b" --benchmark_min_time=0.01 >"$logs/$name.log" 2>&1 || rc=$?
+  build/release/bench/bench_all "$topic" --benchmark_min_time=0.01 >"$logs/$name.log" 2>&1 || rc=$?
   if [ $rc -eq 0 ]; then
     echo "ok $name"
   else
