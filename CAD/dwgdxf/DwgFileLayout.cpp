@@ -322,8 +322,9 @@ void ReadDWGSummaryInfo(std::span<const uint8_t> section, TkwDWGVersion version,
 
 static void ReadSummaryInfoFields(std::span<const uint8_t> section, TkwDWGVersion version,
                                   TkwDWGSummaryInfo& info) {
-    auto bits =
-        CreateDWGBitsFromMemory(version, section.data(), static_cast<uint32_t>(section.size()));
+    // R2018 keeps the section as R2013 does; the bit-stream family ends there.
+    auto bits = CreateDWGBitsFromMemory(std::min(version, acR2013), section.data(),
+                                        static_cast<uint32_t>(section.size()));
     if (!bits) return;
     std::string* texts[] = {&info.Title,          &info.Subject,      &info.Author,
                             &info.Keywords,       &info.Comments,     &info.LastSavedBy,

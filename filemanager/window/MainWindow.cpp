@@ -56,6 +56,7 @@
 #include "filemanager/window/MainActions.h"
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/ProgramStart.h"
+#include "filemanager/window/PropertyTabs.h"
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/SecondPanel.h"
 #include "filemanager/window/ThumbGrid.h"
@@ -406,6 +407,7 @@ void Tfrv::CreateBottomPages() {
     };
     sg = grid(bpage, "sg");
     bpage->addTab(sg, "Properties");
+    FPropertyTabs = std::make_unique<TPropertyTabs>(bpage, sg);
     auto* descriptions = Column(bpage, "shDesc");
     Panel8 = new QWidget(descriptions);
     Panel8->setObjectName("Panel8");
@@ -427,7 +429,7 @@ void Tfrv::CreateBottomPages() {
     ListView2 = new QTreeWidget(bpage);
     ListView2->setObjectName("ListView2");
     bpage->addTab(ListView2, "Archive");
-    bpage->setTabVisible(2, false);
+    bpage->setTabVisible(bpage->indexOf(ListView2), false);
     shKeys = Column(bpage, "shKeys");
     Panel7 = new QWidget(shKeys);
     Panel7->setObjectName("Panel7");

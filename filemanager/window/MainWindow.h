@@ -84,6 +84,7 @@ struct TPictureOrder;
 struct TMadePictures;
 class THistoryComboBox;
 class TPagesDlg;
+class TPropertyTabs;
 class tmru;
 
 class Tfrv : public QMainWindow, public TWindowPort, public TDescriptionHost {
@@ -249,10 +250,10 @@ public:
     // Stores the version code in the record; a file that cannot be opened is reported and
     // keeps its code.
     virtual void ReadDwgVersion(const std::string& path, TFileObject& record);
-    virtual std::string ReadDwgSummaryText(const std::string& /*path*/) { return {}; }
-    virtual bool DwgAttributesToText(const std::string& /*path*/, std::string& /*text*/) {
-        return false;
-    }
+    virtual std::string ReadDwgSummaryText(const std::string& path);
+    virtual bool DwgAttributesToText(const std::string& path, std::string& text);
+    // The Properties, Comments and Custom tabs.
+    TPropertyTabs& PropertyTabs() const { return *FPropertyTabs; }
     // The description columns of a row; without a field configuration the first line of the
     // text goes into the one "Description" column.
     virtual void FillDescriptionColumns(const std::string& text, QTreeWidgetItem* item);
@@ -564,6 +565,7 @@ private:
     // The description feature, when the program has one; made with the window.
     std::unique_ptr<TDescriptionPort> FDescriptions;
     std::unique_ptr<TArchivePort> FArchive;
+    std::unique_ptr<TPropertyTabs> FPropertyTabs;
     bool FBottomMinimize = true;
     int32_t FBottomHeight = 166;
     int32_t FImageW = 0, FImageH = 0;

@@ -17,6 +17,7 @@
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/OptionsDialog.h"
+#include "filemanager/window/PropertyTabs.h"
 #include "filemanager/window/ThumbStore.h"
 #include "platform/graphics/QtImages.h"
 #include "platform/ui/Dialogs.h"
@@ -95,11 +96,21 @@ void Tfrv::ShowFileProperties() {
         ShowPreviewPicture(*record);
     }
     if (FDescriptions) FDescriptions->ShowFileDescription(record);
+    // A failure while reading a file's properties shows none.
+    FPropertyTabs->Show(record ? FilePropertyView(FCurrentFile) : std::nullopt);
     if (!record) return;
     const std::string ext = UpperExtension(record->Name);
     const bool drawing =
         record->Kind == fkDwg || ext == ".DXF" || record->Kind == fkPlot || ext.starts_with(".PLT");
     if (drawing && QuickViewOn()) seltimer->Start();
+}
+
+std::string Tfrv::ReadDwgSummaryText(const std::string& path) {
+    return qeldesk::ReadDwgSummaryText(path);
+}
+
+bool Tfrv::DwgAttributesToText(const std::string& path, std::string& text) {
+    return qeldesk::DwgAttributesToText(path, text);
 }
 
 void Tfrv::ForgetShownFile() {

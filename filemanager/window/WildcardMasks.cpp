@@ -26,7 +26,9 @@ std::string Lower(std::string_view text) {
 // "*" and "?" against a name in one pass. A literal after a star is taken at its first
 // occurrence and never sought again, so "*.dwg" does not match "a.dwg.dwg"; nothing is ever
 // tried twice, so the time is bounded by the name's length times the mask's.
-bool MatchCharacters(const std::u32string& name, const std::u32string& mask) {
+// With looseQuestion, "?" moves on one character without needing one (the finder's reading).
+bool MatchCharacters(const std::u32string& name, const std::u32string& mask,
+                     bool looseQuestion = false) {
     const std::u32string_view text(name);
     size_t p = 0;
     bool star = false;
@@ -38,7 +40,7 @@ bool MatchCharacters(const std::u32string& name, const std::u32string& mask) {
         }
         if (mask[m] == U'?') {
             // "?" needs a character of its own, also behind a star.
-            if (p >= text.size()) return false;
+            if (p >= text.size() && !looseQuestion) return false;
             ++p;
             ++m;
             continue;
@@ -47,12 +49,12 @@ bool MatchCharacters(const std::u32string& name, const std::u32string& mask) {
         std::u32string_view literal(mask.data() + m, end - m);
         m = end;
         if (star) {
-            size_t found = text.find(literal, p);
+            size_t found = p <= text.size() ? text.find(literal, p) : std::u32string_view::npos;
             if (found == std::u32string_view::npos) return false;
             p = found + literal.size();
             star = false;
         } else {
-            if (text.substr(p, literal.size()) != literal) return false;
+            if (p > text.size() || text.substr(p, literal.size()) != literal) return false;
             p += literal.size();
         }
     }
@@ -129,6 +131,17 @@ bool MatchesWildcard(std::string_view name, std::string_view mask) {
     if (mask == "*" || mask == "*.*") return true;
     if (mask.find_first_of("*?") == std::string_view::npos) return name == mask;
     return MatchCharacters(Characters(name), Characters(mask));
+}
+
+bool MatchesFindPattern(std::string_view name, std::string_view pattern) {
+    if (pattern == "*") return true;
+    if (pattern == "*.*") return name.find('.') != std::string_view::npos;
+    if (pattern.find_first_of("*?") == std::string_view::npos) return name == pattern;
+    return MatchCharacters(Characters(name), Characters(pattern), true);
+}
+
+std::string LowerMaskText(std::string_view text) {
+    return Lower(text);
 }
 
 TTargetMask PrepareTargetMask(std::string_view target) {

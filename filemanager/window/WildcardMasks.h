@@ -32,6 +32,12 @@ bool MatchesMaskText(std::string_view maskText, std::string_view name);
 // them. A literal behind a star matches at its first occurrence only.
 bool MatchesWildcard(std::string_view name, std::string_view mask);
 
+// The file finder's reading of a completed mask: "*.*" needs a dot, and "?" moves on one
+// character without needing one ("a?*" matches "a"); otherwise as MatchesWildcard.
+bool MatchesFindPattern(std::string_view name, std::string_view pattern);
+// Lower case as the masks compare names.
+std::string LowerMaskText(std::string_view text);
+
 // A target text ("/out/*.*", "*.bak", "new*", an exact path) cut into the tokens that turn
 // source names into target names.
 struct TTargetMask {

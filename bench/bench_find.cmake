@@ -1,0 +1,1 @@
+set(bench_find_DEPS filemanager_window)

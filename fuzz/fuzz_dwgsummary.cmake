@@ -1,0 +1,1 @@
+set(fuzz_dwgsummary_DEPS tavrel)

@@ -1,0 +1,1 @@
+set(fuzz_olepropset_DEPS platform_core)
