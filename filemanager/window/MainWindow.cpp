@@ -51,6 +51,7 @@
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/HistoryComboBox.h"
+#include "filemanager/window/HistoryPanel.h"
 #include "filemanager/window/HotFolders.h"
 #include "filemanager/window/ListViewLook.h"
 #include "filemanager/window/MainActions.h"
@@ -344,10 +345,10 @@ QWidget* Tfrv::CreateLeftPanel() {
     PageControl1->setObjectName("PageControl1");
     FTreeModel = new TFolderTreeModel(DefaultTreePlaces(), this);
     PageControl1->addTab(CreateFolderPage(), "Folders");
-    HistoryTree = new QTreeWidget(PageControl1);
-    HistoryTree->setObjectName("HistoryTree");
-    HistoryTree->setHeaderHidden(true);
-    PageControl1->addTab(HistoryTree, "History");
+    FHistoryPanel = new THistoryPanel(PageControl1);
+    HistoryTree = FHistoryPanel->Tree();
+    PageControl1->addTab(FHistoryPanel, "&History");
+    ConnectHistory();
     Panel1->layout()->addWidget(PageControl1);
     return Panel1;
 }

@@ -84,6 +84,7 @@ struct TPictureOrder;
 struct TMadePictures;
 class THistoryComboBox;
 class TPagesDlg;
+class THistoryPanel;
 class TPropertyTabs;
 class tmru;
 
@@ -262,7 +263,16 @@ public:
     TArchivePort* Archive() const { return FArchive.get(); }
     // The archive list had the keys last: the file commands act on its entries.
     bool ArchivePaneActive() const { return FActivePane == 2; }
-    virtual void AddDwgToHistory(const std::string&) {}
+    // An opened drawing joins today's group of the History tab.
+    virtual void AddDwgToHistory(const std::string& path);
+    THistoryPanel& HistoryPanel() const { return *FHistoryPanel; }
+    // The pending go-to target of Find and the History tab ("[folder]" for a folder), served
+    // by btnFindClick.
+    void SetFocusTarget(const std::string& target) { FFocusName = target; }
+    // Shows the target's folder and selects the file of exactly its name.
+    void GoToFocusTarget();
+    // The viewer command for one file (the History tab's and the Find dialog's "View").
+    virtual void ViewFile(const std::string& path);
     // The shell's verbs ("" = default, "print") and the drag of files out of the window. A
     // verb that fails tells the user why.
     virtual void ShellOpen(const std::string& path, const std::string& verb);
@@ -676,8 +686,8 @@ private:
     std::array<QAction*, static_cast<size_t>(MainAction::Count)> FActions{};
     void CreateActions();
     bool ActionRuleHolds(TActionRule rule) const;
-    std::string FHistoryText;
-    bool FHistoryLoaded = false;
+    THistoryPanel* FHistoryPanel = nullptr;
+    void ConnectHistory();
     bool FFirstIdleDone = false;
     bool FFolderChanged = false;
     bool FPaintRefreshQueued = false;

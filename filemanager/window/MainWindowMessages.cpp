@@ -4,16 +4,21 @@
 #include <QComboBox>
 #include <QFile>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWidget>
 #include <filesystem>
 
 #include "filemanager/common/ProgramFolders.h"
 #include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/FolderTree.h"
+#include "filemanager/window/HistoryPanel.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramStart.h"
+#include "filemanager/window/ThumbGrid.h"
+#include "filemanager/window/ThumbPanel.h"
 #include "platform/ui/Dialogs.h"
 
 namespace qeldesk {
@@ -84,8 +89,58 @@ bool Tfrv::CanCapture() const {
     return bool(CaptureCommand());
 }
 
-// The find dialog comes with its own feature.
-void Tfrv::btnFindClick(QObject*) {}
+void Tfrv::btnFindClick(QObject*) {
+    GoToFocusTarget();
+}
+
+void Tfrv::GoToFocusTarget() {
+    if (FFocusName.empty()) return;
+    const std::string target = std::exchange(FFocusName, std::string());
+    if (target.front() == '[') {
+        if (target.size() >= 2) SelectTreeFolder(target.substr(1, target.size() - 2));
+        return;
+    }
+    const std::filesystem::path p(target);
+    const std::string folder = p.parent_path().native();
+    SelectTreeFolder(folder.empty() ? "/" : folder);
+    // The name itself, not the first one that begins with it.
+    const std::string name = p.filename().native();
+    if (ThumbViewShown()) {
+        FocusFile(name);
+        FThumbPanel->Grid()->setFocus();
+    } else {
+        SelectFileByName(name);
+        ListView1->setFocus();
+    }
+}
+
+void Tfrv::ConnectHistory() {
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (PageControl1->widget(index) == FHistoryPanel) FHistoryPanel->CheckHistoryDay();
+    });
+    connect(FHistoryPanel, &THistoryPanel::GotoFolder, this, [this](const std::string& path) {
+        if (!DirectoryExists(std::filesystem::path(path).parent_path().native())) return;
+        PageControl1->setCurrentIndex(0);
+        FFocusName = path;
+        btnFindClick(nullptr);
+    });
+    connect(FHistoryPanel, &THistoryPanel::OpenFile, this,
+            [this](const std::string& path) { ShellOpen(path, ""); });
+    connect(FHistoryPanel, &THistoryPanel::ViewFile, this, [this](const std::string& path) {
+        FFocusName = path;
+        ViewFile(path);
+    });
+}
+
+void Tfrv::AddDwgToHistory(const std::string& path) {
+    FHistoryPanel->AddDwgToHistory(path);
+}
+
+void Tfrv::ViewFile(const std::string& path) {
+    // Until the viewer routing exists: the viewer the Options associate, else the default
+    // program.
+    if (!OpenWithAssociatedViewer(path)) ShellOpen(path, "");
+}
 
 void Tfrv::InitOnFirstIdle(const std::vector<std::string>& params) {
     if (FFirstIdleDone) return;

@@ -39,6 +39,7 @@
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/FormCommands.h"
 #include "filemanager/window/HistoryComboBox.h"
+#include "filemanager/window/HistoryPanel.h"
 #include "filemanager/window/HotFolders.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ProgramStart.h"
@@ -236,26 +237,11 @@ void Tfrv::ShowSortKind() {
 }
 
 void Tfrv::LoadHistory() {
-    std::ifstream in(HistoryFileName(), std::ios::binary);
-    if (in) {
-        std::stringstream text;
-        text << in.rdbuf();
-        FHistoryText = text.str();
-        FHistoryLoaded = true;
-        return;
-    }
-    auto* root = new QTreeWidgetItem(HistoryTree, {"History"});
-    new QTreeWidgetItem(
-        root, {"Today " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)});
-    root->setExpanded(true);
+    FHistoryPanel->LoadHistory();
 }
 
 void Tfrv::SaveHistory() {
-    // The drawing history is kept as it was read until the History tab can change it.
-    if (!FHistoryLoaded) return;
-    std::ofstream out(HistoryFileName(), std::ios::binary | std::ios::trunc);
-    out << FHistoryText;
-    if (!out) throw std::runtime_error("History.txt");
+    FHistoryPanel->SaveHistory();
 }
 
 void Tfrv::closeEvent(QCloseEvent* event) {

@@ -325,7 +325,8 @@ TEST_F(MainWindowTest, FailingSettingsGroupDoesNotStopTheLaterGroups) {
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), "QELdesk,Destroy Finish");
     EXPECT_FALSE(fs::exists(SwapFileName()));
-    EXPECT_EQ(qeltest::ReadFile(HistoryFileName()), "kept history");
+    // The history is written again at the end, as groups of the days (nothing was kept).
+    EXPECT_TRUE(qeltest::ReadFile(HistoryFileName()).starts_with("History\r\nToday - "));
 }
 
 TEST_F(MainWindowTest, CopyDataTexts) {

@@ -1,0 +1,1 @@
+set(fuzz_history_DEPS filemanager_common)
