@@ -23,6 +23,13 @@ inline std::string LinesDxf(const std::vector<std::array<double, 4>>& lines) {
     return text + "0\nENDSEC\n0\nEOF\n";
 }
 
+// A header section whose extents say (x0, y0) to (x1, y1), whatever the entities after it span.
+inline std::string ExtentsHeaderDxf(double x0, double y0, double x1, double y1) {
+    return "0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n10\n" + std::to_string(x0) + "\n20\n" +
+           std::to_string(y0) + "\n30\n0\n9\n$EXTMAX\n10\n" + std::to_string(x1) + "\n20\n" +
+           std::to_string(y1) + "\n30\n0\n0\nENDSEC\n";
+}
+
 // The outline of a W x H box.
 inline std::string BoxDxf(double W, double H) {
     return LinesDxf({{0, 0, W, 0}, {W, 0, W, H}, {W, H, 0, H}, {0, H, 0, 0}});

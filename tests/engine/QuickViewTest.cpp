@@ -320,6 +320,50 @@ TEST_F(QuickViewTest, AFileThatCannotBeShownSaysWhy) {
     }
 }
 
+// The view fits the drawing as it is, whatever the file's header says of the extents (stale, or
+// reaching far away): every side of its frame shows whole, with the view's margin around it.
+TEST_F(QuickViewTest, EveryFrameShowsWholeInsideTheView) {
+    const struct Case {
+        const char* Name;
+        std::string Text;
+    } cases[] = {
+        {"extents of the drawing", BoxDxf(100, 50)},
+        {"stale extents", ExtentsHeaderDxf(0, 0, 10, 10) + BoxDxf(100, 50)},
+        {"far extents", ExtentsHeaderDxf(-5000, -5000, 9000, 9000) + BoxDxf(100, 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Show(Write(dir.Path() / "frame.dxf", c.Text));
+        ASSERT_NE(Window(), nullptr);
+        TkwDrawingNavigator* nav = Window()->Navigator();
+        ASSERT_NE(nav, nullptr);
+        QCoreApplication::processEvents();
+        const QImage shown = nav->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto ink = [&](int x, int y) { return shown.pixel(x, y) == 0xFF000000u; };
+        int left = shown.width(), right = -1, top = shown.height(), bottom = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (ink(x, y)) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << "nothing drawn";
+        // A margin all round, and the frame fills the view along one of its sides.
+        EXPECT_GT(left, 0);
+        EXPECT_GT(top, 0);
+        EXPECT_LT(right, shown.width() - 1);
+        EXPECT_LT(bottom, shown.height() - 1);
+        EXPECT_GT(
+            std::max(double(right - left) / shown.width(), double(bottom - top) / shown.height()),
+            0.5);
+        int column[2] = {0, 0}, row[2] = {0, 0};
+        for (int y = top; y <= bottom; ++y) column[0] += ink(left, y), column[1] += ink(right, y);
+        for (int x = left; x <= right; ++x) row[0] += ink(x, top), row[1] += ink(x, bottom);
+        for (int n : column) EXPECT_GT(n * 2, bottom - top);
+        for (int n : row) EXPECT_GT(n * 2, right - left);
+    }
+}
+
 // The drawing follows the window's size until the user zooms; Fit makes it follow again.
 TEST_F(QuickViewTest, TheDrawingIsFittedAgainOnResizeUntilTheUserZooms) {
     Show(Dxf("box.dxf"), 200, 150);

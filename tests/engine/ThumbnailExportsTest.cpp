@@ -132,11 +132,6 @@ TEST_F(ThumbnailExports, ALoneRayOrXlineIsDrawn) {
 // whatever the file's header says of the extents (stale, or reaching far away): the pixels of
 // each side make a whole run along the bitmap's edge of the ink.
 TEST_F(ThumbnailExports, EveryFrameLiesInsideTheBitmap) {
-    const auto header = [](double x0, double y0, double x1, double y1) {
-        return "0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n10\n" + std::to_string(x0) + "\n20\n" +
-               std::to_string(y0) + "\n30\n0\n9\n$EXTMAX\n10\n" + std::to_string(x1) + "\n20\n" +
-               std::to_string(y1) + "\n30\n0\n0\nENDSEC\n";
-    };
     const struct Case {
         const char* Name;
         std::string Text;
@@ -147,8 +142,8 @@ TEST_F(ThumbnailExports, EveryFrameLiesInsideTheBitmap) {
         {"tall target", BoxDxf(100, 100), 59, 99},
         {"wide drawing", BoxDxf(400, 100), 59, 59},
         {"tall drawing", BoxDxf(100, 400), 59, 59},
-        {"stale extents", header(0, 0, 10, 10) + BoxDxf(100, 100), 59, 59},
-        {"far extents", header(-5000, -5000, 9000, 9000) + BoxDxf(100, 100), 59, 59},
+        {"stale extents", ExtentsHeaderDxf(0, 0, 10, 10) + BoxDxf(100, 100), 59, 59},
+        {"far extents", ExtentsHeaderDxf(-5000, -5000, 9000, 9000) + BoxDxf(100, 100), 59, 59},
         {"frame with a diagonal",
          LinesDxf({{0, 0, 3000, 0},
                    {3000, 0, 3000, 2000},
