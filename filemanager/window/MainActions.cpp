@@ -1,6 +1,7 @@
 #include "filemanager/window/MainActions.h"
 
 #include "filemanager/window/MainWindow.h"
+#include "filemanager/window/ToolButtons.h"
 #include "filemanager/window/ViewerRouting.h"
 
 namespace qeldesk {
@@ -103,12 +104,15 @@ constexpr TActionDef kDefs[] = {
     Supplied(A::SendPlt1, "SendPlt1", "Send *.plt to plotter", "", "", "Tools"),
     {A::Captureimage1, "Captureimage1", "Capture &image", "", "", "Tools",
      [](Tfrv& w) { w.Captureimage1Click(); }, arCapture},
-    Supplied(A::MapNetworkDrive1, "MapNetworkDrive1", "&Map Network Drive", "", "", "Tools"),
+    // The desktop's own tools map, copy and format drives; these four have nothing to start.
+    Supplied(A::MapNetworkDrive1, "MapNetworkDrive1", "&Map Network Drive", "", "", "Tools",
+             kHidden),
     Supplied(A::DisconnectNetworkDrive1, "DisconnectNetworkDrive1", "&Disconnect Network Drive", "",
-             "", "Tools"),
-    Supplied(A::CopyDisk1, "CopyDisk1", "&Copy Disk", "", "", "Tools"),
-    Supplied(A::FormatDisk1, "FormatDisk1", "&FormatDisk", "", "", "Tools"),
-    Supplied(A::RegisterQELOCXs1, "RegisterQELOCXs1", "Register QEL OCXs", "", "", "Tools"),
+             "", "Tools", kHidden),
+    Supplied(A::CopyDisk1, "CopyDisk1", "&Copy Disk", "", "", "Tools", kHidden),
+    Supplied(A::FormatDisk1, "FormatDisk1", "&FormatDisk", "", "", "Tools", kHidden),
+    {A::RegisterQELOCXs1, "RegisterQELOCXs1", "Register QEL OCXs", "", "", "Tools",
+     [](Tfrv& w) { w.ToolButtons().RegisterQELOCXs1Click(); }},
     Supplied(A::MemoryBoost1, "MemoryBoost1", "M&emoryBoost", "", "", "Tools"),
     {A::mnConfig, "mnConfig", "&Options", "", "", "Tools", [](Tfrv& w) { w.mnConfigClick(); }},
     // Help

@@ -1,5 +1,6 @@
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ArchivePort.h"
+#include "filemanager/window/CommandBox.h"
 #include "filemanager/window/FolderPanel.h"
 
 #include <QAction>
@@ -63,6 +64,7 @@
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"
+#include "filemanager/window/ToolButtons.h"
 #include "filemanager/window/ViewerRouting.h"
 #include "filemanager/window/WindowSettings.h"
 #include "platform/system/GlobalHotKeys.h"
@@ -117,6 +119,8 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     ConnectSelection();
     PagesDlg = std::make_unique<TPagesDlg>(this, this);
     FViewerRouting = new TViewerRouting(*this);
+    FToolButtons = new TToolButtons(*this);
+    FCommandBox = new TCommandBox(*this);
 }
 
 Tfrv::~Tfrv() {

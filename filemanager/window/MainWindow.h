@@ -80,6 +80,8 @@ class TThumbPanel;
 class TThumbStore;
 class TWindowSettings;
 class TViewerRouting;
+class TToolButtons;
+class TCommandBox;
 struct TPictureOrder;
 struct TMadePictures;
 class THistoryComboBox;
@@ -221,6 +223,9 @@ public:
     TWindowSettings& Settings() const { return *FSettings; }
     // "Fullscreen View" and "Open as".
     TViewerRouting& ViewerRouting() const { return *FViewerRouting; }
+    // The user's own tool buttons and the command box.
+    TToolButtons& ToolButtons() const { return *FToolButtons; }
+    TCommandBox& CommandBox() const { return *FCommandBox; }
 
     // The focused file changed: the preview panel shows its picture, a drawing is armed for the
     // quick view, the bottom tabs and the status bar show it.
@@ -674,6 +679,8 @@ private:
     std::unique_ptr<TThumbStore> FThumbStore;
     TWindowSettings* FSettings = nullptr;
     TViewerRouting* FViewerRouting = nullptr;
+    TToolButtons* FToolButtons = nullptr;
+    TCommandBox* FCommandBox = nullptr;
     std::shared_ptr<TThumbJobs> FThumbJobs;
     uint64_t FThumbPass = 0;
     uint64_t FThumbPassListing = 0;  // the listing the pass works on

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 #include <string>
+#include <vector>
 
 namespace qeldesk {
 
@@ -21,6 +22,14 @@ inline std::string S(const QString& text) {
 // A file URL that keeps the name's bytes, valid UTF-8 or not.
 inline QUrl FileUrl(const std::string& path) {
     return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
+}
+
+// The paths of the local files among dropped URLs, in their order.
+inline std::vector<std::string> LocalPaths(const QList<QUrl>& urls) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile()) paths.push_back(S(url.toLocalFile()));
+    return paths;
 }
 
 }  // namespace qeldesk

@@ -41,6 +41,7 @@ public:
     void ReadKept(const platform::TIniFile& ini);
     void WriteKept(platform::TIniFile& ini) const;
     const std::vector<std::string>& ToolButtons() const { return FToolButtons; }
+    void SetToolButtons(std::vector<std::string> buttons) { FToolButtons = std::move(buttons); }
 
 signals:
     void LookChanged();

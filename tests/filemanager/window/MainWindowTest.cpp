@@ -208,7 +208,7 @@ const char* const kFullSettings =
     "[Filters]\r\nCount=2\r\nItem0=All |*.*\r\nItem1=Plots |*.plt\r\n"
     "[FilterIndex]\r\nI=1\r\n"
     "[tabs]\r\ncount=4\r\n1=Work;@HOME@/work;50\r\n2=Home;;5\r\n3=@HOME@/work\r\n4=Cap;/p\r\n"
-    "[buttons]\r\nb1=Notepad=/usr/bin/gedit=1\r\nmine=Calc=/usr/bin/bc=0\r\n"
+    "[buttons]\r\nb1=/bin/sh||||3||Shell||0\r\nmine=/bin/cat||<Current Folder>||0||Cat||1\r\n"
     "[Selected]\r\ncount=3\r\n1=*.dwg\r\n2=*.dxf\r\nchecked=1\r\n"
     "[Unselected]\r\ncount=2\r\n1=*.bak\r\nchecked=0\r\n"
     "[Histback]\r\ncount=2\r\n0=/back/one\r\n1=/back/two\r\n"
@@ -246,7 +246,7 @@ const char* const kGolden =
     "htCapture=Ctrl+Shift+F5\r\n\r\n"
     "[tabs]\r\ncount=4\r\n1=Work;@HOME@/work;50\r\n2=Home;;5\r\n3=@HOME@/work;@HOME@/"
     "work;50\r\n4=Cap;/p;50\r\n\r\n"
-    "[buttons]\r\nb1=Notepad=/usr/bin/gedit=1\r\nb2=Calc=/usr/bin/bc=0\r\n\r\n"
+    "[buttons]\r\nb1=/bin/sh||||3||Shell||0\r\nb2=/bin/cat||<Current Folder>||0||Cat||1\r\n\r\n"
     "[HotDir]\r\n0=@HOME@/work/\r\n1=/mnt/share/\r\n\r\n"
     "[Filters]\r\nCount=2\r\nItem0=All |*.*\r\nItem1=Plots |*.plt\r\n\r\n"
     "[CmdLine]\r\nH0=ls -l\r\nH1=make\r\nH2=\r\nH3=\r\nH4=\r\nH5=\r\nH6=\r\nH7=\r\nH8=\r\n\r\n";
@@ -266,7 +266,8 @@ TEST_F(MainWindowTest, ClosingWritesTheGoldenSettingsAndReopeningReadsThem) {
     EXPECT_EQ(frv->Filters().Mask(), "*.plt");
     EXPECT_EQ(frv->ThumbStore().CacheFolder(), "/var/cache/qel");
     EXPECT_EQ(frv->Settings().ToolButtons(),
-              (std::vector<std::string>{"Notepad=/usr/bin/gedit=1", "Calc=/usr/bin/bc=0"}));
+              (std::vector<std::string>{"/bin/sh||||3||Shell||0",
+                                        "/bin/cat||<Current Folder>||0||Cat||1"}));
     EXPECT_EQ(frv->ListView1->columnWidth(0), 300);
     EXPECT_EQ(frv->cbxCmnds->count(), 2);
     EXPECT_EQ(Captions(frv->pupSel), (QStringList{"All | *.*", "*.dwg", "*.dxf", "-", "Add New"}));
