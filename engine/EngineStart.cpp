@@ -1,6 +1,7 @@
 #include "engine/EngineStart.h"
 
 #include "CAD/export/metafile/MetafileExport.h"
+#include "CAD/model/Group.h"
 #include "CAD/pictures/CgmImage.h"
 #include "CAD/pictures/DwgImage.h"
 #include "CAD/pictures/DxfImage.h"
@@ -21,6 +22,8 @@ void StartEngine() {
     RegisterHpglImageFormat();
     RegisterSvgImageFormat();
     SetMetafileImageClass(&TkwVectorImage::ImageClass());
+    // The writers put out flat entities, fills and solids through their generated entities.
+    SetGeneratedGroupFactory(&MakeGeneratedGroup);
 }
 
 }  // namespace ravlin

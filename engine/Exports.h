@@ -1,8 +1,8 @@
 #pragma once
-// The functions the shared library ravlin gives its hosts: the quick-view window and the drawn
-// thumbnails. Everything else in the library is hidden. Strings are UTF-8; a window is the
-// host's QWidget passed as void*. No exception leaves a C function: a failure there is dropped
-// (fDrawBmp answers null).
+// The functions the shared library ravlin gives its hosts: the quick-view window, the drawn
+// thumbnails and the file conversions. Everything else in the library is hidden. Strings are UTF-8;
+// a window is the host's QWidget passed as void*. No exception leaves a C function: a failure there
+// is dropped (fDrawBmp answers null).
 #include <cstdint>
 #include <string>
 
@@ -50,3 +50,32 @@ RAVLIN_EXPORT void showcad(QWidget* hParent, const std::string& fileName,
 RAVLIN_EXPORT void fDrawCad(const std::string& fileName, const std::string& fontPath,
                             platform::Canvas& canvas, int32_t left, int32_t top, int32_t right,
                             int32_t bottom, int32_t inverse);
+
+// Conversions for other programs. The C forms never throw: a failure answers false, or leaves
+// no output file where there is no answer. The string forms raise.
+extern "C" {
+
+// An enhanced metafile saved as DXF, or as DWG for a ".dwg" dst.
+RAVLIN_EXPORT void fEMFtoCAD(const char* src, const char* dst);
+// PDFtoCAD with the mode 1; the last argument is not read.
+RAVLIN_EXPORT bool fPDFtoCAD(const char* pdfDll, const char* src, const char* dst, int32_t unused);
+RAVLIN_EXPORT bool fconvertplttodxf(const char* src, const char* dst);
+// convertplt with the property 16 of the converter library set to 1 first.
+RAVLIN_EXPORT void fconvertplt(const char* src, const char* dst, const char* format, float factor);
+RAVLIN_EXPORT void fconvertPDF(const char* src, const char* dst, const char* format,
+                               int32_t unused);
+}
+
+// The PDF turned into a metafile by the SavePDFtoFile of the library pdfDll (an absolute path,
+// or a file name in ravlin's own folder), then saved as DXF or DWG by dst's extension. False
+// when any step fails or dst was not written.
+RAVLIN_EXPORT bool PDFtoCAD(const std::string& pdfDll, const std::string& src,
+                            const std::string& dst, int32_t mode);
+// A plot file saved as DXF; false on any failure.
+RAVLIN_EXPORT bool convertplttodxf(const std::string& src, const std::string& dst);
+// Through the outside converter library beside ravlin. Raise when the library or a function of
+// it is missing, when it reports a failure, or when dst was not written.
+RAVLIN_EXPORT void convertplt(const std::string& src, const std::string& dst,
+                              const std::string& format, float factor);
+RAVLIN_EXPORT void convertPDF(const std::string& src, const std::string& dst,
+                              const std::string& format, int32_t unused);

@@ -7,22 +7,19 @@
 #include <memory>
 
 #include "platform/core/FileNames.h"
+#include "platform/core/TextConversion.h"
 
 namespace ravlin {
 
 namespace {
 
-// What vornap exports: paths in UTF-8, two records it fills and nobody reads, the mode and
-// the scale factor.
-using TSavePDFtoFile = bool (*)(const char* APdf, const char* AEmf, void* AInfo1, void* AInfo2,
-                                int32_t AMode, double AFactor);
+// What vornap exports: the two paths, two records it fills and nobody reads, the mode and the
+// scale factor.
+using TSavePDFtoFile = bool (*)(const char16_t* APdf, const char16_t* AEmf, void* AInfo1,
+                                void* AInfo2, int32_t AMode, double AFactor);
 // Room for either record, whatever vornap puts there.
 struct TPdfInfo {
     alignas(8) unsigned char Bytes[256] = {};
-};
-
-struct TCloseLibrary {
-    void operator()(void* handle) const { dlclose(handle); }
 };
 
 void RemoveFile(const std::string& path) {
@@ -31,6 +28,15 @@ void RemoveFile(const std::string& path) {
 }
 
 }  // namespace
+
+void TCloseLibrary::operator()(void* AHandle) const {
+    dlclose(AHandle);
+}
+
+TLibraryHandle OpenOutsideLibrary(const std::string& APath) {
+    if (APath.empty() || APath.front() != '/') return nullptr;
+    return TLibraryHandle(dlopen(APath.c_str(), RTLD_NOW | RTLD_LOCAL));
+}
 
 std::string LibraryFolder() {
     Dl_info info{};
@@ -60,13 +66,13 @@ std::string PrivateTempFolder() {
 bool SavePdfToEmf(const std::string& ALibrary, const std::string& APdf, const std::string& AEmf,
                   int AMode) {
     RemoveFile(AEmf);
-    if (ALibrary.empty() || ALibrary.front() != '/') return false;
-    const std::unique_ptr<void, TCloseLibrary> lib(dlopen(ALibrary.c_str(), RTLD_NOW | RTLD_LOCAL));
+    const TLibraryHandle lib = OpenOutsideLibrary(ALibrary);
     if (!lib) return false;
     const auto save = reinterpret_cast<TSavePDFtoFile>(dlsym(lib.get(), "SavePDFtoFile"));
     TPdfInfo info1, info2;
     const bool saved =
-        save && save(APdf.c_str(), AEmf.c_str(), info1.Bytes, info2.Bytes, AMode, 10000.0);
+        save && save(platform::Utf8ToUtf16(APdf).c_str(), platform::Utf8ToUtf16(AEmf).c_str(),
+                     info1.Bytes, info2.Bytes, AMode, 10000.0);
     if (!saved) RemoveFile(AEmf);
     return saved;
 }

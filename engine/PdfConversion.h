@@ -1,9 +1,20 @@
 #pragma once
-// PDF files shown in the quick view: the outside converter vornap turns them into enhanced
-// metafiles. It is optional; without it a PDF shows an empty view.
+// The outside converter libraries beside ravlin. vornap turns PDF files into enhanced
+// metafiles for the quick view and the PDF conversion; it is optional, and without it a PDF shows
+// an empty view. Libraries load by absolute path only, never through the search order, and
+// take their strings as UTF-16.
+#include <memory>
 #include <string>
 
 namespace ravlin {
+
+struct TCloseLibrary {
+    void operator()(void* AHandle) const;
+};
+using TLibraryHandle = std::unique_ptr<void, TCloseLibrary>;
+
+// The library at the absolute path APath; null for any other path or one that does not load.
+TLibraryHandle OpenOutsideLibrary(const std::string& APath);
 
 // The folder ravlin's own code was loaded from (the test program's when linked statically).
 std::string LibraryFolder();

@@ -21,6 +21,12 @@ void TkwDXFGroup::DetachListHandler() {
     FEntities->SetOnNotify(nullptr);
 }
 
+TkwOwned<> MakeGeneratedGroup() {
+    auto group = MakeEntity<TkwDXFGroup>();
+    group->DetachListHandler();
+    return group;
+}
+
 TkwDXFEntity* TkwDXFGroup::GetEntity(int32_t index) const {
     if (index < 0 || index >= FEntities->Count()) return nullptr;
     return static_cast<TkwDXFEntity*>(FEntities->Get(index));

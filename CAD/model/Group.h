@@ -74,4 +74,8 @@ int32_t CompareEntitiesByHandle(const TkwDXFEntity* e1, const TkwDXFEntity* e2);
 // Handle 0 on the group and, depth first, on every descendant.
 void ResetHandles(TkwDXFEntity* group);
 
+// A group for the generated entities of another: no change handler. What the library installs as
+// the generated-group factory when it starts.
+TkwOwned<> MakeGeneratedGroup();
+
 }  // namespace ravlin

@@ -54,13 +54,7 @@ private:
 // The database's group of generated entities, installed for one test.
 class GeneratedGroups {
 public:
-    GeneratedGroups() {
-        SetGeneratedGroupFactory([]() -> TkwOwned<> {
-            auto group = MakeEntity<TkwDXFGroup>();
-            group->DetachListHandler();
-            return group;
-        });
-    }
+    GeneratedGroups() { SetGeneratedGroupFactory(&MakeGeneratedGroup); }
     ~GeneratedGroups() { SetGeneratedGroupFactory(nullptr); }
     GeneratedGroups(const GeneratedGroups&) = delete;
     GeneratedGroups& operator=(const GeneratedGroups&) = delete;
