@@ -469,7 +469,9 @@ bool TkwCADDirectExport::ConvertImageToOleFrames(TkwDXFImageEnt* AImage,
 }
 
 bool TkwCADDirectExport::PrepareGroupPolylines(TkwDXFEntity* AEntity) {
-    if (auto* image = dynamic_cast<TkwDXFImageEnt*>(AEntity)) {
+    // Asked for every entity written: the cast only for the kind of images.
+    if (auto* image =
+            AEntity->EntType() == ceImageEnt ? dynamic_cast<TkwDXFImageEnt*>(AEntity) : nullptr) {
         image->SetDirectExportConverImageToOLE(FConvertImageToOLE);
         image->SetDirectExportImageFileIndex(FExportImageFileIndex);
     }

@@ -89,8 +89,9 @@ const TFamilyRow* FamilyOf(uint16_t ACode) {
 // Kinds that are always written as the entities of their generated group.
 bool IsGroupWritten(const TkwDXFEntity* AEntity) {
     const TkwCADEntities kind = AEntity->EntType();
+    // A plain fill is a curve polygon of a class of its own: the cast only where it can hold.
     return kind == ceFlatPoly || kind == ceFlatPoly3D ||
-           dynamic_cast<const TkwCADFill*>(AEntity) != nullptr;
+           (kind == ceCurvePolygon && dynamic_cast<const TkwCADFill*>(AEntity) != nullptr);
 }
 
 // Restores a value when the scope ends, also by an exception.
@@ -120,7 +121,8 @@ uint16_t TkwDWGEntityWriter::EntityCode() const {
             code = 29;
         else if (poly && poly->Polyline3D())
             code = 16;
-    } else if (const auto* vertex = dynamic_cast<const TkwDXFVertex*>(Entity)) {
+    } else if (const auto* vertex =
+                   kind == ceEntity ? dynamic_cast<const TkwDXFVertex*>(Entity) : nullptr) {
         const auto* poly = dynamic_cast<const TkwDXFPolyline*>(Data.Owner);
         if ((vertex->Flags() & TkwDXFVertex::FlagPolyFaceRecord) &&
             vertex->PolyFaceVertexIndexes() && poly && poly->IsPolyFaceMesh())

@@ -493,8 +493,10 @@ void TkwCADtoDWG::WriteExtendedData(TkwDWGBits& ABits, TkwDXFEntity* AEntity) {
     TkwDXFConverter* converter = GetConverter();
     std::vector<std::string> apps = {"ACAD", "AcDbAttr", "PE_URL"};
     const uint64_t handle = AEntity->Handle();
+    const std::vector<uint64_t> keys =
+        converter && handle != 0 ? converter->EEDItemKeys(handle) : std::vector<uint64_t>{};
     if (converter && handle != 0)
-        for (const uint64_t key : converter->EEDItemKeys(handle))
+        for (const uint64_t key : keys)
             if (const TkwDXFEntity* app = FindTableEntry(*converter, csAppID, key)) {
                 const std::string name = app->Name();
                 if (std::none_of(apps.begin(), apps.end(),
@@ -507,7 +509,8 @@ void TkwCADtoDWG::WriteExtendedData(TkwDWGBits& ABits, TkwDXFEntity* AEntity) {
             WriteExtendedDataOf(ABits, data);
             continue;
         }
-        if (!converter || handle == 0) continue;
+        // The drawing keeps nothing under the entity's handle: no application to look up.
+        if (keys.empty()) continue;
         const TkwDXFEntity* appID = FindTableEntry(*converter, csAppID, app);
         if (!appID || appID->Handle() == 0) continue;
         if (const auto* item = dynamic_cast<const TkwExtendedDataItem*>(
