@@ -475,16 +475,21 @@ bool TkwCADDirectExport::PrepareGroupPolylines(TkwDXFEntity* AEntity) {
         image->SetDirectExportConverImageToOLE(FConvertImageToOLE);
         image->SetDirectExportImageFileIndex(FExportImageFileIndex);
     }
-    if (TkwDXFEntity* group = AEntity->GeneratedGroup()) return group->Count() > 0;
+    if (TkwDXFEntity* group = GroupOf(AEntity)) return group->Count() > 0;
     if (AEntity->BuildGeneratedGroup() == 0 || !AEntity->GeneratedGroup()) return false;
     FGroupsToFree.push_back(AEntity);
     return AEntity->GeneratedGroup()->Count() > 0;
 }
 
+TkwDXFEntity* TkwCADDirectExport::GroupOf(TkwDXFEntity* AEntity) {
+    if (!AEntity) return nullptr;
+    return AEntity->EntType() == ceProxy ? AEntity : AEntity->GeneratedGroup();
+}
+
 bool TkwCADDirectExport::ExportGroupAsPolylines(TkwDXFEntity* AEntity,
                                                 const TkwDirectExportData& AData) {
     PrepareGroupPolylines(AEntity);
-    TkwDXFEntity* group = AEntity->GeneratedGroup();
+    TkwDXFEntity* group = GroupOf(AEntity);
     RaiseExportError(group == nullptr, "Group is not supported");
     const int32_t count = group->Count();
     for (int32_t i = 0; i < count; ++i) {

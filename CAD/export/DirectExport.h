@@ -203,8 +203,11 @@ protected:
     bool ConvertImageToOleFrames(TkwDXFImageEnt* AImage, const TkwDirectExportData& AData,
                                  bool ADwgHandles, const TWriteProc& AWriteProc);
     // Whether the entity has a generated group with children, building one for this export
-    // when it has none.
+    // when it has none. A proxy's pieces are its own children.
     bool PrepareGroupPolylines(TkwDXFEntity* AEntity);
+    // The entities written for one that is written as its pieces: its generated group, or a
+    // proxy itself; null for none.
+    static TkwDXFEntity* GroupOf(TkwDXFEntity* AEntity);
     // The children of the entity's generated group, each through ExportEntity; raises "Group is
     // not supported" when it has none.
     bool ExportGroupAsPolylines(TkwDXFEntity* AEntity, const TkwDirectExportData& AData);

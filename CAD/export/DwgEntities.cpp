@@ -240,7 +240,7 @@ void TkwCADtoDWG::ListBlockEntities(TkwDXFEntity* ABlock, std::vector<uint64_t>&
         TkwDXFEntity* entity = ABlock->GetEntity(i);
         if (!IsEntityWritten(entity)) continue;
         const bool group = PrepareGroupPolylines(entity);
-        const TkwDXFEntity* list = group ? entity->GeneratedGroup() : nullptr;
+        const TkwDXFEntity* list = group ? GroupOf(entity) : nullptr;
         for (int32_t k = 0; list && k < list->Count(); ++k)
             if (TkwDXFEntity* child = list->GetEntity(k); IsEntityWritten(child))
                 AEntities.push_back(WrittenHandle(child, true));

@@ -419,7 +419,7 @@ uint64_t TkwCADtoDWG::ResolveHandle(TkwDXFEntity* AEntity, bool AAddIfMissing, b
     int32_t existing = 0;
     if (AEntity) {
         if (PrepareGroupPolylines(AEntity)) {
-            TkwDXFEntity* group = AEntity->GeneratedGroup();
+            TkwDXFEntity* group = GroupOf(AEntity);
             holder = group->GetEntity(AFirstOfGroup ? 0 : group->Count() - 1);
         }
         handle = holder ? holder->Handle() : 0;

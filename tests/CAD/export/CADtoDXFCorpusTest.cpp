@@ -29,6 +29,9 @@ namespace ravlin {
 namespace {
 
 using namespace dxftest;
+using exporttest::DrawModel;
+using exporttest::LoadImage;
+using exporttest::PixelsOff;
 using TCounts = std::map<std::string, int32_t>;
 
 // The kinds the writer writes as themselves, by the name the counts beside the files use.
@@ -154,44 +157,6 @@ void ExpectTwinRow(const TCounts& ABefore, const TCounts& AWritten, const qeltes
         if (before == ABefore.end() || before->second != int32_t(value.number)) continue;
         ExpectCount(AWritten, kind, int32_t(value.number), AGrowing);
     }
-}
-
-// Model space drawn at 300 x 300 pixels.
-platform::Bitmap DrawModel(TkwCADImage& AImage) {
-    AImage.SetCurrentLayout(AImage.Converter()->GetLayout(0));
-    AImage.GetExtents();
-    AImage.SetIsWithoutBorder(true);
-    platform::Bitmap b(300, 300, platform::pf32bit);
-    b.Fill(platform::clWhite);
-    AImage.Draw(b.GetCanvas(), {0, 0, 299, 299});
-    return b;
-}
-
-// Pixels of which a channel differs by more than 40.
-int32_t PixelsOff(const platform::Bitmap& A, const platform::Bitmap& B) {
-    int32_t off = 0;
-    for (int y = 0; y < A.Height(); ++y)
-        for (int x = 0; x < A.Width(); ++x) {
-            const uint32_t a = A.Pixel(x, y), b = B.Pixel(x, y);
-            for (int shift : {0, 8, 16})
-                if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 40) {
-                    ++off;
-                    break;
-                }
-        }
-    return off;
-}
-
-std::unique_ptr<TkwCADImage> LoadImage(const fs::path& AFile) {
-    std::unique_ptr<TkwCADImage> image;
-    if (qeltest::LowerExtension(AFile) == ".dwg")
-        image = std::make_unique<TkwDWGImage>();
-    else
-        image = std::make_unique<TkwCADdxfImage>();
-    platform::TMemoryStream stream;
-    stream.LoadFromFile(AFile.string());
-    image->LoadFromStream(stream);
-    return image;
 }
 
 TEST(CADtoDXFCorpus, WrittenDrawingsAuditReadBackAndDraw) {

@@ -484,6 +484,8 @@ TEST_F(DwgEntitiesTest, EveryKindReadsBack) {
             const TkwCADEntities kind = ReadBackKind(e->EntType());
             if (kind == e->EntType()) {
                 DumpEntity(e, version, want);
+            } else if (kind == ceEntity && e->EntType() == ceProxy && e->Count() > 0) {
+                for (int32_t k = 0; k < e->Count(); ++k) DumpEntity(e->GetEntity(k), version, want);
             } else if (kind == ceEntity && e->BuildGeneratedGroup() > 0) {
                 const TkwDXFEntity* group = e->GeneratedGroup();
                 for (int32_t k = 0; k < group->Count(); ++k)
@@ -534,10 +536,12 @@ void CountWritten(TkwDXFEntity* AEntity, std::map<int32_t, int32_t>& ACounts) {
         TkwCADtoDWG::IsRedlineName(insert->Block()->Name()))
         kind = cePoint;
     if (kind == ceEntity) {
-        // The entities of its generated group, made for the count when it has none.
-        const bool made = AEntity->GeneratedGroup() == nullptr;
+        // The entities of its generated group, made for the count when it has none; a proxy's
+        // are its own children.
+        const bool proxy = AEntity->EntType() == ceProxy;
+        const bool made = !proxy && AEntity->GeneratedGroup() == nullptr;
         if (made) AEntity->BuildGeneratedGroup();
-        const TkwDXFEntity* group = AEntity->GeneratedGroup();
+        const TkwDXFEntity* group = proxy ? AEntity : AEntity->GeneratedGroup();
         const int32_t children = group ? group->Count() : 0;
         for (int32_t i = 0; i < children; ++i) CountWritten(group->GetEntity(i), ACounts);
         if (made) AEntity->FreeGeneratedGroup();
@@ -567,25 +571,29 @@ const TkwDXFEntity* SpaceBlock(const TkwDXFEntity* ALayout) {
 
 // Every drawing of the corpus, from DXF and from DWG, written as R2000 and R2004, reads back
 // with the entities of its model and of its sheet counted kind by kind as the writer writes
-// them: each as itself, or as what stands for it (ReadBackKind).
+// them: each as itself, or as what stands for it (ReadBackKind); its model space draws as the
+// original's within the pixel rule.
 TEST(DwgEntitiesCorpus, WrittenDrawingsReadBackWithTheirEntities) {
     const std::vector<std::filesystem::path> files = exporttest::WriterCorpusFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     RegisterModelClasses();
+    RegisterDxfImageFormat();
+    RegisterDwgImageFormat();
     size_t written = 0;
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
-        TkwConverterRef<> source = exporttest::LoadCorpusDrawingOrRefused(path);
-        if (!source) continue;
-        exporttest::THeldDrawing image(*source);
+        std::unique_ptr<TkwCADImage> image;
+        if (!qeltest::LoadsOrIsRefused(path, [&] { image = exporttest::LoadImage(path); }))
+            continue;
+        TkwDXFConverter* source = image->Converter();
+        const platform::Bitmap original = exporttest::DrawModel(*image);
         for (TkwDWGVersion version : kDwgVersions) {
             SCOPED_TRACE(int(version));
-            TDwgEntitiesWriter writer(&image);
+            TDwgEntitiesWriter writer(image.get());
             writer.SetVersion(version);
             const TFileBytes file = SaveDwg(writer);
-            auto copy = MakeConverter<TkwDWGConverter>();
-            const TdwgLoadResult result = LoadDwg(*copy, file);
-            EXPECT_EQ(result.Warning, "");
+            std::unique_ptr<TkwDWGImage> read = LoadDwgBytes(file);
+            const TkwDXFConverter* copy = read->Converter();
             EXPECT_EQ(CountsOf(SpaceBlock(copy->GetLayout(0)), false),
                       CountsOf(SpaceBlock(source->GetLayout(0)), true));
             const TkwDXFEntity* paper = writer.PaperLayout();
@@ -594,6 +602,9 @@ TEST(DwgEntitiesCorpus, WrittenDrawingsReadBackWithTheirEntities) {
             if (paperBack || !sheet.empty()) {
                 EXPECT_EQ(CountsOf(SpaceBlock(paperBack), false), sheet);
             }
+            const platform::Bitmap drawn = exporttest::DrawModel(*read);
+            EXPECT_LT(exporttest::PixelsOff(original, drawn), 300 * 300 / 100)
+                << "pixels off by more than 40";
             ++written;
         }
     }
