@@ -134,13 +134,16 @@ size_t TkwDWGBits::SaveToStream(std::ostream& stream) const {
 
 void TkwDWGBits::MakeOwned(uint32_t minCapacity) {
     if (FDoDispose && FCapacity >= minCapacity) return;
-    uint32_t cap = FCapacity;
-    while (cap < minCapacity) cap += FAllocBlock;
+    // At least a block, and half again what it holds: a long stream (a section, a page) grows
+    // a few times instead of once a block.
+    uint64_t cap = FCapacity;
+    while (cap < minCapacity) cap += std::max<uint64_t>(FAllocBlock, cap / 2);
+    cap = std::min<uint64_t>(cap, 0xFFFFFFF0u);
     std::vector<uint8_t> buf(size_t(cap) + kSpare, 0);
     if (FData && FAllocatedBytes) std::memcpy(buf.data(), FData, FAllocatedBytes);
     FOwned.swap(buf);
     FData = FOwned.data();
-    FCapacity = cap;
+    FCapacity = static_cast<uint32_t>(cap);
     FDoDispose = true;
 }
 
