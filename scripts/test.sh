@@ -19,7 +19,9 @@ export QEL_CORPUS=${QEL_CORPUS:-$root/../shared/corpus}
 # targets read it as well.
 export QEL_CORPUS_MORE=${QEL_CORPUS_MORE:-$root/../shared/corpus-more}
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# Freed memory is not handed back to the system every few seconds: each return and the faults
+# that take the pages back cost the tests under the sanitizers a fifth of their time.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_release_to_os_interval_ms=-1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # A fresh clone elsewhere still hits the cache the last build filled.
