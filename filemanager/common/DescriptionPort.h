@@ -69,9 +69,28 @@ protected:
     ~TDescriptionHost() = default;
 };
 
+// One folder's descriptions as the find dialog reads them.
+class TFolderDescriptions {
+public:
+    virtual ~TFolderDescriptions() = default;
+    // The visible fields' values in display order, then the comment's lines; empty for none.
+    virtual std::vector<std::string> DescriptionLines(const std::string& name) const = 0;
+    // The visible fields' values of a file, in display order.
+    virtual std::vector<std::string> VisibleFieldValues(const std::string& name) const = 0;
+    virtual std::string FolderAnnotation() const = 0;
+};
+
 class TDescriptionPort {
 public:
     virtual ~TDescriptionPort() = default;
+    // The store of any folder (ending in "/"), read for a search; none when it has no store.
+    virtual std::unique_ptr<TFolderDescriptions> FolderDescriptions(const std::string& folder) {
+        (void)folder;
+        return nullptr;
+    }
+    // The visible custom fields, 0 without a field configuration.
+    virtual int32_t VisibleFieldCount() const { return 0; }
+    virtual bool RightToLeftText() const { return false; }
     // The store of the folder about to be listed becomes the current one.
     virtual void OpenFolder(const std::string& folder) = 0;
     // The description text of a file of the current folder, empty for none.

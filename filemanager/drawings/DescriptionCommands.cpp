@@ -208,6 +208,47 @@ void TDescriptionCommands::RenameEntry(const std::string& oldName, const std::st
         FDialog->FDescribedNames << QText(newName);
 }
 
+namespace {
+
+// A folder's store read for a search, with the field configuration in use then.
+class TSearchedFolder : public TFolderDescriptions {
+public:
+    TSearchedFolder(const TFieldConfig& config, const std::string& folder)
+        : FConfig(config), FStore(folder) {}
+    std::vector<std::string> DescriptionLines(const std::string& name) const override {
+        return SplitLines(GetDescriptionText(FConfig, FStore, name));
+    }
+    std::vector<std::string> VisibleFieldValues(const std::string& name) const override {
+        return SplitLines(GetVisibleFieldText(FConfig, FStore, name));
+    }
+    std::string FolderAnnotation() const override { return FStore.GetFolderAnnotation(); }
+
+private:
+    const TFieldConfig FConfig;
+    const tprops FStore;
+};
+
+}  // namespace
+
+std::unique_ptr<TFolderDescriptions> TDescriptionCommands::FolderDescriptions(
+    const std::string& folder) {
+    if (!DescriptionFileExists(folder)) return nullptr;
+    try {
+        return std::make_unique<TSearchedFolder>(FDialog->Config(), folder);
+    } catch (const platform::Exception&) {
+        return nullptr;  // a store that cannot be read adds nothing to a search
+    }
+}
+
+int32_t TDescriptionCommands::VisibleFieldCount() const {
+    const TFieldConfig& config = FDialog->Config();
+    return config.FieldConfigLoaded ? config.VisibleFieldCount : 0;
+}
+
+bool TDescriptionCommands::RightToLeftText() const {
+    return FDialog->Config().RightToLeftText;
+}
+
 void TDescriptionCommands::ShowFileDescription(TFileObject* record) {
     {
         QSignalBlocker quiet(FControls.Comment);

@@ -40,6 +40,9 @@ public:
     void CopyEntriesToFolder(const std::string& folder, const TNamePairs& names) override;
     void CopyEntriesHere(const TNamePairs& names) override;
     void RenameEntry(const std::string& oldName, const std::string& newName) override;
+    std::unique_ptr<TFolderDescriptions> FolderDescriptions(const std::string& folder) override;
+    int32_t VisibleFieldCount() const override;
+    bool RightToLeftText() const override;
 
     // The status-bar panels of a description: one per visible field, else the first panel.
     void ShowDescriptionInStatus(const std::string& text);

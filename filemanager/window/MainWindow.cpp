@@ -48,6 +48,7 @@
 #include "filemanager/window/DrivePanel.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FileIcons.h"
+#include "filemanager/window/FindDialog.h"
 #include "filemanager/window/FolderHistory.h"
 #include "filemanager/window/FolderTabs.h"
 #include "filemanager/window/FolderTree.h"
@@ -127,6 +128,7 @@ Tfrv::~Tfrv() {
     // Nothing may reach the window's handlers while it is taken down.
     delete FKeyPreview;
     DWatch->SetActive(false);
+    FFind.reset();
     PagesDlg.reset();  // saves its stored switches while the window still stands
     FormDestroy();
     FDescriptions.reset();  // its dialog and its store go while the window still stands

@@ -87,6 +87,7 @@ struct TMadePictures;
 class THistoryComboBox;
 class TPagesDlg;
 class THistoryPanel;
+class TfFind;
 class TPropertyTabs;
 class tmru;
 
@@ -278,6 +279,10 @@ public:
     void GoToFocusTarget();
     // The viewer command for one file (the History tab's and the Find dialog's "View").
     virtual void ViewFile(const std::string& path);
+    // The "Find Files" dialog, made when first asked for.
+    TfFind& FindDialog();
+    // The mask text of the filter chosen.
+    std::string FilterMaskText() const;
     // The shell's verbs ("" = default, "print") and the drag of files out of the window. A
     // verb that fails tells the user why.
     virtual void ShellOpen(const std::string& path, const std::string& verb);
@@ -694,6 +699,7 @@ private:
     void CreateActions();
     bool ActionRuleHolds(TActionRule rule) const;
     THistoryPanel* FHistoryPanel = nullptr;
+    std::unique_ptr<TfFind> FFind;
     void ConnectHistory();
     bool FFirstIdleDone = false;
     bool FFolderChanged = false;

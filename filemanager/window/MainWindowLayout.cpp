@@ -230,10 +230,6 @@ bool Tfrv::FormKeyDown(QKeyEvent* key) {
 
 bool Tfrv::FormKeyUp(QKeyEvent* key) {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    if (mods == Qt::AltModifier && key->key() == Qt::Key_F7) {
-        btnFindClick(this);
-        return true;
-    }
     if (key->key() != Qt::Key_Tab || mods != Qt::NoModifier) return false;
     if (FKeyDownSeen) {
         FKeyDownSeen = false;

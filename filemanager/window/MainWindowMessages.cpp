@@ -13,6 +13,8 @@
 
 #include "filemanager/common/ProgramFolders.h"
 #include "filemanager/common/ProgramUtils.h"
+#include "filemanager/window/FileFilters.h"
+#include "filemanager/window/FindDialog.h"
 #include "filemanager/window/FolderTree.h"
 #include "filemanager/window/HistoryPanel.h"
 #include "filemanager/window/MainWindow.h"
@@ -89,8 +91,18 @@ bool Tfrv::CanCapture() const {
     return bool(CaptureCommand());
 }
 
-void Tfrv::btnFindClick(QObject*) {
+void Tfrv::btnFindClick(QObject* sender) {
+    if (sender) platform::ExecDialog(FindDialog());
     GoToFocusTarget();
+}
+
+TfFind& Tfrv::FindDialog() {
+    if (!FFind) FFind = std::make_unique<TfFind>(*this);
+    return *FFind;
+}
+
+std::string Tfrv::FilterMaskText() const {
+    return FFilters->Mask();
 }
 
 void Tfrv::GoToFocusTarget() {

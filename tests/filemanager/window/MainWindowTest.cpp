@@ -460,7 +460,7 @@ TEST_F(MainWindowTest, CommandsCarryTheirCaptionsHintsAndShortcuts) {
         {MainAction::Action1, "&Invert Selection", "Ctrl+R", true},
         {MainAction::nameToClip, "&Copy File(s) path to Clipboard", "F12", true},
         {MainAction::ClipToName, "&Browse to Clipboard content", "Shift+F12", true},
-        {MainAction::Find1, "&Find", "Alt+F7", false},
+        {MainAction::Find1, "&Find", "Alt+F7", true},
         {MainAction::sbDate, " &Time", "", true},
         {MainAction::asttop, "Stay &on Top", "", true},
         // The key stands in the menu's key column, not in the caption.
