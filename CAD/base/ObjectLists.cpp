@@ -5,8 +5,9 @@
 namespace ravlin {
 
 namespace {
-// Lists shorter than this (32 KB of pointers) grow by the class library's steps alone.
-constexpr size_t kDoublingFrom = 4096;
+// Lists shorter than this grow by the class library's steps alone; from it on the storage
+// doubles, so a block of a few thousand entities is not copied twenty times while it loads.
+constexpr size_t kDoublingFrom = 16;
 }  // namespace
 
 void TList::Grow(size_t Needed) {

@@ -10,15 +10,15 @@ namespace ravlin {
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFGroup, TkwDXFObjectEntity, {})
 
-TkwDXFGroup::TkwDXFGroup()
-    : FEntities(TListNotify::CreateList(
-          [this](void* ptr, TListNotification action) {
-              ChildListNotify(static_cast<TkwDXFEntity*>(ptr), action);
-          },
-          this)) {}
+TkwDXFGroup::TkwDXFGroup() {
+    FEntities.SetOnNotify([this](void* ptr, TListNotification action) {
+        ChildListNotify(static_cast<TkwDXFEntity*>(ptr), action);
+    });
+    FEntities.SetOwner(this);
+}
 
 void TkwDXFGroup::DetachListHandler() {
-    FEntities->SetOnNotify(nullptr);
+    FEntities.SetOnNotify(nullptr);
 }
 
 TkwOwned<> MakeGeneratedGroup() {
@@ -28,19 +28,19 @@ TkwOwned<> MakeGeneratedGroup() {
 }
 
 TkwDXFEntity* TkwDXFGroup::GetEntity(int32_t index) const {
-    if (index < 0 || index >= FEntities->Count()) return nullptr;
-    return static_cast<TkwDXFEntity*>(FEntities->Get(index));
+    if (index < 0 || index >= FEntities.Count()) return nullptr;
+    return static_cast<TkwDXFEntity*>(FEntities.Get(index));
 }
 
 void TkwDXFGroup::SetEntity(int32_t index, TkwDXFEntity* entity) {
-    if (index >= 0 && index < FEntities->Count()) FEntities->Put(index, entity);
+    if (index >= 0 && index < FEntities.Count()) FEntities.Put(index, entity);
 }
 
 void TkwDXFGroup::ReleaseItems() {
     TkwDXFObjectEntity::ReleaseItems();
     // Whatever is still listed is not ours to free: drop it without notifications.
-    FEntities->SetOnNotify(nullptr);
-    FEntities->Clear();
+    FEntities.SetOnNotify(nullptr);
+    FEntities.Clear();
     // What the group was handed and still owns goes with it.
     FLoose.reset();
 }
@@ -76,25 +76,25 @@ void TkwDXFGroup::ChildListNotify(TkwDXFEntity* entity, TListNotification action
 void TkwDXFGroup::Clear(bool doFree) {
     TkwDropBatch batch(doFree ? Converter() : nullptr);
     TkwDXFObjectEntity::Clear(doFree);
-    ClearEntityList(*this, FEntities.get(), doFree);
+    ClearEntityList(*this, &FEntities, doFree);
 }
 
 TkwDXFEntity* TkwDXFGroup::DeleteEntity(int32_t index) {
-    return DeleteListedEntity(FEntities.get(), index);
+    return DeleteListedEntity(&FEntities, index);
 }
 
 void TkwDXFGroup::ExchangeEntity(int32_t index1, int32_t index2) {
-    const int32_t n = FEntities->Count();
+    const int32_t n = FEntities.Count();
     if (index1 == index2 || index1 < 0 || index2 < 0 || index1 >= n || index2 >= n) return;
-    FEntities->Exchange(index1, index2);
+    FEntities.Exchange(index1, index2);
 }
 
 int32_t TkwDXFGroup::IndexOfEntity(const TkwDXFEntity* entity) const {
-    return FEntities->IndexOf(entity);
+    return FEntities.IndexOf(entity);
 }
 
 int32_t TkwDXFGroup::IndexOfName(std::string_view name) const {
-    for (int32_t i = FEntities->Count() - 1; i >= 0; --i) {
+    for (int32_t i = FEntities.Count() - 1; i >= 0; --i) {
         const TkwDXFEntity* e = GetEntity(i);
         if (e && IsEqualText(e->EntName(), name)) return i;
     }
@@ -102,7 +102,7 @@ int32_t TkwDXFGroup::IndexOfName(std::string_view name) const {
 }
 
 int32_t TkwDXFGroup::IndexOfNameCase(std::string_view name) const {
-    for (int32_t i = FEntities->Count() - 1; i >= 0; --i) {
+    for (int32_t i = FEntities.Count() - 1; i >= 0; --i) {
         const TkwDXFEntity* e = GetEntity(i);
         if (e && e->EntName() == name) return i;
     }
@@ -111,19 +111,19 @@ int32_t TkwDXFGroup::IndexOfNameCase(std::string_view name) const {
 
 bool TkwDXFGroup::InsertEntity(int32_t index, TkwDXFEntity* entity) {
     if (!entity || entity->EntType() == ceSeqEnd) return false;
-    if (index < 0 || index > FEntities->Count()) return false;
+    if (index < 0 || index > FEntities.Count()) return false;
     // A damaged file can name a group's own owner as its child: listed, it would close the
     // owner chain into a loop that every walk up the tree follows for ever.
     for (const TkwDXFEntity* up = this; up; up = up->Owner())
         if (up == entity) return false;
-    FEntities->Insert(index, entity);
+    FEntities.Insert(index, entity);
     return true;
 }
 
 int32_t TkwDXFGroup::Iterate(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                              const TkwCADEntityProc& finishProc) {
     int32_t result = 0;
-    for (int32_t i = 0; i < FEntities->Count(); ++i)
+    for (int32_t i = 0; i < FEntities.Count(); ++i)
         if (TkwDXFEntity* e = GetEntity(i))
             result = e->IterateFiltered(converter, proc, finishProc);
     return result;
@@ -146,12 +146,12 @@ void TkwDXFGroup::CopyChildrenFrom(const TkwDXFGroup* source, TkwDXFConverter* c
 
 void TkwDXFGroup::SortChildrenByHandle() {
     // Ordered without notifications: the children stay the same, only their places change.
-    std::vector<void*> items(FEntities->begin(), FEntities->end());
+    std::vector<void*> items(FEntities.begin(), FEntities.end());
     std::stable_sort(items.begin(), items.end(), [](void* a, void* b) {
         return CompareEntitiesByHandle(static_cast<TkwDXFEntity*>(a),
                                        static_cast<TkwDXFEntity*>(b)) < 0;
     });
-    std::copy(items.begin(), items.end(), FEntities->List());
+    std::copy(items.begin(), items.end(), FEntities.List());
 }
 
 int32_t CompareEntitiesByHandle(const TkwDXFEntity* e1, const TkwDXFEntity* e2) {

@@ -26,7 +26,7 @@ public:
     TkwDXFGroup();
 
     std::string GetStrValue() const override { return EntName(); }
-    int32_t Count() const override { return FEntities->Count(); }
+    int32_t Count() const override { return FEntities.Count(); }
     TkwDXFEntity* GetEntity(int32_t index) const override;
     void SetEntity(int32_t index, TkwDXFEntity* entity) override;
     void ReleaseItems() override;
@@ -58,12 +58,13 @@ public:
 
     const TkwGroupListNotify& OnListNotify() const { return FOnListNotify; }
     void SetOnListNotify(TkwGroupListNotify value) { FOnListNotify = std::move(value); }
-    TListNotify* EntitiesList() const { return FEntities.get(); }
+    TListNotify* EntitiesList() const { return &FEntities; }
     // The generated group of other entities has no change handler.
     void DetachListHandler();
 
 private:
-    std::unique_ptr<TListNotify> FEntities;
+    // Kept in the group itself: every table, block and entry has one.
+    mutable TListNotify FEntities;
     TkwGroupListNotify FOnListNotify;
     std::unique_ptr<TkwLooseObjects> FLoose;
 };

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace ravlin {
@@ -28,11 +27,19 @@ public:
 
 private:
     struct TkwNameLine {
-        std::string Name;  // as added: a later rename does not move the line
-        TkwDXFEntity* Entity;
+        size_t Hash;           // of the folded name
+        std::string Name;      // as added: a later rename does not move the line
+        TkwDXFEntity* Entity;  // null once taken out
     };
-    // Lines by the hash of their folded name, in the order added.
-    std::unordered_map<size_t, std::vector<TkwNameLine>> FLines;
+    // The line of that name (or of that entity too, when one is given) added last, or -1.
+    ptrdiff_t FindLine(std::string_view AName, const TkwDXFEntity* AEntity) const;
+    void Rebuild(size_t lines);
+
+    // Lines in the order added, taken-out ones kept until the next rebuild; the slots hash them
+    // by open addressing (a line's place + 1, 0 when free). A table's index is a few
+    // allocations, not a node and a vector a name.
+    std::vector<TkwNameLine> FLines;
+    std::vector<uint32_t> FSlots;
     int32_t FCount = 0;
     uint64_t FStamp = 0;
 };

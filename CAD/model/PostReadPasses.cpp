@@ -1,5 +1,6 @@
 #include "CAD/model/PostReadPasses.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,13 +48,15 @@ private:
     uint32_t& SerialAt(uint32_t slot) {
         if (FSerials.empty()) FFirst = slot;
         if (slot < FFirst) {
-            const uint32_t grow = std::max<uint32_t>(FFirst - slot, uint32_t(FSerials.size() / 2));
+            const uint32_t grow =
+                std::max({FFirst - slot, uint32_t(FSerials.size() / 2), uint32_t(64)});
             const uint32_t first = FFirst - std::min(FFirst, grow);
             FSerials.insert(FSerials.begin(), FFirst - first, 0);
             FFirst = first;
         }
         const size_t i = slot - FFirst;
-        if (i >= FSerials.size()) FSerials.resize(i + 1 + i / 2, 0);
+        // Never fewer than 64 places at a time: a short walk is one allocation, not ten.
+        if (i >= FSerials.size()) FSerials.resize(i + 1 + std::max<size_t>(i / 2, 63), 0);
         return FSerials[i];
     }
 
@@ -71,7 +74,9 @@ template <class Visit>
 void PostOrder(const TkwDXFConverter* conv, TkwDXFEntity* root, Visit visit) {
     TkwReachedObjects seen(conv);
     seen.Reach(root);
-    std::vector<std::pair<TkwDXFEntity*, int32_t>> path{{root, 0}};
+    std::vector<std::pair<TkwDXFEntity*, int32_t>> path;
+    path.reserve(16);
+    path.emplace_back(root, 0);
     while (!path.empty()) {
         auto& [e, next] = path.back();
         if (next < e->Count()) {

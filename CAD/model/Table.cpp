@@ -15,8 +15,7 @@ KW_DEFINE_OBJECT_CLASS(TkwDXFTable, TkwDXFGroup, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFDictionary, TkwDXFTable, {})
 
 TkwDXFTable::TkwDXFTable()
-    : FNamedItem(std::make_unique<TkwNamedItem>(this)),
-      FNameIndex(std::make_unique<TkwNameIndex>()) {}
+    : FNamedItem(std::make_unique<TkwNamedItem>(this)), FNameIndex(std::in_place) {}
 
 std::array<TkwXmlField, 1> TkwDXFTable::XmlFields() {
     return {{{kXMLIdName, XmlProperty<&TkwDXFTable::Name, &TkwDXFTable::SetName>(this)}}};

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CAD/model/Group.h"
@@ -45,7 +46,7 @@ public:
 
 protected:
     std::unique_ptr<TkwNamedItem> FNamedItem;
-    std::unique_ptr<TkwNameIndex> FNameIndex;
+    std::optional<TkwNameIndex> FNameIndex;  // none once the items are released
 };
 
 // A dictionary of the OBJECTS section; descendants with a value override Value.

@@ -62,6 +62,47 @@ TEST(NameIndex, EqualNamesFindTheLastAddedAndRemoveOneAtATime) {
     EXPECT_EQ(index.Count(), 0);
 }
 
+// Thousands of lines through several growths, with equal names, removals by name and by entity
+// alone and lines added again, against a plain list searched backwards.
+TEST(NameIndex, ManyLinesAgreeWithAPlainList) {
+    const auto e = NameIndexEntries(600);
+    TkwNameIndex index;
+    std::vector<std::pair<std::string, TkwDXFEntity*>> model;
+    auto find = [&model](std::string_view name) -> TkwDXFEntity* {
+        for (size_t i = model.size(); i-- > 0;)
+            if (IsEqualText(model[i].first, name)) return model[i].second;
+        return nullptr;
+    };
+    auto add = [&](std::string name, TkwDXFEntity* entity) {
+        index.Add(name, entity);
+        model.emplace_back(std::move(name), entity);
+    };
+    auto remove = [&](std::string_view name, TkwDXFEntity* entity) {
+        for (size_t i = model.size(); i-- > 0;)
+            if (model[i].second == entity) {
+                model.erase(model.begin() + std::ptrdiff_t(i));
+                break;
+            }
+        EXPECT_TRUE(index.Remove(name, entity)) << name;
+    };
+    // 200 names, each three times in different cases.
+    for (int i = 0; i < 600; ++i) {
+        std::string name = "Layer-" + std::to_string(i % 200);
+        if (i / 200 == 1) name = "LAYER-" + std::to_string(i % 200);
+        add(name, e[size_t(i)].get());
+    }
+    for (int i = 0; i < 600; i += 3) remove("layer-" + std::to_string(i % 200), e[size_t(i)].get());
+    for (int i = 1; i < 600; i += 7)
+        if (i % 3) remove("renamed", e[size_t(i)].get());  // by entity alone
+    for (int i = 0; i < 600; i += 3) add("Layer-" + std::to_string(i % 250), e[size_t(i)].get());
+    EXPECT_EQ(index.Count(), int32_t(model.size()));
+    for (int i = 0; i < 260; ++i) {
+        const std::string name = "layer-" + std::to_string(i);
+        EXPECT_EQ(index.Find(name), find(name)) << name;
+    }
+    EXPECT_EQ(index.Find("Layer-"), nullptr);
+}
+
 // A look-up remembered with a stamp stands only while the stamp is the same: every change of
 // the lines gives a stamp no index has had, a look-up or a refused removal keeps it.
 TEST(NameIndex, StampChangesWithEveryChangeAndIsNeverShared) {
