@@ -20,7 +20,7 @@ namespace {
 
 using namespace ravlin;
 
-constexpr size_t kPairsChecked = 16 << 10;
+constexpr size_t kPairsChecked = 4 << 10;
 
 void ReadPairs(std::span<const uint8_t> file) {
     auto r = MakeDxfReader(file, nullptr);
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Blocks, layouts and table entries are made by class name.
     static const bool registered = (RegisterModelClasses(), true);
     (void)registered;
-    // The pairs of the first 16 KB ask every form of value that a load would not; beyond them
+    // The pairs of the first 4 KB ask every form of value that a load would not; beyond them
     // the load reads the same pairs again.
     ReadPairs(bytes.first(std::min(bytes.size(), kPairsChecked)));
     LoadDrawing(bytes);

@@ -11,6 +11,9 @@ seconds=${2:-10}
 # bookkeeping of the entropic schedule costs the drawing readers, with their tens of thousands
 # of features, half their runs: plain scheduling finds more in the same time.
 fuzzing=(-max_total_time="$seconds" -max_len=65536 -entropic=0)
+# Freed memory stays with the sanitizer's allocator instead of going back to the system every few
+# seconds, only to be faulted in again by the next inputs (about a fourteenth of the readers' time).
+export ASAN_OPTIONS="allocator_release_to_os_interval_ms=-1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus=${QEL_CORPUS:-$root/../shared/corpus}
 samples=("$corpus")

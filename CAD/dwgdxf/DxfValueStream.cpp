@@ -127,11 +127,13 @@ void TdxfReader::SkipLine() {
 // Optional sign and decimal digits; the line must end behind them or blanks follow. Anything
 // else reads as 0 and the rest of the line goes.
 int32_t TdxfReader::ParseInt() {
+    const uint8_t* p = FData + FPos;
+    const uint8_t* const end = FData + FLimit;
     bool negative = false;
-    if (FPos < FLimit && (FData[FPos] == '-' || FData[FPos] == '+'))
-        negative = FData[FPos++] == '-';
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
     uint32_t v = 0;  // wraps on overlong digit runs rather than overflowing
-    while (FPos < FLimit && IsDigit(FData[FPos])) v = v * 10 + uint32_t(FData[FPos++] - '0');
+    while (p < end && IsDigit(*p)) v = v * 10 + uint32_t(*p++ - '0');
+    FPos = size_t(p - FData);
     if (IsLineEnd(FPos)) return negative ? int32_t(0u - v) : int32_t(v);
     if (FData[FPos] == ' ') {
         SkipBlanks();
@@ -275,12 +277,15 @@ double TdxfReader::ParseLooseReal(size_t AStart) {
 }
 
 uint64_t TdxfReader::ParseHandle() {
+    const uint8_t* p = FData + FPos;
+    const uint8_t* const end = FData + FLimit;
     uint64_t v = 0;
     int digit;
-    while (FPos < FLimit && (digit = HexValue(FData[FPos])) >= 0) {
+    while (p < end && (digit = HexValue(*p)) >= 0) {
         v = (v << 4) | uint64_t(digit);
-        ++FPos;
+        ++p;
     }
+    FPos = size_t(p - FData);
     if (IsLineEnd(FPos)) return v;
     if (FData[FPos] == ' ') {
         SkipBlanks();
@@ -299,8 +304,11 @@ void TdxfReader::Next() {
     }
     SkipBlanks();
     FCode = ParseInt();
-    if (FPos < FLimit && FData[FPos] == '\r') ++FPos;
-    if (FPos < FLimit && FData[FPos] == '\n') ++FPos;
+    const uint8_t* const end = FData + FLimit;
+    const uint8_t* p = FData + FPos;
+    if (p < end && *p == '\r') ++p;
+    if (p < end && *p == '\n') ++p;
+    FPos = size_t(p - FData);
     ++FLine;
     FValueStartPos = FPos;
     if (AtLimit()) {
@@ -324,10 +332,12 @@ void TdxfReader::Next() {
             break;
     }
     FValueSize = int64_t(FPos - FValueStartPos);
-    while (FPos < FLimit && (FData[FPos] == '\r' || FData[FPos] == '\n')) {
-        if (FData[FPos] == '\r') ++FPos;
-        if (FPos < FLimit && FData[FPos] == '\n') ++FPos;
+    p = FData + FPos;
+    while (p < end && (*p == '\r' || *p == '\n')) {
+        if (*p == '\r') ++p;
+        if (p < end && *p == '\n') ++p;
     }
+    FPos = size_t(p - FData);
     ++FLine;
     if (FStop && FStop->load(std::memory_order_relaxed)) FPos = FLimit;
     if (AtLimit()) {

@@ -279,8 +279,13 @@ private:
     bool IsLineEnd(size_t APos) const {
         return APos >= FLimit || FData[APos] == '\r' || FData[APos] == '\n';
     }
+    // The scans walk pointers rather than places: a fuzzing build traces every comparison of two
+    // integers, which would be one call a byte telling the fuzzer nothing.
     void SkipBlanks() {
-        while (FPos < FLimit && FData[FPos] == ' ') ++FPos;
+        const uint8_t* p = FData + FPos;
+        const uint8_t* const end = FData + FLimit;
+        while (p < end && *p == ' ') ++p;
+        FPos = size_t(p - FData);
     }
     int32_t ParseInt();
     double ParseReal();
