@@ -418,6 +418,14 @@ double NumberOf(TkwNode* node, bool& ok) {
     return v;
 }
 
+// A count or an index: a number outside int32_t refuses the file instead of wrapping.
+int32_t WholeOf(TkwNode* node, bool& ok) {
+    const double v = NumberOf(node, ok);
+    if (v >= -2147483648.0 && v <= 2147483647.0) return int32_t(v);
+    ok = false;
+    return 0;
+}
+
 }  // namespace
 
 TkwSHXGeometry BuildSHXGeometry(std::vector<TkwSHXStroke> AStrokes, TFRect& ABox) {
@@ -722,8 +730,8 @@ bool TkwSHXIndex::ParseText(std::string_view AText) {
         n.Angle = NumberOf(Child(item, "Angle"), ok);
         n.ObliqueAngle = NumberOf(Child(item, "ObliqueAngle"), ok);
         TkwNode* sign = Child(item, "Sign");
-        n.Sign.Lines = int32_t(NumberOf(Child(sign, "Lines"), ok));
-        n.Sign.Arcs = int32_t(NumberOf(Child(sign, "Arcs"), ok));
+        n.Sign.Lines = WholeOf(Child(sign, "Lines"), ok);
+        n.Sign.Arcs = WholeOf(Child(sign, "Arcs"), ok);
         n.Sign.AnglesSum = NumberOf(Child(sign, "AnglesSum"), ok);
         n.Sign.MaxLength = NumberOf(Child(sign, "MaxLength"), ok);
         n.Sign.MaxAngle = NumberOf(Child(sign, "MaxAngle"), ok);
@@ -737,7 +745,7 @@ bool TkwSHXIndex::ParseText(std::string_view AText) {
             uint32_t(Child(sign, "GeometryHash") ? Child(sign, "GeometryHash")->TextAsInt() : 0);
         ok = ok && DoublesOf(Child(sign, "Angles"), n.Sign.Angles) &&
              DoublesOf(Child(sign, "Lengths"), n.Sign.Lengths);
-        const int32_t prev = int32_t(NumberOf(Child(item, "PrevNode"), ok));
+        const int32_t prev = WholeOf(Child(item, "PrevNode"), ok);
         // A previous node comes earlier: no node is its own ancestor.
         if (prev >= i) ok = false;
         n.PrevNode = prev >= 0 ? nodeAt(prev) : nullptr;
@@ -764,11 +772,11 @@ bool TkwSHXIndex::ParseText(std::string_view AText) {
     }
     for (int32_t i = 0; i < lines->ChildNodesCount() && ok; ++i) {
         TkwNode* item = Item(lines, i);
-        TkwLinesItem li{int32_t(NumberOf(Child(item, "Lines"), ok)), {}};
+        TkwLinesItem li{WholeOf(Child(item, "Lines"), ok), {}};
         TkwNode* arcs = Child(item, "Nodes");
         for (int32_t k = 0; arcs && k < arcs->ChildNodesCount(); ++k) {
             TkwNode* sub = Item(arcs, k);
-            TkwArcsItem ai{int32_t(NumberOf(Child(sub, "Lines"), ok)), {}};
+            TkwArcsItem ai{WholeOf(Child(sub, "Lines"), ok), {}};
             for (int32_t x : IntsOf(Child(sub, "Nodes"))) {
                 if (x < 0 || x >= int32_t(FStartNodes.size()))
                     ok = false;

@@ -356,7 +356,10 @@ TEST_F(SHXResolverTest, DamagedIndexTextsAreRefused) {
          {damaged("<PrevNode>-1</PrevNode>", "<PrevNode>999</PrevNode>"),
           damaged("<SHXStartNodes>0", "<SHXStartNodes>77"), damaged("<Symbols>0", "<Symbols>99"),
           damaged("<Position>0", "<Position>40"), damaged("</SHXNodes>", ""),
-          damaged("<Lines>", "<Lines<"), std::string("not xml at all")}) {
+          damaged("<Lines>", "<Lines<"), std::string("not xml at all"),
+          // Counts and indexes beyond int32_t.
+          damaged("<Lines>", "<Lines>1e19"), damaged("<Arcs>", "<Arcs>-3e10"),
+          damaged("<PrevNode>-1</PrevNode>", "<PrevNode>-1e12</PrevNode>")}) {
         EXPECT_FALSE(read.ReadFromText(text));
         EXPECT_TRUE(read.Nodes().empty());
     }
