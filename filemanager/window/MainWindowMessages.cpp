@@ -21,6 +21,7 @@
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/ThumbPanel.h"
+#include "filemanager/window/ViewerRouting.h"
 #include "platform/ui/Dialogs.h"
 
 namespace qeldesk {
@@ -149,9 +150,7 @@ void Tfrv::AddDwgToHistory(const std::string& path) {
 }
 
 void Tfrv::ViewFile(const std::string& path) {
-    // Until the viewer routing exists: the viewer the Options associate, else the default
-    // program.
-    if (!OpenWithAssociatedViewer(path)) ShellOpen(path, "");
+    FViewerRouting->ViewHistoryFile(path);
 }
 
 void Tfrv::InitOnFirstIdle(const std::vector<std::string>& params) {

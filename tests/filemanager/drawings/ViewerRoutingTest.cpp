@@ -234,11 +234,12 @@ TEST_F(ViewerRoutingTest, HistoryViewTakesItsOwnFile) {
     File("shot.jpg", "jpg");
     Programs->Make(kRastiv);
     Open();
-    Frv->ViewerRouting().ViewHistoryFile(Path("shot.jpg"));
+    // As the History tab's "View" asks it.
+    Frv->ViewFile(Path("shot.jpg"));
     EXPECT_EQ(Programs->Arguments(kRastiv), std::vector<std::string>{Path("shot.jpg")});
     // A file gone since is not viewed.
     Programs->Clear();
-    Frv->ViewerRouting().ViewHistoryFile(Path("gone.jpg"));
+    Frv->ViewFile(Path("gone.jpg"));
     QTest::qWait(200);
     EXPECT_FALSE(Programs->Ran(kRastiv));
 }
