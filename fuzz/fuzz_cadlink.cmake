@@ -1,0 +1,1 @@
+set(fuzz_cadlink_DEPS platform_system)
