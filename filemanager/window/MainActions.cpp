@@ -1,8 +1,12 @@
 #include "filemanager/window/MainActions.h"
 
+#include "filemanager/window/AboutBox.h"
+#include "filemanager/window/CadCommands.h"
 #include "filemanager/window/MainWindow.h"
+#include "filemanager/window/MemoryBoostDialog.h"
 #include "filemanager/window/ToolButtons.h"
 #include "filemanager/window/ViewerRouting.h"
+#include "platform/ui/Dialogs.h"
 
 namespace qeldesk {
 
@@ -114,11 +118,19 @@ constexpr TActionDef kDefs[] = {
     Supplied(A::FormatDisk1, "FormatDisk1", "&FormatDisk", "", "", "Tools", kHidden),
     {A::RegisterQELOCXs1, "RegisterQELOCXs1", "Register QEL OCXs", "", "", "Tools",
      [](Tfrv& w) { w.ToolButtons().RegisterQELOCXs1Click(); }},
-    Supplied(A::MemoryBoost1, "MemoryBoost1", "M&emoryBoost", "", "", "Tools"),
+    {A::MemoryBoost1, "MemoryBoost1", "M&emoryBoost", "", "", "Tools",
+     [](Tfrv& w) {
+         Tdlgmsxmem dialog(&w);
+         platform::ExecDialog(dialog);
+     }},
     {A::mnConfig, "mnConfig", "&Options", "", "", "Tools", [](Tfrv& w) { w.mnConfigClick(); }},
     // Help
     {A::Contens1, "Contens1", "&Contents", "", "", "Help", [](Tfrv& w) { w.Contens1Click(); }},
-    Supplied(A::About1, "About1", "&About", "", "", "Help"),
+    {A::About1, "About1", "&About", "", "", "Help",
+     [](Tfrv& w) {
+         TAboutBox box(&w);
+         platform::ExecDialog(box);
+     }},
     // The top tool bar
     {A::btnback, "btnback", "Back", "Alt+Left", "Back  ( Alt + Left)", "",
      [](Tfrv& w) { w.btnbackClick(); }, arBackList},
@@ -145,7 +157,8 @@ constexpr TActionDef kDefs[] = {
     {A::btnFastview, "btnFastview", "Fast View", "", "DWG/PLT Fast View", "",
      [](Tfrv& w) { w.btnFastviewClick(); }, arAlways, kToggle},
     {A::tbView, "tbView", "View", "", "View", "", [](Tfrv& w) { w.ViewerRouting().tbViewClick(); }},
-    Supplied(A::tbVolo, "tbVolo", "Read only", "", "Read DWG in AutoCAD read only", ""),
+    {A::tbVolo, "tbVolo", "Read only", "", "Read DWG in AutoCAD read only", "",
+     [](Tfrv& w) { w.CadCommands().tbVoloClick(); }},
     Supplied(A::btnzip, "btnzip", "Pack", "", "Pack selected", ""),
     // The pop-up menus
     {A::Newfilter1, "Newfilter1", "&New filter", "", "", "pupFilter",
@@ -167,10 +180,14 @@ constexpr TActionDef kDefs[] = {
     {A::Openfilelocation1, "Openfilelocation1", "Open file location", "", "", "pupView",
      [](Tfrv& w) { w.Openfilelocation1Click(); }},
     // The bottom button bar; its keys are answered by the file views.
-    Supplied(A::btnOpen, "btnOpen", "&Open ", "", "", "ToolBar2"),
-    Supplied(A::btnInsert, "btnInsert", "Insert", "", "", "ToolBar2"),
-    Supplied(A::btnXref, "btnXref", "XRef", "", "", "ToolBar2"),
-    Supplied(A::btnPrint, "btnPrint", "&Plot", "", "", "ToolBar2"),
+    {A::btnOpen, "btnOpen", "&Open ", "", "Open file with AutoCAD", "ToolBar2",
+     [](Tfrv& w) { w.CadCommands().btnOpenClick(); }},
+    {A::btnInsert, "btnInsert", "Insert", "", "Insert Block", "ToolBar2",
+     [](Tfrv& w) { w.CadCommands().btnInsertClick(); }},
+    {A::btnXref, "btnXref", "XRef", "", "Insert XREF", "ToolBar2",
+     [](Tfrv& w) { w.CadCommands().btnXrefClick(); }},
+    {A::btnPrint, "btnPrint", "&Plot", "", "Print with AutoCAD", "ToolBar2",
+     [](Tfrv& w) { w.CadCommands().btnPrintClick(); }},
     {A::btnCopy, "btnCopy", "F5  Copy", "", "", "ToolBar2", [](Tfrv& w) { w.btnCopyClick(); },
      arAlways, kNoFlags, nullptr, "F5"},
     {A::btnMove, "btnMove", "F6 &Move", "", "", "ToolBar2", [](Tfrv& w) { w.btnMoveClick(); },

@@ -1,5 +1,6 @@
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/ArchivePort.h"
+#include "filemanager/window/CadCommands.h"
 #include "filemanager/window/CommandBox.h"
 #include "filemanager/window/FolderPanel.h"
 
@@ -122,6 +123,7 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     FViewerRouting = new TViewerRouting(*this);
     FToolButtons = new TToolButtons(*this);
     FCommandBox = new TCommandBox(*this);
+    FCadCommands = std::make_unique<TCadCommands>(*this);
 }
 
 Tfrv::~Tfrv() {

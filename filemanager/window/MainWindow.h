@@ -59,6 +59,7 @@ class TIniFile;
 namespace qeldesk {
 
 class TArchivePort;
+class TCadCommands;
 class TClockTimer;
 class TDirectoryWatch;
 class TDriveBar;
@@ -267,6 +268,8 @@ public:
     // The archive panel, when the program has one: the focused file shown in its tab.
     bool TryOpenArchive();
     TArchivePort* Archive() const { return FArchive.get(); }
+    // The commands that drive the CAD program.
+    TCadCommands& CadCommands() const { return *FCadCommands; }
     // The archive list had the keys last: the file commands act on its entries.
     bool ArchivePaneActive() const { return FActivePane == 2; }
     // An opened drawing joins today's group of the History tab.
@@ -586,6 +589,7 @@ private:
     std::unique_ptr<TDescriptionPort> FDescriptions;
     std::unique_ptr<TArchivePort> FArchive;
     std::unique_ptr<TPropertyTabs> FPropertyTabs;
+    std::unique_ptr<TCadCommands> FCadCommands;
     bool FBottomMinimize = true;
     int32_t FBottomHeight = 166;
     int32_t FImageW = 0, FImageH = 0;

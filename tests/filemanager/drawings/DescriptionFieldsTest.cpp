@@ -6,6 +6,7 @@
 
 #include "filemanager/drawings/DescriptionImport.h"
 #include "filemanager/drawings/DescriptionStore.h"
+#include "filemanager/drawings/RightToLeftText.h"
 #include "platform/core/ConvertError.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TextFiles.h"
@@ -160,6 +161,16 @@ TEST_F(DescriptionFieldsTest, DescriptionCells) {
     fields.RightToLeftText = true;
     EXPECT_EQ(DescriptionCells(fields, ALEF BET " 12\r\n"),
               (std::vector<std::string>{ALEF BET " 12", ""}));
+}
+
+TEST_F(DescriptionFieldsTest, HebrewWithDigitsInDisplayOrder) {
+    // Letters turn around; a number keeps its own order, and a run of words keeps its place.
+    EXPECT_EQ(
+        ReorderBiDiText("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 2024 \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D"),
+        "\xD7\x9D\xD7\x9C\xD7\x95\xD7\xA2 2024 \xD7\x9D\xD7\x95\xD7\x9C\xD7\xA9");
+    const std::string gimel = "\xD7\x92";
+    EXPECT_EQ(ReorderBiDiText(ALEF BET " 3.5 " + gimel), gimel + " 3.5 " BET ALEF);
+    EXPECT_EQ(ReorderBiDiText("A4 " ALEF BET), BET ALEF " A4");
 }
 
 TEST(DescriptionImport, Lines) {
