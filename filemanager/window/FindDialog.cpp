@@ -113,7 +113,10 @@ std::vector<std::vector<std::string>> ParseKeywordQuery(std::string_view text) {
 std::string SearchPattern(std::string_view typed) {
     if (TrimmedText(typed).empty()) return "*";
     if (typed.find_first_of("*?") != std::string_view::npos) return std::string(typed);
-    return "*" + std::string(typed) + "*";
+    // Built by appending: GCC 12 reports a false overlap for "*" + std::string(...) + "*".
+    std::string pattern(1, '*');
+    pattern.append(typed).push_back('*');
+    return pattern;
 }
 
 std::string SizeCellText(int64_t size) {
