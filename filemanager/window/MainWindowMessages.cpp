@@ -13,6 +13,7 @@
 
 #include "filemanager/common/ProgramFolders.h"
 #include "filemanager/common/ProgramUtils.h"
+#include "filemanager/window/CadCommands.h"
 #include "filemanager/window/FileFilters.h"
 #include "filemanager/window/FindDialog.h"
 #include "filemanager/window/FolderTree.h"
@@ -98,7 +99,12 @@ void Tfrv::btnFindClick(QObject* sender) {
 }
 
 TfFind& Tfrv::FindDialog() {
-    if (!FFind) FFind = std::make_unique<TfFind>(*this);
+    if (!FFind) {
+        FFind = std::make_unique<TfFind>(*this);
+        FFind->SetCadCommands(
+            [this](const std::string& path) { FCadCommands->InsertAsBlock(path); },
+            [this](const std::string& path) { FCadCommands->AttachXref(path); });
+    }
     return *FFind;
 }
 

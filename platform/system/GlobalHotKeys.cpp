@@ -53,16 +53,19 @@ uint16_t ModMaskOf(Qt::KeyboardModifiers modifiers) {
 class TGlobalHotKeys::TBackend : public QAbstractNativeEventFilter {
 public:
     explicit TBackend(TGlobalHotKeys* owner) : FOwner(owner) {
-        auto* x11 =
-            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        // Under a plain core application there is no display to grab keys on.
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
         FConnection = x11 ? x11->connection() : nullptr;
         if (!FConnection) return;
         FRoot = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data->root;
-        qGuiApp->installNativeEventFilter(this);
+        app->installNativeEventFilter(this);
     }
     ~TBackend() override {
         for (auto it = FGrabs.begin(); it != FGrabs.end(); it = FGrabs.begin()) Release(it->first);
-        if (FConnection && qGuiApp) qGuiApp->removeNativeEventFilter(this);
+        if (FConnection)
+            if (QCoreApplication* app = QCoreApplication::instance())
+                app->removeNativeEventFilter(this);
     }
 
     bool Available() const { return FConnection != nullptr; }

@@ -120,7 +120,9 @@ private:
 }  // namespace
 
 std::unique_ptr<TWindowSystem> MakeDesktopWindowSystem() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // A plain core application has no display.
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) return std::make_unique<TNoWindows>();
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
@@ -152,7 +154,7 @@ TWaitClock SystemWaitClock() {
 
 TWindowId WaitForWindowByTitles(TWindowSystem& windows, std::span<const std::string> texts,
                                 const TWaitClock& clock) {
-    const bool cursor = qGuiApp != nullptr;
+    const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
     if (cursor) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const int64_t start = clock.NowMs();
     TWindowId found = 0;

@@ -226,8 +226,9 @@ TEST_F(FindDialogTest, ResultActionsAndGoToTheExactFile) {
     Dlg->OpenClick();
     EXPECT_EQ(Window->Viewed, Names{plan});
     EXPECT_EQ(Window->Opened, Names{plan});
-    // Insert and Xref act only through the commands set.
-    EXPECT_FALSE(Control<QPushButton>("btnInsert")->isEnabled());
+    // The window hands its drawing commands over; Insert and Xref act only through them.
+    EXPECT_TRUE(Control<QPushButton>("btnInsert")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>("btnXref")->isEnabled());
     std::vector<std::string> inserted;
     Dlg->SetCadCommands([&](const std::string& p) { inserted.push_back(p); }, {});
     EXPECT_TRUE(Control<QPushButton>("btnInsert")->isEnabled());
