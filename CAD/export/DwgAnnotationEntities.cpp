@@ -14,14 +14,11 @@ namespace ravlin {
 namespace {
 
 // The DWG type of each dimension kind, by the kind the model keeps in its flags.
-constexpr uint16_t kDimensionCodes[] = {
-    21,  // rotated, horizontal or vertical (DIMENSION_LINEAR)
-    22,  // aligned
-    24,  // angular by two lines
-    26,  // diameter
-    25,  // radius
-    23,  // angular by three points
-    20,  // ordinate
+// The type of each kind of dimension (the low three bits of its flags).
+constexpr DwgType kDimensionTypes[] = {
+    DwgType::DimLinear,  // rotated, horizontal or vertical
+    DwgType::DimAligned, DwgType::DimAngular2L, DwgType::DimDiameter,
+    DwgType::DimRadius,  DwgType::DimAngular3P, DwgType::DimOrdinate,
 };
 
 constexpr int32_t kDimOwnBlock = 32, kDimOrdinateX = 64;
@@ -46,7 +43,7 @@ uint16_t TkwDWGEntityWriter::DimensionCode() const {
     int32_t kind = Entity->Flags() & 7;
     // Kind 7 is no kind of its own: the other writers take it as aligned.
     if (kind == 7) kind = 1;
-    return kDimensionCodes[kind];
+    return DwgCode(kDimensionTypes[kind]);
 }
 
 uint64_t TkwDWGEntityWriter::DimStyleHandle(TkwDXFEntity* AStyle) {
@@ -77,35 +74,35 @@ bool TkwDWGEntityWriter::WriteDimensionData() {
     Bits->WriteBD(1.0);
     Bits->WriteBD(-1.0);  // measurement not known
     Bits->Write2RD(e->Point());
-    switch (Code) {
-        case 21:
-        case 22:
+    switch (DwgType(Code)) {
+        case DwgType::DimLinear:
+        case DwgType::DimAligned:
             Bits->Write3BD(e->LinDefPoint1());
             Bits->Write3BD(e->LinDefPoint2());
             Bits->Write3BD(e->DefPoint());
             Bits->WriteBD(0);  // extension-line rotation
-            if (Code == 21) Bits->WriteBD(DegreesToRadians(e->Dimangle));
+            if (Code == DwgCode(DwgType::DimLinear)) Bits->WriteBD(DegreesToRadians(e->Dimangle));
             break;
-        case 20:
+        case DwgType::DimOrdinate:
             Bits->Write3BD(e->DefPoint());
             Bits->Write3BD(e->LinDefPoint1());
             Bits->Write3BD(e->LinDefPoint2());
             Bits->WriteRC(uint8_t(flags & kDimOrdinateX ? 1 : 0));
             break;
-        case 23:
+        case DwgType::DimAngular3P:
             Bits->Write3BD(e->DefPoint());
             Bits->Write3BD(e->LinDefPoint1());
             Bits->Write3BD(e->LinDefPoint2());
             Bits->Write3BD(e->RadDefPoint());
             break;
-        case 24:
+        case DwgType::DimAngular2L:
             Bits->Write2RD(e->ArcDefPoint());
             Bits->Write3BD(e->LinDefPoint1());
             Bits->Write3BD(e->LinDefPoint2());
             Bits->Write3BD(e->RadDefPoint());
             Bits->Write3BD(e->DefPoint());
             break;
-        case 25:
+        case DwgType::DimRadius:
             Bits->Write3BD(e->DefPoint());
             Bits->Write3BD(e->RadDefPoint());
             Bits->WriteBD(0);  // leader length

@@ -370,7 +370,9 @@ bool TkwDWGEntityWriter::WriteImageAsOle(TkwDXFImageEnt& AImage) {
         AFrame->SetHandle(pieces > 0 || piece > 0 ? pieceHandle(piece) : Out.EntryHandle(&AImage));
         ++piece;
         TkwDWGEntityWriter writer(Out, AFrame, data);
-        return writer.Framed(74, &TkwDWGEntityWriter::WriteOle2FrameData) ? 1 : 0;
+        return writer.Framed(DwgCode(DwgType::Ole2Frame), &TkwDWGEntityWriter::WriteOle2FrameData)
+                   ? 1
+                   : 0;
     };
     // A picture that gives no frame at all is written as a point.
     return Out.ExportImageAsOle(&AImage, Data, true, asFrame) != 0 && piece > 0;

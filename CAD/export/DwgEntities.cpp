@@ -25,22 +25,29 @@ namespace ravlin {
 
 namespace {
 
+using T = DwgType;
+
 // The type code of each kind before the refinements by class; 0 has no type of its own.
 constexpr std::array<uint16_t, ceXline + 1> kKindCodes = [] {
     std::array<uint16_t, ceXline + 1> t{};
-    const auto set = [&t](TkwCADEntities k, uint16_t c) { t[k] = c; };
-    set(cePoint, 27), set(ceLine, 19), set(ceSolid, 31), set(ceTrace, 32), set(ceCircle, 18);
-    set(ceArc, 17), set(ceEllipse, 35), set(cePolyline, 15), set(ceLWPolyline, 77);
-    set(ceSpline, 36), set(ceHelix, 36), set(ceLeader, 45), set(ceInsert, 7);
-    set(ceDimension, 21), set(ceTolerance, 46), set(ceMText, 44), set(ceShape, 33);
-    set(ceText, 1), set(ceAttdef, 3), set(ceAttrib, 2), set(ce3dFace, 28);
-    set(ceImageEnt, dwgCodeImage), set(ceViewport, 34), set(ceRegion, 37), set(ceBody, 39);
-    set(ce3DSolid, 38), set(ceGradient, 78), set(ceOle2Frame, 74), set(cePolyPolygon, 78);
-    set(ceGradientPolygon, 78), set(ceCurvePolygon, 78), set(ceHatch, 78), set(ceACADTable, 7);
-    set(ceFlatPoly, 77), set(ceFlatHatch, 3006), set(ceProxy, 3007);
-    set(ceWipeOut, dwgCodeWipeout), set(ceMLine, 47), set(ceMPolygon, dwgCodeMPolygon);
-    set(ceIges, 38), set(ceStep, 38), set(ceBrep, 38), set(ceFlatPoly3D, 77), set(ceRay, 40);
-    set(ceXline, 41);
+    const auto set = [&t](TkwCADEntities k, T c) { t[k] = DwgCode(c); };
+    const auto setCode = [&t](TkwCADEntities k, uint16_t c) { t[k] = c; };
+    set(cePoint, T::Point), set(ceLine, T::Line), set(ceSolid, T::Solid), set(ceTrace, T::Trace);
+    set(ceCircle, T::Circle), set(ceArc, T::Arc), set(ceEllipse, T::Ellipse);
+    set(cePolyline, T::Polyline2D), set(ceLWPolyline, T::LWPolyline), set(ceSpline, T::Spline);
+    set(ceHelix, T::Spline), set(ceLeader, T::Leader), set(ceInsert, T::Insert);
+    set(ceDimension, T::DimLinear), set(ceTolerance, T::Tolerance), set(ceMText, T::MText);
+    set(ceShape, T::Shape), set(ceText, T::Text), set(ceAttdef, T::Attdef);
+    set(ceAttrib, T::Attrib), set(ce3dFace, T::Face3D), set(ceViewport, T::Viewport);
+    set(ceRegion, T::Region), set(ceBody, T::Body), set(ce3DSolid, T::Solid3D);
+    set(ceGradient, T::Hatch), set(ceOle2Frame, T::Ole2Frame), set(cePolyPolygon, T::Hatch);
+    set(ceGradientPolygon, T::Hatch), set(ceCurvePolygon, T::Hatch), set(ceHatch, T::Hatch);
+    set(ceACADTable, T::Insert), set(ceFlatPoly, T::LWPolyline), set(ceMLine, T::MLine);
+    set(ceIges, T::Solid3D), set(ceStep, T::Solid3D), set(ceBrep, T::Solid3D);
+    set(ceFlatPoly3D, T::LWPolyline), set(ceRay, T::Ray), set(ceXline, T::XLine);
+    setCode(ceImageEnt, dwgCodeImage), setCode(ceWipeOut, dwgCodeWipeout);
+    setCode(ceMPolygon, dwgCodeMPolygon), setCode(ceFlatHatch, dwgCodeMPolygonAlt);
+    setCode(ceProxy, dwgCodeProxy);
     return t;
 }();
 
@@ -50,34 +57,41 @@ struct TFamilyRow {
     bool Whole;
 };
 
+// A family of the types from AFirst to ALast.
+constexpr TFamilyRow Family(T AFirst, T ALast, TkwDWGEntityWriter::TFamily AWrite,
+                            bool AWhole = false) {
+    return {DwgCode(AFirst), DwgCode(ALast), AWrite, AWhole};
+}
+
+using W = TkwDWGEntityWriter;
 constexpr TFamilyRow kFamilies[] = {
-    {1, 3, &TkwDWGEntityWriter::WriteTextData, false},
-    {7, 8, &TkwDWGEntityWriter::WriteInsertData, false},
-    {10, 14, &TkwDWGEntityWriter::WriteVertexData, false},
-    {15, 16, &TkwDWGEntityWriter::WritePolylineData, false},
-    {17, 18, &TkwDWGEntityWriter::WriteCircleArcData, false},
-    {19, 19, &TkwDWGEntityWriter::WriteLineData, false},
-    {20, 26, &TkwDWGEntityWriter::WriteDimensionData, false},
-    {27, 27, &TkwDWGEntityWriter::WritePointData, false},
-    {28, 28, &TkwDWGEntityWriter::Write3DFaceData, false},
-    {29, 30, &TkwDWGEntityWriter::WritePolylineData, false},
-    {31, 32, &TkwDWGEntityWriter::WriteSolidData, false},
-    {33, 33, &TkwDWGEntityWriter::WriteShapeData, false},
-    {34, 34, &TkwDWGEntityWriter::WriteViewportData, false},
-    {35, 35, &TkwDWGEntityWriter::WriteEllipseData, false},
-    {36, 36, &TkwDWGEntityWriter::WriteSplineData, false},
-    {37, 39, &TkwDWGEntityWriter::WriteAsGroup, true},
-    {40, 41, &TkwDWGEntityWriter::WriteRayData, false},
-    {44, 44, &TkwDWGEntityWriter::WriteMTextData, false},
-    {45, 45, &TkwDWGEntityWriter::WriteLeaderData, false},
-    {46, 46, &TkwDWGEntityWriter::WriteToleranceData, false},
-    {47, 47, &TkwDWGEntityWriter::WriteMLineData, false},
-    {74, 74, &TkwDWGEntityWriter::WriteOle2FrameData, false},
-    {77, 77, &TkwDWGEntityWriter::WriteLWPolylineData, false},
-    {78, 78, &TkwDWGEntityWriter::WriteHatch, true},
-    {dwgCodeMPolygon, dwgCodeMPolygon, &TkwDWGEntityWriter::WriteHatch, true},
-    {dwgCodeWipeout, dwgCodeImage, &TkwDWGEntityWriter::WriteImageData, true},
-    {3006, 3007, &TkwDWGEntityWriter::WriteAsGroup, true},
+    Family(T::Text, T::Attdef, &W::WriteTextData),
+    Family(T::Insert, T::MInsert, &W::WriteInsertData),
+    Family(T::Vertex2D, T::VertexPFaceFace, &W::WriteVertexData),
+    Family(T::Polyline2D, T::Polyline3D, &W::WritePolylineData),
+    Family(T::Arc, T::Circle, &W::WriteCircleArcData),
+    Family(T::Line, T::Line, &W::WriteLineData),
+    Family(T::DimOrdinate, T::DimDiameter, &W::WriteDimensionData),
+    Family(T::Point, T::Point, &W::WritePointData),
+    Family(T::Face3D, T::Face3D, &W::Write3DFaceData),
+    Family(T::PolylinePFace, T::PolylineMesh, &W::WritePolylineData),
+    Family(T::Solid, T::Trace, &W::WriteSolidData),
+    Family(T::Shape, T::Shape, &W::WriteShapeData),
+    Family(T::Viewport, T::Viewport, &W::WriteViewportData),
+    Family(T::Ellipse, T::Ellipse, &W::WriteEllipseData),
+    Family(T::Spline, T::Spline, &W::WriteSplineData),
+    Family(T::Region, T::Body, &W::WriteAsGroup, true),
+    Family(T::Ray, T::XLine, &W::WriteRayData),
+    Family(T::MText, T::MText, &W::WriteMTextData),
+    Family(T::Leader, T::Leader, &W::WriteLeaderData),
+    Family(T::Tolerance, T::Tolerance, &W::WriteToleranceData),
+    Family(T::MLine, T::MLine, &W::WriteMLineData),
+    Family(T::Ole2Frame, T::Ole2Frame, &W::WriteOle2FrameData),
+    Family(T::LWPolyline, T::LWPolyline, &W::WriteLWPolylineData),
+    Family(T::Hatch, T::Hatch, &W::WriteHatch, true),
+    {dwgCodeMPolygon, dwgCodeMPolygon, &W::WriteHatch, true},
+    {dwgCodeWipeout, dwgCodeImage, &W::WriteImageData, true},
+    {dwgCodeMPolygonAlt, dwgCodeProxy, &W::WriteAsGroup, true},
 };
 
 const TFamilyRow* FamilyOf(uint16_t ACode) {
@@ -116,29 +130,29 @@ uint16_t TkwDWGEntityWriter::EntityCode() const {
     if (kind == cePolyline) {
         const auto* poly = dynamic_cast<const TkwDXFPolyline*>(Entity);
         if (poly && poly->IsMesh())
-            code = 30;
+            code = DwgCode(T::PolylineMesh);
         else if (poly && poly->IsPolyFaceMesh())
-            code = 29;
+            code = DwgCode(T::PolylinePFace);
         else if (poly && poly->Polyline3D())
-            code = 16;
+            code = DwgCode(T::Polyline3D);
     } else if (const auto* vertex =
                    kind == ceEntity ? dynamic_cast<const TkwDXFVertex*>(Entity) : nullptr) {
         const auto* poly = dynamic_cast<const TkwDXFPolyline*>(Data.Owner);
         if ((vertex->Flags() & TkwDXFVertex::FlagPolyFaceRecord) &&
             vertex->PolyFaceVertexIndexes() && poly && poly->IsPolyFaceMesh())
-            code = 14;
+            code = DwgCode(T::VertexPFaceFace);
         else if (poly && poly->IsMesh())
-            code = 12;
+            code = DwgCode(T::VertexMesh);
         else if (poly && poly->Polyline3D())
-            code = 11;
+            code = DwgCode(T::Vertex3D);
         else if (poly && !poly->IsPolyFaceMesh())
-            code = 10;
+            code = DwgCode(T::Vertex2D);
         else
-            code = 13;
+            code = DwgCode(T::VertexPFace);
     } else if (kind == ceDimension) {
         code = DimensionCode();
-    } else if (code == 7 && dynamic_cast<const TkwCADMInsert*>(Entity)) {
-        code = 8;
+    } else if (code == DwgCode(T::Insert) && dynamic_cast<const TkwCADMInsert*>(Entity)) {
+        code = DwgCode(T::MInsert);
     }
     if (Data.UseEntCode || (code == 0 && Data.EntDWGCode != 0)) code = Data.EntDWGCode;
     return code == 0 ? dwgCodePointAlt : code;
@@ -203,7 +217,7 @@ void TkwDWGEntityWriter::WriteAsPoint() {
         point->SetPoint(pen->Point());
     point->SetHandle(handle);
     TkwDWGEntityWriter substitute(Out, point, Data);
-    substitute.Framed(27, &TkwDWGEntityWriter::WritePointData);
+    substitute.Framed(DwgCode(T::Point), &TkwDWGEntityWriter::WritePointData);
 }
 
 // ----- the spaces
@@ -324,7 +338,7 @@ bool TkwDWGEntityWriter::WriteCircleArcData() {
     Bits->WriteBD(circle.Radius());
     Bits->WriteBT(circle.ZThick());
     Bits->WriteBE(circle.Extrusion());
-    if (Code == 17) {
+    if (Code == DwgCode(T::Arc)) {
         const auto& arc = static_cast<const TkwDXFArc&>(circle);
         Bits->WriteBD(DegreesToRadians(arc.StartAngle()));
         Bits->WriteBD(DegreesToRadians(arc.EndAngle()));

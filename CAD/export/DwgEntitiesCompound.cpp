@@ -23,7 +23,7 @@ namespace ravlin {
 
 namespace {
 
-constexpr uint16_t kSeqEndCode = 6;
+constexpr uint16_t kSeqEndCode = DwgCode(DwgType::SeqEnd);
 
 // An oblique angle as the format keeps it: within (-85, 85] degrees as drawn, in radians.
 double ObliqueRadians(double ADegrees) {
@@ -130,7 +130,7 @@ bool TkwDWGEntityWriter::WriteTextData() {
         Bits->WriteTV(attdef->Tag(), Out.FCodePage, false);
         Bits->WriteBS(0);
         Bits->WriteRC(static_cast<uint8_t>(attdef->Flags()));
-        if (Code == 3) Bits->WriteTV("", Out.FCodePage, false);
+        if (Code == DwgCode(DwgType::Attdef)) Bits->WriteTV("", Out.FCodePage, false);
     }
     Handles.push_back({StyleHandle(text->Style()), 5});
     return true;
@@ -207,7 +207,8 @@ bool TkwDWGEntityWriter::WriteInsertData() {
     const std::vector<TkwDXFEntity*> attribs = WrittenChildren();
     Bits->WriteBit(!attribs.empty());
     if (R2004() && !attribs.empty()) Bits->WriteBL(static_cast<int32_t>(attribs.size()));
-    if (const auto* array = dynamic_cast<const TkwCADMInsert*>(insert); array && Code == 8) {
+    if (const auto* array = dynamic_cast<const TkwCADMInsert*>(insert);
+        array && Code == DwgCode(DwgType::MInsert)) {
         Bits->WriteBS(array->NumCols());
         Bits->WriteBS(array->NumRows());
         Bits->WriteBD(array->ColSpacing());
@@ -267,13 +268,13 @@ bool TkwDWGEntityWriter::WritePolylineData() {
 bool TkwDWGEntityWriter::WriteVertexData() {
     const auto* vertex = dynamic_cast<const TkwDXFVertex*>(Entity);
     if (!vertex) return false;
-    if (Code == 14) {
+    if (Code == DwgCode(DwgType::VertexPFaceFace)) {
         for (int i = 1; i <= 4; ++i) Bits->WriteBS(vertex->PolyFaceVertexIndex(i));
         return true;
     }
     Bits->WriteRC(static_cast<uint8_t>(vertex->Flags()));
     TFPoint point = vertex->Point();
-    if (Code != 10) {
+    if (Code != DwgCode(DwgType::Vertex2D)) {
         // Stored in world coordinates, kept in those of the polyline.
         const TFPoint extrusion = Data.Owner ? Data.Owner->Extrusion() : TFPoint{0, 0, 1};
         Bits->Write3BDPreExtruded(point, extrusion);

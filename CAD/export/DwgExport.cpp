@@ -78,7 +78,7 @@ constexpr TCodeClass kCodeClasses[] = {
     {dwgCodeWipeout, "WIPEOUT"},   {dwgCodeImage, "IMAGE"},
     {dwgCodeImageDef, "IMAGEDEF"}, {dwgCodeRasterVariables, "RASTERVARIABLES"},
 };
-constexpr uint16_t kPointCode = 27;
+constexpr uint16_t kPointCode = DwgCode(DwgType::Point);
 
 // The standard line weights in hundredths of a millimetre; a weight's index is its code.
 constexpr int32_t kLineWeights[] = {0,  5,  9,  13, 15, 18,  20,  25,  30,  35,  40,  50,

@@ -20,6 +20,7 @@
 #include "CAD/base/StringList.h"
 #include "CAD/export/DirectExport.h"
 #include "CAD/export/DwgCreatedElements.h"
+#include "CAD/export/DwgObjectCodes.h"
 
 namespace ravlin {
 
@@ -54,13 +55,6 @@ enum TkwDWGSectionBuffer : uint8_t {
     dsbAppInfo,
     dsbFileDepList
 };
-
-// Internal type codes of entities and objects the writer writes through a class number.
-inline constexpr uint16_t dwgCodeMPolygon = 3001, dwgCodeWipeout = 3002, dwgCodeImage = 3003,
-                          dwgCodeImageDef = 3005, dwgCodeMPolygonAlt = 3006,
-                          dwgCodeRasterVariables = 3009, dwgCodePointAlt = 3010;
-// The built-in type codes the frame itself needs.
-inline constexpr uint16_t dwgCodeVertex2D = 10, dwgCodeLayer = 51;
 
 class TkwCADtoDWG : public TkwCADDirectExport {
     // The family writers of the entities use the object framing.

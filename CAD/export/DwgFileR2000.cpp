@@ -20,7 +20,7 @@ constexpr uint8_t kSecondHeaderEnd[16] = {0x2B, 0x84, 0xDE, 0x31, 0xD7, 0x6C, 0x
 constexpr uint32_t kObjectMapPageLimit = 2032;
 constexpr uint32_t kFileHeaderSize = 97;
 constexpr uint32_t kClassesPadding = 512;
-constexpr uint16_t kDictionaryCode = 42;
+constexpr uint16_t kDictionaryCode = DwgCode(DwgType::Dictionary);
 
 // The checksum of the file header is xored with a value fixed by its number of locators.
 struct TLocatorSeed {

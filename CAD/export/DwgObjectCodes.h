@@ -1,11 +1,25 @@
 #pragma once
-// The DWG type codes of the objects the DWG writer writes itself, and the codes it files its
-// own elements under: the reader's DwgType numbers under the writer's names.
+// The DWG type codes of the DWG writer: the reader's DwgType numbers (one table serves reading
+// and writing), the writer's names of the objects it makes itself, and its internal codes of the
+// types a drawing declares as classes.
 #include <cstdint>
 
 #include "CAD/dwgdxf/DwgTypes.h"
 
 namespace ravlin {
+
+// A type as the code the writer keeps for an object.
+constexpr uint16_t DwgCode(DwgType AType) {
+    return static_cast<uint16_t>(AType);
+}
+
+// Internal codes of entities and objects written through a class number (or, the last two, never
+// written under their own type).
+inline constexpr uint16_t dwgCodeMPolygon = 3001, dwgCodeWipeout = 3002, dwgCodeImage = 3003,
+                          dwgCodeImageDef = 3005, dwgCodeMPolygonAlt = 3006,
+                          dwgCodeRasterVariables = 3009;
+// A proxy goes out as the entities of its group; the substitute point as a POINT.
+inline constexpr uint16_t dwgCodeProxy = 3007, dwgCodePointAlt = 3010;
 
 enum TkwDWGObjectCode : uint16_t {
     dwgBlockEntity = uint16_t(DwgType::Block),

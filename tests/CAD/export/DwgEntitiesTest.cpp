@@ -77,11 +77,11 @@ public:
     std::vector<uint8_t> Objects;
     std::vector<TkwDWGCreatedElement> Map;
 
-    // The objects of a type code in the order they were written.
-    std::vector<TDecodedObject> ObjectsOf(uint16_t ACode) const {
+    // The objects of a type in the order they were written.
+    std::vector<TDecodedObject> ObjectsOf(DwgType AType) const {
         std::vector<TkwDWGCreatedElement> sorted;
         for (const TkwDWGCreatedElement& e : Map)
-            if (e.DWGObjCode == ACode) sorted.push_back(e);
+            if (e.DWGObjCode == DwgCode(AType)) sorted.push_back(e);
         std::sort(sorted.begin(), sorted.end(),
                   [](const auto& A, const auto& B) { return A.Location < B.Location; });
         std::vector<TDecodedObject> out;
@@ -226,9 +226,9 @@ TEST_F(DwgEntitiesTest, InsertWritesItsAttributesAndSeqEndFirst) {
         TDwgEntitiesWriter writer(image.get());
         writer.SetVersion(version);
         auto read = LoadDwgBytes(SaveDwg(writer));
-        std::vector<TDecodedObject> inserts = writer.ObjectsOf(7);
-        std::vector<TDecodedObject> seqEnds = writer.ObjectsOf(6);
-        std::vector<TDecodedObject> attribs = writer.ObjectsOf(2);
+        std::vector<TDecodedObject> inserts = writer.ObjectsOf(DwgType::Insert);
+        std::vector<TDecodedObject> seqEnds = writer.ObjectsOf(DwgType::SeqEnd);
+        std::vector<TDecodedObject> attribs = writer.ObjectsOf(DwgType::Attrib);
         ASSERT_EQ(inserts.size(), 1u);
         ASSERT_EQ(seqEnds.size(), 1u);
         ASSERT_EQ(attribs.size(), 2u);
@@ -288,8 +288,8 @@ TEST_F(DwgEntitiesTest, PolylinesAndTheirVerticesReadBack) {
         TDwgEntitiesWriter writer(image.get());
         writer.SetVersion(version);
         auto read = LoadDwgBytes(SaveDwg(writer));
-        EXPECT_EQ(writer.ObjectsOf(10).size(), 3u);
-        EXPECT_EQ(writer.ObjectsOf(11).size(), 3u);
+        EXPECT_EQ(writer.ObjectsOf(DwgType::Vertex2D).size(), 3u);
+        EXPECT_EQ(writer.ObjectsOf(DwgType::Vertex3D).size(), 3u);
         for (const TkwDXFPolyline* poly : written)
             for (int32_t k = 0; k < poly->VertexCount(); ++k)
                 EXPECT_EQ(poly->GetVertex(k)->Handle(), 0u);
@@ -355,7 +355,7 @@ TEST_F(DwgEntitiesTest, TextDataFlagsTellTheFieldsWritten) {
             TDwgEntitiesWriter writer(image.get());
             writer.SetVersion(version);
             auto read = LoadDwgBytes(SaveDwg(writer));
-            std::vector<TDecodedObject> texts = writer.ObjectsOf(1);
+            std::vector<TDecodedObject> texts = writer.ObjectsOf(DwgType::Text);
             ASSERT_EQ(texts.size(), 1u);
             EXPECT_EQ(DwgReadRC(texts[0].Data), c.Flags);
             auto* back = dynamic_cast<TkwDXFText*>(read->Converter()->GetLayout(0)->GetEntity(0));
@@ -393,7 +393,7 @@ TEST_F(DwgEntitiesTest, ArcInRadiansAndEqualEllipseAnglesAWholeEllipse) {
         TDwgEntitiesWriter writer(image.get());
         writer.SetVersion(version);
         auto read = LoadDwgBytes(SaveDwg(writer));
-        std::vector<TDecodedObject> arcs = writer.ObjectsOf(17);
+        std::vector<TDecodedObject> arcs = writer.ObjectsOf(DwgType::Arc);
         ASSERT_EQ(arcs.size(), 1u);
         TkwBitCursor& c = arcs[0].Data;
         TFPoint p;
@@ -403,7 +403,7 @@ TEST_F(DwgEntitiesTest, ArcInRadiansAndEqualEllipseAnglesAWholeEllipse) {
         DwgReadBE(c, version, p);
         EXPECT_NEAR(DwgReadBD(c), M_PI / 6, 1e-12);
         EXPECT_NEAR(DwgReadBD(c), 200 * M_PI / 180, 1e-12);
-        std::vector<TDecodedObject> ellipses = writer.ObjectsOf(35);
+        std::vector<TDecodedObject> ellipses = writer.ObjectsOf(DwgType::Ellipse);
         ASSERT_EQ(ellipses.size(), 1u);
         TkwBitCursor& e = ellipses[0].Data;
         for (int i = 0; i < 3; ++i) DwgRead3BD(e, p);
@@ -445,7 +445,7 @@ TEST_F(DwgEntitiesTest, KindsWithoutATypeBecomeInvisiblePoints) {
         TDwgEntitiesWriter writer(image.get());
         writer.SetVersion(version);
         auto read = LoadDwgBytes(SaveDwg(writer));
-        std::vector<TDecodedObject> points = writer.ObjectsOf(27);
+        std::vector<TDecodedObject> points = writer.ObjectsOf(DwgType::Point);
         ASSERT_EQ(points.size(), 2u);
         EXPECT_EQ(points[0].Handle, 0x4242u);
         EXPECT_NE(points[1].Handle, 0u);

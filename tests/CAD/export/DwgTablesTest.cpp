@@ -406,7 +406,7 @@ TEST_F(DwgTablesTest, MissingStandardEntriesAreWrittenAndTheDrawingStaysAsItWas)
         for (const TkwDWGCreatedElement& e : writer->Map) kinds[e.Handle] = e.DWGObjCode;
         EXPECT_EQ(kinds[reader.Header().LTContinious], dwgLType);
         // The control lists layer "0" first, though the drawing has it nowhere.
-        const auto controls = ObjectsOf(*writer, 50, version);
+        const auto controls = ObjectsOf(*writer, dwgLayerControl, version);
         ASSERT_EQ(controls.size(), 1u);
         TDecodedObject control = controls.front();
         EXPECT_GE(DwgReadBL(control.Data), 4);
@@ -414,7 +414,7 @@ TEST_F(DwgTablesTest, MissingStandardEntriesAreWrittenAndTheDrawingStaysAsItWas)
         if (version == acR2000) ReadRef(control.Refs);
         const uint64_t first = ReadRef(control.Refs);
         bool found = false;
-        for (TDecodedObject layer : ObjectsOf(*writer, 51, version))
+        for (TDecodedObject layer : ObjectsOf(*writer, dwgLayer, version))
             if (layer.Handle == first) {
                 EXPECT_EQ(ReadTV(layer.Data), "0");
                 found = true;
@@ -437,9 +437,9 @@ TEST_F(DwgTablesTest, AnonymousBlocksAreRenamedForThePassOnly) {
     auto writer = Writer(acR2000);
     SaveDwg(*writer);
     bool header = false, block = false;
-    for (TDecodedObject record : ObjectsOf(*writer, 49, acR2000))
+    for (TDecodedObject record : ObjectsOf(*writer, dwgBlockHeader, acR2000))
         header |= ReadTV(record.Data) == "*U";
-    for (TDecodedObject entity : ObjectsOf(*writer, 4, acR2000, true))
+    for (TDecodedObject entity : ObjectsOf(*writer, dwgBlockEntity, acR2000, true))
         block |= ReadTV(entity.Data) == "*U3";
     EXPECT_TRUE(header);
     EXPECT_TRUE(block);
@@ -470,7 +470,7 @@ TEST_F(DwgTablesTest, ExternalReferenceRecordHasNoEntityCount) {
     auto writer = Writer(acR2004);
     SaveDwg(*writer);
     bool seen = false;
-    for (TDecodedObject record : ObjectsOf(*writer, 49, acR2004)) {
+    for (TDecodedObject record : ObjectsOf(*writer, dwgBlockHeader, acR2004)) {
         TkwBitCursor& c = record.Data;
         if (ReadTV(c) != "SITE") continue;
         seen = true;
@@ -505,7 +505,7 @@ TEST_F(DwgTablesTest, RootDictionaryListsTheNamedDictionaries) {
             if (raster) expected.insert("ACAD_IMAGE_VARS");
             bool rootSeen = false;
             size_t xrecords = 0;
-            for (const TDecodedObject& d : ObjectsOf(*writer, 42, version)) {
+            for (const TDecodedObject& d : ObjectsOf(*writer, dwgDictionary, version)) {
                 const std::vector<std::string> names = DictionaryNames(d);
                 if (std::find(names.begin(), names.end(), "ACAD_LAYOUT") == names.end()) continue;
                 rootSeen = true;
@@ -513,7 +513,7 @@ TEST_F(DwgTablesTest, RootDictionaryListsTheNamedDictionaries) {
                 EXPECT_EQ(names.size(), expected.size());
             }
             EXPECT_TRUE(rootSeen);
-            xrecords = ObjectsOf(*writer, 79, version).size();
+            xrecords = ObjectsOf(*writer, dwgXRecord, version).size();
             EXPECT_EQ(xrecords, version == acR2000 ? 1u : 0u);
             // Every handle the root names is an object of the file.
             auto read = LoadDwgBytes(SaveDwg(*writer));
@@ -531,7 +531,7 @@ TEST_F(DwgTablesTest, ScaleListAndLayoutOfADrawingWithOnlyTheModel) {
         auto writer = Writer(acR2004);
         SaveDwg(*writer);
         bool seen = false;
-        for (const TDecodedObject& d : ObjectsOf(*writer, 42, acR2004)) {
+        for (const TDecodedObject& d : ObjectsOf(*writer, dwgDictionary, acR2004)) {
             const std::vector<std::string> names = DictionaryNames(d);
             if (names.empty() || names.front() != "A0") continue;
             seen = true;
@@ -566,7 +566,7 @@ TEST_F(DwgTablesTest, OverallViewportHeaderIsNamedOne) {
     for (TkwDWGVersion version : {acR2000, acR2004}) {
         auto writer = Writer(version);
         SaveDwg(*writer);
-        const auto headers = ObjectsOf(*writer, 71, version);
+        const auto headers = ObjectsOf(*writer, dwgVpEntHdr, version);
         ASSERT_EQ(headers.size(), 1u) << int(version);
         TDecodedObject h = headers.front();
         EXPECT_EQ(ReadTV(h.Data), "1");
