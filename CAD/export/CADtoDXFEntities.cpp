@@ -565,19 +565,20 @@ void TkwCADtoDXF::WriteInsert(TkwDXFEntity* AEntity) {
     const bool attribs = e->Count() > 0;
     if (attribs) WriteInt(66, 1);
     WriteBlockName(GetExportBlockName(block->Name()));
-    WritePoint(10, e->Point());
-    const TFPoint scale = e->Scale();
-    WriteFloat(41, scale.X);
-    WriteFloat(42, scale.Y);
-    WriteFloat(43, scale.Z);
-    if (e->Angle() != 0) WriteFloat(50, e->Angle());
+    const TInsertPlacement place = GetInsertPlacement(*e);
+    WritePoint(10, place.Point);
+    WriteFloat(41, place.Scale.X);
+    WriteFloat(42, place.Scale.Y);
+    WriteFloat(43, place.Scale.Z);
+    if (place.Angle != 0) WriteFloat(50, place.Angle);
     if (auto* grid = dynamic_cast<TkwCADMInsert*>(e)) {
         WriteInt(70, grid->NumCols());
         WriteInt(71, grid->NumRows());
         WriteFloat(44, grid->ColSpacing());
         WriteFloat(45, grid->RowSpacing());
     }
-    WriteExtrusion(e->Extrusion());
+    // A placement by the 2-D matrix lies in the XY plane.
+    if (!place.FromMatrix) WriteExtrusion(e->Extrusion());
     WriteXData(e);
     if (!attribs) return;
     for (int32_t i = 0; i < e->Count(); ++i)

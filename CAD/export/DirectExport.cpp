@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "CAD/base/Boxes.h"
+#include "CAD/base/Matrices.h"
 #include "CAD/base/TextCompare.h"
 #include "CAD/base/TextUtils.h"
 #include "CAD/model/Attributes.h"
@@ -306,6 +307,22 @@ std::array<double, 12> TkwCADDirectExport::SpatialFilterMatrixValues(const TFMat
         for (int32_t axis = 0; axis < 4; ++axis)
             values[size_t(row * 4 + axis)] = AMatrix.M(axis, row);
     return values;
+}
+
+TkwCADDirectExport::TInsertPlacement TkwCADDirectExport::GetInsertPlacement(
+    const TkwDXFInsert& AInsert) {
+    TInsertPlacement p{AInsert.Point(), AInsert.Scale(), AInsert.Angle(), false};
+    if ((AInsert.EntClass() & 0xFF) != gtSVG) return p;
+    TFPoint offset, scale;
+    double angle = 0;
+    DecomposeMatrix2D(AInsert.GetMatrix(), offset, scale, angle);
+    p.Point = offset;
+    p.Angle = angle;
+    p.FromMatrix = true;
+    if (scale.X != 0) p.Scale.X = scale.X;
+    if (scale.Y != 0) p.Scale.Y = scale.Y;
+    if (scale.Z != 0) p.Scale.Z = scale.Z;
+    return p;
 }
 
 TkwImageExportMode TkwCADDirectExport::GetImageExportMode(const TkwDXFImageEnt* AImage) const {

@@ -180,6 +180,15 @@ protected:
     // A spatial filter's matrix as both formats keep it: row by row, of each row the X-axis,
     // Y-axis, Z-axis and origin components.
     static std::array<double, 12> SpatialFilterMatrixValues(const TFMatrix& AMatrix);
+    // Where a block reference places its block. An SVG element is placed by its 2-D matrix
+    // alone (its own point, scale and angle stay at rest): the matrix's move, scale and turn,
+    // a scale component that comes out 0 keeping the stored one. Angle in degrees.
+    struct TInsertPlacement {
+        TFPoint Point, Scale;
+        double Angle = 0;
+        bool FromMatrix = false;
+    };
+    static TInsertPlacement GetInsertPlacement(const TkwDXFInsert& AInsert);
     TkwImageExportMode GetImageExportMode(const TkwDXFImageEnt* AImage) const;
     // Whether the export turns an image of the drawing (model, the paper layout written or a
     // block) into OLE frames: known before anything is written, so that the classes and

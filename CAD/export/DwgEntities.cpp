@@ -296,6 +296,9 @@ void TkwCADtoDWG::WriteSpaceEntities(TkwDXFEntity* ABlock, uint8_t AEntMode, uin
 }
 
 void TkwCADtoDWG::ExportEntity(TkwDXFEntity* AEntity, const TkwDirectExportData& AData) {
+    // A block object stands for its ENDBLK.
+    if (const auto* block = dynamic_cast<const TkwDXFBlock*>(AEntity))
+        return WriteEndBlk(BlockRecordHandle(block), AData);
     // Layers named REDLINE are not in the file: neither is what stands on them.
     if (!IsEntityWritten(AEntity)) return;
     TkwDWGEntityWriter writer(*this, AEntity, AData);

@@ -185,8 +185,10 @@ bool TkwDWGEntityWriter::WriteInsertData() {
     TkwDXFBlock* block = insert->Block();
     // A reference to a REDLINE block stands as a point.
     if (block && TkwCADtoDWG::IsRedlineName(block->Name())) return false;
-    Bits->Write3BD(insert->Point());
-    const TFPoint s = insert->Scale();
+    const TkwCADDirectExport::TInsertPlacement place =
+        TkwCADDirectExport::GetInsertPlacement(*insert);
+    Bits->Write3BD(place.Point);
+    const TFPoint s = place.Scale;
     if (Near(s.X, 1) && Near(s.Y, 1) && Near(s.Z, 1)) {
         Bits->WriteBB(3);
     } else if (s.X == s.Y && s.X == s.Z) {
@@ -202,7 +204,7 @@ bool TkwDWGEntityWriter::WriteInsertData() {
         Bits->WriteDD(s.Y, s.X);
         Bits->WriteDD(s.Z, s.X);
     }
-    Bits->WriteBD(DegreesToRadians(insert->Angle()));
+    Bits->WriteBD(DegreesToRadians(place.Angle));
     Bits->Write3BD(insert->Extrusion());
     const std::vector<TkwDXFEntity*> attribs = WrittenChildren();
     Bits->WriteBit(!attribs.empty());

@@ -154,6 +154,8 @@ protected:
     void WriteBlockRecords();
     void WriteBlockRecord(TkwDXFEntity* ABlock, const std::string& AName, uint8_t AEntMode,
                           uint64_t ALayoutHandle);
+    // The ENDBLK made for the record of that handle; raises for a record not written.
+    void WriteEndBlk(uint64_t ARecordHandle, const TkwDirectExportData& AData);
     void WriteStyles();
     void WriteLineTypes();
     void WriteLayers();

@@ -2,6 +2,7 @@
 // BLOCK and ENDBLK entities, text styles, line types, layers, the active viewport record,
 // dimension styles and the control object of every table.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -439,11 +440,21 @@ void TkwCADtoDWG::WriteBlockRecord(TkwDXFEntity* ABlock, const std::string& ANam
                 ExportEntity(entity, MakeDirectExportData(0, dwgBlockHeader, nullptr, 0,
                                                           GetNextEntityHandle(ABlock, i),
                                                           GetPrevEntityHandle(ABlock, i), handle));
-    auto endBits = NewBits();
-    WriteCommonData(dwgEndBlk, *endBits, AEntMode, nullptr, nullptr, endHandle);
-    TkwDWGHandleArray endHandles;
-    AddEntityHandles(endHandles, nullptr, data);
-    FinishObject(*endBits, endHandles, dwgEndBlk, endHandle);
+    WriteEndBlk(handle, data);
+}
+
+void TkwCADtoDWG::WriteEndBlk(uint64_t ARecordHandle, const TkwDirectExportData& AData) {
+    const auto it = FCreatedEndBlk.find(ARecordHandle);
+    if (it == FCreatedEndBlk.end()) {
+        char hex[17];
+        *std::to_chars(hex, hex + 16, ARecordHandle, 16).ptr = '\0';
+        RaiseExportErrorFmt(true, "Cannot find block %s", UpperCaseAscii(hex));
+    }
+    auto bits = NewBits();
+    WriteCommonData(dwgEndBlk, *bits, AData.EntMode, nullptr, nullptr, it->second);
+    TkwDWGHandleArray handles;
+    AddEntityHandles(handles, nullptr, AData);
+    FinishObject(*bits, handles, dwgEndBlk, it->second);
 }
 
 // ----- text styles

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
+#include "CAD/base/Boxes.h"
 #include "CAD/base/TextUtils.h"
 #include "CAD/export/DwgExport.h"
 #include "CAD/model/Blocks.h"
@@ -21,10 +23,12 @@
 #include "CAD/model/SpatialFilters.h"
 #include "CAD/model/Table.h"
 #include "CAD/model/Viewport.h"
+#include "CAD/pictures/SvgImage.h"
 #include "CAD/render/GraphicPicture.h"
 #include "tests/CAD/export/ClippedInsert.h"
 #include "tests/CAD/export/DwgWriterTestSupport.h"
 #include "tests/CAD/export/DxfWriterTestSupport.h"
+#include "tests/CAD/export/ThinPicture.h"
 #include "tests/CAD/render/RenderScene.h"
 
 namespace ravlin {
@@ -406,6 +410,93 @@ TEST_F(DwgAnnotationAreaTest, EmbeddedPictureBecomesAnOleFrame) {
         EXPECT_NEAR(frames[0]->Point1().X - frames[0]->Point().X, 8, 1e-6);
         EXPECT_NEAR(frames[0]->Point1().Y - frames[0]->Point().Y, 6, 1e-6);
     }
+}
+
+// A picture too large for one frame is written as a chain of frames, one a tile, each under the
+// handle of its tile's piece: all of them read back and together cover the image's place.
+TEST_F(DwgAnnotationAreaTest, LargePictureBecomesAChainOfOleFrames) {
+    // 2049 x 3584 pixels of 24 bits are cut into two columns of three rows.
+    auto picture = MakeEntity<TkwDXFImageEnt>();
+    picture->SetImage(TThinPicture(2049, 3584));
+    picture->SetPoint({2, 3, 0});
+    picture->SetSize({2049, 3584, 0});
+    picture->SetUVector({0.01, 0, 0});
+    picture->SetVVector({0, 0.01, 0});
+    TkwDXFImageEnt* image1 = AddTo(model, std::move(picture));
+    const TFRect box = image1->Box();
+    AddLine(model, {0, 0, 0}, {1, 1, 0}, "0");
+    for (TkwDWGVersion version : kBothVersions) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        auto back = RoundTrip(version);
+        const auto frames = Of<TkwDXFOle2Frame>(*back, ceOle2Frame);
+        ASSERT_EQ(frames.size(), 6u);
+        std::set<uint64_t> handles;
+        double area = 0;
+        for (const TkwDXFOle2Frame* f : frames) {
+            handles.insert(f->Handle());
+            EXPECT_EQ(f->BinaryData(), "ole");
+            EXPECT_GE(f->Point().X, box.Left - 1e-6);
+            EXPECT_LE(f->Point1().X, box.Right + 1e-6);
+            EXPECT_GE(f->Point().Y, box.Bottom - 1e-6);
+            EXPECT_LE(f->Point1().Y, box.Top + 1e-6);
+            area += (f->Point1().X - f->Point().X) * (f->Point1().Y - f->Point().Y);
+        }
+        EXPECT_EQ(handles.size(), frames.size());
+        EXPECT_NEAR(area, (box.Right - box.Left) * (box.Top - box.Bottom), 1e-6);
+        // The entity after the chain is still reached.
+        EXPECT_EQ(Of<TkwDXFLine>(*back, ceLine).size(), 1u);
+    }
+}
+
+// The union of the boxes of the model's entities.
+TFRect ModelBox(TkwDXFConverter& AConverter) {
+    TFRect box = EmptyFRect();
+    TkwDXFEntity* model = AConverter.ModelLayout();
+    for (int32_t i = 0; model && i < model->Count(); ++i)
+        if (const TkwDXFEntity* e = model->GetEntity(i); e && !IsBadFRect(e->Box())) {
+            ExpandFRect(box, e->Box().TopLeft());
+            ExpandFRect(box, e->Box().BottomRight());
+        }
+    return box;
+}
+
+// An SVG element is a block reference placed by its 2-D matrix alone: both writers give the
+// reference that matrix's move, scale and turn (a mirror as a negative scale), so the drawing
+// read back spans what the SVG drawing spans.
+TEST_F(DwgAnnotationAreaTest, SvgElementsArePlacedByTheirMatrix) {
+    RegisterSvgImageFormat();
+    TkwSVGImage svg;
+    platform::TMemoryStream stream;
+    stream.WriteString(R"X(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">
+  <g transform="translate(30 20) rotate(30) scale(2 1.5)">
+    <rect x="5" y="0" width="20" height="10" fill="blue"/>
+    <line x1="0" y1="0" x2="40" y2="0" stroke="black"/>
+  </g>
+</svg>)X");
+    stream.SetPosition(0);
+    svg.LoadFromStream(stream);
+    const TFRect want = ModelBox(*svg.Converter());
+    ASSERT_GT(want.Right - want.Left, 1);
+    const auto expectBox = [&](const TFRect& AGot) {
+        EXPECT_NEAR(AGot.Left, want.Left, 1e-6);
+        EXPECT_NEAR(AGot.Right, want.Right, 1e-6);
+        EXPECT_NEAR(AGot.Bottom, want.Bottom, 1e-6);
+        EXPECT_NEAR(AGot.Top, want.Top, 1e-6);
+    };
+    for (TkwDWGVersion version : kBothVersions) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        TkwCADtoDWG writer(&svg);
+        writer.SetVersion(version);
+        auto back = LoadDwgBytes(SaveDwg(writer));
+        expectBox(ModelBox(*back->Converter()));
+    }
+    TkwCADtoDXF dxf(&svg);
+    dxf.SetVersion(acR2000);
+    platform::TMemoryStream file;
+    dxf.SaveToStream(file);
+    expectBox(ModelBox(
+        *ReadBack(std::string(reinterpret_cast<const char*>(file.Memory()), size_t(file.Size())))));
+    UnregisterSvgImageFormat();
 }
 
 }  // namespace

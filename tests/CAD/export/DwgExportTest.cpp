@@ -19,6 +19,8 @@
 #include "CAD/dwgdxf/DwgFileLayout.h"
 #include "CAD/dwgdxf/DwgObject.h"
 #include "CAD/dwgdxf/DwgR2004Container.h"
+#include "CAD/export/DwgObjectCodes.h"
+#include "CAD/model/Blocks.h"
 #include "CAD/model/ExtendedDataItem.h"
 #include "CAD/pictures/DxfImage.h"
 #include "platform/graphics/base/Dib.h"
@@ -49,6 +51,7 @@ public:
     using TkwCADtoDWG::AddObjectHandles;
     using TkwCADtoDWG::AppendFill;
     using TkwCADtoDWG::CreatedElements;
+    using TkwCADtoDWG::ExportEntity;
     using TkwCADtoDWG::FinishObject;
     using TkwCADtoDWG::LineWeightToCode;
     using TkwCADtoDWG::NewBits;
@@ -435,6 +438,26 @@ TEST_F(DwgExportTest, AnObjectWithoutHandleIsRefused) {
         EXPECT_STREQ(e.what(), "Handle is invalid");
     }
     EXPECT_EQ(writer->ObjectsMap().Count(), 0);
+}
+
+// A block object stands for the ENDBLK made with its record: asked for one whose record was
+// not written, the writer names the record instead of writing anything in its place.
+TEST_F(DwgExportTest, ABlockWithoutItsRecordIsRefused) {
+    auto writer = Writer(acR2000);
+    auto* block = conv->MakeObject<TkwDXFBlock>();
+    block->SetName("B");
+    writer->Pass = [&](TDwgStandInWriter& w) {
+        const int32_t before = w.ObjectsMap().Count();
+        try {
+            w.ExportEntity(block, MakeDirectExportData(0, dwgBlockHeader, nullptr, 0, 0, 0, 0));
+            ADD_FAILURE();
+        } catch (const EDWGExportError& e) {
+            EXPECT_STREQ(e.what(), "Cannot find block 0");
+        }
+        EXPECT_EQ(w.ObjectsMap().Count(), before);
+    };
+    Export(*writer);
+    conv->DropObject(block);
 }
 
 TEST_F(DwgExportTest, HandlesGivenDuringAnExportAreTakenBack) {
