@@ -1,6 +1,7 @@
 #include "filemanager/window/MainActions.h"
 
 #include "filemanager/window/AboutBox.h"
+#include "filemanager/window/BatchProcessor.h"
 #include "filemanager/window/CadCommands.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/MemoryBoostDialog.h"
@@ -102,7 +103,8 @@ constexpr TActionDef kDefs[] = {
     {A::view2004, "view2004", "Fullscreen View (Ctrl)", "Ctrl+F3", "", "",
      [](Tfrv& w) { w.ViewerRouting().view2004Execute(); }},
     // Tools
-    Supplied(A::BatchProcessor1, "BatchProcessor1", "AutoCAD &Batch Processor", "", "", "Tools"),
+    {A::BatchProcessor1, "BatchProcessor1", "AutoCAD &Batch Processor", "", "", "Tools",
+     [](Tfrv& w) { mnBatchClick(w); }},
     // Shown once a converter program is found.
     Supplied(A::ConvertDWGDXFDWF1, "ConvertDWGDXFDWF1", "Convert DWG/DXF/DWF", "", "", "Tools",
              kHidden),

@@ -6,12 +6,12 @@
 
 namespace qeldesk {
 
-namespace {
-
 std::string Trimmed(std::string_view text) {
     size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
     return b == std::string_view::npos ? std::string() : std::string(text.substr(b, e - b + 1));
 }
+
+namespace {
 
 // Names are compared by characters, not bytes, so "?" stands for one letter of any script.
 std::u32string Characters(std::string_view text) {

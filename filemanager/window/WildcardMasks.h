@@ -8,6 +8,9 @@
 
 namespace qeldesk {
 
+// Without the blanks and tabs at either end.
+std::string Trimmed(std::string_view text);
+
 // One mask trimmed, lower-cased and completed: a bare word "dwg" becomes "*dwg*", "ab*" without
 // a dot stays open at its end ("ab*"), a mask with a dot stays as it is.
 std::string CompleteMask(std::string_view mask);

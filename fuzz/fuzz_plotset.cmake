@@ -1,0 +1,1 @@
+set(fuzz_plotset_DEPS filemanager_window)
