@@ -183,7 +183,8 @@ double ContainerLineWeight(const TkwDXFEntity* entity, const TkwDXFEntity* inser
     const TkwDXFEntity* layer = entity->Layer();
     if (!layer) return w;
     if (w < 0 && w != -2) w = -1;
-    if (w == -1 && !IsLayerZero(layer)) w = layer->LineWeight();
+    // Without an insert the layer's weight is taken below all the same.
+    if (w == -1 && insert && !IsLayerZero(layer)) w = layer->LineWeight();
     int depth = 0;
     for (const TkwDXFEntity* j = insert; j && (w == -1 || w == -2) && depth < kMaxInsertDepth;
          j = OwnerInsertOf(j), ++depth) {
@@ -195,6 +196,12 @@ double ContainerLineWeight(const TkwDXFEntity* entity, const TkwDXFEntity* inser
     return w < 0 ? 0 : w;
 }
 
+TkwLineTypeRule LineTypeRule(const TkwDXFEntity* lineType) {
+    if (TableEntryHasName(lineType, "BYBLOCK")) return TkwLineTypeRule::ByBlock;
+    if (TableEntryHasName(lineType, "BYLAYER")) return TkwLineTypeRule::ByLayer;
+    return TkwLineTypeRule::Own;
+}
+
 TkwLines* ResolveEntityLines(const TkwDXFEntity* entity, const TkwCADIterate* params,
                              TkwLines** layerLines) {
     if (layerLines) *layerLines = nullptr;
@@ -202,15 +209,20 @@ TkwLines* ResolveEntityLines(const TkwDXFEntity* entity, const TkwCADIterate* pa
     const TkwDXFEntity* lineType = entity->LineType();
     TkwLines* lines = lineType ? nullptr : entity->Lines();
     if (lineType) {
-        if (TableEntryHasName(lineType, "BYBLOCK")) {
-            lines = params ? params->LType : nullptr;
-        } else if (TableEntryHasName(lineType, "BYLAYER")) {
-            const TkwDXFEntity* layer =
-                ResolveEntityLayer(entity, params ? params->Insert : nullptr);
-            lines = layer ? layer->Lines() : nullptr;
-            if (layerLines) *layerLines = lines;
-        } else {
-            lines = lineType->Lines();
+        switch (LineTypeRule(lineType)) {
+            case TkwLineTypeRule::ByBlock:
+                lines = params ? params->LType : nullptr;
+                break;
+            case TkwLineTypeRule::ByLayer: {
+                const TkwDXFEntity* layer =
+                    ResolveEntityLayer(entity, params ? params->Insert : nullptr);
+                lines = layer ? layer->Lines() : nullptr;
+                if (layerLines) *layerLines = lines;
+                break;
+            }
+            case TkwLineTypeRule::Own:
+                lines = lineType->Lines();
+                break;
         }
     }
     return lines ? lines : DefaultContinuousLines();

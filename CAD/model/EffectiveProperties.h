@@ -30,6 +30,10 @@ uint32_t ResolveEntityColor(const TkwDXFEntity* entity, const TkwDXFEntity* inse
 // The line weight in millimetres; 0 for a line drawn with width, and when nothing gives one.
 double ContainerLineWeight(const TkwDXFEntity* entity, const TkwDXFEntity* insert);
 
+// Where a line type entry sends an entity for its dash pattern.
+enum class TkwLineTypeRule : uint8_t { Own, ByBlock, ByLayer };
+TkwLineTypeRule LineTypeRule(const TkwDXFEntity* lineType);
+
 // The dash pattern: the resolved layer's for BYLAYER (then also given in layerLines), the
 // enclosing insert's for BYBLOCK, solid for none.
 TkwLines* ResolveEntityLines(const TkwDXFEntity* entity, const TkwCADIterate* params,

@@ -10,6 +10,7 @@
 #include "CAD/base/Matrices.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/EffectiveProperties.h"
 #include "CAD/model/FlatCurve.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/Layouts.h"
@@ -262,6 +263,7 @@ void TkwDrawingPass::IterateLayout() {
     auto* layout = dynamic_cast<TkwDXFLayout*>(FImage.CurrentLayout());
     TkwDXFConverter* converter = FImage.Converter();
     if (!layout || !converter) return;
+    ForgetLayers();
     layout->Iterate(
         converter, [this](TkwDXFEntity* e) { return DoDrawEntity(e); },
         [this](TkwDXFEntity* e) {
@@ -311,7 +313,7 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     if (FPick && !Params().Insert && !Inserts.OnComplexEntity()) FPickPending = AEntity;
     if (FImage.IsIterator() && Exp.ExpProgress) Exp.ExpProgress();
     if (AEntity->EntType() == ceViewport) {
-        FEntityLines = ResolveEntityLines(AEntity, &Params());
+        FEntityLines = EntityLinesOf(AEntity);
         return DrawViewportEntity(AEntity);
     }
     if (!PassesKindFilter(AEntity)) return 0;
@@ -397,19 +399,64 @@ bool TkwDrawingPass::BoxIsInView() const {
 
 bool TkwDrawingPass::IsEntityShown(const TkwDXFEntity* AEntity) const {
     if (!AEntity->Visibility() || IsBadFRect(AEntity->Box())) return false;
-    if (const TkwDXFEntity* layer = ResolveEntityLayer(AEntity, Params().Insert)) {
-        if (!layer->Visible() && !AEntity->IsInsert()) return false;
-        if ((layer->Flags() & TkwDXFLayer::FlagFrozen) != 0) return false;
-        if (const TkwDXFLayer* real = AsLayer(layer)) {
-            if (real->IsFrozenByViewPort()) return false;
-            if (FImage.IsPlotting && !real->IsPlotting()) return false;
-        }
-    }
+    const TLayerMemo& layer = LayerOf(AEntity);
+    if (layer.Hidden || (layer.Invisible && !AEntity->IsInsert())) return false;
+    if (layer.Real && layer.Real->IsFrozenByViewPort()) return false;
     if (AEntity->EntType() == cePoint) {
         const TkwDXFConverter* converter = FImage.Converter();
         if (converter && converter->PointDisplayMode() == 1) return false;
     }
     return true;
+}
+
+const TkwDrawingPass::TLayerMemo& TkwDrawingPass::LayerOf(const TkwDXFEntity* AEntity) const {
+    const TkwDXFEntity* own = AEntity->Layer();
+    const TkwDXFEntity* insert = Params().Insert;
+    const auto key = (reinterpret_cast<uintptr_t>(own) ^ reinterpret_cast<uintptr_t>(insert)) >> 4;
+    TLayerMemo& m = FLayerMemo[key % FLayerMemo.size()];
+    if (m.Known && m.Own == own && m.Insert == insert) return m;
+    m = {own, insert, true};
+    m.Layer = ResolveEntityLayer(AEntity, insert);
+    if (!m.Layer) return m;
+    m.Real = AsLayer(m.Layer);
+    m.Invisible = !m.Layer->Visible();
+    m.Hidden = (m.Layer->Flags() & TkwDXFLayer::FlagFrozen) != 0 ||
+               (m.Real && FImage.IsPlotting && !m.Real->IsPlotting());
+    m.Lines = m.Layer->Lines();
+    return m;
+}
+
+TkwLines* TkwDrawingPass::EntityLinesOf(const TkwDXFEntity* AEntity) const {
+    const TkwDXFEntity* lineType = AEntity->LineType();
+    TkwLines* lines = nullptr;
+    if (!lineType) {
+        lines = AEntity->Lines();
+    } else {
+        TLineTypeMemo& m =
+            FLineTypeMemo[(reinterpret_cast<uintptr_t>(lineType) >> 4) % FLineTypeMemo.size()];
+        if (m.LineType != lineType) {
+            const TkwLineTypeRule rule = LineTypeRule(lineType);
+            m = {lineType, static_cast<uint8_t>(rule),
+                 rule == TkwLineTypeRule::Own ? lineType->Lines() : nullptr};
+        }
+        switch (static_cast<TkwLineTypeRule>(m.Rule)) {
+            case TkwLineTypeRule::ByBlock:
+                lines = Params().LType;
+                break;
+            case TkwLineTypeRule::ByLayer:
+                lines = LayerOf(AEntity).Lines;
+                break;
+            case TkwLineTypeRule::Own:
+                lines = m.Lines;
+                break;
+        }
+    }
+    return lines ? lines : DefaultContinuousLines();
+}
+
+void TkwDrawingPass::ForgetLayers() {
+    FLayerMemo.fill({});
+    FLineTypeMemo.fill({});
 }
 
 bool TkwDrawingPass::CanDrawAsPixel(const TkwDXFEntity* AEntity) const {
@@ -423,7 +470,7 @@ bool TkwDrawingPass::CanDrawAsPixel(const TkwDXFEntity* AEntity) const {
 }
 
 bool TkwDrawingPass::ShrinksToPixel(TkwDXFEntity* AEntity, bool AMeasured) {
-    FEntityLines = ResolveEntityLines(AEntity, &Params());
+    FEntityLines = EntityLinesOf(AEntity);
     FReady = AMeasured && (!FEntityLines || FEntityLines->IsSolid());
     return FReady && CanDrawAsPixel(AEntity);
 }

@@ -19,6 +19,7 @@ namespace ravlin {
 
 class TkwCADImage;
 class TkwDXFEntity;
+class TkwDXFLayer;
 class TkwDXFViewport;
 class TkwLines;
 class TkwModelPicture;
@@ -138,6 +139,30 @@ private:
     // The walk of the snap-only pass: points collected, blocks entered, nothing drawn.
     int32_t SnapOnlyEntity(TkwDXFEntity* AEntity);
 
+    // What a walk knows of the layer of an entity, found once for each pair of the entity's own
+    // layer and the insert it stands in, and of each line type: every entity asks, and finding
+    // a layer compares names. Forgotten when a walk starts, so a change between walks shows.
+    // A viewport freezes layers while its view is walked: that flag is read from the layer.
+    struct TLayerMemo {
+        const TkwDXFEntity* Own = nullptr;
+        const TkwDXFEntity* Insert = nullptr;
+        bool Known = false;
+        TkwDXFEntity* Layer = nullptr;
+        const TkwDXFLayer* Real = nullptr;
+        // Hides everything but inserts; hides everything.
+        bool Invisible = false, Hidden = false;
+        TkwLines* Lines = nullptr;
+    };
+    struct TLineTypeMemo {
+        const TkwDXFEntity* LineType = nullptr;
+        uint8_t Rule = 0;
+        TkwLines* Lines = nullptr;
+    };
+    const TLayerMemo& LayerOf(const TkwDXFEntity* AEntity) const;
+    // The entity's dash pattern, as ResolveEntityLines finds it.
+    TkwLines* EntityLinesOf(const TkwDXFEntity* AEntity) const;
+    void ForgetLayers();
+
     TkwCADImage& FImage;
     TkwSelectionMatrix* FPick = nullptr;
     // The entity of the layout walk not yet given its pick colour; the parts of an insert or of
@@ -167,6 +192,8 @@ private:
     TkwRegion FViewPortRegion;
     std::vector<platform::TPoint> FPoly;
     std::vector<int32_t> FCounts;
+    mutable std::array<TLayerMemo, 64> FLayerMemo{};
+    mutable std::array<TLineTypeMemo, 16> FLineTypeMemo{};
 };
 
 }  // namespace ravlin

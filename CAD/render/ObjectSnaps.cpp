@@ -186,6 +186,7 @@ void TkwDrawingPass::SnapOnlyIterate() {
     converter->SetParams(&Params());
     ResetRegionStack();
     Inserts.Reset();
+    ForgetLayers();
     layout->Iterate(
         converter, [this](TkwDXFEntity* e) { return DoDrawEntity(e); },
         [](TkwDXFEntity*) { return 0; });

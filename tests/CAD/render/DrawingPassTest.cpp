@@ -128,6 +128,22 @@ TEST_F(SceneTest, CullingByBoxesAndTheMetafileException) {
     EXPECT_EQ(polylines, 2);
 }
 
+// The pass remembers what it found of each layer for one walk only: a layer switched off,
+// frozen or given back between two draws shows so in the next.
+TEST_F(SceneTest, ALayerChangedBetweenDrawsShowsTheChange) {
+    AddLine(model, {0, 0, 0}, {100, 100, 0}, "WALLS");
+    auto* walls = dynamic_cast<TkwDXFLayer*>(Layer("WALLS", 1));
+    ASSERT_NE(walls, nullptr);
+    EXPECT_GT(CountColor(Render(model, 100, 100), kRed), 0);
+    walls->SetVisible(false);
+    EXPECT_EQ(CountColor(Render(model, 100, 100), kRed), 0);
+    walls->SetVisible(true);
+    walls->SetFrozen(true);
+    EXPECT_EQ(CountColor(Render(model, 100, 100), kRed), 0);
+    walls->SetFrozen(false);
+    EXPECT_GT(CountColor(Render(model, 100, 100), kRed), 0);
+}
+
 // Tiny entities are one pixel each, and a repeat at the same pixel in the same colour is skipped.
 TEST_F(SceneTest, TinyEntitiesAreSinglePixels) {
     AddLine(model, {0, 0, 0}, {1000, 1000, 0}, "WALLS");
