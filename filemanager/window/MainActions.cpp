@@ -5,6 +5,7 @@
 #include "filemanager/window/CadCommands.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/MemoryBoostDialog.h"
+#include "filemanager/window/PlotSender.h"
 #include "filemanager/window/ToolButtons.h"
 #include "filemanager/window/ViewerRouting.h"
 #include "platform/ui/Dialogs.h"
@@ -108,7 +109,8 @@ constexpr TActionDef kDefs[] = {
     // Shown once a converter program is found.
     Supplied(A::ConvertDWGDXFDWF1, "ConvertDWGDXFDWF1", "Convert DWG/DXF/DWF", "", "", "Tools",
              kHidden),
-    Supplied(A::SendPlt1, "SendPlt1", "Send *.plt to plotter", "", "", "Tools"),
+    {A::SendPlt1, "SendPlt1", "Send *.plt to plotter", "", "", "Tools",
+     [](Tfrv& w) { Sendplttoplotter1Click(w); }},
     {A::Captureimage1, "Captureimage1", "Capture &image", "", "", "Tools",
      [](Tfrv& w) { w.Captureimage1Click(); }, arCapture},
     // The desktop's own tools map, copy and format drives; these four have nothing to start.
