@@ -3,6 +3,7 @@
 #include "filemanager/window/AboutBox.h"
 #include "filemanager/window/BatchProcessor.h"
 #include "filemanager/window/CadCommands.h"
+#include "filemanager/window/ListReports.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/MemoryBoostDialog.h"
 #include "filemanager/window/PlotSender.h"
@@ -40,8 +41,11 @@ constexpr TActionDef kDefs[] = {
      [](Tfrv& w) { w.btnRenameClick(); }, arAlways, kShownKey},
     {A::PrintSelectedFile1, "PrintSelectedFile1", "&Print Selected File", "", "", "File",
      [](Tfrv& w) { w.ListView1DblClick(true); }},
-    Supplied(A::Exporttofile1, "Exporttofile1", "&Export  to file", "", "", "File/Report"),
+    {A::Exporttofile1, "Exporttofile1", "&Export  to file", "", "", "File/Report",
+     [](Tfrv& w) { w.ListReports().Exporttofile1Click(); }},
+    Supplied(A::Print1, "Print1", "&Print...", "", "", "File/Report"),
     Supplied(A::CreateHTML1, "CreateHTML1", "&Simple Html", "", "", "File/HTML"),
+    Supplied(A::DetailedHtml1, "DetailedHtml1", "&Detailed Html", "", "", "File/HTML"),
     Supplied(A::mnAlbum, "mnAlbum", "Print &Album", "", "", "File"),
     Supplied(A::mmPdf, "mmPdf", "Export to Pd&f", "", "", "File"),
     Supplied(A::Pack1, "Pack1", "&Pack   Alt-F5", "", "", "File"),

@@ -56,6 +56,7 @@
 #include "filemanager/window/HistoryComboBox.h"
 #include "filemanager/window/HistoryPanel.h"
 #include "filemanager/window/HotFolders.h"
+#include "filemanager/window/ListReports.h"
 #include "filemanager/window/ListViewLook.h"
 #include "filemanager/window/MainActions.h"
 #include "filemanager/window/OptionsDialog.h"
@@ -124,6 +125,7 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     FToolButtons = new TToolButtons(*this);
     FCommandBox = new TCommandBox(*this);
     FCadCommands = std::make_unique<TCadCommands>(*this);
+    FListReports = new TListReports(*this);
 }
 
 Tfrv::~Tfrv() {

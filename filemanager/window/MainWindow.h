@@ -74,6 +74,7 @@ class TfFilter;
 class TFormRoller;
 class TFormTopmost;
 class TFormTrayIcon;
+class TListReports;
 class TMPDrivePanel;
 class TFolderTreeModel;
 class TGridLineDelegate;
@@ -270,6 +271,8 @@ public:
     TArchivePort* Archive() const { return FArchive.get(); }
     // The commands that drive the CAD program.
     TCadCommands& CadCommands() const { return *FCadCommands; }
+    // The list's export, printed report and HTML pages.
+    TListReports& ListReports() const { return *FListReports; }
     // The archive list had the keys last: the file commands act on its entries.
     bool ArchivePaneActive() const { return FActivePane == 2; }
     // An opened drawing joins today's group of the History tab.
@@ -690,6 +693,7 @@ private:
     TViewerRouting* FViewerRouting = nullptr;
     TToolButtons* FToolButtons = nullptr;
     TCommandBox* FCommandBox = nullptr;
+    TListReports* FListReports = nullptr;
     std::shared_ptr<TThumbJobs> FThumbJobs;
     uint64_t FThumbPass = 0;
     uint64_t FThumbPassListing = 0;  // the listing the pass works on
