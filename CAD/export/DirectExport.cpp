@@ -21,6 +21,7 @@
 #include "CAD/model/MText.h"
 #include "CAD/model/ModelPicture.h"
 #include "CAD/model/Ole2Frame.h"
+#include "CAD/model/Polylines.h"
 #include "CAD/model/Viewport.h"
 
 namespace ravlin {
@@ -425,7 +426,10 @@ bool TkwCADDirectExport::ConvertImageToOleFrames(TkwDXFImageEnt* AImage,
                                                  const TkwDirectExportData& AData, bool ADwgHandles,
                                                  const TWriteProc& AWriteProc) {
     if (AImage->Empty()) return true;
-    std::unique_ptr<TkwModelPicture> picture = AImage->Picture()->Clone();
+    // What the viewer leaves out of a colour-keyed picture stays out of its frames.
+    std::unique_ptr<TkwModelPicture> picture =
+        AImage->Picture()->KeyedOnWhite(AImage->Transparency(), AImage->TransparentColor());
+    if (!picture) picture = AImage->Picture()->Clone();
     if (!picture) return false;
 
     const TFPoint origin = AImage->PixelToDrawing(0, 0);
@@ -509,14 +513,63 @@ bool TkwCADDirectExport::ExportGroupAsPolylines(TkwDXFEntity* AEntity,
     TkwDXFEntity* group = GroupOf(AEntity);
     RaiseExportError(group == nullptr, "Group is not supported");
     const int32_t count = group->Count();
+    const bool brep = AEntity->EntType() == ceBrep;
     for (int32_t i = 0; i < count; ++i) {
         const uint64_t prev = i == 0 ? AData.PrevEntHandle : GetPrevEntityHandle(group, i);
         const uint64_t next = i + 1 == count ? AData.NextEntHandle : GetNextEntityHandle(group, i);
-        ExportEntity(group->GetEntity(i),
-                     MakeDirectExportData(AData.EntMode, AData.OwnerDWGCode, AData.Owner,
-                                          AData.EntDWGCode, next, prev, AData.OwnerHandle));
+        const TkwDirectExportData data =
+            MakeDirectExportData(AData.EntMode, AData.OwnerDWGCode, AData.Owner, AData.EntDWGCode,
+                                 next, prev, AData.OwnerHandle);
+        TkwDXFEntity* child = group->GetEntity(i);
+        TkwDXFPolyline* flat = brep ? MakeFlatPolyline(child) : nullptr;
+        if (!flat) {
+            ExportEntity(child, data);
+            continue;
+        }
+        struct TDrop {
+            TkwCADDirectExport& Out;
+            TkwDXFPolyline* Flat;
+            // Dropped under the child's handle, it would take the child's records with it.
+            ~TDrop() {
+                Flat->SetHandle(0);
+                Out.DropTemporary(Flat);
+            }
+        } drop{*this, flat};
+        ExportEntity(flat, data);
     }
     return count > 0;
+}
+
+TkwDXFPolyline* TkwCADDirectExport::MakeFlatPolyline(const TkwDXFEntity* AChild) {
+    const TkwCADEntities kind = AChild ? AChild->EntType() : ceEntity;
+    const auto* curve = kind >= ceCircle && kind <= ceEllipse
+                            ? dynamic_cast<const TkwCADBasePolyline*>(AChild)
+                            : nullptr;
+    if (!curve) return nullptr;
+    TkwDXFConverter* converter = GetConverter();
+    auto* flat = KeepTemporary(converter->MakeObject<TkwDXFPolyline>());
+    flat->AssignEntity(AChild);
+    flat->SetHandle(AChild->Handle());
+    flat->SetPoint({0, 0, 0});
+    flat->SetZThick(curve->ZThick());
+    flat->SetExtrusion({0, 0, 1});
+    const TFPointList& points = curve->PolyPoints();
+    bool closed = false;
+    if (points.Count() > 1) {
+        const TFPoint first = *points.begin(), last = *(points.end() - 1);
+        closed = std::fabs(first.X - last.X) <= kAngleTolerance &&
+                 std::fabs(first.Y - last.Y) <= kAngleTolerance &&
+                 std::fabs(first.Z - last.Z) <= kAngleTolerance;
+    }
+    flat->SetFlags(TkwDXFPolyline::Flag3D | (closed ? TkwCADBasePolyline::FlagClosed : 0));
+    for (const TFPoint& p : points) {
+        auto* vertex = converter->MakeObject<TkwDXFVertex>();
+        vertex->SetFlags(TkwDXFVertex::Flag3DVertex);
+        vertex->SetPoint(p);
+        vertex->SetHandle(NewHandle());
+        flat->AddEntity(vertex);
+    }
+    return flat;
 }
 
 TkwDXFViewport* TkwCADDirectExport::CreateLayoutViewport(const TkwDXFEntity* ALayout,

@@ -25,10 +25,12 @@
 namespace ravlin {
 
 class TkwCADWipeout;
+class TkwDWGBits;
 class TkwDXFDimensionStyle;
 class TkwDXFEntity;
 class TkwDXFInsert;
 class TkwDXFOle2Frame;
+class TkwDXFPolyline;
 class TkwDXFViewport;
 
 // What a writer is told of the entity it writes (the DWG writer uses every field).
@@ -47,6 +49,31 @@ TkwDirectExportData MakeDirectExportData(uint8_t AEntMode, uint16_t AOwnerDWGCod
                                          TkwDXFEntity* AOwner, uint16_t AEntDWGCode,
                                          uint64_t ANextEntHandle, uint64_t APrevEntHandle,
                                          uint64_t AOwnerHandle);
+
+// The export data of one entity the DWG writer writes as several objects, with the bit stream it
+// writes to, its owner, the group whose pieces the objects stand for, and the next piece.
+class TkwDWGExportDataClass {
+public:
+    TkwDWGExportDataClass() = default;
+    TkwDWGExportDataClass(TkwDWGBits* ABits, TkwDXFEntity* AOwnerObject, TkwDXFEntity* AGroup,
+                          const TkwDirectExportData& AExportData)
+        : FBits(ABits), FExportData(AExportData), FOwnerObject(AOwnerObject), FGroup(AGroup) {}
+
+    TkwDWGBits* Bits() const { return FBits; }
+    const TkwDirectExportData& ExportData() const { return FExportData; }
+    TkwDirectExportData* PExportData() { return &FExportData; }
+    TkwDXFEntity* OwnerObject() const { return FOwnerObject; }
+    TkwDXFEntity* Group() const { return FGroup; }
+    int32_t GroupIndex() const { return FGroupIndex; }
+    void SetGroupIndex(int32_t value) { FGroupIndex = value; }
+
+private:
+    TkwDWGBits* FBits = nullptr;
+    TkwDirectExportData FExportData;
+    TkwDXFEntity* FOwnerObject = nullptr;
+    TkwDXFEntity* FGroup = nullptr;
+    int32_t FGroupIndex = 0;
+};
 
 // The image definition an export makes for an image it saved as a file.
 class TkwDXFImageDefExport : public TkwDXFImageDef {
@@ -220,6 +247,10 @@ protected:
     // The children of the entity's generated group, each through ExportEntity; raises "Group is
     // not supported" when it has none.
     bool ExportGroupAsPolylines(TkwDXFEntity* AEntity, const TkwDirectExportData& AData);
+    // The formats hold no curve of a solid's wires: a circle, arc or ellipse of a B-rep goes as a
+    // 3D polyline of its flattened points, with the curve's properties and handle and a new handle
+    // for each vertex. Null for another entity.
+    TkwDXFPolyline* MakeFlatPolyline(const TkwDXFEntity* AChild);
     // Objects made for writing: through the drawing database, dropped when the export ends
     // (or earlier through DropTemporary).
     // A viewport over the whole layout.

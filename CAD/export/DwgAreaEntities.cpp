@@ -356,26 +356,29 @@ bool TkwDWGEntityWriter::WriteOle2FrameData() {
 bool TkwDWGEntityWriter::WriteImageAsOle(TkwDXFImageEnt& AImage) {
     // The frames of a picture cut in tiles stand in the places of its generated group's pieces:
     // each takes its piece's handle, and the neighbours are the pieces around it.
-    TkwDXFEntity* group = Out.PrepareGroupPolylines(&AImage) ? AImage.GeneratedGroup() : nullptr;
-    const int32_t pieces = group ? group->Count() : 0;
+    TkwDWGExportDataClass frames(
+        Bits, Data.Owner, Out.PrepareGroupPolylines(&AImage) ? AImage.GeneratedGroup() : nullptr,
+        Data);
+    const int32_t pieces = frames.Group() ? frames.Group()->Count() : 0;
     const auto pieceHandle = [&](int32_t APiece) {
-        return APiece < pieces ? Out.EntryHandle(group->GetEntity(APiece)) : Out.NewHandle();
+        return APiece < pieces ? Out.EntryHandle(frames.Group()->GetEntity(APiece))
+                               : Out.NewHandle();
     };
-    int32_t piece = 0;
     const TkwCADtoDWG::TWriteProc asFrame = [&](TkwDXFEntity* AFrame,
                                                 const TkwDirectExportData& AData) {
+        const int32_t piece = frames.GroupIndex();
         TkwDirectExportData data = AData;
         if (piece > 0 && piece <= pieces) data.PrevEntHandle = pieceHandle(piece - 1);
         if (piece + 1 < pieces) data.NextEntHandle = pieceHandle(piece + 1);
         AFrame->SetHandle(pieces > 0 || piece > 0 ? pieceHandle(piece) : Out.EntryHandle(&AImage));
-        ++piece;
+        frames.SetGroupIndex(piece + 1);
         TkwDWGEntityWriter writer(Out, AFrame, data);
         return writer.Framed(DwgCode(DwgType::Ole2Frame), &TkwDWGEntityWriter::WriteOle2FrameData)
                    ? 1
                    : 0;
     };
     // A picture that gives no frame at all is written as a point.
-    return Out.ExportImageAsOle(&AImage, Data, true, asFrame) != 0 && piece > 0;
+    return Out.ExportImageAsOle(&AImage, Data, true, asFrame) != 0 && frames.GroupIndex() > 0;
 }
 
 // ----- viewports

@@ -34,6 +34,15 @@ public:
     virtual std::unique_ptr<TkwModelPicture> Clone() const = 0;
     // The picture as a bitmap: a copy of one that is a bitmap already.
     virtual std::unique_ptr<TkwModelPicture> AsBitmap() const { return Clone(); }
+    // The picture as OLE frames show it when it is not simply copied: a raster drawn by an
+    // operation other than a copy, or by an image with AKeyColor (0x00BBGGRR) transparent, comes
+    // back copied onto white with the pixels of that colour left white. Null when it goes as it
+    // is (a metafile, a raster copied plainly onto an opaque image) or cannot be made.
+    virtual std::unique_ptr<TkwModelPicture> KeyedOnWhite(bool ATransparent,
+                                                          uint32_t AKeyColor) const {
+        (void)ATransparent, (void)AKeyColor;
+        return nullptr;
+    }
     // Quarter turns counter-clockwise; a vector picture becomes a raster first.
     virtual void RotateQuarterTurns(int32_t ATurns) = 0;
     // A copy for drawing large pictures: each side divided by the factor, or, with factor 0,

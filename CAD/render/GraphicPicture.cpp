@@ -86,6 +86,42 @@ std::unique_ptr<TkwModelPicture> TkwGraphicPicture::AsBitmap() const {
     return std::make_unique<TkwGraphicPicture>(std::move(bitmap));
 }
 
+std::unique_ptr<TkwModelPicture> TkwGraphicPicture::KeyedOnWhite(bool ATransparent,
+                                                                 uint32_t AKeyColor) const {
+    if (Empty() || IsMetafile()) return nullptr;
+    const auto* raster = dynamic_cast<const platform::TkwBitmap*>(FGraphic.get());
+    // A transparent raster is drawn by an "and" as well.
+    const bool copied =
+        !raster || (raster->ROPCode() == platform::SRCCOPY && !raster->Transparent());
+    if (copied && !ATransparent) return nullptr;
+    try {
+        platform::Bitmap pixels;
+        if (raster) {
+            // The pixels as they are, not as the operation would leave them on a blank bitmap.
+            platform::TkwBitmap plain;
+            plain.Assign(raster);
+            plain.SetROP(uint8_t(platform::SRCCOPY >> 16));
+            plain.SetTransparent(false);
+            plain.AssignTo(pixels);
+        } else {
+            pixels = DrawingBitmap();
+        }
+        if (pixels.Empty()) return nullptr;
+        const double w = pixels.Width(), h = pixels.Height();
+        platform::Bitmap out(pixels.Width(), pixels.Height(), platform::pf24bit);
+        out.Fill(platform::clWhite);
+        platform::TImageOptions options;
+        options.UseColorKey = true;
+        options.KeyLow = options.KeyHigh = platform::ColorToOpaqueARGB(AKeyColor);
+        const platform::TPointF dest[3] = {{0, 0}, {w, 0}, {0, h}};
+        out.GetCanvas().DrawImage(pixels, dest, {0, 0, w, h}, options);
+        return std::make_unique<TkwGraphicPicture>(std::move(out));
+    } catch (const std::exception&) {
+        // Out of memory: the picture goes as it is.
+        return nullptr;
+    }
+}
+
 int32_t TkwGraphicPicture::TileCount() const {
     if (Empty()) return 0;
     if (const auto* metafile = dynamic_cast<const platform::Metafile*>(FGraphic.get())) {

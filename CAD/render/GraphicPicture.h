@@ -24,6 +24,8 @@ public:
     bool FileTransparentColor(uint32_t& AColor) const override;
     std::unique_ptr<TkwModelPicture> Clone() const override;
     std::unique_ptr<TkwModelPicture> AsBitmap() const override;
+    std::unique_ptr<TkwModelPicture> KeyedOnWhite(bool ATransparent,
+                                                  uint32_t AKeyColor) const override;
     void RotateQuarterTurns(int32_t ATurns) override;
     std::unique_ptr<TkwModelPicture> Reduced(int32_t AFactor, int32_t AMaxSide) const override;
     int32_t TileCount() const override;

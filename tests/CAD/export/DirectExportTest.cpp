@@ -13,9 +13,13 @@
 
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
+#include "CAD/model/BrepEntities.h"
+#include "CAD/model/Circles.h"
 #include "CAD/model/DimensionStyle.h"
+#include "CAD/model/Group.h"
 #include "CAD/model/MText.h"
 #include "CAD/model/Ole2Frame.h"
+#include "CAD/model/Polylines.h"
 #include "CAD/model/RasterImages.h"
 #include "CAD/model/Shape.h"
 #include "CAD/model/SpatialFilters.h"
@@ -23,6 +27,8 @@
 #include "CAD/model/Text.h"
 #include "CAD/render/GraphicPicture.h"
 #include "platform/core/CompoundFile.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/DibBitmap.h"
 #include "platform/graphics/RasterSizes.h"
 #include "tests/CAD/export/ThinPicture.h"
 #include "tests/CAD/render/RenderScene.h"
@@ -65,6 +71,7 @@ public:
         std::string Data;
     };
     std::function<void(TRecordingWriter&)> Pass;
+    std::function<void(TkwDXFEntity*, const TkwDirectExportData&)> OnEntity;
     std::vector<TWritten> Written;
 
     // Writes every image of the model the way the base chooses.
@@ -99,6 +106,9 @@ public:
     }
 
 protected:
+    void ExportEntity(TkwDXFEntity* AEntity, const TkwDirectExportData& AData) override {
+        if (OnEntity) OnEntity(AEntity, AData);
+    }
     void WriteFile(platform::TStream& S) override {
         S.WriteString("drawing");
         if (Pass) Pass(*this);
@@ -569,6 +579,149 @@ TEST_F(DirectExportTest, AOnePixelWideImageIsTiledWithoutDividingByZero) {
     // row for the rest.
     EXPECT_EQ(frames.size(), 8u);
     ExpectFramesCover(frames, image1->Box());
+}
+
+// A picture the viewer shows with a colour keyed out, or draws by an operation other than a copy,
+// goes into its frames copied onto white with that colour left out.
+TEST_F(DirectExportTest, KeyedAndOperatedPicturesGoToFramesOnWhiteWithoutTheirKey) {
+    const platform::TColor red = platform::RGBColor(200, 30, 30);
+    const platform::TColor blue = platform::RGBColor(0, 0, 255);
+    struct Case {
+        const char* name;
+        bool transparent;
+        uint8_t rop;
+        platform::TColor keyPixel;
+    };
+    const Case cases[] = {
+        {"copied, opaque", false, 0xCC, blue},
+        {"copied, transparent", true, 0xCC, platform::clWhite},
+        {"and", false, 0x88, platform::clWhite},
+        {"or", false, 0xEE, platform::clWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Bitmap pixels = Picture(4, 3);
+        pixels.SetPixel(1, 1, blue);
+        auto raster = std::make_unique<platform::TkwBitmap>();
+        raster->Assign(pixels);
+        raster->SetROP(c.rop);
+        auto e = MakeEntity<TkwDXFImageEnt>();
+        e->SetImage(TkwGraphicPicture(std::move(raster)));
+        e->SetSize({4, 3, 0});
+        e->SetUVector({10, 0, 0});
+        e->SetVVector({0, 10, 0});
+        e->SetTransparency(c.transparent);
+        e->SetTransparentColor(uint32_t(blue));
+        TkwDXFImageEnt* image1 = Add(model, std::move(e), "0", 7);
+        TRecordingWriter writer(image.get());
+        TkwOlePresentation shown;
+        writer.Pass = [&](TRecordingWriter& w) {
+            EXPECT_TRUE(w.ConvertImageToOleFrames(
+                image1, {}, false, [&](TkwDXFEntity* f, const TkwDirectExportData&) {
+                    shown = dynamic_cast<TkwDXFOle2Frame*>(f)->Presentation();
+                    return 1;
+                }));
+        };
+        platform::TMemoryStream stream;
+        writer.SaveToStream(stream);
+        ASSERT_EQ(shown.Kind, TkwOlePresentation::opDib);
+        const std::unique_ptr<TkwModelPicture> back = PictureServices().FromDib(shown.Data);
+        ASSERT_NE(AsGraphicPicture(back.get()), nullptr);
+        const platform::Bitmap& got = AsGraphicPicture(back.get())->DrawingBitmap();
+        ASSERT_EQ(got.Width(), 4);
+        ASSERT_EQ(got.Height(), 3);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                EXPECT_EQ(got.Pixel(x, y) & 0xFFFFFF, x == 1 && y == 1 ? c.keyPixel : red)
+                    << x << ", " << y;
+        conv->RemoveEntity(image1, true);
+    }
+}
+
+// A B-rep's curves go as 3D polylines of their points (the files keep no curve of a solid's
+// wires); the other pieces go as they are, and nothing made for them stays.
+TEST_F(DirectExportTest, TheCurvesOfABrepGoAsThreeDimensionalPolylines) {
+    // The engine installs the generated groups at start-up.
+    SetGeneratedGroupFactory(&MakeGeneratedGroup);
+    struct TUninstall {
+        ~TUninstall() { SetGeneratedGroupFactory(nullptr); }
+    } uninstall;
+    auto brep = MakeEntity<TkwBrepGroup>();
+    auto circle = MakeEntity<TkwDXFCircle>();
+    circle->SetPoint({10, 0, 0});
+    circle->SetRadius(5);
+    auto arc = MakeEntity<TkwDXFArc>();
+    arc->SetPoint({0, 0, 0});
+    arc->SetRadius(3);
+    arc->SetStartAngle(0);
+    arc->SetEndAngle(90);
+    std::vector<TkwDXFEntity*> pieces{circle.get(), arc.get()};
+    auto line = MakeEntity<TkwDXFLine>();
+    line->SetLine({{0, 0, 0}, {5, 5, 0}});
+    pieces.push_back(line.get());
+    AddOwnedEntity(brep.get(), std::move(circle));
+    AddOwnedEntity(brep.get(), std::move(arc));
+    AddOwnedEntity(brep.get(), std::move(line));
+    for (TkwDXFEntity* piece : pieces) {
+        uint64_t handle = 0;
+        conv->ProvideHandle(handle);
+        piece->SetHandle(handle);
+        piece->SetLayer(Layer("WALLS"));
+        conv->Loads(piece);
+    }
+    TkwBrepGroup* solid = Add(model, std::move(brep), "0", 7);
+    const uint64_t maximum = conv->MaxHandle();
+    const int32_t objects = conv->ObjectsCount();
+
+    struct TSeen {
+        TkwDXFEntity* Entity;
+        uint64_t Handle;
+        bool Flat3D, Closed;
+        TkwDXFEntity* Layer;
+        std::vector<TFPoint> Points;
+        std::vector<uint64_t> VertexHandles;
+        bool Vertices3D = true;
+    };
+    std::vector<TSeen> seen;
+    TRecordingWriter writer(image.get());
+    writer.OnEntity = [&](TkwDXFEntity* AEntity, const TkwDirectExportData&) {
+        TSeen s{AEntity, AEntity->Handle(), false, false, AEntity->Layer(), {}, {}};
+        if (auto* poly = dynamic_cast<TkwDXFPolyline*>(AEntity)) {
+            s.Flat3D = poly->Polyline3D();
+            s.Closed = poly->Closed();
+            EXPECT_EQ(poly->Point(), (TFPoint{0, 0, 0}));
+            for (int32_t i = 0; i < poly->Count(); ++i) {
+                auto* v = dynamic_cast<TkwDXFVertex*>(poly->GetEntity(i));
+                s.Points.push_back(v->Point());
+                s.VertexHandles.push_back(v->Handle());
+                s.Vertices3D = s.Vertices3D && v->Flags() == TkwDXFVertex::Flag3DVertex;
+            }
+        }
+        seen.push_back(s);
+    };
+    writer.Pass = [&](TRecordingWriter& w) { EXPECT_TRUE(w.ExportGroupAsPolylines(solid, {})); };
+    platform::TMemoryStream stream;
+    writer.SaveToStream(stream);
+
+    ASSERT_EQ(seen.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto* curve = dynamic_cast<const TkwCADBasePolyline*>(pieces[i]);
+        EXPECT_NE(seen[i].Entity, pieces[i]);
+        EXPECT_TRUE(seen[i].Flat3D);
+        EXPECT_EQ(seen[i].Handle, pieces[i]->Handle());
+        EXPECT_EQ(seen[i].Layer, pieces[i]->Layer());
+        const std::vector<TFPoint> points(curve->PolyPoints().begin(), curve->PolyPoints().end());
+        EXPECT_GT(points.size(), 4u);
+        EXPECT_EQ(seen[i].Points, points);
+        EXPECT_TRUE(seen[i].Vertices3D);
+        for (uint64_t h : seen[i].VertexHandles) EXPECT_GT(h, maximum);
+    }
+    EXPECT_TRUE(seen[0].Closed);   // the circle ends where it began
+    EXPECT_FALSE(seen[1].Closed);  // the quarter arc does not
+    EXPECT_EQ(seen[2].Entity, pieces[2]);
+    EXPECT_EQ(conv->MaxHandle(), maximum);
+    EXPECT_EQ(conv->ObjectsCount(), objects);
 }
 
 TEST_F(DirectExportTest, FramesCarryAStaticObjectAndTheirHeader) {
