@@ -186,6 +186,8 @@ public:
           stride_(bytesPerLine / 4),
           clip_(clip),
           offset_(offset),
+          offsetX_(int(offset.x())),
+          offsetY_(int(offset.y())),
           xmin_(-1),
           ymin_(-1),
           xmax_(device.width() + 1),
@@ -198,11 +200,28 @@ public:
         last_ = {kNoPixel, kNoPixel};
         lastDir_ = kNone;
         lastAxisAligned_ = false;
-        const QPointF first = At(points[0]);
         // A ring starts knowing where its last segment ends, so the first joins it cleanly.
         const bool repeated = points[0] == points[count - 1];
-        if (closed || repeated)
-            Segment(At(points[repeated && count > 2 ? count - 2 : count - 1]), first, false);
+        const int32_t before =
+            closed || repeated ? (repeated && count > 2 ? count - 2 : count - 1) : -1;
+        if (Inside(points, count)) {
+            // Whole pixels in 26.6: the ends the cut would give, without it.
+            const auto at = [this](QPoint p) {
+                return QPoint((p.x() + offsetX_) * 64, (p.y() + offsetY_) * 64);
+            };
+            const QPoint first = at(points[0]);
+            if (before >= 0) Step<true>(at(points[before]), first, false);
+            QPoint from = first;
+            for (int32_t k = 1; k < count; ++k) {
+                const QPoint to = at(points[k]);
+                Step<true>(from, to, true);
+                from = to;
+            }
+            if (closed) Step<true>(from, first, true);
+            return;
+        }
+        const QPointF first = At(points[0]);
+        if (before >= 0) Segment(At(points[before]), first, false);
         QPointF from = first;
         for (int32_t k = 1; k < count; ++k) {
             const QPointF to = At(points[k]);
@@ -210,6 +229,19 @@ public:
             from = to;
         }
         if (closed) Segment(from, first, true);
+    }
+
+    // The pixels whose centres lie inside the box of corners from and to, as Qt fills an
+    // upright polygon of whole-pixel corners.
+    void Box(QPoint from, QPoint to) {
+        const int left = std::max<int64_t>(int64_t(from.x()) + offsetX_, clip_.left());
+        const int right = std::min<int64_t>(int64_t(to.x()) + offsetX_ - 1, clip_.right());
+        const int top = std::max<int64_t>(int64_t(from.y()) + offsetY_, clip_.top());
+        const int bottom = std::min<int64_t>(int64_t(to.y()) + offsetY_ - 1, clip_.bottom());
+        for (int y = top; y <= bottom; ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(bits_) + qsizetype(y) * stride_;
+            std::fill(row + left, row + std::max(left, right + 1), colour_);
+        }
     }
 
 private:
@@ -229,6 +261,23 @@ private:
     };
 
     QPointF At(QPoint p) const { return QPointF(p) + offset_; }
+
+    // Whether the figure lies inside the clip with two pixels to spare: then nothing of it is
+    // cut at the device's edges and no pixel needs a clip test, as a joint moves a run's ends
+    // by a pixel at most. Tested once a figure instead of once a segment and a pixel.
+    bool Inside(const QPoint* points, int32_t count) const {
+        int minX = points[0].x(), maxX = minX, minY = points[0].y(), maxY = minY;
+        for (int32_t k = 1; k < count; ++k) {
+            minX = std::min(minX, points[k].x());
+            maxX = std::max(maxX, points[k].x());
+            minY = std::min(minY, points[k].y());
+            maxY = std::max(maxY, points[k].y());
+        }
+        return int64_t(minX) + offsetX_ - 2 >= clip_.left() &&
+               int64_t(maxX) + offsetX_ + 2 <= clip_.right() &&
+               int64_t(minY) + offsetY_ - 2 >= clip_.top() &&
+               int64_t(maxY) + offsetY_ + 2 <= clip_.bottom();
+    }
 
     // Cuts the segment to a pixel beyond the device; false when nothing is left. A cut end
     // forgets the last pixel, so the next segment does not join onto it.
@@ -264,19 +313,24 @@ private:
     // The clip along the axis shortens the run; the one across it is tested a pixel only when
     // the run's ends show that it crosses it. Members are read once: a store through the pixel
     // pointer may alias them.
+    template <bool kInside>
     void Run(bool steep, int a, int count, int b, int inc) const {
         const int alongLo = steep ? clip_.top() : clip_.left();
         const int alongHi = steep ? clip_.bottom() : clip_.right();
         const int acrossLo = steep ? clip_.left() : clip_.top();
         const int acrossHi = steep ? clip_.right() : clip_.bottom();
-        int end = std::min(a + count, alongHi + 1);
-        if (a < alongLo) {
-            b += (alongLo - a) * inc;
-            a = alongLo;
+        int end = a + count;
+        bool crosses = false;
+        if constexpr (!kInside) {
+            end = std::min(end, alongHi + 1);
+            if (a < alongLo) {
+                b += (alongLo - a) * inc;
+                a = alongLo;
+            }
+            if (a >= end) return;
+            const int first = b >> 16, last = (b + (end - 1 - a) * inc) >> 16;
+            crosses = std::min(first, last) < acrossLo || std::max(first, last) > acrossHi;
         }
-        if (a >= end) return;
-        const int first = b >> 16, last = (b + (end - 1 - a) * inc) >> 16;
-        const bool crosses = std::min(first, last) < acrossLo || std::max(first, last) > acrossHi;
         const QRgb colour = colour_;
         const qsizetype stride = stride_;
         // Along the axis a pixel is one step (row or column) on, across it one step of the other.
@@ -303,8 +357,15 @@ private:
         if (!draw) last_ = {kNoPixel, kNoPixel};
         double x1 = p.x(), y1 = p.y(), x2 = q.x(), y2 = q.y();
         if (!Cut(x1, y1, x2, y2)) return;
-        const int fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.),
-                  fy2 = int(y2 * 64.);
+        Step<false>(QPoint(int(x1 * 64.), int(y1 * 64.)), QPoint(int(x2 * 64.), int(y2 * 64.)),
+                    draw);
+    }
+
+    // The segment from its ends in 26.6, cut already or inside the clip.
+    template <bool kInside>
+    void Step(QPoint from, QPoint to, bool draw) {
+        if (kInside && !draw) last_ = {kNoPixel, kNoPixel};
+        const int fx1 = from.x(), fy1 = from.y(), fx2 = to.x(), fy2 = to.y();
         const bool steep = std::abs(fx2 - fx1) < std::abs(fy2 - fy1);
         if (!steep && fx1 == fx2) return;
         // a runs along the longer axis, b across it.
@@ -368,7 +429,7 @@ private:
         lastDir_ = dir;
         lastAxisAligned_ = axisAligned;
         // One pixel at least, even where the joint moved the start onto the end.
-        if (draw) Run(steep, a, std::max(aEnd - a, 1), b, inc);
+        if (draw) Run<kInside>(steep, a, std::max(aEnd - a, 1), b, inc);
         last_ = end;
     }
 
@@ -377,6 +438,8 @@ private:
     QRect clip_;
     QRgb colour_ = 0;
     QPointF offset_;
+    // The same whole-pixel shift as integers.
+    int offsetX_, offsetY_;
     double xmin_, ymin_, xmax_, ymax_;
     Pixel last_{kNoPixel, kNoPixel};
     uint8_t lastDir_ = kNone;
@@ -819,6 +882,11 @@ bool QtCanvas::WriteHeldBack() {
         const int32_t n = pendingCounts_[f], k = std::abs(n);
         const TColor c = pendingColours_[f];
         lines.SetColour(qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+        if (n == 0) {
+            lines.Box(cur[0], cur[1]);
+            cur += 2;
+            continue;
+        }
         lines.Figure(cur, k, n < 0);
         cur += k;
     }
@@ -837,6 +905,14 @@ void QtCanvas::DrawHeldBack() {
         p.setPen(PenFor(pen));
         const QPoint* cur = pendingPoints_.data();
         for (size_t f = 0; f < pendingCounts_.size(); ++f) {
+            if (pendingCounts_[f] == 0) {
+                const TColor c = pendingColours_[f];
+                const QRect inside(cur[0], cur[1] - QPoint(1, 1));
+                if (!inside.isEmpty())
+                    p.fillRect(inside, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+                cur += 2;
+                continue;
+            }
             if (pendingColours_[f] != pen.Color) {
                 pen.Color = pendingColours_[f];
                 p.setPen(PenFor(pen));
@@ -888,7 +964,25 @@ void QtCanvas::DoPolyPolyline(const TPoint* points, const int32_t* counts, size_
     }
 }
 
+bool QtCanvas::HoldBackBox(const TPoint* points, int32_t count) {
+    if (count != 4) return false;
+    const TPoint &a = points[0], &b = points[1], &c = points[2], &d = points[3];
+    const bool upright = (a.Y == b.Y && b.X == c.X && c.Y == d.Y && d.X == a.X) ||
+                         (a.X == b.X && b.Y == c.Y && c.X == d.X && d.Y == a.Y);
+    const State& s = CurrentState();
+    if (!upright || s.brush.Style != bsSolid || !WritesStraight(s.pen)) return false;
+    if (!CanHoldBack() || !lineTarget_) return false;
+    // The inside first, as Qt fills before it strokes: a part of no points holds its corners.
+    pendingPoints_.emplace_back(std::min(a.X, c.X), std::min(a.Y, c.Y));
+    pendingPoints_.emplace_back(std::max(a.X, c.X), std::max(a.Y, c.Y));
+    pendingCounts_.push_back(0);
+    pendingColours_.push_back(s.brush.Color);
+    HoldBack(points, count, true);
+    return true;
+}
+
 void QtCanvas::DoPolyPolygon(const TPoint* points, const int32_t* counts, size_t parts) {
+    if (parts == 1 && HoldBackBox(points, counts[0])) return;
     DrawPending();
     if (!Ready() || !UseRop2()) return;
     QPainter& p = *painter_;

@@ -72,6 +72,10 @@ private:
     bool CanHoldBack();
     // Keeps one part back; a closed figure is kept with a negative count.
     void HoldBack(const TPoint* points, int32_t count, bool closed);
+    // Keeps back an upright box of four corners, filled with a solid brush and outlined with a
+    // pen whose lines are written straight (tiny texts are drawn so, thousands a frame); false
+    // when it has to be drawn now.
+    bool HoldBackBox(const TPoint* points, int32_t count);
     // Draws what was held back, under the device state it was held back in.
     void DrawPending() {
         if (!pendingCounts_.empty()) DrawHeldBack();

@@ -250,6 +250,61 @@ TEST(QtCanvas, BatchedThinLinesSetThePixelsOfQtsStroker) {
     }
 }
 
+// Upright boxes of a solid brush that a batch holds back with its lines (tiny texts are drawn
+// so) come out as Qt fills and outlines them one by one, in the order drawn: boxes of no width
+// or height, across the clip and the device's edges, of either winding, among lines and
+// slanted four-corner figures, in each 32-bit format, under a clip or none, shifted.
+TEST(QtCanvas, BatchedBoxesComeOutAsDrawnOneByOne) {
+    const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32,
+                                      QImage::Format_ARGB32_Premultiplied};
+    const TRect clips[] = {{0, 0, 0, 0}, {7, 3, 41, 50}};
+    const TPoint origins[] = {{0, 0}, {-9, 13}};
+    const int32_t size = 60;
+    for (QImage::Format format : formats)
+        for (const TRect& clip : clips)
+            for (const TPoint& origin : origins) {
+                SCOPED_TRACE(testing::Message()
+                             << format << " clip " << clip.Left << " origin " << origin.X);
+                auto draw = [&](QImage& img, bool batch) {
+                    img.fill(qRgb(255, 255, 255));
+                    QtCanvas canvas(&img);
+                    if (clip.Right > 0) canvas.IntersectClipRect(clip);
+                    canvas.SetViewportOrg(origin);
+                    if (batch) canvas.BeginBatch();
+                    uint32_t seed = 7;
+                    auto next = [&seed](int32_t range) {
+                        seed = seed * 1103515245u + 12345u;
+                        return int32_t((seed >> 8) % uint32_t(range));
+                    };
+                    for (int32_t i = 0; i < 600; ++i) {
+                        canvas.SetPenColor(TColor(i * 0x2F1B07u) & 0xFFFFFF);
+                        const int32_t x = next(size + 20) - 10, y = next(size + 20) - 10;
+                        if (i % 5 == 0) {
+                            const TPoint line[2] = {{x, y}, {next(size), next(size)}};
+                            canvas.Polyline(line, 2);
+                            continue;
+                        }
+                        const int32_t w = next(7), h = next(7);
+                        canvas.SetBrush({TColor(i * 0x0B3C61u) & 0xFFFFFF, bsSolid});
+                        TPoint box[4] = {{x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
+                        if (i % 4 == 1) std::swap(box[1], box[3]);
+                        if (i % 9 == 2) box[2].X += 1;  // slanted: drawn by Qt
+                        canvas.Polygon(box, 4);
+                    }
+                    if (batch) canvas.EndBatch();
+                    canvas.Flush();
+                };
+                QImage expected(size, size, format), written(size, size, format);
+                draw(expected, false);
+                draw(written, true);
+                int32_t differing = 0;
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x)
+                        differing += expected.pixel(x, y) != written.pixel(x, y);
+                EXPECT_EQ(differing, 0);
+            }
+}
+
 // What a batch holds back is drawn before anything reads or draws over it.
 TEST(QtCanvas, ABatchIsDrawnBeforeAPixelIsReadOrCovered) {
     Bitmap bmp(20, 20);
