@@ -255,6 +255,35 @@ bool OpenFileDialog(QWidget* parent, std::string_view title, std::string_view fi
     return FileDialog(TDialogKind::OpenFile, parent, title, filter, fileName);
 }
 
+bool OpenFilesDialog(QWidget* parent, std::string_view title, std::string_view filter,
+                     std::vector<std::string>& files) {
+    TDialogAnswer answer;
+    parent = DialogParent(parent);
+    const std::string start = files.empty() ? std::string() : files.front();
+    TDialogRequest request{TDialogKind::OpenFile,
+                           std::string(title),
+                           {},
+                           start,
+                           std::string(filter),
+                           0,
+                           mtCustom,
+                           parent};
+    files.clear();
+    if (Answered(request, answer)) {
+        std::string_view chosen = answer.Value;
+        while (answer.Result && !chosen.empty()) {
+            const size_t end = chosen.find('\n');
+            if (end) files.emplace_back(chosen.substr(0, end));
+            chosen.remove_prefix(end == std::string_view::npos ? chosen.size() : end + 1);
+        }
+        return !files.empty();
+    }
+    for (const QString& file :
+         QFileDialog::getOpenFileNames(parent, Q(title), Q(start), Q(DialogFilterText(filter))))
+        files.push_back(file.toStdString());
+    return !files.empty();
+}
+
 bool SaveFileDialog(QWidget* parent, std::string_view title, std::string_view filter,
                     std::string& fileName) {
     return FileDialog(TDialogKind::SaveFile, parent, title, filter, fileName);

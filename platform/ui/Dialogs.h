@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Set.h"
 
@@ -117,6 +118,10 @@ bool InputQuery(std::string_view caption, std::string_view prompt, std::string& 
 // True with the chosen path in fileName.
 bool OpenFileDialog(QWidget* parent, std::string_view title, std::string_view filter,
                     std::string& fileName);
+// Several files at once; files holds the folder to start in, then the files chosen (a test's
+// answer gives them one a line).
+bool OpenFilesDialog(QWidget* parent, std::string_view title, std::string_view filter,
+                     std::vector<std::string>& files);
 bool SaveFileDialog(QWidget* parent, std::string_view title, std::string_view filter,
                     std::string& fileName);
 // Also shows the filter entry filterIndex (from 0) first and returns the one chosen there, for

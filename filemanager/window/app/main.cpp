@@ -6,6 +6,7 @@
 #include "filemanager/drawings/ImagePreviews.h"
 #include "filemanager/drawings/PreviewWindow.h"
 #include "filemanager/drawings/ScreenCapture.h"
+#include "filemanager/window/BatchPlot.h"
 #include "filemanager/window/ProgramStart.h"
 
 int main(int argc, char** argv) {
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
     qeldesk::RegisterDescriptions();
     qeldesk::RegisterScreenCapture();
     qeldesk::RegisterArchivePanel();
+    qeldesk::RegisterBatchPlot();
     return qeldesk::RunProgram(argc, argv);
 }
