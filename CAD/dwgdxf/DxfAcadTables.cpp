@@ -58,10 +58,13 @@ bool TdxfAcadTable::ReadTableValue(TdxfReader& AReader) {
     TkwDXFAcadTable* table = Table();
     const int32_t code = AReader.Code();
     switch (code) {
+        // Before the table's own data 41 is the reference's scale.
         case 40:
+            if (!FIsTableSubClass) return false;
             table->Properties().SetHorzCellMargin(AReader.FloatValue());
             return true;
         case 41:
+            if (!FIsTableSubClass) return false;
             table->Properties().SetVertCellMargin(AReader.FloatValue());
             return true;
         case 70:

@@ -1,5 +1,6 @@
 #include "CAD/dwgdxf/DxfLayouts.h"
 
+#include "CAD/dwgdxf/DxfPlotSettingsFields.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/BlockLinks.h"
 #include "CAD/model/BlockRecords.h"
@@ -19,6 +20,42 @@ bool IsPlotSettingsMarker(TdxfReader& AReader) {
 
 // Flags the format defines: bits 0 to 14.
 constexpr uint64_t kPlotLayoutFlagBits = 0x7FFF;
+
+// Places one group of a page setup in its field, as the description of the fields gives it.
+struct TPageSetupGroup {
+    TdxfReader& Reader;
+    bool Found = false;
+
+    bool Is(int32_t ACode) {
+        if (ACode != Reader.Code()) return false;
+        Found = true;
+        return true;
+    }
+    void operator()(int32_t ACode, std::string& AField, bool = false) {
+        if (Is(ACode)) AField = Reader.StrValue();
+    }
+    void operator()(int32_t ACode, double& AField) {
+        if (Is(ACode)) AField = Reader.FloatValue();
+    }
+    void operator()(int32_t ACode, int32_t& AField) {
+        if (Is(ACode)) AField = Reader.IntValue();
+    }
+    void operator()(int32_t ACode, uint8_t& AField) {
+        if (Is(ACode)) AField = uint8_t(Reader.IntValue());
+    }
+    void operator()(int32_t ACode, TkwPlotLayoutFlags& AField) {
+        if (Is(ACode))
+            AField = TkwPlotLayoutFlags::FromBits(uint64_t(uint32_t(Reader.IntValue())) &
+                                                  kPlotLayoutFlagBits);
+    }
+    // A kind outside the enumeration reads as the first.
+    template <class E>
+    void operator()(int32_t ACode, E& AField, E ALast) {
+        if (!Is(ACode)) return;
+        const int32_t v = Reader.IntValue();
+        AField = v >= 0 && v <= int32_t(ALast) ? E(v) : E(0);
+    }
+};
 
 }  // namespace
 
@@ -42,113 +79,11 @@ void TdxfPlotSettings::ReadProperty(TdxfReader& AReader) {
         TdxfCustomDictionaryItem::ReadProperty(AReader);
         return;
     }
-    TkwPlotSettingsData& d = *settings->DataPtr();
-    switch (AReader.Code()) {
-        case 1:
-            settings->SetPageSetupName(AReader.StrValue());
-            break;
-        case 2:
-            d.PrintOrConfigName = AReader.StrValue();
-            break;
-        case 4:
-            d.PaperSize = AReader.StrValue();
-            break;
-        case 6:
-            d.PlotViewName = AReader.StrValue();
-            break;
-        case 7:
-            d.CurrentStyleSheet = AReader.StrValue();
-            break;
-        case 40:
-            d.UnprintableMargin.Left = AReader.FloatValue();
-            break;
-        case 41:
-            d.UnprintableMargin.Bottom = AReader.FloatValue();
-            break;
-        case 42:
-            d.UnprintableMargin.Right = AReader.FloatValue();
-            break;
-        case 43:
-            d.UnprintableMargin.Top = AReader.FloatValue();
-            break;
-        case 44:
-            d.PlotPaperSize.X = AReader.FloatValue();
-            break;
-        case 45:
-            d.PlotPaperSize.Y = AReader.FloatValue();
-            break;
-        case 46:
-            d.PlotOrigin.X = AReader.FloatValue();
-            break;
-        case 47:
-            d.PlotOrigin.Y = AReader.FloatValue();
-            break;
-        case 48:
-            d.PlotWindowAreaMin.X = AReader.FloatValue();
-            break;
-        case 49:
-            d.PlotWindowAreaMin.Y = AReader.FloatValue();
-            break;
-        case 140:
-            d.PlotWindowAreaMax.X = AReader.FloatValue();
-            break;
-        case 141:
-            d.PlotWindowAreaMax.Y = AReader.FloatValue();
-            break;
-        case 142:
-            d.NumeratorOfCustomPrintScale = AReader.FloatValue();
-            break;
-        case 143:
-            d.DenominatorOfCustomPrintScale = AReader.FloatValue();
-            break;
-        case 147:
-            d.FloatingPointScaleFactor = AReader.FloatValue();
-            break;
-        case 148:
-            d.PaperImageOrigin.X = AReader.FloatValue();
-            break;
-        case 149:
-            d.PaperImageOrigin.Y = AReader.FloatValue();
-            break;
-        case 70:
-            d.PlotLayoutFlags = TkwPlotLayoutFlags::FromBits(
-                uint64_t(uint32_t(AReader.IntValue())) & kPlotLayoutFlagBits);
-            break;
-        case 72: {
-            // A kind outside the enumeration reads as the first.
-            const int32_t v = AReader.IntValue();
-            d.PlotPaperUnits =
-                (v >= ppuInches && v <= ppuPixels) ? TkwPlotPaperUnits(v) : ppuInches;
-            break;
-        }
-        case 73: {
-            const int32_t v = AReader.IntValue();
-            d.PlotRotation = (v >= 0 && v <= 3) ? TkwPlotRotation(v) : prNoRotation;
-            break;
-        }
-        case 74: {
-            const int32_t v = AReader.IntValue();
-            d.PlotType = (v >= ptLastScreenDisplay && v <= ptLayoutInformation)
-                             ? TkwPlotType(v)
-                             : ptLastScreenDisplay;
-            break;
-        }
-        case 75:
-            d.StandardScaleType = uint8_t(AReader.IntValue());
-            break;
-        case 76:
-            d.ShadePlotMode = AReader.IntValue();
-            break;
-        case 77:
-            d.ShadePlotResolutionLevel = AReader.IntValue();
-            break;
-        case 78:
-            d.ShadePlotCustomDPI = AReader.IntValue();
-            break;
-        default:
-            TdxfCustomDictionaryItem::ReadProperty(AReader);
-            break;
-    }
+    // The page setup's name is the object's.
+    if (AReader.Code() == 1) return settings->SetPageSetupName(AReader.StrValue());
+    TPageSetupGroup group{AReader};
+    VisitDxfPlotSettingsFields(*settings->DataPtr(), group);
+    if (!group.Found) TdxfCustomDictionaryItem::ReadProperty(AReader);
 }
 
 // ---- LAYOUT ----

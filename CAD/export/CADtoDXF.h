@@ -17,6 +17,7 @@
 namespace ravlin {
 
 class Tkw2DBoundaryList;
+class TkwAcadTableCell;
 class TkwCADExtendedData;
 class TkwDXFPlotSettings;
 class TkwDXFViewport;
@@ -176,6 +177,7 @@ private:
     void WriteHatchPath(const Tkw2DBoundaryList& APath, bool AMPolygon);
     void WriteOle2Frame(TkwDXFEntity* AEntity);
     void WriteAcadTable(TkwDXFEntity* AEntity);
+    void WriteAcadTableCell(const TkwAcadTableCell& ACell);
     void WriteFlatHatch(TkwDXFEntity* AEntity);
     void WriteProxy(TkwDXFEntity* AEntity);
     void WriteMLine(TkwDXFEntity* AEntity);

@@ -9,6 +9,7 @@
 #include "CAD/base/TextUtils.h"
 #include "CAD/export/CADtoDXF.h"
 #include "CAD/export/DxfGroupWriter.h"
+#include "CAD/model/AcadTable.h"
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Circles.h"
@@ -895,8 +896,69 @@ void TkwCADtoDXF::WriteProxy(TkwDXFEntity* AEntity) {
 }
 
 void TkwCADtoDXF::WriteAcadTable(TkwDXFEntity* AEntity) {
-    // The table's cells are drawn by its block: a reference to it stands for the table.
-    WriteInsert(AEntity);
+    auto* table = static_cast<TkwDXFAcadTable*>(AEntity);
+    const TkwDXFAcadTableStyle* style = table->Style();
+    // Without a style, or before subclass markers part the table's groups from the
+    // reference's, the reference to the table's block stands for it.
+    if (!style || Version() < acR14) return WriteInsert(AEntity);
+    TkwDXFBlock* block = table->Block();
+    if (!block || IsRedlineName(block->Name())) return;
+    WriteEntityHeaderAs(table, "ACAD_TABLE", "BlockReference");
+    if (table->Count() > 0) WriteInt(66, 1);
+    const std::string name = GetExportBlockName(block->Name());
+    WriteBlockName(name);
+    WritePoint(10, table->Point());
+    const TFPoint scale = table->Scale();
+    if (scale.X != 1 || scale.Y != 1 || scale.Z != 1) {
+        WriteFloat(41, scale.X);
+        WriteFloat(42, scale.Y);
+        WriteFloat(43, scale.Z);
+    }
+    if (table->Angle() != 0) WriteFloat(50, table->Angle());
+    WriteSubclass("Table");
+    WriteHandleValue(342, ObjectHandle(style));
+    if (const uint64_t record = BlockRecordHandle(block, name)) WriteHandleValue(343, record);
+    WriteInt(90, table->TableFlags());
+    WriteInt(91, table->NumRows());
+    WriteInt(92, table->NumCols());
+    for (int32_t r = 0; r < table->NumRows(); ++r) WriteFloat(141, table->GetRowHeight(r));
+    for (int32_t c = 0; c < table->NumCols(); ++c) WriteFloat(142, table->GetColWidth(c));
+    for (int32_t r = 0; r < table->NumRows(); ++r)
+        for (int32_t c = 0; c < table->NumCols(); ++c)
+            if (const TkwAcadTableCell* cell = table->GetCell(c, r)) WriteAcadTableCell(*cell);
+    WriteXData(table);
+}
+
+void TkwCADtoDXF::WriteAcadTableCell(const TkwAcadTableCell& ACell) {
+    WriteInt(171, ACell.IsTextType() ? 1 : 2);
+    WriteInt(172, ACell.Flags());
+    WriteInt(173, ACell.MergedValue());
+    WriteInt(174, ACell.AutoFit() ? 1 : 0);
+    WriteInt(175, ACell.MergedWidth());
+    WriteInt(176, ACell.MergedHeight());
+    const int32_t overrides = ACell.OverrideFlag();
+    WriteInt(177, overrides);
+    WriteInt(178, ACell.VirtualEgdeFlag() ? 1 : 0);
+    WriteFloat(145, ACell.Rotation());
+    if (ACell.IsTextType()) WriteStr(1, MTextGroupText(ACell.Text()));
+    const TkwAcadTableCellStyle& own = ACell.CellProps();
+    if (const TkwDXFEntity* text = own.TextStyle()) WriteStr(7, MakeValidTableName(text->Name()));
+    if (overrides & kCellOverrideTextHeight) WriteFloat(140, ACell.TextHeight());
+    if ((overrides & 1) || own.IsPropOverridden(tcpCellAlignment))
+        WriteInt(170, ACell.CellAlignment());
+    if ((overrides & 8) || own.IsPropOverridden(tcpTextColor))
+        WriteInt(64, ColorCADToIndexDefault(ACell.TextColor()));
+    if (ACell.BkColorOn()) WriteInt(63, ColorCADToIndexDefault(ACell.FillColor()));
+    for (const int32_t border :
+         {kCellBorderTop, kCellBorderRight, kCellBorderBottom, kCellBorderLeft}) {
+        const auto owns = [&](int32_t AKind) {
+            return (overrides & CellBorderOverrideBit(border, AKind)) != 0;
+        };
+        if (owns(1))
+            WriteInt(274 + border, LineWeightToCode(false, ACell.GetBorderLineWeight(border)));
+        if (owns(2)) WriteInt(284 + border, ACell.GetBorderVisible(border) ? 1 : 0);
+        if (owns(0)) WriteInt(64 + border, ColorCADToIndexDefault(ACell.GetBorderColor(border)));
+    }
 }
 
 // ----- fills

@@ -1,8 +1,11 @@
 // The OBJECTS section of the DXF writer: the root dictionary and what it names, and the
 // extension dictionaries of clipped block references with their spatial filters.
+#include <type_traits>
+
 #include "CAD/base/Colors.h"
 #include "CAD/base/TextCompare.h"
 #include "CAD/base/TextUtils.h"
+#include "CAD/dwgdxf/DxfPlotSettingsFields.h"
 #include "CAD/export/CADtoDXF.h"
 #include "CAD/model/AcadTable.h"
 #include "CAD/model/Blocks.h"
@@ -304,35 +307,20 @@ void TkwCADtoDXF::WritePlotSettings(const TkwDXFPlotSettings& ASettings, bool AW
         if (AOwner != 0) WriteHandleValue(330, AOwner);
     }
     WriteSubclass("PlotSettings");
-    WriteStr(1, d.PageSetupName);
-    WriteStr(2, d.PrintOrConfigName);
-    WriteStr(4, d.PaperSize);
-    WriteStr(6, d.PlotViewName);
-    WriteFloat(40, d.UnprintableMargin.Left);
-    WriteFloat(41, d.UnprintableMargin.Bottom);
-    WriteFloat(42, d.UnprintableMargin.Right);
-    WriteFloat(43, d.UnprintableMargin.Top);
-    WritePoint2D(44, {d.PlotPaperSize.X, d.PlotPaperSize.Y, 0});
-    // 44/45, 46/47 and 48/49 are X and Y of one value each.
-    WriteFloat(46, d.PlotOrigin.X);
-    WriteFloat(47, d.PlotOrigin.Y);
-    WriteFloat(48, d.PlotWindowAreaMin.X);
-    WriteFloat(49, d.PlotWindowAreaMin.Y);
-    WriteInt(70, int32_t(d.PlotLayoutFlags.Bits()) | (AIsModel ? 0x400 : 0));
-    WriteInt(72, d.PlotPaperUnits);
-    WriteInt(73, d.PlotRotation);
-    WriteInt(74, d.PlotType);
-    WriteInt(75, d.StandardScaleType);
-    WriteInt(76, d.ShadePlotMode);
-    WriteInt(77, d.ShadePlotResolutionLevel);
-    WriteInt(78, d.ShadePlotCustomDPI);
-    WriteFloat(140, d.PlotWindowAreaMax.X);
-    WriteFloat(141, d.PlotWindowAreaMax.Y);
-    WriteFloat(142, d.NumeratorOfCustomPrintScale);
-    WriteFloat(143, d.DenominatorOfCustomPrintScale);
-    WriteFloat(147, d.FloatingPointScaleFactor);
-    WriteFloat(148, d.PaperImageOrigin.X);
-    WriteFloat(149, d.PaperImageOrigin.Y);
+    // The groups as the description of a page setup's fields lists them; the kinds come with
+    // their last value, and a text the writer leaves out with its mark.
+    VisitDxfPlotSettingsFields(d, [&](int32_t ACode, const auto& AField, auto... AExtra) {
+        using T = std::decay_t<decltype(AField)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+            if (!(false || ... || AExtra)) WriteStr(ACode, AField);
+        } else if constexpr (std::is_same_v<T, double>) {
+            WriteFloat(ACode, AField);
+        } else if constexpr (std::is_same_v<T, TkwPlotLayoutFlags>) {
+            WriteInt(ACode, int32_t(AField.Bits()) | (AIsModel ? 0x400 : 0));
+        } else {
+            WriteInt(ACode, int32_t(AField));
+        }
+    });
 }
 
 void TkwCADtoDXF::WriteImageDef(TkwDXFEntity* ADef, const TkwModelPicture* APicture,

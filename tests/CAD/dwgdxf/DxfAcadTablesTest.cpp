@@ -199,6 +199,28 @@ TEST_P(DxfAcadTables, GridBeyondTheMaximumIsRefusedWithoutCells) {
     EXPECT_NE(Entity<TkwDXFLine>(1), nullptr);
 }
 
+// The reference's scale stands before the table's own data under the codes of the cell margins:
+// it leaves the margins alone.
+TEST_P(DxfAcadTables, ScaleOfTheReferenceIsNoCellMargin) {
+    auto conv = Read(Pairs({{0, "ACAD_TABLE"},
+                            {100, "AcDbBlockReference"},
+                            {10, "5"},
+                            {20, "6"},
+                            {41, "2"},
+                            {42, "3"},
+                            {100, "AcDbTable"},
+                            {40, "0.5"},
+                            {91, "1"},
+                            {92, "1"},
+                            {141, "10"},
+                            {142, "30"},
+                            {0, "LINE"}}));
+    TkwDXFAcadTable* t = Table();
+    ASSERT_NE(t, nullptr);
+    EXPECT_DOUBLE_EQ(t->Properties().HorzCellMargin(), 0.5);
+    EXPECT_DOUBLE_EQ(t->Properties().VertCellMargin(), TkwDXFAcadTableStyle().VertCellMargin());
+}
+
 INSTANTIATE_TEST_SUITE_P(TextAndBinary, DxfAcadTables, ::testing::Bool());
 
 }  // namespace

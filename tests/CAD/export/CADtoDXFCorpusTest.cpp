@@ -63,6 +63,7 @@ const std::map<TkwCADEntities, std::string_view> kWrittenAsThemselves = {
     {ceRay, "RAY"},
     {ceXline, "XLINE"},
     {ceOle2Frame, "OLE2FRAME"},
+    {ceACADTable, "ACAD_TABLE"},
 };
 
 // The kinds written through what stands for them, and what that is: the gap stays in view.
@@ -78,7 +79,7 @@ const std::map<TkwCADEntities, std::set<std::string>> kWrittenAsStandIns = {
     {ceBrep, {"LINE", "LWPOLYLINE", "POLYLINE"}},
     {ceFlatPoly, {"LINE", "LWPOLYLINE", "POLYLINE"}},
     {ceFlatPoly3D, {"LINE", "POLYLINE"}},
-    // A table: a reference to the block that draws its cells.
+    // A table without a style: a reference to the block that draws its cells.
     {ceACADTable, {"INSERT"}},
     // An image written into memory: OLE frames of its picture.
     {ceImageEnt, {"OLE2FRAME", "IMAGE"}},

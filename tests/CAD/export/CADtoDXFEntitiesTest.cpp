@@ -6,15 +6,19 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "CAD/base/DwgCodes.h"
 #include "CAD/base/TextUtils.h"
+#include "CAD/dwgdxf/DxfPlotSettingsFields.h"
 #include "CAD/export/CADtoDXF.h"
+#include "CAD/model/AcadTable.h"
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/Hatches.h"
+#include "CAD/model/Layouts.h"
 #include "CAD/model/MText.h"
 #include "CAD/model/Ole2Frame.h"
 #include "CAD/model/Polylines.h"
@@ -537,6 +541,137 @@ TEST_F(DxfEntitiesTest, ClipReadBackDrawsWhereItsFrameIs) {
     // The frame keeps a small part of the plate.
     EXPECT_GT(originalRed, 0);
     EXPECT_LT(originalRed, 200 * 200 / 8);
+}
+
+// A table with a style is written as its own record: its grid, its cells' texts and the values
+// a cell keeps apart from its style read back as a table of that style. Without a style, or in
+// R12, the reference to its block stands for it.
+TEST_F(DxfEntitiesTest, StyledTableIsWrittenAsItsOwnRecord) {
+    auto* style = dynamic_cast<TkwDXFAcadTableStyle*>(conv->NewNamedEntity(
+        conv->FindOrAddSection(csTableStyles), "TkwDXFAcadTableStyle", "Boxed"));
+    ASSERT_NE(style, nullptr);
+    conv->Loads(style);
+    const auto addTable = [&](TkwDXFAcadTableStyle* AStyle, TFPoint AAt) {
+        auto made = MakeEntity<TkwDXFAcadTable>();
+        if (AStyle) made->SetStyle(AStyle);
+        made->Resize(2, 3);
+        for (int32_t r = 0; r < 3; ++r) made->SetRowHeight(r, 8 + r);
+        made->SetColWidth(0, 30);
+        made->SetColWidth(1, 40);
+        for (int32_t i = 0; i < 6; ++i)
+            made->GetCell(i % 2, i / 2)->SetText(std::string(1, char('a' + i)));
+        made->SetPoint(AAt);
+        return AddTo(model, std::move(made));
+    };
+    TkwDXFAcadTable* table = addTable(style, {10, 20, 0});
+    TkwAcadTableCell* own = table->GetCell(1, 2);
+    own->SetTextHeight(0.7);
+    own->SetFillColor({acIndexColor, 3, {}});
+    own->SetBorderLineWeight(kCellBorderBottom, 0.5);
+    own->SetBorderVisible(kCellBorderLeft, false);
+    addTable(nullptr, {100, 20, 0});
+    ASSERT_NE(table->Block(), nullptr);
+
+    struct Case {
+        TkwDWGVersion Version;
+        std::vector<std::string> Records;
+    } cases[] = {
+        {acR12, {"INSERT", "INSERT"}},
+        {acR2000, {"ACAD_TABLE", "INSERT"}},
+        {acR2018, {"ACAD_TABLE", "INSERT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(GetDWGVersionName(c.Version, false));
+        std::vector<std::string> records;
+        for (const auto& [type, record] : Entities(c.Version)) records.push_back(type);
+        EXPECT_EQ(records, c.Records);
+        if (c.Version < acR2000) continue;
+        auto back = ReadBack(Write(c.Version));
+        auto* got = dynamic_cast<TkwDXFAcadTable*>(back->ModelLayout()->GetEntity(0));
+        ASSERT_NE(got, nullptr);
+        ASSERT_NE(got->Style(), nullptr);
+        EXPECT_EQ(got->Style()->Name(), "Boxed");
+        EXPECT_EQ(got->Point(), (TFPoint{10, 20, 0}));
+        ASSERT_EQ(got->NumCols(), 2);
+        ASSERT_EQ(got->NumRows(), 3);
+        EXPECT_EQ(got->GetColWidth(1), 40);
+        EXPECT_EQ(got->GetRowHeight(2), 10);
+        for (int32_t i = 0; i < 6; ++i)
+            EXPECT_EQ(got->GetCell(i % 2, i / 2)->Text(), std::string(1, char('a' + i)));
+        const TkwAcadTableCell* cell = got->GetCell(1, 2);
+        EXPECT_DOUBLE_EQ(cell->TextHeight(), 0.7);
+        EXPECT_EQ(cell->FillColor().Color, 3u);
+        EXPECT_DOUBLE_EQ(cell->GetBorderLineWeight(kCellBorderBottom), 0.5);
+        EXPECT_FALSE(cell->GetBorderVisible(kCellBorderLeft));
+        // A cell that keeps nothing of its own takes the style's values.
+        EXPECT_DOUBLE_EQ(got->GetCell(0, 2)->TextHeight(),
+                         got->Style()->GetCellStyle(cttData).TextHeight());
+        EXPECT_TRUE(got->GetCell(0, 2)->GetBorderVisible(kCellBorderLeft));
+    }
+}
+
+// Each value of a page setup as "code=value", through the description both the reader and the
+// writer use.
+std::vector<std::string> PageSetupFields(const TkwPlotSettingsData& AData) {
+    std::vector<std::string> out;
+    VisitDxfPlotSettingsFields(AData, [&](int32_t ACode, const auto& AField, auto... AExtra) {
+        using T = std::decay_t<decltype(AField)>;
+        std::string value;
+        if constexpr (std::is_same_v<T, std::string>) {
+            if ((false || ... || AExtra)) return;
+            value = AField;
+        } else if constexpr (std::is_same_v<T, TkwPlotLayoutFlags>) {
+            value = std::to_string(AField.Bits());
+        } else {
+            value = std::to_string(AField);
+        }
+        out.push_back(std::to_string(ACode) + "=" + value);
+    });
+    return out;
+}
+
+// Every value of a sheet's page setup reads back as written (its style sheet stays with the
+// drawing and is not written); the paper's height used to go under a group no reader knows.
+TEST_F(DxfEntitiesTest, PageSetupReadsBackValueByValue) {
+    TkwDXFPlotSettings* settings = sheet->PlotSettings();
+    ASSERT_NE(settings, nullptr);
+    settings->SetPageSetupName("A3 plot");
+    TkwPlotSettingsData& d = *settings->DataPtr();
+    d.PrintOrConfigName = "plotter.pc3";
+    d.PaperSize = "ISO_A3_(420.00_x_297.00_MM)";
+    d.PlotViewName = "north";
+    d.UnprintableMargin.Left = 1.5;
+    d.UnprintableMargin.Bottom = 2.5;
+    d.UnprintableMargin.Right = 3.5;
+    d.UnprintableMargin.Top = 4.5;
+    d.PlotPaperSize = {420, 297};
+    d.PlotOrigin = {11, 12};
+    d.PlotWindowAreaMin = {-5, -6};
+    d.PlotWindowAreaMax = {205, 106};
+    d.PlotLayoutFlags = TkwPlotLayoutFlags::FromBits(1 | 4 | 16);
+    d.PlotPaperUnits = ppuMM;
+    d.PlotRotation = prUpsideDown;
+    d.PlotType = ptWindowSpecified;
+    d.StandardScaleType = 16;
+    d.ShadePlotMode = 2;
+    d.ShadePlotResolutionLevel = 3;
+    d.ShadePlotCustomDPI = 300;
+    d.NumeratorOfCustomPrintScale = 1;
+    d.DenominatorOfCustomPrintScale = 50;
+    d.FloatingPointScaleFactor = 0.02;
+    d.PaperImageOrigin = {7, 8};
+    d.CurrentStyleSheet = "monochrome.ctb";
+    for (TkwDWGVersion version : {acR2000, acR2018}) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        auto back = ReadBack(Write(version));
+        const TkwDXFLayout* layout = nullptr;
+        for (int32_t i = 0; i < back->LayoutsCount(); ++i)
+            if (back->GetLayout(i)->Name() == sheet->Name())
+                layout = dynamic_cast<const TkwDXFLayout*>(back->GetLayout(i));
+        ASSERT_NE(layout, nullptr);
+        ASSERT_NE(layout->PlotSettings(), nullptr);
+        EXPECT_EQ(PageSetupFields(layout->PlotSettings()->Data()), PageSetupFields(d));
+    }
 }
 
 }  // namespace
