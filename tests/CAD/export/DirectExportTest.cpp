@@ -13,10 +13,8 @@
 
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
-#include "CAD/model/BrepEntities.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/DimensionStyle.h"
-#include "CAD/model/Group.h"
 #include "CAD/model/MText.h"
 #include "CAD/model/Ole2Frame.h"
 #include "CAD/model/Polylines.h"
@@ -30,6 +28,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/DibBitmap.h"
 #include "platform/graphics/RasterSizes.h"
+#include "tests/CAD/export/EveryKindDrawing.h"
 #include "tests/CAD/export/ThinPicture.h"
 #include "tests/CAD/render/RenderScene.h"
 #include "tests/support/OleFileCheck.h"
@@ -641,12 +640,7 @@ TEST_F(DirectExportTest, KeyedAndOperatedPicturesGoToFramesOnWhiteWithoutTheirKe
 // A B-rep's curves go as 3D polylines of their points (the files keep no curve of a solid's
 // wires); the other pieces go as they are, and nothing made for them stays.
 TEST_F(DirectExportTest, TheCurvesOfABrepGoAsThreeDimensionalPolylines) {
-    // The engine installs the generated groups at start-up.
-    SetGeneratedGroupFactory(&MakeGeneratedGroup);
-    struct TUninstall {
-        ~TUninstall() { SetGeneratedGroupFactory(nullptr); }
-    } uninstall;
-    auto brep = MakeEntity<TkwBrepGroup>();
+    const exporttest::TGeneratedGroups groups;
     auto circle = MakeEntity<TkwDXFCircle>();
     circle->SetPoint({10, 0, 0});
     circle->SetRadius(5);
@@ -655,21 +649,15 @@ TEST_F(DirectExportTest, TheCurvesOfABrepGoAsThreeDimensionalPolylines) {
     arc->SetRadius(3);
     arc->SetStartAngle(0);
     arc->SetEndAngle(90);
-    std::vector<TkwDXFEntity*> pieces{circle.get(), arc.get()};
     auto line = MakeEntity<TkwDXFLine>();
     line->SetLine({{0, 0, 0}, {5, 5, 0}});
-    pieces.push_back(line.get());
-    AddOwnedEntity(brep.get(), std::move(circle));
-    AddOwnedEntity(brep.get(), std::move(arc));
-    AddOwnedEntity(brep.get(), std::move(line));
-    for (TkwDXFEntity* piece : pieces) {
-        uint64_t handle = 0;
-        conv->ProvideHandle(handle);
-        piece->SetHandle(handle);
-        piece->SetLayer(Layer("WALLS"));
-        conv->Loads(piece);
-    }
-    TkwBrepGroup* solid = Add(model, std::move(brep), "0", 7);
+    const std::vector<TkwDXFEntity*> pieces{circle.get(), arc.get(), line.get()};
+    std::vector<TkwOwned<>> wires;
+    wires.push_back(std::move(circle));
+    wires.push_back(std::move(arc));
+    wires.push_back(std::move(line));
+    TkwBrepGroup* solid =
+        Add(model, exporttest::BrepOfWires(*conv, std::move(wires), Layer("WALLS")), "0", 7);
     const uint64_t maximum = conv->MaxHandle();
     const int32_t objects = conv->ObjectsCount();
 

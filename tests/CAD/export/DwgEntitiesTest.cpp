@@ -466,6 +466,41 @@ TEST_F(DwgEntitiesTest, KindsWithoutATypeBecomeInvisiblePoints) {
 
 // The writers' drawing with one entity of each kind reads back as the same canonical dump,
 // coordinates within 1e-9; a kind written as something else reads back as what stands for it.
+// A B-rep's wires read back as themselves, a circle as a closed 3D polyline under its handle.
+TEST_F(DwgEntitiesTest, ABrepsCircleReadsBackAsAThreeDimensionalPolyline) {
+    const TGeneratedGroups groups;
+    auto circle = MakeEntity<TkwDXFCircle>();
+    circle->SetPoint({10, 0, 0});
+    circle->SetRadius(5);
+    auto line = MakeEntity<TkwDXFLine>();
+    line->SetLine({{0, 0, 0}, {5, 5, 0}});
+    TkwDXFCircle* wire = circle.get();
+    std::vector<TkwOwned<>> wires;
+    wires.push_back(std::move(circle));
+    wires.push_back(std::move(line));
+    AddTo(model, BrepOfWires(*conv, std::move(wires), Layer("WALLS")));
+    const std::vector<TFPoint> points(wire->PolyPoints().begin(), wire->PolyPoints().end());
+    for (TkwDWGVersion version : kDwgVersions) {
+        SCOPED_TRACE(int(version));
+        auto read = LoadDwgBytes(Write(version));
+        const TkwDXFEntity* back = read->Converter()->GetLayout(0);
+        ASSERT_EQ(back->Count(), 2);
+        auto* poly = dynamic_cast<TkwDXFPolyline*>(back->GetEntity(0));
+        ASSERT_NE(poly, nullptr);
+        EXPECT_TRUE(poly->Polyline3D());
+        EXPECT_TRUE(poly->Closed());
+        EXPECT_EQ(poly->Handle(), wire->Handle());
+        EXPECT_EQ(poly->Layer()->Name(), "WALLS");
+        ASSERT_EQ(size_t(poly->Count()), points.size());
+        for (int32_t i = 0; i < poly->Count(); ++i) {
+            const TFPoint p = dynamic_cast<TkwDXFVertex*>(poly->GetEntity(i))->Point();
+            EXPECT_NEAR(p.X, points[size_t(i)].X, 1e-9) << i;
+            EXPECT_NEAR(p.Y, points[size_t(i)].Y, 1e-9) << i;
+        }
+        EXPECT_NE(dynamic_cast<TkwDXFLine*>(back->GetEntity(1)), nullptr);
+    }
+}
+
 TEST_F(DwgEntitiesTest, EveryKindReadsBack) {
     AddEveryKind(*conv, LineBlock("DOOR"), [&](TkwOwned<TkwDXFEntity> AEntity, int32_t AColor) {
         return Add(model, std::move(AEntity), "WALLS", AColor);

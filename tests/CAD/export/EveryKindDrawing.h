@@ -11,8 +11,10 @@
 #include "CAD/base/TextUtils.h"
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
+#include "CAD/model/BrepEntities.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/Converter.h"
+#include "CAD/model/Group.h"
 #include "CAD/model/Hatches.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/Lines.h"
@@ -27,6 +29,29 @@
 #include "tests/CAD/render/RenderScene.h"
 
 namespace ravlin::exporttest {
+
+// Generated groups made as the engine makes them, while this lives.
+struct TGeneratedGroups {
+    TGeneratedGroups() { SetGeneratedGroupFactory(&MakeGeneratedGroup); }
+    ~TGeneratedGroups() { SetGeneratedGroupFactory(nullptr); }
+};
+
+// A B-rep solid of the wires, each on the layer under a handle of its own, loaded; the caller
+// places the solid.
+inline TkwOwned<TkwBrepGroup> BrepOfWires(TkwDXFConverter& AConv, std::vector<TkwOwned<>> AWires,
+                                          TkwDXFEntity* ALayer) {
+    auto brep = MakeEntity<TkwBrepGroup>();
+    for (TkwOwned<>& wire : AWires) AddOwnedEntity(brep.get(), std::move(wire));
+    for (int32_t i = 0; i < brep->Count(); ++i) {
+        TkwDXFEntity* wire = brep->GetEntity(i);
+        uint64_t handle = 0;
+        AConv.ProvideHandle(handle);
+        wire->SetHandle(handle);
+        wire->SetLayer(ALayer);
+        AConv.Loads(wire);
+    }
+    return brep;
+}
 
 // Adds an entity to the model in the given colour.
 using TAddEntity = std::function<TkwDXFEntity*(TkwOwned<TkwDXFEntity> AEntity, int32_t AColor)>;
