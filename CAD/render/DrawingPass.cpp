@@ -415,15 +415,20 @@ const TkwDrawingPass::TLayerMemo& TkwDrawingPass::LayerOf(const TkwDXFEntity* AE
     const auto key = (reinterpret_cast<uintptr_t>(own) ^ reinterpret_cast<uintptr_t>(insert)) >> 4;
     TLayerMemo& m = FLayerMemo[key % FLayerMemo.size()];
     if (m.Known && m.Own == own && m.Insert == insert) return m;
-    m = {own, insert, true};
+    LearnLayer(m, AEntity);
+    return m;
+}
+
+void TkwDrawingPass::LearnLayer(TLayerMemo& m, const TkwDXFEntity* AEntity) const {
+    const TkwDXFEntity* insert = Params().Insert;
+    m = {AEntity->Layer(), insert, true};
     m.Layer = ResolveEntityLayer(AEntity, insert);
-    if (!m.Layer) return m;
+    if (!m.Layer) return;
     m.Real = AsLayer(m.Layer);
     m.Invisible = !m.Layer->Visible();
     m.Hidden = (m.Layer->Flags() & TkwDXFLayer::FlagFrozen) != 0 ||
                (m.Real && FImage.IsPlotting && !m.Real->IsPlotting());
     m.Lines = m.Layer->Lines();
-    return m;
 }
 
 TkwLines* TkwDrawingPass::EntityLinesOf(const TkwDXFEntity* AEntity) const {

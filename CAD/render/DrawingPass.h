@@ -159,6 +159,8 @@ private:
         TkwLines* Lines = nullptr;
     };
     const TLayerMemo& LayerOf(const TkwDXFEntity* AEntity) const;
+    // The memo's slot filled for the entity; apart, so that a hit costs no more than the test.
+    [[gnu::noinline]] void LearnLayer(TLayerMemo& m, const TkwDXFEntity* AEntity) const;
     // The entity's dash pattern, as ResolveEntityLines finds it.
     TkwLines* EntityLinesOf(const TkwDXFEntity* AEntity) const;
     void ForgetLayers();

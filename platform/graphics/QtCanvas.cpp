@@ -336,19 +336,28 @@ private:
         // Along the axis a pixel is one step (row or column) on, across it one step of the other.
         const qsizetype alongStep = steep ? stride : 1, acrossStep = steep ? 1 : stride;
         QRgb* at = reinterpret_cast<QRgb*>(bits_) + qsizetype(a) * alongStep;
-        if (!crosses && steep) {
-            for (; a < end; ++a, at += stride, b += inc) at[b >> 16] = colour;
-            return;
-        }
-        if (!crosses) {
-            for (; a < end; ++a, ++at, b += inc) at[qsizetype(b >> 16) * stride] = colour;
-            return;
-        }
+        if (!crosses && steep) return Unclipped<true>(at, stride, b, inc, end - a, colour);
+        if (!crosses) return Unclipped<false>(at, stride, b, inc, end - a, colour);
         for (; a < end; ++a, at += alongStep, b += inc) {
             const int across = b >> 16;
             if (across >= acrossLo && across <= acrossHi)
                 at[qsizetype(across) * acrossStep] = colour;
         }
+    }
+
+    // A run of count pixels that needs no clip test, four pixels a round: the loop's own
+    // counting, not the stores, was most of the time of a long line.
+    template <bool kSteep>
+    static void Unclipped(QRgb* at, qsizetype stride, qsizetype b, qsizetype inc, qsizetype count,
+                          QRgb colour) {
+        const qsizetype along = kSteep ? stride : 1, across = kSteep ? 1 : stride;
+        for (; count >= 4; count -= 4, at += 4 * along, b += 4 * inc) {
+            at[(b >> 16) * across] = colour;
+            at[along + ((b + inc) >> 16) * across] = colour;
+            at[2 * along + ((b + 2 * inc) >> 16) * across] = colour;
+            at[3 * along + ((b + 3 * inc) >> 16) * across] = colour;
+        }
+        for (; count > 0; --count, at += along, b += inc) at[(b >> 16) * across] = colour;
     }
 
     // One segment, stepped along its longer axis in 16.16 fixed point from 26.6 ends. Without
