@@ -68,6 +68,7 @@
 #include "filemanager/window/ThumbPanel.h"
 #include "filemanager/window/ThumbStore.h"
 #include "filemanager/window/ToolButtons.h"
+#include "filemanager/window/VersionConversion.h"
 #include "filemanager/window/ViewerRouting.h"
 #include "filemanager/window/WindowSettings.h"
 #include "platform/system/GlobalHotKeys.h"
@@ -126,6 +127,7 @@ Tfrv::Tfrv(QWidget* parent) : QMainWindow(parent) {
     FCommandBox = new TCommandBox(*this);
     FCadCommands = std::make_unique<TCadCommands>(*this);
     FListReports = new TListReports(*this);
+    new TVersionConversion(*this);
 }
 
 Tfrv::~Tfrv() {

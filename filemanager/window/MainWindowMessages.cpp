@@ -22,6 +22,7 @@
 #include "filemanager/window/ProgramStart.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/ThumbPanel.h"
+#include "filemanager/window/VersionConversion.h"
 #include "filemanager/window/ViewerRouting.h"
 #include "platform/ui/Dialogs.h"
 
@@ -186,8 +187,7 @@ void Tfrv::InitOnFirstIdle(const std::vector<std::string>& params) {
     connect(PTTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!FClosing) DirTree1Change(true);
     });
-    bool converter = PathExists(FProgramDir + "libquorvex.so");
-    Action(MainAction::ConvertDWGDXFDWF1)->setVisible(converter);
+    findChild<TVersionConversion*>()->ShowWhenPresent();
     if (findSwitch) btnFindClick(nullptr);
 }
 

@@ -1,0 +1,87 @@
+#pragma once
+// A drawing's tables counted as the rows of expected-counts.json count those of the DXF file they
+// describe, for drawings our readers read from that file or from a file written of it: layers,
+// line types, text styles, named blocks and layouts. A row counts styles by name, so the
+// shape-file styles, nameless in the file, count as one. A standard arrowhead block that the
+// file lacks is made when a leader draws it, and a writer writes it with the drawing: it is no
+// block of the row's file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CAD/base/Constants.h"
+#include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/TextStyle.h"
+#include "platform/core/Streams.h"
+#include "tests/support/ExpectedCounts.h"
+
+namespace qeltest {
+
+inline std::string UpperAscii(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return s;
+}
+
+// The upper-case names of the BLOCKs of a DXF file, text or binary.
+inline std::set<std::string> DxfBlockNames(const std::filesystem::path& file) {
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(file);
+    std::unique_ptr<ravlin::TdxfReader> reader = ravlin::MakeDxfReader(bytes);
+    std::set<std::string> names;
+    bool block = false;
+    for (size_t n = 0; n <= bytes.size(); ++n) {
+        reader->Next();
+        if (reader->AtEnd()) break;
+        if (reader->Code() == 0) block = reader->StrValue() == "BLOCK";
+        if (block && reader->Code() == 2) names.insert(UpperAscii(reader->StrValue()));
+    }
+    return names;
+}
+
+// The drawing's counts by the row's keys; fileBlocks are the blocks of the row's file.
+inline std::map<std::string, int32_t> RowCounts(const ravlin::TkwDXFConverter& conv,
+                                                const std::set<std::string>& fileBlocks) {
+    using namespace ravlin;
+    int32_t styles = 0;
+    bool shapeFiles = false;
+    const TkwDXFEntity* table = conv.GetSection(csStyles);
+    for (int32_t i = 0; table && i < table->Count(); ++i) {
+        const TkwDXFEntity* style = table->GetEntity(i);
+        if (style && (style->Flags() & TkwDXFStyle::FlagShapeFile))
+            shapeFiles = true;
+        else
+            ++styles;
+    }
+    int32_t blocks = 0;
+    for (int32_t i = 0; i < conv.GetCount(csBlocks); ++i) {
+        const std::string name = UpperAscii(conv.GetBlock(i)->Name());
+        if (name.empty() || name[0] == '*' || name[0] == '$') continue;
+        bool made = !fileBlocks.count(name);
+        if (made)
+            made = std::find(ArrowBlockNames.begin(), ArrowBlockNames.end(), name) !=
+                   ArrowBlockNames.end();
+        if (!made) ++blocks;
+    }
+    return {{"layers", conv.GetCount(csLayers)},
+            {"linetypes", conv.GetCount(csLTypes)},
+            {"textstyles", styles + (shapeFiles ? 1 : 0)},
+            {"blocks", blocks},
+            {"layouts", conv.LayoutsCount()}};
+}
+
+// Each count the row gives, as the row gives it.
+inline void ExpectRowCounts(const std::map<std::string, int32_t>& counts, const JsonValue& row) {
+    for (const auto& [key, count] : counts) {
+        const JsonValue* want = row.Find(key);
+        ASSERT_NE(want, nullptr) << key;
+        EXPECT_EQ(count, static_cast<int32_t>(want->number)) << key;
+    }
+}
+
+}  // namespace qeltest
