@@ -7,14 +7,17 @@
 // block of the row's file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "CAD/base/Constants.h"
+#include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/TextStyle.h"
@@ -22,12 +25,6 @@
 #include "tests/support/ExpectedCounts.h"
 
 namespace qeltest {
-
-inline std::string UpperAscii(std::string s) {
-    for (char& ch : s)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return s;
-}
 
 // The upper-case names of the BLOCKs of a DXF file, text or binary.
 inline std::set<std::string> DxfBlockNames(const std::filesystem::path& file) {
@@ -39,7 +36,7 @@ inline std::set<std::string> DxfBlockNames(const std::filesystem::path& file) {
         reader->Next();
         if (reader->AtEnd()) break;
         if (reader->Code() == 0) block = reader->StrValue() == "BLOCK";
-        if (block && reader->Code() == 2) names.insert(UpperAscii(reader->StrValue()));
+        if (block && reader->Code() == 2) names.insert(ravlin::UpperCaseAscii(reader->StrValue()));
     }
     return names;
 }
@@ -60,7 +57,7 @@ inline std::map<std::string, int32_t> RowCounts(const ravlin::TkwDXFConverter& c
     }
     int32_t blocks = 0;
     for (int32_t i = 0; i < conv.GetCount(csBlocks); ++i) {
-        const std::string name = UpperAscii(conv.GetBlock(i)->Name());
+        const std::string name = UpperCaseAscii(conv.GetBlock(i)->Name());
         if (name.empty() || name[0] == '*' || name[0] == '$') continue;
         bool made = !fileBlocks.count(name);
         if (made)

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <locale>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "CAD/model/DimensionStyle.h"
 #include "CAD/model/DrawingProps.h"
 #include "CAD/model/ExtendedDataItem.h"
+#include "CAD/model/Layouts.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/TextStyle.h"
 #include "platform/core/Streams.h"
@@ -33,6 +36,8 @@
 #include "tests/CAD/render/RenderScene.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/CorpusRefusals.h"
+#include "tests/support/ExpectedCounts.h"
+#include "tests/support/RowCounts.h"
 #include "tests/support/TempFolder.h"
 
 namespace ravlin {
@@ -214,8 +219,6 @@ TEST_F(CADtoDXFTest, VersionRules) {
         const Pairs pairs = PairsOf(Write(c.Version));
         EXPECT_EQ(HeaderVariable(pairs, "$ACADVER"), (Pairs{{1, c.AcadVer}}));
         EXPECT_EQ(HeaderVariable(pairs, "$XCLIPFRAME"), (Pairs{{290, c.ClipFrame}}));
-        // Two layouts: the drawing has no paper limits of its own.
-        EXPECT_TRUE(HeaderVariable(pairs, "$PLIMMIN").empty());
         const Pairs seed = HeaderVariable(pairs, "$HANDSEED");
         ASSERT_EQ(seed.size(), c.HandSeed ? 1u : 0u);
         if (!c.HandSeed) continue;
@@ -227,6 +230,32 @@ TEST_F(CADtoDXFTest, VersionRules) {
             if (code == 5 && value != seed[0].second) {
                 EXPECT_LT(std::stoull(value, nullptr, 16), next) << value;
             }
+        }
+    }
+}
+
+// The paper limits are those of the first sheet, written only when the drawing has more layouts
+// than the model and that sheet.
+TEST_F(CADtoDXFTest, PaperLimitsOnlyBeyondTwoLayouts) {
+    ASSERT_EQ(conv->LayoutsCount(), 1);
+    std::vector<TkwDXFLayout*> sheets;
+    for (int32_t layouts : {1, 2, 3}) {
+        SCOPED_TRACE(layouts);
+        while (conv->LayoutsCount() < layouts) {
+            TkwOwned<TkwDXFLayout> sheet = MakeEntity<TkwDXFLayout>();
+            sheet->SetName("Sheet " + std::to_string(sheets.size() + 1));
+            sheets.push_back(sheet.get());
+            ASSERT_GE(conv->AddLayout(sheet.release()), 0);
+        }
+        if (layouts > 1) sheets[0]->SetBox({-10, 297, 0, 420, -5, 0});
+        for (TkwDWGVersion version : {acR12, acR2000, acR2018}) {
+            SCOPED_TRACE(GetDWGVersionName(version, false));
+            const Pairs pairs = PairsOf(Write(version));
+            const bool written = layouts > 2;
+            EXPECT_EQ(HeaderVariable(pairs, "$PLIMMIN"),
+                      written ? (Pairs{{10, "-10"}, {20, "-5"}}) : Pairs{});
+            EXPECT_EQ(HeaderVariable(pairs, "$PLIMMAX"),
+                      written ? (Pairs{{10, "420"}, {20, "297"}}) : Pairs{});
         }
     }
 }
@@ -473,29 +502,30 @@ TEST_F(CADtoDXFTest, R12FilesPassAnIndependentAudit) {
 }
 
 // Every drawing of the corpus, from DXF and from DWG, written as R2000 and R2018 DXF, reads
-// back with the tables our reader found in it.
+// back with the tables and layouts its DXF twin's row of expected counts gives; a drawing
+// without a twin, or a twin without a row, with those our reader found in it before writing.
 TEST(CADtoDXFCorpus, WrittenDrawingsReadBackWithTheirTables) {
-    std::vector<fs::path> files = qeltest::CorpusFiles(".dxf");
-    for (const fs::path& dwg : qeltest::CorpusFiles(".dwg")) files.push_back(dwg);
+    const std::vector<fs::path> files = exporttest::WriterCorpusFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     RegisterModelClasses();
+    int32_t byRow = 0, byReading = 0;
     for (const fs::path& path : files) {
         SCOPED_TRACE(path.filename().string());
-        TkwConverterRef<> source;
-        const bool read = qeltest::LoadsOrIsRefused(path, [&] {
-            if (qeltest::LowerExtension(path) == ".dwg") {
-                auto dwg = MakeConverter<TkwDWGConverter>();
-                LoadDwg(*dwg, platform::ReadFileBytes(path));
-                source.reset(dwg.release());
-            } else {
-                source = MakeConverter<TkwDXFConverter>();
-                platform::TMemoryStream file;
-                file.LoadFromFile(path.string());
-                std::string info;
-                LoadDxf(*source, file, info);
-            }
-        });
-        if (!read) continue;
+        TkwConverterRef<> source = exporttest::LoadCorpusDrawingOrRefused(path);
+        if (!source) continue;
+        const fs::path twin =
+            qeltest::LowerExtension(path) == ".dwg" ? qeltest::DxfTwinOf(path) : path;
+        const auto rows = qeltest::ExpectedCountsIn(path.parent_path());
+        const qeltest::JsonValue* row =
+            rows && !twin.empty() ? rows->Find(twin.filename().string()) : nullptr;
+        // Without a row the drawing as read is the measure, every block of it its own.
+        std::set<std::string> fileBlocks;
+        if (row) {
+            fileBlocks = qeltest::DxfBlockNames(twin);
+        } else {
+            for (int32_t i = 0; i < source->GetCount(csBlocks); ++i)
+                fileBlocks.insert(UpperCaseAscii(source->GetBlock(i)->Name()));
+        }
         THeldDrawing image(*source);
         for (TkwDWGVersion version : {acR2000, acR2018}) {
             SCOPED_TRACE(GetDWGVersionName(version, false));
@@ -507,7 +537,64 @@ TEST(CADtoDXFCorpus, WrittenDrawingsReadBackWithTheirTables) {
             auto copy = MakeConverter<TkwDXFConverter>();
             std::string info;
             LoadDxf(*copy, written, info);
-            EXPECT_EQ(exporttest::TableCounts(*copy), exporttest::TableCounts(*source));
+            const auto counts = qeltest::RowCounts(*copy, fileBlocks);
+            if (row)
+                qeltest::ExpectRowCounts(counts, *row);
+            else
+                EXPECT_EQ(counts, qeltest::RowCounts(*source, fileBlocks));
+        }
+        ++(row ? byRow : byReading);
+    }
+    std::cout << "[ corpus   ] drawings written as DXF and read back with their twin's counts: "
+              << byRow << ", with the counts read before writing: " << byReading << "\n";
+}
+
+// An empty drawing, as a new drawing starts, written in each version reads back through our
+// reader with its tables, empty spaces and header values.
+TEST_F(CADtoDXFTest, EmptyDrawingReadsBack) {
+    auto empty = std::make_unique<TkwCADImage>();
+    TkwDXFConverter& source = *empty->Converter();
+    source.InitializeSectionsBegin();
+    source.InitializeSectionsEnd(true);
+    const auto names = [](const TkwDXFConverter& c, TConvSection section) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < c.GetCount(section); ++i)
+            out.push_back(UpperCaseAscii(c.GetSection(section)->GetEntity(i)->Name()));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const TkwHeadVarStruct& h = source.HeadVarStruct();
+    for (TkwDWGVersion version : kVersions) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        TkwCADtoDXF writer(empty.get());
+        writer.SetVersion(version);
+        platform::TMemoryStream stream;
+        writer.SaveToStream(stream);
+        auto copy = ReadBack(
+            std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size())));
+        for (TConvSection section : {csLayers, csStyles, csLTypes, csDimStyles}) {
+            // R12 files have no DIMSTYLE table.
+            if (section == csDimStyles && version < acR14) continue;
+            std::vector<std::string> want = names(source, section);
+            // A drawing without layer 0 gets it in the file.
+            if (section == csLayers && want.empty()) want.push_back("0");
+            EXPECT_EQ(names(*copy, section), want) << int(section);
+        }
+        EXPECT_EQ(copy->LayoutsCount(), source.LayoutsCount());
+        for (int32_t i = 0; i < copy->GetCount(csBlocks); ++i)
+            EXPECT_EQ(copy->GetBlock(i)->Count(), 0) << copy->GetBlock(i)->Name();
+        const TkwHeadVarStruct& r = copy->HeadVarStruct();
+        EXPECT_EQ(r.Version, version);
+        EXPECT_EQ(r.TextSize, h.TextSize);
+        EXPECT_EQ(r.LTScale, h.LTScale);
+        EXPECT_EQ(r.InsUnits, h.InsUnits);
+        EXPECT_EQ(r.Measurement, h.Measurement);
+        EXPECT_EQ(r.CEColor, h.CEColor);
+        EXPECT_EQ(UpperCaseAscii(r.CLayer), UpperCaseAscii(h.CLayer));
+        EXPECT_EQ(UpperCaseAscii(r.TextStyle), UpperCaseAscii(h.TextStyle));
+        EXPECT_EQ(r.InsBase.X, h.InsBase.X);
+        if (version >= acR14) {
+            EXPECT_EQ(r.DimProps, h.DimProps);
         }
     }
 }
