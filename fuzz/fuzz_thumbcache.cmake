@@ -1,1 +1,1 @@
-set(fuzz_thumbcache_DEPS filemanager_window)
+set(fuzz_thumbcache_DEPS filemanager_thumbcache)
