@@ -188,7 +188,8 @@ void TkwCADtoDXF::WriteObjectsSection() {
             WriteFloat(41, style->VertCellMargin());
             WriteInt(280, style->TitleSuppressed() ? 1 : 0);
             WriteInt(281, style->HeaderSuppressed() ? 1 : 0);
-            for (TkwAcadTableCellType type : {cttTitle, cttHeader, cttData}) {
+            // In the style's order: a reader tells the three apart by their text style groups.
+            for (TkwAcadTableCellType type : {cttData, cttTitle, cttHeader}) {
                 const TkwAcadTableCellStyle& cell = style->GetCellStyle(type);
                 if (const TkwDXFEntity* text = cell.TextStyle())
                     WriteStr(7, MakeValidTableName(text->Name()));

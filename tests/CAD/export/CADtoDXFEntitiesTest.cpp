@@ -551,6 +551,9 @@ TEST_F(DxfEntitiesTest, StyledTableIsWrittenAsItsOwnRecord) {
         conv->FindOrAddSection(csTableStyles), "TkwDXFAcadTableStyle", "Boxed"));
     ASSERT_NE(style, nullptr);
     conv->Loads(style);
+    const double heights[] = {0.2, 0.4, 0.3};  // data, title, header
+    for (TkwAcadTableCellType type : {cttData, cttTitle, cttHeader})
+        style->GetCellStyle(type).SetTextHeight(heights[type]);
     const auto addTable = [&](TkwDXFAcadTableStyle* AStyle, TFPoint AAt) {
         auto made = MakeEntity<TkwDXFAcadTable>();
         if (AStyle) made->SetStyle(AStyle);
@@ -591,6 +594,9 @@ TEST_F(DxfEntitiesTest, StyledTableIsWrittenAsItsOwnRecord) {
         ASSERT_NE(got, nullptr);
         ASSERT_NE(got->Style(), nullptr);
         EXPECT_EQ(got->Style()->Name(), "Boxed");
+        for (TkwAcadTableCellType type : {cttData, cttTitle, cttHeader})
+            EXPECT_DOUBLE_EQ(got->Style()->GetCellStyle(type).TextHeight(), heights[type]);
+        EXPECT_DOUBLE_EQ(got->GetCell(1, 0)->TextHeight(), heights[cttTitle]);
         EXPECT_EQ(got->Point(), (TFPoint{10, 20, 0}));
         ASSERT_EQ(got->NumCols(), 2);
         ASSERT_EQ(got->NumRows(), 3);
@@ -604,8 +610,7 @@ TEST_F(DxfEntitiesTest, StyledTableIsWrittenAsItsOwnRecord) {
         EXPECT_DOUBLE_EQ(cell->GetBorderLineWeight(kCellBorderBottom), 0.5);
         EXPECT_FALSE(cell->GetBorderVisible(kCellBorderLeft));
         // A cell that keeps nothing of its own takes the style's values.
-        EXPECT_DOUBLE_EQ(got->GetCell(0, 2)->TextHeight(),
-                         got->Style()->GetCellStyle(cttData).TextHeight());
+        EXPECT_DOUBLE_EQ(got->GetCell(0, 2)->TextHeight(), heights[cttData]);
         EXPECT_TRUE(got->GetCell(0, 2)->GetBorderVisible(kCellBorderLeft));
     }
 }
