@@ -47,7 +47,7 @@ protected:
     }
     std::unique_ptr<TfrmPlt2k> MakeForm() {
         auto form = std::make_unique<TfrmPlt2k>(Folder());
-        form->Run().Limits = {2000, 2000, 5, 500};
+        form->Run().Limits = {10000, 10000, 5, 10000};
         return form;
     }
     void Answer(std::string value) { Answers.push_back({1, std::move(value)}); }

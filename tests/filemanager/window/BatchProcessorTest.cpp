@@ -77,7 +77,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         Form = std::make_unique<TfrmBatch>();
-        Form->Run().Limits = {2000, 2000, 5, 500};
+        Form->Run().Limits = {10000, 10000, 5, 10000};
     }
     void TearDown() override {
         Form.reset();
@@ -173,7 +173,9 @@ TEST_F(BatchProcessorTest, WaitsEndByUsers1OrByTheTimeLimitAndCancel) {
         acad.Silent = c.Silent;
         CadLinkPeer app("AutoCAD.Application");
         app.Script = [&](const TCadCall& call) { return acad(call); };
-        Form->Run().Limits = {300, 300, 5, 100};
+        // Short limits only where a case waits for them: a slow machine must not end the others.
+        Form->Run().Limits = {c.Silent ? 300 : 10000, c.Message.empty() ? 10000 : 300, 5,
+                              c.Silent ? 100 : 10000};
         Form->FilenameEdit1->setText(QString::fromStdString(Folder() + "run.scr"));
         Form->btnExeClick();
         if (c.CancelAfterFirstMacro) {
