@@ -9,11 +9,12 @@ uint32_t EntityDrawColor(const TkwDXFEntity* entity, const TkwDXFEntity* insert,
                          const TkwColorSettings& settings) {
     const uint32_t c = settings.DrawMode == dmBlack ? settings.DefaultDrawColor
                                                     : ResolveEntityColor(entity, insert);
-    if (settings.Printing != pntNone) return c;
+    // The entity's own colour is copied out only when the drawn colour is the background's.
+    if (settings.Printing != pntNone || c != settings.BackgroundColor) return c;
     const TkwColorCAD own = entity->ColorCAD();
     const bool nearBackgroundIndex =
         own.Active == acIndexColor && own.Color >= 250 && own.Color <= 255;
-    return nearBackgroundIndex && c == settings.BackgroundColor ? settings.ContrastColor : c;
+    return nearBackgroundIndex ? settings.ContrastColor : c;
 }
 
 }  // namespace ravlin

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Colors.h"
@@ -375,15 +376,24 @@ bool TkwDrawingPass::MeasureEntity(const TkwDXFEntity* AEntity) {
         }
         return false;
     }
-    AEntity->GetBoxPoints(
-        [&](const TFPoint& p) {
-            const platform::TPoint d = GetPoint(p);
-            FIRect = {std::min(FIRect.Left, d.X), std::min(FIRect.Top, d.Y),
-                      std::max(FIRect.Right, d.X), std::max(FIRect.Bottom, d.Y)};
-            if (FIPointCount < 8) FIPoints[FIPointCount++] = d;
-            produced = true;
-        },
-        full);
+    const auto add = [&](const TFPoint& p) {
+        const platform::TPoint d = GetPoint(p);
+        FIRect = {std::min(FIRect.Left, d.X), std::min(FIRect.Top, d.Y),
+                  std::max(FIRect.Right, d.X), std::max(FIRect.Bottom, d.Y)};
+        if (FIPointCount < 8) FIPoints[FIPointCount++] = d;
+        produced = true;
+    };
+    // A flat line's box points are its ends: asked for directly, as most entities of a large
+    // drawing are lines and the callback cost more than the points.
+    if (typeid(*AEntity) == typeid(TkwDXFLine)) {
+        const auto* line = static_cast<const TkwDXFLine*>(AEntity);
+        if (line->ZThick() == 0) {
+            add(line->Point());
+            add(line->Point1());
+            return true;
+        }
+    }
+    AEntity->GetBoxPoints(add, full);
     // The model's answer says nothing; whether points came does.
     return produced;
 }
