@@ -48,6 +48,14 @@ struct TPictureMakers {
     TPictureMaker LoadDwgThumbnail;    // a DWG's stored preview, else drawn by the engine
     TPictureMaker RenderDwgThumbnail;  // a DWG drawn by the engine at the picture's size
     TPictureMaker RenderCadThumbnail;  // DXF and plot files drawn by the engine
+    // The album's pictures, fitted on white: a picture file, and a DWG's stored preview (in
+    // black and white with monochrome; the grey cross without one). False when there is none.
+    std::function<bool(const std::string& folder, const std::string& name,
+                       platform::Bitmap& bitmap)>
+        LoadAlbumPicture;
+    std::function<bool(const std::string& folder, const std::string& name, platform::Bitmap& bitmap,
+                       bool monochrome)>
+        DwgPreviewToBitmap;
     // The version code of a DWG file (0 unknown); false when the file cannot be opened.
     std::function<bool(const std::string& path, uint8_t& code)> ReadDwgVersionCode;
 };

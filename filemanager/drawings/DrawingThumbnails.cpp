@@ -169,6 +169,21 @@ bool LoadDwgThumbnail(const TPictureRequest& r) {
     return true;
 }
 
+bool DwgPreviewToBitmap(const std::string& folder, const std::string& name,
+                        platform::Bitmap& target, bool monochrome) {
+    const TDwgPreview preview = ExtractDwgPreview(folder + name, false, monochrome);
+    platform::Bitmap work;
+    if (preview.Bmp.empty() || !work.LoadFromMemory(preview.Bmp.data(), preview.Bmp.size()) ||
+        work.Empty()) {
+        DrawNoPreviewMark(target);
+        return false;
+    }
+    work.SetPixelFormat(platform::pf24bit);
+    FillWith(target, platform::clWhite);
+    PlaceFitted(work, target, nullptr);
+    return true;
+}
+
 bool RenderDwgThumbnail(const TPictureRequest& r) {
     return RenderThumbnail(r, r.BlackBackground);
 }
@@ -181,6 +196,7 @@ void RegisterDrawingThumbnails() {
     PictureMakers().LoadDwgThumbnail = LoadDwgThumbnail;
     PictureMakers().RenderDwgThumbnail = RenderDwgThumbnail;
     PictureMakers().RenderCadThumbnail = RenderCadThumbnail;
+    PictureMakers().DwgPreviewToBitmap = DwgPreviewToBitmap;
     PictureMakers().ReadDwgVersionCode = [](const std::string& path, uint8_t& code) {
         if (!std::ifstream(path, std::ios::binary)) return false;
         code = DwgFileVersionCode(path);

@@ -22,6 +22,11 @@ bool RenderDwgThumbnail(const TPictureRequest& request);
 // The same for DXF and plot files, always black on white.
 bool RenderCadThumbnail(const TPictureRequest& request);
 
+// The stored preview fitted into target on white, centred, without frame; every colour but white
+// black with monochrome. Without one the grey cross, and false.
+bool DwgPreviewToBitmap(const std::string& folder, const std::string& name,
+                        platform::Bitmap& target, bool monochrome);
+
 // Puts these and the DWG version probe among the program's picture makers.
 void RegisterDrawingThumbnails();
 

@@ -262,6 +262,7 @@ void RegisterImagePreviews() {
     platform::RegisterMetafileFormats();
     PictureMakers().LoadPreviewBitmap = LoadPreviewBitmap;
     PictureMakers().LoadShellThumbnail = LoadShellThumbnail;
+    PictureMakers().LoadAlbumPicture = LoadAlbumPicture;
 }
 
 }  // namespace qeldesk

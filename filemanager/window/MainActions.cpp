@@ -7,6 +7,7 @@
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/MemoryBoostDialog.h"
 #include "filemanager/window/PlotSender.h"
+#include "filemanager/window/ThumbnailAlbum.h"
 #include "filemanager/window/ToolButtons.h"
 #include "filemanager/window/ViewerRouting.h"
 #include "platform/ui/Dialogs.h"
@@ -46,8 +47,8 @@ constexpr TActionDef kDefs[] = {
     Supplied(A::Print1, "Print1", "&Print...", "", "", "File/Report"),
     Supplied(A::CreateHTML1, "CreateHTML1", "&Simple Html", "", "", "File/HTML"),
     Supplied(A::DetailedHtml1, "DetailedHtml1", "&Detailed Html", "", "", "File/HTML"),
-    Supplied(A::mnAlbum, "mnAlbum", "Print &Album", "", "", "File"),
-    Supplied(A::mmPdf, "mmPdf", "Export to Pd&f", "", "", "File"),
+    {A::mnAlbum, "mnAlbum", "Print &Album", "", "", "File", [](Tfrv& w) { mnAlbumClick(w); }},
+    {A::mmPdf, "mmPdf", "Export to Pd&f", "", "", "File", [](Tfrv& w) { mmPdfClick(w); }},
     Supplied(A::Pack1, "Pack1", "&Pack   Alt-F5", "", "", "File"),
     Supplied(A::Unpack1, "Unpack1", "&Unpack", "", "", "File"),
     {A::Exit1, "Exit1", "&Exit", "", "", "File", [](Tfrv& w) { w.Exit1Click(); }},

@@ -239,6 +239,30 @@ TEST_F(DrawingThumbnailsTest, OnAWorkerTheEngineDrawsThroughItsCallForAnyThread)
         }
 }
 
+TEST_F(DrawingThumbnailsTest, TheAlbumTakesTheStoredPreviewOnWhiteWithoutFrame) {
+    // A 4 x 2 preview of white, grey and red: fitted to 180 x 90 in the middle of 180 x 113.
+    const std::string name = Write("a.dwg", Dwg(Version("AC1015\0"), {{2, Dib()}}));
+    const std::string folder = Root.native() + "/";
+    for (const bool monochrome : {false, true}) {
+        platform::Bitmap picture(180, 113, platform::pf24bit);
+        ASSERT_TRUE(DwgPreviewToBitmap(folder, name, picture, monochrome));
+        const QImage image = Image(picture);
+        // White above the picture, also at the edge: no frame.
+        EXPECT_EQ(image.pixel(90, 5), qRgb(255, 255, 255));
+        EXPECT_EQ(image.pixel(0, 5), qRgb(255, 255, 255));
+        // The red pixels of its rows (the bottom row first in the file).
+        const QRgb red = monochrome ? qRgb(0, 0, 0) : Red;
+        EXPECT_EQ(image.pixel(22, 33), red);
+        EXPECT_EQ(image.pixel(112, 78), red);
+        EXPECT_EQ(image.pixel(157, 33), qRgb(255, 255, 255));
+    }
+    EXPECT_TRUE(Draws.empty());
+    platform::Bitmap picture(180, 113, platform::pf24bit);
+    EXPECT_FALSE(
+        DwgPreviewToBitmap(folder, Write("b.dwg", Dwg(Version("AC1015\0"), {})), picture, false));
+    EXPECT_TRUE(IsCross(picture));
+}
+
 TEST_F(DrawingThumbnailsTest, NoPreviewMarkIsAGreyCross) {
     platform::Bitmap b(9, 5, platform::pf24bit);
     b.Fill(platform::clWhite);
