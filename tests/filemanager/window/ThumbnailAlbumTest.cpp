@@ -234,6 +234,18 @@ TEST_F(ThumbnailAlbumTest, WithNoPrintableFileNothingIsPrinted) {
     EXPECT_TRUE(Asked.empty());
 }
 
+TEST_F(ThumbnailAlbumTest, APdfFileThatCannotBeCreatedIsReported) {
+    File("a.png");
+    Make();
+    List();
+    Pdf = Root / "missing" / "album.pdf";
+    RunAlbum(MainAction::mmPdf, [](TdlgAlbum& dialog) { Choose(dialog, "Print &All"); });
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].rfind("Cannot create file \"" + Pdf.native() + "\"", 0), 0u) << Shown[0];
+    // The hourglass is gone again.
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(ThumbnailAlbumTest, AListFileNamesDrawingsByTheFourCharactersFromItsFirstDot) {
     fs::create_directories(Dir / "v1.2");
     for (const char* name : {"a.dwg", "b.DXF", "c.plt", "v1.2/d.dwg", "e.txt"}) File(name);
