@@ -80,39 +80,52 @@ function(qel_tool name source)
   endif()
 endfunction()
 
+set(QEL_QT_LIBRARY "^Qt[0-9]*::|(^|/)(lib)?Qt[0-9]")
+
+# _qel_link_chain(<out> <target> <regex>): the chain of links by which the target links a
+# library whose name matches ("a -> b -> Qt6::Gui"), empty when it does not.
+function(_qel_link_chain out start regex)
+  set(queue ${start})
+  set(seen ${start})
+  set(via_${start} ${start})
+  while(queue)
+    list(POP_FRONT queue t)
+    set(links "")
+    get_target_property(type ${t} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${t} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
+    if(iface)
+      list(APPEND links ${iface})
+    endif()
+    foreach(lib IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+      if(lib MATCHES "${regex}")
+        set(${out} "${via_${t}} -> ${lib}" PARENT_SCOPE)
+        return()
+      endif()
+      if(TARGET ${lib} AND NOT lib IN_LIST seen)
+        list(APPEND seen ${lib})
+        list(APPEND queue ${lib})
+        set(via_${lib} "${via_${t}} -> ${lib}")
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
 # Fails the configuration when a core target links Qt, naming the chain of links that does.
 function(qel_check_core_without_qt)
   get_property(core GLOBAL PROPERTY QEL_CORE_TARGETS)
   foreach(start IN LISTS core)
-    set(queue ${start})
-    set(seen ${start})
-    set(via_${start} ${start})
-    while(queue)
-      list(POP_FRONT queue t)
-      set(links "")
-      get_target_property(type ${t} TYPE)
-      if(NOT type STREQUAL "INTERFACE_LIBRARY")
-        get_target_property(direct ${t} LINK_LIBRARIES)
-        if(direct)
-          list(APPEND links ${direct})
-        endif()
-      endif()
-      get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
-      if(iface)
-        list(APPEND links ${iface})
-      endif()
-      foreach(lib IN LISTS links)
-        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
-        if(lib MATCHES "^Qt[0-9]*::|(^|/)(lib)?Qt[0-9]")
-          message(FATAL_ERROR "${start} must build without Qt, but links it: ${via_${t}} -> ${lib}")
-        endif()
-        if(TARGET ${lib} AND NOT lib IN_LIST seen)
-          list(APPEND seen ${lib})
-          list(APPEND queue ${lib})
-          set(via_${lib} "${via_${t}} -> ${lib}")
-        endif()
-      endforeach()
-    endwhile()
+    _qel_link_chain(chain ${start} "${QEL_QT_LIBRARY}")
+    if(chain)
+      message(FATAL_ERROR "${start} must build without Qt, but links it: ${chain}")
+    endif()
   endforeach()
 endfunction()
 
@@ -156,6 +169,11 @@ function(qel_library name)
   # goes without.
   if(QEL_UNCHECKED AND NOT ARG_FUZZED)
     target_compile_options(${name} PRIVATE -fno-sanitize=all -O0)
+  elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # GCC 12 loses the standard headers' warning suppressions in a precompiled header: its
+    # optimiser then reports false out-of-bounds copies in their inlined code. The test programs'
+    # own code, not optimised, precompiles with either compiler.
+    _qel_precompiled(${name} lib)
   endif()
   if(QEL_CORE)
     _qel_mark_core(${name})
@@ -215,6 +233,87 @@ function(_qel_count_suites out word)
   set(${out} ${n} PARENT_SCOPE)
 endfunction()
 
+# The compile options of a test program's own code.
+function(_qel_test_options target)
+  # A test's own code does little work but is slow to compile (the test macros expand to much):
+  # no optimisation there, while the libraries under test keep theirs. It more than halves the
+  # time the test programs take to build.
+  target_compile_options(${target} PRIVATE -O0)
+  if(QEL_SANITIZE AND QEL_FUZZ_COVERAGE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Coverage feedback serves the fuzz targets; the tests' own code needs none.
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  if(QEL_SANITIZE)
+    # UBSan's checks of every pointer use and sum in the tests' own code cost a fifth of their
+    # compile at -O0 and judge only that code. The libraries under test keep every check; the
+    # tests keep ASan whole, and of UBSan the checks of what a library hands them: an object's
+    # dynamic type, enum and bool values.
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined -fsanitize=vptr,enum,bool)
+  endif()
+endfunction()
+
+# Each target's unit reads the standard library, most of them GoogleTest or Qt as well: seconds of
+# its compile. With QEL_PRECOMPILE they are read once for each kind of target (a library or a
+# test's own code, with Qt's widgets or without Qt), into a header every target of the kind
+# reuses. A reused header must have been made with the same options, so the targets that make
+# them take their options from the same functions as the targets that reuse them.
+set(QEL_PRECOMPILED_STD <algorithm> <array> <atomic> <charconv> <chrono> <cmath> <cstddef>
+  <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream> <functional> <limits> <map>
+  <memory> <mutex> <numbers> <optional> <set> <span> <string> <string_view> <unordered_map>
+  <utility> <vector>)
+set(QEL_PRECOMPILED_QT <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFile>
+  <QHBoxLayout> <QHeaderView> <QImage> <QLabel> <QLineEdit> <QMenu> <QObject> <QPainter>
+  <QPushButton> <QString> <QTableWidget> <QTimer> <QToolBar> <QToolButton> <QTreeWidget>
+  <QVBoxLayout> <QWidget>)
+
+# _qel_precompiled(<target> lib|test): the target reuses its kind's precompiled header
+# (qel_precompile_headers sets which, once every target is known).
+function(_qel_precompiled target kind)
+  if(QEL_PRECOMPILE)
+    set_property(GLOBAL APPEND PROPERTY QEL_PRECOMPILED_TARGETS ${target})
+    set_property(TARGET ${target} PROPERTY QEL_PRECOMPILED_KIND ${kind})
+  endif()
+endfunction()
+
+# Makes the precompiled header of each kind of target and lets every target of the kind reuse it.
+function(qel_precompile_headers)
+  get_property(targets GLOBAL PROPERTY QEL_PRECOMPILED_TARGETS)
+  set(empty ${PROJECT_BINARY_DIR}/qel_precompiled.cpp)
+  file(CONFIGURE OUTPUT ${empty} CONTENT "// The unit that makes a precompiled header.\n")
+  foreach(target IN LISTS targets)
+    get_target_property(kind ${target} QEL_PRECOMPILED_KIND)
+    _qel_link_chain(qt ${target} "${QEL_QT_LIBRARY}")
+    _qel_link_chain(widgets ${target} "^Qt6::Widgets$")
+    if(qt AND NOT widgets)
+      # The Qt headers precompiled are the widgets': a target of Qt's other parts reads its own.
+      continue()
+    endif()
+    set(host qel_precompiled_${kind})
+    set(headers ${QEL_PRECOMPILED_STD})
+    set(links "")
+    if(kind STREQUAL "test")
+      list(APPEND headers <gtest/gtest.h>)
+      list(APPEND links GTest::gtest)
+    endif()
+    if(qt)
+      string(APPEND host _qt)
+      list(APPEND headers ${QEL_PRECOMPILED_QT})
+      list(APPEND links Qt6::Widgets)
+    endif()
+    if(NOT TARGET ${host})
+      add_library(${host} OBJECT ${empty})
+      target_link_libraries(${host} PRIVATE ${links})
+      target_precompile_headers(${host} PRIVATE ${headers})
+      if(kind STREQUAL "test")
+        _qel_test_options(${host})
+      else()
+        set_target_properties(${host} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+      endif()
+    endif()
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${host})
+  endforeach()
+endfunction()
+
 # qel_test(<name> [QT] DEPS <targets...>)
 # One GoogleTest program of every source file in the calling directory.
 function(qel_test name)
@@ -228,20 +327,9 @@ function(qel_test name)
   target_compile_definitions(${name} PRIVATE
     QEL_CORPUS_DEFAULT="${QEL_CORPUS_DEFAULT}" QEL_TEST_DATA="${QEL_TEST_DATA}")
   _qel_unity(${name})
-  # A test's own code does little work but is slow to compile (the test macros expand to much):
-  # no optimisation there, while the libraries under test keep theirs. It more than halves the
-  # time the test programs take to build.
-  target_compile_options(${name} PRIVATE -O0)
-  if(QEL_SANITIZE AND QEL_FUZZ_COVERAGE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    # Coverage feedback serves the fuzz targets; the tests' own code needs none.
-    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
-  endif()
+  _qel_test_options(${name})
+  _qel_precompiled(${name} test)
   if(QEL_SANITIZE)
-    # UBSan's checks of every pointer use and sum in the tests' own code cost a fifth of their
-    # compile at -O0 and judge only that code. The libraries under test keep every check; the
-    # tests keep ASan whole, and of UBSan the checks of what a library hands them: an object's
-    # dynamic type, enum and bool values.
-    target_compile_options(${name} PRIVATE -fno-sanitize=undefined -fsanitize=vptr,enum,bool)
     # Checks that judge only what the code produces (an outside program's audit of a written
     # file) run once, in the release build.
     target_compile_definitions(${name} PRIVATE QEL_UNDER_SANITIZERS)

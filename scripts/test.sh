@@ -93,8 +93,10 @@ stage "release build"
 # batches, so that an edit recompiles little).
 # The benchmarks run once each here: one program of them all (bench_all <topic>) builds in a
 # fraction of the time of a program a topic.
+# The headers nearly every target reads are precompiled once for each kind of target.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_UNITY_BATCH_SIZE=0 \
-  -DQEL_TEST_SHARDS="$shards" -DQEL_BENCH_OPTIMIZE=OFF -DQEL_BENCH_ONE_PROGRAM=ON >/dev/null
+  -DQEL_TEST_SHARDS="$shards" -DQEL_BENCH_OPTIMIZE=OFF -DQEL_BENCH_ONE_PROGRAM=ON \
+  -DQEL_PRECOMPILE=ON >/dev/null
 cmake --build build/release -j "$jobs"
 
 stage "tests"
@@ -127,7 +129,7 @@ fuzz_one=ON
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQEL_SANITIZE=ON \
   -DQEL_UNITY_BATCH_SIZE=0 -DQEL_FUZZ_COVERAGE=$fuzz_coverage -DQEL_FUZZ_ONE_PROGRAM=$fuzz_one \
-  -DQEL_TEST_SHARDS="$shards" >/dev/null
+  -DQEL_TEST_SHARDS="$shards" -DQEL_PRECOMPILE=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 
 stage "tests under the sanitizers"
