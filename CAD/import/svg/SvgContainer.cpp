@@ -31,6 +31,8 @@ namespace {
 constexpr int kMaxStyleDepth = 4096;
 
 thread_local bool gCopyContents = true;
+thread_local uint64_t gLoadPass = 0, gLoadPasses = 0;
+thread_local int gLoadNesting = 0;
 
 }  // namespace
 
@@ -141,6 +143,10 @@ void TkwSVGContainer::SetCopyContents(bool value) {
     gCopyContents = value;
 }
 
+uint64_t TkwSVGContainer::LoadPass() {
+    return gLoadPass;
+}
+
 TkwColorCAD TkwSVGContainer::svgConvertARGBToColorCAD(uint32_t color) {
     return ColorToColorCAD(color);
 }
@@ -204,13 +210,21 @@ bool TkwSVGContainer::CanBuild() const {
 }
 
 void TkwSVGContainer::AfterLoad(TkwDXFConverter* converter) {
+    struct Pass {
+        Pass() {
+            if (gLoadNesting++ == 0) gLoadPass = ++gLoadPasses;
+        }
+        ~Pass() {
+            if (--gLoadNesting == 0) gLoadPass = 0;
+        }
+    } pass;
     AttachConverter(converter);
     // The SVG matrix alone places the block.
     SetPoint({0, 0, 0});
     SetScale({1, 1, 1});
     SetAngle(0);
     FMatrix = IdentityMatrix();
-    if (CanBuild()) {
+    if (CanBuild() && !KeepsBuild()) {
         TkwDXFConverter* conv = Converter();
         // The entities built take the element's layer: it needs one first.
         if (!Layer()) SetLayer(conv->LayerByName("0"));

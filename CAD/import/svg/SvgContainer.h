@@ -139,8 +139,13 @@ public:
     // While off on a thread, a copy takes no block contents: its maker copies them itself.
     static bool CopyContents();
     static void SetCopyContents(bool value);
+    // The outermost element load running on the thread (0 while none): nothing but copies
+    // changes the drawing within one, so a copy made in it stands for its reloads.
+    static uint64_t LoadPass();
 
 protected:
+    // Whether a load leaves what the element built standing, block loaded and all.
+    virtual bool KeepsBuild() const { return false; }
     // The class's property set: 1 pen and brush, 2 font, 3 the full set.
     explicit TkwSVGContainer(int32_t propertiesKind);
 

@@ -354,14 +354,37 @@ bool TkwSVGUse::NamesItsOwnAncestor() const {
     return false;
 }
 
+bool TkwSVGUse::KeepsCopy() const {
+    const TkwDXFBlock* block = OwnBlock();
+    return FCopied && FCopiedIn != 0 && FCopiedIn == LoadPass() && block && block->Count() == 1 &&
+           block->GetEntity(0) == FCopied && Eref() == FCopiedFrom && SvgOwner() == FCopiedFor;
+}
+
+bool TkwSVGUse::KeepsBuild() const {
+    return KeepsCopy() && OwnBlock()->IsLoaded();
+}
+
+void TkwSVGUse::ClearGeneratedEntities() {
+    if (!KeepsCopy()) TkwSVGLink::ClearGeneratedEntities();
+}
+
 void TkwSVGUse::BuildEntities() {
     TkwSVGLink::BuildEntities();
+    if (KeepsCopy()) return;
+    FCopied = nullptr;
     const TkwSVGContainer* eref = Eref();
     TkwDXFBlock* block = OwnBlock();
-    if (eref && block && !NamesItsOwnAncestor()) CloneReferenced(*block, *eref, *this);
+    if (!eref || !block || NamesItsOwnAncestor()) return;
+    CloneReferenced(*block, *eref, *this);
+    if (block->Count() != 1) return;
+    FCopied = block->GetEntity(0);
+    FCopiedFrom = eref;
+    FCopiedFor = SvgOwner();
+    FCopiedIn = LoadPass();
 }
 
 void TkwSVGUse::AssignEntity(const TkwDXFEntity* source) {
+    FCopied = nullptr;
     TkwSVGLink::AssignEntity(source);
     if (const auto* s = dynamic_cast<const TkwSVGUse*>(source); s && s != this) {
         FPoint1 = s->FPoint1;

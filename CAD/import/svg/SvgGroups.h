@@ -133,6 +133,8 @@ public:
     TsvgEntity GetSVGType() const override { return svgUse; }
     int32_t PropertiesKind() const override { return 1; }
     TFMatrix GetSVGMatrix() const override;
+    // A copy made in the load running keeps standing while what it copied is unchanged.
+    void ClearGeneratedEntities() override;
     void BuildEntities() override;
     void AssignEntity(const TkwDXFEntity* source) override;
     void SetSVGExtDataItem(int16_t code, const TkwExtData& item) override;
@@ -150,12 +152,24 @@ public:
     TFPoint Size() const { return {FSize.X, FSize.Y, 0}; }
     void SetSize(const TFPoint& value) { FSize = {value.X, value.Y}; }
 
+protected:
+    bool KeepsBuild() const override;
+
 private:
     // A use that names an element around it (through the style parents, copies included) is
     // an error: its copy would hold a copy of itself without end. It draws nothing.
     bool NamesItsOwnAncestor() const;
+    // Whether the block holds the copy made of the same element for the same owner in the
+    // load running: ancestors reload their children, and copying again each time made chains
+    // of uses copy far more often than the copies they leave.
+    bool KeepsCopy() const;
 
     TF2DPoint FPoint1{}, FSize{};
+    // What the last copy was made of, for which owner, in which load; compared, never read.
+    const TkwDXFEntity* FCopied = nullptr;
+    const TkwSVGContainer* FCopiedFor = nullptr;
+    const TkwSVGContainer* FCopiedFrom = nullptr;
+    uint64_t FCopiedIn = 0;
 };
 
 // While one lives on a thread, the copies that uses make there share its budget: a reader

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -261,6 +262,32 @@ TEST_F(SvgReading, ChainsOfUsesEndWithBoundedCopies) {
     Read(document);
     EXPECT_EQ(Children(Root()).size(), 35u);
     EXPECT_LT(conv->ObjectsCount(), 4 * TsvgReader::kMaxDocumentCopies);
+}
+
+TEST_F(SvgReading, AChainOfUsesCopiesAboutAsOftenAsItLeavesCopies) {
+    // Six levels of two uses of the level below: the use drawn holds 64 copies of the rect.
+    // Reloads of copies once copied each level anew, about eight times more per level.
+    std::string document = "<svg><defs><g id='g0'><rect width='1' height='1'/></g>";
+    for (int i = 1; i <= 6; ++i)
+        document += "<g id='g" + std::to_string(i) + "'><use href='#g" + std::to_string(i - 1) +
+                    "'/><use href='#g" + std::to_string(i - 1) + "'/></g>";
+    document += "</defs><use href='#g6'/></svg>";
+    Read(document);
+    const auto top = Children(Root());
+    ASSERT_EQ(top.size(), 1u);
+    std::function<int(const TkwSVGContainer*, bool)> count = [&](const TkwSVGContainer* e,
+                                                                 bool rects) {
+        int n = rects ? dynamic_cast<const TkwSVGRect*>(e) != nullptr : 1;
+        for (const TkwSVGContainer* child : Children(e)) n += count(child, rects);
+        return n;
+    };
+    EXPECT_EQ(count(top[0], true), 64);
+    // Every copy's block takes a name of its own: the names given count the copies made.
+    int left = count(top[0], false);
+    for (int i = 0; i <= 6; ++i) left += count(Defined("g" + std::to_string(i)), false);
+    const uint64_t made = dynamic_cast<TkwSVGConverter&>(*conv).NextBlockNumber();
+    EXPECT_GT(made, uint64_t(left) / 2);
+    EXPECT_LT(made, uint64_t(4 * left));
 }
 
 TEST_F(SvgReading, SymbolsSwitchesAndClipPaths) {
