@@ -1,6 +1,5 @@
 #include "filemanager/window/CadCommands.h"
 
-#include <QApplication>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
@@ -11,6 +10,7 @@
 #include "filemanager/window/OptionsDialog.h"
 #include "filemanager/window/QtText.h"
 #include "filemanager/window/SecondPanel.h"
+#include "filemanager/window/WaitCursor.h"
 #include "platform/system/CadLink.h"
 #include "platform/system/ShellOpen.h"
 #include "platform/ui/Dialogs.h"
@@ -47,15 +47,6 @@ void WarnNoLink() {
     platform::MessageBox(nullptr, "Problem with establish DDE Link", "QEL Message",
                          platform::MB_OK | platform::MB_ICONWARNING);
 }
-
-// Shows the wait cursor while a command runs.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 std::string MacroFolder(const std::string& path) {
     std::string folder = fs::path(path).parent_path().native();

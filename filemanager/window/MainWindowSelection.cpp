@@ -1,7 +1,6 @@
 // Selecting files: all, the inverse, by a stored mask, and keeping only the focused one; the
 // filter menu and its dialog.
 #include <QAction>
-#include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -17,6 +16,7 @@
 #include "filemanager/window/RecentList.h"
 #include "filemanager/window/ThumbGrid.h"
 #include "filemanager/window/ThumbPanel.h"
+#include "filemanager/window/WaitCursor.h"
 #include "filemanager/window/WildcardMasks.h"
 #include "platform/ui/Dialogs.h"
 
@@ -30,15 +30,6 @@ namespace {
 std::string MaskTextOf(const QString& caption) {
     return (caption.contains('|') ? caption.section('|', 1) : caption).trimmed().toStdString();
 }
-
-// The hourglass while a selection command works.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 }  // namespace
 
@@ -85,7 +76,7 @@ std::string Tfrv::FirstSelectedPath() {
 }
 
 void Tfrv::SelectAll1Click() {
-    TBusyCursor busy;
+    TWaitCursor busy;
     QSignalBlocker quietList(ListView1);
     if (SecondPanelIsTarget()) {
         PTShellList1->selectAll();
@@ -103,7 +94,7 @@ void Tfrv::SelectAll1Click() {
 }
 
 void Tfrv::ReverrSelection1Click() {
-    TBusyCursor busy;
+    TWaitCursor busy;
     QSignalBlocker quietList(ListView1);
     if (!ThumbViewShown()) {
         for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {

@@ -1,6 +1,5 @@
 #include "filemanager/window/ThumbnailAlbum.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QBuffer>
 #include <QCheckBox>
@@ -25,6 +24,7 @@
 #include "filemanager/common/PictureMakers.h"
 #include "filemanager/window/MainWindow.h"
 #include "filemanager/window/QtText.h"
+#include "filemanager/window/WaitCursor.h"
 #include "platform/core/Exception.h"
 #include "platform/core/StreamErrors.h"
 #include "platform/core/Streams.h"
@@ -97,15 +97,6 @@ platform::TFont AlbumFont(int32_t pixelsPerInch, int32_t points, bool bold = fal
 std::string AlbumPageText(int32_t page) {
     return "pg.  " + std::to_string(page) + ".";
 }
-
-// The hourglass while an album is made, also when making it fails.
-class THourglass {
-public:
-    THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~THourglass() { QApplication::restoreOverrideCursor(); }
-    THourglass(const THourglass&) = delete;
-    THourglass& operator=(const THourglass&) = delete;
-};
 
 std::string WithExtension(const std::string& name, const char* ext) {
     return fs::path(name).replace_extension(ext).native();
@@ -387,7 +378,7 @@ void TdlgAlbum::PrintVectorAlbum(const std::vector<tprec>& entries) {
 
 void TdlgAlbum::PrintAlbum(const std::vector<tprec>& entries, bool vector) {
     if (entries.empty()) return;
-    THourglass hourglass;
+    TWaitCursor hourglass;
     QPrinter& printer = *FPrinter;
     printer.setDocName(Q(Title()));
     // Pixels count from the paper's edge.
@@ -453,7 +444,7 @@ bool TdlgAlbum::WritePdfAlbum(const std::vector<tprec>& entries) {
 }
 
 void TdlgAlbum::WritePdfAlbum(const std::vector<tprec>& entries, const std::string& fileName) {
-    THourglass hourglass;
+    TWaitCursor hourglass;
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);

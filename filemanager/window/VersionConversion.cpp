@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
-#include <QScopeGuard>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "filemanager/common/FileRecords.h"
 #include "filemanager/common/ProgramUtils.h"
 #include "filemanager/window/MainWindow.h"
+#include "filemanager/window/WaitCursor.h"
 #include "platform/ui/Dialogs.h"
 
 namespace qeldesk {
@@ -168,8 +167,7 @@ void TVersionConversion::ConvertSelection(TTargetFormat format, int32_t code) {
     }
     std::string failures;
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        const TWaitCursor wait;
         const std::string folder = FWindow.CurrentFolder();
         for (const std::string& name : names) {
             std::error_code ec;
