@@ -8,6 +8,7 @@
 
 #include "filemanager/drawings/ImagePreviews.h"
 #include "filemanager/drawings/PictureFitting.h"
+#include "platform/core/FileNames.h"
 #include "platform/graphics/QtImages.h"
 
 namespace qeldesk {
@@ -20,13 +21,6 @@ std::string ThumbnailFolder() {
     if (cache && cache[0] == '/') return std::string(cache) + "/thumbnails/";
     const char* home = std::getenv("HOME");
     return std::string(home && home[0] ? home : "") + "/.cache/thumbnails/";
-}
-
-bool PlainUriByte(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    for (char keep : std::string_view("-._~!$&'()*+,;=:@/"))
-        if (c == static_cast<unsigned char>(keep)) return true;
-    return false;
 }
 
 // The thumbnail of one size folder when it is the file's current one.
@@ -42,18 +36,7 @@ QImage ReadIfCurrent(const std::string& file, int64_t mtime) {
 }  // namespace
 
 std::string ThumbnailUri(const std::string& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (unsigned char c : path) {
-        if (PlainUriByte(c)) {
-            uri += char(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
-    return uri;
+    return "file://" + platform::PercentEncoded(path, "!$&'()*+,;=:@/");
 }
 
 QImage FindDesktopThumbnail(const std::string& path, QSize wanted) {

@@ -111,6 +111,23 @@ std::string ToForwardSlashes(std::string_view path) {
     return out;
 }
 
+std::string PercentEncoded(std::string_view name, std::string_view keep) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (unsigned char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~' || keep.find(char(c)) != keep.npos) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 std::string ExtractFileDrive(std::string_view path) {
     if (HasDriveLetter(path)) return std::string(path.substr(0, 2));
     if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {

@@ -37,6 +37,9 @@ std::string IncludeTrailingPathDelimiter(std::string_view path);  // adds '/' un
 std::string ExcludeTrailingPathDelimiter(std::string_view path);  // keeps a lone root "/"
 // Every '\' becomes '/'.
 std::string ToForwardSlashes(std::string_view path);
+// A name as a URI carries it: letters, digits, "-._~" and the characters of keep stay, every
+// other byte becomes %XX.
+std::string PercentEncoded(std::string_view name, std::string_view keep = {});
 // A drive name ("C:") or a UNC start ("\\server\share") in front of a Windows name; "" when none.
 std::string ExtractFileDrive(std::string_view path);
 

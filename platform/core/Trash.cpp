@@ -11,29 +11,13 @@
 #include <filesystem>
 
 #include "platform/core/FileDescriptor.h"
+#include "platform/core/FileNames.h"
 
 namespace platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The record's Path is percent-encoded byte for byte, '/' and the unreserved characters kept.
-std::string PercentEncoded(const std::string& path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
 
 std::string LocalTimeNow() {
     std::time_t now = std::time(nullptr);
@@ -110,7 +94,7 @@ bool MoveToUserTrash(const std::string& path, std::string& reason) {
             reason = std::strerror(errno);
             return false;
         }
-        const std::string text = "[Trash Info]\nPath=" + PercentEncoded(absolute) +
+        const std::string text = "[Trash Info]\nPath=" + PercentEncoded(absolute, "/") +
                                  "\nDeletionDate=" + LocalTimeNow() + "\n";
         const bool written = WriteAll(fd, text.data(), text.size());
         ::close(fd);
