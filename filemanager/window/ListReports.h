@@ -4,12 +4,14 @@
 // "Detailed Html" write "DWGs.htm" with a JPEG picture of each selected drawing.
 #include <QObject>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace qeldesk {
 
 class Tfrv;
+class TMWPrintObject;
 struct TFileObject;
 
 // The list as the reports read it: the column captions, the name first, and one row an item.
@@ -48,6 +50,12 @@ std::string NameWithoutExtension(const std::string& name);
 // folders give none. A quoted field doubles the quotes inside it.
 std::string ExportListText(const TListTable& list, const TListExport& options);
 
+// Lays the files of the list out as a report and ends it: a title box on every page, the
+// captions over the columns on the first, excluded columns taking no room, and "Page n of m"
+// at the foot of each page.
+void PrintFileList(TMWPrintObject& prn, const TListTable& list, const TListColumns& columns,
+                   const std::string& title, bool rightToLeft);
+
 // Made with the window, which owns it.
 class TListReports : public QObject {
 public:
@@ -55,13 +63,22 @@ public:
     ~TListReports() override;
 
     void Exporttofile1Click();
+    void Print1Click();
+    void CreateHTML1Click();
+    void DetailedHtml1Click();
+
+    // The window's report printer: previewed, on A4, with page numbers.
+    TMWPrintObject& prn() { return *FPrn; }
 
 private:
     // All rows of the list in its order, or only those of the records given.
     TListTable ReadList(const std::vector<TFileObject*>* records = nullptr) const;
     bool Checked(const char* name, bool byDefault = true) const;
+    bool RightToLeftText() const;
+    void WriteHtml(bool detailed);
 
     Tfrv& FWindow;
+    std::unique_ptr<TMWPrintObject> FPrn;
 };
 
 }  // namespace qeldesk
