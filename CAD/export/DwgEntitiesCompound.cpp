@@ -185,8 +185,7 @@ bool TkwDWGEntityWriter::WriteInsertData() {
     TkwDXFBlock* block = insert->Block();
     // A reference to a REDLINE block stands as a point.
     if (block && TkwCADtoDWG::IsRedlineName(block->Name())) return false;
-    const TkwCADDirectExport::TInsertPlacement place =
-        TkwCADDirectExport::GetInsertPlacement(*insert);
+    const TkwCADtoDWG::TInsertPlacement place = TkwCADtoDWG::GetInsertPlacement(*insert);
     Bits->Write3BD(place.Point);
     const TFPoint s = place.Scale;
     if (Near(s.X, 1) && Near(s.Y, 1) && Near(s.Z, 1)) {
