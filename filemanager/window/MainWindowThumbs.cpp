@@ -479,8 +479,11 @@ void Tfrv::CheckThumbnailTimes() {
             .count();
     bool late = false;
     for (auto it = jobs.Running.begin(); it != jobs.Running.end();) {
-        const int64_t started = it->second.Work->Started;
-        if (started == 0 || now - started <= limit) {
+        const TThumbWork& work = *it->second.Work;
+        const int64_t started = work.Started;
+        // A worker that finished in time has its pictures on the way to this thread: a busy
+        // window that takes them late does not make the file late.
+        if (started == 0 || now - started <= limit || work.State == TThumbWork::Done) {
             ++it;
             continue;
         }
