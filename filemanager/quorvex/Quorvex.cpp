@@ -49,9 +49,7 @@ TkwConverterRef<> ReadDrawing(std::span<const uint8_t> file) {
         return TkwConverterRef<>(dwg.release());
     }
     TkwConverterRef<> dxf = MakeConverter<TkwDXFConverter>();
-    platform::TMemoryStream stream;
-    stream.Write(file.data(), static_cast<int64_t>(file.size()));
-    stream.SetPosition(0);
+    platform::TMemoryViewStream stream(file);
     std::string info;
     LoadDxf(*dxf, stream, info);
     return dxf;
