@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/core/FileNames.h"
+#include "platform/system/CadLink.h"
 
 namespace qeltedit {
 
@@ -117,12 +118,7 @@ bool SaveTextFile(const std::string& path, std::string_view text, std::string& e
 }
 
 std::string AutoLispLoadCommand(std::string_view path) {
-    std::string out = "(load \"";
-    for (char c : platform::ToForwardSlashes(path)) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\")\r";
+    return "(load " + platform::MacroString(path) + ")\r";
 }
 
 std::string JoinHistory(const std::vector<std::string>& entries) {

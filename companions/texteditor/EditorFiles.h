@@ -27,8 +27,8 @@ std::string FindAutoLispIni(const std::string& programFolder);
 // reason when the text could not be saved.
 bool SaveTextFile(const std::string& path, std::string_view text, std::string& error);
 
-// (load "path")\r with forward slashes; a double quote or backslash of the name is escaped so
-// the whole name stays inside the string.
+// (load "path")\r with the path as it is (a backslash is a character of a name here); a double
+// quote or backslash of the name is escaped so the whole name stays inside the string.
 std::string AutoLispLoadCommand(std::string_view path);
 
 // The history texts of the settings file: entries joined by "~!".

@@ -403,7 +403,7 @@ void TfrmBatch::btnExeClick() {
         steps.ProgramIds = {"AutoCAD.Application"};
         steps.UsersComplete = true;
         const std::string macro =
-            script ? ".script " + file + "\r" : "(load " + MacroString(file) + ")\r";
+            script ? ".script " + file + "\r" : "(load " + platform::MacroString(file) + ")\r";
         steps.Prepare = [this, macro](size_t i, std::string& drawing, std::string& sent) {
             drawing = FPrefix + FDrawings[i];
             sent = macro;

@@ -77,15 +77,6 @@ TBatchPlotCommand& BatchPlot() {
 
 }  // namespace
 
-std::string MacroString(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + '"';
-}
-
 const std::array<const char*, 10> TfDDE::Services = {
     "AutoCAD.r22.DDE", "AutoCAD.r21.DDE", "AutoCAD.r20.DDE", "AutoCAD.r19.DDE", "AutoCAD.r18.DDE",
     "AutoCAD.r17.DDE", "AutoCAD.r16.DDE", "AutoCAD.r15.DDE", "AutoCAD.r14.DDE", "AutoCAD LT.DDE"};
@@ -119,7 +110,7 @@ bool TfDDE::OpenDrawing(const std::string& path) {
         if (!conversation.Open(service, "System", kConnectMs)) continue;
         const std::string verb =
             std::string_view(service) == "AutoCAD.r15.DDE" ? "[OPEN " : "[_FILEOPEN ";
-        conversation.Execute(verb + MacroString(path) + " ]");
+        conversation.Execute(verb + platform::MacroString(path) + " ]");
         return true;
     }
     WarnNoLink();
@@ -240,7 +231,7 @@ void TCadCommands::btnInsertClick() {
         InsertAsBlock(path);
         return;
     }
-    if (CanSend(path)) FDDE.ExecuteMacro("(load " + MacroString(path) + ")\r");
+    if (CanSend(path)) FDDE.ExecuteMacro("(load " + platform::MacroString(path) + ")\r");
 }
 
 void TCadCommands::InsertAsBlock(const std::string& path) {
@@ -251,12 +242,13 @@ void TCadCommands::InsertAsBlock(const std::string& path) {
     const std::string name = BlockName(path);
     if (fs::exists(ProgramFolder + "qelins.lsp")) {
         FDDE.ExecuteMacro(std::string(kEscEsc) + "(if(not qel:ins) (load " +
-                          MacroString(ProgramFolder + "qelins.lsp") + "))" + "(qel:ins " +
-                          MacroString(name) + " " + MacroString(MacroFolder(path)) + ")\r");
+                          platform::MacroString(ProgramFolder + "qelins.lsp") + "))" + "(qel:ins " +
+                          platform::MacroString(name) + " " +
+                          platform::MacroString(MacroFolder(path)) + ")\r");
         return;
     }
     if (FDDE.ExecuteMacro(std::string(kEscEsc) + "-INSERT\r"))
-        FDDE.ExecuteMacro(MacroString(name + "=" + path) + "\r");
+        FDDE.ExecuteMacro(platform::MacroString(name + "=" + path) + "\r");
 }
 
 void TCadCommands::btnXrefClick() {
@@ -271,15 +263,16 @@ void TCadCommands::AttachXref(const std::string& path) {
     platform::ActivateWindow(*Windows, FAcadWindow);
     if (!fs::exists(ProgramFolder + "qelxref.lsp")) {
         if (FDDE.ExecuteMacro("(defun lxrf ( s)    (command \"-XREF\" \"A\" s ))\r"))
-            FDDE.ExecuteMacro("(lxrf " + MacroString(path) + ")\r");
+            FDDE.ExecuteMacro("(lxrf " + platform::MacroString(path) + ")\r");
         platform::ActivateWindow(*Windows, FAcadWindow);
         return;
     }
     platform::ActivateWindow(*Windows, FAcadWindow);
     QCoreApplication::processEvents();
     FDDE.ExecuteMacro(std::string(kEscEsc) + "(if(not qel:xref) (load " +
-                      MacroString(ProgramFolder + "qelxref.lsp") + "))" + "(qel:xref " +
-                      MacroString(BlockName(path)) + " " + MacroString(MacroFolder(path)) + ")\r");
+                      platform::MacroString(ProgramFolder + "qelxref.lsp") + "))" + "(qel:xref " +
+                      platform::MacroString(BlockName(path)) + " " +
+                      platform::MacroString(MacroFolder(path)) + ")\r");
 }
 
 void TCadCommands::btnPrintClick() {
@@ -316,7 +309,7 @@ void TCadCommands::tbVoloClick() {
             if (!CanSend(file) ||
                 !FDDE.ExecuteMacro(
                     "(vla-activate (vla-open (vla-get-documents (vlax-get-acad-object)) " +
-                    MacroString(file) + " :VLAX-TRUE))\r"))
+                    platform::MacroString(file) + " :VLAX-TRUE))\r"))
                 break;
         }
     }

@@ -24,10 +24,6 @@ namespace qeldesk {
 
 class Tfrv;
 
-// A text as a string of a macro: between double quotes, a quote or backslash in it escaped,
-// so that any path reaches the CAD program as it is.
-std::string MacroString(std::string_view text);
-
 // The link to AutoCAD: every operation opens it, sends at most one macro (or probes) and closes
 // it again. A failed connection tells the user.
 class TfDDE {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "filemanager/window/CadCommands.h"
 #include "filemanager/window/WildcardMasks.h"
+#include "platform/system/CadLink.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +39,7 @@ std::string FolderPrefix(const std::string& plotFolder) {
 }
 
 std::string LoadLine(const std::string& file) {
-    return "(load " + MacroString(file) + ")";
+    return "(load " + platform::MacroString(file) + ")";
 }
 
 }  // namespace
@@ -73,13 +73,14 @@ std::vector<std::string> PlotProgramLines(const tplotlayout& d, const std::strin
     }
     if (!Trimmed(d.Container).empty()) {
         lines.push_back("(defun addpg (/ rrr )");
-        lines.push_back("(setq rrr " + MacroString(d.PageSetup) + ")");
-        lines.push_back("(command  \"_.Expert\" \"2\" \"_-psetupin\" " + MacroString(d.Container) +
-                        " rrr \"_expert\" \"0\")");
+        lines.push_back("(setq rrr " + platform::MacroString(d.PageSetup) + ")");
+        lines.push_back("(command  \"_.Expert\" \"2\" \"_-psetupin\" " +
+                        platform::MacroString(d.Container) + " rrr \"_expert\" \"0\")");
         lines.push_back("(setq  _res rrr)");
         lines.push_back(")");
     } else {
-        lines.push_back("(defun addpg (/) ( setq _res " + MacroString(d.PageSetup) + "))");
+        lines.push_back("(defun addpg (/) ( setq _res " + platform::MacroString(d.PageSetup) +
+                        "))");
     }
     lines.push_back("(defun plt (lyt  pc3 fn / )");
     std::string prefix = "\"\"";
@@ -91,18 +92,19 @@ std::vector<std::string> PlotProgramLines(const tplotlayout& d, const std::strin
         else
             lines.push_back(
                 "(setq epltfile " +
-                MacroString(folder + fs::path(name).replace_extension(".plt").native()) + ")");
+                platform::MacroString(folder + fs::path(name).replace_extension(".plt").native()) +
+                ")");
         lines.push_back("(command \"-plot\" \"\" lyt _res pc3 \"Y\" epltfile \"N\" \"\"))");
-        prefix = MacroString(folder + name.stem().native() + "_");
+        prefix = platform::MacroString(folder + name.stem().native() + "_");
     } else {
         lines.push_back("(command \"-plot\" \"\" lyt _res pc3 \"N\" \"N\" \"\"))");
     }
     lines.push_back("(defun tt ( / )");
     lines.push_back("(addpg)");
-    const std::string pc3 = MacroString(Trimmed(d.Pc3));
+    const std::string pc3 = platform::MacroString(Trimmed(d.Pc3));
     switch (d.LayoutMode) {
         case lmModelSpace:
-            lines.push_back("(plt \"Model\" " + MacroString(d.Pc3) + " " + prefix + ")");
+            lines.push_back("(plt \"Model\" " + platform::MacroString(d.Pc3) + " " + prefix + ")");
             break;
         case lmAllLayouts:
             lines.push_back("(VL-LOAD-COM)");
@@ -118,7 +120,7 @@ std::vector<std::string> PlotProgramLines(const tplotlayout& d, const std::strin
                 // Numbers were checked to be digits only; anything else is a quoted name.
                 const std::string layout = d.LayoutMode == lmLayoutNumbers
                                                ? "(gl " + Trimmed(entry) + ")"
-                                               : MacroString(entry);
+                                               : platform::MacroString(entry);
                 lines.push_back("(plt " + layout + " " + pc3 + " " + prefix + ")");
             }
             break;
@@ -144,7 +146,7 @@ std::string PlotLoadMacro(const tplotlayout& definition, const std::string& prog
 
 std::vector<std::string> PlotScriptLines(const tplotlayout& definition, const std::string& drawing,
                                          const std::string& programPath) {
-    std::vector<std::string> lines = {"_Open " + MacroString(drawing)};
+    std::vector<std::string> lines = {"_Open " + platform::MacroString(drawing)};
     if (!Trimmed(definition.Before).empty()) lines.push_back(LoadLine(Trimmed(definition.Before)));
     lines.push_back(LoadLine(programPath));
     if (!Trimmed(definition.After).empty()) lines.push_back(LoadLine(Trimmed(definition.After)));

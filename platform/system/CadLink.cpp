@@ -88,6 +88,15 @@ std::string CadLinkName(std::string_view service) {
     return name;
 }
 
+std::string MacroString(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
 TCadConversation::TCadConversation() = default;
 
 TCadConversation::~TCadConversation() {

@@ -34,6 +34,11 @@ inline constexpr uint32_t CAD_AUTOMATION_REPLY = 0x0C02;
 // The instance name a program serving that service or program id listens under.
 std::string CadLinkName(std::string_view service);
 
+// A text as a string of a macro or AutoLISP program: between double quotes, a quote or
+// backslash in it escaped, so that any path (a backslash is a character of a name here) reaches
+// the CAD program as it is and no name can add code.
+std::string MacroString(std::string_view text);
+
 class TCadConversation {
 public:
     TCadConversation();

@@ -149,7 +149,8 @@ TEST(EditorFiles, AutoLispLoadCommandKeepsTheNameInsideTheString) {
     };
     const Case cases[] = {
         {"/home/u/a b/X.LSP", "(load \"/home/u/a b/X.LSP\")\r"},
-        {"C:\\dir\\x.lsp", "(load \"C:/dir/x.lsp\")\r"},
+        // A backslash is part of the name: loaded from elsewhere were it turned into a slash.
+        {"/home/u/a\\b.lsp", "(load \"/home/u/a\\\\b.lsp\")\r"},
         {"/tmp/a\"(command \"erase\")\".lsp",
          "(load \"/tmp/a\\\"(command \\\"erase\\\")\\\".lsp\")\r"},
     };
