@@ -30,6 +30,10 @@ inline constexpr const char* HtmlPageName = "DWGs.htm";
 
 // "plan.dwg" -> "plan.jpg".
 std::string JpegName(const std::string& name);
+// The picture file of each drawing with a picture ("" for one without): its JpegName, unless
+// other drawings of the page share it ("a.dwg" and "a.DWG"); those get their whole name,
+// "a.dwg.jpg", and a number when that too is taken. Pages written before keep their names.
+std::vector<std::string> PictureNames(const std::vector<THtmlDrawing>& drawings);
 // A text as HTML shows it: "&", "<", ">" and the double quote as entities.
 std::string HtmlText(std::string_view text);
 // The picture as a JPEG file of that quality (0..100); empty when it cannot be encoded.

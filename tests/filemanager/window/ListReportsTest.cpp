@@ -18,6 +18,7 @@
 #include "filemanager/window/ThumbPanel.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/RunCommand.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using namespace qeldesk;
@@ -115,6 +116,18 @@ const HtmlCase kHtmlCases[] = {
      {"a<b & \"c\".dwg"},
      {false, {}, false, 3},
      "<TR>\n" + PictureCell("a%3Cb%20%26%20%22c%22.jpg", "a&lt;b &amp; &quot;c&quot;.DWG")},
+    // Drawings whose names differ only in the extension's case share no picture: each has its
+    // own, under its whole name, the others keep the plain one.
+    {"SimpleSharedPictureNamesTakeTheWholeName",
+     {"a.dwg", "a.DWG", "b.dwg"},
+     {false, {}, false, 3},
+     "<TR>\n" + PictureCell("a.dwg.jpg", "a.DWG") + PictureCell("a.DWG.jpg", "a.DWG") +
+         PictureCell("b.jpg", "b.DWG")},
+    {"SimpleWholeNameTakenGetsANumber",
+     {"a.dwg", "a.dwg.dwg", "a.DWG"},
+     {false, {}, false, 3},
+     "<TR>\n" + PictureCell("a.dwg-2.jpg", "a.DWG") + PictureCell("a.dwg.jpg", "a.dwg.DWG") +
+         PictureCell("a.DWG.jpg", "a.DWG")},
     {"DetailedAllFields",
      {"plan.dwg"},
      {true, {}, false, 3},
@@ -151,6 +164,23 @@ TEST_P(HtmlPageTest, WritesTheLinesOfThePage) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HtmlPageTest, ::testing::ValuesIn(kHtmlCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Each drawing's picture is written to its own file, the one its page names.
+TEST(HtmlPageFiles, DrawingsOfOneNameKeepTheirOwnPictures) {
+    qeltest::TempFolder folder;
+    const std::string out = folder.Path().native() + "/";
+    const std::vector<THtmlDrawing> drawings = {
+        {"a.dwg", {}, {1, 1}}, {"a.DWG", {}, {2, 2}}, {"b.dwg", {}, {3}}, {"c.dwg", {}, {}}};
+    ASSERT_TRUE(WriteHtmlPage(out, drawings, {}, nullptr));
+    EXPECT_EQ(qeltest::ReadFile(out + "a.dwg.jpg"), std::string("\1\1"));
+    EXPECT_EQ(qeltest::ReadFile(out + "a.DWG.jpg"), std::string("\2\2"));
+    EXPECT_EQ(qeltest::ReadFile(out + "b.jpg"), std::string("\3"));
+    EXPECT_FALSE(fs::exists(out + "a.jpg"));
+    EXPECT_FALSE(fs::exists(out + "c.jpg"));
+    const std::string page = qeltest::ReadFile(out + "DWGs.htm");
+    EXPECT_NE(page.find("<IMG SRC=\"a.dwg.jpg\""), std::string::npos);
+    EXPECT_NE(page.find("<IMG SRC=\"a.DWG.jpg\""), std::string::npos);
+}
 
 class ListReportsTest : public qeltest::WindowTest {
 protected:
