@@ -22,6 +22,7 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/TextStyle.h"
 #include "platform/core/Streams.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/ExpectedCounts.h"
 
 namespace qeltest {
@@ -72,6 +73,34 @@ inline std::map<std::string, int32_t> RowCounts(const ravlin::TkwDXFConverter& c
             {"layouts", conv.LayoutsCount()}};
 }
 
+// What a drawing written from a corpus file must read back with: its DXF twin's row of expected
+// counts, counting the blocks of the twin's file, or, for a file without a twin or a twin
+// without a row, the counts of the drawing as our reader found it, every block of it its own.
+// The row catches what the reader lost before writing as well as what the writer lost.
+class TCountsMeasure {
+public:
+    TCountsMeasure(const std::filesystem::path& file, const ravlin::TkwDXFConverter& source)
+        : FSource(source) {
+        const std::filesystem::path twin = LowerExtension(file) == ".dwg" ? DxfTwinOf(file) : file;
+        FRows = ExpectedCountsIn(file.parent_path());
+        FRow = FRows && !twin.empty() ? FRows->Find(twin.filename().string()) : nullptr;
+        if (FRow) {
+            FFileBlocks = DxfBlockNames(twin);
+        } else {
+            for (int32_t i = 0; i < source.GetCount(ravlin::csBlocks); ++i)
+                FFileBlocks.insert(ravlin::UpperCaseAscii(source.GetBlock(i)->Name()));
+        }
+    }
+    bool ByRow() const { return FRow != nullptr; }
+    void Expect(const ravlin::TkwDXFConverter& written) const;
+
+private:
+    const ravlin::TkwDXFConverter& FSource;
+    std::unique_ptr<JsonValue> FRows;
+    const JsonValue* FRow = nullptr;
+    std::set<std::string> FFileBlocks;
+};
+
 // Each count the row gives, as the row gives it.
 inline void ExpectRowCounts(const std::map<std::string, int32_t>& counts, const JsonValue& row) {
     for (const auto& [key, count] : counts) {
@@ -79,6 +108,14 @@ inline void ExpectRowCounts(const std::map<std::string, int32_t>& counts, const 
         ASSERT_NE(want, nullptr) << key;
         EXPECT_EQ(count, static_cast<int32_t>(want->number)) << key;
     }
+}
+
+inline void TCountsMeasure::Expect(const ravlin::TkwDXFConverter& written) const {
+    const std::map<std::string, int32_t> counts = RowCounts(written, FFileBlocks);
+    if (FRow)
+        ExpectRowCounts(counts, *FRow);
+    else
+        EXPECT_EQ(counts, RowCounts(FSource, FFileBlocks));
 }
 
 }  // namespace qeltest

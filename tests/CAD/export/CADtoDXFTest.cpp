@@ -513,19 +513,7 @@ TEST(CADtoDXFCorpus, WrittenDrawingsReadBackWithTheirTables) {
         SCOPED_TRACE(path.filename().string());
         TkwConverterRef<> source = exporttest::LoadCorpusDrawingOrRefused(path);
         if (!source) continue;
-        const fs::path twin =
-            qeltest::LowerExtension(path) == ".dwg" ? qeltest::DxfTwinOf(path) : path;
-        const auto rows = qeltest::ExpectedCountsIn(path.parent_path());
-        const qeltest::JsonValue* row =
-            rows && !twin.empty() ? rows->Find(twin.filename().string()) : nullptr;
-        // Without a row the drawing as read is the measure, every block of it its own.
-        std::set<std::string> fileBlocks;
-        if (row) {
-            fileBlocks = qeltest::DxfBlockNames(twin);
-        } else {
-            for (int32_t i = 0; i < source->GetCount(csBlocks); ++i)
-                fileBlocks.insert(UpperCaseAscii(source->GetBlock(i)->Name()));
-        }
+        const qeltest::TCountsMeasure measure(path, *source);
         THeldDrawing image(*source);
         for (TkwDWGVersion version : {acR2000, acR2018}) {
             SCOPED_TRACE(GetDWGVersionName(version, false));
@@ -537,13 +525,9 @@ TEST(CADtoDXFCorpus, WrittenDrawingsReadBackWithTheirTables) {
             auto copy = MakeConverter<TkwDXFConverter>();
             std::string info;
             LoadDxf(*copy, written, info);
-            const auto counts = qeltest::RowCounts(*copy, fileBlocks);
-            if (row)
-                qeltest::ExpectRowCounts(counts, *row);
-            else
-                EXPECT_EQ(counts, qeltest::RowCounts(*source, fileBlocks));
+            measure.Expect(*copy);
         }
-        ++(row ? byRow : byReading);
+        ++(measure.ByRow() ? byRow : byReading);
     }
     std::cout << "[ corpus   ] drawings written as DXF and read back with their twin's counts: "
               << byRow << ", with the counts read before writing: " << byReading << "\n";

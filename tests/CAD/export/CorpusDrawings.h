@@ -1,10 +1,9 @@
 #pragma once
-// A corpus drawing loaded for a writer's test, held as the image a writer takes, and the tables a
-// written file must give back, and model space drawn for the pixel rule. The drawing: a DWG file
+// A corpus drawing loaded for a writer's test, held as the image a writer takes, and model space
+// drawn for the pixel rule. The drawing: a DWG file
 // through the DWG load, anything else through the DXF load; the load's error reaches the caller.
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,19 +58,6 @@ public:
 private:
     TkwDXFConverter& FConv;
 };
-
-// Layers, line types, text styles and the blocks that are not spaces or anonymous.
-inline std::map<std::string, int32_t> TableCounts(const TkwDXFConverter& AConv) {
-    int32_t blocks = 0;
-    for (int32_t i = 0; i < AConv.GetCount(csBlocks); ++i) {
-        const std::string name = AConv.GetBlock(i)->Name();
-        if (!name.empty() && name[0] != '*' && name[0] != '$') ++blocks;
-    }
-    return {{"layers", AConv.GetCount(csLayers)},
-            {"linetypes", AConv.GetCount(csLTypes)},
-            {"textstyles", AConv.GetCount(csStyles)},
-            {"blocks", blocks}};
-}
 
 // Model space drawn at 300 x 300 pixels.
 inline platform::Bitmap DrawModel(TkwCADImage& AImage) {

@@ -36,6 +36,7 @@
 #include "tests/CAD/render/RenderScene.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/CorpusRefusals.h"
+#include "tests/support/RowCounts.h"
 
 namespace ravlin {
 namespace {
@@ -731,17 +732,20 @@ void ExpectSamePoint(const TFPoint& A, const TFPoint& B, const char* AName) {
 }
 
 // Every drawing of the corpus, from DXF and from DWG, written as R2000 and R2004, reads back with
-// the tables, blocks and header variables our reader found in it, and its file has a layout for
-// each of the drawing's.
+// the tables, blocks and layouts its DXF twin's row of expected counts gives (a drawing without
+// one with those our reader found in it), the header variables our reader found in it, and its
+// file has a layout for each of the drawing's.
 TEST(DwgTablesCorpus, WrittenDrawingsReadBackWithTheirTables) {
     const std::vector<std::filesystem::path> files = exporttest::WriterCorpusFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     RegisterModelClasses();
-    size_t written = 0;
+    size_t written = 0, byRow = 0;
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         TkwConverterRef<> source = exporttest::LoadCorpusDrawingOrRefused(path);
         if (!source) continue;
+        const qeltest::TCountsMeasure measure(path, *source);
+        byRow += measure.ByRow();
         exporttest::THeldDrawing image(*source);
         const TkwHeadVarStruct& h = source->HeadVarStruct();
         for (TkwDWGVersion version : {acR2000, acR2004}) {
@@ -752,7 +756,7 @@ TEST(DwgTablesCorpus, WrittenDrawingsReadBackWithTheirTables) {
             auto copy = MakeConverter<TkwDWGConverter>();
             const TdwgLoadResult result = LoadDwg(*copy, file);
             EXPECT_EQ(result.Warning, "");
-            EXPECT_EQ(exporttest::TableCounts(*copy), exporttest::TableCounts(*source));
+            measure.Expect(*copy);
             const TkwHeadVarStruct& b = copy->HeadVarStruct();
             EXPECT_DOUBLE_EQ(b.TextSize, h.TextSize);
             EXPECT_DOUBLE_EQ(b.LTScale, h.LTScale);
@@ -769,7 +773,7 @@ TEST(DwgTablesCorpus, WrittenDrawingsReadBackWithTheirTables) {
         }
     }
     std::cout << "[ corpus   ] drawings written as DWG and read back with their tables: " << written
-              << "\n";
+              << ", of them by their twin's counts: " << byRow << "\n";
 }
 
 }  // namespace
