@@ -290,7 +290,8 @@ public:
     // The mask text of the filter chosen.
     std::string FilterMaskText() const;
     // The shell's verbs ("" = default, "print") and the drag of files out of the window. A
-    // verb that fails tells the user why.
+    // verb that fails tells the user why. A drawing is printed as the engine draws it; other
+    // files go to the print command.
     virtual void ShellOpen(const std::string& path, const std::string& verb);
     // Opens the file with the viewer the Options associate with its extension; false when
     // there is none.

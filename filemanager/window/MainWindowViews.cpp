@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "filemanager/common/ProgramUtils.h"
+#include "filemanager/window/DrawingPrint.h"
 #include "filemanager/window/FolderPanel.h"
 #include "filemanager/window/ListViewLook.h"
 #include "filemanager/window/MainWindow.h"
@@ -192,6 +193,10 @@ void Tfrv::StartFileDrag(const std::vector<std::string>& files) {
 
 void Tfrv::ShellOpen(const std::string& path, const std::string& verb) {
     QPointer<Tfrv> self(this);
+    if (verb == "print" && IsDrawingToRender(GetPathFileKind(path))) {
+        PrintDrawing(*this, path);
+        return;
+    }
     if (verb == "print") {
         platform::PrintFile(path, [self, path](const std::string& reason) {
             if (self) platform::ShowMessage(Sentence("Cannot print " + path + ": " + reason), self);

@@ -6,7 +6,9 @@
 #include <QTreeWidget>
 
 #include "WindowFixture.h"
+#include "filemanager/common/CadClient.h"
 #include "filemanager/window/OptionsDialog.h"
+#include "platform/ui/Dialogs.h"
 
 namespace fs = std::filesystem;
 using namespace qeldesk;
@@ -22,6 +24,7 @@ protected:
         // Only the tools a test puts there can be found.
         Set("PATH", Tools);
         File("plan.dwg");
+        File("plan.plt", "IN;SP1;PU0,0;PD100,100;");
         Make();
         List();
         Select("plan.dwg");
@@ -50,6 +53,7 @@ protected:
         return QTest::qWaitFor([this] { return !Shown.empty(); }, 10000);
     }
     std::string Plan() const { return Folder() + "plan.dwg"; }
+    std::string PlotFile() const { return Folder() + "plan.plt"; }
 
     fs::path Tools;
 };
@@ -98,7 +102,9 @@ TEST_F(OpeningFilesTest, UserIsToldWhenNothingCanOpenTheFile) {
     }
 }
 
+// A plot file is printer data: it goes to the print command as it is.
 TEST_F(OpeningFilesTest, PrintingSaysWhyItFailed) {
+    Select("plan.plt");
     struct Case {
         const char* What;
         int Status;  // -1: no print command at all
@@ -106,11 +112,11 @@ TEST_F(OpeningFilesTest, PrintingSaysWhyItFailed) {
         std::string Message;
     } cases[] = {
         {"no print command", -1, "",
-         "Cannot print " + Plan() + ": the print command lp is not installed."},
+         "Cannot print " + PlotFile() + ": the print command lp is not installed."},
         {"no printer", 1, "lp: Error - No default destination.",
-         "Cannot print " + Plan() + ": lp: Error - No default destination."},
+         "Cannot print " + PlotFile() + ": lp: Error - No default destination."},
         {"silent failure", 1, "",
-         "Cannot print " + Plan() + ": the print command reported an error."},
+         "Cannot print " + PlotFile() + ": the print command reported an error."},
     };
     for (const Case& c : cases) {
         Shown.clear();
@@ -125,9 +131,65 @@ TEST_F(OpeningFilesTest, PrintingSaysWhyItFailed) {
     Script("lp", 0);
     Frv->Action(MainAction::PrintSelectedFile1)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ArgsOf("lp").empty(); }, 10000));
-    EXPECT_EQ(ArgsOf("lp"), "-- " + Plan() + "\n");
+    EXPECT_EQ(ArgsOf("lp"), "-- " + PlotFile() + "\n");
     QTest::qWait(100);
     EXPECT_TRUE(Shown.empty());
+}
+
+// A printer takes no drawing file: the drawing is printed as the engine draws it, on the printer
+// the user chooses (here a PDF file), and never handed to the print command.
+TEST_F(OpeningFilesTest, ADrawingIsPrintedAsTheEngineDrawsIt) {
+    Script("lp", 0);
+    const fs::path pdf = Root / "plan.pdf";
+    bool cancel = false;
+    std::vector<std::string> asked;
+    platform::TScopedDialogAnswerer answer([&](const platform::TDialogRequest& r) {
+        asked.push_back(r.Kind == platform::TDialogKind::Print ? "print" : r.Text);
+        return platform::TDialogAnswer{cancel ? 0 : 1, pdf.native()};
+    });
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+    bool draws = true;
+    struct TEngineGone {
+        ~TEngineGone() { CadExports() = {}; }
+    } engineGone;
+    CadExports().fDrawBmp = [&](const char*, const char*, int32_t, int32_t, int32_t right,
+                                int32_t bottom, int32_t) -> platform::Bitmap* {
+        sizes.emplace_back(right + 1, bottom + 1);
+        if (!draws) return nullptr;
+        auto* bitmap = new platform::Bitmap(right + 1, bottom + 1, platform::pf24bit);
+        bitmap->Fill(platform::RGBColor(255, 0, 0));
+        return bitmap;
+    };
+    CadExports().fFreeBmp = [](platform::Bitmap* bitmap) { delete bitmap; };
+
+    Frv->Action(MainAction::PrintSelectedFile1)->trigger();
+    EXPECT_EQ(asked, std::vector<std::string>{"print"});
+    ASSERT_EQ(sizes.size(), 1u);
+    // The page's picture, its size bounded whatever the printer's resolution.
+    EXPECT_GT(std::min(sizes[0].first, sizes[0].second), 1000);
+    EXPECT_LE(std::max(sizes[0].first, sizes[0].second), 5000);
+    EXPECT_EQ(qeltest::ReadFile(pdf).substr(0, 5), "%PDF-");
+    EXPECT_GT(fs::file_size(pdf), 1000u);
+
+    // Nothing the engine can draw is printed, and the user is told.
+    fs::remove(pdf);
+    asked.clear();
+    draws = false;
+    Frv->Action(MainAction::PrintSelectedFile1)->trigger();
+    EXPECT_EQ(asked, (std::vector<std::string>{
+                         "print", "Cannot print " + Plan() + ": the drawing cannot be drawn."}));
+    EXPECT_FALSE(fs::exists(pdf));
+
+    // The printer not chosen, nothing is drawn.
+    asked.clear();
+    sizes.clear();
+    cancel = true;
+    Frv->Action(MainAction::PrintSelectedFile1)->trigger();
+    EXPECT_EQ(asked, std::vector<std::string>{"print"});
+    EXPECT_TRUE(sizes.empty());
+
+    QTest::qWait(100);
+    EXPECT_TRUE(ArgsOf("lp").empty()) << "the print command got the drawing";
 }
 
 }  // namespace
