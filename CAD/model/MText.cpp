@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "CAD/base/Angles.h"
@@ -101,18 +102,27 @@ public:
     int32_t CodePage() const override {
         return FConverter ? FConverter->HeadVarStruct().CodePage : 0;
     }
+    // The wrap measures the same text at the same place again and again (a line's probes, the
+    // text kept, the run once more after the wrap): the probe's load is remembered by what it
+    // reads of the run.
     void Measure(TkwMTextRun& run) override {
+        const bool remember = run.Text.size() <= kMaxRememberedText;
+        std::string key;
+        if (remember) {
+            key = MeasureKey(run);
+            if (auto it = FMeasured.find(key); it != FMeasured.end()) return Take(it->second, run);
+        }
         TkwDXFText& t = *FProbe;
         ApplyRun(t, run, FStyle, FFormat, FSource);
         t.AfterLoad(FConverter);
-        run.Frame.Matrix = t.GetMatrix();
-        run.Frame.StartPoint = t.StartPoint();
-        run.Frame.Box = t.Box();
-        run.Parse.FontParams = t.TextParse()->FontParams;
-        run.Height = static_cast<float>(t.Height());
-        run.Scale = static_cast<float>(t.Scale());
-        run.UseDefaultFont = t.UseDefaultFont();
-        if (run.UnicodeText.empty()) run.UnicodeText = t.UnicodeText();
+        TkwMeasured m{{t.GetMatrix(), t.StartPoint(), t.Box()},
+                      t.TextParse()->FontParams,
+                      static_cast<float>(t.Height()),
+                      static_cast<float>(t.Scale()),
+                      t.UseDefaultFont(),
+                      t.UnicodeText()};
+        Take(m, run);
+        if (remember && FMeasured.size() < kMaxRemembered) FMeasured.emplace(key, std::move(m));
     }
     // TrueType sets characters side by side at their advances. A slant, SHX shapes (which may
     // step back) and substitutions (whose names may hold spaces) do not keep to that.
@@ -122,11 +132,60 @@ public:
     }
 
 private:
+    // What a measure gives back to the run.
+    struct TkwMeasured {
+        TkwTextFrame Frame;
+        TkwFontParams FontParams;
+        float Height;
+        float Scale;
+        bool UseDefaultFont;
+        std::u16string UnicodeText;
+    };
+    // Long texts are measured seldom and would make the store grow with the square of a
+    // paragraph; a wrap's probes are short.
+    static constexpr size_t kMaxRememberedText = 1024;
+    static constexpr size_t kMaxRemembered = 4096;
+
+    // Everything of the run that ApplyRun and the probe's load read; the run's colour and
+    // layer place no glyph. Its metrics come in too: a font that lays nothing out leaves them.
+    static std::string MeasureKey(const TkwMTextRun& run) {
+        std::string key;
+        key.reserve(160 + run.FontName.size() + 2 * run.Text.size());
+        auto add = [&key](const auto& value) {
+            key.append(reinterpret_cast<const char*>(&value), sizeof value);
+        };
+        add(run.Parse.FontParams);
+        add(run.Point);
+        add(run.Point1);
+        add(run.Height);
+        add(run.Scale);
+        add(run.ObliqueAngle);
+        add(run.Parse.TwiddleCount);
+        add(run.FontStyle.Bits());
+        add(run.HAlign);
+        add(run.VAlign);
+        add(run.WinFont);
+        add(run.UseDefaultFont);
+        key.append(run.FontName).push_back('\0');
+        key.append(reinterpret_cast<const char*>(run.Text.data()),
+                   run.Text.size() * sizeof(char16_t));
+        return key;
+    }
+    static void Take(const TkwMeasured& m, TkwMTextRun& run) {
+        run.Frame = m.Frame;
+        run.Parse.FontParams = m.FontParams;
+        run.Height = m.Height;
+        run.Scale = m.Scale;
+        run.UseDefaultFont = m.UseDefaultFont;
+        if (run.UnicodeText.empty()) run.UnicodeText = m.UnicodeText;
+    }
+
     TkwDXFConverter* FConverter;
     const TkwDXFMText& FSource;
     TkwDXFStyle* FStyle;
     TkwRunFormat FFormat;
     TkwOwned<TkwDXFText> FProbe;
+    std::unordered_map<std::string, TkwMeasured> FMeasured;
 };
 
 // A line of the MText's block, placed and loaded.
