@@ -123,6 +123,33 @@ void TkwRSCoder::Init(uint32_t polynomial, int32_t t, int32_t m) {
         FGPoly = {10, 81, 251, 76, 0};
     for (int i = 0; i < std::min<int>(FPSize, 16); ++i)
         for (int v = 0; v < 256; ++v) FTimesRoot[i][v] = Mul(uint8_t(v), Power(i + 1));
+    FHasRemainderStep = FPSize <= 4;
+    if (!FHasRemainderStep) return;
+    // The divisor's coefficients, constant term first; its leading 1 is left out.
+    std::vector<uint8_t> divisor{1};
+    for (int i = 1; i <= FPSize; ++i) {
+        const uint8_t root = Power(255 - i);
+        divisor.insert(divisor.begin(), 0);
+        for (size_t j = 0; j + 1 < divisor.size(); ++j) divisor[j] ^= Mul(root, divisor[j + 1]);
+    }
+    for (int top = 0; top < 256; ++top) {
+        uint32_t step = 0;
+        for (int k = 0; k < FPSize; ++k) step |= uint32_t(Mul(uint8_t(top), divisor[k])) << (8 * k);
+        FRemainderStep[top] = step;
+    }
+}
+
+bool TkwRSCoder::CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const {
+    if (!FHasRemainderStep) return false;
+    const int topShift = 8 * (FPSize - 1);
+    const uint32_t mask = FPSize == 4 ? ~uint32_t(0) : (uint32_t(1) << (8 * FPSize)) - 1;
+    uint32_t rest = 0;
+    for (size_t i = 0; i < size_t(FBlockSize); ++i) {
+        const uint8_t b = at[i * stride];
+        if (i < n) out[i] = b;
+        rest = (((rest << 8) | b) & mask) ^ FRemainderStep[rest >> topShift];
+    }
+    return rest == 0;
 }
 
 uint8_t TkwRSCoder::Mul(uint8_t a, uint8_t b) const {
@@ -231,12 +258,19 @@ void Deinterleave(std::vector<uint8_t>& dest, std::span<const uint8_t> source, s
     uint8_t block[255];
     dest.reserve(dest.size() + std::min<size_t>(destSize, blocks * size_t(coder.DSize())));
     for (size_t k = 0; k < blocks && dest.size() < destSize; ++k) {
+        const size_t n = std::min<size_t>(coder.DSize(), destSize - dest.size());
+        // Each byte of the block in the source: it is copied as it is when it needs no mending.
+        if (k < source.size() && (source.size() - 1 - k) / 254 >= blocks) {
+            const size_t start = dest.size();
+            dest.resize(start + n);
+            if (coder.CopyIfClean(source.data() + k, blocks, dest.data() + start, n)) continue;
+            dest.resize(start);
+        }
         std::memset(block, 0, sizeof block);
         for (size_t i = 0, at = k; i < 255 && at < source.size(); ++i, at += blocks)
             block[i] = source[at];
         if (coder.Decode(block) < 0)
             throw EkwRSCoderError("RS decoder error. DWG file is corrupted!");
-        const size_t n = std::min<size_t>(coder.DSize(), destSize - dest.size());
         dest.insert(dest.end(), block, block + n);
     }
 }

@@ -27,6 +27,10 @@ public:
     // Corrects a 255-byte block in place; the number of bytes corrected, or -1 when the block
     // cannot be corrected.
     int32_t Decode(uint8_t* aData) const;
+    // Copies the first n bytes of the block whose byte i is at[i * stride] to out, and tells
+    // whether the block is a code word, which Decode leaves as it is. A code of more than four
+    // check bytes always answers false: Decode judges its blocks.
+    bool CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const;
     int32_t DSize() const { return FDSize; }
     int32_t Errors() const { return FErr; }
     // Field arithmetic, shared with tests that build coded blocks.
@@ -46,6 +50,11 @@ private:
     std::vector<uint16_t> FMod255;
     // Products by the roots alpha^1 .. alpha^16, for the syndromes that every block needs.
     uint8_t FTimesRoot[16][256] = {};
+    // A block is a code word when the syndromes are 0, that is when its bytes, first byte
+    // highest, leave no remainder by the product of (x - alpha^-i): one table step a byte in
+    // place of a step a byte for each syndrome. A step's table by the remainder's top byte.
+    uint32_t FRemainderStep[256] = {};
+    bool FHasRemainderStep = false;
 };
 
 // The two codes of the format.

@@ -385,6 +385,35 @@ TEST(DwgR2007ReedSolomon, DeinterleaveRaisesOnABlockBeyondRepair) {
     }
 }
 
+// A block taken as it is must be one Decode leaves unchanged: a change of any one byte, data or
+// check byte, is seen and mended, in blocks wholly in the source and in a last one cut short.
+TEST(DwgR2007ReedSolomon, DeinterleaveMendsWhatItDoesNotCopy) {
+    std::mt19937 rng(11);
+    for (const auto& [t, poly] : {std::pair{2, 0x11DU}, std::pair{8, 0x169U}}) {
+        SCOPED_TRACE(t);
+        const TkwRSCoder& coder = t == 2 ? DwgPageCoder() : DwgSystemCoder();
+        const size_t blocks = 3, dsize = size_t(255 - 2 * t);
+        Bytes data(dsize * blocks);
+        for (auto& b : data) b = static_cast<uint8_t>(rng());
+        const Bytes coded = EncodeInterleaved(data, blocks, t, poly);
+        Bytes out;
+        Deinterleave(out, coded, data.size(), coder, blocks);
+        EXPECT_EQ(out, data);
+        for (size_t at = 0; at < coded.size(); at += 11) {
+            Bytes bad = coded;
+            bad[at] ^= static_cast<uint8_t>(1 + rng() % 255);
+            out.clear();
+            Deinterleave(out, bad, data.size(), coder, blocks);
+            ASSERT_EQ(out, data) << at;
+        }
+        // The last block's check bytes lie beyond the source: it is read as zeros and mended.
+        const Bytes cut(coded.begin(), coded.end() - 1);
+        out.clear();
+        Deinterleave(out, cut, data.size(), coder, blocks);
+        EXPECT_EQ(out, data);
+    }
+}
+
 TEST(DwgR2007Decompressor, LiteralOrderAndLengths) {
     // 32 bytes 0..31 come out as 24..31, 16..23, 8..15, 0..7.
     Bytes packed = {0x0F, 32 - 23};
