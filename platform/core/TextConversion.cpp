@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -299,14 +300,27 @@ std::string TextToUtf8(std::string_view bytes) {
     return CodePageToUtf8(bytes, CP_ACP);
 }
 
+// Most text is ASCII: its leading run is copied in one loop, unit for unit, and only what
+// follows goes character by character.
 std::string Utf16ToUtf8(std::u16string_view text) {
-    return Utf16UnitsToUtf8(text.size(), [&](size_t i) { return static_cast<char32_t>(text[i]); });
+    size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+    std::string out(ascii, '\0');
+    std::copy_n(text.begin(), ascii, out.begin());
+    if (ascii == text.size()) return out;
+    const std::u16string_view rest = text.substr(ascii);
+    out += Utf16UnitsToUtf8(rest.size(), [&](size_t i) { return static_cast<char32_t>(rest[i]); });
+    return out;
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-    std::u16string out;
+    size_t ascii = 0;
+    while (ascii < utf8.size() && static_cast<uint8_t>(utf8[ascii]) < 0x80) ++ascii;
+    std::u16string out(ascii, u'\0');
+    std::copy_n(utf8.begin(), ascii, out.begin());
+    if (ascii == utf8.size()) return out;
     out.reserve(utf8.size());
-    Utf8ToUtf16Units(utf8, [&](char16_t u) { out.push_back(u); });
+    Utf8ToUtf16Units(utf8.substr(ascii), [&](char16_t u) { out.push_back(u); });
     return out;
 }
 
