@@ -107,10 +107,9 @@ public:
     // reads of the run.
     void Measure(TkwMTextRun& run) override {
         const bool remember = run.Text.size() <= kMaxRememberedText;
-        std::string key;
         if (remember) {
-            key = MeasureKey(run);
-            if (auto it = FMeasured.find(key); it != FMeasured.end()) return Take(it->second, run);
+            MakeMeasureKey(run, FKey);
+            if (auto it = FMeasured.find(FKey); it != FMeasured.end()) return Take(it->second, run);
         }
         TkwDXFText& t = *FProbe;
         ApplyRun(t, run, FStyle, FFormat, FSource);
@@ -122,7 +121,7 @@ public:
                       t.UseDefaultFont(),
                       t.UnicodeText()};
         Take(m, run);
-        if (remember && FMeasured.size() < kMaxRemembered) FMeasured.emplace(key, std::move(m));
+        if (remember && FMeasured.size() < kMaxRemembered) FMeasured.emplace(FKey, std::move(m));
     }
     // TrueType sets characters side by side at their advances. A slant, SHX shapes (which may
     // step back) and substitutions (whose names may hold spaces) do not keep to that.
@@ -148,28 +147,30 @@ private:
 
     // Everything of the run that ApplyRun and the probe's load read; the run's colour and
     // layer place no glyph. Its metrics come in too: a font that lays nothing out leaves them.
-    static std::string MeasureKey(const TkwMTextRun& run) {
-        std::string key;
-        key.reserve(160 + run.FontName.size() + 2 * run.Text.size());
-        auto add = [&key](const auto& value) {
-            key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    static void MakeMeasureKey(const TkwMTextRun& run, std::string& key) {
+        char fixed[sizeof(TkwFontParams) + 2 * sizeof(TFPoint) + 3 * sizeof(float) +
+                   sizeof(uint32_t) + sizeof(uint64_t) + 4];
+        char* at = fixed;
+        auto put = [&at](const auto& value) {
+            std::memcpy(at, &value, sizeof value);
+            at += sizeof value;
         };
-        add(run.Parse.FontParams);
-        add(run.Point);
-        add(run.Point1);
-        add(run.Height);
-        add(run.Scale);
-        add(run.ObliqueAngle);
-        add(run.Parse.TwiddleCount);
-        add(run.FontStyle.Bits());
-        add(run.HAlign);
-        add(run.VAlign);
-        add(run.WinFont);
-        add(run.UseDefaultFont);
+        put(run.Parse.FontParams);
+        put(run.Point);
+        put(run.Point1);
+        put(run.Height);
+        put(run.Scale);
+        put(run.ObliqueAngle);
+        put(run.Parse.TwiddleCount);
+        put(run.FontStyle.Bits());
+        put(run.HAlign);
+        put(run.VAlign);
+        put(run.WinFont);
+        put(run.UseDefaultFont);
+        key.assign(fixed, size_t(at - fixed));
         key.append(run.FontName).push_back('\0');
         key.append(reinterpret_cast<const char*>(run.Text.data()),
                    run.Text.size() * sizeof(char16_t));
-        return key;
     }
     static void Take(const TkwMeasured& m, TkwMTextRun& run) {
         run.Frame = m.Frame;
@@ -186,6 +187,7 @@ private:
     TkwRunFormat FFormat;
     TkwOwned<TkwDXFText> FProbe;
     std::unordered_map<std::string, TkwMeasured> FMeasured;
+    std::string FKey;  // the last run's, its room kept from measure to measure
 };
 
 // A line of the MText's block, placed and loaded.
