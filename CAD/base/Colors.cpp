@@ -170,9 +170,9 @@ int32_t ColorCADToIndexDefault(const TkwColorCAD& cc) {
     return ColorCADToIndex(cc, false, &ACIPalette);
 }
 
-uint32_t ColorCADToRGB(const TkwColorCAD& cc, const TkwPalette* palette) {
-    if (cc.Active == acRGBColor) return cc.Color;
-    return ACIIndexToColor(static_cast<int32_t>(cc.Color), palette);
+uint32_t ColorCADToRGB(TkwActiveColor active, uint32_t color, const TkwPalette* palette) {
+    if (active == acRGBColor) return color;
+    return ACIIndexToColor(static_cast<int32_t>(color), palette);
 }
 
 TkwColorCAD ColorToColorCADPal(uint32_t value, const TkwPalette* palette) {

@@ -49,7 +49,10 @@ int32_t FindNearestPaletteIndex(uint32_t color, bool skipBlack,
 uint32_t ACIIndexToColor(int32_t index, const TkwPalette* palette = nullptr);
 int32_t ColorCADToIndex(const TkwColorCAD& cc, bool skipBlack, const TkwPalette* palette);
 int32_t ColorCADToIndexDefault(const TkwColorCAD& cc);
-uint32_t ColorCADToRGB(const TkwColorCAD& cc, const TkwPalette* palette = nullptr);
+uint32_t ColorCADToRGB(TkwActiveColor active, uint32_t color, const TkwPalette* palette = nullptr);
+inline uint32_t ColorCADToRGB(const TkwColorCAD& cc, const TkwPalette* palette = nullptr) {
+    return ColorCADToRGB(cc.Active, cc.Color, palette);
+}
 // An index colour when the value is special or is exactly its nearest standard entry (black
 // becoming 7); otherwise an RGB colour.
 TkwColorCAD ColorToColorCADPal(uint32_t value, const TkwPalette* palette);

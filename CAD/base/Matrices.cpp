@@ -2,9 +2,6 @@
 
 #include <cmath>
 #include <numbers>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "CAD/base/Angles.h"
 
@@ -168,30 +165,6 @@ TFMatrix GetInvertedMatrix(const TFMatrix& m) {
     TFMatrix r = m;
     InvertOrthoMatrix(r);
     return r;
-}
-
-namespace {
-
-// Saturates with the sign so that far-off points stay on their side of the screen.
-int32_t RoundSaturated(double v) {
-    constexpr double kLimit = 2147483647.0;
-    if (std::isnan(v)) return 0;
-    if (v >= kLimit) return 2147483647;
-    if (v <= -kLimit) return -2147483647;
-#if defined(__SSE2__)
-    // Rounds by the current mode, as nearbyint does, without its call: every point drawn
-    // comes here.
-    return _mm_cvtsd_si32(_mm_set_sd(v));
-#else
-    return static_cast<int32_t>(std::nearbyint(v));
-#endif
-}
-
-}  // namespace
-
-TPoint FPointToPointClamped(const TFPoint& p, const TFMatrix& m) {
-    const TFPoint r = TransformFPoint(p, m);
-    return {RoundSaturated(r.X), RoundSaturated(r.Y)};
 }
 
 TFPoint RotateAroundAxis(const TFPoint& p, const TFPoint& axis, double angle) {

@@ -1,7 +1,11 @@
 #pragma once
 // The 4x3 affine matrix: products, constructors, object coordinate systems and analysis.
 // Points are row vectors: P' = X*EX + Y*EY + Z*EZ + E0, and FMatMul(A, B) applies A first.
+#include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/VectorMath.h"
@@ -50,8 +54,26 @@ TFMatrix GetTransposedMatrix(const TFMatrix& m);
 void InvertOrthoMatrix(TFMatrix& m);
 TFMatrix GetInvertedMatrix(const TFMatrix& m);
 
-// Rounded X and Y of the transformed point, saturated at +-2147483647.
-TPoint FPointToPointClamped(const TFPoint& p, const TFMatrix& m);
+// Rounded by the current mode, saturated with the sign so that far-off points stay on their
+// side of the screen; NaN gives 0.
+inline int32_t RoundSaturated(double v) {
+    constexpr double kLimit = 2147483647.0;
+    if (std::isnan(v)) return 0;
+    if (v >= kLimit) return 2147483647;
+    if (v <= -kLimit) return -2147483647;
+#if defined(__SSE2__)
+    // As nearbyint rounds, without its call.
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+    return static_cast<int32_t>(std::nearbyint(v));
+#endif
+}
+// Rounded X and Y of the transformed point, saturated at +-2147483647. Inline: every point
+// drawn comes here.
+inline TPoint FPointToPointClamped(const TFPoint& p, const TFMatrix& m) {
+    const TFPoint r = TransformFPoint(p, m);
+    return {RoundSaturated(r.X), RoundSaturated(r.Y)};
+}
 // Right-hand rule, angle in radians; angles below 1e-6 do nothing.
 TFPoint RotateAroundAxis(const TFPoint& p, const TFPoint& axis, double angle);
 double GetMatrixRelativeSize(const TFMatrix& m, double l);

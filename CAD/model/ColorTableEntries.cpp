@@ -1,11 +1,16 @@
 #include "CAD/model/ColorTableEntries.h"
 
+#include "CAD/base/Colors.h"
 #include "CAD/base/XmlIds.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFCustomColor, TkwDXFPenTableItem, {})
+
+uint32_t TkwDXFCustomColor::Color() const {
+    return ColorCADToRGB(FColor.Active, FColor.Color);
+}
 
 std::array<TkwXmlField, 1> TkwDXFCustomColor::XmlFields() {
     return {{{kIdColor, &FColor}}};

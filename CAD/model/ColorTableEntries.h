@@ -15,6 +15,7 @@ public:
                              bool isChild) override;
     std::array<TkwXmlField, 1> XmlFields();
     TkwColorCAD ColorCAD() const override { return FColor; }
+    uint32_t Color() const override;
     void SetColorCAD(const TkwColorCAD& value) override { FColor = value; }
     void AssignEntity(const TkwDXFEntity* source) override;
 

@@ -244,7 +244,9 @@ public:
     int32_t IndexOfHandle(uint64_t handle) const;
     // Inserted blocks are searched once each, so a block that inserts itself ends the search.
     TkwDXFEntity* FindEntByHandle(uint64_t handle, bool iterateChildren, bool iterateInsert) const;
-    uint32_t Color() const;
+    // The RGB value of ColorCAD(); a class that holds its colour answers without copying the
+    // colour-book name (a drawing pass asks each entity and its layer).
+    virtual uint32_t Color() const;
     void SetColor(uint32_t value);
     std::string HyperLink() const { return GetHyperLinkValue(); }
     void SetHyperLink(std::string_view value) { SetHyperLinkValue(value); }

@@ -181,6 +181,10 @@ TkwColorCAD TkwDXFObjectEntityColor::ColorCAD() const {
     return color;
 }
 
+uint32_t TkwDXFObjectEntityColor::Color() const {
+    return ColorCADToRGB(FColorActive, FColorValue);
+}
+
 void TkwDXFObjectEntityColor::SetColorCAD(const TkwColorCAD& value) {
     FColorActive = value.Active;
     FColorValue = value.Color;

@@ -105,6 +105,7 @@ public:
     TkwDXFObjectEntityColor() = default;
 
     TkwColorCAD ColorCAD() const override;
+    uint32_t Color() const override;
     void SetColorCAD(const TkwColorCAD& value) override;
     std::string GetHyperLinkValue() const override;
     void SetHyperLinkValue(std::string_view value) override;

@@ -463,8 +463,7 @@ void TkwCADImage::FitToRect(double Left, double Top, double Right, double Bottom
                                 Bottom, FStretch, reverseY));
 }
 
-TPoint TkwCADImage::GetPoint(const TFPoint& P) const {
-    if (!FUsePrecision || FPrecision == 0) return FPointToPointClamped(P, FDraw.Matrix);
+TPoint TkwCADImage::GetPrecisePoint(const TFPoint& P) const {
     const TFPoint q = TransformFPoint(P, FDraw.Matrix);
     return FPointToPointClamped({q.X / FPrecision, q.Y / FPrecision, 0}, IdentityMatrix());
 }

@@ -11,6 +11,7 @@
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/Enums.h"
+#include "CAD/base/Matrices.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/ConverterOwner.h"
 #include "CAD/model/Entity.h"
@@ -177,7 +178,10 @@ public:
     // Fits the drawing extents to a device rectangle, the offset point on its centre.
     void FitToRect(double Left, double Top, double Right, double Bottom);
     // The device point of a drawing point, clamped to the integer range.
-    TPoint GetPoint(const TFPoint& P) const;
+    TPoint GetPoint(const TFPoint& P) const {
+        if (!FUsePrecision || FPrecision == 0) return FPointToPointClamped(P, FDraw.Matrix);
+        return GetPrecisePoint(P);
+    }
     // What GetPoint maps through: the drawing matrix, divided by the precision when it is used.
     TFMatrix DeviceMatrix() const;
     TFPoint GetScale() const;
@@ -365,6 +369,8 @@ protected:
     };
 
 private:
+    // GetPoint with the precision in use.
+    TPoint GetPrecisePoint(const TFPoint& P) const;
     TFRect LayoutViewBox() const;
     void RecomputeZoom();
     void RecomputeExtents();

@@ -312,22 +312,26 @@ bool IsLinePatternVisible(const TkwDrawingPass& APass, const TkwDXFEntity* AEnti
     return std::fabs(v.X) > 1.5 || std::fabs(v.Y) > 1.5;
 }
 
+void DrawDeviceSegment(TkwDrawingPass& APass, const TkwDXFEntity* AEntity, DevicePoint A,
+                       DevicePoint B) {
+    if (SameDevicePoint(A, B)) {
+        APass.OutPixel(AEntity, A, APass.Params().Color);
+        return;
+    }
+    std::vector<DevicePoint>& out = APass.PointBuffer();
+    out = {A, B};
+    OneMorePixel(APass, out);
+    APass.OutPolyline(AEntity, out.data(), static_cast<int32_t>(out.size()));
+}
+
 void DrawPointList(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
                    std::span<const TFPoint> APoints, bool AClosed) {
     if (APoints.size() < 2) return;
+    if (APoints.size() == 2)
+        return DrawDeviceSegment(APass, AEntity, APass.GetPoint(APoints[0]),
+                                 APass.GetPoint(APoints[1]));
     std::vector<DevicePoint>& out = APass.PointBuffer();
     out.clear();
-    if (APoints.size() == 2) {
-        const DevicePoint a = APass.GetPoint(APoints[0]), b = APass.GetPoint(APoints[1]);
-        if (SameDevicePoint(a, b)) {
-            APass.OutPixel(AEntity, a, APass.Params().Color);
-            return;
-        }
-        out = {a, b};
-        OneMorePixel(APass, out);
-        APass.OutPolyline(AEntity, out.data(), static_cast<int32_t>(out.size()));
-        return;
-    }
     const double tolerance = PixelLength(APass, 0.5);
     TFPoint last = APoints[0];
     out.push_back(APass.GetPoint(last));
@@ -425,6 +429,8 @@ void DrawLine(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
             DrawDashedSegments(APass, AEntity, segments);
         return;
     }
+    if (const DevicePoint* measured = APass.MeasuredEnds(AEntity))
+        return DrawDeviceSegment(APass, AEntity, measured[0], measured[1]);
     const TFPoint ends[2] = {line->Point(), line->Point1()};
     DrawPointList(APass, AEntity, ends, false);
 }

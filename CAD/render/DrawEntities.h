@@ -33,6 +33,9 @@ TFPoint ThicknessVector(const TkwDXFPenLine& AEntity);
 // Whether a dash of the pattern, at the entity's scales, is longer than 1.5 pixels.
 bool IsLinePatternVisible(const TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
                           const TkwLines& ALines);
+// A segment of device points, a pixel when its ends meet.
+void DrawDeviceSegment(TkwDrawingPass& APass, const TkwDXFEntity* AEntity, platform::TPoint A,
+                       platform::TPoint B);
 // The points mapped to the device with points closer than half a pixel dropped; one point gives
 // a pixel.
 void DrawPointList(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,

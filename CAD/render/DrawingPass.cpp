@@ -377,7 +377,9 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     Params().Color = FImage.GetEntityColor(AEntity);
     Pens.SetColor(Params().Color, ctPen);
     FImage.ApplyLineWeight(AEntity);
-    return FImage.DrawEntityByType(AEntity);
+    const int32_t enter = FImage.DrawEntityByType(AEntity);
+    FMeasuredLine = nullptr;
+    return enter;
 }
 
 bool TkwDrawingPass::PassesKindFilter(TkwDXFEntity* AEntity) {
@@ -407,6 +409,7 @@ bool TkwDrawingPass::MeasureEntity(const TkwDXFEntity* AEntity) {
     const int32_t far = FImage.IsIterator() ? 134217727 : 32767;
     FIRect = {far, far, -far, -far};
     FIPointCount = 0;
+    FMeasuredLine = nullptr;
     const TkwCADIterate& params = Params();
     const bool full = params.Additional != 0 || !KeepsBoxesUpright(params.Matrix);
     bool produced = false;
@@ -435,6 +438,7 @@ bool TkwDrawingPass::MeasureEntity(const TkwDXFEntity* AEntity) {
         if (line->ZThick() == 0) {
             add(line->Point());
             add(line->Point1());
+            FMeasuredLine = line;
             return true;
         }
     }
@@ -554,6 +558,7 @@ TkwLines* TkwDrawingPass::EntityLinesOf(const TkwDXFEntity* AEntity) const {
 void TkwDrawingPass::ForgetLayers() {
     FLayerMemo.fill({});
     FLineTypeMemo.fill({});
+    FWeightMemo = {};
 }
 
 bool TkwDrawingPass::CanDrawAsPixel(const TkwDXFEntity* AEntity) const {
@@ -831,9 +836,21 @@ void TkwDrawingPass::LeaveViewport(TkwDXFViewport* AViewport) {
 // ----- line weights
 
 double TkwDrawingPass::LineWeightInPixels(const TkwDXFEntity* AEntity) const {
-    double mm = ContainerLineWeight(AEntity, Params().Insert);
-    if (AEntity->HasPenLineType()) mm = FImage.ScaleLineWeight(mm);
-    return LineWeightPixels(mm, FMmToPixelX, FImage.NullWidth);
+    const double mm = ContainerLineWeight(AEntity, Params().Insert);
+    const bool scaled = AEntity->HasPenLineType();
+    // Most entities of a drawing share a few weights: the last one is remembered.
+    TWeightMemo& m = FWeightMemo;
+    if (!(m.Known && m.Millimetres == mm && m.Scaled == scaled && m.MmToPixel == FMmToPixelX &&
+          m.NullWidth == FImage.NullWidth)) {
+        m = {true,
+             mm,
+             scaled,
+             FMmToPixelX,
+             FImage.NullWidth,
+             LineWeightPixels(scaled ? FImage.ScaleLineWeight(mm) : mm, FMmToPixelX,
+                              FImage.NullWidth)};
+    }
+    return m.Pixels;
 }
 
 void TkwDrawingPass::ApplyLineWeight(const TkwDXFEntity* AEntity) {

@@ -86,6 +86,11 @@ public:
     double MmToPixelX() const { return FMmToPixelX; }
     // The dash pattern of the entity being drawn.
     TkwLines* EntityLines() const { return FEntityLines; }
+    // The device ends of the flat line being drawn, as its box measured them, so that they are
+    // not mapped twice; null for any other entity.
+    const platform::TPoint* MeasuredEnds(const TkwDXFEntity* AEntity) const {
+        return FMeasuredLine == AEntity ? FIPoints.data() : nullptr;
+    }
     // Reused point buffer of the drawing routines.
     std::vector<platform::TPoint>& PointBuffer() { return FPoly; }
     // The pick bitmap's canvas, ready in the colour of the entity being drawn (registered on
@@ -182,6 +187,8 @@ private:
     platform::TRect FIRect;
     std::array<platform::TPoint, 8> FIPoints{};
     int32_t FIPointCount = 0;
+    // The flat line whose ends FIPoints holds, from its measure until it is drawn.
+    const TkwDXFEntity* FMeasuredLine = nullptr;
     bool FReady = false;
     platform::TPoint FPixel{};
     uint32_t FPixelColor = 0;
@@ -204,6 +211,14 @@ private:
     std::vector<int32_t> FCounts;
     mutable std::array<TLayerMemo, 64> FLayerMemo{};
     mutable std::array<TLineTypeMemo, 16> FLineTypeMemo{};
+    // The pixels of the line weight last converted, with what the conversion read.
+    struct TWeightMemo {
+        bool Known = false;
+        double Millimetres = 0;
+        bool Scaled = false;
+        double MmToPixel = 0, NullWidth = 0, Pixels = 0;
+    };
+    mutable TWeightMemo FWeightMemo;
 };
 
 }  // namespace ravlin

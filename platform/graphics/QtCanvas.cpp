@@ -812,6 +812,13 @@ void QtCanvas::FillBrushArea(const QPainterPath& path, const TBrush& b) {
 }
 
 void QtCanvas::DoSetPixel(int32_t x, int32_t y, TColor c) {
+    // A box of one pixel waits in the batch like any box, so a drawing of many dots does not
+    // empty the batch at each.
+    if (WritesStraight(CurrentState().pen) && CanHoldBack() && lineTarget_ && x < INT_MAX &&
+        y < INT_MAX) {
+        HoldBackInside(QPoint(x, y), QPoint(x + 1, y + 1), c);
+        return;
+    }
     DrawPending();
     if (!Ready()) return;
     painter_->setCompositionMode(QPainter::CompositionMode_Source);
@@ -861,6 +868,14 @@ void QtCanvas::HoldBack(const TPoint* points, int32_t count, bool closed) {
     for (int32_t k = 0; k < count; ++k) pendingPoints_.emplace_back(points[k].X, points[k].Y);
     pendingCounts_.push_back(closed ? -count : count);
     pendingColours_.push_back(pendingPen_.Color);
+}
+
+void QtCanvas::HoldBackInside(QPoint from, QPoint to, TColor colour) {
+    // A part of no points holds the corners.
+    pendingPoints_.push_back(from);
+    pendingPoints_.push_back(to);
+    pendingCounts_.push_back(0);
+    pendingColours_.push_back(colour);
 }
 
 void QtCanvas::FindLineTarget(const QRegion& clip) {
@@ -981,11 +996,9 @@ bool QtCanvas::HoldBackBox(const TPoint* points, int32_t count) {
     const State& s = CurrentState();
     if (!upright || s.brush.Style != bsSolid || !WritesStraight(s.pen)) return false;
     if (!CanHoldBack() || !lineTarget_) return false;
-    // The inside first, as Qt fills before it strokes: a part of no points holds its corners.
-    pendingPoints_.emplace_back(std::min(a.X, c.X), std::min(a.Y, c.Y));
-    pendingPoints_.emplace_back(std::max(a.X, c.X), std::max(a.Y, c.Y));
-    pendingCounts_.push_back(0);
-    pendingColours_.push_back(s.brush.Color);
+    // The inside first, as Qt fills before it strokes.
+    HoldBackInside(QPoint(std::min(a.X, c.X), std::min(a.Y, c.Y)),
+                   QPoint(std::max(a.X, c.X), std::max(a.Y, c.Y)), s.brush.Color);
     HoldBack(points, count, true);
     return true;
 }

@@ -76,6 +76,9 @@ private:
     // pen whose lines are written straight (tiny texts are drawn so, thousands a frame); false
     // when it has to be drawn now.
     bool HoldBackBox(const TPoint* points, int32_t count);
+    // Keeps back the pixels whose centres lie inside the box of corners from and to, in one
+    // colour (a box's inside, a single pixel).
+    void HoldBackInside(QPoint from, QPoint to, TColor colour);
     // Draws what was held back, under the device state it was held back in.
     void DrawPending() {
         if (!pendingCounts_.empty()) DrawHeldBack();
