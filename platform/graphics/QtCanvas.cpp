@@ -175,6 +175,87 @@ TextRoute RouteText(const QTransform& m, const QFont& font) {
     return TextRoute::Glyphs;
 }
 
+}  // namespace
+
+// Which pixels of a clip rectangle a batch drawn from its last part to its first has set: the
+// first part to set a pixel there is the last one to set it in the batch's order, so it keeps
+// its colour and later parts leave the pixel alone. A part whose box lies wholly on tiles
+// whose every pixel is set draws nothing and is skipped unseen: in a batch of many parts over
+// a small device most parts end up under later ones.
+class Coverage {
+public:
+    void Start(const QRect& clip) {
+        clip_ = clip;
+        width_ = clip.width();
+        tilesX_ = (clip.width() + kTile - 1) / kTile;
+        tilesY_ = (clip.height() + kTile - 1) / kTile;
+        words_ = (tilesX_ + 63) / 64;
+        set_.assign(size_t(clip.width()) * size_t(clip.height()), 0);
+        open_.assign(size_t(tilesX_) * size_t(tilesY_), 0);
+        openTiles_.assign(size_t(words_) * size_t(tilesY_), 0);
+        for (int ty = 0; ty < tilesY_; ++ty)
+            for (int tx = 0; tx < tilesX_; ++tx) {
+                const int w = std::min(kTile, width_ - tx * kTile);
+                const int h = std::min(kTile, clip.height() - ty * kTile);
+                open_[size_t(ty) * tilesX_ + tx] = uint8_t(w * h);
+                openTiles_[size_t(ty) * words_ + tx / 64] |= uint64_t(1) << (tx % 64);
+            }
+    }
+
+    // Whether every pixel of the clip within the box of device corners (inclusive) is set.
+    bool Covered(int64_t left, int64_t top, int64_t right, int64_t bottom) const {
+        left = std::max<int64_t>(left, clip_.left()) - clip_.left();
+        top = std::max<int64_t>(top, clip_.top()) - clip_.top();
+        right = std::min<int64_t>(right, clip_.right()) - clip_.left();
+        bottom = std::min<int64_t>(bottom, clip_.bottom()) - clip_.top();
+        if (left > right || top > bottom) return true;
+        const int tx0 = int(left / kTile), tx1 = int(right / kTile);
+        const int w0 = tx0 / 64, w1 = tx1 / 64;
+        const uint64_t first = ~uint64_t(0) << (tx0 % 64);
+        const uint64_t last = ~uint64_t(0) >> (63 - tx1 % 64);
+        const uint64_t* row = openTiles_.data() + size_t(top / kTile) * words_;
+        for (int64_t ty = top / kTile; ty <= bottom / kTile; ++ty, row += words_) {
+            if (w0 == w1) {
+                if ((row[w0] & first & last) != 0) return false;
+                continue;
+            }
+            if ((row[w0] & first) != 0 || (row[w1] & last) != 0) return false;
+            for (int w = w0 + 1; w < w1; ++w)
+                if (row[w] != 0) return false;
+        }
+        return true;
+    }
+
+    // Whether every pixel of the tile of device x, y (inside the clip) is set.
+    bool Full(int x, int y) const {
+        return open_[size_t((y - clip_.top()) / kTile) * tilesX_ + (x - clip_.left()) / kTile] == 0;
+    }
+
+    // Sets the pixel at device x, y (inside the clip) unless a later part set it.
+    void Put(QRgb* pixel, int x, int y, QRgb colour) {
+        const int cx = x - clip_.left(), cy = y - clip_.top();
+        uint8_t& set = set_[size_t(cy) * size_t(width_) + size_t(cx)];
+        if (set) return;
+        set = 1;
+        *pixel = colour;
+        const int tx = cx / kTile, ty = cy / kTile;
+        if (--open_[size_t(ty) * tilesX_ + tx] == 0)
+            openTiles_[size_t(ty) * words_ + tx / 64] &= ~(uint64_t(1) << (tx % 64));
+    }
+
+    static constexpr int kTile = 8;
+
+private:
+    QRect clip_;
+    int width_ = 0, tilesX_ = 0, tilesY_ = 0, words_ = 0;
+    std::vector<uint8_t> set_;
+    // Pixels not set yet a tile, and a bit a tile that has some.
+    std::vector<uint8_t> open_;
+    std::vector<uint64_t> openTiles_;
+};
+
+namespace {
+
 // Thin solid lines of an opaque pen written straight into a 32-bit image. Qt's aliased cosmetic
 // stroker sets the same pixels, but builds a path a call and reads every pixel back to blend
 // it; this steps through the same fixed-point positions, with the same rules where the
@@ -194,9 +275,13 @@ public:
           ymax_(device.height() + 1) {}
 
     void SetColour(QRgb colour) { colour_ = colour; }
+    // Parts come from the batch's last to its first, each pixel set by the first to reach it.
+    void DrawBackToFront(Coverage* coverage) { coverage_ = coverage; }
 
     // One figure of count points; a closed one goes back to its first point.
     void Figure(const QPoint* points, int32_t count, bool closed) {
+        const QRect box = BoxOf(points, count);
+        if (coverage_ && Hidden(box)) return;
         last_ = {kNoPixel, kNoPixel};
         lastDir_ = kNone;
         lastAxisAligned_ = false;
@@ -204,7 +289,7 @@ public:
         const bool repeated = points[0] == points[count - 1];
         const int32_t before =
             closed || repeated ? (repeated && count > 2 ? count - 2 : count - 1) : -1;
-        if (Inside(points, count)) {
+        if (Inside(box)) {
             // Whole pixels in 26.6: the ends the cut would give, without it.
             const auto at = [this](QPoint p) {
                 return QPoint((p.x() + offsetX_) * 64, (p.y() + offsetY_) * 64);
@@ -238,6 +323,14 @@ public:
         const int right = std::min<int64_t>(int64_t(to.x()) + offsetX_ - 1, clip_.right());
         const int top = std::max<int64_t>(int64_t(from.y()) + offsetY_, clip_.top());
         const int bottom = std::min<int64_t>(int64_t(to.y()) + offsetY_ - 1, clip_.bottom());
+        if (coverage_) {
+            if (coverage_->Covered(left, top, right, bottom)) return;
+            for (int y = top; y <= bottom; ++y) {
+                QRgb* row = reinterpret_cast<QRgb*>(bits_) + qsizetype(y) * stride_;
+                for (int x = left; x <= right; ++x) coverage_->Put(row + x, x, y, colour_);
+            }
+            return;
+        }
         for (int y = top; y <= bottom; ++y) {
             QRgb* row = reinterpret_cast<QRgb*>(bits_) + qsizetype(y) * stride_;
             std::fill(row + left, row + std::max(left, right + 1), colour_);
@@ -255,6 +348,7 @@ private:
         kHorizontal = 12
     };
     static constexpr int kNoPixel = INT_MIN;
+    static constexpr int kHiddenRows = 256, kHiddenColumns = 1024;
     struct Pixel {
         int x, y;
         bool operator==(const Pixel&) const = default;
@@ -262,10 +356,8 @@ private:
 
     QPointF At(QPoint p) const { return QPointF(p) + offset_; }
 
-    // Whether the figure lies inside the clip with two pixels to spare: then nothing of it is
-    // cut at the device's edges and no pixel needs a clip test, as a joint moves a run's ends
-    // by a pixel at most. Tested once a figure instead of once a segment and a pixel.
-    bool Inside(const QPoint* points, int32_t count) const {
+    // The box of the points, before the shift.
+    static QRect BoxOf(const QPoint* points, int32_t count) {
         int minX = points[0].x(), maxX = minX, minY = points[0].y(), maxY = minY;
         for (int32_t k = 1; k < count; ++k) {
             minX = std::min(minX, points[k].x());
@@ -273,10 +365,30 @@ private:
             minY = std::min(minY, points[k].y());
             maxY = std::max(maxY, points[k].y());
         }
-        return int64_t(minX) + offsetX_ - 2 >= clip_.left() &&
-               int64_t(maxX) + offsetX_ + 2 <= clip_.right() &&
-               int64_t(minY) + offsetY_ - 2 >= clip_.top() &&
-               int64_t(maxY) + offsetY_ + 2 <= clip_.bottom();
+        return QRect(QPoint(minX, minY), QPoint(maxX, maxY));
+    }
+
+    // Whether every pixel the figure of the box could set is set already: a joint moves a
+    // run's ends by a pixel at most, so none lies beyond the box grown by two.
+    bool Hidden(const QRect& box) const {
+        // A figure of a large box is rarely under others whole: its runs pass over full tiles.
+        if (int64_t(box.bottom()) - box.top() > kHiddenRows ||
+            int64_t(box.right()) - box.left() > kHiddenColumns)
+            return false;
+        return coverage_->Covered(
+            int64_t(box.left()) + offsetX_ - 2, int64_t(box.top()) + offsetY_ - 2,
+            int64_t(box.right()) + offsetX_ + 2, int64_t(box.bottom()) + offsetY_ + 2);
+    }
+
+    // Whether the figure of the box lies inside the clip with two pixels to spare: then
+    // nothing of it is cut at the device's edges and no pixel needs a clip test, as a joint
+    // moves a run's ends by a pixel at most. Tested once a figure instead of once a segment
+    // and a pixel.
+    bool Inside(const QRect& box) const {
+        return int64_t(box.left()) + offsetX_ - 2 >= clip_.left() &&
+               int64_t(box.right()) + offsetX_ + 2 <= clip_.right() &&
+               int64_t(box.top()) + offsetY_ - 2 >= clip_.top() &&
+               int64_t(box.bottom()) + offsetY_ + 2 <= clip_.bottom();
     }
 
     // Cuts the segment to a pixel beyond the device; false when nothing is left. A cut end
@@ -333,6 +445,7 @@ private:
         }
         const QRgb colour = colour_;
         const qsizetype stride = stride_;
+        if (coverage_) return CoveredRun(steep, a, end, b, inc, crosses);
         // Along the axis a pixel is one step (row or column) on, across it one step of the other.
         const qsizetype alongStep = steep ? stride : 1, acrossStep = steep ? 1 : stride;
         QRgb* at = reinterpret_cast<QRgb*>(bits_) + qsizetype(a) * alongStep;
@@ -343,6 +456,40 @@ private:
             if (across >= acrossLo && across <= acrossHi)
                 at[qsizetype(across) * acrossStep] = colour;
         }
+    }
+
+    // Run's pixels from a up to end, each set unless a later part set it.
+    // A tile's length at a time along the axis: a stretch whose pixels all lie on full tiles
+    // is passed over without touching the image.
+    void CoveredRun(bool steep, int a, int end, int b, int inc, bool crosses) const {
+        const int alongLo = steep ? clip_.top() : clip_.left();
+        const int acrossLo = steep ? clip_.left() : clip_.top();
+        const int acrossHi = steep ? clip_.right() : clip_.bottom();
+        // A run of a pixel or two (the steps of a small curve) is set as it is.
+        while (end - a > 2) {
+            const int stretchEnd =
+                std::min(end, a + Coverage::kTile - (a - alongLo) % Coverage::kTile);
+            const int first = b >> 16, last = (b + (stretchEnd - 1 - a) * inc) >> 16;
+            const int lo = std::max(std::min(first, last), acrossLo);
+            const int hi = std::min(std::max(first, last), acrossHi);
+            const bool full = lo > hi || (steep ? coverage_->Full(lo, a) && coverage_->Full(hi, a)
+                                                : coverage_->Full(a, lo) && coverage_->Full(a, hi));
+            if (full) {
+                b += (stretchEnd - a) * inc;
+                a = stretchEnd;
+                continue;
+            }
+            for (; a < stretchEnd; ++a, b += inc) PutRunPixel(steep, a, b >> 16, crosses);
+        }
+        for (; a < end; ++a, b += inc) PutRunPixel(steep, a, b >> 16, crosses);
+    }
+
+    void PutRunPixel(bool steep, int along, int across, bool crosses) const {
+        const int acrossLo = steep ? clip_.left() : clip_.top();
+        const int acrossHi = steep ? clip_.right() : clip_.bottom();
+        if (crosses && (across < acrossLo || across > acrossHi)) return;
+        const int x = steep ? across : along, y = steep ? along : across;
+        coverage_->Put(reinterpret_cast<QRgb*>(bits_) + qsizetype(y) * stride_ + x, x, y, colour_);
     }
 
     // A run of count pixels that needs no clip test, four pixels a round: the loop's own
@@ -453,6 +600,7 @@ private:
     Pixel last_{kNoPixel, kNoPixel};
     uint8_t lastDir_ = kNone;
     bool lastAxisAligned_ = false;
+    Coverage* coverage_ = nullptr;
 };
 
 QString CodePointAt(const QString& s, qsizetype& i) {
@@ -870,6 +1018,29 @@ void QtCanvas::HoldBack(const TPoint* points, int32_t count, bool closed) {
     pendingColours_.push_back(pendingPen_.Color);
 }
 
+bool QtCanvas::Overdrawn(const QRect& clip) const {
+    const qint64 area = qint64(clip.width()) * clip.height(), enough = kOverdraw * area;
+    // A segment or box sets no more pixels than the clip has across or in all.
+    const qint64 longest = qint64(clip.width()) + clip.height();
+    qint64 pixels = 0;
+    const QPoint* at = pendingPoints_.data();
+    for (const int32_t n : pendingCounts_) {
+        if (n == 0) {
+            const QPoint size = at[1] - at[0];
+            pixels += std::min(qint64(std::max(size.x(), 0)) * std::max(size.y(), 0), area);
+            at += 2;
+        } else {
+            for (int32_t k = 1; k < std::abs(n); ++k)
+                pixels += std::min<qint64>(std::max(std::abs(qint64(at[k].x()) - at[k - 1].x()),
+                                                    std::abs(qint64(at[k].y()) - at[k - 1].y())),
+                                           longest);
+            at += std::abs(n);
+        }
+        if (pixels > enough) return true;
+    }
+    return false;
+}
+
 void QtCanvas::HoldBackInside(QPoint from, QPoint to, TColor colour) {
     // A part of no points holds the corners.
     pendingPoints_.push_back(from);
@@ -901,18 +1072,38 @@ bool QtCanvas::WriteHeldBack() {
     if (img->constBits() != lineBits_) return false;
     ThinLines lines(lineBits_, img->bytesPerLine(), img->size(), lineTarget_->clip,
                     lineTarget_->offset);
-    const QPoint* cur = pendingPoints_.data();
-    for (size_t f = 0; f < pendingCounts_.size(); ++f) {
-        const int32_t n = pendingCounts_[f], k = std::abs(n);
+    const auto draw = [&](size_t f, const QPoint* at) {
+        const int32_t n = pendingCounts_[f];
         const TColor c = pendingColours_[f];
         lines.SetColour(qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
-        if (n == 0) {
-            lines.Box(cur[0], cur[1]);
-            cur += 2;
-            continue;
+        if (n == 0)
+            lines.Box(at[0], at[1]);
+        else
+            lines.Figure(at, std::abs(n), n < 0);
+    };
+    // A part of no points holds two corners.
+    const auto size = [this](size_t f) {
+        return size_t(pendingCounts_[f] ? std::abs(pendingCounts_[f]) : 2);
+    };
+    const QRect& clip = lineTarget_->clip;
+    const bool backToFront = pendingCounts_.size() >= kBackToFrontParts && !clip.isEmpty() &&
+                             qint64(clip.width()) * clip.height() <= kBackToFrontPixels &&
+                             Overdrawn(clip);
+    if (!backToFront) {
+        const QPoint* cur = pendingPoints_.data();
+        for (size_t f = 0; f < pendingCounts_.size(); ++f) {
+            draw(f, cur);
+            cur += size(f);
         }
-        lines.Figure(cur, k, n < 0);
-        cur += k;
+        return true;
+    }
+    if (!coverage_) coverage_ = std::make_unique<Coverage>();
+    coverage_->Start(clip);
+    lines.DrawBackToFront(coverage_.get());
+    const QPoint* end = pendingPoints_.data() + pendingPoints_.size();
+    for (size_t f = pendingCounts_.size(); f-- > 0;) {
+        end -= size(f);
+        draw(f, end);
     }
     return true;
 }

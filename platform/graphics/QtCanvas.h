@@ -11,6 +11,7 @@
 
 namespace platform {
 
+class Coverage;
 class TextShapes;
 
 class QtCanvas : public Canvas {
@@ -88,6 +89,9 @@ private:
     // (thin solid opaque lines, a rectangle clip, a whole-pixel shift); false when it cannot.
     bool WriteHeldBack();
     void FindLineTarget(const QRegion& clip);
+    // Whether what was held back sets many times as many pixels as the clip has, so that most
+    // of it is drawn over within the batch.
+    bool Overdrawn(const QRect& clip) const;
 
     QPaintDevice* device_;
     std::unique_ptr<QPainter> painter_;
@@ -117,6 +121,15 @@ private:
     bool fontCached_ = false;
     // Texts shaped in earlier frames.
     std::unique_ptr<TextShapes> shapes_;
+    // A batch of this many parts or more, over a clip of no more pixels, whose parts set many
+    // times as many pixels as the clip has (kOverdraw), is written from its last part to its
+    // first, each pixel by the last part to set it only. Over a larger clip the parts cover it
+    // too slowly: the pixels tested one by one cost more than the parts passed over save.
+    static constexpr size_t kBackToFrontParts = 1024;
+    static constexpr qint64 kBackToFrontPixels = qint64(640) * 640;
+    static constexpr qint64 kOverdraw = 4;
+    // Which pixels such a batch has set so far, kept between batches for its memory.
+    std::unique_ptr<Coverage> coverage_;
 };
 
 class Bitmap;

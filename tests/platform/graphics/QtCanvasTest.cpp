@@ -305,6 +305,73 @@ TEST(QtCanvas, BatchedBoxesComeOutAsDrawnOneByOne) {
             }
 }
 
+// A batch of thousands of parts over a small device is written from its last part to its
+// first, each pixel by the last part to set it, and parts under later ones are skipped: it
+// comes out as the same parts drawn one by one in order, with figures of every kind (long,
+// far out, of one-pixel steps, rings), closed figures, boxes and single pixels, under a clip or
+// none, shifted by the origin. Few parts cover the device at first, so both the drawn and the
+// skipped ways are taken.
+TEST(QtCanvas, ALargeBatchWrittenFromItsEndComesOutAsDrawnInOrder) {
+    struct Case {
+        TRect clip;
+        TPoint origin;
+    };
+    const Case cases[] = {{{0, 0, 0, 0}, {0, 0}}, {{5, 9, 70, 61}, {-7, 4}}};
+    const int32_t size = 72;
+    std::vector<std::vector<TPoint>> figures;
+    for (uint32_t seed = 1; seed <= 8; ++seed)
+        for (auto& f : Figures(seed * 977, size)) figures.push_back(std::move(f));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "clip " << c.clip.Left << " origin " << c.origin.X);
+        auto draw = [&](QImage& img, bool batch) {
+            img.fill(qRgb(255, 255, 255));
+            QtCanvas canvas(&img);
+            if (c.clip.Right > 0) canvas.IntersectClipRect(c.clip);
+            canvas.SetViewportOrg(c.origin);
+            if (batch) canvas.BeginBatch();
+            for (size_t i = 0; i < figures.size(); ++i) {
+                const TColor colour = TColor(i * 0x2F1B07u) & 0xFFFFFF;
+                canvas.SetPenColor(colour);
+                const std::vector<TPoint>& f = figures[i];
+                const TPoint at = f.front();
+                switch (i % 5) {
+                    case 0:
+                        canvas.SetPixel(at.X, at.Y, colour ^ 0x00FF00);
+                        break;
+                    case 1: {
+                        canvas.SetBrush({colour ^ 0xFF, bsSolid});
+                        const int32_t w = int32_t(i % 6), h = int32_t(i % 4);
+                        const TPoint box[4] = {
+                            {at.X, at.Y + h}, {at.X + w, at.Y + h}, {at.X + w, at.Y}, at};
+                        canvas.Polygon(box, 4);
+                        break;
+                    }
+                    case 2:
+                        canvas.BeginPath();
+                        canvas.Polyline(f.data(), f.size());
+                        canvas.CloseFigure();
+                        canvas.EndPath();
+                        canvas.StrokePath();
+                        break;
+                    default:
+                        canvas.Polyline(f.data(), f.size());
+                        break;
+                }
+            }
+            if (batch) canvas.EndBatch();
+            canvas.Flush();
+        };
+        QImage expected(size, size, QImage::Format_RGB32),
+            written(size, size, QImage::Format_RGB32);
+        draw(expected, false);
+        draw(written, true);
+        int32_t differing = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) differing += expected.pixel(x, y) != written.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // What a batch holds back is drawn before anything reads or draws over it.
 TEST(QtCanvas, ABatchIsDrawnBeforeAPixelIsReadOrCovered) {
     Bitmap bmp(20, 20);
