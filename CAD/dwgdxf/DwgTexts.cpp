@@ -74,41 +74,23 @@ std::unique_ptr<TdwgStringReader> TdwgText::CreateStringReader(TkwBitCursor* cur
 }
 
 void TdwgText::ReadEntityData(TkwBitCursor& c) {
-    const TkwDWGVersion v = Version();
-    if (v <= acR14) {
-        const double elevation = DwgReadBD(c);
-        DwgRead2RDWithZ(c, FPoint, elevation);
-        DwgRead2RDWithZ(c, FPoint1, elevation);
-        DwgRead3BD(c, FExtrusion);
-        DwgReadBD(c);  // thickness
-        FObliqueAngle = Degrees(DwgReadBD(c));
-        FRotation = Degrees(DwgReadBD(c));
-        FHeight = DwgReadBD(c);
-        FScale = DwgReadBD(c);
-        ReadText(FText);
-        FGeneration = static_cast<uint8_t>(DwgReadBS(c));
-        FHAlign = static_cast<uint8_t>(DwgReadBS(c));
-        FVAlign = static_cast<uint8_t>(DwgReadBS(c));
-        return;
-    }
-    FDataFlags = ~int32_t(DwgReadRC(c)) & 0xFF;
-    const double elevation = (FDataFlags & dtfElevation) ? DwgReadRD(c) : 0;
-    DwgRead2RDWithZ(c, FPoint, elevation);
-    if (FDataFlags & dtfAlignment) {
-        FPoint1.X = DwgReadDD(c, FPoint.X);
-        FPoint1.Y = DwgReadDD(c, FPoint.Y);
-        FPoint1.Z = elevation;
-    }
-    DwgReadBE(c, v, FExtrusion);
-    DwgReadBT(c, v);
-    if (FDataFlags & dtfOblique) FObliqueAngle = Degrees(DwgReadRD(c));
-    if (FDataFlags & dtfRotation) FRotation = Degrees(DwgReadRD(c));
-    FHeight = DwgReadRD(c);
-    if (FDataFlags & dtfWidth) FScale = DwgReadRD(c);
-    ReadText(FText);
-    if (FDataFlags & dtfGeneration) FGeneration = static_cast<uint8_t>(DwgReadBS(c));
-    if (FDataFlags & dtfHAlign) FHAlign = static_cast<uint8_t>(DwgReadBS(c));
-    if (FDataFlags & dtfVAlign) FVAlign = static_cast<uint8_t>(DwgReadBS(c));
+    TdwgTextData d;
+    ReadFields(c, d);
+    KeepText(d);
+}
+
+void TdwgText::KeepText(TdwgTextData& d) {
+    FPoint = {d.Point.X, d.Point.Y, d.Elevation};
+    if (d.Stored & dtfAlignment) FPoint1 = {d.Alignment.X, d.Alignment.Y, d.Elevation};
+    FExtrusion = d.Extrusion;
+    FObliqueAngle = Degrees(d.Oblique);
+    FRotation = Degrees(d.Rotation);
+    FHeight = d.Height;
+    FScale = d.Width;
+    FText = std::move(d.Text);
+    FGeneration = static_cast<uint8_t>(d.Generation);
+    FHAlign = static_cast<uint8_t>(d.HAlign);
+    FVAlign = static_cast<uint8_t>(d.VAlign);
 }
 
 void TdwgText::ReadData(TkwBitCursor& c) {
@@ -142,23 +124,23 @@ void TdwgText::ApplyText() {
 
 // ---- ATTDEF, ATTRIB ----
 
-void TdwgAttdef::ReadEntityData(TkwBitCursor& c) {
-    TdwgText::ReadEntityData(c);
-    const TkwDWGVersion v = Version();
-    if (v >= acR2010) DwgReadRC(c);  // version
-    // The kind of a multi-line attribute, whose own data is not read.
-    if (v >= acR2018) DwgReadRC(c);
-    ReadText(FTag);
-    DwgReadBS(c);  // field length
-    FFlags = DwgReadRC(c);
-    if (v >= acR2007) FLockPosition = DwgReadB(c) != 0;
-    ReadPrompt(c);
+void TdwgAttdef::KeepAttrib(TdwgAttribData& d) {
+    KeepText(d);
+    FTag = std::move(d.Tag);
+    FFlags = d.Flags;
+    FLockPosition = d.LockPosition;
 }
 
-void TdwgAttdef::ReadPrompt(TkwBitCursor& c) {
-    if (Version() >= acR2010) DwgReadRC(c);  // version
-    std::string prompt;
-    ReadText(prompt);
+void TdwgAttdef::ReadEntityData(TkwBitCursor& c) {
+    TdwgAttdefData d;
+    ReadFields(c, d);
+    KeepAttrib(d);
+}
+
+void TdwgAttrib::ReadEntityData(TkwBitCursor& c) {
+    TdwgAttribData d;
+    ReadFields(c, d);
+    KeepAttrib(d);
 }
 
 void TdwgAttdef::Finish(TdwgReader* reader) {

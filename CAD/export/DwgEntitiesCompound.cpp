@@ -5,7 +5,6 @@
 #include "CAD/base/Angles.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/dwgdxf/DwgBits.h"
-#include "CAD/dwgdxf/DwgTexts.h"
 #include "CAD/export/DwgEntityWriter.h"
 #include "CAD/export/DwgExport.h"
 #include "CAD/model/Attributes.h"
@@ -86,54 +85,60 @@ void TkwDWGEntityWriter::WriteOwned(const std::vector<TkwDXFEntity*>& AChildren)
 
 // ----- texts
 
+namespace {
+
+// A text's values as the file holds them, its fields stored where they differ from their defaults.
+void TextFields(const TkwDXFText& AText, const std::string& AValue, TdwgTextData& d) {
+    TFPoint point = AText.Point();
+    const bool second = AText.HasPoint1();
+    TFPoint align = second ? AText.Point1() : point;
+    if (second && (AText.HAlign() != 0 || AText.VAlign() != 0) && Near(align.X, point.X) &&
+        Near(align.Y, point.Y)) {
+        point = AText.StartPoint();
+        align = point;
+    }
+    d.Elevation = point.Z;
+    d.Point = point;
+    d.Alignment = align;
+    d.Extrusion = AText.Extrusion();
+    d.Oblique = ObliqueRadians(AText.ObliqueAngle());
+    d.Rotation = DegreesToRadians(AText.Rotation());
+    d.Height = AText.Height();
+    d.Width = AText.Scale();
+    d.Text = AValue;
+    d.Generation = AText.Generation();
+    d.HAlign = AText.HAlign();
+    d.VAlign = AText.VAlign();
+    d.Stored = 0;
+    if (point.Z != 0) d.Stored |= dtfElevation;
+    if (second) d.Stored |= dtfAlignment;
+    if (d.Oblique != 0) d.Stored |= dtfOblique;
+    if (d.Rotation != 0) d.Stored |= dtfRotation;
+    if (d.Width != 0) d.Stored |= dtfWidth;
+    if (d.Generation != 0) d.Stored |= dtfGeneration;
+    if (d.HAlign != 0) d.Stored |= dtfHAlign;
+    if (d.VAlign != 0) d.Stored |= dtfVAlign;
+}
+
+}  // namespace
+
 bool TkwDWGEntityWriter::WriteTextData() {
     const auto* text = dynamic_cast<const TkwDXFText*>(Entity);
     if (!text) return false;
-    TFPoint point = text->Point();
-    const bool second = text->HasPoint1();
-    TFPoint align = second ? text->Point1() : point;
-    if (second && (text->HAlign() != 0 || text->VAlign() != 0) && Near(align.X, point.X) &&
-        Near(align.Y, point.Y)) {
-        point = text->StartPoint();
-        align = point;
-    }
-    const double oblique = ObliqueRadians(text->ObliqueAngle());
-    const double rotation = DegreesToRadians(text->Rotation());
-    const double width = text->Scale();
-    uint8_t present = 0;
-    if (point.Z != 0) present |= dtfElevation;
-    if (second) present |= dtfAlignment;
-    if (oblique != 0) present |= dtfOblique;
-    if (rotation != 0) present |= dtfRotation;
-    if (width != 0) present |= dtfWidth;
-    if (text->Generation() != 0) present |= dtfGeneration;
-    if (text->HAlign() != 0) present |= dtfHAlign;
-    if (text->VAlign() != 0) present |= dtfVAlign;
-    Bits->WriteRC(static_cast<uint8_t>(~present));
-    if (present & dtfElevation) Bits->WriteRD(point.Z);
-    Bits->Write2RD(point);
-    if (present & dtfAlignment) {
-        Bits->WriteDD(align.X, point.X);
-        Bits->WriteDD(align.Y, point.Y);
-    }
-    Bits->WriteBE(text->Extrusion());
-    Bits->WriteBT(0);
-    if (present & dtfOblique) Bits->WriteRD(oblique);
-    if (present & dtfRotation) Bits->WriteRD(rotation);
-    Bits->WriteRD(text->Height());
-    if (present & dtfWidth) Bits->WriteRD(width);
-    Bits->WriteTV(TkwCADtoDWG::GetAttribText(text), Out.FCodePage, false);
-    if (present & dtfGeneration) Bits->WriteBS(text->Generation());
-    if (present & dtfHAlign) Bits->WriteBS(text->HAlign());
-    if (present & dtfVAlign) Bits->WriteBS(text->VAlign());
-    if (const auto* attdef = dynamic_cast<const TkwDXFAttdef*>(text)) {
-        Bits->WriteTV(attdef->Tag(), Out.FCodePage, false);
-        Bits->WriteBS(0);
-        Bits->WriteRC(static_cast<uint8_t>(attdef->Flags()));
-        if (Code == DwgCode(DwgType::Attdef)) Bits->WriteTV("", Out.FCodePage, false);
-    }
     Handles.push_back({StyleHandle(text->Style()), 5});
-    return true;
+    const std::string value = TkwCADtoDWG::GetAttribText(text);
+    const auto* attdef = dynamic_cast<const TkwDXFAttdef*>(text);
+    if (!attdef) {
+        TdwgTextData d;
+        TextFields(*text, value, d);
+        return WriteFields(d);
+    }
+    TdwgAttdefData d;
+    TextFields(*text, value, d);
+    d.Tag = attdef->Tag();
+    d.Flags = static_cast<uint8_t>(attdef->Flags());
+    if (Code == DwgCode(DwgType::Attdef)) return WriteFields(d);
+    return WriteFields(static_cast<TdwgAttribData&>(d));
 }
 
 uint64_t TkwDWGEntityWriter::StyleHandle(const TkwDXFEntity* AStyle) const {
@@ -186,34 +191,23 @@ bool TkwDWGEntityWriter::WriteInsertData() {
     // A reference to a REDLINE block stands as a point.
     if (block && TkwCADtoDWG::IsRedlineName(block->Name())) return false;
     const TkwCADtoDWG::TInsertPlacement place = TkwCADtoDWG::GetInsertPlacement(*insert);
-    Bits->Write3BD(place.Point);
-    const TFPoint s = place.Scale;
-    if (Near(s.X, 1) && Near(s.Y, 1) && Near(s.Z, 1)) {
-        Bits->WriteBB(3);
-    } else if (s.X == s.Y && s.X == s.Z) {
-        Bits->WriteBB(2);
-        Bits->WriteRD(s.X);
-    } else if (s.X == 1) {
-        Bits->WriteBB(1);
-        Bits->WriteDD(s.Y, 1.0);
-        Bits->WriteDD(s.Z, 1.0);
-    } else {
-        Bits->WriteBB(0);
-        Bits->WriteRD(s.X);
-        Bits->WriteDD(s.Y, s.X);
-        Bits->WriteDD(s.Z, s.X);
-    }
-    Bits->WriteBD(DegreesToRadians(place.Angle));
-    Bits->Write3BD(insert->Extrusion());
     const std::vector<TkwDXFEntity*> attribs = WrittenChildren();
-    Bits->WriteBit(!attribs.empty());
-    if (R2004() && !attribs.empty()) Bits->WriteBL(static_cast<int32_t>(attribs.size()));
+    TdwgMInsertData d;
+    d.Point = place.Point;
+    d.Scale = place.Scale;
+    d.Rotation = DegreesToRadians(place.Angle);
+    d.Extrusion = insert->Extrusion();
+    d.HasAttribs = !attribs.empty();
+    d.OwnedCount = static_cast<int32_t>(attribs.size());
     if (const auto* array = dynamic_cast<const TkwCADMInsert*>(insert);
         array && Code == DwgCode(DwgType::MInsert)) {
-        Bits->WriteBS(array->NumCols());
-        Bits->WriteBS(array->NumRows());
-        Bits->WriteBD(array->ColSpacing());
-        Bits->WriteBD(array->RowSpacing());
+        d.Columns = array->NumCols();
+        d.Rows = array->NumRows();
+        d.ColumnSpacing = array->ColSpacing();
+        d.RowSpacing = array->RowSpacing();
+        WriteFields(d);
+    } else {
+        WriteFields(static_cast<TdwgInsertData&>(d));
     }
     uint64_t record = block ? Out.BlockRecordHandle(block) : 0;
     if (record == 0 && block) record = Out.BlockRecordHandleByName(block->Name());

@@ -10,12 +10,42 @@
 #include <string_view>
 #include <vector>
 
+#include "CAD/dwgdxf/DwgBits.h"
+#include "CAD/dwgdxf/DwgEntityFields.h"
 #include "CAD/export/DwgCreatedElements.h"
 
 namespace ravlin {
 
 class TkwCADtoDWG;
-class TkwDWGBits;
+
+// Writes the fields an entity's description lists (DwgEntityFields.h); texts in the drawing's
+// code page without an end mark.
+class TdwgFieldOut {
+public:
+    TdwgFieldOut(TkwDWGBits& ABits, TkwDWGVersion AVersion, uint32_t ACodePage)
+        : FBits(ABits), FVersion(AVersion), FCodePage(ACodePage) {}
+
+    TkwDWGVersion Version() const { return FVersion; }
+    void B(bool v) { FBits.WriteBit(v); }
+    void BB(uint8_t v) { FBits.WriteBB(v); }
+    void RC(uint8_t v) { FBits.WriteRC(v); }
+    void BS(int32_t v) { FBits.WriteBS(v); }
+    void BL(int32_t v) { FBits.WriteBL(v); }
+    void RD(double v) { FBits.WriteRD(v); }
+    void BD(double v) { FBits.WriteBD(v); }
+    void DD(double v, double def) { FBits.WriteDD(v, def); }
+    void BT(double v) { FBits.WriteBT(v); }
+    void BE(const TFPoint& p) { FBits.WriteBE(p); }
+    void RD2(const TFPoint& p) { FBits.Write2RD(p); }
+    void BD3(const TFPoint& p) { FBits.Write3BD(p); }
+    void DD3(const TFPoint& p, const TFPoint& def) { FBits.Write3DD(p, def); }
+    void T(const std::string& s) { FBits.WriteTV(s, FCodePage, false); }
+
+private:
+    TkwDWGBits& FBits;
+    TkwDWGVersion FVersion;
+    uint32_t FCodePage;
+};
 class TkwDXFEntity;
 class TkwDXFImageEnt;
 struct TkwDirectExportData;
@@ -38,6 +68,13 @@ public:
     // The invisible POINT that stands for an entity the file cannot hold, under its handle.
     void WriteAsPoint();
     bool R2004() const;
+    // The fields of D's description into Bits.
+    template <class TData>
+    bool WriteFields(TData& d) {
+        TdwgFieldOut out(*Bits, Version(), CodePage());
+        DwgFields(out, d);
+        return true;
+    }
 
     TkwCADtoDWG& Out;
     TkwDXFEntity* Entity;
@@ -78,6 +115,8 @@ public:
     bool WriteHatch();  // 78, 3001: whole
 
 private:
+    TkwDWGVersion Version() const;
+    uint32_t CodePage() const;
     uint64_t DimStyleHandle(TkwDXFEntity* AStyle);
     void WriteGradient();
     bool WriteImageFields();
