@@ -4,47 +4,12 @@
 // it (owner, reactors, layer, line type, links), and the writing of those values into the
 // drawing object once every object was read.
 #include <cstdint>
+#include <typeinfo>
 
 #include "CAD/dwgdxf/DwgEntityFields.h"
 #include "CAD/dwgdxf/DwgObject.h"
 
 namespace ravlin {
-
-// Reads the fields an entity's description lists (DwgEntityFields.h) from the data stream, its
-// texts through the object's string reader.
-class TdwgFieldIn {
-public:
-    TdwgFieldIn(TkwBitCursor& c, TkwDWGVersion version, TdwgObject& object)
-        : FC(c), FVersion(version), FObject(object) {}
-
-    TkwDWGVersion Version() const { return FVersion; }
-    void B(bool& v) { v = DwgReadB(FC) != 0; }
-    void BB(uint8_t& v) { v = DwgReadBB(FC); }
-    void RC(uint8_t& v) { v = DwgReadRC(FC); }
-    void BS(int32_t& v) { v = DwgReadBS(FC); }
-    void BL(int32_t& v) { v = DwgReadBL(FC); }
-    void RD(double& v) { v = DwgReadRD(FC); }
-    void BD(double& v) { v = DwgReadBD(FC); }
-    void DD(double& v, double def) { v = DwgReadDD(FC, def); }
-    void BT(double& v) { v = DwgReadBT(FC, FVersion); }
-    void BE(TFPoint& p) { DwgReadBE(FC, FVersion, p); }
-    void RD2(TFPoint& p) {
-        p.X = DwgReadRD(FC);
-        p.Y = DwgReadRD(FC);
-    }
-    void BD3(TFPoint& p) { DwgRead3BD(FC, p); }
-    void DD3(TFPoint& p, const TFPoint& def) {
-        p.X = DwgReadDD(FC, def.X);
-        p.Y = DwgReadDD(FC, def.Y);
-        p.Z = DwgReadDD(FC, def.Z);
-    }
-    void T(std::string& s) { FObject.ReadText(s); }
-
-private:
-    TkwBitCursor& FC;
-    TkwDWGVersion FVersion;
-    TdwgObject& FObject;
-};
 
 class TdwgEntity : public TdwgObject {
 public:
@@ -79,7 +44,10 @@ protected:
     // The drawing object as the class the type makes; raises for any other.
     template <class T>
     T& EntityAs() const {
-        T* e = dynamic_cast<T*>(Entity());
+        TkwDXFEntity* entity = Entity();
+        // Mostly the object is of the very class its type makes: no cast to search for.
+        if (entity && typeid(*entity) == typeid(T)) return static_cast<T&>(*entity);
+        T* e = dynamic_cast<T*>(entity);
         if (!e) throw EdwgError("DWG entity decoded into a drawing object of another kind");
         return *e;
     }

@@ -8,7 +8,8 @@
 //
 // A visitor has Version() and a call for each code: B, BB, RC, BS, BL, RD, BD, DD (against a
 // default), BT and BE (a thickness and an extrusion: from R2000 a bit stands for the default),
-// RD2 (X and Y), BD3, DD3 (against a point) and T (a text). Where the file flags which fields it
+// RD2 (X and Y), BD3, DD3 (against a point), CMC (a colour), T (a text) and TZ (a text ended by a
+// NUL, which the writer adds and the reader drops). Where the file flags which fields it
 // holds, the description works the flags out from the values before visiting them: the writer
 // writes them, the reader reads over them.
 #include <cmath>
@@ -26,6 +27,8 @@ struct TdwgLineData {
     TFPoint Start, End;
     double Thickness = 0;
     TFPoint Extrusion{0, 0, 1};
+
+    bool operator==(const TdwgLineData&) const = default;
 };
 
 template <class IO>
@@ -55,6 +58,8 @@ struct TdwgPointData {
     double Thickness = 0;
     TFPoint Extrusion{0, 0, 1};
     double XAxisAngle = 0;  // not kept
+
+    bool operator==(const TdwgPointData&) const = default;
 };
 
 template <class IO>
@@ -71,10 +76,14 @@ struct TdwgCircleData {
     double Radius = 0;
     double Thickness = 0;
     TFPoint Extrusion{0, 0, 1};
+
+    bool operator==(const TdwgCircleData&) const = default;
 };
 
 struct TdwgArcData : TdwgCircleData {
     double StartAngle = 0, EndAngle = 0;
+
+    bool operator==(const TdwgArcData&) const = default;
 };
 
 template <class IO>
@@ -97,6 +106,8 @@ struct TdwgEllipseData {
     TFPoint Center, MajorAxis;
     TFPoint Extrusion{0, 0, 1};
     double Ratio = 0, StartAngle = 0, EndAngle = 0;
+
+    bool operator==(const TdwgEllipseData&) const = default;
 };
 
 template <class IO>
@@ -114,6 +125,8 @@ struct TdwgSolidData {
     double Thickness = 0, Elevation = 0;
     TFPoint Corners[4];  // X and Y
     TFPoint Extrusion{0, 0, 1};
+
+    bool operator==(const TdwgSolidData&) const = default;
 };
 
 template <class IO>
@@ -130,6 +143,8 @@ void DwgFields(IO& io, TdwgSolidData& d) {
 struct TdwgFaceData {
     TFPoint Corners[4];
     int32_t Flags = 0;  // the invisible edges
+
+    bool operator==(const TdwgFaceData&) const = default;
 };
 
 template <class IO>
@@ -154,6 +169,8 @@ void DwgFields(IO& io, TdwgFaceData& d) {
 // RAY and XLINE.
 struct TdwgRayData {
     TFPoint Point, Vector;
+
+    bool operator==(const TdwgRayData&) const = default;
 };
 
 template <class IO>
@@ -175,6 +192,129 @@ enum TdwgTextField : uint8_t {
     dtfVAlign = 128,
 };
 
+// POLYLINE_2D, the count of its vertices and SEQEND from R2004.
+struct TdwgPolylineData {
+    int32_t Flags = 0, CurveType = 0;
+    double StartWidth = 0, EndWidth = 0;
+    double Thickness = 0, Elevation = 0;
+    TFPoint Extrusion{0, 0, 1};
+    int32_t OwnedCount = 0;
+
+    bool operator==(const TdwgPolylineData&) const = default;
+};
+
+template <class IO>
+void DwgOwnedCountField(IO& io, int32_t& count) {
+    if (io.Version() >= acR2004) io.BL(count);
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgPolylineData& d) {
+    io.BS(d.Flags);
+    io.BS(d.CurveType);
+    io.BD(d.StartWidth);
+    io.BD(d.EndWidth);
+    io.BT(d.Thickness);
+    io.BD(d.Elevation);
+    io.BE(d.Extrusion);
+    DwgOwnedCountField(io, d.OwnedCount);
+}
+
+// POLYLINE_3D.
+struct TdwgPolyline3DData {
+    uint8_t CurveType = 0, Flags = 0;
+    int32_t OwnedCount = 0;
+
+    bool operator==(const TdwgPolyline3DData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgPolyline3DData& d) {
+    io.RC(d.CurveType);
+    io.RC(d.Flags);
+    DwgOwnedCountField(io, d.OwnedCount);
+}
+
+// POLYLINE_PFACE: the counts of its vertices and faces.
+struct TdwgPFaceData {
+    int32_t Vertices = 0, Faces = 0;
+    int32_t OwnedCount = 0;
+
+    bool operator==(const TdwgPFaceData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgPFaceData& d) {
+    io.BS(d.Vertices);
+    io.BS(d.Faces);
+    DwgOwnedCountField(io, d.OwnedCount);
+}
+
+// POLYLINE_MESH.
+struct TdwgMeshData {
+    int32_t Flags = 0, CurveType = 0;
+    int32_t M = 0, N = 0, DensityM = 0, DensityN = 0;
+    int32_t OwnedCount = 0;
+
+    bool operator==(const TdwgMeshData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgMeshData& d) {
+    io.BS(d.Flags);
+    io.BS(d.CurveType);
+    io.BS(d.M);
+    io.BS(d.N);
+    io.BS(d.DensityM);
+    io.BS(d.DensityN);
+    DwgOwnedCountField(io, d.OwnedCount);
+}
+
+// VERTEX_3D, VERTEX_MESH and VERTEX_PFACE; VERTEX_2D with its widths, bulge and tangent behind.
+// A negative start width stands for both widths, and the end width is left out.
+struct TdwgVertexData {
+    uint8_t Flags = 0;
+    TFPoint Point;
+
+    bool operator==(const TdwgVertexData&) const = default;
+};
+
+struct TdwgVertex2DData : TdwgVertexData {
+    double StartWidth = 0, EndWidth = 0, Bulge = 0;
+    int32_t Id = 0;  // from R2010
+    double Tangent = 0;
+
+    bool operator==(const TdwgVertex2DData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgVertexData& d) {
+    io.RC(d.Flags);
+    io.BD3(d.Point);
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgVertex2DData& d) {
+    DwgFields(io, static_cast<TdwgVertexData&>(d));
+    io.BD(d.StartWidth);
+    if (d.StartWidth >= 0) io.BD(d.EndWidth);
+    io.BD(d.Bulge);
+    if (io.Version() >= acR2010) io.BL(d.Id);
+    io.BD(d.Tangent);
+}
+
+// VERTEX_PFACE_FACE: the indexes of its corners.
+struct TdwgFaceRecordData {
+    int32_t Corners[4] = {};
+
+    bool operator==(const TdwgFaceRecordData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgFaceRecordData& d) {
+    for (int32_t& corner : d.Corners) io.BS(corner);
+}
+
 // TEXT, and the text part of ATTRIB and ATTDEF. R13 and R14 store every field; later files the
 // same fields, those the data flags name, with the reals as RD and the alignment point against
 // the insertion point: the same fields in two encodings.
@@ -188,12 +328,16 @@ struct TdwgTextData {
     double Height = 0, Width = 1;
     std::string Text;
     int32_t Generation = 0, HAlign = 0, VAlign = 0;
+
+    bool operator==(const TdwgTextData&) const = default;
 };
 
 template <class IO>
 void DwgFields(IO& io, TdwgTextData& d) {
     const bool every = io.Version() <= acR14;
-    if (!every) {
+    if (every) {
+        d.Stored = 0xFF;
+    } else {
         uint8_t absent = uint8_t(~d.Stored);
         io.RC(absent);
         d.Stored = uint8_t(~absent);
@@ -232,12 +376,16 @@ struct TdwgAttribData : TdwgTextData {
     int32_t FieldLength = 0;
     uint8_t Flags = 0;
     bool LockPosition = false;  // from R2007
+
+    bool operator==(const TdwgAttribData&) const = default;
 };
 
 // ATTDEF: an attribute with its prompt.
 struct TdwgAttdefData : TdwgAttribData {
     uint8_t PromptVersion = 0;  // from R2010
     std::string Prompt;         // not kept
+
+    bool operator==(const TdwgAttdefData&) const = default;
 };
 
 template <class IO>
@@ -259,6 +407,104 @@ void DwgFields(IO& io, TdwgAttdefData& d) {
     io.T(d.Prompt);
 }
 
+// SHAPE.
+struct TdwgShapeData {
+    TFPoint Point;
+    double Height = 0, Rotation = 0, Width = 0, Oblique = 0;
+    double Thickness = 0;  // not kept
+    int32_t Number = 0;
+    TFPoint Extrusion{0, 0, 1};
+
+    bool operator==(const TdwgShapeData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgShapeData& d) {
+    io.BD3(d.Point);
+    io.BD(d.Height);
+    io.BD(d.Rotation);
+    io.BD(d.Width);
+    io.BD(d.Oblique);
+    io.BD(d.Thickness);
+    io.BS(d.Number);
+    io.BD3(d.Extrusion);
+}
+
+// MTEXT. The fields not kept are read past and written as a plain text has them.
+struct TdwgMTextData {
+    TFPoint Point;
+    TFPoint Extrusion{0, 0, 1};
+    TFPoint XDirection{1, 0, 0};
+    double RectWidth = 0;
+    double RectHeight = 0;  // from R2007
+    double Height = 0;
+    int32_t Attachment = 0;
+    int32_t Direction = 1;
+    double ExtentsHeight = 0, ExtentsWidth = 0;
+    std::string Text;
+    int32_t LineSpacingStyle = 0;  // from R2000
+    double LineSpacingFactor = 0;
+    bool Unknown = false;
+    int32_t Background = 0;  // from R2004: bit 0 a fill, whose fields follow
+    double BackgroundScale = 0;
+    TkwColorCAD BackgroundColor;
+    int32_t BackgroundTransparency = 0;
+
+    bool operator==(const TdwgMTextData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgMTextData& d) {
+    const TkwDWGVersion v = io.Version();
+    io.BD3(d.Point);
+    io.BD3(d.Extrusion);
+    io.BD3(d.XDirection);
+    io.BD(d.RectWidth);
+    if (v >= acR2007) io.BD(d.RectHeight);
+    io.BD(d.Height);
+    io.BS(d.Attachment);
+    io.BS(d.Direction);
+    io.BD(d.ExtentsHeight);
+    io.BD(d.ExtentsWidth);
+    io.TZ(d.Text);
+    if (v >= acR2000) {
+        io.BS(d.LineSpacingStyle);
+        io.BD(d.LineSpacingFactor);
+        io.B(d.Unknown);
+    }
+    if (v < acR2004) return;
+    io.BL(d.Background);
+    if (!(d.Background & 1)) return;
+    io.BD(d.BackgroundScale);
+    io.CMC(d.BackgroundColor);
+    io.BL(d.BackgroundTransparency);
+}
+
+// TOLERANCE. R13 and R14 store a height and a gap before the points.
+struct TdwgToleranceData {
+    int32_t Unknown = 0;
+    double Height = 0, Gap = 0;  // R13 and R14
+    TFPoint Point;
+    TFPoint XDirection{1, 0, 0};
+    TFPoint Extrusion{0, 0, 1};
+    std::string Text;
+
+    bool operator==(const TdwgToleranceData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgToleranceData& d) {
+    if (io.Version() <= acR14) {
+        io.BS(d.Unknown);
+        io.BD(d.Height);
+        io.BD(d.Gap);
+    }
+    io.BD3(d.Point);
+    io.BD3(d.XDirection);
+    io.BD3(d.Extrusion);
+    io.TZ(d.Text);
+}
+
 // INSERT, and MINSERT with its grid behind. R13 and R14 store the scale as 3BD; later files
 // flag a scale of 1 in X and the same scale in every axis, and store Y and Z against X.
 struct TdwgInsertData {
@@ -268,11 +514,15 @@ struct TdwgInsertData {
     TFPoint Extrusion{0, 0, 1};
     bool HasAttribs = false;
     int32_t OwnedCount = 0;  // from R2004, with attributes
+
+    bool operator==(const TdwgInsertData&) const = default;
 };
 
 struct TdwgMInsertData : TdwgInsertData {
     int32_t Columns = 0, Rows = 0;
     double ColumnSpacing = 0, RowSpacing = 0;
+
+    bool operator==(const TdwgMInsertData&) const = default;
 };
 
 // The scale flags of R2000 and later.

@@ -149,20 +149,17 @@ uint64_t TkwDWGEntityWriter::StyleHandle(const TkwDXFEntity* AStyle) const {
 bool TkwDWGEntityWriter::WriteMTextData() {
     const auto* text = dynamic_cast<const TkwDXFMText*>(Entity);
     if (!text) return false;
-    Bits->Write3BD(text->Point());
-    Bits->Write3BD(text->Extrusion());
-    Bits->Write3BD(text->HasPoint1() ? text->Point1() : TFPoint{1, 0, 0});
-    Bits->WriteBD(text->RectWidth());
-    Bits->WriteBD(text->Height());
-    Bits->WriteBS(text->Align());
-    Bits->WriteBS(1);
-    Bits->WriteBD(0);
-    Bits->WriteBD(0);
-    Bits->WriteTV(DwgTextWithBreaks(TkwCADtoDWG::GetAttribText(text)), Out.FCodePage, true);
-    Bits->WriteBS(text->LineSpacingStyle());
-    Bits->WriteBD(text->LineSpacingFactor());
-    Bits->WriteBit(false);
-    if (R2004()) Bits->WriteBL(0);
+    TdwgMTextData d;
+    d.Point = text->Point();
+    d.Extrusion = text->Extrusion();
+    if (text->HasPoint1()) d.XDirection = text->Point1();
+    d.RectWidth = text->RectWidth();
+    d.Height = text->Height();
+    d.Attachment = text->Align();
+    d.Text = DwgTextWithBreaks(TkwCADtoDWG::GetAttribText(text));
+    d.LineSpacingStyle = text->LineSpacingStyle();
+    d.LineSpacingFactor = text->LineSpacingFactor();
+    WriteFields(d);
     Handles.push_back({StyleHandle(text->Style()), 5});
     return true;
 }
@@ -170,14 +167,15 @@ bool TkwDWGEntityWriter::WriteMTextData() {
 bool TkwDWGEntityWriter::WriteShapeData() {
     const auto* shape = dynamic_cast<const TkwDXFShape*>(Entity);
     if (!shape) return false;
-    Bits->Write3BD(shape->Point());
-    Bits->WriteBD(shape->Height());
-    Bits->WriteBD(DegreesToRadians(shape->Rotation()));
-    Bits->WriteBD(shape->Scale());
-    Bits->WriteBD(DegreesToRadians(shape->ObliqueAngle()));
-    Bits->WriteBD(0);
-    Bits->WriteBS(shape->ShapeNumber());
-    Bits->Write3BD(shape->Extrusion());
+    TdwgShapeData d;
+    d.Point = shape->Point();
+    d.Height = shape->Height();
+    d.Rotation = DegreesToRadians(shape->Rotation());
+    d.Width = shape->Scale();
+    d.Oblique = DegreesToRadians(shape->ObliqueAngle());
+    d.Number = shape->ShapeNumber();
+    d.Extrusion = shape->Extrusion();
+    WriteFields(d);
     Handles.push_back({StyleHandle(shape->Style()), 5});
     return true;
 }
@@ -222,40 +220,44 @@ bool TkwDWGEntityWriter::WritePolylineData() {
     const auto* poly = dynamic_cast<const TkwDXFPolyline*>(Entity);
     if (!poly) return false;
     const std::vector<TkwDXFEntity*> vertices = WrittenChildren();
-    switch (Code) {
-        case 15: {
-            Bits->WriteBS(poly->Closed() ? 1 : 0);
-            Bits->WriteBS(0);
+    const int32_t count = static_cast<int32_t>(vertices.size());
+    switch (DwgType(Code)) {
+        case DwgType::Polyline2D: {
             const double global = poly->GlobalWidth();
-            Bits->WriteBD(poly->StartWidth() != 0 ? poly->StartWidth() : global);
-            Bits->WriteBD(poly->EndWidth() != 0 ? poly->EndWidth() : global);
-            Bits->WriteBT(poly->ZThick());
-            Bits->WriteBD(poly->Elevation());
-            Bits->WriteBE(poly->Extrusion());
+            TdwgPolylineData d;
+            d.Flags = poly->Closed() ? 1 : 0;
+            d.StartWidth = poly->StartWidth() != 0 ? poly->StartWidth() : global;
+            d.EndWidth = poly->EndWidth() != 0 ? poly->EndWidth() : global;
+            d.Thickness = poly->ZThick();
+            d.Elevation = poly->Elevation();
+            d.Extrusion = poly->Extrusion();
+            d.OwnedCount = count;
+            WriteFields(d);
             break;
         }
-        case 16:
-            Bits->WriteRC(uint8_t(0));
-            Bits->WriteRC(static_cast<uint8_t>(poly->Closed() ? 1 : 0));
+        case DwgType::Polyline3D: {
+            TdwgPolyline3DData d{0, static_cast<uint8_t>(poly->Closed() ? 1 : 0), count};
+            WriteFields(d);
             break;
-        case 29: {
+        }
+        case DwgType::PolylinePFace: {
             int32_t faces = 0;
             for (const TkwDXFEntity* v : vertices)
                 if (v->Flags() == TkwDXFVertex::FlagPolyFaceRecord) ++faces;
-            Bits->WriteBS(static_cast<int32_t>(vertices.size()) - faces);
-            Bits->WriteBS(faces);
+            TdwgPFaceData d{count - faces, faces, count};
+            WriteFields(d);
             break;
         }
-        default:
-            Bits->WriteBS(poly->Flags());
-            Bits->WriteBS(0);
-            Bits->WriteBS(poly->MeshM());
-            Bits->WriteBS(poly->MeshN());
-            Bits->WriteBS(0);
-            Bits->WriteBS(0);
+        default: {
+            TdwgMeshData d;
+            d.Flags = poly->Flags();
+            d.M = poly->MeshM();
+            d.N = poly->MeshN();
+            d.OwnedCount = count;
+            WriteFields(d);
             break;
+        }
     }
-    if (R2004()) Bits->WriteBL(static_cast<int32_t>(vertices.size()));
     WriteOwned(vertices);
     return true;
 }
@@ -264,28 +266,25 @@ bool TkwDWGEntityWriter::WriteVertexData() {
     const auto* vertex = dynamic_cast<const TkwDXFVertex*>(Entity);
     if (!vertex) return false;
     if (Code == DwgCode(DwgType::VertexPFaceFace)) {
-        for (int i = 1; i <= 4; ++i) Bits->WriteBS(vertex->PolyFaceVertexIndex(i));
-        return true;
+        TdwgFaceRecordData d;
+        for (int i = 1; i <= 4; ++i) d.Corners[i - 1] = vertex->PolyFaceVertexIndex(i);
+        return WriteFields(d);
     }
-    Bits->WriteRC(static_cast<uint8_t>(vertex->Flags()));
-    TFPoint point = vertex->Point();
+    TdwgVertex2DData d;
+    d.Flags = static_cast<uint8_t>(vertex->Flags());
+    d.Point = vertex->Point();
     if (Code != DwgCode(DwgType::Vertex2D)) {
         // Stored in world coordinates, kept in those of the polyline.
         const TFPoint extrusion = Data.Owner ? Data.Owner->Extrusion() : TFPoint{0, 0, 1};
-        Bits->Write3BDPreExtruded(point, extrusion);
-        return true;
+        if (IsNonDefaultExtrusion(extrusion)) OCSPointToWorld(d.Point, extrusion);
+        return WriteFields(static_cast<TdwgVertexData&>(d));
     }
-    Bits->Write3BD(point);
     const double start = vertex->StartWidth(), end = vertex->EndWidth();
-    if (start != 0 && Near(start, end)) {
-        Bits->WriteBD(-start);
-    } else {
-        Bits->WriteBD(start);
-        Bits->WriteBD(end);
-    }
-    Bits->WriteBD(vertex->Bulge());
-    Bits->WriteBD(0);
-    return true;
+    // Equal widths are stored once, as a negative start width.
+    d.StartWidth = start != 0 && Near(start, end) ? -start : start;
+    d.EndWidth = end;
+    d.Bulge = vertex->Bulge();
+    return WriteFields(d);
 }
 
 bool TkwDWGEntityWriter::WriteLWPolylineData() {

@@ -18,41 +18,6 @@ namespace ravlin {
 
 class TkwCADtoDWG;
 
-// Writes the fields an entity's description lists (DwgEntityFields.h); texts in the drawing's
-// code page without an end mark.
-class TdwgFieldOut {
-public:
-    TdwgFieldOut(TkwDWGBits& ABits, TkwDWGVersion AVersion, uint32_t ACodePage)
-        : FBits(ABits), FVersion(AVersion), FCodePage(ACodePage) {}
-
-    TkwDWGVersion Version() const { return FVersion; }
-    void B(bool v) { FBits.WriteBit(v); }
-    void BB(uint8_t v) { FBits.WriteBB(v); }
-    void RC(uint8_t v) { FBits.WriteRC(v); }
-    void BS(int32_t v) { FBits.WriteBS(v); }
-    void BL(int32_t v) { FBits.WriteBL(v); }
-    void RD(double v) { FBits.WriteRD(v); }
-    void BD(double v) { FBits.WriteBD(v); }
-    void DD(double v, double def) { FBits.WriteDD(v, def); }
-    void BT(double v) { FBits.WriteBT(v); }
-    void BE(const TFPoint& p) { FBits.WriteBE(p); }
-    void RD2(const TFPoint& p) { FBits.Write2RD(p); }
-    void BD3(const TFPoint& p) { FBits.Write3BD(p); }
-    void DD3(const TFPoint& p, const TFPoint& def) { FBits.Write3DD(p, def); }
-    void T(const std::string& s) { FBits.WriteTV(s, FCodePage, false); }
-
-private:
-    TkwDWGBits& FBits;
-    TkwDWGVersion FVersion;
-    uint32_t FCodePage;
-};
-class TkwDXFEntity;
-class TkwDXFImageEnt;
-struct TkwDirectExportData;
-
-// "^I" and "^J" of a drawing's text as the tab and line feed a DWG text holds.
-std::string DwgTextWithBreaks(std::string_view AText);
-
 class TkwDWGEntityWriter {
 public:
     using TFamily = bool (TkwDWGEntityWriter::*)();
