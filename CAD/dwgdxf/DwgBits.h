@@ -239,4 +239,42 @@ std::unique_ptr<TkwDWGBits> CreateDWGBitsForVersion(TkwDWGVersion version, uint3
 std::unique_ptr<TkwDWGBits> CreateDWGBitsFromMemory(TkwDWGVersion version, const uint8_t* memory,
                                                     uint32_t aSize);
 
+// Writes the fields a description lists (DwgEntityFields.h, DwgPlotSettingsFields.h), the texts
+// in the drawing's code page.
+class TdwgFieldOut {
+public:
+    TdwgFieldOut(TkwDWGBits& ABits, TkwDWGVersion AVersion, uint32_t ACodePage)
+        : FBits(ABits), FVersion(AVersion), FCodePage(ACodePage) {}
+
+    TkwDWGVersion Version() const { return FVersion; }
+    void B(bool v) { FBits.WriteBit(v); }
+    void BB(uint8_t v) { FBits.WriteBB(v); }
+    void RC(uint8_t v) { FBits.WriteRC(v); }
+    void BS(int32_t v) { FBits.WriteBS(v); }
+    void BL(int32_t v) { FBits.WriteBL(v); }
+    void RD(double v) { FBits.WriteRD(v); }
+    void BD(double v) { FBits.WriteBD(v); }
+    void DD(double v, double def) { FBits.WriteDD(v, def); }
+    // Before R2000 no bit stands for the default.
+    void BT(double v) { FVersion < acR2000 ? FBits.WriteBD(v) : FBits.WriteBT(v); }
+    void BE(const TFPoint& p) { FVersion < acR2000 ? FBits.Write3BD(p) : FBits.WriteBE(p); }
+    void RD2(const TFPoint& p) { FBits.Write2RD(p); }
+    void BD3(const TFPoint& p) { FBits.Write3BD(p); }
+    void DD3(const TFPoint& p, const TFPoint& def) { FBits.Write3DD(p, def); }
+    void CMC(const TkwColorCAD& color) { FBits.WriteCMC(color); }
+    void T(const std::string& s) { FBits.WriteTV(s, FCodePage, false); }
+    void TZ(const std::string& s) { FBits.WriteTV(s, FCodePage, true); }
+
+private:
+    TkwDWGBits& FBits;
+    TkwDWGVersion FVersion;
+    uint32_t FCodePage;
+};
+class TkwDXFEntity;
+class TkwDXFImageEnt;
+struct TkwDirectExportData;
+
+// "^I" and "^J" of a drawing's text as the tab and line feed a DWG text holds.
+std::string DwgTextWithBreaks(std::string_view AText);
+
 }  // namespace ravlin

@@ -20,6 +20,9 @@ public:
 class TdwgCircle : public TdwgEntity {
 public:
     void ReadEntityData(TkwBitCursor& c) override;
+
+protected:
+    void SetCircle(const TdwgCircleData& d);
 };
 
 class TdwgArc : public TdwgCircle {

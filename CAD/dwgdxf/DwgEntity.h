@@ -4,7 +4,9 @@
 // it (owner, reactors, layer, line type, links), and the writing of those values into the
 // drawing object once every object was read.
 #include <cstdint>
+#include <typeinfo>
 
+#include "CAD/dwgdxf/DwgEntityFields.h"
 #include "CAD/dwgdxf/DwgObject.h"
 
 namespace ravlin {
@@ -33,10 +35,19 @@ public:
 
 protected:
     TkwDWGVersion Version() const;
+    // The fields of D's description from C.
+    template <class TData>
+    void ReadFields(TkwBitCursor& c, TData& d) {
+        TdwgFieldIn in(c, Version(), *this);
+        DwgFields(in, d);
+    }
     // The drawing object as the class the type makes; raises for any other.
     template <class T>
     T& EntityAs() const {
-        T* e = dynamic_cast<T*>(Entity());
+        TkwDXFEntity* entity = Entity();
+        // Mostly the object is of the very class its type makes: no cast to search for.
+        if (entity && typeid(*entity) == typeid(T)) return static_cast<T&>(*entity);
+        T* e = dynamic_cast<T*>(entity);
         if (!e) throw EdwgError("DWG entity decoded into a drawing object of another kind");
         return *e;
     }

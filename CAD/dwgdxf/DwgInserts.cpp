@@ -11,30 +11,6 @@
 
 namespace ravlin {
 
-namespace {
-
-// Scale flags of R2000 and later.
-enum : uint8_t { kScaleXIsOne = 1, kScaleUniform = 2 };
-
-TFPoint ReadScale(TkwBitCursor& c, TkwDWGVersion v) {
-    TFPoint s;
-    if (v <= acR14) {
-        DwgRead3BD(c, s);
-        return s;
-    }
-    const uint8_t flags = DwgReadBB(c);
-    s.X = (flags & kScaleXIsOne) ? 1.0 : DwgReadRD(c);
-    if (flags & kScaleUniform) {
-        s.Y = s.Z = s.X;
-    } else {
-        s.Y = DwgReadDD(c, s.X);
-        s.Z = DwgReadDD(c, s.X);
-    }
-    return s;
-}
-
-}  // namespace
-
 bool TdwgInsert::CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHandle) {
     if (TdwgEntity::CheckAnnotativeEED(data, appHandle)) return true;
     if (FReader && FReader->IsURLAppID(appHandle)) {
@@ -87,18 +63,20 @@ bool TdwgInsert::ReplaceByRegisteredClass(const TkwCADExtendedData& data) {
     return true;
 }
 
-void TdwgInsert::ReadEntityData(TkwBitCursor& c) {
-    const TkwDWGVersion v = Version();
+void TdwgInsert::KeepInsert(const TdwgInsertData& d) {
     auto& insert = EntityAs<TkwDXFInsert>();
-    TFPoint p;
-    DwgRead3BD(c, p);
-    insert.SetPoint(p);
-    insert.SetScale(ReadScale(c, v));
-    insert.SetAngle(static_cast<float>(RadiansToDegrees(DwgReadBD(c))));
-    DwgRead3BD(c, p);
-    insert.SetExtrusion(p);
-    FComplex = DwgReadB(c) != 0;
-    if (FComplex && v >= acR2004) FSubEnts = DwgReadBL(c);
+    insert.SetPoint(d.Point);
+    insert.SetScale(d.Scale);
+    insert.SetAngle(static_cast<float>(RadiansToDegrees(d.Rotation)));
+    insert.SetExtrusion(d.Extrusion);
+    FComplex = d.HasAttribs;
+    if (FComplex && Version() >= acR2004) FSubEnts = d.OwnedCount;
+}
+
+void TdwgInsert::ReadEntityData(TkwBitCursor& c) {
+    TdwgInsertData d;
+    ReadFields(c, d);
+    KeepInsert(d);
 }
 
 void TdwgInsert::ReadData(TkwBitCursor& c) {
@@ -115,12 +93,14 @@ void TdwgInsert::Finish(TdwgReader* reader) {
 }
 
 void TdwgMInsert::ReadEntityData(TkwBitCursor& c) {
-    TdwgInsert::ReadEntityData(c);
+    TdwgMInsertData d;
+    ReadFields(c, d);
+    KeepInsert(d);
     auto& array = EntityAs<TkwCADMInsert>();
-    array.SetNumCols(DwgReadBS(c));
-    array.SetNumRows(DwgReadBS(c));
-    array.SetColSpacing(DwgReadBD(c));
-    array.SetRowSpacing(DwgReadBD(c));
+    array.SetNumCols(d.Columns);
+    array.SetNumRows(d.Rows);
+    array.SetColSpacing(d.ColumnSpacing);
+    array.SetRowSpacing(d.RowSpacing);
 }
 
 }  // namespace ravlin

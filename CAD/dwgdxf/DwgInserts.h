@@ -20,6 +20,7 @@ protected:
     // The insert becomes an insert of the registered class that the block names (a class name
     // and a number); false, with the plain insert kept, when no such class is registered.
     bool ReplaceByRegisteredClass(const TkwCADExtendedData& data);
+    void KeepInsert(const TdwgInsertData& d);
 
     bool FComplex = false;
     uint64_t FBlockRecord = 0;

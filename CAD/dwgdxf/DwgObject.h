@@ -179,4 +179,46 @@ protected:
     int32_t FMapIndex = -1;
 };
 
+// Reads the fields a description lists (DwgEntityFields.h, DwgPlotSettingsFields.h) from the
+// data stream, the texts through the object's string reader and the colours through its colour
+// reader.
+class TdwgFieldIn {
+public:
+    TdwgFieldIn(TkwBitCursor& c, TkwDWGVersion version, TdwgObject& object)
+        : FC(c), FVersion(version), FObject(object) {}
+
+    TkwDWGVersion Version() const { return FVersion; }
+    void B(bool& v) { v = DwgReadB(FC) != 0; }
+    void BB(uint8_t& v) { v = DwgReadBB(FC); }
+    void RC(uint8_t& v) { v = DwgReadRC(FC); }
+    void BS(int32_t& v) { v = DwgReadBS(FC); }
+    void BL(int32_t& v) { v = DwgReadBL(FC); }
+    void RD(double& v) { v = DwgReadRD(FC); }
+    void BD(double& v) { v = DwgReadBD(FC); }
+    void DD(double& v, double def) { v = DwgReadDD(FC, def); }
+    void BT(double& v) { v = DwgReadBT(FC, FVersion); }
+    void BE(TFPoint& p) { DwgReadBE(FC, FVersion, p); }
+    void RD2(TFPoint& p) {
+        p.X = DwgReadRD(FC);
+        p.Y = DwgReadRD(FC);
+    }
+    void BD3(TFPoint& p) { DwgRead3BD(FC, p); }
+    void DD3(TFPoint& p, const TFPoint& def) {
+        p.X = DwgReadDD(FC, def.X);
+        p.Y = DwgReadDD(FC, def.Y);
+        p.Z = DwgReadDD(FC, def.Z);
+    }
+    void CMC(TkwColorCAD& color) { color = FObject.ReadColor(FC); }
+    void T(std::string& s) { FObject.ReadText(s); }
+    void TZ(std::string& s) {
+        FObject.ReadText(s);
+        if (!s.empty() && s.back() == '\0') s.pop_back();
+    }
+
+private:
+    TkwBitCursor& FC;
+    TkwDWGVersion FVersion;
+    TdwgObject& FObject;
+};
+
 }  // namespace ravlin

@@ -95,79 +95,81 @@ void TdwgPolyline::ReadData(TkwBitCursor& c) {
     if (FCorrectData) ReadChildHandles(c, 0);
 }
 
-void TdwgPolyline::ReadOwnedCount(TkwBitCursor& c) {
-    if (Version() >= acR2004) FSubEnts = DwgReadBL(c);
+void TdwgPolyline::ReadEntityData(TkwBitCursor& c) {
+    auto& poly = EntityAs<TkwDXFPolyline>();
+    TdwgPolylineData d;
+    ReadFields(c, d);
+    poly.SetClosed((d.Flags & 1) != 0);  // no other flag is taken
+    poly.SetStartWidth(d.StartWidth);
+    poly.SetEndWidth(d.EndWidth);
+    poly.SetZThick(d.Thickness);
+    poly.SetElevation(d.Elevation);
+    poly.SetExtrusion(d.Extrusion);
+    KeepOwnedCount(d.OwnedCount);
 }
 
-void TdwgPolyline::ReadEntityData(TkwBitCursor& c) {
-    const TkwDWGVersion v = Version();
-    auto& poly = EntityAs<TkwDXFPolyline>();
-    poly.SetClosed((DwgReadBS(c) & 1) != 0);  // no other flag is taken
-    DwgReadBS(c);                             // curve type
-    poly.SetStartWidth(DwgReadBD(c));
-    poly.SetEndWidth(DwgReadBD(c));
-    poly.SetZThick(DwgReadBT(c, v));
-    poly.SetElevation(DwgReadBD(c));
-    TFPoint extrusion;
-    DwgReadBE(c, v, extrusion);
-    poly.SetExtrusion(extrusion);
-    ReadOwnedCount(c);
+void TdwgPolyline::KeepOwnedCount(int32_t count) {
+    if (Version() >= acR2004) FSubEnts = count;
 }
 
 void TdwgPolyline3D::ReadEntityData(TkwBitCursor& c) {
     auto& poly = EntityAs<TkwDXFPolyline>();
-    DwgReadRC(c);  // curve type
+    TdwgPolyline3DData d;
+    ReadFields(c, d);
     poly.SetPolyline3D(true);
-    poly.SetClosed((DwgReadRC(c) & 1) != 0);
-    ReadOwnedCount(c);
+    poly.SetClosed((d.Flags & 1) != 0);
+    KeepOwnedCount(d.OwnedCount);
 }
 
 void TdwgPFace::ReadEntityData(TkwBitCursor& c) {
     auto& poly = EntityAs<TkwDXFPolyline>();
+    TdwgPFaceData d;
+    ReadFields(c, d);
     poly.SetFlags(TkwDXFPolyline::FlagPolyFace);
-    poly.SetMeshM(DwgReadBS(c));
-    poly.SetMeshN(DwgReadBS(c));
-    ReadOwnedCount(c);
+    poly.SetMeshM(d.Vertices);
+    poly.SetMeshN(d.Faces);
+    KeepOwnedCount(d.OwnedCount);
 }
 
 void TdwgPolyMesh::ReadEntityData(TkwBitCursor& c) {
     auto& poly = EntityAs<TkwDXFPolyline>();
-    const int32_t flags = DwgReadBS(c);
-    poly.SetFlags(flags);
-    poly.SetClosed((flags & 1) != 0);
-    DwgReadBS(c);  // curve type
-    poly.SetMeshM(DwgReadBS(c));
-    poly.SetMeshN(DwgReadBS(c));
-    const int32_t densityM = DwgReadBS(c);
-    const int32_t densityN = DwgReadBS(c);
-    if (densityM != 0) poly.SetMeshM(densityM);
-    if (densityN != 0) poly.SetMeshN(densityN);
-    ReadOwnedCount(c);
+    TdwgMeshData d;
+    ReadFields(c, d);
+    poly.SetFlags(d.Flags);
+    poly.SetClosed((d.Flags & 1) != 0);
+    poly.SetMeshM(d.DensityM != 0 ? d.DensityM : d.M);
+    poly.SetMeshN(d.DensityN != 0 ? d.DensityN : d.N);
+    KeepOwnedCount(d.OwnedCount);
 }
 
 void TdwgVertex::ReadEntityData(TkwBitCursor& c) {
+    TdwgVertexData d;
+    ReadFields(c, d);
+    KeepVertex(d);
+}
+
+void TdwgVertex::KeepVertex(const TdwgVertexData& d) {
     auto& vertex = EntityAs<TkwDXFVertex>();
-    vertex.SetFlags(DwgReadRC(c));
-    vertex.SetPoint(ReadVertex3BD(c));
+    vertex.SetFlags(d.Flags);
+    vertex.SetPoint(d.Point);
 }
 
 void TdwgVertex2D::ReadEntityData(TkwBitCursor& c) {
-    TdwgVertex::ReadEntityData(c);
+    TdwgVertex2DData d;
+    ReadFields(c, d);
+    KeepVertex(d);
     auto& vertex = EntityAs<TkwDXFVertex>();
-    const double start = DwgReadBD(c);
-    // A negative start width stands for both widths.
-    const double end = start < 0 ? -start : DwgReadBD(c);
-    vertex.SetStartWidth(std::fabs(start));
-    vertex.SetEndWidth(end);
-    vertex.SetBulge(DwgReadBD(c));
-    if (Version() >= acR2010) DwgReadBL(c);  // vertex identifier
-    DwgReadBD(c);                            // tangent direction
+    vertex.SetStartWidth(std::fabs(d.StartWidth));
+    vertex.SetEndWidth(d.StartWidth < 0 ? -d.StartWidth : d.EndWidth);
+    vertex.SetBulge(d.Bulge);
 }
 
 void TdwgVertexFace::ReadEntityData(TkwBitCursor& c) {
     auto& vertex = EntityAs<TkwDXFVertex>();
+    TdwgFaceRecordData d;
+    ReadFields(c, d);
     vertex.SetFlags(TkwDXFVertex::FlagPolyFaceRecord);
-    for (int i = 1; i <= 4; ++i) vertex.SetPolyFaceVertexIndex(i, DwgReadBS(c));
+    for (int i = 1; i <= 4; ++i) vertex.SetPolyFaceVertexIndex(i, d.Corners[i - 1]);
 }
 
 bool TdwgSpline::CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHandle) {

@@ -19,7 +19,7 @@ public:
 
 protected:
     // From R2004 the number of owned vertices is stored in the data.
-    void ReadOwnedCount(TkwBitCursor& c);
+    void KeepOwnedCount(int32_t count);
 };
 
 class TdwgPolyline3D : public TdwgPolyline {
@@ -41,6 +41,9 @@ public:
 class TdwgVertex : public TdwgEntity {
 public:
     void ReadEntityData(TkwBitCursor& c) override;
+
+protected:
+    void KeepVertex(const TdwgVertexData& d);
 };
 
 class TdwgVertex2D : public TdwgVertex {

@@ -10,6 +10,7 @@
 #include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DwgControls.h"
 #include "CAD/dwgdxf/DwgDataStorage.h"
+#include "CAD/dwgdxf/DwgPlotSettingsFields.h"
 #include "CAD/model/BlockLinks.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Blocks.h"
@@ -243,42 +244,8 @@ void TdwgReader::KeepOrphan(TkwDXFEntity* entity) {
 
 void TdwgReader::ReadPlotSettingsData(TdwgObject& decoder, TkwPlotSettingsData& d,
                                       TkwBitCursor& c) {
-    auto point = [&c](TF2DPoint& p) {
-        p.X = DwgReadBD(c);
-        p.Y = DwgReadBD(c);
-    };
-    // Values outside an enumeration read as its first member.
-    auto member = [&c](int32_t last) {
-        const int32_t v = DwgReadBS(c);
-        return static_cast<uint8_t>(v >= 0 && v <= last ? v : 0);
-    };
-    decoder.ReadText(d.PageSetupName);
-    decoder.ReadText(d.PrintOrConfigName);
-    d.PlotLayoutFlags =
-        TkwPlotLayoutFlags::FromBits(MaskFlags15(static_cast<uint16_t>(DwgReadBS(c))));
-    d.UnprintableMargin.Left = DwgReadBD(c);
-    d.UnprintableMargin.Bottom = DwgReadBD(c);
-    d.UnprintableMargin.Right = DwgReadBD(c);
-    d.UnprintableMargin.Top = DwgReadBD(c);
-    point(d.PlotPaperSize);
-    decoder.ReadText(d.PaperSize);
-    point(d.PlotOrigin);
-    d.PlotPaperUnits = static_cast<TkwPlotPaperUnits>(member(ppuPixels));
-    d.PlotRotation = static_cast<TkwPlotRotation>(member(pr90DegreesCW));
-    d.PlotType = static_cast<TkwPlotType>(member(ptLayoutInformation));
-    point(d.PlotWindowAreaMin);
-    point(d.PlotWindowAreaMax);
-    if (FVersion < acR2004) decoder.ReadText(d.PlotViewName);
-    d.NumeratorOfCustomPrintScale = DwgReadBD(c);
-    d.DenominatorOfCustomPrintScale = DwgReadBD(c);
-    decoder.ReadText(d.CurrentStyleSheet);
-    d.StandardScaleType = static_cast<uint8_t>(DwgReadBS(c));
-    d.FloatingPointScaleFactor = DwgReadBD(c);
-    point(d.PaperImageOrigin);
-    if (FVersion < acR2004) return;
-    d.ShadePlotMode = DwgReadBS(c);
-    d.ShadePlotResolutionLevel = DwgReadBS(c);
-    d.ShadePlotCustomDPI = DwgReadBS(c);
+    TdwgFieldIn in(c, FVersion, decoder);
+    DwgPlotSettingsFields(in, d);
 }
 
 std::string TdwgReader::GetNameByHandle(uint8_t section, uint64_t handle) {

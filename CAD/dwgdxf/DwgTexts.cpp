@@ -38,9 +38,8 @@ std::unique_ptr<TdwgStringReader> PlainStrings(const TdwgReader* reader, TkwBitC
     return MakeDwgStringReader(version, cursor, reader ? reader->CodePage() : 0, false);
 }
 
-// Tabs and line breaks as the formatted text writes them; one closing NUL goes.
-std::string CaretBreaks(std::string s) {
-    if (!s.empty() && s.back() == '\0') s.pop_back();
+// Tabs and line breaks as the formatted text writes them.
+std::string CaretBreaks(const std::string& s) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
@@ -74,41 +73,23 @@ std::unique_ptr<TdwgStringReader> TdwgText::CreateStringReader(TkwBitCursor* cur
 }
 
 void TdwgText::ReadEntityData(TkwBitCursor& c) {
-    const TkwDWGVersion v = Version();
-    if (v <= acR14) {
-        const double elevation = DwgReadBD(c);
-        DwgRead2RDWithZ(c, FPoint, elevation);
-        DwgRead2RDWithZ(c, FPoint1, elevation);
-        DwgRead3BD(c, FExtrusion);
-        DwgReadBD(c);  // thickness
-        FObliqueAngle = Degrees(DwgReadBD(c));
-        FRotation = Degrees(DwgReadBD(c));
-        FHeight = DwgReadBD(c);
-        FScale = DwgReadBD(c);
-        ReadText(FText);
-        FGeneration = static_cast<uint8_t>(DwgReadBS(c));
-        FHAlign = static_cast<uint8_t>(DwgReadBS(c));
-        FVAlign = static_cast<uint8_t>(DwgReadBS(c));
-        return;
-    }
-    FDataFlags = ~int32_t(DwgReadRC(c)) & 0xFF;
-    const double elevation = (FDataFlags & dtfElevation) ? DwgReadRD(c) : 0;
-    DwgRead2RDWithZ(c, FPoint, elevation);
-    if (FDataFlags & dtfAlignment) {
-        FPoint1.X = DwgReadDD(c, FPoint.X);
-        FPoint1.Y = DwgReadDD(c, FPoint.Y);
-        FPoint1.Z = elevation;
-    }
-    DwgReadBE(c, v, FExtrusion);
-    DwgReadBT(c, v);
-    if (FDataFlags & dtfOblique) FObliqueAngle = Degrees(DwgReadRD(c));
-    if (FDataFlags & dtfRotation) FRotation = Degrees(DwgReadRD(c));
-    FHeight = DwgReadRD(c);
-    if (FDataFlags & dtfWidth) FScale = DwgReadRD(c);
-    ReadText(FText);
-    if (FDataFlags & dtfGeneration) FGeneration = static_cast<uint8_t>(DwgReadBS(c));
-    if (FDataFlags & dtfHAlign) FHAlign = static_cast<uint8_t>(DwgReadBS(c));
-    if (FDataFlags & dtfVAlign) FVAlign = static_cast<uint8_t>(DwgReadBS(c));
+    TdwgTextData d;
+    ReadFields(c, d);
+    KeepText(d);
+}
+
+void TdwgText::KeepText(TdwgTextData& d) {
+    FPoint = {d.Point.X, d.Point.Y, d.Elevation};
+    if (d.Stored & dtfAlignment) FPoint1 = {d.Alignment.X, d.Alignment.Y, d.Elevation};
+    FExtrusion = d.Extrusion;
+    FObliqueAngle = Degrees(d.Oblique);
+    FRotation = Degrees(d.Rotation);
+    FHeight = d.Height;
+    FScale = d.Width;
+    FText = std::move(d.Text);
+    FGeneration = static_cast<uint8_t>(d.Generation);
+    FHAlign = static_cast<uint8_t>(d.HAlign);
+    FVAlign = static_cast<uint8_t>(d.VAlign);
 }
 
 void TdwgText::ReadData(TkwBitCursor& c) {
@@ -142,23 +123,23 @@ void TdwgText::ApplyText() {
 
 // ---- ATTDEF, ATTRIB ----
 
-void TdwgAttdef::ReadEntityData(TkwBitCursor& c) {
-    TdwgText::ReadEntityData(c);
-    const TkwDWGVersion v = Version();
-    if (v >= acR2010) DwgReadRC(c);  // version
-    // The kind of a multi-line attribute, whose own data is not read.
-    if (v >= acR2018) DwgReadRC(c);
-    ReadText(FTag);
-    DwgReadBS(c);  // field length
-    FFlags = DwgReadRC(c);
-    if (v >= acR2007) FLockPosition = DwgReadB(c) != 0;
-    ReadPrompt(c);
+void TdwgAttdef::KeepAttrib(TdwgAttribData& d) {
+    KeepText(d);
+    FTag = std::move(d.Tag);
+    FFlags = d.Flags;
+    FLockPosition = d.LockPosition;
 }
 
-void TdwgAttdef::ReadPrompt(TkwBitCursor& c) {
-    if (Version() >= acR2010) DwgReadRC(c);  // version
-    std::string prompt;
-    ReadText(prompt);
+void TdwgAttdef::ReadEntityData(TkwBitCursor& c) {
+    TdwgAttdefData d;
+    ReadFields(c, d);
+    KeepAttrib(d);
+}
+
+void TdwgAttrib::ReadEntityData(TkwBitCursor& c) {
+    TdwgAttribData d;
+    ReadFields(c, d);
+    KeepAttrib(d);
 }
 
 void TdwgAttdef::Finish(TdwgReader* reader) {
@@ -179,14 +160,15 @@ void TdwgAttdef::ApplyText() {
 // ---- SHAPE ----
 
 void TdwgShape::ReadEntityData(TkwBitCursor& c) {
-    DwgRead3BD(c, FPoint);
-    FHeight = DwgReadBD(c);
-    FRotation = Degrees(DwgReadBD(c));
-    FScale = DwgReadBD(c);
-    FObliqueAngle = Degrees(DwgReadBD(c));
-    DwgReadBD(c);  // thickness
-    FShapeNumber = DwgReadBS(c);
-    DwgRead3BD(c, FExtrusion);
+    TdwgShapeData d;
+    ReadFields(c, d);
+    FPoint = d.Point;
+    FHeight = d.Height;
+    FRotation = Degrees(d.Rotation);
+    FScale = d.Width;
+    FObliqueAngle = Degrees(d.Oblique);
+    FShapeNumber = d.Number;
+    FExtrusion = d.Extrusion;
 }
 
 void TdwgShape::Finish(TdwgReader* reader) {
@@ -204,34 +186,19 @@ std::unique_ptr<TdwgStringReader> TdwgMText::CreateStringReader(TkwBitCursor* cu
 
 void TdwgMText::ReadEntityData(TkwBitCursor& c) {
     auto& e = EntityAs<TkwDXFMText>();
-    const TkwDWGVersion v = Version();
-    TFPoint p;
-    DwgRead3BD(c, p);
-    e.SetPoint(p);
-    DwgRead3BD(c, p);
-    e.SetExtrusion(p);
-    DwgRead3BD(c, p);
-    e.SetPoint1(p);
-    e.SetRectWidth(static_cast<float>(DwgReadBD(c)));
-    if (v >= acR2007) DwgReadBD(c);  // rectangle height
-    e.SetHeight(DwgReadBD(c));
-    e.SetAlign(static_cast<uint8_t>(DwgReadBS(c)));
-    DwgReadBS(c);  // drawing direction
-    DwgReadBD(c);  // extents height
-    FTextAnnotationWidth = DwgReadBD(c);
-    std::string text;
-    ReadText(text);
-    e.SetText(CaretBreaks(std::move(text)));
-    if (v >= acR2000) {
-        e.SetLineSpacingStyle(static_cast<uint8_t>(DwgReadBS(c)));
-        e.SetLineSpacingFactor(static_cast<float>(DwgReadBD(c)));
-        DwgReadB(c);
-    }
-    if (v >= acR2004 && (DwgReadBL(c) & 1)) {
-        DwgReadBD(c);  // background scale
-        ReadColor(c);
-        DwgReadBL(c);  // background transparency
-    }
+    TdwgMTextData d;
+    ReadFields(c, d);
+    e.SetPoint(d.Point);
+    e.SetExtrusion(d.Extrusion);
+    e.SetPoint1(d.XDirection);
+    e.SetRectWidth(static_cast<float>(d.RectWidth));
+    e.SetHeight(d.Height);
+    e.SetAlign(static_cast<uint8_t>(d.Attachment));
+    FTextAnnotationWidth = d.ExtentsWidth;
+    e.SetText(CaretBreaks(d.Text));
+    if (Version() < acR2000) return;
+    e.SetLineSpacingStyle(static_cast<uint8_t>(d.LineSpacingStyle));
+    e.SetLineSpacingFactor(static_cast<float>(d.LineSpacingFactor));
 }
 
 void TdwgMText::ReadData(TkwBitCursor& c) {
@@ -347,21 +314,14 @@ std::unique_ptr<TdwgStringReader> TdwgTolerance::CreateStringReader(TkwBitCursor
 
 void TdwgTolerance::ReadEntityData(TkwBitCursor& c) {
     auto& e = EntityAs<TkwDXFTolerance>();
-    if (Version() <= acR14) {
-        DwgReadBS(c);
-        FHeightR13 = DwgReadBD(c);
-        FGAPR13 = DwgReadBD(c);
-    }
-    TFPoint p;
-    DwgRead3BD(c, p);
-    e.SetPoint(p);
-    DwgRead3BD(c, p);
-    e.SetPoint1(p);
-    DwgRead3BD(c, p);
-    e.SetExtrusion(p);
-    std::string text;
-    ReadText(text);
-    e.SetText(CaretBreaks(std::move(text)));
+    TdwgToleranceData d;
+    ReadFields(c, d);
+    FHeightR13 = d.Height;
+    FGAPR13 = d.Gap;
+    e.SetPoint(d.Point);
+    e.SetPoint1(d.XDirection);
+    e.SetExtrusion(d.Extrusion);
+    e.SetText(CaretBreaks(d.Text));
 }
 
 void TdwgTolerance::ReadData(TkwBitCursor& c) {

@@ -12,18 +12,6 @@
 
 namespace ravlin {
 
-// The data flags of a TEXT of R2000 and later: a set bit means the field is left out.
-enum TdwgTextField : uint8_t {
-    dtfElevation = 1,
-    dtfAlignment = 2,
-    dtfOblique = 4,
-    dtfRotation = 8,
-    dtfWidth = 16,
-    dtfGeneration = 32,
-    dtfHAlign = 64,
-    dtfVAlign = 128,
-};
-
 class TdwgText : public TdwgEntity {
 public:
     // A hyperlink block sets the text's hyperlink.
@@ -36,9 +24,10 @@ public:
 
 protected:
     virtual void ApplyText();
+    // The values read, to be set when the object is finished.
+    void KeepText(TdwgTextData& d);
 
     TFPoint FExtrusion{0, 0, 1};
-    int32_t FDataFlags = 0;  // from R2000: a set bit means the field is stored
     uint8_t FGeneration = 0;
     uint8_t FHAlign = 0;
     double FHeight = 0;
@@ -59,7 +48,7 @@ public:
 
 protected:
     void ApplyText() override;
-    virtual void ReadPrompt(TkwBitCursor& c);
+    void KeepAttrib(TdwgAttribData& d);
 
     std::string FTag;
     uint8_t FFlags = 0;
@@ -67,8 +56,8 @@ protected:
 };
 
 class TdwgAttrib : public TdwgAttdef {
-protected:
-    void ReadPrompt(TkwBitCursor&) override {}
+public:
+    void ReadEntityData(TkwBitCursor& c) override;
 };
 
 class TdwgShape : public TdwgText {

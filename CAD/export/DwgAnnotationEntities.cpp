@@ -147,10 +147,12 @@ bool TkwDWGEntityWriter::WriteLeaderData() {
 
 bool TkwDWGEntityWriter::WriteToleranceData() {
     auto* e = static_cast<TkwDXFTolerance*>(Entity);
-    Bits->Write3BD(e->Point());
-    Bits->Write3BD(e->HasPoint1() ? e->Point1() : TFPoint{1, 0, 0});
-    Bits->Write3BD(e->Extrusion());
-    Bits->WriteTV(DwgTextWithBreaks(e->Text()), Out.CodePage(), true);
+    TdwgToleranceData d;
+    d.Point = e->Point();
+    if (e->HasPoint1()) d.XDirection = e->Point1();
+    d.Extrusion = e->Extrusion();
+    d.Text = DwgTextWithBreaks(e->Text());
+    WriteFields(d);
     Handles.push_back({DimStyleHandle(e->DimStyle()), 5});
     return true;
 }

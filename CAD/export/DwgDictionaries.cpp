@@ -7,6 +7,7 @@
 #include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DwgBits.h"
 #include "CAD/dwgdxf/DwgMLines.h"
+#include "CAD/dwgdxf/DwgPlotSettingsFields.h"
 #include "CAD/export/DwgExport.h"
 #include "CAD/export/DwgObjectCodes.h"
 #include "CAD/model/Converter.h"
@@ -312,36 +313,23 @@ void TkwCADtoDWG::WriteMLineStyles(uint64_t ADictionary) {
 
 void TkwCADtoDWG::WritePlotSettings(TkwDWGBits& ABits, const TkwDXFEntity* ALayout, bool APaper) {
     const auto* layout = dynamic_cast<const TkwDXFLayout*>(ALayout);
-    const TkwPlotSettingsData& d = layout && layout->PlotSettings() ? layout->PlotSettings()->Data()
-                                                                    : DefaultPlotSettingsData();
+    TkwPlotSettingsData d = layout && layout->PlotSettings() ? layout->PlotSettings()->Data()
+                                                             : DefaultPlotSettingsData();
     int32_t flags = APaper ? kPaperPlotFlags : kModelPlotFlags;
     if (d.PlotLayoutFlags.Contains(plfUseStandardScale))
         flags |= kStandardScaleFlag;
     else
         flags &= ~kStandardScaleFlag;
-    ABits.WriteTV("", FCodePage, false);
-    ABits.WriteTV(d.PrintOrConfigName, FCodePage, false);
-    ABits.WriteBS(flags);
-    ABits.WriteBD(d.UnprintableMargin.Left);
-    ABits.WriteBD(d.UnprintableMargin.Bottom);
-    ABits.WriteBD(d.UnprintableMargin.Right);
-    ABits.WriteBD(d.UnprintableMargin.Top);
-    ABits.WriteBD(d.PlotPaperSize.X);
-    ABits.WriteBD(d.PlotPaperSize.Y);
-    ABits.WriteTV(d.PaperSize, FCodePage, false);
-    ABits.Write2BD(d.PlotOrigin);
-    ABits.WriteBS(d.PlotPaperUnits);
-    ABits.WriteBS(d.PlotRotation);
-    ABits.WriteBS(d.PlotType);
-    ABits.Write2BD(d.PlotWindowAreaMin);
-    ABits.Write2BD(d.PlotWindowAreaMax);
-    if (Version() == acR2000) ABits.WriteTV("", FCodePage, false);
-    ABits.WriteBD(d.NumeratorOfCustomPrintScale);
-    ABits.WriteBD(d.DenominatorOfCustomPrintScale);
-    ABits.WriteTV("", FCodePage, false);
-    ABits.WriteBS(0);
-    ABits.WriteBD(d.FloatingPointScaleFactor);
-    ABits.Write2BD(d.PaperImageOrigin);
+    d.PlotLayoutFlags = TkwPlotLayoutFlags::FromBits(uint32_t(flags));
+    // The names of the setup, the view and the style sheet, the scale's kind and the shading
+    // stay with the drawing the settings were read from.
+    d.PageSetupName.clear();
+    d.PlotViewName.clear();
+    d.CurrentStyleSheet.clear();
+    d.StandardScaleType = 0;
+    d.ShadePlotMode = d.ShadePlotResolutionLevel = d.ShadePlotCustomDPI = 0;
+    TdwgFieldOut out(ABits, Version(), FCodePage);
+    DwgPlotSettingsFields(out, d);
 }
 
 void TkwCADtoDWG::WriteLayout(TkwDXFEntity* ALayout, int32_t ATabOrder, std::string_view AName,
@@ -370,11 +358,6 @@ void TkwCADtoDWG::WriteLayout(TkwDXFEntity* ALayout, int32_t ATabOrder, std::str
     auto bits = NewBits();
     WriteCommonData(code, *bits, 3, nullptr, &reactors, AHandle);
     WritePlotSettings(*bits, ALayout, !model);
-    if (r2004) {
-        bits->WriteBS(0);
-        bits->WriteBS(0);
-        bits->WriteBS(0);
-    }
     bits->WriteTV(AName, FCodePage, false);
     bits->WriteBS(ATabOrder);
     bits->WriteBS(1);

@@ -124,6 +124,14 @@ bool TkwDWGEntityWriter::R2004() const {
     return Out.Version() == acR2004;
 }
 
+TkwDWGVersion TkwDWGEntityWriter::Version() const {
+    return Out.Version();
+}
+
+uint32_t TkwDWGEntityWriter::CodePage() const {
+    return Out.CodePage();
+}
+
 uint16_t TkwDWGEntityWriter::EntityCode() const {
     const TkwCADEntities kind = Entity->EntType();
     uint16_t code = kind < kKindCodes.size() ? kKindCodes[kind] : 0;
@@ -309,94 +317,60 @@ void TkwCADtoDWG::ExportEntity(TkwDXFEntity* AEntity, const TkwDirectExportData&
 
 bool TkwDWGEntityWriter::WriteLineData() {
     const auto& line = static_cast<const TkwDXFLine&>(*Entity);
-    const TFPoint a = line.Point(), b = line.Point1();
-    const bool zeroZ = a.Z == 0 && b.Z == 0;
-    Bits->WriteBit(zeroZ);
-    Bits->WriteRD(a.X);
-    Bits->WriteDD(b.X, a.X);
-    Bits->WriteRD(a.Y);
-    Bits->WriteDD(b.Y, a.Y);
-    if (!zeroZ) {
-        Bits->WriteRD(a.Z);
-        Bits->WriteDD(b.Z, a.Z);
-    }
-    Bits->WriteBT(line.ZThick());
-    Bits->WriteBE(line.Extrusion());
-    return true;
+    TdwgLineData d{line.Point(), line.Point1(), line.ZThick(), line.Extrusion()};
+    return WriteFields(d);
 }
 
 bool TkwDWGEntityWriter::WritePointData() {
     const auto* point = dynamic_cast<const TkwDXFPenLine*>(Entity);
     if (!point) return false;
-    Bits->Write3BD(point->Point());
-    Bits->WriteBT(point->ZThick());
-    Bits->WriteBE(point->Extrusion());
-    Bits->WriteBD(0);
-    return true;
+    TdwgPointData d{point->Point(), point->ZThick(), point->Extrusion()};
+    return WriteFields(d);
 }
 
 bool TkwDWGEntityWriter::WriteCircleArcData() {
     const auto& circle = static_cast<const TkwDXFCircle&>(*Entity);
-    Bits->Write3BD(circle.Point());
-    Bits->WriteBD(circle.Radius());
-    Bits->WriteBT(circle.ZThick());
-    Bits->WriteBE(circle.Extrusion());
-    if (Code == DwgCode(T::Arc)) {
-        const auto& arc = static_cast<const TkwDXFArc&>(circle);
-        Bits->WriteBD(DegreesToRadians(arc.StartAngle()));
-        Bits->WriteBD(DegreesToRadians(arc.EndAngle()));
-    }
-    return true;
+    TdwgArcData d{{circle.Point(), circle.Radius(), circle.ZThick(), circle.Extrusion()}};
+    if (Code != DwgCode(T::Arc)) return WriteFields(static_cast<TdwgCircleData&>(d));
+    const auto& arc = static_cast<const TkwDXFArc&>(circle);
+    d.StartAngle = DegreesToRadians(arc.StartAngle());
+    d.EndAngle = DegreesToRadians(arc.EndAngle());
+    return WriteFields(d);
 }
 
 bool TkwDWGEntityWriter::WriteEllipseData() {
     const auto& ellipse = static_cast<const TkwDXFEllipse&>(*Entity);
-    const TFPoint extrusion = ellipse.Extrusion();
-    TFPoint centre = ellipse.Point(), axis = ellipse.RadPt();
-    if (IsNonDefaultExtrusion(extrusion)) {
-        OCSPointToWorld(centre, extrusion);
-        OCSPointToWorld(axis, extrusion);
+    TdwgEllipseData d{ellipse.Point(), ellipse.RadPt(), ellipse.Extrusion(), ellipse.Ratio()};
+    if (IsNonDefaultExtrusion(d.Extrusion)) {
+        OCSPointToWorld(d.Center, d.Extrusion);
+        OCSPointToWorld(d.MajorAxis, d.Extrusion);
     }
-    Bits->Write3BD(centre);
-    Bits->Write3BD(axis);
-    Bits->Write3BD(extrusion);
-    Bits->WriteBD(ellipse.Ratio());
     // Equal angles are the whole ellipse.
     const bool full = ellipse.StartAngle() == ellipse.EndAngle();
-    Bits->WriteBD(full ? 0.0 : DegreesToRadians(ellipse.StartAngle()));
-    Bits->WriteBD(full ? 2 * M_PI : DegreesToRadians(ellipse.EndAngle()));
-    return true;
+    d.StartAngle = full ? 0.0 : DegreesToRadians(ellipse.StartAngle());
+    d.EndAngle = full ? 2 * M_PI : DegreesToRadians(ellipse.EndAngle());
+    return WriteFields(d);
 }
 
 bool TkwDWGEntityWriter::WriteSolidData() {
     const auto& solid = static_cast<const TkwDXFSolid&>(*Entity);
-    Bits->WriteBT(solid.ZThick());
-    Bits->WriteBD(solid.Point().Z);
-    for (const TFPoint& p : {solid.Point(), solid.Point1(), solid.Point2(), solid.Point3()})
-        Bits->Write2RD(p);
-    Bits->WriteBE(solid.Extrusion());
-    return true;
+    TdwgSolidData d{solid.ZThick(),
+                    solid.Point().Z,
+                    {solid.Point(), solid.Point1(), solid.Point2(), solid.Point3()},
+                    solid.Extrusion()};
+    return WriteFields(d);
 }
 
 bool TkwDWGEntityWriter::Write3DFaceData() {
     const auto& face = static_cast<const TkwDXF3dFace&>(*Entity);
-    const TFPoint corners[4] = {face.Point(), face.Point1(), face.Point2(), face.Point3()};
-    const int32_t flags = face.Flags();
-    Bits->WriteBit(flags == 0);
-    Bits->WriteBit(corners[0].Z == 0);
-    Bits->WriteRD(corners[0].X);
-    Bits->WriteRD(corners[0].Y);
-    if (corners[0].Z != 0) Bits->WriteRD(corners[0].Z);
-    for (int i = 1; i < 4; ++i) Bits->Write3DD(corners[i], corners[i - 1]);
-    if (flags != 0) Bits->WriteBS(flags);
-    return true;
+    TdwgFaceData d{{face.Point(), face.Point1(), face.Point2(), face.Point3()}, face.Flags()};
+    return WriteFields(d);
 }
 
 bool TkwDWGEntityWriter::WriteRayData() {
     const auto& ray = static_cast<const TkwDXFRay&>(*Entity);
-    Bits->Write3BD(ray.StartPoint());
-    Bits->Write3BD(ray.Direction());
-    return true;
+    TdwgRayData d{ray.StartPoint(), ray.Direction()};
+    return WriteFields(d);
 }
 
 }  // namespace ravlin

@@ -5,7 +5,6 @@
 #include "CAD/base/Angles.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/dwgdxf/DwgBits.h"
-#include "CAD/dwgdxf/DwgTexts.h"
 #include "CAD/export/DwgEntityWriter.h"
 #include "CAD/export/DwgExport.h"
 #include "CAD/model/Attributes.h"
@@ -86,54 +85,60 @@ void TkwDWGEntityWriter::WriteOwned(const std::vector<TkwDXFEntity*>& AChildren)
 
 // ----- texts
 
+namespace {
+
+// A text's values as the file holds them, its fields stored where they differ from their defaults.
+void TextFields(const TkwDXFText& AText, const std::string& AValue, TdwgTextData& d) {
+    TFPoint point = AText.Point();
+    const bool second = AText.HasPoint1();
+    TFPoint align = second ? AText.Point1() : point;
+    if (second && (AText.HAlign() != 0 || AText.VAlign() != 0) && Near(align.X, point.X) &&
+        Near(align.Y, point.Y)) {
+        point = AText.StartPoint();
+        align = point;
+    }
+    d.Elevation = point.Z;
+    d.Point = point;
+    d.Alignment = align;
+    d.Extrusion = AText.Extrusion();
+    d.Oblique = ObliqueRadians(AText.ObliqueAngle());
+    d.Rotation = DegreesToRadians(AText.Rotation());
+    d.Height = AText.Height();
+    d.Width = AText.Scale();
+    d.Text = AValue;
+    d.Generation = AText.Generation();
+    d.HAlign = AText.HAlign();
+    d.VAlign = AText.VAlign();
+    d.Stored = 0;
+    if (point.Z != 0) d.Stored |= dtfElevation;
+    if (second) d.Stored |= dtfAlignment;
+    if (d.Oblique != 0) d.Stored |= dtfOblique;
+    if (d.Rotation != 0) d.Stored |= dtfRotation;
+    if (d.Width != 0) d.Stored |= dtfWidth;
+    if (d.Generation != 0) d.Stored |= dtfGeneration;
+    if (d.HAlign != 0) d.Stored |= dtfHAlign;
+    if (d.VAlign != 0) d.Stored |= dtfVAlign;
+}
+
+}  // namespace
+
 bool TkwDWGEntityWriter::WriteTextData() {
     const auto* text = dynamic_cast<const TkwDXFText*>(Entity);
     if (!text) return false;
-    TFPoint point = text->Point();
-    const bool second = text->HasPoint1();
-    TFPoint align = second ? text->Point1() : point;
-    if (second && (text->HAlign() != 0 || text->VAlign() != 0) && Near(align.X, point.X) &&
-        Near(align.Y, point.Y)) {
-        point = text->StartPoint();
-        align = point;
-    }
-    const double oblique = ObliqueRadians(text->ObliqueAngle());
-    const double rotation = DegreesToRadians(text->Rotation());
-    const double width = text->Scale();
-    uint8_t present = 0;
-    if (point.Z != 0) present |= dtfElevation;
-    if (second) present |= dtfAlignment;
-    if (oblique != 0) present |= dtfOblique;
-    if (rotation != 0) present |= dtfRotation;
-    if (width != 0) present |= dtfWidth;
-    if (text->Generation() != 0) present |= dtfGeneration;
-    if (text->HAlign() != 0) present |= dtfHAlign;
-    if (text->VAlign() != 0) present |= dtfVAlign;
-    Bits->WriteRC(static_cast<uint8_t>(~present));
-    if (present & dtfElevation) Bits->WriteRD(point.Z);
-    Bits->Write2RD(point);
-    if (present & dtfAlignment) {
-        Bits->WriteDD(align.X, point.X);
-        Bits->WriteDD(align.Y, point.Y);
-    }
-    Bits->WriteBE(text->Extrusion());
-    Bits->WriteBT(0);
-    if (present & dtfOblique) Bits->WriteRD(oblique);
-    if (present & dtfRotation) Bits->WriteRD(rotation);
-    Bits->WriteRD(text->Height());
-    if (present & dtfWidth) Bits->WriteRD(width);
-    Bits->WriteTV(TkwCADtoDWG::GetAttribText(text), Out.FCodePage, false);
-    if (present & dtfGeneration) Bits->WriteBS(text->Generation());
-    if (present & dtfHAlign) Bits->WriteBS(text->HAlign());
-    if (present & dtfVAlign) Bits->WriteBS(text->VAlign());
-    if (const auto* attdef = dynamic_cast<const TkwDXFAttdef*>(text)) {
-        Bits->WriteTV(attdef->Tag(), Out.FCodePage, false);
-        Bits->WriteBS(0);
-        Bits->WriteRC(static_cast<uint8_t>(attdef->Flags()));
-        if (Code == DwgCode(DwgType::Attdef)) Bits->WriteTV("", Out.FCodePage, false);
-    }
     Handles.push_back({StyleHandle(text->Style()), 5});
-    return true;
+    const std::string value = TkwCADtoDWG::GetAttribText(text);
+    const auto* attdef = dynamic_cast<const TkwDXFAttdef*>(text);
+    if (!attdef) {
+        TdwgTextData d;
+        TextFields(*text, value, d);
+        return WriteFields(d);
+    }
+    TdwgAttdefData d;
+    TextFields(*text, value, d);
+    d.Tag = attdef->Tag();
+    d.Flags = static_cast<uint8_t>(attdef->Flags());
+    if (Code == DwgCode(DwgType::Attdef)) return WriteFields(d);
+    return WriteFields(static_cast<TdwgAttribData&>(d));
 }
 
 uint64_t TkwDWGEntityWriter::StyleHandle(const TkwDXFEntity* AStyle) const {
@@ -144,20 +149,17 @@ uint64_t TkwDWGEntityWriter::StyleHandle(const TkwDXFEntity* AStyle) const {
 bool TkwDWGEntityWriter::WriteMTextData() {
     const auto* text = dynamic_cast<const TkwDXFMText*>(Entity);
     if (!text) return false;
-    Bits->Write3BD(text->Point());
-    Bits->Write3BD(text->Extrusion());
-    Bits->Write3BD(text->HasPoint1() ? text->Point1() : TFPoint{1, 0, 0});
-    Bits->WriteBD(text->RectWidth());
-    Bits->WriteBD(text->Height());
-    Bits->WriteBS(text->Align());
-    Bits->WriteBS(1);
-    Bits->WriteBD(0);
-    Bits->WriteBD(0);
-    Bits->WriteTV(DwgTextWithBreaks(TkwCADtoDWG::GetAttribText(text)), Out.FCodePage, true);
-    Bits->WriteBS(text->LineSpacingStyle());
-    Bits->WriteBD(text->LineSpacingFactor());
-    Bits->WriteBit(false);
-    if (R2004()) Bits->WriteBL(0);
+    TdwgMTextData d;
+    d.Point = text->Point();
+    d.Extrusion = text->Extrusion();
+    if (text->HasPoint1()) d.XDirection = text->Point1();
+    d.RectWidth = text->RectWidth();
+    d.Height = text->Height();
+    d.Attachment = text->Align();
+    d.Text = DwgTextWithBreaks(TkwCADtoDWG::GetAttribText(text));
+    d.LineSpacingStyle = text->LineSpacingStyle();
+    d.LineSpacingFactor = text->LineSpacingFactor();
+    WriteFields(d);
     Handles.push_back({StyleHandle(text->Style()), 5});
     return true;
 }
@@ -165,14 +167,15 @@ bool TkwDWGEntityWriter::WriteMTextData() {
 bool TkwDWGEntityWriter::WriteShapeData() {
     const auto* shape = dynamic_cast<const TkwDXFShape*>(Entity);
     if (!shape) return false;
-    Bits->Write3BD(shape->Point());
-    Bits->WriteBD(shape->Height());
-    Bits->WriteBD(DegreesToRadians(shape->Rotation()));
-    Bits->WriteBD(shape->Scale());
-    Bits->WriteBD(DegreesToRadians(shape->ObliqueAngle()));
-    Bits->WriteBD(0);
-    Bits->WriteBS(shape->ShapeNumber());
-    Bits->Write3BD(shape->Extrusion());
+    TdwgShapeData d;
+    d.Point = shape->Point();
+    d.Height = shape->Height();
+    d.Rotation = DegreesToRadians(shape->Rotation());
+    d.Width = shape->Scale();
+    d.Oblique = DegreesToRadians(shape->ObliqueAngle());
+    d.Number = shape->ShapeNumber();
+    d.Extrusion = shape->Extrusion();
+    WriteFields(d);
     Handles.push_back({StyleHandle(shape->Style()), 5});
     return true;
 }
@@ -186,34 +189,23 @@ bool TkwDWGEntityWriter::WriteInsertData() {
     // A reference to a REDLINE block stands as a point.
     if (block && TkwCADtoDWG::IsRedlineName(block->Name())) return false;
     const TkwCADtoDWG::TInsertPlacement place = TkwCADtoDWG::GetInsertPlacement(*insert);
-    Bits->Write3BD(place.Point);
-    const TFPoint s = place.Scale;
-    if (Near(s.X, 1) && Near(s.Y, 1) && Near(s.Z, 1)) {
-        Bits->WriteBB(3);
-    } else if (s.X == s.Y && s.X == s.Z) {
-        Bits->WriteBB(2);
-        Bits->WriteRD(s.X);
-    } else if (s.X == 1) {
-        Bits->WriteBB(1);
-        Bits->WriteDD(s.Y, 1.0);
-        Bits->WriteDD(s.Z, 1.0);
-    } else {
-        Bits->WriteBB(0);
-        Bits->WriteRD(s.X);
-        Bits->WriteDD(s.Y, s.X);
-        Bits->WriteDD(s.Z, s.X);
-    }
-    Bits->WriteBD(DegreesToRadians(place.Angle));
-    Bits->Write3BD(insert->Extrusion());
     const std::vector<TkwDXFEntity*> attribs = WrittenChildren();
-    Bits->WriteBit(!attribs.empty());
-    if (R2004() && !attribs.empty()) Bits->WriteBL(static_cast<int32_t>(attribs.size()));
+    TdwgMInsertData d;
+    d.Point = place.Point;
+    d.Scale = place.Scale;
+    d.Rotation = DegreesToRadians(place.Angle);
+    d.Extrusion = insert->Extrusion();
+    d.HasAttribs = !attribs.empty();
+    d.OwnedCount = static_cast<int32_t>(attribs.size());
     if (const auto* array = dynamic_cast<const TkwCADMInsert*>(insert);
         array && Code == DwgCode(DwgType::MInsert)) {
-        Bits->WriteBS(array->NumCols());
-        Bits->WriteBS(array->NumRows());
-        Bits->WriteBD(array->ColSpacing());
-        Bits->WriteBD(array->RowSpacing());
+        d.Columns = array->NumCols();
+        d.Rows = array->NumRows();
+        d.ColumnSpacing = array->ColSpacing();
+        d.RowSpacing = array->RowSpacing();
+        WriteFields(d);
+    } else {
+        WriteFields(static_cast<TdwgInsertData&>(d));
     }
     uint64_t record = block ? Out.BlockRecordHandle(block) : 0;
     if (record == 0 && block) record = Out.BlockRecordHandleByName(block->Name());
@@ -228,40 +220,44 @@ bool TkwDWGEntityWriter::WritePolylineData() {
     const auto* poly = dynamic_cast<const TkwDXFPolyline*>(Entity);
     if (!poly) return false;
     const std::vector<TkwDXFEntity*> vertices = WrittenChildren();
-    switch (Code) {
-        case 15: {
-            Bits->WriteBS(poly->Closed() ? 1 : 0);
-            Bits->WriteBS(0);
+    const int32_t count = static_cast<int32_t>(vertices.size());
+    switch (DwgType(Code)) {
+        case DwgType::Polyline2D: {
             const double global = poly->GlobalWidth();
-            Bits->WriteBD(poly->StartWidth() != 0 ? poly->StartWidth() : global);
-            Bits->WriteBD(poly->EndWidth() != 0 ? poly->EndWidth() : global);
-            Bits->WriteBT(poly->ZThick());
-            Bits->WriteBD(poly->Elevation());
-            Bits->WriteBE(poly->Extrusion());
+            TdwgPolylineData d;
+            d.Flags = poly->Closed() ? 1 : 0;
+            d.StartWidth = poly->StartWidth() != 0 ? poly->StartWidth() : global;
+            d.EndWidth = poly->EndWidth() != 0 ? poly->EndWidth() : global;
+            d.Thickness = poly->ZThick();
+            d.Elevation = poly->Elevation();
+            d.Extrusion = poly->Extrusion();
+            d.OwnedCount = count;
+            WriteFields(d);
             break;
         }
-        case 16:
-            Bits->WriteRC(uint8_t(0));
-            Bits->WriteRC(static_cast<uint8_t>(poly->Closed() ? 1 : 0));
+        case DwgType::Polyline3D: {
+            TdwgPolyline3DData d{0, static_cast<uint8_t>(poly->Closed() ? 1 : 0), count};
+            WriteFields(d);
             break;
-        case 29: {
+        }
+        case DwgType::PolylinePFace: {
             int32_t faces = 0;
             for (const TkwDXFEntity* v : vertices)
                 if (v->Flags() == TkwDXFVertex::FlagPolyFaceRecord) ++faces;
-            Bits->WriteBS(static_cast<int32_t>(vertices.size()) - faces);
-            Bits->WriteBS(faces);
+            TdwgPFaceData d{count - faces, faces, count};
+            WriteFields(d);
             break;
         }
-        default:
-            Bits->WriteBS(poly->Flags());
-            Bits->WriteBS(0);
-            Bits->WriteBS(poly->MeshM());
-            Bits->WriteBS(poly->MeshN());
-            Bits->WriteBS(0);
-            Bits->WriteBS(0);
+        default: {
+            TdwgMeshData d;
+            d.Flags = poly->Flags();
+            d.M = poly->MeshM();
+            d.N = poly->MeshN();
+            d.OwnedCount = count;
+            WriteFields(d);
             break;
+        }
     }
-    if (R2004()) Bits->WriteBL(static_cast<int32_t>(vertices.size()));
     WriteOwned(vertices);
     return true;
 }
@@ -270,28 +266,25 @@ bool TkwDWGEntityWriter::WriteVertexData() {
     const auto* vertex = dynamic_cast<const TkwDXFVertex*>(Entity);
     if (!vertex) return false;
     if (Code == DwgCode(DwgType::VertexPFaceFace)) {
-        for (int i = 1; i <= 4; ++i) Bits->WriteBS(vertex->PolyFaceVertexIndex(i));
-        return true;
+        TdwgFaceRecordData d;
+        for (int i = 1; i <= 4; ++i) d.Corners[i - 1] = vertex->PolyFaceVertexIndex(i);
+        return WriteFields(d);
     }
-    Bits->WriteRC(static_cast<uint8_t>(vertex->Flags()));
-    TFPoint point = vertex->Point();
+    TdwgVertex2DData d;
+    d.Flags = static_cast<uint8_t>(vertex->Flags());
+    d.Point = vertex->Point();
     if (Code != DwgCode(DwgType::Vertex2D)) {
         // Stored in world coordinates, kept in those of the polyline.
         const TFPoint extrusion = Data.Owner ? Data.Owner->Extrusion() : TFPoint{0, 0, 1};
-        Bits->Write3BDPreExtruded(point, extrusion);
-        return true;
+        if (IsNonDefaultExtrusion(extrusion)) OCSPointToWorld(d.Point, extrusion);
+        return WriteFields(static_cast<TdwgVertexData&>(d));
     }
-    Bits->Write3BD(point);
     const double start = vertex->StartWidth(), end = vertex->EndWidth();
-    if (start != 0 && Near(start, end)) {
-        Bits->WriteBD(-start);
-    } else {
-        Bits->WriteBD(start);
-        Bits->WriteBD(end);
-    }
-    Bits->WriteBD(vertex->Bulge());
-    Bits->WriteBD(0);
-    return true;
+    // Equal widths are stored once, as a negative start width.
+    d.StartWidth = start != 0 && Near(start, end) ? -start : start;
+    d.EndWidth = end;
+    d.Bulge = vertex->Bulge();
+    return WriteFields(d);
 }
 
 bool TkwDWGEntityWriter::WriteLWPolylineData() {

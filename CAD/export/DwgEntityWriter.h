@@ -10,18 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "CAD/dwgdxf/DwgBits.h"
+#include "CAD/dwgdxf/DwgEntityFields.h"
 #include "CAD/export/DwgCreatedElements.h"
 
 namespace ravlin {
 
 class TkwCADtoDWG;
-class TkwDWGBits;
-class TkwDXFEntity;
-class TkwDXFImageEnt;
-struct TkwDirectExportData;
-
-// "^I" and "^J" of a drawing's text as the tab and line feed a DWG text holds.
-std::string DwgTextWithBreaks(std::string_view AText);
 
 class TkwDWGEntityWriter {
 public:
@@ -38,6 +33,13 @@ public:
     // The invisible POINT that stands for an entity the file cannot hold, under its handle.
     void WriteAsPoint();
     bool R2004() const;
+    // The fields of D's description into Bits.
+    template <class TData>
+    bool WriteFields(TData& d) {
+        TdwgFieldOut out(*Bits, Version(), CodePage());
+        DwgFields(out, d);
+        return true;
+    }
 
     TkwCADtoDWG& Out;
     TkwDXFEntity* Entity;
@@ -78,6 +80,8 @@ public:
     bool WriteHatch();  // 78, 3001: whole
 
 private:
+    TkwDWGVersion Version() const;
+    uint32_t CodePage() const;
     uint64_t DimStyleHandle(TkwDXFEntity* AStyle);
     void WriteGradient();
     bool WriteImageFields();

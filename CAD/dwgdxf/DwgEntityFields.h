@@ -1,0 +1,574 @@
+#pragma once
+// The fields of the entities of R13 to R2018 files, each entity's written once, in file order
+// and with the versions that have them, between the common entity data and the handles. The
+// reader visits a description to read an entity (TdwgFieldIn, DwgEntity.h) and the DWG writer
+// visits the same one to write it (TdwgFieldOut, CAD/export/DwgEntityWriter.h). The values are
+// the file's (angles in radians, points as stored); each side turns them into the drawing
+// object's.
+//
+// A visitor has Version() and a call for each code: B, BB, RC, BS, BL, RD, BD, DD (against a
+// default), BT and BE (a thickness and an extrusion: from R2000 a bit stands for the default),
+// RD2 (X and Y), BD3, DD3 (against a point), CMC (a colour), T (a text) and TZ (a text ended by a
+// NUL, which the writer adds and the reader drops). Where the file flags which fields it
+// holds, the description works the flags out from the values before visiting them: the writer
+// writes them, the reader reads over them.
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "CAD/base/BaseTypes.h"
+#include "CAD/base/Enums.h"
+
+namespace ravlin {
+
+// LINE. R13 and R14 store the points as 3BD; later files store the end against the start and
+// leave the Zs out when both are 0.
+struct TdwgLineData {
+    TFPoint Start, End;
+    double Thickness = 0;
+    TFPoint Extrusion{0, 0, 1};
+
+    bool operator==(const TdwgLineData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgLineData& d) {
+    if (io.Version() <= acR14) {
+        io.BD3(d.Start);
+        io.BD3(d.End);
+    } else {
+        bool zeroZ = d.Start.Z == 0 && d.End.Z == 0;
+        io.B(zeroZ);
+        io.RD(d.Start.X);
+        io.DD(d.End.X, d.Start.X);
+        io.RD(d.Start.Y);
+        io.DD(d.End.Y, d.Start.Y);
+        if (!zeroZ) {
+            io.RD(d.Start.Z);
+            io.DD(d.End.Z, d.Start.Z);
+        }
+    }
+    io.BT(d.Thickness);
+    io.BE(d.Extrusion);
+}
+
+// POINT.
+struct TdwgPointData {
+    TFPoint Point;
+    double Thickness = 0;
+    TFPoint Extrusion{0, 0, 1};
+    double XAxisAngle = 0;  // not kept
+
+    bool operator==(const TdwgPointData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgPointData& d) {
+    io.BD3(d.Point);
+    io.BT(d.Thickness);
+    io.BE(d.Extrusion);
+    io.BD(d.XAxisAngle);
+}
+
+// CIRCLE, and ARC with its angles behind.
+struct TdwgCircleData {
+    TFPoint Center;
+    double Radius = 0;
+    double Thickness = 0;
+    TFPoint Extrusion{0, 0, 1};
+
+    bool operator==(const TdwgCircleData&) const = default;
+};
+
+struct TdwgArcData : TdwgCircleData {
+    double StartAngle = 0, EndAngle = 0;
+
+    bool operator==(const TdwgArcData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgCircleData& d) {
+    io.BD3(d.Center);
+    io.BD(d.Radius);
+    io.BT(d.Thickness);
+    io.BE(d.Extrusion);
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgArcData& d) {
+    DwgFields(io, static_cast<TdwgCircleData&>(d));
+    io.BD(d.StartAngle);
+    io.BD(d.EndAngle);
+}
+
+// ELLIPSE: the extrusion is always three doubles.
+struct TdwgEllipseData {
+    TFPoint Center, MajorAxis;
+    TFPoint Extrusion{0, 0, 1};
+    double Ratio = 0, StartAngle = 0, EndAngle = 0;
+
+    bool operator==(const TdwgEllipseData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgEllipseData& d) {
+    io.BD3(d.Center);
+    io.BD3(d.MajorAxis);
+    io.BD3(d.Extrusion);
+    io.BD(d.Ratio);
+    io.BD(d.StartAngle);
+    io.BD(d.EndAngle);
+}
+
+// SOLID and TRACE: four corners in the plane of one elevation.
+struct TdwgSolidData {
+    double Thickness = 0, Elevation = 0;
+    TFPoint Corners[4];  // X and Y
+    TFPoint Extrusion{0, 0, 1};
+
+    bool operator==(const TdwgSolidData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgSolidData& d) {
+    io.BT(d.Thickness);
+    io.BD(d.Elevation);
+    for (TFPoint& p : d.Corners) io.RD2(p);
+    io.BE(d.Extrusion);
+}
+
+// 3DFACE. R13 and R14 store the corners as 3BD and always the edge flags; later files store
+// each corner against the one before, leave the first Z out when it is 0 and the flags when they
+// are 0.
+struct TdwgFaceData {
+    TFPoint Corners[4];
+    int32_t Flags = 0;  // the invisible edges
+
+    bool operator==(const TdwgFaceData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgFaceData& d) {
+    if (io.Version() <= acR14) {
+        for (TFPoint& p : d.Corners) io.BD3(p);
+        io.BS(d.Flags);
+        return;
+    }
+    bool noFlags = d.Flags == 0;
+    io.B(noFlags);
+    TFPoint& first = d.Corners[0];
+    bool zeroZ = first.Z == 0;
+    io.B(zeroZ);
+    io.RD(first.X);
+    io.RD(first.Y);
+    if (!zeroZ) io.RD(first.Z);
+    for (int i = 1; i < 4; ++i) io.DD3(d.Corners[i], d.Corners[i - 1]);
+    if (!noFlags) io.BS(d.Flags);
+}
+
+// RAY and XLINE.
+struct TdwgRayData {
+    TFPoint Point, Vector;
+
+    bool operator==(const TdwgRayData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgRayData& d) {
+    io.BD3(d.Point);
+    io.BD3(d.Vector);
+}
+
+// The data flags of a TEXT of R2000 and later: a set bit means the field is stored (the file
+// holds them inverted).
+enum TdwgTextField : uint8_t {
+    dtfElevation = 1,
+    dtfAlignment = 2,
+    dtfOblique = 4,
+    dtfRotation = 8,
+    dtfWidth = 16,
+    dtfGeneration = 32,
+    dtfHAlign = 64,
+    dtfVAlign = 128,
+};
+
+// POLYLINE_2D, the count of its vertices and SEQEND from R2004.
+struct TdwgPolylineData {
+    int32_t Flags = 0, CurveType = 0;
+    double StartWidth = 0, EndWidth = 0;
+    double Thickness = 0, Elevation = 0;
+    TFPoint Extrusion{0, 0, 1};
+    int32_t OwnedCount = 0;
+
+    bool operator==(const TdwgPolylineData&) const = default;
+};
+
+template <class IO>
+void DwgOwnedCountField(IO& io, int32_t& count) {
+    if (io.Version() >= acR2004) io.BL(count);
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgPolylineData& d) {
+    io.BS(d.Flags);
+    io.BS(d.CurveType);
+    io.BD(d.StartWidth);
+    io.BD(d.EndWidth);
+    io.BT(d.Thickness);
+    io.BD(d.Elevation);
+    io.BE(d.Extrusion);
+    DwgOwnedCountField(io, d.OwnedCount);
+}
+
+// POLYLINE_3D.
+struct TdwgPolyline3DData {
+    uint8_t CurveType = 0, Flags = 0;
+    int32_t OwnedCount = 0;
+
+    bool operator==(const TdwgPolyline3DData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgPolyline3DData& d) {
+    io.RC(d.CurveType);
+    io.RC(d.Flags);
+    DwgOwnedCountField(io, d.OwnedCount);
+}
+
+// POLYLINE_PFACE: the counts of its vertices and faces.
+struct TdwgPFaceData {
+    int32_t Vertices = 0, Faces = 0;
+    int32_t OwnedCount = 0;
+
+    bool operator==(const TdwgPFaceData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgPFaceData& d) {
+    io.BS(d.Vertices);
+    io.BS(d.Faces);
+    DwgOwnedCountField(io, d.OwnedCount);
+}
+
+// POLYLINE_MESH.
+struct TdwgMeshData {
+    int32_t Flags = 0, CurveType = 0;
+    int32_t M = 0, N = 0, DensityM = 0, DensityN = 0;
+    int32_t OwnedCount = 0;
+
+    bool operator==(const TdwgMeshData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgMeshData& d) {
+    io.BS(d.Flags);
+    io.BS(d.CurveType);
+    io.BS(d.M);
+    io.BS(d.N);
+    io.BS(d.DensityM);
+    io.BS(d.DensityN);
+    DwgOwnedCountField(io, d.OwnedCount);
+}
+
+// VERTEX_3D, VERTEX_MESH and VERTEX_PFACE; VERTEX_2D with its widths, bulge and tangent behind.
+// A negative start width stands for both widths, and the end width is left out.
+struct TdwgVertexData {
+    uint8_t Flags = 0;
+    TFPoint Point;
+
+    bool operator==(const TdwgVertexData&) const = default;
+};
+
+struct TdwgVertex2DData : TdwgVertexData {
+    double StartWidth = 0, EndWidth = 0, Bulge = 0;
+    int32_t Id = 0;  // from R2010
+    double Tangent = 0;
+
+    bool operator==(const TdwgVertex2DData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgVertexData& d) {
+    io.RC(d.Flags);
+    io.BD3(d.Point);
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgVertex2DData& d) {
+    DwgFields(io, static_cast<TdwgVertexData&>(d));
+    io.BD(d.StartWidth);
+    if (d.StartWidth >= 0) io.BD(d.EndWidth);
+    io.BD(d.Bulge);
+    if (io.Version() >= acR2010) io.BL(d.Id);
+    io.BD(d.Tangent);
+}
+
+// VERTEX_PFACE_FACE: the indexes of its corners.
+struct TdwgFaceRecordData {
+    int32_t Corners[4] = {};
+
+    bool operator==(const TdwgFaceRecordData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgFaceRecordData& d) {
+    for (int32_t& corner : d.Corners) io.BS(corner);
+}
+
+// TEXT, and the text part of ATTRIB and ATTDEF. R13 and R14 store every field; later files the
+// same fields, those the data flags name, with the reals as RD and the alignment point against
+// the insertion point: the same fields in two encodings.
+struct TdwgTextData {
+    uint8_t Stored = 0xFF;  // TdwgTextField bits; every field before R2000
+    double Elevation = 0;
+    TFPoint Point, Alignment;  // X and Y
+    TFPoint Extrusion{0, 0, 1};
+    double Thickness = 0;
+    double Oblique = 0, Rotation = 0;
+    double Height = 0, Width = 1;
+    std::string Text;
+    int32_t Generation = 0, HAlign = 0, VAlign = 0;
+
+    bool operator==(const TdwgTextData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgTextData& d) {
+    const bool every = io.Version() <= acR14;
+    if (every) {
+        d.Stored = 0xFF;
+    } else {
+        uint8_t absent = uint8_t(~d.Stored);
+        io.RC(absent);
+        d.Stored = uint8_t(~absent);
+    }
+    const auto real = [&](bool stored, double& value) {
+        if (every)
+            io.BD(value);
+        else if (stored)
+            io.RD(value);
+    };
+    real(d.Stored & dtfElevation, d.Elevation);
+    io.RD2(d.Point);
+    if (every) {
+        io.RD2(d.Alignment);
+    } else if (d.Stored & dtfAlignment) {
+        io.DD(d.Alignment.X, d.Point.X);
+        io.DD(d.Alignment.Y, d.Point.Y);
+    }
+    io.BE(d.Extrusion);
+    io.BT(d.Thickness);
+    real(d.Stored & dtfOblique, d.Oblique);
+    real(d.Stored & dtfRotation, d.Rotation);
+    real(true, d.Height);
+    real(d.Stored & dtfWidth, d.Width);
+    io.T(d.Text);
+    if (d.Stored & dtfGeneration) io.BS(d.Generation);
+    if (d.Stored & dtfHAlign) io.BS(d.HAlign);
+    if (d.Stored & dtfVAlign) io.BS(d.VAlign);
+}
+
+// ATTRIB: the text, then the attribute's own fields.
+struct TdwgAttribData : TdwgTextData {
+    uint8_t ClassVersion = 0;  // from R2010
+    uint8_t MTextKind = 0;     // from R2018; a multi-line attribute's own data is not read
+    std::string Tag;
+    int32_t FieldLength = 0;
+    uint8_t Flags = 0;
+    bool LockPosition = false;  // from R2007
+
+    bool operator==(const TdwgAttribData&) const = default;
+};
+
+// ATTDEF: an attribute with its prompt.
+struct TdwgAttdefData : TdwgAttribData {
+    uint8_t PromptVersion = 0;  // from R2010
+    std::string Prompt;         // not kept
+
+    bool operator==(const TdwgAttdefData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgAttribData& d) {
+    DwgFields(io, static_cast<TdwgTextData&>(d));
+    const TkwDWGVersion v = io.Version();
+    if (v >= acR2010) io.RC(d.ClassVersion);
+    if (v >= acR2018) io.RC(d.MTextKind);
+    io.T(d.Tag);
+    io.BS(d.FieldLength);
+    io.RC(d.Flags);
+    if (v >= acR2007) io.B(d.LockPosition);
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgAttdefData& d) {
+    DwgFields(io, static_cast<TdwgAttribData&>(d));
+    if (io.Version() >= acR2010) io.RC(d.PromptVersion);
+    io.T(d.Prompt);
+}
+
+// SHAPE.
+struct TdwgShapeData {
+    TFPoint Point;
+    double Height = 0, Rotation = 0, Width = 0, Oblique = 0;
+    double Thickness = 0;  // not kept
+    int32_t Number = 0;
+    TFPoint Extrusion{0, 0, 1};
+
+    bool operator==(const TdwgShapeData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgShapeData& d) {
+    io.BD3(d.Point);
+    io.BD(d.Height);
+    io.BD(d.Rotation);
+    io.BD(d.Width);
+    io.BD(d.Oblique);
+    io.BD(d.Thickness);
+    io.BS(d.Number);
+    io.BD3(d.Extrusion);
+}
+
+// MTEXT. The fields not kept are read past and written as a plain text has them.
+struct TdwgMTextData {
+    TFPoint Point;
+    TFPoint Extrusion{0, 0, 1};
+    TFPoint XDirection{1, 0, 0};
+    double RectWidth = 0;
+    double RectHeight = 0;  // from R2007
+    double Height = 0;
+    int32_t Attachment = 0;
+    int32_t Direction = 1;
+    double ExtentsHeight = 0, ExtentsWidth = 0;
+    std::string Text;
+    int32_t LineSpacingStyle = 0;  // from R2000
+    double LineSpacingFactor = 0;
+    bool Unknown = false;
+    int32_t Background = 0;  // from R2004: bit 0 a fill, whose fields follow
+    double BackgroundScale = 0;
+    TkwColorCAD BackgroundColor;
+    int32_t BackgroundTransparency = 0;
+
+    bool operator==(const TdwgMTextData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgMTextData& d) {
+    const TkwDWGVersion v = io.Version();
+    io.BD3(d.Point);
+    io.BD3(d.Extrusion);
+    io.BD3(d.XDirection);
+    io.BD(d.RectWidth);
+    if (v >= acR2007) io.BD(d.RectHeight);
+    io.BD(d.Height);
+    io.BS(d.Attachment);
+    io.BS(d.Direction);
+    io.BD(d.ExtentsHeight);
+    io.BD(d.ExtentsWidth);
+    io.TZ(d.Text);
+    if (v >= acR2000) {
+        io.BS(d.LineSpacingStyle);
+        io.BD(d.LineSpacingFactor);
+        io.B(d.Unknown);
+    }
+    if (v < acR2004) return;
+    io.BL(d.Background);
+    if (!(d.Background & 1)) return;
+    io.BD(d.BackgroundScale);
+    io.CMC(d.BackgroundColor);
+    io.BL(d.BackgroundTransparency);
+}
+
+// TOLERANCE. R13 and R14 store a height and a gap before the points.
+struct TdwgToleranceData {
+    int32_t Unknown = 0;
+    double Height = 0, Gap = 0;  // R13 and R14
+    TFPoint Point;
+    TFPoint XDirection{1, 0, 0};
+    TFPoint Extrusion{0, 0, 1};
+    std::string Text;
+
+    bool operator==(const TdwgToleranceData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgToleranceData& d) {
+    if (io.Version() <= acR14) {
+        io.BS(d.Unknown);
+        io.BD(d.Height);
+        io.BD(d.Gap);
+    }
+    io.BD3(d.Point);
+    io.BD3(d.XDirection);
+    io.BD3(d.Extrusion);
+    io.TZ(d.Text);
+}
+
+// INSERT, and MINSERT with its grid behind. R13 and R14 store the scale as 3BD; later files
+// flag a scale of 1 in X and the same scale in every axis, and store Y and Z against X.
+struct TdwgInsertData {
+    TFPoint Point;
+    TFPoint Scale{1, 1, 1};
+    double Rotation = 0;
+    TFPoint Extrusion{0, 0, 1};
+    bool HasAttribs = false;
+    int32_t OwnedCount = 0;  // from R2004, with attributes
+
+    bool operator==(const TdwgInsertData&) const = default;
+};
+
+struct TdwgMInsertData : TdwgInsertData {
+    int32_t Columns = 0, Rows = 0;
+    double ColumnSpacing = 0, RowSpacing = 0;
+
+    bool operator==(const TdwgMInsertData&) const = default;
+};
+
+// The scale flags of R2000 and later.
+enum : uint8_t { dsfXIsOne = 1, dsfUniform = 2 };
+
+// The flags a scale is written with: a scale within 1e-9 of 1 in every axis counts as 1.
+inline uint8_t DwgScaleFlags(const TFPoint& s) {
+    const auto one = [](double v) { return std::fabs(v - 1) <= 1e-9; };
+    if (one(s.X) && one(s.Y) && one(s.Z)) return dsfXIsOne | dsfUniform;
+    if (s.X == s.Y && s.X == s.Z) return dsfUniform;
+    return s.X == 1 ? dsfXIsOne : 0;
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgInsertData& d) {
+    io.BD3(d.Point);
+    if (io.Version() <= acR14) {
+        io.BD3(d.Scale);
+    } else {
+        TFPoint& s = d.Scale;
+        uint8_t flags = DwgScaleFlags(s);
+        io.BB(flags);
+        if (flags & dsfXIsOne)
+            s.X = 1;
+        else
+            io.RD(s.X);
+        if (flags & dsfUniform) {
+            s.Y = s.Z = s.X;
+        } else {
+            io.DD(s.Y, s.X);
+            io.DD(s.Z, s.X);
+        }
+    }
+    io.BD(d.Rotation);
+    io.BD3(d.Extrusion);
+    io.B(d.HasAttribs);
+    if (d.HasAttribs && io.Version() >= acR2004) io.BL(d.OwnedCount);
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgMInsertData& d) {
+    DwgFields(io, static_cast<TdwgInsertData&>(d));
+    io.BS(d.Columns);
+    io.BS(d.Rows);
+    io.BD(d.ColumnSpacing);
+    io.BD(d.RowSpacing);
+}
+
+}  // namespace ravlin

@@ -1,0 +1,235 @@
+// The field descriptions serve reading and writing alike: values written through a description
+// read back through it, in every version the descriptions know, with and without the fields the
+// file leaves out at their defaults.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CAD/dwgdxf/DwgBits.h"
+#include "CAD/dwgdxf/DwgEntityFields.h"
+#include "CAD/dwgdxf/DwgObject.h"
+#include "CAD/dwgdxf/DwgPlotSettingsFields.h"
+#include "CAD/dwgdxf/DwgStringReader.h"
+
+using namespace ravlin;
+
+namespace {
+
+constexpr TkwDWGVersion kFieldVersions[] = {acR13,   acR14,   acR2000, acR2004,
+                                            acR2007, acR2010, acR2013, acR2018};
+
+// A decoder whose texts are 8-bit and inline on the data cursor.
+class FieldsTextObject : public TdwgObject {
+public:
+    explicit FieldsTextObject(TkwBitCursor* c) {
+        FStringReader = MakeDwgStringReader(acR2004, c, 1252, false);
+    }
+    void ReadData(TkwBitCursor&) override {}
+};
+
+// Writes D through its description in AVersion and reads it back into a default value; the
+// reader must stop where the writer did.
+template <class TData, class TVisit>
+TData FieldsRoundTrip(TkwDWGVersion AVersion, TData d, TVisit visit) {
+    TkwDWGBits bits;
+    TdwgFieldOut out(bits, AVersion, 1252);
+    visit(out, d);
+    const int64_t written = bits.Position();
+    TkwBitCursor c = MakeBitCursor(bits.Bytes());
+    FieldsTextObject object(&c);
+    TdwgFieldIn in(c, AVersion, object);
+    TData back;
+    visit(in, back);
+    EXPECT_EQ(int64_t(c.Pos), written) << "version " << int(AVersion);
+    return back;
+}
+
+template <class TData>
+void ExpectFieldsRoundTrip(const TData& d) {
+    const auto visit = [](auto& io, TData& data) { DwgFields(io, data); };
+    for (TkwDWGVersion v : kFieldVersions)
+        EXPECT_EQ(FieldsRoundTrip(v, d, visit), d) << "version " << int(v);
+}
+
+TEST(DwgEntityFields, GeometricEntitiesReadBackInEveryVersion) {
+    ExpectFieldsRoundTrip(TdwgLineData{{1, 2, 0}, {3, 4, 0}, 0, {0, 0, 1}});
+    ExpectFieldsRoundTrip(TdwgLineData{{1, 2, 3}, {1, -4, 5.5}, 2.5, {0, 1, 0}});
+    ExpectFieldsRoundTrip(TdwgPointData{{7, 8, 9}, 1, {1, 0, 0}, 0.25});
+    ExpectFieldsRoundTrip(TdwgCircleData{{1, 2, 3}, 4, 0, {0, 0, -1}});
+    ExpectFieldsRoundTrip(TdwgArcData{{{1, 2, 3}, 4, 5, {0, 0, 1}}, 0.5, 2.5});
+    ExpectFieldsRoundTrip(TdwgEllipseData{{1, 2, 3}, {4, 0, 0}, {0, 0, 1}, 0.5, 0.1, 6});
+    ExpectFieldsRoundTrip(TdwgSolidData{1, 2, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {0, 0, 1}});
+    ExpectFieldsRoundTrip(TdwgRayData{{1, 2, 3}, {0, 0.6, 0.8}});
+    ExpectFieldsRoundTrip(TdwgShapeData{{1, 2, 3}, 4, 0.5, 1.5, 0.25, 0, 132, {0, 0, 1}});
+}
+
+TEST(DwgEntityFields, PolylinesAndVertices) {
+    // The count of owned objects is stored from R2004 only.
+    const auto owned = [](auto d, TkwDWGVersion v) {
+        if (v < acR2004) d.OwnedCount = 0;
+        return d;
+    };
+    const auto visit = [](auto& io, auto& d) { DwgFields(io, d); };
+    const TdwgPolylineData flat{1, 0, 0.5, 1.5, 2, 3, {0, 0, -1}, 7};
+    const TdwgPolyline3DData spatial{0, 1, 4};
+    const TdwgPFaceData faces{8, 6, 14};
+    const TdwgMeshData mesh{17, 0, 3, 4, 0, 0, 12};
+    for (TkwDWGVersion v : kFieldVersions) {
+        SCOPED_TRACE(int(v));
+        EXPECT_EQ(FieldsRoundTrip(v, flat, visit), owned(flat, v));
+        EXPECT_EQ(FieldsRoundTrip(v, spatial, visit), owned(spatial, v));
+        EXPECT_EQ(FieldsRoundTrip(v, faces, visit), owned(faces, v));
+        EXPECT_EQ(FieldsRoundTrip(v, mesh, visit), owned(mesh, v));
+    }
+    ExpectFieldsRoundTrip(TdwgVertexData{32, {1, 2, 3}});
+    ExpectFieldsRoundTrip(TdwgFaceRecordData{{1, -2, 3, 0}});
+    TdwgVertex2DData vertex;
+    vertex.Point = {1, 2, 0};
+    vertex.StartWidth = 0.5;
+    vertex.EndWidth = 1.5;
+    vertex.Bulge = 0.25;
+    ExpectFieldsRoundTrip(vertex);
+    // Both widths as one negative start width: the end width is not stored.
+    vertex.StartWidth = -2;
+    for (TkwDWGVersion v : kFieldVersions)
+        EXPECT_EQ(FieldsRoundTrip(v, vertex, visit).EndWidth, 0) << "version " << int(v);
+}
+
+TEST(DwgEntityFields, FaceCornersAndEdgeFlags) {
+    ExpectFieldsRoundTrip(TdwgFaceData{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 0});
+    ExpectFieldsRoundTrip(TdwgFaceData{{{0, 0, 2}, {1, 0, 2}, {1, 1, 3}, {0, 1, 3}}, 5});
+}
+
+TEST(DwgEntityFields, InsertScalesOfEveryForm) {
+    const TFPoint scales[] = {{1, 1, 1}, {2, 2, 2}, {1, 2, 3}, {2, 3, 4}, {-1, 1, 1}};
+    for (const TFPoint& s : scales) {
+        SCOPED_TRACE(testing::Message() << s.X << " " << s.Y << " " << s.Z);
+        ExpectFieldsRoundTrip(TdwgInsertData{{1, 2, 3}, s, 0.5, {0, 0, 1}, false, 0});
+        TdwgMInsertData array;
+        array.Scale = s;
+        array.HasAttribs = true;
+        array.OwnedCount = 3;
+        array.Columns = 2;
+        array.Rows = 4;
+        array.ColumnSpacing = 10;
+        array.RowSpacing = 20;
+        // The count of owned objects is stored from R2004 only.
+        for (TkwDWGVersion v : kFieldVersions) {
+            TdwgMInsertData expected = array;
+            if (v < acR2004) expected.OwnedCount = 0;
+            EXPECT_EQ(FieldsRoundTrip(v, array, [](auto& io, auto& d) { DwgFields(io, d); }),
+                      expected)
+                << "version " << int(v);
+        }
+    }
+}
+
+TEST(DwgEntityFields, TextsWithEveryFieldAndWithNone) {
+    TdwgAttdefData all;
+    all.Stored = 0xFF;
+    all.Elevation = 2;
+    all.Point = {1, 2};
+    all.Alignment = {3, 4};
+    all.Extrusion = {0, 1, 0};
+    all.Thickness = 0.5;
+    all.Oblique = 0.1;
+    all.Rotation = 0.2;
+    all.Height = 2.5;
+    all.Width = 0.8;
+    all.Text = "value";
+    all.Generation = 2;
+    all.HAlign = 1;
+    all.VAlign = 3;
+    all.ClassVersion = 0;
+    all.Tag = "TAG";
+    all.Flags = 8;
+    all.Prompt = "prompt";
+    // From R2000 a field left out reads as its default.
+    TdwgAttdefData none = all;
+    none.Stored = 0;
+    TdwgAttdefData noneBack = none;
+    static_cast<TdwgTextData&>(noneBack) = TdwgTextData{};
+    noneBack.Stored = 0;
+    noneBack.Point = none.Point;
+    noneBack.Extrusion = none.Extrusion;
+    noneBack.Thickness = none.Thickness;
+    noneBack.Height = none.Height;
+    noneBack.Text = none.Text;
+    const auto visit = [](auto& io, TdwgAttdefData& d) { DwgFields(io, d); };
+    for (TkwDWGVersion v : kFieldVersions) {
+        SCOPED_TRACE(int(v));
+        EXPECT_EQ(FieldsRoundTrip(v, all, visit), all);
+        // Before R2000 every field is stored.
+        EXPECT_EQ(FieldsRoundTrip(v, none, visit), v <= acR14 ? all : noneBack);
+    }
+}
+
+TEST(DwgEntityFields, NulEndedTextsComeBackWithoutTheirEnd) {
+    TdwgMTextData text;
+    text.Point = {1, 2, 3};
+    text.RectWidth = 10;
+    text.RectHeight = 5;
+    text.Height = 2;
+    text.Attachment = 5;
+    text.Text = "two\\Plines";
+    text.LineSpacingStyle = 1;
+    text.LineSpacingFactor = 1.5;
+    TdwgToleranceData frame;
+    frame.Unknown = 1;
+    frame.Height = 2;
+    frame.Gap = 0.5;
+    frame.Point = {4, 5, 6};
+    frame.Text = "{\\Fgdt;j}%%v";
+    for (TkwDWGVersion v : kFieldVersions) {
+        SCOPED_TRACE(int(v));
+        TdwgMTextData expected = text;
+        if (v < acR2007) expected.RectHeight = 0;
+        if (v < acR2000) expected.LineSpacingStyle = 0, expected.LineSpacingFactor = 0;
+        EXPECT_EQ(FieldsRoundTrip(v, text, [](auto& io, auto& d) { DwgFields(io, d); }), expected);
+        TdwgToleranceData frameBack = frame;
+        if (v > acR14) frameBack.Unknown = 0, frameBack.Height = frameBack.Gap = 0;
+        EXPECT_EQ(FieldsRoundTrip(v, frame, [](auto& io, auto& d) { DwgFields(io, d); }),
+                  frameBack);
+    }
+}
+
+TEST(DwgPlotSettingsFields, ReadBackWithTheFieldsOfTheVersion) {
+    TkwPlotSettingsData d;
+    d.PageSetupName = "A3";
+    d.PrintOrConfigName = "plotter.pc3";
+    d.PlotLayoutFlags = TkwPlotLayoutFlags::FromBits(688);
+    d.UnprintableMargin = {1, 2, 3, 4};
+    d.PlotPaperSize = {420, 297};
+    d.PaperSize = "ISO_A3";
+    d.PlotOrigin = {5, 6};
+    d.PlotPaperUnits = ppuMM;
+    d.PlotRotation = pr90DegreesCW;
+    d.PlotType = ptLayoutInformation;
+    d.PlotWindowAreaMax = {100, 50};
+    d.PlotViewName = "VIEW1";
+    d.NumeratorOfCustomPrintScale = 1;
+    d.DenominatorOfCustomPrintScale = 50;
+    d.CurrentStyleSheet = "mono.ctb";
+    d.StandardScaleType = 16;
+    d.FloatingPointScaleFactor = 0.02;
+    d.PaperImageOrigin = {7, 8};
+    d.ShadePlotMode = 2;
+    d.ShadePlotResolutionLevel = 3;
+    d.ShadePlotCustomDPI = 300;
+    const auto visit = [](auto& io, TkwPlotSettingsData& data) { DwgPlotSettingsFields(io, data); };
+    for (TkwDWGVersion v : {acR2000, acR2004, acR2018}) {
+        SCOPED_TRACE(int(v));
+        TkwPlotSettingsData expected = d;
+        if (v >= acR2004) expected.PlotViewName.clear();
+        if (v < acR2004)
+            expected.ShadePlotMode = expected.ShadePlotResolutionLevel =
+                expected.ShadePlotCustomDPI = 0;
+        EXPECT_EQ(FieldsRoundTrip(v, d, visit), expected);
+    }
+    // A kind past the last reads as the first.
+    TkwPlotSettingsData odd = d;
+    odd.PlotRotation = static_cast<TkwPlotRotation>(9);
+    EXPECT_EQ(FieldsRoundTrip(acR2000, odd, visit).PlotRotation, TkwPlotRotation(0));
+}
+
+}  // namespace
