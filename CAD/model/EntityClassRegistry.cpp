@@ -24,8 +24,8 @@ struct SameNoCase {
     bool operator()(std::string_view a, std::string_view b) const { return SameTextAscii(a, b); }
 };
 
-using Registry = std::unordered_map<std::string, std::map<int32_t, TkwEntityFactory>, HashNoCase,
-                                    SameNoCase>;
+using Registry =
+    std::unordered_map<std::string, std::map<int32_t, TkwEntityFactory>, HashNoCase, SameNoCase>;
 
 std::unique_ptr<Registry>& TheRegistry() {
     static std::unique_ptr<Registry> registry;

@@ -40,7 +40,8 @@ inline Bytes WrittenDrawing(int32_t count) {
     conv->InitializeSectionsBegin();
     TkwDXFEntity* model = conv->GetLayout(0);
     TkwDXFEntity* layers[10];
-    for (int32_t i = 0; i < 10; ++i) layers[i] = conv->LayerByName(std::string("L").append(std::to_string(i)));
+    for (int32_t i = 0; i < 10; ++i)
+        layers[i] = conv->LayerByName(std::string("L").append(std::to_string(i)));
     auto add = [&](auto entity, int32_t i) {
         entity->SetLayer(layers[i % 10]);
         TkwDXFEntity* raw = entity.get();
