@@ -27,12 +27,6 @@ constexpr int32_t kDimOrdinateX = 0x40;
 // The fewest bits a leader vertex takes: three doubles of two bits each.
 constexpr uint64_t kLeaderMinBitsVertex = 6;
 
-TFPoint ReadDim2RD(TkwBitCursor& c) {
-    const double x = DwgReadRD(c);
-    const double y = DwgReadRD(c);
-    return {x, y, 0};
-}
-
 TFPoint ReadDim3BD(TkwBitCursor& c) {
     TFPoint p;
     DwgRead3BD(c, p);
@@ -57,33 +51,19 @@ void TdwgDimension::AddTypeBits(int32_t bits) {
 }
 
 void TdwgDimension::ReadEntityData(TkwBitCursor& c) {
-    auto& d = EntityAs<TkwDXFDimension>();
-    const TkwDWGVersion v = Version();
-    if (v >= acR2010) DwgReadRC(c);  // version
-    d.SetExtrusion(ReadDim3BD(c));
-    d.SetMiddlePoint(ReadDim2RD(c));
-    DwgReadBD(c);  // elevation
-    const uint8_t flags = DwgReadRC(c);
+    auto& e = EntityAs<TkwDXFDimension>();
+    TdwgDimensionData d;
+    ReadFields(c, d);
+    e.SetExtrusion(d.Extrusion);
+    e.SetMiddlePoint(d.TextMiddle);
     int32_t modelFlags = 0;
-    if (!(flags & 1)) modelFlags = kDimUserText;
-    if (flags & 2) modelFlags |= kDimOwnBlock;
-    d.SetFlags(modelFlags);
-    std::string text;
-    ReadText(text);
-    d.SetTextOverride(text);
-    DwgReadBD(c);  // text rotation
-    DwgReadBD(c);  // horizontal direction
-    d.SetScale(ReadDim3BD(c));
-    d.SetAngle(static_cast<float>(RadiansToDegrees(DwgReadBD(c))));
-    if (v >= acR2000) {
-        static constexpr uint8_t kText[] = {dfkBS, dfkBS, dfkBD, dfkBD};
-        DwgSkipFields(c, kText);  // attachment, spacing style and factor, measurement
-    }
-    if (v >= acR2007) {
-        static constexpr uint8_t kFlips[] = {dfkB, dfkB, dfkB};
-        DwgSkipFields(c, kFlips);
-    }
-    d.SetPoint(ReadDim2RD(c));
+    if (!(d.Flags & 1)) modelFlags = kDimUserText;
+    if (d.Flags & 2) modelFlags |= kDimOwnBlock;
+    e.SetFlags(modelFlags);
+    e.SetTextOverride(d.Text);
+    e.SetScale(d.Scale);
+    e.SetAngle(static_cast<float>(RadiansToDegrees(d.Rotation)));
+    e.SetPoint(d.InsertionPoint);
     ReadKindData(c);
 }
 
@@ -106,64 +86,74 @@ void TdwgDimension::Finish(TdwgReader* reader) {
 }
 
 void TdwgDimOrdinate::ReadKindData(TkwBitCursor& c) {
-    auto& d = EntityAs<TkwDXFDimension>();
-    d.SetDefPoint(ReadDim3BD(c));
-    d.SetLinDefPoint1(ReadDim3BD(c));
-    d.SetLinDefPoint2(ReadDim3BD(c));
-    if (DwgReadRC(c) & 1) AddTypeBits(kDimOrdinateX);
+    auto& e = EntityAs<TkwDXFDimension>();
+    TdwgDimOrdinateData d;
+    ReadFields(c, d);
+    e.SetDefPoint(d.Def);
+    e.SetLinDefPoint1(d.LinDef1);
+    e.SetLinDefPoint2(d.LinDef2);
+    if (d.Flags & 1) AddTypeBits(kDimOrdinateX);
     AddTypeBits(6);
 }
 
 void TdwgDimLinear::ReadKindData(TkwBitCursor& c) {
-    auto& d = EntityAs<TkwDXFDimension>();
-    d.SetLinDefPoint1(ReadDim3BD(c));
-    d.SetLinDefPoint2(ReadDim3BD(c));
-    d.SetDefPoint(ReadDim3BD(c));
-    DwgReadBD(c);  // extension-line rotation
-    d.Dimangle = RadiansToDegrees(DwgReadBD(c));
+    auto& e = EntityAs<TkwDXFDimension>();
+    TdwgDimLinearData d;
+    ReadFields(c, d);
+    e.SetLinDefPoint1(d.LinDef1);
+    e.SetLinDefPoint2(d.LinDef2);
+    e.SetDefPoint(d.Def);
+    e.Dimangle = RadiansToDegrees(d.Rotation);
 }
 
 void TdwgDimAligned::ReadKindData(TkwBitCursor& c) {
-    auto& d = EntityAs<TkwDXFDimension>();
-    d.SetLinDefPoint1(ReadDim3BD(c));
-    d.SetLinDefPoint2(ReadDim3BD(c));
-    d.SetDefPoint(ReadDim3BD(c));
-    DwgReadBD(c);  // extension-line rotation
+    auto& e = EntityAs<TkwDXFDimension>();
+    TdwgDimAlignedData d;
+    ReadFields(c, d);
+    e.SetLinDefPoint1(d.LinDef1);
+    e.SetLinDefPoint2(d.LinDef2);
+    e.SetDefPoint(d.Def);
     AddTypeBits(1);
 }
 
 void TdwgDimAngular3P::ReadKindData(TkwBitCursor& c) {
-    auto& d = EntityAs<TkwDXFDimension>();
-    d.SetDefPoint(ReadDim3BD(c));
-    d.SetLinDefPoint1(ReadDim3BD(c));
-    d.SetLinDefPoint2(ReadDim3BD(c));
-    d.SetRadDefPoint(ReadDim3BD(c));
+    auto& e = EntityAs<TkwDXFDimension>();
+    TdwgDimAngular3PData d;
+    ReadFields(c, d);
+    e.SetDefPoint(d.Def);
+    e.SetLinDefPoint1(d.LinDef1);
+    e.SetLinDefPoint2(d.LinDef2);
+    e.SetRadDefPoint(d.RadDef);
     AddTypeBits(5);
 }
 
 void TdwgDimAngular2L::ReadKindData(TkwBitCursor& c) {
-    auto& d = EntityAs<TkwDXFDimension>();
-    d.SetArcDefPoint(ReadDim2RD(c));
-    d.SetLinDefPoint1(ReadDim3BD(c));
-    d.SetLinDefPoint2(ReadDim3BD(c));
-    d.SetRadDefPoint(ReadDim3BD(c));
-    d.SetDefPoint(ReadDim3BD(c));
+    auto& e = EntityAs<TkwDXFDimension>();
+    TdwgDimAngular2LData d;
+    ReadFields(c, d);
+    e.SetArcDefPoint(d.ArcDef);
+    e.SetLinDefPoint1(d.LinDef1);
+    e.SetLinDefPoint2(d.LinDef2);
+    e.SetRadDefPoint(d.RadDef);
+    e.SetDefPoint(d.Def);
     AddTypeBits(2);
 }
 
 void TdwgDimRadius::ReadKindData(TkwBitCursor& c) {
-    auto& d = EntityAs<TkwDXFDimension>();
-    d.SetDefPoint(ReadDim3BD(c));
-    d.SetRadDefPoint(ReadDim3BD(c));
-    DwgReadBD(c);  // leader length
+    auto& e = EntityAs<TkwDXFDimension>();
+    TdwgDimRadialData d;
+    ReadFields(c, d);
+    e.SetDefPoint(d.First);
+    e.SetRadDefPoint(d.Second);
     ApplyDimType();
 }
 
 void TdwgDimDiameter::ReadKindData(TkwBitCursor& c) {
-    auto& d = EntityAs<TkwDXFDimension>();
-    d.SetRadDefPoint(ReadDim3BD(c));
-    d.SetDefPoint(ReadDim3BD(c));
-    DwgReadBD(c);  // leader length
+    auto& e = EntityAs<TkwDXFDimension>();
+    TdwgDimRadialData d;
+    ReadFields(c, d);
+    e.SetRadDefPoint(d.First);
+    e.SetDefPoint(d.Second);
     ApplyDimType();
 }
 

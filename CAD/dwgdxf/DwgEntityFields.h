@@ -505,6 +505,140 @@ void DwgFields(IO& io, TdwgToleranceData& d) {
     io.TZ(d.Text);
 }
 
+// DIMENSION: the fields every kind shares, then those of its kind (its own description). The
+// text's placement fields a drawing keeps elsewhere are read past and written as a plain text
+// has them.
+struct TdwgDimensionData {
+    uint8_t ClassVersion = 0;  // from R2010
+    TFPoint Extrusion{0, 0, 1};
+    TFPoint TextMiddle;  // X and Y
+    double Elevation = 0;
+    uint8_t Flags = 0;  // 1: the text where the dimension puts it; 2: the block is its own
+    std::string Text;
+    double TextRotation = 0, HorizontalDirection = 0;
+    TFPoint Scale{1, 1, 1};
+    double Rotation = 0;
+    int32_t Attachment = 5, LineSpacingStyle = 1;  // from R2000
+    double LineSpacingFactor = 1, Measurement = -1;
+    bool Flips[3] = {};      // from R2007
+    TFPoint InsertionPoint;  // X and Y
+
+    bool operator==(const TdwgDimensionData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgDimensionData& d) {
+    const TkwDWGVersion v = io.Version();
+    if (v >= acR2010) io.RC(d.ClassVersion);
+    io.BD3(d.Extrusion);
+    io.RD2(d.TextMiddle);
+    io.BD(d.Elevation);
+    io.RC(d.Flags);
+    io.T(d.Text);
+    io.BD(d.TextRotation);
+    io.BD(d.HorizontalDirection);
+    io.BD3(d.Scale);
+    io.BD(d.Rotation);
+    if (v >= acR2000) {
+        io.BS(d.Attachment);
+        io.BS(d.LineSpacingStyle);
+        io.BD(d.LineSpacingFactor);
+        io.BD(d.Measurement);
+    }
+    if (v >= acR2007)
+        for (bool& flip : d.Flips) io.B(flip);
+    io.RD2(d.InsertionPoint);
+}
+
+// The points of the dimension kinds, by the group codes the model names them after: 10
+// DefPoint, 13 and 14 LinDefPoint1 and 2, 15 RadDefPoint, 16 ArcDefPoint.
+struct TdwgDimAlignedData {
+    TFPoint LinDef1, LinDef2, Def;
+    double ExtensionRotation = 0;
+
+    bool operator==(const TdwgDimAlignedData&) const = default;
+};
+
+struct TdwgDimLinearData : TdwgDimAlignedData {
+    double Rotation = 0;
+
+    bool operator==(const TdwgDimLinearData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgDimAlignedData& d) {
+    io.BD3(d.LinDef1);
+    io.BD3(d.LinDef2);
+    io.BD3(d.Def);
+    io.BD(d.ExtensionRotation);
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgDimLinearData& d) {
+    DwgFields(io, static_cast<TdwgDimAlignedData&>(d));
+    io.BD(d.Rotation);
+}
+
+struct TdwgDimOrdinateData {
+    TFPoint Def, LinDef1, LinDef2;
+    uint8_t Flags = 0;  // 1: an X ordinate
+
+    bool operator==(const TdwgDimOrdinateData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgDimOrdinateData& d) {
+    io.BD3(d.Def);
+    io.BD3(d.LinDef1);
+    io.BD3(d.LinDef2);
+    io.RC(d.Flags);
+}
+
+struct TdwgDimAngular3PData {
+    TFPoint Def, LinDef1, LinDef2, RadDef;
+
+    bool operator==(const TdwgDimAngular3PData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgDimAngular3PData& d) {
+    io.BD3(d.Def);
+    io.BD3(d.LinDef1);
+    io.BD3(d.LinDef2);
+    io.BD3(d.RadDef);
+}
+
+struct TdwgDimAngular2LData {
+    TFPoint ArcDef;  // X and Y
+    TFPoint LinDef1, LinDef2, RadDef, Def;
+
+    bool operator==(const TdwgDimAngular2LData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgDimAngular2LData& d) {
+    io.RD2(d.ArcDef);
+    io.BD3(d.LinDef1);
+    io.BD3(d.LinDef2);
+    io.BD3(d.RadDef);
+    io.BD3(d.Def);
+}
+
+// A radius names the centre first, a diameter the far point of the chord.
+struct TdwgDimRadialData {
+    TFPoint First, Second;
+    double LeaderLength = 0;
+
+    bool operator==(const TdwgDimRadialData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgDimRadialData& d) {
+    io.BD3(d.First);
+    io.BD3(d.Second);
+    io.BD(d.LeaderLength);
+}
+
 // INSERT, and MINSERT with its grid behind. R13 and R14 store the scale as 3BD; later files
 // flag a scale of 1 in X and the same scale in every axis, and store Y and Z against X.
 struct TdwgInsertData {

@@ -54,65 +54,61 @@ uint64_t TkwDWGEntityWriter::DimStyleHandle(TkwDXFEntity* AStyle) {
 bool TkwDWGEntityWriter::WriteDimensionData() {
     auto* e = static_cast<TkwDXFDimension*>(Entity);
     const int32_t flags = e->Flags();
-    Bits->Write3BD(e->Extrusion());
-    const TFPoint middle = e->MiddlePoint();
-    Bits->Write2RD(middle);
-    Bits->WriteBD(middle.Z);
-    // Bit 1: the text stands where the dimension puts it; bit 2: the block is the dimension's
-    // alone.
-    uint8_t fileFlags = 8;
-    if (!(flags & TkwDXFDimension::FlagUserText)) fileFlags |= 1;
-    if (flags & kDimOwnBlock) fileFlags |= 2;
-    Bits->WriteRC(fileFlags);
-    Bits->WriteTV(e->TextOverride(), Out.CodePage(), false);
-    Bits->WriteBD(DegreesToRadians(e->TextRotation()));
-    Bits->WriteBD(0);  // horizontal direction
-    Bits->Write3BD(e->Scale());
-    Bits->WriteBD(DegreesToRadians(e->Angle()));
-    Bits->WriteBS(5);  // attachment: middle centre
-    Bits->WriteBS(1);  // line spacing "at least"
-    Bits->WriteBD(1.0);
-    Bits->WriteBD(-1.0);  // measurement not known
-    Bits->Write2RD(e->Point());
+    TdwgDimensionData d;
+    d.Extrusion = e->Extrusion();
+    d.TextMiddle = e->MiddlePoint();
+    d.Elevation = d.TextMiddle.Z;
+    d.Flags = 8;
+    if (!(flags & TkwDXFDimension::FlagUserText)) d.Flags |= 1;
+    if (flags & kDimOwnBlock) d.Flags |= 2;
+    d.Text = e->TextOverride();
+    d.TextRotation = DegreesToRadians(e->TextRotation());
+    d.Scale = e->Scale();
+    d.Rotation = DegreesToRadians(e->Angle());
+    d.InsertionPoint = e->Point();
+    WriteFields(d);
     switch (DwgType(Code)) {
         case DwgType::DimLinear:
-        case DwgType::DimAligned:
-            Bits->Write3BD(e->LinDefPoint1());
-            Bits->Write3BD(e->LinDefPoint2());
-            Bits->Write3BD(e->DefPoint());
-            Bits->WriteBD(0);  // extension-line rotation
-            if (Code == DwgCode(DwgType::DimLinear)) Bits->WriteBD(DegreesToRadians(e->Dimangle));
+        case DwgType::DimAligned: {
+            TdwgDimLinearData k;
+            k.LinDef1 = e->LinDefPoint1();
+            k.LinDef2 = e->LinDefPoint2();
+            k.Def = e->DefPoint();
+            k.Rotation = DegreesToRadians(e->Dimangle);
+            if (Code == DwgCode(DwgType::DimLinear))
+                WriteFields(k);
+            else
+                WriteFields(static_cast<TdwgDimAlignedData&>(k));
             break;
-        case DwgType::DimOrdinate:
-            Bits->Write3BD(e->DefPoint());
-            Bits->Write3BD(e->LinDefPoint1());
-            Bits->Write3BD(e->LinDefPoint2());
-            Bits->WriteRC(uint8_t(flags & kDimOrdinateX ? 1 : 0));
+        }
+        case DwgType::DimOrdinate: {
+            TdwgDimOrdinateData k{e->DefPoint(), e->LinDefPoint1(), e->LinDefPoint2(),
+                                  uint8_t(flags & kDimOrdinateX ? 1 : 0)};
+            WriteFields(k);
             break;
-        case DwgType::DimAngular3P:
-            Bits->Write3BD(e->DefPoint());
-            Bits->Write3BD(e->LinDefPoint1());
-            Bits->Write3BD(e->LinDefPoint2());
-            Bits->Write3BD(e->RadDefPoint());
+        }
+        case DwgType::DimAngular3P: {
+            TdwgDimAngular3PData k{e->DefPoint(), e->LinDefPoint1(), e->LinDefPoint2(),
+                                   e->RadDefPoint()};
+            WriteFields(k);
             break;
-        case DwgType::DimAngular2L:
-            Bits->Write2RD(e->ArcDefPoint());
-            Bits->Write3BD(e->LinDefPoint1());
-            Bits->Write3BD(e->LinDefPoint2());
-            Bits->Write3BD(e->RadDefPoint());
-            Bits->Write3BD(e->DefPoint());
+        }
+        case DwgType::DimAngular2L: {
+            TdwgDimAngular2LData k{e->ArcDefPoint(), e->LinDefPoint1(), e->LinDefPoint2(),
+                                   e->RadDefPoint(), e->DefPoint()};
+            WriteFields(k);
             break;
-        case DwgType::DimRadius:
-            Bits->Write3BD(e->DefPoint());
-            Bits->Write3BD(e->RadDefPoint());
-            Bits->WriteBD(0);  // leader length
+        }
+        case DwgType::DimRadius: {
+            TdwgDimRadialData k{e->DefPoint(), e->RadDefPoint()};
+            WriteFields(k);
             break;
-        default:
-            // A diameter names the far point of the chord first.
-            Bits->Write3BD(e->RadDefPoint());
-            Bits->Write3BD(e->DefPoint());
-            Bits->WriteBD(0);  // leader length
+        }
+        default: {
+            TdwgDimRadialData k{e->RadDefPoint(), e->DefPoint()};
+            WriteFields(k);
             break;
+        }
     }
     Handles.push_back({DimStyleHandle(e->Style()), 5});
     Handles.push_back({Out.BlockRecordHandle(e->Block()), 5});

@@ -193,6 +193,34 @@ TEST(DwgEntityFields, NulEndedTextsComeBackWithoutTheirEnd) {
     }
 }
 
+TEST(DwgEntityFields, DimensionsOfEveryKind) {
+    TdwgDimensionData common;
+    common.Extrusion = {0, 0, -1};
+    common.TextMiddle = {5, 6};
+    common.Elevation = 2;
+    common.Flags = 9;
+    common.Text = "<> mm";
+    common.TextRotation = 0.5;
+    common.Scale = {2, 2, 1};
+    common.Rotation = 0.25;
+    common.InsertionPoint = {7, 8};
+    const auto visit = [](auto& io, TdwgDimensionData& d) { DwgFields(io, d); };
+    for (TkwDWGVersion v : kFieldVersions) {
+        SCOPED_TRACE(int(v));
+        TdwgDimensionData withFlips = common;
+        withFlips.Flips[1] = true;
+        TdwgDimensionData expected = withFlips;
+        if (v < acR2007) expected.Flips[1] = false;
+        EXPECT_EQ(FieldsRoundTrip(v, withFlips, visit), expected);
+    }
+    ExpectFieldsRoundTrip(TdwgDimLinearData{{{1, 2, 0}, {3, 4, 0}, {5, 6, 0}, 0.1}, 0.2});
+    ExpectFieldsRoundTrip(TdwgDimAlignedData{{1, 2, 0}, {3, 4, 0}, {5, 6, 0}, 0});
+    ExpectFieldsRoundTrip(TdwgDimOrdinateData{{1, 2, 0}, {3, 4, 0}, {5, 6, 0}, 1});
+    ExpectFieldsRoundTrip(TdwgDimAngular3PData{{1, 2, 0}, {3, 4, 0}, {5, 6, 0}, {7, 8, 0}});
+    ExpectFieldsRoundTrip(TdwgDimAngular2LData{{9, 9}, {1, 2, 0}, {3, 4, 0}, {5, 6, 0}, {7, 8, 0}});
+    ExpectFieldsRoundTrip(TdwgDimRadialData{{1, 2, 3}, {4, 5, 6}, 2.5});
+}
+
 TEST(DwgPlotSettingsFields, ReadBackWithTheFieldsOfTheVersion) {
     TkwPlotSettingsData d;
     d.PageSetupName = "A3";
