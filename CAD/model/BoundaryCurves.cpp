@@ -6,7 +6,6 @@
 #include "CAD/base/Angles.h"
 #include "CAD/base/Constants.h"
 #include "CAD/base/CurveGenerator.h"
-#include "CAD/base/TypedListXml.h"
 #include "CAD/base/VectorMath.h"
 #include "CAD/base/XmlIds.h"
 #include "CAD/model/XmlAttributes.h"
@@ -36,14 +35,6 @@ TkwXmlTaken TakeSplineDegree(Tkw2DSpline* spline, TkwData& value) {
 TF2DPoint PointOf(TkwData* value) {
     const TFPoint p = value->ValueAsFPoint();
     return {p.X, p.Y};
-}
-
-// A list's element, written when the list has items, and empty when only names are asked for.
-void AddListChild(TkwNode* node, uint8_t id, TkwXMLModes mode, const TkwBaseList* list) {
-    const bool help = mode.Contains(xmCallHelp);
-    if (!help && (!list || list->Count() == 0)) return;
-    TkwNode* child = node->AddChildNV(XMLIdItems[id].Name, {});
-    if (!help) ListToXML(*list, child);
 }
 
 // The count a file gives, limited to what the node can hold.
@@ -288,17 +279,29 @@ void Tkw2DEllipse::GetEllipseParams(double& major, double& minor, double& sinRot
 // ---------------------------------------------------------------------------------------------
 // Tkw2DPolyline
 
-std::array<TkwXmlField, 1> Tkw2DPolyline::XmlFields() {
-    return {{{kIdClosed, XmlProperty<&Tkw2DPolyline::Closed, &Tkw2DPolyline::SetClosed>(this)}}};
+std::array<TkwXmlField, 2> Tkw2DPolyline::XmlFields() {
+    using P = Tkw2DPolyline;
+    return {{{kIdClosed, XmlProperty<&P::Closed, &P::SetClosed>(this)},
+             {kIdVertexes, XmlChildren<&P::SaveVertexes, &P::ReadVertexes>(this)}}};
 }
 
 int32_t Tkw2DPolyline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     Tkw2DPoints::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    SaveXmlFields(node, mode, XmlFields());
+    if (node) SaveXmlFields(node, mode, XmlFields());
+    return 0;
+}
+
+int32_t Tkw2DPolyline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
+                                        IkwResultNode* result, bool isChild) {
+    const int32_t r = Tkw2DPoints::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
+}
+
+// The vertices with their bulges (every bulge when defaults are asked for); help shows one.
+void Tkw2DPolyline::SaveVertexes(TkwNode* node, std::string_view name, TkwXMLModes mode) const {
     const bool help = mode.Contains(xmCallHelp);
     const bool allBulges = help || mode.Contains(xmlGetDefaultValue);
-    TkwNode* list = node->AddChildNV(XMLIdItems[kIdVertexes].Name, {});
+    TkwNode* list = node->AddChildNV(name, {});
     list->AddAttribNV(XMLIdItems[kIdCount].Name, {})->ValueData()->SetValueAsInt(VertexCount());
     const auto addVertex = [&](const TF2DPoint& p, double bulge, bool withBulge) {
         TkwNode* v = list->AddChildNV(XMLIdItems[kIdVertex].Name, {});
@@ -311,18 +314,6 @@ int32_t Tkw2DPolyline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
         addVertex(FVertexes[i], bulge, bulge != 0 || allBulges);
     }
     if (help && VertexCount() == 0) addVertex({}, 0, true);
-    return 0;
-}
-
-int32_t Tkw2DPolyline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
-                                        IkwResultNode* result, bool isChild) {
-    const int32_t r = Tkw2DPoints::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    if (id.Id == kIdVertexes && node) {
-        ReadVertexes(node);
-        return 0;
-    }
-    return LoadXmlFields(id, node, result, XmlFields());
 }
 
 void Tkw2DPolyline::ReadVertexes(TkwNodeSample* node) {
@@ -422,40 +413,27 @@ void Tkw2DPolyline::Clear() {
 // ---------------------------------------------------------------------------------------------
 // Tkw2DSpline
 
-std::array<TkwXmlField, 3> Tkw2DSpline::XmlFields() {
-    return {{{kIdDegree, XmlProperty<&Tkw2DSpline::Degree, &TakeSplineDegree>(this)},
-             {kIdPeriodic, XmlProperty<&Tkw2DSpline::Periodic, &Tkw2DSpline::SetPeriodic>(this)},
-             {kIdRational, XmlProperty<&Tkw2DSpline::Rational, &Tkw2DSpline::SetRational>(this)}}};
+std::array<TkwXmlField, 6> Tkw2DSpline::XmlFields() {
+    using S = Tkw2DSpline;
+    // A list of another type is passed over.
+    return {{{kIdDegree, XmlProperty<&S::Degree, &TakeSplineDegree>(this)},
+             {kIdPeriodic, XmlProperty<&S::Periodic, &S::SetPeriodic>(this)},
+             {kIdRational, XmlProperty<&S::Rational, &S::SetRational>(this)},
+             {kIdControlPoints, XmlListChild<&S::FControls, TkwXmlTaken::Yes>(this)},
+             {kIdKnotsPoints, XmlListChild<&S::FKnots, TkwXmlTaken::Yes>(this)},
+             {kIdWeights, XmlListChild<&S::FWeights, TkwXmlTaken::Yes>(this)}}};
 }
 
 int32_t Tkw2DSpline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     Tkw2DPoints::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    SaveXmlFields(node, mode, XmlFields());
-    AddListChild(node, kIdControlPoints, mode, &FControls);
-    AddListChild(node, kIdKnotsPoints, mode, &FKnots);
-    AddListChild(node, kIdWeights, mode, FWeights.get());
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t Tkw2DSpline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                       IkwResultNode* result, bool isChild) {
     const int32_t r = Tkw2DPoints::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || !node) return r;
-    switch (id.Id) {
-        case kIdControlPoints:
-            ListFromXML(FControls, node);
-            return 0;
-        case kIdKnotsPoints:
-            ListFromXML(FKnots, node);
-            return 0;
-        case kIdWeights:
-            if (!FWeights) FWeights = std::make_unique<TkwSingleList>();
-            ListFromXML(*FWeights, node);
-            return 0;
-        default:
-            return LoadXmlFields(id, node, result, XmlFields());
-    }
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void Tkw2DSpline::AssignCurve(const Tkw2DCurve* curve) {

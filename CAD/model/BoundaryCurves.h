@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "CAD/base/ObjectRoot.h"
@@ -182,7 +183,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
-    std::array<TkwXmlField, 1> XmlFields();
+    std::array<TkwXmlField, 2> XmlFields();
     void AssignCurve(const Tkw2DCurve* curve) override;
     // The last vertex; the last computed point when there are none.
     TF2DPoint EndPoint() const override;
@@ -213,6 +214,7 @@ public:
     void Clear();
 
 private:
+    void SaveVertexes(TkwNode* node, std::string_view name, TkwXMLModes mode) const;
     void ReadVertexes(TkwNodeSample* node);
 
     std::unique_ptr<TkwSingleList> FBulges;
@@ -230,7 +232,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
-    std::array<TkwXmlField, 3> XmlFields();
+    std::array<TkwXmlField, 6> XmlFields();
     void AssignCurve(const Tkw2DCurve* curve) override;
     TkwEdgeType EdgeType() const override { return etSpline; }
     void CalcPoints() override;

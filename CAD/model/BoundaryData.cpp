@@ -451,38 +451,43 @@ void TkwCADBoundaryData::SetBoundariesFromEntities(std::span<TkwDXFEntity* const
 // ---------------------------------------------------------------------------------------------
 // XML
 
+namespace {
+
+// A path's own attributes.
+std::array<TkwXmlField, 1> PathXmlFields(Tkw2DBoundaryList& path) {
+    using P = Tkw2DBoundaryList;
+    return {{{kIdFlags, XmlProperty<&P::BoundaryType, &P::SetBoundaryType>(&path)}}};
+}
+
+// A path's element: its flags, always, and its edges.
+void SavePath(Tkw2DBoundaryList& path, TkwNode* element, TkwXMLModes mode) {
+    SaveXmlFields(element, {}, PathXmlFields(path));
+    for (int32_t i = 0; i < path.Count(); ++i)
+        if (Tkw2DCurve* edge = path.Items(i)) edge->ToXML(element, mode);
+}
+
+}  // namespace
+
+std::array<TkwXmlField, 1> TkwCADBoundaryData::XmlFields() {
+    using B = TkwCADBoundaryData;
+    return {{{kIdBoundary, XmlEachChild<&B::FBoundaries, &SavePath, &B::ReadBoundary>(this)}}};
+}
+
 int32_t TkwCADBoundaryData::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwListObject::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    const std::string_view name = XMLIdItems[kIdBoundary].Name;
-    if (mode.Contains(xmCallHelp)) {
-        node->AddChildNV(name, {});
-        return 0;
-    }
-    for (const auto& path : FBoundaries) {
-        if (!path) continue;
-        TkwNode* child = node->AddChildNV(name, {});
-        child->AddAttribNV(XMLIdItems[kIdFlags].Name, {})
-            ->ValueData()
-            ->SetValueAsInt(path->BoundaryType());
-        for (int32_t i = 0; i < path->Count(); ++i)
-            if (Tkw2DCurve* edge = path->Items(i)) edge->ToXML(child, mode);
-    }
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwCADBoundaryData::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                              IkwResultNode* result, bool isChild) {
     const int32_t r = TkwListObject::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || id.Id != kIdBoundary || !node) return r;
-    ReadBoundary(node, result);
-    return 0;
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwCADBoundaryData::ReadBoundary(TkwNodeSample* node, IkwResultNode* result) {
     Tkw2DBoundaryList* path = AddBoundaryList(kBoundaryExternal);
-    if (TkwNodeSample* flags = node->GetAttributeByName(XMLIdItems[kIdFlags].Name))
-        path->SetBoundaryType(uint8_t(flags->ValueAsInt()));
+    LoadXmlNodeFields(node, PathXmlFields(*path));
     for (int32_t i = 0, n = node->ChildNodesCount(); i < n; ++i) {
         TkwNodeSample* child = node->GetChildNode(i);
         const TkwObjectClass* cls = FindRegisteredClass(child->Name());

@@ -2,6 +2,7 @@
 // The boundary paths of an area entity (gradient fills, hatches, MPolygons), as the readers give
 // them edge by edge, and their conversion into the closed point lists that filling and pattern
 // generation work on. Part of the area entity's own data, not an object of the database.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -12,6 +13,7 @@
 namespace ravlin {
 
 class TkwDXFEntity;
+struct TkwXmlField;
 
 // Path flags of the formats.
 inline constexpr uint8_t kBoundaryExternal = 1;
@@ -34,6 +36,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
+    std::array<TkwXmlField, 1> XmlFields();
 
     int32_t Count() const { return int32_t(FBoundaries.size()); }
     // Null outside the list.

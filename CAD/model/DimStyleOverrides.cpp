@@ -95,16 +95,17 @@ TkwDXFEntity* TkwDimStyleOverrides::StyleOfXML(TkwDXFConverter* converter, TkwDa
     return styles->FindEntByName(text);
 }
 
-void TkwDimStyleOverrides::SaveOverridesToXML(TkwNode* node, TkwXMLModes mode) const {
+void TkwDimStyleOverrides::SaveOverridesToXML(TkwNode* node, std::string_view name,
+                                              TkwXMLModes mode) const {
     if (mode.Contains(xmCallHelp)) {
-        node->AddChildNV(XMLIdItems[kIdProperties].Name, {});
+        node->AddChildNV(name, {});
         return;
     }
     if (!FProperties) return;
     TkwNode child;
     FProperties->SaveOverridesToXML(&child, mode);
     if (child.AttributeNodesCount() == 0) return;
-    TkwNode* props = node->AddChildNV(XMLIdItems[kIdProperties].Name, {});
+    TkwNode* props = node->AddChildNV(name, {});
     for (int32_t i = 0; i < child.AttributeNodesCount(); ++i) {
         const TkwNodeSample* a = child.GetAttributeNode(i);
         props->AddAttribNV(a->Name(), a->ValueAsStr());

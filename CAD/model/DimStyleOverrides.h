@@ -56,9 +56,9 @@ public:
     void TakeCurrentStyle(TkwDXFConverter* converter);
     // The style an XML value names: "$" and a handle, else a name; null when none is found.
     static TkwDXFEntity* StyleOfXML(TkwDXFConverter* converter, TkwData& value);
-    // The "Properties" child holding what the override object overrides, if anything.
-    void SaveOverridesToXML(TkwNode* node, TkwXMLModes mode) const;
-    // Overrides read from the "Properties" child, on the style when nothing is overridden yet.
+    // The child of that name holding what the override object overrides, if anything.
+    void SaveOverridesToXML(TkwNode* node, std::string_view name, TkwXMLModes mode) const;
+    // Overrides read from their child element, on the style when nothing is overridden yet.
     void LoadOverridesFromXML(const TkwDXFEntity& owner, TkwNodeSample* node,
                               IkwResultNode* result);
 

@@ -1,7 +1,8 @@
 #pragma once
 // The XML attributes a dimension and a leader have alike, as fields of their tables: the
-// dimension style and the arrow kind and size. Only the two tables' sources include it.
+// dimension style, the arrow kind and size, and the style's overrides. Only the two tables' sources include it.
 #include <cstdint>
+#include <string_view>
 
 #include "CAD/model/DimStyleOverrides.h"
 #include "CAD/model/XmlAttributes.h"
@@ -60,6 +61,23 @@ TkwXmlField XmlDimStyleField(TOwner* owner, bool present) {
         {kIdDimStyle,
          XmlProperty<&PutXmlDimStyle<TOwner>, &TakeXmlDimStyle<Overrides, Arrow, TOwner>>(owner)},
         present);
+}
+
+template <auto Overrides, class TOwner>
+void SaveXmlOverrides(TOwner* owner, TkwNode* node, std::string_view name, TkwXMLModes mode) {
+    (owner->*Overrides).SaveOverridesToXML(node, name, mode);
+}
+
+template <auto Overrides, class TOwner>
+void LoadXmlOverrides(TOwner* owner, TkwNodeSample* child, IkwResultNode* result) {
+    (owner->*Overrides).LoadOverridesFromXML(*owner, child, result);
+}
+
+// The overrides of the owner's style, in their own child element.
+template <auto Overrides, class TOwner>
+TkwXmlField XmlDimOverridesField(TOwner* owner) {
+    return {kIdProperties, XmlChildren<&SaveXmlOverrides<Overrides, TOwner>,
+                                       &LoadXmlOverrides<Overrides, TOwner>>(owner)};
 }
 
 template <class TOwner>

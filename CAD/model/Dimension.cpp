@@ -162,7 +162,7 @@ void TkwDXFDimension::SetExtData(const TkwCADExtendedData& data) {
         Properties()->SetExtData(data);
 }
 
-std::array<TkwXmlField, 9> TkwDXFDimension::XmlFields() {
+std::array<TkwXmlField, 10> TkwDXFDimension::XmlFields() {
     const bool arcs = DimType() > dmtAligned && DimType() != dmtOrdinate;
     return {{XmlDimStyleField<&TkwDXFDimension::FStyle, vnDIMBLK>(this, Style() != nullptr),
              {kIdDefPoint, &FDefPoint},
@@ -172,14 +172,13 @@ std::array<TkwXmlField, 9> TkwDXFDimension::XmlFields() {
              XmlIfPresent({kIdArcDefPoint, &FArcDefPoint}, arcs),
              XmlIfPresent({kIdRadDefPoint, &FRadDefPoint}, arcs),
              XmlArrowTypeField(this),
-             XmlArrowSizeField(this)}};
+             XmlArrowSizeField(this),
+             XmlDimOverridesField<&TkwDXFDimension::FStyle>(this)}};
 }
 
 int32_t TkwDXFDimension::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFInsert::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    SaveXmlFields(node, mode, XmlFields());
-    FStyle.SaveOverridesToXML(node, mode);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
@@ -188,9 +187,7 @@ int32_t TkwDXFDimension::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample*
     const int32_t r = TkwDXFInsert::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
     FStyle.TakeCurrentStyle(Converter());
-    if (id.Id != kIdProperties || !node) return LoadXmlFields(id, node, result, XmlFields());
-    FStyle.LoadOverridesFromXML(*this, node, result);
-    return 0;
+    return LoadXmlFields(id, node, result, XmlFields());
 }
 
 void RegisterDimensionClasses() {

@@ -22,9 +22,9 @@ TkwData* AddValue(TkwNode* node, uint8_t id) {
     return node->AddAttribNV(NameOf(id), {})->ValueData();
 }
 
-int32_t IntOf(TkwNodeSample* node) {
+int32_t IntOf(TkwData& value) {
     try {
-        return node->ValueAsInt();
+        return value.ValueAsInt();
     } catch (const platform::Exception&) {
         return 0;
     }
@@ -107,85 +107,83 @@ TkwHatchStyle TkwCADHatchPatternData::GenerateHatchLines(TFPointList& parsedLine
 // ---------------------------------------------------------------------------------------------
 // XML
 
-std::array<TkwXmlField, 3> TkwCADHatchPatternData::XmlFields() {
-    return {{{kIdName, &FName}, {kIdAngle, &FAngle}, {kIdScale, &FScale}}};
+namespace {
+
+int32_t DashCountOf(const TkwHatchPatternData* r) {
+    return r->DashNum;
+}
+
+// A count that is not a number is taken as none.
+TkwXmlTaken TakeDashCount(TkwHatchPatternData* r, TkwData& value) {
+    r->DashNum = IntOf(value);
+    return TkwXmlTaken::Yes;
+}
+
+// The dash lengths, with their count to size the list read back.
+void SaveDashes(const TkwHatchPatternData* r, TkwNode* node, std::string_view name,
+                TkwXMLModes) {
+    if (r->Lines.empty()) return;
+    TkwNode* lines = node->AddChildNV(name, {});
+    AddValue(lines, kIdCount)->SetValueAsInt(int32_t(r->Lines.size()));
+    for (double d : r->Lines)
+        lines->AddChildNV(NameOf(kIdDash), {})
+            ->AddAttribNV("Value", {})
+            ->ValueData()
+            ->SetValueAsDouble(d);
+}
+
+void ReadDashes(TkwHatchPatternData* r, TkwNodeSample* lines) {
+    int32_t capacity = lines->ChildNodesCount();
+    if (TkwData* count = XmlAttributeValue(lines, kIdCount))
+        capacity = std::clamp(IntOf(*count), 0, capacity);
+    r->Lines.clear();
+    r->Lines.reserve(size_t(capacity));
+    for (int32_t i = 0, n = lines->ChildNodesCount(); i < n; ++i) {
+        TkwNodeSample* dash = lines->GetChildNode(i);
+        if (IsEqualText(dash->Name(), NameOf(kIdDash)) && dash->AttributeNodesCount() > 0)
+            r->Lines.push_back(dash->GetAttributeNode(0)->ValueAsDouble());
+    }
+}
+
+// One record's element: its attributes, always all of them, and its dashes.
+std::array<TkwXmlField, 6> PatternXmlFields(TkwHatchPatternData& r) {
+    return {{{kIdLineAngle, &r.LineAngle},
+             {kIdBasePoint, &r.BaseP},
+             {kIdOffset, &r.Offset},
+             {kIdIsSolid, &r.IsDash},
+             {kIdCount, XmlProperty<&DashCountOf, &TakeDashCount>(&r)},
+             {kIdLines, XmlChildren<&SaveDashes, &ReadDashes>(&r)}}};
+}
+
+void SavePattern(TkwHatchPatternData& r, TkwNode* element, TkwXMLModes) {
+    SaveXmlFields(element, {}, PatternXmlFields(r));
+}
+
+}  // namespace
+
+std::array<TkwXmlField, 4> TkwCADHatchPatternData::XmlFields() {
+    using P = TkwCADHatchPatternData;
+    return {{{kIdName, &FName},
+             {kIdAngle, &FAngle},
+             {kIdScale, &FScale},
+             {kIdPattren, XmlEachChild<&P::FPatterns, &SavePattern, &P::ReadPattern>(this)}}};
 }
 
 int32_t TkwCADHatchPatternData::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwListObject::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    SaveXmlFields(node, mode, XmlFields());
-    if (mode.Contains(xmCallHelp)) {
-        node->AddChildNV(NameOf(kIdPattren), {});
-        return 0;
-    }
-    for (const TkwHatchPatternData& r : FPatterns) {
-        TkwNode* child = node->AddChildNV(NameOf(kIdPattren), {});
-        AddValue(child, kIdLineAngle)->SetValueAsDouble(r.LineAngle);
-        AddValue(child, kIdBasePoint)->SetValueAsFPoint(r.BaseP);
-        AddValue(child, kIdOffset)->SetValueAsFPoint(r.Offset);
-        AddValue(child, kIdIsSolid)->SetValueAsBool(r.IsDash);
-        AddValue(child, kIdCount)->SetValueAsInt(r.DashNum);
-        if (r.Lines.empty()) continue;
-        TkwNode* lines = child->AddChildNV(NameOf(kIdLines), {});
-        AddValue(lines, kIdCount)->SetValueAsInt(int32_t(r.Lines.size()));
-        for (double d : r.Lines)
-            lines->AddChildNV(NameOf(kIdDash), {})
-                ->AddAttribNV("Value", {})
-                ->ValueData()
-                ->SetValueAsDouble(d);
-    }
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwCADHatchPatternData::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                                  IkwResultNode* result, bool isChild) {
     const int32_t r = TkwListObject::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || !node) return r;
-    switch (id.Id) {
-        case kIdPattren:
-            ReadPattern(node);
-            return 0;
-        default:
-            return LoadXmlFields(id, node, result, XmlFields());
-    }
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
+// A record from its element: what it does not name keeps its default.
 void TkwCADHatchPatternData::ReadPattern(TkwNodeSample* node) {
-    TkwHatchPatternData& r = FPatterns.emplace_back();
-    for (int32_t i = 0, n = node->AttributeNodesCount(); i < n; ++i) {
-        TkwNodeSample* a = node->GetAttributeNode(i);
-        switch (GetXMLIdByName(a->Name())) {
-            case kIdLineAngle:
-                r.LineAngle = a->ValueAsDouble();
-                break;
-            case kIdBasePoint:
-                r.BaseP = a->ValueAsFPoint();
-                break;
-            case kIdOffset:
-                r.Offset = a->ValueAsFPoint();
-                break;
-            case kIdCount:
-                r.DashNum = IntOf(a);
-                break;
-            case kIdIsSolid:
-                r.IsDash = a->ValueAsBool();
-                break;
-            default:
-                break;
-        }
-    }
-    TkwNodeSample* lines = node->GetChildByName(NameOf(kIdLines));
-    if (!lines) return;
-    int32_t capacity = lines->ChildNodesCount();
-    if (TkwNodeSample* count = lines->GetAttributeByName(NameOf(kIdCount)))
-        capacity = std::clamp(IntOf(count), 0, capacity);
-    r.Lines.reserve(size_t(capacity));
-    for (int32_t i = 0, n = lines->ChildNodesCount(); i < n; ++i) {
-        TkwNodeSample* dash = lines->GetChildNode(i);
-        if (IsEqualText(dash->Name(), NameOf(kIdDash)) && dash->AttributeNodesCount() > 0)
-            r.Lines.push_back(dash->GetAttributeNode(0)->ValueAsDouble());
-    }
+    LoadXmlNodeFields(node, PatternXmlFields(FPatterns.emplace_back()));
 }
 
 }  // namespace ravlin

@@ -21,7 +21,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
-    std::array<TkwXmlField, 3> XmlFields();
+    std::array<TkwXmlField, 4> XmlFields();
 
     // The angle and scale last applied by DoAngle and DoScale.
     double Angle() const { return FAngle; }

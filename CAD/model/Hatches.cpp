@@ -34,34 +34,25 @@ constexpr Preset kPresets[] = {
 
 }  // namespace
 
-std::array<TkwXmlField, 2> TkwCADHatch::XmlFields() {
-    return {{{kIdPatternAngle,
-              XmlProperty<&TkwCADHatch::PatternAngle, &TkwCADHatch::SetPatternAngle>(this)},
-             {kIdPatternScale,
-              XmlProperty<&TkwCADHatch::PatternScale, &TkwCADHatch::SetPatternScale>(this)}}};
+std::array<TkwXmlField, 3> TkwCADHatch::XmlFields() {
+    using H = TkwCADHatch;
+    // Every record, whatever the caller asked for.
+    return {{{kIdPatternAngle, XmlProperty<&H::PatternAngle, &H::SetPatternAngle>(this)},
+             {kIdPatternScale, XmlProperty<&H::PatternScale, &H::SetPatternScale>(this)},
+             {kIdPattrens,
+              XmlPartChild<&H::FHatchPatternData, &H::ClearHatchPatternData, true>(this)}}};
 }
 
 int32_t TkwCADHatch::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwCADCurvePolygon::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    SaveXmlFields(node, mode, XmlFields());
-    // Every record, whatever the caller asked for.
-    FHatchPatternData.ToXML(node, {});
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwCADHatch::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                       IkwResultNode* result, bool isChild) {
     const int32_t r = TkwCADCurvePolygon::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || !node) return r;
-    switch (id.Id) {
-        case kIdPattrens:
-            FHatchPatternData.ClearPatterns(true);
-            FHatchPatternData.FromXML(node, result);
-            return 0;
-        default:
-            return LoadXmlFields(id, node, result, XmlFields());
-    }
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwCADHatch::BeforeFree() {

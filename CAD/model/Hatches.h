@@ -21,7 +21,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
-    std::array<TkwXmlField, 2> XmlFields();
+    std::array<TkwXmlField, 3> XmlFields();
     TkwCADEntities EntType() const override { return ceHatch; }
     double LineWeight() const override { return FLineWeight; }
     void SetLineWeight(double value) override { FLineWeight = value; }

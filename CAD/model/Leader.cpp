@@ -295,19 +295,18 @@ TkwXmlTaken TakeLeaderPathType(TkwDXFLeader* leader, TkwData& value) {
 
 }  // namespace
 
-std::array<TkwXmlField, 5> TkwDXFLeader::XmlFields() {
+std::array<TkwXmlField, 6> TkwDXFLeader::XmlFields() {
     return {{{kIdArrowhead, &FArrowhead},
              XmlDimStyleField<&TkwDXFLeader::FStyle, vnDIMLRBLK>(this, true),
              {kIdLeaderPathType, XmlProperty<&LeaderPathTypeOf, &TakeLeaderPathType>(this)},
              XmlArrowTypeField(this),
-             XmlArrowSizeField(this)}};
+             XmlArrowSizeField(this),
+             XmlDimOverridesField<&TkwDXFLeader::FStyle>(this)}};
 }
 
 int32_t TkwDXFLeader::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFSpline::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    SaveXmlFields(node, mode, XmlFields());
-    FStyle.SaveOverridesToXML(node, mode);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
@@ -316,9 +315,7 @@ int32_t TkwDXFLeader::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* no
     const int32_t r = TkwDXFSpline::LoadXMLAttribute(id, node, result, isChild);
     if (r != -1) return r;
     FStyle.TakeCurrentStyle(Converter());
-    if (id.Id != kIdProperties || !node) return LoadXmlFields(id, node, result, XmlFields());
-    FStyle.LoadOverridesFromXML(*this, node, result);
-    return 0;
+    return LoadXmlFields(id, node, result, XmlFields());
 }
 
 void RegisterLeaderClasses() {

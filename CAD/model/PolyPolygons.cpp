@@ -177,34 +177,24 @@ void TkwCADGradientPolygon::SetGradientName(std::string_view value) {
 // ---------------------------------------------------------------------------------------------
 // TkwCADCurvePolygon
 
-std::array<TkwXmlField, 3> TkwCADCurvePolygon::XmlFields() {
-    return {
-        {{kIdElevation,
-          XmlProperty<&TkwCADCurvePolygon::FElevation, &TkwCADCurvePolygon::SetElevation>(this)},
-         {kIdExtrusion,
-          XmlProperty<&TkwCADCurvePolygon::FExtrusion, &TkwCADCurvePolygon::SetExtrusion>(this)},
-         {kIdOffset,
-          XmlProperty<&TkwCADCurvePolygon::Offset, &TkwCADCurvePolygon::SetOffset>(this)}}};
+std::array<TkwXmlField, 4> TkwCADCurvePolygon::XmlFields() {
+    using P = TkwCADCurvePolygon;
+    return {{{kIdElevation, XmlProperty<&P::FElevation, &P::SetElevation>(this)},
+             {kIdExtrusion, XmlProperty<&P::FExtrusion, &P::SetExtrusion>(this)},
+             {kIdOffset, XmlProperty<&P::Offset, &P::SetOffset>(this)},
+             {kIdBoundaries, XmlPartChild<&P::FBoundaryData, &P::ClearBoundaryData>(this)}}};
 }
 
 int32_t TkwCADCurvePolygon::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwCADGradientPolygon::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    SaveXmlFields(node, mode, XmlFields());
-    FBoundaryData.ToXML(node, mode);
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
 int32_t TkwCADCurvePolygon::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                              IkwResultNode* result, bool isChild) {
     const int32_t r = TkwCADGradientPolygon::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1 || !node) return r;
-    if (id.Id == kIdBoundaries) {
-        FBoundaryData.ClearBoundaries(true);
-        FBoundaryData.FromXML(node, result);
-        return 0;
-    }
-    return LoadXmlFields(id, node, result, XmlFields());
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 bool TkwCADCurvePolygon::HasElevationOrExtrusion() const {

@@ -104,7 +104,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
-    std::array<TkwXmlField, 3> XmlFields();
+    std::array<TkwXmlField, 4> XmlFields();
     TkwCADEntities EntType() const override { return ceCurvePolygon; }
     TFPoint Extrusion() const override { return FExtrusion; }
     void SetExtrusion(const TFPoint& value) override { FExtrusion = value; }

@@ -24,11 +24,6 @@ double PlanarLength(const TFPoint& v) {
     return std::hypot(v.X, v.Y);
 }
 
-// The value of the named attribute of a node; null when it has none.
-TkwData* XmlAttributeValue(TkwNodeSample* node, uint8_t id) {
-    return node ? XmlValue(node->GetAttributeByName(XMLIdItems[id].Name)) : nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -254,13 +249,14 @@ TkwXmlTaken TakeImageFile(TkwDXFImageEnt* image, TkwData& value) {
 
 }  // namespace
 
-std::array<TkwXmlField, 4> TkwDXFImageEnt::XmlFields() {
+std::array<TkwXmlField, 5> TkwDXFImageEnt::XmlFields() {
     return {{{kIdTransparency,
               XmlProperty<&TkwDXFImageEnt::Transparency, &TkwDXFImageEnt::SetTransparency>(this)},
              {kIdTransparentColor, XmlProperty<&ImageKeyColor, &TakeImageKeyColor>(this)},
              XmlIfPresent({kIdImageDef, XmlProperty<&ImageDefHandle, &TakeImageDef>(this)},
                           FImageDef != nullptr),
-             {kIdFileName, XmlProperty<nullptr, &TakeImageFile>(this)}}};
+             {kIdFileName, XmlProperty<nullptr, &TakeImageFile>(this)},
+             {kIdCalc, XmlChildren<nullptr, &TkwDXFImageEnt::CalcFrame>(this)}}};
 }
 
 int32_t TkwDXFImageEnt::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
@@ -272,12 +268,7 @@ int32_t TkwDXFImageEnt::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
 int32_t TkwDXFImageEnt::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                          IkwResultNode* result, bool isChild) {
     const int32_t r = TkwCADWipeout::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    if (id.Id == kIdCalc) {
-        CalcFrame(node);
-        return 0;
-    }
-    return LoadXmlFields(id, node, result, XmlFields());
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 void TkwDXFImageEnt::CalcFrame(TkwNodeSample* node) {

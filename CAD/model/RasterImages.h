@@ -128,7 +128,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
-    std::array<TkwXmlField, 4> XmlFields();
+    std::array<TkwXmlField, 5> XmlFields();
     TkwCADEntities EntType() const override { return ceImageEnt; }
     void BeforeFree() override;
     void ReleaseItems() override;

@@ -7,7 +7,6 @@
 #include "CAD/base/Constants.h"
 #include "CAD/base/CurveGenerator.h"
 #include "CAD/base/TextCompare.h"
-#include "CAD/base/TypedListXml.h"
 #include "CAD/base/VectorMath.h"
 #include "CAD/base/XmlIds.h"
 #include "CAD/model/XmlAttributes.h"
@@ -265,48 +264,25 @@ bool TkwDXFSpline::GetExtData(TkwCADExtendedData& data, std::string_view appID) 
 
 int32_t TkwDXFSpline::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwCADBasePolyline::SaveToXMLNode(node, mode);
-    if (!node) return 0;
-    SaveXmlFields(node, mode, XmlFields());
-    struct Child {
-        uint8_t id;
-        const TkwBaseList* list;
-        const char* item;
-    } children[] = {{kIdControlPoints, &FControls, "Point"},
-                    {kIdFitPoints, &FFit, "Point"},
-                    {kIdKnotsPoints, &FKnots, "Knot"},
-                    {kIdWeights, &FWeights, "Weight"}};
-    for (const Child& c : children) {
-        if (mode.Contains(xmCallHelp))
-            node->AddChildNV(XMLIdItems[c.id].Name, {});
-        else if (c.list->Count() > 0)
-            ListToXML(*c.list, node->AddChildNV(XMLIdItems[c.id].Name, {}), c.item);
-    }
+    if (node) SaveXmlFields(node, mode, XmlFields());
     return 0;
 }
 
-std::array<TkwXmlField, 3> TkwDXFSpline::XmlFields() {
+std::array<TkwXmlField, 7> TkwDXFSpline::XmlFields() {
+    using S = TkwDXFSpline;
     return {{{kIdDegree, &FDegree},
              {kIdStartTangentVector, &FBeginningTangent},
-             {kIdEndTangentVector, &FEndingTangent}}};
+             {kIdEndTangentVector, &FEndingTangent},
+             {kIdControlPoints, XmlListChild<&S::FControls>(this)},
+             {kIdFitPoints, XmlListChild<&S::FFit>(this)},
+             {kIdKnotsPoints, XmlListChild<&S::FKnots>(this)},
+             {kIdWeights, XmlListChild<&S::FWeights>(this)}}};
 }
 
 int32_t TkwDXFSpline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node,
                                        IkwResultNode* result, bool isChild) {
-    int32_t r = TkwCADBasePolyline::LoadXMLAttribute(id, node, result, isChild);
-    if (r != -1) return r;
-    switch (id.Id) {
-        case kIdControlPoints:
-            return ListFromXML(FControls, node) ? 0 : 1;
-        case kIdKnotsPoints:
-            return ListFromXML(FKnots, node) ? 0 : 1;
-        case kIdWeights:
-            return ListFromXML(FWeights, node) ? 0 : 1;
-        case kIdFitPoints:
-            return ListFromXML(FFit, node) ? 0 : 1;
-        default:
-            break;
-    }
-    return LoadXmlFields(id, node, result, XmlFields());
+    const int32_t r = TkwCADBasePolyline::LoadXMLAttribute(id, node, result, isChild);
+    return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
 }  // namespace ravlin

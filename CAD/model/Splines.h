@@ -23,7 +23,7 @@ public:
     int32_t SaveToXMLNode(TkwNode* node, TkwXMLModes mode) override;
     int32_t LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                              bool isChild) override;
-    std::array<TkwXmlField, 3> XmlFields();
+    std::array<TkwXmlField, 7> XmlFields();
     // Only the library's own application name is written by splines.
     bool WriteExtDataHeader(TkwCADExtendedData& data, std::string_view appID) override;
     void WriteExtDataFooter(TkwCADExtendedData& data) override;

@@ -2,84 +2,132 @@
 
 namespace ravlin {
 
+namespace {
+
+void PutField(TkwData& v, const TFPoint* p) {
+    v.SetValueAsFPoint(*p);
+}
+void PutField(TkwData& v, const TF2DPoint* p) {
+    v.SetValueAsFPoint({p->X, p->Y, 0});
+}
+void PutField(TkwData& v, const double* d) {
+    v.SetValueAsDouble(*d);
+}
+void PutField(TkwData& v, const float* d) {
+    v.SetValueAsDouble(*d);
+}
+void PutField(TkwData& v, const int32_t* i) {
+    v.SetValueAsInt(*i);
+}
+void PutField(TkwData& v, const uint8_t* i) {
+    v.SetValueAsInt(*i);
+}
+void PutField(TkwData& v, const bool* b) {
+    v.SetValueAsBool(*b);
+}
+void PutField(TkwData& v, const uint64_t* h) {
+    v.SetValueAsHandle(*h);
+}
+void PutField(TkwData& v, const std::string* s) {
+    v.SetValueAsStr(*s);
+}
+void PutField(TkwData& v, const TkwColorCAD* c) {
+    v.SetValueAsColorCAD(*c);
+}
+void PutField(TkwData& v, const TkwXmlAccess& a) {
+    a.Save(a.Self, v);
+}
+
+TkwXmlTaken TakeField(TkwData& v, TFPoint* p) {
+    *p = v.ValueAsFPoint();
+    return TkwXmlTaken::Yes;
+}
+TkwXmlTaken TakeField(TkwData& v, TF2DPoint* p) {
+    const TFPoint f = v.ValueAsFPoint();
+    *p = {f.X, f.Y};
+    return TkwXmlTaken::Yes;
+}
+TkwXmlTaken TakeField(TkwData& v, double* d) {
+    *d = v.ValueAsDouble();
+    return TkwXmlTaken::Yes;
+}
+TkwXmlTaken TakeField(TkwData& v, float* d) {
+    *d = float(v.ValueAsDouble());
+    return TkwXmlTaken::Yes;
+}
+TkwXmlTaken TakeField(TkwData& v, int32_t* i) {
+    *i = v.ValueAsInt();
+    return TkwXmlTaken::Yes;
+}
+TkwXmlTaken TakeField(TkwData& v, uint8_t* i) {
+    *i = uint8_t(v.ValueAsInt());
+    return TkwXmlTaken::Yes;
+}
+TkwXmlTaken TakeField(TkwData& v, bool* b) {
+    *b = v.ValueAsBool();
+    return TkwXmlTaken::Yes;
+}
+TkwXmlTaken TakeField(TkwData& v, uint64_t* h) {
+    *h = v.ValueAsHandle();
+    return TkwXmlTaken::Yes;
+}
+TkwXmlTaken TakeField(TkwData& v, std::string* s) {
+    *s = v.ValueAsStr();
+    return TkwXmlTaken::Yes;
+}
+TkwXmlTaken TakeField(TkwData& v, TkwColorCAD* c) {
+    *c = v.ValueAsColorCAD();
+    return TkwXmlTaken::Yes;
+}
+TkwXmlTaken TakeField(TkwData& v, const TkwXmlAccess& a) {
+    return a.Load ? a.Load(a.Self, v) : TkwXmlTaken::Unknown;
+}
+
+// An attribute is added and given its value; children are added as their field says.
+struct Put {
+    TkwNode* Node;
+    uint8_t Id;
+    TkwXMLModes Mode;
+    void operator()(const TkwXmlChildren& c) const {
+        if (c.Save) c.Save(c.Self, Node, XMLIdItems[Id].Name, Mode);
+    }
+    template <class T>
+    void operator()(const T& field) const {
+        if (TkwData* v = AddXmlAttribute(Node, Id, Mode)) PutField(*v, field);
+    }
+};
+
+// An attribute is read from its value; a child element is handed over whole.
+struct Take {
+    TkwNodeSample* Node;
+    IkwResultNode* Result;
+    TkwXmlTaken operator()(const TkwXmlChildren& c) const {
+        return c.Load && Node ? c.Load(c.Self, Node, Result) : TkwXmlTaken::Unknown;
+    }
+    template <class T>
+    TkwXmlTaken operator()(const T& field) const {
+        TkwData* v = XmlValue(Node);
+        return v ? TakeField(*v, field) : TkwXmlTaken::Unknown;
+    }
+};
+
+}  // namespace
+
 void SaveXmlFields(TkwNode* node, TkwXMLModes mode, std::span<const TkwXmlField> fields) {
-    struct Put {
-        TkwData& v;
-        void operator()(const TFPoint* p) const { v.SetValueAsFPoint(*p); }
-        void operator()(const TF2DPoint* p) const { v.SetValueAsFPoint({p->X, p->Y, 0}); }
-        void operator()(const double* d) const { v.SetValueAsDouble(*d); }
-        void operator()(const float* d) const { v.SetValueAsDouble(*d); }
-        void operator()(const int32_t* i) const { v.SetValueAsInt(*i); }
-        void operator()(const uint8_t* i) const { v.SetValueAsInt(*i); }
-        void operator()(const bool* b) const { v.SetValueAsBool(*b); }
-        void operator()(const uint64_t* h) const { v.SetValueAsHandle(*h); }
-        void operator()(const std::string* s) const { v.SetValueAsStr(*s); }
-        void operator()(const TkwColorCAD* c) const { v.SetValueAsColorCAD(*c); }
-        void operator()(const TkwXmlAccess& a) const { a.Save(a.Self, v); }
-    };
     const bool help = mode.Contains(xmCallHelp);
     const bool defaults = mode.Contains(xmlGetDefaultValue);
     for (const TkwXmlField& f : fields) {
         if (const auto* a = std::get_if<TkwXmlAccess>(&f.Field); a && !a->Save) continue;
         if (help ? !f.Listed : !(f.Present && (f.Differs || defaults))) continue;
-        if (TkwData* v = AddXmlAttribute(node, f.Id, mode)) std::visit(Put{*v}, f.Field);
+        std::visit(Put{node, f.Id, mode}, f.Field);
     }
 }
 
 int32_t LoadXmlFields(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode* result,
                       std::span<const TkwXmlField> fields) {
-    struct Get {
-        TkwData& v;
-        TkwXmlTaken operator()(TFPoint* p) const {
-            *p = v.ValueAsFPoint();
-            return TkwXmlTaken::Yes;
-        }
-        TkwXmlTaken operator()(TF2DPoint* p) const {
-            const TFPoint f = v.ValueAsFPoint();
-            *p = {f.X, f.Y};
-            return TkwXmlTaken::Yes;
-        }
-        TkwXmlTaken operator()(double* d) const {
-            *d = v.ValueAsDouble();
-            return TkwXmlTaken::Yes;
-        }
-        TkwXmlTaken operator()(float* d) const {
-            *d = float(v.ValueAsDouble());
-            return TkwXmlTaken::Yes;
-        }
-        TkwXmlTaken operator()(int32_t* i) const {
-            *i = v.ValueAsInt();
-            return TkwXmlTaken::Yes;
-        }
-        TkwXmlTaken operator()(uint8_t* i) const {
-            *i = uint8_t(v.ValueAsInt());
-            return TkwXmlTaken::Yes;
-        }
-        TkwXmlTaken operator()(bool* b) const {
-            *b = v.ValueAsBool();
-            return TkwXmlTaken::Yes;
-        }
-        TkwXmlTaken operator()(uint64_t* h) const {
-            *h = v.ValueAsHandle();
-            return TkwXmlTaken::Yes;
-        }
-        TkwXmlTaken operator()(std::string* s) const {
-            *s = v.ValueAsStr();
-            return TkwXmlTaken::Yes;
-        }
-        TkwXmlTaken operator()(TkwColorCAD* c) const {
-            *c = v.ValueAsColorCAD();
-            return TkwXmlTaken::Yes;
-        }
-        TkwXmlTaken operator()(const TkwXmlAccess& a) const {
-            return a.Load ? a.Load(a.Self, v) : TkwXmlTaken::Unknown;
-        }
-    };
     for (const TkwXmlField& f : fields) {
         if (f.Id != id.Id) continue;
-        TkwData* v = XmlValue(node);
-        if (!v) return -1;
-        switch (std::visit(Get{*v}, f.Field)) {
+        switch (std::visit(Take{node, result}, f.Field)) {
             case TkwXmlTaken::Yes:
                 return 0;
             case TkwXmlTaken::Unknown:
@@ -93,6 +141,17 @@ int32_t LoadXmlFields(const TkwXMLNodeId& id, TkwNodeSample* node, IkwResultNode
         }
     }
     return -1;
+}
+
+void LoadXmlNodeFields(TkwNodeSample* node, std::span<const TkwXmlField> fields) {
+    const auto load = [&](TkwNodeSample* n) {
+        TkwXMLNodeId id;
+        id.Id = GetXMLIdByName(n->Name());
+        if (id.Id != 0) LoadXmlFields(id, n, nullptr, fields);
+    };
+    for (int32_t i = 0, n = node->AttributeNodesCount(); i < n; ++i)
+        load(node->GetAttributeNode(i));
+    for (int32_t i = 0, n = node->ChildNodesCount(); i < n; ++i) load(node->GetChildNode(i));
 }
 
 }  // namespace ravlin
