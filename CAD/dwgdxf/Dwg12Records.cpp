@@ -477,6 +477,8 @@ protected:
     virtual bool IsEndOfItems(const Tdwg11Reader& r) const { return r.IsStopped(); }
     // Places an item read; the base hands it to this record's drawing object.
     virtual void AddItem(Tdwg11Reader& r, Tdwg12Object& item);
+    // Whether the item read last was a record of that type.
+    bool LastItemWas(Dwg12Type type) const { return FSubEntKindRead == int32_t(type); }
 
     int32_t FSubEntKindRead = -1;
 };
@@ -503,7 +505,7 @@ class Tdwg12PLine : public Tdwg12Group {
 protected:
     TkwOwned<> CreateEntity() override { return MakeEntity<TkwDXFPolyline>(); }
     bool IsEndOfItems(const Tdwg11Reader& r) const override {
-        return Tdwg12Group::IsEndOfItems(r) || FSubEntKindRead == kDwg12EndSequence;
+        return Tdwg12Group::IsEndOfItems(r) || LastItemWas(Dwg12Type::EndSequence);
     }
     void ReadFields(Tdwg11Reader& r) override {
         auto& poly = As<TkwDXFPolyline>();
@@ -543,7 +545,7 @@ class Tdwg12CustomInsert : public Tdwg12Group {
 protected:
     bool IsEndOfItems(const Tdwg11Reader& r) const override {
         return Tdwg12Group::IsEndOfItems(r) || !(FFlags & kDwg12HasItems) ||
-               FSubEntKindRead == kDwg12EndSequence;
+               LastItemWas(Dwg12Type::EndSequence);
     }
     void ReadBlock(Tdwg11Reader& r) {
         if (TkwDXFBlock* block = r.BlockAt(r.ReadWord())) As<TkwDXFInsert>().SetBlock(block);
@@ -613,7 +615,7 @@ public:
 protected:
     TkwOwned<> CreateEntity() override { return nullptr; }
     bool IsEndOfItems(const Tdwg11Reader& r) const override {
-        return Tdwg12Group::IsEndOfItems(r) || FSubEntKindRead == kDwg12EndBlock;
+        return Tdwg12Group::IsEndOfItems(r) || LastItemWas(Dwg12Type::EndBlock);
     }
     void ReadData(Tdwg11Reader& r) override {
         Tdwg12Entity::ReadData(r);

@@ -13,9 +13,6 @@ class Tdwg11Reader;
 class TkwDXFBlock;
 class TkwDXFEntity;
 
-// Record type codes that matter beyond their decoder.
-enum : int32_t { kDwg12EndBlock = 13, kDwg12EndSequence = 17 };
-
 class Tdwg12Object {
 public:
     virtual ~Tdwg12Object() = default;

@@ -113,9 +113,11 @@ enum class Dwg12Type : uint8_t {
     Trace = 9,
     Solid = 11,
     StrayBlock = 12,  // a block's start outside the block section
+    EndBlock = 13,    // ends the items of a block
     Insert = 14,
     Attdef = 15,
     Attrib = 16,
+    EndSequence = 17,  // ends a polyline's vertices or an insert's attributes
     OldPolyline = 18,
     Polyline = 19,
     Vertex = 20,
