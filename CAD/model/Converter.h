@@ -340,8 +340,16 @@ public:
     TkwConverterExtented* ConvExtended();
 
     // ----- XML form
-    // HEADER, TABLES, BLOCKS, ENTITIES and OBJECTS, in this order, appended to the list; the
-    // HEADER and ENTITIES objects exist only for the XML form and are made on first use.
+    // A section of the XML form; one written OnRequest only when the mode holds
+    // xmAddSectionEntities.
+    struct TkwXmlSection {
+        TkwDXFEntity* Section;
+        bool OnRequest;
+    };
+    // HEADER, TABLES, BLOCKS, ENTITIES (on request) and OBJECTS, in this order; the HEADER and
+    // ENTITIES objects exist only for the XML form and are made on first use.
+    std::array<TkwXmlSection, 5> XmlSections();
+    // The sections of XmlSections appended to the list.
     void GetSubEntities(std::vector<TkwDXFEntity*>* list);
     TkwDXFSectionHeader* HeaderSection();
     TkwDXFSectionEntities* EntitiesSection();

@@ -37,33 +37,30 @@ TkwDXFSectionEntities* TkwDXFConverter::EntitiesSection() {
     return static_cast<TkwDXFSectionEntities*>(made);
 }
 
+std::array<TkwDXFConverter::TkwXmlSection, 5> TkwDXFConverter::XmlSections() {
+    return {{{HeaderSection(), false},
+             {FTablesSection, false},
+             {FBlocksSection, false},
+             {EntitiesSection(), true},
+             {FObjectsSection, false}}};
+}
+
 void TkwDXFConverter::GetSubEntities(std::vector<TkwDXFEntity*>* list) {
     if (!list) return;
-    list->push_back(HeaderSection());
-    list->push_back(FTablesSection);
-    list->push_back(FBlocksSection);
-    list->push_back(EntitiesSection());
-    list->push_back(FObjectsSection);
+    for (const TkwXmlSection& s : XmlSections()) list->push_back(s.Section);
 }
 
 TkwNode* TkwDXFConverter::ToXML(TkwNode* parent, TkwXMLModes mode) {
     TkwNode* node = TkwListObject::ToXML(parent, mode);
     if (!node) return nullptr;
-    std::vector<std::string_view> allowed{"HEADER", "TABLES", "BLOCKS", "OBJECTS"};
-    if (mode.Contains(xmAddSectionEntities)) allowed.push_back("ENTITIES");
-    std::vector<TkwDXFEntity*> sections;
-    GetSubEntities(&sections);
-    for (TkwDXFEntity* section : sections) {
-        if (!section) continue;
-        const std::string name = section->Name();
-        bool wanted = false;
-        for (std::string_view a : allowed) wanted = wanted || SameTextAscii(name, a);
-        if (!wanted) continue;
+    const bool entitiesAsked = mode.Contains(xmAddSectionEntities);
+    for (const TkwXmlSection& s : XmlSections()) {
+        if (!s.Section || (s.OnRequest && !entitiesAsked)) continue;
         // ENTITIES writes the model space block inside its own element.
-        if (auto* entities = dynamic_cast<TkwDXFSectionEntities*>(section))
+        if (auto* entities = dynamic_cast<TkwDXFSectionEntities*>(s.Section))
             entities->ToXML(node, mode);
         else
-            section->ToXML(node, mode);
+            s.Section->ToXML(node, mode);
     }
     return node;
 }
