@@ -297,39 +297,65 @@ int32_t Tkw2DPolyline::LoadXMLAttribute(const TkwXMLNodeId& id, TkwNodeSample* n
     return r != -1 ? r : LoadXmlFields(id, node, result, XmlFields());
 }
 
+namespace {
+
+// A vertex element, written from a vertex and its bulge and read into the polyline attribute
+// by attribute: a bulge belongs to the vertex read last.
+struct VertexXml {
+    Tkw2DPolyline* Poly;
+    TF2DPoint Point;
+    double Bulge;
+};
+
+void PutVertexPoint(const VertexXml* v, TkwData& value) {
+    value.SetValueAsFPoint({v->Point.X, v->Point.Y, 0});
+}
+
+TkwXmlTaken TakeVertexPoint(VertexXml* v, TkwData& value) {
+    v->Poly->AddVertex(PointOf(&value));
+    return TkwXmlTaken::Yes;
+}
+
+double VertexBulge(const VertexXml* v) {
+    return v->Bulge;
+}
+
+TkwXmlTaken TakeVertexBulge(VertexXml* v, TkwData& value) {
+    v->Poly->AddBulge(float(value.ValueAsDouble()));
+    return TkwXmlTaken::Yes;
+}
+
+// The bulge is written when it is not 0, or defaults are asked for.
+std::array<TkwXmlField, 2> VertexXmlFields(VertexXml& v) {
+    return {{{kIdPoint, XmlProperty<&PutVertexPoint, &TakeVertexPoint>(&v)},
+             XmlUnlessDefault({kIdBulge, XmlProperty<&VertexBulge, &TakeVertexBulge>(&v)},
+                              v.Bulge == 0)}};
+}
+
+}  // namespace
+
 // The vertices with their bulges (every bulge when defaults are asked for); help shows one.
-void Tkw2DPolyline::SaveVertexes(TkwNode* node, std::string_view name, TkwXMLModes mode) const {
+void Tkw2DPolyline::SaveVertexes(TkwNode* node, std::string_view name, TkwXMLModes mode) {
     const bool help = mode.Contains(xmCallHelp);
-    const bool allBulges = help || mode.Contains(xmlGetDefaultValue);
+    const TkwXMLModes vertexMode =
+        help || mode.Contains(xmlGetDefaultValue) ? TkwXMLModes{xmlGetDefaultValue} : TkwXMLModes{};
     TkwNode* list = node->AddChildNV(name, {});
     list->AddAttribNV(XMLIdItems[kIdCount].Name, {})->ValueData()->SetValueAsInt(VertexCount());
-    const auto addVertex = [&](const TF2DPoint& p, double bulge, bool withBulge) {
-        TkwNode* v = list->AddChildNV(XMLIdItems[kIdVertex].Name, {});
-        v->AddAttribNV(XMLIdItems[kIdPoint].Name, {})->ValueData()->SetValueAsFPoint({p.X, p.Y, 0});
-        if (withBulge)
-            v->AddAttribNV(XMLIdItems[kIdBulge].Name, {})->ValueData()->SetValueAsDouble(bulge);
+    const auto addVertex = [&](const TF2DPoint& p, double bulge) {
+        VertexXml v{this, p, bulge};
+        SaveXmlFields(list->AddChildNV(XMLIdItems[kIdVertex].Name, {}), vertexMode,
+                      VertexXmlFields(v));
     };
-    for (int32_t i = 0; i < VertexCount(); ++i) {
-        const double bulge = GetBulge(i);
-        addVertex(FVertexes[i], bulge, bulge != 0 || allBulges);
-    }
-    if (help && VertexCount() == 0) addVertex({}, 0, true);
+    for (int32_t i = 0; i < VertexCount(); ++i) addVertex(FVertexes[i], GetBulge(i));
+    if (help && VertexCount() == 0) addVertex({}, 0);
 }
 
 void Tkw2DPolyline::ReadVertexes(TkwNodeSample* node) {
     Clear();
     FVertexes.SetCapacity(CapacityOf(node));
-    for (int32_t i = 0, n = node->ChildNodesCount(); i < n; ++i) {
-        TkwNodeSample* vertex = node->GetChildNode(i);
-        for (int32_t k = 0, m = vertex->AttributeNodesCount(); k < m; ++k) {
-            TkwNodeSample* a = vertex->GetAttributeNode(k);
-            const uint8_t id = GetXMLIdByName(a->Name());
-            if (id == kIdPoint)
-                AddVertex(PointOf(a->ValueData()));
-            else if (id == kIdBulge)
-                AddBulge(float(a->ValueAsDouble()));
-        }
-    }
+    VertexXml v{this, {}, 0};
+    for (int32_t i = 0, n = node->ChildNodesCount(); i < n; ++i)
+        LoadXmlNodeFields(node->GetChildNode(i), VertexXmlFields(v));
 }
 
 void Tkw2DPolyline::AssignCurve(const Tkw2DCurve* curve) {

@@ -214,7 +214,7 @@ public:
     void Clear();
 
 private:
-    void SaveVertexes(TkwNode* node, std::string_view name, TkwXMLModes mode) const;
+    void SaveVertexes(TkwNode* node, std::string_view name, TkwXMLModes mode);
     void ReadVertexes(TkwNodeSample* node);
 
     std::unique_ptr<TkwSingleList> FBulges;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 #include "CAD/base/XmlDocument.h"
@@ -470,6 +471,59 @@ TEST_F(XmlChildElements, AreWrittenAsBeforeAndReadBack) {
             EXPECT_EQ(LinesOf(*copy->ToXML(&again, {})), c.saved + 1);
         }
     }
+}
+
+constexpr const char* kPolylineXml = R"(
+  <dvlhPolyline Closed="true">
+    <Vertexes Count="3">
+      <Vertex Point="0,0"/>
+      <Vertex Point="4,0" Bulge="-0.25"/>
+      <Vertex Point="4,4"/>
+    </Vertexes>
+  </dvlhPolyline>
+)";
+
+constexpr const char* kPolylineDefaultsXml = R"(
+  <dvlhPolyline Closed="true">
+    <Vertexes Count="3">
+      <Vertex Point="0,0" Bulge="0"/>
+      <Vertex Point="4,0" Bulge="-0.25"/>
+      <Vertex Point="4,4" Bulge="0"/>
+    </Vertexes>
+  </dvlhPolyline>
+)";
+
+constexpr const char* kPolylineHelpXml = R"(
+  <dvlhPolyline Closed="">
+    <Vertexes Count="0">
+      <Vertex Point="0,0" Bulge="0"/>
+    </Vertexes>
+  </dvlhPolyline>
+)";
+
+// A boundary polyline's vertices, written as they always were in each mode (help shows one
+// sample vertex) and read back into the same text.
+TEST(XmlFields, BoundaryPolylineVertexesAreWrittenAsBefore) {
+    Tkw2DPolyline poly;
+    poly.AddVertex({0, 0});
+    poly.AddVertex({4, 0});
+    poly.AddBulge(-0.25f);
+    poly.AddVertex({4, 4});
+    poly.SetClosed(true);
+    Tkw2DPolyline empty;
+    const std::tuple<Tkw2DPolyline*, TkwXMLModes, const char*> cases[] = {
+        {&poly, {}, kPolylineXml},
+        {&poly, {xmlGetDefaultValue}, kPolylineDefaultsXml},
+        {&empty, {xmCallHelp}, kPolylineHelpXml}};
+    for (const auto& [p, mode, expected] : cases) {
+        TkwNode parent;
+        EXPECT_EQ(LinesOf(*p->ToXML(&parent, mode)), expected + 1);
+    }
+    TkwNode parent;
+    Tkw2DPolyline read;
+    EXPECT_EQ(read.FromXML(poly.ToXML(&parent, {}), nullptr), 0);
+    TkwNode again;
+    EXPECT_EQ(LinesOf(*read.ToXML(&again, {})), kPolylineXml + 1);
 }
 
 }  // namespace
