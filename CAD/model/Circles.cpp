@@ -322,7 +322,7 @@ int32_t TkwDXFEllipse::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFArc::SaveToXMLNode(node, mode);
     if (!node) return 0;
     SaveXmlFields(node, mode, XmlFields());
-    node->RemoveAttributeByName(XMLIdItems[1].Name, true);
+    node->RemoveAttributeByName(XMLIdItems[kIdLineWeight].Name, true);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Colors.h"
 #include "CAD/base/Constants.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/TextCompare.h"
 #include "CAD/base/TextUtils.h"
@@ -227,17 +228,17 @@ TkwXmlTaken TakeEntityHandleAlias(TkwDXFEntity* e, TkwData& value) {
 std::array<TkwXmlField, 5> TkwDXFEntity::XmlFields() {
     const TkwDXFEntity* lineType = LineType();
     return {
-        {XmlUnlessDefault({1, XmlProperty<&TkwDXFEntity::LineWeight, &TakeEntityLineWeight>(this)},
+        {XmlUnlessDefault({kIdLineWeight, XmlProperty<&TkwDXFEntity::LineWeight, &TakeEntityLineWeight>(this)},
                           LineWeight() == fLineWeightByLayer),
-         XmlIfPresent({7, XmlProperty<&TkwDXFEntity::Handle, &TkwDXFEntity::SetHandle>(this)},
+         XmlIfPresent({kIdHandle, XmlProperty<&TkwDXFEntity::Handle, &TkwDXFEntity::SetHandle>(this)},
                       Handle() != 0),
-         XmlUnlessDefault({2, XmlProperty<&TkwDXFEntity::Flags, &TkwDXFEntity::SetFlags>(this)},
+         XmlUnlessDefault({kIdFlags, XmlProperty<&TkwDXFEntity::Flags, &TkwDXFEntity::SetFlags>(this)},
                           Flags() == 0),
          XmlIfPresent(
-             XmlUnlessDefault({5, XmlProperty<&EntityLineTypeName, &TakeEntityLineType>(this)},
+             XmlUnlessDefault({kIdLineType, XmlProperty<&EntityLineTypeName, &TakeEntityLineType>(this)},
                               lineType && UpperCaseAscii(lineType->Name()) == "BYLAYER"),
              lineType != nullptr),
-         {160, XmlProperty<nullptr, &TakeEntityHandleAlias>(this)}}};
+         {kIdHandleSave, XmlProperty<nullptr, &TakeEntityHandleAlias>(this)}}};
 }
 
 int32_t TkwDXFEntity::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
@@ -260,13 +261,13 @@ int32_t TkwDXFEntity::LoadXMLChildren(TkwNodeSample* node, IkwResultNode* result
         if (!child) continue;
         TkwDXFEntity* target = nullptr;
         uint64_t handle = 0;
-        if (TkwData* h = AttributeValue(child->GetAttributeByName(XMLIdItems[7].Name)))
+        if (TkwData* h = AttributeValue(child->GetAttributeByName(XMLIdItems[kIdHandle].Name)))
             handle = h->ValueAsHandle();
         if (handle != 0) target = FindEntByHandle(handle, false, false);
         // A handle from another drawing finds nothing here; a named entry is then still found
         // by its name, so reading never makes a second layer "0" or a second model space.
         if (!target) {
-            std::string name = AttributeText(child, XMLIdItems[6].Name);
+            std::string name = AttributeText(child, XMLIdItems[kIdName].Name);
             if (!name.empty()) target = FindEntByName(name);
         }
         if (target) {
@@ -274,7 +275,7 @@ int32_t TkwDXFEntity::LoadXMLChildren(TkwNodeSample* node, IkwResultNode* result
             target->FromXML(child, result);
             if (resultNode) {
                 TkwNode* updated = resultNode->AddChildNV("Updated", {});
-                updated->AddAttribNV(XMLIdItems[7].Name, {})
+                updated->AddAttribNV(XMLIdItems[kIdHandle].Name, {})
                     ->ValueData()
                     ->SetValueAsHandle(target->Handle());
                 if (child->HasPosition())
@@ -305,7 +306,7 @@ int32_t TkwDXFEntity::LoadXMLChildren(TkwNodeSample* node, IkwResultNode* result
         }
         if (resultNode)
             resultNode->AddChildNV("Created", {})
-                ->AddAttribNV(XMLIdItems[7].Name, {})
+                ->AddAttribNV(XMLIdItems[kIdHandle].Name, {})
                 ->ValueData()
                 ->SetValueAsHandle(e->Handle());
     }
@@ -321,7 +322,7 @@ TkwNode* TkwDXFEntity::ToXML(TkwNode* parent, TkwXMLModes mode) {
 void TkwDXFEntity::SubEntitiesToXML(TkwNode* node, TkwXMLModes mode) {
     if (!node || !mode.Contains(xmAddSubEntities) || Count() == 0) return;
     TkwNode* target = node;
-    if (!mode.Contains(xmNoSubEntitiesNode)) target = node->AddChildNV(XMLIdItems[8].Name, {});
+    if (!mode.Contains(xmNoSubEntitiesNode)) target = node->AddChildNV(XMLIdItems[kIdSubEntities].Name, {});
     TkwXMLModes childMode = mode;
     if (mode.Contains(xmOnlyChildNodes)) childMode.Exclude(xmAddSubEntities);
     for (int32_t i = 0, n = Count(); i < n; ++i)

@@ -2,6 +2,7 @@
 
 #include "CAD/base/Colors.h"
 #include "CAD/base/Constants.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/LinkObject.h"
 #include "CAD/model/XmlAttributes.h"
@@ -49,7 +50,7 @@ void SetObjectEntityColor(TkwDXFObjectEntityColor* e, TkwColorCAD color) {
 std::array<TkwXmlField, 1> TkwDXFObjectEntity::XmlFields() {
     const TkwDXFEntity* layer = Layer();
     return {{XmlIfPresent(
-        XmlUnlessDefault({4, XmlProperty<&ObjectEntityLayerName, &TakeObjectEntityLayer>(this)},
+        XmlUnlessDefault({kIdLayer, XmlProperty<&ObjectEntityLayerName, &TakeObjectEntityLayer>(this)},
                          layer && layer->Name() == "0"),
         layer != nullptr)}};
 }
@@ -202,7 +203,7 @@ void TkwDXFObjectEntityColor::SetHyperLinkValue(std::string_view value) {
 
 std::array<TkwXmlField, 1> TkwDXFObjectEntityColor::XmlFields() {
     return {{XmlUnlessDefault(
-        {9, XmlProperty<&ObjectEntityColor, &SetObjectEntityColor>(this)},
+        {kIdColor, XmlProperty<&ObjectEntityColor, &SetObjectEntityColor>(this)},
         IsEqualColorCAD(TkwDXFObjectEntityColor::ColorCAD(), ByLayerColorCAD()))}};
 }
 

@@ -1,6 +1,7 @@
 #include "CAD/model/OwneredItem.h"
 
 #include "CAD/base/Constants.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
@@ -8,7 +9,7 @@ namespace ravlin {
 KW_DEFINE_OBJECT_CLASS(TkwDXFOwneredItem, TkwDXFEntity, {})
 
 std::array<TkwXmlField, 1> TkwDXFOwneredItem::XmlFields() {
-    return {{{6, XmlProperty<&TkwDXFOwneredItem::Name, &TkwDXFOwneredItem::SetName>(this)}}};
+    return {{{kIdName, XmlProperty<&TkwDXFOwneredItem::Name, &TkwDXFOwneredItem::SetName>(this)}}};
 }
 
 int32_t TkwDXFOwneredItem::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {

@@ -1,15 +1,11 @@
 #include "CAD/model/Table.h"
 
 #include "CAD/base/Constants.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/XmlAttributes.h"
 
 namespace ravlin {
-
-namespace {
-constexpr uint8_t kXMLIdLayer = 4;
-constexpr uint8_t kXMLIdName = 6;
-}  // namespace
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFTable, TkwDXFGroup, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFDictionary, TkwDXFTable, {})
@@ -18,7 +14,7 @@ TkwDXFTable::TkwDXFTable()
     : FNamedItem(std::make_unique<TkwNamedItem>(this)), FNameIndex(std::in_place) {}
 
 std::array<TkwXmlField, 1> TkwDXFTable::XmlFields() {
-    return {{{kXMLIdName, XmlProperty<&TkwDXFTable::Name, &TkwDXFTable::SetName>(this)}}};
+    return {{{kIdName, XmlProperty<&TkwDXFTable::Name, &TkwDXFTable::SetName>(this)}}};
 }
 
 int32_t TkwDXFTable::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
@@ -26,7 +22,7 @@ int32_t TkwDXFTable::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     if (!node) return 0;
     // The name, which says which table it is, is written in help too.
     SaveXmlFields(node, TkwXMLModes(mode).Exclude(xmCallHelp), XmlFields());
-    node->RemoveAttributeByName(XMLIdItems[kXMLIdLayer].Name, true);
+    node->RemoveAttributeByName(XMLIdItems[kIdLayer].Name, true);
     return 0;
 }
 
