@@ -1,6 +1,7 @@
 #pragma once
 // The XML attributes a dimension and a leader have alike, as fields of their tables: the
-// dimension style, the arrow kind and size, and the style's overrides. Only the two tables' sources include it.
+// dimension style, the arrow kind and size, and the style's overrides. Only the two tables' sources
+// include it.
 #include <cstdint>
 #include <string_view>
 
@@ -76,8 +77,9 @@ void LoadXmlOverrides(TOwner* owner, TkwNodeSample* child, IkwResultNode* result
 // The overrides of the owner's style, in their own child element.
 template <auto Overrides, class TOwner>
 TkwXmlField XmlDimOverridesField(TOwner* owner) {
-    return {kIdProperties, XmlChildren<&SaveXmlOverrides<Overrides, TOwner>,
-                                       &LoadXmlOverrides<Overrides, TOwner>>(owner)};
+    return {kIdProperties,
+            XmlChildren<&SaveXmlOverrides<Overrides, TOwner>, &LoadXmlOverrides<Overrides, TOwner>>(
+                owner)};
 }
 
 template <class TOwner>

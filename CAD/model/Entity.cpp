@@ -10,11 +10,11 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Colors.h"
 #include "CAD/base/Constants.h"
-#include "CAD/base/XmlIds.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/TextCompare.h"
 #include "CAD/base/TextUtils.h"
 #include "CAD/base/Tolerance.h"
+#include "CAD/base/XmlIds.h"
 #include "CAD/model/ChildList.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
@@ -227,18 +227,21 @@ TkwXmlTaken TakeEntityHandleAlias(TkwDXFEntity* e, TkwData& value) {
 
 std::array<TkwXmlField, 5> TkwDXFEntity::XmlFields() {
     const TkwDXFEntity* lineType = LineType();
-    return {
-        {XmlUnlessDefault({kIdLineWeight, XmlProperty<&TkwDXFEntity::LineWeight, &TakeEntityLineWeight>(this)},
-                          LineWeight() == fLineWeightByLayer),
-         XmlIfPresent({kIdHandle, XmlProperty<&TkwDXFEntity::Handle, &TkwDXFEntity::SetHandle>(this)},
-                      Handle() != 0),
-         XmlUnlessDefault({kIdFlags, XmlProperty<&TkwDXFEntity::Flags, &TkwDXFEntity::SetFlags>(this)},
-                          Flags() == 0),
-         XmlIfPresent(
-             XmlUnlessDefault({kIdLineType, XmlProperty<&EntityLineTypeName, &TakeEntityLineType>(this)},
-                              lineType && UpperCaseAscii(lineType->Name()) == "BYLAYER"),
-             lineType != nullptr),
-         {kIdHandleSave, XmlProperty<nullptr, &TakeEntityHandleAlias>(this)}}};
+    return {{XmlUnlessDefault({kIdLineWeight,
+                               XmlProperty<&TkwDXFEntity::LineWeight, &TakeEntityLineWeight>(this)},
+                              LineWeight() == fLineWeightByLayer),
+             XmlIfPresent(
+                 {kIdHandle, XmlProperty<&TkwDXFEntity::Handle, &TkwDXFEntity::SetHandle>(this)},
+                 Handle() != 0),
+             XmlUnlessDefault(
+                 {kIdFlags, XmlProperty<&TkwDXFEntity::Flags, &TkwDXFEntity::SetFlags>(this)},
+                 Flags() == 0),
+             XmlIfPresent(
+                 XmlUnlessDefault(
+                     {kIdLineType, XmlProperty<&EntityLineTypeName, &TakeEntityLineType>(this)},
+                     lineType && UpperCaseAscii(lineType->Name()) == "BYLAYER"),
+                 lineType != nullptr),
+             {kIdHandleSave, XmlProperty<nullptr, &TakeEntityHandleAlias>(this)}}};
 }
 
 int32_t TkwDXFEntity::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
@@ -322,7 +325,8 @@ TkwNode* TkwDXFEntity::ToXML(TkwNode* parent, TkwXMLModes mode) {
 void TkwDXFEntity::SubEntitiesToXML(TkwNode* node, TkwXMLModes mode) {
     if (!node || !mode.Contains(xmAddSubEntities) || Count() == 0) return;
     TkwNode* target = node;
-    if (!mode.Contains(xmNoSubEntitiesNode)) target = node->AddChildNV(XMLIdItems[kIdSubEntities].Name, {});
+    if (!mode.Contains(xmNoSubEntitiesNode))
+        target = node->AddChildNV(XMLIdItems[kIdSubEntities].Name, {});
     TkwXMLModes childMode = mode;
     if (mode.Contains(xmOnlyChildNodes)) childMode.Exclude(xmAddSubEntities);
     for (int32_t i = 0, n = Count(); i < n; ++i)

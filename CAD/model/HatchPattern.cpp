@@ -120,8 +120,7 @@ TkwXmlTaken TakeDashCount(TkwHatchPatternData* r, TkwData& value) {
 }
 
 // The dash lengths, with their count to size the list read back.
-void SaveDashes(const TkwHatchPatternData* r, TkwNode* node, std::string_view name,
-                TkwXMLModes) {
+void SaveDashes(const TkwHatchPatternData* r, TkwNode* node, std::string_view name, TkwXMLModes) {
     if (r->Lines.empty()) return;
     TkwNode* lines = node->AddChildNV(name, {});
     AddValue(lines, kIdCount)->SetValueAsInt(int32_t(r->Lines.size()));

@@ -50,8 +50,9 @@ void SetObjectEntityColor(TkwDXFObjectEntityColor* e, TkwColorCAD color) {
 std::array<TkwXmlField, 1> TkwDXFObjectEntity::XmlFields() {
     const TkwDXFEntity* layer = Layer();
     return {{XmlIfPresent(
-        XmlUnlessDefault({kIdLayer, XmlProperty<&ObjectEntityLayerName, &TakeObjectEntityLayer>(this)},
-                         layer && layer->Name() == "0"),
+        XmlUnlessDefault(
+            {kIdLayer, XmlProperty<&ObjectEntityLayerName, &TakeObjectEntityLayer>(this)},
+            layer && layer->Name() == "0"),
         layer != nullptr)}};
 }
 

@@ -180,7 +180,8 @@ int32_t TkwDXFVertex::SaveToXMLNode(TkwNode* node, TkwXMLModes mode) {
     TkwDXFEntity::SaveToXMLNode(node, mode);
     if (!node) return 0;
     SaveXmlFields(node, mode, XmlFields());
-    node->RemoveAttributeByName(XMLIdItems[kIdLineWeight].Name, true);  // a vertex has no line weight
+    node->RemoveAttributeByName(XMLIdItems[kIdLineWeight].Name,
+                                true);  // a vertex has no line weight
     return 0;
 }
 

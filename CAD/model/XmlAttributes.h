@@ -231,8 +231,8 @@ TkwXmlChildren XmlPartChild(C* self) {
     TkwXmlChildren c;
     c.Self = self;
     c.Save = [](void* s, TkwNode* node, std::string_view name, TkwXMLModes mode) {
-        (static_cast<C*>(s)->*Part).SaveToXMLNode(node->AddChildNV(name, {}),
-                                                  Whole ? TkwXMLModes{} : mode);
+        (static_cast<C*>(s)->*Part)
+            .SaveToXMLNode(node->AddChildNV(name, {}), Whole ? TkwXMLModes{} : mode);
     };
     c.Load = [](void* s, TkwNodeSample* child, IkwResultNode* result) {
         C* self = static_cast<C*>(s);

@@ -183,7 +183,9 @@ TEST(XmlFields, AListOfAnotherTypeStopsASplineAndNamesTheElement) {
         const char* error;
     } const cases[] = {
         {"spline",
-         [](TkwNodeSample* n, IkwResultNode* r) { return MakeEntity<TkwDXFSpline>()->FromXML(n, r); },
+         [](TkwNodeSample* n, IkwResultNode* r) {
+             return MakeEntity<TkwDXFSpline>()->FromXML(n, r);
+         },
          R"(<dvlSpline Degree="2"><ControlPoints Type="Single" Count="1" Values="1"/></dvlSpline>)",
          1, "ControlPoints"},
         {"boundary spline",
@@ -216,19 +218,23 @@ std::string LinesOf(const TkwNodeSample& node) {
 
 struct PinnedCase {
     const char* what;
-    std::function<TkwDXFEntity*(TkwDXFConverter&)> make;   // a fresh object of the class
-    std::function<void(TkwDXFEntity&)> set;                // values and children to write
-    const char* saved;                                     // its text, and with these modes:
-    const char* help;                                      // xmCallHelp
-    const char* defaults;                                  // xmlGetDefaultValue
-    bool styled = false;                                   // a dimension or a leader
+    std::function<TkwDXFEntity*(TkwDXFConverter&)> make;  // a fresh object of the class
+    std::function<void(TkwDXFEntity&)> set;               // values and children to write
+    const char* saved;                                    // its text, and with these modes:
+    const char* help;                                     // xmCallHelp
+    const char* defaults;                                 // xmlGetDefaultValue
+    bool styled = false;                                  // a dimension or a leader
 };
 
 template <class T>
-PinnedCase Case(const char* what, std::function<void(T&)> set, const char* saved,
-                const char* help, const char* defaults) {
-    return {what, [](TkwDXFConverter& c) -> TkwDXFEntity* { return c.MakeObject<T>(); },
-            [set](TkwDXFEntity& e) { set(static_cast<T&>(e)); }, saved, help, defaults,
+PinnedCase Case(const char* what, std::function<void(T&)> set, const char* saved, const char* help,
+                const char* defaults) {
+    return {what,
+            [](TkwDXFConverter& c) -> TkwDXFEntity* { return c.MakeObject<T>(); },
+            [set](TkwDXFEntity& e) { set(static_cast<T&>(e)); },
+            saved,
+            help,
+            defaults,
             std::is_base_of_v<TkwDXFDimension, T> || std::is_base_of_v<TkwDXFLeader, T>};
 }
 
@@ -428,23 +434,24 @@ class XmlChildElements : public testing::ModelDrawingTest {};
 TEST_F(XmlChildElements, AreWrittenAsBeforeAndReadBack) {
     const PinnedCase cases[] = {
         Case<TkwCADHatch>("hatch", SetHatch, kHatchXml, kHatchHelpXml, kHatchDefaultsXml),
-        Case<TkwDXFSpline>("spline", SetSpline, kSplineXml, kSplineHelpXml,
-                           kSplineDefaultsXml),
-        Case<TkwDXFDimension>("dimension",
-                              [](TkwDXFDimension& d) {
-                                  d.SetHandle(0x42);
-                                  d.SetDefPoint({3, 4, 0});
-                                  d.SetTextHeight(7);
-                              },
-                              kDimensionXml, kDimensionHelpXml, kDimensionDefaultsXml),
-        Case<TkwDXFLeader>("leader",
-                           [](TkwDXFLeader& l) {
-                               l.SetHandle(0x43);
-                               l.AddControl({0, 0, 0});
-                               l.AddControl({5, 5, 0});
-                               l.SetArrowSize(0.5);
-                           },
-                           kLeaderXml, kLeaderHelpXml, kLeaderDefaultsXml),
+        Case<TkwDXFSpline>("spline", SetSpline, kSplineXml, kSplineHelpXml, kSplineDefaultsXml),
+        Case<TkwDXFDimension>(
+            "dimension",
+            [](TkwDXFDimension& d) {
+                d.SetHandle(0x42);
+                d.SetDefPoint({3, 4, 0});
+                d.SetTextHeight(7);
+            },
+            kDimensionXml, kDimensionHelpXml, kDimensionDefaultsXml),
+        Case<TkwDXFLeader>(
+            "leader",
+            [](TkwDXFLeader& l) {
+                l.SetHandle(0x43);
+                l.AddControl({0, 0, 0});
+                l.AddControl({5, 5, 0});
+                l.SetArrowSize(0.5);
+            },
+            kLeaderXml, kLeaderHelpXml, kLeaderDefaultsXml),
     };
     for (const PinnedCase& c : cases) {
         SCOPED_TRACE(c.what);
