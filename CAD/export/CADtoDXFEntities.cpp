@@ -940,7 +940,16 @@ void TkwCADtoDXF::WriteAcadTableCell(const TkwAcadTableCell& ACell) {
     WriteInt(177, overrides);
     WriteInt(178, ACell.VirtualEgdeFlag() ? 1 : 0);
     WriteFloat(145, ACell.Rotation());
-    if (ACell.IsTextType()) WriteStr(1, MTextGroupText(ACell.Text()));
+    if (ACell.IsTextType()) {
+        WriteStr(1, MTextGroupText(ACell.Text()));
+    } else {
+        // A block cell shows its block through the record's handle: without it a reader has
+        // an empty cell. A handle naming no record of the drawing would dangle.
+        const uint64_t record = ACell.BlockRecordHandle();
+        if (record != 0 && GetConverter()->FindBlockRecordByHandle(record))
+            WriteHandleValue(340, record);
+        if (ACell.BlockScale() != 0) WriteFloat(144, ACell.BlockScale());
+    }
     const TkwAcadTableCellStyle& own = ACell.CellProps();
     if (const TkwDXFEntity* text = own.TextStyle()) WriteStr(7, MakeValidTableName(text->Name()));
     if (overrides & kCellOverrideTextHeight) WriteFloat(140, ACell.TextHeight());

@@ -14,6 +14,7 @@
 #include "CAD/export/CADtoDXF.h"
 #include "CAD/model/AcadTable.h"
 #include "CAD/model/Attributes.h"
+#include "CAD/model/BlockRecords.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Circles.h"
 #include "CAD/model/Converter.h"
@@ -612,6 +613,50 @@ TEST_F(DxfEntitiesTest, StyledTableIsWrittenAsItsOwnRecord) {
         // A cell that keeps nothing of its own takes the style's values.
         EXPECT_DOUBLE_EQ(got->GetCell(0, 2)->TextHeight(), heights[cttData]);
         EXPECT_TRUE(got->GetCell(0, 2)->GetBorderVisible(kCellBorderLeft));
+    }
+}
+
+// A block cell keeps the block it shows: the record's handle and the scale read back, and a
+// handle that names no record of the drawing is not written.
+TEST_F(DxfEntitiesTest, TableBlockCellKeepsItsBlock) {
+    auto* style = dynamic_cast<TkwDXFAcadTableStyle*>(conv->NewNamedEntity(
+        conv->FindOrAddSection(csTableStyles), "TkwDXFAcadTableStyle", "Plain"));
+    ASSERT_NE(style, nullptr);
+    conv->Loads(style);
+    const TkwDXFBlockRecord* door = BlockRecordOf(LineBlock("DOOR"));
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(door->Handle(), 0u);
+    auto made = MakeEntity<TkwDXFAcadTable>();
+    made->SetStyle(style);
+    made->Resize(2, 1);
+    made->SetColWidth(0, 30);
+    made->SetColWidth(1, 30);
+    made->SetRowHeight(0, 10);
+    made->GetCell(0, 0)->SetText("door");
+    TkwAcadTableCell* blockCell = made->GetCell(1, 0);
+    blockCell->SetIsTextType(false);
+    blockCell->SetBlockRecordHandle(door->Handle());
+    blockCell->SetBlockScale(1.5f);
+    TkwDXFAcadTable* table = AddTo(model, std::move(made));
+    ASSERT_NE(table->Block(), nullptr);
+    for (TkwDWGVersion version : {acR2000, acR2018}) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        auto back = ReadBack(Write(version));
+        auto* got = dynamic_cast<TkwDXFAcadTable*>(back->ModelLayout()->GetEntity(0));
+        ASSERT_NE(got, nullptr);
+        EXPECT_TRUE(got->GetCell(0, 0)->IsTextType());
+        const TkwAcadTableCell* cell = got->GetCell(1, 0);
+        EXPECT_FALSE(cell->IsTextType());
+        const TkwDXFEntity* record = back->FindBlockRecordByHandle(cell->BlockRecordHandle());
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(BlockOf(record)->Name(), "DOOR");
+        EXPECT_FLOAT_EQ(cell->BlockScale(), 1.5f);
+    }
+    blockCell->SetBlockRecordHandle(conv->MaxHandle() + 100);
+    for (const auto& [type, record] : Entities(acR2018)) {
+        if (type == "ACAD_TABLE") {
+            EXPECT_EQ(ValuesOf(record, 340), std::vector<std::string>());
+        }
     }
 }
 
