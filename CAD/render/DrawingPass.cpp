@@ -10,6 +10,7 @@
 #include "CAD/base/Colors.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/model/CADIterate.h"
+#include "CAD/model/Circles.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EffectiveProperties.h"
 #include "CAD/model/FlatCurve.h"
@@ -51,6 +52,48 @@ int32_t Grown(int32_t v, int32_t by) {
 bool KeepsBoxesUpright(const TFMatrix& m) {
     return m.EX.Y == 0 && m.EY.X == 0 && m.EZ.X == 0 && m.EZ.Y == 0;
 }
+
+// A line's or a circle's box in the world's x and y, without the entity's callback: a line's
+// ends, a circle's centre and radius. Only for flat figures whose points lie in it.
+bool PlainWorldBox(const TkwDXFEntity* AEntity, TF2DRect& ABox) {
+    // The kind first: comparing the types of two different classes compares their names.
+    switch (AEntity->EntType()) {
+        case ceLine: {
+            if (typeid(*AEntity) != typeid(TkwDXFLine)) return false;
+            const auto* line = static_cast<const TkwDXFLine*>(AEntity);
+            if (line->ZThick() != 0) return false;
+            const TFPoint a = line->Point(), b = line->Point1();
+            ABox = {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+            return true;
+        }
+        case ceCircle: {
+            if (typeid(*AEntity) != typeid(TkwDXFCircle)) return false;
+            const auto* circle = static_cast<const TkwDXFCircle*>(AEntity);
+            if (circle->ZThick() != 0 || circle->HasExtrusion()) return false;
+            const TFPoint c = circle->Point();
+            const double r = std::fabs(circle->Radius());
+            ABox = {c.X - r, c.Y - r, c.X + r, c.Y + r};
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// The unrounded device box of an entity. Clear of a rectangle only when its rounded box, grown
+// by the one unit of BoxIsInView, could not meet it either: two units spare cover the rounding.
+// A NaN meets everything, so such an entity goes the long way.
+struct TDeviceSpan {
+    double Left, Top, Right, Bottom;
+    bool IsClearOf(const platform::TRect& r) const {
+        // MeasureEntity widens its box toward this range, so a rectangle reaching out of it is
+        // left to the device test.
+        constexpr int32_t kFar = 32767;
+        if (r.Left <= -kFar || r.Top <= -kFar || r.Right >= kFar || r.Bottom >= kFar) return false;
+        return Right < r.Left - 2.0 || Left > r.Right + 2.0 || Bottom < r.Top - 2.0 ||
+               Top > r.Bottom + 2.0;
+    }
+};
 
 // Puts the pass's own changes back when the pass ends, also by an exception.
 struct PassRestore {
@@ -140,6 +183,7 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
     TkwRegion working;
     SelectWorkingClip(ACanvas, ARect, working);
     FDrawRect = FConverting ? deviceRect : ACanvas.ClipBox();
+    FCullInWorld = WorthCullingInWorld();
     ClearPickAndSnap(ACanvas);
     StartPick(ACanvas);
     FImage.FSnapLastPoint = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
@@ -163,6 +207,7 @@ void TkwDrawingPass::DrawRectInt(const platform::TRect& ARect, double APrecision
         return;
     }
     FDrawRect = ARect;
+    FCullInWorld = false;
     if (APrecision != -1) {
         FImage.SetPrecision(APrecision, true);
         FImage.SetDrawMatrix(IdentityMatrix());
@@ -317,7 +362,7 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
         FEntityLines = EntityLinesOf(AEntity);
         return DrawViewportEntity(AEntity);
     }
-    if (!PassesKindFilter(AEntity)) return 0;
+    if (!PassesKindFilter(AEntity) || (FCullInWorld && LiesClearOfView(AEntity))) return 0;
     // The box decides first: an entity out of view costs no more than its corners.
     const bool measured = MeasureEntity(AEntity);
     const bool inView = BoxIsInView();
@@ -405,6 +450,43 @@ bool TkwDrawingPass::BoxIsInView() const {
     const TkwRegion* top = FRegionStack ? FRegionStack->Top() : nullptr;
     const Region* clip = top ? top->Allocated() : nullptr;
     return !clip || RectsMeet(box, clip->Box());
+}
+
+bool TkwDrawingPass::LiesClearOfView(const TkwDXFEntity* AEntity) const {
+    if (FConverting || (FImage.FUsePrecision && FImage.FPrecision != 0)) return false;
+    const TkwCADIterate& params = Params();
+    if (params.Additional != 0 || !KeepsBoxesUpright(params.Matrix)) return false;
+    TF2DRect box;
+    if (!PlainWorldBox(AEntity, box)) return false;
+    // Under such a matrix a device x follows the world x alone, and y the world y.
+    const TFMatrix& m = params.Matrix;
+    const double ax = box.Left * m.EX.X + m.E0.X, bx = box.Right * m.EX.X + m.E0.X;
+    const double ay = box.Top * m.EY.Y + m.E0.Y, by = box.Bottom * m.EY.Y + m.E0.Y;
+    const TDeviceSpan span{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+    // The rectangle drawn into alone: the clip region's box costs more to find than it culls.
+    return span.IsClearOf(FDrawRect);
+}
+
+bool TkwDrawingPass::WorthCullingInWorld() const {
+    // A guess from the extents: it decides how fast, never what is drawn.
+    const TFRect& box = FImage.Extents();
+    if (FConverting || IsBadFRect(box)) return false;
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    EmitBoxCorners(
+        box,
+        [&](const TFPoint& p) {
+            const platform::TPoint d = GetPoint(p);
+            left = std::min(left, double(d.X)), top = std::min(top, double(d.Y));
+            right = std::max(right, double(d.X)), bottom = std::max(bottom, double(d.Y));
+        },
+        true);
+    const double area = (right - left) * (bottom - top);
+    const double seenWidth =
+        std::min(right, double(FDrawRect.Right)) - std::max(left, double(FDrawRect.Left));
+    const double seenHeight =
+        std::min(bottom, double(FDrawRect.Bottom)) - std::max(top, double(FDrawRect.Top));
+    const double seen = std::max(seenWidth, 0.0) * std::max(seenHeight, 0.0);
+    return area > 0 && seen < 0.75 * area;
 }
 
 bool TkwDrawingPass::IsEntityShown(const TkwDXFEntity* AEntity) const {

@@ -113,6 +113,13 @@ private:
     // The device box of the entity into FIRect; false without box points.
     bool MeasureEntity(const TkwDXFEntity* AEntity);
     bool BoxIsInView() const;
+    // Whether a line's or a circle's world box, mapped by a view matrix that keeps boxes
+    // upright, lies clear of the view: the device box would be culled too, so its points need
+    // not be mapped. False whenever that cannot be told so cheaply.
+    bool LiesClearOfView(const TkwDXFEntity* AEntity) const;
+    // Whether that test pays in this pass: it costs about a third of what it spares an entity
+    // out of view, so only a view that leaves a good part of the drawing's box out asks it.
+    bool WorthCullingInWorld() const;
     bool CanDrawAsPixel(const TkwDXFEntity* AEntity) const;
     // Resolves the entity's line pattern and whether it is drawn as one pixel; AMeasured is
     // what MeasureEntity returned.
@@ -171,6 +178,7 @@ private:
     // a composite entity take the colour of the entity around them.
     const TkwDXFEntity* FPickPending = nullptr;
     bool FConverting = false;
+    bool FCullInWorld = false;
     platform::TRect FIRect;
     std::array<platform::TPoint, 8> FIPoints{};
     int32_t FIPointCount = 0;

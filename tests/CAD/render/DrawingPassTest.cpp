@@ -439,3 +439,36 @@ TEST_F(SceneTest, TheCanvasStateComesBackAlsoWhenAnEntityThrows) {
 }
 
 }  // namespace
+
+// A view that leaves most of the drawing out (the strip a pan uncovers) culls lines and circles
+// by their world boxes before mapping them: whatever reaches into it by a fraction of a pixel, on
+// any side, still shows as in a whole view.
+TEST_F(SceneTest, AStripShowsWhatAWholeViewShowsThere) {
+    // Short lines and small circles just inside and just outside each side of the strip
+    // (80..120 across, 0..200 down), in quarter-pixel steps.
+    for (int i = -12; i <= 12; ++i) {
+        const double d = i / 4.0, s = i * 8.0 + 100, x = i + 90.0;
+        AddLine(model, {80 + d, s, 0}, {80 + d - 3, s + 4, 0}, "WALLS");
+        AddLine(model, {120 + d, s, 0}, {120 + d + 3, s + 4, 0}, "WALLS");
+        AddLine(model, {x, 200 + d, 0}, {x + 2, 203 + d, 0}, "WALLS");
+        AddLine(model, {x, d, 0}, {x + 2, d - 3, 0}, "WALLS");
+        AddCircle(model, {78 + d, s + 2, 0}, 1.5, 5);
+        AddCircle(model, {122 + d, s + 2, 0}, 1.5, 5);
+    }
+    AddLine(model, {0, 0, 0}, {0, 0, 0}, "0");
+    AddLine(model, {200, 200, 0}, {200, 200, 0}, "0");
+    const Bitmap whole = Render(model, 201, 201);
+    Bitmap strip(201, 201, platform::pf32bit);
+    strip.Fill(platform::clWhite);
+    strip.GetCanvas().IntersectClipRect({80, 0, 121, 201});
+    image->Draw(strip.GetCanvas(), {0, 0, 200, 200});
+    int inked = 0, differ = 0;
+    for (int y = 0; y < 201; ++y)
+        for (int x = 0; x < 201; ++x) {
+            const bool inside = x >= 80 && x < 121;
+            inked += inside && whole.Pixel(x, y) != platform::clWhite;
+            differ += strip.Pixel(x, y) != (inside ? whole.Pixel(x, y) : platform::clWhite);
+        }
+    EXPECT_GT(inked, 200);
+    EXPECT_EQ(differ, 0);
+}
