@@ -1,1 +1,1 @@
-set(bench_dwgload_DEPS cad_dwgdxf)
+set(bench_dwgload_DEPS cad_dwgdxf cad_export)

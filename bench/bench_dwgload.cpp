@@ -2,8 +2,10 @@
 // included, but without the image, so that the program holds only what the load needs: the
 // largest DWG of the corpus, the smallest with QEL_BENCH_SMALL, or the file named by
 // QEL_BENCH_FILE; and one drawing of the corpus saved in each version from R2000 on, so that the
-// layouts of the versions compare. Reports the bytes read per second and the peak memory of the
-// load.
+// layouts of the versions compare; and a drawing our writer saved, whole and with hundreds of its
+// object map's entries pointing into the middle of other objects, so that the reader's way
+// past a bad object compares with its way through a good one. Reports the bytes read per second
+// and the peak memory of the load.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -18,6 +20,7 @@
 #include "CAD/model/ModelClasses.h"
 #include "bench/BenchFiles.h"
 #include "platform/core/Streams.h"
+#include "tests/support/DamagedDwgFiles.h"
 
 namespace {
 
@@ -66,6 +69,24 @@ BENCHMARK_CAPTURE(LoadVersion, R2004, "AC1018")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadVersion, R2007, "AC1021")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadVersion, R2010, "AC1024")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadVersion, R2018, "AC1032")->Unit(benchmark::kMillisecond);
+
+// 4,000 lines and circles; about 1,300 of them moved in the damaged map.
+const std::vector<uint8_t>& WrittenDrawing() {
+    static const std::vector<uint8_t> file = damageddwg::WrittenDrawing(2000);
+    return file;
+}
+
+void LoadWrittenDrawing(benchmark::State& state) {
+    Load(state, WrittenDrawing(), "");
+}
+BENCHMARK(LoadWrittenDrawing)->Unit(benchmark::kMillisecond);
+
+void LoadMapIntoOtherObjects(benchmark::State& state) {
+    static const std::vector<uint8_t> damaged =
+        damageddwg::WithMapIntoOtherObjects(WrittenDrawing()).File;
+    Load(state, damaged, "");
+}
+BENCHMARK(LoadMapIntoOtherObjects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

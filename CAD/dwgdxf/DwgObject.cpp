@@ -573,19 +573,22 @@ struct TdwgObjectPlace {
     int32_t Type = 0;
 };
 
-TdwgObjectPlace LocateObject(TdwgReader& reader, int64_t location) {
+// The record at that location, or false when none can start there. A damaged map points
+// hundreds of entries at wrong places: they are told apart without an exception, which costs
+// more than reading a good object.
+bool LocateObject(TdwgReader& reader, int64_t location, TdwgObjectPlace& place) {
     const std::span<const uint8_t> src = reader.Source();
-    if (location < 0 || uint64_t(location) >= src.size())
-        throw EdwgError("DWG object outside the file");
+    if (location < 0 || uint64_t(location) >= src.size()) return false;
     const uint8_t* p = src.data() + location;
     const uint8_t* end = src.data() + src.size();
     const uint32_t size = DwgReadMSBytes(p, end);
     // From R2010 the size of the handle stream comes first; the data starts behind it.
     const uint64_t handleBits = reader.Version() >= acR2010 ? DwgReadUMCBytes(p, end) : 0;
     const uint64_t dataStart = uint64_t(p - src.data()) * 8;
-    if (size > uint64_t(end - p)) throw EdwgError("DWG object runs past the end of the file");
-    if (handleBits > uint64_t(size) * 8) throw EdwgError("DWG object handle stream too large");
-    TdwgObjectPlace place;
+    if (size > uint64_t(end - p) || handleBits > uint64_t(size) * 8) return false;
+    // Every record holds at least a type and a handle: 18 bits, the longest type, never reads
+    // past a record's end.
+    if (uint64_t(size) * 8 - handleBits < 18) return false;
     place.DataStart = dataStart;
     place.Cursor = BitCursorLimited(MakeBitCursor(src), dataStart + uint64_t(size) * 8);
     place.Cursor.Pos = dataStart;
@@ -595,7 +598,27 @@ TdwgObjectPlace LocateObject(TdwgReader& reader, int64_t location) {
     } else {
         place.Type = DwgReadBS(place.Cursor);
     }
-    return place;
+    return true;
+}
+
+// Whether the record names itself by that handle, as every record the map points to does; a
+// place in the middle of another object reads as some other handle or none. The handle follows
+// the type, behind the record's size in bits from R2000 to R2007.
+bool RecordHasHandle(const TdwgObjectPlace& place, TkwDWGVersion version, uint64_t handle) {
+    TkwBitCursor c = place.Cursor;
+    const uint64_t sizeBits = version >= acR2000 && version <= acR2007 ? 32 : 0;
+    if (BitCursorRemaining(c) < sizeBits + 8) return false;
+    c.Pos += sizeBits;
+    const unsigned bytes = DwgReadRC(c) & 0x0F;
+    if (bytes > 8 || BitCursorRemaining(c) < 8 * uint64_t(bytes)) return false;
+    return DwgReadHandleBytes(c, bytes) == handle;
+}
+
+// The record of that map entry, or false when there is none.
+bool LocateMappedObject(TdwgReader& reader, int64_t location, uint64_t handle,
+                        TdwgObjectPlace& place) {
+    return LocateObject(reader, location, place) &&
+           RecordHasHandle(place, reader.Version(), handle);
 }
 
 }  // namespace
@@ -641,7 +664,11 @@ std::unique_ptr<TdwgObject> TdwgObject::ReadObject(int64_t location, int32_t map
                                                    uint64_t handle) {
     std::unique_ptr<TdwgObject> obj;
     try {
-        TdwgObjectPlace place = LocateObject(*FReader, location);
+        TdwgObjectPlace place;
+        if (!LocateMappedObject(*FReader, location, handle, place)) {
+            FReader->RecordObjectError("EdwgError", handle);
+            return nullptr;
+        }
         int32_t type = place.Type;
         if (FReader->Version() == acR2007 && (type == 498 || type == 499))
             type = FReader->ResolveProxyType(place.Cursor, place.DataStart, type);
@@ -668,11 +695,14 @@ std::unique_ptr<TdwgObject> TdwgObject::ReadObject(int64_t location, int32_t map
 bool TdwgObject::ReadObjectInto(int64_t location, TdwgObject& object, int32_t mapIndex,
                                 int32_t type) {
     try {
-        TdwgObjectPlace place = LocateObject(*FReader, location);
+        const uint64_t handle = FReader->ObjMap().GetMapElement(mapIndex).Handle;
+        TdwgObjectPlace place;
+        // The walk over the map reads it again and counts it as failed.
+        if (!LocateMappedObject(*FReader, location, handle, place)) return false;
         if (DwgInternalType(place.Type, FReader->Structure().Classes().Classes) != type)
             return false;  // the walk over the map reads it as what it is
         object.SetReader(FReader);
-        object.SetHandle(FReader->ObjMap().GetMapElement(mapIndex).Handle);
+        object.SetHandle(handle);
         return object.ReadHead(place.Cursor, place.DataStart, place.HandleStart, mapIndex);
     } catch (const std::bad_alloc&) {
         throw;
