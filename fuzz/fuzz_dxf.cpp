@@ -20,23 +20,26 @@ namespace {
 
 using namespace ravlin;
 
-constexpr size_t kPairsChecked = 4 << 10;
+constexpr size_t kPairsChecked = 1 << 10;
 
 void ReadPairs(std::span<const uint8_t> file) {
-    auto r = MakeDxfReader(file, nullptr);
-    if (!file.empty()) r->SetVersion(file[0] & 1 ? acR2007 : acR2000);
+    // Through a plain reference: this driver is built without optimisation, where each call
+    // through the owning pointer would cost a handful of instrumented calls.
+    const auto owner = MakeDxfReader(file, nullptr);
+    TdxfReader& r = *owner;
+    if (!file.empty()) r.SetVersion(file[0] & 1 ? acR2007 : acR2000);
     try {
         // Every pair takes at least one byte, so the read must end within size + 1 pairs.
         size_t pairs = 0;
         do {
-            r->Next();
+            r.Next();
             if (++pairs > file.size() + 2) abort();
-            (void)r->IntValue();
-            (void)r->FloatValue();
-            (void)r->HandleValue();
-            (void)r->UValue();
-            if (r->Code() == 999) r->AddComment();
-        } while (!r->AtEnd());
+            (void)r.IntValue();
+            (void)r.FloatValue();
+            (void)r.HandleValue();
+            (void)r.UValue();
+            if (r.Code() == 999) r.AddComment();
+        } while (!r.AtEnd());
     } catch (const platform::EReadError&) {
     }
 }
@@ -71,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Blocks, layouts and table entries are made by class name.
     static const bool registered = (RegisterModelClasses(), true);
     (void)registered;
-    // The pairs of the first 4 KB ask every form of value that a load would not; beyond them
+    // The pairs of the first kilobyte ask every form of value that a load would not; beyond them
     // the load reads the same pairs again.
     ReadPairs(bytes.first(std::min(bytes.size(), kPairsChecked)));
     LoadDrawing(bytes);

@@ -5,26 +5,27 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <unordered_map>
 
+#include "CAD/base/TextCompare.h"
 #include "CAD/base/TextUtils.h"
 
 namespace ravlin {
 
 namespace {
 
-struct LessNoCase {
+// Names in any case, found by a hash: every object a load makes is looked up here.
+struct HashNoCase {
     using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const {
-        size_t n = std::min(a.size(), b.size());
-        for (size_t i = 0; i < n; ++i) {
-            char x = LowerCaseAscii(a[i]), y = LowerCaseAscii(b[i]);
-            if (x != y) return x < y;
-        }
-        return a.size() < b.size();
-    }
+    size_t operator()(std::string_view name) const { return FoldedTextHash(name); }
+};
+struct SameNoCase {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return SameTextAscii(a, b); }
 };
 
-using Registry = std::map<std::string, std::map<int32_t, TkwEntityFactory>, LessNoCase>;
+using Registry =
+    std::unordered_map<std::string, std::map<int32_t, TkwEntityFactory>, HashNoCase, SameNoCase>;
 
 std::unique_ptr<Registry>& TheRegistry() {
     static std::unique_ptr<Registry> registry;
