@@ -45,8 +45,9 @@ protected:
     template <class T>
     T& EntityAs() const {
         TkwDXFEntity* entity = Entity();
-        // Mostly the object is of the very class its type makes: no cast to search for.
-        if (entity && typeid(*entity) == typeid(T)) return static_cast<T&>(*entity);
+        // Mostly the object is of the very class its type makes, whose name string is the one
+        // of T's: no cast to search for (and no names compared when they differ).
+        if (entity && typeid(*entity).name() == typeid(T).name()) return static_cast<T&>(*entity);
         T* e = dynamic_cast<T*>(entity);
         if (!e) throw EdwgError("DWG entity decoded into a drawing object of another kind");
         return *e;
