@@ -1,7 +1,9 @@
 // The viewer control at full screen: QEL_BENCH_FILE (else the largest DWG of the corpus, the
 // smallest with QEL_BENCH_SMALL) loaded into an offscreen navigator of 1920 x 1080 and fitted;
 // then full repaints, repaints from the back buffer, and zoom and pan steps, each of which
-// repaints once. The time of one iteration is the time of one repaint or step.
+// repaints once. The time of one iteration is the time of one repaint or step. The pan of the
+// fitted view uncovers strips mostly beside the drawing; the zoomed pan, four times closer,
+// uncovers strips that lie on it, and is timed after the first step of its drag.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -54,6 +56,23 @@ void PanStep(benchmark::State& state) {
     }
 }
 BENCHMARK(PanStep)->Unit(benchmark::kMillisecond);
+
+void ZoomedPanStep(benchmark::State& state) {
+    std::string error;
+    TkwDrawingNavigator* nav = Navigator(error);
+    if (!nav) return state.SkipWithError(error.c_str());
+    nav->AlterScale(4, false, {960, 540});
+    // A step within a drag: the drag's first step, which walks the whole drawing once to learn
+    // where its entities lie, is left out.
+    nav->MovePictureRect(-24, -12);
+    int32_t step = 24;
+    for (auto _ : state) {
+        nav->MovePictureRect(step, step / 2);
+        step = -step;
+    }
+    nav->FitToSize();
+}
+BENCHMARK(ZoomedPanStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "CAD/render/CADImage.h"
+#include "CAD/render/DrawingPass.h"
 #include "CAD/render/SelectionMatrix.h"
 #include "engine/ControlTool.h"
 #include "engine/DrawingNavigator.h"
@@ -27,6 +28,16 @@ int32_t LargeChange(int32_t visible) {
 void FlushCanvas(platform::Canvas& ACanvas) {
     if (auto* qt = dynamic_cast<platform::QtCanvas*>(&ACanvas)) qt->Flush();
 }
+
+// Marks the passes of a pan's strips for the drawing pass, which keeps where its entities lie
+// from one strip to the next.
+struct PanStripsScope {
+    TkwDrawingPass& Pass;
+    explicit PanStripsScope(TkwDrawingPass& APass) : Pass(APass) { Pass.DrawsPanStrip = true; }
+    ~PanStripsScope() { Pass.DrawsPanStrip = false; }
+    PanStripsScope(const PanStripsScope&) = delete;
+    PanStripsScope& operator=(const PanStripsScope&) = delete;
+};
 
 }  // namespace
 
@@ -117,6 +128,7 @@ void TkwDrawingNavigator::DrawShiftedBuffer() {
     const int32_t ph = pick ? std::min(h, pick->Bitmap().Height()) : h;
     const TRect columns{dx > 0 ? 0 : pw + dx, 0, dx > 0 ? dx : w, h};
     const TRect rows{dx > 0 ? dx : 0, dy > 0 ? 0 : ph + dy, dx < 0 ? pw + dx : w, dy > 0 ? dy : h};
+    const PanStripsScope strips(image->Pass());
     for (const TRect& strip : {columns, rows}) {
         if (strip.Right <= strip.Left || strip.Bottom <= strip.Top) continue;
         // Outside the drawing's box no entity clears what the pick bitmap showed there.

@@ -253,9 +253,26 @@ void TkwDXFLayout::CalcBox(TkwDXFConverter* converter) {
 
 int32_t TkwDXFLayout::Iterate(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                               const TkwCADEntityProc& finishProc) {
+    return WalkBlock(
+        converter, [&](TkwDXFGroup& block) { return block.Iterate(converter, proc, finishProc); });
+}
+
+int32_t TkwDXFLayout::IterateEntities(TkwDXFConverter* converter,
+                                      const std::vector<TkwDXFEntity*>& entities,
+                                      const TkwCADEntityProc& proc,
+                                      const TkwCADEntityProc& finishProc) {
+    return WalkBlock(converter, [&](TkwDXFGroup&) {
+        int32_t result = 0;
+        for (TkwDXFEntity* e : entities) result = e->IterateFiltered(converter, proc, finishProc);
+        return result;
+    });
+}
+
+int32_t TkwDXFLayout::WalkBlock(TkwDXFConverter* converter,
+                                const std::function<int32_t(TkwDXFGroup&)>& AWalk) {
     TkwCADIterate* params = converter ? converter->Params() : nullptr;
     auto* block = dynamic_cast<TkwDXFGroup*>(FPaperSpaceBlock);
-    if (!params) return block ? block->Iterate(converter, proc, finishProc) : 0;
+    if (!params) return block ? AWalk(*block) : 0;
     params->Insert = nullptr;
     params->ConvertMatrixCurrentInsertToWCS = TFMatrix{};
     params->Color = ColorValueByLayer;
@@ -279,7 +296,7 @@ int32_t TkwDXFLayout::Iterate(TkwDXFConverter* converter, const TkwCADEntityProc
     } reset{params, ownStack != nullptr};
     if (!block) return 0;
     params->BlockStack->Add(block);
-    return block->Iterate(converter, proc, finishProc);
+    return AWalk(*block);
 }
 
 void TkwDXFLayout::AddRaysToBox(const std::vector<TkwDXFEntity*>& rays) {

@@ -4,7 +4,9 @@
 // renderer draws. Its child operations are those of its paper-space block.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "CAD/base/Tolerance.h"
 #include "CAD/model/EntryLinks.h"
@@ -19,6 +21,7 @@ enum class TkwXmlTaken : uint8_t;
 class TkwData;
 
 class TkwDXFBlockRecord;
+class TkwDXFGroup;
 
 class TkwDXFLayout : public TkwDXFOwneredItem, public IkwLayoutLink {
     KW_DECLARE_OBJECT_CLASS()
@@ -58,6 +61,9 @@ public:
 
     int32_t Iterate(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                     const TkwCADEntityProc& finishProc);
+    // Walks only these entities of the layout's block, in this order, as Iterate walks them.
+    int32_t IterateEntities(TkwDXFConverter* converter, const std::vector<TkwDXFEntity*>& entities,
+                            const TkwCADEntityProc& proc, const TkwCADEntityProc& finishProc);
     // The extents of the visible children; rays and construction lines count where they meet
     // the rest.
     void CalcBox(TkwDXFConverter* converter);
@@ -98,6 +104,9 @@ private:
     TkwXmlTaken TakeXmlPaperSpaceBlock(TkwData& value);
     bool ExcludedFromBox(TkwDXFEntity* child, TkwDXFConverter* converter) const;
     void AddRaysToBox(const std::vector<TkwDXFEntity*>& rays);
+    // The walk's parameters set as for the layout's own block, then AWalk over it.
+    int32_t WalkBlock(TkwDXFConverter* converter,
+                      const std::function<int32_t(TkwDXFGroup&)>& AWalk);
 
     TFRect FBox = EmptyFRect();
     TkwCADSpace FCADSpace = cs3D;

@@ -53,6 +53,26 @@ bool KeepsBoxesUpright(const TFMatrix& m) {
     return m.EX.Y == 0 && m.EY.X == 0 && m.EZ.X == 0 && m.EZ.Y == 0;
 }
 
+// The box of an entity the walk must always judge.
+constexpr platform::TRect kEverywhere{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+
+int32_t FloorToInt(double v) {
+    return static_cast<int32_t>(std::clamp(std::floor(v), double(INT_MIN), double(INT_MAX)));
+}
+
+int32_t CeilToInt(double v) {
+    return static_cast<int32_t>(std::clamp(std::ceil(v), double(INT_MIN), double(INT_MAX)));
+}
+
+// Whether a box moved by (ADx, ADy) meets the rectangle, with room for the unit either way that
+// rounding a moved point again may give and for the unit BoxIsInView grows a box by.
+bool MovedBoxMeets(const platform::TRect& ABox, int64_t ADx, int64_t ADy,
+                   const platform::TRect& r) {
+    if (ABox.Left == INT_MIN) return true;
+    return ABox.Left + ADx - 2 <= r.Right && r.Left <= ABox.Right + ADx + 3 &&
+           ABox.Top + ADy - 2 <= r.Bottom && r.Top <= ABox.Bottom + ADy + 3;
+}
+
 // A line's or a circle's box in the world's x and y, without the entity's callback: a line's
 // ends, a circle's centre and radius. Only for flat figures whose points lie in it.
 bool PlainWorldBox(const TkwDXFEntity* AEntity, TF2DRect& ABox) {
@@ -310,12 +330,67 @@ void TkwDrawingPass::IterateLayout() {
     TkwDXFConverter* converter = FImage.Converter();
     if (!layout || !converter) return;
     ForgetLayers();
-    layout->Iterate(
-        converter, [this](TkwDXFEntity* e) { return DoDrawEntity(e); },
+    const auto draw = [this](TkwDXFEntity* e) { return DoDrawEntity(e); };
+    const auto finish = [this](TkwDXFEntity* e) {
+        FImage.FinishEntityByType(e);
+        return 0;
+    };
+    if (DrawsPanStrip && PickStripEntities(*layout)) {
+        layout->IterateEntities(converter, FStripEntities, draw, finish);
+        return;
+    }
+    FRecordValid = false;
+    if (DrawsPanStrip)
+        IterateRecording(*layout);
+    else
+        layout->Iterate(converter, draw, finish);
+}
+
+void TkwDrawingPass::IterateRecording(TkwDXFLayout& ALayout) {
+    auto* block = dynamic_cast<TkwDXFGroup*>(ALayout.AssignedPaperSpaceBlock());
+    if (!block) return;
+    FRecorded.clear();
+    FRecordedMatrix = Params().Matrix;
+    // The walk meets the block's own entities in their order, the entities of blocks and
+    // composite entities between them.
+    const int32_t count = block->Count();
+    int32_t next = 0;
+    ALayout.Iterate(
+        FImage.Converter(),
+        [&](TkwDXFEntity* e) {
+            FJudgedBox = kEverywhere;
+            const int32_t result = DoDrawEntity(e);
+            if (next < count && e == block->GetEntity(next)) {
+                FRecorded.push_back({e, FJudgedBox});
+                ++next;
+            }
+            return result;
+        },
         [this](TkwDXFEntity* e) {
             FImage.FinishEntityByType(e);
             return 0;
         });
+    // An entity the walk passed by (or a list changed meanwhile) leaves no record to trust.
+    FRecordValid = next == count && int32_t(FRecorded.size()) == count;
+    FRecordedBlock = block;
+}
+
+bool TkwDrawingPass::PickStripEntities(const TkwDXFLayout& ALayout) {
+    if (!FRecordValid || ALayout.AssignedPaperSpaceBlock() != FRecordedBlock) return false;
+    const TFMatrix& m = Params().Matrix;
+    const TFMatrix& r = FRecordedMatrix;
+    if (!(m.EX == r.EX && m.EY == r.EY && m.EZ == r.EZ && m.E0.Z == r.E0.Z)) return false;
+    const double dx = m.E0.X - r.E0.X, dy = m.E0.Y - r.E0.Y;
+    const double wx = std::nearbyint(dx), wy = std::nearbyint(dy);
+    // Only a move by whole pixels moves every device point by as much, give or take a unit.
+    if (!(std::fabs(dx - wx) < 1e-6 && std::fabs(dy - wy) < 1e-6 && std::fabs(wx) < 1e9 &&
+          std::fabs(wy) < 1e9))
+        return false;
+    FStripEntities.clear();
+    for (const TRecordedBox& b : FRecorded)
+        if (MovedBoxMeets(b.Box, int64_t(wx), int64_t(wy), FDrawRect))
+            FStripEntities.push_back(b.Entity);
+    return true;
 }
 
 void TkwDrawingPass::ShrinkBuffers() {
@@ -365,6 +440,8 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     if (!PassesKindFilter(AEntity) || (FCullInWorld && LiesClearOfView(AEntity))) return 0;
     // The box decides first: an entity out of view costs no more than its corners.
     const bool measured = MeasureEntity(AEntity);
+    // A ray's box is its part in this view; an entity without box points is never in view.
+    FJudgedBox = measured ? FIRect : kEverywhere;
     const bool inView = BoxIsInView();
     if (!(inView || FConverting) || !IsEntityShown(AEntity)) return 0;
     if (ShrinksToPixel(AEntity, measured)) {
@@ -456,7 +533,7 @@ bool TkwDrawingPass::BoxIsInView() const {
     return !clip || RectsMeet(box, clip->Box());
 }
 
-bool TkwDrawingPass::LiesClearOfView(const TkwDXFEntity* AEntity) const {
+bool TkwDrawingPass::LiesClearOfView(const TkwDXFEntity* AEntity) {
     if (FConverting || (FImage.FUsePrecision && FImage.FPrecision != 0)) return false;
     const TkwCADIterate& params = Params();
     if (params.Additional != 0 || !KeepsBoxesUpright(params.Matrix)) return false;
@@ -468,7 +545,10 @@ bool TkwDrawingPass::LiesClearOfView(const TkwDXFEntity* AEntity) const {
     const double ay = box.Top * m.EY.Y + m.E0.Y, by = box.Bottom * m.EY.Y + m.E0.Y;
     const TDeviceSpan span{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
     // The rectangle drawn into alone: the clip region's box costs more to find than it culls.
-    return span.IsClearOf(FDrawRect);
+    if (!span.IsClearOf(FDrawRect)) return false;
+    FJudgedBox = {FloorToInt(span.Left), FloorToInt(span.Top), CeilToInt(span.Right),
+                  CeilToInt(span.Bottom)};
+    return true;
 }
 
 bool TkwDrawingPass::WorthCullingInWorld() const {

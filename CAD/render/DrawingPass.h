@@ -20,6 +20,7 @@ namespace ravlin {
 class TkwCADImage;
 class TkwDXFEntity;
 class TkwDXFLayer;
+class TkwDXFLayout;
 class TkwDXFViewport;
 class TkwLines;
 class TkwModelPicture;
@@ -40,6 +41,11 @@ public:
     TkwDrawInserts Inserts{*this};
     // Thin lines get one more pixel at their end, so the end shows.
     bool AddOnePixel = true;
+    // Set while the strips a pan uncovered in a back buffer are drawn: a strip's pass records
+    // where each entity of the layout's own block lies on the device, and the next ones, under
+    // the same view moved by whole pixels, walk only the entities whose box, moved alike, meets
+    // their strip. A pass drawing anything else forgets the record.
+    bool DrawsPanStrip = false;
 
     // Draws the current layout into the rectangle of the canvas; the canvas's state is put back
     // afterwards, also when an entity throws.
@@ -113,6 +119,11 @@ private:
     bool PrepareCanvas(Canvas& ACanvas, const platform::TRect& ARect, platform::TRect& ADeviceRect);
     void SelectWorkingClip(Canvas& ACanvas, const platform::TRect& ARect, TkwRegion& AWorking);
     void IterateLayout();
+    // The whole walk, recording the device box that judging each top-level entity found.
+    void IterateRecording(TkwDXFLayout& ALayout);
+    // The recorded entities whose box, moved as the view moved since, meets the rectangle drawn
+    // into, into FStripEntities; false when the record does not hold for this view.
+    bool PickStripEntities(const TkwDXFLayout& ALayout);
     // Rays and construction lines are cut to the view here.
     bool PassesKindFilter(TkwDXFEntity* AEntity);
     // The device box of the entity into FIRect; false without box points.
@@ -121,7 +132,7 @@ private:
     // Whether a line's or a circle's world box, mapped by a view matrix that keeps boxes
     // upright, lies clear of the view: the device box would be culled too, so its points need
     // not be mapped. False whenever that cannot be told so cheaply.
-    bool LiesClearOfView(const TkwDXFEntity* AEntity) const;
+    bool LiesClearOfView(const TkwDXFEntity* AEntity);
     // Whether that test pays in this pass: it costs about a third of what it spares an entity
     // out of view, so only a view that leaves a good part of the drawing's box out asks it.
     bool WorthCullingInWorld() const;
@@ -184,6 +195,18 @@ private:
     const TkwDXFEntity* FPickPending = nullptr;
     bool FConverting = false;
     bool FCullInWorld = false;
+    // What a recording pass knew of its layout's block: each entity with the device box its
+    // judging found (everywhere when it was not judged by a box), under the matrix of the pass.
+    struct TRecordedBox {
+        TkwDXFEntity* Entity;
+        platform::TRect Box;
+    };
+    std::vector<TRecordedBox> FRecorded;
+    std::vector<TkwDXFEntity*> FStripEntities;
+    TFMatrix FRecordedMatrix;
+    const TkwDXFEntity* FRecordedBlock = nullptr;
+    bool FRecordValid = false;
+    platform::TRect FJudgedBox{};
     platform::TRect FIRect;
     std::array<platform::TPoint, 8> FIPoints{};
     int32_t FIPointCount = 0;

@@ -472,3 +472,68 @@ TEST_F(SceneTest, AStripShowsWhatAWholeViewShowsThere) {
     EXPECT_GT(inked, 200);
     EXPECT_EQ(differ, 0);
 }
+
+// The first strip a pan uncovers records where each entity lies; the strips of the same view
+// moved by whole pixels walk only the entities whose moved box meets them, and show there what a
+// whole pass shows. A move of part of a pixel records anew.
+TEST_F(SceneTest, AStripOfAMovedViewShowsWhatAWholePassShowsThere) {
+    uint32_t seed = 7;
+    const auto next = [&seed](double from, double to) {
+        seed = seed * 1103515245u + 12345u;
+        return from + (to - from) * double((seed >> 8) % 10000) / 10000.0;
+    };
+    for (int i = 0; i < 150; ++i) {
+        const double x = next(-60, 260), y = next(-30, 230);
+        AddLine(model, {x, y, 0}, {x + next(-40, 40), y + next(-40, 40), 0}, "WALLS");
+    }
+    for (int i = 0; i < 60; ++i)
+        AddCircle(model, {next(-60, 260), next(-30, 230), 0}, next(1, 9), 5);
+    image->SetCurrentLayout(model);
+    image->GetExtents();
+    image->SetCustomDraw(false);
+    TFMatrix view;
+    view.EX = {1.37, 0, 0};
+    view.EY = {0, -1.37, 0};
+    view.E0 = {-40.3, 250.6, 0};
+    const auto draw = [&](bool strip, const platform::TRect& clip) {
+        Bitmap b(200, 200, platform::pf32bit);
+        b.Fill(platform::clWhite);
+        b.GetCanvas().IntersectClipRect(clip);
+        image->Pass().DrawsPanStrip = strip;
+        image->Draw(b.GetCanvas(), {0, 0, 200, 200});
+        image->Pass().DrawsPanStrip = false;
+        return b;
+    };
+    const struct {
+        std::vector<std::pair<double, double>> moves;
+        platform::TRect strip;
+    } cases[] = {{{{24, 0}}, {0, 0, 24, 200}},
+                 {{{0, -17}, {-30, 12}}, {170, 0, 200, 200}},
+                 {{{0, 33}}, {0, 0, 200, 33}},
+                 {{{0.5, 0}}, {0, 0, 4, 200}},
+                 {{{-8, 0}}, {192, 0, 200, 200}}};
+    // The whole passes first: each forgets what the strips keep.
+    image->SetDrawMatrix(view);
+    std::vector<Bitmap> wholes;
+    for (const auto& c : cases) {
+        for (const auto& [dx, dy] : c.moves) image->TranslateDrawMatrix(dx, dy, 0);
+        wholes.push_back(draw(false, {0, 0, 200, 200}));
+    }
+    image->SetDrawMatrix(view);
+    draw(true, {0, 0, 1, 1});
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        for (const auto& [dx, dy] : c.moves) image->TranslateDrawMatrix(dx, dy, 0);
+        const Bitmap strip = draw(true, c.strip);
+        int inked = 0, differ = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const bool inside = x >= c.strip.Left && x < c.strip.Right && y >= c.strip.Top &&
+                                    y < c.strip.Bottom;
+                inked += inside && wholes[i].Pixel(x, y) != platform::clWhite;
+                differ += strip.Pixel(x, y) != (inside ? wholes[i].Pixel(x, y) : platform::clWhite);
+            }
+        EXPECT_GT(inked, 20) << i;
+        EXPECT_EQ(differ, 0) << i;
+    }
+}
