@@ -143,7 +143,7 @@ TkwTextStyle* TkwSHXFontList::AddStyle(std::string_view name, std::string_view f
         style->FontPath = FDefaultFontPath;
         if (platform::SameText(platform::ExtractFileExt(font), ".SHX")) {
             std::string upper = UpperCaseAscii(font);
-            if (FMissedFonts.IndexOf(upper) < 0) FMissedFonts.Add(std::move(upper));
+            if (FMissedFontNames.insert(upper).second) FMissedFonts.Add(std::move(upper));
         }
     }
 
@@ -157,7 +157,8 @@ TkwTextStyle* TkwSHXFontList::AddStyle(std::string_view name, std::string_view f
         style->FontIndex = FFonts.Add(style->FontPath, std::move(f));
     }
     // Styles without a name are the shape styles: their files are searched for named shapes.
-    if (name.empty() && (listed >= 0 || created->IsShape()) && FShapeFonts.IndexOf(fontName) < 0) {
+    if (name.empty() && (listed >= 0 || created->IsShape()) &&
+        FShapeFontNames.insert(std::string(fontName)).second) {
         TkwSHXFont* shapes = created;
         if (!shapes && FFonts.Fonts(listed) && FFonts.Fonts(listed)->IsShape())
             shapes = FFonts.Fonts(listed);

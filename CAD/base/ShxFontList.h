@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "CAD/base/Enums.h"
 #include "CAD/base/ShxFont.h"
 #include "CAD/base/StringList.h"
+#include "CAD/base/TextCompare.h"
 
 namespace ravlin {
 
@@ -143,6 +145,10 @@ private:
     // again for the same few names.
     mutable std::unordered_map<std::string, std::string> FFoundPaths;
     TkwStringList FMissedFonts;
+    // The names FShapeFonts and FMissedFonts hold, in any case: a drawing of thousands of styles
+    // would otherwise compare each new font name with every one before it.
+    std::unordered_set<std::string, TkwFoldedTextHash, TkwEqualText> FShapeFontNames;
+    std::unordered_set<std::string, TkwFoldedTextHash, TkwEqualText> FMissedFontNames;
     TkwStringList FSubstFonts;
 };
 

@@ -19,4 +19,14 @@ bool IsEqualText(std::string_view a, std::string_view b);
 // so look-ups by name need no ordering comparison.
 size_t FoldedTextHash(std::string_view text);
 
+// Hash and equality of texts as IsEqualText finds them equal, for unordered sets and maps.
+struct TkwFoldedTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return FoldedTextHash(text); }
+};
+struct TkwEqualText {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return IsEqualText(a, b); }
+};
+
 }  // namespace ravlin

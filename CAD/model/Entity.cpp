@@ -434,8 +434,17 @@ void TkwDXFEntity::SetVisible(bool) {}
 void TkwDXFEntity::SetVisibility(bool) {}
 
 bool TkwDXFEntity::Visible() const {
-    if (const TkwDXFEntity* layer = Layer()) {
-        if ((layer->Flags() & TkwDXFLayer::FlagFrozen) != 0 || !layer->Visible()) return false;
+    // A layer is asked whether it shows. An object of another kind standing as a layer (a
+    // damaged file's) would ask its own layer in turn, and such objects can name each other:
+    // only the first step is taken.
+    static thread_local bool askingLayer = false;
+    const TkwDXFEntity* layer = askingLayer ? nullptr : Layer();
+    if (layer) {
+        if ((layer->Flags() & TkwDXFLayer::FlagFrozen) != 0) return false;
+        askingLayer = true;
+        const bool shows = layer->Visible();
+        askingLayer = false;
+        if (!shows) return false;
     }
     return Visibility();
 }

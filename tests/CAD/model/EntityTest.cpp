@@ -232,6 +232,22 @@ TEST(Entity, VisibleFollowsTheLayer) {
     }
 }
 
+TEST(Entity, ObjectsStandingAsEachOthersLayersAskOneStep) {
+    // A damaged file can leave objects of other kinds as each other's layers: whether one shows
+    // asks the other's own state, not the other's layer in turn.
+    auto a = MakeEntity<TkwDXFObjectEntity>();
+    auto b = MakeEntity<TkwDXFObjectEntity>();
+    a->SetLayer(b.get());
+    b->SetLayer(a.get());
+    EXPECT_TRUE(a->Visible());
+    EXPECT_TRUE(b->Visible());
+    b->SetVisibility(false);
+    EXPECT_FALSE(a->Visible());
+    EXPECT_FALSE(b->Visible());
+    a->SetLayer(nullptr);
+    b->SetLayer(nullptr);
+}
+
 TEST(Entity, IterationFilterUsesTheViewportCut) {
     FakeConverter conv;
     class Boxed : public TkwDXFObjectEntity {
