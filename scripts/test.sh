@@ -93,10 +93,11 @@ stage "release build"
 # batches, so that an edit recompiles little).
 # The benchmarks run once each here: one program of them all (bench_all <topic>) builds in a
 # fraction of the time of a program a topic.
-# The headers nearly every target reads are precompiled once for each kind of target.
+# The headers nearly every target reads are precompiled once for each kind of target; GCC's
+# heap grows to 1 GB before it collects.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_UNITY_BATCH_SIZE=0 \
   -DQEL_TEST_SHARDS="$shards" -DQEL_BENCH_OPTIMIZE=OFF -DQEL_BENCH_ONE_PROGRAM=ON \
-  -DQEL_PRECOMPILE=ON >/dev/null
+  -DQEL_PRECOMPILE=ON -DQEL_GCC_LARGE_HEAP=ON >/dev/null
 cmake --build build/release -j "$jobs"
 
 stage "tests"
