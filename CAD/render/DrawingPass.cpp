@@ -442,6 +442,11 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     const bool measured = MeasureEntity(AEntity);
     // A ray's box is its part in this view; an entity without box points is never in view.
     FJudgedBox = measured ? FIRect : kEverywhere;
+    // What the measure learnt of the entity holds while it is judged and drawn, no longer.
+    struct ForgetMeasure {
+        TkwDrawingPass& pass;
+        ~ForgetMeasure() { pass.FMeasuredLine = pass.FGoodBox = nullptr; }
+    } forget{*this};
     const bool inView = BoxIsInView();
     if (!(inView || FConverting) || !IsEntityShown(AEntity)) return 0;
     if (ShrinksToPixel(AEntity, measured)) {
@@ -454,9 +459,7 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     Params().Color = FImage.GetEntityColor(AEntity);
     Pens.SetColor(Params().Color, ctPen);
     FImage.ApplyLineWeight(AEntity);
-    const int32_t enter = FImage.DrawEntityByType(AEntity);
-    FMeasuredLine = nullptr;
-    return enter;
+    return FImage.DrawEntityByType(AEntity);
 }
 
 bool TkwDrawingPass::PassesKindFilter(TkwDXFEntity* AEntity) {
@@ -486,7 +489,7 @@ bool TkwDrawingPass::MeasureEntity(const TkwDXFEntity* AEntity) {
     const int32_t far = FImage.IsIterator() ? 134217727 : 32767;
     FIRect = {far, far, -far, -far};
     FIPointCount = 0;
-    FMeasuredLine = nullptr;
+    FMeasuredLine = FGoodBox = nullptr;
     const TkwCADIterate& params = Params();
     const bool full = params.Additional != 0 || !KeepsBoxesUpright(params.Matrix);
     bool produced = false;
@@ -518,6 +521,18 @@ bool TkwDrawingPass::MeasureEntity(const TkwDXFEntity* AEntity) {
             FMeasuredLine = line;
             return true;
         }
+    }
+    // A circle's box points are its box's two corners: taken from the box directly, which is
+    // then known valid (a circle works its box out from its radius each time it is asked).
+    const std::type_info& type = typeid(*AEntity);
+    if (!full && (type == typeid(TkwDXFCircle) || type == typeid(TkwDXFArc) ||
+                  type == typeid(TkwDXFEllipse))) {
+        const TFRect box = AEntity->Box();
+        if (IsBadFRect(box)) return false;
+        add({box.Left, box.Top, box.Z1});
+        add({box.Right, box.Bottom, box.Z2});
+        FGoodBox = AEntity;
+        return true;
     }
     AEntity->GetBoxPoints(add, full);
     // The model's answer says nothing; whether points came does.
@@ -574,7 +589,7 @@ bool TkwDrawingPass::WorthCullingInWorld() const {
 }
 
 bool TkwDrawingPass::IsEntityShown(const TkwDXFEntity* AEntity) const {
-    if (!AEntity->Visibility() || IsBadFRect(AEntity->Box())) return false;
+    if (!AEntity->Visibility() || (FGoodBox != AEntity && IsBadFRect(AEntity->Box()))) return false;
     const TLayerMemo& layer = LayerOf(AEntity);
     if (layer.Hidden || (layer.Invisible && !AEntity->IsInsert())) return false;
     if (layer.Real && layer.Real->IsFrozenByViewPort()) return false;

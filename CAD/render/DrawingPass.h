@@ -212,6 +212,8 @@ private:
     int32_t FIPointCount = 0;
     // The flat line whose ends FIPoints holds, from its measure until it is drawn.
     const TkwDXFEntity* FMeasuredLine = nullptr;
+    // The entity whose box the measure found valid, from its measure until it is drawn.
+    const TkwDXFEntity* FGoodBox = nullptr;
     bool FReady = false;
     platform::TPoint FPixel{};
     uint32_t FPixelColor = 0;
