@@ -59,30 +59,36 @@ void TkwCADHatch::BeforeFree() {
     TkwCADCurvePolygon::BeforeFree();
     FHatchPatternData.ClearPatterns(true);
     FParsedLines.Clear();
+    FPatternDue = false;
 }
 
 void TkwCADHatch::AssignEntity(const TkwDXFEntity* source) {
     TkwCADCurvePolygon::AssignEntity(source);
     auto* s = dynamic_cast<const TkwCADHatch*>(source);
     if (!s || s == this) return;
-    FParsedLines.Clear();
     ClearHatchPatternData();
+    FParsedLines.Clear();
+    FPatternDue = false;
     CopyHatchPatternData(*s);
 }
 
 void TkwCADHatch::CopyHatchPatternData(const TkwCADHatch& source) {
+    EnsurePattern();
+    source.EnsurePattern();
     FHatchPatternData.CopyPatterns(source.FHatchPatternData);
     FHatchStyles = source.FHatchStyles;
 }
 
 bool TkwCADHatch::RotatePattern(double delta) {
     if (std::fabs(delta) <= 1e-6) return false;
+    EnsurePattern();
     FHatchPatternData.RotatePatterns(delta);
     return true;
 }
 
 bool TkwCADHatch::ScalePattern(double factor) {
     if (std::fabs(factor - 1) <= 1e-6) return false;
+    EnsurePattern();
     FHatchPatternData.ScalePatterns(factor);
     return true;
 }
@@ -94,6 +100,7 @@ std::string TkwCADHatch::HatchName() const {
 
 void TkwCADHatch::SetFillStyle(TkwFillStyle value) {
     if (value == FillStyle()) return;
+    EnsurePattern();
     FHatchStyles = (FHatchStyles & 0xFF) | ((int32_t(value) << 8) & 0x7FFF);
     ApplyPreset({0, 0, 0});
 }
@@ -109,17 +116,25 @@ void TkwCADHatch::ApplyPreset(const TFPoint& basePoint) {
 }
 
 void TkwCADHatch::SetPatternAngle(double value) {
+    EnsurePattern();
     FHatchPatternData.DoAngle(value);
     SetFillStyle(fsCAD);
 }
 
 void TkwCADHatch::SetPatternScale(double value) {
     if (!(value >= 1e-6)) return;
+    EnsurePattern();
     SetFillStyle(fsCAD);
     FHatchPatternData.DoScale(value);
 }
 
 void TkwCADHatch::GeneratePattern() {
+    FParsedLines.Clear();
+    FPatternDue = true;
+}
+
+void TkwCADHatch::MakePattern() {
+    FPatternDue = false;
     FParsedLines.Clear();
     if (FillStyle() != fsCAD) return;
     try {

@@ -1,7 +1,8 @@
 #pragma once
 // HATCH: a curve polygon filled solid, by a simple line style or by a pattern of line families,
-// whose pattern becomes line segments inside its boundaries when it loads; and MPOLYGON, a
-// hatch with an offset, its own fill colour and a solid-fill flag.
+// whose pattern becomes line segments inside its boundaries when they are first asked for after
+// it loads (a load that draws nothing of it makes none); and MPOLYGON, a hatch with an offset,
+// its own fill colour and a solid-fill flag.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -35,14 +36,21 @@ public:
     std::string HatchName() const override;
     void SetHatchName(std::string_view value) override { FHatchPatternData.SetName(value); }
     bool SolidFill() const override { return false; }
-    // The pattern's lines for fsCAD; over a limit the hatch keeps no lines and loading goes on.
+    // Marks the pattern's lines due: they are made on first use, as MakePattern makes them.
     void GeneratePattern() override;
 
     TkwFillStyle FillStyle() const { return TkwFillStyle((FHatchStyles >> 8) & 0x7F); }
     // A new style replaces the records by its preset; fsCAD keeps them.
     void SetFillStyle(TkwFillStyle value);
-    TkwHatchStyle HatchStyle() const { return TkwHatchStyle(FHatchStyles & 0xFF); }
-    void SetHatchStyle(TkwHatchStyle value) { FHatchStyles = (FHatchStyles & ~0xFF) | value; }
+    // Making the pattern may change it.
+    TkwHatchStyle HatchStyle() const {
+        EnsurePattern();
+        return TkwHatchStyle(FHatchStyles & 0xFF);
+    }
+    void SetHatchStyle(TkwHatchStyle value) {
+        EnsurePattern();
+        FHatchStyles = (FHatchStyles & ~0xFF) | value;
+    }
     double PatternAngle() const { return FHatchPatternData.Angle(); }
     // Turns the records and makes the pattern the fill.
     void SetPatternAngle(double value);
@@ -50,23 +58,41 @@ public:
     // Scales below 1e-6 are ignored.
     void SetPatternScale(double value);
     // Point pairs, Z 0, in the hatch's own coordinates.
-    const TFPointList& ParsedLines() const { return FParsedLines; }
-    TkwCADHatchPatternData& HatchPatternData() { return FHatchPatternData; }
+    const TFPointList& ParsedLines() const {
+        EnsurePattern();
+        return FParsedLines;
+    }
+    TkwCADHatchPatternData& HatchPatternData() {
+        EnsurePattern();
+        return FHatchPatternData;
+    }
     const TkwCADHatchPatternData& HatchPatternData() const { return FHatchPatternData; }
     TkwHatchPatternData& AddPatternData(const TFPoint& basePoint, double angle, int32_t sign) {
+        EnsurePattern();
         return FHatchPatternData.AddPatternData(basePoint, angle, sign);
     }
-    void ClearHatchPatternData() { FHatchPatternData.ClearPatterns(true); }
+    void ClearHatchPatternData() {
+        EnsurePattern();
+        FHatchPatternData.ClearPatterns(true);
+    }
     // The records, the fill style and the hatch style.
     void CopyHatchPatternData(const TkwCADHatch& source);
 
 private:
     void ApplyPreset(const TFPoint& basePoint);
+    // Makes due lines; what changes the pattern, its styles or the lines makes them first, so
+    // that they come out as a load would have made them.
+    void EnsurePattern() const {
+        if (FPatternDue) const_cast<TkwCADHatch*>(this)->MakePattern();
+    }
+    // The pattern's lines for fsCAD; over a limit the hatch keeps no lines.
+    void MakePattern();
 
     TkwCADHatchPatternData FHatchPatternData;
     // The hatch style in the low byte, the fill style in bits 8 to 14.
     int32_t FHatchStyles = fsCAD << 8 | hsSolid;
     TFPointList FParsedLines;
+    bool FPatternDue = false;
     double FLineWeight = fLineWeightByLayer;
 };
 

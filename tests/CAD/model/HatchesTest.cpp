@@ -70,6 +70,35 @@ TEST(Hatch, LoadingGeneratesThePattern) {
     EXPECT_EQ(hatch->ParsedLines().Count(), 18);
 }
 
+// The lines are made when first asked for; a change of the pattern after the load and before
+// that leaves the lines the load would have made, as they stay until the next load.
+TEST(Hatch, LinesMadeLateAreTheLoadsOwn) {
+    FakeConverter conv;
+    auto loaded = Square(0, 0, 10, 10);
+    loaded->AddPatternData({0, 0, 0}, 0, 1).Offset = {0, 1, 0};
+    loaded->LoadHooks(&conv);
+    const TFPointList& made = loaded->ParsedLines();
+    ASSERT_EQ(made.Count(), 18);
+    using TChange = void (*)(TkwCADHatch&);
+    const std::pair<const char*, TChange> changes[] = {
+        {"scale", [](TkwCADHatch& h) { h.SetPatternScale(2); }},
+        {"angle", [](TkwCADHatch& h) { h.SetPatternAngle(90); }},
+        {"turn", [](TkwCADHatch& h) { h.RotatePattern(45); }},
+        {"fill style", [](TkwCADHatch& h) { h.SetFillStyle(fsCross); }},
+        {"hatch style", [](TkwCADHatch& h) { h.SetHatchStyle(hsVertical); }},
+        {"records", [](TkwCADHatch& h) { h.ClearHatchPatternData(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        auto hatch = Square(0, 0, 10, 10);
+        hatch->AddPatternData({0, 0, 0}, 0, 1).Offset = {0, 1, 0};
+        hatch->LoadHooks(&conv);
+        change(*hatch);
+        ASSERT_EQ(hatch->ParsedLines().Count(), made.Count());
+        EXPECT_TRUE(std::equal(made.begin(), made.end(), hatch->ParsedLines().begin()));
+    }
+}
+
 TEST(Hatch, FillStylesArePresetsUntilThePatternIsChanged) {
     FakeConverter conv;
     auto hatch = Square(0, 0, 10, 10);
