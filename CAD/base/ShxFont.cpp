@@ -442,6 +442,32 @@ void SampleBulgeArc(double x1, double y1, double x2, double y2, double bulge, do
 
 }  // namespace
 
+bool TkwSHXFont::KeepsToItsAdvances() {
+    if (FKeepsToAdvances < 0) FKeepsToAdvances = JudgeAdvances() ? 1 : 0;
+    return FKeepsToAdvances == 1;
+}
+
+// A character the font lacks, or whose shape cannot be read, is measured and drawn as "?".
+bool TkwSHXFont::JudgeAdvances() {
+    if (FShapes.size() > kMaxShapesJudged || IndexOfShape('?') < 0) return false;
+    for (int i = 0; i < static_cast<int>(FShapes.size()); ++i) {
+        const uint16_t number = FShapes[size_t(i)].ShapeNumber;
+        if (number == 0) continue;
+        TkwSHXPositionStack stack;
+        int32_t pen = -1;
+        bool ok = false;
+        const TkwSHXPolyData* d = GetShapePoly(i, false, &stack, ok, pen);
+        if (!ok || !d || !d->Poly) {
+            if (number == '?') return false;
+            continue;
+        }
+        bool draws = false;
+        for (size_t k = 1; k < d->Poly->size() && !draws; ++k) draws = (*d->Poly)[k].PenDown;
+        if (d->Xoff < 0 || d->LastDown < 0 || (!draws && number != ' ')) return false;
+    }
+    return true;
+}
+
 TkwSHXPolyData* TkwSHXFont::GetShapePoly(int index, bool vertical, TkwSHXPositionStack* stack,
                                          bool& ok, int32_t& penState) {
     ok = true;

@@ -124,6 +124,13 @@ public:
                          const TkwFontProcParams* params, TkwSHXStrokeList& poly, double& outX,
                          double& outY);
 
+    // True when the font has a drawn "?" and no shape steps back or ends its strokes left of
+    // where it starts, and every shape but the space draws: a text in it then measures no
+    // narrower, nor reaches less far right, for more characters after it. Judged once; a font
+    // of more than kMaxShapesJudged shapes is not judged and answers false.
+    bool KeepsToItsAdvances();
+    static constexpr size_t kMaxShapesJudged = 1024;
+
     // The cached outline of a record for a direction, built on first use; null with ok false
     // when the definition cannot be interpreted.
     TkwSHXPolyData* GetShapePoly(int index, bool vertical, TkwSHXPositionStack* stack, bool& ok,
@@ -145,6 +152,7 @@ public:
     static constexpr size_t kPointBudget = 4'000'000;
 
 private:
+    bool JudgeAdvances();
     void ClearShapes();
     void LoadNormal(platform::ByteCursor& r);
     void LoadBig(platform::ByteCursor& r);
@@ -173,6 +181,7 @@ private:
     // Shape number n (1..255) -> record index at n - 1; kNoShape when absent.
     static constexpr uint16_t kNoShape = 0xFFFF;
     std::array<uint16_t, 255> FixedTable{};
+    int8_t FKeepsToAdvances = -1;  // not judged yet
 
     std::vector<uint8_t> FData;  // the file, kept for the definitions read on demand
     int FDepth = 0;              // nesting of InterpretShape

@@ -123,14 +123,33 @@ public:
         Take(m, run);
         if (remember && FMeasured.size() < kMaxRemembered) FMeasured.emplace(FKey, std::move(m));
     }
-    // TrueType sets characters side by side at their advances. A slant, SHX shapes (which may
-    // step back) and substitutions (whose names may hold spaces) do not keep to that.
+    // TrueType sets characters side by side at their advances, and so do the SHX fonts that
+    // keep to theirs. A slant, shapes that step back, big fonts, mirrored or vertical styles
+    // and substitutions (whose names may hold spaces) do not keep to that.
     bool WidthGrowsWithText(const TkwMTextRun& run) override {
-        return run.WinFont && run.ObliqueAngle == 0 && run.Parse.TwiddleCount == 0 &&
-               !HasTextSubstitutions();
+        if (run.ObliqueAngle != 0 || run.Parse.TwiddleCount != 0 || HasTextSubstitutions())
+            return false;
+        return run.WinFont || (run.Scale > 0 && SHXFontsKeepToTheirAdvances());
     }
 
 private:
+    // Every SHX font the drawing has loaded, which holds the runs' font and whatever stood in
+    // for it; a text whose font is missing is measured in TrueType, which keeps to its advances.
+    bool SHXFontsKeepToTheirAdvances() const {
+        if (!FConverter || !FStyle || !FConverter->UseSHXFonts()) return false;
+        const TkwDXFStyle& s = *FStyle;
+        if (!s.BigFont().empty() || s.Backward() || s.UpsideDown() ||
+            (s.Flags() & TkwDXFStyle::FlagVertical) != 0)
+            return false;
+        const TkwSHXFontList* fonts = FConverter->SHXFonts();
+        if (!fonts) return false;
+        for (int i = 0; i < fonts->Fonts().Count(); ++i)
+            if (TkwSHXFont* font = fonts->Fonts().Fonts(i);
+                font && font->Loaded() && !font->KeepsToItsAdvances())
+                return false;
+        return true;
+    }
+
     // What a measure gives back to the run.
     struct TkwMeasured {
         TkwTextFrame Frame;

@@ -504,3 +504,89 @@ TEST(MTextLayout, LongParagraphsMeasureInLinearTime) {
         EXPECT_LT(w->services.MeasuredChars, 12 * text.size()) << words;
     }
 }
+
+namespace {
+
+// Measures runs with an SHX font of the list as the drawing does; the wrap judges a run by a
+// beginning of it when the font keeps to its advances.
+struct SHXWrapServices : TkwMTextServices {
+    TkwSHXFontList* Fonts = nullptr;
+    bool Grows = false;
+    size_t MeasuredChars = 0;
+    TkwSHXFont* BigFont(const TkwMTextRun&) override { return nullptr; }
+    int32_t CodePage() const override { return 1252; }
+    void Measure(TkwMTextRun& run) override {
+        const std::string text = platform::Utf16ToUtf8(run.Text);
+        const TkwSHXTextBox box =
+            Fonts->GetTextBoxByFontName(run.FontName + ".shx", text, {}, {}, false, {});
+        LayoutMTextRunSHX(run, FontParamsOfSHXBox(box), true);
+        MeasuredChars += run.Text.size();
+    }
+    bool WidthGrowsWithText(const TkwMTextRun& run) override {
+        return Grows &&
+               Fonts->ResolveStyleFont(nullptr, run.FontName + ".shx", false)->KeepsToItsAdvances();
+    }
+};
+
+// Shapes of several kinds: strokes short of the advance ("a"), past it ("w", whose pen goes
+// back within its own width), a dot at the start ("i"), a space that only moves, and "?".
+std::vector<uint8_t> AdvancesFont(bool stepBack) {
+    std::vector<shxtest::Shape> shapes = {
+        shxtest::Info("adv", 10, 2),      {'a', "", {1, 0x60, 2, 0x20, 0}},
+        {'i', "", {1, 0x14, 2, 0x30, 0}}, {'m', "", {1, 0xC0, 2, 0x20, 0}},
+        {'w', "", {1, 0xA0, 2, 0x68, 0}}, {' ', "", {2, 0x50, 0}},
+        {'?', "", {1, 0x40, 2, 0x20, 0}}};
+    if (stepBack) shapes.push_back({'<', "", {2, 0x38, 0}});
+    return shxtest::NormalFont(shapes);
+}
+
+}  // namespace
+
+TEST(MTextLayout, SHXFontsThatKeepToTheirAdvancesWrapByBeginnings) {
+    shxtest::TempFolder dir;
+    dir.Write("adv.shx", AdvancesFont(false));
+    dir.Write("back.shx", AdvancesFont(true));
+    TkwSHXFontList fonts(dir.Path().string(), "adv.shx", "");
+    EXPECT_TRUE(fonts.ResolveStyleFont(nullptr, "adv.shx", false)->KeepsToItsAdvances());
+    EXPECT_FALSE(fonts.ResolveStyleFont(nullptr, "back.shx", false)->KeepsToItsAdvances());
+    auto wrap = [&](const std::string& text, double width, bool grows, uint8_t align) {
+        auto w = std::make_unique<std::pair<SHXWrapServices, std::vector<TkwMTextRun>>>();
+        w->first.Fonts = &fonts;
+        w->first.Grows = grows;
+        TkwMTextParser parser(w->first);
+        TkwMTextSource source;
+        source.Text = text;
+        source.Height = 1;
+        source.RectWidth = width;
+        source.Align = align;
+        source.Format.Height = 1;
+        source.Format.FontName = "adv";
+        parser.Parse(source);
+        w->second = parser.Runs();
+        return w;
+    };
+    const std::string texts[] = {Words("aw ma", 300),
+                                 Words("mmmm i", 40) + "   " + Words("www", 30),
+                                 "a " + std::string(300, 'x') + " b " + Words("iw", 50),
+                                 "wide mmmm www\\Pand ill. ?? " + Words("wiaw", 80) + "   "};
+    for (const std::string& text : texts) {
+        for (double width : {0.3, 2.0, 5.5, 9.0, 15.74141424498748, 40.0}) {
+            for (uint8_t align : {1, 5}) {
+                SCOPED_TRACE(text.substr(0, 30) + " / " + std::to_string(width));
+                const auto whole = wrap(text, width, false, align);
+                const auto begun = wrap(text, width, true, align);
+                ASSERT_EQ(LineTexts(begun->second), LineTexts(whole->second));
+                for (size_t i = 0; i < whole->second.size(); ++i) {
+                    EXPECT_EQ(whole->second[i].Box(), begun->second[i].Box()) << i;
+                    EXPECT_EQ(whole->second[i].Point1, begun->second[i].Point1) << i;
+                }
+            }
+        }
+    }
+    // A paragraph of many lines is measured about once, not once a line.
+    const std::string paragraph = Words("aw ma", 1000);
+    EXPECT_LT(wrap(paragraph, 15.74141424498748, true, 1)->first.MeasuredChars,
+              12 * paragraph.size());
+    EXPECT_GT(wrap(paragraph, 15.74141424498748, false, 1)->first.MeasuredChars,
+              50 * paragraph.size());
+}
