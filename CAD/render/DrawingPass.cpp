@@ -386,10 +386,16 @@ bool TkwDrawingPass::PickStripEntities(const TkwDXFLayout& ALayout) {
     if (!(std::fabs(dx - wx) < 1e-6 && std::fabs(dy - wy) < 1e-6 && std::fabs(wx) < 1e9 &&
           std::fabs(wy) < 1e9))
         return false;
+    // An entity added, removed or put in another's place since leaves the record untrusted.
+    const TkwDXFEntity* block = FRecordedBlock;
+    if (block->Count() != int32_t(FRecorded.size())) return FRecordValid = false;
     FStripEntities.clear();
-    for (const TRecordedBox& b : FRecorded)
-        if (MovedBoxMeets(b.Box, int64_t(wx), int64_t(wy), FDrawRect))
-            FStripEntities.push_back(b.Entity);
+    for (size_t i = 0; i < FRecorded.size(); ++i) {
+        const TRecordedBox& b = FRecorded[i];
+        if (!MovedBoxMeets(b.Box, int64_t(wx), int64_t(wy), FDrawRect)) continue;
+        if (block->GetEntity(int32_t(i)) != b.Entity) return FRecordValid = false;
+        FStripEntities.push_back(b.Entity);
+    }
     return true;
 }
 

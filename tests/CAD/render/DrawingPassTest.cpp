@@ -537,3 +537,42 @@ TEST_F(SceneTest, AStripOfAMovedViewShowsWhatAWholePassShowsThere) {
         EXPECT_EQ(differ, 0) << i;
     }
 }
+
+// An entity taken out of the drawing after a strip recorded it is not drawn by the next strip: a
+// changed list leaves the record unused.
+TEST_F(SceneTest, AStripAfterTheDrawingChangedWalksItAgain) {
+    AddLine(model, {20, 20, 0}, {30, 120, 0}, "WALLS");
+    TkwDXFLine* gone = AddLine(model, {-10, 20, 0}, {-10, 120, 0}, "WALLS");
+    AddLine(model, {-15, 20, 0}, {-15, 120, 0}, "0", 5);
+    image->SetCurrentLayout(model);
+    image->GetExtents();
+    image->SetCustomDraw(false);
+    TFMatrix view;
+    view.EX = {1.37, 0, 0};
+    view.EY = {0, -1.37, 0};
+    view.E0 = {-40.3, 250.6, 0};
+    image->SetDrawMatrix(view);
+    const auto draw = [&](bool strip, const platform::TRect& clip) {
+        Bitmap b(200, 200, platform::pf32bit);
+        b.Fill(platform::clWhite);
+        b.GetCanvas().IntersectClipRect(clip);
+        image->Pass().DrawsPanStrip = strip;
+        image->Draw(b.GetCanvas(), {0, 0, 200, 200});
+        image->Pass().DrawsPanStrip = false;
+        return b;
+    };
+    draw(true, {0, 0, 1, 1});
+    const TkwOwned<> taken(model->DeleteEntity(model->IndexOfEntity(gone)));
+    ASSERT_EQ(taken.get(), gone);
+    image->TranslateDrawMatrix(80, 0, 0);
+    const Bitmap strip = draw(true, {0, 0, 40, 200});
+    const Bitmap whole = draw(false, {0, 0, 200, 200});
+    int blue = 0, differ = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 40; ++x) {
+            blue += whole.Pixel(x, y) == rendertest::kBlue;
+            differ += strip.Pixel(x, y) != whole.Pixel(x, y);
+        }
+    EXPECT_GT(blue, 50);
+    EXPECT_EQ(differ, 0);
+}
