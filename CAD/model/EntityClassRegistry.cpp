@@ -14,18 +14,15 @@ namespace ravlin {
 
 namespace {
 
-// Names in any case, found by a hash: every object a load makes is looked up here.
-struct HashNoCase {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return FoldedTextHash(name); }
-};
+// Names in any case, found by a hash: every object a load makes is looked up here. ASCII
+// folding is narrower than the hash's, so names it finds equal hash alike.
 struct SameNoCase {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return SameTextAscii(a, b); }
 };
 
-using Registry =
-    std::unordered_map<std::string, std::map<int32_t, TkwEntityFactory>, HashNoCase, SameNoCase>;
+using Registry = std::unordered_map<std::string, std::map<int32_t, TkwEntityFactory>,
+                                    TkwFoldedTextHash, SameNoCase>;
 
 std::unique_ptr<Registry>& TheRegistry() {
     static std::unique_ptr<Registry> registry;
