@@ -473,6 +473,30 @@ TEST_F(SceneTest, AStripShowsWhatAWholeViewShowsThere) {
     EXPECT_EQ(differ, 0);
 }
 
+namespace {
+
+// The view the pan-strip tests move.
+TFMatrix PanView() {
+    TFMatrix view;
+    view.EX = {1.37, 0, 0};
+    view.EY = {0, -1.37, 0};
+    view.E0 = {-40.3, 250.6, 0};
+    return view;
+}
+
+// One pass into a white 200 x 200 picture clipped to `clip`, as a pan's strip when `strip` is set.
+Bitmap DrawPanPicture(TkwCADImage& image, bool strip, const platform::TRect& clip) {
+    Bitmap b(200, 200, platform::pf32bit);
+    b.Fill(platform::clWhite);
+    b.GetCanvas().IntersectClipRect(clip);
+    image.Pass().DrawsPanStrip = strip;
+    image.Draw(b.GetCanvas(), {0, 0, 200, 200});
+    image.Pass().DrawsPanStrip = false;
+    return b;
+}
+
+}  // namespace
+
 // The first strip a pan uncovers records where each entity lies; the strips of the same view
 // moved by whole pixels walk only the entities whose moved box meets them, and show there what a
 // whole pass shows. A move of part of a pixel records anew.
@@ -491,18 +515,9 @@ TEST_F(SceneTest, AStripOfAMovedViewShowsWhatAWholePassShowsThere) {
     image->SetCurrentLayout(model);
     image->GetExtents();
     image->SetCustomDraw(false);
-    TFMatrix view;
-    view.EX = {1.37, 0, 0};
-    view.EY = {0, -1.37, 0};
-    view.E0 = {-40.3, 250.6, 0};
+    const TFMatrix view = PanView();
     const auto draw = [&](bool strip, const platform::TRect& clip) {
-        Bitmap b(200, 200, platform::pf32bit);
-        b.Fill(platform::clWhite);
-        b.GetCanvas().IntersectClipRect(clip);
-        image->Pass().DrawsPanStrip = strip;
-        image->Draw(b.GetCanvas(), {0, 0, 200, 200});
-        image->Pass().DrawsPanStrip = false;
-        return b;
+        return DrawPanPicture(*image, strip, clip);
     };
     const struct {
         std::vector<std::pair<double, double>> moves;
@@ -547,19 +562,10 @@ TEST_F(SceneTest, AStripAfterTheDrawingChangedWalksItAgain) {
     image->SetCurrentLayout(model);
     image->GetExtents();
     image->SetCustomDraw(false);
-    TFMatrix view;
-    view.EX = {1.37, 0, 0};
-    view.EY = {0, -1.37, 0};
-    view.E0 = {-40.3, 250.6, 0};
+    const TFMatrix view = PanView();
     image->SetDrawMatrix(view);
     const auto draw = [&](bool strip, const platform::TRect& clip) {
-        Bitmap b(200, 200, platform::pf32bit);
-        b.Fill(platform::clWhite);
-        b.GetCanvas().IntersectClipRect(clip);
-        image->Pass().DrawsPanStrip = strip;
-        image->Draw(b.GetCanvas(), {0, 0, 200, 200});
-        image->Pass().DrawsPanStrip = false;
-        return b;
+        return DrawPanPicture(*image, strip, clip);
     };
     draw(true, {0, 0, 1, 1});
     const TkwOwned<> taken(model->DeleteEntity(model->IndexOfEntity(gone)));
