@@ -259,11 +259,18 @@ public:
     void BT(double v) { FVersion < acR2000 ? FBits.WriteBD(v) : FBits.WriteBT(v); }
     void BE(const TFPoint& p) { FVersion < acR2000 ? FBits.Write3BD(p) : FBits.WriteBE(p); }
     void RD2(const TFPoint& p) { FBits.Write2RD(p); }
+    void BD2(const TFPoint& p) { FBits.Write2BD(p); }
     void BD3(const TFPoint& p) { FBits.Write3BD(p); }
     void DD3(const TFPoint& p, const TFPoint& def) { FBits.Write3DD(p, def); }
     void CMC(const TkwColorCAD& color) { FBits.WriteCMC(color); }
     void T(const std::string& s) { FBits.WriteTV(s, FCodePage, false); }
     void TZ(const std::string& s) { FBits.WriteTV(s, FCodePage, true); }
+    void RB(const std::string& s, int32_t) { FBits.WriteBytes(s.data(), uint32_t(s.size())); }
+    // Every item of the list, whatever the count visited before it.
+    template <class T, class TItem>
+    void Items(std::vector<T>& items, int32_t, uint64_t, TItem item) {
+        for (T& x : items) item(x);
+    }
 
 private:
     TkwDWGBits& FBits;

@@ -8,13 +8,17 @@
 //
 // A visitor has Version() and a call for each code: B, BB, RC, BS, BL, RD, BD, DD (against a
 // default), BT and BE (a thickness and an extrusion: from R2000 a bit stands for the default),
-// RD2 (X and Y), BD3, DD3 (against a point), CMC (a colour), T (a text) and TZ (a text ended by a
-// NUL, which the writer adds and the reader drops). Where the file flags which fields it
+// RD2 (X and Y), BD2, BD3, DD3 (against a point), CMC (a colour), T (a text), TZ (a text ended by
+// a NUL, which the writer adds and the reader drops) and RB (raw bytes, as many as a count
+// visited before says). A list is its count, visited as any field, then Items: the writer
+// visits every item it holds, the reader makes as many as the count says once it knows the data
+// can hold that many items of the fewest bits one takes. Where the file flags which fields it
 // holds, the description works the flags out from the values before visiting them: the writer
 // writes them, the reader reads over them.
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/Enums.h"
@@ -703,6 +707,146 @@ void DwgFields(IO& io, TdwgMInsertData& d) {
     io.BS(d.Rows);
     io.BD(d.ColumnSpacing);
     io.BD(d.RowSpacing);
+}
+
+// The fewest bits a point of two RD takes, for the reader's check of a list's count.
+constexpr uint64_t kDwgMinBitsRD2 = 128;
+
+// VIEWPORT. R13 and R14 keep the view in the entity's extended data; from R2000 the fields
+// follow the size. The handles of the frozen layers the count announces lie among the handles.
+// The lighting fields of R2007 and later behind the shade plot mode are not read.
+struct TdwgViewportData {
+    TFPoint Center;
+    double Width = 0, Height = 0;
+    TFPoint ViewTarget;
+    TFPoint ViewDirection{0, 0, 1};
+    double TwistAngle = 0, ViewHeight = 0, LensLength = 50;
+    double FrontClip = 0, BackClip = 0, SnapAngle = 0;
+    TFPoint ViewCenter, SnapBase;  // X and Y
+    TFPoint SnapSpacing{0.5, 0.5, 0}, GridSpacing;
+    int32_t CircleZoom = 100;
+    int32_t GridMajor = 0;  // from R2007
+    int32_t FrozenLayerCount = 0;
+    int32_t Flags = 0;
+    std::string StyleSheet;
+    uint8_t RenderMode = 0;
+    bool UcsAtOrigin = false, UcsPerViewport = true;
+    TFPoint UcsOrigin;
+    TFPoint UcsXAxis{1, 0, 0}, UcsYAxis{0, 1, 0};
+    double UcsElevation = 0;
+    int32_t OrthographicType = 0;
+    int32_t ShadePlotMode = 0;  // from R2004
+
+    bool operator==(const TdwgViewportData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgViewportData& d) {
+    const TkwDWGVersion v = io.Version();
+    io.BD3(d.Center);
+    io.BD(d.Width);
+    io.BD(d.Height);
+    if (v < acR2000) return;
+    io.BD3(d.ViewTarget);
+    io.BD3(d.ViewDirection);
+    io.BD(d.TwistAngle);
+    io.BD(d.ViewHeight);
+    io.BD(d.LensLength);
+    io.BD(d.FrontClip);
+    io.BD(d.BackClip);
+    io.BD(d.SnapAngle);
+    io.RD2(d.ViewCenter);
+    io.RD2(d.SnapBase);
+    io.RD2(d.SnapSpacing);
+    io.RD2(d.GridSpacing);
+    io.BS(d.CircleZoom);
+    if (v >= acR2007) io.BS(d.GridMajor);
+    io.BL(d.FrozenLayerCount);
+    io.BL(d.Flags);
+    io.T(d.StyleSheet);
+    io.RC(d.RenderMode);
+    io.B(d.UcsAtOrigin);
+    io.B(d.UcsPerViewport);
+    io.BD3(d.UcsOrigin);
+    io.BD3(d.UcsXAxis);
+    io.BD3(d.UcsYAxis);
+    io.BD(d.UcsElevation);
+    io.BS(d.OrthographicType);
+    if (v >= acR2004) io.BS(d.ShadePlotMode);
+}
+
+// IMAGE and WIPEOUT. A rectangular clip boundary is its two corners, a polygon its count and
+// points. Some writers store a class number in place of the class version and the frame as
+// group codes behind it: the reader's business, not described here.
+struct TdwgImageData {
+    int32_t ClassVersion = 0;
+    TFPoint Point, UVector, VVector;
+    TFPoint Size;  // X and Y, in pixels
+    int32_t Flags = 0;
+    bool Clipping = false;
+    uint8_t Brightness = 50, Contrast = 50, Fade = 0;
+    bool ClipMode = false;            // from R2010
+    int32_t BoundaryType = 0;         // 1 a rectangle, 2 a polygon
+    std::vector<TFPoint> ClipPoints;  // X and Y
+
+    bool operator==(const TdwgImageData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgImageData& d) {
+    io.BL(d.ClassVersion);
+    io.BD3(d.Point);
+    io.BD3(d.UVector);
+    io.BD3(d.VVector);
+    io.RD2(d.Size);
+    io.BS(d.Flags);
+    io.B(d.Clipping);
+    io.RC(d.Brightness);
+    io.RC(d.Contrast);
+    io.RC(d.Fade);
+    if (io.Version() >= acR2010) io.B(d.ClipMode);
+    io.BS(d.BoundaryType);
+    int32_t count = 0;
+    if (d.BoundaryType == 1) {
+        count = 2;
+    } else if (d.BoundaryType == 2) {
+        count = int32_t(d.ClipPoints.size());
+        io.BL(count);
+    }
+    if (d.BoundaryType == 1 || d.BoundaryType == 2)
+        io.Items(d.ClipPoints, count, kDwgMinBitsRD2, [&](TFPoint& p) { io.RD2(p); });
+}
+
+// OLE2FRAME: the length of the frame's bytes, then the bytes (a header of 128 and the object).
+// A reader takes a frame no longer than its header for damaged and stops at the length, so the
+// fields are described in two parts.
+struct TdwgOle2FrameData {
+    int32_t Flags = 0;
+    int32_t Mode = 0;  // from R2000
+    int32_t Length = 0;
+    std::string Bytes;
+    uint8_t Unknown = 1;  // from R2000
+
+    bool operator==(const TdwgOle2FrameData&) const = default;
+};
+
+template <class IO>
+void DwgOle2FrameHead(IO& io, TdwgOle2FrameData& d) {
+    io.BS(d.Flags);
+    if (io.Version() >= acR2000) io.BS(d.Mode);
+    io.BL(d.Length);
+}
+
+template <class IO>
+void DwgOle2FrameBytes(IO& io, TdwgOle2FrameData& d) {
+    io.RB(d.Bytes, d.Length);
+    if (io.Version() >= acR2000) io.RC(d.Unknown);
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgOle2FrameData& d) {
+    DwgOle2FrameHead(io, d);
+    DwgOle2FrameBytes(io, d);
 }
 
 }  // namespace ravlin

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/dwgdxf/DwgTypes.h"
@@ -46,39 +47,22 @@ uint64_t TdwgWipeOut::EntityDataEnd(const TkwBitCursor& c) const {
 
 void TdwgWipeOut::ReadEntityData(TkwBitCursor& c) {
     auto& frame = EntityAs<TkwCADWipeout>();
-    const int32_t classVersion = DwgReadBL(c);
-    if (IsPictureClass(FReader, classVersion, int32_t(DwgType::Image))) {
+    TkwBitCursor behindClass = c;
+    if (IsPictureClass(FReader, DwgReadBL(behindClass), int32_t(DwgType::Image))) {
+        c.Pos = behindClass.Pos;
         ReadGroupCodeData(c);
         return;
     }
-    TFPoint p;
-    DwgRead3BD(c, p);
-    frame.SetPoint(p);
-    DwgRead3BD(c, p);
-    frame.SetUVector(p);
-    DwgRead3BD(c, p);
-    frame.SetVVector(p);
-    DwgRead2RDPoint(c, p);
-    frame.SetSize(p);
-    frame.SetFlags(DwgReadBS(c));
-    frame.SetUseClipping(DwgReadB(c) == 1);
-    static constexpr uint8_t kBrightnessContrastFade[] = {dfkRC, dfkRC, dfkRC};
-    DwgSkipFields(c, kBrightnessContrastFade);
-    if (Version() >= acR2010) DwgReadB(c);  // clip mode
-    const int32_t boundary = DwgReadBS(c);
-    frame.SetClippingBoundaryType(uint8_t(boundary));
-    int32_t points = 0;
-    if (boundary == 1) {
-        points = 2;
-    } else if (boundary == 2) {
-        points = DwgReadBL(c);
-        CheckCount(c, points, 128);
-    }
-    for (int32_t i = 0; i < points; ++i) {
-        TF2DPoint corner;
-        DwgRead2RD(c, corner);
-        frame.AddPoint(corner.X, corner.Y);
-    }
+    TdwgImageData d;
+    ReadFields(c, d);
+    frame.SetPoint(d.Point);
+    frame.SetUVector(d.UVector);
+    frame.SetVVector(d.VVector);
+    frame.SetSize(d.Size);
+    frame.SetFlags(d.Flags);
+    frame.SetUseClipping(d.Clipping);
+    frame.SetClippingBoundaryType(uint8_t(d.BoundaryType));
+    for (const TFPoint& corner : d.ClipPoints) frame.AddPoint(corner.X, corner.Y);
 }
 
 void TdwgWipeOut::ReadGroupCodeData(TkwBitCursor& c) {
@@ -260,27 +244,23 @@ void TdwgRasterVariables::ReadData(TkwBitCursor& c) {
 
 void TdwgOLE2Frame::ReadEntityData(TkwBitCursor& c) {
     auto& frame = EntityAs<TkwDXFOle2Frame>();
-    DwgReadBS(c);                            // flags
-    if (Version() >= acR2000) DwgReadBS(c);  // mode
-    const int32_t length = DwgReadBL(c);
+    TdwgFieldIn in(c, Version(), *this);
+    TdwgOle2FrameData d;
+    DwgOle2FrameHead(in, d);
     // A frame needs its header and at least one byte of the object.
-    constexpr int32_t kHeaderSize = int32_t(TkwDXFOle2Frame::kHeaderSize);
-    if (length <= kHeaderSize) {
+    constexpr size_t kHeaderSize = TkwDXFOle2Frame::kHeaderSize;
+    if (d.Length <= int32_t(kHeaderSize)) {
         MarkIncorrect();
         return;
     }
-    // The length comes from the file: the bytes must lie in the object.
-    CheckCount(c, length, 8);
-    uint8_t header[kHeaderSize];
-    DwgReadRaw(c, header, sizeof header);
+    DwgOle2FrameBytes(in, d);
+    const auto* header = reinterpret_cast<const uint8_t*>(d.Bytes.data());
     frame.SetPoint(OleCorner(header, TkwDXFOle2Frame::kHeaderFirstCorner));
     frame.SetPoint1(OleCorner(header, TkwDXFOle2Frame::kHeaderSecondCorner));
     frame.SetOLEObjectType(header[TkwDXFOle2Frame::kHeaderObjectType]);
     frame.SetAspect(header[TkwDXFOle2Frame::kHeaderAspect]);
-    std::string data(size_t(length - kHeaderSize), '\0');
-    DwgReadRaw(c, data.data(), data.size());
-    frame.SetBinaryData(std::move(data));
-    if (Version() >= acR2000) DwgReadRC(c);
+    d.Bytes.erase(0, kHeaderSize);
+    frame.SetBinaryData(std::move(d.Bytes));
 }
 
 }  // namespace ravlin

@@ -143,6 +143,8 @@ public:
     int32_t MapIndex() const { return FMapIndex; }
 
 protected:
+    friend class TdwgFieldIn;
+
     // Room for Count items of at least MinBits each in C; raises otherwise.
     static void CheckCount(const TkwBitCursor& c, int64_t count, uint64_t minBits);
     // Reads the head into this decoder; the caller created it for the object's type.
@@ -202,6 +204,10 @@ public:
         p.X = DwgReadRD(FC);
         p.Y = DwgReadRD(FC);
     }
+    void BD2(TFPoint& p) {
+        p.X = DwgReadBD(FC);
+        p.Y = DwgReadBD(FC);
+    }
     void BD3(TFPoint& p) { DwgRead3BD(FC, p); }
     void DD3(TFPoint& p, const TFPoint& def) {
         p.X = DwgReadDD(FC, def.X);
@@ -213,6 +219,20 @@ public:
     void TZ(std::string& s) {
         FObject.ReadText(s);
         if (!s.empty() && s.back() == '\0') s.pop_back();
+    }
+    // Count raw bytes; a count the data cannot hold raises.
+    void RB(std::string& s, int32_t count) {
+        TdwgObject::CheckCount(FC, count, 8);
+        s.resize(size_t(count));
+        DwgReadRaw(FC, s.data(), s.size());
+    }
+    // A list of Count items, each of at least MinBits, read by Item; a count the data cannot
+    // hold raises before anything is made.
+    template <class T, class TItem>
+    void Items(std::vector<T>& items, int32_t count, uint64_t minBits, TItem item) {
+        TdwgObject::CheckCount(FC, count, minBits);
+        items.resize(size_t(count));
+        for (T& x : items) item(x);
     }
 
 private:

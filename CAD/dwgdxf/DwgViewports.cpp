@@ -53,36 +53,22 @@ void TdwgViewport::ApplyViewData(const TkwCADExtendedData& data) {
 }
 
 void TdwgViewport::ReadEntityData(TkwBitCursor& c) {
-    const TkwDWGVersion v = Version();
     auto& viewport = EntityAs<TkwDXFViewport>();
-    TFPoint p;
-    DwgRead3BD(c, p);
-    viewport.SetPSpaceCenter(p);
-    viewport.SetPSpaceWidth(DwgReadBD(c));
-    viewport.SetPSpaceHeight(DwgReadBD(c));
-    if (v < acR2000) return;
-    DwgRead3BD(c, p);
-    viewport.SetViewTarget(p);
-    DwgRead3BD(c, p);
-    viewport.SetViewDirection(p);
-    viewport.SetViewTwistAngle(float(RadiansToDegrees(DwgReadBD(c))));
-    viewport.SetMSpaceHeight(DwgReadBD(c));
-    DwgReadBD(c);  // lens length
-    viewport.SetFrontClipPlane(float(DwgReadBD(c)));
-    viewport.SetBackClipPlane(float(DwgReadBD(c)));
-    DwgReadBD(c);  // snap angle
-    DwgRead2RDPoint(c, p);
-    viewport.SetMSpaceCenter(p);
-    static constexpr uint8_t kSnapAndGrid[] = {dfk2RD, dfk2RD, dfk2RD, dfkBS};
-    DwgSkipFields(c, kSnapAndGrid);
-    if (v >= acR2007) DwgReadBS(c);  // grid major
-    FFrozenLayerCount = DwgReadBL(c);
-    viewport.SetFlags(DwgReadBL(c));
-    std::string styleSheet;
-    ReadText(styleSheet);
-    static constexpr uint8_t kUcs[] = {dfkRC, dfkBB, dfk3BD, dfk3BD, dfk3BD, dfkBD, dfkBS};
-    DwgSkipFields(c, kUcs);
-    if (v >= acR2004) DwgReadBB(c);
+    TdwgViewportData d;
+    ReadFields(c, d);
+    viewport.SetPSpaceCenter(d.Center);
+    viewport.SetPSpaceWidth(d.Width);
+    viewport.SetPSpaceHeight(d.Height);
+    if (Version() < acR2000) return;
+    viewport.SetViewTarget(d.ViewTarget);
+    viewport.SetViewDirection(d.ViewDirection);
+    viewport.SetViewTwistAngle(float(RadiansToDegrees(d.TwistAngle)));
+    viewport.SetMSpaceHeight(d.ViewHeight);
+    viewport.SetFrontClipPlane(float(d.FrontClip));
+    viewport.SetBackClipPlane(float(d.BackClip));
+    viewport.SetMSpaceCenter(d.ViewCenter);
+    FFrozenLayerCount = d.FrozenLayerCount;
+    viewport.SetFlags(d.Flags);
 }
 
 void TdwgViewport::ReadData(TkwBitCursor& c) {

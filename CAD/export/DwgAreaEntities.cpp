@@ -236,30 +236,25 @@ bool TkwDWGEntityWriter::WriteHatchData() {
 bool TkwDWGEntityWriter::WriteImageFields() {
     auto* e = static_cast<TkwCADWipeout*>(Entity);
     auto* image = dynamic_cast<TkwDXFImageEnt*>(e);
-    Bits->WriteBL(0);  // class version
-    Bits->Write3BD(e->Point());
-    TFPoint u = e->UVector(), size = e->Size(), v = e->VVector();
-    if (image) Out.GetImageVectors(image, u, size, v);
-    Bits->Write3BD(u);
-    Bits->Write3BD(v);
-    Bits->Write2RD(size);
-    Bits->WriteBS(e->Flags());
-    Bits->WriteBit(e->UseClipping());
-    Bits->WriteRC(uint8_t(50));  // brightness
-    Bits->WriteRC(uint8_t(50));  // contrast
-    Bits->WriteRC(uint8_t(0));   // fade
-    const uint8_t boundary = e->ClippingBoundaryType();
-    Bits->WriteBS(boundary);
-    if (boundary == 1 || boundary == 2) {
+    TdwgImageData d;
+    d.Point = e->Point();
+    d.UVector = e->UVector();
+    d.Size = e->Size();
+    d.VVector = e->VVector();
+    if (image) Out.GetImageVectors(image, d.UVector, d.Size, d.VVector);
+    d.Flags = e->Flags();
+    d.Clipping = e->UseClipping();
+    d.BoundaryType = e->ClippingBoundaryType();
+    if (d.BoundaryType == 1 || d.BoundaryType == 2) {
         // A rectangle is its two corners; a polygon is closed by its first point again.
-        const int32_t count = boundary == 1 ? 2 : TkwCADtoDWG::GetWipeoutClipCount(*e);
-        if (boundary == 2) Bits->WriteBL(count);
+        const int32_t count = d.BoundaryType == 1 ? 2 : TkwCADtoDWG::GetWipeoutClipCount(*e);
         for (int32_t i = 0; i < count; ++i) {
             const int32_t at = i < e->ClipPointsCount() ? i : 0;
             const TF2DPoint p = at < e->ClipPointsCount() ? e->GetClipPoint(at) : TF2DPoint{};
-            Bits->Write2RD(p);
+            d.ClipPoints.push_back({p.X, p.Y, 0});
         }
     }
+    WriteFields(d);
     if (image) {
         Handles.push_back({TkwCADtoDWG::GetImageDefHandle(image), 5});
         Handles.push_back({0, 3});  // no definition reactor
@@ -341,16 +336,14 @@ bool TkwDWGEntityWriter::WriteImageData() {
 
 bool TkwDWGEntityWriter::WriteOle2FrameData() {
     auto* e = static_cast<TkwDXFOle2Frame*>(Entity);
-    Bits->WriteBS(e->OLEObjectType());
-    Bits->WriteBS(0);  // mode
-    const std::string& data = e->BinaryData();
     std::array<uint8_t, 128> header;
     Out.FillOleHeader(*e, header);
-    Bits->WriteBL(static_cast<int32_t>(data.size() + header.size()));
-    Bits->WriteBytes(header.data(), static_cast<uint32_t>(header.size()));
-    Bits->WriteBytes(data.data(), static_cast<uint32_t>(data.size()));
-    Bits->WriteRC(uint8_t(1));
-    return true;
+    TdwgOle2FrameData d;
+    d.Flags = e->OLEObjectType();
+    d.Bytes.assign(header.begin(), header.end());
+    d.Bytes += e->BinaryData();
+    d.Length = int32_t(d.Bytes.size());
+    return WriteFields(d);
 }
 
 bool TkwDWGEntityWriter::WriteImageAsOle(TkwDXFImageEnt& AImage) {
@@ -385,35 +378,22 @@ bool TkwDWGEntityWriter::WriteImageAsOle(TkwDXFImageEnt& AImage) {
 
 bool TkwDWGEntityWriter::WriteViewportData() {
     auto* e = static_cast<TkwDXFViewport*>(Entity);
-    Bits->Write3BD(e->PSpaceCenter());
-    Bits->WriteBD(e->PSpaceWidth());
-    Bits->WriteBD(e->PSpaceHeight());
-    Bits->Write3BD(e->ViewTarget());
-    Bits->Write3BD(e->ViewDirection());
-    Bits->WriteBD(DegreesToRadians(e->ViewTwistAngle()));
-    Bits->WriteBD(e->MSpaceHeight());
-    Bits->WriteBD(50);  // lens length
-    Bits->WriteBD(e->FrontClipPlane());
-    Bits->WriteBD(e->BackClipPlane());
-    Bits->WriteBD(0);  // snap angle
-    Bits->Write2RD(e->MSpaceCenter());
-    Bits->Write2RD(TF2DPoint{0, 0});      // snap base
-    Bits->Write2RD(TF2DPoint{0.5, 0.5});  // snap spacing
-    Bits->Write2RD(TF2DPoint{0, 0});      // grid spacing
-    Bits->WriteBS(100);                   // circle zoom
     const TkwInt64List& frozen = e->FrozenLayers();
-    Bits->WriteBL(frozen.Count());
-    Bits->WriteBL(e->Flags());
-    Bits->WriteTV("", Out.CodePage(), false);  // style sheet
-    Bits->WriteRC(uint8_t(0));                 // render mode
-    Bits->WriteBit(false);                     // UCS at origin
-    Bits->WriteBit(true);                      // UCS per viewport
-    Bits->Write3BD({0, 0, 1});
-    Bits->Write3BD({1, 0, 0});
-    Bits->Write3BD({0, 1, 0});
-    Bits->WriteBD(0);               // UCS elevation
-    Bits->WriteBS(0);               // orthographic type
-    if (R2004()) Bits->WriteBS(0);  // shade plot mode
+    TdwgViewportData d;
+    d.Center = e->PSpaceCenter();
+    d.Width = e->PSpaceWidth();
+    d.Height = e->PSpaceHeight();
+    d.ViewTarget = e->ViewTarget();
+    d.ViewDirection = e->ViewDirection();
+    d.TwistAngle = DegreesToRadians(e->ViewTwistAngle());
+    d.ViewHeight = e->MSpaceHeight();
+    d.FrontClip = e->FrontClipPlane();
+    d.BackClip = e->BackClipPlane();
+    d.ViewCenter = e->MSpaceCenter();
+    d.FrozenLayerCount = frozen.Count();
+    d.Flags = e->Flags();
+    d.UcsOrigin = {0, 0, 1};
+    WriteFields(d);
     for (int32_t i = 0; i < frozen.Count(); ++i)
         Handles.push_back({uint64_t(frozen[i]), uint8_t(R2004() ? 4 : 5)});
     Handles.push_back({e->ClippingBoundaryHandle(), 5});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "CAD/dwgdxf/DwgBits.h"
 #include "CAD/dwgdxf/DwgEntityFields.h"
@@ -219,6 +220,129 @@ TEST(DwgEntityFields, DimensionsOfEveryKind) {
     ExpectFieldsRoundTrip(TdwgDimAngular3PData{{1, 2, 0}, {3, 4, 0}, {5, 6, 0}, {7, 8, 0}});
     ExpectFieldsRoundTrip(TdwgDimAngular2LData{{9, 9}, {1, 2, 0}, {3, 4, 0}, {5, 6, 0}, {7, 8, 0}});
     ExpectFieldsRoundTrip(TdwgDimRadialData{{1, 2, 3}, {4, 5, 6}, 2.5});
+}
+
+// The fields a version lacks read back as their defaults.
+template <class TData>
+void ExpectVersionedRoundTrip(const TData& d, void (*lacks)(TData&, TkwDWGVersion)) {
+    for (TkwDWGVersion v : kFieldVersions) {
+        TData expected = d;
+        lacks(expected, v);
+        EXPECT_EQ(FieldsRoundTrip(v, d, [](auto& io, TData& data) { DwgFields(io, data); }),
+                  expected)
+            << "version " << int(v);
+    }
+}
+
+TEST(DwgEntityFields, ViewportsWithTheFieldsOfTheVersion) {
+    TdwgViewportData d;
+    d.Center = {1, 2, 3};
+    d.Width = 40;
+    d.Height = 30;
+    d.ViewTarget = {4, 5, 6};
+    d.ViewDirection = {0, 1, 0};
+    d.TwistAngle = 0.5;
+    d.ViewHeight = 20;
+    d.FrontClip = 1;
+    d.BackClip = -1;
+    d.SnapAngle = 0.25;
+    d.ViewCenter = {7, 8};
+    d.SnapBase = {1, 1};
+    d.GridSpacing = {10, 10};
+    d.CircleZoom = 1000;
+    d.GridMajor = 5;
+    d.FrozenLayerCount = 3;
+    d.Flags = 0x8000;
+    d.StyleSheet = "mono.ctb";
+    d.RenderMode = 2;
+    d.UcsAtOrigin = true;
+    d.UcsOrigin = {0, 0, 1};
+    d.UcsElevation = 2;
+    d.OrthographicType = 1;
+    d.ShadePlotMode = 3;
+    ExpectVersionedRoundTrip<TdwgViewportData>(d, [](TdwgViewportData& e, TkwDWGVersion v) {
+        if (v < acR2000) {
+            TdwgViewportData size;
+            size.Center = e.Center;
+            size.Width = e.Width;
+            size.Height = e.Height;
+            e = size;
+        }
+        if (v < acR2007) e.GridMajor = 0;
+        if (v < acR2004) e.ShadePlotMode = 0;
+    });
+}
+
+TEST(DwgEntityFields, ImagesWithEveryClipBoundary) {
+    struct Case {
+        const char* name;
+        int32_t boundary;
+        std::vector<TFPoint> points;
+    };
+    const Case cases[] = {
+        {"no clip", 0, {}},
+        {"a rectangle", 1, {{0, 0}, {64, 32}}},
+        {"a polygon", 2, {{0, 0}, {64, 0}, {32, 32}, {0, 0}}},
+        {"an empty polygon", 2, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TdwgImageData d;
+        d.Point = {1, 2, 3};
+        d.UVector = {0.5, 0, 0};
+        d.VVector = {0, 0.5, 0};
+        d.Size = {64, 32};
+        d.Flags = 7;
+        d.Clipping = true;
+        d.Brightness = 60;
+        d.ClipMode = true;
+        d.BoundaryType = k.boundary;
+        d.ClipPoints = k.points;
+        ExpectVersionedRoundTrip<TdwgImageData>(d, [](TdwgImageData& e, TkwDWGVersion v) {
+            if (v < acR2010) e.ClipMode = false;
+        });
+    }
+}
+
+TEST(DwgEntityFields, OleFramesKeepTheirBytes) {
+    TdwgOle2FrameData d;
+    d.Flags = 2;
+    d.Mode = 1;
+    d.Bytes.assign(130, '\x5A');
+    d.Bytes[129] = '\0';
+    d.Length = int32_t(d.Bytes.size());
+    d.Unknown = 0;
+    ExpectVersionedRoundTrip<TdwgOle2FrameData>(d, [](TdwgOle2FrameData& e, TkwDWGVersion v) {
+        if (v < acR2000) e.Mode = 0, e.Unknown = 1;
+    });
+}
+
+// The reader takes no count the data cannot hold, before it makes a single item.
+TEST(DwgEntityFields, ListCountsBeyondTheDataRaise) {
+    const std::vector<uint8_t> bytes(320, 0);  // 20 points of two RD
+    const auto reading = [&](auto read) {
+        TkwBitCursor c = MakeBitCursor(bytes);
+        FieldsTextObject object(&c);
+        TdwgFieldIn in(c, acR2004, object);
+        read(in);
+        return c.Pos == c.End;
+    };
+    const auto points = [](int32_t count) {
+        return [count](TdwgFieldIn& in) {
+            std::vector<TFPoint> items;
+            in.Items(items, count, kDwgMinBitsRD2, [&](TFPoint& p) { in.RD2(p); });
+        };
+    };
+    const auto raw = [](int32_t count) {
+        return [count](TdwgFieldIn& in) {
+            std::string s;
+            in.RB(s, count);
+        };
+    };
+    for (int32_t count : {-1, 21, 0x7FFFFFFF}) EXPECT_THROW(reading(points(count)), EdwgError);
+    for (int32_t count : {-1, 321, 0x7FFFFFFF}) EXPECT_THROW(reading(raw(count)), EdwgError);
+    EXPECT_TRUE(reading(points(20)));
+    EXPECT_TRUE(reading(raw(320)));
 }
 
 TEST(DwgPlotSettingsFields, ReadBackWithTheFieldsOfTheVersion) {
