@@ -174,6 +174,7 @@ int32_t TdwgDictionary::PlaceInOwner(TkwDXFEntity* group) {
 // ----- XRecords
 
 void DwgReadXRecordItems(TkwBitCursor& run, TdwgStringReader& texts, TkwCADExtendedData& data) {
+    std::string s;
     while (run.Pos < run.End) {
         const int16_t code = DwgReadRS(run);
         switch (GroupCodeKindOf(code)) {
@@ -198,7 +199,6 @@ void DwgReadXRecordItems(TkwBitCursor& run, TdwgStringReader& texts, TkwCADExten
                 if (code == 1004) {
                     AddBinaryChunk(run, code, data);
                 } else {
-                    std::string s;
                     texts.ReadXText(s);
                     data.AddString(code, s);
                 }

@@ -1,5 +1,6 @@
 #include "CAD/dwgdxf/DwgSolids.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,19 @@ constexpr std::string_view kBinaryEndMarker(
     "data",
     17);
 constexpr std::string_view kTextEndMarker("End-of-ACIS-data");
+
+// The block of SAT text from at on, as its lines are read: a tab is a space, and '^' is
+// followed by a space.
+void AdaptSatBlock(std::string& text, size_t at) {
+    std::replace(text.begin() + std::ptrdiff_t(at), text.end(), '\t', ' ');
+    if (text.find('^', at) == std::string::npos) return;
+    const std::string block = text.substr(at);
+    text.resize(at);
+    for (const char ch : block) {
+        text += ch;
+        if (ch == '^') text += ' ';
+    }
+}
 
 std::vector<std::string> SatLinesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -75,15 +89,10 @@ void TdwgACISEntity::ReadBlocks(TkwBitCursor& c) {
         if (n == 0) break;
         // A block that runs past the data ends the text with what was read.
         if (c.Pos > end || uint64_t(n) > (end - c.Pos) / 8) break;
-        for (int64_t i = 0; i < n; ++i) {
-            const char ch = static_cast<char>(DwgReadRC(c));
-            if (ch == '\t')
-                text += ' ';
-            else if (ch == '^')
-                text += "^ ";
-            else
-                text += ch;
-        }
+        const size_t at = text.size();
+        text.resize(at + size_t(n));
+        DwgReadRaw(c, text.data() + at, size_t(n));
+        AdaptSatBlock(text, at);
     }
     auto& acis = EntityAs<TkwDXFACISEntity>();
     acis.SetProprietaryData(SatLinesOf(text));

@@ -22,10 +22,23 @@ void TdwgWideStringReader::ReadChars(int32_t count, std::string& s) {
     s.clear();
     if (count <= 0) return;
     if (uint64_t(count) * 16 > BitCursorRemaining(*FPBit)) DwgThrowPastEnd();
-    std::u16string units(static_cast<size_t>(count), u'\0');
-    for (auto& u : units) u = static_cast<char16_t>(DwgReadRS(*FPBit));
-    if (units.back() == u'\0') units.pop_back();
-    s = platform::Utf16ToUtf8(units);
+    // Most texts are ASCII: their units go in as bytes, into the caller's buffer.
+    s.resize(static_cast<size_t>(count));
+    size_t ascii = 0;
+    char16_t unit = 0;
+    while (ascii < s.size() && (unit = static_cast<char16_t>(DwgReadRS(*FPBit))) < 0x80)
+        s[ascii++] = static_cast<char>(unit);
+    if (ascii < s.size()) {
+        std::u16string units(s.begin(), s.begin() + std::ptrdiff_t(ascii));
+        units.resize(s.size());
+        units[ascii] = unit;
+        for (size_t i = ascii + 1; i < units.size(); ++i)
+            units[i] = static_cast<char16_t>(DwgReadRS(*FPBit));
+        if (units.back() == u'\0') units.pop_back();
+        s = platform::Utf16ToUtf8(units);
+        return;
+    }
+    DropStringNul(s);
 }
 
 void TdwgWideStringReaderParse::ReadText(std::string& s) {
@@ -47,10 +60,11 @@ void TdwgAnsiStringReader::ReadBytes(int32_t count, int32_t codePage, std::strin
     s.clear();
     if (count <= 0) return;
     if (uint64_t(count) * 8 > BitCursorRemaining(*FPBit)) DwgThrowPastEnd();
-    std::string bytes(static_cast<size_t>(count), '\0');
-    DwgReadRaw(*FPBit, bytes.data(), bytes.size());
-    DropStringNul(bytes);
-    s = platform::CodePageToUtf8(bytes, codePage);
+    // Read into the caller's buffer; most texts are ASCII and stay as they are.
+    s.resize(static_cast<size_t>(count));
+    DwgReadRaw(*FPBit, s.data(), s.size());
+    DropStringNul(s);
+    if (!platform::IsUtf8AsItIs(s, codePage)) s = platform::CodePageToUtf8(s, codePage);
 }
 
 void TdwgAnsiStringReaderParse::ReadText(std::string& s) {

@@ -74,8 +74,13 @@ bool IsAsciiCompatible(int32_t cp) {
 }
 
 bool IsAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    size_t i = 0;
+    for (uint64_t w; i + 8 <= s.size(); i += 8) {  // eight at a time: most text is ASCII
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080u) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
     return true;
 }
 
@@ -262,6 +267,10 @@ std::string CodePageToUtf8(std::string_view bytes, int32_t codePage) {
         return size_t{1};
     });
     return out;
+}
+
+bool IsUtf8AsItIs(std::string_view bytes, int32_t codePage) {
+    return IsAsciiCompatible(Resolve(codePage)) && IsAscii(bytes);
 }
 
 std::string Utf8ToCodePage(std::string_view utf8, int32_t codePage) {

@@ -32,6 +32,9 @@ inline std::string CodePageToUtf8(std::span<const uint8_t> bytes, int32_t codePa
     return CodePageToUtf8(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), codePage);
 }
+// True when the bytes in the code page are already that text in UTF-8: ASCII in a code page that
+// keeps ASCII as it is, so that a reader can keep them without converting.
+bool IsUtf8AsItIs(std::string_view bytes, int32_t codePage);
 // UTF-8 to bytes in a code page; invalid UTF-8 and characters the code page lacks become '?'.
 std::string Utf8ToCodePage(std::string_view utf8, int32_t codePage);
 

@@ -86,6 +86,7 @@ TEST_F(DwgSolidsTest, BlockFormGivesTheSatTextOfItsBlocks) {
         {"blocks of 10 and 0 bytes", {"0123456789"}, "0123456789|"},
         {"a tab becomes a blank, a caret is followed by one", {"a\tb^c"}, "a b^ c|"},
         {"blocks joined, lines split", {"ab\nc", "d\n"}, "ab|cd|"},
+        {"tabs and carets of a later block", {"x^", "\t^^y\t"}, "x^  ^ ^ y |"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

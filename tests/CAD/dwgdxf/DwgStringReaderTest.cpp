@@ -70,12 +70,26 @@ TEST(DwgStringReader, TextsOfEachKind) {
              b.WriteRC(uint8_t(0xE1));
          },
          "\xD0\x90\xD0\xB1"},
+        {"8-bit text with a character past its first eight ASCII ones", acR2000, false, false, 1252,
+         [](TkwDWGBits& b) {
+             b.WriteBS(9);
+             for (char ch : std::string_view("abcdefgh\xE9")) b.WriteRC(uint8_t(ch));
+         },
+         "abcdefgh\xC3\xA9"},
         {"escapes decoded by the parse reader", acR2000, true, false, 1252,
          [](TkwDWGBits& b) { b.WriteT("5\\U+00B0", 1252, false); }, "5\xC2\xB0"},
         {"escapes kept by the plain reader", acR2000, false, false, 1252,
          [](TkwDWGBits& b) { b.WriteT("5\\U+00B0", 1252, false); }, "5\\U+00B0"},
         {"wide text drops its NUL", acR2007, false, false, 0,
          [](TkwDWGBits& b) { WriteWide(b, u"x\u00e9\0"); }, "x\xC3\xA9"},
+        {"wide ASCII text drops its NUL", acR2007, false, false, 0,
+         [](TkwDWGBits& b) { WriteWide(b, std::u16string_view(u"ok\0", 3)); }, "ok"},
+        {"wide text with other characters between ASCII runs", acR2010, false, false, 0,
+         [](TkwDWGBits& b) { WriteWide(b, u"ab\u00e9\u4e2dcd"); },
+         "ab\xC3\xA9\xE4\xB8\xAD"
+         "cd"},
+        {"wide text that ends in another character", acR2013, false, true, 0,
+         [](TkwDWGBits& b) { WriteWide(b, u"a\u00e9", true); }, "a\xC3\xA9"},
         {"wide extended-data text counts with an RS", acR2010, false, true, 0,
          [](TkwDWGBits& b) { WriteWide(b, u"ok", true); }, "ok"},
         {"wide parse reader decodes escapes", acR2018, true, false, 0,

@@ -91,6 +91,32 @@ TEST(TextConversion, InvalidBytesAreReplacedNotDropped) {
     }
 }
 
+TEST(TextConversion, TextKeptAsItIsIsTheSameInUtf8) {
+    struct Case {
+        std::string bytes;
+        int32_t codePage;
+        bool asItIs;
+    };
+    const Case cases[] = {
+        {"", 1252, true},
+        {"Layer 0, colour 7", 1252, true},
+        {"Layer 0, colour 7", CP_ACP, true},
+        {"Layer 0, colour 7", CP_UTF8, true},
+        {"abcdefgh\xE9", 1252, false},  // past the first eight at a time
+        {"\xE9t\xE9", 1251, false},
+        {"abc\x7F", 932, true},
+        {std::string("A\0", 2), CP_UTF16LE, false},
+        {"ABC", 500, false},  // EBCDIC: its letters are other bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes + " in " + std::to_string(c.codePage));
+        EXPECT_EQ(IsUtf8AsItIs(c.bytes, c.codePage), c.asItIs);
+        if (c.asItIs) {
+            EXPECT_EQ(CodePageToUtf8(c.bytes, c.codePage), c.bytes);
+        }
+    }
+}
+
 TEST(TextConversion, CharactersACodePageLacksBecomeQuestionMarks) {
     EXPECT_EQ(Utf8ToCodePage("a日b", 1252), "a?b");
     EXPECT_EQ(Utf8ToCodePage("Ж😀é", 1251), "\xC6??");
