@@ -239,8 +239,8 @@ std::unique_ptr<TkwDWGBits> CreateDWGBitsForVersion(TkwDWGVersion version, uint3
 std::unique_ptr<TkwDWGBits> CreateDWGBitsFromMemory(TkwDWGVersion version, const uint8_t* memory,
                                                     uint32_t aSize);
 
-// Writes the fields a description lists (DwgEntityFields.h, DwgPlotSettingsFields.h), the texts
-// in the drawing's code page.
+// Writes the fields a description lists (DwgEntityFields.h, DwgObjectFields.h,
+// DwgPlotSettingsFields.h), the texts in the drawing's code page.
 class TdwgFieldOut {
 public:
     TdwgFieldOut(TkwDWGBits& ABits, TkwDWGVersion AVersion, uint32_t ACodePage)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "CAD/dwgdxf/DwgObjectFields.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
@@ -35,7 +36,9 @@ void TdwgCustomControl::ReadData(TkwBitCursor& c) {
 
 void TdwgCustomControl::ReadControlData(TkwBitCursor& c) {
     ReadObjectCommon(c);
-    FSubEnts = DwgReadBL(c);
+    TdwgControlData d;
+    ReadObjectFields(c, d, false);
+    FSubEnts = d.Count;
     ReadOwnerAndReactors(c);
     ReadChildHandles(c, 0);
 }
@@ -206,23 +209,16 @@ void TdwgAppIDControl::Finish(TdwgReader* reader) {
 
 void TdwgDimStyleControl::ReadData(TkwBitCursor& c) {
     AdoptSection(csDimStyles, "DIMSTYLE");
-    const TkwDWGVersion v = FReader->Version();
-    if (v >= acR2007) {
-        ReadControlData(c);
-        return;
-    }
-    if (v == acR2000 || v == acR2004) {
-        // A byte counts the hard-owned handles behind the entries.
-        ReadObjectCommon(c);
-        FSubEnts = DwgReadBL(c);
-        DwgReadRC(c);
+    ReadObjectCommon(c);
+    TdwgControlData d;
+    ReadObjectFields(c, d, true);
+    FSubEnts = d.Count;
+    if (FReader->Version() >= acR2000) {
         ReadOwnerAndReactors(c);
         ReadChildHandles(c, 0);
         return;
     }
     // In R13 and R14 the entries may be mixed with reactors.
-    ReadObjectCommon(c);
-    FSubEnts = DwgReadBL(c);
     ReadHandleRef();
     ReadHandleRef();
     int32_t left = FSubEnts;

@@ -232,6 +232,10 @@ TdwgObject::~TdwgObject() {
         FColorReader->SetObject(nullptr);
 }
 
+TkwDWGVersion TdwgObject::ReaderVersion() const {
+    return FReader->Version();
+}
+
 void TdwgObject::CheckCount(const TkwBitCursor& c, int64_t count, uint64_t minBits) {
     if (count < 0 || uint64_t(count) > BitCursorRemaining(c) / minBits)
         throw EdwgError("DWG object count runs past its data");
@@ -381,14 +385,10 @@ void TdwgObject::ReadObjectCommon(TkwBitCursor& c) {
 
 void TdwgObject::ReadTableEntryCommon(TkwBitCursor& c, int32_t& flags, std::string& name) {
     ReadObjectCommon(c);
-    ReadText(name);
-    if (FReader->Version() < acR2007) {
-        flags = DwgReadB(c) << 6;
-        DwgReadBS(c);  // index of the external reference
-        flags |= DwgReadB(c) << 4;
-    } else {
-        flags = DwgReadBS(c);
-    }
+    TdwgEntryHead head;
+    ReadObjectFields(c, head);
+    flags = head.Flags;
+    name = std::move(head.Name);
 }
 
 void TdwgObject::Finish(TdwgReader* reader) {

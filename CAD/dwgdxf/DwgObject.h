@@ -147,6 +147,10 @@ protected:
 
     // Room for Count items of at least MinBits each in C; raises otherwise.
     static void CheckCount(const TkwBitCursor& c, int64_t count, uint64_t minBits);
+    TkwDWGVersion ReaderVersion() const;
+    // The fields of D's description from C (and what else the description asks for).
+    template <class TData, class... TMore>
+    void ReadObjectFields(TkwBitCursor& c, TData& d, TMore&&... more);
     // Reads the head into this decoder; the caller created it for the object's type.
     bool ReadHead(TkwBitCursor& c, uint64_t dataStart, uint64_t handleStart, int32_t mapIndex);
 
@@ -181,9 +185,9 @@ protected:
     int32_t FMapIndex = -1;
 };
 
-// Reads the fields a description lists (DwgEntityFields.h, DwgPlotSettingsFields.h) from the
-// data stream, the texts through the object's string reader and the colours through its colour
-// reader.
+// Reads the fields a description lists (DwgEntityFields.h, DwgObjectFields.h,
+// DwgPlotSettingsFields.h) from the data stream, the texts through the object's string reader
+// and the colours through its colour reader.
 class TdwgFieldIn {
 public:
     TdwgFieldIn(TkwBitCursor& c, TkwDWGVersion version, TdwgObject& object)
@@ -240,5 +244,11 @@ private:
     TkwDWGVersion FVersion;
     TdwgObject& FObject;
 };
+
+template <class TData, class... TMore>
+void TdwgObject::ReadObjectFields(TkwBitCursor& c, TData& d, TMore&&... more) {
+    TdwgFieldIn in(c, ReaderVersion(), *this);
+    DwgFields(in, d, std::forward<TMore>(more)...);
+}
 
 }  // namespace ravlin

@@ -50,7 +50,8 @@ void TdwgAppID::ReadData(TkwBitCursor& c) {
         FEntityPtr->SetName(FEntryName);
         FEntityPtr->SetFlags(FFlags);
     }
-    DwgReadRC(c);
+    TdwgAppIdData d;
+    ReadObjectFields(c, d);
     ReadOwnerAndReactors(c);
 }
 
@@ -67,21 +68,18 @@ TkwDXFEntity* TdwgLayer::GetOwnerEntity(TdwgReader* reader) {
 void TdwgLayer::ReadData(TkwBitCursor& c) {
     TdwgTableItem::ReadData(c);
     const TkwDWGVersion v = FReader->Version();
-    if (v <= acR14) {
-        if (DwgReadB(c)) FFlags |= 1;
-        FVisible = DwgReadB(c) == 0;
-        if (DwgReadB(c)) FFlags |= 2;
-        if (DwgReadB(c)) FFlags |= 4;
-    } else {
-        const int32_t bits = DwgReadBS(c);
-        if (bits & 1) FFlags |= 1;
-        if (bits & 2) FVisible = false;
-        if (bits & 4) FFlags |= 2;
-        if (bits & 8) FFlags |= 4;
-        FIsPlotting = (bits & 16) != 0;
-        SetLineWeightIndex(static_cast<uint32_t>(bits & 0x3E0) >> 5);
+    TdwgLayerData d;
+    ReadObjectFields(c, d);
+    if (d.State & dlbFrozen) FFlags |= 1;
+    if (d.State & dlbOff) FVisible = false;
+    if (d.State & dlbFrozenInNew) FFlags |= 2;
+    if (d.State & dlbLocked) FFlags |= 4;
+    // R13 and R14 store neither plotting nor a weight.
+    if (v >= acR2000) {
+        FIsPlotting = (d.State & dlbPlotting) != 0;
+        SetLineWeightIndex(static_cast<uint32_t>(d.State & dlbLineWeight) >> 5);
     }
-    FColor = ReadColor(c);
+    FColor = d.Color;
     ReadOwnerAndReactors(c);
     if (v >= acR2000) ReadHandleRef();  // plot style
     if (v >= acR2007) ReadHandleRef();  // material
@@ -131,29 +129,23 @@ TkwDXFEntity* TdwgStyle::GetOwnerEntity(TdwgReader* reader) {
 
 void TdwgStyle::ReadData(TkwBitCursor& c) {
     TdwgTableItem::ReadData(c);
-    if (DwgReadB(c)) FFlags |= TkwDXFStyle::FlagShapeFile;
-    if (DwgReadB(c)) FFlags |= TkwDXFStyle::FlagVertical;
-    const double height = DwgReadBD(c);
-    const double width = DwgReadBD(c);
-    const double oblique = DwgReadBD(c);
-    const uint8_t generation = DwgReadRC(c);
-    const double lastHeight = DwgReadBD(c);
-    std::string font, bigFont;
-    ReadText(font);
-    ReadText(bigFont);
+    TdwgStyleData d;
+    ReadObjectFields(c, d);
+    if (d.ShapeFile) FFlags |= TkwDXFStyle::FlagShapeFile;
+    if (d.Vertical) FFlags |= TkwDXFStyle::FlagVertical;
     ReadOwnerAndReactors(c);
     auto* style = dynamic_cast<TkwDXFStyle*>(FEntityPtr);
     if (!style) return;
     style->SetName(FEntryName);
     style->SetFlags(FFlags);
-    style->SetFixedHeight(float(height));
-    style->SetWidthFactor(float(width));
-    style->SetObliqueAngle(float(RadiansToDegrees(oblique)));
-    style->SetTextGenFlags(generation);
-    style->SetLastHeightUsed(float(lastHeight));
+    style->SetFixedHeight(float(d.FixedHeight));
+    style->SetWidthFactor(float(d.WidthFactor));
+    style->SetObliqueAngle(float(RadiansToDegrees(d.Oblique)));
+    style->SetTextGenFlags(d.Generation);
+    style->SetLastHeightUsed(float(d.LastHeight));
     // As a DXF file without a font gives it.
-    style->SetPrimaryFont(font.empty() ? DefaultSHXFontName : std::string_view(font));
-    style->SetBigFont(bigFont);
+    style->SetPrimaryFont(d.Font.empty() ? DefaultSHXFontName : std::string_view(d.Font));
+    style->SetBigFont(d.BigFont);
 }
 
 // ----- line types
@@ -162,20 +154,21 @@ TkwDXFEntity* TdwgLType::GetOwnerEntity(TdwgReader* reader) {
     return OwnerOrSection(reader, csLTypes);
 }
 
-std::string DwgLTypeElementText(const std::vector<uint8_t>& area, uint32_t offset, bool wide,
+std::string DwgLTypeElementText(std::string_view area, uint32_t offset, bool wide,
                                 uint16_t codePage) {
     if (offset >= area.size()) return {};
     if (wide) {
         std::u16string units;
         for (size_t i = offset; i + 1 < area.size(); i += 2) {
-            const char16_t u = static_cast<char16_t>(area[i] | (area[i + 1] << 8));
+            const char16_t u =
+                static_cast<char16_t>(uint8_t(area[i]) | (uint8_t(area[i + 1]) << 8));
             if (u == 0) break;
             units.push_back(u);
         }
         return platform::Utf16ToUtf8(units);
     }
     const auto begin = area.begin() + offset;
-    const auto end = std::find(begin, area.end(), uint8_t(0));
+    const auto end = std::find(begin, area.end(), '\0');
     return platform::CodePageToUtf8(std::string(begin, end), codePage);
 }
 
@@ -186,41 +179,26 @@ void TdwgLType::ReadData(TkwBitCursor& c) {
     lineType->SetName(FEntryName);
     lineType->SetFlags(FFlags);
     TkwLines& lines = *lineType->Lines();
-    std::string description;
-    ReadText(description);
-    DwgReadBD(c);  // pattern length
-    DwgReadRC(c);  // alignment
-    const int32_t count = DwgReadRC(c);
-    std::vector<TkwLTypeElement*> elements;
-    bool anyText = false;
-    for (int32_t i = 0; i < count; ++i) {
-        auto e = std::make_unique<TkwLTypeElement>();
-        e->Dash = DwgReadBD(c);
-        e->ShapeNumber = static_cast<uint16_t>(DwgReadBS(c));
-        e->XOffset = DwgReadRD(c);
-        e->YOffset = DwgReadRD(c);
-        e->Scale = DwgReadBD(c);
-        e->Rotation = RadiansToDegrees(DwgReadBD(c));
-        e->ComplexType = static_cast<uint8_t>(DwgReadBS(c));
-        anyText = anyText || (e->ComplexType & ltcText) != 0;
-        elements.push_back(e.get());
-        lines.Add(std::move(e));
-    }
-    const TkwDWGVersion v = FReader->Version();
-    const bool wide = v >= acR2007;
-    std::vector<uint8_t> area;
-    if (!wide || anyText) {
-        area.resize(wide ? kLTypeStringsAreaWide : kLTypeStringsArea);
-        DwgReadRaw(c, area.data(), area.size());
-    }
+    TdwgLTypeData d;
+    ReadObjectFields(c, d);
     ReadOwnerAndReactors(c);
-    for (TkwLTypeElement* e : elements) {
+    const bool wide = FReader->Version() >= acR2007;
+    for (const TdwgLTypeDash& dash : d.Dashes) {
+        auto e = std::make_unique<TkwLTypeElement>();
+        e->Dash = dash.Length;
+        e->ShapeNumber = static_cast<uint16_t>(dash.Shape);
+        e->XOffset = dash.Offset.X;
+        e->YOffset = dash.Offset.Y;
+        e->Scale = dash.Scale;
+        e->Rotation = RadiansToDegrees(dash.Rotation);
+        e->ComplexType = static_cast<uint8_t>(dash.Kind);
         // A text element keeps the byte offset of its text in the area as its shape number.
         if (e->ComplexType & ltcText) {
-            e->Text = DwgLTypeElementText(area, e->ShapeNumber, wide, FReader->CodePage());
+            e->Text = DwgLTypeElementText(d.Area, e->ShapeNumber, wide, FReader->CodePage());
             e->ShapeNumber = 0;
         }
         e->HStyle = ReadHandleRef();
+        lines.Add(std::move(e));
     }
 }
 
@@ -343,8 +321,9 @@ void TdwgDimStyle::ReadData(TkwBitCursor& c) {
                (!header.Vars.DimStyle.empty() && IsEqualText(header.Vars.DimStyle, FEntryName));
     // The current style starts from the header's values; the entry's own fields follow.
     if (FCurrent) style.InitProps(&header.Vars);
-    ReadFields(c, style);
-    style.SetFlags(FFlags | DwgReadB(c));
+    TdwgDimStyleData d;
+    ReadObjectFields(c, d, [&](TdwgFieldIn&) { ReadFields(c, style); });
+    style.SetFlags(FFlags | int32_t(d.Flag));
     ReadOwnerAndReactors(c);
     FTextStyle = ReadHandleRef();
     if (FReader->Version() >= acR2000) {
@@ -485,53 +464,21 @@ void TdwgVPort::ReadData(TkwBitCursor& c) {
     const TkwDWGVersion v = FReader->Version();
     vp->SetName(UpperCaseAscii(FEntryName));
     vp->SetFlags(FFlags);
-    vp->SetViewHeight(DwgReadBD(c));
-    const double width = DwgReadBD(c);
+    TdwgVPortData d;
+    ReadObjectFields(c, d);
+    vp->SetViewHeight(d.ViewHeight);
+    const double width = d.ViewWidth;
     vp->SetViewAspectRatio(vp->ViewHeight() != 0 ? width / vp->ViewHeight() : width);
-    TFPoint p;
-    DwgRead2RDPoint(c, p);
-    vp->SetViewCenterPoint({p.X, p.Y, 0});
-    DwgRead3BD(c, p);
-    vp->SetViewTarget(p);
-    DwgRead3BD(c, p);
-    vp->SetViewDirection(p);
-    vp->SetViewTwistAngle(static_cast<float>(DwgReadBD(c) * 57.29577951308232));
-    for (int i = 0; i < 3; ++i) DwgReadBD(c);  // lens, front and back clip
-    BitCursorAdvance(c, 4);                    // view mode
-    if (v >= acR2000) DwgReadRC(c);            // render mode
-    if (v >= acR2007) {
-        DwgReadB(c);
-        DwgReadRC(c);
-        DwgReadBD(c);
-        DwgReadBD(c);
-        ReadColor(c);  // ambient colour
-    }
-    DwgRead2RDPoint(c, p);  // lower-left
-    DwgRead2RDPoint(c, p);  // upper-right
-    DwgReadB(c);            // UCS follow
-    vp->SetCircleZoomPercent(DwgReadBS(c));
-    BitCursorAdvance(c, 4);  // fast zoom, UCS icon, grid
-    DwgRead2RDPoint(c, p);   // grid spacing
-    BitCursorAdvance(c, 2);  // snap on, snap style
-    DwgReadBS(c);            // snap isopair
-    DwgReadBD(c);            // snap rotation
-    DwgRead2RDPoint(c, p);   // snap base
-    DwgRead2RDPoint(c, p);   // snap spacing
+    vp->SetViewCenterPoint({d.Center.X, d.Center.Y, 0});
+    vp->SetViewTarget(d.Target);
+    vp->SetViewDirection(d.Direction);
+    vp->SetViewTwistAngle(static_cast<float>(d.Twist * 57.29577951308232));
+    vp->SetCircleZoomPercent(d.CircleZoom);
     if (v >= acR2000) {
-        DwgReadB(c);
-        vp->SetUCSVP(DwgReadB(c) != 0);
-        DwgRead3BD(c, p);
-        vp->SetUCSOrigin(p);
-        DwgRead3BD(c, p);
-        vp->SetUCSXDir(p);
-        DwgRead3BD(c, p);
-        vp->SetUCSYDir(p);
-        DwgReadBD(c);  // elevation
-        DwgReadBS(c);  // orthographic type
-    }
-    if (v >= acR2007) {
-        DwgReadBS(c);  // grid flags
-        DwgReadBS(c);  // grid major
+        vp->SetUCSVP(d.UCSPerViewport);
+        vp->SetUCSOrigin(d.UCSOrigin);
+        vp->SetUCSXDir(d.UCSXAxis);
+        vp->SetUCSYDir(d.UCSYAxis);
     }
     ReadOwnerAndReactors(c);
     if (v >= acR2007)
@@ -597,10 +544,12 @@ std::string TdwgBlockRecord::SettleName(std::string name) {
 void TdwgBlockRecord::ReadData(TkwBitCursor& c) {
     TdwgTableItem::ReadData(c);
     const TkwDWGVersion v = FReader->Version();
-    if (DwgReadB(c)) FFlags |= 1;
-    if (DwgReadB(c)) FFlags |= 2;
-    if (DwgReadB(c)) FFlags |= 4;
-    if (DwgReadB(c)) FFlags |= 8;
+    TdwgBlockRecordData d;
+    ReadObjectFields(c, d);
+    if (d.Anonymous) FFlags |= 1;
+    if (d.HasAttribs) FFlags |= 2;
+    if (d.Xref) FFlags |= 4;
+    if (d.Overlay) FFlags |= 8;
     if (FHandle != 0 && FHandle == FReader->ModelRecordHandle())
         UseReaderRecord(FReader->ModelBlock());
     const std::string name = SettleName(FEntryName);
@@ -609,30 +558,12 @@ void TdwgBlockRecord::ReadData(TkwBitCursor& c) {
     if (!block) throw EdwgError("DWG block record without its block");
     FBlock->SetBlock(block);
     record->SetName(name);
-    if (v >= acR2000) DwgReadB(c);  // loaded
-    if (v >= acR2004 && (FFlags & 0xC) == 0) FSubEnts = DwgReadBL(c);
+    if (v >= acR2004 && !d.Xref && !d.Overlay) FSubEnts = d.OwnedCount;
     block->SetFlags(FFlags);
-    TFPoint base;
-    DwgRead3BD(c, base);
-    block->SetOffset(base);
-    std::string path;
-    ReadText(path);
-    block->SetXrefPath(path);
-    int64_t inserts = 0;
-    if (v >= acR2000) {
-        while (DwgReadRC(c) != 0) ++inserts;
-        std::string description;
-        ReadText(description);
-        record->SetDescription(description);
-        const int32_t preview = DwgReadBL(c);
-        CheckCount(c, preview, 8);
-        BitCursorAdvance(c, uint64_t(preview) * 8);
-    }
-    if (v >= acR2007) {
-        DwgReadBS(c);  // insert units
-        DwgReadB(c);   // explodable
-        DwgReadRC(c);  // block scaling
-    }
+    block->SetOffset(d.Base);
+    block->SetXrefPath(d.XrefPath);
+    const int64_t inserts = d.Inserts;
+    if (v >= acR2000) record->SetDescription(d.Description);
     ReadOwnerAndReactors(c);
     FBlockEntity = ReadHandleRef();
     ReadChildHandles(c, FFlags);

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CAD/dwgdxf/DwgObject.h"
+#include "CAD/dwgdxf/DwgObjectFields.h"
 #include "CAD/model/LinkObject.h"
 
 namespace ravlin {
@@ -52,11 +54,6 @@ private:
     bool FVisible = true;
 };
 
-// Bytes of the texts of a line type's text elements: 256 before R2007; from R2007 512, and
-// only when some element is a text.
-inline constexpr size_t kLTypeStringsArea = 256;
-inline constexpr size_t kLTypeStringsAreaWide = 512;
-
 class TdwgLType : public TdwgTableItem {
 public:
     TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override;
@@ -66,7 +63,7 @@ public:
 
 // The text a text element keeps at a byte offset of the strings area; empty when the offset
 // is outside the area.
-std::string DwgLTypeElementText(const std::vector<uint8_t>& area, uint32_t offset, bool wide,
+std::string DwgLTypeElementText(std::string_view area, uint32_t offset, bool wide,
                                 uint16_t codePage);
 
 // A text style: its font files, sizes and slant; a TrueType face and its bold and italic bits

@@ -15,9 +15,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "CAD/base/StringList.h"
+#include "CAD/dwgdxf/DwgBits.h"
 #include "CAD/export/DirectExport.h"
 #include "CAD/export/DwgCreatedElements.h"
 #include "CAD/export/DwgObjectCodes.h"
@@ -175,6 +177,13 @@ protected:
     // The record handle of the block of that name; 0 for none.
     uint64_t BlockRecordHandleByName(std::string_view AName) const;
     void WriteEntryHead(TkwDWGBits& ABits, std::string_view AName, bool A64Flag, bool AXref);
+    // The fields of D's description (DwgObjectFields.h) into ABits, with what else the
+    // description asks for.
+    template <class TData, class... TMore>
+    void WriteObjectFields(TkwDWGBits& ABits, TData& d, TMore&&... AMore) {
+        TdwgFieldOut out(ABits, Version(), FCodePage);
+        DwgFields(out, d, std::forward<TMore>(AMore)...);
+    }
     // The dimension fields of a DIMSTYLE object or of the header, as the readers' field list
     // gives them; a field no style keeps takes the next of AFixed.
     void WriteDimFields(TkwDWGBits& ABits, std::span<const TdwgDimField> AFields,

@@ -12,6 +12,7 @@
 #include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DwgBits.h"
 #include "CAD/dwgdxf/DwgDimFields.h"
+#include "CAD/dwgdxf/DwgObjectFields.h"
 #include "CAD/export/DwgExport.h"
 #include "CAD/export/DwgObjectCodes.h"
 #include "CAD/model/BlockRecords.h"
@@ -30,8 +31,6 @@
 namespace ravlin {
 
 namespace {
-
-constexpr size_t kLTypeTextArea = 256;
 
 uint16_t EntryCodeOf(TConvSection ASection) {
     switch (ASection) {
@@ -242,10 +241,8 @@ void TkwCADtoDWG::WriteObjects() {
 
 void TkwCADtoDWG::WriteEntryHead(TkwDWGBits& ABits, std::string_view AName, bool A64Flag,
                                  bool AXref) {
-    ABits.WriteTV(AName, FCodePage, false);
-    ABits.WriteBit(A64Flag);
-    ABits.WriteBS(0);
-    ABits.WriteBit(AXref);
+    TdwgEntryHead head{std::string(AName), (A64Flag ? 64 : 0) | (AXref ? 16 : 0)};
+    WriteObjectFields(ABits, head);
 }
 
 void TkwCADtoDWG::WriteControl(uint16_t ACode, const std::vector<uint64_t>& AEntries,
@@ -254,8 +251,8 @@ void TkwCADtoDWG::WriteControl(uint16_t ACode, const std::vector<uint64_t>& AEnt
     RaiseExportErrorFmt(handle == 0, "Table (%d) cannot be found", int(ACode));
     auto bits = NewBits();
     WriteCommonData(ACode, *bits, 3, nullptr, nullptr, handle);
-    bits->WriteBL(static_cast<int32_t>(AEntries.size()));
-    if (ACode == dwgDimStyleControl) bits->WriteRC(uint8_t(0));
+    TdwgControlData d{static_cast<int32_t>(AEntries.size())};
+    WriteObjectFields(*bits, d, ACode == dwgDimStyleControl);
     TkwDWGHandleArray handles;
     AddObjectHandles(handles, 0, nullptr);
     for (const uint64_t entry : AEntries) handles.push_back({entry, 2});
@@ -281,7 +278,8 @@ void TkwCADtoDWG::WriteAppIdTable() {
         auto bits = NewBits();
         WriteCommonData(dwgAppId, *bits, 3, nullptr, nullptr, handle);
         WriteEntryHead(*bits, name, true, IsXrefName(name));
-        bits->WriteRC(uint8_t(0));
+        TdwgAppIdData d;
+        WriteObjectFields(*bits, d);
         TkwDWGHandleArray handles;
         AddObjectHandles(handles, control, nullptr);
         handles.push_back({0, 5});
@@ -396,20 +394,18 @@ void TkwCADtoDWG::WriteBlockRecord(TkwDXFEntity* ABlock, const std::string& ANam
     auto bits = NewBits();
     WriteCommonData(dwgBlockHeader, *bits, 3, nullptr, nullptr, handle);
     WriteEntryHead(*bits, headerName, (flags & 64) != 0, (flags & 16) != 0);
-    bits->WriteBit((flags & TkwDXFBlock::FlagAnonymous) != 0 ||
-                   (AEntMode == 0 && IsAnonymousBlock(ABlock, name)));
-    bits->WriteBit((flags & TkwDXFBlock::FlagNonConstAttribs) != 0);
-    bits->WriteBit((flags & TkwDXFBlock::FlagXref) != 0);
-    bits->WriteBit((flags & TkwDXFBlock::FlagXrefOverlay) != 0);
-    bits->WriteBit(false);
-    if (!r2000 && !xref) bits->WriteBL(static_cast<int32_t>(owned.size()));
+    TdwgBlockRecordData d;
+    d.Anonymous = (flags & TkwDXFBlock::FlagAnonymous) != 0 ||
+                  (AEntMode == 0 && IsAnonymousBlock(ABlock, name));
+    d.HasAttribs = (flags & TkwDXFBlock::FlagNonConstAttribs) != 0;
+    d.Xref = (flags & TkwDXFBlock::FlagXref) != 0;
+    d.Overlay = (flags & TkwDXFBlock::FlagXrefOverlay) != 0;
+    d.OwnedCount = static_cast<int32_t>(owned.size());
     const auto* block = dynamic_cast<const TkwDXFBlock*>(ABlock);
-    bits->Write3BD(block ? block->Offset() : TFPoint{});
-    bits->WriteTV(block ? block->XrefPath() : std::string(), FCodePage, false);
-    for (size_t i = 0; i < inserts.size(); ++i) bits->WriteRC(uint8_t(1));
-    bits->WriteRC(uint8_t(0));
-    bits->WriteTV(ABlock ? ABlock->Description() : std::string(), FCodePage, false);
-    bits->WriteBL(0);
+    if (block) d.Base = block->Offset(), d.XrefPath = block->XrefPath();
+    d.Inserts = static_cast<int32_t>(inserts.size());
+    if (ABlock) d.Description = ABlock->Description();
+    WriteObjectFields(*bits, d);
     TkwDWGHandleArray handles;
     AddObjectHandles(handles, ControlHandle(dwgBlockControl), nullptr);
     handles.push_back({0, 5});
@@ -471,16 +467,21 @@ void TkwCADtoDWG::WriteStyles() {
         auto bits = NewBits();
         WriteCommonData(dwgStyle, *bits, 3, nullptr, nullptr, AHandle);
         WriteEntryHead(*bits, name, (flags & 64) != 0, IsXrefName(name));
-        bits->WriteBit(shapeFile);
-        bits->WriteBit((flags & TkwDXFStyle::FlagVertical) != 0);
-        bits->WriteBD(AStyle ? AStyle->FixedHeight() : 0.0);
-        bits->WriteBD(AStyle ? AStyle->WidthFactor() : 1.0);
-        bits->WriteBD(AStyle ? AStyle->ObliqueAngle() * M_PI / 180 : 0.0);
-        bits->WriteRC(uint8_t(AStyle ? AStyle->TextGenFlags() : 0));
-        bits->WriteBD(AStyle ? AStyle->LastHeightUsed() : 10.0);
-        bits->WriteTV(AStyle ? AStyle->PrimaryFont() : std::string(DefaultSHXFontName), FCodePage,
-                      false);
-        bits->WriteTV(AStyle ? AStyle->BigFont() : std::string(), FCodePage, false);
+        TdwgStyleData d;
+        d.ShapeFile = shapeFile;
+        d.Vertical = (flags & TkwDXFStyle::FlagVertical) != 0;
+        d.LastHeight = 10.0;
+        d.Font = DefaultSHXFontName;
+        if (AStyle) {
+            d.FixedHeight = AStyle->FixedHeight();
+            d.WidthFactor = AStyle->WidthFactor();
+            d.Oblique = AStyle->ObliqueAngle() * M_PI / 180;
+            d.Generation = uint8_t(AStyle->TextGenFlags());
+            d.LastHeight = AStyle->LastHeightUsed();
+            d.Font = AStyle->PrimaryFont();
+            d.BigFont = AStyle->BigFont();
+        }
+        WriteObjectFields(*bits, d);
         TkwDWGHandleArray handles;
         AddObjectHandles(handles, control, nullptr);
         handles.push_back({0, 5});
@@ -507,9 +508,12 @@ void TkwCADtoDWG::WriteLineTypes() {
         GetLineTypePatternText(AType, length, pattern);
         const TkwLines* lines = AType ? AType->Lines() : nullptr;
         const int32_t count = lines ? std::min(lines->ElementsCount(), 255) : 0;
+        TdwgLTypeData d;
+        d.Description = pattern;
+        d.PatternLength = length;
+        d.Dashes.resize(size_t(count));
         // The texts of the dashes share one area; a text dash keeps its text's offset there.
-        std::vector<uint8_t> area(kLTypeTextArea, 0);
-        std::vector<uint16_t> offsets(size_t(count), 0);
+        d.Area.assign(kLTypeStringsArea, '\0');
         size_t used = 0;
         const int32_t codePage =
             FCodePage == 0 ? platform::AnsiCodePage() : static_cast<int32_t>(FCodePage);
@@ -517,35 +521,30 @@ void TkwCADtoDWG::WriteLineTypes() {
             const TkwLTypeElement& e = *lines->GetElement(i);
             if ((e.ComplexType & 2) == 0 || e.Text.empty()) continue;
             const std::string bytes = WideToAnsiEscaped(e.Text, codePage);
-            if (used + bytes.size() + 1 > kLTypeTextArea - 1) continue;
-            offsets[size_t(i)] = static_cast<uint16_t>(used);
-            std::memcpy(area.data() + used, bytes.data(), bytes.size());
+            if (used + bytes.size() + 1 > kLTypeStringsArea - 1) continue;
+            d.Dashes[size_t(i)].Shape = static_cast<uint16_t>(used);
+            std::memcpy(d.Area.data() + used, bytes.data(), bytes.size());
             used += bytes.size() + 1;
         }
         auto bits = NewBits();
         WriteCommonData(dwgLType, *bits, 3, nullptr, nullptr, AHandle);
         const std::string name = MakeValidTableName(AName);
         WriteEntryHead(*bits, name, false, IsXrefName(name));
-        bits->WriteTV(pattern, FCodePage, false);
-        bits->WriteBD(length);
-        bits->WriteRC(uint8_t(65));
-        bits->WriteRC(static_cast<uint8_t>(count));
         TkwDWGHandleArray handles;
         AddObjectHandles(handles, control, nullptr);
         handles.push_back({0, 5});
         for (int32_t i = 0; i < count; ++i) {
             const TkwLTypeElement& e = *lines->GetElement(i);
-            const bool text = (e.ComplexType & 2) != 0;
-            bits->WriteBD(e.Dash);
-            bits->WriteBS(text ? offsets[size_t(i)] : e.ShapeNumber);
-            bits->WriteRD(e.XOffset);
-            bits->WriteRD(e.YOffset);
-            bits->WriteBD(e.Scale);
-            bits->WriteBD(e.Rotation * M_PI / 180);
-            bits->WriteBS(e.ComplexType);
+            TdwgLTypeDash& dash = d.Dashes[size_t(i)];
+            dash.Length = e.Dash;
+            if ((e.ComplexType & ltcText) == 0) dash.Shape = e.ShapeNumber;
+            dash.Offset = {e.XOffset, e.YOffset, 0};
+            dash.Scale = e.Scale;
+            dash.Rotation = e.Rotation * M_PI / 180;
+            dash.Kind = e.ComplexType;
             handles.push_back({e.Style ? EntryHandle(e.Style) : 0, 5});
         }
-        bits->WriteBytes(area.data(), static_cast<uint32_t>(area.size()));
+        WriteObjectFields(*bits, d);
         FinishObject(*bits, handles, dwgLType, AHandle);
     };
     // CONTINUOUS leads the control, also when the writer made it (layers without a line type
@@ -608,8 +607,8 @@ void TkwCADtoDWG::WriteLayers() {
         WriteCommonData(dwgLayer, *bits, 3, nullptr, nullptr, AHandle);
         const int32_t own = ALayer ? ALayer->Flags() : 0;
         WriteEntryHead(*bits, name, (own & 64) != 0, IsXrefName(name));
-        bits->WriteBS(flags);
-        bits->WriteCMC(color);
+        TdwgLayerData d{flags, color};
+        WriteObjectFields(*bits, d);
         TkwDWGHandleArray handles;
         AddObjectHandles(handles, control, nullptr);
         handles.push_back({0, 5});
@@ -641,41 +640,22 @@ void TkwCADtoDWG::WriteViewportTable() {
     auto bits = NewBits();
     WriteCommonData(dwgVPort, *bits, 3, nullptr, nullptr, handle);
     WriteEntryHead(*bits, "*ACTIVE", false, false);
-    const double height = vport ? vport->ViewHeight() : 1.0;
-    bits->WriteBD(height);
-    bits->WriteBD(vport ? height * vport->ViewAspectRatio() : 1.0);
-    const TFPoint centre = vport ? vport->ViewCenterPoint() : TFPoint{};
-    bits->Write2RD(TF2DPoint{centre.X, centre.Y});
-    bits->Write3BD(vport ? vport->ViewTarget() : TFPoint{});
-    bits->Write3BD(vport ? vport->ViewDirection() : TFPoint{0, 0, 1});
-    bits->WriteBD(vport ? vport->ViewTwistAngle() * M_PI / 180 : 0.0);
-    bits->WriteBD(50);
-    bits->WriteBD(0);
-    bits->WriteBD(0);
-    bits->WriteBB(0);
-    bits->WriteBB(0);
-    bits->WriteRC(uint8_t(0));
-    bits->Write2RD(TF2DPoint{0, 0});
-    bits->Write2RD(TF2DPoint{1, 1});
-    bits->WriteBit(false);
-    bits->WriteBS(100);
-    bits->WriteBit(true);
-    bits->WriteBB(2);
-    bits->WriteBit(false);
-    bits->Write2RD(TF2DPoint{1, 1});
-    bits->WriteBit(false);
-    bits->WriteBit(false);
-    bits->WriteBS(0);
-    bits->WriteBD(0);
-    bits->Write2RD(TF2DPoint{0, 0});
-    bits->Write2RD(TF2DPoint{1, 1});
-    bits->WriteBit(false);
-    bits->WriteBit(vport && vport->UCSVP());
-    bits->Write3BD(vport ? vport->UCSOrigin() : TFPoint{});
-    bits->Write3BD(vport ? vport->UCSXDir() : TFPoint{1, 0, 0});
-    bits->Write3BD(vport ? vport->UCSYDir() : TFPoint{0, 1, 0});
-    bits->WriteBD(0);
-    bits->WriteBS(0);
+    // What the record keeps of the drawing's view and UCS; the rest as a new drawing has it.
+    TdwgVPortData d;
+    d.ViewHeight = d.ViewWidth = 1.0;
+    if (vport) {
+        d.ViewHeight = vport->ViewHeight();
+        d.ViewWidth = d.ViewHeight * vport->ViewAspectRatio();
+        d.Center = vport->ViewCenterPoint();
+        d.Target = vport->ViewTarget();
+        d.Direction = vport->ViewDirection();
+        d.Twist = vport->ViewTwistAngle() * M_PI / 180;
+        d.UCSPerViewport = vport->UCSVP();
+        d.UCSOrigin = vport->UCSOrigin();
+        d.UCSXAxis = vport->UCSXDir();
+        d.UCSYAxis = vport->UCSYDir();
+    }
+    WriteObjectFields(*bits, d);
     TkwDWGHandleArray handles;
     AddObjectHandles(handles, control, nullptr);
     handles.push_back({0, 5});
@@ -703,8 +683,10 @@ void TkwCADtoDWG::WriteDimStyles() {
         WriteCommonData(dwgDimStyle, *bits, 3, nullptr, nullptr, handle);
         const std::string name = MakeValidTableName(AStyle.Name());
         WriteEntryHead(*bits, name, true, IsXrefName(name));
-        WriteDimFields(*bits, DwgDimStyleFields(), kDimStyleFixed, props, false);
-        bits->WriteBit(false);
+        TdwgDimStyleData d;
+        WriteObjectFields(*bits, d, [&](TdwgFieldOut&) {
+            WriteDimFields(*bits, DwgDimStyleFields(), kDimStyleFixed, props, false);
+        });
         TkwDWGHandleArray handles;
         AddObjectHandles(handles, control, nullptr);
         handles.push_back({0, 5});

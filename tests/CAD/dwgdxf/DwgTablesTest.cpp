@@ -187,11 +187,11 @@ TEST(DwgTables, EachTextElementReadsItsOwnText) {
 }
 
 TEST(DwgTables, WideTextsOfTheStringsArea) {
-    std::vector<uint8_t> area(kLTypeStringsAreaWide, 0);
+    std::string area(kLTypeStringsAreaWide, '\0');
     const char16_t text[] = u"Über";
     for (size_t i = 0; i < 4; ++i) {
-        area[10 + 2 * i] = uint8_t(text[i]);
-        area[11 + 2 * i] = uint8_t(text[i] >> 8);
+        area[10 + 2 * i] = char(text[i]);
+        area[11 + 2 * i] = char(text[i] >> 8);
     }
     EXPECT_EQ(DwgLTypeElementText(area, 10, true, 0), "Über");
     EXPECT_EQ(DwgLTypeElementText(area, 12, true, 0), "ber");

@@ -1,0 +1,334 @@
+#pragma once
+// The fields of the non-graphical objects of R13 to R2018 files, each object's written once, in
+// file order and with the versions that have them, between the common object data and the
+// handles: the table entries and their controls first. The reader visits a description to read
+// an object (TdwgFieldIn, DwgObject.h) and the DWG writer visits the same one to write it
+// (TdwgFieldOut, DwgBits.h); the visitors and lists are described in DwgEntityFields.h. The
+// values are the file's; each side turns them into the drawing object's.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CAD/base/BaseTypes.h"
+#include "CAD/base/Enums.h"
+
+namespace ravlin {
+
+// ----- tables
+
+// The head every table entry begins with. Flags keeps the entry's 64 (referenced) and 16
+// (dependent on an external reference) bits; R2007 and later store the flags whole.
+struct TdwgEntryHead {
+    std::string Name;
+    int32_t Flags = 0;
+    int32_t XrefIndex = 0;  // before R2007; not kept
+
+    bool operator==(const TdwgEntryHead&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgEntryHead& d) {
+    io.T(d.Name);
+    if (io.Version() >= acR2007) {
+        io.BS(d.Flags);
+        return;
+    }
+    bool referenced = (d.Flags & 64) != 0;
+    io.B(referenced);
+    io.BS(d.XrefIndex);
+    bool dependent = (d.Flags & 16) != 0;
+    io.B(dependent);
+    d.Flags = (referenced ? 64 : 0) | (dependent ? 16 : 0);
+}
+
+// A table control: the count of its entries (the handles follow with the others). The
+// DIMSTYLE control of R2000 and R2004 adds the count of the hard-owned handles behind them.
+struct TdwgControlData {
+    int32_t Count = 0;
+    uint8_t HardOwned = 0;
+
+    bool operator==(const TdwgControlData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgControlData& d, bool dimStyles) {
+    io.BL(d.Count);
+    const TkwDWGVersion v = io.Version();
+    if (dimStyles && (v == acR2000 || v == acR2004)) io.RC(d.HardOwned);
+}
+
+// APPID after its head.
+struct TdwgAppIdData {
+    uint8_t Unknown = 0;
+
+    bool operator==(const TdwgAppIdData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgAppIdData& d) {
+    io.RC(d.Unknown);
+}
+
+// The bits of a layer's state word from R2000; R13 and R14 store the first four as bits.
+enum TdwgLayerBit : int32_t {
+    dlbFrozen = 1,
+    dlbOff = 2,
+    dlbFrozenInNew = 4,
+    dlbLocked = 8,
+    dlbPlotting = 16,
+    dlbLineWeight = 0x3E0,  // the index of the line weight, shifted by 5
+};
+
+// LAYER after its head.
+struct TdwgLayerData {
+    int32_t State = 0;  // TdwgLayerBit
+    TkwColorCAD Color;
+
+    bool operator==(const TdwgLayerData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgLayerData& d) {
+    if (io.Version() <= acR14) {
+        int32_t state = 0;
+        for (int32_t bit : {dlbFrozen, dlbOff, dlbFrozenInNew, dlbLocked}) {
+            bool on = (d.State & bit) != 0;
+            io.B(on);
+            if (on) state |= bit;
+        }
+        d.State = state;
+    } else {
+        io.BS(d.State);
+    }
+    io.CMC(d.Color);
+}
+
+// STYLE after its head.
+struct TdwgStyleData {
+    bool ShapeFile = false, Vertical = false;
+    double FixedHeight = 0, WidthFactor = 1, Oblique = 0;  // the slant in radians
+    uint8_t Generation = 0;
+    double LastHeight = 0;
+    std::string Font, BigFont;
+
+    bool operator==(const TdwgStyleData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgStyleData& d) {
+    io.B(d.ShapeFile);
+    io.B(d.Vertical);
+    io.BD(d.FixedHeight);
+    io.BD(d.WidthFactor);
+    io.BD(d.Oblique);
+    io.RC(d.Generation);
+    io.BD(d.LastHeight);
+    io.T(d.Font);
+    io.T(d.BigFont);
+}
+
+// Bytes of the texts of a line type's text dashes: 256 before R2007; from R2007 512, and only
+// when some dash is a text.
+inline constexpr size_t kLTypeStringsArea = 256;
+inline constexpr size_t kLTypeStringsAreaWide = 512;
+
+// A dash of a line type. A text dash keeps the byte offset of its text in the strings area as
+// its shape number.
+struct TdwgLTypeDash {
+    double Length = 0;
+    int32_t Shape = 0;
+    TFPoint Offset;                  // X and Y
+    double Scale = 0, Rotation = 0;  // the rotation in radians
+    int32_t Kind = 0;                // TkwLTypeElement's ComplexType bits
+
+    bool operator==(const TdwgLTypeDash&) const = default;
+};
+
+// LTYPE after its head: up to 255 dashes.
+struct TdwgLTypeData {
+    std::string Description;
+    double PatternLength = 0;
+    uint8_t Alignment = 'A';
+    std::vector<TdwgLTypeDash> Dashes;
+    std::string Area;  // the texts' area, when the file has one
+
+    bool operator==(const TdwgLTypeData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgLTypeData& d) {
+    io.T(d.Description);
+    io.BD(d.PatternLength);
+    io.RC(d.Alignment);
+    uint8_t count = uint8_t(d.Dashes.size());
+    io.RC(count);
+    bool anyText = false;
+    // A dash takes at least 2 + 2 + 64 + 64 + 2 + 2 + 2 bits.
+    io.Items(d.Dashes, count, 138, [&](TdwgLTypeDash& e) {
+        io.BD(e.Length);
+        io.BS(e.Shape);
+        io.RD2(e.Offset);
+        io.BD(e.Scale);
+        io.BD(e.Rotation);
+        io.BS(e.Kind);
+        anyText = anyText || (e.Kind & 2) != 0;  // ltcText
+    });
+    const bool wide = io.Version() >= acR2007;
+    if (!wide || anyText) io.RB(d.Area, int32_t(wide ? kLTypeStringsAreaWide : kLTypeStringsArea));
+}
+
+// DIMSTYLE after its head: the dimension variables the caller visits from DwgDimStyleFields()
+// (DwgDimFields.h), then one more flag bit of the entry.
+struct TdwgDimStyleData {
+    bool Flag = false;
+
+    bool operator==(const TdwgDimStyleData&) const = default;
+};
+
+template <class IO, class TVariables>
+void DwgFields(IO& io, TdwgDimStyleData& d, TVariables&& variables) {
+    variables(io);
+    io.B(d.Flag);
+}
+
+// VPORT after its head.
+struct TdwgVPortData {
+    double ViewHeight = 0, ViewWidth = 0;
+    TFPoint Center;  // X and Y
+    TFPoint Target, Direction{0, 0, 1};
+    double Twist = 0;  // radians
+    double LensLength = 50, FrontClip = 0, BackClip = 0;
+    uint8_t ViewMode = 0;        // four bits
+    uint8_t RenderMode = 0;      // from R2000
+    bool DefaultLights = false;  // this line from R2007
+    uint8_t LightingType = 0;
+    double Brightness = 0, Contrast = 0;
+    TkwColorCAD Ambient;
+    TFPoint LowerLeft, UpperRight{1, 1};  // X and Y
+    bool UCSFollow = false;
+    int32_t CircleZoom = 100;
+    bool FastZoom = true;
+    uint8_t UCSIcon = 2;
+    bool GridOn = false;
+    TFPoint GridSpacing{1, 1};  // X and Y
+    bool SnapOn = false, SnapStyle = false;
+    int32_t SnapIsopair = 0;
+    double SnapRotation = 0;
+    TFPoint SnapBase, SnapSpacing{1, 1};  // X and Y
+    bool Unknown = false;                 // this line from R2000
+    bool UCSPerViewport = false;
+    TFPoint UCSOrigin, UCSXAxis{1, 0, 0}, UCSYAxis{0, 1, 0};
+    double UCSElevation = 0;
+    int32_t OrthoType = 0;
+    int32_t GridFlags = 0, GridMajor = 0;  // from R2007
+
+    bool operator==(const TdwgVPortData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgVPortData& d) {
+    const TkwDWGVersion v = io.Version();
+    io.BD(d.ViewHeight);
+    io.BD(d.ViewWidth);
+    io.RD2(d.Center);
+    io.BD3(d.Target);
+    io.BD3(d.Direction);
+    io.BD(d.Twist);
+    io.BD(d.LensLength);
+    io.BD(d.FrontClip);
+    io.BD(d.BackClip);
+    uint8_t mode = 0;
+    for (int bit = 0; bit < 4; ++bit) {
+        bool on = (d.ViewMode >> bit & 1) != 0;
+        io.B(on);
+        mode |= uint8_t(on ? 1 << bit : 0);
+    }
+    d.ViewMode = mode;
+    if (v >= acR2000) io.RC(d.RenderMode);
+    if (v >= acR2007) {
+        io.B(d.DefaultLights);
+        io.RC(d.LightingType);
+        io.BD(d.Brightness);
+        io.BD(d.Contrast);
+        io.CMC(d.Ambient);
+    }
+    io.RD2(d.LowerLeft);
+    io.RD2(d.UpperRight);
+    io.B(d.UCSFollow);
+    io.BS(d.CircleZoom);
+    io.B(d.FastZoom);
+    io.BB(d.UCSIcon);
+    io.B(d.GridOn);
+    io.RD2(d.GridSpacing);
+    io.B(d.SnapOn);
+    io.B(d.SnapStyle);
+    io.BS(d.SnapIsopair);
+    io.BD(d.SnapRotation);
+    io.RD2(d.SnapBase);
+    io.RD2(d.SnapSpacing);
+    if (v >= acR2000) {
+        io.B(d.Unknown);
+        io.B(d.UCSPerViewport);
+        io.BD3(d.UCSOrigin);
+        io.BD3(d.UCSXAxis);
+        io.BD3(d.UCSYAxis);
+        io.BD(d.UCSElevation);
+        io.BS(d.OrthoType);
+    }
+    if (v >= acR2007) {
+        io.BS(d.GridFlags);
+        io.BS(d.GridMajor);
+    }
+}
+
+// BLOCK_HEADER after its head. The inserts of the block are counted by a byte each, ended by
+// a 0; the preview is passed over as bytes.
+struct TdwgBlockRecordData {
+    bool Anonymous = false, HasAttribs = false, Xref = false, Overlay = false;
+    bool Loaded = false;     // from R2000
+    int32_t OwnedCount = 0;  // from R2004, when the block is no external reference
+    TFPoint Base;
+    std::string XrefPath;
+    int32_t Inserts = 0;  // this line from R2000
+    std::string Description;
+    std::string Preview;
+    int32_t InsertUnits = 0;  // this line from R2007
+    bool Explodable = false;
+    uint8_t Scaling = 0;
+
+    bool operator==(const TdwgBlockRecordData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgBlockRecordData& d) {
+    const TkwDWGVersion v = io.Version();
+    io.B(d.Anonymous);
+    io.B(d.HasAttribs);
+    io.B(d.Xref);
+    io.B(d.Overlay);
+    if (v >= acR2000) io.B(d.Loaded);
+    if (v >= acR2004 && !d.Xref && !d.Overlay) io.BL(d.OwnedCount);
+    io.BD3(d.Base);
+    io.T(d.XrefPath);
+    if (v >= acR2000) {
+        for (int32_t i = 0;; ++i) {
+            uint8_t more = i < d.Inserts ? 1 : 0;
+            io.RC(more);
+            if (more == 0) {
+                d.Inserts = i;
+                break;
+            }
+        }
+        io.T(d.Description);
+        int32_t preview = int32_t(d.Preview.size());
+        io.BL(preview);
+        io.RB(d.Preview, preview);
+    }
+    if (v >= acR2007) {
+        io.BS(d.InsertUnits);
+        io.B(d.Explodable);
+        io.RC(d.Scaling);
+    }
+}
+
+}  // namespace ravlin

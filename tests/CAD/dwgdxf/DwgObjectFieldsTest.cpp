@@ -1,0 +1,213 @@
+// The descriptions of the non-graphical objects serve reading and writing alike: what the
+// writer's visitor writes, the reader's reads back, in every version, with the fields a version
+// lacks read as their defaults.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "CAD/dwgdxf/DwgObjectFields.h"
+#include "CAD/model/LinePattern.h"
+#include "tests/CAD/dwgdxf/DwgFieldsRoundTrip.h"
+
+using namespace ravlin;
+using namespace ravlin::dwgfields;
+
+namespace {
+
+const auto kVisit = [](auto& io, auto& d) { DwgFields(io, d); };
+
+// D read back in every version as EXPECTED(version, D) says.
+template <class TData>
+void ExpectReadsBack(const TData& d, const std::function<void(TkwDWGVersion, TData&)>& expected) {
+    for (TkwDWGVersion v : kVersions) {
+        TData want = d;
+        expected(v, want);
+        EXPECT_EQ(RoundTrip(v, d, kVisit), want) << "version " << int(v);
+    }
+}
+
+TkwColorCAD Index(uint32_t AIndex) {
+    return {acIndexColor, AIndex, {}};
+}
+
+TEST(DwgObjectFields, EntryHeadKeepsItsFlagsAsTheVersionStoresThem) {
+    // Before R2007 only the referenced and external-reference bits are stored, with the index
+    // of the reference; later the flags are stored whole and the index not at all.
+    ExpectReadsBack<TdwgEntryHead>({"WALLS", 64 | 16 | 1, 3}, [](TkwDWGVersion v, auto& d) {
+        if (v < acR2007)
+            d.Flags = 64 | 16;
+        else
+            d.XrefIndex = 0;
+    });
+    ExpectReadsBack<TdwgEntryHead>({"", 0, 0}, [](TkwDWGVersion, auto&) {});
+}
+
+TEST(DwgObjectFields, ControlsCountTheirEntries) {
+    for (bool dimStyles : {false, true}) {
+        SCOPED_TRACE(dimStyles);
+        for (TkwDWGVersion v : kVersions) {
+            const TdwgControlData d{7, 2};
+            TdwgControlData want = d;
+            if (!dimStyles || (v != acR2000 && v != acR2004)) want.HardOwned = 0;
+            EXPECT_EQ(
+                RoundTrip(v, d,
+                          [dimStyles](auto& io, auto& data) { DwgFields(io, data, dimStyles); }),
+                want)
+                << "version " << int(v);
+        }
+    }
+}
+
+TEST(DwgObjectFields, TableEntriesReadBackInEveryVersion) {
+    ExpectReadsBack<TdwgAppIdData>({5}, [](TkwDWGVersion, auto&) {});
+    // R13 and R14 store the four state bits alone.
+    const int32_t state = dlbFrozen | dlbOff | dlbLocked | dlbPlotting | (13 << 5);
+    ExpectReadsBack<TdwgLayerData>({state, Index(3)}, [](TkwDWGVersion v, auto& d) {
+        if (v <= acR14) d.State &= 15;
+    });
+    // True colours from R2004.
+    for (TkwDWGVersion v : kVersions) {
+        if (v < acR2004) continue;
+        const TdwgLayerData layer{dlbPlotting, {acRGBColor, 0x123456, {}}};
+        EXPECT_EQ(RoundTrip(v, layer, kVisit), layer) << "version " << int(v);
+    }
+    ExpectReadsBack<TdwgStyleData>({true, false, 2.5, 0.8, 0.25, 4, 3.5, "txt.shx", "big.shx"},
+                                   [](TkwDWGVersion, auto&) {});
+    // The flag behind the dimension variables, which the caller visits between.
+    for (TkwDWGVersion v : kVersions) {
+        double scale = 0;
+        TdwgDimStyleData d{true};
+        const auto visit = [&scale](auto& io, TdwgDimStyleData& data) {
+            DwgFields(io, data, [&scale](auto& variables) { variables.BD(scale); });
+        };
+        scale = 1.5;
+        const std::vector<uint8_t> file = WriteFields(v, d, visit);
+        scale = 0;
+        EXPECT_EQ(ReadFields<TdwgDimStyleData>(v, file, visit), d);
+        EXPECT_EQ(scale, 1.5);
+    }
+}
+
+TEST(DwgObjectFields, LineTypeTextsAreaAsTheVersionStoresIt) {
+    TdwgLTypeData d;
+    d.Description = "__ . __";
+    d.PatternLength = 1.5;
+    d.Dashes = {{1.0, 0, {}, 0, 0, 0}, {-0.25, 4, {0.1, -0.2}, 2, 0.5, ltcText | ltcOwnRotation}};
+    d.Area.assign(kLTypeStringsArea, '\0');
+    d.Area[4] = 'A';
+    // From R2007 the area is twice as large.
+    for (TkwDWGVersion v : kVersions) {
+        TdwgLTypeData written = d;
+        if (v >= acR2007) written.Area.resize(kLTypeStringsAreaWide);
+        EXPECT_EQ(RoundTrip(v, written, kVisit), written) << "version " << int(v);
+    }
+    // Without a text dash R2007 and later store no area.
+    d.Dashes[1].Kind = ltcShape;
+    ExpectReadsBack<TdwgLTypeData>(d, [](TkwDWGVersion v, auto& want) {
+        if (v >= acR2007) want.Area.clear();
+    });
+}
+
+TEST(DwgObjectFields, ViewportRecordReadsBackWithTheFieldsOfTheVersion) {
+    TdwgVPortData d;
+    d.ViewHeight = 20;
+    d.ViewWidth = 30;
+    d.Center = {5, 6};
+    d.Target = {1, 2, 3};
+    d.Direction = {0, 1, 0};
+    d.Twist = 0.5;
+    d.LensLength = 35;
+    d.FrontClip = 1;
+    d.BackClip = 2;
+    d.ViewMode = 9;
+    d.RenderMode = 2;
+    d.DefaultLights = true;
+    d.LightingType = 1;
+    d.Brightness = 0.5;
+    d.Contrast = 0.25;
+    d.Ambient = Index(250);
+    d.LowerLeft = {0.5, 0.5};
+    d.UCSFollow = true;
+    d.CircleZoom = 1000;
+    d.FastZoom = false;
+    d.UCSIcon = 3;
+    d.GridOn = true;
+    d.GridSpacing = {10, 10};
+    d.SnapOn = true;
+    d.SnapStyle = true;
+    d.SnapIsopair = 2;
+    d.SnapRotation = 0.1;
+    d.SnapBase = {1, 1};
+    d.SnapSpacing = {5, 5};
+    d.Unknown = true;
+    d.UCSPerViewport = true;
+    d.UCSOrigin = {7, 8, 9};
+    d.UCSXAxis = {0, 1, 0};
+    d.UCSYAxis = {-1, 0, 0};
+    d.UCSElevation = 4;
+    d.OrthoType = 3;
+    d.GridFlags = 6;
+    d.GridMajor = 5;
+    ExpectReadsBack<TdwgVPortData>(d, [](TkwDWGVersion v, auto& want) {
+        const TdwgVPortData none;
+        if (v < acR2000) {
+            want.RenderMode = 0;
+            want.Unknown = none.Unknown;
+            want.UCSPerViewport = none.UCSPerViewport;
+            want.UCSOrigin = none.UCSOrigin;
+            want.UCSXAxis = none.UCSXAxis;
+            want.UCSYAxis = none.UCSYAxis;
+            want.UCSElevation = 0;
+            want.OrthoType = 0;
+        }
+        if (v < acR2007) {
+            want.DefaultLights = false;
+            want.LightingType = 0;
+            want.Brightness = want.Contrast = 0;
+            want.Ambient = none.Ambient;
+            want.GridFlags = want.GridMajor = 0;
+        }
+    });
+}
+
+TEST(DwgObjectFields, BlockRecordReadsBackWithTheFieldsOfTheVersion) {
+    TdwgBlockRecordData d;
+    d.Anonymous = true;
+    d.HasAttribs = true;
+    d.Loaded = true;
+    d.OwnedCount = 12;
+    d.Base = {1, 2, 3};
+    d.XrefPath = "parts.dwg";
+    d.Inserts = 3;
+    d.Description = "a door";
+    d.Preview = {1, 2, 3, 4, 5};
+    d.InsertUnits = 4;
+    d.Explodable = true;
+    d.Scaling = 1;
+    const auto expected = [](TkwDWGVersion v, TdwgBlockRecordData& want) {
+        if (v < acR2000) {
+            want.Loaded = false;
+            want.Inserts = 0;
+            want.Description.clear();
+            want.Preview.clear();
+        }
+        // An external reference counts no owned objects.
+        if (v < acR2004 || want.Xref || want.Overlay) want.OwnedCount = 0;
+        if (v < acR2007) want.InsertUnits = 0, want.Explodable = false, want.Scaling = 0;
+    };
+    ExpectReadsBack<TdwgBlockRecordData>(d, expected);
+    d.Overlay = true;
+    ExpectReadsBack<TdwgBlockRecordData>(d, expected);
+}
+
+TEST(DwgObjectFields, CountPastTheObjectRaisesBeforeAnythingIsMade) {
+    // A preview longer than what is left of the object.
+    TdwgBlockRecordData d;
+    d.Preview.assign(64, '\7');
+    std::vector<uint8_t> file = WriteFields(acR2000, d, kVisit);
+    file.resize(file.size() - 32);
+    EXPECT_THROW(ReadFields<TdwgBlockRecordData>(acR2000, file, kVisit), EdwgError);
+}
+
+}  // namespace
