@@ -522,9 +522,14 @@ bool TkwDrawingPass::MeasureEntity(const TkwDXFEntity* AEntity) {
     if (typeid(*AEntity) == typeid(TkwDXFLine)) {
         const auto* line = static_cast<const TkwDXFLine*>(AEntity);
         if (line->ZThick() == 0) {
-            add(line->Point());
-            add(line->Point1());
+            const TFPoint a = line->Point(), b = line->Point1();
+            add(a);
+            add(b);
             FMeasuredLine = line;
+            // Its box is the box of these ends: valid unless both ends lack the same coordinate,
+            // so it need not be worked out again to check.
+            const auto either = [](double u, double v) { return !std::isnan(u) || !std::isnan(v); };
+            if (either(a.X, b.X) && either(a.Y, b.Y) && either(a.Z, b.Z)) FGoodBox = line;
             return true;
         }
     }
@@ -1008,11 +1013,7 @@ void TkwDrawingPass::OutClosedPolyline(const TkwDXFEntity* AEntity, const platfo
         if (Exp.ExpCloseFigure && ACount > 0) Exp.ExpCloseFigure();
         return;
     }
-    FCanvas->BeginPath();
-    FCanvas->Polyline(APoints, static_cast<size_t>(ACount - 1));
-    FCanvas->CloseFigure();
-    FCanvas->EndPath();
-    FCanvas->StrokePath();
+    FCanvas->ClosedPolyline(APoints, static_cast<size_t>(ACount - 1));
     if (Canvas* pick = PickCanvas()) pick->Polyline(APoints, static_cast<size_t>(ACount));
 }
 

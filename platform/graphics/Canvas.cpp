@@ -223,6 +223,17 @@ void Canvas::PolyPolyline(const TPoint* points, const int32_t* counts, size_t pa
     DoPolyPolyline(points, counts, parts);
 }
 
+void Canvas::ClosedPolyline(const TPoint* points, size_t count) {
+    ClearPath();
+    pathOpen_ = pathFigureOpen_ = false;
+    if (count >= 2 && DoClosedPolyline(points, count)) return;
+    BeginPath();
+    Polyline(points, count);
+    CloseFigure();
+    EndPath();
+    StrokePath();
+}
+
 void Canvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
                  int32_t y4) {
     TRect box = NormalizeRect({x1, y1, x2, y2});

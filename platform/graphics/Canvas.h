@@ -109,6 +109,9 @@ public:
     void Polyline(const TPoint* points, size_t count);
     void Polyline(const std::vector<TPoint>& points) { Polyline(points.data(), points.size()); }
     void PolyPolyline(const TPoint* points, const int32_t* counts, size_t parts);
+    // The points as one closed figure stroked as a path, so every corner joins, the first too;
+    // any path begun is dropped, as BeginPath drops it.
+    void ClosedPolyline(const TPoint* points, size_t count);
     // Arc of the ellipse in the box from the direction of start to that of end, counter-clockwise.
     void Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
              int32_t y4);
@@ -201,6 +204,9 @@ protected:
     virtual void DoFillRegion(const Region& r, const TBrush& brush) = 0;
     virtual void DoInvertRect(const TRect& r) = 0;
     virtual void DoPath(const TPathData& path, bool stroke, bool fill) = 0;
+    // A closed figure the device strokes without a path built first; false leaves it to the
+    // path.
+    virtual bool DoClosedPolyline(const TPoint*, size_t) { return false; }
     virtual void DoText(TPoint p, const std::string& text, const std::vector<int32_t>& advances,
                         uint32_t options, const TRect* rect) = 0;
     virtual void DoStretchBlt(const TRect& dest, const Bitmap& bmp, const TRect& src,

@@ -1261,6 +1261,14 @@ void QtCanvas::DoInvertRect(const TRect& r) {
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+bool QtCanvas::DoClosedPolyline(const TPoint* points, size_t count) {
+    // What DoPath does with a path of this one closed figure, without the path.
+    const TPen& pen = CurrentState().pen;
+    if (pen.Width > 1 || pen.Geometric || count > size_t(INT32_MAX) || !CanHoldBack()) return false;
+    HoldBack(points, int32_t(count), true);
+    return true;
+}
+
 void QtCanvas::DoPath(const TPathData& data, bool stroke, bool fill) {
     // Outlines of thin pens wait with the lines; wide ones join and cap as one path.
     const TPen& pen = CurrentState().pen;

@@ -41,6 +41,7 @@ protected:
     void DoFillRegion(const Region& r, const TBrush& brush) override;
     void DoInvertRect(const TRect& r) override;
     void DoPath(const TPathData& path, bool stroke, bool fill) override;
+    bool DoClosedPolyline(const TPoint* points, size_t count) override;
     void DoText(TPoint p, const std::string& text, const std::vector<int32_t>& advances,
                 uint32_t options, const TRect* rect) override;
     void DoStretchBlt(const TRect& dest, const Bitmap& bmp, const TRect& src,

@@ -228,7 +228,9 @@ TEST(QtCanvas, BatchedThinLinesSetThePixelsOfQtsStroker) {
                 for (size_t i = 0; i < figures.size(); ++i) {
                     canvas.SetPenColor(TColor(i * 0x2F1B07u) & 0xFFFFFF);
                     const auto& f = figures[i];
-                    if (i % 3 == 2) {
+                    if (i % 6 == 5) {
+                        canvas.ClosedPolyline(f.data(), f.size());
+                    } else if (i % 3 == 2) {
                         canvas.BeginPath();
                         canvas.Polyline(f.data(), f.size());
                         canvas.CloseFigure();
@@ -246,6 +248,47 @@ TEST(QtCanvas, BatchedThinLinesSetThePixelsOfQtsStroker) {
                 for (int x = 0; x < size; ++x)
                     differing += expected.pixel(x, y) != written.pixel(x, y);
             EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
+// A closed polyline draws what the path of its one closed figure draws, whether the batch takes
+// it straight or it goes through the path: thin and wide pens, in a batch and outside one, a
+// path begun before it dropped.
+TEST(QtCanvas, AClosedPolylineDrawsAsThePathOfItsFigure) {
+    const int32_t size = 70;
+    const auto figures = Figures(77, size);
+    for (const int32_t width : {1, 3}) {
+        for (const bool batched : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " batched " << batched);
+            QImage expected(size, size, QImage::Format_RGB32), written(size, size, expected.format());
+            const auto draw = [&](QImage& img, bool asPolyline) {
+                img.fill(qRgb(255, 255, 255));
+                QtCanvas canvas(&img);
+                canvas.SetPenWidth(width);
+                if (batched) canvas.BeginBatch();
+                for (size_t i = 0; i < figures.size(); ++i) {
+                    const auto& f = figures[i];
+                    canvas.SetPenColor(TColor(i * 0x2F1B07u) & 0xFFFFFF);
+                    // An unfinished path left open before the figure is dropped either way.
+                    canvas.BeginPath();
+                    canvas.Polyline(f.data(), f.size());
+                    if (asPolyline) {
+                        canvas.ClosedPolyline(f.data(), f.size());
+                        continue;
+                    }
+                    canvas.BeginPath();
+                    canvas.Polyline(f.data(), f.size());
+                    canvas.CloseFigure();
+                    canvas.EndPath();
+                    canvas.StrokePath();
+                }
+                if (batched) canvas.EndBatch();
+                canvas.Flush();
+            };
+            draw(expected, false);
+            draw(written, true);
+            EXPECT_TRUE(written == expected);
         }
     }
 }
