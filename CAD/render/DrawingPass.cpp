@@ -141,11 +141,6 @@ TkwCADIterate& TkwDrawingPass::Params() const {
     return FImage.DrawParams();
 }
 
-platform::TPoint TkwDrawingPass::GetPoint(const TFPoint& P) const {
-    const TPoint d = FImage.GetPoint(P);
-    return {d.X, d.Y};
-}
-
 // ----- the pass
 
 void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {

@@ -11,13 +11,13 @@
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/model/ExportHooks.h"
+#include "CAD/render/CADImage.h"
 #include "CAD/render/ClipOperations.h"
 #include "CAD/render/DrawInserts.h"
 #include "CAD/render/Pens.h"
 
 namespace ravlin {
 
-class TkwCADImage;
 class TkwDXFEntity;
 class TkwDXFLayer;
 class TkwDXFLayout;
@@ -85,7 +85,11 @@ public:
 
     TkwCADImage& Image() const { return FImage; }
     TkwCADIterate& Params() const;
-    platform::TPoint GetPoint(const TFPoint& P) const;
+    // Inline: every point drawn is mapped here.
+    platform::TPoint GetPoint(const TFPoint& P) const {
+        const TPoint d = FImage.GetPoint(P);
+        return {d.X, d.Y};
+    }
     // Metafile output: nothing is culled against the device.
     bool Converting() const { return FConverting; }
     // Millimetres per device pixel of the pass's canvas.

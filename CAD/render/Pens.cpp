@@ -79,11 +79,17 @@ void TkwPens::SetFont(const platform::TFont& AFont) {
 }
 
 void TkwPens::SetPenWidth(double AWidth) {
-    if (Hooks.ExpSetPenWidth) Hooks.ExpSetPenWidth(AWidth);
+    if (Hooks.ExpSetPenWidth) {
+        Hooks.ExpSetPenWidth(AWidth);
+    } else if (AWidth == FAskedWidth && FPenWidth == FAskedPixels) {
+        return;
+    }
     // A width beyond any device is as good as the largest one.
     const double up = std::ceil(AWidth);
     const int32_t width = std::isfinite(up) ? static_cast<int32_t>(std::clamp(up, 0.0, 32767.0))
                                             : (up > 0 ? 32767 : 0);
+    FAskedWidth = AWidth;
+    FAskedPixels = width;
     if (width == FPenWidth) return;
     FPenWidth = width;
     if (!Hooks.ExpSetPenWidth && FCanvas) FCanvas->SetPenWidth(width);

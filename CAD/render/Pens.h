@@ -34,6 +34,11 @@ public:
     void SetPenWidth(double AWidth);
     void SetGeometricPen(uint32_t AStyle);
     void SetGeometricPenMiter(uint32_t AStyle, float ALimit);
+
+private:
+    // The width last asked for and the pixels it gave: most entities ask for the same again.
+    double FAskedWidth = -1;
+    int32_t FAskedPixels = -1;
 };
 
 // The colour for the alpha paths: the special values give the default colour; black mode keeps
