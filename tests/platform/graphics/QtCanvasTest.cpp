@@ -261,7 +261,8 @@ TEST(QtCanvas, AClosedPolylineDrawsAsThePathOfItsFigure) {
     for (const int32_t width : {1, 3}) {
         for (const bool batched : {true, false}) {
             SCOPED_TRACE(testing::Message() << "width " << width << " batched " << batched);
-            QImage expected(size, size, QImage::Format_RGB32), written(size, size, expected.format());
+            QImage expected(size, size, QImage::Format_RGB32),
+                written(size, size, expected.format());
             const auto draw = [&](QImage& img, bool asPolyline) {
                 img.fill(qRgb(255, 255, 255));
                 QtCanvas canvas(&img);
