@@ -849,4 +849,269 @@ void DwgFields(IO& io, TdwgOle2FrameData& d) {
     DwgOle2FrameBytes(io, d);
 }
 
+// The fewest bits a BD takes, for the reader's check of a list's count.
+constexpr uint64_t kDwgMinBitsBD = 2;
+
+// HATCH and MPOLYGON. From R2004 a gradient comes first. A HATCH's path is flagged (2 a
+// polyline, 4 derived) and is one polyline or a list of edges; an MPOLYGON's path is always a
+// polyline, with its two bits the other way round. The pattern follows when the fill is not
+// solid, a HATCH's pixel size when any path is derived, and an MPOLYGON's fill colour and
+// offset before the seed points. The handles of a path's source objects lie among the handles.
+struct TdwgGradientColorData {
+    double Value = 0;
+    TkwColorCAD Color;
+
+    bool operator==(const TdwgGradientColorData&) const = default;
+};
+
+struct TdwgGradientData {
+    int32_t IsGradient = 0, Reserved = 0;
+    double Angle = 0, Shift = 0;
+    int32_t SingleColor = 0;
+    double Tint = 0;
+    std::vector<TdwgGradientColorData> Colors;
+    std::string Name;
+
+    bool operator==(const TdwgGradientData&) const = default;
+};
+
+// A polyline's vertex with its bulge, or a spline's control point with its weight.
+struct TdwgHatchVertexData {
+    TFPoint Point;  // X and Y
+    double Bulge = 0;
+
+    bool operator==(const TdwgHatchVertexData&) const = default;
+};
+
+struct TdwgHatchPolylineData {
+    bool Bulges = false, Closed = false;
+    std::vector<TdwgHatchVertexData> Vertices;
+
+    bool operator==(const TdwgHatchPolylineData&) const = default;
+};
+
+enum : uint8_t { dheLine = 1, dheArc = 2, dheEllipse = 3, dheSpline = 4 };
+
+// An edge of a path: a line from Start to End; an arc or an elliptic arc about Start (an
+// ellipse's major axis ends at End, from the centre, and its radius is the axis ratio); a
+// spline. An edge of another type has no fields.
+struct TdwgHatchEdgeData {
+    uint8_t Type = dheLine;
+    TFPoint Start, End;  // X and Y
+    double Radius = 0, StartAngle = 0, EndAngle = 0;
+    bool CounterClockwise = false;
+    int32_t Degree = 0;
+    bool Rational = false, Periodic = false;
+    std::vector<double> Knots;
+    std::vector<TdwgHatchVertexData> Controls;  // weighted when rational
+    std::vector<TFPoint> FitPoints;             // from R2010, with the tangents
+    TFPoint StartTangent, EndTangent;
+
+    bool operator==(const TdwgHatchEdgeData&) const = default;
+};
+
+struct TdwgHatchPathData {
+    int32_t Flags = 0;
+    TdwgHatchPolylineData Polyline;
+    std::vector<TdwgHatchEdgeData> Edges;
+    int32_t SourceCount = 0;
+
+    bool operator==(const TdwgHatchPathData&) const = default;
+};
+
+struct TdwgPatternLineData {
+    double Angle = 0;
+    TFPoint Base, Offset;  // X and Y
+    std::vector<double> Dashes;
+
+    bool operator==(const TdwgPatternLineData&) const = default;
+};
+
+struct TdwgHatchData {
+    TdwgGradientData Gradient;  // from R2004
+    double Elevation = 0;
+    TFPoint Extrusion{0, 0, 1};
+    std::string Name;
+    bool Solid = false;
+    bool Associative = false;  // HATCH
+    std::vector<TdwgHatchPathData> Paths;
+    int32_t Style = 0;  // HATCH
+    int32_t PatternType = 1;
+    double PatternAngle = 0, PatternScale = 1;
+    bool PatternDouble = false;
+    std::vector<TdwgPatternLineData> Lines;
+    double PixelSize = 0;
+    std::vector<TFPoint> Seeds;  // X and Y
+
+    bool operator==(const TdwgHatchData&) const = default;
+};
+
+struct TdwgMPolygonData : TdwgHatchData {
+    int32_t ClassVersion = 0;
+    TkwColorCAD FillColor;
+    TFPoint Offset;  // X and Y
+
+    bool operator==(const TdwgMPolygonData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgGradientData& d) {
+    io.BL(d.IsGradient);
+    io.BL(d.Reserved);
+    io.BD(d.Angle);
+    io.BD(d.Shift);
+    io.BL(d.SingleColor);
+    io.BD(d.Tint);
+    int32_t count = int32_t(d.Colors.size());
+    io.BL(count);
+    // A BD and a colour of a BS at the least.
+    io.Items(d.Colors, count, kDwgMinBitsBD + 2, [&](TdwgGradientColorData& c) {
+        io.BD(c.Value);
+        io.CMC(c.Color);
+    });
+    io.T(d.Name);
+}
+
+template <class IO>
+void DwgHatchPolylineFields(IO& io, TdwgHatchPolylineData& p, bool closedFirst) {
+    if (closedFirst) {
+        io.B(p.Closed);
+        io.B(p.Bulges);
+    } else {
+        io.B(p.Bulges);
+        io.B(p.Closed);
+    }
+    int32_t count = int32_t(p.Vertices.size());
+    io.BL(count);
+    const uint64_t minBits = kDwgMinBitsRD2 + (p.Bulges ? kDwgMinBitsBD : 0);
+    io.Items(p.Vertices, count, minBits, [&](TdwgHatchVertexData& v) {
+        io.RD2(v.Point);
+        if (p.Bulges) io.BD(v.Bulge);
+    });
+}
+
+template <class IO>
+void DwgHatchSplineFields(IO& io, TdwgHatchEdgeData& e) {
+    io.BL(e.Degree);
+    io.B(e.Rational);
+    io.B(e.Periodic);
+    int32_t knots = int32_t(e.Knots.size()), controls = int32_t(e.Controls.size());
+    io.BL(knots);
+    io.BL(controls);
+    io.Items(e.Knots, knots, kDwgMinBitsBD, [&](double& k) { io.BD(k); });
+    const uint64_t minBits = kDwgMinBitsRD2 + (e.Rational ? kDwgMinBitsBD : 0);
+    io.Items(e.Controls, controls, minBits, [&](TdwgHatchVertexData& v) {
+        io.RD2(v.Point);
+        if (e.Rational) io.BD(v.Bulge);
+    });
+    if (io.Version() < acR2010) return;
+    int32_t fits = int32_t(e.FitPoints.size());
+    io.BL(fits);
+    if (fits <= 0) return;
+    io.Items(e.FitPoints, fits, kDwgMinBitsRD2, [&](TFPoint& p) { io.RD2(p); });
+    io.RD2(e.StartTangent);
+    io.RD2(e.EndTangent);
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgHatchEdgeData& e) {
+    io.RC(e.Type);
+    switch (e.Type) {
+        case dheLine:
+            io.RD2(e.Start);
+            io.RD2(e.End);
+            break;
+        case dheArc:
+        case dheEllipse:
+            io.RD2(e.Start);
+            if (e.Type == dheEllipse) io.RD2(e.End);
+            io.BD(e.Radius);
+            io.BD(e.StartAngle);
+            io.BD(e.EndAngle);
+            io.B(e.CounterClockwise);
+            break;
+        case dheSpline:
+            DwgHatchSplineFields(io, e);
+            break;
+        default:
+            break;
+    }
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgHatchPathData& p) {
+    io.BL(p.Flags);
+    if (p.Flags & 2) {
+        DwgHatchPolylineFields(io, p.Polyline, false);
+    } else {
+        int32_t count = int32_t(p.Edges.size());
+        io.BL(count);
+        // The type byte at the least.
+        io.Items(p.Edges, count, 8, [&](TdwgHatchEdgeData& e) { DwgFields(io, e); });
+    }
+    io.BL(p.SourceCount);
+}
+
+template <class IO>
+void DwgPatternFields(IO& io, TdwgHatchData& d) {
+    io.BD(d.PatternAngle);
+    io.BD(d.PatternScale);
+    io.B(d.PatternDouble);
+    int32_t count = int32_t(d.Lines.size());
+    io.BS(count);
+    // Angle, base point, offset and dash count.
+    io.Items(d.Lines, count, 6 * kDwgMinBitsBD, [&](TdwgPatternLineData& line) {
+        io.BD(line.Angle);
+        io.BD2(line.Base);
+        io.BD2(line.Offset);
+        int32_t dashes = int32_t(line.Dashes.size());
+        io.BS(dashes);
+        io.Items(line.Dashes, dashes, kDwgMinBitsBD, [&](double& dash) { io.BD(dash); });
+    });
+}
+
+// The fields of a HATCH, or of an MPOLYGON when M is its data.
+template <class IO>
+void DwgHatchFields(IO& io, TdwgHatchData& d, TdwgMPolygonData* m) {
+    if (io.Version() >= acR2004) DwgFields(io, d.Gradient);
+    io.BD(d.Elevation);
+    io.BD3(d.Extrusion);
+    io.T(d.Name);
+    io.B(d.Solid);
+    if (!m) io.B(d.Associative);
+    int32_t count = int32_t(d.Paths.size());
+    io.BL(count);
+    // A HATCH's path: flags, count and source count; an MPOLYGON's: two bits and a count.
+    io.Items(d.Paths, count, m ? 4 : 6, [&](TdwgHatchPathData& p) {
+        if (m)
+            DwgHatchPolylineFields(io, p.Polyline, true);
+        else
+            DwgFields(io, p);
+    });
+    if (!m) io.BS(d.Style);
+    io.BS(d.PatternType);
+    if (!d.Solid) DwgPatternFields(io, d);
+    bool derived = false;
+    for (const TdwgHatchPathData& p : d.Paths) derived = derived || (p.Flags & 4);
+    if (!m && derived) io.BD(d.PixelSize);
+    if (m) {
+        io.CMC(m->FillColor);
+        io.RD2(m->Offset);
+    }
+    int32_t seeds = int32_t(d.Seeds.size());
+    io.BL(seeds);
+    io.Items(d.Seeds, seeds, kDwgMinBitsRD2, [&](TFPoint& p) { io.RD2(p); });
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgHatchData& d) {
+    DwgHatchFields(io, d, nullptr);
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgMPolygonData& d) {
+    io.BL(d.ClassVersion);
+    DwgHatchFields(io, d, &d);
+}
+
 }  // namespace ravlin

@@ -17,8 +17,7 @@ namespace ravlin {
 
 namespace {
 
-enum : uint8_t { kEdgeLine = 1, kEdgeArc = 2, kEdgeEllipse = 3, kEdgeSpline = 4 };
-constexpr uint8_t kPathPolyline = 2, kPathDerived = 4;
+constexpr uint8_t kPathPolyline = 2;
 
 // Restores an entity's colour when the scope ends, also by an exception.
 struct TColorRestore {
@@ -31,75 +30,83 @@ const Tkw2DPolyline* PolylineOfPath(const Tkw2DBoundaryList& APath) {
     return APath.Count() > 0 ? dynamic_cast<const Tkw2DPolyline*>(APath.Items(0)) : nullptr;
 }
 
-void WriteEdge(TkwDWGBits& ABits, const Tkw2DCurve* AEdge) {
+TFPoint Point3(const TF2DPoint& AP) {
+    return {AP.X, AP.Y, 0};
+}
+
+TdwgHatchEdgeData EdgeOf(const Tkw2DCurve* AEdge) {
+    TdwgHatchEdgeData d;
     if (const auto* spline = dynamic_cast<const Tkw2DSpline*>(AEdge)) {
-        ABits.WriteRC(kEdgeSpline);
-        ABits.WriteBL(spline->Degree());
-        ABits.WriteBit(false);  // rational
-        ABits.WriteBit(false);  // periodic
-        ABits.WriteBL(spline->KnotCount());
-        ABits.WriteBL(spline->ControlCount());
-        for (int32_t k = 0; k < spline->KnotCount(); ++k) ABits.WriteBD(spline->GetKnot(k));
-        for (int32_t k = 0; k < spline->ControlCount(); ++k) ABits.Write2RD(spline->GetControl(k));
+        d.Type = dheSpline;
+        d.Degree = spline->Degree();
+        for (int32_t k = 0; k < spline->KnotCount(); ++k) d.Knots.push_back(spline->GetKnot(k));
+        for (int32_t k = 0; k < spline->ControlCount(); ++k)
+            d.Controls.push_back({Point3(spline->GetControl(k)), 0});
     } else if (const auto* arc = dynamic_cast<const Tkw2DArc*>(AEdge)) {
         const auto* ellipse = dynamic_cast<const Tkw2DEllipse*>(arc);
-        ABits.WriteRC(ellipse ? kEdgeEllipse : kEdgeArc);
-        ABits.Write2RD(arc->CenterPoint());
-        if (ellipse) ABits.Write2RD(ellipse->MajorPoint());
+        d.Type = ellipse ? dheEllipse : dheArc;
+        d.Start = Point3(arc->CenterPoint());
+        if (ellipse) d.End = Point3(ellipse->MajorPoint());
         // An ellipse keeps its axis ratio as the radius.
-        ABits.WriteBD(arc->Radius());
-        ABits.WriteBD(DegreesToRadians(arc->StartParam()));
-        ABits.WriteBD(DegreesToRadians(arc->EndParam()));
-        ABits.WriteBit(arc->CounterClockWise());
-    } else {
+        d.Radius = arc->Radius();
+        d.StartAngle = DegreesToRadians(arc->StartParam());
+        d.EndAngle = DegreesToRadians(arc->EndParam());
+        d.CounterClockwise = arc->CounterClockWise();
+    } else if (AEdge) {
         // A line, or a polyline inside an edge path: from its start to its end.
-        ABits.WriteRC(kEdgeLine);
-        ABits.Write2RD(AEdge ? AEdge->StartPoint() : TF2DPoint{});
-        ABits.Write2RD(AEdge ? AEdge->EndPoint() : TF2DPoint{});
+        d.Start = Point3(AEdge->StartPoint());
+        d.End = Point3(AEdge->EndPoint());
     }
+    return d;
 }
 
 // A path of a curve polygon as a HATCH writes it.
-void WriteHatchPath(TkwDWGBits& ABits, const Tkw2DBoundaryList& APath) {
-    ABits.WriteBL(APath.BoundaryType());
-    if (APath.BoundaryType() & kPathPolyline) {
-        const Tkw2DPolyline* poly = PolylineOfPath(APath);
-        const bool bulges = poly && poly->HasBulge();
-        ABits.WriteBit(bulges);
-        ABits.WriteBit(poly && poly->Closed());
-        const int32_t count = poly ? poly->VertexCount() : 0;
-        ABits.WriteBL(count);
-        for (int32_t i = 0; i < count; ++i) {
-            ABits.Write2RD(poly->GetVertex(i));
-            if (bulges) ABits.WriteBD(poly->GetBulge(i));
-        }
-    } else {
-        ABits.WriteBL(APath.Count());
-        for (int32_t i = 0; i < APath.Count(); ++i) WriteEdge(ABits, APath.Items(i));
+TdwgHatchPathData HatchPathOf(const Tkw2DBoundaryList& APath) {
+    TdwgHatchPathData d;
+    d.Flags = APath.BoundaryType();
+    if (!(d.Flags & kPathPolyline)) {
+        for (int32_t i = 0; i < APath.Count(); ++i) d.Edges.push_back(EdgeOf(APath.Items(i)));
+        return d;
     }
-    ABits.WriteBL(0);  // no source objects
+    const Tkw2DPolyline* poly = PolylineOfPath(APath);
+    d.Polyline.Bulges = poly && poly->HasBulge();
+    d.Polyline.Closed = poly && poly->Closed();
+    for (int32_t i = 0; poly && i < poly->VertexCount(); ++i)
+        d.Polyline.Vertices.push_back(
+            {Point3(poly->GetVertex(i)), d.Polyline.Bulges ? poly->GetBulge(i) : 0});
+    return d;
 }
 
 // A path of an MPOLYGON: always a closed polyline; an edge path gives its edges' start points.
-void WriteMPolygonPath(TkwDWGBits& ABits, const Tkw2DBoundaryList& APath) {
-    std::vector<TF2DPoint> points;
-    std::vector<double> bulges;
+TdwgHatchPathData MPolygonPathOf(const Tkw2DBoundaryList& APath) {
+    TdwgHatchPathData d;
+    TdwgHatchPolylineData& p = d.Polyline;
+    p.Closed = true;
     if (const Tkw2DPolyline* poly = PolylineOfPath(APath)) {
-        for (int32_t i = 0; i < poly->VertexCount(); ++i) {
-            points.push_back(poly->GetVertex(i));
-            if (poly->HasBulge()) bulges.push_back(poly->GetBulge(i));
-        }
+        p.Bulges = poly->HasBulge() && poly->VertexCount() > 0;
+        for (int32_t i = 0; i < poly->VertexCount(); ++i)
+            p.Vertices.push_back({Point3(poly->GetVertex(i)), p.Bulges ? poly->GetBulge(i) : 0});
     } else {
         for (int32_t i = 0; i < APath.Count(); ++i)
-            if (const Tkw2DCurve* edge = APath.Items(i)) points.push_back(edge->StartPoint());
+            if (const Tkw2DCurve* edge = APath.Items(i))
+                p.Vertices.push_back({Point3(edge->StartPoint()), 0});
     }
-    ABits.WriteBit(true);
-    ABits.WriteBit(!bulges.empty());
-    ABits.WriteBL(static_cast<int32_t>(points.size()));
-    for (size_t i = 0; i < points.size(); ++i) {
-        ABits.Write2RD(points[i]);
-        if (!bulges.empty()) ABits.WriteBD(bulges[i]);
-    }
+    return d;
+}
+
+// The gradient of an entity; none for an entity without one.
+TdwgGradientData GradientOf(TkwDXFEntity* AEntity) {
+    TdwgGradientData d;
+    auto* gradient = dynamic_cast<TkwCADGradientPolygon*>(AEntity);
+    if (!gradient || gradient->GradientType() == gtNone) return d;
+    d.IsGradient = 1;
+    d.Angle = DegreesToRadians(gradient->GradientAngle());
+    d.Shift = gradient->GradientUseCenter() ? 0.0 : 1.0;
+    d.Tint = 1.0;  // two colours, not one tinted
+    for (uint8_t i = 0; i < 2; ++i)
+        d.Colors.push_back({double(i), gradient->GetGradientColorCAD(i)});
+    d.Name = gradient->GradientName();
+    return d;
 }
 
 }  // namespace
@@ -148,87 +155,47 @@ bool TkwDWGEntityWriter::WriteHatch() {
     return Framed(Code, &TkwDWGEntityWriter::WriteHatchData);
 }
 
-void TkwDWGEntityWriter::WriteGradient() {
-    auto* gradient = dynamic_cast<TkwCADGradientPolygon*>(Entity);
-    const bool isGradient = gradient && gradient->GradientType() != gtNone;
-    Bits->WriteBL(isGradient ? 1 : 0);
-    Bits->WriteBL(0);
-    Bits->WriteBD(isGradient ? DegreesToRadians(gradient->GradientAngle()) : 0);
-    Bits->WriteBD(isGradient && !gradient->GradientUseCenter() ? 1.0 : 0.0);
-    Bits->WriteBL(0);  // two colours, not one tinted
-    Bits->WriteBD(isGradient ? 1.0 : 0.0);
-    Bits->WriteBL(isGradient ? 2 : 0);
-    for (uint8_t i = 0; isGradient && i < 2; ++i) {
-        Bits->WriteBD(i);
-        Bits->WriteCMC(gradient->GetGradientColorCAD(i));
-    }
-    Bits->WriteTV(isGradient ? gradient->GradientName() : std::string(), Out.CodePage(), false);
-}
-
 bool TkwDWGEntityWriter::WriteHatchData() {
     auto* polygons = static_cast<TkwCADPolyPolygon*>(Entity);
     auto* curve = dynamic_cast<TkwCADCurvePolygon*>(Entity);
     auto* hatch = dynamic_cast<TkwCADHatch*>(Entity);
     auto* mpolygon = dynamic_cast<TkwCADMPolygon*>(Entity);
-    if (mpolygon) Bits->WriteBL(1);
-    if (R2004()) WriteGradient();
-    Bits->WriteBD(curve ? curve->Elevation().Z : 0.0);
-    Bits->Write3BD(curve ? curve->Extrusion() : TFPoint{0, 0, 1});
-    Bits->WriteTV(curve ? curve->HatchName() : std::string("SOLID"), Out.CodePage(), false);
-    const bool solid = polygons->SolidFill();
-    Bits->WriteBit(solid);
-    if (!mpolygon) Bits->WriteBit(false);  // not associative
-    bool derived = false;
+    TdwgMPolygonData d;
+    d.ClassVersion = 1;
+    d.Gradient = GradientOf(Entity);
+    d.Elevation = curve ? curve->Elevation().Z : 0.0;
+    d.Extrusion = curve ? curve->Extrusion() : TFPoint{0, 0, 1};
+    d.Name = curve ? curve->HatchName() : std::string("SOLID");
+    d.Solid = polygons->SolidFill();
     if (curve) {
-        Bits->WriteBL(curve->BoundaryDataCount());
         for (int32_t i = 0; i < curve->BoundaryDataCount(); ++i) {
             const Tkw2DBoundaryList* path = curve->GetBoundaryData(i);
             const Tkw2DBoundaryList empty;
             const Tkw2DBoundaryList& p = path ? *path : empty;
-            derived = derived || (p.BoundaryType() & kPathDerived) != 0;
-            if (mpolygon)
-                WriteMPolygonPath(*Bits, p);
-            else
-                WriteHatchPath(*Bits, p);
+            d.Paths.push_back(mpolygon ? MPolygonPathOf(p) : HatchPathOf(p));
         }
     } else {
-        const TkwBoundaryPolylines& boundaries = polygons->Boundaries();
-        Bits->WriteBL(static_cast<int32_t>(boundaries.size()));
-        for (const auto& boundary : boundaries) {
-            const int32_t n = boundary ? boundary->Count() : 0;
-            Bits->WriteBL(kPathPolyline);
-            Bits->WriteBit(false);
-            Bits->WriteBit(true);
-            Bits->WriteBL(n);
-            for (int32_t i = 0; i < n; ++i) Bits->Write2RD((*boundary)[i]);
-            Bits->WriteBL(0);
+        for (const auto& boundary : polygons->Boundaries()) {
+            TdwgHatchPathData& path = d.Paths.emplace_back();
+            path.Flags = kPathPolyline;
+            path.Polyline.Closed = true;
+            for (int32_t i = 0; boundary && i < boundary->Count(); ++i)
+                path.Polyline.Vertices.push_back({Point3((*boundary)[i]), 0});
         }
     }
-    if (!mpolygon) Bits->WriteBS(0);  // hatch style
-    const std::vector<TkwHatchPatternData>* lines =
-        hatch ? &hatch->HatchPatternData().Patterns() : nullptr;
-    Bits->WriteBS(hatch && IsEqualText(hatch->HatchName(), "USER") ? 0 : 1);
-    if (!solid) {
-        Bits->WriteBD(hatch ? DegreesToRadians(hatch->PatternAngle()) : 0.0);
-        Bits->WriteBD(hatch ? hatch->PatternScale() : 1.0);
-        Bits->WriteBit(false);  // not double
-        Bits->WriteBS(lines ? static_cast<int32_t>(lines->size()) : 0);
-        for (size_t i = 0; lines && i < lines->size(); ++i) {
-            const TkwHatchPatternData& line = (*lines)[i];
-            Bits->WriteBD(DegreesToRadians(line.LineAngle));
-            Bits->Write2BD(line.BaseP);
-            Bits->Write2BD(line.Offset);
-            Bits->WriteBS(static_cast<int32_t>(line.Lines.size()));
-            for (double dash : line.Lines) Bits->WriteBD(dash);
-        }
+    d.PatternType = hatch && IsEqualText(hatch->HatchName(), "USER") ? 0 : 1;
+    if (!d.Solid && hatch) {
+        d.PatternAngle = DegreesToRadians(hatch->PatternAngle());
+        d.PatternScale = hatch->PatternScale();
+        for (const TkwHatchPatternData& line : hatch->HatchPatternData().Patterns())
+            d.Lines.push_back(
+                {DegreesToRadians(line.LineAngle), line.BaseP, line.Offset, line.Lines});
     }
-    if (derived) Bits->WriteBD(1e-6);  // pixel size
-    if (mpolygon) {
-        Bits->WriteCMC(mpolygon->FillColor());
-        Bits->Write2RD(mpolygon->Offset());
-    }
-    Bits->WriteBL(0);  // no seed points
-    return true;
+    d.PixelSize = 1e-6;
+    if (!mpolygon) return WriteFields(static_cast<TdwgHatchData&>(d));
+    d.FillColor = mpolygon->FillColor();
+    d.Offset = mpolygon->Offset();
+    return WriteFields(d);
 }
 
 // ----- images and wipeouts

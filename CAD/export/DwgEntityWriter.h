@@ -83,7 +83,6 @@ private:
     TkwDWGVersion Version() const;
     uint32_t CodePage() const;
     uint64_t DimStyleHandle(TkwDXFEntity* AStyle);
-    void WriteGradient();
     bool WriteImageFields();
     // The image or wipeout framed, then the image's definition.
     bool WriteImageEntity();

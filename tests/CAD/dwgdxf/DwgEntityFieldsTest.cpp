@@ -3,6 +3,7 @@
 // file leaves out at their defaults.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,13 @@ namespace {
 constexpr TkwDWGVersion kFieldVersions[] = {acR13,   acR14,   acR2000, acR2004,
                                             acR2007, acR2010, acR2013, acR2018};
 
-// A decoder whose texts are 8-bit and inline on the data cursor.
+// A decoder whose texts are 8-bit and inline on the data cursor, with the colours of the
+// version.
 class FieldsTextObject : public TdwgObject {
 public:
-    explicit FieldsTextObject(TkwBitCursor* c) {
+    explicit FieldsTextObject(TkwBitCursor* c, TkwDWGVersion AVersion = acR2004) {
         FStringReader = MakeDwgStringReader(acR2004, c, 1252, false);
+        FColorReader = MakeDwgColorReader(AVersion);
     }
     void ReadData(TkwBitCursor&) override {}
 };
@@ -32,12 +35,15 @@ public:
 // reader must stop where the writer did.
 template <class TData, class TVisit>
 TData FieldsRoundTrip(TkwDWGVersion AVersion, TData d, TVisit visit) {
-    TkwDWGBits bits;
+    // The colours of R2004 and later are written in their own way.
+    std::unique_ptr<TkwDWGBits> made =
+        AVersion >= acR2004 ? std::make_unique<TkwDWG2004Bits>() : std::make_unique<TkwDWGBits>();
+    TkwDWGBits& bits = *made;
     TdwgFieldOut out(bits, AVersion, 1252);
     visit(out, d);
     const int64_t written = bits.Position();
     TkwBitCursor c = MakeBitCursor(bits.Bytes());
-    FieldsTextObject object(&c);
+    FieldsTextObject object(&c, AVersion);
     TdwgFieldIn in(c, AVersion, object);
     TData back;
     visit(in, back);
@@ -315,6 +321,118 @@ TEST(DwgEntityFields, OleFramesKeepTheirBytes) {
     ExpectVersionedRoundTrip<TdwgOle2FrameData>(d, [](TdwgOle2FrameData& e, TkwDWGVersion v) {
         if (v < acR2000) e.Mode = 0, e.Unknown = 1;
     });
+}
+
+// A hatch edge of that type with the fields of its type.
+TdwgHatchEdgeData HatchEdge(uint8_t type) {
+    TdwgHatchEdgeData e;
+    e.Type = type;
+    if (type == dheLine || type == dheArc || type == dheEllipse) e.Start = {1, 2};
+    if (type == dheLine || type == dheEllipse) e.End = {3, 4};
+    if (type == dheArc || type == dheEllipse) {
+        e.Radius = 0.5;
+        e.StartAngle = 0.25;
+        e.EndAngle = 3;
+        e.CounterClockwise = true;
+    }
+    if (type == dheSpline) {
+        e.Degree = 3;
+        e.Rational = true;
+        e.Knots = {0, 0, 0, 0, 1, 1, 1, 1};
+        e.Controls = {{{0, 0}, 1}, {{1, 2}, 0.5}, {{3, 2}, 0.5}, {{4, 0}, 1}};
+        e.FitPoints = {{0, 0}, {4, 0}};
+        e.StartTangent = {1, 1};
+        e.EndTangent = {1, -1};
+    }
+    return e;
+}
+
+TdwgHatchPathData PolylinePath(int32_t flags, bool bulges) {
+    TdwgHatchPathData p;
+    p.Flags = flags;
+    p.Polyline.Bulges = bulges;
+    p.Polyline.Closed = true;
+    p.Polyline.Vertices = {
+        {{0, 0}, bulges ? 0.5 : 0.0}, {{10, 0}, 0}, {{10, 10}, bulges ? -1.0 : 0.0}};
+    return p;
+}
+
+// The fields a version lacks, and those an MPOLYGON does not store, as a read gives them.
+void HatchAsRead(TdwgHatchData& d, TkwDWGVersion v, bool mpolygon) {
+    if (v < acR2004) d.Gradient = {};
+    for (TdwgHatchPathData& p : d.Paths) {
+        if (mpolygon) {
+            const TdwgHatchPolylineData polyline = p.Polyline;
+            p = {};
+            p.Polyline = polyline;
+        }
+        for (TdwgHatchEdgeData& e : p.Edges) {
+            if (v >= acR2010) continue;
+            e.FitPoints.clear();
+            e.StartTangent = e.EndTangent = {};
+        }
+    }
+    if (!mpolygon) return;
+    d.Associative = false;
+    d.Style = 0;
+    d.PixelSize = 0;
+}
+
+TEST(DwgEntityFields, HatchesAndMPolygonsOfEveryPathAndEdge) {
+    TdwgHatchData patterned;
+    patterned.Gradient.IsGradient = 1;
+    patterned.Gradient.Angle = 0.5;
+    patterned.Gradient.Shift = 1;
+    patterned.Gradient.Tint = 1;
+    patterned.Gradient.Colors = {
+        {0, {acIndexColor, 1, {}}}, {0.5, {acIndexColor, 3, {}}}, {1, {acIndexColor, 5, {}}}};
+    patterned.Gradient.Name = "LINEAR";
+    patterned.Elevation = 2;
+    patterned.Extrusion = {0, 0, -1};
+    patterned.Name = "ANSI31";
+    patterned.Associative = true;
+    TdwgHatchPathData edges;
+    edges.Flags = 1;
+    for (uint8_t type :
+         {uint8_t(dheLine), uint8_t(dheArc), uint8_t(dheEllipse), uint8_t(dheSpline), uint8_t(9)})
+        edges.Edges.push_back(HatchEdge(type));
+    edges.SourceCount = 2;
+    patterned.Paths = {edges, PolylinePath(2, true), PolylinePath(2 | 4, false)};
+    patterned.Style = 1;
+    patterned.PatternAngle = 0.75;
+    patterned.PatternScale = 2;
+    patterned.PatternDouble = true;
+    patterned.Lines = {{0.785, {0, 0}, {-2.245, 2.245}, {}}, {0, {1, 1}, {0, 3}, {2.5, -1.25}}};
+    patterned.PixelSize = 0.01;
+    patterned.Seeds = {{5, 5}, {6, 6}};
+    // A solid fill stores no pattern; without a derived path no pixel size.
+    TdwgHatchData solid;
+    solid.Name = "SOLID";
+    solid.Solid = true;
+    solid.Paths = {PolylinePath(2, false)};
+    struct Case {
+        const char* name;
+        TdwgHatchData hatch;
+    };
+    const Case cases[] = {{"patterned", patterned}, {"solid", solid}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto visit = [](auto& io, auto& data) { DwgFields(io, data); };
+        for (TkwDWGVersion v : kFieldVersions) {
+            SCOPED_TRACE(int(v));
+            TdwgHatchData hatch = k.hatch;
+            HatchAsRead(hatch, v, false);
+            EXPECT_EQ(FieldsRoundTrip(v, k.hatch, visit), hatch);
+            TdwgMPolygonData polygon;
+            static_cast<TdwgHatchData&>(polygon) = k.hatch;
+            polygon.ClassVersion = 1;
+            polygon.FillColor = {acIndexColor, 4, {}};
+            polygon.Offset = {7, 8};
+            TdwgMPolygonData polygonBack = polygon;
+            HatchAsRead(polygonBack, v, true);
+            EXPECT_EQ(FieldsRoundTrip(v, polygon, visit), polygonBack);
+        }
+    }
 }
 
 // The reader takes no count the data cannot hold, before it makes a single item.

@@ -274,6 +274,37 @@ TEST_F(DwgAnnotationAreaTest, AnnotationAndAreaFamiliesReadBack) {
     }
 }
 
+// An MPOLYGON stores no pixel size, whatever its paths' flags: one as a DWG load leaves it (its
+// paths flagged 7, derived among them) comes back with its fill colour, offset and path.
+TEST_F(DwgAnnotationAreaTest, MPolygonsOfEveryPathFlagReadBack) {
+    const uint8_t flags[] = {2, 6, 7};
+    for (uint8_t f : flags) {
+        auto polygon = MakeEntity<TkwCADMPolygon>();
+        polygon->SetSolidFill(true);
+        polygon->SetFillColor({acIndexColor, f, {}});
+        polygon->SetOffset({double(f), 2, 0});
+        auto ring = std::make_unique<Tkw2DPolyline>();
+        for (TF2DPoint p : {TF2DPoint{0, 0}, TF2DPoint{6, 0}, TF2DPoint{6, 6}}) ring->AddVertex(p);
+        polygon->AddBoundaryList(f)->Add(std::move(ring));
+        AddTo(model, std::move(polygon));
+    }
+    for (TkwDWGVersion version : kBothVersions) {
+        SCOPED_TRACE(GetDWGVersionName(version, false));
+        auto back = RoundTrip(version);
+        const auto polygons = Of<TkwCADMPolygon>(*back, ceMPolygon);
+        ASSERT_EQ(polygons.size(), std::size(flags));
+        for (size_t i = 0; i < polygons.size(); ++i) {
+            EXPECT_EQ(polygons[i]->FillColor().Color, flags[i]);
+            ExpectNear(polygons[i]->Offset(), {double(flags[i]), 2, 0}, "offset");
+            ASSERT_EQ(polygons[i]->BoundaryDataCount(), 1);
+            const auto* ring =
+                dynamic_cast<const Tkw2DPolyline*>(polygons[i]->GetBoundaryData(0)->Items(0));
+            ASSERT_NE(ring, nullptr);
+            EXPECT_EQ(ring->VertexCount(), 3);
+        }
+    }
+}
+
 // Multilines, multi-polygons, two images showing one definition and a sheet's viewport come
 // back with their data; the shared definition is written once.
 TEST_F(DwgAnnotationAreaTest, PicturesMultilinesAndViewportsReadBack) {
