@@ -6,11 +6,14 @@
 set -euo pipefail
 build=$1
 seconds=${2:-10}
+# The rare-feature bookkeeping of the entropic schedule costs the drawing readers, with their
+# tens of thousands of features, half their runs when fuzzing (plain scheduling finds more in the
+# same time), and two thirds and more of the pass that runs each input once, whose runs it leaves
+# the same (fuzz_dxf over its seeds and sample files: 13.0 -> 4.7 CPU seconds).
+passes=(-print_final_stats=0 -entropic=0)
 # Fuzzing mutates inputs of at most 64 KB (larger sample files are cut to their start), so that
-# each run stays cheap; the sample files themselves run whole once before. The rare-feature
-# bookkeeping of the entropic schedule costs the drawing readers, with their tens of thousands
-# of features, half their runs: plain scheduling finds more in the same time.
-fuzzing=(-max_total_time="$seconds" -max_len=65536 -entropic=0)
+# each run stays cheap; the sample files themselves run whole once before.
+fuzzing=(-max_total_time="$seconds" -max_len=65536)
 # Freed memory stays with the sanitizer's allocator instead of going back to the system every few
 # seconds, only to be faulted in again by the next inputs (about a fourteenth of the readers' time).
 export ASAN_OPTIONS="allocator_release_to_os_interval_ms=-1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
@@ -71,7 +74,7 @@ run_target() {
   done
   local run=("$build/fuzz/$name")
   [ -n "$one" ] && run=(env QEL_FUZZ_TARGET="$format" "$one")
-  run+=(-print_final_stats=0 -artifact_prefix="$artifacts/$name-")
+  run+=("${passes[@]}" -artifact_prefix="$artifacts/$name-")
   if "${run[@]}" -runs=0 "$inputs" >"$work/$name.log" 2>&1 &&
     { [ "$seconds" -eq 0 ] || "${run[@]}" "${fuzzing[@]}" "$inputs" >>"$work/$name.log" 2>&1; }; then
     touch "$work/$name.ok"
