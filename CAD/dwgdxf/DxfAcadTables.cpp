@@ -41,6 +41,12 @@ bool IsTableCellCode(int32_t code) {
     }
 }
 
+// The most cells the rest of the file can describe: each cell starts with a pair of its own
+// (group 171), of three bytes at the least.
+int64_t CellsLeft(const TdxfReader& AReader) {
+    return int64_t(std::min<size_t>(AReader.BytesLeft() / 3, TkwDXFAcadTable::MaxCells));
+}
+
 }  // namespace
 
 // ---- ACAD_TABLE ----
@@ -74,12 +80,14 @@ bool TdxfAcadTable::ReadTableValue(TdxfReader& AReader) {
             table->SetTableFlags(AReader.IntValue());
             return true;
         case 91:
-            if (!FEofCommon) table->SetNumRows(AReader.IntValue());
+            if (!FEofCommon)
+                table->Resize(table->NumCols(), AReader.IntValue(), CellsLeft(AReader));
             return true;
         case 92:
             // Before the table's own data group 92 belongs to the entity.
             if (!FIsTableSubClass) return false;
-            if (!FEofCommon) table->SetNumCols(AReader.IntValue());
+            if (!FEofCommon)
+                table->Resize(AReader.IntValue(), table->NumRows(), CellsLeft(AReader));
             return true;
         case 93:
         case 94:

@@ -85,6 +85,8 @@ public:
     bool WrittenByThisLibrary() const;
     // Lines read so far: two per pair, for error messages.
     int32_t Line() const { return FLine; }
+    // The bytes behind the current pair: a bound on what the rest of the file can describe.
+    size_t BytesLeft() const { return AtLimit() ? 0 : FLimit - FPos; }
     // A flag another thread may raise to end the read after the current pair.
     void SetStopRequest(const std::atomic<bool>* AStop) { FStop = AStop; }
 

@@ -517,12 +517,13 @@ void TkwDXFAcadTable::DeleteRows(int32_t from, int32_t to) {
     for (int32_t i = to; i >= from; --i) DeleteRow(i);
 }
 
-void TkwDXFAcadTable::Resize(int32_t cols, int32_t rows) {
+void TkwDXFAcadTable::Resize(int32_t cols, int32_t rows, int64_t maxCells) {
     if (SizeRefused()) return;
+    maxCells = std::clamp<int64_t>(maxCells, 0, MaxCells);
     if (cols < 0 || rows < 0 || cols > MaxCells || rows > MaxCells ||
-        int64_t(cols) * rows > MaxCells) {
+        int64_t(cols) * rows > maxCells) {
         FSizeWarning = "Table of " + std::to_string(cols) + " columns and " + std::to_string(rows) +
-                       " rows refused: more than " + std::to_string(MaxCells) + " cells";
+                       " rows refused: more than " + std::to_string(maxCells) + " cells";
         Clear();
         return;
     }

@@ -326,8 +326,9 @@ public:
     void DeleteCols(int32_t from, int32_t to);
     void DeleteRow(int32_t index);
     void DeleteRows(int32_t from, int32_t to);
-    // Rows first, then columns. A grid beyond MaxCells is refused: see SizeWarning.
-    void Resize(int32_t cols, int32_t rows);
+    // Rows first, then columns. A grid beyond maxCells (at most MaxCells) is refused: see
+    // SizeWarning. A reader passes the most cells the rest of its file can describe.
+    void Resize(int32_t cols, int32_t rows, int64_t maxCells = MaxCells);
     // Indexes are clamped into the table; the cell is made on first access. Null only while
     // the table has no cells.
     TkwAcadTableCell* GetCell(int32_t col, int32_t row);

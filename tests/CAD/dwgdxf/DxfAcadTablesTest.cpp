@@ -179,24 +179,30 @@ TEST_P(DxfAcadTables, TableWithoutItsOwnBlockGetsAGeneratedOne) {
     EXPECT_GT(t->Block()->Count(), 0);
 }
 
-TEST_P(DxfAcadTables, GridBeyondTheMaximumIsRefusedWithoutCells) {
-    auto conv = Read(Pairs({{0, "ACAD_TABLE"},
-                            {100, "AcDbTable"},
-                            {91, "3"},
-                            {92, "2147483647"},
-                            {141, "10"},
-                            {142, "30"},
-                            {171, "1"},
-                            {1, "lost"},
-                            {175, "9"},
-                            {0, "LINE"}}));
-    TkwDXFAcadTable* t = Table();
-    ASSERT_NE(t, nullptr);
-    EXPECT_TRUE(t->SizeRefused());
-    EXPECT_NE(t->SizeWarning().find("2147483647"), std::string::npos);
-    EXPECT_EQ(t->NumCols(), 0);
-    EXPECT_EQ(t->GetCell(0, 0), nullptr);
-    EXPECT_NE(Entity<TkwDXFLine>(1), nullptr);
+// A grid beyond the maximum is refused, and so is one of more cells than the rest of the file
+// could list (each cell takes a pair of its own), so that a few bytes never make tens of
+// thousands of cells and their border lines.
+TEST_P(DxfAcadTables, GridBeyondTheMaximumOrTheFileIsRefusedWithoutCells) {
+    for (const char* cols : {"2147483647", "21474"}) {
+        auto conv = Read(Pairs({{0, "ACAD_TABLE"},
+                                {100, "AcDbTable"},
+                                {91, "3"},
+                                {92, cols},
+                                {141, "10"},
+                                {142, "30"},
+                                {171, "1"},
+                                {1, "lost"},
+                                {175, "9"},
+                                {0, "LINE"}}));
+        TkwDXFAcadTable* t = Table();
+        ASSERT_NE(t, nullptr) << cols;
+        EXPECT_TRUE(t->SizeRefused()) << cols;
+        EXPECT_NE(t->SizeWarning().find(std::string(cols) + " columns"), std::string::npos)
+            << t->SizeWarning();
+        EXPECT_EQ(t->NumCols(), 0) << cols;
+        EXPECT_EQ(t->GetCell(0, 0), nullptr) << cols;
+        EXPECT_NE(Entity<TkwDXFLine>(1), nullptr) << cols;
+    }
 }
 
 // The reference's scale stands before the table's own data under the codes of the cell margins:
