@@ -2,6 +2,7 @@
 
 #include "CAD/base/Constants.h"
 #include "CAD/dwgdxf/DwgMaterials.h"
+#include "CAD/dwgdxf/DwgObjectFields.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
@@ -58,18 +59,10 @@ void AddBinaryChunk(TkwBitCursor& run, int16_t code, TkwCADExtendedData& data) {
 
 void TdwgDictionary::ReadData(TkwBitCursor& c) {
     ReadObjectCommon(c);
-    FSubEnts = DwgReadBL(c);
-    const TkwDWGVersion v = FReader->Version();
-    if (v == acR14) DwgReadRC(c);
-    if (v >= acR2000) {
-        const int32_t cloning = DwgReadBS(c);
-        DwgReadRC(c);  // hard owner
-        if (cloning == 256) DwgReadRC(c);
-    }
-    // Every entry has at least a name length and a handle.
-    CheckCount(c, FSubEnts, 2);
-    FNames.resize(static_cast<size_t>(FSubEnts));
-    for (std::string& name : FNames) ReadText(name);
+    TdwgDictionaryData d;
+    ReadObjectFields(c, d);
+    FNames = std::move(d.Names);
+    FSubEnts = static_cast<int32_t>(FNames.size());
     ReadOwnerAndReactors(c);
     ReadChildHandles(c, 0);
     if (FHandle != 0 && FHandle == FReader->Handles().NamedObjects) TakeWellKnownHandles();
@@ -243,12 +236,11 @@ void TdwgXRecord::ReadData(TkwBitCursor& c) {
 void TdwgDictionaryVar::ReadData(TkwBitCursor& c) {
     ReadObjectCommon(c);
     auto* var = dynamic_cast<TkwDXFDictionaryVar*>(FEntityPtr);
-    const int32_t intVal = DwgReadRC(c);
-    std::string value;
-    ReadText(value);
+    TdwgDictionaryVarData d;
+    ReadObjectFields(c, d);
     if (var) {
-        var->SetIntVal(intVal);
-        var->SetValue(value);
+        var->SetIntVal(d.IntVal);
+        var->SetValue(d.Value);
     }
     ReadOwnerAndReactors(c);
 }

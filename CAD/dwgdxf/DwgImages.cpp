@@ -1,5 +1,7 @@
 #include "CAD/dwgdxf/DwgImages.h"
 
+#include "CAD/dwgdxf/DwgObjectFields.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -157,20 +159,19 @@ void TdwgImageDef::ReadData(TkwBitCursor& c) {
         FBitSize = DwgReadRL(size);
     }
     ReadObjectCommon(c);
-    const int32_t classVersion = DwgReadBL(c);
-    std::string name;
-    if (IsPictureClass(FReader, classVersion, int32_t(DwgType::ImageDef))) {
+    TdwgImageDefData d;
+    bool plain = false;
+    ReadObjectFields(c, d, [&](int32_t classVersion) {
+        plain = !IsPictureClass(FReader, classVersion, int32_t(DwgType::ImageDef));
+        return plain;
+    });
+    if (plain) {
+        def->SetFileName(d.FileName);
+    } else {
         const uint64_t end = v < acR2007 && FBitSize > 0
                                  ? std::min(c.End, FObjectBeginning + uint64_t(FBitSize))
                                  : c.End;
         ReadGroupCodeData(c, end);
-    } else {
-        static constexpr uint8_t kPixels[] = {dfk2RD};
-        DwgSkipFields(c, kPixels);
-        ReadText(name);
-        def->SetFileName(name);
-        static constexpr uint8_t kLoadedUnitsPixelSize[] = {dfkB, dfkRC, dfk2RD};
-        DwgSkipFields(c, kLoadedUnitsPixelSize);
     }
     ReadOwnerAndReactors(c);
     if (def->Name().empty()) def->SetName(def->EntName());
@@ -221,7 +222,9 @@ void TdwgWipeoutVar::ReadData(TkwBitCursor& c) {
     auto* vars = dynamic_cast<TkwCADWipeoutVariables*>(FEntityPtr);
     if (!vars) throw EdwgError("DWG wipeout variables without their drawing object");
     ReadObjectCommon(c);
-    vars->SetDisplayImageFrame(DwgReadBL(c) != 0);
+    TdwgWipeoutVarsData d;
+    ReadObjectFields(c, d);
+    vars->SetDisplayImageFrame(d.DisplayFrame != 0);
     ReadOwnerAndReactors(c);
 }
 
@@ -233,10 +236,11 @@ void TdwgRasterVariables::ReadData(TkwBitCursor& c) {
     auto* vars = dynamic_cast<TkwCADRasterVariables*>(FEntityPtr);
     if (!vars) throw EdwgError("DWG raster variables without their drawing object");
     ReadObjectCommon(c);
-    DwgReadBL(c);  // class version
-    vars->SetDisplayImageFrame(DwgReadBS(c) == 1);
-    vars->SetImageDisplayQuality(DwgReadBS(c) == 1);
-    vars->SetUnitsForInsertingImages(DwgReadBS(c));
+    TdwgRasterVarsData d;
+    ReadObjectFields(c, d);
+    vars->SetDisplayImageFrame(d.DisplayFrame == 1);
+    vars->SetImageDisplayQuality(d.Quality == 1);
+    vars->SetUnitsForInsertingImages(d.Units);
     ReadOwnerAndReactors(c);
 }
 

@@ -1,5 +1,7 @@
 #include "CAD/dwgdxf/DwgLayouts.h"
 
+#include "CAD/dwgdxf/DwgObjectFields.h"
+
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Blocks.h"
@@ -18,13 +20,10 @@ void TdwgLayout::ReadData(TkwBitCursor& c) {
     if (!layout || !layout->PlotSettings()) throw EdwgError("DWG layout without its settings");
     const TkwDWGVersion v = FReader->Version();
     FReader->ReadPlotSettingsData(*this, *layout->PlotSettings()->DataPtr(), c);
-    std::string name;
-    ReadText(name);
-    layout->SetName(name);
-    static constexpr uint8_t kSkipped[] = {dfkBS,  dfkBS,  dfk3BD, dfk2RD, dfk2RD, dfk3BD,
-                                           dfk3BD, dfk3BD, dfkBD,  dfkBS,  dfk3BD, dfk3BD};
-    DwgSkipFields(c, kSkipped);
-    const int32_t viewports = v >= acR2004 ? DwgReadBS(c) : 0;
+    TdwgLayoutData d;
+    ReadObjectFields(c, d);
+    layout->SetName(d.Name);
+    const int32_t viewports = d.Viewports;
     ReadOwnerAndReactors(c);
     if (v >= acR2004) ReadHandleRef();  // plot view
     if (v >= acR2007) ReadHandleRef();  // visual style

@@ -1,5 +1,7 @@
 #include "CAD/dwgdxf/DwgMLines.h"
 
+#include "CAD/dwgdxf/DwgObjectFields.h"
+
 #include <utility>
 
 #include "CAD/dwgdxf/DwgReader.h"
@@ -33,22 +35,14 @@ void TdwgMLStyle::ReadData(TkwBitCursor& c) {
     auto* style = dynamic_cast<TkwMLineStyle*>(FEntityPtr);
     if (!style) throw EdwgError("DWG multiline style without its drawing object");
     const TkwDWGVersion v = FReader->Version();
-    std::string text;
-    ReadText(text);
-    style->SetName(text);
-    ReadText(text);  // description
-    style->SetFlags(DwgMLineStyleFlags(DwgReadBS(c)));
-    style->SetColorCAD(ReadColor(c));
-    DwgReadBD(c);  // start angle
-    DwgReadBD(c);  // end angle
-    const int32_t count = DwgReadRC(c);
-    // Offset, colour and line type take at least two bits each.
-    CheckCount(c, count, 6);
-    for (int32_t i = 0; i < count; ++i) {
-        const double offset = DwgReadBD(c);
-        const TkwColorCAD color = ReadColor(c);
-        if (v < acR2018) FLTypes.push_back(int16_t(DwgReadBS(c)));
-        style->NewEntry(offset, color, nullptr);
+    TdwgMLineStyleData d;
+    ReadObjectFields(c, d);
+    style->SetName(d.Name);
+    style->SetFlags(DwgMLineStyleFlags(d.Flags));
+    style->SetColorCAD(d.Color);
+    for (const TdwgMLineStyleLine& line : d.Lines) {
+        if (v < acR2018) FLTypes.push_back(int16_t(line.LineType));
+        style->NewEntry(line.Offset, line.Color, nullptr);
     }
     ReadOwnerAndReactors(c);
 }

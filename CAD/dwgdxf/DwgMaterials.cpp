@@ -1,5 +1,7 @@
 #include "CAD/dwgdxf/DwgMaterials.h"
 
+#include "CAD/dwgdxf/DwgObjectFields.h"
+
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/Materials.h"
 #include "CAD/model/SpatialFilters.h"
@@ -12,14 +14,6 @@ namespace {
 // The map sources: a texture file, or data that describes the texture.
 constexpr int32_t kMapSourceFile = 1;
 constexpr int32_t kMapSourceProcedural = 2;
-
-// Three rows, X, Y and Z, of four values each: that coordinate of EX, EY, EZ and E0.
-TFMatrix DwgReadMatrix3x4(TkwBitCursor& c) {
-    TFMatrix m;
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 4; ++column) m.M(column, row) = DwgReadBD(c);
-    return m;
-}
 
 }  // namespace
 
@@ -126,34 +120,22 @@ void TdwgMaterial::ReadData(TkwBitCursor& c) {
 void TdwgSpatialFilter::ReadData(TkwBitCursor& c) {
     ReadObjectCommon(c);
     auto* filter = dynamic_cast<TkwCADSpatialFilter*>(FEntityPtr);
-    const int32_t count = DwgReadBS(c);
-    CheckCount(c, count, 2 * 64);
-    for (int32_t i = 0; i < count; ++i) {
-        TFPoint p;
-        DwgRead2RDWithZ(c, p, 0);
-        if (filter) filter->Bounds()->Add(p);
-    }
-    TFPoint normal, origin;
-    DwgRead3BD(c, normal);
-    DwgRead3BD(c, origin);
-    const bool enabled = DwgReadBS(c) != 0;  // a clip turned off shows no frame either
-    const bool front = DwgReadBS(c) == 1;
-    const double frontDist = front ? DwgReadBD(c) : 0;
-    const bool back = DwgReadBS(c) == 1;
-    const double backDist = back ? DwgReadBD(c) : 0;
-    const TFMatrix inverse = DwgReadMatrix3x4(c);
-    const TFMatrix clip = DwgReadMatrix3x4(c);
+    TdwgSpatialFilterData d;
+    ReadObjectFields(c, d);
     if (filter) {
-        filter->SetExtrusion(normal);
-        filter->SetClipbdorg(origin);
+        for (const TFPoint& p : d.Bounds) filter->Bounds()->Add(p);
+        const bool enabled = d.Enabled != 0;  // a clip turned off shows no frame either
+        const bool front = d.Front == 1, back = d.Back == 1;
+        filter->SetExtrusion(d.Extrusion);
+        filter->SetClipbdorg(d.Origin);
         filter->SetClipEnabled(enabled);
         filter->SetDisplayBounds(enabled);
         filter->SetFrontClip(front);
-        if (front) filter->SetFrontDist(frontDist);
+        if (front) filter->SetFrontDist(d.FrontDist);
         filter->SetBackClip(back);
-        if (back) filter->SetBackDist(backDist);
-        filter->SetInvBlkTransform(inverse);
-        filter->SetClip(clip);
+        if (back) filter->SetBackDist(d.BackDist);
+        filter->SetInvBlkTransform(d.Inverse);
+        filter->SetClip(d.Clip);
     }
     ReadOwnerAndReactors(c);
 }

@@ -1,16 +1,18 @@
 #pragma once
 // The fields of the non-graphical objects of R13 to R2018 files, each object's written once, in
 // file order and with the versions that have them, between the common object data and the
-// handles: the table entries and their controls first. The reader visits a description to read
-// an object (TdwgFieldIn, DwgObject.h) and the DWG writer visits the same one to write it
-// (TdwgFieldOut, DwgBits.h); the visitors and lists are described in DwgEntityFields.h. The
-// values are the file's; each side turns them into the drawing object's.
+// handles: the table entries and their controls, then the other objects. The reader visits a
+// description to read an object (TdwgFieldIn, DwgObject.h) and the DWG writer visits the same one
+// to write it (TdwgFieldOut, DwgBits.h); the visitors and lists are described in DwgEntityFields.h.
+// The values are the file's; each side turns them into the drawing object's.
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/Enums.h"
+#include "CAD/dwgdxf/DwgEntityFields.h"
 
 namespace ravlin {
 
@@ -329,6 +331,234 @@ void DwgFields(IO& io, TdwgBlockRecordData& d) {
         io.B(d.Explodable);
         io.RC(d.Scaling);
     }
+}
+
+// ----- objects
+
+// DICTIONARY: the names of its entries (their handles follow with the others). R14 adds a
+// byte; from R2000 the cloning flag and whether the dictionary owns its entries, and one more
+// byte when the cloning flag is 256.
+struct TdwgDictionaryData {
+    uint8_t R14Byte = 0;
+    int32_t Cloning = 1;
+    uint8_t HardOwner = 0;
+    uint8_t CloningByte = 0;
+    std::vector<std::string> Names;
+
+    bool operator==(const TdwgDictionaryData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgDictionaryData& d) {
+    const TkwDWGVersion v = io.Version();
+    int32_t count = int32_t(d.Names.size());
+    io.BL(count);
+    if (v == acR14) io.RC(d.R14Byte);
+    if (v >= acR2000) {
+        io.BS(d.Cloning);
+        io.RC(d.HardOwner);
+        if (d.Cloning == 256) io.RC(d.CloningByte);
+    }
+    // Every entry has at least a name length and a handle.
+    io.Items(d.Names, count, 2, [&](std::string& name) { io.T(name); });
+}
+
+// DICTIONARYVAR.
+struct TdwgDictionaryVarData {
+    uint8_t IntVal = 0;
+    std::string Value;
+
+    bool operator==(const TdwgDictionaryVarData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgDictionaryVarData& d) {
+    io.RC(d.IntVal);
+    io.T(d.Value);
+}
+
+// A line of a multiline style. Before R2018 the line type is its place in the line type
+// control; R2018 names it by a handle among the others.
+struct TdwgMLineStyleLine {
+    double Offset = 0;
+    TkwColorCAD Color;
+    int32_t LineType = 0;
+
+    bool operator==(const TdwgMLineStyleLine&) const = default;
+};
+
+// MLINESTYLE: up to 255 lines. The file keeps the flags' pairs 1 and 2, 32 and 64, 512 and
+// 1024 the other way round (DwgMLineStyleFlags).
+struct TdwgMLineStyleData {
+    std::string Name, Description;
+    int32_t Flags = 0;
+    TkwColorCAD Color;
+    double StartAngle = std::numbers::pi / 2, EndAngle = std::numbers::pi / 2;
+    std::vector<TdwgMLineStyleLine> Lines;
+
+    bool operator==(const TdwgMLineStyleData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgMLineStyleData& d) {
+    io.T(d.Name);
+    io.T(d.Description);
+    io.BS(d.Flags);
+    io.CMC(d.Color);
+    io.BD(d.StartAngle);
+    io.BD(d.EndAngle);
+    uint8_t count = uint8_t(d.Lines.size());
+    io.RC(count);
+    const bool byIndex = io.Version() < acR2018;
+    // Offset, colour and line type take at least two bits each.
+    io.Items(d.Lines, count, 6, [&](TdwgMLineStyleLine& line) {
+        io.BD(line.Offset);
+        io.CMC(line.Color);
+        if (byIndex) io.BS(line.LineType);
+    });
+}
+
+// LAYOUT after its page setup (DwgPlotSettingsFields.h).
+struct TdwgLayoutData {
+    std::string Name;
+    int32_t TabOrder = 0, Flags = 1;
+    TFPoint UCSOrigin;
+    TFPoint LimMin, LimMax;  // X and Y
+    TFPoint InsBase;
+    TFPoint UCSXAxis{1, 0, 0}, UCSYAxis{0, 1, 0};
+    double Elevation = 0;
+    int32_t OrthoType = 0;
+    TFPoint ExtMin, ExtMax;
+    int32_t Viewports = 0;  // from R2004: the count of the viewport handles behind the others
+
+    bool operator==(const TdwgLayoutData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgLayoutData& d) {
+    io.T(d.Name);
+    io.BS(d.TabOrder);
+    io.BS(d.Flags);
+    io.BD3(d.UCSOrigin);
+    io.RD2(d.LimMin);
+    io.RD2(d.LimMax);
+    io.BD3(d.InsBase);
+    io.BD3(d.UCSXAxis);
+    io.BD3(d.UCSYAxis);
+    io.BD(d.Elevation);
+    io.BS(d.OrthoType);
+    io.BD3(d.ExtMin);
+    io.BD3(d.ExtMax);
+    if (io.Version() >= acR2004) io.BS(d.Viewports);
+}
+
+// SCALE: an annotation scale, paper units to drawing units.
+struct TdwgScaleData {
+    int32_t Unknown = 0;
+    std::string Name;
+    double PaperUnits = 1, DrawingUnits = 1;
+    bool UnitScale = false;
+
+    bool operator==(const TdwgScaleData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgScaleData& d) {
+    io.BS(d.Unknown);
+    io.T(d.Name);
+    io.BD(d.PaperUnits);
+    io.BD(d.DrawingUnits);
+    io.B(d.UnitScale);
+}
+
+// WIPEOUTVARIABLES.
+struct TdwgWipeoutVarsData {
+    int32_t DisplayFrame = 0;
+
+    bool operator==(const TdwgWipeoutVarsData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgWipeoutVarsData& d) {
+    io.BL(d.DisplayFrame);
+}
+
+// RASTERVARIABLES.
+struct TdwgRasterVarsData {
+    int32_t ClassVersion = 0;
+    int32_t DisplayFrame = 0, Quality = 0, Units = 0;
+
+    bool operator==(const TdwgRasterVarsData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgRasterVarsData& d) {
+    io.BL(d.ClassVersion);
+    io.BS(d.DisplayFrame);
+    io.BS(d.Quality);
+    io.BS(d.Units);
+}
+
+// Three rows, X, Y and Z, of four values each: that coordinate of EX, EY, EZ and E0.
+template <class IO>
+void DwgMatrix3x4Field(IO& io, TFMatrix& m) {
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column) io.BD(m.M(column, row));
+}
+
+// SPATIAL_FILTER: the clip of an insert. A clip distance is stored when its BS is 1.
+struct TdwgSpatialFilterData {
+    std::vector<TFPoint> Bounds;  // X and Y
+    TFPoint Extrusion{0, 0, 1}, Origin;
+    int32_t Enabled = 0;
+    int32_t Front = 0;
+    double FrontDist = 0;
+    int32_t Back = 0;
+    double BackDist = 0;
+    TFMatrix Inverse, Clip;
+
+    bool operator==(const TdwgSpatialFilterData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgSpatialFilterData& d) {
+    int32_t count = int32_t(d.Bounds.size());
+    io.BS(count);
+    io.Items(d.Bounds, count, kDwgMinBitsRD2, [&](TFPoint& p) { io.RD2(p); });
+    io.BD3(d.Extrusion);
+    io.BD3(d.Origin);
+    io.BS(d.Enabled);
+    io.BS(d.Front);
+    if (d.Front == 1) io.BD(d.FrontDist);
+    io.BS(d.Back);
+    if (d.Back == 1) io.BD(d.BackDist);
+    DwgMatrix3x4Field(io, d.Inverse);
+    DwgMatrix3x4Field(io, d.Clip);
+}
+
+// IMAGEDEF: its class version, then the image's size in pixels, its file, whether it is
+// loaded, the resolution units and the size of a pixel. A class version that PLAIN refuses is
+// followed by group codes instead, which the reader reads apart.
+struct TdwgImageDefData {
+    int32_t ClassVersion = 0;
+    TFPoint Size;  // X and Y
+    std::string FileName;
+    bool Loaded = true;
+    uint8_t Units = 0;
+    TFPoint PixelSize;  // X and Y
+
+    bool operator==(const TdwgImageDefData&) const = default;
+};
+
+template <class IO, class TPlain>
+void DwgFields(IO& io, TdwgImageDefData& d, TPlain&& plain) {
+    io.BL(d.ClassVersion);
+    if (!plain(d.ClassVersion)) return;
+    io.RD2(d.Size);
+    io.T(d.FileName);
+    io.B(d.Loaded);
+    io.RC(d.Units);
+    io.RD2(d.PixelSize);
 }
 
 }  // namespace ravlin

@@ -1,5 +1,7 @@
 #include "CAD/dwgdxf/DwgScales.h"
 
+#include "CAD/dwgdxf/DwgObjectFields.h"
+
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/ContextData.h"
 #include "CAD/model/Scales.h"
@@ -8,17 +10,13 @@ namespace ravlin {
 
 void TdwgScale::ReadData(TkwBitCursor& c) {
     ReadObjectCommon(c);
-    BitCursorAdvance(c, 2);  // a BS that is always stored as the code for 0
-    std::string name;
-    ReadText(name);
-    const double layoutScale = DwgReadBD(c);
-    const double modelScale = DwgReadBD(c);
-    const int32_t flags = DwgReadB(c);
+    TdwgScaleData d;
+    ReadObjectFields(c, d);
     if (auto* scale = dynamic_cast<TkwDXFScale*>(FEntityPtr)) {
-        scale->SetDescription(name);
-        scale->SetLayoutScale(layoutScale);
-        scale->SetModelScale(modelScale);
-        scale->SetFlags(flags);
+        scale->SetDescription(d.Name);
+        scale->SetLayoutScale(d.PaperUnits);
+        scale->SetModelScale(d.DrawingUnits);
+        scale->SetFlags(d.UnitScale);
     }
     ReadOwnerAndReactors(c);
 }

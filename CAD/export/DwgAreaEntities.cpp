@@ -3,6 +3,7 @@
 #include "CAD/base/Angles.h"
 #include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DwgBits.h"
+#include "CAD/dwgdxf/DwgObjectFields.h"
 #include "CAD/export/DwgEntityWriter.h"
 #include "CAD/export/DwgExport.h"
 #include "CAD/export/DwgObjectCodes.h"
@@ -257,13 +258,11 @@ void TkwDWGEntityWriter::WriteImageDefinition(const TkwDXFImageEnt& AImage) {
     const uint16_t code = dwgCodeImageDef;
     auto bits = Out.NewBits();
     Out.WriteCommonData(code, *bits, 3, nullptr, &reactors, handle);
-    bits->WriteBL(0);  // class version
-    bits->Write2RD(pixels);
-    bits->WriteTV(def->FileName(), Out.CodePage(), false);
-    bits->WriteBit(true);       // loaded
-    bits->WriteRC(uint8_t(0));  // no resolution units
-    bits->Write2RD(pixels.X > 0 && pixels.Y > 0 ? TFPoint{1 / pixels.X, 1 / pixels.Y, 0}
-                                                : TFPoint{});
+    TdwgImageDefData d;
+    d.Size = pixels;
+    d.FileName = def->FileName();
+    if (pixels.X > 0 && pixels.Y > 0) d.PixelSize = {1 / pixels.X, 1 / pixels.Y, 0};
+    Out.WriteObjectFields(*bits, d, [](int32_t) { return true; });
     // The owner as an offset from the definition's own handle.
     TkwDWGHandleArray handles;
     if (dictionary == handle + 1)

@@ -7,6 +7,7 @@
 #include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DwgBits.h"
 #include "CAD/dwgdxf/DwgMLines.h"
+#include "CAD/dwgdxf/DwgObjectFields.h"
 #include "CAD/dwgdxf/DwgPlotSettingsFields.h"
 #include "CAD/export/DwgExport.h"
 #include "CAD/export/DwgObjectCodes.h"
@@ -126,11 +127,10 @@ void TkwCADtoDWG::WriteDictionary(const std::vector<std::pair<uint64_t, std::str
     if (AOwner != 0) reactors.push_back(AOwner);
     auto bits = NewBits();
     WriteCommonData(dwgDictionary, *bits, 3, nullptr, &reactors, AHandle);
-    bits->WriteBL(static_cast<int32_t>(AEntries.size()));
-    bits->WriteBS(1);
-    bits->WriteRC(uint8_t(AHardOwner ? 1 : 0));
-    for (const auto& [handle, name] : AEntries)
-        bits->WriteTV(name == " " ? std::string_view() : std::string_view(name), FCodePage, false);
+    TdwgDictionaryData d;
+    d.HardOwner = AHardOwner ? 1 : 0;
+    for (const auto& [handle, name] : AEntries) d.Names.push_back(name == " " ? "" : name);
+    WriteObjectFields(*bits, d);
     TkwDWGHandleArray handles;
     AddObjectHandles(handles, AOwner, &reactors);
     for (const auto& [handle, name] : AEntries) handles.push_back({handle, 2});
@@ -187,7 +187,8 @@ void TkwCADtoDWG::WriteDictionaries() {
         auto bits = NewBits();
         const uint16_t code = ClassNumber("WIPEOUTVARIABLES");
         WriteCommonData(code, *bits, 3, nullptr, nullptr, wipeout);
-        bits->WriteBL((static_cast<int32_t>(HideWipeouts(*converter)) & 0x7F) ^ 1);
+        TdwgWipeoutVarsData d{(static_cast<int32_t>(HideWipeouts(*converter)) & 0x7F) ^ 1};
+        WriteObjectFields(*bits, d);
         TkwDWGHandleArray handles;
         AddObjectHandles(handles, root, nullptr);
         FinishObject(*bits, handles, code, wipeout);
@@ -212,10 +213,13 @@ void TkwCADtoDWG::WriteDictionaries() {
         auto bits = NewBits();
         const uint16_t code = ClassNumber("RASTERVARIABLES");
         WriteCommonData(code, *bits, 3, nullptr, nullptr, rasterHandle);
-        bits->WriteBL(0);
-        bits->WriteBS(raster && raster->DisplayImageFrame() ? 1 : 0);
-        bits->WriteBS(raster && raster->ImageDisplayQuality() ? 1 : 0);
-        bits->WriteBS(raster ? raster->UnitsForInsertingImages() : 0);
+        TdwgRasterVarsData d;
+        if (raster) {
+            d.DisplayFrame = raster->DisplayImageFrame() ? 1 : 0;
+            d.Quality = raster->ImageDisplayQuality() ? 1 : 0;
+            d.Units = raster->UnitsForInsertingImages();
+        }
+        WriteObjectFields(*bits, d);
         TkwDWGHandleArray handles;
         AddObjectHandles(handles, root, nullptr);
         FinishObject(*bits, handles, code, rasterHandle);
@@ -240,17 +244,18 @@ void TkwCADtoDWG::WriteSpatialFilters() {
         auto bits = NewBits();
         WriteCommonData(code, *bits, 3, nullptr, &reactors, filterHandle);
         const TFPointList& bounds = *filter->Bounds();
-        bits->WriteBS(bounds.Count());
-        for (int32_t i = 0; i < bounds.Count(); ++i) bits->Write2RD(bounds[i]);
-        bits->Write3BD(filter->Extrusion());
-        bits->Write3BD(filter->Clipbdorg());
-        bits->WriteBS(filter->ClipEnabled() ? 1 : 0);
-        bits->WriteBS(filter->FrontClip() ? 1 : 0);
-        if (filter->FrontClip()) bits->WriteBD(filter->FrontDist());
-        bits->WriteBS(filter->BackClip() ? 1 : 0);
-        if (filter->BackClip()) bits->WriteBD(filter->BackDist());
-        for (const TFMatrix* m : {&filter->InvBlkTransform(), &filter->Clip()})
-            for (const double value : SpatialFilterMatrixValues(*m)) bits->WriteBD(value);
+        TdwgSpatialFilterData d;
+        for (int32_t i = 0; i < bounds.Count(); ++i) d.Bounds.push_back(bounds[i]);
+        d.Extrusion = filter->Extrusion();
+        d.Origin = filter->Clipbdorg();
+        d.Enabled = filter->ClipEnabled() ? 1 : 0;
+        d.Front = filter->FrontClip() ? 1 : 0;
+        d.FrontDist = filter->FrontDist();
+        d.Back = filter->BackClip() ? 1 : 0;
+        d.BackDist = filter->BackDist();
+        d.Inverse = filter->InvBlkTransform();
+        d.Clip = filter->Clip();
+        WriteObjectFields(*bits, d);
         TkwDWGHandleArray handles;
         AddObjectHandles(handles, filtersHandle, &reactors);
         FinishObject(*bits, handles, code, filterHandle);
@@ -289,22 +294,20 @@ void TkwCADtoDWG::WriteMLineStyles(uint64_t ADictionary) {
         const uint64_t handle = style->Handle();
         auto bits = NewBits();
         WriteCommonData(dwgMLineStyle, *bits, 3, nullptr, nullptr, handle);
-        bits->WriteTV(style->Name(), FCodePage, false);
-        bits->WriteTV("", FCodePage, false);
+        TdwgMLineStyleData d;
+        d.Name = style->Name();
         // The pairs of flags the file keeps the other way round (the exchange is its own
         // inverse).
-        bits->WriteBS(DwgMLineStyleFlags(style->Flags()));
-        bits->WriteCMC(style->ColorCAD());
-        bits->WriteBD(M_PI / 2);
-        bits->WriteBD(M_PI / 2);
+        d.Flags = DwgMLineStyleFlags(style->Flags());
+        d.Color = style->ColorCAD();
         const int32_t count = std::min(style->Count(), 255);
-        bits->WriteRC(static_cast<uint8_t>(count));
         for (int32_t k = 0; k < count; ++k) {
             const TkwMLineEntry* entry = style->GetEntry(k);
-            bits->WriteBD(entry ? entry->Offset() : 0.0);
-            bits->WriteCMC(entry ? entry->ColorCAD() : ByLayerColorCAD());
-            bits->WriteBS(lineTypeIndex(entry ? entry->LineType() : nullptr));
+            d.Lines.push_back({entry ? entry->Offset() : 0.0,
+                               entry ? entry->ColorCAD() : ByLayerColorCAD(),
+                               lineTypeIndex(entry ? entry->LineType() : nullptr)});
         }
+        WriteObjectFields(*bits, d);
         TkwDWGHandleArray handles;
         AddObjectHandles(handles, ADictionary, nullptr);
         FinishObject(*bits, handles, dwgMLineStyle, handle);
@@ -358,21 +361,16 @@ void TkwCADtoDWG::WriteLayout(TkwDXFEntity* ALayout, int32_t ATabOrder, std::str
     auto bits = NewBits();
     WriteCommonData(code, *bits, 3, nullptr, &reactors, AHandle);
     WritePlotSettings(*bits, ALayout, !model);
-    bits->WriteTV(AName, FCodePage, false);
-    bits->WriteBS(ATabOrder);
-    bits->WriteBS(1);
-    bits->Write3BD(TFPoint{});
-    const TFPoint limMin = GetLayoutLimMin(ALayout), limMax = GetLayoutLimMax(ALayout);
-    bits->Write2RD(TF2DPoint{limMin.X, limMin.Y});
-    bits->Write2RD(TF2DPoint{limMax.X, limMax.Y});
-    bits->Write3BD(layout && !model ? TFPoint{0, 0, 1} : TFPoint{});
-    bits->Write3BD(TFPoint{1, 0, 0});
-    bits->Write3BD(TFPoint{0, 1, 0});
-    bits->WriteBD(0);
-    bits->WriteBS(0);
-    bits->Write3BD(GetLayoutExtMin(ALayout));
-    bits->Write3BD(GetLayoutExtMax(ALayout));
-    if (r2004) bits->WriteBS(static_cast<int32_t>(viewports.size()));
+    TdwgLayoutData d;
+    d.Name = AName;
+    d.TabOrder = ATabOrder;
+    d.LimMin = GetLayoutLimMin(ALayout);
+    d.LimMax = GetLayoutLimMax(ALayout);
+    if (layout && !model) d.InsBase = {0, 0, 1};
+    d.ExtMin = GetLayoutExtMin(ALayout);
+    d.ExtMax = GetLayoutExtMax(ALayout);
+    d.Viewports = static_cast<int32_t>(viewports.size());
+    WriteObjectFields(*bits, d);
     TkwDWGHandleArray handles;
     AddObjectHandles(handles, AOwner, &reactors);
     if (r2004) handles.push_back({0, 5});
@@ -398,11 +396,8 @@ void TkwCADtoDWG::WriteScales(uint64_t ADictionary) {
     for (size_t i = 0; i < made.size(); ++i) {
         auto bits = NewBits();
         WriteCommonData(code, *bits, 3, nullptr, &reactors, made[i]);
-        bits->WriteBS(0);
-        bits->WriteTV(kScales[i].Name, FCodePage, false);
-        bits->WriteBD(kScales[i].Paper);
-        bits->WriteBD(kScales[i].Drawing);
-        bits->WriteBit(i == 0);
+        TdwgScaleData d{0, kScales[i].Name, kScales[i].Paper, kScales[i].Drawing, i == 0};
+        WriteObjectFields(*bits, d);
         TkwDWGHandleArray handles;
         AddObjectHandles(handles, ADictionary, &reactors);
         FinishObject(*bits, handles, code, made[i]);
@@ -421,8 +416,8 @@ void TkwCADtoDWG::WriteDictionaryVars(uint64_t ADictionary) {
     for (size_t i = 0; i < made.size(); ++i) {
         auto bits = NewBits();
         WriteCommonData(code, *bits, 3, nullptr, &reactors, made[i]);
-        bits->WriteRC(uint8_t(0));
-        bits->WriteTV(FVariableDictionary.ValueFromIndex(int32_t(i)), FCodePage, false);
+        TdwgDictionaryVarData d{0, FVariableDictionary.ValueFromIndex(int32_t(i))};
+        WriteObjectFields(*bits, d);
         TkwDWGHandleArray handles;
         AddObjectHandles(handles, ADictionary, &reactors);
         FinishObject(*bits, handles, code, made[i]);

@@ -210,4 +210,100 @@ TEST(DwgObjectFields, CountPastTheObjectRaisesBeforeAnythingIsMade) {
     EXPECT_THROW(ReadFields<TdwgBlockRecordData>(acR2000, file, kVisit), EdwgError);
 }
 
+TEST(DwgObjectFields, DictionariesAndTheirVariables) {
+    TdwgDictionaryData d;
+    d.R14Byte = 1;
+    d.HardOwner = 1;
+    d.Names = {"ACAD_GROUP", "", "Layout1"};
+    ExpectReadsBack<TdwgDictionaryData>(d, [](TkwDWGVersion v, auto& want) {
+        if (v != acR14) want.R14Byte = 0;
+        if (v < acR2000) want.HardOwner = 0;
+    });
+    // A cloning flag of 256 is followed by one more byte.
+    d.Cloning = 256;
+    d.CloningByte = 5;
+    ExpectReadsBack<TdwgDictionaryData>(d, [](TkwDWGVersion v, auto& want) {
+        if (v != acR14) want.R14Byte = 0;
+        if (v < acR2000) want.HardOwner = 0, want.Cloning = 1, want.CloningByte = 0;
+    });
+    ExpectReadsBack<TdwgDictionaryVarData>({3, "1:1"}, [](TkwDWGVersion, auto&) {});
+}
+
+TEST(DwgObjectFields, MultilineStyleNamesItsLineTypesByIndexBeforeR2018) {
+    TdwgMLineStyleData d;
+    d.Name = "WALL";
+    d.Description = "two lines";
+    d.Flags = 1 | 32;
+    d.Color = Index(5);
+    d.StartAngle = 1;
+    d.EndAngle = 2;
+    d.Lines = {{0.5, Index(1), 0}, {-0.5, Index(256), 32767}};
+    ExpectReadsBack<TdwgMLineStyleData>(d, [](TkwDWGVersion v, auto& want) {
+        if (v >= acR2018)
+            for (TdwgMLineStyleLine& line : want.Lines) line.LineType = 0;
+    });
+}
+
+TEST(DwgObjectFields, LayoutScaleAndImageObjects) {
+    TdwgLayoutData layout;
+    layout.Name = "Sheet 1";
+    layout.TabOrder = 2;
+    layout.Flags = 3;
+    layout.UCSOrigin = {1, 2, 3};
+    layout.LimMin = {-1, -2};
+    layout.LimMax = {420, 297};
+    layout.InsBase = {0, 0, 1};
+    layout.UCSXAxis = {0, 1, 0};
+    layout.UCSYAxis = {-1, 0, 0};
+    layout.Elevation = 5;
+    layout.OrthoType = 1;
+    layout.ExtMin = {1, 1, 0};
+    layout.ExtMax = {400, 280, 0};
+    layout.Viewports = 4;
+    ExpectReadsBack<TdwgLayoutData>(layout, [](TkwDWGVersion v, auto& want) {
+        if (v < acR2004) want.Viewports = 0;
+    });
+    ExpectReadsBack<TdwgScaleData>({0, "1:50", 1, 50, false}, [](TkwDWGVersion, auto&) {});
+    ExpectReadsBack<TdwgScaleData>({0, "1:1", 1, 1, true}, [](TkwDWGVersion, auto&) {});
+    ExpectReadsBack<TdwgWipeoutVarsData>({1}, [](TkwDWGVersion, auto&) {});
+    ExpectReadsBack<TdwgRasterVarsData>({0, 1, 1, 4}, [](TkwDWGVersion, auto&) {});
+}
+
+TEST(DwgObjectFields, ImageDefinitionStopsAfterItsClassVersionWhenNotPlain) {
+    const TdwgImageDefData d{0, {640, 480}, "photo.png", true, 2, {0.5, 0.25}};
+    for (bool plain : {true, false}) {
+        SCOPED_TRACE(plain);
+        const auto visit = [plain](auto& io, TdwgImageDefData& data) {
+            DwgFields(io, data, [plain](int32_t) { return plain; });
+        };
+        for (TkwDWGVersion v : kVersions)
+            EXPECT_EQ(RoundTrip(v, d, visit), plain ? d : TdwgImageDefData{})
+                << "version " << int(v);
+    }
+}
+
+TEST(DwgObjectFields, SpatialFilterStoresAClipDistanceOnlyWhenItClips) {
+    TdwgSpatialFilterData d;
+    d.Bounds = {{0, 0}, {10, 0}, {10, 5}};
+    d.Extrusion = {0, 0, -1};
+    d.Origin = {1, 2, 3};
+    d.Enabled = 1;
+    d.FrontDist = 2;
+    d.BackDist = -3;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column) {
+            d.Inverse.M(column, row) = row * 4 + column;
+            d.Clip.M(column, row) = -(row * 4 + column);
+        }
+    for (int32_t front : {0, 1})
+        for (int32_t back : {0, 1}) {
+            d.Front = front;
+            d.Back = back;
+            ExpectReadsBack<TdwgSpatialFilterData>(d, [](TkwDWGVersion, auto& want) {
+                if (want.Front != 1) want.FrontDist = 0;
+                if (want.Back != 1) want.BackDist = 0;
+            });
+        }
+}
+
 }  // namespace
