@@ -257,10 +257,9 @@ void TkwDXFBlock::ChildListNotify(TkwDXFEntity* entity, TListNotification action
         if (kind == ceAttdef) UpdateAttribFlag();
         if (IsPlainGeometryKind(kind)) return;
         // An order index the file gave stands.
-        if (auto* viewport = dynamic_cast<TkwDXFViewport*>(entity);
-            viewport && viewport->OrdIndex() < 0)
+        if (auto* viewport = AsViewport(entity); viewport && viewport->OrdIndex() < 0)
             AddViewport(viewport);
-        if (auto* xref = dynamic_cast<TkwDXFXref*>(entity)) {
+        if (auto* xref = AsXref(entity)) {
             FXref = xref;
             if (TkwDXFConverter* conv = Converter()) {
                 conv->XRefs().push_back(xref);

@@ -121,8 +121,7 @@ bool TkwDXFSortEntsTable::SortEntities(TkwDXFEntity* group) {
     if (block) {
         block->SetViewportOrder({});
         for (int32_t i = 0; i < n; ++i)
-            if (auto* viewport =
-                    dynamic_cast<TkwDXFViewport*>(static_cast<TkwDXFEntity*>(list->Get(i))))
+            if (auto* viewport = AsViewport(static_cast<TkwDXFEntity*>(list->Get(i))))
                 viewport->SetOrdIndex(-1);
     }
     // Exchanged in place: the children stay in the group, so nobody is told of a change.
@@ -139,8 +138,7 @@ bool TkwDXFSortEntsTable::SortEntities(TkwDXFEntity* group) {
     }
     if (block)
         for (int32_t i = 0; i < n; ++i)
-            if (auto* viewport =
-                    dynamic_cast<TkwDXFViewport*>(static_cast<TkwDXFEntity*>(list->Get(i))))
+            if (auto* viewport = AsViewport(static_cast<TkwDXFEntity*>(list->Get(i))))
                 block->AddViewport(viewport);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Colors.h"
@@ -224,7 +225,11 @@ bool TkwDXFText::UpsideDown() const {
 }
 
 TkwDXFStyle* TkwDXFText::Style() const {
-    return dynamic_cast<TkwDXFStyle*>(FTextStyleItem.Item());
+    // A style is nearly always of the class itself: one comparison of types finds it, where the
+    // cast walks the class tree (a text's layout asks for its style many times).
+    TkwDXFEntity* item = FTextStyleItem.Item();
+    if (item && typeid(*item) == typeid(TkwDXFStyle)) return static_cast<TkwDXFStyle*>(item);
+    return dynamic_cast<TkwDXFStyle*>(item);
 }
 
 void TkwDXFText::SetStyle(TkwDXFEntity* value) {

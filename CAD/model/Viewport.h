@@ -29,7 +29,8 @@ public:
     bool WriteExtDataHeader(TkwCADExtendedData& data, std::string_view appID) override;
     void WriteExtDataFooter(TkwCADExtendedData& data) override;
     TFRect Box() const override;
-    TkwCADEntities EntType() const override { return ceViewport; }
+    // Final: AsViewport goes by it.
+    TkwCADEntities EntType() const final { return ceViewport; }
     TkwDXFEntity* Owner() const override { return FOwnerItem.Owner(); }
     void SetOwner(TkwDXFEntity* owner) override;
     int32_t Flags() const override { return FFlags; }
@@ -134,5 +135,12 @@ private:
 
 // Registers the viewport entity by class name.
 void RegisterViewportClass();
+
+// The entity as a viewport, or null: by its kind first, so that the many entities that are none
+// take no cast (a cast that fails walks the class tree comparing names).
+inline TkwDXFViewport* AsViewport(TkwDXFEntity* AEntity) {
+    return AEntity && AEntity->EntType() == ceViewport ? dynamic_cast<TkwDXFViewport*>(AEntity)
+                                                       : nullptr;
+}
 
 }  // namespace ravlin

@@ -32,7 +32,8 @@ public:
     std::array<TkwXmlField, 1> XmlFields();
     bool IsGeometric() const override { return true; }
     TFRect Box() const override { return FBox; }
-    TkwCADEntities EntType() const override { return ceXRef; }
+    // Final: AsXref goes by it.
+    TkwCADEntities EntType() const final { return ceXRef; }
     // The layer of the block that holds the reference.
     TkwDXFEntity* Layer() const override;
     // Draws the referenced drawing's model space once, its texts with its own fonts; a drawing
@@ -86,6 +87,11 @@ TkwDXFXref* FindXrefInLoad(TkwDXFConverter* converter, std::string_view path);
 
 // Registers the external reference and the insert that names a file by class name.
 void RegisterXrefClasses();
+
+// The entity as an external reference, or null; by its kind first, as AsViewport.
+inline TkwDXFXref* AsXref(TkwDXFEntity* AEntity) {
+    return AEntity && AEntity->EntType() == ceXRef ? dynamic_cast<TkwDXFXref*>(AEntity) : nullptr;
+}
 
 // Places another drawing, already loaded into an image, as an external reference: a new block
 // holding the reference, and an insert of it in the model space or the given layout.

@@ -150,13 +150,35 @@ size_t ScanNumber(std::string_view s, char separator, std::string& norm) {
     return i;
 }
 
-bool Convert(const std::string& norm, double& value) {
+// The text is a number as ScanNumber writes it: [-]digits[.digits][e[sign]digits], the
+// mantissa with a digit; it needs no copy to be read.
+bool IsScannedForm(std::string_view s) {
+    size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+    size_t digits = 0;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        const size_t frac = ++i;
+        while (i < s.size() && IsDigit(s[i])) ++i;
+        if (i == frac) return false;  // "5." loses its point
+        digits += i - frac;
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && s[i] == 'e') {
+        if (++i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        const size_t exp = i;
+        while (i < s.size() && IsDigit(s[i])) ++i;
+        if (i == exp) return false;
+    }
+    return i == s.size();
+}
+
+bool Convert(std::string_view norm, double& value) {
     double v = 0;
     auto r = std::from_chars(norm.data(), norm.data() + norm.size(), v, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
         // Underflow reads as zero; overflow fails.
         const size_t e = norm.find('e');
-        if (e != std::string::npos && norm[e + 1] == '-') {
+        if (e != std::string_view::npos && norm[e + 1] == '-') {
             value = norm[0] == '-' ? -0.0 : 0.0;
             return true;
         }
@@ -255,6 +277,8 @@ std::string FormatHex(uint64_t value, int minDigits) {
 
 bool TryParseDouble(std::string_view text, double& value, char separator) {
     text = TrimBlanks(text);
+    // Most numbers are already in the form the scan would write: read them where they are.
+    if (separator == '.' && IsScannedForm(text)) return Convert(text, value);
     std::string norm;
     const size_t n = ScanNumber(text, separator, norm);
     if (n == 0 || n != text.size()) return false;

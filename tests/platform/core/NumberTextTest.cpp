@@ -85,11 +85,35 @@ TEST(NumberText, ParseDouble) {
         double value;
     };
     const std::vector<Case> cases = {
-        {"1.5", true, 1.5},   {"  -2.5e3 ", true, -2500}, {"+.5", true, 0.5},  {"5.", true, 5},
-        {"1E-2", true, 0.01}, {"1e400", false, 0},        {"1e-400", true, 0}, {"", false, 0},
-        {"abc", false, 0},    {"1.5x", false, 0},         {"1,5", false, 0},   {".", false, 0},
-        {"1e", false, 0},     {"inf", false, 0},          {"nan", false, 0},   {"0x10", false, 0},
-        {"1.2.3", false, 0},  {"- 1", false, 0},
+        {"1.5", true, 1.5},
+        {"  -2.5e3 ", true, -2500},
+        {"+.5", true, 0.5},
+        {"5.", true, 5},
+        {"1E-2", true, 0.01},
+        {"1e400", false, 0},
+        {"1e-400", true, 0},
+        {"", false, 0},
+        {"abc", false, 0},
+        {"1.5x", false, 0},
+        {"1,5", false, 0},
+        {".", false, 0},
+        {"1e", false, 0},
+        {"inf", false, 0},
+        {"nan", false, 0},
+        {"0x10", false, 0},
+        {"1.2.3", false, 0},
+        {"- 1", false, 0},
+        // Read where they stand, and the forms next to them that are read through a copy.
+        {"-0.25e-1", true, -0.025},
+        {"007", true, 7},
+        {"1e+5", true, 1e5},
+        {"1E+5", true, 1e5},
+        {".5", true, 0.5},
+        {"5.e1", true, 50},
+        {"1e5.", false, 0},
+        {"--1", false, 0},
+        {"1e+", false, 0},
+        {"-", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -100,6 +124,8 @@ TEST(NumberText, ParseDouble) {
         }
     }
     double v = 0;
+    EXPECT_TRUE(TryParseDouble("-1e-400", v));
+    EXPECT_TRUE(std::signbit(v));  // an underflow keeps its sign
     EXPECT_TRUE(TryParseDouble("1,5", v, ','));
     EXPECT_EQ(v, 1.5);
     EXPECT_FALSE(TryParseDouble("1.5", v, ','));
