@@ -137,10 +137,6 @@ struct PassRestore {
 TkwDrawingPass::TkwDrawingPass(TkwCADImage& AImage) : FImage(AImage) {}
 TkwDrawingPass::~TkwDrawingPass() = default;
 
-TkwCADIterate& TkwDrawingPass::Params() const {
-    return FImage.DrawParams();
-}
-
 // ----- the pass
 
 void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {

@@ -84,7 +84,7 @@ public:
     double LineWeightInPixels(const TkwDXFEntity* AEntity) const;
 
     TkwCADImage& Image() const { return FImage; }
-    TkwCADIterate& Params() const;
+    TkwCADIterate& Params() const { return FImage.DrawParams(); }
     // Inline: every point drawn is mapped here.
     platform::TPoint GetPoint(const TFPoint& P) const {
         const TPoint d = FImage.GetPoint(P);
