@@ -14,10 +14,18 @@ passes=(-print_final_stats=0 -entropic=0)
 # Fuzzing mutates inputs of at most 64 KB (larger sample files are cut to their start), so that
 # each run stays cheap; the sample files themselves run whole once before.
 fuzzing=(-max_total_time="$seconds" -max_len=65536)
+# Formats whose sample files fuzzing starts from a shorter start of: a DXF file's first 16 KB (its
+# header and classes) load in a fraction of the time of its first 64 KB, and four minutes of
+# fuzz_dxf from them ran 1.9 times the inputs and reached the same code (27,522 edges and 99,993
+# features against 27,639 and 101,663). Mutations may still grow an input to 64 KB.
+declare -A fuzzing_sample_bytes=([dxf]=16384)
 # Freed memory stays with the sanitizer's allocator instead of going back to the system every few
 # seconds, only to be faulted in again by the next inputs (about a fourteenth of the readers' time).
 export ASAN_OPTIONS="allocator_release_to_os_interval_ms=-1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 root=$(cd "$(dirname "$0")/.." && pwd)
+# The leaks of other libraries that live until the process ends are known, also when this script
+# runs alone: fontconfig's configuration stopped fuzz_dxf after a few minutes as a leak.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 corpus=${QEL_CORPUS:-$root/../shared/corpus}
 samples=("$corpus")
 [ -n "${QEL_CORPUS_MORE:-}" ] && [ "$QEL_CORPUS_MORE" != "$corpus" ] && samples+=("$QEL_CORPUS_MORE")
@@ -57,6 +65,12 @@ trap 'exit 130' INT TERM
 # Each target runs in a process of its own, as many at once as there are cores; the verdicts are
 # printed in the targets' order once all have run.
 jobs=${QEL_JOBS:-$(nproc)}
+# cut_samples <format> <folder>: the sample files in the folder cut to the format's fuzzing start.
+cut_samples() {
+  local bytes=${fuzzing_sample_bytes[$1]:-}
+  [ -z "$bytes" ] && return 0
+  find "$2" -maxdepth 1 -type f -name 'sample-*' -exec truncate -s "<$bytes" {} +
+}
 run_target() {
   local name=$1 format inputs n folder file
   format=${name#fuzz_}
@@ -76,7 +90,8 @@ run_target() {
   [ -n "$one" ] && run=(env QEL_FUZZ_TARGET="$format" "$one")
   run+=("${passes[@]}" -artifact_prefix="$artifacts/$name-")
   if "${run[@]}" -runs=0 "$inputs" >"$work/$name.log" 2>&1 &&
-    { [ "$seconds" -eq 0 ] || "${run[@]}" "${fuzzing[@]}" "$inputs" >>"$work/$name.log" 2>&1; }; then
+    { [ "$seconds" -eq 0 ] || { cut_samples "$format" "$inputs" &&
+      "${run[@]}" "${fuzzing[@]}" "$inputs" >>"$work/$name.log" 2>&1; }; }; then
     touch "$work/$name.ok"
   fi
   rm -rf "$inputs"
