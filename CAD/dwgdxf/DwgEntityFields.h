@@ -319,6 +319,171 @@ void DwgFields(IO& io, TdwgFaceRecordData& d) {
     for (int32_t& corner : d.Corners) io.BS(corner);
 }
 
+// The count a list is stored with, taken from the list.
+template <class T>
+int32_t DwgCount(const std::vector<T>& items) {
+    return static_cast<int32_t>(items.size());
+}
+
+// The fewest bits of a BD, a BL and a 3BD.
+constexpr uint64_t kDwgMinBitsBD = 2, kDwgMinBitsBL = 2, kDwgMinBits3BD = 6;
+
+// The flags of a LWPOLYLINE: the fields it stores and the closed and linetype-generation bits.
+enum : int32_t {
+    dlwExtrusion = 1,
+    dlwThickness = 2,
+    dlwConstWidth = 4,
+    dlwElevation = 8,
+    dlwBulges = 16,
+    dlwWidths = 32,
+    dlwPlinegen = 256,
+    dlwClosed = 512,
+    dlwIds = 1024,
+};
+
+// LWPOLYLINE: the flags, the fields they name, the counts and then the vertices' lists. R13
+// and R14 store every point as 2RD, later files each after the first against the one before.
+struct TdwgLWPolylineWidth {
+    double Start = 0, End = 0;
+
+    bool operator==(const TdwgLWPolylineWidth&) const = default;
+};
+
+struct TdwgLWPolylineData {
+    int32_t Flags = 0;  // as stored; the bits of the stored fields follow the values
+    double ConstWidth = 0, Elevation = 0, Thickness = 0;
+    TFPoint Extrusion{0, 0, 1};
+    std::vector<TFPoint> Points;  // X and Y
+    std::vector<double> Bulges;
+    std::vector<int32_t> Ids;
+    std::vector<TdwgLWPolylineWidth> Widths;
+
+    bool operator==(const TdwgLWPolylineData&) const = default;
+};
+
+// The flags of D with the bits of its stored fields worked out from its values.
+inline int32_t DwgLWPolylineFlags(const TdwgLWPolylineData& d) {
+    constexpr int32_t stored =
+        dlwExtrusion | dlwThickness | dlwConstWidth | dlwElevation | dlwBulges | dlwWidths | dlwIds;
+    int32_t flags = d.Flags & ~stored;
+    if (d.Extrusion != TFPoint{0, 0, 1}) flags |= dlwExtrusion;
+    if (d.Thickness != 0) flags |= dlwThickness;
+    if (d.ConstWidth != 0) flags |= dlwConstWidth;
+    if (d.Elevation != 0) flags |= dlwElevation;
+    if (!d.Bulges.empty()) flags |= dlwBulges;
+    if (!d.Widths.empty()) flags |= dlwWidths;
+    if (!d.Ids.empty()) flags |= dlwIds;
+    return flags;
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgLWPolylineData& d) {
+    d.Flags = DwgLWPolylineFlags(d);
+    io.BS(d.Flags);
+    const int32_t f = d.Flags;
+    if (f & dlwConstWidth) io.BD(d.ConstWidth);
+    if (f & dlwElevation) io.BD(d.Elevation);
+    if (f & dlwThickness) io.BD(d.Thickness);
+    if (f & dlwExtrusion) io.BD3(d.Extrusion);
+    int32_t points = DwgCount(d.Points), bulges = DwgCount(d.Bulges);
+    int32_t widths = DwgCount(d.Widths), ids = DwgCount(d.Ids);
+    io.BL(points);
+    if (f & dlwBulges) io.BL(bulges);
+    if (f & dlwWidths) io.BL(widths);
+    if (f & dlwIds) io.BL(ids);
+    // Every point after the first takes at least two DD codes.
+    const bool relative = io.Version() >= acR2000;
+    const TFPoint* previous = nullptr;
+    io.Items(d.Points, points, 4, [&](TFPoint& p) {
+        if (previous && relative) {
+            io.DD(p.X, previous->X);
+            io.DD(p.Y, previous->Y);
+        } else {
+            io.RD2(p);
+        }
+        previous = &p;
+    });
+    if (f & dlwBulges) io.Items(d.Bulges, bulges, kDwgMinBitsBD, [&](double& b) { io.BD(b); });
+    // One identifier per vertex sits between the bulges and the widths.
+    if (f & dlwIds) io.Items(d.Ids, ids, kDwgMinBitsBL, [&](int32_t& id) { io.BL(id); });
+    if (f & dlwWidths)
+        io.Items(d.Widths, widths, 2 * kDwgMinBitsBD, [&](TdwgLWPolylineWidth& w) {
+            io.BD(w.Start);
+            io.BD(w.End);
+        });
+}
+
+// SPLINE. The scenario names the data stored: 1 the control data, 2 the fit data; from R2013
+// the spline flags and the knot parameter decide (DwgSplineScenario). The knots and the control
+// points follow the control data, the fit points the fit data.
+struct TdwgSplineControl {
+    TFPoint Point;
+    double Weight = 0;  // when weighted
+
+    bool operator==(const TdwgSplineControl&) const = default;
+};
+
+struct TdwgSplineData {
+    int32_t Scenario = 1;
+    int32_t SplineFlags = 0, KnotParameter = 0;  // from R2013
+    int32_t Degree = 0;
+    double FitTolerance = 0;
+    TFPoint BeginTangent, EndTangent;
+    bool Rational = false, Closed = false, Periodic = false;
+    double KnotTolerance = 0, ControlTolerance = 0;
+    bool Weighted = false;
+    std::vector<double> Knots;
+    std::vector<TdwgSplineControl> Controls;
+    std::vector<TFPoint> Fits;
+
+    bool operator==(const TdwgSplineData&) const = default;
+};
+
+// The data a spline of that version stores: from R2013 a spline made from fit points stores
+// only those, and custom knots (15) mean control points, whatever the scenario says.
+inline int32_t DwgSplineScenario(TkwDWGVersion v, const TdwgSplineData& d) {
+    int32_t scenario = d.Scenario;
+    if (v < acR2013) return scenario;
+    if (d.SplineFlags & 1) scenario = 2;
+    if (d.KnotParameter == 15) scenario = 1;
+    return scenario;
+}
+
+template <class IO>
+void DwgFields(IO& io, TdwgSplineData& d) {
+    io.BS(d.Scenario);
+    if (io.Version() >= acR2013) {
+        io.BL(d.SplineFlags);
+        io.BL(d.KnotParameter);
+    }
+    const int32_t scenario = DwgSplineScenario(io.Version(), d);
+    io.BS(d.Degree);
+    int32_t fits = DwgCount(d.Fits), knots = DwgCount(d.Knots), controls = DwgCount(d.Controls);
+    if (scenario & 2) {
+        io.BD(d.FitTolerance);
+        io.BD3(d.BeginTangent);
+        io.BD3(d.EndTangent);
+        io.BL(fits);
+    }
+    if (scenario & 1) {
+        io.B(d.Rational);
+        io.B(d.Closed);
+        io.B(d.Periodic);
+        io.BD(d.KnotTolerance);
+        io.BD(d.ControlTolerance);
+        io.BL(knots);
+        io.BL(controls);
+        io.B(d.Weighted);
+        io.Items(d.Knots, knots, kDwgMinBitsBD, [&](double& k) { io.BD(k); });
+        const uint64_t controlBits = kDwgMinBits3BD + (d.Weighted ? kDwgMinBitsBD : 0);
+        io.Items(d.Controls, controls, controlBits, [&](TdwgSplineControl& c) {
+            io.BD3(c.Point);
+            if (d.Weighted) io.BD(c.Weight);
+        });
+    }
+    if (scenario & 2) io.Items(d.Fits, fits, kDwgMinBits3BD, [&](TFPoint& p) { io.BD3(p); });
+}
+
 // TEXT, and the text part of ATTRIB and ATTDEF. R13 and R14 store every field; later files the
 // same fields, those the data flags name, with the reals as RD and the alignment point against
 // the insertion point: the same fields in two encodings.

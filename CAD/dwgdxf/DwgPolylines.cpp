@@ -8,85 +8,27 @@
 
 namespace ravlin {
 
-namespace {
-
-// Flags of lightweight polylines.
-enum : int32_t {
-    kLWExtrusion = 1,
-    kLWThickness = 2,
-    kLWConstantWidth = 4,
-    kLWElevation = 8,
-    kLWBulges = 16,
-    kLWWidths = 32,
-    kLWPLinegen = 256,
-    kLWClosed = 512,
-    kLWVertexIds = 1024
-};
-
-// The fewest bits a stored value of each kind takes, to bound counts before reading them.
-constexpr uint64_t kMinBitsBD = 2;
-constexpr uint64_t kMinBitsBL = 2;
-constexpr uint64_t kMinBits3BD = 3 * kMinBitsBD;
-
-TFPoint ReadVertex3BD(TkwBitCursor& c) {
-    TFPoint p;
-    DwgRead3BD(c, p);
-    return p;
-}
-
-TkwDXFVertex* AddVertex(TkwDXFPolyline& poly, const TFPoint& point) {
-    TkwOwned<TkwDXFVertex> vertex = MakeEntity<TkwDXFVertex>();
-    TkwDXFVertex* raw = vertex.get();
-    raw->SetPoint(point);
-    return AddOwnedEntity(&poly, std::move(vertex)) >= 0 ? raw : nullptr;
-}
-
-}  // namespace
-
 void TdwgLWPline::ReadEntityData(TkwBitCursor& c) {
-    const TkwDWGVersion v = Version();
     auto& poly = EntityAs<TkwDXFLWPolyline>();
-    const int32_t f = DwgReadBS(c);
-    poly.SetClosed((f & kLWClosed) != 0);
-    poly.SetIsPLinegen((f & kLWPLinegen) != 0);
-    if (f & kLWConstantWidth) poly.SetGlobalWidth(DwgReadBD(c));
-    if (f & kLWElevation) poly.SetElevation(DwgReadBD(c));
-    if (f & kLWThickness) poly.SetZThick(DwgReadBD(c));
-    if (f & kLWExtrusion) poly.SetExtrusion(ReadVertex3BD(c));
-    const int32_t n = DwgReadBL(c);
-    const int32_t bulges = (f & kLWBulges) ? DwgReadBL(c) : 0;
-    const int32_t widths = (f & kLWWidths) ? DwgReadBL(c) : 0;
-    const int32_t ids = (f & kLWVertexIds) ? DwgReadBL(c) : 0;
-    // Every further point takes at least two DD codes.
-    CheckCount(c, n, 4);
-    CheckCount(c, bulges, kMinBitsBD);
-    CheckCount(c, widths, 2 * kMinBitsBD);
-    CheckCount(c, ids, kMinBitsBL);
-    std::vector<TkwDXFVertex*> vertices;
-    vertices.reserve(static_cast<size_t>(n));
-    TFPoint p;
-    for (int32_t i = 0; i < n; ++i) {
-        if (i == 0 || v <= acR14) {
-            p.X = DwgReadRD(c);
-            p.Y = DwgReadRD(c);
-        } else {
-            p.X = DwgReadDD(c, p.X);
-            p.Y = DwgReadDD(c, p.Y);
+    TdwgLWPolylineData d;
+    ReadFields(c, d);
+    const int32_t f = d.Flags;
+    poly.SetClosed((f & dlwClosed) != 0);
+    poly.SetIsPLinegen((f & dlwPlinegen) != 0);
+    if (f & dlwConstWidth) poly.SetGlobalWidth(d.ConstWidth);
+    if (f & dlwElevation) poly.SetElevation(d.Elevation);
+    if (f & dlwThickness) poly.SetZThick(d.Thickness);
+    if (f & dlwExtrusion) poly.SetExtrusion(d.Extrusion);
+    // Bulges and widths past the last vertex are read and dropped.
+    for (size_t i = 0; i < d.Points.size(); ++i) {
+        TkwOwned<TkwDXFVertex> vertex = MakeEntity<TkwDXFVertex>();
+        vertex->SetPoint(d.Points[i]);
+        if (i < d.Bulges.size()) vertex->SetBulge(d.Bulges[i]);
+        if (i < d.Widths.size()) {
+            vertex->SetStartWidth(d.Widths[i].Start);
+            vertex->SetEndWidth(d.Widths[i].End);
         }
-        vertices.push_back(AddVertex(poly, p));
-    }
-    for (int32_t i = 0; i < bulges; ++i) {
-        const double bulge = DwgReadBD(c);
-        if (i < n && vertices[size_t(i)]) vertices[size_t(i)]->SetBulge(bulge);
-    }
-    // One identifier per vertex sits between the bulges and the widths.
-    for (int32_t i = 0; i < ids; ++i) DwgReadBL(c);
-    for (int32_t i = 0; i < widths; ++i) {
-        const double start = DwgReadBD(c);
-        const double end = DwgReadBD(c);
-        if (i >= n || !vertices[size_t(i)]) continue;
-        vertices[size_t(i)]->SetStartWidth(start);
-        vertices[size_t(i)]->SetEndWidth(end);
+        AddOwnedEntity(&poly, std::move(vertex));
     }
 }
 
@@ -191,43 +133,25 @@ bool TdwgSpline::CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t app
 
 void TdwgSpline::ReadEntityData(TkwBitCursor& c) {
     auto& spline = EntityAs<TkwDXFSpline>();
-    int32_t scenario = DwgReadBS(c);
-    if (Version() >= acR2013) {
-        // A spline made from fit points stores only those; custom knots (15) mean control
-        // points, whatever the scenario says.
-        if (DwgReadBL(c) & 1) scenario = 2;
-        if (DwgReadBL(c) == 15) scenario = 1;
-    }
-    spline.SetDegree(static_cast<uint8_t>(DwgReadBS(c)));
-    int32_t fitCount = 0, knotCount = 0, controlCount = 0;
-    bool weighted = false;
+    TdwgSplineData d;
+    ReadFields(c, d);
+    const int32_t scenario = DwgSplineScenario(Version(), d);
+    spline.SetDegree(static_cast<uint8_t>(d.Degree));
     if (scenario & 2) {
-        DwgReadBD(c);  // fit tolerance
-        spline.SetBeginningTangent(ReadVertex3BD(c));
-        spline.SetEndingTangent(ReadVertex3BD(c));
-        fitCount = DwgReadBL(c);
+        spline.SetBeginningTangent(d.BeginTangent);
+        spline.SetEndingTangent(d.EndTangent);
     }
     if (scenario & 1) {
-        int32_t flags = spline.Flags();
-        if (DwgReadB(c)) flags |= 4;  // rational
-        spline.SetFlags(flags);
-        spline.SetClosed(DwgReadB(c) != 0);
-        if (DwgReadB(c)) spline.SetFlags(spline.Flags() | 1);  // periodic
-        DwgReadBD(c);                                          // knot tolerance
-        DwgReadBD(c);                                          // control tolerance
-        knotCount = DwgReadBL(c);
-        controlCount = DwgReadBL(c);
-        weighted = DwgReadB(c) != 0;
+        spline.SetFlags(spline.Flags() | (d.Rational ? 4 : 0));
+        spline.SetClosed(d.Closed);
+        if (d.Periodic) spline.SetFlags(spline.Flags() | 1);
     }
-    CheckCount(c, knotCount, kMinBitsBD);
-    CheckCount(c, controlCount, kMinBits3BD + (weighted ? kMinBitsBD : 0));
-    CheckCount(c, fitCount, kMinBits3BD);
-    for (int32_t i = 0; i < knotCount; ++i) spline.AddKnot(DwgReadBD(c));
-    for (int32_t i = 0; i < controlCount; ++i) {
-        spline.AddControl(ReadVertex3BD(c));
-        if (weighted) spline.AddWeight(DwgReadBD(c));
+    for (double knot : d.Knots) spline.AddKnot(knot);
+    for (const TdwgSplineControl& control : d.Controls) {
+        spline.AddControl(control.Point);
+        if (d.Weighted) spline.AddWeight(control.Weight);
     }
-    for (int32_t i = 0; i < fitCount; ++i) spline.AddFit(ReadVertex3BD(c));
+    for (const TFPoint& p : d.Fits) spline.AddFit(p);
 }
 
 }  // namespace ravlin

@@ -291,50 +291,29 @@ bool TkwDWGEntityWriter::WriteLWPolylineData() {
     const auto* poly = dynamic_cast<const TkwDXFPolyline*>(Entity);
     if (!poly) return false;
     const int32_t count = poly->VertexCount();
+    TdwgLWPolylineData d;
+    d.Flags = poly->Closed() ? dlwClosed : 0;
+    d.ConstWidth = poly->GlobalWidth();
+    d.Elevation = poly->Elevation();
+    d.Thickness = poly->ZThick();
     const TFPoint extrusion = poly->Extrusion();
+    if (!Near(extrusion.X, 0) || !Near(extrusion.Y, 0) || !Near(extrusion.Z, 1))
+        d.Extrusion = extrusion;
     bool bulges = false, widths = false;
     for (int32_t i = 0; i < count; ++i) {
         const TkwDXFVertex* v = poly->GetVertex(i);
+        d.Points.push_back(v->Point());
         bulges = bulges || v->Bulge() != 0;
         widths = widths || v->StartWidth() != 0 || v->EndWidth() != 0;
     }
-    int32_t flags = 0;
-    if (poly->GlobalWidth() != 0) flags |= 4;
-    if (poly->Elevation() != 0) flags |= 8;
-    if (poly->ZThick() != 0) flags |= 2;
-    if (poly->Closed()) flags |= 512;
-    if (!Near(extrusion.X, 0) || !Near(extrusion.Y, 0) || !Near(extrusion.Z, 1)) flags |= 1;
-    if (bulges) flags |= 16;
-    if (widths) flags |= 32;
-    Bits->WriteBS(flags);
-    if (flags & 4) Bits->WriteBD(poly->GlobalWidth());
-    if (flags & 8) Bits->WriteBD(poly->Elevation());
-    if (flags & 2) Bits->WriteBD(poly->ZThick());
-    if (flags & 1) Bits->Write3BD(extrusion);
-    Bits->WriteBL(count == 0 ? 2 : count);
-    if (bulges) Bits->WriteBL(count);
-    if (widths) Bits->WriteBL(count);
-    if (count == 0) {
-        Bits->Write2RD(TF2DPoint{0, 0});
-        Bits->WriteDD(0, 0);
-        Bits->WriteDD(0, 0);
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        const TFPoint p = poly->GetVertex(i)->Point();
-        if (i == 0) {
-            Bits->Write2RD(p);
-        } else {
-            const TFPoint prev = poly->GetVertex(i - 1)->Point();
-            Bits->WriteDD(p.X, prev.X);
-            Bits->WriteDD(p.Y, prev.Y);
-        }
-    }
-    for (int32_t i = 0; bulges && i < count; ++i) Bits->WriteBD(poly->GetVertex(i)->Bulge());
+    // A polyline without vertices is stored with two at the origin.
+    if (count == 0) d.Points.resize(2);
+    for (int32_t i = 0; bulges && i < count; ++i) d.Bulges.push_back(poly->GetVertex(i)->Bulge());
     for (int32_t i = 0; widths && i < count; ++i) {
-        Bits->WriteBD(poly->GetVertex(i)->StartWidth());
-        Bits->WriteBD(poly->GetVertex(i)->EndWidth());
+        const TkwDXFVertex* v = poly->GetVertex(i);
+        d.Widths.push_back({v->StartWidth(), v->EndWidth()});
     }
-    return true;
+    return WriteFields(d);
 }
 
 // ----- splines
@@ -344,40 +323,33 @@ bool TkwDWGEntityWriter::WriteSplineData() {
     if (!spline) return false;
     const int32_t knots = spline->KnotCount(), controls = spline->ControlCount();
     const bool manyKnots = knots > controls + 4;
+    TdwgSplineData d;
+    d.Degree = spline->Degree();
     if (!manyKnots && !spline->IsByAngles()) {
         const int32_t weights = spline->WeightCount();
-        Bits->WriteBS(1);
-        Bits->WriteBS(spline->Degree());
-        Bits->WriteBit((spline->Flags() & 4) != 0);
-        Bits->WriteBit(spline->Closed());
-        Bits->WriteBit((spline->Flags() & 1) != 0);
-        Bits->WriteBD(1e-7);
-        Bits->WriteBD(1e-7);
-        Bits->WriteBL(knots);
-        Bits->WriteBL(controls);
-        Bits->WriteBit(weights > 0);
-        for (int32_t i = 0; i < knots; ++i) Bits->WriteBD(spline->GetKnot(i));
-        for (int32_t i = 0; i < controls; ++i) {
-            Bits->Write3BD(spline->GetControlPoint(i));
-            if (weights > 0) Bits->WriteBD(i < weights ? spline->GetWeight(i) : 0.0);
-        }
-        return true;
+        d.Rational = (spline->Flags() & 4) != 0;
+        d.Closed = spline->Closed();
+        d.Periodic = (spline->Flags() & 1) != 0;
+        d.KnotTolerance = d.ControlTolerance = 1e-7;
+        d.Weighted = weights > 0;
+        for (int32_t i = 0; i < knots; ++i) d.Knots.push_back(spline->GetKnot(i));
+        for (int32_t i = 0; i < controls; ++i)
+            d.Controls.push_back(
+                {spline->GetControlPoint(i), i < weights ? spline->GetWeight(i) : 0.0});
+        return WriteFields(d);
     }
-    Bits->WriteBS(2);
-    Bits->WriteBS(spline->Degree());
-    Bits->WriteBD(1e-10);
-    Bits->Write3BD(spline->BeginningTangent());
-    Bits->Write3BD(spline->EndingTangent());
+    // Drawn by its fit points, or by the points it is drawn with when its knots are too many.
+    d.Scenario = 2;
+    d.FitTolerance = 1e-10;
+    d.BeginTangent = spline->BeginningTangent();
+    d.EndTangent = spline->EndingTangent();
     if (manyKnots) {
         const TFPointList& points = spline->PolyPoints();
-        Bits->WriteBL(points.Count());
-        for (int32_t i = 0; i < points.Count(); ++i) Bits->Write3BD(points[i]);
+        for (int32_t i = 0; i < points.Count(); ++i) d.Fits.push_back(points[i]);
     } else {
-        const int32_t count = spline->FitCount();
-        Bits->WriteBL(count);
-        for (int32_t i = 0; i < count; ++i) Bits->Write3BD(spline->GetFitPoint(i));
+        for (int32_t i = 0; i < spline->FitCount(); ++i) d.Fits.push_back(spline->GetFitPoint(i));
     }
-    return true;
+    return WriteFields(d);
 }
 
 }  // namespace ravlin

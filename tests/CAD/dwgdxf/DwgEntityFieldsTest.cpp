@@ -9,6 +9,7 @@
 
 #include "CAD/dwgdxf/DwgBits.h"
 #include "CAD/dwgdxf/DwgEntityFields.h"
+#include "CAD/dwgdxf/DwgError.h"
 #include "CAD/dwgdxf/DwgObject.h"
 #include "CAD/dwgdxf/DwgPlotSettingsFields.h"
 #include "CAD/dwgdxf/DwgStringReader.h"
@@ -461,6 +462,59 @@ TEST(DwgEntityFields, ListCountsBeyondTheDataRaise) {
     for (int32_t count : {-1, 321, 0x7FFFFFFF}) EXPECT_THROW(reading(raw(count)), EdwgError);
     EXPECT_TRUE(reading(points(20)));
     EXPECT_TRUE(reading(raw(320)));
+}
+
+TEST(DwgEntityFields, LightweightPolylinesWithTheirListsAndStoredFields) {
+    // The flags name the fields stored, worked out from the values whatever the flags said.
+    TdwgLWPolylineData bare;
+    bare.Points = {{1, 2}, {3, -4}, {3, -4}};
+    TdwgLWPolylineData every;
+    every.Flags = dlwClosed | dlwPlinegen | dlwConstWidth | dlwElevation | dlwThickness |
+                  dlwExtrusion | dlwBulges | dlwIds | dlwWidths;
+    every.ConstWidth = 0.5;
+    every.Elevation = 2;
+    every.Thickness = -1;
+    every.Extrusion = {0, 0, -1};
+    every.Points = {{0, 0}, {10, 0}, {10, 5}};
+    every.Bulges = {0, 1, -0.5};
+    every.Ids = {7, 8, 9};
+    every.Widths = {{0, 1}, {1, 0}, {2, 2}};
+    // More bulges than points: a list keeps its own count.
+    TdwgLWPolylineData extra = bare;
+    extra.Flags = dlwBulges;
+    extra.Bulges = {0.5, 0.25, 0, 1};
+    for (const TdwgLWPolylineData& d : {bare, every, extra}) {
+        SCOPED_TRACE(d.Flags);
+        ExpectFieldsRoundTrip(d);
+    }
+}
+
+TEST(DwgEntityFields, SplinesByControlPointsAndByFitPoints) {
+    TdwgSplineData control;
+    control.Degree = 3;
+    control.Rational = control.Periodic = true;
+    control.KnotTolerance = control.ControlTolerance = 1e-7;
+    control.Knots = {0, 0, 0, 0, 1, 1, 1, 1};
+    control.Controls = {{{0, 0, 0}}, {{1, 2, 0}}, {{3, 2, 1}}, {{4, 0, 0}}};
+    control.KnotParameter = 15;  // custom knots: control points from R2013
+    TdwgSplineData weighted = control;
+    weighted.Weighted = true;
+    weighted.Closed = true;
+    for (size_t i = 0; i < weighted.Controls.size(); ++i) weighted.Controls[i].Weight = 1.0 + i;
+    TdwgSplineData fit;
+    fit.Scenario = 2;
+    fit.SplineFlags = 1;  // made from fit points: fit data only from R2013
+    fit.Degree = 3;
+    fit.FitTolerance = 1e-10;
+    fit.BeginTangent = {1, 0, 0};
+    fit.EndTangent = {0, 1, 0};
+    fit.Fits = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}};
+    for (const TdwgSplineData& d : {control, weighted, fit}) {
+        SCOPED_TRACE(d.Scenario);
+        ExpectVersionedRoundTrip<TdwgSplineData>(d, [](TdwgSplineData& e, TkwDWGVersion v) {
+            if (v < acR2013) e.SplineFlags = e.KnotParameter = 0;
+        });
+    }
 }
 
 TEST(DwgPlotSettingsFields, ReadBackWithTheFieldsOfTheVersion) {
