@@ -24,14 +24,6 @@ namespace {
 constexpr int32_t kDimUserText = 128;
 constexpr int32_t kDimOwnBlock = 32;
 constexpr int32_t kDimOrdinateX = 0x40;
-// The fewest bits a leader vertex takes: three doubles of two bits each.
-constexpr uint64_t kLeaderMinBitsVertex = 6;
-
-TFPoint ReadDim3BD(TkwBitCursor& c) {
-    TFPoint p;
-    DwgRead3BD(c, p);
-    return p;
-}
 
 }  // namespace
 
@@ -161,36 +153,20 @@ void TdwgDimDiameter::ReadKindData(TkwBitCursor& c) {
 
 void TdwgLeader::ReadEntityData(TkwBitCursor& c) {
     auto& leader = EntityAs<TkwDXFLeader>();
-    const TkwDWGVersion v = Version();
-    DwgReadB(c);
-    FAnnotationType = DwgReadBS(c);
-    leader.SetIsSpline(DwgReadBS(c) == 1);
-    const int32_t count = DwgReadBL(c);
-    CheckCount(c, count, kLeaderMinBitsVertex);
-    for (int32_t i = 0; i < count; ++i) leader.AddControl(ReadDim3BD(c));
-    ReadDim3BD(c);  // origin
-    leader.SetExtrusion(ReadDim3BD(c));
-    FHooklineVector = ReadDim3BD(c);
-    ReadDim3BD(c);                  // offset to the block's insertion point
-    if (v >= acR14) ReadDim3BD(c);  // end point projection
-    if (v <= acR14) FGAP = DwgReadBD(c);
-    if (v < acR2010) {
-        DwgReadBD(c);  // box height
-        FTextAnnotationWidth = DwgReadBD(c);
-    } else {
-        FTextAnnotationWidth = 0;
+    TdwgLeaderData d;
+    ReadFields(c, d);
+    FAnnotationType = d.AnnotationType;
+    leader.SetIsSpline(d.PathType == 1);
+    for (const TFPoint& p : d.Points) leader.AddControl(p);
+    leader.SetExtrusion(d.Extrusion);
+    FHooklineVector = d.XDirection;
+    if (Version() <= acR14) {
+        FGAP = d.Gap;
+        FArrowSize = d.ArrowSize;
     }
-    FHooklineDirectional = DwgReadB(c) ? 1 : 0;
-    leader.SetArrowhead(DwgReadB(c) != 0);
-    if (v <= acR14) {
-        DwgReadBS(c);  // arrowhead type
-        FArrowSize = DwgReadBD(c);
-        static constexpr uint8_t kOld[] = {dfkB, dfkB, dfkBS};
-        DwgSkipFields(c, kOld);
-    }
-    DwgReadBS(c);  // by-block colour
-    static constexpr uint8_t kTail[] = {dfkB, dfkB};
-    DwgSkipFields(c, kTail);
+    FTextAnnotationWidth = d.BoxWidth;  // none from R2010
+    FHooklineDirectional = d.HooklineOnXDirection ? 1 : 0;
+    leader.SetArrowhead(d.Arrowhead);
 }
 
 void TdwgLeader::ReadData(TkwBitCursor& c) {

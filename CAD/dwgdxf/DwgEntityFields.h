@@ -325,8 +325,8 @@ int32_t DwgCount(const std::vector<T>& items) {
     return static_cast<int32_t>(items.size());
 }
 
-// The fewest bits of a BD, a BL and a 3BD.
-constexpr uint64_t kDwgMinBitsBD = 2, kDwgMinBitsBL = 2, kDwgMinBits3BD = 6;
+// The fewest bits a BS, a BD, a BL and a 3BD take, for the reader's check of a list's count.
+constexpr uint64_t kDwgMinBitsBS = 2, kDwgMinBitsBD = 2, kDwgMinBitsBL = 2, kDwgMinBits3BD = 6;
 
 // The flags of a LWPOLYLINE: the fields it stores and the closed and linetype-generation bits.
 enum : int32_t {
@@ -482,6 +482,119 @@ void DwgFields(IO& io, TdwgSplineData& d) {
         });
     }
     if (scenario & 2) io.Items(d.Fits, fits, kDwgMinBits3BD, [&](TFPoint& p) { io.BD3(p); });
+}
+
+// LEADER. R13 and R14 store the gap and the arrowhead's kind and size, R14 and later the end
+// point's projection; from R2010 the annotation's box is left out.
+struct TdwgLeaderData {
+    bool Unknown = false;
+    int32_t AnnotationType = 3;  // 3: none
+    int32_t PathType = 0;        // 1: a spline
+    std::vector<TFPoint> Points;
+    TFPoint Origin;
+    TFPoint Extrusion{0, 0, 1};
+    TFPoint XDirection{1, 0, 0};
+    TFPoint BlockOffset;                 // to the annotation block's insertion point
+    TFPoint EndProjection;               // from R14
+    double Gap = 0;                      // R13 and R14
+    double BoxHeight = 0, BoxWidth = 0;  // before R2010
+    bool HooklineOnXDirection = false;
+    bool Arrowhead = false;
+    int32_t ArrowheadType = 0;  // R13 and R14, as the arrow size and three unknowns
+    double ArrowSize = 0;
+    bool OldUnknowns[2] = {};
+    int32_t OldUnknown = 0;
+    int32_t ByBlockColor = 0;
+    bool TailUnknowns[2] = {};
+
+    bool operator==(const TdwgLeaderData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgLeaderData& d) {
+    const TkwDWGVersion v = io.Version();
+    io.B(d.Unknown);
+    io.BS(d.AnnotationType);
+    io.BS(d.PathType);
+    int32_t points = DwgCount(d.Points);
+    io.BL(points);
+    io.Items(d.Points, points, kDwgMinBits3BD, [&](TFPoint& p) { io.BD3(p); });
+    io.BD3(d.Origin);
+    io.BD3(d.Extrusion);
+    io.BD3(d.XDirection);
+    io.BD3(d.BlockOffset);
+    if (v >= acR14) io.BD3(d.EndProjection);
+    if (v <= acR14) io.BD(d.Gap);
+    if (v < acR2010) {
+        io.BD(d.BoxHeight);
+        io.BD(d.BoxWidth);
+    }
+    io.B(d.HooklineOnXDirection);
+    io.B(d.Arrowhead);
+    if (v <= acR14) {
+        io.BS(d.ArrowheadType);
+        io.BD(d.ArrowSize);
+        for (bool& b : d.OldUnknowns) io.B(b);
+        io.BS(d.OldUnknown);
+    }
+    io.BS(d.ByBlockColor);
+    for (bool& b : d.TailUnknowns) io.B(b);
+}
+
+// MLINE: its vertices, each with a list of segment parameters and one of fill parameters for
+// every line of the style; the count of those lines is stored once, before the vertices.
+struct TdwgMLineLine {
+    std::vector<double> Parameters, Fills;
+
+    bool operator==(const TdwgMLineLine&) const = default;
+};
+
+struct TdwgMLineVertex {
+    TFPoint Point, Direction, Miter;
+    std::vector<TdwgMLineLine> Lines;  // as many as the multiline's Lines
+
+    bool operator==(const TdwgMLineVertex&) const = default;
+};
+
+struct TdwgMLineData {
+    double Scale = 1;
+    uint8_t Justification = 0;
+    TFPoint Base;
+    TFPoint Extrusion{0, 0, 1};
+    int32_t Flags = 0;  // open or closed
+    uint8_t Lines = 0;
+    std::vector<TdwgMLineVertex> Vertices;
+
+    bool operator==(const TdwgMLineData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgMLineData& d) {
+    io.BD(d.Scale);
+    io.RC(d.Justification);
+    io.BD3(d.Base);
+    io.BD3(d.Extrusion);
+    io.BS(d.Flags);
+    io.RC(d.Lines);
+    int32_t vertices = DwgCount(d.Vertices);
+    io.BS(vertices);
+    const auto reals = [&](std::vector<double>& values) {
+        int32_t count = DwgCount(values);
+        io.BS(count);
+        io.Items(values, count, kDwgMinBitsBD, [&](double& value) { io.BD(value); });
+    };
+    // Three points, then two counts a line.
+    const uint64_t lineBits = 2 * kDwgMinBitsBS;
+    io.Items(d.Vertices, vertices, 3 * kDwgMinBits3BD + lineBits * d.Lines,
+             [&](TdwgMLineVertex& vertex) {
+                 io.BD3(vertex.Point);
+                 io.BD3(vertex.Direction);
+                 io.BD3(vertex.Miter);
+                 io.Items(vertex.Lines, d.Lines, lineBits, [&](TdwgMLineLine& line) {
+                     reals(line.Parameters);
+                     reals(line.Fills);
+                 });
+             });
 }
 
 // TEXT, and the text part of ATTRIB and ATTDEF. R13 and R14 store every field; later files the
@@ -1013,9 +1126,6 @@ void DwgFields(IO& io, TdwgOle2FrameData& d) {
     DwgOle2FrameHead(io, d);
     DwgOle2FrameBytes(io, d);
 }
-
-// The fewest bits a BD takes, for the reader's check of a list's count.
-constexpr uint64_t kDwgMinBitsBD = 2;
 
 // HATCH and MPOLYGON. From R2004 a gradient comes first. A HATCH's path is flagged (2 a
 // polyline, 4 derived) and is one polyline or a list of edges; an MPOLYGON's path is always a

@@ -83,34 +83,22 @@ void TdwgMLStyle::Finish(TdwgReader* reader) {
 
 void TdwgMLine::ReadEntityData(TkwBitCursor& c) {
     auto& mline = EntityAs<TkwCADMLine>();
-    mline.SetScaleFactor(DwgReadBD(c));
-    mline.SetJustify(DwgReadRC(c));
-    TFPoint p;
-    DwgRead3BD(c, p);
-    mline.SetStartPoint(p);
-    DwgRead3BD(c, p);
-    mline.SetExtrusion(p);
-    mline.SetFlags(DwgReadBS(c));
-    const int32_t lines = DwgReadRC(c);
-    const int32_t vertices = DwgReadBS(c);
-    // Three points, then two counts a line.
-    CheckCount(c, vertices, 18 + 4 * uint64_t(lines));
-    for (int32_t i = 0; i < vertices; ++i) {
+    TdwgMLineData d;
+    ReadFields(c, d);
+    mline.SetScaleFactor(d.Scale);
+    mline.SetJustify(d.Justification);
+    mline.SetStartPoint(d.Base);
+    mline.SetExtrusion(d.Extrusion);
+    mline.SetFlags(d.Flags);
+    for (const TdwgMLineVertex& v : d.Vertices) {
         TkwOwned<TkwMVertex> vertex = MakeEntity<TkwMVertex>();
-        DwgRead3BD(c, p);
-        vertex->SetPoint(p);
-        DwgRead3BD(c, p);
-        vertex->SetDirection(p);
-        DwgRead3BD(c, p);
-        vertex->SetMiter(p);
-        for (int32_t k = 0; k < lines; ++k) {
-            const int32_t params = DwgReadBS(c);
-            CheckCount(c, params, 2);
+        vertex->SetPoint(v.Point);
+        vertex->SetDirection(v.Direction);
+        vertex->SetMiter(v.Miter);
+        // The fill parameters are not kept.
+        for (const TdwgMLineLine& line : v.Lines) {
             vertex->NewList();
-            for (int32_t n = 0; n < params; ++n) vertex->Add(float(DwgReadBD(c)));
-            const int32_t fills = DwgReadBS(c);
-            CheckCount(c, fills, 2);
-            for (int32_t n = 0; n < fills; ++n) DwgReadBD(c);
+            for (double value : line.Parameters) vertex->Add(float(value));
         }
         vertex->Complete();
         AddOwnedEntity(&mline, std::move(vertex));

@@ -117,25 +117,16 @@ bool TkwDWGEntityWriter::WriteDimensionData() {
 
 bool TkwDWGEntityWriter::WriteLeaderData() {
     auto* e = static_cast<TkwDXFLeader*>(Entity);
-    Bits->WriteBit(false);
-    Bits->WriteBS(3);  // no annotation
-    Bits->WriteBS(e->IsSpline() ? 1 : 0);
-    const int32_t count = e->ControlCount();
-    Bits->WriteBL(count > 0 ? count : 1);
-    for (int32_t i = 0; i < count; ++i) Bits->Write3BD(e->GetControlPoint(i));
-    if (count == 0) Bits->Write3BD({0, 0, 0});
-    Bits->Write3BD(count > 0 ? e->GetControlPoint(0) : TFPoint{0, 0, 0});
-    Bits->Write3BD(e->Extrusion());
-    Bits->Write3BD({1, 0, 0});  // x direction
-    Bits->Write3BD({0, 0, 0});  // offset to the block's insertion point
-    Bits->Write3BD({0, 0, 0});  // end point projection
-    Bits->WriteBD(0);           // box height
-    Bits->WriteBD(0);           // box width
-    Bits->WriteBit(false);      // hook line against the x direction
-    Bits->WriteBit(e->Arrowhead());
-    Bits->WriteBS(8);
-    Bits->WriteBit(false);
-    Bits->WriteBit(false);
+    TdwgLeaderData d;
+    d.PathType = e->IsSpline() ? 1 : 0;
+    for (int32_t i = 0; i < e->ControlCount(); ++i) d.Points.push_back(e->GetControlPoint(i));
+    // A leader without points is stored with one at the origin.
+    if (d.Points.empty()) d.Points.emplace_back();
+    d.Origin = d.Points.front();
+    d.Extrusion = e->Extrusion();
+    d.Arrowhead = e->Arrowhead();
+    d.ByBlockColor = 8;
+    WriteFields(d);
     Handles.push_back({0, 5});  // no annotation
     Handles.push_back({DimStyleHandle(e->DimStyle()), 5});
     return true;

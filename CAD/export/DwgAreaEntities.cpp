@@ -116,28 +116,28 @@ TdwgGradientData GradientOf(TkwDXFEntity* AEntity) {
 
 bool TkwDWGEntityWriter::WriteMLineData() {
     auto* e = static_cast<TkwCADMLine*>(Entity);
-    Bits->WriteBD(e->ScaleFactor());
-    Bits->WriteRC(e->Justify());
-    Bits->Write3BD(e->StartPoint());
-    Bits->Write3BD(e->Extrusion());
-    Bits->WriteBS(e->Flags());
+    TdwgMLineData d;
+    d.Scale = e->ScaleFactor();
+    d.Justification = e->Justify();
+    d.Base = e->StartPoint();
+    d.Extrusion = e->Extrusion();
+    d.Flags = e->Flags();
     const TkwMVertex* first = e->ItemsCount() > 0 ? e->GetItem(0) : nullptr;
-    const int32_t lines = first ? first->ParamsCount() : 0;
-    Bits->WriteRC(static_cast<uint8_t>(lines));
-    Bits->WriteBS(e->ItemsCount());
+    d.Lines = static_cast<uint8_t>(first ? first->ParamsCount() : 0);
     for (int32_t i = 0; i < e->ItemsCount(); ++i) {
         const TkwMVertex* v = e->GetItem(i);
-        Bits->Write3BD(v ? v->Point() : TFPoint{});
-        Bits->Write3BD(v ? v->Direction() : TFPoint{});
-        Bits->Write3BD(v ? v->Miter() : TFPoint{});
-        // Every vertex has as many lists as the first says.
-        for (int32_t list = 0; list < lines; ++list) {
-            const int32_t count = v ? v->GetPCount(list) : 0;
-            Bits->WriteBS(count);
-            for (int32_t k = 0; k < count; ++k) Bits->WriteBD(v->GetParam(list, k));
-            Bits->WriteBS(0);  // no fill parameters
-        }
+        TdwgMLineVertex& vertex = d.Vertices.emplace_back();
+        // Every vertex has as many lists as the first says, and no fill parameters.
+        vertex.Lines.resize(d.Lines);
+        if (!v) continue;
+        vertex.Point = v->Point();
+        vertex.Direction = v->Direction();
+        vertex.Miter = v->Miter();
+        for (int32_t list = 0; list < d.Lines; ++list)
+            for (int32_t k = 0; k < v->GetPCount(list); ++k)
+                vertex.Lines[size_t(list)].Parameters.push_back(v->GetParam(list, k));
     }
+    WriteFields(d);
     TkwMLineStyle* style = e->Style();
     Handles.push_back({style ? Out.EntryHandle(style) : 0, 5});
     return true;

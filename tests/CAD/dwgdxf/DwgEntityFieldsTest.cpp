@@ -517,6 +517,52 @@ TEST(DwgEntityFields, SplinesByControlPointsAndByFitPoints) {
     }
 }
 
+TEST(DwgEntityFields, LeadersWithTheFieldsOfTheirVersion) {
+    TdwgLeaderData d;
+    d.Unknown = true;
+    d.AnnotationType = 1;
+    d.PathType = 1;
+    d.Points = {{0, 0, 0}, {5, 5, 0}, {10, 5, 0}};
+    d.Origin = {0, 0, 0};
+    d.Extrusion = {0, 0, -1};
+    d.XDirection = {0, 1, 0};
+    d.BlockOffset = {1, 2, 0};
+    d.EndProjection = {3, 4, 0};
+    d.Gap = 0.625;
+    d.BoxHeight = 2;
+    d.BoxWidth = 8;
+    d.HooklineOnXDirection = d.Arrowhead = true;
+    d.ArrowheadType = 2;
+    d.ArrowSize = 0.18;
+    d.OldUnknowns[1] = true;
+    d.OldUnknown = 3;
+    d.ByBlockColor = 8;
+    d.TailUnknowns[0] = true;
+    ExpectVersionedRoundTrip<TdwgLeaderData>(d, [](TdwgLeaderData& e, TkwDWGVersion v) {
+        if (v < acR14) e.EndProjection = {};
+        if (v > acR14) {
+            e.Gap = e.ArrowSize = 0;
+            e.ArrowheadType = e.OldUnknown = 0;
+            e.OldUnknowns[1] = false;
+        }
+        if (v >= acR2010) e.BoxHeight = e.BoxWidth = 0;
+    });
+}
+
+TEST(DwgEntityFields, MultilinesWithTheListsOfEveryLine) {
+    TdwgMLineData d;
+    d.Scale = 20;
+    d.Justification = 2;
+    d.Base = {1, 2, 0};
+    d.Flags = 3;
+    d.Lines = 2;
+    TdwgMLineVertex first{{1, 2, 0}, {1, 0, 0}, {0, 1, 0}, {{{0, 5}, {}}, {{-0.5}, {0.25, 1}}}};
+    TdwgMLineVertex second{{9, 2, 0}, {0, 1, 0}, {-1, 0, 0}, {{{}, {}}, {{1, 2, 3}, {}}}};
+    d.Vertices = {first, second};
+    ExpectFieldsRoundTrip(d);
+    ExpectFieldsRoundTrip(TdwgMLineData{});
+}
+
 TEST(DwgPlotSettingsFields, ReadBackWithTheFieldsOfTheVersion) {
     TkwPlotSettingsData d;
     d.PageSetupName = "A3";
