@@ -293,6 +293,7 @@ bool TkwDWGEntityWriter::WriteLWPolylineData() {
     const int32_t count = poly->VertexCount();
     TdwgLWPolylineData d;
     d.Flags = poly->Closed() ? dlwClosed : 0;
+    if (poly->IsPLinegen()) d.Flags |= dlwPlinegen;
     d.ConstWidth = poly->GlobalWidth();
     d.Elevation = poly->Elevation();
     d.Thickness = poly->ZThick();

@@ -279,6 +279,7 @@ TEST_F(DwgEntitiesTest, PolylinesAndTheirVerticesReadBack) {
         rendertest::AddVertex(*light, p);
     light->GetVertex(1)->SetBulge(-0.25);
     light->GetVertex(2)->SetStartWidth(0.5);
+    light->SetIsPLinegen(true);
     AddTo(model, std::move(light));
     std::vector<TkwDXFPolyline*> written;
     for (int32_t i = 0; i < model->Count(); ++i)
@@ -303,6 +304,7 @@ TEST_F(DwgEntitiesTest, PolylinesAndTheirVerticesReadBack) {
             EXPECT_EQ(got->EntType(), want.EntType());
             EXPECT_EQ(got->Closed(), want.Closed());
             EXPECT_EQ(got->Polyline3D(), want.Polyline3D());
+            EXPECT_EQ(got->IsPLinegen(), want.IsPLinegen());
             ASSERT_EQ(got->VertexCount(), want.VertexCount());
             for (int32_t k = 0; k < want.VertexCount(); ++k) {
                 const TkwDXFVertex &g = *got->GetVertex(k), &w = *want.GetVertex(k);
