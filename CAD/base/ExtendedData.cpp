@@ -120,10 +120,16 @@ int32_t TkwCADExtendedData::AddBinary(int16_t code, uint8_t count, const uint8_t
     // A block of this container copied into it again moves with the store as it grows.
     const std::less<const uint8_t*> before;
     const bool own = data && !before(data, FBlocks.data()) && before(data, FBlocks.data() + at);
+    if (data && !own) {
+        // Appended as they are: no zeros written first.
+        FBlocks.push_back(count);
+        FBlocks.insert(FBlocks.end(), data, data + count);
+        return Put<&TkwExtData::Block>(edtBinary, code, int64_t(at));
+    }
     const size_t from = own ? size_t(data - FBlocks.data()) : 0;
     FBlocks.resize(at + 1 + count);  // zeros where there is no data
     FBlocks[at] = count;
-    if (data && count > 0) std::memcpy(&FBlocks[at + 1], own ? &FBlocks[from] : data, count);
+    if (data && count > 0) std::memcpy(&FBlocks[at + 1], &FBlocks[from], count);
     return Put<&TkwExtData::Block>(edtBinary, code, int64_t(at));
 }
 
