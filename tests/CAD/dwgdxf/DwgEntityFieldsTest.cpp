@@ -3,60 +3,23 @@
 // file leaves out at their defaults.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "CAD/dwgdxf/DwgBits.h"
 #include "CAD/dwgdxf/DwgEntityFields.h"
 #include "CAD/dwgdxf/DwgError.h"
-#include "CAD/dwgdxf/DwgObject.h"
 #include "CAD/dwgdxf/DwgPlotSettingsFields.h"
-#include "CAD/dwgdxf/DwgStringReader.h"
+#include "tests/CAD/dwgdxf/DwgFieldsRoundTrip.h"
 
 using namespace ravlin;
+using namespace ravlin::dwgfields;
 
 namespace {
-
-constexpr TkwDWGVersion kFieldVersions[] = {acR13,   acR14,   acR2000, acR2004,
-                                            acR2007, acR2010, acR2013, acR2018};
-
-// A decoder whose texts are 8-bit and inline on the data cursor, with the colours of the
-// version.
-class FieldsTextObject : public TdwgObject {
-public:
-    explicit FieldsTextObject(TkwBitCursor* c, TkwDWGVersion AVersion = acR2004) {
-        FStringReader = MakeDwgStringReader(acR2004, c, 1252, false);
-        FColorReader = MakeDwgColorReader(AVersion);
-    }
-    void ReadData(TkwBitCursor&) override {}
-};
-
-// Writes D through its description in AVersion and reads it back into a default value; the
-// reader must stop where the writer did.
-template <class TData, class TVisit>
-TData FieldsRoundTrip(TkwDWGVersion AVersion, TData d, TVisit visit) {
-    // The colours of R2004 and later are written in their own way.
-    std::unique_ptr<TkwDWGBits> made =
-        AVersion >= acR2004 ? std::make_unique<TkwDWG2004Bits>() : std::make_unique<TkwDWGBits>();
-    TkwDWGBits& bits = *made;
-    TdwgFieldOut out(bits, AVersion, 1252);
-    visit(out, d);
-    const int64_t written = bits.Position();
-    TkwBitCursor c = MakeBitCursor(bits.Bytes());
-    FieldsTextObject object(&c, AVersion);
-    TdwgFieldIn in(c, AVersion, object);
-    TData back;
-    visit(in, back);
-    EXPECT_EQ(int64_t(c.Pos), written) << "version " << int(AVersion);
-    return back;
-}
 
 template <class TData>
 void ExpectFieldsRoundTrip(const TData& d) {
     const auto visit = [](auto& io, TData& data) { DwgFields(io, data); };
-    for (TkwDWGVersion v : kFieldVersions)
-        EXPECT_EQ(FieldsRoundTrip(v, d, visit), d) << "version " << int(v);
+    for (TkwDWGVersion v : kVersions) EXPECT_EQ(RoundTrip(v, d, visit), d) << "version " << int(v);
 }
 
 TEST(DwgEntityFields, GeometricEntitiesReadBackInEveryVersion) {
@@ -82,12 +45,12 @@ TEST(DwgEntityFields, PolylinesAndVertices) {
     const TdwgPolyline3DData spatial{0, 1, 4};
     const TdwgPFaceData faces{8, 6, 14};
     const TdwgMeshData mesh{17, 0, 3, 4, 0, 0, 12};
-    for (TkwDWGVersion v : kFieldVersions) {
+    for (TkwDWGVersion v : kVersions) {
         SCOPED_TRACE(int(v));
-        EXPECT_EQ(FieldsRoundTrip(v, flat, visit), owned(flat, v));
-        EXPECT_EQ(FieldsRoundTrip(v, spatial, visit), owned(spatial, v));
-        EXPECT_EQ(FieldsRoundTrip(v, faces, visit), owned(faces, v));
-        EXPECT_EQ(FieldsRoundTrip(v, mesh, visit), owned(mesh, v));
+        EXPECT_EQ(RoundTrip(v, flat, visit), owned(flat, v));
+        EXPECT_EQ(RoundTrip(v, spatial, visit), owned(spatial, v));
+        EXPECT_EQ(RoundTrip(v, faces, visit), owned(faces, v));
+        EXPECT_EQ(RoundTrip(v, mesh, visit), owned(mesh, v));
     }
     ExpectFieldsRoundTrip(TdwgVertexData{32, {1, 2, 3}});
     ExpectFieldsRoundTrip(TdwgFaceRecordData{{1, -2, 3, 0}});
@@ -99,8 +62,8 @@ TEST(DwgEntityFields, PolylinesAndVertices) {
     ExpectFieldsRoundTrip(vertex);
     // Both widths as one negative start width: the end width is not stored.
     vertex.StartWidth = -2;
-    for (TkwDWGVersion v : kFieldVersions)
-        EXPECT_EQ(FieldsRoundTrip(v, vertex, visit).EndWidth, 0) << "version " << int(v);
+    for (TkwDWGVersion v : kVersions)
+        EXPECT_EQ(RoundTrip(v, vertex, visit).EndWidth, 0) << "version " << int(v);
 }
 
 TEST(DwgEntityFields, FaceCornersAndEdgeFlags) {
@@ -122,11 +85,10 @@ TEST(DwgEntityFields, InsertScalesOfEveryForm) {
         array.ColumnSpacing = 10;
         array.RowSpacing = 20;
         // The count of owned objects is stored from R2004 only.
-        for (TkwDWGVersion v : kFieldVersions) {
+        for (TkwDWGVersion v : kVersions) {
             TdwgMInsertData expected = array;
             if (v < acR2004) expected.OwnedCount = 0;
-            EXPECT_EQ(FieldsRoundTrip(v, array, [](auto& io, auto& d) { DwgFields(io, d); }),
-                      expected)
+            EXPECT_EQ(RoundTrip(v, array, [](auto& io, auto& d) { DwgFields(io, d); }), expected)
                 << "version " << int(v);
         }
     }
@@ -164,11 +126,11 @@ TEST(DwgEntityFields, TextsWithEveryFieldAndWithNone) {
     noneBack.Height = none.Height;
     noneBack.Text = none.Text;
     const auto visit = [](auto& io, TdwgAttdefData& d) { DwgFields(io, d); };
-    for (TkwDWGVersion v : kFieldVersions) {
+    for (TkwDWGVersion v : kVersions) {
         SCOPED_TRACE(int(v));
-        EXPECT_EQ(FieldsRoundTrip(v, all, visit), all);
+        EXPECT_EQ(RoundTrip(v, all, visit), all);
         // Before R2000 every field is stored.
-        EXPECT_EQ(FieldsRoundTrip(v, none, visit), v <= acR14 ? all : noneBack);
+        EXPECT_EQ(RoundTrip(v, none, visit), v <= acR14 ? all : noneBack);
     }
 }
 
@@ -188,16 +150,15 @@ TEST(DwgEntityFields, NulEndedTextsComeBackWithoutTheirEnd) {
     frame.Gap = 0.5;
     frame.Point = {4, 5, 6};
     frame.Text = "{\\Fgdt;j}%%v";
-    for (TkwDWGVersion v : kFieldVersions) {
+    for (TkwDWGVersion v : kVersions) {
         SCOPED_TRACE(int(v));
         TdwgMTextData expected = text;
         if (v < acR2007) expected.RectHeight = 0;
         if (v < acR2000) expected.LineSpacingStyle = 0, expected.LineSpacingFactor = 0;
-        EXPECT_EQ(FieldsRoundTrip(v, text, [](auto& io, auto& d) { DwgFields(io, d); }), expected);
+        EXPECT_EQ(RoundTrip(v, text, [](auto& io, auto& d) { DwgFields(io, d); }), expected);
         TdwgToleranceData frameBack = frame;
         if (v > acR14) frameBack.Unknown = 0, frameBack.Height = frameBack.Gap = 0;
-        EXPECT_EQ(FieldsRoundTrip(v, frame, [](auto& io, auto& d) { DwgFields(io, d); }),
-                  frameBack);
+        EXPECT_EQ(RoundTrip(v, frame, [](auto& io, auto& d) { DwgFields(io, d); }), frameBack);
     }
 }
 
@@ -213,13 +174,13 @@ TEST(DwgEntityFields, DimensionsOfEveryKind) {
     common.Rotation = 0.25;
     common.InsertionPoint = {7, 8};
     const auto visit = [](auto& io, TdwgDimensionData& d) { DwgFields(io, d); };
-    for (TkwDWGVersion v : kFieldVersions) {
+    for (TkwDWGVersion v : kVersions) {
         SCOPED_TRACE(int(v));
         TdwgDimensionData withFlips = common;
         withFlips.Flips[1] = true;
         TdwgDimensionData expected = withFlips;
         if (v < acR2007) expected.Flips[1] = false;
-        EXPECT_EQ(FieldsRoundTrip(v, withFlips, visit), expected);
+        EXPECT_EQ(RoundTrip(v, withFlips, visit), expected);
     }
     ExpectFieldsRoundTrip(TdwgDimLinearData{{{1, 2, 0}, {3, 4, 0}, {5, 6, 0}, 0.1}, 0.2});
     ExpectFieldsRoundTrip(TdwgDimAlignedData{{1, 2, 0}, {3, 4, 0}, {5, 6, 0}, 0});
@@ -232,11 +193,10 @@ TEST(DwgEntityFields, DimensionsOfEveryKind) {
 // The fields a version lacks read back as their defaults.
 template <class TData>
 void ExpectVersionedRoundTrip(const TData& d, void (*lacks)(TData&, TkwDWGVersion)) {
-    for (TkwDWGVersion v : kFieldVersions) {
+    for (TkwDWGVersion v : kVersions) {
         TData expected = d;
         lacks(expected, v);
-        EXPECT_EQ(FieldsRoundTrip(v, d, [](auto& io, TData& data) { DwgFields(io, data); }),
-                  expected)
+        EXPECT_EQ(RoundTrip(v, d, [](auto& io, TData& data) { DwgFields(io, data); }), expected)
             << "version " << int(v);
     }
 }
@@ -419,11 +379,11 @@ TEST(DwgEntityFields, HatchesAndMPolygonsOfEveryPathAndEdge) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         const auto visit = [](auto& io, auto& data) { DwgFields(io, data); };
-        for (TkwDWGVersion v : kFieldVersions) {
+        for (TkwDWGVersion v : kVersions) {
             SCOPED_TRACE(int(v));
             TdwgHatchData hatch = k.hatch;
             HatchAsRead(hatch, v, false);
-            EXPECT_EQ(FieldsRoundTrip(v, k.hatch, visit), hatch);
+            EXPECT_EQ(RoundTrip(v, k.hatch, visit), hatch);
             TdwgMPolygonData polygon;
             static_cast<TdwgHatchData&>(polygon) = k.hatch;
             polygon.ClassVersion = 1;
@@ -431,7 +391,7 @@ TEST(DwgEntityFields, HatchesAndMPolygonsOfEveryPathAndEdge) {
             polygon.Offset = {7, 8};
             TdwgMPolygonData polygonBack = polygon;
             HatchAsRead(polygonBack, v, true);
-            EXPECT_EQ(FieldsRoundTrip(v, polygon, visit), polygonBack);
+            EXPECT_EQ(RoundTrip(v, polygon, visit), polygonBack);
         }
     }
 }
@@ -441,7 +401,7 @@ TEST(DwgEntityFields, ListCountsBeyondTheDataRaise) {
     const std::vector<uint8_t> bytes(320, 0);  // 20 points of two RD
     const auto reading = [&](auto read) {
         TkwBitCursor c = MakeBitCursor(bytes);
-        FieldsTextObject object(&c);
+        TFieldsObject object(&c, acR2004);
         TdwgFieldIn in(c, acR2004, object);
         read(in);
         return c.Pos == c.End;
@@ -594,12 +554,12 @@ TEST(DwgPlotSettingsFields, ReadBackWithTheFieldsOfTheVersion) {
         if (v < acR2004)
             expected.ShadePlotMode = expected.ShadePlotResolutionLevel =
                 expected.ShadePlotCustomDPI = 0;
-        EXPECT_EQ(FieldsRoundTrip(v, d, visit), expected);
+        EXPECT_EQ(RoundTrip(v, d, visit), expected);
     }
     // A kind past the last reads as the first.
     TkwPlotSettingsData odd = d;
     odd.PlotRotation = static_cast<TkwPlotRotation>(9);
-    EXPECT_EQ(FieldsRoundTrip(acR2000, odd, visit).PlotRotation, TkwPlotRotation(0));
+    EXPECT_EQ(RoundTrip(acR2000, odd, visit).PlotRotation, TkwPlotRotation(0));
 }
 
 }  // namespace
