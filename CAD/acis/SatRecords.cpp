@@ -57,9 +57,9 @@ TkwSATFileHeader DefaultSatHeader() {
     return header;
 }
 
-std::string DecodeSatLine(std::string_view line) {
-    std::string out;
-    out.reserve(line.size());
+namespace {
+
+void AppendDecodedSatLine(std::string& out, std::string_view line) {
     char previous = 0;
     for (char c : line) {
         if (previous == 'A') {
@@ -70,6 +70,14 @@ std::string DecodeSatLine(std::string_view line) {
         previous = c == ' ' ? ' ' : static_cast<char>((159 - static_cast<uint8_t>(c)) & 0xFF);
         out += previous;
     }
+}
+
+}  // namespace
+
+std::string DecodeSatLine(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    AppendDecodedSatLine(out, line);
     return out;
 }
 
@@ -90,10 +98,14 @@ void TkwSATParser::LoadRecords(const TkwSatData& data) {
     if (data.Decoded) {
         FSATStrings = data.Lines;
     } else {
+        // Decoded straight into the joined text, no string a line.
+        size_t size = 0;
+        for (const std::string& line : data.Lines) size += line.size() + 1;
         std::string text;
+        text.reserve(size);
         for (size_t i = 0; i < data.Lines.size(); ++i) {
             if (i > 0) text += '\n';
-            text += DecodeSatLine(data.Lines[i]);
+            AppendDecodedSatLine(text, data.Lines[i]);
         }
         SplitLines(text, FSATStrings);
     }
