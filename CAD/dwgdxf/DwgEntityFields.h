@@ -378,19 +378,22 @@ inline int32_t DwgLWPolylineFlags(const TdwgLWPolylineData& d) {
 
 template <class IO>
 void DwgFields(IO& io, TdwgLWPolylineData& d) {
+    // Vertex identifiers are stored from R2010 on; an earlier file's bit means nothing.
+    const bool ids = io.Version() >= acR2010;
     d.Flags = DwgLWPolylineFlags(d);
+    if (!ids) d.Flags &= ~dlwIds;
     io.BS(d.Flags);
-    const int32_t f = d.Flags;
+    const int32_t f = ids ? d.Flags : d.Flags & ~dlwIds;
     if (f & dlwConstWidth) io.BD(d.ConstWidth);
     if (f & dlwElevation) io.BD(d.Elevation);
     if (f & dlwThickness) io.BD(d.Thickness);
     if (f & dlwExtrusion) io.BD3(d.Extrusion);
     int32_t points = DwgCount(d.Points), bulges = DwgCount(d.Bulges);
-    int32_t widths = DwgCount(d.Widths), ids = DwgCount(d.Ids);
+    int32_t widths = DwgCount(d.Widths), idCount = DwgCount(d.Ids);
     io.BL(points);
     if (f & dlwBulges) io.BL(bulges);
+    if (f & dlwIds) io.BL(idCount);
     if (f & dlwWidths) io.BL(widths);
-    if (f & dlwIds) io.BL(ids);
     // Every point after the first takes at least two DD codes.
     const bool relative = io.Version() >= acR2000;
     const TFPoint* previous = nullptr;
@@ -405,7 +408,7 @@ void DwgFields(IO& io, TdwgLWPolylineData& d) {
     });
     if (f & dlwBulges) io.Items(d.Bulges, bulges, kDwgMinBitsBD, [&](double& b) { io.BD(b); });
     // One identifier per vertex sits between the bulges and the widths.
-    if (f & dlwIds) io.Items(d.Ids, ids, kDwgMinBitsBL, [&](int32_t& id) { io.BL(id); });
+    if (f & dlwIds) io.Items(d.Ids, idCount, kDwgMinBitsBL, [&](int32_t& id) { io.BL(id); });
     if (f & dlwWidths)
         io.Items(d.Widths, widths, 2 * kDwgMinBitsBD, [&](TdwgLWPolylineWidth& w) {
             io.BD(w.Start);

@@ -443,10 +443,41 @@ TEST(DwgEntityFields, LightweightPolylinesWithTheirListsAndStoredFields) {
     TdwgLWPolylineData extra = bare;
     extra.Flags = dlwBulges;
     extra.Bulges = {0.5, 0.25, 0, 1};
-    for (const TdwgLWPolylineData& d : {bare, every, extra}) {
+    for (const TdwgLWPolylineData& d : {bare, extra}) {
         SCOPED_TRACE(d.Flags);
         ExpectFieldsRoundTrip(d);
     }
+    // Vertex identifiers are stored from R2010 on.
+    const auto visit = [](auto& io, TdwgLWPolylineData& data) { DwgFields(io, data); };
+    for (TkwDWGVersion v : kVersions) {
+        TdwgLWPolylineData want = every;
+        if (v < acR2010) {
+            want.Ids.clear();
+            want.Flags &= ~dlwIds;
+        }
+        EXPECT_EQ(RoundTrip(v, every, visit), want) << "version " << int(v);
+    }
+}
+
+// The counts stand in the order of their lists: bulges, identifiers, widths.
+TEST(DwgEntityFields, LightweightPolylineCountsStandInTheOrderOfTheirLists) {
+    const std::vector<uint8_t> file = WriteFields(acR2010, 0, [](TdwgFieldOut& out, int) {
+        out.BS(dlwBulges | dlwIds | dlwWidths);
+        for (int32_t count : {2, 1, 3, 1}) out.BL(count);  // points, bulges, ids, widths
+        out.RD2({1, 2});
+        out.DD(4, 1);
+        out.DD(6, 2);
+        out.BD(0.5);
+        for (int32_t id : {7, 8, 9}) out.BL(id);
+        out.BD(0.25);
+        out.BD(0.75);
+    });
+    const auto back = ReadFields<TdwgLWPolylineData>(
+        acR2010, file, [](TdwgFieldIn& in, TdwgLWPolylineData& d) { DwgFields(in, d); });
+    EXPECT_EQ(back.Points, (std::vector<TFPoint>{{1, 2}, {4, 6}}));
+    EXPECT_EQ(back.Bulges, std::vector<double>{0.5});
+    EXPECT_EQ(back.Ids, (std::vector<int32_t>{7, 8, 9}));
+    EXPECT_EQ(back.Widths, (std::vector<TdwgLWPolylineWidth>{{0.25, 0.75}}));
 }
 
 TEST(DwgEntityFields, SplinesByControlPointsAndByFitPoints) {

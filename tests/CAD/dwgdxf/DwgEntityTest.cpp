@@ -429,8 +429,8 @@ TEST_F(DwgEntityTest, LightweightPolylines) {
                          b.WriteBD(2.5);  // elevation
                          b.WriteBL(3);
                          b.WriteBL(4);  // one bulge more than points
-                         b.WriteBL(2);
                          if (ids) b.WriteBL(3);
+                         b.WriteBL(2);
                          b.WriteRD(1);
                          b.WriteRD(2);
                          for (double x : {3.0, 5.0}) {
