@@ -251,8 +251,9 @@ TkwDXFEntity* TdwgDbColor::GetOwnerEntity(TdwgReader* reader) {
 
 void TdwgDbColor::ReadData(TkwBitCursor& c) {
     ReadObjectCommon(c);
-    const TkwColorCAD color = ReadColor(c);
-    if (FEntityPtr) FEntityPtr->SetColorCAD(color);
+    TdwgDbColorData d;
+    ReadObjectFields(c, d);
+    if (FEntityPtr) FEntityPtr->SetColorCAD(d.Color);
     ReadOwnerAndReactors(c);
 }
 

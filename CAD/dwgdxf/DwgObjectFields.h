@@ -5,6 +5,7 @@
 // description to read an object (TdwgFieldIn, DwgObject.h) and the DWG writer visits the same one
 // to write it (TdwgFieldOut, DwgBits.h); the visitors and lists are described in DwgEntityFields.h.
 // The values are the file's; each side turns them into the drawing object's.
+#include <array>
 #include <cstdint>
 #include <numbers>
 #include <string>
@@ -377,6 +378,18 @@ void DwgFields(IO& io, TdwgDictionaryVarData& d) {
     io.T(d.Value);
 }
 
+// DBCOLOR: a named colour; its name and book come with the colour from R2004.
+struct TdwgDbColorData {
+    TkwColorCAD Color;
+
+    bool operator==(const TdwgDbColorData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgDbColorData& d) {
+    io.CMC(d.Color);
+}
+
 // A line of a multiline style. Before R2018 the line type is its place in the line type
 // control; R2018 names it by a handle among the others.
 struct TdwgMLineStyleLine {
@@ -497,6 +510,75 @@ void DwgFields(IO& io, TdwgRasterVarsData& d) {
     io.BS(d.DisplayFrame);
     io.BS(d.Quality);
     io.BS(d.Units);
+}
+
+// A border of a table cell style: its line weight (negative for by layer, by block and
+// default), whether it shows, and its colour.
+struct TdwgTableBorderData {
+    int32_t Weight = 0;
+    bool Visible = false;
+    TkwColorCAD Color;
+
+    bool operator==(const TdwgTableBorderData&) const = default;
+};
+
+// The borders of a cell: top, right, bottom, left, then the inner horizontal and vertical.
+inline constexpr size_t kDwgTableCellBorders = 6;
+
+// A cell style of a table style; R2007 adds the format of the cell's value.
+struct TdwgTableCellStyleData {
+    double TextHeight = 0;
+    int32_t Alignment = 0;
+    TkwColorCAD TextColor, FillColor;
+    bool FillOn = false;
+    std::array<TdwgTableBorderData, kDwgTableCellBorders> Borders{};
+    int32_t DataType = 0, UnitType = 0;
+    std::string Format;
+
+    bool operator==(const TdwgTableCellStyleData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgTableCellStyleData& d) {
+    io.BD(d.TextHeight);
+    io.BS(d.Alignment);
+    io.CMC(d.TextColor);
+    io.CMC(d.FillColor);
+    io.B(d.FillOn);
+    for (TdwgTableBorderData& b : d.Borders) {
+        io.BS(b.Weight);
+        io.B(b.Visible);
+        io.CMC(b.Color);
+    }
+    if (io.Version() != acR2007) return;
+    io.BL(d.DataType);
+    io.BL(d.UnitType);
+    io.T(d.Format);
+}
+
+// TABLESTYLE before R2010, which stores its data, title and header cell styles in that order;
+// later files keep the style in another form that is not read, and the style its defaults.
+struct TdwgTableStyleData {
+    std::string Description;
+    int32_t FlowDirection = 0, Flags = 0;
+    double HorzMargin = 0, VertMargin = 0;
+    bool TitleSuppressed = false, HeaderSuppressed = false;
+    std::array<TdwgTableCellStyleData, 3> Cells{};
+
+    bool operator==(const TdwgTableStyleData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgTableStyleData& d) {
+    if (io.Version() >= acR2010) return;
+    io.T(d.Description);
+    io.BS(d.FlowDirection);
+    io.BS(d.Flags);
+    io.BD(d.HorzMargin);
+    io.BD(d.VertMargin);
+    io.B(d.TitleSuppressed);
+    io.B(d.HeaderSuppressed);
+    for (TdwgTableCellStyleData& cell : d.Cells) DwgFields(io, cell);
 }
 
 // Three rows, X, Y and Z, of four values each: that coordinate of EX, EY, EZ and E0.

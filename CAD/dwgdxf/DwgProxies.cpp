@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CAD/base/DwgCodes.h"
+#include "CAD/dwgdxf/DwgObjectFields.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/dwgdxf/ProxyChildProps.h"
 #include "CAD/model/AcadTable.h"
@@ -185,25 +186,21 @@ void TdwgAcadTable::Finish(TdwgReader* reader) {
 
 namespace {
 
-void ReadTableCellStyle(TdwgObject& decoder, TkwBitCursor& c, TkwDWGVersion v,
-                        TkwAcadTableCellStyle& style) {
-    style.SetTextHeight(DwgReadBD(c));
-    style.SetCellAlignment(DwgReadBS(c));
-    style.SetTextColor(decoder.ReadColor(c));
-    style.SetFillColor(decoder.ReadColor(c));
-    style.SetBkColorOn(DwgReadB(c) != 0);
-    for (int32_t i = 0; i < style.BorderCount(); ++i) {
-        const int32_t weight = static_cast<int16_t>(DwgReadBS(c));
+// A cell style of the file's as the drawing keeps it.
+void SetTableCellStyle(const TdwgTableCellStyleData& d, TkwAcadTableCellStyle& style) {
+    style.SetTextHeight(d.TextHeight);
+    style.SetCellAlignment(d.Alignment);
+    style.SetTextColor(d.TextColor);
+    style.SetFillColor(d.FillColor);
+    style.SetBkColorOn(d.FillOn);
+    static_assert(kDwgTableCellBorders == size_t(kCellBorderCount));
+    for (size_t i = 0; i < d.Borders.size(); ++i) {
+        const TdwgTableBorderData& b = d.Borders[i];
         // Negative weights are the special ones (by layer, by block, default).
-        style.SetBorderLineWeight(i, weight < 0 ? double(weight) : weight * 0.01);
-        style.SetBorderVisible(i, DwgReadB(c) != 0);
-        style.SetBorderColor(i, decoder.ReadColor(c));
-    }
-    if (v == acR2007) {
-        DwgReadBL(c);  // data type
-        DwgReadBL(c);  // unit type
-        std::string format;
-        decoder.ReadText(format);
+        const int32_t weight = static_cast<int16_t>(b.Weight);
+        style.SetBorderLineWeight(int32_t(i), weight < 0 ? double(weight) : weight * 0.01);
+        style.SetBorderVisible(int32_t(i), b.Visible);
+        style.SetBorderColor(int32_t(i), b.Color);
     }
 }
 
@@ -216,20 +213,20 @@ TkwDXFEntity* TdwgAcadTableStyle::GetOwnerEntity(TdwgReader* reader) {
 void TdwgAcadTableStyle::ReadData(TkwBitCursor& c) {
     const TkwDWGVersion v = FReader->Version();
     ReadObjectCommon(c);
+    TdwgTableStyleData d;
+    ReadObjectFields(c, d);
     auto* style = dynamic_cast<TkwDXFAcadTableStyle*>(Entity());
-    // From R2010 the style is kept in another form; it keeps its defaults.
     if (v < acR2010 && style) {
-        std::string description;
-        ReadText(description);
-        style->SetDescription(description);
-        style->SetFlowDirection(DwgReadBS(c));
-        style->SetFlags(DwgReadBS(c));
-        style->SetHorzCellMargin(DwgReadBD(c));
-        style->SetVertCellMargin(DwgReadBD(c));
-        style->SetTitleSuppressed(DwgReadB(c) != 0);
-        style->SetHeaderSuppressed(DwgReadB(c) != 0);
-        for (const TkwAcadTableCellType type : {cttData, cttTitle, cttHeader})
-            ReadTableCellStyle(*this, c, v, style->GetCellStyle(type));
+        style->SetDescription(d.Description);
+        style->SetFlowDirection(d.FlowDirection);
+        style->SetFlags(d.Flags);
+        style->SetHorzCellMargin(d.HorzMargin);
+        style->SetVertCellMargin(d.VertMargin);
+        style->SetTitleSuppressed(d.TitleSuppressed);
+        style->SetHeaderSuppressed(d.HeaderSuppressed);
+        const TkwAcadTableCellType types[] = {cttData, cttTitle, cttHeader};
+        for (size_t i = 0; i < d.Cells.size(); ++i)
+            SetTableCellStyle(d.Cells[i], style->GetCellStyle(types[i]));
     }
     ReadOwnerAndReactors(c);
     if (v < acR2010) {

@@ -227,6 +227,13 @@ TEST(DwgObjectFields, DictionariesAndTheirVariables) {
         if (v < acR2000) want.HardOwner = 0, want.Cloning = 1, want.CloningByte = 0;
     });
     ExpectReadsBack<TdwgDictionaryVarData>({3, "1:1"}, [](TkwDWGVersion, auto&) {});
+    ExpectReadsBack<TdwgDbColorData>({Index(42)}, [](TkwDWGVersion, auto&) {});
+    // True colours from R2004.
+    for (TkwDWGVersion v : kVersions) {
+        if (v < acR2004) continue;
+        const TdwgDbColorData color{{acRGBColor, 0xFF8000, {}}};
+        EXPECT_EQ(RoundTrip(v, color, kVisit), color) << "version " << int(v);
+    }
 }
 
 TEST(DwgObjectFields, MultilineStyleNamesItsLineTypesByIndexBeforeR2018) {
@@ -267,6 +274,39 @@ TEST(DwgObjectFields, LayoutScaleAndImageObjects) {
     ExpectReadsBack<TdwgScaleData>({0, "1:1", 1, 1, true}, [](TkwDWGVersion, auto&) {});
     ExpectReadsBack<TdwgWipeoutVarsData>({1}, [](TkwDWGVersion, auto&) {});
     ExpectReadsBack<TdwgRasterVarsData>({0, 1, 1, 4}, [](TkwDWGVersion, auto&) {});
+}
+
+TEST(DwgObjectFields, TableStyleCellsBeforeR2010AndTheirFormatInR2007Only) {
+    TdwgTableStyleData d;
+    d.Description = "schedule";
+    d.FlowDirection = 1;
+    d.Flags = 3;
+    d.HorzMargin = 0.06;
+    d.VertMargin = 0.09;
+    d.HeaderSuppressed = true;
+    for (size_t i = 0; i < d.Cells.size(); ++i) {
+        TdwgTableCellStyleData& cell = d.Cells[i];
+        cell.TextHeight = 0.18 * double(i + 1);
+        cell.Alignment = int32_t(i + 4);
+        cell.TextColor = Index(uint32_t(i + 1));
+        cell.FillColor = Index(254);
+        cell.FillOn = i == 1;
+        // Negative weights are the special ones (by layer).
+        cell.Borders[0] = {-2, true, Index(256)};
+        cell.Borders[5] = {50, i != 0, Index(7)};
+        cell.DataType = 4;
+        cell.UnitType = 2;
+        cell.Format = "%lu2";
+    }
+    const TdwgTableStyleData none;
+    ExpectReadsBack<TdwgTableStyleData>(d, [&none](TkwDWGVersion v, TdwgTableStyleData& want) {
+        if (v >= acR2010) want = none;
+        if (v == acR2007) return;
+        for (TdwgTableCellStyleData& cell : want.Cells) {
+            cell.DataType = cell.UnitType = 0;
+            cell.Format.clear();
+        }
+    });
 }
 
 TEST(DwgObjectFields, ImageDefinitionStopsAfterItsClassVersionWhenNotPlain) {
