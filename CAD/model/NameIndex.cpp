@@ -15,6 +15,23 @@ uint64_t NextStamp() {
 
 }  // namespace
 
+size_t TkwNameIndex::SlotOf(size_t hash, std::string_view AName) const {
+    const size_t mask = FSlots.size() - 1;
+    size_t at = hash & mask;
+    for (; FSlots[at]; at = (at + 1) & mask) {
+        const TkwNameLine& l = FLines[FSlots[at] - 1];
+        if (l.Hash == hash && IsEqualText(l.Name, AName)) break;
+    }
+    return at;
+}
+
+void TkwNameIndex::Place(size_t line) {
+    TkwNameLine& l = FLines[line];
+    const size_t at = SlotOf(l.Hash, l.Name);
+    l.Prev = FSlots[at];
+    FSlots[at] = uint32_t(line + 1);
+}
+
 void TkwNameIndex::Rebuild(size_t lines) {
     std::erase_if(FLines, [](const TkwNameLine& l) { return !l.Entity; });
     // At most half the slots taken keeps the probes short.
@@ -23,39 +40,24 @@ void TkwNameIndex::Rebuild(size_t lines) {
     FSlots.assign(slots, 0);
     // Lines up to the next rebuild go in without moving.
     FLines.reserve(slots / 2);
-    for (size_t i = 0; i < FLines.size(); ++i) {
-        size_t at = FLines[i].Hash & (slots - 1);
-        while (FSlots[at]) at = (at + 1) & (slots - 1);
-        FSlots[at] = uint32_t(i + 1);
-    }
+    for (size_t i = 0; i < FLines.size(); ++i) Place(i);
 }
 
 void TkwNameIndex::Add(std::string_view AName, TkwDXFEntity* AEntity) {
     if (2 * (FLines.size() + 1) > FSlots.size()) Rebuild(size_t(FCount) + 1);
-    const size_t hash = FoldedTextHash(AName);
-    FLines.push_back({hash, std::string(AName), AEntity});
-    const size_t mask = FSlots.size() - 1;
-    size_t at = hash & mask;
-    while (FSlots[at]) at = (at + 1) & mask;
-    FSlots[at] = uint32_t(FLines.size());
+    FLines.push_back({FoldedTextHash(AName), std::string(AName), AEntity, 0});
+    Place(FLines.size() - 1);
     ++FCount;
     FStamp = NextStamp();
 }
 
 ptrdiff_t TkwNameIndex::FindLine(std::string_view AName, const TkwDXFEntity* AEntity) const {
     if (FSlots.empty()) return -1;
-    const size_t hash = FoldedTextHash(AName);
-    const size_t mask = FSlots.size() - 1;
-    ptrdiff_t found = -1;
-    // Equal names lie anywhere along the probe: the last added has the highest place.
-    for (size_t at = hash & mask; FSlots[at]; at = (at + 1) & mask) {
-        const ptrdiff_t i = ptrdiff_t(FSlots[at]) - 1;
-        const TkwNameLine& l = FLines[size_t(i)];
-        if (i > found && l.Entity && l.Hash == hash && (!AEntity || l.Entity == AEntity) &&
-            IsEqualText(l.Name, AName))
-            found = i;
+    for (uint32_t i = FSlots[SlotOf(FoldedTextHash(AName), AName)]; i; i = FLines[i - 1].Prev) {
+        const TkwDXFEntity* e = FLines[i - 1].Entity;
+        if (e && (!AEntity || e == AEntity)) return ptrdiff_t(i) - 1;
     }
-    return found;
+    return -1;
 }
 
 bool TkwNameIndex::Remove(std::string_view AName, const TkwDXFEntity* AEntity) {

@@ -30,14 +30,21 @@ private:
         size_t Hash;           // of the folded name
         std::string Name;      // as added: a later rename does not move the line
         TkwDXFEntity* Entity;  // null once taken out
+        uint32_t Prev;         // the line of an equal name added before: its place + 1, or 0
     };
     // The line of that name (or of that entity too, when one is given) added last, or -1.
     ptrdiff_t FindLine(std::string_view AName, const TkwDXFEntity* AEntity) const;
+    // The slot of the lines of that name, or the free slot where they would go.
+    size_t SlotOf(size_t hash, std::string_view AName) const;
+    // Puts the line at the head of its name's chain.
+    void Place(size_t line);
     void Rebuild(size_t lines);
 
-    // Lines in the order added, taken-out ones kept until the next rebuild; the slots hash them
-    // by open addressing (a line's place + 1, 0 when free). A table's index is a few
-    // allocations, not a node and a vector a name.
+    // Lines in the order added, taken-out ones kept until the next rebuild. The slots hash each
+    // name once by open addressing (the place + 1 of its line added last, 0 when free); the
+    // lines of equal names chain back from there, so that a drawing of thousands of equal names
+    // probes no further than one of different names. A table's index is a few allocations, not a
+    // node and a vector a name.
     std::vector<TkwNameLine> FLines;
     std::vector<uint32_t> FSlots;
     int32_t FCount = 0;

@@ -103,6 +103,24 @@ TEST(NameIndex, ManyLinesAgreeWithAPlainList) {
     EXPECT_EQ(index.Find("Layer-"), nullptr);
 }
 
+// A damaged drawing may name thousands of entries alike: each look-up still finds the line added
+// last that is still there, through removals and growths.
+TEST(NameIndex, OneNameThousandsOfTimes) {
+    const auto e = NameIndexEntries(3000);
+    TkwNameIndex index;
+    for (size_t i = 0; i < e.size(); ++i) index.Add(i % 2 ? "STANDARD" : "Standard", e[i].get());
+    index.Add("Other", e[0].get());
+    for (size_t i = e.size() - 1; i >= 1000; i -= 2) ASSERT_TRUE(index.Remove("standard", e[i].get()));
+    EXPECT_EQ(index.Find("standard"), e[2998].get());
+    for (size_t i = e.size() - 2; i >= 1000; i -= 2) ASSERT_TRUE(index.Remove("standard", e[i].get()));
+    EXPECT_EQ(index.Find("STANDARD"), e[999].get());
+    index.Add("Standard", e[1000].get());  // a growth drops the lines taken out
+    EXPECT_EQ(index.Find("standard"), e[1000].get());
+    EXPECT_TRUE(index.Remove("Standard", e[0].get()));
+    EXPECT_EQ(index.Find("other"), e[0].get());  // its line under another name stays
+    EXPECT_EQ(index.Count(), 1001);
+}
+
 // A look-up remembered with a stamp stands only while the stamp is the same: every change of
 // the lines gives a stamp no index has had, a look-up or a refused removal keeps it.
 TEST(NameIndex, StampChangesWithEveryChangeAndIsNeverShared) {
