@@ -110,9 +110,11 @@ TEST(NameIndex, OneNameThousandsOfTimes) {
     TkwNameIndex index;
     for (size_t i = 0; i < e.size(); ++i) index.Add(i % 2 ? "STANDARD" : "Standard", e[i].get());
     index.Add("Other", e[0].get());
-    for (size_t i = e.size() - 1; i >= 1000; i -= 2) ASSERT_TRUE(index.Remove("standard", e[i].get()));
+    for (size_t i = e.size() - 1; i >= 1000; i -= 2)
+        ASSERT_TRUE(index.Remove("standard", e[i].get()));
     EXPECT_EQ(index.Find("standard"), e[2998].get());
-    for (size_t i = e.size() - 2; i >= 1000; i -= 2) ASSERT_TRUE(index.Remove("standard", e[i].get()));
+    for (size_t i = e.size() - 2; i >= 1000; i -= 2)
+        ASSERT_TRUE(index.Remove("standard", e[i].get()));
     EXPECT_EQ(index.Find("STANDARD"), e[999].get());
     index.Add("Standard", e[1000].get());  // a growth drops the lines taken out
     EXPECT_EQ(index.Find("standard"), e[1000].get());
