@@ -263,6 +263,7 @@ public:
     void BD3(const TFPoint& p) { FBits.Write3BD(p); }
     void DD3(const TFPoint& p, const TFPoint& def) { FBits.Write3DD(p, def); }
     void CMC(const TkwColorCAD& color) { FBits.WriteCMC(color); }
+    void H(uint64_t v) { FBits.WriteHandle(v, 0); }
     void T(const std::string& s) { FBits.WriteTV(s, FCodePage, false); }
     void TZ(const std::string& s) { FBits.WriteTV(s, FCodePage, true); }
     void RB(const std::string& s, int32_t) { FBits.WriteBytes(s.data(), uint32_t(s.size())); }

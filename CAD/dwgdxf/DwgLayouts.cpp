@@ -74,16 +74,12 @@ void TdwgSortEntsTable::ReadData(TkwBitCursor& c) {
     ReadObjectCommon(c);
     auto* table = dynamic_cast<TkwDXFSortEntsTable*>(FEntityPtr);
     if (!table) throw EdwgError("DWG draw-order table without its drawing object");
-    const int32_t count = DwgReadBL(c);
-    CheckCount(c, count, 8);
-    // The sort handles are stored in the data stream, not with the other handles.
-    for (int32_t i = 0; i < count; ++i) {
-        uint8_t code = 0;
-        const uint64_t value = DwgReadH(c, code);
-        table->HandlesNew().Add(DwgResolveHandle(code, value, FHandle));
-    }
+    TdwgSortEntsData d;
+    ReadObjectFields(c, d);
+    for (const uint64_t handle : d.SortHandles) table->HandlesNew().Add(handle);
     ReadOwnerAndReactors(c);
     FObject = ReadHandleRef();
+    const int32_t count = int32_t(d.SortHandles.size());
     CheckCount(*FPHnds, count, 8);
     for (int32_t i = 0; i < count; ++i) table->HandlesOld().Add(ReadHandleRef());
 }

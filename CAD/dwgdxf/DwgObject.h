@@ -219,6 +219,12 @@ public:
         p.Z = DwgReadDD(FC, def.Z);
     }
     void CMC(TkwColorCAD& color) { color = FObject.ReadColor(FC); }
+    // A handle kept in the data stream; a relative one is resolved against the object's own.
+    void H(uint64_t& v) {
+        uint8_t code = 0;
+        const uint64_t value = DwgReadH(FC, code);
+        v = DwgResolveHandle(code, value, FObject.Handle());
+    }
     void T(std::string& s) { FObject.ReadText(s); }
     void TZ(std::string& s) {
         FObject.ReadText(s);

@@ -581,6 +581,21 @@ void DwgFields(IO& io, TdwgTableStyleData& d) {
     for (TdwgTableCellStyleData& cell : d.Cells) DwgFields(io, cell);
 }
 
+// SORTENTSTABLE: the sort handle of each entity it orders. They are kept in the data stream;
+// the entities' own handles follow with the others, as many as the sort handles.
+struct TdwgSortEntsData {
+    std::vector<uint64_t> SortHandles;
+
+    bool operator==(const TdwgSortEntsData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgSortEntsData& d) {
+    int32_t count = int32_t(d.SortHandles.size());
+    io.BL(count);
+    io.Items(d.SortHandles, count, 8, [&](uint64_t& h) { io.H(h); });
+}
+
 // Three rows, X, Y and Z, of four values each: that coordinate of EX, EY, EZ and E0.
 template <class IO>
 void DwgMatrix3x4Field(IO& io, TFMatrix& m) {

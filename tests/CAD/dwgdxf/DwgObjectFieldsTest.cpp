@@ -274,6 +274,8 @@ TEST(DwgObjectFields, LayoutScaleAndImageObjects) {
     ExpectReadsBack<TdwgScaleData>({0, "1:1", 1, 1, true}, [](TkwDWGVersion, auto&) {});
     ExpectReadsBack<TdwgWipeoutVarsData>({1}, [](TkwDWGVersion, auto&) {});
     ExpectReadsBack<TdwgRasterVarsData>({0, 1, 1, 4}, [](TkwDWGVersion, auto&) {});
+    ExpectReadsBack<TdwgSortEntsData>({{0x2A, 0x1F3, 0x10000, 0}}, [](TkwDWGVersion, auto&) {});
+    ExpectReadsBack<TdwgSortEntsData>({}, [](TkwDWGVersion, auto&) {});
 }
 
 TEST(DwgObjectFields, TableStyleCellsBeforeR2010AndTheirFormatInR2007Only) {
