@@ -20,11 +20,11 @@ int32_t TdwgBlock::AddToOwner(TkwDXFEntity* group) {
     return group->AddEntity(FEntityPtr);
 }
 
-void TdwgBlock::ReadEntityData(TkwBitCursor&) {
-    std::string name;
-    ReadText(name);
+void TdwgBlock::ReadEntityData(TkwBitCursor& c) {
+    TdwgBlockData d;
+    ReadFields(c, d);
     // A BLOCK no record claimed has only its own name to go by.
-    if (!FOfRecord && FEntityPtr && FEntityPtr->Name().empty()) FEntityPtr->SetName(name);
+    if (!FOfRecord && FEntityPtr && FEntityPtr->Name().empty()) FEntityPtr->SetName(d.Name);
 }
 
 void TdwgBlock::SetBlock(TkwDXFEntity* block) {

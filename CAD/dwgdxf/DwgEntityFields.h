@@ -1392,4 +1392,41 @@ void DwgFields(IO& io, TdwgMPolygonData& d) {
     DwgHatchFields(io, d, &d);
 }
 
+// BLOCK: the block's name.
+struct TdwgBlockData {
+    std::string Name;
+
+    bool operator==(const TdwgBlockData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgBlockData& d) {
+    io.T(d.Name);
+}
+
+// MESH (the subdivision mesh) up to its faces: each face is its corner count followed by as many
+// vertex indices. Edges, creases and overrides follow and are not described.
+struct TdwgSubdMeshData {
+    int32_t Version = 0;
+    bool BlendCrease = false;
+    int32_t Subdivision = 0;
+    std::vector<TFPoint> Vertices;
+    std::vector<int32_t> Faces;
+
+    bool operator==(const TdwgSubdMeshData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgSubdMeshData& d) {
+    io.BS(d.Version);
+    io.B(d.BlendCrease);
+    io.BL(d.Subdivision);
+    int32_t vertices = int32_t(d.Vertices.size());
+    io.BL(vertices);
+    io.Items(d.Vertices, vertices, kDwgMinBits3BD, [&](TFPoint& p) { io.BD3(p); });
+    int32_t faces = int32_t(d.Faces.size());
+    io.BL(faces);
+    io.Items(d.Faces, faces, kDwgMinBitsBL, [&](int32_t& v) { io.BL(v); });
+}
+
 }  // namespace ravlin

@@ -131,19 +131,10 @@ void TdwgProxy::AddGraphics(TdwgReader* reader) {
 // ---- MESH ----
 
 void TdwgMesh::ReadEntityData(TkwBitCursor& c) {
-    DwgReadBS(c);  // version
-    DwgReadB(c);   // blend crease
-    DwgReadBL(c);  // subdivision level
-    const int32_t vertices = DwgReadBL(c);
-    CheckCount(c, vertices, 6);  // a 3BD takes at least six bits
-    for (int32_t i = 0; i < vertices; ++i) {
-        TFPoint p;
-        DwgRead3BD(c, p);
-        FVertexArray.Add(p);
-    }
-    const int32_t faceValues = DwgReadBL(c);
-    CheckCount(c, faceValues, 2);
-    for (int32_t i = 0; i < faceValues; ++i) FFaceIndex.Add(DwgReadBL(c));
+    TdwgSubdMeshData d;
+    ReadFields(c, d);
+    for (const TFPoint& p : d.Vertices) FVertexArray.Add(p);
+    for (const int32_t v : d.Faces) FFaceIndex.Add(v);
     // Edges, creases and overrides are not kept.
     MoveToDataEnd(c);
 }

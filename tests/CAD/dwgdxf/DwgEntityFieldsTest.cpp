@@ -540,6 +540,15 @@ TEST(DwgEntityFields, LeadersWithTheFieldsOfTheirVersion) {
     });
 }
 
+TEST(DwgEntityFields, BlocksAndMeshes) {
+    ExpectFieldsRoundTrip(TdwgBlockData{"*U12"});
+    ExpectFieldsRoundTrip(TdwgBlockData{});
+    // Two triangles over four vertices.
+    ExpectFieldsRoundTrip(TdwgSubdMeshData{
+        2, true, 3, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5}, {0, 1, 0}}, {3, 0, 1, 2, 3, 0, 2, 3}});
+    ExpectFieldsRoundTrip(TdwgSubdMeshData{});
+}
+
 TEST(DwgEntityFields, MultilinesWithTheListsOfEveryLine) {
     TdwgMLineData d;
     d.Scale = 20;
