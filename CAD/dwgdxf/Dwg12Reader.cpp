@@ -293,6 +293,9 @@ void Tdwg11Reader::BuildDrawing() {
 }
 
 bool Tdwg11Reader::TableRegion(const Tdwg12TableRecord& t, size_t& start, size_t& end) const {
+    // Entries shorter than their flag byte and name would overlap: a damaged table holds none
+    // (thousands of styles read from a few kilobytes over and over otherwise).
+    if (t.Size < 1 + NameSize()) return false;
     const int64_t last = int64_t(t.Start) + int64_t(t.Count) * t.Size - kDwg12TailSize;
     if (t.Start < 0 || last <= t.Start) return false;
     start = size_t(t.Start);
@@ -307,8 +310,7 @@ namespace {
 template <class ReadEntry>
 void ReadDwg12Entries(Tdwg11Reader& r, const Tdwg12TableRecord& t, size_t start, size_t end,
                       ReadEntry readEntry) {
-    const size_t size = t.Size == 0 ? 8 : t.Size;
-    for (size_t pos = start, index = 0; pos < end && !r.IsStopped(); pos += size, ++index) {
+    for (size_t pos = start, index = 0; pos < end && !r.IsStopped(); pos += t.Size, ++index) {
         r.Cursor().Seek(pos);
         const uint8_t flags = r.ReadByte();
         std::string name = r.ReadName();

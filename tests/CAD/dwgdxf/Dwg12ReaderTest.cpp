@@ -563,6 +563,23 @@ TEST(Dwg12Structure, ShortAndTruncatedFilesRaiseTheReadError) {
     }
 }
 
+// A table whose entries are shorter than a flag byte and a name is damaged: it adds no entry,
+// and the rest of the drawing loads.
+TEST(Dwg12Structure, EntriesShorterThanTheirNameMakeAnEmptyTable) {
+    for (uint16_t size : {uint16_t(0), uint16_t(3), uint16_t(34)}) {
+        SCOPED_TRACE(size);
+        Dwg12Drawing d = EmptyDwg12("AC1009");
+        d.Style("LONG", "txt");
+        d.Layer("WALLS", 1, 0);
+        d.F.Styles.Size = size;
+        d.F.Styles.CountOverride = 2000;
+        auto l = LoadDwg12(d.F.Build());
+        EXPECT_EQ(l->Section(csStyles)->FindEntByName("LONG"), nullptr);
+        EXPECT_LE(l->Section(csStyles)->Count(), 1);  // the drawing's own STANDARD at most
+        EXPECT_NE(l->Section(csLayers)->FindEntByName("WALLS"), nullptr);
+    }
+}
+
 TEST(Dwg12Structure, EightBitNamesAndTextsComeFromTheSystemCodePage) {
     Dwg12Drawing d = EmptyDwg12("AC1009");
     d.Layer("CAF\xC9", 1, 0);
