@@ -301,23 +301,38 @@ TEST(MTextLayout, NonBreakingSpaceMeasuresAsADot) {
     EXPECT_GT(p->Runs()[2].Box().Left, p->Runs()[0].Box().Right);
 }
 
+namespace {
+
+// Measures runs with an SHX font of the list as the drawing does; the wrap judges a run by a
+// beginning of it when the font keeps to its advances.
+struct SHXWrapServices : TkwMTextServices {
+    TkwSHXFontList* Fonts = nullptr;
+    bool Grows = false;
+    size_t MeasuredChars = 0;
+    TkwSHXFont* BigFont(const TkwMTextRun&) override { return nullptr; }
+    int32_t CodePage() const override { return 1252; }
+    void Measure(TkwMTextRun& run) override {
+        const std::string text = platform::Utf16ToUtf8(run.Text);
+        const TkwSHXTextBox box =
+            Fonts->GetTextBoxByFontName(run.FontName + ".shx", text, {}, {}, false, {});
+        LayoutMTextRunSHX(run, FontParamsOfSHXBox(box), true);
+        MeasuredChars += run.Text.size();
+    }
+    bool WidthGrowsWithText(const TkwMTextRun& run) override {
+        return Grows &&
+               Fonts->ResolveStyleFont(nullptr, run.FontName + ".shx", false)->KeepsToItsAdvances();
+    }
+};
+
+}  // namespace
+
 TEST(MTextLayout, SHXFontsMeasureRuns) {
     shxtest::TempFolder dir;
     dir.Write("txt.shx",
               shxtest::NormalFont(
                   {shxtest::Info("txt", 10, 2), {'A', "", {1, 0x10, 0}}, {'B', "", {1, 0x20, 0}}}));
     TkwSHXFontList fonts(dir.Path().string(), "txt.shx", "");
-    struct Services : TkwMTextServices {
-        TkwSHXFontList* Fonts = nullptr;
-        TkwSHXFont* BigFont(const TkwMTextRun&) override { return nullptr; }
-        int32_t CodePage() const override { return 1252; }
-        void Measure(TkwMTextRun& run) override {
-            const std::string text = platform::Utf16ToUtf8(run.Text);
-            const TkwSHXTextBox box =
-                Fonts->GetTextBoxByFontName(run.FontName + ".shx", text, {}, {}, false, {});
-            LayoutMTextRunSHX(run, FontParamsOfSHXBox(box), true);
-        }
-    } services;
+    SHXWrapServices services;
     services.Fonts = &fonts;
     TkwMTextParser parser(services);
     TkwMTextSource source;
@@ -506,27 +521,6 @@ TEST(MTextLayout, LongParagraphsMeasureInLinearTime) {
 }
 
 namespace {
-
-// Measures runs with an SHX font of the list as the drawing does; the wrap judges a run by a
-// beginning of it when the font keeps to its advances.
-struct SHXWrapServices : TkwMTextServices {
-    TkwSHXFontList* Fonts = nullptr;
-    bool Grows = false;
-    size_t MeasuredChars = 0;
-    TkwSHXFont* BigFont(const TkwMTextRun&) override { return nullptr; }
-    int32_t CodePage() const override { return 1252; }
-    void Measure(TkwMTextRun& run) override {
-        const std::string text = platform::Utf16ToUtf8(run.Text);
-        const TkwSHXTextBox box =
-            Fonts->GetTextBoxByFontName(run.FontName + ".shx", text, {}, {}, false, {});
-        LayoutMTextRunSHX(run, FontParamsOfSHXBox(box), true);
-        MeasuredChars += run.Text.size();
-    }
-    bool WidthGrowsWithText(const TkwMTextRun& run) override {
-        return Grows &&
-               Fonts->ResolveStyleFont(nullptr, run.FontName + ".shx", false)->KeepsToItsAdvances();
-    }
-};
 
 // Shapes of several kinds: strokes short of the advance ("a"), past it ("w", whose pen goes
 // back within its own width), a dot at the start ("i"), a space that only moves, and "?".
