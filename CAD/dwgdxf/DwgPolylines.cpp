@@ -41,7 +41,9 @@ void TdwgPolyline::ReadEntityData(TkwBitCursor& c) {
     auto& poly = EntityAs<TkwDXFPolyline>();
     TdwgPolylineData d;
     ReadFields(c, d);
-    poly.SetClosed((d.Flags & 1) != 0);  // no other flag is taken
+    // Curve and spline fitting are not taken: the vertices come as the file lists them.
+    poly.SetClosed((d.Flags & 1) != 0);
+    poly.SetIsPLinegen((d.Flags & TkwDXFPolyline::FlagPLinegen) != 0);
     poly.SetStartWidth(d.StartWidth);
     poly.SetEndWidth(d.EndWidth);
     poly.SetZThick(d.Thickness);

@@ -225,7 +225,8 @@ bool TkwDWGEntityWriter::WritePolylineData() {
         case DwgType::Polyline2D: {
             const double global = poly->GlobalWidth();
             TdwgPolylineData d;
-            d.Flags = poly->Closed() ? 1 : 0;
+            d.Flags =
+                (poly->Closed() ? 1 : 0) | (poly->IsPLinegen() ? TkwDXFPolyline::FlagPLinegen : 0);
             d.StartWidth = poly->StartWidth() != 0 ? poly->StartWidth() : global;
             d.EndWidth = poly->EndWidth() != 0 ? poly->EndWidth() : global;
             d.Thickness = poly->ZThick();

@@ -256,8 +256,9 @@ TEST_F(DwgEntitiesTest, InsertWritesItsAttributesAndSeqEndFirst) {
     }
 }
 
-// Polylines of each class come back with their vertices; vertices without handles are
-// written under handles of the export, which are 0 again afterwards.
+// Polylines of each class come back with their vertices and their line-type generation;
+// vertices without handles are written under handles of the export, which are 0 again
+// afterwards.
 TEST_F(DwgEntitiesTest, PolylinesAndTheirVerticesReadBack) {
     auto flat = MakeEntity<TkwDXFPolyline>();
     rendertest::AddVertex(*flat, {0, 0, 0})->SetBulge(0.5);
@@ -268,6 +269,7 @@ TEST_F(DwgEntitiesTest, PolylinesAndTheirVerticesReadBack) {
     tapered->SetStartWidth(1);
     tapered->SetEndWidth(2);
     flat->SetClosed(true);
+    flat->SetIsPLinegen(true);
     AddTo(model, std::move(flat));
     auto spatial = MakeEntity<TkwDXFPolyline>();
     spatial->SetPolyline3D(true);
