@@ -252,6 +252,7 @@ public:
     void RC(uint8_t v) { FBits.WriteRC(v); }
     void BS(int32_t v) { FBits.WriteBS(v); }
     void BL(int32_t v) { FBits.WriteBL(v); }
+    void RL(uint32_t v) { FBits.WriteRL(v); }
     void RD(double v) { FBits.WriteRD(v); }
     void BD(double v) { FBits.WriteBD(v); }
     void DD(double v, double def) { FBits.WriteDD(v, def); }
@@ -263,6 +264,16 @@ public:
     void BD3(const TFPoint& p) { FBits.Write3BD(p); }
     void DD3(const TFPoint& p, const TFPoint& def) { FBits.Write3DD(p, def); }
     void CMC(const TkwColorCAD& color) { FBits.WriteCMC(color); }
+    // An entity colour; flags of 0 leave them to the stream, which from R2004 writes the colour
+    // as a true colour.
+    void ENC(const TkwColorCAD& color, uint16_t flags) {
+        if (FVersion < acR2004 || flags == 0) {
+            FBits.WriteENC(color);
+            return;
+        }
+        FBits.WriteColorFlags(flags);
+        FBits.WriteColorValue(flags, color);
+    }
     void H(uint64_t v) { FBits.WriteHandle(v, 0); }
     void T(const std::string& s) { FBits.WriteTV(s, FCodePage, false); }
     void TZ(const std::string& s) { FBits.WriteTV(s, FCodePage, true); }

@@ -12,9 +12,6 @@ namespace ravlin {
 
 namespace {
 
-// Line-type flags of R2000 and later.
-enum : uint8_t { kLTypeByLayer = 0, kLTypeByBlock = 1, kLTypeContinuous = 2, kLTypeHandle = 3 };
-
 // The colour-book colour of an entity colour is stored as a handle.
 constexpr uint16_t kColorBookFlag = 0x4000;
 
@@ -30,29 +27,11 @@ TkwDWGVersion TdwgEntity::Version() const {
 
 void TdwgEntity::ReadData(TkwBitCursor& c) {
     const TkwDWGVersion v = Version();
-    if (DwgReadB(c)) SkipGraphics(c);
-    if (v <= acR14) SetBitSize(DwgReadRL(c));
-    FMode = DwgReadBB(c);
-    FReactorsCount = DwgReadBL(c);
-    if (v >= acR2004) FXDicHandlePresent = DwgReadB(c) == 0;
-    if (v >= acR2013) DwgReadB(c);  // binary data present: not kept
-    if (v <= acR14) FByLayerLType = DwgReadB(c);
-    // From R2004 entities are listed by their owners and link to no neighbours.
-    FNoLinks = v >= acR2004 || DwgReadB(c);
-    if (!FColorReader) throw EdwgError("DWG entity colour without a colour reader");
-    FColorReader->SetObject(this);
-    FColor = FColorReader->ReadENC(&c);
-    FColorFlags = FColorReader->GetFlags();
-    FLineTypeScale = DwgReadBD(c);
-    if (v >= acR2000) FStandardLType = DwgReadBB(c);
-    if (v >= acR2007) {
-        FMaterialFlags = DwgReadBB(c);
-        DwgReadRC(c);  // shadow flags
-    }
-    if (v >= acR2000) FPlotStyleFlags = DwgReadBB(c);
-    if (v >= acR2010) FVisualStyles = static_cast<uint8_t>(DwgReadB(c) + DwgReadB(c) + DwgReadB(c));
-    FVisibility = DwgReadBS(c) != 1;
-    if (v >= acR2000) SetLineWeightIndex(DwgReadRC(c));
+    ReadObjectFields(c, FCommon, [&] { SkipGraphics(c); });
+    if (v <= acR14) SetBitSize(static_cast<int32_t>(FCommon.BitSize));
+    FReactorsCount = FCommon.ReactorCount;
+    if (v >= acR2004) FXDicHandlePresent = !FCommon.NoXDict;
+    if (v >= acR2000) SetLineWeightIndex(FCommon.LineWeight);
     ReadEntityData(c);
     if (!FCorrectData) return;
     PlaceHandleStream();
@@ -73,26 +52,28 @@ void TdwgEntity::ReadCommonHandles(TkwBitCursor& c) {
     ReadOwnerAndReactors(c);
     if (v <= acR14) {
         FLayer = ReadHandleRef();
-        if (!FByLayerLType) FLType = ReadHandleRef();
+        if (!FCommon.ByLayerLType) FLType = ReadHandleRef();
     }
-    if (FNoLinks) {
+    if (FCommon.NoLinks) {
         FSibling = FHandle + 1;
     } else {
         ReadHandleRef();  // the previous entity
         FSibling = ReadHandleRef();
     }
-    if (v >= acR2004 && (FColorFlags & kColorBookFlag)) FDbColor = ReadHandleRef();
+    if (v >= acR2004 && (FCommon.ColorFlags & kColorBookFlag)) FDbColor = ReadHandleRef();
     if (v >= acR2000) {
         FLayer = ReadHandleRef();
-        if (FStandardLType == kLTypeHandle) FLType = ReadHandleRef();
-        if (FPlotStyleFlags == 3) ReadHandleRef();
+        if (FCommon.LTypeFlags == dltHandle) FLType = ReadHandleRef();
+        if (FCommon.PlotStyleFlags == dltHandle) ReadHandleRef();
     }
-    if (v >= acR2007 && FMaterialFlags == 3) ReadHandleRef();
-    for (uint8_t i = 0; i < FVisualStyles; ++i) ReadHandleRef();
+    if (v >= acR2007 && FCommon.MaterialFlags == dltHandle) ReadHandleRef();
+    const int visualStyles =
+        FCommon.FullVisualStyle + FCommon.FaceVisualStyle + FCommon.EdgeVisualStyle;
+    for (int i = 0; i < visualStyles; ++i) ReadHandleRef();
 }
 
 void TdwgEntity::ReadOwnerAndReactors(TkwBitCursor&) {
-    if (FMode == 0) FOwner = ReadHandleRef();
+    if (FCommon.Mode == 0) FOwner = ReadHandleRef();
     ReadReactorsAndXDict();
 }
 
@@ -104,11 +85,11 @@ void TdwgEntity::SkipGraphics(TkwBitCursor& c) {
 }
 
 void TdwgEntity::ResolveOwner(TdwgReader* reader) {
-    if (FMode == 0) {
+    if (FCommon.Mode == 0) {
         TdwgObject::ResolveOwner(reader);
         return;
     }
-    FOwnerObject = FMode == 1 ? reader->PaperBlock() : reader->ModelBlock();
+    FOwnerObject = FCommon.Mode == 1 ? reader->PaperBlock() : reader->ModelBlock();
 }
 
 void TdwgEntity::Finish(TdwgReader* reader) {
@@ -116,11 +97,11 @@ void TdwgEntity::Finish(TdwgReader* reader) {
     TkwDXFEntity* e = Entity();
     if (!e) return;
     e->SetLineWeight(FLineWeight);
-    e->SetVisibility(FVisibility);
-    e->SetLineTypeScale(FLineTypeScale);
+    e->SetVisibility(FCommon.Invisibility != 1);
+    e->SetLineTypeScale(FCommon.LineTypeScale);
     ApplyLineType(reader);
     e->SetLayer(FLayer ? dynamic_cast<TkwDXFLayer*>(reader->FindObject(FLayer)) : nullptr);
-    TkwColorCAD color = FColor;
+    TkwColorCAD color = FCommon.Color;
     if (FDbColor != 0) {
         // The colour-book object's own class, not one of the table entries built on it.
         const TkwDXFEntity* book = reader->FindObject(FDbColor);
@@ -131,14 +112,14 @@ void TdwgEntity::Finish(TdwgReader* reader) {
 
 void TdwgEntity::ApplyLineType(TdwgReader* reader) {
     TkwDXFEntity* lineType = nullptr;
-    switch (FStandardLType) {
-        case kLTypeByBlock:
+    switch (FCommon.LTypeFlags) {
+        case dltByBlock:
             lineType = reader->StandardLineType(0);
             break;
-        case kLTypeContinuous:
+        case dltContinuous:
             lineType = reader->StandardLineType(2);
             break;
-        case kLTypeHandle:
+        case dltHandle:
             lineType = LineTypeOrNull(reader->FindObject(FLType));
             break;
         default:

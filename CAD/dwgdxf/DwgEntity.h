@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <typeinfo>
 
+#include "CAD/dwgdxf/DwgCommonFields.h"
 #include "CAD/dwgdxf/DwgEntityFields.h"
 #include "CAD/dwgdxf/DwgObject.h"
 
@@ -29,7 +30,7 @@ public:
     // Moves past the stored proxy graphics.
     virtual void SkipGraphics(TkwBitCursor& c);
 
-    uint8_t Mode() const { return FMode; }
+    uint8_t Mode() const { return FCommon.Mode; }
     uint64_t LayerHandle() const { return FLayer; }
     uint64_t LTypeHandle() const { return FLType; }
 
@@ -55,14 +56,11 @@ protected:
     // The common handles behind the entity's data.
     void ReadCommonHandles(TkwBitCursor& c);
 
-    TkwColorCAD FColor;
+    // The common data as read.
+    TdwgEntityCommon FCommon;
     uint64_t FDbColor = 0;
     uint64_t FLayer = 0;
     uint64_t FLType = 0;
-    uint8_t FMode = 0;
-    uint8_t FStandardLType = 0;
-    double FLineTypeScale = 1.0;
-    bool FVisibility = true;
 
 private:
     // Before R2007 the handles start where the size read in the head says, whatever the type's
@@ -73,12 +71,6 @@ private:
     TkwBitCursor FHandleCursor;
     uint64_t FObjectBeginning = 0;
     int32_t FBitSize = 0;
-    uint16_t FColorFlags = 0;
-    bool FByLayerLType = false;
-    bool FNoLinks = false;
-    uint8_t FMaterialFlags = 0;
-    uint8_t FPlotStyleFlags = 0;
-    uint8_t FVisualStyles = 0;
 };
 
 }  // namespace ravlin

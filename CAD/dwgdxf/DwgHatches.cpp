@@ -118,7 +118,7 @@ void TdwgHatch::ApplyGradient(const TdwgGradientData& d) {
     if (!d.IsGradient)
         e.SetGradientName("");
     else
-        FColor = e.ColorCAD();  // the colour of the common data does not apply to a gradient
+        FCommon.Color = e.ColorCAD();  // the colour of the common data does not apply to a gradient
 }
 
 void TdwgHatch::AddPath(TkwCADCurvePolygon& e, TdwgHatchPathData& path) {

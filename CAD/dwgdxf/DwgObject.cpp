@@ -4,6 +4,7 @@
 #include <array>
 
 #include "CAD/dwgdxf/DwgBlocks.h"
+#include "CAD/dwgdxf/DwgCommonFields.h"
 #include "CAD/dwgdxf/DwgControls.h"
 #include "CAD/dwgdxf/DwgDictionaries.h"
 #include "CAD/dwgdxf/DwgDimensions.h"
@@ -376,11 +377,10 @@ void TdwgObject::ReadEED(TkwBitCursor& c) {
 }
 
 void TdwgObject::ReadObjectCommon(TkwBitCursor& c) {
-    const TkwDWGVersion v = FReader->Version();
-    if (v <= acR14) BitCursorAdvance(c, 32);
-    FReactorsCount = DwgReadBL(c);
-    if (v >= acR2004) FXDicHandlePresent = DwgReadB(c) == 0;
-    if (v >= acR2013) DwgReadB(c);
+    TdwgObjectCommon d;
+    ReadObjectFields(c, d);
+    FReactorsCount = d.ReactorCount;
+    if (FReader->Version() >= acR2004) FXDicHandlePresent = !d.NoXDict;
 }
 
 void TdwgObject::ReadTableEntryCommon(TkwBitCursor& c, int32_t& flags, std::string& name) {

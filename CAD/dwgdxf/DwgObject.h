@@ -199,6 +199,7 @@ public:
     void RC(uint8_t& v) { v = DwgReadRC(FC); }
     void BS(int32_t& v) { v = DwgReadBS(FC); }
     void BL(int32_t& v) { v = DwgReadBL(FC); }
+    void RL(uint32_t& v) { v = static_cast<uint32_t>(DwgReadRL(FC)); }
     void RD(double& v) { v = DwgReadRD(FC); }
     void BD(double& v) { v = DwgReadBD(FC); }
     void DD(double& v, double def) { v = DwgReadDD(FC, def); }
@@ -219,6 +220,14 @@ public:
         p.Z = DwgReadDD(FC, def.Z);
     }
     void CMC(TkwColorCAD& color) { color = FObject.ReadColor(FC); }
+    // An entity colour through the object's colour reader, with the flags it read.
+    void ENC(TkwColorCAD& color, uint16_t& flags) {
+        IColorReader* colors = FObject.FColorReader.get();
+        if (!colors) throw EdwgError("DWG entity colour without a colour reader");
+        colors->SetObject(&FObject);
+        color = colors->ReadENC(&FC);
+        flags = colors->GetFlags();
+    }
     // A handle kept in the data stream; a relative one is resolved against the object's own.
     void H(uint64_t& v) {
         uint8_t code = 0;

@@ -9,6 +9,7 @@
 #include "CAD/base/ExtendedData.h"
 #include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DwgBits.h"
+#include "CAD/dwgdxf/DwgCommonFields.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ExtendedDataItem.h"
 #include "CAD/model/Inserts.h"
@@ -93,16 +94,17 @@ int32_t SnapLineWeight(int32_t AHundredths) {
     return index;
 }
 
-// Line-type flags of an entity: 0 by layer, 1 by block, 2 continuous, 3 a line type of its own.
+// The line-type flags of an entity.
 uint8_t LineTypeFlags(const TkwDXFEntity* AEntity) {
-    if (!AEntity || !(AEntity->HasPenLineType() || AEntity->EntType() == ceInsert)) return 0;
+    if (!AEntity || !(AEntity->HasPenLineType() || AEntity->EntType() == ceInsert))
+        return dltByLayer;
     const TkwDXFEntity* lineType = AEntity->LineType();
-    if (!lineType) return 0;
+    if (!lineType) return dltByLayer;
     const std::string name = UpperCaseAscii(lineType->Name());
-    if (name == "BYBLOCK") return 1;
-    if (name == "CONTINUOUS") return 2;
-    if (name == "BYLAYER" || name.empty()) return 0;
-    return 3;
+    if (name == "BYBLOCK") return dltByBlock;
+    if (name == "CONTINUOUS") return dltContinuous;
+    if (name == "BYLAYER" || name.empty()) return dltByLayer;
+    return dltHandle;
 }
 
 TkwDXFEntity* FindTableEntry(const TkwDXFConverter& AConverter, TConvSection ASection,
@@ -463,29 +465,27 @@ int64_t TkwCADtoDWG::WriteCommonData(uint16_t ACode, TkwDWGBits& ABits, uint8_t 
         ABits.WriteBS(0);
     else
         WriteExtendedData(ABits, AEntity);
-    const bool object = AEntMode == 3;
-    if (!object) {
-        ABits.WriteBit(false);
-        ABits.WriteBB(AEntMode);
-    }
-    ABits.WriteBL(AReactors ? static_cast<int32_t>(AReactors->size()) : 0);
-    if (object) {
-        if (Version() == acR2004) ABits.WriteBit(true);
+    const int32_t reactors = AReactors ? static_cast<int32_t>(AReactors->size()) : 0;
+    // No extension dictionary from R2004; R2000 lists a null one with the handles.
+    if (AEntMode == 3) {
+        TdwgObjectCommon d;
+        d.ReactorCount = reactors;
+        d.NoXDict = true;
+        WriteObjectFields(ABits, d);
         return sizeAt;
     }
-    ABits.WriteBit(Version() == acR2004);
-    if (AEntity) {
-        ABits.WriteENC(AEntity->ColorCAD());
-        ABits.WriteBD(AEntity->LineTypeScale());
-    } else {
-        ABits.WriteENC(ByLayerColorCAD());
-        ABits.WriteBD(1.0);
-    }
-    ABits.WriteBB(LineTypeFlags(AEntity));
-    ABits.WriteBB(0);
-    ABits.WriteBS(AEntity && !AEntity->Visibility() ? 1 : 0);
-    ABits.WriteRC(static_cast<uint8_t>(AEntity ? LineWeightToCode(true, AEntity->LineWeight())
-                                               : kLineWeightByLayer));
+    TdwgEntityCommon d;
+    d.Mode = AEntMode;
+    d.ReactorCount = reactors;
+    d.NoXDict = true;
+    d.NoLinks = false;
+    d.Color = AEntity ? AEntity->ColorCAD() : ByLayerColorCAD();
+    d.LineTypeScale = AEntity ? AEntity->LineTypeScale() : 1.0;
+    d.LTypeFlags = LineTypeFlags(AEntity);
+    d.Invisibility = AEntity && !AEntity->Visibility() ? 1 : 0;
+    d.LineWeight = static_cast<uint8_t>(AEntity ? LineWeightToCode(true, AEntity->LineWeight())
+                                                : kLineWeightByLayer);
+    WriteObjectFields(ABits, d, [] {});  // no graphics
     return sizeAt;
 }
 
@@ -630,7 +630,7 @@ void TkwCADtoDWG::AddEntityHandles(TkwDWGHandleArray& AHandles, TkwDXFEntity* AE
             layerHandle = LayerHandle(GetConverter()->HeadVarStruct().CLayer);
     }
     AHandles.push_back({layerHandle, 5});
-    if (LineTypeFlags(AEntity) == 3) {
+    if (LineTypeFlags(AEntity) == dltHandle) {
         const TkwDXFEntity* lineType = AEntity->LineType();
         RaiseExportError(lineType == nullptr, "LType is nil");
         AHandles.push_back({lineType->Handle(), 5});

@@ -1,0 +1,217 @@
+// The common data of entities and objects serves reading and writing alike: written through its
+// description and read back in every version, with the fields a version lacks at their defaults;
+// and read from data laid out field by field as each version stores it, so that a field placed in
+// the wrong versions on both sides shows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CAD/dwgdxf/DwgCommonFields.h"
+#include "tests/CAD/dwgdxf/DwgFieldsRoundTrip.h"
+
+using namespace ravlin;
+using namespace ravlin::dwgfields;
+
+namespace {
+
+constexpr int32_t kGraphicsBytes = 5;
+
+// The entity's common data with stored graphics of kGraphicsBytes bytes when it says so.
+const auto kVisitEntity = [](auto& io, TdwgEntityCommon& d) {
+    DwgFields(io, d, [&] {
+        std::string graphics(kGraphicsBytes, 'g');
+        io.RB(graphics, kGraphicsBytes);
+        EXPECT_EQ(graphics, std::string(kGraphicsBytes, 'g'));
+    });
+};
+
+const auto kVisitObject = [](auto& io, TdwgObjectCommon& d) { DwgFields(io, d); };
+
+TkwColorCAD Index(uint32_t AIndex) {
+    return {acIndexColor, AIndex, {}};
+}
+
+// D as read back in V: the fields V lacks at their defaults, the colour flags as V stores them.
+TdwgEntityCommon EntityReadBack(TdwgEntityCommon d, TkwDWGVersion v) {
+    const TdwgEntityCommon none;
+    if (v > acR14) {
+        d.BitSize = none.BitSize;
+        d.ByLayerLType = none.ByLayerLType;
+    }
+    if (v < acR2004) {
+        d.NoXDict = none.NoXDict;
+        d.ColorFlags = static_cast<uint16_t>(d.Color.Color);  // the index is the whole value
+    } else {
+        d.NoLinks = none.NoLinks;
+        if (d.ColorFlags == 0) d.ColorFlags = 0x8000;  // the writer's true colour
+    }
+    if (v < acR2013) d.HasBinaryData = none.HasBinaryData;
+    if (v < acR2000) {
+        d.LTypeFlags = none.LTypeFlags;
+        d.PlotStyleFlags = none.PlotStyleFlags;
+        d.LineWeight = none.LineWeight;
+    }
+    if (v < acR2007) {
+        d.MaterialFlags = none.MaterialFlags;
+        d.ShadowFlags = none.ShadowFlags;
+    }
+    if (v < acR2010) d.FullVisualStyle = d.FaceVisualStyle = d.EdgeVisualStyle = false;
+    return d;
+}
+
+struct TEntityCase {
+    const char* Name;
+    TdwgEntityCommon Data;
+};
+
+std::vector<TEntityCase> EntityCases() {
+    std::vector<TEntityCase> cases;
+    TdwgEntityCommon d;
+    d.Mode = 0;
+    d.ReactorCount = 2;
+    d.Color = Index(256);
+    d.LTypeFlags = dltHandle;
+    d.Invisibility = 1;
+    d.LineWeight = 5;
+    cases.push_back({"owned by a block, own line type, invisible", d});
+
+    d = {};
+    d.HasGraphics = true;
+    d.BitSize = 0x12345;
+    d.Mode = 1;
+    d.NoXDict = true;
+    d.HasBinaryData = true;
+    d.ByLayerLType = true;
+    d.NoLinks = false;
+    d.Color = Index(1);
+    d.LineTypeScale = 2.5;
+    d.LTypeFlags = dltByBlock;
+    d.MaterialFlags = dltHandle;
+    d.ShadowFlags = 2;
+    d.PlotStyleFlags = dltHandle;
+    d.FullVisualStyle = d.FaceVisualStyle = d.EdgeVisualStyle = true;
+    d.LineWeight = 29;
+    cases.push_back({"paper space with graphics, every flag set", d});
+
+    // From R2004 a colour-book colour flags a handle and stores no value of its own.
+    d = {};
+    d.Mode = 2;
+    d.Color = Index(5);
+    d.ColorFlags = 0xC005;
+    d.LTypeFlags = dltContinuous;
+    d.FaceVisualStyle = true;
+    d.LineWeight = 31;
+    cases.push_back({"model space, colour-book colour, one visual style", d});
+
+    d = {};
+    d.Mode = 2;
+    d.Color = Index(0);
+    d.NoXDict = true;
+    d.MaterialFlags = 1;
+    d.PlotStyleFlags = 1;
+    d.EdgeVisualStyle = true;
+    cases.push_back({"by block colour, by-block material and plot style", d});
+    return cases;
+}
+
+TEST(DwgCommonFields, EntityDataReadsBackInEveryVersion) {
+    for (const TEntityCase& c : EntityCases()) {
+        SCOPED_TRACE(c.Name);
+        for (TkwDWGVersion v : kVersions) {
+            SCOPED_TRACE(int(v));
+            EXPECT_EQ(RoundTrip(v, c.Data, kVisitEntity), EntityReadBack(c.Data, v));
+        }
+    }
+}
+
+TEST(DwgCommonFields, EntityTrueColourAndTransparencyFromR2004) {
+    TdwgEntityCommon d;
+    d.Color = {acRGBColor, 0x123456, {}};
+    for (uint16_t flags : {uint16_t(0), uint16_t(0x8000), uint16_t(0xA000)}) {
+        d.ColorFlags = flags;
+        for (TkwDWGVersion v : kVersions) {
+            if (v < acR2004) continue;
+            const TdwgEntityCommon back = RoundTrip(v, d, kVisitEntity);
+            EXPECT_EQ(back.Color, d.Color) << "version " << int(v) << " flags " << flags;
+            EXPECT_EQ(back.ColorFlags, flags == 0 ? 0x8000 : flags);
+        }
+    }
+}
+
+// The common data of an entity of mode 1, reactor count 3, colour index 7, line-type scale 1,
+// line-type, plot-style and material flags 3, line weight 4, each field where V stores it.
+std::vector<uint8_t> EntityAsStored(TkwDWGVersion v) {
+    auto bits = BitsOf(v);
+    TkwDWGBits& b = *bits;
+    b.WriteBit(false);  // no graphics
+    if (v <= acR14) b.WriteRL(1000);
+    b.WriteBB(1);
+    b.WriteBL(3);
+    if (v >= acR2004) b.WriteBit(true);  // no extension dictionary
+    if (v >= acR2013) b.WriteBit(false);
+    if (v <= acR14) b.WriteBit(true);    // by-layer line type
+    if (v <= acR2000) b.WriteBit(true);  // no links
+    b.WriteBS(7);                        // an index colour: from R2004 flags that hold the index
+    b.WriteBD(1.0);
+    if (v >= acR2000) b.WriteBB(3);
+    if (v >= acR2007) {
+        b.WriteBB(3);
+        b.WriteRC(uint8_t(1));  // shadows
+    }
+    if (v >= acR2000) b.WriteBB(3);
+    if (v >= acR2010) {
+        b.WriteBit(true);
+        b.WriteBit(false);
+        b.WriteBit(true);
+    }
+    b.WriteBS(0);
+    if (v >= acR2000) b.WriteRC(uint8_t(4));
+    const auto bytes = b.Bytes();
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST(DwgCommonFields, EntityDataIsReadWhereEachVersionStoresIt) {
+    for (TkwDWGVersion v : kVersions) {
+        SCOPED_TRACE(int(v));
+        TdwgEntityCommon want;
+        want.BitSize = 1000;
+        want.Mode = 1;
+        want.ReactorCount = 3;
+        want.NoXDict = true;
+        want.ByLayerLType = true;
+        want.Color = Index(7);
+        want.ColorFlags = 7;
+        want.LTypeFlags = want.MaterialFlags = want.PlotStyleFlags = dltHandle;
+        want.ShadowFlags = 1;
+        want.FullVisualStyle = want.EdgeVisualStyle = true;
+        want.LineWeight = 4;
+        want = EntityReadBack(want, v);
+        const std::vector<uint8_t> file = EntityAsStored(v);
+        EXPECT_EQ(ReadFields<TdwgEntityCommon>(v, file, kVisitEntity), want);
+        EXPECT_EQ(WriteFields(v, want, kVisitEntity), file);
+    }
+}
+
+TEST(DwgCommonFields, ObjectDataReadsBackAsEachVersionStoresIt) {
+    const TdwgObjectCommon d{0x2345, 4, true, true};
+    for (TkwDWGVersion v : kVersions) {
+        SCOPED_TRACE(int(v));
+        auto bits = BitsOf(v);
+        if (v <= acR14) bits->WriteRL(0x2345);
+        bits->WriteBL(4);
+        if (v >= acR2004) bits->WriteBit(true);
+        if (v >= acR2013) bits->WriteBit(true);
+        const auto bytes = bits->Bytes();
+        const std::vector<uint8_t> file(bytes.begin(), bytes.end());
+        TdwgObjectCommon want = d;
+        if (v > acR14) want.BitSize = 0;
+        if (v < acR2004) want.NoXDict = false;
+        if (v < acR2013) want.HasBinaryData = false;
+        EXPECT_EQ(ReadFields<TdwgObjectCommon>(v, file, kVisitObject), want);
+        EXPECT_EQ(WriteFields(v, d, kVisitObject), file);
+        EXPECT_EQ(RoundTrip(v, d, kVisitObject), want);
+    }
+}
+
+}  // namespace
