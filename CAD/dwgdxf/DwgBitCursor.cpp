@@ -40,13 +40,18 @@ void DwgReadRaw(TkwBitCursor& c, void* dest, size_t n) {
         c.Pos += uint64_t(n) * 8;
         return;
     }
-    while (n >= 8) {
-        const uint64_t v = DwgReadBits64(c);
-        for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
-        out += 8;
-        n -= 8;
+    // Off a byte boundary each output byte straddles two input bytes, the last of them
+    // p[n]: it holds the run's last bits, so nothing past the end is touched.
+    const unsigned sh = c.Pos & 7;
+    const uint8_t* p = c.Data + (c.Pos >> 3);
+    c.Pos += uint64_t(n) * 8;
+    for (; n >= 8; n -= 8, p += 8, out += 8) {
+        const uint64_t w = (dwg_detail::LoadBigEndian64(p) << sh) | (p[8] >> (8 - sh));
+        const uint64_t le = std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
+        std::memcpy(out, &le, 8);
     }
-    while (n--) *out++ = DwgReadRC(c);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>((p[i] << sh) | (p[i + 1] >> (8 - sh)));
 }
 
 void DwgRead2RD(TkwBitCursor& c, TF2DPoint& p) {
@@ -165,22 +170,34 @@ void DwgReadCMCValue(TkwBitCursor& c, TkwColorCAD& color) {
     ColorFromCMCValue(static_cast<uint32_t>(DwgReadBL(c)), color);
 }
 
-namespace {
-
-void ReadUtf16Chars(TkwBitCursor& c, int32_t count, std::string& s) {
-    if (uint64_t(count) * 16 > BitCursorRemaining(c)) DwgThrowPastEnd();
-    std::u16string units(static_cast<size_t>(count), u'\0');
-    for (auto& u : units) u = static_cast<char16_t>(DwgReadRS(c));
-    if (!units.empty() && units.back() == u'\0') units.pop_back();
-    s = platform::Utf16ToUtf8(units);
+void DwgReadUtf16(TkwBitCursor& c, size_t count, std::string& s) {
+    s.clear();
+    if (count > BitCursorRemaining(c) / 16) DwgThrowPastEnd();
+    // The units go into the caller's buffer as bytes; most texts are ASCII and are narrowed
+    // there in place (unit i moves from byte 2i down to byte i).
+    s.resize(2 * count);
+    DwgReadRaw(c, s.data(), 2 * count);
+    const bool nul = count > 0 && s[2 * count - 1] == 0 && s[2 * count - 2] == 0;
+    const size_t n = count - (nul ? 1 : 0);
+    size_t ascii = 0;
+    while (ascii < n && s[2 * ascii + 1] == 0 && static_cast<uint8_t>(s[2 * ascii]) < 0x80) {
+        s[ascii] = s[2 * ascii];
+        ++ascii;
+    }
+    if (ascii == n) {
+        s.resize(n);
+        return;
+    }
+    const std::string rest = platform::Utf16LEToUtf8(std::span<const uint8_t>(
+        reinterpret_cast<const uint8_t*>(s.data()) + 2 * ascii, 2 * (n - ascii)));
+    s.resize(ascii);
+    s += rest;
 }
-
-}  // namespace
 
 void DwgReadTU(TkwBitCursor& c, std::string& s) {
     s.clear();
     const int32_t count = DwgReadBS(c);
-    if (count > 0) ReadUtf16Chars(c, count, s);
+    if (count > 0) DwgReadUtf16(c, size_t(count), s);
 }
 
 void DwgReadTUBounded(TkwBitCursor& c, const TkwBitCursor& endC, uint64_t n, std::string& s) {
@@ -189,7 +206,7 @@ void DwgReadTUBounded(TkwBitCursor& c, const TkwBitCursor& endC, uint64_t n, std
     const int32_t count = DwgReadBS(c);
     if (count <= 0 || !BitCursorHasRoom(c, endC, n) || uint64_t(count) * 16 > endC.Pos - c.Pos)
         return;
-    ReadUtf16Chars(c, count, s);
+    DwgReadUtf16(c, size_t(count), s);
 }
 
 int64_t DwgReadMC(TkwBitCursor& c) {

@@ -194,6 +194,9 @@ void DwgReadBE(TkwBitCursor& c, TkwDWGVersion version, TFPoint& p);
 void ColorFromCMCValue(uint32_t value, TkwColorCAD& color);
 void DwgReadCMCValue(TkwBitCursor& c, TkwColorCAD& color);
 
+// COUNT UTF-16LE units as UTF-8, a last NUL left out; raises, reading nothing, when they run
+// past the end.
+void DwgReadUtf16(TkwBitCursor& c, size_t count, std::string& s);
 // Texts: a BS count, then that many UTF-16 characters, returned as UTF-8; a count of 0 or less
 // gives an empty text. A count that runs past the cursor's end raises.
 void DwgReadTU(TkwBitCursor& c, std::string& s);

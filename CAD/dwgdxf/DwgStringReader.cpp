@@ -19,26 +19,10 @@ std::string DecodeEscapes(const std::string& s) {
 }  // namespace
 
 void TdwgWideStringReader::ReadChars(int32_t count, std::string& s) {
-    s.clear();
-    if (count <= 0) return;
-    if (uint64_t(count) * 16 > BitCursorRemaining(*FPBit)) DwgThrowPastEnd();
-    // Most texts are ASCII: their units go in as bytes, into the caller's buffer.
-    s.resize(static_cast<size_t>(count));
-    size_t ascii = 0;
-    char16_t unit = 0;
-    while (ascii < s.size() && (unit = static_cast<char16_t>(DwgReadRS(*FPBit))) < 0x80)
-        s[ascii++] = static_cast<char>(unit);
-    if (ascii < s.size()) {
-        std::u16string units(s.begin(), s.begin() + std::ptrdiff_t(ascii));
-        units.resize(s.size());
-        units[ascii] = unit;
-        for (size_t i = ascii + 1; i < units.size(); ++i)
-            units[i] = static_cast<char16_t>(DwgReadRS(*FPBit));
-        if (units.back() == u'\0') units.pop_back();
-        s = platform::Utf16ToUtf8(units);
-        return;
-    }
-    DropStringNul(s);
+    if (count <= 0)
+        s.clear();
+    else
+        DwgReadUtf16(*FPBit, size_t(count), s);
 }
 
 void TdwgWideStringReaderParse::ReadText(std::string& s) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace ravlin;
@@ -158,18 +159,79 @@ TEST(DwgBitCursor, EveryReadStopsAtTheEnd) {
     EXPECT_THROW(DwgReadRD(empty), EdwgError);
 }
 
+namespace {
+
+// Bytes of SRC written from bit START on, in a buffer that ends with the last byte they touch.
+std::vector<uint8_t> ShiftedBytes(const std::vector<uint8_t>& src, unsigned start) {
+    std::vector<uint8_t> d((start + 8 * src.size() + 7) / 8, 0);
+    for (size_t i = 0; i < src.size() * 8; ++i)
+        if (src[i / 8] & (0x80 >> (i % 8))) d[(start + i) / 8] |= 0x80 >> ((start + i) % 8);
+    return d;
+}
+
+}  // namespace
+
 TEST(DwgBitCursor, RawBytesAtAnyBit) {
-    std::vector<uint8_t> src(40);
-    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 + 11);
-    for (unsigned start = 0; start < 8; ++start) {
-        auto c = MakeBitCursor(src);
-        c.Pos = start;
-        uint8_t got[19];
-        DwgReadRaw(c, got, sizeof got);
-        auto ref = MakeBitCursor(src);
-        ref.Pos = start;
-        for (uint8_t g : got) EXPECT_EQ(g, DwgReadRC(ref)) << start;
-        EXPECT_EQ(c.Pos, ref.Pos);
+    // Runs shorter and longer than a word, at every bit offset, each ending at the last byte of
+    // its buffer (the sanitizer build sees any read behind it).
+    for (size_t n : {0, 1, 7, 8, 9, 16, 23, 64, 255}) {
+        std::vector<uint8_t> src(n);
+        for (size_t i = 0; i < n; ++i) src[i] = static_cast<uint8_t>(i * 37 + 11 + n);
+        for (unsigned start = 0; start < 8; ++start) {
+            const std::vector<uint8_t> d = ShiftedBytes(src, start);
+            auto c = MakeBitCursor(d);
+            c.Pos = start;
+            c.End = start + 8 * n;
+            std::vector<uint8_t> got(n + 1, 0xEE);
+            DwgReadRaw(c, got.data(), n);
+            EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + std::ptrdiff_t(n)), src)
+                << n << " bytes at bit " << start;
+            EXPECT_EQ(got[n], 0xEE) << "written past the run";
+            EXPECT_EQ(c.Pos, start + 8 * n);
+            // One byte more than is left raises and reads nothing.
+            c.Pos = start;
+            EXPECT_THROW(DwgReadRaw(c, got.data(), n + 1), EdwgError);
+            EXPECT_EQ(c.Pos, start);
+        }
+    }
+}
+
+TEST(DwgBitCursor, Utf16TextsAtAnyBit) {
+    struct Case {
+        std::u16string units;
+        std::string text;
+    } cases[] = {
+        {u"", ""},
+        {u"A", "A"},
+        {u"Layer-0", "Layer-0"},
+        {std::u16string(u"AB\0", 3), "AB"},                // a last NUL is left out
+        {std::u16string(u"A\0B", 3), std::string("A\0B", 3)},  // one inside stays
+        {u"caf\u00E9", "caf\xC3\xA9"},                     // non-ASCII last
+        {u"\u00E9t\u00E9 30\u00B0", "\xC3\xA9t\xC3\xA9 30\xC2\xB0"},  // and first
+        {std::u16string(u"\u20AC\0", 2), "\xE2\x82\xAC"},
+        {u"x\U0001F600y", "x\xF0\x9F\x98\x80y"},           // a surrogate pair
+        {u"\u0100", "\xC4\x80"},                           // high byte set, low byte ASCII
+    };
+    for (const Case& k : cases) {
+        std::vector<uint8_t> le;
+        for (char16_t u : k.units) {
+            le.push_back(static_cast<uint8_t>(u & 0xFF));
+            le.push_back(static_cast<uint8_t>(u >> 8));
+        }
+        for (unsigned start = 0; start < 8; ++start) {
+            const std::vector<uint8_t> d = ShiftedBytes(le, start);
+            auto c = MakeBitCursor(d);
+            c.Pos = start;
+            c.End = start + 8 * le.size();
+            std::string s = "old";
+            DwgReadUtf16(c, k.units.size(), s);
+            EXPECT_EQ(s, k.text) << k.text << " at bit " << start;
+            EXPECT_EQ(c.Pos, c.End);
+            c.Pos = start;
+            s = "old";
+            EXPECT_THROW(DwgReadUtf16(c, k.units.size() + 1, s), EdwgError);
+            EXPECT_EQ(c.Pos, start);
+        }
     }
 }
 
