@@ -123,7 +123,7 @@ void TkwRSCoder::Init(uint32_t polynomial, int32_t t, int32_t m) {
         FGPoly = {10, 81, 251, 76, 0};
     for (int i = 0; i < std::min<int>(FPSize, 16); ++i)
         for (int v = 0; v < 256; ++v) FTimesRoot[i][v] = Mul(uint8_t(v), Power(i + 1));
-    FHasRemainderStep = FPSize <= 4;
+    FHasRemainderStep = FPSize == 4;
     if (!FHasRemainderStep) return;
     // The divisor's coefficients, constant term first; its leading 1 is left out.
     std::vector<uint8_t> divisor{1};
@@ -135,19 +135,36 @@ void TkwRSCoder::Init(uint32_t polynomial, int32_t t, int32_t m) {
     for (int top = 0; top < 256; ++top) {
         uint32_t step = 0;
         for (int k = 0; k < FPSize; ++k) step |= uint32_t(Mul(uint8_t(top), divisor[k])) << (8 * k);
-        FRemainderStep[top] = step;
+        FRemainderStep[0][top] = step;
     }
+    // v x^(5+k) is v x^(4+k) times x: shifted a byte, its top byte stepped back in.
+    for (int k = 1; k < 4; ++k)
+        for (int v = 0; v < 256; ++v) {
+            const uint32_t r = FRemainderStep[k - 1][v];
+            FRemainderStep[k][v] = (r << 8) ^ FRemainderStep[0][r >> 24];
+        }
 }
 
 bool TkwRSCoder::CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const {
     if (!FHasRemainderStep) return false;
-    const int topShift = 8 * (FPSize - 1);
-    const uint32_t mask = FPSize == 4 ? ~uint32_t(0) : (uint32_t(1) << (8 * FPSize)) - 1;
+    const auto& step = FRemainderStep;
     uint32_t rest = 0;
-    for (size_t i = 0; i < size_t(FBlockSize); ++i) {
-        const uint8_t b = at[i * stride];
+    size_t i = 0;
+    // Four bytes a round: the remainder times x^4, plus the four bytes.
+    for (; i + 4 <= size_t(FBlockSize); i += 4, at += 4 * stride) {
+        const uint8_t b[4] = {at[0], at[stride], at[2 * stride], at[3 * stride]};
+        if (i + 4 <= n)
+            std::memcpy(out + i, b, 4);
+        else
+            for (size_t j = i; j < n; ++j) out[j] = b[j - i];
+        rest = step[3][rest >> 24] ^ step[2][(rest >> 16) & 0xFF] ^ step[1][(rest >> 8) & 0xFF] ^
+               step[0][rest & 0xFF] ^
+               (uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
+    }
+    for (; i < size_t(FBlockSize); ++i, at += stride) {
+        const uint8_t b = *at;
         if (i < n) out[i] = b;
-        rest = (((rest << 8) | b) & mask) ^ FRemainderStep[rest >> topShift];
+        rest = ((rest << 8) | b) ^ step[0][rest >> 24];
     }
     return rest == 0;
 }

@@ -28,7 +28,7 @@ public:
     // cannot be corrected.
     int32_t Decode(uint8_t* aData) const;
     // Copies the first n bytes of the block whose byte i is at[i * stride] to out, and tells
-    // whether the block is a code word, which Decode leaves as it is. A code of more than four
+    // whether the block is a code word, which Decode leaves as it is. A code of other than four
     // check bytes always answers false: Decode judges its blocks.
     bool CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const;
     int32_t DSize() const { return FDSize; }
@@ -51,9 +51,10 @@ private:
     // Products by the roots alpha^1 .. alpha^16, for the syndromes that every block needs.
     uint8_t FTimesRoot[16][256] = {};
     // A block is a code word when the syndromes are 0, that is when its bytes, first byte
-    // highest, leave no remainder by the product of (x - alpha^-i): one table step a byte in
-    // place of a step a byte for each syndrome. A step's table by the remainder's top byte.
-    uint32_t FRemainderStep[256] = {};
+    // highest, leave no remainder by the product of (x - alpha^-i): table steps in place of a
+    // step a byte for each syndrome. With four check bytes the remainder is a 32-bit word, and
+    // four bytes go in a step: FRemainderStep[k][v] is v x^(4+k) modulo the divisor.
+    uint32_t FRemainderStep[4][256] = {};
     bool FHasRemainderStep = false;
 };
 

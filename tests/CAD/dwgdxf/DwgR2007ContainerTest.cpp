@@ -414,6 +414,36 @@ TEST(DwgR2007ReedSolomon, DeinterleaveMendsWhatItDoesNotCopy) {
     }
 }
 
+// The check of a block taken as it is reads four bytes a round and the last three alone: a
+// change of any byte is seen, and only the bytes asked for are copied, whatever their number.
+TEST(DwgR2007ReedSolomon, CopyIfCleanSeesAChangeAnywhere) {
+    std::mt19937 rng(5);
+    const TkwRSCoder& coder = DwgPageCoder();
+    Bytes data(251);
+    for (auto& b : data) b = static_cast<uint8_t>(rng());
+    const Bytes good = EncodeBlock(data, 2, 0x11D);
+    // The block interleaved with two others, as in a page: byte i at 3 * i + 1.
+    Bytes page(3 * 255);
+    for (size_t i = 0; i < 255; ++i) page[3 * i + 1] = good[i];
+    for (size_t n : {0, 1, 3, 4, 5, 250, 251}) {
+        SCOPED_TRACE(n);
+        Bytes out(n + 4, 0xEE);
+        EXPECT_TRUE(coder.CopyIfClean(page.data() + 1, 3, out.data(), n));
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + std::ptrdiff_t(n)),
+                  Bytes(good.begin(), good.begin() + std::ptrdiff_t(n)));
+        EXPECT_EQ(Bytes(out.begin() + std::ptrdiff_t(n), out.end()), Bytes(4, 0xEE));
+        for (size_t at = 0; at < 255; ++at) {
+            Bytes bad = page;
+            bad[3 * at + 1] ^= static_cast<uint8_t>(1 + rng() % 255);
+            ASSERT_FALSE(coder.CopyIfClean(bad.data() + 1, 3, out.data(), n)) << at;
+        }
+    }
+    // The system code's sixteen check bytes are always left to Decode.
+    Bytes system = EncodeBlock(Bytes(239, 7), 8, 0x169);
+    Bytes out(239);
+    EXPECT_FALSE(DwgSystemCoder().CopyIfClean(system.data(), 1, out.data(), out.size()));
+}
+
 TEST(DwgR2007Decompressor, LiteralOrderAndLengths) {
     // 32 bytes 0..31 come out as 24..31, 16..23, 8..15, 0..7.
     Bytes packed = {0x0F, 32 - 23};
