@@ -103,7 +103,7 @@ int32_t TkwDWG2004Compressor::Decompress(const uint8_t* source, uint8_t* dest, u
             }
             if (run) {
                 if (run > uint64_t(srcEnd - src) || run > uint64_t(oEnd - o)) Corrupted();
-                std::memcpy(o, src, static_cast<size_t>(run));
+                DwgCopyLiteral(o, src, static_cast<size_t>(run));
                 o += run;
                 src += run;
             }
@@ -139,18 +139,8 @@ int32_t TkwDWG2004Compressor::Decompress(const uint8_t* source, uint8_t* dest, u
             // Checked before copying: the reference stays inside what was produced, the copy
             // inside the output.
             if (offset > uint64_t(o - out) || length > uint64_t(oEnd - o)) Corrupted();
-            if (offset == 1) {
-                std::memset(o, o[-1], static_cast<size_t>(length));
-                o += length;
-            } else {
-                // Repeats the last Offset bytes when the copy is longer than the offset.
-                while (length > 0) {
-                    const size_t n = static_cast<size_t>(std::min<uint64_t>(length, offset));
-                    std::memcpy(o, o - offset, n);
-                    o += n;
-                    length -= n;
-                }
-            }
+            DwgCopyBackReference(o, offset, static_cast<size_t>(length));
+            o += length;
         }
     } catch (...) {
         settle();

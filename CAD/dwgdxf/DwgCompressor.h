@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,40 @@ inline constexpr uint32_t MaxDWGDecompressedSize = 256u << 20;
 // The most all sections of a paged file may unpack to: what its bytes can plausibly hold.
 inline uint64_t DwgUnpackBudget(size_t fileSize) {
     return std::min<uint64_t>(MaxDWGDecompressedSize, uint64_t(fileSize) * 255 + 65536);
+}
+
+// Copies of the unpackers. Neither writes past Dest + N: what lies behind the output is kept.
+// N bytes from Src to Dest, which do not overlap.
+inline void DwgCopyLiteral(uint8_t* dest, const uint8_t* src, size_t n) {
+    // Short runs, the most of them, as two overlapping words instead of a call.
+    if (n > 16) {
+        std::memcpy(dest, src, n);
+    } else if (n >= 8) {
+        std::memcpy(dest, src, 8);
+        std::memcpy(dest + n - 8, src + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(dest, src, 4);
+        std::memcpy(dest + n - 4, src + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) dest[i] = src[i];
+    }
+}
+// N bytes from Offset bytes back, as if byte by byte: an offset shorter than N repeats the last
+// Offset bytes.
+inline void DwgCopyBackReference(uint8_t* dest, size_t offset, size_t n) {
+    const uint8_t* from = dest - offset;
+    if (offset >= n) {
+        DwgCopyLiteral(dest, from, n);
+    } else if (offset >= 8) {
+        // Each word reads only bytes already written.
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) std::memcpy(dest + i, from + i, 8);
+        for (; i < n; ++i) dest[i] = from[i];
+    } else if (offset == 1) {
+        std::memset(dest, from[0], n);
+    } else {
+        for (size_t i = 0; i < n; ++i) dest[i] = from[i];
+    }
 }
 
 class TkwDWGCompressor {

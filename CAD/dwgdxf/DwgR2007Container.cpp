@@ -148,24 +148,25 @@ void TkwRSCoder::Init(uint32_t polynomial, int32_t t, int32_t m) {
 bool TkwRSCoder::CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const {
     if (!FHasRemainderStep) return false;
     const auto& step = FRemainderStep;
+    const size_t size = size_t(FBlockSize), stride2 = 2 * stride, stride3 = 3 * stride;
     uint32_t rest = 0;
-    size_t i = 0;
-    // Four bytes a round: the remainder times x^4, plus the four bytes.
-    for (; i + 4 <= size_t(FBlockSize); i += 4, at += 4 * stride) {
-        const uint8_t b[4] = {at[0], at[stride], at[2 * stride], at[3 * stride]};
-        if (i + 4 <= n)
-            std::memcpy(out + i, b, 4);
-        else
-            for (size_t j = i; j < n; ++j) out[j] = b[j - i];
+    // Four bytes a round, first byte highest: the remainder times x^4, plus the four bytes.
+    auto round = [&] {
+        const uint32_t w = uint32_t(at[0]) << 24 | uint32_t(at[stride]) << 16 |
+                           uint32_t(at[stride2]) << 8 | at[stride3];
         rest = step[3][rest >> 24] ^ step[2][(rest >> 16) & 0xFF] ^ step[1][(rest >> 8) & 0xFF] ^
-               step[0][rest & 0xFF] ^
-               (uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
+               step[0][rest & 0xFF] ^ w;
+        at += 4 * stride;
+        return w;
+    };
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const uint32_t w = __builtin_bswap32(round());
+        std::memcpy(out + i, &w, 4);
     }
-    for (; i < size_t(FBlockSize); ++i, at += stride) {
-        const uint8_t b = *at;
-        if (i < n) out[i] = b;
-        rest = ((rest << 8) | b) ^ step[0][rest >> 24];
-    }
+    for (size_t j = i; j < n; ++j) out[j] = at[(j - i) * stride];
+    for (; i + 4 <= size; i += 4) round();
+    for (; i < size; ++i, at += stride) rest = ((rest << 8) | *at) ^ step[0][rest >> 24];
     return rest == 0;
 }
 
@@ -386,9 +387,9 @@ size_t TkwDWG2007Decompressor::Decompress(const uint8_t* aSource, size_t aSrcSiz
                 }
                 if (FOffset == 0 || FOffset > uint64_t(o - aDest))
                     throw EdwgError(DwgCorruptedMessage);
-                const uint8_t* from = o - FOffset;
                 const uint64_t n = std::min<uint64_t>(FLength, uint64_t(oEnd - o));
-                for (uint64_t i = 0; i < n; ++i) *o++ = *from++;
+                DwgCopyBackReference(o, static_cast<size_t>(FOffset), static_cast<size_t>(n));
+                o += n;
                 if (n < FLength) {
                     overrun = true;
                     break;

@@ -204,13 +204,13 @@ TEST(DwgBitCursor, Utf16TextsAtAnyBit) {
         {u"", ""},
         {u"A", "A"},
         {u"Layer-0", "Layer-0"},
-        {std::u16string(u"AB\0", 3), "AB"},                // a last NUL is left out
-        {std::u16string(u"A\0B", 3), std::string("A\0B", 3)},  // one inside stays
-        {u"caf\u00E9", "caf\xC3\xA9"},                     // non-ASCII last
+        {std::u16string(u"AB\0", 3), "AB"},                           // a last NUL is left out
+        {std::u16string(u"A\0B", 3), std::string("A\0B", 3)},         // one inside stays
+        {u"caf\u00E9", "caf\xC3\xA9"},                                // non-ASCII last
         {u"\u00E9t\u00E9 30\u00B0", "\xC3\xA9t\xC3\xA9 30\xC2\xB0"},  // and first
         {std::u16string(u"\u20AC\0", 2), "\xE2\x82\xAC"},
-        {u"x\U0001F600y", "x\xF0\x9F\x98\x80y"},           // a surrogate pair
-        {u"\u0100", "\xC4\x80"},                           // high byte set, low byte ASCII
+        {u"x\U0001F600y", "x\xF0\x9F\x98\x80y"},  // a surrogate pair
+        {u"\u0100", "\xC4\x80"},                  // high byte set, low byte ASCII
     };
     for (const Case& k : cases) {
         std::vector<uint8_t> le;

@@ -118,6 +118,41 @@ TEST(DwgCompressor, RoundTrips) {
     }
 }
 
+// The copies of the unpackers against a byte-by-byte copy: back-references nearer than their
+// length repeat, and neither copy writes behind its last byte.
+TEST(DwgCompressor, CopiesRepeatOverlapsAndStopAtTheirEnd) {
+    for (size_t offset : {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 40}) {
+        for (size_t n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 33, 100}) {
+            Bytes got(offset + n + 16, 0xEE), want(offset + n + 16, 0xEE);
+            for (size_t i = 0; i < offset; ++i) got[i] = want[i] = static_cast<uint8_t>(i * 7 + 1);
+            for (size_t i = 0; i < n; ++i) want[offset + i] = want[i];
+            DwgCopyBackReference(got.data() + offset, offset, n);
+            ASSERT_EQ(got, want) << "offset " << offset << ", " << n << " bytes";
+        }
+    }
+    for (size_t n = 0; n <= 40; ++n) {
+        Bytes src(n), got(n + 16, 0xEE);
+        for (size_t i = 0; i < n; ++i) src[i] = static_cast<uint8_t>(i + 1);
+        DwgCopyLiteral(got.data(), src.data(), n);
+        Bytes want = src;
+        want.resize(n + 16, 0xEE);
+        ASSERT_EQ(got, want) << n << " bytes";
+    }
+}
+
+TEST(DwgCompressor, RepeatsOfEveryPeriodUnpackToTheirLastByte) {
+    // Runs repeating every 1 to 20 bytes pack as back-references nearer than their length; each
+    // block ends inside a repeat at a different phase and unpacks into exactly its own room.
+    std::mt19937 rng(17);
+    for (size_t period = 1; period <= 20; ++period) {
+        Bytes data(64);
+        for (auto& b : data) b = static_cast<uint8_t>(rng());
+        const size_t end = data.size() + 200 + period * 13 + period % 7;
+        while (data.size() < end) data.push_back(data[data.size() - period]);
+        ExpectRoundTrip(data, ("period " + std::to_string(period)).c_str());
+    }
+}
+
 TEST(DwgCompressor, RepeatedBytesPackSmall) {
     const Bytes same(64, 0x5A);
     const Bytes packed = Pack(same);

@@ -497,6 +497,30 @@ TEST(DwgR2007Decompressor, BackReferencesAndDamage) {
     EXPECT_THROW(d.Decompress(early.data(), early.size(), o.data(), o.size()), EdwgError);
 }
 
+TEST(DwgR2007Decompressor, BackReferencesNearerThanTheirLength) {
+    // Eight literal bytes, then one reference of Length bytes from Offset back: as byte by byte,
+    // the last Offset bytes repeat. Into exactly its room, and into less, where it stops.
+    TkwDWG2007Decompressor d;
+    for (uint32_t offset : {1, 2, 3, 5, 8}) {
+        for (uint32_t length : {1, 7, 8, 9, 16, 17, 100, 255}) {
+            Bytes packed = {0x00, 11, 22, 33, 44, 55, 66, 77, 88};
+            packed.push_back(static_cast<uint8_t>(0x20 | (length & 7)));
+            packed.push_back(static_cast<uint8_t>(offset));
+            packed.push_back(0);
+            packed.push_back(static_cast<uint8_t>(length & 0xF8));
+            Bytes want(packed.begin() + 1, packed.begin() + 9);
+            while (want.size() < 8 + length) want.push_back(want[want.size() - offset]);
+            for (size_t room : {size_t(8 + length), size_t(8 + length / 2)}) {
+                Bytes out(room + 16, 0xEE);
+                ASSERT_EQ(d.Decompress(packed.data(), packed.size(), out.data(), room), room);
+                Bytes expect(want.begin(), want.begin() + std::ptrdiff_t(room));
+                expect.resize(room + 16, 0xEE);
+                ASSERT_EQ(out, expect) << "offset " << offset << ", length " << length;
+            }
+        }
+    }
+}
+
 TEST(DwgR2007Container, FileDecodesBack) {
     const auto sections = Sections2007();
     const Bytes file = BuildR2007(sections);
