@@ -289,6 +289,21 @@ private:
     TkwDWGVersion FVersion;
     uint32_t FCodePage;
 };
+// Lists the handle references a description visits (HRef) with their reference codes, for the
+// object's handle stream.
+class TdwgHandleOut {
+public:
+    TdwgHandleOut(TkwDWGHandleArray& AHandles, TkwDWGVersion AVersion)
+        : FHandles(AHandles), FVersion(AVersion) {}
+
+    TkwDWGVersion Version() const { return FVersion; }
+    void HRef(uint64_t v, uint8_t code) { FHandles.push_back({v, code}); }
+
+private:
+    TkwDWGHandleArray& FHandles;
+    TkwDWGVersion FVersion;
+};
+
 class TkwDXFEntity;
 class TkwDXFImageEnt;
 struct TkwDirectExportData;

@@ -3,9 +3,10 @@
 // handle, extended data) and the fields of its type, one description for the entities and one
 // for the other objects. The reader visits them (TdwgEntity::ReadData, TdwgObject::
 // ReadObjectCommon) and the DWG writer visits the same ones (TkwCADtoDWG::WriteCommonData); the
-// visitor calls are those of DwgEntityFields.h. The common handles behind the type's fields stay
-// with each side: the reader reads them from the handle stream as the flags here ask, the writer
-// lists them with their reference codes.
+// visitor calls are those of DwgEntityFields.h. An entity's common handles behind its type's
+// fields are described after the owner, reactors and extension dictionary, which each side
+// handles alone (the reader's handles of R13 to R2000 run until the dictionary's reference code,
+// whatever the count says).
 #include <cstdint>
 
 #include "CAD/base/BaseTypes.h"
@@ -76,6 +77,49 @@ void DwgFields(IO& io, TdwgEntityCommon& d, TGraphics&& graphics) {
     }
     io.BS(d.Invisibility);
     if (v >= acR2000) io.RC(d.LineWeight);
+}
+
+// The handles of an entity behind its owner, reactors and extension dictionary, visited with
+// HRef (a reference in the handle stream, with the code the writer gives it); which ones the file
+// holds the common data says.
+struct TdwgEntityHandles {
+    uint64_t Prev = 0, Next = 0;  // before R2004, when the entity links its neighbours
+    uint64_t ColorBook = 0;       // R2004 and later, for a colour-book colour
+    uint64_t Layer = 0;
+    uint64_t LType = 0;
+    uint64_t PlotStyle = 0, Material = 0;                                    // not kept
+    uint64_t FullVisualStyle = 0, FaceVisualStyle = 0, EdgeVisualStyle = 0;  // not kept
+
+    bool operator==(const TdwgEntityHandles&) const = default;
+};
+
+// A colour-book colour of an entity is stored as a handle.
+constexpr uint16_t kDwgColorBookFlag = 0x4000;
+
+template <class IO>
+void DwgFields(IO& io, TdwgEntityHandles& d, const TdwgEntityCommon& common) {
+    enum : uint8_t { kSoftPointer = 4, kHardPointer = 5 };
+    const TkwDWGVersion v = io.Version();
+    if (v <= acR14) {
+        io.HRef(d.Layer, kHardPointer);
+        if (!common.ByLayerLType) io.HRef(d.LType, kHardPointer);
+    }
+    if (v < acR2004 && !common.NoLinks) {
+        io.HRef(d.Prev, kSoftPointer);
+        io.HRef(d.Next, kSoftPointer);
+    }
+    if (v >= acR2004 && (common.ColorFlags & kDwgColorBookFlag)) io.HRef(d.ColorBook, kHardPointer);
+    if (v >= acR2000) {
+        io.HRef(d.Layer, kHardPointer);
+        if (common.LTypeFlags == dltHandle) io.HRef(d.LType, kHardPointer);
+        if (common.PlotStyleFlags == dltHandle) io.HRef(d.PlotStyle, kHardPointer);
+    }
+    if (v >= acR2007 && common.MaterialFlags == dltHandle) io.HRef(d.Material, kHardPointer);
+    if (v >= acR2010) {
+        if (common.FullVisualStyle) io.HRef(d.FullVisualStyle, kHardPointer);
+        if (common.FaceVisualStyle) io.HRef(d.FaceVisualStyle, kHardPointer);
+        if (common.EdgeVisualStyle) io.HRef(d.EdgeVisualStyle, kHardPointer);
+    }
 }
 
 // The common data of a non-graphical object.

@@ -12,9 +12,6 @@ namespace ravlin {
 
 namespace {
 
-// The colour-book colour of an entity colour is stored as a handle.
-constexpr uint16_t kColorBookFlag = 0x4000;
-
 TkwDXFEntity* LineTypeOrNull(TkwDXFEntity* entity) {
     return IsLineTypeEntity(entity) ? entity : nullptr;
 }
@@ -48,28 +45,13 @@ void TdwgEntity::PlaceHandleStream() {
 }
 
 void TdwgEntity::ReadCommonHandles(TkwBitCursor& c) {
-    const TkwDWGVersion v = Version();
     ReadOwnerAndReactors(c);
-    if (v <= acR14) {
-        FLayer = ReadHandleRef();
-        if (!FCommon.ByLayerLType) FLType = ReadHandleRef();
-    }
-    if (FCommon.NoLinks) {
-        FSibling = FHandle + 1;
-    } else {
-        ReadHandleRef();  // the previous entity
-        FSibling = ReadHandleRef();
-    }
-    if (v >= acR2004 && (FCommon.ColorFlags & kColorBookFlag)) FDbColor = ReadHandleRef();
-    if (v >= acR2000) {
-        FLayer = ReadHandleRef();
-        if (FCommon.LTypeFlags == dltHandle) FLType = ReadHandleRef();
-        if (FCommon.PlotStyleFlags == dltHandle) ReadHandleRef();
-    }
-    if (v >= acR2007 && FCommon.MaterialFlags == dltHandle) ReadHandleRef();
-    const int visualStyles =
-        FCommon.FullVisualStyle + FCommon.FaceVisualStyle + FCommon.EdgeVisualStyle;
-    for (int i = 0; i < visualStyles; ++i) ReadHandleRef();
+    TdwgEntityHandles d;
+    ReadObjectFields(c, d, FCommon);
+    FLayer = d.Layer;
+    FLType = d.LType;
+    FSibling = FCommon.NoLinks ? FHandle + 1 : d.Next;
+    FDbColor = d.ColorBook;
 }
 
 void TdwgEntity::ReadOwnerAndReactors(TkwBitCursor&) {

@@ -228,6 +228,8 @@ public:
         color = colors->ReadENC(&FC);
         flags = colors->GetFlags();
     }
+    // A reference in the handle stream, resolved against the object's handle.
+    void HRef(uint64_t& v, uint8_t) { v = FObject.ReadHandleRef(); }
     // A handle kept in the data stream; a relative one is resolved against the object's own.
     void H(uint64_t& v) {
         uint8_t code = 0;

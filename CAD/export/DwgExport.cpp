@@ -614,27 +614,29 @@ void TkwCADtoDWG::AddObjectHandles(TkwDWGHandleArray& AHandles, uint64_t AOwnerH
 
 void TkwCADtoDWG::AddEntityHandles(TkwDWGHandleArray& AHandles, TkwDXFEntity* AEntity,
                                    const TkwDirectExportData& AData) {
-    const bool r2000 = Version() == acR2000;
     if (AData.EntMode == 0) AHandles.push_back({AData.OwnerHandle, 4});
-    if (r2000) {
-        AHandles.push_back({0, 3});
-        AHandles.push_back({AData.PrevEntHandle, 4});
-        AHandles.push_back({AData.NextEntHandle, 4});
-    }
+    if (Version() == acR2000) AHandles.push_back({0, 3});
+    TdwgEntityCommon common;  // the flags WriteCommonData wrote
+    common.NoLinks = false;
+    common.LTypeFlags = LineTypeFlags(AEntity);
+    TdwgEntityHandles d;
+    d.Prev = AData.PrevEntHandle;
+    d.Next = AData.NextEntHandle;
     const TkwDXFEntity* layer = AEntity ? AEntity->Layer() : nullptr;
     if (!layer && AData.Owner) layer = AData.Owner->Layer();
-    uint64_t layerHandle = layer ? layer->Handle() : 0;
+    d.Layer = layer ? layer->Handle() : 0;
     if (!layer) {
-        layerHandle = LayerHandle("0");
-        if (layerHandle == 0 && GetConverter())
-            layerHandle = LayerHandle(GetConverter()->HeadVarStruct().CLayer);
+        d.Layer = LayerHandle("0");
+        if (d.Layer == 0 && GetConverter())
+            d.Layer = LayerHandle(GetConverter()->HeadVarStruct().CLayer);
     }
-    AHandles.push_back({layerHandle, 5});
-    if (LineTypeFlags(AEntity) == dltHandle) {
+    if (common.LTypeFlags == dltHandle) {
         const TkwDXFEntity* lineType = AEntity->LineType();
         RaiseExportError(lineType == nullptr, "LType is nil");
-        AHandles.push_back({lineType->Handle(), 5});
+        d.LType = lineType->Handle();
     }
+    TdwgHandleOut out(AHandles, Version());
+    DwgFields(out, d, common);
 }
 
 void TkwCADtoDWG::FinishObject(TkwDWGBits& ABits, const TkwDWGHandleArray& AHandles, uint16_t ACode,

@@ -193,6 +193,77 @@ TEST(DwgCommonFields, EntityDataIsReadWhereEachVersionStoresIt) {
     }
 }
 
+// The handle references of D as the writer lists them, in the order and codes of V's stream.
+TkwDWGHandleArray ListHandles(TkwDWGVersion v, TdwgEntityHandles d,
+                              const TdwgEntityCommon& common) {
+    TkwDWGHandleArray handles;
+    TdwgHandleOut out(handles, v);
+    DwgFields(out, d, common);
+    return handles;
+}
+
+// D's handles written as the writer writes them and read back.
+TdwgEntityHandles HandlesReadBack(TkwDWGVersion v, const TdwgEntityHandles& d,
+                                  const TdwgEntityCommon& common) {
+    auto bits = BitsOf(v);
+    for (const TkwDWGHandle& h : ListHandles(v, d, common)) bits->WriteHandle(h.Handle, h.Code);
+    const auto bytes = bits->Bytes();
+    uint64_t pos = 0;
+    const auto back = ReadFields<TdwgEntityHandles>(
+        v, {bytes.begin(), bytes.end()},
+        [&](auto& io, TdwgEntityHandles& data) { DwgFields(io, data, common); }, &pos);
+    EXPECT_EQ(int64_t(pos), bits->Position());
+    return back;
+}
+
+TEST(DwgCommonFields, EntityHandlesAreThoseTheCommonDataAsksFor) {
+    const TdwgEntityHandles all{0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A};
+    for (const TEntityCase& c : EntityCases()) {
+        SCOPED_TRACE(c.Name);
+        for (TkwDWGVersion v : kVersions) {
+            SCOPED_TRACE(int(v));
+            const TdwgEntityCommon f = EntityReadBack(c.Data, v);
+            TdwgEntityHandles want;
+            want.Layer = all.Layer;
+            if (v <= acR14 ? !f.ByLayerLType : f.LTypeFlags == dltHandle) want.LType = all.LType;
+            if (v < acR2004 && !f.NoLinks) {
+                want.Prev = all.Prev;
+                want.Next = all.Next;
+            }
+            if (v >= acR2004 && f.ColorFlags >= 0xC000) want.ColorBook = all.ColorBook;
+            if (f.PlotStyleFlags == dltHandle) want.PlotStyle = all.PlotStyle;
+            if (f.MaterialFlags == dltHandle) want.Material = all.Material;
+            if (f.FullVisualStyle) want.FullVisualStyle = all.FullVisualStyle;
+            if (f.FaceVisualStyle) want.FaceVisualStyle = all.FaceVisualStyle;
+            if (f.EdgeVisualStyle) want.EdgeVisualStyle = all.EdgeVisualStyle;
+            EXPECT_EQ(HandlesReadBack(v, all, f), want);
+        }
+    }
+}
+
+TEST(DwgCommonFields, EntityHandlesStandInTheOrderOfEachVersion) {
+    TdwgEntityCommon common;
+    common.NoLinks = false;
+    common.ColorFlags = 0xC001;
+    common.LTypeFlags = common.PlotStyleFlags = common.MaterialFlags = dltHandle;
+    common.FaceVisualStyle = true;
+    const TdwgEntityHandles d{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const auto listed = [&](TkwDWGVersion v) {
+        std::vector<uint64_t> handles;
+        for (const TkwDWGHandle& h : ListHandles(v, d, common)) handles.push_back(h.Handle);
+        return handles;
+    };
+    // R13 and R14: the layer and line type come first; no neighbours from R2004.
+    EXPECT_EQ(listed(acR14), (std::vector<uint64_t>{4, 5, 1, 2}));
+    EXPECT_EQ(listed(acR2000), (std::vector<uint64_t>{1, 2, 4, 5, 6}));
+    EXPECT_EQ(listed(acR2004), (std::vector<uint64_t>{3, 4, 5, 6}));
+    EXPECT_EQ(listed(acR2007), (std::vector<uint64_t>{3, 4, 5, 6, 7}));
+    EXPECT_EQ(listed(acR2010), (std::vector<uint64_t>{3, 4, 5, 6, 7, 9}));
+    // The neighbours are soft pointers, the others hard ones.
+    for (const TkwDWGHandle& h : ListHandles(acR2000, d, common))
+        EXPECT_EQ(h.Code, h.Handle <= 2 ? 4 : 5) << h.Handle;
+}
+
 TEST(DwgCommonFields, ObjectDataReadsBackAsEachVersionStoresIt) {
     const TdwgObjectCommon d{0x2345, 4, true, true};
     for (TkwDWGVersion v : kVersions) {

@@ -1,7 +1,7 @@
 #pragma once
 // A field description written through the DWG writer's visitor and read back through the
 // reader's, in a stream of the version's own kind: colours as the version codes them, texts
-// 8-bit and inline on the data cursor.
+// 8-bit and inline on the data cursor, handle references from the same cursor.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +23,7 @@ public:
     TFieldsObject(TkwBitCursor* c, TkwDWGVersion AVersion) {
         FStringReader = MakeDwgStringReader(acR2004, c, 1252, false);
         FColorReader = MakeDwgColorReader(AVersion);
+        FPHnds = c;
     }
     void ReadData(TkwBitCursor&) override {}
 };
