@@ -789,4 +789,19 @@ void TkwDWGBits::InsertMS(uint32_t aBytePos, uint32_t value) {
     InsertBytes(aBytePos, scratch.Data(), scratch.Size());
 }
 
+// ---- field descriptions
+
+void TdwgFieldOut::XT(const std::string& s) {
+    if (FVersion >= acR2007) {
+        const std::u16string units = platform::Utf8ToUtf16(s);
+        FBits.WriteRS(static_cast<uint16_t>(units.size()));
+        for (const char16_t unit : units) FBits.WriteRS(unit);
+        return;
+    }
+    const std::string bytes = WideToAnsiEscaped(s, TextCodePage(FCodePage));
+    FBits.WriteRS(static_cast<uint16_t>(bytes.size()));
+    FBits.WriteRC(static_cast<uint8_t>(CodePageToDWGCodePageIndex(FCodePage, false)));
+    FBits.WriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
 }  // namespace ravlin

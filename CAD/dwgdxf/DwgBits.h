@@ -250,6 +250,8 @@ public:
     void B(bool v) { FBits.WriteBit(v); }
     void BB(uint8_t v) { FBits.WriteBB(v); }
     void RC(uint8_t v) { FBits.WriteRC(v); }
+    void RS(int16_t v) { FBits.WriteRS(uint16_t(v)); }
+    void RL(int32_t v) { FBits.WriteRL(uint32_t(v)); }
     void BS(int32_t v) { FBits.WriteBS(v); }
     void BL(int32_t v) { FBits.WriteBL(v); }
     void RL(uint32_t v) { FBits.WriteRL(v); }
@@ -262,6 +264,7 @@ public:
     void RD2(const TFPoint& p) { FBits.Write2RD(p); }
     void BD2(const TFPoint& p) { FBits.Write2BD(p); }
     void BD3(const TFPoint& p) { FBits.Write3BD(p); }
+    void RD3(const TFPoint& p) { FBits.Write3RD(p); }
     void DD3(const TFPoint& p, const TFPoint& def) { FBits.Write3DD(p, def); }
     void CMC(const TkwColorCAD& color) { FBits.WriteCMC(color); }
     // An entity colour; flags of 0 leave them to the stream, which from R2004 writes the colour
@@ -277,11 +280,24 @@ public:
     void H(uint64_t v) { FBits.WriteHandle(v, 0); }
     void T(const std::string& s) { FBits.WriteTV(s, FCodePage, false); }
     void TZ(const std::string& s) { FBits.WriteTV(s, FCodePage, true); }
+    // Before R2007 its bytes in the drawing's code page with that code page's number; from
+    // R2007 UTF-16.
+    void XT(const std::string& s);
     void RB(const std::string& s, int32_t) { FBits.WriteBytes(s.data(), uint32_t(s.size())); }
     // Every item of the list, whatever the count visited before it.
     template <class T, class TItem>
     void Items(std::vector<T>& items, int32_t, uint64_t, TItem item) {
         for (T& x : items) item(x);
+    }
+    // Every item of the list written by Item(run visitor, item) into a run of its own, which
+    // follows the count of its bytes.
+    template <class TList, class TItem>
+    void Run(TList& list, TItem item) {
+        TkwDWGBits run;
+        TdwgFieldOut out(run, FVersion, FCodePage);
+        for (auto& x : list) item(out, x);
+        BL(int32_t(run.Size()));
+        FBits.WriteBytes(run.Bytes().data(), run.Size());
     }
 
 private:

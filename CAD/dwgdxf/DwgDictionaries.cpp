@@ -35,23 +35,61 @@ TkwDXFEntity* ObjectsSection(TdwgReader* reader) {
     return reader->Conv() ? reader->Conv()->GetSection(csObjects) : nullptr;
 }
 
-// 280 to 289 are single bytes in the files, 283 to 289 included.
-bool IsByteInteger(int32_t code) {
-    return (code >= 280 && code <= 289) || (code >= 290 && code <= 299);
-}
+// An XRecord's items as the reader keeps them: each added to the record's extended data as it
+// is read.
+class TdwgXRecordSink {
+public:
+    using value_type = TdwgXRecordItem;
 
-bool IsShortInteger(int32_t code) {
-    return (code >= 60 && code <= 79) || (code >= 170 && code <= 179) ||
-           (code >= 270 && code <= 279) || (code >= 370 && code <= 389) ||
-           (code >= 400 && code <= 409) || (code >= 1060 && code <= 1070);
-}
+    explicit TdwgXRecordSink(TkwCADExtendedData& data) : FData(data) {}
 
-void AddBinaryChunk(TkwBitCursor& run, int16_t code, TkwCADExtendedData& data) {
-    const uint8_t n = DwgReadRC(run);
-    uint8_t bytes[255];
-    DwgReadRaw(run, bytes, n);
-    data.AddBinary(code, n, bytes);
-}
+    // A large record's binary chunks take no more than its bytes: room once, not grown chunk by
+    // chunk.
+    void ReserveBytes(size_t bytes) {
+        FLarge = bytes > 4096;
+        if (FLarge) FData.ReserveBlocks(bytes);
+    }
+    void Fit() {
+        if (FLarge) FData.FitBlocks();
+    }
+
+    void push_back(const TdwgXRecordItem& item) {
+        const int16_t code = item.Code;
+        switch (item.Value) {
+            case dxvByte:
+                FData.AddByte(code, item.Byte);
+                break;
+            case dxvShort:
+                FData.AddInt16(code, item.Short);
+                break;
+            case dxvLong:
+                FData.AddInt(code, item.Long);
+                break;
+            case dxvLong64:
+                FData.AddInt64(code, item.Long64);
+                break;
+            case dxvReal:
+                FData.AddDouble(code, item.Real);
+                break;
+            case dxvPoint:
+                FData.AddPoint(code, item.Point);
+                break;
+            case dxvText:
+                FData.AddString(code, item.Text);
+                break;
+            case dxvBinary:
+                FData.AddBinary(code, uint8_t(item.Text.size()),
+                                reinterpret_cast<const uint8_t*>(item.Text.data()));
+                break;
+            case dxvNone:
+                break;
+        }
+    }
+
+private:
+    TkwCADExtendedData& FData;
+    bool FLarge = false;
+};
 
 }  // namespace
 
@@ -166,68 +204,16 @@ int32_t TdwgDictionary::PlaceInOwner(TkwDXFEntity* group) {
 
 // ----- XRecords
 
-void DwgReadXRecordItems(TkwBitCursor& run, TdwgStringReader& texts, TkwCADExtendedData& data) {
-    std::string s;
-    while (run.Pos < run.End) {
-        const int16_t code = DwgReadRS(run);
-        switch (GroupCodeKindOf(code)) {
-            case 1:
-                if (IsByteInteger(code))
-                    data.AddByte(code, DwgReadRC(run));
-                else if (IsShortInteger(code))
-                    data.AddInt16(code, DwgReadRS(run));
-                else
-                    data.AddInt(code, DwgReadRL(run));
-                break;
-            case 2:
-                if (code >= 10 && code <= 13) {
-                    TFPoint p;
-                    DwgRead3RD(run, p);
-                    data.AddPoint(code, p);
-                } else {
-                    data.AddDouble(code, DwgReadRD(run));
-                }
-                break;
-            case 4:
-                if (code == 1004) {
-                    AddBinaryChunk(run, code, data);
-                } else {
-                    texts.ReadXText(s);
-                    data.AddString(code, s);
-                }
-                break;
-            case 8: {
-                const uint64_t low = static_cast<uint32_t>(DwgReadRL(run));
-                const uint64_t high = static_cast<uint32_t>(DwgReadRL(run));
-                data.AddInt64(code, static_cast<int64_t>(low | (high << 32)));
-                break;
-            }
-            default:
-                if (code >= 310 && code <= 319) AddBinaryChunk(run, code, data);
-                break;  // a code without a value: the next code follows at once
-        }
-    }
-}
-
-void TdwgXRecord::ReadData(TkwBitCursor& c) {
+// XRecord items are a good part of a small drawing's load: the run is read in one loop, with
+// the description and the sink inlined into it.
+[[gnu::flatten]] void TdwgXRecord::ReadData(TkwBitCursor& c) {
     ReadObjectCommon(c);
-    const int32_t bytes = DwgReadBL(c);
-    CheckCount(c, bytes, 8);
     auto* record = dynamic_cast<TkwDXFXRecord*>(FEntityPtr);
-    if (bytes > 0) {
-        TkwBitCursor run = BitCursorLimited(c, c.Pos + uint64_t(bytes) * 8);
-        auto texts = MakeDwgStringReader(FReader->Version(), &run, FReader->CodePage(), false);
-        TkwCADExtendedData scratch;
-        TkwCADExtendedData& data = record && record->Data() ? *record->Data() : scratch;
-        // A large record's binary chunks take no more than its bytes: room once, not grown
-        // chunk by chunk.
-        const bool large = bytes > 4096;
-        if (large) data.ReserveBlocks(size_t(bytes));
-        DwgReadXRecordItems(run, *texts, data);
-        if (large) data.FitBlocks();
-        c.Pos = run.End;
-    }
-    if (FReader->Version() >= acR2000) DwgReadBS(c);  // cloning flag
+    TkwCADExtendedData scratch;
+    TdwgXRecordData<TdwgXRecordSink> d{
+        TdwgXRecordSink(record && record->Data() ? *record->Data() : scratch)};
+    ReadObjectFields(c, d);
+    d.Items.Fit();
     ReadOwnerAndReactors(c);
 }
 

@@ -37,9 +37,6 @@ public:
     void ReadData(TkwBitCursor& c) override;
 };
 
-// The items of an XRecord's data run, each by the kind of its group code, into Data.
-void DwgReadXRecordItems(TkwBitCursor& run, TdwgStringReader& texts, TkwCADExtendedData& data);
-
 class TdwgDictionaryVar : public TdwgObject {
 public:
     void ReadData(TkwBitCursor& c) override;

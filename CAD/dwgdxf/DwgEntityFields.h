@@ -6,13 +6,15 @@
 // the file's (angles in radians, points as stored); each side turns them into the drawing
 // object's.
 //
-// A visitor has Version() and a call for each code: B, BB, RC, BS, BL, RD, BD, DD (against a
-// default), BT and BE (a thickness and an extrusion: from R2000 a bit stands for the default),
-// RD2 (X and Y), BD2, BD3, DD3 (against a point), CMC (a colour), T (a text), TZ (a text ended by
-// a NUL, which the writer adds and the reader drops) and RB (raw bytes, as many as a count
-// visited before says). A list is its count, visited as any field, then Items: the writer
-// visits every item it holds, the reader makes as many as the count says once it knows the data
-// can hold that many items of the fewest bits one takes. Where the file flags which fields it
+// A visitor has Version() and a call for each code: B, BB, RC, RS, RL, BS, BL, RD, BD, DD
+// (against a default), BT and BE (a thickness and an extrusion: from R2000 a bit stands for the
+// default), RD2 (X and Y), BD2, BD3, RD3, DD3 (against a point), CMC (a colour), T (a text), TZ
+// (a text ended by a NUL, which the writer adds and the reader drops), XT (a text of extended
+// data, always in the data stream) and RB (raw bytes, as many as a count visited before says).
+// A list is its count, visited as any field, then Items: the writer visits every item it holds,
+// the reader makes as many as the count says once it knows the data can hold that many items of
+// the fewest bits one takes. Run is a list behind the count of its bytes instead: the reader
+// reads items until the run ends. Where the file flags which fields it
 // holds, the description works the flags out from the values before visiting them: the writer
 // writes them, the reader reads over them.
 #include <cmath>

@@ -197,6 +197,8 @@ public:
     void B(bool& v) { v = DwgReadB(FC) != 0; }
     void BB(uint8_t& v) { v = DwgReadBB(FC); }
     void RC(uint8_t& v) { v = DwgReadRC(FC); }
+    void RS(int16_t& v) { v = DwgReadRS(FC); }
+    void RL(int32_t& v) { v = DwgReadRL(FC); }
     void BS(int32_t& v) { v = DwgReadBS(FC); }
     void BL(int32_t& v) { v = DwgReadBL(FC); }
     void RL(uint32_t& v) { v = static_cast<uint32_t>(DwgReadRL(FC)); }
@@ -214,6 +216,7 @@ public:
         p.Y = DwgReadBD(FC);
     }
     void BD3(TFPoint& p) { DwgRead3BD(FC, p); }
+    void RD3(TFPoint& p) { DwgRead3RD(FC, p); }
     void DD3(TFPoint& p, const TFPoint& def) {
         p.X = DwgReadDD(FC, def.X);
         p.Y = DwgReadDD(FC, def.Y);
@@ -241,9 +244,19 @@ public:
         FObject.ReadText(s);
         if (!s.empty() && s.back() == '\0') s.pop_back();
     }
+    // A text of extended data, in the data stream in every version; its reader is made at the
+    // first.
+    void XT(std::string& s) {
+        if (!FXTexts) {
+            const TdwgStringReader* own = FObject.StringReader();
+            FXTexts = MakeDwgStringReader(FVersion, &FC, own ? own->OwnCodePage() : 0, false);
+        }
+        FXTexts->ReadXText(s);
+    }
     // Count raw bytes; a count the data cannot hold raises.
     void RB(std::string& s, int32_t count) {
-        TdwgObject::CheckCount(FC, count, 8);
+        if (count < 0 || uint64_t(count) > BitCursorRemaining(FC) / 8) [[unlikely]]
+            TdwgObject::CheckCount(FC, count, 8);
         s.resize(size_t(count));
         DwgReadRaw(FC, s.data(), s.size());
     }
@@ -255,11 +268,33 @@ public:
         items.resize(size_t(count));
         for (T& x : items) item(x);
     }
+    // A run of items behind the count of its bytes: each read by Item(run visitor, scratch)
+    // into one scratch item and handed to List.push_back, until the run ends; a list with
+    // ReserveBytes hears the count first. A count the data cannot hold raises before any item
+    // is made, and an item that passes the run's end raises.
+    template <class TList, class TItem>
+    void Run(TList& list, TItem item) {
+        int32_t bytes = 0;
+        BL(bytes);
+        TdwgObject::CheckCount(FC, bytes, 8);
+        if (bytes == 0) return;
+        TkwBitCursor run = BitCursorLimited(FC, FC.Pos + uint64_t(bytes) * 8);
+        TdwgFieldIn in(run, FVersion, FObject);
+        if constexpr (requires { list.ReserveBytes(size_t(bytes)); })
+            list.ReserveBytes(size_t(bytes));
+        typename TList::value_type scratch;
+        while (run.Pos < run.End) {
+            item(in, scratch);
+            list.push_back(scratch);
+        }
+        FC.Pos = run.End;
+    }
 
 private:
     TkwBitCursor& FC;
     TkwDWGVersion FVersion;
     TdwgObject& FObject;
+    std::unique_ptr<TdwgStringReader> FXTexts;
 };
 
 template <class TData, class... TMore>

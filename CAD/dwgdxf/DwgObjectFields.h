@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CAD/base/BaseTypes.h"
+#include "CAD/base/Constants.h"
 #include "CAD/base/Enums.h"
 #include "CAD/dwgdxf/DwgEntityFields.h"
 
@@ -656,6 +657,138 @@ void DwgFields(IO& io, TdwgImageDefData& d, TPlain&& plain) {
     io.B(d.Loaded);
     io.RC(d.Units);
     io.RD2(d.PixelSize);
+}
+
+// ----- XRecords
+
+// How an XRecord item stores its value, by its group code.
+enum TdwgXValue : uint8_t {
+    dxvNone,  // no value: the next code follows at once
+    dxvByte,
+    dxvShort,
+    dxvLong,
+    dxvLong64,
+    dxvReal,
+    dxvPoint,
+    dxvText,
+    dxvBinary,  // a chunk of up to 255 bytes behind its length
+};
+
+inline TdwgXValue DwgXRecordValue(int32_t code) {
+    switch (GroupCodeKindOf(code)) {
+        case 1:
+            if (code >= 280 && code <= 299) return dxvByte;
+            if ((code >= 60 && code <= 79) || (code >= 170 && code <= 179) ||
+                (code >= 270 && code <= 279) || (code >= 370 && code <= 389) ||
+                (code >= 400 && code <= 409) || (code >= 1060 && code <= 1070))
+                return dxvShort;
+            return dxvLong;
+        case 2:
+            return code >= 10 && code <= 13 ? dxvPoint : dxvReal;
+        case 4:
+            return code == 1004 ? dxvBinary : dxvText;
+        case 8:
+            return dxvLong64;
+        default:
+            return code >= 310 && code <= 319 ? dxvBinary : dxvNone;
+    }
+}
+
+// An item of an XRecord: its group code and the value of the code's kind; the other fields
+// mean nothing.
+struct TdwgXRecordItem {
+    int16_t Code = 0;
+    TdwgXValue Value = dxvNone;  // worked out from the code as it is visited
+    uint8_t Byte = 0;
+    int16_t Short = 0;
+    int32_t Long = 0;
+    int64_t Long64 = 0;
+    double Real = 0;
+    TFPoint Point{};
+    std::string Text{};  // a text, or a binary chunk's bytes
+
+    bool operator==(const TdwgXRecordItem& other) const {
+        if (Code != other.Code) return false;
+        switch (DwgXRecordValue(Code)) {
+            case dxvByte:
+                return Byte == other.Byte;
+            case dxvShort:
+                return Short == other.Short;
+            case dxvLong:
+                return Long == other.Long;
+            case dxvLong64:
+                return Long64 == other.Long64;
+            case dxvReal:
+                return Real == other.Real;
+            case dxvPoint:
+                return Point == other.Point;
+            case dxvText:
+            case dxvBinary:
+                return Text == other.Text;
+            case dxvNone:
+                break;
+        }
+        return true;
+    }
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgXRecordItem& d) {
+    io.RS(d.Code);
+    d.Value = DwgXRecordValue(d.Code);
+    switch (d.Value) {
+        case dxvByte:
+            io.RC(d.Byte);
+            break;
+        case dxvShort:
+            io.RS(d.Short);
+            break;
+        case dxvLong:
+            io.RL(d.Long);
+            break;
+        case dxvLong64: {
+            const uint64_t v = uint64_t(d.Long64);
+            int32_t low = int32_t(uint32_t(v)), high = int32_t(uint32_t(v >> 32));
+            io.RL(low);
+            io.RL(high);
+            d.Long64 = int64_t(uint64_t(uint32_t(low)) | uint64_t(uint32_t(high)) << 32);
+            break;
+        }
+        case dxvReal:
+            io.RD(d.Real);
+            break;
+        case dxvPoint:
+            io.RD3(d.Point);
+            break;
+        case dxvText:
+            io.XT(d.Text);
+            break;
+        case dxvBinary: {
+            uint8_t n = uint8_t(d.Text.size());
+            io.RC(n);
+            io.RB(d.Text, n);
+            break;
+        }
+        case dxvNone:
+            break;
+    }
+}
+
+// XRECORD: its items in a run behind the count of the run's bytes, then from R2000 the cloning
+// flag. Items is a list of TdwgXRecordItem, or anything a visitor's Run takes items from or
+// gives them to (the reader adds them to the record's extended data as they come).
+template <class TItems = std::vector<TdwgXRecordItem>>
+struct TdwgXRecordData {
+    TItems Items;
+    int32_t Cloning = 1;
+
+    bool operator==(const TdwgXRecordData&) const = default;
+};
+
+template <class IO, class TItems>
+void DwgFields(IO& io, TdwgXRecordData<TItems>& d) {
+    io.Run(d.Items, [](auto& run, TdwgXRecordItem& item) { DwgFields(run, item); });
+    if (io.Version() >= acR2000) io.BS(d.Cloning);
 }
 
 }  // namespace ravlin

@@ -24,6 +24,8 @@ public:
         FCodePage = aCodePage;
     }
     TkwBitCursor* Cursor() const { return FPBit; }
+    // The code page the reader was made with (GetCodePage may read one from the data).
+    uint16_t OwnCodePage() const { return FCodePage; }
 
     virtual int32_t GetCodePage() { return FCodePage; }
     virtual int32_t ReadLengthRS() { return DwgReadRS(*FPBit); }

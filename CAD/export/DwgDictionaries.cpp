@@ -20,7 +20,6 @@
 #include "CAD/model/PlotSettings.h"
 #include "CAD/model/SpatialFilters.h"
 #include "CAD/model/Viewport.h"
-#include "platform/core/TextConversion.h"
 
 namespace ravlin {
 
@@ -425,15 +424,9 @@ void TkwCADtoDWG::WriteDictionaryVars(uint64_t ADictionary) {
 }
 
 void TkwCADtoDWG::WriteDrawingPropertiesRecord(uint64_t AOwner, uint64_t AHandle) {
-    const int32_t codePage =
-        FCodePage == 0 ? platform::AnsiCodePage() : static_cast<int32_t>(FCodePage);
-    auto data = NewBits();
+    TdwgXRecordData<> d;
     auto text = [&](int16_t ACode, std::string_view AValue) {
-        const std::string bytes = WideToAnsiEscaped(AValue, codePage);
-        data->WriteRS(static_cast<uint16_t>(ACode));
-        data->WriteRS(static_cast<uint16_t>(bytes.size()));
-        data->WriteRC(static_cast<uint8_t>(DWGCodePage()));
-        data->WriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        d.Items.push_back({.Code = ACode, .Text = std::string(AValue)});
     };
     text(1, "DWGPROPS COOKIE");
     text(2, DrwProp(dpTitle));
@@ -448,19 +441,13 @@ void TkwCADtoDWG::WriteDrawingPropertiesRecord(uint64_t AOwner, uint64_t AHandle
     for (int32_t i = 0; i < 10; ++i)
         text(static_cast<int16_t>(300 + i),
              i < customCount ? custom.Names(i) + "=" + custom.ValueFromIndex(i) : "=");
-    for (int16_t code : {40, 41, 42}) {
-        data->WriteRS(static_cast<uint16_t>(code));
-        data->WriteRD(0.0);
-    }
+    for (int16_t code : {40, 41, 42}) d.Items.push_back({.Code = code, .Real = 0.0});
     text(1, DrwProp(dpHyperlinkBase));
-    data->WriteRS(90);
-    data->WriteRL(static_cast<uint32_t>(customCount));
+    d.Items.push_back({.Code = 90, .Long = customCount});
     const std::vector<uint64_t> reactors = {AOwner};
     auto bits = NewBits();
     WriteCommonData(dwgXRecord, *bits, 3, nullptr, &reactors, AHandle);
-    bits->WriteBL(static_cast<int32_t>(data->Size()));
-    bits->WriteBytes(data->Bytes().data(), data->Size());
-    bits->WriteBS(1);
+    WriteObjectFields(*bits, d);
     TkwDWGHandleArray handles;
     AddObjectHandles(handles, AOwner, &reactors);
     FinishObject(*bits, handles, dwgXRecord, AHandle);

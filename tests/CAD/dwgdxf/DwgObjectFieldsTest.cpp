@@ -348,4 +348,107 @@ TEST(DwgObjectFields, SpatialFilterStoresAClipDistanceOnlyWhenItClips) {
         }
 }
 
+TEST(DwgObjectFields, XRecordItemsStoreTheirValueAsTheirCodeSays) {
+    struct TCase {
+        int16_t Code;
+        TdwgXValue Value;
+    };
+    constexpr TCase kCases[] = {
+        {1, dxvText},    {300, dxvText}, {1004, dxvBinary}, {310, dxvBinary}, {319, dxvBinary},
+        {280, dxvByte},  {290, dxvByte}, {70, dxvShort},    {1070, dxvShort}, {90, dxvLong},
+        {1071, dxvLong}, {5, dxvLong64}, {330, dxvLong64},  {40, dxvReal},    {1010, dxvReal},
+        {10, dxvPoint},  {13, dxvPoint}, {160, dxvNone},    {-1, dxvNone},
+    };
+    TdwgXRecordData<> d;
+    d.Cloning = 3;
+    for (const TCase& c : kCases) {
+        SCOPED_TRACE(c.Code);
+        EXPECT_EQ(DwgXRecordValue(c.Code), c.Value);
+        TdwgXRecordItem item{.Code = c.Code};
+        switch (c.Value) {
+            case dxvText:
+                item.Text = c.Code == 1 ? "Wand \xC3\xA9" : "";
+                break;
+            case dxvBinary:
+                // The longest chunk, and one with a zero byte and the bytes a text would escape.
+                item.Text =
+                    c.Code == 1004 ? std::string(255, '\xAB') : std::string("\0\xFF\\U+", 5);
+                break;
+            case dxvByte:
+                item.Byte = 0xFE;
+                break;
+            case dxvShort:
+                item.Short = -2;
+                break;
+            case dxvLong:
+                item.Long = -70000;
+                break;
+            case dxvLong64:
+                item.Long64 = int64_t(0x8000000100000002ULL);
+                break;
+            case dxvReal:
+                item.Real = -1.5e10;
+                break;
+            case dxvPoint:
+                item.Point = {1, -2, 3.5};
+                break;
+            case dxvNone:
+                break;
+        }
+        d.Items.push_back(item);
+    }
+    // R13 and R14 store no cloning flag.
+    ExpectReadsBack<TdwgXRecordData<>>(d, [](TkwDWGVersion v, auto& want) {
+        if (v < acR2000) want.Cloning = 1;
+    });
+    ExpectReadsBack<TdwgXRecordData<>>({}, [](TkwDWGVersion, auto&) {});
+}
+
+// D written in AVersion, and more behind it, with the count of its run's bytes replaced by what
+// COUNT makes of it.
+std::vector<uint8_t> XRecordWithCount(TkwDWGVersion AVersion, const TdwgXRecordData<>& d,
+                                      const std::function<int32_t(int32_t)>& count) {
+    const std::vector<uint8_t> whole = WriteFields(AVersion, d, kVisit);
+    TkwBitCursor c = MakeBitCursor(whole);
+    const int32_t bytes = DwgReadBL(c);
+    // The items are whole bytes behind the count.
+    std::vector<uint8_t> run(static_cast<size_t>(bytes));
+    DwgReadRaw(c, run.data(), run.size());
+    auto bits = BitsOf(AVersion);
+    bits->WriteBL(count(bytes));
+    bits->WriteBytes(run.data(), uint32_t(run.size()));
+    if (AVersion >= acR2000) bits->WriteBS(d.Cloning);
+    // What follows the object's data, the handles among it.
+    bits->WriteBytes(uint8_t(0), 16);
+    const std::span<const uint8_t> out = bits->Bytes();
+    return {out.begin(), out.end()};
+}
+
+TEST(DwgObjectFields, XRecordRunThatPassesItsDataOrItsCountRaises) {
+    TdwgXRecordData<> d;
+    d.Items = {{.Code = 1, .Text = "first"}, {.Code = 40, .Real = 2.5}};
+    for (TkwDWGVersion v : kVersions) {
+        SCOPED_TRACE(int(v));
+        const auto read = [v](const std::vector<uint8_t>& file, TdwgXRecordData<>& back) {
+            TkwBitCursor c = MakeBitCursor(file);
+            TFieldsObject object(&c, v);
+            TdwgFieldIn in(c, v, object);
+            DwgFields(in, back);
+        };
+        TdwgXRecordData<> back;
+        ASSERT_NO_THROW(read(XRecordWithCount(v, d, [](int32_t n) { return n; }), back));
+        EXPECT_EQ(back.Items, d.Items);
+        // A count beyond the data: no item is made.
+        back = {};
+        EXPECT_THROW(read(XRecordWithCount(v, d, [](int32_t) { return 100000; }), back), EdwgError);
+        EXPECT_TRUE(back.Items.empty());
+        // A count that ends inside the last item: the item does not read on into the cloning
+        // flag and the handles.
+        back = {};
+        EXPECT_THROW(read(XRecordWithCount(v, d, [](int32_t n) { return n - 4; }), back),
+                     EdwgError);
+        EXPECT_EQ(back.Items.size(), 1u);
+    }
+}
+
 }  // namespace
