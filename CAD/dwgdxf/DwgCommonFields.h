@@ -14,6 +14,23 @@
 
 namespace ravlin {
 
+// The head of every object behind its type, which comes first and alone: the reader reads it to
+// choose the decoder. Its extended data follows, read and written by each side (the reader
+// decodes the items, the writer codes the drawing's).
+struct TdwgObjectHead {
+    uint32_t BitSize = 0;  // R2000 to R2007: the end of the data, where the handles begin
+    uint64_t Handle = 0;
+
+    bool operator==(const TdwgObjectHead&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgObjectHead& d) {
+    const TkwDWGVersion v = io.Version();
+    if (v >= acR2000 && v <= acR2007) io.RL(d.BitSize);
+    io.H(d.Handle);
+}
+
 // Line-type flags of an entity from R2000 (material and plot-style flags alike): 3 says a
 // handle of its own follows with the handles.
 enum TdwgLineTypeFlag : uint8_t {

@@ -264,6 +264,24 @@ TEST(DwgCommonFields, EntityHandlesStandInTheOrderOfEachVersion) {
         EXPECT_EQ(h.Code, h.Handle <= 2 ? 4 : 5) << h.Handle;
 }
 
+TEST(DwgCommonFields, ObjectHeadHoldsItsSizeFromR2000ToR2007) {
+    const TdwgObjectHead d{0x1234, 0x2A5};
+    const auto visit = [](auto& io, TdwgObjectHead& data) { DwgFields(io, data); };
+    for (TkwDWGVersion v : kVersions) {
+        SCOPED_TRACE(int(v));
+        auto bits = BitsOf(v);
+        if (v >= acR2000 && v <= acR2007) bits->WriteRL(0x1234);
+        bits->WriteHandle(0x2A5, 0);
+        const auto bytes = bits->Bytes();
+        const std::vector<uint8_t> file(bytes.begin(), bytes.end());
+        TdwgObjectHead want = d;
+        if (v < acR2000 || v > acR2007) want.BitSize = 0;
+        EXPECT_EQ(ReadFields<TdwgObjectHead>(v, file, visit), want);
+        EXPECT_EQ(WriteFields(v, d, visit), file);
+        EXPECT_EQ(RoundTrip(v, d, visit), want);
+    }
+}
+
 TEST(DwgCommonFields, ObjectDataReadsBackAsEachVersionStoresIt) {
     const TdwgObjectCommon d{0x2345, 4, true, true};
     for (TkwDWGVersion v : kVersions) {
