@@ -414,6 +414,14 @@ uint32_t TkwDWGBits::WriteBL(int32_t value) {
     return WriteBB(0) + WriteRL(static_cast<uint32_t>(value));
 }
 
+uint32_t TkwDWGBits::WriteBLL(uint64_t value) {
+    unsigned n = 0;
+    while (n < 7 && (value >> (8 * n)) != 0) ++n;
+    uint32_t bits = PutBits(n, 3);
+    for (unsigned i = 0; i < n; ++i) bits += WriteRC(static_cast<uint8_t>(value >> (8 * i)));
+    return bits;
+}
+
 uint32_t TkwDWGBits::WriteBD(double value) {
     if (value == 0.0 && !std::signbit(value)) return WriteBB(2);
     if (value == 1.0) return WriteBB(1);

@@ -112,6 +112,8 @@ public:
     uint32_t WriteBB(uint8_t value);
     uint32_t WriteBS(int32_t value);
     uint32_t WriteBL(int32_t value);
+    // Three bits of a byte count, then the bytes lowest first; up to seven bytes.
+    uint32_t WriteBLL(uint64_t value);
     uint32_t WriteBD(double value);
     uint32_t WriteBT(double value);
     uint32_t WriteBE(const TFPoint& value);
@@ -284,6 +286,11 @@ public:
     // R2007 UTF-16.
     void XT(const std::string& s);
     void RB(const std::string& s, int32_t) { FBits.WriteBytes(s.data(), uint32_t(s.size())); }
+    void BLL(uint64_t v) { FBits.WriteBLL(v); }
+    // A reference of the handle stream with its code, written in place: the header section of
+    // R2000 and R2004 keeps its references among its data (an object's go to its handle stream
+    // through TdwgHandleOut).
+    void HRef(uint64_t v, uint8_t code) { FBits.WriteHandle(v, code); }
     // Every item of the list, whatever the count visited before it.
     template <class T, class TItem>
     void Items(std::vector<T>& items, int32_t, uint64_t, TItem item) {

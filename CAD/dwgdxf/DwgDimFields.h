@@ -2,17 +2,17 @@
 // The dimension variables as R13 to R2018 files code them, in the header and in a DIMSTYLE
 // object: one list of fields in file order for each, with the versions that have a field and
 // the dimension variable it sets (a field without one is passed over in its width). Readers
-// visit a list to read, and a writer visits the same list to write.
+// visit a list to read, and a writer visits the same list to write, each field coded as a
+// header field of its type is (DwgHeadFieldCode).
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "CAD/base/Enums.h"
+#include "CAD/dwgdxf/DwgHeaderFields.h"
+#include "CAD/model/DimensionVariables.h"
 
 namespace ravlin {
-
-// How a field is coded.
-enum class TdwgDimFieldType : uint8_t { B, BS, BL, RC, BD, CMC, T, H, TwoBits };
 
 // What a DIMSTYLE object does with a field's value beyond storing it.
 enum class TdwgDimFieldRule : uint8_t {
@@ -22,7 +22,7 @@ enum class TdwgDimFieldRule : uint8_t {
 };
 
 struct TdwgDimField {
-    TdwgDimFieldType Type;
+    TdwgHeadType Type;  // B, BB (the two bits of DIMTOL and DIMLIM), BS, BL, RC, BD, CMC, T, H
     std::string_view Var = {};  // the dimension variable's name; empty when none is kept
     TkwDWGVersion From = acR13, To = acR2018;
     TdwgDimFieldRule Rule = TdwgDimFieldRule::None;
@@ -34,5 +34,24 @@ struct TdwgDimField {
 std::span<const TdwgDimField> DwgDimStyleFields();
 // The dimension fields of the header variables section, in its order.
 std::span<const TdwgDimField> DwgHeaderDimFields();
+
+// What a side does before or after a field when it has nothing to do.
+inline constexpr auto kDimFieldNothing = [](auto&&...) {};
+
+// Visits the fields of AFields that IO's version has: ALoad(field, row, value) before a field is
+// coded gives the writer its value, AStore(field, row, value) after it gives the reader's to
+// the caller. Row is the field's dimension variable, null for a field without one.
+template <class IO, class TLoad, class TStore>
+void DwgDimFieldsVisit(IO& io, std::span<const TdwgDimField> AFields, TLoad&& ALoad,
+                       TStore&& AStore) {
+    for (const TdwgDimField& f : AFields) {
+        if (!f.In(io.Version())) continue;
+        const TkwDimVarRow* row = f.Var.empty() ? nullptr : DimVarOfName(f.Var);
+        TdwgHeadValue v;
+        ALoad(f, row, v);
+        DwgHeadFieldCode(io, f.Type, v);
+        AStore(f, row, v);
+    }
+}
 
 }  // namespace ravlin

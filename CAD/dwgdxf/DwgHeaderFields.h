@@ -3,7 +3,9 @@
 // each field is coded, the versions that have it and what it holds: a field of the drawing's
 // header variables, a value named by TdwgHeadVar (handles, dates, what a reader or writer works
 // out), or nothing (read past; written as its default). The reader visits the list to read and
-// the DWG writer visits the same list to write.
+// the DWG writer visits the same list to write, each field coded by DwgHeadFieldCode through the
+// reader's or the writer's field visitor (TdwgFieldIn, TdwgFieldOut). The dimension fields
+// (DwgDimFields.h) are coded the same way.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,6 +20,7 @@ namespace ravlin {
 // How a field is coded.
 enum class TdwgHeadType : uint8_t {
     B,
+    BB,
     BS,
     BL,
     BLL,
@@ -120,5 +123,87 @@ struct TdwgHeadField {
 
 // The fields of the section's data after its sizes, in file order.
 std::span<const TdwgHeadField> DwgHeaderFields();
+
+// One field of type AType through IO: the reader's visitor fills V, the writer's writes it.
+// Numbers travel in Real as their code holds them. Handles of the handle stream go through
+// HRef with the code the writer gives them. Dims and ReaderEnd code nothing: the caller's loop
+// handles them.
+template <class IO>
+void DwgHeadFieldCode(IO& io, TdwgHeadType AType, TdwgHeadValue& V) {
+    // A number goes through a value of its code's own type, so that one call serves both.
+    switch (AType) {
+        case TdwgHeadType::B: {
+            bool x = V.Real != 0;
+            io.B(x);
+            V.Real = x;
+            break;
+        }
+        case TdwgHeadType::BB: {
+            auto x = static_cast<uint8_t>(V.Real);
+            io.BB(x);
+            V.Real = x;
+            break;
+        }
+        case TdwgHeadType::BS: {
+            auto x = static_cast<int32_t>(V.Real);
+            io.BS(x);
+            V.Real = x;
+            break;
+        }
+        case TdwgHeadType::BL: {
+            auto x = static_cast<int32_t>(V.Real);
+            io.BL(x);
+            V.Real = x;
+            break;
+        }
+        case TdwgHeadType::BLL: {
+            auto x = static_cast<uint64_t>(V.Real);
+            io.BLL(x);
+            V.Real = static_cast<double>(x);
+            break;
+        }
+        case TdwgHeadType::RC: {
+            auto x = static_cast<uint8_t>(V.Real);
+            io.RC(x);
+            V.Real = x;
+            break;
+        }
+        case TdwgHeadType::BD:
+            io.BD(V.Real);
+            break;
+        case TdwgHeadType::RD2:
+            io.RD2(V.Point);
+            break;
+        case TdwgHeadType::BD3:
+            io.BD3(V.Point);
+            break;
+        case TdwgHeadType::T:
+            io.T(V.Text);
+            break;
+        case TdwgHeadType::CMC:
+            io.CMC(V.Color);
+            break;
+        case TdwgHeadType::Stamp:
+            io.BL(V.Stamp.Date);
+            io.BL(V.Stamp.Time);
+            break;
+        case TdwgHeadType::HandSeed:
+            io.H(V.Handle);
+            break;
+        case TdwgHeadType::H:
+            io.HRef(V.Handle, 5);
+            break;
+        case TdwgHeadType::HOwner:
+            io.HRef(V.Handle, 3);
+            break;
+        case TdwgHeadType::PlotStyle:
+            DwgHeadFieldCode(io, TdwgHeadType::BS, V);
+            if (V.Real == 3) io.HRef(V.Handle, 5);
+            break;
+        case TdwgHeadType::Dims:
+        case TdwgHeadType::ReaderEnd:
+            break;
+    }
+}
 
 }  // namespace ravlin

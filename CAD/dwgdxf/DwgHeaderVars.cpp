@@ -18,12 +18,12 @@ namespace ravlin {
 
 namespace {
 
-using F = TdwgDimFieldType;
+using F = TdwgHeadType;
 
 // R13 and R14 give the flags and some integers ahead of the rest.
 // clang-format off
 constexpr TdwgDimField kDimFieldsR13[] = {
-    {F::TwoBits},  // DIMTOL, DIMLIM
+    {F::BB},  // DIMTOL, DIMLIM
     {F::B, "DIMTIH"}, {F::B, "DIMTOH"}, {F::B, "DIMSE1"}, {F::B, "DIMSE2"}, {F::B, "DIMALT"},
     {F::B},  // DIMTOFL
     {F::B, "DIMSAH"}, {F::B, "DIMTIX"}, {F::B}, {F::RC}, {F::RC},
@@ -44,7 +44,7 @@ constexpr TdwgDimField kDimFields[] = {
     {F::BD, "DIMEXE"}, {F::BD}, {F::BD}, {F::BD}, {F::BD},
     {F::BD, {}, kFrom2007}, {F::BD, {}, kFrom2007}, {F::BS, {}, kFrom2007},
     {F::CMC, {}, kFrom2007},  // DIMTFILLCLR
-    {F::TwoBits, {}, kFrom2000},  // DIMTOL, DIMLIM
+    {F::BB, {}, kFrom2000},  // DIMTOL, DIMLIM
     {F::B, "DIMTIH", kFrom2000}, {F::B, "DIMTOH", kFrom2000}, {F::B, "DIMSE1", kFrom2000},
     {F::B, "DIMSE2", kFrom2000}, {F::BS, "DIMTAD", kFrom2000}, {F::BS, {}, kFrom2000},
     {F::BS, {}, kFrom2000},
@@ -225,6 +225,19 @@ constexpr std::pair<TdwgHeadVar, uint64_t HVars::*> kObjectHandles[] = {
 };
 // clang-format on
 
+// Where the reader keeps the handles of the dimension fields.
+constexpr std::pair<uint8_t, uint64_t TdwgHeaderHandles::*> kDimHandles[] = {
+    {vnDIMTXSTY, &TdwgHeaderHandles::DIMTXTSTY}, {vnDIMLRBLK, &TdwgHeaderHandles::DIMLDRBLK},
+    {vnDIMBLK, &TdwgHeaderHandles::DIMBLK},      {vnDIMBLK1, &TdwgHeaderHandles::DIMBLK1},
+    {vnDIMBLK2, &TdwgHeaderHandles::DIMBLK2},
+};
+
+uint64_t TdwgHeaderHandles::*DimHandleOf(uint8_t var) {
+    for (const auto& [v, field] : kDimHandles)
+        if (v == var) return field;
+    return nullptr;
+}
+
 uint64_t* HandleOf(TdwgHeaderVariables& h, TdwgHeadVar var) {
     for (const auto& [v, field] : kVarHandles)
         if (v == var) return &(h.Handles.*field);
@@ -248,28 +261,10 @@ public:
 
 private:
     void Open(std::span<const uint8_t> section);
-    TdwgHeadValue ReadField(TdwgHeadType type);
     void Keep(TdwgHeadVar var, const TdwgHeadValue& value);
-    void ReadDimensionFields(std::span<const TdwgDimField> fields);
-    void StoreDimVariable(const TkwDimVarRow& row, F type);
+    void StoreDimVariable(const TdwgDimField& f, const TkwDimVarRow& row, TdwgHeadValue& v);
 
     TkwBitCursor& C() { return FDataCursor; }
-    void Skip(std::initializer_list<uint8_t> kinds) {
-        DwgSkipFields(C(), {kinds.begin(), kinds.size()});
-    }
-    void DropText() {
-        std::string s;
-        ReadText(s);
-    }
-    std::string Text() {
-        std::string s;
-        ReadText(s);
-        return s;
-    }
-    bool B() { return DwgReadB(C()) != 0; }
-    int32_t BS() { return DwgReadBS(C()); }
-    double BD() { return DwgReadBD(C()); }
-    TkwColorCAD CMC() { return ReadColor(C()); }
 
     TdwgReader& R;
     TkwDWGVersion V;
@@ -305,76 +300,23 @@ void TdwgHeaderDecoder::Open(std::span<const uint8_t> section) {
 }
 
 void TdwgHeaderDecoder::ReadAll() {
+    TdwgFieldIn in(C(), V, *this);
+    const auto store = [this](const TdwgDimField& f, const TkwDimVarRow* row, TdwgHeadValue& v) {
+        if (row) StoreDimVariable(f, *row, v);
+    };
     for (const TdwgHeadField& f : kHeaderFields) {
         if (!f.In(V)) continue;
         if (f.Type == TdwgHeadType::ReaderEnd) break;
         if (f.Type == TdwgHeadType::Dims) {
-            if (V <= acR14) ReadDimensionFields(kDimFieldsR13);
-            ReadDimensionFields(kDimFields);
+            if (V <= acR14) DwgDimFieldsVisit(in, kDimFieldsR13, kDimFieldNothing, store);
+            DwgDimFieldsVisit(in, kDimFields, kDimFieldNothing, store);
             continue;
         }
-        const TdwgHeadValue value = ReadField(f.Type);
+        TdwgHeadValue value;
+        DwgHeadFieldCode(in, f.Type, value);
         f.Store(value, H.Vars);
         Keep(f.Var, value);
     }
-}
-
-TdwgHeadValue TdwgHeaderDecoder::ReadField(TdwgHeadType type) {
-    TdwgHeadValue v;
-    switch (type) {
-        case TdwgHeadType::B:
-            v.Real = B();
-            break;
-        case TdwgHeadType::BS:
-            v.Real = BS();
-            break;
-        case TdwgHeadType::BL:
-            v.Real = DwgReadBL(C());
-            break;
-        case TdwgHeadType::BLL:
-            v.Real = static_cast<double>(DwgReadBLL(C()));
-            break;
-        case TdwgHeadType::RC:
-            v.Real = DwgReadRC(C());
-            break;
-        case TdwgHeadType::BD:
-            v.Real = BD();
-            break;
-        case TdwgHeadType::RD2:
-            v.Point.X = DwgReadRD(C());
-            v.Point.Y = DwgReadRD(C());
-            break;
-        case TdwgHeadType::BD3:
-            DwgRead3BD(C(), v.Point);
-            break;
-        case TdwgHeadType::T:
-            ReadText(v.Text);
-            break;
-        case TdwgHeadType::CMC:
-            v.Color = CMC();
-            break;
-        case TdwgHeadType::Stamp:
-            v.Stamp.Date = DwgReadBL(C());
-            v.Stamp.Time = DwgReadBL(C());
-            break;
-        case TdwgHeadType::HandSeed: {
-            uint8_t code = 0;
-            v.Handle = DwgReadH(C(), code);
-            break;
-        }
-        case TdwgHeadType::H:
-        case TdwgHeadType::HOwner:
-            v.Handle = ReadHandleRef();
-            break;
-        case TdwgHeadType::PlotStyle:
-            v.Real = BS();
-            if (v.Real == 3) v.Handle = ReadHandleRef();
-            break;
-        case TdwgHeadType::Dims:
-        case TdwgHeadType::ReaderEnd:
-            break;
-    }
-    return v;
 }
 
 void TdwgHeaderDecoder::Keep(TdwgHeadVar var, const TdwgHeadValue& value) {
@@ -411,111 +353,42 @@ void TdwgHeaderDecoder::Keep(TdwgHeadVar var, const TdwgHeadValue& value) {
     }
 }
 
-void TdwgHeaderDecoder::ReadDimensionFields(std::span<const TdwgDimField> fields) {
-    for (const TdwgDimField& f : fields) {
-        if (!f.In(V)) continue;
-        if (const TkwDimVarRow* row = f.Var.empty() ? nullptr : DimVarOfName(f.Var)) {
-            StoreDimVariable(*row, f.Type);
-            continue;
-        }
-        switch (f.Type) {
-            case F::B:
-                Skip({dfkB});
-                break;
-            case F::BS:
-                Skip({dfkBS});
-                break;
-            case F::BL:
-                Skip({dfkBL});
-                break;
-            case F::RC:
-                Skip({dfkRC});
-                break;
-            case F::BD:
-                Skip({dfkBD});
-                break;
-            case F::CMC:
-                CMC();
-                break;
-            case F::T:
-                DropText();
-                break;
-            case F::H:
-                ReadHandleRef();
-                break;
-            case F::TwoBits:
-                BitCursorAdvance(C(), 2);
-                break;
-        }
-    }
-}
-
-void TdwgHeaderDecoder::StoreDimVariable(const TkwDimVarRow& row, F type) {
+void TdwgHeaderDecoder::StoreDimVariable(const TdwgDimField& f, const TkwDimVarRow& row,
+                                         TdwgHeadValue& v) {
     TkwDimStyle& d = H.Vars.DimProps;
-    switch (type) {
-        case F::B: {
-            const bool v = B();
-            if (row.Kind == TkwDimVarKind::Int)
-                d.*row.Int = v;
-            else
-                d.*row.Flag = v;
+    switch (row.Kind) {
+        case TkwDimVarKind::Real:
+            d.*row.Real = v.Real;
             break;
-        }
-        case F::BS: {
-            const int32_t v = BS();
-            if (row.Kind == TkwDimVarKind::LineWeight)
-                // The weight itself in hundredths of a millimetre, not an index as in the flags
-                // of CELWEIGHT; the negative values are special.
-                d.*row.Real = v > 0 ? v / 100.0 : v;
-            else
-                d.*row.Int = v;
+        case TkwDimVarKind::Int:
+            d.*row.Int = static_cast<int32_t>(v.Real);
             break;
-        }
-        case F::RC:
-            d.*row.Int = DwgReadRC(C());
+        case TkwDimVarKind::Flag:
+        case TkwDimVarKind::Switch:
+            d.*row.Flag = v.Real != 0;
             break;
-        case F::BL:
-            d.*row.Int = DwgReadBL(C());
+        case TkwDimVarKind::LineWeight:
+            // The weight itself in hundredths of a millimetre, not an index as in the flags of
+            // CELWEIGHT; the negative values are special.
+            d.*row.Real = v.Real > 0 ? v.Real / 100.0 : v.Real;
             break;
-        case F::BD:
-            d.*row.Real = BD();
+        case TkwDimVarKind::Color:
+            d.*row.Color = v.Color;
             break;
-        case F::CMC:
-            d.*row.Color = CMC();
+        case TkwDimVarKind::Text:
+            d.*row.Text = std::move(v.Text);
             break;
-        case F::T:
-            if (row.Kind == TkwDimVarKind::Arrow)
+        case TkwDimVarKind::Arrow:
+            // R13 and R14 name the arrow blocks; later headers refer to their block records.
+            if (f.Type == F::T) {
                 d.Arrows.Blks(row.Var - 1) =
-                    CheckArrowTypeValue(GetArrowTypeByName(Text(), row.Var == vnDIMBLK ? 0 : 255));
-            else
-                d.*row.Text = Text();
-            break;
-        case F::H: {
-            const uint64_t handle = ReadHandleRef();
-            TdwgHeaderHandles& h = H.Handles;
-            switch (row.Var) {
-                case vnDIMTXSTY:
-                    h.DIMTXTSTY = handle;
-                    break;
-                case vnDIMLRBLK:
-                    h.DIMLDRBLK = handle;
-                    break;
-                case vnDIMBLK:
-                    h.DIMBLK = handle;
-                    break;
-                case vnDIMBLK1:
-                    h.DIMBLK1 = handle;
-                    break;
-                case vnDIMBLK2:
-                    h.DIMBLK2 = handle;
-                    break;
-                default:
-                    break;
+                    CheckArrowTypeValue(GetArrowTypeByName(v.Text, row.Var == vnDIMBLK ? 0 : 255));
+                break;
             }
-            break;
-        }
-        case F::TwoBits:
-            BitCursorAdvance(C(), 2);
+            [[fallthrough]];
+        case TkwDimVarKind::TextStyle:
+            if (uint64_t TdwgHeaderHandles::*handle = DimHandleOf(row.Var))
+                H.Handles.*handle = v.Handle;
             break;
     }
 }

@@ -260,6 +260,7 @@ public:
         s.resize(size_t(count));
         DwgReadRaw(FC, s.data(), s.size());
     }
+    void BLL(uint64_t& v) { v = DwgReadBLL(FC); }
     // A list of Count items, each of at least MinBits, read by Item; a count the data cannot
     // hold raises before anything is made.
     template <class T, class TItem>

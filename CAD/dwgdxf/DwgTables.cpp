@@ -219,7 +219,7 @@ void TdwgLType::Finish(TdwgReader* reader) {
 
 namespace {
 
-using DF = TdwgDimFieldType;
+using DF = TdwgHeadType;
 using DR = TdwgDimFieldRule;
 constexpr TkwDWGVersion kDimR14 = acR14, kDimR2000 = acR2000, kDimR2007 = acR2007,
                         kDimR2010 = acR2010, kDimLast = acR2018;
@@ -228,7 +228,7 @@ constexpr TkwDWGVersion kDimR14 = acR14, kDimR2000 = acR2000, kDimR2007 = acR200
 // begin with the texts and keep the integers after the sizes.
 // clang-format off
 constexpr TdwgDimField kDimStyleFields[] = {
-    {DF::TwoBits, {}, acR13, kDimR14},  // DIMTOL, DIMLIM
+    {DF::BB, {}, acR13, kDimR14},  // DIMTOL, DIMLIM
     {DF::B, "DIMTIH", acR13, kDimR14}, {DF::B, "DIMTOH", acR13, kDimR14},
     {DF::B, "DIMSE1", acR13, kDimR14}, {DF::B, "DIMSE2", acR13, kDimR14},
     {DF::B, "DIMALT", acR13, kDimR14},
@@ -253,7 +253,7 @@ constexpr TdwgDimField kDimStyleFields[] = {
     // DIMFXL, DIMJOGANG, DIMTFILL, then DIMTFILLCLR as a bare colour.
     {DF::BD, {}, kDimR2007}, {DF::BD, {}, kDimR2007}, {DF::BS, {}, kDimR2007},
     {DF::BS, {}, kDimR2007}, {DF::BL, {}, kDimR2007}, {DF::RC, {}, kDimR2007},
-    {DF::TwoBits, {}, kDimR2000},  // DIMTOL, DIMLIM
+    {DF::BB, {}, kDimR2000},  // DIMTOL, DIMLIM
     {DF::B, "DIMTIH", kDimR2000}, {DF::B, "DIMTOH", kDimR2000},
     {DF::B, "DIMSE1", kDimR2000}, {DF::B, "DIMSE2", kDimR2000},
     {DF::BS, "DIMTAD", kDimR2000, kDimLast, DR::Placement},
@@ -322,7 +322,7 @@ void TdwgDimStyle::ReadData(TkwBitCursor& c) {
     // The current style starts from the header's values; the entry's own fields follow.
     if (FCurrent) style.InitProps(&header.Vars);
     TdwgDimStyleData d;
-    ReadObjectFields(c, d, [&](TdwgFieldIn&) { ReadFields(c, style); });
+    ReadObjectFields(c, d, [&](TdwgFieldIn& in) { ReadFields(in, style); });
     style.SetFlags(FFlags | int32_t(d.Flag));
     ReadOwnerAndReactors(c);
     FTextStyle = ReadHandleRef();
@@ -336,72 +336,48 @@ void TdwgDimStyle::ReadData(TkwBitCursor& c) {
         for (int i = 0; i < 3; ++i) ReadHandleRef();  // DIMLTYPE DIMLTEX1 DIMLTEX2
 }
 
-void TdwgDimStyle::ReadFields(TkwBitCursor& c, TkwDXFDimensionStyle& s) {
-    const TkwDWGVersion version = FReader->Version();
+void TdwgDimStyle::ReadFields(TdwgFieldIn& in, TkwDXFDimensionStyle& s) {
     std::array<std::string, 3> arrowNames;
-    std::string text;
-    for (const TdwgDimField& f : kDimStyleFields) {
-        if (!f.In(version)) continue;
-        const TkwDimVarRow* row = f.Var.empty() ? nullptr : DimVarOfName(f.Var);
-        switch (f.Type) {
-            case DF::B: {
-                const bool on = DwgReadB(c) != 0;
-                if (!row) break;
-                if (row->Kind == TkwDimVarKind::Int)
-                    s.SetDimInt(*row, on);
-                else
-                    s.SetDimFlag(*row, on);
+    const auto store = [&](const TdwgDimField& f, const TkwDimVarRow* row, TdwgHeadValue& v) {
+        if (!row) return;
+        switch (row->Kind) {
+            case TkwDimVarKind::Int: {
+                const auto value = static_cast<int32_t>(v.Real);
+                s.SetDimInt(*row,
+                            f.Rule == DR::Placement ? std::clamp(value, 0, int32_t(pvJIS)) : value);
                 break;
             }
-            case DF::RC:
-            case DF::BS: {
-                const int32_t value = f.Type == DF::RC ? DwgReadRC(c) : DwgReadBS(c);
-                if (!row) break;
-                if (row->Kind == TkwDimVarKind::LineWeight)
-                    s.SetDimReal(*row, DimStyleLineWeight(value));
-                else if (f.Rule == DR::Placement)
-                    s.SetDimInt(*row, std::clamp(value, 0, int32_t(pvJIS)));
-                else
-                    s.SetDimInt(*row, value);
+            case TkwDimVarKind::Flag:
+            case TkwDimVarKind::Switch:
+                s.SetDimFlag(*row, v.Real != 0);
                 break;
-            }
-            case DF::BL:
-                DwgReadBL(c);
+            case TkwDimVarKind::LineWeight:
+                s.SetDimReal(*row, DimStyleLineWeight(static_cast<int32_t>(v.Real)));
                 break;
-            case DF::BD: {
-                const double value = DwgReadBD(c);
-                if (!row) break;
-                if (f.Rule == DR::ZeroIsHeaderScale && value == 0)
+            case TkwDimVarKind::Real:
+                if (f.Rule == DR::ZeroIsHeaderScale && v.Real == 0)
                     s.SetDimReal(*row, FReader->Header().Vars.DimProps.Scale);
                 else
-                    s.SetDimReal(*row, value);
+                    s.SetDimReal(*row, v.Real);
+                break;
+            case TkwDimVarKind::Color:
+                s.SetDimColor(*row, v.Color);
+                break;
+            case TkwDimVarKind::Text: {
+                TkwDimStyle props = s.DimProps();
+                props.*row->Text = std::move(v.Text);
+                s.SetDimProps(props);
                 break;
             }
-            case DF::CMC: {
-                const TkwColorCAD color = ReadColor(c);
-                if (row) s.SetDimColor(*row, color);
+            case TkwDimVarKind::Arrow:
+                arrowNames[size_t(row->Var - vnDIMBLK)] = std::move(v.Text);
                 break;
-            }
-            case DF::T:
-                ReadText(text);
-                if (!row) break;
-                if (row->Kind == TkwDimVarKind::Arrow) {
-                    arrowNames[size_t(row->Var - vnDIMBLK)] = text;
-                } else {
-                    TkwDimStyle props = s.DimProps();
-                    props.*row->Text = text;
-                    s.SetDimProps(props);
-                }
-                break;
-            case DF::H:
-                ReadHandleRef();
-                break;
-            case DF::TwoBits:
-                BitCursorAdvance(c, 2);
+            case TkwDimVarKind::TextStyle:
                 break;
         }
-    }
-    if (version <= acR14) SetArrowsByName(arrowNames);
+    };
+    DwgDimFieldsVisit(in, kDimStyleFields, kDimFieldNothing, store);
+    if (in.Version() <= acR14) SetArrowsByName(arrowNames);
 }
 
 void TdwgDimStyle::SetArrowsByName(const std::array<std::string, 3>& names) {

@@ -88,7 +88,7 @@ public:
 
 private:
     // The variables by the DIMSTYLE field list of the file's version.
-    void ReadFields(TkwBitCursor& c, TkwDXFDimensionStyle& s);
+    void ReadFields(TdwgFieldIn& in, TkwDXFDimensionStyle& s);
     // R13 and R14 name their arrow blocks; an empty name of the current style takes the
     // header's kind.
     void SetArrowsByName(const std::array<std::string, 3>& names);

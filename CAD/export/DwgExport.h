@@ -186,7 +186,7 @@ protected:
     }
     // The dimension fields of a DIMSTYLE object or of the header, as the readers' field list
     // gives them; a field no style keeps takes the next of AFixed.
-    void WriteDimFields(TkwDWGBits& ABits, std::span<const TdwgDimField> AFields,
+    void WriteDimFields(TdwgFieldOut& AOut, std::span<const TdwgDimField> AFields,
                         std::span<const double> AFixed, const TkwDimStyle& AProps, bool AHeader);
     // The text style or arrow block a header dimension variable names.
     uint64_t HeaderDimHandle(std::string_view AVar, const TkwDimStyle& AProps);

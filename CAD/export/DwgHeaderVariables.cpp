@@ -60,59 +60,6 @@ constexpr std::pair<TdwgHeadVar, uint16_t> kControls[] = {
     {TdwgHeadVar::VpEntHdrControl, dwgVpEntHdrControl},
 };
 
-void WriteHeaderField(TkwDWGBits& b, TdwgHeadType AType, const TdwgHeadValue& V,
-                      uint32_t ACodePage) {
-    switch (AType) {
-        case TdwgHeadType::B:
-            b.WriteBit(V.Real != 0);
-            break;
-        case TdwgHeadType::BS:
-            b.WriteBS(static_cast<int32_t>(V.Real));
-            break;
-        case TdwgHeadType::BL:
-            b.WriteBL(static_cast<int32_t>(V.Real));
-            break;
-        case TdwgHeadType::RC:
-            b.WriteRC(static_cast<uint8_t>(V.Real));
-            break;
-        case TdwgHeadType::BD:
-            b.WriteBD(V.Real);
-            break;
-        case TdwgHeadType::RD2:
-            b.Write2RD(TF2DPoint{V.Point.X, V.Point.Y});
-            break;
-        case TdwgHeadType::BD3:
-            b.Write3BD(V.Point);
-            break;
-        case TdwgHeadType::T:
-            b.WriteTV(V.Text, ACodePage, false);
-            break;
-        case TdwgHeadType::CMC:
-            b.WriteCMC(V.Color);
-            break;
-        case TdwgHeadType::Stamp:
-            b.WriteJulianDateInt(V.Stamp, true, true);
-            break;
-        case TdwgHeadType::HandSeed:
-            b.WriteHandle(V.Handle, 0);
-            break;
-        case TdwgHeadType::H:
-            b.WriteHandle(V.Handle, 5);
-            break;
-        case TdwgHeadType::HOwner:
-            b.WriteHandle(V.Handle, 3);
-            break;
-        case TdwgHeadType::PlotStyle:
-            b.WriteBS(static_cast<int32_t>(V.Real));
-            if (V.Real == 3) b.WriteHandle(V.Handle, 5);
-            break;
-        case TdwgHeadType::BLL:  // R2013 and later only
-        case TdwgHeadType::Dims:
-        case TdwgHeadType::ReaderEnd:
-            break;
-    }
-}
-
 }  // namespace
 
 uint64_t TkwCADtoDWG::HeaderDimHandle(std::string_view AVar, const TkwDimStyle& AProps) {
@@ -282,10 +229,11 @@ void TkwCADtoDWG::WriteHeaderVariables(double ACreated, double AModified, uint64
     auto bits = NewBits();
     TkwDWGBits& b = *bits;
     b.WriteRL(0xFFFFFFFF);
+    TdwgFieldOut out(b, Version(), FCodePage);
     for (const TdwgHeadField& f : DwgHeaderFields()) {
         if (!f.In(Version()) || f.Type == TdwgHeadType::ReaderEnd) continue;
         if (f.Type == TdwgHeadType::Dims) {
-            WriteDimFields(b, DwgHeaderDimFields(), kHeaderDimFixed, h.DimProps, true);
+            WriteDimFields(out, DwgHeaderDimFields(), kHeaderDimFixed, h.DimProps, true);
             continue;
         }
         TdwgHeadValue v;
@@ -293,7 +241,7 @@ void TkwCADtoDWG::WriteHeaderVariables(double ACreated, double AModified, uint64
             v.Real = f.Default;
             v.Text = f.Text;
         }
-        WriteHeaderField(b, f.Type, v, FCodePage);
+        DwgHeadFieldCode(out, f.Type, v);
     }
     b.SeekInBits(b.BitSize(), soBeginning);
     b.UpdateRL(0, b.Size() - 4);

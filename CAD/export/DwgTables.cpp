@@ -684,8 +684,8 @@ void TkwCADtoDWG::WriteDimStyles() {
         const std::string name = MakeValidTableName(AStyle.Name());
         WriteEntryHead(*bits, name, true, IsXrefName(name));
         TdwgDimStyleData d;
-        WriteObjectFields(*bits, d, [&](TdwgFieldOut&) {
-            WriteDimFields(*bits, DwgDimStyleFields(), kDimStyleFixed, props, false);
+        WriteObjectFields(*bits, d, [&](TdwgFieldOut& AOut) {
+            WriteDimFields(AOut, DwgDimStyleFields(), kDimStyleFixed, props, false);
         });
         TkwDWGHandleArray handles;
         AddObjectHandles(handles, control, nullptr);
@@ -709,80 +709,48 @@ void TkwCADtoDWG::WriteDimStyles() {
     WriteControl(dwgDimStyleControl, entries);
 }
 
-void TkwCADtoDWG::WriteDimFields(TkwDWGBits& ABits, std::span<const TdwgDimField> AFields,
+void TkwCADtoDWG::WriteDimFields(TdwgFieldOut& AOut, std::span<const TdwgDimField> AFields,
                                  std::span<const double> AFixed, const TkwDimStyle& AProps,
                                  bool AHeader) {
     size_t fixed = 0;
-    for (const TdwgDimField& f : AFields) {
-        if (!f.In(Version())) continue;
-        const TkwDimVarRow* row = f.Var.empty() ? nullptr : DimVarOfName(f.Var);
+    const auto load = [&](const TdwgDimField& f, const TkwDimVarRow* row, TdwgHeadValue& v) {
         if (!row) {
             // A field no style keeps takes the next of the fixed values.
-            const double value = fixed < AFixed.size() ? AFixed[fixed] : 0.0;
+            v.Real = fixed < AFixed.size() ? AFixed[fixed] : 0.0;
             ++fixed;
-            switch (f.Type) {
-                case TdwgDimFieldType::B:
-                    ABits.WriteBit(value != 0);
-                    break;
-                case TdwgDimFieldType::TwoBits:
-                    ABits.WriteBB(0);
-                    break;
-                case TdwgDimFieldType::BS:
-                    ABits.WriteBS(static_cast<int32_t>(value));
-                    break;
-                case TdwgDimFieldType::H:
-                    ABits.WriteHandle(0, 5);
-                    break;
-                default:
-                    ABits.WriteBD(value);
-                    break;
-            }
-            continue;
+            return;
         }
-        const std::string_view var = f.Var;
-        const TkwDimVarRow& r = *row;
-        switch (f.Type) {
-            case TdwgDimFieldType::B:
+        switch (row->Kind) {
+            case TkwDimVarKind::Int:
+                v.Real = AProps.*row->Int;
+                break;
+            case TkwDimVarKind::Flag:
+            case TkwDimVarKind::Switch:
                 // Styles never write solid arrow blocks of their own.
-                if (var == "DIMSAH" && !AHeader)
-                    ABits.WriteBit(false);
-                else if (r.Kind == TkwDimVarKind::Int)
-                    ABits.WriteBit(AProps.*r.Int != 0);
-                else
-                    ABits.WriteBit(AProps.*r.Flag);
+                v.Real = AProps.*row->Flag && (AHeader || f.Var != "DIMSAH");
                 break;
-            case TdwgDimFieldType::BS:
-            case TdwgDimFieldType::RC:
-                if (r.Kind == TkwDimVarKind::LineWeight)
-                    ABits.WriteBS(LineWeightToCode(false, AProps.*r.Real));
-                else
-                    ABits.WriteBS(AProps.*r.Int);
+            case TkwDimVarKind::LineWeight:
+                v.Real = LineWeightToCode(false, AProps.*row->Real);
                 break;
-            case TdwgDimFieldType::BD: {
-                double value = AProps.*r.Real;
+            case TkwDimVarKind::Real:
+                v.Real = AProps.*row->Real;
                 // A text height or a length factor of 0 would make every dimension vanish.
-                if (value == 0 && var == "DIMTXT") value = 2.5;
-                if (value == 0 && var == "DIMLFAC") value = 1.0;
-                ABits.WriteBD(value);
+                if (v.Real == 0 && f.Var == "DIMTXT") v.Real = 2.5;
+                if (v.Real == 0 && f.Var == "DIMLFAC") v.Real = 1.0;
                 break;
-            }
-            case TdwgDimFieldType::CMC:
-                ABits.WriteCMC(AProps.*r.Color);
+            case TkwDimVarKind::Color:
+                v.Color = AProps.*row->Color;
                 break;
-            case TdwgDimFieldType::T:
-                ABits.WriteTV(AHeader && r.Text ? std::string_view(AProps.*r.Text) : "", FCodePage,
-                              false);
+            case TkwDimVarKind::Text:
+                if (AHeader) v.Text = AProps.*row->Text;
                 break;
-            case TdwgDimFieldType::H:
-                ABits.WriteHandle(HeaderDimHandle(var, AProps), 5);
-                break;
-            case TdwgDimFieldType::TwoBits:
-                ABits.WriteBB(0);
-                break;
-            default:
+            case TkwDimVarKind::Arrow:
+            case TkwDimVarKind::TextStyle:
+                v.Handle = HeaderDimHandle(f.Var, AProps);
                 break;
         }
-    }
+    };
+    DwgDimFieldsVisit(AOut, AFields, load, kDimFieldNothing);
 }
 
 }  // namespace ravlin
