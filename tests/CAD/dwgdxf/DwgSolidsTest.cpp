@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CAD/dwgdxf/DwgDataStorage.h"
+#include "CAD/dwgdxf/DwgLoad.h"
 #include "CAD/dwgdxf/DwgProxies.h"
 #include "CAD/dwgdxf/DwgSolids.h"
 #include "CAD/model/AcadTable.h"
