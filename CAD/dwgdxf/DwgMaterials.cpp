@@ -11,9 +11,24 @@ namespace ravlin {
 
 namespace {
 
-// The map sources: a texture file, or data that describes the texture.
-constexpr int32_t kMapSourceFile = 1;
-constexpr int32_t kMapSourceProcedural = 2;
+void SetMaterialColor(const TdwgMaterialColorData& d, TkwCustomMaterialColor& color) {
+    color.SetMethod(d.Method);
+    color.SetFactor(d.Factor);
+    if (d.Method & 1) {
+        TkwColorCAD value;
+        ColorFromCMCValue(static_cast<uint32_t>(d.Value), value);
+        color.SetColor(value);
+    }
+}
+
+void SetMaterialMap(const TdwgMaterialMapData& d, TkwMaterialMap& map) {
+    map.SetBlend(d.Blend);
+    for (int32_t i = 0; i < 4; ++i)
+        for (int32_t j = 0; j < 4; ++j)
+            map.Mapper().SetMatrix(i, j, static_cast<float>(d.Transform[size_t(i * 4 + j)]));
+    map.SetMapSource(d.Source);
+    if (d.Source == kDwgMapSourceFile) map.SetFileName(d.FileName);
+}
 
 }  // namespace
 
@@ -30,89 +45,48 @@ void TdwgMaterial::ResolveOwner(TdwgReader* reader) {
     if (!FOwnerDictionary && FOwner != 0) TdwgObject::ResolveOwner(reader);
 }
 
-void TdwgMaterial::ReadMaterialColor(TkwBitCursor& c, TkwCustomMaterialColor& color) {
-    const uint8_t method = DwgReadRC(c);
-    color.SetMethod(method);
-    color.SetFactor(DwgReadBD(c));
-    if (method & 1) {
-        TkwColorCAD value;
-        DwgReadCMCValue(c, value);
-        color.SetColor(value);
+void TdwgMaterial::SetProceduralData(const TdwgMaterialProceduralData& d,
+                                     TkwDiffuseMaterialMap& map) {
+    if (d.Kind == 1) {
+        auto* record = FReader->Store().Keep(MakeEntity<TkwDXFXRecord>());
+        map.SetXrecord(record);
+        TkwCADExtendedData& data = *record->Data();
+        data.AddDouble(277, d.Type);
+        SetMaterialColor(d.Normal1, map.Normal1());
+        SetMaterialColor(d.Normal2, map.Normal2());
+        data.AddDouble(466, d.Value1);
+        data.AddDouble(467, d.Value2);
+    } else if (d.Kind == 2) {
+        SetMaterialColor(d.Bleed, map.Bleed());
+        SetMaterialColor(d.IndirectDump, map.IndirectDump());
+        map.SetReflectanceScale(d.Reflectance);
+        map.SetTransmittanceScale(d.Transmittance);
+        map.SetLuminance(d.Luminance);
     }
 }
 
-void TdwgMaterial::ReadMapperMatrix(TkwBitCursor& c, TkwMaterialMap& map) {
-    for (int32_t i = 0; i < 4; ++i)
-        for (int32_t j = 0; j < 4; ++j)
-            map.Mapper().SetMatrix(i, j, static_cast<float>(DwgReadBD(c)));
-}
-
-bool TdwgMaterial::ReadMaterialMap(TkwBitCursor& c, TkwMaterialMap& map) {
-    map.SetBlend(DwgReadBD(c));
-    BitCursorAdvance(c, 3 * 8);  // projection, tiling and auto-transform
-    ReadMapperMatrix(c, map);
-    const int32_t source = DwgReadRC(c);
-    map.SetMapSource(source);
-    if (source == kMapSourceFile) {
-        std::string fileName;
-        ReadText(fileName);
-        map.SetFileName(std::move(fileName));
-    }
-    return source == kMapSourceProcedural;
-}
-
-void TdwgMaterial::ReadProceduralData(TkwBitCursor& c, TkwDiffuseMaterialMap& map) {
-    switch (DwgReadBB(c)) {
-        case 1: {
-            auto* record = FReader->Store().Keep(MakeEntity<TkwDXFXRecord>());
-            map.SetXrecord(record);
-            TkwCADExtendedData& data = *record->Data();
-            data.AddDouble(277, DwgReadRC(c));
-            ReadMaterialColor(c, map.Normal1());
-            ReadMaterialColor(c, map.Normal2());
-            data.AddDouble(466, DwgReadBD(c));
-            data.AddDouble(467, DwgReadBD(c));
-            break;
-        }
-        case 2:
-            ReadMaterialColor(c, map.Bleed());
-            ReadMaterialColor(c, map.IndirectDump());
-            map.SetReflectanceScale(DwgReadBD(c));
-            map.SetTransmittanceScale(DwgReadBD(c));
-            map.SetLuminance(DwgReadBD(c));
-            break;
-        default:
-            break;
-    }
-}
-
-// Reads into a scratch material when the decoder has none, so the fields are checked alike.
 void TdwgMaterial::ReadData(TkwBitCursor& c) {
     ReadObjectCommon(c);
-    TkwOwned<TkwDXFMaterial> scratch;
-    auto* material = dynamic_cast<TkwDXFMaterial*>(FEntityPtr);
-    if (!material) {
-        scratch = MakeEntity<TkwDXFMaterial>();
-        material = scratch.get();
-    }
-    std::string text;
-    ReadText(text);
-    if (FEntityPtr) FEntityPtr->SetName(text);
-    ReadText(text);  // the description
-    ReadMaterialColor(c, material->Ambient()->MaterialColor());
-    TkwDiffuseMaterialMap& diffuse = *material->Diffuse();
-    ReadMaterialColor(c, diffuse.MaterialColor());
-    if (ReadMaterialMap(c, diffuse)) ReadProceduralData(c, diffuse);
-    ReadMaterialColor(c, material->Specular()->MaterialColor());
-    ReadMaterialMap(c, *material->Specular());
-    material->Specular()->SetGloss(DwgReadBD(c));
-    ReadMaterialMap(c, *material->Reflection());
-    material->Opacity()->SetPercent(DwgReadBD(c));
-    ReadMaterialMap(c, *material->Opacity());
-    ReadMaterialMap(c, *material->Bump());
-    material->Refraction()->SetIndex(DwgReadBD(c));
-    ReadMaterialMap(c, *material->Refraction());
+    TdwgMaterialData d;
+    ReadObjectFields(c, d);
     // The rest, handles included, serves nothing here.
+    if (FEntityPtr) FEntityPtr->SetName(d.Name);
+    auto* material = dynamic_cast<TkwDXFMaterial*>(FEntityPtr);
+    if (!material) return;
+    SetMaterialColor(d.Ambient, material->Ambient()->MaterialColor());
+    TkwDiffuseMaterialMap& diffuse = *material->Diffuse();
+    SetMaterialColor(d.Diffuse, diffuse.MaterialColor());
+    SetMaterialMap(d.DiffuseMap, diffuse);
+    if (d.DiffuseMap.Source == kDwgMapSourceProcedural) SetProceduralData(d.Procedural, diffuse);
+    SetMaterialColor(d.Specular, material->Specular()->MaterialColor());
+    SetMaterialMap(d.SpecularMap, *material->Specular());
+    material->Specular()->SetGloss(d.Gloss);
+    SetMaterialMap(d.ReflectionMap, *material->Reflection());
+    material->Opacity()->SetPercent(d.Opacity);
+    SetMaterialMap(d.OpacityMap, *material->Opacity());
+    SetMaterialMap(d.BumpMap, *material->Bump());
+    material->Refraction()->SetIndex(d.RefractionIndex);
+    SetMaterialMap(d.RefractionMap, *material->Refraction());
 }
 
 // ----- SPATIAL_FILTER

@@ -6,9 +6,8 @@
 namespace ravlin {
 
 class TdwgDictionary;
-class TkwCustomMaterialColor;
 class TkwDiffuseMaterialMap;
-class TkwMaterialMap;
+struct TdwgMaterialProceduralData;
 
 class TdwgMaterial : public TdwgObject {
 public:
@@ -19,15 +18,9 @@ public:
     void SetOwnerDictionary(TdwgDictionary* dictionary, TkwDXFEntity* owner, uint64_t handle);
     TdwgDictionary* OwnerDictionary() const { return FOwnerDictionary; }
 
-    // Method, factor and, for a method with bit 0, the colour.
-    static void ReadMaterialColor(TkwBitCursor& c, TkwCustomMaterialColor& color);
-    // Sixteen BD, row by row.
-    static void ReadMapperMatrix(TkwBitCursor& c, TkwMaterialMap& map);
-    // True when the map's source is procedural: its data follows.
-    bool ReadMaterialMap(TkwBitCursor& c, TkwMaterialMap& map);
-
 private:
-    void ReadProceduralData(TkwBitCursor& c, TkwDiffuseMaterialMap& map);
+    // Kind 1 keeps its values in a new XRecord of the map's.
+    void SetProceduralData(const TdwgMaterialProceduralData& d, TkwDiffuseMaterialMap& map);
 
     TdwgDictionary* FOwnerDictionary = nullptr;
 };

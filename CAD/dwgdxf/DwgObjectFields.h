@@ -791,4 +791,119 @@ void DwgFields(IO& io, TdwgXRecordData<TItems>& d) {
     if (io.Version() >= acR2000) io.BS(d.Cloning);
 }
 
+// ----- materials
+
+// A colour of a material: how it is worked out, a factor and, when the method has bit 0, an
+// R2004 colour value (DwgReadCMCValue).
+struct TdwgMaterialColorData {
+    uint8_t Method = 0;
+    double Factor = 0;
+    int32_t Value = 0;
+
+    bool operator==(const TdwgMaterialColorData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgMaterialColorData& d) {
+    io.RC(d.Method);
+    io.BD(d.Factor);
+    if (d.Method & 1) io.BL(d.Value);
+}
+
+// The sources of a material map: a texture file, or data that describes the texture.
+inline constexpr uint8_t kDwgMapSourceFile = 1;
+inline constexpr uint8_t kDwgMapSourceProcedural = 2;
+
+// A map of a material: its blend, how it is projected and tiled, its transform row by row, and
+// its source, a file named behind it or procedural.
+struct TdwgMaterialMapData {
+    double Blend = 0;
+    uint8_t Projection = 0, Tiling = 0, AutoTransform = 0;
+    std::array<double, 16> Transform{};
+    uint8_t Source = 0;
+    std::string FileName;
+
+    bool operator==(const TdwgMaterialMapData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgMaterialMapData& d) {
+    io.BD(d.Blend);
+    io.RC(d.Projection);
+    io.RC(d.Tiling);
+    io.RC(d.AutoTransform);
+    for (double& v : d.Transform) io.BD(v);
+    io.RC(d.Source);
+    if (d.Source == kDwgMapSourceFile) io.T(d.FileName);
+}
+
+// The procedural data of a diffuse map, by its kind: 1 two colours between two values and a
+// byte, 2 the bleed and indirect-dump colours with three scales.
+struct TdwgMaterialProceduralData {
+    uint8_t Kind = 0;
+    uint8_t Type = 0;  // kind 1
+    TdwgMaterialColorData Normal1, Normal2;
+    double Value1 = 0, Value2 = 0;
+    TdwgMaterialColorData Bleed, IndirectDump;  // kind 2
+    double Reflectance = 0, Transmittance = 0, Luminance = 0;
+
+    bool operator==(const TdwgMaterialProceduralData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgMaterialProceduralData& d) {
+    io.BB(d.Kind);
+    if (d.Kind == 1) {
+        io.RC(d.Type);
+        DwgFields(io, d.Normal1);
+        DwgFields(io, d.Normal2);
+        io.BD(d.Value1);
+        io.BD(d.Value2);
+    } else if (d.Kind == 2) {
+        DwgFields(io, d.Bleed);
+        DwgFields(io, d.IndirectDump);
+        io.BD(d.Reflectance);
+        io.BD(d.Transmittance);
+        io.BD(d.Luminance);
+    }
+}
+
+// MATERIAL up to its refraction map; what follows is not read. Only the diffuse map's
+// procedural data is in these fields.
+struct TdwgMaterialData {
+    std::string Name, Description;
+    TdwgMaterialColorData Ambient, Diffuse;
+    TdwgMaterialMapData DiffuseMap;
+    TdwgMaterialProceduralData Procedural;  // when the diffuse map is procedural
+    TdwgMaterialColorData Specular;
+    TdwgMaterialMapData SpecularMap;
+    double Gloss = 0;
+    TdwgMaterialMapData ReflectionMap;
+    double Opacity = 0;
+    TdwgMaterialMapData OpacityMap, BumpMap;
+    double RefractionIndex = 0;
+    TdwgMaterialMapData RefractionMap;
+
+    bool operator==(const TdwgMaterialData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgMaterialData& d) {
+    io.T(d.Name);
+    io.T(d.Description);
+    DwgFields(io, d.Ambient);
+    DwgFields(io, d.Diffuse);
+    DwgFields(io, d.DiffuseMap);
+    if (d.DiffuseMap.Source == kDwgMapSourceProcedural) DwgFields(io, d.Procedural);
+    DwgFields(io, d.Specular);
+    DwgFields(io, d.SpecularMap);
+    io.BD(d.Gloss);
+    DwgFields(io, d.ReflectionMap);
+    io.BD(d.Opacity);
+    DwgFields(io, d.OpacityMap);
+    DwgFields(io, d.BumpMap);
+    io.BD(d.RefractionIndex);
+    DwgFields(io, d.RefractionMap);
+}
+
 }  // namespace ravlin

@@ -451,4 +451,58 @@ TEST(DwgObjectFields, XRecordRunThatPassesItsDataOrItsCountRaises) {
     }
 }
 
+TEST(DwgObjectFields, MaterialReadsProceduralDataOfItsDiffuseMapOnly) {
+    TdwgMaterialData d;
+    d.Name = "Brick";
+    d.Description = "red";
+    d.Ambient = {1, 0.5, int32_t(0xC2123456)};
+    // A colour without bit 0 in its method stores no value.
+    d.Diffuse = {2, 0.75, int32_t(0xC3000005)};
+    d.Specular = {3, 1.0, int32_t(0xC1000000)};
+    for (size_t i = 0; i < d.DiffuseMap.Transform.size(); ++i)
+        d.DiffuseMap.Transform[i] = double(i) - 7.5;
+    d.DiffuseMap.Blend = 0.25;
+    d.DiffuseMap.Projection = 1;
+    d.DiffuseMap.Tiling = 2;
+    d.DiffuseMap.AutoTransform = 4;
+    d.DiffuseMap.FileName = "brick.png";
+    d.SpecularMap = d.DiffuseMap;
+    d.Gloss = 0.5;
+    d.Opacity = 0.9;
+    d.RefractionIndex = 1.33;
+    d.BumpMap.FileName = "bump.png";
+    d.Procedural = {1, 3, {1, 0.1, 7}, {1, 0.2, 8}, 0.4, 0.6, {1, 0.3, 9}, {0, 0.4, 0}, 1, 2, 3};
+    struct TCase {
+        uint8_t DiffuseSource, SpecularSource, Kind;
+    };
+    constexpr TCase kCases[] = {{0, 0, 1}, {1, 1, 1}, {2, 0, 1}, {2, 2, 2}, {2, 1, 3}, {0, 2, 2}};
+    for (const TCase& c : kCases) {
+        SCOPED_TRACE(testing::Message()
+                     << int(c.DiffuseSource) << int(c.SpecularSource) << int(c.Kind));
+        TdwgMaterialData m = d;
+        m.DiffuseMap.Source = c.DiffuseSource;
+        m.SpecularMap.Source = c.SpecularSource;
+        m.Procedural.Kind = c.Kind;
+        ExpectReadsBack<TdwgMaterialData>(m, [](TkwDWGVersion, TdwgMaterialData& want) {
+            want.Diffuse.Value = 0;
+            // Only a map with a file source names its file.
+            for (TdwgMaterialMapData* map :
+                 {&want.DiffuseMap, &want.SpecularMap, &want.ReflectionMap, &want.OpacityMap,
+                  &want.BumpMap, &want.RefractionMap})
+                if (map->Source != kDwgMapSourceFile) map->FileName.clear();
+            TdwgMaterialProceduralData& p = want.Procedural;
+            if (want.DiffuseMap.Source != kDwgMapSourceProcedural) p = {};
+            if (p.Kind != 1) {
+                p.Type = 0;
+                p.Normal1 = p.Normal2 = {};
+                p.Value1 = p.Value2 = 0;
+            }
+            if (p.Kind != 2) {
+                p.Bleed = p.IndirectDump = {};
+                p.Reflectance = p.Transmittance = p.Luminance = 0;
+            }
+        });
+    }
+}
+
 }  // namespace
