@@ -296,6 +296,18 @@ public:
     void Items(std::vector<T>& items, int32_t, uint64_t, TItem item) {
         for (T& x : items) item(x);
     }
+    // Bits nobody reads, as zeros.
+    void Skip(uint64_t bits) {
+        for (uint64_t i = 0; i < bits; ++i) FBits.WriteBit(false);
+    }
+    // Every code of Codes, each with the value Group(code) visits.
+    template <class TGroup>
+    void Groups(std::vector<int32_t>& codes, uint64_t, TGroup group) {
+        for (int32_t code : codes) {
+            BS(code);
+            group(code);
+        }
+    }
     // Every item of the list written by Item(run visitor, item) into a run of its own, which
     // follows the count of its bytes.
     template <class TList, class TItem>

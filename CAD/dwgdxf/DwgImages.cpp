@@ -20,8 +20,10 @@ namespace {
 
 // The internal types that tell the group-code layouts from the plain ones.
 constexpr int32_t kFirstClassNumber = 500;
-// What comes before the first group code of those layouts.
-constexpr uint64_t kGroupCodeLead = 103;
+
+bool HasCode(const std::vector<int32_t>& codes, int32_t code) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
 
 TFPoint OleCorner(const uint8_t* header, size_t offset) {
     double v[3];
@@ -51,7 +53,6 @@ void TdwgWipeOut::ReadEntityData(TkwBitCursor& c) {
     auto& frame = EntityAs<TkwCADWipeout>();
     TkwBitCursor behindClass = c;
     if (IsPictureClass(FReader, DwgReadBL(behindClass), int32_t(DwgType::Image))) {
-        c.Pos = behindClass.Pos;
         ReadGroupCodeData(c);
         return;
     }
@@ -69,64 +70,19 @@ void TdwgWipeOut::ReadEntityData(TkwBitCursor& c) {
 
 void TdwgWipeOut::ReadGroupCodeData(TkwBitCursor& c) {
     auto& frame = EntityAs<TkwCADWipeout>();
-    BitCursorAdvance(c, kGroupCodeLead);
-    const uint64_t end = EntityDataEnd(c);
-    int32_t left = 1;  // clip points still to come
-    int32_t code = -1;
-    TFPoint p;
-    std::string text;
-    while (c.Pos < end && left != 0 && code != 0) {
-        code = DwgReadBS(c);
-        switch (code) {
-            case 10:
-                DwgRead3BD(c, p);
-                frame.SetPoint(p);
-                break;
-            case 11:
-                DwgRead3BD(c, p);
-                frame.SetUVector(p);
-                break;
-            case 12:
-                DwgRead3BD(c, p);
-                frame.SetVVector(p);
-                break;
-            case 13:
-                DwgRead3BD(c, p);
-                frame.SetSize(p);
-                break;
-            case 14:
-                DwgRead3BD(c, p);
-                frame.AddPoint(p.X, p.Y);
-                --left;
-                break;
-            case 70:
-                frame.SetFlags(DwgReadBS(c));
-                break;
-            case 71:
-                frame.SetClippingBoundaryType(uint8_t(DwgReadBS(c)));
-                break;
-            case 91:
-                left = DwgReadBL(c);
-                break;
-            case 100:
-                ReadText(text);
-                ReadText(text);
-                break;
-            case 280:
-                frame.SetUseClipping(DwgReadBS(c) == 1);
-                break;
-            case 281:
-            case 282:
-            case 283:
-                DwgReadBS(c);
-                break;
-            case 290:
-                if (Version() >= acR2010) DwgReadB(c);
-                break;
-            default:
-                break;
-        }
-    }
+    TdwgImageGroupsData d;
+    TdwgFieldIn in(c, Version(), *this);
+    DwgFields(in, d, EntityDataEnd(c));
+    // A value given more than once counts as last given.
+    const std::vector<int32_t>& codes = d.Codes;
+    if (HasCode(codes, 10)) frame.SetPoint(d.Point);
+    if (HasCode(codes, 11)) frame.SetUVector(d.UVector);
+    if (HasCode(codes, 12)) frame.SetVVector(d.VVector);
+    if (HasCode(codes, 13)) frame.SetSize(d.Size);
+    for (const TFPoint& p : d.ClipPoints) frame.AddPoint(p.X, p.Y);
+    if (HasCode(codes, 70)) frame.SetFlags(d.Flags);
+    if (HasCode(codes, 71)) frame.SetClippingBoundaryType(uint8_t(d.BoundaryType));
+    if (HasCode(codes, 280)) frame.SetUseClipping(d.Clipping == 1);
 }
 
 void TdwgImageEnt::ReadData(TkwBitCursor& c) {
@@ -179,37 +135,9 @@ void TdwgImageDef::ReadData(TkwBitCursor& c) {
 
 void TdwgImageDef::ReadGroupCodeData(TkwBitCursor& c, uint64_t dataEnd) {
     auto& def = *static_cast<TkwDXFImageDef*>(FEntityPtr);
-    BitCursorAdvance(c, kGroupCodeLead);
-    int32_t code = -1;
-    std::string text;
-    while (c.Pos < dataEnd && code != 0) {
-        code = DwgReadBS(c);
-        switch (code) {
-            case 1:
-                ReadText(text);
-                def.SetFileName(text);
-                break;
-            case 10:
-            case 11: {
-                static constexpr uint8_t kPoint[] = {dfk3BD};
-                DwgSkipFields(c, kPoint);
-                break;
-            }
-            case 90:
-                DwgReadBL(c);
-                break;
-            case 100:
-                ReadText(text);
-                ReadText(text);
-                break;
-            case 280:
-            case 281:
-                DwgReadBS(c);
-                break;
-            default:
-                break;
-        }
-    }
+    TdwgImageDefGroupsData d;
+    ReadObjectFields(c, d, dataEnd);
+    if (HasCode(d.Codes, 1)) def.SetFileName(d.FileName);
 }
 
 // ----- drawing-wide settings

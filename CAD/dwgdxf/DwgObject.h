@@ -269,6 +269,19 @@ public:
         items.resize(size_t(count));
         for (T& x : items) item(x);
     }
+    // Bits nobody reads, passed over.
+    void Skip(uint64_t bits) { BitCursorAdvance(FC, bits); }
+    // Group codes, each a BS code kept in Codes and the value Group(code) visits, until Group
+    // answers false or the data reaches End.
+    template <class TGroup>
+    void Groups(std::vector<int32_t>& codes, uint64_t end, TGroup group) {
+        while (FC.Pos < end) {
+            int32_t code = 0;
+            BS(code);
+            codes.push_back(code);
+            if (!group(code)) return;
+        }
+    }
     // A run of items behind the count of its bytes: each read by Item(run visitor, scratch)
     // into one scratch item and handed to List.push_back, until the run ends; a list with
     // ReserveBytes hears the count first. A count the data cannot hold raises before any item

@@ -906,4 +906,146 @@ void DwgFields(IO& io, TdwgMaterialData& d) {
     DwgFields(io, d.RefractionMap);
 }
 
+// ----- group-code forms of images
+
+// What comes before the first group code of an image's or an image definition's group-code
+// form; nothing reads it.
+inline constexpr uint64_t kDwgGroupCodeLead = 103;
+
+// The next value of a code that comes more than once: the reader makes it, the writer takes the
+// one it holds.
+template <class T>
+T& DwgNextOf(std::vector<T>& values, size_t& next) {
+    if (next == values.size()) values.emplace_back();
+    return values[next++];
+}
+
+// IMAGEDEF in its group-code form, after its class version (TdwgImageDefData): the codes in
+// their order, each with the value it says, until a code 0 or the end of the object's data. A
+// code that comes again overwrites a value, a subclass marker (100) adds two texts.
+struct TdwgImageDefGroupsData {
+    std::vector<int32_t> Codes;
+    std::string FileName;              // 1
+    TFPoint Size, PixelSize;           // 10, 11
+    int32_t ClassVersion = 0;          // 90
+    std::vector<std::string> Markers;  // 100
+    int32_t Loaded = 0, Units = 0;     // 280, 281
+
+    bool operator==(const TdwgImageDefGroupsData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgImageDefGroupsData& d, uint64_t end) {
+    io.Skip(kDwgGroupCodeLead);
+    size_t marker = 0;
+    io.Groups(d.Codes, end, [&](int32_t code) {
+        switch (code) {
+            case 1:
+                io.T(d.FileName);
+                break;
+            case 10:
+                io.BD3(d.Size);
+                break;
+            case 11:
+                io.BD3(d.PixelSize);
+                break;
+            case 90:
+                io.BL(d.ClassVersion);
+                break;
+            case 100:
+                io.T(DwgNextOf(d.Markers, marker));
+                io.T(DwgNextOf(d.Markers, marker));
+                break;
+            case 280:
+                io.BS(d.Loaded);
+                break;
+            case 281:
+                io.BS(d.Units);
+                break;
+            default:
+                break;  // a code without a value
+        }
+        return code != 0;
+    });
+}
+
+// IMAGE and WIPEOUT in their group-code form: the class number, then the codes in their order
+// as TdwgImageDefGroupsData's, until also the clip points the count (91) announces have come;
+// the clip points (14) add up.
+struct TdwgImageGroupsData {
+    int32_t ClassNumber = 0;
+    std::vector<int32_t> Codes;
+    TFPoint Point, UVector, VVector, Size;           // 10 to 13
+    std::vector<TFPoint> ClipPoints;                 // 14
+    int32_t Flags = 0;                               // 70
+    int32_t BoundaryType = 0;                        // 71
+    int32_t ClipCount = 0;                           // 91
+    std::vector<std::string> Markers;                // 100
+    int32_t Clipping = 0;                            // 280
+    int32_t Brightness = 0, Contrast = 0, Fade = 0;  // 281 to 283
+    bool ClipMode = false;                           // 290, from R2010
+
+    bool operator==(const TdwgImageGroupsData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgImageGroupsData& d, uint64_t end) {
+    io.BL(d.ClassNumber);
+    io.Skip(kDwgGroupCodeLead);
+    int32_t left = 1;  // clip points still to come
+    size_t marker = 0, point = 0;
+    io.Groups(d.Codes, end, [&](int32_t code) {
+        switch (code) {
+            case 10:
+                io.BD3(d.Point);
+                break;
+            case 11:
+                io.BD3(d.UVector);
+                break;
+            case 12:
+                io.BD3(d.VVector);
+                break;
+            case 13:
+                io.BD3(d.Size);
+                break;
+            case 14:
+                io.BD3(DwgNextOf(d.ClipPoints, point));
+                --left;
+                break;
+            case 70:
+                io.BS(d.Flags);
+                break;
+            case 71:
+                io.BS(d.BoundaryType);
+                break;
+            case 91:
+                io.BL(d.ClipCount);
+                left = d.ClipCount;
+                break;
+            case 100:
+                io.T(DwgNextOf(d.Markers, marker));
+                io.T(DwgNextOf(d.Markers, marker));
+                break;
+            case 280:
+                io.BS(d.Clipping);
+                break;
+            case 281:
+                io.BS(d.Brightness);
+                break;
+            case 282:
+                io.BS(d.Contrast);
+                break;
+            case 283:
+                io.BS(d.Fade);
+                break;
+            case 290:
+                if (io.Version() >= acR2010) io.B(d.ClipMode);
+                break;
+            default:
+                break;  // a code without a value
+        }
+        return code != 0 && left != 0;
+    });
+}
+
 }  // namespace ravlin

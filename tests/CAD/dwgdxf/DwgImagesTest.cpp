@@ -211,6 +211,51 @@ TEST(DwgImages, ImageTakesItsDefinitionAndItsName) {
     }
 }
 
+TEST(DwgImages, ImageDefinitionInGroupCodeLayoutTakesTheLastFileName) {
+    for (TkwDWGVersion v : {acR2000, acR2004}) {
+        SCOPED_TRACE(int(v));
+        PictureFile f;
+        f.Entities.push_back(
+            EntitySpec{kImageClass,
+                       0x100,
+                       {},
+                       [](TkwDWGBits& b, TkwDWGVersion v) { WritePictureFrame(b, v, false, 0); },
+                       [](TkwDWGBits& b, TkwDWGVersion v) {
+                           LayerOnlyHandles(b, v);
+                           b.WriteHandle(0x200, 5);
+                       }});
+        f.Objects.emplace_back(0x200,
+                               PictureObjectRecord(v, kImageDefClass, 0x200, [](TkwDWGBits& b) {
+                                   b.WriteBL(kImageDefClass);
+                                   for (int i = 0; i < 103; ++i) b.WriteBit(i % 2 == 0);
+                                   b.WriteBS(90);
+                                   b.WriteBL(0);
+                                   b.WriteBS(1);
+                                   b.WriteT("C:\\scan\\first.tif", 1252, false);
+                                   b.WriteBS(10);
+                                   b.Write3BD({640, 480, 0});
+                                   b.WriteBS(100);
+                                   b.WriteT("AcDbRasterImageDef", 1252, false);
+                                   b.WriteT("", 1252, false);
+                                   b.WriteBS(1);
+                                   b.WriteT("C:\\scan\\last.tif", 1252, false);
+                                   b.WriteBS(280);
+                                   b.WriteBS(1);
+                                   b.WriteBS(0);
+                               }));
+        const Bytes file = f.Build(v);
+        EntityReader reader(nullptr, file);
+        reader.ReadAs(v);
+        EXPECT_EQ(reader.StoredError(), "");
+        auto* image = reader.Object<TkwDXFImageEnt>(0x100);
+        ASSERT_NE(image, nullptr);
+        TkwDXFImageDef* def = image->ImageDef();
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->FileName(), "C:\\scan\\last.tif");
+        EXPECT_EQ(def->Name(), "last");
+    }
+}
+
 TEST(DwgImages, ImageInGroupCodeLayout) {
     for (TkwDWGVersion v : {acR2000, acR2004}) {
         SCOPED_TRACE(int(v));

@@ -505,4 +505,75 @@ TEST(DwgObjectFields, MaterialReadsProceduralDataOfItsDiffuseMapOnly) {
     }
 }
 
+TEST(DwgObjectFields, ImageGroupCodesStopAtCodeZeroOrOnceTheClipPointsCame) {
+    TdwgImageGroupsData d;
+    d.ClassNumber = 501;
+    d.Point = {1, 2, 3};
+    d.UVector = {0.5, 0, 0};
+    d.VVector = {0, 0.5, 0};
+    d.Size = {640, 480, 0};
+    d.Flags = 7;
+    d.BoundaryType = 2;
+    d.Markers = {"AcDbEntity", "", "AcDbWipeout", ""};
+    d.Clipping = 1;
+    d.Brightness = 50;
+    d.Contrast = 60;
+    d.Fade = 10;
+    d.ClipMode = true;
+    d.ClipPoints = {{0, 0, 0}, {640, 0, 0}, {640, 480, 0}};
+    d.ClipCount = 3;
+    // 999 has no value.
+    d.Codes = {100, 10, 11, 12, 13, 70, 100, 280, 281, 282, 283, 290, 999, 71, 91, 14, 14, 14};
+    const auto visit = [](auto& io, TdwgImageGroupsData& data) { DwgFields(io, data, UINT64_MAX); };
+    for (TkwDWGVersion v : kVersions) {
+        TdwgImageGroupsData want = d;
+        if (v < acR2010) want.ClipMode = false;
+        EXPECT_EQ(RoundTrip(v, d, visit), want) << "version " << int(v);
+        // What follows the last clip point is not read.
+        TdwgImageGroupsData more = d;
+        more.Codes.push_back(70);
+        EXPECT_EQ(ReadFields<TdwgImageGroupsData>(v, WriteFields(v, more, visit), visit), want)
+            << "version " << int(v);
+        // Code 0 ends the codes before the clip points came.
+        TdwgImageGroupsData ended = d;
+        ended.Codes = {10, 0, 13};
+        TdwgImageGroupsData back =
+            ReadFields<TdwgImageGroupsData>(v, WriteFields(v, ended, visit), visit);
+        EXPECT_EQ(back.Codes, (std::vector<int32_t>{10, 0}));
+        EXPECT_EQ(back.Point, d.Point);
+        EXPECT_EQ(back.Size, TFPoint{});
+    }
+}
+
+TEST(DwgObjectFields, ImageDefinitionGroupCodesStopAtCodeZeroOrTheEnd) {
+    TdwgImageDefGroupsData d;
+    d.FileName = "scan.tif";
+    d.Size = {1024, 768, 0};
+    d.PixelSize = {0.1, 0.1, 0};
+    d.ClassVersion = 2;
+    d.Markers = {"AcDbRasterImageDef", ""};
+    d.Loaded = 1;
+    d.Units = 5;
+    d.Codes = {90, 1, 10, 11, 280, 281, 100, 999, 0};
+    const auto visit = [](auto& io, TdwgImageDefGroupsData& data) {
+        DwgFields(io, data, UINT64_MAX);
+    };
+    for (TkwDWGVersion v : kVersions) {
+        EXPECT_EQ(RoundTrip(v, d, visit), d) << "version " << int(v);
+        // The end of the object's data ends the codes too: the group that starts before it is
+        // read whole.
+        int64_t bits = 0;
+        TdwgImageDefGroupsData twoCodes = d;
+        twoCodes.Codes = {90, 1};
+        const std::vector<uint8_t> file = WriteFields(v, d, visit);
+        WriteFields(v, twoCodes, visit, &bits);
+        const auto cut = [bits](auto& io, TdwgImageDefGroupsData& data) {
+            DwgFields(io, data, uint64_t(bits) - 1);
+        };
+        const TdwgImageDefGroupsData back = ReadFields<TdwgImageDefGroupsData>(v, file, cut);
+        EXPECT_EQ(back.Codes, twoCodes.Codes);
+        EXPECT_EQ(back.FileName, d.FileName);
+    }
+}
+
 }  // namespace
