@@ -256,7 +256,6 @@ public:
     void RL(int32_t v) { FBits.WriteRL(uint32_t(v)); }
     void BS(int32_t v) { FBits.WriteBS(v); }
     void BL(int32_t v) { FBits.WriteBL(v); }
-    void RL(uint32_t v) { FBits.WriteRL(v); }
     void RD(double v) { FBits.WriteRD(v); }
     void BD(double v) { FBits.WriteBD(v); }
     void DD(double v, double def) { FBits.WriteDD(v, def); }

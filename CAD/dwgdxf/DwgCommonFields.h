@@ -18,7 +18,7 @@ namespace ravlin {
 // choose the decoder. Its extended data follows, read and written by each side (the reader
 // decodes the items, the writer codes the drawing's).
 struct TdwgObjectHead {
-    uint32_t BitSize = 0;  // R2000 to R2007: the end of the data, where the handles begin
+    int32_t BitSize = 0;  // R2000 to R2007: the end of the data, where the handles begin
     uint64_t Handle = 0;
 
     bool operator==(const TdwgObjectHead&) const = default;
@@ -44,8 +44,8 @@ enum TdwgLineTypeFlag : uint8_t {
 // say whether a transparency or a colour-book handle (0x4000) goes with it.
 struct TdwgEntityCommon {
     bool HasGraphics = false;
-    uint32_t BitSize = 0;  // R13 and R14: the end of the data, where the handles begin
-    uint8_t Mode = 0;      // 0 owned by a block, 1 paper space, 2 model space
+    int32_t BitSize = 0;  // R13 and R14: the end of the data, where the handles begin
+    uint8_t Mode = 0;     // 0 owned by a block, 1 paper space, 2 model space
     int32_t ReactorCount = 0;
     bool NoXDict = false;        // R2004 and later
     bool HasBinaryData = false;  // R2013 and later; not kept
@@ -141,7 +141,7 @@ void DwgFields(IO& io, TdwgEntityHandles& d, const TdwgEntityCommon& common) {
 
 // The common data of a non-graphical object.
 struct TdwgObjectCommon {
-    uint32_t BitSize = 0;  // R13 and R14; not kept
+    int32_t BitSize = 0;  // R13 and R14; not kept
     int32_t ReactorCount = 0;
     bool NoXDict = false;        // R2004 and later
     bool HasBinaryData = false;  // R2013 and later; not kept

@@ -25,7 +25,7 @@ TkwDWGVersion TdwgEntity::Version() const {
 void TdwgEntity::ReadData(TkwBitCursor& c) {
     const TkwDWGVersion v = Version();
     ReadObjectFields(c, FCommon, [&] { SkipGraphics(c); });
-    if (v <= acR14) SetBitSize(static_cast<int32_t>(FCommon.BitSize));
+    if (v <= acR14) SetBitSize(FCommon.BitSize);
     FReactorsCount = FCommon.ReactorCount;
     if (v >= acR2004) FXDicHandlePresent = !FCommon.NoXDict;
     if (v >= acR2000) SetLineWeightIndex(FCommon.LineWeight);

@@ -722,7 +722,7 @@ bool TdwgObject::ReadHead(TkwBitCursor& c, uint64_t dataStart, uint64_t handleSt
         DwgFields(in, head);
     }
     if (v >= acR2007) {
-        if (v == acR2007) handleStart = dataStart + head.BitSize;
+        if (v == acR2007) handleStart = dataStart + static_cast<uint32_t>(head.BitSize);
         if (handleStart > c.End || handleStart < c.Pos)
             throw EdwgError("DWG object handle stream outside the object");
         FHndsStart = FDataEnd = handleStart;
@@ -739,7 +739,7 @@ bool TdwgObject::ReadHead(TkwBitCursor& c, uint64_t dataStart, uint64_t handleSt
     FStringReader = CreateStringReader(v >= acR2007 ? &FStrs : &FDataCursor, v);
     FReader->ObjMap().SetObject(mapIndex, FEntityPtr);
     SetObjectBeginning(dataStart);
-    if (v == acR2000 || v == acR2004) SetBitSize(static_cast<int32_t>(head.BitSize));
+    if (v == acR2000 || v == acR2004) SetBitSize(head.BitSize);
     if (FEntityPtr) FEntityPtr->SetHandle(FHandle);
     ReadEED(FDataCursor);
     if (FReader->ReadObjectData(*this, FDataCursor)) return true;

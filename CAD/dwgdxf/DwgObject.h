@@ -201,7 +201,6 @@ public:
     void RL(int32_t& v) { v = DwgReadRL(FC); }
     void BS(int32_t& v) { v = DwgReadBS(FC); }
     void BL(int32_t& v) { v = DwgReadBL(FC); }
-    void RL(uint32_t& v) { v = static_cast<uint32_t>(DwgReadRL(FC)); }
     void RD(double& v) { v = DwgReadRD(FC); }
     void BD(double& v) { v = DwgReadBD(FC); }
     void DD(double& v, double def) { v = DwgReadDD(FC, def); }

@@ -459,7 +459,7 @@ int64_t TkwCADtoDWG::WriteCommonData(uint16_t ACode, TkwDWGBits& ABits, uint8_t 
                                      uint64_t AHandle) {
     ABits.WriteOT(MapObjectCode(ACode));
     const int64_t sizeAt = ABits.Position();
-    TdwgObjectHead head{0xFFFFFFFF, AHandle};  // the size is filled in when the object is done
+    TdwgObjectHead head{-1, AHandle};  // all bits set until the object is done
     WriteObjectFields(ABits, head);
     if (!AEntity || AEntity->EntType() == ceViewport || (AEntity->EntClass() & 0xFF) == 2)
         ABits.WriteBS(0);
