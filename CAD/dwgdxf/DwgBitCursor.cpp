@@ -45,6 +45,18 @@ void DwgReadRaw(TkwBitCursor& c, void* dest, size_t n) {
     const unsigned sh = c.Pos & 7;
     const uint8_t* p = c.Data + (c.Pos >> 3);
     c.Pos += uint64_t(n) * 8;
+    // Sixteen bytes a round as eight 16-bit lanes, each of two bytes: shifted within the lane
+    // and masked, a byte takes its high bits from its own byte and its low bits from the next.
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    const auto own = static_cast<uint16_t>(((0xFF << sh) & 0xFF) * 0x0101);
+    const auto next = static_cast<uint16_t>((0xFF >> (8 - sh)) * 0x0101);
+    for (; n >= 16; n -= 16, p += 16, out += 16) {
+        Lanes a, b;
+        std::memcpy(&a, p, 16);
+        std::memcpy(&b, p + 1, 16);
+        const Lanes r = ((a << sh) & own) | ((b >> (8 - sh)) & next);
+        std::memcpy(out, &r, 16);
+    }
     for (; n >= 8; n -= 8, p += 8, out += 8) {
         const uint64_t w = (dwg_detail::LoadBigEndian64(p) << sh) | (p[8] >> (8 - sh));
         const uint64_t le = std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;

@@ -148,7 +148,7 @@ void TdwgDirectoryBuilder::End(size_t record, size_t start) {
     std::memcpy(rec + 5, &size, 4);
 }
 
-std::vector<uint8_t> TdwgDirectoryBuilder::Finish(size_t count) {
+TdwgRebuiltBytes TdwgDirectoryBuilder::Finish(size_t count) {
     if (FOut.size() > 0x7FFFFFFF) DwgRaiseCorrupted();
     for (size_t i = 0; i < std::min(count, FRecords); ++i)
         FOut[DwgLocatorsOffset + 9 * i] = static_cast<uint8_t>(i);

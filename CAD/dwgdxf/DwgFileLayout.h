@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -63,6 +64,29 @@ struct TdwgSectionLocator {
     int32_t Size = 0;
 };
 
+// An allocator whose resize without a value leaves the new bytes as they come, for buffers
+// whose every byte is written before it is read: a page unpacked into the rebuilt directory
+// is not written over zeros first.
+template <class T>
+struct TdwgUninitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = TdwgUninitAllocator<U>;
+    };
+    TdwgUninitAllocator() = default;
+    template <class U>
+    TdwgUninitAllocator(const TdwgUninitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using TdwgRebuiltBytes = std::vector<uint8_t, TdwgUninitAllocator<uint8_t>>;
+
 // The rebuilt directory of a paged file: 88 bytes of header with the version code and the
 // locator records, then the data of each section found, in the order the file lists them. A
 // section that is missing or empty has a record of zeros.
@@ -104,7 +128,7 @@ public:
     TdwgDirectoryBuilder(const char (&versionCode)[7], size_t records, size_t expected);
     // Where the next section goes, and the buffer its bytes are appended to.
     size_t Begin() const { return FOut.size(); }
-    std::vector<uint8_t>& Buffer() { return FOut; }
+    TdwgRebuiltBytes& Buffer() { return FOut; }
     // Whether the record holds a section already.
     bool Filled(size_t record) const;
     // The bytes from Start on are the record's section; nothing when there are none.
@@ -112,7 +136,7 @@ public:
     // Drops the bytes from Start on: a damaged section stays missing.
     void Drop(size_t start) { FOut.resize(start); }
     // The directory with its first Count records numbered; raises when it is too large.
-    std::vector<uint8_t> Finish(size_t count);
+    TdwgRebuiltBytes Finish(size_t count);
 
     // Fills the records from (slot, section) pairs in the order the file lists them: the first
     // section of a slot that reads stands. ReadSection(section, start) appends its bytes to
@@ -128,7 +152,7 @@ public:
     }
 
 private:
-    std::vector<uint8_t> FOut;
+    TdwgRebuiltBytes FOut;
     size_t FRecords;
 };
 
@@ -219,7 +243,7 @@ private:
     uint32_t FImageSeeker = 0;
     uint32_t FCodePageIndex = 0;
     std::span<const uint8_t> FSource;
-    std::vector<uint8_t> FRebuilt;
+    TdwgRebuiltBytes FRebuilt;
     std::vector<TdwgSectionLocator> FRecords;
     TdwgClassList FClasses;
     TkwObjectsMap FObjectMap;

@@ -69,23 +69,30 @@ int32_t ReadSystemPage(std::span<const uint8_t> source, uint32_t expectedType, u
     return produced;
 }
 
-TR24UpPageReader::TR24UpPageReader(std::span<const uint8_t> source, std::vector<uint8_t>& data)
+TR24UpPageReader::TR24UpPageReader(std::span<const uint8_t> source, TdwgRebuiltBytes& data)
     : FSource(source), FData(data), FStart(data.size()) {}
 
 void TR24UpPageReader::Read(uint64_t fileOffset, uint32_t dataSize, uint32_t outputSize) {
     const auto stored = DwgCheckedBlock(FSource, static_cast<int64_t>(fileOffset), dataSize);
     const size_t n = std::min<size_t>(stored.size(), outputSize);
-    std::memcpy(FData.data() + FStart + FPos, stored.data(), n);
+    // Appended as they are, not over zeros written first; a short page is made up with zeros.
+    FData.insert(FData.end(), stored.begin(), stored.begin() + std::ptrdiff_t(n));
+    FData.resize(FStart + FPos + outputSize, 0);
 }
 
 void TR24UpCompressedPageReader::Read(uint64_t fileOffset, uint32_t dataSize, uint32_t outputSize) {
     const auto stored = DwgCheckedBlock(FSource, static_cast<int64_t>(fileOffset), dataSize);
     if (stored.empty() || outputSize == 0) DwgRaiseCorrupted();
+    // Unpacked over bytes as they come; what the page does not fill is made up with zeros.
+    FData.resize(FStart + FPos + outputSize);
+    uint8_t* const out = FData.data() + FStart + FPos;
+    int32_t produced = 0;
     try {
-        FDecompressor.Decompress(stored.data(), FData.data() + FStart + FPos, dataSize, outputSize);
+        produced = FDecompressor.Decompress(stored.data(), out, dataSize, outputSize);
     } catch (const platform::Exception&) {
         DwgRaiseCorrupted();
     }
+    std::memset(out + produced, 0, outputSize - static_cast<uint32_t>(produced));
 }
 
 void TR24UpPageReader::ReadPages(const std::vector<TkwDWGR18PageEntry>& pages,
@@ -114,7 +121,6 @@ void TR24UpPageReader::ReadPages(const std::vector<TkwDWGR18PageEntry>& pages,
         uint32_t words[8];
         UnmaskDataPageHeader(raw.data(), static_cast<uint32_t>(fileOffset), words);
         if (words[0] != DwgDataPageType || words[2] > DwgMaxStoredPage) DwgRaiseCorrupted();
-        FData.resize(std::max<size_t>(FData.size(), FStart + FPos + output), 0);
         Read(uint64_t(fileOffset) + 32, words[2], static_cast<uint32_t>(output));
         FPos += output;
         read = true;
@@ -123,8 +129,8 @@ void TR24UpPageReader::ReadPages(const std::vector<TkwDWGR18PageEntry>& pages,
     if (read) FData.resize(FStart + static_cast<size_t>(section.DataSize), 0);
 }
 
-std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const uint8_t> source,
-                                        int32_t& count) {
+TdwgRebuiltBytes ReadR2004Container(TkwDWGVersion version, std::span<const uint8_t> source,
+                                    int32_t& count) {
     count = 0;
     // The header block and its checks.
     const std::vector<uint8_t> block = ReadHeaderBlock(source, 0x80);
@@ -202,14 +208,16 @@ std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const u
                 s.Pages.push_back({DwgLoadLE<uint32_t>(p), DwgLoadLE<uint32_t>(p + 4),
                                    DwgLoadLE<uint64_t>(p + 8)});
             }
-            const uint64_t announced = std::min<uint64_t>(s.DataSize, budget);
+            // Room for a whole last page too: it is unpacked whole before the section is cut
+            // to its size, and would otherwise move everything read so far.
+            const uint64_t announced = std::min<uint64_t>(s.DataSize, budget) + s.PageSize;
             wanted.Add(slot, std::move(s), announced);
         }
         at = next;
     }
     TdwgDirectoryBuilder directory("AC1024", 7,
                                    ExpectedDirectorySize(wanted.Announced, source.size()));
-    std::vector<uint8_t>& data = directory.Buffer();
+    TdwgRebuiltBytes& data = directory.Buffer();
     directory.Fill(wanted, [&](const TkwDWGR18Section& s, size_t start) {
         try {
             if (s.Compressed == 2) {

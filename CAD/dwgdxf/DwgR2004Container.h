@@ -9,6 +9,7 @@
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/Enums.h"
 #include "CAD/dwgdxf/DwgCompressor.h"
+#include "CAD/dwgdxf/DwgFileLayout.h"
 
 namespace ravlin {
 
@@ -42,18 +43,19 @@ int32_t ReadSystemPage(std::span<const uint8_t> source, uint32_t expectedType, u
 // unpacked. Budget is the most the section may grow to.
 class TR24UpPageReader {
 public:
-    TR24UpPageReader(std::span<const uint8_t> source, std::vector<uint8_t>& data);
+    TR24UpPageReader(std::span<const uint8_t> source, TdwgRebuiltBytes& data);
     virtual ~TR24UpPageReader() = default;
     // Reads the section's pages; raises "DWG file header is corrupted" for a damaged page.
     void ReadPages(const std::vector<TkwDWGR18PageEntry>& pages, const TkwDWGR18Section& section,
                    uint64_t budget);
 
 protected:
-    // Fills the OutputSize bytes at FPos from DataSize stored bytes at FileOffset.
+    // Appends the OutputSize bytes at FPos, the end of the data so far, from DataSize stored
+    // bytes at FileOffset.
     virtual void Read(uint64_t fileOffset, uint32_t dataSize, uint32_t outputSize);
 
     std::span<const uint8_t> FSource;
-    std::vector<uint8_t>& FData;
+    TdwgRebuiltBytes& FData;
     size_t FStart;  // where the section begins in FData
     size_t FPos = 0;
 };
@@ -71,7 +73,7 @@ private:
 
 // Reads the container and answers the rebuilt directory; Count receives its record count
 // (6, or 7 with the data-storage section of R2013 and later).
-std::vector<uint8_t> ReadR2004Container(TkwDWGVersion version, std::span<const uint8_t> source,
-                                        int32_t& count);
+TdwgRebuiltBytes ReadR2004Container(TkwDWGVersion version, std::span<const uint8_t> source,
+                                    int32_t& count);
 
 }  // namespace ravlin

@@ -449,7 +449,7 @@ struct PageEntry2007 {
 
 void ReadSectionPage(std::span<const uint8_t> source, const std::vector<PageEntry2007>& pages,
                      const TkwDWG2007Section& section, const TkwDWG2007Page& page,
-                     std::vector<uint8_t>& data, uint64_t& budget) {
+                     TdwgRebuiltBytes& data, uint64_t& budget) {
     const uint64_t id = page.PageId < 0 ? 0 - uint64_t(page.PageId) : uint64_t(page.PageId);
     if (id >= pages.size() || !pages[id].Used) DwgRaiseCorrupted();
     const int64_t stored = pages[id].Size;
@@ -471,20 +471,22 @@ void ReadSectionPage(std::span<const uint8_t> source, const std::vector<PageEntr
     }
     if (uint64_t(packed) > bytes.size()) DwgRaiseCorrupted();
     const size_t at = data.size();
-    data.resize(at + static_cast<size_t>(unpacked), 0);
     budget -= uint64_t(unpacked);
     if (packed == unpacked) {
-        std::memcpy(data.data() + at, bytes.data(), static_cast<size_t>(unpacked));
-    } else {
-        TkwDWG2007Decompressor d;
-        d.Decompress(bytes.data(), static_cast<size_t>(packed), data.data() + at,
-                     static_cast<size_t>(unpacked));
+        data.insert(data.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(unpacked));
+        return;
     }
+    // Unpacked over bytes as they come; what the page does not fill is made up with zeros.
+    data.resize(at + static_cast<size_t>(unpacked));
+    TkwDWG2007Decompressor d;
+    const size_t produced = d.Decompress(bytes.data(), static_cast<size_t>(packed),
+                                         data.data() + at, static_cast<size_t>(unpacked));
+    std::memset(data.data() + at + produced, 0, static_cast<size_t>(unpacked) - produced);
 }
 
 }  // namespace
 
-std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t& count) {
+TdwgRebuiltBytes ReadR2007Container(std::span<const uint8_t> source, int32_t& count) {
     count = 0;
     const auto coded = DwgCheckedBlock(source, 0x80, 0x400);
     std::vector<uint8_t> plain;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CAD/dwgdxf/DwgError.h"
+#include "CAD/dwgdxf/DwgFileLayout.h"
 
 namespace ravlin {
 
@@ -98,6 +99,6 @@ struct TkwDWG2007Section {
 };
 
 // Reads the container and answers the rebuilt directory; Count receives its record count (6).
-std::vector<uint8_t> ReadR2007Container(std::span<const uint8_t> source, int32_t& count);
+TdwgRebuiltBytes ReadR2007Container(std::span<const uint8_t> source, int32_t& count);
 
 }  // namespace ravlin

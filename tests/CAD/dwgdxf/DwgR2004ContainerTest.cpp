@@ -20,6 +20,7 @@ struct SectionDef {
     Bytes Data;
     uint32_t PageSize;
     bool Compressed = true;
+    size_t FirstPageShort = 0;  // bytes of its share that the first page leaves out
 };
 
 struct PagedOptions {
@@ -140,8 +141,8 @@ Bytes PagedFile(const std::vector<SectionDef>& sections, const PagedOptions& opt
         std::memcpy(desc.data() + 32, s.Name.data(), s.Name.size());
         for (uint32_t p = 0; p < pages; ++p) {
             const size_t from = size_t(p) * s.PageSize;
-            const Bytes chunk(s.Data.begin() + from,
-                              s.Data.begin() + std::min(s.Data.size(), from + s.PageSize));
+            const size_t end = from + s.PageSize - (p == 0 ? s.FirstPageShort : 0);
+            const Bytes chunk(s.Data.begin() + from, s.Data.begin() + std::min(s.Data.size(), end));
             const Bytes page =
                 DataPage(static_cast<uint32_t>(file.size()), uint32_t(si + 1), chunk, s.Compressed);
             if (opt.Gap && si == 1 && p == 0) {
@@ -240,12 +241,12 @@ TEST(DwgR2004Container, PagedFileDecodesBack) {
 TEST(DwgR2004Container, DataStorageIsReadFromR2013On) {
     const auto sections = StandardSections(acR2013);
     int32_t count = 0;
-    const Bytes dir2004 = ReadR2004Container(acR2004, PagedFile(sections), count);
+    const auto dir2004 = ReadR2004Container(acR2004, PagedFile(sections), count);
     EXPECT_EQ(count, 6);
     PagedOptions opt;
     opt.Version = "AC1027";
     const Bytes file = PagedFile(sections, opt);
-    const Bytes dir = ReadR2004Container(acR2013, file, count);
+    const auto dir = ReadR2004Container(acR2013, file, count);
     EXPECT_EQ(count, 7);
     uint32_t at, size;
     std::memcpy(&at, dir.data() + DwgLocatorsOffset + 9 * 6 + 1, 4);
@@ -337,6 +338,52 @@ TEST(DwgR2004Container, LastShortPageStillGivesTheDataSize) {
     TdwgFileStructure s;
     s.Read(file);
     EXPECT_EQ(s.Section(dsiObjects).size(), 300u);
+}
+
+// A page that holds fewer bytes than its share of the section, stored or packed, gives them and
+// zeros for the rest; the next page follows the share.
+TEST(DwgR2004Container, PagesShorterThanTheirShareEndInZeros) {
+    for (bool compressed : {true, false}) {
+        SCOPED_TRACE(compressed);
+        auto sections = StandardSections(acR2004);
+        // All alike, so that no section before leaves zeros where the objects go.
+        for (auto& section : sections) section.Compressed = compressed;
+        sections[3].FirstPageShort = 28;  // the objects: 300 bytes in pages of 128
+        TdwgFileStructure s;
+        s.Read(PagedFile(sections));
+        Bytes want = sections[3].Data;
+        std::fill(want.begin() + 100, want.begin() + 128, 0);
+        const auto objects = s.Section(dsiObjects);
+        EXPECT_EQ(Bytes(objects.begin(), objects.end()), want);
+    }
+}
+
+// A stored page whose header claims fewer bytes than its share of the section gives them and
+// zeros for the rest; one that claims more gives its share. The next page follows the share.
+TEST(DwgR2004Container, StoredPagesShorterOrLongerThanTheirShare) {
+    auto sections = StandardSections(acR2004);
+    sections[3].Compressed = false;  // the objects: 300 bytes in stored pages of 128
+    const Bytes data = sections[3].Data;
+    for (uint32_t claimed : {100u, 0u, 200u}) {
+        SCOPED_TRACE(claimed);
+        Bytes file = PagedFile(sections);
+        // The objects' first page: section 4, a share of 128.
+        for (size_t at = 0x100; at + 32 <= file.size(); at += 32) {
+            uint32_t words[8];
+            UnmaskDataPageHeader(file.data() + at, static_cast<uint32_t>(at), words);
+            if (words[0] != DwgDataPageType || words[1] != 4 || words[3] != 128) continue;
+            words[2] = claimed;
+            XorDWordsMask8(words, static_cast<uint32_t>(at));
+            std::memcpy(file.data() + at, words, 32);
+            break;
+        }
+        TdwgFileStructure s;
+        s.Read(file);
+        Bytes want = data;
+        std::fill(want.begin() + std::min(claimed, 128u), want.begin() + 128, 0);
+        const auto objects = s.Section(dsiObjects);
+        EXPECT_EQ(Bytes(objects.begin(), objects.end()), want);
+    }
 }
 
 TEST(DwgR2004Container, DataPageMaskOfEitherKind) {

@@ -188,6 +188,7 @@ struct Section2007 {
     size_t PageSize;
     bool Encoded;
     bool Packed;
+    size_t ClaimsMore = 0;  // bytes each packed page claims to unpack to beyond its own
 };
 
 struct File2007 {
@@ -271,7 +272,7 @@ Bytes BuildR2007(const std::vector<Section2007>& sections, int32_t headerPackedO
             Append64(rec, from);
             Append64(rec, f.Map.back().first);
             Append64(rec, lostHeaderPage && &s == &sections[0] ? 9999 : id);
-            Append64(rec, chunk.size());
+            Append64(rec, chunk.size() + (packed != chunk ? s.ClaimsMore : 0));
             Append64(rec, packed.size());
             Append64(rec, 0);
             Append64(rec, 0);
@@ -525,7 +526,7 @@ TEST(DwgR2007Container, FileDecodesBack) {
     const auto sections = Sections2007();
     const Bytes file = BuildR2007(sections);
     int32_t count = 0;
-    const Bytes dir = ReadR2007Container(file, count);
+    const auto dir = ReadR2007Container(file, count);
     EXPECT_EQ(count, 6);
     EXPECT_EQ(std::string(dir.begin(), dir.begin() + 6), "AC1021");
 
@@ -552,7 +553,7 @@ TEST(DwgR2007Container, CorruptedBytesInTheHeaderAreCorrected) {
     // Eight bytes of each interleaved block of the header.
     for (int i = 0; i < 24; ++i) file[0x80 + 7 * i] ^= 0xA5;
     int32_t count = 0;
-    const Bytes dir = ReadR2007Container(file, count);
+    const auto dir = ReadR2007Container(file, count);
     EXPECT_EQ(count, 6);
     // Beyond repair.
     for (int i = 0; i < 60; ++i) file[0x80 + 3 * i] ^= 0x5A;
@@ -574,6 +575,23 @@ TEST(DwgR2007Container, DamagedFilesRaise) {
     Bytes noPages = BuildR2007(sections);
     noPages.resize(0x480 + 0x100);
     EXPECT_THROW(ReadR2007Container(noPages, count), EdwgError);
+}
+
+// A packed page that unpacks to fewer bytes than its record claims ends in zeros.
+TEST(DwgR2007Container, PagesUnpackingShortEndInZeros) {
+    auto sections = Sections2007();
+    sections[1].ClaimsMore = 20;  // the classes: three packed pages of up to 128 bytes
+    TdwgFileStructure s;
+    s.Read(BuildR2007(sections));
+    const Bytes& data = sections[1].Data;
+    Bytes want;
+    for (size_t from = 0; from < data.size(); from += 128) {
+        want.insert(want.end(), data.begin() + std::ptrdiff_t(from),
+                    data.begin() + std::ptrdiff_t(std::min(data.size(), from + 128)));
+        want.resize(want.size() + 20, 0);
+    }
+    const auto classes = s.Section(dsiClasses);
+    EXPECT_EQ(Bytes(classes.begin(), classes.end()), want);
 }
 
 TEST(DwgR2007Container, DamagedSectionPageIsLeftOut) {
