@@ -24,10 +24,15 @@ struct TdwgObjectHead {
     bool operator==(const TdwgObjectHead&) const = default;
 };
 
+// Whether the head holds the size: R13 and R14 keep it in the common data, R2010 and later the
+// handle stream's size before the type.
+constexpr bool DwgHeadHasBitSize(TkwDWGVersion v) {
+    return v >= acR2000 && v <= acR2007;
+}
+
 template <class IO>
 void DwgFields(IO& io, TdwgObjectHead& d) {
-    const TkwDWGVersion v = io.Version();
-    if (v >= acR2000 && v <= acR2007) io.RL(d.BitSize);
+    if (DwgHeadHasBitSize(io.Version())) io.RL(d.BitSize);
     io.H(d.Handle);
 }
 

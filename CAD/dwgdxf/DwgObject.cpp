@@ -603,10 +603,10 @@ bool LocateObject(TdwgReader& reader, int64_t location, TdwgObjectPlace& place) 
 
 // Whether the record names itself by that handle, as every record the map points to does; a
 // place in the middle of another object reads as some other handle or none. The handle follows
-// the type, behind the record's size in bits from R2000 to R2007.
+// the type, behind the record's size in bits where the head holds one (TdwgObjectHead).
 bool RecordHasHandle(const TdwgObjectPlace& place, TkwDWGVersion version, uint64_t handle) {
     TkwBitCursor c = place.Cursor;
-    const uint64_t sizeBits = version >= acR2000 && version <= acR2007 ? 32 : 0;
+    const uint64_t sizeBits = DwgHeadHasBitSize(version) ? 32 : 0;
     if (BitCursorRemaining(c) < sizeBits + 8) return false;
     c.Pos += sizeBits;
     const unsigned bytes = DwgReadRC(c) & 0x0F;
