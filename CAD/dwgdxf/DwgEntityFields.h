@@ -16,7 +16,8 @@
 // A list is its count, visited as any field, then Items: the writer visits every item it holds,
 // the reader makes as many as the count says once it knows the data can hold that many items of
 // the fewest bits one takes. Run is a list behind the count of its bytes instead: the reader
-// reads items until the run ends. Where the file flags which fields it
+// reads items until the run ends. Groups are group codes, each a BS and the value it says, kept
+// in their order; Skip passes over bits nobody reads. Where the file flags which fields it
 // holds, the description works the flags out from the values before visiting them: the writer
 // writes them, the reader reads over them.
 #include <cmath>

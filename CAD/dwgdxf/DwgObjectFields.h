@@ -1048,4 +1048,18 @@ void DwgFields(IO& io, TdwgImageGroupsData& d, uint64_t end) {
     });
 }
 
+// ----- tables
+
+// ACAD_TABLE: its insertion point; the rest of the table is not read.
+struct TdwgAcadTableHeadData {
+    TFPoint Point;
+
+    bool operator==(const TdwgAcadTableHeadData&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgAcadTableHeadData& d) {
+    io.BD3(d.Point);
+}
+
 }  // namespace ravlin

@@ -154,9 +154,9 @@ void TdwgMesh::Finish(TdwgReader* reader) {
 // ---- ACAD_TABLE ----
 
 void TdwgAcadTable::ReadEntityData(TkwBitCursor& c) {
-    TFPoint p;
-    DwgRead3BD(c, p);
-    EntityAs<TkwDXFInsert>().SetPoint(p);
+    TdwgAcadTableHeadData d;
+    ReadFields(c, d);
+    EntityAs<TkwDXFInsert>().SetPoint(d.Point);
     MoveToDataEnd(c);
 }
 

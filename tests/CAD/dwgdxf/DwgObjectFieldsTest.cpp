@@ -576,4 +576,8 @@ TEST(DwgObjectFields, ImageDefinitionGroupCodesStopAtCodeZeroOrTheEnd) {
     }
 }
 
+TEST(DwgObjectFields, TableHeadIsItsInsertionPoint) {
+    ExpectReadsBack<TdwgAcadTableHeadData>({{12.5, -3, 0.25}}, [](TkwDWGVersion, auto&) {});
+}
+
 }  // namespace
