@@ -40,14 +40,15 @@ inline constexpr auto kDimFieldNothing = [](auto&&...) {};
 
 // Visits the fields of AFields that IO's version has: ALoad(field, row, value) before a field is
 // coded gives the writer its value, AStore(field, row, value) after it gives the reader's to
-// the caller. Row is the field's dimension variable, null for a field without one.
+// the caller. Row is the field's dimension variable, null for a field without one. One value
+// serves every field: what the field's type codes is all a side may count on.
 template <class IO, class TLoad, class TStore>
 void DwgDimFieldsVisit(IO& io, std::span<const TdwgDimField> AFields, TLoad&& ALoad,
                        TStore&& AStore) {
+    TdwgHeadValue v;
     for (const TdwgDimField& f : AFields) {
         if (!f.In(io.Version())) continue;
         const TkwDimVarRow* row = f.Var.empty() ? nullptr : DimVarOfName(f.Var);
-        TdwgHeadValue v;
         ALoad(f, row, v);
         DwgHeadFieldCode(io, f.Type, v);
         AStore(f, row, v);

@@ -714,6 +714,7 @@ void TkwCADtoDWG::WriteDimFields(TdwgFieldOut& AOut, std::span<const TdwgDimFiel
                                  bool AHeader) {
     size_t fixed = 0;
     const auto load = [&](const TdwgDimField& f, const TkwDimVarRow* row, TdwgHeadValue& v) {
+        v = {};
         if (!row) {
             // A field no style keeps takes the next of the fixed values.
             v.Real = fixed < AFixed.size() ? AFixed[fixed] : 0.0;

@@ -150,6 +150,24 @@ TdwgHeadValue ValueOfField(const TdwgDimField& f, int32_t AIndex) {
     return v;
 }
 
+// One value serves every field of a list: only what the field's type codes is compared.
+void ExpectSameCoded(TdwgHeadType AType, const TdwgHeadValue& AGot, const TdwgHeadValue& AWant) {
+    switch (AType) {
+        case TdwgHeadType::CMC:
+            EXPECT_EQ(AGot.Color, AWant.Color);
+            break;
+        case TdwgHeadType::T:
+            EXPECT_EQ(AGot.Text, AWant.Text);
+            break;
+        case TdwgHeadType::H:
+            EXPECT_EQ(AGot.Handle, AWant.Handle);
+            break;
+        default:
+            EXPECT_EQ(AGot.Real, AWant.Real);
+            break;
+    }
+}
+
 struct TVisited {
     const TdwgDimField* Field;
     const TkwDimVarRow* Row;
@@ -187,7 +205,7 @@ void ExpectListReadsBack(std::span<const TdwgDimField> AList) {
             EXPECT_EQ(read[i].Field, written[i].Field);
             EXPECT_EQ(read[i].Row, written[i].Row);
             EXPECT_EQ(read[i].Row == nullptr, written[i].Field->Var.empty());
-            ExpectSameValue(read[i].Value, written[i].Value);
+            ExpectSameCoded(read[i].Field->Type, read[i].Value, written[i].Value);
         }
     }
 }
