@@ -1434,4 +1434,41 @@ void DwgFields(IO& io, TdwgSubdMeshData& d) {
     io.Items(d.Faces, faces, kDwgMinBitsBL, [&](int32_t& v) { io.BL(v); });
 }
 
+// REGION, 3DSOLID and BODY (and the surfaces) up to their ACIS data. The file holds a clear bit,
+// a second bit and the data's version as a BS, 1 or 2 in its one-byte form; they are taken as
+// Flags (the two bits), VersionHead (the BS's code and the version's high bits: 64 when a
+// version below 4 follows in one byte) and Form (the version's last two bits taken as a BD's
+// code: 1.0 for version 1, SAT text in blocks; 0.0 for version 2, binary data up to its end
+// marker, which the caller reads). From R2013 a file with a data-storage section keeps the data
+// there and nothing follows the bits. Each block is a BL size and its bytes, a size of 0 ends
+// them; the reader also ends them at a block AFits says the object cannot hold.
+inline constexpr uint8_t kDwgAcisVersionHead = 64;
+
+struct TdwgAcisData {
+    uint8_t Flags = 0;
+    uint8_t VersionHead = kDwgAcisVersionHead;
+    double Form = 1.0;
+    std::vector<std::string> Blocks;
+
+    bool InBlocks() const { return VersionHead == kDwgAcisVersionHead && Form == 1.0; }
+    bool operator==(const TdwgAcisData&) const = default;
+};
+
+template <class IO, class TFits>
+void DwgFields(IO& io, TdwgAcisData& d, bool AHasDataStorage, TFits AFits) {
+    io.BB(d.Flags);
+    if (io.Version() >= acR2013 && AHasDataStorage) return;
+    io.RC(d.VersionHead);
+    if (d.VersionHead != kDwgAcisVersionHead) return;
+    io.BD(d.Form);
+    if (!d.InBlocks()) return;
+    for (size_t i = 0;; ++i) {
+        int32_t size = i < d.Blocks.size() ? int32_t(d.Blocks[i].size()) : 0;
+        io.BL(size);
+        if (size == 0 || !AFits(size)) break;
+        if (i == d.Blocks.size()) d.Blocks.emplace_back();
+        io.RB(d.Blocks[i], size);
+    }
+}
+
 }  // namespace ravlin

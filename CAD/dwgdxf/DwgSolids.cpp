@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "CAD/dwgdxf/DwgDataStorage.h"
+#include "CAD/dwgdxf/DwgEntityFields.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/AcisEntities.h"
 
@@ -12,8 +13,6 @@ namespace ravlin {
 
 namespace {
 
-// The RC that stands where the version of the ACIS data begins.
-constexpr uint8_t kAcisDataVersionByte = 64;
 constexpr size_t kRawBlockSize = 1024;
 
 // The end record of binary ACIS data, and that of SAT text.
@@ -62,36 +61,35 @@ uint64_t TdwgUndefinedEntity::DataEnd(const TkwBitCursor& c) const {
 
 void TdwgACISEntity::ReadEntityData(TkwBitCursor& c) {
     auto& acis = EntityAs<TkwDXFACISEntity>();
+    const bool storage = Version() >= acR2013 && FReader->DataStorage();
+    const uint64_t end = DataEnd(c);
+    // A block that runs past the data ends the text with the blocks before it.
+    const auto fits = [&c, end](int32_t size) {
+        return c.Pos <= end && uint64_t(uint32_t(size)) <= (end - c.Pos) / 8;
+    };
+    TdwgAcisData d;
+    ReadObjectFields(c, d, storage, fits);
     acis.SetProprietaryData({});
-    acis.SetEncoded(DwgReadBB(c) != 0);
-    if (Version() >= acR2013 && FReader->DataStorage()) {
+    acis.SetEncoded(d.Flags != 0);
+    if (storage) {
         ReadFromDataStorage();
-    } else if (DwgReadRC(c) == kAcisDataVersionByte) {
-        // The RC and the BD take the data's version, a BS of 1 or 2 in its one-byte form: the
-        // BD's code is its last two bits, 1.0 for version 1 (SAT text in blocks) and 0.0 for
-        // version 2 (binary data up to its end marker). The version, not the bits before it,
-        // says which: surfaces and the later files store both forms behind the same bits.
-        const bool blocks = DwgReadBD(c) == 1.0;
-        acis.SetEncoded(blocks);
-        if (blocks)
-            ReadBlocks(c);
+    } else if (d.VersionHead == kDwgAcisVersionHead) {
+        // The version, not the bits before it, says which form follows: surfaces and the later
+        // files store both forms behind the same bits.
+        acis.SetEncoded(d.InBlocks());
+        if (d.InBlocks())
+            SetSatText(d.Blocks);
         else
             ReadRaw(c);
     }
     MoveToDataEnd(c);
 }
 
-void TdwgACISEntity::ReadBlocks(TkwBitCursor& c) {
-    const uint64_t end = DataEnd(c);
+void TdwgACISEntity::SetSatText(const std::vector<std::string>& blocks) {
     std::string text;
-    for (;;) {
-        const int64_t n = static_cast<uint32_t>(DwgReadBL(c));
-        if (n == 0) break;
-        // A block that runs past the data ends the text with what was read.
-        if (c.Pos > end || uint64_t(n) > (end - c.Pos) / 8) break;
+    for (const std::string& block : blocks) {
         const size_t at = text.size();
-        text.resize(at + size_t(n));
-        DwgReadRaw(c, text.data() + at, size_t(n));
+        text += block;
         AdaptSatBlock(text, at);
     }
     auto& acis = EntityAs<TkwDXFACISEntity>();

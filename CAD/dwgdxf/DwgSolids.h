@@ -5,6 +5,8 @@
 // of the object (or, from R2013, out of the file's data-storage section).
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "CAD/dwgdxf/DwgEntity.h"
 
@@ -25,8 +27,8 @@ public:
     void ReadEntityData(TkwBitCursor& c) override;
 
 private:
-    // SAT text in blocks, each a BL size and its bytes, ended by a size of 0.
-    void ReadBlocks(TkwBitCursor& c);
+    // The SAT text of the blocks, as its lines are read.
+    void SetSatText(const std::vector<std::string>& blocks);
     // Bytes up to an end marker, or to the end of the object's data without one.
     void ReadRaw(TkwBitCursor& c);
     // R2013 and later: the entry of the object's handle in the data-storage section.

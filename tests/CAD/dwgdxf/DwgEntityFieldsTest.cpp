@@ -549,6 +549,50 @@ TEST(DwgEntityFields, BlocksAndMeshes) {
     ExpectFieldsRoundTrip(TdwgSubdMeshData{});
 }
 
+// The head of the ACIS data in every version: the blocks of SAT text read back as written, the
+// binary form and an unknown version stop after their head, a file with a data-storage section
+// keeps nothing behind the two bits from R2013, and a block the object cannot hold ends the
+// blocks.
+TEST(DwgEntityFields, AcisDataHeadsOfEveryForm) {
+    const auto fitsAll = [](int32_t) { return true; };
+    struct Case {
+        const char* Name;
+        TdwgAcisData Data;
+        bool Storage;
+    } cases[] = {
+        {"SAT blocks", {1, kDwgAcisVersionHead, 1.0, {"400 0 1 0\n", "body $-1 #\n"}}, false},
+        {"no blocks", {1, kDwgAcisVersionHead, 1.0, {}}, false},
+        {"binary", {3, kDwgAcisVersionHead, 0.0, {}}, false},
+        {"unknown version head", {2, 65, 1.0, {}}, false},
+        {"in the data storage", {1, kDwgAcisVersionHead, 1.0, {"body $-1 #\n"}}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const auto visit = [&](auto& io, TdwgAcisData& d) { DwgFields(io, d, k.Storage, fitsAll); };
+        for (TkwDWGVersion v : kVersions) {
+            TdwgAcisData want = k.Data;
+            if (k.Storage && v >= acR2013) {
+                want = TdwgAcisData{};
+                want.Flags = k.Data.Flags;
+            }
+            EXPECT_EQ(RoundTrip(v, k.Data, visit), want) << "version " << int(v);
+        }
+    }
+    // The reader takes the blocks before the first it cannot hold and stops behind its size.
+    const TdwgAcisData three{1, kDwgAcisVersionHead, 1.0, {"ab", "cdefgh", "ij"}};
+    const auto visitWrite = [](auto& io, TdwgAcisData& d) {
+        DwgFields(io, d, false, [](int32_t) { return true; });
+    };
+    for (TkwDWGVersion v : kVersions) {
+        const std::vector<uint8_t> file = WriteFields(v, three, visitWrite);
+        const auto visitRead = [](auto& io, TdwgAcisData& d) {
+            DwgFields(io, d, false, [](int32_t size) { return size < 5; });
+        };
+        const TdwgAcisData back = ReadFields<TdwgAcisData>(v, file, visitRead);
+        EXPECT_EQ(back.Blocks, std::vector<std::string>{"ab"}) << "version " << int(v);
+    }
+}
+
 TEST(DwgEntityFields, MultilinesWithTheListsOfEveryLine) {
     TdwgMLineData d;
     d.Scale = 20;
