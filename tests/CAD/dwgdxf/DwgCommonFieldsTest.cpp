@@ -28,10 +28,6 @@ const auto kVisitEntity = [](auto& io, TdwgEntityCommon& d) {
 
 const auto kVisitObject = [](auto& io, TdwgObjectCommon& d) { DwgFields(io, d); };
 
-TkwColorCAD Index(uint32_t AIndex) {
-    return {acIndexColor, AIndex, {}};
-}
-
 // D as read back in V: the fields V lacks at their defaults, the colour flags as V stores them.
 TdwgEntityCommon EntityReadBack(TdwgEntityCommon d, TkwDWGVersion v) {
     const TdwgEntityCommon none;
@@ -70,7 +66,7 @@ std::vector<TEntityCase> EntityCases() {
     TdwgEntityCommon d;
     d.Mode = 0;
     d.ReactorCount = 2;
-    d.Color = Index(256);
+    d.Color = IndexColor(256);
     d.LTypeFlags = dltHandle;
     d.Invisibility = 1;
     d.LineWeight = 5;
@@ -84,7 +80,7 @@ std::vector<TEntityCase> EntityCases() {
     d.HasBinaryData = true;
     d.ByLayerLType = true;
     d.NoLinks = false;
-    d.Color = Index(1);
+    d.Color = IndexColor(1);
     d.LineTypeScale = 2.5;
     d.LTypeFlags = dltByBlock;
     d.MaterialFlags = dltHandle;
@@ -97,7 +93,7 @@ std::vector<TEntityCase> EntityCases() {
     // From R2004 a colour-book colour flags a handle and stores no value of its own.
     d = {};
     d.Mode = 2;
-    d.Color = Index(5);
+    d.Color = IndexColor(5);
     d.ColorFlags = 0xC005;
     d.LTypeFlags = dltContinuous;
     d.FaceVisualStyle = true;
@@ -106,7 +102,7 @@ std::vector<TEntityCase> EntityCases() {
 
     d = {};
     d.Mode = 2;
-    d.Color = Index(0);
+    d.Color = IndexColor(0);
     d.NoXDict = true;
     d.MaterialFlags = 1;
     d.PlotStyleFlags = 1;
@@ -180,7 +176,7 @@ TEST(DwgCommonFields, EntityDataIsReadWhereEachVersionStoresIt) {
         want.ReactorCount = 3;
         want.NoXDict = true;
         want.ByLayerLType = true;
-        want.Color = Index(7);
+        want.Color = IndexColor(7);
         want.ColorFlags = 7;
         want.LTypeFlags = want.MaterialFlags = want.PlotStyleFlags = dltHandle;
         want.ShadowFlags = 1;

@@ -28,6 +28,10 @@ public:
     void ReadData(TkwBitCursor&) override {}
 };
 
+inline TkwColorCAD IndexColor(uint32_t AIndex) {
+    return {acIndexColor, AIndex, {}};
+}
+
 inline std::unique_ptr<TkwDWGBits> BitsOf(TkwDWGVersion AVersion) {
     if (AVersion >= acR2004) return std::make_unique<TkwDWG2004Bits>();
     return std::make_unique<TkwDWGBits>();

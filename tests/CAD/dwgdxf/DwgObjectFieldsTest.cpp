@@ -27,10 +27,6 @@ void ExpectReadsBack(const TData& d, const std::function<void(TkwDWGVersion, TDa
     }
 }
 
-TkwColorCAD Index(uint32_t AIndex) {
-    return {acIndexColor, AIndex, {}};
-}
-
 TEST(DwgObjectFields, EntryHeadKeepsItsFlagsAsTheVersionStoresThem) {
     // Before R2007 only the referenced and external-reference bits are stored, with the index
     // of the reference; later the flags are stored whole and the index not at all.
@@ -63,7 +59,7 @@ TEST(DwgObjectFields, TableEntriesReadBackInEveryVersion) {
     ExpectReadsBack<TdwgAppIdData>({5}, [](TkwDWGVersion, auto&) {});
     // R13 and R14 store the four state bits alone.
     const int32_t state = dlbFrozen | dlbOff | dlbLocked | dlbPlotting | (13 << 5);
-    ExpectReadsBack<TdwgLayerData>({state, Index(3)}, [](TkwDWGVersion v, auto& d) {
+    ExpectReadsBack<TdwgLayerData>({state, IndexColor(3)}, [](TkwDWGVersion v, auto& d) {
         if (v <= acR14) d.State &= 15;
     });
     // True colours from R2004.
@@ -126,7 +122,7 @@ TEST(DwgObjectFields, ViewportRecordReadsBackWithTheFieldsOfTheVersion) {
     d.LightingType = 1;
     d.Brightness = 0.5;
     d.Contrast = 0.25;
-    d.Ambient = Index(250);
+    d.Ambient = IndexColor(250);
     d.LowerLeft = {0.5, 0.5};
     d.UCSFollow = true;
     d.CircleZoom = 1000;
@@ -227,7 +223,7 @@ TEST(DwgObjectFields, DictionariesAndTheirVariables) {
         if (v < acR2000) want.HardOwner = 0, want.Cloning = 1, want.CloningByte = 0;
     });
     ExpectReadsBack<TdwgDictionaryVarData>({3, "1:1"}, [](TkwDWGVersion, auto&) {});
-    ExpectReadsBack<TdwgDbColorData>({Index(42)}, [](TkwDWGVersion, auto&) {});
+    ExpectReadsBack<TdwgDbColorData>({IndexColor(42)}, [](TkwDWGVersion, auto&) {});
     // True colours from R2004.
     for (TkwDWGVersion v : kVersions) {
         if (v < acR2004) continue;
@@ -241,10 +237,10 @@ TEST(DwgObjectFields, MultilineStyleNamesItsLineTypesByIndexBeforeR2018) {
     d.Name = "WALL";
     d.Description = "two lines";
     d.Flags = 1 | 32;
-    d.Color = Index(5);
+    d.Color = IndexColor(5);
     d.StartAngle = 1;
     d.EndAngle = 2;
-    d.Lines = {{0.5, Index(1), 0}, {-0.5, Index(256), 32767}};
+    d.Lines = {{0.5, IndexColor(1), 0}, {-0.5, IndexColor(256), 32767}};
     ExpectReadsBack<TdwgMLineStyleData>(d, [](TkwDWGVersion v, auto& want) {
         if (v >= acR2018)
             for (TdwgMLineStyleLine& line : want.Lines) line.LineType = 0;
@@ -290,12 +286,12 @@ TEST(DwgObjectFields, TableStyleCellsBeforeR2010AndTheirFormatInR2007Only) {
         TdwgTableCellStyleData& cell = d.Cells[i];
         cell.TextHeight = 0.18 * double(i + 1);
         cell.Alignment = int32_t(i + 4);
-        cell.TextColor = Index(uint32_t(i + 1));
-        cell.FillColor = Index(254);
+        cell.TextColor = IndexColor(uint32_t(i + 1));
+        cell.FillColor = IndexColor(254);
         cell.FillOn = i == 1;
         // Negative weights are the special ones (by layer).
-        cell.Borders[0] = {-2, true, Index(256)};
-        cell.Borders[5] = {50, i != 0, Index(7)};
+        cell.Borders[0] = {-2, true, IndexColor(256)};
+        cell.Borders[5] = {50, i != 0, IndexColor(7)};
         cell.DataType = 4;
         cell.UnitType = 2;
         cell.Format = "%lu2";
