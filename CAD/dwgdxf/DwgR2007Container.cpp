@@ -57,11 +57,15 @@ constexpr std::string_view RemainderOrder[32] = {
     "30,26-29,18-25,10-17,2-9,1,0",
 };
 
+// A remainder's order as runs of source bytes taken in their own order: at most seven a length.
+struct LiteralRun {
+    uint8_t From = 0, Length = 0;
+};
 struct LiteralOrders {
-    std::array<std::array<uint8_t, 32>, 32> Order{};
+    std::array<std::array<LiteralRun, 8>, 32> Runs{};
+    std::array<uint8_t, 32> Count{};
     LiteralOrders() {
         for (size_t n = 1; n < 32; ++n) {
-            size_t k = 0;
             std::string_view s = RemainderOrder[n];
             while (!s.empty()) {
                 const size_t comma = s.find(',');
@@ -72,7 +76,8 @@ struct LiteralOrders {
                 const int to = dash == std::string_view::npos
                                    ? from
                                    : std::atoi(std::string(item.substr(dash + 1)).c_str());
-                for (int i = from; i <= to; ++i) Order[n][k++] = static_cast<uint8_t>(i);
+                Runs[n][Count[n]++] = {static_cast<uint8_t>(from),
+                                       static_cast<uint8_t>(to - from + 1)};
             }
         }
     }
@@ -92,8 +97,12 @@ void CopyLiteral(uint8_t* out, const uint8_t* src, size_t n) {
         src += 32;
         n -= 32;
     }
-    const auto& order = Orders().Order[n];
-    for (size_t i = 0; i < n; ++i) out[i] = src[order[i]];
+    const LiteralOrders& orders = Orders();
+    for (size_t i = 0; i < orders.Count[n]; ++i) {
+        const LiteralRun run = orders.Runs[n][i];
+        DwgCopyLiteral(out, src + run.From, run.Length);
+        out += run.Length;
+    }
 }
 
 }  // namespace
@@ -123,7 +132,7 @@ void TkwRSCoder::Init(uint32_t polynomial, int32_t t, int32_t m) {
         FGPoly = {10, 81, 251, 76, 0};
     for (int i = 0; i < std::min<int>(FPSize, 16); ++i)
         for (int v = 0; v < 256; ++v) FTimesRoot[i][v] = Mul(uint8_t(v), Power(i + 1));
-    FHasRemainderStep = FPSize == 4;
+    FHasRemainderStep = FPSize == 4 || FPSize == 16;
     if (!FHasRemainderStep) return;
     // The divisor's coefficients, constant term first; its leading 1 is left out.
     std::vector<uint8_t> divisor{1};
@@ -131,6 +140,12 @@ void TkwRSCoder::Init(uint32_t polynomial, int32_t t, int32_t m) {
         const uint8_t root = Power(255 - i);
         divisor.insert(divisor.begin(), 0);
         for (size_t j = 0; j + 1 < divisor.size(); ++j) divisor[j] ^= Mul(root, divisor[j + 1]);
+    }
+    if (FPSize == 16) {
+        for (int top = 0; top < 256; ++top)
+            for (int k = 0; k < 16; ++k)
+                FWideStep[top][k / 8] |= uint64_t(Mul(uint8_t(top), divisor[k])) << (8 * (k % 8));
+        return;
     }
     for (int top = 0; top < 256; ++top) {
         uint32_t step = 0;
@@ -147,6 +162,7 @@ void TkwRSCoder::Init(uint32_t polynomial, int32_t t, int32_t m) {
 
 bool TkwRSCoder::CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const {
     if (!FHasRemainderStep) return false;
+    if (FPSize == 16) return CopyIfCleanWide(at, stride, out, n);
     const auto& step = FRemainderStep;
     const size_t size = size_t(FBlockSize), stride2 = 2 * stride, stride3 = 3 * stride;
     uint32_t rest = 0;
@@ -168,6 +184,20 @@ bool TkwRSCoder::CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, siz
     for (; i + 4 <= size; i += 4) round();
     for (; i < size; ++i, at += stride) rest = ((rest << 8) | *at) ^ step[0][rest >> 24];
     return rest == 0;
+}
+
+bool TkwRSCoder::CopyIfCleanWide(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const {
+    // The remainder's sixteen bytes in two words, a byte a step.
+    uint64_t low = 0, high = 0;
+    auto step = [&](uint8_t b) {
+        const auto& s = FWideStep[high >> 56];
+        high = ((high << 8) | (low >> 56)) ^ s[1];
+        low = ((low << 8) | b) ^ s[0];
+    };
+    size_t i = 0;
+    for (; i < n; ++i, at += stride) step(out[i] = *at);
+    for (; i < size_t(FBlockSize); ++i, at += stride) step(*at);
+    return (low | high) == 0;
 }
 
 uint8_t TkwRSCoder::Mul(uint8_t a, uint8_t b) const {

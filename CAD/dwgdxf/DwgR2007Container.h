@@ -30,7 +30,7 @@ public:
     int32_t Decode(uint8_t* aData) const;
     // Copies the first n bytes of the block whose byte i is at[i * stride] to out, and tells
     // whether the block is a code word, which Decode leaves as it is. A code of other than four
-    // check bytes always answers false: Decode judges its blocks.
+    // or sixteen check bytes always answers false: Decode judges its blocks.
     bool CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const;
     int32_t DSize() const { return FDSize; }
     int32_t Errors() const { return FErr; }
@@ -40,6 +40,7 @@ public:
 
 private:
     uint8_t Div(uint8_t a, uint8_t b) const;
+    bool CopyIfCleanWide(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const;
 
     uint8_t FAlfaTo[256] = {};
     int16_t FIndexOf[256] = {};
@@ -56,6 +57,8 @@ private:
     // step a byte for each syndrome. With four check bytes the remainder is a 32-bit word, and
     // four bytes go in a step: FRemainderStep[k][v] is v x^(4+k) modulo the divisor.
     uint32_t FRemainderStep[4][256] = {};
+    // With sixteen check bytes a byte a step, the step in two words: low bytes, high bytes.
+    uint64_t FWideStep[256][2] = {};
     bool FHasRemainderStep = false;
 };
 

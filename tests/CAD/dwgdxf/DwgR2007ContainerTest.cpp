@@ -415,34 +415,66 @@ TEST(DwgR2007ReedSolomon, DeinterleaveMendsWhatItDoesNotCopy) {
     }
 }
 
-// The check of a block taken as it is reads four bytes a round and the last three alone: a
-// change of any byte is seen, and only the bytes asked for are copied, whatever their number.
+// The check of a block taken as it is: a change of any byte is seen, and only the bytes asked
+// for are copied, whatever their number. The page code's check reads four bytes a round and
+// the last three alone, the system code's sixteen-byte remainder a byte a step.
 TEST(DwgR2007ReedSolomon, CopyIfCleanSeesAChangeAnywhere) {
     std::mt19937 rng(5);
-    const TkwRSCoder& coder = DwgPageCoder();
-    Bytes data(251);
-    for (auto& b : data) b = static_cast<uint8_t>(rng());
-    const Bytes good = EncodeBlock(data, 2, 0x11D);
-    // The block interleaved with two others, as in a page: byte i at 3 * i + 1.
-    Bytes page(3 * 255);
-    for (size_t i = 0; i < 255; ++i) page[3 * i + 1] = good[i];
-    for (size_t n : {0, 1, 3, 4, 5, 250, 251}) {
-        SCOPED_TRACE(n);
-        Bytes out(n + 4, 0xEE);
-        EXPECT_TRUE(coder.CopyIfClean(page.data() + 1, 3, out.data(), n));
-        EXPECT_EQ(Bytes(out.begin(), out.begin() + std::ptrdiff_t(n)),
-                  Bytes(good.begin(), good.begin() + std::ptrdiff_t(n)));
-        EXPECT_EQ(Bytes(out.begin() + std::ptrdiff_t(n), out.end()), Bytes(4, 0xEE));
-        for (size_t at = 0; at < 255; ++at) {
-            Bytes bad = page;
-            bad[3 * at + 1] ^= static_cast<uint8_t>(1 + rng() % 255);
-            ASSERT_FALSE(coder.CopyIfClean(bad.data() + 1, 3, out.data(), n)) << at;
+    for (const auto& [t, poly] : {std::pair{2, 0x11DU}, std::pair{8, 0x169U}}) {
+        SCOPED_TRACE(t);
+        const TkwRSCoder& coder = t == 2 ? DwgPageCoder() : DwgSystemCoder();
+        const size_t dsize = size_t(255 - 2 * t);
+        Bytes data(dsize);
+        for (auto& b : data) b = static_cast<uint8_t>(rng());
+        const Bytes good = EncodeBlock(data, t, poly);
+        // The block interleaved with two others, as in a page: byte i at 3 * i + 1.
+        Bytes page(3 * 255);
+        for (size_t i = 0; i < 255; ++i) page[3 * i + 1] = good[i];
+        for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(5), dsize - 1, dsize}) {
+            SCOPED_TRACE(n);
+            Bytes out(n + 4, 0xEE);
+            EXPECT_TRUE(coder.CopyIfClean(page.data() + 1, 3, out.data(), n));
+            EXPECT_EQ(Bytes(out.begin(), out.begin() + std::ptrdiff_t(n)),
+                      Bytes(good.begin(), good.begin() + std::ptrdiff_t(n)));
+            EXPECT_EQ(Bytes(out.begin() + std::ptrdiff_t(n), out.end()), Bytes(4, 0xEE));
+            for (size_t at = 0; at < 255; ++at) {
+                Bytes bad = page;
+                bad[3 * at + 1] ^= static_cast<uint8_t>(1 + rng() % 255);
+                ASSERT_FALSE(coder.CopyIfClean(bad.data() + 1, 3, out.data(), n)) << at;
+            }
         }
     }
-    // The system code's sixteen check bytes are always left to Decode.
-    Bytes system = EncodeBlock(Bytes(239, 7), 8, 0x169);
-    Bytes out(239);
-    EXPECT_FALSE(DwgSystemCoder().CopyIfClean(system.data(), 1, out.data(), out.size()));
+}
+
+// Literal runs shorter than 32 bytes come out in their own orders, taken a run of source
+// bytes at a time, and nothing is written behind them.
+TEST(DwgR2007Decompressor, ShortLiteralsInTheirOrder) {
+    const std::pair<size_t, std::vector<size_t>> cases[] = {
+        {3, {2, 1, 0}},
+        {9, {8, 0, 1, 2, 3, 4, 5, 6, 7}},
+        {14, {13, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 0}},
+        {19, {18, 17, 16, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7}},
+        {31, {30, 26, 27, 28, 29, 18, 19, 20, 21, 22, 23, 24, 25, 10, 11, 12,
+              13, 14, 15, 16, 17, 2,  3,  4,  5,  6,  7,  8,  9,  1,  0}},
+    };
+    TkwDWG2007Decompressor d;
+    for (const auto& [n, order] : cases) {
+        // Eight literal bytes, a reference of one byte whose last opcode asks for N literals
+        // (a run of up to seven so), or N - 8 as the opcode of a first literal run.
+        Bytes packed;
+        if (n >= 8) {
+            packed.push_back(static_cast<uint8_t>(n - 8));
+            if (n - 8 == 15) packed.push_back(static_cast<uint8_t>(n - 23));
+        } else {
+            packed = {0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x21, 0x01, 0x00, static_cast<uint8_t>(n)};
+        }
+        const size_t before = n >= 8 ? 0 : 9;
+        for (size_t i = 0; i < n; ++i) packed.push_back(static_cast<uint8_t>(100 + i));
+        Bytes out(before + n + 8, 0xEE);
+        ASSERT_EQ(d.Decompress(packed.data(), packed.size(), out.data(), before + n), before + n);
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(out[before + i], 100 + order[i]) << n << ", " << i;
+        EXPECT_EQ(Bytes(out.end() - 8, out.end()), Bytes(8, 0xEE)) << n;
+    }
 }
 
 TEST(DwgR2007Decompressor, LiteralOrderAndLengths) {
