@@ -163,12 +163,13 @@ void TkwDXFCircle::AfterLoad(TkwDXFConverter* converter) {
 }
 
 TFRect TkwDXFCircle::Box() const {
-    if (FPendingParts <= 0) return TkwCADBasePolyline::Box();
+    const int32_t pending = FPendingParts;
+    if (pending <= 0) return TkwCADBasePolyline::Box();
     const TFPoint* extrusion = OwnExtrusion();
     if (!extrusion)
-        if (const std::optional<TFRect> box = WholeTurnBox(FPendingParts)) return *box;
+        if (const std::optional<TFRect> box = WholeTurnBox(pending)) return *box;
     TFRect box = EmptyFRect();
-    ForEachFlatPoint(FPendingParts, [&box, extrusion](TFPoint p) {
+    ForEachFlatPoint(pending, [&box, extrusion](TFPoint p) {
         if (extrusion) OCSPointToWorld(p, *extrusion);
         ExpandFRect(box, p);
     });
@@ -177,8 +178,9 @@ TFRect TkwDXFCircle::Box() const {
 
 int32_t TkwDXFCircle::PointStride(double chordHeight) const {
     // Thick or simplified points are not the parts of the curve alone.
-    const int32_t parts = FPendingParts > 0 ? FPendingParts : FlatPoints().Count() - 1;
-    if (ZThick() != 0 || parts < 2 || (FPendingParts <= 0 && parts != CircleParts())) return 1;
+    const int32_t pending = FPendingParts;
+    const int32_t parts = pending > 0 ? pending : FlatPoints().Count() - 1;
+    if (ZThick() != 0 || parts < 2 || (pending <= 0 && parts != CircleParts())) return 1;
     const TkwCurveParams c = GetCurveParams();
     // An elliptic curve is a circle of its major radius squeezed: its chords stray no further.
     const double radius = std::max(std::fabs(c.Major), std::fabs(c.Minor));
@@ -195,17 +197,20 @@ int32_t TkwDXFCircle::PointStride(double chordHeight) const {
 
 bool TkwDXFCircle::PutOffPoints(std::vector<TFPoint>& out, int32_t stride) const {
     // Points in the extrusion's plane go to the world as they are made and kept.
-    if (FPendingParts <= 0 || OwnExtrusion()) return false;
+    const int32_t pending = FPendingParts;
+    if (pending <= 0 || OwnExtrusion()) return false;
     out.clear();
     ForEachFlatPoint(
-        FPendingParts, [&out](const TFPoint& p) { out.push_back(p); }, std::max(stride, 1));
+        pending, [&out](const TFPoint& p) { out.push_back(p); }, std::max(stride, 1));
     return true;
 }
 
 void TkwDXFCircle::MakePendingPoints() {
-    Flatten(std::exchange(FPendingParts, 0));
+    // The count goes to 0 once the points and their box are there: what reads them goes by it.
+    Flatten(FPendingParts);
     ExtrudePoints();
     TkwCADBasePolyline::UpdatePolyBox();
+    FPendingParts = 0;
 }
 
 void TkwDXFCircle::Flatten(int32_t parts) {

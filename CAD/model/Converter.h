@@ -47,6 +47,7 @@
 #include "CAD/base/StringList.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/model/Sections.h"
+#include "CAD/model/ThreadWalk.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Streams.h"
 
@@ -334,8 +335,21 @@ public:
     void SetViewPortCut(bool value) { FViewPortCut = value; }
     const TFRect& ViewPortRect() const { return FViewPortRect; }
     void SetViewPortRect(const TFRect& value) { FViewPortRect = value; }
-    TkwCADIterate* Params() const { return FParams; }
+    // The record of the pass walking the drawing: a walk of the calling thread's own has its own.
+    TkwCADIterate* Params() const {
+        const TkwThreadWalk* walk = ThreadWalkSlot();
+        return walk && walk->Converter == this ? walk->Params : FParams;
+    }
     void SetParams(TkwCADIterate* value) { FParams = value; }
+    // The transform of the inserts and viewports the walk stands in.
+    const TFMatrix& Transform3D() const {
+        const TkwThreadWalk* walk = ThreadWalkSlot();
+        return walk && walk->Converter == this ? walk->Transform3D : FTransform3D;
+    }
+    void SetTransform3D(const TFMatrix& value) {
+        TkwThreadWalk* walk = ThreadWalkSlot();
+        (walk && walk->Converter == this ? walk->Transform3D : FTransform3D) = value;
+    }
 
     TkwConverterExtented* ConvExtended();
 
@@ -452,7 +466,6 @@ public:
     uint32_t TotalACISLoading = 0;
     double MeshQuality = 0.01;
     TFRect Extents = EmptyFRect();
-    TFMatrix Transform3D = IdentityMatrix();
     TFMatrix ViewTwistMatrix = IdentityMatrix();
     TkwDXFEntity* ActiveVPort = nullptr;
     TkwDXFEntity* ContainerXref = nullptr;
@@ -545,6 +558,7 @@ private:
     const uint8_t* FLimit = nullptr;
     const uint8_t* FHeadEnd = nullptr;
     TkwCADIterate* FParams = nullptr;
+    TFMatrix FTransform3D = IdentityMatrix();
     TFRect FViewPortRect = EmptyFRect();
     bool FViewPortCut = false;
     std::unique_ptr<TkwSHXFontList> FSHXFonts;

@@ -1,5 +1,6 @@
 #include "CAD/model/FlatCurve.h"
 
+#include <mutex>
 #include <utility>
 
 #include "CAD/base/Angles.h"
@@ -159,6 +160,12 @@ void TkwCADBasePolyline::SetClosed(bool value) {
 
 void TkwCADBasePolyline::SetIsPLinegen(bool value) {
     FFlags = value ? (FFlags | FlagPLinegen) : (FFlags & ~FlagPLinegen);
+}
+
+void TkwCADBasePolyline::MakePendingPointsOnce() const {
+    static std::mutex making;
+    const std::lock_guard<std::mutex> hold(making);
+    if (FPendingParts > 0) const_cast<TkwCADBasePolyline*>(this)->MakePendingPoints();
 }
 
 void TkwCADBasePolyline::UpdatePolyBox() {

@@ -3,6 +3,7 @@
 // ellipses): the curve is computed once after loading into world-coordinate points with a box
 // around them, in a fixed order of steps: geometry, simplification while the library-wide angle
 // is set, elevation and thickness, box.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,8 +81,11 @@ protected:
     // sets FPendingParts before the load ends, and the load then only sets the box, which the
     // descendant computes without keeping the points.
     void EnsurePoints() const {
-        if (FPendingParts > 0) const_cast<TkwCADBasePolyline*>(this)->MakePendingPoints();
+        if (FPendingParts > 0) MakePendingPointsOnce();
     }
+    // Passes drawing one drawing on several threads may ask together: one makes the points,
+    // which the count going to 0 publishes.
+    void MakePendingPointsOnce() const;
     virtual void MakePendingPoints() { FPendingParts = 0; }
 
     // Points computed in the object coordinate system of the extrusion go to the world.
@@ -113,7 +117,7 @@ protected:
     int32_t FFlags = 0;
     // While the points are put off, the parts of a whole turn they are to be made with; 0 once
     // they are made (the count is all a curve needs to make them later).
-    int32_t FPendingParts = 0;
+    std::atomic<int32_t> FPendingParts = 0;
 
 private:
     void DefaultLayerAndLineType(TkwDXFConverter* converter);

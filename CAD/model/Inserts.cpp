@@ -403,6 +403,13 @@ void TkwDXFInsert::AssignEntity(const TkwDXFEntity* source) {
     FScale = s->FScale;
 }
 
+TkwDXFInsert* TkwDXFInsert::OwnerInsert() const {
+    if (const TkwThreadWalk* walk = ThreadWalkSlot())
+        for (auto i = walk->OwnerInserts.rbegin(); i != walk->OwnerInserts.rend(); ++i)
+            if (i->first == this) return i->second;
+    return FOwnerInsert;
+}
+
 int32_t TkwDXFInsert::IterateFiltered(TkwDXFConverter* converter, const TkwCADEntityProc& proc,
                                       const TkwCADEntityProc& finishProc) {
     return IterateOnce(converter, proc, finishProc);
@@ -426,12 +433,23 @@ int32_t TkwDXFInsert::IterateOnce(TkwDXFConverter* converter, const TkwCADEntity
             TkwDXFInsert* ownerInsert;
             ~Restore() {
                 *params = saved;
-                conv->Transform3D = transform;
-                insert->FOwnerInsert = ownerInsert;
+                conv->SetTransform3D(transform);
+                if (!ThreadWalkSlot()) insert->FOwnerInsert = ownerInsert;
             }
-        } restore{converter, params, *params, converter->Transform3D, this, FOwnerInsert};
-        converter->Transform3D = FMatMul(FMatrix, restore.transform);
-        FOwnerInsert = dynamic_cast<TkwDXFInsert*>(restore.saved.Insert);
+        } restore{converter, params, *params, converter->Transform3D(), this, FOwnerInsert};
+        converter->SetTransform3D(FMatMul(FMatrix, restore.transform));
+        TkwDXFInsert* owner = dynamic_cast<TkwDXFInsert*>(restore.saved.Insert);
+        TkwThreadWalk* walk = ThreadWalkSlot();
+        struct PopOwner {
+            TkwThreadWalk* walk;
+            ~PopOwner() {
+                if (walk) walk->OwnerInserts.pop_back();
+            }
+        } popOwner{walk};
+        if (walk)
+            walk->OwnerInserts.emplace_back(this, owner);
+        else
+            FOwnerInsert = owner;
         // The stack is kept even when the caller gave none, so a self-insert is always seen.
         TkwList ownStack;
         TkwCADIterate inner{};

@@ -89,7 +89,9 @@ public:
     // Stands for the record until references are resolved.
     void SetBlockLink(TkwLinkObject link);
     bool HasBlockLink() const { return FBlockLink.has_value(); }
-    TkwDXFInsert* OwnerInsert() const { return FOwnerInsert; }
+    // The insert around this one in the walk under way (a walk of the calling thread's own keeps
+    // its own).
+    TkwDXFInsert* OwnerInsert() const;
     TListNotify* Attribs() const { return FAttribs.get(); }
     bool HasAttribs() const { return FAttribs->Count() > 0; }
     const TFMatrix& GetMatrix() const { return FMatrix; }

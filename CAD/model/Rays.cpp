@@ -62,12 +62,23 @@ TFPoint TkwDXFRay::FarPoint(const TFPoint& direction, const TRect& rect,
 }
 
 void TkwDXFRay::ClipToView(const TFPoint& direction, const TRect& rect, const TFMatrix& matrix) {
-    FPoint1 = FarPoint(direction, rect, matrix);
+    FPoint1 = ViewEnds(direction, rect, matrix)[1];
 }
 
 void TkwDXFXline::ClipToView(const TFPoint& direction, const TRect& rect, const TFMatrix& matrix) {
-    TkwDXFRay::ClipToView(direction, rect, matrix);
-    SetPoint(FarPoint(NegateFPoint(direction), rect, matrix));
+    const std::array<TFPoint, 2> ends = ViewEnds(direction, rect, matrix);
+    FPoint1 = ends[1];
+    SetPoint(ends[0]);
+}
+
+std::array<TFPoint, 2> TkwDXFRay::ViewEnds(const TFPoint& direction, const TRect& rect,
+                                           const TFMatrix& matrix) const {
+    return {Point(), FarPoint(direction, rect, matrix)};
+}
+
+std::array<TFPoint, 2> TkwDXFXline::ViewEnds(const TFPoint& direction, const TRect& rect,
+                                             const TFMatrix& matrix) const {
+    return {FarPoint(NegateFPoint(direction), rect, matrix), FarPoint(direction, rect, matrix)};
 }
 
 }  // namespace ravlin

@@ -1,6 +1,7 @@
 #pragma once
 // RAY (semi-infinite) and XLINE (infinite): a start point and a direction, cut at drawing time
 // to the part that falls in the view.
+#include <array>
 #include <cstdint>
 
 #include "CAD/model/Lines.h"
@@ -25,6 +26,9 @@ public:
     // Sets the drawn end points to the part of the line in the device rectangle (widened to
     // hold the start) under the drawing matrix.
     virtual void ClipToView(const TFPoint& direction, const TRect& rect, const TFMatrix& matrix);
+    // The drawn end points ClipToView sets, left out of the ray: for walks beside others.
+    virtual std::array<TFPoint, 2> ViewEnds(const TFPoint& direction, const TRect& rect,
+                                            const TFMatrix& matrix) const;
 
 protected:
     // The point where the line from the start along the direction leaves the rectangle.
@@ -39,6 +43,8 @@ class TkwDXFXline : public TkwDXFRay {
 public:
     TkwCADEntities EntType() const override { return ceXline; }
     void ClipToView(const TFPoint& direction, const TRect& rect, const TFMatrix& matrix) override;
+    std::array<TFPoint, 2> ViewEnds(const TFPoint& direction, const TRect& rect,
+                                    const TFMatrix& matrix) const override;
 };
 
 }  // namespace ravlin

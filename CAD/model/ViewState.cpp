@@ -87,12 +87,12 @@ TFMatrix GetUCS(TkwDXFConverter& AConverter, const TkwDXFEntity* ALayout) {
 }
 
 TFMatrix GetFullTransform3d(const TkwDXFConverter& AConverter) {
-    TFMatrix result = AConverter.Transform3D;
+    TFMatrix result = AConverter.Transform3D();
     int32_t depth = 0;
     // A chain that loops back on itself stops after as many steps as any real nesting needs.
     for (const TkwDXFConverter* owner = AConverter.OwnerConverter; owner && depth < 256;
          owner = owner->OwnerConverter, ++depth)
-        result = FMatMul(owner->Transform3D, result);
+        result = FMatMul(owner->Transform3D(), result);
     return result;
 }
 

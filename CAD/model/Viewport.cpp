@@ -166,11 +166,12 @@ void TkwDXFViewport::IterateModelView(TkwDXFConverter* converter, const TkwCADEn
             converter->SetViewPortRect(EmptyFRect());
             converter->SetViewPortCut(false);
             self->MarkFrozenLayers(converter, false);
-            root->Transform3D = transform;
+            root->SetTransform3D(transform);
         }
-    } restore{this, converter, root, params, params ? *params : TkwCADIterate{}, root->Transform3D};
+    } restore{
+        this, converter, root, params, params ? *params : TkwCADIterate{}, root->Transform3D()};
 
-    root->Transform3D = FMatMul(FMatrix, restore.transform);
+    root->SetTransform3D(FMatMul(FMatrix, restore.transform));
     converter->SetViewPortCut(true);
     const TFMatrix current = params ? params->Matrix : IdentityMatrix();
     converter->SetViewPortRect(OrderedBox(TransformFPoint({FBox.Left, FBox.Top, 0}, current),

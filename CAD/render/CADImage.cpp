@@ -77,6 +77,72 @@ TkwCADImage::TkwCADImage(std::shared_ptr<TkwImageDrawing> Drawing)
     FDrawing->HookReadProgress([this](platform::TProgressStage stage) { ReadProgress(stage); });
 }
 
+TkwCADImage::TkwCADImage(const TkwCADImage& ASource, TBandCopy)
+    : ShowPlotSetting(ASource.ShowPlotSetting),
+      ShowPlotMargins(ASource.ShowPlotMargins),
+      ShowPlotFrame(ASource.ShowPlotFrame),
+      ShowPlotForModel(ASource.ShowPlotForModel),
+      IsShowBackground(ASource.IsShowBackground),
+      FrameBands(1),
+      IsPlotting(ASource.IsPlotting),
+      IsDraw3DAxes(ASource.IsDraw3DAxes),
+      Printing(ASource.Printing),
+      CachingRasterMode(ASource.CachingRasterMode),
+      TTFMode(ASource.TTFMode),
+      SmoothText(ASource.SmoothText),
+      NullWidth(ASource.NullWidth),
+      FDrawing(ASource.FDrawing),
+      FCurrentLayout(ASource.FCurrentLayout),
+      FBackgroundColor(ASource.FBackgroundColor),
+      FChangeBackgroundColor(ASource.FChangeBackgroundColor),
+      FDefaultColor(ASource.FDefaultColor),
+      FPlotWindowAreaColor(ASource.FPlotWindowAreaColor),
+      FDrawMode(ASource.FDrawMode),
+      FBorder(ASource.FBorder),
+      FRanges(ASource.FRanges),
+      FExtents(ASource.FExtents),
+      FCenter(ASource.FCenter),
+      FOffset(ASource.FOffset),
+      FZoom(ASource.FZoom),
+      FDrawingBox(ASource.FDrawingBox),
+      FClippingRect(ASource.FClippingRect ? std::make_unique<TFRect>(*ASource.FClippingRect)
+                                          : nullptr),
+      FDraw(ASource.FDraw),
+      FFitRect(ASource.FFitRect),
+      FVisibleArea(ASource.FVisibleArea),
+      FMillimetres(ASource.FMillimetres),
+      FLineWeightScale(ASource.FLineWeightScale),
+      FColorToLineWeight(ASource.FColorToLineWeight),
+      FRotCount(ASource.FRotCount),
+      FZRotate(ASource.FZRotate),
+      FBadRotation(ASource.FBadRotation),
+      FRotToView(ASource.FRotToView),
+      FPrecision(ASource.FPrecision),
+      FUsePrecision(ASource.FUsePrecision),
+      FStretch(ASource.FStretch),
+      FIsShowLineWeight(ASource.FIsShowLineWeight),
+      FShowImages(ASource.FShowImages),
+      FUseWinEllipse(ASource.FUseWinEllipse),
+      FDimensionsVisible(ASource.FDimensionsVisible),
+      FTextVisible(ASource.FTextVisible),
+      FResizeDisproportionate(ASource.FResizeDisproportionate),
+      FUsePlotSetting(ASource.FUsePlotSetting),
+      FCustomDraw(ASource.FCustomDraw),
+      FIsIterator(ASource.FIsIterator),
+      FIsProcessMessages(ASource.FIsProcessMessages),
+      FHookedRead(false),
+      FNativeBand(ASource.IsNativeCADFormat()),
+      FFileName(ASource.FFileName),
+      FGuid(ASource.FGuid),
+      FPass(std::make_unique<TkwDrawingPass>(*this)),
+      FSelectionMode(smDisabled),
+      FObjectSnapMask(ASource.FObjectSnapMask) {
+    ContainerOfTextGlyphs().Reference();
+    SetTransparent(ASource.Transparent());
+    // The blocks a walk enters are the walk's own.
+    FDraw.BlockStack = nullptr;
+}
+
 TkwCADImage::~TkwCADImage() {
     UnhookRead();
     ContainerOfTextGlyphs().Release();
@@ -91,6 +157,7 @@ void TkwCADImage::UnhookRead() {
 // ----- the graphic
 
 void TkwCADImage::Draw(platform::Canvas& ACanvas, const platform::TRect& Rect) {
+    if (FrameBands != 1 && DrawInBands(ACanvas, Rect)) return;
     FPass->Draw(ACanvas, Rect);
 }
 

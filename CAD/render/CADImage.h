@@ -59,6 +59,9 @@ public:
 
     // ----- the graphic
     void Draw(platform::Canvas& ACanvas, const platform::TRect& Rect) override;
+    // Draws as Draw does, in bands on threads of their own (FrameBands; with 1, as many as pay);
+    // false, with nothing drawn, when the frame is one pass's to draw.
+    bool DrawInBands(platform::Canvas& ACanvas, const platform::TRect& ARect);
     std::vector<uint32_t> DrawPixels(int32_t AWidth, int32_t AHeight) override;
     void LoadFromStream(platform::TStream& Stream) override;
     void SaveToStream(platform::TStream& Stream) override;
@@ -82,7 +85,8 @@ public:
     virtual void DrawImageEntity(TkwDXFEntity* Entity, const TkwModelPicture& Picture,
                                  const platform::TRect& Rect);
     virtual TFRect GetBoxByAxis(int32_t Kind) const;
-    virtual bool IsNativeCADFormat() const { return false; }
+    // A band's image answers as the image whose frame it draws.
+    virtual bool IsNativeCADFormat() const { return FNativeBand; }
     // Whether a TrueType text is drawn as outlines rather than device text under the device
     // matrix, given the font height device text would take.
     virtual bool NeedTextAsCurves(const TkwDXFEntity* Entity, const TFMatrix& AMatrix,
@@ -332,6 +336,10 @@ public:
     bool ShowPlotSetting = false, ShowPlotMargins = false, ShowPlotFrame = false,
          ShowPlotForModel = false;
     bool IsShowBackground = true;
+    // How many bands Draw draws a frame on an image canvas in, each on a thread of its own: 1 for
+    // one pass, 0 for as many as the frame's rows and the machine's cores pay for. Frames that
+    // pick, snap, export or show what cannot be drawn beside other bands are drawn in one pass.
+    int32_t FrameBands = 1;
     bool IsPlotting = false, IsDraw3DAxes = false;
     TkwPrintMode Printing = pntNone;
     TkwCachingRasterMode CachingRasterMode = crmCache;
@@ -354,6 +362,9 @@ protected:
     virtual void BeginRotate();
     virtual void EndRotate();
     virtual void DoMatrixChanged();
+    // Whether a frame of this image may be drawn in bands: the image draws nothing of its own
+    // beside the drawing pass.
+    virtual bool MayDrawInBands() const { return true; }
 
     // Makes an image the calling thread's loading image for the span of one read, whatever way
     // it ends; per thread, so that loads on two threads each see only their own image.
@@ -369,6 +380,14 @@ protected:
     };
 
 private:
+    struct TBandCopy {};
+    // An image for one band of this image's frame: the same drawing, view and look, a pass of its
+    // own, and nothing hooked to the drawing or heard by anyone.
+    TkwCADImage(const TkwCADImage& ASource, TBandCopy);
+    bool BandsMayDraw(const platform::Canvas& ACanvas) const;
+    // How far past a flat line's or a circle's box its pen may set pixels, at most, when no
+    // weight exceeds that given; -1 when that is not known.
+    int32_t BandPenReach(double AMaxLineWeight, double AMmPerPixel);
     // GetPoint with the precision in use.
     TPoint GetPrecisePoint(const TFPoint& P) const;
     TFRect LayoutViewBox() const;
@@ -409,6 +428,7 @@ private:
     bool FResizeDisproportionate = false, FUsePlotSetting = false;
     bool FCustomDraw = true, FIsIterator = false, FIsProcessMessages = true;
     bool FHookedRead = true;  // the drawing reports its reads to this image
+    bool FNativeBand = false;
     std::string FFileName, FFileInfo, FMessage;
     TGuid FGuid;
     TkwProgressThrottle FThrottle;

@@ -412,7 +412,7 @@ void DrawLine(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     if (line->ZThick() != 0 && !dashes) {
         // A thick line is the outline of the face it sweeps along its extrusion.
         const TFPoint up = ThicknessVector(*line);
-        const TFPoint a = line->Point(), b = line->Point1();
+        const auto [a, b] = APass.LineEnds(*line);
         const TFPoint outline[5] = {a, b, AddFPoint(b, up), AddFPoint(a, up), a};
         DrawPointList(APass, AEntity, outline, false);
         return;
@@ -421,7 +421,8 @@ void DrawLine(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
         ScaledPattern scaled(APass, AEntity, *dashes);
         const InsertScale insert(APass);
         TFPointList segments;
-        dashes->Line(insert.Out(line->Point()), insert.Out(line->Point1()), segments);
+        const auto [a, b] = APass.LineEnds(*line);
+        dashes->Line(insert.Out(a), insert.Out(b), segments);
         insert.Back(segments);
         if (line->ZThick() != 0)
             DrawSweptDashes(APass, AEntity, segments, ThicknessVector(*line));
@@ -431,8 +432,7 @@ void DrawLine(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     }
     if (const DevicePoint* measured = APass.MeasuredEnds(AEntity))
         return DrawDeviceSegment(APass, AEntity, measured[0], measured[1]);
-    const TFPoint ends[2] = {line->Point(), line->Point1()};
-    DrawPointList(APass, AEntity, ends, false);
+    DrawPointList(APass, AEntity, APass.LineEnds(*line), false);
 }
 
 void DrawCurve(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {

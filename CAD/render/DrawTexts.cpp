@@ -48,6 +48,21 @@ void ApplyDrawModeTextColors(TkwDrawingPass& APass) {
     APass.Pens.SetColor(c, ctPen);
 }
 
+// The container's lock while a set is used: sets are shared between threads, and their glyphs
+// are made when first asked for.
+class GlyphsInUse {
+public:
+    explicit GlyphsInUse(TkwContainerOfTextGlyphs& AContainer) : FContainer(AContainer) {
+        FContainer.Lock();
+    }
+    ~GlyphsInUse() { FContainer.Unlock(); }
+    GlyphsInUse(const GlyphsInUse&) = delete;
+    GlyphsInUse& operator=(const GlyphsInUse&) = delete;
+
+private:
+    TkwContainerOfTextGlyphs& FContainer;
+};
+
 class TextDrawing {
 public:
     TextDrawing(TkwDrawingPass& APass, TkwDXFText& AText)
@@ -127,8 +142,11 @@ private:
             DrawBox();
             return;
         }
-        FFont.Height =
-            std::max(1, RoundedPixels(FText.Height() * glyphs->HKoef() * FParams.YScale));
+        const double koef = [&] {
+            const GlyphsInUse hold(container);
+            return glyphs->HKoef();
+        }();
+        FFont.Height = std::max(1, RoundedPixels(FText.Height() * koef * FParams.YScale));
         FFont.Width = 0;
         PickOutlines(*glyphs);
         // Only the pick bitmap is drawn in this pass.
@@ -149,7 +167,7 @@ private:
                 break;
         }
         if (outlines)
-            DrawOutlines(*glyphs, FImage.TTFMode == ttfPolyPolyline ? false : glyphs->FillText());
+            DrawOutlines(*glyphs, FImage.TTFMode != ttfPolyPolyline && glyphs->FillText());
         else
             DrawDeviceText(*glyphs);
     }
@@ -161,11 +179,9 @@ private:
     void PickOutlines(TkwTextGlyph& AGlyphs) {
         platform::Canvas* pick = FPass.PickCanvas();
         if (!pick) return;
-        const bool fill = AGlyphs.FillText();
-        AGlyphs.SetFillText(true);
+        const GlyphsInUse hold(ContainerOfTextGlyphs());
         DrawTextExtW(*pick, AGlyphs, FText.Font().Style(), FText.Text(), FText.UnicodeText(),
-                     FMatMul(FText.GetMatrix(), FImage.DeviceMatrix()));
-        AGlyphs.SetFillText(fill);
+                     FMatMul(FText.GetMatrix(), FImage.DeviceMatrix()), true);
     }
 
     // Without glyphs the canvas's own font draws the text; a pixel-high text becomes a stroke.
@@ -216,16 +232,18 @@ private:
         FPass.Pens.SetColor(FColor, ctPen);
         FPass.Pens.SetColor(FColor, AFill ? ctBrush : ctBrushClear);
         if (FPass.FCanvas && !FPass.Exp.ExpPolyPolygon && !FPass.Exp.ExpPolyPolyline) {
-            const bool fill = AGlyphs.FillText();
-            AGlyphs.SetFillText(AFill);
             platform::Canvas& canvas = *FPass.FCanvas;
             const bool smooth = canvas.Antialiasing();
             if (FImage.SmoothText) canvas.SetAntialiasing(true);
-            DrawTextExtW(canvas, AGlyphs, FText.Font().Style(), FText.Text(), FText.UnicodeText(),
-                         FMatMul(FText.GetMatrix(), FImage.DeviceMatrix()));
+            {
+                const GlyphsInUse hold(ContainerOfTextGlyphs());
+                DrawTextExtW(canvas, AGlyphs, FText.Font().Style(), FText.Text(),
+                             FText.UnicodeText(), FMatMul(FText.GetMatrix(), FImage.DeviceMatrix()),
+                             AFill);
+            }
             canvas.SetAntialiasing(smooth);
-            AGlyphs.SetFillText(fill);
         } else {
+            const GlyphsInUse hold(ContainerOfTextGlyphs());
             OutlinesToHooks(AGlyphs, AFill);
         }
         FPass.Pens.SetColor(FColor, ctBrushClear);
@@ -266,11 +284,14 @@ private:
         std::vector<double> widths;
         widths.reserve(wide.size());
         const TFPoint origin = TransformFPoint({0, 0, 0}, device);
-        for (char16_t c : wide) {
-            const TkwGlyph* g = AGlyphs.Glyph(c);
-            const double advance = g ? g->Advance() : 0;
-            const TFPoint end = TransformFPoint({advance, 0, 0}, device);
-            widths.push_back(std::hypot(end.X - origin.X, end.Y - origin.Y));
+        {
+            const GlyphsInUse hold(ContainerOfTextGlyphs());
+            for (char16_t c : wide) {
+                const TkwGlyph* g = AGlyphs.Glyph(c);
+                const double advance = g ? g->Advance() : 0;
+                const TFPoint end = TransformFPoint({advance, 0, 0}, device);
+                widths.push_back(std::hypot(end.X - origin.X, end.Y - origin.Y));
+            }
         }
         if (!wide.empty() && wide[0] > 0x4FFF) FPass.Pens.SetFont(FFont);
         FPass.Pens.SetColor(FColor, ctFont);

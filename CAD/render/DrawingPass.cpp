@@ -144,8 +144,16 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
     platform::TRect deviceRect;
     if (!PrepareCanvas(ACanvas, ARect, deviceRect)) return;
     TkwDXFConverter* converter = FImage.Converter();
-    PassRestore restore{FImage, ACanvas, converter, ACanvas.SaveDC(), FImage.LineWeightScale(),
-                        nullptr};
+    // A band's pass walks beside the others: the drawing's own walk state is left alone.
+    const bool band = FrameRect.has_value();
+    TkwThreadWalk walk;
+    walk.Converter = converter;
+    walk.Params = &Params();
+    std::optional<TkwThreadWalkScope> ownWalk;
+    if (band) ownWalk.emplace(walk);
+    PassRestore restore{
+        FImage, ACanvas, band ? nullptr : converter, ACanvas.SaveDC(), FImage.LineWeightScale(),
+        nullptr};
     // Lines of one pen reach the device together, not one call each.
     ACanvas.BeginBatch();
     const bool wasConverting = FConverting;
@@ -160,6 +168,7 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
         FPickCanvas = nullptr;
         FPick = nullptr;
         FPickPending = nullptr;
+        FCutRay = nullptr;
         ShrinkBuffers();
     };
 
@@ -187,7 +196,7 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
         ACanvas.SetBrush({around, platform::bsSolid});
         if (FImage.IsShowBackground && !Exp.ExpPolyline) ACanvas.FillRect(ARect);
     }
-    if (converter) {
+    if (converter && !band) {
         converter->AutoInsert = false;
         converter->SetParams(&Params());
     }
@@ -207,6 +216,18 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
     IterateLayout();
     if (FPick && FPick->IsOverflow()) RunPickOnlyPass();
     if (FImage.IsDraw3DAxes) DrawAxes3D(*this);
+}
+
+bool TkwDrawingPass::FitFrame(Canvas& ACanvas, const platform::TRect& ARect,
+                              platform::TRect& AFrameRect) {
+    platform::TRect deviceRect;
+    if (!FImage.CurrentLayout() || !PrepareCanvas(ACanvas, ARect, deviceRect)) return false;
+    const int32_t saved = ACanvas.SaveDC();
+    TkwRegion working;
+    SelectWorkingClip(ACanvas, ARect, working);
+    AFrameRect = ACanvas.ClipBox();
+    ACanvas.RestoreDC(saved);
+    return true;
 }
 
 void TkwDrawingPass::DrawRectInt(const platform::TRect& ARect, double APrecision) {
@@ -390,6 +411,11 @@ bool TkwDrawingPass::PickStripEntities(const TkwDXFLayout& ALayout) {
     return true;
 }
 
+std::array<TFPoint, 2> TkwDrawingPass::LineEnds(const TkwDXFLine& ALine) const {
+    if (&ALine == FCutRay) return FCutRayEnds;
+    return {ALine.Point(), ALine.Point1()};
+}
+
 void TkwDrawingPass::ShrinkBuffers() {
     FPoly.clear();
     FCounts.clear();
@@ -434,7 +460,9 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
         FEntityLines = EntityLinesOf(AEntity);
         return DrawViewportEntity(AEntity);
     }
-    if (!PassesKindFilter(AEntity) || (FCullInWorld && LiesClearOfView(AEntity))) return 0;
+    if (!PassesKindFilter(AEntity) ||
+        ((FCullInWorld || BandPenReach >= 0) && LiesClearOfView(AEntity)))
+        return 0;
     // The box decides first: an entity out of view costs no more than its corners.
     const bool measured = MeasureEntity(AEntity);
     // A ray's box is its part in this view; an entity without box points is never in view.
@@ -456,7 +484,31 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     Params().Color = FImage.GetEntityColor(AEntity);
     Pens.SetColor(Params().Color, ctPen);
     FImage.ApplyLineWeight(AEntity);
+    if (FrameRect && LiesOffBand(AEntity, measured)) return 0;
     return FImage.DrawEntityByType(AEntity);
+}
+
+bool TkwDrawingPass::LiesOffBand(const TkwDXFEntity* AEntity, bool AMeasured) const {
+    int64_t margin;
+    const TkwCADEntities kind = AEntity->EntType();
+    if (FGoodBox == AEntity && FReady) {
+        // A flat line's or a round curve's measured box holds all it draws but for its pen; a
+        // pattern may carry shapes off the line.
+        margin = int64_t(Pens.FPenWidth) + 4;
+    } else if (AMeasured && (kind == ceText || kind == ceAttdef || kind == ceAttrib)) {
+        // A text's glyphs, turned and slanted as they may be, stay within its length of where
+        // its box lies.
+        const int64_t w = int64_t(FIRect.Right) - FIRect.Left;
+        const int64_t h = int64_t(FIRect.Bottom) - FIRect.Top;
+        margin = 2 * std::max(w, h) + int64_t(Pens.FPenWidth) + 4;
+    } else {
+        return false;
+    }
+    if (margin > INT_MAX / 2) return false;
+    const int32_t by = int32_t(margin);
+    const platform::TRect box{Grown(FIRect.Left, -by), Grown(FIRect.Top, -by),
+                              Grown(FIRect.Right, by), Grown(FIRect.Bottom, by)};
+    return !RectsMeet(box, FDrawRect);
 }
 
 bool TkwDrawingPass::PassesKindFilter(TkwDXFEntity* AEntity) {
@@ -467,10 +519,16 @@ bool TkwDrawingPass::PassesKindFilter(TkwDXFEntity* AEntity) {
         case ceXline: {
             auto* ray = dynamic_cast<TkwDXFRay*>(AEntity);
             if (!ray) return false;
-            ray->ClipToView(ray->Direction(),
-                            {FDrawRect.Left, FDrawRect.Top, FDrawRect.Right, FDrawRect.Bottom},
-                            Params().Matrix);
-            return ray->Point() != ray->Point1();
+            const platform::TRect& r = JudgedRect();
+            const TRect view{r.Left, r.Top, r.Right, r.Bottom};
+            if (FrameRect) {
+                FCutRay = ray;
+                FCutRayEnds = ray->ViewEnds(ray->Direction(), view, Params().Matrix);
+            } else {
+                ray->ClipToView(ray->Direction(), view, Params().Matrix);
+            }
+            const std::array<TFPoint, 2> ends = LineEnds(*ray);
+            return ends[0] != ends[1];
         }
         case ceAttdef:
         case ceAttrib: {
@@ -494,7 +552,7 @@ bool TkwDrawingPass::MeasureEntity(const TkwDXFEntity* AEntity) {
     if (kind == ceRay || kind == ceXline) {
         // The box of a ray is its start alone; what is drawn is the part cut to the view.
         const auto* ray = static_cast<const TkwDXFLine*>(AEntity);
-        for (const TFPoint& p : {ray->Point(), ray->Point1()}) {
+        for (const TFPoint& p : LineEnds(*ray)) {
             const platform::TPoint d = GetPoint(p);
             FIRect = {std::min(FIRect.Left, d.X), std::min(FIRect.Top, d.Y),
                       std::max(FIRect.Right, d.X), std::max(FIRect.Bottom, d.Y)};
@@ -544,7 +602,9 @@ bool TkwDrawingPass::MeasureEntity(const TkwDXFEntity* AEntity) {
 bool TkwDrawingPass::BoxIsInView() const {
     const platform::TRect box{FIRect.Left, FIRect.Top, Grown(FIRect.Right, 1),
                               Grown(FIRect.Bottom, 1)};
-    if (!RectsMeet(box, FDrawRect)) return false;
+    if (!RectsMeet(box, JudgedRect())) return false;
+    // A band's clip holds only its rows; the frame's rectangle lies within the frame's clip.
+    if (FrameRect) return true;
     const TkwRegion* top = FRegionStack ? FRegionStack->Top() : nullptr;
     const Region* clip = top ? top->Allocated() : nullptr;
     return !clip || RectsMeet(box, clip->Box());
@@ -562,10 +622,18 @@ bool TkwDrawingPass::LiesClearOfView(const TkwDXFEntity* AEntity) {
     const double ay = box.Top * m.EY.Y + m.E0.Y, by = box.Bottom * m.EY.Y + m.E0.Y;
     const TDeviceSpan span{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
     // The rectangle drawn into alone: the clip region's box costs more to find than it culls.
-    if (!span.IsClearOf(FDrawRect)) return false;
-    FJudgedBox = {FloorToInt(span.Left), FloorToInt(span.Top), CeilToInt(span.Right),
-                  CeilToInt(span.Bottom)};
-    return true;
+    if (FCullInWorld && span.IsClearOf(JudgedRect())) {
+        FJudgedBox = {FloorToInt(span.Left), FloorToInt(span.Top), CeilToInt(span.Right),
+                      CeilToInt(span.Bottom)};
+        return true;
+    }
+    // A band's pass leaves out what its pen cannot carry into the band, but for what may be drawn
+    // as one pixel: the pixel last drawn so decides whether the next is.
+    if (BandPenReach < 0 || (span.Right - span.Left < 3 && span.Bottom - span.Top < 3))
+        return false;
+    const int32_t reach = BandPenReach;
+    return span.IsClearOf({Grown(FDrawRect.Left, -reach), Grown(FDrawRect.Top, -reach),
+                           Grown(FDrawRect.Right, reach), Grown(FDrawRect.Bottom, reach)});
 }
 
 bool TkwDrawingPass::WorthCullingInWorld() const {
@@ -582,10 +650,9 @@ bool TkwDrawingPass::WorthCullingInWorld() const {
         },
         true);
     const double area = (right - left) * (bottom - top);
-    const double seenWidth =
-        std::min(right, double(FDrawRect.Right)) - std::max(left, double(FDrawRect.Left));
-    const double seenHeight =
-        std::min(bottom, double(FDrawRect.Bottom)) - std::max(top, double(FDrawRect.Top));
+    const platform::TRect& r = JudgedRect();
+    const double seenWidth = std::min(right, double(r.Right)) - std::max(left, double(r.Left));
+    const double seenHeight = std::min(bottom, double(r.Bottom)) - std::max(top, double(r.Top));
     const double seen = std::max(seenWidth, 0.0) * std::max(seenHeight, 0.0);
     return area > 0 && seen < 0.75 * area;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "CAD/base/BaseTypes.h"
@@ -21,6 +22,7 @@ namespace ravlin {
 class TkwDXFEntity;
 class TkwDXFLayer;
 class TkwDXFLayout;
+class TkwDXFLine;
 class TkwDXFViewport;
 class TkwLines;
 class TkwModelPicture;
@@ -46,10 +48,25 @@ public:
     // the same view moved by whole pixels, walk only the entities whose box, moved alike, meets
     // their strip. A pass drawing anything else forgets the record.
     bool DrawsPanStrip = false;
+    // Set on the pass of one band of a frame, drawn on a thread of its own beside the other
+    // bands: the rectangle the frame's own pass draws into. Such a pass walks the drawing through
+    // a walk of its thread's own, cuts rays to this rectangle into points of its own, and writes
+    // nothing into the drawing.
+    std::optional<platform::TRect> FrameRect;
+    // For a band's pass: how far past a flat line's or a circle's box its pen may set pixels, at
+    // most; -1 when that is not known. The pass then leaves out such entities that cannot reach
+    // its rows before judging them.
+    int32_t BandPenReach = -1;
 
     // Draws the current layout into the rectangle of the canvas; the canvas's state is put back
     // afterwards, also when an entity throws.
     void Draw(Canvas& ACanvas, const platform::TRect& ARect);
+
+    // What a pan's strips recorded no longer holds: the frame was drawn by other passes.
+    void ForgetStripRecord() { FRecordValid = false; }
+    // Fits the view to the rectangle as Draw does and answers the rectangle its walk draws into,
+    // which the bands of the frame cut rays to; false when the view cannot be fitted.
+    bool FitFrame(Canvas& ACanvas, const platform::TRect& ARect, platform::TRect& AFrameRect);
 
     // The exporters' pass: no canvas, everything through the hooks. With a precision other than
     // -1 points come out in drawing units divided by it and nothing is culled.
@@ -101,6 +118,8 @@ public:
     const platform::TPoint* MeasuredEnds(const TkwDXFEntity* AEntity) const {
         return FMeasuredLine == AEntity ? FIPoints.data() : nullptr;
     }
+    // The ends a line is drawn between: a ray's as a band's pass cut it to the view.
+    std::array<TFPoint, 2> LineEnds(const TkwDXFLine& ALine) const;
     // Reused point buffer of the drawing routines.
     std::vector<platform::TPoint>& PointBuffer() { return FPoly; }
     // The pick bitmap's canvas, ready in the colour of the entity being drawn (registered on
@@ -133,6 +152,12 @@ private:
     // The device box of the entity into FIRect; false without box points.
     bool MeasureEntity(const TkwDXFEntity* AEntity);
     bool BoxIsInView() const;
+    // The rectangle entities are judged against: a band's pass judges them as its frame's pass
+    // does, and leaves out only what cannot reach its rows.
+    const platform::TRect& JudgedRect() const { return FrameRect ? *FrameRect : FDrawRect; }
+    // Whether an entity judged to be drawn sets no pixel of the band: its measured box, grown by
+    // its pen, misses the band's rows.
+    bool LiesOffBand(const TkwDXFEntity* AEntity, bool AMeasured) const;
     // Whether a line's or a circle's world box, mapped by a view matrix that keeps boxes
     // upright, lies clear of the view: the device box would be culled too, so its points need
     // not be mapped. False whenever that cannot be told so cheaply.
@@ -193,6 +218,9 @@ private:
     void ForgetLayers();
 
     TkwCADImage& FImage;
+    // The ray last cut to the view by a band's pass, with its cut ends.
+    const TkwDXFEntity* FCutRay = nullptr;
+    std::array<TFPoint, 2> FCutRayEnds{};
     TkwSelectionMatrix* FPick = nullptr;
     // The entity of the layout walk not yet given its pick colour; the parts of an insert or of
     // a composite entity take the colour of the entity around them.

@@ -33,6 +33,10 @@ public:
 
     // The class of a plain vector image: what converted metafiles are made into.
     static const TkwImageClass& ImageClass();
+
+protected:
+    // Its formats draw with state of their own.
+    bool MayDrawInBands() const override { return false; }
 };
 
 }  // namespace ravlin

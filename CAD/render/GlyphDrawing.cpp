@@ -26,7 +26,8 @@ void Collect(const TkwPolyPolyline& lists, size_t first, size_t last,
 }  // namespace
 
 void DrawTextExtW(platform::Canvas& canvas, TkwTextGlyph& glyphs, TmvFontStyles styles,
-                  std::string_view text, std::u16string_view textW, const TFMatrix& matrix) {
+                  std::string_view text, std::u16string_view textW, const TFMatrix& matrix,
+                  bool fill) {
     TkwPolyPolyline lists;
     const size_t polygons =
         size_t(glyphs.GetPolyPolylineW(text, textW, styles, &matrix, &lists, nullptr, nullptr));
@@ -36,7 +37,7 @@ void DrawTextExtW(platform::Canvas& canvas, TkwTextGlyph& glyphs, TmvFontStyles 
     if (!counts.empty()) {
         const platform::TPolyFillMode mode = canvas.PolyFillMode();
         canvas.SetPolyFillMode(platform::pfmWinding);
-        if (glyphs.FillText())
+        if (fill)
             canvas.PolyPolygon(points.data(), counts.data(), counts.size());
         else
             canvas.PolyPolyline(points.data(), counts.data(), counts.size());

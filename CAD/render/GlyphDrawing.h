@@ -14,9 +14,11 @@ namespace ravlin {
 class TkwTextGlyph;
 
 // The glyphs of the text placed one after another and mapped through the matrix (glyph units
-// to device pixels): filled with the winding rule when the set fills its text, else outlined;
-// then the underline and the strike-out across the whole text for those styles.
+// to device pixels): filled with the winding rule, else outlined; then the underline and the
+// strike-out across the whole text for those styles. The set is shared: the caller holds the
+// lock of the container of sets.
 void DrawTextExtW(platform::Canvas& canvas, TkwTextGlyph& glyphs, TmvFontStyles styles,
-                  std::string_view text, std::u16string_view textW, const TFMatrix& matrix);
+                  std::string_view text, std::u16string_view textW, const TFMatrix& matrix,
+                  bool fill);
 
 }  // namespace ravlin

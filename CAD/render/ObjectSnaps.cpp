@@ -74,7 +74,7 @@ void TkwCADImage::AddSnapPoint(const TFPoint& APoint, const TPoint& ADevicePoint
     data->SnapType = AMode;
     data->Insert = FDraw.Insert;
     const TkwDXFConverter* converter = Converter();
-    data->CADPoint = converter ? TransformFPoint(APoint, converter->Transform3D) : APoint;
+    data->CADPoint = converter ? TransformFPoint(APoint, converter->Transform3D()) : APoint;
     data->CADPointInUCS = data->CADPoint;
     FSnapMatrix->SetCell(ADevicePoint.X, ADevicePoint.Y, data);
 }

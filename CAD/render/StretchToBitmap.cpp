@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CAD/render/CADImage.h"
 #include "platform/graphics/Canvas.h"
 
 namespace ravlin {
@@ -37,7 +38,12 @@ bool PrepareStretchTarget(const platform::TGraphic& G, platform::Bitmap& Target)
 
 void StretchGraphicToBitmap(platform::TGraphic& G, platform::Bitmap& Target) {
     if (!PrepareStretchTarget(G, Target)) return;
-    G.Draw(Target.GetCanvas(), {0, 0, Target.Width(), Target.Height()});
+    const platform::TRect r{0, 0, Target.Width(), Target.Height()};
+    // A bitmap of a drawing is drawn in bands on the cores there are, where its frame allows.
+    if (auto* image = dynamic_cast<TkwCADImage*>(&G);
+        image && image->DrawInBands(Target.GetCanvas(), r))
+        return;
+    G.Draw(Target.GetCanvas(), r);
 }
 
 }  // namespace ravlin

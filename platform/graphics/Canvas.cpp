@@ -155,6 +155,21 @@ TRect Canvas::ClipBox() const {
     return MapRectBounds(device, back);
 }
 
+std::vector<std::unique_ptr<Canvas>> Canvas::SplitIntoBands(int32_t) {
+    return {};
+}
+
+void Canvas::TakeBandState(const Canvas& AFrom, int32_t ATop, int32_t ABottom) {
+    state_ = AFrom.state_;
+    const TSize size = DeviceSize();
+    const Region rows(TRect{0, ATop, size.cx, ABottom});
+    if (state_.clip)
+        state_.clip->CombineWith(rows, RGN_AND);
+    else
+        state_.clip = rows;
+    Touch(true);
+}
+
 int32_t Canvas::SaveDC() {
     saved_.push_back(state_);
     return int32_t(saved_.size());

@@ -3,6 +3,7 @@
 // clip region, text settings and saved states. The engine draws only through this interface;
 // the implementations (images, widgets, printers, recordings) live behind it.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ public:
     virtual void BeginBatch() {}
     virtual void EndBatch() {}
     double MillimetresPerPixelX() const { return 25.4 / DpiX(); }
+    // The visible rows (the clip's box within the device) as up to ACount bands of nearly equal
+    // height, top to bottom: each a canvas with this one's state over the same pixels, clipped to
+    // its rows, so that each band can be drawn on a thread of its own. None when the device cannot
+    // be split so. Nothing may be drawn on this canvas while the bands live.
+    virtual std::vector<std::unique_ptr<Canvas>> SplitIntoBands(int32_t ACount);
 
     // Remembered drawing state.
     const TPen& Pen() const { return state_.pen; }
@@ -189,6 +195,8 @@ protected:
         bool operator==(const State&) const = default;
     };
     const State& CurrentState() const { return state_; }
+    // The state of another canvas over the same device, clipped to rows ATop to ABottom.
+    void TakeBandState(const Canvas& AFrom, int32_t ATop, int32_t ABottom);
     // Changes with every change of the state, so that implementations apply it lazily.
     uint64_t StateGeneration() const { return generation_; }
     // Changes only with the clip, the transform and antialiasing: what a device applies once.

@@ -1534,6 +1534,58 @@ void QtCanvas::DoDrawImage(const Bitmap& bmp, const TPointF dest[3], const TRect
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 
+namespace {
+
+// A canvas over another image's pixels, which it draws into in place, clipped to some rows.
+class RowsCanvas : public QtCanvas {
+public:
+    // With the state of the canvas the pixels are drawn by.
+    RowsCanvas(QImage rows, const Canvas& AFrom, int32_t ATop, int32_t ABottom)
+        : QtCanvas(nullptr), rows_(std::move(rows)) {
+        SetDevice(&rows_);
+        TakeBandState(AFrom, ATop, ABottom);
+    }
+    // Ended while its rows live; the font engines its texts hold belong to the thread that drew
+    // them, which ends first.
+    ~RowsCanvas() override {
+        Flush();
+        ForgetTexts();
+    }
+
+protected:
+    const QImage* Image() const override { return &rows_; }
+
+private:
+    QImage rows_;
+};
+
+}  // namespace
+
+std::vector<std::unique_ptr<Canvas>> ImageCanvas::SplitIntoBands(int32_t ACount) {
+    QImage& image = bitmap_->impl().image;
+    if (image.isNull() || image.colorCount() > 0 || InPath()) return {};
+    // What is held back is drawn and the painter ended: the bands write the pixels from now on.
+    Flush();
+    const State& s = CurrentState();
+    QRect visible = image.rect();
+    if (s.clip) visible &= s.clip->impl().region.boundingRect();
+    const int32_t rows = visible.height();
+    const int32_t count = std::min(ACount, rows);
+    if (count < 1) return {};
+    // Made writable (and its own) now, before the bands point into it.
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    std::vector<std::unique_ptr<Canvas>> bands;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t top = visible.top() + int32_t(int64_t(rows) * i / count);
+        const int32_t bottom = visible.top() + int32_t(int64_t(rows) * (i + 1) / count);
+        bands.push_back(std::make_unique<RowsCanvas>(
+            QImage(bits, image.width(), image.height(), stride, image.format()), *this, top,
+            bottom));
+    }
+    return bands;
+}
+
 ImageCanvas::ImageCanvas(Bitmap* bitmap) : QtCanvas(&bitmap->impl().image), bitmap_(bitmap) {}
 
 void ImageCanvas::Rebind(Bitmap* bitmap) {

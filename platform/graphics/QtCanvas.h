@@ -140,6 +140,8 @@ class ImageCanvas : public QtCanvas {
 public:
     explicit ImageCanvas(Bitmap* bitmap);
     void Rebind(Bitmap* bitmap);
+    // Bands over the bitmap's own pixels; none for a bitmap of indexed colours.
+    std::vector<std::unique_ptr<Canvas>> SplitIntoBands(int32_t ACount) override;
 
 protected:
     const QImage* Image() const override;

@@ -140,12 +140,14 @@ TEST(ViewStateChain, TransformsComposeUpTheOwnerChain) {
     auto outer = MakeConverter();
     inner->OwnerConverter = middle.get();
     middle->OwnerConverter = outer.get();
-    inner->Transform3D = ScaleMatrix(2, 2, 2);
-    middle->Transform3D = ScaleMatrix(1, 3, 1);
-    outer->Transform3D = IdentityMatrix();
-    outer->Transform3D.E0 = {5, 0, 0};
+    inner->SetTransform3D(ScaleMatrix(2, 2, 2));
+    middle->SetTransform3D(ScaleMatrix(1, 3, 1));
+    TFMatrix moved = IdentityMatrix();
+    moved.E0 = {5, 0, 0};
+    outer->SetTransform3D(moved);
     const TFMatrix full = GetFullTransform3d(*inner);
-    EXPECT_EQ(full, FMatMul(outer->Transform3D, FMatMul(middle->Transform3D, inner->Transform3D)));
+    EXPECT_EQ(full,
+              FMatMul(outer->Transform3D(), FMatMul(middle->Transform3D(), inner->Transform3D())));
     EXPECT_EQ(RootConverter(inner.get()), outer.get());
     EXPECT_EQ(RootConverter(outer.get()), outer.get());
     // A chain that loops still ends.

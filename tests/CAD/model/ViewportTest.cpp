@@ -245,7 +245,7 @@ TEST_F(ViewportDrawingTest, WalksTheModelThroughItsViewAndPutsEverythingBack) {
     BoxEntity* inModel = e.get();
     ASSERT_GE(AddOwnedEntity(model, std::move(e)), 0);
 
-    const TFMatrix before = conv->Transform3D;
+    const TFMatrix before = conv->Transform3D();
     params.Matrix = MakeTranslationMatrixXYZ(1000, 0, 0);
     params.Insert = inModel;  // anything: the view must start outside inserts
     std::vector<TkwDXFEntity*> seen, finished;
@@ -282,7 +282,7 @@ TEST_F(ViewportDrawingTest, WalksTheModelThroughItsViewAndPutsEverythingBack) {
     TFMatrix cutMatrix;
     EXPECT_FALSE(conv->GetViewportCut(cutBox, cutMatrix));
     EXPECT_TRUE(IsBadFRect(conv->ViewPortRect()));
-    EXPECT_EQ(conv->Transform3D, before);
+    EXPECT_EQ(conv->Transform3D(), before);
     EXPECT_EQ(params.Matrix, MakeTranslationMatrixXYZ(1000, 0, 0));
     EXPECT_FALSE(v->Active());
 }
@@ -303,7 +303,7 @@ TEST_F(ViewportDrawingTest, AThrowingEntityLeavesNothingBehind) {
     EXPECT_FALSE(v->Active());
     EXPECT_FALSE(layer->IsFrozenByViewPort());
     EXPECT_TRUE(IsBadFRect(conv->ViewPortRect()));
-    EXPECT_EQ(conv->Transform3D, IdentityMatrix());
+    EXPECT_EQ(conv->Transform3D(), IdentityMatrix());
     EXPECT_EQ(params.Matrix, TFMatrix{});
 }
 

@@ -435,7 +435,7 @@ TEST_F(SceneTest, TheCanvasStateComesBackAlsoWhenAnEntityThrows) {
     EXPECT_EQ(canvas.Pen(), pen);
     EXPECT_FALSE(canvas.HasClipRegion());
     EXPECT_EQ(conv->Params(), nullptr);
-    EXPECT_EQ(conv->Transform3D, IdentityMatrix());
+    EXPECT_EQ(conv->Transform3D(), IdentityMatrix());
 }
 
 }  // namespace

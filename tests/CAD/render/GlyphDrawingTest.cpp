@@ -40,7 +40,7 @@ protected:
         bmp.Fill(kWhite);
         bmp.GetCanvas().SetPenColor(kBlack);
         bmp.GetCanvas().SetBrushColor(kBlack);
-        DrawTextExtW(bmp.GetCanvas(), set, styles, text, u"", Device());
+        DrawTextExtW(bmp.GetCanvas(), set, styles, text, u"", Device(), set.FillText());
         return bmp;
     }
 };

@@ -1,0 +1,211 @@
+// A frame drawn as horizontal bands, each by a pass of its own on a thread of its own, straight
+// into its rows of the frame's pixels. A band's pass culls what lies outside its rows and draws
+// the rest as the frame's own pass would, so the pixels are the same. The bands share the drawing:
+// what a walk changes as it goes is kept per thread (CAD/model/ThreadWalk.h), what is made on
+// first draw is made before the bands start, and a frame whose drawing holds anything else is
+// drawn in one pass.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <system_error>
+#include <thread>
+#include <typeinfo>
+#include <unordered_set>
+
+#include "CAD/model/Blocks.h"
+#include "CAD/model/Converter.h"
+#include "CAD/model/Hatches.h"
+#include "CAD/model/Inserts.h"
+#include "CAD/model/Layouts.h"
+#include "CAD/model/MText.h"
+#include "CAD/render/CADImage.h"
+#include "CAD/render/DrawingPass.h"
+#include "CAD/render/LineWeights.h"
+#include "platform/graphics/Canvas.h"
+
+namespace ravlin {
+
+namespace {
+
+// A band of fewer rows costs more in walking the whole drawing than it saves in drawing.
+constexpr int32_t kBandRows = 64;
+constexpr int32_t kMaxBands = 8;
+
+int32_t BandCount(int32_t ARows, int32_t AWanted) {
+    if (AWanted > 0) return std::min(AWanted, kMaxBands);
+    const int32_t cores = int32_t(std::min<unsigned>(std::thread::hardware_concurrency(), 64));
+    return std::clamp(std::min(cores, ARows / kBandRows), 1, kMaxBands);
+}
+
+// Readies what the walk of a block reaches for passes beside each other, making what is made on
+// first draw; false when it holds an entity whose drawing writes into the drawing. Finds the
+// largest line weight on the way.
+class TBandWalkCheck {
+public:
+    bool Block(const TkwDXFEntity& ABlock) {
+        if (!FBlocks.insert(&ABlock).second) return true;
+        for (int32_t i = 0, n = ABlock.Count(); i < n; ++i) {
+            TkwDXFEntity* e = ABlock.GetEntity(i);
+            if (e && !Entity(*e)) return false;
+        }
+        return true;
+    }
+    // Millimetres; the special weights are negative.
+    double MaxLineWeight() const { return FMaxLineWeight; }
+
+private:
+    bool Entity(TkwDXFEntity& AEntity) {
+        FMaxLineWeight = std::max(FMaxLineWeight, AEntity.LineWeight());
+        switch (AEntity.EntType()) {
+            case cePoint:
+            case ceLine:
+            case ceRay:
+            case ceXline:
+            case ceSolid:
+            case ceTrace:
+            case ce3dFace:
+            case ceText:
+            case ceAttdef:
+            case ceCircle:
+            case ceArc:
+            case ceEllipse:
+            case cePolyline:
+            case ceLWPolyline:
+            case ceSpline:
+            case cePolyPolygon:
+            case ceCurvePolygon:
+                return true;
+            case ceHatch:
+            case ceMPolygon:
+                return Hatch(AEntity);
+            case ceInsert:
+                return Insert(AEntity);
+            case ceMText:
+                return MText(AEntity);
+            default:
+                return false;
+        }
+    }
+
+    static bool Hatch(TkwDXFEntity& AEntity) {
+        auto* hatch = dynamic_cast<TkwCADHatch*>(&AEntity);
+        if (!hatch) return false;
+        // Its pattern's lines are made when first asked for.
+        hatch->ParsedLines();
+        return true;
+    }
+
+    bool Insert(TkwDXFEntity& AEntity) {
+        auto* insert = dynamic_cast<TkwDXFInsert*>(&AEntity);
+        // A clip changes the rectangle rays are cut to, attributes are not looked into.
+        if (!insert || typeid(*insert) != typeid(TkwDXFInsert) || insert->HasAttribs() ||
+            insert->FindInsertClip())
+            return false;
+        const TkwDXFBlock* block = insert->Block();
+        return !block || Block(*block);
+    }
+
+    bool MText(TkwDXFEntity& AEntity) {
+        auto* mtext = dynamic_cast<TkwDXFMText*>(&AEntity);
+        if (!mtext) return false;
+        // Laid out on first draw: now, on this thread.
+        mtext->EnsureLayout();
+        const TkwDXFBlock* block = mtext->OwnBlock();
+        return !block || Block(*block);
+    }
+
+    std::unordered_set<const TkwDXFEntity*> FBlocks;
+    double FMaxLineWeight = 0;
+};
+
+// The largest weight of an entity the walk reaches or of a layer, in millimetres; -1 when the
+// walk may not go in bands.
+double BandWalkLineWeight(TkwDXFEntity* ALayout, const TkwDXFConverter& AConverter) {
+    const auto* layout = dynamic_cast<const TkwDXFLayout*>(ALayout);
+    const TkwDXFEntity* block = layout ? layout->AssignedPaperSpaceBlock() : nullptr;
+    TBandWalkCheck check;
+    if (!block || !check.Block(*block)) return -1;
+    double weight = std::max(check.MaxLineWeight(), 0.0);
+    if (const TkwDXFEntity* layers = AConverter.LayersSection())
+        for (int32_t i = 0, n = layers->Count(); i < n; ++i)
+            if (const TkwDXFEntity* layer = layers->GetEntity(i))
+                weight = std::max(weight, layer->LineWeight());
+    return weight;
+}
+
+}  // namespace
+
+bool TkwCADImage::BandsMayDraw(const platform::Canvas& ACanvas) const {
+    const TkwDrawingPass& pass = *FPass;
+    const bool hooked = pass.Exp.ExpPixel || pass.Exp.ExpPolyline || pass.Exp.ExpPolygon ||
+                        pass.Exp.ExpPolyPolyline || pass.Exp.ExpPolyPolygon || pass.Exp.ExpArc;
+    const bool picks = FSelectionMatrix && FSelectionMode != smDisabled;
+    return MayDrawInBands() && FCurrentLayout && Converter() && !FIsIterator && !FUsePrecision &&
+           !pass.FrameRect && !pass.DrawsPanStrip && !pass.FIsIterator && !hooked && !picks &&
+           SnapDisabled() && !ACanvas.IsMetafile() && !ACanvas.InPath();
+}
+
+int32_t TkwCADImage::BandPenReach(double AMaxLineWeight, double AMmPerPixel) {
+    // A colour map gives pens widths of its own.
+    if (!FColorToLineWeight.empty()) return -1;
+    double width = std::max(NullWidth, 0.0);
+    if (IsShowLineWeight()) {
+        const double mm = std::max(AMaxLineWeight, ScaleLineWeight(AMaxLineWeight));
+        width =
+            std::max(width, FLineWeightScale *
+                                std::max(LineWeightPixels(mm, AMmPerPixel, NullWidth), NullWidth));
+    }
+    if (!(width >= 0 && width < 1e6)) return -1;
+    return int32_t(std::ceil(width)) + 4;
+}
+
+bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& ARect) {
+    if (!BandsMayDraw(ACanvas)) return false;
+    const int32_t count = BandCount(ACanvas.ClipBox().Height(), FrameBands > 1 ? FrameBands : 0);
+    if (count < 2) return false;
+    const double weight = BandWalkLineWeight(FCurrentLayout, *Converter());
+    if (weight < 0) return false;
+    const int32_t reach = BandPenReach(weight, ACanvas.MillimetresPerPixelX());
+    platform::TRect frame;
+    if (!FPass->FitFrame(ACanvas, ARect, frame)) return false;
+    std::vector<std::unique_ptr<platform::Canvas>> canvases = ACanvas.SplitIntoBands(count);
+    if (canvases.size() < 2) return false;
+    std::vector<std::unique_ptr<TkwCADImage>> images;
+    for (size_t i = 0; i < canvases.size(); ++i) {
+        images.push_back(std::unique_ptr<TkwCADImage>(new TkwCADImage(*this, TBandCopy{})));
+        TkwDrawingPass& pass = *images.back()->FPass;
+        pass.FrameRect = frame;
+        pass.BandPenReach = reach;
+        pass.AddOnePixel = FPass->AddOnePixel;
+    }
+    FPass->ForgetStripRecord();
+    std::vector<std::exception_ptr> errors(canvases.size());
+    const auto drawBand = [&](size_t i) {
+        try {
+            images[i]->FPass->Draw(*canvases[i], ARect);
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+        // Its texts hold font engines of this thread.
+        canvases[i].reset();
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < canvases.size(); ++i) {
+        try {
+            threads.emplace_back(drawBand, i);
+        } catch (const std::system_error&) {
+            drawBand(i);
+        }
+    }
+    drawBand(0);
+    for (std::thread& t : threads) t.join();
+    // What the frame's own pass leaves in the image.
+    FSnapLastPoint = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 0};
+    FSnapIterationReady = true;
+    for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
+    return true;
+}
+
+}  // namespace ravlin

@@ -1,0 +1,327 @@
+// Frames drawn in bands on threads of their own against the same frames drawn by one pass: every
+// pixel alike, on drawings of every kind the bands draw, and frames the bands must leave to one
+// pass left to it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "CAD/model/ConverterFonts.h"
+#include "CAD/model/Hatches.h"
+#include "CAD/model/MText.h"
+#include "CAD/model/Rays.h"
+#include "CAD/model/Text.h"
+#include "CAD/model/TextStyle.h"
+#include "CAD/render/SelectionMatrix.h"
+#include "RenderScene.h"
+#include "tests/CAD/base/ShxWriter.h"
+#include "tests/support/TestFonts.h"
+
+namespace rendertest {
+namespace {
+
+class BandsTest : public SceneTest {
+protected:
+    void SetUp() override {
+        qeltest::PinTestFonts();
+        dir.Write("txt.shx",
+                  shxtest::NormalFont({shxtest::Info("txt", 10, 2),
+                                       {'A', "", {1, 0xA4, 0x60, 0xAC, 0x68, 2, 0x80, 0}},
+                                       {'B', "", {1, 0xA4, 0x6E, 0x68, 2, 0x80, 0}}}));
+        saved = SHXSettings();
+        SHXSettings().SearchPath = dir.Path().string();
+        SHXSettings().DefaultFont = "txt.shx";
+        SHXSettings().UseCADSupportFolders = false;
+        SceneTest::SetUp();
+        // The extents: 0..200 both ways.
+        AddLine(model, {0, 0, 0}, {0, 0, 0}, "0");
+        AddLine(model, {200, 200, 0}, {200, 200, 0}, "0");
+    }
+    void TearDown() override {
+        SceneTest::TearDown();
+        SHXSettings() = saved;
+    }
+
+public:
+    TkwDXFLayout* Model() const { return model; }
+
+    double Random(double from, double to) {
+        return std::uniform_real_distribution<double>(from, to)(random);
+    }
+    TFPoint RandomPoint() { return {Random(0, 200), Random(0, 200), 0}; }
+    int32_t RandomColor() { return std::uniform_int_distribution<int32_t>(1, 254)(random); }
+
+    TkwDXFStyle* Style(const char* name, const char* primary, const char* face = "") {
+        auto* style = dynamic_cast<TkwDXFStyle*>(conv->StyleByName(name));
+        style->SetPrimaryFont(primary);
+        style->SetFontName(face);
+        style->LoadHooks(conv);
+        return style;
+    }
+    TkwDXFBlock* NewBlock(std::string_view name) {
+        return dynamic_cast<TkwDXFBlock*>(
+            conv->NewNamedEntity(conv->GetSection(csBlocks), "TkwDXFBlock", name));
+    }
+    // Into a layout or a block.
+    template <class T>
+    T* Put(TkwDXFEntity* owner, TkwOwned<T> e, int32_t color) {
+        e->SetLayer(Layer(color % 3 == 0 ? "WALLS" : "0"));
+        e->SetColorCAD({acIndexColor, static_cast<uint32_t>(color), {}});
+        T* raw = e.get();
+        EXPECT_GE(AddOwnedEntity(owner, std::move(e)), 0);
+        conv->Loads(raw);
+        return raw;
+    }
+
+    void Lines(TkwDXFEntity* owner, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto line = MakeEntity<TkwDXFLine>();
+            line->SetLine({RandomPoint(), RandomPoint()});
+            Put(owner, std::move(line), RandomColor());
+        }
+    }
+    // Short lines and circles of wide pens, whose pixels reach past their boxes.
+    void WideLines(TkwDXFEntity* owner, int count) {
+        const double weights[] = {0.5, 1.0, 2.11};
+        for (int i = 0; i < count; ++i) {
+            const TFPoint a = RandomPoint();
+            auto line = MakeEntity<TkwDXFLine>();
+            line->SetLine({a, {a.X + Random(-9, 9), a.Y + Random(-2, 2), 0}});
+            line->SetLineWeight(weights[i % 3]);
+            Put(owner, std::move(line), RandomColor());
+            auto circle = MakeEntity<TkwDXFCircle>();
+            circle->SetPoint(RandomPoint());
+            circle->SetRadius(Random(0.5, 6));
+            circle->SetLineWeight(weights[(i + 1) % 3]);
+            Put(owner, std::move(circle), RandomColor());
+        }
+    }
+    void Circles(TkwDXFEntity* owner, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto circle = MakeEntity<TkwDXFCircle>();
+            circle->SetPoint(RandomPoint());
+            circle->SetRadius(Random(0.2, 30));
+            Put(owner, std::move(circle), RandomColor());
+            auto arc = MakeEntity<TkwDXFArc>();
+            arc->SetPoint(RandomPoint());
+            arc->SetRadius(Random(1, 40));
+            arc->SetStartAngle(Random(0, 360));
+            arc->SetEndAngle(Random(0, 360));
+            Put(owner, std::move(arc), RandomColor());
+        }
+    }
+    void Polylines(TkwDXFEntity* owner, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto poly = MakeEntity<TkwDXFPolyline>();
+            for (int v = 0; v < 5; ++v) AddVertex(*poly, RandomPoint());
+            poly->SetClosed(i % 2 == 0);
+            Put(owner, std::move(poly), RandomColor());
+        }
+    }
+    void Texts(TkwDXFEntity* owner, int count) {
+        TkwDXFStyle* styles[] = {Style("SHX", "txt.shx"), Style("TT", "arial.ttf", "Arial")};
+        for (int i = 0; i < count; ++i) {
+            auto t = MakeEntity<TkwDXFText>();
+            t->SetStyle(styles[i % 2]);
+            t->SetText(i % 3 ? "AB" : "Abc BA");
+            t->SetPoint(RandomPoint());
+            t->SetHeight(Random(0.5, 25));
+            t->SetRotation(i % 4 ? 0 : Random(0, 360));
+            Put(owner, std::move(t), RandomColor());
+        }
+    }
+    void MTexts(TkwDXFEntity* owner, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto m = MakeEntity<TkwDXFMText>();
+            m->SetPoint(RandomPoint());
+            m->SetHeight(Random(2, 12));
+            m->SetText(i % 2 ? "AB\\PBA AB" : "{\\C1;A}B\\PAB");
+            Put(owner, std::move(m), RandomColor());
+        }
+    }
+    void Hatches(TkwDXFEntity* owner, int count) {
+        const TkwFillStyle styles[] = {fsCross, fsSolid, fsDiagCross, fsHorizontal};
+        for (int i = 0; i < count; ++i) {
+            auto hatch = MakeEntity<TkwCADHatch>();
+            if (i % 5 == 4) {
+                TkwHatchPatternData& f = hatch->AddPatternData({0, 0, 0}, 30, 1);
+                f.Offset = {-4, 4, 0};
+                f.Lines = {5, -2};
+                f.IsDash = true;
+                f.DashNum = 2;
+            } else {
+                hatch->SetFillStyle(styles[i % 4]);
+            }
+            const TFPoint c = RandomPoint();
+            const double s = Random(5, 60);
+            auto loop = std::make_unique<Tkw2DPolyline>();
+            for (TF2DPoint p :
+                 {TF2DPoint{c.X, c.Y}, TF2DPoint{c.X + s, c.Y}, TF2DPoint{c.X + s / 2, c.Y + s}})
+                loop->AddVertex(p);
+            loop->SetClosed(true);
+            hatch->AddBoundaryList(kBoundaryExternal | kBoundaryPolyline)->Add(std::move(loop));
+            Put(owner, std::move(hatch), RandomColor());
+        }
+    }
+    void Rays(TkwDXFEntity* owner, int count) {
+        for (int i = 0; i < count; ++i) {
+            TkwOwned<TkwDXFRay> ray =
+                i % 2 ? MakeEntity<TkwDXFRay>() : TkwOwned<TkwDXFRay>(MakeEntity<TkwDXFXline>());
+            ray->SetStartPoint(RandomPoint());
+            const double a = Random(0, 6.3);
+            ray->SetDirection({std::cos(a), std::sin(a), 0});
+            Put(owner, std::move(ray), RandomColor());
+        }
+    }
+    TkwDXFInsert* Insert(TkwDXFEntity* owner, TkwDXFBlock* block, TFPoint at, double scale,
+                         float angle) {
+        auto insert = MakeEntity<TkwDXFInsert>();
+        insert->AttachConverter(conv);
+        insert->SetBlock(block);
+        insert->SetPoint(at);
+        insert->SetScale({scale, scale, 1});
+        insert->SetAngle(angle);
+        return Put(owner, std::move(insert), i++ % 2 ? 0 : RandomColor());
+    }
+    // A block of every kind, inserted many times, with a block nested in it.
+    void Inserts(int count) {
+        TkwDXFBlock* inner = NewBlock("INNER");
+        Lines(inner, 4);
+        Circles(inner, 2);
+        TkwDXFBlock* outer = NewBlock("OUTER");
+        Lines(outer, 5);
+        Texts(outer, 2);
+        MTexts(outer, 1);
+        Hatches(outer, 2);
+        Rays(outer, 1);
+        Insert(outer, inner, {30, 30, 0}, 0.5, 15);
+        for (int k = 0; k < count; ++k)
+            Insert(model, outer, RandomPoint(), Random(0.1, 0.6), float(Random(0, 360)));
+    }
+
+protected:
+    // The model drawn in bands, the first time before any pass has drawn it (what is made on
+    // first draw is made then), and by one pass.
+    void ExpectBandsDrawAsOnePass(int w, int h, std::initializer_list<int32_t> bandCounts) {
+        image->SetCurrentLayout(model);
+        image->GetExtents();
+        image->SetIsWithoutBorder(true);
+        const auto draw = [&](int32_t bands) {
+            image->FrameBands = bands;
+            Bitmap b(w, h, platform::pf32bit);
+            b.Fill(platform::clWhite);
+            if (bands == 1)
+                image->Draw(b.GetCanvas(), {0, 0, w - 1, h - 1});
+            else
+                EXPECT_TRUE(image->DrawInBands(b.GetCanvas(), {0, 0, w - 1, h - 1}));
+            return b;
+        };
+        std::vector<Bitmap> banded;
+        for (int32_t bands : bandCounts) banded.push_back(draw(bands));
+        const Bitmap one = draw(1);
+        EXPECT_LT(CountColor(one, platform::clWhite), w * h);
+        for (size_t k = 0; k < banded.size(); ++k) {
+            SCOPED_TRACE(bandCounts.begin()[k]);
+            int differ = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) differ += banded[k].Pixel(x, y) != one.Pixel(x, y);
+            EXPECT_EQ(differ, 0);
+        }
+    }
+
+    shxtest::TempFolder dir;
+    TkwSHXSettings saved;
+    std::mt19937 random{7};
+    int i = 0;
+};
+
+struct BandScene {
+    const char* name;
+    std::function<void(BandsTest&)> build;
+};
+
+class EveryKindInBands : public BandsTest, public ::testing::WithParamInterface<BandScene> {};
+
+TEST_P(EveryKindInBands, ShowsWhatOnePassShows) {
+    GetParam().build(*this);
+    ExpectBandsDrawAsOnePass(211, 197, {2, 3, 7});
+    ExpectBandsDrawAsOnePass(64, 333, {4});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, EveryKindInBands,
+    ::testing::Values(BandScene{"lines_circles",
+                                [](BandsTest& t) {
+                                    t.Lines(t.Model(), 300);
+                                    t.Circles(t.Model(), 100);
+                                    t.Polylines(t.Model(), 20);
+                                }},
+                      BandScene{"wide_pens", [](BandsTest& t) { t.WideLines(t.Model(), 150); }},
+                      BandScene{"texts", [](BandsTest& t) { t.Texts(t.Model(), 60); }},
+                      BandScene{"mtexts", [](BandsTest& t) { t.MTexts(t.Model(), 20); }},
+                      BandScene{"hatches", [](BandsTest& t) { t.Hatches(t.Model(), 20); }},
+                      BandScene{"rays", [](BandsTest& t) { t.Rays(t.Model(), 12); }},
+                      BandScene{"inserts", [](BandsTest& t) { t.Inserts(25); }},
+                      BandScene{"everything",
+                                [](BandsTest& t) {
+                                    t.Inserts(10);
+                                    t.Lines(t.Model(), 100);
+                                    t.Texts(t.Model(), 20);
+                                    t.MTexts(t.Model(), 5);
+                                    t.Hatches(t.Model(), 6);
+                                    t.Rays(t.Model(), 4);
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A caller's clip (the strip a pan uncovers) holds in every band.
+TEST_F(BandsTest, AClippedFrameShowsWhatOnePassShows) {
+    Inserts(6);
+    Lines(model, 80);
+    Rays(model, 4);
+    image->SetCurrentLayout(model);
+    image->GetExtents();
+    std::vector<Bitmap> pictures;
+    for (int32_t bands : {1, 3}) {
+        image->FrameBands = bands;
+        Bitmap b(151, 151, platform::pf32bit);
+        b.Fill(platform::clWhite);
+        b.GetCanvas().IntersectClipRect({40, 10, 97, 140});
+        image->Draw(b.GetCanvas(), {0, 0, 150, 150});
+        pictures.push_back(b);
+    }
+    int differ = 0;
+    for (int y = 0; y < 151; ++y)
+        for (int x = 0; x < 151; ++x) differ += pictures[0].Pixel(x, y) != pictures[1].Pixel(x, y);
+    EXPECT_EQ(differ, 0);
+    EXPECT_LT(CountColor(pictures[1], platform::clWhite), 151 * 151);
+}
+
+// What writes into the drawing or is heard in drawing order stays with one pass.
+TEST_F(BandsTest, FramesBandsCannotDrawAreLeftToOnePass) {
+    Lines(model, 10);
+    BuildSheet();
+    const auto banded = [&](TkwDXFLayout* layout) {
+        image->SetCurrentLayout(layout);
+        image->GetExtents();
+        image->FrameBands = 3;
+        Bitmap b(120, 120, platform::pf32bit);
+        return image->DrawInBands(b.GetCanvas(), {0, 0, 119, 119});
+    };
+    EXPECT_TRUE(banded(model));
+    // A viewport walks the model under frozen layers of its own.
+    EXPECT_FALSE(banded(sheet));
+    image->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
+    image->SetSelectionMode(smEnabled);
+    EXPECT_FALSE(banded(model));
+    image->SetSelectionMode(smDisabled);
+    image->SetObjectSnapMask(TObjectSnapState{osEndPt});
+    EXPECT_FALSE(banded(model));
+    image->SetObjectSnapMask(TObjectSnapState{});
+    image->Pass().Exp.ExpPolyline = [](const DevPoint*, int32_t) {};
+    EXPECT_FALSE(banded(model));
+    image->Pass().Exp.ExpPolyline = nullptr;
+    EXPECT_TRUE(banded(model));
+}
+
+}  // namespace
+}  // namespace rendertest
