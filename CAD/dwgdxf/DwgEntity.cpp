@@ -59,11 +59,16 @@ void TdwgEntity::ReadOwnerAndReactors(TkwBitCursor&) {
     ReadReactorsAndXDict();
 }
 
+uint64_t TdwgEntity::ReadGraphicsSize(TkwBitCursor& c) {
+    TdwgGraphicsHead d;
+    ReadFields(c, d);
+    if (d.Size > BitCursorRemaining(c) / 8)
+        throw EdwgError("DWG entity graphics run past its data");
+    return d.Size;
+}
+
 void TdwgEntity::SkipGraphics(TkwBitCursor& c) {
-    const uint64_t size =
-        Version() >= acR2010 ? DwgReadBLL(c) : static_cast<uint32_t>(DwgReadRL(c));
-    if (size > BitCursorRemaining(c) / 8) throw EdwgError("DWG entity graphics run past its data");
-    c.Pos += size * 8;
+    c.Pos += ReadGraphicsSize(c) * 8;
 }
 
 void TdwgEntity::ResolveOwner(TdwgReader* reader) {

@@ -36,6 +36,9 @@ public:
 
 protected:
     TkwDWGVersion Version() const;
+    // The size in bytes of the stored graphics that follow; raises when the data cannot hold
+    // them.
+    uint64_t ReadGraphicsSize(TkwBitCursor& c);
     // The fields of D's description from C.
     template <class TData>
     void ReadFields(TkwBitCursor& c, TData& d) {

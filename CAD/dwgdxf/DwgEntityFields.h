@@ -1471,4 +1471,23 @@ void DwgFields(IO& io, TdwgAcisData& d, bool AHasDataStorage, TFits AFits) {
     }
 }
 
+// The stored graphics of an entity whose graphics flag is set: their size in bytes, an RL before
+// R2010 and a BLL from R2010; the bytes follow, for the caller to decode or pass over.
+struct TdwgGraphicsHead {
+    uint64_t Size = 0;
+
+    bool operator==(const TdwgGraphicsHead&) const = default;
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgGraphicsHead& d) {
+    if (io.Version() >= acR2010) {
+        io.BLL(d.Size);
+        return;
+    }
+    auto size = static_cast<int32_t>(static_cast<uint32_t>(d.Size));
+    io.RL(size);
+    d.Size = static_cast<uint32_t>(size);
+}
+
 }  // namespace ravlin

@@ -91,9 +91,7 @@ std::string TDWGProxyReader::ReadText() {
 // ---- proxy entities ----
 
 void TdwgProxy::SkipGraphics(TkwBitCursor& c) {
-    const uint64_t size =
-        Version() >= acR2010 ? DwgReadBLL(c) : static_cast<uint32_t>(DwgReadRL(c));
-    if (size > BitCursorRemaining(c) / 8) throw EdwgError("DWG entity graphics run past its data");
+    const uint64_t size = ReadGraphicsSize(c);
     const uint64_t end = c.Pos + size * 8;
     TDWGProxyReader graphics(c, size, Version());
     try {

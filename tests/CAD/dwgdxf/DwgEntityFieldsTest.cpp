@@ -593,6 +593,17 @@ TEST(DwgEntityFields, AcisDataHeadsOfEveryForm) {
     }
 }
 
+TEST(DwgEntityFields, GraphicsSizesOfEveryWidth) {
+    for (uint64_t size : {uint64_t(0), uint64_t(1), uint64_t(300), uint64_t(0xFFFFFFFF)})
+        ExpectFieldsRoundTrip(TdwgGraphicsHead{size});
+    // From R2010 a size is as wide as its bytes need.
+    const auto visit = [](auto& io, TdwgGraphicsHead& d) { DwgFields(io, d); };
+    for (TkwDWGVersion v : {acR2010, acR2013, acR2018}) {
+        const TdwgGraphicsHead large{0x123456789AULL};
+        EXPECT_EQ(RoundTrip(v, large, visit), large) << "version " << int(v);
+    }
+}
+
 TEST(DwgEntityFields, MultilinesWithTheListsOfEveryLine) {
     TdwgMLineData d;
     d.Scale = 20;
