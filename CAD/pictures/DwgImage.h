@@ -43,6 +43,8 @@ public:
     static const TkwImageClass& ImageClass();
 
 protected:
+    // A preview is drawn as its bitmap.
+    bool MayDrawInBands() const override { return !Preview(); }
     int32_t GetWidth() const override;
     int32_t GetHeight() const override;
 
