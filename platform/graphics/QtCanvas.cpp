@@ -1564,6 +1564,9 @@ private:
 std::vector<std::unique_ptr<Canvas>> ImageCanvas::SplitIntoBands(int32_t ACount) {
     QImage& image = bitmap_->impl().image;
     if (image.isNull() || image.colorCount() > 0 || InPath()) return {};
+    // Qt's application object, which the first text makes, is made on this thread: made on a
+    // band's, it would leave Qt's fonts to a thread that ends.
+    EnsureGuiApplication();
     // What is held back is drawn and the painter ended: the bands write the pixels from now on.
     Flush();
     const State& s = CurrentState();
