@@ -49,6 +49,8 @@ void DwgDimFieldsVisit(IO& io, std::span<const TdwgDimField> AFields, TLoad&& AL
     for (const TdwgDimField& f : AFields) {
         if (!f.In(io.Version())) continue;
         const TkwDimVarRow* row = f.Var.empty() ? nullptr : DimVarOfName(f.Var);
+        // A reader loads nothing, and the last field's number need not fit this field's type.
+        v.Real = 0;
         ALoad(f, row, v);
         DwgHeadFieldCode(io, f.Type, v);
         AStore(f, row, v);
