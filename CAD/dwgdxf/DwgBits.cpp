@@ -812,4 +812,15 @@ void TdwgFieldOut::XT(const std::string& s) {
     FBits.WriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
+void TdwgFieldOut::XTZ(const std::string& s) {
+    if (FVersion >= acR2007) return XT(s);
+    std::string bytes = WideToAnsiEscaped(s, TextCodePage(FCodePage));
+    constexpr size_t kMaxBytes = 254;
+    if (bytes.size() > kMaxBytes) bytes.resize(kMaxBytes);
+    FBits.WriteRS(static_cast<uint16_t>(bytes.size() + 1));
+    FBits.WriteRC(static_cast<uint8_t>(CodePageToDWGCodePageIndex(FCodePage, false)));
+    FBits.WriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    FBits.WriteRC(uint8_t(0));
+}
+
 }  // namespace ravlin

@@ -284,6 +284,13 @@ public:
     // Before R2007 its bytes in the drawing's code page with that code page's number; from
     // R2007 UTF-16.
     void XT(const std::string& s);
+    // XT, ended before R2007 by a NUL its length counts and cut to 254 bytes: a reader of that
+    // form may take the length as one byte.
+    void XTZ(const std::string& s);
+    // A handle as eight bytes, the highest first.
+    void RH(uint64_t v) {
+        for (int b = 7; b >= 0; --b) FBits.WriteRC(static_cast<uint8_t>(v >> (8 * b)));
+    }
     void RB(const std::string& s, int32_t) { FBits.WriteBytes(s.data(), uint32_t(s.size())); }
     void BLL(uint64_t v) { FBits.WriteBLL(v); }
     // A reference of the handle stream with its code, written in place: the header section of

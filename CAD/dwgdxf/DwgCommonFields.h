@@ -8,6 +8,7 @@
 // handles alone (the reader's handles of R13 to R2000 run until the dictionary's reference code,
 // whatever the count says).
 #include <cstdint>
+#include <string>
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/Enums.h"
@@ -15,14 +16,104 @@
 namespace ravlin {
 
 // The head of every object behind its type, which comes first and alone: the reader reads it to
-// choose the decoder. Its extended data follows, read and written by each side (the reader
-// decodes the items, the writer codes the drawing's).
+// choose the decoder. Its extended data follows: blocks of items (TdwgEEDValue), each block
+// behind its size and application handle, which each side frames alone.
 struct TdwgObjectHead {
     int32_t BitSize = 0;  // R2000 to R2007: the end of the data, where the handles begin
     uint64_t Handle = 0;
 
     bool operator==(const TdwgObjectHead&) const = default;
 };
+
+// What an item of extended data holds, by its code (the group code less 1000).
+enum TdwgEEDKind : uint8_t {
+    deeNone,  // no value: the next byte is read as a code
+    deeText,
+    deeByte,
+    deeHandle,
+    deeBinary,
+    deePoint,
+    deeReal,
+    deeShort,
+    deeLong
+};
+
+constexpr TdwgEEDKind DwgEEDKind(uint8_t code) {
+    switch (code) {
+        case 0:
+            return deeText;
+        case 2:  // a brace: 0 opens a list, 1 closes it
+            return deeByte;
+        case 3:  // a layer
+        case 5:
+            return deeHandle;
+        case 4:
+            return deeBinary;
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+            return deePoint;
+        case 40:
+        case 41:
+        case 42:
+            return deeReal;
+        case 71:
+            return deeLong;
+        default:
+            return code >= 60 && code <= 70 ? deeShort : deeNone;
+    }
+}
+
+// An item of extended data: its code and the value of the code's kind; the other fields mean
+// nothing. Each side maps the drawing's items to and from these (layers by name, braces as
+// texts, binary data with its length).
+struct TdwgEEDValue {
+    uint8_t Code = 0;
+    uint8_t Byte = 0;
+    int16_t Short = 0;
+    int32_t Long = 0;
+    uint64_t Handle = 0;
+    double Real = 0;
+    TFPoint Point{};
+    std::string Text{};  // a text, or the binary data's bytes
+};
+
+template <class IO>
+void DwgFields(IO& io, TdwgEEDValue& d) {
+    io.RC(d.Code);
+    switch (DwgEEDKind(d.Code)) {
+        case deeText:
+            io.XTZ(d.Text);
+            break;
+        case deeByte:
+            io.RC(d.Byte);
+            break;
+        case deeHandle:
+            io.RH(d.Handle);
+            break;
+        case deeBinary: {
+            uint8_t n = uint8_t(d.Text.size());
+            io.RC(n);
+            io.RB(d.Text, n);
+            break;
+        }
+        case deePoint:
+            io.RD3(d.Point);
+            break;
+        case deeReal:
+            io.RD(d.Real);
+            break;
+        case deeShort:
+            io.RS(d.Short);
+            break;
+        case deeLong:
+            io.RL(d.Long);
+            break;
+        case deeNone:
+            break;
+    }
+}
 
 // Whether the head holds the size: R13 and R14 keep it in the common data, R2010 and later the
 // handle stream's size before the type.

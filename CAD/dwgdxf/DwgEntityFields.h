@@ -9,10 +9,11 @@
 // A visitor has Version() and a call for each code: B, BB, RC, RS, RL, BS, BL, RD, BD, DD
 // (against a default), BT and BE (a thickness and an extrusion: from R2000 a bit stands for the
 // default), RD2 (X and Y), BD2, BD3, RD3, DD3 (against a point), CMC (a colour), ENC (an entity
-// colour with its flags), H (a handle in the data stream), HRef (a reference in the handle
-// stream, with the code the writer gives it), T (a text), TZ (a text ended by a NUL, which the
-// writer adds and the reader drops), XT (a text of extended data, always in the data stream) and
-// RB (raw bytes, as many as a count visited before says).
+// colour with its flags), H (a handle in the data stream), RH (a handle as eight bytes), HRef (a
+// reference in the handle stream, with the code the writer gives it), T (a text), TZ (a text
+// ended by a NUL, which the writer adds and the reader drops), XT (a text of extended data,
+// always in the data stream), XTZ (XT ended by a NUL before R2007) and RB (raw bytes, as many as
+// a count visited before says).
 // A list is its count, visited as any field, then Items: the writer visits every item it holds,
 // the reader makes as many as the count says once it knows the data can hold that many items of
 // the fewest bits one takes. Run is a list behind the count of its bytes instead: the reader

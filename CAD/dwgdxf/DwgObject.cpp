@@ -297,57 +297,49 @@ TkwDXFEntity* TdwgObject::GetObjectByIndex(int32_t mapIndex) {
     return entity;
 }
 
+namespace {
+
+// V as the drawing's item of code Group.
+void AddEEDValue(TkwCADExtendedData& data, int16_t group, const TdwgEEDValue& v) {
+    switch (DwgEEDKind(v.Code)) {
+        case deeText:
+            data.AddString(group, v.Text);
+            break;
+        case deeByte:
+            data.AddByte(group, v.Byte);
+            break;
+        case deeHandle:
+            data.AddInt64(group, static_cast<int64_t>(v.Handle));
+            break;
+        case deeBinary:
+            data.AddBinary(group, static_cast<uint8_t>(v.Text.size()),
+                           reinterpret_cast<const uint8_t*>(v.Text.data()));
+            break;
+        case deePoint:
+            data.AddPoint(group, v.Point);
+            break;
+        case deeReal:
+            data.AddDouble(group, v.Real);
+            break;
+        case deeShort:
+            data.AddInt16(group, v.Short);
+            break;
+        case deeLong:
+            data.AddInt(group, v.Long);
+            break;
+        case deeNone:
+            break;
+    }
+}
+
+}  // namespace
+
 void TdwgObject::ReadEEDItems(TkwBitCursor& c, TkwCADExtendedData& data, uint64_t) {
-    TkwBitCursor text = c;
-    auto strings = MakeDwgStringReader(FReader ? FReader->Version() : acR2000, &text,
-                                       FReader ? FReader->CodePage() : 0, false);
+    TdwgFieldIn in(c, FReader ? FReader->Version() : acR2000, *this);
+    TdwgEEDValue v;
     while (c.Pos < c.End) {
-        const uint8_t code = DwgReadRC(c);
-        const int16_t group = static_cast<int16_t>(1000 + code);
-        switch (code) {
-            case 0: {
-                std::string s;
-                text = c;
-                strings->ReadXText(s);
-                c = text;
-                data.AddString(group, s);
-                break;
-            }
-            case 2:
-                data.AddByte(group, DwgReadRC(c));
-                break;
-            case 3:
-            case 5:
-                data.AddInt64(group, static_cast<int64_t>(DwgReadHandleBytes(c, 8)));
-                break;
-            case 4: {
-                const uint8_t n = DwgReadRC(c);
-                uint8_t bytes[255];
-                DwgReadRaw(c, bytes, n);
-                data.AddBinary(group, n, bytes);
-                break;
-            }
-            case 10:
-            case 11:
-            case 12:
-            case 13: {
-                TFPoint p;
-                DwgRead3RD(c, p);
-                data.AddPoint(group, p);
-                break;
-            }
-            case 40:
-            case 41:
-            case 42:
-                data.AddDouble(group, DwgReadRD(c));
-                break;
-            case 71:
-                data.AddInt(group, DwgReadRL(c));
-                break;
-            default:
-                if (code >= 60 && code <= 70) data.AddInt16(group, DwgReadRS(c));
-                break;  // an unknown code: the next byte is read as a code
-        }
+        DwgFields(in, v);
+        AddEEDValue(data, static_cast<int16_t>(1000 + v.Code), v);
     }
 }
 

@@ -243,6 +243,8 @@ public:
         FObject.ReadText(s);
         if (!s.empty() && s.back() == '\0') s.pop_back();
     }
+    // A handle as eight bytes, the highest first.
+    void RH(uint64_t& v) { v = DwgReadHandleBytes(FC, 8); }
     // A text of extended data, in the data stream in every version; its reader is made at the
     // first.
     void XT(std::string& s) {
@@ -252,6 +254,8 @@ public:
         }
         FXTexts->ReadXText(s);
     }
+    // A text of extended data ended by a NUL before R2007; the 8-bit reader drops the NUL.
+    void XTZ(std::string& s) { XT(s); }
     // Count raw bytes; a count the data cannot hold raises.
     void RB(std::string& s, int32_t count) {
         if (count < 0 || uint64_t(count) > BitCursorRemaining(FC) / 8) [[unlikely]]

@@ -118,9 +118,6 @@ TkwDXFEntity* FindTableEntry(const TkwDXFConverter& AConverter, TConvSection ASe
     return nullptr;
 }
 
-// Extended-data texts keep their length in one byte, the terminating zero counted.
-constexpr size_t kMaxExtDataTextBytes = 254;
-
 }  // namespace
 
 TkwDXFEntity* FindTableEntry(const TkwDXFConverter& AConverter, TConvSection ASection,
@@ -520,15 +517,56 @@ void TkwCADtoDWG::WriteExtendedData(TkwDWGBits& ABits, TkwDXFEntity* AEntity) {
     ABits.WriteBS(0);
 }
 
+bool TkwCADtoDWG::EEDValueOf(const TkwCADExtendedData& AData, const TkwExtData& AItem,
+                             TdwgEEDValue& AValue) {
+    const int32_t code = AItem.ECode > 999 ? AItem.ECode - 1000 : AItem.ECode;
+    if (code < 0 || code > 255) return false;
+    AValue.Code = static_cast<uint8_t>(code);
+    const bool text = AItem.EType == edtString;
+    switch (DwgEEDKind(AValue.Code)) {
+        case deeText:
+            AValue.Text = AItem.Bytes;
+            return text;
+        case deeByte:  // a brace
+            AValue.Byte = text ? static_cast<uint8_t>(AItem.Bytes == "}") : AItem.Byte;
+            return text || AItem.EType == edtByte;
+        case deeHandle:  // a layer by its name
+            AValue.Handle = text ? LayerHandle(AItem.Bytes) : static_cast<uint64_t>(AItem.Int64);
+            return text ? AValue.Code == 3 : AItem.EType == edtInt64;
+        case deeBinary: {
+            // Kept behind its length byte.
+            const std::span<const uint8_t> block = AData.BinaryOf(AItem);
+            if (block.empty()) return false;
+            AValue.Text.assign(block.begin() + 1, block.end());
+            return true;
+        }
+        case deePoint:
+            // Points of extended data are always three coordinates.
+            AValue.Point = AItem.EType == edtF2DPoint ? TFPoint{AItem.Point2D.X, AItem.Point2D.Y, 0}
+                                                      : AItem.Point;
+            return AItem.EType == edtF2DPoint || AItem.EType == edtF3DPoint;
+        case deeReal:
+            AValue.Real = AItem.EType == edtSingle ? AItem.Single : AItem.Double;
+            return AItem.EType == edtSingle || AItem.EType == edtDouble;
+        case deeShort:
+            AValue.Short = AItem.Int16;
+            return AItem.EType == edtInt16;
+        case deeLong:
+            AValue.Long = AItem.Int;
+            return AItem.EType == edtInt;
+        case deeNone:
+            break;
+    }
+    return false;
+}
+
 void TkwCADtoDWG::WriteExtendedDataOf(TkwDWGBits& ABits, const TkwCADExtendedData& AData) {
     uint64_t appHandle = 0;
     auto items = NewBits();
-    const uint32_t codePageIndex = FDWGCodePage;
+    TdwgFieldOut out(*items, Version(), FCodePage);
+    TdwgEEDValue value;
     for (int32_t i = 0; i < AData.DataCount(); ++i) {
         const TkwExtData& item = AData.Item(i);
-        if (item.EType == edtObject || item.EType == edtUndefined) continue;
-        const int16_t code =
-            static_cast<int16_t>(item.ECode > 999 ? item.ECode - 1000 : item.ECode);
         // The first item names the application.
         if (i == 0) {
             if (item.EType == edtString)
@@ -537,64 +575,8 @@ void TkwCADtoDWG::WriteExtendedDataOf(TkwDWGBits& ABits, const TkwCADExtendedDat
                 appHandle = static_cast<uint64_t>(item.Int64);
             continue;
         }
-        items->WriteRC(static_cast<uint8_t>(code));
-        auto writeHandle = [&items](uint64_t AValue) {
-            for (int b = 7; b >= 0; --b) items->WriteRC(static_cast<uint8_t>(AValue >> (8 * b)));
-        };
-        switch (item.EType) {
-            case edtByte:
-                items->WriteRC(item.Byte);
-                break;
-            case edtInt16:
-                items->WriteRS(static_cast<uint16_t>(item.Int16));
-                break;
-            case edtInt:
-                items->WriteRL(static_cast<uint32_t>(item.Int));
-                break;
-            case edtInt64:
-                writeHandle(static_cast<uint64_t>(item.Int64));
-                break;
-            case edtSingle:
-                items->WriteRD(item.Single);
-                break;
-            case edtDouble:
-                items->WriteRD(item.Double);
-                break;
-            case edtString:
-                if (code == 1) {
-                    writeHandle(AppIDHandle(item.Bytes));
-                } else if (code == 2) {
-                    items->WriteRC(static_cast<uint8_t>(item.Bytes == "}" ? 1 : 0));
-                } else if (code == 3) {
-                    writeHandle(LayerHandle(item.Bytes));
-                } else {
-                    std::string bytes = WideToAnsiEscaped(
-                        item.Bytes, FCodePage == 0 ? platform::AnsiCodePage()
-                                                   : static_cast<int32_t>(FCodePage));
-                    // Past this the length would spill into the code-page byte.
-                    if (bytes.size() > kMaxExtDataTextBytes) bytes.resize(kMaxExtDataTextBytes);
-                    items->WriteRS(static_cast<uint16_t>(bytes.size() + 1));
-                    items->WriteRC(static_cast<uint8_t>(codePageIndex));
-                    items->WriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
-                    items->WriteRC(uint8_t(0));
-                }
-                break;
-            case edtF2DPoint:
-                // Points of extended data are always three coordinates.
-                items->Write3RD({item.Point2D.X, item.Point2D.Y, 0});
-                break;
-            case edtF3DPoint:
-                items->Write3RD(item.Point);
-                break;
-            case edtBinary: {
-                // The length byte and the data, as kept.
-                const std::span<const uint8_t> block = AData.BinaryOf(item);
-                items->WriteBytes(block.data(), static_cast<uint32_t>(block.size()));
-                break;
-            }
-            default:
-                break;
-        }
+        // An item DWG keeps no value of is left out.
+        if (EEDValueOf(AData, item, value)) DwgFields(out, value);
     }
     // A size of 0 would end the entity's extended data: an application without items is left
     // out.

@@ -29,6 +29,8 @@ namespace ravlin {
 class TkwDWGBits;
 class TkwDXFViewport;
 struct TdwgDimField;
+struct TdwgEEDValue;
+struct TkwExtData;
 struct TkwDimStyle;
 enum TConvSection : uint8_t;
 
@@ -253,6 +255,8 @@ protected:
 private:
     void MakeSections();
     void WriteExtendedDataOf(TkwDWGBits& ABits, const TkwCADExtendedData& AData);
+    // AItem of AData as DWG keeps it; false for an item DWG keeps no value of.
+    bool EEDValueOf(const TkwCADExtendedData& AData, const TkwExtData& AItem, TdwgEEDValue& AValue);
 
     std::vector<std::vector<uint8_t>> FSections;
     uint8_t FMaintenanceVersion = 6;

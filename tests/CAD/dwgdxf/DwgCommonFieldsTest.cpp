@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CAD/base/ExtendedData.h"
 #include "CAD/dwgdxf/DwgCommonFields.h"
 #include "tests/CAD/dwgdxf/DwgFieldsRoundTrip.h"
 
@@ -297,6 +298,113 @@ TEST(DwgCommonFields, ObjectDataReadsBackAsEachVersionStoresIt) {
         EXPECT_EQ(WriteFields(v, d, kVisitObject), file);
         EXPECT_EQ(RoundTrip(v, d, kVisitObject), want);
     }
+}
+
+// ----- extended data items
+
+const auto kVisitEED = [](auto& io, TdwgEEDValue& d) { DwgFields(io, d); };
+
+// The kind each code of extended data holds; every other code holds no value.
+TdwgEEDKind ExpectedEEDKind(uint8_t code) {
+    struct TRange {
+        uint8_t First, Last;
+        TdwgEEDKind Kind;
+    };
+    static constexpr TRange kRanges[] = {{0, 0, deeText},   {2, 2, deeByte},    {3, 3, deeHandle},
+                                         {4, 4, deeBinary}, {5, 5, deeHandle},  {10, 13, deePoint},
+                                         {40, 42, deeReal}, {60, 70, deeShort}, {71, 71, deeLong}};
+    for (const TRange& r : kRanges)
+        if (code >= r.First && code <= r.Last) return r.Kind;
+    return deeNone;
+}
+
+// An item of CODE with a value of its kind that no default matches.
+TdwgEEDValue EEDValueOfCode(uint8_t code) {
+    TdwgEEDValue d{.Code = code};
+    switch (ExpectedEEDKind(code)) {
+        case deeText:
+            d.Text =
+                "Stra\xC3\x9F"
+                "e 7";
+            break;
+        case deeByte:
+            d.Byte = 1;
+            break;
+        case deeHandle:
+            d.Handle = 0x8877665544332211u;
+            break;
+        case deeBinary:
+            d.Text = std::string("\0\x01\xFF", 3);
+            break;
+        case deePoint:
+            d.Point = {1.5, -2.25, 1e10};
+            break;
+        case deeReal:
+            d.Real = -0.125;
+            break;
+        case deeShort:
+            d.Short = -2;
+            break;
+        case deeLong:
+            d.Long = -70000;
+            break;
+        case deeNone:
+            break;
+    }
+    return d;
+}
+
+TEST(DwgCommonFields, ExtendedDataItemsReadBackByTheirCodeInEveryVersion) {
+    for (const TkwDWGVersion v : kVersions)
+        for (int code = 0; code < 256; ++code) {
+            SCOPED_TRACE(testing::Message() << "version " << int(v) << " code " << code);
+            const TdwgEEDValue d = EEDValueOfCode(uint8_t(code));
+            EXPECT_EQ(DwgEEDKind(d.Code), ExpectedEEDKind(d.Code));
+            const TdwgEEDValue back = RoundTrip(v, d, kVisitEED);
+            EXPECT_EQ(back.Code, d.Code);
+            EXPECT_EQ(back.Byte, d.Byte);
+            EXPECT_EQ(back.Short, d.Short);
+            EXPECT_EQ(back.Long, d.Long);
+            EXPECT_EQ(back.Handle, d.Handle);
+            EXPECT_EQ(back.Real, d.Real);
+            EXPECT_EQ(back.Point, d.Point);
+            EXPECT_EQ(back.Text, d.Text);
+        }
+}
+
+TEST(DwgCommonFields, ExtendedDataItemsAsTheirBytesStand) {
+    using TBytes = std::vector<uint8_t>;
+    // 8-bit text: its length with the NUL, code page 1252's number, the bytes, the NUL.
+    EXPECT_EQ(WriteFields(acR2004, TdwgEEDValue{.Text = "A\xC3\x9F"}, kVisitEED),
+              (TBytes{0, 3, 0, 30, 'A', 0xDF, 0}));
+    // From R2007 its UTF-16 units behind their count.
+    EXPECT_EQ(WriteFields(acR2007, TdwgEEDValue{.Text = "A\xC3\x9F"}, kVisitEED),
+              (TBytes{0, 2, 0, 'A', 0, 0xDF, 0}));
+    EXPECT_EQ(
+        WriteFields(acR2000, TdwgEEDValue{.Code = 5, .Handle = 0x0102030405060708u}, kVisitEED),
+        (TBytes{5, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(WriteFields(acR2000, TdwgEEDValue{.Code = 4, .Text = "ab"}, kVisitEED),
+              (TBytes{4, 2, 'a', 'b'}));
+    // A long 8-bit text is cut to what a one-byte length holds with the NUL.
+    const TdwgEEDValue longText{.Text = std::string(300, 'x')};
+    EXPECT_EQ(RoundTrip(acR2000, longText, kVisitEED).Text, std::string(254, 'x'));
+    EXPECT_EQ(RoundTrip(acR2018, longText, kVisitEED).Text, longText.Text);
+}
+
+TEST(DwgCommonFields, ExtendedDataBlockSkipsCodesWithoutValueAndKeepsItemsBeforeADamagedOne) {
+    // Code 1 holds nothing: the next byte is the code of a short; then a short cut off.
+    const std::vector<uint8_t> block = {1, 70, 0x34, 0x12, 2, 1, 0, 1, 0, 30, 0, 70, 0x34};
+    TkwBitCursor c = MakeBitCursor(block);
+    TFieldsObject object(&c, acR2000);
+    TkwCADExtendedData data;
+    EXPECT_THROW(object.ReadEEDItems(c, data, 0), EdwgError);
+    ASSERT_EQ(data.DataCount(), 3);
+    EXPECT_EQ(data.Item(0).ECode, 1070);
+    EXPECT_EQ(data.Item(0).Int16, 0x1234);
+    EXPECT_EQ(data.Item(1).ECode, 1002);
+    EXPECT_EQ(data.Item(1).Byte, 1);
+    EXPECT_EQ(data.Item(2).ECode, 1000);
+    EXPECT_EQ(data.Item(2).Bytes, "");
 }
 
 }  // namespace
