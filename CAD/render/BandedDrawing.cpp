@@ -28,12 +28,17 @@ namespace ravlin {
 
 namespace {
 
-// A band of fewer rows costs more in walking the whole drawing than it saves in drawing.
+// A band of fewer rows costs more in walking the whole drawing than it saves in drawing. A
+// small frame stays one pass: each band judges most of what the whole frame does, so a 256 x 256
+// frame in four bands took longer than in one, and thumbnails, drawn on workers already, would
+// start threads of their own.
 constexpr int32_t kBandRows = 64;
+constexpr int32_t kMinBandedRows = 512;
 constexpr int32_t kMaxBands = 8;
 
 int32_t BandCount(int32_t ARows, int32_t AWanted) {
     if (AWanted > 0) return std::min(AWanted, kMaxBands);
+    if (ARows < kMinBandedRows) return 1;
     const int32_t cores = int32_t(std::min<unsigned>(std::thread::hardware_concurrency(), 64));
     return std::clamp(std::min(cores, ARows / kBandRows), 1, kMaxBands);
 }
