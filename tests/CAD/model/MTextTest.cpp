@@ -1,6 +1,7 @@
 #include "CAD/model/MText.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <cmath>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "CAD/model/TextStyle.h"
 #include "DatabaseFixtures.h"
 #include "tests/CAD/base/ShxWriter.h"
+#include "tests/support/ShxFolder.h"
 #include "tests/support/TestFonts.h"
 
 namespace ravlin {
@@ -41,10 +43,7 @@ protected:
         FreeEntityClassRegistry();
         RegisterModelClasses();
         dir.Write("txt.shx", MTextFont());
-        saved = SHXSettings();
-        SHXSettings().SearchPath = dir.Path().string();
-        SHXSettings().DefaultFont = "txt.shx";
-        SHXSettings().UseCADSupportFolders = false;
+        shx.emplace(dir.Path().string(), "txt.shx");
         conv = MakeConverter();
         style = dynamic_cast<TkwDXFStyle*>(conv->StyleByName("SHX"));
         style->SetPrimaryFont("txt.shx");
@@ -55,7 +54,7 @@ protected:
     }
     void TearDown() override {
         conv.reset();
-        SHXSettings() = saved;
+        shx.reset();
         FreeEntityClassRegistry();
     }
 
@@ -80,7 +79,7 @@ protected:
     }
 
     shxtest::TempFolder dir;
-    TkwSHXSettings saved;
+    std::optional<qeltest::ScopedShxFolder> shx;
     TkwConverterRef<TkwDXFConverter> conv;
     TkwDXFStyle* style = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "CAD/model/Text.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "CAD/model/TextStyle.h"
 #include "platform/core/TextConversion.h"
 #include "tests/CAD/base/ShxWriter.h"
+#include "tests/support/ShxFolder.h"
 #include "tests/support/TestFonts.h"
 
 namespace ravlin {
@@ -179,15 +181,12 @@ protected:
         RegisterModelClasses();
         dir.Write("txt.shx", TestFont());
         dir.Write("shapes.shx", shxtest::NormalFont({{5, "box", {1, 0x14, 0x10, 0x1C, 0x18, 0}}}));
-        saved = SHXSettings();
-        SHXSettings().SearchPath = dir.Path().string();
-        SHXSettings().DefaultFont = "txt.shx";
-        SHXSettings().UseCADSupportFolders = false;
+        shx.emplace(dir.Path().string(), "txt.shx");
         conv = MakeConverter();
     }
     void TearDown() override {
         conv.reset();
-        SHXSettings() = saved;
+        shx.reset();
         FreeEntityClassRegistry();
     }
 
@@ -210,7 +209,7 @@ protected:
     }
 
     shxtest::TempFolder dir;
-    TkwSHXSettings saved;
+    std::optional<qeltest::ScopedShxFolder> shx;
     TkwConverterRef<TkwDXFConverter> conv;
 };
 

@@ -2,6 +2,7 @@
 // pixel alike, on drawings of every kind the bands draw, and frames the bands must leave to one
 // pass left to it.
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <functional>
 #include <random>
@@ -15,6 +16,7 @@
 #include "CAD/render/SelectionMatrix.h"
 #include "RenderScene.h"
 #include "tests/CAD/base/ShxWriter.h"
+#include "tests/support/ShxFolder.h"
 #include "tests/support/TestFonts.h"
 
 namespace rendertest {
@@ -28,10 +30,7 @@ protected:
                   shxtest::NormalFont({shxtest::Info("txt", 10, 2),
                                        {'A', "", {1, 0xA4, 0x60, 0xAC, 0x68, 2, 0x80, 0}},
                                        {'B', "", {1, 0xA4, 0x6E, 0x68, 2, 0x80, 0}}}));
-        saved = SHXSettings();
-        SHXSettings().SearchPath = dir.Path().string();
-        SHXSettings().DefaultFont = "txt.shx";
-        SHXSettings().UseCADSupportFolders = false;
+        shx.emplace(dir.Path().string(), "txt.shx");
         SceneTest::SetUp();
         // The extents: 0..200 both ways.
         AddLine(model, {0, 0, 0}, {0, 0, 0}, "0");
@@ -39,7 +38,7 @@ protected:
     }
     void TearDown() override {
         SceneTest::TearDown();
-        SHXSettings() = saved;
+        shx.reset();
     }
 
 public:
@@ -230,7 +229,7 @@ protected:
     }
 
     shxtest::TempFolder dir;
-    TkwSHXSettings saved;
+    std::optional<qeltest::ScopedShxFolder> shx;
     std::mt19937 random{7};
     int i = 0;
 };

@@ -1,5 +1,6 @@
 // Dimensions without a block of their own, drawn from the block they build.
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "RenderScene.h"
 #include "tests/CAD/base/ShxWriter.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ShxFolder.h"
 #include "tests/support/TestFonts.h"
 
 namespace rendertest {
@@ -39,19 +41,16 @@ protected:
     void SetUp() override {
         qeltest::PinTestFonts();
         dir.Write("txt.shx", DimensionDigitsFont());
-        saved = SHXSettings();
-        SHXSettings().SearchPath = dir.Path().string();
-        SHXSettings().DefaultFont = "txt.shx";
-        SHXSettings().UseCADSupportFolders = false;
+        shx.emplace(dir.Path().string(), "txt.shx");
         SceneTest::SetUp();
     }
     void TearDown() override {
         SceneTest::TearDown();
-        SHXSettings() = saved;
+        shx.reset();
     }
 
     shxtest::TempFolder dir;
-    TkwSHXSettings saved;
+    std::optional<qeltest::ScopedShxFolder> shx;
 };
 
 TEST_P(DimensionPictureTest, DrawnFromItsGeneratedBlock) {

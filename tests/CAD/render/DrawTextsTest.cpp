@@ -1,6 +1,7 @@
 #include "CAD/render/DrawTexts.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "CAD/base/Boxes.h"
 #include "CAD/model/ConverterFonts.h"
@@ -11,6 +12,7 @@
 #include "RenderScene.h"
 #include "tests/CAD/base/ShxWriter.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ShxFolder.h"
 #include "tests/support/TestFonts.h"
 
 namespace rendertest {
@@ -40,15 +42,12 @@ protected:
                                        {'.', "", {1, 2, 0x20, 0}},
                                        {'?', "", {1, 0x40, 0}}}));
         dir.Write("shapes.shx", shxtest::NormalFont({{5, "box", {1, 0x14, 0x10, 0x1C, 0x18, 0}}}));
-        saved = SHXSettings();
-        SHXSettings().SearchPath = dir.Path().string();
-        SHXSettings().DefaultFont = "txt.shx";
-        SHXSettings().UseCADSupportFolders = false;
+        shx.emplace(dir.Path().string(), "txt.shx");
         RoutinesTest::SetUp();
     }
     void TearDown() override {
         RoutinesTest::TearDown();
-        SHXSettings() = saved;
+        shx.reset();
     }
 
     TkwDXFStyle* Style(const char* name, const char* primary, const char* face = "") {
@@ -77,7 +76,7 @@ protected:
 
     static constexpr int32_t kIndexBlueText = 5;
     shxtest::TempFolder dir;
-    TkwSHXSettings saved;
+    std::optional<qeltest::ScopedShxFolder> shx;
     int polyPolygons = 0;
 };
 
