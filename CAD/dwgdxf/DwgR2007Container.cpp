@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -105,6 +106,50 @@ void CopyLiteral(uint8_t* out, const uint8_t* src, size_t n) {
     }
 }
 
+// Sixteen bytes as the lanes of one vector: sixteen interleaved blocks side by side.
+using Lanes = uint8_t __attribute__((vector_size(16)));
+using SignedLanes = int8_t __attribute__((vector_size(16)));
+
+Lanes LoadLanes(const uint8_t* p) {
+    Lanes v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+
+// Each lane times alpha: shifted up a bit, the field polynomial's low byte added where the top
+// bit fell out.
+Lanes TimesAlpha(Lanes v, uint8_t low) {
+    return (v + v) ^ (reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(v) < 0) & low);
+}
+
+// Sixteen rows of sixteen bytes turned so that row r holds what column r held. Each round
+// interleaves row j with row j + 8; it moves a byte's four row bits and four column bits round
+// by one, so four rounds swap them.
+void TurnSixteen(Lanes (&r)[16]) {
+    for (int round = 0; round < 4; ++round) {
+        Lanes n[16];
+        for (int j = 0; j < 8; ++j) {
+            n[2 * j] = __builtin_shufflevector(r[j], r[j + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5,
+                                               21, 6, 22, 7, 23);
+            n[2 * j + 1] = __builtin_shufflevector(r[j], r[j + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12,
+                                                   28, 13, 29, 14, 30, 15, 31);
+        }
+        std::memcpy(r, n, sizeof n);
+    }
+}
+
+// The first Size bytes of sixteen neighbouring blocks (byte i of lane l at rows[i * stride +
+// l]), each to out + l * size; Size at least 16. The last sixteen rows overlap the ones before.
+void TurnLanes(const uint8_t* rows, size_t stride, uint8_t* out, size_t size) {
+    for (size_t i = 0; i < size; i += 16) {
+        i = std::min(i, size - 16);
+        Lanes r[16];
+        for (size_t j = 0; j < 16; ++j) r[j] = LoadLanes(rows + (i + j) * stride);
+        TurnSixteen(r);
+        for (size_t l = 0; l < 16; ++l) std::memcpy(out + l * size + i, &r[l], 16);
+    }
+}
+
 }  // namespace
 
 // ---- Reed-Solomon
@@ -198,6 +243,24 @@ bool TkwRSCoder::CopyIfCleanWide(const uint8_t* at, size_t stride, uint8_t* out,
     for (; i < n; ++i, at += stride) step(out[i] = *at);
     for (; i < size_t(FBlockSize); ++i, at += stride) step(*at);
     return (low | high) == 0;
+}
+
+uint32_t TkwRSCoder::DirtyLanes(const uint8_t* rows, size_t stride) const {
+    // The syndromes r(alpha^1) .. r(alpha^4) of sixteen blocks at once, by Horner's rule from
+    // the last byte: a product by alpha^j is j products by alpha, a shift and a masked add.
+    const uint8_t low = FAlfaTo[8];
+    Lanes s1{}, s2{}, s3{}, s4{};
+    for (size_t i = size_t(FBlockSize); i-- > 0;) {
+        const Lanes r = LoadLanes(rows + i * stride);
+        s1 = TimesAlpha(s1, low) ^ r;
+        s2 = TimesAlpha(TimesAlpha(s2, low), low) ^ r;
+        s3 = TimesAlpha(TimesAlpha(TimesAlpha(s3, low), low), low) ^ r;
+        s4 = TimesAlpha(TimesAlpha(TimesAlpha(TimesAlpha(s4, low), low), low), low) ^ r;
+    }
+    const Lanes any = s1 | s2 | s3 | s4;
+    uint32_t dirty = 0;
+    for (int l = 0; l < 16; ++l) dirty |= uint32_t(any[l] != 0) << l;
+    return dirty;
 }
 
 uint8_t TkwRSCoder::Mul(uint8_t a, uint8_t b) const {
@@ -301,8 +364,43 @@ const TkwRSCoder& DwgPageCoder() {
     return coder;
 }
 
+namespace {
+
+// Deinterleave for a code that checks sixteen blocks at a time, all blocks wholly in the
+// source and at least sixteen of them: the blocks are checked and turned into place sixteen at
+// a time (the last sixteen overlapping the ones before), and a block that is not a code word is
+// then decoded alone.
+void DeinterleaveLanes(std::vector<uint8_t>& dest, std::span<const uint8_t> source, size_t destSize,
+                       const TkwRSCoder& coder, size_t blocks) {
+    const size_t size = size_t(coder.DSize()), start = dest.size();
+    const size_t wanted = std::min(destSize - start, blocks * size);
+    const size_t used = (wanted + size - 1) / size;  // the blocks whose data is wanted
+    dest.resize(start + blocks * size);
+    uint8_t* const out = dest.data() + start;
+    for (size_t first = 0; first < used; first += 16) {
+        first = std::min(first, blocks - 16);
+        const uint8_t* rows = source.data() + first;
+        TurnLanes(rows, blocks, out + first * size, size);
+        for (uint32_t dirty = coder.DirtyLanes(rows, blocks); dirty; dirty &= dirty - 1) {
+            const size_t k = first + size_t(std::countr_zero(dirty));
+            if (k >= used) continue;
+            uint8_t block[255];
+            for (size_t i = 0; i < 255; ++i) block[i] = source[k + i * blocks];
+            if (coder.Decode(block) < 0)
+                throw EkwRSCoderError("RS decoder error. DWG file is corrupted!");
+            std::memcpy(out + k * size, block, size);
+        }
+    }
+    dest.resize(start + wanted);
+}
+
+}  // namespace
+
 void Deinterleave(std::vector<uint8_t>& dest, std::span<const uint8_t> source, size_t destSize,
                   const TkwRSCoder& coder, size_t blocks) {
+    if (coder.ChecksLanes() && blocks >= 16 && source.size() / 255 >= blocks &&
+        dest.size() < destSize)
+        return DeinterleaveLanes(dest, source, destSize, coder, blocks);
     uint8_t block[255];
     dest.reserve(dest.size() + std::min<size_t>(destSize, blocks * size_t(coder.DSize())));
     for (size_t k = 0; k < blocks && dest.size() < destSize; ++k) {

@@ -32,6 +32,11 @@ public:
     // whether the block is a code word, which Decode leaves as it is. A code of other than four
     // or sixteen check bytes always answers false: Decode judges its blocks.
     bool CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const;
+    // Whether DirtyLanes serves this code: four check bytes.
+    bool ChecksLanes() const { return FPSize == 4; }
+    // Of sixteen neighbouring blocks whose byte i lies at rows[i * stride + lane] (the 255 rows
+    // must all be there), the lanes that are not code words, lane l as bit l.
+    uint32_t DirtyLanes(const uint8_t* rows, size_t stride) const;
     int32_t DSize() const { return FDSize; }
     int32_t Errors() const { return FErr; }
     // Field arithmetic, shared with tests that build coded blocks.

@@ -49,8 +49,8 @@ Bytes EncodeBlock(const Bytes& data, int t, uint32_t poly) {
     for (int i = 0; i < n; ++i) {
         const uint8_t x = f.Pow(2, i + 1);
         for (int m = 0; m < n; ++m) a[i][m] = f.Pow(x, k + m);
-        uint8_t rhs = 0;
-        for (int j = 0; j < k; ++j) rhs ^= f.Mul(block[j], f.Pow(x, j));
+        uint8_t rhs = 0, xj = 1;
+        for (int j = 0; j < k; ++j, xj = f.Mul(xj, x)) rhs ^= f.Mul(block[j], xj);
         a[i][n] = rhs;
     }
     for (int col = 0; col < n; ++col) {
@@ -412,6 +412,66 @@ TEST(DwgR2007ReedSolomon, DeinterleaveMendsWhatItDoesNotCopy) {
         out.clear();
         Deinterleave(out, cut, data.size(), coder, blocks);
         EXPECT_EQ(out, data);
+    }
+}
+
+// Pages of sixteen blocks or more are checked sixteen blocks at a time and turned into place
+// sixteen rows at a time, the last sixteen blocks and rows overlapping the ones before: every
+// block's data lands in its place, a damaged block anywhere (in the overlap too, where it is
+// turned twice) is mended, a block beyond repair raises only when its data is wanted, and
+// nothing past the bytes asked for is kept.
+TEST(DwgR2007ReedSolomon, DeinterleaveSixteenBlocksAtATime) {
+    std::mt19937 rng(13);
+    struct Case {
+        size_t Blocks, Wanted;
+        std::vector<size_t> Damaged;  // blocks with two bytes changed
+        size_t Ruined;                // a block beyond repair, or none (SIZE_MAX)
+        bool Raises;
+    };
+    const size_t none = SIZE_MAX, dsize = 251;
+    const Case cases[] = {
+        {16, 16 * dsize, {0, 15}, none, false},
+        {37, 37 * dsize, {3, 20, 21, 31, 36}, none, false},  // 21..31 lie in the overlap
+        {37, 30 * dsize + 7, {29, 30}, none, false},         // the last wanted block cut short
+        {40, 40 * dsize, {}, 25, true},
+        {40, 25 * dsize, {}, 25, false},  // the ruined block's data is not wanted
+        {40, 25 * dsize + 1, {}, 25, true},
+        {119, 119 * dsize - 100, {0, 50, 103, 104, 118}, none, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Blocks << " blocks, " << c.Wanted << " bytes");
+        Bytes data(dsize * c.Blocks);
+        for (auto& b : data) b = static_cast<uint8_t>(rng());
+        Bytes coded = EncodeInterleaved(data, c.Blocks, 2, 0x11D);
+        coded.resize(coded.size() + 9, 0xAB);  // a page's stored size may run past its blocks
+        auto hit = [&](size_t block, int bytes) {
+            std::set<size_t> rows;
+            while (rows.size() < size_t(bytes)) rows.insert(rng() % 255);
+            for (size_t row : rows)
+                coded[block + row * c.Blocks] ^= static_cast<uint8_t>(1 + rng() % 255);
+        };
+        for (size_t k : c.Damaged) hit(k, 2);
+        // Three changes may also make another code word: changed until the decoder gives up.
+        auto gather = [&](size_t k) {
+            Bytes block(255);
+            for (size_t i = 0; i < 255; ++i) block[i] = coded[k + i * c.Blocks];
+            return block;
+        };
+        const Bytes before = coded;
+        while (c.Ruined != none && DwgPageCoder().Decode(gather(c.Ruined).data()) >= 0) {
+            coded = before;
+            hit(c.Ruined, 3);
+        }
+        Bytes out{0x77};  // appended to what is there
+        if (c.Raises) {
+            EXPECT_THROW(Deinterleave(out, coded, c.Wanted + 1, DwgPageCoder(), c.Blocks),
+                         EkwRSCoderError);
+            continue;
+        }
+        Deinterleave(out, coded, c.Wanted + 1, DwgPageCoder(), c.Blocks);
+        ASSERT_EQ(out.size(), c.Wanted + 1);
+        EXPECT_EQ(out[0], 0x77);
+        EXPECT_TRUE(std::equal(out.begin() + 1, out.end(), data.begin()));
     }
 }
 
