@@ -470,7 +470,7 @@ void TkwMTextParser::PlaceLine(size_t first, size_t end) {
         r.Point = {};
         r.Point1.X = HorizontalPosition(first, i);
         r.Point1.Y = FPos.Y - (refHeight - r.Height + g) * s * f;
-        Recompute(r);
+        Recompute(r, true);
     }
     const TkwMTextRun& rr = FDest[ref];
     FPos.Y = rr.Point1.Y - s * f * (AboveBelow(rr) + FFontParams.Below);
@@ -505,12 +505,12 @@ void TkwMTextParser::PlaceStackedLine(size_t first, size_t end, size_t ref, doub
             TkwMTextRun& low = FDest[i + 1];
             const double lowH = BoxHeight(low);
             r.Point1.Y = base(2 * lowH + low.Parse.FontParams.Below);
-            Recompute(r);
+            Recompute(r, true);
             low.VAlign = 3;
             low.Point = {};
             low.Point1.X = HorizontalPosition(first, i + 1);
             low.Point1.Y = r.Point1.Y - BoxHeight(r) - r.Parse.FontParams.Below;
-            Recompute(low);
+            Recompute(low, true);
             placed.emplace_back(low.Point1.Y, BoxHeight(low));
             ++i;
             continue;
@@ -541,7 +541,7 @@ void TkwMTextParser::PlaceStackedLine(size_t first, size_t end, size_t ref, doub
                 r.Point1.Y = base(2 * h);
                 break;
         }
-        Recompute(r);
+        Recompute(r, true);
         if (hasRef && i == ref) refEntry = placed.size();
         placed.emplace_back(r.Point1.Y, m);
     }
@@ -642,8 +642,8 @@ void TkwMTextParser::TrimLineEnds() {
         head.Text = head.UnicodeText = TrimLeftSpaces(head.Text);
         TkwMTextRun& tail = FDest[end - 1];
         tail.Text = tail.UnicodeText = TrimRightSpaces(tail.Text);
-        Recompute(FDest[first]);
-        if (end - 1 != first) Recompute(FDest[end - 1]);
+        Recompute(FDest[first], true);
+        if (end - 1 != first) Recompute(FDest[end - 1], true);
         first = end;
     }
 }

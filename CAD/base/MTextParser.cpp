@@ -723,13 +723,16 @@ void TkwMTextParser::AddRun(TkwMTextRun run) {
 
 // Non-breaking spaces are measured as dots, which have a width in every font, and then
 // shown as blanks.
-void TkwMTextParser::Recompute(TkwMTextRun& run) {
+void TkwMTextParser::Recompute(TkwMTextRun& run, bool placed) {
     const uint32_t twiddles = run.Parse.TwiddleCount;
     if (twiddles != 0) {
         run.Text.assign(twiddles, '.');
         run.UnicodeText.clear();
     }
-    FServices.Measure(run);
+    if (placed)
+        FServices.Place(run);
+    else
+        FServices.Measure(run);
     if (twiddles != 0) {
         if (run.Text.size() < twiddles) run.Text.resize(twiddles);
         std::fill_n(run.Text.begin(), twiddles, u' ');

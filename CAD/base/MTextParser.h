@@ -122,6 +122,9 @@ public:
     // its vertical byte): its frame and its parse record's font metrics. A run of height 0
     // takes the drawing's text size.
     virtual void Measure(TkwMTextRun& run) = 0;
+    // Measures a run where it is placed for good, as Measure does; what the measure made may
+    // be kept for the run's text, should the run stay as it is.
+    virtual void Place(TkwMTextRun& run) { Measure(run); }
     // True when the run, given more text after what it holds, never measures narrower nor
     // reaches less far right: its characters stand side by side at advances of zero or more.
     // The wrap then judges a long run by a beginning of it.
@@ -164,7 +167,8 @@ private:
     void SplitStack(size_t index);
     TkwMTextRun CopyRunFormat(const TkwMTextRun& run) const;
     void AddRun(TkwMTextRun run);
-    void Recompute(TkwMTextRun& run);
+    // Measures the run; placed: where it stays (the services' Place).
+    void Recompute(TkwMTextRun& run, bool placed = false);
     double MeasureHeight(const TkwMTextRun& format, std::u16string_view text);
 
     // Layout (MTextLayout.cpp).

@@ -102,27 +102,19 @@ public:
     int32_t CodePage() const override {
         return FConverter ? FConverter->HeadVarStruct().CodePage : 0;
     }
-    // The wrap measures the same text at the same place again and again (a line's probes, the
-    // text kept, the run once more after the wrap): the probe's load is remembered by what it
-    // reads of the run.
-    void Measure(TkwMTextRun& run) override {
-        const bool remember = run.Text.size() <= kMaxRememberedText;
-        if (remember) {
-            MakeMeasureKey(run, FKey);
-            if (auto it = FMeasured.find(FKey); it != FMeasured.end()) return Take(it->second, run);
-        }
-        TkwDXFText& t = *FProbe;
-        ApplyRun(t, run, FStyle, FFormat, FSource);
-        t.AfterLoad(FConverter);
-        TkwMeasured m{{t.GetMatrix(), t.StartPoint(), t.Box()},
-                      t.TextParse()->FontParams,
-                      static_cast<float>(t.Height()),
-                      static_cast<float>(t.Scale()),
-                      t.UseDefaultFont(),
-                      t.UnicodeText()};
-        Take(m, run);
-        if (remember && FMeasured.size() < kMaxRemembered) FMeasured.emplace(FKey, std::move(m));
+    void Measure(TkwMTextRun& run) override { MeasureRun(run, false); }
+    // A run placed for good is measured by a text of its own, kept for the run's text.
+    void Place(TkwMTextRun& run) override { MeasureRun(run, true); }
+    // The text a placing measure loaded from what the run holds now, colour included: the
+    // run's own text, loaded already; null when there is none. Each is given once.
+    TkwOwned<TkwDXFText> TakeLoaded(const TkwMTextRun& run) {
+        if (FLoaded.empty()) return nullptr;
+        MakeMeasureKey(run, FLoadKey, false);
+        const auto it = FLoaded.find(FLoadKey);
+        if (it == FLoaded.end() || !(it->second.Color == run.Color)) return nullptr;
+        return std::move(it->second.Text);
     }
+
     // TrueType sets characters side by side at their advances, and so do the SHX fonts that
     // keep to theirs. A slant, shapes that step back, big fonts, mirrored or vertical styles
     // and substitutions (whose names may hold spaces) do not keep to that.
@@ -133,6 +125,34 @@ public:
     }
 
 private:
+    // The wrap measures the same text at the same place again and again (a line's probes, the
+    // text kept, the run once more after the wrap): the probe's load is remembered by what it
+    // reads of the run.
+    void MeasureRun(TkwMTextRun& run, bool keep) {
+        const bool remember = run.Text.size() <= kMaxRememberedText;
+        if (remember) {
+            MakeMeasureKey(run, FKey);
+            if (auto it = FMeasured.find(FKey); it != FMeasured.end()) return Take(it->second, run);
+        }
+        keep = keep && remember && FLoaded.size() < kMaxRemembered;
+        TkwOwned<TkwDXFText> placed = keep ? MakeEntity<TkwDXFText>() : nullptr;
+        TkwDXFText& t = keep ? *placed : *FProbe;
+        ApplyRun(t, run, FStyle, FFormat, FSource);
+        t.AfterLoad(FConverter);
+        TkwMeasured m{{t.GetMatrix(), t.StartPoint(), t.Box()},
+                      t.TextParse()->FontParams,
+                      static_cast<float>(t.Height()),
+                      static_cast<float>(t.Scale()),
+                      t.UseDefaultFont(),
+                      t.UnicodeText()};
+        if (keep) {
+            MakeMeasureKey(run, FLoadKey, false);
+            FLoaded[FLoadKey] = {run.Color, std::move(placed)};
+        }
+        Take(m, run);
+        if (remember && FMeasured.size() < kMaxRemembered) FMeasured.emplace(FKey, std::move(m));
+    }
+
     // Every SHX font the drawing has loaded, which holds the runs' font and whatever stood in
     // for it; a text whose font is missing is measured in TrueType, which keeps to its advances.
     bool SHXFontsKeepToTheirAdvances() const {
@@ -164,9 +184,17 @@ private:
     static constexpr size_t kMaxRememberedText = 1024;
     static constexpr size_t kMaxRemembered = 4096;
 
+    // The text a placing measure loaded, and the colour of its run.
+    struct TkwLoaded {
+        TkwColorCAD Color;
+        TkwOwned<TkwDXFText> Text;
+    };
+
     // Everything of the run that ApplyRun and the probe's load read; the run's colour and
-    // layer place no glyph. Its metrics come in too: a font that lays nothing out leaves them.
-    static void MakeMeasureKey(const TkwMTextRun& run, std::string& key) {
+    // layer place no glyph. Its metrics come in too, as a font that lays nothing out leaves
+    // them; a kept text's key leaves them out: its load only writes them, and the text drops
+    // them once loaded.
+    static void MakeMeasureKey(const TkwMTextRun& run, std::string& key, bool metrics = true) {
         char fixed[sizeof(TkwFontParams) + 2 * sizeof(TFPoint) + 3 * sizeof(float) +
                    sizeof(uint32_t) + sizeof(uint64_t) + 4];
         char* at = fixed;
@@ -174,7 +202,7 @@ private:
             std::memcpy(at, &value, sizeof value);
             at += sizeof value;
         };
-        put(run.Parse.FontParams);
+        if (metrics) put(run.Parse.FontParams);
         put(run.Point);
         put(run.Point1);
         put(run.Height);
@@ -206,7 +234,9 @@ private:
     TkwRunFormat FFormat;
     TkwOwned<TkwDXFText> FProbe;
     std::unordered_map<std::string, TkwMeasured> FMeasured;
+    std::unordered_map<std::string, TkwLoaded> FLoaded;
     std::string FKey;  // the last run's, its room kept from measure to measure
+    std::string FLoadKey;
 };
 
 // A line of the MText's block, placed and loaded.
@@ -383,15 +413,25 @@ bool TkwDXFMText::ParseText(TkwDXFConverter* converter, std::vector<TkwDXFEntity
     if (cells) parser.SetCells(&cellData);
     const bool result = parser.Parse(source);
 
-    // The runs become the block's texts; a run keeps its layout record only while it loads.
+    // The runs become the block's texts; a run keeps its layout record only while it loads. A
+    // run last measured as it stands was loaded by that measure: that text is taken.
     std::vector<TkwDXFText*> texts;
     for (const TkwMTextRun& run : parser.Runs()) {
-        auto text = MakeEntity<TkwDXFText>();
-        ApplyRun(*text, run, style, styleFormat, *this);
+        TkwOwned<TkwDXFText> text = services.TakeLoaded(run);
+        const bool loaded = text != nullptr;
+        if (!loaded) {
+            text = MakeEntity<TkwDXFText>();
+            ApplyRun(*text, run, style, styleFormat, *this);
+        }
         TkwDXFText* raw = text.get();
         if (converter) converter->DoCreate(raw);
         if (AddOwnedEntity(block, std::move(text)) < 0) continue;
-        raw->LoadHooks(converter);
+        if (loaded) {
+            raw->RegisterInConverter(converter);
+            raw->AttachConverter(converter);
+        } else {
+            raw->LoadHooks(converter);
+        }
         raw->ReleaseTextParse();
         texts.push_back(raw);
     }
