@@ -16,6 +16,9 @@ struct TkwCADIterate {
     TFMatrix Matrix;
     TFMatrix DrawMatrix;
     TkwDXFEntity* Insert = nullptr;
+    // Which visit of Insert the walk is in, new at each: one insert is reached again through
+    // other inserts around it, which give its entities other layers, colours and weights.
+    uint64_t InsertVisit = 0;
     // The blocks entered, sorted without duplicates, so a block inserting itself is seen.
     TkwList* BlockStack = nullptr;
     TFMatrix ConvertMatrixCurrentInsertToWCS;

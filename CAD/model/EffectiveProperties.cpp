@@ -142,16 +142,23 @@ bool TableEntryHasName(const TkwDXFEntity* entry, std::string_view name) {
 }
 
 TkwDXFEntity* ResolveEntityLayer(const TkwDXFEntity* entity, const TkwDXFEntity* insert) {
-    TkwDXFEntity* layer = HostLayer(entity->Layer());
+    return ResolveLayerWithin(entity->Layer(), insert);
+}
+
+TkwDXFEntity* ResolveLayerWithin(TkwDXFEntity* own, const TkwDXFEntity* insert) {
+    TkwDXFEntity* layer = HostLayer(own);
     if (insert && (!layer || IsLayerZero(layer))) return RealLayer(insert);
     return layer;
 }
 
 uint32_t ResolveEntityColor(const TkwDXFEntity* entity, const TkwDXFEntity* insert) {
-    uint32_t c = entity->Color();
+    return ResolveColorWithin(entity->Color(), entity->Layer(), insert);
+}
+
+uint32_t ResolveColorWithin(uint32_t c, TkwDXFEntity* own, const TkwDXFEntity* insert) {
     const TkwDXFEntity* layer = nullptr;
     if (insert && IsColorMarker(c)) {
-        layer = ResolveEntityLayer(entity, insert);
+        layer = ResolveLayerWithin(own, insert);
         if (!layer) return c;
         if (c == ColorValueByLayer && !IsLayerZero(layer)) c = layer->Color();
         if (IsColorMarker(c)) {
@@ -168,7 +175,7 @@ uint32_t ResolveEntityColor(const TkwDXFEntity* entity, const TkwDXFEntity* inse
             if (c == ColorValueByLayer && lastLayer) c = lastLayer->Color();
         }
     } else {
-        layer = entity->Layer();
+        layer = own;
         if (!layer) return ColorValueForeground;
     }
     if (c == ColorValueByLayer) c = layer->Color();
@@ -176,11 +183,18 @@ uint32_t ResolveEntityColor(const TkwDXFEntity* entity, const TkwDXFEntity* inse
 }
 
 double ContainerLineWeight(const TkwDXFEntity* entity, const TkwDXFEntity* insert) {
+    const double w = OwnLineWeight(entity);
+    return w >= 0 ? w : LineWeightWithin(w, entity->Layer(), insert);
+}
+
+double OwnLineWeight(const TkwDXFEntity* entity) {
     if (!entity->HasPenLineType() || !entity->IsThinLine()) return 0;
-    double w = entity->LineWeight();
+    return entity->LineWeight();
+}
+
+double LineWeightWithin(double w, const TkwDXFEntity* layer, const TkwDXFEntity* insert) {
     if (w >= 0) return w;
     if (w < -2) w = 0;
-    const TkwDXFEntity* layer = entity->Layer();
     if (!layer) return w;
     if (w < 0 && w != -2) w = -1;
     // Without an insert the layer's weight is taken below all the same.

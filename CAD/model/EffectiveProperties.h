@@ -23,12 +23,23 @@ bool TableEntryHasName(const TkwDXFEntity* entry, std::string_view name);
 // inside an insert a missing layer or layer "0" gives the insert's own.
 TkwDXFEntity* ResolveEntityLayer(const TkwDXFEntity* entity, const TkwDXFEntity* insert);
 
+// The layer an entity of that own layer stands on (ResolveEntityLayer).
+TkwDXFEntity* ResolveLayerWithin(TkwDXFEntity* own, const TkwDXFEntity* insert);
+
 // The colour value to draw with; ColorValueForeground (the default colour) when nothing gives
 // one, and for an entity without a layer.
 uint32_t ResolveEntityColor(const TkwDXFEntity* entity, const TkwDXFEntity* insert);
+// The same for an entity of that own colour value and own layer: it depends on nothing else of
+// the entity, so a drawing pass may keep the answer for the entities of one layer.
+uint32_t ResolveColorWithin(uint32_t color, TkwDXFEntity* own, const TkwDXFEntity* insert);
 
 // The line weight in millimetres; 0 for a line drawn with width, and when nothing gives one.
 double ContainerLineWeight(const TkwDXFEntity* entity, const TkwDXFEntity* insert);
+// What the entity gives of its own: 0 for a line drawn with width, below 0 for by layer and by
+// block (fLineWeightByLayer, fLineWeightByBlock).
+double OwnLineWeight(const TkwDXFEntity* entity);
+// The weight that own value comes to on the own layer, in the insert (ContainerLineWeight).
+double LineWeightWithin(double own, const TkwDXFEntity* layer, const TkwDXFEntity* insert);
 
 // Where a line type entry sends an entity for its dash pattern.
 enum class TkwLineTypeRule : uint8_t { Own, ByBlock, ByLayer };

@@ -1,6 +1,7 @@
 #include "CAD/model/Inserts.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
@@ -470,7 +471,9 @@ int32_t TkwDXFInsert::IterateOnce(TkwDXFConverter* converter, const TkwCADEntity
 }
 
 void TkwDXFInsert::SetIterateContext(TkwCADIterate& params, const TkwCADIterate& outer) const {
+    static std::atomic<uint64_t> visits{0};
     params.Insert = const_cast<TkwDXFInsert*>(this);
+    params.InsertVisit = visits.fetch_add(1, std::memory_order_relaxed) + 1;
     params.Color = outer.Color;
     params.XScale = 0;
     params.YScale = 0;

@@ -307,7 +307,8 @@ void TkwCADImage::ApplySpatialFilter(const TkwDXFEntity* AEntity, const TkwDXFEn
 uint32_t TkwCADImage::GetEntityColor(const TkwDXFEntity* Entity) const {
     const TkwColorSettings settings{FDrawMode, Printing, FBackgroundColor, GetDefaultDrawColor(),
                                     FChangeBackgroundColor};
-    return EntityDrawColor(Entity, FDraw.Insert, settings);
+    if (FDrawMode == dmBlack) return ResolvedDrawColor(Entity, 0, settings);
+    return ResolvedDrawColor(Entity, FPass->ResolvedColor(Entity), settings);
 }
 
 uint32_t TkwCADImage::GetDefaultDrawColor() const {

@@ -7,8 +7,13 @@ namespace ravlin {
 
 uint32_t EntityDrawColor(const TkwDXFEntity* entity, const TkwDXFEntity* insert,
                          const TkwColorSettings& settings) {
-    const uint32_t c = settings.DrawMode == dmBlack ? settings.DefaultDrawColor
-                                                    : ResolveEntityColor(entity, insert);
+    return ResolvedDrawColor(
+        entity, settings.DrawMode == dmBlack ? 0 : ResolveEntityColor(entity, insert), settings);
+}
+
+uint32_t ResolvedDrawColor(const TkwDXFEntity* entity, uint32_t resolved,
+                           const TkwColorSettings& settings) {
+    const uint32_t c = settings.DrawMode == dmBlack ? settings.DefaultDrawColor : resolved;
     // The entity's own colour is copied out only when the drawn colour is the background's.
     if (settings.Printing != pntNone || c != settings.BackgroundColor) return c;
     const TkwColorCAD own = entity->ColorCAD();

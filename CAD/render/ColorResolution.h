@@ -23,5 +23,9 @@ struct TkwColorSettings {
 // index colours 250 to 255 that would vanish in the background.
 uint32_t EntityDrawColor(const TkwDXFEntity* entity, const TkwDXFEntity* insert,
                          const TkwColorSettings& settings);
+// The same from the colour the model resolved for the entity (ResolveEntityColor), which a
+// drawing pass keeps for the entities of a layer; unread in black mode.
+uint32_t ResolvedDrawColor(const TkwDXFEntity* entity, uint32_t resolved,
+                           const TkwColorSettings& settings);
 
 }  // namespace ravlin

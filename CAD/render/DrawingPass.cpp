@@ -169,6 +169,7 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
         FPick = nullptr;
         FPickPending = nullptr;
         FCutRay = nullptr;
+        FLayersHeld = false;
         ShrinkBuffers();
     };
 
@@ -254,6 +255,7 @@ void TkwDrawingPass::DrawRectInt(const platform::TRect& ARect, double APrecision
             pass.FRegionStack = std::make_unique<TkwRegionStack>();
             pass.FViewPortCanvasParams.reset();
             pass.Inserts.Reset();
+            pass.FLayersHeld = false;
             pass.ShrinkBuffers();
         }
     } restore{*this, converter};
@@ -452,6 +454,7 @@ Canvas* TkwDrawingPass::PickCanvas() {
 // ----- judging one entity
 
 int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
+    FLayerEntity = nullptr;
     if (FImage.FSnapOnlyIterate) return SnapOnlyEntity(AEntity);
     FEntityHandle = AEntity->Handle();
     if (FPick && !Params().Insert && !Inserts.OnComplexEntity()) FPickPending = AEntity;
@@ -470,7 +473,10 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     // What the measure learnt of the entity holds while it is judged and drawn, no longer.
     struct ForgetMeasure {
         TkwDrawingPass& pass;
-        ~ForgetMeasure() { pass.FMeasuredLine = pass.FGoodBox = nullptr; }
+        ~ForgetMeasure() {
+            pass.FMeasuredLine = pass.FGoodBox = nullptr;
+            pass.FLayerEntity = nullptr;
+        }
     } forget{*this};
     const bool inView = BoxIsInView();
     if (!(inView || FConverting) || !IsEntityShown(AEntity)) return 0;
@@ -659,7 +665,9 @@ bool TkwDrawingPass::WorthCullingInWorld() const {
 
 bool TkwDrawingPass::IsEntityShown(const TkwDXFEntity* AEntity) const {
     if (!AEntity->Visibility() || (FGoodBox != AEntity && IsBadFRect(AEntity->Box()))) return false;
-    const TLayerMemo& layer = LayerOf(AEntity);
+    TLayerMemo& layer = LayerOf(AEntity);
+    FLayerEntity = AEntity;
+    FEntityLayer = &layer;
     if (layer.Hidden || (layer.Invisible && !AEntity->IsInsert())) return false;
     if (layer.Real && layer.Real->IsFrozenByViewPort()) return false;
     if (AEntity->EntType() == cePoint) {
@@ -669,19 +677,24 @@ bool TkwDrawingPass::IsEntityShown(const TkwDXFEntity* AEntity) const {
     return true;
 }
 
-const TkwDrawingPass::TLayerMemo& TkwDrawingPass::LayerOf(const TkwDXFEntity* AEntity) const {
+TkwDrawingPass::TLayerMemo& TkwDrawingPass::LayerOf(const TkwDXFEntity* AEntity) const {
+    if (AEntity == FLayerEntity) return *FEntityLayer;
     const TkwDXFEntity* own = AEntity->Layer();
-    const TkwDXFEntity* insert = Params().Insert;
-    const auto key = (reinterpret_cast<uintptr_t>(own) ^ reinterpret_cast<uintptr_t>(insert)) >> 4;
+    const TkwCADIterate& params = Params();
+    const TkwDXFEntity* insert = params.Insert;
+    const uint64_t visit = insert ? params.InsertVisit : 0;
+    const auto key =
+        ((reinterpret_cast<uintptr_t>(own) ^ reinterpret_cast<uintptr_t>(insert)) >> 4) + visit;
     TLayerMemo& m = FLayerMemo[key % FLayerMemo.size()];
-    if (m.Known && m.Own == own && m.Insert == insert) return m;
+    if (m.Known && m.Own == own && m.Insert == insert && m.Visit == visit) return m;
     LearnLayer(m, AEntity);
     return m;
 }
 
 void TkwDrawingPass::LearnLayer(TLayerMemo& m, const TkwDXFEntity* AEntity) const {
+    FLayerEntity = nullptr;
     const TkwDXFEntity* insert = Params().Insert;
-    m = {AEntity->Layer(), insert, true};
+    m = {AEntity->Layer(), insert, insert ? Params().InsertVisit : 0, true};
     m.Layer = ResolveEntityLayer(AEntity, insert);
     if (!m.Layer) return;
     m.Real = AsLayer(m.Layer);
@@ -723,6 +736,32 @@ void TkwDrawingPass::ForgetLayers() {
     FLayerMemo.fill({});
     FLineTypeMemo.fill({});
     FWeightMemo = {};
+    FLayersHeld = true;
+}
+
+uint32_t TkwDrawingPass::ResolvedColor(const TkwDXFEntity* AEntity) const {
+    if (!FLayersHeld) return ResolveEntityColor(AEntity, Params().Insert);
+    const uint32_t own = AEntity->Color();
+    TLayerMemo& m = LayerOf(AEntity);
+    if (!(m.ColorKnown && m.OwnColor == own)) {
+        m.Color = ResolveColorWithin(own, AEntity->Layer(), m.Insert);
+        m.OwnColor = own;
+        m.ColorKnown = true;
+    }
+    return m.Color;
+}
+
+double TkwDrawingPass::EntityLineWeight(const TkwDXFEntity* AEntity) const {
+    const double own = OwnLineWeight(AEntity);
+    if (own >= 0) return own;
+    if (!FLayersHeld) return LineWeightWithin(own, AEntity->Layer(), Params().Insert);
+    TLayerMemo& m = LayerOf(AEntity);
+    if (!(m.WeightKnown && m.OwnWeight == own)) {
+        m.Weight = LineWeightWithin(own, AEntity->Layer(), m.Insert);
+        m.OwnWeight = own;
+        m.WeightKnown = true;
+    }
+    return m.Weight;
 }
 
 bool TkwDrawingPass::CanDrawAsPixel(const TkwDXFEntity* AEntity) const {
@@ -1000,7 +1039,7 @@ void TkwDrawingPass::LeaveViewport(TkwDXFViewport* AViewport) {
 // ----- line weights
 
 double TkwDrawingPass::LineWeightInPixels(const TkwDXFEntity* AEntity) const {
-    const double mm = ContainerLineWeight(AEntity, Params().Insert);
+    const double mm = EntityLineWeight(AEntity);
     const bool scaled = AEntity->HasPenLineType();
     // Most entities of a drawing share a few weights: the last one is remembered.
     TWeightMemo& m = FWeightMemo;

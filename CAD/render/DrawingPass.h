@@ -99,6 +99,11 @@ public:
     // The pen width of the entity's line weight, or of the host's colour map.
     void ApplyLineWeight(const TkwDXFEntity* AEntity);
     double LineWeightInPixels(const TkwDXFEntity* AEntity) const;
+    // The entity's colour as the model resolves it (ResolveEntityColor) and its line weight in
+    // millimetres (ContainerLineWeight): while a walk knows its layers, the last answer on the
+    // entity's layer serves an entity that gives the same value of its own.
+    uint32_t ResolvedColor(const TkwDXFEntity* AEntity) const;
+    double EntityLineWeight(const TkwDXFEntity* AEntity) const;
 
     TkwCADImage& Image() const { return FImage; }
     TkwCADIterate& Params() const { return FImage.DrawParams(); }
@@ -198,7 +203,13 @@ private:
     struct TLayerMemo {
         const TkwDXFEntity* Own = nullptr;
         const TkwDXFEntity* Insert = nullptr;
+        // The visit of the insert (TkwCADIterate::InsertVisit), 0 without one.
+        uint64_t Visit = 0;
         bool Known = false;
+        // The last colour and line weight an entity gave of its own here, and what each came to.
+        bool ColorKnown = false, WeightKnown = false;
+        uint32_t OwnColor = 0, Color = 0;
+        double OwnWeight = 0, Weight = 0;
         TkwDXFEntity* Layer = nullptr;
         const TkwDXFLayer* Real = nullptr;
         // Hides everything but inserts; hides everything.
@@ -210,7 +221,7 @@ private:
         uint8_t Rule = 0;
         TkwLines* Lines = nullptr;
     };
-    const TLayerMemo& LayerOf(const TkwDXFEntity* AEntity) const;
+    TLayerMemo& LayerOf(const TkwDXFEntity* AEntity) const;
     // The memo's slot filled for the entity; apart, so that a hit costs no more than the test.
     [[gnu::noinline]] void LearnLayer(TLayerMemo& m, const TkwDXFEntity* AEntity) const;
     // The entity's dash pattern, as ResolveEntityLines finds it.
@@ -267,6 +278,12 @@ private:
     std::vector<platform::TPoint> FPoly;
     std::vector<int32_t> FCounts;
     mutable std::array<TLayerMemo, 64> FLayerMemo{};
+    // Set from ForgetLayers until the walk ends: the memo holds for this walk only.
+    bool FLayersHeld = false;
+    // The slot of the entity being judged, from IsEntityShown until it is drawn or a slot is
+    // learnt, so that its colour, weight and dash pattern find it without a search.
+    mutable const TkwDXFEntity* FLayerEntity = nullptr;
+    mutable TLayerMemo* FEntityLayer = nullptr;
     mutable std::array<TLineTypeMemo, 16> FLineTypeMemo{};
     // The pixels of the line weight last converted, with what the conversion read.
     struct TWeightMemo {

@@ -169,6 +169,7 @@ void TkwDrawingPass::SnapOnlyIterate() {
             converter->SetParams(nullptr);
             pass.Inserts.Reset();
             pass.ResetRegionStack();
+            pass.FLayersHeld = false;
         }
     } restore{*this, converter, converter->AutoInsert};
     FImage.FSnapOnlyIterate = true;

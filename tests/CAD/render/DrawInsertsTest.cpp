@@ -363,6 +363,33 @@ TEST_F(InsertsTest, AByBlockLineDrawsWithTheInsertsLineWeight) {
     EXPECT_GE(wide, 2);
 }
 
+// An entity of layer "0" in a block nested in another stands on the layer of the outer insert
+// it is reached through: one inner insert, reached through an insert on a shown layer and one
+// on a layer turned off, shows its line once, in the shown layer's colour, in either order.
+TEST_F(InsertsTest, ANestedBlockStandsOnTheLayerOfEachOuterInsertInTurn) {
+    for (const bool offFirst : {false, true}) {
+        SCOPED_TRACE(offFirst ? "off first" : "shown first");
+        TearDown();
+        SetUp();
+        TkwDXFBlock* inner = NewBlock("INNER");
+        AddLine(inner, {0, 0, 0}, {10, 0, 0}, 256);
+        TkwDXFBlock* outer = NewBlock("OUTER");
+        AddInsert(outer, inner, {0, 0, 0}, {1, 1, 1}, {}, 256);
+        TkwDXFEntity* shownLayer = conv->LayerByName("SHOWN");
+        Paint(shownLayer, kIndexRed);
+        TkwDXFEntity* offLayer = conv->LayerByName("OFF");
+        Paint(offLayer, kIndexBlue);
+        offLayer->SetVisible(false);
+        for (const bool off : {offFirst, !offFirst})
+            AddInsert(Space(), outer, {0, off ? 8.0 : 2.0, 0}, {1, 1, 1}, {}, 256)
+                ->SetLayer(off ? offLayer : shownLayer);
+        AddLine(Space(), {0, 0, 0}, {0, 10, 0}, kIndexMagenta);
+        const Bitmap b = Render();
+        EXPECT_GT(CountColor(b, kRed), 0);
+        EXPECT_EQ(CountColor(b, kBlue), 0);
+    }
+}
+
 // A drawing built in code shows the attributes of its inserts: its attribute mode starts
 // normal, and only a mode of off hides them.
 TEST_F(InsertsTest, AttributesOfADrawingBuiltInCodeAreDrawn) {
