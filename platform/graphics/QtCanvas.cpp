@@ -422,72 +422,84 @@ private:
     }
 
     // Sets count pixels from a along the longer axis, at b >> 16 across it, b stepping by inc.
-    // The clip along the axis shortens the run; the one across it is tested a pixel only when
-    // the run's ends show that it crosses it. Members are read once: a store through the pixel
-    // pointer may alias them.
+    // The clip shortens the run along the axis, and across it where the run's ends show that it
+    // crosses it: a band's clip meets a long flat line in a few of its columns. Members are read
+    // once: a store through the pixel pointer may alias them.
     template <bool kInside>
     void Run(bool steep, int a, int count, int b, int inc) const {
-        const int alongLo = steep ? clip_.top() : clip_.left();
-        const int alongHi = steep ? clip_.bottom() : clip_.right();
-        const int acrossLo = steep ? clip_.left() : clip_.top();
-        const int acrossHi = steep ? clip_.right() : clip_.bottom();
         int end = a + count;
-        bool crosses = false;
         if constexpr (!kInside) {
-            end = std::min(end, alongHi + 1);
+            const int alongLo = steep ? clip_.top() : clip_.left();
+            end = std::min(end, (steep ? clip_.bottom() : clip_.right()) + 1);
             if (a < alongLo) {
                 b += (alongLo - a) * inc;
                 a = alongLo;
             }
             if (a >= end) return;
+            const int acrossLo = steep ? clip_.left() : clip_.top();
+            const int acrossHi = steep ? clip_.right() : clip_.bottom();
             const int first = b >> 16, last = (b + (end - 1 - a) * inc) >> 16;
-            crosses = std::min(first, last) < acrossLo || std::max(first, last) > acrossHi;
+            if ((std::min(first, last) < acrossLo || std::max(first, last) > acrossHi) &&
+                !CutAcross(a, end, b, inc, acrossLo, acrossHi))
+                return;
         }
         const QRgb colour = colour_;
         const qsizetype stride = stride_;
-        if (coverage_) return CoveredRun(steep, a, end, b, inc, crosses);
-        // Along the axis a pixel is one step (row or column) on, across it one step of the other.
-        const qsizetype alongStep = steep ? stride : 1, acrossStep = steep ? 1 : stride;
-        QRgb* at = reinterpret_cast<QRgb*>(bits_) + qsizetype(a) * alongStep;
-        if (!crosses && steep) return Unclipped<true>(at, stride, b, inc, end - a, colour);
-        if (!crosses) return Unclipped<false>(at, stride, b, inc, end - a, colour);
-        for (; a < end; ++a, at += alongStep, b += inc) {
-            const int across = b >> 16;
-            if (across >= acrossLo && across <= acrossHi)
-                at[qsizetype(across) * acrossStep] = colour;
-        }
+        if (coverage_) return CoveredRun(steep, a, end, b, inc);
+        QRgb* at = reinterpret_cast<QRgb*>(bits_) + qsizetype(a) * (steep ? stride : 1);
+        if (steep) return Unclipped<true>(at, stride, b, inc, end - a, colour);
+        Unclipped<false>(at, stride, b, inc, end - a, colour);
     }
 
-    // Run's pixels from a up to end, each set unless a later part set it.
+    // Cuts the run from a up to end to the steps whose pixel across it, b >> 16 with b moving by
+    // inc a step, lies from lo to hi: the same steps the stepping would find inside, as one
+    // stretch since b moves one way. False when none is left.
+    static bool CutAcross(int& a, int& end, int& b, int inc, int lo, int hi) {
+        // Steps k from the start where b first reaches, and first passes, a position.
+        const int64_t low = int64_t(lo) << 16, high = (int64_t(hi) + 1) << 16;
+        int64_t first = 0, past = end - a;
+        if (inc > 0) {
+            first = std::max<int64_t>(first, CeilDiv(low - b, inc));
+            past = std::min<int64_t>(past, CeilDiv(high - b, inc));
+        } else if (inc < 0) {
+            first = std::max<int64_t>(first, FloorDiv(b - high, -int64_t(inc)) + 1);
+            past = std::min<int64_t>(past, FloorDiv(b - low, -int64_t(inc)) + 1);
+        } else if (b < low || b >= high) {
+            return false;
+        }
+        if (first >= past) return false;
+        b += int(first) * inc;
+        end = a + int(past);
+        a += int(first);
+        return true;
+    }
+    static int64_t FloorDiv(int64_t n, int64_t d) { return n / d - (n % d < 0); }
+    static int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+
+    // Run's pixels from a up to end, all inside the clip, each set unless a later part set it.
     // A tile's length at a time along the axis: a stretch whose pixels all lie on full tiles
     // is passed over without touching the image.
-    void CoveredRun(bool steep, int a, int end, int b, int inc, bool crosses) const {
+    void CoveredRun(bool steep, int a, int end, int b, int inc) const {
         const int alongLo = steep ? clip_.top() : clip_.left();
-        const int acrossLo = steep ? clip_.left() : clip_.top();
-        const int acrossHi = steep ? clip_.right() : clip_.bottom();
         // A run of a pixel or two (the steps of a small curve) is set as it is.
         while (end - a > 2) {
             const int stretchEnd =
                 std::min(end, a + Coverage::kTile - (a - alongLo) % Coverage::kTile);
             const int first = b >> 16, last = (b + (stretchEnd - 1 - a) * inc) >> 16;
-            const int lo = std::max(std::min(first, last), acrossLo);
-            const int hi = std::min(std::max(first, last), acrossHi);
-            const bool full = lo > hi || (steep ? coverage_->Full(lo, a) && coverage_->Full(hi, a)
-                                                : coverage_->Full(a, lo) && coverage_->Full(a, hi));
+            const int lo = std::min(first, last), hi = std::max(first, last);
+            const bool full = steep ? coverage_->Full(lo, a) && coverage_->Full(hi, a)
+                                    : coverage_->Full(a, lo) && coverage_->Full(a, hi);
             if (full) {
                 b += (stretchEnd - a) * inc;
                 a = stretchEnd;
                 continue;
             }
-            for (; a < stretchEnd; ++a, b += inc) PutRunPixel(steep, a, b >> 16, crosses);
+            for (; a < stretchEnd; ++a, b += inc) PutRunPixel(steep, a, b >> 16);
         }
-        for (; a < end; ++a, b += inc) PutRunPixel(steep, a, b >> 16, crosses);
+        for (; a < end; ++a, b += inc) PutRunPixel(steep, a, b >> 16);
     }
 
-    void PutRunPixel(bool steep, int along, int across, bool crosses) const {
-        const int acrossLo = steep ? clip_.left() : clip_.top();
-        const int acrossHi = steep ? clip_.right() : clip_.bottom();
-        if (crosses && (across < acrossLo || across > acrossHi)) return;
+    void PutRunPixel(bool steep, int along, int across) const {
         const int x = steep ? across : along, y = steep ? along : across;
         coverage_->Put(reinterpret_cast<QRgb*>(bits_) + qsizetype(y) * stride_ + x, x, y, colour_);
     }

@@ -252,6 +252,92 @@ TEST(QtCanvas, BatchedThinLinesSetThePixelsOfQtsStroker) {
     }
 }
 
+// Lines under a clip rectangle set exactly the pixels of the same lines drawn without it that lie
+// inside it: lines of every slope (flat, steep, diagonal, one pixel off either axis) crossing
+// clips of one row or column, bands, small boxes and clips at the device's edges, some leaving
+// the device far out, written forward (few parts) and from the batch's end (many), shifted.
+TEST(QtCanvas, ThinLinesUnderAClipSetTheUncutLinesPixelsInsideIt) {
+    const int32_t w = 180, h = 120;
+    struct Lines {
+        int32_t count;
+        TPoint origin;
+    };
+    const Lines batches[] = {{300, {0, 0}}, {1500, {0, 0}}, {1500, {-17, 11}}};
+    static const TRect clips[] = {{0, 37, w, 38},    {0, 50, w, 52},    {0, 40, w, 60},
+                                  {61, 0, 62, h},    {70, 0, 79, h},    {33, 21, 34, 22},
+                                  {29, 17, 101, 83}, {0, 0, 9, 7},      {w - 5, h - 3, w, h},
+                                  {0, 112, w, h},    {-50, -50, 3, 200}};
+    const auto draw = [&](QImage& img, const Lines& b, const TRect* clip) {
+        img.fill(qRgb(255, 255, 255));
+        QtCanvas canvas(&img);
+        if (clip) canvas.IntersectClipRect(*clip);
+        canvas.SetViewportOrg(b.origin);
+        canvas.BeginBatch();
+        uint32_t seed = uint32_t(b.count) + uint32_t(b.origin.X);
+        auto next = [&seed](int32_t lo, int32_t hi) {
+            seed = seed * 1103515245u + 12345u;
+            return lo + int32_t((seed >> 8) % uint32_t(hi - lo + 1));
+        };
+        for (int32_t i = 0; i < b.count; ++i) {
+            canvas.SetPenColor(TColor(i * 0x2F1B07u + 1) & 0xFFFFFF);
+            const TPoint from{next(-30, w + 30), next(-30, h + 30)};
+            TPoint to;
+            switch (i % 6) {
+                case 0:  // flat
+                    to = {next(-30, w + 30), from.Y + next(-4, 4)};
+                    break;
+                case 1:  // steep
+                    to = {from.X + next(-4, 4), next(-30, h + 30)};
+                    break;
+                case 2: {  // diagonal, and a pixel off it either way
+                    const int32_t d = next(-100, 100);
+                    to = {from.X + d, from.Y + (i % 4 == 0 ? d : -d) + next(-1, 1)};
+                    break;
+                }
+                case 3:  // far out
+                    to = {next(-900000, 900000), next(-900000, 900000)};
+                    break;
+                default:
+                    to = {next(-30, w + 30), next(-30, h + 30)};
+            }
+            const TPoint line[3] = {from, to, {to.X + next(-9, 9), to.Y + next(-9, 9)}};
+            canvas.Polyline(line, i % 5 == 0 ? 3 : 2);
+        }
+        // Last, so that they show: upright lines on and beside every clip's edges.
+        canvas.SetPenColor(RGBColor(200, 0, 0));
+        for (const TRect& c : clips)
+            for (const int32_t d : {-1, 0}) {
+                const TPoint upright[4][2] = {{{-5, c.Top + d}, {w + 5, c.Top + d}},
+                                              {{w / 3, c.Bottom + d}, {-5, c.Bottom + d}},
+                                              {{c.Left + d, -5}, {c.Left + d, h / 2}},
+                                              {{c.Right + d, h + 5}, {c.Right + d, -5}}};
+                for (const auto& line : upright) canvas.Polyline(line, 2);
+            }
+        canvas.EndBatch();
+        canvas.Flush();
+    };
+    for (const Lines& b : batches) {
+        QImage uncut(w, h, QImage::Format_RGB32);
+        draw(uncut, b, nullptr);
+        for (const TRect& clip : clips) {
+            SCOPED_TRACE(testing::Message()
+                         << b.count << " lines, clip " << clip.Left << "," << clip.Top << " "
+                         << clip.Right << "," << clip.Bottom << " origin " << b.origin.X);
+            QImage cut(w, h, QImage::Format_RGB32);
+            draw(cut, b, &clip);
+            int32_t differing = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool inside =
+                        x >= clip.Left && x < clip.Right && y >= clip.Top && y < clip.Bottom;
+                    differing +=
+                        cut.pixel(x, y) != (inside ? uncut.pixel(x, y) : qRgb(255, 255, 255));
+                }
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
 // A closed polyline draws what the path of its one closed figure draws, whether the batch takes
 // it straight or it goes through the path: thin and wide pens, in a batch and outside one, a
 // path begun before it dropped.
