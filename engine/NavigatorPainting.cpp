@@ -98,8 +98,11 @@ void TkwDrawingNavigator::FullDraw(platform::Canvas& ACanvas) {
         image->SetVisibleArea({std::max(v.Right, 1), std::max(v.Bottom, 1)});
     }
     const TRect r = PictureRect();
+    const platform::TRect rect{r.Left, r.Top, r.Right, r.Bottom};
     try {
-        ACanvas.StretchDraw({r.Left, r.Top, r.Right, r.Bottom}, *g);
+        // A whole frame into the back buffer goes in bands on the cores there are, where the
+        // frame allows (no pick bitmap, snap or pan strip).
+        if (!image || !image->DrawInBands(ACanvas, rect)) ACanvas.StretchDraw(rect, *g);
     } catch (const std::exception&) {
         // A drawing that cannot be drawn leaves the background; the navigator goes on.
     }

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -324,5 +325,50 @@ TEST_F(NavigatorTest, AFittedFrameShowsEverySideInsideTheView) {
         // The extreme ink on the right and at the bottom is a side of the frame.
         EXPECT_GT(inRight * 2, bottom - top);
         EXPECT_GT(inBottom * 2, right - left);
+    }
+}
+
+// A frame of 512 rows or more is drawn into the back buffer in bands on threads when nothing
+// of the image forbids it, and shows what one pass shows: fitted, zoomed in past the view's
+// edges and moved partly off it. The pick bitmap keeps the frame to one pass.
+TEST_F(NavigatorTest, AFrameInBandsShowsWhatOnePassShows) {
+    nav->resize(640, 600);
+    nav->SetDoubleBuffered(true);
+    nav->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(nav.get()));
+    std::vector<std::pair<TFPoint, TFPoint>> lines;
+    for (int i = 0; i < 600; ++i)
+        lines.push_back({{double(i * 37 % 401), double(i * 13 % 251), 0},
+                         {double(400 - i * 23 % 397), double(250 - i * 29 % 247), 0}});
+    auto owned = LinesDrawing(lines);
+    TkwCADImage* image = owned.get();
+    image->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
+    nav->Picture().SetGraphic(std::move(owned));
+    nav->FitToSize();
+    const std::function<void()> views[] = {
+        [] {},
+        [this] {
+            ASSERT_TRUE(nav->AlterScale(3, false, {500, 100}));
+        },
+        [this] { ASSERT_TRUE(nav->MovePictureRect(-333, 170)); }};
+    for (size_t v = 0; v < std::size(views); ++v) {
+        SCOPED_TRACE("view " + std::to_string(v));
+        views[v]();
+        image->SetSelectionMode(smDisabled);
+        nav->Repaint();
+        const QImage banded = Grab(*nav);
+        image->SetSelectionMode(smEnabled);
+        nav->Repaint();
+        const QImage onePass = Grab(*nav);
+        EXPECT_GT(image->SelectionMatrix()->CurrColor(), 0);
+        const QRgb paper = onePass.pixel(0, 0);
+        int32_t inked = 0, differ = 0;
+        for (int32_t y = 0; y < onePass.height(); ++y)
+            for (int32_t x = 0; x < onePass.width(); ++x) {
+                inked += onePass.pixel(x, y) != paper;
+                differ += banded.pixel(x, y) != onePass.pixel(x, y);
+            }
+        EXPECT_GT(inked, 1000);
+        EXPECT_EQ(differ, 0);
     }
 }
