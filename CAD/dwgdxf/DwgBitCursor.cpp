@@ -50,17 +50,31 @@ void DwgReadRaw(TkwBitCursor& c, void* dest, size_t n) {
     using Lanes = uint16_t __attribute__((vector_size(16)));
     const auto own = static_cast<uint16_t>(((0xFF << sh) & 0xFF) * 0x0101);
     const auto next = static_cast<uint16_t>((0xFF >> (8 - sh)) * 0x0101);
-    for (; n >= 16; n -= 16, p += 16, out += 16) {
+    auto round = [&](const uint8_t* from, uint8_t* to) {
         Lanes a, b;
-        std::memcpy(&a, p, 16);
-        std::memcpy(&b, p + 1, 16);
+        std::memcpy(&a, from, 16);
+        std::memcpy(&b, from + 1, 16);
         const Lanes r = ((a << sh) & own) | ((b >> (8 - sh)) & next);
-        std::memcpy(out, &r, 16);
+        std::memcpy(to, &r, 16);
+    };
+    if (n >= 16) {
+        // The last sixteen bytes as one more round, over the end of the round before.
+        const uint8_t* const lastIn = p + n - 16;
+        uint8_t* const lastOut = out + n - 16;
+        for (; n >= 16; n -= 16, p += 16, out += 16) round(p, out);
+        if (n) round(lastIn, lastOut);
+        return;
     }
-    for (; n >= 8; n -= 8, p += 8, out += 8) {
-        const uint64_t w = (dwg_detail::LoadBigEndian64(p) << sh) | (p[8] >> (8 - sh));
+    auto word = [&](const uint8_t* from, uint8_t* to) {
+        const uint64_t w = (dwg_detail::LoadBigEndian64(from) << sh) | (from[8] >> (8 - sh));
         const uint64_t le = std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
-        std::memcpy(out, &le, 8);
+        std::memcpy(to, &le, 8);
+    };
+    if (n >= 8) {
+        // Two words, the second over the end of the first.
+        word(p, out);
+        word(p + n - 8, out + n - 8);
+        return;
     }
     for (size_t i = 0; i < n; ++i)
         out[i] = static_cast<uint8_t>((p[i] << sh) | (p[i + 1] >> (8 - sh)));

@@ -57,7 +57,13 @@ inline void DwgCopyBackReference(uint8_t* dest, size_t offset, size_t n) {
     } else if (offset == 1) {
         std::memset(dest, from[0], n);
     } else {
-        for (size_t i = 0; i < n; ++i) dest[i] = from[i];
+        // A period of 2 to 7 bytes: the first Step bytes (a whole number of periods, at least
+        // a word) a byte at a time, then words from Step back, which is already written.
+        const size_t step = (7 / offset + 1) * offset;
+        size_t i = 0;
+        for (; i < n && i < step; ++i) dest[i] = from[i];
+        for (; i + 8 <= n; i += 8) std::memcpy(dest + i, dest + i - step, 8);
+        for (; i < n; ++i) dest[i] = dest[i - step];
     }
 }
 

@@ -65,6 +65,9 @@ struct LiteralRun {
 struct LiteralOrders {
     std::array<std::array<LiteralRun, 8>, 32> Runs{};
     std::array<uint8_t, 32> Count{};
+    // The same orders byte by byte, for the shortest remainders: their runs are mostly single
+    // bytes.
+    std::array<std::array<uint8_t, 8>, 8> Bytes{};
     LiteralOrders() {
         for (size_t n = 1; n < 32; ++n) {
             std::string_view s = RemainderOrder[n];
@@ -81,6 +84,10 @@ struct LiteralOrders {
                                        static_cast<uint8_t>(to - from + 1)};
             }
         }
+        for (size_t n = 1; n < Bytes.size(); ++n)
+            for (size_t i = 0, at = 0; i < Count[n]; ++i)
+                for (uint8_t k = 0; k < Runs[n][i].Length; ++k)
+                    Bytes[n][at++] = static_cast<uint8_t>(Runs[n][i].From + k);
     }
 };
 const LiteralOrders& Orders() {
@@ -99,10 +106,20 @@ void CopyLiteral(uint8_t* out, const uint8_t* src, size_t n) {
         n -= 32;
     }
     const LiteralOrders& orders = Orders();
+    if (n < orders.Bytes.size()) {
+        for (size_t i = 0; i < n; ++i) out[i] = src[orders.Bytes[n][i]];
+        return;
+    }
+    size_t at = 0;
     for (size_t i = 0; i < orders.Count[n]; ++i) {
         const LiteralRun run = orders.Runs[n][i];
-        DwgCopyLiteral(out, src + run.From, run.Length);
-        out += run.Length;
+        // A whole word where it stays inside the literal, on both sides: the bytes past the run
+        // are the next runs' to write.
+        if (at + 8 <= n && run.From + 8u <= n)
+            std::memcpy(out + at, src + run.From, 8);
+        else
+            DwgCopyLiteral(out + at, src + run.From, run.Length);
+        at += run.Length;
     }
 }
 
@@ -423,122 +440,132 @@ void Deinterleave(std::vector<uint8_t>& dest, std::span<const uint8_t> source, s
 
 // ---- decompression
 
+namespace {
+
+// A back-reference's offset and length, from its opcode and the bytes after it; Op becomes the
+// byte that carried its last part. False when the source ends first.
+bool ReadBackReference(const uint8_t*& src, const uint8_t* srcEnd, uint32_t& op, uint64_t& offset,
+                       uint64_t& length) {
+    const size_t left = size_t(srcEnd - src);
+    const uint32_t first = op;
+    switch (first >> 4) {
+        case 0:
+            if (left < 2) return false;
+            op = src[1];
+            length = (first & 0x0F) + 19 + ((op >> 3) & 0x10);
+            offset = src[0] + ((op & 0x78) << 5) + 1;
+            src += 2;
+            return true;
+        case 1:
+            if (left < 2) return false;
+            op = src[1];
+            length = (first & 0x0F) + 3;
+            offset = src[0] + ((op & 0xF8) << 5) + 1;
+            src += 2;
+            return true;
+        case 2:
+            if (left < 3) return false;
+            offset = src[0] + (uint32_t(src[1]) << 8);
+            if (first & 8) {
+                if (left < 4) return false;
+                offset += 1;
+                op = src[3];
+                length = ((op & 0xF8) << 8) + uint32_t(src[2]) * 8 + (first & 7) + 256;
+                src += 4;
+            } else {
+                op = src[2];
+                length = (op & 0xF8) + (first & 7);
+                src += 3;
+            }
+            return true;
+        default:
+            if (left < 1) return false;
+            op = src[0];
+            length = first >> 4;
+            offset = ((op >> 3) << 4) + (first & 0x0F) + 1;
+            src += 1;
+            return true;
+    }
+}
+
+// A literal's length from an opcode below 0x10; false when the source ends first.
+bool ReadLiteralLength(const uint8_t*& src, const uint8_t* srcEnd, uint32_t op, uint64_t& length) {
+    length = op + 8;
+    if (length != 0x17) return true;
+    if (src >= srcEnd) return false;
+    const uint32_t n = *src++;
+    length += n;
+    if (n != 0xFF) return true;
+    uint32_t w;
+    do {
+        if (srcEnd - src < 2) return false;
+        w = src[0] | uint32_t(src[1]) << 8;
+        src += 2;
+        length += w;
+    } while (w == 0xFFFF);
+    return true;
+}
+
+}  // namespace
+
 size_t TkwDWG2007Decompressor::Decompress(const uint8_t* aSource, size_t aSrcSize, uint8_t* aDest,
                                           size_t aDstSize) {
     Clear();
+    if (aSrcSize == 0) return 0;
     const uint8_t* src = aSource;
     const uint8_t* const srcEnd = aSource + aSrcSize;
     uint8_t* o = aDest;
     uint8_t* const oEnd = aDest + aDstSize;
-    if (aSrcSize == 0) return 0;
-    bool overrun = false;  // the output end was passed: what follows cannot be placed
-    auto produced = [&] { return static_cast<size_t>(o - aDest); };
-    // Every byte is checked against the source end; running out ends the output quietly.
-    struct SourceEnd {};
-    auto next = [&]() -> uint32_t {
-        if (src >= srcEnd) throw SourceEnd{};
-        return *src++;
-    };
-    try {
-        FOpCode = next();
-        if ((FOpCode >> 4) == 2) {
-            next();
-            next();
-            FLength = next() & 7;
-        }
-        for (;;) {
-            if (FLength == 0) {
-                FLength = FOpCode + 8;
-                if (FLength == 0x17) {
-                    const uint32_t n = next();
-                    FLength += n;
-                    if (n == 0xFF) {
-                        uint32_t w;
-                        do {
-                            w = next();
-                            w |= next() << 8;
-                            FLength += w;
-                        } while (w == 0xFFFF);
-                    }
-                }
-            }
-            if (FLength > uint64_t(srcEnd - src)) break;
-            if (FLength <= uint64_t(oEnd - o)) {
-                CopyLiteral(o, src, static_cast<size_t>(FLength));
-                o += FLength;
-            } else {
-                overrun = true;
-            }
-            src += FLength;
-            FLength = 0;
-            if (overrun || src >= srcEnd) break;
-            FOpCode = next();
-            bool literalNext = false;
-            while (!literalNext) {
-                uint32_t op = FOpCode;
-                switch (op >> 4) {
-                    case 0: {
-                        const uint32_t b1 = next();
-                        FOpCode = next();
-                        FLength = (op & 0x0F) + 19 + ((FOpCode >> 3) & 0x10);
-                        FOffset = b1 + ((FOpCode & 0x78) << 5) + 1;
-                        break;
-                    }
-                    case 1: {
-                        const uint32_t b1 = next();
-                        FOpCode = next();
-                        FLength = (op & 0x0F) + 3;
-                        FOffset = b1 + ((FOpCode & 0xF8) << 5) + 1;
-                        break;
-                    }
-                    case 2: {
-                        const uint32_t b1 = next();
-                        const uint32_t b2 = next();
-                        FOffset = b1 + (b2 << 8);
-                        if (op & 8) {
-                            FOffset += 1;
-                            const uint32_t b3 = next();
-                            FOpCode = next();
-                            FLength = ((FOpCode & 0xF8) << 8) + b3 * 8 + (op & 7) + 256;
-                        } else {
-                            FOpCode = next();
-                            FLength = (FOpCode & 0xF8) + (op & 7);
-                        }
-                        break;
-                    }
-                    default: {
-                        FOpCode = next();
-                        FLength = op >> 4;
-                        FOffset = ((FOpCode >> 3) << 4) + (op & 0x0F) + 1;
-                        break;
-                    }
-                }
-                if (FOffset == 0 || FOffset > uint64_t(o - aDest))
-                    throw EdwgError(DwgCorruptedMessage);
-                const uint64_t n = std::min<uint64_t>(FLength, uint64_t(oEnd - o));
-                DwgCopyBackReference(o, static_cast<size_t>(FOffset), static_cast<size_t>(n));
-                o += n;
-                if (n < FLength) {
-                    overrun = true;
-                    break;
-                }
-                FLength = FOpCode & 7;
-                if (FLength != 0) {
-                    literalNext = true;
-                    break;
-                }
-                FOpCode = next();
-                if (FOpCode < 0x10) {
-                    literalNext = true;
-                } else if (FOpCode >= 0xF0) {
-                    FOpCode &= 0x0F;
-                }
-            }
-            if (overrun) break;
-        }
-    } catch (const SourceEnd&) {
+    // Locals, not the members, while bytes are written: a byte store may alias a member. The
+    // source is checked once a literal or back-reference; running out ends the output quietly,
+    // as does passing the output's end.
+    uint32_t op = *src++;
+    uint64_t offset = 0, length = 0;
+    if ((op >> 4) == 2) {
+        if (srcEnd - src < 3) return 0;
+        length = src[2] & 7;
+        src += 3;
     }
-    return produced();
+    for (;;) {
+        if (length == 0 && !ReadLiteralLength(src, srcEnd, op, length)) break;
+        if (length > uint64_t(srcEnd - src) || length > uint64_t(oEnd - o)) break;
+        CopyLiteral(o, src, static_cast<size_t>(length));
+        o += length;
+        src += length;
+        length = 0;
+        if (src >= srcEnd) break;
+        op = *src++;
+        bool more = true;
+        while (more) {
+            if (!ReadBackReference(src, srcEnd, op, offset, length)) {
+                more = false;
+                break;
+            }
+            if (offset == 0 || offset > uint64_t(o - aDest)) throw EdwgError(DwgCorruptedMessage);
+            if (length > uint64_t(oEnd - o)) {
+                DwgCopyBackReference(o, static_cast<size_t>(offset), size_t(oEnd - o));
+                o = oEnd;
+                more = false;
+                break;
+            }
+            DwgCopyBackReference(o, static_cast<size_t>(offset), static_cast<size_t>(length));
+            o += length;
+            length = op & 7;
+            if (length != 0) break;
+            if (src >= srcEnd) {
+                more = false;
+                break;
+            }
+            op = *src++;
+            if (op < 0x10) break;
+            if (op >= 0xF0) op &= 0x0F;
+        }
+        if (!more) break;
+    }
+    FOpCode = op;
+    FOffset = offset;
+    FLength = length;
+    return static_cast<size_t>(o - aDest);
 }
 
 // ---- the container

@@ -172,9 +172,10 @@ std::vector<uint8_t> ShiftedBytes(const std::vector<uint8_t>& src, unsigned star
 }  // namespace
 
 TEST(DwgBitCursor, RawBytesAtAnyBit) {
-    // Runs shorter and longer than a word, at every bit offset, each ending at the last byte of
-    // its buffer (the sanitizer build sees any read behind it).
-    for (size_t n : {0, 1, 7, 8, 9, 16, 23, 64, 255}) {
+    // Runs shorter and longer than a word and a round of sixteen bytes (whose last word or round
+    // overlaps the one before), at every bit offset, each ending at the last byte of its buffer
+    // (the sanitizer build sees any read behind it).
+    for (size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 64, 255}) {
         std::vector<uint8_t> src(n);
         for (size_t i = 0; i < n; ++i) src[i] = static_cast<uint8_t>(i * 37 + 11 + n);
         for (unsigned start = 0; start < 8; ++start) {
