@@ -80,8 +80,12 @@ std::unique_ptr<TdxfObject> Reader() {
 template <class T>
 std::unique_ptr<TdxfObject> Renew(std::unique_ptr<TdxfObject> ASpare) {
     T* spare = static_cast<T*>(ASpare.release());
+    // Nearly every object names its owner: the room for it goes over to the new reader.
+    std::vector<uint64_t> owners = spare->TakeOwnerRoom();
     std::destroy_at(spare);
-    return std::unique_ptr<TdxfObject>(std::construct_at(spare));
+    T* renewed = std::construct_at(spare);
+    renewed->GiveOwnerRoom(std::move(owners));
+    return std::unique_ptr<TdxfObject>(renewed);
 }
 
 // Names are upper case here; the look-up folds the file's name to upper case.

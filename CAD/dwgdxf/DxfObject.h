@@ -81,6 +81,12 @@ public:
     const std::vector<uint64_t>& LinkSoftIDs() const { return FLinkSoftIDs; }
     const std::vector<uint64_t>& RctrsSoftIDs() const { return FRctrsSoftIDs; }
     const std::vector<uint64_t>& RctrsHardIDs() const { return FRctrsHardIDs; }
+    // The soft owner list's memory, emptied, for a new reader made in this one's place.
+    std::vector<uint64_t> TakeOwnerRoom() {
+        FSoftOwnerIDs.clear();
+        return std::move(FSoftOwnerIDs);
+    }
+    void GiveOwnerRoom(std::vector<uint64_t>&& ARoom) { FSoftOwnerIDs = std::move(ARoom); }
 
 protected:
     // Reads the extended data of the application named by the current 1001 pair, and of the

@@ -154,6 +154,13 @@ TkwDXFEntity* FindInTable(TkwDXFEntity* table, std::string_view name) {
     return table->FindEntByName(name);
 }
 
+// Table names are short: a byte at a time beats the library's hash, which is made for long keys.
+size_t NameHash(std::string_view name) {
+    uint64_t h = 14695981039346656037u;
+    for (const char c : name) h = (h ^ uint8_t(c)) * 1099511628211u;
+    return size_t(h ^ (h >> 29));
+}
+
 TkwDXFEntity* FindByHandle(TkwDXFEntity* table, uint64_t handle) {
     if (!table || handle == 0) return nullptr;
     return table->FindEntByHandle(handle, false, false);
@@ -177,7 +184,7 @@ TkwDXFEntity* TdxfReader::FindEntry(std::unique_ptr<TdxfFoundEntries>& AFound, T
     if (!AFound) AFound = std::make_unique<TdxfFoundEntries>();
     // The places from the name's own onwards; one kept for an older state of the table is
     // free again.
-    const size_t home = std::hash<std::string_view>()(AName);
+    const size_t home = NameHash(AName);
     TdxfFoundEntry* free = nullptr;
     for (size_t i = 0; i < kFoundProbes; ++i) {
         TdxfFoundEntry& found = (*AFound)[(home + i) % AFound->size()];

@@ -30,29 +30,77 @@ bool IsDigit(uint8_t c) {
     return c >= '0' && c <= '9';
 }
 
-// Adds the run of decimal digits at p to v, eight at a time while eight digits follow: a
-// coordinate's sixteen or seventeen digits then take two steps and a short tail.
+constexpr uint64_t kByteOnes = 0x0101010101010101u;
+constexpr uint64_t kByteTops = 0x8080808080808080u;
+constexpr uint64_t kDigitZeros = 0x3030303030303030u;
+
+// Powers of ten up to a word's eight digits.
+constexpr uint64_t kDigitScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Eight digits of a word (the first digit its lowest byte, each byte 0 to 9) as a number.
+inline uint64_t WordDigits(uint64_t chunk) {
+    // Pairs, then fours, then all eight.
+    chunk = (chunk * 10 + (chunk >> 8)) & 0x00FF00FF00FF00FFu;
+    chunk = (chunk * 100 + (chunk >> 16)) & 0x0000FFFF0000FFFFu;
+    return (chunk * 10000 + (chunk >> 32)) & 0xFFFFFFFFu;
+}
+
+// Adds the run of decimal digits at p to v, a word at a time while a word of data is left: a
+// coordinate's sixteen or seventeen digits take two or three steps.
 [[gnu::always_inline]] inline const uint8_t* AddDigits(const uint8_t* p, const uint8_t* end,
                                                        uint64_t& v) {
     if constexpr (std::endian::native == std::endian::little) {
         while (end - p >= 8) {
             uint64_t chunk;
             std::memcpy(&chunk, p, 8);
-            // A byte below '0' borrows into its top bit, one above '9' carries into it.
-            if (((chunk - 0x3030303030303030u) | (chunk + 0x4646464646464646u)) &
-                0x8080808080808080u)
-                break;
-            chunk -= 0x3030303030303030u;
-            // Pairs, then fours, then all eight: the first digit is the lowest byte.
-            chunk = (chunk * 10 + (chunk >> 8)) & 0x00FF00FF00FF00FFu;
-            chunk = (chunk * 100 + (chunk >> 16)) & 0x0000FFFF0000FFFFu;
-            chunk = (chunk * 10000 + (chunk >> 32)) & 0xFFFFFFFFu;
-            v = v * 100000000 + chunk;
-            p += 8;
+            // A byte below '0' borrows into its top bit, one above '9' carries into it; what
+            // a byte borrows or carries reaches only the bytes behind it, so the lowest mark is
+            // the first byte that is no digit.
+            const uint64_t others =
+                ((chunk - kDigitZeros) | (chunk + 0x4646464646464646u)) & kByteTops;
+            if (others == 0) {
+                v = v * 100000000 + WordDigits(chunk - kDigitZeros);
+                p += 8;
+                continue;
+            }
+            const int digits = std::countr_zero(others) / 8;
+            if (digits > 0) {
+                // The digits moved to the top, zeros in front of them.
+                v = v * kDigitScale[digits] +
+                    WordDigits((chunk - kDigitZeros) << (8 * (8 - digits)));
+                p += digits;
+            }
+            return p;
         }
     }
     while (p < end && IsDigit(*p)) v = v * 10 + uint64_t(*p++ - '0');
     return p;
+}
+
+// The top bit of every byte of the word that equals b. A mark may stand wrongly only behind a
+// byte that does equal b, so the lowest mark is always right.
+inline uint64_t BytesEqual(uint64_t word, uint8_t b) {
+    const uint64_t x = word ^ (kByteOnes * b);
+    return (x - kByteOnes) & ~x & kByteTops;
+}
+
+// The first CR or LF at p or behind it, or the end. Values are mostly short: their words are
+// tested here; a long value is left to the library's scan.
+inline const uint8_t* LineEndFrom(const uint8_t* p, const uint8_t* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (int words = 0; words < 4 && end - p >= 8; ++words) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (const uint64_t marks = BytesEqual(word, '\n') | BytesEqual(word, '\r'))
+                return p + std::countr_zero(marks) / 8;
+            p += 8;
+        }
+    }
+    // The first LF, then a CR before it.
+    const void* lf = std::memchr(p, '\n', size_t(end - p));
+    const uint8_t* line = lf ? static_cast<const uint8_t*>(lf) : end;
+    const void* cr = std::memchr(p, '\r', size_t(line - p));
+    return cr ? static_cast<const uint8_t*>(cr) : line;
 }
 
 int HexValue(uint8_t c) {
@@ -114,14 +162,7 @@ void TdxfReader::SetSynthValue(std::string_view AValue) {
 }
 
 void TdxfReader::SkipLine() {
-    // The first LF, then a CR before it: the library's scans take long values faster than a
-    // loop over their bytes.
-    const uint8_t* const from = FData + FPos;
-    const size_t left = FLimit - FPos;
-    const void* lf = std::memchr(from, '\n', left);
-    const size_t line = lf ? size_t(static_cast<const uint8_t*>(lf) - from) : left;
-    const void* cr = std::memchr(from, '\r', line);
-    FPos += cr ? size_t(static_cast<const uint8_t*>(cr) - from) : line;
+    FPos = size_t(LineEndFrom(FData + FPos, FData + FLimit) - FData);
 }
 
 // Optional sign and decimal digits; the line must end behind them or blanks follow. Anything
@@ -302,21 +343,32 @@ void TdxfReader::Next() {
         SetSynthValue("SEQEND");
         return;
     }
-    SkipBlanks();
-    FCode = ParseInt();
     const uint8_t* const end = FData + FLimit;
     const uint8_t* p = FData + FPos;
+    while (p < end && *p == ' ') ++p;
+    // The usual code: digits alone up to the line end; any other form takes ParseInt's rules.
+    const uint8_t* const digits = p;
+    uint32_t code = 0;
+    while (p < end && IsDigit(*p)) code = code * 10 + uint32_t(*p++ - '0');
+    if (p != digits && (p == end || *p == '\n' || *p == '\r')) {
+        FCode = int32_t(code);
+    } else {
+        FPos = size_t(digits - FData);
+        FCode = ParseInt();
+        p = FData + FPos;
+    }
     if (p < end && *p == '\r') ++p;
     if (p < end && *p == '\n') ++p;
-    FPos = size_t(p - FData);
     ++FLine;
-    FValueStartPos = FPos;
-    if (AtLimit()) {
+    FValueStartPos = size_t(p - FData);
+    if (p == end) {
         // A code without its value line: an empty value, and AtEnd is true.
+        FPos = FLimit;
         FValueSize = 0;
         return;
     }
-    SkipBlanks();
+    while (p < end && *p == ' ') ++p;
+    FPos = size_t(p - FData);
     switch (GroupCodeKindOf(FCode)) {
         case kKindInteger:
             FInt = ParseInt();
@@ -328,15 +380,13 @@ void TdxfReader::Next() {
             FHandle = ParseHandle();
             break;
         default:
-            SkipLine();
+            FPos = size_t(LineEndFrom(p, end) - FData);
             break;
     }
     FValueSize = int64_t(FPos - FValueStartPos);
+    // Every line end behind the value: empty lines between pairs are passed over.
     p = FData + FPos;
-    while (p < end && (*p == '\r' || *p == '\n')) {
-        if (*p == '\r') ++p;
-        if (p < end && *p == '\n') ++p;
-    }
+    while (p < end && (*p == '\r' || *p == '\n')) ++p;
     FPos = size_t(p - FData);
     ++FLine;
     if (FStop && FStop->load(std::memory_order_relaxed)) FPos = FLimit;

@@ -1,7 +1,9 @@
 // Reader objects of DXF: the values they collect, extended data, and the name table.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "CAD/dwgdxf/DxfNameTable.h"
 #include "CAD/dwgdxf/DxfObject.h"
@@ -142,6 +144,36 @@ TEST(DxfNameTable, LookUpIgnoresCase) {
     }
     EXPECT_EQ(FindDxfName("EOF")->Model, nullptr);
     EXPECT_NE(FindDxfName("TABLES")->Model, nullptr);
+}
+
+// A reader read to its end is made new in its own place for the next object of its row; it
+// keeps the room of its owner list, never what it held.
+TEST(DxfNameTable, RenewedReadersStartEmpty) {
+    const std::string first = "5\nA1\n330\n1F\n330\n2E\n8\nWALLS\n10\n1.5\n62\n3\n0\nNEXT\n";
+    const std::string second = "330\n3C\n0\nNEXT\n";
+    for (const char* name : {"LINE", "CIRCLE", "TEXT", "INSERT", "VERTEX", "MTEXT", "EOF"}) {
+        SCOPED_TRACE(name);
+        const TdxfNameRow* row = FindDxfName(name);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->Renew, nullptr);
+        std::unique_ptr<TdxfObject> reader = row->Reader();
+        TdxfReader r1(ObjectBytes(first));
+        reader->ReadProperties(r1);
+        EXPECT_EQ(reader->SoftOwnerIDs(), (std::vector<uint64_t>{0x1F, 0x2E}));
+        TdxfObject* place = reader.get();
+        reader = row->Renew(std::move(reader));
+        EXPECT_EQ(reader.get(), place);
+        EXPECT_TRUE(reader->SoftOwnerIDs().empty());
+        EXPECT_EQ(reader->Handle(), 0u);
+        EXPECT_EQ(reader->Text(8), "");
+        if (auto* entity = dynamic_cast<TdxfEntity*>(reader.get())) {
+            EXPECT_EQ(entity->Point(0), (TFPoint{0, 0, 0}));
+            EXPECT_EQ(entity->Int(62), 256);
+        }
+        TdxfReader r2(ObjectBytes(second));
+        reader->ReadProperties(r2);
+        EXPECT_EQ(reader->SoftOwnerIDs(), std::vector<uint64_t>{0x3C});
+    }
 }
 
 TEST(DxfObjectTree, UnknownObjectsAreReadAndDropped) {

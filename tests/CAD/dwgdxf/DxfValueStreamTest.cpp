@@ -144,6 +144,77 @@ TEST(DxfTextReader, DecimalsOfEveryLengthRoundAsTheLibrary) {
     }
 }
 
+// Numbers of every length of digits before and after the point, followed by each kind of line
+// end or by a byte that ends the number wrongly, with a pair behind them or near the end of the
+// data: the digits are taken a word at a time where a word of data is left, one at a time near
+// the end.
+TEST(DxfTextReader, NumbersOfEveryLengthEndWhereTheirDigitsEnd) {
+    const std::string digits = "31415926535897932";
+    for (size_t whole = 0; whole <= 9; ++whole)
+        for (size_t fraction = 0; fraction + whole <= digits.size(); ++fraction) {
+            std::string text = digits.substr(0, whole);
+            if (fraction > 0) text += "." + digits.substr(whole, fraction);
+            if (text.empty()) continue;
+            double expected = 0;
+            std::from_chars(text.data(), text.data() + text.size(), expected);
+            for (const std::string after : {"\n", "\r\n", "\r", " \n", "x\n", "/\n", ":\n"})
+                for (const char* behind : {"0\n", "20\n4.0\n0\nEOF\n"}) {
+                    // A blank stays in the value; a wrong byte makes it 0 and stays too.
+                    const bool malformed = after[0] != ' ' && after[0] != '\r' && after[0] != '\n';
+                    const std::string kept = after[0] == ' ' || malformed ? after.substr(0, 1) : "";
+                    const std::string file = "10\n" + text + after + behind;
+                    TdxfReader r(StreamBytes(file));
+                    r.Next();
+                    const std::string trace =
+                        text + " then " + std::to_string(int(after[0])) + " then " + behind;
+                    ASSERT_EQ(r.Code(), 10) << trace;
+                    EXPECT_EQ(r.FloatValue(), malformed ? 0.0 : expected) << trace;
+                    EXPECT_EQ(r.Value(), text + kept) << trace;
+                    r.Next();
+                    if (behind[0] == '0') {
+                        EXPECT_TRUE(r.AtEnd()) << trace;
+                        continue;
+                    }
+                    EXPECT_EQ(r.Code(), 20) << trace;
+                    EXPECT_EQ(r.FloatValue(), 4.0) << trace;
+                }
+        }
+}
+
+// String values of every length up to a few words and past the word scan, with each kind of line
+// end, at the end of the data, and with bytes next to CR and LF in value (0x0B, 0x0C, 0x0E, and
+// those with the top bit set) in every place of the word.
+TEST(DxfTextReader, TextValuesEndAtTheirLineEnd) {
+    const std::string bytes =
+        "\x0B\x0C\x0E\x8A\x8D\x09"
+        "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (size_t length = 0; length <= 70; ++length)
+        for (size_t shift = 0; shift < 8; ++shift) {
+            std::string value;
+            for (size_t i = 0; i < length; ++i) value += bytes[(i + shift * 3) % bytes.size()];
+            for (const char* eol : {"\n", "\r\n", "\r", "\n\n\r\n", ""}) {
+                // The code line's blanks put the value at each place of a word.
+                const std::string file =
+                    std::string(shift, ' ') + "1\n" + value + eol + (*eol ? "  0\nEOF\n" : "");
+                TdxfReader r(StreamBytes(file));
+                r.Next();
+                const std::string trace = std::to_string(length) + " bytes, shift " +
+                                          std::to_string(shift) + ", eol " +
+                                          std::to_string(std::strlen(eol));
+                if (!*eol) {
+                    // The data ends in the value: the pair reads as (0, "SEQEND").
+                    EXPECT_TRUE(r.AtEnd()) << trace;
+                    continue;
+                }
+                ASSERT_EQ(r.Code(), 1) << trace;
+                EXPECT_EQ(r.Value(), value) << trace;
+                r.Next();
+                EXPECT_EQ(r.Code(), 0) << trace;
+                EXPECT_TRUE(r.AtEnd()) << trace;
+            }
+        }
+}
+
 struct IntCase {
     int32_t Code;
     const char* Text;
