@@ -15,24 +15,36 @@ namespace {
 constexpr double kMinRadius = 1e-9;
 
 // The base point, extrusion and thickness that lines and points share.
-void ApplyPenLineValues(const TdxfEntity& AReader, TkwDXFEntity* AEnt) {
-    auto* e = dynamic_cast<TkwDXFPenLine*>(AEnt);
-    if (!e) return;
-    e->SetPoint(AReader.Point(0));
-    e->SetExtrusion(AReader.Extrusion());
-    e->SetZThick(AReader.ZThick());
+void ApplyPenLineValues(const TdxfEntity& AReader, TkwDXFPenLine* AEnt) {
+    AEnt->SetPoint(AReader.Point(0));
+    AEnt->SetExtrusion(AReader.Extrusion());
+    AEnt->SetZThick(AReader.ZThick());
+}
+
+// Extrusion, thickness and the flags of curves and polylines.
+void ApplyBasePolylineValues(const TdxfEntity& AReader, TkwCADBasePolyline* AEnt) {
+    AEnt->SetExtrusion(AReader.Extrusion());
+    AEnt->SetZThick(AReader.ZThick());
+    AEnt->SetFlags(AReader.Int(70));
+    AEnt->SetClosed((AReader.Int(70) & 1) != 0);
 }
 
 }  // namespace
 
 void TdxfPenLine::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    ApplyPenLineValues(*this, FEnt);
+    if (auto* e = dynamic_cast<TkwDXFPenLine*>(FEnt)) ApplyPenLineValues(*this, e);
 }
 
 void TdxfLine::Apply(TdxfReader& AReader) {
-    TdxfPenLine::Apply(AReader);
-    if (auto* e = dynamic_cast<TkwDXFLine*>(FEnt)) e->SetPoint1(Point(1));
+    // A cast to the exact class is the quick one, and a line is a pen line: one cast for both.
+    TdxfEntity::Apply(AReader);
+    if (auto* e = dynamic_cast<TkwDXFLine*>(FEnt)) {
+        ApplyPenLineValues(*this, e);
+        e->SetPoint1(Point(1));
+    } else if (auto* pen = dynamic_cast<TkwDXFPenLine*>(FEnt)) {
+        ApplyPenLineValues(*this, pen);
+    }
 }
 
 void TdxfSolid::Apply(TdxfReader& AReader) {
@@ -50,23 +62,24 @@ void TdxfFace::Apply(TdxfReader& AReader) {
 
 void TdxfPoint::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    ApplyPenLineValues(*this, FEnt);
+    if (auto* e = dynamic_cast<TkwDXFPenLine*>(FEnt)) ApplyPenLineValues(*this, e);
 }
 
 void TdxfBasePolyLine::Apply(TdxfReader& AReader) {
     TdxfEntity::Apply(AReader);
-    auto* e = dynamic_cast<TkwCADBasePolyline*>(FEnt);
-    if (!e) return;
-    e->SetExtrusion(FExtrusion);
-    e->SetZThick(FZThick);
-    e->SetFlags(Int(70));
-    e->SetClosed((Int(70) & 1) != 0);
+    if (auto* e = dynamic_cast<TkwCADBasePolyline*>(FEnt)) ApplyBasePolylineValues(*this, e);
 }
 
 void TdxfCircle::Apply(TdxfReader& AReader) {
-    TdxfBasePolyLine::Apply(AReader);
+    // As for lines: the exact class first, which is a polyline too.
+    TdxfEntity::Apply(AReader);
     auto* e = dynamic_cast<TkwDXFCircle*>(FEnt);
-    if (!e) return;
+    if (!e) {
+        if (auto* polyline = dynamic_cast<TkwCADBasePolyline*>(FEnt))
+            ApplyBasePolylineValues(*this, polyline);
+        return;
+    }
+    ApplyBasePolylineValues(*this, e);
     e->SetPoint(Point(0));
     e->SetRadius(Float(40) > kMinRadius ? Float(40) : 1.0);
 }
