@@ -189,9 +189,12 @@ void TdxfObject::ReadProperty(TdxfReader& AReader) {
         case 6:
         case 7:
         case 8:
-        case 9:
-            FTexts[size_t(code - 1)] = AReader.UValue();
+        case 9: {
+            // Into the string's own room: most values need no decoding and no copy of their own.
+            std::string decoded;
+            FTexts[size_t(code - 1)].assign(AReader.PairValue(decoded));
             break;
+        }
         case 5:
             FHandle = AReader.HandleValue();
             break;
