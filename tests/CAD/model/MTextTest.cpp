@@ -118,6 +118,30 @@ TEST_F(MTextLoading, AttachmentPlacesTheBlock) {
     }
 }
 
+// Lines are placed before they are aligned: a line the alignment moves is loaded again where it
+// goes, one it leaves keeps the text its placing made. "AAA" is 8.8 long and "A" 2.4 (in the
+// block's own units); centred they share a middle, right-aligned a right edge.
+TEST_F(MTextLoading, AlignedLinesStandWhereTheAlignmentMovesThem) {
+    struct Case {
+        uint8_t align;
+        double left, right;  // of the second line
+    };
+    const Case cases[] = {{1, 0, 2.4},   {2, 3.2, 5.6}, {3, 6.4, 8.8},
+                          {5, 3.2, 5.6}, {9, 6.4, 8.8}, {7, 0, 2.4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.align));
+        TkwDXFMText* m = MText("AAA\\PA", 4, c.align);
+        m->LoadHooks(conv.get());
+        const auto texts = Children<TkwDXFText>(m);
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_NEAR(texts[0]->Box().Left, 0, 1e-6);
+        EXPECT_NEAR(texts[0]->Box().Right, 8.8, 1e-6);
+        EXPECT_NEAR(texts[1]->Box().Left, c.left, 1e-6);
+        EXPECT_NEAR(texts[1]->Box().Right, c.right, 1e-6);
+        EXPECT_NEAR(texts[1]->StartPoint().X, c.left, 1e-6);
+    }
+}
+
 TEST_F(MTextLoading, FormattedTextBecomesRunsAndBars) {
     TkwDXFMText* m = MText("1\\S1/2;");
     m->LoadHooks(conv.get());
