@@ -71,8 +71,22 @@ inline int32_t RoundSaturated(double v) {
 // Rounded X and Y of the transformed point, saturated at +-2147483647. Inline: every point
 // drawn comes here.
 inline TPoint FPointToPointClamped(const TFPoint& p, const TFMatrix& m) {
+#if defined(__SSE2__)
+    // X and Y side by side, each by the products and sums of TransformFPoint in its order, so
+    // a point lands where RoundSaturated puts it: NaN at 0, the rest clamped, then rounded.
+    const __m128d x = _mm_mul_pd(_mm_set1_pd(p.X), _mm_loadu_pd(&m.EX.X));
+    const __m128d y = _mm_mul_pd(_mm_set1_pd(p.Y), _mm_loadu_pd(&m.EY.X));
+    const __m128d z = _mm_mul_pd(_mm_set1_pd(p.Z), _mm_loadu_pd(&m.EZ.X));
+    __m128d r = _mm_add_pd(_mm_add_pd(_mm_add_pd(x, y), z), _mm_loadu_pd(&m.E0.X));
+    r = _mm_and_pd(r, _mm_cmpord_pd(r, r));
+    const __m128d limit = _mm_set1_pd(2147483647.0);
+    r = _mm_max_pd(_mm_min_pd(r, limit), _mm_sub_pd(_mm_setzero_pd(), limit));
+    const __m128i d = _mm_cvtpd_epi32(r);
+    return {_mm_cvtsi128_si32(d), _mm_cvtsi128_si32(_mm_srli_si128(d, 4))};
+#else
     const TFPoint r = TransformFPoint(p, m);
     return {RoundSaturated(r.X), RoundSaturated(r.Y)};
+#endif
 }
 // Right-hand rule, angle in radians; angles below 1e-6 do nothing.
 TFPoint RotateAroundAxis(const TFPoint& p, const TFPoint& axis, double angle);

@@ -318,10 +318,9 @@ void DrawDeviceSegment(TkwDrawingPass& APass, const TkwDXFEntity* AEntity, Devic
         APass.OutPixel(AEntity, A, APass.Params().Color);
         return;
     }
-    std::vector<DevicePoint>& out = APass.PointBuffer();
-    out = {A, B};
-    OneMorePixel(APass, out);
-    APass.OutPolyline(AEntity, out.data(), static_cast<int32_t>(out.size()));
+    // Its two ends and the extra pixel at its end, as OneMorePixel adds it.
+    const DevicePoint out[3] = {A, B, {B.X, NextDeviceUnit(B.Y)}};
+    APass.OutPolyline(AEntity, out, OnePixelApplies(APass) ? 3 : 2);
 }
 
 void DrawPointList(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,

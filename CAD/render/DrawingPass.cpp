@@ -459,11 +459,12 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     FEntityHandle = AEntity->Handle();
     if (FPick && !Params().Insert && !Inserts.OnComplexEntity()) FPickPending = AEntity;
     if (FImage.IsIterator() && Exp.ExpProgress) Exp.ExpProgress();
-    if (AEntity->EntType() == ceViewport) {
+    const TkwCADEntities kind = AEntity->EntType();
+    if (kind == ceViewport) {
         FEntityLines = EntityLinesOf(AEntity);
         return DrawViewportEntity(AEntity);
     }
-    if (!PassesKindFilter(AEntity) ||
+    if (!PassesKindFilter(AEntity, kind) ||
         ((FCullInWorld || BandPenReach >= 0) && LiesClearOfView(AEntity)))
         return 0;
     // The box decides first: an entity out of view costs no more than its corners.
@@ -482,7 +483,7 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     if (!(inView || FConverting) || !IsEntityShown(AEntity)) return 0;
     if (ShrinksToPixel(AEntity, measured)) {
         // Of what shrinks to one pixel only a point keeps its snap point.
-        if ((AEntity->EntType() & 0x7F) == cePoint) CollectSnapPoints(AEntity);
+        if ((kind & 0x7F) == cePoint) CollectSnapPoints(AEntity);
         DrawAsPixel(AEntity);
         return 0;
     }
@@ -517,8 +518,8 @@ bool TkwDrawingPass::LiesOffBand(const TkwDXFEntity* AEntity, bool AMeasured) co
     return !RectsMeet(box, FDrawRect);
 }
 
-bool TkwDrawingPass::PassesKindFilter(TkwDXFEntity* AEntity) {
-    switch (AEntity->EntType()) {
+bool TkwDrawingPass::PassesKindFilter(TkwDXFEntity* AEntity, TkwCADEntities AKind) {
+    switch (AKind) {
         case ce3dFace:
             return (AEntity->Flags() & 15) != 15;
         case ceRay:
@@ -548,9 +549,29 @@ bool TkwDrawingPass::PassesKindFilter(TkwDXFEntity* AEntity) {
 
 bool TkwDrawingPass::MeasureEntity(const TkwDXFEntity* AEntity) {
     const int32_t far = FImage.IsIterator() ? 134217727 : 32767;
-    FIRect = {far, far, -far, -far};
     FIPointCount = 0;
     FMeasuredLine = FGoodBox = nullptr;
+    // A flat line's box points are its ends: asked for directly, as most entities of a large
+    // drawing are lines and the callback cost more than the points.
+    if (typeid(*AEntity) == typeid(TkwDXFLine)) {
+        const auto* line = static_cast<const TkwDXFLine*>(AEntity);
+        if (line->ZThick() == 0) {
+            const TFPoint a = line->Point(), b = line->Point1();
+            const platform::TPoint da = GetPoint(a), db = GetPoint(b);
+            FIRect = {std::min({far, da.X, db.X}), std::min({far, da.Y, db.Y}),
+                      std::max({-far, da.X, db.X}), std::max({-far, da.Y, db.Y})};
+            FIPoints[0] = da;
+            FIPoints[1] = db;
+            FIPointCount = 2;
+            FMeasuredLine = line;
+            // Its box is the box of these ends: valid unless both ends lack the same coordinate,
+            // so it need not be worked out again to check.
+            const auto either = [](double u, double v) { return !std::isnan(u) || !std::isnan(v); };
+            if (either(a.X, b.X) && either(a.Y, b.Y) && either(a.Z, b.Z)) FGoodBox = line;
+            return true;
+        }
+    }
+    FIRect = {far, far, -far, -far};
     const TkwCADIterate& params = Params();
     const bool full = params.Additional != 0 || !KeepsBoxesUpright(params.Matrix);
     bool produced = false;
@@ -572,22 +593,6 @@ bool TkwDrawingPass::MeasureEntity(const TkwDXFEntity* AEntity) {
         if (FIPointCount < 8) FIPoints[FIPointCount++] = d;
         produced = true;
     };
-    // A flat line's box points are its ends: asked for directly, as most entities of a large
-    // drawing are lines and the callback cost more than the points.
-    if (typeid(*AEntity) == typeid(TkwDXFLine)) {
-        const auto* line = static_cast<const TkwDXFLine*>(AEntity);
-        if (line->ZThick() == 0) {
-            const TFPoint a = line->Point(), b = line->Point1();
-            add(a);
-            add(b);
-            FMeasuredLine = line;
-            // Its box is the box of these ends: valid unless both ends lack the same coordinate,
-            // so it need not be worked out again to check.
-            const auto either = [](double u, double v) { return !std::isnan(u) || !std::isnan(v); };
-            if (either(a.X, b.X) && either(a.Y, b.Y) && either(a.Z, b.Z)) FGoodBox = line;
-            return true;
-        }
-    }
     // A circle's box points are its box's two corners: taken from the box directly, which is
     // then known valid (a circle works its box out from its radius each time it is asked).
     const std::type_info& type = typeid(*AEntity);
@@ -677,8 +682,7 @@ bool TkwDrawingPass::IsEntityShown(const TkwDXFEntity* AEntity) const {
     return true;
 }
 
-TkwDrawingPass::TLayerMemo& TkwDrawingPass::LayerOf(const TkwDXFEntity* AEntity) const {
-    if (AEntity == FLayerEntity) return *FEntityLayer;
+TkwDrawingPass::TLayerMemo& TkwDrawingPass::FindLayer(const TkwDXFEntity* AEntity) const {
     const TkwDXFEntity* own = AEntity->Layer();
     const TkwCADIterate& params = Params();
     const TkwDXFEntity* insert = params.Insert;

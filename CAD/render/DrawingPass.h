@@ -153,7 +153,7 @@ private:
     // into, into FStripEntities; false when the record does not hold for this view.
     bool PickStripEntities(const TkwDXFLayout& ALayout);
     // Rays and construction lines are cut to the view here.
-    bool PassesKindFilter(TkwDXFEntity* AEntity);
+    bool PassesKindFilter(TkwDXFEntity* AEntity, TkwCADEntities AKind);
     // The device box of the entity into FIRect; false without box points.
     bool MeasureEntity(const TkwDXFEntity* AEntity);
     bool BoxIsInView() const;
@@ -221,7 +221,10 @@ private:
         uint8_t Rule = 0;
         TkwLines* Lines = nullptr;
     };
-    TLayerMemo& LayerOf(const TkwDXFEntity* AEntity) const;
+    TLayerMemo& LayerOf(const TkwDXFEntity* AEntity) const {
+        return AEntity == FLayerEntity ? *FEntityLayer : FindLayer(AEntity);
+    }
+    TLayerMemo& FindLayer(const TkwDXFEntity* AEntity) const;
     // The memo's slot filled for the entity; apart, so that a hit costs no more than the test.
     [[gnu::noinline]] void LearnLayer(TLayerMemo& m, const TkwDXFEntity* AEntity) const;
     // The entity's dash pattern, as ResolveEntityLines finds it.

@@ -196,7 +196,7 @@ void TkwDrawingPass::SnapOnlyIterate() {
 int32_t TkwDrawingPass::SnapOnlyEntity(TkwDXFEntity* AEntity) {
     const TkwCADEntities kind = static_cast<TkwCADEntities>(AEntity->EntType() & 0x7F);
     if (kind == ceViewport || kind == ceXRef) return 0;
-    if (!PassesKindFilter(AEntity)) return 0;
+    if (!PassesKindFilter(AEntity, AEntity->EntType())) return 0;
     const bool measured = MeasureEntity(AEntity);
     if (!BoxIsInView() || !IsEntityShown(AEntity)) return 0;
     // What the drawing shows as one pixel has no snap points, but a point keeps its own.

@@ -205,6 +205,14 @@ TEST(Matrices, IntegerConversionSaturatesWithTheSign) {
     // Z takes part through the matrix.
     const TFMatrix m{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 0}};
     EXPECT_EQ(FPointToPointClamped({1, 2, 3}, m), (TPoint{4, 5}));
+    // The sums go in the order of TransformFPoint: X + Y first, which drops the 1 here, while
+    // Y + Z first would keep it; Y's row differs from X's so that a swap of the two shows.
+    const double big = 9007199254740992.0;  // 2^53
+    const TFMatrix sums{{1, 2, 0}, {1, 0, 0}, {1, 0, 0}, {0.75, 0.25, 0}};
+    EXPECT_EQ(FPointToPointClamped({big, 1, -big}, sums), (TPoint{1, 2147483647}));
+    const TFPoint r = TransformFPoint({big, 1, -big}, sums);
+    EXPECT_EQ(FPointToPointClamped({big, 1, -big}, sums),
+              (TPoint{RoundSaturated(r.X), RoundSaturated(r.Y)}));
 }
 
 TEST(Matrices, ExtractScaleFillsMissingAxes) {
