@@ -4,6 +4,10 @@
 // what a walk changes as it goes is kept per thread (CAD/model/ThreadWalk.h), what is made on
 // first draw is made before the bands start, and a frame whose drawing holds anything else is
 // drawn in one pass.
+#include "CAD/render/BandedDrawing.h"
+
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -41,6 +45,13 @@ int32_t BandCount(int32_t ARows, int32_t AWanted) {
     if (ARows < kMinBandedRows) return 1;
     const int32_t cores = int32_t(std::min<unsigned>(std::thread::hardware_concurrency(), 64));
     return std::clamp(std::min(cores, ARows / kBandRows), 1, kMaxBands);
+}
+
+// The CPU time of the calling thread, in seconds: a band's cost, whatever else the machine runs.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // Readies what the walk of a block reaches for passes beside each other, making what is made on
@@ -141,6 +152,63 @@ double BandWalkLineWeight(TkwDXFEntity* ALayout, const TkwDXFConverter& AConvert
 
 }  // namespace
 
+std::vector<double> BalancedBandShares(std::span<const double> ALastShares,
+                                       std::span<const double> ALastCosts, int32_t ACount) {
+    if (ACount < 1) return {};
+    std::vector<double> shares(size_t(ACount), 1.0 / ACount);
+    const size_t n = ALastShares.size();
+    if (ACount < 2 || n == 0 || ALastCosts.size() != n) return shares;
+    double rows = 0, cost = 0;
+    for (size_t j = 0; j < n; ++j) {
+        if (!(ALastShares[j] > 0) || !(ALastCosts[j] >= 0)) return shares;
+        rows += ALastShares[j];
+        cost += ALastCosts[j];
+    }
+    if (!(cost > 0 && cost < INFINITY && rows < INFINITY)) return shares;
+    // A band's cost a share of the rows, never under a twentieth of the frame's mean.
+    std::vector<double> density(n);
+    double total = 0;
+    for (size_t j = 0; j < n; ++j) {
+        density[j] = std::max(ALastCosts[j] / ALastShares[j], 0.05 * cost / rows);
+        total += density[j] * ALastShares[j];
+    }
+    // Each edge where the cost above it reaches its part of the whole.
+    std::vector<double> edges(size_t(ACount) + 1, rows);
+    edges[0] = 0;
+    size_t j = 0;
+    double at = 0, before = 0;
+    for (int32_t k = 1; k < ACount; ++k) {
+        const double target = total * k / ACount;
+        while (j + 1 < n && before + density[j] * ALastShares[j] < target) {
+            before += density[j] * ALastShares[j];
+            at += ALastShares[j];
+            ++j;
+        }
+        edges[size_t(k)] = std::min(at + (target - before) / density[j], rows);
+    }
+    for (int32_t k = 0; k < ACount; ++k)
+        shares[size_t(k)] = (edges[size_t(k) + 1] - edges[size_t(k)]) / rows;
+    // Bands under the least share are raised to it, the others shrunk alike to make room.
+    const double least = 0.25 / ACount;
+    std::vector<bool> raised(size_t(ACount), false);
+    for (bool more = true; more;) {
+        double room = 1, rest = 0;
+        for (size_t k = 0; k < shares.size(); ++k) {
+            if (raised[k])
+                room -= least;
+            else
+                rest += shares[k];
+        }
+        more = false;
+        for (size_t k = 0; k < shares.size(); ++k)
+            if (!raised[k] && shares[k] * room / rest < least) raised[k] = more = true;
+        if (!more)
+            for (size_t k = 0; k < shares.size(); ++k)
+                shares[k] = raised[k] ? least : shares[k] * room / rest;
+    }
+    return shares;
+}
+
 bool TkwCADImage::BandsMayDraw(const platform::Canvas& ACanvas) const {
     const TkwDrawingPass& pass = *FPass;
     const bool hooked = pass.Exp.ExpPixel || pass.Exp.ExpPolyline || pass.Exp.ExpPolygon ||
@@ -174,7 +242,13 @@ bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& 
     const int32_t reach = BandPenReach(weight, ACanvas.MillimetresPerPixelX());
     platform::TRect frame;
     if (!FPass->FitFrame(ACanvas, ARect, frame)) return false;
-    std::vector<std::unique_ptr<platform::Canvas>> canvases = ACanvas.SplitIntoBands(count);
+    // Rows shared by what they cost the last frame over them: the middle of a drawing is often
+    // denser than its edges.
+    const platform::TRect rows = ACanvas.ClipBox();
+    if (!(FBandRecord.Rows == rows)) FBandRecord = {rows, {}, {}};
+    const std::vector<double> shares =
+        BalancedBandShares(FBandRecord.Shares, FBandRecord.Costs, count);
+    std::vector<std::unique_ptr<platform::Canvas>> canvases = ACanvas.SplitIntoBands(shares);
     if (canvases.size() < 2) return false;
     std::vector<std::unique_ptr<TkwCADImage>> images;
     for (size_t i = 0; i < canvases.size(); ++i) {
@@ -186,14 +260,17 @@ bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& 
     }
     FPass->ForgetStripRecord();
     std::vector<std::exception_ptr> errors(canvases.size());
+    std::vector<double> costs(canvases.size());
     const auto drawBand = [&](size_t i) {
+        const double start = ThreadSeconds();
         try {
             images[i]->FPass->Draw(*canvases[i], ARect);
         } catch (...) {
             errors[i] = std::current_exception();
         }
-        // Its texts hold font engines of this thread.
+        // Its texts hold font engines of this thread; its held-back lines are written now.
         canvases[i].reset();
+        costs[i] = ThreadSeconds() - start;
     };
     std::vector<std::thread> threads;
     for (size_t i = 1; i < canvases.size(); ++i) {
@@ -205,6 +282,10 @@ bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& 
     }
     drawBand(0);
     for (std::thread& t : threads) t.join();
+    if (canvases.size() == shares.size())
+        FBandRecord = {rows, shares, std::move(costs)};
+    else
+        FBandRecord = {};
     // What the frame's own pass leaves in the image.
     FSnapLastPoint = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 0};
     FSnapIterationReady = true;

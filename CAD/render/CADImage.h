@@ -433,6 +433,13 @@ private:
     TGuid FGuid;
     TkwProgressThrottle FThrottle;
     std::unique_ptr<TkwDrawingPass> FPass;
+    // The last frame drawn in bands: the rows it split, each band's share of them and its
+    // thread's time, so that the next frame over the same rows shares them by cost.
+    struct TBandRecord {
+        platform::TRect Rows;
+        std::vector<double> Shares, Costs;
+    };
+    TBandRecord FBandRecord;
     std::unique_ptr<TkwSelectionMatrix> FSelectionMatrix;
     TkwSelectionMode FSelectionMode = smDisabled;
     std::unique_ptr<TkwSnapMatrix> FSnapMatrix = std::make_unique<TkwSnapMatrix>();

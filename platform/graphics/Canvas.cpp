@@ -155,7 +155,7 @@ TRect Canvas::ClipBox() const {
     return MapRectBounds(device, back);
 }
 
-std::vector<std::unique_ptr<Canvas>> Canvas::SplitIntoBands(int32_t) {
+std::vector<std::unique_ptr<Canvas>> Canvas::SplitIntoBands(std::span<const double>) {
     return {};
 }
 

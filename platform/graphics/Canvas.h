@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,11 +53,12 @@ public:
     virtual void BeginBatch() {}
     virtual void EndBatch() {}
     double MillimetresPerPixelX() const { return 25.4 / DpiX(); }
-    // The visible rows (the clip's box within the device) as up to ACount bands of nearly equal
-    // height, top to bottom: each a canvas with this one's state over the same pixels, clipped to
-    // its rows, so that each band can be drawn on a thread of its own. None when the device cannot
-    // be split so. Nothing may be drawn on this canvas while the bands live.
-    virtual std::vector<std::unique_ptr<Canvas>> SplitIntoBands(int32_t ACount);
+    // The visible rows (the clip's box within the device) as bands top to bottom, each about its
+    // share of the rows (shares of any sum; a row at least) and no more bands than rows: each a
+    // canvas with this one's state over the same pixels, clipped to its rows, so that each band
+    // can be drawn on a thread of its own. None when the device cannot be split so. Nothing may be
+    // drawn on this canvas while the bands live.
+    virtual std::vector<std::unique_ptr<Canvas>> SplitIntoBands(std::span<const double> AShares);
 
     // Remembered drawing state.
     const TPen& Pen() const { return state_.pen; }

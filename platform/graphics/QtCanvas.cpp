@@ -1573,7 +1573,7 @@ private:
 
 }  // namespace
 
-std::vector<std::unique_ptr<Canvas>> ImageCanvas::SplitIntoBands(int32_t ACount) {
+std::vector<std::unique_ptr<Canvas>> ImageCanvas::SplitIntoBands(std::span<const double> AShares) {
     QImage& image = bitmap_->impl().image;
     if (image.isNull() || image.colorCount() > 0 || InPath()) return {};
     // Qt's application object, which the first text makes, is made on this thread: made on a
@@ -1585,18 +1585,28 @@ std::vector<std::unique_ptr<Canvas>> ImageCanvas::SplitIntoBands(int32_t ACount)
     QRect visible = image.rect();
     if (s.clip) visible &= s.clip->impl().region.boundingRect();
     const int32_t rows = visible.height();
-    const int32_t count = std::min(ACount, rows);
-    if (count < 1) return {};
+    const int32_t count = int32_t(std::min<size_t>(AShares.size(), size_t(std::max(rows, 0))));
+    double sum = 0;
+    for (int32_t i = 0; i < count; ++i) sum += std::max(AShares[size_t(i)], 0.0);
+    if (count < 1 || !(sum > 0 && sum < INFINITY)) return {};
     // Made writable (and its own) now, before the bands point into it.
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     std::vector<std::unique_ptr<Canvas>> bands;
+    double before = 0;
+    int32_t top = visible.top();
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t top = visible.top() + int32_t(int64_t(rows) * i / count);
-        const int32_t bottom = visible.top() + int32_t(int64_t(rows) * (i + 1) / count);
+        before += std::max(AShares[size_t(i)], 0.0);
+        // A row at least for this band and each after it.
+        const int32_t wanted =
+            visible.top() + int32_t(std::lround(rows * std::min(before / sum, 1.0)));
+        const int32_t bottom =
+            i == count - 1 ? visible.top() + rows
+                           : std::clamp(wanted, top + 1, visible.top() + rows - (count - 1 - i));
         bands.push_back(std::make_unique<RowsCanvas>(
             QImage(bits, image.width(), image.height(), stride, image.format()), *this, top,
             bottom));
+        top = bottom;
     }
     return bands;
 }

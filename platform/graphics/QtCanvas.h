@@ -141,7 +141,7 @@ public:
     explicit ImageCanvas(Bitmap* bitmap);
     void Rebind(Bitmap* bitmap);
     // Bands over the bitmap's own pixels; none for a bitmap of indexed colours.
-    std::vector<std::unique_ptr<Canvas>> SplitIntoBands(int32_t ACount) override;
+    std::vector<std::unique_ptr<Canvas>> SplitIntoBands(std::span<const double> AShares) override;
 
 protected:
     const QImage* Image() const override;

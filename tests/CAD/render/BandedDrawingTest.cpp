@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <functional>
+#include <limits>
 #include <random>
 
 #include "CAD/model/ConverterFonts.h"
@@ -13,6 +14,7 @@
 #include "CAD/model/Rays.h"
 #include "CAD/model/Text.h"
 #include "CAD/model/TextStyle.h"
+#include "CAD/render/BandedDrawing.h"
 #include "CAD/render/SelectionMatrix.h"
 #include "RenderScene.h"
 #include "tests/CAD/base/ShxWriter.h"
@@ -320,6 +322,49 @@ TEST_F(BandsTest, FramesBandsCannotDrawAreLeftToOnePass) {
     EXPECT_FALSE(banded(model));
     image->Pass().Exp.ExpPolyline = nullptr;
     EXPECT_TRUE(banded(model));
+}
+
+// A frame's rows are shared so that each band costs about what the others do by the last
+// frame's costs over the same rows; rows where little was drawn still count, no band falls under
+// a quarter of an equal share, and a record that cannot be read gives equal bands.
+TEST(BandShares, EachBandGetsAnEqualPartOfTheLastFramesCost) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<double> lastShares, lastCosts;
+        int32_t count;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {"no record", {}, {}, 3, {1 / 3., 1 / 3., 1 / 3.}},
+        {"even costs", {1, 1, 1, 1}, {2, 2, 2, 2}, 4, {.25, .25, .25, .25}},
+        {"another count", {1, 1, 1, 1}, {2, 2, 2, 2}, 3, {1 / 3., 1 / 3., 1 / 3.}},
+        {"lower band dearer", {1, 1}, {1, 3}, 2, {2 / 3., 1 / 3.}},
+        {"unequal last shares", {3, 1}, {3, 3}, 2, {.75, .25}},
+        // Outside the middle a twentieth of the mean: 1/6 a row against 10.
+        {"all in the middle", {1, 1, 1}, {0, 10, 0}, 3, {.44259, .11481, .44259}},
+        {"nothing anywhere", {1, 1}, {0, 0}, 2, {.5, .5}},
+        {"no rows", {0, 1}, {1, 1}, 2, {.5, .5}},
+        {"not a number", {1, 1}, {nan, 1}, 2, {.5, .5}},
+        {"sizes differ", {1, 1}, {1}, 2, {.5, .5}},
+        {"one band", {1, 1}, {1, 5}, 1, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> shares = BalancedBandShares(c.lastShares, c.lastCosts, c.count);
+        ASSERT_EQ(shares.size(), c.expected.size());
+        for (size_t k = 0; k < shares.size(); ++k) EXPECT_NEAR(shares[k], c.expected[k], 1e-5);
+    }
+    // Nearly all in one band of eight: the others keep a quarter of an equal share each.
+    std::vector<double> lastShares(8, 1), lastCosts(8, 0);
+    lastCosts[2] = 1e9;
+    const std::vector<double> shares = BalancedBandShares(lastShares, lastCosts, 8);
+    double sum = 0;
+    for (double share : shares) {
+        EXPECT_GE(share, 0.25 / 8 - 1e-12);
+        sum += share;
+    }
+    EXPECT_NEAR(sum, 1, 1e-12);
 }
 
 }  // namespace

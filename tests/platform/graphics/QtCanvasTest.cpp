@@ -338,6 +338,45 @@ TEST(QtCanvas, ThinLinesUnderAClipSetTheUncutLinesPixelsInsideIt) {
     }
 }
 
+// A canvas split into bands gives each about its share of the visible rows, a row at least and
+// no more bands than rows, top to bottom with none left out; each band draws only into its rows.
+TEST(QtCanvas, BandsTakeTheirShareOfTheVisibleRows) {
+    struct Case {
+        const char* name;
+        TRect clip;
+        std::vector<double> shares;
+        std::vector<int32_t> tops;  // and the visible rows' end
+    };
+    const Case cases[] = {
+        {"equal", {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 25, 50, 75, 100}},
+        {"unequal", {0, 0, 0, 0}, {1, 3}, {0, 25, 100}},
+        {"under the clip", {0, 10, 8, 30}, {.2, .3, .5}, {10, 14, 20, 30}},
+        {"a row at least", {0, 0, 0, 0}, {0, 1000, 0}, {0, 1, 99, 100}},
+        {"more bands than rows", {0, 40, 8, 43}, {1, 1, 1, 1, 1}, {40, 41, 42, 43}},
+        {"no share", {0, 0, 0, 0}, {0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap bmp(8, 100, pf32bit);
+        bmp.Fill(clWhite);
+        Canvas& canvas = bmp.GetCanvas();
+        if (c.clip.Right > 0) canvas.IntersectClipRect(c.clip);
+        std::vector<std::unique_ptr<Canvas>> bands = canvas.SplitIntoBands(c.shares);
+        ASSERT_EQ(bands.size() + (c.tops.empty() ? 0 : 1), c.tops.size());
+        for (size_t k = 0; k < bands.size(); ++k) {
+            bands[k]->SetBrush({TColor(k + 1), bsSolid});
+            bands[k]->FillRect({0, 0, 8, 100});
+        }
+        bands.clear();
+        for (int32_t y = 0; y < 100; ++y) {
+            TColor expected = clWhite;
+            for (size_t k = 0; k + 1 < c.tops.size(); ++k)
+                if (y >= c.tops[k] && y < c.tops[k + 1]) expected = TColor(k + 1);
+            EXPECT_EQ(bmp.Pixel(3, y), expected) << "row " << y;
+        }
+    }
+}
+
 // A closed polyline draws what the path of its one closed figure draws, whether the batch takes
 // it straight or it goes through the path: thin and wide pens, in a batch and outside one, a
 // path begun before it dropped.
