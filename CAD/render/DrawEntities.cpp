@@ -330,27 +330,30 @@ void DrawPointList(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
         return DrawDeviceSegment(APass, AEntity, APass.GetPoint(APoints[0]),
                                  APass.GetPoint(APoints[1]));
     std::vector<DevicePoint>& out = APass.PointBuffer();
-    out.clear();
+    // Room for every point, a skipped one before each and the closing one: written in place.
+    out.resize(2 * APoints.size() + 1);
+    DevicePoint* end = out.data();
     const double tolerance = PixelLength(APass, 0.5);
-    TFPoint last = APoints[0];
-    out.push_back(APass.GetPoint(last));
+    const TFPoint* last = &APoints[0];
+    *end++ = APass.GetPoint(*last);
     const TFPoint* skipped = nullptr;
-    for (size_t i = 1; i < APoints.size(); ++i) {
-        const TFPoint& p = APoints[i];
-        const bool far = std::fabs(p.X - last.X) > tolerance ||
-                         std::fabs(p.Y - last.Y) > tolerance || std::fabs(p.Z - last.Z) > tolerance;
+    for (const TFPoint& p : APoints.subspan(1)) {
+        const bool far = std::fabs(p.X - last->X) > tolerance ||
+                         std::fabs(p.Y - last->Y) > tolerance ||
+                         std::fabs(p.Z - last->Z) > tolerance;
         if (!far) {
-            skipped = &APoints[i];
+            skipped = &p;
             continue;
         }
         if (skipped) {
             const DevicePoint s = APass.GetPoint(*skipped);
-            if (!SameDevicePoint(s, out.back())) out.push_back(s);
+            if (!SameDevicePoint(s, end[-1])) *end++ = s;
             skipped = nullptr;
         }
-        out.push_back(APass.GetPoint(p));
-        last = p;
+        *end++ = APass.GetPoint(p);
+        last = &p;
     }
+    out.resize(size_t(end - out.data()));
     if (AClosed && out.size() > 2) {
         // Stroked as one closed figure, so that the corner at the start joins too.
         out.push_back(out.front());

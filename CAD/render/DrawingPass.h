@@ -132,8 +132,11 @@ public:
     Canvas* PickCanvas();
 
     // The entity's characteristic points into the image's snap grid; nothing while snapping
-    // is off.
-    void CollectSnapPoints(TkwDXFEntity* AEntity);
+    // is off, asked inline as every entity drawn asks.
+    void CollectSnapPoints(TkwDXFEntity* AEntity) {
+        if (!FImage.SnapDisabled()) CollectSnapPointsOf(AEntity);
+    }
+    void CollectSnapPointsOf(TkwDXFEntity* AEntity);
     // Walks the current layout again only to fill the snap grid: nothing reaches any canvas,
     // so the canvas of an earlier pass need not exist any more.
     void SnapOnlyIterate();

@@ -215,8 +215,7 @@ int32_t TkwDrawingPass::SnapOnlyEntity(TkwDXFEntity* AEntity) {
     }
 }
 
-void TkwDrawingPass::CollectSnapPoints(TkwDXFEntity* AEntity) {
-    if (FImage.SnapDisabled()) return;
+void TkwDrawingPass::CollectSnapPointsOf(TkwDXFEntity* AEntity) {
     FImage.FSnapEntity = AEntity;
     const TObjectSnapState mask = FImage.FObjectSnapMask;
     auto add = [this](const TFPoint& p, TObjectSnapMode mode) { FImage.AddSnapPointAt(p, mode); };
