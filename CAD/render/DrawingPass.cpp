@@ -456,7 +456,6 @@ Canvas* TkwDrawingPass::PickCanvas() {
 int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     FLayerEntity = nullptr;
     if (FImage.FSnapOnlyIterate) return SnapOnlyEntity(AEntity);
-    FEntityHandle = AEntity->Handle();
     if (FPick && !Params().Insert && !Inserts.OnComplexEntity()) FPickPending = AEntity;
     if (FImage.IsIterator() && Exp.ExpProgress) Exp.ExpProgress();
     const TkwCADEntities kind = AEntity->EntType();

@@ -267,7 +267,6 @@ private:
     platform::TPoint FPixel{};
     uint32_t FPixelColor = 0;
     bool FHasPixel = false;
-    uint64_t FEntityHandle = 0;
     TkwLines* FEntityLines = nullptr;
     double FMmToPixelX = 0;
     bool FViewportFrame = false, FViewportDrawn = false;
