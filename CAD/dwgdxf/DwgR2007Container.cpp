@@ -123,20 +123,16 @@ void CopyLiteral(uint8_t* out, const uint8_t* src, size_t n) {
     }
 }
 
-// Sixteen bytes as the lanes of one vector: sixteen interleaved blocks side by side.
+// Bytes as the lanes of one vector: sixteen (or thirty-two) interleaved blocks side by side.
 using Lanes = uint8_t __attribute__((vector_size(16)));
 using SignedLanes = int8_t __attribute__((vector_size(16)));
+using Lanes32 = uint8_t __attribute__((vector_size(32)));
+using SignedLanes32 = int8_t __attribute__((vector_size(32)));
 
 Lanes LoadLanes(const uint8_t* p) {
     Lanes v;
     std::memcpy(&v, p, 16);
     return v;
-}
-
-// Each lane times alpha: shifted up a bit, the field polynomial's low byte added where the top
-// bit fell out.
-Lanes TimesAlpha(Lanes v, uint8_t low) {
-    return (v + v) ^ (reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(v) < 0) & low);
 }
 
 // Sixteen rows of sixteen bytes turned so that row r holds what column r held. Each round
@@ -262,21 +258,58 @@ bool TkwRSCoder::CopyIfCleanWide(const uint8_t* at, size_t stride, uint8_t* out,
     return (low | high) == 0;
 }
 
-uint32_t TkwRSCoder::DirtyLanes(const uint8_t* rows, size_t stride) const {
-    // The syndromes r(alpha^1) .. r(alpha^4) of sixteen blocks at once, by Horner's rule from
-    // the last byte: a product by alpha^j is j products by alpha, a shift and a masked add.
-    const uint8_t low = FAlfaTo[8];
-    Lanes s1{}, s2{}, s3{}, s4{};
-    for (size_t i = size_t(FBlockSize); i-- > 0;) {
-        const Lanes r = LoadLanes(rows + i * stride);
-        s1 = TimesAlpha(s1, low) ^ r;
-        s2 = TimesAlpha(TimesAlpha(s2, low), low) ^ r;
-        s3 = TimesAlpha(TimesAlpha(TimesAlpha(s3, low), low), low) ^ r;
-        s4 = TimesAlpha(TimesAlpha(TimesAlpha(TimesAlpha(s4, low), low), low), low) ^ r;
+namespace {
+
+// The syndromes r(alpha^1) .. r(alpha^4) of as many blocks at once as V has lanes, by Horner's
+// rule from the last byte: a product by alpha^j is j products by alpha, a shift and a masked
+// add. The lanes whose syndromes are not all 0, lane l as bit l.
+template <typename V, typename S>
+[[gnu::always_inline]] inline uint32_t SyndromeLanes(const uint8_t* rows, size_t stride,
+                                                     size_t size, uint8_t low) {
+    V syndromes[4] = {};
+    for (size_t i = size; i-- > 0;) {
+        V r;
+        std::memcpy(&r, rows + i * stride, sizeof r);
+        for (int j = 0; j < 4; ++j) {
+            V v = syndromes[j];
+            for (int k = 0; k <= j; ++k)
+                v = (v + v) ^ (reinterpret_cast<V>(reinterpret_cast<S>(v) < 0) & low);
+            syndromes[j] = v ^ r;
+        }
     }
-    const Lanes any = s1 | s2 | s3 | s4;
+    const V any = syndromes[0] | syndromes[1] | syndromes[2] | syndromes[3];
     uint32_t dirty = 0;
-    for (int l = 0; l < 16; ++l) dirty |= uint32_t(any[l] != 0) << l;
+    for (size_t l = 0; l < sizeof any; ++l) dirty |= uint32_t(any[l] != 0) << l;
+    return dirty;
+}
+
+#if defined(__x86_64__)
+// Thirty-two lanes in one AVX2 register, for processors that have it (WidestLanes).
+[[gnu::target("avx2")]] uint32_t SyndromeLanes32(const uint8_t* rows, size_t stride, size_t size,
+                                                 uint8_t low) {
+    return SyndromeLanes<Lanes32, SignedLanes32>(rows, stride, size, low);
+}
+#endif
+
+}  // namespace
+
+size_t TkwRSCoder::WidestLanes() {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? 32 : 16;
+#else
+    return 16;
+#endif
+}
+
+uint32_t TkwRSCoder::DirtyLanes(const uint8_t* rows, size_t stride, size_t lanes) const {
+    const size_t size = size_t(FBlockSize);
+    const uint8_t low = FAlfaTo[8];
+#if defined(__x86_64__)
+    if (lanes == 32 && WidestLanes() == 32) return SyndromeLanes32(rows, stride, size, low);
+#endif
+    uint32_t dirty = SyndromeLanes<Lanes, SignedLanes>(rows, stride, size, low);
+    if (lanes == 32) dirty |= SyndromeLanes<Lanes, SignedLanes>(rows + 16, stride, size, low) << 16;
     return dirty;
 }
 
@@ -384,9 +417,9 @@ const TkwRSCoder& DwgPageCoder() {
 namespace {
 
 // Deinterleave for a code that checks sixteen blocks at a time, all blocks wholly in the
-// source and at least sixteen of them: the blocks are checked and turned into place sixteen at
-// a time (the last sixteen overlapping the ones before), and a block that is not a code word is
-// then decoded alone.
+// source and at least sixteen of them: the blocks are checked sixteen or thirty-two at a time
+// (the last group overlapping the one before) and turned into place sixteen at a time, and a
+// block that is not a code word is then decoded alone.
 void DeinterleaveLanes(std::vector<uint8_t>& dest, std::span<const uint8_t> source, size_t destSize,
                        const TkwRSCoder& coder, size_t blocks) {
     const size_t size = size_t(coder.DSize()), start = dest.size();
@@ -394,11 +427,13 @@ void DeinterleaveLanes(std::vector<uint8_t>& dest, std::span<const uint8_t> sour
     const size_t used = (wanted + size - 1) / size;  // the blocks whose data is wanted
     dest.resize(start + blocks * size);
     uint8_t* const out = dest.data() + start;
-    for (size_t first = 0; first < used; first += 16) {
-        first = std::min(first, blocks - 16);
+    const size_t width = blocks >= 32 ? TkwRSCoder::WidestLanes() : 16;
+    for (size_t first = 0; first < used; first += width) {
+        first = std::min(first, blocks - width);
         const uint8_t* rows = source.data() + first;
-        TurnLanes(rows, blocks, out + first * size, size);
-        for (uint32_t dirty = coder.DirtyLanes(rows, blocks); dirty; dirty &= dirty - 1) {
+        for (size_t l = 0; l < width; l += 16)
+            TurnLanes(rows + l, blocks, out + (first + l) * size, size);
+        for (uint32_t dirty = coder.DirtyLanes(rows, blocks, width); dirty; dirty &= dirty - 1) {
             const size_t k = first + size_t(std::countr_zero(dirty));
             if (k >= used) continue;
             uint8_t block[255];

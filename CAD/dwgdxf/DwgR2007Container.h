@@ -34,9 +34,11 @@ public:
     bool CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const;
     // Whether DirtyLanes serves this code: four check bytes.
     bool ChecksLanes() const { return FPSize == 4; }
-    // Of sixteen neighbouring blocks whose byte i lies at rows[i * stride + lane] (the 255 rows
-    // must all be there), the lanes that are not code words, lane l as bit l.
-    uint32_t DirtyLanes(const uint8_t* rows, size_t stride) const;
+    // The most blocks DirtyLanes checks in one pass on this processor: 32 with AVX2, else 16.
+    static size_t WidestLanes();
+    // Of Lanes (16 or 32) neighbouring blocks whose byte i lies at rows[i * stride + lane] (the
+    // 255 rows must all be there), the lanes that are not code words, lane l as bit l.
+    uint32_t DirtyLanes(const uint8_t* rows, size_t stride, size_t lanes) const;
     int32_t DSize() const { return FDSize; }
     int32_t Errors() const { return FErr; }
     // Field arithmetic, shared with tests that build coded blocks.

@@ -415,8 +415,8 @@ TEST(DwgR2007ReedSolomon, DeinterleaveMendsWhatItDoesNotCopy) {
     }
 }
 
-// Pages of sixteen blocks or more are checked sixteen blocks at a time and turned into place
-// sixteen rows at a time, the last sixteen blocks and rows overlapping the ones before: every
+// Pages of sixteen blocks or more are checked sixteen or thirty-two blocks at a time and turned
+// into place sixteen rows at a time, the last blocks and rows overlapping the ones before: every
 // block's data lands in its place, a damaged block anywhere (in the overlap too, where it is
 // turned twice) is mended, a block beyond repair raises only when its data is wanted, and
 // nothing past the bytes asked for is kept.
@@ -472,6 +472,39 @@ TEST(DwgR2007ReedSolomon, DeinterleaveSixteenBlocksAtATime) {
         ASSERT_EQ(out.size(), c.Wanted + 1);
         EXPECT_EQ(out[0], 0x77);
         EXPECT_TRUE(std::equal(out.begin() + 1, out.end(), data.begin()));
+    }
+}
+
+// The lanes check names exactly the blocks changed, whatever byte of them changed (data or
+// check byte, first or last row), as sixteen lanes and as thirty-two (one AVX2 pass where the
+// processor has it, two passes of sixteen where not).
+TEST(DwgR2007ReedSolomon, DirtyLanesNameTheChangedBlocks) {
+    std::mt19937 rng(19);
+    const size_t blocks = 32;
+    Bytes data(251 * blocks);
+    for (auto& b : data) b = static_cast<uint8_t>(rng());
+    const Bytes coded = EncodeInterleaved(data, blocks, 2, 0x11D);
+    const TkwRSCoder& coder = DwgPageCoder();
+    EXPECT_EQ(coder.DirtyLanes(coded.data(), blocks, 32), 0u);
+    struct Change {
+        size_t Block, Row;
+    };
+    const std::vector<std::vector<Change>> cases = {
+        {{0, 0}},
+        {{31, 254}},
+        {{15, 100}, {16, 100}},
+        {{3, 251}, {20, 7}, {20, 9}, {30, 200}},  // a check byte; a block changed twice
+    };
+    for (const auto& changes : cases) {
+        Bytes bad = coded;
+        uint32_t want = 0;
+        for (const Change& c : changes) {
+            bad[c.Block + c.Row * blocks] ^= static_cast<uint8_t>(1 + rng() % 255);
+            want |= uint32_t(1) << c.Block;
+        }
+        EXPECT_EQ(coder.DirtyLanes(bad.data(), blocks, 32), want);
+        EXPECT_EQ(coder.DirtyLanes(bad.data(), blocks, 16), want & 0xFFFF);
+        EXPECT_EQ(coder.DirtyLanes(bad.data() + 16, blocks, 16), want >> 16);
     }
 }
 
