@@ -206,6 +206,19 @@ void DwgReadUtf16(TkwBitCursor& c, size_t count, std::string& s) {
     const bool nul = count > 0 && s[2 * count - 1] == 0 && s[2 * count - 2] == 0;
     const size_t n = count - (nul ? 1 : 0);
     size_t ascii = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four units a step while all four are ASCII (high bytes 0, low bytes under 0x80): their
+        // low bytes gathered into one word. A step reads bytes 2i on and writes bytes i on, so
+        // it writes nothing it has yet to read.
+        for (; ascii + 4 <= n; ascii += 4) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + 2 * ascii, 8);
+            if (w & 0xFF80FF80FF80FF80) break;
+            w = (w | (w >> 8)) & 0x0000FFFF0000FFFF;
+            const auto four = static_cast<uint32_t>(w | (w >> 16));
+            std::memcpy(s.data() + ascii, &four, 4);
+        }
+    }
     while (ascii < n && s[2 * ascii + 1] == 0 && static_cast<uint8_t>(s[2 * ascii]) < 0x80) {
         s[ascii] = s[2 * ascii];
         ++ascii;

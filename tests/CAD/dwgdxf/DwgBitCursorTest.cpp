@@ -212,6 +212,17 @@ TEST(DwgBitCursor, Utf16TextsAtAnyBit) {
         {std::u16string(u"\u20AC\0", 2), "\xE2\x82\xAC"},
         {u"x\U0001F600y", "x\xF0\x9F\x98\x80y"},  // a surrogate pair
         {u"\u0100", "\xC4\x80"},                  // high byte set, low byte ASCII
+        // ASCII runs four units a step, broken off anywhere in a step.
+        {u"ABCDEFGHIJKLM", "ABCDEFGHIJKLM"},
+        {std::u16string(u"ABCDEFG\0", 8), "ABCDEFG"},
+        {u"ABCD\u00E9FGHI",
+         "ABCD\xC3\xA9"
+         "FGHI"},
+        {u"ABCDEF\u0080H", "ABCDEF\xC2\x80H"},
+        {u"ABCDEFG\u0141", "ABCDEFG\xC5\x81"},
+        {u"ABCDE\u0100FGHIJKL",
+         "ABCDE\xC4\x80"
+         "FGHIJKL"},
     };
     for (const Case& k : cases) {
         std::vector<uint8_t> le;
