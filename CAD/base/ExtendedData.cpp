@@ -279,12 +279,9 @@ const uint8_t* TkwCADExtendedData::GetDataBinary(int32_t index) const {
     return d ? BinaryOf(*d).data() : nullptr;
 }
 
-void TkwCADExtendedData::ReserveBlocks(size_t bytes) {
-    FBlocks.reserve(FBlocks.size() + bytes);
-}
-
-void TkwCADExtendedData::FitBlocks() {
-    if (FBlocks.capacity() > 2 * FBlocks.size()) FBlocks.shrink_to_fit();
+void TkwCADExtendedData::Reserve(size_t items, size_t blockBytes) {
+    FData.reserve(FData.size() + items);
+    FBlocks.reserve(FBlocks.size() + blockBytes);
 }
 
 std::span<const uint8_t> TkwCADExtendedData::BinaryOf(const TkwExtData& item) const {

@@ -89,10 +89,9 @@ public:
     // Two hexadecimal digits a byte; an odd last digit is ignored; at most 255 bytes are kept,
     // since the block's length is one byte.
     int32_t AddBinary(int16_t code, std::string_view hexData);
-    // Room for binary blocks of so many bytes more, for a reader that knows how much its
-    // record holds at most; FitBlocks gives back most of what was not taken.
-    void ReserveBlocks(size_t bytes);
-    void FitBlocks();
+    // Room for so many items more and binary blocks of so many bytes more (each block's length
+    // byte included), for a reader that knows all it will add: made once, nothing moved after.
+    void Reserve(size_t items, size_t blockBytes);
     // A count item (edtInt) under codeCount, then one item per point; -1 for an empty list.
     int32_t AddListPoints(int16_t codeCount, int16_t codePoint, const std::vector<TFPoint>& list);
     int32_t AddListPoints2D(int16_t codeCount, int16_t codePoint,

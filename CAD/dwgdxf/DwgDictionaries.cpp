@@ -35,25 +35,47 @@ TkwDXFEntity* ObjectsSection(TdwgReader* reader) {
     return reader->Conv() ? reader->Conv()->GetSection(csObjects) : nullptr;
 }
 
-// An XRecord's items as the reader keeps them: each added to the record's extended data as it
-// is read.
+// An XRecord's items as the reader keeps them: read into slots the thread keeps from record to
+// record (their texts keep their room), then added to the record's extended data at once, with
+// room made once for all of them. A record that raises while read keeps none: it is dropped.
 class TdwgXRecordSink {
 public:
     using value_type = TdwgXRecordItem;
 
     explicit TdwgXRecordSink(TkwCADExtendedData& data) : FData(data) {}
-
-    // A large record's binary chunks take no more than its bytes: room once, not grown chunk by
-    // chunk.
-    void ReserveBytes(size_t bytes) {
-        FLarge = bytes > 4096;
-        if (FLarge) FData.ReserveBlocks(bytes);
-    }
-    void Fit() {
-        if (FLarge) FData.FitBlocks();
+    TdwgXRecordSink(const TdwgXRecordSink&) = delete;
+    TdwgXRecordSink& operator=(const TdwgXRecordSink&) = delete;
+    // Slots are made only for items read, so their number is bounded by the file; a large
+    // record's, read whole or not, are not kept for the rest of the thread.
+    ~TdwgXRecordSink() {
+        if (Slots().size() > kSlotsKept) std::vector<TdwgXRecordItem>().swap(Slots());
     }
 
-    void push_back(const TdwgXRecordItem& item) {
+    TdwgXRecordItem& emplace_back() {
+        std::vector<TdwgXRecordItem>& slots = Slots();
+        if (FCount == slots.size()) slots.emplace_back();
+        return slots[FCount++];
+    }
+    void pop_back() { --FCount; }
+
+    void Keep() {
+        std::vector<TdwgXRecordItem>& slots = Slots();
+        size_t blockBytes = 0;
+        for (size_t i = 0; i < FCount; ++i)
+            if (slots[i].Value == dxvBinary) blockBytes += 1 + slots[i].Text.size();
+        FData.Reserve(FCount, blockBytes);
+        for (size_t i = 0; i < FCount; ++i) Add(slots[i]);
+    }
+
+private:
+    static constexpr size_t kSlotsKept = 4096;
+
+    static std::vector<TdwgXRecordItem>& Slots() {
+        thread_local std::vector<TdwgXRecordItem> slots;
+        return slots;
+    }
+
+    void Add(const TdwgXRecordItem& item) {
         const int16_t code = item.Code;
         switch (item.Value) {
             case dxvByte:
@@ -86,9 +108,8 @@ public:
         }
     }
 
-private:
     TkwCADExtendedData& FData;
-    bool FLarge = false;
+    size_t FCount = 0;
 };
 
 }  // namespace
@@ -213,7 +234,7 @@ int32_t TdwgDictionary::PlaceInOwner(TkwDXFEntity* group) {
     TdwgXRecordData<TdwgXRecordSink> d{
         TdwgXRecordSink(record && record->Data() ? *record->Data() : scratch)};
     ReadObjectFields(c, d);
-    d.Items.Fit();
+    d.Items.Keep();
     ReadOwnerAndReactors(c);
 }
 

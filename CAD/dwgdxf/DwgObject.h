@@ -285,10 +285,9 @@ public:
             if (!group(code)) return;
         }
     }
-    // A run of items behind the count of its bytes: each read by Item(run visitor, scratch)
-    // into one scratch item and handed to List.push_back, until the run ends; a list with
-    // ReserveBytes hears the count first. A count the data cannot hold raises before any item
-    // is made, and an item that passes the run's end raises.
+    // A run of items behind the count of its bytes: each read by Item(run visitor, item) into
+    // the item List.emplace_back gives, until the run ends. A count the data cannot hold raises
+    // before any item is made, and an item that passes the run's end raises, taken back first.
     template <class TList, class TItem>
     void Run(TList& list, TItem item) {
         int32_t bytes = 0;
@@ -297,12 +296,14 @@ public:
         if (bytes == 0) return;
         TkwBitCursor run = BitCursorLimited(FC, FC.Pos + uint64_t(bytes) * 8);
         TdwgFieldIn in(run, FVersion, FObject);
-        if constexpr (requires { list.ReserveBytes(size_t(bytes)); })
-            list.ReserveBytes(size_t(bytes));
-        typename TList::value_type scratch;
         while (run.Pos < run.End) {
-            item(in, scratch);
-            list.push_back(scratch);
+            auto& x = list.emplace_back();
+            try {
+                item(in, x);
+            } catch (...) {
+                list.pop_back();
+                throw;
+            }
         }
         FC.Pos = run.End;
     }

@@ -7,7 +7,10 @@
 #include <map>
 #include <string>
 
+#include "CAD/dwgdxf/DwgBits.h"
+#include "CAD/dwgdxf/DwgObjectFields.h"
 #include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/model/XRecords.h"
 #include "DwgObjectFiles.h"
 
 using namespace ravlin;
@@ -145,6 +148,85 @@ TEST_F(DwgObjectTest, ExtendedDataBlocks) {
     const TkwCADExtendedData& third = *(*eed)[1].second;
     EXPECT_EQ((*eed)[1].first, 0x14u);
     EXPECT_EQ(third.DataCount(), 2);
+}
+
+// XRecords read one after another, each into the items the one before left behind: a longer
+// record, a shorter one with other kinds of items at the same places, one whose run ends inside
+// its last item (dropped), then one more. Each keeps exactly its own items.
+TEST(DwgXRecordObjects, EachRecordKeepsItsOwnItems) {
+    using TItems = std::vector<TdwgXRecordItem>;
+    const std::string binary(200, '\x5A'), text(40, 't');
+    const std::vector<std::pair<uint64_t, TItems>> records = {
+        {0x60,
+         {{.Code = 310, .Text = binary},
+          {.Code = 1, .Text = text},
+          {.Code = 70, .Short = 7},
+          {.Code = 311, .Text = binary.substr(0, 100)},
+          {.Code = 40, .Real = 1.5}}},
+        {0x61, {{.Code = 1, .Text = "ab"}, {.Code = 310, .Text = "\x01\x02\x03"}}},
+        {0x62, {{.Code = 1, .Text = "cut"}, {.Code = 310, .Text = binary}}},
+        {0x63, {{.Code = 90, .Long = -3}}},
+    };
+    std::vector<Bytes> files;
+    std::vector<uint64_t> handles;
+    for (const auto& [handle, items] : records) {
+        files.push_back(PlainObjectRecord(acR2000, 504, handle, [&](TkwDWGBits& b) {
+            TkwDWGBits run;
+            TdwgFieldOut out(run, acR2000, 1252);
+            for (TdwgXRecordItem item : items) DwgFields(out, item);
+            // 0x62's run ends four bytes inside its binary chunk.
+            b.WriteBL(int32_t(run.Size()) - (handle == 0x62 ? 4 : 0));
+            b.WriteBytes(run.Bytes().data(), run.Size());
+            b.WriteBS(1);
+            WriteDefaultHandles(b);
+        }));
+        handles.push_back(handle);
+    }
+    const Bytes file = ObjectFile(acR2000, files, handles);
+    TdwgReader reader(nullptr, file);
+    reader.ReadFile();
+    EXPECT_EQ(reader.StoredError(), "EdwgError: Entity handle = $62.");
+    for (const auto& [handle, items] : records) {
+        SCOPED_TRACE(handle);
+        const auto* record = static_cast<TkwDXFEntity*>(
+            reader.ObjMap().GetMapElement(reader.ObjMap().IndexOfHandle(handle)).Obj);
+        if (handle == 0x62) {
+            EXPECT_EQ(record, nullptr);
+            continue;
+        }
+        const auto* xrecord = dynamic_cast<const TkwDXFXRecord*>(record);
+        ASSERT_NE(xrecord, nullptr);
+        const TkwCADExtendedData& data = *xrecord->Data();
+        ASSERT_EQ(data.DataCount(), int32_t(items.size()));
+        for (size_t i = 0; i < items.size(); ++i) {
+            const TkwExtData& got = data.Item(int32_t(i));
+            const TdwgXRecordItem& want = items[i];
+            EXPECT_EQ(got.ECode, want.Code) << i;
+            switch (DwgXRecordValue(want.Code)) {
+                case dxvText:
+                    EXPECT_EQ(got.Bytes, want.Text) << i;
+                    break;
+                case dxvBinary: {
+                    const std::span<const uint8_t> block = data.BinaryOf(got);
+                    EXPECT_EQ(std::string(block.begin(), block.end()),
+                              char(want.Text.size()) + want.Text)
+                        << i;
+                    break;
+                }
+                case dxvShort:
+                    EXPECT_EQ(got.Int16, want.Short) << i;
+                    break;
+                case dxvLong:
+                    EXPECT_EQ(got.Int, want.Long) << i;
+                    break;
+                case dxvReal:
+                    EXPECT_EQ(got.Double, want.Real) << i;
+                    break;
+                default:
+                    ADD_FAILURE() << "kind not in the table";
+            }
+        }
+    }
 }
 
 TEST_F(DwgObjectTest, ExtendedDataLargerThanItsObjectFailsTheObject) {
