@@ -193,6 +193,45 @@ TEST_F(SceneTest, LineWeightsAndTheColourMap) {
     EXPECT_EQ(drawn, (std::vector<int32_t>{int32_t(std::round(0.5 / mm)) * 2, 0}));
 }
 
+// Entities of one layer that give a colour or weight of their own between ones that take the
+// layer's draw each with their own: what the pass keeps for the layer serves only the value it
+// was found for.
+TEST_F(SceneTest, OwnAndByLayerValuesOnOneLayerEachDrawWithTheirOwn) {
+    Layer("WALLS", 1)->SetLineWeight(0.53);
+    const double mm = 25.4 / 96;
+    const double layerWidth = 0.53 / mm, nullWidth = image->NullWidth;
+    struct Case {
+        int32_t color;
+        double weight;
+        uint32_t drawn;
+        double width;
+    } cases[] = {
+        {256, fLineWeightByLayer, kRed, layerWidth},  // the layer's
+        {5, 0.25, kBlue, 0.25 / mm},                  // its own
+        {256, fLineWeightByLayer, kRed, layerWidth},  // the layer's again
+        {3, fLineWeightByBlock, kGreen, nullWidth},   // by block outside any insert: none
+        {256, fLineWeightByLayer, kRed, layerWidth},
+    };
+    double y = 10;
+    for (const Case& c : cases) {
+        AddLine(model, {0, y, 0}, {100, y, 0}, "WALLS", c.color)->SetLineWeight(c.weight);
+        y += 20;
+    }
+    double width = -1;
+    std::vector<std::pair<uint32_t, double>> drawn;
+    image->Pass().Pens.Hooks.ExpSetPenWidth = [&](double w) { width = w; };
+    image->Pass().Exp.ExpPolyline = [&](const DevPoint*, int32_t) {
+        drawn.emplace_back(image->Pass().Pens.FColorPen, width);
+    };
+    Render(model, 100, 100);
+    ASSERT_EQ(drawn.size(), std::size(cases));
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(drawn[i].first, cases[i].drawn);
+        EXPECT_NEAR(drawn[i].second, cases[i].width, 1e-9);
+    }
+}
+
 // ----- the routines of points, lines and curves
 
 TEST_F(RoutinesTest, LinesGetTheirLastPixelAndAZeroLengthLineIsAPixel) {
