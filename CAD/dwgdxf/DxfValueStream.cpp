@@ -84,6 +84,25 @@ inline uint64_t BytesEqual(uint64_t word, uint8_t b) {
     return (x - kByteOnes) & ~x & kByteTops;
 }
 
+// A code line as most writers write it: the code right-aligned to three places ("  0", " 10",
+// "330") and a line end; true with the code, false for any other form. Four bytes must be left.
+inline bool AlignedCode(const uint8_t* p, int32_t& code) {
+    if (p[3] != '\n' && p[3] != '\r') return false;
+    // Taken as unsigned, a blank is no digit either.
+    const uint32_t a = p[0] - uint32_t('0'), b = p[1] - uint32_t('0'), c = p[2] - uint32_t('0');
+    if (c > 9) return false;
+    if (b > 9) {
+        if (p[1] != ' ' || p[0] != ' ') return false;
+        code = int32_t(c);
+    } else if (a > 9) {
+        if (p[0] != ' ') return false;
+        code = int32_t(b * 10 + c);
+    } else {
+        code = int32_t(a * 100 + b * 10 + c);
+    }
+    return true;
+}
+
 // The first CR or LF at p or behind it, or the end. Values are mostly short: their words are
 // tested here; a long value is left to the library's scan.
 inline const uint8_t* LineEndFrom(const uint8_t* p, const uint8_t* end) {
@@ -124,6 +143,14 @@ double ScaleByPow10(double m, int64_t power) {
 bool IsAscii(std::string_view s) {
     for (char c : s)
         if (uint8_t(c) >= 0x80) return false;
+    return true;
+}
+
+// ASCII without a backslash: the value as it stands is its text. One pass over the bytes, where
+// a search for the backslash behind the test was a library call for every name.
+bool IsPlainText(std::string_view s) {
+    for (char c : s)
+        if (uint8_t(c) >= 0x80 || c == '\\') return false;
     return true;
 }
 
@@ -345,17 +372,21 @@ void TdxfReader::Next() {
     }
     const uint8_t* const end = FData + FLimit;
     const uint8_t* p = FData + FPos;
-    while (p < end && *p == ' ') ++p;
-    // The usual code: digits alone up to the line end; any other form takes ParseInt's rules.
-    const uint8_t* const digits = p;
-    uint32_t code = 0;
-    while (p < end && IsDigit(*p)) code = code * 10 + uint32_t(*p++ - '0');
-    if (p != digits && (p == end || *p == '\n' || *p == '\r')) {
-        FCode = int32_t(code);
+    if (end - p >= 4 && AlignedCode(p, FCode)) {
+        p += 3;
     } else {
-        FPos = size_t(digits - FData);
-        FCode = ParseInt();
-        p = FData + FPos;
+        while (p < end && *p == ' ') ++p;
+        // Digits alone up to the line end; any other form takes ParseInt's rules.
+        const uint8_t* const digits = p;
+        uint32_t code = 0;
+        while (p < end && IsDigit(*p)) code = code * 10 + uint32_t(*p++ - '0');
+        if (p != digits && (p == end || *p == '\n' || *p == '\r')) {
+            FCode = int32_t(code);
+        } else {
+            FPos = size_t(digits - FData);
+            FCode = ParseInt();
+            p = FData + FPos;
+        }
     }
     if (p < end && *p == '\r') ++p;
     if (p < end && *p == '\n') ++p;
@@ -427,7 +458,7 @@ std::string_view TdxfReader::NameValue(std::string& ADecoded) const {
 
 std::string_view TdxfReader::PairValue(std::string& ADecoded) const {
     const std::string_view v = Value();
-    if (IsAscii(v) && v.find('\\') == std::string_view::npos) return v;
+    if (IsPlainText(v)) return v;
     ADecoded = UValue();
     return ADecoded;
 }

@@ -272,6 +272,35 @@ TEST(DxfTextReader, NonNumericGroupCodeReadsAsZero) {
     EXPECT_EQ(r.Code(), 8);
 }
 
+struct CodeCase {
+    const char* Line;
+    int32_t Code;
+};
+
+// Codes right-aligned to three places take a quicker way than the others; every form must read
+// as the rules say: blanks, an optional sign, digits, then the line end or blanks, else 0.
+TEST(DxfTextReader, CodeLinesOfEveryFormReadAlike) {
+    const CodeCase cases[] = {
+        {"  0", 0},  {" 10", 10},  {"330", 330}, {"0", 0},     {"10", 10},   {"1001", 1001},
+        {"   5", 5}, {"  -1", -1}, {" +7", 7},   {"-10", -10}, {" 1 ", 1},   {"  x", 0},
+        {" x1", 0},  {" x7", 0},   {"1x0", 0},   {"x10", 0},   {" 9x", 0},   {"   ", 0},
+        {"", 0},     {" 0 ", 0},   {"007", 7},   {" 1\t", 0},  {"1\x80", 0}, {"99999", 99999},
+    };
+    for (const CodeCase& c : cases)
+        for (const char* eol : {"\n", "\r\n", "\r"}) {
+            const std::string file = std::string(c.Line) + eol + "VALUE" + eol + "  8" + eol +
+                                     "Layer" + eol + "  0" + eol + "EOF" + eol;
+            TdxfReader r(StreamBytes(file));
+            r.Next();
+            const std::string trace =
+                std::string("'") + c.Line + "' eol " + std::to_string(int(eol[0]));
+            EXPECT_EQ(r.Code(), c.Code) << trace;
+            r.Next();
+            EXPECT_EQ(r.Code(), 8) << trace;
+            EXPECT_EQ(r.Value(), "Layer") << trace;
+        }
+}
+
 // ---- text: lines ----
 
 TEST(DxfTextReader, LineEndsOfEveryKindReadAlike) {
