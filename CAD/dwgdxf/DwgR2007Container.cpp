@@ -420,7 +420,7 @@ namespace {
 // source and at least sixteen of them: the blocks are checked sixteen or thirty-two at a time
 // (the last group overlapping the one before) and turned into place sixteen at a time, and a
 // block that is not a code word is then decoded alone.
-void DeinterleaveLanes(std::vector<uint8_t>& dest, std::span<const uint8_t> source, size_t destSize,
+void DeinterleaveLanes(TdwgRebuiltBytes& dest, std::span<const uint8_t> source, size_t destSize,
                        const TkwRSCoder& coder, size_t blocks) {
     const size_t size = size_t(coder.DSize()), start = dest.size();
     const size_t wanted = std::min(destSize - start, blocks * size);
@@ -448,7 +448,7 @@ void DeinterleaveLanes(std::vector<uint8_t>& dest, std::span<const uint8_t> sour
 
 }  // namespace
 
-void Deinterleave(std::vector<uint8_t>& dest, std::span<const uint8_t> source, size_t destSize,
+void Deinterleave(TdwgRebuiltBytes& dest, std::span<const uint8_t> source, size_t destSize,
                   const TkwRSCoder& coder, size_t blocks) {
     if (coder.ChecksLanes() && blocks >= 16 && source.size() / 255 >= blocks &&
         dest.size() < destSize)
@@ -623,7 +623,7 @@ std::vector<uint8_t> ReadSystemPage2007(std::span<const uint8_t> source, int64_t
     if (blocks * 255 > source.size() - start) DwgRaiseCorrupted();
     const uint64_t length =
         std::min<uint64_t>((blocks * 255 + 255) & ~uint64_t(255), source.size() - start);
-    std::vector<uint8_t> decoded;
+    TdwgRebuiltBytes decoded;
     Deinterleave(decoded, source.subspan(start, length), blocks * 239, DwgSystemCoder(), blocks);
     if (decoded.size() < uint64_t(packed)) DwgRaiseCorrupted();
     std::vector<uint8_t> page(static_cast<size_t>(size), 0);
@@ -651,7 +651,7 @@ void ReadSectionPage(std::span<const uint8_t> source, const std::vector<PageEntr
                         stored);
     const int64_t packed = page.CompressedSize, unpacked = page.DecompressedSize;
     if (packed <= 0 || unpacked <= 0 || uint64_t(unpacked) > budget) DwgRaiseCorrupted();
-    std::vector<uint8_t> decoded;
+    TdwgRebuiltBytes decoded;
     std::span<const uint8_t> bytes = raw;
     if (section.Encoded == 4) {
         const uint64_t blocks = ((uint64_t(packed) + 7) / 8 * 8 + 250) / 251;
@@ -679,7 +679,7 @@ void ReadSectionPage(std::span<const uint8_t> source, const std::vector<PageEntr
 TdwgRebuiltBytes ReadR2007Container(std::span<const uint8_t> source, int32_t& count) {
     count = 0;
     const auto coded = DwgCheckedBlock(source, 0x80, 0x400);
-    std::vector<uint8_t> plain;
+    TdwgRebuiltBytes plain;
     Deinterleave(plain, coded, 3 * 239, DwgSystemCoder(), 3);
     if (plain.size() < 32) DwgRaiseCorrupted();
     const int32_t headerPacked = DwgLoadLE<int32_t>(plain.data() + 24);

@@ -75,7 +75,7 @@ const TkwRSCoder& DwgPageCoder();    // t = 2, x^8 + x^4 + x^3 + x^2 + 1
 
 // Decodes Blocks interleaved blocks of Source and appends their data bytes to Dest, at most
 // DestSize in all. A block that cannot be corrected raises EkwRSCoderError.
-void Deinterleave(std::vector<uint8_t>& dest, std::span<const uint8_t> source, size_t destSize,
+void Deinterleave(TdwgRebuiltBytes& dest, std::span<const uint8_t> source, size_t destSize,
                   const TkwRSCoder& coder, size_t blocks);
 
 class TkwDWG2007Decompressor {

@@ -373,9 +373,9 @@ TEST(DwgR2007ReedSolomon, DeinterleaveRaisesOnABlockBeyondRepair) {
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
     Bytes coded = EncodeInterleaved(data, 2, 8, 0x169);
     for (int i = 0; i < 3; ++i) coded[1 + 2 * i] ^= 0x55;  // three errors in block 1
-    Bytes out;
+    TdwgRebuiltBytes out;
     Deinterleave(out, coded, 400, DwgSystemCoder(), 2);
-    EXPECT_EQ(out, Bytes(data.begin(), data.begin() + 400));
+    EXPECT_EQ(Bytes(out.begin(), out.end()), Bytes(data.begin(), data.begin() + 400));
     for (int i = 3; i < 12; ++i) coded[1 + 2 * i] ^= 0x55;
     out.clear();
     try {
@@ -397,21 +397,21 @@ TEST(DwgR2007ReedSolomon, DeinterleaveMendsWhatItDoesNotCopy) {
         Bytes data(dsize * blocks);
         for (auto& b : data) b = static_cast<uint8_t>(rng());
         const Bytes coded = EncodeInterleaved(data, blocks, t, poly);
-        Bytes out;
+        TdwgRebuiltBytes out;
         Deinterleave(out, coded, data.size(), coder, blocks);
-        EXPECT_EQ(out, data);
+        EXPECT_EQ(Bytes(out.begin(), out.end()), data);
         for (size_t at = 0; at < coded.size(); at += 11) {
             Bytes bad = coded;
             bad[at] ^= static_cast<uint8_t>(1 + rng() % 255);
             out.clear();
             Deinterleave(out, bad, data.size(), coder, blocks);
-            ASSERT_EQ(out, data) << at;
+            ASSERT_EQ(Bytes(out.begin(), out.end()), data) << at;
         }
         // The last block's check bytes lie beyond the source: it is read as zeros and mended.
         const Bytes cut(coded.begin(), coded.end() - 1);
         out.clear();
         Deinterleave(out, cut, data.size(), coder, blocks);
-        EXPECT_EQ(out, data);
+        EXPECT_EQ(Bytes(out.begin(), out.end()), data);
     }
 }
 
@@ -462,7 +462,7 @@ TEST(DwgR2007ReedSolomon, DeinterleaveSixteenBlocksAtATime) {
             coded = before;
             hit(c.Ruined, 3);
         }
-        Bytes out{0x77};  // appended to what is there
+        TdwgRebuiltBytes out{0x77};  // appended to what is there
         if (c.Raises) {
             EXPECT_THROW(Deinterleave(out, coded, c.Wanted + 1, DwgPageCoder(), c.Blocks),
                          EkwRSCoderError);
