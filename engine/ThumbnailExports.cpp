@@ -80,7 +80,8 @@ std::unique_ptr<platform::Bitmap> LoadAndDraw(const std::string& fileName,
     image->LoadFromFile(fileName);
     image->OnProgress = nullptr;
     if (cad) {
-        cad->GetExtents();
+        // The DXF image works its extents out as its load ends; the others may not.
+        if (ext != ".dxf") cad->GetExtents();
         cad->SetIsWithoutBorder(true);
         cad->SetBackgroundColor(inverse ? 0x000000 : 0xFFFFFF);
         cad->SetDefaultColor(inverse ? 0xFFFFFF : 0x000000);
