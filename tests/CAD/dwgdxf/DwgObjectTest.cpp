@@ -169,7 +169,9 @@ TEST(DwgXRecordObjects, EachRecordKeepsItsOwnItems) {
     };
     std::vector<Bytes> files;
     std::vector<uint64_t> handles;
-    for (const auto& [handle, items] : records) {
+    for (const auto& record : records) {
+        const uint64_t handle = record.first;
+        const auto& items = record.second;
         files.push_back(PlainObjectRecord(acR2000, 504, handle, [&](TkwDWGBits& b) {
             TkwDWGBits run;
             TdwgFieldOut out(run, acR2000, 1252);
