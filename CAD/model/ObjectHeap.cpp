@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <new>
-#include <utility>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -92,7 +91,7 @@ void PushFront(T*& head, T* item) {
 
 TkwObjectHeap::~TkwObjectHeap() {
     std::lock_guard<std::mutex> guard(FLock);
-    FRoomyRegions = FSpareRegion = nullptr;
+    FRoomyRegions = FSpareRegions = nullptr;
     for (Slab*& open : FOpenSlabs) open = nullptr;
     while (FMapped) UnmapRegion(FMapped);
 }
@@ -151,7 +150,13 @@ void TkwObjectHeap::Free(void* object, size_t size) noexcept {
 TkwObjectHeap::Slab* TkwObjectHeap::TakeSlab(uint32_t sizeClass) {
     Region* region = FRoomyRegions;
     if (!region) {
-        region = FSpareRegion ? std::exchange(FSpareRegion, nullptr) : MapRegion();
+        if (FSpareRegions) {
+            region = FSpareRegions;
+            Unlink(FSpareRegions, region);
+            --FSpareCount;
+        } else {
+            region = MapRegion();
+        }
         region->Roomy = true;
         PushFront(FRoomyRegions, region);
     }
@@ -190,10 +195,12 @@ void TkwObjectHeap::ReturnSlab(Slab* slab) noexcept {
     if (region->UsedSlabs > 0) return;
     region->Roomy = false;
     Unlink(FRoomyRegions, region);
-    if (!FSpareRegion)
-        FSpareRegion = region;
-    else
+    if (FSpareCount < KeptRegions) {
+        PushFront(FSpareRegions, region);
+        ++FSpareCount;
+    } else {
         UnmapRegion(region);
+    }
 }
 
 TkwObjectHeap::Region* TkwObjectHeap::MapRegion() {

@@ -4,8 +4,8 @@
 // a page fault per few objects, which is most of the time of a load. This heap carves them out
 // of slabs of one size each, the slabs out of large regions backed by huge pages where the
 // system grants them, and still takes objects back one at a time in any order. A slab left
-// empty serves any size again, and a region left empty goes back to the system (one is kept for
-// the next drawing).
+// empty serves any size again, and a region left empty goes back to the system (two are kept
+// for the next drawing).
 //
 // Thread-safe. Sizes above MaxPooledSize go to the C++ heap; Free must be given the size that
 // Allocate was given.
@@ -23,6 +23,9 @@ public:
     static constexpr size_t MaxPooledSize = 2048;
     static constexpr size_t SlabSize = size_t(64) << 10;
     static constexpr size_t RegionSize = LargeBlockSize;
+    // Empty regions kept for the next drawing: a small drawing's load takes two, and a fresh
+    // one costs a fault that zeroes all of it.
+    static constexpr size_t KeptRegions = 2;
 
     TkwObjectHeap() = default;
     TkwObjectHeap(const TkwObjectHeap&) = delete;
@@ -51,8 +54,9 @@ private:
     Slab* FOpenSlabs[MaxPooledSize / Granularity] = {};
     // Regions with a free slab; the other regions are known only through their slabs.
     Region* FRoomyRegions = nullptr;
-    Region* FSpareRegion = nullptr;  // empty, kept for the next drawing
-    Region* FMapped = nullptr;       // every region, for the destructor
+    Region* FSpareRegions = nullptr;  // empty, kept for the next drawing
+    size_t FSpareCount = 0;
+    Region* FMapped = nullptr;  // every region, for the destructor
     size_t FRegionCount = 0;
 };
 

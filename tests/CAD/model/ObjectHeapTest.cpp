@@ -45,7 +45,7 @@ TEST(ObjectHeap, BlocksOfEverySizeAreAlignedAndApart) {
         }
     for (const Block& b : blocks) EXPECT_TRUE(Intact(b)) << b.Size;
     for (const Block& b : blocks) heap.Free(b.Memory, b.Size);
-    EXPECT_LE(heap.RegionCount(), 1u);
+    EXPECT_LE(heap.RegionCount(), TkwObjectHeap::KeptRegions);
 }
 
 TEST(ObjectHeap, FreedMemoryIsReusedAndRegionsGoBack) {
@@ -73,10 +73,10 @@ TEST(ObjectHeap, FreedMemoryIsReusedAndRegionsGoBack) {
     for (const Block& b : blocks) ASSERT_TRUE(Intact(b));
     std::shuffle(blocks.begin(), blocks.end(), random);
     for (const Block& b : blocks) heap.Free(b.Memory, b.Size);
-    // Only the spare stays, and it serves the next drawing.
-    EXPECT_EQ(heap.RegionCount(), 1u);
+    // Only the spares stay, and they serve the next drawing.
+    EXPECT_EQ(heap.RegionCount(), TkwObjectHeap::KeptRegions);
     void* again = heap.Allocate(100);
-    EXPECT_EQ(heap.RegionCount(), 1u);
+    EXPECT_EQ(heap.RegionCount(), TkwObjectHeap::KeptRegions);
     heap.Free(again, 100);
 }
 
@@ -109,7 +109,7 @@ TEST(ObjectHeap, ThreadsShareTheHeap) {
     for (unsigned t = 0; t < 4; ++t) threads.emplace_back(work, t + 1, &ok[t]);
     for (std::thread& t : threads) t.join();
     for (bool b : ok) EXPECT_TRUE(b);
-    EXPECT_LE(heap.RegionCount(), 1u);
+    EXPECT_LE(heap.RegionCount(), TkwObjectHeap::KeptRegions);
 }
 
 // Entities of different sizes freed through the root class give their own size back; the heap
