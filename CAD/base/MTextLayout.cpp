@@ -15,10 +15,14 @@ bool EndsWithSpace(const std::u16string& s) {
     return !s.empty() && s.back() == ' ';
 }
 
-std::u16string TrimLeftSpaces(std::u16string_view s) {
+size_t LeadingSpaces(std::u16string_view s) {
     size_t i = 0;
     while (i < s.size() && s[i] == ' ') ++i;
-    return std::u16string(s.substr(i));
+    return i;
+}
+
+std::u16string TrimLeftSpaces(std::u16string_view s) {
+    return std::u16string(s.substr(LeadingSpaces(s)));
 }
 
 std::u16string TrimRightSpaces(std::u16string_view s) {
@@ -129,11 +133,10 @@ void TkwMTextParser::WrapByWords() {
         // A leftover whose beginning overflows is cut at its own spaces, which measures it anew;
         // its whole width is wanted only when the cut takes all of it.
         const bool tooWide = i == FLeftover && LeftoverTooWide(i);
+        // A too wide leftover's text, given back by a split that leaves it whole.
         std::u16string whole;
         double w = 0;
-        if (tooWide) {
-            whole = FDest[i].Text;
-        } else {
+        if (!tooWide) {
             w = RunWidth(FDest[i]);
             FLenByRow += w;
             if (FLenByRow <= FDestWidth) continue;
@@ -157,7 +160,7 @@ void TkwMTextParser::WrapByWords() {
             }
             // The overflowing run now starts the line and takes its room there.
             FLenByRow = breakRun < i ? w : 0;
-        } else if (SplitRunAtWords(breakRun)) {
+        } else if (SplitRunAtWords(breakRun, breakRun == i ? &whole : nullptr)) {
             FLenByRow = 0;
             FProbeWords = WordCount(FDest[breakRun].Text) + 1;
             // The rest of the break run comes before the overflowing run: wrap again from it.
@@ -165,7 +168,8 @@ void TkwMTextParser::WrapByWords() {
         } else {
             if (tooWide) {
                 TkwMTextRun probe = FDest[i];
-                probe.Text = probe.UnicodeText = std::move(whole);
+                if (breakRun == i) probe.Text = std::move(whole);
+                probe.UnicodeText = probe.Text;
                 Recompute(probe);
                 w = RunWidth(probe);
             }
@@ -189,7 +193,8 @@ bool TkwMTextParser::LeftoverTooWide(size_t index) {
     for (size_t words = std::max<size_t>(FProbeWords, 1);; words *= 2) {
         const size_t end = EndOfWords(whole, words);
         if (end >= whole.size()) break;
-        r.Text = r.UnicodeText = whole.substr(0, end);
+        r.Text.assign(whole, 0, end);
+        r.UnicodeText = r.Text;
         Recompute(r);
         if (FLenByRow + RunWidth(r) > FDestWidth) {
             r.Text = std::move(whole);
@@ -203,15 +208,21 @@ bool TkwMTextParser::LeftoverTooWide(size_t index) {
     return false;
 }
 
-bool TkwMTextParser::SplitRunAtWords(size_t index) {
-    const std::u16string t = FDest[index].Text;
-    if (t.size() <= 1) return false;
+bool TkwMTextParser::SplitRunAtWords(size_t index, std::u16string* unsplit) {
+    if (FDest[index].Text.size() <= 1) {
+        if (unsplit) *unsplit = FDest[index].Text;
+        return false;
+    }
+    // Taken, not copied: a paragraph's rest would be copied once a line. The run's text is
+    // set again before anything reads it, and the rest moves on to the next run.
+    std::u16string t = std::move(FDest[index].Text);
     size_t p = 0;
     while (p < t.size() && t[p] == ' ') ++p;
     while (p < t.size() && t[p] != ' ') ++p;
     {
         TkwMTextRun& r = FDest[index];
-        r.Text = r.UnicodeText = t.substr(0, p);
+        r.Text.assign(t, 0, p);
+        r.UnicodeText = r.Text;
         bool mayMove;
         if (t.size() - p > 1)
             mayMove = t[p] == ' ';
@@ -244,7 +255,8 @@ bool TkwMTextParser::SplitRunAtWords(size_t index) {
         return ends[j];
     };
     auto tryText = [&](size_t j) {
-        r.Text = r.UnicodeText = t.substr(0, end(j));
+        r.Text.assign(t, 0, end(j));
+        r.UnicodeText = r.Text;
         Recompute(r);
         return fits();
     };
@@ -296,15 +308,19 @@ bool TkwMTextParser::SplitRunAtWords(size_t index) {
         r.Text = r.UnicodeText = kept;
         Recompute(r);
     }
-    const std::u16string rest = TrimLeftSpaces(std::u16string_view(t).substr(r.Text.size()));
-    if (rest.empty()) {
+    const size_t restAt =
+        r.Text.size() + LeadingSpaces(std::u16string_view(t).substr(r.Text.size()));
+    if (restAt == t.size()) {
         r.Text += ' ';
         r.UnicodeText = r.Text;
         Recompute(r);
+        if (unsplit) *unsplit = std::move(t);
         return false;
     }
     TkwMTextRun next = CopyRunFormat(r);
-    next.Text = next.UnicodeText = rest;
+    t.erase(0, restAt);
+    next.Text = std::move(t);
+    next.UnicodeText = next.Text;
     StartLine(next);
     // Measured when the wrap comes to it: a beginning of it often shows that it overflows.
     // The runs after the break run follow the rest on its line.

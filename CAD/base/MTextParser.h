@@ -173,7 +173,8 @@ private:
 
     // Layout (MTextLayout.cpp).
     void WrapByWords();
-    bool SplitRunAtWords(size_t index);
+    // False when the run stays whole; unsplit then receives its text as it was.
+    bool SplitRunAtWords(size_t index, std::u16string* unsplit = nullptr);
     bool LeftoverTooWide(size_t index);
     void WrapByCharacters();
     void PlaceLines();

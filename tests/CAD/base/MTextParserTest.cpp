@@ -441,6 +441,8 @@ const WrapCase kWrapCases[] = {
     {"aa bb {\\H3x;cc} dd ee ff", 7, "aa bb |cc| dd ee |ff"},
     // A run that starts a line does not reach back into the line before.
     {"aa bb\\Pcccccccc", 5, "aa bb|cccccccc"},
+    // A last word too wide for the box stays whole on a line of its own, with one space.
+    {"aa bb WWWWWWWW  ", 6, "aa bb |WWWWWWWW "},
 };
 
 struct Wrapped {
