@@ -101,7 +101,7 @@ void TkwDrawingNavigator::FullDraw(platform::Canvas& ACanvas) {
     const platform::TRect rect{r.Left, r.Top, r.Right, r.Bottom};
     try {
         // A whole frame into the back buffer goes in bands on the cores there are, where the
-        // frame allows (no pick bitmap, snap or pan strip).
+        // frame allows (no snap grid or pan strip).
         if (!image || !image->DrawInBands(ACanvas, rect)) ACanvas.StretchDraw(rect, *g);
     } catch (const std::exception&) {
         // A drawing that cannot be drawn leaves the background; the navigator goes on.

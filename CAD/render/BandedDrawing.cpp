@@ -3,7 +3,8 @@
 // the rest as the frame's own pass would, so the pixels are the same. The bands share the drawing:
 // what a walk changes as it goes is kept per thread (CAD/model/ThreadWalk.h), what is made on
 // first draw is made before the bands start, and a frame whose drawing holds anything else is
-// drawn in one pass.
+// drawn in one pass. With picking on, each band fills its rows of the pick bitmap and a list of
+// its own, joined afterwards in the order the walk met the entities.
 #include "CAD/render/BandedDrawing.h"
 
 #include <time.h>
@@ -26,6 +27,7 @@
 #include "CAD/render/CADImage.h"
 #include "CAD/render/DrawingPass.h"
 #include "CAD/render/LineWeights.h"
+#include "CAD/render/SelectionMatrix.h"
 #include "platform/graphics/Canvas.h"
 
 namespace ravlin {
@@ -150,6 +152,41 @@ double BandWalkLineWeight(TkwDXFEntity* ALayout, const TkwDXFConverter& AConvert
     return weight;
 }
 
+// The entities the walk of the layout meets at its top level: each takes a pick colour at most.
+int32_t TopLevelEntities(TkwDXFEntity* ALayout) {
+    const auto* layout = dynamic_cast<const TkwDXFLayout*>(ALayout);
+    const TkwDXFEntity* block = layout ? layout->AssignedPaperSpaceBlock() : nullptr;
+    return block ? block->Count() : 0;
+}
+
+// The pick bitmap's bands for the frame's: a band's pass draws into the pick bitmap unclipped,
+// so each takes the same rows as its frame's band, the first from the top, the last to the
+// bottom. None when the rows do not match or colours could run out (one pass then starts the
+// list again).
+std::vector<std::unique_ptr<TkwSelectionMatrix>> PickBands(
+    TkwSelectionMatrix& APick, const std::vector<std::unique_ptr<platform::Canvas>>& ABands,
+    int32_t AColorsEach) {
+    const int32_t height = APick.Bitmap().Height();
+    std::vector<int32_t> edges{0};
+    for (size_t i = 0; i + 1 < ABands.size(); ++i) {
+        const int32_t bottom = ABands[i]->ClipBox().Bottom;
+        if (bottom != ABands[i + 1]->ClipBox().Top || bottom <= edges.back()) return {};
+        edges.push_back(bottom);
+    }
+    if (height <= edges.back()) return {};
+    edges.push_back(height);
+    std::vector<double> shares;
+    for (size_t i = 1; i < edges.size(); ++i) shares.push_back(edges[i] - edges[i - 1]);
+    std::vector<std::unique_ptr<TkwSelectionMatrix>> picks =
+        APick.SplitIntoBands(shares, AColorsEach);
+    if (picks.size() != ABands.size()) return {};
+    for (size_t i = 0; i < picks.size(); ++i) {
+        const platform::TRect rows = picks[i]->GetCanvas().ClipBox();
+        if (rows.Top != edges[i] || rows.Bottom != edges[i + 1]) return {};
+    }
+    return picks;
+}
+
 }  // namespace
 
 std::vector<double> BalancedBandShares(std::span<const double> ALastShares,
@@ -213,9 +250,8 @@ bool TkwCADImage::BandsMayDraw(const platform::Canvas& ACanvas) const {
     const TkwDrawingPass& pass = *FPass;
     const bool hooked = pass.Exp.ExpPixel || pass.Exp.ExpPolyline || pass.Exp.ExpPolygon ||
                         pass.Exp.ExpPolyPolyline || pass.Exp.ExpPolyPolygon || pass.Exp.ExpArc;
-    const bool picks = FSelectionMatrix && FSelectionMode != smDisabled;
     return MayDrawInBands() && FCurrentLayout && Converter() && !FIsIterator && !FUsePrecision &&
-           !pass.FrameRect && !pass.DrawsPanStrip && !pass.FIsIterator && !hooked && !picks &&
+           !pass.FrameRect && !pass.DrawsPanStrip && !pass.FIsIterator && !hooked &&
            SnapDisabled() && !ACanvas.IsMetafile() && !ACanvas.InPath();
 }
 
@@ -242,6 +278,9 @@ bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& 
     const int32_t reach = BandPenReach(weight, ACanvas.MillimetresPerPixelX());
     platform::TRect frame;
     if (!FPass->FitFrame(ACanvas, ARect, frame)) return false;
+    // Each band fills its rows of the pick bitmap and a list of its own, joined afterwards.
+    TkwSelectionMatrix* pick = FSelectionMode != smDisabled ? FSelectionMatrix.get() : nullptr;
+    if (pick) FPass->ClearPickForFrame(ACanvas, frame);
     // Rows shared by what they cost the last frame over them: the middle of a drawing is often
     // denser than its edges.
     const platform::TRect rows = ACanvas.ClipBox();
@@ -250,13 +289,23 @@ bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& 
         BalancedBandShares(FBandRecord.Shares, FBandRecord.Costs, count);
     std::vector<std::unique_ptr<platform::Canvas>> canvases = ACanvas.SplitIntoBands(shares);
     if (canvases.size() < 2) return false;
+    std::vector<std::unique_ptr<TkwSelectionMatrix>> picks;
+    if (pick) {
+        picks = PickBands(*pick, canvases, TopLevelEntities(FCurrentLayout));
+        if (picks.empty()) return false;
+    }
     std::vector<std::unique_ptr<TkwCADImage>> images;
     for (size_t i = 0; i < canvases.size(); ++i) {
         images.push_back(std::unique_ptr<TkwCADImage>(new TkwCADImage(*this, TBandCopy{})));
-        TkwDrawingPass& pass = *images.back()->FPass;
+        TkwCADImage& band = *images.back();
+        TkwDrawingPass& pass = *band.FPass;
         pass.FrameRect = frame;
         pass.BandPenReach = reach;
         pass.AddOnePixel = FPass->AddOnePixel;
+        if (pick) {
+            band.FSelectionMatrix = std::move(picks[i]);
+            band.FSelectionMode = FSelectionMode;
+        }
     }
     FPass->ForgetStripRecord();
     std::vector<std::exception_ptr> errors(canvases.size());
@@ -270,6 +319,7 @@ bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& 
         }
         // Its texts hold font engines of this thread; its held-back lines are written now.
         canvases[i].reset();
+        if (images[i]->FSelectionMatrix) images[i]->FSelectionMatrix->EndBand();
         costs[i] = ThreadSeconds() - start;
     };
     std::vector<std::thread> threads;
@@ -289,6 +339,11 @@ bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& 
     // What the frame's own pass leaves in the image.
     FSnapLastPoint = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 0};
     FSnapIterationReady = true;
+    if (pick) {
+        for (size_t i = 0; i < images.size(); ++i)
+            picks[i] = std::move(images[i]->FSelectionMatrix);
+        pick->JoinBands(picks);
+    }
     for (const std::exception_ptr& e : errors)
         if (e) std::rethrow_exception(e);
     return true;

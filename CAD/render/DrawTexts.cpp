@@ -179,9 +179,14 @@ private:
     void PickOutlines(TkwTextGlyph& AGlyphs) {
         platform::Canvas* pick = FPass.PickCanvas();
         if (!pick) return;
-        const GlyphsInUse hold(ContainerOfTextGlyphs());
-        DrawTextExtW(*pick, AGlyphs, FText.Font().Style(), FText.Text(), FText.UnicodeText(),
-                     FMatMul(FText.GetMatrix(), FImage.DeviceMatrix()), true);
+        TTextOutlines outlines;
+        {
+            const GlyphsInUse hold(ContainerOfTextGlyphs());
+            outlines =
+                TextOutlines(AGlyphs, FText.Font().Style(), FText.Text(), FText.UnicodeText(),
+                             FMatMul(FText.GetMatrix(), FImage.DeviceMatrix()));
+        }
+        DrawTextOutlines(*pick, outlines, true);
     }
 
     // Without glyphs the canvas's own font draws the text; a pixel-high text becomes a stroke.

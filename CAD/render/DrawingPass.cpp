@@ -164,7 +164,10 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
         FRegionStack = std::make_unique<TkwRegionStack>();
         FCanvas = nullptr;
         Pens.FCanvas = nullptr;
-        if (FPickCanvas) FPickCanvas->SelectClipRegion(nullptr);
+        if (FPickCanvas) {
+            FPickCanvas->EndBatch();
+            FPickCanvas->SelectClipRegion(nullptr);
+        }
         FPickCanvas = nullptr;
         FPick = nullptr;
         FPickPending = nullptr;
@@ -432,7 +435,10 @@ void TkwDrawingPass::StartPick(const Canvas&) {
     if (!pick || FImage.SelectionMode() == smDisabled || FImage.IsIterator() || pick->IsOverflow())
         return;
     FPick = pick;
+    FPickStep = 0;
     FPickCanvas = &pick->GetCanvas();
+    // Each element's lines in its own colour, held back with the others as on the picture.
+    FPickCanvas->BeginBatch();
     PickColor = [this](const TkwDXFEntity*) {
         PickCanvas();
         return FPick ? FPick->ElementColor() : TkwSelectionMatrix::EmptyColor;
@@ -442,7 +448,7 @@ void TkwDrawingPass::StartPick(const Canvas&) {
 Canvas* TkwDrawingPass::PickCanvas() {
     if (!FPickCanvas) return nullptr;
     if (FPickPending) {
-        FPick->AddEntity(const_cast<TkwDXFEntity*>(FPickPending));
+        FPick->AddEntity(const_cast<TkwDXFEntity*>(FPickPending), FPickStep);
         FPickPending = nullptr;
     }
     // Out of colours: the pass ends with a pick-only pass that starts the list again.
@@ -456,7 +462,10 @@ Canvas* TkwDrawingPass::PickCanvas() {
 int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
     FLayerEntity = nullptr;
     if (FImage.FSnapOnlyIterate) return SnapOnlyEntity(AEntity);
-    if (FPick && !Params().Insert && !Inserts.OnComplexEntity()) FPickPending = AEntity;
+    if (FPick && !Params().Insert && !Inserts.OnComplexEntity()) {
+        FPickPending = AEntity;
+        ++FPickStep;
+    }
     if (FImage.IsIterator() && Exp.ExpProgress) Exp.ExpProgress();
     const TkwCADEntities kind = AEntity->EntType();
     if (kind == ceViewport) {

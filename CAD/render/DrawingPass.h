@@ -64,6 +64,9 @@ public:
 
     // What a pan's strips recorded no longer holds: the frame was drawn by other passes.
     void ForgetStripRecord() { FRecordValid = false; }
+    // Empties the pick bitmap and the snap grid as Draw would for a frame drawn into AFrameRect
+    // (as FitFrame answers it), which bands of the frame then draw into.
+    void ClearPickForFrame(const Canvas& ACanvas, const platform::TRect& AFrameRect);
     // Fits the view to the rectangle as Draw does and answers the rectangle its walk draws into,
     // which the bands of the frame cut rays to; false when the view cannot be fitted.
     bool FitFrame(Canvas& ACanvas, const platform::TRect& ARect, platform::TRect& AFrameRect);
@@ -242,6 +245,8 @@ private:
     // The entity of the layout walk not yet given its pick colour; the parts of an insert or of
     // a composite entity take the colour of the entity around them.
     const TkwDXFEntity* FPickPending = nullptr;
+    // The entities of the layout walk met so far, each band's the same.
+    uint32_t FPickStep = 0;
     bool FConverting = false;
     bool FCullInWorld = false;
     // What a recording pass knew of its layout's block: each entity with the device box its

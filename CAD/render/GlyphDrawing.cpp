@@ -28,23 +28,32 @@ void Collect(const TkwPolyPolyline& lists, size_t first, size_t last,
 void DrawTextExtW(platform::Canvas& canvas, TkwTextGlyph& glyphs, TmvFontStyles styles,
                   std::string_view text, std::u16string_view textW, const TFMatrix& matrix,
                   bool fill) {
+    DrawTextOutlines(canvas, TextOutlines(glyphs, styles, text, textW, matrix), fill);
+}
+
+TTextOutlines TextOutlines(TkwTextGlyph& glyphs, TmvFontStyles styles, std::string_view text,
+                           std::u16string_view textW, const TFMatrix& matrix) {
     TkwPolyPolyline lists;
     const size_t polygons =
         size_t(glyphs.GetPolyPolylineW(text, textW, styles, &matrix, &lists, nullptr, nullptr));
-    std::vector<platform::TPoint> points;
-    std::vector<int32_t> counts;
-    Collect(lists, 0, polygons, points, counts);
-    if (!counts.empty()) {
+    TTextOutlines o;
+    Collect(lists, 0, polygons, o.GlyphPoints, o.GlyphCounts);
+    Collect(lists, polygons, lists.size(), o.LinePoints, o.LineCounts);
+    return o;
+}
+
+void DrawTextOutlines(platform::Canvas& canvas, const TTextOutlines& o, bool fill) {
+    if (!o.GlyphCounts.empty()) {
         const platform::TPolyFillMode mode = canvas.PolyFillMode();
         canvas.SetPolyFillMode(platform::pfmWinding);
         if (fill)
-            canvas.PolyPolygon(points.data(), counts.data(), counts.size());
+            canvas.PolyPolygon(o.GlyphPoints.data(), o.GlyphCounts.data(), o.GlyphCounts.size());
         else
-            canvas.PolyPolyline(points.data(), counts.data(), counts.size());
+            canvas.PolyPolyline(o.GlyphPoints.data(), o.GlyphCounts.data(), o.GlyphCounts.size());
         canvas.SetPolyFillMode(mode);
     }
-    Collect(lists, polygons, lists.size(), points, counts);
-    if (!counts.empty()) canvas.PolyPolyline(points.data(), counts.data(), counts.size());
+    if (!o.LineCounts.empty())
+        canvas.PolyPolyline(o.LinePoints.data(), o.LineCounts.data(), o.LineCounts.size());
 }
 
 }  // namespace ravlin

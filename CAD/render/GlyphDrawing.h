@@ -1,9 +1,12 @@
 #pragma once
 // TrueType text drawn on a canvas from its glyph outlines.
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/Enums.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace platform {
 class Canvas;
@@ -20,5 +23,15 @@ class TkwTextGlyph;
 void DrawTextExtW(platform::Canvas& canvas, TkwTextGlyph& glyphs, TmvFontStyles styles,
                   std::string_view text, std::u16string_view textW, const TFMatrix& matrix,
                   bool fill);
+
+// What DrawTextExtW draws, in device points: read from the set under the lock, drawn after it,
+// so that passes beside each other do not wait on one another's drawing.
+struct TTextOutlines {
+    std::vector<platform::TPoint> GlyphPoints, LinePoints;
+    std::vector<int32_t> GlyphCounts, LineCounts;
+};
+TTextOutlines TextOutlines(TkwTextGlyph& glyphs, TmvFontStyles styles, std::string_view text,
+                           std::u16string_view textW, const TFMatrix& matrix);
+void DrawTextOutlines(platform::Canvas& canvas, const TTextOutlines& outlines, bool fill);
 
 }  // namespace ravlin

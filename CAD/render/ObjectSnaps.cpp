@@ -125,6 +125,11 @@ void TkwDrawingPass::ClearPickAndSnap(const Canvas& ACanvas) {
         snap.ClearRect(FDrawRect);
 }
 
+void TkwDrawingPass::ClearPickForFrame(const Canvas& ACanvas, const platform::TRect& AFrameRect) {
+    FDrawRect = AFrameRect;
+    ClearPickAndSnap(ACanvas);
+}
+
 void TkwDrawingPass::RunPickOnlyPass() {
     const TkwSelectionMode mode = FImage.FSelectionMode;
     const TObjectSnapState mask = FImage.FObjectSnapMask;

@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "CAD/base/Colors.h"
 #include "platform/graphics/Canvas.h"
 
 namespace ravlin {
 
 TkwSelectionMatrix::TkwSelectionMatrix() : FBitMap(1, 1, platform::pf32bit) {}
+
+TkwSelectionMatrix::TkwSelectionMatrix(std::unique_ptr<platform::Canvas> ARows, uint32_t AColorBase)
+    : FBitMap(1, 1, platform::pf32bit),
+      FRows(std::move(ARows)),
+      FBandRows(FRows->ClipBox()),
+      FColorBase(AColorBase) {}
 
 TkwSelectionMatrix::~TkwSelectionMatrix() = default;
 
@@ -20,7 +27,7 @@ void TkwSelectionMatrix::AddElement(TkwDXFEntity* AEntity, TkwPickMarker* AMarke
         if (!FMarkers.empty()) FMarkers.push_back(nullptr);
         FEntities.push_back(AEntity);
     }
-    SetElementColor(static_cast<uint32_t>(CurrColor() - 1));
+    SetElementColor(FColorBase + static_cast<uint32_t>(CurrColor() - 1));
 }
 
 void TkwSelectionMatrix::Assign(const TkwSelectionMatrix& Source) {
@@ -42,7 +49,9 @@ void TkwSelectionMatrix::SetElementColor(uint32_t AColor) {
 
 void TkwSelectionMatrix::Changed() {
     platform::Canvas& c = GetCanvas();
-    c.SetAntialiasing(false);
+    // Set only when on: setting it applies the clip to the device again, and this runs before
+    // every element's output.
+    if (c.Antialiasing()) c.SetAntialiasing(false);
     platform::TPen pen;
     pen.Color = FElementColor;
     c.SetPen(pen);
@@ -52,6 +61,7 @@ void TkwSelectionMatrix::Changed() {
 void TkwSelectionMatrix::ClearFull() {
     FEntities.clear();
     FMarkers.clear();
+    FSteps.clear();
     platform::Canvas& c = GetCanvas();
     ClearRect(c.ClipBox());
 }
@@ -62,10 +72,11 @@ void TkwSelectionMatrix::ClearRect(const platform::TRect& ARect) {
 }
 
 platform::Canvas& TkwSelectionMatrix::GetCanvas() {
-    return FBitMap.GetCanvas();
+    return FRows ? *FRows : FBitMap.GetCanvas();
 }
 
 void TkwSelectionMatrix::SetSize(int32_t AWidth, int32_t AHeight) {
+    if (FRows) return;
     const int32_t w = AWidth > 0 ? AWidth : FBitMap.Width();
     const int32_t h = AHeight > 0 ? AHeight : FBitMap.Height();
     if (w == FBitMap.Width() && h == FBitMap.Height()) return;
@@ -180,6 +191,73 @@ void TkwSelectionMatrix::GetElements(int32_t X, int32_t Y, std::vector<TkwPicked
             if (AUniq && std::find(AList.begin(), AList.end(), e) != AList.end()) continue;
             AList.push_back(e);
         }
+}
+
+// ----- bands
+
+std::vector<std::unique_ptr<TkwSelectionMatrix>> TkwSelectionMatrix::SplitIntoBands(
+    std::span<const double> AShares, int32_t AColorsEach) {
+    std::vector<std::unique_ptr<TkwSelectionMatrix>> bands;
+    // The join reads the colours back from the pixels' bytes.
+    if (FRows || FBitMap.PixelFormat() != platform::pf32bit || AColorsEach < 0 ||
+        !HasRoomFor(int64_t(AColorsEach) * int64_t(AShares.size())))
+        return bands;
+    uint32_t base = static_cast<uint32_t>(CurrColor());
+    for (std::unique_ptr<platform::Canvas>& rows : FBitMap.GetCanvas().SplitIntoBands(AShares)) {
+        bands.push_back(
+            std::unique_ptr<TkwSelectionMatrix>(new TkwSelectionMatrix(std::move(rows), base)));
+        base += static_cast<uint32_t>(AColorsEach);
+    }
+    return bands;
+}
+
+void TkwSelectionMatrix::EndBand() {
+    FRows.reset();
+}
+
+void TkwSelectionMatrix::JoinBands(std::span<const std::unique_ptr<TkwSelectionMatrix>> ABands) {
+    // The element of each walk step any band drew, the walk having met them in step order.
+    uint32_t last = 0;
+    for (const auto& band : ABands)
+        if (!band->FSteps.empty()) last = std::max(last, band->FSteps.back());
+    std::vector<TkwDXFEntity*> atStep(size_t(last) + 1, nullptr);
+    for (const auto& band : ABands)
+        for (size_t i = 0, n = std::min(band->FSteps.size(), band->FEntities.size()); i < n; ++i)
+            atStep[band->FSteps[i]] = band->FEntities[i];
+    std::vector<uint32_t> colorOfStep(atStep.size());
+    for (size_t step = 0; step < atStep.size(); ++step) {
+        if (!atStep[step]) continue;
+        colorOfStep[step] = static_cast<uint32_t>(FEntities.size());
+        FEntities.push_back(atStep[step]);
+        if (!FMarkers.empty()) FMarkers.push_back(nullptr);
+    }
+    if (last > 0) SetElementColor(static_cast<uint32_t>(CurrColor() - 1));
+    std::vector<uint32_t> colors;
+    for (const auto& band : ABands) {
+        colors.clear();
+        for (size_t i = 0, n = std::min(band->FSteps.size(), band->FEntities.size()); i < n; ++i)
+            colors.push_back(colorOfStep[band->FSteps[i]]);
+        RecolorBand(*band, colors);
+    }
+}
+
+void TkwSelectionMatrix::RecolorBand(const TkwSelectionMatrix& ABand,
+                                     const std::vector<uint32_t>& AColors) {
+    const platform::TRect& r = ABand.FBandRows;
+    const int32_t left = std::max(r.Left, 0), right = std::min(r.Right, FBitMap.Width());
+    if (AColors.empty() || left >= right) return;
+    for (int32_t y = std::max(r.Top, 0), bottom = std::min(r.Bottom, FBitMap.Height()); y < bottom;
+         ++y) {
+        // A 32-bit pixel holds blue lowest, a colour red; colours before the band's are older
+        // elements'.
+        auto* line = reinterpret_cast<uint32_t*>(FBitMap.ScanLine(y));
+        for (int32_t x = left; x < right; ++x) {
+            const uint32_t pixel = line[x];
+            const uint32_t index = SwapRedBlue(pixel & EmptyColor) - ABand.FColorBase;
+            if (index < AColors.size())
+                line[x] = (pixel & ~EmptyColor) | SwapRedBlue(AColors[index]);
+        }
+    }
 }
 
 }  // namespace ravlin

@@ -3,6 +3,8 @@
 // index, so the pixel under the mouse tells the element without any geometric test. The bitmap
 // is drawn through the Canvas without antialiasing; its size is given by the host.
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "CAD/base/BaseTypes.h"
@@ -50,8 +52,13 @@ public:
     TkwSelectionMatrix& operator=(const TkwSelectionMatrix&) = delete;
 
     // Appends an element; the pen and brush then draw in its colour. A null element appends
-    // nothing and keeps the colour of the last one (parts of a composite entity).
-    void AddEntity(TkwDXFEntity* AEntity) { AddElement(AEntity, nullptr); }
+    // nothing and keeps the colour of the last one (parts of a composite entity). AStep is how
+    // many entities the drawing's walk had met when it met this one: a band's list is joined
+    // to the others in that order.
+    void AddEntity(TkwDXFEntity* AEntity, uint32_t AStep = 0) {
+        if (AEntity && FRows) FSteps.push_back(AStep);
+        AddElement(AEntity, nullptr);
+    }
     void AddMarker(TkwPickMarker* AMarker) { AddElement(nullptr, AMarker); }
     // Bitmap, elements, precision, search mode and colours of the source.
     void Assign(const TkwSelectionMatrix& Source);
@@ -86,10 +93,30 @@ public:
     void SetSearchMode(TkwSearchMode Value) { FSearchMode = Value; }
     TkwViewPortMode ViewPortMode() const { return FViewPortMode; }
     void SetViewPortMode(TkwViewPortMode Value) { FViewPortMode = Value; }
-    // A side of 0 or less stays as it is.
+    // A side of 0 or less stays as it is; a band keeps the size of the bitmap it is part of.
     void SetSize(int32_t AWidth, int32_t AHeight);
+    // Whether ACount more elements fit before the colours run out.
+    bool HasRoomFor(int64_t ACount) const { return CurrColor() + ACount <= FOverflowLimit; }
+
+    // For a frame drawn in bands on threads beside each other: a band of the bitmap for each
+    // share of its rows (as Canvas::SplitIntoBands shares them), each drawing into its rows only
+    // and keeping a list of its own, AColorsEach colours at most, in colours past this list's
+    // and the bands' before it; none when the bitmap cannot be split so. Nothing may be drawn
+    // into this bitmap while the bands live.
+    std::vector<std::unique_ptr<TkwSelectionMatrix>> SplitIntoBands(std::span<const double> AShares,
+                                                                    int32_t AColorsEach);
+    // Writes what a band holds back into its rows and lets them go, on the thread that drew
+    // them (its texts hold font engines of that thread).
+    void EndBand();
+    // The bands' elements appended to this list in the order the walk met them, an element
+    // that several bands drew once, and the bands' pixels given the colours of this list: the
+    // list and pixels one walk over the whole frame would have left.
+    void JoinBands(std::span<const std::unique_ptr<TkwSelectionMatrix>> ABands);
 
 private:
+    TkwSelectionMatrix(std::unique_ptr<platform::Canvas> ARows, uint32_t AColorBase);
+    // The band's pixels of its colours take the colours AColors gives its elements.
+    void RecolorBand(const TkwSelectionMatrix& ABand, const std::vector<uint32_t>& AColors);
     void AddElement(TkwDXFEntity* AEntity, TkwPickMarker* AMarker);
     void SetElementColor(uint32_t AColor);
     // The element index of a pixel, -1 for an empty pixel or one outside.
@@ -110,6 +137,12 @@ private:
     std::vector<TkwPickMarker*> FMarkers;
     uint32_t FElementColor = EmptyColor;
     int32_t FOverflowLimit = MaxElements;
+    // A band's rows of another bitmap, drawn into instead of its own, the colour of its first
+    // element and the walk step of each.
+    std::unique_ptr<platform::Canvas> FRows;
+    platform::TRect FBandRows{};
+    uint32_t FColorBase = 0;
+    std::vector<uint32_t> FSteps;
 };
 
 }  // namespace ravlin

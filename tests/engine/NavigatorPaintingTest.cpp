@@ -329,8 +329,9 @@ TEST_F(NavigatorTest, AFittedFrameShowsEverySideInsideTheView) {
 }
 
 // A frame of 512 rows or more is drawn into the back buffer in bands on threads when nothing
-// of the image forbids it, and shows what one pass shows: fitted, zoomed in past the view's
-// edges and moved partly off it. The pick bitmap keeps the frame to one pass.
+// of the image forbids it, and shows and picks what one pass shows and picks: fitted, zoomed in
+// past the view's edges (the pick bitmap then leaves out the scroll bars' rows) and moved partly
+// off it. The snap grid keeps the frame to one pass.
 TEST_F(NavigatorTest, AFrameInBandsShowsWhatOnePassShows) {
     nav->resize(640, 600);
     nav->SetDoubleBuffered(true);
@@ -343,6 +344,8 @@ TEST_F(NavigatorTest, AFrameInBandsShowsWhatOnePassShows) {
     auto owned = LinesDrawing(lines);
     TkwCADImage* image = owned.get();
     image->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
+    image->SetSelectionMode(smEnabled);
+    TkwSelectionMatrix& pick = *image->SelectionMatrix();
     nav->Picture().SetGraphic(std::move(owned));
     nav->FitToSize();
     const std::function<void()> views[] = {
@@ -354,21 +357,29 @@ TEST_F(NavigatorTest, AFrameInBandsShowsWhatOnePassShows) {
     for (size_t v = 0; v < std::size(views); ++v) {
         SCOPED_TRACE("view " + std::to_string(v));
         views[v]();
-        image->SetSelectionMode(smDisabled);
+        image->SetObjectSnapMask(TObjectSnapState{});
         nav->Repaint();
         const QImage banded = Grab(*nav);
-        image->SetSelectionMode(smEnabled);
+        const platform::Bitmap bandedPick = pick.Bitmap();
+        const int32_t bandedColors = pick.CurrColor();
+        image->SetObjectSnapMask(TObjectSnapState{osEndPt});
         nav->Repaint();
         const QImage onePass = Grab(*nav);
-        EXPECT_GT(image->SelectionMatrix()->CurrColor(), 0);
+        EXPECT_GT(pick.CurrColor(), 0);
+        EXPECT_EQ(bandedColors, pick.CurrColor());
         const QRgb paper = onePass.pixel(0, 0);
-        int32_t inked = 0, differ = 0;
+        int32_t inked = 0, differ = 0, pickDiffer = 0;
         for (int32_t y = 0; y < onePass.height(); ++y)
             for (int32_t x = 0; x < onePass.width(); ++x) {
                 inked += onePass.pixel(x, y) != paper;
                 differ += banded.pixel(x, y) != onePass.pixel(x, y);
+                pickDiffer += bandedPick.Pixel(x, y) != pick.Bitmap().Pixel(x, y);
             }
         EXPECT_GT(inked, 1000);
         EXPECT_EQ(differ, 0);
+        EXPECT_EQ(pickDiffer, 0);
+        if (v == 1) {
+            EXPECT_LT(pick.Bitmap().Height(), nav->height());
+        }
     }
 }

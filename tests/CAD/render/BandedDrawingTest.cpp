@@ -230,6 +230,71 @@ protected:
         }
     }
 
+    // What frames drawn with picking on leave, one after another into the same pick bitmap:
+    // the pixels, the pick bitmap's pixels, its list's length, the entity at each pixel and the
+    // one a click finds around every third pixel.
+    struct PickedFrame {
+        Bitmap picture, pick;
+        int32_t colors;
+        std::vector<TkwDXFEntity*> exact, clicked;
+    };
+    std::vector<PickedFrame> DrawPickedFrames(int32_t bands, int w, int h) {
+        image->SetCurrentLayout(model);
+        image->GetExtents();
+        image->SetIsWithoutBorder(true);
+        image->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
+        image->SetSelectionMode(smEnabled);
+        image->FrameBands = bands;
+        TkwSelectionMatrix& pick = *image->SelectionMatrix();
+        std::vector<PickedFrame> frames;
+        // The whole bitmap, then under a clip inside it: the pick list goes on from the first.
+        for (bool clipped : {false, true}) {
+            Bitmap b(w, h, platform::pf32bit);
+            b.Fill(platform::clWhite);
+            if (clipped) b.GetCanvas().IntersectClipRect({9, 17, w - 30, h - 12});
+            if (bands == 1)
+                image->Draw(b.GetCanvas(), {0, 0, w - 1, h - 1});
+            else
+                EXPECT_TRUE(image->DrawInBands(b.GetCanvas(), {0, 0, w - 1, h - 1}));
+            PickedFrame f{b, pick.Bitmap(), pick.CurrColor(), {}, {}};
+            for (int32_t precision : {0, TkwSelectionMatrix::DefaultPrecision}) {
+                pick.SetPrecision(precision);
+                const int step = precision ? 3 : 1;
+                for (int y = 0; y < h; y += step)
+                    for (int x = 0; x < w; x += step)
+                        (precision ? f.clicked : f.exact)
+                            .push_back(pick.GetElementInMatrix(x, y).Entity);
+            }
+            frames.push_back(std::move(f));
+        }
+        image->SetSelectionMode(smDisabled);
+        return frames;
+    }
+    void ExpectBandsPickAsOnePass(int w, int h, std::initializer_list<int32_t> bandCounts) {
+        const std::vector<PickedFrame> one = DrawPickedFrames(1, w, h);
+        EXPECT_GT(one[1].colors, one[0].colors);
+        for (int32_t bands : bandCounts) {
+            SCOPED_TRACE(bands);
+            const std::vector<PickedFrame> banded = DrawPickedFrames(bands, w, h);
+            for (size_t k = 0; k < one.size(); ++k) {
+                SCOPED_TRACE("frame " + std::to_string(k));
+                int differ = 0, pickDiffer = 0, picked = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        differ += banded[k].picture.Pixel(x, y) != one[k].picture.Pixel(x, y);
+                        pickDiffer += banded[k].pick.Pixel(x, y) != one[k].pick.Pixel(x, y);
+                        picked += one[k].pick.Pixel(x, y) != platform::clWhite;
+                    }
+                EXPECT_GT(picked, w * h / 50);
+                EXPECT_EQ(differ, 0);
+                EXPECT_EQ(pickDiffer, 0);
+                EXPECT_EQ(banded[k].colors, one[k].colors);
+                EXPECT_TRUE(banded[k].exact == one[k].exact);
+                EXPECT_TRUE(banded[k].clicked == one[k].clicked);
+            }
+        }
+    }
+
     shxtest::TempFolder dir;
     std::optional<qeltest::ScopedShxFolder> shx;
     std::mt19937 random{7};
@@ -247,6 +312,13 @@ TEST_P(EveryKindInBands, ShowsWhatOnePassShows) {
     GetParam().build(*this);
     ExpectBandsDrawAsOnePass(211, 197, {2, 3, 7});
     ExpectBandsDrawAsOnePass(64, 333, {4});
+}
+
+// With picking on, each band fills its rows of the pick bitmap and a list of its own; joined,
+// they are what one pass leaves, colour for colour.
+TEST_P(EveryKindInBands, PicksWhatOnePassPicks) {
+    GetParam().build(*this);
+    ExpectBandsPickAsOnePass(211, 197, {3, 7});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -311,10 +383,6 @@ TEST_F(BandsTest, FramesBandsCannotDrawAreLeftToOnePass) {
     EXPECT_TRUE(banded(model));
     // A viewport walks the model under frozen layers of its own.
     EXPECT_FALSE(banded(sheet));
-    image->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
-    image->SetSelectionMode(smEnabled);
-    EXPECT_FALSE(banded(model));
-    image->SetSelectionMode(smDisabled);
     image->SetObjectSnapMask(TObjectSnapState{osEndPt});
     EXPECT_FALSE(banded(model));
     image->SetObjectSnapMask(TObjectSnapState{});
