@@ -155,6 +155,7 @@ TkwTextStyle* TkwSHXFontList::AddStyle(std::string_view name, std::string_view f
         auto f = LoadedFont(style->FontPath);
         created = f.get();
         style->FontIndex = FFonts.Add(style->FontPath, std::move(f));
+        ForgetResolved();
     }
     // Styles without a name are the shape styles: their files are searched for named shapes.
     if (name.empty() && (listed >= 0 || created->IsShape()) &&
@@ -176,9 +177,11 @@ TkwTextStyle* TkwSHXFontList::AddStyle(std::string_view name, std::string_view f
                     ? FDefaultBigFontPath
                     : FDefaultFontPath;
         style->BigFontIndex = FFonts.IndexOf(bigFontName);
-        if (style->BigFontIndex < 0)
+        if (style->BigFontIndex < 0) {
             style->BigFontIndex =
                 FFonts.Add(std::string(bigFontName), LoadedFont(style->BigFontPath));
+            ForgetResolved();
+        }
     }
 
     TkwTextStyle* result = style.get();
@@ -201,6 +204,7 @@ void TkwSHXFontList::GetStyleFonts(TkwTextStyle* style, TkwSHXFont*& font, TkwSH
         TkwSHXFont* f = FFonts.Fonts(index);
         if (!f) {
             FFonts.SetFont(index, std::make_unique<TkwSHXFont>(path));
+            ForgetResolved();
             f = FFonts.Fonts(index);
             f->Load();
         } else if (!f->Loaded()) {
@@ -223,9 +227,32 @@ TkwSHXFont* TkwSHXFontList::ResolveStyleFont(TkwTextStyle* style, std::string_vi
             auto f = std::make_unique<TkwSHXFont>(big ? style->BigFontPath : style->FontPath);
             if (!f->Load()) return nullptr;
             FFonts.SetFont(index, std::move(f));
+            ForgetResolved();
             return FFonts.Fonts(index);
         }
     }
+    // A bare name is looked for in folders whose findings are kept already; a name with a
+    // folder is looked for on the disk each time.
+    if (HasFolder(name)) return ResolveFontByName(name);
+    std::string key(name);
+    {
+        // Passes drawing bands of one drawing ask side by side.
+        const std::lock_guard lock(FResolvedLock);
+        if (const auto known = FResolved.find(key); known != FResolved.end()) return known->second;
+    }
+    // Resolving may add a font, which forgets what was kept: the answer goes in afterwards.
+    TkwSHXFont* font = ResolveFontByName(name);
+    const std::lock_guard lock(FResolvedLock);
+    FResolved.emplace(std::move(key), font);
+    return font;
+}
+
+void TkwSHXFontList::ForgetResolved() {
+    const std::lock_guard lock(FResolvedLock);
+    FResolved.clear();
+}
+
+TkwSHXFont* TkwSHXFontList::ResolveFontByName(std::string_view name) {
     if (!name.empty()) {
         const int listed = IndexFontOfName(name);
         if (listed >= 0 && FFonts.Fonts(listed)) return FFonts.Fonts(listed);
@@ -240,6 +267,7 @@ TkwSHXFont* TkwSHXFontList::ResolveStyleFont(TkwTextStyle* style, std::string_vi
     if (atPath >= 0 && FFonts.Fonts(atPath)) return FFonts.Fonts(atPath);
     auto f = std::make_unique<TkwSHXFont>(path);
     if (!f->Load()) return nullptr;
+    ForgetResolved();
     const int added = FFonts.Add(UpperCaseAscii(WithShxExtension(name)), std::move(f));
     return FFonts.Fonts(added);
 }

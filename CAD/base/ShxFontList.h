@@ -4,6 +4,7 @@
 // of a string in a font and an optional big font, drawn as strokes or measured.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -79,7 +80,10 @@ public:
 
     TkwSHXFont* DefaultFont() const { return FDefaultFont; }
     const std::string& DefaultFontPath() const { return FDefaultFontPath; }
-    void SetDefaultFontPath(std::string value) { FDefaultFontPath = std::move(value); }
+    void SetDefaultFontPath(std::string value) {
+        FDefaultFontPath = std::move(value);
+        ForgetResolved();
+    }
     const std::string& DefaultBigFontPath() const { return FDefaultBigFontPath; }
     const TkwSHXFontEntries& Fonts() const { return FFonts; }
     const TkwStringList& Styles() const { return FStyles; }
@@ -88,6 +92,7 @@ public:
     void InsertSearchFolder(int index, std::string folder) {
         FSearchPath.Insert(index, std::move(folder));
         FFoundPaths.clear();
+        ForgetResolved();
     }
     const TkwStringList& MissedFonts() const { return FMissedFonts; }
     const TkwStringList& ShapeFonts() const { return FShapeFonts; }
@@ -129,6 +134,8 @@ public:
 private:
     // The first search folder holding the file, else "".
     std::string FindInSearchPath(std::string_view name) const;
+    TkwSHXFont* ResolveFontByName(std::string_view name);
+    void ForgetResolved();
     TkwTextStyle* StyleOfName(std::string_view name) const;
 
     std::string FDefaultFontName;
@@ -145,6 +152,11 @@ private:
     // again for the same few names.
     mutable std::unordered_map<std::string, std::string> FFoundPaths;
     TkwStringList FMissedFonts;
+    // The font each bare name resolved to, null for none: every text asks again at every
+    // frame, and a name this machine has no font of went through the whole search each time.
+    // Forgotten when the fonts, the folders or the default change.
+    std::unordered_map<std::string, TkwSHXFont*> FResolved;
+    std::mutex FResolvedLock;
     // The names FShapeFonts and FMissedFonts hold, in any case: a drawing of thousands of styles
     // would otherwise compare each new font name with every one before it.
     std::unordered_set<std::string, TkwFoldedTextHash, TkwEqualText> FShapeFontNames;

@@ -170,6 +170,38 @@ TEST(ShxFontList, ResolvesFontsByName) {
     EXPECT_DOUBLE_EQ(box.Below, 3);
 }
 
+// A name no font came of is answered from memory at later texts, until something that could
+// change the answer changes: a folder searched first, a default font, a style's font.
+TEST(ShxFontList, ANameOfNoFontResolvesOnceItsFontArrives) {
+    shxtest::TempFolder dir;
+    const std::string empty = dir.Folder("empty");
+    TkwSHXFontList list(empty, "simplex.shx", "");
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(list.ResolveStyleFont(nullptr, "late.shx", false), nullptr);
+        EXPECT_EQ(list.ResolveStyleFont(nullptr, "other", false), nullptr);
+        EXPECT_EQ(list.ResolveStyleFont(nullptr, "styled.shx", false), nullptr);
+    }
+
+    const std::string late = dir.Write("drawing/late.shx", TextFont(8, 2));
+    list.InsertSearchFolder(0, dir.Path().string() + "/drawing/");
+    TkwSHXFont* found = list.ResolveStyleFont(nullptr, "late.shx", false);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Name(), late);
+    EXPECT_EQ(list.ResolveStyleFont(nullptr, "other", false), nullptr);
+
+    const std::string simplex = dir.Write("simplex.shx", TextFont(12, 3));
+    list.SetDefaultFontPath(simplex);
+    TkwSHXFont* fallback = list.ResolveStyleFont(nullptr, "other", false);
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback->Name(), simplex);
+
+    const std::string styled = dir.Write("styles/styled.shx", TextFont(6, 1));
+    list.AddStyle("S", styled, "", false, false, false, 0, 1);
+    TkwSHXFont* ofStyle = list.ResolveStyleFont(nullptr, "styled.shx", false);
+    ASSERT_NE(ofStyle, nullptr);
+    EXPECT_EQ(ofStyle->Name(), styled);
+}
+
 TEST(ShxTextIterator, MissingCharactersDrawTheQuestionMark) {
     shxtest::TempFolder dir;
     auto font = Loaded(dir.Write("t.shx", TextFont(10, 2)));
