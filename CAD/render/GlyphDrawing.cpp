@@ -33,27 +33,27 @@ void DrawTextExtW(platform::Canvas& canvas, TkwTextGlyph& glyphs, TmvFontStyles 
 
 TTextOutlines TextOutlines(TkwTextGlyph& glyphs, TmvFontStyles styles, std::string_view text,
                            std::u16string_view textW, const TFMatrix& matrix) {
-    TkwPolyPolyline lists;
-    const size_t polygons =
-        size_t(glyphs.GetPolyPolylineW(text, textW, styles, &matrix, &lists, nullptr, nullptr));
     TTextOutlines o;
-    Collect(lists, 0, polygons, o.GlyphPoints, o.GlyphCounts);
-    Collect(lists, polygons, lists.size(), o.LinePoints, o.LineCounts);
+    o.GlyphParts =
+        size_t(glyphs.GetPolyPolylineW(text, textW, styles, &matrix, &o.Lists, nullptr, nullptr));
     return o;
 }
 
 void DrawTextOutlines(platform::Canvas& canvas, const TTextOutlines& o, bool fill) {
-    if (!o.GlyphCounts.empty()) {
+    std::vector<platform::TPoint> points;
+    std::vector<int32_t> counts;
+    Collect(o.Lists, 0, o.GlyphParts, points, counts);
+    if (!counts.empty()) {
         const platform::TPolyFillMode mode = canvas.PolyFillMode();
         canvas.SetPolyFillMode(platform::pfmWinding);
         if (fill)
-            canvas.PolyPolygon(o.GlyphPoints.data(), o.GlyphCounts.data(), o.GlyphCounts.size());
+            canvas.PolyPolygon(points.data(), counts.data(), counts.size());
         else
-            canvas.PolyPolyline(o.GlyphPoints.data(), o.GlyphCounts.data(), o.GlyphCounts.size());
+            canvas.PolyPolyline(points.data(), counts.data(), counts.size());
         canvas.SetPolyFillMode(mode);
     }
-    if (!o.LineCounts.empty())
-        canvas.PolyPolyline(o.LinePoints.data(), o.LineCounts.data(), o.LineCounts.size());
+    Collect(o.Lists, o.GlyphParts, o.Lists.size(), points, counts);
+    if (!counts.empty()) canvas.PolyPolyline(points.data(), counts.data(), counts.size());
 }
 
 }  // namespace ravlin

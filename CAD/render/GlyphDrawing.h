@@ -1,12 +1,11 @@
 #pragma once
 // TrueType text drawn on a canvas from its glyph outlines.
-#include <cstdint>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/Enums.h"
-#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace platform {
 class Canvas;
@@ -24,11 +23,12 @@ void DrawTextExtW(platform::Canvas& canvas, TkwTextGlyph& glyphs, TmvFontStyles 
                   std::string_view text, std::u16string_view textW, const TFMatrix& matrix,
                   bool fill);
 
-// What DrawTextExtW draws, in device points: read from the set under the lock, drawn after it,
-// so that passes beside each other do not wait on one another's drawing.
+// What DrawTextExtW draws, mapped to the device: read from the set under the lock, rounded and
+// drawn after it, so that passes beside each other do not wait on one another's drawing. The
+// glyphs' parts come first, then the underline's and strike-out's lines.
 struct TTextOutlines {
-    std::vector<platform::TPoint> GlyphPoints, LinePoints;
-    std::vector<int32_t> GlyphCounts, LineCounts;
+    std::vector<std::vector<TFPoint>> Lists;
+    size_t GlyphParts = 0;
 };
 TTextOutlines TextOutlines(TkwTextGlyph& glyphs, TmvFontStyles styles, std::string_view text,
                            std::u16string_view textW, const TFMatrix& matrix);
