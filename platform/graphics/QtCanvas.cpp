@@ -197,7 +197,7 @@ public:
             for (int tx = 0; tx < tilesX_; ++tx) {
                 const int w = std::min(kTile, width_ - tx * kTile);
                 const int h = std::min(kTile, clip.height() - ty * kTile);
-                open_[size_t(ty) * tilesX_ + tx] = uint8_t(w * h);
+                open_[size_t(ty) * tilesX_ + tx] = uint16_t(w * h);
                 openTiles_[size_t(ty) * words_ + tx / 64] |= uint64_t(1) << (tx % 64);
             }
     }
@@ -243,14 +243,16 @@ public:
             openTiles_[size_t(ty) * words_ + tx / 64] &= ~(uint64_t(1) << (tx % 64));
     }
 
-    static constexpr int kTile = 8;
+    // A run is tested a tile's length at a time: smaller tiles fill sooner but cost a test
+    // every few pixels, larger ones stay open along a drawing's thinly drawn edges.
+    static constexpr int kTile = 32;
 
 private:
     QRect clip_;
     int width_ = 0, tilesX_ = 0, tilesY_ = 0, words_ = 0;
     std::vector<uint8_t> set_;
-    // Pixels not set yet a tile, and a bit a tile that has some.
-    std::vector<uint8_t> open_;
+    // Pixels not set yet a tile (up to kTile * kTile), and a bit a tile that has some.
+    std::vector<uint16_t> open_;
     std::vector<uint64_t> openTiles_;
 };
 
