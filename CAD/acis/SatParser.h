@@ -151,5 +151,8 @@ std::string ReadNthToken(std::string_view text, int32_t n, char delimiter);
 TkwSATFileHeader DefaultSatHeader();
 // The decoding drawing records apply to ACIS lines.
 std::string DecodeSatLine(std::string_view line);
+// The lines of a text split at CR, LF or CRLF, added to lines; a break at the end makes no
+// empty line.
+void SplitSatLines(std::string_view text, std::vector<std::string>& lines);
 
 }  // namespace ravlin

@@ -12,18 +12,6 @@ namespace {
 
 constexpr std::string_view kFileHeaderLine = "ACIS File Header";
 
-// The lines of a text split at CR, LF or CRLF; a break at the end makes no empty line.
-void SplitLines(std::string_view text, std::vector<std::string>& lines) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
-        lines.emplace_back(text.substr(start, end - start));
-        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
-        start = end + 1;
-    }
-}
-
 bool ParseInt32(std::string_view token, int32_t& value) {
     if (!token.empty() && token[0] == '+') token.remove_prefix(1);
     if (token.empty()) return false;
@@ -60,6 +48,10 @@ TkwSATFileHeader DefaultSatHeader() {
 namespace {
 
 void AppendDecodedSatLine(std::string& out, std::string_view line) {
+    // Written in place: no more characters than the line's.
+    const size_t at = out.size();
+    out.resize(at + line.size());
+    char* to = out.data() + at;
     char previous = 0;
     for (char c : line) {
         if (previous == 'A') {
@@ -68,11 +60,25 @@ void AppendDecodedSatLine(std::string& out, std::string_view line) {
             continue;
         }
         previous = c == ' ' ? ' ' : static_cast<char>((159 - static_cast<uint8_t>(c)) & 0xFF);
-        out += previous;
+        *to++ = previous;
     }
+    out.resize(size_t(to - out.data()));
 }
 
 }  // namespace
+
+void SplitSatLines(std::string_view text, std::vector<std::string>& lines) {
+    size_t start = 0;
+    while (start < text.size()) {
+        // Scanned, not searched: a search for either of two characters calls the C library
+        // once a character, and the lines are short.
+        size_t end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+        lines.emplace_back(text.substr(start, end - start));
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+        start = end + 1;
+    }
+}
 
 std::string DecodeSatLine(std::string_view line) {
     std::string out;
@@ -107,7 +113,7 @@ void TkwSATParser::LoadRecords(const TkwSatData& data) {
             if (i > 0) text += '\n';
             AppendDecodedSatLine(text, data.Lines[i]);
         }
-        SplitLines(text, FSATStrings);
+        SplitSatLines(text, FSATStrings);
     }
     for (auto& line : FSATStrings) std::erase(line, '\t');
 }

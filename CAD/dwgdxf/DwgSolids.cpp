@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "CAD/acis/SatParser.h"
 #include "CAD/dwgdxf/DwgDataStorage.h"
 #include "CAD/dwgdxf/DwgEntityFields.h"
 #include "CAD/dwgdxf/DwgReader.h"
@@ -34,19 +37,6 @@ void AdaptSatBlock(std::string& text, size_t at) {
         text += ch;
         if (ch == '^') text += ' ';
     }
-}
-
-std::vector<std::string> SatLinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
-        start = end + 1;
-    }
-    return lines;
 }
 
 }  // namespace
@@ -92,8 +82,10 @@ void TdwgACISEntity::SetSatText(const std::vector<std::string>& blocks) {
         text += block;
         AdaptSatBlock(text, at);
     }
+    std::vector<std::string> lines;
+    SplitSatLines(text, lines);
     auto& acis = EntityAs<TkwDXFACISEntity>();
-    acis.SetProprietaryData(SatLinesOf(text));
+    acis.SetProprietaryData(std::move(lines));
     acis.SetProprietaryDataDecoded(false);
 }
 
