@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "CAD/base/Boxes.h"
 #include "CAD/base/FontConfig.h"
@@ -420,17 +421,27 @@ int32_t TkwTextGlyph::GetPolyPolylineW(std::string_view text, std::u16string_vie
                                        TmvFontStyles fontStyles, const TFMatrix* matrix,
                                        TkwPolyPolyline* list, TkwPolyPolyline* bounds,
                                        const double* epsilon) {
-    std::lock_guard guard(FLock);
     std::vector<const TkwGlyph*> glyphs;
-    float above = FAbove, below = FBelow;
-    ForEachCode(text, textW, [&](char32_t c) {
-        const TkwGlyph* g = Load(c);
-        glyphs.push_back(g);
-        if (!g->PolyPolyline().empty()) {
-            above = std::max(above, g->Box().Top);
-            below = std::min(below, g->Box().Bottom);
-        }
-    });
+    float above = 0, below = 0;
+    TkwPolyPolyline styleLines;
+    {
+        // Only loading needs the lock: a glyph once made is neither changed nor moved, so the
+        // outlines are mapped without it and texts on other threads need not wait.
+        std::lock_guard guard(FLock);
+        above = FAbove, below = FBelow;
+        double advance = 0;
+        ForEachCode(text, textW, [&](char32_t c) {
+            const TkwGlyph* g = Load(c);
+            glyphs.push_back(g);
+            if (!g->PolyPolyline().empty()) {
+                above = std::max(above, g->Box().Top);
+                below = std::min(below, g->Box().Bottom);
+            }
+            advance += g->Advance();
+        });
+        if (list && !glyphs.empty())
+            AddStyleLines(fontStyles, 0, float(advance), matrix, &styleLines);
+    }
     int32_t added = 0;
     double x = 0;
     for (const TkwGlyph* g : glyphs) {
@@ -455,7 +466,7 @@ int32_t TkwTextGlyph::GetPolyPolylineW(std::string_view text, std::u16string_vie
         }
         x += g->Advance();
     }
-    if (!glyphs.empty()) AddStyleLines(fontStyles, 0, float(x), matrix, list);
+    if (list) std::move(styleLines.begin(), styleLines.end(), std::back_inserter(*list));
     return added;
 }
 

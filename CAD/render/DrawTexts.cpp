@@ -179,14 +179,13 @@ private:
     void PickOutlines(TkwTextGlyph& AGlyphs) {
         platform::Canvas* pick = FPass.PickCanvas();
         if (!pick) return;
-        TTextOutlines outlines;
-        {
-            const GlyphsInUse hold(ContainerOfTextGlyphs());
-            outlines =
-                TextOutlines(AGlyphs, FText.Font().Style(), FText.Text(), FText.UnicodeText(),
-                             FMatMul(FText.GetMatrix(), FImage.DeviceMatrix()));
-        }
-        DrawTextOutlines(*pick, outlines, true);
+        // The caller's handle keeps the set, which locks itself while it loads glyphs: the
+        // container's lock would make the bands of a frame take turns.
+        DrawTextOutlines(
+            *pick,
+            TextOutlines(AGlyphs, FText.Font().Style(), FText.Text(), FText.UnicodeText(),
+                         FMatMul(FText.GetMatrix(), FImage.DeviceMatrix())),
+            true);
     }
 
     // Without glyphs the canvas's own font draws the text; a pixel-high text becomes a stroke.

@@ -23,9 +23,10 @@ void DrawTextExtW(platform::Canvas& canvas, TkwTextGlyph& glyphs, TmvFontStyles 
                   std::string_view text, std::u16string_view textW, const TFMatrix& matrix,
                   bool fill);
 
-// What DrawTextExtW draws, mapped to the device: read from the set under the lock, rounded and
-// drawn after it, so that passes beside each other do not wait on one another's drawing. The
-// glyphs' parts come first, then the underline's and strike-out's lines.
+// What DrawTextExtW draws, mapped to the device, and its drawing: apart, so that a caller that
+// holds the set by a handle of its own (the set locks itself while it loads glyphs) need not
+// hold the container's lock while it draws. The glyphs' parts come first, then the underline's
+// and strike-out's lines.
 struct TTextOutlines {
     std::vector<std::vector<TFPoint>> Lists;
     size_t GlyphParts = 0;
