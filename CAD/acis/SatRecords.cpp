@@ -47,20 +47,25 @@ TkwSATFileHeader DefaultSatHeader() {
 
 namespace {
 
+char DecodeSatChar(char c) {
+    return c == ' ' ? ' ' : static_cast<char>((159 - static_cast<uint8_t>(c)) & 0xFF);
+}
+
 void AppendDecodedSatLine(std::string& out, std::string_view line) {
     // Written in place: no more characters than the line's.
     const size_t at = out.size();
     out.resize(at + line.size());
     char* to = out.data() + at;
-    char previous = 0;
-    for (char c : line) {
-        if (previous == 'A') {
-            // "A" is written as two characters; the second is dropped.
-            previous = c;
-            continue;
-        }
-        previous = c == ' ' ? ' ' : static_cast<char>((159 - static_cast<uint8_t>(c)) & 0xFF);
-        *to++ = previous;
+    for (size_t i = 0; i < line.size();) {
+        // Up to the next '^', which decodes to "A", each character on its own.
+        const size_t caret = std::min(line.find('^', i), line.size());
+        for (; i < caret; ++i) *to++ = DecodeSatChar(line[i]);
+        if (i == line.size()) break;
+        *to++ = 'A';
+        // "A" is written as two characters: the second is dropped, and the one after a
+        // dropped "A" too.
+        for (bool drop = true; drop && ++i < line.size();) drop = line[i] == 'A';
+        if (i < line.size()) ++i;
     }
     out.resize(size_t(to - out.data()));
 }
@@ -68,12 +73,13 @@ void AppendDecodedSatLine(std::string& out, std::string_view line) {
 }  // namespace
 
 void SplitSatLines(std::string_view text, std::vector<std::string>& lines) {
+    // The next CR and the next LF, each searched for again once a line passes it.
+    size_t cr = text.find('\r'), lf = text.find('\n');
     size_t start = 0;
     while (start < text.size()) {
-        // Scanned, not searched: a search for either of two characters calls the C library
-        // once a character, and the lines are short.
-        size_t end = start;
-        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+        if (cr < start) cr = text.find('\r', start);
+        if (lf < start) lf = text.find('\n', start);
+        size_t end = std::min({cr, lf, text.size()});
         lines.emplace_back(text.substr(start, end - start));
         if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
         start = end + 1;

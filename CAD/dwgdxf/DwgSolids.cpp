@@ -33,10 +33,14 @@ void AdaptSatBlock(std::string& text, size_t at) {
     if (text.find('^', at) == std::string::npos) return;
     const std::string block = text.substr(at);
     text.resize(at);
-    for (const char ch : block) {
-        text += ch;
-        if (ch == '^') text += ' ';
+    // A run up to each caret at a time.
+    std::string_view rest(block);
+    for (size_t caret; (caret = rest.find('^')) != std::string_view::npos;
+         rest.remove_prefix(caret + 1)) {
+        text.append(rest.substr(0, caret + 1));
+        text += ' ';
     }
+    text.append(rest);
 }
 
 }  // namespace

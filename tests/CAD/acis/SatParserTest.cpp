@@ -388,11 +388,45 @@ TEST(SatParser, SplitRecordsAreJoined) {
     EXPECT_EQ(CountFaces(r->Root), 6u);
 }
 
+TEST(SatParser, LinesBreakAtCrLfOrBoth) {
+    struct Case {
+        std::string_view text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\nb", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb\n\nc", {"a", "b", "", "c"}},
+        {"\n", {""}},
+        {"a\r", {"a"}},
+        {"a\n\r\nb", {"a", "", "b"}},
+        {"a\r\rb\n\rc", {"a", "", "b", "", "c"}},
+        {"one line\nand\r\n\r\nlast", {"one line", "and", "", "last"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines{"kept"};
+        SplitSatLines(c.text, lines);
+        std::vector<std::string> expected{"kept"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(lines, expected) << c.text;
+    }
+}
+
 TEST(SatParser, EncodedDrawingLinesAreDecoded) {
     EXPECT_EQ(DecodeSatLine("^ "), "A");
     EXPECT_EQ(DecodeSatLine("^x"), "A");
     EXPECT_EQ(DecodeSatLine(" "), " ");
     EXPECT_EQ(DecodeSatLine("=0;&"), "body");
+    // After a '^' one character is dropped, and after a dropped "A" the next one too.
+    EXPECT_EQ(DecodeSatLine("^"), "A");
+    EXPECT_EQ(DecodeSatLine("x^"), "'A");
+    EXPECT_EQ(DecodeSatLine("^Ab"), "A");
+    EXPECT_EQ(DecodeSatLine("^Abc"), "A<");
+    EXPECT_EQ(DecodeSatLine("^AA c"), "A<");
+    EXPECT_EQ(DecodeSatLine("^^y"), "A&");
+    EXPECT_EQ(DecodeSatLine("=0;& ^ =0;&^x=0;&"), "body AbodyAbody");
     EXPECT_EQ(DecodeSatLine(qeltest::EncodeSatLine("ACIS $-1 #")), "ACIS $-1 #");
     std::vector<std::string> encoded;
     for (auto& line : qeltest::SatBoxes(1, false).Lines("106 0 1 0"))
