@@ -1,7 +1,10 @@
 #include "CAD/model/Lines.h"
 
 #include <cmath>
+#include <deque>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
@@ -22,6 +25,23 @@ namespace {
 
 TFPoint Raised(const TFPoint& p, double z) {
     return {p.X, p.Y, p.Z + z};
+}
+
+// The cosines and sines of a point figure's circle of that many parts, at its angles 2 pi k /
+// parts, kept per thread: a drawing's points share one count, and each point took a sine and a
+// cosine a part. Null for counts kept no table of.
+const std::vector<std::pair<double, double>>* PointCircle(int32_t parts) {
+    if (parts <= 0 || parts > 4096) return nullptr;
+    thread_local std::deque<std::pair<int32_t, std::vector<std::pair<double, double>>>> tables;
+    for (const auto& [n, table] : tables)
+        if (n == parts) return &table;
+    std::vector<std::pair<double, double>> table;
+    table.reserve(size_t(parts) + 1);
+    for (int32_t k = 0; k <= parts; ++k) {
+        const double a = 2 * std::numbers::pi * k / parts;
+        table.emplace_back(std::cos(a), std::sin(a));
+    }
+    return &tables.emplace_back(parts, std::move(table)).second;
 }
 }  // namespace
 
@@ -191,10 +211,14 @@ void TkwDXFPoint::BuildFigure(int32_t mode, double size, int32_t circleParts) {
         const int32_t n = circleParts > 0 ? circleParts : DefaultCirclePartsCount();
         const double r = size / 2;
         std::vector<TFPoint> circle;
-        circle.reserve(size_t(n) + 1);
-        for (int32_t k = 0; k <= n; ++k) {
-            const double a = 2 * std::numbers::pi * k / n;
-            circle.push_back(at(r * std::cos(a), r * std::sin(a)));
+        if (const auto* turn = PointCircle(n)) {
+            circle.reserve(turn->size());
+            for (const auto& [cosine, sine] : *turn) circle.push_back(at(r * cosine, r * sine));
+        } else {
+            for (int32_t k = 0; k <= n; ++k) {
+                const double a = 2 * std::numbers::pi * k / n;
+                circle.push_back(at(r * std::cos(a), r * std::sin(a)));
+            }
         }
         strokes.push_back(std::move(circle));
     }

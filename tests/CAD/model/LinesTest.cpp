@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "CAD/base/Tolerance.h"
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/Inserts.h"
@@ -148,6 +151,26 @@ TEST(Point, DisplayFigures) {
         EXPECT_NEAR(b.Right, c.box.Right, 1e-9) << c.what;
         EXPECT_NEAR(b.Bottom, c.box.Bottom, 1e-9) << c.what;
         EXPECT_NEAR(b.Z2, c.box.Z2, 1e-9) << c.what;
+    }
+}
+
+// A circle's points stand at 2 pi k / n from the first, whether its count keeps a table of its
+// angles or not, and the same for a second point of that count.
+TEST(Point, CircleFiguresStandAtTheirAngles) {
+    for (int32_t parts : {48, 7, 1, 4096, 4097}) {
+        for (int round = 0; round < 2; ++round) {
+            auto p = MakeEntity<TkwDXFPoint>();
+            p->SetPoint({10, 20, 0});
+            p->BuildFigure(32, 3, parts);
+            ASSERT_NE(p->Figure(), nullptr);
+            const std::vector<TFPoint>& circle = p->Figure()->Strokes.back();
+            ASSERT_EQ(circle.size(), size_t(parts) + 1) << parts;
+            for (int32_t k = 0; k <= parts; ++k) {
+                const double a = 2 * std::numbers::pi * k / parts;
+                EXPECT_EQ(circle[size_t(k)].X, 1.5 * std::cos(a) + 10) << parts << " " << k;
+                EXPECT_EQ(circle[size_t(k)].Y, 1.5 * std::sin(a) + 20) << parts << " " << k;
+            }
+        }
     }
 }
 
