@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -71,7 +72,8 @@ struct TkwWholeTurn {
 
 const TkwWholeTurn* WholeTurnTable(int32_t parts) {
     if (parts > 4096) return nullptr;
-    thread_local std::vector<std::pair<int32_t, TkwWholeTurn>> tables;
+    // A deque, as a table handed out must stay where it is when another count is added.
+    thread_local std::deque<std::pair<int32_t, TkwWholeTurn>> tables;
     for (const auto& [n, table] : tables)
         if (n == parts) return &table;
     const double end = DegreesToRadians(360);
