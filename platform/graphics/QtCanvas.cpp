@@ -1212,29 +1212,42 @@ void QtCanvas::DoPolyPolygon(const TPoint* points, const int32_t* counts, size_t
     if (parts == 1 && HoldBackBox(points, counts[0])) return;
     DrawPending();
     if (!Ready() || !UseRop2()) return;
-    QPainter& p = *painter_;
-    Qt::FillRule rule = CurrentState().fillMode == pfmWinding ? Qt::WindingFill : Qt::OddEvenFill;
-    std::vector<QPolygon> polys;
     QPainterPath area;
-    area.setFillRule(rule);
+    area.setFillRule(CurrentState().fillMode == pfmWinding ? Qt::WindingFill : Qt::OddEvenFill);
     const TPoint* cur = points;
     for (size_t i = 0; i < parts; ++i) {
-        int32_t n = std::max(counts[i], 0);
+        const int32_t n = std::max(counts[i], 0);
         if (n >= 2) {
-            QPolygon poly(n);
-            for (int32_t k = 0; k < n; ++k) poly.setPoint(k, cur[k].X, cur[k].Y);
-            area.addPolygon(poly);
+            area.moveTo(cur[0].X, cur[0].Y);
+            for (int32_t k = 1; k < n; ++k) area.lineTo(cur[k].X, cur[k].Y);
             area.closeSubpath();
-            polys.push_back(std::move(poly));
         }
         cur += n;
     }
     FillBrushArea(area, CurrentState().brush);
-    QPen pen = MakePen();
-    if (pen.style() == Qt::NoPen) return;
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    for (const QPolygon& poly : polys) p.drawPolygon(poly);
+    const TPen& pen = CurrentState().pen;
+    if (pen.Style == psClear) return;
+    // Thin outlines wait with the lines, as a closed polyline's do: a text's outline has
+    // hundreds of parts, and Qt's stroker costs more than the fill.
+    const bool held = pen.Width <= 1 && !pen.Geometric && CanHoldBack();
+    if (!held) {
+        painter_->setPen(MakePen());
+        painter_->setBrush(Qt::NoBrush);
+    }
+    cur = points;
+    for (size_t i = 0; i < parts; ++i) {
+        const int32_t n = std::max(counts[i], 0);
+        if (n >= 2) {
+            if (held) {
+                HoldBack(cur, n, true);
+            } else {
+                QPolygon poly(n);
+                for (int32_t k = 0; k < n; ++k) poly.setPoint(k, cur[k].X, cur[k].Y);
+                painter_->drawPolygon(poly);
+            }
+        }
+        cur += n;
+    }
 }
 
 void QtCanvas::DoEllipse(const TRect& r) {

@@ -420,9 +420,10 @@ TEST(QtCanvas, AClosedPolylineDrawsAsThePathOfItsFigure) {
 }
 
 // Upright boxes of a solid brush that a batch holds back with its lines (tiny texts are drawn
-// so) come out as Qt fills and outlines them one by one, in the order drawn: boxes of no width
-// or height, across the clip and the device's edges, of either winding, among lines and
-// slanted four-corner figures, in each 32-bit format, under a clip or none, shifted.
+// so) and the outlines of filled figures come out as Qt fills and outlines them one by one, in
+// the order drawn: boxes of no width or height, across the clip and the device's edges, of
+// either winding, among lines, slanted four-corner figures and rings round a hole, in each
+// 32-bit format, under a clip or none, shifted.
 TEST(QtCanvas, BatchedBoxesComeOutAsDrawnOneByOne) {
     const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32,
                                       QImage::Format_ARGB32_Premultiplied};
@@ -457,7 +458,22 @@ TEST(QtCanvas, BatchedBoxesComeOutAsDrawnOneByOne) {
                         canvas.SetBrush({TColor(i * 0x0B3C61u) & 0xFFFFFF, bsSolid});
                         TPoint box[4] = {{x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
                         if (i % 4 == 1) std::swap(box[1], box[3]);
-                        if (i % 9 == 2) box[2].X += 1;  // slanted: drawn by Qt
+                        if (i % 9 == 2) box[2].X += 1;  // slanted: filled by Qt
+                        if (i % 11 == 3) {
+                            // A letter's outline: a ring round a hole, filled by winding.
+                            const TPoint parts[8] = {box[0],
+                                                     box[1],
+                                                     box[2],
+                                                     box[3],
+                                                     {x + 1, y + 1},
+                                                     {x + w - 1, y + 1},
+                                                     {x + w - 1, y + h - 1},
+                                                     {x + 1, y + h - 1}};
+                            const int32_t counts[2] = {4, 4};
+                            canvas.SetPolyFillMode(i % 2 ? pfmWinding : pfmAlternate);
+                            canvas.PolyPolygon(parts, counts, 2);
+                            continue;
+                        }
                         canvas.Polygon(box, 4);
                     }
                     if (batch) canvas.EndBatch();
