@@ -10,16 +10,32 @@ namespace ravlin {
 
 namespace {
 
+// std::lround's value, halves away from zero, without its call for what an int holds: a text's
+// outline rounds thousands of points.
+int32_t RoundHalfAway(double v) {
+    if (!(std::fabs(v) < 2147483647.0)) return int32_t(std::lround(v));
+    const int32_t t = int32_t(v);
+    const double rest = v - t;  // exact: the whole part takes only bits v has
+    return rest >= 0.5 ? t + 1 : rest <= -0.5 ? t - 1 : t;
+}
+
 // Device points of the lists from first to last, and the number of points of each.
 void Collect(const TkwPolyPolyline& lists, size_t first, size_t last,
              std::vector<platform::TPoint>& points, std::vector<int32_t>& counts) {
     points.clear();
     counts.clear();
     for (size_t i = first; i < last; ++i) {
-        if (lists[i].size() < 2) continue;
-        for (const TFPoint& p : lists[i])
-            points.push_back({int32_t(std::lround(p.X)), int32_t(std::lround(p.Y))});
-        counts.push_back(int32_t(lists[i].size()));
+        const size_t n = lists[i].size();
+        if (n < 2) continue;
+        const size_t start = points.size();
+        // A small text's outline rounds to the same pixel many times over; a repeat draws
+        // nothing, but the last two points stay, as where a ring closes depends on them.
+        for (size_t k = 0; k < n; ++k) {
+            const TFPoint& p = lists[i][k];
+            const platform::TPoint q{RoundHalfAway(p.X), RoundHalfAway(p.Y)};
+            if (k == 0 || k + 2 >= n || !(q == points.back())) points.push_back(q);
+        }
+        counts.push_back(int32_t(points.size() - start));
     }
 }
 

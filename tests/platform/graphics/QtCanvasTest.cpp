@@ -252,6 +252,42 @@ TEST(QtCanvas, BatchedThinLinesSetThePixelsOfQtsStroker) {
     }
 }
 
+// A point repeated inside a figure draws nothing, whether Qt or the batch draws it: texts'
+// outlines, rounded to the device, leave such repeats out but keep the last two points, on which
+// the joint where a ring closes depends. Filled figures and lines, batched and not.
+TEST(QtCanvas, APointRepeatedInsideAFigureDrawsNothing) {
+    const int32_t size = 70;
+    const auto figures = Figures(11, size);
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        auto draw = [&](bool repeats) {
+            QImage img(size, size, QImage::Format_RGB32);
+            img.fill(qRgb(255, 255, 255));
+            QtCanvas canvas(&img);
+            if (batch) canvas.BeginBatch();
+            for (size_t i = 0; i < figures.size(); ++i) {
+                std::vector<TPoint> f;
+                const auto& from = figures[i];
+                for (size_t k = 0; k < from.size(); ++k) {
+                    f.push_back(from[k]);
+                    if (repeats && k % 3 == 0 && k + 2 < from.size()) f.push_back(from[k]);
+                }
+                canvas.SetPenColor(TColor(i * 0x2F1B07u) & 0xFFFFFF);
+                canvas.SetBrush({TColor(i * 0x0B3C61u) & 0xFFFFFF, bsSolid});
+                const int32_t count = int32_t(f.size());
+                if (i % 2)
+                    canvas.PolyPolygon(f.data(), &count, 1);
+                else
+                    canvas.Polyline(f.data(), f.size());
+            }
+            if (batch) canvas.EndBatch();
+            canvas.Flush();
+            return img;
+        };
+        EXPECT_TRUE(draw(false) == draw(true));
+    }
+}
+
 // Lines under a clip rectangle set exactly the pixels of the same lines drawn without it that lie
 // inside it: lines of every slope (flat, steep, diagonal, one pixel off either axis) crossing
 // clips of one row or column, bands, small boxes and clips at the device's edges, some leaving
