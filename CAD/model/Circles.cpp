@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Constants.h"
 #include "CAD/base/Matrices.h"
+#include "CAD/base/ThreadTables.h"
 #include "CAD/base/VectorMath.h"
 #include "CAD/base/XmlIds.h"
 #include "CAD/model/XmlAttributes.h"
@@ -72,25 +72,21 @@ struct TkwWholeTurn {
 
 const TkwWholeTurn* WholeTurnTable(int32_t parts) {
     if (parts > 4096) return nullptr;
-    // A deque, as a table handed out must stay where it is when another count is added.
-    thread_local std::deque<std::pair<int32_t, TkwWholeTurn>> tables;
-    for (const auto& [n, table] : tables)
-        if (n == parts) return &table;
-    const double end = DegreesToRadians(360);
-    const double step = end / parts;
-    TkwWholeTurn turn;
-    turn.Steps.resize(size_t(parts) + 1);
-    double a = 0;
-    for (size_t i = 0; i < turn.Steps.size(); ++i) {
-        const auto [cosine, sine] = turn.Steps[i] = {std::cos(a), std::sin(a)};
-        a += step;
-        if (cosine < turn.Steps[turn.MinCos].first) turn.MinCos = i;
-        if (cosine > turn.Steps[turn.MaxCos].first) turn.MaxCos = i;
-        if (sine < turn.Steps[turn.MinSin].second) turn.MinSin = i;
-        if (sine > turn.Steps[turn.MaxSin].second) turn.MaxSin = i;
-    }
-    tables.emplace_back(parts, std::move(turn));
-    return &tables.back().second;
+    return &KeptPerThread<TkwWholeTurn>(parts, [](int32_t n) {
+        const double step = DegreesToRadians(360) / n;
+        TkwWholeTurn turn;
+        turn.Steps.resize(size_t(n) + 1);
+        double a = 0;
+        for (size_t i = 0; i < turn.Steps.size(); ++i) {
+            const auto [cosine, sine] = turn.Steps[i] = {std::cos(a), std::sin(a)};
+            a += step;
+            if (cosine < turn.Steps[turn.MinCos].first) turn.MinCos = i;
+            if (cosine > turn.Steps[turn.MaxCos].first) turn.MaxCos = i;
+            if (sine < turn.Steps[turn.MinSin].second) turn.MinSin = i;
+            if (sine > turn.Steps[turn.MaxSin].second) turn.MaxSin = i;
+        }
+        return turn;
+    });
 }
 
 // The table when a curve of these parameters is a whole turn that walks it.

@@ -1,7 +1,6 @@
 #include "CAD/model/Lines.h"
 
 #include <cmath>
-#include <deque>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Matrices.h"
+#include "CAD/base/ThreadTables.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/base/VectorMath.h"
 #include "CAD/base/XmlIds.h"
@@ -32,16 +32,15 @@ TFPoint Raised(const TFPoint& p, double z) {
 // cosine a part. Null for counts kept no table of.
 const std::vector<std::pair<double, double>>* PointCircle(int32_t parts) {
     if (parts <= 0 || parts > 4096) return nullptr;
-    thread_local std::deque<std::pair<int32_t, std::vector<std::pair<double, double>>>> tables;
-    for (const auto& [n, table] : tables)
-        if (n == parts) return &table;
-    std::vector<std::pair<double, double>> table;
-    table.reserve(size_t(parts) + 1);
-    for (int32_t k = 0; k <= parts; ++k) {
-        const double a = 2 * std::numbers::pi * k / parts;
-        table.emplace_back(std::cos(a), std::sin(a));
-    }
-    return &tables.emplace_back(parts, std::move(table)).second;
+    return &KeptPerThread<std::vector<std::pair<double, double>>>(parts, [](int32_t n) {
+        std::vector<std::pair<double, double>> table;
+        table.reserve(size_t(n) + 1);
+        for (int32_t k = 0; k <= n; ++k) {
+            const double a = 2 * std::numbers::pi * k / n;
+            table.emplace_back(std::cos(a), std::sin(a));
+        }
+        return table;
+    });
 }
 }  // namespace
 
