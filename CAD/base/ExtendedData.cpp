@@ -98,8 +98,9 @@ int32_t TkwCADExtendedData::AddDouble(int16_t code, double data) {
 }
 
 int32_t TkwCADExtendedData::AddString(int16_t code, std::string_view data) {
+    const std::string_view text = KeepText(LeadingChars(data, MaxStringLength));
     int32_t position;
-    NewItem(edtString, code, position).Bytes = LeadingChars(data, MaxStringLength);
+    NewItem(edtString, code, position).Bytes = text;
     return position;
 }
 
@@ -120,13 +121,14 @@ int32_t TkwCADExtendedData::AddBinary(int16_t code, uint8_t count, const uint8_t
     // A block of this container copied into it again moves with the store as it grows.
     const std::less<const uint8_t*> before;
     const bool own = data && !before(data, FBlocks.data()) && before(data, FBlocks.data() + at);
+    const size_t from = own ? size_t(data - FBlocks.data()) : 0;
+    Grow(1 + size_t(count), false);
     if (data && !own) {
         // Appended as they are: no zeros written first.
         FBlocks.push_back(count);
         FBlocks.insert(FBlocks.end(), data, data + count);
         return Put<&TkwExtData::Block>(edtBinary, code, int64_t(at));
     }
-    const size_t from = own ? size_t(data - FBlocks.data()) : 0;
     FBlocks.resize(at + 1 + count);  // zeros where there is no data
     FBlocks[at] = count;
     if (data && count > 0) std::memcpy(&FBlocks[at + 1], &FBlocks[from], count);
@@ -191,6 +193,7 @@ void TkwCADExtendedData::AssignData(const TkwCADExtendedData& source) {
     // Items are already in the source's order; sorted or not, they stay in it.
     for (const TkwExtData& d : source.FData) FData.push_back(d);
     FBlocks = source.FBlocks;
+    MoveTexts(source.FBlocks.data(), FBlocks.data());
 }
 
 int32_t TkwCADExtendedData::Locate(int32_t index) const {
@@ -259,7 +262,7 @@ double TkwCADExtendedData::GetDataDouble(int32_t index) const {
 }
 
 std::string TkwCADExtendedData::GetDataString(int32_t index) const {
-    return FieldOf<&TkwExtData::Bytes>(index, edtString);
+    return std::string(FieldOf<&TkwExtData::Bytes>(index, edtString));
 }
 
 TFPoint TkwCADExtendedData::GetDataPoint(int32_t index) const {
@@ -279,9 +282,40 @@ const uint8_t* TkwCADExtendedData::GetDataBinary(int32_t index) const {
     return d ? BinaryOf(*d).data() : nullptr;
 }
 
-void TkwCADExtendedData::Reserve(size_t items, size_t blockBytes) {
+void TkwCADExtendedData::Reserve(size_t items, size_t storeBytes) {
     FData.reserve(FData.size() + items);
-    FBlocks.reserve(FBlocks.size() + blockBytes);
+    Grow(storeBytes, true);
+}
+
+void TkwCADExtendedData::Grow(size_t n, bool exact) {
+    const size_t size = FBlocks.size();
+    if (n <= FBlocks.capacity() - size) return;
+    std::vector<uint8_t> grown;
+    grown.reserve(exact ? size + n : std::max(size + n, 2 * FBlocks.capacity()));
+    grown.assign(FBlocks.begin(), FBlocks.end());
+    MoveTexts(FBlocks.data(), grown.data());
+    FBlocks.swap(grown);
+}
+
+void TkwCADExtendedData::MoveTexts(const uint8_t* from, const uint8_t* to) {
+    for (TkwExtData& d : FData)
+        if (d.EType == edtString && !d.Bytes.empty())
+            d.Bytes = {reinterpret_cast<const char*>(to) +
+                           (reinterpret_cast<const uint8_t*>(d.Bytes.data()) - from),
+                       d.Bytes.size()};
+}
+
+std::string_view TkwCADExtendedData::KeepText(std::string_view text) {
+    if (text.empty()) return {};
+    const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+    const size_t at = FBlocks.size();
+    const std::less<const uint8_t*> before;
+    const bool own = !before(data, FBlocks.data()) && before(data, FBlocks.data() + at);
+    const size_t from = own ? size_t(data - FBlocks.data()) : 0;
+    Grow(text.size(), false);
+    if (own) data = FBlocks.data() + from;
+    FBlocks.insert(FBlocks.end(), data, data + text.size());
+    return {reinterpret_cast<const char*>(FBlocks.data() + at), text.size()};
 }
 
 std::span<const uint8_t> TkwCADExtendedData::BinaryOf(const TkwExtData& item) const {
@@ -304,8 +338,10 @@ void TkwCADExtendedData::SetDataCode(int32_t index, int16_t code) {
 }
 
 void TkwCADExtendedData::SetDataString(int32_t index, std::string_view value) {
-    if (TkwExtData* d = FindMutable(index); d && d->EType == edtString)
-        d->Bytes = LeadingChars(value, MaxStringLength);
+    const int32_t position = Locate(index);
+    if (position < 0 || FData[size_t(position)].EType != edtString) return;
+    const std::string_view text = KeepText(LeadingChars(value, MaxStringLength));
+    FData[size_t(position)].Bytes = text;
 }
 
 void TkwCADExtendedData::ChangeType(int32_t position, TkwExtDataType newType) {
@@ -314,8 +350,7 @@ void TkwCADExtendedData::ChangeType(int32_t position, TkwExtDataType newType) {
     if (d.EType == newType) return;
     d.EType = newType;
     d.Point = TFPoint{0, 0, 0};
-    d.Bytes.clear();
-    d.Bytes.shrink_to_fit();
+    d.Bytes = {};
     if (newType == edtObject) d.Object = nullptr;
     if (newType == edtBinary) d.Block = -1;
 }

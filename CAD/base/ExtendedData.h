@@ -29,9 +29,9 @@ enum TkwExtDataType : uint8_t {
     edtObject
 };
 
-// One item. Scalars and points live in the item itself; a string is held by the item; a binary
-// block by its container, in one store for all its blocks (a load reads thousands of them); an
-// object is a reference only.
+// One item. Scalars and points live in the item itself; a text and a binary block are held by
+// the container, in one store for all of them (a load reads thousands); an object is a reference
+// only.
 struct TkwExtData {
     TkwExtDataType EType = edtUndefined;
     int16_t ECode = 0;
@@ -48,8 +48,9 @@ struct TkwExtData {
         // edtBinary: where its block starts in its container's store; -1 for none.
         int64_t Block;
     };
-    // edtString: the text.
-    std::string Bytes;
+    // edtString: the text, in its container's store. Like a reference to the item, it holds
+    // while nothing is added to or changed in the container.
+    std::string_view Bytes;
 
     TkwExtData() : Point{0, 0, 0} {}
 };
@@ -89,9 +90,10 @@ public:
     // Two hexadecimal digits a byte; an odd last digit is ignored; at most 255 bytes are kept,
     // since the block's length is one byte.
     int32_t AddBinary(int16_t code, std::string_view hexData);
-    // Room for so many items more and binary blocks of so many bytes more (each block's length
-    // byte included), for a reader that knows all it will add: made once, nothing moved after.
-    void Reserve(size_t items, size_t blockBytes);
+    // Room for so many items more and so many bytes more of texts and binary blocks (each
+    // block's length byte included), for a reader that knows all it will add: made once,
+    // nothing moved after.
+    void Reserve(size_t items, size_t storeBytes);
     // A count item (edtInt) under codeCount, then one item per point; -1 for an empty list.
     int32_t AddListPoints(int16_t codeCount, int16_t codePoint, const std::vector<TFPoint>& list);
     int32_t AddListPoints2D(int16_t codeCount, int16_t codePoint,
@@ -160,9 +162,16 @@ private:
     template <auto Field>
     auto FieldOf(int32_t index, TkwExtDataType type) const;
     TkwExtData* FindMutable(int32_t index);
+    // Room in the store for n bytes more, at least; the texts follow the store when it moves.
+    void Grow(size_t n, bool exact);
+    // Points the texts that are in the store at from to the same places in a copy at to.
+    void MoveTexts(const uint8_t* from, const uint8_t* to);
+    // The text copied to the end of the store; it may be one of the store's own.
+    std::string_view KeepText(std::string_view text);
 
     std::vector<TkwExtData> FData;
-    // The binary items' blocks, one after the other; a deleted item's stays until Clear.
+    // The texts and binary blocks, one after the other; a deleted or replaced item's stays until
+    // Clear.
     std::vector<uint8_t> FBlocks;
     uint8_t FFlags = 0;
 };

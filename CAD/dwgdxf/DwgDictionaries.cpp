@@ -60,10 +60,13 @@ public:
 
     void Keep() {
         std::vector<TdwgXRecordItem>& slots = Slots();
-        size_t blockBytes = 0;
+        size_t storeBytes = 0;
         for (size_t i = 0; i < FCount; ++i)
-            if (slots[i].Value == dxvBinary) blockBytes += 1 + slots[i].Text.size();
-        FData.Reserve(FCount, blockBytes);
+            if (slots[i].Value == dxvBinary)
+                storeBytes += 1 + slots[i].Text.size();
+            else if (slots[i].Value == dxvText)
+                storeBytes += slots[i].Text.size();
+        FData.Reserve(FCount, storeBytes);
         for (size_t i = 0; i < FCount; ++i) Add(slots[i]);
     }
 

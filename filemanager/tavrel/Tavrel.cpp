@@ -44,7 +44,7 @@ void FillDwgAttrRecord(const TkwCADExtendedData& pairs, DwgAttrRecord& record) {
     for (int32_t i = 0; i < pairs.DataCount(); ++i) {
         const TkwExtData& item = pairs.Item(i);
         if (item.EType != edtString) continue;
-        const std::string& text = item.Bytes;
+        const std::string_view text = item.Bytes;
         switch (item.ECode) {
             case 2:
                 PutField(record.Title, text);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace ravlin {
 namespace {
@@ -139,6 +141,48 @@ TEST(ExtendedData, BinaryBlocks) {
     // A block copied from the container itself, as the store grows under it.
     ASSERT_EQ(d.AddBinary(20, 255, d.GetDataBinary(3) + 1), 1);
     EXPECT_EQ(d.GetDataBinary(1)[255], 0xAA);
+}
+
+// Texts share the store with the blocks: each must still read as added however often the store
+// moves, whether it grows by texts, by blocks, by a reservation or by a copy of its own text.
+TEST(ExtendedData, TextsStayAsAddedWhileTheStoreGrows) {
+    TkwCADExtendedData d;
+    std::vector<std::string> texts;
+    const uint8_t bytes[] = {7, 8, 9};
+    for (int i = 0; i < 200; ++i) {
+        texts.push_back("text number " + std::to_string(i) + std::string(size_t(i % 40), 'z'));
+        d.AddString(1000, texts.back());
+        if (i % 3 == 0) d.AddBinary(1004, 3, bytes);
+        if (i % 50 == 0) d.Reserve(10, 1000);
+        if (i % 7 == 0) {
+            const std::string_view own = d.Item(d.DataCount() - 1).Bytes;
+            d.AddString(1000, own.empty() ? d.Item(d.DataCount() - 2).Bytes : own);
+            texts.push_back(texts.back());
+        }
+    }
+    d.SetDataString(0, d.Item(d.DataCount() - 1).Bytes);
+    texts[0] = texts.back();
+    size_t next = 0;
+    for (int32_t i = 0; i < d.DataCount(); ++i) {
+        if (d.GetDataType(i) != edtString) continue;
+        ASSERT_LT(next, texts.size());
+        EXPECT_EQ(d.Item(i).Bytes, texts[next]) << i;
+        ++next;
+    }
+    EXPECT_EQ(next, texts.size());
+    // A copy keeps its own texts when its source is gone.
+    auto copy = std::make_unique<TkwCADExtendedData>();
+    {
+        TkwCADExtendedData source;
+        source.AddString(1001, "APPLICATION NAME OF SOME LENGTH");
+        source.AddString(1000, "");
+        copy->AssignData(source);
+        source.SetDataString(0, "changed after the copy was made");
+    }
+    EXPECT_EQ(copy->Item(0).Bytes, "APPLICATION NAME OF SOME LENGTH");
+    EXPECT_EQ(copy->Item(1).Bytes, "");
+    copy->AddString(1000, copy->Item(0).Bytes);
+    EXPECT_EQ(copy->Item(2).Bytes, "APPLICATION NAME OF SOME LENGTH");
 }
 
 TEST(ExtendedData, UseCodeAddressesByGroupCode) {
