@@ -64,6 +64,9 @@ public:
     // Walks only these entities of the layout's block, in this order, as Iterate walks them.
     int32_t IterateEntities(TkwDXFConverter* converter, const std::vector<TkwDXFEntity*>& entities,
                             const TkwCADEntityProc& proc, const TkwCADEntityProc& finishProc);
+    // The walk's parameters set as for the layout's own block, then AWalk over it.
+    int32_t WalkBlock(TkwDXFConverter* converter,
+                      const std::function<int32_t(TkwDXFGroup&)>& AWalk);
     // The extents of the visible children; rays and construction lines count where they meet
     // the rest.
     void CalcBox(TkwDXFConverter* converter);
@@ -104,9 +107,6 @@ private:
     TkwXmlTaken TakeXmlPaperSpaceBlock(TkwData& value);
     bool ExcludedFromBox(TkwDXFEntity* child, TkwDXFConverter* converter) const;
     void AddRaysToBox(const std::vector<TkwDXFEntity*>& rays);
-    // The walk's parameters set as for the layout's own block, then AWalk over it.
-    int32_t WalkBlock(TkwDXFConverter* converter,
-                      const std::function<int32_t(TkwDXFGroup&)>& AWalk);
 
     TFRect FBox = EmptyFRect();
     TkwCADSpace FCADSpace = cs3D;

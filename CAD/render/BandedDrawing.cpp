@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -54,6 +55,21 @@ double ThreadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Runs AWork(0) on this thread and AWork(i) for the other parts on threads of their own, or on
+// this one when no thread can be started; returns when all are done.
+void RunParts(size_t ACount, const std::function<void(size_t)>& AWork) {
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < ACount; ++i) {
+        try {
+            threads.emplace_back(AWork, i);
+        } catch (const std::system_error&) {
+            AWork(i);
+        }
+    }
+    if (ACount > 0) AWork(0);
+    for (std::thread& t : threads) t.join();
 }
 
 // Readies what the walk of a block reaches for passes beside each other, making what is made on
@@ -294,6 +310,18 @@ bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& 
         picks = PickBands(*pick, canvases, TopLevelEntities(FCurrentLayout));
         if (picks.empty()) return false;
     }
+    // Each band walks only the entities that may reach its rows: sorted once, on every band's
+    // thread a part of the drawing.
+    std::vector<platform::TRect> bandRects(canvases.size());
+    for (size_t i = 0; i < canvases.size(); ++i)
+        if (!FPass->FitFrame(*canvases[i], ARect, bandRects[i])) return false;
+    TkwBandSort sort;
+    FPass->StartBandSort(frame, bandRects, reach, sort);
+    const int32_t sorted = int32_t(sort.Bands.size());
+    RunParts(canvases.size(), [&](size_t i) {
+        const int64_t parts = int64_t(canvases.size());
+        sort.Sort(int32_t(sorted * int64_t(i) / parts), int32_t(sorted * int64_t(i + 1) / parts));
+    });
     std::vector<std::unique_ptr<TkwCADImage>> images;
     for (size_t i = 0; i < canvases.size(); ++i) {
         images.push_back(std::unique_ptr<TkwCADImage>(new TkwCADImage(*this, TBandCopy{})));
@@ -302,6 +330,8 @@ bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& 
         pass.FrameRect = frame;
         pass.BandPenReach = reach;
         pass.AddOnePixel = FPass->AddOnePixel;
+        pass.BandSort = &sort;
+        pass.BandBit = uint8_t(1u << i);
         if (pick) {
             band.FSelectionMatrix = std::move(picks[i]);
             band.FSelectionMode = FSelectionMode;
@@ -322,16 +352,7 @@ bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& 
         if (images[i]->FSelectionMatrix) images[i]->FSelectionMatrix->EndBand();
         costs[i] = ThreadSeconds() - start;
     };
-    std::vector<std::thread> threads;
-    for (size_t i = 1; i < canvases.size(); ++i) {
-        try {
-            threads.emplace_back(drawBand, i);
-        } catch (const std::system_error&) {
-            drawBand(i);
-        }
-    }
-    drawBand(0);
-    for (std::thread& t : threads) t.join();
+    RunParts(canvases.size(), drawBand);
     if (canvases.size() == shares.size())
         FBandRecord = {rows, shares, std::move(costs)};
     else

@@ -1,6 +1,7 @@
 #include "CAD/render/DrawingPass.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -115,6 +116,29 @@ struct TDeviceSpan {
     }
 };
 
+// A top-level line's or circle's unrounded device box under a view matrix that keeps boxes
+// upright, where a device x follows the world x alone and y the world y.
+bool PlainDeviceSpan(const TkwDXFEntity* AEntity, const TFMatrix& m, TDeviceSpan& ASpan) {
+    TF2DRect box;
+    if (!PlainWorldBox(AEntity, box)) return false;
+    const double ax = box.Left * m.EX.X + m.E0.X, bx = box.Right * m.EX.X + m.E0.X;
+    const double ay = box.Top * m.EY.Y + m.E0.Y, by = box.Bottom * m.EY.Y + m.E0.Y;
+    ASpan = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+    return true;
+}
+
+platform::TRect GrownRect(const platform::TRect& r, int32_t by) {
+    return {Grown(r.Left, -by), Grown(r.Top, -by), Grown(r.Right, by), Grown(r.Bottom, by)};
+}
+
+// Whether a band's pass may leave out, unjudged, what spans this: its pen cannot carry it into
+// the band's rectangle grown by the pen's reach, and it is too large to be drawn as one pixel
+// (the pixel last drawn so decides whether the next is, so every band judges those).
+bool SpanOffBand(const TDeviceSpan& ASpan, const platform::TRect& AReach) {
+    if (ASpan.Right - ASpan.Left < 3 && ASpan.Bottom - ASpan.Top < 3) return false;
+    return ASpan.IsClearOf(AReach);
+}
+
 // Puts the pass's own changes back when the pass ends, also by an exception.
 struct PassRestore {
     TkwCADImage& image;
@@ -172,6 +196,7 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
         FPick = nullptr;
         FPickPending = nullptr;
         FCutRay = nullptr;
+        FSortedEntity = nullptr;
         FLayersHeld = false;
         ShrinkBuffers();
     };
@@ -207,7 +232,7 @@ void TkwDrawingPass::Draw(Canvas& ACanvas, const platform::TRect& ARect) {
     TkwRegion working;
     SelectWorkingClip(ACanvas, ARect, working);
     FDrawRect = FConverting ? deviceRect : ACanvas.ClipBox();
-    FCullInWorld = WorthCullingInWorld();
+    FCullInWorld = !FConverting && WorthCullingInWorld(JudgedRect());
     ClearPickAndSnap(ACanvas);
     StartPick(ACanvas);
     FImage.FSnapLastPoint = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
@@ -232,6 +257,47 @@ bool TkwDrawingPass::FitFrame(Canvas& ACanvas, const platform::TRect& ARect,
     AFrameRect = ACanvas.ClipBox();
     ACanvas.RestoreDC(saved);
     return true;
+}
+
+void TkwDrawingPass::StartBandSort(const platform::TRect& AFrameRect,
+                                   const std::vector<platform::TRect>& ABandRects, int32_t AReach,
+                                   TkwBandSort& ASort) const {
+    ASort = {};
+    const auto* layout = dynamic_cast<const TkwDXFLayout*>(FImage.CurrentLayout());
+    const TkwDXFEntity* block = layout ? layout->AssignedPaperSpaceBlock() : nullptr;
+    const TkwCADIterate& params = Params();
+    // Where LiesClearOfView would never leave an entity out, nothing is sorted out.
+    if (!block || AReach < 0 || ABandRects.empty() || ABandRects.size() > 8 ||
+        (FImage.FUsePrecision && FImage.FPrecision != 0) || params.Additional != 0 ||
+        !KeepsBoxesUpright(params.Matrix))
+        return;
+    ASort.Block = block;
+    ASort.Matrix = params.Matrix;
+    ASort.CullInWorld = WorthCullingInWorld(AFrameRect);
+    ASort.Frame = AFrameRect;
+    ASort.Rects = ABandRects;
+    for (const platform::TRect& r : ABandRects) ASort.Reach.push_back(GrownRect(r, AReach));
+    ASort.Bands.resize(size_t(std::max(block->Count(), 0)));
+}
+
+void TkwBandSort::Sort(int32_t AFirst, int32_t ALast) {
+    if (!Block) return;
+    const uint8_t every = uint8_t((1u << Reach.size()) - 1);
+    for (int32_t i = std::max(AFirst, 0), n = std::min<int32_t>(ALast, int32_t(Bands.size()));
+         i < n; ++i) {
+        const TkwDXFEntity* e = Block->GetEntity(i);
+        TDeviceSpan span;
+        uint8_t bands = every;
+        if (e && PlainDeviceSpan(e, Matrix, span)) {
+            if (CullInWorld && span.IsClearOf(Frame)) {
+                bands = 0;
+            } else {
+                for (size_t b = 0; b < Reach.size(); ++b)
+                    if (SpanOffBand(span, Reach[b])) bands &= uint8_t(~(1u << b));
+            }
+        }
+        Bands[size_t(i)] = bands;
+    }
 }
 
 void TkwDrawingPass::DrawRectInt(const platform::TRect& ARect, double APrecision) {
@@ -352,6 +418,10 @@ void TkwDrawingPass::IterateLayout() {
         FImage.FinishEntityByType(e);
         return 0;
     };
+    if (BandSort) {
+        IterateSorted(*layout);
+        return;
+    }
     if (DrawsPanStrip && PickStripEntities(*layout)) {
         layout->IterateEntities(converter, FStripEntities, draw, finish);
         return;
@@ -390,6 +460,34 @@ void TkwDrawingPass::IterateRecording(TkwDXFLayout& ALayout) {
     // An entity the walk passed by (or a list changed meanwhile) leaves no record to trust.
     FRecordValid = next == count && int32_t(FRecorded.size()) == count;
     FRecordedBlock = block;
+}
+
+void TkwDrawingPass::IterateSorted(TkwDXFLayout& ALayout) {
+    const TkwBandSort& sort = *BandSort;
+    TkwDXFConverter* converter = FImage.Converter();
+    const auto draw = [this](TkwDXFEntity* e) { return DoDrawEntity(e); };
+    const auto finish = [this](TkwDXFEntity* e) {
+        FImage.FinishEntityByType(e);
+        return 0;
+    };
+    ALayout.WalkBlock(converter, [&](TkwDXFGroup& ABlock) {
+        // The sort holds for the block and view it was made of, judged as this pass judges.
+        const int32_t count = ABlock.Count();
+        const size_t band = size_t(std::countr_zero(unsigned(BandBit)));
+        const bool holds = sort.Block == &ABlock && size_t(count) == sort.Bands.size() &&
+                           band < sort.Rects.size() && sort.Rects[band] == FDrawRect &&
+                           Params().Matrix == sort.Matrix && Params().Additional == 0 &&
+                           FCullInWorld == sort.CullInWorld && FrameRect == sort.Frame;
+        for (int32_t i = 0; i < count; ++i) {
+            TkwDXFEntity* e = ABlock.GetEntity(i);
+            if (!e || (holds && !(sort.Bands[size_t(i)] & BandBit))) continue;
+            FPickStep = uint32_t(i);
+            FSortedEntity = holds ? e : nullptr;
+            e->IterateFiltered(converter, draw, finish);
+        }
+        FSortedEntity = nullptr;
+        return 0;
+    });
 }
 
 bool TkwDrawingPass::PickStripEntities(const TkwDXFLayout& ALayout) {
@@ -472,8 +570,8 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
         FEntityLines = EntityLinesOf(AEntity);
         return DrawViewportEntity(AEntity);
     }
-    if (!PassesKindFilter(AEntity, kind) ||
-        ((FCullInWorld || BandPenReach >= 0) && LiesClearOfView(AEntity)))
+    if (!PassesKindFilter(AEntity, kind) || ((FCullInWorld || BandPenReach >= 0) &&
+                                             AEntity != FSortedEntity && LiesClearOfView(AEntity)))
         return 0;
     // The box decides first: an entity out of view costs no more than its corners.
     const bool measured = MeasureEntity(AEntity);
@@ -633,32 +731,21 @@ bool TkwDrawingPass::LiesClearOfView(const TkwDXFEntity* AEntity) {
     if (FConverting || (FImage.FUsePrecision && FImage.FPrecision != 0)) return false;
     const TkwCADIterate& params = Params();
     if (params.Additional != 0 || !KeepsBoxesUpright(params.Matrix)) return false;
-    TF2DRect box;
-    if (!PlainWorldBox(AEntity, box)) return false;
-    // Under such a matrix a device x follows the world x alone, and y the world y.
-    const TFMatrix& m = params.Matrix;
-    const double ax = box.Left * m.EX.X + m.E0.X, bx = box.Right * m.EX.X + m.E0.X;
-    const double ay = box.Top * m.EY.Y + m.E0.Y, by = box.Bottom * m.EY.Y + m.E0.Y;
-    const TDeviceSpan span{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+    TDeviceSpan span;
+    if (!PlainDeviceSpan(AEntity, params.Matrix, span)) return false;
     // The rectangle drawn into alone: the clip region's box costs more to find than it culls.
     if (FCullInWorld && span.IsClearOf(JudgedRect())) {
         FJudgedBox = {FloorToInt(span.Left), FloorToInt(span.Top), CeilToInt(span.Right),
                       CeilToInt(span.Bottom)};
         return true;
     }
-    // A band's pass leaves out what its pen cannot carry into the band, but for what may be drawn
-    // as one pixel: the pixel last drawn so decides whether the next is.
-    if (BandPenReach < 0 || (span.Right - span.Left < 3 && span.Bottom - span.Top < 3))
-        return false;
-    const int32_t reach = BandPenReach;
-    return span.IsClearOf({Grown(FDrawRect.Left, -reach), Grown(FDrawRect.Top, -reach),
-                           Grown(FDrawRect.Right, reach), Grown(FDrawRect.Bottom, reach)});
+    return BandPenReach >= 0 && SpanOffBand(span, GrownRect(FDrawRect, BandPenReach));
 }
 
-bool TkwDrawingPass::WorthCullingInWorld() const {
+bool TkwDrawingPass::WorthCullingInWorld(const platform::TRect& r) const {
     // A guess from the extents: it decides how fast, never what is drawn.
     const TFRect& box = FImage.Extents();
-    if (FConverting || IsBadFRect(box)) return false;
+    if (IsBadFRect(box)) return false;
     double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
     EmitBoxCorners(
         box,
@@ -669,7 +756,6 @@ bool TkwDrawingPass::WorthCullingInWorld() const {
         },
         true);
     const double area = (right - left) * (bottom - top);
-    const platform::TRect& r = JudgedRect();
     const double seenWidth = std::min(right, double(r.Right)) - std::max(left, double(r.Left));
     const double seenHeight = std::min(bottom, double(r.Bottom)) - std::max(top, double(r.Top));
     const double seen = std::max(seenWidth, 0.0) * std::max(seenHeight, 0.0);

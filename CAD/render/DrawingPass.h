@@ -29,6 +29,24 @@ class TkwModelPicture;
 class TkwSelectionMatrix;
 struct TkwCADIterate;
 
+// Which bands of a frame each entity of the layout's own block may set pixels in, a bit a band:
+// sorted once a frame, before the bands start, so that each band's pass walks only its own.
+// An entity is left out of a band exactly where that band's pass would leave it out unjudged.
+struct TkwBandSort {
+    // Null when nothing is sorted out: every band walks every entity.
+    const TkwDXFEntity* Block = nullptr;
+    // What the sort was made under; a band's pass that finds another walks every entity.
+    TFMatrix Matrix;
+    bool CullInWorld = false;
+    platform::TRect Frame{};
+    // Each band's rectangle drawn into, and that rectangle grown by the pens' reach.
+    std::vector<platform::TRect> Rects, Reach;
+    std::vector<uint8_t> Bands;
+
+    // Sorts the entities at [AFirst, ALast) of the block; parts apart may go on threads apart.
+    void Sort(int32_t AFirst, int32_t ALast);
+};
+
 class TkwDrawingPass : public TkwClipOperations {
 public:
     // Poly-polylines of this many points or more go out part by part.
@@ -57,6 +75,9 @@ public:
     // most; -1 when that is not known. The pass then leaves out such entities that cannot reach
     // its rows before judging them.
     int32_t BandPenReach = -1;
+    // For a band's pass: the frame's sort and the band's bit in it.
+    const TkwBandSort* BandSort = nullptr;
+    uint8_t BandBit = 0;
 
     // Draws the current layout into the rectangle of the canvas; the canvas's state is put back
     // afterwards, also when an entity throws.
@@ -70,6 +91,13 @@ public:
     // Fits the view to the rectangle as Draw does and answers the rectangle its walk draws into,
     // which the bands of the frame cut rays to; false when the view cannot be fitted.
     bool FitFrame(Canvas& ACanvas, const platform::TRect& ARect, platform::TRect& AFrameRect);
+    // Readies the sort of a frame fitted by FitFrame into AFrameRect for bands whose passes draw
+    // into ABandRects (as FitFrame answers each band's canvas) with that pen reach; the sort
+    // itself is left to TkwBandSort::Sort. Nothing is sorted out where the bands' passes would
+    // judge every entity.
+    void StartBandSort(const platform::TRect& AFrameRect,
+                       const std::vector<platform::TRect>& ABandRects, int32_t AReach,
+                       TkwBandSort& ASort) const;
 
     // The exporters' pass: no canvas, everything through the hooks. With a precision other than
     // -1 points come out in drawing units divided by it and nothing is culled.
@@ -155,6 +183,9 @@ private:
     void IterateLayout();
     // The whole walk, recording the device box that judging each top-level entity found.
     void IterateRecording(TkwDXFLayout& ALayout);
+    // A band's walk: the entities of the layout's block its sort gives the band, each at the
+    // pick step of its place in the block, as every band of the frame numbers them.
+    void IterateSorted(TkwDXFLayout& ALayout);
     // The recorded entities whose box, moved as the view moved since, meets the rectangle drawn
     // into, into FStripEntities; false when the record does not hold for this view.
     bool PickStripEntities(const TkwDXFLayout& ALayout);
@@ -175,7 +206,7 @@ private:
     bool LiesClearOfView(const TkwDXFEntity* AEntity);
     // Whether that test pays in this pass: it costs about a third of what it spares an entity
     // out of view, so only a view that leaves a good part of the drawing's box out asks it.
-    bool WorthCullingInWorld() const;
+    bool WorthCullingInWorld(const platform::TRect& AJudged) const;
     bool CanDrawAsPixel(const TkwDXFEntity* AEntity) const;
     // Resolves the entity's line pattern and whether it is drawn as one pixel; AMeasured is
     // what MeasureEntity returned.
@@ -245,8 +276,11 @@ private:
     // The entity of the layout walk not yet given its pick colour; the parts of an insert or of
     // a composite entity take the colour of the entity around them.
     const TkwDXFEntity* FPickPending = nullptr;
-    // The entities of the layout walk met so far, each band's the same.
+    // The walk step of the entity met last: how many the layout walk has met, or in a band's
+    // walk the entity's place in the block; each band's the same.
     uint32_t FPickStep = 0;
+    // The entity a band's sort already judged off the band's rows or not.
+    const TkwDXFEntity* FSortedEntity = nullptr;
     bool FConverting = false;
     bool FCullInWorld = false;
     // What a recording pass knew of its layout's block: each entity with the device box its

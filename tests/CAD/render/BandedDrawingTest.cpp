@@ -97,6 +97,37 @@ public:
             Put(owner, std::move(circle), RandomColor());
         }
     }
+    // Lines and circles that shrink to one pixel, two pixels apart by rows, each pair spoken
+    // for in turn: a speck at the first, a long line of another colour over it, a speck at the
+    // second, a speck at the first again. That last one is drawn only because the second came
+    // between: a band that missed the second would leave the line's colour there.
+    void Specks(TkwDXFEntity* owner, int count) {
+        const auto speck = [&](TFPoint at, int32_t color) {
+            if (i++ % 2) {
+                auto circle = MakeEntity<TkwDXFCircle>();
+                circle->SetPoint(at);
+                circle->SetRadius(0.1);
+                Put(owner, std::move(circle), color);
+            } else {
+                auto line = MakeEntity<TkwDXFLine>();
+                line->SetLine({at, {at.X + 0.1, at.Y, 0}});
+                Put(owner, std::move(line), color);
+            }
+        };
+        for (int k = 0; k < count; ++k) {
+            const TFPoint first{std::round(Random(5, 195)) + 0.5, std::round(Random(5, 195)) + 0.5,
+                                0};
+            const TFPoint second{std::round(Random(5, 195)) + 0.5, std::round(Random(5, 195)) + 0.5,
+                                 0};
+            const int32_t color = RandomColor();
+            speck(first, color);
+            auto across = MakeEntity<TkwDXFLine>();
+            across->SetLine({{0, first.Y, 0}, {200, first.Y, 0}});
+            Put(owner, std::move(across), color % 254 + 1);
+            speck(second, color);
+            speck(first, color);
+        }
+    }
     void Circles(TkwDXFEntity* owner, int count) {
         for (int i = 0; i < count; ++i) {
             auto circle = MakeEntity<TkwDXFCircle>();
@@ -329,6 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     t.Circles(t.Model(), 100);
                                     t.Polylines(t.Model(), 20);
                                 }},
+                      BandScene{"specks", [](BandsTest& t) { t.Specks(t.Model(), 40); }},
                       BandScene{"wide_pens", [](BandsTest& t) { t.WideLines(t.Model(), 150); }},
                       BandScene{"texts", [](BandsTest& t) { t.Texts(t.Model(), 60); }},
                       BandScene{"mtexts", [](BandsTest& t) { t.MTexts(t.Model(), 20); }},
