@@ -429,7 +429,7 @@ void TkwDrawingPass::IterateLayout() {
     FRecordValid = false;
     if (DrawsPanStrip)
         IterateRecording(*layout);
-    else
+    else if (!DrawFrontFirst(*layout))
         layout->Iterate(converter, draw, finish);
 }
 
@@ -522,8 +522,10 @@ std::array<TFPoint, 2> TkwDrawingPass::LineEnds(const TkwDXFLine& ALine) const {
 void TkwDrawingPass::ShrinkBuffers() {
     FPoly.clear();
     FCounts.clear();
+    FFrontRun.clear();
     if (FPoly.capacity() > kKeptBufferCapacity) FPoly.shrink_to_fit();
     if (FCounts.capacity() > kKeptBufferCapacity) FCounts.shrink_to_fit();
+    if (FFrontRun.capacity() > kKeptBufferCapacity) FFrontRun.shrink_to_fit();
 }
 
 // ----- the pick bitmap
@@ -593,6 +595,7 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
         DrawAsPixel(AEntity);
         return 0;
     }
+    if (FFrontFirst && HiddenFromFront(AEntity)) return 0;
     CollectSnapPoints(AEntity);
     Params().Color = FImage.GetEntityColor(AEntity);
     Pens.SetColor(Params().Color, ctPen);
@@ -883,6 +886,7 @@ void TkwDrawingPass::DrawAsPixel(TkwDXFEntity* AEntity) {
     if (color == ColorValueForeground || FImage.DrawMode() == dmBlack)
         color = FImage.GetDefaultDrawColor();
     const platform::TPoint p{FIRect.Left, FIRect.Top};
+    if (FFrontFirst) return DrawPixelFromFront(p, color);
     if (FHasPixel && p.X == FPixel.X && p.Y == FPixel.Y && color == FPixelColor) return;
     OutPixel(AEntity, p, color);
     FPixel = p;
@@ -1155,6 +1159,10 @@ double TkwDrawingPass::LineWeightInPixels(const TkwDXFEntity* AEntity) const {
 }
 
 void TkwDrawingPass::ApplyLineWeight(const TkwDXFEntity* AEntity) {
+    Pens.SetPenWidth(PenWidthOf(AEntity));
+}
+
+double TkwDrawingPass::PenWidthOf(const TkwDXFEntity* AEntity) const {
     double width = FImage.IsPlotting ? FImage.NullWidth : 0;
     if (FImage.IsShowLineWeight()) {
         width = FImage.LineWeightScale() * LineWeightInPixels(AEntity);
@@ -1168,7 +1176,7 @@ void TkwDrawingPass::ApplyLineWeight(const TkwDXFEntity* AEntity) {
             }
         }
     }
-    Pens.SetPenWidth(width);
+    return width;
 }
 
 // ----- primitive output

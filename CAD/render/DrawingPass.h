@@ -127,8 +127,10 @@ public:
                         const int32_t* ACounts, int32_t ACount);
     void OutArc(const TkwDXFEntity* AEntity, const std::array<int32_t, 8>& ACoords);
 
-    // The pen width of the entity's line weight, or of the host's colour map.
+    // The pen width of the entity's line weight, or of the host's colour map (which maps the
+    // canvas's pen colour: set the entity's first).
     void ApplyLineWeight(const TkwDXFEntity* AEntity);
+    double PenWidthOf(const TkwDXFEntity* AEntity) const;
     double LineWeightInPixels(const TkwDXFEntity* AEntity) const;
     // The entity's colour as the model resolves it (ResolveEntityColor) and its line weight in
     // millimetres (ContainerLineWeight): while a walk knows its layers, the last answer on the
@@ -223,6 +225,21 @@ private:
     // ending a loop.
     void ClipToRegionLoops(const TkwDXFEntity& ARegion);
     void ShrinkBuffers();
+    // Drawing from the front (FrontFirst.cpp): a layout that begins with a long run of plain
+    // lines and circles over a small canvas has that run walked from its last entity to its
+    // first, the canvas keeping each pixel's first colour, so that an entity whose pixels are
+    // all set already is passed over once measured; the rest follows in its order. False when
+    // the layout or the pass does not allow it, or when the canvas failed to draw so (nothing
+    // drawn then).
+    bool DrawFrontFirst(TkwDXFLayout& ALayout);
+    bool FrontFirstApplies() const;
+    // Whether every pixel the measured entity could set, with the pen of its line weight, is
+    // set already.
+    bool HiddenFromFront(const TkwDXFEntity* AEntity) const;
+    // An entity drawn as one pixel, met from the front: whether it is left out (it repeats the
+    // pixel entity before it in the walk's order) is known only when that one is met.
+    void DrawPixelFromFront(platform::TPoint P, uint32_t AColor);
+    void SettleFrontPixel(bool ARepeated);
     // Attaches the image's pick bitmap for the pass when picking is on, sized to the visible
     // area.
     void StartPick(const Canvas& ACanvas);
@@ -303,6 +320,22 @@ private:
     // The entity whose box the measure found valid, from its measure until it is drawn.
     const TkwDXFEntity* FGoodBox = nullptr;
     bool FReady = false;
+    // Set while a run is walked from the front.
+    bool FFrontFirst = false;
+    // The pixel entity met last from the front, whose fate waits for the one before it.
+    struct TFrontPixel {
+        bool Waits = false;
+        platform::TPoint P{};
+        uint32_t Color = 0;
+        // Its pixel was set by an entity after it in the walk's order.
+        bool Under = false;
+    } FFrontPixel;
+    // The run walked from the front, last entity first.
+    std::vector<TkwDXFEntity*> FFrontRun;
+    // The block whose run last failed to be drawn from the front, with its count of entities: not
+    // tried again while it holds as many.
+    const TkwDXFEntity* FFrontFailedBlock = nullptr;
+    int32_t FFrontFailedCount = -1;
     platform::TPoint FPixel{};
     uint32_t FPixelColor = 0;
     bool FHasPixel = false;

@@ -52,6 +52,19 @@ public:
     // together; any other output, and closing the batch, draws them. Batches nest.
     virtual void BeginBatch() {}
     virtual void EndBatch() {}
+    // Drawing from the front: the parts given from BeginFrontFirst on come from the frame's front
+    // to its back, and each pixel keeps the colour of the first part to set it, as the last one
+    // drawn from the back would have. False when this canvas cannot draw so (nothing changes).
+    virtual bool BeginFrontFirst() { return false; }
+    // Whether every pixel of the box (corners inclusive) within the clip is set already; true
+    // once an output could not be drawn so, as nothing more will be drawn until the end.
+    virtual bool CoveredFromFront(const TRect&) const { return false; }
+    // Whether the pixel is set already, and the pixel set whatever set it before.
+    virtual bool PixelSetFromFront(int32_t, int32_t) const { return false; }
+    virtual void ForcePixelFromFront(int32_t, int32_t, TColor) {}
+    // False when an output could not be drawn so: the pixels are then as they were at the
+    // beginning, and the frame is to be drawn again from its back.
+    virtual bool EndFrontFirst() { return false; }
     double MillimetresPerPixelX() const { return 25.4 / DpiX(); }
     // The visible rows (the clip's box within the device) as bands top to bottom, each about its
     // share of the rows (shares of any sum; a row at least) and no more bands than rows: each a

@@ -243,6 +243,17 @@ public:
             openTiles_[size_t(ty) * words_ + tx / 64] &= ~(uint64_t(1) << (tx % 64));
     }
 
+    // Whether the pixel at device x, y (inside the clip) is set.
+    bool IsSet(int x, int y) const {
+        return set_[size_t(y - clip_.top()) * size_t(width_) + size_t(x - clip_.left())] != 0;
+    }
+
+    // Sets the pixel at device x, y (inside the clip) whatever set it before.
+    void Force(QRgb* pixel, int x, int y, QRgb colour) {
+        if (!IsSet(x, y)) return Put(pixel, x, y, colour);
+        *pixel = colour;
+    }
+
     // A run is tested a tile's length at a time: smaller tiles fill sooner but cost a test
     // every few pixels, larger ones stay open along a drawing's thinly drawn edges.
     static constexpr int kTile = 32;
@@ -689,6 +700,67 @@ bool WritesStraight(const TPen& pen) {
 
 }  // namespace
 
+// What drawing from the front keeps: the writer of the clip's pixels with its coverage, the
+// device state it was begun under, and the clip's pixels as they were, to put back when an
+// output cannot be written so. Kept between frames for its memory.
+class FrontFirst {
+public:
+    void Start(uchar* bits, qsizetype bytesPerLine, QSize device, const QRect& clip, QPointF offset,
+               uint64_t generation) {
+        lines.emplace(bits, bytesPerLine, device, clip, offset);
+        coverage.Start(clip);
+        lines->DrawBackToFront(&coverage);
+        this->generation = generation;
+        active = true;
+        failed = false;
+        bits_ = bits;
+        bytesPerLine_ = bytesPerLine;
+        clip_ = clip;
+        offsetX_ = int(offset.x());
+        offsetY_ = int(offset.y());
+        saved_.resize(size_t(clip.width()) * size_t(clip.height()));
+        for (int y = 0; y < clip.height(); ++y)
+            std::copy_n(Row(clip.top() + y) + clip.left(), clip.width(),
+                        saved_.data() + size_t(y) * size_t(clip.width()));
+    }
+
+    void PutBack() {
+        for (int y = 0; y < clip_.height(); ++y)
+            std::copy_n(saved_.data() + size_t(y) * size_t(clip_.width()), clip_.width(),
+                        Row(clip_.top() + y) + clip_.left());
+    }
+
+    // The device pixel of a canvas point; false outside the clip.
+    bool Device(int32_t x, int32_t y, int& dx, int& dy) const {
+        const int64_t ax = int64_t(x) + offsetX_, ay = int64_t(y) + offsetY_;
+        if (ax < clip_.left() || ax > clip_.right() || ay < clip_.top() || ay > clip_.bottom())
+            return false;
+        dx = int(ax), dy = int(ay);
+        return true;
+    }
+
+    bool Covered(const TRect& box) const {
+        return coverage.Covered(int64_t(box.Left) + offsetX_, int64_t(box.Top) + offsetY_,
+                                int64_t(box.Right) + offsetX_, int64_t(box.Bottom) + offsetY_);
+    }
+
+    QRgb* Row(int y) const { return reinterpret_cast<QRgb*>(bits_ + qsizetype(y) * bytesPerLine_); }
+
+    Coverage coverage;
+    std::optional<ThinLines> lines;
+    uint64_t generation = 0;
+    bool active = false, failed = false;
+    // A figure's points in Qt's type.
+    std::vector<QPoint> points;
+
+private:
+    uchar* bits_ = nullptr;
+    qsizetype bytesPerLine_ = 0;
+    QRect clip_;
+    int offsetX_ = 0, offsetY_ = 0;
+    std::vector<QRgb> saved_;
+};
+
 // Texts as Qt lays them out, kept across frames a font at a time: a drawing draws the same
 // strings in the same few fonts every frame, and shaping them again cost a tenth of a frame.
 class TextShapes {
@@ -852,6 +924,11 @@ int32_t QtCanvas::DpiY() const {
 }
 
 bool QtCanvas::Ready() {
+    // Drawn from the front, what needs the painter fails the frame: it is drawn again.
+    if (front_ && front_->active) {
+        front_->failed = true;
+        return false;
+    }
     if (!device_ || device_->width() <= 0 || device_->height() <= 0) return false;
     if (!painter_) {
         painter_ = std::make_unique<QPainter>();
@@ -1003,6 +1080,16 @@ TColor QtCanvas::DoGetPixel(int32_t x, int32_t y) const {
 
 bool QtCanvas::CanHoldBack() {
     const State& s = CurrentState();
+    if (front_ && front_->active) {
+        // Parts drawn from the front are written as they come, each with its own colour.
+        if (front_->failed || s.antialias || DeviceStateGeneration() != front_->generation ||
+            !WritesStraight(s.pen)) {
+            front_->failed = true;
+            return false;
+        }
+        pendingPen_ = s.pen;
+        return true;
+    }
     if (batchDepth_ <= 0 || s.antialias) return false;
     if (!pendingCounts_.empty()) {
         const bool sameDevice = DeviceStateGeneration() == pendingGeneration_;
@@ -1027,6 +1114,15 @@ bool QtCanvas::CanHoldBack() {
 
 void QtCanvas::HoldBack(const TPoint* points, int32_t count, bool closed) {
     if (count < 2) return;
+    if (front_ && front_->active) {
+        std::vector<QPoint>& figure = front_->points;
+        figure.resize(size_t(count));
+        for (int32_t k = 0; k < count; ++k) figure[size_t(k)] = QPoint(points[k].X, points[k].Y);
+        const TColor c = pendingPen_.Color;
+        front_->lines->SetColour(qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+        front_->lines->Figure(figure.data(), count, closed);
+        return;
+    }
     for (int32_t k = 0; k < count; ++k) pendingPoints_.emplace_back(points[k].X, points[k].Y);
     pendingCounts_.push_back(closed ? -count : count);
     pendingColours_.push_back(pendingPen_.Color);
@@ -1056,6 +1152,11 @@ bool QtCanvas::Overdrawn(const QRect& clip) const {
 }
 
 void QtCanvas::HoldBackInside(QPoint from, QPoint to, TColor colour) {
+    if (front_ && front_->active) {
+        front_->lines->SetColour(qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+        front_->lines->Box(from, to);
+        return;
+    }
     // A part of no points holds the corners.
     pendingPoints_.push_back(from);
     pendingPoints_.push_back(to);
@@ -1163,6 +1264,47 @@ void QtCanvas::BeginBatch() {
     ++batchDepth_;
 }
 
+bool QtCanvas::BeginFrontFirst() {
+    if (batchDepth_ <= 0 || CurrentState().antialias || (front_ && front_->active)) return false;
+    DrawPending();
+    if (!Ready() || !lineTarget_) return false;
+    const auto* img = static_cast<const QImage*>(device_);
+    if (img->constBits() != lineBits_) return false;
+    // The pixels' coverage and the copy to put back grow with the clip.
+    const QRect& clip = lineTarget_->clip;
+    if (clip.isEmpty() || qint64(clip.width()) * clip.height() > kBackToFrontPixels) return false;
+    if (!front_) front_ = std::make_unique<FrontFirst>();
+    front_->Start(lineBits_, img->bytesPerLine(), img->size(), clip, lineTarget_->offset,
+                  DeviceStateGeneration());
+    return true;
+}
+
+bool QtCanvas::CoveredFromFront(const TRect& box) const {
+    return front_ && front_->active && (front_->failed || front_->Covered(box));
+}
+
+bool QtCanvas::PixelSetFromFront(int32_t x, int32_t y) const {
+    if (!front_ || !front_->active) return false;
+    int dx = 0, dy = 0;
+    // A pixel outside the clip is never written: as good as set.
+    return front_->failed || !front_->Device(x, y, dx, dy) || front_->coverage.IsSet(dx, dy);
+}
+
+void QtCanvas::ForcePixelFromFront(int32_t x, int32_t y, TColor c) {
+    int dx = 0, dy = 0;
+    if (!front_ || !front_->active || front_->failed || !front_->Device(x, y, dx, dy)) return;
+    front_->coverage.Force(front_->Row(dy) + dx, dx, dy,
+                           qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+}
+
+bool QtCanvas::EndFrontFirst() {
+    if (!front_ || !front_->active) return false;
+    front_->active = false;
+    if (!front_->failed) return true;
+    front_->PutBack();
+    return false;
+}
+
 void QtCanvas::EndBatch() {
     if (batchDepth_ > 0 && --batchDepth_ == 0) DrawPending();
 }
@@ -1201,10 +1343,12 @@ bool QtCanvas::HoldBackBox(const TPoint* points, int32_t count) {
     const State& s = CurrentState();
     if (!upright || s.brush.Style != bsSolid || !WritesStraight(s.pen)) return false;
     if (!CanHoldBack() || !lineTarget_) return false;
-    // The inside first, as Qt fills before it strokes.
+    // The inside first, as Qt fills before it strokes; from the front the outline comes first.
+    const bool fromFront = front_ && front_->active;
+    if (fromFront) HoldBack(points, count, true);
     HoldBackInside(QPoint(std::min(a.X, c.X), std::min(a.Y, c.Y)),
                    QPoint(std::max(a.X, c.X), std::max(a.Y, c.Y)), s.brush.Color);
-    HoldBack(points, count, true);
+    if (!fromFront) HoldBack(points, count, true);
     return true;
 }
 

@@ -12,6 +12,7 @@
 namespace platform {
 
 class Coverage;
+class FrontFirst;
 class TextShapes;
 
 class QtCanvas : public Canvas {
@@ -30,6 +31,11 @@ public:
     QPainter& Painter();
     void BeginBatch() override;
     void EndBatch() override;
+    bool BeginFrontFirst() override;
+    bool CoveredFromFront(const TRect& box) const override;
+    bool PixelSetFromFront(int32_t x, int32_t y) const override;
+    void ForcePixelFromFront(int32_t x, int32_t y, TColor c) override;
+    bool EndFrontFirst() override;
 
 protected:
     void DoSetPixel(int32_t x, int32_t y, TColor c) override;
@@ -131,6 +137,8 @@ private:
     static constexpr qint64 kOverdraw = 4;
     // Which pixels such a batch has set so far, kept between batches for its memory.
     std::unique_ptr<Coverage> coverage_;
+    // Set while parts are drawn from the front as they come (BeginFrontFirst).
+    std::unique_ptr<FrontFirst> front_;
 };
 
 class Bitmap;

@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         FreeEntityClassRegistry();
         RegisterModelClasses();
-        image = std::make_unique<TkwCADImage>();
+        image = MakeImage();
         conv = image->Converter();
         conv->InitializeSectionsBegin();
         model = dynamic_cast<TkwDXFLayout*>(conv->GetLayout(0));
@@ -70,6 +70,7 @@ protected:
         image.reset();
         FreeEntityClassRegistry();
     }
+    virtual std::unique_ptr<TkwCADImage> MakeImage() { return std::make_unique<TkwCADImage>(); }
 
     TkwDXFEntity* Layer(std::string_view name, int32_t color = 7) {
         TkwDXFEntity* layer = conv->LayerByName(name);

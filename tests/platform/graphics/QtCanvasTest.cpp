@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -591,6 +592,141 @@ TEST(QtCanvas, ALargeBatchWrittenFromItsEndComesOutAsDrawnInOrder) {
             for (int x = 0; x < size; ++x) differing += expected.pixel(x, y) != written.pixel(x, y);
         EXPECT_EQ(differing, 0);
     }
+}
+
+// Parts given from the front, the last drawn first, each pixel keeping the first colour to
+// reach it, come out as the same parts drawn in order: figures of every kind, closed ones,
+// boxes with their outline and single pixels, under a clip or none, shifted. A pixel forced
+// shows over whatever set it.
+TEST(QtCanvas, PartsGivenFromTheFrontComeOutAsDrawnInOrder) {
+    struct Case {
+        TRect clip;
+        TPoint origin;
+    };
+    const Case cases[] = {{{0, 0, 0, 0}, {0, 0}}, {{5, 9, 70, 61}, {-7, 4}}};
+    const int32_t size = 72;
+    std::vector<std::vector<TPoint>> figures;
+    for (uint32_t seed = 1; seed <= 8; ++seed)
+        for (auto& f : Figures(seed * 977, size)) figures.push_back(std::move(f));
+    const auto part = [&figures](Canvas& canvas, size_t i) {
+        const TColor colour = TColor(i * 0x2F1B07u) & 0xFFFFFF;
+        canvas.SetPenColor(colour);
+        const std::vector<TPoint>& f = figures[i];
+        const TPoint at = f.front();
+        switch (i % 4) {
+            case 0:
+                canvas.SetPixel(at.X, at.Y, colour ^ 0x00FF00);
+                break;
+            case 1: {
+                canvas.SetBrush({colour ^ 0xFF, bsSolid});
+                const int32_t w = int32_t(i % 6), h = int32_t(i % 4);
+                const TPoint box[4] = {
+                    {at.X, at.Y + h}, {at.X + w, at.Y + h}, {at.X + w, at.Y}, at};
+                canvas.Polygon(box, 4);
+                break;
+            }
+            case 2:
+                canvas.ClosedPolyline(f.data(), f.size());
+                break;
+            default:
+                canvas.Polyline(f.data(), f.size());
+                break;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "clip " << c.clip.Left << " origin " << c.origin.X);
+        QImage expected(size, size, QImage::Format_RGB32),
+            written(size, size, QImage::Format_RGB32);
+        for (QImage* img : {&expected, &written}) {
+            img->fill(qRgb(255, 255, 255));
+            QtCanvas canvas(img);
+            if (c.clip.Right > 0) canvas.IntersectClipRect(c.clip);
+            canvas.SetViewportOrg(c.origin);
+            canvas.BeginBatch();
+            if (img == &expected) {
+                for (size_t i = 0; i < figures.size(); ++i) part(canvas, i);
+                // The last pixel again, after a figure over it.
+                canvas.SetPixel(20, 20, 0x123456);
+            } else {
+                ASSERT_TRUE(canvas.BeginFrontFirst());
+                const bool before = canvas.PixelSetFromFront(20, 20);
+                for (size_t i = figures.size(); i-- > 0;) part(canvas, i);
+                if (!before) canvas.ForcePixelFromFront(20, 20, 0x123456);
+                EXPECT_TRUE(canvas.PixelSetFromFront(20, 20));
+                EXPECT_TRUE(canvas.PixelSetFromFront(-500, 20));
+                EXPECT_TRUE(canvas.EndFrontFirst());
+            }
+            canvas.EndBatch();
+            canvas.Flush();
+        }
+        int32_t differing = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) differing += expected.pixel(x, y) != written.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// A part that cannot be written straight (a wide pen, a fill Qt draws) fails drawing from the
+// front: nothing more is written, every box counts as covered, and the end puts back the pixels
+// as they were before it began. A canvas with no batch open, or antialiased, does not begin.
+TEST(QtCanvas, DrawingFromTheFrontFailsWholeAndPutsThePixelsBack) {
+    const int32_t size = 40;
+    QImage before(size, size, QImage::Format_RGB32);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) before.setPixel(x, y, qRgb(x * 6, y * 6, 99));
+    const auto spoilers = std::vector<std::function<void(Canvas&)>>{
+        [](Canvas& c) {
+            c.SetPenWidth(3);
+            const TPoint line[2] = {{0, 0}, {30, 30}};
+            c.Polyline(line, 2);
+        },
+        [](Canvas& c) {
+            const TPoint slanted[4] = {{2, 2}, {20, 3}, {22, 20}, {3, 18}};
+            c.SetBrush({0x00FF00, bsSolid});
+            c.Polygon(slanted, 4);
+        }};
+    {
+        // A box over the whole device covers every box within it.
+        QImage img = before.copy();
+        QtCanvas canvas(&img);
+        canvas.BeginBatch();
+        ASSERT_TRUE(canvas.BeginFrontFirst());
+        EXPECT_FALSE(canvas.CoveredFromFront({3, 3, 9, 9}));
+        canvas.SetBrush({0x00FF00, bsSolid});
+        const TPoint box[4] = {{0, size}, {size, size}, {size, 0}, {0, 0}};
+        canvas.Polygon(box, 4);
+        EXPECT_TRUE(canvas.CoveredFromFront({3, 3, 9, 9}));
+        EXPECT_TRUE(canvas.EndFrontFirst());
+        canvas.EndBatch();
+    }
+    for (const auto& spoil : spoilers) {
+        QImage img = before.copy();
+        {
+            QtCanvas canvas(&img);
+            canvas.BeginBatch();
+            ASSERT_TRUE(canvas.BeginFrontFirst());
+            canvas.SetPenColor(0x0000FF);
+            const TPoint first[2] = {{0, 10}, {39, 10}};
+            canvas.Polyline(first, 2);
+            EXPECT_FALSE(canvas.CoveredFromFront({0, 0, 5, 5}));
+            spoil(canvas);
+            EXPECT_TRUE(canvas.CoveredFromFront({0, 0, 5, 5}));
+            canvas.SetPenWidth(0);
+            const TPoint after[2] = {{0, 20}, {39, 20}};
+            canvas.Polyline(after, 2);
+            EXPECT_FALSE(canvas.EndFrontFirst());
+            canvas.EndBatch();
+            canvas.Flush();
+        }
+        EXPECT_TRUE(img == before);
+    }
+    QImage img = before.copy();
+    QtCanvas canvas(&img);
+    EXPECT_FALSE(canvas.BeginFrontFirst());
+    canvas.BeginBatch();
+    canvas.SetAntialiasing(true);
+    EXPECT_FALSE(canvas.BeginFrontFirst());
+    canvas.EndBatch();
 }
 
 // What a batch holds back is drawn before anything reads or draws over it.
