@@ -588,14 +588,15 @@ int32_t TkwDrawingPass::DoDrawEntity(TkwDXFEntity* AEntity) {
         }
     } forget{*this};
     const bool inView = BoxIsInView();
-    if (!(inView || FConverting) || !IsEntityShown(AEntity)) return 0;
+    if (!(inView || FConverting)) return 0;
+    if (FFrontFirst && HiddenFromFront(AEntity)) return 0;
+    if (!IsEntityShown(AEntity)) return 0;
     if (ShrinksToPixel(AEntity, measured)) {
         // Of what shrinks to one pixel only a point keeps its snap point.
         if ((kind & 0x7F) == cePoint) CollectSnapPoints(AEntity);
         DrawAsPixel(AEntity);
         return 0;
     }
-    if (FFrontFirst && HiddenFromFront(AEntity)) return 0;
     CollectSnapPoints(AEntity);
     Params().Color = FImage.GetEntityColor(AEntity);
     Pens.SetColor(Params().Color, ctPen);

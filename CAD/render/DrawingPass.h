@@ -233,8 +233,8 @@ private:
     // drawn then).
     bool DrawFrontFirst(TkwDXFLayout& ALayout);
     bool FrontFirstApplies() const;
-    // Whether every pixel the measured entity could set, with the pen of its line weight, is
-    // set already.
+    // Whether every pixel the measured entity could set, with its line type and the pen of its
+    // line weight, is set already.
     bool HiddenFromFront(const TkwDXFEntity* AEntity) const;
     // An entity drawn as one pixel, met from the front: whether it is left out (it repeats the
     // pixel entity before it in the walk's order) is known only when that one is met.

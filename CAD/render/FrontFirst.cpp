@@ -8,6 +8,7 @@
 
 #include "CAD/model/Circles.h"
 #include "CAD/model/Layouts.h"
+#include "CAD/model/LinePattern.h"
 #include "CAD/model/Lines.h"
 #include "CAD/render/DrawingPass.h"
 
@@ -27,8 +28,15 @@ constexpr int32_t kSpare = 3;
 // type or weight: their parts may come in any order among themselves, and they neither nest nor
 // change the canvas's clip.
 bool DrawnFromFront(const TkwDXFEntity& AEntity) {
-    const std::type_info& type = typeid(AEntity);
-    return type == typeid(TkwDXFLine) || type == typeid(TkwDXFCircle);
+    // The kind first: comparing the types of two different classes compares their names.
+    switch (AEntity.EntType()) {
+        case ceLine:
+            return typeid(AEntity) == typeid(TkwDXFLine);
+        case ceCircle:
+            return typeid(AEntity) == typeid(TkwDXFCircle);
+        default:
+            return false;
+    }
 }
 
 int32_t Spared(int32_t v, int32_t by) {
@@ -107,9 +115,21 @@ bool TkwDrawingPass::DrawFrontFirst(TkwDXFLayout& ALayout) {
 }
 
 bool TkwDrawingPass::HiddenFromFront(const TkwDXFEntity* AEntity) const {
-    if (!FReady || FGoodBox != AEntity || PenWidthOf(AEntity) > 1) return false;
-    return FCanvas->CoveredFromFront({Spared(FIRect.Left, -kSpare), Spared(FIRect.Top, -kSpare),
-                                      Spared(FIRect.Right, kSpare), Spared(FIRect.Bottom, kSpare)});
+    // Asked before the entity is judged further: one that may be drawn as one pixel is judged
+    // whole, as the pixel drawn last decides whether the next is.
+    const bool tiny =
+        int64_t(FIRect.Right) - FIRect.Left < 2 && int64_t(FIRect.Bottom) - FIRect.Top < 2;
+    if (FGoodBox != AEntity || tiny ||
+        !FCanvas->CoveredFromFront({Spared(FIRect.Left, -kSpare), Spared(FIRect.Top, -kSpare),
+                                    Spared(FIRect.Right, kSpare), Spared(FIRect.Bottom, kSpare)}))
+        return false;
+    // A pattern may carry shapes off the line, and a wide pen reaches past the box. Both ask
+    // the entity's layer, found once for them.
+    TLayerMemo& layer = LayerOf(AEntity);
+    FLayerEntity = AEntity;
+    FEntityLayer = &layer;
+    const TkwLines* lines = EntityLinesOf(AEntity);
+    return (!lines || lines->IsSolid()) && !(PenWidthOf(AEntity) > 1);
 }
 
 void TkwDrawingPass::DrawPixelFromFront(platform::TPoint P, uint32_t AColor) {

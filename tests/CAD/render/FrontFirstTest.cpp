@@ -67,15 +67,18 @@ protected:
         }
     }
     // Entities, then rows over every pixel, then entities over the rows: the first ones are
-    // all under later ones.
+    // all under later ones. A pixel right before the rows is repeated right after them, where
+    // nothing later reaches: the repeat is left out, though the first is under the rows.
     void Build() {
         AddLine(model, {0, 0, 0}, {0, 0, 0}, "0");
         AddLine(model, {100, 100, 0}, {100, 100, 0}, "0");
         Dot(10.5, 10.5, 3);
         Dot(10.5, 10.5, 3);
         Mix(2000);
+        Dot(125.5, 125.5, 5);
         for (int row = -60; row <= 260; ++row)
             AddLine(model, {-30, row / 2.0, 0}, {130, row / 2.0, 0}, "0", 1 + (row + 60) % 100);
+        Dot(125.5, 125.5, 5);
         Mix(600);
     }
     // The picture with the walk in its order (snapping on keeps every entity in it) and the
