@@ -45,12 +45,6 @@ std::string TkwObjectClass::XMLDescription() const {
     return (vowel ? "Represents an " : "Represents a ") + name + " in a Drawing Database.";
 }
 
-bool TkwObjectClass::InheritsFrom(const TkwObjectClass& other) const {
-    for (const TkwObjectClass* c = this; c; c = c->Parent)
-        if (c == &other) return true;
-    return false;
-}
-
 // ---------------------------------------------------------------------------------------------
 // TkwObject, TkwListObject
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "CAD/base/BaseTypes.h"
@@ -27,7 +28,11 @@ struct TkwObjectClass {
     std::string GetPropertyName() const;
     std::string GetXMLName() const { return "dvl" + GetPropertyName(); }
     std::string XMLDescription() const;
-    bool InheritsFrom(const TkwObjectClass& other) const;
+    bool InheritsFrom(const TkwObjectClass& other) const {
+        for (const TkwObjectClass* c = this; c; c = c->Parent)
+            if (c == &other) return true;
+        return false;
+    }
 };
 
 // The property name the class-name rule gives ("TkwDXFLine" gives "Line", "Tkw2DLine" "hLine").
@@ -41,8 +46,10 @@ public:                                                          \
         return ClassInfo();                                      \
     }
 
+// The parent named must be a base of the class: ObjectAs trusts the chain of parents.
 #define KW_DEFINE_OBJECT_CLASS(Class, ParentClass, PropertyName)                                \
     const ::ravlin::TkwObjectClass& Class::ClassInfo() {                                        \
+        static_assert(std::is_base_of_v<ParentClass, Class>);                                   \
         static const ::ravlin::TkwObjectClass info{                                             \
             #Class, &ParentClass::ClassInfo(),                                                  \
             []() -> std::unique_ptr<::ravlin::TkwObject> { return std::make_unique<Class>(); }, \
@@ -198,13 +205,26 @@ TkwGlobalkwObjectsInfo& GlobalkwObjectsInfo();
 TkwGlobalkwObjects& GlobalkwObjects();
 const TkwObjectClass* FindRegisteredClass(std::string_view name);
 
+// The object as a T, or null when it is none. It follows the class references' parents, where a
+// dynamic_cast that fails compares type names all the way up the tree: a load asks thousands of
+// such questions, most answered no. T must declare its own class reference.
+template <class T, class U>
+T* ObjectAs(U* object) {
+    using Class = std::remove_cv_t<T>;
+    static_assert(
+        std::is_same_v<decltype(&Class::ClassType), const TkwObjectClass& (Class::*)() const>,
+        "T has no class reference of its own (KW_DECLARE_OBJECT_CLASS)");
+    return object && object->ClassType().InheritsFrom(Class::ClassInfo()) ? static_cast<T*>(object)
+                                                                          : nullptr;
+}
+
 // A new object of a class known by its class reference, owned as a T through D; null when the
 // class makes none or makes no T. The one place a made object changes the type that owns it,
 // before anything else can name it.
 template <class T, class D = std::default_delete<T>>
 std::unique_ptr<T, D> CreateObjectAs(const TkwObjectClass& cls) {
     std::unique_ptr<TkwObject> made = cls.Create ? cls.Create() : nullptr;
-    T* typed = dynamic_cast<T*>(made.get());
+    T* typed = ObjectAs<T>(made.get());
     if (!typed) return nullptr;
     static_cast<void>(made.release());
     return std::unique_ptr<T, D>(typed);

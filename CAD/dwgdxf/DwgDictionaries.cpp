@@ -197,9 +197,9 @@ TkwDXFEntity* TdwgDictionary::GetOwnerEntity(TdwgReader* reader) {
         TkwDXFEntity* first = FReactors.empty() ? nullptr : reader->FindObject(FReactors.front());
         return first ? first : ObjectsSection(reader);
     }
-    if (dynamic_cast<TkwDXFBlockRecord*>(FOwnerObject) ||
-        dynamic_cast<TkwDXFLayout*>(FOwnerObject) || dynamic_cast<TkwDXFLayer*>(FOwnerObject) ||
-        FOwner == h.LayoutsDict || FOwner == reader->Header().LayerControl)
+    if (ObjectAs<TkwDXFBlockRecord>(FOwnerObject) || ObjectAs<TkwDXFLayout>(FOwnerObject) ||
+        ObjectAs<TkwDXFLayer>(FOwnerObject) || FOwner == h.LayoutsDict ||
+        FOwner == reader->Header().LayerControl)
         return ObjectsSection(reader);
     return FOwnerObject;
 }
@@ -217,7 +217,7 @@ int32_t TdwgDictionary::PlaceInOwner(TkwDXFEntity* group) {
     if (!FEntityPtr) return -1;
     const TdwgDrawingHandles& h = FReader->Handles();
     const uint64_t at = group->Handle();
-    const bool table = dynamic_cast<TkwDXFTable*>(group) != nullptr;
+    const bool table = ObjectAs<TkwDXFTable>(group) != nullptr;
     if (!table ||
         (at != 0 && (at == h.MLStylesDict || at == h.PlotSettingsDict || at == h.VPortControl))) {
         TkwDXFEntity* objects = ObjectsSection(FReader);

@@ -87,7 +87,7 @@ void TdwgEntity::Finish(TdwgReader* reader) {
     e->SetVisibility(FCommon.Invisibility != 1);
     e->SetLineTypeScale(FCommon.LineTypeScale);
     ApplyLineType(reader);
-    e->SetLayer(FLayer ? dynamic_cast<TkwDXFLayer*>(reader->FindObject(FLayer)) : nullptr);
+    e->SetLayer(FLayer ? ObjectAs<TkwDXFLayer>(reader->FindObject(FLayer)) : nullptr);
     TkwColorCAD color = FCommon.Color;
     if (FDbColor != 0) {
         // The colour-book object's own class, not one of the table entries built on it.

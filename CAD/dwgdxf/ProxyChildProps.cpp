@@ -53,7 +53,7 @@ void ApplyProxyChildProps(TkwDXFConverter* conv, const TkwDXFEntity& proxy, TkwD
         child.SetColorCAD(proxy.ColorCAD());
     child.SetLayer(ProxyChildLayer(conv, proxy, props.Layer));
     child.SetLineType(ProxyChildLineType(conv, proxy, props.LineType));
-    if (auto* text = dynamic_cast<TkwDXFText*>(&child))
+    if (auto* text = ObjectAs<TkwDXFText>(&child))
         text->SetStyleQuiet(ProxyChildTextStyle(conv, *text, styleByFont));
 }
 

@@ -30,12 +30,15 @@ void SetBlockFactory(TkwBlockFactory factory) {
 }
 
 TkwDXFBlockRecord* BlockRecordOf(const TkwDXFEntity* block) {
-    auto* links = dynamic_cast<const IkwBlockLink*>(block);
-    return links ? dynamic_cast<TkwDXFBlockRecord*>(links->BlockRecord()) : nullptr;
+    // The block class first: a cross cast to the links walks the whole type tree, and the
+    // links are the block class's but for stand-ins.
+    const IkwBlockLink* links = ObjectAs<const TkwDXFBlock>(block);
+    if (!links) links = dynamic_cast<const IkwBlockLink*>(block);
+    return links ? ObjectAs<TkwDXFBlockRecord>(links->BlockRecord()) : nullptr;
 }
 
 TkwDXFEntity* BlockOf(const TkwDXFEntity* record) {
-    auto* r = dynamic_cast<const TkwDXFBlockRecord*>(record);
+    auto* r = ObjectAs<const TkwDXFBlockRecord>(record);
     return r ? r->Block() : nullptr;
 }
 

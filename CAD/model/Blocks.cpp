@@ -236,10 +236,10 @@ void TkwDXFBlock::GroupLoaded() {
         }
         if (!IsPlainGeometryKind(child->EntType())) {
             // A definition with nothing to show inside an insert takes no room.
-            if (auto* attdef = dynamic_cast<const TkwDXFAttdef*>(child);
+            if (auto* attdef = ObjectAs<const TkwDXFAttdef>(child);
                 attdef && (attdef->Flags() == 0 || attdef->NotAppear() || attdef->Value().empty()))
                 continue;
-            if (auto* insert = dynamic_cast<TkwDXFInsert*>(child)) insert->LoadBlockForBox(conv);
+            if (child->IsInsert()) static_cast<TkwDXFInsert*>(child)->LoadBlockForBox(conv);
         }
         const TFRect b = child->Box();
         if (IsBadFRect(b)) continue;

@@ -130,7 +130,7 @@ TkwDXFEntity* TkwCreatorEntityBase::CreateEntity(const TkwObjectClass& cls, cons
             if (child && !child->IsInsert()) lastChild = child;
         }
         if (lastChild && &lastChild->ClassType() == &wanted) {
-            if (auto* spline = dynamic_cast<TkwDXFSpline*>(lastChild)) {
+            if (auto* spline = ObjectAs<TkwDXFSpline>(lastChild)) {
                 if (spline->FitCount() > 0 &&
                     BrepCreatorSamePoint(spline->GetFitPoint(spline->FitCount() - 1), *first)) {
                     if (last) {
@@ -139,7 +139,7 @@ TkwDXFEntity* TkwCreatorEntityBase::CreateEntity(const TkwObjectClass& cls, cons
                     }
                     return spline;
                 }
-            } else if (auto* flat = dynamic_cast<TkwFlatPoly3D*>(lastChild)) {
+            } else if (auto* flat = ObjectAs<TkwFlatPoly3D>(lastChild)) {
                 if (flat->PCount() == 0 || !BrepCreatorSamePoint(flat->XYLast(), *first) ||
                     forcedCreation)
                     flat->AddSegmentPoint(*first, true);

@@ -327,7 +327,7 @@ void TkwDXFConverter::OnSectionsNotify(TkwDXFEntity* entity, TListNotification a
 }
 
 void TkwDXFConverter::OnTablesNotify(TkwDXFEntity* entity, TListNotification action) {
-    auto* table = dynamic_cast<TkwDXFTable*>(entity);
+    auto* table = ObjectAs<TkwDXFTable>(entity);
     if (!table) return;
     static const std::pair<std::string_view, TConvSection> kTables[] = {
         {"BLOCK_RECORD", csBlockRecords},
@@ -359,7 +359,7 @@ void TkwDXFConverter::OnObjectsNotify(TkwDXFEntity* entity, TListNotification ac
         {"MLINESTYLES", "ACAD_MLINESTYLE", csMLineStyles},
         {"TABLESTYLES", "ACAD_TABLESTYLE", csTableStyles}};
     if (!entity) return;
-    auto* table = dynamic_cast<TkwDXFTable*>(entity);
+    auto* table = ObjectAs<TkwDXFTable>(entity);
     if (action == lnAdded) {
         const std::string name = entity->Name();
         if (name == "FIELDLIST" || name == "ACAD_FIELDLIST") {

@@ -193,7 +193,7 @@ void TkwDXFInsert::SetExtrusion(const TFPoint& value) {
 }
 
 TkwDXFBlock* TkwDXFInsert::Block() const {
-    return dynamic_cast<TkwDXFBlock*>(BlockOf(FBlockRecord));
+    return ObjectAs<TkwDXFBlock>(BlockOf(FBlockRecord));
 }
 
 TkwDXFEntity* TkwDXFInsert::InsertBlock() const {
@@ -201,7 +201,7 @@ TkwDXFEntity* TkwDXFInsert::InsertBlock() const {
 }
 
 void TkwDXFInsert::SetBlock(TkwDXFEntity* value) {
-    if (auto* block = dynamic_cast<TkwDXFBlock*>(value))
+    if (auto* block = ObjectAs<TkwDXFBlock>(value))
         SetBlockRecord(block->BlockRecord());
     else
         SetBlockRecord(value);

@@ -293,7 +293,7 @@ void TkwDXFConverter::ApplyLayerColorRoundTrip() {
     for (auto it = FEntityDictionaries.begin(); it != FEntityDictionaries.end();) {
         const uint64_t key = it->first;
         TkwDictionaryItem& record = *it->second;
-        TkwDXFEntity* layer = dynamic_cast<TkwDXFLayer*>(record.Entity());
+        TkwDXFEntity* layer = ObjectAs<TkwDXFLayer>(record.Entity());
         if (layer) {
             uint64_t handle = record.Link() ? record.Link()->Handle()
                                             : (record.Item() ? record.Item()->Handle() : 0);
@@ -304,8 +304,8 @@ void TkwDXFConverter::ApplyLayerColorRoundTrip() {
                 gone.reset();
             } else {
                 record.SetItem(found->second);
-                auto* xrec = dynamic_cast<TkwDXFXRecord*>(
-                    found->second->FindEntByName("ACAD_XREC_ROUNDTRIP"));
+                auto* xrec =
+                    ObjectAs<TkwDXFXRecord>(found->second->FindEntByName("ACAD_XREC_ROUNDTRIP"));
                 if (xrec && xrec->Data()) ApplyRoundTripColors(layer, *xrec->Data());
             }
         }
