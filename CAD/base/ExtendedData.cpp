@@ -54,12 +54,12 @@ std::unique_ptr<TkwCADExtendedData> TkwCADExtendedData::Create() const {
 }
 
 TkwExtData& TkwCADExtendedData::NewItem(TkwExtDataType type, int16_t code, int32_t& position) {
-    auto at = FData.end();
-    if (Sorted())
-        at = std::upper_bound(FData.begin(), FData.end(), code,
-                              [](int16_t c, const TkwExtData& d) { return c < d.ECode; });
-    // Made in place: a load adds thousands of items.
-    TkwExtData& d = *FData.emplace(at);
+    // Made in place: a load adds thousands of items, nearly all at the end.
+    TkwExtData& d = Sorted()
+                        ? *FData.emplace(std::upper_bound(
+                              FData.begin(), FData.end(), code,
+                              [](int16_t c, const TkwExtData& item) { return c < item.ECode; }))
+                        : FData.emplace_back();
     d.EType = type;
     d.ECode = code;
     position = static_cast<int32_t>(&d - FData.data());
@@ -117,21 +117,17 @@ int32_t TkwCADExtendedData::AddObject(int16_t code, TkwObject* data) {
 }
 
 int32_t TkwCADExtendedData::AddBinary(int16_t code, uint8_t count, const uint8_t* data) {
-    const size_t at = FBlocks.size();
+    const size_t at = FStoreSize;
     // A block of this container copied into it again moves with the store as it grows.
-    const std::less<const uint8_t*> before;
-    const bool own = data && !before(data, FBlocks.data()) && before(data, FBlocks.data() + at);
-    const size_t from = own ? size_t(data - FBlocks.data()) : 0;
+    const ptrdiff_t own = OwnOffset(data);
     Grow(1 + size_t(count), false);
-    if (data && !own) {
-        // Appended as they are: no zeros written first.
-        FBlocks.push_back(count);
-        FBlocks.insert(FBlocks.end(), data, data + count);
-        return Put<&TkwExtData::Block>(edtBinary, code, int64_t(at));
-    }
-    FBlocks.resize(at + 1 + count);  // zeros where there is no data
-    FBlocks[at] = count;
-    if (data && count > 0) std::memcpy(&FBlocks[at + 1], &FBlocks[from], count);
+    uint8_t* block = FStore.get() + at;
+    block[0] = count;
+    if (!data)
+        std::memset(block + 1, 0, count);
+    else if (count > 0)
+        std::memcpy(block + 1, own >= 0 ? FStore.get() + own : data, count);
+    FStoreSize = at + 1 + count;
     return Put<&TkwExtData::Block>(edtBinary, code, int64_t(at));
 }
 
@@ -189,11 +185,14 @@ void TkwCADExtendedData::AssignData(const TkwCADExtendedData& source) {
     if (&source == this) return;
     Clear();
     FFlags = source.FFlags;
+    // The store first, while there are no items whose texts it would move.
+    Grow(source.FStoreSize, true);
+    if (source.FStoreSize > 0) std::memcpy(FStore.get(), source.FStore.get(), source.FStoreSize);
+    FStoreSize = source.FStoreSize;
     FData.reserve(source.FData.size());
     // Items are already in the source's order; sorted or not, they stay in it.
     for (const TkwExtData& d : source.FData) FData.push_back(d);
-    FBlocks = source.FBlocks;
-    MoveTexts(source.FBlocks.data(), FBlocks.data());
+    MoveTexts(source.FStore.get(), FStore.get());
 }
 
 int32_t TkwCADExtendedData::Locate(int32_t index) const {
@@ -288,13 +287,21 @@ void TkwCADExtendedData::Reserve(size_t items, size_t storeBytes) {
 }
 
 void TkwCADExtendedData::Grow(size_t n, bool exact) {
-    const size_t size = FBlocks.size();
-    if (n <= FBlocks.capacity() - size) return;
-    std::vector<uint8_t> grown;
-    grown.reserve(exact ? size + n : std::max(size + n, 2 * FBlocks.capacity()));
-    grown.assign(FBlocks.begin(), FBlocks.end());
-    MoveTexts(FBlocks.data(), grown.data());
-    FBlocks.swap(grown);
+    if (n <= FStoreCapacity - FStoreSize) return;
+    const size_t capacity = exact ? FStoreSize + n : std::max(FStoreSize + n, 2 * FStoreCapacity);
+    // Left as it comes: every byte up to the size is written before it is read.
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (FStoreSize > 0) std::memcpy(grown.get(), FStore.get(), FStoreSize);
+    MoveTexts(FStore.get(), grown.get());
+    FStore = std::move(grown);
+    FStoreCapacity = capacity;
+}
+
+ptrdiff_t TkwCADExtendedData::OwnOffset(const uint8_t* data) const {
+    const std::less<const uint8_t*> before;
+    const uint8_t* store = FStore.get();
+    return data && store && !before(data, store) && before(data, store + FStoreSize) ? data - store
+                                                                                     : -1;
 }
 
 void TkwCADExtendedData::MoveTexts(const uint8_t* from, const uint8_t* to) {
@@ -308,21 +315,18 @@ void TkwCADExtendedData::MoveTexts(const uint8_t* from, const uint8_t* to) {
 std::string_view TkwCADExtendedData::KeepText(std::string_view text) {
     if (text.empty()) return {};
     const auto* data = reinterpret_cast<const uint8_t*>(text.data());
-    const size_t at = FBlocks.size();
-    const std::less<const uint8_t*> before;
-    const bool own = !before(data, FBlocks.data()) && before(data, FBlocks.data() + at);
-    const size_t from = own ? size_t(data - FBlocks.data()) : 0;
+    const ptrdiff_t own = OwnOffset(data);
     Grow(text.size(), false);
-    if (own) data = FBlocks.data() + from;
-    FBlocks.insert(FBlocks.end(), data, data + text.size());
-    return {reinterpret_cast<const char*>(FBlocks.data() + at), text.size()};
+    uint8_t* kept = FStore.get() + FStoreSize;
+    std::memcpy(kept, own >= 0 ? FStore.get() + own : data, text.size());
+    FStoreSize += text.size();
+    return {reinterpret_cast<const char*>(kept), text.size()};
 }
 
 std::span<const uint8_t> TkwCADExtendedData::BinaryOf(const TkwExtData& item) const {
-    if (item.EType != edtBinary || item.Block < 0 || size_t(item.Block) >= FBlocks.size())
-        return {};
+    if (item.EType != edtBinary || item.Block < 0 || size_t(item.Block) >= FStoreSize) return {};
     const size_t at = size_t(item.Block);
-    return {FBlocks.data() + at, size_t(FBlocks[at]) + 1};
+    return {FStore.get() + at, size_t(FStore[at]) + 1};
 }
 
 void TkwCADExtendedData::SetDataByte(int32_t index, uint8_t value) {
@@ -364,7 +368,8 @@ void TkwCADExtendedData::Delete(int32_t index) {
 
 void TkwCADExtendedData::Clear() {
     std::vector<TkwExtData>().swap(FData);
-    std::vector<uint8_t>().swap(FBlocks);
+    FStore.reset();
+    FStoreSize = FStoreCapacity = 0;
 }
 
 int32_t TkwCADExtendedData::IndexOfCode(int16_t code) const {

@@ -1,6 +1,7 @@
 #pragma once
 // Extended entity data: an ordered list of (group code, typed value) items. The container knows
 // group codes only by number; readers fill it, the model and the writers pass it on.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -166,13 +167,17 @@ private:
     void Grow(size_t n, bool exact);
     // Points the texts that are in the store at from to the same places in a copy at to.
     void MoveTexts(const uint8_t* from, const uint8_t* to);
+    // Where data lies in the store; -1 when it lies elsewhere.
+    ptrdiff_t OwnOffset(const uint8_t* data) const;
     // The text copied to the end of the store; it may be one of the store's own.
     std::string_view KeepText(std::string_view text);
 
     std::vector<TkwExtData> FData;
     // The texts and binary blocks, one after the other; a deleted or replaced item's stays until
     // Clear.
-    std::vector<uint8_t> FBlocks;
+    std::unique_ptr<uint8_t[]> FStore;
+    size_t FStoreSize = 0;
+    size_t FStoreCapacity = 0;
     uint8_t FFlags = 0;
 };
 
