@@ -106,15 +106,34 @@ bool PlainWorldBox(const TkwDXFEntity* AEntity, TF2DRect& ABox) {
 // A NaN meets everything, so such an entity goes the long way.
 struct TDeviceSpan {
     double Left, Top, Right, Bottom;
-    bool IsClearOf(const platform::TRect& r) const {
-        // MeasureEntity widens its box toward this range, so a rectangle reaching out of it is
-        // left to the device test.
-        constexpr int32_t kFar = 32767;
-        if (r.Left <= -kFar || r.Top <= -kFar || r.Right >= kFar || r.Bottom >= kFar) return false;
-        return Right < r.Left - 2.0 || Left > r.Right + 2.0 || Bottom < r.Top - 2.0 ||
-               Top > r.Bottom + 2.0;
-    }
+    bool IsClearOf(const platform::TRect& r) const;
 };
+
+// That test of a rectangle, its sides worked out once for many spans.
+class TClearOf {
+public:
+    explicit TClearOf(const platform::TRect& r)
+        : FLeft(r.Left - 2.0),
+          FTop(r.Top - 2.0),
+          FRight(r.Right + 2.0),
+          FBottom(r.Bottom + 2.0),
+          // MeasureEntity widens its box toward this range, so a rectangle reaching out of it is
+          // left to the device test.
+          FNever(r.Left <= -kFar || r.Top <= -kFar || r.Right >= kFar || r.Bottom >= kFar) {}
+    bool Holds(const TDeviceSpan& s) const {
+        return !FNever &&
+               (s.Right < FLeft || s.Left > FRight || s.Bottom < FTop || s.Top > FBottom);
+    }
+
+private:
+    static constexpr int32_t kFar = 32767;
+    double FLeft, FTop, FRight, FBottom;
+    bool FNever;
+};
+
+bool TDeviceSpan::IsClearOf(const platform::TRect& r) const {
+    return TClearOf(r).Holds(*this);
+}
 
 // A top-level line's or circle's unrounded device box under a view matrix that keeps boxes
 // upright, where a device x follows the world x alone and y the world y.
@@ -134,9 +153,9 @@ platform::TRect GrownRect(const platform::TRect& r, int32_t by) {
 // Whether a band's pass may leave out, unjudged, what spans this: its pen cannot carry it into
 // the band's rectangle grown by the pen's reach, and it is too large to be drawn as one pixel
 // (the pixel last drawn so decides whether the next is, so every band judges those).
-bool SpanOffBand(const TDeviceSpan& ASpan, const platform::TRect& AReach) {
+bool SpanOffBand(const TDeviceSpan& ASpan, const TClearOf& AReach) {
     if (ASpan.Right - ASpan.Left < 3 && ASpan.Bottom - ASpan.Top < 3) return false;
-    return ASpan.IsClearOf(AReach);
+    return AReach.Holds(ASpan);
 }
 
 // Puts the pass's own changes back when the pass ends, also by an exception.
@@ -283,17 +302,20 @@ void TkwDrawingPass::StartBandSort(const platform::TRect& AFrameRect,
 void TkwBandSort::Sort(int32_t AFirst, int32_t ALast) {
     if (!Block) return;
     const uint8_t every = uint8_t((1u << Reach.size()) - 1);
+    const TClearOf frame(Frame);
+    std::vector<TClearOf> reach;
+    for (const platform::TRect& r : Reach) reach.emplace_back(r);
     for (int32_t i = std::max(AFirst, 0), n = std::min<int32_t>(ALast, int32_t(Bands.size()));
          i < n; ++i) {
         const TkwDXFEntity* e = Block->GetEntity(i);
         TDeviceSpan span;
         uint8_t bands = every;
         if (e && PlainDeviceSpan(e, Matrix, span)) {
-            if (CullInWorld && span.IsClearOf(Frame)) {
+            if (CullInWorld && frame.Holds(span)) {
                 bands = 0;
             } else {
-                for (size_t b = 0; b < Reach.size(); ++b)
-                    if (SpanOffBand(span, Reach[b])) bands &= uint8_t(~(1u << b));
+                for (size_t b = 0; b < reach.size(); ++b)
+                    if (SpanOffBand(span, reach[b])) bands &= uint8_t(~(1u << b));
             }
         }
         Bands[size_t(i)] = bands;
@@ -743,7 +765,7 @@ bool TkwDrawingPass::LiesClearOfView(const TkwDXFEntity* AEntity) {
                       CeilToInt(span.Bottom)};
         return true;
     }
-    return BandPenReach >= 0 && SpanOffBand(span, GrownRect(FDrawRect, BandPenReach));
+    return BandPenReach >= 0 && SpanOffBand(span, TClearOf(GrownRect(FDrawRect, BandPenReach)));
 }
 
 bool TkwDrawingPass::WorthCullingInWorld(const platform::TRect& r) const {
