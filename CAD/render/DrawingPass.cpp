@@ -501,8 +501,9 @@ void TkwDrawingPass::IterateSorted(TkwDXFLayout& ALayout) {
                            Params().Matrix == sort.Matrix && Params().Additional == 0 &&
                            FCullInWorld == sort.CullInWorld && FrameRect == sort.Frame;
         for (int32_t i = 0; i < count; ++i) {
+            if (holds && !(sort.Bands[size_t(i)] & BandBit)) continue;
             TkwDXFEntity* e = ABlock.GetEntity(i);
-            if (!e || (holds && !(sort.Bands[size_t(i)] & BandBit))) continue;
+            if (!e) continue;
             FPickStep = uint32_t(i);
             FSortedEntity = holds ? e : nullptr;
             e->IterateFiltered(converter, draw, finish);
