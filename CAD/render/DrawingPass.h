@@ -236,6 +236,8 @@ private:
     // Whether every pixel the measured entity could set, with its line type and the pen of its
     // line weight, is set already.
     bool HiddenFromFront(const TkwDXFEntity* AEntity) const;
+    // Whether the entity is drawn solid with a thin pen.
+    bool DrawnPlain(const TkwDXFEntity* AEntity) const;
     // An entity drawn as one pixel, met from the front: whether it is left out (it repeats the
     // pixel entity before it in the walk's order) is known only when that one is met.
     void DrawPixelFromFront(platform::TPoint P, uint32_t AColor);
@@ -269,6 +271,11 @@ private:
         // Hides everything but inserts; hides everything.
         bool Invisible = false, Hidden = false;
         TkwLines* Lines = nullptr;
+        // Whether an entity here of the line type and own line weight last asked about is drawn
+        // solid with a thin pen (DrawnPlain).
+        bool PlainKnown = false, PlainScaled = false, Plain = false;
+        const TkwDXFEntity* PlainLineType = nullptr;
+        double PlainOwnWeight = 0;
     };
     struct TLineTypeMemo {
         const TkwDXFEntity* LineType = nullptr;

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "CAD/model/Circles.h"
+#include "CAD/model/EffectiveProperties.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/Lines.h"
@@ -124,10 +125,27 @@ bool TkwDrawingPass::HiddenFromFront(const TkwDXFEntity* AEntity) const {
                                     Spared(FIRect.Right, kSpare), Spared(FIRect.Bottom, kSpare)}))
         return false;
     // A pattern may carry shapes off the line, and a wide pen reaches past the box. Both ask
-    // the entity's layer, found once for them.
+    // the entity's layer, found once for them; on one layer, a line type and an own weight give
+    // the same answer all through the walk.
     TLayerMemo& layer = LayerOf(AEntity);
     FLayerEntity = AEntity;
     FEntityLayer = &layer;
+    const TkwDXFEntity* lineType = AEntity->LineType();
+    if (!lineType) return DrawnPlain(AEntity);
+    const double own = OwnLineWeight(AEntity);
+    const bool scaled = AEntity->HasPenLineType();
+    if (!(layer.PlainKnown && layer.PlainLineType == lineType && layer.PlainOwnWeight == own &&
+          layer.PlainScaled == scaled)) {
+        layer.Plain = DrawnPlain(AEntity);
+        layer.PlainLineType = lineType;
+        layer.PlainOwnWeight = own;
+        layer.PlainScaled = scaled;
+        layer.PlainKnown = true;
+    }
+    return layer.Plain;
+}
+
+bool TkwDrawingPass::DrawnPlain(const TkwDXFEntity* AEntity) const {
     const TkwLines* lines = EntityLinesOf(AEntity);
     return (!lines || lines->IsSolid()) && !(PenWidthOf(AEntity) > 1);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -69,17 +70,22 @@ protected:
     // Entities, then rows over every pixel, then entities over the rows: the first ones are
     // all under later ones. A pixel right before the rows is repeated right after them, where
     // nothing later reaches: the repeat is left out, though the first is under the rows.
-    void Build() {
+    void Build(const std::function<void()>& AUnderRows = {}) {
         AddLine(model, {0, 0, 0}, {0, 0, 0}, "0");
         AddLine(model, {100, 100, 0}, {100, 100, 0}, "0");
         Dot(10.5, 10.5, 3);
         Dot(10.5, 10.5, 3);
         Mix(2000);
+        if (AUnderRows) AUnderRows();
         Dot(125.5, 125.5, 5);
         for (int row = -60; row <= 260; ++row)
             AddLine(model, {-30, row / 2.0, 0}, {130, row / 2.0, 0}, "0", 1 + (row + 60) % 100);
         Dot(125.5, 125.5, 5);
         Mix(600);
+        // Every entity names the line type of its layer, as a drawing's usually do.
+        TkwDXFEntity* byLayer = conv->AddStandardLineType("BYLAYER", false, -1, {});
+        const TkwDXFEntity* block = model->AssignedPaperSpaceBlock();
+        for (int32_t i = 0; i < block->Count(); ++i) block->GetEntity(i)->SetLineType(byLayer);
     }
     // The picture with the walk in its order (snapping on keeps every entity in it) and the
     // picture the pass draws from the front, each in a 100 x 100 bitmap clipped as given, are the
@@ -134,10 +140,13 @@ TEST_F(FrontFirstTest, ARunDrawnFromTheFrontShowsWhatTheWalksOrderShows) {
 }
 
 // A line the canvas cannot write straight (a wide line weight) fails the run drawn from the
-// front: the frame is drawn again in the walk's order, and the next frames are drawn so at once.
+// front, also under the rows, where a thin one would be passed over: the frame is drawn again
+// in the walk's order, and the next frames are drawn so at once.
 TEST_F(FrontFirstTest, ARunTheCanvasCannotDrawFromTheFrontIsDrawnInOrder) {
-    Build();
-    AddLine(model, {0, 50, 0}, {100, 52, 0}, "0", 1)->SetLineWeight(0.8);
+    Build([this] {
+        AddLine(model, {0, 30, 0}, {100, 32, 0}, "0", 1);
+        AddLine(model, {0, 40, 0}, {100, 42, 0}, "0", 1)->SetLineWeight(0.8);
+    });
     for (int i = 0; i < 50; ++i)
         AddLine(model, {Next(100), Next(100), 0}, {Next(100), Next(100), 0}, "0", 1 + i);
     const auto [inOrder, failed] = ExpectSamePictures({0, 0, 100, 100});
