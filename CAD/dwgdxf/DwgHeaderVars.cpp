@@ -283,7 +283,7 @@ void TdwgHeaderDecoder::Open(std::span<const uint8_t> section) {
     c = BitCursorLimited(c, start + uint64_t(size) * 8);
     FDataCursor = c;
     FPHnds = &FDataCursor;
-    FStringReader = MakeDwgStringReader(V, &FDataCursor, R.CodePage(), false);
+    FStringReader.Make(V, &FDataCursor, R.CodePage(), false);
     if (V >= acR2007) {
         const uint64_t bits = static_cast<uint32_t>(DwgReadRL(FDataCursor));
         const uint64_t handleStart = start + bits;
@@ -293,7 +293,7 @@ void TdwgHeaderDecoder::Open(std::span<const uint8_t> section) {
         FHnds.Pos = handleStart;
         FPHnds = &FHnds;
         FStrs = DwgLocateStrings(c, start, handleStart);
-        FStringReader->Create(&FStrs, R.CodePage());
+        FStringReader.Get()->Create(&FStrs, R.CodePage());
         FDataCursor.End = handleStart;
     }
     FOpened = true;

@@ -256,10 +256,9 @@ void TdwgObject::ReadAnnotativeFlags(const TkwCADExtendedData& data) {
     }
 }
 
-std::unique_ptr<TdwgStringReader> TdwgObject::CreateStringReader(TkwBitCursor* cursor,
-                                                                 TkwDWGVersion version) {
+TdwgStringReader& TdwgObject::CreateStringReader(TkwBitCursor* cursor, TkwDWGVersion version) {
     const uint16_t codePage = FReader ? FReader->CodePage() : 0;
-    return MakeDwgStringReader(version, cursor, codePage, true);
+    return FStringReader.Make(version, cursor, codePage, DecodesTextEscapes());
 }
 
 bool TdwgObject::IndexOfChild(int32_t& index, uint64_t handle) const {
@@ -532,8 +531,8 @@ uint64_t TdwgObject::ReadHandleRefCode(uint8_t& code) {
 }
 
 void TdwgObject::ReadText(std::string& s) {
-    if (!FStringReader) throw EdwgError("DWG object text without a string reader");
-    FStringReader->ReadText(s);
+    if (!FStringReader.Get()) throw EdwgError("DWG object text without a string reader");
+    FStringReader.Get()->ReadText(s);
 }
 
 void TdwgObject::ReadTextEscaped(std::string& s) {
@@ -728,7 +727,7 @@ bool TdwgObject::ReadHead(TkwBitCursor& c, uint64_t dataStart, uint64_t handleSt
         FDataCursor = c;
         FPHnds = &FDataCursor;
     }
-    FStringReader = CreateStringReader(v >= acR2007 ? &FStrs : &FDataCursor, v);
+    CreateStringReader(v >= acR2007 ? &FStrs : &FDataCursor, v);
     FReader->ObjMap().SetObject(mapIndex, FEntityPtr);
     SetObjectBeginning(dataStart);
     if (v == acR2000 || v == acR2004) SetBitSize(head.BitSize);

@@ -69,8 +69,10 @@ public:
 
     virtual bool CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHandle);
     virtual void ReadAnnotativeFlags(const TkwCADExtendedData& data);
-    virtual std::unique_ptr<TdwgStringReader> CreateStringReader(TkwBitCursor* cursor,
-                                                                 TkwDWGVersion version);
+    // The object's reader of texts on that cursor, made anew.
+    TdwgStringReader& CreateStringReader(TkwBitCursor* cursor, TkwDWGVersion version);
+    // Whether its texts' "\U+" and "\M+" escapes are decoded as they are read.
+    virtual bool DecodesTextEscapes() const { return true; }
     virtual bool IndexOfChild(int32_t& index, uint64_t handle) const;
     virtual int32_t GetBitSize() const { return 0; }
     virtual TkwDXFEntity* FindObjectByHandle(uint64_t handle);
@@ -138,7 +140,7 @@ public:
     uint64_t Sibling() const { return FSibling; }
     const std::vector<uint64_t>& Reactors() const { return FReactors; }
     const std::vector<TdwgEEDItem>& EEDDataList() const { return FEEDataList; }
-    TdwgStringReader* StringReader() const { return FStringReader.get(); }
+    TdwgStringReader* StringReader() const { return FStringReader.Get(); }
     TdwgReader* Reader() const { return FReader; }
     int32_t MapIndex() const { return FMapIndex; }
 
@@ -180,7 +182,7 @@ protected:
     uint64_t FFirstChildHandle = 0, FLastChildHandle = 0;
     bool FCorrectData = true;
     int32_t FAnnotativeFlags = 0;
-    std::unique_ptr<TdwgStringReader> FStringReader;
+    TdwgStringReaderSlot FStringReader;
     std::shared_ptr<IColorReader> FColorReader;
     int32_t FMapIndex = -1;
 };
@@ -248,11 +250,11 @@ public:
     // A text of extended data, in the data stream in every version; its reader is made at the
     // first.
     void XT(std::string& s) {
-        if (!FXTexts) {
+        if (!FXTexts.Get()) {
             const TdwgStringReader* own = FObject.StringReader();
-            FXTexts = MakeDwgStringReader(FVersion, &FC, own ? own->OwnCodePage() : 0, false);
+            FXTexts.Make(FVersion, &FC, own ? own->OwnCodePage() : 0, false);
         }
-        FXTexts->ReadXText(s);
+        FXTexts.Get()->ReadXText(s);
     }
     // A text of extended data ended by a NUL before R2007; the 8-bit reader drops the NUL.
     void XTZ(std::string& s) { XT(s); }
@@ -312,7 +314,7 @@ private:
     TkwBitCursor& FC;
     TkwDWGVersion FVersion;
     TdwgObject& FObject;
-    std::unique_ptr<TdwgStringReader> FXTexts;
+    TdwgStringReaderSlot FXTexts;
 };
 
 template <class TData, class... TMore>

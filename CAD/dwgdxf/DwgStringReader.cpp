@@ -56,6 +56,20 @@ void TdwgAnsiStringReaderParse::ReadText(std::string& s) {
     s = DecodeEscapes(s);
 }
 
+TdwgStringReader& TdwgStringReaderSlot::Make(TkwDWGVersion version, TkwBitCursor* cursor,
+                                             uint16_t codePage, bool parse) {
+    const bool wide = version >= acR2007;
+    if (wide && parse)
+        FReader = &FHeld.emplace<TdwgWideStringReaderParse>(cursor, codePage);
+    else if (wide)
+        FReader = &FHeld.emplace<TdwgWideStringReader>(cursor, codePage);
+    else if (parse)
+        FReader = &FHeld.emplace<TdwgAnsiStringReaderParse>(cursor, codePage);
+    else
+        FReader = &FHeld.emplace<TdwgAnsiStringReader>(cursor, codePage);
+    return *FReader;
+}
+
 std::unique_ptr<TdwgStringReader> MakeDwgStringReader(TkwDWGVersion version, TkwBitCursor* cursor,
                                                       uint16_t codePage, bool parse) {
     const bool wide = version >= acR2007;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "CAD/base/Enums.h"
 #include "CAD/dwgdxf/DwgBitCursor.h"
@@ -79,5 +80,26 @@ public:
 // decodes escapes.
 std::unique_ptr<TdwgStringReader> MakeDwgStringReader(TkwDWGVersion version, TkwBitCursor* cursor,
                                                       uint16_t codePage, bool parse);
+
+// Room for one reader of any of the kinds above, made in place: every object read makes one, so
+// a heap reader an object cost thousands of allocations a load.
+class TdwgStringReaderSlot {
+public:
+    TdwgStringReaderSlot() = default;
+    TdwgStringReaderSlot(const TdwgStringReaderSlot&) = delete;
+    TdwgStringReaderSlot& operator=(const TdwgStringReaderSlot&) = delete;
+
+    // The reader MakeDwgStringReader would make, in place of the one before.
+    TdwgStringReader& Make(TkwDWGVersion version, TkwBitCursor* cursor, uint16_t codePage,
+                           bool parse);
+    // Null until a reader is made.
+    TdwgStringReader* Get() const { return FReader; }
+
+private:
+    std::variant<std::monostate, TdwgAnsiStringReader, TdwgAnsiStringReaderParse,
+                 TdwgWideStringReader, TdwgWideStringReaderParse>
+        FHeld;
+    TdwgStringReader* FReader = nullptr;
+};
 
 }  // namespace ravlin

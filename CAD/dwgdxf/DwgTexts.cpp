@@ -32,12 +32,6 @@ void ApplyHyperLink(TkwDXFEntity* entity, const TkwCADExtendedData& data) {
     entity->SetExtDataHyperLink(link);
 }
 
-// Texts keep their control sequences as written.
-std::unique_ptr<TdwgStringReader> PlainStrings(const TdwgReader* reader, TkwBitCursor* cursor,
-                                               TkwDWGVersion version) {
-    return MakeDwgStringReader(version, cursor, reader ? reader->CodePage() : 0, false);
-}
-
 // Tabs and line breaks as the formatted text writes them.
 std::string CaretBreaks(const std::string& s) {
     std::string out;
@@ -65,11 +59,6 @@ bool TdwgText::CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHa
     if (TdwgEntity::CheckAnnotativeEED(data, appHandle)) return true;
     if (FReader && FReader->IsURLAppID(appHandle)) ApplyHyperLink(Entity(), data);
     return false;
-}
-
-std::unique_ptr<TdwgStringReader> TdwgText::CreateStringReader(TkwBitCursor* cursor,
-                                                               TkwDWGVersion version) {
-    return PlainStrings(FReader, cursor, version);
 }
 
 void TdwgText::ReadEntityData(TkwBitCursor& c) {
@@ -178,11 +167,6 @@ void TdwgShape::Finish(TdwgReader* reader) {
 }
 
 // ---- MTEXT ----
-
-std::unique_ptr<TdwgStringReader> TdwgMText::CreateStringReader(TkwBitCursor* cursor,
-                                                                TkwDWGVersion version) {
-    return PlainStrings(FReader, cursor, version);
-}
 
 void TdwgMText::ReadEntityData(TkwBitCursor& c) {
     auto& e = EntityAs<TkwDXFMText>();
@@ -305,11 +289,6 @@ bool TdwgTolerance::CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t 
             SetOverride("GAP", d.Double);
     }
     return true;
-}
-
-std::unique_ptr<TdwgStringReader> TdwgTolerance::CreateStringReader(TkwBitCursor* cursor,
-                                                                    TkwDWGVersion version) {
-    return PlainStrings(FReader, cursor, version);
 }
 
 void TdwgTolerance::ReadEntityData(TkwBitCursor& c) {

@@ -16,8 +16,8 @@ class TdwgText : public TdwgEntity {
 public:
     // A hyperlink block sets the text's hyperlink.
     bool CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHandle) override;
-    std::unique_ptr<TdwgStringReader> CreateStringReader(TkwBitCursor* cursor,
-                                                         TkwDWGVersion version) override;
+    // Texts keep their control sequences as written.
+    bool DecodesTextEscapes() const override { return false; }
     void ReadData(TkwBitCursor& c) override;
     void Finish(TdwgReader* reader) override;
     void ReadEntityData(TkwBitCursor& c) override;
@@ -75,8 +75,8 @@ public:
     // per-handle store, for the leader it annotates.
     static constexpr const char* AnnotationWidthProp = "TextAnnotationWidth";
 
-    std::unique_ptr<TdwgStringReader> CreateStringReader(TkwBitCursor* cursor,
-                                                         TkwDWGVersion version) override;
+    // Texts keep their control sequences as written.
+    bool DecodesTextEscapes() const override { return false; }
     void ReadData(TkwBitCursor& c) override;
     void Finish(TdwgReader* reader) override;
     void ReadOwnerAndReactors(TkwBitCursor& c) override;
@@ -94,8 +94,8 @@ class TdwgTolerance : public TdwgEntity {
 public:
     // The "ACAD" block holds the DSTYLE overrides.
     bool CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHandle) override;
-    std::unique_ptr<TdwgStringReader> CreateStringReader(TkwBitCursor* cursor,
-                                                         TkwDWGVersion version) override;
+    // Texts keep their control sequences as written.
+    bool DecodesTextEscapes() const override { return false; }
     void ReadData(TkwBitCursor& c) override;
     void Finish(TdwgReader* reader) override;
     void ReadEntityData(TkwBitCursor& c) override;

@@ -21,7 +21,7 @@ inline constexpr TkwDWGVersion kVersions[] = {acR13,   acR14,   acR2000, acR2004
 class TFieldsObject : public TdwgObject {
 public:
     TFieldsObject(TkwBitCursor* c, TkwDWGVersion AVersion) {
-        FStringReader = MakeDwgStringReader(acR2004, c, 1252, false);
+        FStringReader.Make(acR2004, c, 1252, false);
         FColorReader = MakeDwgColorReader(AVersion);
         FPHnds = c;
     }

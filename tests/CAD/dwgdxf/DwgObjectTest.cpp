@@ -367,9 +367,7 @@ namespace {
 // Texts inline on the data cursor, as before R2007.
 class InlineDecoder : public TdwgObject {
 public:
-    explicit InlineDecoder(TkwBitCursor* c) {
-        FStringReader = MakeDwgStringReader(acR2004, c, 1252, false);
-    }
+    explicit InlineDecoder(TkwBitCursor* c) { FStringReader.Make(acR2004, c, 1252, false); }
     void ReadData(TkwBitCursor&) override {}
 };
 

@@ -157,9 +157,7 @@ namespace {
 // A decoder whose texts are 8-bit and inline on one cursor, to serve the colour reader.
 class InlineTextObject : public TdwgObject {
 public:
-    explicit InlineTextObject(TkwBitCursor* c) {
-        FStringReader = MakeDwgStringReader(acR2004, c, 1252, false);
-    }
+    explicit InlineTextObject(TkwBitCursor* c) { FStringReader.Make(acR2004, c, 1252, false); }
     void ReadData(TkwBitCursor&) override {}
 };
 

@@ -260,9 +260,9 @@ TEST(DwgTexts, TextStringsAreReadAsWrittenInEachVersion) {
         SCOPED_TRACE(int(c.v));
         TkwBitCursor cursor = MakeBitCursor(c.bits->Bytes());
         TdwgText text;
-        auto strings = text.CreateStringReader(&cursor, c.v);
+        TdwgStringReader& strings = text.CreateStringReader(&cursor, c.v);
         std::string s;
-        strings->ReadText(s);
+        strings.ReadText(s);
         EXPECT_EQ(s, "\\P\u00E9");
     }
 }
