@@ -116,6 +116,13 @@ int32_t TkwCADExtendedData::AddObject(int16_t code, TkwObject* data) {
     return Put<&TkwExtData::Object>(edtObject, code, data);
 }
 
+inline ptrdiff_t TkwCADExtendedData::OwnOffset(const uint8_t* data) const {
+    const std::less<const uint8_t*> before;
+    const uint8_t* store = FStore.get();
+    return data && store && !before(data, store) && before(data, store + FStoreSize) ? data - store
+                                                                                     : -1;
+}
+
 int32_t TkwCADExtendedData::AddBinary(int16_t code, uint8_t count, const uint8_t* data) {
     const size_t at = FStoreSize;
     // A block of this container copied into it again moves with the store as it grows.
@@ -286,8 +293,7 @@ void TkwCADExtendedData::Reserve(size_t items, size_t storeBytes) {
     Grow(storeBytes, true);
 }
 
-void TkwCADExtendedData::Grow(size_t n, bool exact) {
-    if (n <= FStoreCapacity - FStoreSize) return;
+void TkwCADExtendedData::Regrow(size_t n, bool exact) {
     const size_t capacity = exact ? FStoreSize + n : std::max(FStoreSize + n, 2 * FStoreCapacity);
     // Left as it comes: every byte up to the size is written before it is read.
     auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity);
@@ -295,13 +301,6 @@ void TkwCADExtendedData::Grow(size_t n, bool exact) {
     MoveTexts(FStore.get(), grown.get());
     FStore = std::move(grown);
     FStoreCapacity = capacity;
-}
-
-ptrdiff_t TkwCADExtendedData::OwnOffset(const uint8_t* data) const {
-    const std::less<const uint8_t*> before;
-    const uint8_t* store = FStore.get();
-    return data && store && !before(data, store) && before(data, store + FStoreSize) ? data - store
-                                                                                     : -1;
 }
 
 void TkwCADExtendedData::MoveTexts(const uint8_t* from, const uint8_t* to) {

@@ -164,7 +164,11 @@ private:
     auto FieldOf(int32_t index, TkwExtDataType type) const;
     TkwExtData* FindMutable(int32_t index);
     // Room in the store for n bytes more, at least; the texts follow the store when it moves.
-    void Grow(size_t n, bool exact);
+    // Asked for every block and text: the check is inline, the move is not.
+    void Grow(size_t n, bool exact) {
+        if (n > FStoreCapacity - FStoreSize) Regrow(n, exact);
+    }
+    void Regrow(size_t n, bool exact);
     // Points the texts that are in the store at from to the same places in a copy at to.
     void MoveTexts(const uint8_t* from, const uint8_t* to);
     // Where data lies in the store; -1 when it lies elsewhere.
