@@ -92,7 +92,16 @@ bool TkwDrawingPass::DrawFrontFirst(TkwDXFLayout& ALayout) {
         FImage.FinishEntityByType(e);
         return 0;
     };
-    ALayout.IterateEntities(converter, FFrontRun, draw, finish);
+    // The walk hands a plain line or circle on as it is (nothing filters it outside an import):
+    // the run is drawn in one call of the walk, under the parameters it sets for the block.
+    const std::vector<TkwDXFEntity*> first{FFrontRun.front()};
+    ALayout.IterateEntities(
+        converter, first,
+        [this](TkwDXFEntity*) {
+            for (TkwDXFEntity* e : FFrontRun) DoDrawEntity(e);
+            return 0;
+        },
+        finish);
     // The walk's first pixel entity is left out when it repeats the pixel drawn before the walk.
     if (FFrontPixel.Waits)
         SettleFrontPixel(hadPixel && FFrontPixel.P.X == pixel.X && FFrontPixel.P.Y == pixel.Y &&

@@ -209,18 +209,20 @@ public:
         right = std::min<int64_t>(right, clip_.right()) - clip_.left();
         bottom = std::min<int64_t>(bottom, clip_.bottom()) - clip_.top();
         if (left > right || top > bottom) return true;
-        const int tx0 = int(left / kTile), tx1 = int(right / kTile);
-        const int w0 = tx0 / 64, w1 = tx1 / 64;
+        // Inside the clip now: tiles and words counted without signs.
+        const uint32_t tx0 = uint32_t(left) / kTile, tx1 = uint32_t(right) / kTile;
+        const uint32_t w0 = tx0 / 64, w1 = tx1 / 64;
         const uint64_t first = ~uint64_t(0) << (tx0 % 64);
         const uint64_t last = ~uint64_t(0) >> (63 - tx1 % 64);
-        const uint64_t* row = openTiles_.data() + size_t(top / kTile) * words_;
-        for (int64_t ty = top / kTile; ty <= bottom / kTile; ++ty, row += words_) {
+        const uint32_t ty0 = uint32_t(top) / kTile, ty1 = uint32_t(bottom) / kTile;
+        const uint64_t* row = openTiles_.data() + size_t(ty0) * words_;
+        for (uint32_t ty = ty0; ty <= ty1; ++ty, row += words_) {
             if (w0 == w1) {
                 if ((row[w0] & first & last) != 0) return false;
                 continue;
             }
             if ((row[w0] & first) != 0 || (row[w1] & last) != 0) return false;
-            for (int w = w0 + 1; w < w1; ++w)
+            for (uint32_t w = w0 + 1; w < w1; ++w)
                 if (row[w] != 0) return false;
         }
         return true;
