@@ -262,6 +262,86 @@ std::vector<double> BalancedBandShares(std::span<const double> ALastShares,
     return shares;
 }
 
+std::vector<double> TBandCosts::Shares(const platform::TRect& ARows,
+                                       const platform::TRect& ADrawing, int32_t ACount) const {
+    if (ARows == FRows && ADrawing == FDrawing) return BalancedBandShares(FShares, FCosts, ACount);
+    std::vector<double> shares, costs;
+    if (!FHeight.empty() && ADrawing.Height() > 0) {
+        double known = 0;
+        int32_t count = 0;
+        for (double cost : FHeight)
+            if (cost >= 0) known += cost, ++count;
+        const double mean = count ? known / count : 0;
+        const double step = double(ADrawing.Height()) / kParts;
+        const auto add = [&](double AFrom, double ATo, double ACost) {
+            if (ATo <= AFrom) return;
+            shares.push_back(ATo - AFrom);
+            costs.push_back(ACost);
+        };
+        const double top = ARows.Top, bottom = ARows.Bottom, first = ADrawing.Top;
+        add(top, std::min(bottom, first), 0);
+        const auto part = [&](double AY) {
+            return int32_t(std::clamp(std::floor((AY - first) / step), 0.0, kParts - 1.0));
+        };
+        for (int32_t p = part(top), last = part(bottom); p <= last; ++p) {
+            const double from = std::max(top, first + p * step);
+            const double to = std::min(bottom, first + (p + 1) * step);
+            add(from, to,
+                (FHeight[size_t(p)] >= 0 ? FHeight[size_t(p)] : mean) * (to - from) / step);
+        }
+        add(std::max(top, double(ADrawing.Bottom)), bottom, 0);
+    }
+    return BalancedBandShares(shares, costs, ACount);
+}
+
+void TBandCosts::Record(const platform::TRect& ARows, const platform::TRect& ADrawing,
+                        std::span<const double> AShares, std::span<const double> ACosts) {
+    FRows = ARows;
+    FDrawing = ADrawing;
+    FShares.assign(AShares.begin(), AShares.end());
+    FCosts.assign(ACosts.begin(), ACosts.end());
+    double rows = 0;
+    for (size_t k = 0; k < AShares.size(); ++k) {
+        if (!(AShares[k] >= 0 && ACosts.size() == AShares.size() && ACosts[k] >= 0 &&
+              ACosts[k] < INFINITY))
+            return;
+        rows += AShares[k];
+    }
+    if (!(rows > 0 && rows < INFINITY) || ARows.Height() <= 0 || ADrawing.Height() <= 0) return;
+    // Each part's cost as this frame measured it, a band's cost spread evenly over its rows.
+    const double step = double(ADrawing.Height()) / kParts, first = ADrawing.Top;
+    std::vector<double> measured(kParts, 0), covered(kParts, 0);
+    double y = ARows.Top;
+    for (size_t k = 0; k < AShares.size(); ++k) {
+        const double from = y, to = y + AShares[k] / rows * ARows.Height();
+        y = to;
+        if (to <= from) continue;
+        const auto part = [&](double AY, double ALeast, double AMost) {
+            return int32_t(std::clamp(std::floor((AY - first) / step), ALeast, AMost));
+        };
+        const int32_t p0 = part(from, 0, kParts), p1 = part(to, -1, kParts - 1);
+        for (int32_t p = p0; p <= p1; ++p) {
+            const double overlap =
+                std::min(to, first + (p + 1) * step) - std::max(from, first + p * step);
+            if (overlap <= 0) continue;
+            measured[size_t(p)] += ACosts[k] * overlap / (to - from);
+            covered[size_t(p)] += overlap;
+        }
+    }
+    // Only parts the frame showed whole are kept, at the level of what was kept where they meet.
+    if (FHeight.empty()) FHeight.assign(kParts, -1);
+    double before = 0, now = 0;
+    for (size_t p = 0; p < size_t(kParts); ++p)
+        if (covered[p] >= step * 0.999 && FHeight[p] >= 0) before += FHeight[p], now += measured[p];
+    const double level = before > 0 && now > 0 ? before / now : 1;
+    for (size_t p = 0; p < size_t(kParts); ++p) {
+        if (covered[p] < step * 0.999) continue;
+        // Half the last known: a thread's time varies from frame to frame with what else runs.
+        const double cost = measured[p] * level;
+        FHeight[p] = FHeight[p] >= 0 ? (FHeight[p] + cost) / 2 : cost;
+    }
+}
+
 bool TkwCADImage::BandsMayDraw(const platform::Canvas& ACanvas) const {
     const TkwDrawingPass& pass = *FPass;
     const bool hooked = pass.Exp.ExpPixel || pass.Exp.ExpPolyline || pass.Exp.ExpPolygon ||
@@ -297,12 +377,10 @@ bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& 
     // Each band fills its rows of the pick bitmap and a list of its own, joined afterwards.
     TkwSelectionMatrix* pick = FSelectionMode != smDisabled ? FSelectionMatrix.get() : nullptr;
     if (pick) FPass->ClearPickForFrame(ACanvas, frame);
-    // Rows shared by what they cost the last frame over them: the middle of a drawing is often
-    // denser than its edges.
+    // Rows shared by what the parts of the drawing they show cost the last frames: the middle of
+    // a drawing is often denser than its edges.
     const platform::TRect rows = ACanvas.ClipBox();
-    if (!(FBandRecord.Rows == rows)) FBandRecord = {rows, {}, {}};
-    const std::vector<double> shares =
-        BalancedBandShares(FBandRecord.Shares, FBandRecord.Costs, count);
+    const std::vector<double> shares = FBandCosts.Shares(rows, ARect, count);
     std::vector<std::unique_ptr<platform::Canvas>> canvases = ACanvas.SplitIntoBands(shares);
     if (canvases.size() < 2) return false;
     std::vector<std::unique_ptr<TkwSelectionMatrix>> picks;
@@ -354,9 +432,9 @@ bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& 
     };
     RunParts(canvases.size(), drawBand);
     if (canvases.size() == shares.size())
-        FBandRecord = {rows, shares, std::move(costs)};
+        FBandCosts.Record(rows, ARect, shares, costs);
     else
-        FBandRecord = {};
+        FBandCosts.Forget();
     // What the frame's own pass leaves in the image.
     FSnapLastPoint = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 0};
     FSnapIterationReady = true;

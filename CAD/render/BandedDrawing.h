@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/graphics/base/GraphicsTypes.h"
+
 namespace ravlin {
 
 // Shares of a frame's rows (summing to one) for ACount bands, each band about the same part of
@@ -13,5 +15,28 @@ namespace ravlin {
 // share. Equal shares without a usable record.
 std::vector<double> BalancedBandShares(std::span<const double> ALastShares,
                                        std::span<const double> ALastCosts, int32_t ACount);
+
+// What the bands of the frames drawn so far cost, for sharing the next frame's rows. A frame of
+// the same view is shared by the last frame's costs over its rows; a new view (a zoom) by the
+// costs of the parts of the drawing it shows, kept over the drawing's height as the frames that
+// showed each part measured them (each frame's level matched to what was kept where they
+// overlap), parts no frame showed counted at the mean of the rest.
+class TBandCosts {
+public:
+    // ARows are the frame's rows, ADrawing where the drawing's extents lie on its device.
+    std::vector<double> Shares(const platform::TRect& ARows, const platform::TRect& ADrawing,
+                               int32_t ACount) const;
+    void Record(const platform::TRect& ARows, const platform::TRect& ADrawing,
+                std::span<const double> AShares, std::span<const double> ACosts);
+    void Forget() { *this = {}; }
+
+private:
+    static constexpr int32_t kParts = 512;
+    platform::TRect FRows, FDrawing;
+    std::vector<double> FShares, FCosts;
+    // The cost of each of kParts parts of the drawing's height, negative where unknown; empty
+    // before the first record.
+    std::vector<double> FHeight;
+};
 
 }  // namespace ravlin

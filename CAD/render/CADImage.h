@@ -15,6 +15,7 @@
 #include "CAD/model/CADIterate.h"
 #include "CAD/model/ConverterOwner.h"
 #include "CAD/model/Entity.h"
+#include "CAD/render/BandedDrawing.h"
 #include "CAD/render/ImageDrawing.h"
 #include "CAD/render/ImageExtents.h"
 #include "CAD/render/ImageTypes.h"
@@ -433,13 +434,9 @@ private:
     TGuid FGuid;
     TkwProgressThrottle FThrottle;
     std::unique_ptr<TkwDrawingPass> FPass;
-    // The last frame drawn in bands: the rows it split, each band's share of them and its
-    // thread's time, so that the next frame over the same rows shares them by cost.
-    struct TBandRecord {
-        platform::TRect Rows;
-        std::vector<double> Shares, Costs;
-    };
-    TBandRecord FBandRecord;
+    // What the frames drawn in bands cost, each band's thread's time, for sharing the next
+    // frame's rows.
+    TBandCosts FBandCosts;
     std::unique_ptr<TkwSelectionMatrix> FSelectionMatrix;
     TkwSelectionMode FSelectionMode = smDisabled;
     std::unique_ptr<TkwSnapMatrix> FSnapMatrix = std::make_unique<TkwSnapMatrix>();

@@ -467,5 +467,48 @@ TEST(BandShares, EachBandGetsAnEqualPartOfTheLastFramesCost) {
     EXPECT_NEAR(sum, 1, 1e-12);
 }
 
+// A new view's rows are shared by what the parts of the drawing it shows cost the frames that
+// showed them; a frame's thread times are matched to the level kept where the two overlap. Two
+// bands over 800 rows; the fitted drawing lies on rows 0 to 800.
+TEST(BandShares, ANewViewIsSharedByThePartsOfTheDrawingItShows) {
+    using platform::TRect;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const TRect rows{0, 0, 100, 800}, fitted{0, 0, 100, 800};
+    const TRect lowerHalf{0, -800, 100, 800}, middleThird{0, -800, 100, 1600},
+        middleHalf{0, -400, 100, 1200}, upperHalf{0, 0, 100, 1600};
+    struct Frame {
+        TRect drawing;
+        std::vector<double> costs;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+        TRect view;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {"the same view", {{fitted, {1, 3}}}, fitted, {2 / 3., 1 / 3.}},
+        {"zoomed into the dear half", {{fitted, {1, 3}}}, lowerHalf, {.5, .5}},
+        // Two thirds of the fitted view were never shown: each part there costs the mean.
+        {"zoomed out", {{middleThird, {1, 3}}}, fitted, {.5557, .4443}},
+        {"levels matched", {{fitted, {1, 1}}, {middleHalf, {10, 10}}}, upperHalf, {.5, .5}},
+        {"a record that cannot be read",
+         {{fitted, {1, 3}}, {middleHalf, {nan, 1}}},
+         fitted,
+         {2 / 3., 1 / 3.}},
+        {"nothing recorded", {}, lowerHalf, {.5, .5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBandCosts costs;
+        const std::vector<double> even{.5, .5};
+        for (const Frame& f : c.frames) costs.Record(rows, f.drawing, even, f.costs);
+        const std::vector<double> shares = costs.Shares(rows, c.view, 2);
+        ASSERT_EQ(shares.size(), 2u);
+        EXPECT_NEAR(shares[0], c.expected[0], 1e-3);
+        EXPECT_NEAR(shares[1], c.expected[1], 1e-3);
+    }
+}
+
 }  // namespace
 }  // namespace rendertest
