@@ -53,16 +53,26 @@ std::unique_ptr<TkwCADExtendedData> TkwCADExtendedData::Create() const {
     return std::make_unique<TkwCADExtendedData>();
 }
 
-TkwExtData& TkwCADExtendedData::NewItem(TkwExtDataType type, int16_t code, int32_t& position) {
-    // Made in place: a load adds thousands of items, nearly all at the end.
-    TkwExtData& d = Sorted()
-                        ? *FData.emplace(std::upper_bound(
-                              FData.begin(), FData.end(), code,
-                              [](int16_t c, const TkwExtData& item) { return c < item.ECode; }))
-                        : FData.emplace_back();
+TkwExtData& TkwCADExtendedData::NewSortedItem(TkwExtDataType type, int16_t code,
+                                              int32_t& position) {
+    TkwExtData& d = *FData.emplace(
+        std::upper_bound(FData.begin(), FData.end(), code,
+                         [](int16_t c, const TkwExtData& item) { return c < item.ECode; }));
     d.EType = type;
     d.ECode = code;
     position = static_cast<int32_t>(&d - FData.data());
+    return d;
+}
+
+// Made in place, and inline in the adders: a load adds thousands of items, nearly all at the end.
+inline TkwExtData& TkwCADExtendedData::NewItem(TkwExtDataType type, int16_t code,
+                                               int32_t& position) {
+    if (Sorted()) [[unlikely]]
+        return NewSortedItem(type, code, position);
+    TkwExtData& d = FData.emplace_back();
+    d.EType = type;
+    d.ECode = code;
+    position = static_cast<int32_t>(FData.size() - 1);
     return d;
 }
 

@@ -152,6 +152,8 @@ public:
 private:
     // A new item of type and code, empty, at its place; position receives where.
     TkwExtData& NewItem(TkwExtDataType type, int16_t code, int32_t& position);
+    // The same for a sorted container: after the last item of its code.
+    TkwExtData& NewSortedItem(TkwExtDataType type, int16_t code, int32_t& position);
     // A new item whose whole value is one field.
     template <auto Field, class T>
     int32_t Put(TkwExtDataType type, int16_t code, const T& value);
