@@ -22,7 +22,8 @@ void PutField(char (&field)[N], std::string_view text) {
     size_t n = std::min(text.size(), N);
     if (n < text.size())
         while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    std::memcpy(field, text.data(), n);
+    // An empty text may have no storage at all.
+    if (n > 0) std::memcpy(field, text.data(), n);
 }
 
 // The record under the name "DWGPROPS" in the named-object dictionary, which the reader
