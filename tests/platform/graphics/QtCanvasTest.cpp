@@ -178,6 +178,37 @@ std::vector<std::vector<TPoint>> Figures(uint32_t seed, int32_t size) {
     return figures;
 }
 
+// Figures of eight seeds: thousands of parts for the large batches.
+std::vector<std::vector<TPoint>> ManyFigures(int32_t size) {
+    std::vector<std::vector<TPoint>> figures;
+    for (uint32_t seed = 1; seed <= 8; ++seed)
+        for (auto& f : Figures(seed * 977, size)) figures.push_back(std::move(f));
+    return figures;
+}
+
+// The clips and origins the large batches are drawn under.
+struct ClipAndOrigin {
+    TRect clip;
+    TPoint origin;
+};
+constexpr ClipAndOrigin kLargeBatchCases[] = {{{0, 0, 0, 0}, {0, 0}}, {{5, 9, 70, 61}, {-7, 4}}};
+
+// The large batches' parts of one pixel and small boxes, each in a colour of its own.
+void DrawPixelOrBox(Canvas& canvas, size_t i, TPoint at, TColor colour, bool pixel) {
+    if (pixel) return canvas.SetPixel(at.X, at.Y, colour ^ 0x00FF00);
+    canvas.SetBrush({colour ^ 0xFF, bsSolid});
+    const int32_t w = int32_t(i % 6), h = int32_t(i % 4);
+    const TPoint box[4] = {{at.X, at.Y + h}, {at.X + w, at.Y + h}, {at.X + w, at.Y}, at};
+    canvas.Polygon(box, 4);
+}
+
+int32_t DifferingPixels(const QImage& a, const QImage& b) {
+    int32_t differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
+
 }  // namespace
 
 // Thin lines of a batch, written without the painter, set exactly the pixels Qt sets for the
@@ -244,11 +275,7 @@ TEST(QtCanvas, BatchedThinLinesSetThePixelsOfQtsStroker) {
                 canvas.EndBatch();
                 canvas.Flush();
             }
-            int32_t differing = 0;
-            for (int y = 0; y < size; ++y)
-                for (int x = 0; x < size; ++x)
-                    differing += expected.pixel(x, y) != written.pixel(x, y);
-            EXPECT_EQ(differing, 0);
+            EXPECT_EQ(DifferingPixels(expected, written), 0);
         }
     }
 }
@@ -519,11 +546,7 @@ TEST(QtCanvas, BatchedBoxesComeOutAsDrawnOneByOne) {
                 QImage expected(size, size, format), written(size, size, format);
                 draw(expected, false);
                 draw(written, true);
-                int32_t differing = 0;
-                for (int y = 0; y < size; ++y)
-                    for (int x = 0; x < size; ++x)
-                        differing += expected.pixel(x, y) != written.pixel(x, y);
-                EXPECT_EQ(differing, 0);
+                EXPECT_EQ(DifferingPixels(expected, written), 0);
             }
 }
 
@@ -534,16 +557,9 @@ TEST(QtCanvas, BatchedBoxesComeOutAsDrawnOneByOne) {
 // none, shifted by the origin. Few parts cover the device at first, so both the drawn and the
 // skipped ways are taken.
 TEST(QtCanvas, ALargeBatchWrittenFromItsEndComesOutAsDrawnInOrder) {
-    struct Case {
-        TRect clip;
-        TPoint origin;
-    };
-    const Case cases[] = {{{0, 0, 0, 0}, {0, 0}}, {{5, 9, 70, 61}, {-7, 4}}};
     const int32_t size = 72;
-    std::vector<std::vector<TPoint>> figures;
-    for (uint32_t seed = 1; seed <= 8; ++seed)
-        for (auto& f : Figures(seed * 977, size)) figures.push_back(std::move(f));
-    for (const Case& c : cases) {
+    const std::vector<std::vector<TPoint>> figures = ManyFigures(size);
+    for (const ClipAndOrigin& c : kLargeBatchCases) {
         SCOPED_TRACE(testing::Message() << "clip " << c.clip.Left << " origin " << c.origin.X);
         auto draw = [&](QImage& img, bool batch) {
             img.fill(qRgb(255, 255, 255));
@@ -558,16 +574,9 @@ TEST(QtCanvas, ALargeBatchWrittenFromItsEndComesOutAsDrawnInOrder) {
                 const TPoint at = f.front();
                 switch (i % 5) {
                     case 0:
-                        canvas.SetPixel(at.X, at.Y, colour ^ 0x00FF00);
+                    case 1:
+                        DrawPixelOrBox(canvas, i, at, colour, i % 5 == 0);
                         break;
-                    case 1: {
-                        canvas.SetBrush({colour ^ 0xFF, bsSolid});
-                        const int32_t w = int32_t(i % 6), h = int32_t(i % 4);
-                        const TPoint box[4] = {
-                            {at.X, at.Y + h}, {at.X + w, at.Y + h}, {at.X + w, at.Y}, at};
-                        canvas.Polygon(box, 4);
-                        break;
-                    }
                     case 2:
                         canvas.BeginPath();
                         canvas.Polyline(f.data(), f.size());
@@ -587,10 +596,7 @@ TEST(QtCanvas, ALargeBatchWrittenFromItsEndComesOutAsDrawnInOrder) {
             written(size, size, QImage::Format_RGB32);
         draw(expected, false);
         draw(written, true);
-        int32_t differing = 0;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) differing += expected.pixel(x, y) != written.pixel(x, y);
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(DifferingPixels(expected, written), 0);
     }
 }
 
@@ -599,15 +605,8 @@ TEST(QtCanvas, ALargeBatchWrittenFromItsEndComesOutAsDrawnInOrder) {
 // boxes with their outline and single pixels, under a clip or none, shifted. A pixel forced
 // shows over whatever set it.
 TEST(QtCanvas, PartsGivenFromTheFrontComeOutAsDrawnInOrder) {
-    struct Case {
-        TRect clip;
-        TPoint origin;
-    };
-    const Case cases[] = {{{0, 0, 0, 0}, {0, 0}}, {{5, 9, 70, 61}, {-7, 4}}};
     const int32_t size = 72;
-    std::vector<std::vector<TPoint>> figures;
-    for (uint32_t seed = 1; seed <= 8; ++seed)
-        for (auto& f : Figures(seed * 977, size)) figures.push_back(std::move(f));
+    const std::vector<std::vector<TPoint>> figures = ManyFigures(size);
     const auto part = [&figures](Canvas& canvas, size_t i) {
         const TColor colour = TColor(i * 0x2F1B07u) & 0xFFFFFF;
         canvas.SetPenColor(colour);
@@ -615,16 +614,9 @@ TEST(QtCanvas, PartsGivenFromTheFrontComeOutAsDrawnInOrder) {
         const TPoint at = f.front();
         switch (i % 4) {
             case 0:
-                canvas.SetPixel(at.X, at.Y, colour ^ 0x00FF00);
+            case 1:
+                DrawPixelOrBox(canvas, i, at, colour, i % 4 == 0);
                 break;
-            case 1: {
-                canvas.SetBrush({colour ^ 0xFF, bsSolid});
-                const int32_t w = int32_t(i % 6), h = int32_t(i % 4);
-                const TPoint box[4] = {
-                    {at.X, at.Y + h}, {at.X + w, at.Y + h}, {at.X + w, at.Y}, at};
-                canvas.Polygon(box, 4);
-                break;
-            }
             case 2:
                 canvas.ClosedPolyline(f.data(), f.size());
                 break;
@@ -633,7 +625,7 @@ TEST(QtCanvas, PartsGivenFromTheFrontComeOutAsDrawnInOrder) {
                 break;
         }
     };
-    for (const Case& c : cases) {
+    for (const ClipAndOrigin& c : kLargeBatchCases) {
         SCOPED_TRACE(testing::Message() << "clip " << c.clip.Left << " origin " << c.origin.X);
         QImage expected(size, size, QImage::Format_RGB32),
             written(size, size, QImage::Format_RGB32);
@@ -659,10 +651,7 @@ TEST(QtCanvas, PartsGivenFromTheFrontComeOutAsDrawnInOrder) {
             canvas.EndBatch();
             canvas.Flush();
         }
-        int32_t differing = 0;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) differing += expected.pixel(x, y) != written.pixel(x, y);
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(DifferingPixels(expected, written), 0);
     }
 }
 
