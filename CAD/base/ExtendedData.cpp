@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <type_traits>
 #include <utility>
 
 namespace ravlin {
 
-namespace {
-
-// The first max characters of a UTF-8 text, never splitting a character.
-std::string_view LeadingChars(std::string_view s, size_t max) {
+std::string_view TkwCADExtendedData::LeadingChars(std::string_view s, size_t max) {
     if (s.size() <= max) return s;  // no more characters than bytes
     size_t chars = 0;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -22,6 +18,8 @@ std::string_view LeadingChars(std::string_view s, size_t max) {
     }
     return s;
 }
+
+namespace {
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -62,90 +60,6 @@ TkwExtData& TkwCADExtendedData::NewSortedItem(TkwExtDataType type, int16_t code,
     d.ECode = code;
     position = static_cast<int32_t>(&d - FData.data());
     return d;
-}
-
-// Made in place, and inline in the adders: a load adds thousands of items, nearly all at the end.
-inline TkwExtData& TkwCADExtendedData::NewItem(TkwExtDataType type, int16_t code,
-                                               int32_t& position) {
-    if (Sorted()) [[unlikely]]
-        return NewSortedItem(type, code, position);
-    TkwExtData& d = FData.emplace_back();
-    d.EType = type;
-    d.ECode = code;
-    position = static_cast<int32_t>(FData.size() - 1);
-    return d;
-}
-
-template <auto Field, class T>
-int32_t TkwCADExtendedData::Put(TkwExtDataType type, int16_t code, const T& value) {
-    int32_t position;
-    NewItem(type, code, position).*Field = value;
-    return position;
-}
-
-int32_t TkwCADExtendedData::AddByte(int16_t code, uint8_t data) {
-    return Put<&TkwExtData::Byte>(edtByte, code, data);
-}
-
-int32_t TkwCADExtendedData::AddInt16(int16_t code, int16_t data) {
-    return Put<&TkwExtData::Int16>(edtInt16, code, data);
-}
-
-int32_t TkwCADExtendedData::AddInt(int16_t code, int32_t data) {
-    return Put<&TkwExtData::Int>(edtInt, code, data);
-}
-
-int32_t TkwCADExtendedData::AddInt64(int16_t code, int64_t data) {
-    return Put<&TkwExtData::Int64>(edtInt64, code, data);
-}
-
-int32_t TkwCADExtendedData::AddSingle(int16_t code, float data) {
-    return Put<&TkwExtData::Single>(edtSingle, code, data);
-}
-
-int32_t TkwCADExtendedData::AddDouble(int16_t code, double data) {
-    return Put<&TkwExtData::Double>(edtDouble, code, data);
-}
-
-int32_t TkwCADExtendedData::AddString(int16_t code, std::string_view data) {
-    const std::string_view text = KeepText(LeadingChars(data, MaxStringLength));
-    int32_t position;
-    NewItem(edtString, code, position).Bytes = text;
-    return position;
-}
-
-int32_t TkwCADExtendedData::AddPoint(int16_t code, const TFPoint& data) {
-    return Put<&TkwExtData::Point>(edtF3DPoint, code, data);
-}
-
-int32_t TkwCADExtendedData::AddPoint2D(int16_t code, const TF2DPoint& data) {
-    return Put<&TkwExtData::Point2D>(edtF2DPoint, code, data);
-}
-
-int32_t TkwCADExtendedData::AddObject(int16_t code, TkwObject* data) {
-    return Put<&TkwExtData::Object>(edtObject, code, data);
-}
-
-inline ptrdiff_t TkwCADExtendedData::OwnOffset(const uint8_t* data) const {
-    const std::less<const uint8_t*> before;
-    const uint8_t* store = FStore.get();
-    return data && store && !before(data, store) && before(data, store + FStoreSize) ? data - store
-                                                                                     : -1;
-}
-
-int32_t TkwCADExtendedData::AddBinary(int16_t code, uint8_t count, const uint8_t* data) {
-    const size_t at = FStoreSize;
-    // A block of this container copied into it again moves with the store as it grows.
-    const ptrdiff_t own = OwnOffset(data);
-    Grow(1 + size_t(count), false);
-    uint8_t* block = FStore.get() + at;
-    block[0] = count;
-    if (!data)
-        std::memset(block + 1, 0, count);
-    else if (count > 0)
-        std::memcpy(block + 1, own >= 0 ? FStore.get() + own : data, count);
-    FStoreSize = at + 1 + count;
-    return Put<&TkwExtData::Block>(edtBinary, code, int64_t(at));
 }
 
 int32_t TkwCADExtendedData::AddBinary(int16_t code, std::string_view hexData) {
@@ -319,17 +233,6 @@ void TkwCADExtendedData::MoveTexts(const uint8_t* from, const uint8_t* to) {
             d.Bytes = {reinterpret_cast<const char*>(to) +
                            (reinterpret_cast<const uint8_t*>(d.Bytes.data()) - from),
                        d.Bytes.size()};
-}
-
-std::string_view TkwCADExtendedData::KeepText(std::string_view text) {
-    if (text.empty()) return {};
-    const auto* data = reinterpret_cast<const uint8_t*>(text.data());
-    const ptrdiff_t own = OwnOffset(data);
-    Grow(text.size(), false);
-    uint8_t* kept = FStore.get() + FStoreSize;
-    std::memcpy(kept, own >= 0 ? FStore.get() + own : data, text.size());
-    FStoreSize += text.size();
-    return {reinterpret_cast<const char*>(kept), text.size()};
 }
 
 std::span<const uint8_t> TkwCADExtendedData::BinaryOf(const TkwExtData& item) const {

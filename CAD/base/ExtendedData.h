@@ -3,6 +3,7 @@
 // group codes only by number; readers fill it, the model and the writers pass it on.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -177,6 +178,8 @@ private:
     ptrdiff_t OwnOffset(const uint8_t* data) const;
     // The text copied to the end of the store; it may be one of the store's own.
     std::string_view KeepText(std::string_view text);
+    // The first max characters of a UTF-8 text, never splitting a character.
+    static std::string_view LeadingChars(std::string_view s, size_t max);
 
     std::vector<TkwExtData> FData;
     // The texts and binary blocks, one after the other; a deleted or replaced item's stays until
@@ -186,5 +189,103 @@ private:
     size_t FStoreCapacity = 0;
     uint8_t FFlags = 0;
 };
+
+// The adders are inline: a load adds thousands of items, nearly all at the end of the list, and
+// a reader's loop that adds them keeps its registers across each.
+
+inline TkwExtData& TkwCADExtendedData::NewItem(TkwExtDataType type, int16_t code,
+                                               int32_t& position) {
+    if (Sorted()) [[unlikely]]
+        return NewSortedItem(type, code, position);
+    TkwExtData& d = FData.emplace_back();
+    d.EType = type;
+    d.ECode = code;
+    position = static_cast<int32_t>(FData.size() - 1);
+    return d;
+}
+
+template <auto Field, class T>
+int32_t TkwCADExtendedData::Put(TkwExtDataType type, int16_t code, const T& value) {
+    int32_t position;
+    NewItem(type, code, position).*Field = value;
+    return position;
+}
+
+inline int32_t TkwCADExtendedData::AddByte(int16_t code, uint8_t data) {
+    return Put<&TkwExtData::Byte>(edtByte, code, data);
+}
+
+inline int32_t TkwCADExtendedData::AddInt16(int16_t code, int16_t data) {
+    return Put<&TkwExtData::Int16>(edtInt16, code, data);
+}
+
+inline int32_t TkwCADExtendedData::AddInt(int16_t code, int32_t data) {
+    return Put<&TkwExtData::Int>(edtInt, code, data);
+}
+
+inline int32_t TkwCADExtendedData::AddInt64(int16_t code, int64_t data) {
+    return Put<&TkwExtData::Int64>(edtInt64, code, data);
+}
+
+inline int32_t TkwCADExtendedData::AddSingle(int16_t code, float data) {
+    return Put<&TkwExtData::Single>(edtSingle, code, data);
+}
+
+inline int32_t TkwCADExtendedData::AddDouble(int16_t code, double data) {
+    return Put<&TkwExtData::Double>(edtDouble, code, data);
+}
+
+inline int32_t TkwCADExtendedData::AddString(int16_t code, std::string_view data) {
+    const std::string_view text =
+        KeepText(data.size() <= MaxStringLength ? data : LeadingChars(data, MaxStringLength));
+    int32_t position;
+    NewItem(edtString, code, position).Bytes = text;
+    return position;
+}
+
+inline int32_t TkwCADExtendedData::AddPoint(int16_t code, const TFPoint& data) {
+    return Put<&TkwExtData::Point>(edtF3DPoint, code, data);
+}
+
+inline int32_t TkwCADExtendedData::AddPoint2D(int16_t code, const TF2DPoint& data) {
+    return Put<&TkwExtData::Point2D>(edtF2DPoint, code, data);
+}
+
+inline int32_t TkwCADExtendedData::AddObject(int16_t code, TkwObject* data) {
+    return Put<&TkwExtData::Object>(edtObject, code, data);
+}
+
+inline ptrdiff_t TkwCADExtendedData::OwnOffset(const uint8_t* data) const {
+    // Compared as addresses: the data may lie in any other block.
+    const auto at = reinterpret_cast<uintptr_t>(data);
+    const auto store = reinterpret_cast<uintptr_t>(FStore.get());
+    return data && store && at >= store && at - store < FStoreSize ? ptrdiff_t(at - store) : -1;
+}
+
+inline int32_t TkwCADExtendedData::AddBinary(int16_t code, uint8_t count, const uint8_t* data) {
+    const size_t at = FStoreSize;
+    // A block of this container copied into it again moves with the store as it grows.
+    const ptrdiff_t own = OwnOffset(data);
+    Grow(1 + size_t(count), false);
+    uint8_t* block = FStore.get() + at;
+    block[0] = count;
+    if (!data)
+        std::memset(block + 1, 0, count);
+    else if (count > 0)
+        std::memcpy(block + 1, own >= 0 ? FStore.get() + own : data, count);
+    FStoreSize = at + 1 + count;
+    return Put<&TkwExtData::Block>(edtBinary, code, int64_t(at));
+}
+
+inline std::string_view TkwCADExtendedData::KeepText(std::string_view text) {
+    if (text.empty()) return {};
+    const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+    const ptrdiff_t own = OwnOffset(data);
+    Grow(text.size(), false);
+    uint8_t* kept = FStore.get() + FStoreSize;
+    std::memcpy(kept, own >= 0 ? FStore.get() + own : data, text.size());
+    FStoreSize += text.size();
+    return {reinterpret_cast<const char*>(kept), text.size()};
+}
 
 }  // namespace ravlin
