@@ -177,44 +177,33 @@ TextRoute RouteText(const QTransform& m, const QFont& font) {
 
 }  // namespace
 
-// Which pixels of a clip rectangle a batch drawn from its last part to its first has set: the
-// first part to set a pixel there is the last one to set it in the batch's order, so it keeps
-// its colour and later parts leave the pixel alone. A part whose box lies wholly on tiles
-// whose every pixel is set draws nothing and is skipped unseen: in a batch of many parts over
-// a small device most parts end up under later ones.
-class Coverage {
+// Tiles of size x size pixels of a clip, each counting its pixels not set yet, with a bit a tile
+// that has some, so that a box is tested a row of tiles at a time.
+template <int kSize>
+class TileGrid {
 public:
-    void Start(const QRect& clip) {
-        clip_ = clip;
-        width_ = clip.width();
-        tilesX_ = (clip.width() + kTile - 1) / kTile;
-        tilesY_ = (clip.height() + kTile - 1) / kTile;
+    void Start(int width, int height) {
+        tilesX_ = (width + kSize - 1) / kSize;
         words_ = (tilesX_ + 63) / 64;
-        set_.assign(size_t(clip.width()) * size_t(clip.height()), 0);
-        open_.assign(size_t(tilesX_) * size_t(tilesY_), 0);
-        openTiles_.assign(size_t(words_) * size_t(tilesY_), 0);
-        for (int ty = 0; ty < tilesY_; ++ty)
+        const int tilesY = (height + kSize - 1) / kSize;
+        open_.assign(size_t(tilesX_) * size_t(tilesY), 0);
+        openTiles_.assign(size_t(words_) * size_t(tilesY), 0);
+        for (int ty = 0; ty < tilesY; ++ty)
             for (int tx = 0; tx < tilesX_; ++tx) {
-                const int w = std::min(kTile, width_ - tx * kTile);
-                const int h = std::min(kTile, clip.height() - ty * kTile);
+                const int w = std::min(kSize, width - tx * kSize);
+                const int h = std::min(kSize, height - ty * kSize);
                 open_[size_t(ty) * tilesX_ + tx] = uint16_t(w * h);
                 openTiles_[size_t(ty) * words_ + tx / 64] |= uint64_t(1) << (tx % 64);
             }
     }
 
-    // Whether every pixel of the clip within the box of device corners (inclusive) is set.
-    bool Covered(int64_t left, int64_t top, int64_t right, int64_t bottom) const {
-        left = std::max<int64_t>(left, clip_.left()) - clip_.left();
-        top = std::max<int64_t>(top, clip_.top()) - clip_.top();
-        right = std::min<int64_t>(right, clip_.right()) - clip_.left();
-        bottom = std::min<int64_t>(bottom, clip_.bottom()) - clip_.top();
-        if (left > right || top > bottom) return true;
-        // Inside the clip now: tiles and words counted without signs.
-        const uint32_t tx0 = uint32_t(left) / kTile, tx1 = uint32_t(right) / kTile;
+    // Whether every tile meeting the box of clip pixels (inclusive, inside the clip) is full.
+    bool Covered(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) const {
+        const uint32_t tx0 = left / kSize, tx1 = right / kSize;
         const uint32_t w0 = tx0 / 64, w1 = tx1 / 64;
         const uint64_t first = ~uint64_t(0) << (tx0 % 64);
         const uint64_t last = ~uint64_t(0) >> (63 - tx1 % 64);
-        const uint32_t ty0 = uint32_t(top) / kTile, ty1 = uint32_t(bottom) / kTile;
+        const uint32_t ty0 = top / kSize, ty1 = bottom / kSize;
         const uint64_t* row = openTiles_.data() + size_t(ty0) * words_;
         for (uint32_t ty = ty0; ty <= ty1; ++ty, row += words_) {
             if (w0 == w1) {
@@ -228,10 +217,54 @@ public:
         return true;
     }
 
-    // Whether every pixel of the tile of device x, y (inside the clip) is set.
-    bool Full(int x, int y) const {
-        return open_[size_t((y - clip_.top()) / kTile) * tilesX_ + (x - clip_.left()) / kTile] == 0;
+    bool Full(int cx, int cy) const {
+        return open_[size_t(cy / kSize) * tilesX_ + size_t(cx / kSize)] == 0;
     }
+
+    // One more pixel of the tile of clip pixel cx, cy set.
+    void Take(int cx, int cy) {
+        const int tx = cx / kSize, ty = cy / kSize;
+        if (--open_[size_t(ty) * tilesX_ + tx] == 0)
+            openTiles_[size_t(ty) * words_ + tx / 64] &= ~(uint64_t(1) << (tx % 64));
+    }
+
+private:
+    int tilesX_ = 0, words_ = 0;
+    std::vector<uint16_t> open_;
+    std::vector<uint64_t> openTiles_;
+};
+
+// Which pixels of a clip rectangle a batch drawn from its last part to its first has set: the
+// first part to set a pixel there is the last one to set it in the batch's order, so it keeps
+// its colour and later parts leave the pixel alone. A part whose box lies wholly on tiles
+// whose every pixel is set draws nothing and is skipped unseen: in a batch of many parts over
+// a small device most parts end up under later ones. A box is tested on large tiles, which
+// cost few tests, and then on small ones, which fill sooner.
+class Coverage {
+public:
+    void Start(const QRect& clip) {
+        clip_ = clip;
+        width_ = clip.width();
+        set_.assign(size_t(clip.width()) * size_t(clip.height()), 0);
+        coarse_.Start(clip.width(), clip.height());
+        fine_.Start(clip.width(), clip.height());
+    }
+
+    // Whether every pixel of the clip within the box of device corners (inclusive) is set.
+    bool Covered(int64_t left, int64_t top, int64_t right, int64_t bottom) const {
+        left = std::max<int64_t>(left, clip_.left()) - clip_.left();
+        top = std::max<int64_t>(top, clip_.top()) - clip_.top();
+        right = std::min<int64_t>(right, clip_.right()) - clip_.left();
+        bottom = std::min<int64_t>(bottom, clip_.bottom()) - clip_.top();
+        if (left > right || top > bottom) return true;
+        // Inside the clip now: tiles and words counted without signs.
+        const uint32_t l = uint32_t(left), t = uint32_t(top), r = uint32_t(right),
+                       b = uint32_t(bottom);
+        return coarse_.Covered(l, t, r, b) || fine_.Covered(l, t, r, b);
+    }
+
+    // Whether every pixel of the tile of device x, y (inside the clip) is set.
+    bool Full(int x, int y) const { return coarse_.Full(x - clip_.left(), y - clip_.top()); }
 
     // Sets the pixel at device x, y (inside the clip) unless a later part set it.
     void Put(QRgb* pixel, int x, int y, QRgb colour) {
@@ -240,9 +273,8 @@ public:
         if (set) return;
         set = 1;
         *pixel = colour;
-        const int tx = cx / kTile, ty = cy / kTile;
-        if (--open_[size_t(ty) * tilesX_ + tx] == 0)
-            openTiles_[size_t(ty) * words_ + tx / 64] &= ~(uint64_t(1) << (tx % 64));
+        coarse_.Take(cx, cy);
+        fine_.Take(cx, cy);
     }
 
     // Whether the pixel at device x, y (inside the clip) is set.
@@ -256,17 +288,19 @@ public:
         *pixel = colour;
     }
 
-    // A run is tested a tile's length at a time: smaller tiles fill sooner but cost a test
-    // every few pixels, larger ones stay open along a drawing's thinly drawn edges.
+    // A run is tested a large tile's length at a time: smaller tiles fill sooner but cost a
+    // test every few pixels, larger ones stay open along a drawing's thinly drawn edges.
     static constexpr int kTile = 32;
 
 private:
+    // Tiles this small fill where a drawing leaves a few pixels of every large tile unset.
+    static constexpr int kFine = 4;
+
     QRect clip_;
-    int width_ = 0, tilesX_ = 0, tilesY_ = 0, words_ = 0;
+    int width_ = 0;
     std::vector<uint8_t> set_;
-    // Pixels not set yet a tile (up to kTile * kTile), and a bit a tile that has some.
-    std::vector<uint16_t> open_;
-    std::vector<uint64_t> openTiles_;
+    TileGrid<kTile> coarse_;
+    TileGrid<kFine> fine_;
 };
 
 namespace {

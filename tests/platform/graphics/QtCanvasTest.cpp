@@ -655,6 +655,31 @@ TEST(QtCanvas, PartsGivenFromTheFrontComeOutAsDrawnInOrder) {
     }
 }
 
+// A device of ragged size whose every pixel is set from the front but one: no box holding that
+// pixel counts as covered, wherever it lies among the tiles the canvas counts by; with none
+// left out, every box does.
+TEST(QtCanvas, NoBoxHoldingAnUnsetPixelCountsAsCoveredFromTheFront) {
+    const int32_t width = 38, height = 22;
+    QImage img(width, height, QImage::Format_RGB32);
+    for (int32_t hole = -1; hole < width * height; ++hole) {
+        const int32_t hx = hole % width, hy = hole / width;
+        QtCanvas canvas(&img);
+        canvas.BeginBatch();
+        ASSERT_TRUE(canvas.BeginFrontFirst());
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                if (y * width + x != hole) canvas.ForcePixelFromFront(x, y, 0x445566);
+        const TRect boxes[] = {{0, 0, width - 1, height - 1},    {hx, hy, hx, hy},
+                               {hx - 1, hy - 1, hx + 1, hy + 1}, {0, hy, width - 1, hy},
+                               {hx, 0, hx, height - 1},          {hx - 5, hy - 9, hx + 7, hy + 3}};
+        for (const TRect& box : boxes)
+            EXPECT_EQ(canvas.CoveredFromFront(box), hole < 0)
+                << "hole " << hx << ", " << hy << " box " << box.Left << ", " << box.Top;
+        EXPECT_TRUE(canvas.EndFrontFirst());
+        canvas.EndBatch();
+    }
+}
+
 // A part that cannot be written straight (a wide pen, a fill Qt draws) fails drawing from the
 // front: nothing more is written, every box counts as covered, and the end puts back the pixels
 // as they were before it began. A canvas with no batch open, or antialiased, does not begin.
