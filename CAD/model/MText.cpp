@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
@@ -84,6 +85,40 @@ void ApplyRun(TkwDXFText& text, const TkwMTextRun& run, TkwDXFStyle* style,
     text.CreateTextParse() = run.Parse;
 }
 
+// Map nodes kept on this thread from one MText's layout to the next: a layout remembers dozens
+// of measures, each a node with a key and a text of its own, and the next one reuses their room.
+template <class TMap>
+class TkwSpareNodes {
+public:
+    using TNode = typename TMap::node_type;
+
+    // A kept node, or an empty one when none is left.
+    static TNode Take() {
+        std::vector<TNode>& spare = Spare();
+        if (spare.empty()) return {};
+        TNode node = std::move(spare.back());
+        spare.pop_back();
+        return node;
+    }
+    // Takes the map's nodes as they are, up to the number kept; Clean readies one first.
+    template <class TClean>
+    static void Keep(TMap& map, TClean clean) {
+        std::vector<TNode>& spare = Spare();
+        while (!map.empty() && spare.size() < kKept) {
+            spare.push_back(map.extract(map.begin()));
+            clean(spare.back().mapped());
+        }
+    }
+
+private:
+    // Long keys are rare and a node holds its largest yet: few are kept.
+    static constexpr size_t kKept = 256;
+    static std::vector<TNode>& Spare() {
+        thread_local std::vector<TNode> spare;
+        return spare;
+    }
+};
+
 // Measures runs as the drawing's texts inside an MText lay themselves out.
 class TkwModelMTextServices : public TkwMTextServices {
 public:
@@ -94,6 +129,12 @@ public:
           FStyle(style),
           FFormat(format),
           FProbe(MakeEntity<TkwDXFText>()) {}
+    ~TkwModelMTextServices() {
+        TkwSpareNodes<TMeasuredMap>::Keep(FMeasured, [](TkwMeasured&) {});
+        TkwSpareNodes<TLoadedMap>::Keep(FLoaded, [](TkwLoaded& l) { l.Text.reset(); });
+    }
+    TkwModelMTextServices(const TkwModelMTextServices&) = delete;
+    TkwModelMTextServices& operator=(const TkwModelMTextServices&) = delete;
 
     TkwSHXFont* BigFont(const TkwMTextRun& run) override {
         if (!FConverter || !FStyle || FStyle->BigFont().empty() || run.WinFont) return nullptr;
@@ -139,18 +180,46 @@ private:
         TkwDXFText& t = keep ? *placed : *FProbe;
         ApplyRun(t, run, FStyle, FFormat, FSource);
         t.AfterLoad(FConverter);
-        TkwMeasured m{{t.GetMatrix(), t.StartPoint(), t.Box()},
-                      t.TextParse()->FontParams,
-                      static_cast<float>(t.Height()),
-                      static_cast<float>(t.Scale()),
-                      t.UseDefaultFont(),
-                      t.UnicodeText()};
+        // Written into a kept node where there is one: its key and text keep their room.
+        const bool kept = remember && FMeasured.size() < kMaxRemembered;
+        auto node = kept ? TkwSpareNodes<TMeasuredMap>::Take() : TMeasuredMap::node_type{};
+        TkwMeasured own;
+        TkwMeasured& m = node ? node.mapped() : own;
+        m.Frame = {t.GetMatrix(), t.StartPoint(), t.Box()};
+        m.FontParams = t.TextParse()->FontParams;
+        m.Height = static_cast<float>(t.Height());
+        m.Scale = static_cast<float>(t.Scale());
+        m.UseDefaultFont = t.UseDefaultFont();
+        m.UnicodeText = t.UnicodeText();
         if (keep) {
             MakeMeasureKey(run, FLoadKey, false);
-            FLoaded[FLoadKey] = {run.Color, std::move(placed)};
+            Remember(FLoaded, FLoadKey, TkwLoaded{run.Color, std::move(placed)});
         }
         Take(m, run);
-        if (remember && FMeasured.size() < kMaxRemembered) FMeasured.emplace(FKey, std::move(m));
+        if (!kept) return;
+        if (!node) {
+            FMeasured.emplace(FKey, std::move(own));
+            return;
+        }
+        node.key() = FKey;
+        FMeasured.insert(std::move(node));
+    }
+
+    // Map[key] = value, in a kept node where there is one.
+    template <class TMap, class TValue>
+    static void Remember(TMap& map, const std::string& key, TValue&& value) {
+        if (auto it = map.find(key); it != map.end()) {
+            it->second = std::forward<TValue>(value);
+            return;
+        }
+        auto node = TkwSpareNodes<TMap>::Take();
+        if (!node) {
+            map.emplace(key, std::forward<TValue>(value));
+            return;
+        }
+        node.key() = key;
+        node.mapped() = std::forward<TValue>(value);
+        map.insert(std::move(node));
     }
 
     // Every SHX font the drawing has loaded, which holds the runs' font and whatever stood in
@@ -233,8 +302,10 @@ private:
     TkwDXFStyle* FStyle;
     TkwRunFormat FFormat;
     TkwOwned<TkwDXFText> FProbe;
-    std::unordered_map<std::string, TkwMeasured> FMeasured;
-    std::unordered_map<std::string, TkwLoaded> FLoaded;
+    using TMeasuredMap = std::unordered_map<std::string, TkwMeasured>;
+    using TLoadedMap = std::unordered_map<std::string, TkwLoaded>;
+    TMeasuredMap FMeasured;
+    TLoadedMap FLoaded;
     std::string FKey;  // the last run's, its room kept from measure to measure
     std::string FLoadKey;
 };
