@@ -262,31 +262,36 @@ private:
     // Everything of the run that ApplyRun and the probe's load read; the run's colour and
     // layer place no glyph. Its metrics come in too, as a font that lays nothing out leaves
     // them; a kept text's key leaves them out: its load only writes them, and the text drops
-    // them once loaded.
+    // them once loaded. Written in place at its full length: a layout makes one every measure.
     static void MakeMeasureKey(const TkwMTextRun& run, std::string& key, bool metrics = true) {
-        char fixed[sizeof(TkwFontParams) + 2 * sizeof(TFPoint) + 3 * sizeof(float) +
-                   sizeof(uint32_t) + sizeof(uint64_t) + 4];
-        char* at = fixed;
-        auto put = [&at](const auto& value) {
-            std::memcpy(at, &value, sizeof value);
-            at += sizeof value;
+        constexpr size_t fixed =
+            sizeof run.Point + sizeof run.Point1 + sizeof run.Height + sizeof run.Scale +
+            sizeof run.ObliqueAngle + sizeof run.Parse.TwiddleCount + sizeof run.FontStyle.Bits() +
+            sizeof run.HAlign + sizeof run.VAlign + sizeof run.WinFont + sizeof run.UseDefaultFont;
+        const size_t textBytes = run.Text.size() * sizeof(char16_t);
+        key.resize((metrics ? sizeof(TkwFontParams) : 0) + fixed + run.FontName.size() + 1 +
+                   textBytes);
+        char* at = key.data();
+        auto put = [&at](const void* data, size_t size) {
+            std::memcpy(at, data, size);
+            at += size;
         };
-        if (metrics) put(run.Parse.FontParams);
-        put(run.Point);
-        put(run.Point1);
-        put(run.Height);
-        put(run.Scale);
-        put(run.ObliqueAngle);
-        put(run.Parse.TwiddleCount);
-        put(run.FontStyle.Bits());
-        put(run.HAlign);
-        put(run.VAlign);
-        put(run.WinFont);
-        put(run.UseDefaultFont);
-        key.assign(fixed, size_t(at - fixed));
-        key.append(run.FontName).push_back('\0');
-        key.append(reinterpret_cast<const char*>(run.Text.data()),
-                   run.Text.size() * sizeof(char16_t));
+        auto putValue = [&put](const auto& value) { put(&value, sizeof value); };
+        if (metrics) putValue(run.Parse.FontParams);
+        putValue(run.Point);
+        putValue(run.Point1);
+        putValue(run.Height);
+        putValue(run.Scale);
+        putValue(run.ObliqueAngle);
+        putValue(run.Parse.TwiddleCount);
+        putValue(run.FontStyle.Bits());
+        putValue(run.HAlign);
+        putValue(run.VAlign);
+        putValue(run.WinFont);
+        putValue(run.UseDefaultFont);
+        put(run.FontName.data(), run.FontName.size());
+        *at++ = '\0';
+        put(run.Text.data(), textBytes);
     }
     static void Take(const TkwMeasured& m, TkwMTextRun& run) {
         run.Frame = m.Frame;
