@@ -417,34 +417,45 @@ void TkwTextGlyph::AddStyleLines(TmvFontStyles styles, float x0, float x1, const
     if (styles.Contains(fmStrikeOut)) line((top + under) / 2);
 }
 
+void TkwTextGlyph::Place(std::string_view text, std::u16string_view textW, TmvFontStyles fontStyles,
+                         const TFMatrix* matrix, std::vector<TPlacedGlyph>& placed,
+                         TkwPolyPolyline* styleLines, float& above, float& below) {
+    placed.clear();
+    // Only loading needs the lock: a glyph once made is neither changed nor moved, so the
+    // outlines are mapped without it and texts on other threads need not wait.
+    std::lock_guard guard(FLock);
+    above = FAbove, below = FBelow;
+    double advance = 0;
+    ForEachCode(text, textW, [&](char32_t c) {
+        const TkwGlyph* g = Load(c);
+        placed.push_back({g, advance});
+        if (!g->PolyPolyline().empty()) {
+            above = std::max(above, g->Box().Top);
+            below = std::min(below, g->Box().Bottom);
+        }
+        advance += g->Advance();
+    });
+    if (styleLines && !placed.empty())
+        AddStyleLines(fontStyles, 0, float(advance), matrix, styleLines);
+}
+
+void TkwTextGlyph::PlaceGlyphs(std::string_view text, std::u16string_view textW,
+                               TmvFontStyles fontStyles, const TFMatrix* matrix,
+                               std::vector<TPlacedGlyph>& placed, TkwPolyPolyline* styleLines) {
+    float above = 0, below = 0;
+    Place(text, textW, fontStyles, matrix, placed, styleLines, above, below);
+}
+
 int32_t TkwTextGlyph::GetPolyPolylineW(std::string_view text, std::u16string_view textW,
                                        TmvFontStyles fontStyles, const TFMatrix* matrix,
                                        TkwPolyPolyline* list, TkwPolyPolyline* bounds,
                                        const double* epsilon) {
-    std::vector<const TkwGlyph*> glyphs;
+    std::vector<TPlacedGlyph> placed;
     float above = 0, below = 0;
     TkwPolyPolyline styleLines;
-    {
-        // Only loading needs the lock: a glyph once made is neither changed nor moved, so the
-        // outlines are mapped without it and texts on other threads need not wait.
-        std::lock_guard guard(FLock);
-        above = FAbove, below = FBelow;
-        double advance = 0;
-        ForEachCode(text, textW, [&](char32_t c) {
-            const TkwGlyph* g = Load(c);
-            glyphs.push_back(g);
-            if (!g->PolyPolyline().empty()) {
-                above = std::max(above, g->Box().Top);
-                below = std::min(below, g->Box().Bottom);
-            }
-            advance += g->Advance();
-        });
-        if (list && !glyphs.empty())
-            AddStyleLines(fontStyles, 0, float(advance), matrix, &styleLines);
-    }
+    Place(text, textW, fontStyles, matrix, placed, list ? &styleLines : nullptr, above, below);
     int32_t added = 0;
-    double x = 0;
-    for (const TkwGlyph* g : glyphs) {
+    for (const auto& [g, x] : placed) {
         if (list)
             for (const TkwTTFPolygon& poly : g->PolyPolyline()) {
                 std::vector<TFPoint>& out = list->emplace_back();
@@ -464,7 +475,6 @@ int32_t TkwTextGlyph::GetPolyPolylineW(std::string_view text, std::u16string_vie
                                MapPoint(r, below, matrix), MapPoint(l, below, matrix),
                                MapPoint(l, above, matrix)});
         }
-        x += g->Advance();
     }
     if (list) std::move(styleLines.begin(), styleLines.end(), std::back_inserter(*list));
     return added;

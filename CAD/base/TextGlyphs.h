@@ -101,6 +101,17 @@ public:
                              TmvFontStyles fontStyles, const TFMatrix* matrix,
                              TkwPolyPolyline* list, TkwPolyPolyline* bounds = nullptr,
                              const double* epsilon = nullptr);
+    // The glyphs of the text one after another, each with its place along the baseline (font
+    // units), loading what is missing; the underline and strike-out lines GetPolyPolylineW adds
+    // go to styleLines. A glyph once made is neither changed nor moved: its outlines may be read
+    // without the set's lock for as long as the set lives.
+    struct TPlacedGlyph {
+        const TkwGlyph* Glyph;
+        double X;
+    };
+    void PlaceGlyphs(std::string_view text, std::u16string_view textW, TmvFontStyles fontStyles,
+                     const TFMatrix* matrix, std::vector<TPlacedGlyph>& placed,
+                     TkwPolyPolyline* styleLines);
     // One character's polygons (and its underline and strike-out) and box; false when its
     // glyph is not loaded.
     bool GetGlyphParams(char32_t code, TmvFontStyles fontStyles, const TFMatrix* matrix,
@@ -124,6 +135,10 @@ private:
     void InitKoef();
     void AddStyleLines(TmvFontStyles styles, float x0, float x1, const TFMatrix* matrix,
                        TkwPolyPolyline* list);
+    // PlaceGlyphs under FLock, also widening above and below to the inked glyphs' box.
+    void Place(std::string_view text, std::u16string_view textW, TmvFontStyles fontStyles,
+               const TFMatrix* matrix, std::vector<TPlacedGlyph>& placed,
+               TkwPolyPolyline* styleLines, float& above, float& below);
 
     std::mutex FLock;
     std::unique_ptr<Face> FFace;

@@ -178,14 +178,19 @@ private:
     // letter, or between its strokes, finds the text.
     void PickOutlines(TkwTextGlyph& AGlyphs) {
         platform::Canvas* pick = FPass.PickCanvas();
-        if (!pick) return;
-        // The caller's handle keeps the set, which locks itself while it loads glyphs: the
-        // container's lock would make the bands of a frame take turns.
-        DrawTextOutlines(
-            *pick,
+        if (pick) DrawTextOutlines(*pick, DeviceOutlines(AGlyphs), true);
+    }
+
+    // The text's outlines on the device, mapped once for the pick bitmap and the canvas. The
+    // caller's handle keeps the set, which locks itself while it loads glyphs: the container's
+    // lock would make the bands of a frame take turns.
+    const TTextOutlines& DeviceOutlines(TkwTextGlyph& AGlyphs) {
+        thread_local TTextOutlines outlines;
+        if (!FOutlinesMapped)
             TextOutlines(AGlyphs, FText.Font().Style(), FText.Text(), FText.UnicodeText(),
-                         FMatMul(FText.GetMatrix(), FImage.DeviceMatrix())),
-            true);
+                         FMatMul(FText.GetMatrix(), FImage.DeviceMatrix()), outlines);
+        FOutlinesMapped = true;
+        return outlines;
     }
 
     // Without glyphs the canvas's own font draws the text; a pixel-high text becomes a stroke.
@@ -239,12 +244,7 @@ private:
             platform::Canvas& canvas = *FPass.FCanvas;
             const bool smooth = canvas.Antialiasing();
             if (FImage.SmoothText) canvas.SetAntialiasing(true);
-            {
-                const GlyphsInUse hold(ContainerOfTextGlyphs());
-                DrawTextExtW(canvas, AGlyphs, FText.Font().Style(), FText.Text(),
-                             FText.UnicodeText(), FMatMul(FText.GetMatrix(), FImage.DeviceMatrix()),
-                             AFill);
-            }
+            DrawTextOutlines(canvas, DeviceOutlines(AGlyphs), AFill);
             canvas.SetAntialiasing(smooth);
         } else {
             const GlyphsInUse hold(ContainerOfTextGlyphs());
@@ -335,6 +335,7 @@ private:
     uint32_t FColor = 0;
     std::vector<TPoint> FDevice;
     std::vector<int32_t> FCounts;
+    bool FOutlinesMapped = false;
 };
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "CAD/base/TextGlyphs.h"
 #include "platform/graphics/Canvas.h"
@@ -19,57 +22,116 @@ int32_t RoundHalfAway(double v) {
     return rest >= 0.5 ? t + 1 : rest <= -0.5 ? t - 1 : t;
 }
 
-// Device points of the lists from first to last, and the number of points of each.
-void Collect(const TkwPolyPolyline& lists, size_t first, size_t last,
-             std::vector<platform::TPoint>& points, std::vector<int32_t>& counts) {
-    points.clear();
-    counts.clear();
-    for (size_t i = first; i < last; ++i) {
-        const size_t n = lists[i].size();
-        if (n < 2) continue;
-        const size_t start = points.size();
-        // A small text's outline rounds to the same pixel many times over; a repeat draws
-        // nothing, but the last two points stay, as where a ring closes depends on them.
-        for (size_t k = 0; k < n; ++k) {
-            const TFPoint& p = lists[i][k];
-            const platform::TPoint q{RoundHalfAway(p.X), RoundHalfAway(p.Y)};
-            if (k == 0 || k + 2 >= n || !(q == points.back())) points.push_back(q);
-        }
-        counts.push_back(int32_t(points.size() - start));
+// Appends a list of n points (point(k) the k-th on the device) when it has two or more. A small
+// text's outline rounds to the same pixel many times over; a repeat draws nothing, but the last
+// two points stay, as where a ring closes depends on them.
+template <class F>
+void AddPart(TTextOutlines& o, size_t n, F point) {
+    if (n < 2) return;
+    const size_t start = o.Points.size();
+    o.Points.resize(start + n);
+    platform::TPoint* out = o.Points.data() + start;
+    platform::TPoint last = point(0);
+    out[0] = last;
+    size_t kept = 1;
+    for (size_t k = 1; k < n; ++k) {
+        const platform::TPoint q = point(k);
+        if (k + 2 >= n || !(q == last)) out[kept++] = last = q;
     }
+    o.Points.resize(start + kept);
+    o.Counts.push_back(int32_t(kept));
 }
+
+// A glyph's point (Z = 0) through the matrix and rounded: TransformFPoint's products and sums
+// in its order, the Z term (zero times the matrix's) worked out once.
+class GlyphToDevice {
+public:
+    explicit GlyphToDevice(const TFMatrix& m)
+        : FEX(m.EX.X, m.EX.Y),
+          FEY(m.EY.X, m.EY.Y),
+          FZ(0.0 * m.EZ.X, 0.0 * m.EZ.Y),
+          FE0(m.E0.X, m.E0.Y) {}
+    platform::TPoint operator()(double x, double y) const {
+#if defined(__SSE2__)
+        // X and Y side by side, each rounded as RoundHalfAway rounds what an int holds.
+        const __m128d r = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(x), Pair(FEX)),
+                                                           _mm_mul_pd(_mm_set1_pd(y), Pair(FEY))),
+                                                Pair(FZ)),
+                                     Pair(FE0));
+        const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), r);
+        if (_mm_movemask_pd(_mm_cmplt_pd(size, _mm_set1_pd(2147483647.0))) == 3) {
+            const __m128i whole = _mm_cvttpd_epi32(r);
+            const __m128d rest = _mm_sub_pd(r, _mm_cvtepi32_pd(whole));
+            // The compares' masks (all ones, -1, where true) as two 32-bit lanes.
+            const __m128i up = _mm_shuffle_epi32(
+                _mm_castpd_si128(_mm_cmpge_pd(rest, _mm_set1_pd(0.5))), _MM_SHUFFLE(3, 3, 2, 0));
+            const __m128i down = _mm_shuffle_epi32(
+                _mm_castpd_si128(_mm_cmple_pd(rest, _mm_set1_pd(-0.5))), _MM_SHUFFLE(3, 3, 2, 0));
+            const __m128i v = _mm_add_epi32(_mm_sub_epi32(whole, up), down);
+            return {_mm_cvtsi128_si32(v), _mm_cvtsi128_si32(_mm_srli_si128(v, 4))};
+        }
+#endif
+        return {RoundHalfAway(x * FEX.X + y * FEY.X + FZ.X + FE0.X),
+                RoundHalfAway(x * FEX.Y + y * FEY.Y + FZ.Y + FE0.Y)};
+    }
+
+private:
+    struct Two {
+        double X, Y;
+    };
+#if defined(__SSE2__)
+    static __m128d Pair(const Two& t) {
+        return _mm_set_pd(t.Y, t.X);
+    }
+#endif
+    // The matrix's X and Y columns by row, copied: the points written cannot alias them.
+    const Two FEX, FEY, FZ, FE0;
+};
 
 }  // namespace
 
 void DrawTextExtW(platform::Canvas& canvas, TkwTextGlyph& glyphs, TmvFontStyles styles,
                   std::string_view text, std::u16string_view textW, const TFMatrix& matrix,
                   bool fill) {
-    DrawTextOutlines(canvas, TextOutlines(glyphs, styles, text, textW, matrix), fill);
+    TTextOutlines outlines;
+    TextOutlines(glyphs, styles, text, textW, matrix, outlines);
+    DrawTextOutlines(canvas, outlines, fill);
 }
 
-TTextOutlines TextOutlines(TkwTextGlyph& glyphs, TmvFontStyles styles, std::string_view text,
-                           std::u16string_view textW, const TFMatrix& matrix) {
-    TTextOutlines o;
-    o.GlyphParts =
-        size_t(glyphs.GetPolyPolylineW(text, textW, styles, &matrix, &o.Lists, nullptr, nullptr));
-    return o;
+void TextOutlines(TkwTextGlyph& glyphs, TmvFontStyles styles, std::string_view text,
+                  std::u16string_view textW, const TFMatrix& matrix, TTextOutlines& o) {
+    // The glyphs' own points go straight to the device: a text has thousands, most of which
+    // land on the pixel of the one before.
+    thread_local std::vector<TkwTextGlyph::TPlacedGlyph> placed;
+    TkwPolyPolyline styleLines;
+    glyphs.PlaceGlyphs(text, textW, styles, &matrix, placed, &styleLines);
+    o.Points.clear();
+    o.Counts.clear();
+    const GlyphToDevice map(matrix);
+    for (const auto& [glyph, x] : placed)
+        for (const TkwTTFPolygon& poly : glyph->PolyPolyline())
+            AddPart(o, poly.size(), [&](size_t k) { return map(x + poly[k].X, poly[k].Y); });
+    o.GlyphParts = o.Counts.size();
+    for (const std::vector<TFPoint>& line : styleLines)
+        AddPart(o, line.size(), [&](size_t k) {
+            return platform::TPoint{RoundHalfAway(line[k].X), RoundHalfAway(line[k].Y)};
+        });
 }
 
 void DrawTextOutlines(platform::Canvas& canvas, const TTextOutlines& o, bool fill) {
-    std::vector<platform::TPoint> points;
-    std::vector<int32_t> counts;
-    Collect(o.Lists, 0, o.GlyphParts, points, counts);
-    if (!counts.empty()) {
+    const platform::TPoint* points = o.Points.data();
+    if (o.GlyphParts > 0) {
         const platform::TPolyFillMode mode = canvas.PolyFillMode();
         canvas.SetPolyFillMode(platform::pfmWinding);
         if (fill)
-            canvas.PolyPolygon(points.data(), counts.data(), counts.size());
+            canvas.PolyPolygon(points, o.Counts.data(), o.GlyphParts);
         else
-            canvas.PolyPolyline(points.data(), counts.data(), counts.size());
+            canvas.PolyPolyline(points, o.Counts.data(), o.GlyphParts);
         canvas.SetPolyFillMode(mode);
     }
-    Collect(o.Lists, o.GlyphParts, o.Lists.size(), points, counts);
-    if (!counts.empty()) canvas.PolyPolyline(points.data(), counts.data(), counts.size());
+    for (size_t i = 0; i < o.GlyphParts; ++i) points += o.Counts[i];
+    if (o.Counts.size() > o.GlyphParts)
+        canvas.PolyPolyline(points, o.Counts.data() + o.GlyphParts, o.Counts.size() - o.GlyphParts);
 }
 
 }  // namespace ravlin

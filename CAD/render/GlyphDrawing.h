@@ -6,6 +6,7 @@
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/Enums.h"
+#include "platform/graphics/base/GraphicsTypes.h"
 
 namespace platform {
 class Canvas;
@@ -25,14 +26,17 @@ void DrawTextExtW(platform::Canvas& canvas, TkwTextGlyph& glyphs, TmvFontStyles 
 
 // What DrawTextExtW draws, mapped to the device, and its drawing: apart, so that a caller that
 // holds the set by a handle of its own (the set locks itself while it loads glyphs) need not
-// hold the container's lock while it draws. The glyphs' parts come first, then the underline's
-// and strike-out's lines.
+// hold the container's lock while it draws, and may draw the same points on more than one
+// canvas. The glyphs' parts come first (GlyphParts of the counts), then the underline's and
+// strike-out's lines.
 struct TTextOutlines {
-    std::vector<std::vector<TFPoint>> Lists;
+    std::vector<platform::TPoint> Points;
+    std::vector<int32_t> Counts;
     size_t GlyphParts = 0;
 };
-TTextOutlines TextOutlines(TkwTextGlyph& glyphs, TmvFontStyles styles, std::string_view text,
-                           std::u16string_view textW, const TFMatrix& matrix);
+// Fills AOutlines anew; its buffers stay for the next text.
+void TextOutlines(TkwTextGlyph& glyphs, TmvFontStyles styles, std::string_view text,
+                  std::u16string_view textW, const TFMatrix& matrix, TTextOutlines& AOutlines);
 void DrawTextOutlines(platform::Canvas& canvas, const TTextOutlines& outlines, bool fill);
 
 }  // namespace ravlin
