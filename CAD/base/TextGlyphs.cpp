@@ -253,13 +253,19 @@ const TkwGlyph* TkwTextGlyph::Load(char32_t code) {
     TkwTTFRect& box = glyph->FBox;
     const float advance = std::max(0.0f, box.Right);
     box.Right = -1e20f;
-    for (const TkwTTFPolygon& poly : glyph->FPolyPolyline)
-        for (const TkwTTFPoint& p : poly) {
-            box.Left = std::min(box.Left, p.X);
-            box.Right = std::max(box.Right, p.X);
-            box.Top = std::max(box.Top, p.Y);
-            box.Bottom = std::min(box.Bottom, p.Y);
+    for (const TkwTTFPolygon& poly : glyph->FPolyPolyline) {
+        std::vector<TkwTTFRect>& runs = glyph->FRunBoxes.emplace_back();
+        for (size_t k = 0; k < poly.size(); ++k) {
+            if (k % TkwGlyph::RunLength == 0) runs.emplace_back();
+            const TkwTTFPoint& p = poly[k];
+            for (TkwTTFRect* r : {&box, &runs.back()}) {
+                r->Left = std::min(r->Left, p.X);
+                r->Right = std::max(r->Right, p.X);
+                r->Top = std::max(r->Top, p.Y);
+                r->Bottom = std::min(r->Bottom, p.Y);
+            }
         }
+    }
     glyph->FRealLeft = box.Left;
     glyph->FRealRight = box.Right;
     box.Left = 0;

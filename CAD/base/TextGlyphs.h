@@ -47,11 +47,16 @@ public:
     float RealLeft() const { return FRealLeft; }
     float RealRight() const { return FRealRight; }
     float Advance() const { return FBox.Right - FBox.Left; }
+    // For each polygon the box of each run of RunLength points from its first (the last run
+    // may be shorter): a small text maps whole runs to one pixel.
+    static constexpr size_t RunLength = 8;
+    const std::vector<std::vector<TkwTTFRect>>& RunBoxes() const { return FRunBoxes; }
 
 private:
     friend class TkwTextGlyph;
     TkwTTFRect FBox;
     std::vector<TkwTTFPolygon> FPolyPolyline;
+    std::vector<std::vector<TkwTTFRect>> FRunBoxes;
     float FRealLeft = 0, FRealRight = 0;
 };
 

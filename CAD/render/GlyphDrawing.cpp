@@ -1,5 +1,6 @@
 #include "CAD/render/GlyphDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 #if defined(__SSE2__)
@@ -24,19 +25,28 @@ int32_t RoundHalfAway(double v) {
 
 // Appends a list of n points (point(k) the k-th on the device) when it has two or more. A small
 // text's outline rounds to the same pixel many times over; a repeat draws nothing, but the last
-// two points stay, as where a ring closes depends on them.
-template <class F>
-void AddPart(TTextOutlines& o, size_t n, F point) {
+// two points stay, as where a ring closes depends on them. onePixel(r, q) tells, when it can,
+// that the r-th run of RunLength points lands wholly on pixel q, which spares mapping them.
+template <class F, class R>
+void AddPart(TTextOutlines& o, size_t n, F point, R onePixel) {
     if (n < 2) return;
+    constexpr size_t run = TkwGlyph::RunLength;
     const size_t start = o.Points.size();
     o.Points.resize(start + n);
     platform::TPoint* out = o.Points.data() + start;
-    platform::TPoint last = point(0);
+    platform::TPoint last = point(0), q;
     out[0] = last;
     size_t kept = 1;
-    for (size_t k = 1; k < n; ++k) {
-        const platform::TPoint q = point(k);
-        if (k + 2 >= n || !(q == last)) out[kept++] = last = q;
+    for (size_t begin = 0; begin < n; begin += run) {
+        const size_t end = std::min(n, begin + run);
+        if (begin > 0 && end + 2 <= n && onePixel(begin / run, q)) {
+            if (!(q == last)) out[kept++] = last = q;
+            continue;
+        }
+        for (size_t k = std::max<size_t>(begin, 1); k < end; ++k) {
+            q = point(k);
+            if (k + 2 >= n || !(q == last)) out[kept++] = last = q;
+        }
     }
     o.Points.resize(start + kept);
     o.Counts.push_back(int32_t(kept));
@@ -47,10 +57,10 @@ void AddPart(TTextOutlines& o, size_t n, F point) {
 class GlyphToDevice {
 public:
     explicit GlyphToDevice(const TFMatrix& m)
-        : FEX(m.EX.X, m.EX.Y),
-          FEY(m.EY.X, m.EY.Y),
-          FZ(0.0 * m.EZ.X, 0.0 * m.EZ.Y),
-          FE0(m.E0.X, m.E0.Y) {}
+        : FEX{m.EX.X, m.EX.Y},
+          FEY{m.EY.X, m.EY.Y},
+          FZ{0.0 * m.EZ.X, 0.0 * m.EZ.Y},
+          FE0{m.E0.X, m.E0.Y} {}
     platform::TPoint operator()(double x, double y) const {
 #if defined(__SSE2__)
         // X and Y side by side, each rounded as RoundHalfAway rounds what an int holds.
@@ -75,7 +85,32 @@ public:
                 RoundHalfAway(x * FEX.Y + y * FEY.Y + FZ.Y + FE0.Y)};
     }
 
+    // Whether every point of the box, moved x along the baseline, lands on one pixel, q.
+    bool OnePixel(const TkwTTFRect& box, double x, platform::TPoint& q) const {
+        const double cx = x + (double(box.Left) + box.Right) / 2;
+        const double cy = (double(box.Top) + box.Bottom) / 2;
+        const double w = (double(box.Right) - box.Left) / 2, h = (double(box.Top) - box.Bottom) / 2;
+        const double far = std::fabs(x) + std::fabs(box.Left) + std::fabs(box.Right);
+        const double high = std::fabs(box.Top) + std::fabs(box.Bottom);
+        return Still(cx * FEX.X + cy * FEY.X + FZ.X + FE0.X,
+                     w * std::fabs(FEX.X) + h * std::fabs(FEY.X),
+                     far * std::fabs(FEX.X) + high * std::fabs(FEY.X) + std::fabs(FE0.X), q.X) &&
+               Still(cx * FEX.Y + cy * FEY.Y + FZ.Y + FE0.Y,
+                     w * std::fabs(FEX.Y) + h * std::fabs(FEY.Y),
+                     far * std::fabs(FEX.Y) + high * std::fabs(FEY.Y) + std::fabs(FE0.Y), q.Y);
+    }
+
 private:
+    // Whether every value within reach of centre rounds to one whole number, v; size bounds the
+    // sums' terms, whose rounding in each point's own sums is far below the room left for it.
+    static bool Still(double centre, double reach, double size, int32_t& v) {
+        const double room = reach + 1e-9 * (size + 1);
+        const double low = centre - room, high = centre + room;
+        if (!(std::fabs(low) < 2147483647.0 && std::fabs(high) < 2147483647.0)) return false;
+        v = RoundHalfAway(low);
+        return RoundHalfAway(high) == v;
+    }
+
     struct Two {
         double X, Y;
     };
@@ -108,14 +143,23 @@ void TextOutlines(TkwTextGlyph& glyphs, TmvFontStyles styles, std::string_view t
     o.Points.clear();
     o.Counts.clear();
     const GlyphToDevice map(matrix);
-    for (const auto& [glyph, x] : placed)
-        for (const TkwTTFPolygon& poly : glyph->PolyPolyline())
-            AddPart(o, poly.size(), [&](size_t k) { return map(x + poly[k].X, poly[k].Y); });
+    for (const TkwTextGlyph::TPlacedGlyph& placedGlyph : placed)
+        for (size_t i = 0; i < placedGlyph.Glyph->PolyPolyline().size(); ++i) {
+            const double x = placedGlyph.X;
+            const TkwTTFPolygon& poly = placedGlyph.Glyph->PolyPolyline()[i];
+            const std::vector<TkwTTFRect>& runs = placedGlyph.Glyph->RunBoxes()[i];
+            AddPart(
+                o, poly.size(), [&](size_t k) { return map(x + poly[k].X, poly[k].Y); },
+                [&](size_t r, platform::TPoint& q) { return map.OnePixel(runs[r], x, q); });
+        }
     o.GlyphParts = o.Counts.size();
     for (const std::vector<TFPoint>& line : styleLines)
-        AddPart(o, line.size(), [&](size_t k) {
-            return platform::TPoint{RoundHalfAway(line[k].X), RoundHalfAway(line[k].Y)};
-        });
+        AddPart(
+            o, line.size(),
+            [&](size_t k) {
+                return platform::TPoint{RoundHalfAway(line[k].X), RoundHalfAway(line[k].Y)};
+            },
+            [](size_t, platform::TPoint&) { return false; });
 }
 
 void DrawTextOutlines(platform::Canvas& canvas, const TTextOutlines& o, bool fill) {

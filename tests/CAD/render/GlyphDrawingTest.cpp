@@ -96,6 +96,8 @@ TEST_F(GlyphDrawingTest, DeviceOutlinesAreTheSetsListsRounded) {
     } cases[] = {
         {"upright, 200 pixels high", Device()},
         {"tiny and turned", matrix(9.0 / GlyphHeight, 0.5, {100.37, 80.61, 0})},
+        {"two pixels high", matrix(2.0 / GlyphHeight, -0.3, {50.2, 60.7, 0})},
+        {"four pixels high", matrix(4.0 / GlyphHeight, 0, {-10.45, 0.5, 0})},
         // Glyph units of odd whole values land on halves, on both sides of zero.
         {"halves", matrix(0.5, 0, {-700, 0, 0})},
         {"beyond an int", matrix(1.0 / 64, 0, {3e9, -3e9, 0})},
