@@ -195,6 +195,25 @@ public:
                 open_[size_t(ty) * tilesX_ + tx] = uint16_t(w * h);
                 openTiles_[size_t(ty) * words_ + tx / 64] |= uint64_t(1) << (tx % 64);
             }
+        sums_.assign((size_t(tilesX_) + 1) * (size_t(tilesY) + 1), 0);
+        filled_ = 0;
+        sumEvery_ = std::max<size_t>(open_.size() / kSums, 1);
+        Sum();
+    }
+
+    // Whether the tiles meeting the box of clip pixels were all full when last summed: a full
+    // tile stays full, so that holds now too. Answers a box in four reads, where the rows of
+    // tiles cost a test each; a box whose tiles filled since is left to the rows. Summed again
+    // once a share of the tiles filled since, or once some did and as many boxes were asked as
+    // there are tiles: a sum reads every tile.
+    bool CoveredWhenSummed(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) const {
+        if (filled_ != summedAt_ && (filled_ - summedAt_ >= sumEvery_ || ++asked_ >= open_.size()))
+            Sum();
+        const size_t w = size_t(tilesX_) + 1;
+        const size_t x0 = left / kSize, x1 = right / kSize + 1;
+        const size_t y0 = top / kSize, y1 = bottom / kSize + 1;
+        return sums_[y1 * w + x1] - sums_[y0 * w + x1] - sums_[y1 * w + x0] + sums_[y0 * w + x0] ==
+               0;
     }
 
     // Whether every tile meeting the box of clip pixels (inclusive, inside the clip) is full.
@@ -224,22 +243,44 @@ public:
     // One more pixel of the tile of clip pixel cx, cy set.
     void Take(int cx, int cy) {
         const int tx = cx / kSize, ty = cy / kSize;
-        if (--open_[size_t(ty) * tilesX_ + tx] == 0)
+        if (--open_[size_t(ty) * tilesX_ + tx] == 0) {
             openTiles_[size_t(ty) * words_ + tx / 64] &= ~(uint64_t(1) << (tx % 64));
+            ++filled_;
+        }
     }
 
 private:
+    static constexpr size_t kSums = 16;
+
+    // The open tiles above and to the left of each corner of tiles.
+    void Sum() const {
+        summedAt_ = filled_;
+        asked_ = 0;
+        const size_t w = size_t(tilesX_) + 1;
+        const size_t rows = sums_.size() / w - 1;
+        for (size_t ty = 0; ty < rows; ++ty) {
+            int32_t run = 0;
+            for (size_t tx = 0; tx < size_t(tilesX_); ++tx) {
+                run += open_[ty * size_t(tilesX_) + tx] != 0;
+                sums_[(ty + 1) * w + tx + 1] = sums_[ty * w + tx + 1] + run;
+            }
+        }
+    }
+
     int tilesX_ = 0, words_ = 0;
     std::vector<uint16_t> open_;
     std::vector<uint64_t> openTiles_;
+    size_t filled_ = 0, sumEvery_ = 1;
+    mutable size_t summedAt_ = 0, asked_ = 0;
+    mutable std::vector<int32_t> sums_;
 };
 
 // Which pixels of a clip rectangle a batch drawn from its last part to its first has set: the
 // first part to set a pixel there is the last one to set it in the batch's order, so it keeps
 // its colour and later parts leave the pixel alone. A part whose box lies wholly on tiles
 // whose every pixel is set draws nothing and is skipped unseen: in a batch of many parts over
-// a small device most parts end up under later ones. A box is tested on large tiles, which
-// cost few tests, and then on small ones, which fill sooner.
+// a small device most parts end up under later ones. A box is tested on small tiles, which fill
+// sooner; a run on large ones, which cost fewer tests.
 class Coverage {
 public:
     void Start(const QRect& clip) {
@@ -260,7 +301,7 @@ public:
         // Inside the clip now: tiles and words counted without signs.
         const uint32_t l = uint32_t(left), t = uint32_t(top), r = uint32_t(right),
                        b = uint32_t(bottom);
-        return coarse_.Covered(l, t, r, b) || fine_.Covered(l, t, r, b);
+        return fine_.CoveredWhenSummed(l, t, r, b) || fine_.Covered(l, t, r, b);
     }
 
     // Whether every pixel of the tile of device x, y (inside the clip) is set.
