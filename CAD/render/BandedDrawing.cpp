@@ -88,10 +88,9 @@ public:
     // Millimetres; the special weights are negative.
     double MaxLineWeight() const { return FMaxLineWeight; }
 
-private:
-    bool Entity(TkwDXFEntity& AEntity) {
-        FMaxLineWeight = std::max(FMaxLineWeight, AEntity.LineWeight());
-        switch (AEntity.EntType()) {
+    // Whether the walk needs nothing made for an entity of this kind before the bands start.
+    static bool IsPlain(TkwCADEntities AKind) {
+        switch (AKind) {
             case cePoint:
             case ceLine:
             case ceRay:
@@ -110,6 +109,17 @@ private:
             case cePolyPolygon:
             case ceCurvePolygon:
                 return true;
+            default:
+                return false;
+        }
+    }
+
+private:
+    bool Entity(TkwDXFEntity& AEntity) {
+        FMaxLineWeight = std::max(FMaxLineWeight, AEntity.LineWeight());
+        const TkwCADEntities kind = AEntity.EntType();
+        if (IsPlain(kind)) return true;
+        switch (kind) {
             case ceHatch:
             case ceMPolygon:
                 return Hatch(AEntity);
@@ -153,14 +163,38 @@ private:
     double FMaxLineWeight = 0;
 };
 
-// The largest weight of an entity the walk reaches or of a layer, in millimetres; -1 when the
-// walk may not go in bands.
-double BandWalkLineWeight(TkwDXFEntity* ALayout, const TkwDXFConverter& AConverter) {
+// The block of the layout's own entities, if any.
+const TkwDXFEntity* LayoutBlock(TkwDXFEntity* ALayout) {
     const auto* layout = dynamic_cast<const TkwDXFLayout*>(ALayout);
-    const TkwDXFEntity* block = layout ? layout->AssignedPaperSpaceBlock() : nullptr;
-    TBandWalkCheck check;
-    if (!block || !check.Block(*block)) return -1;
-    double weight = std::max(check.MaxLineWeight(), 0.0);
+    return layout ? layout->AssignedPaperSpaceBlock() : nullptr;
+}
+
+// The largest weight of the entities at [AFirst, ALast) of the block, in millimetres, when all
+// are of plain kinds, which the walk check would pass without making anything; -1 otherwise.
+double PlainLineWeight(const TkwDXFEntity& ABlock, int32_t AFirst, int32_t ALast) {
+    double weight = 0;
+    for (int32_t i = AFirst; i < ALast; ++i) {
+        const TkwDXFEntity* e = ABlock.GetEntity(i);
+        if (!e) continue;
+        if (!TBandWalkCheck::IsPlain(e->EntType())) return -1;
+        weight = std::max(weight, e->LineWeight());
+    }
+    return weight;
+}
+
+// The largest weight of an entity the walk reaches or of a layer, in millimetres; -1 when the
+// walk may not go in bands. AEntities is the largest of the block's own entities when known to
+// be all plain, else negative.
+double BandWalkLineWeight(TkwDXFEntity* ALayout, const TkwDXFConverter& AConverter,
+                          double AEntities) {
+    const TkwDXFEntity* block = LayoutBlock(ALayout);
+    if (!block) return -1;
+    double weight = AEntities;
+    if (weight < 0) {
+        TBandWalkCheck check;
+        if (!check.Block(*block)) return -1;
+        weight = std::max(check.MaxLineWeight(), 0.0);
+    }
     if (const TkwDXFEntity* layers = AConverter.LayersSection())
         for (int32_t i = 0, n = layers->Count(); i < n; ++i)
             if (const TkwDXFEntity* layer = layers->GetEntity(i))
@@ -170,8 +204,7 @@ double BandWalkLineWeight(TkwDXFEntity* ALayout, const TkwDXFConverter& AConvert
 
 // The entities the walk of the layout meets at its top level: each takes a pick colour at most.
 int32_t TopLevelEntities(TkwDXFEntity* ALayout) {
-    const auto* layout = dynamic_cast<const TkwDXFLayout*>(ALayout);
-    const TkwDXFEntity* block = layout ? layout->AssignedPaperSpaceBlock() : nullptr;
+    const TkwDXFEntity* block = LayoutBlock(ALayout);
     return block ? block->Count() : 0;
 }
 
@@ -259,6 +292,88 @@ std::vector<double> BalancedBandShares(std::span<const double> ALastShares,
             for (size_t k = 0; k < shares.size(); ++k)
                 shares[k] = raised[k] ? least : shares[k] * room / rest;
     }
+    return shares;
+}
+
+void TBandLoad::Start(int32_t ATop, int32_t ABottom) {
+    FTop = ATop;
+    FAdded = 0;
+    FBegin.assign(size_t(std::max(int64_t(ABottom) - ATop, int64_t(0))), 0);
+    FEnd.assign(FBegin.size(), 0);
+}
+
+void TBandLoad::Add(double ATop, double ABottom, double ACost) {
+    const double last = double(FBegin.size()) - 1;
+    if (last < 0) return;
+    double first = 0, end = last;
+    // A span that is not a number meets every row.
+    if (!std::isnan(ATop) && !std::isnan(ABottom)) {
+        first = std::floor(ATop) - FTop;
+        end = std::floor(ABottom) - FTop;
+        if (end < 0 || first > last) return;
+    }
+    FBegin[size_t(std::clamp(first, 0.0, last))] += ACost;
+    FEnd[size_t(std::clamp(end, 0.0, last))] += ACost;
+    FAdded += ACost;
+}
+
+void TBandLoad::Merge(const TBandLoad& AOther) {
+    if (AOther.FTop != FTop || AOther.FBegin.size() != FBegin.size()) return;
+    for (size_t r = 0; r < FBegin.size(); ++r) {
+        FBegin[r] += AOther.FBegin[r];
+        FEnd[r] += AOther.FEnd[r];
+    }
+    FAdded += AOther.FAdded;
+}
+
+std::vector<double> TBandLoad::Shares(int32_t ACount, int32_t AWidth) const {
+    const size_t rows = FBegin.size();
+    if (ACount < 1 || !(FAdded > 0 && FAdded < INFINITY) || rows == 0) return {};
+    const size_t count = std::min(size_t(ACount), rows);
+    // What begins before each row, and what ends before it.
+    std::vector<double> begun(rows + 1, 0), ended(rows + 1, 0);
+    for (size_t r = 0; r < rows; ++r) {
+        begun[r + 1] = begun[r] + FBegin[r];
+        ended[r + 1] = ended[r] + FEnd[r];
+    }
+    const double pixels = kPixelCost * std::max(AWidth, 0);
+    // A band of rows [a, b) judges what begins before b and does not end before a.
+    const auto cost = [&](size_t a, size_t b) {
+        return begun[b] - ended[a] + pixels * double(b - a);
+    };
+    // Each band as many rows as keep it within ALimit, the last the rest: its band edges, or
+    // none when the last costs more.
+    const auto edges = [&](double ALimit) {
+        std::vector<size_t> at{0};
+        for (size_t k = 0; k + 1 < count; ++k) {
+            const size_t a = at.back();
+            size_t lo = a + 1, hi = rows - (count - 1 - k);
+            if (cost(a, lo) > ALimit) return std::vector<size_t>{};
+            while (lo < hi) {
+                const size_t mid = (lo + hi + 1) / 2;
+                if (cost(a, mid) <= ALimit)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            at.push_back(lo);
+        }
+        if (cost(at.back(), rows) > ALimit) return std::vector<size_t>{};
+        at.push_back(rows);
+        return at;
+    };
+    double least = 0, most = cost(0, rows);
+    for (int32_t i = 0; i < 64 && most - least > 1e-9 * most; ++i) {
+        const double mid = (least + most) / 2;
+        if (edges(mid).empty())
+            least = mid;
+        else
+            most = mid;
+    }
+    const std::vector<size_t> at = edges(most);
+    if (at.size() != count + 1) return {};
+    std::vector<double> shares;
+    for (size_t k = 0; k < count; ++k) shares.push_back(double(at[k + 1] - at[k]));
     return shares;
 }
 
@@ -369,18 +484,40 @@ bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& 
     if (!BandsMayDraw(ACanvas)) return false;
     const int32_t count = BandCount(ACanvas.ClipBox().Height(), FrameBands > 1 ? FrameBands : 0);
     if (count < 2) return false;
-    const double weight = BandWalkLineWeight(FCurrentLayout, *Converter());
-    if (weight < 0) return false;
-    const int32_t reach = BandPenReach(weight, ACanvas.MillimetresPerPixelX());
+    const TkwDXFEntity* block = LayoutBlock(FCurrentLayout);
+    if (!block) return false;
     platform::TRect frame;
     if (!FPass->FitFrame(ACanvas, ARect, frame)) return false;
+    const platform::TRect rows = ACanvas.ClipBox();
+    // The layout's entities are looked at once, a part on each band's thread: their kinds and
+    // weights, and where each lies, which decides both how the rows are shared and which bands
+    // walk it.
+    TkwBandSort& sort = FPass->FrameSort;
+    FPass->StartBandSort(frame, sort);
+    std::vector<TBandLoad> loads(static_cast<size_t>(count));
+    std::vector<double> weights(static_cast<size_t>(count));
+    const int32_t entities = std::max(block->Count(), 0);
+    RunParts(size_t(count), [&](size_t i) {
+        const int32_t first = int32_t(entities * int64_t(i) / count);
+        const int32_t last = int32_t(entities * int64_t(i + 1) / count);
+        weights[i] = PlainLineWeight(*block, first, last);
+        loads[i].Start(rows.Top, rows.Bottom);
+        sort.Measure(first, last, loads[i]);
+    });
+    const auto [least, most] = std::minmax_element(weights.begin(), weights.end());
+    const double plain = *least < 0 ? -1 : *most;
+    const double weight = BandWalkLineWeight(FCurrentLayout, *Converter(), plain);
+    if (weight < 0) return false;
+    const int32_t reach = BandPenReach(weight, ACanvas.MillimetresPerPixelX());
     // Each band fills its rows of the pick bitmap and a list of its own, joined afterwards.
     TkwSelectionMatrix* pick = FSelectionMode != smDisabled ? FSelectionMatrix.get() : nullptr;
     if (pick) FPass->ClearPickForFrame(ACanvas, frame);
-    // Rows shared by what the parts of the drawing they show cost the last frames: the middle of
-    // a drawing is often denser than its edges.
-    const platform::TRect rows = ACanvas.ClipBox();
-    const std::vector<double> shares = FBandCosts.Shares(rows, ARect, count);
+    // Rows shared by where the entities lie; where they cannot tell, by what the parts of the
+    // drawing the rows show cost the last frames.
+    for (size_t i = 1; i < loads.size(); ++i) loads[0].Merge(loads[i]);
+    std::vector<double> shares;
+    if (sort.Block && reach >= 0) shares = loads[0].Shares(count, rows.Width());
+    if (shares.empty()) shares = FBandCosts.Shares(rows, ARect, count);
     std::vector<std::unique_ptr<platform::Canvas>> canvases = ACanvas.SplitIntoBands(shares);
     if (canvases.size() < 2) return false;
     std::vector<std::unique_ptr<TkwSelectionMatrix>> picks;
@@ -388,18 +525,10 @@ bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& 
         picks = PickBands(*pick, canvases, TopLevelEntities(FCurrentLayout));
         if (picks.empty()) return false;
     }
-    // Each band walks only the entities that may reach its rows: sorted once, on every band's
-    // thread a part of the drawing.
     std::vector<platform::TRect> bandRects(canvases.size());
     for (size_t i = 0; i < canvases.size(); ++i)
         if (!FPass->FitFrame(*canvases[i], ARect, bandRects[i])) return false;
-    TkwBandSort sort;
-    FPass->StartBandSort(frame, bandRects, reach, sort);
-    const int32_t sorted = int32_t(sort.Bands.size());
-    RunParts(canvases.size(), [&](size_t i) {
-        const int64_t parts = int64_t(canvases.size());
-        sort.Sort(int32_t(sorted * int64_t(i) / parts), int32_t(sorted * int64_t(i + 1) / parts));
-    });
+    sort.SetBands(bandRects, reach);
     std::vector<std::unique_ptr<TkwCADImage>> images;
     for (size_t i = 0; i < canvases.size(); ++i) {
         images.push_back(std::unique_ptr<TkwCADImage>(new TkwCADImage(*this, TBandCopy{})));
@@ -409,7 +538,7 @@ bool TkwCADImage::DrawInBands(platform::Canvas& ACanvas, const platform::TRect& 
         pass.BandPenReach = reach;
         pass.AddOnePixel = FPass->AddOnePixel;
         pass.BandSort = &sort;
-        pass.BandBit = uint8_t(1u << i);
+        pass.BandIndex = i;
         if (pick) {
             band.FSelectionMatrix = std::move(picks[i]);
             band.FSelectionMode = FSelectionMode;

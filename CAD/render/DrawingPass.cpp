@@ -1,7 +1,6 @@
 #include "CAD/render/DrawingPass.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -101,14 +100,6 @@ bool PlainWorldBox(const TkwDXFEntity* AEntity, TF2DRect& ABox) {
     }
 }
 
-// The unrounded device box of an entity. Clear of a rectangle only when its rounded box, grown
-// by the one unit of BoxIsInView, could not meet it either: two units spare cover the rounding.
-// A NaN meets everything, so such an entity goes the long way.
-struct TDeviceSpan {
-    double Left, Top, Right, Bottom;
-    bool IsClearOf(const platform::TRect& r) const;
-};
-
 // That test of a rectangle, its sides worked out once for many spans.
 class TClearOf {
 public:
@@ -130,10 +121,6 @@ private:
     double FLeft, FTop, FRight, FBottom;
     bool FNever;
 };
-
-bool TDeviceSpan::IsClearOf(const platform::TRect& r) const {
-    return TClearOf(r).Holds(*this);
-}
 
 // A top-level line's or circle's unrounded device box under a view matrix that keeps boxes
 // upright, where a device x follows the world x alone and y the world y.
@@ -174,6 +161,26 @@ struct PassRestore {
         canvas.RestoreDC(savedDC);
     }
 };
+
+}  // namespace
+
+bool TDeviceSpan::IsClearOf(const platform::TRect& r) const {
+    return TClearOf(r).Holds(*this);
+}
+
+namespace {
+
+// Whether the sort leaves the entity at AIndex to the band whose reach this is.
+bool SortedIntoBand(const TkwBandSort& ASort, size_t AIndex, const TClearOf& AReach) {
+    switch (ASort.Sorted[AIndex]) {
+        case TkwBandSort::sortNone:
+            return false;
+        case TkwBandSort::sortSpan:
+            return !SpanOffBand(ASort.Spans[AIndex], AReach);
+        default:
+            return true;
+    }
+}
 
 }  // namespace
 
@@ -278,48 +285,65 @@ bool TkwDrawingPass::FitFrame(Canvas& ACanvas, const platform::TRect& ARect,
     return true;
 }
 
-void TkwDrawingPass::StartBandSort(const platform::TRect& AFrameRect,
-                                   const std::vector<platform::TRect>& ABandRects, int32_t AReach,
-                                   TkwBandSort& ASort) const {
-    ASort = {};
+void TkwDrawingPass::StartBandSort(const platform::TRect& AFrameRect, TkwBandSort& ASort) const {
+    ASort.Block = nullptr;
+    ASort.Rects.clear();
+    ASort.Reach.clear();
     const auto* layout = dynamic_cast<const TkwDXFLayout*>(FImage.CurrentLayout());
     const TkwDXFEntity* block = layout ? layout->AssignedPaperSpaceBlock() : nullptr;
     const TkwCADIterate& params = Params();
     // Where LiesClearOfView would never leave an entity out, nothing is sorted out.
-    if (!block || AReach < 0 || ABandRects.empty() || ABandRects.size() > 8 ||
-        (FImage.FUsePrecision && FImage.FPrecision != 0) || params.Additional != 0 ||
+    if (!block || (FImage.FUsePrecision && FImage.FPrecision != 0) || params.Additional != 0 ||
         !KeepsBoxesUpright(params.Matrix))
         return;
     ASort.Block = block;
     ASort.Matrix = params.Matrix;
     ASort.CullInWorld = WorthCullingInWorld(AFrameRect);
     ASort.Frame = AFrameRect;
-    ASort.Rects = ABandRects;
-    for (const platform::TRect& r : ABandRects) ASort.Reach.push_back(GrownRect(r, AReach));
-    ASort.Bands.resize(size_t(std::max(block->Count(), 0)));
+    const size_t count = size_t(std::max(block->Count(), 0));
+    ASort.Spans.resize(count);
+    ASort.Sorted.resize(count);
 }
 
-void TkwBandSort::Sort(int32_t AFirst, int32_t ALast) {
+void TkwBandSort::Measure(int32_t AFirst, int32_t ALast, TBandLoad& ALoad) {
     if (!Block) return;
-    const uint8_t every = uint8_t((1u << Reach.size()) - 1);
     const TClearOf frame(Frame);
-    std::vector<TClearOf> reach;
-    for (const platform::TRect& r : Reach) reach.emplace_back(r);
-    for (int32_t i = std::max(AFirst, 0), n = std::min<int32_t>(ALast, int32_t(Bands.size()));
+    const double top = Frame.Top, bottom = Frame.Bottom;
+    for (int32_t i = std::max(AFirst, 0), n = std::min<int32_t>(ALast, int32_t(Sorted.size()));
          i < n; ++i) {
         const TkwDXFEntity* e = Block->GetEntity(i);
-        TDeviceSpan span;
-        uint8_t bands = every;
+        TDeviceSpan& span = Spans[size_t(i)];
+        TSorted& sorted = Sorted[size_t(i)];
+        sorted = sortEvery;
         if (e && PlainDeviceSpan(e, Matrix, span)) {
             if (CullInWorld && frame.Holds(span)) {
-                bands = 0;
-            } else {
-                for (size_t b = 0; b < reach.size(); ++b)
-                    if (SpanOffBand(span, reach[b])) bands &= uint8_t(~(1u << b));
+                sorted = sortNone;
+                continue;
             }
+            sorted = sortSpan;
+            // What may shrink to one pixel is judged by every band.
+            if (span.Right - span.Left < 3 && span.Bottom - span.Top < 3)
+                ALoad.AddEntity(top, bottom);
+            else
+                ALoad.AddEntity(span.Top, span.Bottom);
+            continue;
         }
-        Bands[size_t(i)] = bands;
+        ALoad.AddEntity(top, bottom);
+        // A text is judged by every band and drawn by those its box meets.
+        if (!e || e->EntType() != ceText) continue;
+        const TFRect box = e->Box();
+        if (IsBadFRect(box)) continue;
+        const double y1 = box.Top * Matrix.EY.Y + Matrix.E0.Y;
+        const double y2 = box.Bottom * Matrix.EY.Y + Matrix.E0.Y;
+        ALoad.AddText(std::min(y1, y2), std::max(y1, y2));
     }
+}
+
+void TkwBandSort::SetBands(const std::vector<platform::TRect>& ABandRects, int32_t AReach) {
+    if (AReach < 0 || ABandRects.empty()) Block = nullptr;
+    if (!Block) return;
+    Rects = ABandRects;
+    for (const platform::TRect& r : ABandRects) Reach.push_back(GrownRect(r, AReach));
 }
 
 void TkwDrawingPass::DrawRectInt(const platform::TRect& ARect, double APrecision) {
@@ -495,13 +519,14 @@ void TkwDrawingPass::IterateSorted(TkwDXFLayout& ALayout) {
     ALayout.WalkBlock(converter, [&](TkwDXFGroup& ABlock) {
         // The sort holds for the block and view it was made of, judged as this pass judges.
         const int32_t count = ABlock.Count();
-        const size_t band = size_t(std::countr_zero(unsigned(BandBit)));
-        const bool holds = sort.Block == &ABlock && size_t(count) == sort.Bands.size() &&
+        const size_t band = BandIndex;
+        const bool holds = sort.Block == &ABlock && size_t(count) == sort.Sorted.size() &&
                            band < sort.Rects.size() && sort.Rects[band] == FDrawRect &&
                            Params().Matrix == sort.Matrix && Params().Additional == 0 &&
                            FCullInWorld == sort.CullInWorld && FrameRect == sort.Frame;
+        const TClearOf reach(holds ? sort.Reach[band] : FDrawRect);
         for (int32_t i = 0; i < count; ++i) {
-            if (holds && !(sort.Bands[size_t(i)] & BandBit)) continue;
+            if (holds && !SortedIntoBand(sort, size_t(i), reach)) continue;
             TkwDXFEntity* e = ABlock.GetEntity(i);
             if (!e) continue;
             FPickStep = uint32_t(i);

@@ -29,9 +29,18 @@ class TkwModelPicture;
 class TkwSelectionMatrix;
 struct TkwCADIterate;
 
-// Which bands of a frame each entity of the layout's own block may set pixels in, a bit a band:
-// sorted once a frame, before the bands start, so that each band's pass walks only its own.
-// An entity is left out of a band exactly where that band's pass would leave it out unjudged.
+// A line's or a circle's unrounded device box.
+struct TDeviceSpan {
+    double Left, Top, Right, Bottom;
+    // Clear of the rectangle only when its rounded box, grown by the one unit of BoxIsInView,
+    // could not meet it either: two units spare cover the rounding. A NaN meets everything.
+    bool IsClearOf(const platform::TRect& r) const;
+};
+
+// Which bands of a frame each entity of the layout's own block may set pixels in: measured once
+// a frame, before the rows are shared, so that the shares follow where the entities lie and each
+// band's pass walks only its own. An entity is left out of a band exactly where that band's pass
+// would leave it out unjudged.
 struct TkwBandSort {
     // Null when nothing is sorted out: every band walks every entity.
     const TkwDXFEntity* Block = nullptr;
@@ -41,10 +50,18 @@ struct TkwBandSort {
     platform::TRect Frame{};
     // Each band's rectangle drawn into, and that rectangle grown by the pens' reach.
     std::vector<platform::TRect> Rects, Reach;
-    std::vector<uint8_t> Bands;
+    // Each entity's device span, and whether it goes to every band, to none (culled with the
+    // frame) or to those its span may reach.
+    enum TSorted : uint8_t { sortEvery, sortNone, sortSpan };
+    std::vector<TDeviceSpan> Spans;
+    std::vector<TSorted> Sorted;
 
-    // Sorts the entities at [AFirst, ALast) of the block; parts apart may go on threads apart.
-    void Sort(int32_t AFirst, int32_t ALast);
+    // Measures the entities at [AFirst, ALast) of the block and adds what each band meeting them
+    // will pay to ALoad; parts apart may go on threads apart.
+    void Measure(int32_t AFirst, int32_t ALast, TBandLoad& ALoad);
+    // The bands' rectangles, as FitFrame answers each band's canvas, and their pens' reach: -1
+    // leaves every entity to every band.
+    void SetBands(const std::vector<platform::TRect>& ABandRects, int32_t AReach);
 };
 
 class TkwDrawingPass : public TkwClipOperations {
@@ -75,9 +92,11 @@ public:
     // most; -1 when that is not known. The pass then leaves out such entities that cannot reach
     // its rows before judging them.
     int32_t BandPenReach = -1;
-    // For a band's pass: the frame's sort and the band's bit in it.
+    // For a band's pass: the frame's sort and the band's place in it.
     const TkwBandSort* BandSort = nullptr;
-    uint8_t BandBit = 0;
+    size_t BandIndex = 0;
+    // The sort of the frames this pass's image draws in bands, kept for its buffers.
+    TkwBandSort FrameSort;
 
     // Draws the current layout into the rectangle of the canvas; the canvas's state is put back
     // afterwards, also when an entity throws.
@@ -91,13 +110,10 @@ public:
     // Fits the view to the rectangle as Draw does and answers the rectangle its walk draws into,
     // which the bands of the frame cut rays to; false when the view cannot be fitted.
     bool FitFrame(Canvas& ACanvas, const platform::TRect& ARect, platform::TRect& AFrameRect);
-    // Readies the sort of a frame fitted by FitFrame into AFrameRect for bands whose passes draw
-    // into ABandRects (as FitFrame answers each band's canvas) with that pen reach; the sort
-    // itself is left to TkwBandSort::Sort. Nothing is sorted out where the bands' passes would
-    // judge every entity.
-    void StartBandSort(const platform::TRect& AFrameRect,
-                       const std::vector<platform::TRect>& ABandRects, int32_t AReach,
-                       TkwBandSort& ASort) const;
+    // Readies the sort of a frame fitted by FitFrame into AFrameRect, to be measured by
+    // TkwBandSort::Measure. Nothing is sorted out where the bands' passes would judge every
+    // entity.
+    void StartBandSort(const platform::TRect& AFrameRect, TkwBandSort& ASort) const;
 
     // The exporters' pass: no canvas, everything through the hooks. With a precision other than
     // -1 points come out in drawing units divided by it and nothing is culled.

@@ -510,5 +510,128 @@ TEST(BandShares, ANewViewIsSharedByThePartsOfTheDrawingItShows) {
     }
 }
 
+// A frame's rows are shared by where its entities lie: each band judges every entity whose rows
+// meet its own, so an entity across every band costs each the same, and what lies in a few rows
+// is what moves the edges. Loads of 100 rows, two bands, no pixels' cost unless said.
+TEST(BandLoad, TheDearestBandCostsAsLittleAsItCan) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<void(TBandLoad&)> add;
+        int32_t rows, count, width;
+        std::vector<double> expected;
+    };
+    const auto eachRow = [](TBandLoad& l, int32_t from, int32_t to) {
+        for (int32_t r = from; r < to; ++r) l.AddEntity(r + .5, r + .5);
+    };
+    const Case cases[] = {
+        {"nothing", [](TBandLoad&) {}, 100, 2, 0, {}},
+        {"one a row", [&](TBandLoad& l) { eachRow(l, 0, 100); }, 100, 2, 0, {50, 50}},
+        {"all in the top rows", [&](TBandLoad& l) { eachRow(l, 0, 10); }, 100, 2, 0, {5, 95}},
+        {"all in the bottom rows", [&](TBandLoad& l) { eachRow(l, 90, 100); }, 100, 2, 0, {95, 5}},
+        {"across every band",
+         [&](TBandLoad& l) {
+             eachRow(l, 0, 10);
+             for (int k = 0; k < 500; ++k) l.AddEntity(-3, 140);
+         },
+         100,
+         2,
+         0,
+         {5, 95}},
+        {"not a number meets every row",
+         [&](TBandLoad& l) {
+             eachRow(l, 0, 10);
+             for (int k = 0; k < 50; ++k) l.AddEntity(nan, nan);
+         },
+         100,
+         2,
+         0,
+         {5, 95}},
+        {"the rows' pixels alone",
+         [](TBandLoad& l) { l.AddEntity(0, 99); },
+         100,
+         4,
+         1920,
+         {25, 25, 25, 25}},
+        {"off the rows",
+         [](TBandLoad& l) { l.AddEntity(-50, -0.5), l.AddEntity(100, 300); },
+         100,
+         2,
+         1920,
+         {}},
+        {"more bands than rows", [](TBandLoad& l) { l.AddEntity(0, 2); }, 3, 5, 0, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBandLoad load;
+        load.Start(0, c.rows);
+        c.add(load);
+        EXPECT_EQ(load.Shares(c.count, c.width), c.expected);
+    }
+}
+
+// A text drawn in a band costs it more than a line judged there: the band that holds it gets
+// fewer rows. Parts of the entities gathered apart and merged share the rows alike.
+TEST(BandLoad, TextsWeighMoreAndPartsMergeAsOne) {
+    TBandLoad lines, texts;
+    for (TBandLoad* l : {&lines, &texts}) {
+        l->Start(-20, 80);
+        for (int32_t r = -20; r < 80; ++r) l->AddEntity(r, r);
+    }
+    texts.AddText(70, 71);
+    const std::vector<double> even = lines.Shares(2, 0), withTexts = texts.Shares(2, 0);
+    EXPECT_EQ(even, (std::vector<double>{50, 50}));
+    ASSERT_EQ(withTexts.size(), 2u);
+    EXPECT_GT(withTexts[0], 55);
+    EXPECT_EQ(withTexts[0] + withTexts[1], 100);
+
+    TBandLoad whole, first, second;
+    for (TBandLoad* l : {&whole, &first, &second}) l->Start(0, 300);
+    std::mt19937 random{11};
+    std::uniform_real_distribution<double> row(-40, 340);
+    for (int k = 0; k < 400; ++k) {
+        const double a = row(random), b = row(random);
+        whole.AddEntity(std::min(a, b), std::max(a, b));
+        (k % 2 ? first : second).AddEntity(std::min(a, b), std::max(a, b));
+    }
+    first.Merge(second);
+    EXPECT_EQ(first.Added(), whole.Added());
+    EXPECT_EQ(first.Shares(7, 640), whole.Shares(7, 640));
+}
+
+// Against every way of cutting 30 rows into three bands: the dearest band of the shares costs
+// what the dearest of the best cut costs, counted in entities met.
+TEST(BandLoad, NoOtherCutHasACheaperDearestBand) {
+    std::mt19937 random{5};
+    std::uniform_int_distribution<int32_t> row(-5, 34), length(0, 3);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        TBandLoad load;
+        load.Start(0, 30);
+        std::vector<std::pair<int32_t, int32_t>> spans;
+        for (int k = 0, n = 5 + round; k < n; ++k) {
+            const int32_t top = row(random), bottom = top + (k % 4 ? length(random) : 20);
+            spans.push_back({top, bottom});
+            load.AddEntity(top, bottom);
+        }
+        const auto met = [&](int32_t a, int32_t b) {
+            int32_t count = 0;
+            for (const auto& [top, bottom] : spans)
+                count += top < b && bottom >= a && bottom >= 0 && top < 30;
+            return count;
+        };
+        int32_t best = INT32_MAX;
+        for (int32_t e1 = 1; e1 < 29; ++e1)
+            for (int32_t e2 = e1 + 1; e2 < 30; ++e2)
+                best = std::min(best, std::max({met(0, e1), met(e1, e2), met(e2, 30)}));
+        const std::vector<double> shares = load.Shares(3, 0);
+        if (load.Added() == 0) continue;
+        ASSERT_EQ(shares.size(), 3u);
+        const int32_t e1 = int32_t(shares[0]), e2 = e1 + int32_t(shares[1]);
+        EXPECT_EQ(e2 + int32_t(shares[2]), 30);
+        EXPECT_EQ(std::max({met(0, e1), met(e1, e2), met(e2, 30)}), best);
+    }
+}
+
 }  // namespace
 }  // namespace rendertest
