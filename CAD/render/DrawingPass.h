@@ -252,8 +252,10 @@ private:
     // Whether every pixel the measured entity could set, with its line type and the pen of its
     // line weight, is set already.
     bool HiddenFromFront(const TkwDXFEntity* AEntity) const;
-    // Whether the entity is drawn solid with a thin pen.
+    // Whether the entity is drawn solid with a thin pen; the second keeps the answer for the
+    // entity's layer, line type and own weight.
     bool DrawnPlain(const TkwDXFEntity* AEntity) const;
+    bool DrawnPlainOnLayer(const TkwDXFEntity* AEntity) const;
     // An entity drawn as one pixel, met from the front: whether it is left out (it repeats the
     // pixel entity before it in the walk's order) is known only when that one is met.
     void DrawPixelFromFront(platform::TPoint P, uint32_t AColor);

@@ -11,6 +11,7 @@
 #include "CAD/model/Layouts.h"
 #include "CAD/model/LinePattern.h"
 #include "CAD/model/Lines.h"
+#include "CAD/render/DrawEntities.h"
 #include "CAD/render/DrawingPass.h"
 
 namespace ravlin {
@@ -129,10 +130,23 @@ bool TkwDrawingPass::HiddenFromFront(const TkwDXFEntity* AEntity) const {
     // whole, as the pixel drawn last decides whether the next is.
     const bool tiny =
         int64_t(FIRect.Right) - FIRect.Left < 2 && int64_t(FIRect.Bottom) - FIRect.Top < 2;
-    if (FGoodBox != AEntity || tiny ||
-        !FCanvas->CoveredFromFront({Spared(FIRect.Left, -kSpare), Spared(FIRect.Top, -kSpare),
-                                    Spared(FIRect.Right, kSpare), Spared(FIRect.Bottom, kSpare)}))
-        return false;
+    if (FGoodBox != AEntity || tiny) return false;
+    const bool boxCovered =
+        FCanvas->CoveredFromFront({Spared(FIRect.Left, -kSpare), Spared(FIRect.Top, -kSpare),
+                                   Spared(FIRect.Right, kSpare), Spared(FIRect.Bottom, kSpare)});
+    // A line's box holds many pixels it never comes near, a few of them never set: its own
+    // pixels are asked instead, once it is known to be drawn plain.
+    if (!boxCovered && FMeasuredLine != AEntity) return false;
+    if (!DrawnPlainOnLayer(AEntity)) return false;
+    if (boxCovered) return true;
+    // The figure its drawing makes, with the pixel below its end, which sets every pixel the
+    // figure without that pixel does.
+    const platform::TPoint figure[3] = {
+        FIPoints[0], FIPoints[1], {FIPoints[1].X, NextDeviceUnit(FIPoints[1].Y)}};
+    return FCanvas->FigureCoveredFromFront(figure, 3);
+}
+
+bool TkwDrawingPass::DrawnPlainOnLayer(const TkwDXFEntity* AEntity) const {
     // A pattern may carry shapes off the line, and a wide pen reaches past the box. Both ask
     // the entity's layer, found once for them; on one layer, a line type and an own weight give
     // the same answer all through the walk.

@@ -59,6 +59,9 @@ public:
     // Whether every pixel of the box (corners inclusive) within the clip is set already; true
     // once an output could not be drawn so, as nothing more will be drawn until the end.
     virtual bool CoveredFromFront(const TRect&) const { return false; }
+    // Whether an open figure of thin solid segments through the points would set no pixel
+    // that is not set already; true once an output could not be drawn so.
+    virtual bool FigureCoveredFromFront(const TPoint*, int32_t) const { return false; }
     // Whether the pixel is set already, and the pixel set whatever set it before.
     virtual bool PixelSetFromFront(int32_t, int32_t) const { return false; }
     virtual void ForcePixelFromFront(int32_t, int32_t, TColor) {}

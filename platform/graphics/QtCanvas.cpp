@@ -406,6 +406,16 @@ public:
         if (closed) Segment(from, first, true);
     }
 
+    // Whether the figure would set a pixel that is not set yet, written back to front; nothing
+    // is written.
+    bool WouldSet(const QPoint* points, int32_t count, bool closed) {
+        probing_ = true;
+        wouldSet_ = false;
+        Figure(points, count, closed);
+        probing_ = false;
+        return wouldSet_;
+    }
+
     // The pixels whose centres lie inside the box of corners from and to, as Qt fills an
     // upright polygon of whole-pixel corners.
     void Box(QPoint from, QPoint to) {
@@ -591,6 +601,10 @@ private:
 
     void PutRunPixel(bool steep, int along, int across) const {
         const int x = steep ? across : along, y = steep ? along : across;
+        if (probing_) {
+            wouldSet_ = wouldSet_ || !coverage_->IsSet(x, y);
+            return;
+        }
         coverage_->Put(reinterpret_cast<QRgb*>(bits_) + qsizetype(y) * stride_ + x, x, y, colour_);
     }
 
@@ -703,6 +717,9 @@ private:
     uint8_t lastDir_ = kNone;
     bool lastAxisAligned_ = false;
     Coverage* coverage_ = nullptr;
+    // Set while WouldSet steps a figure, and what it found.
+    bool probing_ = false;
+    mutable bool wouldSet_ = false;
 };
 
 QString CodePointAt(const QString& s, qsizetype& i) {
@@ -823,11 +840,17 @@ public:
 
     QRgb* Row(int y) const { return reinterpret_cast<QRgb*>(bits_ + qsizetype(y) * bytesPerLine_); }
 
+    // A figure's points in Qt's type.
+    const std::vector<QPoint>& Figure(const TPoint* at, int32_t count) {
+        points.resize(size_t(count));
+        for (int32_t k = 0; k < count; ++k) points[size_t(k)] = QPoint(at[k].X, at[k].Y);
+        return points;
+    }
+
     Coverage coverage;
     std::optional<ThinLines> lines;
     uint64_t generation = 0;
     bool active = false, failed = false;
-    // A figure's points in Qt's type.
     std::vector<QPoint> points;
 
 private:
@@ -1192,9 +1215,7 @@ bool QtCanvas::CanHoldBack() {
 void QtCanvas::HoldBack(const TPoint* points, int32_t count, bool closed) {
     if (count < 2) return;
     if (front_ && front_->active) {
-        std::vector<QPoint>& figure = front_->points;
-        figure.resize(size_t(count));
-        for (int32_t k = 0; k < count; ++k) figure[size_t(k)] = QPoint(points[k].X, points[k].Y);
+        const std::vector<QPoint>& figure = front_->Figure(points, count);
         const TColor c = pendingPen_.Color;
         front_->lines->SetColour(qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
         front_->lines->Figure(figure.data(), count, closed);
@@ -1358,6 +1379,14 @@ bool QtCanvas::BeginFrontFirst() {
 
 bool QtCanvas::CoveredFromFront(const TRect& box) const {
     return front_ && front_->active && (front_->failed || front_->Covered(box));
+}
+
+bool QtCanvas::FigureCoveredFromFront(const TPoint* points, int32_t count) const {
+    if (!front_ || !front_->active) return false;
+    // A figure of fewer points draws nothing.
+    if (front_->failed || count < 2) return true;
+    const std::vector<QPoint>& figure = front_->Figure(points, count);
+    return !front_->lines->WouldSet(figure.data(), count, false);
 }
 
 bool QtCanvas::PixelSetFromFront(int32_t x, int32_t y) const {

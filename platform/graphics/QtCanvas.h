@@ -33,6 +33,7 @@ public:
     void EndBatch() override;
     bool BeginFrontFirst() override;
     bool CoveredFromFront(const TRect& box) const override;
+    bool FigureCoveredFromFront(const TPoint* points, int32_t count) const override;
     bool PixelSetFromFront(int32_t x, int32_t y) const override;
     void ForcePixelFromFront(int32_t x, int32_t y, TColor c) override;
     bool EndFrontFirst() override;

@@ -6,7 +6,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <array>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -678,6 +680,53 @@ TEST(QtCanvas, NoBoxHoldingAnUnsetPixelCountsAsCoveredFromTheFront) {
         EXPECT_TRUE(canvas.EndFrontFirst());
         canvas.EndBatch();
     }
+}
+
+// A figure asked about from the front counts as covered exactly when drawing it afterwards
+// changes no pixel: figures of two and three points, long and short, some running off the
+// device, over lines drawn from the front that leave gaps between them.
+TEST(QtCanvas, AFigureIsCoveredFromTheFrontExactlyWhenDrawingItChangesNothing) {
+    const int32_t width = 40, height = 30;
+    std::mt19937 random(7);
+    const auto coordinate = [&](int32_t size) {
+        return std::uniform_int_distribution<int32_t>(-4, size + 4)(random);
+    };
+    std::vector<std::array<TPoint, 2>> under(70);
+    for (auto& line : under)
+        line = {TPoint{coordinate(width), coordinate(height)},
+                TPoint{coordinate(width), coordinate(height)}};
+    int32_t covered = 0;
+    for (int32_t k = 0; k < 300; ++k) {
+        const TPoint a{coordinate(width), coordinate(height)};
+        // Most figures short, so that some fall wholly on the lines.
+        const int32_t reach = k % 3 == 0 ? width : 3;
+        const auto near = [&](TPoint p) {
+            return TPoint{p.X + std::uniform_int_distribution<int32_t>(-reach, reach)(random),
+                          p.Y + std::uniform_int_distribution<int32_t>(-reach, reach)(random)};
+        };
+        const TPoint b = near(a);
+        const TPoint figure[3] = {a, b, near(b)};
+        const int32_t count = k % 2 == 0 ? 2 : 3;
+        QImage img(width, height, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QtCanvas canvas(&img);
+        canvas.BeginBatch();
+        ASSERT_TRUE(canvas.BeginFrontFirst());
+        canvas.SetPenColor(0x000000);
+        for (const auto& line : under) canvas.Polyline(line.data(), 2);
+        const bool asked = canvas.FigureCoveredFromFront(figure, count);
+        const QImage before = img.copy();
+        canvas.SetPenColor(0x0000FF);
+        canvas.Polyline(figure, size_t(count));
+        EXPECT_TRUE(canvas.EndFrontFirst());
+        canvas.EndBatch();
+        canvas.Flush();
+        EXPECT_EQ(asked, img == before) << "figure " << k;
+        covered += asked;
+    }
+    // Both answers came up often enough to mean something.
+    EXPECT_GT(covered, 30);
+    EXPECT_LT(covered, 270);
 }
 
 // A part that cannot be written straight (a wide pen, a fill Qt draws) fails drawing from the
