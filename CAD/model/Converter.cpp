@@ -388,8 +388,9 @@ void TkwDXFConverter::OnObjectsNotify(TkwDXFEntity* entity, TListNotification ac
         if (slot == csLayouts) table->SetOnListNotify(nullptr);
         return;
     }
-    // Any other dictionary leaving OBJECTS stops being a layer's extension dictionary.
-    if (table && FLayers)
+    // Any other dictionary leaving OBJECTS stops being a layer's extension dictionary. Without
+    // dictionary records (a clear drops them first) no layer has one.
+    if (table && FLayers && !FEntityDictionaries.empty())
         for (int32_t i = 0, n = FLayers->Count(); i < n; ++i)
             if (TkwDXFEntity* layer = FLayers->GetEntity(i); layer && layer->Dictionary() == table)
                 layer->SetDictionary(nullptr);

@@ -39,7 +39,8 @@ int32_t TkwDXFTable::AddToNameIndex(TkwDXFEntity* entity) {
 }
 
 int32_t TkwDXFTable::RemoveFromNameIndex(TkwDXFEntity* entity) {
-    if (!entity || !FNameIndex) return -1;
+    // A table being cleared emptied its index first: its children need not copy their names.
+    if (!entity || !FNameIndex || FNameIndex->Count() == 0) return -1;
     return FNameIndex->Remove(entity->Name(), entity) ? FNameIndex->Count() : -1;
 }
 
