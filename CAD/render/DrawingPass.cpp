@@ -595,13 +595,15 @@ void TkwDrawingPass::StartPick(const Canvas&) {
 
 Canvas* TkwDrawingPass::PickCanvas() {
     if (!FPickCanvas) return nullptr;
+    // A new element puts its colour on the canvas itself.
+    const bool added = FPickPending;
     if (FPickPending) {
         FPick->AddEntity(const_cast<TkwDXFEntity*>(FPickPending), FPickStep);
         FPickPending = nullptr;
     }
     // Out of colours: the pass ends with a pick-only pass that starts the list again.
     if (FPick->IsOverflow()) return nullptr;
-    FPick->Changed();
+    if (!added) FPick->Changed();
     return FPickCanvas;
 }
 

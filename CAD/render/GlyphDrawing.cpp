@@ -56,71 +56,89 @@ void AddPart(TTextOutlines& o, size_t n, F point, R onePixel) {
 // in its order, the Z term (zero times the matrix's) worked out once.
 class GlyphToDevice {
 public:
-    explicit GlyphToDevice(const TFMatrix& m)
+    // far and high bound how far the text's points lie from its start along the baseline and
+    // across it (font units).
+    GlyphToDevice(const TFMatrix& m, double far, double high)
         : FEX{m.EX.X, m.EX.Y},
           FEY{m.EY.X, m.EY.Y},
           FZ{0.0 * m.EZ.X, 0.0 * m.EZ.Y},
-          FE0{m.E0.X, m.E0.Y} {}
+          FE0{m.E0.X, m.E0.Y},
+          FRoom{Room(far, high, m.EX.X, m.EY.X, m.E0.X), Room(far, high, m.EX.Y, m.EY.Y, m.E0.Y)} {}
+
     platform::TPoint operator()(double x, double y) const {
 #if defined(__SSE2__)
-        // X and Y side by side, each rounded as RoundHalfAway rounds what an int holds.
-        const __m128d r = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(x), Pair(FEX)),
-                                                           _mm_mul_pd(_mm_set1_pd(y), Pair(FEY))),
-                                                Pair(FZ)),
-                                     Pair(FE0));
-        const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), r);
-        if (_mm_movemask_pd(_mm_cmplt_pd(size, _mm_set1_pd(2147483647.0))) == 3) {
-            const __m128i whole = _mm_cvttpd_epi32(r);
-            const __m128d rest = _mm_sub_pd(r, _mm_cvtepi32_pd(whole));
-            // The compares' masks (all ones, -1, where true) as two 32-bit lanes.
-            const __m128i up = _mm_shuffle_epi32(
-                _mm_castpd_si128(_mm_cmpge_pd(rest, _mm_set1_pd(0.5))), _MM_SHUFFLE(3, 3, 2, 0));
-            const __m128i down = _mm_shuffle_epi32(
-                _mm_castpd_si128(_mm_cmple_pd(rest, _mm_set1_pd(-0.5))), _MM_SHUFFLE(3, 3, 2, 0));
-            const __m128i v = _mm_add_epi32(_mm_sub_epi32(whole, up), down);
-            return {_mm_cvtsi128_si32(v), _mm_cvtsi128_si32(_mm_srli_si128(v, 4))};
-        }
+        platform::TPoint q;
+        if (Round(Map(x, y), q)) return q;
 #endif
         return {RoundHalfAway(x * FEX.X + y * FEY.X + FZ.X + FE0.X),
                 RoundHalfAway(x * FEX.Y + y * FEY.Y + FZ.Y + FE0.Y)};
     }
 
-    // Whether every point of the box, moved x along the baseline, lands on one pixel, q.
+    // Whether every point of the box, moved x along the baseline, lands on one pixel, q: the
+    // box's reach on the device about its centre, widened by the room, rounds the same at both
+    // ends. False when it cannot tell.
     bool OnePixel(const TkwTTFRect& box, double x, platform::TPoint& q) const {
-        const double cx = x + (double(box.Left) + box.Right) / 2;
-        const double cy = (double(box.Top) + box.Bottom) / 2;
-        const double w = (double(box.Right) - box.Left) / 2, h = (double(box.Top) - box.Bottom) / 2;
-        const double far = std::fabs(x) + std::fabs(box.Left) + std::fabs(box.Right);
-        const double high = std::fabs(box.Top) + std::fabs(box.Bottom);
-        return Still(cx * FEX.X + cy * FEY.X + FZ.X + FE0.X,
-                     w * std::fabs(FEX.X) + h * std::fabs(FEY.X),
-                     far * std::fabs(FEX.X) + high * std::fabs(FEY.X) + std::fabs(FE0.X), q.X) &&
-               Still(cx * FEX.Y + cy * FEY.Y + FZ.Y + FE0.Y,
-                     w * std::fabs(FEX.Y) + h * std::fabs(FEY.Y),
-                     far * std::fabs(FEX.Y) + high * std::fabs(FEY.Y) + std::fabs(FE0.Y), q.Y);
+#if defined(__SSE2__)
+        const __m128d abs = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+        const __m128d centre =
+            Map(x + (double(box.Left) + box.Right) / 2, (double(box.Top) + box.Bottom) / 2);
+        const __m128d reach =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd((double(box.Right) - box.Left) / 2),
+                                             _mm_and_pd(Pair(FEX), abs)),
+                                  _mm_mul_pd(_mm_set1_pd((double(box.Top) - box.Bottom) / 2),
+                                             _mm_and_pd(Pair(FEY), abs))),
+                       Pair(FRoom));
+        platform::TPoint high;
+        return Round(_mm_sub_pd(centre, reach), q) && Round(_mm_add_pd(centre, reach), high) &&
+               q == high;
+#else
+        (void)box, (void)x, (void)q;
+        return false;
+#endif
     }
 
 private:
-    // Whether every value within reach of centre rounds to one whole number, v; size bounds the
-    // sums' terms, whose rounding in each point's own sums is far below the room left for it.
-    static bool Still(double centre, double reach, double size, int32_t& v) {
-        const double room = reach + 1e-9 * (size + 1);
-        const double low = centre - room, high = centre + room;
-        if (!(std::fabs(low) < 2147483647.0 && std::fabs(high) < 2147483647.0)) return false;
-        v = RoundHalfAway(low);
-        return RoundHalfAway(high) == v;
-    }
-
     struct Two {
         double X, Y;
     };
+
+    // Far beyond what rounding in a point's own sums can move it: the sums' terms are bounded
+    // by far, high and the matrix, and a double's rounding is 1e-16 of them.
+    static double Room(double far, double high, double ex, double ey, double e0) {
+        return 1e-9 * (far * std::fabs(ex) + high * std::fabs(ey) + std::fabs(e0) + 1);
+    }
+
 #if defined(__SSE2__)
     static __m128d Pair(const Two& t) {
         return _mm_set_pd(t.Y, t.X);
     }
+    // X and Y side by side.
+    __m128d Map(double x, double y) const {
+        return _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(x), Pair(FEX)),
+                                                _mm_mul_pd(_mm_set1_pd(y), Pair(FEY))),
+                                     Pair(FZ)),
+                          Pair(FE0));
+    }
+    // Both rounded as RoundHalfAway rounds what an int holds; false when either is beyond an
+    // int or not a number.
+    static bool Round(__m128d r, platform::TPoint& q) {
+        const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), r);
+        if (_mm_movemask_pd(_mm_cmplt_pd(size, _mm_set1_pd(2147483647.0))) != 3) return false;
+        const __m128i whole = _mm_cvttpd_epi32(r);
+        const __m128d rest = _mm_sub_pd(r, _mm_cvtepi32_pd(whole));
+        // The compares' masks (all ones, -1, where true) as two 32-bit lanes.
+        const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(rest, _mm_set1_pd(0.5))),
+                                             _MM_SHUFFLE(3, 3, 2, 0));
+        const __m128i down = _mm_shuffle_epi32(
+            _mm_castpd_si128(_mm_cmple_pd(rest, _mm_set1_pd(-0.5))), _MM_SHUFFLE(3, 3, 2, 0));
+        const __m128i v = _mm_add_epi32(_mm_sub_epi32(whole, up), down);
+        q = {_mm_cvtsi128_si32(v), _mm_cvtsi128_si32(_mm_srli_si128(v, 4))};
+        return true;
+    }
 #endif
+
     // The matrix's X and Y columns by row, copied: the points written cannot alias them.
-    const Two FEX, FEY, FZ, FE0;
+    const Two FEX, FEY, FZ, FE0, FRoom;
 };
 
 }  // namespace
@@ -142,7 +160,15 @@ void TextOutlines(TkwTextGlyph& glyphs, TmvFontStyles styles, std::string_view t
     glyphs.PlaceGlyphs(text, textW, styles, &matrix, placed, &styleLines);
     o.Points.clear();
     o.Counts.clear();
-    const GlyphToDevice map(matrix);
+    double far = 0, high = 0;
+    for (const TkwTextGlyph::TPlacedGlyph& g : placed)
+        if (!g.Glyph->PolyPolyline().empty()) {
+            far = std::max(far, std::fabs(g.X) + std::fabs(g.Glyph->RealLeft()) +
+                                    std::fabs(g.Glyph->RealRight()));
+            high = std::max(
+                high, double(std::fabs(g.Glyph->Box().Top)) + std::fabs(g.Glyph->Box().Bottom));
+        }
+    const GlyphToDevice map(matrix, far, high);
     for (const TkwTextGlyph::TPlacedGlyph& placedGlyph : placed)
         for (size_t i = 0; i < placedGlyph.Glyph->PolyPolyline().size(); ++i) {
             const double x = placedGlyph.X;

@@ -1464,6 +1464,11 @@ void QtCanvas::DoPolyPolygon(const TPoint* points, const int32_t* counts, size_t
     if (!Ready() || !UseRop2()) return;
     QPainterPath area;
     area.setFillRule(CurrentState().fillMode == pfmWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    // Room for every point and each part's closing at once: a text's outline has hundreds of
+    // points, and the path grew a little at a time.
+    qsizetype elements = 0;
+    for (size_t i = 0; i < parts; ++i) elements += counts[i] >= 2 ? qsizetype(counts[i]) + 1 : 0;
+    area.reserve(int(std::min<qsizetype>(elements, INT_MAX)));
     const TPoint* cur = points;
     for (size_t i = 0; i < parts; ++i) {
         const int32_t n = std::max(counts[i], 0);
