@@ -434,6 +434,22 @@ TEST_F(Database, WellKnownGroupsFollowTheTree) {
     EXPECT_EQ(conv->GetSection(csLayers), nullptr);
 }
 
+TEST_F(Database, ADictionaryLeavingObjectsIsNoLongerALayersDictionary) {
+    auto conv = MakeConverter();
+    TkwDXFGroup* objects = conv->GetSection(csObjects);
+    TkwDXFEntity* layers = conv->FindOrAddSection(csLayers);
+    TkwDXFEntity* leaving = conv->NewNamedEntity(objects, "TkwDXFDictionary", "EXT1");
+    TkwDXFEntity* staying = conv->NewNamedEntity(objects, "TkwDXFDictionary", "EXT2");
+    TkwDXFEntity* first = AddEntry(*conv, layers, "L1", 0x41);
+    TkwDXFEntity* second = AddEntry(*conv, layers, "L2", 0x42);
+    first->SetDictionary(leaving);
+    second->SetDictionary(staying);
+    ASSERT_EQ(first->Dictionary(), leaving);
+    objects->RemoveEntity(leaving);
+    EXPECT_EQ(first->Dictionary(), nullptr);
+    EXPECT_EQ(second->Dictionary(), staying);
+}
+
 TEST_F(Database, PerHandleRecords) {
     auto conv = MakeConverter();
     TkwDXFEntity* model = conv->ModelSpaceBlock();
