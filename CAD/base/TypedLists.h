@@ -3,6 +3,7 @@
 // binary search, a duplicates policy and a replaceable compare procedure; one class per item type.
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <span>
@@ -140,6 +141,12 @@ protected:
     // Binary search on a sorted list, linear scan otherwise; see IndexOf for the answer.
     bool Find(const void* Key, int32_t& Index) const;
     int32_t AddRaw(const void* Item);
+    // Where an item added at the end goes when the add needs no search (unsorted, duplicates
+    // not ignored) and no growth, counted in at once; null otherwise, for AddRaw.
+    void* AppendSlot() {
+        if (FSorted || FDuplicates == dupIgnore || FCount >= FCapacity) return nullptr;
+        return FRawData + size_t(FCount++) * size_t(FItemSize);
+    }
     void InsertRaw(int32_t Index, const void* Item);
     void AppendRaw(const void* Items, int32_t ACount);
     int32_t IndexOfRaw(const void* Item) const {
@@ -182,7 +189,13 @@ public:
     T operator[](int32_t AIndex) const { return GetItem(AIndex); }
     T First() const { return GetItem(0); }
     T Last() const { return GetItem(Count() - 1); }
-    int32_t Add(const T& Item) { return AddRaw(&Item); }
+    // Most adds land at the end with room to spare: one copy of a known size, no call.
+    int32_t Add(const T& Item) {
+        void* slot = AppendSlot();
+        if (!slot) return AddRaw(&Item);
+        std::memmove(slot, &Item, sizeof(T));
+        return Count() - 1;
+    }
 
     T* List() { return static_cast<T*>(RawData()); }
     const T* List() const { return static_cast<const T*>(RawData()); }
