@@ -81,8 +81,11 @@ public:
             Put(owner, std::move(line), RandomColor());
         }
     }
-    // Short lines and circles of wide pens, whose pixels reach past their boxes.
+    // Short lines and circles of wide pens, whose pixels reach well past their boxes: the image
+    // shows line weights, or every pen would be thin, and scales them up.
     void WideLines(TkwDXFEntity* owner, int count) {
+        image->SetIsShowLineWeight(true);
+        image->SetLineWeightScale(3);
         const double weights[] = {0.5, 1.0, 2.11};
         for (int i = 0; i < count; ++i) {
             const TFPoint a = RandomPoint();
