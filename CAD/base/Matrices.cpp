@@ -1,6 +1,7 @@
 #include "CAD/base/Matrices.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "CAD/base/Angles.h"
@@ -223,6 +224,12 @@ TFMatrix GetExtrusionMatrix(const TFPoint& n) {
 }
 
 TFMatrix GetExtrusionRotationMatrix(const TFPoint& n, double angle) {
+    // Most texts and inserts lie flat and unturned: their matrix is made once, by the same steps.
+    static constexpr TFPoint plusZ{0, 0, 1};
+    if (angle == 0 && !std::signbit(angle) && std::memcmp(&n, &plusZ, sizeof n) == 0) {
+        static const TFMatrix flat = FMatMul(MatrixRotateZDeg(0.0), GetExtrusionMatrix(plusZ));
+        return flat;
+    }
     return FMatMul(MatrixRotateZDeg(angle), GetExtrusionMatrix(n));
 }
 

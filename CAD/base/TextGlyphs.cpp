@@ -6,13 +6,13 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 
 #include "CAD/base/Boxes.h"
 #include "CAD/base/FontConfig.h"
 #include "CAD/base/Matrices.h"
-#include "CAD/base/SortedFind.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/base/TypedLists.h"
 #include "platform/core/TextConversion.h"
@@ -542,14 +542,32 @@ std::shared_ptr<TkwTextGlyph> TkwContainerOfTextGlyphs::FindOrAdd(std::string_vi
                                                                   TmvFontStyles fontStyle,
                                                                   uint8_t charset) {
     std::lock_guard guard(FLock);
-    const int32_t i = Find(MakeGlyphSetKey(fontName, fontStyle));
+    const int32_t i = Find(fontName, fontStyle);
     return FContainer[i >= 0 ? size_t(i) : Add(fontName, fontStyle, charset)].Set;
 }
 
-int32_t TkwContainerOfTextGlyphs::Find(const std::string& key) {
-    const auto it = FindSorted(FContainer, key,
-                               [](const Item& item) -> const std::string& { return item.Key; });
-    if (it == FContainer.end()) return -1;
+namespace {
+
+// Key against the joined head and tail, as the joined string would compare, without joining
+// them: every text's layout looks its set up.
+int CompareJoined(std::string_view key, std::string_view head, std::string_view tail) {
+    const size_t n = std::min(key.size(), head.size());
+    if (const int c = key.substr(0, n).compare(head.substr(0, n)); c != 0) return c;
+    if (key.size() < head.size()) return -1;
+    return key.substr(head.size()).compare(tail);
+}
+
+}  // namespace
+
+int32_t TkwContainerOfTextGlyphs::Find(std::string_view fontName, TmvFontStyles fontStyle) {
+    // The key's tail, as MakeGlyphSetKey writes it.
+    char bits[24];
+    const auto end = std::to_chars(std::begin(bits), std::end(bits), fontStyle.Bits()).ptr;
+    const std::string_view tail(bits, size_t(end - bits));
+    const auto it = std::partition_point(
+        FContainer.begin(), FContainer.end(),
+        [&](const Item& item) { return CompareJoined(item.Key, fontName, tail) < 0; });
+    if (it == FContainer.end() || CompareJoined(it->Key, fontName, tail) != 0) return -1;
     it->Used = ++FUseClock;
     return int32_t(it - FContainer.begin());
 }
@@ -557,13 +575,13 @@ int32_t TkwContainerOfTextGlyphs::Find(const std::string& key) {
 std::shared_ptr<TkwTextGlyph> TkwContainerOfTextGlyphs::FindSet(std::string_view fontName,
                                                                 TmvFontStyles fontStyle) {
     std::lock_guard guard(FLock);
-    const int32_t i = Find(MakeGlyphSetKey(fontName, fontStyle));
+    const int32_t i = Find(fontName, fontStyle);
     return i >= 0 ? FContainer[size_t(i)].Set : nullptr;
 }
 
 int32_t TkwContainerOfTextGlyphs::IndexOf(std::string_view fontName, TmvFontStyles fontStyles) {
     std::lock_guard guard(FLock);
-    return Find(MakeGlyphSetKey(fontName, fontStyles));
+    return Find(fontName, fontStyles);
 }
 
 TkwTextGlyph* TkwContainerOfTextGlyphs::GetTextGlyph(int32_t index) {

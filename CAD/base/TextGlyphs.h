@@ -205,7 +205,7 @@ private:
         uint64_t Used = 0;
     };
     // Under FLock: a found set counts as used now; an added set makes room first.
-    int32_t Find(const std::string& key);
+    int32_t Find(std::string_view fontName, TmvFontStyles fontStyle);
     size_t Add(std::string_view fontName, TmvFontStyles fontStyle, uint8_t charset);
 
     std::recursive_mutex FLock;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "CAD/base/Matrices.h"
 #include "platform/core/FileNames.h"
@@ -256,6 +257,42 @@ TEST_F(TextGlyphsTest, ContainerKeysByFaceAndStyle) {
     EXPECT_EQ(container.Count(), 0);
     container.Release();
     EXPECT_EQ(container.Count(), 0) << "the count does not go below 0";
+}
+
+// The look-up compares a face and style with the sets' joined keys without joining them: faces
+// that begin with one another, or with digits a style's bits could be, find their own set.
+TEST_F(TextGlyphsTest, ContainerFindsFacesThatBeginWithOneAnother) {
+    struct Case {
+        const char* face;
+        TmvFontStyles style;
+    } cases[] = {
+        {"Arial", {}},
+        {"Arial", {fmBold}},
+        {"Arial Black", {}},
+        {"Ari", {fmItalic}},
+        {"Arial2", {}},
+        {"A", {}},
+        {"Arial", {fmBold, fmItalic}},
+        {"Arial Black", {fmBold}},
+        {"A0 Sans", {}},
+        {"Arial0", {}},
+        {"Ari2ston", {}},
+    };
+    TkwContainerOfTextGlyphs container;
+    container.Reference();
+    std::vector<TkwTextGlyph*> sets;
+    for (const Case& c : cases) sets.push_back(container.AddTextGlyphsByFont(c.face, c.style, 1));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(container.GetTextGlyph(container.IndexOf(c.face, c.style)), sets[i]) << c.face;
+        EXPECT_EQ(container.FindSet(c.face, c.style).get(), sets[i]) << c.face;
+        EXPECT_EQ(container.FindOrAdd(c.face, c.style).get(), sets[i]) << c.face;
+    }
+    for (const Case& missing : std::initializer_list<Case>{
+             {"Arial", {fmItalic}}, {"Aria", {}}, {"Arial Black2", {}}, {"", {}}, {"Arial1", {}}})
+        EXPECT_EQ(container.IndexOf(missing.face, missing.style), -1) << missing.face;
+    EXPECT_EQ(container.Count(), int32_t(std::size(cases)));
+    container.Release();
 }
 
 // Font names come from drawings, any number of them: the container keeps the sets asked for
