@@ -1,10 +1,10 @@
 // The viewer control at full screen: QEL_BENCH_FILE (else the largest DWG of the corpus, the
 // smallest with QEL_BENCH_SMALL) loaded into an offscreen navigator of 1920 x 1080 and fitted;
 // then full repaints, repaints from the back buffer, and zoom and pan steps, each of which
-// repaints once, and a zoom step with the quick view's pick bitmap. The time of one iteration is
-// the time of one repaint or step. The pan of the fitted view uncovers strips mostly beside the
-// drawing; the zoomed pan, four times closer, uncovers strips that lie on it, and is timed after
-// the first step of its drag.
+// repaints once, and a zoom step with the quick view's pick bitmap, alone and followed by a
+// click. The time of one iteration is the time of one repaint or step. The pan of the fitted
+// view uncovers strips mostly beside the drawing; the zoomed pan, four times closer, uncovers
+// strips that lie on it, and is timed after the first step of its drag.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,6 +13,7 @@
 #include "CAD/render/CADImage.h"
 #include "CAD/render/SelectionMatrix.h"
 #include "bench/BenchNavigator.h"
+#include "engine/SelectionManager.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ void ZoomStep(benchmark::State& state) {
 }
 BENCHMARK(ZoomStep)->Unit(benchmark::kMillisecond);
 
-// The zoom step as the quick view meets it: its image keeps a pick bitmap, filled with every
-// frame.
+// The zoom step as the quick view meets it: its image keeps a pick bitmap, which the frame leaves
+// to the first reader.
 void PickingZoomStep(benchmark::State& state) {
     std::string error;
     TkwDrawingNavigator* nav = Navigator(error);
@@ -69,6 +70,31 @@ void PickingZoomStep(benchmark::State& state) {
     nav->FitToSize();
 }
 BENCHMARK(PickingZoomStep)->Unit(benchmark::kMillisecond);
+
+// The same step followed by a click: the pick bitmap the frame left out of date is drawn for the
+// view when the click reads it.
+void PickingZoomStepAndClick(benchmark::State& state) {
+    std::string error;
+    TkwDrawingNavigator* nav = Navigator(error);
+    if (!nav) return state.SkipWithError(error.c_str());
+    TkwCADImage* image = nav->CADImage();
+    if (!image) return state.SkipWithError("no drawing image");
+    image->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
+    image->SetMatrixMode(1);
+    TkwSelectionManager manager;
+    manager.SetDNavigator(nav);
+    nav->Repaint();
+    bool in = true;
+    for (auto _ : state) {
+        nav->AlterScale(in ? nav->ZoomInChange() : nav->ZoomOutChange(), false, {700, 400});
+        benchmark::DoNotOptimize(manager.FindEntity({700, 400}));
+        in = !in;
+    }
+    manager.SetDNavigator(nullptr);
+    image->SetMatrixMode(0);
+    nav->FitToSize();
+}
+BENCHMARK(PickingZoomStepAndClick)->Unit(benchmark::kMillisecond);
 
 void PanStep(benchmark::State& state) {
     std::string error;

@@ -380,6 +380,11 @@ private:
     // Painting (NavigatorPainting.cpp).
     void Paint(QPaintEvent* Event);
     void FullDraw(platform::Canvas& ACanvas);
+    // A whole frame into the back buffer.
+    void DrawBuffer();
+    // The pick bitmap for the view as it stands: a whole frame with picking drawn into a
+    // scratch bitmap of the back buffer's size, so it is the one the frame would have drawn.
+    void DrawPickBitmap();
     bool EnsureBuffer();
     void DropBuffer();
     // Whether a move by whole pixels can shift the back buffer instead of drawing it again.
@@ -437,6 +442,12 @@ private:
     bool FPictureChanged = false;
     TF2DRect FPictureRect2D{0, 0, 2, 2};
     bool FPictureRectChanged = false;
+    // Set while a frame draws the pick bitmap with the picture (for a reader, or a pan's strips
+    // over a current one); any other frame draws the picture only.
+    bool FPickWithFrame = false;
+    // The views the back buffer and the pick bitmap were last drawn for: a pan moves the pick
+    // bitmap with the buffer only when they are the same.
+    TFMatrix FBufferMatrix{}, FPickMatrix{};
     std::unique_ptr<TkwRectangle> FRectangle;
     bool FRectZooming = true;
     TFPoint FRotOffs;

@@ -1,10 +1,13 @@
 // How the navigator paints through its back buffer, keeps its scroll bars in step with the
 // picture rectangle and tells of scale changes and moves.
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "CAD/render/CADImage.h"
 #include "CAD/render/DrawingPass.h"
@@ -39,6 +42,36 @@ struct PanStripsScope {
     PanStripsScope& operator=(const PanStripsScope&) = delete;
 };
 
+// A frame of the picture only: picking is off while it draws, and the pick bitmap is left out
+// of date, to be drawn when something first reads it.
+struct PictureOnlyScope {
+    TkwCADImage* Image;
+    TkwSelectionMode Mode;
+    std::function<void()> DrawPick;
+    PictureOnlyScope(TkwCADImage* AImage, std::function<void()> ADrawPick)
+        : Image(AImage),
+          Mode(AImage ? AImage->SelectionMode() : smDisabled),
+          DrawPick(std::move(ADrawPick)) {
+        if (Image) Image->SetSelectionMode(smDisabled);
+    }
+    ~PictureOnlyScope() {
+        if (!Image) return;
+        Image->SetSelectionMode(Mode);
+        Image->SetPickOutOfDate(std::move(DrawPick));
+    }
+    PictureOnlyScope(const PictureOnlyScope&) = delete;
+    PictureOnlyScope& operator=(const PictureOnlyScope&) = delete;
+};
+
+// Sets a flag for a scope.
+struct FlagScope {
+    bool& Flag;
+    explicit FlagScope(bool& AFlag) : Flag(AFlag) { Flag = true; }
+    ~FlagScope() { Flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+};
+
 }  // namespace
 
 // ----- painting
@@ -59,10 +92,7 @@ void TkwDrawingNavigator::Paint(QPaintEvent*) {
     if (FBufferShifted && CanShiftBuffer()) {
         DrawShiftedBuffer();
     } else if (FDoubleBuffered && !IsBufferValid() && EnsureBuffer()) {
-        platform::Canvas& buffer = FBufferBMP->GetCanvas();
-        FullDraw(buffer);
-        FlushCanvas(buffer);
-        FBufferSaved = true;
+        DrawBuffer();
     }
     FBufferShifted = false;
     FBufferShift = {0, 0};
@@ -99,6 +129,14 @@ void TkwDrawingNavigator::FullDraw(platform::Canvas& ACanvas) {
     }
     const TRect r = PictureRect();
     const platform::TRect rect{r.Left, r.Top, r.Right, r.Bottom};
+    // The pick bitmap costs nearly as much as the picture and most frames are never clicked:
+    // a frame into a back buffer leaves it to the first reader.
+    const bool deferPick = image && image->Picks() && FDoubleBuffered && !FPickWithFrame;
+    const PictureOnlyScope pictureOnly(deferPick ? image : nullptr,
+                                       [nav = QPointer<TkwDrawingNavigator>(this), image] {
+                                           if (nav && nav->CADImage() == image)
+                                               nav->DrawPickBitmap();
+                                       });
     try {
         // A whole frame into the back buffer goes in bands on the cores there are, where the
         // frame allows (no snap grid or pan strip).
@@ -122,16 +160,26 @@ void TkwDrawingNavigator::DrawShiftedBuffer() {
     platform::Canvas& buffer = FBufferBMP->GetCanvas();
     FlushCanvas(buffer);
     FBufferBMP->Scroll(dx, dy);
-    // The pick bitmap moves with the picture; the strips add their entities to it.
+    // A pick bitmap drawn for the buffer's view moves with it and the strips add their entities
+    // to it; one out of date, or drawn for the new view already, is left to its next reader and
+    // the strips draw the picture only.
     TkwCADImage* image = CADImage();
-    TkwSelectionMatrix* pick = image->SelectionMatrix();
+    const bool follows =
+        !image->Picks() || (!image->PickOutOfDate() && FPickMatrix == FBufferMatrix);
+    TkwSelectionMatrix* pick = follows ? image->SelectionMatrix() : nullptr;
     if (pick) pick->Bitmap().Scroll(dx, dy);
-    // The pick bitmap covers the view inside the scroll bars: what it uncovers is drawn too.
-    const int32_t pw = pick ? std::min(w, pick->Bitmap().Width()) : w;
-    const int32_t ph = pick ? std::min(h, pick->Bitmap().Height()) : h;
+    // The pick bitmap covers the view inside the scroll bars (the visible area it is sized
+    // to): what it uncovers is drawn too.
+    const TPoint area =
+        pick ? TPoint{pick->Bitmap().Width(), pick->Bitmap().Height()} : image->VisibleArea();
+    const bool covers = pick || image->Picks();
+    const int32_t pw = covers ? std::min(w, area.X) : w;
+    const int32_t ph = covers ? std::min(h, area.Y) : h;
     const TRect columns{dx > 0 ? 0 : pw + dx, 0, dx > 0 ? dx : w, h};
     const TRect rows{dx > 0 ? dx : 0, dy > 0 ? 0 : ph + dy, dx < 0 ? pw + dx : w, dy > 0 ? dy : h};
     const PanStripsScope strips(image->Pass());
+    std::optional<FlagScope> withPick;
+    if (pick && image->Picks()) withPick.emplace(FPickWithFrame);
     for (const TRect& strip : {columns, rows}) {
         if (strip.Right <= strip.Left || strip.Bottom <= strip.Top) continue;
         // Outside the drawing's box no entity clears what the pick bitmap showed there.
@@ -143,6 +191,29 @@ void TkwDrawingNavigator::DrawShiftedBuffer() {
     }
     FlushCanvas(buffer);
     FBufferSaved = true;
+    FBufferMatrix = FTool->GetDrawMatrix();
+    if (withPick) FPickMatrix = FBufferMatrix;
+}
+
+void TkwDrawingNavigator::DrawBuffer() {
+    platform::Canvas& buffer = FBufferBMP->GetCanvas();
+    FullDraw(buffer);
+    FlushCanvas(buffer);
+    FBufferSaved = true;
+    FBufferMatrix = FTool->GetDrawMatrix();
+}
+
+void TkwDrawingNavigator::DrawPickBitmap() {
+    std::unique_ptr<platform::Bitmap> scratch;
+    try {
+        scratch = std::make_unique<platform::Bitmap>(std::max(width(), 1), std::max(height(), 1));
+    } catch (const std::exception&) {
+        return;
+    }
+    const FlagScope withPick(FPickWithFrame);
+    FullDraw(scratch->GetCanvas());
+    FlushCanvas(scratch->GetCanvas());
+    FPickMatrix = FTool->GetDrawMatrix();
 }
 
 bool TkwDrawingNavigator::EnsureBuffer() {
@@ -189,12 +260,7 @@ void TkwDrawingNavigator::SetDoubleBuffered(bool Value) {
 std::unique_ptr<platform::Bitmap> TkwDrawingNavigator::GetBufferBitmap() {
     const bool was = FDoubleBuffered;
     FDoubleBuffered = true;
-    if (!IsBufferValid() && EnsureBuffer()) {
-        platform::Canvas& buffer = FBufferBMP->GetCanvas();
-        FullDraw(buffer);
-        FlushCanvas(buffer);
-        FBufferSaved = true;
-    }
+    if (!IsBufferValid() && EnsureBuffer()) DrawBuffer();
     std::unique_ptr<platform::Bitmap> copy;
     if (FBufferBMP) {
         FlushCanvas(FBufferBMP->GetCanvas());

@@ -323,6 +323,10 @@ TkwSelectionMatrix* TSnapControl::GetSelectionMatrix() const {
     return FImg ? FImg->SelectionMatrix() : nullptr;
 }
 
+bool TSnapControl::HasSelectionMatrix() const {
+    return FSelectionMatrix || (FImg && FImg->HasSelectionMatrix());
+}
+
 TFPoint TSnapControl::ToUCS(const TFPoint& APoint) const {
     return FImg ? FImg->PointToUCS(APoint) : APoint;
 }
@@ -353,7 +357,6 @@ TFRect TSnapControl::BoxOfPixels(double ALeft, double ATop, double ARight, doubl
 TSnapData TSnapControl::GetMouseCoordUCSInternal(int32_t X, int32_t Y, TFPoint& PointInUCS) {
     TSnapData result;
     TPass pass{X, Y, PointInUCS, result, nullptr, {}, {}, nullptr, UndefinedFPoint(), {}, 0};
-    pass.Matrix = GetSelectionMatrix();
     const auto plain = [&] {
         pass.Candidate = FControl ? FControl->GetRealPoint(X, Y, PointInUCS) : TFPoint{};
         PointInUCS = ToUCS(pass.Candidate);
@@ -371,6 +374,8 @@ TSnapData TSnapControl::GetMouseCoordUCSInternal(int32_t X, int32_t Y, TFPoint& 
         FSnappedEntity = nullptr;
         return finish(osDisabled);
     }
+    // Read only when snapping: a pick bitmap left out of date is drawn when first read.
+    pass.Matrix = GetSelectionMatrix();
     const int32_t R = FObjectSnap->SnapDistance();
     pass.Aperture = SnapPointDistance(FControl->GetRealPoint(R, 0), FControl->GetRealPoint(0, 0));
     PointInUCS = {0, 0, 0};
@@ -657,7 +662,7 @@ void TSnapControl::UpdateTracers(TObjectSnapMode ASnapType) {
 TSnapData TSnapControl::GetMouseCoordUCS(int32_t X, int32_t Y, TFPoint& PointInUCS) {
     const int32_t tracked = FTracers->Count();
     TSnapData first = GetMouseCoordUCSInternal(X, Y, PointInUCS);
-    if (!GetSelectionMatrix()) {
+    if (!HasSelectionMatrix()) {
         FSnappedEntityForTrace = FSnappedEntityForTraceTwo = nullptr;
         FInsert = nullptr;
         FTracers->Clear();

@@ -145,6 +145,8 @@ public:
     void SetTickCount(TTickCount Value) { FTickCount = std::move(Value); }
     // The tracking lines' bitmap during the second pass, else the renderer's pick bitmap.
     virtual TkwSelectionMatrix* GetSelectionMatrix() const;
+    // Whether there is a pick bitmap, asked without drawing one left out of date.
+    bool HasSelectionMatrix() const;
 
     // The drawing point for a client pixel, snapped, in drawing and in user coordinates.
     TSnapData GetMouseCoordUCS(int32_t X, int32_t Y, TFPoint& PointInUCS);

@@ -831,6 +831,16 @@ void TkwCADImage::ReplayDraw(const TkwReplayHooks& AHooks, const platform::TRect
 
 // ----- the pick bitmap
 
+TkwSelectionMatrix* TkwCADImage::SelectionMatrix() {
+    if (FDrawPick) {
+        // Taken first: the frame it draws leaves the bitmap current.
+        const std::function<void()> draw = std::move(FDrawPick);
+        FDrawPick = nullptr;
+        draw();
+    }
+    return FSelectionMatrix.get();
+}
+
 void TkwCADImage::SetMatrixMode(int32_t AMode) {
     FSelectionMode = AMode == 1 ? smEnabled : (AMode == 2 ? smMatrixOnly : smDisabled);
 }

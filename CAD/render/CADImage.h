@@ -242,7 +242,10 @@ public:
     void ReplayDraw(const TkwReplayHooks& AHooks, const platform::TRect& ARect) override;
 
     // ----- the pick bitmap, attached by a viewer
-    TkwSelectionMatrix* SelectionMatrix() const { return FSelectionMatrix.get(); }
+    // The pick bitmap for the view as it now stands: every reader asks here, so that one a
+    // viewer left out of date is drawn before anything reads it.
+    TkwSelectionMatrix* SelectionMatrix();
+    bool HasSelectionMatrix() const { return FSelectionMatrix != nullptr; }
     void SetSelectionMatrix(std::unique_ptr<TkwSelectionMatrix> Value) {
         FSelectionMatrix = std::move(Value);
     }
@@ -250,6 +253,12 @@ public:
     void SetSelectionMode(TkwSelectionMode Value) { FSelectionMode = Value; }
     // 0 no picking, 1 picking with the drawing, 2 picking only.
     void SetMatrixMode(int32_t AMode);
+    // Whether a frame would draw the pick bitmap: there is one and picking is on.
+    bool Picks() const { return FSelectionMatrix && FSelectionMode != smDisabled; }
+    // A viewer that drew a frame without the pick bitmap leaves it out of date until ADraw,
+    // called by the first reader, has drawn it for the view as it then stands.
+    void SetPickOutOfDate(std::function<void()> ADraw) { FDrawPick = std::move(ADraw); }
+    bool PickOutOfDate() const { return bool(FDrawPick); }
 
     // ----- the object snap grid, filled while the image draws
     TkwSnapMatrix& SnapMatrix() const { return *FSnapMatrix; }
@@ -439,6 +448,8 @@ private:
     TBandCosts FBandCosts;
     std::unique_ptr<TkwSelectionMatrix> FSelectionMatrix;
     TkwSelectionMode FSelectionMode = smDisabled;
+    // Draws the pick bitmap a viewer left out of date; empty while it is current.
+    std::function<void()> FDrawPick;
     std::unique_ptr<TkwSnapMatrix> FSnapMatrix = std::make_unique<TkwSnapMatrix>();
     TObjectSnapState FObjectSnapMask;
     TkwDXFEntity* FSnapEntity = nullptr;

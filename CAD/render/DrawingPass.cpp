@@ -579,7 +579,7 @@ void TkwDrawingPass::ShrinkBuffers() {
 // ----- the pick bitmap
 
 void TkwDrawingPass::StartPick(const Canvas&) {
-    TkwSelectionMatrix* pick = FImage.SelectionMatrix();
+    TkwSelectionMatrix* pick = FImage.FSelectionMatrix.get();
     if (!pick || FImage.SelectionMode() == smDisabled || FImage.IsIterator() || pick->IsOverflow())
         return;
     FPick = pick;

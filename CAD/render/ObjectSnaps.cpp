@@ -97,7 +97,7 @@ void TkwDrawingPass::ClearPickAndSnap(const Canvas& ACanvas) {
                            FDrawRect.Right > width - 1 && FDrawRect.Bottom > height - 1;
     bool pickWhole = false;
     // With picking off the bitmap keeps what the last picking pass drew.
-    TkwSelectionMatrix* pick = FImage.SelectionMatrix();
+    TkwSelectionMatrix* pick = FImage.FSelectionMatrix.get();
     if (pick && FImage.SelectionMode() != smDisabled) {
         pick->SetSize(width, height);
         if (wholeArea || pick->IsOverflow()) {

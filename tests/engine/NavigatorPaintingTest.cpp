@@ -250,8 +250,8 @@ std::unique_ptr<TkwCADImage> CrossingLines() {
 
 // A pan by whole pixels moves the back buffer and draws only the strips it uncovers: the
 // picture is the one a whole redraw gives (but for the odd pixel where a line cut by another
-// edge steps elsewhere), the pick bitmap moves with it, and the pass adds the entities of the
-// strips to the pick list instead of starting it again.
+// edge steps elsewhere), a current pick bitmap moves with it, and the pass adds the entities
+// of the strips to the pick list instead of starting it again.
 TEST_F(NavigatorTest, APanMovesTheBackBufferAndDrawsOnlyTheUncoveredStrips) {
     nav->SetDoubleBuffered(true);
     nav->show();
@@ -266,6 +266,8 @@ TEST_F(NavigatorTest, APanMovesTheBackBufferAndDrawsOnlyTheUncoveredStrips) {
     const struct { int32_t dx, dy; } moves[] = {{24, 12}, {-30, 0}, {0, -17}, {7, -9}};
     for (const auto& m : moves) {
         SCOPED_TRACE(std::to_string(m.dx) + "," + std::to_string(m.dy));
+        // Read since the last frame, so current: the pan moves it.
+        image->SelectionMatrix();
         ASSERT_TRUE(nav->MovePictureRect(m.dx, m.dy));
         const QImage shifted = Grab(*nav);
         const int32_t afterPan = image->SelectionMatrix()->CurrColor();
@@ -345,7 +347,8 @@ TEST_F(NavigatorTest, AFrameInBandsShowsWhatOnePassShows) {
     TkwCADImage* image = owned.get();
     image->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
     image->SetSelectionMode(smEnabled);
-    TkwSelectionMatrix& pick = *image->SelectionMatrix();
+    // Read after each frame, which draws it for the view.
+    const auto pick = [image]() -> TkwSelectionMatrix& { return *image->SelectionMatrix(); };
     nav->Picture().SetGraphic(std::move(owned));
     nav->FitToSize();
     const std::function<void()> views[] = {
@@ -360,26 +363,27 @@ TEST_F(NavigatorTest, AFrameInBandsShowsWhatOnePassShows) {
         image->SetObjectSnapMask(TObjectSnapState{});
         nav->Repaint();
         const QImage banded = Grab(*nav);
-        const platform::Bitmap bandedPick = pick.Bitmap();
-        const int32_t bandedColors = pick.CurrColor();
+        const platform::Bitmap bandedPick = pick().Bitmap();
+        const int32_t bandedColors = pick().CurrColor();
         image->SetObjectSnapMask(TObjectSnapState{osEndPt});
         nav->Repaint();
         const QImage onePass = Grab(*nav);
-        EXPECT_GT(pick.CurrColor(), 0);
-        EXPECT_EQ(bandedColors, pick.CurrColor());
+        EXPECT_GT(pick().CurrColor(), 0);
+        EXPECT_EQ(bandedColors, pick().CurrColor());
+        const platform::Bitmap& onePassPick = pick().Bitmap();
         const QRgb paper = onePass.pixel(0, 0);
         int32_t inked = 0, differ = 0, pickDiffer = 0;
         for (int32_t y = 0; y < onePass.height(); ++y)
             for (int32_t x = 0; x < onePass.width(); ++x) {
                 inked += onePass.pixel(x, y) != paper;
                 differ += banded.pixel(x, y) != onePass.pixel(x, y);
-                pickDiffer += bandedPick.Pixel(x, y) != pick.Bitmap().Pixel(x, y);
+                pickDiffer += bandedPick.Pixel(x, y) != onePassPick.Pixel(x, y);
             }
         EXPECT_GT(inked, 1000);
         EXPECT_EQ(differ, 0);
         EXPECT_EQ(pickDiffer, 0);
         if (v == 1) {
-            EXPECT_LT(pick.Bitmap().Height(), nav->height());
+            EXPECT_LT(pick().Bitmap().Height(), nav->height());
         }
     }
 }

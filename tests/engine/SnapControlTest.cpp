@@ -73,6 +73,9 @@ protected:
     void Mask(TObjectSnapState mask) {
         snap().SetSnapMask(mask);
         nav->Repaint();
+        // As the first move after a frame would: the pick bitmap drawn for the view fills the
+        // snap grid again, and records a test adds after this stay.
+        image->SelectionMatrix();
     }
     QPoint PixelOf(TFPoint p) const {
         const TPoint d = image->GetPoint(p);
