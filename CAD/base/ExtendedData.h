@@ -96,6 +96,17 @@ public:
     // block's length byte included), for a reader that knows all it will add: made once,
     // nothing moved after.
     void Reserve(size_t items, size_t storeBytes);
+    // For a reader that reads its texts and blocks straight into the store and adds the items
+    // naming them after (AddItems): n bytes at the store's end to fill, starting at the offset
+    // given in at. A store that must grow gets room for at least `room` bytes more, a bound the
+    // reader knows for all it will take, so that it grows once.
+    uint8_t* TakeStore(size_t n, size_t room, size_t& at);
+    // The text of size bytes taken at at, as the item of a text added by position keeps it: its
+    // first 255 characters.
+    std::string_view StoredText(size_t at, size_t size) const;
+    // N new empty items at the end of an unsorted container, for a reader to fill: a text's
+    // view from StoredText once nothing more is taken, a block's offset from TakeStore.
+    std::span<TkwExtData> AddItems(size_t n);
     // A count item (edtInt) under codeCount, then one item per point; -1 for an empty list.
     int32_t AddListPoints(int16_t codeCount, int16_t codePoint, const std::vector<TFPoint>& list);
     int32_t AddListPoints2D(int16_t codeCount, int16_t codePoint,
@@ -275,6 +286,26 @@ inline int32_t TkwCADExtendedData::AddBinary(int16_t code, uint8_t count, const 
         std::memcpy(block + 1, own >= 0 ? FStore.get() + own : data, count);
     FStoreSize = at + 1 + count;
     return Put<&TkwExtData::Block>(edtBinary, code, int64_t(at));
+}
+
+inline uint8_t* TkwCADExtendedData::TakeStore(size_t n, size_t room, size_t& at) {
+    if (n > FStoreCapacity - FStoreSize) [[unlikely]]
+        Regrow(n > room ? n : room, true);
+    at = FStoreSize;
+    FStoreSize += n;
+    return FStore.get() + at;
+}
+
+inline std::string_view TkwCADExtendedData::StoredText(size_t at, size_t size) const {
+    if (size == 0) return {};
+    const std::string_view text(reinterpret_cast<const char*>(FStore.get()) + at, size);
+    return size <= MaxStringLength ? text : LeadingChars(text, MaxStringLength);
+}
+
+inline std::span<TkwExtData> TkwCADExtendedData::AddItems(size_t n) {
+    const size_t first = FData.size();
+    FData.resize(first + n);
+    return {FData.data() + first, n};
 }
 
 inline std::string_view TkwCADExtendedData::KeepText(std::string_view text) {

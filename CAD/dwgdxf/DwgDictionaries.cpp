@@ -1,9 +1,15 @@
 #include "CAD/dwgdxf/DwgDictionaries.h"
 
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "CAD/base/Constants.h"
 #include "CAD/dwgdxf/DwgMaterials.h"
 #include "CAD/dwgdxf/DwgObjectFields.h"
 #include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/dwgdxf/DwgStringReader.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/DictionaryVariables.h"
@@ -35,83 +41,106 @@ TkwDXFEntity* ObjectsSection(TdwgReader* reader) {
     return reader->Conv() ? reader->Conv()->GetSection(csObjects) : nullptr;
 }
 
+// An XRecord item as the reader reads it: its value where the extended data keeps it, its text
+// or chunk read straight into the end of the record's store and named by where it starts there.
+struct TdwgXRecordItemIn {
+    struct TStored {
+        TkwCADExtendedData* Data = nullptr;
+        size_t At = 0;
+        uint32_t Size = 0;
+
+        size_t size() const { return Size; }
+        // The store is made room for once a record: the run's bytes left bound what its texts
+        // and chunks take (a code page's text that grows as UTF-8 grows the store again).
+        void ReadXText(TdwgStringReader& reader) {
+            thread_local std::string text;
+            reader.ReadXText(text);
+            Size = uint32_t(text.size());
+            if (Size == 0) return;
+            const size_t room = Size + BitCursorRemaining(*reader.Cursor()) / 8;
+            std::memcpy(Data->TakeStore(Size, room, At), text.data(), Size);
+        }
+        void ReadRaw(TkwBitCursor& c, size_t n) {
+            uint8_t* block = Data->TakeStore(1 + n, 1 + BitCursorRemaining(c) / 8, At);
+            block[0] = uint8_t(n);
+            DwgReadRaw(c, block + 1, n);
+            Size = uint32_t(n);
+        }
+    };
+
+    int16_t Code = 0;
+    TdwgXValue Value = dxvNone;
+    // Laid out as the extended data's item holds its value.
+    union {
+        uint8_t Byte;
+        int16_t Short;
+        int32_t Long;
+        int64_t Long64;
+        double Real;
+        TFPoint Point{};
+    };
+    TStored Text;
+};
+
+// The extended data's type of each kind of item value.
+constexpr TkwExtDataType kXRecordExtTypes[] = {edtUndefined, edtByte,   edtInt16,
+                                               edtInt,       edtInt64,  edtDouble,
+                                               edtF3DPoint,  edtString, edtBinary};
+
 // An XRecord's items as the reader keeps them: read into slots the thread keeps from record to
-// record (their texts keep their room), then added to the record's extended data at once, with
-// room made once for all of them. A record that raises while read keeps none: it is dropped.
+// record, their texts and chunks into the record's store, then added to its extended data at
+// once. A record that raises while read keeps no item: it is dropped.
 class TdwgXRecordSink {
 public:
-    using value_type = TdwgXRecordItem;
+    using value_type = TdwgXRecordItemIn;
 
-    explicit TdwgXRecordSink(TkwCADExtendedData& data) : FData(data) {}
+    explicit TdwgXRecordSink(TkwCADExtendedData& data) : FData(data), FSlots(Slots()) {}
     TdwgXRecordSink(const TdwgXRecordSink&) = delete;
     TdwgXRecordSink& operator=(const TdwgXRecordSink&) = delete;
     // Slots are made only for items read, so their number is bounded by the file; a large
     // record's, read whole or not, are not kept for the rest of the thread.
     ~TdwgXRecordSink() {
-        if (Slots().size() > kSlotsKept) std::vector<TdwgXRecordItem>().swap(Slots());
+        if (FSlots.size() > kSlotsKept) std::vector<TdwgXRecordItemIn>().swap(FSlots);
     }
 
-    TdwgXRecordItem& emplace_back() {
-        std::vector<TdwgXRecordItem>& slots = Slots();
-        if (FCount == slots.size()) slots.emplace_back();
-        return slots[FCount++];
+    TdwgXRecordItemIn& emplace_back() {
+        if (FCount == FSlots.size()) FSlots.emplace_back();
+        TdwgXRecordItemIn& item = FSlots[FCount++];
+        item = TdwgXRecordItemIn{};
+        item.Text.Data = &FData;
+        return item;
     }
     void pop_back() { --FCount; }
 
+    // Items of no value are not kept.
     void Keep() {
-        std::vector<TdwgXRecordItem>& slots = Slots();
-        size_t storeBytes = 0;
-        for (size_t i = 0; i < FCount; ++i)
-            if (slots[i].Value == dxvBinary)
-                storeBytes += 1 + slots[i].Text.size();
-            else if (slots[i].Value == dxvText)
-                storeBytes += slots[i].Text.size();
-        FData.Reserve(FCount, storeBytes);
-        for (size_t i = 0; i < FCount; ++i) Add(slots[i]);
+        const std::span<const TdwgXRecordItemIn> read(FSlots.data(), FCount);
+        size_t kept = 0;
+        for (const TdwgXRecordItemIn& from : read) kept += from.Value != dxvNone;
+        TkwExtData* to = FData.AddItems(kept).data();
+        for (const TdwgXRecordItemIn& from : read) {
+            if (from.Value == dxvNone) continue;
+            TkwExtData& d = *to++;
+            d.EType = kXRecordExtTypes[from.Value];
+            d.ECode = from.Code;
+            std::memcpy(&d.Point, &from.Point, sizeof d.Point);
+            if (from.Value == dxvText)
+                d.Bytes = FData.StoredText(from.Text.At, from.Text.Size);
+            else if (from.Value == dxvBinary)
+                d.Block = int64_t(from.Text.At);
+        }
     }
 
 private:
     static constexpr size_t kSlotsKept = 4096;
 
-    static std::vector<TdwgXRecordItem>& Slots() {
-        thread_local std::vector<TdwgXRecordItem> slots;
+    static std::vector<TdwgXRecordItemIn>& Slots() {
+        thread_local std::vector<TdwgXRecordItemIn> slots;
         return slots;
     }
 
-    void Add(const TdwgXRecordItem& item) {
-        const int16_t code = item.Code;
-        switch (item.Value) {
-            case dxvByte:
-                FData.AddByte(code, item.Byte);
-                break;
-            case dxvShort:
-                FData.AddInt16(code, item.Short);
-                break;
-            case dxvLong:
-                FData.AddInt(code, item.Long);
-                break;
-            case dxvLong64:
-                FData.AddInt64(code, item.Long64);
-                break;
-            case dxvReal:
-                FData.AddDouble(code, item.Real);
-                break;
-            case dxvPoint:
-                FData.AddPoint(code, item.Point);
-                break;
-            case dxvText:
-                FData.AddString(code, item.Text);
-                break;
-            case dxvBinary:
-                FData.AddBinary(code, uint8_t(item.Text.size()),
-                                reinterpret_cast<const uint8_t*>(item.Text.data()));
-                break;
-            case dxvNone:
-                break;
-        }
-    }
-
     TkwCADExtendedData& FData;
+    std::vector<TdwgXRecordItemIn>& FSlots;
     size_t FCount = 0;
 };
 

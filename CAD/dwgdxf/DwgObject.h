@@ -249,21 +249,25 @@ public:
     void RH(uint64_t& v) { v = DwgReadHandleBytes(FC, 8); }
     // A text of extended data, in the data stream in every version; its reader is made at the
     // first.
-    void XT(std::string& s) {
-        if (!FXTexts.Get()) {
-            const TdwgStringReader* own = FObject.StringReader();
-            FXTexts.Make(FVersion, &FC, own ? own->OwnCodePage() : 0, false);
-        }
-        FXTexts.Get()->ReadXText(s);
-    }
+    void XT(std::string& s) { XTexts().ReadXText(s); }
     // A text of extended data ended by a NUL before R2007; the 8-bit reader drops the NUL.
     void XTZ(std::string& s) { XT(s); }
     // Count raw bytes; a count the data cannot hold raises.
     void RB(std::string& s, int32_t count) {
-        if (count < 0 || uint64_t(count) > BitCursorRemaining(FC) / 8) [[unlikely]]
-            TdwgObject::CheckCount(FC, count, 8);
+        CheckRaw(count);
         s.resize(size_t(count));
         DwgReadRaw(FC, s.data(), s.size());
+    }
+    // The same for a target that reads its text or bytes itself, straight to where it keeps
+    // them: Target.ReadXText(string reader), Target.ReadRaw(cursor, count).
+    template <class TTarget>
+    void XT(TTarget& target) {
+        target.ReadXText(XTexts());
+    }
+    template <class TTarget>
+    void RB(TTarget& target, int32_t count) {
+        CheckRaw(count);
+        target.ReadRaw(FC, size_t(count));
     }
     void BLL(uint64_t& v) { v = DwgReadBLL(FC); }
     // A list of Count items, each of at least MinBits, read by Item; a count the data cannot
@@ -311,6 +315,19 @@ public:
     }
 
 private:
+    // The reader of extended-data texts, made at the first.
+    TdwgStringReader& XTexts() {
+        if (!FXTexts.Get()) [[unlikely]] {
+            const TdwgStringReader* own = FObject.StringReader();
+            FXTexts.Make(FVersion, &FC, own ? own->OwnCodePage() : 0, false);
+        }
+        return *FXTexts.Get();
+    }
+    void CheckRaw(int32_t count) const {
+        if (count < 0 || uint64_t(count) > BitCursorRemaining(FC) / 8) [[unlikely]]
+            TdwgObject::CheckCount(FC, count, 8);
+    }
+
     TkwBitCursor& FC;
     TkwDWGVersion FVersion;
     TdwgObject& FObject;

@@ -732,8 +732,10 @@ struct TdwgXRecordItem {
     }
 };
 
-template <class IO>
-void DwgFields(IO& io, TdwgXRecordItem& d) {
+// The fields of an item: TItem is TdwgXRecordItem or a reader's own item with the same members,
+// its Text whatever the visitor's XT and RB take.
+template <class IO, class TItem>
+void DwgXRecordItemFields(IO& io, TItem& d) {
     io.RS(d.Code);
     d.Value = DwgXRecordValue(d.Code);
     switch (d.Value) {
@@ -774,9 +776,14 @@ void DwgFields(IO& io, TdwgXRecordItem& d) {
     }
 }
 
+template <class IO>
+void DwgFields(IO& io, TdwgXRecordItem& d) {
+    DwgXRecordItemFields(io, d);
+}
+
 // XRECORD: its items in a run behind the count of the run's bytes, then from R2000 the cloning
 // flag. Items is a list of TdwgXRecordItem, or anything a visitor's Run takes items from or
-// gives them to (the reader adds them to the record's extended data as they come).
+// gives them to (the reader's own items, their texts and chunks read into the record's store).
 template <class TItems = std::vector<TdwgXRecordItem>>
 struct TdwgXRecordData {
     TItems Items;
@@ -787,7 +794,7 @@ struct TdwgXRecordData {
 
 template <class IO, class TItems>
 void DwgFields(IO& io, TdwgXRecordData<TItems>& d) {
-    io.Run(d.Items, [](auto& run, TdwgXRecordItem& item) { DwgFields(run, item); });
+    io.Run(d.Items, [](auto& run, auto& item) { DwgXRecordItemFields(run, item); });
     if (io.Version() >= acR2000) io.BS(d.Cloning);
 }
 

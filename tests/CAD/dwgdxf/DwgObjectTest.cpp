@@ -150,13 +150,47 @@ TEST_F(DwgObjectTest, ExtendedDataBlocks) {
     EXPECT_EQ(third.DataCount(), 2);
 }
 
+namespace {
+
+using TXRecordItems = std::vector<TdwgXRecordItem>;
+
+// An R2000 file of XRecords with these items, the run of the one of handle Cut that many bytes
+// shorter than its items.
+Bytes XRecordFile(const std::vector<std::pair<uint64_t, TXRecordItems>>& records, uint64_t cut = 0,
+                  int32_t cutBytes = 0) {
+    std::vector<Bytes> files;
+    std::vector<uint64_t> handles;
+    for (const auto& record : records) {
+        const uint64_t handle = record.first;
+        const TXRecordItems& items = record.second;
+        files.push_back(PlainObjectRecord(acR2000, 504, handle, [&](TkwDWGBits& b) {
+            TkwDWGBits run;
+            TdwgFieldOut out(run, acR2000, 1252);
+            for (TdwgXRecordItem item : items) DwgFields(out, item);
+            b.WriteBL(int32_t(run.Size()) - (handle == cut ? cutBytes : 0));
+            b.WriteBytes(run.Bytes().data(), run.Size());
+            b.WriteBS(1);
+            WriteDefaultHandles(b);
+        }));
+        handles.push_back(handle);
+    }
+    return ObjectFile(acR2000, files, handles);
+}
+
+const TkwCADExtendedData* XRecordData(TdwgReader& reader, uint64_t handle) {
+    const auto* record = dynamic_cast<const TkwDXFXRecord*>(static_cast<TkwDXFEntity*>(
+        reader.ObjMap().GetMapElement(reader.ObjMap().IndexOfHandle(handle)).Obj));
+    return record ? record->Data() : nullptr;
+}
+
+}  // namespace
+
 // XRecords read one after another, each into the items the one before left behind: a longer
 // record, a shorter one with other kinds of items at the same places, one whose run ends inside
 // its last item (dropped), then one more. Each keeps exactly its own items.
 TEST(DwgXRecordObjects, EachRecordKeepsItsOwnItems) {
-    using TItems = std::vector<TdwgXRecordItem>;
     const std::string binary(200, '\x5A'), text(40, 't');
-    const std::vector<std::pair<uint64_t, TItems>> records = {
+    const std::vector<std::pair<uint64_t, TXRecordItems>> records = {
         {0x60,
          {{.Code = 310, .Text = binary},
           {.Code = 1, .Text = text},
@@ -167,24 +201,8 @@ TEST(DwgXRecordObjects, EachRecordKeepsItsOwnItems) {
         {0x62, {{.Code = 1, .Text = "cut"}, {.Code = 310, .Text = binary}}},
         {0x63, {{.Code = 90, .Long = -3}}},
     };
-    std::vector<Bytes> files;
-    std::vector<uint64_t> handles;
-    for (const auto& record : records) {
-        const uint64_t handle = record.first;
-        const auto& items = record.second;
-        files.push_back(PlainObjectRecord(acR2000, 504, handle, [&](TkwDWGBits& b) {
-            TkwDWGBits run;
-            TdwgFieldOut out(run, acR2000, 1252);
-            for (TdwgXRecordItem item : items) DwgFields(out, item);
-            // 0x62's run ends four bytes inside its binary chunk.
-            b.WriteBL(int32_t(run.Size()) - (handle == 0x62 ? 4 : 0));
-            b.WriteBytes(run.Bytes().data(), run.Size());
-            b.WriteBS(1);
-            WriteDefaultHandles(b);
-        }));
-        handles.push_back(handle);
-    }
-    const Bytes file = ObjectFile(acR2000, files, handles);
+    // 0x62's run ends four bytes inside its binary chunk.
+    const Bytes file = XRecordFile(records, 0x62, 4);
     TdwgReader reader(nullptr, file);
     reader.ReadFile();
     EXPECT_EQ(reader.StoredError(), "EdwgError: Entity handle = $62.");
@@ -223,6 +241,95 @@ TEST(DwgXRecordObjects, EachRecordKeepsItsOwnItems) {
                     break;
                 case dxvReal:
                     EXPECT_EQ(got.Double, want.Real) << i;
+                    break;
+                default:
+                    ADD_FAILURE() << "kind not in the table";
+            }
+        }
+    }
+}
+
+// An XRecord's texts and chunks go straight into its store, with room for the bytes its run has
+// left. Texts of the code page that grow as UTF-8 outgrow that room, and the store grows under
+// the texts and chunks already read; a text keeps its first 255 characters, a character of two
+// bytes not split; an empty text or chunk and an item of no value (code 160) keep their places.
+TEST(DwgXRecordObjects, TextsAndChunksKeptWhereTheStoreHasThem) {
+    const std::string e200 = [] {
+        std::string s;
+        for (int i = 0; i < 200; ++i) s += "\xC3\xA9";  // 'e' acute: one byte in code page 1252
+        return s;
+    }();
+    const std::string chunk(255, '\x5A');
+    struct TCase {
+        uint64_t Handle;
+        TXRecordItems Items;
+        TXRecordItems Kept;  // as read back
+    };
+    const TCase cases[] = {
+        {0x70,
+         {{.Code = 310, .Text = "abc"},
+          {.Code = 1, .Text = e200},
+          {.Code = 311, .Text = chunk},
+          {.Code = 300, .Text = e200 + "xyz" + e200},
+          {.Code = 70, .Short = 7}},
+         {{.Code = 310, .Text = "abc"},
+          {.Code = 1, .Text = e200},
+          {.Code = 311, .Text = chunk},
+          {.Code = 300, .Text = e200 + "xyz" + e200.substr(0, 2 * 52)},
+          {.Code = 70, .Short = 7}}},
+        {0x71,
+         {{.Code = 1, .Text = ""},
+          {.Code = 160},
+          {.Code = 310, .Text = ""},
+          {.Code = 1, .Text = std::string(300, 'a')},
+          {.Code = 40, .Real = -2.5}},
+         {{.Code = 1, .Text = ""},
+          {.Code = 310, .Text = ""},
+          {.Code = 1, .Text = std::string(255, 'a')},
+          {.Code = 40, .Real = -2.5}}},
+        {0x72,
+         {{.Code = 90, .Long = 12}, {.Code = 10, .Point = {1, 2, 3}}},
+         {{.Code = 90, .Long = 12}, {.Code = 10, .Point = {1, 2, 3}}}},
+    };
+    std::vector<std::pair<uint64_t, TXRecordItems>> records;
+    for (const TCase& c : cases) records.push_back({c.Handle, c.Items});
+    const Bytes file = XRecordFile(records);
+    TdwgReader reader(nullptr, file);
+    reader.ReadFile();
+    EXPECT_EQ(reader.StoredError(), "");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Handle);
+        const TkwCADExtendedData* data = XRecordData(reader, c.Handle);
+        ASSERT_NE(data, nullptr);
+        ASSERT_EQ(data->DataCount(), int32_t(c.Kept.size()));
+        for (size_t i = 0; i < c.Kept.size(); ++i) {
+            SCOPED_TRACE(i);
+            const TkwExtData& got = data->Item(int32_t(i));
+            const TdwgXRecordItem& want = c.Kept[i];
+            EXPECT_EQ(got.ECode, want.Code);
+            switch (DwgXRecordValue(want.Code)) {
+                case dxvText:
+                    EXPECT_EQ(got.EType, edtString);
+                    EXPECT_EQ(got.Bytes, want.Text);
+                    break;
+                case dxvBinary: {
+                    const std::span<const uint8_t> block = data->BinaryOf(got);
+                    EXPECT_EQ(std::string(block.begin(), block.end()),
+                              char(want.Text.size()) + want.Text);
+                    break;
+                }
+                case dxvShort:
+                    EXPECT_EQ(got.Int16, want.Short);
+                    break;
+                case dxvLong:
+                    EXPECT_EQ(got.Int, want.Long);
+                    break;
+                case dxvReal:
+                    EXPECT_EQ(got.Double, want.Real);
+                    break;
+                case dxvPoint:
+                    EXPECT_EQ(got.EType, edtF3DPoint);
+                    EXPECT_EQ(got.Point, want.Point);
                     break;
                 default:
                     ADD_FAILURE() << "kind not in the table";
