@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -62,38 +61,56 @@ constexpr std::string_view RemainderOrder[32] = {
 struct LiteralRun {
     uint8_t From = 0, Length = 0;
 };
-struct LiteralOrders {
-    std::array<std::array<LiteralRun, 8>, 32> Runs{};
-    std::array<uint8_t, 32> Count{};
-    // The same orders byte by byte, for the shortest remainders: their runs are mostly single
-    // bytes.
-    std::array<std::array<uint8_t, 8>, 8> Bytes{};
-    LiteralOrders() {
-        for (size_t n = 1; n < 32; ++n) {
-            std::string_view s = RemainderOrder[n];
-            while (!s.empty()) {
-                const size_t comma = s.find(',');
-                const std::string_view item = s.substr(0, comma);
-                s = comma == std::string_view::npos ? std::string_view{} : s.substr(comma + 1);
-                const size_t dash = item.find('-');
-                const int from = std::atoi(std::string(item.substr(0, dash)).c_str());
-                const int to = dash == std::string_view::npos
-                                   ? from
-                                   : std::atoi(std::string(item.substr(dash + 1)).c_str());
-                Runs[n][Count[n]++] = {static_cast<uint8_t>(from),
-                                       static_cast<uint8_t>(to - from + 1)};
-            }
-        }
-        for (size_t n = 1; n < Bytes.size(); ++n)
-            for (size_t i = 0, at = 0; i < Count[n]; ++i)
-                for (uint8_t k = 0; k < Runs[n][i].Length; ++k)
-                    Bytes[n][at++] = static_cast<uint8_t>(Runs[n][i].From + k);
-    }
+struct RemainderRuns {
+    std::array<LiteralRun, 8> Runs{};
+    uint8_t Count = 0;
 };
-const LiteralOrders& Orders() {
-    static const LiteralOrders orders;
-    return orders;
+
+constexpr uint8_t ParseOrderNumber(std::string_view s, size_t& at) {
+    uint8_t v = 0;
+    while (at < s.size() && s[at] >= '0' && s[at] <= '9') v = uint8_t(v * 10 + (s[at++] - '0'));
+    return v;
 }
+
+constexpr RemainderRuns ParseOrder(std::string_view s) {
+    RemainderRuns r;
+    for (size_t at = 0; at < s.size(); ++at) {
+        const uint8_t from = ParseOrderNumber(s, at);
+        const uint8_t to = at < s.size() && s[at] == '-' ? ParseOrderNumber(s, ++at) : from;
+        r.Runs[r.Count++] = {from, uint8_t(to - from + 1)};
+    }
+    return r;
+}
+
+constexpr std::array<RemainderRuns, 32> Remainders = [] {
+    std::array<RemainderRuns, 32> r{};
+    for (size_t n = 0; n < r.size(); ++n) r[n] = ParseOrder(RemainderOrder[n]);
+    return r;
+}();
+
+// The remainder of N bytes with each run's length known here, so that every run is a move or
+// two of fixed size.
+template <size_t N, size_t... I>
+void CopyRemainderRuns(uint8_t* out, const uint8_t* src, std::index_sequence<I...>) {
+    [[maybe_unused]] constexpr RemainderRuns r = Remainders[N];
+    [[maybe_unused]] constexpr std::array<uint8_t, 8> starts = [] {
+        std::array<uint8_t, 8> at{};
+        for (size_t i = 1; i < at.size(); ++i)
+            at[i] = uint8_t(at[i - 1] + Remainders[N].Runs[i - 1].Length);
+        return at;
+    }();
+    (std::memcpy(out + starts[I], src + r.Runs[I].From, r.Runs[I].Length), ...);
+}
+template <size_t N>
+void CopyRemainder(uint8_t* out, const uint8_t* src) {
+    CopyRemainderRuns<N>(out, src, std::make_index_sequence<Remainders[N].Count>{});
+}
+using RemainderCopy = void (*)(uint8_t*, const uint8_t*);
+template <size_t... N>
+constexpr std::array<RemainderCopy, sizeof...(N)> RemainderCopies(std::index_sequence<N...>) {
+    return {&CopyRemainder<N>...};
+}
+constexpr auto CopyRemainders = RemainderCopies(std::make_index_sequence<32>{});
 
 void CopyLiteral(uint8_t* out, const uint8_t* src, size_t n) {
     while (n >= 32) {
@@ -105,22 +122,18 @@ void CopyLiteral(uint8_t* out, const uint8_t* src, size_t n) {
         src += 32;
         n -= 32;
     }
-    const LiteralOrders& orders = Orders();
-    if (n < orders.Bytes.size()) {
-        for (size_t i = 0; i < n; ++i) out[i] = src[orders.Bytes[n][i]];
+    CopyRemainders[n](out, src);
+}
+
+// A back-reference. Where it lies at least sixteen bytes back and the output has sixteen bytes
+// of room past it, it goes sixteen bytes a step, each step reading only bytes already written;
+// the last step may write past the reference's end, which later bytes or the final zeros cover.
+void CopyReference(uint8_t* o, size_t offset, size_t length, const uint8_t* oEnd) {
+    if (offset >= 16 && size_t(oEnd - o) - length >= 16) {
+        for (size_t i = 0; i < length; i += 16) std::memcpy(o + i, o + i - offset, 16);
         return;
     }
-    size_t at = 0;
-    for (size_t i = 0; i < orders.Count[n]; ++i) {
-        const LiteralRun run = orders.Runs[n][i];
-        // A whole word where it stays inside the literal, on both sides: the bytes past the run
-        // are the next runs' to write.
-        if (at + 8 <= n && run.From + 8u <= n)
-            std::memcpy(out + at, src + run.From, 8);
-        else
-            DwgCopyLiteral(out + at, src + run.From, run.Length);
-        at += run.Length;
-    }
+    DwgCopyBackReference(o, offset, length);
 }
 
 // Bytes as the lanes of one vector: sixteen (or thirty-two) interleaved blocks side by side.
@@ -546,18 +559,22 @@ bool ReadLiteralLength(const uint8_t*& src, const uint8_t* srcEnd, uint32_t op, 
 size_t TkwDWG2007Decompressor::Decompress(const uint8_t* aSource, size_t aSrcSize, uint8_t* aDest,
                                           size_t aDstSize) {
     Clear();
-    if (aSrcSize == 0) return 0;
-    const uint8_t* src = aSource;
-    const uint8_t* const srcEnd = aSource + aSrcSize;
     uint8_t* o = aDest;
     uint8_t* const oEnd = aDest + aDstSize;
+    auto done = [&] {
+        if (o != oEnd) std::memset(o, 0, size_t(oEnd - o));
+        return static_cast<size_t>(o - aDest);
+    };
+    if (aSrcSize == 0) return done();
+    const uint8_t* src = aSource;
+    const uint8_t* const srcEnd = aSource + aSrcSize;
     // Locals, not the members, while bytes are written: a byte store may alias a member. The
     // source is checked once a literal or back-reference; running out ends the output quietly,
     // as does passing the output's end.
     uint32_t op = *src++;
     uint64_t offset = 0, length = 0;
     if ((op >> 4) == 2) {
-        if (srcEnd - src < 3) return 0;
+        if (srcEnd - src < 3) return done();
         length = src[2] & 7;
         src += 3;
     }
@@ -583,7 +600,7 @@ size_t TkwDWG2007Decompressor::Decompress(const uint8_t* aSource, size_t aSrcSiz
                 more = false;
                 break;
             }
-            DwgCopyBackReference(o, static_cast<size_t>(offset), static_cast<size_t>(length));
+            CopyReference(o, static_cast<size_t>(offset), static_cast<size_t>(length), oEnd);
             o += length;
             length = op & 7;
             if (length != 0) break;
@@ -600,7 +617,7 @@ size_t TkwDWG2007Decompressor::Decompress(const uint8_t* aSource, size_t aSrcSiz
     FOpCode = op;
     FOffset = offset;
     FLength = length;
-    return static_cast<size_t>(o - aDest);
+    return done();
 }
 
 // ---- the container
@@ -666,12 +683,17 @@ void ReadSectionPage(std::span<const uint8_t> source, const std::vector<PageEntr
         data.insert(data.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(unpacked));
         return;
     }
-    // Unpacked over bytes as they come; what the page does not fill is made up with zeros.
+    // Unpacked over bytes as they come, which the unpacker fills or zeroes; a page it refuses
+    // is left out.
     data.resize(at + static_cast<size_t>(unpacked));
-    TkwDWG2007Decompressor d;
-    const size_t produced = d.Decompress(bytes.data(), static_cast<size_t>(packed),
-                                         data.data() + at, static_cast<size_t>(unpacked));
-    std::memset(data.data() + at + produced, 0, static_cast<size_t>(unpacked) - produced);
+    try {
+        TkwDWG2007Decompressor d;
+        d.Decompress(bytes.data(), static_cast<size_t>(packed), data.data() + at,
+                     static_cast<size_t>(unpacked));
+    } catch (const platform::Exception&) {
+        data.resize(at);
+        throw;
+    }
 }
 
 }  // namespace

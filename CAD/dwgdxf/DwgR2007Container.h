@@ -86,7 +86,8 @@ public:
         FLength = 0;
     }
     // Unpacks ASrcSize bytes into ADest, never writing past ADstSize bytes; answers the bytes
-    // produced. A back-reference before the start of the output raises EdwgError.
+    // produced, and zeroes the rest of ADest. A back-reference before the start of the output
+    // raises EdwgError, leaving ADest's bytes past those produced undefined.
     size_t Decompress(const uint8_t* aSource, size_t aSrcSize, uint8_t* aDest, size_t aDstSize);
 
 private:

@@ -188,7 +188,8 @@ struct Section2007 {
     size_t PageSize;
     bool Encoded;
     bool Packed;
-    size_t ClaimsMore = 0;  // bytes each packed page claims to unpack to beyond its own
+    size_t ClaimsMore = 0;      // bytes each packed page claims to unpack to beyond its own
+    bool FarReference = false;  // the first page's packed bytes refer to before their start
 };
 
 struct File2007 {
@@ -261,7 +262,10 @@ Bytes BuildR2007(const std::vector<Section2007>& sections, int32_t headerPackedO
         for (size_t from = 0; from < s.Data.size(); from += s.PageSize) {
             const Bytes chunk(s.Data.begin() + from,
                               s.Data.begin() + std::min(s.Data.size(), from + s.PageSize));
-            const Bytes packed = s.Packed && chunk.size() >= 8 ? Pack2007(chunk) : chunk;
+            Bytes packed = s.Packed && chunk.size() >= 8 ? Pack2007(chunk) : chunk;
+            // Eight literal bytes, then eight bytes from 255 back.
+            if (s.FarReference && from == 0)
+                packed = {0x00, 1, 2, 3, 4, 5, 6, 7, 8, 0x20, 0xFF, 0, 8};
             Bytes stored = packed;
             if (s.Encoded) {
                 const size_t blocks = (((packed.size() + 7) & ~size_t(7)) + 250) / 251;
@@ -624,26 +628,87 @@ TEST(DwgR2007Decompressor, BackReferencesAndDamage) {
 }
 
 TEST(DwgR2007Decompressor, BackReferencesNearerThanTheirLength) {
-    // Eight literal bytes, then one reference of Length bytes from Offset back: as byte by byte,
-    // the last Offset bytes repeat. Into exactly its room, and into less, where it stops.
+    // A literal of 120 bytes, then one reference of Length bytes from Offset back: as byte by
+    // byte, the last Offset bytes repeat. Into exactly its room, into less, where it stops, and
+    // into more, where the rest is zeros; nothing is written past the room.
+    Bytes literal(120);
+    for (size_t i = 0; i < literal.size(); ++i) literal[i] = static_cast<uint8_t>(i * 7 + 1);
+    Bytes head;
+    PutLiteral(head, literal.data(), literal.size());
     TkwDWG2007Decompressor d;
-    for (uint32_t offset : {1, 2, 3, 5, 8}) {
-        for (uint32_t length : {1, 7, 8, 9, 16, 17, 100, 255}) {
-            Bytes packed = {0x00, 11, 22, 33, 44, 55, 66, 77, 88};
+    const uint32_t offsets[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11, 12,
+                                13, 14, 15, 16, 17, 24, 31, 32, 33, 100, 120};
+    const uint32_t lengths[] = {1, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 100, 255};
+    for (uint32_t offset : offsets) {
+        for (uint32_t length : lengths) {
+            Bytes packed = head;
             packed.push_back(static_cast<uint8_t>(0x20 | (length & 7)));
             packed.push_back(static_cast<uint8_t>(offset));
             packed.push_back(0);
             packed.push_back(static_cast<uint8_t>(length & 0xF8));
-            Bytes want(packed.begin() + 1, packed.begin() + 9);
-            while (want.size() < 8 + length) want.push_back(want[want.size() - offset]);
-            for (size_t room : {size_t(8 + length), size_t(8 + length / 2)}) {
+            Bytes want = literal;
+            while (want.size() < literal.size() + length)
+                want.push_back(want[want.size() - offset]);
+            for (size_t room :
+                 {want.size(), literal.size() + length / 2, want.size() + 1, want.size() + 8,
+                  want.size() + 15, want.size() + 16, want.size() + 40}) {
                 Bytes out(room + 16, 0xEE);
-                ASSERT_EQ(d.Decompress(packed.data(), packed.size(), out.data(), room), room);
-                Bytes expect(want.begin(), want.begin() + std::ptrdiff_t(room));
+                const size_t produced = std::min(room, want.size());
+                ASSERT_EQ(d.Decompress(packed.data(), packed.size(), out.data(), room), produced);
+                Bytes expect(want.begin(), want.begin() + std::ptrdiff_t(produced));
+                expect.resize(room, 0);
                 expect.resize(room + 16, 0xEE);
-                ASSERT_EQ(out, expect) << "offset " << offset << ", length " << length;
+                ASSERT_EQ(out, expect)
+                    << "offset " << offset << ", length " << length << ", room " << room;
             }
         }
+    }
+}
+
+// References and literals one after another, each reference's last opcode asking for the next
+// literal, into every room near the output's end: a reference is cut at the end, a literal that
+// does not fit ends the output before it, and the rest of the room is zeros.
+TEST(DwgR2007Decompressor, ChainsOfReferencesUpToTheOutputsEnd) {
+    std::mt19937 rng(11);
+    Bytes packed, want(64);
+    for (auto& b : want) b = static_cast<uint8_t>(rng());
+    PutLiteral(packed, want.data(), want.size());
+    struct Item {
+        size_t End;
+        bool Literal;
+    };
+    std::vector<Item> items{{want.size(), true}};
+    for (int i = 0; i < 200; ++i) {
+        const uint32_t offset = 1 + rng() % 60, length = 3 + rng() % 16, next = rng() % 8;
+        // Opcode 0x1L: a length of 3..18, an offset of up to 0x2000 in the next two bytes, and
+        // the literal count in the low bits of the second.
+        packed.push_back(static_cast<uint8_t>(0x10 | (length - 3)));
+        packed.push_back(static_cast<uint8_t>((offset - 1) & 0xFF));
+        packed.push_back(static_cast<uint8_t>((((offset - 1) >> 8) << 3) | next));
+        for (uint32_t k = 0; k < length; ++k) want.push_back(want[want.size() - offset]);
+        items.push_back({want.size(), false});
+        // The literal's bytes alike, so that their order does not matter here.
+        const Bytes lit(next, static_cast<uint8_t>(rng()));
+        Append(packed, lit);
+        Append(want, lit);
+        if (next) items.push_back({want.size(), true});
+    }
+    TkwDWG2007Decompressor d;
+    for (size_t room = want.size() - 300; room <= want.size() + 20; ++room) {
+        size_t produced = 0;
+        for (const Item& item : items) {
+            if (item.End > room) {
+                if (!item.Literal) produced = room;
+                break;
+            }
+            produced = item.End;
+        }
+        Bytes out(room + 16, 0xEE);
+        ASSERT_EQ(d.Decompress(packed.data(), packed.size(), out.data(), room), produced) << room;
+        Bytes expect(want.begin(), want.begin() + std::ptrdiff_t(produced));
+        expect.resize(room, 0);
+        expect.resize(room + 16, 0xEE);
+        ASSERT_EQ(out, expect) << room;
     }
 }
 
@@ -717,6 +782,17 @@ TEST(DwgR2007Container, PagesUnpackingShortEndInZeros) {
     }
     const auto classes = s.Section(dsiClasses);
     EXPECT_EQ(Bytes(classes.begin(), classes.end()), want);
+}
+
+// A page the unpacker refuses is left out, not kept with what it unpacked before it stopped.
+TEST(DwgR2007Container, PageTheUnpackerRefusesIsLeftOut) {
+    auto sections = Sections2007();
+    sections[1].FarReference = true;  // the classes: three packed pages of up to 128 bytes
+    TdwgFileStructure s;
+    s.Read(BuildR2007(sections));
+    const Bytes& data = sections[1].Data;
+    const auto classes = s.Section(dsiClasses);
+    EXPECT_EQ(Bytes(classes.begin(), classes.end()), Bytes(data.begin() + 128, data.end()));
 }
 
 TEST(DwgR2007Container, DamagedSectionPageIsLeftOut) {
