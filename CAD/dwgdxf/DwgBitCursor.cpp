@@ -1,5 +1,11 @@
 #include "CAD/dwgdxf/DwgBitCursor.h"
 
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "CAD/base/Colors.h"
 #include "platform/core/TextConversion.h"
 
@@ -31,6 +37,65 @@ void BitCursorOffset(const TkwBitCursor& c, int64_t n, TkwBitCursor& d) {
     d = r;
 }
 
+namespace {
+
+// Runs off a byte boundary, as 16-bit lanes of two bytes each: shifted within the lane and
+// masked, a byte takes its high bits from its own byte and its low bits from the next.
+using ShiftLanes16 = uint16_t __attribute__((vector_size(16)));
+using ShiftLanes32 = uint16_t __attribute__((vector_size(32)));
+
+// The masks of a shift, as wide as the widest round: the bits a byte keeps of its own, and the
+// bits it takes from the next byte.
+struct ShiftMasks {
+    alignas(32) uint16_t Own[16];
+    alignas(32) uint16_t Next[16];
+};
+constexpr std::array<ShiftMasks, 8> MakeShiftMasks() {
+    std::array<ShiftMasks, 8> m{};
+    for (unsigned sh = 1; sh < 8; ++sh)
+        for (size_t i = 0; i < 16; ++i) {
+            m[sh].Own[i] = static_cast<uint16_t>(((0xFF << sh) & 0xFF) * 0x0101);
+            m[sh].Next[i] = static_cast<uint16_t>((0xFF >> (8 - sh)) * 0x0101);
+        }
+    return m;
+}
+constexpr std::array<ShiftMasks, 8> ShiftMaskTable = MakeShiftMasks();
+
+// N bytes (at least a round's) from bit Sh of P, a vector a round; the last round overlaps the
+// one before. Reads P[0] .. P[N], the last holding the run's last bits.
+template <typename V>
+[[gnu::always_inline]] inline void ShiftRounds(const uint8_t* p, uint8_t* out, size_t n,
+                                               unsigned sh) {
+    constexpr size_t Bytes = sizeof(V);
+    V own, next;
+    std::memcpy(&own, ShiftMaskTable[sh].Own, Bytes);
+    std::memcpy(&next, ShiftMaskTable[sh].Next, Bytes);
+    auto round = [&](const uint8_t* from, uint8_t* to) {
+        V a, b;
+        std::memcpy(&a, from, Bytes);
+        std::memcpy(&b, from + 1, Bytes);
+        const V r = ((a << sh) & own) | ((b >> (8 - sh)) & next);
+        std::memcpy(to, &r, Bytes);
+    };
+    const uint8_t* const lastIn = p + n - Bytes;
+    uint8_t* const lastOut = out + n - Bytes;
+    for (; n >= Bytes; n -= Bytes, p += Bytes, out += Bytes) round(p, out);
+    if (n) round(lastIn, lastOut);
+}
+
+[[gnu::target("avx2")]] void ShiftRoundsWide(const uint8_t* p, uint8_t* out, size_t n,
+                                             unsigned sh) {
+    ShiftRounds<ShiftLanes32>(p, out, n, sh);
+}
+
+// Asked once, before any run is read.
+const bool HasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+}  // namespace
+
 void DwgReadRaw(TkwBitCursor& c, void* dest, size_t n) {
     if (c.Pos > c.End || n > (c.End - c.Pos) / 8) DwgThrowPastEnd();
     if (n == 0) return;
@@ -45,26 +110,8 @@ void DwgReadRaw(TkwBitCursor& c, void* dest, size_t n) {
     const unsigned sh = c.Pos & 7;
     const uint8_t* p = c.Data + (c.Pos >> 3);
     c.Pos += uint64_t(n) * 8;
-    // Sixteen bytes a round as eight 16-bit lanes, each of two bytes: shifted within the lane
-    // and masked, a byte takes its high bits from its own byte and its low bits from the next.
-    using Lanes = uint16_t __attribute__((vector_size(16)));
-    const auto own = static_cast<uint16_t>(((0xFF << sh) & 0xFF) * 0x0101);
-    const auto next = static_cast<uint16_t>((0xFF >> (8 - sh)) * 0x0101);
-    auto round = [&](const uint8_t* from, uint8_t* to) {
-        Lanes a, b;
-        std::memcpy(&a, from, 16);
-        std::memcpy(&b, from + 1, 16);
-        const Lanes r = ((a << sh) & own) | ((b >> (8 - sh)) & next);
-        std::memcpy(to, &r, 16);
-    };
-    if (n >= 16) {
-        // The last sixteen bytes as one more round, over the end of the round before.
-        const uint8_t* const lastIn = p + n - 16;
-        uint8_t* const lastOut = out + n - 16;
-        for (; n >= 16; n -= 16, p += 16, out += 16) round(p, out);
-        if (n) round(lastIn, lastOut);
-        return;
-    }
+    if (n >= 32 && HasAvx2) return ShiftRoundsWide(p, out, n, sh);
+    if (n >= 16) return ShiftRounds<ShiftLanes16>(p, out, n, sh);
     auto word = [&](const uint8_t* from, uint8_t* to) {
         const uint64_t w = (dwg_detail::LoadBigEndian64(from) << sh) | (from[8] >> (8 - sh));
         const uint64_t le = std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
@@ -202,33 +249,45 @@ void DwgReadUtf16(TkwBitCursor& c, size_t count, std::string& s) {
     // The units go into the caller's buffer as bytes; most texts are ASCII and are narrowed
     // there in place (unit i moves from byte 2i down to byte i).
     s.resize(2 * count);
-    DwgReadRaw(c, s.data(), 2 * count);
-    const bool nul = count > 0 && s[2 * count - 1] == 0 && s[2 * count - 2] == 0;
+    char* const d = s.data();  // held here: a byte store might otherwise change it
+    DwgReadRaw(c, d, 2 * count);
+    const bool nul = count > 0 && d[2 * count - 1] == 0 && d[2 * count - 2] == 0;
     const size_t n = count - (nul ? 1 : 0);
     size_t ascii = 0;
+    // A step reads bytes 2i on and writes bytes i on, so it writes nothing it has yet to read.
+#if defined(__SSE2__)
+    // Eight units a step while all eight are ASCII (no bit above the lowest seven set): packed
+    // to their low bytes.
+    const __m128i high = _mm_set1_epi16(static_cast<int16_t>(0xFF80));
+    for (; ascii + 8 <= n; ascii += 8) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 2 * ascii));
+        const __m128i clear = _mm_cmpeq_epi16(_mm_and_si128(u, high), _mm_setzero_si128());
+        if (_mm_movemask_epi8(clear) != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + ascii), _mm_packus_epi16(u, u));
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         // Four units a step while all four are ASCII (high bytes 0, low bytes under 0x80): their
-        // low bytes gathered into one word. A step reads bytes 2i on and writes bytes i on, so
-        // it writes nothing it has yet to read.
+        // low bytes gathered into one word.
         for (; ascii + 4 <= n; ascii += 4) {
             uint64_t w;
-            std::memcpy(&w, s.data() + 2 * ascii, 8);
+            std::memcpy(&w, d + 2 * ascii, 8);
             if (w & 0xFF80FF80FF80FF80) break;
             w = (w | (w >> 8)) & 0x0000FFFF0000FFFF;
             const auto four = static_cast<uint32_t>(w | (w >> 16));
-            std::memcpy(s.data() + ascii, &four, 4);
+            std::memcpy(d + ascii, &four, 4);
         }
     }
-    while (ascii < n && s[2 * ascii + 1] == 0 && static_cast<uint8_t>(s[2 * ascii]) < 0x80) {
-        s[ascii] = s[2 * ascii];
+    while (ascii < n && d[2 * ascii + 1] == 0 && static_cast<uint8_t>(d[2 * ascii]) < 0x80) {
+        d[ascii] = d[2 * ascii];
         ++ascii;
     }
     if (ascii == n) {
         s.resize(n);
         return;
     }
-    const std::string rest = platform::Utf16LEToUtf8(std::span<const uint8_t>(
-        reinterpret_cast<const uint8_t*>(s.data()) + 2 * ascii, 2 * (n - ascii)));
+    const std::string rest = platform::Utf16LEToUtf8(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(d) + 2 * ascii, 2 * (n - ascii)));
     s.resize(ascii);
     s += rest;
 }

@@ -172,10 +172,11 @@ std::vector<uint8_t> ShiftedBytes(const std::vector<uint8_t>& src, unsigned star
 }  // namespace
 
 TEST(DwgBitCursor, RawBytesAtAnyBit) {
-    // Runs shorter and longer than a word and a round of sixteen bytes (whose last word or round
-    // overlaps the one before), at every bit offset, each ending at the last byte of its buffer
-    // (the sanitizer build sees any read behind it).
-    for (size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 64, 255}) {
+    // Runs shorter and longer than a word and a round of sixteen or thirty-two bytes (whose last
+    // word or round overlaps the one before), at every bit offset, each ending at the last byte
+    // of its buffer (the sanitizer build sees any read behind it).
+    for (size_t n :
+         {0, 1, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 47, 48, 63, 64, 65, 95, 96, 97, 255}) {
         std::vector<uint8_t> src(n);
         for (size_t i = 0; i < n; ++i) src[i] = static_cast<uint8_t>(i * 37 + 11 + n);
         for (unsigned start = 0; start < 8; ++start) {
@@ -223,6 +224,20 @@ TEST(DwgBitCursor, Utf16TextsAtAnyBit) {
         {u"ABCDE\u0100FGHIJKL",
          "ABCDE\xC4\x80"
          "FGHIJKL"},
+        // Eight units a step, broken off in the first, second and third step, by a high byte
+        // or a low byte from 0x80, and ended by a NUL.
+        {u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+        {u"ABC\u00FFEFGHIJKLMNOPQ",
+         "ABC\xC3\xBF"
+         "EFGHIJKLMNOPQ"},
+        {u"ABCDEFG\u0441IJKLMNOPQ",
+         "ABCDEFG\xD1\x81"
+         "IJKLMNOPQ"},
+        {u"ABCDEFGHIJKLMN\u00E9PQ",
+         "ABCDEFGHIJKLMN\xC3\xA9"
+         "PQ"},
+        {u"ABCDEFGHIJKLMNOPQRSTUVW\u2019", "ABCDEFGHIJKLMNOPQRSTUVW\xE2\x80\x99"},
+        {std::u16string(u"ABCDEFGHIJKLMNO\0", 16), "ABCDEFGHIJKLMNO"},
     };
     for (const Case& k : cases) {
         std::vector<uint8_t> le;
