@@ -10,6 +10,7 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Colors.h"
 #include "CAD/base/Matrices.h"
+#include "CAD/base/TextLayout.h"
 #include "CAD/base/UnicodeParser.h"
 #include "CAD/base/VectorMath.h"
 #include "CAD/base/XmlIds.h"
@@ -20,6 +21,7 @@
 #include "CAD/model/Lines.h"
 #include "CAD/model/Polylines.h"
 #include "CAD/model/Text.h"
+#include "CAD/model/TextFonts.h"
 #include "CAD/model/TextStyle.h"
 #include "CAD/model/Vertices.h"
 #include "CAD/model/XmlAttributes.h"
@@ -55,9 +57,10 @@ TkwRunFormat StyleFormat(TkwDXFStyle* style, TkwMTextRun& format) {
     return {format.FontName, format.WinFont};
 }
 
-// Gives a text entity the format, string and place of a run.
-void ApplyRun(TkwDXFText& text, const TkwMTextRun& run, TkwDXFStyle* style,
-              const TkwRunFormat& styleFormat, const TkwDXFMText& source) {
+// Gives a text entity the style and font of a run. A run whose face leaves the text's as it
+// was (none, or an SHX file for TrueType) keeps the text's last.
+void ApplyRunFont(TkwDXFText& text, const TkwMTextRun& run, TkwDXFStyle* style,
+                  const TkwRunFormat& styleFormat) {
     text.SetInsideMText(true);
     if (run.FontName == styleFormat.FontName && run.WinFont == styleFormat.WinFont) {
         text.SetStyleAndFont(style);
@@ -70,6 +73,12 @@ void ApplyRun(TkwDXFText& text, const TkwMTextRun& run, TkwDXFStyle* style,
         text.SetWinFont(run.WinFont);
     }
     text.Font().SetStyle(run.FontStyle);
+}
+
+// Gives a text entity the format, string and place of a run.
+void ApplyRun(TkwDXFText& text, const TkwMTextRun& run, TkwDXFStyle* style,
+              const TkwRunFormat& styleFormat, const TkwDXFMText& source) {
+    ApplyRunFont(text, run, style, styleFormat);
     text.SetUseDefaultFont(run.UseDefaultFont);
     text.SetText(platform::Utf16ToUtf8(run.Text));
     text.SetHeight(run.Height);
@@ -176,24 +185,28 @@ private:
             if (auto it = FMeasured.find(FKey); it != FMeasured.end()) return Take(it->second, run);
         }
         keep = keep && remember && FLoaded.size() < kMaxRemembered;
-        TkwOwned<TkwDXFText> placed = keep ? MakeEntity<TkwDXFText>() : nullptr;
-        TkwDXFText& t = keep ? *placed : *FProbe;
-        ApplyRun(t, run, FStyle, FFormat, FSource);
-        t.AfterLoad(FConverter);
         // Written into a kept node where there is one: its key and text keep their room.
         const bool kept = remember && FMeasured.size() < kMaxRemembered;
         auto node = kept ? TkwSpareNodes<TMeasuredMap>::Take() : TMeasuredMap::node_type{};
         TkwMeasured own;
         TkwMeasured& m = node ? node.mapped() : own;
-        m.Frame = {t.GetMatrix(), t.StartPoint(), t.Box()};
-        m.FontParams = t.TextParse()->FontParams;
-        m.Height = static_cast<float>(t.Height());
-        m.Scale = static_cast<float>(t.Scale());
-        m.UseDefaultFont = t.UseDefaultFont();
-        m.UnicodeText = t.UnicodeText();
-        if (keep) {
-            MakeMeasureKey(run, FLoadKey, false);
-            Remember(FLoaded, FLoadKey, TkwLoaded{run.Color, std::move(placed)});
+        if (!keep && CanMeasureUnloaded()) {
+            MeasureUnloaded(run, m);
+        } else {
+            TkwOwned<TkwDXFText> placed = keep ? MakeEntity<TkwDXFText>() : nullptr;
+            TkwDXFText& t = keep ? *placed : *FProbe;
+            ApplyRun(t, run, FStyle, FFormat, FSource);
+            t.AfterLoad(FConverter);
+            m.Frame = {t.GetMatrix(), t.StartPoint(), t.Box()};
+            m.FontParams = t.TextParse()->FontParams;
+            m.Height = static_cast<float>(t.Height());
+            m.Scale = static_cast<float>(t.Scale());
+            m.UseDefaultFont = t.UseDefaultFont();
+            m.UnicodeText = t.UnicodeText();
+            if (keep) {
+                MakeMeasureKey(run, FLoadKey, false);
+                Remember(FLoaded, FLoadKey, TkwLoaded{run.Color, std::move(placed)});
+            }
         }
         Take(m, run);
         if (!kept) return;
@@ -293,6 +306,79 @@ private:
         *at++ = '\0';
         put(run.Text.data(), textBytes);
     }
+
+    // Without a database or a style the probe's load takes defaults of its own, and a font
+    // event of the database's is told about the probe itself: those measures load it.
+    bool CanMeasureUnloaded() const { return FConverter && FStyle && !FConverter->OnFindFont; }
+
+    // What the probe's load gives the run, without loading it: the run's text, place and size
+    // as the load takes them, laid out in the font the probe takes from the run. The probe keeps
+    // the font as its load would, for a later run whose face leaves it as it was.
+    void MeasureUnloaded(const TkwMTextRun& run, TkwMeasured& m) {
+        TkwDXFText& probe = *FProbe;
+        ApplyRunFont(probe, run, FStyle, FFormat);
+        TkwTextLine& line = FLine;
+        TkwTextPlacement& p = line.Placement;
+        const uint32_t twiddles = run.Parse.TwiddleCount;
+        if (twiddles != 0) {
+            line.Text.assign(twiddles, '.');
+        } else {
+            line.Text = platform::Utf16ToUtf8(run.Text);
+            ConvertSpecialChars(line.Text);
+        }
+        float height = run.Height;
+        if (height <= 0) height = static_cast<float>(FConverter->HeadVarStruct().TextSize);
+        if (FConverter->ImportMode() == imImport) ReplaceAnsiPercentCodes(line.Text);
+        line.UnicodeText = platform::Utf8ToUtf16(line.Text);
+        constexpr double unset = TkwDXFText::UnsetCoordinate;
+        const bool aligned = run.Point1.X != unset && run.Point1.Y != unset;
+        p.Point = run.Point;
+        p.Point1 = run.Point1;
+        p.HAlign = aligned ? run.HAlign : 0;
+        p.VAlign = aligned ? run.VAlign : 0;
+        p.Height = height;
+        p.Scale = run.Scale;
+        p.ObliqueAngle = static_cast<float>(NormalizeObliqueAngle(run.ObliqueAngle));
+        p.Rotation = probe.Rotation();
+        p.Extrusion = probe.Extrusion();
+        p.Backward = probe.Backward();
+        p.StyleBackward = FStyle->Backward();
+        p.UpsideDown = probe.UpsideDown();
+        p.WinFont = probe.WinFont();
+        p.CrossoverMatrix = FConverter->IsCrossoverMatrix;
+        line.SHXText.clear();
+        line.SHXUnicodeText.clear();
+        line.SHXMap = probe.SHXMap();
+        line.Font = probe.Font();
+        line.SHXFont = probe.GetSHXFont();
+        line.Style = FStyle;
+        line.InsideMText = true;
+        line.UseDefaultFont = run.UseDefaultFont;
+        line.CharByCharAnsi = false;
+        line.Frame = {};
+        m.FontParams = run.Parse.FontParams;
+        line.FontParams = &m.FontParams;
+        m.UnicodeText.clear();
+        if (line.Text.empty() && line.UnicodeText.empty()) {
+            // Nothing laid out: the probe's frame stands, without a box.
+            m.Frame = {probe.GetMatrix(), probe.StartPoint(), EmptyFRect()};
+            m.Height = height;
+            m.Scale = run.Scale;
+            m.UseDefaultFont = run.UseDefaultFont;
+            line.FontParams = nullptr;
+            return;
+        }
+        LayOutTextLine(line, FConverter, FProbe.get());
+        line.FontParams = nullptr;
+        m.Frame = line.Frame;
+        m.Height = static_cast<float>(p.Height);
+        m.Scale = static_cast<float>(p.Scale);
+        m.UseDefaultFont = line.UseDefaultFont;
+        if (twiddles == 0) m.UnicodeText = line.UnicodeText;
+        probe.Font() = line.Font;
+        probe.SetRotation(static_cast<float>(p.Rotation));
+    }
+
     static void Take(const TkwMeasured& m, TkwMTextRun& run) {
         run.Frame = m.Frame;
         run.Parse.FontParams = m.FontParams;
@@ -313,6 +399,7 @@ private:
     TLoadedMap FLoaded;
     std::string FKey;  // the last run's, its room kept from measure to measure
     std::string FLoadKey;
+    TkwTextLine FLine;  // an unloaded measure's, its strings' room kept likewise
 };
 
 // A line of the MText's block, placed and loaded.

@@ -454,13 +454,7 @@ void TkwDXFText::AfterLoad(TkwDXFConverter* converter) {
     if (!nothing && (InsideMText() || !GetIsEmpty())) {
         TkwTextLine line = MakeLine(converter);
         line.FontParams = TextParse() ? &TextParse()->FontParams : nullptr;
-        bool laidOut = false;
-        if (line.Style && !WinFont() && converter && converter->UseSHXFonts())
-            laidOut = LayoutSHXLine(line, *converter);
-        if (WinFont() || !laidOut) {
-            ResolveTrueTypeFont(line, converter, this);
-            LayoutTrueTypeLine(line);
-        }
+        LayOutTextLine(line, converter, this);
         FHeight = float(line.Placement.Height);
         FWidthFactor = float(line.Placement.Scale);
         FRotation = float(line.Placement.Rotation);

@@ -183,6 +183,17 @@ void ResolveTrueTypeFont(TkwTextLine& line, TkwDXFConverter* converter, TkwDXFEn
     for (size_t at; (at = line.Text.find("^ ")) != std::string::npos;) line.Text.erase(at + 1, 1);
 }
 
+void LayOutTextLine(TkwTextLine& line, TkwDXFConverter* converter, TkwDXFEntity* text) {
+    const bool winFont = line.Placement.WinFont;
+    bool laidOut = false;
+    if (line.Style && !winFont && converter && converter->UseSHXFonts())
+        laidOut = LayoutSHXLine(line, *converter);
+    if (winFont || !laidOut) {
+        ResolveTrueTypeFont(line, converter, text);
+        LayoutTrueTypeLine(line);
+    }
+}
+
 void LayoutTrueTypeLine(TkwTextLine& line) {
     const std::shared_ptr<TkwTextGlyph> glyphs =
         ContainerOfTextGlyphs().FindOrAdd(line.Font.Name(), line.Font.Style(), line.Font.Charset());

@@ -69,5 +69,7 @@ bool LayoutSHXLine(TkwTextLine& line, TkwDXFConverter& converter);
 // the database's font event is told about.
 void ResolveTrueTypeFont(TkwTextLine& line, TkwDXFConverter* converter, TkwDXFEntity* text);
 void LayoutTrueTypeLine(TkwTextLine& line);
+// The line in the drawing's SHX fonts where they draw it, else in TrueType; text as above.
+void LayOutTextLine(TkwTextLine& line, TkwDXFConverter* converter, TkwDXFEntity* text);
 
 }  // namespace ravlin

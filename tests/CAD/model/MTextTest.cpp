@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "CAD/base/Boxes.h"
@@ -19,6 +21,7 @@
 #include "CAD/model/Text.h"
 #include "CAD/model/TextStyle.h"
 #include "DatabaseFixtures.h"
+#include "platform/core/TextConversion.h"
 #include "tests/CAD/base/ShxWriter.h"
 #include "tests/support/ShxFolder.h"
 #include "tests/support/TestFonts.h"
@@ -242,6 +245,89 @@ TEST_F(MTextLoading, RebuildingAndDroppingFreeTheBlockAndItsRuns) {
     conv->DropObject(m);
     EXPECT_FALSE(conv->Holds(block));
     EXPECT_EQ(conv->ObjectsCount(), before);
+}
+
+// The bytes of a value, in hexadecimal: layouts compared to the bit.
+template <class T>
+std::string Bits(const T& value) {
+    std::string out;
+    const auto* b = reinterpret_cast<const unsigned char*>(&value);
+    for (size_t i = 0; i < sizeof value; ++i)
+        out += "0123456789abcdef"[b[i] >> 4], out += "0123456789abcdef"[b[i] & 15];
+    return out;
+}
+
+// A wrap's probe is measured without loading a text entity unless the database's font event
+// must be told about one. Both ways give each run the same measure, so the same block to the
+// bit: faces of TrueType and SHX, a face of none, slant, width, specials, non-breaking spaces,
+// Unicode codes, stacks, a height of 0, ANSI codes of an import.
+TEST_F(MTextLoading, ProbesMeasuredWithoutLoadingATextMeasureAsTheirLoad) {
+    TkwDXFStyle* tt = dynamic_cast<TkwDXFStyle*>(conv->StyleByName("TT"));
+    tt->SetPrimaryFont("arial.ttf");
+    tt->SetFontName("Arial");
+    tt->LoadHooks(conv.get());
+    TkwDXFStyle* upsideDown = dynamic_cast<TkwDXFStyle*>(conv->StyleByName("UPSIDEDOWN"));
+    upsideDown->SetPrimaryFont("arial.ttf");
+    upsideDown->SetFontName("Arial");
+    upsideDown->SetUpsideDown(true);
+    upsideDown->LoadHooks(conv.get());
+    conv->HeadVarStructPtr()->TextSize = 2.5;
+    struct Case {
+        const char* text;
+        TkwDXFStyle* style;  // the SHX one when null
+        double height;
+        double width;
+        bool import;
+    };
+    const Case cases[] = {
+        {"AAA AA A AAAA AA A AAA", nullptr, 4, 20, false},
+        {"Some words to wrap, then some more words to wrap", tt, 4, 30, false},
+        {"{\\Farial|b1;bold words} then {\\fDejaVu Sans|i1;italic ones} A AA", nullptr, 4, 25,
+         false},
+        {"{\\Ftxt.shx;AA AAA} words {\\F;of no face} A {\\F;AA} AAA", tt, 4, 20, false},
+        {"{\\Farial|b1;bold words that wrap} {\\fDejaVu Sans Mono|i1;and italic ones that wrap}",
+         tt, 4, 25, false},
+        {"\\Q20;slanted words go on \\Q0;upright", tt, 3, 15, false},
+        {"\\W2;wide words \\W0.5;narrow words on", nullptr, 4, 30, false},
+        {"%%d%%p%%c words %%u and more %%%% words", tt, 4, 15, false},
+        {"A\\~A\\~A A\\~AA A A\\~A", nullptr, 4, 15, false},
+        {"\\U+00B0 degrees \\U+4E2D\\U+6587 and \\M+1A2B4 words", tt, 4, 12, false},
+        {"A \\S1^2; AA \\S3/4; A \\S1#2; AAA", nullptr, 4, 12, false},
+        {"upside down words, wrapped and wrapped", upsideDown, 4, 15, false},
+        {"height from the drawing, wrapped", tt, 0, 10, false},
+        {"%%173 words %%d and %%127 more words", tt, 4, 15, true},
+        {"A\\PAA AA\\P\\pi2,l4;AAA AAA A", nullptr, 4, 14, false},
+    };
+    auto layout = [&](const Case& c) {
+        TkwDXFMText* m = MText(c.text, c.height);
+        if (c.style) m->SetStyle(c.style);
+        m->SetRectWidth(c.width);
+        m->LoadHooks(conv.get());
+        std::string out = Bits(m->Box()) + "\n";
+        for (TkwDXFEntity* e : Children<TkwDXFEntity>(m)) {
+            out += Bits(e->Box());
+            if (auto* t = dynamic_cast<TkwDXFText*>(e))
+                out += " [" + t->Text() + "] " + Bits(t->GetMatrix()) + " " +
+                       Bits(t->StartPoint()) + " " + Bits(t->Height()) + " " + Bits(t->Scale()) +
+                       " " + t->Font().Name() + " " + platform::Utf16ToUtf8(t->UnicodeText());
+            out += "\n";
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        conv->SetImportMode(c.import ? imImport : imView);
+        conv->OnFindFont = nullptr;
+        const std::string unloaded = layout(c);
+        // A font event that names the face it is given: the probes are loaded.
+        conv->OnFindFont = [](TkwDXFEntity*, TkwDXFConverter*, bool, std::string&,
+                              std::string_view) {};
+        const std::string loaded = layout(c);
+        EXPECT_EQ(unloaded, loaded);
+        EXPECT_GT(std::count(loaded.begin(), loaded.end(), '\n'), 2) << "the text wraps";
+    }
+    conv->OnFindFont = nullptr;
+    conv->SetImportMode(imView);
 }
 
 TEST_F(MTextLoading, LayoutIsMadeWhenFirstAskedAndOncePerLoad) {
