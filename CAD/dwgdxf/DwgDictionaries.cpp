@@ -44,6 +44,21 @@ TkwDXFEntity* ObjectsSection(TdwgReader* reader) {
 // An XRecord item as the reader reads it: its value where the extended data keeps it, its text
 // or chunk read straight into the end of the record's store and named by where it starts there.
 struct TdwgXRecordItemIn {
+    // Room at the end of the store.
+    class TRoom final : public TdwgTextRoom {
+    public:
+        TRoom(TkwCADExtendedData& data, size_t bound) : FData(data), FBound(bound) {}
+        char* Take(size_t n) override {
+            return reinterpret_cast<char*>(FData.TakeStore(n, FBound, At));
+        }
+
+        size_t At = 0;
+
+    private:
+        TkwCADExtendedData& FData;
+        size_t FBound;
+    };
+
     struct TStored {
         TkwCADExtendedData* Data = nullptr;
         size_t At = 0;
@@ -53,12 +68,9 @@ struct TdwgXRecordItemIn {
         // The store is made room for once a record: the run's bytes left bound what its texts
         // and chunks take (a code page's text that grows as UTF-8 grows the store again).
         void ReadXText(TdwgStringReader& reader) {
-            thread_local std::string text;
-            reader.ReadXText(text);
-            Size = uint32_t(text.size());
-            if (Size == 0) return;
-            const size_t room = Size + BitCursorRemaining(*reader.Cursor()) / 8;
-            std::memcpy(Data->TakeStore(Size, room, At), text.data(), Size);
+            TRoom room(*Data, BitCursorRemaining(*reader.Cursor()) / 8);
+            Size = uint32_t(reader.ReadXText(room).size());
+            At = room.At;
         }
         void ReadRaw(TkwBitCursor& c, size_t n) {
             uint8_t* block = Data->TakeStore(1 + n, 1 + BitCursorRemaining(c) / 8, At);

@@ -1,5 +1,7 @@
 #include "CAD/dwgdxf/DwgStringReader.h"
 
+#include <cstring>
+
 #include "CAD/base/DwgCodes.h"
 #include "CAD/base/TextUtils.h"
 #include "platform/core/TextConversion.h"
@@ -8,8 +10,21 @@ namespace ravlin {
 
 namespace {
 
-void DropStringNul(std::string& s) {
-    if (!s.empty() && s.back() == '\0') s.pop_back();
+// COUNT bytes of a text in CODEPAGE into the room Take(n) gives, the text's last NUL dropped and
+// the rest made UTF-8 (in a second room when it is not UTF-8 as it is); the text there.
+template <class TTake>
+std::string_view ReadCodePageBytes(TkwBitCursor& c, int32_t count, int32_t codePage, TTake take) {
+    if (count <= 0) return {};
+    if (uint64_t(count) * 8 > BitCursorRemaining(c)) DwgThrowPastEnd();
+    char* bytes = take(size_t(count));
+    DwgReadRaw(c, bytes, size_t(count));
+    std::string_view text(bytes, size_t(count));
+    if (text.back() == '\0') text.remove_suffix(1);
+    if (platform::IsUtf8AsItIs(text, codePage)) return text;
+    const std::string utf8 = platform::CodePageToUtf8(text, codePage);
+    char* kept = take(utf8.size());
+    std::memcpy(kept, utf8.data(), utf8.size());
+    return {kept, utf8.size()};
 }
 
 std::string DecodeEscapes(const std::string& s) {
@@ -34,21 +49,34 @@ int32_t TdwgAnsiStringReader::GetCodePage() {
     return static_cast<int32_t>(DWGCodePageIndexToCodePage(DwgReadRC(*FPBit), FCodePage));
 }
 
+std::string_view TdwgStringReader::ReadXText(TdwgTextRoom& room) {
+    thread_local std::string text;
+    ReadXText(text);
+    if (text.empty()) return {};
+    char* kept = room.Take(text.size());
+    std::memcpy(kept, text.data(), text.size());
+    return {kept, text.size()};
+}
+
 void TdwgAnsiStringReader::ReadXText(std::string& s) {
     const int32_t count = ReadLengthRS();
     const int32_t codePage = GetCodePage();
     ReadBytes(count, codePage, s);
 }
 
+std::string_view TdwgAnsiStringReader::ReadXText(TdwgTextRoom& room) {
+    const int32_t count = ReadLengthRS();
+    const int32_t codePage = GetCodePage();
+    return ReadCodePageBytes(*FPBit, count, codePage, [&room](size_t n) { return room.Take(n); });
+}
+
 void TdwgAnsiStringReader::ReadBytes(int32_t count, int32_t codePage, std::string& s) {
-    s.clear();
-    if (count <= 0) return;
-    if (uint64_t(count) * 8 > BitCursorRemaining(*FPBit)) DwgThrowPastEnd();
     // Read into the caller's buffer; most texts are ASCII and stay as they are.
-    s.resize(static_cast<size_t>(count));
-    DwgReadRaw(*FPBit, s.data(), s.size());
-    DropStringNul(s);
-    if (!platform::IsUtf8AsItIs(s, codePage)) s = platform::CodePageToUtf8(s, codePage);
+    const std::string_view text = ReadCodePageBytes(*FPBit, count, codePage, [&s](size_t n) {
+        s.resize(n);
+        return s.data();
+    });
+    s.resize(text.size());
 }
 
 void TdwgAnsiStringReaderParse::ReadText(std::string& s) {

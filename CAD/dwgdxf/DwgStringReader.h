@@ -5,12 +5,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "CAD/base/Enums.h"
 #include "CAD/dwgdxf/DwgBitCursor.h"
 
 namespace ravlin {
+
+// Room a text is read into, given by whoever keeps it: Take(n) answers n bytes to fill, in place
+// of any taken before.
+class TdwgTextRoom {
+public:
+    virtual char* Take(size_t n) = 0;
+
+protected:
+    ~TdwgTextRoom() = default;
+};
 
 class TdwgStringReader {
 public:
@@ -35,6 +46,9 @@ public:
     virtual void ReadText(std::string& s) = 0;
     // A text of extended data.
     virtual void ReadXText(std::string& s) = 0;
+    // The same read into ROOM: the text lies at the start of the last room taken; its bytes
+    // there.
+    virtual std::string_view ReadXText(TdwgTextRoom& room);
 
 protected:
     TkwBitCursor* FPBit = nullptr;
@@ -65,6 +79,8 @@ public:
     int32_t GetCodePage() override;
     void ReadText(std::string& s) override { ReadBytes(ReadLengthBS(), FCodePage, s); }
     void ReadXText(std::string& s) override;
+    // Reads the text's bytes straight into the room.
+    std::string_view ReadXText(TdwgTextRoom& room) override;
 
 protected:
     void ReadBytes(int32_t count, int32_t codePage, std::string& s);

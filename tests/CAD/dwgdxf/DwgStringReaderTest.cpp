@@ -1,6 +1,7 @@
 // Texts and colours of DWG objects, on bit streams built here.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 #include "CAD/dwgdxf/DwgBits.h"
@@ -25,6 +26,12 @@ struct Stream {
         cursor.End = static_cast<uint64_t>(bits.Position());
         return cursor;
     }
+};
+
+// Rooms of their own for each text taken, kept to see where a text was read.
+struct Rooms final : TdwgTextRoom {
+    std::deque<std::string> Taken;
+    char* Take(size_t n) override { return Taken.emplace_back(n, '?').data(); }
 };
 
 }  // namespace
@@ -62,6 +69,21 @@ TEST(DwgStringReader, TextsOfEachKind) {
              b.WriteRC(uint8_t(0xE1));
          },
          "\xC3\x80\xC3\xA1"},
+        {"extended-data text drops its NUL", acR2000, false, true, 1252,
+         [](TkwDWGBits& b) {
+             b.WriteRS(3);
+             b.WriteRC(uint8_t(30));
+             b.WriteRC('A');
+             b.WriteRC('B');
+             b.WriteRC(uint8_t(0));
+         },
+         "AB"},
+        {"empty extended-data text", acR2000, false, true, 1252,
+         [](TkwDWGBits& b) {
+             b.WriteRS(0);
+             b.WriteRC(uint8_t(30));
+         },
+         ""},
         {"code-page index above 60 is the reader's", acR2000, false, true, 1251,
          [](TkwDWGBits& b) {
              b.WriteRS(2);
@@ -108,6 +130,22 @@ TEST(DwgStringReader, TextsOfEachKind) {
             reader->ReadText(text);
         EXPECT_EQ(text, c.expected);
         EXPECT_EQ(cur.Pos, cur.End);
+        if (!c.extended) continue;
+        // The same text read into rooms of a keeper's: it lies in the last room taken.
+        Stream again;
+        c.write(again.bits);
+        TkwBitCursor& cur2 = again.Cursor();
+        auto reader2 = MakeDwgStringReader(c.version, &cur2, c.codePage, c.parse);
+        Rooms rooms;
+        const std::string_view kept = reader2->ReadXText(rooms);
+        EXPECT_EQ(kept, c.expected);
+        EXPECT_EQ(cur2.Pos, cur2.End);
+        if (!kept.empty()) {
+            ASSERT_FALSE(rooms.Taken.empty());
+            EXPECT_GE(kept.data(), rooms.Taken.back().data());
+            EXPECT_LE(kept.data() + kept.size(),
+                      rooms.Taken.back().data() + rooms.Taken.back().size());
+        }
     }
 }
 
