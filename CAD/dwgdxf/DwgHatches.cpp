@@ -140,6 +140,7 @@ void TdwgHatch::ApplyPattern(TdwgHatchData& d) {
     TkwCADHatchPatternData& pattern = hatch->HatchPatternData();
     pattern.SetAngle(RadiansToDegrees(d.PatternAngle));
     pattern.SetScale(d.PatternScale);
+    pattern.Patterns().reserve(pattern.Patterns().size() + d.Lines.size());
     for (TdwgPatternLineData& l : d.Lines) {
         TkwHatchPatternData line;
         line.LineAngle = l.Angle * kHatchRadToDeg;

@@ -363,8 +363,11 @@ void TdwgObject::ReadEED(TkwBitCursor& c) {
         if (CheckAnnotativeEED(*data, app) || data->DataCount() <= 1) continue;
         FEEDataList.emplace_back(app, std::move(data));
     }
-    std::stable_sort(FEEDataList.begin(), FEEDataList.end(),
-                     [](const TdwgEEDItem& a, const TdwgEEDItem& b) { return a.first < b.first; });
+    // By application, equal ones in the order read. Most objects list theirs in that order
+    // already: only the others are sorted, which takes a buffer from the heap.
+    const auto byApp = [](const TdwgEEDItem& a, const TdwgEEDItem& b) { return a.first < b.first; };
+    if (!std::is_sorted(FEEDataList.begin(), FEEDataList.end(), byApp))
+        std::stable_sort(FEEDataList.begin(), FEEDataList.end(), byApp);
 }
 
 void TdwgObject::ReadObjectCommon(TkwBitCursor& c) {

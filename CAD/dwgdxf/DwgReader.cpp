@@ -217,6 +217,7 @@ void TdwgReader::DoProgress(TProgressStage stage) {
 
 void TdwgReader::StoreExtendedData(uint64_t handle, std::vector<TdwgEEDItem>&& items) {
     auto& list = FEntityEED[handle];
+    if (list.empty()) return list.swap(items);
     for (auto& item : items) list.push_back(std::move(item));
 }
 

@@ -130,21 +130,30 @@ void TkwDXFACISEntity::AfterLoad(TkwDXFConverter* converter) {
 
 void TkwDXFACISEntity::ParseSat(TkwDXFConverter* converter) {
     if (!converter || FProprietaryData.empty()) return;
-    TkwSatData data;
-    data.Lines = FProprietaryData;
-    data.Decoded = FProprietaryDataDecoded;
-    data.SATDirect = FSATDirect;
-    data.Delimiter = FDelimiter;
-    data.EofStr = FEofStr;
     TkwSATParser parser;
     parser.TolvaneAvailable = IsTolvaneAvailable();
     parser.DrawingR2004OrLater = converter->HeadVarStruct().Version >= acR2004;
     TkwSatCreatorEntity creator(&parser, converter, this);
-    try {
-        parser.Parse(data, *FBrepRoot, &creator);
-    } catch (const std::exception&) {
-        // What the broken data made goes; the tree keeps what was read.
-        TkwBrepEntity::Clear(true);
+    {
+        // The parser reads the lines lent for the parse, not a copy of them; they come back
+        // however the parse ends.
+        TkwSatData data;
+        struct TLent {
+            std::vector<std::string>& Owner;
+            TkwSatData& Data;
+            ~TLent() { Owner = std::move(Data.Lines); }
+        } lent{FProprietaryData, data};
+        data.Lines = std::move(FProprietaryData);
+        data.Decoded = FProprietaryDataDecoded;
+        data.SATDirect = FSATDirect;
+        data.Delimiter = FDelimiter;
+        data.EofStr = FEofStr;
+        try {
+            parser.Parse(data, *FBrepRoot, &creator);
+        } catch (const std::exception&) {
+            // What the broken data made goes; the tree keeps what was read.
+            TkwBrepEntity::Clear(true);
+        }
     }
     TkwCreatorEntityBase* base = &creator;
     void* meshParam[3] = {base, nullptr, nullptr};

@@ -255,7 +255,8 @@ public:
     virtual void ForgetGeneratedHandle(TkwDXFEntity* entity);
 
     // ----- per-handle records
-    // The dictionary record of the entity's handle: its index, or a negative number.
+    // Sets or takes out the dictionary record of the entity's handle: 0, or a negative number
+    // when there was no record to take out (or the entity has no handle).
     int32_t SetEntityDictionary(TkwDXFEntity* entity, TkwDXFEntity* dictionary);
     virtual TkwDXFEntity* GetDictionary(uint64_t handle) const;
     virtual void SetDictionary(uint64_t handle, TkwDXFEntity* dictionary);

@@ -116,7 +116,6 @@ int32_t TkwDXFConverter::SetDictionaryRecord(uint64_t handle, TkwDXFEntity* enti
                                              TkwDXFEntity* dictionary) {
     if (handle == 0) return -1;
     auto it = FEntityDictionaries.lower_bound(handle);
-    const int32_t index = static_cast<int32_t>(std::distance(FEntityDictionaries.begin(), it));
     if (it != FEntityDictionaries.end() && it->first == handle) {
         if (dictionary) {
             it->second->SetItem(dictionary);
@@ -125,13 +124,13 @@ int32_t TkwDXFConverter::SetDictionaryRecord(uint64_t handle, TkwDXFEntity* enti
             std::unique_ptr<TkwDictionaryItem> record = std::move(it->second);
             FEntityDictionaries.erase(it);
         }
-        return index;
+        return 0;
     }
-    if (!dictionary) return -index - 1;
+    if (!dictionary) return -1;
     auto record = std::make_unique<TkwDictionaryItem>(entity);
     record->SetItem(dictionary);
     FEntityDictionaries.emplace_hint(it, handle, std::move(record));
-    return index;
+    return 0;
 }
 
 TkwDXFEntity* TkwDXFConverter::GetDictionary(uint64_t handle) const {

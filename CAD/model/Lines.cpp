@@ -186,7 +186,14 @@ void TkwDXFPoint::BuildFigure(int32_t mode, double size, int32_t circleParts) {
         return AddFPoint(p, base);
     };
     auto& strokes = figure->Strokes;
-    switch (mode & 7) {
+    // Room for every stroke at once: the cross or the tick, the circle, the square, and each
+    // raised again by a thickness.
+    const int32_t shape = mode & 7;
+    const size_t marks = shape == 2 || shape == 3 ? 2 : shape == 0 || shape == 4;
+    const size_t flat = marks + ((mode & 32) != 0) + ((mode & 64) != 0);
+    const bool thick = std::fabs(ZThick()) > 1e-6;
+    strokes.reserve(thick ? 2 * flat : flat);
+    switch (shape) {
         case 0:
             strokes.push_back({base});
             break;
@@ -225,7 +232,7 @@ void TkwDXFPoint::BuildFigure(int32_t mode, double size, int32_t circleParts) {
         const double h = size / 2;
         strokes.push_back({at(-h, h), at(h, h), at(h, -h), at(-h, -h), at(-h, h)});
     }
-    if (std::fabs(ZThick()) > 1e-6) {
+    if (thick) {
         const TFPoint t = Thickness();
         const size_t n = strokes.size();
         for (size_t i = 0; i < n; ++i) {

@@ -150,6 +150,47 @@ TEST_F(DwgObjectTest, ExtendedDataBlocks) {
     EXPECT_EQ(third.DataCount(), 2);
 }
 
+// Blocks come sorted by their application, those of one application in the order read, however
+// the file lists them.
+TEST_F(DwgObjectTest, ExtendedDataBlocksComeByApplicationInTheOrderRead) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint64_t, int16_t>> read, kept;
+    };
+    const std::vector<Case> cases = {
+        {"one", {{0x12, 1}}, {{0x12, 1}}},
+        {"sorted", {{0x12, 1}, {0x20, 2}}, {{0x12, 1}, {0x20, 2}}},
+        {"reversed", {{0x30, 1}, {0x20, 2}, {0x12, 3}}, {{0x12, 3}, {0x20, 2}, {0x30, 1}}},
+        {"equal apps keep their order",
+         {{0x30, 1}, {0x12, 2}, {0x30, 3}, {0x20, 4}, {0x12, 5}, {0x30, 6}},
+         {{0x12, 2}, {0x12, 5}, {0x20, 4}, {0x30, 1}, {0x30, 3}, {0x30, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectSpec o{kRecordType, 0x50, "after the data"};
+        o.EED = [&c](TkwDWGBits& b) {
+            for (const auto& [app, value] : c.read) {
+                b.WriteBS(3);
+                b.WriteHandle(app, 5);
+                b.WriteRC(uint8_t(70));
+                b.WriteRS(value);
+            }
+            b.WriteBS(0);
+        };
+        SeenObjects().clear();
+        const Bytes file = FileOf(acR2000, {o});
+        TdwgReader reader(nullptr, file);
+        reader.ReadStructure();
+        reader.BuildDrawing();
+        EXPECT_EQ(reader.StoredError(), "");
+        const auto* eed = reader.ExtendedData(0x50);
+        ASSERT_NE(eed, nullptr);
+        std::vector<std::pair<uint64_t, int16_t>> kept;
+        for (const auto& [app, data] : *eed) kept.emplace_back(app, data->GetDataInt16(1));
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
 namespace {
 
 using TXRecordItems = std::vector<TdwgXRecordItem>;

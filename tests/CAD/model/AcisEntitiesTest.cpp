@@ -239,6 +239,38 @@ TEST_F(AcisEntities, NewSatLinesAreParsedAgainOnTheNextLoad) {
     EXPECT_EQ(ChildrenOf<TkwDXFLine>(*solid).size(), 48u);
 }
 
+// The lines stay the solid's through its parse, whatever the parse makes of them: plain, in the
+// drawing records' form, and ones the parser cannot read.
+TEST_F(AcisEntities, TheSatLinesOutliveTheirParse) {
+    auto encoded = [](std::vector<std::string> lines) {
+        for (std::string& line : lines)
+            for (char& ch : line)
+                if (ch != ' ') ch = char(159 - uint8_t(ch));
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        bool decoded;
+    };
+    const std::vector<Case> cases = {
+        {"plain", qeltest::SatBoxes(1).Lines(), true},
+        {"encoded", encoded(qeltest::SatBoxes(1).Lines()), false},
+        {"unreadable",
+         {"700 0 1 0", "body $7 $-1 $x $-1 #", "shell $99999 #", "End-of-ACIS-data"},
+         true},
+        {"no body", {"700 0 1 0", "End-of-ACIS-data"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* solid = LoadSolid(c.lines, true, c.decoded);
+        EXPECT_EQ(solid->ProprietaryData(), c.lines);
+        EXPECT_EQ(solid->ProprietaryDataDecoded(), c.decoded);
+        conv->Loads(solid);
+        EXPECT_EQ(solid->ProprietaryData(), c.lines);
+    }
+}
+
 TEST_F(AcisEntities, CopiesTakeTheSatLinesAndParseThemOwnWay) {
     auto* solid = LoadSolid(qeltest::SatBoxes(1).Lines());
     auto* copy = conv->MakeObject<TkwDXF3dSolid>();
