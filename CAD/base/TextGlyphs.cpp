@@ -225,7 +225,7 @@ const TkwGlyph* TkwTextGlyph::Find(char32_t code) const {
 
 // Reads one outline; a character the face cannot give still advances by its cell width, and
 // one the face lacks gets the face's missing-glyph outline. Under FLock.
-const TkwGlyph* TkwTextGlyph::Load(char32_t code) {
+const TkwGlyph* TkwTextGlyph::LoadGlyph(char32_t code) {
     if (const TkwGlyph* g = Find(code)) return g;
     auto glyph = std::make_unique<TkwGlyph>();
     if (Face* face = FaceFor(code)) {

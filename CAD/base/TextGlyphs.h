@@ -134,7 +134,12 @@ private:
     static std::unique_ptr<Face> OpenFace(const TkwInstalledFace& found, bool bold, bool italic);
     Face* FaceFor(char32_t code);
     const TkwGlyph* Find(char32_t code) const;
-    const TkwGlyph* Load(char32_t code);
+    // A layout asks for each of its characters: one already made below 256 is taken in place.
+    const TkwGlyph* Load(char32_t code) {
+        if (code < FGlyphs.size() && FGlyphs[code]) return FGlyphs[code].get();
+        return LoadGlyph(code);
+    }
+    const TkwGlyph* LoadGlyph(char32_t code);
     TFRect LayoutBox(std::string_view text, std::u16string_view textW, const TFMatrix* matrix,
                      TkwFontParams* params);
     void InitKoef();
