@@ -153,6 +153,91 @@ TEST(DwgCompressor, RepeatsOfEveryPeriodUnpackToTheirLastByte) {
     }
 }
 
+// Literal runs and references one after another, short and long, near and far, and then one
+// last reference or literal run of each length, unpacked into every room around the output's
+// size: with room enough the bytes come back whatever lies past them, with too little the block
+// is refused, and nothing is written past the room.
+TEST(DwgCompressor, RunsAndReferencesUpToTheOutputsEnd) {
+    struct Last {
+        bool Literal;
+        size_t Length;
+        size_t Padding;  // bytes behind the block's end mark, which are not read
+    };
+    std::vector<Last> lasts;
+    for (size_t padding : {0, 20}) {
+        for (size_t n = 3; n <= 70; ++n) lasts.push_back({false, n, padding});
+        for (size_t n = 4; n <= 70; ++n) lasts.push_back({true, n, padding});
+    }
+    for (const Last& last : lasts) {
+        std::mt19937 rng(23);
+        Bytes packed, want;
+        auto literalRun = [&](size_t n) {  // at least four bytes
+            if (n <= 18) {
+                packed.push_back(static_cast<uint8_t>(n - 3));
+            } else {
+                packed.push_back(0);
+                size_t e = n - 18;
+                for (; e > 255; e -= 255) packed.push_back(0);
+                packed.push_back(static_cast<uint8_t>(e));
+            }
+            for (size_t i = 0; i < n; ++i) {
+                want.push_back(static_cast<uint8_t>(rng()));
+                packed.push_back(want.back());
+            }
+        };
+        // Opcode 0x20: a length of 3 to 33 in its low bits, or 0 and an extension for more; the
+        // offset in the next two bytes, and the literals that follow in the low bits of the
+        // first.
+        auto reference = [&](size_t offset, size_t length, uint32_t literals) {
+            if (length <= 33) {
+                packed.push_back(static_cast<uint8_t>(0x20 | (length - 2)));
+            } else {
+                packed.push_back(0x20);
+                packed.push_back(static_cast<uint8_t>(length - 33));
+            }
+            packed.push_back(static_cast<uint8_t>((((offset - 1) & 0x3F) << 2) | literals));
+            packed.push_back(static_cast<uint8_t>((offset - 1) >> 6));
+            for (size_t k = 0; k < length; ++k) want.push_back(want[want.size() - offset]);
+            for (uint32_t k = 0; k < literals; ++k) {
+                want.push_back(static_cast<uint8_t>(rng()));
+                packed.push_back(want.back());
+            }
+        };
+        literalRun(40);
+        for (int i = 0; i < 60; ++i) {
+            const size_t far = rng() % 2 ? 24 : 3000;
+            const size_t length = rng() % 4 ? 3 + rng() % 31 : 34 + rng() % 120;
+            const uint32_t literals = rng() % 4;
+            reference(1 + rng() % std::min(want.size(), far), length, literals);
+            if (literals == 0 && rng() % 2) literalRun(4 + rng() % (rng() % 4 ? 20 : 150));
+        }
+        reference(1 + rng() % 40, 3 + rng() % 20, 0);
+        if (last.Literal)
+            literalRun(last.Length);
+        else
+            reference(last.Length % 2 ? 1 + last.Length % 7 : 16 + last.Length % 24, last.Length,
+                      0);
+        packed.insert(packed.end(), {0x11, 0x00, 0x00});
+        packed.resize(packed.size() + last.Padding, 0x11);
+        const auto size = static_cast<uint32_t>(want.size());
+        ASSERT_EQ(Unpack(packed, size), want);
+        for (uint32_t room = size - 20; room <= size + 20; ++room) {
+            if (room < size) {
+                ExpectCorrupted(packed, room);
+                continue;
+            }
+            Bytes guarded(room + 32, 0xEE);
+            TkwDWG2004Compressor c;
+            ASSERT_EQ(c.Decompress(packed.data(), guarded.data(),
+                                   static_cast<uint32_t>(packed.size()), room),
+                      static_cast<int32_t>(size))
+                << room;
+            ASSERT_EQ(Bytes(guarded.begin(), guarded.begin() + size), want) << room;
+            ASSERT_EQ(Bytes(guarded.begin() + room, guarded.end()), Bytes(32, 0xEE)) << room;
+        }
+    }
+}
+
 TEST(DwgCompressor, RepeatedBytesPackSmall) {
     const Bytes same(64, 0x5A);
     const Bytes packed = Pack(same);
