@@ -11,6 +11,10 @@
 #include "CAD/dwgdxf/DwgFileLayout.h"
 #include "platform/core/TextConversion.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace ravlin {
 
 namespace {
@@ -139,8 +143,6 @@ void CopyReference(uint8_t* o, size_t offset, size_t length, const uint8_t* oEnd
 // Bytes as the lanes of one vector: sixteen (or thirty-two) interleaved blocks side by side.
 using Lanes = uint8_t __attribute__((vector_size(16)));
 using SignedLanes = int8_t __attribute__((vector_size(16)));
-using Lanes32 = uint8_t __attribute__((vector_size(32)));
-using SignedLanes32 = int8_t __attribute__((vector_size(32)));
 
 Lanes LoadLanes(const uint8_t* p) {
     Lanes v;
@@ -229,6 +231,11 @@ void TkwRSCoder::Init(uint32_t polynomial, int32_t t, int32_t m) {
             const uint32_t r = FRemainderStep[k - 1][v];
             FRemainderStep[k][v] = (r << 8) ^ FRemainderStep[0][r >> 24];
         }
+    for (int k = 0; k < 4; ++k)
+        for (int v = 0; v < 32; ++v) {
+            FNibbleStep[k][0][v] = Mul(uint8_t(v % 16), divisor[k]);
+            FNibbleStep[k][1][v] = Mul(uint8_t((v % 16) << 4), divisor[k]);
+        }
 }
 
 bool TkwRSCoder::CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const {
@@ -297,10 +304,36 @@ template <typename V, typename S>
 }
 
 #if defined(__x86_64__)
-// Thirty-two lanes in one AVX2 register, for processors that have it (WidestLanes).
-[[gnu::target("avx2")]] uint32_t SyndromeLanes32(const uint8_t* rows, size_t stride, size_t size,
-                                                 uint8_t low) {
-    return SyndromeLanes<Lanes32, SignedLanes32>(rows, stride, size, low);
+// The remainders of thirty-two blocks at once in AVX2 registers, for processors that have it
+// (WidestLanes): a byte of each remainder a register, stepped a row at a time, first byte
+// highest, as CopyIfClean steps one block. The remainder's top byte times the divisor comes from
+// two table look-ups of its nibbles (Steps, as FNibbleStep), one for all four products.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i TimesNibbles(__m256i low, __m256i high,
+                                                                        __m256i lo, __m256i hi) {
+    return _mm256_xor_si256(_mm256_shuffle_epi8(low, lo), _mm256_shuffle_epi8(high, hi));
+}
+
+[[gnu::target("avx2")]] uint32_t RemainderLanes32(const uint8_t* rows, size_t stride, size_t size,
+                                                  const uint8_t (*steps)[2][32]) {
+    __m256i low[4], high[4];
+    for (int k = 0; k < 4; ++k) {
+        low[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps[k][0]));
+        high[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps[k][1]));
+    }
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i r0 = _mm256_setzero_si256(), r1 = r0, r2 = r0, r3 = r0;
+    for (size_t i = 0; i < size; ++i) {
+        const __m256i row = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + i * stride));
+        const __m256i lo = _mm256_and_si256(r3, nibble);
+        const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(r3, 4), nibble);
+        r3 = _mm256_xor_si256(r2, TimesNibbles(low[3], high[3], lo, hi));
+        r2 = _mm256_xor_si256(r1, TimesNibbles(low[2], high[2], lo, hi));
+        r1 = _mm256_xor_si256(r0, TimesNibbles(low[1], high[1], lo, hi));
+        r0 = _mm256_xor_si256(row, TimesNibbles(low[0], high[0], lo, hi));
+    }
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(r0, r1), _mm256_or_si256(r2, r3));
+    const __m256i clean = _mm256_cmpeq_epi8(any, _mm256_setzero_si256());
+    return ~static_cast<uint32_t>(_mm256_movemask_epi8(clean));
 }
 #endif
 
@@ -319,7 +352,8 @@ uint32_t TkwRSCoder::DirtyLanes(const uint8_t* rows, size_t stride, size_t lanes
     const size_t size = size_t(FBlockSize);
     const uint8_t low = FAlfaTo[8];
 #if defined(__x86_64__)
-    if (lanes == 32 && WidestLanes() == 32) return SyndromeLanes32(rows, stride, size, low);
+    if (lanes == 32 && WidestLanes() == 32)
+        return RemainderLanes32(rows, stride, size, FNibbleStep);
 #endif
     uint32_t dirty = SyndromeLanes<Lanes, SignedLanes>(rows, stride, size, low);
     if (lanes == 32) dirty |= SyndromeLanes<Lanes, SignedLanes>(rows + 16, stride, size, low) << 16;

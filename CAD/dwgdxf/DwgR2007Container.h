@@ -64,6 +64,10 @@ private:
     // step a byte for each syndrome. With four check bytes the remainder is a 32-bit word, and
     // four bytes go in a step: FRemainderStep[k][v] is v x^(4+k) modulo the divisor.
     uint32_t FRemainderStep[4][256] = {};
+    // With four check bytes, the step's four bytes by the nibbles of the remainder's top byte,
+    // for many blocks at once: FNibbleStep[k][0][v] is byte k of v's step, [k][1][v] that of
+    // v << 4's, v under 16; each row twice, once for each half of a 32-byte register.
+    uint8_t FNibbleStep[4][2][32] = {};
     // With sixteen check bytes a byte a step, the step in two words: low bytes, high bytes.
     uint64_t FWideStep[256][2] = {};
     bool FHasRemainderStep = false;

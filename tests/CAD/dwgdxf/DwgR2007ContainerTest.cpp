@@ -510,6 +510,16 @@ TEST(DwgR2007ReedSolomon, DirtyLanesNameTheChangedBlocks) {
         EXPECT_EQ(coder.DirtyLanes(bad.data(), blocks, 16), want & 0xFFFF);
         EXPECT_EQ(coder.DirtyLanes(bad.data() + 16, blocks, 16), want >> 16);
     }
+    // A change of any row, to any value, names its lane alone.
+    for (size_t row = 0; row < 255; ++row) {
+        Bytes bad = coded;
+        const size_t lane = row * 7 % blocks;
+        bad[lane + row * blocks] ^= static_cast<uint8_t>(1 + row % 255);
+        ASSERT_EQ(coder.DirtyLanes(bad.data(), blocks, 32), uint32_t(1) << lane) << row;
+        ASSERT_EQ(coder.DirtyLanes(bad.data() + lane / 16 * 16, blocks, 16), uint32_t(1)
+                                                                                 << (lane % 16))
+            << row;
+    }
 }
 
 // The check of a block taken as it is: a change of any byte is seen, and only the bytes asked
