@@ -331,15 +331,63 @@ void AddEEDValue(TkwCADExtendedData& data, int16_t group, const TdwgEEDValue& v)
     }
 }
 
+// A block's items as read, in slots the thread keeps from block to block (their texts keep their
+// room); a large block's are not kept for the rest of the thread.
+class TdwgEEDSlots {
+public:
+    TdwgEEDSlots() : FSlots(Slots()) {}
+    TdwgEEDSlots(const TdwgEEDSlots&) = delete;
+    TdwgEEDSlots& operator=(const TdwgEEDSlots&) = delete;
+    ~TdwgEEDSlots() {
+        if (FSlots.size() > kSlotsKept) std::vector<TdwgEEDValue>().swap(FSlots);
+    }
+
+    TdwgEEDValue& Next() {
+        if (FCount == FSlots.size()) FSlots.emplace_back();
+        return FSlots[FCount];
+    }
+    void Read() { ++FCount; }
+    // The items read added to data, with room made once for all of them.
+    void AddTo(TkwCADExtendedData& data) const {
+        size_t storeBytes = 0;
+        for (size_t i = 0; i < FCount; ++i) {
+            const TdwgEEDKind kind = DwgEEDKind(FSlots[i].Code);
+            if (kind == deeText || kind == deeBinary)
+                storeBytes += FSlots[i].Text.size() + (kind == deeBinary ? 1 : 0);
+        }
+        data.Reserve(FCount, storeBytes);
+        for (size_t i = 0; i < FCount; ++i)
+            AddEEDValue(data, static_cast<int16_t>(1000 + FSlots[i].Code), FSlots[i]);
+    }
+
+private:
+    static constexpr size_t kSlotsKept = 1024;
+
+    static std::vector<TdwgEEDValue>& Slots() {
+        thread_local std::vector<TdwgEEDValue> slots;
+        return slots;
+    }
+
+    std::vector<TdwgEEDValue>& FSlots;
+    size_t FCount = 0;
+};
+
 }  // namespace
 
 void TdwgObject::ReadEEDItems(TkwBitCursor& c, TkwCADExtendedData& data, uint64_t) {
     TdwgFieldIn in(c, FReader ? FReader->Version() : acR2000, *this);
-    TdwgEEDValue v;
-    while (c.Pos < c.End) {
-        DwgFields(in, v);
-        AddEEDValue(data, static_cast<int16_t>(1000 + v.Code), v);
+    TdwgEEDSlots items;
+    try {
+        while (c.Pos < c.End) {
+            DwgFields(in, items.Next());
+            items.Read();
+        }
+    } catch (const EdwgError&) {
+        // The items before one that does not fit the block are kept.
+        items.AddTo(data);
+        throw;
     }
+    items.AddTo(data);
 }
 
 void TdwgObject::ReadEED(TkwBitCursor& c) {
