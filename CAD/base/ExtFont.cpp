@@ -10,6 +10,8 @@ constexpr size_t MaxLogFontFaceChars = 30;
 
 // The first count characters (code points) of a UTF-8 text.
 std::string_view FirstChars(std::string_view text, size_t count) {
+    // No more bytes than that: no more characters either.
+    if (text.size() <= count) return text;
     size_t pos = 0;
     for (size_t n = 0; n < count && pos < text.size(); ++n) platform::NextCodePoint(text, pos);
     return text.substr(0, pos);
@@ -47,7 +49,10 @@ void TmvFont::FillLogFont(TkwLogFont& logFont) const {
 
 void TmvExtFont::SetName(std::string_view value) {
     if (value.empty()) return;
-    FName = FirstChars(value.substr(0, value.find('\0')), MaxNameChars);
+    // Every text's layout sets the face it has already: the name then stays as it is.
+    if (const std::string_view name = FirstChars(value.substr(0, value.find('\0')), MaxNameChars);
+        name != FName)
+        FName = name;
     FWidth = FWeight = FEscapement = FOrientation = 0;
 }
 
