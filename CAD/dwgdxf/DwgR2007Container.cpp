@@ -144,39 +144,65 @@ void CopyReference(uint8_t* o, size_t offset, size_t length, const uint8_t* oEnd
 using Lanes = uint8_t __attribute__((vector_size(16)));
 using SignedLanes = int8_t __attribute__((vector_size(16)));
 
-Lanes LoadLanes(const uint8_t* p) {
-    Lanes v;
-    std::memcpy(&v, p, 16);
-    return v;
-}
+#if defined(__x86_64__)
+// Two groups of sixteen blocks side by side in one AVX2 register.
+using WideLanes = uint8_t __attribute__((vector_size(32)));
+#endif
 
-// Sixteen rows of sixteen bytes turned so that row r holds what column r held. Each round
-// interleaves row j with row j + 8; it moves a byte's four row bits and four column bits round
-// by one, so four rounds swap them.
-void TurnSixteen(Lanes (&r)[16]) {
+// Sixteen rows of sixteen bytes (in each 16-byte half of V) turned so that row r holds what
+// column r held. Each round interleaves row j with row j + 8; it moves a byte's four row bits
+// and four column bits round by one, so four rounds swap them.
+template <typename V>
+[[gnu::always_inline]] inline void TurnSixteen(V (&r)[16]) {
     for (int round = 0; round < 4; ++round) {
-        Lanes n[16];
+        V n[16];
         for (int j = 0; j < 8; ++j) {
-            n[2 * j] = __builtin_shufflevector(r[j], r[j + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5,
-                                               21, 6, 22, 7, 23);
-            n[2 * j + 1] = __builtin_shufflevector(r[j], r[j + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12,
-                                                   28, 13, 29, 14, 30, 15, 31);
+            // Within each 16-byte half: the bytes of the first eight columns, then of the last.
+            if constexpr (sizeof(V) == 16) {
+                n[2 * j] = __builtin_shufflevector(r[j], r[j + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4,
+                                                   20, 5, 21, 6, 22, 7, 23);
+                n[2 * j + 1] = __builtin_shufflevector(r[j], r[j + 8], 8, 24, 9, 25, 10, 26, 11, 27,
+                                                       12, 28, 13, 29, 14, 30, 15, 31);
+            } else {
+                n[2 * j] = __builtin_shufflevector(r[j], r[j + 8], 0, 32, 1, 33, 2, 34, 3, 35, 4,
+                                                   36, 5, 37, 6, 38, 7, 39, 16, 48, 17, 49, 18, 50,
+                                                   19, 51, 20, 52, 21, 53, 22, 54, 23, 55);
+                n[2 * j + 1] = __builtin_shufflevector(
+                    r[j], r[j + 8], 8, 40, 9, 41, 10, 42, 11, 43, 12, 44, 13, 45, 14, 46, 15, 47,
+                    24, 56, 25, 57, 26, 58, 27, 59, 28, 60, 29, 61, 30, 62, 31, 63);
+            }
         }
         std::memcpy(r, n, sizeof n);
     }
 }
 
-// The first Size bytes of sixteen neighbouring blocks (byte i of lane l at rows[i * stride +
+// The first Size bytes of sizeof(V) neighbouring blocks (byte i of lane l at rows[i * stride +
 // l]), each to out + l * size; Size at least 16. The last sixteen rows overlap the ones before.
-void TurnLanes(const uint8_t* rows, size_t stride, uint8_t* out, size_t size) {
+template <typename V>
+[[gnu::always_inline]] inline void TurnRows(const uint8_t* rows, size_t stride, uint8_t* out,
+                                            size_t size) {
     for (size_t i = 0; i < size; i += 16) {
         i = std::min(i, size - 16);
-        Lanes r[16];
-        for (size_t j = 0; j < 16; ++j) r[j] = LoadLanes(rows + (i + j) * stride);
+        V r[16];
+        for (size_t j = 0; j < 16; ++j) std::memcpy(&r[j], rows + (i + j) * stride, sizeof(V));
         TurnSixteen(r);
-        for (size_t l = 0; l < 16; ++l) std::memcpy(out + l * size + i, &r[l], 16);
+        for (size_t l = 0; l < 16; ++l)
+            for (size_t half = 0; half < sizeof(V) / 16; ++half)
+                std::memcpy(out + (l + 16 * half) * size + i,
+                            reinterpret_cast<const uint8_t*>(&r[l]) + 16 * half, 16);
     }
 }
+
+void TurnLanes(const uint8_t* rows, size_t stride, uint8_t* out, size_t size) {
+    TurnRows<Lanes>(rows, stride, out, size);
+}
+#if defined(__x86_64__)
+// Thirty-two blocks at once, for processors that have AVX2 (WidestLanes).
+[[gnu::target("avx2")]] void TurnLanes32(const uint8_t* rows, size_t stride, uint8_t* out,
+                                         size_t size) {
+    TurnRows<WideLanes>(rows, stride, out, size);
+}
+#endif
 
 }  // namespace
 
@@ -478,8 +504,13 @@ void DeinterleaveLanes(TdwgRebuiltBytes& dest, std::span<const uint8_t> source, 
     for (size_t first = 0; first < used; first += width) {
         first = std::min(first, blocks - width);
         const uint8_t* rows = source.data() + first;
-        for (size_t l = 0; l < width; l += 16)
-            TurnLanes(rows + l, blocks, out + (first + l) * size, size);
+#if defined(__x86_64__)
+        if (width == 32)
+            TurnLanes32(rows, blocks, out + first * size, size);
+        else
+#endif
+            for (size_t l = 0; l < width; l += 16)
+                TurnLanes(rows + l, blocks, out + (first + l) * size, size);
         for (uint32_t dirty = coder.DirtyLanes(rows, blocks, width); dirty; dirty &= dirty - 1) {
             const size_t k = first + size_t(std::countr_zero(dirty));
             if (k >= used) continue;
