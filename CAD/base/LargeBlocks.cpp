@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "CAD/base/RecycledBlocks.h"
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define QEL_LARGE_BLOCKS_BYPASS 1
@@ -51,7 +53,7 @@ void* AllocateLargeBlock(size_t bytes) {
     // The sanitizers see overruns of the C++ heap's blocks only, so there everything goes there.
     if (Mapped(bytes)) return MapHugePages(MappedLength(bytes));
 #endif
-    return ::operator new(bytes);
+    return AllocateRecycled(bytes);
 }
 
 void FreeLargeBlock(void* block, size_t bytes) noexcept {
@@ -62,8 +64,7 @@ void FreeLargeBlock(void* block, size_t bytes) noexcept {
         return;
     }
 #endif
-    (void)bytes;
-    ::operator delete(block);
+    FreeRecycled(block, bytes);
 }
 
 }  // namespace ravlin

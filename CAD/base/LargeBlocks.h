@@ -4,7 +4,8 @@
 // load those faults are a good part of the time. A block of at least half of LargeBlockSize is
 // mapped on its own, aligned and rounded up to whole huge pages, so that it is backed by huge
 // pages where the system grants them: one fault per two megabytes. Smaller blocks come from the
-// C++ heap, as do all in sanitizer builds.
+// C++ heap, the smallest through the thread's recycled blocks (lists grow and go by the
+// hundred); all do in sanitizer builds.
 #include <cstddef>
 #include <new>
 

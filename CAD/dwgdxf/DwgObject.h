@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CAD/base/ExtendedData.h"
+#include "CAD/base/RecycledBlocks.h"
 #include "CAD/dwgdxf/DwgBitCursor.h"
 #include "CAD/dwgdxf/DwgColorReader.h"
 #include "CAD/dwgdxf/DwgStringReader.h"
@@ -66,6 +67,10 @@ public:
     virtual ~TdwgObject();
     TdwgObject(const TdwgObject&) = delete;
     TdwgObject& operator=(const TdwgObject&) = delete;
+    // A decoder is made for every object read and freed soon after: its block waits on the
+    // thread for the next decoder of its size.
+    static void* operator new(size_t size) { return AllocateRecycled(size); }
+    static void operator delete(void* object, size_t size) noexcept { FreeRecycled(object, size); }
 
     virtual bool CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHandle);
     virtual void ReadAnnotativeFlags(const TkwCADExtendedData& data);

@@ -1,7 +1,6 @@
 #include "CAD/model/PostReadPasses.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -284,11 +283,22 @@ void ApplyRoundTripColors(TkwDXFEntity* layer, const TkwCADExtendedData& data) {
 }  // namespace
 
 void TkwDXFConverter::ApplyLayerColorRoundTrip() {
-    std::map<uint64_t, TkwDXFEntity*> objects;
-    if (FObjectsSection)
+    // The objects by handle, the first of equal handles found: sorted once, in one block.
+    std::vector<std::pair<uint64_t, TkwDXFEntity*>> objects;
+    if (FObjectsSection) {
+        objects.reserve(size_t(FObjectsSection->Count()));
         for (int32_t i = 0; i < FObjectsSection->Count(); ++i)
             if (TkwDXFEntity* child = FObjectsSection->GetEntity(i))
-                objects.emplace(child->Handle(), child);
+                objects.emplace_back(child->Handle(), child);
+        std::stable_sort(objects.begin(), objects.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    auto objectOf = [&objects](uint64_t handle) -> TkwDXFEntity* {
+        const auto it =
+            std::lower_bound(objects.begin(), objects.end(), handle,
+                             [](const auto& object, uint64_t h) { return object.first < h; });
+        return handle && it != objects.end() && it->first == handle ? it->second : nullptr;
+    };
     // By key, so a record freed on the way cannot make the walk skip or repeat one.
     for (auto it = FEntityDictionaries.begin(); it != FEntityDictionaries.end();) {
         const uint64_t key = it->first;
@@ -297,15 +307,14 @@ void TkwDXFConverter::ApplyLayerColorRoundTrip() {
         if (layer) {
             uint64_t handle = record.Link() ? record.Link()->Handle()
                                             : (record.Item() ? record.Item()->Handle() : 0);
-            auto found = handle ? objects.find(handle) : objects.end();
-            if (found == objects.end()) {
+            TkwDXFEntity* found = objectOf(handle);
+            if (!found) {
                 std::unique_ptr<TkwDictionaryItem> gone = std::move(it->second);
                 FEntityDictionaries.erase(it);
                 gone.reset();
             } else {
-                record.SetItem(found->second);
-                auto* xrec =
-                    ObjectAs<TkwDXFXRecord>(found->second->FindEntByName("ACAD_XREC_ROUNDTRIP"));
+                record.SetItem(found);
+                auto* xrec = ObjectAs<TkwDXFXRecord>(found->FindEntByName("ACAD_XREC_ROUNDTRIP"));
                 if (xrec && xrec->Data()) ApplyRoundTripColors(layer, *xrec->Data());
             }
         }

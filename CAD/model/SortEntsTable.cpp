@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
@@ -26,18 +27,20 @@ std::vector<int32_t> DrawOrder(std::span<const uint64_t> handles, const TkwInt64
         int32_t Position;
     };
     std::vector<Key> keys(static_cast<size_t>(n));
-    std::unordered_multimap<uint64_t, int32_t> byHandle;
-    byHandle.reserve(size_t(n));
+    // The children by handle, sorted once: one block for them all rather than a node each.
+    std::vector<std::pair<uint64_t, int32_t>> byHandle(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         keys[size_t(i)] = {handles[size_t(i)], 0, i};
-        byHandle.emplace(handles[size_t(i)], i);
+        byHandle[size_t(i)] = {handles[size_t(i)], i};
     }
+    std::sort(byHandle.begin(), byHandle.end());
     const int32_t pairs = std::min(handlesOld.Count(), handlesNew.Count());
     for (int32_t k = 0; k < pairs; ++k) {
         const uint64_t from = uint64_t(handlesOld[k]), to = uint64_t(handlesNew[k]);
         if (from == 0 || from == to) continue;
-        auto [first, last] = byHandle.equal_range(from);
-        for (auto it = first; it != last; ++it) keys[size_t(it->second)] = {to, 1 + k, it->second};
+        for (auto it = std::lower_bound(byHandle.begin(), byHandle.end(), std::pair{from, -1});
+             it != byHandle.end() && it->first == from; ++it)
+            keys[size_t(it->second)] = {to, 1 + k, it->second};
     }
     std::vector<int32_t> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
