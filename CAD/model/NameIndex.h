@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "CAD/base/LargeBlocks.h"
+
 namespace ravlin {
 
 class TkwDXFEntity;
@@ -45,8 +47,10 @@ private:
     // lines of equal names chain back from there, so that a drawing of thousands of equal names
     // probes no further than one of different names. A table's index is a few allocations, not a
     // node and a vector a name.
-    std::vector<TkwNameLine> FLines;
-    std::vector<uint32_t> FSlots;
+    // A table's first lines and slots are small blocks, made again at each rebuild and by
+    // every table: the thread's recycled blocks serve them.
+    std::vector<TkwNameLine, TkwLargeBlockAllocator<TkwNameLine>> FLines;
+    std::vector<uint32_t, TkwLargeBlockAllocator<uint32_t>> FSlots;
     int32_t FCount = 0;
     uint64_t FStamp = 0;
 };
