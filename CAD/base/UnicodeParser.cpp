@@ -1,5 +1,6 @@
 #include "CAD/base/UnicodeParser.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "CAD/base/ShxFont.h"
@@ -54,9 +55,11 @@ bool EncodeRoundTrip(char16_t unit, int32_t codePage, uint16_t& code) {
     return true;
 }
 
+// Most programs never set any: a text's conversion asks the flag and takes no lock.
 struct Substitutions {
     std::mutex mutex;
     std::vector<std::pair<std::string, std::string>> list;
+    std::atomic<bool> any{false};
 };
 
 Substitutions& TextSubstitutions() {
@@ -249,8 +252,11 @@ std::u16string DecodeTextEscapes(std::u16string_view text, bool parsePercentSymb
                 continue;
             }
         }
-        out += c;
-        ++i;
+        // Up to the next character that may start a code, as it is.
+        size_t end = i + 1;
+        while (end < text.size() && text[end] != '\\' && text[end] != '%') ++end;
+        out.append(text.data() + i, end - i);
+        i = end;
     }
     return out;
 }
@@ -266,8 +272,7 @@ std::string ReplaceSpecialChars(std::string_view text) {
 }
 
 void ConvertSpecialChars(std::string& text) {
-    {
-        auto& subs = TextSubstitutions();
+    if (auto& subs = TextSubstitutions(); subs.any.load(std::memory_order_acquire)) {
         std::lock_guard lock(subs.mutex);
         for (const auto& [name, value] : subs.list)
             if (!name.empty()) ReplaceAllStr(text, name, value, true);
@@ -279,12 +284,11 @@ void SetTextSubstitutions(std::vector<std::pair<std::string, std::string>> list)
     auto& subs = TextSubstitutions();
     std::lock_guard lock(subs.mutex);
     subs.list = std::move(list);
+    subs.any.store(!subs.list.empty(), std::memory_order_release);
 }
 
 bool HasTextSubstitutions() {
-    auto& subs = TextSubstitutions();
-    std::lock_guard lock(subs.mutex);
-    return !subs.list.empty();
+    return TextSubstitutions().any.load(std::memory_order_acquire);
 }
 
 void ReplaceAnsiPercentCodes(std::string& text) {

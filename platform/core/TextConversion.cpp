@@ -73,14 +73,39 @@ bool IsAsciiCompatible(int32_t cp) {
            cp == 54936 || cp == CP_UTF8;
 }
 
-bool IsAscii(std::string_view s) {
+// How many of the leading bytes are ASCII; eight at a time, as most text is.
+size_t AsciiPrefix(std::string_view s) {
+    constexpr uint64_t high = 0x8080808080808080u;
     size_t i = 0;
-    for (uint64_t w; i + 8 <= s.size(); i += 8) {  // eight at a time: most text is ASCII
+    for (uint64_t w; i + 8 <= s.size(); i += 8) {
         std::memcpy(&w, s.data() + i, 8);
-        if (w & 0x8080808080808080u) return false;
+        if (w & high) break;
     }
-    for (; i < s.size(); ++i)
-        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
+// A text's tail is read as one word that may overlap the last whole one: names are short.
+bool IsAscii(std::string_view s) {
+    const char* p = s.data();
+    const size_t n = s.size();
+    if (n >= 8) {
+        uint64_t w;
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080u) return false;
+        }
+        std::memcpy(&w, p + n - 8, 8);
+        return (w & 0x8080808080808080u) == 0;
+    }
+    if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return ((a | b) & 0x80808080u) == 0;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
     return true;
 }
 
@@ -323,8 +348,7 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-    size_t ascii = 0;
-    while (ascii < utf8.size() && static_cast<uint8_t>(utf8[ascii]) < 0x80) ++ascii;
+    const size_t ascii = AsciiPrefix(utf8);
     std::u16string out(ascii, u'\0');
     std::copy_n(utf8.begin(), ascii, out.begin());
     if (ascii == utf8.size()) return out;

@@ -157,6 +157,11 @@ TEST(UnicodeParser, DecodeTextEscapesForTrueTypeText) {
         {u"%%d", false, u"%%d"},
         {u"5%", true, u"5%"},
         {u"a\\\\b", true, u"a\\\\b"},
+        // Plain text around codes comes through whole, up to a code's first character.
+        {u"Bolt M8 \\U+00D8 12 %%c x2", true, u"Bolt M8 \u00D8 12 \u2205 x2"},
+        {u"end\\", true, u"end\\"},
+        {u"50% of %%d", false, u"50% of %%d"},
+        {u"\u00E9t\u00E9 \\U+0041", true, u"\u00E9t\u00E9 A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::Utf16ToUtf8(c.text));
@@ -173,8 +178,14 @@ TEST(SpecialChars, ReplacesCodes) {
 
 TEST(SpecialChars, SubstitutionsComeFirst) {
     SetTextSubstitutions({{"(R)", "\u00AE"}, {"%%q", "%%d"}});
+    EXPECT_TRUE(HasTextSubstitutions());
     std::string s = "(R) %%q";
     ConvertSpecialChars(s);
     SetTextSubstitutions({});
     EXPECT_EQ(s, "\u00AE \u00B0");
+    // Cleared, they no longer apply.
+    EXPECT_FALSE(HasTextSubstitutions());
+    std::string after = "(R) %%q";
+    ConvertSpecialChars(after);
+    EXPECT_EQ(after, "(R) %%q");
 }

@@ -117,6 +117,27 @@ TEST(TextConversion, TextKeptAsItIsIsTheSameInUtf8) {
     }
 }
 
+// Texts are read a word at a time: one letter past ASCII is found wherever it stands, in texts
+// shorter than a word, of whole words, and with a tail that overlaps the last whole word.
+TEST(TextConversion, OneLetterPastAsciiIsFoundAnywhere) {
+    for (size_t length = 1; length <= 19; ++length) {
+        const std::string ascii(length, 'k');
+        EXPECT_TRUE(IsUtf8AsItIs(ascii, 1252)) << length;
+        EXPECT_EQ(Utf8ToUtf16(ascii), std::u16string(length, u'k')) << length;
+        for (size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE(std::to_string(at) + " of " + std::to_string(length));
+            std::string bytes = ascii;
+            bytes[at] = '\xE9';
+            EXPECT_FALSE(IsUtf8AsItIs(bytes, 1252));
+            std::string utf8 = ascii;
+            utf8.replace(at, 1, "\xC3\xA9");
+            std::u16string wide(length, u'k');
+            wide[at] = u'\u00E9';
+            EXPECT_EQ(Utf8ToUtf16(utf8), wide);
+        }
+    }
+}
+
 TEST(TextConversion, CharactersACodePageLacksBecomeQuestionMarks) {
     EXPECT_EQ(Utf8ToCodePage("a日b", 1252), "a?b");
     EXPECT_EQ(Utf8ToCodePage("Ж😀é", 1251), "\xC6??");
