@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 namespace platform {
@@ -151,19 +152,33 @@ size_t ScanNumber(std::string_view s, char separator, std::string& norm) {
 }
 
 // The text is a number as ScanNumber writes it: [-]digits[.digits][e[sign]digits], the
-// mantissa with a digit; it needs no copy to be read.
-bool IsScannedForm(std::string_view s) {
-    size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
-    size_t digits = 0;
-    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+// mantissa with a digit; it needs no copy to be read. Without an exponent and of at most 15
+// digits, its value comes in SHORTVALUE: a whole number below 2^53 over a power of ten, both
+// exact, whose one rounding in the division gives the nearest double, as the full conversion.
+bool IsScannedForm(std::string_view s, std::optional<double>& shortValue) {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !s.empty() && s[0] == '-';
+    size_t i = negative;
+    uint64_t m = 0;  // wraps past 19 digits, when it is no longer used
+    size_t digits = 0, fraction = 0;
+    for (; i < s.size() && IsDigit(s[i]); ++i, ++digits) m = m * 10 + uint64_t(s[i] - '0');
     if (i < s.size() && s[i] == '.') {
         const size_t frac = ++i;
-        while (i < s.size() && IsDigit(s[i])) ++i;
+        for (; i < s.size() && IsDigit(s[i]); ++i) m = m * 10 + uint64_t(s[i] - '0');
         if (i == frac) return false;  // "5." loses its point
-        digits += i - frac;
+        fraction = i - frac;
+        digits += fraction;
     }
     if (digits == 0) return false;
-    if (i < s.size() && s[i] == 'e') {
+    if (i == s.size()) {
+        if (digits <= 15) {
+            const double v = double(m) / kTens[fraction];
+            shortValue = negative ? -v : v;
+        }
+        return true;
+    }
+    if (s[i] == 'e') {
         if (++i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         const size_t exp = i;
         while (i < s.size() && IsDigit(s[i])) ++i;
@@ -278,7 +293,11 @@ std::string FormatHex(uint64_t value, int minDigits) {
 bool TryParseDouble(std::string_view text, double& value, char separator) {
     text = TrimBlanks(text);
     // Most numbers are already in the form the scan would write: read them where they are.
-    if (separator == '.' && IsScannedForm(text)) return Convert(text, value);
+    if (std::optional<double> shortValue; separator == '.' && IsScannedForm(text, shortValue)) {
+        if (!shortValue) return Convert(text, value);
+        value = *shortValue;
+        return true;
+    }
     std::string norm;
     const size_t n = ScanNumber(text, separator, norm);
     if (n == 0 || n != text.size()) return false;

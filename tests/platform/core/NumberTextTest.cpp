@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <locale>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using namespace platform;
@@ -129,6 +132,42 @@ TEST(NumberText, ParseDouble) {
     EXPECT_TRUE(TryParseDouble("1,5", v, ','));
     EXPECT_EQ(v, 1.5);
     EXPECT_FALSE(TryParseDouble("1.5", v, ','));
+}
+
+// Short decimals take a shorter way than long ones and those with an exponent: each must read as
+// the full conversion reads it, to the bit, and so must numbers on either side of the cut.
+TEST(NumberText, ShortDecimalsReadAsTheFullConversion) {
+    std::vector<std::string> texts = {
+        "0", "-0", "-0.0", "2.5", "-2.5", "0.1", "0.3", "-0.7", ".5", "-.125",
+        "123456789012345", "999999999999999", "-99999999999999.9", "0.000000000000001",
+        "1234567890123456", "9007199254740993", "0.1234567890123456789", "17.77672546982375934",
+        "25.39999999999999858", "1.000000000000000036e-10", "000000000000000000001.5",
+    };
+    // Every length of digits up to past the cut, with the point at every place.
+    uint64_t seed = 12345;
+    for (int digits = 1; digits <= 18; ++digits) {
+        for (int point = 0; point <= digits; ++point) {
+            for (int k = 0; k < 20; ++k) {
+                std::string t = k % 2 ? "-" : "";
+                for (int d = 0; d < digits; ++d) {
+                    if (d == point && point > 0) t += '.';
+                    seed = seed * 6364136223846793005u + 1442695040888963407u;
+                    t += char('0' + (seed >> 33) % 10);
+                }
+                texts.push_back(t);
+            }
+        }
+    }
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        double expected = 0;
+        const char* begin = t.data() + (t[0] == '-');
+        ASSERT_EQ(std::from_chars(begin, t.data() + t.size(), expected).ec, std::errc());
+        if (t[0] == '-') expected = -expected;
+        double v = 99;
+        ASSERT_TRUE(TryParseDouble(t, v));
+        EXPECT_EQ(std::bit_cast<uint64_t>(v), std::bit_cast<uint64_t>(expected));
+    }
 }
 
 TEST(NumberText, ParseDoublePrefix) {
