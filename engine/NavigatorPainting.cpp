@@ -15,6 +15,7 @@
 #include "engine/ControlTool.h"
 #include "engine/DrawingNavigator.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/NullCanvas.h"
 #include "platform/graphics/QtCanvas.h"
 
 namespace ravlin {
@@ -204,15 +205,11 @@ void TkwDrawingNavigator::DrawBuffer() {
 }
 
 void TkwDrawingNavigator::DrawPickBitmap() {
-    std::unique_ptr<platform::Bitmap> scratch;
-    try {
-        scratch = std::make_unique<platform::Bitmap>(std::max(width(), 1), std::max(height(), 1));
-    } catch (const std::exception&) {
-        return;
-    }
+    // The frame's pass over a canvas of the buffer's size that keeps its clip and bands and
+    // draws nothing: the pick bitmap and its list come out as drawn with the picture.
+    platform::NullCanvas frame({std::max(width(), 1), std::max(height(), 1)});
     const FlagScope withPick(FPickWithFrame);
-    FullDraw(scratch->GetCanvas());
-    FlushCanvas(scratch->GetCanvas());
+    FullDraw(frame);
     FPickMatrix = FTool->GetDrawMatrix();
 }
 

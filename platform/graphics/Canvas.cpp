@@ -1,5 +1,6 @@
 #include "platform/graphics/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/graphics/Bitmap.h"
@@ -157,6 +158,28 @@ TRect Canvas::ClipBox() const {
 
 std::vector<std::unique_ptr<Canvas>> Canvas::SplitIntoBands(std::span<const double>) {
     return {};
+}
+
+std::vector<std::pair<int32_t, int32_t>> Canvas::BandRows(int32_t ATop, int32_t ARows,
+                                                          std::span<const double> AShares) {
+    const int32_t count = int32_t(std::min<size_t>(AShares.size(), size_t(std::max(ARows, 0))));
+    double sum = 0;
+    for (int32_t i = 0; i < count; ++i) sum += std::max(AShares[size_t(i)], 0.0);
+    if (count < 1 || !(sum > 0 && sum < INFINITY)) return {};
+    std::vector<std::pair<int32_t, int32_t>> bands;
+    double before = 0;
+    int32_t top = ATop;
+    for (int32_t i = 0; i < count; ++i) {
+        before += std::max(AShares[size_t(i)], 0.0);
+        // A row at least for this band and each after it.
+        const int32_t wanted = ATop + int32_t(std::lround(ARows * std::min(before / sum, 1.0)));
+        const int32_t bottom = i == count - 1
+                                   ? ATop + ARows
+                                   : std::clamp(wanted, top + 1, ATop + ARows - (count - 1 - i));
+        bands.emplace_back(top, bottom);
+        top = bottom;
+    }
+    return bands;
 }
 
 void Canvas::TakeBandState(const Canvas& AFrom, int32_t ATop, int32_t ABottom) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Fill.h"
@@ -215,6 +216,9 @@ protected:
     const State& CurrentState() const { return state_; }
     // The state of another canvas over the same device, clipped to rows ATop to ABottom.
     void TakeBandState(const Canvas& AFrom, int32_t ATop, int32_t ABottom);
+    // How SplitIntoBands shares visible rows: each band's first row and the row after its last.
+    static std::vector<std::pair<int32_t, int32_t>> BandRows(int32_t ATop, int32_t ARows,
+                                                             std::span<const double> AShares);
     // Changes with every change of the state, so that implementations apply it lazily.
     uint64_t StateGeneration() const { return generation_; }
     // Changes only with the clip, the transform and antialiasing: what a device applies once.

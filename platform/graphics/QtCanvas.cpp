@@ -1854,30 +1854,17 @@ std::vector<std::unique_ptr<Canvas>> ImageCanvas::SplitIntoBands(std::span<const
     const State& s = CurrentState();
     QRect visible = image.rect();
     if (s.clip) visible &= s.clip->impl().region.boundingRect();
-    const int32_t rows = visible.height();
-    const int32_t count = int32_t(std::min<size_t>(AShares.size(), size_t(std::max(rows, 0))));
-    double sum = 0;
-    for (int32_t i = 0; i < count; ++i) sum += std::max(AShares[size_t(i)], 0.0);
-    if (count < 1 || !(sum > 0 && sum < INFINITY)) return {};
+    const std::vector<std::pair<int32_t, int32_t>> rows =
+        BandRows(visible.top(), visible.height(), AShares);
+    if (rows.empty()) return {};
     // Made writable (and its own) now, before the bands point into it.
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     std::vector<std::unique_ptr<Canvas>> bands;
-    double before = 0;
-    int32_t top = visible.top();
-    for (int32_t i = 0; i < count; ++i) {
-        before += std::max(AShares[size_t(i)], 0.0);
-        // A row at least for this band and each after it.
-        const int32_t wanted =
-            visible.top() + int32_t(std::lround(rows * std::min(before / sum, 1.0)));
-        const int32_t bottom =
-            i == count - 1 ? visible.top() + rows
-                           : std::clamp(wanted, top + 1, visible.top() + rows - (count - 1 - i));
+    for (const auto& [top, bottom] : rows)
         bands.push_back(std::make_unique<RowsCanvas>(
             QImage(bits, image.width(), image.height(), stride, image.format()), *this, top,
             bottom));
-        top = bottom;
-    }
     return bands;
 }
 

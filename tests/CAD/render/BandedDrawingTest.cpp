@@ -17,6 +17,7 @@
 #include "CAD/render/BandedDrawing.h"
 #include "CAD/render/SelectionMatrix.h"
 #include "RenderScene.h"
+#include "platform/graphics/NullCanvas.h"
 #include "tests/CAD/base/ShxWriter.h"
 #include "tests/support/ShxFolder.h"
 #include "tests/support/TestFonts.h"
@@ -272,7 +273,9 @@ protected:
         int32_t colors;
         std::vector<TkwDXFEntity*> exact, clicked;
     };
-    std::vector<PickedFrame> DrawPickedFrames(int32_t bands, int w, int h) {
+    // On a canvas that draws nothing (AOnNothing) the picture stays blank.
+    std::vector<PickedFrame> DrawPickedFrames(int32_t bands, int w, int h,
+                                              bool AOnNothing = false) {
         image->SetCurrentLayout(model);
         image->GetExtents();
         image->SetIsWithoutBorder(true);
@@ -285,11 +288,13 @@ protected:
         for (bool clipped : {false, true}) {
             Bitmap b(w, h, platform::pf32bit);
             b.Fill(platform::clWhite);
-            if (clipped) b.GetCanvas().IntersectClipRect({9, 17, w - 30, h - 12});
+            platform::NullCanvas nothing({w, h});
+            platform::Canvas& canvas = AOnNothing ? nothing : b.GetCanvas();
+            if (clipped) canvas.IntersectClipRect({9, 17, w - 30, h - 12});
             if (bands == 1)
-                image->Draw(b.GetCanvas(), {0, 0, w - 1, h - 1});
+                image->Draw(canvas, {0, 0, w - 1, h - 1});
             else
-                EXPECT_TRUE(image->DrawInBands(b.GetCanvas(), {0, 0, w - 1, h - 1}));
+                EXPECT_TRUE(image->DrawInBands(canvas, {0, 0, w - 1, h - 1}));
             PickedFrame f{b, pick.Bitmap(), pick.CurrColor(), {}, {}};
             for (int32_t precision : {0, TkwSelectionMatrix::DefaultPrecision}) {
                 pick.SetPrecision(precision);
@@ -329,6 +334,28 @@ protected:
         }
     }
 
+    // A frame's pass over a canvas that draws nothing, in one pass and in bands, leaves the
+    // pick bitmap and list a picture's pass leaves.
+    void ExpectPicksWithoutThePicture(int w, int h, std::initializer_list<int32_t> bandCounts) {
+        for (int32_t bands : bandCounts) {
+            SCOPED_TRACE(bands);
+            const std::vector<PickedFrame> withPicture = DrawPickedFrames(bands, w, h);
+            const std::vector<PickedFrame> alone = DrawPickedFrames(bands, w, h, true);
+            for (size_t k = 0; k < withPicture.size(); ++k) {
+                SCOPED_TRACE("frame " + std::to_string(k));
+                int pickDiffer = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        pickDiffer += alone[k].pick.Pixel(x, y) != withPicture[k].pick.Pixel(x, y);
+                EXPECT_EQ(pickDiffer, 0);
+                EXPECT_EQ(CountColor(alone[k].picture, platform::clWhite), w * h);
+                EXPECT_EQ(alone[k].colors, withPicture[k].colors);
+                EXPECT_TRUE(alone[k].exact == withPicture[k].exact);
+                EXPECT_TRUE(alone[k].clicked == withPicture[k].clicked);
+            }
+        }
+    }
+
     shxtest::TempFolder dir;
     std::optional<qeltest::ScopedShxFolder> shx;
     std::mt19937 random{7};
@@ -353,6 +380,12 @@ TEST_P(EveryKindInBands, ShowsWhatOnePassShows) {
 TEST_P(EveryKindInBands, PicksWhatOnePassPicks) {
     GetParam().build(*this);
     ExpectBandsPickAsOnePass(211, 197, {3, 7});
+}
+
+// The pick bitmap drawn on its own, for a reader after a frame that left it out of date.
+TEST_P(EveryKindInBands, PicksWithoutThePictureWhatItPicksWithIt) {
+    GetParam().build(*this);
+    ExpectPicksWithoutThePicture(211, 197, {1, 3, 7});
 }
 
 INSTANTIATE_TEST_SUITE_P(
