@@ -55,6 +55,24 @@ bool IsOneOf(char16_t c, std::u16string_view set) {
     return set.find(c) != std::u16string_view::npos;
 }
 
+// Where the plain text from FROM ends: at the next character a run reads as more than text.
+size_t PlainTextEnd(std::u16string_view s, size_t from) {
+    for (; from < s.size(); ++from) {
+        switch (s[from]) {
+            case '%':
+            case '\\':
+            case '|':
+            case '^':
+            case '{':
+            case '}':
+                return from;
+            default:
+                break;
+        }
+    }
+    return from;
+}
+
 }  // namespace
 
 void TkwMTextRun::SetObliqueAngle(double value) {
@@ -267,8 +285,9 @@ TkwMTextRun TkwMTextParser::ReadRun() {
                 if (twiddled) {
                     ended = true;
                 } else {
-                    run.Text += c;
-                    ++FIndex;
+                    const size_t end = PlainTextEnd(FString, FIndex + 1);
+                    run.Text.append(FString, FIndex, end - FIndex);
+                    FIndex = end;
                 }
                 break;
         }

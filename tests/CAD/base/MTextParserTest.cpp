@@ -100,6 +100,14 @@ TEST(MTextParser, RunsOfFormattedText) {
         {"a\\H2x;b\\H2x;c", {{"a", 2.5}, {"b", 5}, {"c", 10}}, 2.5},
         {"a\\H0.5x;b\\H4;c\\H0.5X;d", {{"a", 2.5}, {"b", 1.25}, {"c", 4}, {"d", 2}}, 2.5},
         {"{\\H3;a}b", {{"a", 3}, {"b", 2.5}}, 2.5},
+        // Plain text runs up to each character that may start a code, and on past those
+        // that turn out to be text.
+        {"Bolt M8x40 {\\H2x;DIN} 933 ^Ix",
+         {{"Bolt M8x40 ", 2.5}, {"DIN", 5}, {" 933 ", 2.5}, {"x", 2.5}},
+         2.5},
+        {"50% off^ a\\\\c^", {{"50% off^ a\\c"}}},
+        {"a|b", {{"a"}}},
+        {"left}right{inner}", {{"left"}, {"right"}, {"inner"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
