@@ -1,5 +1,6 @@
 #include "platform/core/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -228,14 +229,21 @@ bool ParseMagnitude(std::string_view s, uint64_t& value) {
 std::string FormatShortest(double x, char separator) {
     if (!std::isfinite(x)) return NonFinite(x, true);
     if (x == 0) return "0";
+    char buf[64];
+    // The shortest decimal that reads back as x lies on x's side of 1e-4 and of 1e15 (rounding
+    // keeps order), so x alone tells whether it is written without an exponent.
+    if (const double a = std::fabs(x); a >= 1e-4 && a < 1e15) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+        std::string out(buf, r.ptr);
+        if (separator != '.') std::replace(out.begin(), out.end(), '.', separator);
+        return out;
+    }
     Decimal d;
     d.negative = std::signbit(x);
-    char buf[40];
     auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
     SplitScientific(std::string_view(buf, r.ptr - buf), d);
     while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
-    if (d.exponent > 15 || d.exponent < -3) return Scientific(d, separator);
-    return FixedText(d, -1, separator);
+    return Scientific(d, separator);
 }
 
 std::string FormatGeneral(double x, int precision, char separator) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <clocale>
@@ -61,6 +62,67 @@ void CheckFormats() {
 
 TEST(NumberText, Formats) {
     CheckFormats();
+}
+
+// Numbers written without an exponent take a way of their own: each must be the shortest fixed
+// form that reads back, with the separator asked for, and those next to the edges of the
+// exponent form (1e-4 and 1e15) must stay on their side.
+TEST(NumberText, ShortestFixedFormsOfEveryLength) {
+    std::vector<double> values = {
+        0.1 + 0.2,
+        1e-4,
+        0.00010000000000000002,
+        9.999999999999999e-5,
+        999999999999999,
+        999999999999999.9,
+        1e15,
+        1e15 - 0.5,
+        123456789012345.6,
+        0.000123456789012345,
+        2.5,
+        -2.5,
+        17.77672546982375934,
+        -220.8501226607159253,
+        1.0 / 3,
+        4503599627370497.0,
+    };
+    uint64_t seed = 987654321;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return seed >> 11;
+    };
+    for (int digits = 1; digits <= 17; ++digits) {
+        for (int k = 0; k <= 20; ++k) {
+            for (int n = 0; n < 8; ++n) {
+                uint64_t m = 0;
+                for (int d = 0; d < digits; ++d) m = m * 10 + next() % 10;
+                const std::string text = std::to_string(m) + "e-" + std::to_string(k);
+                double x = 0;
+                std::from_chars(text.data(), text.data() + text.size(), x);
+                values.push_back(n % 2 ? -x : x);
+            }
+        }
+    }
+    // Any bits, from 2^-15 to 2^96.
+    for (int n = 0; n < 2000; ++n) {
+        const uint64_t exponent = 0x3F0 + next() % 0x70;
+        values.push_back(std::bit_cast<double>((next() & 0xFFFFFFFFFFFFFu) | exponent << 52));
+    }
+    for (double x : values) {
+        if (x == 0) continue;  // "0", whatever its sign
+        SCOPED_TRACE(std::to_string(x));
+        const std::string text = FormatShortest(x);
+        double back = 0;
+        ASSERT_TRUE(TryParseDouble(text, back)) << text;
+        EXPECT_EQ(std::bit_cast<uint64_t>(back), std::bit_cast<uint64_t>(x)) << text;
+        if (text.find('E') != std::string::npos || text.find('e') != std::string::npos) continue;
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+        EXPECT_EQ(text, std::string(buf, r.ptr));
+        std::string comma = text;
+        std::replace(comma.begin(), comma.end(), '.', ',');
+        EXPECT_EQ(FormatShortest(x, ','), comma);
+    }
 }
 
 TEST(NumberText, NonFiniteAndSeparator) {
