@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "CAD/base/Constants.h"
@@ -16,6 +17,7 @@
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntryLinks.h"
+#include "CAD/model/ExtendedDataItem.h"
 #include "CAD/model/LayoutSetup.h"
 #include "CAD/model/Layouts.h"
 #include "CAD/model/ModelClasses.h"
@@ -215,15 +217,38 @@ void TdwgReader::DoProgress(TProgressStage stage) {
     if (OnProgress) OnProgress(stage, ObjMap().ObjectsLoaded(), ObjMap().Count() + 1);
 }
 
-void TdwgReader::StoreExtendedData(uint64_t handle, std::vector<TdwgEEDItem>&& items) {
-    auto& list = FEntityEED[handle];
-    if (list.empty()) return list.swap(items);
-    for (auto& item : items) list.push_back(std::move(item));
+void TdwgReader::StoreExtendedData(TkwDXFEntity* entity, uint64_t handle,
+                                   std::vector<TdwgEEDItem>&& items) {
+    FHeldEED.push_back({handle, entity, FStore.Store()->RefOf(entity), std::move(items)});
 }
 
 const std::vector<TdwgEEDItem>* TdwgReader::ExtendedData(uint64_t handle) const {
-    const auto it = FEntityEED.find(handle);
-    return it == FEntityEED.end() ? nullptr : &it->second;
+    for (const TdwgHeldEED& held : FHeldEED)
+        if (held.Handle == handle) return &held.Items;
+    return nullptr;
+}
+
+void TdwgReader::DistributeExtendedData() {
+    // Orphans still without an owner go with the reader: their handles name nothing.
+    std::unordered_set<const TkwDXFEntity*> dropped;
+    for (const TkwStoreRef ref : FOrphans)
+        if (const TkwDXFEntity* orphan = FConverter->Resolve(ref); orphan && !orphan->Owner())
+            dropped.insert(orphan);
+    for (TdwgHeldEED& held : FHeldEED) {
+        TkwDXFEntity* entity = held.Entity;
+        // Dropped since: its memory may be gone, so it is never read.
+        if (!entity || (held.Ref.Serial != 0 && FConverter->Resolve(held.Ref) != entity) ||
+            dropped.count(entity) != 0)
+            continue;
+        const uint64_t handle = entity->Handle();
+        // A later block of an application the object (or one of its handle) gave already is
+        // left out.
+        for (auto& [app, data] : held.Items)
+            if (handle != 0 && app != 0 && !FConverter->GetEEDItem(handle, app))
+                FConverter->SetEntityEEDItem(
+                    entity, std::make_unique<TkwExtendedDataItem>(std::move(data)), app);
+    }
+    FHeldEED.clear();
 }
 
 const TkwSegmentedFile* TdwgReader::DataStorage() {
@@ -348,6 +373,7 @@ void TdwgReader::FinishDrawing() {
     FConverter->ApplyLayerColorRoundTrip();
     PutStandardEntriesFirst();
     LoadReadDrawing(FConverter);
+    DistributeExtendedData();
 }
 
 void TdwgReader::AdoptLayoutsDictionary() {

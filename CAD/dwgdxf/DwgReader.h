@@ -140,8 +140,10 @@ public:
     // none.
     const TkwSegmentedFile* DataStorage();
 
-    // Extended data handed over by finished objects, per handle.
-    void StoreExtendedData(uint64_t handle, std::vector<TdwgEEDItem>&& items);
+    // Extended data of a finished object, held until the load has settled which objects stay;
+    // then the drawing takes it under each object's handle and application.
+    void StoreExtendedData(TkwDXFEntity* entity, uint64_t handle, std::vector<TdwgEEDItem>&& items);
+    // What is still held for the handle (a read without a drawing keeps it all).
     const std::vector<TdwgEEDItem>* ExtendedData(uint64_t handle) const;
     // Drawing objects no owner took; dropped when the reader ends.
     void KeepOrphan(TkwDXFEntity* entity);
@@ -187,6 +189,8 @@ protected:
     void PutStandardEntriesFirst();
     void SetupLayouts(TkwDXFEntity* model, TkwDXFEntity* paper);
     void SetActiveVPort();
+    // The held extended data to the drawing, but for objects dropped or left without an owner.
+    void DistributeExtendedData();
     // The preview at the image seeker; false when the file has none to show.
     bool ReadPreview();
 
@@ -200,7 +204,13 @@ protected:
     std::shared_ptr<IColorReader> FColorReader;
     std::unique_ptr<TdwgStringReader> FStringReader;
     std::unique_ptr<TdwgDataBase> FDataBase;
-    std::map<uint64_t, std::vector<TdwgEEDItem>> FEntityEED;
+    struct TdwgHeldEED {
+        uint64_t Handle;
+        TkwDXFEntity* Entity;
+        TkwStoreRef Ref;
+        std::vector<TdwgEEDItem> Items;
+    };
+    std::vector<TdwgHeldEED> FHeldEED;
     std::vector<TkwStoreRef> FOrphans;
     uint64_t FAnnotativeAppID = 0;
     uint64_t FACADAppID = 0;

@@ -1031,8 +1031,7 @@ void CollectWithExtendedData(const TkwDXFConverter& AConverter, const TkwDXFEnti
 }
 
 // The extended data of the sample drawings, written as the writer writes it and read back by
-// our DWG reader, gives the items the drawing holds. (The DWG reader keeps extended data to
-// itself; the DXF reader hands it to the drawing.)
+// our DWG reader, gives the items the drawing holds.
 // The model's classes registered, as a load of a whole drawing needs them.
 class DwgExtendedDataCorpus : public rendertest::SceneTest {};
 
