@@ -437,8 +437,7 @@ void TdwgObject::Finish(TdwgReader* reader) {
     ResolveOwner(reader);
     std::erase(FReactors, FOwner);
     ReadChildren(reader);
-    if (!FEEDataList.empty())
-        reader->StoreExtendedData(Entity(), FHandle, std::move(FEEDataList));
+    if (!FEEDataList.empty()) reader->StoreExtendedData(Entity(), FHandle, std::move(FEEDataList));
     FEEDataList.clear();
 }
 

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "CAD/base/Constants.h"
@@ -229,17 +228,11 @@ const std::vector<TdwgEEDItem>* TdwgReader::ExtendedData(uint64_t handle) const 
 }
 
 void TdwgReader::DistributeExtendedData() {
-    // Orphans still without an owner go with the reader: their handles name nothing.
-    std::unordered_set<const TkwDXFEntity*> dropped;
-    for (const TkwStoreRef ref : FOrphans)
-        if (const TkwDXFEntity* orphan = FConverter->Resolve(ref); orphan && !orphan->Owner())
-            dropped.insert(orphan);
+    // An orphan's data goes with it when the reader drops it.
     for (TdwgHeldEED& held : FHeldEED) {
         TkwDXFEntity* entity = held.Entity;
         // Dropped since: its memory may be gone, so it is never read.
-        if (!entity || (held.Ref.Serial != 0 && FConverter->Resolve(held.Ref) != entity) ||
-            dropped.count(entity) != 0)
-            continue;
+        if (!entity || (held.Ref.Serial != 0 && FConverter->Resolve(held.Ref) != entity)) continue;
         const uint64_t handle = entity->Handle();
         // A later block of an application the object (or one of its handle) gave already is
         // left out.

@@ -189,7 +189,7 @@ protected:
     void PutStandardEntriesFirst();
     void SetupLayouts(TkwDXFEntity* model, TkwDXFEntity* paper);
     void SetActiveVPort();
-    // The held extended data to the drawing, but for objects dropped or left without an owner.
+    // The held extended data to the drawing, but for objects dropped since.
     void DistributeExtendedData();
     // The preview at the image seeker; false when the file has none to show.
     bool ReadPreview();

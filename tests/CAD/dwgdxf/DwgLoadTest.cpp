@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "CAD/dwgdxf/DwgLoad.h"
+#include "CAD/model/ExtendedDataItem.h"
 #include "DwgObjectFiles.h"
 #include "platform/core/StreamErrors.h"
 #include "platform/core/Streams.h"
@@ -83,6 +84,46 @@ TEST_F(DwgLoadTest, FailedObjectLeavesTheRestAndAWarning) {
     EXPECT_EQ(result.ObjectsFailed, 2);
     EXPECT_EQ(SeenObjects().count(0x30), 1u);
     EXPECT_EQ(conv->Status(), stDefault);
+}
+
+// An object's extended data reaches the drawing under its handle and each application's; an
+// object no owner took is dropped with the load, and leaves none behind under its handle.
+TEST_F(DwgLoadTest, ExtendedDataOfPlacedObjectsReachesTheDrawing) {
+    const auto eed = [](TkwDWGBits& b) {
+        for (const auto& [app, value] : {std::pair<uint64_t, int16_t>{0x14, 6}, {0x12, 5}}) {
+            b.WriteBS(3);
+            b.WriteHandle(app, 5);
+            b.WriteRC(uint8_t(70));
+            b.WriteRS(value);
+        }
+        b.WriteBS(0);
+    };
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        std::vector<std::pair<uint64_t, int16_t>> kept;
+    };
+    const std::vector<Case> cases = {
+        {"placed", 4, {{0x12, 5}, {0x14, 6}}},
+        {"without an owner", 5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeenObjects().clear();
+        const Bytes file = FileOf(acR2000, {{kRecordType, 0x30, "with data", c.mode, eed}});
+        ASSERT_NO_THROW(LoadDwg(*conv, file));
+        ASSERT_EQ(SeenObjects().count(0x30), 1u);
+        std::vector<std::pair<uint64_t, int16_t>> kept;
+        for (const uint64_t app : conv->EEDItemKeys(0x30)) {
+            const auto* item =
+                dynamic_cast<const TkwExtendedDataItem*>(conv->GetEEDItem(0x30, app));
+            ASSERT_NE(item, nullptr);
+            ASSERT_EQ(item->Data().DataCount(), 2);
+            EXPECT_EQ(uint64_t(item->Data().GetDataInt64(0)), app) << "the application first";
+            kept.emplace_back(app, item->Data().GetDataInt16(1));
+        }
+        EXPECT_EQ(kept, c.kept);
+    }
 }
 
 TEST_F(DwgLoadTest, StopEndsTheLoadAndALaterLoadStartsAfresh) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CAD/dwgdxf/DwgReader.h"
+#include "CAD/model/Lines.h"
 #include "DwgTestFiles.h"
 
 namespace dwgtest {
@@ -30,10 +31,15 @@ inline std::map<uint64_t, Seen>& SeenObjects() {
     return seen;
 }
 
-// Common head, a name, a mode byte (0 fine, 1 raise, 2 reject, 3 read past the end), then the
-// owner and reactors.
+// Common head, a name, a mode byte (0 fine, 1 raise, 2 reject, 3 read past the end, 4 a line
+// placed in the model space whatever its owner, 5 a line left to its owner), then the owner and
+// reactors.
 class RecordDecoder : public TdwgObject {
 public:
+    TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override {
+        if (FPlaced) return reader->ModelBlock();
+        return TdwgObject::GetOwnerEntity(reader);
+    }
     void ReadData(TkwBitCursor& c) override {
         ReadObjectCommon(c);
         Seen s;
@@ -43,12 +49,20 @@ public:
         if (mode == 1) throw EdwgError("bad record");
         if (mode == 2) MarkIncorrect();
         if (mode == 3) BitCursorAdvance(c, 1 << 20);
+        FPlaced = mode == 4;
+        if (mode == 4 || mode == 5) {
+            SetEntity(MakeEntity<TkwDXFLine>());
+            Entity()->SetHandle(Handle());
+        }
         ReadOwnerAndReactors(c);
         s.Owner = Owner();
         s.XDict = XDict();
         s.Reactors = Reactors();
         SeenObjects()[Handle()] = s;
     }
+
+private:
+    bool FPlaced = false;
 };
 
 constexpr int32_t kRecordType = 79;

@@ -66,12 +66,12 @@ TXDataBlocks XDataBlocksOf(const TkwDXFConverter& AConv, const TkwDXFEntity* AEn
         if (data.DataCount() == 0) continue;
         const TkwExtData& first = data.Item(0);
         EXPECT_EQ(first.ECode, 1001);
-        EXPECT_TRUE(first.EType == edtString ? first.Bytes == name
-                                             : uint64_t(first.Int64) == app)
+        EXPECT_TRUE(first.EType == edtString ? first.Bytes == name : uint64_t(first.Int64) == app)
             << name;
         std::string text = name + ":";
         for (int32_t i = 1; i < data.DataCount(); ++i)
-            text += " " + std::to_string(data.Item(i).ECode) + " " + XDataItemText(AConv, data.Item(i));
+            text +=
+                " " + std::to_string(data.Item(i).ECode) + " " + XDataItemText(AConv, data.Item(i));
         blocks.push_back(text);
     }
     return blocks;
