@@ -50,23 +50,37 @@ void ZoomStep(benchmark::State& state) {
 }
 BENCHMARK(ZoomStep)->Unit(benchmark::kMillisecond);
 
-// The zoom step as the quick view meets it: its image keeps a pick bitmap, which the frame leaves
-// to the first reader.
-void PickingZoomStep(benchmark::State& state) {
+// The navigator with the quick view's pick bitmap attached and a first frame drawn; null, with
+// the benchmark skipped, when there is no drawing.
+TkwDrawingNavigator* PickingNavigator(benchmark::State& state) {
     std::string error;
     TkwDrawingNavigator* nav = Navigator(error);
-    if (!nav) return state.SkipWithError(error.c_str());
+    if (!nav) {
+        state.SkipWithError(error.c_str());
+        return nullptr;
+    }
     TkwCADImage* image = nav->CADImage();
-    if (!image) return state.SkipWithError("no drawing image");
+    if (!image) {
+        state.SkipWithError("no drawing image");
+        return nullptr;
+    }
     image->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
     image->SetMatrixMode(1);
     nav->Repaint();
+    return nav;
+}
+
+// The zoom step as the quick view meets it: its image keeps a pick bitmap, which the frame leaves
+// to the first reader.
+void PickingZoomStep(benchmark::State& state) {
+    TkwDrawingNavigator* nav = PickingNavigator(state);
+    if (!nav) return;
     bool in = true;
     for (auto _ : state) {
         nav->AlterScale(in ? nav->ZoomInChange() : nav->ZoomOutChange(), false, {700, 400});
         in = !in;
     }
-    image->SetMatrixMode(0);
+    nav->CADImage()->SetMatrixMode(0);
     nav->FitToSize();
 }
 BENCHMARK(PickingZoomStep)->Unit(benchmark::kMillisecond);
@@ -74,16 +88,10 @@ BENCHMARK(PickingZoomStep)->Unit(benchmark::kMillisecond);
 // The same step followed by a click: the pick bitmap the frame left out of date is drawn for the
 // view when the click reads it.
 void PickingZoomStepAndClick(benchmark::State& state) {
-    std::string error;
-    TkwDrawingNavigator* nav = Navigator(error);
-    if (!nav) return state.SkipWithError(error.c_str());
-    TkwCADImage* image = nav->CADImage();
-    if (!image) return state.SkipWithError("no drawing image");
-    image->SetSelectionMatrix(std::make_unique<TkwSelectionMatrix>());
-    image->SetMatrixMode(1);
+    TkwDrawingNavigator* nav = PickingNavigator(state);
+    if (!nav) return;
     TkwSelectionManager manager;
     manager.SetDNavigator(nav);
-    nav->Repaint();
     bool in = true;
     for (auto _ : state) {
         nav->AlterScale(in ? nav->ZoomInChange() : nav->ZoomOutChange(), false, {700, 400});
@@ -91,7 +99,7 @@ void PickingZoomStepAndClick(benchmark::State& state) {
         in = !in;
     }
     manager.SetDNavigator(nullptr);
-    image->SetMatrixMode(0);
+    nav->CADImage()->SetMatrixMode(0);
     nav->FitToSize();
 }
 BENCHMARK(PickingZoomStepAndClick)->Unit(benchmark::kMillisecond);
