@@ -156,6 +156,12 @@ uint64_t DwgReadHandleBytes(TkwBitCursor& c, unsigned n) {
     return DwgReadBits64(c);
 }
 
+uint64_t DwgReadHBytewise(TkwBitCursor& c, uint8_t& code) {
+    const uint8_t head = DwgReadRC(c);
+    code = head >> 4;
+    return DwgReadHandleBytes(c, head & 0x0F);
+}
+
 uint64_t DwgReadBLL(TkwBitCursor& c) {
     const unsigned n = DwgRead3B(c);
     if (n == 0) return 0;

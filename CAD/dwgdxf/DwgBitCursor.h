@@ -145,6 +145,23 @@ void DwgRead3RD(TkwBitCursor& c, TFPoint& p);
 // N bytes, most significant first (N = 8 for a full 64-bit identifier; larger counts keep the
 // low 64 bits).
 uint64_t DwgReadHandleBytes(TkwBitCursor& c, unsigned n);
+// A handle: a code in the high nibble, a byte count in the low one, then the bytes.
+uint64_t DwgReadHBytewise(TkwBitCursor& c, uint8_t& code);
+inline uint64_t DwgReadH(TkwBitCursor& c, uint8_t& code) {
+    // Nearly every handle is a few bytes: one window holds its head and bytes together, also
+    // near the end, where most of an object's handles lie.
+    if (c.Pos <= c.End) [[likely]] {
+        const unsigned sh = c.Pos & 7;
+        const uint64_t w = dwg_detail::LoadWindow(c) << sh;
+        const unsigned bits = 8 * ((w >> 56) & 0x0F) + 8;
+        if (bits <= c.End - c.Pos && bits + sh <= 64) [[likely]] {
+            code = static_cast<uint8_t>(w >> 60);
+            c.Pos += bits;
+            return ((w << 8) >> 1) >> (71 - bits);  // two shifts: the count may be 0
+        }
+    }
+    return DwgReadHBytewise(c, code);
+}
 
 // Bit-coded values.
 inline int32_t DwgReadBS(TkwBitCursor& c) {

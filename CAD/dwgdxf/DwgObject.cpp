@@ -67,12 +67,6 @@
 
 namespace ravlin {
 
-uint64_t DwgReadH(TkwBitCursor& c, uint8_t& code) {
-    const uint8_t head = DwgReadRC(c);
-    code = head >> 4;
-    return DwgReadHandleBytes(c, head & 0x0F);
-}
-
 uint64_t DwgResolveHandle(uint8_t code, uint64_t value, uint64_t reference) {
     switch (code) {
         case 6:

@@ -22,8 +22,6 @@ namespace ravlin {
 class TdwgReader;
 class TdwgObject;
 
-// A handle: a code in the high nibble, a byte count in the low one, then the bytes.
-uint64_t DwgReadH(TkwBitCursor& c, uint8_t& code);
 // The handle a reference stands for: codes 6, 8, 10 and 12 count from Reference.
 uint64_t DwgResolveHandle(uint8_t code, uint64_t value, uint64_t reference);
 

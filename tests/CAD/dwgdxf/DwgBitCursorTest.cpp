@@ -321,3 +321,32 @@ TEST(DwgBitCursor, WideTexts) {
     DwgReadTUBounded(c, end, 100, s);  // not enough room even for the count
     EXPECT_EQ(c.Pos, 0u);
 }
+
+TEST(DwgBitCursor, HandlesAtAnyBit) {
+    // A head byte (code 5, count N) and N bytes, at every bit offset, with no room behind them
+    // and with a word of room (the handle read from one window or byte by byte); counts above
+    // eight keep the low 64 bits. Cut one bit short, the read raises.
+    for (unsigned n = 0; n < 16; ++n) {
+        std::vector<uint8_t> src = {static_cast<uint8_t>(0x50 | n)};
+        uint64_t want = 0;
+        for (unsigned i = 0; i < n; ++i) {
+            src.push_back(static_cast<uint8_t>(0x81 + 29 * i));
+            want = (want << 8) | src.back();
+        }
+        for (unsigned start = 0; start < 8; ++start)
+            for (size_t room : {0, 8, 9}) {
+                std::vector<uint8_t> d = ShiftedBytes(src, start);
+                d.resize(d.size() + room, 0xA5);
+                auto c = MakeBitCursor(d);
+                c.Pos = start;
+                c.End = start + 8 * src.size() + 8 * room;
+                uint8_t code = 0;
+                EXPECT_EQ(DwgReadH(c, code), want) << n << " bytes at bit " << start;
+                EXPECT_EQ(code, 5);
+                EXPECT_EQ(c.Pos, start + 8 * src.size());
+                c.Pos = start;
+                c.End = start + 8 * src.size() - 1;
+                EXPECT_THROW(DwgReadH(c, code), EdwgError) << n << " bytes at bit " << start;
+            }
+    }
+}
