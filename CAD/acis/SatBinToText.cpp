@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -70,12 +71,12 @@ double TkwSATBinToTxtConv::ReadDouble() {
     return std::bit_cast<double>(ReadUInt(8));
 }
 
-std::string TkwSATBinToTxtConv::ReadString(size_t lengthBytes) {
+std::string_view TkwSATBinToTxtConv::ReadString(size_t lengthBytes) {
     size_t length = ReadUInt(lengthBytes);
     size_t start = std::min(FPos, FBinFile.size());
     length = std::min(length, FBinFile.size() - start);
     FPos = start + length;
-    return std::string(reinterpret_cast<const char*>(FBinFile.data()) + start, length);
+    return {reinterpret_cast<const char*>(FBinFile.data()) + start, length};
 }
 
 std::string TkwSATBinToTxtConv::ReadRecord() {
@@ -85,22 +86,29 @@ std::string TkwSATBinToTxtConv::ReadRecord() {
         line += item;
         line += FDelimiter;
     };
+    // Numbers are written in place: a solid has thousands.
+    auto appendInt = [&](int64_t value) {
+        char buf[24];
+        line.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+    };
+    auto putInt = [&](int64_t value) {
+        appendInt(value);
+        line += FDelimiter;
+    };
     while (FPos < FBinFile.size()) {
         const uint8_t tag = FBinFile[FPos++];
         switch (tag) {
             case tagByte:
-                put(platform::FormatUInt(ReadUInt(1)));
+                putInt(int64_t(ReadUInt(1)));
                 break;
             case tagWord:
-                put(platform::FormatUInt(ReadUInt(2)));
+                putInt(int64_t(ReadUInt(2)));
                 break;
             case tagLong:
-            case tagReference: {
-                std::string number = platform::FormatInt(static_cast<int32_t>(ReadUInt(4)));
-                if (tag == tagReference) number.insert(number.begin(), '$');
-                put(number);
+            case tagReference:
+                if (tag == tagReference) line += '$';
+                putInt(static_cast<int32_t>(ReadUInt(4)));
                 break;
-            }
             case tagFloat:
                 put(platform::FormatShortest(std::bit_cast<float>(uint32_t(ReadUInt(4)))));
                 break;
@@ -108,8 +116,10 @@ std::string TkwSATBinToTxtConv::ReadRecord() {
                 put(platform::FormatShortest(ReadDouble()));
                 break;
             case tagCountedString: {
-                std::string s = ReadString(1);
-                put(platform::FormatUInt(s.size()) + " " + s);
+                const std::string_view s = ReadString(1);
+                appendInt(int64_t(s.size()));
+                line += ' ';
+                put(s);
                 break;
             }
             case tagString16:
@@ -157,7 +167,7 @@ std::string TkwSATBinToTxtConv::ReadRecord() {
                 else if (value == 2)
                     put("periodic");
                 else
-                    put(platform::FormatInt(value));
+                    putInt(value);
                 break;
             }
             default:

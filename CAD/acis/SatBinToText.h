@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ravlin {
@@ -38,7 +39,7 @@ private:
     uint64_t ReadUInt(size_t bytes);
     double ReadDouble();
     // At most what is left of the data.
-    std::string ReadString(size_t lengthBytes);
+    std::string_view ReadString(size_t lengthBytes);
 };
 
 }  // namespace ravlin

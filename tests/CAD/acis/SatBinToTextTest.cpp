@@ -65,6 +65,12 @@ TEST(SatBinToText, EveryTagWritesItsToken) {
          [](SabWriter& w) { w.Tag(21).Int(1).Tag(21).Int(7).Tag(4).Int(9); }, "closed 7 9 "},
         {"unknown tag skips one byte", [](SabWriter& w) { w.Tag(99).Byte(12).Tag(4).Int(3); },
          "3 "},
+        {"references and the ends of each range",
+         [](SabWriter& w) {
+             w.Tag(12).Int(-1).Tag(12).Int(12).Tag(4).Int(-2147483647 - 1).Tag(4).Int(2147483647);
+             w.Tag(3).Byte(255).Byte(255).Tag(2).Byte(0).Tag(7).Byte(0);
+         },
+         "$-1 $12 -2147483648 2147483647 65535 0 0  "},
     };
     for (const auto& c : cases) {
         SabWriter w;
