@@ -80,7 +80,8 @@ std::string_view TkwSATBinToTxtConv::ReadString(size_t lengthBytes) {
 }
 
 std::string TkwSATBinToTxtConv::ReadRecord() {
-    std::string line;
+    std::string& line = FLine;
+    line.clear();
     std::string lastSubIdent;
     auto put = [&](std::string_view item) {
         line += item;

@@ -33,6 +33,8 @@ private:
     char FDelimiter = ' ';
     char FEofStr = '#';
     std::vector<std::string> FTextFile;
+    // The record being written; its room serves every record, each kept as a copy of its size.
+    std::string FLine;
 
     std::string ReadRecord();
     // Little-endian; bytes past the end read as zeros.
