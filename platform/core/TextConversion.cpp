@@ -65,12 +65,27 @@ std::string IconvName(int32_t codePage) {
 }
 
 // Code pages in which every byte below 0x80 is the ASCII character: ASCII text passes unchanged.
-bool IsAsciiCompatible(int32_t cp) {
+constexpr bool KeepsAscii(int32_t cp) {
     return (cp >= 437 && cp <= 874 && cp != 500 && cp != 870 && cp != 875) || cp == 932 ||
            cp == 936 || cp == 949 || cp == 950 || (cp >= 1250 && cp <= 1258) || cp == 1361 ||
            cp == 10000 || cp == 20127 || cp == 20866 || cp == 21866 ||
            (cp >= 28591 && cp <= 28606) || cp == 20932 || cp == 51932 || cp == 51949 ||
            cp == 54936 || cp == CP_UTF8;
+}
+
+// The same for every code page that fits in 16 bits, as bits: each text read asks.
+struct KeepsAsciiTable {
+    uint64_t bits[65536 / 64] = {};
+    constexpr KeepsAsciiTable() {
+        for (int32_t cp = 0; cp < 65536; ++cp)
+            if (KeepsAscii(cp)) bits[cp / 64] |= uint64_t{1} << (cp % 64);
+    }
+};
+
+bool IsAsciiCompatible(int32_t cp) {
+    static constexpr KeepsAsciiTable table;
+    const auto u = static_cast<uint32_t>(cp);
+    return u < 65536 && (table.bits[u / 64] >> (u % 64) & 1) != 0;
 }
 
 // How many of the leading bytes are ASCII; eight at a time, as most text is.

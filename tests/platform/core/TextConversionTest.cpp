@@ -107,6 +107,17 @@ TEST(TextConversion, TextKeptAsItIsIsTheSameInUtf8) {
         {"abc\x7F", 932, true},
         {std::string("A\0", 2), CP_UTF16LE, false},
         {"ABC", 500, false},  // EBCDIC: its letters are other bytes
+        // The edges of the ranges that keep ASCII, and numbers no code page has.
+        {"ABC", 437, true},
+        {"ABC", 874, true},
+        {"ABC", 875, false},
+        {"ABC", 1258, true},
+        {"ABC", 1259, false},
+        {"ABC", 28606, true},
+        {"ABC", 28607, false},
+        {"ABC", 65002, false},
+        {"ABC", 65001 + 65536, false},
+        {"ABC", -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes + " in " + std::to_string(c.codePage));
