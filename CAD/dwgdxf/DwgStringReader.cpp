@@ -27,8 +27,10 @@ std::string_view ReadCodePageBytes(TkwBitCursor& c, int32_t count, int32_t codeP
     return {kept, utf8.size()};
 }
 
-std::string DecodeEscapes(const std::string& s) {
-    return DecodeUnicodeEscapes(s, DecodeUnicodeU | DecodeUnicodeM);
+// Every escape starts with a backslash: most texts have none and stay as they are, uncopied.
+void DecodeEscapes(std::string& s) {
+    if (s.find('\\') != std::string::npos)
+        s = DecodeUnicodeEscapes(s, DecodeUnicodeU | DecodeUnicodeM);
 }
 
 }  // namespace
@@ -42,7 +44,7 @@ void TdwgWideStringReader::ReadChars(int32_t count, std::string& s) {
 
 void TdwgWideStringReaderParse::ReadText(std::string& s) {
     TdwgWideStringReader::ReadText(s);
-    s = DecodeEscapes(s);
+    DecodeEscapes(s);
 }
 
 int32_t TdwgAnsiStringReader::GetCodePage() {
@@ -81,7 +83,7 @@ void TdwgAnsiStringReader::ReadBytes(int32_t count, int32_t codePage, std::strin
 
 void TdwgAnsiStringReaderParse::ReadText(std::string& s) {
     TdwgAnsiStringReader::ReadText(s);
-    s = DecodeEscapes(s);
+    DecodeEscapes(s);
 }
 
 TdwgStringReader& TdwgStringReaderSlot::Make(TkwDWGVersion version, TkwBitCursor* cursor,

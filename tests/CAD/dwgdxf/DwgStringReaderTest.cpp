@@ -116,6 +116,17 @@ TEST(DwgStringReader, TextsOfEachKind) {
          [](TkwDWGBits& b) { WriteWide(b, u"ok", true); }, "ok"},
         {"wide parse reader decodes escapes", acR2018, true, false, 0,
          [](TkwDWGBits& b) { WriteWide(b, u"\\U+00B0"); }, "\xC2\xB0"},
+        {"wide parse reader keeps a text without escapes", acR2018, true, false, 0,
+         [](TkwDWGBits& b) { WriteWide(b, u"a text of more than sixteen bytes"); },
+         "a text of more than sixteen bytes"},
+        {"wide parse reader decodes a multibyte escape after a long run", acR2018, true, false, 0,
+         [](TkwDWGBits& b) { WriteWide(b, u"a run of more than sixteen bytes \\M+1814C"); },
+         "a run of more than sixteen bytes \xC2\xB4"},
+        {"parse reader decodes a multibyte escape alone", acR2000, true, false, 1252,
+         [](TkwDWGBits& b) { b.WriteT("\\M+1814C", 1252, false); }, "\xC2\xB4"},
+        {"parse reader joins an escaped surrogate pair", acR2000, true, false, 1252,
+         [](TkwDWGBits& b) { b.WriteT("x\\U+D83D\\U+DE00", 1252, false); },
+         "x\xF0\x9F\x98\x80"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
