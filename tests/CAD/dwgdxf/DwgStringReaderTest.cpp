@@ -125,8 +125,7 @@ TEST(DwgStringReader, TextsOfEachKind) {
         {"parse reader decodes a multibyte escape alone", acR2000, true, false, 1252,
          [](TkwDWGBits& b) { b.WriteT("\\M+1814C", 1252, false); }, "\xC2\xB4"},
         {"parse reader joins an escaped surrogate pair", acR2000, true, false, 1252,
-         [](TkwDWGBits& b) { b.WriteT("x\\U+D83D\\U+DE00", 1252, false); },
-         "x\xF0\x9F\x98\x80"},
+         [](TkwDWGBits& b) { b.WriteT("x\\U+D83D\\U+DE00", 1252, false); }, "x\xF0\x9F\x98\x80"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
