@@ -665,6 +665,8 @@ char32_t DecodeMBCSChar(uint8_t lead, uint8_t trail, int digit) {
 }
 
 std::string DecodeUnicodeEscapes(std::string_view s, uint32_t flags) {
+    // Every escape starts so; most texts have none.
+    if (s.find('\\') == std::string_view::npos) return std::string(s);
     std::string r(s);
     bool unicode = false;
     if (flags & DecodeUnicodeU) unicode = ReplaceEscapes(r, "\\U+", HexCodeToChar, 4);

@@ -243,6 +243,7 @@ TEST(TextUtils, EscapeDecoding) {
         {"\\U+0041\\M+1814C", 3, "A" + sjis},
         {"\\M+1814", 2, ""},
         {"plain", 3, "plain"},
+        {"C:\\dwg\\P1 \\P", 3, "C:\\dwg\\P1 \\P"},  // backslashes that start no escape
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodeUnicodeEscapes(c.text, c.flags), c.expected) << c.text;
