@@ -22,6 +22,7 @@
 #include "CAD/export/DwgObjectCodes.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/ExtendedDataItem.h"
+#include "CAD/pictures/DwgImage.h"
 #include "CAD/pictures/DxfImage.h"
 #include "platform/graphics/base/Dib.h"
 #include "tests/CAD/render/RenderScene.h"
@@ -1018,6 +1019,14 @@ TkwExtData AsDwgKeepsIt(const TkwExtData& AItem, TkwDXFConverter& AConverter) {
     return out;
 }
 
+// The name of the application of that handle; empty when the drawing has none.
+std::string AppName(const TkwDXFConverter& AConverter, uint64_t AHandle) {
+    const TkwDXFEntity* apps = AConverter.GetSection(csAppID);
+    for (int32_t i = 0; apps && i < apps->Count(); ++i)
+        if (apps->GetEntity(i)->Handle() == AHandle) return std::string(apps->GetEntity(i)->Name());
+    return {};
+}
+
 // Every object of the drawing's sections and blocks that keeps extended data.
 void CollectWithExtendedData(const TkwDXFConverter& AConverter, const TkwDXFEntity* AList,
                              int ADepth, std::set<const TkwDXFEntity*>& ASeen,
@@ -1030,18 +1039,25 @@ void CollectWithExtendedData(const TkwDXFConverter& AConverter, const TkwDXFEnti
     }
 }
 
-// The extended data of the sample drawings, written as the writer writes it and read back by
-// our DWG reader, gives the items the drawing holds.
+// The extended data of the sample drawings, DXF and DWG, written as the writer writes it and
+// read back by our DWG reader, gives the items the drawing holds.
 // The model's classes registered, as a load of a whole drawing needs them.
 class DwgExtendedDataCorpus : public rendertest::SceneTest {};
 
 TEST_F(DwgExtendedDataCorpus, ItemsReadBackAsTheDrawingHoldsThem) {
-    const auto files = qeltest::CorpusDxfFiles();
+    auto files = qeltest::CorpusDxfFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
+    for (const auto& dwg : qeltest::CorpusFiles(".dwg")) files.push_back(dwg);
     size_t drawings = 0, applications = 0;
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
-        TkwCADdxfImage image;
+        std::unique_ptr<TkwImageWithHandles> read;
+        const bool dwg = qeltest::LowerExtension(path) == ".dwg";
+        if (dwg)
+            read = std::make_unique<TkwDWGImage>();
+        else
+            read = std::make_unique<TkwCADdxfImage>();
+        TkwImageWithHandles& image = *read;
         if (!qeltest::LoadsOrIsRefused(path, [&] { image.LoadFromFile(path.string()); })) continue;
         TkwDXFConverter& conv = *image.Converter();
         TDwgStandInWriter writer(&image);
@@ -1065,6 +1081,10 @@ TEST_F(DwgExtendedDataCorpus, ItemsReadBackAsTheDrawingHoldsThem) {
                 const auto* kept =
                     dynamic_cast<const TkwExtendedDataItem*>(conv.GetEEDItem(e->Handle(), app));
                 if (!kept) continue;  // made by the entity itself (a hyperlink)
+                // What the entity makes of an application itself is written in place of the
+                // block a DWG file gave (an attribute's AcDbAttr).
+                TkwCADExtendedData own;
+                if (dwg && e->GetExtData(own, AppName(conv, app))) continue;
                 const TkwCADExtendedData& d = kept->Data();
                 ++applications;
                 ASSERT_EQ(read->DataCount(), d.DataCount()) << std::hex << e->Handle();
