@@ -10,6 +10,7 @@
 #include "CAD/dwgdxf/DwgObjectFields.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/dwgdxf/DwgStringReader.h"
+#include "CAD/dwgdxf/DwgThreadSlots.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/DictionaryVariables.h"
@@ -106,27 +107,20 @@ class TdwgXRecordSink {
 public:
     using value_type = TdwgXRecordItemIn;
 
-    explicit TdwgXRecordSink(TkwCADExtendedData& data) : FData(data), FSlots(Slots()) {}
-    TdwgXRecordSink(const TdwgXRecordSink&) = delete;
-    TdwgXRecordSink& operator=(const TdwgXRecordSink&) = delete;
-    // Slots are made only for items read, so their number is bounded by the file; a large
-    // record's, read whole or not, are not kept for the rest of the thread.
-    ~TdwgXRecordSink() {
-        if (FSlots.size() > kSlotsKept) std::vector<TdwgXRecordItemIn>().swap(FSlots);
-    }
+    explicit TdwgXRecordSink(TkwCADExtendedData& data) : FData(data) {}
 
     TdwgXRecordItemIn& emplace_back() {
-        if (FCount == FSlots.size()) FSlots.emplace_back();
-        TdwgXRecordItemIn& item = FSlots[FCount++];
+        TdwgXRecordItemIn& item = FSlots.Next();
+        FSlots.Take();
         item = TdwgXRecordItemIn{};
         item.Text.Data = &FData;
         return item;
     }
-    void pop_back() { --FCount; }
+    void pop_back() { FSlots.Drop(); }
 
     // Items of no value are not kept.
     void Keep() {
-        const std::span<const TdwgXRecordItemIn> read(FSlots.data(), FCount);
+        const std::span<const TdwgXRecordItemIn> read = FSlots.Items();
         size_t kept = 0;
         for (const TdwgXRecordItemIn& from : read) kept += from.Value != dxvNone;
         TkwExtData* to = FData.AddItems(kept).data();
@@ -144,16 +138,8 @@ public:
     }
 
 private:
-    static constexpr size_t kSlotsKept = 4096;
-
-    static std::vector<TdwgXRecordItemIn>& Slots() {
-        thread_local std::vector<TdwgXRecordItemIn> slots;
-        return slots;
-    }
-
     TkwCADExtendedData& FData;
-    std::vector<TdwgXRecordItemIn>& FSlots;
-    size_t FCount = 0;
+    TdwgThreadSlots<TdwgXRecordItemIn, 4096> FSlots;
 };
 
 }  // namespace

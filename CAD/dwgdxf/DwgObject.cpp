@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "CAD/dwgdxf/DwgBlocks.h"
 #include "CAD/dwgdxf/DwgCommonFields.h"
@@ -22,6 +23,7 @@
 #include "CAD/dwgdxf/DwgSolids.h"
 #include "CAD/dwgdxf/DwgTables.h"
 #include "CAD/dwgdxf/DwgTexts.h"
+#include "CAD/dwgdxf/DwgThreadSlots.h"
 #include "CAD/dwgdxf/DwgTypes.h"
 #include "CAD/dwgdxf/DwgViewports.h"
 #include "CAD/model/AcadTable.h"
@@ -325,63 +327,34 @@ void AddEEDValue(TkwCADExtendedData& data, int16_t group, const TdwgEEDValue& v)
     }
 }
 
-// A block's items as read, in slots the thread keeps from block to block (their texts keep their
-// room); a large block's are not kept for the rest of the thread.
-class TdwgEEDSlots {
-public:
-    TdwgEEDSlots() : FSlots(Slots()) {}
-    TdwgEEDSlots(const TdwgEEDSlots&) = delete;
-    TdwgEEDSlots& operator=(const TdwgEEDSlots&) = delete;
-    ~TdwgEEDSlots() {
-        if (FSlots.size() > kSlotsKept) std::vector<TdwgEEDValue>().swap(FSlots);
+// A block's items as read, added to data with room made once for all of them.
+void AddEEDValues(TkwCADExtendedData& data, std::span<const TdwgEEDValue> items) {
+    size_t storeBytes = 0;
+    for (const TdwgEEDValue& v : items) {
+        const TdwgEEDKind kind = DwgEEDKind(v.Code);
+        if (kind == deeText || kind == deeBinary)
+            storeBytes += v.Text.size() + (kind == deeBinary ? 1 : 0);
     }
-
-    TdwgEEDValue& Next() {
-        if (FCount == FSlots.size()) FSlots.emplace_back();
-        return FSlots[FCount];
-    }
-    void Read() { ++FCount; }
-    // The items read added to data, with room made once for all of them.
-    void AddTo(TkwCADExtendedData& data) const {
-        size_t storeBytes = 0;
-        for (size_t i = 0; i < FCount; ++i) {
-            const TdwgEEDKind kind = DwgEEDKind(FSlots[i].Code);
-            if (kind == deeText || kind == deeBinary)
-                storeBytes += FSlots[i].Text.size() + (kind == deeBinary ? 1 : 0);
-        }
-        data.Reserve(FCount, storeBytes);
-        for (size_t i = 0; i < FCount; ++i)
-            AddEEDValue(data, static_cast<int16_t>(1000 + FSlots[i].Code), FSlots[i]);
-    }
-
-private:
-    static constexpr size_t kSlotsKept = 1024;
-
-    static std::vector<TdwgEEDValue>& Slots() {
-        thread_local std::vector<TdwgEEDValue> slots;
-        return slots;
-    }
-
-    std::vector<TdwgEEDValue>& FSlots;
-    size_t FCount = 0;
-};
+    data.Reserve(items.size(), storeBytes);
+    for (const TdwgEEDValue& v : items) AddEEDValue(data, static_cast<int16_t>(1000 + v.Code), v);
+}
 
 }  // namespace
 
 void TdwgObject::ReadEEDItems(TkwBitCursor& c, TkwCADExtendedData& data, uint64_t) {
     TdwgFieldIn in(c, FReader ? FReader->Version() : acR2000, *this);
-    TdwgEEDSlots items;
+    TdwgThreadSlots<TdwgEEDValue, 1024> items;
     try {
         while (c.Pos < c.End) {
             DwgFields(in, items.Next());
-            items.Read();
+            items.Take();
         }
     } catch (const EdwgError&) {
         // The items before one that does not fit the block are kept.
-        items.AddTo(data);
+        AddEEDValues(data, items.Items());
         throw;
     }
-    items.AddTo(data);
+    AddEEDValues(data, items.Items());
 }
 
 void TdwgObject::ReadEED(TkwBitCursor& c) {
