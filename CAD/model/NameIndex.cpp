@@ -34,6 +34,10 @@ void TkwNameIndex::Place(size_t line) {
 
 void TkwNameIndex::Rebuild(size_t lines) {
     std::erase_if(FLines, [](const TkwNameLine& l) { return !l.Entity; });
+    if (lines <= kLinearLines) {
+        FSlots.clear();
+        return;
+    }
     // At most half the slots taken keeps the probes short.
     size_t slots = 16;
     while (slots < 2 * lines) slots *= 2;
@@ -43,16 +47,33 @@ void TkwNameIndex::Rebuild(size_t lines) {
     for (size_t i = 0; i < FLines.size(); ++i) Place(i);
 }
 
-void TkwNameIndex::Add(std::string_view AName, TkwDXFEntity* AEntity) {
-    if (2 * (FLines.size() + 1) > FSlots.size()) Rebuild(size_t(FCount) + 1);
-    FLines.push_back({FoldedTextHash(AName), std::string(AName), AEntity, 0});
-    Place(FLines.size() - 1);
+void TkwNameIndex::MakeRoom() {
+    if (FLines.capacity() == 0) return FLines.reserve(kLinearLines);
+    const size_t room = FSlots.empty() ? kLinearLines : FSlots.size() / 2;
+    if (FLines.size() + 1 > room) Rebuild(size_t(FCount) + 1);
+}
+
+void TkwNameIndex::Add(std::string AName, TkwDXFEntity* AEntity) {
+    MakeRoom();
+    const size_t hash = FoldedTextHash(AName);
+    FLines.push_back({hash, std::move(AName), AEntity, 0});
+    if (!FSlots.empty()) Place(FLines.size() - 1);
     ++FCount;
     FStamp = NextStamp();
 }
 
 ptrdiff_t TkwNameIndex::FindLine(std::string_view AName, const TkwDXFEntity* AEntity) const {
-    if (FSlots.empty()) return -1;
+    if (FLines.empty()) return -1;
+    if (FSlots.empty()) {
+        const size_t hash = FoldedTextHash(AName);
+        for (size_t i = FLines.size(); i-- > 0;) {
+            const TkwNameLine& l = FLines[i];
+            if (l.Entity && (!AEntity || l.Entity == AEntity) && l.Hash == hash &&
+                IsEqualText(l.Name, AName))
+                return ptrdiff_t(i);
+        }
+        return -1;
+    }
     for (uint32_t i = FSlots[SlotOf(FoldedTextHash(AName), AName)]; i; i = FLines[i - 1].Prev) {
         const TkwDXFEntity* e = FLines[i - 1].Entity;
         if (e && (!AEntity || e == AEntity)) return ptrdiff_t(i) - 1;

@@ -103,6 +103,53 @@ TEST(NameIndex, ManyLinesAgreeWithAPlainList) {
     EXPECT_EQ(index.Find("Layer-"), nullptr);
 }
 
+// Small tables are searched line by line and move to slots as they grow: every count about that
+// change, with equal names, removals by name and by entity alone, lines added again and a clear,
+// agrees with a plain list after each step.
+TEST(NameIndex, SmallTablesAgreeWithAPlainListThroughTheirGrowth) {
+    for (const int count : {1, 2, 7, 8, 9, 10, 16, 17, 40}) {
+        SCOPED_TRACE(count);
+        const auto e = NameIndexEntries(2 * count);
+        TkwNameIndex index;
+        std::vector<std::pair<std::string, TkwDXFEntity*>> model;
+        auto agree = [&](const char* step) {
+            EXPECT_EQ(index.Count(), int32_t(model.size())) << step;
+            for (int i = 0; i <= count; ++i)
+                for (const char* prefix : {"dict-", "DICT-"}) {
+                    const std::string name = prefix + std::to_string(i % 5);
+                    TkwDXFEntity* expected = nullptr;
+                    for (size_t k = model.size(); k-- > 0 && !expected;)
+                        if (IsEqualText(model[k].first, name)) expected = model[k].second;
+                    EXPECT_EQ(index.Find(name), expected) << step << " " << name;
+                }
+        };
+        auto add = [&](int i) {
+            const std::string name = (i % 2 ? "Dict-" : "dict-") + std::to_string(i % 5);
+            index.Add(name, e[size_t(i)].get());
+            model.emplace_back(name, e[size_t(i)].get());
+        };
+        auto remove = [&](int i, std::string_view name) {
+            const auto at = std::find_if(model.begin(), model.end(), [&](const auto& m) {
+                return m.second == e[size_t(i)].get();
+            });
+            EXPECT_EQ(index.Remove(name, e[size_t(i)].get()), at != model.end()) << name;
+            if (at != model.end()) model.erase(at);
+        };
+        for (int i = 0; i < count; ++i) add(i);
+        agree("added");
+        for (int i = 0; i < count; i += 3) remove(i, "DICT-" + std::to_string(i % 5));
+        for (int i = 1; i < count; i += 4) remove(i, "renamed");
+        remove(0, "dict-0");  // gone already
+        agree("removed");
+        for (int i = count; i < 2 * count; ++i) add(i);
+        agree("added again");
+        index.Clear();
+        model.clear();
+        for (int i = 0; i < count; i += 2) add(i);
+        agree("cleared and refilled");
+    }
+}
+
 // A damaged drawing may name thousands of entries alike: each look-up still finds the line added
 // last that is still there, through removals and growths.
 TEST(NameIndex, OneNameThousandsOfTimes) {
