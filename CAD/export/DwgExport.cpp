@@ -458,10 +458,7 @@ int64_t TkwCADtoDWG::WriteCommonData(uint16_t ACode, TkwDWGBits& ABits, uint8_t 
     const int64_t sizeAt = ABits.Position();
     TdwgObjectHead head{-1, AHandle};  // all bits set until the object is done
     WriteObjectFields(ABits, head);
-    if (!AEntity || AEntity->EntType() == ceViewport || (AEntity->EntClass() & 0xFF) == 2)
-        ABits.WriteBS(0);
-    else
-        WriteExtendedData(ABits, AEntity);
+    WriteExtendedData(ABits, AEntity, AHandle);
     const int32_t reactors = AReactors ? static_cast<int32_t>(AReactors->size()) : 0;
     // No extension dictionary from R2004; R2000 lists a null one with the handles.
     if (AEntMode == 3) {
@@ -486,32 +483,44 @@ int64_t TkwCADtoDWG::WriteCommonData(uint16_t ACode, TkwDWGBits& ABits, uint8_t 
     return sizeAt;
 }
 
-void TkwCADtoDWG::WriteExtendedData(TkwDWGBits& ABits, TkwDXFEntity* AEntity) {
+namespace {
+
+// A viewport's own data is its view, written with its fields; an SVG insert makes none.
+bool MakesOwnExtendedData(const TkwDXFEntity* AEntity) {
+    return AEntity && AEntity->EntType() != ceViewport && (AEntity->EntClass() & 0xFF) != gtSVG;
+}
+
+}  // namespace
+
+void TkwCADtoDWG::WriteExtendedData(TkwDWGBits& ABits, TkwDXFEntity* AEntity, uint64_t AHandle) {
     TkwDXFConverter* converter = GetConverter();
-    std::vector<std::string> apps = {"ACAD", "AcDbAttr", "PE_URL"};
-    const uint64_t handle = AEntity->Handle();
+    TkwDXFEntity* own = MakesOwnExtendedData(AEntity) ? AEntity : nullptr;
     const std::vector<uint64_t> keys =
-        converter && handle != 0 ? converter->EEDItemKeys(handle) : std::vector<uint64_t>{};
-    if (converter && handle != 0)
-        for (const uint64_t key : keys)
-            if (const TkwDXFEntity* app = FindTableEntry(*converter, csAppID, key)) {
-                const std::string name = app->Name();
-                if (std::none_of(apps.begin(), apps.end(),
-                                 [&](const std::string& A) { return SameTextAscii(A, name); }))
-                    apps.push_back(name);
-            }
+        converter && AHandle != 0 ? converter->EEDItemKeys(AHandle) : std::vector<uint64_t>{};
+    if (!own && keys.empty()) {
+        ABits.WriteBS(0);
+        return;
+    }
+    std::vector<std::string> apps = {"ACAD", "AcDbAttr", "PE_URL"};
+    for (const uint64_t key : keys)
+        if (const TkwDXFEntity* app = FindTableEntry(*converter, csAppID, key)) {
+            const std::string name = app->Name();
+            if (std::none_of(apps.begin(), apps.end(),
+                             [&](const std::string& A) { return SameTextAscii(A, name); }))
+                apps.push_back(name);
+        }
     for (const std::string& app : apps) {
         TkwCADExtendedData data;
-        if (AEntity->GetExtData(data, app)) {
+        if (own && own->GetExtData(data, app)) {
             WriteExtendedDataOf(ABits, data);
             continue;
         }
-        // The drawing keeps nothing under the entity's handle: no application to look up.
+        // The drawing keeps nothing under the handle: no application to look up.
         if (keys.empty()) continue;
         const TkwDXFEntity* appID = FindTableEntry(*converter, csAppID, app);
         if (!appID || appID->Handle() == 0) continue;
         if (const auto* item = dynamic_cast<const TkwExtendedDataItem*>(
-                converter->GetEEDItem(handle, appID->Handle())))
+                converter->GetEEDItem(AHandle, appID->Handle())))
             WriteExtendedDataOf(ABits, item->Data());
     }
     ABits.WriteBS(0);

@@ -134,7 +134,10 @@ protected:
     int64_t WriteCommonData(uint16_t ACode, TkwDWGBits& ABits, uint8_t AEntMode,
                             TkwDXFEntity* AEntity, const std::vector<uint64_t>* AReactors,
                             uint64_t AHandle);
-    void WriteExtendedData(TkwDWGBits& ABits, TkwDXFEntity* AEntity);
+    // The extended data of the object written under AHandle, ended by a size of 0: what the
+    // entity (null for an object) makes itself of the applications the library writes, then
+    // each block the drawing keeps under the handle.
+    void WriteExtendedData(TkwDWGBits& ABits, TkwDXFEntity* AEntity, uint64_t AHandle);
     // The common handle references of an entity: owner, extension dictionary, neighbours,
     // layer and line type.
     void AddEntityHandles(TkwDWGHandleArray& AHandles, TkwDXFEntity* AEntity,

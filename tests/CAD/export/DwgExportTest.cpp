@@ -25,6 +25,7 @@
 #include "CAD/pictures/DwgImage.h"
 #include "CAD/pictures/DxfImage.h"
 #include "platform/graphics/base/Dib.h"
+#include "tests/CAD/export/KeptExtendedData.h"
 #include "tests/CAD/render/RenderScene.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/CorpusRefusals.h"
@@ -529,7 +530,7 @@ TEST_F(DwgExportTest, ExtendedDataReadsBackThroughTheReader) {
     auto writer = Writer(acR2000);
     writer->RegisterAppID("QELAPP", 0x4A);
     auto bits = writer->NewBits();
-    writer->WriteExtendedData(*bits, line);
+    writer->WriteExtendedData(*bits, line, line->Handle());
     bits->WriteRC(uint8_t(0xA5));  // what follows the extended data must still be in step
 
     TDwgEEDProbe probe;
@@ -567,7 +568,7 @@ TEST_F(DwgExportTest, ExtendedDataTextsStayWithinTheirLengthByte) {
     // The application has no APPID object in the file: a null handle.
     auto writer = Writer(acR2000);
     auto bits = writer->NewBits();
-    writer->WriteExtendedData(*bits, line);
+    writer->WriteExtendedData(*bits, line, line->Handle());
     TkwBitCursor c = MakeBitCursor(bits->Bytes());
     const int32_t size = DwgReadBS(c);
     EXPECT_EQ(DwgReadRC(c), 0x50);
@@ -968,65 +969,6 @@ TEST_F(DwgExportTest, R2004PreviewIsFoundThroughTheFileHeader) {
 namespace ravlin {
 namespace {
 
-// Items of the containers AData and BData.
-bool SameExtDataValue(const TkwCADExtendedData& AData, const TkwExtData& A,
-                      const TkwCADExtendedData& BData, const TkwExtData& B) {
-    switch (A.EType) {
-        case edtString:
-            return A.Bytes == B.Bytes;
-        case edtBinary: {
-            const std::span<const uint8_t> a = AData.BinaryOf(A), b = BData.BinaryOf(B);
-            return std::equal(a.begin(), a.end(), b.begin(), b.end());
-        }
-        case edtInt64:
-            return A.Int64 == B.Int64;
-        case edtDouble:
-            return A.Double == B.Double;
-        case edtInt16:
-            return A.Int16 == B.Int16;
-        case edtInt:
-            return A.Int == B.Int;
-        case edtByte:
-            return A.Byte == B.Byte;
-        case edtF3DPoint:
-            return A.Point.X == B.Point.X && A.Point.Y == B.Point.Y && A.Point.Z == B.Point.Z;
-        default:
-            return true;
-    }
-}
-
-// An item as the DWG form keeps it: braces as a byte, a layer name as its layer's handle, a
-// plain point with three coordinates.
-TkwExtData AsDwgKeepsIt(const TkwExtData& AItem, TkwDXFConverter& AConverter) {
-    TkwExtData out;
-    out.ECode = AItem.ECode;
-    out.EType = AItem.EType;
-    out.Bytes = AItem.Bytes;
-    out.Point = AItem.Point;
-    if (AItem.EType == edtString && AItem.ECode == 1002) {
-        out.EType = edtByte;
-        out.Byte = AItem.Bytes == "}" ? 1 : 0;
-    } else if (AItem.EType == edtString && AItem.ECode == 1003) {
-        out.EType = edtInt64;
-        const TkwDXFEntity* layer = AConverter.FindOrAddTableEntry(AItem.Bytes, csLayers, false);
-        out.Int64 = layer ? static_cast<int64_t>(layer->Handle()) : 0;
-    } else if (AItem.EType == edtF2DPoint) {
-        out.EType = edtF3DPoint;
-        out.Point = {AItem.Point2D.X, AItem.Point2D.Y, 0};
-    } else {
-        out.Point = AItem.Point;
-    }
-    return out;
-}
-
-// The name of the application of that handle; empty when the drawing has none.
-std::string AppName(const TkwDXFConverter& AConverter, uint64_t AHandle) {
-    const TkwDXFEntity* apps = AConverter.GetSection(csAppID);
-    for (int32_t i = 0; apps && i < apps->Count(); ++i)
-        if (apps->GetEntity(i)->Handle() == AHandle) return std::string(apps->GetEntity(i)->Name());
-    return {};
-}
-
 // Every object of the drawing's sections and blocks that keeps extended data.
 void CollectWithExtendedData(const TkwDXFConverter& AConverter, const TkwDXFEntity* AList,
                              int ADepth, std::set<const TkwDXFEntity*>& ASeen,
@@ -1072,7 +1014,7 @@ TEST_F(DwgExtendedDataCorpus, ItemsReadBackAsTheDrawingHoldsThem) {
             CollectWithExtendedData(conv, conv.GetBlock(b), 1, seen, holders);
         for (TkwDXFEntity* e : holders) {
             auto bits = writer.NewBits();
-            writer.WriteExtendedData(*bits, e);
+            writer.WriteExtendedData(*bits, e, e->Handle());
             TDwgEEDProbe probe;
             TkwBitCursor c = MakeBitCursor(bits->Bytes());
             ASSERT_NO_THROW(probe.ReadEED(c)) << std::hex << e->Handle();
@@ -1084,16 +1026,17 @@ TEST_F(DwgExtendedDataCorpus, ItemsReadBackAsTheDrawingHoldsThem) {
                 // What the entity makes of an application itself is written in place of the
                 // block a DWG file gave (an attribute's AcDbAttr).
                 TkwCADExtendedData own;
-                if (dwg && e->GetExtData(own, AppName(conv, app))) continue;
+                if (dwg && e->GetExtData(own, exporttest::AppNameOf(conv, app))) continue;
                 const TkwCADExtendedData& d = kept->Data();
                 ++applications;
                 ASSERT_EQ(read->DataCount(), d.DataCount()) << std::hex << e->Handle();
                 for (int32_t k = 1; k < d.DataCount(); ++k) {
-                    const TkwExtData a = AsDwgKeepsIt(d.Item(k), conv);
+                    const TkwExtData a = exporttest::AsDwgKeepsIt(d.Item(k), conv);
                     const TkwExtData& b = read->Item(k);
                     EXPECT_EQ(a.ECode, b.ECode) << k;
                     EXPECT_EQ(int(a.EType), int(b.EType)) << k << " code " << a.ECode;
-                    EXPECT_TRUE(SameExtDataValue(d, a, *read, b)) << k << " code " << a.ECode;
+                    EXPECT_TRUE(exporttest::SameExtDataValue(d, a, *read, b))
+                        << k << " code " << a.ECode;
                 }
             }
         }

@@ -10,8 +10,10 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/ExtendedDataItem.h"
 #include "CAD/model/Lines.h"
+#include "tests/CAD/export/ClippedInsert.h"
 #include "tests/CAD/export/DwgWriterTestSupport.h"
 #include "tests/CAD/export/DxfWriterTestSupport.h"
+#include "tests/CAD/export/KeptExtendedData.h"
 #include "tests/CAD/render/RenderScene.h"
 
 namespace ravlin {
@@ -118,15 +120,19 @@ protected:
         RegisterDwgImageFormat();
     }
     uint64_t AppID(std::string_view AName) {
-        TkwDXFEntity* app = conv->FindOrAddTableEntry(AName, csAppID, true);
-        if (app->Handle() == 0) {
+        return Handled(conv->FindOrAddTableEntry(AName, csAppID, true));
+    }
+    // The object's handle, given one when it has none: the drawing keeps blocks by handle.
+    uint64_t Handled(TkwDXFEntity* AObject) {
+        if (AObject->Handle() == 0) {
             uint64_t h = 0;
             conv->ProvideHandle(h);
-            app->SetHandle(h);
+            AObject->SetHandle(h);
         }
-        return app->Handle();
+        return AObject->Handle();
     }
     void Keep(TkwDXFEntity* AEntity, std::unique_ptr<TkwCADExtendedData> AData) {
+        Handled(AEntity);
         const uint64_t app = AppID(AData->Item(0).Bytes);
         conv->SetEntityEEDItem(AEntity, std::make_unique<TkwExtendedDataItem>(std::move(AData)),
                                app);
@@ -185,6 +191,64 @@ TEST_F(DwgLoadedExtendedDataTest, BlocksReachTheDrawingAndBothWritersWriteThem) 
         again.SetVersion(version);
         auto reloaded = LoadDwgBytes(SaveDwg(again));
         EXPECT_EQ(XDataModelBlocks(*reloaded->Converter()), expected) << "written as DWG again";
+    }
+}
+
+// Non-graphical objects keep their blocks too: table entries, the dictionaries of a clipped
+// reference, the layouts and an application's own entry, each with blocks of one or two
+// applications, come back from a DWG file under their handles with the same items.
+TEST_F(DwgLoadedExtendedDataTest, ObjectsBesideEntitiesKeepTheirBlocks) {
+    auto reference = MakeEntity<TkwDXFInsert>();
+    reference->SetBlock(LineBlock("DOOR"));
+    TkwDXFInsert* insert = Add(model, std::move(reference), "0", 256);
+    exporttest::AddClip(*conv, *insert, {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}});
+    // Handles given from here on lie above the clip's.
+    uint64_t clipEnd = 0x303;
+    conv->ProvideHandle(clipEnd);
+    AddLine(sheet, {0, 0, 0}, {10, 0, 0}, "0");
+    TkwDXFEntity* extension = conv->GetDictionary(insert->Handle());
+    ASSERT_NE(extension, nullptr);
+    struct TCase {
+        const char* Name;
+        TkwDXFEntity* Object;
+    };
+    const TCase cases[] = {
+        {"layer", conv->LayerByName("WALLS")},
+        {"text style", conv->FindOrAddTableEntry("NOTES", csStyles, true)},
+        {"extension dictionary", extension},
+        {"filter dictionary", extension->FindEntByName("ACAD_FILTER")},
+        {"model layout", model},
+        {"sheet layout", sheet},
+        {"application", conv->FindOrAddTableEntry("QELAPP", csAppID, true)},
+    };
+    int32_t n = 0;
+    for (const TCase& c : cases) {
+        ASSERT_NE(c.Object, nullptr) << c.Name;
+        auto data = std::make_unique<TkwCADExtendedData>();
+        data->AddString(1001, "QELAPP");
+        data->AddString(1000, c.Name);
+        data->AddInt16(1070, int16_t(++n));
+        data->AddString(1002, "{");
+        data->AddDouble(1040, n + 0.25);
+        data->AddPoint(1010, {1, 2, double(n)});
+        data->AddString(1003, "WALLS");
+        data->AddString(1002, "}");
+        Keep(c.Object, std::move(data));
+        // Every other one a second application.
+        if (n % 2) continue;
+        auto second = std::make_unique<TkwCADExtendedData>();
+        second->AddString(1001, "OTHERAPP");
+        second->AddInt(1071, 70000 + n);
+        Keep(c.Object, std::move(second));
+    }
+    const exporttest::TKeptBlocks kept = exporttest::KeptBlocksAsDwg(*conv);
+    ASSERT_EQ(kept.size(), std::size(cases) + std::size(cases) / 2);
+    for (const TkwDWGVersion version : {acR2000, acR2004}) {
+        SCOPED_TRACE(int(version));
+        TkwCADtoDWG writer(image.get());
+        writer.SetVersion(version);
+        auto loaded = LoadDwgBytes(SaveDwg(writer));
+        EXPECT_EQ(exporttest::KeptBlocksAsDwg(*loaded->Converter()), kept);
     }
 }
 

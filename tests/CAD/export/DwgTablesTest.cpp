@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "CAD/base/TextUtils.h"
 #include "CAD/dwgdxf/DwgBitCursor.h"
 #include "CAD/dwgdxf/DwgFileLayout.h"
 #include "CAD/dwgdxf/DwgHeaderFields.h"
@@ -33,6 +34,7 @@
 #include "platform/core/Streams.h"
 #include "tests/CAD/export/CorpusDrawings.h"
 #include "tests/CAD/export/DwgWriterTestSupport.h"
+#include "tests/CAD/export/KeptExtendedData.h"
 #include "tests/CAD/render/RenderScene.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/CorpusRefusals.h"
@@ -731,15 +733,38 @@ void ExpectSamePoint(const TFPoint& A, const TFPoint& B, const char* AName) {
     EXPECT_DOUBLE_EQ(A.Z, B.Z) << AName;
 }
 
+// The blocks of extended data the drawing keeps under the handles of the objects written come
+// back from the file under the same handles with the same items. Left out: the annotative
+// application's, which the reader takes into the object's flags, and an attribute's AcDbAttr,
+// which the attribute makes itself from its settings.
+size_t ExpectBlocksBack(const exporttest::TKeptBlocks& AKept, const TkwDXFConverter& ASource,
+                        TkwDXFConverter& ACopy, const std::vector<TkwDWGCreatedElement>& AMap) {
+    std::set<uint64_t> written;
+    for (const TkwDWGCreatedElement& e : AMap) written.insert(e.Handle);
+    const exporttest::TKeptBlocks back = exporttest::KeptBlocksAsDwg(ACopy);
+    size_t checked = 0;
+    for (const auto& [key, items] : AKept) {
+        const std::string app = exporttest::AppNameOf(ASource, key.second);
+        if (!written.count(key.first) || SameTextAscii(app, "AcadAnnotative") ||
+            SameTextAscii(app, "AcDbAttr"))
+            continue;
+        const auto it = back.find(key);
+        EXPECT_TRUE(it != back.end() && it->second == items)
+            << std::hex << "object " << key.first << ", " << app << ": " << items;
+        ++checked;
+    }
+    return checked;
+}
+
 // Every drawing of the corpus, from DXF and from DWG, written as R2000 and R2004, reads back with
 // the tables, blocks and layouts its DXF twin's row of expected counts gives (a drawing without
-// one with those our reader found in it), the header variables our reader found in it, and its
-// file has a layout for each of the drawing's.
+// one with those our reader found in it), the header variables our reader found in it and the
+// extended data of every object written, and its file has a layout for each of the drawing's.
 TEST(DwgTablesCorpus, WrittenDrawingsReadBackWithTheirTables) {
     const std::vector<std::filesystem::path> files = exporttest::WriterCorpusFiles();
     QEL_SKIP_WITHOUT_CORPUS(files, ".dxf");
     RegisterModelClasses();
-    size_t written = 0, byRow = 0;
+    size_t written = 0, byRow = 0, blocks = 0;
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         TkwConverterRef<> source = exporttest::LoadCorpusDrawingOrRefused(path);
@@ -748,6 +773,7 @@ TEST(DwgTablesCorpus, WrittenDrawingsReadBackWithTheirTables) {
         byRow += measure.ByRow();
         exporttest::THeldDrawing image(*source);
         const TkwHeadVarStruct& h = source->HeadVarStruct();
+        const exporttest::TKeptBlocks kept = exporttest::KeptBlocksAsDwg(*source);
         for (TkwDWGVersion version : {acR2000, acR2004}) {
             SCOPED_TRACE(int(version));
             TDwgTablesWriter writer(&image);
@@ -757,6 +783,7 @@ TEST(DwgTablesCorpus, WrittenDrawingsReadBackWithTheirTables) {
             const TdwgLoadResult result = LoadDwg(*copy, file);
             EXPECT_EQ(result.Warning, "");
             measure.Expect(*copy);
+            blocks += ExpectBlocksBack(kept, *source, *copy, writer.Map);
             const TkwHeadVarStruct& b = copy->HeadVarStruct();
             EXPECT_DOUBLE_EQ(b.TextSize, h.TextSize);
             EXPECT_DOUBLE_EQ(b.LTScale, h.LTScale);
@@ -773,7 +800,8 @@ TEST(DwgTablesCorpus, WrittenDrawingsReadBackWithTheirTables) {
         }
     }
     std::cout << "[ corpus   ] drawings written as DWG and read back with their tables: " << written
-              << ", of them by their twin's counts: " << byRow << "\n";
+              << ", of them by their twin's counts: " << byRow
+              << ", blocks of extended data back: " << blocks << "\n";
 }
 
 }  // namespace
