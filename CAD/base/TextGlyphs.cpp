@@ -370,16 +370,22 @@ float TkwTextGlyph::StrikeOutY() {
 TFRect TkwTextGlyph::LayoutBox(std::string_view text, std::u16string_view textW,
                                const TFMatrix* matrix, TkwFontParams* params) {
     if (params) *params = {};
-    TFRect box = EmptyFRect();
+    // A glyph's box starts at 0 and ends at its advance, never negative: the line's box runs
+    // from 0 to the sum of the advances, and only its top and bottom need the walk. Glyph boxes
+    // hold no NaN, so the widest of them in single precision is the widest in double.
     double x = 0;
+    float top = -INFINITY, bottom = INFINITY;
     bool any = false;
     ForEachCode(text, textW, [&](char32_t c) {
-        const TkwGlyph* g = Load(c);
-        ExpandBox(box, x + g->Box().Left, g->Box().Top, x + g->Box().Right, g->Box().Bottom);
-        x += g->Advance();
+        const TkwTTFRect& b = Load(c)->Box();
+        top = std::max(top, b.Top);
+        bottom = std::min(bottom, b.Bottom);
+        x += b.Right;
         any = true;
     });
     if (!any) return EmptyFRect();
+    TFRect box = EmptyFRect();
+    ExpandBox(box, 0, top, x, bottom);
     // Blanks alone have width but no height.
     if (box.Top < box.Bottom) box.Top = box.Bottom = 0;
     box.Z1 = box.Z2 = 0;
@@ -513,6 +519,7 @@ std::string MakeGlyphSetKey(std::string_view fontName, TmvFontStyles fontStyle) 
 
 size_t TkwContainerOfTextGlyphs::Add(std::string_view fontName, TmvFontStyles fontStyle,
                                      uint8_t charset) {
+    FLastFound = SIZE_MAX;
     std::string key = MakeGlyphSetKey(fontName, fontStyle);
     auto set = std::make_shared<TkwTextGlyph>(fontName, fontStyle, charset);
     set->LoadedW({});
@@ -564,12 +571,20 @@ int32_t TkwContainerOfTextGlyphs::Find(std::string_view fontName, TmvFontStyles 
     char bits[24];
     const auto end = std::to_chars(std::begin(bits), std::end(bits), fontStyle.Bits()).ptr;
     const std::string_view tail(bits, size_t(end - bits));
+    // A drawing's texts come in runs of one face: the set found last is tried first. It is
+    // forgotten whenever the sets change, so it is still the first of its key.
+    if (FLastFound < FContainer.size() &&
+        CompareJoined(FContainer[FLastFound].Key, fontName, tail) == 0) {
+        FContainer[FLastFound].Used = ++FUseClock;
+        return int32_t(FLastFound);
+    }
     const auto it = std::partition_point(
         FContainer.begin(), FContainer.end(),
         [&](const Item& item) { return CompareJoined(item.Key, fontName, tail) < 0; });
     if (it == FContainer.end() || CompareJoined(it->Key, fontName, tail) != 0) return -1;
     it->Used = ++FUseClock;
-    return int32_t(it - FContainer.begin());
+    FLastFound = size_t(it - FContainer.begin());
+    return int32_t(FLastFound);
 }
 
 std::shared_ptr<TkwTextGlyph> TkwContainerOfTextGlyphs::FindSet(std::string_view fontName,
@@ -613,11 +628,12 @@ void TkwContainerOfTextGlyphs::Reference() {
 void TkwContainerOfTextGlyphs::Release() {
     std::lock_guard guard(FLock);
     if (FRefs > 0) --FRefs;
-    if (FRefs == 0) FContainer.clear();
+    if (FRefs == 0) Clear();
 }
 
 void TkwContainerOfTextGlyphs::Clear() {
     std::lock_guard guard(FLock);
+    FLastFound = SIZE_MAX;
     FContainer.clear();
 }
 

@@ -217,6 +217,8 @@ private:
     int32_t FLockDepth = 0;
     // Sorted by key; equal keys keep their order of adding.
     std::vector<Item> FContainer;
+    // Where Find's search last ended; SIZE_MAX once the sets change.
+    size_t FLastFound = SIZE_MAX;
     uint64_t FUseClock = 0;
     int32_t FRefs = 0;
 };

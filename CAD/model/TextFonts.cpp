@@ -19,6 +19,34 @@ std::string StyleName(const TkwDXFStyle* style) {
     return style ? style->Name() : std::string();
 }
 
+// What a face name alone tells of its font: the type its extension gives and, asked when
+// needed, the kind the installed faces give it. An MText's runs name one face again and again,
+// so the last name's answers are kept on the thread.
+struct TkwFaceAnswers {
+    std::string Name;
+    TkwFontType Type = ftUndefined;
+    int32_t Kind = 0;
+    bool KindKnown = false;
+};
+
+TkwFaceAnswers& FaceAnswers(std::string_view name) {
+    thread_local TkwFaceAnswers last;
+    if (last.Name != name) {
+        last.Name = name;
+        last.Type = GetFontTypeByExt(name);
+        last.KindKnown = false;
+    }
+    return last;
+}
+
+int32_t FaceKind(TkwFaceAnswers& answers) {
+    if (!answers.KindKnown) {
+        answers.Kind = GetFaceFontKind(answers.Name);
+        answers.KindKnown = true;
+    }
+    return answers.Kind;
+}
+
 }  // namespace
 
 std::string TextToAnsi(std::u16string_view text, int32_t codePage, bool charByChar) {
@@ -147,7 +175,8 @@ void ResolveTrueTypeFont(TkwTextLine& line, TkwDXFConverter* converter, TkwDXFEn
         std::string candidate =
             line.InsideMText ? line.Font.Name() : (style ? style->GetPrimaryFontName() : "");
         bool useDefault = line.UseDefaultFont;
-        const TkwFontType type = GetFontTypeByExt(candidate);
+        TkwFaceAnswers& answers = FaceAnswers(candidate);
+        const TkwFontType type = answers.Type;
         if (candidate.empty()) {
             useDefault = true;
         } else if (type == ftTTF || type == ftTTC) {
@@ -170,7 +199,7 @@ void ResolveTrueTypeFont(TkwTextLine& line, TkwDXFConverter* converter, TkwDXFEn
             if (type == ftSHX) candidate.erase(candidate.rfind('.'));
             useDefault = IsFontFaceNotTrueType(candidate);
         } else {
-            useDefault = GetFaceFontKind(candidate) != 1;
+            useDefault = FaceKind(answers) != 1;
         }
         line.UseDefaultFont = useDefault;
         line.Font.SetName(useDefault ? substitute(false, candidate) : candidate);

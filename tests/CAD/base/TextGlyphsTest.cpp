@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "CAD/base/Matrices.h"
 #include "platform/core/FileNames.h"
+#include "platform/core/TextConversion.h"
 #include "tests/support/TestFonts.h"
 
 namespace ravlin {
@@ -103,6 +105,64 @@ TEST_F(TextGlyphsTest, LongerTextsNeverMeasureNarrower) {
                 right = box.Right;
                 width = Width(box);
             }
+        }
+    }
+}
+
+// A line's box in font units, bit for bit: from 0 to the advances summed in order, and from
+// the lowest to the highest inked glyph (0 and 0 for blanks alone), whichever form the text
+// comes in and wherever its characters lie.
+TEST_F(TextGlyphsTest, ABoxSpansTheAdvancesAndTheInkedGlyphs) {
+    const struct {
+        const char* utf8;
+        std::u16string wide;
+    } rows[] = {
+        {"", u"Ay"},
+        {"", u"   "},
+        {"", u" - "},
+        {"", u"\u00C9t\u00E9 . y"},
+        {"", u"\u65E5\u672C W"},
+        {"", u"x\U0001D400x"},
+        {"", u"\xD835"},
+        {"Wy q", u""},
+        {"  ", u""},
+        {"\xC3\x89g\xE2\x82\xAC", u""},
+    };
+    for (const TmvFontStyles style : {TmvFontStyles{}, TmvFontStyles{fmBold, fmItalic}}) {
+        TkwTextGlyph set("DejaVu Sans", style);
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.utf8 + std::string(" / ") + std::to_string(r.wide.size()));
+            const TFRect box = set.GetBoxW(r.utf8, r.wide, nullptr, nullptr);
+            // Each character's glyph, loaded by the walk above.
+            std::vector<char32_t> codes;
+            if (!r.wide.empty()) {
+                for (size_t i = 0; i < r.wide.size(); ++i) {
+                    char32_t c = r.wide[i];
+                    if (c >= 0xD800 && c < 0xDC00 && i + 1 < r.wide.size() &&
+                        r.wide[i + 1] >= 0xDC00 && r.wide[i + 1] < 0xE000)
+                        c = 0x10000 + ((c - 0xD800) << 10) + (r.wide[++i] - 0xDC00);
+                    codes.push_back(c);
+                }
+            } else {
+                const std::string_view utf8 = r.utf8;
+                for (size_t pos = 0; pos < utf8.size();)
+                    codes.push_back(platform::NextCodePoint(utf8, pos));
+            }
+            double x = 0, top = -1e20, bottom = 1e20;
+            for (const char32_t c : codes) {
+                const TkwGlyph* g = set.Glyph(c);
+                ASSERT_NE(g, nullptr) << int(c);
+                top = std::max(top, double(g->Box().Top));
+                bottom = std::min(bottom, double(g->Box().Bottom));
+                x += g->Advance();
+            }
+            if (top < bottom) top = bottom = 0;
+            EXPECT_EQ(box.Left, 0);
+            EXPECT_EQ(box.Right, x);
+            EXPECT_EQ(box.Top, top);
+            EXPECT_EQ(box.Bottom, bottom);
+            EXPECT_EQ(box.Z1, 0);
+            EXPECT_EQ(box.Z2, 0);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <tuple>
 
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Matrices.h"
@@ -18,6 +19,7 @@
 #include "CAD/model/LineTypeOutlines.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/Shape.h"
+#include "CAD/model/TextFonts.h"
 #include "CAD/model/TextStyle.h"
 #include "platform/core/TextConversion.h"
 #include "tests/CAD/base/ShxWriter.h"
@@ -303,6 +305,36 @@ TEST_F(TextLoading, AMissingSHXFontFallsBackToTrueType) {
     EXPECT_TRUE(t->UseDefaultFont());
     EXPECT_EQ(t->Font().Name(), "Arial");
     EXPECT_FALSE(IsBadFRect(t->Box()));
+}
+
+// An MText's runs name their faces by themselves: each name is judged as if asked alone,
+// whatever was asked before it (names repeat, come back, or end in a font file's extension).
+TEST_F(TextLoading, AnMTextRunsFaceIsJudgedByItsOwnName) {
+    const char* names[] = {
+        "DejaVu Sans",    "No Such Face", "DejaVu Sans",  "DejaVu Sans",    "txt.shx",
+        "DejaVuSans.ttf", "DejaVu Serif", "No Such Face", "DejaVuSans.ttf", "",
+        "DejaVu Serif"};
+    // Each name laid out alone first, then all of them in turn.
+    const auto resolve = [&](const char* name) {
+        TkwTextLine line;
+        line.Text = "Ab";
+        line.UnicodeText = u"Ab";
+        line.InsideMText = true;
+        line.Font.SetName(name);
+        ResolveTrueTypeFont(line, conv.get(), nullptr);
+        return std::make_tuple(line.UseDefaultFont, line.Font.Name(), line.Font.Style().Bits());
+    };
+    std::vector<std::tuple<bool, std::string, uint64_t>> alone;
+    for (const char* name : names) {
+        resolve("Liberation Mono.ttf");
+        resolve("Other Face");
+        alone.push_back(resolve(name));
+    }
+    for (size_t i = 0; i < std::size(names); ++i)
+        EXPECT_EQ(resolve(names[i]), alone[i]) << names[i];
+    EXPECT_FALSE(std::get<0>(alone[0])) << "an installed face is kept";
+    EXPECT_TRUE(std::get<0>(alone[1])) << "a missing face takes the default";
+    EXPECT_TRUE(std::get<0>(alone[4])) << "an SHX file is no TrueType face";
 }
 
 TEST_F(TextLoading, BlankTextHasNoBox) {
