@@ -28,12 +28,10 @@ inline uint64_t DwgUnpackBudget(size_t fileSize) {
 }
 
 // Copies of the unpackers. Neither writes past Dest + N: what lies behind the output is kept.
-// N bytes from Src to Dest, which do not overlap.
-inline void DwgCopyLiteral(uint8_t* dest, const uint8_t* src, size_t n) {
-    // Short runs, the most of them, as two overlapping words instead of a call.
-    if (n > 16) {
-        std::memcpy(dest, src, n);
-    } else if (n >= 8) {
+// At most 16 bytes from Src to Dest, which do not overlap: two overlapping words instead of a
+// call.
+inline void DwgCopyShort(uint8_t* dest, const uint8_t* src, size_t n) {
+    if (n >= 8) {
         std::memcpy(dest, src, 8);
         std::memcpy(dest + n - 8, src + n - 8, 8);
     } else if (n >= 4) {
@@ -43,12 +41,34 @@ inline void DwgCopyLiteral(uint8_t* dest, const uint8_t* src, size_t n) {
         for (size_t i = 0; i < n; ++i) dest[i] = src[i];
     }
 }
+// N bytes from Src to Dest, which do not overlap.
+inline void DwgCopyLiteral(uint8_t* dest, const uint8_t* src, size_t n) {
+    if (n > 16)
+        std::memcpy(dest, src, n);
+    else
+        DwgCopyShort(dest, src, n);  // the most of them
+}
+// A repeat of 32 bytes or more with a period of 2 to 15 bytes: its first sixteen bytes a byte at a
+// time, then those sixteen stored again every whole number of periods. A word read back from
+// the bytes just stored (as the copies below do) straddles two stores and waits for both.
+inline void DwgRepeatShortPeriod(uint8_t* dest, size_t period, size_t n) {
+    const uint8_t* from = dest - period;
+    for (size_t i = 0; i < 16; ++i) dest[i] = from[i];
+    uint8_t pattern[16];
+    std::memcpy(pattern, dest, 16);
+    const size_t step = 16 - 16 % period;
+    size_t i = step;
+    for (; i + 16 <= n; i += step) std::memcpy(dest + i, pattern, 16);
+    DwgCopyShort(dest + i, pattern, n - i);  // I is a whole number of periods
+}
 // N bytes from Offset bytes back, as if byte by byte: an offset shorter than N repeats the last
 // Offset bytes.
 inline void DwgCopyBackReference(uint8_t* dest, size_t offset, size_t n) {
     const uint8_t* from = dest - offset;
     if (offset >= n) {
         DwgCopyLiteral(dest, from, n);
+    } else if (offset > 1 && offset < 16 && n >= 32) {
+        DwgRepeatShortPeriod(dest, offset, n);
     } else if (offset >= 8) {
         // Each word reads only bytes already written.
         size_t i = 0;

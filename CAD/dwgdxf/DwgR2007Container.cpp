@@ -129,6 +129,53 @@ void CopyLiteral(uint8_t* out, const uint8_t* src, size_t n) {
     CopyRemainders[n](out, src);
 }
 
+#if defined(__x86_64__)
+// A remainder's order as byte shuffles of the 32 source bytes from its start: for output bytes
+// 0-15 and 16-31, a mask of source bytes 0-15 and one of 16-31 (0x80, a zero, for the other half
+// and for the bytes past the remainder).
+struct alignas(16) RemainderMasks {
+    uint8_t Low[2][16], High[2][16];
+};
+constexpr std::array<RemainderMasks, 32> RemainderShuffles = [] {
+    std::array<RemainderMasks, 32> masks{};
+    for (size_t n = 0; n < masks.size(); ++n) {
+        RemainderMasks& m = masks[n];
+        for (size_t half = 0; half < 2; ++half)
+            for (size_t j = 0; j < 16; ++j) m.Low[half][j] = m.High[half][j] = 0x80;
+        size_t out = 0;
+        for (size_t r = 0; r < Remainders[n].Count; ++r)
+            for (size_t k = 0; k < Remainders[n].Runs[r].Length; ++k, ++out) {
+                const uint8_t from = uint8_t(Remainders[n].Runs[r].From + k);
+                (from < 16 ? m.Low : m.High)[out / 16][out % 16] = from % 16;
+            }
+    }
+    return masks;
+}();
+
+// CopyLiteral where the source and the output have 32 bytes of room past the literal, on
+// processors that have AVX2: a group of 32 as one register with its words turned, the remainder
+// as four shuffles, without a branch on its length. The remainder's store writes past the
+// literal; later bytes or the final zeros cover it.
+[[gnu::target("avx2")]] inline void CopyLiteralWide(uint8_t* out, const uint8_t* src, size_t n) {
+    for (; n >= 32; n -= 32, out += 32, src += 32) {
+        const __m256i group = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_permute4x64_epi64(group, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+    const RemainderMasks& m = RemainderShuffles[n];
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+    for (size_t half = 0; half < 2; ++half) {
+        const __m128i fromLow =
+            _mm_shuffle_epi8(low, _mm_load_si128(reinterpret_cast<const __m128i*>(m.Low[half])));
+        const __m128i fromHigh =
+            _mm_shuffle_epi8(high, _mm_load_si128(reinterpret_cast<const __m128i*>(m.High[half])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * half),
+                         _mm_or_si128(fromLow, fromHigh));
+    }
+}
+#endif
+
 // A back-reference. Where it lies at least sixteen bytes back and the output has sixteen bytes
 // of room past it, it goes sixteen bytes a step, each step reading only bytes already written;
 // the last step may write past the reference's end, which later bytes or the final zeros cover.
@@ -138,6 +185,16 @@ void CopyReference(uint8_t* o, size_t offset, size_t length, const uint8_t* oEnd
         return;
     }
     DwgCopyBackReference(o, offset, length);
+}
+
+// Asked once: the pages' check, their turning and the unpacker have paths for AVX2.
+bool HasAvx2() {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
 }
 
 // Bytes as the lanes of one vector: sixteen (or thirty-two) interleaved blocks side by side.
@@ -366,12 +423,7 @@ template <typename V, typename S>
 }  // namespace
 
 size_t TkwRSCoder::WidestLanes() {
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 ? 32 : 16;
-#else
-    return 16;
-#endif
+    return HasAvx2() ? 32 : 16;
 }
 
 uint32_t TkwRSCoder::DirtyLanes(const uint8_t* rows, size_t stride, size_t lanes) const {
@@ -621,32 +673,40 @@ bool ReadLiteralLength(const uint8_t*& src, const uint8_t* srcEnd, uint32_t op, 
 
 }  // namespace
 
-size_t TkwDWG2007Decompressor::Decompress(const uint8_t* aSource, size_t aSrcSize, uint8_t* aDest,
-                                          size_t aDstSize) {
-    Clear();
+namespace {
+
+// Where the unpacker stopped: the end of its output and its last opcode, offset and length.
+struct UnpackEnd {
+    uint8_t* Out = nullptr;
+    uint32_t OpCode = 0;
+    uint64_t Offset = 0, Length = 0;
+};
+
+// The unpacker's loop; Wide copies literals with CopyLiteralWide where there is room, and is
+// compiled only into a function for processors that have AVX2.
+template <bool Wide>
+[[gnu::always_inline]] inline UnpackEnd Unpack(const uint8_t* src, const uint8_t* const srcEnd,
+                                               uint8_t* const aDest, uint8_t* const oEnd) {
     uint8_t* o = aDest;
-    uint8_t* const oEnd = aDest + aDstSize;
-    auto done = [&] {
-        if (o != oEnd) std::memset(o, 0, size_t(oEnd - o));
-        return static_cast<size_t>(o - aDest);
-    };
-    if (aSrcSize == 0) return done();
-    const uint8_t* src = aSource;
-    const uint8_t* const srcEnd = aSource + aSrcSize;
-    // Locals, not the members, while bytes are written: a byte store may alias a member. The
-    // source is checked once a literal or back-reference; running out ends the output quietly,
-    // as does passing the output's end.
+    // Locals while bytes are written, not through a pointer or the members: a byte store may
+    // alias those. The source is checked once a literal or back-reference; running out ends the
+    // output quietly, as does passing the output's end.
     uint32_t op = *src++;
     uint64_t offset = 0, length = 0;
     if ((op >> 4) == 2) {
-        if (srcEnd - src < 3) return done();
+        if (srcEnd - src < 3) return {o, op, offset, length};
         length = src[2] & 7;
         src += 3;
     }
     for (;;) {
         if (length == 0 && !ReadLiteralLength(src, srcEnd, op, length)) break;
         if (length > uint64_t(srcEnd - src) || length > uint64_t(oEnd - o)) break;
-        CopyLiteral(o, src, static_cast<size_t>(length));
+#if defined(__x86_64__)
+        if (Wide && uint64_t(srcEnd - src) - length >= 32 && uint64_t(oEnd - o) - length >= 32)
+            CopyLiteralWide(o, src, static_cast<size_t>(length));
+        else
+#endif
+            CopyLiteral(o, src, static_cast<size_t>(length));
         o += length;
         src += length;
         length = 0;
@@ -679,10 +739,40 @@ size_t TkwDWG2007Decompressor::Decompress(const uint8_t* aSource, size_t aSrcSiz
         }
         if (!more) break;
     }
-    FOpCode = op;
-    FOffset = offset;
-    FLength = length;
-    return done();
+    return {o, op, offset, length};
+}
+
+UnpackEnd UnpackNarrow(const uint8_t* src, const uint8_t* srcEnd, uint8_t* aDest, uint8_t* oEnd) {
+    return Unpack<false>(src, srcEnd, aDest, oEnd);
+}
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] UnpackEnd UnpackWide(const uint8_t* src, const uint8_t* srcEnd,
+                                             uint8_t* aDest, uint8_t* oEnd) {
+    return Unpack<true>(src, srcEnd, aDest, oEnd);
+}
+#endif
+
+}  // namespace
+
+size_t TkwDWG2007Decompressor::Decompress(const uint8_t* aSource, size_t aSrcSize, uint8_t* aDest,
+                                          size_t aDstSize) {
+    Clear();
+    uint8_t* o = aDest;
+    uint8_t* const oEnd = aDest + aDstSize;
+    if (aSrcSize != 0) {
+#if defined(__x86_64__)
+        const UnpackEnd end = HasAvx2() ? UnpackWide(aSource, aSource + aSrcSize, aDest, oEnd)
+                                        : UnpackNarrow(aSource, aSource + aSrcSize, aDest, oEnd);
+#else
+        const UnpackEnd end = UnpackNarrow(aSource, aSource + aSrcSize, aDest, oEnd);
+#endif
+        o = end.Out;
+        FOpCode = end.OpCode;
+        FOffset = end.Offset;
+        FLength = end.Length;
+    }
+    if (o != oEnd) std::memset(o, 0, size_t(oEnd - o));
+    return static_cast<size_t>(o - aDest);
 }
 
 // ---- the container

@@ -121,8 +121,9 @@ TEST(DwgCompressor, RoundTrips) {
 // The copies of the unpackers against a byte-by-byte copy: back-references nearer than their
 // length repeat, and neither copy writes behind its last byte.
 TEST(DwgCompressor, CopiesRepeatOverlapsAndStopAtTheirEnd) {
-    for (size_t offset : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 40}) {
-        for (size_t n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 33, 100}) {
+    for (size_t offset : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 40}) {
+        for (size_t n :
+             {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 47, 48, 49, 100, 301}) {
             Bytes got(offset + n + 16, 0xEE), want(offset + n + 16, 0xEE);
             for (size_t i = 0; i < offset; ++i) got[i] = want[i] = static_cast<uint8_t>(i * 7 + 1);
             for (size_t i = 0; i < n; ++i) want[offset + i] = want[i];
