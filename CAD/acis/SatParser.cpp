@@ -51,6 +51,9 @@ bool TkwSATParser::Parse(const TkwSatData& data, TkwBrepRoot& root, TkwSatWireSi
     FParsingStatus = true;
     FNeedToDec = false;
     FVisited.assign(FSATStrings.size(), 0);
+    FKeptVertices.assign(FSATStrings.size(), {});
+    FKeptStraightIndex.assign(FSATStrings.size(), 0);
+    FKeptStraights.clear();
     for (int32_t ordinal : FBodiesIndexes) {
         if (!FParsingStatus) break;
         ParseBody(ordinal);
@@ -135,7 +138,20 @@ int32_t TkwSATParser::ParseCoEdge(TkwBrepLoop& loop, int32_t r) {
 }
 
 bool TkwSATParser::FollowVertex(int32_t edge, int32_t field, TFPoint& point) {
-    int32_t ref = ResolveReference(edge, field);
+    const int32_t ref = ResolveReference(edge, field);
+    if (!FParsingStatus || ref < 0 || size_t(ref) >= FKeptVertices.size())
+        return FollowVertexFrom(ref, point);
+    TKeptVertex& kept = FKeptVertices[size_t(ref)];
+    if (kept.NeedToDec == int8_t(FNeedToDec)) {
+        point = kept.Point;
+        return true;
+    }
+    if (!FollowVertexFrom(ref, point)) return false;
+    kept = {int8_t(FNeedToDec), point};
+    return true;
+}
+
+bool TkwSATParser::FollowVertexFrom(int32_t ref, TFPoint& point) {
     for (int hop = 0; hop < kMaxVertexHops && FParsingStatus; ++hop) {
         const int32_t vertex = CheckRecordType(ref, "vertex", "tvertex-vertex");
         const int32_t target = FParsingStatus ? ResolveReference(vertex, 4 - D()) : -1;
@@ -231,7 +247,7 @@ void TkwSATParser::ParseSplineSurface(TkwBrepFace& face, int32_t s) {
     std::string_view data = GetBracedData(s);
     if (ReadNthToken(data, 1, FDelimiter) != "exactsur") return;
     const bool late = FHeader.VersionOriginal > 300 || DrawingR2004OrLater;
-    const std::string form = ReadNthToken(data, late ? 3 : 2, FDelimiter);
+    const std::string_view form = ReadNthToken(data, late ? 3 : 2, FDelimiter);
     const size_t at = data.find(form);
     if (at == data.npos) return;
     size_t pos = at + form.size() + 1;
@@ -288,12 +304,26 @@ void TkwSATParser::ParseEllipse(TkwBrepEdge& edge, int32_t c) {
 }
 
 void TkwSATParser::ParseStraight(TkwBrepEdge& edge, int32_t c) {
-    std::string_view data = GetRecordData(c, 2 - D());
-    size_t pos = 0;
     auto curve = std::make_unique<TkwBrepStraightCurve>();
-    curve->FRoot = ReadVector(data, pos);
-    curve->FDirection = ReadVector(data, pos);
-    ReadInterval(data, pos, curve->FRangeaA, curve->FRangeaB);
+    const bool keep = FParsingStatus && c >= 0 && size_t(c) < FKeptStraightIndex.size();
+    if (keep && FKeptStraightIndex[size_t(c)] > 0) {
+        const TKeptStraight& kept = FKeptStraights[size_t(FKeptStraightIndex[size_t(c)] - 1)];
+        curve->FRoot = kept.Root;
+        curve->FDirection = kept.Direction;
+        curve->FRangeaA = kept.RangeA;
+        curve->FRangeaB = kept.RangeB;
+    } else {
+        std::string_view data = GetRecordData(c, 2 - D());
+        size_t pos = 0;
+        curve->FRoot = ReadVector(data, pos);
+        curve->FDirection = ReadVector(data, pos);
+        ReadInterval(data, pos, curve->FRangeaA, curve->FRangeaB);
+        if (keep && FParsingStatus) {
+            FKeptStraights.push_back(
+                {curve->FRoot, curve->FDirection, curve->FRangeaA, curve->FRangeaB});
+            FKeptStraightIndex[size_t(c)] = int32_t(FKeptStraights.size());
+        }
+    }
     edge.SetCurve(std::move(curve));
     if (!TolvaneAvailable && FSink) {
         const TFPoint a = TransformFPoint(FPoints[0], FWireMatrix);
@@ -321,7 +351,7 @@ void TkwSATParser::ParseIntCurve(TkwBrepEdge& edge, int32_t c) {
     static constexpr std::array<std::string_view, 4> subtypes = {"exactcur", "surfintcur",
                                                                  "int_int_cur", "exact_int_cur"};
     if (WordIndex(ReadNthToken(data, 1, FDelimiter), subtypes) < 0) return;
-    std::string form = ReadNthToken(data, 2, FDelimiter);
+    std::string_view form = ReadNthToken(data, 2, FDelimiter);
     if (form != "nullbs" && form != "nurbs" && form != "nubs") {
         double number = 0;
         form = ReadNthToken(data, platform::TryParseDouble(form, number) ? 4 : 3, FDelimiter);

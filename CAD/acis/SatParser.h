@@ -92,9 +92,27 @@ private:
     bool FNeedToDec = false;
     // Topology records already walked: reaching one again means a cycle.
     std::vector<uint8_t> FVisited;
+    // What a walk read of a record, kept by the record's number: a vertex is reached from every
+    // edge that meets there, and an edge from both its coedges. A walk that reads the same
+    // record the same way reads the same values, so only walks that ended well are kept.
+    struct TKeptVertex {
+        // The reference shift (FNeedToDec) the walk ran under; -1 for none kept.
+        int8_t NeedToDec = -1;
+        TFPoint Point{};
+    };
+    std::vector<TKeptVertex> FKeptVertices;
+    // Of each straight-curve record, one more than its index in FKeptStraights; 0 for none.
+    std::vector<int32_t> FKeptStraightIndex;
+    struct TKeptStraight {
+        TFPoint Root{}, Direction{};
+        double RangeA = 0.0, RangeB = 0.0;
+    };
+    std::vector<TKeptStraight> FKeptStraights;
 
     // Loading and preparing the records
     void LoadRecords(const TkwSatData& data);
+    void DecodeLines(const std::vector<std::string>& lines);
+    void DecodeJoinedLines(const std::vector<std::string>& lines);
     bool PrepareRecords(bool satDirect);
     void ParseHeader(const std::vector<std::string>& headerLines, bool satDirect);
     void JoinRecordLines();
@@ -128,6 +146,7 @@ private:
     int32_t ParseCoEdge(TkwBrepLoop& loop, int32_t r);
     void ParseEdge(TkwBrepCoEdge& coedge, int32_t r);
     bool FollowVertex(int32_t edge, int32_t field, TFPoint& point);
+    bool FollowVertexFrom(int32_t ref, TFPoint& point);
 
     // Geometry
     void ParseSurface(TkwBrepFace& face, int32_t s);
@@ -145,8 +164,8 @@ private:
 };
 
 // Tokens of a text separated by a delimiter: the N-th (from 0), a blank when there are fewer,
-// an empty text for an empty input.
-std::string ReadNthToken(std::string_view text, int32_t n, char delimiter);
+// an empty text for an empty input. A view of the text.
+std::string_view ReadNthToken(std::string_view text, int32_t n, char delimiter);
 // Version 200, one millimetre a unit.
 TkwSATFileHeader DefaultSatHeader();
 // The decoding drawing records apply to ACIS lines.

@@ -30,10 +30,10 @@ void CollapseDoubled(std::string& s, char delimiter) {
     s.erase(last, s.end());
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
+void TrimBlanks(std::string& s) {
+    const size_t last = s.find_last_not_of(' ');
+    s.erase(last == std::string::npos ? 0 : last + 1);
+    s.erase(0, s.find_first_not_of(' '));
 }
 
 }  // namespace
@@ -93,13 +93,12 @@ std::string DecodeSatLine(std::string_view line) {
     return out;
 }
 
-std::string ReadNthToken(std::string_view text, int32_t n, char delimiter) {
+std::string_view ReadNthToken(std::string_view text, int32_t n, char delimiter) {
     if (text.empty()) return {};
     size_t start = 0;
     for (int32_t i = 0;; ++i) {
         size_t end = text.find(delimiter, start);
-        if (i == n)
-            return std::string(text.substr(start, end == text.npos ? text.npos : end - start));
+        if (i == n) return text.substr(start, end == text.npos ? text.npos : end - start);
         if (end == text.npos) return " ";
         start = end + 1;
     }
@@ -107,21 +106,39 @@ std::string ReadNthToken(std::string_view text, int32_t n, char delimiter) {
 
 void TkwSATParser::LoadRecords(const TkwSatData& data) {
     FSATStrings.clear();
-    if (data.Decoded) {
+    if (data.Decoded)
         FSATStrings = data.Lines;
-    } else {
-        // Decoded straight into the joined text, no string a line.
-        size_t size = 0;
-        for (const std::string& line : data.Lines) size += line.size() + 1;
-        std::string text;
-        text.reserve(size);
-        for (size_t i = 0; i < data.Lines.size(); ++i) {
-            if (i > 0) text += '\n';
-            AppendDecodedSatLine(text, data.Lines[i]);
-        }
-        SplitSatLines(text, FSATStrings);
+    else
+        DecodeLines(data.Lines);
+    for (auto& line : FSATStrings)
+        if (line.find('\t') != std::string::npos) std::erase(line, '\t');
+}
+
+void TkwSATParser::DecodeLines(const std::vector<std::string>& lines) {
+    // The lines as they would split once joined by LF and decoded: one each, but for an empty
+    // last one. A line that decodes to a break of its own splits the joined text instead.
+    FSATStrings.reserve(lines.size());
+    for (const std::string& line : lines) {
+        std::string& decoded = FSATStrings.emplace_back();
+        decoded.reserve(line.size());
+        AppendDecodedSatLine(decoded, line);
+        if (decoded.find('\n') != std::string::npos || decoded.find('\r') != std::string::npos)
+            return DecodeJoinedLines(lines);
     }
-    for (auto& line : FSATStrings) std::erase(line, '\t');
+    if (!FSATStrings.empty() && FSATStrings.back().empty()) FSATStrings.pop_back();
+}
+
+void TkwSATParser::DecodeJoinedLines(const std::vector<std::string>& lines) {
+    FSATStrings.clear();
+    size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 1;
+    std::string text;
+    text.reserve(size);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += '\n';
+        AppendDecodedSatLine(text, lines[i]);
+    }
+    SplitSatLines(text, FSATStrings);
 }
 
 bool TkwSATParser::PrepareRecords(bool satDirect) {
@@ -176,8 +193,8 @@ void TkwSATParser::ParseHeader(const std::vector<std::string>& headerLines, bool
 }
 
 void TkwSATParser::JoinRecordLines() {
-    std::vector<std::string> records;
-    records.reserve(FSATStrings.size());
+    // Records are moved down over the lines joined into them, each trimmed where it stands.
+    size_t kept = 0;
     for (size_t i = 0; i < FSATStrings.size(); ++i) {
         std::string record = std::move(FSATStrings[i]);
         if (record.find(FEofStr) == std::string::npos) {
@@ -188,9 +205,10 @@ void TkwSATParser::JoinRecordLines() {
             }
             CollapseDoubled(record, FDelimiter);
         }
-        records.emplace_back(TrimBlanks(record));
+        TrimBlanks(record);
+        FSATStrings[kept++] = std::move(record);
     }
-    FSATStrings = std::move(records);
+    FSATStrings.resize(kept);
 }
 
 std::string_view TkwSATParser::GetRecord(int32_t n) {

@@ -310,7 +310,7 @@ void TkwSatCreatorEntity::AddLoopMarker() {
 
 void TkwSatCreatorEntity::AddLine(const TFPoint& point1, const TFPoint& point2) {
     bool created = false;
-    auto* line = dynamic_cast<TkwDXFLine*>(
+    auto* line = ObjectAs<TkwDXFLine>(
         CreateEntity(TkwDXFLine::ClassInfo(), nullptr, nullptr, created, false));
     if (!line) return;
     line->SetPoint(point1);
@@ -320,7 +320,7 @@ void TkwSatCreatorEntity::AddLine(const TFPoint& point1, const TFPoint& point2) 
 
 void TkwSatCreatorEntity::AddEllipse(const TkwSatWireEllipse& ellipse) {
     bool created = false;
-    auto* entity = dynamic_cast<TkwDXFEllipse*>(
+    auto* entity = ObjectAs<TkwDXFEllipse>(
         CreateEntity(TkwDXFEllipse::ClassInfo(), nullptr, nullptr, created, false));
     if (!entity) return;
     // Centre and axis come in the extrusion's system already.
@@ -337,7 +337,7 @@ void TkwSatCreatorEntity::AddEllipse(const TkwSatWireEllipse& ellipse) {
 
 void TkwSatCreatorEntity::AddSpline(const TkwSatWireSpline& spline) {
     bool created = false;
-    auto* entity = dynamic_cast<TkwDXFSpline*>(
+    auto* entity = ObjectAs<TkwDXFSpline>(
         CreateEntity(TkwDXFSpline::ClassInfo(), nullptr, nullptr, created, false));
     if (!entity) return;
     entity->SetDegree(static_cast<uint8_t>(spline.Degree));

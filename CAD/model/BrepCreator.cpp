@@ -150,7 +150,7 @@ TkwDXFEntity* TkwCreatorEntityBase::CreateEntity(const TkwObjectClass& cls, cons
     }
     isCreated = true;
     TkwDXFEntity* entity = CreateChild(wanted);
-    if (auto* spline = dynamic_cast<TkwDXFSpline*>(entity)) {
+    if (auto* spline = ObjectAs<TkwDXFSpline>(entity)) {
         if (isoLine) spline->SetFlagsExtented(TkwDXFSpline::FlagExtFitPolyline);
         if (first && last) {
             spline->AddFit(*first);
@@ -158,7 +158,7 @@ TkwDXFEntity* TkwCreatorEntityBase::CreateEntity(const TkwObjectClass& cls, cons
             spline->AddFit(*last);
             spline->AddFit(*last);
         }
-    } else if (auto* flat = dynamic_cast<TkwFlatPoly3D*>(entity)) {
+    } else if (auto* flat = ObjectAs<TkwFlatPoly3D>(entity)) {
         if (first && last) {
             flat->AddSegmentPoint(*first, true);
             flat->AddSegmentPoint(*last, false);

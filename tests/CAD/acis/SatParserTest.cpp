@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "tests/CAD/acis/SatSamples.h"
 
@@ -210,6 +211,92 @@ TEST(SatParser, ReferenceOneRecordTooFarIsTakenOneLower) {
                          ->Edges()[0]
                          ->FPointA,
                      {0, 0, 0}));
+}
+
+TEST(SatParser, AVertexReachedWithAndWithoutTheShiftGivesEachItsOwnPoint) {
+    // The second lump's references are all one too far, so its walk takes them one lower; its
+    // edge names the first lump's vertex one too far, and from there the vertex's point is
+    // taken one lower too: the point record before the first lump's.
+    SatBuilder b;
+    const int body = b.Add("x", "");
+    const int lump1 = b.Reserve(), shell1 = b.Reserve(), face1 = b.Reserve();
+    const int loop1 = b.Reserve(), coedge1 = b.Reserve(), edge1 = b.Reserve();
+    const int vertex = b.Reserve();
+    const int shiftedPoint = b.Add("point", "5 0 0");
+    const int point = b.Add("point", "1 0 0");
+    ASSERT_EQ(shiftedPoint + 1, point);
+    const int circle1 = b.Add("ellipse-curve", "0 0 0 0 0 1 2 0 0 1 I I");
+    const int lump2 = b.Reserve(), shell2 = b.Reserve(), face2 = b.Reserve();
+    const int loop2 = b.Reserve(), coedge2 = b.Reserve(), edge2 = b.Reserve();
+    const int circle2 = b.Add("ellipse-curve", "0 0 0 0 0 1 3 0 0 1 I I");
+    b.SetRaw(body, "body $-1 -1 $-1 " + Ref(lump1) + " $-1 $-1 #");
+    b.Set(lump1, "lump", Ref(lump2) + " " + Ref(shell1) + " " + Ref(body));
+    b.Set(shell1, "shell", "$-1 $-1 " + Ref(face1) + " $-1 " + Ref(lump1));
+    b.Set(face1, "face", "$-1 " + Ref(loop1) + " " + Ref(shell1) + " $-1 $-1 forward single");
+    b.Set(loop1, "loop", "$-1 " + Ref(coedge1) + " " + Ref(face1));
+    b.Set(coedge1, "coedge",
+          Ref(coedge1) + " " + Ref(coedge1) + " $-1 " + Ref(edge1) + " forward " + Ref(loop1) +
+              " $-1");
+    b.Set(edge1, "edge",
+          Ref(vertex) + " 0 " + Ref(vertex) + " 6.28 " + Ref(coedge1) + " " + Ref(circle1) +
+              " forward @7 unknown");
+    b.Set(vertex, "vertex", Ref(edge1) + " " + Ref(point));
+    b.Set(lump2, "lump", "$-1 " + Ref(shell2 + 1) + " " + Ref(body + 1));
+    b.Set(shell2, "shell", "$-1 $-1 " + Ref(face2 + 1) + " $-1 " + Ref(lump2 + 1));
+    b.Set(face2, "face",
+          "$-1 " + Ref(loop2 + 1) + " " + Ref(shell2 + 1) + " $-1 $-1 forward single");
+    b.Set(loop2, "loop", "$-1 " + Ref(coedge2 + 1) + " " + Ref(face2 + 1));
+    b.Set(coedge2, "coedge",
+          Ref(coedge2 + 1) + " " + Ref(coedge2 + 1) + " $-1 " + Ref(edge2 + 1) + " forward " +
+              Ref(loop2 + 1) + " $-1");
+    b.Set(edge2, "edge",
+          Ref(vertex + 1) + " 0 " + Ref(vertex + 1) + " 6.28 " + Ref(coedge2 + 1) + " " +
+              Ref(circle2 + 1) + " forward @7 unknown");
+    auto r = Parse(b.Lines());
+    ASSERT_TRUE(r->Ok);
+    const auto& lumps = r->Root.Body().at(0)->Lumps();
+    ASSERT_EQ(lumps.size(), 2u);
+    const auto edgeOf = [](const TkwBrepLump& lump) -> const TkwBrepEdge& {
+        return *lump.Shell().at(0)->Face().at(0)->Loops().at(0)->CoEdges().at(0)->Edges().at(0);
+    };
+    EXPECT_TRUE(Same(edgeOf(*lumps[0]).FPointA, {1, 0, 0}));
+    EXPECT_TRUE(Same(edgeOf(*lumps[0]).FPointB, {1, 0, 0}));
+    EXPECT_TRUE(Same(edgeOf(*lumps[1]).FPointA, {5, 0, 0}));
+    EXPECT_TRUE(Same(edgeOf(*lumps[1]).FPointB, {5, 0, 0}));
+    ASSERT_EQ(r->Sink.Ellipses.size(), 2u);
+}
+
+TEST(SatParser, AnEdgeReadFromBothItsCoedgesGetsTheSameVerticesAndCurve) {
+    auto r = Parse(qeltest::SatBoxes(2).Lines());
+    ASSERT_TRUE(r->Ok);
+    // Edges by their end points, whichever way round.
+    std::vector<const TkwBrepEdge*> edges;
+    for (auto& lump : r->Root.Body()[0]->Lumps())
+        for (auto& face : lump->Shell()[0]->Face())
+            for (auto& coedge : face->Loops()[0]->CoEdges())
+                edges.push_back(coedge->Edges()[0].get());
+    ASSERT_EQ(edges.size(), 48u);
+    int pairs = 0;
+    for (size_t i = 0; i < edges.size(); ++i)
+        for (size_t j = i + 1; j < edges.size(); ++j) {
+            const TkwBrepEdge& a = *edges[i];
+            const TkwBrepEdge& b = *edges[j];
+            if (!(Same(a.FPointA, b.FPointA) && Same(a.FPointB, b.FPointB))) continue;
+            ++pairs;
+            auto* ca = dynamic_cast<const TkwBrepStraightCurve*>(a.Curve());
+            auto* cb = dynamic_cast<const TkwBrepStraightCurve*>(b.Curve());
+            ASSERT_TRUE(ca && cb);
+            EXPECT_NE(ca, cb);
+            EXPECT_TRUE(Same(ca->FRoot, a.FPointA));
+            EXPECT_TRUE(Same(ca->FDirection, SubFPoint(a.FPointB, a.FPointA)));
+            EXPECT_EQ(ca->FRoot, cb->FRoot);
+            EXPECT_EQ(ca->FDirection, cb->FDirection);
+            EXPECT_EQ(ca->FRangeaA, cb->FRangeaA);
+            EXPECT_EQ(ca->FRangeaB, cb->FRangeaB);
+            EXPECT_EQ(a.StartParam(), b.StartParam());
+            EXPECT_EQ(a.EndParam(), b.EndParam());
+        }
+    EXPECT_EQ(pairs, 24);
 }
 
 TEST(SatParser, SingleCoedgeLoopNamingItselfReadsOneCoedge) {
@@ -434,6 +521,60 @@ TEST(SatParser, EncodedDrawingLinesAreDecoded) {
     auto r = Parse(encoded, /*satDirect=*/false, /*decoded=*/false);
     EXPECT_TRUE(r->Ok);
     EXPECT_EQ(CountFaces(r->Root), 6u);
+}
+
+TEST(SatParser, EncodedLinesReadAsTheirDecodedTextJoinedAndSplitAgain) {
+    // Bytes that decode to LF, CR and a tab.
+    const char lf = char(149), cr = char(146), tab = char(150);
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::string>&)> change;
+    };
+    const Case cases[] = {
+        {"as written", [](auto&) {}},
+        {"an empty line between records", [](auto& l) { l.insert(l.begin() + 5, ""); }},
+        {"an empty last line", [](auto& l) { l.push_back(""); }},
+        {"two empty last lines",
+         [](auto& l) {
+             l.insert(l.end(), {"", ""});
+         }},
+        {"only empty lines", [](auto& l) { l.assign(3, ""); }},
+        {"a break decoded inside a record", [&](auto& l) { l[6].insert(4, 1, lf); }},
+        {"a CR decoded at a line's end", [&](auto& l) { l[6] += cr; }},
+        {"a CR decoded before an empty line",
+         [&](auto& l) {
+             l[6] += cr;
+             l.insert(l.begin() + 7, "");
+         }},
+        {"a CR decoded at the last line's end", [&](auto& l) { l.back() += cr; }},
+        {"CR and LF decoded in one line",
+         [&](auto& l) {
+             l[7].insert(3, {cr, lf});
+         }},
+        {"a tab decoded", [&](auto& l) { l[8].insert(2, 1, tab); }},
+    };
+    std::vector<std::string> written;
+    for (auto& line : qeltest::SatBoxes(1, false).Lines("106 0 1 0"))
+        written.push_back(qeltest::EncodeSatLine(line));
+    for (const Case& c : cases) {
+        std::vector<std::string> encoded = written;
+        c.change(encoded);
+        std::string joined;
+        for (size_t i = 0; i < encoded.size(); ++i)
+            joined += (i > 0 ? "\n" : "") + DecodeSatLine(encoded[i]);
+        std::vector<std::string> decoded;
+        SplitSatLines(joined, decoded);
+        TkwSatData fromEncoded, fromDecoded;
+        fromEncoded.Lines = encoded;
+        fromDecoded.Lines = decoded;
+        fromDecoded.Decoded = true;
+        TkwSATParser a, b;
+        TkwBrepRoot rootA, rootB;
+        EXPECT_EQ(a.Parse(fromEncoded, rootA, nullptr), b.Parse(fromDecoded, rootB, nullptr))
+            << c.name;
+        EXPECT_EQ(a.Records(), b.Records()) << c.name;
+        EXPECT_EQ(CountFaces(rootA), CountFaces(rootB)) << c.name;
+    }
 }
 
 TEST(SatParser, NothingToParse) {
