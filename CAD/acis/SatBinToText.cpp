@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -36,6 +37,32 @@ enum TkwSabTag : uint8_t {
     tagEnumValue = 21
 };
 
+// The shortest text that reads back as x, as platform::FormatShortest writes it, and the
+// delimiter, appended in place: the fixed form straight from std::to_chars where
+// FormatShortest takes it too.
+void AppendShortest(std::string& line, double x, char delimiter) {
+    char buf[64];
+    char* end = buf;
+    if (x == 0) {
+        *end++ = '0';
+    } else if (const double a = std::fabs(x); std::isfinite(x) && a >= 1e-4 && a < 1e15) {
+        end = std::to_chars(buf, buf + sizeof buf - 1, x, std::chars_format::fixed).ptr;
+    } else {
+        line += platform::FormatShortest(x);
+        line += delimiter;
+        return;
+    }
+    *end++ = delimiter;
+    line.append(buf, end);
+}
+
+template <class T>
+T Load(const uint8_t* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
 }  // namespace
 
 void TkwSATBinToTxtConv::Init(const uint8_t* mem, size_t size) {
@@ -62,6 +89,30 @@ std::string TkwSATBinToTxtConv::SatText() const {
 
 uint64_t TkwSATBinToTxtConv::ReadUInt(size_t bytes) {
     uint64_t value = 0;
+    if (FPos <= FBinFile.size() && FBinFile.size() - FPos >= bytes &&
+        std::endian::native == std::endian::little) {
+        // All there: the sizes the tags use at once.
+        const uint8_t* at = FBinFile.data() + FPos;
+        switch (bytes) {
+            case 1:
+                value = *at;
+                break;
+            case 2:
+                value = Load<uint16_t>(at);
+                break;
+            case 4:
+                value = Load<uint32_t>(at);
+                break;
+            case 8:
+                value = Load<uint64_t>(at);
+                break;
+            default:
+                for (size_t i = 0; i < bytes; ++i) value |= uint64_t(at[i]) << (8 * i);
+                break;
+        }
+        FPos += bytes;
+        return value;
+    }
     for (size_t i = 0; i < bytes; ++i, ++FPos)
         if (FPos < FBinFile.size()) value |= uint64_t(FBinFile[FPos]) << (8 * i);
     return value;
@@ -82,20 +133,20 @@ std::string_view TkwSATBinToTxtConv::ReadString(size_t lengthBytes) {
 std::string TkwSATBinToTxtConv::ReadRecord() {
     std::string& line = FLine;
     line.clear();
-    std::string lastSubIdent;
+    std::string_view lastSubIdent;
     auto put = [&](std::string_view item) {
         line += item;
         line += FDelimiter;
     };
-    // Numbers are written in place: a solid has thousands.
-    auto appendInt = [&](int64_t value) {
+    // Numbers are written in place with their delimiter: a solid has thousands.
+    auto appendInt = [&](int64_t value, char after) {
         char buf[24];
-        line.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+        char* end = std::to_chars(buf, buf + sizeof buf - 1, value).ptr;
+        *end++ = after;
+        line.append(buf, end);
     };
-    auto putInt = [&](int64_t value) {
-        appendInt(value);
-        line += FDelimiter;
-    };
+    auto putInt = [&](int64_t value) { appendInt(value, FDelimiter); };
+    auto putDouble = [&](double value) { AppendShortest(line, value, FDelimiter); };
     while (FPos < FBinFile.size()) {
         const uint8_t tag = FBinFile[FPos++];
         switch (tag) {
@@ -111,15 +162,14 @@ std::string TkwSATBinToTxtConv::ReadRecord() {
                 putInt(static_cast<int32_t>(ReadUInt(4)));
                 break;
             case tagFloat:
-                put(platform::FormatShortest(std::bit_cast<float>(uint32_t(ReadUInt(4)))));
+                putDouble(std::bit_cast<float>(uint32_t(ReadUInt(4))));
                 break;
             case tagDouble:
-                put(platform::FormatShortest(ReadDouble()));
+                putDouble(ReadDouble());
                 break;
             case tagCountedString: {
                 const std::string_view s = ReadString(1);
-                appendInt(int64_t(s.size()));
-                line += ' ';
+                appendInt(int64_t(s.size()), ' ');
                 put(s);
                 break;
             }
@@ -155,7 +205,7 @@ std::string TkwSATBinToTxtConv::ReadRecord() {
                 return line;
             case tagPosition:
             case tagVector:
-                for (int i = 0; i < 3; ++i) put(platform::FormatShortest(ReadDouble()));
+                for (int i = 0; i < 3; ++i) putDouble(ReadDouble());
                 break;
             case tagEnumValue: {
                 const auto value = static_cast<int32_t>(ReadUInt(4));

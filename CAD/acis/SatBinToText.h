@@ -24,6 +24,8 @@ public:
 
     int32_t SatStringCount() const { return static_cast<int32_t>(FTextFile.size()); }
     const std::vector<std::string>& SatStrings() const { return FTextFile; }
+    // The lines moved out; the converter keeps none.
+    std::vector<std::string> TakeSatStrings() { return std::move(FTextFile); }
     // The lines joined by line breaks.
     std::string SatText() const;
 

@@ -100,7 +100,7 @@ void TkwDXFACISEntity::LoadFromMemory(const uint8_t* mem, size_t size, bool satD
     const std::span<const uint8_t> bytes(mem, size);
     if (IsACISBinary(bytes)) {
         TkwSATBinToTxtConv converter(mem, size);
-        if (converter.Convert(FDelimiter, FEofStr)) FProprietaryData = converter.SatStrings();
+        if (converter.Convert(FDelimiter, FEofStr)) FProprietaryData = converter.TakeSatStrings();
     } else {
         FProprietaryData =
             AcisTextLines(std::string_view(reinterpret_cast<const char*>(mem), size));

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "platform/core/NumberText.h"
 #include "tests/CAD/acis/SabWriter.h"
 
 namespace {
@@ -80,6 +83,44 @@ TEST(SatBinToText, EveryTagWritesItsToken) {
         const auto lines = Convert(w);
         ASSERT_EQ(lines.size(), 3u) << c.name;
         EXPECT_EQ(lines[2], std::string(c.line) + "# ") << c.name;
+    }
+}
+
+TEST(SatBinToText, NumbersAreWrittenAsTheirShortestText) {
+    // Both sides of where the fixed form ends, signs, zeros, the ends of the range, and the
+    // values that have no digits.
+    const double values[] = {0.0,
+                             -0.0,
+                             1e-4,
+                             std::nextafter(1e-4, 0.0),
+                             -1e-4,
+                             1e15,
+                             std::nextafter(1e15, 0.0),
+                             -1e15,
+                             0.1,
+                             -1.0 / 3,
+                             123456.78901234567,
+                             2.5e-5,
+                             5e-324,
+                             1.7976931348623157e308,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (double x : values) {
+        // A double past the floats' range has no float: the largest float stands for it.
+        const float f =
+            std::fabs(x) > std::numeric_limits<float>::max() && std::isfinite(x)
+                ? std::copysign(std::numeric_limits<float>::max(), float(x > 0 ? 1 : -1))
+                : static_cast<float>(x);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        SabWriter w;
+        w.Body().Tag(6).Double(x).Tag(19).Double(x).Double(-x).Double(x).Tag(5).Int(int32_t(bits));
+        w.Tag(17);
+        const std::string t = platform::FormatShortest(x), minus = platform::FormatShortest(-x);
+        const std::string single = platform::FormatShortest(double(f));
+        EXPECT_EQ(Convert(w).at(2), t + " " + t + " " + minus + " " + t + " " + single + " # ")
+            << x;
     }
 }
 
