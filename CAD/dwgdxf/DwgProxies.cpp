@@ -116,9 +116,11 @@ void TdwgProxy::AddGraphics(TdwgReader* reader) {
     const auto styleByFont = [reader](const std::string& font) {
         return reader->StyleByFont(font);
     };
+    // The children change no styles: STANDARD is looked up once.
+    TkwDXFEntity* standard = nullptr;
     for (size_t i = 0; i < FList.size() && i < FProps.size(); ++i) {
         if (!FList[i]) continue;
-        ApplyProxyChildProps(reader->Conv(), *proxy, *FList[i], FProps[i], styleByFont);
+        ApplyProxyChildProps(reader->Conv(), *proxy, *FList[i], FProps[i], styleByFont, &standard);
         FList[i]->SetLWeight(FProps[i].LineWeight);
         AddOwnedEntity(proxy, std::move(FList[i]));
     }

@@ -13,14 +13,17 @@ constexpr int32_t kByLayerLineType = -1;
 constexpr int32_t kStandardLineTypes = 2;
 
 TkwDXFEntity* ProxyChildTextStyle(TkwDXFConverter* conv, const TkwDXFText& text,
-                                  const TkwStyleByFont& styleByFont) {
+                                  const TkwStyleByFont& styleByFont, TkwDXFEntity** standard) {
     const std::string font = text.IsSHXFont() ? text.GetSHXFont() : text.PropertiesFontName();
     if (!font.empty() && styleByFont) {
         if (TkwDXFEntity* style = styleByFont(font)) return style;
         if (const size_t dot = font.find_last_of('.'); dot != std::string::npos && dot > 0)
             if (TkwDXFEntity* style = styleByFont(font.substr(0, dot))) return style;
     }
-    return conv ? conv->StyleByName("STANDARD") : nullptr;
+    if (!conv) return nullptr;
+    if (!standard) return conv->StyleByName("STANDARD");
+    if (!*standard) *standard = conv->StyleByName("STANDARD");
+    return *standard;
 }
 
 }  // namespace
@@ -42,7 +45,8 @@ TkwDXFEntity* ProxyChildLineType(TkwDXFConverter* conv, const TkwDXFEntity& prox
 }
 
 void ApplyProxyChildProps(TkwDXFConverter* conv, const TkwDXFEntity& proxy, TkwDXFEntity& child,
-                          const TkwProxyProps& props, const TkwStyleByFont& styleByFont) {
+                          const TkwProxyProps& props, const TkwStyleByFont& styleByFont,
+                          TkwDXFEntity** standard) {
     child.SetVisibility(proxy.Visibility());
     child.SetLineTypeScale(proxy.LineTypeScale());
     if (props.HasTrueColor)
@@ -54,7 +58,7 @@ void ApplyProxyChildProps(TkwDXFConverter* conv, const TkwDXFEntity& proxy, TkwD
     child.SetLayer(ProxyChildLayer(conv, proxy, props.Layer));
     child.SetLineType(ProxyChildLineType(conv, proxy, props.LineType));
     if (auto* text = ObjectAs<TkwDXFText>(&child))
-        text->SetStyleQuiet(ProxyChildTextStyle(conv, *text, styleByFont));
+        text->SetStyleQuiet(ProxyChildTextStyle(conv, *text, styleByFont, standard));
 }
 
 }  // namespace ravlin

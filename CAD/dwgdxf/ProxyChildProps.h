@@ -22,8 +22,10 @@ TkwDXFEntity* ProxyChildLayer(TkwDXFConverter* conv, const TkwDXFEntity& proxy, 
 TkwDXFEntity* ProxyChildLineType(TkwDXFConverter* conv, const TkwDXFEntity& proxy, int32_t index);
 
 // Visibility, line-type scale, colour, layer, line type and, for texts, the text style found by
-// font (the font file, then the name without its extension, then STANDARD).
+// font (the font file, then the name without its extension, then STANDARD). A caller that
+// changes no styles between its children passes where to keep STANDARD once it is looked up.
 void ApplyProxyChildProps(TkwDXFConverter* conv, const TkwDXFEntity& proxy, TkwDXFEntity& child,
-                          const TkwProxyProps& props, const TkwStyleByFont& styleByFont);
+                          const TkwProxyProps& props, const TkwStyleByFont& styleByFont,
+                          TkwDXFEntity** standard = nullptr);
 
 }  // namespace ravlin

@@ -9,6 +9,7 @@
 #include "CAD/model/Lines.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/ProxyEntity.h"
+#include "CAD/model/Text.h"
 
 namespace ravlin {
 namespace {
@@ -85,6 +86,45 @@ TEST_F(ProxyChildProps, ADrawingWithoutLineTypesLeavesTheProxysLineType) {
         ApplyProxyChildProps(FConv.get(), *FProxy, *child, props, {});
         EXPECT_EQ(child->LineType(), own);
         EXPECT_EQ(child->Layer(), FProxy->Layer());
+    }
+}
+
+TEST_F(ProxyChildProps, TextsTakeTheirFontsStyleElseOneStandardKeptOrNot) {
+    TkwDXFEntity* romans = FConv->StyleByName("ROMANS");
+    const TkwStyleByFont byFont = [&romans](const std::string& font) {
+        return font == "romans.shx" ? romans : nullptr;
+    };
+    struct Case {
+        const char* name;
+        bool keep;
+        bool standardBefore;
+    } cases[] = {{"looked up each time", false, true},
+                 {"kept", true, true},
+                 {"made by the first text, kept", true, false},
+                 {"made by the first text, looked up each time", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        romans = FConv->StyleByName("ROMANS");
+        if (c.standardBefore) FConv->StyleByName("STANDARD");
+        const int32_t stylesBefore = FConv->GetCount(csStyles);
+        TkwDXFEntity* kept = nullptr;
+        std::vector<TkwDXFEntity*> styles;
+        for (const char* font : {"other.shx", "romans.shx", "other.shx", "romans.shx", "x.shx"}) {
+            auto* text = FConv->MakeObject<TkwDXFText>();
+            text->SetFontFromName(font);
+            ApplyProxyChildProps(FConv.get(), *FProxy, *text, TkwProxyProps{}, byFont,
+                                 c.keep ? &kept : nullptr);
+            styles.push_back(text->GetTextStyle());
+        }
+        ASSERT_NE(styles[0], nullptr);
+        EXPECT_EQ(styles[0]->Name(), "STANDARD");
+        EXPECT_EQ(styles[1], romans);
+        EXPECT_EQ(styles[2], styles[0]);
+        EXPECT_EQ(styles[3], romans);
+        EXPECT_EQ(styles[4], styles[0]);
+        EXPECT_EQ(FConv->GetCount(csStyles), stylesBefore + (c.standardBefore ? 0 : 1));
+        EXPECT_EQ(kept, c.keep ? styles[0] : nullptr);
     }
 }
 
