@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "CAD/base/Boxes.h"
 #include "CAD/base/MTextParser.h"
@@ -186,10 +187,14 @@ bool TkwMTextParser::LeftoverTooWide(size_t index) {
     const size_t space = r.Text.find(' ');
     if (space == std::u16string::npos || space + 1 >= r.Text.size() ||
         !FServices.WidthGrowsWithText(r)) {
+        r.UnicodeText = r.Text;
         Recompute(r);
         return false;
     }
+    // The probes' texts go into the room kept from the last leftover's. The Unicode form is
+    // set with each text measured: the split that follows a true answer sets it.
     std::u16string whole = std::move(r.Text);
+    r.Text = std::move(FProbeRoom);
     for (size_t words = std::max<size_t>(FProbeWords, 1);; words *= 2) {
         const size_t end = EndOfWords(whole, words);
         if (end >= whole.size()) break;
@@ -197,12 +202,11 @@ bool TkwMTextParser::LeftoverTooWide(size_t index) {
         r.UnicodeText = r.Text;
         Recompute(r);
         if (FLenByRow + RunWidth(r) > FDestWidth) {
-            r.Text = std::move(whole);
-            r.UnicodeText = r.Text;
+            FProbeRoom = std::exchange(r.Text, std::move(whole));
             return true;
         }
     }
-    r.Text = std::move(whole);
+    FProbeRoom = std::exchange(r.Text, std::move(whole));
     r.UnicodeText = r.Text;
     Recompute(r);
     return false;
@@ -237,11 +241,13 @@ bool TkwMTextParser::SplitRunAtWords(size_t index, std::u16string* unsplit) {
     }
     TkwMTextRun& r = FDest[index];
     auto fits = [&] { return BoxWidth(r) + FLenByRow < FDestWidth; };
-    std::u16string kept;
+    std::u16string& kept = FKeptText;
+    kept.clear();
     bool anyKept = false;
     // The texts tried: the first word, then with the space after it, then a word and its space
     // more at a time; the longest that fits is kept. Their ends, found as far as asked.
-    std::vector<size_t> ends{p};
+    std::vector<size_t>& ends = FWordEnds;
+    ends.assign(1, p);
     auto end = [&](size_t j) {
         while (ends.size() <= j) {
             const size_t q = ends.back();
@@ -285,9 +291,10 @@ bool TkwMTextParser::SplitRunAtWords(size_t index, std::u16string* unsplit) {
             kept = r.Text;  // all of it fits, and was measured last
             FCutHint = lo + 1;
         } else {
-            kept = t.substr(0, end(lo));
+            kept.assign(t, 0, end(lo));
             // Not measured: whatever follows measures the run before reading it.
-            r.Text = r.UnicodeText = t.substr(0, end(hi));
+            r.Text.assign(t, 0, end(hi));
+            r.UnicodeText = r.Text;
             FCutHint = hi;
         }
     } else {
@@ -317,10 +324,14 @@ bool TkwMTextParser::SplitRunAtWords(size_t index, std::u16string* unsplit) {
         if (unsplit) *unsplit = std::move(t);
         return false;
     }
+    // The next run's strings are its own: the run's are set aside while its format is copied.
+    // Its Unicode form is set with each text of it measured.
+    std::u16string text = std::move(r.Text), unicode = std::move(r.UnicodeText);
     TkwMTextRun next = CopyRunFormat(r);
+    r.Text = std::move(text);
+    r.UnicodeText = std::move(unicode);
     t.erase(0, restAt);
     next.Text = std::move(t);
-    next.UnicodeText = next.Text;
     StartLine(next);
     // Measured when the wrap comes to it: a beginning of it often shows that it overflows.
     // The runs after the break run follow the rest on its line.

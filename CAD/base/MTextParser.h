@@ -204,6 +204,9 @@ private:
     size_t FLeftover = std::u16string::npos;
     size_t FProbeWords = 2;  // the words a leftover is first judged by
     size_t FCutHint = 1;     // the text where the last cut of a line fell
+    // The wrap's working strings, their room kept from line to line.
+    std::u16string FProbeRoom, FKeptText;
+    std::vector<size_t> FWordEnds;
     std::vector<size_t> FLevels;
     std::vector<TkwMTextRun> FListCarry;
     bool FNeedSetupOptions = false;
