@@ -1,6 +1,8 @@
 #include "CAD/model/TextFonts.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "CAD/base/Boxes.h"
 #include "CAD/base/FontTable.h"
@@ -45,6 +47,46 @@ int32_t FaceKind(TkwFaceAnswers& answers) {
         answers.KindKnown = true;
     }
     return answers.Kind;
+}
+
+// The factors of a line's matrix that its text leaves alone: the base (the slant and the
+// drawing's Y direction) scaled to the font's height and the width factor, and that turned
+// into the text's plane. Lines of one size, slant and rotation come one after another (an
+// MText's lines and word-wrap probes, a drawing's notes), so the last ones made are kept on
+// the thread with the numbers they were made of, compared bit for bit.
+struct TkwLineFactors {
+    std::array<double, 4> ScaleKey{};  // width factor, slant, height ratio, Y direction
+    std::array<double, 4> TurnKey{};   // extrusion and angle
+    bool HasScaled = false, HasTurned = false;
+    TFMatrix Scaled, Turned;
+};
+
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The base scaled by k in height and k times the width factor in width.
+const TFMatrix& ScaledBase(TkwLineFactors& f, const TkwTextPlacement& p, double k) {
+    const std::array<double, 4> key{p.Scale, p.ObliqueAngle, k, p.CrossoverMatrix ? 1.0 : 0.0};
+    if (!f.HasScaled || !SameBits(key, f.ScaleKey)) {
+        f.Scaled = FMatMul(TextBaseMatrix(p), ScaleMatrix(p.Scale * k, k, 1));
+        f.ScaleKey = key;
+        f.HasScaled = true;
+        f.HasTurned = false;
+    }
+    return f.Scaled;
+}
+
+// The scaled base ScaledBase made last, turned by the angle in the extrusion's plane.
+const TFMatrix& TurnedBase(TkwLineFactors& f, const TFPoint& extrusion, double angle) {
+    const std::array<double, 4> key{extrusion.X, extrusion.Y, extrusion.Z, angle};
+    if (!f.HasTurned || !SameBits(key, f.TurnKey)) {
+        f.Turned = FMatMul(f.Scaled, GetExtrusionRotationMatrix(extrusion, angle));
+        f.TurnKey = key;
+        f.HasTurned = true;
+    }
+    return f.Turned;
 }
 
 }  // namespace
@@ -238,18 +280,23 @@ void LayoutTrueTypeLine(TkwTextLine& line) {
     };
     TkwTextPlacement& p = line.Placement;
     const double k = p.Height * glyphs->HKoef() / GlyphHeight;
-    auto scaled = [&] { return FMatMul(TextBaseMatrix(p), ScaleMatrix(p.Scale * k, k, 1)); };
-    TFMatrix m = scaled();
-    const TFRect box = placed(m);
+    thread_local TkwLineFactors factors;
+    const TFRect box = placed(ScaledBase(factors, p, k));
     double w = IsBadFRect(box) ? 0 : box.Right - box.Left;
     if (std::fabs(p.Scale) > 1e-6) w /= p.Scale;
     const double h0 = p.Height;
     const TkwTextSigns u = TextSigns(p);
     TFPoint start;
-    if (AlignText(p, p.Height, p.Height * u.Y, u.X * w, start)) m = scaled();
-    if (p.Height != h0 && p.Height != 0 && h0 != 0)
-        m = FMatMul(m, UniformScaleMatrix(p.Height / h0));
-    m = FMatMul(m, GetExtrusionRotationMatrix(p.Extrusion, u.X * u.Y * p.Rotation));
+    // An aligned or fitted text may change its width factor, height and rotation.
+    if (AlignText(p, p.Height, p.Height * u.Y, u.X * w, start)) ScaledBase(factors, p, k);
+    const double angle = u.X * u.Y * p.Rotation;
+    TFMatrix m;
+    if (p.Height != h0 && p.Height != 0 && h0 != 0) {
+        m = FMatMul(factors.Scaled, UniformScaleMatrix(p.Height / h0));
+        m = FMatMul(m, GetExtrusionRotationMatrix(p.Extrusion, angle));
+    } else {
+        m = TurnedBase(factors, p.Extrusion, angle);
+    }
     m = FMatMul(m, MakeScaleMatrix({u.X, u.Y, 1}, start));
     line.Frame.Matrix = m;
     line.Frame.StartPoint = start;

@@ -296,6 +296,64 @@ TEST_F(TextLoading, TrueTypeTextIsLaidOutFromItsGlyphs) {
     EXPECT_EQ(t->StartPoint(), (TFPoint{5, 5, 0}));
 }
 
+// A TrueType text's matrix, start and box are its own to the bit, whatever text was laid out
+// before it: one after another, the texts below each differ from the one before in one value.
+TEST_F(TextLoading, TrueTypeTextsPlaceAsIfLaidOutAlone) {
+    struct Case {
+        double height, width, slant;
+        float rotation;
+        TFPoint extrusion;
+        uint8_t h, v, generation;
+    };
+    const TFPoint up{0, 0, 1}, down{0, 0, -1}, leaning{0, 0.6, 0.8};
+    const Case cases[] = {
+        {2.5, 1, 0, 0, up, 0, 0, 0},          {2.5, 1, 0, 0, up, 0, 0, 0},
+        {3.5, 1, 0, 0, up, 0, 0, 0},          {3.5, 0.8, 0, 0, up, 0, 0, 0},
+        {3.5, 0.8, 15, 0, up, 0, 0, 0},       {3.5, 0.8, 15, 30, up, 0, 0, 0},
+        {3.5, 0.8, 15, -0.0f, up, 0, 0, 0},   {3.5, 0.8, 15, 0, up, 0, 0, 0},
+        {3.5, 0.8, 15, 30, down, 0, 0, 0},    {3.5, 0.8, 15, 30, leaning, 0, 0, 0},
+        {3.5, 0.8, 15, 30, leaning, 0, 0, 2}, {3.5, 0.8, 15, 30, leaning, 0, 0, 6},
+        {3.5, 0.8, 15, 30, up, 1, 2, 0},      {3.5, 0.8, 15, 30, up, 3, 0, 0},
+        {3.5, 0.8, 15, 30, up, 5, 0, 0},      {3.5, 0.8, 15, 30, up, 3, 1, 0},
+        {3.5, 0.8, 15, 30, up, 0, 0, 0},      {3.5, 0.8, 0, 30, up, 0, 0, 0},
+        {2.5, 1, 0, 0, up, 0, 0, 0},
+    };
+    TkwDXFStyle* style = Style("TT", "arial.ttf", "Arial");
+    const auto place = [&](const Case& c) {
+        auto t = Text("Ag", style, c.height);
+        t->SetScale(c.width);
+        t->SetObliqueAngle(c.slant);
+        t->SetRotation(c.rotation);
+        t->SetExtrusion(c.extrusion);
+        t->SetHAlign(c.h);
+        t->SetVAlign(c.v);
+        t->SetGeneration(c.generation);
+        t->SetPoint({1, 2, 0});
+        t->SetPoint1({9, 5, 0});
+        t->AfterLoad(conv.get());
+        EXPECT_TRUE(t->WinFont());
+        std::vector<double> bits;
+        for (int i = 0; i < 12; ++i) bits.push_back(t->GetMatrix().V(i));
+        for (const double v :
+             {t->StartPoint().X, t->StartPoint().Y, t->StartPoint().Z, t->Box().Left, t->Box().Top,
+              t->Box().Right, t->Box().Bottom, t->Height(), t->Scale(), double(t->Rotation())})
+            bits.push_back(v);
+        return bits;
+    };
+    const Case other{7, 2, 40, 60, leaning, 2, 3, 4};
+    std::vector<std::vector<double>> alone;
+    for (const Case& c : cases) {
+        place(other);
+        alone.push_back(place(c));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::vector<double> now = place(cases[i]);
+        ASSERT_EQ(now.size(), alone[i].size());
+        EXPECT_EQ(std::memcmp(now.data(), alone[i].data(), now.size() * sizeof(double)), 0)
+            << "case " << i;
+    }
+}
+
 TEST_F(TextLoading, AMissingSHXFontFallsBackToTrueType) {
     SHXSettings().DefaultFont = "nothere.shx";
     conv = MakeConverter();
