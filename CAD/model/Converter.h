@@ -492,6 +492,8 @@ private:
     // At teardown: every dropped entry goes, counted or not.
     void FreeHeldDropped() noexcept;
     void DetachDropped(TkwDXFEntity* object);
+    // Empties the well-known slots that name the object.
+    void ForgetWellKnown(const TkwDXFEntity* object);
     // Drops what was handed to the database and is still in the store; detaches the rest.
     void DropAdopted();
     void PlaceInStore(TkwDXFEntity* object, TkwOwned<> owned);

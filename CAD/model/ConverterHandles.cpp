@@ -139,6 +139,8 @@ TkwDXFEntity* TkwDXFConverter::GetDictionary(uint64_t handle) const {
 }
 
 void TkwDXFConverter::SetDictionary(uint64_t handle, TkwDXFEntity* dictionary) {
+    // Every object taken out or freed lets go of its dictionary, most of them having none.
+    if (!dictionary && FEntityDictionaries.empty()) return;
     SetDictionaryRecord(handle, nullptr, dictionary);
 }
 

@@ -164,20 +164,35 @@ void TkwDXFConverter::DetachDropped(TkwDXFEntity* object) {
     TkwDXFEntity* list = std::exchange(object->FListOwner, nullptr);
     if (list && list->FStoreOwner == this && !list->FStoreDropped) list->RemoveEntity(object);
     ForgetGeneratedHandle(object);
-    if (const uint64_t handle = object->Handle(); handle != 0) {
-        if (auto it = FEntityEEDItems.find(handle); it != FEntityEEDItems.end()) {
-            TkwEEDItems items = std::move(it->second);
-            FEntityEEDItems.erase(it);
+    // A clear empties the records before its drops: those find none to look through.
+    if (!FEntityEEDItems.empty()) {
+        if (const uint64_t handle = object->Handle(); handle != 0) {
+            if (auto it = FEntityEEDItems.find(handle); it != FEntityEEDItems.end()) {
+                TkwEEDItems items = std::move(it->second);
+                FEntityEEDItems.erase(it);
+            }
         }
     }
-    std::erase(FXRefs, object);
-    for (TkwDXFEntity** slot : {&ActiveVPort, &ContainerXref, &FFieldList})
-        if (*slot == object) *slot = nullptr;
-    for (TkwDXFTable** slot : {&FAppIDs, &FLTypes, &FLayers, &FStyles, &FDimStyles, &FBlockRecords,
-                               &FVPorts, &FMStyles, &FImageDefs, &FLayouts, &FTableStyles})
-        if (*slot == object) *slot = nullptr;
-    for (TkwDXFSection** slot : {&FMain, &FTablesSection, &FBlocksSection, &FObjectsSection})
-        if (*slot == object) *slot = nullptr;
+    if (!FXRefs.empty()) std::erase(FXRefs, object);
+    ForgetWellKnown(object);
+}
+
+void TkwDXFConverter::ForgetWellKnown(const TkwDXFEntity* object) {
+    // Tables of the slots, not lists made at each call: every drop passes here.
+    using C = TkwDXFConverter;
+    static constexpr TkwDXFEntity* C::*kEntities[] = {&C::ActiveVPort, &C::ContainerXref,
+                                                      &C::FFieldList};
+    static constexpr TkwDXFTable* C::*kTables[] = {
+        &C::FAppIDs, &C::FLTypes,  &C::FLayers,    &C::FStyles,  &C::FDimStyles,  &C::FBlockRecords,
+        &C::FVPorts, &C::FMStyles, &C::FImageDefs, &C::FLayouts, &C::FTableStyles};
+    static constexpr TkwDXFSection* C::*kSections[] = {&C::FMain, &C::FTablesSection,
+                                                       &C::FBlocksSection, &C::FObjectsSection};
+    for (auto slot : kEntities)
+        if (this->*slot == object) this->*slot = nullptr;
+    for (auto slot : kTables)
+        if (this->*slot == object) this->*slot = nullptr;
+    for (auto slot : kSections)
+        if (this->*slot == object) this->*slot = nullptr;
 }
 
 void TkwDXFConverter::DropAdopted() {
