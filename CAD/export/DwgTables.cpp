@@ -269,12 +269,19 @@ void TkwCADtoDWG::WriteAppIdTable() {
     for (int32_t i = 0; table && i < table->Count(); ++i)
         if (const TkwDXFEntity* app = table->GetEntity(i)) names.push_back(app->Name());
     const uint64_t control = ControlHandle(dwgAppIdControl);
+    // Every application is known before the first entry is written: an entry's own extended
+    // data may name one that comes after it.
+    std::vector<std::pair<std::string, uint64_t>> apps;
     std::vector<uint64_t> entries;
     for (const std::string& name : names) {
         if (name.empty() || AppIDHandle(name) != 0) continue;
         uint64_t handle = EntryHandle(FindTableEntry(*converter, csAppID, name));
         if (handle == 0) handle = AddCreatedElement(name, control, 0, dwgAppId);
         RegisterAppID(name, handle);
+        apps.emplace_back(name, handle);
+        entries.push_back(handle);
+    }
+    for (const auto& [name, handle] : apps) {
         auto bits = NewBits();
         WriteCommonData(dwgAppId, *bits, 3, nullptr, nullptr, handle);
         WriteEntryHead(*bits, name, true, IsXrefName(name));
@@ -284,7 +291,6 @@ void TkwCADtoDWG::WriteAppIdTable() {
         AddObjectHandles(handles, control, nullptr);
         handles.push_back({0, 5});
         FinishObject(*bits, handles, dwgAppId, handle);
-        entries.push_back(handle);
     }
     WriteControl(dwgAppIdControl, entries);
 }

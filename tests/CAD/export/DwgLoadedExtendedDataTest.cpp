@@ -218,8 +218,9 @@ TEST_F(DwgLoadedExtendedDataTest, ObjectsBesideEntitiesKeepTheirBlocks) {
         {"extension dictionary", extension},
         {"filter dictionary", extension->FindEntByName("ACAD_FILTER")},
         {"model layout", model},
-        {"sheet layout", sheet},
+        // An application's entry with a block of one that comes after it in the table.
         {"application", conv->FindOrAddTableEntry("QELAPP", csAppID, true)},
+        {"sheet layout", sheet},
     };
     int32_t n = 0;
     for (const TCase& c : cases) {
