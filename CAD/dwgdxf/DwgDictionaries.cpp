@@ -73,11 +73,11 @@ struct TdwgXRecordItemIn {
             Size = uint32_t(reader.ReadXText(room).size());
             At = room.At;
         }
-        void ReadRaw(TkwBitCursor& c, size_t n) {
-            uint8_t* block = Data->TakeStore(1 + n, 1 + BitCursorRemaining(c) / 8, At);
-            block[0] = uint8_t(n);
-            DwgReadRaw(c, block + 1, n);
-            Size = uint32_t(n);
+        void ReadRaw(std::span<const uint8_t> bytes, size_t left) {
+            uint8_t* block = Data->TakeStore(1 + bytes.size(), 1 + bytes.size() + left, At);
+            block[0] = uint8_t(bytes.size());
+            std::memcpy(block + 1, bytes.data(), bytes.size());
+            Size = uint32_t(bytes.size());
         }
     };
 
@@ -112,7 +112,9 @@ public:
     TdwgXRecordItemIn& emplace_back() {
         TdwgXRecordItemIn& item = FSlots.Next();
         FSlots.Take();
-        item = TdwgXRecordItemIn{};
+        // The code and kind are read first, and a text or chunk sets all of Text: only the value
+        // is cleared, so that a kept item holds nothing of the one before.
+        item.Point = {};
         item.Text.Data = &FData;
         return item;
     }

@@ -4,8 +4,11 @@
 // reactors, extension dictionaries and children, and the choice of decoder by type. Each
 // object gets cursors that end where its own streams end, so a decoder can never read another
 // object's bytes.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "CAD/dwgdxf/DwgBitCursor.h"
 #include "CAD/dwgdxf/DwgColorReader.h"
 #include "CAD/dwgdxf/DwgStringReader.h"
+#include "CAD/dwgdxf/DwgThreadSlots.h"
 #include "CAD/model/Entity.h"
 
 namespace ravlin {
@@ -149,6 +153,7 @@ public:
 
 protected:
     friend class TdwgFieldIn;
+    friend class TdwgRunIn;
 
     // Room for Count items of at least MinBits each in C; raises otherwise.
     static void CheckCount(const TkwBitCursor& c, int64_t count, uint64_t minBits);
@@ -188,6 +193,81 @@ protected:
     TdwgStringReaderSlot FStringReader;
     std::shared_ptr<IColorReader> FColorReader;
     int32_t FMapIndex = -1;
+};
+
+// Reads the fields of a run of whole bytes (an XRecord's items: bytes, shorts, longs, doubles,
+// texts and raw bytes) from a copy of the run on a byte boundary, with plain loads instead of the
+// bit cursor's shifts. Every read is checked against the run's end as TdwgFieldIn's are, with the
+// same errors.
+class TdwgRunIn {
+public:
+    TdwgRunIn(std::span<const uint8_t> bytes, TkwDWGVersion version, const TdwgObject& object)
+        : FC(MakeBitCursor(bytes)), FVersion(version), FObject(object) {}
+
+    TkwDWGVersion Version() const { return FVersion; }
+    bool AtEnd() const { return FC.Pos >= FC.End; }
+    void RC(uint8_t& v) { v = Take<uint8_t>(); }
+    void RS(int16_t& v) { v = int16_t(Take<uint16_t>()); }
+    void RL(int32_t& v) { v = int32_t(Take<uint32_t>()); }
+    void RD(double& v) { v = dwg_detail::Sanitize(std::bit_cast<double>(Take<uint64_t>())); }
+    void RD3(TFPoint& p) {
+        RD(p.X);
+        RD(p.Y);
+        RD(p.Z);
+    }
+    void XT(std::string& s) { XTexts().ReadXText(s); }
+    void RB(std::string& s, int32_t count) {
+        s.assign(reinterpret_cast<const char*>(Raw(count)), size_t(count));
+    }
+    // The same for a target that keeps its text or bytes itself: Target.ReadXText(string
+    // reader), Target.ReadRaw(bytes, the run's bytes left after them).
+    template <class TTarget>
+    void XT(TTarget& target) {
+        target.ReadXText(XTexts());
+    }
+    template <class TTarget>
+    void RB(TTarget& target, int32_t count) {
+        const uint8_t* bytes = Raw(count);
+        target.ReadRaw(std::span<const uint8_t>(bytes, size_t(count)), Left());
+    }
+
+private:
+    size_t Left() const { return size_t((FC.End - FC.Pos) >> 3); }
+    // The next sizeof(T) bytes, lowest first.
+    template <class T>
+    T Take() {
+        if (sizeof(T) > Left()) [[unlikely]]
+            DwgThrowPastEnd();
+        const uint8_t* p = FC.Data + (FC.Pos >> 3);
+        FC.Pos += 8 * sizeof(T);
+        T v = 0;
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(&v, p, sizeof v);
+        else
+            for (size_t i = 0; i < sizeof(T); ++i) v |= T(T(p[i]) << (8 * i));
+        return v;
+    }
+    // Count raw bytes; a count the run cannot hold raises.
+    const uint8_t* Raw(int32_t count) {
+        if (count < 0 || size_t(count) > Left()) [[unlikely]]
+            TdwgObject::CheckCount(FC, count, 8);
+        const uint8_t* bytes = FC.Data + (FC.Pos >> 3);
+        FC.Pos += 8 * uint64_t(count);
+        return bytes;
+    }
+    // The reader of texts, on the run, made at the first.
+    TdwgStringReader& XTexts() {
+        if (!FXTexts.Get()) [[unlikely]] {
+            const TdwgStringReader* own = FObject.StringReader();
+            FXTexts.Make(FVersion, &FC, own ? own->OwnCodePage() : 0, false);
+        }
+        return *FXTexts.Get();
+    }
+
+    TkwBitCursor FC;
+    TkwDWGVersion FVersion;
+    const TdwgObject& FObject;
+    TdwgStringReaderSlot FXTexts;
 };
 
 // Reads the fields a description lists (DwgEntityFields.h, DwgObjectFields.h,
@@ -261,17 +341,6 @@ public:
         s.resize(size_t(count));
         DwgReadRaw(FC, s.data(), s.size());
     }
-    // The same for a target that reads its text or bytes itself, straight to where it keeps
-    // them: Target.ReadXText(string reader), Target.ReadRaw(cursor, count).
-    template <class TTarget>
-    void XT(TTarget& target) {
-        target.ReadXText(XTexts());
-    }
-    template <class TTarget>
-    void RB(TTarget& target, int32_t count) {
-        CheckRaw(count);
-        target.ReadRaw(FC, size_t(count));
-    }
     void BLL(uint64_t& v) { v = DwgReadBLL(FC); }
     // A list of Count items, each of at least MinBits, read by Item; a count the data cannot
     // hold raises before anything is made.
@@ -294,18 +363,30 @@ public:
             if (!group(code)) return;
         }
     }
-    // A run of items behind the count of its bytes: each read by Item(run visitor, item) into
-    // the item List.emplace_back gives, until the run ends. A count the data cannot hold raises
-    // before any item is made, and an item that passes the run's end raises, taken back first.
+    // A run of items of whole bytes behind the count of its bytes: each read by Item(run
+    // visitor, item) into the item List.emplace_back gives, until the run ends. A count the data
+    // cannot hold raises before any item is made, and an item that passes the run's end raises,
+    // taken back first.
     template <class TList, class TItem>
     void Run(TList& list, TItem item) {
         int32_t bytes = 0;
         BL(bytes);
         TdwgObject::CheckCount(FC, bytes, 8);
         if (bytes == 0) return;
-        TkwBitCursor run = BitCursorLimited(FC, FC.Pos + uint64_t(bytes) * 8);
-        TdwgFieldIn in(run, FVersion, FObject);
-        while (run.Pos < run.End) {
+        // The run is read from plain bytes: where it lies when it starts on a byte boundary, else
+        // from one shifted copy of it.
+        TdwgThreadBytes<kRunKept> copy;
+        const size_t n = size_t(bytes);
+        const uint8_t* at = FC.Data + (FC.Pos >> 3);
+        if (FC.Pos & 7) {
+            uint8_t* shifted = copy.Take(n);
+            DwgReadRaw(FC, shifted, n);
+            at = shifted;
+        } else {
+            BitCursorAdvance(FC, 8 * uint64_t(n));
+        }
+        TdwgRunIn in({at, n}, FVersion, FObject);
+        while (!in.AtEnd()) {
             auto& x = list.emplace_back();
             try {
                 item(in, x);
@@ -314,10 +395,12 @@ public:
                 throw;
             }
         }
-        FC.Pos = run.End;
     }
 
 private:
+    // The bytes of a run's copy the thread keeps for the next.
+    static constexpr size_t kRunKept = 256 * 1024;
+
     // The reader of extended-data texts, made at the first.
     TdwgStringReader& XTexts() {
         if (!FXTexts.Get()) [[unlikely]] {

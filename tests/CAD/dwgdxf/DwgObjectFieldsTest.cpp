@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "CAD/dwgdxf/DwgObjectFields.h"
 #include "CAD/model/LinePattern.h"
@@ -398,6 +400,62 @@ TEST(DwgObjectFields, XRecordItemsStoreTheirValueAsTheirCodeSays) {
         if (v < acR2000) want.Cloning = 1;
     });
     ExpectReadsBack<TdwgXRecordData<>>({}, [](TkwDWGVersion, auto&) {});
+}
+
+// An XRecord's run is read from plain bytes: in place when it starts on a byte boundary, else
+// from a shifted copy. Each is read the same at every bit offset, in every version, and the
+// reader stops where the writer did; a run larger than the copy the thread keeps, and a small
+// one read after it, too.
+TEST(DwgObjectFields, XRecordRunReadsBackAtEveryBitOffset) {
+    TdwgXRecordData<> mixed;
+    mixed.Items = {{.Code = 1, .Text = "Wand \xC3\xA9"},
+                   {.Code = 310, .Text = std::string(255, '\x5A')},
+                   {.Code = 70, .Short = -2},
+                   {.Code = 160},
+                   {.Code = 330, .Long64 = int64_t(0x8000000100000002ULL)},
+                   {.Code = 10, .Point = {1, -2, 3.5}},
+                   {.Code = 300, .Text = ""},
+                   {.Code = 311, .Text = std::string("\0\xFF", 2)},
+                   {.Code = 280, .Byte = 0xFE},
+                   {.Code = 40, .Real = -1.5e10}};
+    TdwgXRecordData<> large;
+    for (int i = 0; i < 1200; ++i)
+        large.Items.push_back({.Code = 310, .Text = std::string(255, char(i))});
+    struct TCase {
+        const TdwgXRecordData<>* Data;
+        std::vector<TkwDWGVersion> Versions;
+        std::vector<unsigned> Leads;  // bits before the record
+    };
+    const std::vector<unsigned> allLeads = {0, 1, 2, 3, 4, 5, 6, 7};
+    const TCase cases[] = {
+        {&mixed, {std::begin(kVersions), std::end(kVersions)}, allLeads},
+        {&large, {acR2000, acR2018}, {0, 3}},
+        {&mixed, {acR2000, acR2018}, {0, 3}},
+    };
+    for (const TCase& c : cases)
+        for (TkwDWGVersion v : c.Versions)
+            for (unsigned lead : c.Leads) {
+                SCOPED_TRACE(testing::Message()
+                             << "version " << int(v) << ", " << lead << " bits before, "
+                             << c.Data->Items.size() << " items");
+                auto bits = BitsOf(v);
+                for (unsigned i = 0; i < lead; ++i) bits->WriteBit(i % 2 == 0);
+                TdwgFieldOut out(*bits, v, 1252);
+                TdwgXRecordData<> d = *c.Data;
+                DwgFields(out, d);
+                const uint64_t written = uint64_t(bits->Position());
+                bits->WriteBytes(uint8_t(0xA5), 16);  // what follows the record
+                const std::vector<uint8_t> file(bits->Bytes().begin(), bits->Bytes().end());
+                TkwBitCursor cursor = MakeBitCursor(file);
+                cursor.Pos = lead;
+                TFieldsObject object(&cursor, v);
+                TdwgFieldIn in(cursor, v, object);
+                TdwgXRecordData<> back;
+                DwgFields(in, back);
+                EXPECT_EQ(cursor.Pos, written);
+                if (v < acR2000) d.Cloning = 1;
+                EXPECT_EQ(back, d);
+            }
 }
 
 // D written in AVersion, and more behind it, with the count of its run's bytes replaced by what
