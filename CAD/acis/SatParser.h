@@ -6,6 +6,7 @@
 // Without a mesher the same walk reports the edges as wire pictures (lines, elliptic arcs,
 // splines) to a sink, so a solid still shows as a wire frame.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,7 +72,9 @@ public:
     bool Parse(const TkwSatData& data, TkwBrepRoot& root, TkwSatWireSink* sink);
 
     const TkwSATFileHeader& Header() const { return FHeader; }
-    const std::vector<std::string>& Records() const { return FSATStrings; }
+    // Views of the data's lines, of the decoded lines or of records the parse made anew: valid
+    // while the parser and the data's lines are, unchanged.
+    const std::vector<std::string_view>& Records() const { return FSATStrings; }
     const std::vector<int32_t>& BodiesIndexes() const { return FBodiesIndexes; }
 
 private:
@@ -81,7 +84,11 @@ private:
     // The transform of the body being walked, its scale included: the tree keeps the body's
     // own coordinates, the wire pictures are placed where the body stands.
     TFMatrix FWireMatrix{};
-    std::vector<std::string> FSATStrings;
+    std::vector<std::string_view> FSATStrings;
+    // The decoded text of encoded lines, the lines one after the other.
+    std::string FDecoded;
+    // Records made anew: lines without their tabs, records joined from several lines.
+    std::deque<std::string> FChanged;
     char FDelimiter = ' ';
     char FEofStr = '#';
     TkwBrepList<TkwBody>* FBody = nullptr;
@@ -114,7 +121,7 @@ private:
     void DecodeLines(const std::vector<std::string>& lines);
     void DecodeJoinedLines(const std::vector<std::string>& lines);
     bool PrepareRecords(bool satDirect);
-    void ParseHeader(const std::vector<std::string>& headerLines, bool satDirect);
+    void ParseHeader(const std::vector<std::string_view>& headerLines, bool satDirect);
     void JoinRecordLines();
 
     // Primitive readers; a failure clears FParsingStatus.

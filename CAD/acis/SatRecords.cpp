@@ -30,12 +30,6 @@ void CollapseDoubled(std::string& s, char delimiter) {
     s.erase(last, s.end());
 }
 
-void TrimBlanks(std::string& s) {
-    const size_t last = s.find_last_not_of(' ');
-    s.erase(last == std::string::npos ? 0 : last + 1);
-    s.erase(0, s.find_first_not_of(' '));
-}
-
 }  // namespace
 
 TkwSATFileHeader DefaultSatHeader() {
@@ -72,7 +66,12 @@ void AppendDecodedSatLine(std::string& out, std::string_view line) {
 
 }  // namespace
 
-void SplitSatLines(std::string_view text, std::vector<std::string>& lines) {
+namespace {
+
+// Each line of a text split at CR, LF or CRLF, as a view of the text; a break at the end makes
+// no empty line.
+template <class TLine>
+void ForEachSatLine(std::string_view text, TLine line) {
     // The next CR and the next LF, each searched for again once a line passes it.
     size_t cr = text.find('\r'), lf = text.find('\n');
     size_t start = 0;
@@ -80,10 +79,22 @@ void SplitSatLines(std::string_view text, std::vector<std::string>& lines) {
         if (cr < start) cr = text.find('\r', start);
         if (lf < start) lf = text.find('\n', start);
         size_t end = std::min({cr, lf, text.size()});
-        lines.emplace_back(text.substr(start, end - start));
+        line(text.substr(start, end - start));
         if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
         start = end + 1;
     }
+}
+
+std::string_view TrimmedBlanks(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+void SplitSatLines(std::string_view text, std::vector<std::string>& lines) {
+    ForEachSatLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
 }
 
 std::string DecodeSatLine(std::string_view line) {
@@ -106,39 +117,48 @@ std::string_view ReadNthToken(std::string_view text, int32_t n, char delimiter) 
 
 void TkwSATParser::LoadRecords(const TkwSatData& data) {
     FSATStrings.clear();
+    FChanged.clear();
     if (data.Decoded)
-        FSATStrings = data.Lines;
+        FSATStrings.assign(data.Lines.begin(), data.Lines.end());
     else
         DecodeLines(data.Lines);
-    for (auto& line : FSATStrings)
-        if (line.find('\t') != std::string::npos) std::erase(line, '\t');
+    for (std::string_view& line : FSATStrings) {
+        if (line.find('\t') == std::string_view::npos) continue;
+        std::string& changed = FChanged.emplace_back(line);
+        std::erase(changed, '\t');
+        line = changed;
+    }
 }
 
 void TkwSATParser::DecodeLines(const std::vector<std::string>& lines) {
     // The lines as they would split once joined by LF and decoded: one each, but for an empty
-    // last one. A line that decodes to a break of its own splits the joined text instead.
+    // last one. A line that decodes to a break of its own splits the joined text instead. The
+    // text has room for every line before the first, so that the views stay where they point.
+    size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 1;
+    FDecoded.clear();
+    FDecoded.reserve(size);
     FSATStrings.reserve(lines.size());
     for (const std::string& line : lines) {
-        std::string& decoded = FSATStrings.emplace_back();
-        decoded.reserve(line.size());
-        AppendDecodedSatLine(decoded, line);
-        if (decoded.find('\n') != std::string::npos || decoded.find('\r') != std::string::npos)
+        const size_t at = FDecoded.size();
+        AppendDecodedSatLine(FDecoded, line);
+        const std::string_view decoded = std::string_view(FDecoded).substr(at);
+        if (decoded.find('\n') != std::string_view::npos ||
+            decoded.find('\r') != std::string_view::npos)
             return DecodeJoinedLines(lines);
+        FSATStrings.push_back(decoded);
     }
     if (!FSATStrings.empty() && FSATStrings.back().empty()) FSATStrings.pop_back();
 }
 
 void TkwSATParser::DecodeJoinedLines(const std::vector<std::string>& lines) {
     FSATStrings.clear();
-    size_t size = 0;
-    for (const std::string& line : lines) size += line.size() + 1;
-    std::string text;
-    text.reserve(size);
+    FDecoded.clear();
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += '\n';
-        AppendDecodedSatLine(text, lines[i]);
+        if (i > 0) FDecoded += '\n';
+        AppendDecodedSatLine(FDecoded, lines[i]);
     }
-    SplitSatLines(text, FSATStrings);
+    ForEachSatLine(FDecoded, [this](std::string_view line) { FSATStrings.push_back(line); });
 }
 
 bool TkwSATParser::PrepareRecords(bool satDirect) {
@@ -146,7 +166,7 @@ bool TkwSATParser::PrepareRecords(bool satDirect) {
     const std::string bodyMark = std::string("body") + FDelimiter;
     int32_t headerLines = -1;
     for (size_t i = 0; i < FSATStrings.size(); ++i) {
-        if (FSATStrings[i].find(bodyMark) != std::string::npos) {
+        if (FSATStrings[i].find(bodyMark) != std::string_view::npos) {
             if (headerLines < 0) headerLines = static_cast<int32_t>(i);
             FBodiesIndexes.push_back(static_cast<int32_t>(FBodiesIndexes.size()) +
                                      (satDirect ? 0 : 1));
@@ -155,7 +175,8 @@ bool TkwSATParser::PrepareRecords(bool satDirect) {
         }
     }
     if (headerLines < 0) return false;
-    std::vector<std::string> header(FSATStrings.begin(), FSATStrings.begin() + headerLines);
+    const std::vector<std::string_view> header(FSATStrings.begin(),
+                                               FSATStrings.begin() + headerLines);
     FSATStrings.erase(FSATStrings.begin(), FSATStrings.begin() + headerLines);
     ParseHeader(header, satDirect);
     JoinRecordLines();
@@ -163,12 +184,12 @@ bool TkwSATParser::PrepareRecords(bool satDirect) {
         if (FHeader.Version < 200)
             for (auto& ordinal : FBodiesIndexes) --ordinal;
         else
-            FSATStrings.insert(FSATStrings.begin(), std::string(kFileHeaderLine));
+            FSATStrings.insert(FSATStrings.begin(), kFileHeaderLine);
     }
     return true;
 }
 
-void TkwSATParser::ParseHeader(const std::vector<std::string>& headerLines, bool) {
+void TkwSATParser::ParseHeader(const std::vector<std::string_view>& headerLines, bool) {
     std::string text;
     for (size_t i = 0; i < headerLines.size(); ++i) {
         if (i > 0) text += '\n';
@@ -193,20 +214,21 @@ void TkwSATParser::ParseHeader(const std::vector<std::string>& headerLines, bool
 }
 
 void TkwSATParser::JoinRecordLines() {
-    // Records are moved down over the lines joined into them, each trimmed where it stands.
+    // Records are moved down over the lines joined into them; a joined one is made anew.
     size_t kept = 0;
     for (size_t i = 0; i < FSATStrings.size(); ++i) {
-        std::string record = std::move(FSATStrings[i]);
-        if (record.find(FEofStr) == std::string::npos) {
+        std::string_view record = FSATStrings[i];
+        if (record.find(FEofStr) == std::string_view::npos) {
             // The rest of the record follows on the next lines, up to the end mark.
+            std::string& joined = FChanged.emplace_back(record);
             while (i + 1 < FSATStrings.size()) {
-                record += FSATStrings[++i];
-                if (FSATStrings[i].find(FEofStr) != std::string::npos) break;
+                joined += FSATStrings[++i];
+                if (FSATStrings[i].find(FEofStr) != std::string_view::npos) break;
             }
-            CollapseDoubled(record, FDelimiter);
+            CollapseDoubled(joined, FDelimiter);
+            record = joined;
         }
-        TrimBlanks(record);
-        FSATStrings[kept++] = std::move(record);
+        FSATStrings[kept++] = TrimmedBlanks(record);
     }
     FSATStrings.resize(kept);
 }

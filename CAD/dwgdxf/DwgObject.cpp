@@ -328,20 +328,22 @@ void AddEEDValue(TkwCADExtendedData& data, int16_t group, const TdwgEEDValue& v)
 }
 
 // A block's items as read, added to data with room made once for all of them.
-void AddEEDValues(TkwCADExtendedData& data, std::span<const TdwgEEDValue> items) {
+// The application's item, then the values, in room made once.
+void AddEEDValues(TkwCADExtendedData& data, uint64_t app, std::span<const TdwgEEDValue> items) {
     size_t storeBytes = 0;
     for (const TdwgEEDValue& v : items) {
         const TdwgEEDKind kind = DwgEEDKind(v.Code);
         if (kind == deeText || kind == deeBinary)
             storeBytes += v.Text.size() + (kind == deeBinary ? 1 : 0);
     }
-    data.Reserve(items.size(), storeBytes);
+    data.Reserve(items.size() + 1, storeBytes);
+    data.AddInt64(1001, static_cast<int64_t>(app));
     for (const TdwgEEDValue& v : items) AddEEDValue(data, static_cast<int16_t>(1000 + v.Code), v);
 }
 
 }  // namespace
 
-void TdwgObject::ReadEEDItems(TkwBitCursor& c, TkwCADExtendedData& data, uint64_t) {
+void TdwgObject::ReadEEDItems(TkwBitCursor& c, TkwCADExtendedData& data, uint64_t appHandle) {
     TdwgFieldIn in(c, FReader ? FReader->Version() : acR2000, *this);
     TdwgThreadSlots<TdwgEEDValue, 1024> items;
     try {
@@ -351,10 +353,10 @@ void TdwgObject::ReadEEDItems(TkwBitCursor& c, TkwCADExtendedData& data, uint64_
         }
     } catch (const EdwgError&) {
         // The items before one that does not fit the block are kept.
-        AddEEDValues(data, items.Items());
+        AddEEDValues(data, appHandle, items.Items());
         throw;
     }
-    AddEEDValues(data, items.Items());
+    AddEEDValues(data, appHandle, items.Items());
 }
 
 void TdwgObject::ReadEED(TkwBitCursor& c) {
@@ -367,7 +369,6 @@ void TdwgObject::ReadEED(TkwBitCursor& c) {
             throw EdwgError("DWG extended data runs past its object");
         const uint64_t blockEnd = c.Pos + uint64_t(size) * 8;
         auto data = std::make_unique<TkwCADExtendedData>();
-        data->AddInt64(1001, static_cast<int64_t>(app));
         TkwBitCursor block = BitCursorLimited(c, blockEnd);
         try {
             ReadEEDItems(block, *data, app);

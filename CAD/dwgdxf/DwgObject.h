@@ -90,6 +90,8 @@ public:
     virtual TkwDXFEntity* GetOwnerEntity(TdwgReader*) { return FOwnerObject; }
     // The fields of the type, from the data cursor behind the common head.
     virtual void ReadData(TkwBitCursor& c) = 0;
+    // One extended-data block: the application's item (1001), then the values read; when a
+    // value does not fit the block, those before it, and the error goes on.
     virtual void ReadEEDItems(TkwBitCursor& c, TkwCADExtendedData& data, uint64_t appHandle);
     virtual void ReadEED(TkwBitCursor& c);
     virtual void ReadObjectCommon(TkwBitCursor& c);

@@ -397,14 +397,17 @@ TEST(DwgCommonFields, ExtendedDataBlockSkipsCodesWithoutValueAndKeepsItemsBefore
     TkwBitCursor c = MakeBitCursor(block);
     TFieldsObject object(&c, acR2000);
     TkwCADExtendedData data;
-    EXPECT_THROW(object.ReadEEDItems(c, data, 0), EdwgError);
-    ASSERT_EQ(data.DataCount(), 3);
-    EXPECT_EQ(data.Item(0).ECode, 1070);
-    EXPECT_EQ(data.Item(0).Int16, 0x1234);
-    EXPECT_EQ(data.Item(1).ECode, 1002);
-    EXPECT_EQ(data.Item(1).Byte, 1);
-    EXPECT_EQ(data.Item(2).ECode, 1000);
-    EXPECT_EQ(data.Item(2).Bytes, "");
+    EXPECT_THROW(object.ReadEEDItems(c, data, 0x2A), EdwgError);
+    // The application's item leads.
+    ASSERT_EQ(data.DataCount(), 4);
+    EXPECT_EQ(data.Item(0).ECode, 1001);
+    EXPECT_EQ(data.Item(0).Int64, 0x2A);
+    EXPECT_EQ(data.Item(1).ECode, 1070);
+    EXPECT_EQ(data.Item(1).Int16, 0x1234);
+    EXPECT_EQ(data.Item(2).ECode, 1002);
+    EXPECT_EQ(data.Item(2).Byte, 1);
+    EXPECT_EQ(data.Item(3).ECode, 1000);
+    EXPECT_EQ(data.Item(3).Bytes, "");
 }
 
 }  // namespace
