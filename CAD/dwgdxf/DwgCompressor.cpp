@@ -103,7 +103,7 @@ int32_t TkwDWG2004Compressor::Decompress(const uint8_t* source, uint8_t* dest, u
             }
             if (run) {
                 if (run > uint64_t(srcEnd - src) || run > uint64_t(oEnd - o)) Corrupted();
-                DwgCopyLiteral(o, src, static_cast<size_t>(run));
+                DwgCopyLiteralWithRoom(o, src, static_cast<size_t>(run), oEnd, srcEnd);
                 o += run;
                 src += run;
             }
@@ -139,7 +139,7 @@ int32_t TkwDWG2004Compressor::Decompress(const uint8_t* source, uint8_t* dest, u
             // Checked before copying: the reference stays inside what was produced, the copy
             // inside the output.
             if (offset > uint64_t(o - out) || length > uint64_t(oEnd - o)) Corrupted();
-            DwgCopyBackReference(o, offset, static_cast<size_t>(length));
+            DwgCopyBackReferenceWithRoom(o, offset, static_cast<size_t>(length), oEnd);
             o += length;
         }
     } catch (...) {

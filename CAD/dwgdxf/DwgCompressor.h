@@ -87,6 +87,27 @@ inline void DwgCopyBackReference(uint8_t* dest, size_t offset, size_t n) {
     }
 }
 
+// Copies where the output has room past them: Dest's bytes after N up to OutEnd may be written
+// over, so short ones are one move of fixed size and need no branch on their length.
+// N bytes from Src, which has room up to SrcEnd, to Dest.
+inline void DwgCopyLiteralWithRoom(uint8_t* dest, const uint8_t* src, size_t n,
+                                   const uint8_t* outEnd, const uint8_t* srcEnd) {
+    if (n <= 16 && outEnd - dest >= 16 && srcEnd - src >= 16)
+        std::memcpy(dest, src, 16);
+    else
+        DwgCopyLiteral(dest, src, n);
+}
+// N bytes from Offset back: at least sixteen bytes back with sixteen bytes of room past the end,
+// sixteen bytes a step, each step reading only bytes already written.
+inline void DwgCopyBackReferenceWithRoom(uint8_t* dest, size_t offset, size_t n,
+                                         const uint8_t* outEnd) {
+    if (offset >= 16 && size_t(outEnd - dest) - n >= 16) {
+        for (size_t i = 0; i < n; i += 16) std::memcpy(dest + i, dest + i - offset, 16);
+        return;
+    }
+    DwgCopyBackReference(dest, offset, n);
+}
+
 class TkwDWGCompressor {
 public:
     TkwDWGCompressor();
@@ -101,7 +122,7 @@ public:
     // Unpacks SourceSize bytes into Dest (at most DestSize bytes), or into Stream when Dest is
     // null; answers the bytes produced. Stream holds them only when Dest is null, and is empty
     // otherwise. Damaged input raises before anything is written past the output or read past
-    // the source.
+    // the source. Dest's bytes past those produced may be written over.
     virtual int32_t Decompress(const uint8_t* source, uint8_t* dest, uint32_t sourceSize,
                                uint32_t destSize) = 0;
 

@@ -176,17 +176,6 @@ constexpr std::array<RemainderMasks, 32> RemainderShuffles = [] {
 }
 #endif
 
-// A back-reference. Where it lies at least sixteen bytes back and the output has sixteen bytes
-// of room past it, it goes sixteen bytes a step, each step reading only bytes already written;
-// the last step may write past the reference's end, which later bytes or the final zeros cover.
-void CopyReference(uint8_t* o, size_t offset, size_t length, const uint8_t* oEnd) {
-    if (offset >= 16 && size_t(oEnd - o) - length >= 16) {
-        for (size_t i = 0; i < length; i += 16) std::memcpy(o + i, o + i - offset, 16);
-        return;
-    }
-    DwgCopyBackReference(o, offset, length);
-}
-
 // Asked once: the pages' check, their turning and the unpacker have paths for AVX2.
 bool HasAvx2() {
 #if defined(__x86_64__)
@@ -725,7 +714,8 @@ template <bool Wide>
                 more = false;
                 break;
             }
-            CopyReference(o, static_cast<size_t>(offset), static_cast<size_t>(length), oEnd);
+            DwgCopyBackReferenceWithRoom(o, static_cast<size_t>(offset),
+                                         static_cast<size_t>(length), oEnd);
             o += length;
             length = op & 7;
             if (length != 0) break;

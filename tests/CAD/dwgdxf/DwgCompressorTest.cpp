@@ -141,6 +141,45 @@ TEST(DwgCompressor, CopiesRepeatOverlapsAndStopAtTheirEnd) {
     }
 }
 
+// The copies that may write past their end where there is room: their bytes are those of the
+// exact copies, and nothing is written past the room nor read past the source's room (a
+// source whose room ends at the vector's end, which the sanitizers watch).
+TEST(DwgCompressor, CopiesWithRoomStayInsideIt) {
+    for (size_t offset : {1, 3, 8, 15, 16, 17, 40}) {
+        for (size_t n : {1, 3, 8, 15, 16, 17, 31, 33, 100}) {
+            for (size_t room : {0, 1, 7, 8, 12, 15, 16, 17, 40}) {
+                Bytes got(offset + n + room + 16, 0xEE), want(offset + n, 0);
+                for (size_t i = 0; i < offset; ++i)
+                    got[i] = want[i] = static_cast<uint8_t>(i * 7 + 1);
+                for (size_t i = 0; i < n; ++i) want[offset + i] = want[i];
+                DwgCopyBackReferenceWithRoom(got.data() + offset, offset, n,
+                                             got.data() + offset + n + room);
+                const std::string at = "offset " + std::to_string(offset) + ", " +
+                                       std::to_string(n) + " bytes, room " + std::to_string(room);
+                ASSERT_EQ(Bytes(got.begin(), got.begin() + std::ptrdiff_t(offset + n)), want) << at;
+                ASSERT_EQ(Bytes(got.end() - 16, got.end()), Bytes(16, 0xEE)) << at;
+            }
+        }
+    }
+    for (size_t n = 0; n <= 40; ++n) {
+        for (size_t room : {0, 1, 7, 8, 12, 15, 16, 17}) {
+            for (size_t srcRoom : {room, size_t(16)}) {
+                Bytes src(n + srcRoom);
+                for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i + 1);
+                Bytes got(n + room + 16, 0xEE);
+                DwgCopyLiteralWithRoom(got.data(), src.data(), n, got.data() + n + room,
+                                       src.data() + src.size());
+                const std::string at = std::to_string(n) + " bytes, room " + std::to_string(room) +
+                                       ", source room " + std::to_string(srcRoom);
+                ASSERT_EQ(Bytes(got.begin(), got.begin() + std::ptrdiff_t(n)),
+                          Bytes(src.begin(), src.begin() + std::ptrdiff_t(n)))
+                    << at;
+                ASSERT_EQ(Bytes(got.end() - 16, got.end()), Bytes(16, 0xEE)) << at;
+            }
+        }
+    }
+}
+
 TEST(DwgCompressor, RepeatsOfEveryPeriodUnpackToTheirLastByte) {
     // Runs repeating every 1 to 20 bytes pack as back-references nearer than their length; each
     // block ends inside a repeat at a different phase and unpacks into exactly its own room.
