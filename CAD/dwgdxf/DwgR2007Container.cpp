@@ -230,7 +230,13 @@ template <typename V>
     for (size_t i = 0; i < size; i += 16) {
         i = std::min(i, size - 16);
         V r[16];
-        for (size_t j = 0; j < 16; ++j) std::memcpy(&r[j], rows + (i + j) * stride, sizeof(V));
+        // Each row loaded whole into a register: copied into the array as it is, it goes in
+        // halves that a load of the whole row waits for.
+        for (size_t j = 0; j < 16; ++j) {
+            V row;
+            std::memcpy(&row, rows + (i + j) * stride, sizeof row);
+            r[j] = row;
+        }
         TurnSixteen(r);
         for (size_t l = 0; l < 16; ++l)
             for (size_t half = 0; half < sizeof(V) / 16; ++half)
