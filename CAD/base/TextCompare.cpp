@@ -157,6 +157,19 @@ int CompareIgnorables(std::string_view a, std::string_view b) {
     }
 }
 
+// Byte for byte the same but for the case of ASCII letters. A byte that differs is an ASCII
+// letter in both texts, never part of a longer character, so both decode to the same characters
+// but for those letters' case.
+bool SameButPlainLetterCase(std::string_view a, std::string_view b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[i]);
+        if (x == y) continue;
+        const uint8_t low = x | 0x20;
+        if (low != (y | 0x20) || low < 'a' || low > 'z') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int CompareStrings(std::string_view a, std::string_view b, bool caseSensitive) {
@@ -174,6 +187,9 @@ int CompareStrings(std::string_view a, std::string_view b, bool caseSensitive) {
 }
 
 bool IsEqualText(std::string_view a, std::string_view b) {
+    // The usual look-up differs from the name it finds at most in the case of plain letters:
+    // only the case level, which this compare leaves out, tells those apart.
+    if (a.size() == b.size() && SameButPlainLetterCase(a, b)) return true;
     return CompareStrings(a, b, false) == 0;
 }
 

@@ -52,6 +52,49 @@ TEST(TextCompare, WordSortOrder) {
     EXPECT_NE(CompareStrings("a\xFF", "a", false), 0);
 }
 
+// Texts that differ only in the case of plain letters are equal at once; every other pair is
+// weighed as before, so the answer always agrees with the full compare.
+TEST(StringList, EqualTextAgreesWithTheFullCompare) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"Layer", "LAYER", true},
+        {"Co-Op", "cO-oP", true},
+        {"\xC3\x89tage-A", "\xC3\x89TAGE-a", true},  // letters beside an accented one
+        {"\xC3\x89t", "\xC3\xA9T", true},            // the accented letter's case too
+        {"a\xFF"
+         "B",
+         "A\xFF"
+         "b",
+         true},  // beside a malformed byte
+        {"\xC3"
+         "A",
+         "\xC3"
+         "a",
+         true},  // after a lead byte it cuts short
+        {"", "", true},
+        // The case bit of other bytes: these are different characters.
+        {"@", "`", false},
+        {"[", "{", false},
+        {"\\", "|", false},
+        {"]", "}", false},
+        {"^", "~", false},
+        {"_", "\x7F", false},
+        {"\xC3\x89", "\xC3\xA9", true},
+        {"\xC3\x89", "\xE3\x89", false},
+        {"ab", "abc", false},
+        {"A1", "a2", false},
+        {"co-op", "coop", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsEqualText(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(IsEqualText(c.b, c.a), c.equal) << c.b << " / " << c.a;
+        EXPECT_EQ(CompareStrings(c.a, c.b, false) == 0, c.equal) << c.a << " / " << c.b;
+    }
+}
+
 TEST(StringList, SortedAddKeepsOrderAndAppliesDuplicatesPolicy) {
     TkwStringList list;
     list.SetSorted(true);
