@@ -74,6 +74,7 @@ struct TkwMTextRun {
     TFPoint Point1{};
     TkwTextParse Parse;
     TkwTextFrame Frame;  // the layout of the last measure
+    uint32_t Kept = 0;   // the services' number for what its last placing measure kept; 0: none
 
     void SetObliqueAngle(double value);
     // Text and Unicode text both blank.

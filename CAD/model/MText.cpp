@@ -1,7 +1,10 @@
 #include "CAD/model/MText.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -128,6 +131,50 @@ private:
     }
 };
 
+// A text a placing measure loaded, with the key it was loaded under and its run's colour.
+struct TkwLoadedText {
+    std::string Key;
+    TkwColorCAD Color;
+    TkwOwned<TkwDXFText> Text;
+};
+
+// The texts a layout's placing measures loaded, each named by its number (from 1), which its
+// run carries: a run asks for its own text without a look-up. The entries, with their keys'
+// room, are kept on this thread from one layout to the next.
+class TkwLoadedTexts {
+public:
+    TkwLoadedTexts() { FEntries.swap(Spare()); }
+    ~TkwLoadedTexts() {
+        for (size_t i = 0; i < FCount; ++i) FEntries[i].Text.reset();
+        if (FEntries.capacity() > Spare().capacity()) FEntries.swap(Spare());
+    }
+    TkwLoadedTexts(const TkwLoadedTexts&) = delete;
+    TkwLoadedTexts& operator=(const TkwLoadedTexts&) = delete;
+
+    size_t Count() const { return FCount; }
+    // Keeps a loaded text; its number.
+    uint32_t Add(std::string_view key, const TkwColorCAD& color, TkwOwned<TkwDXFText> text) {
+        if (FCount == FEntries.size()) FEntries.emplace_back();
+        TkwLoadedText& entry = FEntries[FCount++];
+        entry.Key.assign(key);
+        entry.Color = color;
+        entry.Text = std::move(text);
+        return static_cast<uint32_t>(FCount);
+    }
+    // The entry of a number; null for 0 or a number past the last.
+    TkwLoadedText* Find(uint32_t number) {
+        return number != 0 && number <= FCount ? &FEntries[number - 1] : nullptr;
+    }
+
+private:
+    static std::vector<TkwLoadedText>& Spare() {
+        thread_local std::vector<TkwLoadedText> spare;
+        return spare;
+    }
+    std::vector<TkwLoadedText> FEntries;  // the first FCount in use
+    size_t FCount = 0;
+};
+
 // Measures runs as the drawing's texts inside an MText lay themselves out.
 class TkwModelMTextServices : public TkwMTextServices {
 public:
@@ -140,7 +187,6 @@ public:
           FProbe(MakeEntity<TkwDXFText>()) {}
     ~TkwModelMTextServices() {
         TkwSpareNodes<TMeasuredMap>::Keep(FMeasured, [](TkwMeasured&) {});
-        TkwSpareNodes<TLoadedMap>::Keep(FLoaded, [](TkwLoaded& l) { l.Text.reset(); });
     }
     TkwModelMTextServices(const TkwModelMTextServices&) = delete;
     TkwModelMTextServices& operator=(const TkwModelMTextServices&) = delete;
@@ -155,14 +201,15 @@ public:
     void Measure(TkwMTextRun& run) override { MeasureRun(run, false); }
     // A run placed for good is measured by a text of its own, kept for the run's text.
     void Place(TkwMTextRun& run) override { MeasureRun(run, true); }
-    // The text a placing measure loaded from what the run holds now, colour included: the
-    // run's own text, loaded already; null when there is none. Each is given once.
+    // The text the run's last placing measure loaded, when the run still holds what it was
+    // loaded from, colour included: the run's own text, loaded already; null when there is
+    // none. Each is given once.
     TkwOwned<TkwDXFText> TakeLoaded(const TkwMTextRun& run) {
-        if (FLoaded.empty()) return nullptr;
+        TkwLoadedText* loaded = FLoaded.Find(run.Kept);
+        if (!loaded || !loaded->Text || !(loaded->Color == run.Color)) return nullptr;
         MakeMeasureKey(run, FLoadKey, false);
-        const auto it = FLoaded.find(FLoadKey);
-        if (it == FLoaded.end() || !(it->second.Color == run.Color)) return nullptr;
-        return std::move(it->second.Text);
+        if (FLoadKey != loaded->Key) return nullptr;
+        return std::move(loaded->Text);
     }
 
     // TrueType sets characters side by side at their advances, and so do the SHX fonts that
@@ -184,7 +231,7 @@ private:
             MakeMeasureKey(run, FKey);
             if (auto it = FMeasured.find(FKey); it != FMeasured.end()) return Take(it->second, run);
         }
-        keep = keep && remember && FLoaded.size() < kMaxRemembered;
+        keep = keep && remember && FLoaded.Count() < kMaxRemembered;
         // Written into a kept node where there is one: its key and text keep their room.
         const bool kept = remember && FMeasured.size() < kMaxRemembered;
         auto node = kept ? TkwSpareNodes<TMeasuredMap>::Take() : TMeasuredMap::node_type{};
@@ -203,10 +250,7 @@ private:
             m.Scale = static_cast<float>(t.Scale());
             m.UseDefaultFont = t.UseDefaultFont();
             m.UnicodeText = t.UnicodeText();
-            if (keep) {
-                MakeMeasureKey(run, FLoadKey, false);
-                Remember(FLoaded, FLoadKey, TkwLoaded{run.Color, std::move(placed)});
-            }
+            if (keep) run.Kept = FLoaded.Add(WithoutMetrics(FKey), run.Color, std::move(placed));
         }
         Take(m, run);
         if (!kept) return;
@@ -216,23 +260,6 @@ private:
         }
         node.key() = FKey;
         FMeasured.insert(std::move(node));
-    }
-
-    // Map[key] = value, in a kept node where there is one.
-    template <class TMap, class TValue>
-    static void Remember(TMap& map, const std::string& key, TValue&& value) {
-        if (auto it = map.find(key); it != map.end()) {
-            it->second = std::forward<TValue>(value);
-            return;
-        }
-        auto node = TkwSpareNodes<TMap>::Take();
-        if (!node) {
-            map.emplace(key, std::forward<TValue>(value));
-            return;
-        }
-        node.key() = key;
-        node.mapped() = std::forward<TValue>(value);
-        map.insert(std::move(node));
     }
 
     // Every SHX font the drawing has loaded, which holds the runs' font and whatever stood in
@@ -266,16 +293,11 @@ private:
     static constexpr size_t kMaxRememberedText = 1024;
     static constexpr size_t kMaxRemembered = 4096;
 
-    // The text a placing measure loaded, and the colour of its run.
-    struct TkwLoaded {
-        TkwColorCAD Color;
-        TkwOwned<TkwDXFText> Text;
-    };
-
     // Everything of the run that ApplyRun and the probe's load read; the run's colour and
-    // layer place no glyph. Its metrics come in too, as a font that lays nothing out leaves
-    // them; a kept text's key leaves them out: its load only writes them, and the text drops
-    // them once loaded. Written in place at its full length: a layout makes one every measure.
+    // layer place no glyph. Its metrics come in too, last, as a font that lays nothing out
+    // leaves them; a kept text's key leaves them out: its load only writes them, and the text
+    // drops them once loaded. Written in place at its full length: a layout makes one every
+    // measure.
     static void MakeMeasureKey(const TkwMTextRun& run, std::string& key, bool metrics = true) {
         constexpr size_t fixed =
             sizeof run.Point + sizeof run.Point1 + sizeof run.Height + sizeof run.Scale +
@@ -290,7 +312,6 @@ private:
             at += size;
         };
         auto putValue = [&put](const auto& value) { put(&value, sizeof value); };
-        if (metrics) putValue(run.Parse.FontParams);
         putValue(run.Point);
         putValue(run.Point1);
         putValue(run.Height);
@@ -305,6 +326,11 @@ private:
         put(run.FontName.data(), run.FontName.size());
         *at++ = '\0';
         put(run.Text.data(), textBytes);
+        if (metrics) putValue(run.Parse.FontParams);
+    }
+    // A measure's key as the key of a text kept for its run reads it.
+    static std::string_view WithoutMetrics(const std::string& key) {
+        return std::string_view(key).substr(0, key.size() - sizeof(TkwFontParams));
     }
 
     // Without a database or a style the probe's load takes defaults of its own, and a font
@@ -394,9 +420,8 @@ private:
     TkwRunFormat FFormat;
     TkwOwned<TkwDXFText> FProbe;
     using TMeasuredMap = std::unordered_map<std::string, TkwMeasured>;
-    using TLoadedMap = std::unordered_map<std::string, TkwLoaded>;
     TMeasuredMap FMeasured;
-    TLoadedMap FLoaded;
+    TkwLoadedTexts FLoaded;
     std::string FKey;  // the last run's, its room kept from measure to measure
     std::string FLoadKey;
     TkwTextLine FLine;  // an unloaded measure's, its strings' room kept likewise
