@@ -76,7 +76,10 @@ struct TdwgXRecordItemIn {
         void ReadRaw(std::span<const uint8_t> bytes, size_t left) {
             uint8_t* block = Data->TakeStore(1 + bytes.size(), 1 + bytes.size() + left, At);
             block[0] = uint8_t(bytes.size());
-            std::memcpy(block + 1, bytes.data(), bytes.size());
+            // memmove, for the C library's copy: the compiler copies a size it knows to be under
+            // 256 with a string instruction, slow to start, that took twice the time for the
+            // chunks of a drawing (some 128 bytes each).
+            std::memmove(block + 1, bytes.data(), bytes.size());
             Size = uint32_t(bytes.size());
         }
     };
