@@ -670,18 +670,12 @@ bool ReadLiteralLength(const uint8_t*& src, const uint8_t* srcEnd, uint32_t op, 
 
 namespace {
 
-// Where the unpacker stopped: the end of its output and its last opcode, offset and length.
-struct UnpackEnd {
-    uint8_t* Out = nullptr;
-    uint32_t OpCode = 0;
-    uint64_t Offset = 0, Length = 0;
-};
-
-// The unpacker's loop; Wide copies literals with CopyLiteralWide where there is room, and is
-// compiled only into a function for processors that have AVX2.
+// The unpacker's loop, answering the end of its output; Wide copies literals with
+// CopyLiteralWide where there is room, and is compiled only into a function for processors that
+// have AVX2.
 template <bool Wide>
-[[gnu::always_inline]] inline UnpackEnd Unpack(const uint8_t* src, const uint8_t* const srcEnd,
-                                               uint8_t* const aDest, uint8_t* const oEnd) {
+[[gnu::always_inline]] inline uint8_t* Unpack(const uint8_t* src, const uint8_t* const srcEnd,
+                                              uint8_t* const aDest, uint8_t* const oEnd) {
     uint8_t* o = aDest;
     // Locals while bytes are written, not through a pointer or the members: a byte store may
     // alias those. The source is checked once a literal or back-reference; running out ends the
@@ -689,7 +683,7 @@ template <bool Wide>
     uint32_t op = *src++;
     uint64_t offset = 0, length = 0;
     if ((op >> 4) == 2) {
-        if (srcEnd - src < 3) return {o, op, offset, length};
+        if (srcEnd - src < 3) return o;
         length = src[2] & 7;
         src += 3;
     }
@@ -735,15 +729,15 @@ template <bool Wide>
         }
         if (!more) break;
     }
-    return {o, op, offset, length};
+    return o;
 }
 
-UnpackEnd UnpackNarrow(const uint8_t* src, const uint8_t* srcEnd, uint8_t* aDest, uint8_t* oEnd) {
+uint8_t* UnpackNarrow(const uint8_t* src, const uint8_t* srcEnd, uint8_t* aDest, uint8_t* oEnd) {
     return Unpack<false>(src, srcEnd, aDest, oEnd);
 }
 #if defined(__x86_64__)
-[[gnu::target("avx2")]] UnpackEnd UnpackWide(const uint8_t* src, const uint8_t* srcEnd,
-                                             uint8_t* aDest, uint8_t* oEnd) {
+[[gnu::target("avx2")]] uint8_t* UnpackWide(const uint8_t* src, const uint8_t* srcEnd,
+                                            uint8_t* aDest, uint8_t* oEnd) {
     return Unpack<true>(src, srcEnd, aDest, oEnd);
 }
 #endif
@@ -752,20 +746,15 @@ UnpackEnd UnpackNarrow(const uint8_t* src, const uint8_t* srcEnd, uint8_t* aDest
 
 size_t TkwDWG2007Decompressor::Decompress(const uint8_t* aSource, size_t aSrcSize, uint8_t* aDest,
                                           size_t aDstSize) {
-    Clear();
     uint8_t* o = aDest;
     uint8_t* const oEnd = aDest + aDstSize;
     if (aSrcSize != 0) {
 #if defined(__x86_64__)
-        const UnpackEnd end = HasAvx2() ? UnpackWide(aSource, aSource + aSrcSize, aDest, oEnd)
-                                        : UnpackNarrow(aSource, aSource + aSrcSize, aDest, oEnd);
+        o = HasAvx2() ? UnpackWide(aSource, aSource + aSrcSize, aDest, oEnd)
+                      : UnpackNarrow(aSource, aSource + aSrcSize, aDest, oEnd);
 #else
-        const UnpackEnd end = UnpackNarrow(aSource, aSource + aSrcSize, aDest, oEnd);
+        o = UnpackNarrow(aSource, aSource + aSrcSize, aDest, oEnd);
 #endif
-        o = end.Out;
-        FOpCode = end.OpCode;
-        FOffset = end.Offset;
-        FLength = end.Length;
     }
     if (o != oEnd) std::memset(o, 0, size_t(oEnd - o));
     return static_cast<size_t>(o - aDest);

@@ -84,20 +84,10 @@ void Deinterleave(TdwgRebuiltBytes& dest, std::span<const uint8_t> source, size_
 
 class TkwDWG2007Decompressor {
 public:
-    void Clear() {
-        FOpCode = 0;
-        FOffset = 0;
-        FLength = 0;
-    }
     // Unpacks ASrcSize bytes into ADest, never writing past ADstSize bytes; answers the bytes
     // produced, and zeroes the rest of ADest. A back-reference before the start of the output
     // raises EdwgError, leaving ADest's bytes past those produced undefined.
     size_t Decompress(const uint8_t* aSource, size_t aSrcSize, uint8_t* aDest, size_t aDstSize);
-
-private:
-    uint32_t FOpCode = 0;
-    uint64_t FOffset = 0;
-    uint64_t FLength = 0;
 };
 
 // A section record of the section map.
