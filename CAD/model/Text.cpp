@@ -382,8 +382,9 @@ TkwTextLine TkwDXFText::MakeLine(TkwDXFConverter* converter) const {
     p.ObliqueAngle = FObliqueAngle;
     p.Rotation = FRotation;
     p.Extrusion = Extrusion();
+    TkwDXFStyle* style = Style();
     p.Backward = Backward();
-    p.StyleBackward = Style() && Style()->Backward();
+    p.StyleBackward = style && style->Backward();
     p.UpsideDown = UpsideDown();
     p.WinFont = WinFont();
     p.CrossoverMatrix = converter ? converter->IsCrossoverMatrix : true;
@@ -394,7 +395,7 @@ TkwTextLine TkwDXFText::MakeLine(TkwDXFConverter* converter) const {
     line.SHXMap = FSHXMap;
     line.Font = FFont;
     line.SHXFont = GetSHXFont();
-    line.Style = Style();
+    line.Style = style;
     line.InsideMText = InsideMText();
     line.UseDefaultFont = UseDefaultFont();
     line.CharByCharAnsi = CharByCharAnsi();
@@ -403,7 +404,7 @@ TkwTextLine TkwDXFText::MakeLine(TkwDXFConverter* converter) const {
 
 void TkwDXFText::DecodeText(TkwDXFConverter* converter, bool parsePercent, TkwSHXFont* bigFont) {
     if (!bigFont && WinFont() && converter) {
-        FUnicodeText += DecodeTextEscapes(platform::Utf8ToUtf16(FText), parsePercent);
+        FUnicodeText = DecodeTextEscapes(platform::Utf8ToUtf16(FText), parsePercent);
         return;
     }
     const int32_t codePage = converter ? converter->HeadVarStruct().CodePage : 0;
@@ -429,7 +430,9 @@ void TkwDXFText::AfterLoad(TkwDXFConverter* converter) {
     }
     const bool ansi = converter && converter->ImportMode() == imImport;
     if (ansi) ReplaceAnsiPercentCodes(FText);
-    if (converter && !InsideMText()) {
+    // Every code looked for starts with "%" or a backslash: most texts have neither.
+    if (converter && !InsideMText() &&
+        (FText.find('%') != std::string::npos || FText.find('\\') != std::string::npos)) {
         const std::string upper = UpperCaseAscii(FText);
         const bool lines =
             upper.find("%%U") != std::string::npos || upper.find("%%O") != std::string::npos;

@@ -163,7 +163,6 @@ bool MeasureSHXString(const TkwSHXForms& line, TkwSHXFontList& fonts, int32_t co
 bool LayoutSHXLine(TkwTextLine& line, TkwDXFConverter& converter) {
     TkwSHXFontList* fonts = converter.SHXFonts();
     if (!fonts) return false;
-    line.SHXText = platform::Utf8ToUtf16(line.Text);
     const std::string fontName =
         !line.SHXFont.empty() ? line.SHXFont
                               : (line.Style ? line.Style->GetPrimaryFontName() : std::string());
@@ -184,6 +183,8 @@ bool LayoutSHXLine(TkwTextLine& line, TkwDXFConverter& converter) {
     } else if (!line.UnicodeText.empty()) {
         line.SHXText = line.UnicodeText;
         line.SHXUnicodeText.clear();
+    } else {
+        line.SHXText = platform::Utf8ToUtf16(line.Text);
     }
     const int32_t codePage = converter.HeadVarStruct().CodePage;
     TkwSHXStrokeList strokes;

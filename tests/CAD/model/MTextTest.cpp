@@ -430,6 +430,31 @@ TEST_F(MTextLoading, UnderlineCodesMakeTheTextAnMText) {
     EXPECT_EQ(plain->MText(), nullptr);
 }
 
+// Only the over- and underline codes, and in an import the diameter's Unicode codes, make a
+// text an MText: a percent sign or a backslash of anything else leaves it a text.
+TEST_F(MTextLoading, OnlyLineAndImportedDiameterCodesMakeAnMText) {
+    const struct {
+        const char* text;
+        bool import, mtext;
+    } cases[] = {
+        {"50%", false, false},        {"%%d5 %%p1", false, false},  {"a\\Pb", false, false},
+        {"%%u", false, true},         {"x%%Oy", false, true},       {"\\U+2205 5", true, true},
+        {"\\u+00d8", true, true},     {"\\U+2205 5", false, false}, {"\\U+00B0", true, false},
+        {"plain words", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        conv->SetImportMode(c.import ? imImport : imView);
+        auto t = MakeEntity<TkwDXFText>();
+        t->SetStyle(style);
+        t->SetText(c.text);
+        t->SetHeight(2.5);
+        t->AfterLoad(conv.get());
+        EXPECT_EQ(t->MText() != nullptr, c.mtext);
+    }
+    conv->SetImportMode(imView);
+}
+
 TEST_F(MTextLoading, ToleranceTakesItsDimensionStyle) {
     TkwDXFEntity* entry = conv->DimensionStyleByName("STANDARD");
     auto* dim = dynamic_cast<IkwDimStyleLink*>(entry);

@@ -354,6 +354,27 @@ TEST_F(TextLoading, TrueTypeTextsPlaceAsIfLaidOutAlone) {
     }
 }
 
+// A line given only in UTF-8 is drawn in an SHX font from that text, as one given in both forms.
+TEST_F(TextLoading, AnSHXLineTakesItsTextInEitherForm) {
+    TkwDXFStyle* style = Style("SHX", "txt.shx");
+    const auto layOut = [&](std::u16string unicode) {
+        TkwTextLine line;
+        line.Text = "A.A";
+        line.UnicodeText = std::move(unicode);
+        line.Style = style;
+        line.Placement.Height = 2.5;
+        LayOutTextLine(line, conv.get(), nullptr);
+        return line;
+    };
+    const TkwTextLine both = layOut(u"A.A"), utf8 = layOut(u"");
+    EXPECT_EQ(utf8.SHXText, u"A.A");
+    EXPECT_EQ(utf8.SHXText, both.SHXText);
+    EXPECT_FALSE(IsBadFRect(utf8.Frame.Box));
+    EXPECT_EQ(utf8.Frame.Box, both.Frame.Box);
+    // From the first A's ink to the last's: 16 font units at a quarter of a unit.
+    EXPECT_NEAR(utf8.Frame.Box.Right - utf8.Frame.Box.Left, 4, 1e-9);
+}
+
 TEST_F(TextLoading, AMissingSHXFontFallsBackToTrueType) {
     SHXSettings().DefaultFont = "nothere.shx";
     conv = MakeConverter();
