@@ -280,16 +280,18 @@ const TkwGlyph* TkwTextGlyph::LoadGlyph(char32_t code) {
 
 // Calls f with each character of textW when it is not empty, else of the UTF-8 text; a
 // surrogate pair is one character.
+// The character of textW at i, a surrogate pair as one; i moves past it.
+char32_t NextCodeW(std::u16string_view textW, size_t& i) {
+    char32_t c = textW[i++];
+    if (c >= 0xD800 && c < 0xDC00 && i < textW.size() && textW[i] >= 0xDC00 && textW[i] < 0xE000)
+        c = 0x10000 + ((c - 0xD800) << 10) + (textW[i++] - 0xDC00);
+    return c;
+}
+
 template <typename F>
 void ForEachCode(std::string_view text, std::u16string_view textW, F f) {
     if (!textW.empty()) {
-        for (size_t i = 0; i < textW.size(); ++i) {
-            char32_t c = textW[i];
-            if (c >= 0xD800 && c < 0xDC00 && i + 1 < textW.size() && textW[i + 1] >= 0xDC00 &&
-                textW[i + 1] < 0xE000)
-                c = 0x10000 + ((c - 0xD800) << 10) + (textW[++i] - 0xDC00);
-            f(c);
-        }
+        for (size_t i = 0; i < textW.size();) f(NextCodeW(textW, i));
         return;
     }
     for (size_t pos = 0; pos < text.size();) f(platform::NextCodePoint(text, pos));
@@ -375,14 +377,32 @@ TFRect TkwTextGlyph::LayoutBox(std::string_view text, std::u16string_view textW,
     // hold no NaN, so the widest of them in single precision is the widest in double.
     double x = 0;
     float top = -INFINITY, bottom = INFINITY;
-    bool any = false;
-    ForEachCode(text, textW, [&](char32_t c) {
-        const TkwTTFRect& b = Load(c)->Box();
+    const auto widen = [&](const TkwGlyph* g) {
+        const TkwTTFRect& b = g->Box();
         top = std::max(top, b.Top);
         bottom = std::min(bottom, b.Bottom);
         x += b.Right;
+    };
+    bool any = false;
+    if (!textW.empty()) {
+        // Runs of glyphs already made below 256 go without a call; the others, pairs of
+        // surrogates among them, one at a time.
         any = true;
-    });
+        for (size_t i = 0; i < textW.size();) {
+            for (; i < textW.size(); ++i) {
+                const char16_t u = textW[i];
+                const TkwGlyph* g = u < FGlyphs.size() ? FGlyphs[u].get() : nullptr;
+                if (!g) break;
+                widen(g);
+            }
+            if (i < textW.size()) widen(Load(NextCodeW(textW, i)));
+        }
+    } else {
+        ForEachCode(text, {}, [&](char32_t c) {
+            widen(Load(c));
+            any = true;
+        });
+    }
     if (!any) return EmptyFRect();
     TFRect box = EmptyFRect();
     ExpandBox(box, 0, top, x, bottom);
