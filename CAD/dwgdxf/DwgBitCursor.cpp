@@ -249,16 +249,15 @@ void DwgReadCMCValue(TkwBitCursor& c, TkwColorCAD& color) {
     ColorFromCMCValue(static_cast<uint32_t>(DwgReadBL(c)), color);
 }
 
-void DwgReadUtf16(TkwBitCursor& c, size_t count, std::string& s) {
-    s.clear();
-    if (count > BitCursorRemaining(c) / 16) DwgThrowPastEnd();
-    // The units go into the caller's buffer as bytes; most texts are ASCII and are narrowed
-    // there in place (unit i moves from byte 2i down to byte i).
-    s.resize(2 * count);
-    char* const d = s.data();  // held here: a byte store might otherwise change it
+namespace {
+
+// Reads count UTF-16 units into d (2 * count bytes) and narrows the leading ASCII ones in place
+// (unit i moves from byte 2i down to byte i); returns how many it narrowed. n: the units less a
+// closing NUL.
+size_t ReadNarrowed(TkwBitCursor& c, size_t count, char* d, size_t& n) {
     DwgReadRaw(c, d, 2 * count);
     const bool nul = count > 0 && d[2 * count - 1] == 0 && d[2 * count - 2] == 0;
-    const size_t n = count - (nul ? 1 : 0);
+    n = count - (nul ? 1 : 0);
     size_t ascii = 0;
     // A step reads bytes 2i on and writes bytes i on, so it writes nothing it has yet to read.
 #if defined(__SSE2__)
@@ -288,13 +287,40 @@ void DwgReadUtf16(TkwBitCursor& c, size_t count, std::string& s) {
         d[ascii] = d[2 * ascii];
         ++ascii;
     }
+    return ascii;
+}
+
+// The units from ascii to n of a text read by ReadNarrowed, as UTF-8.
+std::string WideRest(const char* d, size_t ascii, size_t n) {
+    return platform::Utf16LEToUtf8(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(d) + 2 * ascii, 2 * (n - ascii)));
+}
+
+// A text the caller's buffer has no room for is read on the stack when this short: most are names
+// that narrow to fit in the string's own room, which reading them in place would have taken from
+// the heap at twice that.
+constexpr size_t StackUnits = 128;
+
+}  // namespace
+
+void DwgReadUtf16(TkwBitCursor& c, size_t count, std::string& s) {
+    s.clear();
+    if (count > BitCursorRemaining(c) / 16) DwgThrowPastEnd();
+    char stack[2 * StackUnits];
+    const bool inPlace = 2 * count <= s.capacity() || count > StackUnits;
+    if (inPlace) s.resize(2 * count);
+    // Held here: a byte store might otherwise change it.
+    char* const d = inPlace ? s.data() : stack;
+    size_t n = 0;
+    const size_t ascii = ReadNarrowed(c, count, d, n);
     if (ascii == n) {
         s.resize(n);
+        if (!inPlace) std::memcpy(s.data(), d, n);
         return;
     }
-    const std::string rest = platform::Utf16LEToUtf8(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(d) + 2 * ascii, 2 * (n - ascii)));
+    const std::string rest = WideRest(d, ascii, n);
     s.resize(ascii);
+    if (!inPlace) std::memcpy(s.data(), d, ascii);
     s += rest;
 }
 

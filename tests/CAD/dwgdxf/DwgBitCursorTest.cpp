@@ -238,6 +238,15 @@ TEST(DwgBitCursor, Utf16TextsAtAnyBit) {
          "PQ"},
         {u"ABCDEFGHIJKLMNOPQRSTUVW\u2019", "ABCDEFGHIJKLMNOPQRSTUVW\xE2\x80\x99"},
         {std::u16string(u"ABCDEFGHIJKLMNO\0", 16), "ABCDEFGHIJKLMNO"},
+        // Short texts are read apart from long ones: both sides of the change, ASCII, with a
+        // last NUL, and wide at the end.
+        {std::u16string(127, u'a') + u'\0', std::string(127, 'a')},
+        {std::u16string(128, u'b'), std::string(128, 'b')},
+        {std::u16string(128, u'c') + u'\0', std::string(128, 'c')},
+        {std::u16string(129, u'd'), std::string(129, 'd')},
+        {std::u16string(127, u'e') + u'\u00E9', std::string(127, 'e') + "\xC3\xA9"},
+        {std::u16string(300, u'f') + u'\u2019', std::string(300, 'f') + "\xE2\x80\x99"},
+        {u'\u00E9' + std::u16string(200, u'g'), "\xC3\xA9" + std::string(200, 'g')},
     };
     for (const Case& k : cases) {
         std::vector<uint8_t> le;
@@ -250,12 +259,18 @@ TEST(DwgBitCursor, Utf16TextsAtAnyBit) {
             auto c = MakeBitCursor(d);
             c.Pos = start;
             c.End = start + 8 * le.size();
-            std::string s = "old";
-            DwgReadUtf16(c, k.units.size(), s);
-            EXPECT_EQ(s, k.text) << k.text << " at bit " << start;
-            EXPECT_EQ(c.Pos, c.End);
+            // Into a string of its own room and into one with room to spare, as a reused
+            // buffer has.
+            std::string into[] = {"old", "old"};
+            into[1].reserve(1000);
+            for (std::string& s : into) {
+                c.Pos = start;
+                DwgReadUtf16(c, k.units.size(), s);
+                EXPECT_EQ(s, k.text) << k.text << " at bit " << start;
+                EXPECT_EQ(c.Pos, c.End);
+            }
             c.Pos = start;
-            s = "old";
+            std::string s = "old";
             EXPECT_THROW(DwgReadUtf16(c, k.units.size() + 1, s), EdwgError);
             EXPECT_EQ(c.Pos, start);
         }
