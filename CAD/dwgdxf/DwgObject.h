@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CAD/base/ExtendedData.h"
+#include "CAD/base/LargeBlocks.h"
 #include "CAD/base/RecycledBlocks.h"
 #include "CAD/dwgdxf/DwgBitCursor.h"
 #include "CAD/dwgdxf/DwgColorReader.h"
@@ -59,6 +60,10 @@ TdwgObjectClass DwgClassOf() {
     return {[]() -> std::unique_ptr<TdwgObject> { return std::make_unique<D>(); },
             []() -> TkwOwned<> { return MakeEntity<E>(); }};
 }
+
+// An object's handles its decoder reads and drops (its reactors, its children): most lists are
+// short, so their blocks come back on the thread for the next decoder's.
+using TdwgHandleList = std::vector<uint64_t, TkwLargeBlockAllocator<uint64_t>>;
 
 // Extended data of one application.
 using TdwgEEDItem = std::pair<uint64_t, std::unique_ptr<TkwCADExtendedData>>;
@@ -147,7 +152,7 @@ public:
     bool CorrectData() const { return FCorrectData; }
     int32_t AnnotativeFlags() const { return FAnnotativeFlags; }
     uint64_t Sibling() const { return FSibling; }
-    const std::vector<uint64_t>& Reactors() const { return FReactors; }
+    std::span<const uint64_t> Reactors() const { return FReactors; }
     const std::vector<TdwgEEDItem>& EEDDataList() const { return FEEDataList; }
     TdwgStringReader* StringReader() const { return FStringReader.Get(); }
     TdwgReader* Reader() const { return FReader; }
@@ -166,7 +171,7 @@ protected:
     // Reads the head into this decoder; the caller created it for the object's type.
     bool ReadHead(TkwBitCursor& c, uint64_t dataStart, uint64_t handleStart, int32_t mapIndex);
 
-    std::vector<uint64_t> FChildren;
+    TdwgHandleList FChildren;
     int32_t FChildIndex = 0;
     std::vector<TdwgEEDItem> FEEDataList;
     uint64_t FDataEnd = 0;
@@ -180,7 +185,7 @@ protected:
     TkwBitCursor* FPHnds = &FDataCursor;
     uint64_t FOwner = 0;
     TkwDXFEntity* FOwnerObject = nullptr;
-    std::vector<uint64_t> FReactors;
+    TdwgHandleList FReactors;
     int32_t FReactorsCount = 0;
     TdwgReader* FReader = nullptr;
     uint64_t FStrsStart = 0;

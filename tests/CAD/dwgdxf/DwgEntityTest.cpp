@@ -39,8 +39,9 @@ std::map<uint64_t, HandlesSeen>& SeenHandles() {
 class ProbeInsert : public TdwgInsert {
 public:
     void Finish(TdwgReader* reader) override {
-        HandlesSeen s{Mode(),    Owner(), LayerHandle(),       LTypeHandle(),
-                      Sibling(), XDict(), BlockRecordHandle(), Reactors()};
+        HandlesSeen s{
+            Mode(),    Owner(), LayerHandle(),       LTypeHandle(),
+            Sibling(), XDict(), BlockRecordHandle(), {Reactors().begin(), Reactors().end()}};
         TdwgInsert::Finish(reader);
         SeenHandles()[Handle()] = s;
     }

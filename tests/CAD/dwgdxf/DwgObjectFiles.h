@@ -57,7 +57,7 @@ public:
         ReadOwnerAndReactors(c);
         s.Owner = Owner();
         s.XDict = XDict();
-        s.Reactors = Reactors();
+        s.Reactors.assign(Reactors().begin(), Reactors().end());
         SeenObjects()[Handle()] = s;
     }
 
