@@ -7,6 +7,7 @@
 #endif
 
 #include "CAD/base/Colors.h"
+#include "CAD/base/CpuFeatures.h"
 #include "platform/core/TextConversion.h"
 
 namespace ravlin {
@@ -88,12 +89,6 @@ template <typename V>
     ShiftRounds<ShiftLanes32>(p, out, n, sh);
 }
 
-// Asked once, before any run is read.
-const bool RunsHaveAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
 }  // namespace
 
 void DwgReadRaw(TkwBitCursor& c, void* dest, size_t n) {
@@ -110,7 +105,7 @@ void DwgReadRaw(TkwBitCursor& c, void* dest, size_t n) {
     const unsigned sh = c.Pos & 7;
     const uint8_t* p = c.Data + (c.Pos >> 3);
     c.Pos += uint64_t(n) * 8;
-    if (n >= 32 && RunsHaveAvx2) return ShiftRoundsWide(p, out, n, sh);
+    if (n >= 32 && HasAvx2()) return ShiftRoundsWide(p, out, n, sh);
     if (n >= 16) return ShiftRounds<ShiftLanes16>(p, out, n, sh);
     auto word = [&](const uint8_t* from, uint8_t* to) {
         const uint64_t w = (dwg_detail::LoadBigEndian64(from) << sh) | (from[8] >> (8 - sh));

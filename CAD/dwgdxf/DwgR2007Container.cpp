@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "CAD/base/CpuFeatures.h"
 #include "CAD/dwgdxf/DwgCompressor.h"
 #include "CAD/dwgdxf/DwgFileLayout.h"
 #include "platform/core/TextConversion.h"
@@ -175,16 +176,6 @@ constexpr std::array<RemainderMasks, 32> RemainderShuffles = [] {
     }
 }
 #endif
-
-// Asked once: the pages' check, their turning and the unpacker have paths for AVX2.
-bool HasAvx2() {
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-#else
-    return false;
-#endif
-}
 
 // Bytes as the lanes of one vector: sixteen (or thirty-two) interleaved blocks side by side.
 using Lanes = uint8_t __attribute__((vector_size(16)));
