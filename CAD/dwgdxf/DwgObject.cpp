@@ -238,10 +238,11 @@ void TdwgObject::CheckCount(const TkwBitCursor& c, int64_t count, uint64_t minBi
         throw EdwgError("DWG object count runs past its data");
 }
 
+// The annotative application's block gives the object's flags and is kept as it is, as any
+// other application's: the writers write it back.
 bool TdwgObject::CheckAnnotativeEED(const TkwCADExtendedData& data, uint64_t appHandle) {
-    if (!FReader || !FReader->IsAnnotativeAppID(appHandle)) return false;
-    ReadAnnotativeFlags(data);
-    return true;
+    if (FReader && FReader->IsAnnotativeAppID(appHandle)) ReadAnnotativeFlags(data);
+    return false;
 }
 
 void TdwgObject::ReadAnnotativeFlags(const TkwCADExtendedData& data) {

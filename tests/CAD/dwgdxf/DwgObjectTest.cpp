@@ -109,7 +109,7 @@ TEST_F(DwgObjectTest, ExtendedDataBlocks) {
         b.WriteBS(static_cast<int32_t>(items.Size()));
         b.WriteHandle(0x12, 5);
         b.WriteBytes(items.Bytes().data(), items.Size());
-        // Block 2: the annotation application, not kept.
+        // Block 2: the annotation application: its flags read, and the block kept.
         TkwDWGBits anno;
         anno.WriteRC(uint8_t(70));
         anno.WriteRS(1);
@@ -136,7 +136,7 @@ TEST_F(DwgObjectTest, ExtendedDataBlocks) {
     EXPECT_EQ(SeenObjects()[0x50].AnnotativeFlags, 0x10002);
     const auto* eed = reader.ExtendedData(0x50);
     ASSERT_NE(eed, nullptr);
-    ASSERT_EQ(eed->size(), 2u);
+    ASSERT_EQ(eed->size(), 3u);
     const TkwCADExtendedData& first = *(*eed)[0].second;
     EXPECT_EQ((*eed)[0].first, 0x12u);
     ASSERT_EQ(first.DataCount(), 4);
@@ -145,8 +145,12 @@ TEST_F(DwgObjectTest, ExtendedDataBlocks) {
     EXPECT_EQ(first.GetDataInt16(1), 5);
     EXPECT_EQ(first.GetDataString(2), "hi");
     EXPECT_EQ(first.GetDataPoint(3).Z, 3.0);
-    const TkwCADExtendedData& third = *(*eed)[1].second;
-    EXPECT_EQ((*eed)[1].first, 0x14u);
+    const TkwCADExtendedData& anno = *(*eed)[1].second;
+    EXPECT_EQ((*eed)[1].first, 0x13u);
+    ASSERT_EQ(anno.DataCount(), 3);
+    EXPECT_EQ(anno.GetDataInt16(2), 2);
+    const TkwCADExtendedData& third = *(*eed)[2].second;
+    EXPECT_EQ((*eed)[2].first, 0x14u);
     EXPECT_EQ(third.DataCount(), 2);
 }
 
