@@ -11,6 +11,7 @@
 #include "CAD/dwgdxf/DwgControls.h"
 #include "CAD/dwgdxf/DwgDataStorage.h"
 #include "CAD/dwgdxf/DwgPlotSettingsFields.h"
+#include "CAD/model/Attributes.h"
 #include "CAD/model/BlockLinks.h"
 #include "CAD/model/BlockRecords.h"
 #include "CAD/model/Blocks.h"
@@ -227,6 +228,22 @@ const std::vector<TdwgEEDItem>* TdwgReader::ExtendedData(uint64_t handle) const 
     return nullptr;
 }
 
+namespace {
+
+// An attribute's own application block holds its lock position, which the attribute takes as
+// a DXF load gives it, under the application's name.
+void ApplyAttributeBlock(TkwDXFEntity* entity, const TkwCADExtendedData& data) {
+    auto* attdef = dynamic_cast<TkwDXFAttdef*>(entity);
+    if (!attdef || data.DataCount() == 0) return;
+    TkwCADExtendedData named;
+    named.AssignData(data);
+    named.ChangeType(0, edtString);
+    named.SetDataString(0, "AcDbAttr");
+    attdef->SetExtData(named);
+}
+
+}  // namespace
+
 void TdwgReader::DistributeExtendedData() {
     // An orphan's data goes with it when the reader drops it.
     for (TdwgHeldEED& held : FHeldEED) {
@@ -236,10 +253,13 @@ void TdwgReader::DistributeExtendedData() {
         const uint64_t handle = entity->Handle();
         // A later block of an application the object (or one of its handle) gave already is
         // left out.
-        for (auto& [app, data] : held.Items)
-            if (handle != 0 && app != 0 && !FConverter->GetEEDItem(handle, app))
-                FConverter->SetEntityEEDItem(
-                    entity, std::make_unique<TkwExtendedDataItem>(std::move(data)), app);
+        for (auto& [app, data] : held.Items) {
+            if (handle == 0 || app == 0 || FConverter->GetEEDItem(handle, app)) continue;
+            // Known only now: the application table may come after the objects.
+            if (app == FHandles.AcDbAttrAppID) ApplyAttributeBlock(entity, *data);
+            FConverter->SetEntityEEDItem(
+                entity, std::make_unique<TkwExtendedDataItem>(std::move(data)), app);
+        }
     }
     FHeldEED.clear();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CAD/export/CADtoDXF.h"
+#include "CAD/model/Attributes.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ExtendedDataItem.h"
 #include "CAD/model/Lines.h"
@@ -250,6 +251,38 @@ TEST_F(DwgLoadedExtendedDataTest, ObjectsBesideEntitiesKeepTheirBlocks) {
         writer.SetVersion(version);
         auto loaded = LoadDwgBytes(SaveDwg(writer));
         EXPECT_EQ(exporttest::KeptBlocksAsDwg(*loaded->Converter()), kept);
+    }
+}
+
+// R2000 and R2004 files hold an attribute's lock position only in the attribute's own block of
+// extended data: a locked and an unlocked attribute read back as they were written.
+TEST_F(DwgLoadedExtendedDataTest, AttributesTakeTheirLockPositionFromTheirBlock) {
+    auto add = [&](std::string_view tag, bool locked, double y) {
+        auto attdef = MakeEntity<TkwDXFAttdef>();
+        attdef->SetTag(tag);
+        attdef->SetValue("value");
+        attdef->SetPoint({0, y, 0});
+        attdef->SetHeight(1);
+        attdef->SetLockPosition(locked);
+        Handled(Add(model, std::move(attdef), "0", 256));
+    };
+    add("LOCKED", true, 0);
+    add("FREE", false, 5);
+    auto locks = [](TkwDXFConverter& AConv) {
+        std::vector<std::pair<std::string, bool>> out;
+        const TkwDXFEntity* layout = AConv.GetLayout(0);
+        for (int32_t i = 0; layout && i < layout->Count(); ++i)
+            if (auto* a = dynamic_cast<const TkwDXFAttdef*>(layout->GetEntity(i)))
+                out.emplace_back(a->Tag(), a->LockPosition());
+        return out;
+    };
+    const std::vector<std::pair<std::string, bool>> expected = {{"LOCKED", true}, {"FREE", false}};
+    for (const TkwDWGVersion version : {acR2000, acR2004}) {
+        SCOPED_TRACE(int(version));
+        TkwCADtoDWG writer(image.get());
+        writer.SetVersion(version);
+        auto loaded = LoadDwgBytes(SaveDwg(writer));
+        EXPECT_EQ(locks(*loaded->Converter()), expected) << "read from the DWG file";
     }
 }
 

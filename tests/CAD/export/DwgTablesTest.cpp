@@ -734,8 +734,7 @@ void ExpectSamePoint(const TFPoint& A, const TFPoint& B, const char* AName) {
 }
 
 // The blocks of extended data the drawing keeps under the handles of the objects written come
-// back from the file under the same handles with the same items. Left out: an attribute's
-// AcDbAttr, which the attribute makes itself from its settings.
+// back from the file under the same handles with the same items.
 size_t ExpectBlocksBack(const exporttest::TKeptBlocks& AKept, const TkwDXFConverter& ASource,
                         TkwDXFConverter& ACopy, const std::vector<TkwDWGCreatedElement>& AMap) {
     std::set<uint64_t> written;
@@ -744,7 +743,7 @@ size_t ExpectBlocksBack(const exporttest::TKeptBlocks& AKept, const TkwDXFConver
     size_t checked = 0;
     for (const auto& [key, items] : AKept) {
         const std::string app = exporttest::AppNameOf(ASource, key.second);
-        if (!written.count(key.first) || SameTextAscii(app, "AcDbAttr")) continue;
+        if (!written.count(key.first)) continue;
         const auto it = back.find(key);
         EXPECT_TRUE(it != back.end() && it->second == items)
             << std::hex << "object " << key.first << ", " << app << ": " << items;
