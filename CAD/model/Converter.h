@@ -604,6 +604,8 @@ private:
     uint32_t FSlotCount = 0;
     std::vector<uint32_t> FFreeSlots;
     int32_t FStoreCount = 0;
+    // The places whose object the store owns: the teardown walks the store while any are left.
+    uint32_t FOwnedCount = 0;
     // Dropped in the open batch: detached, freed when the batch closes. Clearing a drawing
     // drops all of it in one batch: room for that is made at once, in one large block.
     std::vector<TkwOwned<>, TkwLargeBlockAllocator<TkwOwned<>>> FDropped;

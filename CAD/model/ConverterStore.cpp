@@ -38,6 +38,7 @@ void TkwDXFConverter::PlaceInStore(TkwDXFEntity* object, TkwOwned<> owned) {
     }
     TkwStoreSlot& slot = Slot(index);
     slot.Object = object;
+    if (owned) ++FOwnedCount;
     HandToPlace(slot.Owned, std::move(owned));
     object->FStoreSlot = index;
     object->FStoreOwner = this;
@@ -54,7 +55,9 @@ TkwOwned<> TkwDXFConverter::TakeFromStore(TkwDXFEntity* object) {
     // Places freed by the teardown are never taken again.
     if (!FTornDown) FFreeSlots.push_back(object->FStoreSlot);
     --FStoreCount;
-    return std::exchange(slot.Owned, false) ? TkwOwned<>(object) : nullptr;
+    if (!std::exchange(slot.Owned, false)) return nullptr;
+    --FOwnedCount;
+    return TkwOwned<>(object);
 }
 
 TkwDXFEntity* TkwDXFConverter::Adopt(TkwOwned<> object) {
@@ -73,7 +76,9 @@ TkwDXFEntity* TkwDXFConverter::Keep(TkwOwned<> object) {
     // that owner lets go: its Free asks the store, which drops it, so it is freed once.
     if (raw->FStoreOwner && raw->FStoreOwner->StoreOwns(raw)) return nullptr;
     if (raw->FStoreOwner == this) {
-        HandToPlace(Slot(raw->FStoreSlot).Owned, std::move(object));
+        TkwStoreSlot& slot = Slot(raw->FStoreSlot);
+        if (!slot.Owned) ++FOwnedCount;
+        HandToPlace(slot.Owned, std::move(object));
     } else {
         if (raw->FStoreOwner) raw->FStoreOwner->Disown(raw);
         PlaceInStore(raw, std::move(object));
@@ -104,7 +109,10 @@ void TkwDXFConverter::Forget(TkwDXFEntity* object) noexcept {
     assert(!StoreOwns(object) && "an object the store owns was destroyed by another owner");
     // Should it happen all the same, the one destroying it frees it: the place gives up its
     // claim without freeing.
-    if (StoreOwns(object)) Slot(object->FStoreSlot).Owned = false;
+    if (StoreOwns(object)) {
+        Slot(object->FStoreSlot).Owned = false;
+        --FOwnedCount;
+    }
     (void)TakeFromStore(object);
     object->FStoreOwner = nullptr;
 }
@@ -198,13 +206,13 @@ void TkwDXFConverter::ForgetWellKnown(const TkwDXFEntity* object) {
 void TkwDXFConverter::DropAdopted() {
     TkwDropBatch batch(this);
     // Latest first; one dropped object may drop another of the store with it, and a teardown
-    // may hand the store new ones.
-    for (bool again = true; again;) {
+    // may hand the store new ones. The walks end with the last owned one, not a walk after it.
+    for (bool again = FOwnedCount > 0; again;) {
         again = false;
-        for (uint32_t i = FSlotCount; i-- > 0;)
+        for (uint32_t i = FSlotCount; i-- > 0 && FOwnedCount > 0;)
             if (Slot(i).Owned) {
                 DropObject(Slot(i).Object);
-                again = true;
+                again = FOwnedCount > 0;
             }
     }
     // What others own outlives the database: it must not reach back into it.
@@ -218,6 +226,7 @@ void TkwDXFConverter::DropAdopted() {
     FSlotCount = 0;
     FFreeSlots.clear();
     FStoreCount = 0;
+    FOwnedCount = 0;
 }
 
 void TkwDXFConverter::EndDropBatch() {

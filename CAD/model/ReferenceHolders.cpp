@@ -23,10 +23,6 @@ void TkwNamedItem::SetName(std::string_view value) {
     if (owner) owner->AddToNameIndex(FAncestor);
 }
 
-TkwTableItem::~TkwTableItem() {
-    ReleaseHeld();
-}
-
 TkwOwneredItem* TkwTableItem::GetOwneredItem(TkwDXFEntity* entity) {
     return entity ? entity->GetOwneredItem() : nullptr;
 }
@@ -43,8 +39,7 @@ void TkwTableItem::ReleaseHeld() {
     if (TkwDXFConverter* store = old->StoreOwner()) store->PurgeLater(old);
 }
 
-void TkwTableItem::SetItem(TkwDXFEntity* value) {
-    if (FHeld == reinterpret_cast<uintptr_t>(value)) return;
+void TkwTableItem::HoldItem(TkwDXFEntity* value) {
     ReleaseHeld();
     FHeld = reinterpret_cast<uintptr_t>(value);
     if (TkwOwneredItem* counted = GetOwneredItem(value)) counted->ObjAddRef();

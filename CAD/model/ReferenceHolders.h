@@ -55,7 +55,10 @@ public:
     TkwTableItem() = default;
     TkwTableItem(const TkwTableItem&) = delete;
     TkwTableItem& operator=(const TkwTableItem&) = delete;
-    ~TkwTableItem();
+    // Most holders are empty by the time they go: their object let go of what it held first.
+    ~TkwTableItem() {
+        if (FHeld) ReleaseHeld();
+    }
 
     // The held entry; null while the holder keeps a link.
     TkwDXFEntity* Item() const {
@@ -65,12 +68,15 @@ public:
         return FHeld & kLinkTag ? reinterpret_cast<TkwLinkObject*>(FHeld & ~kLinkTag) : nullptr;
     }
     static TkwOwneredItem* GetOwneredItem(TkwDXFEntity* entity);
-    void SetItem(TkwDXFEntity* value);
+    void SetItem(TkwDXFEntity* value) {
+        if (FHeld != reinterpret_cast<uintptr_t>(value)) HoldItem(value);
+    }
     // Lets the held entry go and keeps the link in its place.
     void SetLink(std::unique_ptr<TkwLinkObject> link);
     void Release() { SetItem(nullptr); }
 
 private:
+    void HoldItem(TkwDXFEntity* value);
     void ReleaseHeld();
 
     // An entry and a link are never held together: one word holds either, the link (which

@@ -644,5 +644,61 @@ TEST_F(DropObjectTest, PlacesAcrossTheStoresChunksResolve) {
     }
 }
 
+// Whatever the edits left where, the teardown frees every object the store was handed once:
+// listed, moved to another block, taken out and listed nowhere, in an added layout's block,
+// made but never listed, and placed for another owner before the store was handed it.
+TEST_F(DropObjectTest, TeardownFreesEveryObjectTheStoreWasHandedOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(TkwDXFConverter&, TkwDXFEntity*)> leave;
+    };
+    const auto block = [](TkwDXFConverter& c, const char* name) {
+        return c.NewNamedEntity(c.GetSection(csBlocks), "TkwDXFBlock", name);
+    };
+    const Case cases[] = {
+        {"listed", [](TkwDXFConverter& c, TkwDXFEntity* e) { c.ModelSpaceBlock()->AddEntity(e); }},
+        {"moved to another block",
+         [&](TkwDXFConverter& c, TkwDXFEntity* e) {
+             TkwDXFEntity* from = block(c, "FROM");
+             from->AddEntity(e);
+             from->DeleteEntity(from->IndexOfEntity(e));
+             block(c, "TO")->AddEntity(e);
+         }},
+        {"taken out",
+         [](TkwDXFConverter& c, TkwDXFEntity* e) {
+             TkwDXFEntity* space = c.ModelSpaceBlock();
+             space->AddEntity(e);
+             space->DeleteEntity(space->IndexOfEntity(e));
+         }},
+        {"in an added layout",
+         [](TkwDXFConverter& c, TkwDXFEntity* e) {
+             TkwDXFEntity* layout = c.NewNamedEntity(
+                 c.GetSection(csLayouts), ConvSections[csLayouts].EntryClassName, "Extra");
+             dynamic_cast<IkwLayoutLink*>(layout)->PaperSpaceBlock()->AddEntity(e);
+         }},
+        {"never listed", [](TkwDXFConverter&, TkwDXFEntity*) {}},
+    };
+    for (const Case& c : cases) {
+        for (bool placedFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (placedFirst ? ", placed first" : ""));
+            SetUp();
+            CountedLine::Frees = 0;
+            auto made = MakeEntity<CountedLine>();
+            TkwDXFEntity* line = made.get();
+            if (placedFirst) {
+                conv->AdoptAttached(line);
+                ASSERT_TRUE(conv->Holds(line));
+            }
+            ASSERT_EQ(conv->Keep(std::move(made)), line);
+            // Others the store owns, on either side of it.
+            for (int i = 0; i < 3; ++i) AddLine(conv->ModelSpaceBlock());
+            c.leave(*conv, line);
+            EXPECT_EQ(CountedLine::Frees, 0);
+            conv.reset();
+            EXPECT_EQ(CountedLine::Frees, 1);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ravlin
