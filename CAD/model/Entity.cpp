@@ -486,12 +486,15 @@ bool TkwDXFEntity::IsInIterateBox(TkwDXFConverter* converter) const {
 }
 
 void TkwDXFEntity::BeforeFree() {
-    if (TkwDXFConverter* conv = Converter()) {
-        if (Handle() != 0) conv->DropEEDItems(Handle());
+    // Found once: letting go of the dictionary needs the same database and handle.
+    TkwDXFConverter* conv = Converter();
+    const uint64_t handle = conv ? Handle() : 0;
+    if (conv) {
+        if (handle != 0) conv->DropEEDItems(handle);
         conv->ForgetGeneratedHandle(this);
     }
     FreeGeneratedGroup();
-    SetDictionary(nullptr);
+    if (conv) conv->SetDictionary(handle, nullptr);
     SetLineType(nullptr);
     SetLayer(nullptr);
     AttachConverter(nullptr);
