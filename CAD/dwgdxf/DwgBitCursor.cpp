@@ -246,43 +246,12 @@ void DwgReadCMCValue(TkwBitCursor& c, TkwColorCAD& color) {
 
 namespace {
 
-// Reads count UTF-16 units into d (2 * count bytes) and narrows the leading ASCII ones in place
-// (unit i moves from byte 2i down to byte i); returns how many it narrowed. n: the units less a
-// closing NUL.
+// Reads count UTF-16 units into d (2 * count bytes) and narrows the leading ASCII ones in place;
+// returns how many it narrowed. n: the units less a closing NUL.
 size_t ReadNarrowed(TkwBitCursor& c, size_t count, char* d, size_t& n) {
     DwgReadRaw(c, d, 2 * count);
-    const bool nul = count > 0 && d[2 * count - 1] == 0 && d[2 * count - 2] == 0;
-    n = count - (nul ? 1 : 0);
-    size_t ascii = 0;
-    // A step reads bytes 2i on and writes bytes i on, so it writes nothing it has yet to read.
-#if defined(__SSE2__)
-    // Eight units a step while all eight are ASCII (no bit above the lowest seven set): packed
-    // to their low bytes.
-    const __m128i high = _mm_set1_epi16(static_cast<int16_t>(0xFF80));
-    for (; ascii + 8 <= n; ascii += 8) {
-        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 2 * ascii));
-        const __m128i clear = _mm_cmpeq_epi16(_mm_and_si128(u, high), _mm_setzero_si128());
-        if (_mm_movemask_epi8(clear) != 0xFFFF) break;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + ascii), _mm_packus_epi16(u, u));
-    }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-        // Four units a step while all four are ASCII (high bytes 0, low bytes under 0x80): their
-        // low bytes gathered into one word.
-        for (; ascii + 4 <= n; ascii += 4) {
-            uint64_t w;
-            std::memcpy(&w, d + 2 * ascii, 8);
-            if (w & 0xFF80FF80FF80FF80) break;
-            w = (w | (w >> 8)) & 0x0000FFFF0000FFFF;
-            const auto four = static_cast<uint32_t>(w | (w >> 16));
-            std::memcpy(d + ascii, &four, 4);
-        }
-    }
-    while (ascii < n && d[2 * ascii + 1] == 0 && static_cast<uint8_t>(d[2 * ascii]) < 0x80) {
-        d[ascii] = d[2 * ascii];
-        ++ascii;
-    }
-    return ascii;
+    n = DwgUtf16Units(reinterpret_cast<const uint8_t*>(d), count);
+    return DwgNarrowAscii(reinterpret_cast<const uint8_t*>(d), n, d);
 }
 
 // The units from ascii to n of a text read by ReadNarrowed, as UTF-8.
@@ -297,6 +266,40 @@ std::string WideRest(const char* d, size_t ascii, size_t n) {
 constexpr size_t StackUnits = 128;
 
 }  // namespace
+
+size_t DwgNarrowAscii(const uint8_t* units, size_t n, char* out) {
+    size_t ascii = 0;
+    // A step reads bytes 2i on and writes bytes i on, so in place it writes nothing it has yet
+    // to read.
+#if defined(__SSE2__)
+    // Eight units a step while all eight are ASCII (no bit above the lowest seven set): packed
+    // to their low bytes.
+    const __m128i high = _mm_set1_epi16(static_cast<int16_t>(0xFF80));
+    for (; ascii + 8 <= n; ascii += 8) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * ascii));
+        const __m128i clear = _mm_cmpeq_epi16(_mm_and_si128(u, high), _mm_setzero_si128());
+        if (_mm_movemask_epi8(clear) != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + ascii), _mm_packus_epi16(u, u));
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four units a step while all four are ASCII (high bytes 0, low bytes under 0x80): their
+        // low bytes gathered into one word.
+        for (; ascii + 4 <= n; ascii += 4) {
+            uint64_t w;
+            std::memcpy(&w, units + 2 * ascii, 8);
+            if (w & 0xFF80FF80FF80FF80) break;
+            w = (w | (w >> 8)) & 0x0000FFFF0000FFFF;
+            const auto four = static_cast<uint32_t>(w | (w >> 16));
+            std::memcpy(out + ascii, &four, 4);
+        }
+    }
+    while (ascii < n && units[2 * ascii + 1] == 0 && units[2 * ascii] < 0x80) {
+        out[ascii] = static_cast<char>(units[2 * ascii]);
+        ++ascii;
+    }
+    return ascii;
+}
 
 void DwgReadUtf16(TkwBitCursor& c, size_t count, std::string& s) {
     s.clear();

@@ -211,6 +211,13 @@ void DwgReadBE(TkwBitCursor& c, TkwDWGVersion version, TFPoint& p);
 void ColorFromCMCValue(uint32_t value, TkwColorCAD& color);
 void DwgReadCMCValue(TkwBitCursor& c, TkwColorCAD& color);
 
+// The units of COUNT UTF-16LE units at UNITS that a text keeps: all but a closing NUL.
+inline size_t DwgUtf16Units(const uint8_t* units, size_t count) {
+    return count > 0 && units[2 * count - 1] == 0 && units[2 * count - 2] == 0 ? count - 1 : count;
+}
+// The leading ASCII units of N UTF-16LE units at UNITS narrowed into OUT, a byte each (OUT may
+// be UNITS itself); answers how many.
+size_t DwgNarrowAscii(const uint8_t* units, size_t n, char* out);
 // COUNT UTF-16LE units as UTF-8, a last NUL left out; raises, reading nothing, when they run
 // past the end.
 void DwgReadUtf16(TkwBitCursor& c, size_t count, std::string& s);

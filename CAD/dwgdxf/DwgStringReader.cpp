@@ -42,6 +42,30 @@ void TdwgWideStringReader::ReadChars(int32_t count, std::string& s) {
         DwgReadUtf16(*FPBit, size_t(count), s);
 }
 
+std::string_view TdwgWideStringReader::ReadXText(TdwgTextRoom& room) {
+    // The count keeps the cursor's bit offset: off a byte boundary the units are read first.
+    TkwBitCursor& c = *FPBit;
+    if (c.Pos & 7) return TdwgStringReader::ReadXText(room);
+    if (BitCursorRemaining(c) < 16) DwgThrowPastEnd();
+    const uint8_t* units = c.Data + (c.Pos >> 3);
+    const auto count = int16_t(units[0] | units[1] << 8);
+    c.Pos += 16;
+    if (count <= 0) return {};
+    if (size_t(count) > BitCursorRemaining(c) / 16) DwgThrowPastEnd();
+    units += 2;
+    c.Pos += 16 * uint64_t(count);
+    const size_t n = DwgUtf16Units(units, size_t(count));
+    if (n == 0) return {};
+    char* kept = room.Take(n);
+    const size_t ascii = DwgNarrowAscii(units, n, kept);
+    if (ascii == n) return {kept, n};
+    std::string text(kept, ascii);
+    text += platform::Utf16LEToUtf8({units + 2 * ascii, 2 * (n - ascii)});
+    kept = room.Take(text.size());
+    std::memcpy(kept, text.data(), text.size());
+    return {kept, text.size()};
+}
+
 void TdwgWideStringReaderParse::ReadText(std::string& s) {
     TdwgWideStringReader::ReadText(s);
     DecodeEscapes(s);

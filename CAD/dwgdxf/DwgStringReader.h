@@ -40,8 +40,8 @@ public:
     uint16_t OwnCodePage() const { return FCodePage; }
 
     virtual int32_t GetCodePage() { return FCodePage; }
-    virtual int32_t ReadLengthRS() { return DwgReadRS(*FPBit); }
-    virtual int32_t ReadLengthBS() { return DwgReadBS(*FPBit); }
+    int32_t ReadLengthRS() { return DwgReadRS(*FPBit); }
+    int32_t ReadLengthBS() { return DwgReadBS(*FPBit); }
     // A TV.
     virtual void ReadText(std::string& s) = 0;
     // A text of extended data.
@@ -60,6 +60,8 @@ public:
     using TdwgStringReader::TdwgStringReader;
     void ReadText(std::string& s) override { ReadChars(ReadLengthBS(), s); }
     void ReadXText(std::string& s) override { ReadChars(ReadLengthRS(), s); }
+    // Units on a byte boundary are made UTF-8 straight into the room, where they lie.
+    std::string_view ReadXText(TdwgTextRoom& room) override;
 
 protected:
     void ReadChars(int32_t count, std::string& s);

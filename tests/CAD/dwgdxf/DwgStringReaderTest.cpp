@@ -114,6 +114,21 @@ TEST(DwgStringReader, TextsOfEachKind) {
          [](TkwDWGBits& b) { WriteWide(b, u"a\u00e9", true); }, "a\xC3\xA9"},
         {"wide extended-data text counts with an RS", acR2010, false, true, 0,
          [](TkwDWGBits& b) { WriteWide(b, u"ok", true); }, "ok"},
+        {"wide extended-data text drops its NUL", acR2018, false, true, 0,
+         [](TkwDWGBits& b) { WriteWide(b, std::u16string_view(u"ok\0", 3), true); }, "ok"},
+        {"wide extended-data text of a NUL alone", acR2018, false, true, 0,
+         [](TkwDWGBits& b) { WriteWide(b, std::u16string_view(u"\0", 1), true); }, ""},
+        {"empty wide extended-data text", acR2018, false, true, 0,
+         [](TkwDWGBits& b) { b.WriteRS(0); }, ""},
+        {"wide extended-data text of a negative count", acR2018, false, true, 0,
+         [](TkwDWGBits& b) { b.WriteRS(0xFFFF); }, ""},
+        {"wide extended-data text with other characters after a long ASCII run", acR2018, false,
+         true, 0,
+         [](TkwDWGBits& b) { WriteWide(b, u"sixteen and more\u00e9\u4e2d ok", true); },
+         "sixteen and more\xC3\xA9\xE4\xB8\xAD ok"},
+        {"wide extended-data text with a NUL inside", acR2018, false, true, 0,
+         [](TkwDWGBits& b) { WriteWide(b, std::u16string_view(u"a\0b", 3), true); },
+         std::string("a\0b", 3)},
         {"wide parse reader decodes escapes", acR2018, true, false, 0,
          [](TkwDWGBits& b) { WriteWide(b, u"\\U+00B0"); }, "\xC2\xB0"},
         {"wide parse reader keeps a text without escapes", acR2018, true, false, 0,
@@ -141,20 +156,26 @@ TEST(DwgStringReader, TextsOfEachKind) {
         EXPECT_EQ(text, c.expected);
         EXPECT_EQ(cur.Pos, cur.End);
         if (!c.extended) continue;
-        // The same text read into rooms of a keeper's: it lies in the last room taken.
-        Stream again;
-        c.write(again.bits);
-        TkwBitCursor& cur2 = again.Cursor();
-        auto reader2 = MakeDwgStringReader(c.version, &cur2, c.codePage, c.parse);
-        Rooms rooms;
-        const std::string_view kept = reader2->ReadXText(rooms);
-        EXPECT_EQ(kept, c.expected);
-        EXPECT_EQ(cur2.Pos, cur2.End);
-        if (!kept.empty()) {
-            ASSERT_FALSE(rooms.Taken.empty());
-            EXPECT_GE(kept.data(), rooms.Taken.back().data());
-            EXPECT_LE(kept.data() + kept.size(),
-                      rooms.Taken.back().data() + rooms.Taken.back().size());
+        // The same text read into rooms of a keeper's, on a byte boundary and off one: it lies
+        // in the last room taken.
+        for (const bool offByte : {false, true}) {
+            SCOPED_TRACE(offByte ? "off a byte boundary" : "on a byte boundary");
+            Stream again;
+            if (offByte) again.bits.WriteBB(0);
+            c.write(again.bits);
+            TkwBitCursor& cur2 = again.Cursor();
+            cur2.Pos = offByte ? 2 : 0;
+            auto reader2 = MakeDwgStringReader(c.version, &cur2, c.codePage, c.parse);
+            Rooms rooms;
+            const std::string_view kept = reader2->ReadXText(rooms);
+            EXPECT_EQ(kept, c.expected);
+            EXPECT_EQ(cur2.Pos, cur2.End);
+            if (!kept.empty()) {
+                ASSERT_FALSE(rooms.Taken.empty());
+                EXPECT_GE(kept.data(), rooms.Taken.back().data());
+                EXPECT_LE(kept.data() + kept.size(),
+                          rooms.Taken.back().data() + rooms.Taken.back().size());
+            }
         }
     }
 }
@@ -183,6 +204,23 @@ TEST(DwgStringReader, CountsPastTheEndRaiseBeforeAllocating) {
         std::string text;
         EXPECT_THROW(reader->ReadText(text), EdwgError);
     }
+    // An extended-data text, on a byte boundary and off one, and its count itself cut short.
+    for (const bool offByte : {false, true})
+        for (const bool countCut : {false, true}) {
+            Stream s;
+            if (offByte) s.bits.WriteBB(0);
+            if (countCut)
+                s.bits.WriteRC(uint8_t(1));
+            else
+                WriteWide(s.bits, u"ab", true);
+            TkwBitCursor& cur = s.Cursor();
+            cur.Pos = offByte ? 2 : 0;
+            if (!countCut) cur.End -= 8;
+            TdwgWideStringReader reader(&cur, 0);
+            Rooms rooms;
+            EXPECT_THROW(reader.ReadXText(rooms), EdwgError);
+            EXPECT_TRUE(rooms.Taken.empty());
+        }
 }
 
 TEST(DwgStringReader, RetargetMovesTheReader) {
