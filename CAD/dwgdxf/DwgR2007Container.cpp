@@ -785,9 +785,11 @@ struct PageEntry2007 {
     bool Used = false;
 };
 
+// The page's checked blocks go to Decoded: one buffer for all the pages of a file, not one a
+// page from the heap.
 void ReadSectionPage(std::span<const uint8_t> source, const std::vector<PageEntry2007>& pages,
                      const TkwDWG2007Section& section, const TkwDWG2007Page& page,
-                     TdwgRebuiltBytes& data, uint64_t& budget) {
+                     TdwgRebuiltBytes& data, TdwgRebuiltBytes& decoded, uint64_t& budget) {
     const uint64_t id = page.PageId < 0 ? 0 - uint64_t(page.PageId) : uint64_t(page.PageId);
     if (id >= pages.size() || !pages[id].Used) DwgRaiseCorrupted();
     const int64_t stored = pages[id].Size;
@@ -799,9 +801,9 @@ void ReadSectionPage(std::span<const uint8_t> source, const std::vector<PageEntr
                         stored);
     const int64_t packed = page.CompressedSize, unpacked = page.DecompressedSize;
     if (packed <= 0 || unpacked <= 0 || uint64_t(unpacked) > budget) DwgRaiseCorrupted();
-    TdwgRebuiltBytes decoded;
     std::span<const uint8_t> bytes = raw;
     if (section.Encoded == 4) {
+        decoded.clear();
         const uint64_t blocks = ((uint64_t(packed) + 7) / 8 * 8 + 250) / 251;
         if (blocks * 255 > raw.size()) DwgRaiseCorrupted();
         Deinterleave(decoded, raw, blocks * 251, DwgPageCoder(), blocks);
@@ -922,10 +924,11 @@ TdwgRebuiltBytes ReadR2007Container(std::span<const uint8_t> source, int32_t& co
     }
     TdwgDirectoryBuilder directory("AC1021", 6,
                                    ExpectedDirectorySize(wanted.Announced, source.size()));
+    TdwgRebuiltBytes decoded;
     directory.Fill(wanted, [&](const TkwDWG2007Section& s, size_t) {
         for (const auto& page : s.Pages) {
             try {
-                ReadSectionPage(source, pages, s, page, directory.Buffer(), budget);
+                ReadSectionPage(source, pages, s, page, directory.Buffer(), decoded, budget);
             } catch (const platform::Exception&) {
                 // A damaged page is left out.
             }
