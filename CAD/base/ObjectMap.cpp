@@ -1,5 +1,6 @@
 #include "CAD/base/ObjectMap.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "CAD/base/ListSort.h"
@@ -10,22 +11,30 @@ namespace {
 constexpr size_t kInitialCapacity = 1024;
 // Ranges this short are sorted by selection, as the lists do.
 constexpr int32_t kSimpleSortCount = 13;
+// A table by handle is made when the handles span at most this many places an entry (and a
+// small map's few more): a drawing's handles leave gaps where objects were erased.
+constexpr uint64_t kDirectSpanPerEntry = 8;
+constexpr uint64_t kDirectSpanExtra = 1024;
 }  // namespace
 
 // A sorted map stays sorted: what is added next goes in order.
 void TkwObjectsMap::Clear() {
     TEntries().swap(FEntries);
+    FDirect.clear();
     FObjectsLoaded = 0;
 }
 
 void TkwObjectsMap::AddDwgElement(uint64_t AHandle, int32_t ALocation, void* AObj) {
     if (FEntries.capacity() == 0) FEntries.reserve(kInitialCapacity);
     const Entry entry{AHandle, ALocation, -1, AObj};
-    // A map already sorted takes the entry in order, before the equal ones.
-    if (FSorted)
+    // A map already sorted takes the entry in order, before the equal ones; the entries behind
+    // it move, so the table by handle goes.
+    if (FSorted) {
         FEntries.insert(FEntries.begin() + std::ptrdiff_t(LowerBound(AHandle)), entry);
-    else
+        FDirect.clear();
+    } else {
         FEntries.push_back(entry);
+    }
 }
 
 size_t TkwObjectsMap::LowerBound(uint64_t AHandle) const {
@@ -40,7 +49,7 @@ size_t TkwObjectsMap::LowerBound(uint64_t AHandle) const {
     return lo;
 }
 
-int32_t TkwObjectsMap::IndexOfHandle(uint64_t AHandle) const {
+int32_t TkwObjectsMap::SearchHandle(uint64_t AHandle) const {
     if (FSorted) {
         const size_t i = LowerBound(AHandle);
         return i < FEntries.size() && FEntries[i].Handle == AHandle ? int32_t(i) : -1;
@@ -52,16 +61,42 @@ int32_t TkwObjectsMap::IndexOfHandle(uint64_t AHandle) const {
 
 int32_t TkwObjectsMap::IndexOfHandle(uint64_t AHandle, int32_t AHint) const {
     // In a sorted map the hint is the answer when it holds the handle and the entry before it
-    // a smaller one.
+    // a smaller one; the table by handle answers at once.
+    if (!FDirect.empty()) return IndexOfHandle(AHandle);
     if (FSorted && ValidIndex(AHint) && FEntries[size_t(AHint)].Handle == AHandle &&
         (AHint == 0 || FEntries[size_t(AHint) - 1].Handle < AHandle))
         return AHint;
     return IndexOfHandle(AHandle);
 }
 
+bool TkwObjectsMap::StrictlyAscending() const {
+    return std::adjacent_find(FEntries.begin(), FEntries.end(), [](const Entry& a, const Entry& b) {
+               return a.Handle >= b.Handle;
+           }) == FEntries.end();
+}
+
+void TkwObjectsMap::BuildDirect() {
+    FDirect.clear();
+    if (FEntries.empty()) return;
+    const uint64_t first = FEntries.front().Handle;
+    const uint64_t span = FEntries.back().Handle - first;
+    if (span >= FEntries.size() * kDirectSpanPerEntry + kDirectSpanExtra) return;
+    FDirectBase = first;
+    FDirect.assign(size_t(span) + 1, -1);
+    // From the last, so that the first of equal handles is the one kept.
+    for (size_t i = FEntries.size(); i-- > 0;)
+        FDirect[size_t(FEntries[i].Handle - first)] = int32_t(i);
+}
+
 void TkwObjectsMap::Sort() {
     if (FSorted) return;
     FSorted = true;
+    // A map in order already, each handle once, is what any sort would make of it.
+    if (!StrictlyAscending()) SortEntries();
+    BuildDirect();
+}
+
+void TkwObjectsMap::SortEntries() {
     // The lists' own sort, so that entries of equal handles keep the order they always had.
     struct Items {
         TEntries& Entries;
@@ -80,29 +115,6 @@ void TkwObjectsMap::Sort() {
         void Swap(int32_t i, int32_t j) { std::swap(Entries[size_t(i)], Entries[size_t(j)]); }
     } items{FEntries};
     ListQuickSort(items, 0, Count(), kSimpleSortCount);
-}
-
-bool TkwObjectsMap::GetObjectLoaded(int32_t Index) const {
-    return ValidIndex(Index) && FEntries[size_t(Index)].Loaded != -1;
-}
-
-void TkwObjectsMap::SetObjectLoaded(int32_t Index, bool Value) {
-    if (!ValidIndex(Index)) return;
-    int32_t& mark = FEntries[size_t(Index)].Loaded;
-    mark = Value ? mark + 1 : -1;
-}
-
-void TkwObjectsMap::SetObject(int32_t AIndex, void* Value) {
-    if (!ValidIndex(AIndex)) return;
-    if (!GetObjectLoaded(AIndex)) ++FObjectsLoaded;
-    SetObjectLoaded(AIndex, true);
-    FEntries[size_t(AIndex)].Obj = Value;
-}
-
-TdwgMapElementList TkwObjectsMap::GetMapElement(int32_t AIndex) const {
-    if (!ValidIndex(AIndex)) return {};
-    const Entry& e = FEntries[size_t(AIndex)];
-    return {e.Handle, e.Location, e.Obj};
 }
 
 }  // namespace ravlin

@@ -31,21 +31,43 @@ public:
     // Room for that many entries in all, so that a map of known size is never moved.
     void Reserve(size_t count) { FEntries.reserve(count); }
     // -1 for a handle not in the map; among equal handles the first in the map's order.
-    int32_t IndexOfHandle(uint64_t AHandle) const;
+    int32_t IndexOfHandle(uint64_t AHandle) const {
+        if (FDirect.empty()) return SearchHandle(AHandle);
+        const uint64_t at = AHandle - FDirectBase;
+        return at < FDirect.size() ? FDirect[size_t(at)] : -1;
+    }
     // The same answer, trying AHint first: a walk that knows where the handle probably stands
     // (the entry after the last one, the place a handle was found before) skips the search.
     int32_t IndexOfHandle(uint64_t AHandle, int32_t AHint) const;
-    // Orders the entries by handle (binary search from then on).
+    // Orders the entries by handle (binary search from then on, or a table by handle where the
+    // handles lie close together).
     void Sort();
 
-    bool GetObjectLoaded(int32_t Index) const;
+    // Asked for every object read and every handle followed: kept inline.
+    bool GetObjectLoaded(int32_t Index) const {
+        return ValidIndex(Index) && FEntries[size_t(Index)].Loaded != -1;
+    }
     // True counts one more loading, false marks the entry unread; an invalid index does nothing.
-    void SetObjectLoaded(int32_t Index, bool Value);
+    void SetObjectLoaded(int32_t Index, bool Value) {
+        if (!ValidIndex(Index)) return;
+        int32_t& mark = FEntries[size_t(Index)].Loaded;
+        mark = Value ? mark + 1 : -1;
+    }
     // Gives the entry its object and marks it loaded; an index outside the map (IndexOfHandle's
     // answer for an unknown handle) is ignored.
-    void SetObject(int32_t AIndex, void* Value);
+    void SetObject(int32_t AIndex, void* Value) {
+        if (!ValidIndex(AIndex)) return;
+        Entry& e = FEntries[size_t(AIndex)];
+        if (e.Loaded == -1) ++FObjectsLoaded;
+        ++e.Loaded;
+        e.Obj = Value;
+    }
     // A copy of the entry; an empty record for an index outside the map.
-    TdwgMapElementList GetMapElement(int32_t AIndex) const;
+    TdwgMapElementList GetMapElement(int32_t AIndex) const {
+        if (!ValidIndex(AIndex)) return {};
+        const Entry& e = FEntries[size_t(AIndex)];
+        return {e.Handle, e.Location, e.Obj};
+    }
 
 private:
     // One entry in place, with its mark: -1 unread, else times marked loaded less one.
@@ -56,13 +78,24 @@ private:
         void* Obj;
     };
 
-    bool ValidIndex(int32_t Index) const { return Index >= 0 && Index <= Count(); }
+    bool ValidIndex(int32_t Index) const { return size_t(uint32_t(Index)) < FEntries.size(); }
+    // IndexOfHandle's answer without the table by handle.
+    int32_t SearchHandle(uint64_t AHandle) const;
     // The first entry whose handle is not below AHandle.
     size_t LowerBound(uint64_t AHandle) const;
+    // The lists' quicksort of the entries by handle.
+    void SortEntries();
+    // Whether each handle is above the one before it: a file's map mostly is.
+    bool StrictlyAscending() const;
+    // The table by handle of a sorted map whose handles lie close together; none otherwise.
+    void BuildDirect();
 
     // A large drawing's map is megabytes: one block on huge pages.
     using TEntries = std::vector<Entry, TkwLargeBlockAllocator<Entry>>;
     TEntries FEntries;
+    // The index of each handle from FDirectBase on (-1 for none), the first of equal ones.
+    std::vector<int32_t, TkwLargeBlockAllocator<int32_t>> FDirect;
+    uint64_t FDirectBase = 0;
     bool FSorted = false;
     int32_t FObjectsLoaded = 0;
 };

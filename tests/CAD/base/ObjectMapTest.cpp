@@ -152,3 +152,52 @@ TEST(ObjectMap, HintedLookUpAnswersAsTheSearch) {
         EXPECT_EQ(map.IndexOfHandle(c.handle, c.hint), c.index)
             << "handle " << c.handle << " hint " << c.hint;
 }
+
+// However a map's handles lie (in order, out of order, repeated, close together or far apart),
+// a look-up answers the first entry of that handle, as a walk over the map finds it, and goes
+// on doing so once an entry is added after sorting.
+TEST(ObjectMap, LookUpsAnswerTheFirstEntryOfTheHandle) {
+    const struct {
+        const char* name;
+        std::vector<uint64_t> handles;
+    } cases[] = {
+        {"in order", {1, 2, 3, 5, 8, 13, 21}},
+        {"out of order", {13, 2, 21, 1, 8, 5, 3}},
+        {"repeated", {4, 4, 7, 2, 7, 7, 4}},
+        {"far apart", {1, 0x100000, 0x200000, 0x300000}},
+        {"from a high handle",
+         {0xFFFFFFFFFFFFFFF0ull, 0xFFFFFFFFFFFFFFF2ull, 0xFFFFFFFFFFFFFFFFull}},
+        {"one", {0x40}},
+    };
+    const auto firstIndex = [](const TkwObjectsMap& map, uint64_t handle) {
+        for (int32_t i = 0; i <= map.Count(); ++i)
+            if (map.GetMapElement(i).Handle == handle) return i;
+        return -1;
+    };
+    const auto checkAll = [&](const TkwObjectsMap& map, std::vector<uint64_t> probes,
+                              const char* name, const char* when) {
+        for (int32_t i = 0; i <= map.Count(); ++i) {
+            const uint64_t h = map.GetMapElement(i).Handle;
+            for (uint64_t d : {uint64_t(0), uint64_t(1), ~uint64_t(0)}) probes.push_back(h + d);
+        }
+        for (uint64_t h : probes) {
+            const int32_t expected = firstIndex(map, h);
+            EXPECT_EQ(map.IndexOfHandle(h), expected) << name << when << ", handle " << h;
+            for (int32_t hint : {-1, 0, expected, expected + 1, map.Count()})
+                EXPECT_EQ(map.IndexOfHandle(h, hint), expected)
+                    << name << when << ", handle " << h << " hint " << hint;
+        }
+    };
+    for (const auto& c : cases) {
+        TkwObjectsMap map;
+        for (size_t i = 0; i < c.handles.size(); ++i)
+            map.AddDwgElement(c.handles[i], int32_t(i), nullptr);
+        map.Sort();
+        for (int32_t i = 1; i <= map.Count(); ++i)
+            ASSERT_LE(map.GetMapElement(i - 1).Handle, map.GetMapElement(i).Handle) << c.name;
+        checkAll(map, {0, 6, 0x1000}, c.name, "");
+        map.AddDwgElement(6, 99, nullptr);
+        checkAll(map, {0, 6, 0x1000}, c.name, ", 6 added");
+        EXPECT_EQ(map.GetMapElement(map.IndexOfHandle(6)).Location, 99) << c.name;
+    }
+}
