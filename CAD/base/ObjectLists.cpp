@@ -10,8 +10,7 @@ namespace {
 constexpr size_t kDoublingFrom = 16;
 }  // namespace
 
-void TList::Grow(size_t Needed) {
-    if (Needed <= size_t(FCapacity)) return;
+void TList::GrowTo(size_t Needed) {
     // The class library's growth: a quarter more above 64 items, 16 above 8, else 4.
     const int32_t cap = FCapacity;
     const int32_t delta = cap > 64 ? cap / 4 : (cap > 8 ? 16 : 4);

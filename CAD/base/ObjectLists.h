@@ -58,7 +58,11 @@ protected:
     }
 
 private:
-    void Grow(size_t Needed);
+    // Most adds find room: only growing goes out of line.
+    void Grow(size_t Needed) {
+        if (Needed > size_t(FCapacity)) GrowTo(Needed);
+    }
+    void GrowTo(size_t Needed);
 
     std::vector<void*, TkwLargeBlockAllocator<void*>> FItems;
     int32_t FCapacity = 0;

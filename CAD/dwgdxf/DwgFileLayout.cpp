@@ -41,7 +41,7 @@ std::string ReadAnsiTV(TkwBitCursor& c, uint32_t codePage) {
 }
 
 struct ClassNameRow {
-    const char* Name;
+    std::string_view Name;  // in capitals
     DwgType Type;
 };
 constexpr ClassNameRow ClassNameTable[] = {
@@ -156,9 +156,8 @@ TdwgRebuiltBytes TdwgDirectoryBuilder::Finish(size_t count) {
 }
 
 int32_t DwgClassTypeByName(std::string_view dxfName) {
-    const std::string upper = UpperCaseAscii(std::string(dxfName));
     for (const auto& row : ClassNameTable)
-        if (upper == row.Name) return int32_t(row.Type);
+        if (SameTextAscii(dxfName, row.Name)) return int32_t(row.Type);
     return 0;
 }
 

@@ -69,21 +69,6 @@
 
 namespace ravlin {
 
-uint64_t DwgResolveHandle(uint8_t code, uint64_t value, uint64_t reference) {
-    switch (code) {
-        case 6:
-            return reference + 1;
-        case 8:
-            return reference - 1;
-        case 10:
-            return reference + value;
-        case 12:
-            return reference - value;
-        default:
-            return value;
-    }
-}
-
 namespace {
 
 using TdwgObjectClasses = std::array<TdwgObjectClass, kMaxDwgType + 1>;
@@ -538,16 +523,6 @@ void TdwgObject::SetReader(TdwgReader* reader) {
 
 int32_t TdwgObject::AddToOwner(TkwDXFEntity* group) {
     return FEntityPtr ? group->AddEntity(FEntityPtr) : -1;
-}
-
-uint64_t TdwgObject::ReadHandleRef() {
-    uint8_t code = 0;
-    return ReadHandleRefCode(code);
-}
-
-uint64_t TdwgObject::ReadHandleRefCode(uint8_t& code) {
-    const uint64_t value = DwgReadH(*FPHnds, code);
-    return DwgResolveHandle(code, value, FHandle);
 }
 
 void TdwgObject::ReadText(std::string& s) {

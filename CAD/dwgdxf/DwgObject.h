@@ -28,7 +28,20 @@ class TdwgReader;
 class TdwgObject;
 
 // The handle a reference stands for: codes 6, 8, 10 and 12 count from Reference.
-uint64_t DwgResolveHandle(uint8_t code, uint64_t value, uint64_t reference);
+inline uint64_t DwgResolveHandle(uint8_t code, uint64_t value, uint64_t reference) {
+    switch (code) {
+        case 6:
+            return reference + 1;
+        case 8:
+            return reference - 1;
+        case 10:
+            return reference + value;
+        case 12:
+            return reference - value;
+        default:
+            return value;
+    }
+}
 
 // The string stream of R2007 and later that ends where the handle stream starts, found from the
 // flag bit before it; an empty cursor at DataStart when there are no texts.
@@ -126,9 +139,15 @@ public:
     virtual void SetReader(TdwgReader* reader);
     virtual int32_t AddToOwner(TkwDXFEntity* group);
 
-    // Helpers of the decoders.
-    uint64_t ReadHandleRef();
-    uint64_t ReadHandleRefCode(uint8_t& code);
+    // Helpers of the decoders. Every object reads a few handles: inline.
+    uint64_t ReadHandleRef() {
+        uint8_t code = 0;
+        return ReadHandleRefCode(code);
+    }
+    uint64_t ReadHandleRefCode(uint8_t& code) {
+        const uint64_t value = DwgReadH(*FPHnds, code);
+        return DwgResolveHandle(code, value, FHandle);
+    }
     void ReadText(std::string& s);
     void ReadTextEscaped(std::string& s);
     TkwColorCAD ReadColor(TkwBitCursor& c);

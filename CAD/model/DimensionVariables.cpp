@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace ravlin {
@@ -67,6 +69,7 @@ constexpr TkwDimVarRow kRows[] = {
 constexpr int16_t kMaxCode = 372;
 
 struct TkwDimVarIndex {
+    std::unordered_map<std::string_view, const TkwDimVarRow*> ByName;
     std::vector<const TkwDimVarRow*> ByCode;
     std::array<const TkwDimVarRow*, kMaxCode + 1> OfCode{};
     std::array<const TkwDimVarRow*, 256> OfXmlId{};
@@ -76,6 +79,7 @@ const TkwDimVarIndex& Index() {
     static const TkwDimVarIndex index = [] {
         TkwDimVarIndex x;
         for (const TkwDimVarRow& row : kRows) {
+            x.ByName.emplace(row.Name, &row);
             if (row.Code > 0 && row.Code <= kMaxCode) {
                 x.ByCode.push_back(&row);
                 x.OfCode[size_t(row.Code)] = &row;
@@ -100,9 +104,9 @@ std::span<const TkwDimVarRow* const> DimVarRowsByCode() {
 }
 
 const TkwDimVarRow* DimVarOfName(std::string_view name) {
-    for (const TkwDimVarRow& row : kRows)
-        if (row.Name == name) return &row;
-    return nullptr;
+    const auto& byName = Index().ByName;
+    const auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
 }
 
 const TkwDimVarRow* DimVarOfCode(int32_t code) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CAD/dwgdxf/DwgTypes.h"
 #include "DwgTestFiles.h"
 
 using namespace ravlin;
@@ -252,4 +253,21 @@ TEST(DwgFileLayout, WideClassesComeFromTheStringStream) {
     Put32(bad, 20, 1);
     TdwgClassList list;
     EXPECT_THROW(ReadDWGClasses(bad, acR2013, 0, 0, list), EdwgError);
+}
+
+// A class's DXF name gives its type whatever the case of its letters; a name that differs in
+// anything else, or only starts like a known one, gives none.
+TEST(DwgFileLayout, ClassTypesByNameIgnoreTheCaseOfLettersOnly) {
+    const struct {
+        const char* name;
+        DwgType type;
+    } known[] = {
+        {"LWPOLYLINE", DwgType::LWPolyline}, {"lwpolyline", DwgType::LWPolyline},
+        {"Hatch", DwgType::Hatch},           {"acad_table", DwgType::AcadTable},
+        {"ImageDef", DwgType::ImageDef},     {"IMAGE", DwgType::Image},
+    };
+    for (const auto& c : known) EXPECT_EQ(DwgClassTypeByName(c.name), int32_t(c.type)) << c.name;
+    for (const char* name : {"", "ACAD-TABLE", "ACAD_TABL", "ACAD_TABLES", "IMAGE "})
+        EXPECT_EQ(DwgClassTypeByName(name), 0) << name;
+    EXPECT_EQ(DwgClassTypeByName(std::string_view("HATCH\0", 6)), 0);
 }

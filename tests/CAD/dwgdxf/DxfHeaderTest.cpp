@@ -8,6 +8,7 @@
 #include "CAD/base/Enums.h"
 #include "CAD/dwgdxf/DxfHeader.h"
 #include "CAD/dwgdxf/DxfValueStream.h"
+#include "CAD/model/DimensionVariables.h"
 
 using namespace ravlin;
 
@@ -222,6 +223,15 @@ TEST(DxfHeader, EveryDimensionVariableHasItsHeaderRow) {
     std::set<std::string_view> names;
     for (const TkwHeadVarRow& row : HeadVarRows())
         EXPECT_TRUE(names.insert(row.Name).second) << row.Name << " twice";
+}
+
+// A dimension variable's name finds its own row, and only the exact name does.
+TEST(DxfHeader, DimensionVariablesFoundByTheirExactNames) {
+    for (const TkwDimVarRow& dim : DimVarRows())
+        EXPECT_EQ(DimVarOfName(dim.Name), &dim) << dim.Name;
+    for (std::string_view name : {"", "dimscale", "$DIMSCALE", "DIMSCAL", "DIMSCALEX"})
+        EXPECT_EQ(DimVarOfName(name), nullptr) << name;
+    EXPECT_NE(DimVarOfName("DIMSCALE"), nullptr);
 }
 
 }  // namespace
