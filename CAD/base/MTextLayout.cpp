@@ -2,6 +2,7 @@
 // "#" stacks and cell frames.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -73,6 +74,28 @@ size_t WordCount(std::u16string_view s) {
 // when it ends with a space, else at its first space; npos when it has none.
 size_t PreviousRunBreak(const std::u16string& text) {
     return EndsWithSpace(text) ? text.size() - 1 : text.find(' ');
+}
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Everything of two runs but their texts and layouts, to the bit.
+bool SameFormat(const TkwMTextRun& a, const TkwMTextRun& b) {
+    const TkwTextParse &p = a.Parse, &q = b.Parse;
+    const TkwParagraphParams &pp = p.ParagraphParams, &qp = q.ParagraphParams;
+    return SameBits(a.Height, b.Height) && SameBits(a.Scale, b.Scale) &&
+           SameBits(a.ObliqueAngle, b.ObliqueAngle) && a.HAlign == b.HAlign &&
+           a.VAlign == b.VAlign && a.Color == b.Color && a.FontName == b.FontName &&
+           a.WinFont == b.WinFont && a.UseDefaultFont == b.UseDefaultFont &&
+           a.FontStyle.Bits() == b.FontStyle.Bits() && a.CharSet == b.CharSet &&
+           SameBits(a.Point, b.Point) && SameBits(a.Point1, b.Point1) && a.Kept == b.Kept &&
+           SameBits(p.FontParams, q.FontParams) && p.HasLine == q.HasLine &&
+           SameBits(p.Offset, q.Offset) && p.TextPos == q.TextPos && p.IsEmpty == q.IsEmpty &&
+           p.TwiddleCount == q.TwiddleCount && pp.IsFirstLine == qp.IsFirstLine &&
+           pp.IsFirstText == qp.IsFirstText && SameBits(pp.I, qp.I) && SameBits(pp.L, qp.L) &&
+           pp.T == qp.T && SameBits(pp.Tabs, qp.Tabs) && pp.TabsCount == qp.TabsCount;
 }
 
 void StartLine(TkwMTextRun& run) {
@@ -220,6 +243,14 @@ bool TkwMTextParser::SplitRunAtWords(size_t index, std::u16string* unsplit) {
     // Taken, not copied: a paragraph's rest would be copied once a line. The run's text is
     // set again before anything reads it, and the rest moves on to the next run.
     std::u16string t = std::move(FDest[index].Text);
+    if (RepeatLastCut(index, t)) return true;
+    TkwLineCut& cut = FLastCut;
+    cut.Made = false;
+    cut.Before = FDest[index];
+    cut.LenByRow = FLenByRow;
+    cut.CutHint = FCutHint;
+    cut.AskedGrows = false;
+    const int64_t unkept = FServices.UnkeptMeasures();
     size_t p = 0;
     while (p < t.size() && t[p] == ' ') ++p;
     while (p < t.size() && t[p] != ' ') ++p;
@@ -266,7 +297,12 @@ bool TkwMTextParser::SplitRunAtWords(size_t index, std::u16string* unsplit) {
         Recompute(r);
         return fits();
     };
-    if (fits() && FServices.WidthGrowsWithText(r)) {
+    if (fits()) {
+        cut.AskedGrows = true;
+        cut.Grows = FServices.WidthGrowsWithText(r);
+        cut.GrowsRun = r;
+    }
+    if (cut.AskedGrows && cut.Grows) {
         // Whether a text fits falls off once along the texts: search from where the last cut
         // fell instead of trying each.
         size_t lo = 0, hi = std::u16string::npos;  // lo fits; hi is the first that does not
@@ -324,20 +360,53 @@ bool TkwMTextParser::SplitRunAtWords(size_t index, std::u16string* unsplit) {
         if (unsplit) *unsplit = std::move(t);
         return false;
     }
+    // What the cut read decides it, when each measure it made is answered again as it was.
+    const size_t read = std::max(ends.back(), restAt) + 1;
+    if (unkept >= 0 && FServices.UnkeptMeasures() == unkept && read < t.size()) {
+        cut.Read.assign(t, 0, read);
+        cut.After = r;
+        cut.RestAt = restAt;
+        cut.LenAfter = FLenByRow;
+        cut.HintAfter = FCutHint;
+        cut.Made = true;
+    }
+    StartRest(index, t, restAt);
+    return true;
+}
+
+// A run that starts as the last cut's did, with the row and the search where they were then,
+// makes the same measures with the same answers and comes to the same cut.
+bool TkwMTextParser::RepeatLastCut(size_t index, std::u16string& text) {
+    const TkwLineCut& cut = FLastCut;
+    TkwMTextRun& r = FDest[index];
+    if (!cut.Made || text.size() <= cut.Read.size() || !SameBits(FLenByRow, cut.LenByRow) ||
+        FCutHint != cut.CutHint ||
+        std::u16string_view(text).substr(0, cut.Read.size()) != cut.Read ||
+        !SameFormat(r, cut.Before))
+        return false;
+    if (cut.AskedGrows && FServices.WidthGrowsWithText(cut.GrowsRun) != cut.Grows) return false;
+    r = cut.After;
+    FLenByRow = cut.LenAfter;
+    FCutHint = cut.HintAfter;
+    StartRest(index, text, cut.RestAt);
+    return true;
+}
+
+void TkwMTextParser::StartRest(size_t index, std::u16string& text, size_t restAt) {
     // The next run's strings are its own: the run's are set aside while its format is copied.
     // Its Unicode form is set with each text of it measured.
-    std::u16string text = std::move(r.Text), unicode = std::move(r.UnicodeText);
+    TkwMTextRun& r = FDest[index];
+    std::u16string kept = std::move(r.Text), unicode = std::move(r.UnicodeText);
     TkwMTextRun next = CopyRunFormat(r);
-    r.Text = std::move(text);
+    r.Text = std::move(kept);
     r.UnicodeText = std::move(unicode);
-    t.erase(0, restAt);
-    next.Text = std::move(t);
+    text.erase(0, restAt);
+    next.Text = std::move(text);
     StartLine(next);
     // Measured when the wrap comes to it: a beginning of it often shows that it overflows.
     // The runs after the break run follow the rest on its line.
     FLeftover = index + 1;
     FDest.insert(FDest.begin() + static_cast<ptrdiff_t>(FLeftover), std::move(next));
-    return true;
 }
 
 void TkwMTextParser::WrapByCharacters() {

@@ -122,6 +122,7 @@ bool TkwMTextParser::Parse(const TkwMTextSource& source) {
     FLeftover = std::u16string::npos;
     FProbeWords = 2;
     FCutHint = 1;
+    FLastCut.Made = false;
     FPos = {};
     FTextParse = {};
     FNeedSetupOptions = false;

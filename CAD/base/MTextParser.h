@@ -130,6 +130,10 @@ public:
     // reaches less far right: its characters stand side by side at advances of zero or more.
     // The wrap then judges a long run by a beginning of it.
     virtual bool WidthGrowsWithText(const TkwMTextRun&) { return false; }
+    // How many measures so far the services neither answered from what they keep nor kept;
+    // -1 when they keep none. While it stays, a run measured again as it was is answered as
+    // before and changes nothing else, so the wrap may reuse a cut it made of such measures.
+    virtual int64_t UnkeptMeasures() const { return -1; }
 };
 
 // Lays a run out from its string's SHX metrics (font units): its frame, and its parse record's
@@ -177,6 +181,11 @@ private:
     // False when the run stays whole; unsplit then receives its text as it was.
     bool SplitRunAtWords(size_t index, std::u16string* unsplit = nullptr);
     bool LeftoverTooWide(size_t index);
+    // The last cut of a line made again when the break run starts as it did then: true when
+    // done, the rest then being the next run.
+    bool RepeatLastCut(size_t index, std::u16string& text);
+    // Makes text from restAt on the next run, which starts a line and is wrapped next.
+    void StartRest(size_t index, std::u16string& text, size_t restAt);
     void WrapByCharacters();
     void PlaceLines();
     void PlaceLine(size_t first, size_t end);
@@ -208,6 +217,25 @@ private:
     // The wrap's working strings, their room kept from line to line.
     std::u16string FProbeRoom, FKeptText;
     std::vector<size_t> FWordEnds;
+    // A cut at words as it was made: a paragraph of like lines cuts each the same way. Kept
+    // only when each of its measures was one the services keep.
+    struct TkwLineCut {
+        bool Made = false;
+        TkwMTextRun Before;   // the break run as the cut found it, without its text
+        std::u16string Read;  // the beginning of the text that the cut looked at
+        double LenByRow = 0;  // the row's width before it
+        size_t CutHint = 0;   // and where the cut before it fell
+        // Whether the services were asked if the run's width grows, their answer and the run
+        // they were asked for.
+        bool AskedGrows = false;
+        bool Grows = false;
+        TkwMTextRun GrowsRun;
+        TkwMTextRun After;  // the break run as the cut left it
+        size_t RestAt = 0;  // where the rest begins
+        double LenAfter = 0;
+        size_t HintAfter = 0;
+    };
+    TkwLineCut FLastCut;
     std::vector<size_t> FLevels;
     std::vector<TkwMTextRun> FListCarry;
     bool FNeedSetupOptions = false;

@@ -220,6 +220,7 @@ public:
             return false;
         return run.WinFont || (run.Scale > 0 && SHXFontsKeepToTheirAdvances());
     }
+    int64_t UnkeptMeasures() const override { return FUnkept; }
 
 private:
     // The wrap measures the same text at the same place again and again (a line's probes, the
@@ -253,7 +254,10 @@ private:
             if (keep) run.Kept = FLoaded.Add(WithoutMetrics(FKey), run.Color, std::move(placed));
         }
         Take(m, run);
-        if (!kept) return;
+        if (!kept) {
+            ++FUnkept;
+            return;
+        }
         if (!node) {
             FMeasured.emplace(FKey, std::move(own));
             return;
@@ -425,6 +429,7 @@ private:
     std::string FKey;  // the last run's, its room kept from measure to measure
     std::string FLoadKey;
     TkwTextLine FLine;  // an unloaded measure's, its strings' room kept likewise
+    int64_t FUnkept = 0;
 };
 
 // A line of the MText's block, placed and loaded.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -453,16 +454,33 @@ const WrapCase kWrapCases[] = {
     {"aa bb WWWWWWWW  ", 6, "aa bb |WWWWWWWW "},
 };
 
+// Answers each measure again as it was; Unkept -1 makes them services that keep nothing.
+// With Plain, a run's metrics tell nothing of its width, as TrueType's do not.
+class KeepingServices : public ProportionalServices {
+public:
+    void Measure(TkwMTextRun& run) override {
+        ProportionalServices::Measure(run);
+        if (Plain)
+            run.Parse.FontParams.Width = run.Parse.FontParams.Right = run.Parse.FontParams.After =
+                0;
+    }
+    int64_t UnkeptMeasures() const override { return Unkept; }
+    int64_t Unkept = -1;
+    bool Plain = false;
+};
+
 struct Wrapped {
-    ProportionalServices services;
+    KeepingServices services;
     TkwMTextParser parser{services};
     std::vector<TkwMTextRun>& Runs() { return parser.Runs(); }
 };
 
 std::unique_ptr<Wrapped> Wrap(std::string_view text, double width, bool grows = false,
-                              uint8_t align = 1) {
+                              uint8_t align = 1, bool keeps = false, bool plain = false) {
     auto w = std::make_unique<Wrapped>();
     w->services.Grows = grows;
+    w->services.Unkept = keeps ? 0 : -1;
+    w->services.Plain = plain;
     TkwMTextSource source;
     source.Text = text;
     source.Height = 1;
@@ -515,6 +533,69 @@ TEST(MTextLayout, WrapByBeginningsMatchesWholeMeasures) {
                     EXPECT_EQ(a.Box().Bottom, b.Box().Bottom) << i;
                 }
                 EXPECT_EQ(begun->parser.DestWidth(), whole->parser.DestWidth());
+            }
+        }
+    }
+}
+
+// Words drawn from a few, so that lines often start alike and part where they are cut.
+std::string MixedWords(uint32_t seed, int count) {
+    static const char* const words[] = {"bla", "bla", "bla", "blah", "ill", "mm", "a"};
+    std::string s;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        if (i) s += (seed >> 28) == 0 ? "  " : " ";
+        s += words[(seed >> 16) % std::size(words)];
+    }
+    return s;
+}
+
+// A line cut as the line before it was, by measures the services answer again as they were,
+// lays out as a line cut afresh: services that keep nothing give the same runs to the bit.
+TEST(MTextLayout, LinesCutAsTheLastOneLayOutAsCutAfresh) {
+    std::vector<std::string> texts;
+    for (const WrapCase& c : kWrapCases) texts.push_back(c.text);
+    texts.push_back("this is a really long Mtext\\P" + Words("bla", 300));
+    texts.push_back(Words("bla", 40) + " blah " + Words("bla", 40) + "x " + Words("bla", 40));
+    texts.push_back(Words("bla", 30) + " {\\H2x;" + Words("bla", 30) + "} " + Words("bla", 30));
+    texts.push_back(Words("bla", 30) + "\\W0.5;" + Words("bla", 30) + "\\Pbla bla " +
+                    Words("bla", 30));
+    texts.push_back(Words("bla bla<", 30) + " " + Words("bla", 30));
+    texts.push_back(Words("bla", 50) + "     " + Words("bla", 50) + "   ");
+    // Where a line ends is decided past the cut: the word after it fits on one line only.
+    for (int at : {12, 15, 16, 17, 21})
+        texts.push_back(Words("bla", at) + " bl " + Words("bla", 12) + " bl bla a " +
+                        Words("bla", 9));
+    // A paragraph whose format changes starts as the one before it did.
+    texts.push_back(Words("bla", 30) + "\\P{\\H2x;" + Words("bla", 30) + "}\\P" + Words("bla", 9));
+    texts.push_back(Words("bla", 30) + "\\P{\\W0.5;" + Words("bla", 30) + "}\\P" + Words("bla", 9));
+    texts.push_back(Words("bla\\~bla", 40));
+    for (uint32_t seed : {1u, 7u, 42u}) texts.push_back(MixedWords(seed, 400));
+    for (const std::string& text : texts) {
+        for (double width : {2.0, 5.5, 9.0, 15.74141424498748, 21.0}) {
+            for (int kind = 0; kind < 4; ++kind) {
+                const bool grows = kind & 1, plain = kind & 2;
+                SCOPED_TRACE(text.substr(0, 40) + " / " + std::to_string(width) + " / " +
+                             std::to_string(kind));
+                const auto afresh = Wrap(text, width, grows, 1, false, plain);
+                const auto again = Wrap(text, width, grows, 1, true, plain);
+                const std::vector<TkwMTextRun>&a = afresh->Runs(), &b = again->Runs();
+                ASSERT_EQ(LineTexts(b), LineTexts(a));
+                for (size_t i = 0; i < a.size(); ++i) {
+                    EXPECT_EQ(a[i].UnicodeText, b[i].UnicodeText) << i;
+                    EXPECT_EQ(0, std::memcmp(&a[i].Point, &b[i].Point, sizeof a[i].Point)) << i;
+                    EXPECT_EQ(0, std::memcmp(&a[i].Point1, &b[i].Point1, sizeof a[i].Point1)) << i;
+                    EXPECT_EQ(0,
+                              std::memcmp(&a[i].Frame.Box, &b[i].Frame.Box, sizeof a[i].Frame.Box))
+                        << i;
+                    EXPECT_EQ(0, std::memcmp(&a[i].Frame.Matrix, &b[i].Frame.Matrix,
+                                             sizeof a[i].Frame.Matrix))
+                        << i;
+                    EXPECT_EQ(0, std::memcmp(&a[i].Parse.FontParams, &b[i].Parse.FontParams,
+                                             sizeof a[i].Parse.FontParams))
+                        << i;
+                    EXPECT_EQ(a[i].Scale, b[i].Scale) << i;
+                }
             }
         }
     }
