@@ -257,6 +257,22 @@ std::string Bits(const T& value) {
     return out;
 }
 
+// An MText's box and its block's texts to the bit: place, matrix, size, face, Unicode form.
+std::string BlockBits(const TkwDXFMText& m) {
+    std::string out = Bits(m.Box()) + "\n";
+    const TkwDXFBlock* block = m.OwnBlock();
+    for (int32_t i = 0; block && i < block->Count(); ++i) {
+        const TkwDXFEntity* e = block->GetEntity(i);
+        out += Bits(e->Box());
+        if (auto* t = dynamic_cast<const TkwDXFText*>(e))
+            out += " [" + t->Text() + "] " + Bits(t->GetMatrix()) + " " + Bits(t->StartPoint()) +
+                   " " + Bits(t->Height()) + " " + Bits(t->Scale()) + " " + t->Font().Name() + " " +
+                   platform::Utf16ToUtf8(t->UnicodeText());
+        out += "\n";
+    }
+    return out;
+}
+
 // A wrap's probe is measured without loading a text entity unless the database's font event
 // must be told about one. Both ways give each run the same measure, so the same block to the
 // bit: faces of TrueType and SHX, a face of none, slant, width, specials, non-breaking spaces,
@@ -303,16 +319,7 @@ TEST_F(MTextLoading, ProbesMeasuredWithoutLoadingATextMeasureAsTheirLoad) {
         if (c.style) m->SetStyle(c.style);
         m->SetRectWidth(c.width);
         m->LoadHooks(conv.get());
-        std::string out = Bits(m->Box()) + "\n";
-        for (TkwDXFEntity* e : Children<TkwDXFEntity>(m)) {
-            out += Bits(e->Box());
-            if (auto* t = dynamic_cast<TkwDXFText*>(e))
-                out += " [" + t->Text() + "] " + Bits(t->GetMatrix()) + " " +
-                       Bits(t->StartPoint()) + " " + Bits(t->Height()) + " " + Bits(t->Scale()) +
-                       " " + t->Font().Name() + " " + platform::Utf16ToUtf8(t->UnicodeText());
-            out += "\n";
-        }
-        return out;
+        return BlockBits(*m);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -328,6 +335,61 @@ TEST_F(MTextLoading, ProbesMeasuredWithoutLoadingATextMeasureAsTheirLoad) {
     }
     conv->OnFindFont = nullptr;
     conv->SetImportMode(imView);
+}
+
+// MTexts of one line measure alike with probes unloaded and loaded: each run measured when
+// read and once more after the wrap, whose measure starts from the height, metrics and
+// default-face mark the first one gave; faces found and taken in another's place, mirrored
+// styles, the drawing's text size.
+TEST_F(MTextLoading, OneLineProbesMeasuredWithoutLoadingATextMeasureAsTheirLoad) {
+    auto trueType = [&](const char* name, const char* face, bool backward, bool upsideDown) {
+        auto* s = dynamic_cast<TkwDXFStyle*>(conv->StyleByName(name));
+        s->SetPrimaryFont(std::string(face) + ".ttf");
+        s->SetFontName(face);
+        s->SetBackward(backward);
+        s->SetUpsideDown(upsideDown);
+        s->LoadHooks(conv.get());
+        return s;
+    };
+    TkwDXFStyle* tt = trueType("TT", "Arial", false, false);
+    TkwDXFStyle* mirrored = trueType("MIRRORED", "Arial", true, true);
+    TkwDXFStyle* missing = trueType("MISSING", "No Such Face", false, false);
+    conv->HeadVarStructPtr()->TextSize = 2.5;
+    struct Case {
+        const char* text;
+        TkwDXFStyle* style;  // the SHX one when null
+        double height;
+    };
+    const Case cases[] = {
+        {"AAA AA", nullptr, 4},
+        {"AAA AA", nullptr, 0},
+        {"one line", tt, 4},
+        {"one line, the drawing's height", tt, 0},
+        {"one line, mirrored", mirrored, 4},
+        {"one line, mirrored, the drawing's height", mirrored, 0},
+        {"a face taken in its place", missing, 4},
+        {"a face taken in its place", missing, 0},
+        {"two {\\fArial|b1;faces} {\\H2x;and} sizes", tt, 3},
+        {"two {\\Ftxt.shx;AA} {\\F;faces}", mirrored, 3},
+        {"%%d specials %%p", missing, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string laidOut[2];
+        for (bool loaded : {false, true}) {
+            conv->OnFindFont = nullptr;
+            // A font event that names the face it is given: the probes are loaded.
+            if (loaded)
+                conv->OnFindFont = [](TkwDXFEntity*, TkwDXFConverter*, bool, std::string&,
+                                      std::string_view) {};
+            TkwDXFMText* m = MText(c.text, c.height);
+            if (c.style) m->SetStyle(c.style);
+            m->LoadHooks(conv.get());
+            laidOut[loaded] = BlockBits(*m);
+        }
+        EXPECT_EQ(laidOut[0], laidOut[1]);
+    }
+    conv->OnFindFont = nullptr;
 }
 
 TEST_F(MTextLoading, LayoutIsMadeWhenFirstAskedAndOncePerLoad) {
