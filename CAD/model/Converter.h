@@ -483,7 +483,11 @@ private:
     // Everything in the tree and the store goes; the batch's sweep and purge close it.
     void TeardownTree() noexcept;
     void BeginDropBatch() { ++FDropDepth; }
-    void EndDropBatch();
+    // Most batches are nested in another (each drop opens one): only the outermost sweeps.
+    void EndDropBatch() {
+        if (--FDropDepth <= 0) CloseDropBatch();
+    }
+    void CloseDropBatch();
     // Removes every pending dropped object from the records, then frees them.
     void SweepDropped();
     // One round of the purge; true when it dropped or freed something.

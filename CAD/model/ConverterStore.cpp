@@ -215,10 +215,12 @@ void TkwDXFConverter::DropAdopted() {
                 again = FOwnedCount > 0;
             }
     }
-    // What others own outlives the database: it must not reach back into it.
-    for (uint32_t i = 0; i < FSlotCount; ++i) {
+    // What others own outlives the database: it must not reach back into it. Every object
+    // still placed is counted: the walk ends at the last of them.
+    for (uint32_t i = 0; i < FSlotCount && FStoreCount > 0; ++i) {
         TkwDXFEntity* e = std::exchange(Slot(i).Object, nullptr);
         if (!e) continue;
+        --FStoreCount;
         e->FStoreOwner = nullptr;
         e->AttachConverter(nullptr);
     }
@@ -229,8 +231,7 @@ void TkwDXFConverter::DropAdopted() {
     FOwnedCount = 0;
 }
 
-void TkwDXFConverter::EndDropBatch() {
-    if (--FDropDepth > 0) return;
+void TkwDXFConverter::CloseDropBatch() {
     ++FDropDepth;  // drops made by the sweep or the purge join them
     do SweepDropped();
     while (PurgeStep());
