@@ -107,6 +107,8 @@ public:
     // N new empty items at the end of an unsorted container, for a reader to fill: a text's
     // view from StoredText once nothing more is taken, a block's offset from TakeStore.
     std::span<TkwExtData> AddItems(size_t n);
+    // The last n items taken back: those a reader added and did not fill.
+    void TakeBackItems(size_t n) { FData.resize(FData.size() - n); }
     // A count item (edtInt) under codeCount, then one item per point; -1 for an empty list.
     int32_t AddListPoints(int16_t codeCount, int16_t codePoint, const std::vector<TFPoint>& list);
     int32_t AddListPoints2D(int16_t codeCount, int16_t codePoint,

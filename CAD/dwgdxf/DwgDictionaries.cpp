@@ -126,9 +126,8 @@ public:
     // Items of no value are not kept.
     void Keep() {
         const std::span<const TdwgXRecordItemIn> read = FSlots.Items();
-        size_t kept = 0;
-        for (const TdwgXRecordItemIn& from : read) kept += from.Value != dxvNone;
-        TkwExtData* to = FData.AddItems(kept).data();
+        TkwExtData* const first = FData.AddItems(read.size()).data();
+        TkwExtData* to = first;
         for (const TdwgXRecordItemIn& from : read) {
             if (from.Value == dxvNone) continue;
             TkwExtData& d = *to++;
@@ -140,6 +139,7 @@ public:
             else if (from.Value == dxvBinary)
                 d.Block = int64_t(from.Text.At);
         }
+        FData.TakeBackItems(read.size() - size_t(to - first));
     }
 
 private:

@@ -27,6 +27,14 @@ std::string_view ReadCodePageBytes(TkwBitCursor& c, int32_t count, int32_t codeP
     return {kept, utf8.size()};
 }
 
+// TEXT copied into the room; an empty text takes none.
+std::string_view TextIntoRoom(TdwgTextRoom& room, std::string_view text) {
+    if (text.empty()) return {};
+    char* kept = room.Take(text.size());
+    std::memcpy(kept, text.data(), text.size());
+    return {kept, text.size()};
+}
+
 // Every escape starts with a backslash: most texts have none and stay as they are, uncopied.
 void DecodeEscapes(std::string& s) {
     if (s.find('\\') != std::string::npos)
@@ -61,9 +69,7 @@ std::string_view TdwgWideStringReader::ReadXText(TdwgTextRoom& room) {
     if (ascii == n) return {kept, n};
     std::string text(kept, ascii);
     text += platform::Utf16LEToUtf8({units + 2 * ascii, 2 * (n - ascii)});
-    kept = room.Take(text.size());
-    std::memcpy(kept, text.data(), text.size());
-    return {kept, text.size()};
+    return TextIntoRoom(room, text);
 }
 
 void TdwgWideStringReaderParse::ReadText(std::string& s) {
@@ -78,10 +84,7 @@ int32_t TdwgAnsiStringReader::GetCodePage() {
 std::string_view TdwgStringReader::ReadXText(TdwgTextRoom& room) {
     thread_local std::string text;
     ReadXText(text);
-    if (text.empty()) return {};
-    char* kept = room.Take(text.size());
-    std::memcpy(kept, text.data(), text.size());
-    return {kept, text.size()};
+    return TextIntoRoom(room, text);
 }
 
 void TdwgAnsiStringReader::ReadXText(std::string& s) {
@@ -91,9 +94,25 @@ void TdwgAnsiStringReader::ReadXText(std::string& s) {
 }
 
 std::string_view TdwgAnsiStringReader::ReadXText(TdwgTextRoom& room) {
-    const int32_t count = ReadLengthRS();
-    const int32_t codePage = GetCodePage();
-    return ReadCodePageBytes(*FPBit, count, codePage, [&room](size_t n) { return room.Take(n); });
+    TkwBitCursor& c = *FPBit;
+    if ((c.Pos & 7) != 0 || BitCursorRemaining(c) < 24) {
+        const int32_t count = ReadLengthRS();
+        const int32_t codePage = GetCodePage();
+        return ReadCodePageBytes(c, count, codePage, [&room](size_t n) { return room.Take(n); });
+    }
+    // On a byte boundary the count, the code page and the bytes are read where they lie, and the
+    // text is copied once, into the room.
+    const uint8_t* at = c.Data + (c.Pos >> 3);
+    const auto count = int16_t(at[0] | at[1] << 8);
+    const auto codePage = int32_t(DWGCodePageIndexToCodePage(at[2], FCodePage));
+    c.Pos += 24;
+    if (count <= 0) return {};
+    if (uint64_t(count) * 8 > BitCursorRemaining(c)) DwgThrowPastEnd();
+    c.Pos += 8 * uint64_t(count);
+    std::string_view text(reinterpret_cast<const char*>(at + 3), size_t(count));
+    if (text.back() == '\0') text.remove_suffix(1);
+    if (platform::IsUtf8AsItIs(text, codePage)) return TextIntoRoom(room, text);
+    return TextIntoRoom(room, platform::CodePageToUtf8(text, codePage));
 }
 
 void TdwgAnsiStringReader::ReadBytes(int32_t count, int32_t codePage, std::string& s) {

@@ -84,6 +84,28 @@ TEST(DwgStringReader, TextsOfEachKind) {
              b.WriteRC(uint8_t(30));
          },
          ""},
+        {"extended-data text of a NUL alone", acR2000, false, true, 1252,
+         [](TkwDWGBits& b) {
+             b.WriteRS(1);
+             b.WriteRC(uint8_t(30));
+             b.WriteRC(uint8_t(0));
+         },
+         ""},
+        {"extended-data text of a negative count", acR2004, false, true, 1252,
+         [](TkwDWGBits& b) {
+             b.WriteRS(0xFFFF);
+             b.WriteRC(uint8_t(30));
+         },
+         ""},
+        {"extended-data text with a NUL inside and a character past a long ASCII run", acR2004,
+         false, true, 1252,
+         [](TkwDWGBits& b) {
+             const std::string_view text("sixteen and\0 more\xE9", 18);
+             b.WriteRS(uint16_t(text.size()));
+             b.WriteRC(uint8_t(30));
+             for (char ch : text) b.WriteRC(uint8_t(ch));
+         },
+         std::string("sixteen and\0 more\xC3\xA9", 19)},
         {"code-page index above 60 is the reader's", acR2000, false, true, 1251,
          [](TkwDWGBits& b) {
              b.WriteRS(2);
@@ -204,22 +226,29 @@ TEST(DwgStringReader, CountsPastTheEndRaiseBeforeAllocating) {
         EXPECT_THROW(reader->ReadText(text), EdwgError);
     }
     // An extended-data text, on a byte boundary and off one, and its count itself cut short.
-    for (const bool offByte : {false, true})
-        for (const bool countCut : {false, true}) {
-            Stream s;
-            if (offByte) s.bits.WriteBB(0);
-            if (countCut)
-                s.bits.WriteRC(uint8_t(1));
-            else
-                WriteWide(s.bits, u"ab", true);
-            TkwBitCursor& cur = s.Cursor();
-            cur.Pos = offByte ? 2 : 0;
-            if (!countCut) cur.End -= 8;
-            TdwgWideStringReader reader(&cur, 0);
-            Rooms rooms;
-            EXPECT_THROW(reader.ReadXText(rooms), EdwgError);
-            EXPECT_TRUE(rooms.Taken.empty());
-        }
+    for (TkwDWGVersion v : {acR2000, acR2007})
+        for (const bool offByte : {false, true})
+            for (const bool countCut : {false, true}) {
+                Stream s;
+                if (offByte) s.bits.WriteBB(0);
+                if (countCut) {
+                    s.bits.WriteRC(uint8_t(1));
+                } else if (v == acR2007) {
+                    WriteWide(s.bits, u"ab", true);
+                } else {
+                    s.bits.WriteRS(2);
+                    s.bits.WriteRC(uint8_t(30));
+                    s.bits.WriteRC('a');
+                    s.bits.WriteRC('b');
+                }
+                TkwBitCursor& cur = s.Cursor();
+                cur.Pos = offByte ? 2 : 0;
+                if (!countCut) cur.End -= 8;
+                auto reader = MakeDwgStringReader(v, &cur, 1252, false);
+                Rooms rooms;
+                EXPECT_THROW(reader->ReadXText(rooms), EdwgError);
+                EXPECT_TRUE(rooms.Taken.empty());
+            }
 }
 
 TEST(DwgStringReader, RetargetMovesTheReader) {
