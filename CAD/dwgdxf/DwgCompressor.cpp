@@ -96,28 +96,48 @@ int32_t TkwDWG2004Compressor::Decompress(const uint8_t* source, uint8_t* dest, u
     try {
         uint32_t literal = 0;  // low bits of the previous opcode
         while (src < srcEnd) {
-            uint64_t run = literal;
-            if (run == 0 && *src < 0x10) {
+            const size_t srcLeft = size_t(srcEnd - src);
+            // A long literal run where the opcode left none and the byte is a run's length. One
+            // test for both: two would each go as often one way as the other.
+            if ((literal | (*src >> 4)) == 0) {
                 const uint8_t b = *src++;
-                run = b ? b + 3u : 18 + extension();
-            }
-            if (run) {
+                const uint64_t run = b ? b + 3u : 18 + extension();
                 if (run > uint64_t(srcEnd - src) || run > uint64_t(oEnd - o)) Corrupted();
                 DwgCopyLiteralWithRoom(o, src, static_cast<size_t>(run), oEnd, srcEnd);
                 o += run;
                 src += run;
+            } else if (srcLeft >= 4 && oEnd - o >= 4) {
+                // The opcode's 0 to 3 literal bytes as one word, without a branch on how many.
+                std::memcpy(o, src, 4);
+                o += literal;
+                src += literal;
+            } else if (literal) {
+                if (literal > srcLeft || literal > uint64_t(oEnd - o)) Corrupted();
+                DwgCopyShort(o, src, literal);
+                o += literal;
+                src += literal;
             }
             const uint8_t op = next();
-            if (op == 0x11) {
+            uint64_t length;
+            uint32_t offset;
+            if (op >= 0x21 && srcEnd - src >= 2) {
+                // The two common forms, 0x40 and above with one offset byte and 0x21 to 0x3F
+                // with two, chosen by a mask: a branch between them is as often wrong as right.
+                const uint32_t b0 = src[0], b1 = src[1];
+                const uint32_t near = 0u - uint32_t(op >= 0x40);
+                const uint32_t nearOffset = (((op >> 2) & 3u) | (b0 << 2)) + 1;
+                const uint32_t midOffset = ((b0 >> 2) | (b1 << 6)) + 1;
+                length = ((uint32_t(op >> 4) - 1) & near) | ((uint32_t(op & 0x1F) + 2) & ~near);
+                offset = (nearOffset & near) | (midOffset & ~near);
+                literal = (op & 3u & near) | (b0 & 3u & ~near);
+                src += 2 - (near & 1);
+            } else if (op == 0x11) {
                 if (srcEnd - src < 2 || src[0] != 0 || src[1] != 0)
                     throw TkwDWGCompressorError(
                         "Unexpected error has occurred while DWG file decompressing");
                 src += 2;
                 break;
-            }
-            uint64_t length;
-            uint32_t offset;
-            if (op >= 0x40) {
+            } else if (op >= 0x40) {
                 length = (op >> 4) - 1;
                 offset = (((op >> 2) & 3) | (uint32_t(next()) << 2)) + 1;
                 literal = op & 3;

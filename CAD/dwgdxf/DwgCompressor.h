@@ -97,12 +97,18 @@ inline void DwgCopyLiteralWithRoom(uint8_t* dest, const uint8_t* src, size_t n,
     else
         DwgCopyLiteral(dest, src, n);
 }
-// N bytes from Offset back: at least sixteen bytes back with sixteen bytes of room past the end,
-// sixteen bytes a step, each step reading only bytes already written.
+// N bytes from Offset back: at least sixteen bytes back with 32 bytes of room past the end,
+// 32 bytes a step as two moves of sixteen, each reading only bytes already written. Most
+// references are one step whatever their length, so the step's count is seldom mispredicted.
 inline void DwgCopyBackReferenceWithRoom(uint8_t* dest, size_t offset, size_t n,
                                          const uint8_t* outEnd) {
-    if (offset >= 16 && size_t(outEnd - dest) - n >= 16) {
-        for (size_t i = 0; i < n; i += 16) std::memcpy(dest + i, dest + i - offset, 16);
+    if (offset >= 16 && size_t(outEnd - dest) - n >= 32) {
+        size_t i = 0;
+        do {
+            std::memcpy(dest + i, dest + i - offset, 16);
+            std::memcpy(dest + i + 16, dest + i + 16 - offset, 16);
+            i += 32;
+        } while (i < n);
         return;
     }
     DwgCopyBackReference(dest, offset, n);

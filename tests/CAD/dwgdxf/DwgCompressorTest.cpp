@@ -147,7 +147,7 @@ TEST(DwgCompressor, CopiesRepeatOverlapsAndStopAtTheirEnd) {
 TEST(DwgCompressor, CopiesWithRoomStayInsideIt) {
     for (size_t offset : {1, 3, 8, 15, 16, 17, 40}) {
         for (size_t n : {1, 3, 8, 15, 16, 17, 31, 33, 100}) {
-            for (size_t room : {0, 1, 7, 8, 12, 15, 16, 17, 40}) {
+            for (size_t room : {0, 1, 7, 8, 12, 15, 16, 17, 31, 32, 40}) {
                 Bytes got(offset + n + room + 16, 0xEE), want(offset + n, 0);
                 for (size_t i = 0; i < offset; ++i)
                     got[i] = want[i] = static_cast<uint8_t>(i * 7 + 1);
@@ -193,20 +193,29 @@ TEST(DwgCompressor, RepeatsOfEveryPeriodUnpackToTheirLastByte) {
     }
 }
 
-// Literal runs and references one after another, short and long, near and far, and then one
-// last reference or literal run of each length, unpacked into every room around the output's
-// size: with room enough the bytes come back whatever lies past them, with too little the block
-// is refused, and nothing is written past the room.
+// Literal runs and references one after another, short and long, near and far, in both of the
+// common forms, and then one last reference or literal run of each length, unpacked into every
+// room around the output's size: with room enough the bytes come back whatever lies past them,
+// with too little the block is refused, and nothing is written past the room. A last reference
+// may end in literal bytes of its own, and a block may end after its last reference without
+// the end mark.
 TEST(DwgCompressor, RunsAndReferencesUpToTheOutputsEnd) {
     struct Last {
         bool Literal;
         size_t Length;
-        size_t Padding;  // bytes behind the block's end mark, which are not read
+        size_t Padding;     // bytes behind the block's end mark, which are not read
+        uint32_t Literals;  // of the last reference
+        bool EndMark = true;
     };
     std::vector<Last> lasts;
     for (size_t padding : {0, 20}) {
-        for (size_t n = 3; n <= 70; ++n) lasts.push_back({false, n, padding});
-        for (size_t n = 4; n <= 70; ++n) lasts.push_back({true, n, padding});
+        for (size_t n = 3; n <= 70; ++n) lasts.push_back({false, n, padding, 0});
+        for (size_t n = 4; n <= 70; ++n) lasts.push_back({true, n, padding, 0});
+    }
+    for (size_t n : {3, 14, 15, 33, 40}) {
+        for (uint32_t literals = 1; literals <= 3; ++literals)
+            lasts.push_back({false, n, 0, literals});
+        lasts.push_back({false, n, 0, 0, false});
     }
     for (const Last& last : lasts) {
         std::mt19937 rng(23);
@@ -228,7 +237,22 @@ TEST(DwgCompressor, RunsAndReferencesUpToTheOutputsEnd) {
         // Opcode 0x20: a length of 3 to 33 in its low bits, or 0 and an extension for more; the
         // offset in the next two bytes, and the literals that follow in the low bits of the
         // first.
+        // Opcodes 0x40 and above: a length of 3 to 14 and an offset up to 0x400, one byte after.
+        auto nearReference = [&](size_t offset, size_t length, uint32_t literals) {
+            packed.push_back(
+                static_cast<uint8_t>(((length + 1) << 4) | (((offset - 1) & 3) << 2) | literals));
+            packed.push_back(static_cast<uint8_t>((offset - 1) >> 2));
+            for (size_t k = 0; k < length; ++k) want.push_back(want[want.size() - offset]);
+            for (uint32_t k = 0; k < literals; ++k) {
+                want.push_back(static_cast<uint8_t>(rng()));
+                packed.push_back(want.back());
+            }
+        };
         auto reference = [&](size_t offset, size_t length, uint32_t literals) {
+            if (length <= 14 && offset <= 0x400 && rng() % 2) {
+                nearReference(offset, length, literals);
+                return;
+            }
             if (length <= 33) {
                 packed.push_back(static_cast<uint8_t>(0x20 | (length - 2)));
             } else {
@@ -256,8 +280,8 @@ TEST(DwgCompressor, RunsAndReferencesUpToTheOutputsEnd) {
             literalRun(last.Length);
         else
             reference(last.Length % 2 ? 1 + last.Length % 7 : 16 + last.Length % 24, last.Length,
-                      0);
-        packed.insert(packed.end(), {0x11, 0x00, 0x00});
+                      last.Literals);
+        if (last.EndMark) packed.insert(packed.end(), {0x11, 0x00, 0x00});
         packed.resize(packed.size() + last.Padding, 0x11);
         const auto size = static_cast<uint32_t>(want.size());
         ASSERT_EQ(Unpack(packed, size), want);
@@ -317,6 +341,11 @@ TEST(DwgCompressor, RejectsDamagedInputBeforeWriting) {
         {"copy past the output end", {0x01, 'a', 'b', 'c', 'd', 0x3F, 0x00, 0x00, 0x11, 0, 0}, 20},
         {"first opcode refers back", {0x40, 0x00}, 100},
         {"offset bytes missing", {0x01, 'a', 'b', 'c', 'd', 0x22, 0x00}, 100},
+        {"near offset byte missing", {0x01, 'a', 'b', 'c', 'd', 0x45}, 100},
+        {"far offset bytes missing", {0x01, 'a', 'b', 'c', 'd', 0x12, 0x00}, 100},
+        {"literal bytes of a reference past the source end",
+         {0x01, 'a', 'b', 'c', 'd', 0x22, 0x03, 0x00, 'x'},
+         100},
         {"length extension missing", {0x01, 'a', 'b', 'c', 'd', 0x20, 0x00}, 100},
         {"opcode below 0x10 after a literal run", {0x01, 'a', 'b', 'c', 'd', 0x05}, 100},
     };
