@@ -608,7 +608,6 @@ bool TkwDXFMText::ParseText(TkwDXFConverter* converter, std::vector<TkwDXFEntity
 
     // The runs become the block's texts; a run keeps its layout record only while it loads. A
     // run last measured as it stands was loaded by that measure: that text is taken.
-    std::vector<TkwDXFText*> texts;
     for (const TkwMTextRun& run : parser.Runs()) {
         TkwOwned<TkwDXFText> text = services.TakeLoaded(run);
         const bool loaded = text != nullptr;
@@ -626,7 +625,6 @@ bool TkwDXFMText::ParseText(TkwDXFConverter* converter, std::vector<TkwDXFEntity
             raw->LoadHooks(converter);
         }
         raw->ReleaseTextParse();
-        texts.push_back(raw);
     }
     for (const TkwMTextLine& l : parser.StackLines()) {
         const bool hasRun = l.Run >= 0 && size_t(l.Run) < parser.Runs().size();
