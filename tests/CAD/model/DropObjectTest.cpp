@@ -19,6 +19,7 @@
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/Table.h"
 #include "CAD/model/TextStyle.h"
+#include "CAD/model/Xref.h"
 #include "DatabaseWalk.h"
 
 namespace ravlin {
@@ -646,7 +647,8 @@ TEST_F(DropObjectTest, PlacesAcrossTheStoresChunksResolve) {
 
 // Whatever the edits left where, the teardown frees every object the store was handed once:
 // listed, moved to another block, taken out and listed nowhere, in an added layout's block,
-// made but never listed, and placed for another owner before the store was handed it.
+// beside an external reference, made but never listed, and placed for another owner before the
+// store was handed it.
 TEST_F(DropObjectTest, TeardownFreesEveryObjectTheStoreWasHandedOnce) {
     struct Case {
         const char* name;
@@ -675,6 +677,13 @@ TEST_F(DropObjectTest, TeardownFreesEveryObjectTheStoreWasHandedOnce) {
              TkwDXFEntity* layout = c.NewNamedEntity(
                  c.GetSection(csLayouts), ConvSections[csLayouts].EntryClassName, "Extra");
              dynamic_cast<IkwLayoutLink*>(layout)->PaperSpaceBlock()->AddEntity(e);
+         }},
+        {"beside an external reference",
+         [&](TkwDXFConverter& c, TkwDXFEntity* e) {
+             TkwDXFEntity* host = block(c, "HOST");
+             host->AddEntity(c.MakeObject<TkwDXFXref>());
+             host->AddEntity(e);
+             EXPECT_EQ(c.XRefs().size(), 1u);
          }},
         {"never listed", [](TkwDXFConverter&, TkwDXFEntity*) {}},
     };
