@@ -370,7 +370,7 @@ void TdwgFileStructure::Read(std::span<const uint8_t> file) {
     FObjectMap.Clear();
     FSummaryInfo = {};
     FMeasurement = -1;
-    FPreview.clear();
+    FFile = {};
 
     if (file.size() < 25) DwgRaiseCorrupted();
     TkwDWGVersion version;
@@ -379,7 +379,7 @@ void TdwgFileStructure::Read(std::span<const uint8_t> file) {
         throw EdwgError("Unsupported DWG version");
     FVersion = version;
     FImageSeeker = LoadU32(file.data() + 0x0D);
-    FPreview = ReadDWGPreviewBitmap(file, FImageSeeker);
+    FFile = file;
     FCodePageIndex = LoadU16(file.data() + 0x13);
     const uint32_t count = LoadU32(file.data() + 0x15);
 

@@ -235,7 +235,9 @@ public:
     const TkwDWGSummaryInfo& SummaryInfo() const { return FSummaryInfo; }
     // 0 imperial, 1 metric, -1 not given.
     int32_t Measurement() const { return FMeasurement; }
-    const std::vector<uint8_t>& Preview() const { return FPreview; }
+    // Read when asked, from the file given to Read, which must still be there: a load never
+    // asks for it.
+    std::vector<uint8_t> Preview() const { return ReadDWGPreviewBitmap(FFile, FImageSeeker); }
 
 private:
     TkwDWGVersion FVersion = acR2000;
@@ -249,7 +251,7 @@ private:
     TkwObjectsMap FObjectMap;
     TkwDWGSummaryInfo FSummaryInfo;
     int32_t FMeasurement = -1;
-    std::vector<uint8_t> FPreview;
+    std::span<const uint8_t> FFile;
 };
 
 }  // namespace ravlin

@@ -46,6 +46,7 @@
 #include "CAD/base/ObjectRoot.h"
 #include "CAD/base/StringList.h"
 #include "CAD/base/Tolerance.h"
+#include "CAD/model/ReferenceHolders.h"
 #include "CAD/model/Sections.h"
 #include "CAD/model/ThreadWalk.h"
 #include "platform/core/Exception.h"
@@ -54,7 +55,6 @@
 namespace ravlin {
 
 class TkwConverterExtented;
-class TkwDictionaryItem;
 class TkwDropBatch;
 class TkwDXFEntity;
 class TkwDXFSectionEntities;
@@ -520,8 +520,6 @@ private:
     bool StoreOwns(const TkwDXFEntity* object) const;
     void FinishLoad();
 
-    using TkwEEDItems = std::map<uint64_t, std::unique_ptr<TkwObject>>;
-
     std::unique_ptr<TkwConverterExtented> FConvExtended;
     // The two sections of the XML form, in the store.
     TkwStoreRef FXMLHeader, FXMLEntities;
@@ -574,8 +572,10 @@ private:
     std::vector<TkwDXFEntity*> FXRefs;
     std::unique_ptr<TkwStringList> FDrwPropInfo;
     std::unique_ptr<TkwStringList> FDrwPropCustomSummaryInfo;
-    std::map<uint64_t, std::unique_ptr<TkwDictionaryItem>> FEntityDictionaries;
-    std::map<uint64_t, TkwEEDItems> FEntityEEDItems;
+    std::map<uint64_t, TkwDictionaryItem> FEntityDictionaries;
+    // Under the entity's handle and the application's: most entities hold one application's.
+    using TkwEEDKey = std::pair<uint64_t, uint64_t>;
+    std::map<TkwEEDKey, std::unique_ptr<TkwObject>> FEntityEEDItems;
     // The store: a place per object attached to this database. Owned is set for those handed to
     // it (MakeObject, Adopt, Keep), which it frees at teardown when nothing dropped them before;
     // each object knows its place. A place freed goes to FFreeSlots with its serial advanced.

@@ -118,24 +118,21 @@ int32_t TkwDXFConverter::SetDictionaryRecord(uint64_t handle, TkwDXFEntity* enti
     auto it = FEntityDictionaries.lower_bound(handle);
     if (it != FEntityDictionaries.end() && it->first == handle) {
         if (dictionary) {
-            it->second->SetItem(dictionary);
+            it->second.SetItem(dictionary);
         } else {
             // Taken out first: dropping the dictionary may free objects that come back here.
-            std::unique_ptr<TkwDictionaryItem> record = std::move(it->second);
-            FEntityDictionaries.erase(it);
+            auto record = FEntityDictionaries.extract(it);
         }
         return 0;
     }
     if (!dictionary) return -1;
-    auto record = std::make_unique<TkwDictionaryItem>(entity);
-    record->SetItem(dictionary);
-    FEntityDictionaries.emplace_hint(it, handle, std::move(record));
+    FEntityDictionaries.try_emplace(it, handle, entity)->second.SetItem(dictionary);
     return 0;
 }
 
 TkwDXFEntity* TkwDXFConverter::GetDictionary(uint64_t handle) const {
     auto it = FEntityDictionaries.find(handle);
-    return it == FEntityDictionaries.end() ? nullptr : it->second->Item();
+    return it == FEntityDictionaries.end() ? nullptr : it->second.Item();
 }
 
 void TkwDXFConverter::SetDictionary(uint64_t handle, TkwDXFEntity* dictionary) {
@@ -145,10 +142,8 @@ void TkwDXFConverter::SetDictionary(uint64_t handle, TkwDXFEntity* dictionary) {
 }
 
 TkwObject* TkwDXFConverter::GetEEDItem(uint64_t handle, uint64_t key) const {
-    auto it = FEntityEEDItems.find(handle);
-    if (it == FEntityEEDItems.end()) return nullptr;
-    auto item = it->second.find(key);
-    return item == it->second.end() ? nullptr : item->second.get();
+    auto it = FEntityEEDItems.find({handle, key});
+    return it == FEntityEEDItems.end() ? nullptr : it->second.get();
 }
 
 int32_t TkwDXFConverter::SetEEDItem(uint64_t handle, uint64_t key, TkwObject* object) {
@@ -159,47 +154,45 @@ int32_t TkwDXFConverter::SetEEDItem(uint64_t handle, uint64_t key, TkwObject* ob
 
 int32_t TkwDXFConverter::PutEEDItem(uint64_t handle, uint64_t key,
                                     std::unique_ptr<TkwObject> owned) {
-    auto it = FEntityEEDItems.find(handle);
-    if (it == FEntityEEDItems.end()) {
-        if (!owned) return 0;
-        FEntityEEDItems[handle].emplace(key, std::move(owned));
-        return 1;
-    }
-    auto item = it->second.find(key);
+    const TkwEEDKey at{handle, key};
+    auto it = FEntityEEDItems.lower_bound(at);
+    const bool held = it != FEntityEEDItems.end() && it->first == at;
     if (!owned) {
-        if (item != it->second.end()) it->second.erase(item);
-        if (it->second.empty()) FEntityEEDItems.erase(it);
+        if (held) FEntityEEDItems.extract(it);
         return 0;
     }
     // A key the entity does not hold yet is added: the object is ours either way.
-    it->second[key] = std::move(owned);
+    if (held)
+        it->second = std::move(owned);
+    else
+        FEntityEEDItems.emplace_hint(it, at, std::move(owned));
     return 1;
 }
 
 std::vector<uint64_t> TkwDXFConverter::EEDItemKeys(uint64_t handle) const {
     std::vector<uint64_t> keys;
-    if (auto it = FEntityEEDItems.find(handle); it != FEntityEEDItems.end())
-        for (const auto& item : it->second) keys.push_back(item.first);
+    for (auto it = FEntityEEDItems.lower_bound({handle, 0});
+         it != FEntityEEDItems.end() && it->first.first == handle; ++it)
+        keys.push_back(it->first.second);
     return keys;
 }
 
 void TkwDXFConverter::DropEEDItems(uint64_t handle) {
-    auto it = FEntityEEDItems.find(handle);
-    if (it == FEntityEEDItems.end()) return;
-    TkwEEDItems items = std::move(it->second);
-    FEntityEEDItems.erase(it);
+    // Each is out of the map before it is freed, and the next is looked up again after.
+    for (auto it = FEntityEEDItems.lower_bound({handle, 0});
+         it != FEntityEEDItems.end() && it->first.first == handle;
+         it = FEntityEEDItems.lower_bound({handle, 0}))
+        FEntityEEDItems.extract(it);
 }
 
 void TkwDXFConverter::DropEEDItemsOfKey(uint64_t key) {
     // Freed after the walk, so that a freed object cannot change the map under it.
-    std::vector<std::unique_ptr<TkwObject>> dropped;
-    for (auto it = FEntityEEDItems.begin(); it != FEntityEEDItems.end();) {
-        if (auto item = it->second.find(key); item != it->second.end()) {
-            dropped.push_back(std::move(item->second));
-            it->second.erase(item);
-        }
-        it = it->second.empty() ? FEntityEEDItems.erase(it) : std::next(it);
-    }
+    std::vector<decltype(FEntityEEDItems)::node_type> dropped;
+    for (auto it = FEntityEEDItems.begin(); it != FEntityEEDItems.end();)
+        if (it->first.second == key)
+            dropped.push_back(FEntityEEDItems.extract(it++));
+        else
+            ++it;
 }
 
 int32_t TkwDXFConverter::SetEntityEEDItem(TkwDXFEntity* entity, std::unique_ptr<TkwObject> data,
@@ -214,8 +207,8 @@ void TkwDXFConverter::RemoveEntityEEDItems(TkwDXFEntity* entity) {
 }
 
 int32_t TkwDXFConverter::EEDItemsCount(uint64_t handle) const {
-    auto it = FEntityEEDItems.find(handle);
-    return it == FEntityEEDItems.end() ? 0 : static_cast<int32_t>(it->second.size());
+    return static_cast<int32_t>(std::distance(FEntityEEDItems.lower_bound({handle, 0}),
+                                              FEntityEEDItems.upper_bound({handle, UINT64_MAX})));
 }
 
 }  // namespace ravlin

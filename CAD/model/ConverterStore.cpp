@@ -173,14 +173,7 @@ void TkwDXFConverter::DetachDropped(TkwDXFEntity* object) {
     if (list && list->FStoreOwner == this && !list->FStoreDropped) list->RemoveEntity(object);
     ForgetGeneratedHandle(object);
     // A clear empties the records before its drops: those find none to look through.
-    if (!FEntityEEDItems.empty()) {
-        if (const uint64_t handle = object->Handle(); handle != 0) {
-            if (auto it = FEntityEEDItems.find(handle); it != FEntityEEDItems.end()) {
-                TkwEEDItems items = std::move(it->second);
-                FEntityEEDItems.erase(it);
-            }
-        }
-    }
+    if (!FEntityEEDItems.empty() && object->Handle() != 0) DropEEDItems(object->Handle());
     if (!FXRefs.empty()) std::erase(FXRefs, object);
     ForgetWellKnown(object);
 }
@@ -316,12 +309,11 @@ void TkwDXFConverter::SweepDropped() {
             };
             // Records naming a dropped object go; they are freed after the walk, since letting
             // go of a dictionary may drop more objects.
-            std::vector<std::unique_ptr<TkwDictionaryItem>> records;
+            std::vector<decltype(FEntityDictionaries)::node_type> records;
             for (auto it = FEntityDictionaries.begin(); it != FEntityDictionaries.end();) {
-                const TkwDictionaryItem& record = *it->second;
+                const TkwDictionaryItem& record = it->second;
                 if (gone(record.Entity()) || gone(record.Item())) {
-                    records.push_back(std::move(it->second));
-                    it = FEntityDictionaries.erase(it);
+                    records.push_back(FEntityDictionaries.extract(it++));
                 } else {
                     ++it;
                 }

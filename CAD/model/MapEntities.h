@@ -3,6 +3,7 @@
 // get generated handles when loading ends.
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -42,10 +43,12 @@ public:
     void ApplyAndFreeGeneratedList(uint64_t& maxHandle);
 
 private:
-    // An object that leaves leaves a null slot, so removal stays cheap in long queues.
+    // An object that leaves leaves a null slot, so removal stays cheap in long queues. The
+    // queue lives for one load and takes its room from one arena, freed with it.
     struct Queue {
-        std::vector<TkwDXFEntity*> Order;
-        std::unordered_map<TkwDXFEntity*, size_t> Members;
+        std::pmr::monotonic_buffer_resource Arena{4096};
+        std::pmr::vector<TkwDXFEntity*> Order{&Arena};
+        std::pmr::unordered_map<TkwDXFEntity*, size_t> Members{&Arena};
     };
 
     TkwDXFConverter* FConverter;

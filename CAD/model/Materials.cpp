@@ -51,8 +51,7 @@ void TkwMaterialMapper::Assign(const TkwMaterialMapper& source) {
 
 // ----- maps
 
-TkwMaterialMap::TkwMaterialMap(std::unique_ptr<TkwCustomMaterialColor> color)
-    : FMaterialColor(std::move(color)) {}
+TkwMaterialMap::TkwMaterialMap(bool colored) : FMaterialColor(colored ? &FColor : &FFixedColor) {}
 
 TkwDXFXRecord* TkwMaterialMap::Xrecord() const {
     return dynamic_cast<TkwDXFXRecord*>(FXrecordItem.Item());
@@ -102,18 +101,10 @@ void TkwRefractionMaterialMap::Assign(const TkwMaterialMap& source) {
 
 // ----- material
 
-TkwDXFMaterial::TkwDXFMaterial()
-    : FAmbient(std::make_unique<TkwAmbientMaterialMap>()),
-      FDiffuse(std::make_unique<TkwDiffuseMaterialMap>()),
-      FSpecular(std::make_unique<TkwSpecularMaterialMap>()),
-      FReflection(std::make_unique<TkwReflectionMaterialMap>()),
-      FOpacity(std::make_unique<TkwOpacityMaterialMap>()),
-      FBump(std::make_unique<TkwBumpMaterialMap>()),
-      FRefraction(std::make_unique<TkwRefractionMaterialMap>()) {}
+TkwDXFMaterial::TkwDXFMaterial() : FMaps(std::make_unique<TkwMaps>()) {}
 
 std::array<TkwMaterialMap*, 7> TkwDXFMaterial::Maps() const {
-    return {FAmbient.get(), FDiffuse.get(), FSpecular.get(),  FReflection.get(),
-            FOpacity.get(), FBump.get(),    FRefraction.get()};
+    return {Ambient(), Diffuse(), Specular(), Reflection(), Opacity(), Bump(), Refraction()};
 }
 
 void TkwDXFMaterial::BeforeFree() {
@@ -124,13 +115,7 @@ void TkwDXFMaterial::BeforeFree() {
 
 void TkwDXFMaterial::ReleaseItems() {
     TkwDXFOwneredItem::ReleaseItems();
-    FAmbient.reset();
-    FDiffuse.reset();
-    FSpecular.reset();
-    FReflection.reset();
-    FOpacity.reset();
-    FBump.reset();
-    FRefraction.reset();
+    FMaps.reset();
 }
 
 void TkwDXFMaterial::AssignEntity(const TkwDXFEntity* source) {

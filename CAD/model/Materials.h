@@ -83,7 +83,7 @@ private:
 // One channel. The map kinds copy their own fields first, then the base's.
 class TkwMaterialMap {
 public:
-    TkwMaterialMap() : TkwMaterialMap(std::make_unique<TkwCustomMaterialColor>()) {}
+    TkwMaterialMap() : TkwMaterialMap(false) {}
     TkwMaterialMap(const TkwMaterialMap&) = delete;
     TkwMaterialMap& operator=(const TkwMaterialMap&) = delete;
     virtual ~TkwMaterialMap() = default;
@@ -109,20 +109,23 @@ public:
     virtual void Assign(const TkwMaterialMap& source);
 
 protected:
-    explicit TkwMaterialMap(std::unique_ptr<TkwCustomMaterialColor> color);
+    // A coloured map keeps a colour's values; the others answer the fixed ones.
+    explicit TkwMaterialMap(bool colored);
 
 private:
     double FBlend = 1.0;
     std::string FFileName;
     TkwMaterialMapper FMapper;
     int32_t FMapSource = 0;
-    std::unique_ptr<TkwCustomMaterialColor> FMaterialColor;
+    TkwCustomMaterialColor FFixedColor;
+    TkwMaterialColor FColor;
+    TkwCustomMaterialColor* FMaterialColor;  // one of the two above
     TkwTableItem FXrecordItem;
 };
 
 class TkwColoredMaterialMap : public TkwMaterialMap {
 public:
-    TkwColoredMaterialMap() : TkwMaterialMap(std::make_unique<TkwMaterialColor>()) {}
+    TkwColoredMaterialMap() : TkwMaterialMap(true) {}
 };
 
 class TkwAmbientMaterialMap : public TkwColoredMaterialMap {};
@@ -194,13 +197,13 @@ class TkwDXFMaterial : public TkwDXFOwneredItem {
 public:
     TkwDXFMaterial();
 
-    TkwAmbientMaterialMap* Ambient() const { return FAmbient.get(); }
-    TkwDiffuseMaterialMap* Diffuse() const { return FDiffuse.get(); }
-    TkwSpecularMaterialMap* Specular() const { return FSpecular.get(); }
-    TkwReflectionMaterialMap* Reflection() const { return FReflection.get(); }
-    TkwOpacityMaterialMap* Opacity() const { return FOpacity.get(); }
-    TkwBumpMaterialMap* Bump() const { return FBump.get(); }
-    TkwRefractionMaterialMap* Refraction() const { return FRefraction.get(); }
+    TkwAmbientMaterialMap* Ambient() const { return FMaps ? &FMaps->Ambient : nullptr; }
+    TkwDiffuseMaterialMap* Diffuse() const { return FMaps ? &FMaps->Diffuse : nullptr; }
+    TkwSpecularMaterialMap* Specular() const { return FMaps ? &FMaps->Specular : nullptr; }
+    TkwReflectionMaterialMap* Reflection() const { return FMaps ? &FMaps->Reflection : nullptr; }
+    TkwOpacityMaterialMap* Opacity() const { return FMaps ? &FMaps->Opacity : nullptr; }
+    TkwBumpMaterialMap* Bump() const { return FMaps ? &FMaps->Bump : nullptr; }
+    TkwRefractionMaterialMap* Refraction() const { return FMaps ? &FMaps->Refraction : nullptr; }
 
     // The maps let go of their XRECORDs while the drawing still holds them.
     void BeforeFree() override;
@@ -211,13 +214,17 @@ private:
     // The seven channels in the order they are stored; null once released.
     std::array<TkwMaterialMap*, 7> Maps() const;
 
-    std::unique_ptr<TkwAmbientMaterialMap> FAmbient;
-    std::unique_ptr<TkwDiffuseMaterialMap> FDiffuse;
-    std::unique_ptr<TkwSpecularMaterialMap> FSpecular;
-    std::unique_ptr<TkwReflectionMaterialMap> FReflection;
-    std::unique_ptr<TkwOpacityMaterialMap> FOpacity;
-    std::unique_ptr<TkwBumpMaterialMap> FBump;
-    std::unique_ptr<TkwRefractionMaterialMap> FRefraction;
+    // One block for the seven: a drawing has a material for each of many objects.
+    struct TkwMaps {
+        TkwAmbientMaterialMap Ambient;
+        TkwDiffuseMaterialMap Diffuse;
+        TkwSpecularMaterialMap Specular;
+        TkwReflectionMaterialMap Reflection;
+        TkwOpacityMaterialMap Opacity;
+        TkwBumpMaterialMap Bump;
+        TkwRefractionMaterialMap Refraction;
+    };
+    std::unique_ptr<TkwMaps> FMaps;
 };
 
 }  // namespace ravlin

@@ -302,16 +302,14 @@ void TkwDXFConverter::ApplyLayerColorRoundTrip() {
     // By key, so a record freed on the way cannot make the walk skip or repeat one.
     for (auto it = FEntityDictionaries.begin(); it != FEntityDictionaries.end();) {
         const uint64_t key = it->first;
-        TkwDictionaryItem& record = *it->second;
+        TkwDictionaryItem& record = it->second;
         TkwDXFEntity* layer = ObjectAs<TkwDXFLayer>(record.Entity());
         if (layer) {
             uint64_t handle = record.Link() ? record.Link()->Handle()
                                             : (record.Item() ? record.Item()->Handle() : 0);
             TkwDXFEntity* found = objectOf(handle);
             if (!found) {
-                std::unique_ptr<TkwDictionaryItem> gone = std::move(it->second);
-                FEntityDictionaries.erase(it);
-                gone.reset();
+                FEntityDictionaries.extract(it);
             } else {
                 record.SetItem(found);
                 auto* xrec = ObjectAs<TkwDXFXRecord>(found->FindEntByName("ACAD_XREC_ROUNDTRIP"));

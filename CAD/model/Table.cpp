@@ -10,8 +10,7 @@ namespace ravlin {
 KW_DEFINE_OBJECT_CLASS(TkwDXFTable, TkwDXFGroup, {})
 KW_DEFINE_OBJECT_CLASS(TkwDXFDictionary, TkwDXFTable, {})
 
-TkwDXFTable::TkwDXFTable()
-    : FNamedItem(std::make_unique<TkwNamedItem>(this)), FNameIndex(std::in_place) {}
+TkwDXFTable::TkwDXFTable() : FNamedItem(this), FNameIndex(std::in_place) {}
 
 std::array<TkwXmlField, 1> TkwDXFTable::XmlFields() {
     return {{{kIdName, XmlProperty<&TkwDXFTable::Name, &TkwDXFTable::SetName>(this)}}};
@@ -45,7 +44,7 @@ int32_t TkwDXFTable::RemoveFromNameIndex(TkwDXFEntity* entity) {
 }
 
 void TkwDXFTable::SetOwner(TkwDXFEntity* owner) {
-    FNamedItem->SetOwner(owner);
+    FNamedItem.SetOwner(owner);
     AttachConverter(owner ? owner->Converter() : nullptr);
 }
 
@@ -93,7 +92,7 @@ TkwDXFEntity* TkwDXFTable::FindEntByName(std::string_view name) const {
 }
 
 std::string TkwDXFTable::EntName() const {
-    const std::string& name = FNamedItem->Name();
+    const std::string& name = FNamedItem.Name();
     return name.empty() ? TkwDXFGroup::EntName() : name;
 }
 

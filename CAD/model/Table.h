@@ -10,6 +10,7 @@
 
 #include "CAD/model/Group.h"
 #include "CAD/model/NameIndex.h"
+#include "CAD/model/ReferenceHolders.h"
 
 namespace ravlin {
 
@@ -27,10 +28,10 @@ public:
     int32_t AddToNameIndex(TkwDXFEntity* entity) override;
     int32_t RemoveFromNameIndex(TkwDXFEntity* entity) override;
     bool Complex() const override { return true; }
-    TkwOwneredItem* GetOwneredItem() override { return FNamedItem.get(); }
-    std::string Name() const override { return FNamedItem->Name(); }
-    void SetName(std::string_view value) override { FNamedItem->SetName(value); }
-    TkwDXFEntity* Owner() const override { return FNamedItem->Owner(); }
+    TkwOwneredItem* GetOwneredItem() override { return &FNamedItem; }
+    std::string Name() const override { return FNamedItem.Name(); }
+    void SetName(std::string_view value) override { FNamedItem.SetName(value); }
+    TkwDXFEntity* Owner() const override { return FNamedItem.Owner(); }
     void SetOwner(TkwDXFEntity* owner) override;
     void BeforeFree() override;
     void ReleaseItems() override;
@@ -45,7 +46,7 @@ public:
     uint64_t NameIndexStamp() const { return FNameIndex ? FNameIndex->Stamp() : 0; }
 
 protected:
-    std::unique_ptr<TkwNamedItem> FNamedItem;
+    TkwNamedItem FNamedItem;
     std::optional<TkwNameIndex> FNameIndex;  // none once the items are released
 };
 

@@ -489,6 +489,80 @@ TEST_F(Database, PerHandleRecords) {
     EXPECT_EQ(conv->EEDItemsCount(h), 0);
 }
 
+// Records of neighbouring handles, and keys at both ends of their range, never mix: each step
+// leaves the keys every handle is expected to hold.
+TEST_F(Database, PerHandleRecordsOfNeighbours) {
+    constexpr uint64_t kLast = UINT64_MAX;
+    using Keys = std::vector<uint64_t>;
+    struct Step {
+        const char* what;
+        std::function<void(TkwDXFConverter&)> run;
+        Keys at9, at10, at11, atLast;
+    };
+    const Step steps[] = {
+        {"stored",
+         [](TkwDXFConverter&) {},
+         {0, 5, kLast},
+         {0, 5, kLast},
+         {0, 5, kLast},
+         {0, 5, kLast}},
+        {"one key of one handle taken out",
+         [](TkwDXFConverter& c) { c.SetEEDItem(10, 5, nullptr); },
+         {0, 5, kLast},
+         {0, kLast},
+         {0, 5, kLast},
+         {0, 5, kLast}},
+        {"a key nobody holds asked to go",
+         [](TkwDXFConverter& c) { c.SetEEDItem(10, 7, nullptr); },
+         {0, 5, kLast},
+         {0, kLast},
+         {0, 5, kLast},
+         {0, 5, kLast}},
+        {"a key of every handle",
+         [](TkwDXFConverter& c) { c.DropEEDItemsOfKey(kLast); },
+         {0, 5},
+         {0},
+         {0, 5},
+         {0, 5}},
+        {"the last handle's records",
+         [](TkwDXFConverter& c) { c.DropEEDItems(kLast); },
+         {0, 5},
+         {0},
+         {0, 5},
+         {}},
+        {"the middle handle's records",
+         [](TkwDXFConverter& c) { c.DropEEDItems(10); },
+         {0, 5},
+         {},
+         {0, 5},
+         {}},
+        {"a key given back",
+         [](TkwDXFConverter& c) {
+             c.SetEEDItem(10, 3, std::make_unique<TkwListObject>().release());
+         },
+         {0, 5},
+         {3},
+         {0, 5},
+         {}},
+    };
+    auto conv = MakeConverter();
+    for (uint64_t handle : {uint64_t(9), uint64_t(10), uint64_t(11), kLast})
+        for (uint64_t key : {uint64_t(0), uint64_t(5), kLast})
+            ASSERT_EQ(conv->SetEEDItem(handle, key, std::make_unique<TkwListObject>().release()),
+                      1);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run(*conv);
+        const std::pair<uint64_t, const Keys*> expected[] = {
+            {9, &step.at9}, {10, &step.at10}, {11, &step.at11}, {kLast, &step.atLast}};
+        for (const auto& [handle, keys] : expected) {
+            EXPECT_EQ(conv->EEDItemKeys(handle), *keys) << "handle " << handle;
+            EXPECT_EQ(conv->EEDItemsCount(handle), int32_t(keys->size())) << "handle " << handle;
+            for (uint64_t key : *keys) EXPECT_NE(conv->GetEEDItem(handle, key), nullptr);
+        }
+    }
+}
+
 TEST_F(Database, SourceStreamIsCopiedWithATail) {
     std::vector<uint8_t> bytes(100);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i);
