@@ -23,14 +23,12 @@ KW_DEFINE_OBJECT_CLASS(TkwCADMInsert, TkwDXFInsert, {})
 
 // ----- the insert
 
-TkwDXFInsert::TkwDXFInsert()
-    : FBox(EmptyFRect()),
-      FMatrix(IdentityMatrix()),
-      FAttribs(TListNotify::CreateList(
-          [this](void* ptr, TListNotification action) {
-              AttribsNotify(static_cast<TkwDXFEntity*>(ptr), action);
-          },
-          this)) {}
+TkwDXFInsert::TkwDXFInsert() : FBox(EmptyFRect()), FMatrix(IdentityMatrix()) {
+    FAttribs.SetOnNotify([this](void* ptr, TListNotification action) {
+        AttribsNotify(static_cast<TkwDXFEntity*>(ptr), action);
+    });
+    FAttribs.SetOwner(this);
+}
 
 // ----- XML
 
@@ -111,29 +109,29 @@ void TkwDXFInsert::AttribsNotify(TkwDXFEntity* attrib, TListNotification action)
 }
 
 TkwDXFEntity* TkwDXFInsert::GetEntity(int32_t index) const {
-    if (index < 0 || index >= FAttribs->Count()) return nullptr;
-    return static_cast<TkwDXFEntity*>(FAttribs->Get(index));
+    if (index < 0 || index >= FAttribs.Count()) return nullptr;
+    return static_cast<TkwDXFEntity*>(FAttribs.Get(index));
 }
 
 void TkwDXFInsert::SetEntity(int32_t index, TkwDXFEntity* entity) {
-    if (index >= 0 && index < FAttribs->Count()) FAttribs->Put(index, entity);
+    if (index >= 0 && index < FAttribs.Count()) FAttribs.Put(index, entity);
 }
 
 bool TkwDXFInsert::InsertEntity(int32_t index, TkwDXFEntity* entity) {
     if (!entity || entity->EntType() != ceAttrib) return false;
-    if (index < 0 || index > FAttribs->Count()) return false;
-    FAttribs->Insert(index, entity);
+    if (index < 0 || index > FAttribs.Count()) return false;
+    FAttribs.Insert(index, entity);
     return true;
 }
 
 TkwDXFEntity* TkwDXFInsert::DeleteEntity(int32_t index) {
-    return DeleteListedEntity(FAttribs.get(), index);
+    return DeleteListedEntity(&FAttribs, index);
 }
 
 void TkwDXFInsert::Clear(bool doFree) {
     TkwDXFCustomVertex::Clear(doFree);
     TkwDropBatch batch(doFree ? Converter() : nullptr);
-    ClearEntityList(*this, FAttribs.get(), doFree);
+    ClearEntityList(*this, &FAttribs, doFree);
 }
 
 TkwLooseObjects* TkwDXFInsert::LooseObjects(bool make) {
@@ -142,7 +140,7 @@ TkwLooseObjects* TkwDXFInsert::LooseObjects(bool make) {
 
 void TkwDXFInsert::ReleaseItems() {
     TkwDXFCustomVertex::ReleaseItems();
-    ClearEntityList(*this, FAttribs.get(), true);
+    ClearEntityList(*this, &FAttribs, true);
     FLoose.reset();
 }
 

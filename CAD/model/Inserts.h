@@ -35,7 +35,7 @@ public:
     std::array<TkwXmlField, 4> XmlFields();
     TFRect Box() const override { return FBox; }
     // The children of an insert are its attributes.
-    int32_t Count() const override { return FAttribs->Count(); }
+    int32_t Count() const override { return FAttribs.Count(); }
     TkwDXFEntity* GetEntity(int32_t index) const override;
     void SetEntity(int32_t index, TkwDXFEntity* entity) override;
     // Only attributes are taken.
@@ -92,8 +92,8 @@ public:
     // The insert around this one in the walk under way (a walk of the calling thread's own keeps
     // its own).
     TkwDXFInsert* OwnerInsert() const;
-    TListNotify* Attribs() const { return FAttribs.get(); }
-    bool HasAttribs() const { return FAttribs->Count() > 0; }
+    TListNotify* Attribs() const { return &FAttribs; }
+    bool HasAttribs() const { return FAttribs.Count() > 0; }
     const TFMatrix& GetMatrix() const { return FMatrix; }
     void CalcMatrix();
 
@@ -127,7 +127,7 @@ private:
     void ApplySpatialClip(const TkwCADSpatialFilter& filter, TkwDXFConverter* converter);
     void AttribsNotify(TkwDXFEntity* attrib, TListNotification action);
 
-    std::unique_ptr<TListNotify> FAttribs;
+    mutable TListNotify FAttribs;  // handed out by the const Attribs(), as it always was
     std::unique_ptr<TkwLooseObjects> FLoose;
     TkwDXFEntity* FBlockRecord = nullptr;
     std::optional<TkwLinkObject> FBlockLink;
