@@ -1,7 +1,9 @@
 #include "CAD/model/PostReadPasses.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -73,7 +75,11 @@ template <class Visit>
 void PostOrder(const TkwDXFConverter* conv, TkwDXFEntity* root, Visit visit) {
     TkwReachedObjects seen(conv);
     seen.Reach(root);
-    std::vector<std::pair<TkwDXFEntity*, int32_t>> path;
+    // A walk is made for every block and object tree: a shallow one keeps its path on the stack.
+    using Step = std::pair<TkwDXFEntity*, int32_t>;
+    alignas(Step) std::byte room[16 * sizeof(Step)];
+    std::pmr::monotonic_buffer_resource arena(room, sizeof room);
+    std::pmr::vector<Step> path(&arena);
     path.reserve(16);
     path.emplace_back(root, 0);
     while (!path.empty()) {
