@@ -47,7 +47,7 @@ public:
     void SetPitch(TFontPitch value) { FPitch = value; }
     uint32_t Color() const { return FColor; }
     void SetColor(uint32_t value) { FColor = value; }
-    virtual std::string Name() const { return FName; }
+    const std::string& Name() const { return FName; }
     virtual void SetName(std::string_view value) { FName = value; }
 
     virtual void FillLogFont(TkwLogFont& logFont) const;

@@ -414,14 +414,15 @@ TFRect TkwTextGlyph::LayoutBox(std::string_view text, std::u16string_view textW,
     return box;
 }
 
-void TkwTextGlyph::AboveBelow(const TFMatrix* matrix, double& above, double& below) const {
+void TkwTextGlyph::FaceAboveBelow(float faceAbove, float faceBelow, const TFMatrix* matrix,
+                                  double& above, double& below) {
     const TFPoint origin = MapPoint(0, 0, matrix);
     const auto distance = [&](double y) {
         const TFPoint p = MapPoint(0, y, matrix);
         return std::hypot(p.X - origin.X, p.Y - origin.Y, p.Z - origin.Z);
     };
-    above = distance(FAbove);
-    below = distance(FBelow);
+    above = distance(faceAbove);
+    below = distance(faceBelow);
 }
 
 TFRect TkwTextGlyph::GetBox(std::string_view text, const TFMatrix* matrix,
@@ -540,6 +541,7 @@ std::string MakeGlyphSetKey(std::string_view fontName, TmvFontStyles fontStyle) 
 size_t TkwContainerOfTextGlyphs::Add(std::string_view fontName, TmvFontStyles fontStyle,
                                      uint8_t charset) {
     FLastFound = SIZE_MAX;
+    FGeneration.fetch_add(1, std::memory_order_acq_rel);
     std::string key = MakeGlyphSetKey(fontName, fontStyle);
     auto set = std::make_shared<TkwTextGlyph>(fontName, fontStyle, charset);
     set->LoadedW({});
@@ -654,6 +656,7 @@ void TkwContainerOfTextGlyphs::Release() {
 void TkwContainerOfTextGlyphs::Clear() {
     std::lock_guard guard(FLock);
     FLastFound = SIZE_MAX;
+    FGeneration.fetch_add(1, std::memory_order_acq_rel);
     FContainer.clear();
 }
 

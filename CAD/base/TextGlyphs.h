@@ -3,6 +3,7 @@
 // GlyphHeight units (Y up, baseline at 0), cached per face and style in one process-wide
 // container, and the layout of strings from them.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -123,7 +124,12 @@ public:
                         TkwPolyPolyline* list, TFRect* box);
 
     // The face's ascent and descent as lengths through the matrix; font units without one.
-    void AboveBelow(const TFMatrix* matrix, double& above, double& below) const;
+    void AboveBelow(const TFMatrix* matrix, double& above, double& below) const {
+        FaceAboveBelow(FAbove, FBelow, matrix, above, below);
+    }
+    // The same for any ascent and descent.
+    static void FaceAboveBelow(float faceAbove, float faceBelow, const TFMatrix* matrix,
+                               double& above, double& below);
 
     // The underline and strike-out heights (font units) the layout draws at.
     float UnderlineY();
@@ -194,6 +200,9 @@ public:
     // Valid while the caller holds the lock.
     TkwTextGlyph* GetTextGlyph(int32_t index);
     int32_t Count();
+    // Moves on whenever a set comes or goes: what was found out about the sets under one value
+    // holds for as long as the value does.
+    uint64_t Generation() const { return FGeneration.load(std::memory_order_acquire); }
 
     // Recursive; returns the depth held by this thread.
     int32_t Lock();
@@ -220,6 +229,7 @@ private:
     // Where Find's search last ended; SIZE_MAX once the sets change.
     size_t FLastFound = SIZE_MAX;
     uint64_t FUseClock = 0;
+    std::atomic<uint64_t> FGeneration{1};
     int32_t FRefs = 0;
 };
 

@@ -89,6 +89,88 @@ const TFMatrix& TurnedBase(TkwLineFactors& f, const TFPoint& extrusion, double a
     return f.Turned;
 }
 
+// A line's glyph walk in font units, with what its glyph set tells of the face. The same few
+// strings come again and again in one face (an MText's words measured and then placed, a
+// drawing's labels), so the walks made last are kept on the thread. They hold while the
+// container's sets stay as they were: a set is never changed once made, so the same set gives
+// the same walk.
+struct TkwLineWalk {
+    TFRect Units = EmptyFRect();
+    double HKoef = 0;
+    float Above = 0, Below = 0;
+};
+
+// A mix of the bytes a word at a time: the memo below asks for one slot of its table.
+uint64_t MixBytes(const void* data, size_t n, uint64_t h) {
+    constexpr uint64_t k = 0x9E3779B97F4A7C15ull;
+    const auto* b = static_cast<const unsigned char*>(data);
+    const auto mix = [&](uint64_t w) {
+        h = (h ^ w) * k;
+        h ^= h >> 29;
+    };
+    uint64_t w = 0;
+    if (n >= 8) {
+        // The tail as the last whole word, overlapping the one before.
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&w, b + i, 8);
+            mix(w);
+        }
+        std::memcpy(&w, b + n - 8, 8);
+    } else {
+        for (size_t i = 0; i < n; ++i) w |= uint64_t(b[i]) << (8 * i);
+    }
+    mix(w ^ n);
+    return h ^ (h >> 32);
+}
+
+class TkwWalkMemo {
+public:
+    const TkwLineWalk& Walk(const TkwTextLine& line) {
+        TkwContainerOfTextGlyphs& container = ContainerOfTextGlyphs();
+        const uint64_t generation = container.Generation();
+        const std::string& face = line.Font.Name();
+        const uint32_t style = line.Font.Style().Bits();
+        const bool wide = !line.UnicodeText.empty();
+        const uint64_t hash =
+            wide ? MixBytes(line.UnicodeText.data(), 2 * line.UnicodeText.size(), 1)
+                 : MixBytes(line.Text.data(), line.Text.size(), 2);
+        Entry& e = FEntries[size_t(MixBytes(face.data(), face.size(), hash ^ style) % kSlots)];
+        if (e.Generation == generation && e.Wide == wide && e.Style == style &&
+            (wide ? e.TextW == line.UnicodeText : e.Text == line.Text) && e.Face == face)
+            return e.Walk;
+        e.Generation = 0;
+        const std::shared_ptr<TkwTextGlyph> glyphs =
+            container.FindOrAdd(face, line.Font.Style(), line.Font.Charset());
+        e.Walk.Units = glyphs->GetBoxW(line.Text, line.UnicodeText, nullptr, nullptr);
+        e.Walk.HKoef = glyphs->HKoef();
+        e.Walk.Above = glyphs->Above();
+        e.Walk.Below = glyphs->Below();
+        e.Face = face;
+        e.Style = style;
+        e.Wide = wide;
+        if (wide)
+            e.TextW = line.UnicodeText;
+        else
+            e.Text = line.Text;
+        // Read before the look-up: a set that came or went meanwhile leaves the walk unused.
+        e.Generation = generation;
+        return e.Walk;
+    }
+
+private:
+    static constexpr size_t kSlots = 64;
+    struct Entry {
+        uint64_t Generation = 0;  // 0: empty
+        std::string Face;
+        uint32_t Style = 0;
+        bool Wide = false;
+        std::string Text;
+        std::u16string TextW;
+        TkwLineWalk Walk;
+    };
+    std::array<Entry, kSlots> FEntries;
+};
+
 }  // namespace
 
 std::string TextToAnsi(std::u16string_view text, int32_t codePage, bool charByChar) {
@@ -267,12 +349,11 @@ void LayOutTextLine(TkwTextLine& line, TkwDXFConverter* converter, TkwDXFEntity*
 }
 
 void LayoutTrueTypeLine(TkwTextLine& line) {
-    const std::shared_ptr<TkwTextGlyph> glyphs =
-        ContainerOfTextGlyphs().FindOrAdd(line.Font.Name(), line.Font.Style(), line.Font.Charset());
-    if (!glyphs) return;
+    thread_local TkwWalkMemo walks;
+    const TkwLineWalk& walk = walks.Walk(line);
     // Laid out once in font units and placed twice: to find the width, and where it goes. The
     // container's sets know their height ratio from the start.
-    const TFRect units = glyphs->GetBoxW(line.Text, line.UnicodeText, nullptr, nullptr);
+    const TFRect units = walk.Units;
     const bool empty = IsBadFRect(units);
     auto placed = [&](const TFMatrix& m) {
         TFRect b = units;
@@ -280,7 +361,7 @@ void LayoutTrueTypeLine(TkwTextLine& line) {
         return b;
     };
     TkwTextPlacement& p = line.Placement;
-    const double k = p.Height * glyphs->HKoef() / GlyphHeight;
+    const double k = p.Height * walk.HKoef / GlyphHeight;
     thread_local TkwLineFactors factors;
     const TFRect box = placed(ScaledBase(factors, p, k));
     double w = IsBadFRect(box) ? 0 : box.Right - box.Left;
@@ -304,7 +385,9 @@ void LayoutTrueTypeLine(TkwTextLine& line) {
     line.Frame.Box = placed(m);
     if (line.FontParams) {
         *line.FontParams = {};
-        if (!empty) glyphs->AboveBelow(&m, line.FontParams->Above, line.FontParams->Below);
+        if (!empty)
+            TkwTextGlyph::FaceAboveBelow(walk.Above, walk.Below, &m, line.FontParams->Above,
+                                         line.FontParams->Below);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Matrices.h"
 #include "CAD/base/ShxFontList.h"
+#include "CAD/base/TextGlyphs.h"
 #include "CAD/base/XmlDocument.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/ConverterFonts.h"
@@ -352,6 +353,63 @@ TEST_F(TextLoading, TrueTypeTextsPlaceAsIfLaidOutAlone) {
         EXPECT_EQ(std::memcmp(now.data(), alone[i].data(), now.size() * sizeof(double)), 0)
             << "case " << i;
     }
+}
+
+// A TrueType line's box and face heights are its own glyphs' whatever lines came before it: each
+// line below differs from the one before in its face, style, form or text alone, and the last
+// comes after the sets were dropped and "Arial" became another face.
+TEST_F(TextLoading, ATrueTypeLinesBoxIsItsOwnGlyphs) {
+    struct Case {
+        const char* face;
+        bool bold;
+        std::string text;
+        std::u16string wide;
+    };
+    const std::string twoWide("W\0g\0", 4);  // the bytes of u"Wg"
+    const Case cases[] = {
+        {"Arial", false, "Wg", u""},
+        {"Arial", false, "Wg", u""},
+        {"DejaVu Sans", false, "Wg", u""},
+        {"Arial", true, "Wg", u""},
+        {"Arial", false, "Wg", u"Wg"},
+        {"Arial", false, "Wg", u"W."},
+        {"Arial", false, twoWide, u""},
+        {"Arial", false, "", u"Wg"},
+        {"Arial", false, "Wgg", u""},
+        {"Arial", false, "Wiggle gig, wag", u""},
+        {"Arial", false, "Wiggle gig, waW", u""},
+        {"Arial", false, "", u"Wiggle gig, wag \u00C5\u4E2D"},
+        {"Arial", false, "  ", u""},
+        {"Arial", false, "Wg", u""},
+    };
+    const auto layOut = [&](const Case& c) {
+        TkwTextLine line;
+        line.Text = c.text;
+        line.UnicodeText = c.wide;
+        line.Font.SetName(c.face);
+        line.Font.SetStyle(c.bold ? TmvFontStyles{}.Include(fmBold) : TmvFontStyles{});
+        line.Placement.Height = 2.5;
+        line.Placement.WinFont = true;
+        TkwFontParams params;
+        line.FontParams = &params;
+        LayoutTrueTypeLine(line);
+        auto set = ContainerOfTextGlyphs().FindOrAdd(c.face, line.Font.Style());
+        const TFRect box = set->GetBoxW(c.text, c.wide, &line.Frame.Matrix, nullptr);
+        EXPECT_EQ(std::memcmp(&box, &line.Frame.Box, sizeof box), 0) << c.face << " " << c.text;
+        double above = 0, below = 0;
+        set->AboveBelow(&line.Frame.Matrix, above, below);
+        EXPECT_EQ(above, params.Above) << c.text;
+        EXPECT_EQ(below, params.Below) << c.text;
+        return line.Frame.Box;
+    };
+    for (const Case& c : cases) layOut(c);
+    const TFRect liberation = layOut(cases[0]);
+    qeltest::UseFontFolders({qeltest::DejaVuFolder()}, "dejavu-only");
+    ContainerOfTextGlyphs().Clear();
+    const TFRect dejavu = layOut(cases[0]);
+    EXPECT_NE(std::memcmp(&dejavu, &liberation, sizeof dejavu), 0);
+    qeltest::PinTestFonts();
+    ContainerOfTextGlyphs().Clear();
 }
 
 // A line given only in UTF-8 is drawn in an SHX font from that text, as one given in both forms.
