@@ -1,5 +1,7 @@
 #include "CAD/base/ExtFont.h"
 
+#include <cstring>
+
 #include "platform/core/TextConversion.h"
 
 namespace ravlin {
@@ -49,7 +51,13 @@ void TmvFont::FillLogFont(TkwLogFont& logFont) const {
 
 void TmvExtFont::SetName(std::string_view value) {
     if (value.empty()) return;
-    // Every text's layout sets the face it has already: the name then stays as it is.
+    // Every text's layout sets the face it has already: the name then stays as it is. A name
+    // kept is already cut, so the same text needs no cutting.
+    if (value.size() == FName.size() &&
+        std::memcmp(value.data(), FName.data(), value.size()) == 0) {
+        FWidth = FWeight = FEscapement = FOrientation = 0;
+        return;
+    }
     if (const std::string_view name = FirstChars(value.substr(0, value.find('\0')), MaxNameChars);
         name != FName)
         FName = name;

@@ -17,8 +17,10 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// Every SHX text's font is asked by name: one walk over it, not a search for either separator a
+// character.
 bool HasFolder(std::string_view name) {
-    return name.find_first_of("/\\") != std::string_view::npos;
+    return std::any_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; });
 }
 
 // "C:\x", "\x" or "/x": a name that does not lie below a search folder.

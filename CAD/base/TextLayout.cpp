@@ -28,6 +28,8 @@ double PlaneDistance(const TFPoint& a, const TFPoint& b) {
 }  // namespace
 
 double NormalizeObliqueAngle(double value) {
+    // Most texts have no slant; either zero reduces to +0.
+    if (value == 0) return 0;
     const double a = value - 180 * std::floor(value / 180);
     return a == 90 || a >= 180 || !std::isfinite(a) ? 0 : a;
 }
@@ -107,8 +109,9 @@ bool AlignText(TkwTextPlacement& p, double a, double h, double w, TFPoint& start
             break;
     }
     if (p.HAlign == thaMiddle) start.Y = -a / 2;
+    // Most texts are not turned: the sine and cosine of a zero of either sign are that zero and 1.
     const double r = DegreesToRadians(p.Rotation);
-    const double c = std::cos(r), s = std::sin(r);
+    const double c = r == 0 ? 1 : std::cos(r), s = r == 0 ? r : std::sin(r);
     start = {base.X + start.X * c - start.Y * s, base.Y + start.X * s + start.Y * c, base.Z};
     if (IsNonDefaultExtrusion(p.Extrusion)) OCSPointToWorld(start, p.Extrusion);
     return changed;

@@ -86,13 +86,17 @@ namespace ravlin {
 
 namespace {
 
-// The file name without folder and extension, for comparing font names.
-std::string BareFontName(std::string_view name) {
-    const size_t slash = name.find_last_of("/\\");
-    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+// The file name without folder and extension, for comparing font names. Each SHX text asks:
+// the folder is found by one walk from the end, not a search for either separator a character.
+std::string_view BareFontName(std::string_view name) {
+    for (size_t i = name.size(); i-- > 0;)
+        if (name[i] == '/' || name[i] == '\\') {
+            name.remove_prefix(i + 1);
+            break;
+        }
     const size_t dot = name.rfind('.');
     if (dot != std::string_view::npos) name = name.substr(0, dot);
-    return std::string(name);
+    return name;
 }
 
 bool SameFontName(std::string_view a, std::string_view b) {

@@ -73,6 +73,28 @@ TEST(ExtFont, NameIsCutAndClearsTheNumbers) {
     EXPECT_EQ(assigned.Width(), 3) << "the numbers travel with the font";
 }
 
+// A name given again, as each text's layout gives it, reads as it did and clears the numbers
+// again, whether it was kept whole or cut.
+TEST(ExtFont, ANameGivenAgainStaysAsItWasKept) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Arial", "Arial"},
+        {std::string(115, 'x'), std::string(115, 'x')},
+        {std::string(116, 'x'), std::string(115, 'x')},
+        {std::string("Ab\0cd", 5), "Ab"},
+        {"Ab", "Ab"},
+    };
+    TmvExtFont f;
+    for (const auto& [given, kept] : cases)
+        for (int time = 0; time < 2; ++time) {
+            f.SetWidth(5);
+            f.SetOrientation(30);
+            f.SetName(given);
+            EXPECT_EQ(f.Name(), kept) << given.size() << " " << time;
+            EXPECT_EQ(f.Width(), 0);
+            EXPECT_EQ(f.Orientation(), 0);
+        }
+}
+
 TEST(ExtFont, RequestFromStyle) {
     TmvExtFont f;
     f.SetName("DejaVu Sans");
