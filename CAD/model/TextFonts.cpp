@@ -123,6 +123,11 @@ uint64_t MixBytes(const void* data, size_t n, uint64_t h) {
     return h ^ (h >> 32);
 }
 
+template <typename Char>
+bool SameText(const std::basic_string<Char>& a, const std::basic_string<Char>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Char)) == 0;
+}
+
 class TkwWalkMemo {
 public:
     const TkwLineWalk& Walk(const TkwTextLine& line) {
@@ -131,12 +136,14 @@ public:
         const std::string& face = line.Font.Name();
         const uint32_t style = line.Font.Style().Bits();
         const bool wide = !line.UnicodeText.empty();
+        // A line's slot comes from its text alone: one text in two faces takes turns in it.
         const uint64_t hash =
             wide ? MixBytes(line.UnicodeText.data(), 2 * line.UnicodeText.size(), 1)
                  : MixBytes(line.Text.data(), line.Text.size(), 2);
-        Entry& e = FEntries[size_t(MixBytes(face.data(), face.size(), hash ^ style) % kSlots)];
+        Entry& e = FEntries[size_t((hash ^ style) % kSlots)];
         if (e.Generation == generation && e.Wide == wide && e.Style == style &&
-            (wide ? e.TextW == line.UnicodeText : e.Text == line.Text) && e.Face == face)
+            (wide ? SameText(e.TextW, line.UnicodeText) : SameText(e.Text, line.Text)) &&
+            SameText(e.Face, face))
             return e.Walk;
         e.Generation = 0;
         const std::shared_ptr<TkwTextGlyph> glyphs =
