@@ -19,6 +19,19 @@ std::string_view Trim(std::string_view s) {
 
 // Every SHX text's font is asked by name: one walk over it, not a search for either separator a
 // character.
+// The font a thread's list resolved a name to last, with the list's number and generation then.
+struct TkwLastResolved {
+    uint64_t List = 0;  // 0: none
+    uint64_t Generation = 0;
+    std::string Name;
+    TkwSHXFont* Font = nullptr;
+};
+
+uint64_t NewListId() {
+    static std::atomic<uint64_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 bool HasFolder(std::string_view name) {
     return std::any_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; });
 }
@@ -87,7 +100,8 @@ bool FindFontIndexByName(const TkwSHXFontEntries& list, std::string_view name, i
 // ---- font list ----
 
 TkwSHXFontList::TkwSHXFontList(std::string_view searchPath, std::string_view defaultFont,
-                               std::string_view defaultBigFont) {
+                               std::string_view defaultBigFont)
+    : FListId(NewListId()) {
     std::string_view rest = searchPath;
     for (;;) {
         const size_t semi = rest.find(';');
@@ -236,22 +250,40 @@ TkwSHXFont* TkwSHXFontList::ResolveStyleFont(TkwTextStyle* style, std::string_vi
     // A bare name is looked for in folders whose findings are kept already; a name with a
     // folder is looked for on the disk each time.
     if (HasFolder(name)) return ResolveFontByName(name);
+    // Each SHX line asks for its font three times over: the answer a thread found last is taken
+    // again while the list has forgotten nothing since (its number read before the look-up).
+    thread_local TkwLastResolved last;
+    const uint64_t generation = FResolvedGeneration.load(std::memory_order_acquire);
+    if (last.List == FListId && last.Generation == generation && last.Name == name)
+        return last.Font;
+    TkwSHXFont* font = nullptr;
     std::string key(name);
+    bool known = false;
     {
         // Passes drawing bands of one drawing ask side by side.
         const std::lock_guard lock(FResolvedLock);
-        if (const auto known = FResolved.find(key); known != FResolved.end()) return known->second;
+        if (const auto it = FResolved.find(key); it != FResolved.end()) {
+            font = it->second;
+            known = true;
+        }
     }
-    // Resolving may add a font, which forgets what was kept: the answer goes in afterwards.
-    TkwSHXFont* font = ResolveFontByName(name);
-    const std::lock_guard lock(FResolvedLock);
-    FResolved.emplace(std::move(key), font);
+    if (!known) {
+        // Resolving may add a font, which forgets what was kept: the answer goes in afterwards.
+        font = ResolveFontByName(name);
+        const std::lock_guard lock(FResolvedLock);
+        FResolved.emplace(key, font);
+    }
+    last.List = FListId;
+    last.Generation = generation;
+    last.Name = std::move(key);
+    last.Font = font;
     return font;
 }
 
 void TkwSHXFontList::ForgetResolved() {
     const std::lock_guard lock(FResolvedLock);
     FResolved.clear();
+    FResolvedGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 TkwSHXFont* TkwSHXFontList::ResolveFontByName(std::string_view name) {

@@ -2,6 +2,7 @@
 // The stroke fonts of one drawing: text styles resolved to loaded fonts through a list of
 // search folders, with a default font and a list of the fonts that were missing; and the layout
 // of a string in a font and an optional big font, drawn as strokes or measured.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -157,6 +158,10 @@ private:
     // Forgotten when the fonts, the folders or the default change.
     std::unordered_map<std::string, TkwSHXFont*> FResolved;
     std::mutex FResolvedLock;
+    // Moves on whenever FResolved forgets, so that an answer a thread kept of it can be checked
+    // without the lock; with a number no other list has.
+    std::atomic<uint64_t> FResolvedGeneration{0};
+    const uint64_t FListId;
     // The names FShapeFonts and FMissedFonts hold, in any case: a drawing of thousands of styles
     // would otherwise compare each new font name with every one before it.
     std::unordered_set<std::string, TkwFoldedTextHash, TkwEqualText> FShapeFontNames;

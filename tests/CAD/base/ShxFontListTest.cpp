@@ -202,6 +202,32 @@ TEST(ShxFontList, ANameOfNoFontResolvesOnceItsFontArrives) {
     EXPECT_EQ(ofStyle->Name(), styled);
 }
 
+// The font a name was found as is its list's own, and is found anew once the list changed: the
+// same name asked of two lists in turn, and asked again right after a folder that has it came.
+TEST(ShxFontList, TheSameNameAskedAgainFollowsItsListAndItsChanges) {
+    shxtest::TempFolder dir;
+    const std::string one = dir.Write("one/simplex.shx", TextFont(12, 3));
+    const std::string two = dir.Write("two/simplex.shx", TextFont(8, 2));
+    TkwSHXFontList first(dir.Path().string() + "/one", "simplex.shx", "");
+    TkwSHXFontList second(dir.Path().string() + "/two", "simplex.shx", "");
+    for (int again = 0; again < 2; ++again) {
+        const TkwSHXFont* a = first.ResolveStyleFont(nullptr, "simplex", false);
+        const TkwSHXFont* b = second.ResolveStyleFont(nullptr, "simplex", false);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(a->Name(), one);
+        EXPECT_EQ(b->Name(), two);
+    }
+
+    TkwSHXFontList list(dir.Folder("empty"), "nothere.shx", "");
+    EXPECT_EQ(list.ResolveStyleFont(nullptr, "late.shx", false), nullptr);
+    const std::string late = dir.Write("drawing/late.shx", TextFont(8, 2));
+    list.InsertSearchFolder(0, dir.Path().string() + "/drawing/");
+    const TkwSHXFont* found = list.ResolveStyleFont(nullptr, "late.shx", false);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Name(), late);
+}
+
 TEST(ShxTextIterator, MissingCharactersDrawTheQuestionMark) {
     shxtest::TempFolder dir;
     auto font = Loaded(dir.Write("t.shx", TextFont(10, 2)));
