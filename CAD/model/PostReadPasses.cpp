@@ -1,9 +1,7 @@
 #include "CAD/model/PostReadPasses.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -29,74 +27,87 @@ namespace ravlin {
 namespace {
 
 // Remembers the objects a walk has reached: those the database stores by their place in the
-// store (without a look-up each), any other by address. A walk is made for every block and
-// object tree, so it keeps only the run of places it has met: a block's objects lie together.
+// store (without a look-up each), any other by address. A pass makes a walk for every block and
+// object tree: one after the other they share a table of places, each walk's marks told apart
+// by its number, so that a walk neither clears nor allocates what the one before it had.
 class TkwReachedObjects {
 public:
     explicit TkwReachedObjects(const TkwDXFConverter* AConv) : FConv(AConv) {}
-    // True the first time only.
+    // Forgets what the walks before reached.
+    void NextWalk() {
+        ++FWalk;
+        if (!FOthers.empty()) FOthers.clear();
+    }
+    // True the first time of a walk only.
     bool Reach(const TkwDXFEntity* AObject) {
         const TkwStoreRef ref = FConv ? FConv->RefOf(AObject) : TkwStoreRef{};
         if (ref.Serial == 0) return FOthers.insert(AObject).second;
-        uint32_t& serial = SerialAt(ref.Slot);
-        if (serial == ref.Serial) return false;
-        serial = ref.Serial;
-        return true;
+        if (ref.Slot >= FMarks.size())
+            FMarks.resize(std::max<size_t>(size_t(ref.Slot) + 1, FMarks.size() * 3 / 2 + 64), 0);
+        const uint64_t mark = uint64_t(FWalk) << 32 | ref.Serial;
+        return std::exchange(FMarks[ref.Slot], mark) != mark;
     }
 
 private:
-    // The run grows by half again towards a place outside it, so a walk costs its own size.
-    uint32_t& SerialAt(uint32_t slot) {
-        if (FSerials.empty()) FFirst = slot;
-        if (slot < FFirst) {
-            const uint32_t grow =
-                std::max({FFirst - slot, uint32_t(FSerials.size() / 2), uint32_t(64)});
-            const uint32_t first = FFirst - std::min(FFirst, grow);
-            FSerials.insert(FSerials.begin(), FFirst - first, 0);
-            FFirst = first;
-        }
-        const size_t i = slot - FFirst;
-        // Never fewer than 64 places at a time: a short walk is one allocation, not ten.
-        if (i >= FSerials.size()) FSerials.resize(i + 1 + std::max<size_t>(i / 2, 63), 0);
-        return FSerials[i];
-    }
-
     const TkwDXFConverter* FConv;
-    // The serial of the object reached at each place from FFirst on; a drawing's worth is one
-    // large block.
-    std::vector<uint32_t, TkwLargeBlockAllocator<uint32_t>> FSerials;
-    uint32_t FFirst = 0;
+    // The number of the walk that reached the object at each place, and the object's serial;
+    // a drawing's worth is one large block.
+    std::vector<uint64_t, TkwLargeBlockAllocator<uint64_t>> FMarks;
+    uint32_t FWalk = 0;
     std::unordered_set<const TkwDXFEntity*> FOthers;
 };
 
-// Children before their parent, each once: a damaged file can make an object hold one that
-// holds it again, and deep trees must not exhaust the stack.
-template <class Visit>
-void PostOrder(const TkwDXFConverter* conv, TkwDXFEntity* root, Visit visit) {
-    TkwReachedObjects seen(conv);
-    seen.Reach(root);
-    // A walk is made for every block and object tree: a shallow one keeps its path on the stack.
-    using Step = std::pair<TkwDXFEntity*, int32_t>;
-    alignas(Step) std::byte room[16 * sizeof(Step)];
-    std::pmr::monotonic_buffer_resource arena(room, sizeof room);
-    std::pmr::vector<Step> path(&arena);
-    path.reserve(16);
-    path.emplace_back(root, 0);
-    while (!path.empty()) {
-        auto& [e, next] = path.back();
-        if (next < e->Count()) {
-            TkwDXFEntity* child = e->GetEntity(next++);
-            if (child && seen.Reach(child)) path.emplace_back(child, 0);
-            continue;
-        }
-        TkwDXFEntity* done = e;
-        path.pop_back();
-        visit(done);
-    }
-}
+// The walks of one pass. A visit may start a walk of its own (an insert loading its block)
+// before the walk that visits is done: such a walk takes the next level, so that each walk
+// has its own marks and path, as when each was made anew.
+class TkwWalks {
+public:
+    explicit TkwWalks(const TkwDXFConverter* conv) : FConv(conv) {}
 
-void ResolveTree(TkwDXFConverter* conv, TkwDXFEntity* root) {
-    PostOrder(conv, root, [conv](TkwDXFEntity* e) { e->ResolveReferences(conv); });
+    // Children before their parent, each once: a damaged file can make an object hold one
+    // that holds it again, and deep trees must not exhaust the stack.
+    template <class Visit>
+    void PostOrder(TkwDXFEntity* root, Visit visit) {
+        if (FDepth == FLevels.size()) FLevels.push_back(std::make_unique<Level>(FConv));
+        Level& level = *FLevels[FDepth];
+        ++FDepth;
+        struct Leave {
+            size_t& Depth;
+            ~Leave() { --Depth; }
+        } leave{FDepth};
+        TkwReachedObjects& seen = level.Reached;
+        seen.NextWalk();
+        seen.Reach(root);
+        auto& path = level.Path;
+        path.clear();
+        path.emplace_back(root, 0);
+        while (!path.empty()) {
+            auto& [e, next] = path.back();
+            if (next < e->Count()) {
+                TkwDXFEntity* child = e->GetEntity(next++);
+                if (child && seen.Reach(child)) path.emplace_back(child, 0);
+                continue;
+            }
+            TkwDXFEntity* done = e;
+            path.pop_back();
+            visit(done);
+        }
+    }
+
+private:
+    struct Level {
+        explicit Level(const TkwDXFConverter* conv) : Reached(conv) {}
+        TkwReachedObjects Reached;
+        std::vector<std::pair<TkwDXFEntity*, int32_t>> Path;
+    };
+
+    const TkwDXFConverter* FConv;
+    std::vector<std::unique_ptr<Level>> FLevels;
+    size_t FDepth = 0;
+};
+
+void ResolveTree(TkwWalks& walks, TkwDXFConverter* conv, TkwDXFEntity* root) {
+    walks.PostOrder(root, [conv](TkwDXFEntity* e) { e->ResolveReferences(conv); });
 }
 
 // Each entry's children, then the entry; the table last.
@@ -112,8 +123,8 @@ void ResolveTwoLevel(TkwDXFConverter* conv, TkwDXFEntity* table) {
     table->ResolveReferences(conv);
 }
 
-void LoadTree(TkwDXFConverter* conv, TkwDXFEntity* root) {
-    PostOrder(conv, root, [conv](TkwDXFEntity* e) { conv->Loads(e); });
+void LoadTree(TkwWalks& walks, TkwDXFConverter* conv, TkwDXFEntity* root) {
+    walks.PostOrder(root, [conv](TkwDXFEntity* e) { conv->Loads(e); });
 }
 
 struct TkwStandardDictionary {
@@ -160,12 +171,34 @@ TkwDXFEntity* TakeEntry(TkwDXFEntity* root, std::string_view name) {
     return nullptr;
 }
 
-bool IsLayoutBlock(TkwDXFConverter* conv, const TkwDXFEntity* block) {
-    for (int32_t i = 0; i < conv->LayoutsCount(); ++i)
-        if (auto* link = dynamic_cast<IkwLayoutLink*>(conv->GetLayout(i)))
-            if (link->AssignedPaperSpaceBlock() == block) return true;
-    return false;
-}
+// The layouts' links, asked of each block: a layout is cast once, again only when another
+// object takes its place (known by its place in the store and its serial there).
+class TkwLayoutLinks {
+public:
+    explicit TkwLayoutLinks(TkwDXFConverter* conv) : FConv(conv) {}
+
+    bool IsLayoutBlock(const TkwDXFEntity* block) {
+        const int32_t n = FConv->LayoutsCount();
+        if (FLinks.size() < size_t(std::max(n, 0))) FLinks.resize(size_t(n));
+        for (int32_t i = 0; i < n; ++i) {
+            TkwDXFEntity* layout = FConv->GetLayout(i);
+            const TkwStoreRef ref = FConv->RefOf(layout);
+            Known& known = FLinks[size_t(i)];
+            if (ref.Serial == 0 || ref.Slot != known.Ref.Slot || ref.Serial != known.Ref.Serial)
+                known = {ref, dynamic_cast<IkwLayoutLink*>(layout)};
+            if (known.Link && known.Link->AssignedPaperSpaceBlock() == block) return true;
+        }
+        return false;
+    }
+
+private:
+    struct Known {
+        TkwStoreRef Ref;
+        IkwLayoutLink* Link = nullptr;
+    };
+    TkwDXFConverter* FConv;
+    std::vector<Known> FLinks;
+};
 
 }  // namespace
 
@@ -203,6 +236,7 @@ void ResolveLoadedReferences(TkwDXFConverter* AConverter) {
     }
     ResolveTwoLevel(conv, conv->GetSection(csDimStyles));
     ResolveTwoLevel(conv, conv->GetSection(csBlockRecords));
+    TkwWalks walks(conv);
     if (TkwDXFGroup* objects = conv->GetSection(csObjects)) {
         TkwDXFGroup* layouts = conv->GetSection(csLayouts);
         for (int32_t i = 0; i < objects->Count(); ++i) {
@@ -210,10 +244,10 @@ void ResolveLoadedReferences(TkwDXFConverter* AConverter) {
             if (child == layouts)
                 ResolveTwoLevel(conv, child);
             else if (child)
-                ResolveTree(conv, child);
+                ResolveTree(walks, conv, child);
         }
     }
-    if (TkwDXFGroup* blocks = conv->GetSection(csBlocks)) ResolveTree(conv, blocks);
+    if (TkwDXFGroup* blocks = conv->GetSection(csBlocks)) ResolveTree(walks, conv, blocks);
 }
 
 void LoadReadDrawing(TkwDXFConverter* AConverter) {
@@ -222,36 +256,39 @@ void LoadReadDrawing(TkwDXFConverter* AConverter) {
     for (TConvSection s : {csStyles, csLTypes, csLayers, csDimStyles})
         if (TkwDXFGroup* table = conv->GetSection(s))
             for (int32_t i = 0; i < table->Count(); ++i) conv->Loads(table->GetEntity(i));
+    TkwWalks walks(conv);
     if (TkwDXFGroup* objects = conv->GetSection(csObjects)) {
         TkwDXFGroup* layouts = conv->GetSection(csLayouts);
         for (int32_t i = 0; i < objects->Count(); ++i)
             if (TkwDXFEntity* child = objects->GetEntity(i); child && child != layouts)
-                LoadTree(conv, child);
+                LoadTree(walks, conv, child);
     }
     // An insert whose block is not loaded yet hands the block here; a block that inserts
     // itself is loaded once.
     std::set<TkwDXFEntity*> loading;
-    conv->OnLoad = [conv, &loading](TkwDXFEntity* block) -> int32_t {
+    conv->OnLoad = [conv, &loading, &walks](TkwDXFEntity* block) -> int32_t {
         if (!loading.insert(block).second) return 0;
         struct Done {
             std::set<TkwDXFEntity*>& Set;
             TkwDXFEntity* Block;
             ~Done() { Set.erase(Block); }
         } done{loading, block};
-        LoadTree(conv, block);
+        LoadTree(walks, conv, block);
         return 0;
     };
     struct Uninstall {
         TkwDXFConverter* Conv;
         ~Uninstall() { Conv->OnLoad = nullptr; }
     } uninstall{conv};
+    TkwLayoutLinks layoutLinks(conv);
     if (TkwDXFGroup* blocks = conv->GetSection(csBlocks))
         for (int32_t i = 0; i < blocks->Count(); ++i)
-            if (TkwDXFEntity* block = blocks->GetEntity(i); block && !IsLayoutBlock(conv, block))
+            if (TkwDXFEntity* block = blocks->GetEntity(i);
+                block && !layoutLinks.IsLayoutBlock(block))
                 conv->OnLoad(block);
     for (int32_t i = 0; i < conv->LayoutsCount(); ++i)
         if (auto* link = dynamic_cast<IkwLayoutLink*>(conv->GetLayout(i)))
-            if (TkwDXFEntity* block = link->AssignedPaperSpaceBlock()) LoadTree(conv, block);
+            if (TkwDXFEntity* block = link->AssignedPaperSpaceBlock()) LoadTree(walks, conv, block);
     for (int32_t i = 0; i < conv->LayoutsCount(); ++i) conv->Loads(conv->GetLayout(i));
 }
 

@@ -6,10 +6,12 @@
 
 #include "CAD/base/ExtendedData.h"
 #include "CAD/model/BlockRecords.h"
+#include "CAD/model/Blocks.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/EntryLinks.h"
 #include "CAD/model/ImageVariables.h"
+#include "CAD/model/Inserts.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/SortEntsTable.h"
@@ -113,6 +115,47 @@ TEST_F(PostReadPasses, EmptyObjectsGetALayoutsDictionary) {
     EXPECT_EQ(PassChildNames(Objects), (std::vector<std::string>{"LAYOUTS"}));
     ASSERT_NE(Conv->GetSection(csLayouts), nullptr);
     EXPECT_EQ(Conv->GetSection(csLayouts), Objects->GetEntity(0));
+}
+
+// Each walk of the load loads what its tree holds once, however often a group lists it, also
+// when the walk of a block that an insert draws runs in the middle of it; an object that two
+// trees hold is loaded by the walk of each.
+TEST_F(PostReadPasses, EachWalkLoadsWhatItsTreeHoldsOnce) {
+    // Blocks: OUTER with a line and an insert of INNER (and the line listed again behind the
+    // insert); objects: FIRST listing a record twice, SECOND listing it once.
+    const auto loads = [](bool blocks, bool listedAgain, bool objects) {
+        auto conv = MakeConverter();
+        if (blocks) {
+            TkwDXFGroup* section = conv->GetSection(csBlocks);
+            const auto addBlock = [section](const char* name) {
+                TkwOwned<TkwDXFBlock> made = MakeBlock();
+                made->SetName(name);
+                TkwDXFBlock* raw = made.get();
+                EXPECT_GE(AddOwnedEntity(section, std::move(made)), 0);
+                return raw;
+            };
+            TkwDXFBlock* outer = addBlock("OUTER");
+            TkwDXFBlock* inner = addBlock("INNER");
+            AddNamed<TkwDXFLine>(inner, "");
+            TkwDXFLine* line = AddNamed<TkwDXFLine>(outer, "");
+            AddNamed<TkwDXFInsert>(outer, "")->SetBlock(inner);
+            if (listedAgain) outer->AddEntity(line);
+        }
+        if (objects) {
+            TkwDXFGroup* section = conv->GetSection(csObjects);
+            TkwDXFEntity* first = AddNamed(section, "FIRST");
+            TkwDXFEntity* record = AddNamed<TkwDXFXRecord>(first, "SHARED");
+            first->AddEntity(record);
+            AddNamed(section, "SECOND")->AddEntity(record);
+        }
+        LoadReadDrawing(conv.get());
+        return conv->LoadedCount();
+    };
+    const int32_t none = loads(false, false, false);
+    EXPECT_GT(loads(true, false, false), none);
+    EXPECT_EQ(loads(true, true, false), loads(true, false, false));
+    // FIRST and SECOND, and the record with each.
+    EXPECT_EQ(loads(false, false, true) - none, 4);
 }
 
 TEST_F(PostReadPasses, AnUnknownRootMovesNothing) {
