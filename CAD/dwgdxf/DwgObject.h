@@ -228,10 +228,14 @@ protected:
 class TdwgRunIn {
 public:
     TdwgRunIn(std::span<const uint8_t> bytes, TkwDWGVersion version, const TdwgObject& object)
-        : FC(MakeBitCursor(bytes)), FVersion(version), FObject(object) {}
+        : FAt(bytes.data()),
+          FEnd(bytes.data() + bytes.size()),
+          FC(MakeBitCursor(bytes)),
+          FVersion(version),
+          FObject(object) {}
 
     TkwDWGVersion Version() const { return FVersion; }
-    bool AtEnd() const { return FC.Pos >= FC.End; }
+    bool AtEnd() const { return FAt >= FEnd; }
     void RC(uint8_t& v) { v = Take<uint8_t>(); }
     void RS(int16_t& v) { v = int16_t(Take<uint16_t>()); }
     void RL(int32_t& v) { v = int32_t(Take<uint32_t>()); }
@@ -241,7 +245,11 @@ public:
         RD(p.Y);
         RD(p.Z);
     }
-    void XT(std::string& s) { XTexts().ReadXText(s); }
+    void XT(std::string& s) {
+        TextsFrom();
+        XTexts().ReadXText(s);
+        TextsTo();
+    }
     void RB(std::string& s, int32_t count) {
         s.assign(reinterpret_cast<const char*>(Raw(count)), size_t(count));
     }
@@ -249,7 +257,9 @@ public:
     // reader), Target.ReadRaw(bytes, the run's bytes left after them).
     template <class TTarget>
     void XT(TTarget& target) {
+        TextsFrom();
         target.ReadXText(XTexts());
+        TextsTo();
     }
     template <class TTarget>
     void RB(TTarget& target, int32_t count) {
@@ -258,29 +268,34 @@ public:
     }
 
 private:
-    size_t Left() const { return size_t((FC.End - FC.Pos) >> 3); }
+    size_t Left() const { return size_t(FEnd - FAt); }
     // The next sizeof(T) bytes, lowest first.
     template <class T>
     T Take() {
         if (sizeof(T) > Left()) [[unlikely]]
             DwgThrowPastEnd();
-        const uint8_t* p = FC.Data + (FC.Pos >> 3);
-        FC.Pos += 8 * sizeof(T);
         T v = 0;
         if constexpr (std::endian::native == std::endian::little)
-            std::memcpy(&v, p, sizeof v);
+            std::memcpy(&v, FAt, sizeof v);
         else
-            for (size_t i = 0; i < sizeof(T); ++i) v |= T(T(p[i]) << (8 * i));
+            for (size_t i = 0; i < sizeof(T); ++i) v |= T(T(FAt[i]) << (8 * i));
+        FAt += sizeof(T);
         return v;
     }
     // Count raw bytes; a count the run cannot hold raises.
     const uint8_t* Raw(int32_t count) {
-        if (count < 0 || size_t(count) > Left()) [[unlikely]]
+        if (count < 0 || size_t(count) > Left()) [[unlikely]] {
+            TextsFrom();
             TdwgObject::CheckCount(FC, count, 8);
-        const uint8_t* bytes = FC.Data + (FC.Pos >> 3);
-        FC.Pos += 8 * uint64_t(count);
+        }
+        const uint8_t* bytes = FAt;
+        FAt += count;
         return bytes;
     }
+    // The texts are read through the string reader, on a bit cursor over the run: it starts
+    // where the plain reads have come to, and they go on from where it ends (on a whole byte).
+    void TextsFrom() { FC.Pos = 8 * uint64_t(FAt - FC.Data); }
+    void TextsTo() { FAt = FC.Data + (FC.Pos >> 3); }
     // The reader of texts, on the run, made at the first.
     TdwgStringReader& XTexts() {
         if (!FXTexts.Get()) [[unlikely]] {
@@ -290,6 +305,9 @@ private:
         return *FXTexts.Get();
     }
 
+    // The plain reads' place in the run and its end.
+    const uint8_t* FAt;
+    const uint8_t* FEnd;
     TkwBitCursor FC;
     TkwDWGVersion FVersion;
     const TdwgObject& FObject;

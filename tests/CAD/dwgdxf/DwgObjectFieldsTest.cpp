@@ -479,30 +479,36 @@ std::vector<uint8_t> XRecordWithCount(TkwDWGVersion AVersion, const TdwgXRecordD
 }
 
 TEST(DwgObjectFields, XRecordRunThatPassesItsDataOrItsCountRaises) {
-    TdwgXRecordData<> d;
+    TdwgXRecordData<> d, chunk;
     d.Items = {{.Code = 1, .Text = "first"}, {.Code = 40, .Real = 2.5}};
-    for (TkwDWGVersion v : kVersions) {
-        SCOPED_TRACE(int(v));
-        const auto read = [v](const std::vector<uint8_t>& file, TdwgXRecordData<>& back) {
-            TkwBitCursor c = MakeBitCursor(file);
-            TFieldsObject object(&c, v);
-            TdwgFieldIn in(c, v, object);
-            DwgFields(in, back);
-        };
-        TdwgXRecordData<> back;
-        ASSERT_NO_THROW(read(XRecordWithCount(v, d, [](int32_t n) { return n; }), back));
-        EXPECT_EQ(back.Items, d.Items);
-        // A count beyond the data: no item is made.
-        back = {};
-        EXPECT_THROW(read(XRecordWithCount(v, d, [](int32_t) { return 100000; }), back), EdwgError);
-        EXPECT_TRUE(back.Items.empty());
-        // A count that ends inside the last item: the item does not read on into the cloning
-        // flag and the handles.
-        back = {};
-        EXPECT_THROW(read(XRecordWithCount(v, d, [](int32_t n) { return n - 4; }), back),
-                     EdwgError);
-        EXPECT_EQ(back.Items.size(), 1u);
-    }
+    // A chunk after a text and a short: cut short by fewer bytes than were read since the text.
+    chunk.Items = {{.Code = 1, .Text = "first"},
+                   {.Code = 70, .Short = 3},
+                   {.Code = 310, .Text = std::string(20, 'c')}};
+    for (const TdwgXRecordData<>* data : {&d, &chunk})
+        for (TkwDWGVersion v : kVersions) {
+            SCOPED_TRACE(int(v));
+            const auto read = [v](const std::vector<uint8_t>& file, TdwgXRecordData<>& back) {
+                TkwBitCursor c = MakeBitCursor(file);
+                TFieldsObject object(&c, v);
+                TdwgFieldIn in(c, v, object);
+                DwgFields(in, back);
+            };
+            TdwgXRecordData<> back;
+            ASSERT_NO_THROW(read(XRecordWithCount(v, *data, [](int32_t n) { return n; }), back));
+            EXPECT_EQ(back.Items, data->Items);
+            // A count beyond the data: no item is made.
+            back = {};
+            EXPECT_THROW(read(XRecordWithCount(v, *data, [](int32_t) { return 100000; }), back),
+                         EdwgError);
+            EXPECT_TRUE(back.Items.empty());
+            // A count that ends inside the last item: the item does not read on into the cloning
+            // flag and the handles.
+            back = {};
+            EXPECT_THROW(read(XRecordWithCount(v, *data, [](int32_t n) { return n - 4; }), back),
+                         EdwgError);
+            EXPECT_EQ(back.Items.size(), data->Items.size() - 1);
+        }
 }
 
 TEST(DwgObjectFields, MaterialReadsProceduralDataOfItsDiffuseMapOnly) {
