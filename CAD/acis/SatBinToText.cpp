@@ -37,23 +37,26 @@ enum TkwSabTag : uint8_t {
     tagEnumValue = 21
 };
 
+// Room for any number the records hold, with its delimiter.
+constexpr size_t kNumberRoom = 64;
+// Room for what any tag writes but its text: three numbers, or a reference or a count.
+constexpr size_t kTagRoom = 3 * kNumberRoom + 2;
+
 // The shortest text that reads back as x, as platform::FormatShortest writes it, and the
-// delimiter, appended in place: the fixed form straight from std::to_chars where
-// FormatShortest takes it too.
-void AppendShortest(std::string& line, double x, char delimiter) {
-    char buf[64];
-    char* end = buf;
+// delimiter, written at at: the fixed form straight from std::to_chars where FormatShortest
+// takes it too. At has kNumberRoom characters.
+char* WriteShortest(char* at, double x, char delimiter) {
+    char* end = at;
     if (x == 0) {
         *end++ = '0';
     } else if (const double a = std::fabs(x); std::isfinite(x) && a >= 1e-4 && a < 1e15) {
-        end = std::to_chars(buf, buf + sizeof buf - 1, x, std::chars_format::fixed).ptr;
+        end = std::to_chars(at, at + kNumberRoom - 1, x, std::chars_format::fixed).ptr;
     } else {
-        line += platform::FormatShortest(x);
-        line += delimiter;
-        return;
+        const std::string text = platform::FormatShortest(x);
+        end = std::copy_n(text.data(), std::min(text.size(), kNumberRoom - 1), at);
     }
     *end++ = delimiter;
-    line.append(buf, end);
+    return end;
 }
 
 template <class T>
@@ -118,10 +121,6 @@ uint64_t TkwSATBinToTxtConv::ReadUInt(size_t bytes) {
     return value;
 }
 
-double TkwSATBinToTxtConv::ReadDouble() {
-    return std::bit_cast<double>(ReadUInt(8));
-}
-
 std::string_view TkwSATBinToTxtConv::ReadString(size_t lengthBytes) {
     size_t length = ReadUInt(lengthBytes);
     size_t start = std::min(FPos, FBinFile.size());
@@ -130,46 +129,75 @@ std::string_view TkwSATBinToTxtConv::ReadString(size_t lengthBytes) {
     return {reinterpret_cast<const char*>(FBinFile.data()) + start, length};
 }
 
+char* TkwSATBinToTxtConv::Grow(char* at, size_t more) {
+    const size_t used = size_t(at - FLine.data());
+    FLine.resize(std::max(FLine.size() * 2, used + more));
+    return FLine.data() + used;
+}
+
+template <class T>
+uint64_t TkwSATBinToTxtConv::Take() {
+    if (FPos > FBinFile.size() || FBinFile.size() - FPos < sizeof(T) ||
+        std::endian::native != std::endian::little)
+        return ReadUInt(sizeof(T));
+    const T value = Load<T>(FBinFile.data() + FPos);
+    FPos += sizeof(T);
+    return value;
+}
+
+double TkwSATBinToTxtConv::ReadDouble() {
+    return std::bit_cast<double>(Take<uint64_t>());
+}
+
 std::string TkwSATBinToTxtConv::ReadRecord() {
-    std::string& line = FLine;
-    line.clear();
+    // The record is written at out, in FLine's room: each tag makes room for the most it
+    // writes, a text tag for its text too.
+    char* out = FLine.data();
+    char* limit = out + FLine.size();
+    auto room = [&](size_t more) {
+        if (size_t(limit - out) >= more) return;
+        out = Grow(out, more);
+        limit = FLine.data() + FLine.size();
+    };
     std::string_view lastSubIdent;
+    auto text = [&](std::string_view item) {
+        room(item.size() + 1);
+        if (!item.empty()) out = std::copy_n(item.data(), item.size(), out);
+    };
     auto put = [&](std::string_view item) {
-        line += item;
-        line += FDelimiter;
+        text(item);
+        *out++ = FDelimiter;
     };
     // Numbers are written in place with their delimiter: a solid has thousands.
-    auto appendInt = [&](int64_t value, char after) {
-        char buf[24];
-        char* end = std::to_chars(buf, buf + sizeof buf - 1, value).ptr;
-        *end++ = after;
-        line.append(buf, end);
+    auto putInt = [&](int64_t value, char after) {
+        out = std::to_chars(out, out + kNumberRoom - 1, value).ptr;
+        *out++ = after;
     };
-    auto putInt = [&](int64_t value) { appendInt(value, FDelimiter); };
-    auto putDouble = [&](double value) { AppendShortest(line, value, FDelimiter); };
+    auto putDouble = [&](double value) { out = WriteShortest(out, value, FDelimiter); };
     while (FPos < FBinFile.size()) {
         const uint8_t tag = FBinFile[FPos++];
+        room(kTagRoom);
         switch (tag) {
             case tagByte:
-                putInt(int64_t(ReadUInt(1)));
+                putInt(int64_t(Take<uint8_t>()), FDelimiter);
                 break;
             case tagWord:
-                putInt(int64_t(ReadUInt(2)));
+                putInt(int64_t(Take<uint16_t>()), FDelimiter);
                 break;
             case tagLong:
             case tagReference:
-                if (tag == tagReference) line += '$';
-                putInt(static_cast<int32_t>(ReadUInt(4)));
+                if (tag == tagReference) *out++ = '$';
+                putInt(static_cast<int32_t>(Take<uint32_t>()), FDelimiter);
                 break;
             case tagFloat:
-                putDouble(std::bit_cast<float>(uint32_t(ReadUInt(4))));
+                putDouble(std::bit_cast<float>(uint32_t(Take<uint32_t>())));
                 break;
             case tagDouble:
                 putDouble(ReadDouble());
                 break;
             case tagCountedString: {
                 const std::string_view s = ReadString(1);
-                appendInt(int64_t(s.size()), ' ');
+                putInt(int64_t(s.size()), ' ');
                 put(s);
                 break;
             }
@@ -191,8 +219,8 @@ std::string TkwSATBinToTxtConv::ReadRecord() {
             case tagSubIdent:
                 // No delimiter: the next identifier completes the compound name.
                 lastSubIdent = ReadString(1);
-                line += lastSubIdent;
-                line += '-';
+                text(lastSubIdent);
+                *out++ = '-';
                 break;
             case tagOpenBrace:
                 put("{");
@@ -201,14 +229,15 @@ std::string TkwSATBinToTxtConv::ReadRecord() {
                 put("}");
                 break;
             case tagEndOfRecord:
-                put(std::string_view(&FEofStr, 1));
-                return line;
+                *out++ = FEofStr;
+                *out++ = FDelimiter;
+                return std::string(FLine.data(), out);
             case tagPosition:
             case tagVector:
                 for (int i = 0; i < 3; ++i) putDouble(ReadDouble());
                 break;
             case tagEnumValue: {
-                const auto value = static_cast<int32_t>(ReadUInt(4));
+                const auto value = static_cast<int32_t>(Take<uint32_t>());
                 // The parser expects a word here; a value without one keeps its number so the
                 // tokens after it stay in place.
                 if (value == 0)
@@ -218,7 +247,7 @@ std::string TkwSATBinToTxtConv::ReadRecord() {
                 else if (value == 2)
                     put("periodic");
                 else
-                    putInt(value);
+                    putInt(value, FDelimiter);
                 break;
             }
             default:
@@ -226,7 +255,7 @@ std::string TkwSATBinToTxtConv::ReadRecord() {
                 break;
         }
     }
-    return line;
+    return std::string(FLine.data(), out);
 }
 
 bool TkwSATBinToTxtConv::Convert(char delimiter, char eofStr) {
@@ -238,13 +267,13 @@ bool TkwSATBinToTxtConv::Convert(char delimiter, char eofStr) {
     if (hit == end) return false;
     // The tag and the length byte of the identifier stand before it.
     FPos = static_cast<size_t>(std::max<std::ptrdiff_t>(hit - begin - 2, 0));
-    FTextFile.clear();
     FEofStr = eofStr;
     FDelimiter = delimiter;
+    FTextFile.assign(1, "ACIS File Header");
     while (FPos < FBinFile.size()) FTextFile.push_back(ReadRecord());
-    if (FTextFile.empty()) return false;
-    FTextFile.insert(FTextFile.begin(), "ACIS File Header");
-    return true;
+    if (FTextFile.size() > 1) return true;
+    FTextFile.clear();
+    return false;
 }
 
 }  // namespace ravlin

@@ -35,10 +35,15 @@ private:
     char FDelimiter = ' ';
     char FEofStr = '#';
     std::vector<std::string> FTextFile;
-    // The record being written; its room serves every record, each kept as a copy of its size.
+    // The room the records are written in, each kept as a copy of its size.
     std::string FLine;
 
     std::string ReadRecord();
+    // Where at stands in FLine once FLine has grown to hold more characters from there.
+    char* Grow(char* at, size_t more);
+    // ReadUInt of the size of T, at once when all there.
+    template <class T>
+    uint64_t Take();
     // Little-endian; bytes past the end read as zeros.
     uint64_t ReadUInt(size_t bytes);
     double ReadDouble();

@@ -124,6 +124,29 @@ TEST(SatBinToText, NumbersAreWrittenAsTheirShortestText) {
     }
 }
 
+TEST(SatBinToText, LongRecordsAndShortOnesAfterThemKeepEveryToken) {
+    // Records longer than any before them, a short one after each, and strings of every size
+    // class.
+    SabWriter w;
+    w.Body();
+    std::string numbers, shortLine = "$7 # ";
+    for (int i = 0; i < 300; ++i) {
+        const double x = (i - 150) / 7.0 * std::pow(10.0, i % 40 - 20);
+        w.Tag(6).Double(x);
+        numbers += platform::FormatShortest(x) + " ";
+    }
+    w.Tag(17).Tag(12).Int(7).Tag(17);
+    const std::string big(5000, 'q');
+    w.Tag(9).Int(int32_t(big.size())).Raw(big).Tag(7).Byte(2).Raw("ab").Tag(17);
+    w.Tag(12).Int(7).Tag(17);
+    const auto lines = Convert(w);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[2], numbers + "# ");
+    EXPECT_EQ(lines[3], shortLine);
+    EXPECT_EQ(lines[4], big + " 2 ab # ");
+    EXPECT_EQ(lines[5], shortLine);
+}
+
 TEST(SatBinToText, DelimiterAndEndMarkAreTheCallers) {
     SabWriter w;
     w.Body();
