@@ -204,22 +204,28 @@ void TkwDXFPolyline::FreeOutline() {
     FArrows.reset();
 }
 
-TFPoint TkwDXFPolyline::Adjusted(TFPoint p, const TFMatrix& m) const {
-    const double elevation = Elevation();
-    if (EntType() != ceLWPolyline && elevation != 0) {
-        // A 3-D polyline gets its elevation back with the others when the points are raised.
-        if (Polyline3D())
-            p.Z -= elevation;
-        else
-            p.Z = 0;
-    }
-    return HasExtrusion() ? TransformVector(p, m) : p;
+TkwDXFPolyline::TkwPointAdjust TkwDXFPolyline::PointAdjust(const TFMatrix& m) const {
+    TkwPointAdjust adjust;
+    adjust.Elevation = Elevation();
+    // A 3-D polyline gets its elevation back with the others when the points are raised.
+    if (EntType() != ceLWPolyline && adjust.Elevation != 0)
+        adjust.Z = Polyline3D() ? TkwPointAdjust::Lower : TkwPointAdjust::Flatten;
+    if (HasExtrusion()) adjust.Extrusion = &m;
+    return adjust;
+}
+
+TFPoint TkwDXFPolyline::TkwPointAdjust::operator()(TFPoint p) const {
+    if (Z == Lower)
+        p.Z -= Elevation;
+    else if (Z == Flatten)
+        p.Z = 0;
+    return Extrusion ? TransformVector(p, *Extrusion) : p;
 }
 
 TFPoint TkwDXFPolyline::DrawnPoint(const TFPoint& APoint, bool ARaised) const {
     const TFMatrix m = HasExtrusion() ? GetExtrusionMatrix(*OwnExtrusion()) : IdentityMatrix();
     TFPointList points;
-    points.Add(IsMesh() ? APoint : Adjusted(APoint, m));
+    points.Add(IsMesh() ? APoint : PointAdjust(m)(APoint));
     if ((ZThick() != 0 || Elevation() != 0) && !IsPolygonMesh()) ElevateAndRaise(points);
     return points[ARaised && points.Count() > 1 ? 1 : 0];
 }
@@ -270,10 +276,15 @@ void TkwDXFPolyline::BuildChainPoints() {
     TkwDXFConverter* converter = Converter();
     const bool import = converter && converter->ImportMode() == imImport;
     const bool closing = Closed() || IsMeshNClosed();
+    const TkwPointAdjust adjusted = PointAdjust(m);
     TkwGeneratorShapeEdge generator;
     generator.SetNumberCirclePart(uint32_t(CircleParts()));
     TFPointList arc;
     const size_t n = size_t(FEntities.Count());
+    // Room for a point a vertex at once; bulges add their arcs' points.
+    TFPointList& flat = FlatPoints();
+    if (flat.Capacity() < int32_t(n)) flat.SetCapacity(int32_t(n));
+    if (FPointsCounts.Capacity() < int32_t(n)) FPointsCounts.SetCapacity(int32_t(n));
     for (size_t i = 0; i < n; ++i) {
         const TkwDXFVertex& v = *FEntities[i];
         if (v.IsSplineFrameControlPoint()) {
@@ -286,7 +297,7 @@ void TkwDXFPolyline::BuildChainPoints() {
         }
         const bool last = i + 1 == n;
         if (last && !closing) {
-            FlatPoints().Add(Adjusted(v.Point(), m));
+            flat.Add(adjusted(v.Point()));
             FPointsCounts.Add(1);
             continue;
         }
@@ -297,11 +308,11 @@ void TkwDXFPolyline::BuildChainPoints() {
             generator.SetBaseList(&arc);
             const TkwArcR shape = generator.CreateBulgesArc(v.Point(), next.Point(), v.Bulge());
             generator.SetBaseList(nullptr);
-            for (const TFPoint& p : arc) FlatPoints().Add(Adjusted(p, m));
+            for (const TFPoint& p : arc) flat.Add(adjusted(p));
             FPointsCounts.Add(arc.Count());
             if (import) AddGeneratedArc(shape, v.Point().Z);
         } else {
-            FlatPoints().Add(Adjusted(v.Point(), m));
+            flat.Add(adjusted(v.Point()));
             FPointsCounts.Add(1);
             if (import && distinct) AddGeneratedLine(v.Point(), next.Point(), m);
         }

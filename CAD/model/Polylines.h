@@ -107,7 +107,15 @@ private:
     void BuildMeshPoints();
     void BuildChainPoints();
     void AddFaceRecord(const TkwDXFVertex& vertex);
-    TFPoint Adjusted(TFPoint p, const TFMatrix& m) const;
+    // What building the chain does to each point: the elevation taken off or the Z dropped,
+    // then the point into the extrusion's system (m). Asked of the polyline once.
+    struct TkwPointAdjust {
+        enum : uint8_t { Keep, Lower, Flatten } Z = Keep;
+        double Elevation = 0;
+        const TFMatrix* Extrusion = nullptr;
+        TFPoint operator()(TFPoint p) const;
+    };
+    TkwPointAdjust PointAdjust(const TFMatrix& m) const;
     void AddGeneratedLine(const TFPoint& a, const TFPoint& b, const TFMatrix& m);
     void AddGeneratedArc(const TkwArcR& arc, double z);
     void AddGenerated(TkwOwned<> entity);
