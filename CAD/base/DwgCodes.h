@@ -57,6 +57,23 @@ TkwDWGHandle MakeDWGHandle(uint8_t code, uint64_t value);
 // The code and offset that lead from Reference to Target; answers the offset.
 uint64_t GetDWGHandleOffset(TkwDWGHandle& ref, uint64_t target, uint64_t reference);
 
+// The handle a reference stands for: codes 6, 8, 10 and 12 count from the
+// reference handle, the others are the value itself.
+inline uint64_t DwgResolveHandle(uint8_t code, uint64_t value, uint64_t reference) {
+    switch (code) {
+        case 6:
+            return reference + 1;
+        case 8:
+            return reference - 1;
+        case 10:
+            return reference + value;
+        case 12:
+            return reference - value;
+        default:
+            return value;
+    }
+}
+
 // "AutoCAD 2000" when Long, else "AC1015".
 std::string GetDWGVersionName(TkwDWGVersion version, bool isLong);
 

@@ -287,19 +287,7 @@ uint64_t TkwDWGBits::ReadBytesHandle(uint32_t aBytesCount) {
 uint64_t TkwDWGBits::ReadHandle(uint8_t& aCode, uint64_t aRef) {
     const uint8_t head = ReadRC();
     aCode = head >> 4;
-    const uint64_t value = ReadBytesHandle(head & 0x0F);
-    switch (aCode) {
-        case 6:
-            return aRef + 1;
-        case 8:
-            return aRef - 1;
-        case 10:
-            return aRef + value;
-        case 12:
-            return aRef - value;
-        default:
-            return value;
-    }
+    return DwgResolveHandle(aCode, ReadBytesHandle(head & 0x0F), aRef);
 }
 
 uint16_t TkwDWGBits::ReadCRC8(bool aReadFromEndPos, bool aSwapByte) {

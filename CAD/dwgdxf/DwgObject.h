@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "CAD/base/DwgCodes.h"
 #include "CAD/base/ExtendedData.h"
 #include "CAD/base/LargeBlocks.h"
 #include "CAD/base/RecycledBlocks.h"
@@ -26,22 +27,6 @@ namespace ravlin {
 
 class TdwgReader;
 class TdwgObject;
-
-// The handle a reference stands for: codes 6, 8, 10 and 12 count from Reference.
-inline uint64_t DwgResolveHandle(uint8_t code, uint64_t value, uint64_t reference) {
-    switch (code) {
-        case 6:
-            return reference + 1;
-        case 8:
-            return reference - 1;
-        case 10:
-            return reference + value;
-        case 12:
-            return reference - value;
-        default:
-            return value;
-    }
-}
 
 // The string stream of R2007 and later that ends where the handle stream starts, found from the
 // flag bit before it; an empty cursor at DataStart when there are no texts.
