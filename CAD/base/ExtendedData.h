@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "CAD/base/BaseTypes.h"
@@ -65,6 +66,14 @@ public:
     TkwCADExtendedData() = default;
     TkwCADExtendedData(const TkwCADExtendedData&) = delete;
     TkwCADExtendedData& operator=(const TkwCADExtendedData&) = delete;
+    // Takes the source's items and store as they lie (the texts stay where they are); the
+    // source is left empty.
+    TkwCADExtendedData(TkwCADExtendedData&& source) noexcept
+        : FData(std::move(source.FData)),
+          FStore(std::move(source.FStore)),
+          FStoreSize(std::exchange(source.FStoreSize, 0)),
+          FStoreCapacity(std::exchange(source.FStoreCapacity, 0)),
+          FFlags(source.FFlags) {}
     virtual ~TkwCADExtendedData() = default;
 
     virtual bool UseCode() const { return (FFlags & 1) != 0; }

@@ -354,16 +354,17 @@ void TdwgObject::ReadEED(TkwBitCursor& c) {
         if (size < 0 || uint64_t(size) * 8 > BitCursorRemaining(c))
             throw EdwgError("DWG extended data runs past its object");
         const uint64_t blockEnd = c.Pos + uint64_t(size) * 8;
-        auto data = std::make_unique<TkwCADExtendedData>();
+        auto item = std::make_unique<TkwExtendedDataItem>();
+        TkwCADExtendedData& data = item->Data();
         TkwBitCursor block = BitCursorLimited(c, blockEnd);
         try {
-            ReadEEDItems(block, *data, app);
+            ReadEEDItems(block, data, app);
         } catch (const EdwgError&) {
             // an item that does not fit its block ends the block; the items before it stay
         }
         c.Pos = blockEnd;
-        if (CheckAnnotativeEED(*data, app) || data->DataCount() <= 1) continue;
-        FEEDataList.emplace_back(app, std::move(data));
+        if (CheckAnnotativeEED(data, app) || data.DataCount() <= 1) continue;
+        FEEDataList.emplace_back(app, std::move(item));
     }
     // By application, equal ones in the order read. Most objects list theirs in that order
     // already: only the others are sorted, which takes a buffer from the heap.

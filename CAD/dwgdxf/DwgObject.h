@@ -22,6 +22,7 @@
 #include "CAD/dwgdxf/DwgStringReader.h"
 #include "CAD/dwgdxf/DwgThreadSlots.h"
 #include "CAD/model/Entity.h"
+#include "CAD/model/ExtendedDataItem.h"
 
 namespace ravlin {
 
@@ -63,8 +64,8 @@ TdwgObjectClass DwgClassOf() {
 // short, so their blocks come back on the thread for the next decoder's.
 using TdwgHandleList = std::vector<uint64_t, TkwLargeBlockAllocator<uint64_t>>;
 
-// Extended data of one application.
-using TdwgEEDItem = std::pair<uint64_t, std::unique_ptr<TkwCADExtendedData>>;
+// Extended data of one application, read into the item the drawing keeps it in.
+using TdwgEEDItem = std::pair<uint64_t, std::unique_ptr<TkwExtendedDataItem>>;
 
 class TdwgObject {
 public:

@@ -253,12 +253,11 @@ void TdwgReader::DistributeExtendedData() {
         const uint64_t handle = entity->Handle();
         // A later block of an application the object (or one of its handle) gave already is
         // left out.
-        for (auto& [app, data] : held.Items) {
+        for (auto& [app, item] : held.Items) {
             if (handle == 0 || app == 0 || FConverter->GetEEDItem(handle, app)) continue;
             // Known only now: the application table may come after the objects.
-            if (app == FHandles.AcDbAttrAppID) ApplyAttributeBlock(entity, *data);
-            FConverter->SetEntityEEDItem(
-                entity, std::make_unique<TkwExtendedDataItem>(std::move(data)), app);
+            if (app == FHandles.AcDbAttrAppID) ApplyAttributeBlock(entity, item->Data());
+            FConverter->SetEntityEEDItem(entity, std::move(item), app);
         }
     }
     FHeldEED.clear();

@@ -10,14 +10,17 @@ namespace ravlin {
 
 class TkwExtendedDataItem : public TkwObject {
 public:
+    // Empty, for a reader to fill in place: the container is part of the item.
+    TkwExtendedDataItem() = default;
     explicit TkwExtendedDataItem(std::unique_ptr<TkwCADExtendedData> AData)
-        : FData(std::move(AData)) {}
+        : FData(std::move(*AData)) {}
 
-    TkwCADExtendedData& Data() const { return *FData; }
+    const TkwCADExtendedData& Data() const { return FData; }
+    TkwCADExtendedData& Data() { return FData; }
     bool IsSameValue(const TkwObject* AObject) const override { return AObject == this; }
 
 private:
-    std::unique_ptr<TkwCADExtendedData> FData;
+    TkwCADExtendedData FData;
 };
 
 }  // namespace ravlin

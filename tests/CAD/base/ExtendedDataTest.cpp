@@ -287,6 +287,33 @@ TEST(ExtendedData, AssignCopiesFlagsAndItems) {
     EXPECT_EQ(fresh->DataCount(), 0);
 }
 
+TEST(ExtendedData, MoveTakesItemsAndStoreAndLeavesTheSourceEmptyAndUsable) {
+    TkwCADExtendedData src;
+    src.SetUseCode(true);
+    src.Reserve(4, 64);
+    src.AddString(1001, "APPLICATION");
+    src.AddBinary(1004, "0A0B0C");
+    src.AddDouble(1040, 2.5);
+    const std::string_view kept = src.Item(0).Bytes;
+    TkwCADExtendedData moved(std::move(src));
+    EXPECT_TRUE(moved.UseCode());
+    ASSERT_EQ(moved.DataCount(), 3);
+    // The texts stay where they lay: a view taken before the move still reads them.
+    EXPECT_EQ(moved.Item(0).Bytes.data(), kept.data());
+    EXPECT_EQ(moved.Item(0).Bytes, "APPLICATION");
+    EXPECT_EQ(moved.GetDataBinary(1004)[0], 3);
+    EXPECT_EQ(moved.GetDataBinary(1004)[3], 0x0C);
+    EXPECT_EQ(moved.GetDataDouble(1040), 2.5);
+    // The source holds no room it no longer owns: what it is given next goes into a new store.
+    EXPECT_EQ(src.DataCount(), 0);
+    src.AddString(1000, "after the move");
+    src.AddBinary(1004, 2, nullptr);
+    ASSERT_EQ(src.DataCount(), 2);
+    EXPECT_EQ(src.Item(0).Bytes, "after the move");
+    EXPECT_EQ(src.BinaryOf(src.Item(1)).size(), 3u);
+    EXPECT_EQ(moved.Item(0).Bytes, "APPLICATION");
+}
+
 TEST(ExtendedData, NamesAndEntityTypeMarker) {
     TkwCADExtendedData d;
     d.AddString(1001, "APP");

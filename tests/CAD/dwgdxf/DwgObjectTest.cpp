@@ -137,7 +137,7 @@ TEST_F(DwgObjectTest, ExtendedDataBlocks) {
     const auto* eed = reader.ExtendedData(0x50);
     ASSERT_NE(eed, nullptr);
     ASSERT_EQ(eed->size(), 3u);
-    const TkwCADExtendedData& first = *(*eed)[0].second;
+    const TkwCADExtendedData& first = (*eed)[0].second->Data();
     EXPECT_EQ((*eed)[0].first, 0x12u);
     ASSERT_EQ(first.DataCount(), 4);
     EXPECT_EQ(first.GetDataInt64(0), 0x12);
@@ -145,11 +145,11 @@ TEST_F(DwgObjectTest, ExtendedDataBlocks) {
     EXPECT_EQ(first.GetDataInt16(1), 5);
     EXPECT_EQ(first.GetDataString(2), "hi");
     EXPECT_EQ(first.GetDataPoint(3).Z, 3.0);
-    const TkwCADExtendedData& anno = *(*eed)[1].second;
+    const TkwCADExtendedData& anno = (*eed)[1].second->Data();
     EXPECT_EQ((*eed)[1].first, 0x13u);
     ASSERT_EQ(anno.DataCount(), 3);
     EXPECT_EQ(anno.GetDataInt16(2), 2);
-    const TkwCADExtendedData& third = *(*eed)[2].second;
+    const TkwCADExtendedData& third = (*eed)[2].second->Data();
     EXPECT_EQ((*eed)[2].first, 0x14u);
     EXPECT_EQ(third.DataCount(), 2);
 }
@@ -190,7 +190,7 @@ TEST_F(DwgObjectTest, ExtendedDataBlocksComeByApplicationInTheOrderRead) {
         const auto* eed = reader.ExtendedData(0x50);
         ASSERT_NE(eed, nullptr);
         std::vector<std::pair<uint64_t, int16_t>> kept;
-        for (const auto& [app, data] : *eed) kept.emplace_back(app, data->GetDataInt16(1));
+        for (const auto& [app, data] : *eed) kept.emplace_back(app, data->Data().GetDataInt16(1));
         EXPECT_EQ(kept, c.kept);
     }
 }

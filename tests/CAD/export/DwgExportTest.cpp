@@ -539,7 +539,7 @@ TEST_F(DwgExportTest, ExtendedDataReadsBackThroughTheReader) {
     EXPECT_EQ(DwgReadRC(c), 0xA5);
     ASSERT_EQ(probe.EEDDataList().size(), 1u);
     EXPECT_EQ(probe.EEDDataList()[0].first, 0x4Au);
-    const TkwCADExtendedData& read = *probe.EEDDataList()[0].second;
+    const TkwCADExtendedData& read = probe.EEDDataList()[0].second->Data();
     ASSERT_EQ(read.DataCount(), 11);
     EXPECT_EQ(read.Item(1).Bytes, "short");
     EXPECT_EQ(read.Item(2).Byte, 0);
@@ -587,8 +587,8 @@ TEST_F(DwgExportTest, ExtendedDataTextsStayWithinTheirLengthByte) {
     probe.ReadEED(r);
     ASSERT_EQ(probe.EEDDataList().size(), 1u);
     EXPECT_EQ(probe.EEDDataList()[0].first, 0u);
-    EXPECT_EQ(probe.EEDDataList()[0].second->Item(1).Bytes, std::string(254, 'y'));
-    EXPECT_EQ(probe.EEDDataList()[0].second->Item(2).Int16, 7);
+    EXPECT_EQ(probe.EEDDataList()[0].second->Data().Item(1).Bytes, std::string(254, 'y'));
+    EXPECT_EQ(probe.EEDDataList()[0].second->Data().Item(2).Int16, 7);
 }
 
 TEST_F(DwgExportTest, EntityWithoutLayerTakesItsOwnersLayer) {
@@ -1019,7 +1019,8 @@ TEST_F(DwgExtendedDataCorpus, ItemsReadBackAsTheDrawingHoldsThem) {
             TkwBitCursor c = MakeBitCursor(bits->Bytes());
             ASSERT_NO_THROW(probe.ReadEED(c)) << std::hex << e->Handle();
             EXPECT_EQ(c.Pos, bits->BitSize()) << std::hex << e->Handle();
-            for (const auto& [app, read] : probe.EEDDataList()) {
+            for (const auto& [app, readItem] : probe.EEDDataList()) {
+                const TkwCADExtendedData* read = &readItem->Data();
                 const auto* kept =
                     dynamic_cast<const TkwExtendedDataItem*>(conv.GetEEDItem(e->Handle(), app));
                 if (!kept) continue;  // made by the entity itself (a hyperlink)
