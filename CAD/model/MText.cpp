@@ -207,7 +207,7 @@ public:
     TkwOwned<TkwDXFText> TakeLoaded(const TkwMTextRun& run) {
         TkwLoadedText* loaded = FLoaded.Find(run.Kept);
         if (!loaded || !loaded->Text || !(loaded->Color == run.Color)) return nullptr;
-        MakeMeasureKey(run, FLoadKey, false);
+        MakeMeasureKey(run, FLoadKey);
         if (FLoadKey != loaded->Key) return nullptr;
         return std::move(loaded->Text);
     }
@@ -228,16 +228,23 @@ private:
     // reads of the run.
     void MeasureRun(TkwMTextRun& run, bool keep) {
         const bool remember = run.Text.size() <= kMaxRememberedText;
+        // A remembered measure made for other metrics than the run's, measured again in place.
+        TkwMeasured* stale = nullptr;
         if (remember) {
             MakeMeasureKey(run, FKey);
-            if (auto it = FMeasured.find(FKey); it != FMeasured.end()) return Take(it->second, run);
+            if (auto it = FMeasured.find(FKey); it != FMeasured.end()) {
+                if (Answers(it->second, run)) return Take(it->second, run);
+                stale = &it->second;
+            }
         }
         keep = keep && remember && FLoaded.Count() < kMaxRemembered;
         // Written into a kept node where there is one: its key and text keep their room.
-        const bool kept = remember && FMeasured.size() < kMaxRemembered;
-        auto node = kept ? TkwSpareNodes<TMeasuredMap>::Take() : TMeasuredMap::node_type{};
+        const bool kept = remember && (stale || FMeasured.size() < kMaxRemembered);
+        auto node =
+            kept && !stale ? TkwSpareNodes<TMeasuredMap>::Take() : TMeasuredMap::node_type{};
         TkwMeasured own;
-        TkwMeasured& m = node ? node.mapped() : own;
+        TkwMeasured& m = stale ? *stale : node ? node.mapped() : own;
+        m.Given = run.Parse.FontParams;
         if (!keep && CanMeasureUnloaded()) {
             MeasureUnloaded(run, m);
         } else {
@@ -251,13 +258,17 @@ private:
             m.Scale = static_cast<float>(t.Scale());
             m.UseDefaultFont = t.UseDefaultFont();
             m.UnicodeText = t.UnicodeText();
-            if (keep) run.Kept = FLoaded.Add(WithoutMetrics(FKey), run.Color, std::move(placed));
+            // Whether the load laid anything out is its own affair: the answer stands for the
+            // metrics the run came with alone.
+            m.LaidOut = false;
+            if (keep) run.Kept = FLoaded.Add(FKey, run.Color, std::move(placed));
         }
         Take(m, run);
         if (!kept) {
             ++FUnkept;
             return;
         }
+        if (stale) return;
         if (!node) {
             FMeasured.emplace(FKey, std::move(own));
             return;
@@ -291,25 +302,29 @@ private:
         float Scale;
         bool UseDefaultFont;
         std::u16string UnicodeText;
+        // A text line's layout writes all of the metrics, whatever the run came with; without
+        // one the answer holds the metrics given, and answers only a run that has those.
+        bool LaidOut;
+        TkwFontParams Given;
     };
+    static bool Answers(const TkwMeasured& m, const TkwMTextRun& run) {
+        return m.LaidOut || std::memcmp(&m.Given, &run.Parse.FontParams, sizeof m.Given) == 0;
+    }
     // Long texts are measured seldom and would make the store grow with the square of a
     // paragraph; a wrap's probes are short.
     static constexpr size_t kMaxRememberedText = 1024;
     static constexpr size_t kMaxRemembered = 4096;
 
-    // Everything of the run that ApplyRun and the probe's load read; the run's colour and
-    // layer place no glyph. Its metrics come in too, last, as a font that lays nothing out
-    // leaves them; a kept text's key leaves them out: its load only writes them, and the text
-    // drops them once loaded. Written in place at its full length: a layout makes one every
-    // measure.
-    static void MakeMeasureKey(const TkwMTextRun& run, std::string& key, bool metrics = true) {
+    // Everything of the run that ApplyRun and the probe's load read, but its metrics (which a
+    // measure's answer tells apart); the run's colour and layer place no glyph. Written in
+    // place at its full length: a layout makes one every measure.
+    static void MakeMeasureKey(const TkwMTextRun& run, std::string& key) {
         constexpr size_t fixed =
             sizeof run.Point + sizeof run.Point1 + sizeof run.Height + sizeof run.Scale +
             sizeof run.ObliqueAngle + sizeof run.Parse.TwiddleCount + sizeof run.FontStyle.Bits() +
             sizeof run.HAlign + sizeof run.VAlign + sizeof run.WinFont + sizeof run.UseDefaultFont;
         const size_t textBytes = run.Text.size() * sizeof(char16_t);
-        key.resize((metrics ? sizeof(TkwFontParams) : 0) + fixed + run.FontName.size() + 1 +
-                   textBytes);
+        key.resize(fixed + run.FontName.size() + 1 + textBytes);
         char* at = key.data();
         auto put = [&at](const void* data, size_t size) {
             std::memcpy(at, data, size);
@@ -330,11 +345,6 @@ private:
         put(run.FontName.data(), run.FontName.size());
         *at++ = '\0';
         put(run.Text.data(), textBytes);
-        if (metrics) putValue(run.Parse.FontParams);
-    }
-    // A measure's key as the key of a text kept for its run reads it.
-    static std::string_view WithoutMetrics(const std::string& key) {
-        return std::string_view(key).substr(0, key.size() - sizeof(TkwFontParams));
     }
 
     // Without a database or a style the probe's load takes defaults of its own, and a font
@@ -395,10 +405,12 @@ private:
             m.Height = height;
             m.Scale = run.Scale;
             m.UseDefaultFont = run.UseDefaultFont;
+            m.LaidOut = false;
             line.FontParams = nullptr;
             return;
         }
         LayOutTextLine(line, FConverter, FProbe.get());
+        m.LaidOut = true;
         line.FontParams = nullptr;
         m.Frame = line.Frame;
         m.Height = static_cast<float>(p.Height);

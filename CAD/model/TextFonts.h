@@ -34,7 +34,8 @@ struct TkwTextLine {
     // Each character to the ANSI code page by itself, as shapes are.
     bool CharByCharAnsi = false;
     TkwTextFrame Frame;
-    // Filled with the metrics in drawing units when given (runs of multi-line text).
+    // Filled with the metrics in drawing units when given (runs of multi-line text): all of
+    // them, whatever it held, as a run's remembered measures take for granted.
     TkwFontParams* FontParams = nullptr;
 };
 

@@ -433,6 +433,53 @@ TEST_F(TextLoading, AnSHXLineTakesItsTextInEitherForm) {
     EXPECT_NEAR(utf8.Frame.Box.Right - utf8.Frame.Box.Left, 4, 1e-9);
 }
 
+// A multi-line text's measures are remembered without the metrics a run came with: a line's
+// layout writes every one of them, so what it held before tells nothing. Each way a line goes
+// (TrueType, an SHX font, an SHX font that is missing, blanks, a text in UTF-16 alone), laid
+// out over zeros and over other values, to the bit.
+TEST_F(TextLoading, ALineWritesEveryMetricWhateverItHeld) {
+    TkwDXFStyle* shxStyle = Style("SHX", "txt.shx");
+    TkwDXFStyle* lost = Style("LOST", "lost.shx");
+    TkwDXFStyle* tt = Style("TT", "arial.ttf", "Arial");
+    struct Case {
+        const char* name;
+        TkwDXFStyle* style;
+        bool winFont;
+        std::string text;
+        std::u16string wide;
+    };
+    const Case cases[] = {
+        {"TrueType", tt, true, "A.A A", u""},
+        {"TrueType, UTF-16 alone", tt, true, "", u"A.\u00C5"},
+        {"TrueType blanks", tt, true, "   ", u""},
+        {"SHX", shxStyle, false, "A.A A", u""},
+        {"SHX blanks", shxStyle, false, "  ", u""},
+        {"SHX missing", lost, false, "A.A", u""},
+    };
+    TkwFontParams junk;
+    for (double* v : {&junk.Above, &junk.Below, &junk.Width, &junk.Height, &junk.Left, &junk.Bottom,
+                      &junk.Right, &junk.Top, &junk.After, &junk.DY, &junk.DX})
+        *v = -7.25;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TkwFontParams laidOut[2] = {{}, junk};
+        for (TkwFontParams& params : laidOut) {
+            TkwTextLine line;
+            line.Text = c.text;
+            line.UnicodeText = c.wide;
+            line.Style = c.style;
+            line.Font.SetName("Arial");
+            line.InsideMText = true;
+            line.Placement.Height = 2.5;
+            line.Placement.WinFont = c.winFont;
+            line.FontParams = &params;
+            LayOutTextLine(line, conv.get(), nullptr);
+        }
+        EXPECT_EQ(std::memcmp(&laidOut[0], &laidOut[1], sizeof(TkwFontParams)), 0);
+        EXPECT_NE(laidOut[0].Above, 0);
+    }
+}
+
 TEST_F(TextLoading, AMissingSHXFontFallsBackToTrueType) {
     SHXSettings().DefaultFont = "nothere.shx";
     conv = MakeConverter();
